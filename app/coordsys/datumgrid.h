@@ -1,0 +1,32 @@
+#pragma once
+// Datum grid shifts: the NADCON grid set (NAD 27 <-> NAD 83) and the support
+// folder lookup the grid files and the projection list are found through.
+#include <cstddef>
+
+#include "core/types.h"
+
+struct DPoint;
+struct NadconSet;
+
+// Process-wide set opened at start-up; null when NADCON is not in use.
+NadconSet* NadconActiveSet();
+
+// Opens the seven areas' .los/.las pairs found among the support files; on
+// any missing file or bad header nothing is kept and *out is null. The set
+// that opens becomes the active one used by DatumShift.
+Flag16 CheckDatumShiftFiles(NadconSet** out);
+void NadconFree(NadconSet* set);
+
+Flag16 NadconToNad83(NadconSet* set, const DPoint* in, DPoint* out);
+Flag16 NadconToNad27(NadconSet* set, const DPoint* in, DPoint* out);
+
+// For tests and diagnostics: which area's files are open (-1 none) and how
+// many cell reads went to the files.
+int NadconOpenArea(const NadconSet* set);
+long NadconCellReads(const NadconSet* set);
+
+// Support files of this subsystem: the folder set here is searched first
+// (start-up and tests), then the program's share folder
+// and the source tree's res/support.
+void CSysSetSupportFolder(const char* folder);
+Flag16 CSysFindSupportFile(const char* name, char* path, std::size_t size);

@@ -1,0 +1,41 @@
+#pragma once
+// Calendar dates (proleptic Gregorian), day numbers and date texts.
+#include "core/types.h"
+
+struct DateRec {
+    std::int16_t year;
+    std::uint8_t month;  // 1..12; 0 marks the empty date
+    std::uint8_t day;    // 1..31; 0 marks the empty date
+};
+
+int WeekdayFromDayNumber(std::int32_t days);
+Flag16 DateFromDayNumber(std::int32_t days, DateRec* date);
+std::int32_t DateToDayNumber(const DateRec& date);
+void DateToday(DateRec* date);
+int DateDaysInMonth(int month, int leap);
+bool DateIsLeapYear(int year);
+Flag16 DateIsNull(std::int16_t value);
+Flag16 DateWindowIsValid(std::int16_t value);
+std::int16_t DateWindowGet();
+std::int16_t DateWindowSet(std::int16_t value);
+void DateExpandYear(int* year);
+Flag16 DateAddDays(std::int32_t n, DateRec* date);
+Flag16 DateSubDays(std::int32_t n, DateRec* date);
+std::int32_t DateDiffDays(const DateRec& a, const DateRec& b);
+int DateCompare(const DateRec& a, const DateRec& b);
+std::int32_t DateToNumber(const DateRec& date);
+Flag16 DateFromNumber(std::int32_t number, DateRec* date);
+DateRec* DateParseDigits(const char* text, int length, DateRec* date);
+DateRec* DateParseMonthFirst(const char* text, DateRec* date);
+DateRec* DateParse(const char* text, DateRec* date);
+
+// Process-wide month-first flag (nonzero: date texts read month first).
+void DateSetFormatFlag(std::int16_t flag);
+std::int16_t DateGetFormatFlag();
+
+// Per-program overrides: the running compiled program's window and flag are
+// used while it runs (the run time installs them; null pointers clear them).
+void DateSetProgramSettings(const std::int16_t* window, const std::int16_t* formatFlag);
+
+// Test hook: pins "today" (null restores the clock).
+void DateSetTodayForTest(const DateRec* date);

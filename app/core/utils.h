@@ -1,0 +1,52 @@
+#pragma once
+// Small shared routines: key lists, quoting, searching, rounding, ticks,
+// default styles and locale formats.
+#include "core/types.h"
+
+// KeyList: one handle holding a leading zero byte, then records of fixed-size
+// data followed by a zero-terminated name, ended by a record with an empty name.
+std::uint32_t KeyListPut(MemHandle* list, const char* name, const void* data, std::uint32_t dataSize, int sorted);
+void KeyListGetAt(MemHandle list, std::uint32_t offset, char* name, std::size_t nameSize, void* data,
+                  std::uint32_t dataSize);
+Flag16 KeyListGetNth(MemHandle list, int n, char* name, std::size_t nameSize, void* data, std::uint32_t dataSize);
+Flag16 KeyListFind(MemHandle list, const char* name, void* data, std::uint32_t dataSize);
+
+void* BinarySearch(const void* key, const void* array, std::size_t count, std::size_t elementSize,
+                   int (*compare)(const void*, const void*), int* found);
+
+double RoundToStep(double value, double step);
+std::int16_t AddShortSat(std::int16_t a, std::int16_t b);
+std::int32_t AddLongSat(std::int32_t a, std::int32_t b);
+std::int32_t AddClampBillion(std::int32_t a, std::int32_t b);
+std::int32_t MulDivRound(std::int32_t a, std::int32_t b, std::int32_t c);
+double MulDivRoundF(double a, double b, double c);
+std::int32_t DivRound(std::int32_t a, std::int32_t b);
+std::int32_t RoundToInt(double x);
+std::int32_t RoundToLong(double x);
+std::int16_t RoundToShort(double x);
+// Clamp-and-round of a double to internal integer coordinates.
+std::int32_t RoundToCoord(double x);
+int ColourSimilarity(std::uint32_t rgb1, std::uint32_t rgb2);
+
+// Quoting for statement text: quotes are always doubled.
+char* StrQuote(char* out, const char* in, const char* quote, std::size_t size);
+char* StrQuoteDouble(char* out, const char* in, std::size_t size);
+char* StrUnquote(char* out, const char* in, const char* quote, std::size_t size);
+
+std::uint32_t TickCount100();
+std::uint32_t DoubleClickTime100();
+void BusyWait100(std::uint32_t hundredths);
+
+// Locale formats.
+Flag16 LocReadNumberFormat();
+Flag16 LocReadDateFormat();
+void LocGetDateFormat(int useLocale, int* order, char* separator);
+char LocDecimalChar();
+char LocThousandsChar();
+int LocGrouping();
+Flag16 LocGetDatePattern(char* out, std::size_t size, int longForm);
+void LocForceNumericC();
+// Neutral number format flags (the Set statement's "number" setting).
+void LocSetNeutralFormat(std::int16_t flag);
+// Test hook / start-up: set the stored locale values directly.
+void LocSetValues(char decimalChar, char thousandsChar, int grouping, char dateSeparator, int dateOrder);

@@ -1,0 +1,117 @@
+#pragma once
+// Points and rectangles of the whole program, in the three coordinate spaces:
+// internal integers (map objects), doubles (real and view coordinates) and
+// 16-bit window coordinates.
+#include <cstdint>
+
+#include "core/types.h"
+
+struct IntPoint {
+    std::int32_t x, y;
+};
+struct IntRect {
+    std::int32_t x1, y1, x2, y2;
+};
+struct DPoint {
+    double x, y;
+};
+struct DRect {
+    double x1, y1, x2, y2;
+};
+// Window-layer point: vertical first; passed as one word with v in the low half.
+struct PwlPoint {
+    std::int16_t v, h;
+};
+struct PwlRect {
+    std::int16_t top, left, bottom, right;
+};
+
+// Window coordinate ranges.
+constexpr std::int16_t kWinCoordMin = -4000;
+constexpr std::int16_t kWinCoordMaxScreen = 12000;
+constexpr std::int16_t kWinCoordMaxOutput = 28000;
+
+// Set while output goes to a printer or a window is exported: window
+// coordinates then use the wider output range. Owned by the printing and
+// export code; read here.
+extern int gWinOutputActive;
+
+// Integer rectangles and points.
+void RectSet(IntRect* r, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+void RectNormalize(IntRect* r);
+void RectFromPoints(IntRect* r, const IntPoint* a, const IntPoint* b);
+void RectIntersect(IntRect* r, const IntRect* other);
+void RectSetEmpty(IntRect* r);
+void RectUnion(IntRect* r, const IntRect* other);
+void RectExtendByPoint(IntRect* r, const IntPoint* p);
+Flag16 RectIsEmpty(const IntRect* r);
+Flag16 RectIsZero(const IntRect* r);
+Flag16 RectsOverlap(const IntRect* a, const IntRect* b);
+Flag16 RectIsInside(const IntRect* inner, const IntRect* outer);
+Flag16 RectContainsPoint(const IntRect* r, const IntPoint* p);
+void PointMidpoint(const IntPoint* a, const IntPoint* b, IntPoint* out);
+void RectCenter(const IntRect* r, IntPoint* out);
+void RectSize(const IntRect* r, std::int32_t* width, std::int32_t* height);
+void RectCorners(const IntRect* r, IntPoint out[4]);
+void RectInflate(IntRect* r, std::int32_t dx, std::int32_t dy);
+void RectAroundPoint(IntRect* r, const IntPoint* p, std::int32_t dx, std::int32_t dy);
+void RectOffset(IntRect* r, std::int32_t dx, std::int32_t dy);
+void PointsOffset(IntPoint* points, int count, std::int32_t dx, std::int32_t dy);
+
+// Double rectangles and points.
+void DRectSet(DRect* r, double x1, double y1, double x2, double y2);
+void DRectNormalize(DRect* r);
+void DRectFromPoints(DRect* r, const DPoint* a, const DPoint* b);
+void DRectIntersect(DRect* r, const DRect* other);
+void DRectSetEmpty(DRect* r);
+void DRectUnion(DRect* r, const DRect* other);
+void DRectExtendByPoint(DRect* r, const DPoint* p);
+Flag16 DRectIsEmpty(const DRect* r);
+Flag16 DRectIsZero(const DRect* r);
+Flag16 DRectIsInside(const DRect* inner, const DRect* outer);
+Flag16 DRectContainsPoint(const DRect* r, const DPoint* p);
+void DPointClampToRect(DPoint* p, const DRect* r);
+void DPointMidpoint(const DPoint* a, const DPoint* b, DPoint* out);
+void DRectCenter(const DRect* r, DPoint* out);
+void DRectSize(const DRect* r, double* width, double* height);
+void DRectCorners(const DRect* r, DPoint out[4]);
+void DRectInflate(DRect* r, double dx, double dy);
+void DRectAroundPoint(DRect* r, const DPoint* p, double dx, double dy);
+void DRectOffset(DRect* r, double dx, double dy);
+void DPointsOffset(DPoint* points, int count, double dx, double dy);
+
+// Window rectangles and points.
+void WRectIntersect(PwlRect* r, const PwlRect* other);
+void WRectSetEmpty(PwlRect* r);
+void WRectUnion(PwlRect* r, const PwlRect* other);
+void WRectExtendByPoint(PwlRect* r, const PwlPoint* p);
+Flag16 WRectIsEmpty(const PwlRect* r);
+Flag16 WRectIsInside(const PwlRect* inner, const PwlRect* outer);
+void WPointMidpoint(const PwlPoint* a, const PwlPoint* b, PwlPoint* out);
+void WRectCenter(const PwlRect* r, PwlPoint* out);
+void WRectCorners(const PwlRect* r, PwlPoint out[4]);
+void WRectInflate(PwlRect* r, std::int16_t dx, std::int16_t dy);
+void WPointsOffset(PwlPoint* points, int count, std::int16_t dx, std::int16_t dy);
+
+// Conversions. Integer results clamp to +-1,000,000,000 and round halves away
+// from zero; window results clamp to the window range.
+std::int32_t ClampToCoord(double v);
+void DPointsToInt(const DPoint* points, IntPoint* out, int count);
+void DoubleRectToIntRect(const DRect* r, IntRect* out);
+void IntPointsToDouble(const IntPoint* points, DPoint* out, int count);
+void RectToDRect(const IntRect* r, DRect* out);
+void DPointsToWindowPoints(const DPoint* points, PwlPoint* out, int count, int fullRange);
+void DRectToWindowRect(const DRect* r, PwlRect* out, int fullRange);
+void IntPointsToWindowPoints(const IntPoint* points, PwlPoint* out, int count, int* outCount, int fullRange);
+void RectToWindowRect(const IntRect* r, PwlRect* out, int fullRange);
+void WPointsToDouble(const PwlPoint* points, DPoint* out, int count);
+void WPointsToInt(const PwlPoint* points, IntPoint* out, int count);
+void WRectToDRect(const PwlRect* r, DRect* out);
+void WindowRectToRect(const PwlRect* r, IntRect* out);
+
+// Vector helpers.
+void PointsDelta(const IntPoint* a, const IntPoint* b, DPoint* out);
+double DVectorDot(const DPoint* u, const DPoint* v);
+Flag16 IntersectSegments(const DPoint* a1, const DPoint* a2, const DPoint* b1, const DPoint* b2, DPoint* out);
+Flag16 DoublesNearlyEqual(double a, double b, int index);
+Flag16 DoublesNearlyEqualDefault(double a, double b);

@@ -1,0 +1,251 @@
+// Routing of statements by their first keyword, and of Set statements by their
+// second.
+#include "kestrel/dispatch.h"
+
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/strings.h"
+#include "core/utils.h"
+#include "kestrel/clauses.h"
+#include "kestrel/cmdinfo.h"
+#include "kestrel/kwids.h"
+#include "kestrel/msgids.h"
+#include "kestrel/runstate.h"
+#include "kestrel/statements.h"
+#include "kestrel/variables.h"
+
+namespace {
+
+using Handler = Flag16 (*)();
+
+struct Route {
+    KeywordId id;
+    Handler handler;       // null: refused or not available
+    const char* name;      // refused: the statement name of message 1652; else the statement's name
+    bool refused;
+};
+
+Flag16 EmptyStatement() {
+    AdvanceToken();
+    return 1;
+}
+
+Flag16 QuestionStatement() {
+    // The mark alone has no effect; what follows it belongs to it.
+    AdvanceToken();
+    SkipStatement();
+    return 1;
+}
+
+const Route kStatements[] = {
+    {kKwEndOfStatement, EmptyStatement, "", false},
+    {kIdContinue, nullptr, "Continue", false},
+    {kIdFind, nullptr, "Find", false},
+    {kIdShade, nullptr, "Shade", false},
+    {kIdAdd, nullptr, "Add Map", false},
+    {kIdAlter, nullptr, "Alter", false},
+    {kIdBrowse, nullptr, "Browse", false},
+    {kIdClose, nullptr, "Close", false},
+    {kIdCreate, nullptr, "Create", false},
+    {kIdDrop, nullptr, "Drop", false},
+    {kIdFetch, nullptr, "Fetch", false},
+    {kIdGraph, nullptr, "Graph", false},
+    {kIdInsert, nullptr, "Insert", false},
+    {kIdOpen, nullptr, "Open", false},
+    {kIdRename, nullptr, "Rename Table", true},
+    {kIdSelect, nullptr, "Select", false},
+    {kIdSet, SetStatement, "Set", false},
+    {kIdUpdate, nullptr, "Update", false},
+    {kIdMenu, nullptr, "Menu", false},
+    {kIdNote, NoteStatement, "Note", false},
+    {kIdLine, nullptr, "Line Input", false},
+    {kIdDelete, nullptr, "delete", true},
+    {kIdShow, nullptr, "Show", false},
+    {kIdHide, nullptr, "Hide", false},
+    {kIdCommit, nullptr, "Commit Table", true},
+    {kIdRollback, nullptr, "Rollback Table", true},
+    {kIdAutolabel, nullptr, "Autolabel", false},
+    {kIdRemove, nullptr, "Remove Map", false},
+    {kIdDim, DimStatement, "Dim", false},
+    {kIdMap, nullptr, "Map", false},
+    {kIdImport, nullptr, "import", true},
+    {kIdDialog, nullptr, "Dialog", false},
+    {kIdEnd, EndStatement, "End", false},
+    {kIdEvent, EventStatement, "Event", false},
+    {kIdRegister, nullptr, "Register", false},
+    {kIdLayout, nullptr, "Layout", false},
+    {kIdRedim, ReDimStatement, "ReDim", false},
+    {kIdUndim, UndimStatement, "Undim", false},
+    {kKwQuestion, QuestionStatement, "?", false},
+    {kIdExport, nullptr, "export", true},
+    {kIdRun, nullptr, "Run", false},
+    {kIdProgressBar, nullptr, "ProgressBar", false},
+    {kIdError, ErrorStatement, "Error", false},
+    {kIdGet, nullptr, "Get", false},
+    {kIdPut, nullptr, "Put", false},
+    {kIdInput, nullptr, "Input #", false},
+    {kIdStop, nullptr, "Stop", false},
+    {kIdSave, nullptr, "Save", false},
+    {kIdDdeExecute, nullptr, "DDEExecute", false},
+    {kIdDdePoke, nullptr, "DDEPoke", false},
+    {kIdDdeTerminate, nullptr, "DDETerminate", false},
+    {kIdDdeTerminateAll, nullptr, "DDETerminateAll", false},
+    {kIdSeek, nullptr, "Seek", false},
+    {kIdPrintWin, nullptr, "PrintWin", false},
+    {kIdPrint, PrintStatement, "Print", false},
+    {kIdWrite, nullptr, "Write #", false},
+    {kIdKill, nullptr, "Kill", false},
+    {kIdRandomize, nullptr, "Randomize", false},
+    {kIdServer, nullptr, "Server", false},
+    {kIdTerminate, nullptr, "Terminate Application", false},
+    {kIdReload, nullptr, "Reload", false},
+    {kIdDefinition, nullptr, "Definition Table", false},
+    {kIdStatusBar, nullptr, "StatusBar", false},
+    {kIdOvDebug, nullptr, "OVDebug", false},
+    {kIdPack, nullptr, "Pack Table", true},
+    {kIdObjects, nullptr, "Objects", false},
+    {kIdBeep, nullptr, "Beep", false},
+    {kIdBeginMetadata, nullptr, "begin_metadata", false},
+    {kIdUnlink, nullptr, "Unlink", false},
+    {kIdMetadata, nullptr, "Metadata", false},
+    {kIdReproject, nullptr, "Reproject", false},
+    {kIdRelief, nullptr, "Relief Shade", false},
+    {kIdWfs, WfsStatement, "WFS", false},
+};
+
+const Route kSetStatements[] = {
+    {kIdShade, nullptr, "Set Shade", false},
+    {kIdBrowse, nullptr, "Set Browse", false},
+    {kIdDate, nullptr, "Set Date Window", false},
+    {kIdFile, SetFileTimeoutStmt, "Set File Timeout", false},
+    {kIdGraph, nullptr, "Set Graph", false},
+    {kIdNext, nullptr, "Set Next Document", false},
+    {kIdTable, nullptr, "Set Table", false},
+    {kIdArea, nullptr, "Set Area Units", false},
+    {kIdWindow, nullptr, "Set Window", false},
+    {kIdCommand, SetCommandInfoStmt, "Set Command Info", false},
+    {kIdMap, nullptr, "Set Map", false},
+    {kIdNode, nullptr, "Set Node", false},
+    {kIdResolution, nullptr, "Set Resolution", false},
+    {kIdLegend, nullptr, "Set Legend", false},
+    {kIdEvent, SetEventProcessing, "Set Event Processing", false},
+    {kIdLayout, nullptr, "Set Layout", false},
+    {kIdApplication, nullptr, "Set Application Window", false},
+    {kIdDigitizer, nullptr, "Set Digitizer", false},
+    {kIdCoordSys, SetCoordSysStmt, "Set CoordSys", false},
+    {kIdDistance, nullptr, "Set Distance Units", false},
+    {kIdStyle, nullptr, "Set Style", false},
+    {kIdPaper, nullptr, "Set Paper Units", false},
+    {kIdAutopost, nullptr, "Set Autopost", false},
+    {kIdProgressBars, nullptr, "Set ProgressBars", false},
+    {kIdRedistricter, nullptr, "Set Redistricter", false},
+    {kIdFormat, nullptr, "Set Format", false},
+    {kIdTarget, nullptr, "Set Target", false},
+    {kIdDrag, nullptr, "Set Drag", false},
+    {kIdHandler, nullptr, "Set Handler", false},
+    {kIdCartographic, nullptr, "Set Cartographic Legend", false},
+    {kIdMap3D, nullptr, "Set Map3D", false},
+    {kIdPrismMap, nullptr, "Set PrismMap", false},
+};
+
+const Route* FindRoute(const Route* table, std::size_t count, KeywordId id) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (table[i].id == id) return &table[i];
+    return nullptr;
+}
+
+const Route* StatementRoute_(KeywordId id) {
+    // Show and Hide were statements of their own only in old sources.
+    if ((id == kIdShow || id == kIdHide) && SyntaxVersion() >= 200) return nullptr;
+    return FindRoute(kStatements, sizeof kStatements / sizeof kStatements[0], id);
+}
+
+// A statement word whose handler this build does not have: reported, consumed,
+// and the statement fails, so nothing is ignored in silence.
+Flag16 ReportNotAvailable(const char* name) {
+    ReportError(kSevError, kMsgNotAvailable, name);
+    if (HaveToken()) AdvanceToken();
+    return 0;
+}
+
+Flag16 NonKeywordPath() {
+    char word[33];
+    word[0] = '\0';
+    ValueCell* token = CurrentToken();
+    if (token) TokenText(token, word, sizeof word);
+    bool reported = false;
+    if (GetRunMode() == kRunText && token && token->type != kValKeyword) {
+        int index = InteractiveVarFind(word);
+        if (index >= 0) return AssignStatement(index);
+    }
+    if (GetRunMode() == kRunText && token && token->type != kValKeyword) {
+        // Look one token ahead without losing this one: "name =" is an assignment
+        // to a variable that does not exist.
+        char saved[33];
+        StrCopyBounded(saved, word, sizeof saved);
+        AdvanceToken();
+        if (TestKeyword(kKwEq)) {
+            ReportError(kSevError, kMsgNoSuchVariableAssign, saved);
+            reported = true;
+        }
+    }
+    if (!reported) {
+        ReportError(kSevError, kMsgNoSuchStatement, word);
+        if (token && token->type == kValKeyword && KeywordFlag(token)) AdvanceToken();
+    }
+    return 0;
+}
+
+}  // namespace
+
+StatementRouteInfo StatementRouteOf(KeywordId id, int afterSet) {
+    const Route* r = afterSet ? FindRoute(kSetStatements, sizeof kSetStatements / sizeof kSetStatements[0], id)
+                              : StatementRoute_(id);
+    if (!r) return {StatementRoute::kNone, nullptr};
+    if (r->refused) return {StatementRoute::kRefused, r->name};
+    if (r->id == kKwEndOfStatement) return {StatementRoute::kEmpty, r->name};
+    if (!r->handler) return {StatementRoute::kNotAvailable, r->name};
+    return {StatementRoute::kHandler, r->name};
+}
+
+Flag16 DispatchStatement() {
+    LocForceNumericC();
+    Flag16 result = 0;
+    KeywordId id = CurrentKeyword();
+    const Route* route = id ? StatementRoute_(id) : nullptr;
+    if (route) {
+        if (route->refused) {
+            ReportError(kSevError, kMsgRefused, route->name);
+            AdvanceToken();
+            result = 0;
+        } else if (!route->handler) {
+            result = ReportNotAvailable(route->name);
+        } else {
+            result = route->handler();
+        }
+    } else {
+        result = NonKeywordPath();
+    }
+    if (result && ErrCount() == 0) return result;
+
+    SkipStatement();
+    if (ErrCount() == 0) ReportError(kSevError, kMsgStatementFailed);
+    if (ErrFirstCode() == kMsgSilentStop) return 0;
+    return ErrFlush(0);
+}
+
+Flag16 SetStatement() {
+    AdvanceToken();
+    KeywordId id = CurrentKeyword();
+    const Route* route = id ? FindRoute(kSetStatements, sizeof kSetStatements / sizeof kSetStatements[0], id) : nullptr;
+    if (!route) {
+        char word[32];
+        word[0] = '\0';
+        if (HaveToken()) TokenText(CurrentToken(), word, sizeof word);
+        ReportError(kSevError, kMsgWordAfterKeyword, word, KeywordText(kIdSet));
+        return 0;
+    }
+    if (!route->handler) return ReportNotAvailable(route->name);
+    return route->handler();
+}

@@ -1,0 +1,192 @@
+#pragma once
+// The token cursor that every parser reads, the scanner that cuts statement
+// text into tokens, statement-file reading with include and define, and the
+// keyword table.
+#include "core/types.h"
+#include "kestrel/value.h"
+
+using KeywordId = std::int16_t;
+
+// What TestKeyword/ExpectKeyword may ask for besides a keyword id.
+enum : KeywordId { kWantName = 1, kWantString = 2, kWantNumber = 3 };
+
+// Ids that the scanner and the expression code use by value.
+enum : KeywordId {
+    kKwNone = 0,
+    kKwInclude = 7,
+    kKwDefine = 8,
+    kKwGlobal = 9,
+    kKwIntDiv = 10,   // '\'
+    kKwMod = 11,
+    kKwPlus = 12,
+    kKwMinus = 13,
+    kKwTimes = 14,
+    kKwDivide = 15,
+    kKwNegate = 16,   // unary minus, no word of its own
+    kKwOr = 17,
+    kKwAnd = 18,
+    kKwNot = 19,
+    kKwEq = 20,
+    kKwNe = 21,
+    kKwLe = 22,
+    kKwGe = 23,
+    kKwLt = 24,
+    kKwGt = 25,
+    kKwBetween = 26,
+    kKwAny = 27,
+    kKwAll = 28,
+    kKwIn = 29,
+    kKwPower = 30,
+    kKwWithin = 31,
+    kKwContains = 32,
+    kKwIntersects = 33,
+    kKwContainsEntire = 34,  // no word of its own
+    kKwEntirelyWithin = 35,  // no word of its own
+    kKwLike = 36,
+    kKwConcat = 37,          // '&'
+    kKwEndOfStatement = 254, // compiled token streams only
+    kKwStrayChar = 1024,
+    kKwComma = 1027,
+    kKwColon = 1028,
+    kKwSemicolon = 1029,
+    kKwLParen = 1030,
+    kKwRParen = 1031,
+    kKwLBrace = 1032,
+    kKwRBrace = 1033,
+    kKwLBracket = 1034,
+    kKwRBracket = 1035,
+    kKwDot = 1037,
+    kKwHash = 1038,
+    kKwComment = 1379,
+    kKwQuestion = 1382,
+    kKwAs = 1052,
+    kKwFrom = 1066,
+    kKwInto = 1074,
+    kKwSelect = 1086,
+    kKwWhere = 1093,
+    kKwBy = 1286,
+    kKwGroup = 1287,
+    kKwOrder = 1110,
+    kKwEntire = 1285,
+    kKwPart = 1597,
+    kKwEntirely = 1596,
+    kKwPartly = 1598,
+    kKwEscape = 1659,
+    kKwObject = 1353,
+    kKwPen = 1104,
+    kKwBrush = 1105,
+    kKwSymbol = 1282,
+    kKwFont = 1112,
+};
+
+// One entry of the keyword table.
+struct KeywordEntry {
+    const char* name;
+    KeywordId id;
+    std::int16_t statementFlag;
+};
+
+// The keyword table: word entries sorted by name, then the punctuation entries.
+const KeywordEntry* KeywordTable(int* count, int* wordCount);
+
+constexpr int kTokenBufferSize = 2201;   // 2,200 characters and a terminator
+constexpr int kLineBufferSize = 2201;
+constexpr int kNameTokenMax = 31;
+
+// The lexer's global state; the statement runner saves and restores it around
+// nested runs (ValueCell payloads of the token point into `buffer`).
+struct LexerState {
+    ValueCell token;          // the current token cell
+    ValueCell* cursor;        // &token, or null when no token is left
+    char buffer[kTokenBufferSize];
+    const char* scan;         // position inside the current text or line; null when used up
+    std::int16_t fileReading; // set while a statement file is read
+    std::int16_t keywordIndex;  // index of the last word in the keyword table, -1 for a name
+    std::int16_t statementGuard;  // statement keywords are not taken as names
+};
+extern LexerState gLexer;
+
+// Text source: makes `text` the source of tokens (no file reading) and clears
+// the cursor. The runner sets this before the first AdvanceToken.
+void LexBeginText(const char* text);
+
+// ---- statement files ---------------------------------------------------
+// Line-level file access. The defaults read plain files through stdio; the
+// file layer replaces them.
+struct LexFileOps {
+    FileHandle (*openRead)(const char* path);  // 0 on failure (reported by the callee)
+    void (*release)(FileHandle file);
+    // One line of at most size - 1 characters without its line end; null at the end.
+    char* (*readLine)(char* buffer, int size, FileHandle file);
+    long (*tell)(FileHandle file);
+    Flag16 (*seek)(FileHandle file, long offset);
+    // Path of the file (for resolving relative includes).
+    Flag16 (*path)(FileHandle file, char* out, std::size_t size);
+};
+void LexSetFileOps(const LexFileOps* ops);
+const LexFileOps* LexGetFileOps();
+// The stdio-backed defaults, usable directly (tests, tools).
+FileHandle LexStdioOpen(const char* path);
+void LexStdioRelease(FileHandle file);
+
+struct LexDefine;
+struct LexIncludeEntry;
+
+// What the lexer keeps of a statement file being read (the runner's include
+// frame holds one and hands it over with LexBeginFile).
+struct LexFileState {
+    FileHandle file;
+    std::int32_t line;        // last line read in this file
+    std::int32_t line2;       // second line counter
+    std::uint8_t filesEntered;
+    std::uint8_t depth;
+    std::int16_t longLine;
+    char lineBuffer[kLineBufferSize];
+    LexDefine* defines[87];
+    LexIncludeEntry* includes;  // stack of suspended files
+    std::int16_t keepNames;
+    MemHandle names;            // included paths, each zero-terminated
+    std::int32_t nameCount;
+};
+// Starts reading `state->file` (already open, positioned after any header).
+void LexBeginFile(LexFileState* state, FileHandle file, std::int32_t linesRead);
+// Releases include files still open and the define table; the main file stays open.
+void LexEndFile(LexFileState* state);
+LexFileState* LexCurrentFile();
+void LexSetCurrentFile(LexFileState* state);
+
+// ---- cursor --------------------------------------------------------------
+void AdvanceToken();
+Flag16 HaveToken();
+ValueCell* CurrentToken();
+Flag16 TestKeyword(int what);
+Flag16 ExpectKeyword(int what);
+Flag16 RequireKeyword(int what);
+void ReportExpected(int what);
+void SkipStatement();
+void TokenText(const ValueCell* token, char* buffer, std::size_t size);
+const char* KeywordText(int id);
+Flag16 KeywordFlag(const ValueCell* token);
+// The id of the current token when it is a keyword token, else 0.
+KeywordId CurrentKeyword();
+
+// ---- scanner -------------------------------------------------------------
+int KeywordLookup(const char* text, int* length);
+int LexScanToken(const char* text, int* length);
+int NextTextToken();
+const char* SkipSpaces(const char* text);
+Flag16 IsValidIdentifier(const char* text);
+void MakeValidIdentifier(char* text);
+Flag16 HandlerNameIndex(const char* name, int* index);
+
+// A list node with a name field, for ListFindByName.
+struct NamedListNode {
+    NamedListNode* next;
+    char name[32];
+};
+NamedListNode* ListFindByName(const char* name, NamedListNode* list);
+
+// Hooks to neighbours that may not be present: the statement recorder and the
+// compiled-program token reader.
+void LexSetRecorder(void (*record)(const ValueCell* token));
+void LexSetCompiledReader(void (*next)());

@@ -1,0 +1,249 @@
+// The statement runner: one loop over the statements of a text, a statement
+// file or a compiled procedure, with the whole interpreter state saved before
+// and restored after, so runs nest freely.
+#include "kestrel/runstate.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/memory.h"
+#include "core/messages.h"
+#include "kestrel/clauses.h"
+#include "kestrel/dispatch.h"
+#include "kestrel/kwids.h"
+#include "kestrel/msgids.h"
+#include "kestrel_lib/apprec.h"
+
+namespace {
+
+struct InterpreterState {
+    std::uint8_t runMode = kRunText;
+    std::uint8_t programRunState = kProgramRunning;
+    std::int16_t syntaxVersion = kSyntaxUnrestricted;
+    std::int16_t pendingSyntaxVersion = 0;
+    std::int16_t nestedCompile = 0;
+    std::uint8_t disposition = kDispositionNone;
+    IncludeFrame* include = nullptr;
+    TableDefinitionContext definition{};
+};
+
+InterpreterState gState;
+ProgramRunHooks gProgramHooks{};
+void (*gAppExitHook)(int, int) = nullptr;
+Flag16 gExitRequested = 0;
+// Event processing of the running program (Set Event Processing Off).
+std::int16_t gEventProcessingOff = 0;
+
+}  // namespace
+
+std::uint8_t GetRunMode() { return gState.runMode; }
+void SetRunMode(std::uint8_t mode) { gState.runMode = mode; }
+IncludeFrame* CurrentIncludeFrame() { return gState.include; }
+void SetCurrentIncludeFrame(IncludeFrame* frame) { gState.include = frame; }
+std::int16_t SyntaxVersion() { return gState.syntaxVersion; }
+void SetSyntaxVersion(std::int16_t version) { gState.syntaxVersion = version; }
+std::int16_t PendingSyntaxVersion() { return gState.pendingSyntaxVersion; }
+void SetPendingSyntaxVersion(std::int16_t version) { gState.pendingSyntaxVersion = version; }
+std::uint8_t ProgramRunState() { return gState.programRunState; }
+void SetProgramRunState(std::uint8_t state) { gState.programRunState = state; }
+std::uint8_t HandlerDisposition() { return gState.disposition; }
+void SetHandlerDisposition(std::uint8_t disposition) { gState.disposition = disposition; }
+std::int16_t NestedCompileFlag() { return gState.nestedCompile; }
+void SetNestedCompileFlag(std::int16_t flag) { gState.nestedCompile = flag; }
+TableDefinitionContext* CurrentDefinitionContext() { return &gState.definition; }
+
+void SetProgramRunHooks(const ProgramRunHooks* hooks) {
+    if (hooks)
+        gProgramHooks = *hooks;
+    else
+        gProgramHooks = ProgramRunHooks{};
+}
+
+Flag16 ReadAppProcName(AppRec* program, int index, char* buffer, std::size_t size) {
+    if (!buffer || size == 0) return 0;
+    buffer[0] = '\0';
+    if (gState.runMode != kRunProgram || !program || !program->sourceNames) return 0;
+    // Names are stored one after another, each with a one-byte length prefix.
+    const unsigned char* p = program->sourceNames;
+    const unsigned char* end = p + program->sourceNamesSize;
+    for (int i = 0; p < end; ++i) {
+        unsigned len = *p++;
+        if (p + len > end) return 0;
+        if (i == index) {
+            std::size_t n = len < size - 1 ? len : size - 1;
+            std::memcpy(buffer, p, n);
+            buffer[n] = '\0';
+            return 1;
+        }
+        p += len;
+    }
+    return 0;
+}
+
+void SaveInterpreterContext(InterpreterContext* block) {
+    block->includeFrame = gState.include;
+    block->includeHandle = gState.include ? gState.include->handle : nullptr;
+    block->lexFile = LexCurrentFile();
+    std::memcpy(&block->lexer, &gLexer, sizeof gLexer);
+    block->nestedCompile = gState.nestedCompile;
+    block->runMode = gState.runMode;
+    block->programRunState = gState.programRunState;
+    block->syntaxVersion = gState.syntaxVersion;
+    block->definition = gState.definition;
+
+    // A new run starts from a clean source; the token cell and text stay as
+    // they are (they are overwritten by the first token).
+    gState.include = nullptr;
+    LexSetCurrentFile(nullptr);
+    gLexer.scan = nullptr;
+    gLexer.fileReading = 0;
+    gLexer.cursor = nullptr;
+    gState.nestedCompile = 0;
+    gState.runMode = kRunText;
+    gState.definition = TableDefinitionContext{};
+    gState.programRunState = kProgramRunning;
+    gState.syntaxVersion = kSyntaxUnrestricted;
+}
+
+void RestoreInterpreterContext(const InterpreterContext* block) {
+    gState.include = block->includeFrame;
+    LexSetCurrentFile(block->lexFile);
+    std::memcpy(&gLexer, &block->lexer, sizeof gLexer);
+    gState.nestedCompile = block->nestedCompile;
+    gState.runMode = block->runMode;
+    gState.programRunState = block->programRunState;
+    gState.syntaxVersion = block->syntaxVersion;
+    gState.definition = block->definition;
+}
+
+Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead, TableDefinitionContext* definition) {
+    MemHandle ctxHandle = nullptr;
+    InterpreterContext* ctx = nullptr;
+    if (!AllocHandle(sizeof(InterpreterContext), &ctxHandle, &ctx)) return 0;
+    SaveInterpreterContext(ctx);
+
+    if (definition) gState.definition = *definition;
+    if (gState.pendingSyntaxVersion) {
+        gState.syntaxVersion = gState.pendingSyntaxVersion;
+        gState.pendingSyntaxVersion = 0;
+    }
+
+    Flag16 result = 1;
+    bool sourceReady = true;
+    MemHandle frameHandle = nullptr;
+    IncludeFrame* frame = nullptr;
+    if (text) {
+        gState.runMode = kRunText;
+        LexBeginText(text);
+    } else if (file > 0) {
+        gState.runMode = kRunText;
+        if (AllocHandle(sizeof(IncludeFrame), &frameHandle, &frame)) {
+            frame->handle = frameHandle;
+            gState.include = frame;
+            LexBeginFile(frame, file, linesRead);
+        } else {
+            sourceReady = false;
+            result = 0;
+        }
+    } else {
+        gState.runMode = kRunProgram;
+        gState.programRunState = kProgramRunning;
+    }
+
+    AppRec* endedApp = nullptr;
+    if (sourceReady) {
+        AdvanceToken();
+        while (result && HaveToken() && !gExitRequested &&
+               (gState.runMode != kRunProgram || gState.programRunState == kProgramRunning)) {
+            result = DispatchStatement();
+        }
+        if (frame) {
+            LexEndFile(frame);
+            LexSetCurrentFile(nullptr);
+            gState.include = nullptr;
+            FreeHandle(&frameHandle);
+        }
+        if (gState.runMode == kRunProgram) {
+            if (gState.programRunState == kProgramEnding || !result) {
+                endedApp = RunningApp();
+                if (gProgramHooks.endApplication) gProgramHooks.endApplication(endedApp, 1);
+            } else if (gProgramHooks.endApplicationIfIdle) {
+                gProgramHooks.endApplicationIfIdle();
+            }
+        }
+    }
+
+    if (definition) *definition = gState.definition;
+    RestoreInterpreterContext(ctx);
+    FreeHandle(&ctxHandle);
+
+    if (result && ErrCount() != 0) result = 0;
+    if (endedApp && RunningApp() == endedApp) gState.programRunState = kProgramEnding;
+    return result;
+}
+
+// ---- End, Error, Event, Set Event Processing ------------------------------
+
+std::int16_t EventProcessingOff() { return gEventProcessingOff; }
+
+void SetAppExitHook(void (*hook)(int ask, int flags)) { gAppExitHook = hook; }
+Flag16 AppExitRequested() { return gExitRequested; }
+void ClearAppExitRequest() { gExitRequested = 0; }
+
+Flag16 EndStatement() {
+    AdvanceToken();
+    if (!ExpectKeyword(kIdOrvane)) return 0;
+    int interactive = 0;
+    if (TestKeyword(kIdInteractive)) {
+        interactive = 1;
+        AdvanceToken();
+    }
+    if (gAppExitHook)
+        gAppExitHook(interactive, 0);
+    else
+        gExitRequested = 1;  // headless: no frame to close, stop running statements
+    return 1;
+}
+
+Flag16 ErrorStatement() {
+    AdvanceToken();
+    std::int32_t number = 0;
+    if (!ParseIntExpr(&number)) return 0;
+    if (number > 0 && ResStringExists(number)) {
+        ReportError(kSevError, number);
+    } else {
+        char text[24];
+        std::snprintf(text, sizeof text, "%ld", static_cast<long>(number));
+        ReportError(kSevError, kMsgErrorNumber, text);
+    }
+    return 0;
+}
+
+Flag16 EventStatement() {
+    AdvanceToken();
+    std::uint8_t value = 0;
+    if (TestKeyword(kIdClear))
+        value = kDispositionClear;
+    else if (TestKeyword(kIdPass))
+        value = kDispositionPass;
+    if (!value) {
+        char word[32];
+        word[0] = '\0';
+        if (HaveToken()) TokenText(CurrentToken(), word, sizeof word);
+        ReportError(kSevError, kMsgEventWord, word);
+        return 1;
+    }
+    AdvanceToken();
+    if (gState.runMode == kRunProgram) gState.disposition = value;
+    return 1;
+}
+
+Flag16 SetEventProcessing() {
+    // Entered on "event" (the Set dispatcher consumed "set").
+    AdvanceToken();
+    if (!ExpectKeyword(kIdProcessing)) return 0;
+    int on = ParseOnOff(1);
+    if (gState.runMode == kRunProgram) gEventProcessingOff = on ? 0 : 1;
+    return 1;
+}

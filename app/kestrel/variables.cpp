@@ -1,0 +1,241 @@
+// Dim, Undim, ReDim and the assignment statement over the interactive
+// variable list: two parallel arrays grown by one entry per declaration.
+#include "kestrel/variables.h"
+
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/memory.h"
+#include "core/strings.h"
+#include "kestrel/expr.h"
+#include "kestrel/kwids.h"
+#include "kestrel/lexer.h"
+#include "kestrel/msgids.h"
+#include "kestrel/runstate.h"
+
+namespace {
+
+struct VarName {
+    char text[kVarNameMax + 1];
+};
+
+MemHandle gCellsHandle = nullptr;
+MemHandle gNamesHandle = nullptr;
+ValueCell* gCells = nullptr;
+VarName* gNames = nullptr;
+std::int32_t gCount = 0;
+
+void FreeLists() {
+    FreeHandle(&gCellsHandle);
+    FreeHandle(&gNamesHandle);
+    gCells = nullptr;
+    gNames = nullptr;
+    gCount = 0;
+}
+
+struct TypeWord {
+    KeywordId id;
+    std::uint8_t type;
+};
+const TypeWord kTypeWords[] = {
+    {kIdDecimal, kValDecimal}, {kIdInteger, kValInteger}, {kIdSmallInt, kValSmallInt}, {kIdDate, kValDate},
+    {kIdLogical, kValLogical}, {kIdFloat, kValFloat},     {kKwPen, kValPen},           {kKwBrush, kValBrush},
+    {kKwObject, kValObject},   {kKwSymbol, kValSymbol},   {kKwFont, kValFont},         {kIdString, kValString},
+    {kIdAlias, kValName},
+};
+
+void CurrentWord(char* out, std::size_t size) {
+    out[0] = '\0';
+    if (HaveToken()) TokenText(CurrentToken(), out, size);
+}
+
+// Reads one identifier, with statement keywords refused as names.
+Flag16 ReadVariableName(char* out, std::size_t size) {
+    std::int16_t guard = gLexer.statementGuard;
+    gLexer.statementGuard = 1;
+    Flag16 ok = RequireKeyword(kWantName);
+    gLexer.statementGuard = guard;
+    if (!ok) return 0;
+    CurrentWord(out, size);
+    return 1;
+}
+
+Flag16 AddVariable(const char* name, std::uint8_t type, std::int32_t width) {
+    std::int32_t n = gCount + 1;
+    if (!gCellsHandle) {
+        if (!AllocHandle(static_cast<std::uint32_t>(sizeof(ValueCell)), &gCellsHandle, &gCells)) return 0;
+        if (!AllocHandle(static_cast<std::uint32_t>(sizeof(VarName)), &gNamesHandle, &gNames)) {
+            FreeHandle(&gCellsHandle);
+            gCells = nullptr;
+            return 0;
+        }
+    } else {
+        if (!ResizeHandle(static_cast<std::uint32_t>(sizeof(ValueCell) * n), &gCellsHandle, &gCells)) return 0;
+        if (!ResizeHandle(static_cast<std::uint32_t>(sizeof(VarName) * n), &gNamesHandle, &gNames)) return 0;
+    }
+    ValueCell* cell = &gCells[gCount];
+    std::memset(cell, 0, sizeof *cell);
+    char* text = nullptr;
+    Flag16 ok = 1;
+    if (type == kValString || type == kValName) {
+        cell->type = type;
+        ok = AllocValueString(5, cell, &text);
+    } else if (type == kValChar) {
+        cell->type = kValChar;
+        ok = AllocValueString(width, cell, &text);
+    } else {
+        cell->type = type;
+        ClearValue(cell);
+    }
+    if (!ok) return 0;
+    StrCopyBounded(gNames[gCount].text, name, sizeof gNames[gCount].text);
+    gCount = n;
+    return 1;
+}
+
+}  // namespace
+
+int InteractiveVarCount() { return gCount; }
+
+int InteractiveVarFind(const char* name) {
+    if (!name || !name[0]) return -1;
+    for (int i = 0; i < gCount; ++i)
+        if (StrEqualNoCase(gNames[i].text, name)) return i;
+    return -1;
+}
+
+ValueCell* InteractiveVarCells() { return gCells; }
+
+const char* InteractiveVarName(int index) {
+    if (index < 0 || index >= gCount) return nullptr;
+    return gNames[index].text;
+}
+
+void InteractiveVarsClear() {
+    for (int i = 0; i < gCount; ++i) FreeValue(&gCells[i]);
+    FreeLists();
+}
+
+Flag16 DimStatement() {
+    AdvanceToken();
+    for (;;) {
+        char name[kVarNameMax + 1];
+        if (!ReadVariableName(name, sizeof name)) return 0;
+        AdvanceToken();
+        if (TestKeyword(kKwLParen)) {
+            // Arrays belong to compiled programs.
+            char word[32];
+            CurrentWord(word, sizeof word);
+            ReportError(kSevError, kMsgSyntax, word);
+            return 0;
+        }
+        if (!ExpectKeyword(kKwAs)) return 0;
+        KeywordId id = CurrentKeyword();
+        std::uint8_t type = kValNone;
+        for (const TypeWord& t : kTypeWords)
+            if (t.id == id) type = t.type;
+        if (type == kValNone) {
+            char word[32];
+            CurrentWord(word, sizeof word);
+            ReportError(kSevError, kMsgBadType, word);
+            return 0;
+        }
+        AdvanceToken();
+        std::int32_t width = 0;
+        if (type == kValString && TestKeyword(kKwTimes)) {
+            AdvanceToken();
+            if (!RequireKeyword(kWantNumber)) return 0;
+            double w = 0;
+            if (!ValueToDouble(CurrentToken(), &w)) return 0;
+            if (w > 32767 || w < 1 || w != static_cast<double>(static_cast<std::int32_t>(w))) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%g", w);
+                ReportError(kSevError, kMsgIntRange, text);
+                return 0;
+            }
+            width = static_cast<std::int32_t>(w);
+            type = kValChar;
+            AdvanceToken();
+        }
+        if (InteractiveVarFind(name) >= 0) {
+            ReportError(kSevError, kMsgVariableExists, name);
+            return 0;
+        }
+        if (!AddVariable(name, type, width)) return 0;
+        if (!TestKeyword(kKwComma)) return 1;
+        AdvanceToken();
+    }
+}
+
+Flag16 UndimStatement() {
+    if (GetRunMode() != kRunText) {
+        ReportError(kSevError, kMsgProgramOnly, KeywordText(kIdUndim));
+        AdvanceToken();
+        return 0;
+    }
+    AdvanceToken();
+    char name[kVarNameMax + 1];
+    if (!ReadVariableName(name, sizeof name)) return 0;
+    int index = InteractiveVarFind(name);
+    if (index < 0) {
+        ReportError(kSevError, kMsgNoSuchVariableAssign, name);
+        return 0;
+    }
+    AdvanceToken();
+    FreeValue(&gCells[index]);
+    int last = gCount - 1;
+    if (index != last) {
+        gCells[index] = gCells[last];
+        gNames[index] = gNames[last];
+    }
+    std::memset(&gCells[last], 0, sizeof gCells[last]);
+    --gCount;
+    if (gCount == 0) FreeLists();
+    return 1;
+}
+
+Flag16 AssignStatement(int index) {
+    if (!TestKeyword(kWantName)) {
+        ReportError(kSevError, kMsgAssignNoName);
+        return 0;
+    }
+    char name[kVarNameMax + 1];
+    CurrentWord(name, sizeof name);
+    AdvanceToken();
+    if (!TestKeyword(kKwEq)) {
+        ReportError(kSevError, kMsgAssignNoEquals, name);
+        return 0;
+    }
+    AdvanceToken();
+    if (index < 0 || index >= gCount) return 0;
+    std::uint8_t type = gCells[index].type;
+    ValueCell value;
+    std::memset(&value, 0, sizeof value);
+    // An alias variable takes its value's text as a name, unbound.
+    if (!EvaluateExpressionText(&value, type == kValName ? 1 : 0)) {
+        FreeValue(&value);
+        return 0;
+    }
+    // The evaluation may have declared nothing, but keep to the index we were given.
+    Flag16 ok;
+    if (type == kValString || type == kValName)
+        ok = AssignValueGrow(&gCells[index], &value);
+    else
+        ok = AssignValue(&gCells[index], &value);
+    FreeValue(&value);
+    return ok;
+}
+
+Flag16 ReDimStatement() {
+    if (GetRunMode() == kRunText) {
+        char word[32];
+        CurrentWord(word, sizeof word);
+        ReportError(kSevError, kMsgProgramOnly, word);
+        AdvanceToken();
+        return 0;
+    }
+    // Program arrays live in the compiled program's variable table.
+    ReportError(kSevError, kMsgNotAvailable, "ReDim");
+    AdvanceToken();
+    return 0;
+}

@@ -1,0 +1,351 @@
+// DBF-form file layer.
+#include "tables/dbflayer.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/dates.h"
+#include "core/file.h"
+
+namespace {
+
+constexpr int kHeaderFixed = 32;
+constexpr int kDescSize = 32;
+constexpr int kOpenReadSize = 8194;
+constexpr std::uint32_t kMaxWidthSum = 4000;
+
+void PutU16(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void PutU32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+std::uint32_t GetU16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
+std::uint32_t GetU32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+void StampToday(std::uint8_t* three) {
+    DateRec today{};
+    DateToday(&today);
+    three[0] = static_cast<std::uint8_t>((today.year - 1900) & 0xFF);
+    three[1] = today.month;
+    three[2] = today.day;
+}
+
+std::int64_t RecordOffset(const DbfLayerHandle* h, std::int32_t record) {
+    return static_cast<std::int64_t>(h->headerLength) +
+           static_cast<std::int64_t>(h->recordLength) * (record - 1);
+}
+
+bool SeekTo(FileHandle file, std::int64_t offset) {
+    if (offset < 0 || offset > 0x7FFFFFFF) return false;
+    return FileSeek(file, static_cast<std::int32_t>(offset), 0) == offset;
+}
+
+bool InBuffer(const DbfLayerHandle* h, std::int32_t record) {
+    return h->bufferCount > 0 && record >= h->bufferFirst &&
+           record < h->bufferFirst + static_cast<std::int32_t>(h->bufferCount);
+}
+
+std::int32_t TotalCount(const DbfLayerHandle* h) {
+    return h->recordCount + (h->state == kDbfAppending ? static_cast<std::int32_t>(h->bufferCount) : 0);
+}
+
+// Loads a buffer-full starting at the record (the buffer holds nothing pending).
+int LoadBuffer(DbfLayerHandle* h, std::int32_t record) {
+    h->bufferCount = 0;
+    h->bufferFirst = record;
+    h->state = kDbfClean;
+    if (!SeekTo(h->file, RecordOffset(h, record))) return kDbfFailed;
+    std::uint32_t want = h->bufferCapacity * h->recordLength;
+    std::int32_t got = FileRead(h->file, h->buffer, static_cast<std::int32_t>(want));
+    if (got < 0) return kDbfFailed;
+    std::uint32_t n = static_cast<std::uint32_t>(got) / h->recordLength;
+    std::uint32_t left = static_cast<std::uint32_t>(h->recordCount - record + 1);
+    if (n > left) n = left;
+    h->bufferCount = n;
+    // A record the file does not hold in full (a cut-off file) is a failed read.
+    return n > 0 ? kDbfOk : kDbfFailed;
+}
+
+}  // namespace
+
+std::uint32_t DbfLayerBufferSize(std::uint32_t widthSum) {
+    if (widthSum <= 64) return 512;
+    if (widthSum <= 128) return 1024;
+    if (widthSum <= 256) return 2048;
+    if (widthSum <= 512) return 4096;
+    if (widthSum <= 1024) return 8192;
+    return 16384;
+}
+
+int DbfLayerCreate(FileHandle file, int fieldCount, const DbfFieldDesc* fields) {
+    if (fieldCount <= 0 || fieldCount > 255 || !fields) return kDbfFailed;
+    std::uint32_t headerLength = kHeaderFixed + kDescSize * fieldCount + 1;
+    std::uint8_t* image = static_cast<std::uint8_t*>(std::calloc(headerLength + 1, 1));
+    if (!image) return kDbfFailed;
+    StampToday(image + 1);
+    bool memo = false;
+    std::uint32_t sum = 0;
+    for (int i = 0; i < fieldCount; ++i) {
+        const DbfFieldDesc& f = fields[i];
+        std::uint8_t* d = image + kHeaderFixed + kDescSize * i;
+        std::size_t nameLength = strnlen(f.name, sizeof f.name);
+        if (nameLength > 10) {
+            std::free(image);
+            return kDbfFailed;
+        }
+        std::memcpy(d, f.name, nameLength);
+        char type = f.type;
+        if (type >= 'a' && type <= 'z') type = static_cast<char>(type - 'a' + 'A');
+        int width = 0;
+        switch (type) {
+            case 'L': width = 1; break;
+            case 'D': width = 8; break;
+            case 'M': width = 10; memo = true; break;
+            case 'C':
+            case 'N':
+                width = f.width;
+                if (width < 1 || width > 254) {
+                    std::free(image);
+                    return kDbfFailed;
+                }
+                break;
+            default:
+                std::free(image);
+                return kDbfFailed;
+        }
+        d[11] = static_cast<std::uint8_t>(type);
+        d[16] = static_cast<std::uint8_t>(width);
+        d[17] = type == 'N' ? f.decimals : 0;
+        sum += width;
+        if (sum > kMaxWidthSum) {
+            std::free(image);
+            return kDbfFailed;
+        }
+    }
+    image[0] = memo ? 0x83 : 0x03;
+    PutU16(image + 8, headerLength);
+    PutU16(image + 10, sum + 1);
+    image[headerLength - 1] = 0x0D;
+    image[headerLength] = 0x1A;
+
+    int result = kDbfOk;
+    if (FileOpen(file, kFileAccessCreate, nullptr) < 0) {
+        result = kDbfFailed;
+    } else {
+        if (FileWrite(file, image, static_cast<std::int32_t>(headerLength + 1)) !=
+            static_cast<std::int32_t>(headerLength + 1))
+            result = kDbfWriteFailed;
+        else if (!FileFlush(file))
+            result = kDbfWriteFailed;
+        if (FileClose(file) != 0 && result == kDbfOk) result = kDbfFailed;
+    }
+    std::free(image);
+    return result;
+}
+
+int DbfLayerOpen(FileHandle file, DbfLayerHandle** out, int access, std::uint32_t* changed) {
+    if (!out) return kDbfFailed;
+    *out = nullptr;
+    if (FileOpen(file, access, changed) < 0) return kDbfFailed;
+    std::uint8_t* head = static_cast<std::uint8_t*>(std::malloc(kOpenReadSize));
+    DbfLayerHandle* h = static_cast<DbfLayerHandle*>(std::calloc(1, sizeof(DbfLayerHandle)));
+    int result = kDbfOk;
+    std::int32_t got = 0;
+    if (!head || !h) {
+        result = kDbfFailed;
+    } else {
+        FileSeek(file, 0, 0);
+        got = FileRead(file, head, kOpenReadSize);
+        if (got < 0) result = kDbfFailed;
+    }
+    if (result == kDbfOk) {
+        std::uint8_t v = head[0];
+        if (got < 65 || ((v & 3) != 3 && (v & 0x30) != 0x30 && v != 0xF5)) result = kDbfBadForm;
+    }
+    if (result == kDbfOk) {
+        h->file = file;
+        h->year = head[1];
+        h->month = head[2];
+        h->day = head[3];
+        std::uint32_t count = GetU32(head + 4);
+        h->headerLength = static_cast<std::uint16_t>(GetU16(head + 8));
+        h->recordLength = static_cast<std::uint16_t>(GetU16(head + 10));
+        int n = 0;
+        while (n < 255 && kHeaderFixed + kDescSize * (n + 1) <= got &&
+               head[kHeaderFixed + kDescSize * n] != 0x0D)
+            ++n;
+        if (count > 0x7FFFFFFF || n == 0 || h->recordLength == 0) result = kDbfBadForm;
+        h->recordCount = static_cast<std::int32_t>(count);
+        if (result == kDbfOk) {
+            h->fields = static_cast<DbfFieldDesc*>(std::calloc(n, sizeof(DbfFieldDesc)));
+            if (!h->fields) result = kDbfFailed;
+        }
+        std::uint32_t sum = 0;
+        for (int i = 0; result == kDbfOk && i < n; ++i) {
+            const std::uint8_t* d = head + kHeaderFixed + kDescSize * i;
+            DbfFieldDesc& f = h->fields[i];
+            std::memcpy(f.name, d, 10);
+            f.name[10] = 0;
+            f.type = static_cast<char>(d[11]);
+            f.width = d[16];
+            f.decimals = d[17];
+            sum += f.width;
+        }
+        h->fieldCount = static_cast<std::uint8_t>(n);
+        if (result == kDbfOk && static_cast<std::uint32_t>(h->recordLength) - 1 != sum) result = kDbfBadForm;
+        // Records must start after the descriptors.
+        if (result == kDbfOk && h->headerLength < kHeaderFixed + kDescSize * n) result = kDbfBadForm;
+        if (result == kDbfOk) {
+            h->bufferSize = DbfLayerBufferSize(sum);
+            // Foreign files may have records longer than the largest standard buffer.
+            if (h->bufferSize < static_cast<std::uint32_t>(h->recordLength) + 1)
+                h->bufferSize = h->recordLength + 1u;
+            h->bufferCapacity = (h->bufferSize - 1) / h->recordLength;
+            h->buffer = static_cast<std::uint8_t*>(std::malloc(h->bufferSize));
+            if (!h->buffer) result = kDbfFailed;
+        }
+    }
+    std::free(head);
+    if (result != kDbfOk) {
+        if (h) {
+            std::free(h->fields);
+            std::free(h->buffer);
+            std::free(h);
+        }
+        FileClose(file);
+        return result;
+    }
+    h->state = kDbfClean;
+    *out = h;
+    return kDbfOk;
+}
+
+int DbfLayerRecordCount(const DbfLayerHandle* h, std::int32_t* count) {
+    if (!h || h->state == kDbfClosed) return kDbfFailed;
+    if (count) *count = TotalCount(h);
+    return kDbfOk;
+}
+
+int DbfLayerFlush(DbfLayerHandle* h) {
+    if (!h || h->state == kDbfClosed) return kDbfFailed;
+    if (h->bufferCount == 0 || h->state == kDbfClean) return kDbfOk;
+    std::uint32_t bytes = h->bufferCount * h->recordLength;
+    if (h->state == kDbfAppending) {
+        if (!SeekTo(h->file, RecordOffset(h, h->recordCount + 1))) return kDbfFailed;
+        h->buffer[bytes] = 0x1A;
+        if (FileWrite(h->file, h->buffer, static_cast<std::int32_t>(bytes + 1)) !=
+            static_cast<std::int32_t>(bytes + 1))
+            return kDbfWriteFailed;
+    } else {
+        if (!SeekTo(h->file, RecordOffset(h, h->bufferFirst))) return kDbfFailed;
+        if (FileWrite(h->file, h->buffer, static_cast<std::int32_t>(bytes)) != static_cast<std::int32_t>(bytes))
+            return kDbfWriteFailed;
+    }
+    // Make a failed write-back show here, while the records are still held.
+    if (!FileFlush(h->file)) return kDbfWriteFailed;
+    if (h->state == kDbfAppending) h->recordCount += static_cast<std::int32_t>(h->bufferCount);
+    h->bufferCount = 0;
+    h->headerDirty = 1;
+    return kDbfOk;
+}
+
+int DbfLayerReadRecord(DbfLayerHandle* h, std::int32_t record, void* out, int* deleted) {
+    if (!h || h->state == kDbfClosed) return kDbfFailed;
+    if (record < 1 || record > TotalCount(h)) return kDbfBadRecord;
+    if (!InBuffer(h, record)) {
+        int r = DbfLayerFlush(h);
+        if (r != kDbfOk) return r;  // the pending records stay in the buffer
+        r = LoadBuffer(h, record);
+        if (r != kDbfOk) return r;
+    }
+    const std::uint8_t* rec = h->buffer + static_cast<std::size_t>(record - h->bufferFirst) * h->recordLength;
+    if (deleted) *deleted = rec[0] == '*';
+    if (out) std::memcpy(out, rec + 1, h->recordLength - 1u);
+    return kDbfOk;
+}
+
+int DbfLayerAppendRecord(DbfLayerHandle* h, std::int32_t record, const void* data) {
+    if (!h || h->state == kDbfClosed) return kDbfFailed;
+    std::int32_t total = TotalCount(h);
+    if (record < 1 || record > total + 1) return kDbfBadRecord;
+    // Only the next record can be added; numbering never changes.
+    if (record != total + 1) return kDbfBadRecord;
+    if (h->state == kDbfClean) {
+        h->bufferCount = 0;
+    } else if (h->state == kDbfChanged || h->bufferCount >= h->bufferCapacity) {
+        int r = DbfLayerFlush(h);
+        if (r != kDbfOk) return r;
+    }
+    if (h->bufferCount == 0) h->bufferFirst = record;
+    h->state = kDbfAppending;
+    std::uint8_t* slot = h->buffer + static_cast<std::size_t>(h->bufferCount) * h->recordLength;
+    slot[0] = ' ';
+    if (data)
+        std::memcpy(slot + 1, data, h->recordLength - 1u);
+    else
+        std::memset(slot + 1, ' ', h->recordLength - 1u);
+    ++h->bufferCount;
+    return kDbfOk;
+}
+
+namespace {
+int ChangeRecord(DbfLayerHandle* h, std::int32_t record, const void* data, bool wholeRecord) {
+    if (!h || h->state == kDbfClosed) return kDbfFailed;
+    if (record < 1 || record > TotalCount(h)) return kDbfBadRecord;
+    if (!InBuffer(h, record)) {
+        int r = DbfLayerFlush(h);
+        if (r != kDbfOk) return r;
+        r = LoadBuffer(h, record);
+        if (r != kDbfOk) return r;
+    }
+    if (h->state != kDbfAppending) h->state = kDbfChanged;
+    std::uint8_t* rec = h->buffer + static_cast<std::size_t>(record - h->bufferFirst) * h->recordLength;
+    if (wholeRecord) {
+        rec[0] = ' ';
+        if (data) std::memcpy(rec + 1, data, h->recordLength - 1u);
+    } else {
+        rec[0] = '*';
+    }
+    return kDbfOk;
+}
+}  // namespace
+
+int DbfLayerWriteRecord(DbfLayerHandle* h, std::int32_t record, const void* data) {
+    return ChangeRecord(h, record, data, true);
+}
+
+int DbfLayerDeleteRecord(DbfLayerHandle* h, std::int32_t record) { return ChangeRecord(h, record, nullptr, false); }
+
+int DbfLayerClose(DbfLayerHandle* h) {
+    if (!h) return kDbfFailed;
+    int result = kDbfOk;
+    if (h->state != kDbfClosed) {
+        result = DbfLayerFlush(h);
+        // Records that could not be written keep the handle alive: the caller
+        // still holds them and may try again; nothing is dropped in silence.
+        if (result != kDbfOk) return kDbfWriteFailed;
+        if (h->headerDirty) {
+            std::uint8_t stamp[7];
+            StampToday(stamp);
+            PutU32(stamp + 3, static_cast<std::uint32_t>(h->recordCount));
+            if (FileSeek(h->file, 1, 0) != 1)
+                result = kDbfFailed;
+            else if (FileWrite(h->file, stamp, 7) != 7 || !FileFlush(h->file))
+                result = kDbfWriteFailed;
+            // Without the new count the appended records would be invisible:
+            // keep the handle so that the close can be tried again.
+            if (result != kDbfOk) return result;
+            h->headerDirty = 0;
+        }
+        if (FileClose(h->file) != 0 && result == kDbfOk) result = kDbfFailed;
+    }
+    std::free(h->buffer);
+    std::free(h->fields);
+    std::free(h);
+    return result;
+}

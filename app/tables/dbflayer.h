@@ -1,0 +1,56 @@
+#pragma once
+// The DBF-form file layer: a dBASE III header, 32-byte field descriptors and
+// fixed-width records with a deletion byte, read and written through one
+// record buffer that serves read-ahead and write-behind.
+#include <cstdint>
+
+#include "core/types.h"
+
+// Results of the layer (it reports nothing itself; the drivers decide).
+enum : int {
+    kDbfOk = 0,
+    kDbfFailed = 1,      // no memory, not open, a seek or read failed, open or close failed
+    kDbfBadForm = 2,     // the file is not of this form
+    kDbfBadRecord = 3,   // record number out of range
+    kDbfWriteFailed = 4  // a write failed
+};
+
+// Buffer states.
+enum : std::uint8_t { kDbfClosed = 0, kDbfClean = 1, kDbfAppending = 2, kDbfChanged = 8 };
+
+struct DbfFieldDesc {
+    char name[11];  // NUL-terminated, at most 10 characters
+    char type;      // field type letter
+    std::uint8_t width;
+    std::uint8_t decimals;
+};
+
+struct DbfLayerHandle {
+    FileHandle file;
+    std::uint8_t state;
+    std::int32_t recordCount;  // as in the header (records waiting to be appended not included)
+    std::int32_t headerDirty;
+    std::uint16_t recordLength;
+    std::uint32_t bufferSize;
+    std::uint8_t* buffer;
+    std::uint32_t bufferCapacity;  // records the buffer can hold
+    std::int32_t bufferFirst;      // number of the first record in the buffer
+    std::uint32_t bufferCount;     // records in the buffer
+    std::uint8_t month, day, year;
+    std::uint8_t fieldCount;
+    DbfFieldDesc* fields;
+    std::uint16_t headerLength;
+};
+
+int DbfLayerCreate(FileHandle file, int fieldCount, const DbfFieldDesc* fields);
+int DbfLayerOpen(FileHandle file, DbfLayerHandle** handle, int access, std::uint32_t* changed);
+int DbfLayerClose(DbfLayerHandle* handle);
+int DbfLayerRecordCount(const DbfLayerHandle* handle, std::int32_t* count);
+int DbfLayerReadRecord(DbfLayerHandle* handle, std::int32_t record, void* out, int* deleted);
+int DbfLayerAppendRecord(DbfLayerHandle* handle, std::int32_t record, const void* data);
+int DbfLayerWriteRecord(DbfLayerHandle* handle, std::int32_t record, const void* data);
+int DbfLayerDeleteRecord(DbfLayerHandle* handle, std::int32_t record);
+int DbfLayerFlush(DbfLayerHandle* handle);
+
+// The record buffer size for a sum of field widths.
+std::uint32_t DbfLayerBufferSize(std::uint32_t widthSum);

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/errors.h"
+#include "core/messages.h"
+#include "frame/boxes.h"
+#include "interchange/automation.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+TEST(Messages, ResourceLibraryReads780) {
+    EXPECT_EQ(ResLibraryLoaded(), 1);
+    EXPECT_STREQ(ResLibraryVersion(), "780");
+}
+
+TEST(Messages, RingKeepsTheLastTenTexts) {
+    // Eleven loads: the first slot now holds the eleventh text.
+    const MessageId ids[11] = {632, 633, 588, 911, 912, 914, 1651, 854, 470, 471, 632};
+    const char* ptrs[11];
+    std::string texts[11];
+    for (int i = 0; i < 11; ++i) {
+        ptrs[i] = LoadResString(ids[i]);
+        texts[i] = ptrs[i];
+    }
+    // Align on the ring: find the load that shares the first pointer.
+    EXPECT_EQ(ptrs[10], ptrs[0]);
+    EXPECT_STREQ(ptrs[0], texts[10].c_str());
+    for (int i = 1; i < 10; ++i) EXPECT_STREQ(ptrs[i], texts[i].c_str()) << i;
+}
+
+TEST(Messages, BuiltInTextsWhenTheLibraryLacksThem) {
+    FrameBoxLogReset();
+    EXPECT_STREQ(LoadResString(479), "Internal Error: %u");
+    EXPECT_STREQ(LoadResString(8006), "System Error");
+    EXPECT_STREQ(LoadResString(973),
+                 "Program cannot run because required resource was not found.  Executable file may be damaged.");
+    EXPECT_EQ(FrameBoxLog()->count, 0);
+}
+
+TEST(Messages, MissingTextShowsOneBoxAndGivesEmptyText) {
+    FrameBoxLogReset();
+    const char* first = LoadResString(632);
+    const char* t = LoadResString(31999);
+    EXPECT_STREQ(t, "");
+    EXPECT_EQ(FrameBoxLog()->count, 1);
+    EXPECT_NE(std::strstr(FrameBoxLog()->lastText, "31999"), nullptr);
+    // The failed load still consumed a slot.
+    EXPECT_EQ(t, first + 256);
+}
+
+TEST(Messages, MissingTextWhileSuppressedIsQueued) {
+    ErrClear();
+    FrameBoxLogReset();
+    SetSuppressAlerts(1);
+    LoadResString(31998);
+    SetSuppressAlerts(0);
+    EXPECT_EQ(FrameBoxLog()->count, 0);
+    EXPECT_EQ(OrvTestQueuedIds(), "1541");
+}
+
+TEST(Messages, ExistsLeavesTheRingAlone) {
+    const char* a = LoadResString(632);
+    FrameBoxLogReset();
+    EXPECT_EQ(ResStringExists(31999), 0);
+    EXPECT_EQ(ResStringExists(632), 1);
+    EXPECT_EQ(FrameBoxLog()->count, 0);
+    const char* b = LoadResString(632);
+    EXPECT_TRUE(b - a == 256 || a - b == 9 * 256);
+}
+
+TEST(Messages, WrongLibraryIsRefused) {
+    char why[256];
+    EXPECT_EQ(ResLibraryLoad("/nonexistent/libOVRES780.so", why, sizeof why), 0);
+    EXPECT_NE(why[0], '\0');
+    // The loaded library stays in service.
+    EXPECT_EQ(ResLibraryLoaded(), 1);
+    EXPECT_EQ(ResStringExists(632), 1);
+}
+
+}  // namespace
