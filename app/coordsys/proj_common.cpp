@@ -234,3 +234,13 @@ double ProjLonExtentDefault(std::int16_t type) {
         default: return 0;  // the conics compute 90/n in their init
     }
 }
+
+void DatumShiftRect(const DRect* rect, const DatumRec* datumA, const EllipsoidParams* ellipsoidA, DRect* out,
+                    const DatumRec* datumB, const EllipsoidParams* ellipsoidB) {
+    DPoint p[4] = {Pt(rect->x1, rect->y1), Pt(rect->x1, rect->y2), Pt(rect->x2, rect->y2), Pt(rect->x2, rect->y1)};
+    DatumShift(p, datumA, ellipsoidA, p, datumB, ellipsoidB, 4);
+    DRect r;
+    RectEmpty(&r);
+    for (const DPoint& q : p) RectExtend(&r, q);
+    *out = r;
+}

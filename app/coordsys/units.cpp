@@ -78,7 +78,7 @@ void UnitsConvert(double* out, int toUnit, double value, int fromUnit) {
     *out = value * kUnits[fromUnit].size / kUnits[toUnit].size;
 }
 
-int UnitAreaUnit(int unit) { return UnitIsValid(unit) ? kUnits[unit].areaUnit : kUnitSquareMile; }
+int UnitAreaUnit(int unit) { return UnitIsValid(unit) ? kUnits[unit].areaUnit : static_cast<int>(kUnitSquareMile); }
 
 Flag16 UnitIsLinear(int unit) { return UnitIsValid(unit) && kUnits[unit].linear ? 1 : 0; }
 

@@ -1,21 +1,61 @@
 #pragma once
-// Character sets: codes 0..56 and the system set.
+// Character sets: codes 0..56, their names, the system set and conversion.
 #include "core/types.h"
 
 using CharsetCode = int;
 
 enum : int {
     kCharsetNeutral = 0,
+    kCharsetIso8859_1 = 1,
     kCharsetWindowsLatin1 = 10,
     kCharsetWindowsTradChinese = 17,
     kCharsetWindowsSimpChinese = 18,
     kCharsetWindowsJapanese = 19,
     kCharsetWindowsKorean = 20,
+    kCharsetMacRoman = 21,
+    kCharsetMacJapanese = 32,
+    kCharsetCodePage437 = 34,
+    kCharsetLics = 45,
+    kCharsetLmbcs = 46,
+    kCharsetLmbcs1 = 47,
+    kCharsetLmbcs2 = 48,
+    kCharsetPackedEucJapanese = 52,
     kCharsetCount = 57
 };
 
+// The system set: the settings value "SystemCharset" (a set name or code) under
+// the common key, default WindowsLatin1; resource 4898 may override it.
 CharsetCode SysCharset();
 void SetSysCharset(CharsetCode code);
 Flag16 CharsetIsMultiByte(CharsetCode code);
 // Lead byte of a double-byte character in a Windows East Asian set.
 Flag16 CharsetIsLeadByte(CharsetCode code, unsigned char byte);
+
+Flag16 CsInit();
+Flag16 CsIsInitialised();
+CharsetCode CsOemCharset();
+const char* CsName(CharsetCode code);
+const char* CsFamilyName(CharsetCode code);
+CharsetCode CsFromName(const char* name);
+// Line terminator of the set's text files ("\r\n", "\n" or "\r").
+const char* CsLineTerminator(CharsetCode code);
+int CsReplacementChar(CharsetCode code);
+
+// Converts a zero-terminated text in place; 1 when converted, 0 when left.
+// A result longer than the text (Shift-JIS to packed EUC) is bounded by the
+// text's own length; CsConvertN takes the size of the buffer instead.
+Flag16 CsConvert(char* text, CharsetCode from, CharsetCode to);
+Flag16 CsConvertN(char* text, std::size_t size, CharsetCode from, CharsetCode to);
+// One byte of a single-byte set in another single-byte set (the byte itself
+// when the two need no conversion).
+int CsConvertByte(int byte, CharsetCode from, CharsetCode to);
+Flag16 CsFromLmbcs(int mode, char* text);
+
+// The set's Unicode value of each byte (0xFFFF for none); 0 when the set has no table.
+Flag16 CsUnicodeTable(CharsetCode code, std::uint16_t* out256);
+// The iconv name of a set, or null.
+const char* CsIconvName(CharsetCode code);
+
+// Text to and from UTF-8 (file names, Qt, the terminal). 0 when it does not fit.
+Flag16 CsToUtf8(const char* text, CharsetCode code, char* out, std::size_t size);
+Flag16 CsFromUtf8(const char* text, CharsetCode code, char* out, std::size_t size);

@@ -1,6 +1,7 @@
 #include "geometry/idset.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/memory.h"
 

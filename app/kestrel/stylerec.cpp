@@ -184,7 +184,7 @@ void PackSymbolStyleRecord(const SymbolStyle* symbol, unsigned char out[46]) {
 void UnpackSymbolStyleRecord(const unsigned char in[46], SymbolStyle* symbol) {
     std::memset(symbol, 0, sizeof *symbol);
     UnpackSymbol8(in, symbol);
-    symbol->kind = in[8] <= kSymbolBitmap ? in[8] : kSymbolVector;
+    symbol->kind = in[8] <= kSymbolBitmap ? in[8] : static_cast<std::uint8_t>(kSymbolVector);
     if (symbol->kind == kSymbolFont) {
         symbol->rotation = GetI16(in + 10);
         GetName32(in + 12, symbol->fontName);

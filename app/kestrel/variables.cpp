@@ -2,6 +2,7 @@
 // variable list: two parallel arrays grown by one entry per declaration.
 #include "kestrel/variables.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/errors.h"

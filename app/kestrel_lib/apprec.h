@@ -32,6 +32,9 @@ struct AppRec {
     const unsigned char* sourceNames;  // source-file names, each with a length byte
     std::uint32_t sourceNamesSize;
     SavedTablePos* savedPositions;
+    std::uint8_t csysIndex;       // current coordinate system (session table index)
+    std::int16_t units[3];        // current paper, distance and area units
+    char programPath[260];        // full path of the program file; empty when unknown
 };
 
 // The running application, or null when no program runs.

@@ -258,6 +258,8 @@ Flag16 BuiltinCall(int index, ValueCell** top) {
     return row->handler(top, row);
 }
 
+ValueCell* BuiltinArg(ValueCell* top, int n, int k) { return top - (n - k + 1); }
+
 const char* BuiltinArgText(int argNumber) {
     if (argNumber < 0 || argNumber > 7) return "";
     return kArgTexts[argNumber];

@@ -45,7 +45,7 @@ const char* BuiltinRenameOld(const char* name);
 Flag16 BuiltinCall(int index, ValueCell** top);
 
 // Argument k (1-based) of a call with n arguments.
-inline ValueCell* BuiltinArg(ValueCell* top, int n, int k) { return top - (n - k + 1); }
+ValueCell* BuiltinArg(ValueCell* top, int n, int k);
 
 // "0" .. "6": argument numbers as message arguments.
 const char* BuiltinArgText(int argNumber);

@@ -2,6 +2,7 @@
 #include "kestrel_lib/like.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/errors.h"

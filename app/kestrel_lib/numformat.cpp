@@ -245,7 +245,7 @@ Flag16 FormatPictureNumber(double x, const char* picture, char* out, std::size_t
     if (!s.hasExponent) {
         std::snprintf(buf, sizeof buf, "%.*f", fracPlaces, v);
         const char* point = std::strchr(buf, '.');
-        intDigits = point ? std::string(buf, point) : std::string(buf);
+        intDigits = point ? std::string(static_cast<const char*>(buf), point) : std::string(buf);
         if (point) fracDigits = point + 1;
         intDigits = StripLeadingZeros(intDigits);
     } else {

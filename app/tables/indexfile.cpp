@@ -327,8 +327,9 @@ Flag16 IndexFileCreate(FileHandle handle, int deleteOnClose, IndexFile* f) {
 Flag16 IndexFileOpen(BaseTableRec* owner, const char* path, int fileKind, int deleteOnClose, IndexFile* f) {
     if (!f) return 0;
     if (fileKind == -1) fileKind = deleteOnClose ? 0 : kIndexFileKind;
-    FileHandle base = owner ? BaseTableDefinitionFile(owner) : 0;
-    FileHandle h = FileNewHandleFor(base, path, fileKind);
+    // Kind 0 is a temporary file in the temporary folder; other kinds lie beside the owner's files.
+    FileHandle base = owner && fileKind != 0 ? BaseTableDefinitionFile(owner) : 0;
+    FileHandle h = FileNewHandleFor(base, fileKind != 0 ? path : nullptr, fileKind);
     if (h <= 0) return 0;
     f->owner = owner;
     if (!IndexFileCreate(h, deleteOnClose, f)) {
@@ -576,9 +577,10 @@ Flag16 IndexTreeSearch(IndexFile* f, int number, std::uint8_t* key, int kind, st
     auto backToFirstEqual = [&]() -> bool {
         for (;;) {
             if (!LeafStep(f, s, false)) {
-                // No previous entry: the first entry of the tree; step forward onto it again.
-                IndexTreeFirst(f, number);
-                return LeafStep(f, s, true) || true;
+                // No previous entry: the path still stands on the first entry of the tree.
+                s.curNode = leafEntry.node;
+                s.curPos = leafEntry.pos;
+                return ReadNode(f, 1, leafEntry.node);
             }
             NodeView n = leafView();
             if (CompareKeys(n.key(leafEntry.pos), key, kl) != 0) return LeafStep(f, s, true);
@@ -793,7 +795,7 @@ Flag16 IndexTreeDelete(IndexFile* f, int number, const std::uint8_t* key, std::i
             if (!ReadScratch(f, sibBlock)) return 0;
             NodeView sib{f->node3, kl};
             int sc = sib.count();
-            if (sc == half + 1) {
+            if (sc + count <= s.maxEntries) {
                 std::memcpy(n.entry(count + 1), sib.entry(1), static_cast<std::size_t>(sc) * (kl + 4));
                 n.setCount(count + sc);
                 std::int32_t after = sib.next();
@@ -808,10 +810,6 @@ Flag16 IndexTreeDelete(IndexFile* f, int number, const std::uint8_t* key, std::i
                 }
                 if (!FreeBlock(f, sibBlock)) return 0;
                 removePos = ppos + 1;
-                if (firstChanged && ppos == 1) {
-                    std::memcpy(fixKey, n.key(1), kl);
-                    fixPos = level >= 3 ? f->path[level - 3].pos : 0;
-                }
                 --level;
                 continue;
             }
@@ -828,7 +826,7 @@ Flag16 IndexTreeDelete(IndexFile* f, int number, const std::uint8_t* key, std::i
             if (!ReadScratch(f, leftBlock)) return 0;
             NodeView left{f->node3, kl};
             int lc = left.count();
-            if (lc == half + 1) {
+            if (lc + count <= s.maxEntries) {
                 std::memcpy(left.entry(lc + 1), n.entry(1), static_cast<std::size_t>(count) * (kl + 4));
                 left.setCount(lc + count);
                 std::int32_t after = n.next();

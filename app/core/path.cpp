@@ -1,0 +1,510 @@
+// File names, the folder list, file kinds and path text.
+#include "core/path.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/charset.h"
+#include "core/errors.h"
+#include "core/file.h"
+#include "core/filemsg.h"
+#include "core/strings.h"
+#include "core/tempfile.h"
+
+namespace {
+struct KindEntry {
+    const char* extension;
+    bool forced;
+};
+
+const KindEntry kKinds[kFileKindCount] = {
+    {"", false},      {".TAB", false}, {".", false},    {".KWS", false}, {".TXT", false}, {".MAP", true},
+    {".ID", true},    {".IND", true},  {".TMA", true},  {".TIN", true},  {".TDA", true},  {".PRF", false},
+    {".HLP", false},  {".FNT", false}, {".ABB", false}, {".KS", false},  {".KSX", true},  {".DAT", false},
+    {".DBF", false},  {".WK1", false}, {".WKS", false}, {".XLS", false}, {".OVF", false}, {".RUV", false},
+    {".KSI", false},  {".IMG", false}, {".DXF", false}, {".PIC", false}, {".OVD", true},  {".RPT", true},
+    {".TAB", false},  {".BMP", false}, {".LAY", false}, {".PEN", false}, {".PRJ", false}, {".WMF", false},
+    {"", false},      {".DEF", false}, {".ERR", false}, {".EXE", false}, {".MNU", false}, {".KSO", true},
+    {".KSP", false},  {".CLR", false}, {".BIL", false}, {".EPS", false}, {".RAS", false}, {".GIF", false},
+    {".TIF", false},  {".TLB", false}, {".TMP", false}, {".wk3", false}, {".cpf", true},  {".PCX", false},
+    {".JPG", false},  {".TGA", false}, {".LDA", true},  {".LMA", true},  {".LIN", true},  {".lnk", false},
+    {".sql", false},  {".wk4", false}, {".aid", false}, {".mdb", false}, {".png", false}, {".psd", false},
+    {".thm", true},   {".QRY", true},  {".mtf", false}, {".ovg", false}, {".rpt", true},  {".3tf", true},
+    {".emf", true},   {".tif", false}, {".jp2", false}, {"", false},     {".shp", true},  {".shx", true},
+    {".ODA", true},   {".OMA", true},  {".OIN", true},  {".gml", true},  {"", false},     {"", false},
+    {".ovw", true},   {".csv", false},
+};
+
+// Folder texts by key - 1. Folders differ by case on this system, so the list
+// keeps them as spelled; lookups that must ignore case compare the texts.
+std::vector<std::string>& Folders() {
+    static std::vector<std::string> folders;
+    return folders;
+}
+
+// Start of the name part: after the last '/' (walking double-byte characters).
+char* NamePart(char* path) {
+    char* name = path;
+    for (char* p = path; *p; p = const_cast<char*>(StrNextChar(p))) {
+        if (*p == '/' || *p == '\\') name = p + 1;
+        if (StrIsLeadByte(p) && !p[1]) break;
+    }
+    return name;
+}
+
+// The last '.' of a name part, or null.
+char* LastDot(char* name) {
+    char* dot = nullptr;
+    for (char* p = name; *p; p = const_cast<char*>(StrNextChar(p)))
+        if (*p == '.') dot = p;
+    return dot;
+}
+
+Flag16 IsKnownExtension(const char* text) {
+    for (const KindEntry& k : kKinds)
+        if (k.extension[0] && StrEqualNoCase(k.extension, text)) return 1;
+    return 0;
+}
+
+void TrimRight(char* text) {
+    std::size_t n = std::strlen(text);
+    while (n > 0 && static_cast<unsigned char>(text[n - 1]) <= ' ') --n;
+    text[n] = 0;
+}
+
+void MakeValidIdentifierLocal(char* text) {
+    std::size_t n = std::strlen(text);
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (StrIsLeadByte(text + i) && text[i + 1]) {
+            ++i;
+            continue;
+        }
+        if (ChrIsAlnum(c) || c == '#' || c == '_' || c == '~') continue;
+        if (i == n - 1 && std::strchr("$@%!&", c)) continue;
+        text[i] = '_';
+    }
+    if (n && (std::isdigit(static_cast<unsigned char>(text[0])) || std::strchr("#$@%!&", text[0]))) {
+        if (n == 32) {
+            text[30] = 0;
+            n = 30;
+        }
+        std::memmove(text + 1, text, n + 1);
+        text[0] = '_';
+    }
+}
+
+bool OsExists(const char* path) {
+    char os[kPathSize * 4];
+    struct stat st;
+    return PathToOs(path, os, sizeof os) && ::lstat(os, &st) == 0;
+}
+}  // namespace
+
+const char* FileKindExtension(FileKind kind) {
+    return kind >= 0 && kind < kFileKindCount ? kKinds[kind].extension : "";
+}
+
+Flag16 FileKindForced(FileKind kind) { return kind >= 0 && kind < kFileKindCount && kKinds[kind].forced ? 1 : 0; }
+
+char* PathFixSeparators(char* path) {
+    if (!path) return path;
+    for (char* p = path; *p; ++p) {
+        if (StrIsLeadByte(p) && p[1]) {
+            ++p;  // a trail byte may be 0x5C
+            continue;
+        }
+        if (*p == '\\') *p = '/';
+    }
+    return path;
+}
+
+FolderKey FolderIntern(const char* folder) {
+    if (!folder || !*folder) return 0;
+    std::string text = folder;
+    for (char& c : text)
+        if (c == '\\') c = '/';
+    if (text.back() != '/') text.push_back('/');
+    if (text.size() >= static_cast<std::size_t>(kPathSize)) {
+        ReportError(kSevError, kMsgPathTooLong, folder, nullptr);
+        return -1;
+    }
+    std::vector<std::string>& list = Folders();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i] == text) return static_cast<FolderKey>(i + 1);
+    list.push_back(text);
+    return static_cast<FolderKey>(list.size());
+}
+
+void FolderGetText(FolderKey key, char* out) {
+    const std::vector<std::string>& list = Folders();
+    if (key <= 0 || static_cast<std::size_t>(key) > list.size()) {
+        out[0] = 0;
+        return;
+    }
+    StrCopyBounded(out, list[static_cast<std::size_t>(key - 1)].c_str(), kPathSize);
+}
+
+void CurrentFolderGet(char* out) {
+    char os[4096];
+    out[0] = 0;
+    if (!getcwd(os, sizeof os)) return;
+    if (!PathFromOs(os, out, kPathSize - 1)) {
+        out[0] = 0;
+        return;
+    }
+    std::size_t n = std::strlen(out);
+    if (n == 0 || out[n - 1] != '/') {
+        out[n] = '/';
+        out[n + 1] = 0;
+    }
+}
+
+Flag16 PathIsFolder(const char* path) {
+    struct stat st;
+    return path && PathStat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
+Flag16 FolderCreateTree(const char* path) {
+    if (!path) return 0;
+    char buf[kPathSize];
+    if (std::strlen(path) >= sizeof buf) return 0;
+    std::strcpy(buf, path);
+    PathFixSeparators(buf);
+    std::size_t n = std::strlen(buf);
+    while (n > 1 && buf[n - 1] == '/') buf[--n] = 0;
+    if (n == 0 || std::strcmp(buf, "/") == 0 || PathIsFolder(buf)) return 1;
+    char parent[kPathSize];
+    std::strcpy(parent, buf);
+    char* slash = std::strrchr(parent, '/');
+    if (slash) {
+        *slash = 0;
+        if (parent[0] && !FolderCreateTree(parent)) return 0;
+    }
+    char os[kPathSize * 4];
+    if (!PathToOs(buf, os, sizeof os)) return 0;
+    return ::mkdir(os, 0777) == 0 || (errno == EEXIST && PathIsFolder(buf)) ? 1 : 0;
+}
+
+Flag16 PathMakeAbsoluteChecked(char* path) {
+    char src[kPathSize];
+    if (std::strlen(path) >= sizeof src) return 0;
+    std::strcpy(src, path);
+    PathFixSeparators(src);
+    const char* p = src;
+    // A drive from another system names no place here: the rest counts from the root.
+    if (std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':' && !StrIsLeadByte(p)) p += 2;
+    std::string result;
+    if (*p == '/') {
+        result = "/";
+    } else {
+        char cwd[kPathSize];
+        CurrentFolderGet(cwd);
+        result = cwd[0] ? cwd : "/";
+    }
+    while (*p) {
+        while (*p == '/') ++p;
+        if (!*p) break;
+        const char* end = p;
+        while (*end && *end != '/') end = StrNextChar(end);
+        std::size_t len = static_cast<std::size_t>(end - p);
+        if (len == 1 && p[0] == '.') {
+        } else if (len == 2 && p[0] == '.' && p[1] == '.') {
+            if (result.size() > 1) {
+                result.pop_back();
+                std::size_t slash = result.rfind('/');
+                result.erase(slash + 1);
+            }
+        } else {
+            result.append(p, len);
+            result.push_back('/');
+        }
+        p = end;
+    }
+    if (result.size() > 1) result.pop_back();
+    if (result.size() >= static_cast<std::size_t>(kPathSize)) return 0;
+    std::strcpy(path, result.c_str());
+    return 1;
+}
+
+char* PathMakeAbsolute(char* path) {
+    if (path && !PathMakeAbsoluteChecked(path)) ReportError(kSevError, kMsgPathTooLong, path, nullptr);
+    return path;
+}
+
+char* PathSplitName(char* path, char* nameOut) {
+    TrimRight(path);
+    char* name = NamePart(path);
+    if (nameOut) {
+        char* dot = LastDot(name);
+        std::size_t stem = dot ? static_cast<std::size_t>(dot - name) : std::strlen(name);
+        if (stem > 255) stem = 255;
+        std::memcpy(nameOut, name, stem);
+        std::size_t n = stem;
+        if (dot) {
+            std::size_t ext = std::strlen(dot);
+            if (n + ext > 255) ext = 255 - n;
+            std::memcpy(nameOut + n, dot, ext);
+            n += ext;
+        }
+        nameOut[n] = 0;
+    }
+    *name = 0;
+    return path;
+}
+
+char* PathTrimName(char* path) {
+    char* name = NamePart(path);
+    char* p = name;
+    while (*p == ' ') ++p;
+    if (p != name) std::memmove(name, p, std::strlen(p) + 1);
+    if (std::strlen(name) > 254) name[254] = 0;
+    return path;
+}
+
+char* PathDropExtension(const char* path, char* out) {
+    StrCopyBounded(out, path, kPathSize);
+    char* dot = LastDot(NamePart(out));
+    if (dot) *dot = 0;
+    return out;
+}
+
+char* PathSetExtension(char* path, const char* extension) {
+    if (!extension) extension = "";
+    if (*extension) PathTrimName(path);
+    char* name = NamePart(path);
+    char* dot = LastDot(name);
+    char* point = dot && IsKnownExtension(dot) ? dot : name + std::strlen(name);
+    while (point > name && point[-1] == ' ') --point;
+    std::size_t ext = std::strlen(extension);
+    std::size_t stem = static_cast<std::size_t>(point - name);
+    if (stem + ext >= 255) ext = ext ? ext - 1 : 0;
+    std::size_t room = kPathSize - 1 - static_cast<std::size_t>(point - path);
+    if (ext > room) ext = room;
+    std::memmove(point, extension, ext);
+    point[ext] = 0;
+    return path;
+}
+
+char* PathSetKindExtension(char* path, FileKind kind) {
+    const char* ext = FileKindExtension(kind);
+    if (*ext) PathSetExtension(path, ext);
+    return path;
+}
+
+char* PathCopyWithKindExt(char* out, const char* path, FileKind kind) {
+    StrCopyBounded(out, path, kPathSize);
+    PathFixSeparators(out);
+    PathTrimName(out);
+    return PathSetKindExtension(out, kind);
+}
+
+char* PathCompanionName(char* out, const char* path) {
+    StrCopyBounded(out, path, kPathSize);
+    PathFixSeparators(out);
+    PathTrimName(out);
+    PathSetExtension(out, ".TAB");
+    char original[kPathSize];
+    StrCopyBounded(original, path, kPathSize);
+    PathFixSeparators(original);
+    if (StrEqualNoCase(out, original)) PathSetExtension(out, ".");
+    return out;
+}
+
+char* PathToAlias(const char* path, char* out) {
+    char buf[kPathSize];
+    StrCopyBounded(buf, path, sizeof buf);
+    PathFixSeparators(buf);
+    char* name = NamePart(buf);
+    char* dot = LastDot(name);
+    if (dot) *dot = 0;
+    StrCopyBounded(out, name, 31);
+    char* rest = LastDot(out);
+    if (rest && IsKnownExtension(rest)) *rest = 0;
+    MakeValidIdentifierLocal(out);
+    return out;
+}
+
+char* PathResolveRelative(char* path, FileHandle base) {
+    PathFixSeparators(path);
+    if (path[0] != '/') {
+        char folder[kPathSize];
+        FileGetFolder(base, folder);
+        std::string joined = std::string(folder) + path;
+        if (joined.size() >= static_cast<std::size_t>(kPathSize)) {
+            ReportError(kSevError, kMsgPathTooLong, path, nullptr);
+            return path;
+        }
+        std::strcpy(path, joined.c_str());
+    }
+    FileName parsed;
+    if (FileNameParse(path, &parsed, 0)) FileNameGetPath(&parsed, path);
+    return path;
+}
+
+Flag16 FileNameParse(const char* path, FileName* out, FileKind kind) {
+    if (!path) path = "";
+    char buf[kPathSize];
+    if (std::strlen(path) >= sizeof buf) {
+        ReportError(kSevError, kMsgPathTooLong, path, nullptr);
+        return 0;
+    }
+    std::strcpy(buf, path);
+    if (!PathMakeAbsoluteChecked(buf)) {
+        ReportError(kSevError, kMsgPathTooLong, path, nullptr);
+        return 0;
+    }
+    char name[kPathSize];
+    PathSplitName(buf, name);
+    if (FileKindForced(kind)) PathSetExtension(name, FileKindExtension(kind));
+    if (std::strlen(buf) + std::strlen(name) >= static_cast<std::size_t>(kPathSize)) {
+        ReportError(kSevError, kMsgPathTooLong, path, nullptr);
+        return 0;
+    }
+    FolderKey key = FolderIntern(buf);
+    if (key < 0) return 0;
+    out->folder = key;
+    StrCopyBounded(out->name, name, sizeof out->name);
+    out->kind = kind;
+    return 1;
+}
+
+char* FileNameGetPath(const FileName* name, char* out) {
+    char folder[kPathSize];
+    FolderGetText(name->folder, folder);
+    std::string full = std::string(folder) + name->name;
+    StrCopyBounded(out, full.c_str(), kPathSize);
+    return out;
+}
+
+char* FileGetPath(FileHandle handle, char* out) {
+    out[0] = 0;
+    if (FileCheckHandle(handle) < 0) return out;
+    return FileNameGetPath(FileGetFileName(handle), out);
+}
+
+char* FileGetFolder(FileHandle handle, char* out) {
+    out[0] = 0;
+    if (FileCheckHandle(handle) < 0) return out;
+    FolderGetText(FileGetFileName(handle)->folder, out);
+    return out;
+}
+
+char* FileGetName(FileHandle handle, char* out) {
+    out[0] = 0;
+    if (FileCheckHandle(handle) < 0) return out;
+    StrCopyBounded(out, FileGetFileName(handle)->name, kFileNameSize);
+    return out;
+}
+
+char* FileGetRelativeName(FileHandle handle, char* out, FileHandle base) {
+    char full[kPathSize], folder[kPathSize];
+    FileGetPath(handle, full);
+    if (base) FileGetFolder(base, folder);
+    else CurrentFolderGet(folder);
+    std::size_t n = std::strlen(folder);
+    if (n && StrEqualNoCaseN(full, folder, n)) StrCopyBounded(out, full + n, kPathSize);
+    else StrCopyBounded(out, full, kPathSize);
+    return out;
+}
+
+Flag16 PathFileExists(const char* path, FileKind kind) {
+    FileName parsed;
+    if (!FileNameParse(path, &parsed, kind)) return 0;
+    char full[kPathSize];
+    FileNameGetPath(&parsed, full);
+    return PathAccess(full, 0) == 0 ? 1 : 0;
+}
+
+FileHandle FileNewHandleFor(FileHandle base, const char* path, FileKind kind) {
+    char buf[kPathSize];
+    if (base) {
+        FileGetPath(base, buf);
+        if (!buf[0]) return 0;
+        if (!FileKindForced(kind)) PathSetKindExtension(buf, kind);
+        return FileNewHandleChecked(buf, kind);
+    }
+    if (path) return FileNewHandleChecked(path, kind);
+    if (!TempFileName(buf, nullptr)) return 0;
+    return FileNewHandleChecked(buf, 0);
+}
+
+void FileEnterFolder(FileHandle handle, char* saved) {
+    std::memset(saved, 0, 2 * kPathSize);
+    if (!FileGetFileName(handle)) {
+        FileCheckHandle(handle);
+        return;
+    }
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) && std::strlen(cwd) < static_cast<std::size_t>(kPathSize)) std::strcpy(saved, cwd);
+    char folder[kPathSize], os[kPathSize * 4];
+    FileGetFolder(handle, folder);
+    std::size_t n = std::strlen(folder);
+    if (n > 1 && folder[n - 1] == '/') folder[n - 1] = 0;
+    if (folder[0] && PathToOs(folder, os, sizeof os) && chdir(os) != 0) saved[0] = 0;
+}
+
+void FileLeaveFolder(const char* saved) {
+    if (saved && saved[0] && chdir(saved) != 0) {
+        // The saved folder is gone; nothing better to return to.
+    }
+}
+
+Flag16 PathFindCase(const char* path, char* out, std::size_t size) {
+    if (!path || !*path) return 0;
+    if (OsExists(path)) {
+        if (std::strlen(path) >= size) return 0;
+        std::strcpy(out, path);
+        return 1;
+    }
+    if (path[0] != '/') return 0;
+    std::string cur = "/";
+    const char* p = path;
+    while (*p) {
+        while (*p == '/') ++p;
+        if (!*p) break;
+        const char* end = p;
+        while (*end && *end != '/') end = StrNextChar(end);
+        std::string comp(p, static_cast<std::size_t>(end - p));
+        std::string candidate = cur + comp;
+        if (!OsExists(candidate.c_str())) {
+            char osDir[kPathSize * 4];
+            if (!PathToOs(cur.c_str(), osDir, sizeof osDir)) return 0;
+            DIR* dir = opendir(osDir);
+            if (!dir) return 0;
+            bool found = false;
+            while (struct dirent* ent = readdir(dir)) {
+                char entName[kPathSize];
+                if (!PathFromOs(ent->d_name, entName, sizeof entName)) continue;
+                if (StrEqualNoCase(entName, comp.c_str())) {
+                    candidate = cur + entName;
+                    found = true;
+                    break;
+                }
+            }
+            closedir(dir);
+            if (!found) return 0;
+        }
+        cur = candidate;
+        p = end;
+        if (*p) cur.push_back('/');
+    }
+    if (cur.size() >= size) return 0;
+    std::strcpy(out, cur.c_str());
+    return 1;
+}
+
+Flag16 PathToOs(const char* path, char* out, std::size_t size) {
+    return CsToUtf8(path, SysCharset(), out, size);
+}
+
+Flag16 PathFromOs(const char* osPath, char* out, std::size_t size) {
+    return CsFromUtf8(osPath, SysCharset(), out, size);
+}

@@ -1,0 +1,445 @@
+// The token cursor, the scanner and the keyword table.
+#include "kestrel/lexer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/messages.h"
+#include "core/strings.h"
+#include "kestrel/keyword_table.h"
+#include "kestrel/runstate.h"
+
+LexerState gLexer = {};
+
+namespace {
+
+constexpr MessageId kMsgExpected = 615;
+
+void (*gRecorder)(const ValueCell*) = nullptr;
+void (*gCompiledReader)() = nullptr;
+
+struct SortedKeywords {
+    KeywordEntry entries[700];
+    int count = 0;
+    int words = 0;
+    SortedKeywords() {
+        int n = 0;
+        for (int i = 0; i < kKeywordWordCount && n < 700; ++i) entries[n++] = kKeywordWords[i];
+        std::sort(entries, entries + n,
+                  [](const KeywordEntry& a, const KeywordEntry& b) { return std::strcmp(a.name, b.name) < 0; });
+        words = n;
+        for (int i = 0; i < kKeywordPunctuationCount && n < 700; ++i) entries[n++] = kKeywordPunctuation[i];
+        count = n;
+    }
+};
+
+const SortedKeywords& Keywords() {
+    static const SortedKeywords table;
+    return table;
+}
+
+bool IsTypeMark(int c) { return c == '$' || c == '@' || c == '%' || c == '!' || c == '&'; }
+
+// Characters that end a word (besides control characters and blank).
+bool IsWordDelimiter(unsigned char c) {
+    if (c <= ' ' || c == 127) return true;
+    return std::strchr("$@%!&\"'()*+,-./:;<=>?[\\]^`{|}", c) != nullptr;
+}
+
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+int KeywordSearch(const char* lowered) {
+    const SortedKeywords& k = Keywords();
+    int lo = 0, hi = k.words - 1;
+    while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        int c = std::strcmp(lowered, k.entries[mid].name);
+        if (c == 0) return mid;
+        if (c < 0)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
+    }
+    return -1;
+}
+
+void SetKeywordToken(int id) {
+    gLexer.token.type = kValKeyword;
+    gLexer.token.keyword = static_cast<std::uint16_t>(id);
+    gLexer.token.extra = 0;
+    gLexer.cursor = &gLexer.token;
+}
+
+void SetTextToken(int type) {
+    gLexer.token.type = static_cast<std::uint8_t>(type);
+    gLexer.token.ptr = gLexer.buffer;
+    gLexer.token.extra = 0;
+    gLexer.cursor = &gLexer.token;
+}
+
+}  // namespace
+
+const KeywordEntry* KeywordTable(int* count, int* wordCount) {
+    const SortedKeywords& k = Keywords();
+    if (count) *count = k.count;
+    if (wordCount) *wordCount = k.words;
+    return k.entries;
+}
+
+void LexSetRecorder(void (*record)(const ValueCell*)) { gRecorder = record; }
+void LexSetCompiledReader(void (*next)()) { gCompiledReader = next; }
+
+void LexBeginText(const char* text) {
+    gLexer.scan = text;
+    gLexer.fileReading = 0;
+    gLexer.cursor = nullptr;
+    gLexer.keywordIndex = -1;
+}
+
+// ---------------------------------------------------------------------------
+// Scanner
+
+const char* SkipSpaces(const char* text) {
+    if (!text) return nullptr;
+    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\f' || *text == '\r') ++text;
+    return *text ? text : nullptr;
+}
+
+int KeywordLookup(const char* text, int* length) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    std::size_t n = 0;
+    while (p[n] && !IsWordDelimiter(p[n])) {
+        if (StrIsLeadByte(reinterpret_cast<const char*>(p + n)) && p[n + 1])
+            n += 2;
+        else
+            n += 1;
+    }
+    if (IsTypeMark(p[n])) ++n;
+    if (length) *length = static_cast<int>(n);
+    std::size_t keep = n < static_cast<std::size_t>(kNameTokenMax) ? n : kNameTokenMax;
+    std::memcpy(gLexer.buffer, text, keep);
+    gLexer.buffer[keep] = '\0';
+    char lowered[kNameTokenMax + 1];
+    std::memcpy(lowered, gLexer.buffer, keep + 1);
+    StrLower(lowered);
+    int index = KeywordSearch(lowered);
+    gLexer.keywordIndex = static_cast<std::int16_t>(index);
+    if (index < 0) return kWantName;
+    return Keywords().entries[index].id;
+}
+
+int LexScanToken(const char* text, int* length) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    unsigned char c = p[0];
+    *length = 0;
+    if (ChrIsAlpha(c) && c < 128) return KeywordLookup(text, length);
+    if (IsDigit(c) || (c == '.' && IsDigit(p[1]))) {
+        // Digits, an optional fraction and an optional exponent (decimal only).
+        std::size_t n = 0;
+        while (IsDigit(p[n])) ++n;
+        if (p[n] == '.') {
+            ++n;
+            while (IsDigit(p[n])) ++n;
+        }
+        if (p[n] == 'e' || p[n] == 'E') {
+            std::size_t e = n + 1;
+            if (p[e] == '+' || p[e] == '-') ++e;
+            if (IsDigit(p[e])) {
+                while (IsDigit(p[e])) ++e;
+                n = e;
+            }
+        }
+        std::size_t keep = n < static_cast<std::size_t>(kTokenBufferSize - 1) ? n : kTokenBufferSize - 1;
+        std::memcpy(gLexer.buffer, text, keep);
+        gLexer.buffer[keep] = '\0';
+        *length = static_cast<int>(n);
+        return kWantNumber;
+    }
+    if (c == '&' && (p[1] == 'H' || p[1] == 'h') && IsHexDigit(p[2])) {
+        std::size_t n = 2;
+        unsigned long value = 0;
+        while (IsHexDigit(p[n])) {
+            int d = IsDigit(p[n]) ? p[n] - '0' : (ChrLower(p[n]) - 'a' + 10);
+            value = (value * 16 + static_cast<unsigned long>(d)) & 0xFFFFFFFFul;
+            ++n;
+        }
+        std::snprintf(gLexer.buffer, kTokenBufferSize, "%ld",
+                      static_cast<long>(static_cast<std::int32_t>(static_cast<std::uint32_t>(value))));
+        *length = static_cast<int>(n);
+        return kWantNumber;
+    }
+    if (c == '"') {
+        std::size_t in = 1, out = 0;
+        bool closed = false;
+        const std::size_t limit = kTokenBufferSize - 1;
+        while (p[in]) {
+            if (p[in] == '"') {
+                if (p[in + 1] == '"') {
+                    if (out >= limit) break;
+                    gLexer.buffer[out++] = '"';
+                    in += 2;
+                    continue;
+                }
+                closed = true;
+                ++in;
+                break;
+            }
+            bool lead = StrIsLeadByte(reinterpret_cast<const char*>(p + in)) && p[in + 1];
+            std::size_t w = lead ? 2 : 1;
+            if (out + w > limit) break;
+            std::memcpy(gLexer.buffer + out, p + in, w);
+            out += w;
+            in += w;
+        }
+        gLexer.buffer[out] = '\0';
+        if (!closed) {
+            ReportError(kSevError, 385, gLexer.buffer, nullptr);
+            ErrFlush(1);
+        }
+        *length = static_cast<int>(in);
+        return kWantString;
+    }
+    switch (c) {
+    case '#': *length = 1; return kKwHash;
+    case '&': *length = 1; return kKwConcat;
+    case '(': *length = 1; return kKwLParen;
+    case ')': *length = 1; return kKwRParen;
+    case '*': *length = 1; return kKwTimes;
+    case '+': *length = 1; return kKwPlus;
+    case ',': *length = 1; return kKwComma;
+    case '-': *length = 1; return kKwMinus;
+    case '.': *length = 1; return kKwDot;
+    case '/': *length = 1; return kKwDivide;
+    case ':': *length = 1; return kKwColon;
+    case ';': *length = 1; return kKwSemicolon;
+    case '=': *length = 1; return kKwEq;
+    case '?': *length = 1; return kKwQuestion;
+    case '[': *length = 1; return kKwLBracket;
+    case '\\': *length = 1; return kKwIntDiv;
+    case ']': *length = 1; return kKwRBracket;
+    case '^': *length = 1; return kKwPower;
+    case '{': *length = 1; return kKwLBrace;
+    case '}': *length = 1; return kKwRBrace;
+    case '\'': *length = 1; return kKwComment;
+    case '<':
+        *length = 2;
+        if (p[1] == '>') return kKwNe;
+        if (p[1] == '=') return kKwLe;
+        *length = 1;
+        return kKwLt;
+    case '>':
+        *length = 2;
+        if (p[1] == '=') return kKwGe;
+        *length = 1;
+        return kKwGt;
+    default:
+        break;
+    }
+    if (c == 26) return -1;
+    if (c <= ' ' || c == 127 || c == '$' || c == '@' || c == '%' || c == '!' || c == '`' || c == '|') {
+        *length = 1;
+        return kKwStrayChar;
+    }
+    return KeywordLookup(text, length);
+}
+
+// ---------------------------------------------------------------------------
+// Cursor
+
+Flag16 HaveToken() { return gLexer.cursor ? 1 : 0; }
+ValueCell* CurrentToken() { return gLexer.cursor; }
+
+KeywordId CurrentKeyword() {
+    if (!gLexer.cursor || gLexer.cursor->type != kValKeyword) return 0;
+    return static_cast<KeywordId>(gLexer.cursor->keyword);
+}
+
+void AdvanceToken() {
+    if (gRecorder && gLexer.cursor) gRecorder(gLexer.cursor);
+    if (GetRunMode() == 2) {
+        if (gCompiledReader)
+            gCompiledReader();
+        else
+            gLexer.cursor = nullptr;
+        return;
+    }
+    NextTextToken();
+}
+
+const char* KeywordText(int id) {
+    int count = 0;
+    const KeywordEntry* e = KeywordTable(&count, nullptr);
+    for (int i = 0; i < count; ++i)
+        if (e[i].id == id) return e[i].name;
+    return "";
+}
+
+Flag16 KeywordFlag(const ValueCell* token) {
+    if (!token || token->type != kValKeyword || token->keyword == 0) return 0;
+    int count = 0;
+    const KeywordEntry* e = KeywordTable(&count, nullptr);
+    for (int i = 0; i < count; ++i)
+        if (e[i].id == token->keyword) return e[i].statementFlag ? 1 : 0;
+    return 0;
+}
+
+Flag16 TestKeyword(int what) {
+    ValueCell* t = gLexer.cursor;
+    if (!t) return 0;
+    switch (t->type) {
+    case kValStringLit:
+        return what == kWantString ? 1 : 0;
+    case kValDecimal:
+    case kValInteger:
+    case kValSmallInt:
+    case kValFloat:
+        return what == kWantNumber ? 1 : 0;
+    case kValName:
+    case kValNameLit:
+        if (what == kWantName) return 1;
+        if (what == kWantString) {
+            t->type = t->type == kValName ? kValString : kValStringLit;
+            if (t->type == kValString) t->extra = -1;
+            return 1;
+        }
+        return 0;
+    case kValKeyword: {
+        if (t->keyword == what) return 1;
+        if (what != kWantName && what != kWantString) return 0;
+        if (GetRunMode() == 2) return 0;
+        const char* word = KeywordText(t->keyword);
+        if (!ChrIsAlpha(static_cast<unsigned char>(word[0]))) return 0;
+        if (gLexer.statementGuard && KeywordFlag(t)) return 0;
+        // The word itself, as the text the caller asked for. The buffer
+        // still holds the scanned word unless a later scan replaced it.
+        if (!StrEqualNoCase(gLexer.buffer, word)) StrCopyBounded(gLexer.buffer, word, sizeof gLexer.buffer);
+        SetTextToken(what == kWantName ? kValNameLit : kValStringLit);
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+void TokenText(const ValueCell* token, char* buffer, std::size_t size) {
+    if (!buffer || size == 0) return;
+    buffer[0] = '\0';
+    if (!token) return;
+    if (token->type == kValKeyword) {
+        if (token->keyword == kKwStrayChar)
+            StrCopyBounded(buffer, LoadResString(3600), size);
+        else
+            StrCopyBounded(buffer, KeywordText(token->keyword), size);
+        return;
+    }
+    ValueToPlainText(token, buffer, size, -1);
+}
+
+void ReportExpected(int what) {
+    char found[32];
+    TokenText(gLexer.cursor, found, sizeof found);
+    const char* expected = nullptr;
+    char expectedBuf[256];
+    if (what == kWantName)
+        expected = LoadResString(611);
+    else if (what == kWantString)
+        expected = LoadResString(612);
+    else if (what == kWantNumber)
+        expected = LoadResString(613);
+    else {
+        expected = KeywordText(what);
+        if (!expected[0]) expected = LoadResString(614);
+    }
+    StrCopyBounded(expectedBuf, expected, sizeof expectedBuf);
+    ReportError(kSevError, kMsgExpected, found, expectedBuf);
+    SkipStatement();
+}
+
+Flag16 ExpectKeyword(int what) {
+    if (TestKeyword(what)) {
+        AdvanceToken();
+        return 1;
+    }
+    ReportExpected(what);
+    return 0;
+}
+
+Flag16 RequireKeyword(int what) {
+    if (TestKeyword(what)) return 1;
+    ReportExpected(what);
+    return 0;
+}
+
+void SkipStatement() {
+    while (gLexer.cursor) {
+        if (gLexer.cursor->type == kValKeyword) {
+            if (KeywordFlag(gLexer.cursor)) return;
+            if (GetRunMode() == 2 && gLexer.cursor->keyword == kKwEndOfStatement) return;
+        }
+        AdvanceToken();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Identifiers
+
+Flag16 IsValidIdentifier(const char* text) {
+    if (!text || !text[0]) return 0;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    if (IsDigit(p[0]) || p[0] == '#') return 0;
+    for (std::size_t i = 0; p[i]; ++i) {
+        if (StrIsLeadByte(reinterpret_cast<const char*>(p + i)) && p[i + 1]) {
+            ++i;
+            continue;
+        }
+        unsigned char c = p[i];
+        if (ChrIsAlnum(c) || c == '#' || c == '_' || c == '~') continue;
+        if (IsTypeMark(c) && p[i + 1] == '\0') continue;
+        return 0;
+    }
+    return 1;
+}
+
+void MakeValidIdentifier(char* text) {
+    if (!text) return;
+    unsigned char* p = reinterpret_cast<unsigned char*>(text);
+    for (std::size_t i = 0; p[i]; ++i) {
+        if (StrIsLeadByte(reinterpret_cast<const char*>(p + i)) && p[i + 1]) {
+            ++i;
+            continue;
+        }
+        unsigned char c = p[i];
+        if (ChrIsAlnum(c) || c == '#' || c == '_' || c == '~') continue;
+        if (IsTypeMark(c) && p[i + 1] == '\0' && i > 0) continue;
+        p[i] = '_';
+    }
+    if (IsDigit(p[0]) || p[0] == '#' || IsTypeMark(p[0])) {
+        std::size_t n = std::strlen(text);
+        if (n == 32) n = 30;
+        std::memmove(text + 1, text, n);
+        text[0] = '_';
+        text[n + 1] = '\0';
+    }
+}
+
+Flag16 HandlerNameIndex(const char* name, int* index) {
+    if (!name) return 0;
+    for (int i = 0; i <= 12; ++i) {
+        int id = i <= 9 ? 6700 + i : 6716 + (i - 10);
+        if (StrEqualNoCase(name, LoadResString(id))) {
+            if (index) *index = i;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+NamedListNode* ListFindByName(const char* name, NamedListNode* list) {
+    for (NamedListNode* n = list; n; n = n->next)
+        if (StrEqualNoCase(n->name, name)) return n;
+    return nullptr;
+}

@@ -1,0 +1,410 @@
+// Reading tokens from statement text and from statement files (with the
+// include and define directives).
+#include <unistd.h>
+
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/file.h"
+#include "core/memory.h"
+#include "core/path.h"
+#include "core/strings.h"
+#include "kestrel/lexer.h"
+#include "kestrel/runstate.h"
+#include "kestrel/value.h"
+
+struct LexDefine {
+    LexDefine* next;
+    char name[32];
+    char* text;
+};
+
+struct LexIncludeEntry {
+    LexIncludeEntry* next;
+    FileHandle file;
+    long position;
+    std::int32_t line;
+    std::uint8_t depth;
+};
+
+namespace {
+
+constexpr FileKind kScriptSourceKind = 15;
+constexpr int kLineReadSize = kLineBufferSize - 1;  // at most 2,199 characters a line
+// A define can expand into another; a chain longer than this is taken as a
+// define that expands into itself.
+constexpr int kMaxExpansionsPerLine = 64;
+constexpr MessageId kMsgDefineTooLong = 1271;
+
+LexFileState* gFile = nullptr;
+long gLineStart = 0;
+bool gLineExpanded = false;
+
+template <class T>
+T* NewRecord() {
+    T* p = nullptr;
+    MemHandle h = nullptr;
+    if (!AllocHandle(sizeof(T), &h, &p)) return nullptr;
+    return p;
+}
+template <class T>
+void FreeRecord(T* p) {
+    MemHandle h = p;
+    FreeHandle(&h);
+}
+
+unsigned DefineHash(const char* name) {
+    std::uint32_t h = 0;
+    for (const signed char* p = reinterpret_cast<const signed char*>(name); *p; ++p) {
+        h = (h << 4) + static_cast<std::uint32_t>(static_cast<std::int32_t>(*p));
+        std::uint32_t g = h & 0xF0000000u;
+        if (g) {
+            h ^= g >> 24;
+            h &= ~0xF0000000u;
+        }
+    }
+    return h % 87u;
+}
+
+LexDefine* FindDefine(const char* upperName) {
+    if (!gFile) return nullptr;
+    for (LexDefine* d = gFile->defines[DefineHash(upperName)]; d; d = d->next)
+        if (StrEqualNoCase(d->name, upperName)) return d;
+    return nullptr;
+}
+
+void SyncFrame() {
+    IncludeFrame* frame = CurrentIncludeFrame();
+    if (frame && gFile) {
+        frame->file = gFile->file;
+        frame->line = gFile->line;
+    }
+}
+
+// Leaves an included file; false when the main file has ended.
+bool LeaveFile() {
+    LexIncludeEntry* top = gFile->includes;
+    if (!top) return false;
+    FileRelease(gFile->file);
+    gFile->file = top->file;
+    gFile->line = top->line;
+    gFile->depth = top->depth;
+    FileStreamSeek(gFile->file, top->position, 0);
+    gFile->includes = top->next;
+    FreeRecord(top);
+    SyncFrame();
+    return true;
+}
+
+bool ReadNextLine() {
+    for (;;) {
+        long start = FileStreamTell(gFile->file);
+        char* line = FileStreamReadLine(gFile->lineBuffer, kLineReadSize + 1, gFile->file);
+        if (!line || gFile->lineBuffer[0] == 26) {
+            if (!LeaveFile()) return false;
+            continue;
+        }
+        ++gFile->line;
+        ++gFile->line2;
+        SyncFrame();
+        std::size_t n = std::strlen(gFile->lineBuffer);
+        gFile->longLine = (n >= static_cast<std::size_t>(kLineReadSize) && gFile->lineBuffer[n - 1] != '\n') ? 1 : 0;
+        if (gFile->lineBuffer[0] == '!' || gFile->lineBuffer[0] == '\'') continue;
+        gLineStart = start;
+        gLineExpanded = false;
+        gLexer.scan = gFile->lineBuffer;
+        return true;
+    }
+}
+
+bool PathHasFolder(const char* path) { return std::strchr(path, '/') || std::strchr(path, '\\'); }
+
+void ProgramFolderPath(const char* name, char* out, std::size_t size) {
+    char exe[kPathSize] = {0};
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) {
+        out[0] = '\0';
+        return;
+    }
+    exe[n] = '\0';
+    char* slash = std::strrchr(exe, '/');
+    if (slash) slash[1] = '\0';
+    if (std::strlen(exe) + std::strlen(name) + 1 > size) {
+        out[0] = '\0';
+        return;
+    }
+    std::strcpy(out, exe);
+    std::strcat(out, name);
+}
+
+void HandleInclude() {
+    const char* p = SkipSpaces(gLexer.scan);
+    int length = 0;
+    int kind = p ? LexScanToken(p, &length) : 0;
+    if (kind != kWantString) {
+        ReportError(kSevError, 383, nullptr, nullptr);
+        ErrFlush(1);
+        return;
+    }
+    char path[kPathSize];
+    if (std::strlen(gLexer.buffer) >= sizeof path) {
+        ReportError(kSevError, 383, gLexer.buffer, nullptr);
+        ErrFlush(1);
+        return;
+    }
+    StrCopyBounded(path, gLexer.buffer, sizeof path);
+    PathFixSeparators(path);
+    bool bare = !PathHasFolder(path);
+    char original[kPathSize];
+    StrCopyBounded(original, path, sizeof original);
+    PathResolveRelative(path, gFile->file);
+    if (bare && !PathFileExists(path, kScriptSourceKind)) {
+        char alt[kPathSize];
+        ProgramFolderPath(original, alt, sizeof alt);
+        if (alt[0] && PathFileExists(alt, kScriptSourceKind)) StrCopyBounded(path, alt, sizeof path);
+    }
+    // A file that is already being read is refused by the file layer, so an
+    // include cannot recurse into itself.
+    FileHandle h = FileNewHandleChecked(path, kScriptSourceKind);
+    if (h <= 0) {
+        ErrFlush(1);
+        return;
+    }
+    if (FileOpenStream(h, kFileAccessRead, nullptr) <= 0) {
+        FileRelease(h);
+        ErrFlush(1);
+        return;
+    }
+    LexIncludeEntry* e = NewRecord<LexIncludeEntry>();
+    if (!e) {
+        FileRelease(h);
+        ErrFlush(1);
+        return;
+    }
+    e->file = gFile->file;
+    e->position = FileStreamTell(gFile->file);
+    e->line = gFile->line;
+    e->depth = gFile->depth;
+    e->next = gFile->includes;
+    gFile->includes = e;
+    gFile->file = h;
+    gFile->line = 0;
+    gFile->line2 = 0;
+    ++gFile->filesEntered;
+    gFile->depth = gFile->filesEntered;
+    SyncFrame();
+    if (gFile->keepNames) {
+        std::uint32_t used = GetHandleSize(&gFile->names);
+        std::uint32_t have = 0;
+        if (gFile->names) {
+            // Names are packed one after another; find the end of the last.
+            const char* base = static_cast<const char*>(gFile->names);
+            for (int i = 0; i < gFile->nameCount; ++i) have += static_cast<std::uint32_t>(std::strlen(base + have)) + 1;
+        }
+        std::uint32_t need = have + static_cast<std::uint32_t>(std::strlen(path)) + 1;
+        void* p2 = nullptr;
+        if (need <= used || ResizeHandle(need, &gFile->names, &p2)) {
+            std::strcpy(static_cast<char*>(gFile->names) + have, path);
+            ++gFile->nameCount;
+        }
+    }
+}
+
+// Returns false when the lexer is to stop with no token.
+bool HandleDefine() {
+    const char* p = SkipSpaces(gLexer.scan);
+    int length = 0;
+    int kind = p ? LexScanToken(p, &length) : 0;
+    if (kind != kWantName) {
+        char text[64] = {0};
+        if (p && kind != 0) StrCopyBounded(text, gLexer.buffer, sizeof text);
+        ReportError(kSevError, 1269, text, nullptr);
+        ErrFlush(1);
+        return true;
+    }
+    char name[32];
+    StrCopyBounded(name, gLexer.buffer, sizeof name);
+    StrUpper(name);
+    const char* rest = SkipSpaces(p + length);
+    if (!rest) {
+        ReportError(kSevError, 1296, name, nullptr);
+        return false;
+    }
+    // The text ends at a comment mark outside double-quoted strings.
+    std::size_t n = 0;
+    bool quoted = false;
+    for (; rest[n]; ++n) {
+        char c = rest[n];
+        if (c == '"') {
+            if (quoted && rest[n + 1] == '"') {
+                ++n;
+                continue;
+            }
+            quoted = !quoted;
+            continue;
+        }
+        if (!quoted && (c == '\'' || c == '!')) break;
+    }
+    while (n > 0 && static_cast<unsigned char>(rest[n - 1]) <= ' ') --n;
+    if (FindDefine(name)) {
+        ReportError(kSevError, 381, name, nullptr);
+        ErrFlush(1);
+        return true;
+    }
+    LexDefine* d = NewRecord<LexDefine>();
+    if (!d) return true;
+    MemHandle h = nullptr;
+    if (!AllocHandle(static_cast<std::uint32_t>(n + 1), &h, &d->text)) {
+        FreeRecord(d);
+        return true;
+    }
+    std::memcpy(d->text, rest, n);
+    d->text[n] = '\0';
+    StrCopyBounded(d->name, name, sizeof d->name);
+    unsigned bucket = DefineHash(name);
+    d->next = gFile->defines[bucket];
+    gFile->defines[bucket] = d;
+    return true;
+}
+
+// Replaces the name just scanned by its define's text; false when the result
+// does not fit the line buffer.
+bool ExpandDefine(const LexDefine* d) {
+    char next[kLineBufferSize];
+    std::size_t textLen = std::strlen(d->text);
+    std::size_t restLen = gLexer.scan ? std::strlen(gLexer.scan) : 0;
+    if (textLen + 1 + restLen >= sizeof next) return false;
+    std::memcpy(next, d->text, textLen);
+    next[textLen] = ' ';
+    std::memcpy(next + textLen + 1, gLexer.scan ? gLexer.scan : "", restLen + 1);
+    std::memcpy(gFile->lineBuffer, next, textLen + 1 + restLen + 1);
+    gLexer.scan = gFile->lineBuffer;
+    gLineExpanded = true;
+    return true;
+}
+
+}  // namespace
+
+LexFileState* LexCurrentFile() { return gFile; }
+void LexSetCurrentFile(LexFileState* state) {
+    gFile = state;
+    gLexer.fileReading = state ? 1 : 0;
+}
+
+void LexBeginFile(LexFileState* state, FileHandle file, std::int32_t linesRead) {
+    std::memset(state, 0, sizeof *state);
+    state->file = file;
+    state->line = linesRead;
+    gFile = state;
+    gLexer.fileReading = 1;
+    gLexer.scan = nullptr;
+    gLexer.cursor = nullptr;
+    SyncFrame();
+}
+
+void LexEndFile(LexFileState* state) {
+    if (!state) return;
+    while (state->includes) {
+        LexIncludeEntry* top = state->includes;
+        FileRelease(state->file);
+        state->file = top->file;
+        state->includes = top->next;
+        FreeRecord(top);
+    }
+    for (auto& bucket : state->defines) {
+        while (bucket) {
+            LexDefine* d = bucket;
+            bucket = d->next;
+            MemHandle h = d->text;
+            FreeHandle(&h);
+            FreeRecord(d);
+        }
+    }
+    FreeHandle(&state->names);
+    state->nameCount = 0;
+    if (gFile == state) {
+        gFile = nullptr;
+        gLexer.fileReading = 0;
+        gLexer.scan = nullptr;
+    }
+}
+
+int NextTextToken() {
+    gLexer.cursor = nullptr;
+    int expansions = 0;
+    const bool file = gLexer.fileReading && gFile;
+    for (;;) {
+        if (!gLexer.scan) {
+            if (!file) return 0;
+            if (!ReadNextLine()) return 0;
+            expansions = 0;
+        }
+        const char* p = SkipSpaces(gLexer.scan);
+        if (!p) {
+            gLexer.scan = nullptr;
+            continue;
+        }
+        int length = 0;
+        int kind = LexScanToken(p, &length);
+        if (kind == -1) {
+            gLexer.scan = nullptr;
+            continue;
+        }
+        gLexer.scan = p + length;
+        if (kind == kWantName) {
+            if (file) {
+                char upper[32];
+                StrCopyBounded(upper, gLexer.buffer, sizeof upper);
+                StrUpper(upper);
+                const LexDefine* d = FindDefine(upper);
+                if (d) {
+                    if (++expansions > kMaxExpansionsPerLine || !ExpandDefine(d)) {
+                        ReportError(kSevError, kMsgDefineTooLong, d->name, nullptr);
+                        ErrFlush(1);
+                        gLexer.scan = nullptr;
+                    }
+                    continue;
+                }
+            }
+            gLexer.token.type = kValNameLit;
+            gLexer.token.ptr = gLexer.buffer;
+            gLexer.token.extra = 0;
+        } else if (kind == kWantString) {
+            gLexer.token.type = kValStringLit;
+            gLexer.token.ptr = gLexer.buffer;
+            gLexer.token.extra = 0;
+        } else if (kind == kWantNumber) {
+            double x = 0;
+            ValueParseDouble(gLexer.buffer, &x, 0);
+            gLexer.token.type = kValDecimal;
+            gLexer.token.num = x;
+            gLexer.token.extra = 0;
+        } else if (file && kind == kKwInclude) {
+            HandleInclude();
+            gLexer.scan = nullptr;
+            continue;
+        } else if (file && kind == kKwDefine) {
+            bool go = HandleDefine();
+            gLexer.scan = nullptr;
+            if (!go) return 0;
+            continue;
+        } else if (kind == kKwComment) {
+            gLexer.scan = nullptr;
+            continue;
+        } else {
+            gLexer.token.type = kValKeyword;
+            gLexer.token.keyword = static_cast<std::uint16_t>(kind);
+            gLexer.token.extra = 0;
+        }
+        gLexer.cursor = &gLexer.token;
+        if (file && gFile->longLine && !gLineExpanded) {
+            // The rest of an overlong line is read again as a line of its own.
+            long offset = static_cast<long>(gLexer.scan - gFile->lineBuffer);
+            FileStreamSeek(gFile->file, gLineStart + offset, 0);
+            --gFile->line;
+            gLexer.scan = nullptr;
+        }
+        if (gLexer.token.type == kValKeyword && KeywordFlag(&gLexer.token)) ErrMarkStatement();
+        return 1;
+    }
+}

@@ -1,0 +1,105 @@
+// Note, Print, WFS Refresh Table and Set File Timeout.
+#include "kestrel/statements.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/file.h"
+#include "core/memory.h"
+#include "frame/boxes.h"
+#include "kestrel/clauses.h"
+#include "kestrel/expr.h"
+#include "kestrel/kwids.h"
+#include "kestrel/lexer.h"
+#include "kestrel/msgids.h"
+
+namespace {
+
+void StdoutPrint(const char* text) {
+    std::fputs(text, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void (*gPrintOutput)(const char*) = StdoutPrint;
+
+bool IsArrayValue(const ValueCell& v) { return v.type == kValArray || v.type == kValArray2; }
+
+}  // namespace
+
+void SetPrintOutput(void (*output)(const char* text)) { gPrintOutput = output ? output : StdoutPrint; }
+
+Flag16 NoteStatement() {
+    AdvanceToken();
+    ValueCell value;
+    std::memset(&value, 0, sizeof value);
+    if (!EvaluateExpressionText(&value, 0)) {
+        FreeValue(&value);
+        return 0;
+    }
+    if (IsArrayValue(value)) {
+        ReportError(kSevError, kMsgBadType);
+        return 0;
+    }
+    char text[300];
+    ValueToPlainText(&value, text, sizeof text, -1);
+    FreeValue(&value);
+    ShowWarningBox(text);
+    return 1;
+}
+
+Flag16 PrintStatement() {
+    AdvanceToken();
+    if (TestKeyword(kKwHash)) {
+        ReportError(kSevError, kMsgNotAvailable, "Print #");
+        return 0;
+    }
+    ValueCell value;
+    std::memset(&value, 0, sizeof value);
+    if (!EvaluateExpressionText(&value, 0)) {
+        FreeValue(&value);
+        ReportError(kSevError, kMsgPrintFailed);
+        return 0;
+    }
+    if (IsArrayValue(value)) {
+        ReportError(kSevError, kMsgBadType);
+        return 0;
+    }
+    int width = ValueDisplayWidth(&value);
+    if (width < 1) width = 1;
+    if (width > 32767) width = 32767;
+    MemHandle handle = nullptr;
+    char* text = nullptr;
+    Flag16 ok = AllocHandle(static_cast<std::uint32_t>(width + 1), &handle, &text);
+    if (ok) {
+        ValueToPlainText(&value, text, static_cast<std::size_t>(width + 1), -1);
+        gPrintOutput(text);
+        FreeHandle(&handle);
+    }
+    FreeValue(&value);
+    return ok;
+}
+
+Flag16 WfsStatement() {
+    AdvanceToken();
+    if (!TestKeyword(kIdRefresh)) return 0;
+    AdvanceToken();
+    if (!ExpectKeyword(kIdTable)) return 0;
+    char name[32];
+    if (!ParseNameExpr(name)) return 0;
+    // Open tables and their WFS links are kept by the table engine.
+    ReportError(kSevError, kMsgNotAvailable, "WFS Refresh Table");
+    return 0;
+}
+
+Flag16 SetFileTimeoutStmt() {
+    // Entered on "file" (the Set dispatcher consumed "set").
+    AdvanceToken();
+    if (!ExpectKeyword(kIdTimeout)) return 0;
+    std::int32_t seconds = 0;
+    if (!ParseIntExpr(&seconds)) return 0;
+    if (seconds < 0) seconds = 0;
+    FileSetShareRetryPeriod(seconds);
+    return 1;
+}

@@ -1,0 +1,229 @@
+// The shared no-argument handler and the system, session and program functions.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+#include "coordsys/units.h"
+#include "core/csname_min.h"
+#include "core/charset.h"
+#include "core/dates.h"
+#include "core/errors.h"
+#include "core/messages.h"
+#include "core/path.h"
+#include "core/strings.h"
+#include "frame/boxes.h"
+#include "frame/startup.h"
+#include "geometry/mapobject.h"
+#include "kestrel/cmdinfo.h"
+#include "kestrel/runstate.h"
+#include "kestrel_lib/apprec.h"
+#include "kestrel_lib/fnargs.h"
+#include "kestrel_lib/fnfamilies.h"
+#include "kestrel_lib/fnstyles.h"
+#include "kestrel_lib/fntime.h"
+#include "kestrel_lib/sessioncs.h"
+
+namespace {
+
+constexpr MessageId kMsgUnknownUnit = 606;
+constexpr MessageId kMsgNoDialog = 842;
+constexpr MessageId kMsgNoDialogHandler = 843;
+constexpr int kErrorTextMax = 2048;
+constexpr int kAskPromptMax = 299;
+
+bool IsFolder(const char* path) {
+    struct stat st {};
+    return path && *path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string WithTrailingSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
+std::string ProgramDir() {
+    const char* f = ProgramFolder();
+    return WithTrailingSlash(f ? f : "");
+}
+
+// The folder the user's files live in; the program folder when unknown.
+std::string HomeDir() {
+    const char* home = std::getenv("HOME");
+    if (IsFolder(home)) return WithTrailingSlash(home);
+    return ProgramDir();
+}
+
+std::string ApplicationDir() {
+    AppRec* app = RunningApp();
+    if (!app || !app->programPath[0]) return "";
+    std::string p = app->programPath;
+    std::size_t cut = p.find_last_of('/');
+    return cut == std::string::npos ? std::string() : p.substr(0, cut + 1);
+}
+
+}  // namespace
+
+Flag16 BiNoArgs(ValueCell** top, const BuiltinFunctionRec* row) {
+    FnCall call(top, row);
+    ValueCell* cell = call.Result();
+    // The free top cell owns nothing yet.
+    *cell = ValueCell{};
+    cell->type = static_cast<std::uint8_t>(BuiltinResultType(row));
+    switch (call.Id()) {
+        case 1033: return FnSetSmallInt(cell, static_cast<std::int16_t>(ErrFirstCode()));
+        case 1034: {
+            char text[kErrorTextMax];
+            text[0] = 0;
+            ErrCollectText(1, text, kErrorTextMax);
+            return FnSetText(cell, text);
+        }
+        case 261: return FnSetInt(cell, FnTimerSeconds());
+        case 1041:
+            if (GetRunMode() != kRunProgram) {
+                *cell = ValueCell{};
+                return 0;
+            }
+            // Script dialogs are not built yet, so no dialog is ever active.
+            ReportError(kSevError, kMsgNoDialogHandler, call.Name());
+            *cell = ValueCell{};
+            return 0;
+        case 2057:
+            // Reading the current pen makes the border pen equal to it.
+            CurrentStyles.borderPen = CurrentStyles.linePen;
+            return FnMakePen(cell, CurrentStyles.linePen);
+        case 3122: return FnMakePen(cell, CurrentStyles.linePen);
+        case 3121: return FnMakePen(cell, CurrentStyles.borderPen);
+        case 2058: return FnMakeBrush(cell, CurrentStyles.brush);
+        case 2059: return MakeSymbolValue(&CurrentStyles.symbol, cell);
+        case 2060: return MakeFontValue(&CurrentStyles.font, cell);
+        case 1285: return FnSetText(cell, ProgramDir().c_str());
+        case 1286: return FnSetText(cell, HomeDir().c_str());
+        case 1291: return FnSetText(cell, ApplicationDir().c_str());
+        default:
+            // FrontWindow, NumTables, NumWindows, NumAllWindows: the window and
+            // table registries are not built yet.
+            *cell = ValueCell{};
+            return FnNotAvailable(call);
+    }
+}
+
+Flag16 BiCommandInfoTime(ValueCell** top, const BuiltinFunctionRec* row) {
+    FnCall call(top, row);
+    std::int16_t n = 0;
+    if (!FnArgSmallInt(call, 1, &n)) return 0;
+    if (call.Id() == 264) {
+        char text[32];
+        FnTimeText(n, text, sizeof text);
+        return FnSetText(call.Result(), text);
+    }
+    ValueCell value{};
+    if (!GetCommandInfo(&value, n)) {
+        FreeValue(&value);
+        return FnOutOfRange(call, 1);
+    }
+    FnSetCell(call.Result(), &value);
+    return 1;
+}
+
+Flag16 BiUBound(ValueCell** top, const BuiltinFunctionRec* row) {
+    FnCall call(top, row);
+    ValueCell* cell = call.Arg(1);
+    if (cell->type != kValVarRef || !cell->ptr) return FnBadArg(call, 1);
+    const ValueCell* target = static_cast<const ValueCell*>(cell->ptr) + cell->extra;
+    if (target->type != kValArray && target->type != kValArray2) return FnBadArg(call, 1);
+    // The array cell's layout belongs to the variables code, which does not
+    // publish it yet.
+    return FnNotAvailable(call);
+}
+
+Flag16 BiSystemInfo(ValueCell** top, const BuiltinFunctionRec* row) {
+    FnCall call(top, row);
+    std::int16_t attr = 0;
+    if (!FnArgSmallInt(call, 1, &attr)) return 0;
+    ValueCell* cell = call.Result();
+    AppRec* app = RunningApp();
+    switch (attr) {
+        case 1: return FnSetSmallInt(cell, 1);
+        case 2: return FnSetSmallInt(cell, SyntaxVersion());
+        case 3: return FnSetSmallInt(cell, 780);
+        case 4: return FnSetLogical(cell, true);
+        case 5: return FnSetText(cell, CsName(SysCharset()));
+        case 6: return FnSetLogical(cell, false);
+        case 10:
+            if (!app) return FnNotAvailable(call);
+            return FnSetText(cell, LoadResString(app->neutralNumbers ? 6902 : 6900));
+        case 11: {
+            std::int16_t flag = app ? app->dateFormatFlag : DateGetFormatFlag();
+            return FnSetText(cell, LoadResString(flag ? 6901 : 6900));
+        }
+        // No digitizer is supported on this platform.
+        case 12:
+        case 13: return FnSetLogical(cell, false);
+        case 14: return FnSetSmallInt(cell, 2);
+        case 16: return FnSetInt(cell, 200);
+        case 7:
+        case 8:
+        case 9:
+        case 15:
+        case 17: return FnNotAvailable(call);
+    }
+    return FnOutOfRange(call, 1);
+}
+
+Flag16 BiAsk(ValueCell** top, const BuiltinFunctionRec* row) {
+    FnCall call(top, row);
+    const char *prompt = nullptr, *ok = nullptr, *cancel = nullptr;
+    if (!FnArgText(call, 1, &prompt) || !FnArgText(call, 2, &ok) || !FnArgText(call, 3, &cancel)) return 0;
+    char text[kAskPromptMax + 1];
+    StrCopyBounded(text, prompt, sizeof text);
+    std::string okText = ok, cancelText = cancel;
+    int answer = AskUser(okText.c_str(), cancelText.c_str(), nullptr, text);
+    return FnSetLogical(call.Result(), answer == 0);
+}
+
+Flag16 BiUnitName(ValueCell** top, const BuiltinFunctionRec* row) {
+    FnCall call(top, row);
+    const char* name = nullptr;
+    if (!FnArgText(call, 1, &name)) return 0;
+    std::int16_t unit = 0;
+    if (!UnitParseShortName(name, &unit)) {
+        ReportError(kSevError, kMsgUnknownUnit, name);
+        return 0;
+    }
+    int base = call.Id() == 1054 ? 5100 : 5300;
+    char text[256];
+    StrCopyBounded(text, LoadResString(base + unit), sizeof text);
+    return FnSetText(call.Result(), text);
+}
+
+Flag16 BiSessionInfo(ValueCell** top, const BuiltinFunctionRec* row) {
+    FnCall call(top, row);
+    std::int16_t attr = 0;
+    if (!FnArgSmallInt(call, 1, &attr)) return 0;
+    if (attr == 1) return FnNotAvailable(call);  // CoordSys clause text is not built yet
+    if (attr >= 2 && attr <= 4) {
+        static const int kKinds[] = {kUnitKindDistance, kUnitKindArea, kUnitKindPaper};
+        char name[64];
+        UnitShortName(GetCurrentUnits(kKinds[attr - 2]), name, sizeof name);
+        return FnSetText(call.Result(), name);
+    }
+    return FnOutOfRange(call, 1);
+}
+
+Flag16 BiReadControlValue(ValueCell** top, const BuiltinFunctionRec* row) {
+    FnCall call(top, row);
+    // Script dialogs are not built yet: no dialog is ever active.
+    ReportError(kSevError, kMsgNoDialog, call.Name());
+    return 0;
+}
+
+Flag16 BiMenuItemInfo(ValueCell** top, const BuiltinFunctionRec* row) {
+    FnCall call(top, row);
+    return FnNotAvailable(call);
+}
+
+Flag16 BiChooseProjection(ValueCell** top, const BuiltinFunctionRec* row) {
+    FnCall call(top, row);
+    return FnNotAvailable(call);
+}

@@ -1,0 +1,3 @@
+#pragma once
+// The brush fill patterns that the style pickers offer.
+int BrushPatternCount();

@@ -1,0 +1,45 @@
+#pragma once
+// Positioning an open table on a row: loading the row buffers of its base
+// tables, mapping rows of derived tables to and from their base rows, and the
+// cursor moves of the Fetch statement.
+#include <cstdint>
+
+#include "core/types.h"
+
+struct TableRec;
+struct BaseTableRec;
+struct MapObject;
+
+enum : int { kFetchNext = 1, kFetchPrev = 2, kFetchFirst = 3, kFetchLast = 4, kFetchRow = 5 };
+
+Flag16 FetchRow(TableRec* table, int mode, std::int32_t rowNumber, std::int32_t* outRowId,
+                std::int16_t* outSelected, std::int16_t* outEnd);
+Flag16 BaseTableLoadRow(BaseTableRec* baseTable, std::int32_t row);
+void TableClearRowBuffers(TableRec* table);
+Flag16 TableIsServerDirect(const TableRec* table);
+Flag16 BaseTableEditRow(BaseTableRec* baseTable, std::int32_t row, std::int16_t* outPresent);
+std::int32_t TableObjectRowOf(TableRec* table, std::int32_t row);
+std::int32_t TableBaseRowOf(TableRec* table, std::int32_t row, BaseTableRec* baseTable);
+BaseTableRec* BaseTableOf(TableRec* table);
+int BaseTableOwnerKind(const BaseTableRec* baseTable);
+Flag16 TableHasPendingEdit(const TableRec* table);
+std::int32_t TableCurrentBase(TableRec* table, BaseTableRec** outBase);
+std::int32_t TableFindDerivedRow(TableRec* table, std::int32_t baseRow, BaseTableRec* baseTable);
+Flag16 FetchRowByBaseRow(TableRec* table, std::int32_t baseRow);
+Flag16 FetchStatementMove(const char* alias, int mode, std::int32_t n);
+Flag16 FetchStatementMoveTable(TableRec* table, int mode, std::int32_t n);
+
+struct RowPosition {
+    void* link;
+    TableRec* table;
+    std::int32_t row;
+};
+void RowPositionSave(RowPosition* record, TableRec* table);
+Flag16 RowPositionRestore(RowPosition* record);
+void ReacquireAppTables();
+void AppTablePositionsForget(TableRec* table);
+
+void ObjectKindText(const MapObject* object, char* buffer, std::size_t size);
+
+// Set by every FetchRow; the frame's idle check reads and clears it.
+extern std::int16_t TableActivityFlag;
