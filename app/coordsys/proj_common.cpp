@@ -213,8 +213,8 @@ const ProjRoutines kTypes[32] = {
     ROW(Proj25Scale, 25, 25),
     ROW(Proj10Scale, 10, 0),
     ROW(ProjConstScale, 27, 4),
-    ROW(Proj4Scale, 4, 4),
     ROW(ProjConstScale, 5, 4),
+    ROW(Proj4Scale, 4, 4),
     ROW(ProjConstScale, 30, 8),
     ROW(Proj31Scale, 31, 4),
 };

@@ -72,6 +72,8 @@ DPoint EvalTable(const double* t, double x, double y) {
 
 inline DPoint ClampInto(const DRect& r, double x, double y) { return Pt(Lim(x, r.x1, r.x2), Lim(y, r.y1, r.y2)); }
 
+constexpr double kAtanhLimit = 0.9999999999;
+
 struct NSeries {
     double n, A, beta[4], delta[4];
 };
@@ -115,7 +117,8 @@ inline void NSeriesForward(const double* v, double lam, double phi, double* x, d
     double e = v[14];
     double Q = std::asinh(std::tan(phi)) - e * std::atanh(e * std::sin(phi));
     double beta = std::atan(std::sinh(Q));
-    double etaP = std::atanh(std::cos(beta) * std::sin(lam - v[1]));
+    // 90 degrees from the central meridian on the equator is at infinity.
+    double etaP = std::atanh(Lim(std::cos(beta) * std::sin(lam - v[1]), -kAtanhLimit, kAtanhLimit));
     double xiP = AsinL(std::sin(beta) * std::cosh(etaP));
     double xi = xiP, eta = etaP;
     for (int k = 1; k <= 4; ++k) {
@@ -152,7 +155,9 @@ inline void SeriesInverse(const double* v, double x, double y, double* lam, doub
 
 inline void NSeriesInverse(const double* v, double x, double y, double* lam, double* phi) {
     double e = v[14];
-    double xi = y / v[7], eta = x / v[7];
+    // Beyond |eta| = 10 the point is far outside any transverse Mercator
+    // map; limiting it keeps the hyperbolic terms finite.
+    double xi = y / v[7], eta = Lim(x / v[7], -10.0, 10.0);
     double xiP = xi, etaP = eta;
     for (int k = 1; k <= 4; ++k) {
         xiP -= v[7 + k] * std::sin(2 * k * xi) * std::cosh(2 * k * eta);

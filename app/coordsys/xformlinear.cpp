@@ -13,12 +13,6 @@ namespace {
 
 constexpr std::int32_t kLimitBase = 1073741823;
 
-std::int32_t ClampBillion(std::int64_t v) {
-    if (v > kCoordLimit) return kCoordLimit;
-    if (v < -kCoordLimit) return -kCoordLimit;
-    return static_cast<std::int32_t>(v);
-}
-
 std::int32_t ToCoordInt(double v) {
     if (!(v > -1e9)) return v != v ? 0 : -kCoordLimit;
     if (v >= 1e9) return kCoordLimit;
@@ -36,57 +30,40 @@ std::int32_t Limit(std::int32_t extent) {
     return static_cast<std::int32_t>(kLimitBase / (a == 0 ? 1 : a));
 }
 
-// Data to view on one axis.
-std::int32_t DataToViewAxis(std::int32_t v, std::int32_t dataOrigin, std::int32_t dataSize, std::int32_t devOrigin,
-                            std::int32_t devSize, std::int32_t devLimit) {
-    std::int64_t d = static_cast<std::int64_t>(v) - dataOrigin;
-    std::int64_t w = dataSize;
-    while (std::llabs(d) > devLimit && w != 0) {
-        d >>= 1;
-        w >>= 1;
+// Rounded quotient, halves away from zero, of a 128-bit product.
+std::int64_t DivRoundWide(__int128 num, std::int64_t den) {
+    if (den == 0) return 0;
+    if (den < 0) {
+        num = -num;
+        den = -den;
     }
-    if (w == 0) {
-        // The data extent is too small to halve with the numerator; the
-        // floating-point form gives the same mapping without dividing by 0.
-        const double r = (static_cast<double>(v) - dataOrigin) * devSize / dataSize + devOrigin;
-        return RoundToInt(r);
-    }
-    const std::int32_t q = DivRound(static_cast<std::int32_t>(d * devSize), static_cast<std::int32_t>(w));
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(q) + static_cast<std::uint32_t>(devOrigin));
+    const __int128 half = den / 2;
+    const __int128 q = num >= 0 ? (num + half) / den : -((-num + half) / den);
+    if (q > INT64_MAX) return INT64_MAX;
+    if (q < INT64_MIN) return INT64_MIN;
+    return static_cast<std::int64_t>(q);
 }
 
-// View to data on one axis.
+// Data to view on one axis. The product is formed in 128 bits, so no
+// halving (and no loss of the low bits) is needed; far points saturate
+// rather than wrap to the other side of the window.
+std::int32_t DataToViewAxis(std::int32_t v, std::int32_t dataOrigin, std::int32_t dataSize, std::int32_t devOrigin,
+                            std::int32_t devSize) {
+    const std::int64_t d = static_cast<std::int64_t>(v) - dataOrigin;
+    const std::int64_t q = DivRoundWide(static_cast<__int128>(d) * devSize, dataSize);
+    const __int128 r = static_cast<__int128>(q) + devOrigin;
+    return Saturate32(r > INT64_MAX ? INT64_MAX : (r < INT64_MIN ? INT64_MIN : static_cast<std::int64_t>(r)));
+}
+
+// View to data on one axis, clamped to the integer coordinate range.
 std::int32_t ViewToDataAxis(std::int32_t v, std::int32_t devOrigin, std::int32_t devSize, std::int32_t dataOrigin,
-                            std::int32_t dataSize, std::int32_t dataLimit) {
+                            std::int32_t dataSize) {
     const std::int64_t d = static_cast<std::int64_t>(v) - devOrigin;
-    std::int64_t magnitude = std::llabs(d);
-    std::int64_t w = dataSize;
-    std::int64_t f = 1;
-    while (magnitude > dataLimit) {
-        magnitude >>= 1;
-        w >>= 1;
-        f <<= 1;
-    }
-    if (w == 0) {
-        // Too far outside to halve: the floating-point form of the same mapping.
-        double r = static_cast<double>(d) * dataSize / devSize + dataOrigin;
-        if (r > 1e9) r = 1e9;
-        if (r < -1e9) r = -1e9;
-        return RoundToInt(r);
-    }
-    const std::int64_t product = d * w;
-    std::int32_t q;
-    if (product > INT32_MAX || product < INT32_MIN)
-        q = RoundToInt(static_cast<double>(product) / devSize);
-    else
-        q = DivRound(static_cast<std::int32_t>(product), devSize);
-    if (std::llabs(static_cast<std::int64_t>(q)) > INT32_MAX / f) {
-        double r = static_cast<double>(q) * static_cast<double>(f) + dataOrigin;
-        if (r > 1e9) r = 1e9;
-        if (r < -1e9) r = -1e9;
-        return RoundToInt(r);
-    }
-    return ClampBillion(AddLongSat(static_cast<std::int32_t>(q * f), dataOrigin));
+    const std::int64_t q = DivRoundWide(static_cast<__int128>(d) * dataSize, devSize);
+    const __int128 r = static_cast<__int128>(q) + dataOrigin;
+    if (r > kCoordLimit) return kCoordLimit;
+    if (r < -kCoordLimit) return -kCoordLimit;
+    return static_cast<std::int32_t>(r);
 }
 
 void NormalizeI(IntRect* r) {
@@ -175,8 +152,8 @@ Flag16 XformLinearDataToView(const IntPoint* inI, const DPoint* inD, IntPoint* o
     for (std::uint32_t i = 0; i < count; ++i) {
         if (inI) {
             const IntPoint p = inI[i];
-            IntPoint q{DataToViewAxis(p.x, t->dataX, t->dataWidth, v.devX, v.devWidth, v.devXLimit),
-                       DataToViewAxis(p.y, t->dataY, t->dataHeight, v.devY, v.devHeight, v.devYLimit)};
+            IntPoint q{DataToViewAxis(p.x, t->dataX, t->dataWidth, v.devX, v.devWidth),
+                       DataToViewAxis(p.y, t->dataY, t->dataHeight, v.devY, v.devHeight)};
             if (outI)
                 outI[i] = q;
             else
@@ -201,8 +178,8 @@ Flag16 XformLinearViewToData(const IntPoint* inI, const DPoint* inD, IntPoint* o
     for (std::uint32_t i = 0; i < count; ++i) {
         if (inI) {
             const IntPoint p = inI[i];
-            IntPoint q{ViewToDataAxis(p.x, v.devX, v.devWidth, t->dataX, t->dataWidth, t->dataXLimit),
-                       ViewToDataAxis(p.y, v.devY, v.devHeight, t->dataY, t->dataHeight, t->dataYLimit)};
+            IntPoint q{ViewToDataAxis(p.x, v.devX, v.devWidth, t->dataX, t->dataWidth),
+                       ViewToDataAxis(p.y, v.devY, v.devHeight, t->dataY, t->dataHeight)};
             if (outI)
                 outI[i] = q;
             else

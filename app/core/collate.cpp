@@ -124,6 +124,7 @@ Flag16 NormTableCompile(const char* text, unsigned char* table, char* why, std::
     std::memset(table, 0, 256);
     int weight = 1;
     bool group = false;
+    bool atPending = false;
     const char* p = text;
     while (*p) {
         std::string token;
@@ -133,8 +134,13 @@ Flag16 NormTableCompile(const char* text, unsigned char* table, char* why, std::
         }
         if (*p == ';') ++p;
         if (token.empty()) continue;
-        if (token[0] == '@') {
-            std::string v = token.substr(1);
+        if (token == "@") {
+            atPending = true;  // the weight follows as the next token
+            continue;
+        }
+        if (token[0] == '@' || atPending) {
+            std::string v = token[0] == '@' ? token.substr(1) : token;
+            atPending = false;
             long n;
             if (v.size() < 3 || v[0] != '0' || (v[1] != 'x' && v[1] != 'X') || !HexValue(v.c_str() + 2, &n) || n > 256) {
                 Why(why, whySize, Msg988(token.c_str()));

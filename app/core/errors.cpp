@@ -49,6 +49,10 @@ MemHandle gQueueHandle = nullptr;
 std::int16_t gPending = 0;
 int gDisplayMode = 1;
 
+// Set while a report's location is looked up: failures met on the way (an
+// include frame whose handle is gone) must not report, or reporting recurses.
+bool gInPrefix = false;
+
 volatile sig_atomic_t gMathGuard = 0;
 volatile sig_atomic_t gSignalMessage = 0;
 
@@ -135,8 +139,11 @@ void ReportError(int severity, MessageId messageId, const char* text1, const cha
     AppRec* app = RunningApp();
     if (mode == 2 && app && app->errorTrap) return;
 
+    if (gInPrefix) return;
     char prefix[1100];
+    gInPrefix = true;
     BuildPrefix(prefix, sizeof prefix);
+    gInPrefix = false;
 
     std::int16_t id = static_cast<std::int16_t>(messageId);
     if (mode == 0 || mode == 2) {

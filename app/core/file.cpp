@@ -271,7 +271,7 @@ FileHandle OpenFileSlot(FileHandle handle, int access, int streamMode, std::uint
     if (FileCheckHandle(handle) < 0) return -1;
     if (access < kFileAccessRead || access > kFileAccessCreate) access = kFileAccessRead;
     FileTableEntry* e = FileSlotOf(handle);
-    std::uint32_t wantStream = streamMode ? kSlotStreamMode : 0;
+    std::uint32_t wantStream = streamMode ? static_cast<std::uint32_t>(kSlotStreamMode) : 0u;
 
     if (PhysOpen(e)) {
         int have = SlotAccess(e);

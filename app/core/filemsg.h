@@ -9,5 +9,5 @@ enum : MessageId {
     kMsgFileChangesLost = 19704,  // a released file's unwritten changes
     kMsgSettingsDamaged = 19705,  // the settings file could not be read
     kMsgTempNamesExhausted = 19706,
-    kMsgTextTooLong = 19707,      // formatted output beyond its buffer
+    kMsgCompoundDamaged = 19708,  // a structured-storage file that cannot be read
 };

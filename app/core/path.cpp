@@ -17,6 +17,7 @@
 #include "core/filemsg.h"
 #include "core/strings.h"
 #include "core/tempfile.h"
+#include "kestrel/lexer.h"
 
 namespace {
 struct KindEntry {
@@ -77,28 +78,6 @@ void TrimRight(char* text) {
     std::size_t n = std::strlen(text);
     while (n > 0 && static_cast<unsigned char>(text[n - 1]) <= ' ') --n;
     text[n] = 0;
-}
-
-void MakeValidIdentifierLocal(char* text) {
-    std::size_t n = std::strlen(text);
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (StrIsLeadByte(text + i) && text[i + 1]) {
-            ++i;
-            continue;
-        }
-        if (ChrIsAlnum(c) || c == '#' || c == '_' || c == '~') continue;
-        if (i == n - 1 && std::strchr("$@%!&", c)) continue;
-        text[i] = '_';
-    }
-    if (n && (std::isdigit(static_cast<unsigned char>(text[0])) || std::strchr("#$@%!&", text[0]))) {
-        if (n == 32) {
-            text[30] = 0;
-            n = 30;
-        }
-        std::memmove(text + 1, text, n + 1);
-        text[0] = '_';
-    }
 }
 
 bool OsExists(const char* path) {
@@ -328,7 +307,7 @@ char* PathToAlias(const char* path, char* out) {
     StrCopyBounded(out, name, 31);
     char* rest = LastDot(out);
     if (rest && IsKnownExtension(rest)) *rest = 0;
-    MakeValidIdentifierLocal(out);
+    MakeValidIdentifier(out);
     return out;
 }
 

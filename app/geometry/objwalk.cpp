@@ -268,6 +268,8 @@ std::int32_t ObjCurveToNodes(const MapObject* o, std::int32_t resolution, MemHan
         double t = t0 + static_cast<double>(i) * step;
         out[i] = IntPoint{clampTrunc(a * std::cos(t) + c.x), clampTrunc(b * std::sin(t) + c.y)};
     }
+    // Rounding error at a full turn would leave the chain a unit short of closed.
+    if (sweep == 3600) out[count - 1] = out[0];
     if (nodes) *nodes = out;
     return static_cast<std::int32_t>(count);
 }

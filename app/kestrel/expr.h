@@ -94,6 +94,7 @@ struct ExprVariableHooks {
     void* (*runningApp)();
 };
 void ExprSetVariableHooks(const ExprVariableHooks* hooks);
+const ExprVariableHooks* ExprGetVariableHooks();
 
 // Sub-selects (compiled by the Select statement in its sub-select form).
 struct ExprSubSelectHooks {
@@ -105,8 +106,10 @@ struct ExprSubSelectHooks {
     Flag16 (*rowValue)(TableRec* query, std::int32_t row, int correlated, ValueCell* out);
     // Whether the query reads this base table (correlation test).
     Flag16 (*readsBase)(TableRec* query, BaseTableRec* base);
+    int (*firstColumnType)(TableRec* query);
 };
 void ExprSetSubSelectHooks(const ExprSubSelectHooks* hooks);
+const ExprSubSelectHooks* ExprGetSubSelectHooks();
 
 // ---- compiler --------------------------------------------------------------
 Flag16 CompileExpression(ExprCode* code, std::uint8_t* info);
@@ -132,6 +135,8 @@ Flag16 ValueUsable(const ValueCell* cell);
 Flag16 ObjectValueFinish(ValueCell* cell);
 Flag16 ObjectValueFromRow(BaseTableRec* table, const MapObject* object, ValueCell* cell);
 Flag16 SpatialOperator(const ValueCell* a, const ValueCell* b, int op);
+// Brings the object of `target` into the coordinate system of `other`.
+Flag16 TransformObjectValue(ValueCell* target, const ValueCell* other);
 Flag16 InSubSelect();
 // Depth of evaluations in progress (for tests).
 int ExprEvalDepth();

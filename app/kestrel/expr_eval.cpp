@@ -1,18 +1,18 @@
 // The expression evaluator: a stack machine over the 50-cell value stack.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/messages.h"
+#include "geometry/mapobject.h"
+#include "geometry/objderived.h"
 #include "kestrel/expr.h"
 #include "kestrel/lexer.h"
 #include "kestrel_lib/builtins.h"
 #include "kestrel_lib/like.h"
 #include "tables/opentables_min.h"
-
-const ExprSubSelectHooks* ExprGetSubSelectHooks();
-const ExprVariableHooks* ExprGetVariableHooks();
 
 namespace {
 
@@ -28,7 +28,10 @@ constexpr MessageId kMsgObjectCopy = 304;
 
 ValueCell gStack[kExprStackCells];
 int gDepth = 0;
-ExprSpatialHooks gSpatial = {};
+Flag16 GeometryIsEmpty(const MapObject* o) { return ObjIsEmpty(o) ? 1 : 0; }
+// Intersection and containment tests come with the topology layer.
+const ExprSpatialHooks kDefaultSpatial = {ObjCentroidWithin, nullptr, nullptr, GeometryIsEmpty, nullptr};
+ExprSpatialHooks gSpatial = kDefaultSpatial;
 
 ValueCell* const kStackEnd = gStack + kExprStackCells;
 
@@ -329,7 +332,7 @@ Flag16 Step(const std::uint8_t* block, const std::uint8_t** pc, ValueCell** top)
 
 }  // namespace
 
-void ExprSetSpatialHooks(const ExprSpatialHooks* hooks) { gSpatial = hooks ? *hooks : ExprSpatialHooks{}; }
+void ExprSetSpatialHooks(const ExprSpatialHooks* hooks) { gSpatial = hooks ? *hooks : kDefaultSpatial; }
 int ExprEvalDepth() { return gDepth; }
 Flag16 InSubSelect() { return gExprCompile.subSelectDepth > 0 ? 1 : 0; }
 

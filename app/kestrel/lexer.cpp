@@ -67,13 +67,6 @@ int KeywordSearch(const char* lowered) {
     return -1;
 }
 
-void SetKeywordToken(int id) {
-    gLexer.token.type = kValKeyword;
-    gLexer.token.keyword = static_cast<std::uint16_t>(id);
-    gLexer.token.extra = 0;
-    gLexer.cursor = &gLexer.token;
-}
-
 void SetTextToken(int type) {
     gLexer.token.type = static_cast<std::uint8_t>(type);
     gLexer.token.ptr = gLexer.buffer;

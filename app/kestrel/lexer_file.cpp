@@ -34,7 +34,7 @@ constexpr int kLineReadSize = kLineBufferSize - 1;  // at most 2,199 characters 
 // A define can expand into another; a chain longer than this is taken as a
 // define that expands into itself.
 constexpr int kMaxExpansionsPerLine = 64;
-constexpr MessageId kMsgDefineTooLong = 1271;
+constexpr MessageId kMsgDefineTooLong = 9720;
 
 LexFileState* gFile = nullptr;
 long gLineStart = 0;

@@ -32,6 +32,11 @@ struct TableDefinitionContext {
     std::int16_t metadataWritable;
     std::int16_t seamless;
     std::int16_t drillDown;
+    // Versions from the header lines, for the table being read.
+    std::int16_t version;
+    std::int16_t readEntireVersion;
+    std::int16_t editVersion;
+    std::int16_t readOnly;  // 1: the edit version is newer than this program
 };
 
 constexpr std::int16_t kSyntaxUnrestricted = 9999;

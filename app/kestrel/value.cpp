@@ -9,16 +9,27 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/collate.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/strings.h"
 #include "core/utils.h"
+#include "geometry/mapobject.h"
 #include "geometry/styles.h"
 #include "kestrel/expr.h"
 
 namespace {
 
-ValueObjectHooks gObjectHooks = {};
+std::uint32_t GeometryDataSize(const MapObject* object) {
+    std::int32_t bytes = 0;
+    if (!ObjDataSize(object, &bytes) || bytes < 0) return 0;
+    return static_cast<std::uint32_t>(bytes);
+}
+
+// The object model's own routines; the table layer adds what it knows.
+const ValueObjectHooks kDefaultObjectHooks = {ObjFreeData, ObjCopy, GeometryDataSize, sizeof(MapObject), nullptr,
+                                              nullptr};
+ValueObjectHooks gObjectHooks = kDefaultObjectHooks;
 char gEmptyText[1] = {0};
 
 constexpr MessageId kMsgBadNumber = 465;
@@ -26,7 +37,6 @@ constexpr MessageId kMsgIntRange = 471;
 constexpr MessageId kMsgCannotConvert = 854;
 
 bool IsNumberType(int t) { return t == kValDecimal || t == kValInteger || t == kValSmallInt || t == kValFloat; }
-bool IsOwnedText(int t) { return t == kValMemo || t == kValName || t == kValTextBuf || t == kValChar; }
 
 void ResetPayload(ValueCell* cell) {
     cell->num = 0;
@@ -69,24 +79,11 @@ void TrimCopy(const char* text, char* out, std::size_t size) {
     while (n > 0 && static_cast<unsigned char>(out[n - 1]) <= ' ') out[--n] = '\0';
 }
 
-void CopyCapped(char* dst, std::size_t room, const char* src) {
-    if (room == 0) return;
-    std::size_t n = std::strlen(src);
-    if (n > room - 1) n = room - 1;
-    std::memcpy(dst, src, n);
-    dst[n] = '\0';
-}
-
 void FontUnpackStyle(FontStyle* font, int word) {
     font->style = static_cast<std::uint32_t>(word & 0xff);
     font->halo = (word & 0x100) ? 1 : 0;
     font->allCaps = (word & 0x200) ? 1 : 0;
     font->expanded = (word & 0x400) ? 1 : 0;
-}
-
-int FontPackStyle(const FontStyle* font) {
-    return static_cast<int>(font->style & 0xff) | (font->halo ? 0x100 : 0) | (font->allCaps ? 0x200 : 0) |
-           (font->expanded ? 0x400 : 0);
 }
 
 bool CheckRange(double x, double low, double high) {
@@ -102,10 +99,7 @@ bool CheckRange(double x, double low, double high) {
 // Hooks
 
 void ValueSetObjectHooks(const ValueObjectHooks* hooks) {
-    if (hooks)
-        gObjectHooks = *hooks;
-    else
-        gObjectHooks = ValueObjectHooks{};
+    gObjectHooks = hooks ? *hooks : kDefaultObjectHooks;
 }
 const ValueObjectHooks* ValueGetObjectHooks() { return &gObjectHooks; }
 
@@ -1064,7 +1058,7 @@ Flag16 CopyValue(ValueCell* target, const ValueCell* source) {
     case kValTextBuf: {
         const char* t = ValueText(source);
         std::memset(target, 0, sizeof *target);
-        target->type = source->type == kValNameLit ? kValName : source->type;
+        target->type = source->type == kValNameLit ? static_cast<std::uint8_t>(kValName) : source->type;
         if (!t) return 1;
         return NewText(t, std::strlen(t), &target->ptr);
     }
@@ -1329,7 +1323,7 @@ Flag16 CompareValues(const ValueCell* a, const ValueCell* b, int* result, int re
     if (ValueIsStringFamily(ta) && ValueIsStringFamily(tb)) {
         const char* x = ValueText(a);
         const char* y = ValueText(b);
-        *result = Sign(StrCompareNoCase(x ? x : "", y ? y : ""));
+        *result = Sign(StrCompareMapped(x ? x : "", y ? y : ""));
         return 1;
     }
     if (ta == kValLogical || tb == kValLogical) {
@@ -1367,12 +1361,26 @@ Flag16 CompareKeyValues(const ValueCell* a, const ValueCell* b, int* result, int
     return CompareValues(a, b, result, report);
 }
 
-Flag16 CompareValuesLocale(const ValueCell* a, const ValueCell* column, int* result, int /*codePage*/,
-                           int report) {
+Flag16 CompareValuesLocale(const ValueCell* a, const ValueCell* column, int* result, int codePage, int report) {
     if (ValueIsStringFamily(a->type) && ValueIsStringFamily(column->type)) {
         const char* x = ValueText(a);
         const char* y = ValueText(column);
-        if (result) *result = Sign(std::strcmp(x ? x : "", y ? y : ""));
+        if (!x) x = "";
+        if (!y) y = "";
+        // The column's text is stored in the form of the table chosen by its
+        // code page; bring a's text into the same form.
+        const unsigned char* table = codePage == 2 ? NormTableThird() : codePage == 1 ? NormTableSecond() : NormTableMain();
+        std::size_t n = std::strlen(x);
+        char local[256];
+        char* copy = local;
+        MemHandle h = nullptr;
+        if (n >= sizeof local) {
+            if (!AllocHandle(static_cast<std::uint32_t>(n + 1), &h, &copy)) return 0;
+        }
+        std::memcpy(copy, x, n + 1);
+        if (table) StrMapBytes(copy, table);
+        if (result) *result = Sign(std::strcmp(copy, y));
+        if (h) FreeHandle(&h);
         return 1;
     }
     return CompareValues(a, column, result, report);

@@ -148,6 +148,7 @@ Flag16 CompareValues(const ValueCell* a, const ValueCell* b, int* result, int re
 Flag16 CompareValueTypes(int typeA, int typeB);  // comparability by types alone
 Flag16 ValuesMatch(const ValueCell* a, const ValueCell* b);
 Flag16 CompareKeyValues(const ValueCell* a, const ValueCell* b, int* result, int report);
+// codePage picks the translation table: 0 the main one, 1 the second, 2 the third.
 Flag16 CompareValuesLocale(const ValueCell* a, const ValueCell* column, int* result, int codePage, int report);
 
 // Formatting. precision -1: automatic.

@@ -61,7 +61,28 @@ Flag16 ReadVariableName(char* out, std::size_t size) {
     return 1;
 }
 
+Flag16 ResolveInteractive(const char* name, ValueCell** cells, int* index, void** app) {
+    // Compiled programs carry their own variables.
+    if (GetRunMode() != kRunText) return 0;
+    int i = InteractiveVarFind(name);
+    if (i < 0) return 0;
+    *cells = gCells;
+    *index = i;
+    *app = nullptr;
+    return 1;
+}
+
+void InstallVariableHooks() {
+    static bool installed = false;
+    if (installed) return;
+    ExprVariableHooks hooks{};
+    hooks.resolve = ResolveInteractive;
+    ExprSetVariableHooks(&hooks);
+    installed = true;
+}
+
 Flag16 AddVariable(const char* name, std::uint8_t type, std::int32_t width) {
+    InstallVariableHooks();
     std::int32_t n = gCount + 1;
     if (!gCellsHandle) {
         if (!AllocHandle(static_cast<std::uint32_t>(sizeof(ValueCell)), &gCellsHandle, &gCells)) return 0;

@@ -67,9 +67,8 @@ std::string ApplicationDir() {
 Flag16 BiNoArgs(ValueCell** top, const BuiltinFunctionRec* row) {
     FnCall call(top, row);
     ValueCell* cell = call.Result();
-    // The free top cell owns nothing yet.
+    // The free top cell owns nothing yet; each setter gives it the row's type.
     *cell = ValueCell{};
-    cell->type = static_cast<std::uint8_t>(BuiltinResultType(row));
     switch (call.Id()) {
         case 1033: return FnSetSmallInt(cell, static_cast<std::int16_t>(ErrFirstCode()));
         case 1034: {

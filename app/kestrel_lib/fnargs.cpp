@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/messages.h"
+#include "core/strings.h"
 
 Flag16 FnBadArg(const FnCall& call, int k) {
     ReportError(kSevError, kMsgBadArgument, call.Name(), k > 0 ? BuiltinArgText(k) : nullptr);
@@ -21,23 +22,73 @@ Flag16 FnNotAvailable(const FnCall& call) {
     return 0;
 }
 
+namespace {
+
+// Whether the value layer can read the cell as a number. Checked first so
+// that a bad argument is reported once, as 305 of the function.
+bool NumberReadable(const ValueCell* cell) {
+    switch (cell->type) {
+        case kValNone:
+        case kValDecimal:
+        case kValFloat:
+        case kValInteger:
+        case kValSmallInt:
+        case kValLogical:
+        case kValDate: return true;
+        default: break;
+    }
+    if (!ValueIsStringFamily(cell->type)) return false;
+    const char* t = ValueText(cell);
+    if (!t) return false;
+    char text[512];
+    while (*t == ' ' || *t == '\t') ++t;
+    StrCopyBounded(text, t, sizeof text);
+    double x = 0;
+    return ValueParseDouble(text, &x, 0) != nullptr;
+}
+
+bool DateReadable(const ValueCell* cell) {
+    switch (cell->type) {
+        case kValNone:
+        case kValDate:
+        case kValDecimal:
+        case kValFloat:
+        case kValInteger:
+        case kValSmallInt: return true;
+        default: break;
+    }
+    if (!ValueIsStringFamily(cell->type)) return false;
+    const char* t = ValueText(cell);
+    if (!t) return false;
+    char text[512];
+    while (*t == ' ' || *t == '\t') ++t;
+    StrCopyBounded(text, t, sizeof text);
+    std::size_t n = std::strlen(text);
+    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t')) text[--n] = 0;
+    if (!text[0]) return true;
+    DateRec d{};
+    return DateParse(text, &d) && d.month != 0 && d.day != 0;
+}
+
+}  // namespace
+
 Flag16 FnArgDouble(const FnCall& call, int k, double* x) {
-    if (!ValueToDouble(call.Arg(k), x)) return FnBadArg(call, k);
+    if (!NumberReadable(call.Arg(k)) || !ValueToDouble(call.Arg(k), x)) return FnBadArg(call, k);
     return 1;
 }
 
 Flag16 FnArgInt(const FnCall& call, int k, std::int32_t* n) {
-    if (!ValueToInt(call.Arg(k), n)) return FnBadArg(call, k);
+    if (!NumberReadable(call.Arg(k)) || !ValueToInt(call.Arg(k), n)) return FnBadArg(call, k);
     return 1;
 }
 
 Flag16 FnArgSmallInt(const FnCall& call, int k, std::int16_t* n) {
-    if (!ValueToSmallInt(call.Arg(k), n)) return FnBadArg(call, k);
+    if (!NumberReadable(call.Arg(k)) || !ValueToSmallInt(call.Arg(k), n)) return FnBadArg(call, k);
     return 1;
 }
 
 Flag16 FnArgDate(const FnCall& call, int k, DateRec* date) {
-    if (!ValueToDate(call.Arg(k), date)) return FnBadArg(call, k);
+    if (!DateReadable(call.Arg(k)) || !ValueToDate(call.Arg(k), date)) return FnBadArg(call, k);
     return 1;
 }
 

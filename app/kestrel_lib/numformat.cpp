@@ -115,7 +115,9 @@ bool ParseSection(const std::string& text, Section* s) {
             ++p;
             continue;
         }
-        if (c == 'E' || c == 'e') {
+        // E and e start an exponent only after a digit place; elsewhere
+        // (the "zero" of a zero section) they are literal.
+        if ((c == 'E' || c == 'e') && (s->integer.places + s->fraction.places) > 0) {
             if (s->hasExponent) return false;
             if (p[1] != '+' && p[1] != '-') return false;
             s->hasExponent = true;

@@ -422,9 +422,9 @@ Flag16 IndexColumnBuild(IndexFile* file, BaseTableRec* b, int column, IndexColum
         BuildState state{b, file, index, column, 1, b->file.rowCount, false};
         char title[300];
         if (b->owner)
-            std::snprintf(title, sizeof title, LoadResString(3046), c.name, b->owner->alias);
+            TableFormatMessage(title, sizeof title, 3046, c.name, b->owner->alias);
         else
-            std::snprintf(title, sizeof title, LoadResString(3047), c.name);
+            TableFormatMessage(title, sizeof title, 3047, c.name, nullptr);
         ProgressTask task;
         ProgressTaskInit(&task, &state, title, 0, 1);
         task.step = BuildStep;

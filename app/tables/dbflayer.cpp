@@ -321,14 +321,18 @@ int DbfLayerWriteRecord(DbfLayerHandle* h, std::int32_t record, const void* data
 
 int DbfLayerDeleteRecord(DbfLayerHandle* h, std::int32_t record) { return ChangeRecord(h, record, nullptr, false); }
 
-int DbfLayerClose(DbfLayerHandle* h) {
+int DbfLayerClose(DbfLayerHandle* h, bool* kept) {
+    if (kept) *kept = false;
     if (!h) return kDbfFailed;
     int result = kDbfOk;
     if (h->state != kDbfClosed) {
         result = DbfLayerFlush(h);
         // Records that could not be written keep the handle alive: the caller
         // still holds them and may try again; nothing is dropped in silence.
-        if (result != kDbfOk) return kDbfWriteFailed;
+        if (result != kDbfOk) {
+            if (kept) *kept = true;
+            return kDbfWriteFailed;
+        }
         if (h->headerDirty) {
             std::uint8_t stamp[7];
             StampToday(stamp);
@@ -339,7 +343,10 @@ int DbfLayerClose(DbfLayerHandle* h) {
                 result = kDbfWriteFailed;
             // Without the new count the appended records would be invisible:
             // keep the handle so that the close can be tried again.
-            if (result != kDbfOk) return result;
+            if (result != kDbfOk) {
+                if (kept) *kept = true;
+                return result;
+            }
             h->headerDirty = 0;
         }
         if (FileClose(h->file) != 0 && result == kDbfOk) result = kDbfFailed;

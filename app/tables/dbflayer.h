@@ -44,7 +44,9 @@ struct DbfLayerHandle {
 
 int DbfLayerCreate(FileHandle file, int fieldCount, const DbfFieldDesc* fields);
 int DbfLayerOpen(FileHandle file, DbfLayerHandle** handle, int access, std::uint32_t* changed);
-int DbfLayerClose(DbfLayerHandle* handle);
+// A close whose records or header cannot be written keeps the handle (kept set)
+// so that nothing pending is dropped; otherwise the handle is freed.
+int DbfLayerClose(DbfLayerHandle* handle, bool* kept = nullptr);
 int DbfLayerRecordCount(const DbfLayerHandle* handle, std::int32_t* count);
 int DbfLayerReadRecord(DbfLayerHandle* handle, std::int32_t record, void* out, int* deleted);
 int DbfLayerAppendRecord(DbfLayerHandle* handle, std::int32_t record, const void* data);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/charset.h"
+#include "core/collate.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/messages.h"
@@ -80,13 +81,12 @@ int IndexMaxEntries(int keyLength) {
 }
 
 void IndexCurrentSortState(IndexSortState* out) {
-    // The collation tables of the character-set services are not wired in
-    // yet: text keys are compared by their bytes, recorded as the plain
-    // Latin-1 printable signature with no sort table.
-    out->sortCheck = 0;
-    out->printCheck = 0x611D;
-    out->altCheck1 = 0;
-    out->altCheck2 = 0;
+    out->sortCheck = NormSignatureMain();
+    out->printCheck = NormSignaturePrintable();
+    int sys = SysCharset();
+    bool latin = sys == kCharsetIso8859_1 || sys == kCharsetWindowsLatin1;
+    out->altCheck1 = latin ? NormSignatureSecond() : 0;
+    out->altCheck2 = latin ? NormSignatureThird() : 0;
 }
 
 namespace {
@@ -263,7 +263,7 @@ Flag16 ReadHeader(IndexFile* f, bool warn) {
             char name[kPathSize] = {};
             FileGetName(f->file, name);
             char text[600];
-            std::snprintf(text, sizeof text, LoadResString(3706), name);
+            TableFormatMessage(text, sizeof text, 3706, name, nullptr);
             ShowWarningBox(text);
         }
         return 0;

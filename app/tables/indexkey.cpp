@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/charset.h"
+#include "core/collate.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/strings.h"
@@ -71,9 +72,11 @@ std::int16_t KeyDecodeInt16(const std::uint8_t in[2]) {
     return static_cast<std::int16_t>(u ^ 0x8000u);
 }
 
-const std::uint8_t* KeySortTable(std::uint16_t) {
-    // No collation tables are loaded yet: text keys keep their bytes.
-    return nullptr;
+const std::uint8_t* KeySortTable(std::uint16_t sortCheck) {
+    int sys = SysCharset();
+    if (sortCheck != 0 && (sys == kCharsetIso8859_1 || sys == kCharsetWindowsLatin1))
+        return NormTableForSignature(sortCheck);
+    return NormTableMain();
 }
 
 const std::uint8_t* IndexKeyBytes(const IndexKey* key) { return static_cast<const std::uint8_t*>(key->bytes); }

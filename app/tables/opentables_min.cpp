@@ -133,7 +133,7 @@ TableRec* MinTableOpen(const char* alias, int columnCount, const char* const* na
     if (!alias || columnCount < 0 || columnCount > 250) return nullptr;
     MinTable* t = nullptr;
     MemHandle h = nullptr;
-    if (!AllocHandle(sizeof(TableRec), &h, &t)) return nullptr;
+    if (!AllocHandle(sizeof(MinTable), &h, &t)) return nullptr;
     MemHandle hc = nullptr;
     if (!AllocHandle(static_cast<std::uint32_t>(sizeof(MinColumn) * (columnCount + 1)), &hc, &t->columns)) {
         FreeHandle(&h);

@@ -111,8 +111,6 @@ bool GiveTextBuffers(ColumnDesc* columns, int count) {
     return true;
 }
 
-bool IsShapeless(int type) { return type == 6 || type == 7 || type == 9 || type > 12; }
-
 Flag16 DriverCreate(BaseFileRec* f, ColumnDesc* columns) {
     switch (f->driverType) {
         case kDriverNone: return 1;

@@ -168,6 +168,9 @@ void NumberToFixedField(char* buffer, int width, int decimals, double value);
 // Whether a base table may be changed (indexes made, rows written).
 Flag16 BaseTableMayChange(const BaseTableRec* baseTable);
 
+// A resource text with ^0 and ^1 replaced by the arguments.
+void TableFormatMessage(char* out, std::size_t size, MessageId id, const char* a, const char* b);
+
 // Services of other subsystems, reached through hooks until they exist.
 struct TableEngineHooks {
     void (*queueStatement)(const char* text);                              // QueueDeferredStatement
@@ -200,3 +203,7 @@ void BaseTableMinFree(BaseTableRec* baseTable);
 TableRec* TableMinNew(const char* alias, int kind);
 void TableMinAddBase(TableRec* table, BaseTableRec* baseTable);
 void TableMinFree(TableRec* table);
+// Open tables made by TableMinNew, by alias (without regard to case).
+TableRec* TableMinFind(const char* alias);
+// Frees the expression-index cache of a table (tables/indexref.cpp).
+void TableExprIndexFree(TableRec* table);

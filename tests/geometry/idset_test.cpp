@@ -178,7 +178,7 @@ TEST(IdSet, MatchesModelUnderRandomEdits) {
         IdSetIter it;
         for (int id = IdSetNext(&s.s, 1, &it); id >= 0; id = IdSetNext(&s.s, 0, &it)) seen.push_back(id);
         EXPECT_EQ(seen, std::vector<int>(model.begin(), model.end()));
-        // The block never stays larger than its words after removals shrink it.
+        // The block always holds all its words.
         std::uint32_t words = static_cast<const std::uint32_t*>(s.s)[0] + 1;
         EXPECT_GE(GetHandleSize(&s.s), words * 4);
     }

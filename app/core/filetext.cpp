@@ -1,0 +1,223 @@
+// Text over file handles: line reading and writing in the file's own
+// character set, with CR, LF and CR LF read as one LF.
+#include <cstdarg>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/charset.h"
+#include "core/errors.h"
+#include "core/file_internal.h"
+#include "core/filemsg.h"
+#include "core/memory.h"
+
+namespace {
+constexpr int kCtrlZ = 26;
+
+std::FILE* StreamOf(FileHandle handle) {
+    FileTableEntry* e = FileSlotOf(handle);
+    return e ? e->stream : nullptr;
+}
+
+int CharsetOf(FileHandle handle) {
+    FileTableEntry* e = FileSlotOf(handle);
+    return e ? e->charset : SysCharset();
+}
+
+MemHandle ToHandle(const std::string& s) {
+    MemHandle h = nullptr;
+    void* p = nullptr;
+    if (!AllocHandle(static_cast<std::uint32_t>(s.size() + 1), &h, &p)) return nullptr;
+    std::memcpy(p, s.c_str(), s.size() + 1);
+    return h;
+}
+
+int WriteRuns(const char* text, std::size_t length, std::FILE* f, const char* terminator) {
+    const char* p = text;
+    const char* end = text + length;
+    while (p < end) {
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        const char* stop = lf ? lf : end;
+        if (stop > p && std::fwrite(p, 1, static_cast<std::size_t>(stop - p), f) != static_cast<std::size_t>(stop - p))
+            return -1;
+        if (!lf) break;
+        if (std::fputs(terminator, f) == EOF) return -1;
+        p = lf + 1;
+    }
+    return 0;
+}
+}  // namespace
+
+int FileStreamGetChar(FileHandle handle) {
+    std::FILE* f = StreamOf(handle);
+    if (!f) return -1;
+    int c = std::fgetc(f);
+    if (c == EOF || c == kCtrlZ) return -1;
+    if (c == '\r') {
+        int next = std::fgetc(f);
+        if (next != '\n' && next != EOF) std::ungetc(next, f);
+        return '\n';
+    }
+    if (c == '\n') return '\n';
+    return CsConvertByte(c, CharsetOf(handle), SysCharset()) & 0xFF;
+}
+
+char* FileStreamReadLine(char* buffer, int size, FileHandle handle) {
+    std::FILE* f = StreamOf(handle);
+    if (!f || !buffer || size <= 0) return nullptr;
+    int room = size - 1;
+    int n = 0;
+    while (n < room) {
+        int c = std::fgetc(f);
+        if (c == EOF) break;
+        if (c == kCtrlZ && n == 0) {
+            // A Control-Z as the last byte ends the text.
+            int next = std::fgetc(f);
+            if (next == EOF) return nullptr;
+            std::ungetc(next, f);
+        }
+        if (c == '\r' || c == '\n') {
+            if (c == '\r') {
+                int next = std::fgetc(f);
+                if (next != '\n' && next != EOF) std::ungetc(next, f);
+            }
+            buffer[n++] = '\n';
+            break;
+        }
+        buffer[n++] = static_cast<char>(c);
+    }
+    if (n == 0) {
+        buffer[0] = 0;
+        return nullptr;
+    }
+    buffer[n] = 0;
+    CsConvertN(buffer, static_cast<std::size_t>(size), CharsetOf(handle), SysCharset());
+    return buffer;
+}
+
+int FileStreamPutChar(int ch, FileHandle handle) {
+    std::FILE* f = StreamOf(handle);
+    if (!f) return -1;
+    if (ch == '\n') return std::fputs(CsLineTerminator(CharsetOf(handle)), f) == EOF ? -1 : ch;
+    int out = CsConvertByte(ch & 0xFF, SysCharset(), CharsetOf(handle));
+    return std::fputc(out, f) == EOF ? -1 : ch;
+}
+
+int FileStreamWriteText(char* text, FileHandle handle) {
+    std::FILE* f = StreamOf(handle);
+    if (!f || !text) return -1;
+    CsConvert(text, SysCharset(), CharsetOf(handle));
+    return WriteRuns(text, std::strlen(text), f, CsLineTerminator(CharsetOf(handle)));
+}
+
+int FileStreamVPrintf(FileHandle handle, const char* format, va_list args) {
+    if (!StreamOf(handle)) return -1;
+    char buffer[512];
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    if (n < 0) {
+        va_end(copy);
+        return -1;
+    }
+    int result;
+    if (n < static_cast<int>(sizeof buffer)) {
+        result = FileStreamWriteText(buffer, handle) == 0 ? n : -1;
+    } else {
+        // Longer output is written whole rather than cut (a cut line would
+        // change what the file says).
+        std::vector<char> big(static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(big.data(), big.size(), format, copy);
+        result = FileStreamWriteText(big.data(), handle) == 0 ? n : -1;
+    }
+    va_end(copy);
+    return result;
+}
+
+int FilePrintf(FileHandle handle, const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    int n = FileStreamVPrintf(handle, format, ap);
+    va_end(ap);
+    return n;
+}
+
+std::size_t FileStreamRead(void* buffer, std::size_t size, std::size_t count, FileHandle handle) {
+    std::FILE* f = StreamOf(handle);
+    return f ? std::fread(buffer, size, count, f) : 0;
+}
+
+std::size_t FileStreamWrite(const void* data, std::size_t size, std::size_t count, FileHandle handle) {
+    std::FILE* f = StreamOf(handle);
+    return f ? std::fwrite(data, size, count, f) : 0;
+}
+
+int FileStreamSeek(FileHandle handle, long offset, int whence) {
+    std::FILE* f = StreamOf(handle);
+    return f ? std::fseek(f, offset, whence) : -1;
+}
+
+long FileStreamTell(FileHandle handle) {
+    std::FILE* f = StreamOf(handle);
+    return f ? std::ftell(f) : -1;
+}
+
+int FileStreamAtEof(FileHandle handle) {
+    std::FILE* f = StreamOf(handle);
+    return f ? std::feof(f) : 0;
+}
+
+int FileStreamHasError(FileHandle handle) {
+    std::FILE* f = StreamOf(handle);
+    return f ? std::ferror(f) : 0;
+}
+
+long FileStreamLength(FileHandle handle) {
+    std::FILE* f = StreamOf(handle);
+    if (!f) return -1;
+    long here = std::ftell(f);
+    if (here < 0 || std::fseek(f, 0, SEEK_END) != 0) return -1;
+    long length = std::ftell(f);
+    std::fseek(f, here, SEEK_SET);
+    return length;
+}
+
+std::int32_t FileReadText(FileHandle handle, char* buffer, std::int32_t size) {
+    std::int32_t n = FileRead(handle, buffer, size);
+    buffer[n > 0 ? n : 0] = 0;
+    buffer[size] = 0;
+    CsConvertN(buffer, static_cast<std::size_t>(size) + 1, CharsetOf(handle), SysCharset());
+    return n;
+}
+
+MemHandle StrToNativeLineEnds(const char* text) {
+    if (!text || !std::strpbrk(text, "\r\n")) return nullptr;
+    const char* term = CsLineTerminator(SysCharset());
+    std::string out;
+    out.reserve(std::strlen(text) + 41);
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\r') {
+            if (p[1] == '\n') ++p;
+            out += term;
+        } else if (*p == '\n') {
+            out += term;
+        } else {
+            out.push_back(*p);
+        }
+    }
+    return ToHandle(out);
+}
+
+MemHandle StrNormalizeLineEnds(const char* text) {
+    if (!text || !std::strchr(text, '\r')) return nullptr;
+    std::string out;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\r') {
+            if (p[1] == '\n') ++p;
+            out.push_back('\n');
+        } else {
+            out.push_back(*p);
+        }
+    }
+    return ToHandle(out);
+}

@@ -1,0 +1,189 @@
+#include "geometry/objstore.h"
+
+#include "coordsys/coordsys.h"
+#include "core/errors.h"
+#include "frame/frame_min.h"
+#include "geometry/mapobject.h"
+#include "tables/tables_min.h"
+
+namespace {
+ObjStoreHooks gHooks{};
+
+constexpr std::uint32_t kTextFlagLayout = 0x100;
+constexpr int kEditModeObjects = 1;
+
+bool SelectionHoldsOnly(TableRec* table, std::int32_t* row) {
+    if (!gHooks.selectionTable || !gHooks.selectionRows || gHooks.selectionTable() != table) return false;
+    const IdSet* rows = gHooks.selectionRows();
+    if (!rows || IdSetCount(rows) != 1) return false;
+    std::int32_t first = 0;
+    IdSetFirstLast(rows, &first, nullptr, nullptr);
+    if (row) *row = first;
+    return true;
+}
+
+bool RowSelected(TableRec* table, std::int32_t row) {
+    if (!gHooks.selectionTable || !gHooks.selectionRows || gHooks.selectionTable() != table) return false;
+    return IdSetContains(gHooks.selectionRows(), row) != 0;
+}
+
+// The area of a rectangle in longitude/latitude (or coordinates for non-earth systems).
+DRect GeoArea(BaseTableRec* base, const IntRect& r) {
+    IntPoint corners[2] = {{r.x1, r.y1}, {r.x2, r.y2}};
+    DPoint out[2];
+    CSysIntToLonLat(corners, out, &base->mapPart.coordsys, 2);
+    DRect a;
+    DRectFromPoints(&a, &out[0], &out[1]);
+    return a;
+}
+
+bool SameRect(const IntRect& a, const IntRect& b) {
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+}
+
+void ClearNodeSelection(TableRec* table, std::int32_t row) {
+    if (gHooks.nodeSelActive && gHooks.nodeSelActive() && RowSelected(table, row) && gHooks.nodeSelClear)
+        gHooks.nodeSelClear();
+}
+
+void Reselect(TableRec* table, std::int32_t row) {
+    std::int32_t only = 0;
+    if (SelectionHoldsOnly(table, &only) && only == row && gHooks.selectionSetRow) gHooks.selectionSetRow(table, row);
+}
+}  // namespace
+
+void ObjStoreSetHooks(const ObjStoreHooks* hooks) { gHooks = hooks ? *hooks : ObjStoreHooks{}; }
+
+Flag16 ObjStoreInTableRow(TableRec* table, std::int32_t row, MapObject* object, void*,
+                          const IntRect* previousBounds, std::int32_t tag) {
+    if (!table || !object) return 0;
+    BaseTableRec* base = TableObjectBase(table);
+    if (!base) return 0;
+    // 1. Layout tables lay their texts out again; frames belong only there.
+    if (table->specialKind == 2) {
+        if (object->kind == kObjText) {
+            object->u.text.flags |= kTextFlagLayout;
+            if (gHooks.layoutTextUpdate) gHooks.layoutTextUpdate(table, object);
+        }
+    } else if (object->kind == kObjFrame) {
+        ReportError(kSevError, 756);
+        return 0;
+    }
+    // 2. An edit of the selected row ends the node-range selection.
+    if (row > 0) ClearNodeSelection(table, row);
+    // 3.
+    if (!TableBeginEdit(table, base, kEditModeObjects)) return 0;
+    // 4. The old object of the row, for the redraw.
+    bool haveOld = false;
+    IntRect oldBounds{0, 0, 0, 0};
+    DRect oldArea{0, 0, 0, 0};
+    bool oldWasFrame = false, oldFramedWindow = false;
+    std::int32_t oldWindow = 0;
+    auto noteOld = [&](std::int32_t r) {
+        SearchCursor c;
+        if (!SearchCursorOpen(&c, table)) return false;
+        MapObject* old = nullptr;
+        bool has = SearchCursorFetch(&c, r, 1, &old) != 0;
+        if (has) {
+            haveOld = true;
+            oldBounds = old->bounds;
+            oldArea = GeoArea(base, oldBounds);
+            oldWasFrame = old->kind == kObjFrame;
+            oldWindow = oldWasFrame ? old->u.frame.window : 0;
+            oldFramedWindow = oldWasFrame && oldWindow != 0;
+        }
+        SearchCursorClose(&c);
+        return has;
+    };
+    bool rowGiven = row > 0;
+    if (rowGiven) {
+        noteOld(row);
+    } else {
+        std::int32_t only = 0;
+        if (SelectionHoldsOnly(table, &only)) {
+            SearchCursor c;
+            bool hasObject = false;
+            if (SearchCursorOpen(&c, table)) {
+                MapObject* o = nullptr;
+                hasObject = SearchCursorFetch(&c, only, 0, &o) != 0;
+                SearchCursorClose(&c);
+            }
+            bool canMove = true;
+            if (!hasObject && gHooks.canMoveToRow) {
+                canMove = AcquireTable(table) && gHooks.canMoveToRow(table, only);
+                ReleaseTable(table);
+            }
+            if (!hasObject && canMove) row = only;
+        }
+    }
+    // 5.
+    bool frameChanged = (oldWasFrame || object->kind == kObjFrame) &&
+                        (!oldWasFrame || object->kind != kObjFrame || oldWindow != object->u.frame.window);
+    // 6.
+    bool stored = false;
+    if (row <= 0) {
+        if (base->readOnly) {
+            ReportError(kSevError, 438);
+        } else {
+            if (!TableInsertRows(table, nullptr, nullptr, 0, &row)) return 0;
+        }
+    }
+    // 7.
+    if (row > 0) {
+        object->rowId = row;
+        MapObject* slot = PendingEditObjectSlot(base);
+        if (!slot) return 0;
+        ObjFreeData(slot);
+        if (!ObjCopy(object, slot)) {
+            ObjFreeData(slot);
+            InitMapObject(slot, kObjNone);
+            return 0;
+        }
+        base->edit->tag = static_cast<std::uint32_t>(tag);
+        if (!TableWriteRow(base, row, kWriteObject)) return 0;
+        stored = true;
+    }
+    // 8.
+    bool boundsChanged = !haveOld || !SameRect(oldBounds, object->bounds);
+    DRect newArea = GeoArea(base, object->bounds);
+    // 9.
+    if ((haveOld && boundsChanged) || !previousBounds) {
+        if (haveOld) NotifyTableChanged(table, &oldArea, nullptr, nullptr, 0);
+    }
+    if (rowGiven || tag != -1) {
+        bool prevSame = previousBounds && SameRect(*previousBounds, object->bounds);
+        if (!(previousBounds && prevSame)) NotifyTableChanged(table, &newArea, object, nullptr, 0);
+        if (previousBounds && !prevSame) {
+            DRect prevArea = GeoArea(base, *previousBounds);
+            NotifyTableChanged(table, &prevArea, object, nullptr, 4);
+        }
+    } else if (stored && gHooks.notifyNewObject) {
+        gHooks.notifyNewObject(table, row, &newArea, object);
+    }
+    if (frameChanged) NotifyTableLayers(table, -1, 255);
+    if (oldFramedWindow && gHooks.notifyFrameWindow) gHooks.notifyFrameWindow(table);
+    // 10.
+    if (stored) Reselect(table, row);
+    return 1;
+}
+
+Flag16 ObjDeleteFromTableRow(TableRec* table, std::int32_t row, void*) {
+    if (!table || row <= 0) return 0;
+    BaseTableRec* base = TableObjectBase(table);
+    if (!base) return 0;
+    ClearNodeSelection(table, row);
+    if (!TableBeginEdit(table, base, kEditModeObjects)) return 0;
+    SearchCursor c;
+    if (!SearchCursorOpen(&c, table)) return 0;
+    MapObject* old = nullptr;
+    Flag16 result = 1;
+    if (SearchCursorFetch(&c, row, 1, &old)) {
+        DRect area = GeoArea(base, old->bounds);
+        NotifyTableChanged(table, &area, nullptr, nullptr, 0);
+        if (old->kind == kObjFrame && old->u.frame.window && gHooks.notifyFrameWindow) gHooks.notifyFrameWindow(table);
+        result = TableWriteRow(base, row, kWriteObjectDelete);
+    }
+    SearchCursorClose(&c);
+    Reselect(table, row);
+    return result;
+}

@@ -1,0 +1,9 @@
+#pragma once
+// Running a statement text from inside the program (menu commands, handlers,
+// automation): the error display mode is set for the run and restored after.
+#include "core/types.h"
+
+// Errors shown at the end of each failing statement when showErrors is set,
+// else kept queued for the caller. Both give 1 on success.
+Flag16 RunStatementText(const char* text, int showErrors);
+Flag16 ExecStatementText(const char* text, int showErrors);

@@ -1,0 +1,446 @@
+// Row fetch and row status.
+#include "tables/rowfetch.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/file.h"
+#include "core/messages.h"
+#include "core/strings.h"
+#include "geometry/mapobject.h"
+#include "kestrel/runstate.h"
+#include "kestrel_lib/apprec.h"
+#include "tables/colindex.h"
+#include "tables/indexfile.h"
+#include "tables/indexkey.h"
+#include "tables/indexref.h"
+#include "tables/tablerec_min.h"
+
+// TableActivityFlag lives with the frame (frame/frame_min.h).
+
+namespace {
+
+// Reads the row-id record of a query row: count 32-bit rows.
+bool ReadRowIdRecord(TableRec* t, std::int32_t row, std::int32_t* out) {
+    if (t->rowIdFile <= 0 || row < 1 || t->baseCount < 1) return false;
+    std::int64_t off = static_cast<std::int64_t>(row - 1) * t->baseCount * 4;
+    if (off > 0x7FFFFFFF) return false;
+    std::int32_t size = t->baseCount * 4;
+    if (FileOpen(t->rowIdFile, kFileAccessRead, nullptr) < 0) return false;
+    std::uint8_t buf[kMaxBaseTables * 4];
+    bool ok = FileSeek(t->rowIdFile, static_cast<std::int32_t>(off), 0) == off &&
+              FileRead(t->rowIdFile, buf, size) == size;
+    FileClose(t->rowIdFile);
+    if (!ok) return false;
+    for (int i = 0; i < t->baseCount; ++i)
+        out[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(buf[4 * i]) |
+                                           (static_cast<std::uint32_t>(buf[4 * i + 1]) << 8) |
+                                           (static_cast<std::uint32_t>(buf[4 * i + 2]) << 16) |
+                                           (static_cast<std::uint32_t>(buf[4 * i + 3]) << 24));
+    return true;
+}
+
+int ObjectBaseIndex(const TableRec* t) {
+    int n = t->objectBase;
+    if (n <= 0 || n > t->baseCount) n = t->baseCount;
+    return n - 1;
+}
+
+int BaseIndexOf(const TableRec* t, const BaseTableRec* b) {
+    for (int i = 0; i < t->baseCount; ++i)
+        if (t->bases[i] == b) return i;
+    return -1;
+}
+
+// Follows the join steps from the last base table to the first.
+bool LoadJoinSteps(TableRec* t) {
+    for (int i = t->baseCount - 2; i >= 0; --i) {
+        JoinStep& s = t->joinSteps[i];
+        if (!s.b || !s.a || s.columnB < 0 || s.columnB >= s.b->columnCount) return false;
+        IndexRef* ref = &s.refA;
+        if (!ref->openFile && !IndexRefOpen(ref)) return false;
+        std::uint16_t sortCheck = ref->openFile ? IndexFileSortCrc(ref->openFile) : 0;
+        const ColumnDesc& cb = s.b->columns[s.columnB];
+        bool ok = MakeFieldKey(&cb.cell, &s.search, cb.decimals, sortCheck) &&
+                  IndexRefSeek(ref, kSeekFind, &s.search, &s.found);
+        if (ok) ok = BaseTableLoadRow(s.a, s.found.row) != 0;
+        IndexRefClose(ref);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void TableClearRowBuffers(TableRec* t) {
+    for (int i = 0; i < t->baseCount; ++i) {
+        BaseTableRec* b = t->bases[i];
+        if (!b) continue;
+        for (int c = 0; b->columns && c < b->columnCount; ++c) {
+            ValueCell& cell = b->columns[c].cell;
+            std::uint8_t type = cell.type;
+            ClearValue(&cell);
+            cell.type = type;
+        }
+    }
+}
+
+Flag16 TableIsServerDirect(const TableRec* t) {
+    if (!t || t->kind == kTableQuery || t->baseCount < 1 || !t->bases[0]) return 0;
+    return t->bases[0]->file.driverType == kDriverServer;
+}
+
+Flag16 BaseTableEditRow(BaseTableRec* b, std::int32_t row, std::int16_t* outPresent) {
+    if (!b || !b->edit || b->bypassEdit) return 0;
+    PendingEdit* e = b->edit;
+    if (!e->index || !e->indexColumn || !e->key.bytes) return 0;
+    bool noColumns = b->columnCount == 0;
+    // The edit's key: the row in sortable form, then the record kind.
+    char* t = const_cast<char*>(ValueText(&e->key.cell));
+    if (!t || e->key.width < 5) return 0;
+    std::uint8_t enc[5];
+    KeyEncodeInt32(row, enc);
+    enc[4] = noColumns ? kEditObjectLookup : 1;
+    std::memcpy(t, enc, 5);
+    if (!IndexFileOpenMode(e->index, 1)) return 0;
+    Flag16 found = IndexFindEntry(e->index, e->indexColumn, &e->key);
+    (void)found;
+    const std::uint8_t* got = static_cast<const std::uint8_t*>(e->indexColumn->key.bytes);
+    std::int32_t record = e->indexColumn->key.row;
+    Flag16 result = 0;
+    if (record != 0 && std::memcmp(got, enc, 4) == 0) {
+        std::uint8_t kind = got[4];
+        if (noColumns && (kind == kEditObjectWritten || kind == kEditObjectDeleted)) {
+            if (outPresent) *outPresent = kind == kEditObjectWritten;
+            result = 1;
+        } else if (!noColumns && (kind == kEditWritten || kind == kEditAdded || kind == kEditDeleted)) {
+            if (outPresent) *outPresent = kind != kEditDeleted;
+            result = 1;
+            if (kind != kEditDeleted) {
+                e->recordPos = record;
+                if (BaseFileOpen(nullptr, &e->data, 1)) {
+                    if (!BaseFileLoadRow(&e->data, b->columns, record)) result = 0;
+                    BaseFileClose(&e->data);
+                } else {
+                    result = 0;
+                }
+            }
+        }
+    }
+    IndexFileClose(e->index);
+    return result;
+}
+
+Flag16 BaseTableLoadRow(BaseTableRec* b, std::int32_t row) {
+    if (!b) return 0;
+    // Linked columns (Add Column) are brought up to date by their own code,
+    // which is not built here; a base table without links reads straight on.
+    std::int16_t present = 0;
+    if (b->edit && !b->bypassEdit) {
+        Flag16 r = BaseTableEditRow(b, row, &present);
+        if (r) return present ? 1 : 0;
+    }
+    return BaseFileLoadRow(&b->file, b->columns, row);
+}
+
+Flag16 FetchRow(TableRec* t, int mode, std::int32_t rowNumber, std::int32_t* outRowId, std::int16_t* outSelected,
+                std::int16_t* outEnd) {
+    if (!t) return 0;
+    std::int32_t count = TableRowCount(t);
+    TableActivityFlag = 1;
+    if (outRowId) *outRowId = 0;
+    if (outSelected) *outSelected = 0;
+    if (outEnd) *outEnd = 0;
+    std::int32_t row = t->currentRow;
+    switch (mode) {
+        case kFetchNext: row = t->currentRow + 1; break;
+        case kFetchPrev: row = t->currentRow - 1; break;
+        case kFetchFirst: row = 0; break;
+        case kFetchLast: row = count + 1; break;
+        case kFetchRow: row = rowNumber; break;
+        default: break;
+    }
+    if (row <= 0) {
+        t->currentRow = 0;
+        if (outEnd) *outEnd = 1;
+        if (mode != kFetchFirst) TableClearRowBuffers(t);
+        return 0;
+    }
+    bool memoryRows = t->baseCount > 0 && t->bases[0] && t->bases[0]->file.driverType == kDriverMemory;
+    if (row > count && !memoryRows) {
+        t->currentRow = count + 1;
+        if (outEnd) *outEnd = 1;
+        if (mode != kFetchLast) TableClearRowBuffers(t);
+        return 0;
+    }
+    t->currentRow = row;
+    Flag16 result = 0;
+    std::int32_t record[kMaxBaseTables] = {};
+    if (t->joinByIndex) {
+        BaseTableRec* last = t->bases[t->baseCount - 1];
+        result = BaseTableLoadRow(last, row);
+        if (result && t->baseCount > 1) result = LoadJoinSteps(t) ? 1 : 0;
+        if (!result) {
+            TableClearRowBuffers(t);
+            return 0;
+        }
+    } else {
+        if (t->kind == kTableQuery) {
+            if (!ReadRowIdRecord(t, row, record)) {
+                TableClearRowBuffers(t);
+                return 0;
+            }
+            for (int i = 0; i < t->baseCount; ++i) {
+                result = BaseTableLoadRow(t->bases[i], record[i]);
+                if (!result) break;
+            }
+        } else {
+            // Only a join or query may have more than one base table; others read the first.
+            result = t->baseCount > 0 ? BaseTableLoadRow(t->bases[0], row) : 0;
+        }
+        if (!result) {
+            if (t->kind != kTableQuery && TableIsServerDirect(t) && outEnd && mode == kFetchRow) {
+                std::int16_t present = 0;
+                if (!BaseTableEditRow(t->bases[0], row, &present)) *outEnd = 1;
+            }
+            TableClearRowBuffers(t);
+            return 0;
+        }
+    }
+    std::int32_t id = t->currentRow;
+    if (t->kind == kTableJoin)
+        id = t->bases[t->baseCount - 1]->file.currentRow;
+    else if (t->kind == kTableQuery)
+        id = record[ObjectBaseIndex(t)];
+    if (outRowId) *outRowId = id;
+    if (outSelected) *outSelected = TableSelectionHasRow(t, id);
+    return result;
+}
+
+std::int32_t TableObjectRowOf(TableRec* t, std::int32_t row) {
+    if (row == -1 || row == -2) return row;
+    if (!t || t->kind < kTableBase || t->kind > kTableFourth) return 0;
+    if (t->kind != kTableQuery) return row;
+    std::int32_t record[kMaxBaseTables] = {};
+    if (!ReadRowIdRecord(t, row, record)) return 0;
+    return record[ObjectBaseIndex(t)];
+}
+
+std::int32_t TableBaseRowOf(TableRec* t, std::int32_t row, BaseTableRec* b) {
+    if (row == -1 || row == -2) return row;
+    if (!t || t->kind < kTableBase || t->kind > kTableFourth) return 0;
+    if (t->kind != kTableQuery) return row;
+    int i = BaseIndexOf(t, b);
+    if (i < 0) return 0;
+    std::int32_t record[kMaxBaseTables] = {};
+    if (!ReadRowIdRecord(t, row, record)) return 0;
+    return record[i];
+}
+
+BaseTableRec* BaseTableOf(TableRec* t) {
+    if (!t || t->objectBase <= 0 || t->objectBase > t->baseCount) return nullptr;
+    return t->bases[t->objectBase - 1];
+}
+
+int BaseTableOwnerKind(const BaseTableRec* b) { return b && b->owner ? b->owner->specialKind : 0; }
+
+Flag16 TableHasPendingEdit(const TableRec* t) {
+    return t && t->baseCount == 1 && t->bases[0] && t->bases[0]->edit ? 1 : 0;
+}
+
+std::int32_t TableCurrentBase(TableRec* t, BaseTableRec** outBase) {
+    if (!t || t->baseCount < 1) return 0;
+    BaseTableRec* b = t->bases[ObjectBaseIndex(t)];
+    if (outBase) *outBase = b;
+    return b ? b->file.currentRow : 0;
+}
+
+std::int32_t TableFindDerivedRow(TableRec* t, std::int32_t baseRow, BaseTableRec* b) {
+    if (!t || t->kind < kTableBase || t->kind > kTableFourth) return 0;
+    if (t->kind == kTableBase || t->kind == kTableFourth) return baseRow;
+    if (t->kind == kTableJoin) {
+        if (!b || b == t->bases[t->baseCount - 1]) return baseRow;
+        int i = BaseIndexOf(t, b);
+        if (i < 0) return baseRow;
+        std::int32_t current = baseRow;
+        for (int step = i; step < t->baseCount - 1; ++step) {
+            JoinStep& s = t->joinSteps[step];
+            if (!BaseFileOpen(s.a, &s.a->file, 1)) return 0;
+            bool ok = BaseTableLoadRow(s.a, current) != 0;
+            if (ok) ok = IndexRefOpen(&s.refB) != 0;
+            if (ok) {
+                const ColumnDesc& ca = s.a->columns[s.columnA];
+                std::uint16_t sortCheck = s.refB.openFile ? IndexFileSortCrc(s.refB.openFile) : 0;
+                ok = MakeFieldKey(&ca.cell, &s.search, ca.decimals, sortCheck) &&
+                     IndexRefSeek(&s.refB, kSeekFind, &s.search, &s.found);
+                if (ok) current = s.found.row;
+                IndexRefClose(&s.refB);
+            }
+            BaseFileClose(&s.a->file);
+            if (!ok) return 0;
+        }
+        return current;
+    }
+    // Query result: look the base row up in the query's row index.
+    int i = b ? BaseIndexOf(t, b) : ObjectBaseIndex(t);
+    if (i < 0 || !t->rowIndex || !t->rowIndexColumns) return 0;
+    IndexColumn* desc = &t->rowIndexColumns[i];
+    if (!IndexFileOpenMode(t->rowIndex, 1)) return 0;
+    IndexKey key{};
+    std::int32_t result = 0;
+    if (IndexKeyInit(&key, kValInteger, 4)) {
+        key.cell.lng = baseRow;
+        if (IndexFindEntry(t->rowIndex, desc, &key)) result = key.row;
+        IndexKeyClear(&key);
+    }
+    IndexFileClose(t->rowIndex);
+    return result;
+}
+
+Flag16 FetchRowByBaseRow(TableRec* t, std::int32_t baseRow) {
+    if (!t) return 0;
+    if (t->kind == kTableQuery && t->baseCount == 1 && t->bases[0] && t->bases[0]->owner) {
+        TableRec* source = t->bases[0]->owner;
+        std::int32_t row = baseRow;
+        if (source->kind == kTableQuery) row = TableFindDerivedRow(source, baseRow, t->bases[0]);
+        return FetchRow(source, kFetchRow, row, nullptr, nullptr, nullptr);
+    }
+    return FetchRow(t, kFetchRow, TableFindDerivedRow(t, baseRow, nullptr), nullptr, nullptr, nullptr);
+}
+
+namespace {
+SavedTablePos* FindSaved(AppRec* app, TableRec* t) {
+    for (SavedTablePos* p = app->savedPositions; p; p = p->next)
+        if (p->table == t) return p;
+    return nullptr;
+}
+}  // namespace
+
+Flag16 FetchStatementMoveTable(TableRec* t, int mode, std::int32_t n) {
+    if (!AcquireTable(t)) return 0;
+    AppRec* app = GetRunMode() == 2 ? RunningApp() : nullptr;
+    SavedTablePos* node = nullptr;
+    if (app) {
+        node = FindSaved(app, t);
+        if (!node) {
+            node = static_cast<SavedTablePos*>(std::calloc(1, sizeof(SavedTablePos)));
+            if (!node) {
+                ReportError(kSevError, 304);
+                ReleaseTable(t);
+                return 0;
+            }
+            node->table = t;
+            SavedTablePos** tail = &app->savedPositions;
+            while (*tail) tail = &(*tail)->next;
+            *tail = node;
+            if (mode == kFetchNext) mode = kFetchFirst;
+            if (mode == kFetchPrev) mode = kFetchLast;
+        } else if ((mode == kFetchNext || mode == kFetchPrev) && node->row != t->currentRow) {
+            FetchRow(t, kFetchRow, node->row, nullptr, nullptr, nullptr);
+        }
+    }
+    std::int16_t end = 0;
+    Flag16 loaded = 0;
+    switch (mode) {
+        case kFetchFirst:
+            loaded = FetchRow(t, kFetchRow, 1, nullptr, nullptr, &end);
+            while (!loaded && !end) loaded = FetchRow(t, kFetchNext, 0, nullptr, nullptr, &end);
+            break;
+        case kFetchLast:
+            loaded = FetchRow(t, kFetchRow, TableRowCount(t), nullptr, nullptr, &end);
+            while (!loaded && !end) loaded = FetchRow(t, kFetchPrev, 0, nullptr, nullptr, &end);
+            break;
+        case kFetchNext:
+        case kFetchPrev:
+            do {
+                loaded = FetchRow(t, mode, 0, nullptr, nullptr, &end);
+            } while (!loaded && !end);
+            break;
+        default: loaded = FetchRow(t, kFetchRow, n, nullptr, nullptr, &end); break;
+    }
+    t->endOfTable = static_cast<std::uint8_t>(end != 0);
+    Flag16 result = 1;
+    if (!loaded && !end) {
+        ReportError(kSevError, 404);
+        result = 0;
+    }
+    ReleaseTable(t);
+    if (node) node->row = t->currentRow;
+    return result;
+}
+
+void RowPositionSave(RowPosition* record, TableRec* t) {
+    record->link = nullptr;
+    record->table = t;
+    record->row = t ? t->currentRow : 0;
+}
+
+Flag16 RowPositionRestore(RowPosition* record) {
+    Flag16 ok = AcquireTable(record->table);
+    if (ok) {
+        FetchRow(record->table, kFetchRow, record->row, nullptr, nullptr, nullptr);
+        ReleaseTable(record->table);
+    }
+    return ok;
+}
+
+void ReacquireAppTables() {
+    AppRec* app = RunningApp();
+    if (!app) return;
+    for (SavedTablePos* p = app->savedPositions; p; p = p->next) {
+        TableRec* t = static_cast<TableRec*>(p->table);
+        if (AcquireTable(t)) {
+            FetchRow(t, kFetchRow, p->row, nullptr, nullptr, nullptr);
+            ReleaseTable(t);
+        }
+    }
+}
+
+void AppTablePositionsForget(TableRec* t) {
+    // Only the running application's list is reachable here.
+    AppRec* app = RunningApp();
+    if (!app) return;
+    SavedTablePos** p = &app->savedPositions;
+    while (*p) {
+        if ((*p)->table == t) {
+            SavedTablePos* gone = *p;
+            *p = gone->next;
+            std::free(gone);
+        } else {
+            p = &(*p)->next;
+        }
+    }
+}
+
+void ObjectKindText(const MapObject* object, char* buffer, std::size_t size) {
+    if (!buffer || size == 0) return;
+    buffer[0] = 0;
+    if (!object) return;
+    int id = 0;
+    switch (object->kind) {
+        case 1: id = 6020; break;
+        case 2: id = 6021; break;
+        case 3: id = 6023; break;
+        case 4: id = 6022; break;
+        case 5: id = 6024; break;
+        case 6: id = 6025; break;
+        case 7: id = 6026; break;
+        case 8: id = 6027; break;
+        case 9: id = 6028; break;
+        case 10: id = 6029; break;
+        case 13: id = 6057; break;
+        case 14: id = 6058; break;
+        default: return;
+    }
+    StrCopyBounded(buffer, LoadResString(id), size);
+}
+
+Flag16 FetchStatementMove(const char* alias, int mode, std::int32_t n) {
+    TableRec* t = TableMinFind(alias);
+    if (!t) {
+        ReportError(kSevError, 405, alias);
+        return 0;
+    }
+    return FetchStatementMoveTable(t, mode, n);
+}

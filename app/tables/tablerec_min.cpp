@@ -1,0 +1,342 @@
+// The least of the open-table records and engine services (see the header).
+#include "tables/tablerec_min.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/charset.h"
+#include "core/errors.h"
+#include "core/file.h"
+#include "core/memory.h"
+#include "core/messages.h"
+#include "core/strings.h"
+#include "core/utils.h"
+#include "kestrel/lexer.h"
+#include "tables/colindex.h"
+#include "tables/dbflayer.h"
+#include "tables/idfile.h"
+#include "tables/indexfile.h"
+#include "tables/indexref.h"
+
+namespace {
+std::uint32_t gChangeCounter = 0;
+TableEngineHooks gHooks{};
+std::vector<std::string> gQueued;
+TableRec* gTables = nullptr;
+}  // namespace
+
+std::uint32_t TableChangeCounter() { return gChangeCounter; }
+std::uint32_t TableChangeCounterBump() { return ++gChangeCounter; }
+
+FileHandle BaseTableDefinitionFile(const BaseTableRec* b) { return b ? b->definition : 0; }
+
+std::int32_t TableRowCount(TableRec* t) {
+    if (!t) return 0;
+    switch (t->kind) {
+        case kTableBase:
+        case kTableFourth:
+            return t->baseCount > 0 && t->bases[0] ? t->bases[0]->file.rowCount + t->bases[0]->appendedRows : 0;
+        case kTableJoin:
+            return t->baseCount > 0 && t->bases[t->baseCount - 1] ? t->bases[t->baseCount - 1]->file.rowCount : 0;
+        case kTableQuery: return t->resultRows;
+        default: return 0;
+    }
+}
+
+void TableSetEditStamp(BaseTableRec* b, std::int32_t value) {
+    b->version = b->readEntireVersion = b->editVersion = value;
+}
+
+Flag16 AcquireTable(TableRec* t) {
+    if (!t) return 0;
+    if (t->closing) {
+        ReportError(kSevError, 824);
+        return 0;
+    }
+    ++t->acquireCount;
+    return 1;
+}
+
+void ReleaseTable(TableRec* t) {
+    if (t && t->acquireCount > 0) --t->acquireCount;
+}
+
+void MakeValidColumnName(ColumnDesc* columns, int count, int index) {
+    ColumnDesc& c = columns[index];
+    char name[32];
+    StrCopyBounded(name, c.name, sizeof name);
+    MakeValidIdentifier(name);
+    if (!name[0]) std::snprintf(name, sizeof name, "COL%d", index + 1);
+    for (int attempt = 0;; ++attempt) {
+        bool clash = false;
+        for (int i = 0; i < count; ++i)
+            if (i != index && i < index && StrEqualNoCase(columns[i].name, name)) clash = true;
+        if (!clash) break;
+        char base[32];
+        std::snprintf(base, sizeof base, "COL%d", index + 1 + attempt * count);
+        StrCopyBounded(name, base, sizeof name);
+    }
+    StrCopyBounded(c.name, name, sizeof c.name);
+}
+
+Flag16 SaveTableDefinition(BaseTableRec*) {
+    // Definition files are written by the open-table work; nothing to rewrite here.
+    return 1;
+}
+
+Flag16 FileNewer(const char* dataPath, const char* indexPath, int* newer) {
+    struct stat a{}, b{};
+    if (PathStat(dataPath, &a) != 0) {
+        ReportError(kSevError, 923, dataPath);
+        return 0;
+    }
+    if (PathStat(indexPath, &b) != 0) {
+        ReportError(kSevError, 923, indexPath);
+        return 0;
+    }
+    *newer = b.st_mtime < a.st_mtime;
+    return 1;
+}
+
+Flag16 DbfFileOpen(BaseFileRec* f, int access, std::uint32_t* changed) {
+    DbfLayerHandle* h = nullptr;
+    int fileAccess = access == 1 ? kFileAccessRead : kFileAccessUpdate;
+    if (DbfLayerOpen(f->data, &h, fileAccess, changed) != kDbfOk) return 0;
+    f->block.dbf.layer = h;
+    f->rowCount = h->recordCount;
+    return 1;
+}
+
+Flag16 DbfFileClose(BaseFileRec* f) {
+    DbfLayerHandle* h = f->block.dbf.layer;
+    if (!h) return 1;
+    bool kept = false;
+    if (DbfLayerClose(h, &kept) != kDbfOk) {
+        // Records that could not be written stay with the open handle.
+        if (!kept) f->block.dbf.layer = nullptr;
+        ReportError(kSevError, 7302);
+        return 0;
+    }
+    f->block.dbf.layer = nullptr;
+    return 1;
+}
+
+void NumberToFixedField(char* buffer, int width, int d, double value) {
+    double unit;
+    if (d > 0) {
+        double upper = std::pow(10.0, width - d - 1);
+        double lower = -std::pow(10.0, width - d - 2);
+        unit = std::pow(10.0, -d);
+        if (width - 1 > 15) unit = std::pow(10.0, width - 16 - d);
+        if (value >= upper) value = upper - unit;
+        if (value <= lower) value = lower + unit;
+        value = RoundToStep(value, std::pow(10.0, -d));
+    } else {
+        d = 0;
+        double upper = std::pow(10.0, width);
+        double lower = -std::pow(10.0, width - 1);
+        unit = width > 15 ? std::pow(10.0, width - 15) : 1.0;
+        if (value >= upper) value = upper - unit;
+        if (value <= lower) value = lower + unit;
+        value = RoundToStep(value, 1.0);
+    }
+    char text[512];
+    std::snprintf(text, sizeof text, "%*.*f", width, d, value);
+    std::size_t n = std::strlen(text);
+    if (n > static_cast<std::size_t>(width)) n = width;
+    std::memcpy(buffer, text, n);
+    buffer[n] = 0;
+}
+
+Flag16 BaseTableMayChange(const BaseTableRec* b) {
+    if (!b) return 0;
+    if (b->readOnly == 255 || (b->readOnly & 1)) return 0;
+    if (b->owner && b->owner->lockFlag) return 0;
+    return 1;
+}
+
+void TableEngineSetHooks(const TableEngineHooks* hooks) {
+    if (hooks)
+        gHooks = *hooks;
+    else
+        gHooks = TableEngineHooks{};
+}
+
+void TableQueueStatement(const char* text) {
+    if (gHooks.queueStatement)
+        gHooks.queueStatement(text);
+    else
+        gQueued.emplace_back(text ? text : "");
+}
+void TableNotifyLayers(TableRec* table, std::int32_t a, std::int32_t b) {
+    if (gHooks.notifyLayers) gHooks.notifyLayers(table, a, b);
+}
+Flag16 TableSelectionHasRow(TableRec* table, std::int32_t row) {
+    return gHooks.selectionHasRow ? gHooks.selectionHasRow(table, row) : 0;
+}
+void TableUpdateMenus() {
+    if (gHooks.updateMenus) gHooks.updateMenus();
+}
+int TableQueuedStatementCount() { return static_cast<int>(gQueued.size()); }
+const char* TableQueuedStatement(int index) {
+    return index >= 0 && index < static_cast<int>(gQueued.size()) ? gQueued[index].c_str() : nullptr;
+}
+void TableQueuedStatementsClear() { gQueued.clear(); }
+
+// The memory-row driver: one copy of each row's cells, by row number.
+namespace {
+struct MemoryRow {
+    bool present;
+    std::vector<ValueCell> cells;
+};
+struct MemoryStore {
+    std::vector<MemoryRow> rows;
+};
+MemoryStore* Store(BaseFileRec* f) { return static_cast<MemoryStore*>(f->block.memory.rows); }
+void FreeRow(MemoryRow& r) {
+    for (ValueCell& c : r.cells) FreeValue(&c);
+    r.cells.clear();
+    r.present = false;
+}
+}  // namespace
+
+Flag16 MemoryRowsCreate(BaseFileRec* f, ColumnDesc*) {
+    if (Store(f)) return 1;
+    MemoryStore* s = new (std::nothrow) MemoryStore;
+    if (!s) {
+        ReportError(kSevError, 304);
+        return 0;
+    }
+    f->block.memory.rows = s;
+    return 1;
+}
+
+Flag16 MemoryRowsFree(BaseFileRec* f) {
+    MemoryStore* s = Store(f);
+    if (!s) return 1;
+    for (MemoryRow& r : s->rows) FreeRow(r);
+    delete s;
+    f->block.memory.rows = nullptr;
+    return 1;
+}
+
+Flag16 MemoryRowsRead(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
+    MemoryStore* s = Store(f);
+    if (!s || row < 1 || row > static_cast<std::int32_t>(s->rows.size())) return 0;
+    MemoryRow& r = s->rows[row - 1];
+    if (!r.present) return 0;
+    for (int i = 0; i < f->columnCount && i < static_cast<int>(r.cells.size()); ++i)
+        if (!AssignValueGrow(&columns[i].cell, &r.cells[i])) return 0;
+    f->currentRow = row;
+    return 1;
+}
+
+Flag16 MemoryRowsWrite(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
+    MemoryStore* s = Store(f);
+    if (!s || row < 1) return 0;
+    if (row > static_cast<std::int32_t>(s->rows.size())) s->rows.resize(row);
+    MemoryRow& r = s->rows[row - 1];
+    FreeRow(r);
+    r.cells.resize(f->columnCount);
+    for (int i = 0; i < f->columnCount; ++i) {
+        std::memset(&r.cells[i], 0, sizeof(ValueCell));
+        if (!CopyValue(&r.cells[i], &columns[i].cell)) {
+            FreeRow(r);
+            return 0;
+        }
+    }
+    r.present = true;
+    f->currentRow = row;
+    return 1;
+}
+
+Flag16 MemoryRowsAppend(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
+    return MemoryRowsWrite(f, row, columns);
+}
+
+Flag16 MemoryRowsDelete(BaseFileRec* f, std::int32_t row) {
+    MemoryStore* s = Store(f);
+    if (!s || row < 1 || row > static_cast<std::int32_t>(s->rows.size())) return 0;
+    FreeRow(s->rows[row - 1]);
+    return 1;
+}
+
+BaseTableRec* BaseTableMinNew(const char* alias) {
+    BaseTableRec* b = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));
+    if (!b) return nullptr;
+    if (alias) StrCopyBounded(b->alias, alias, sizeof b->alias);
+    return b;
+}
+
+void BaseTableMinFree(BaseTableRec* b) {
+    if (!b) return;
+    for (int i = 0; b->columns && i < b->columnCount; ++i) {
+        if (b->columns[i].index) {
+            IndexColumnKeyFree(b->columns[i].index);
+            std::free(b->columns[i].index);
+        }
+    }
+    if (b->indexFile) {
+        IndexFileFree(b->indexFile);
+        std::free(b->indexFile);
+    }
+    ColumnDescsFree(b->columns, b->columnCount);
+    std::free(b);
+}
+
+TableRec* TableMinNew(const char* alias, int kind) {
+    TableRec* t = static_cast<TableRec*>(std::calloc(1, sizeof(TableRec)));
+    if (!t) return nullptr;
+    if (alias) StrCopyBounded(t->alias, alias, sizeof t->alias);
+    t->kind = static_cast<std::uint8_t>(kind);
+    t->next = gTables;
+    gTables = t;
+    return t;
+}
+
+void TableMinAddBase(TableRec* t, BaseTableRec* b) {
+    if (!t || !b || t->baseCount >= kMaxBaseTables) return;
+    t->bases[t->baseCount++] = b;
+    if (!b->owner) b->owner = t;
+}
+
+void TableMinFree(TableRec* t) {
+    if (!t) return;
+    TableExprIndexFree(t);
+    for (TableRec** p = &gTables; *p; p = &(*p)->next)
+        if (*p == t) {
+            *p = t->next;
+            break;
+        }
+    std::free(t->joinSteps);
+    std::free(t);
+}
+
+TableRec* TableMinFind(const char* alias) {
+    if (!alias) return nullptr;
+    for (TableRec* t = gTables; t; t = t->next)
+        if (StrEqualNoCase(t->alias, alias)) return t;
+    return nullptr;
+}
+
+void TableFormatMessage(char* out, std::size_t size, MessageId id, const char* a, const char* b) {
+    if (!out || size == 0) return;
+    const char* text = LoadResString(id);
+    std::size_t n = 0;
+    for (const char* p = text; *p && n + 1 < size; ++p) {
+        if (p[0] == '^' && (p[1] == '0' || p[1] == '1')) {
+            const char* arg = p[1] == '0' ? a : b;
+            for (const char* q = arg ? arg : ""; *q && n + 1 < size; ++q) out[n++] = *q;
+            ++p;
+            continue;
+        }
+        out[n++] = *p;
+    }
+    out[n] = 0;
+}

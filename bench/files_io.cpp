@@ -1,0 +1,106 @@
+// Reads and writes through the file layer and its block cache against plain
+// POSIX read/write on the same file. Counters: layer_ns and posix_ns per pass,
+// and ratio = layer / posix (below 1 means the layer is faster).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/file.h"
+
+namespace {
+constexpr std::int32_t kFileSize = 4 * 1024 * 1024;
+
+struct Setup {
+    std::string path;
+    Setup() {
+        ErrQueueInit();
+        FileCacheInit();
+        char tmpl[] = "/tmp/orvane-bench-XXXXXX";
+        int fd = mkstemp(tmpl);
+        path = tmpl;
+        std::vector<char> data(kFileSize);
+        for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 13);
+        if (write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size())) std::abort();
+        close(fd);
+    }
+    ~Setup() { unlink(path.c_str()); }
+};
+
+Setup& Shared() {
+    static Setup s;
+    return s;
+}
+
+// Offsets of one pass: sequential or random, each of `record` bytes.
+std::vector<std::int32_t> Offsets(bool random, int record, int count) {
+    std::vector<std::int32_t> v(static_cast<std::size_t>(count));
+    std::mt19937 rng(7);
+    for (int i = 0; i < count; ++i)
+        v[static_cast<std::size_t>(i)] = random ? static_cast<std::int32_t>(rng() % (kFileSize - record))
+                                                : static_cast<std::int32_t>((static_cast<std::int64_t>(i) * record) % (kFileSize - record));
+    return v;
+}
+
+double PassLayer(bool write, const std::vector<std::int32_t>& offsets, int record, char* buf) {
+    FileHandle h = FileNewHandleAny(Shared().path.c_str(), 0);
+    auto t0 = std::chrono::steady_clock::now();
+    FileOpen(h, write ? kFileAccessUpdate : kFileAccessRead, nullptr);
+    for (std::int32_t off : offsets) {
+        FileSeek(h, off, 0);
+        if (write) FileWrite(h, buf, record);
+        else FileRead(h, buf, record);
+    }
+    FileClose(h);  // writes back the dirty blocks
+    FileCloseIdle();
+    auto t1 = std::chrono::steady_clock::now();
+    FileRelease(h);
+    return std::chrono::duration<double, std::nano>(t1 - t0).count();
+}
+
+double PassPosix(bool write, const std::vector<std::int32_t>& offsets, int record, char* buf) {
+    auto t0 = std::chrono::steady_clock::now();
+    int fd = open(Shared().path.c_str(), write ? O_RDWR : O_RDONLY);
+    for (std::int32_t off : offsets) {
+        lseek(fd, off, SEEK_SET);
+        if (write) benchmark::DoNotOptimize(::write(fd, buf, static_cast<std::size_t>(record)));
+        else benchmark::DoNotOptimize(::read(fd, buf, static_cast<std::size_t>(record)));
+    }
+    close(fd);
+    auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::nano>(t1 - t0).count();
+}
+
+void Run(benchmark::State& state, bool random, bool write) {
+    int record = static_cast<int>(state.range(0));
+    int count = random ? 20000 : kFileSize / record / 2;
+    std::vector<std::int32_t> offsets = Offsets(random, record, count);
+    std::vector<char> buf(static_cast<std::size_t>(record), 'w');
+    double layer = 0, posix = 0;
+    for (auto _ : state) {
+        layer += PassLayer(write, offsets, record, buf.data());
+        posix += PassPosix(write, offsets, record, buf.data());
+    }
+    double n = static_cast<double>(state.iterations());
+    state.counters["layer_ns"] = layer / n;
+    state.counters["posix_ns"] = posix / n;
+    state.counters["ratio"] = posix > 0 ? layer / posix : 0;
+}
+
+void BM_SequentialRead(benchmark::State& s) { Run(s, false, false); }
+void BM_SequentialWrite(benchmark::State& s) { Run(s, false, true); }
+void BM_RandomRead(benchmark::State& s) { Run(s, true, false); }
+void BM_RandomWrite(benchmark::State& s) { Run(s, true, true); }
+}  // namespace
+
+BENCHMARK(BM_SequentialRead)->Arg(32)->Arg(512)->Arg(4096);
+BENCHMARK(BM_SequentialWrite)->Arg(32)->Arg(512)->Arg(4096);
+BENCHMARK(BM_RandomRead)->Arg(32)->Arg(512);
+BENCHMARK(BM_RandomWrite)->Arg(32)->Arg(512);

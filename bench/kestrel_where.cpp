@@ -1,0 +1,173 @@
+// A typical Where expression compiled once and evaluated over one million rows
+// of value cells, against SQLite evaluating the same condition over the same
+// rows held in an in-memory database. BM_WhereRatio reports both times and
+// their ratio (Kestrel time / SQLite time) from the same run.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kestrel/expr.h"
+#include "kestrel/lexer.h"
+#include "kestrel/value.h"
+#include "tables/opentables_min.h"
+
+namespace {
+
+constexpr int kRows = 1000000;
+const char* const kStates[] = {"Texas", "Ohio", "Maine", "Utah", "Iowa", "Idaho", "Nevada", "Oregon"};
+const char* const kKestrelWhere = "pop > 50000 and state <> \"Texas\" and area / pop < 0.5";
+const char* const kSqlWhere = "SELECT count(*) FROM t WHERE pop > 50000 AND state <> 'Texas' AND area / pop < 0.5";
+
+struct Rows {
+    std::vector<double> pop, area;
+    std::vector<int> state;
+    Rows() {
+        pop.resize(kRows);
+        area.resize(kRows);
+        state.resize(kRows);
+        unsigned seed = 12345;
+        auto next = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) & 0xFFFFFF;
+        };
+        for (int i = 0; i < kRows; ++i) {
+            pop[i] = static_cast<double>(next() % 200000);
+            area[i] = static_cast<double>(next() % 150000);
+            state[i] = static_cast<int>(next() % 8);
+        }
+    }
+};
+
+const Rows& Data() {
+    static const Rows rows;
+    return rows;
+}
+
+struct KestrelTable {
+    TableRec* table = nullptr;
+    ValueCell* pop = nullptr;
+    ValueCell* area = nullptr;
+    ValueCell* state = nullptr;
+    std::vector<std::vector<char>> texts;  // one buffer per state name (borrowed by the column cell)
+    KestrelTable() {
+        const char* names[] = {"pop", "area", "state"};
+        int types[] = {kValFloat, kValFloat, kValString};
+        int widths[] = {0, 0, 20};
+        table = MinTableOpen("t", 3, names, types, widths);
+        pop = MinTableCell(table, 0);
+        area = MinTableCell(table, 1);
+        state = MinTableCell(table, 2);
+        FreeValue(state);
+        for (const char* s : kStates) texts.emplace_back(s, s + std::strlen(s) + 1);
+    }
+    ~KestrelTable() { MinTableClose(table); }
+};
+
+std::int64_t RunKestrel(KestrelTable& k) {
+    const Rows& rows = Data();
+    ExprCode code = nullptr;
+    std::uint8_t cls = 0;
+    if (!CompileExpressionText(kKestrelWhere, &code, &cls)) return -1;
+    if (!BindExpressionNames(1, &k.table, &code)) return -1;
+    std::int64_t count = 0;
+    ValueCell result{};
+    for (int i = 0; i < kRows; ++i) {
+        k.pop->num = rows.pop[i];
+        k.area->num = rows.area[i];
+        k.state->type = kValString;
+        ValueSetStringRef(k.state, k.texts[rows.state[i]].data(), 0);
+        EvaluateExpression(code, &result);
+        if (ValueIsTrue(&result)) ++count;
+        FreeValue(&result);
+    }
+    FreeExprCode(&code);
+    return count;
+}
+
+struct SqliteTable {
+    sqlite3* db = nullptr;
+    SqliteTable() {
+        sqlite3_open(":memory:", &db);
+        sqlite3_exec(db, "CREATE TABLE t(pop REAL, area REAL, state TEXT)", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?)", -1, &insert, nullptr);
+        const Rows& rows = Data();
+        for (int i = 0; i < kRows; ++i) {
+            sqlite3_bind_double(insert, 1, rows.pop[i]);
+            sqlite3_bind_double(insert, 2, rows.area[i]);
+            sqlite3_bind_text(insert, 3, kStates[rows.state[i]], -1, SQLITE_STATIC);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    ~SqliteTable() { sqlite3_close(db); }
+};
+
+std::int64_t RunSqlite(SqliteTable& s) {
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(s.db, kSqlWhere, -1, &query, nullptr) != SQLITE_OK) return -1;
+    std::int64_t count = -1;
+    if (sqlite3_step(query) == SQLITE_ROW) count = sqlite3_column_int64(query, 0);
+    sqlite3_finalize(query);
+    return count;
+}
+
+KestrelTable& Kestrel() {
+    static KestrelTable k;
+    return k;
+}
+SqliteTable& Sqlite() {
+    static SqliteTable s;
+    return s;
+}
+
+void BM_KestrelWhere(benchmark::State& state) {
+    KestrelTable& k = Kestrel();
+    std::int64_t count = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(count = RunKestrel(k));
+    state.counters["matches"] = static_cast<double>(count);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_SqliteWhere(benchmark::State& state) {
+    SqliteTable& s = Sqlite();
+    std::int64_t count = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(count = RunSqlite(s));
+    state.counters["matches"] = static_cast<double>(count);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_WhereRatio(benchmark::State& state) {
+    KestrelTable& k = Kestrel();
+    SqliteTable& s = Sqlite();
+    double kestrelSeconds = 0, sqliteSeconds = 0;
+    std::int64_t a = 0, b = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        a = RunKestrel(k);
+        auto t1 = std::chrono::steady_clock::now();
+        b = RunSqlite(s);
+        auto t2 = std::chrono::steady_clock::now();
+        kestrelSeconds += std::chrono::duration<double>(t1 - t0).count();
+        sqliteSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    double n = static_cast<double>(state.iterations());
+    state.counters["kestrel_ms"] = kestrelSeconds / n * 1000.0;
+    state.counters["sqlite_ms"] = sqliteSeconds / n * 1000.0;
+    state.counters["ratio"] = sqliteSeconds > 0 ? kestrelSeconds / sqliteSeconds : 0;
+    if (a != b) state.SkipWithError("the two engines disagree on the number of matching rows");
+}
+
+}  // namespace
+
+BENCHMARK(BM_KestrelWhere)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteWhere)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WhereRatio)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "geometry/rect.h"
+#include "tests/geometry/geomtest.h"
+
+TEST(Rect, EmptyAccumulatorAndUnion) {
+    IntRect acc;
+    RectSetEmpty(&acc);
+    EXPECT_TRUE(RectIsEmpty(&acc));
+    IntRect r{3, 4, 10, 20};
+    RectUnion(&acc, &r);
+    EXPECT_TRUE(acc == r);
+    DRect dacc, dr{1.5, 2, 3, 4};
+    DRectSetEmpty(&dacc);
+    DRectUnion(&dacc, &dr);
+    EXPECT_EQ(dacc.x1, 1.5);
+    PwlRect wacc, wr{1, 2, 3, 4};
+    WRectSetEmpty(&wacc);
+    EXPECT_TRUE(WRectIsEmpty(&wacc));
+    WRectUnion(&wacc, &wr);
+    EXPECT_EQ(wacc.top, 1);
+    EXPECT_EQ(wacc.right, 4);
+}
+
+TEST(Rect, PredicatesTable) {
+    struct Case {
+        IntRect a, b;
+        bool overlap, inside;
+    };
+    const Case cases[] = {
+        {{0, 0, 10, 10}, {10, 10, 20, 20}, true, false},  // touching corners overlap
+        {{0, 0, 10, 10}, {11, 0, 20, 10}, false, false},
+        {{2, 2, 5, 5}, {0, 0, 10, 10}, true, true},
+        {{0, 0, 10, 10}, {0, 0, 10, 10}, true, true},  // coinciding edges are inside
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RectsOverlap(&c.a, &c.b) != 0, c.overlap);
+        EXPECT_EQ(RectIsInside(&c.a, &c.b) != 0, c.inside);
+    }
+    IntRect line{0, 0, 10, 0};
+    EXPECT_TRUE(RectIsEmpty(&line));
+    IntPoint edge{10, 0};
+    EXPECT_TRUE(RectContainsPoint(&line, &edge));
+}
+
+TEST(Rect, ClampingArithmetic) {
+    IntRect r{999999990, 0, 1000000000, 10};
+    RectInflate(&r, 100, 0);
+    EXPECT_EQ(r.x2, 1000000000);
+    EXPECT_EQ(r.x1, 999999890);
+    IntRect inv{0, 0, 10, 10};
+    RectInflate(&inv, -8, -8);  // turns inside out; normalised back
+    EXPECT_TRUE(inv == (IntRect{2, 2, 8, 8}));
+    IntPoint big[1] = {{999999999, -999999999}};
+    PointsOffset(big, 1, 10, -10);
+    EXPECT_TRUE(big[0] == (IntPoint{1000000000, -1000000000}));
+}
+
+TEST(Rect, ConversionsRoundAndClamp) {
+    DPoint in[4] = {{2.5, -2.5}, {5e9, -5e9}, {0.49, -0.5}, {1.5, 2.4999}};
+    IntPoint out[4];
+    DPointsToInt(in, out, 4);
+    EXPECT_TRUE(out[0] == (IntPoint{3, -3}));
+    EXPECT_TRUE(out[1] == (IntPoint{1000000000, -1000000000}));
+    EXPECT_TRUE(out[2] == (IntPoint{0, -1}));
+    EXPECT_TRUE(out[3] == (IntPoint{2, 2}));
+
+    DPoint far{100, 50000};
+    PwlPoint w;
+    DPointsToWindowPoints(&far, &w, 1, 0);
+    EXPECT_EQ(w.v, 12000);
+    EXPECT_EQ(w.h, 100);
+    gWinOutputActive = 1;
+    DPointsToWindowPoints(&far, &w, 1, 0);
+    EXPECT_EQ(w.v, 28000);
+    gWinOutputActive = 0;
+    DPointsToWindowPoints(&far, &w, 1, 1);
+    EXPECT_EQ(w.v, 32767);
+
+    IntPoint same[3] = {{50000, 50000}, {60000, 70000}, {90000, 12001}};
+    PwlPoint wp[3];
+    int count = -1;
+    IntPointsToWindowPoints(same, wp, 3, &count, 0);
+    EXPECT_EQ(count, 1);
+    IntPointsToWindowPoints(same, wp, 3, nullptr, 0);
+    EXPECT_EQ(wp[2].v, 12000);
+
+    PwlRect wr;
+    IntRect ir{-5000, 1, 3, 40000};
+    RectToWindowRect(&ir, &wr, 0);
+    EXPECT_EQ(wr.left, -4000);
+    EXPECT_EQ(wr.bottom, 12000);
+}
+
+TEST(Rect, MidpointsAndCentres) {
+    IntPoint a{-3, 0}, b{0, 0}, m;
+    PointMidpoint(&a, &b, &m);
+    EXPECT_TRUE(m == (IntPoint{-1, 0}));
+    IntPoint hi1{INT32_MAX - 1, 0}, hi2{INT32_MAX - 3, 0};
+    PointMidpoint(&hi1, &hi2, &m);
+    EXPECT_EQ(m.x, INT32_MAX - 2);
+    IntRect r{0, 0, 11, 5};
+    RectCenter(&r, &m);
+    EXPECT_TRUE(m == (IntPoint{5, 2}));
+    IntPoint c[4];
+    RectCorners(&r, c);
+    EXPECT_TRUE(c[2] == (IntPoint{11, 5}));
+    EXPECT_TRUE(c[3] == (IntPoint{11, 0}));
+}
+
+TEST(Rect, SegmentsAndNearEquality) {
+    DPoint a1{0, 0}, a2{10, 0}, b1{10, 0}, b2{10, 10}, out{};
+    ASSERT_TRUE(IntersectSegments(&a1, &a2, &b1, &b2, &out));
+    EXPECT_EQ(out.x, 10);
+    EXPECT_EQ(out.y, 0);
+    DPoint c1{2, 0}, c2{20, 0};
+    EXPECT_FALSE(IntersectSegments(&a1, &a2, &c1, &c2, &out)) << "collinear segments give no point";
+    DPoint d1{5, -5}, d2{5, 5};
+    ASSERT_TRUE(IntersectSegments(&a1, &a2, &d1, &d2, &out));
+    EXPECT_EQ(out.x, 5);
+
+    EXPECT_TRUE(DoublesNearlyEqualDefault(1.0, 1.0 + 1e-16));
+    EXPECT_FALSE(DoublesNearlyEqualDefault(1.0, 0.9999999999));
+    EXPECT_TRUE(DoublesNearlyEqual(1.5, 1.5001, 2));
+    EXPECT_FALSE(DoublesNearlyEqual(1.5, 1.5001, 5));
+}

@@ -1,0 +1,170 @@
+// The file-header runner: workspaces and table definitions by their header
+// lines, versions, character sets and error locations.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/file.h"
+#include "frame/boxes.h"
+#include "kestrel/filerun.h"
+#include "kestrel/runstate.h"
+#include "kestrel/variables.h"
+#include "tests/kestrel/kestrel_test_util.h"
+
+namespace {
+std::string Fixture(const char* name) {
+#ifdef ORV_TEST_DATA_DIR
+    return std::string(ORV_TEST_DATA_DIR) + "/kestrel/" + name;
+#else
+    return OrvTestData(std::string("kestrel/") + name);
+#endif
+}
+}  // namespace
+
+TEST(FileRun, WorkspaceRunsItsBody) {
+    QueuedErrors q;
+    PrintCapture out;
+    InteractiveVarsClear();
+    EXPECT_EQ(RunFileByHeader(Fixture("ok.kws").c_str(), 0, nullptr, 0), 1) << OrvTestQueuedIds();
+    std::vector<std::string> want = {"first", "5"};
+    EXPECT_EQ(PrintCapture::Lines(), want);
+    EXPECT_EQ(WorkspaceLoadDepth(), 0);
+    EXPECT_EQ(WorkspaceLoading(), 0);
+    InteractiveVarsClear();
+}
+
+TEST(FileRun, RefusedHeaders) {
+    struct Case {
+        const char* file;
+        const char* ids;
+        const char* text1;
+        const char* text2;
+    };
+    const Case cases[] = {
+        {"version781.kws", "330", "version781.kws", "7.81"},
+        {"badcharset.kws", "1283", "Klingon", nullptr},
+        {"noheader.kws", "329", nullptr, nullptr},
+        {"no-such-file.kws", nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        QueuedErrors q;
+        PrintCapture out;
+        EXPECT_EQ(RunFileByHeader(Fixture(c.file).c_str(), 0, nullptr, 0), 0) << c.file;
+        EXPECT_TRUE(PrintCapture::Lines().empty()) << c.file;  // no statement ran
+        ErrEntryView e;
+        ASSERT_TRUE(ErrGetEntry(0, &e)) << c.file;
+        if (c.text1) {
+            EXPECT_STREQ(e.text1, c.text1) << c.file;
+        }
+        if (c.text2) {
+            EXPECT_STREQ(e.text2, c.text2) << c.file;
+        }
+        std::string ids = OrvTestQueuedIds();
+        if (c.ids) {
+            EXPECT_EQ(ids, c.ids) << c.file;
+        }
+        EXPECT_EQ(PendingSyntaxVersion(), 0) << c.file;
+    }
+}
+
+TEST(FileRun, ErrorsNameTheFileLine) {
+    QueuedErrors q;
+    PrintCapture out;
+    EXPECT_EQ(RunFileByHeader(Fixture("badline.kws").c_str(), 0, nullptr, 0), 0);
+    EXPECT_EQ(PrintCapture::Lines().size(), 1u);
+    ErrEntryView e;
+    ASSERT_TRUE(ErrGetEntry(0, &e));
+    EXPECT_EQ(e.messageId, 599) << (e.text1 ? e.text1 : "");
+    ASSERT_NE(e.prefix, nullptr);
+    EXPECT_NE(std::strstr(e.prefix, "badline.kws:5)"), nullptr) << e.prefix;
+    EXPECT_EQ(OrvTestQueuedIds(), "599,328");
+}
+
+TEST(FileRun, VersionFormat) {
+    struct Case {
+        int version;
+        const char* text;
+    };
+    const Case cases[] = {{780, "7.80"}, {450, "4.50"}, {705, "7.5"}, {900, "9.0"}};
+    for (const Case& c : cases) {
+        char text[16];
+        FormatVersionText(c.version, text, sizeof text);
+        EXPECT_STREQ(text, c.text);
+    }
+}
+
+namespace {
+struct DefinitionRun {
+    TableDefinitionContext ctx{};
+    Flag16 result = 0;
+    explicit DefinitionRun(const char* file) {
+        ctx.file = FileNewHandleChecked(Fixture(file).c_str(), 1);
+        EXPECT_NE(ctx.file, 0);
+        ctx.active = 1;
+        result = RunFileByHeader(nullptr, 0, &ctx, 1);
+    }
+    ~DefinitionRun() {
+        if (ctx.file) FileRelease(ctx.file);
+    }
+};
+}  // namespace
+
+TEST(FileRun, DefinitionVersions) {
+    QueuedErrors q;
+    FrameBoxLogReset();
+    DefinitionRun run("newedit.tab");
+    EXPECT_EQ(run.result, 1) << OrvTestQueuedIds();
+    EXPECT_EQ(run.ctx.version, 450);
+    EXPECT_EQ(run.ctx.readEntireVersion, 650);
+    EXPECT_EQ(run.ctx.editVersion, 900);
+    EXPECT_EQ(run.ctx.readOnly, 1);
+    EXPECT_EQ(FrameBoxLog()->count, 1);
+    EXPECT_NE(std::strstr(FrameBoxLog()->lastText, "9.0"), nullptr) << FrameBoxLog()->lastText;
+}
+
+TEST(FileRun, OldDefinitionsByTheirThirdLine) {
+    {
+        QueuedErrors q;
+        DefinitionRun run("old_open.tab");
+        ErrEntryView e;
+        ASSERT_TRUE(ErrGetEntry(0, &e));
+        EXPECT_STREQ(e.text1, "Open");  // run as statements
+        EXPECT_EQ(run.ctx.legacy, 0);
+    }
+    {
+        QueuedErrors q;
+        DefinitionRun run("old_legacy.tab");
+        EXPECT_EQ(run.result, 0);
+        EXPECT_EQ(run.ctx.legacy, 1);
+    }
+}
+
+TEST(FileRun, DefinitionHeaderNeedsAContextAndAWorkspaceNone) {
+    QueuedErrors q;
+    EXPECT_EQ(RunFileByHeader(Fixture("newedit.tab").c_str(), 0, nullptr, 0), 0);
+    EXPECT_EQ(OrvTestQueuedIds(), "329");
+    TableDefinitionContext ctx{};
+    ctx.file = FileNewHandleChecked(Fixture("ok.kws").c_str(), 44);
+    EXPECT_EQ(RunFileByHeader(nullptr, 0, &ctx, 0), 0);
+    EXPECT_EQ(OrvTestQueuedIds(), "329");
+    FileRelease(ctx.file);
+}
+
+TEST(FileRun, CommandLineFilesStopAtEndOrvane) {
+    ErrClear();
+    PrintCapture out;
+    ClearAppExitRequest();
+    std::string end = OrvTestTempDir() + "/end.kws";
+    FILE* f = std::fopen(end.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("!Workspace\n!Version 780\nPrint \"bye\"\nEnd Orvane\nPrint \"never\"\n", f);
+    std::fclose(f);
+    std::string ok = Fixture("ok.kws");
+    char* paths[] = {end.data(), ok.data()};
+    EXPECT_EQ(RunCommandLineFiles(2, paths), 0);
+    std::vector<std::string> want = {"bye"};
+    EXPECT_EQ(PrintCapture::Lines(), want);
+    ClearAppExitRequest();
+    InteractiveVarsClear();
+}

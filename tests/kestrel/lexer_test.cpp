@@ -1,0 +1,274 @@
+// The scanner, the token cursor and statement files with include and define.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "core/errors.h"
+#include "core/file.h"
+#include "core/memory.h"
+#include "kestrel/lexer.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+// Each token as a short text: N:name S:string #:number K:id.
+std::string Describe(const ValueCell* t) {
+    char buf[2300];
+    switch (t->type) {
+    case kValNameLit:
+        return std::string("N:") + ValueText(t);
+    case kValStringLit:
+        return std::string("S:") + ValueText(t);
+    case kValDecimal:
+        std::snprintf(buf, sizeof buf, "#:%.15g", t->num);
+        return buf;
+    case kValKeyword:
+        return "K:" + std::to_string(t->keyword);
+    default:
+        return "?" + std::to_string(t->type);
+    }
+}
+
+std::string ReadAll() {
+    std::string out;
+    for (AdvanceToken(); HaveToken(); AdvanceToken()) {
+        if (!out.empty()) out += " ";
+        out += Describe(CurrentToken());
+    }
+    return out;
+}
+
+struct LexerFixture : ::testing::Test {
+    LexerState saved;
+    void SetUp() override {
+        saved = gLexer;
+        ErrClear();
+        ErrSetDisplayMode(2);
+    }
+    void TearDown() override {
+        gLexer = saved;
+        ErrSetDisplayMode(1);
+        ErrClear();
+    }
+    std::string Scan(const char* text) {
+        LexBeginText(text);
+        return ReadAll();
+    }
+};
+
+std::string WriteFile(const std::string& name, const std::string& content) {
+    std::string path = OrvTestTempDir() + "/" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+}
+
+struct FileRun {
+    FileHandle h = 0;
+    LexFileState state{};
+    explicit FileRun(const std::string& path) {
+        h = FileNewHandleAny(path.c_str(), 15);
+        if (h > 0 && FileOpenStream(h, kFileAccessRead, nullptr) > 0) LexBeginFile(&state, h, 0);
+    }
+    ~FileRun() {
+        LexEndFile(&state);
+        if (h > 0) FileRelease(h);
+    }
+};
+
+}  // namespace
+
+TEST_F(LexerFixture, TokenTable) {
+    struct Case {
+        const char* text;
+        const char* tokens;
+    } cases[] = {
+        {"&HFF", "#:255"},
+        {"&HFFFFFFFF", "#:-1"},
+        {"&hff", "#:255"},
+        {"&G1", "K:37 N:G1"},
+        {".5", "#:0.5"},
+        {"a.b", "N:a K:1037 N:b"},
+        {"x$", "N:x$"},
+        {"x$y", "N:x$ N:y"},
+        {"<> <= >= =<", "K:21 K:22 K:23 K:20 K:24"},
+        {"\"say \"\"hi\"\"\"", "S:say \"hi\""},
+        {"1.5e3 2E", "#:1500 #:2 N:E"},
+        {"0x10", "#:0 N:x10"},
+        {"Select * From t Where a>=1", "K:1086 K:14 K:1066 N:t K:1093 N:a K:23 #:1"},
+        {"x ' the rest is a comment", "N:x"},
+        {"a $ b", "N:a K:1024 N:b"},
+        {"AND Or nOt", "K:18 K:17 K:19"},
+        {"_under ~tilde", "N:_under N:~tilde"},
+        {"\x1a ignored", ""},
+    };
+    for (const auto& k : cases) EXPECT_EQ(Scan(k.text), k.tokens) << k.text;
+    EXPECT_EQ(OrvTestQueuedIds(), "");
+}
+
+TEST_F(LexerFixture, LongNameIsConsumedWholeButKeeps31Characters) {
+    std::string name(40, 'q');
+    EXPECT_EQ(Scan((name + " after").c_str()), "N:" + std::string(31, 'q') + " N:after");
+}
+
+TEST_F(LexerFixture, NamesKeepTheirCase) {
+    EXPECT_EQ(Scan("MyTable.StateName"), "N:MyTable K:1037 N:StateName");
+}
+
+TEST_F(LexerFixture, UnterminatedStringReports385AndKeepsTheText) {
+    EXPECT_EQ(Scan("\"open text"), "S:open text");
+    EXPECT_EQ(OrvTestQueuedIds(), "385");
+}
+
+TEST_F(LexerFixture, OverlongStringIsBounded) {
+    std::string text = "\"" + std::string(3000, 'z') + "\"";
+    LexBeginText(text.c_str());
+    AdvanceToken();
+    ASSERT_TRUE(HaveToken());
+    EXPECT_EQ(std::strlen(ValueText(CurrentToken())), 2200u);
+    EXPECT_EQ(OrvTestQueuedIds(), "385");
+}
+
+TEST_F(LexerFixture, KeywordTableIsSortedAndCarriesTheIds) {
+    int count = 0, words = 0;
+    const KeywordEntry* e = KeywordTable(&count, &words);
+    ASSERT_EQ(count - words, 26);
+    for (int i = 1; i < words; ++i) EXPECT_LT(std::strcmp(e[i - 1].name, e[i].name), 0) << e[i].name;
+    int length = 0;
+    EXPECT_EQ(KeywordLookup("kestrel", &length), 1347);
+    EXPECT_EQ(KeywordLookup("zoom(", &length), 1101);
+    EXPECT_EQ(length, 4);
+    EXPECT_EQ(KeywordLookup("zoomx", &length), kWantName);
+    EXPECT_STREQ(KeywordText(1093), "where");
+    EXPECT_STREQ(KeywordText(21), "<>");
+    EXPECT_STREQ(KeywordText(9999), "");
+}
+
+TEST_F(LexerFixture, WordAcceptedAsStringOrNameButNotStatementWordUnderGuard) {
+    LexBeginText("area");
+    AdvanceToken();
+    EXPECT_EQ(TestKeyword(kWantString), 1);
+    EXPECT_EQ(CurrentToken()->type, kValStringLit);
+    EXPECT_STREQ(ValueText(CurrentToken()), "area");
+
+    LexBeginText("Select");
+    AdvanceToken();
+    gLexer.statementGuard = 1;
+    EXPECT_EQ(TestKeyword(kWantName), 0);
+    gLexer.statementGuard = 0;
+    EXPECT_EQ(TestKeyword(kWantName), 1);
+    EXPECT_EQ(CurrentToken()->type, kValNameLit);
+
+    LexBeginText("abc");
+    AdvanceToken();
+    EXPECT_EQ(TestKeyword(kWantString), 1);  // a name taken as a string
+    EXPECT_EQ(TestKeyword(kWantNumber), 0);
+}
+
+TEST_F(LexerFixture, ExpectedTokenReports615AndResynchronises) {
+    LexBeginText("x y z Select a");
+    AdvanceToken();
+    EXPECT_EQ(ExpectKeyword(kKwLParen), 0);
+    ErrEntryView e{};
+    ASSERT_EQ(ErrGetEntry(0, &e), 1);
+    EXPECT_EQ(e.messageId, 615);
+    EXPECT_STREQ(e.text1, "x");
+    EXPECT_STREQ(e.text2, "(");
+    EXPECT_EQ(CurrentKeyword(), 1086);  // stopped at the next statement word
+    ErrClear();
+}
+
+TEST_F(LexerFixture, Identifiers) {
+    struct Case {
+        const char* text;
+        int valid;
+        const char* made;
+    } cases[] = {{"abc", 1, "abc"},     {"a b", 0, "a_b"},       {"1abc", 0, "_1abc"}, {"#x", 0, "_#x"},
+                 {"name$", 1, "name$"}, {"na$me", 0, "na_me"},   {"", 0, ""},          {"x~_#9", 1, "x~_#9"}};
+    for (const auto& k : cases) {
+        EXPECT_EQ(IsValidIdentifier(k.text), k.valid) << k.text;
+        char buf[64];
+        std::strcpy(buf, k.text);
+        MakeValidIdentifier(buf);
+        EXPECT_STREQ(buf, k.made) << k.text;
+    }
+    char exact[40];
+    std::strcpy(exact, ("9" + std::string(31, 'a')).c_str());
+    MakeValidIdentifier(exact);
+    EXPECT_EQ(std::string(exact), "_9" + std::string(29, 'a'));
+}
+
+TEST_F(LexerFixture, FileCommentLinesAndMarksProduceNoTokens) {
+    std::string path = WriteFile("comments.kes", "!header line\n' comment line\nNote \"a\" ' trailing\nx\n");
+    FileRun run(path);
+    EXPECT_EQ(ReadAll(), "K:1099 S:a N:x");
+    EXPECT_EQ(run.state.line, 4);
+}
+
+TEST_F(LexerFixture, DefineReplacesNamesAndKeepsQuotedMarks) {
+    std::string path = WriteFile("define.kes",
+                                 "define GREETING \"it's! fine\" ' cut here\n"
+                                 "define TWO 1 + 1\n"
+                                 "Note greeting\n"
+                                 "x = two * 3\n");
+    FileRun run(path);
+    EXPECT_EQ(ReadAll(), "K:1099 S:it's! fine N:x K:20 #:1 K:12 #:1 K:14 #:3");
+    EXPECT_EQ(OrvTestQueuedIds(), "");
+}
+
+TEST_F(LexerFixture, DefineErrors) {
+    std::string path = WriteFile("define_bad.kes",
+                                 "define 5 x\n"
+                                 "define A 1\n"
+                                 "define a 2\n"
+                                 "a\n");
+    {
+        FileRun run(path);
+        EXPECT_EQ(ReadAll(), "#:1");
+    }
+    EXPECT_EQ(OrvTestQueuedIds(), "1269,381");
+    std::string empty = WriteFile("define_empty.kes", "define B\nnever\n");
+    FileRun run(empty);
+    EXPECT_EQ(ReadAll(), "");
+    EXPECT_EQ(OrvTestQueuedIds(), "1296");
+}
+
+TEST_F(LexerFixture, SelfReferringDefineIsStopped) {
+    std::string path = WriteFile("define_loop.kes", "define CYCLE cycle\ncycle\nafter\n");
+    FileRun run(path);
+    EXPECT_EQ(ReadAll(), "N:after");
+    EXPECT_EQ(OrvTestQueuedIds(), "9720");
+}
+
+TEST_F(LexerFixture, IncludeReadsTheOtherFileAndComesBack) {
+    WriteFile("inner.kes", "define INNER 7\ninner_a\n");
+    std::string path = WriteFile("outer.kes", "one\ninclude \"inner.kes\" ignored rest\nthree INNER\n");
+    FileRun run(path);
+    EXPECT_EQ(ReadAll(), "N:one N:inner_a N:three #:7");
+    EXPECT_EQ(run.state.line, 3);
+    EXPECT_EQ(OrvTestQueuedIds(), "");
+}
+
+TEST_F(LexerFixture, IncludeWithoutStringOrOfMissingFile) {
+    std::string path = WriteFile("inc_bad.kes", "include x\ninclude \"no_such_file.kes\"\nok\n");
+    FileRun run(path);
+    EXPECT_EQ(ReadAll(), "N:ok");
+    std::string ids = OrvTestQueuedIds();
+    EXPECT_EQ(ids.rfind("383", 0), 0u) << ids;
+    EXPECT_GT(ids.size(), 3u) << "the missing file is reported too";
+}
+
+TEST_F(LexerFixture, SelfIncludeDoesNotRecurse) {
+    std::string path = WriteFile("self.kes", "a\ninclude \"self.kes\"\nb\n");
+    FileRun run(path);
+    EXPECT_EQ(ReadAll(), "N:a N:b");
+}
+
+TEST_F(LexerFixture, LongLineYieldsOneTokenPerRead) {
+    std::string line = std::string(2195, ' ') + "aa bb cc dd";
+    std::string path = WriteFile("long.kes", line + "\nend_word\n");
+    FileRun run(path);
+    EXPECT_EQ(ReadAll(), "N:aa N:bb N:cc N:dd N:end_word");
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Small helpers of the table tests: column arrays and files in the test folder.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/file.h"
+#include "core/memory.h"
+#include "core/strings.h"
+#include "kestrel/value.h"
+#include "tables/tabledriver.h"
+#include "tests/support/testsupport.h"
+
+struct ColSpec {
+    const char* name;
+    int type;
+    int width;
+    int decimals;
+};
+
+inline ColumnDesc* MakeColumns(const std::vector<ColSpec>& specs) {
+    ColumnDesc* cols = ColumnDescsAlloc(static_cast<int>(specs.size()));
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        StrCopyBounded(cols[i].name, specs[i].name, sizeof cols[i].name);
+        cols[i].cell.type = static_cast<std::uint8_t>(specs[i].type);
+        cols[i].width = static_cast<std::uint8_t>(specs[i].width);
+        cols[i].decimals = static_cast<std::uint8_t>(specs[i].decimals);
+    }
+    return cols;
+}
+
+inline void SetText(ColumnDesc& c, const char* text) {
+    char* t = const_cast<char*>(ValueText(&c.cell));
+    ASSERT_NE(nullptr, t);
+    MemHandle h = c.cell.ptr;
+    StrCopyBounded(t, text, GetHandleSize(&h));
+}
+
+inline std::string TestPath(const std::string& name) { return OrvTestTempDir() + "/" + name; }
+
+inline std::string HandlePath(FileHandle h) {
+    char path[kPathSize] = {};
+    FileGetPath(h, path);
+    return path;
+}
+
+inline std::vector<unsigned char> ReadAll(const std::string& path) {
+    std::vector<unsigned char> out;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return out;
+    int ch;
+    while ((ch = std::fgetc(f)) != EOF) out.push_back(static_cast<unsigned char>(ch));
+    std::fclose(f);
+    return out;
+}
+
+inline void WriteAll(const std::string& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
