@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/prjlist.h"
 #include "coordsys/units.h"
 #include "core/errors.h"
 #include "geometry/rect.h"
@@ -14,11 +15,6 @@
 #include "kestrel/msgids.h"
 #include "kestrel_lib/sessioncs.h"
 #include "tables/opentables_min.h"
-
-// Reads one projection-list entry from value cells (the coordinate-system
-// library's list reader); bound weakly until that library carries it.
-Flag16 CSysListParseEntry(const ValueCell* cells, int count, std::int16_t* type, ProjParams* params, DRect* bounds,
-                          Flag16* hasBounds, int* columnsUsed) __attribute__((weak));
 
 namespace {
 
@@ -98,12 +94,23 @@ Flag16 ParseEarth(std::int16_t* projType, ProjParams* params, DRect* bounds) {
             AdvanceToken();
         }
         if (ok) {
-            int used = 0;
-            if (!CSysListParseEntry) {
-                ReportError(kSevError, kMsgNotAvailable, "CoordSys Earth Projection");
-                ok = 0;
+            // The values become the numeric columns of one projection-list entry;
+            // column 0 (the name) stays empty.
+            CSysListRow row;
+            CSysListRowClear(&row);
+            for (int i = 0; ok && i < count; ++i) {
+                const char* text = nullptr;
+                if (ValueIsStringFamily(cells[i].type) && ValueStringPtr(&cells[i], &text)) {
+                    CSysListRowSetText(&row, i + 1, text ? text : "");
+                } else {
+                    double x = 0;
+                    ok = ValueToDouble(&cells[i], &x);
+                    if (ok) CSysListRowSetNumber(&row, i + 1, x);
+                }
             }
-            if (ok) ok = CSysListParseEntry(cells, count, projType, params, &entryBounds, &entryHasBounds, &used);
+            row.count = count + 1;
+            int used = 0;
+            if (ok) ok = CSysListParseEntry(&row, projType, params, &entryBounds, &entryHasBounds, &used);
             if (ok && used != count + 1) {
                 char text[16];
                 std::snprintf(text, sizeof text, "%d", static_cast<int>(*projType));

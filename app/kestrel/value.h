@@ -58,9 +58,10 @@ struct ValueCell {
     std::int32_t extra;
 };
 
-// Hooks for map objects (type 13) and object-of-row references (type 7). The
-// geometry and table layers install them; without them such cells hold no
-// object (copies give a null handle and texts are empty).
+// Routines for map objects (type 13) and object-of-row references (type 7).
+// The object model's copy, free and size are the defaults; the kind name and
+// the row test come from the table layer (without them texts are empty and a
+// reference is false).
 struct ValueObjectHooks {
     void (*freeData)(MapObject* object);                          // ObjFreeData
     Flag16 (*copy)(const MapObject* source, MapObject* target);   // ObjCopy

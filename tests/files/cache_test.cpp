@@ -276,6 +276,33 @@ TEST_F(CacheTest, FailedWriteBackIsReportedAndKeptDirty) {
     FileClose(r);
 }
 
+TEST_F(CacheTest, ReleasingAFileWhoseChangesCannotBeWrittenSaysSo) {
+    FileHandle h = OpenNew("lost", Pattern(600, 1));
+    FileSeek(h, 0, 0);
+    ASSERT_EQ(FileWrite(h, "new", 3), 3);
+    gFaults.failWrites = 1000;
+    EXPECT_EQ(FileRelease(h), 1);
+    EXPECT_EQ(OrvTestQueuedIds(), "19704");
+    EXPECT_EQ(CacheBlockCountOf(h), 0);
+}
+
+TEST_F(CacheTest, FailedExtensionKeepsTheKnownLength) {
+    FileHandle h = OpenNew("ext", Pattern(100, 1));
+    FileOsVfs noGrow = kFaulty;
+    noGrow.truncate = [](int, std::int64_t) {
+        errno = EFBIG;
+        return -1;
+    };
+    FileOsSet(&noGrow);
+    FileSeek(h, 2000, 0);
+    EXPECT_EQ(FileWrite(h, "far", 3), -1);
+    EXPECT_EQ(FileGetLength(h), 100);
+    EXPECT_EQ(FileSetLength(h, 5000), -1);
+    EXPECT_EQ(FileGetLength(h), 100);
+    FileOsSet(&kFaulty);
+    FileClose(h);
+}
+
 TEST_F(CacheTest, ShortTransfersAreCompleted) {
     gFaults.shortWrites = true;
     gFaults.shortReads = true;

@@ -203,6 +203,21 @@ TEST_F(HandlesTest, ReadOnlyFileForUpdateGoesThroughSharingRule) {
     FileClose(h);
 }
 
+TEST_F(HandlesTest, FailedUpgradeKeepsTheFileOpenForRead) {
+    WriteBytes(dir + "up.dat", "x");
+    chmod((dir + "up.dat").c_str(), 0444);
+    FileHandle h = scope.New(dir + "up.dat");
+    ASSERT_EQ(FileOpen(h, kFileAccessRead, nullptr), h);
+    EXPECT_EQ(FileOpen(h, kFileAccessUpdate, nullptr), -1);
+    EXPECT_EQ(OrvTestQueuedIds(), "825");
+    EXPECT_EQ(FileGetOpenCount(h), 1);
+    EXPECT_EQ(FileGetAccess(h), kFileAccessRead);
+    char c = 0;
+    EXPECT_EQ(FileRead(h, &c, 1), 1);
+    EXPECT_EQ(c, 'x');
+    FileClose(h);
+}
+
 TEST_F(HandlesTest, FileLockedByAnotherHolder) {
     WriteBytes(dir + "locked.dat", "keep me");
     int fd = ::open((dir + "locked.dat").c_str(), O_RDWR);

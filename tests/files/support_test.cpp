@@ -35,6 +35,10 @@ TEST(Collate, CompilesWeightsAndGroups) {
     EXPECT_EQ(table[0x61], 3);
     EXPECT_EQ(table[0x42], 4);
     EXPECT_EQ(table[0], 0);
+    // The weight may also follow the at sign as a token of its own.
+    std::string split = FullTable("@;0x10;0x01;", {1});
+    ASSERT_EQ(NormTableCompile(split.c_str(), table, why, sizeof why), 1) << why;
+    EXPECT_EQ(table[1], 0x10);
 }
 
 TEST(Collate, TableErrorsAreExplained) {

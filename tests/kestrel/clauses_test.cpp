@@ -466,3 +466,48 @@ TEST(CoordSysClause, SetCoordSysMakesTheSystemCurrent) {
     EXPECT_EQ(OrvTestQueuedIds(), "615");
     SetCurrentCoordSysIndex(original);
 }
+
+TEST(CoordSysClause, EarthProjectionValues) {
+    struct Case {
+        const char* text;
+        Flag16 ok;
+        int type;
+        const char* ids;
+        const char* text1;
+    };
+    const Case cases[] = {
+        {"Earth", 1, 1, "", nullptr},
+        {"Earth Projection 1, 104", 1, 1, "", nullptr},
+        {"Earth Projection 1, 104, 5", 0, 1, "635", "1"},
+        {"Earth Projection 1, 104 Bounds (-10, -5) (10, 5)", 1, 1, "", nullptr},
+    };
+    for (const Case& c : cases) {
+        QueuedErrors q;
+        std::int16_t type = -1;
+        ProjParams params;
+        std::memset(&params, 0, sizeof params);
+        DRect bounds{};
+        Flag16 ok;
+        {
+            TextCursor cursor(c.text);
+            ok = ParseCoordSysClause(&type, &params, &bounds);
+        }
+        EXPECT_EQ(ok, c.ok) << c.text;
+        EXPECT_EQ(type, c.type) << c.text;
+        if (c.text1) {
+            ErrEntryView e;
+            ASSERT_TRUE(ErrGetEntry(0, &e)) << c.text;
+            EXPECT_STREQ(e.text1, c.text1) << c.text;
+        }
+        EXPECT_EQ(OrvTestQueuedIds(), c.ids) << c.text;
+        if (ok && std::strstr(c.text, "Bounds")) {
+            EXPECT_DOUBLE_EQ(bounds.x1, -10);
+            EXPECT_DOUBLE_EQ(bounds.y2, 5);
+        } else if (ok) {
+            DRect def{};
+            CSysDefaultBounds(type, &params, &def);
+            EXPECT_DOUBLE_EQ(bounds.x1, def.x1) << c.text;
+            EXPECT_DOUBLE_EQ(bounds.x2, def.x2) << c.text;
+        }
+    }
+}

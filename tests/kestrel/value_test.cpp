@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/utils.h"
+#include "geometry/mapobject.h"
 #include "geometry/styles.h"
 #include "kestrel/value.h"
 #include "tests/support/testsupport.h"
@@ -398,4 +399,38 @@ TEST(ValueCell, ParseValueIntoEachType) {
     EXPECT_EQ(c.type, kValString);
     EXPECT_STREQ(ValueText(&c), "abc");
     FreeValue(&c);
+}
+
+TEST(ValueCell, ObjectValuesAreDeepCopiesWithTheirCoordinateSystem) {
+    MemHandle h = nullptr;
+    MapObject* point = nullptr;
+    ASSERT_EQ(NewMapObject(&h, &point, kObjPoint, 0), 1);
+    point->point.x = 5;
+    point->point.y = 7;
+    ValueCell a{};
+    ASSERT_EQ(MakeObjectValue(point, 3, &a), 1);
+    ASSERT_NE(a.ptr, nullptr);
+    EXPECT_NE(a.ptr, static_cast<void*>(point));
+    EXPECT_EQ(a.extra, 3);
+    EXPECT_EQ(ValueIsTrue(&a), 1);
+    ValueCell b{};
+    ASSERT_EQ(CopyValue(&b, &a), 1);
+    EXPECT_NE(b.ptr, a.ptr);
+    EXPECT_EQ(static_cast<MapObject*>(b.ptr)->point.y, 7);
+    EXPECT_EQ(b.extra, 3);
+    EXPECT_GE(ValueSizeBytes(&b), 224u);
+    // Only another object (or a reference) can be assigned to an object.
+    ErrClear();
+    ValueCell n = Num(kValFloat, 1);
+    EXPECT_EQ(AssignValue(&b, &n), 0);
+    EXPECT_EQ(b.ptr, nullptr);
+    EXPECT_EQ(OrvTestQueuedIds(), "854");
+    ASSERT_EQ(AssignValue(&b, &a), 1);
+    EXPECT_NE(b.ptr, nullptr);
+    FreeValue(&a);
+    FreeValue(&b);
+    FreeMapObject(&h);
+    ValueCell none{};
+    ASSERT_EQ(MakeObjectValue(nullptr, 0, &none), 1);
+    EXPECT_EQ(ValueIsTrue(&none), 0);
 }

@@ -2,6 +2,8 @@
 // one line per Print statement, with no error queued.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -50,5 +52,6 @@ TEST(FunctionsExample, EveryFamilyPrints) {
     EXPECT_TRUE(ok) << errors;
     EXPECT_EQ(static_cast<int>(gPrinted.size()), prints) << errors;
     for (const std::string& p : gPrinted) EXPECT_EQ(p.find("not available"), std::string::npos) << p;
+    if (std::getenv("ORV_SHOW_PRINTS")) for (const std::string& p : gPrinted) std::printf("%s\n", p.c_str());
     if (gPrinted.size() > 2) EXPECT_NE(gPrinted[0].find("2.5"), std::string::npos) << gPrinted[0];
 }

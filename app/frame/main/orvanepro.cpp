@@ -6,18 +6,23 @@
 #include "core/errors.h"
 #include "core/messages.h"
 #include "frame/startup.h"
+#include "kestrel/filerun.h"
 
 int main(int argc, char** argv) {
     char why[512];
     if (!RuntimeStart(why, sizeof why)) {
-        std::fprintf(stderr, "orvanepro: %s\n", LoadResString(973)[0] ? LoadResString(973) : why);
+        // Without the resource library there is no text to show but our own.
+        std::fprintf(stderr, "orvanepro: %s\n", LoadResString(973));
         std::fprintf(stderr, "orvanepro: %s\n", why);
         return 1;
     }
-    std::printf("Orvane 7.8, resource library %s\n", ResLibraryVersion());
-    std::printf("%s\n", LoadResString(632));
-    (void)argc;
-    (void)argv;
+    int status = 0;
+    if (argc > 1) {
+        status = RunCommandLineFiles(argc - 1, argv + 1);
+    } else {
+        std::printf("Orvane 7.8, resource library %s\n", ResLibraryVersion());
+        std::printf("usage: orvanepro FILE...\n");
+    }
     RuntimeStop();
-    return 0;
+    return status;
 }

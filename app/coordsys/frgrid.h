@@ -1,0 +1,26 @@
+#pragma once
+// The French grid of geocentric translations between NTF and the GRS 80 /
+// WGS 84 datum ("gr3df97a.bin"), read node by node on demand.
+#include "core/types.h"
+
+struct DatumRec;
+struct DPoint;
+struct FrenchGrid;
+
+struct FrenchGridCell {
+    int column, row, nextColumn, nextRow;
+};
+
+// Opens the support file at start-up; *out is null (and nothing is kept)
+// when it is missing, short or its header is not a usable grid. The grid
+// that opens becomes the active one.
+Flag16 DatumGridLoad(FrenchGrid** out);
+Flag16 DatumGridLoadPath(const char* path, FrenchGrid** out);
+void DatumGridFree(FrenchGrid* grid);
+FrenchGrid* FrenchGridActive();
+
+Flag16 GridCellIndex(const DPoint* point, const FrenchGrid* grid, FrenchGridCell* cell);
+Flag16 FrenchGridNode(FrenchGrid* grid, int column, int row, double* tx, double* ty, double* tz);
+// GRS 80 / WGS 84 to NTF and back; false outside the grid or on a read error.
+Flag16 FrenchGridToNtf(FrenchGrid* grid, const DatumRec* ntf, const DPoint* in, DPoint* out);
+Flag16 FrenchGridFromNtf(FrenchGrid* grid, const DatumRec* ntf, const DPoint* in, DPoint* out);
