@@ -44,8 +44,10 @@ std::vector<std::int32_t> Offsets(bool random, int record, int count) {
     std::vector<std::int32_t> v(static_cast<std::size_t>(count));
     std::mt19937 rng(7);
     for (int i = 0; i < count; ++i)
-        v[static_cast<std::size_t>(i)] = random ? static_cast<std::int32_t>(rng() % (kFileSize - record))
-                                                : static_cast<std::int32_t>((static_cast<std::int64_t>(i) * record) % (kFileSize - record));
+        v[static_cast<std::size_t>(i)] =
+            random
+                ? static_cast<std::int32_t>(rng() % (kFileSize - record))
+                : static_cast<std::int32_t>((static_cast<std::int64_t>(i) * record) % (kFileSize - record));
     return v;
 }
 
@@ -55,8 +57,10 @@ double PassLayer(bool write, const std::vector<std::int32_t>& offsets, int recor
     FileOpen(h, write ? kFileAccessUpdate : kFileAccessRead, nullptr);
     for (std::int32_t off : offsets) {
         FileSeek(h, off, 0);
-        if (write) FileWrite(h, buf, record);
-        else FileRead(h, buf, record);
+        if (write)
+            FileWrite(h, buf, record);
+        else
+            FileRead(h, buf, record);
     }
     FileClose(h);  // writes back the dirty blocks
     FileCloseIdle();
@@ -70,8 +74,10 @@ double PassPosix(bool write, const std::vector<std::int32_t>& offsets, int recor
     int fd = open(Shared().path.c_str(), write ? O_RDWR : O_RDONLY);
     for (std::int32_t off : offsets) {
         lseek(fd, off, SEEK_SET);
-        if (write) benchmark::DoNotOptimize(::write(fd, buf, static_cast<std::size_t>(record)));
-        else benchmark::DoNotOptimize(::read(fd, buf, static_cast<std::size_t>(record)));
+        if (write)
+            benchmark::DoNotOptimize(::write(fd, buf, static_cast<std::size_t>(record)));
+        else
+            benchmark::DoNotOptimize(::read(fd, buf, static_cast<std::size_t>(record)));
     }
     close(fd);
     auto t1 = std::chrono::steady_clock::now();
@@ -94,10 +100,18 @@ void Run(benchmark::State& state, bool random, bool write) {
     state.counters["ratio"] = posix > 0 ? layer / posix : 0;
 }
 
-void BM_SequentialRead(benchmark::State& s) { Run(s, false, false); }
-void BM_SequentialWrite(benchmark::State& s) { Run(s, false, true); }
-void BM_RandomRead(benchmark::State& s) { Run(s, true, false); }
-void BM_RandomWrite(benchmark::State& s) { Run(s, true, true); }
+void BM_SequentialRead(benchmark::State& s) {
+    Run(s, false, false);
+}
+void BM_SequentialWrite(benchmark::State& s) {
+    Run(s, false, true);
+}
+void BM_RandomRead(benchmark::State& s) {
+    Run(s, true, false);
+}
+void BM_RandomWrite(benchmark::State& s) {
+    Run(s, true, true);
+}
 }  // namespace
 
 BENCHMARK(BM_SequentialRead)->Arg(32)->Arg(512)->Arg(4096);

@@ -1,16 +1,17 @@
 // A typical Where expression compiled once and evaluated over one million rows
 // of value cells, against SQLite evaluating the same condition over the same
-// rows held in an in-memory database. BM_WhereRatio reports both times and
+// rows held in an in-memory database. BM_WhereRatio reports both CPU times and
 // their ratio (Kestrel time / SQLite time) from the same run.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
+#include "core/memory.h"
 #include "kestrel/expr.h"
 #include "kestrel/lexer.h"
 #include "kestrel/value.h"
@@ -21,7 +22,8 @@ namespace {
 constexpr int kRows = 1000000;
 const char* const kStates[] = {"Texas", "Ohio", "Maine", "Utah", "Iowa", "Idaho", "Nevada", "Oregon"};
 const char* const kKestrelWhere = "pop > 50000 and state <> \"Texas\" and area / pop < 0.5";
-const char* const kSqlWhere = "SELECT count(*) FROM t WHERE pop > 50000 AND state <> 'Texas' AND area / pop < 0.5";
+const char* const kSqlWhere =
+    "SELECT count(*) FROM t WHERE pop > 50000 AND state <> 'Texas' AND area / pop < 0.5";
 
 struct Rows {
     std::vector<double> pop, area;
@@ -53,7 +55,7 @@ struct KestrelTable {
     ValueCell* pop = nullptr;
     ValueCell* area = nullptr;
     ValueCell* state = nullptr;
-    std::vector<std::vector<char>> texts;  // one buffer per state name (borrowed by the column cell)
+    std::vector<MemHandle> texts;  // one block per state name (borrowed by the column cell)
     KestrelTable() {
         const char* names[] = {"pop", "area", "state"};
         int types[] = {kValFloat, kValFloat, kValString};
@@ -63,9 +65,18 @@ struct KestrelTable {
         area = MinTableCell(table, 1);
         state = MinTableCell(table, 2);
         FreeValue(state);
-        for (const char* s : kStates) texts.emplace_back(s, s + std::strlen(s) + 1);
+        for (const char* s : kStates) {
+            MemHandle h = nullptr;
+            char* p = nullptr;
+            AllocHandle(static_cast<std::uint32_t>(std::strlen(s) + 1), &h, &p);
+            std::strcpy(p, s);
+            texts.push_back(h);
+        }
     }
-    ~KestrelTable() { MinTableClose(table); }
+    ~KestrelTable() {
+        MinTableClose(table);
+        for (MemHandle& h : texts) FreeHandle(&h);
+    }
 };
 
 std::int64_t RunKestrel(KestrelTable& k) {
@@ -80,7 +91,7 @@ std::int64_t RunKestrel(KestrelTable& k) {
         k.pop->num = rows.pop[i];
         k.area->num = rows.area[i];
         k.state->type = kValString;
-        ValueSetStringRef(k.state, k.texts[rows.state[i]].data(), 0);
+        ValueSetStringRef(k.state, static_cast<char*>(k.texts[rows.state[i]]), 0);
         EvaluateExpression(code, &result);
         if (ValueIsTrue(&result)) ++count;
         FreeValue(&result);
@@ -150,14 +161,20 @@ void BM_WhereRatio(benchmark::State& state) {
     SqliteTable& s = Sqlite();
     double kestrelSeconds = 0, sqliteSeconds = 0;
     std::int64_t a = 0, b = 0;
+    // CPU time: the ratio should not depend on what else the machine runs.
+    auto cpu = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+    };
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        double t0 = cpu();
         a = RunKestrel(k);
-        auto t1 = std::chrono::steady_clock::now();
+        double t1 = cpu();
         b = RunSqlite(s);
-        auto t2 = std::chrono::steady_clock::now();
-        kestrelSeconds += std::chrono::duration<double>(t1 - t0).count();
-        sqliteSeconds += std::chrono::duration<double>(t2 - t1).count();
+        double t2 = cpu();
+        kestrelSeconds += t1 - t0;
+        sqliteSeconds += t2 - t1;
     }
     double n = static_cast<double>(state.iterations());
     state.counters["kestrel_ms"] = kestrelSeconds / n * 1000.0;

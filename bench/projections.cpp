@@ -22,11 +22,17 @@ struct Setup {
     double lon0, lat0, dlon, dlat;
 };
 
-const Setup kTm = {8, {9, 0, 0.9996, 500000, 0}, "+proj=tmerc +approx +lon_0=9 +k=0.9996 +x_0=500000 +ellps=WGS84",
-                   6, 40, 6, 15};
-const Setup kLcc = {3, {-96, 23, 33, 45, 1000000, 500000},
-                    "+proj=lcc +lon_0=-96 +lat_0=23 +lat_1=33 +lat_2=45 +x_0=1000000 +y_0=500000 +ellps=WGS84", -120,
-                    25, 50, 25};
+const Setup kTm = {
+    8, {9, 0, 0.9996, 500000, 0}, "+proj=tmerc +approx +lon_0=9 +k=0.9996 +x_0=500000 +ellps=WGS84", 6, 40, 6,
+    15};
+const Setup kLcc = {
+    3,
+    {-96, 23, 33, 45, 1000000, 500000},
+    "+proj=lcc +lon_0=-96 +lat_0=23 +lat_1=33 +lat_2=45 +x_0=1000000 +y_0=500000 +ellps=WGS84",
+    -120,
+    25,
+    50,
+    25};
 
 CoordSysRec MakeRec(const Setup& s) {
     ProjParams p;
@@ -84,10 +90,18 @@ void RunOrvane(benchmark::State& state, const Setup& s, bool inverse) {
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
-void BM_TmForward(benchmark::State& state) { RunOrvane(state, kTm, false); }
-void BM_TmInverse(benchmark::State& state) { RunOrvane(state, kTm, true); }
-void BM_LccForward(benchmark::State& state) { RunOrvane(state, kLcc, false); }
-void BM_LccInverse(benchmark::State& state) { RunOrvane(state, kLcc, true); }
+void BM_TmForward(benchmark::State& state) {
+    RunOrvane(state, kTm, false);
+}
+void BM_TmInverse(benchmark::State& state) {
+    RunOrvane(state, kTm, true);
+}
+void BM_LccForward(benchmark::State& state) {
+    RunOrvane(state, kLcc, false);
+}
+void BM_LccInverse(benchmark::State& state) {
+    RunOrvane(state, kLcc, true);
+}
 
 // PROJ alone, for the absolute numbers behind the ratios.
 void BM_ProjTmForward(benchmark::State& state) {

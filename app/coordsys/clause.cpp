@@ -1,6 +1,7 @@
 // CoordSys clause text and the compact numeric form of a coordinate system.
-#include <cctype>
 #include <strings.h>
+
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -14,7 +15,12 @@
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/strings.h"
+#include "frame/frame_min.h"
 #include "geometry/rect.h"
+#include "kestrel/clauses.h"
+#include "kestrel/kwids.h"
+#include "kestrel/lexer.h"
+#include "kestrel/runstate.h"
 
 namespace {
 
@@ -25,8 +31,6 @@ constexpr MessageId kFmtUnits = 6273;
 constexpr MessageId kFmtCustomDatum = 6274;
 constexpr MessageId kFmtLayout = 6275;
 constexpr MessageId kFmtAffine = 6610;
-constexpr MessageId kMsgSingularAffine = 1357;
-constexpr MessageId kMsgClauseUnreadable = 9432;
 constexpr const char* kSrsPrefix = "orvane:coordsys ";
 
 // Fills ^0..^9 of a resource text with the given texts.
@@ -66,7 +70,9 @@ std::string Num14(double v) {
     return buf;
 }
 
-std::string Int(long v) { return std::to_string(v); }
+std::string Int(long v) {
+    return std::to_string(v);
+}
 
 std::string UnitName(int unit) {
     char buf[41];
@@ -74,7 +80,9 @@ std::string UnitName(int unit) {
     return buf;
 }
 
-bool IsLonLatWorld(const DRect& b) { return b.x1 == -360.0 && b.y1 == -90.0 && b.x2 == 360.0 && b.y2 == 90.0; }
+bool IsLonLatWorld(const DRect& b) {
+    return b.x1 == -360.0 && b.y1 == -90.0 && b.x2 == 360.0 && b.y2 == 90.0;
+}
 
 }  // namespace
 
@@ -102,8 +110,9 @@ Flag16 CoordSysToClause(const CoordSysRec* rec, char* text, std::size_t size, Fl
         } else {
             const DatumRec& d = rec->params.datum;
             out += FormatRes(kFmtEarth, {Int(type), Int(9999)});
-            out += FormatRes(kFmtCustomDatum, {Int(d.ellipsoid), Num12(d.dX), Num12(d.dY), Num12(d.dZ), Num12(d.rX),
-                                               Num12(d.rY), Num12(d.rZ), Num12(d.scale), Num12(d.primeMeridian)});
+            out += FormatRes(kFmtCustomDatum,
+                             {Int(d.ellipsoid), Num12(d.dX), Num12(d.dY), Num12(d.dZ), Num12(d.rX),
+                              Num12(d.rY), Num12(d.rZ), Num12(d.scale), Num12(d.primeMeridian)});
         }
         if (type >= 2 && type <= 31) {
             out += FormatRes(kFmtUnits, {UnitName(CSysGetProjUnits(rec))});
@@ -161,9 +170,9 @@ Flag16 CoordSysToParamList(const CoordSysRec* rec, char* text, std::size_t size,
         if (DatumFindNumber(&d, &number)) {
             if (!put(Int(number))) return 0;
         } else {
-            for (const std::string& s : {Int(9999), Int(d.ellipsoid), Num14(d.dX), Num14(d.dY), Num14(d.dZ),
-                                         Num14(d.rX), Num14(d.rY), Num14(d.rZ), Num14(d.scale),
-                                         Num14(d.primeMeridian)})
+            for (const std::string& s :
+                 {Int(9999), Int(d.ellipsoid), Num14(d.dX), Num14(d.dY), Num14(d.dZ), Num14(d.rX),
+                  Num14(d.rY), Num14(d.rZ), Num14(d.scale), Num14(d.primeMeridian)})
                 if (!put(s)) return 0;
         }
         if (type >= 2) {
@@ -194,233 +203,56 @@ Flag16 CoordSysToSrsText(const CoordSysRec* rec, char* text, std::size_t, Flag16
 }
 
 // ---------------------------------------------------------------------------
-// Reading clause text
-
-namespace {
-
-struct Token {
-    enum Kind { End, Word, Number, String, Punct } kind = End;
-    std::string text;
-    double number = 0;
-};
-
-class Lexer {
-public:
-    explicit Lexer(const char* text) : p_(text) {}
-
-    Token Next() {
-        while (*p_ && std::isspace(static_cast<unsigned char>(*p_))) ++p_;
-        Token t;
-        if (!*p_) return t;
-        const char c = *p_;
-        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
-            const char* b = p_;
-            while (std::isalnum(static_cast<unsigned char>(*p_)) || *p_ == '_') ++p_;
-            t.kind = Token::Word;
-            t.text.assign(b, p_);
-            return t;
-        }
-        if (c == '"') {
-            ++p_;
-            while (*p_) {
-                if (*p_ == '"' && p_[1] == '"') {
-                    t.text += '"';
-                    p_ += 2;
-                } else if (*p_ == '"') {
-                    ++p_;
-                    t.kind = Token::String;
-                    return t;
-                } else {
-                    t.text += *p_++;
-                }
-            }
-            t.kind = Token::Punct;  // unterminated: nothing the grammar accepts
-            t.text = "\"";
-            return t;
-        }
-        if (std::isdigit(static_cast<unsigned char>(c)) || c == '.' ||
-            ((c == '-' || c == '+') && (std::isdigit(static_cast<unsigned char>(p_[1])) || p_[1] == '.'))) {
-            const char* b = p_;
-            if (*p_ == '+') ++b, ++p_;
-            else if (*p_ == '-') ++p_;
-            while (std::isdigit(static_cast<unsigned char>(*p_)) || *p_ == '.') ++p_;
-            if (*p_ == 'e' || *p_ == 'E') {
-                const char* e = p_ + 1;
-                if (*e == '+' || *e == '-') ++e;
-                if (std::isdigit(static_cast<unsigned char>(*e))) {
-                    p_ = e;
-                    while (std::isdigit(static_cast<unsigned char>(*p_))) ++p_;
-                }
-            }
-            t.text.assign(b, p_);
-            auto r = std::from_chars(t.text.data(), t.text.data() + t.text.size(), t.number);
-            t.kind = (r.ec == std::errc() && r.ptr == t.text.data() + t.text.size() && std::isfinite(t.number))
-                         ? Token::Number
-                         : Token::Punct;
-            return t;
-        }
-        t.kind = Token::Punct;
-        t.text.assign(1, c);
-        ++p_;
-        return t;
-    }
-
-private:
-    const char* p_;
-};
-
-bool IsWord(const Token& t, const char* w) { return t.kind == Token::Word && strcasecmp(t.text.c_str(), w) == 0; }
-bool IsPunct(const Token& t, char c) { return t.kind == Token::Punct && t.text.size() == 1 && t.text[0] == c; }
-
-struct ClauseParser {
-    Lexer lex;
-    Token tok;
-    explicit ClauseParser(const char* text) : lex(text) { tok = lex.Next(); }
-    void Advance() { tok = lex.Next(); }
-
-    bool Fail(const char* what) {
-        ReportError(kSevError, kMsgClauseUnreadable, what, tok.kind == Token::End ? "" : tok.text.c_str());
-        return false;
-    }
-
-    bool Expect(char c) {
-        if (!IsPunct(tok, c)) {
-            char what[4] = {'"', c, '"', 0};
-            return Fail(what);
-        }
-        Advance();
-        return true;
-    }
-
-    bool NumberValue(double* v) {
-        if (tok.kind != Token::Number) return Fail("a number");
-        *v = tok.number;
-        Advance();
-        return true;
-    }
-
-    bool DistanceUnit(std::int16_t* unit) {
-        if (!IsWord(tok, "units")) return Fail("Units");
-        Advance();
-        if (tok.kind != Token::String) return Fail("a unit name");
-        CSysListCell cell{kListCellText, 0.0, ""};
-        std::snprintf(cell.text, sizeof cell.text, "%s", tok.text.c_str());
-        if (!CSysListParseUnits(&cell, unit)) return false;
-        Advance();
-        return true;
-    }
-
-    bool Point(DPoint* p) { return Expect('(') && NumberValue(&p->x) && Expect(',') && NumberValue(&p->y) && Expect(')'); }
-
-    bool Bounds(DRect* b) {
-        Advance();  // "Bounds"
-        DPoint a, c;
-        if (!Point(&a) || !Point(&c)) return false;
-        *b = {std::fmin(a.x, c.x), std::fmin(a.y, c.y), std::fmax(a.x, c.x), std::fmax(a.y, c.y)};
-        return true;
-    }
-
-    bool Affine(ProjParams* p) {
-        Advance();  // "Affine"
-        std::int16_t unit;
-        if (!DistanceUnit(&unit)) return false;
-        for (double& c : p->affine)
-            if (!Expect(',') || !NumberValue(&c)) return false;
-        p->affineUnits = unit;
-        p->affineFlags |= 1;
-        if (!AffineInvert(p->affine, p->affineInv)) {
-            ReportError(kSevError, kMsgSingularAffine);
-            return false;
-        }
-        return true;
-    }
-};
-
-}  // namespace
-
-Flag16 CSysParseClauseText(const char* text, std::int16_t* type, ProjParams* params, DRect* bounds) {
-    if (text == nullptr) return 0;
-    ClauseParser ps(text);
-    if (IsWord(ps.tok, "coordsys")) ps.Advance();
-    std::int16_t t = 0;
-    ProjParams p;
-    CSysParamsClear(&p);
-    DRect b{0, 0, 0, 0};
-    bool haveBounds = false;
-    if (IsWord(ps.tok, "earth")) {
-        ps.Advance();
-        t = 1;
-        CSysParamsDefault(&p);
-        if (IsWord(ps.tok, "projection")) {
-            ps.Advance();
-            CSysListRow row;
-            CSysListRowClear(&row);
-            row.count = 1;
-            for (int col = 1;; ++col) {
-                if (col >= kCSysListColumns) return ps.Fail("at most 29 projection values");
-                if (ps.tok.kind == Token::Number)
-                    CSysListRowSetNumber(&row, col, ps.tok.number);
-                else if (ps.tok.kind == Token::String)
-                    CSysListRowSetText(&row, col, ps.tok.text.c_str());
-                else
-                    return ps.Fail("a projection value");
-                ps.Advance();
-                if (!IsPunct(ps.tok, ',')) break;
-                ps.Advance();
-            }
-            Flag16 entryBounds = 0;
-            int used = 0;
-            if (!CSysListParseEntry(&row, &t, &p, &b, &entryBounds, &used)) return 0;
-            if (used != row.count) return ps.Fail(used < row.count ? "no more projection values" : "more projection values");
-            haveBounds = entryBounds != 0;
-        }
-        if (IsWord(ps.tok, "affine") && !ps.Affine(&p)) return 0;
-        if (IsWord(ps.tok, "bounds")) {
-            if (!ps.Bounds(&b)) return 0;
-            haveBounds = true;
-        }
-        if (bounds && !haveBounds) CSysDefaultBounds(t, &p, &b);
-    } else if (IsWord(ps.tok, "nonearth")) {
-        ps.Advance();
-        std::int16_t unit;
-        if (!ps.DistanceUnit(&unit)) return 0;
-        CSysParamsSetNonEarth(&p, 1, 1, unit, 1);
-        if (IsWord(ps.tok, "affine") && !ps.Affine(&p)) return 0;
-        if (IsWord(ps.tok, "bounds")) {
-            if (!ps.Bounds(&b)) return 0;
-            haveBounds = true;
-        } else if (bounds) {
-            return ps.Fail("Bounds");
-        }
-    } else if (IsWord(ps.tok, "layout")) {
-        ps.Advance();
-        std::int16_t unit;
-        if (!ps.DistanceUnit(&unit)) return 0;
-        CSysParamsSetNonEarth(&p, 1, 4, unit, 4);
-        double v;
-        UnitsConvert(&v, unit, 1e9, 10);
-        b = {-v, -v, v, v};
-    } else {
-        return ps.Fail("Earth, NonEarth or Layout");
-    }
-    if (ps.tok.kind != Token::End) return ps.Fail("the end of the clause");
-    *type = t;
-    *params = p;
-    if (bounds) *bounds = b;
-    return 1;
-}
+// Reading clause text: through the statement language's own clause parser
 
 Flag16 ClauseToCoordSys(CoordSysRec* rec, const char* text, Flag16 withBounds) {
     if (text == nullptr) return 0;
-    std::int16_t type;
-    ProjParams params;
-    DRect bounds;
     const int queued = ErrCount();
-    const Flag16 ok = CSysParseClauseText(text, &type, &params, withBounds ? &bounds : nullptr);
+    InterpreterContext saved;
+    SaveInterpreterContext(&saved);
+    LexBeginText(text);
+    AdvanceToken();
+    if (TestKeyword(kIdCoordSys)) AdvanceToken();
+    std::int16_t type = 0;
+    ProjParams params;
+    CSysParamsClear(&params);
+    DRect bounds{0, 0, 0, 0};
+    Flag16 ok = ParseCoordSysClause(&type, &params, withBounds ? &bounds : nullptr);
+    // Text after the clause means it was not a clause.
+    if (ok && HaveToken()) ok = 0;
+    RestoreInterpreterContext(&saved);
     // Parse errors are never shown; the result tells.
     if (ErrCount() > queued) ErrClear();
     if (!ok) return 0;
     CSysInit(rec, type, &params);
     if (withBounds) CSysSetBoundsFromRect(rec, &bounds);
     return 1;
+}
+
+// ---------------------------------------------------------------------------
+// The default coordinate systems kept in the preferences
+
+namespace {
+
+constexpr int kPrefsCoordSysSection = 4;
+constexpr int kPrefsClauseSize = 300;
+
+Flag16 FromPreferences(CoordSysRec* rec, int offset) {
+    char clause[kPrefsClauseSize + 1] = {};
+    if (PrefsGet(clause, kPrefsCoordSysSection, offset, kPrefsClauseSize)) {
+        clause[kPrefsClauseSize] = 0;
+        if (ClauseToCoordSys(rec, clause, 1)) return 1;
+    }
+    CSysDefaultLonLat(rec);
+    return 0;
+}
+
+}  // namespace
+
+Flag16 CSysFromPreferences(CoordSysRec* rec) {
+    return FromPreferences(rec, 450);
+}
+
+void CSysFromPreferences2(CoordSysRec* rec) {
+    FromPreferences(rec, 750);
 }

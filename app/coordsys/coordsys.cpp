@@ -13,14 +13,26 @@ static_assert(std::endian::native == std::endian::little, "stored forms assume a
 
 namespace {
 
-int XSign(int code) { return (code == 2 || code == 3) ? -1 : 1; }
-int YSign(int code) { return (code == 3 || code == 4) ? -1 : 1; }
+int XSign(int code) {
+    return (code == 2 || code == 3) ? -1 : 1;
+}
+int YSign(int code) {
+    return (code == 3 || code == 4) ? -1 : 1;
+}
 
-void Put(unsigned char* out, std::size_t offset, const void* v, std::size_t n) { std::memcpy(out + offset, v, n); }
-void Get(const unsigned char* in, std::size_t offset, void* v, std::size_t n) { std::memcpy(v, in + offset, n); }
+void Put(unsigned char* out, std::size_t offset, const void* v, std::size_t n) {
+    std::memcpy(out + offset, v, n);
+}
+void Get(const unsigned char* in, std::size_t offset, void* v, std::size_t n) {
+    std::memcpy(v, in + offset, n);
+}
 
-const unsigned char* Bytes(const ProjParams* p) { return reinterpret_cast<const unsigned char*>(p); }
-unsigned char* Bytes(ProjParams* p) { return reinterpret_cast<unsigned char*>(p); }
+const unsigned char* Bytes(const ProjParams* p) {
+    return reinterpret_cast<const unsigned char*>(p);
+}
+unsigned char* Bytes(ProjParams* p) {
+    return reinterpret_cast<unsigned char*>(p);
+}
 
 }  // namespace
 
@@ -82,13 +94,17 @@ std::int16_t CSysParamsNonEarthAspect(const ProjParams* p) {
     Get(Bytes(p), 0, &v, 2);
     return v;
 }
-std::uint8_t CSysParamsNonEarthAxis(const ProjParams* p) { return Bytes(p)[2]; }
+std::uint8_t CSysParamsNonEarthAxis(const ProjParams* p) {
+    return Bytes(p)[2];
+}
 std::int16_t CSysParamsNonEarthUnits(const ProjParams* p) {
     std::int16_t v;
     Get(Bytes(p), 4, &v, 2);
     return v;
 }
-std::uint8_t CSysParamsNonEarthOrientation(const ProjParams* p) { return Bytes(p)[6]; }
+std::uint8_t CSysParamsNonEarthOrientation(const ProjParams* p) {
+    return Bytes(p)[6];
+}
 
 void CSysParamsSetNonEarth(ProjParams* p, std::int16_t aspect, std::uint8_t axis, std::int16_t units,
                            std::uint8_t orientation) {
@@ -100,7 +116,9 @@ void CSysParamsSetNonEarth(ProjParams* p, std::int16_t aspect, std::uint8_t axis
     b[6] = orientation;
 }
 
-void CSysParamsClear(ProjParams* params) { std::memset(params, 0, sizeof *params); }
+void CSysParamsClear(ProjParams* params) {
+    std::memset(params, 0, sizeof *params);
+}
 
 void CSysParamsDefault(ProjParams* params) {
     CSysParamsClear(params);
@@ -171,8 +189,8 @@ void CSysInit(CoordSysRec* rec, std::int16_t type, const ProjParams* params) {
     SetupProjection(rec);
 }
 
-void CSysInitScaled(CoordSysRec* rec, std::int16_t type, const ProjParams* params, double sx, double sy, double ox,
-                    double oy) {
+void CSysInitScaled(CoordSysRec* rec, std::int16_t type, const ProjParams* params, double sx, double sy,
+                    double ox, double oy) {
     CSysInit(rec, type, params);
     CSysSetScaleOffset(rec, sx, sy, ox, oy);
 }
@@ -188,8 +206,8 @@ void CSysInitForView(CoordSysRec* rec, std::int16_t type, const ProjParams* para
     CSysSetViewMapping(rec, deviceRect, viewRect);
 }
 
-void CSysInitByCenter(CoordSysRec* rec, std::int16_t type, const ProjParams* params, const IntRect* deviceRect,
-                      const DPoint* centre, double width, std::int16_t units) {
+void CSysInitByCenter(CoordSysRec* rec, std::int16_t type, const ProjParams* params,
+                      const IntRect* deviceRect, const DPoint* centre, double width, std::int16_t units) {
     CSysInit(rec, type, params);
     CSysSetViewByCenter(rec, deviceRect, centre, width, units);
 }
@@ -293,9 +311,13 @@ void CSysSetRegAffine(CoordSysRec* rec, const double coeffs12[12], Flag16 setVie
 // ---------------------------------------------------------------------------
 // Accessors
 
-std::int16_t CSysGetType(const CoordSysRec* rec) { return rec->type; }
+std::int16_t CSysGetType(const CoordSysRec* rec) {
+    return rec->type;
+}
 
-void CSysGetParams(const CoordSysRec* rec, ProjParams* out) { *out = rec->params; }
+void CSysGetParams(const CoordSysRec* rec, ProjParams* out) {
+    *out = rec->params;
+}
 
 Flag16 CSysGetRegAffine(const CoordSysRec* rec, double out12[12]) {
     if (out12 != nullptr) {
@@ -305,7 +327,9 @@ Flag16 CSysGetRegAffine(const CoordSysRec* rec, double out12[12]) {
     return (rec->flags & kCSysRegAffine) ? 1 : 0;
 }
 
-Flag16 CSysHasAffine(const CoordSysRec* rec) { return (rec->params.affineFlags & 1) ? 1 : 0; }
+Flag16 CSysHasAffine(const CoordSysRec* rec) {
+    return (rec->params.affineFlags & 1) ? 1 : 0;
+}
 
 std::int16_t CSysGetProjUnits(const CoordSysRec* rec) {
     if (rec->type == 0) return CSysParamsNonEarthUnits(&rec->params);
@@ -331,8 +355,8 @@ std::int16_t CSysGetAxisCode(const CoordSysRec* rec) {
     return 1;
 }
 
-void CSysGetStorageParams(const CoordSysRec* rec, std::int16_t* type, ProjParams* params, double* sx, double* sy,
-                          double* ox, double* oy) {
+void CSysGetStorageParams(const CoordSysRec* rec, std::int16_t* type, ProjParams* params, double* sx,
+                          double* sy, double* ox, double* oy) {
     const int a = CSysGetAxisCode(rec);
     const int o = CSysGetOrientation(rec);
     const int xs = XSign(a) * XSign(o);
@@ -345,17 +369,50 @@ void CSysGetStorageParams(const CoordSysRec* rec, std::int16_t* type, ProjParams
     if (oy) *oy = ys * rec->offsetY;
 }
 
-Flag16 ProjTypeIsValid(int type) { return type >= 0 && type <= 31 ? 1 : 0; }
+Flag16 ProjTypeIsValid(int type) {
+    return type >= 0 && type <= 31 ? 1 : 0;
+}
 
 int ProjParamCount(int type) {
     switch (type) {
-        case 2: case 26: return 2;
-        case 3: case 6: case 7: case 9: case 19: return 6;
-        case 4: case 5: case 28: case 29: return 3;
-        case 8: case 20: case 21: case 22: case 23: case 24: case 31: return 5;
-        case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17: return 1;
-        case 18: case 25: case 27: case 30: return 4;
-        default: return 0;
+        case 2:
+        case 26:
+            return 2;
+        case 3:
+        case 6:
+        case 7:
+        case 9:
+        case 19:
+            return 6;
+        case 4:
+        case 5:
+        case 28:
+        case 29:
+            return 3;
+        case 8:
+        case 20:
+        case 21:
+        case 22:
+        case 23:
+        case 24:
+        case 31:
+            return 5;
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+        case 16:
+        case 17:
+            return 1;
+        case 18:
+        case 25:
+        case 27:
+        case 30:
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -371,13 +428,22 @@ void CSysDefaultBounds(std::int16_t type, const ProjParams* params, DRect* bound
             r = {-1000.0, -1000.0, 1000.0, 1000.0};
             CSysApplyAffineRect(&r, bounds, &rec);
             return;
-        case 3: case 10: case 19: case 26:
+        case 3:
+        case 10:
+        case 19:
+        case 26:
             r = {-360.0, -85.0, 360.0, 85.0};
             break;
-        case 8: case 21: case 22: case 23: case 24:
+        case 8:
+        case 21:
+        case 22:
+        case 23:
+        case 24:
             r = {rec.originLon - 60.0, -90.0, rec.originLon + 60.0, 90.0};
             break;
-        case 20: case 25: case 31: {
+        case 20:
+        case 25:
+        case 31: {
             double half;
             UnitsConvert(&half, CSysGetProjUnits(&rec), 1e8, kUnitMetre);
             const double cx = type == 25 ? params->params[2] : params->params[3];

@@ -73,17 +73,17 @@ void DatumShiftMolodensky(const DPoint* in, const DatumRec* src, const Ellipsoid
 // For type 0 the first 8 bytes of the datum area hold: i16 aspect flag,
 // u8 axis code, (pad), i16 units code, u8 orientation code (accessors below).
 struct ProjParams {
-    DatumRec datum;           // 0
-    std::int16_t units;       // 72: projection units of types 2..31
-    std::uint8_t axis;        // 74: axis code of a longitude/latitude system
-    std::uint8_t zero75[5];   // 75
-    double params[6];         // 80
-    double affineInv[6];      // 128: inverse clause affine A'..F'
-    double affine[6];         // 176: clause affine A..F
-    std::uint8_t affineFlags; // 224: bit 0 clause affine present
-    std::uint8_t zero225[3];  // 225
-    std::int16_t affineUnits; // 228
-    std::uint8_t zero230[2];  // 230
+    DatumRec datum;            // 0
+    std::int16_t units;        // 72: projection units of types 2..31
+    std::uint8_t axis;         // 74: axis code of a longitude/latitude system
+    std::uint8_t zero75[5];    // 75
+    double params[6];          // 80
+    double affineInv[6];       // 128: inverse clause affine A'..F'
+    double affine[6];          // 176: clause affine A..F
+    std::uint8_t affineFlags;  // 224: bit 0 clause affine present
+    std::uint8_t zero225[3];   // 225
+    std::int16_t affineUnits;  // 228
+    std::uint8_t zero230[2];   // 230
 };
 static_assert(sizeof(ProjParams) == 232, "ProjParams is 232 bytes");
 
@@ -140,13 +140,13 @@ struct CoordSysRec {
 
 // Construction
 void CSysInit(CoordSysRec* rec, std::int16_t type, const ProjParams* params);
-void CSysInitScaled(CoordSysRec* rec, std::int16_t type, const ProjParams* params, double sx, double sy, double ox,
-                    double oy);
+void CSysInitScaled(CoordSysRec* rec, std::int16_t type, const ProjParams* params, double sx, double sy,
+                    double ox, double oy);
 void CSysInitWithBounds(CoordSysRec* rec, std::int16_t type, const ProjParams* params, const DRect* bounds);
 void CSysInitForView(CoordSysRec* rec, std::int16_t type, const ProjParams* params, const IntRect* deviceRect,
                      const DRect* viewRect);
-void CSysInitByCenter(CoordSysRec* rec, std::int16_t type, const ProjParams* params, const IntRect* deviceRect,
-                      const DPoint* centre, double width, std::int16_t units);
+void CSysInitByCenter(CoordSysRec* rec, std::int16_t type, const ProjParams* params,
+                      const IntRect* deviceRect, const DPoint* centre, double width, std::int16_t units);
 void CSysDefaultLonLat(CoordSysRec* rec);
 void CSysInitPlain(CoordSysRec* rec);
 void CSysCopyForView(CoordSysRec* rec, const CoordSysRec* src, const DRect* rect);
@@ -166,8 +166,8 @@ std::int16_t CSysGetProjUnits(const CoordSysRec* rec);
 std::int16_t CSysGetUnits(const CoordSysRec* rec);
 std::int16_t CSysGetOrientation(const CoordSysRec* rec);
 std::int16_t CSysGetAxisCode(const CoordSysRec* rec);
-void CSysGetStorageParams(const CoordSysRec* rec, std::int16_t* type, ProjParams* params, double* sx, double* sy,
-                          double* ox, double* oy);
+void CSysGetStorageParams(const CoordSysRec* rec, std::int16_t* type, ProjParams* params, double* sx,
+                          double* sy, double* ox, double* oy);
 Flag16 ProjTypeIsValid(int type);
 int ProjParamCount(int type);
 void CSysDefaultBounds(std::int16_t type, const ProjParams* params, DRect* bounds);
@@ -296,12 +296,12 @@ double CSysIntDistance(const IntPoint* a, const IntPoint* b, const CoordSysRec* 
 Flag16 DistanceTypeCheck(std::int16_t* distanceType, const CoordSysRec* rec, Flag16* sphericalAllowed,
                          Flag16* cartesianAllowed, Flag16 correct);
 void CSysAdjustLineLength(DPoint* a, DPoint* b, const CoordSysRec* rec, double target, std::int16_t outUnits,
-                          std::int16_t inUnits, std::int16_t distanceType, std::int16_t* kind, Flag16 moveBoth,
-                          Flag16 axis);
-Flag16 CSysDistanceToDeltas(const IntPoint* point, double distance, double* dx, double* dy, const CoordSysRec* rec,
-                            std::int16_t units, std::int16_t distanceType);
-void CSysOffsetByAngle(IntPoint* delta, const IntPoint* point, double angle, double distance, std::int16_t units,
-                       std::int16_t distanceType, const CoordSysRec* rec);
+                          std::int16_t inUnits, std::int16_t distanceType, std::int16_t* kind,
+                          Flag16 moveBoth, Flag16 axis);
+Flag16 CSysDistanceToDeltas(const IntPoint* point, double distance, double* dx, double* dy,
+                            const CoordSysRec* rec, std::int16_t units, std::int16_t distanceType);
+void CSysOffsetByAngle(IntPoint* delta, const IntPoint* point, double angle, double distance,
+                       std::int16_t units, std::int16_t distanceType, const CoordSysRec* rec);
 
 // ---------------------------------------------------------------------------
 // Point scale factor and display precision
@@ -314,9 +314,9 @@ struct CoordFormat {
 
 void UnitsPrecisionInit(CoordFormat* format, const std::int16_t* source);
 int RoundAwayNearInt(double x);
-void CSysPrecisionForUnits(const CoordSysRec* rec, const IntPoint* point, CoordFormat* coord, CoordFormat* dist,
-                           CoordFormat* area);
-void CSysPrecisionForKind(const CoordSysRec* rec, const IntPoint* point, CoordFormat* coord, CoordFormat* dist,
-                          CoordFormat* area, std::int16_t distanceType);
+void CSysPrecisionForUnits(const CoordSysRec* rec, const IntPoint* point, CoordFormat* coord,
+                           CoordFormat* dist, CoordFormat* area);
+void CSysPrecisionForKind(const CoordSysRec* rec, const IntPoint* point, CoordFormat* coord,
+                          CoordFormat* dist, CoordFormat* area, std::int16_t distanceType);
 double CSysScaleFactorAt(const CoordSysRec* rec, const DPoint* coordPoint);
 double CSysScaleFactorAtRaw(const CoordSysRec* rec, const DPoint* rawPoint);

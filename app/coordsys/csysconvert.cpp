@@ -48,8 +48,12 @@ void AffineRect(const double c[6], const DRect* in, DRect* out) {
     *out = r;
 }
 
-bool HasReg(const CoordSysRec* rec) { return (rec->flags & kCSysRegAffine) != 0; }
-bool HasAffine(const CoordSysRec* rec) { return (rec->params.affineFlags & 1) != 0; }
+bool HasReg(const CoordSysRec* rec) {
+    return (rec->flags & kCSysRegAffine) != 0;
+}
+bool HasAffine(const CoordSysRec* rec) {
+    return (rec->params.affineFlags & 1) != 0;
+}
 
 void ToInt(const DPoint* in, IntPoint* out) {
     const DPoint p = *in;
@@ -98,7 +102,9 @@ void ClampCoordMagnitude(DPoint* p) {
     p->y = ClampMag(p->y);
 }
 
-void ClampCoordPoint(DPoint* p) { ClampCoordMagnitude(p); }
+void ClampCoordPoint(DPoint* p) {
+    ClampCoordMagnitude(p);
+}
 
 void ClampCoordRect(DRect* r) {
     r->x1 = ClampMag(r->x1);
@@ -109,7 +115,12 @@ void ClampCoordRect(DRect* r) {
 
 void CSysClampLonLatPoint(DPoint* p, const CoordSysRec* rec) {
     switch (rec->type) {
-        case 3: case 10: case 19: case 20: case 26: case 31:
+        case 3:
+        case 10:
+        case 19:
+        case 20:
+        case 26:
+        case 31:
             if (p->y < -85.0) p->y = -85.0;
             if (p->y > 85.0) p->y = 85.0;
             break;
@@ -125,7 +136,9 @@ void CSysNormalizeRectCorners(DRect* r, const CoordSysRec* rec) {
     *r = {a.x, a.y, b.x, b.y};
 }
 
-static double Limit(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
+static double Limit(double v, double lo, double hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 void LonLatToRadians(const DPoint* in, DPoint* out) {
     out->x = Limit(in->x, -360.0, 360.0) * (kPi / 180.0);

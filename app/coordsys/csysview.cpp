@@ -4,6 +4,7 @@
 
 #include "coordsys/coordsys.h"
 #include "coordsys/units.h"
+#include "core/utils.h"
 #include "geometry/rect.h"
 
 namespace {
@@ -24,7 +25,9 @@ void SetScaleFromView(CoordSysRec* rec) {
 
 }  // namespace
 
-void CSysSetDeviceResolution(std::uint32_t resolution) { gDeviceResolution = resolution; }
+void CSysSetDeviceResolution(std::uint32_t resolution) {
+    gDeviceResolution = resolution;
+}
 
 double DeviceAspectRatio(const CoordSysRec* rec) {
     double h = gDeviceResolution & 0xffffu;
@@ -32,7 +35,8 @@ double DeviceAspectRatio(const CoordSysRec* rec) {
     if (h <= 0) h = 1;
     if (v <= 0) v = 1;
     double r = h / v;
-    if (rec->type == 1 && !(rec->flags & kCSysRegAffine) && !(rec->params.affineFlags & 1)) r *= rec->derived.value[0];
+    if (rec->type == 1 && !(rec->flags & kCSysRegAffine) && !(rec->params.affineFlags & 1))
+        r *= rec->derived.value[0];
     return r;
 }
 
@@ -120,8 +124,8 @@ void CSysSetViewByCenter(CoordSysRec* rec, const IntRect* device, const DPoint* 
 
 void CSysShiftViewOrigin(CoordSysRec* rec, double dx, double dy) {
     if (rec->flags & kCSysViewBound) {
-        rec->devX = static_cast<std::int32_t>(rec->devX + dx);
-        rec->devY = static_cast<std::int32_t>(rec->devY + dy);
+        rec->devX = RoundToInt(rec->devX + dx);
+        rec->devY = RoundToInt(rec->devY + dy);
         rec->offsetX = rec->devX - rec->scaleX * rec->viewX;
         rec->offsetY = rec->devY - rec->scaleY * rec->viewY;
     } else {

@@ -25,8 +25,8 @@ Flag16 NadconToNad27(NadconSet* set, const DPoint* in, DPoint* out);
 int NadconOpenArea(const NadconSet* set);
 long NadconCellReads(const NadconSet* set);
 
-// Support files of this subsystem: the folder set here is searched first
-// (start-up and tests), then the program's share folder
-// and the source tree's res/support.
+// Support files of this subsystem: when a folder is set here (tests) only it
+// is searched; otherwise the program's support folders, then the installed
+// share folder and the source tree's res/support.
 void CSysSetSupportFolder(const char* folder);
 Flag16 CSysFindSupportFile(const char* name, char* path, std::size_t size);

@@ -5,6 +5,8 @@
 
 #include "coordsys/coordsys.h"
 #include "coordsys/datumgrid.h"
+#include "coordsys/frgrid.h"
+#include "coordsys/jgdgrid.h"
 #include "geometry/rect.h"
 
 namespace {
@@ -13,7 +15,9 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kD2R = kPi / 180.0;
 constexpr double kR2D = 180.0 / kPi;
 
-double Limit(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
+double Limit(double v, double lo, double hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 // Out-of-range input passes through limited and unshifted.
 bool PassThrough(const DPoint& p, DPoint* out) {
@@ -83,10 +87,10 @@ void DatumShiftMolodensky(const DPoint* in, const DatumRec* src, const Ellipsoid
         const double n = a / std::sqrt(w);
         const double m = a * (1.0 - e2) / (w * std::sqrt(w));
         const double lon = (lam + (dY * cl - dX * sl) / (n * c)) * kR2D - dst->primeMeridian;
-        const double lat =
-            (phi + (c * (s * (a * m / b + n * b / a) * df + dZ) - s * (dY * sl + dX * cl) + e2 * s * n * c * da / a) /
-                       m) *
-            kR2D;
+        const double lat = (phi + (c * (s * (a * m / b + n * b / a) * df + dZ) - s * (dY * sl + dX * cl) +
+                                   e2 * s * n * c * da / a) /
+                                      m) *
+                           kR2D;
         out[i].x = Limit(lon, -360.0, 360.0);
         out[i].y = Limit(lat, -90.0, 90.0);
     }
@@ -94,19 +98,21 @@ void DatumShiftMolodensky(const DPoint* in, const DatumRec* src, const Ellipsoid
 
 void DatumShift(const DPoint* in, const DatumRec* src, const EllipsoidParams* srcEll, DPoint* out,
                 const DatumRec* dst, const EllipsoidParams* dstEll, std::uint32_t count) {
-    NadconSet* nadcon = NadconActiveSet();
-    if (nadcon != nullptr) {
+    // Grid branches: a point the grid cannot shift falls back to the closed form.
+    if (NadconSet* nadcon = NadconActiveSet()) {
         const bool toNad83 = DatumIsNad27(src) && DatumIsGrs80Zero(dst);
         const bool toNad27 = DatumIsGrs80Zero(src) && DatumIsNad27(dst);
         if (toNad83 || toNad27) {
             for (std::uint32_t i = 0; i < count; ++i) {
                 const DPoint p = in[i];
-                const Flag16 ok = toNad83 ? NadconToNad83(nadcon, &p, &out[i]) : NadconToNad27(nadcon, &p, &out[i]);
-                // A point outside every grid falls back to the closed form.
+                const Flag16 ok =
+                    toNad83 ? NadconToNad83(nadcon, &p, &out[i]) : NadconToNad27(nadcon, &p, &out[i]);
                 if (!ok) DatumShiftGeneral(&p, src, srcEll, &out[i], dst, dstEll, 1);
             }
             return;
         }
     }
+    if (DatumShiftJapaneseGrid(in, src, srcEll, out, dst, dstEll, count)) return;
+    if (DatumShiftFrenchGrid(in, src, srcEll, out, dst, dstEll, count)) return;
     DatumShiftGeneral(in, src, srcEll, out, dst, dstEll, count);
 }

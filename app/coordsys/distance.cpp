@@ -26,7 +26,8 @@ double GreatCircleAngle(const DPoint* a, const DPoint* b) {
 
 double GreatCircleDistance(std::int16_t* kind, const DPoint* a, const DPoint* b, std::int16_t distanceType,
                            Flag16 allowFlat) {
-    if ((a->x == b->x && a->y == b->y) || (a->y >= 90.0 && b->y >= 90.0) || (a->y <= -90.0 && b->y <= -90.0)) {
+    if ((a->x == b->x && a->y == b->y) || (a->y >= 90.0 && b->y >= 90.0) ||
+        (a->y <= -90.0 && b->y <= -90.0)) {
         if (kind) *kind = 0;
         return 0.0;
     }
@@ -83,8 +84,8 @@ Flag16 DistanceTypeCheck(std::int16_t* distanceType, const CoordSysRec* rec, Fla
 }
 
 void CSysAdjustLineLength(DPoint* a, DPoint* b, const CoordSysRec* rec, double target, std::int16_t outUnits,
-                          std::int16_t inUnits, std::int16_t distanceType, std::int16_t* kind, Flag16 moveBoth,
-                          Flag16 axis) {
+                          std::int16_t inUnits, std::int16_t distanceType, std::int16_t* kind,
+                          Flag16 moveBoth, Flag16 axis) {
     DRect bounds;
     CSysGetBounds(rec, &bounds, inUnits);
     const double want = std::fabs(target);
@@ -122,8 +123,8 @@ void CSysAdjustLineLength(DPoint* a, DPoint* b, const CoordSysRec* rec, double t
     }
 }
 
-Flag16 CSysDistanceToDeltas(const IntPoint* point, double distance, double* dx, double* dy, const CoordSysRec* rec,
-                            std::int16_t units, std::int16_t distanceType) {
+Flag16 CSysDistanceToDeltas(const IntPoint* point, double distance, double* dx, double* dy,
+                            const CoordSysRec* rec, std::int16_t units, std::int16_t distanceType) {
     DPoint c;
     CSysIntToCoords(point, &c, rec, 1);
     const std::int16_t display = CSysGetUnits(rec);
@@ -138,8 +139,8 @@ Flag16 CSysDistanceToDeltas(const IntPoint* point, double distance, double* dx, 
     return distance >= 0 ? 1 : 0;
 }
 
-void CSysOffsetByAngle(IntPoint* delta, const IntPoint* point, double angle, double distance, std::int16_t units,
-                       std::int16_t distanceType, const CoordSysRec* rec) {
+void CSysOffsetByAngle(IntPoint* delta, const IntPoint* point, double angle, double distance,
+                       std::int16_t units, std::int16_t distanceType, const CoordSysRec* rec) {
     const double theta = angle * kPi / 180.0;
     const double xc = distance * std::cos(theta);
     const double yc = distance * std::sin(theta);

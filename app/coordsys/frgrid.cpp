@@ -31,8 +31,12 @@ double F64(const unsigned char* p) {
     return v;
 }
 
-int LastIndex(double min, double max, double step) { return static_cast<int>((max - min) / step); }
-int RowCount(const FrenchGrid* g) { return LastIndex(g->minLat, g->maxLat, g->stepLat) + 1; }
+int LastIndex(double min, double max, double step) {
+    return static_cast<int>((max - min) / step);
+}
+int RowCount(const FrenchGrid* g) {
+    return LastIndex(g->minLat, g->maxLat, g->stepLat) + 1;
+}
 
 bool ReadAt(FileHandle h, std::int64_t offset, unsigned char* buf, std::int32_t size) {
     if (offset < 0 || offset > 0x7fffffffLL - size) return false;
@@ -52,12 +56,13 @@ Flag16 DatumGridLoadPath(const char* path, FrenchGrid** out) {
         return 0;
     }
     bool ok = ReadAt(h, 0, head, sizeof head);
-    FrenchGrid g = {h, F64(head + 48), F64(head + 56), F64(head + 64), F64(head + 72), F64(head + 80),
-                    F64(head + 88)};
+    FrenchGrid g = {
+        h, F64(head + 48), F64(head + 56), F64(head + 64), F64(head + 72), F64(head + 80), F64(head + 88)};
     // A header that cannot describe a grid is refused rather than read.
     ok = ok && std::isfinite(g.minLon) && std::isfinite(g.maxLon) && std::isfinite(g.minLat) &&
-         std::isfinite(g.maxLat) && g.stepLon > 0 && g.stepLat > 0 && g.maxLon > g.minLon && g.maxLat > g.minLat &&
-         (g.maxLon - g.minLon) / g.stepLon < 1e6 && (g.maxLat - g.minLat) / g.stepLat < 1e6;
+         std::isfinite(g.maxLat) && g.stepLon > 0 && g.stepLat > 0 && g.maxLon > g.minLon &&
+         g.maxLat > g.minLat && (g.maxLon - g.minLon) / g.stepLon < 1e6 &&
+         (g.maxLat - g.minLat) / g.stepLat < 1e6;
     FrenchGrid* grid = ok ? new (std::nothrow) FrenchGrid(g) : nullptr;
     if (!grid) {
         FileClose(h);
@@ -85,7 +90,9 @@ void DatumGridFree(FrenchGrid* grid) {
     delete grid;
 }
 
-FrenchGrid* FrenchGridActive() { return gActive; }
+FrenchGrid* FrenchGridActive() {
+    return gActive;
+}
 
 Flag16 GridCellIndex(const DPoint* p, const FrenchGrid* g, FrenchGridCell* cell) {
     if (!(g->minLon <= p->x && p->x <= g->maxLon && g->minLat <= p->y && p->y <= g->maxLat)) return 0;
@@ -163,4 +170,20 @@ Flag16 FrenchGridFromNtf(FrenchGrid* g, const DatumRec* ntf, const DPoint* in, D
     }
     *out = saved;
     return 0;
+}
+
+Flag16 DatumShiftFrenchGrid(const DPoint* in, const DatumRec* src, const EllipsoidParams* srcEll, DPoint* out,
+                            const DatumRec* dst, const EllipsoidParams* dstEll, std::uint32_t count) {
+    FrenchGrid* g = gActive;
+    if (!g) return 0;
+    auto isZero = [](const DatumRec* d) { return DatumIsGrs80Zero(d) || DatumIsWgs84Zero(d); };
+    bool toNtf = isZero(src) && DatumIsNtf(dst);
+    bool fromNtf = DatumIsNtf(src) && isZero(dst);
+    if (!toNtf && !fromNtf) return 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        DPoint p = in[i];
+        Flag16 ok = toNtf ? FrenchGridToNtf(g, dst, &p, &out[i]) : FrenchGridFromNtf(g, src, &p, &out[i]);
+        if (!ok) DatumShiftGeneral(&p, src, srcEll, &out[i], dst, dstEll, 1);
+    }
+    return 1;
 }

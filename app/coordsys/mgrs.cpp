@@ -18,10 +18,31 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kD2R = kPi / 180;
 constexpr double kR2D = 180 / kPi;
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-enum : int { kA = 0, kB = 1, kC = 2, kD = 3, kE = 4, kH = 7, kI = 8, kJ = 9, kL = 11, kM = 12, kN = 13,
-             kO = 14, kP = 15, kU = 20, kV = 21, kW = 22, kX = 23, kY = 24, kZ = 25 };
+enum : int {
+    kA = 0,
+    kB = 1,
+    kC = 2,
+    kD = 3,
+    kE = 4,
+    kH = 7,
+    kI = 8,
+    kJ = 9,
+    kL = 11,
+    kM = 12,
+    kN = 13,
+    kO = 14,
+    kP = 15,
+    kU = 20,
+    kV = 21,
+    kW = 22,
+    kX = 23,
+    kY = 24,
+    kZ = 25
+};
 
-double Lim(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
+double Lim(double v, double lo, double hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 void GridParams(ProjParams* p) {
     CSysParamsClear(p);
@@ -59,8 +80,12 @@ void GeoRecord(CoordSysRec* rec) {
     CSysInit(rec, 1, &p);
 }
 
-double UtmCentralMeridian(long zone) { return 6.0 * zone - 183; }
-double UtmHemisphereNorthing(char hemisphere) { return hemisphere == 'S' ? 10000000.0 : 0.0; }
+double UtmCentralMeridian(long zone) {
+    return 6.0 * zone - 183;
+}
+double UtmHemisphereNorthing(char hemisphere) {
+    return hemisphere == 'S' ? 10000000.0 : 0.0;
+}
 
 struct ColumnSet {
     int low, high;
@@ -93,11 +118,20 @@ struct UpsValues {
 
 bool UpsGridValues(int polar, UpsValues* v) {
     switch (polar) {
-        case kA: *v = {kJ, kZ, 800000, 800000, kZ}; return true;
-        case kB: *v = {kA, 17, 2000000, 800000, kZ}; return true;
-        case kY: *v = {kJ, kZ, 800000, 1300000, kP}; return true;
-        case kZ: *v = {kA, kJ, 2000000, 1300000, kP}; return true;
-        default: return false;
+        case kA:
+            *v = {kJ, kZ, 800000, 800000, kZ};
+            return true;
+        case kB:
+            *v = {kA, 17, 2000000, 800000, kZ};
+            return true;
+        case kY:
+            *v = {kJ, kZ, 800000, 1300000, kP};
+            return true;
+        case kZ:
+            *v = {kA, kJ, 2000000, 1300000, kP};
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -294,14 +328,20 @@ void UtmZoneForPoint(double latRad, double lonRad, long* zone, char* hemisphere,
     if (z > 60) z = 1;
     long D = static_cast<long>(lat * kR2D), M = static_cast<long>(L);
     if (D >= 56 && D <= 63) {
-        if (M >= 0 && M < 3) z = 31;
-        else if (M >= 3 && M <= 11) z = 32;
+        if (M >= 0 && M < 3)
+            z = 31;
+        else if (M >= 3 && M <= 11)
+            z = 32;
     }
     if (D > 71) {
-        if (M >= 0 && M < 9) z = 31;
-        else if (M >= 9 && M < 21) z = 33;
-        else if (M >= 21 && M < 33) z = 35;
-        else if (M >= 33 && M < 42) z = 37;
+        if (M >= 0 && M < 9)
+            z = 31;
+        else if (M >= 9 && M < 21)
+            z = 33;
+        else if (M >= 21 && M < 33)
+            z = 35;
+        else if (M >= 33 && M < 42)
+            z = 37;
     }
     if (requestedZone != 0) {
         if ((z == 1 && requestedZone == 60) || (z == 60 && requestedZone == 1))

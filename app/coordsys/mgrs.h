@@ -22,11 +22,11 @@ int ParseGridReference(const char* text, const CoordSysRec* rec, std::int16_t un
 
 // Parts used by the two above, exposed for tests.
 struct MgrsParts {
-    long zone;          // 0: polar (UPS) reference
-    int letters[3];     // band or polar letter, column, row (A = 0)
-    double easting;     // within the 100 km square, metres
+    long zone;       // 0: polar (UPS) reference
+    int letters[3];  // band or polar letter, column, row (A = 0)
+    double easting;  // within the 100 km square, metres
     double northing;
-    int precision;      // digits per coordinate, 0..5
+    int precision;  // digits per coordinate, 0..5
 };
 int MgrsParse(const char* text, MgrsParts* out);
 void UtmFormatMgrs(long zone, double latitude, double easting, double northing, int precision, char* buffer);

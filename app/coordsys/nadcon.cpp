@@ -12,12 +12,14 @@
 #include "coordsys/datumgrid.h"
 #include "core/file.h"
 #include "core/memory.h"
+#include "core/support.h"
 #include "geometry/rect.h"
 
 namespace {
 
 constexpr int kAreaCount = 7;
-const char* const kAreaNames[kAreaCount] = {"conus", "hawaii", "prvi", "stlrnc", "stgeorge", "stpaul", "alaska"};
+const char* const kAreaNames[kAreaCount] = {"conus",    "hawaii", "prvi",  "stlrnc",
+                                            "stgeorge", "stpaul", "alaska"};
 constexpr int kHeaderSize = 96;
 
 // The grid files go through the virtual file layer; this is the only place
@@ -93,7 +95,8 @@ NadconSet* gActive = nullptr;
 
 bool ReadHeader(Area* area) {
     unsigned char h1[kHeaderSize], h2[kHeaderSize];
-    if (!GridReadAt(&area->los, 0, h1, kHeaderSize) || !GridReadAt(&area->las, 0, h2, kHeaderSize)) return false;
+    if (!GridReadAt(&area->los, 0, h1, kHeaderSize) || !GridReadAt(&area->las, 0, h2, kHeaderSize))
+        return false;
     if (std::memcmp(h1 + 64, h2 + 64, 32) != 0) return false;
     const std::int32_t nc = I32(h1 + 64), nr = I32(h1 + 68);
     const double minLon = F32(h1 + 76), stepLon = F32(h1 + 80);
@@ -155,7 +158,9 @@ bool LoadCell(GridFile* f, const Area& a, std::int32_t r, std::int32_t c, double
 
 }  // namespace
 
-NadconSet* NadconActiveSet() { return gActive; }
+NadconSet* NadconActiveSet() {
+    return gActive;
+}
 
 Flag16 CheckDatumShiftFiles(NadconSet** out) {
     if (out) *out = nullptr;
@@ -255,7 +260,9 @@ int NadconOpenArea(const NadconSet* set) {
     return a.los.open || a.las.open ? set->openArea : -1;
 }
 
-long NadconCellReads(const NadconSet* set) { return set ? set->cellReads : 0; }
+long NadconCellReads(const NadconSet* set) {
+    return set ? set->cellReads : 0;
+}
 
 // ---------------------------------------------------------------------------
 // Support files
@@ -269,22 +276,33 @@ bool Exists(const std::string& path) {
 }
 }  // namespace
 
-void CSysSetSupportFolder(const char* folder) { gSupportFolder = folder ? folder : ""; }
+void CSysSetSupportFolder(const char* folder) {
+    gSupportFolder = folder ? folder : "";
+}
 
 Flag16 CSysFindSupportFile(const char* name, char* path, std::size_t size) {
-    std::string candidates[3];
+    auto take = [&](const std::string& p) {
+        if (p.size() >= size) return false;
+        std::memcpy(path, p.c_str(), p.size() + 1);
+        return true;
+    };
+    if (!gSupportFolder.empty()) {
+        const std::string p = gSupportFolder + "/" + name;
+        return Exists(p) && take(p) ? 1 : 0;
+    }
+    char found[kPathSize];
+    std::snprintf(found, sizeof found, "%s", name);
+    if (FindSupportFile(found, kFileKindAnyName, 0) && Exists(found)) return take(found) ? 1 : 0;
+    // Installed share folder, then the source tree (development builds).
+    std::string candidates[2];
     int n = 0;
-    if (!gSupportFolder.empty()) candidates[n++] = gSupportFolder;
     candidates[n++] = "/usr/share/orvane";
 #ifdef ORV_SOURCE_DIR
     candidates[n++] = std::string(ORV_SOURCE_DIR) + "/res/support";
 #endif
     for (int i = 0; i < n; ++i) {
-        std::string p = candidates[i] + "/" + name;
-        if (Exists(p) && p.size() < size) {
-            std::memcpy(path, p.c_str(), p.size() + 1);
-            return 1;
-        }
+        const std::string p = candidates[i] + "/" + name;
+        if (Exists(p) && take(p)) return 1;
     }
     return 0;
 }

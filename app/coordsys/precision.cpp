@@ -55,15 +55,17 @@ void UnitsPrecisionInit(CoordFormat* format, const std::int16_t* source) {
     format->format = 4;
 }
 
-int RoundAwayNearInt(double x) { return static_cast<int>(x > 0 ? x + 0.999 : x - 0.999); }
+int RoundAwayNearInt(double x) {
+    return static_cast<int>(x > 0 ? x + 0.999 : x - 0.999);
+}
 
-void CSysPrecisionForUnits(const CoordSysRec* rec, const IntPoint* point, CoordFormat* coord, CoordFormat* dist,
-                           CoordFormat* area) {
+void CSysPrecisionForUnits(const CoordSysRec* rec, const IntPoint* point, CoordFormat* coord,
+                           CoordFormat* dist, CoordFormat* area) {
     Precision(rec, point, coord, dist, area, 0, 4);
 }
 
-void CSysPrecisionForKind(const CoordSysRec* rec, const IntPoint* point, CoordFormat* coord, CoordFormat* dist,
-                          CoordFormat* area, std::int16_t distanceType) {
+void CSysPrecisionForKind(const CoordSysRec* rec, const IntPoint* point, CoordFormat* coord,
+                          CoordFormat* dist, CoordFormat* area, std::int16_t distanceType) {
     Precision(rec, point, coord, dist, area, distanceType, distanceType == 1 ? 8 : 4);
 }
 

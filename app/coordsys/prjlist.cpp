@@ -1,8 +1,8 @@
 // The projection list file and the numeric parameter list parser.
 #include "coordsys/prjlist.h"
 
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +16,7 @@
 #include "core/file.h"
 #include "core/messages.h"
 #include "core/strings.h"
+#include "core/support.h"
 #include "geometry/rect.h"
 
 namespace {
@@ -28,6 +29,8 @@ constexpr MessageId kMsgSingularAffine = 1357;
 constexpr MessageId kMsgMissingValue = 9430;
 constexpr MessageId kMsgListUnreadable = 9431;
 constexpr MessageId kListBaseName = 6000;
+constexpr FileKind kFileKindProjectionList = 34;
+constexpr int kListFolderSlot = 6;
 
 void Trim(std::string* s) {
     std::size_t b = 0, e = s->size();
@@ -84,7 +87,9 @@ bool IntAt(const CSysListRow* row, int column, long* out) {
 // ---------------------------------------------------------------------------
 // Rows
 
-void CSysListRowClear(CSysListRow* row) { std::memset(row, 0, sizeof *row); }
+void CSysListRowClear(CSysListRow* row) {
+    std::memset(row, 0, sizeof *row);
+}
 
 void CSysListRowSetNumber(CSysListRow* row, int column, double value) {
     if (column < 0 || column >= kCSysListColumns) return;
@@ -136,7 +141,7 @@ void CSysListRowFromLine(const char* line, CSysListRow* row) {
     fields.push_back(cur);
     quoted.push_back(wasQuoted);
     const int n = static_cast<int>(fields.size()) < kCSysListColumns ? static_cast<int>(fields.size())
-                                                                      : kCSysListColumns;
+                                                                     : kCSysListColumns;
     for (int i = 0; i < n; ++i) {
         std::string f = fields[i];
         if (!quoted[i]) Trim(&f);
@@ -327,7 +332,8 @@ bool ReadLines(const char* path, std::vector<std::string>* lines) {
                 std::size_t end = data.find_first_of("\r\n", start);
                 if (end == std::string::npos) end = data.size();
                 lines->push_back(data.substr(start, end - start));
-                if (end < data.size() && data[end] == '\r' && end + 1 < data.size() && data[end + 1] == '\n') ++end;
+                if (end < data.size() && data[end] == '\r' && end + 1 < data.size() && data[end + 1] == '\n')
+                    ++end;
                 start = end + 1;
             }
         } else {
@@ -368,14 +374,31 @@ Flag16 CSysListOpen(CSysList** list) {
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::string names[3] = {base + ".prj", lower + ".prj", base + ".PRJ"};
     char path[kPathSize];
+    bool found = false;
     for (const std::string& name : names)
-        if (CSysFindSupportFile(name.c_str(), path, sizeof path)) return CSysListOpenFile(path, list);
-    return 0;
+        if (CSysFindSupportFile(name.c_str(), path, sizeof path)) {
+            found = true;
+            break;
+        }
+    if (!found) {
+        // Not among the support files: the user may locate it.
+        StrCopyBounded(path, names[0].c_str(), sizeof path);
+        if (!FindSupportFile(path, kFileKindProjectionList, 1)) return 0;
+    }
+    char folder[kPathSize];
+    StrCopyBounded(folder, path, sizeof folder);
+    if (char* slash = std::strrchr(folder, '/')) slash[1] = 0;
+    FolderSetForSlot(kListFolderSlot, folder);
+    return CSysListOpenFile(path, list);
 }
 
-void CSysListClose(CSysList* list) { delete list; }
+void CSysListClose(CSysList* list) {
+    delete list;
+}
 
-int CSysListCount(const CSysList* list) { return list ? static_cast<int>(list->lines.size()) : 0; }
+int CSysListCount(const CSysList* list) {
+    return list ? static_cast<int>(list->lines.size()) : 0;
+}
 
 Flag16 CSysListEntryName(CSysList* list, int n, char* buffer, std::size_t size) {
     if (buffer == nullptr || size == 0) return 0;

@@ -63,7 +63,7 @@ Flag16 ClauseToCoordSys(CoordSysRec* rec, const char* text, Flag16 withBounds);
 Flag16 CoordSysToParamList(const CoordSysRec* rec, char* text, std::size_t size, Flag16 withBounds);
 Flag16 CoordSysToSrsText(const CoordSysRec* rec, char* text, std::size_t unused, Flag16 withBounds);
 
-// Parses CoordSys clause text (the forms Earth, NonEarth and Layout with
-// literal numbers; the leading keyword optional) into a type, a block and,
-// when asked for, bounds. Errors are reported; 0 on failure.
-Flag16 CSysParseClauseText(const char* text, std::int16_t* type, ProjParams* params, DRect* bounds);
+// The default systems kept as clause text in the preferences; a clause that
+// does not read gives the default longitude/latitude system (and 0).
+Flag16 CSysFromPreferences(CoordSysRec* rec);
+void CSysFromPreferences2(CoordSysRec* rec);

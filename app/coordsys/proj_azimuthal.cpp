@@ -131,7 +131,8 @@ void Proj4Inverse(const DPoint* in, DPoint* out, const CoordSysRec* rec, std::ui
                     lam = v[kLam0] + std::atan2(x, -h * y);
                     phi = AsinL(std::cos(c) * sp0);
                 } else {
-                    lam = v[kLam0] + std::atan2(x * std::sin(c), rho * cp0 * std::cos(c) - y * sp0 * std::sin(c));
+                    lam = v[kLam0] +
+                          std::atan2(x * std::sin(c), rho * cp0 * std::cos(c) - y * sp0 * std::sin(c));
                     phi = AsinL(std::cos(c) * sp0 + y * std::sin(c) * cp0 / rho);
                 }
             }
@@ -160,7 +161,9 @@ void Proj4Inverse(const DPoint* in, DPoint* out, const CoordSysRec* rec, std::ui
     }
 }
 
-double Proj4Scale(const CoordSysRec*, const DPoint*) { return 0.9003163161571061; }
+double Proj4Scale(const CoordSysRec*, const DPoint*) {
+    return 0.9003163161571061;
+}
 
 // ---- azimuthal equidistant (sphere of radius a) ----
 

@@ -74,7 +74,7 @@ namespace {
 
 // A pass that does not converge moves x 100 m towards the central meridian;
 // this bounds the number of passes for points that never converge.
-constexpr int kMaxPolyPasses = 500;
+constexpr int kMaxPolyPasses = 50;
 
 inline double PolyDerivative(const double* v, double phi) {
     double c = std::cos(2 * phi);
@@ -143,7 +143,8 @@ void Proj27Inverse(const DPoint* in, DPoint* out, const CoordSysRec* rec, std::u
                 double Ma = MeridianDist(v + 2, phi) / a, Mpa = PolyDerivative(v, phi);
                 C = std::sqrt(1 - e2 * s * s) * std::tan(phi);
                 double num = A * (C * Ma + 1) - Ma - 0.5 * (Ma * Ma + B) * C;
-                double den = e2 * s2 * (Ma * Ma + B - 2 * A * Ma) / (4 * C) + (A - Ma) * (C * Mpa - 2 / s2) - Mpa;
+                double den =
+                    e2 * s2 * (Ma * Ma + B - 2 * A * Ma) / (4 * C) + (A - Ma) * (C * Mpa - 2 / s2) - Mpa;
                 double next = phi - num / den;
                 if (!std::isfinite(next)) break;
                 double d = next - phi;

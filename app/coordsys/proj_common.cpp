@@ -49,14 +49,16 @@ void SeriesNest(const double c[4], double out[4]) {
 
 void ConformalSeries(double e2, double out[4]) {
     double e4 = e2 * e2, e6 = e4 * e2, e8 = e6 * e2;
-    double c[4] = {e2 / 2 + 5 * e4 / 24 + e6 / 12 + 13 * e8 / 360, 7 * e4 / 48 + 29 * e6 / 240 + 811 * e8 / 11520,
-                   7 * e6 / 120 + 81 * e8 / 1120, 4279 * e8 / 161280};
+    double c[4] = {e2 / 2 + 5 * e4 / 24 + e6 / 12 + 13 * e8 / 360,
+                   7 * e4 / 48 + 29 * e6 / 240 + 811 * e8 / 11520, 7 * e6 / 120 + 81 * e8 / 1120,
+                   4279 * e8 / 161280};
     SeriesNest(c, out);
 }
 
 void AuthalicSeries(double e2, double out[4]) {
     double e4 = e2 * e2, e6 = e4 * e2;
-    double c[4] = {e2 / 3 + 31 * e4 / 180 + 517 * e6 / 5040, 23 * e4 / 360 + 251 * e6 / 3780, 761 * e6 / 45360, 0};
+    double c[4] = {e2 / 3 + 31 * e4 / 180 + 517 * e6 / 5040, 23 * e4 / 360 + 251 * e6 / 3780,
+                   761 * e6 / 45360, 0};
     SeriesNest(c, out);
 }
 
@@ -72,7 +74,8 @@ void FootpointSeries(double e2, double out[4]) {
     double r = std::sqrt(1 - e2);
     double e1 = (1 - r) / (1 + r);
     double e12 = e1 * e1, e13 = e12 * e1, e14 = e13 * e1;
-    double c[4] = {3 * e1 / 2 - 27 * e13 / 32, 21 * e12 / 16 - 55 * e14 / 32, 151 * e13 / 96, 1097 * e14 / 512};
+    double c[4] = {3 * e1 / 2 - 27 * e13 / 32, 21 * e12 / 16 - 55 * e14 / 32, 151 * e13 / 96,
+                   1097 * e14 / 512};
     SeriesNest(c, out);
 }
 
@@ -109,7 +112,9 @@ double ProjSecLatScale(const CoordSysRec*, const DPoint* point) {
     return c == 0 ? kFar : 1 / c;
 }
 
-double ProjConstScale(const CoordSysRec*, const DPoint*) { return 1.0; }
+double ProjConstScale(const CoordSysRec*, const DPoint*) {
+    return 1.0;
+}
 
 // ---- non-earth planes (type 0) ----
 
@@ -170,19 +175,24 @@ void Rect0(const DRect* in, DRect* out, const CoordSysRec* rec, ProjPointsFn fn)
 
 }  // namespace
 
-void ProjRect0Forward(const DRect* in, DRect* out, const CoordSysRec* rec) { Rect0(in, out, rec, FwdFn(rec)); }
-void ProjRect0Inverse(const DRect* in, DRect* out, const CoordSysRec* rec) { Rect0(in, out, rec, InvFn(rec)); }
+void ProjRect0Forward(const DRect* in, DRect* out, const CoordSysRec* rec) {
+    Rect0(in, out, rec, FwdFn(rec));
+}
+void ProjRect0Inverse(const DRect* in, DRect* out, const CoordSysRec* rec) {
+    Rect0(in, out, rec, InvFn(rec));
+}
 
 // ---- the routine table ----
 
 namespace {
 
-const ProjRoutines kNonEarth = {ProjConstScale, ProjNonEarthInverse, ProjNonEarthForward,
-                                ProjRect0Inverse, ProjRect0Forward, nullptr};
-const ProjRoutines kLonLat = {ProjSecLatScale, ProjIdentity, ProjIdentity, ProjRect0Inverse, ProjRect0Forward,
-                              ProjLonLatInit};
+const ProjRoutines kNonEarth = {ProjConstScale,   ProjNonEarthInverse, ProjNonEarthForward,
+                                ProjRect0Inverse, ProjRect0Forward,    nullptr};
+const ProjRoutines kLonLat = {ProjSecLatScale,  ProjIdentity,     ProjIdentity,
+                              ProjRect0Inverse, ProjRect0Forward, ProjLonLatInit};
 
-#define ROW(S, N, R) {S, Proj##N##Inverse, Proj##N##Forward, ProjRect##R##Inverse, ProjRect##R##Forward, Proj##N##Init}
+#define ROW(S, N, R) \
+    { S, Proj##N##Inverse, Proj##N##Forward, ProjRect##R##Inverse, ProjRect##R##Forward, Proj##N##Init }
 
 const ProjRoutines kTypes[32] = {
     kNonEarth,
@@ -227,17 +237,10 @@ const ProjRoutines* ProjRoutinesForType(std::int16_t type) {
     return &kTypes[type];
 }
 
-double ProjLonExtentDefault(std::int16_t type) {
-    switch (type) {
-        case 4: case 5: case 28: case 29: return 5;
-        case 20: case 25: case 27: case 30: case 31: return 90;
-        default: return 0;  // the conics compute 90/n in their init
-    }
-}
-
 void DatumShiftRect(const DRect* rect, const DatumRec* datumA, const EllipsoidParams* ellipsoidA, DRect* out,
                     const DatumRec* datumB, const EllipsoidParams* ellipsoidB) {
-    DPoint p[4] = {Pt(rect->x1, rect->y1), Pt(rect->x1, rect->y2), Pt(rect->x2, rect->y2), Pt(rect->x2, rect->y1)};
+    DPoint p[4] = {Pt(rect->x1, rect->y1), Pt(rect->x1, rect->y2), Pt(rect->x2, rect->y2),
+                   Pt(rect->x2, rect->y1)};
     DatumShift(p, datumA, ellipsoidA, p, datumB, ellipsoidB, 4);
     DRect r;
     RectEmpty(&r);

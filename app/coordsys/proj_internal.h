@@ -19,35 +19,75 @@ constexpr double kR2D = 180.0 / kPi;
 constexpr double kFar = 1e9;
 
 // ---- record access (one place to adapt to the record's field names) ----
-inline std::int16_t RecType(const CoordSysRec* r) { return r->type; }
-inline double P(const CoordSysRec* r, int i) { return r->params.params[i]; }
-inline double EllA(const CoordSysRec* r) { return r->ellipsoid.a; }
-inline double EllE2(const CoordSysRec* r) { return r->ellipsoid.e2; }
-inline double EllF(const CoordSysRec* r) { return r->ellipsoid.flattening; }
-inline std::int16_t RecProjUnits(const CoordSysRec* r) { return r->params.units; }
-inline const ProjConstants& K(const CoordSysRec* r) { return r->derived; }
-inline ProjConstants& KW(CoordSysRec* r) { return r->derived; }
-inline double OriginLon(const CoordSysRec* r) { return r->originLon; }
-inline double LonExtent(const CoordSysRec* r) { return r->lonExtent; }
-inline double CentralX(const CoordSysRec* r) { return r->centralX; }
-inline double ReferenceY(const CoordSysRec* r) { return r->referenceY; }
+inline std::int16_t RecType(const CoordSysRec* r) {
+    return r->type;
+}
+inline double P(const CoordSysRec* r, int i) {
+    return r->params.params[i];
+}
+inline double EllA(const CoordSysRec* r) {
+    return r->ellipsoid.a;
+}
+inline double EllE2(const CoordSysRec* r) {
+    return r->ellipsoid.e2;
+}
+inline double EllF(const CoordSysRec* r) {
+    return r->ellipsoid.flattening;
+}
+inline std::int16_t RecProjUnits(const CoordSysRec* r) {
+    return r->params.units;
+}
+inline const ProjConstants& K(const CoordSysRec* r) {
+    return r->derived;
+}
+inline ProjConstants& KW(CoordSysRec* r) {
+    return r->derived;
+}
+inline double OriginLon(const CoordSysRec* r) {
+    return r->originLon;
+}
+inline double LonExtent(const CoordSysRec* r) {
+    return r->lonExtent;
+}
+inline double CentralX(const CoordSysRec* r) {
+    return r->centralX;
+}
+inline double ReferenceY(const CoordSysRec* r) {
+    return r->referenceY;
+}
 inline void SetOrigin(CoordSysRec* r, double originLon, double lonExtent) {
     r->originLon = originLon;
     r->lonExtent = lonExtent;
 }
-inline ProjPointsFn FwdFn(const CoordSysRec* r) { return r->forward; }
-inline ProjPointsFn InvFn(const CoordSysRec* r) { return r->inverse; }
-inline ProjRectFn RectFwdFn(const CoordSysRec* r) { return r->rectForward; }
+inline ProjPointsFn FwdFn(const CoordSysRec* r) {
+    return r->forward;
+}
+inline ProjPointsFn InvFn(const CoordSysRec* r) {
+    return r->inverse;
+}
+inline ProjRectFn RectFwdFn(const CoordSysRec* r) {
+    return r->rectForward;
+}
 inline const unsigned char* ParamBytes(const CoordSysRec* r) {
     return reinterpret_cast<const unsigned char*>(&r->params);
 }
 
 // ---- small numeric helpers ----
-inline double Lim(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
-inline double LimLon(double v) { return Lim(v, -360.0, 360.0); }
-inline double LimLat(double v) { return Lim(v, -90.0, 90.0); }
-inline double LimFar(double v) { return Lim(v, -kFar, kFar); }
-inline double AsinL(double v) { return std::asin(Lim(v, -1.0, 1.0)); }
+inline double Lim(double v, double lo, double hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+inline double LimLon(double v) {
+    return Lim(v, -360.0, 360.0);
+}
+inline double LimLat(double v) {
+    return Lim(v, -90.0, 90.0);
+}
+inline double LimFar(double v) {
+    return Lim(v, -kFar, kFar);
+}
+inline double AsinL(double v) {
+    return std::asin(Lim(v, -1.0, 1.0));
+}
 
 // Degrees in, radians out, with the usual limits.
 inline void ToRad(const DPoint& in, double* lam, double* phi) {
@@ -139,6 +179,10 @@ inline void WidenAcrossPole(Samples* s, std::uint32_t first, const CoordSysRec* 
         }
     }
 }
+
+// Regional grid table (degree, first polynomial, My, second polynomial, Mx):
+// the first polynomial gives y, the second x.
+DPoint ProjRegionalEvaluate(const double* table, double x, double y);
 
 // Marks the record of a regional type whose grid tables are missing.
 constexpr std::int16_t kCodeNoGridTable = 0x7ff1;

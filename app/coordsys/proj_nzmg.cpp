@@ -12,7 +12,9 @@ Complex* ComplexMake(Complex* out, double re, double im) {
     return out;
 }
 
-Complex* ComplexScale(Complex* out, const Complex* z, double k) { return ComplexMake(out, k * z->re, k * z->im); }
+Complex* ComplexScale(Complex* out, const Complex* z, double k) {
+    return ComplexMake(out, k * z->re, k * z->im);
+}
 
 Complex* ComplexAdd(Complex* out, const Complex* z, const Complex* w) {
     return ComplexMake(out, z->re + w->re, z->im + w->im);
@@ -32,7 +34,9 @@ Complex* ComplexDiv(Complex* out, const Complex* z, const Complex* w) {
     return ComplexMake(out, (z->re * r + z->im) / den, (z->im * r - z->re) / den);
 }
 
-double ComplexAbs(const Complex* z) { return std::sqrt(z->re * z->re + z->im * z->im); }
+double ComplexAbs(const Complex* z) {
+    return std::sqrt(z->re * z->re + z->im * z->im);
+}
 
 namespace {
 
@@ -41,12 +45,12 @@ namespace {
 // error", Survey Review 1973; the national mapping agency's NZMG series).
 const double kA[10] = {0.6399175073, -0.1358797613, 0.063294409, -0.02526853, 0.0117879,
                        -0.0055161,   0.0026906,     -0.001333,   0.00067,     -0.00034};
-const Complex kB[6] = {{0.7557853228, 0.0},         {0.249204646, 0.003371507}, {-0.001541739, 0.041058560},
-                       {-0.10162907, 0.01727609},   {-0.26623489, -0.36249218}, {-0.6870983, -1.1651967}};
+const Complex kB[6] = {{0.7557853228, 0.0},       {0.249204646, 0.003371507}, {-0.001541739, 0.041058560},
+                       {-0.10162907, 0.01727609}, {-0.26623489, -0.36249218}, {-0.6870983, -1.1651967}};
 const double kC[9] = {1.5627014243, 0.5185406398, -0.03333098, -0.1052906, -0.0368594,
                       0.007317,     0.01220,      0.00394,     -0.0013};
-const Complex kD[6] = {{1.3231270439, 0.0},         {-0.577245789, -0.007809598}, {0.508307513, -0.112208952},
-                       {-0.15094762, 0.18200602},   {1.01418179, 1.64497696},     {1.9660549, 2.5127645}};
+const Complex kD[6] = {{1.3231270439, 0.0},       {-0.577245789, -0.007809598}, {0.508307513, -0.112208952},
+                       {-0.15094762, 0.18200602}, {1.01418179, 1.64497696},     {1.9660549, 2.5127645}};
 const double kS[8] = {1.3230946238, -0.8680281742, 0.6629999306, -0.14371346,
                       0.05551665,   -0.00729966,   0.001708,     -0.00021};
 
@@ -70,7 +74,9 @@ Complex Zeta(const double* v, double lon, double lat) {
     return *ComplexMake(&z, dpsi, lon * kD2R - v[kLam0]);
 }
 
-DPoint ClampBox(const double* box, double x, double y) { return Pt(Lim(x, box[0], box[2]), Lim(y, box[1], box[3])); }
+DPoint ClampBox(const double* box, double x, double y) {
+    return Pt(Lim(x, box[0], box[2]), Lim(y, box[1], box[3]));
+}
 
 void Rect18(const DRect* in, DRect* out, const CoordSysRec* rec, ProjPointsFn fn, double centre) {
     Samples s;

@@ -236,7 +236,8 @@ void Proj25Inverse(const DPoint* in, DPoint* out, const CoordSysRec* rec, std::u
             phi = v[12];
             for (int it = 0; it < kMaxSwissIter; ++it) {
                 double s = std::sin(phi);
-                double next = 2 * (std::atan(std::exp(v[2] * std::log((1 + e * s) / (1 - e * s)) + iso)) - kPi / 4);
+                double next =
+                    2 * (std::atan(std::exp(v[2] * std::log((1 + e * s) / (1 - e * s)) + iso)) - kPi / 4);
                 bool done = !(std::fabs(next - phi) > 1e-9);
                 phi = next;
                 if (done) break;

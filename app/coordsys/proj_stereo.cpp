@@ -160,7 +160,8 @@ double DoubleStereoNewtonStep(double phi, double chi, double n, double c, double
     double b = g * T;
     double f = c * std::pow(b, n) - std::tan(chi / 2 + kPi / 4);
     double sec = 1 / std::cos(phi / 2 + kPi / 4);
-    double fd = c * n * std::pow(b, n - 1) * g * (0.5 * sec * sec - e * e * T * std::cos(phi) / (1 - e * e * s * s));
+    double fd =
+        c * n * std::pow(b, n - 1) * g * (0.5 * sec * sec - e * e * T * std::cos(phi) / (1 - e * e * s * s));
     return fd == 0 ? phi : phi - f / fd;
 }
 
@@ -188,6 +189,8 @@ void Proj31Init(CoordSysRec* rec) {
     double chi0 = AsinL(s0 / n);
     double g0 = std::pow((1 - e * s0) / (1 + e * s0), e / 2);
     double c = std::tan(chi0 / 2 + kPi / 4) / std::pow(std::tan(phi0 / 2 + kPi / 4) * g0, n);
+    // At the south pole both tangents are 0; the ratio tends to 1 there.
+    if (!std::isfinite(c)) c = 1 / g0;
     k.value[0] = lam0;
     k.value[1] = phi0;
     k.value[2] = e;

@@ -2,8 +2,8 @@
 // a regional polynomial grid (21, 22, 23) and the Gauss-Krueger n-series (24).
 #include <cstdio>
 
-#include "core/errors.h"
 #include "coordsys/proj_internal.h"
+#include "core/errors.h"
 
 using namespace projimpl;
 
@@ -37,7 +37,9 @@ const RegionalGrid* RegionalGridFor(std::int16_t type) {
     return &grids[type - 21];
 }
 
-inline bool IsRegional(std::int16_t type) { return type >= 21 && type <= 23; }
+inline bool IsRegional(std::int16_t type) {
+    return type >= 21 && type <= 23;
+}
 
 void ReportNoGridTable(std::int16_t type) {
     if (ErrIsQueued(kMsgNoGridTable)) return;
@@ -46,31 +48,9 @@ void ReportNoGridTable(std::int16_t type) {
     ReportError(kSevError, kMsgNoGridTable, text);
 }
 
-// Nested Horner evaluation of one polynomial, its coefficients read backwards.
-double EvalPoly(const double* first, int d, double outer, double inner) {
-    int b = (d + 1) * (d + 2) / 2;
-    const double* c = first + b - 1;
-    double acc = *c--;
-    for (int k = d; k >= 1; --k) {
-        double g = *c--;
-        for (int j = 0; j < d - k + 1; ++j) g = g * inner + *c--;
-        acc = g + outer * acc;
-    }
-    return acc;
+inline DPoint ClampInto(const DRect& r, double x, double y) {
+    return Pt(Lim(x, r.x1, r.x2), Lim(y, r.y1, r.y2));
 }
-
-DPoint EvalTable(const double* t, double x, double y) {
-    int d = static_cast<int>(t[0]);
-    int b = (d + 1) * (d + 2) / 2;
-    const double* p1 = t + 1;
-    double my = t[1 + b];
-    const double* p2 = t + 2 + b;
-    double mx = t[2 + 2 * b];
-    double dx = x - mx, dy = y - my;
-    return Pt(EvalPoly(p2, d, dy, dx), EvalPoly(p1, d, dx, dy));
-}
-
-inline DPoint ClampInto(const DRect& r, double x, double y) { return Pt(Lim(x, r.x1, r.x2), Lim(y, r.y1, r.y2)); }
 
 constexpr double kAtanhLimit = 0.9999999999;
 
@@ -145,9 +125,9 @@ inline void SeriesInverse(const double* v, double x, double y, double* lam, doub
     double N1 = a / std::sqrt(w), R1 = a * (1 - e2) / (w * std::sqrt(w));
     double D = x / (N1 * k0);
     double D2 = D * D, D3 = D2 * D, D4 = D3 * D, D5 = D4 * D, D6 = D5 * D;
-    *phi = phi1 - (N1 * t1 / R1) *
-                      (D2 / 2 - (5 + 3 * T1 + 10 * C1 - 4 * C1 * C1 - 9 * ep2) * D4 / 24 +
-                       (61 + 90 * T1 + 298 * C1 + 45 * T1 * T1 - 252 * ep2 - 3 * C1 * C1) * D6 / 720);
+    *phi = phi1 -
+           (N1 * t1 / R1) * (D2 / 2 - (5 + 3 * T1 + 10 * C1 - 4 * C1 * C1 - 9 * ep2) * D4 / 24 +
+                             (61 + 90 * T1 + 298 * C1 + 45 * T1 * T1 - 252 * ep2 - 3 * C1 * C1) * D6 / 720);
     *lam = v[1] + (D - (1 + 2 * T1 + C1) * D3 / 6 +
                    (5 - 2 * C1 + 28 * T1 - 3 * C1 * C1 + 8 * ep2 + 24 * T1 * T1) * D5 / 120) /
                       c1;
@@ -172,6 +152,32 @@ inline void NSeriesInverse(const double* v, double x, double y, double* lam, dou
 }
 
 }  // namespace
+
+// ---- regional polynomial tables ----
+
+// Nested Horner evaluation of one polynomial, its coefficients read backwards.
+static double EvalPoly(const double* first, int d, double outer, double inner) {
+    int b = (d + 1) * (d + 2) / 2;
+    const double* c = first + b - 1;
+    double acc = *c--;
+    for (int k = d; k >= 1; --k) {
+        double g = *c--;
+        for (int j = 0; j < d - k + 1; ++j) g = g * inner + *c--;
+        acc = g + outer * acc;
+    }
+    return acc;
+}
+
+DPoint projimpl::ProjRegionalEvaluate(const double* t, double x, double y) {
+    int d = static_cast<int>(t[0]);
+    int b = (d + 1) * (d + 2) / 2;
+    const double* p1 = t + 1;
+    double my = t[1 + b];
+    const double* p2 = t + 2 + b;
+    double mx = t[2 + 2 * b];
+    double dx = x - mx, dy = y - my;
+    return Pt(EvalPoly(p2, d, dy, dx), EvalPoly(p1, d, dx, dy));
+}
 
 std::int16_t ProjTypeIsUsable(std::int16_t type) {
     const RegionalGrid* g = RegionalGridFor(type);
@@ -238,7 +244,7 @@ void Proj8Forward(const DPoint* in, DPoint* out, const CoordSysRec* rec, std::ui
         y += P(rec, 4);
         if (IsRegional(type)) {
             DPoint c = ClampInto(RegionalGridFor(type)->forwardClamp, x, y);
-            DPoint g = EvalTable(k.table[0], c.x, c.y);
+            DPoint g = ProjRegionalEvaluate(k.table[0], c.x, c.y);
             x = -g.x;
             y = g.y;
         }
@@ -258,7 +264,7 @@ void Proj8Inverse(const DPoint* in, DPoint* out, const CoordSysRec* rec, std::ui
         double x = in[i].x, y = in[i].y;
         if (IsRegional(type)) {
             DPoint c = ClampInto(RegionalGridFor(type)->inverseClamp, -x, y);
-            DPoint g = EvalTable(k.table[1], c.x, c.y);
+            DPoint g = ProjRegionalEvaluate(k.table[1], c.x, c.y);
             x = g.x;
             y = g.y;
         }

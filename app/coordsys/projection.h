@@ -46,9 +46,6 @@ struct ProjRoutines {
 // longitude/latitude row. Never null.
 const ProjRoutines* ProjRoutinesForType(std::int16_t type);
 
-// Longitude extent (degrees) that init stores for a type.
-double ProjLonExtentDefault(std::int16_t type);
-
 // Magnitude limited to 1e-20..1e20, sign kept (0 gives +1e-20).
 double ClampScaleMagnitude(double v);
 
@@ -69,9 +66,9 @@ void ProjRect0Forward(const DRect* in, DRect* out, const CoordSysRec* rec);
 void ProjRect0Inverse(const DRect* in, DRect* out, const CoordSysRec* rec);
 
 // ---- families: NInit, NScale, NForward, NInverse per type N ----
-#define ORV_PROJ_DECLARE(N)                                                                                   \
-    void Proj##N##Init(CoordSysRec* rec);                                                                   \
-    void Proj##N##Forward(const DPoint* in, DPoint* out, const CoordSysRec* rec, std::uint32_t count);     \
+#define ORV_PROJ_DECLARE(N)                                                                            \
+    void Proj##N##Init(CoordSysRec* rec);                                                              \
+    void Proj##N##Forward(const DPoint* in, DPoint* out, const CoordSysRec* rec, std::uint32_t count); \
     void Proj##N##Inverse(const DPoint* in, DPoint* out, const CoordSysRec* rec, std::uint32_t count);
 ORV_PROJ_DECLARE(2)
 ORV_PROJ_DECLARE(3)
@@ -116,7 +113,7 @@ double Proj25Scale(const CoordSysRec* rec, const DPoint* point);
 double Proj31Scale(const CoordSysRec* rec, const DPoint* point);
 
 // Rectangle pairs.
-#define ORV_PROJ_RECT(N)                                                     \
+#define ORV_PROJ_RECT(N)                                                            \
     void ProjRect##N##Forward(const DRect* in, DRect* out, const CoordSysRec* rec); \
     void ProjRect##N##Inverse(const DRect* in, DRect* out, const CoordSysRec* rec);
 ORV_PROJ_RECT(3)

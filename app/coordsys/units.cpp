@@ -1,8 +1,9 @@
 #include "coordsys/units.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "coordsys/coordsys.h"
 #include "core/messages.h"
@@ -62,9 +63,13 @@ constexpr int kShortNameBase = 6400;
 
 }  // namespace
 
-Flag16 UnitIsValid(int unit) { return unit >= 0 && unit < kUnitCount; }
+Flag16 UnitIsValid(int unit) {
+    return unit >= 0 && unit < kUnitCount;
+}
 
-double UnitSize(int unit) { return UnitIsValid(unit) ? kUnits[unit].size : 0.0; }
+double UnitSize(int unit) {
+    return UnitIsValid(unit) ? kUnits[unit].size : 0.0;
+}
 
 void UnitsConvert(double* out, int toUnit, double value, int fromUnit) {
     if (!UnitIsValid(toUnit) || !UnitIsValid(fromUnit) || kUnits[toUnit].linear != kUnits[fromUnit].linear) {
@@ -78,9 +83,13 @@ void UnitsConvert(double* out, int toUnit, double value, int fromUnit) {
     *out = value * kUnits[fromUnit].size / kUnits[toUnit].size;
 }
 
-int UnitAreaUnit(int unit) { return UnitIsValid(unit) ? kUnits[unit].areaUnit : static_cast<int>(kUnitSquareMile); }
+int UnitAreaUnit(int unit) {
+    return UnitIsValid(unit) ? kUnits[unit].areaUnit : static_cast<int>(kUnitSquareMile);
+}
 
-Flag16 UnitIsLinear(int unit) { return UnitIsValid(unit) && kUnits[unit].linear ? 1 : 0; }
+Flag16 UnitIsLinear(int unit) {
+    return UnitIsValid(unit) && kUnits[unit].linear ? 1 : 0;
+}
 
 Flag16 UnitShortName(int unit, char* buffer, std::size_t size) {
     if (buffer == nullptr || size == 0) return 0;

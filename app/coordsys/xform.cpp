@@ -20,7 +20,8 @@ std::int32_t ToCoordInt(double v) {
     return static_cast<std::int32_t>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
 }
 
-void GeneralChain(const CoordSysRec* s, const CoordSysRec* t, std::uint32_t flags, DPoint* p, std::uint32_t n) {
+void GeneralChain(const CoordSysRec* s, const CoordSysRec* t, std::uint32_t flags, DPoint* p,
+                  std::uint32_t n) {
     CSysInternalToRawUnits(p, p, s, n);
     if (!(flags & kXformSameAs)) {
         CSysApplyRegAffine(p, p, s, n);
@@ -110,7 +111,8 @@ bool ShiftBelowOnePixel(const CoordSysRec* view, const CoordSysRec* data) {
     DPoint here;
     CSysIntToLonLat(&c, &here, view, 1);
     DPoint there;
-    DatumShift(&here, &view->params.datum, &view->ellipsoid, &there, &data->params.datum, &data->ellipsoid, 1);
+    DatumShift(&here, &view->params.datum, &view->ellipsoid, &there, &data->params.datum, &data->ellipsoid,
+               1);
     const double shift = CSysDistance(&here, &there, view, kUnitMetre, kUnitDegree, 0, nullptr, 0);
     const IntPoint right{AddLongSat(c.x, 1), c.y};
     const double pixel = CSysIntDistance(&c, &right, view, kUnitMetre, 0, nullptr, 0);
@@ -119,13 +121,14 @@ bool ShiftBelowOnePixel(const CoordSysRec* view, const CoordSysRec* data) {
 
 }  // namespace
 
-Flag16 XformCopyPoints(const IntPoint* inI, const DPoint* inD, IntPoint* outI, DPoint* outD, const CoordTransform*,
-                       std::uint32_t count) {
+Flag16 XformCopyPoints(const IntPoint* inI, const DPoint* inD, IntPoint* outI, DPoint* outD,
+                       const CoordTransform*, std::uint32_t count) {
     if (inI) {
         if (outI) {
             if (outI != inI) std::memmove(outI, inI, sizeof(IntPoint) * count);
         } else {
-            for (std::uint32_t i = 0; i < count; ++i) outD[i] = {static_cast<double>(inI[i].x), static_cast<double>(inI[i].y)};
+            for (std::uint32_t i = 0; i < count; ++i)
+                outD[i] = {static_cast<double>(inI[i].x), static_cast<double>(inI[i].y)};
         }
     } else if (outI) {
         for (std::uint32_t i = 0; i < count; ++i) outI[i] = {ToCoordInt(inD[i].x), ToCoordInt(inD[i].y)};
@@ -135,7 +138,8 @@ Flag16 XformCopyPoints(const IntPoint* inI, const DPoint* inD, IntPoint* outI, D
     return 1;
 }
 
-Flag16 XformCopyRect(const IntRect* inI, const DRect* inD, IntRect* outI, DRect* outD, const CoordTransform*) {
+Flag16 XformCopyRect(const IntRect* inI, const DRect* inD, IntRect* outI, DRect* outD,
+                     const CoordTransform*) {
     if (inI) {
         if (outI) {
             if (outI != inI) *outI = *inI;
@@ -173,16 +177,18 @@ Flag16 XformDataToViewRectGeneral(const IntRect* inI, const DRect* inD, IntRect*
 
 void MakeTransform(CoordTransform* t, const CoordSysRec* a, const CoordSysRec* b) {
     // a or b may live inside t; copy them out first.
-    const CoordSysRec ra = *a;
-    const CoordSysRec rb = *b;
+    // Byte copies: the records are compared byte for byte below.
+    CoordSysRec ra, rb;
+    std::memcpy(&ra, a, sizeof ra);
+    std::memcpy(&rb, b, sizeof rb);
     std::memset(t, 0, sizeof *t);
     bool swapped = false;
     if ((ra.flags & kCSysViewBound) || !(rb.flags & kCSysViewBound)) {
-        t->first = ra;
-        t->second = rb;
+        std::memcpy(&t->first, &ra, sizeof ra);
+        std::memcpy(&t->second, &rb, sizeof rb);
     } else {
-        t->first = rb;
-        t->second = ra;
+        std::memcpy(&t->first, &rb, sizeof rb);
+        std::memcpy(&t->second, &ra, sizeof ra);
         swapped = true;
     }
     const CoordSysRec* f = &t->first;
@@ -190,7 +196,8 @@ void MakeTransform(CoordTransform* t, const CoordSysRec* a, const CoordSysRec* b
     const bool oneSided = (f->flags & kCSysViewBound) && !(s->flags & kCSysViewBound);
 
     std::uint32_t flags = 0;
-    if ((f->flags & kCSysNoDatum) || (s->flags & kCSysNoDatum) || DatumRecEqual(&f->params.datum, &s->params.datum))
+    if ((f->flags & kCSysNoDatum) || (s->flags & kCSysNoDatum) ||
+        DatumRecEqual(&f->params.datum, &s->params.datum))
         flags |= kXformNoDatumShift;
     else if (oneSided && ShiftBelowOnePixel(f, s))
         flags |= kXformNoDatumShift;
@@ -258,8 +265,12 @@ const CoordTransform* XformIdentity() {
     return &identity;
 }
 
-Flag16 XformIsLinear(const CoordTransform* t) { return (t->flags & kXformLinear) ? 1 : 0; }
-Flag16 XformIsIdentity(const CoordTransform* t) { return (t->flags & kXformIdentical) ? 1 : 0; }
+Flag16 XformIsLinear(const CoordTransform* t) {
+    return (t->flags & kXformLinear) ? 1 : 0;
+}
+Flag16 XformIsIdentity(const CoordTransform* t) {
+    return (t->flags & kXformIdentical) ? 1 : 0;
+}
 
 // ---------------------------------------------------------------------------
 // Slot callers
@@ -279,10 +290,12 @@ Flag16 XformRectBack(const CoordTransform* t, const IntRect* in, IntRect* out) {
 Flag16 XformDoubles(const CoordTransform* t, const DPoint* in, DPoint* out, std::uint32_t count) {
     return t->points[kSlotFirstToSecond](nullptr, in, nullptr, out, t, count);
 }
-Flag16 XformViewToDataPoints(const CoordTransform* t, const IntPoint* in, IntPoint* out, std::uint32_t count) {
+Flag16 XformViewToDataPoints(const CoordTransform* t, const IntPoint* in, IntPoint* out,
+                             std::uint32_t count) {
     return t->points[kSlotViewToData](in, nullptr, out, nullptr, t, count);
 }
-Flag16 XformDataToViewPoints(const CoordTransform* t, const IntPoint* in, IntPoint* out, std::uint32_t count) {
+Flag16 XformDataToViewPoints(const CoordTransform* t, const IntPoint* in, IntPoint* out,
+                             std::uint32_t count) {
     return t->points[kSlotDataToView](in, nullptr, out, nullptr, t, count);
 }
 Flag16 XformViewToDataRect(const CoordTransform* t, const IntRect* in, IntRect* out) {
@@ -306,7 +319,8 @@ Flag16 XformViewDRectToDataRect(const CoordTransform* t, const DRect* in, IntRec
     *out = {ToCoordInt(r.x1), ToCoordInt(r.y1), ToCoordInt(r.x2), ToCoordInt(r.y2)};
     return ok;
 }
-Flag16 XformViewDoublesToDataInt(const CoordTransform* t, const DPoint* in, IntPoint* out, std::uint32_t count) {
+Flag16 XformViewDoublesToDataInt(const CoordTransform* t, const DPoint* in, IntPoint* out,
+                                 std::uint32_t count) {
     Flag16 ok = 1;
     for (std::uint32_t i = 0; i < count; ++i) {
         DPoint p;
@@ -316,11 +330,13 @@ Flag16 XformViewDoublesToDataInt(const CoordTransform* t, const DPoint* in, IntP
     return ok;
 }
 Flag16 XformViewToDataPointsD(const CoordTransform* t, const IntPoint* in, DPoint* out, std::uint32_t count) {
-    for (std::uint32_t i = 0; i < count; ++i) out[i] = {static_cast<double>(in[i].x), static_cast<double>(in[i].y)};
+    for (std::uint32_t i = 0; i < count; ++i)
+        out[i] = {static_cast<double>(in[i].x), static_cast<double>(in[i].y)};
     return t->points[kSlotViewToData](nullptr, out, nullptr, out, t, count);
 }
 Flag16 XformDataToViewPointsD(const CoordTransform* t, const IntPoint* in, DPoint* out, std::uint32_t count) {
-    for (std::uint32_t i = 0; i < count; ++i) out[i] = {static_cast<double>(in[i].x), static_cast<double>(in[i].y)};
+    for (std::uint32_t i = 0; i < count; ++i)
+        out[i] = {static_cast<double>(in[i].x), static_cast<double>(in[i].y)};
     return t->points[kSlotDataToView](nullptr, out, nullptr, out, t, count);
 }
 Flag16 XformDataRectToViewDRect(const CoordTransform* t, const IntRect* in, DRect* out) {
@@ -328,7 +344,8 @@ Flag16 XformDataRectToViewDRect(const CoordTransform* t, const IntRect* in, DRec
                   static_cast<double>(in->y2)};
     return t->rects[kSlotDataToView](nullptr, &r, nullptr, out, t);
 }
-Flag16 XformDataToWindowPoints(const CoordTransform* t, const IntPoint* in, PwlPoint* out, std::uint32_t count) {
+Flag16 XformDataToWindowPoints(const CoordTransform* t, const IntPoint* in, PwlPoint* out,
+                               std::uint32_t count) {
     Flag16 ok = 1;
     for (std::uint32_t i = 0; i < count; ++i) {
         IntPoint p;
@@ -348,7 +365,8 @@ Flag16 XformWindowRectToData(const CoordTransform* t, const PwlRect* in, IntRect
     WindowRectToRect(in, &r);
     return t->rects[kSlotViewToData](&r, nullptr, out, nullptr, t);
 }
-Flag16 XformWindowPointsToData(const CoordTransform* t, const PwlPoint* in, IntPoint* out, std::uint32_t count) {
+Flag16 XformWindowPointsToData(const CoordTransform* t, const PwlPoint* in, IntPoint* out,
+                               std::uint32_t count) {
     WPointsToInt(in, out, static_cast<int>(count));
     return t->points[kSlotViewToData](out, nullptr, out, nullptr, t, count);
 }

@@ -67,14 +67,17 @@ Flag16 XformViewToDataDoubles(const CoordTransform* t, const DPoint* in, DPoint*
 Flag16 XformDataToViewDoubles(const CoordTransform* t, const DPoint* in, DPoint* out, std::uint32_t count);
 Flag16 XformDataToViewDRect(const CoordTransform* t, const DRect* in, DRect* out);
 Flag16 XformViewDRectToDataRect(const CoordTransform* t, const DRect* in, IntRect* out);
-Flag16 XformViewDoublesToDataInt(const CoordTransform* t, const DPoint* in, IntPoint* out, std::uint32_t count);
+Flag16 XformViewDoublesToDataInt(const CoordTransform* t, const DPoint* in, IntPoint* out,
+                                 std::uint32_t count);
 Flag16 XformViewToDataPointsD(const CoordTransform* t, const IntPoint* in, DPoint* out, std::uint32_t count);
 Flag16 XformDataToViewPointsD(const CoordTransform* t, const IntPoint* in, DPoint* out, std::uint32_t count);
 Flag16 XformDataRectToViewDRect(const CoordTransform* t, const IntRect* in, DRect* out);
-Flag16 XformDataToWindowPoints(const CoordTransform* t, const IntPoint* in, PwlPoint* out, std::uint32_t count);
+Flag16 XformDataToWindowPoints(const CoordTransform* t, const IntPoint* in, PwlPoint* out,
+                               std::uint32_t count);
 Flag16 XformDataToWindowRect(const CoordTransform* t, const IntRect* in, PwlRect* out);
 Flag16 XformWindowRectToData(const CoordTransform* t, const PwlRect* in, IntRect* out);
-Flag16 XformWindowPointsToData(const CoordTransform* t, const PwlPoint* in, IntPoint* out, std::uint32_t count);
+Flag16 XformWindowPointsToData(const CoordTransform* t, const PwlPoint* in, IntPoint* out,
+                               std::uint32_t count);
 
 std::int32_t XformViewDistYToData(std::int16_t distance, const CoordTransform* t);
 std::int32_t XformViewDistXToData(std::int16_t distance, const CoordTransform* t);
@@ -82,9 +85,10 @@ std::int16_t XformDataDistYToView(std::int32_t distance, const CoordTransform* t
 std::int16_t XformDataDistXToView(std::int32_t distance, const CoordTransform* t);
 
 // Routines the builder chooses from.
-Flag16 XformCopyPoints(const IntPoint* inI, const DPoint* inD, IntPoint* outI, DPoint* outD, const CoordTransform* t,
-                       std::uint32_t count);
-Flag16 XformCopyRect(const IntRect* inI, const DRect* inD, IntRect* outI, DRect* outD, const CoordTransform* t);
+Flag16 XformCopyPoints(const IntPoint* inI, const DPoint* inD, IntPoint* outI, DPoint* outD,
+                       const CoordTransform* t, std::uint32_t count);
+Flag16 XformCopyRect(const IntRect* inI, const DRect* inD, IntRect* outI, DRect* outD,
+                     const CoordTransform* t);
 Flag16 XformViewToDataGeneral(const IntPoint* inI, const DPoint* inD, IntPoint* outI, DPoint* outD,
                               const CoordTransform* t, std::uint32_t count);
 Flag16 XformDataToViewGeneral(const IntPoint* inI, const DPoint* inD, IntPoint* outI, DPoint* outD,

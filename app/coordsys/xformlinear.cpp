@@ -47,8 +47,8 @@ std::int64_t DivRoundWide(__int128 num, std::int64_t den) {
 // Data to view on one axis. The product is formed in 128 bits, so no
 // halving (and no loss of the low bits) is needed; far points saturate
 // rather than wrap to the other side of the window.
-std::int32_t DataToViewAxis(std::int32_t v, std::int32_t dataOrigin, std::int32_t dataSize, std::int32_t devOrigin,
-                            std::int32_t devSize) {
+std::int32_t DataToViewAxis(std::int32_t v, std::int32_t dataOrigin, std::int32_t dataSize,
+                            std::int32_t devOrigin, std::int32_t devSize) {
     const std::int64_t d = static_cast<std::int64_t>(v) - dataOrigin;
     const std::int64_t q = DivRoundWide(static_cast<__int128>(d) * devSize, dataSize);
     const __int128 r = static_cast<__int128>(q) + devOrigin;
@@ -56,8 +56,8 @@ std::int32_t DataToViewAxis(std::int32_t v, std::int32_t dataOrigin, std::int32_
 }
 
 // View to data on one axis, clamped to the integer coordinate range.
-std::int32_t ViewToDataAxis(std::int32_t v, std::int32_t devOrigin, std::int32_t devSize, std::int32_t dataOrigin,
-                            std::int32_t dataSize) {
+std::int32_t ViewToDataAxis(std::int32_t v, std::int32_t devOrigin, std::int32_t devSize,
+                            std::int32_t dataOrigin, std::int32_t dataSize) {
     const std::int64_t d = static_cast<std::int64_t>(v) - devOrigin;
     const std::int64_t q = DivRoundWide(static_cast<__int128>(d) * dataSize, devSize);
     const __int128 r = static_cast<__int128>(q) + dataOrigin;
@@ -93,7 +93,8 @@ void XformSetupLinear(CoordTransform* t) {
     }
     bool refit = false;
     for (const IntPoint& q : p)
-        if (q.x == -kCoordLimit || q.x == kCoordLimit || q.y == -kCoordLimit || q.y == kCoordLimit) refit = true;
+        if (q.x == -kCoordLimit || q.x == kCoordLimit || q.y == -kCoordLimit || q.y == kCoordLimit)
+            refit = true;
     if (!refit) {
         if (std::llabs(static_cast<std::int64_t>(p[1].x) - p[0].x) < 100) {
             const std::int32_t m = d->scaleX * v->viewWidth > 0 ? 50 : -50;
@@ -247,8 +248,8 @@ Flag16 XformLinearViewToDataRect(const IntRect* inI, const DRect* inD, IntRect* 
 namespace {
 
 // A-space to B-space: (value - offset) / scale.
-Flag16 LinearToUnits(const IntPoint* inI, const DPoint* inD, IntPoint* outI, DPoint* outD, const CoordTransform* t,
-                     std::uint32_t count) {
+Flag16 LinearToUnits(const IntPoint* inI, const DPoint* inD, IntPoint* outI, DPoint* outD,
+                     const CoordTransform* t, std::uint32_t count) {
     for (std::uint32_t i = 0; i < count; ++i) {
         DPoint p = inI ? DPoint{static_cast<double>(inI[i].x), static_cast<double>(inI[i].y)} : inD[i];
         p.x = (p.x - t->linOffsetX) / t->linScaleX;
@@ -261,8 +262,8 @@ Flag16 LinearToUnits(const IntPoint* inI, const DPoint* inD, IntPoint* outI, DPo
     return 1;
 }
 
-Flag16 LinearFromUnits(const IntPoint* inI, const DPoint* inD, IntPoint* outI, DPoint* outD, const CoordTransform* t,
-                       std::uint32_t count) {
+Flag16 LinearFromUnits(const IntPoint* inI, const DPoint* inD, IntPoint* outI, DPoint* outD,
+                       const CoordTransform* t, std::uint32_t count) {
     for (std::uint32_t i = 0; i < count; ++i) {
         DPoint p = inI ? DPoint{static_cast<double>(inI[i].x), static_cast<double>(inI[i].y)} : inD[i];
         p.x = p.x * t->linScaleX + t->linOffsetX;
@@ -275,7 +276,8 @@ Flag16 LinearFromUnits(const IntPoint* inI, const DPoint* inD, IntPoint* outI, D
     return 1;
 }
 
-Flag16 LinearToUnitsRect(const IntRect* inI, const DRect* inD, IntRect* outI, DRect* outD, const CoordTransform* t) {
+Flag16 LinearToUnitsRect(const IntRect* inI, const DRect* inD, IntRect* outI, DRect* outD,
+                         const CoordTransform* t) {
     return RectThrough(LinearToUnits, inI, inD, outI, outD, t);
 }
 
@@ -334,11 +336,13 @@ void XformRectWithSampling(const DRect* in, const CoordTransform* t, DRect* out,
     if (p[0].x == p[1].x && p[2].x == p[3].x)
         w = std::fabs(p[0].x - p[3].x);
     else
-        w = (std::hypot(p[2].x - p[1].x, p[2].y - p[1].y) + std::hypot(p[3].x - p[0].x, p[3].y - p[0].y)) / 2.0;
+        w = (std::hypot(p[2].x - p[1].x, p[2].y - p[1].y) + std::hypot(p[3].x - p[0].x, p[3].y - p[0].y)) /
+            2.0;
     if (p[0].y == p[3].y && p[1].y == p[2].y)
         h = std::fabs(p[0].y - p[1].y);
     else
-        h = (std::hypot(p[3].x - p[2].x, p[3].y - p[2].y) + std::hypot(p[1].x - p[0].x, p[1].y - p[0].y)) / 2.0;
+        h = (std::hypot(p[3].x - p[2].x, p[3].y - p[2].y) + std::hypot(p[1].x - p[0].x, p[1].y - p[0].y)) /
+            2.0;
     *out = {p[4].x - w / 2.0, p[4].y - h / 2.0, p[4].x + w / 2.0, p[4].y + h / 2.0};
 }
 

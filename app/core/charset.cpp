@@ -111,8 +111,12 @@ struct MapSlot {
 MapSlot gMaps[10];
 int gLastMap = -1;
 
-bool IsWindowsSet(CharsetCode c) { return (c >= 10 && c <= 16) || (c >= 54 && c <= 56); }
-bool IsIsoSet(CharsetCode c) { return c >= 1 && c <= 9; }
+bool IsWindowsSet(CharsetCode c) {
+    return (c >= 10 && c <= 16) || (c >= 54 && c <= 56);
+}
+bool IsIsoSet(CharsetCode c) {
+    return c >= 1 && c <= 9;
+}
 
 // One byte through iconv: its code point, or kNoChar.
 std::uint16_t DecodeByte(iconv_t cd, unsigned char b) {
@@ -126,7 +130,8 @@ std::uint16_t DecodeByte(iconv_t cd, unsigned char b) {
     iconv(cd, nullptr, nullptr, &op, &ol);  // sets that hold back a base letter
     if (op - out != 4) return kNoChar;
     std::uint32_t cp = static_cast<unsigned char>(out[0]) | (static_cast<unsigned char>(out[1]) << 8) |
-                       (static_cast<unsigned char>(out[2]) << 16) | (static_cast<std::uint32_t>(static_cast<unsigned char>(out[3])) << 24);
+                       (static_cast<unsigned char>(out[2]) << 16) |
+                       (static_cast<std::uint32_t>(static_cast<unsigned char>(out[3])) << 24);
     return cp >= 0xF000 ? kNoChar : static_cast<std::uint16_t>(cp);
 }
 
@@ -138,9 +143,12 @@ bool BuildTable(CharsetCode c) {
     if (!e.hasTable) return false;
     for (int b = 0; b < 128; ++b) t[b] = static_cast<std::uint16_t>(b);
     const std::uint16_t* own = nullptr;
-    if (c == 22) own = charset_tables::kMacArabic;
-    else if (c == 23) own = charset_tables::kMacGreek;
-    else if (c == 30) own = charset_tables::kMacTurkish;
+    if (c == 22)
+        own = charset_tables::kMacArabic;
+    else if (c == 23)
+        own = charset_tables::kMacGreek;
+    else if (c == 30)
+        own = charset_tables::kMacTurkish;
     if (own) {
         for (int b = 128; b < 256; ++b) t[b] = own[b - 128];
     } else if (c == kCharsetLics) {
@@ -200,16 +208,24 @@ const unsigned char* GetMap(CharsetCode from, CharsetCode to) {
 
 bool LeadRule(CharsetCode c, unsigned b) {
     switch (c) {
-        case 17: return (b >= 0xA1 && b <= 0xC6) || (b >= 0xC9 && b <= 0xF9);
-        case 18: return b >= 0x81 && b <= 0xFE;
+        case 17:
+            return (b >= 0xA1 && b <= 0xC6) || (b >= 0xC9 && b <= 0xF9);
+        case 18:
+            return b >= 0x81 && b <= 0xFE;
         case 19:
-            return (b >= 0x81 && b <= 0x84) || (b >= 0x87 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEA) || b == 0xED ||
-                   b == 0xEE || (b >= 0xFA && b <= 0xFC);
-        case 20: return (b >= 0x81 && b <= 0xC8) || (b >= 0xCA && b <= 0xFD);
-        case 31: case 33: return b >= 0x90 && b <= 0xAF;
-        case 32: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-        case 52: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF);
-        default: return false;
+            return (b >= 0x81 && b <= 0x84) || (b >= 0x87 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEA) ||
+                   b == 0xED || b == 0xEE || (b >= 0xFA && b <= 0xFC);
+        case 20:
+            return (b >= 0x81 && b <= 0xC8) || (b >= 0xCA && b <= 0xFD);
+        case 31:
+        case 33:
+            return b >= 0x90 && b <= 0xAF;
+        case 32:
+            return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        case 52:
+            return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF);
+        default:
+            return false;
     }
 }
 
@@ -222,9 +238,12 @@ void StoreResult(char* text, std::size_t size, const std::string& out, CharsetCo
         while (n < out.size()) {
             std::size_t step = 1;
             unsigned char b = static_cast<unsigned char>(out[n]);
-            if (to == 52 && b == 0x8F) step = 3;
-            else if (to == 52 && b >= 0x8E) step = 2;
-            else if (to != 52 && LeadRule(19, b)) step = 2;
+            if (to == 52 && b == 0x8F)
+                step = 3;
+            else if (to == 52 && b >= 0x8E)
+                step = 2;
+            else if (to != 52 && LeadRule(19, b))
+                step = 2;
             if (n + step > limit) break;
             n += step;
         }
@@ -262,7 +281,9 @@ void JisToSjis(unsigned j1, unsigned j2, unsigned* s1, unsigned* s2) {
     *s2 = b;
 }
 
-bool InEuc(unsigned b) { return b >= 0xA1 && b <= 0xFE; }
+bool InEuc(unsigned b) {
+    return b >= 0xA1 && b <= 0xFE;
+}
 
 // One character through iconv (the IBM extension characters); empty on failure.
 std::string IconvChar(const char* from, const char* to, const char* in, std::size_t len) {
@@ -364,8 +385,10 @@ Flag16 EucToSjis(char* text, std::size_t size, CharsetCode to) {
                 ++p;
                 continue;
             }
-            if (plain || (p[1] >= 0xA0 && p[1] <= 0xDF)) out.push_back(static_cast<char>(p[1]));
-            else out.append(kRep, 2);
+            if (plain || (p[1] >= 0xA0 && p[1] <= 0xDF))
+                out.push_back(static_cast<char>(p[1]));
+            else
+                out.append(kRep, 2);
             p += 2;
             continue;
         }
@@ -382,8 +405,10 @@ Flag16 EucToSjis(char* text, std::size_t size, CharsetCode to) {
             } else {
                 std::string piece;
                 if (len == 3) piece = IconvChar("EUC-JP-MS", "CP932", reinterpret_cast<const char*>(p), 3);
-                if (piece.size() == 2) out += piece;
-                else out.append(kRep, 2);
+                if (piece.size() == 2)
+                    out += piece;
+                else
+                    out.append(kRep, 2);
             }
             p += len;
             continue;
@@ -402,14 +427,18 @@ Flag16 EucToSjis(char* text, std::size_t size, CharsetCode to) {
                 p += 2;
             } else {
                 // A lone EUC byte: one replacement, the next byte is read on its own.
-                if (plain) out.push_back(rep1);
-                else out.append(kRep, 2);
+                if (plain)
+                    out.push_back(rep1);
+                else
+                    out.append(kRep, 2);
                 ++p;
             }
             continue;
         }
-        if (b < 0x80 || plain) out.push_back(static_cast<char>(b));
-        else out.append(kRep, 2);
+        if (b < 0x80 || plain)
+            out.push_back(static_cast<char>(b));
+        else
+            out.append(kRep, 2);
         ++p;
     }
     StoreResult(text, size, out, to);
@@ -431,28 +460,43 @@ CharsetCode SettingCharset() {
 
 CharsetCode OemFor(CharsetCode sys) {
     switch (sys) {
-        case 11: return 36;
-        case 16: return 37;
-        case 54: case 17: case 18: case 19: case 20: return sys;
-        default: return kCharsetCodePage437;
+        case 11:
+            return 36;
+        case 16:
+            return 37;
+        case 54:
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+            return sys;
+        default:
+            return kCharsetCodePage437;
     }
 }
 }  // namespace
 
-CharsetCode SysCharset() { return gSysCharset; }
+CharsetCode SysCharset() {
+    return gSysCharset;
+}
 void SetSysCharset(CharsetCode code) {
     if (code >= 0 && code < kCharsetCount) gSysCharset = code;
 }
 
-Flag16 CharsetIsMultiByte(CharsetCode code) { return code >= 0 && code < kCharsetCount && kSets[code].multiByte; }
+Flag16 CharsetIsMultiByte(CharsetCode code) {
+    return code >= 0 && code < kCharsetCount && kSets[code].multiByte;
+}
 
 Flag16 CharsetIsLeadByte(CharsetCode code, unsigned char b) {
     switch (code) {
-        case kCharsetWindowsJapanese: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        case kCharsetWindowsJapanese:
+            return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
         case kCharsetWindowsSimpChinese:
         case kCharsetWindowsKorean:
-        case kCharsetWindowsTradChinese: return b >= 0x81 && b <= 0xFE;
-        default: return 0;
+        case kCharsetWindowsTradChinese:
+            return b >= 0x81 && b <= 0xFE;
+        default:
+            return 0;
     }
 }
 
@@ -471,17 +515,27 @@ Flag16 CsInit() {
     return NormTablesInit(gSysCharset);
 }
 
-Flag16 CsIsInitialised() { return gInit ? 1 : 0; }
-CharsetCode CsOemCharset() { return gOemCharset; }
+Flag16 CsIsInitialised() {
+    return gInit ? 1 : 0;
+}
+CharsetCode CsOemCharset() {
+    return gOemCharset;
+}
 
-const char* CsName(CharsetCode code) { return code >= 0 && code < kCharsetCount ? kSets[code].name : ""; }
+const char* CsName(CharsetCode code) {
+    return code >= 0 && code < kCharsetCount ? kSets[code].name : "";
+}
 
 const char* CsFamilyName(CharsetCode code) {
     switch (code) {
-        case 21: return "MAC";
-        case 34: return "XASCII";
-        case 45: return "LICS";
-        default: return "ANSI";
+        case 21:
+            return "MAC";
+        case 34:
+            return "XASCII";
+        case 45:
+            return "LICS";
+        default:
+            return "ANSI";
     }
 }
 
@@ -500,7 +554,9 @@ const char* CsLineTerminator(CharsetCode code) {
     return code >= 0 && code < kCharsetCount ? kSets[code].terminator : kCrLf;
 }
 
-int CsReplacementChar(CharsetCode) { return '_'; }
+int CsReplacementChar(CharsetCode) {
+    return '_';
+}
 
 Flag16 CsConvert(char* text, CharsetCode from, CharsetCode to) {
     if (!text) return 0;
@@ -682,11 +738,14 @@ Flag16 CsFromUtf8(const char* text, CharsetCode code, char* out, std::size_t siz
         while (*p) {
             std::uint32_t cp;
             int len = 1;
-            if (*p < 0x80) cp = *p;
-            else if ((*p & 0xE0) == 0xC0 && (p[1] & 0xC0) == 0x80) cp = ((*p & 0x1Fu) << 6) | (p[1] & 0x3F), len = 2;
+            if (*p < 0x80)
+                cp = *p;
+            else if ((*p & 0xE0) == 0xC0 && (p[1] & 0xC0) == 0x80)
+                cp = ((*p & 0x1Fu) << 6) | (p[1] & 0x3F), len = 2;
             else if ((*p & 0xF0) == 0xE0 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80)
                 cp = ((*p & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3F), len = 3;
-            else cp = 0xFFFFFFFF;
+            else
+                cp = 0xFFFFFFFF;
             int byte = -1;
             if (cp < 0x80) byte = static_cast<int>(cp);
             for (int b = 128; byte < 0 && b < 256 && cp != 0xFFFFFFFF; ++b)

@@ -20,10 +20,14 @@ bool HexValue(const char* s, long* out) {
     long v = 0;
     for (const char* p = s; *p; ++p) {
         int d;
-        if (*p >= '0' && *p <= '9') d = *p - '0';
-        else if (*p >= 'a' && *p <= 'f') d = *p - 'a' + 10;
-        else if (*p >= 'A' && *p <= 'F') d = *p - 'A' + 10;
-        else return false;
+        if (*p >= '0' && *p <= '9')
+            d = *p - '0';
+        else if (*p >= 'a' && *p <= 'f')
+            d = *p - 'a' + 10;
+        else if (*p >= 'A' && *p <= 'F')
+            d = *p - 'A' + 10;
+        else
+            return false;
         v = v * 16 + d;
         if (v > 0xFFFF) return false;
     }
@@ -47,8 +51,10 @@ void Why(char* why, std::size_t size, const std::string& text) {
 std::string Msg988(const char* token) {
     std::string t = LoadResString(988);
     std::size_t at = t.find("^0");
-    if (at != std::string::npos) t.replace(at, 2, token);
-    else t += std::string(" ") + token;
+    if (at != std::string::npos)
+        t.replace(at, 2, token);
+    else
+        t += std::string(" ") + token;
     return t;
 }
 
@@ -87,8 +93,8 @@ const unsigned char* LoadInto(int slot, MessageId id) {
 }
 }  // namespace
 
-Flag16 NormTableSetEntry(const char* token, unsigned char* table, int size, int* weight, int groupOpen, char* why,
-                         std::size_t whySize) {
+Flag16 NormTableSetEntry(const char* token, unsigned char* table, int size, int* weight, int groupOpen,
+                         char* why, std::size_t whySize) {
     if (!TokenCharsValid(token)) {
         Why(why, whySize, Msg988(token));
         return 0;
@@ -109,8 +115,8 @@ Flag16 NormTableSetEntry(const char* token, unsigned char* table, int size, int*
     if (table[value] != 0) {
         char text[160];
         std::snprintf(text, sizeof text,
-                      "Normalization table error: value 0x%02lx set twice - once to 0x%02x, then to 0x%02x.", value,
-                      table[value], *weight);
+                      "Normalization table error: value 0x%02lx set twice - once to 0x%02x, then to 0x%02x.",
+                      value, table[value], *weight);
         table[value] = static_cast<unsigned char>(*weight);
         Why(why, whySize, text);
         return 0;
@@ -142,7 +148,8 @@ Flag16 NormTableCompile(const char* text, unsigned char* table, char* why, std::
             std::string v = token[0] == '@' ? token.substr(1) : token;
             atPending = false;
             long n;
-            if (v.size() < 3 || v[0] != '0' || (v[1] != 'x' && v[1] != 'X') || !HexValue(v.c_str() + 2, &n) || n > 256) {
+            if (v.size() < 3 || v[0] != '0' || (v[1] != 'x' && v[1] != 'X') || !HexValue(v.c_str() + 2, &n) ||
+                n > 256) {
                 Why(why, whySize, Msg988(token.c_str()));
                 return 0;
             }
@@ -156,7 +163,8 @@ Flag16 NormTableCompile(const char* text, unsigned char* table, char* why, std::
         }
         bool closes = !token.empty() && token.back() == ')';
         if (closes) token.pop_back();
-        if (!token.empty() && !NormTableSetEntry(token.c_str(), table, 256, &weight, group, why, whySize)) return 0;
+        if (!token.empty() && !NormTableSetEntry(token.c_str(), table, 256, &weight, group, why, whySize))
+            return 0;
         if (closes) {
             group = false;
             if (weight < 255) ++weight;
@@ -173,9 +181,15 @@ Flag16 NormTableCompile(const char* text, unsigned char* table, char* why, std::
     return 1;
 }
 
-const unsigned char* NormTableLoad(MessageId id) { return LoadInto(0, id); }
-const unsigned char* NormTableLoad2(MessageId id) { return LoadInto(1, id); }
-const unsigned char* NormTableLoad3(MessageId id) { return LoadInto(2, id); }
+const unsigned char* NormTableLoad(MessageId id) {
+    return LoadInto(0, id);
+}
+const unsigned char* NormTableLoad2(MessageId id) {
+    return LoadInto(1, id);
+}
+const unsigned char* NormTableLoad3(MessageId id) {
+    return LoadInto(2, id);
+}
 
 Flag16 NormTablesInit(int c) {
     const unsigned char* main = NormTableLoad(10000 + 100 * c);
@@ -198,20 +212,37 @@ Flag16 NormTablesInit(int c) {
     if ((c == 1 || c == 10) && gSlot[2]) gSigThird = Crc16(gSlot[2], 256);
     // Indexes of one older table store its signature under a second value.
     if (c == 10) {
-        if (gSigMain == 0xAD7E) gSigMain = 0x15E7;
-        else if (gSigSecond == 0xAD7E) gSigSecond = 0x15E7;
-        else if (gSigThird == 0xAD7E) gSigThird = 0x15E7;
+        if (gSigMain == 0xAD7E)
+            gSigMain = 0x15E7;
+        else if (gSigSecond == 0xAD7E)
+            gSigSecond = 0x15E7;
+        else if (gSigThird == 0xAD7E)
+            gSigThird = 0x15E7;
     }
     return 1;
 }
 
-const unsigned char* NormTableMain() { return static_cast<const unsigned char*>(gSlot[0]); }
-const unsigned char* NormTableSecond() { return static_cast<const unsigned char*>(gSlot[1]); }
-const unsigned char* NormTableThird() { return static_cast<const unsigned char*>(gSlot[2]); }
-std::uint16_t NormSignatureMain() { return gSigMain; }
-std::uint16_t NormSignaturePrintable() { return gSigPrintable; }
-std::uint16_t NormSignatureSecond() { return gSigSecond; }
-std::uint16_t NormSignatureThird() { return gSigThird; }
+const unsigned char* NormTableMain() {
+    return static_cast<const unsigned char*>(gSlot[0]);
+}
+const unsigned char* NormTableSecond() {
+    return static_cast<const unsigned char*>(gSlot[1]);
+}
+const unsigned char* NormTableThird() {
+    return static_cast<const unsigned char*>(gSlot[2]);
+}
+std::uint16_t NormSignatureMain() {
+    return gSigMain;
+}
+std::uint16_t NormSignaturePrintable() {
+    return gSigPrintable;
+}
+std::uint16_t NormSignatureSecond() {
+    return gSigSecond;
+}
+std::uint16_t NormSignatureThird() {
+    return gSigThird;
+}
 
 const unsigned char* NormTableForSignature(std::uint16_t signature) {
     if (signature == gSigMain) return NormTableMain();
@@ -273,13 +304,16 @@ std::uint16_t Crc16(const void* data, std::size_t length) {
     if (!built) {
         for (int n = 0; n < 256; ++n) {
             std::uint16_t c = static_cast<std::uint16_t>(n);
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? static_cast<std::uint16_t>((c >> 1) ^ 0xA001) : static_cast<std::uint16_t>(c >> 1);
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? static_cast<std::uint16_t>((c >> 1) ^ 0xA001)
+                            : static_cast<std::uint16_t>(c >> 1);
             table[n] = c;
         }
         built = true;
     }
     std::uint16_t crc = 0;
     const unsigned char* p = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < length; ++i) crc = static_cast<std::uint16_t>((crc >> 8) ^ table[(crc ^ p[i]) & 0xFF]);
+    for (std::size_t i = 0; i < length; ++i)
+        crc = static_cast<std::uint16_t>((crc >> 8) ^ table[(crc ^ p[i]) & 0xFF]);
     return crc;
 }

@@ -8,16 +8,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/file_internal.h"
-#include "core/fileos.h"
 #include "core/filemsg.h"
+#include "core/fileos.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/registry.h"
@@ -25,6 +27,7 @@
 #include "core/utils.h"
 #include "frame/boxes.h"
 #include "interchange/automation.h"
+#include "kestrel_lib/apprec.h"
 
 namespace {
 constexpr int kGrowSlots = 100;
@@ -39,13 +42,17 @@ int gShareQuestion = 1;
 int gRetryPeriod = 0;
 int gAutomationStart = 0;
 
-FileTableEntry* Table() { return static_cast<FileTableEntry*>(gTable); }
+FileTableEntry* Table() {
+    return static_cast<FileTableEntry*>(gTable);
+}
 
 void SetOpenCount(FileTableEntry* e, int count) {
     e->flags = (e->flags & ~kSlotOpenCountMask) | (static_cast<std::uint32_t>(count) & kSlotOpenCountMask);
 }
 
-Flag16 PhysOpen(const FileTableEntry* e) { return e->descriptor != -1 || e->stream != nullptr; }
+Flag16 PhysOpen(const FileTableEntry* e) {
+    return e->descriptor != -1 || e->stream != nullptr;
+}
 
 void ReportHandle(MessageId id, const char* prefix, FileHandle handle) {
     char text[32];
@@ -61,7 +68,9 @@ void FullPathOf(const FileTableEntry* e, char* out) {
     }
 }
 
-const char* NameOf(const FileTableEntry* e) { return e->name ? e->name->name : ""; }
+const char* NameOf(const FileTableEntry* e) {
+    return e->name ? e->name->name : "";
+}
 
 std::int64_t StatNanos(const struct stat& st) {
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
@@ -69,7 +78,8 @@ std::int64_t StatNanos(const struct stat& st) {
 
 void ReadMaxFiles() {
     if (gMaxFiles > 0) return;
-    PrepareRegistryRead(kRegRootLocalMachine, kRegCommonKey, nullptr, kMaxFilesDefault, "MaxFiles", kRegReadNumber);
+    PrepareRegistryRead(kRegRootLocalMachine, kRegCommonKey, nullptr, kMaxFilesDefault, "MaxFiles",
+                        kRegReadNumber);
     int n = ReadRegistryValue(nullptr, 0);
     if (n < 10) n = 10;
     if (n > kMaxFilesDefault) n = kMaxFilesDefault;
@@ -93,17 +103,23 @@ void FormatMessage1(MessageId id, const char* arg, char* out, std::size_t size) 
 
 int OpenFlagsFor(int access) {
     switch (access) {
-        case kFileAccessRead: return O_RDONLY | O_CLOEXEC;
-        case kFileAccessUpdate: return O_RDWR | O_CLOEXEC;
-        default: return O_RDWR | O_CREAT | O_CLOEXEC;  // truncated once the lock is held
+        case kFileAccessRead:
+            return O_RDONLY | O_CLOEXEC;
+        case kFileAccessUpdate:
+            return O_RDWR | O_CLOEXEC;
+        default:
+            return O_RDWR | O_CREAT | O_CLOEXEC;  // truncated once the lock is held
     }
 }
 
 const char* StreamModeFor(int access) {
     switch (access) {
-        case kFileAccessRead: return "rb";
-        case kFileAccessUpdate: return "r+b";
-        default: return "w+b";
+        case kFileAccessRead:
+            return "rb";
+        case kFileAccessUpdate:
+            return "r+b";
+        default:
+            return "w+b";
     }
 }
 
@@ -139,8 +155,14 @@ int TryOpen(const char* fullPath, int access, struct stat* before) {
     return fd;
 }
 
+// Whether the sharing question may not be asked: started for automation, a
+// program that handles its own errors, or nobody to answer (alerts suppressed,
+// no windows), where a question would retry for ever.
 Flag16 NoQuestionAllowed() {
-    return gAutomationStart || GetSuppressAlerts() || FrameIsHeadless();
+    if (gAutomationStart) return 1;
+    AppRec* app = RunningApp();
+    if (gRetryPeriod == 0 && app && app->errorHandler) return 1;
+    return GetSuppressAlerts() || FrameIsHeadless();
 }
 }  // namespace
 
@@ -205,8 +227,12 @@ FileHandle FileNewHandle(const char* path, FileKind kind, int refuseHeld) {
     return kFileHandleBase + index;
 }
 
-FileHandle FileNewHandleChecked(const char* path, FileKind kind) { return FileNewHandle(path, kind, 1); }
-FileHandle FileNewHandleAny(const char* path, FileKind kind) { return FileNewHandle(path, kind, 0); }
+FileHandle FileNewHandleChecked(const char* path, FileKind kind) {
+    return FileNewHandle(path, kind, 1);
+}
+FileHandle FileNewHandleAny(const char* path, FileKind kind) {
+    return FileNewHandle(path, kind, 0);
+}
 
 FileHandle FileFindHandle(const char* path, FileKind kind) {
     FileName parsed;
@@ -321,7 +347,8 @@ FileHandle OpenFileSlot(FileHandle handle, int access, int streamMode, std::uint
 
     auto fail = [&]() -> FileHandle {
         e = FileSlotOf(handle);
-        e->flags = (e->flags & ~(kSlotAccessMask | kSlotStreamMode)) | (savedFlags & (kSlotAccessMask | kSlotStreamMode));
+        e->flags = (e->flags & ~(kSlotAccessMask | kSlotStreamMode)) |
+                   (savedFlags & (kSlotAccessMask | kSlotStreamMode));
         return -1;
     };
 
@@ -383,7 +410,6 @@ FileHandle OpenFileSlot(FileHandle handle, int access, int streamMode, std::uint
             }
             retryStarted = false;
         }
-        // A question nobody can answer would retry for ever.
         if (NoQuestionAllowed()) {
             ReportError(kSevError, 825, NameOf(e), nullptr);
             return fail();
@@ -467,7 +493,9 @@ int FileCloseIndex(int slotIndex) {
     return result;
 }
 
-int FileClose(FileHandle handle) { return FileCloseIndex(handle - kFileHandleBase) == 1 ? 0 : -1; }
+int FileClose(FileHandle handle) {
+    return FileCloseIndex(handle - kFileHandleBase) == 1 ? 0 : -1;
+}
 
 int FileCloseNow(FileHandle handle) {
     FileTableEntry* e = FileSlotOf(handle);
@@ -488,7 +516,8 @@ int FileCloseNow(FileHandle handle) {
     if (e->stream) {
         std::fflush(e->stream);
         statResult = fstat(fileno(e->stream), &st);
-        if (std::fclose(e->stream) != 0) ReportError(kSevError, kMsgFileWriteBack, NameOf(e), nullptr);
+        // The stream's buffer is gone with it: say what was lost.
+        if (std::fclose(e->stream) != 0) ReportError(kSevError, kMsgFileChangesLost, NameOf(e), nullptr);
     }
     if (SlotOpenCount(e) == 0) --gIdleFiles;
     --gOpenFiles;
@@ -515,34 +544,47 @@ void FileCloseIdle() {
     if (!gTable || gIdleFiles == 0) return;
     for (int i = 0; i < gSlotCount; ++i) {
         FileTableEntry* e = &Table()[i];
-        if ((e->flags & kSlotInUse) && SlotOpenCount(e) == 0 && PhysOpen(e)) FileCloseNow(kFileHandleBase + i);
+        if ((e->flags & kSlotInUse) && SlotOpenCount(e) == 0 && PhysOpen(e))
+            FileCloseNow(kFileHandleBase + i);
     }
 }
 
-void FileCloseIdleAll() { FileCloseIdle(); }
+void FileCloseIdleAll() {
+    FileCloseIdle();
+}
 
 int FileCloseOldestIdle() {
-    int best = -1;
-    int bestAge = 0;
-    for (int i = 0; i < gSlotCount; ++i) {
-        FileTableEntry* e = &Table()[i];
-        if ((e->flags & kSlotInUse) && SlotOpenCount(e) == 0 && PhysOpen(e) && e->age > bestAge) {
+    // Oldest first; a file whose changes cannot be written stays open and the
+    // next oldest is tried.
+    std::vector<int> tried;
+    for (;;) {
+        int best = -1;
+        int bestAge = 0;
+        for (int i = 0; i < gSlotCount; ++i) {
+            FileTableEntry* e = &Table()[i];
+            if (!(e->flags & kSlotInUse) || SlotOpenCount(e) != 0 || !PhysOpen(e) || e->age <= bestAge)
+                continue;
+            if (std::find(tried.begin(), tried.end(), i) != tried.end()) continue;
             best = i;
             bestAge = e->age;
         }
+        if (best < 0) return 0;
+        FileCloseNow(kFileHandleBase + best);
+        if (!PhysOpen(&Table()[best])) return 1;
+        tried.push_back(best);
     }
-    if (best < 0) return 0;
-    // A file whose changes cannot be written stays open; it does not count as closed.
-    return FileCloseNow(kFileHandleBase + best) >= 0 || !PhysOpen(&Table()[best]) ? 1 : 0;
 }
 
 std::int32_t FileSeek(FileHandle handle, std::int32_t offset, int whence) {
     FileTableEntry* e = FileSlotOf(handle);
     if (!e) return -1;
     std::int64_t p = e->position;
-    if (whence == 0) p = offset;
-    else if (whence == 1) p += offset;
-    else if (whence == 2) p = static_cast<std::int64_t>(e->length) + offset;
+    if (whence == 0)
+        p = offset;
+    else if (whence == 1)
+        p += offset;
+    else if (whence == 2)
+        p = static_cast<std::int64_t>(e->length) + offset;
     if (p < 0) p = 0;
     if (p > INT32_MAX) p = INT32_MAX;
     e->position = static_cast<std::int32_t>(p);
@@ -792,17 +834,31 @@ int FileSetShareQuestion(int on) {
     gShareQuestion = on ? 1 : 0;
     return old;
 }
-void FileSetShareRetryPeriod(int seconds) { gRetryPeriod = seconds > 0 ? seconds : 0; }
-int FileGetShareRetryPeriod() { return gRetryPeriod; }
-void FileSetAutomationStart(int on) { gAutomationStart = on ? 1 : 0; }
+void FileSetShareRetryPeriod(int seconds) {
+    gRetryPeriod = seconds > 0 ? seconds : 0;
+}
+int FileGetShareRetryPeriod() {
+    return gRetryPeriod;
+}
+void FileSetAutomationStart(int on) {
+    gAutomationStart = on ? 1 : 0;
+}
 int FileMaxFiles() {
     ReadMaxFiles();
     return gMaxFiles;
 }
-void FileResetMaxFiles() { gMaxFiles = 0; }
-int FileOpenCount() { return gOpenFiles; }
-int FileIdleCount() { return gIdleFiles; }
-int FileSlotCount() { return gSlotCount; }
+void FileResetMaxFiles() {
+    gMaxFiles = 0;
+}
+int FileOpenCount() {
+    return gOpenFiles;
+}
+int FileIdleCount() {
+    return gIdleFiles;
+}
+int FileSlotCount() {
+    return gSlotCount;
+}
 int FileGetOpenCount(FileHandle handle) {
     FileTableEntry* e = FileSlotOf(handle);
     return e ? SlotOpenCount(e) : -1;

@@ -63,8 +63,8 @@ int PathRemove(const char* path);
 int PathAccess(const char* path, int mode);
 
 // Settings of the layer.
-int FileSetShareQuestion(int on);              // answers the previous setting
-void FileSetShareRetryPeriod(int seconds);     // the Set statement's time-out
+int FileSetShareQuestion(int on);           // answers the previous setting
+void FileSetShareRetryPeriod(int seconds);  // the Set statement's time-out
 int FileGetShareRetryPeriod();
 // Whether the program was started for automation or embedding (no questions).
 void FileSetAutomationStart(int on);

@@ -32,7 +32,9 @@ enum : std::uint32_t {
 
 // The slot of a handle without checks (null when out of range or free).
 FileTableEntry* FileSlotOf(FileHandle handle);
-inline int SlotOpenCount(const FileTableEntry* e) { return static_cast<int>(e->flags & kSlotOpenCountMask); }
+inline int SlotOpenCount(const FileTableEntry* e) {
+    return static_cast<int>(e->flags & kSlotOpenCountMask);
+}
 inline int SlotAccess(const FileTableEntry* e) {
     return static_cast<int>((e->flags & kSlotAccessMask) >> kSlotAccessShift);
 }

@@ -32,8 +32,12 @@ unsigned char* gBuf = nullptr;
 std::int16_t gIndex[kBlocks];
 int gHead = 0;
 
-unsigned char* BufferOf(int d) { return gBuf + static_cast<std::size_t>(gDesc[d].buffer) * kSize; }
-int Tail() { return gDesc[gHead].prev; }
+unsigned char* BufferOf(int d) {
+    return gBuf + static_cast<std::size_t>(gDesc[d].buffer) * kSize;
+}
+int Tail() {
+    return gDesc[gHead].prev;
+}
 
 int CompareKeys(std::int32_t h1, std::int32_t b1, std::int32_t h2, std::int32_t b2) {
     if (h1 != h2) return h1 < h2 ? -1 : 1;
@@ -47,8 +51,10 @@ int Lookup(std::int32_t handle, std::int32_t block, int* pos) {
     while (lo < hi) {
         int mid = (lo + hi) / 2;
         const FileCacheBlock& d = gDesc[gIndex[mid]];
-        if (CompareKeys(d.handle, d.block, handle, block) < 0) lo = mid + 1;
-        else hi = mid;
+        if (CompareKeys(d.handle, d.block, handle, block) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     *pos = lo;
     if (lo < kBlocks) {
@@ -234,7 +240,9 @@ void FileCacheInit() {
     gHead = 0;
 }
 
-Flag16 FileCachePresent() { return gDesc ? 1 : 0; }
+Flag16 FileCachePresent() {
+    return gDesc ? 1 : 0;
+}
 
 Flag16 CacheFlush(FileHandle handle) {
     if (!gDesc) return 1;
@@ -393,8 +401,10 @@ void CacheSetLength(FileHandle handle, std::int32_t oldLength, std::int32_t newL
         }
         int want = b == last ? lastValid : kSize;
         if (gDesc[d].valid != want) {
-            if (want > gDesc[d].valid) RaiseValid(d, want);
-            else gDesc[d].valid = want;
+            if (want > gDesc[d].valid)
+                RaiseValid(d, want);
+            else
+                gDesc[d].valid = want;
             gDesc[d].flags |= kDirty;
         }
         ++pos;

@@ -25,7 +25,9 @@ constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
 constexpr std::uint32_t kFreeSect = 0xFFFFFFFF;
 constexpr std::uint32_t kNoStream = 0xFFFFFFFF;
 
-std::uint16_t U16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t U16(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 std::uint32_t U32(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -41,15 +43,19 @@ struct Cfb {
     std::vector<unsigned char> directory;
     std::vector<unsigned char> miniStream;
 
-    std::size_t SectorCount() const { return file.size() > 512 ? (file.size() - 512 + sectorSize - 1) / sectorSize : 0; }
+    // The header fills the first sector (512 bytes, or 4096 with 4096-byte sectors).
+    std::size_t SectorCount() const {
+        return file.size() > sectorSize ? (file.size() - sectorSize + sectorSize - 1) / sectorSize : 0;
+    }
     const unsigned char* Sector(std::uint32_t s) const {
-        std::size_t off = 512 + static_cast<std::size_t>(s) * sectorSize;
+        std::size_t off = (static_cast<std::size_t>(s) + 1) * sectorSize;
         if (s >= SectorCount() || off + sectorSize > file.size()) return nullptr;
         return file.data() + off;
     }
 
     // A chain of the big table; false when it is broken or loops.
-    bool Chain(std::uint32_t start, const std::vector<std::uint32_t>& table, std::vector<std::uint32_t>* out) const {
+    bool Chain(std::uint32_t start, const std::vector<std::uint32_t>& table,
+               std::vector<std::uint32_t>* out) const {
         out->clear();
         for (std::uint32_t s = start; s != kEndOfChain;) {
             if (s >= table.size() || out->size() > table.size()) return false;
@@ -105,13 +111,15 @@ struct Cfb {
         std::uint32_t difatCount = U32(h + 0x48);
         if (fatCount > SectorCount()) return false;
         std::vector<std::uint32_t> fatSectors;
-        for (int i = 0; i < 109 && fatSectors.size() < fatCount; ++i) fatSectors.push_back(U32(h + 0x4C + 4 * i));
+        for (int i = 0; i < 109 && fatSectors.size() < fatCount; ++i)
+            fatSectors.push_back(U32(h + 0x4C + 4 * i));
         std::uint32_t d = difatStart;
         for (std::uint32_t n = 0; n < difatCount && fatSectors.size() < fatCount; ++n) {
             const unsigned char* p = Sector(d);
             if (!p) return false;
             std::size_t per = sectorSize / 4 - 1;
-            for (std::size_t i = 0; i < per && fatSectors.size() < fatCount; ++i) fatSectors.push_back(U32(p + 4 * i));
+            for (std::size_t i = 0; i < per && fatSectors.size() < fatCount; ++i)
+                fatSectors.push_back(U32(p + 4 * i));
             d = U32(p + 4 * per);
         }
         if (fatSectors.size() < fatCount) return false;
@@ -130,7 +138,8 @@ struct Cfb {
         if (root[0x42] != 5) return false;
         std::uint32_t miniStart = U32(root + 0x74);
         std::uint64_t miniLen = U32(root + 0x78);
-        if (miniStart != kEndOfChain && miniLen > 0 && !ReadChain(miniStart, miniLen, &miniStream)) return false;
+        if (miniStart != kEndOfChain && miniLen > 0 && !ReadChain(miniStart, miniLen, &miniStream))
+            return false;
         return true;
     }
 
@@ -254,7 +263,9 @@ std::int64_t FileSeekCompound(FileHandle handle, std::int64_t offset, int whence
     if (FileCheckHandle(handle) < 0) return -1;
     CompoundStream* c = FileSlotOf(handle)->compound;
     if (!c) return FileSeek(handle, static_cast<std::int32_t>(offset), whence);
-    std::int64_t base = whence == 0 ? 0 : whence == 1 ? c->position : static_cast<std::int64_t>(c->data.size());
+    std::int64_t base = whence == 0   ? 0
+                        : whence == 1 ? c->position
+                                      : static_cast<std::int64_t>(c->data.size());
     if (whence < 0 || whence > 2 || base + offset < 0) return -1;
     c->position = base + offset;
     return c->position;

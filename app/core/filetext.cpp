@@ -38,7 +38,8 @@ int WriteRuns(const char* text, std::size_t length, std::FILE* f, const char* te
     while (p < end) {
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         const char* stop = lf ? lf : end;
-        if (stop > p && std::fwrite(p, 1, static_cast<std::size_t>(stop - p), f) != static_cast<std::size_t>(stop - p))
+        if (stop > p &&
+            std::fwrite(p, 1, static_cast<std::size_t>(stop - p), f) != static_cast<std::size_t>(stop - p))
             return -1;
         if (!lf) break;
         if (std::fputs(terminator, f) == EOF) return -1;

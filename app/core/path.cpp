@@ -26,21 +26,21 @@ struct KindEntry {
 };
 
 const KindEntry kKinds[kFileKindCount] = {
-    {"", false},      {".TAB", false}, {".", false},    {".KWS", false}, {".TXT", false}, {".MAP", true},
-    {".ID", true},    {".IND", true},  {".TMA", true},  {".TIN", true},  {".TDA", true},  {".PRF", false},
-    {".HLP", false},  {".FNT", false}, {".ABB", false}, {".KS", false},  {".KSX", true},  {".DAT", false},
-    {".DBF", false},  {".WK1", false}, {".WKS", false}, {".XLS", false}, {".OVF", false}, {".RUV", false},
-    {".KSI", false},  {".IMG", false}, {".DXF", false}, {".PIC", false}, {".OVD", true},  {".RPT", true},
-    {".TAB", false},  {".BMP", false}, {".LAY", false}, {".PEN", false}, {".PRJ", false}, {".WMF", false},
-    {"", false},      {".DEF", false}, {".ERR", false}, {".EXE", false}, {".MNU", false}, {".KSO", true},
-    {".KSP", false},  {".CLR", false}, {".BIL", false}, {".EPS", false}, {".RAS", false}, {".GIF", false},
-    {".TIF", false},  {".TLB", false}, {".TMP", false}, {".wk3", false}, {".cpf", true},  {".PCX", false},
-    {".JPG", false},  {".TGA", false}, {".LDA", true},  {".LMA", true},  {".LIN", true},  {".lnk", false},
-    {".sql", false},  {".wk4", false}, {".aid", false}, {".mdb", false}, {".png", false}, {".psd", false},
-    {".thm", true},   {".QRY", true},  {".mtf", false}, {".ovg", false}, {".rpt", true},  {".3tf", true},
-    {".emf", true},   {".tif", false}, {".jp2", false}, {"", false},     {".shp", true},  {".shx", true},
-    {".ODA", true},   {".OMA", true},  {".OIN", true},  {".gml", true},  {"", false},     {"", false},
-    {".ovw", true},   {".csv", false},
+    {"", false},     {".TAB", false}, {".", false},    {".KWS", false}, {".TXT", false}, {".MAP", true},
+    {".ID", true},   {".IND", true},  {".TMA", true},  {".TIN", true},  {".TDA", true},  {".PRF", false},
+    {".HLP", false}, {".FNT", false}, {".ABB", false}, {".KS", false},  {".KSX", true},  {".DAT", false},
+    {".DBF", false}, {".WK1", false}, {".WKS", false}, {".XLS", false}, {".OVF", false}, {".RUV", false},
+    {".KSI", false}, {".IMG", false}, {".DXF", false}, {".PIC", false}, {".OVD", true},  {".RPT", true},
+    {".TAB", false}, {".BMP", false}, {".LAY", false}, {".PEN", false}, {".PRJ", false}, {".WMF", false},
+    {"", false},     {".DEF", false}, {".ERR", false}, {".EXE", false}, {".MNU", false}, {".KSO", true},
+    {".KSP", false}, {".CLR", false}, {".BIL", false}, {".EPS", false}, {".RAS", false}, {".GIF", false},
+    {".TIF", false}, {".TLB", false}, {".TMP", false}, {".wk3", false}, {".cpf", true},  {".PCX", false},
+    {".JPG", false}, {".TGA", false}, {".LDA", true},  {".LMA", true},  {".LIN", true},  {".lnk", false},
+    {".sql", false}, {".wk4", false}, {".aid", false}, {".mdb", false}, {".png", false}, {".psd", false},
+    {".thm", true},  {".QRY", true},  {".mtf", false}, {".ovg", false}, {".rpt", true},  {".3tf", true},
+    {".emf", true},  {".tif", false}, {".jp2", false}, {"", false},     {".shp", true},  {".shx", true},
+    {".ODA", true},  {".OMA", true},  {".OIN", true},  {".gml", true},  {"", false},     {"", false},
+    {".ovw", true},  {".csv", false},
 };
 
 // Folder texts by key - 1. Folders differ by case on this system, so the list
@@ -91,7 +91,9 @@ const char* FileKindExtension(FileKind kind) {
     return kind >= 0 && kind < kFileKindCount ? kKinds[kind].extension : "";
 }
 
-Flag16 FileKindForced(FileKind kind) { return kind >= 0 && kind < kFileKindCount && kKinds[kind].forced ? 1 : 0; }
+Flag16 FileKindForced(FileKind kind) {
+    return kind >= 0 && kind < kFileKindCount && kKinds[kind].forced ? 1 : 0;
+}
 
 char* PathFixSeparators(char* path) {
     if (!path) return path;
@@ -386,11 +388,15 @@ char* FileGetName(FileHandle handle, char* out) {
 char* FileGetRelativeName(FileHandle handle, char* out, FileHandle base) {
     char full[kPathSize], folder[kPathSize];
     FileGetPath(handle, full);
-    if (base) FileGetFolder(base, folder);
-    else CurrentFolderGet(folder);
+    if (base)
+        FileGetFolder(base, folder);
+    else
+        CurrentFolderGet(folder);
     std::size_t n = std::strlen(folder);
-    if (n && StrEqualNoCaseN(full, folder, n)) StrCopyBounded(out, full + n, kPathSize);
-    else StrCopyBounded(out, full, kPathSize);
+    if (n && StrEqualNoCaseN(full, folder, n))
+        StrCopyBounded(out, full + n, kPathSize);
+    else
+        StrCopyBounded(out, full, kPathSize);
     return out;
 }
 
@@ -422,7 +428,8 @@ void FileEnterFolder(FileHandle handle, char* saved) {
         return;
     }
     char cwd[4096];
-    if (getcwd(cwd, sizeof cwd) && std::strlen(cwd) < static_cast<std::size_t>(kPathSize)) std::strcpy(saved, cwd);
+    if (getcwd(cwd, sizeof cwd) && std::strlen(cwd) < static_cast<std::size_t>(kPathSize))
+        std::strcpy(saved, cwd);
     char folder[kPathSize], os[kPathSize * 4];
     FileGetFolder(handle, folder);
     std::size_t n = std::strlen(folder);

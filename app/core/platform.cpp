@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fnmatch.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,10 +38,28 @@ void OsVersionInit() {
     gFlag3 = 0;
 }
 
-Flag16 OsIsNtClass() { return gNtClass; }
-Flag16 OsFlag3() { return gFlag3; }
-Flag16 OsNewShell() { return gNewShell; }
-Flag16 OsVersion5OrLater() { return gVersion5; }
+Flag16 OsIsNtClass() {
+    return gNtClass;
+}
+Flag16 OsFlag3() {
+    return gFlag3;
+}
+Flag16 OsNewShell() {
+    return gNewShell;
+}
+Flag16 OsVersion5OrLater() {
+    return gVersion5;
+}
+
+Flag16 SetHandleCount(int count) {
+    struct rlimit lim;
+    if (getrlimit(RLIMIT_NOFILE, &lim) != 0) return 0;
+    rlim_t want = static_cast<rlim_t>(count);
+    if (lim.rlim_cur >= want) return 1;
+    if (lim.rlim_max != RLIM_INFINITY && lim.rlim_max < want) return 0;
+    lim.rlim_cur = want;
+    return setrlimit(RLIMIT_NOFILE, &lim) == 0 ? 1 : 0;
+}
 
 void* LoadLibraryQuiet(const char* file) {
     char buf[kPathSize];
@@ -79,7 +98,8 @@ Flag16 FindFirstMatching(const char* pattern, std::uint32_t mask, FindSearch* se
     StrCopyBounded(text, pattern ? pattern : "", sizeof text);
     PathFixSeparators(text);
     char* slash = std::strrchr(text, '/');
-    std::string folder = slash ? std::string(text, static_cast<std::size_t>(slash - text) + 1) : std::string("./");
+    std::string folder =
+        slash ? std::string(text, static_cast<std::size_t>(slash - text) + 1) : std::string("./");
     std::string namePattern = slash ? slash + 1 : text;
     if (namePattern.empty()) namePattern = "*";
     char osFolder[kPathSize * 4], found[kPathSize];

@@ -9,6 +9,10 @@ Flag16 OsFlag3();
 Flag16 OsNewShell();
 Flag16 OsVersion5OrLater();
 
+// Raises the process's descriptor limit to at least `count` (start-up, before
+// any file is opened); 1 when the limit allows that many.
+Flag16 SetHandleCount(int count);
+
 // Loads a library by its file name from the program's own library folder only
 // (any folder in `file` is ignored); null after message 1335, 1337 or 1334.
 void* LoadLibraryQuiet(const char* file);
@@ -25,9 +29,9 @@ enum : std::uint32_t {
 struct FindSearch {
     std::uint32_t mask;
     char name[260];
-    void* dir;             // the open folder listing
-    char folder[260];      // in the file system's spelling, with a trailing '/'
-    char pattern[260];     // name pattern ('*' and '?'), compared without regard to case
+    void* dir;          // the open folder listing
+    char folder[260];   // in the file system's spelling, with a trailing '/'
+    char pattern[260];  // name pattern ('*' and '?'), compared without regard to case
 };
 // `pattern` is a folder and a name pattern ("/data/*.tab"); 1 and the first
 // entry's name when one meets the mask.

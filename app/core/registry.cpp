@@ -32,11 +32,16 @@ struct WriteSettings {
 
 const char* RootName(RegRoot root) {
     switch (root) {
-        case kRegRootClassesRoot: return "HKEY_CLASSES_ROOT";
-        case kRegRootCurrentUser: return "HKEY_CURRENT_USER";
-        case kRegRootLocalMachine: return "HKEY_LOCAL_MACHINE";
-        case kRegRootUsers: return "HKEY_USERS";
-        default: return nullptr;
+        case kRegRootClassesRoot:
+            return "HKEY_CLASSES_ROOT";
+        case kRegRootCurrentUser:
+            return "HKEY_CURRENT_USER";
+        case kRegRootLocalMachine:
+            return "HKEY_LOCAL_MACHINE";
+        case kRegRootUsers:
+            return "HKEY_USERS";
+        default:
+            return nullptr;
     }
 }
 
@@ -62,14 +67,16 @@ std::int32_t Dword(const RegValue& v) {
 }
 }  // namespace
 
-void PrepareRegistryRead(RegRoot root, const char* subKey, const char* defaultText, std::int32_t defaultNumber,
-                         const char* valueName, int flags) {
+void PrepareRegistryRead(RegRoot root, const char* subKey, const char* defaultText,
+                         std::int32_t defaultNumber, const char* valueName, int flags) {
     std::memset(&gRead, 0, sizeof gRead);
     gRead.root = root;
     gRead.flags = flags;
     StrCopyBounded(gRead.subKey, subKey ? subKey : "", sizeof gRead.subKey);
-    if (flags & kRegReadNumber) gRead.defaultNumber = defaultNumber;
-    else StrCopyBounded(gRead.defaultText, defaultText ? defaultText : "", sizeof gRead.defaultText);
+    if (flags & kRegReadNumber)
+        gRead.defaultNumber = defaultNumber;
+    else
+        StrCopyBounded(gRead.defaultText, defaultText ? defaultText : "", sizeof gRead.defaultText);
     StrCopyBounded(gRead.valueName, valueName ? valueName : "", sizeof gRead.valueName);
 }
 
@@ -83,12 +90,14 @@ std::int32_t ReadRegistryValue(char* buffer, int size) {
     if (found) {
         if (gRead.flags & kRegReadNumber) {
             if (v.type == kRegDword || (v.type == kRegBinary && v.data.size() == 4)) return Dword(v);
-            if (v.type == kRegText) return static_cast<std::int32_t>(std::strtol(v.data.c_str(), nullptr, 10));
+            if (v.type == kRegText)
+                return static_cast<std::int32_t>(std::strtol(v.data.c_str(), nullptr, 10));
             return 0;
         }
         if (gRead.flags & kRegReadText) {
             if (v.type == kRegText) {
-                if (buffer && size > 0) StrCopyBounded(buffer, v.data.c_str(), static_cast<std::size_t>(size));
+                if (buffer && size > 0)
+                    StrCopyBounded(buffer, v.data.c_str(), static_cast<std::size_t>(size));
                 return static_cast<std::int32_t>(v.data.size() + 1);
             }
             if (v.type == kRegDword) {

@@ -4,7 +4,12 @@
 #include "core/types.h"
 
 using RegRoot = std::int32_t;
-enum : RegRoot { kRegRootClassesRoot = 1, kRegRootCurrentUser = 2, kRegRootLocalMachine = 3, kRegRootUsers = 4 };
+enum : RegRoot {
+    kRegRootClassesRoot = 1,
+    kRegRootCurrentUser = 2,
+    kRegRootLocalMachine = 3,
+    kRegRootUsers = 4
+};
 
 enum : int { kRegReadText = 1, kRegReadNumber = 2 };
 enum : int { kRegWriteNumber = 2, kRegDeleteValue = 8, kRegDeleteKey = 16 };
@@ -12,8 +17,8 @@ enum : int { kRegWriteNumber = 2, kRegDeleteValue = 8, kRegDeleteKey = 16 };
 // The common settings key of the program.
 constexpr const char* kRegCommonKey = "Software\\Orvane\\Orvane\\Common";
 
-void PrepareRegistryRead(RegRoot root, const char* subKey, const char* defaultText, std::int32_t defaultNumber,
-                         const char* valueName, int flags);
+void PrepareRegistryRead(RegRoot root, const char* subKey, const char* defaultText,
+                         std::int32_t defaultNumber, const char* valueName, int flags);
 // With kRegReadNumber: the number. With kRegReadText: the text into buffer
 // (size - 1 characters and a zero) and its stored length.
 std::int32_t ReadRegistryValue(char* buffer, int size);

@@ -39,7 +39,8 @@ bool TryIn(FolderKey key, bool always, char* name, FileKind kind) {
     char folder[kPathSize];
     FolderGetText(key, folder);
     std::string path = std::string(folder) + name;
-    if (path.size() >= static_cast<std::size_t>(kPathSize) || !PathFileExists(path.c_str(), kind)) return false;
+    if (path.size() >= static_cast<std::size_t>(kPathSize) || !PathFileExists(path.c_str(), kind))
+        return false;
     FileName parsed;
     if (!FileNameParse(path.c_str(), &parsed, kind)) return false;
     FileNameGetPath(&parsed, name);
@@ -67,7 +68,9 @@ Flag16 SupportFoldersInit() {
     return 1;
 }
 
-FolderKey SupportFolderGet(int which) { return which >= 0 && which < kStdFolderCount ? gFolders[which] : 0; }
+FolderKey SupportFolderGet(int which) {
+    return which >= 0 && which < kStdFolderCount ? gFolders[which] : 0;
+}
 void SupportFolderSet(int which, FolderKey key) {
     if (which >= 0 && which < kStdFolderCount) gFolders[which] = key;
 }
@@ -108,11 +111,15 @@ void FolderSetForSlot(int slot, const char* path) {
 
 void FolderGetForSlot(int slot, char* out, int size) {
     if (!out || size <= 0) return;
-    if (slot >= 0 && slot <= 8) StrCopyBounded(out, gSlots[slot], static_cast<std::size_t>(size));
-    else out[0] = 0;  // the preferences' remembered folders of kinds 66 and 71 are not kept yet
+    if (slot >= 0 && slot <= 8)
+        StrCopyBounded(out, gSlots[slot], static_cast<std::size_t>(size));
+    else
+        out[0] = 0;  // the preferences' remembered folders of kinds 66 and 71 are not kept yet
 }
 
-int FolderChoose(char* path, int flags) { return gFolderDialog ? gFolderDialog(path, flags) : 0; }
+int FolderChoose(char* path, int flags) {
+    return gFolderDialog ? gFolderDialog(path, flags) : 0;
+}
 
 SearchPathRec* SearchPathLoad() {
     MemHandle h = nullptr;

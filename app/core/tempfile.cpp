@@ -48,8 +48,11 @@ Flag16 MakeName(int which, char* out, const char* folder, const char* extension)
         if (n >= 10000) n = 0;
         gCounter[which] = n;
         char name[kPathSize + 32];
-        if (which == 0) std::snprintf(name, sizeof name, "%s~MAP%04d.TMP", folderText, n);
-        else std::snprintf(name, sizeof name, "%s~MAP%04d%s", folderText, n, extension && *extension ? extension : "TMP");
+        if (which == 0)
+            std::snprintf(name, sizeof name, "%s~MAP%04d.TMP", folderText, n);
+        else
+            std::snprintf(name, sizeof name, "%s~MAP%04d%s", folderText, n,
+                          extension && *extension ? extension : "TMP");
         FileName parsed;
         if (!FileNameParse(name, &parsed, 0)) return 0;
         char full[kPathSize];
@@ -75,8 +78,10 @@ void RemoveTree(const std::string& os) {
             if (!std::strcmp(ent->d_name, ".") || !std::strcmp(ent->d_name, "..")) continue;
             std::string child = os + "/" + ent->d_name;
             struct stat st;
-            if (::lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) RemoveTree(child);
-            else ::unlink(child.c_str());
+            if (::lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                RemoveTree(child);
+            else
+                ::unlink(child.c_str());
         }
         closedir(dir);
     }
@@ -115,8 +120,12 @@ Flag16 TempFolderInit() {
     return gTempFolder > 0 ? 1 : 0;
 }
 
-FolderKey TempFolderGet() { return gTempFolder; }
-void TempFolderSet(FolderKey key) { gTempFolder = key; }
+FolderKey TempFolderGet() {
+    return gTempFolder;
+}
+void TempFolderSet(FolderKey key) {
+    gTempFolder = key;
+}
 
 void TempFolderShutdown() {
     if (gPrivateFolder.empty()) return;
@@ -124,7 +133,9 @@ void TempFolderShutdown() {
     gPrivateFolder.clear();
 }
 
-Flag16 TempFileName(char* out, const char* folder) { return MakeName(0, out, folder, nullptr); }
+Flag16 TempFileName(char* out, const char* folder) {
+    return MakeName(0, out, folder, nullptr);
+}
 
 Flag16 TempFileNameExt(char* out, const char* folder, const char* extension) {
     return MakeName(1, out, folder, extension);
@@ -136,7 +147,9 @@ FileHandle TempFileNewHandle(const char* folder) {
     return FileNewHandleChecked(name, 0);
 }
 
-void TempFileSetCounters(int value) { gCounter[0] = gCounter[1] = value; }
+void TempFileSetCounters(int value) {
+    gCounter[0] = gCounter[1] = value;
+}
 
 Flag16 FileRenameHandle(FileHandle* handle, const char* newPath, FileKind kind) {
     if (!handle || FileCheckHandle(*handle) < 0 || !newPath) return 0;

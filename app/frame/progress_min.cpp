@@ -10,9 +10,12 @@ namespace {
 ProgressCancelPoll gPoll = nullptr;
 }
 
-void ProgressSetCancelPoll(ProgressCancelPoll poll) { gPoll = poll; }
+void ProgressSetCancelPoll(ProgressCancelPoll poll) {
+    gPoll = poll;
+}
 
-void ProgressTaskInit(ProgressTask* task, void* data, const char* title, std::int32_t value, std::int32_t steps) {
+void ProgressTaskInit(ProgressTask* task, void* data, const char* title, std::int32_t value,
+                      std::int32_t steps) {
     std::memset(task, 0, sizeof *task);
     task->data = data;
     if (title) StrCopyBounded(task->title, title, sizeof task->title);
@@ -58,7 +61,13 @@ void ProgressTaskAddDone(ProgressTask* task, double fraction, double weight) {
     if (task->amount > task->total) task->amount = task->total;
 }
 
-void ProgressTaskAddTotal(ProgressTask* task, std::int32_t steps) { task->total += steps * 100; }
+void ProgressTaskAddTotal(ProgressTask* task, std::int32_t steps) {
+    task->total += steps * 100;
+}
 
-std::int32_t ProgressTaskGetResult(const ProgressTask* task) { return task->result; }
-void ProgressTaskSetResult(ProgressTask* task, std::int32_t result) { task->result = result; }
+std::int32_t ProgressTaskGetResult(const ProgressTask* task) {
+    return task->result;
+}
+void ProgressTaskSetResult(ProgressTask* task, std::int32_t result) {
+    task->result = result;
+}

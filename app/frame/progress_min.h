@@ -23,7 +23,8 @@ struct ProgressTask {
     std::int32_t amount;  // progress so far, in the same units
 };
 
-void ProgressTaskInit(ProgressTask* task, void* data, const char* title, std::int32_t value, std::int32_t steps);
+void ProgressTaskInit(ProgressTask* task, void* data, const char* title, std::int32_t value,
+                      std::int32_t steps);
 // Runs the task; 1 when it reached its end, 0 when it was cancelled or stopped early (message 1285).
 Flag16 ProgressRun(ProgressTask* task);
 Flag16 ProgressRunStep(ProgressTask* task, ProgressStep step);

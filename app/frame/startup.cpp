@@ -7,12 +7,38 @@
 #include <cstring>
 #include <string>
 
+#include "core/charset.h"
 #include "core/errors.h"
+#include "core/file.h"
 #include "core/messages.h"
+#include "core/platform.h"
+#include "core/support.h"
+#include "core/tempfile.h"
 #include "core/utils.h"
+#include "geometry/mapobject.h"
+#include "kestrel/value.h"
+#include "kestrel_lib/sessioncs.h"
 
 namespace {
 std::string gProgramFolder;
+
+std::uint32_t ObjectDataSize(const MapObject* o) {
+    std::int32_t bytes = 0;
+    ObjDataSize(o, &bytes);
+    return static_cast<std::uint32_t>(bytes);
+}
+
+// Object values copy, free and size their objects through the object model.
+void InstallValueObjectHooks() {
+    static ValueObjectHooks hooks{};
+    const ValueObjectHooks* current = ValueGetObjectHooks();
+    if (current) hooks = *current;
+    hooks.freeData = ObjFreeData;
+    hooks.copy = ObjCopy;
+    hooks.dataSize = ObjectDataSize;
+    hooks.recordSize = sizeof(MapObject);
+    ValueSetObjectHooks(&hooks);
+}
 std::string gLibraryFolder;
 
 void FindFolders() {
@@ -49,6 +75,18 @@ Flag16 RuntimeStart(char* why, std::size_t whySize) {
         return 0;
     }
     InstallFpeHandler();
+    if (!ObjScratchInit()) {
+        if (why) std::snprintf(why, whySize, "%s", LoadResString(464));
+        return 0;
+    }
+    SetHandleCount(515);
+    OsVersionInit();
+    FileCacheInit();
+    CsInit();
+    TempFolderInit();
+    SupportFoldersInit();
+    InstallValueObjectHooks();
+    InitSessionCoordSys();
     LocReadNumberFormat();
     LocReadDateFormat();
     LocForceNumericC();
@@ -56,6 +94,9 @@ Flag16 RuntimeStart(char* why, std::size_t whySize) {
 }
 
 void RuntimeStop() {
+    FileCloseIdleAll();
+    TempFolderShutdown();
+    ObjScratchShutdown();
     ErrQueueShutdown();
     ResLibraryUnload();
 }

@@ -12,27 +12,37 @@ struct Slot {
 
 Slot SlotOf(MapObject* c, ObjectKind kind) {
     switch (kind) {
-        case kObjRegion: return {&c->regionPart, &c->u.collection.region};
-        case kObjPolyline: return {&c->polylinePart, &c->u.collection.polyline};
-        case kObjMultipoint: return {&c->multipointPart, &c->u.collection.multipoint};
-        default: return {nullptr, nullptr};
+        case kObjRegion:
+            return {&c->regionPart, &c->u.collection.region};
+        case kObjPolyline:
+            return {&c->polylinePart, &c->u.collection.polyline};
+        case kObjMultipoint:
+            return {&c->multipointPart, &c->u.collection.multipoint};
+        default:
+            return {nullptr, nullptr};
     }
 }
 }  // namespace
 
 MapObject* ObjCollPart(const MapObject* c, ObjectKind kind) {
     if (c->kind != kObjCollection) return nullptr;
-    const MapObject* p = kind == kObjRegion     ? c->u.collection.region
-                         : kind == kObjPolyline ? c->u.collection.polyline
+    const MapObject* p = kind == kObjRegion       ? c->u.collection.region
+                         : kind == kObjPolyline   ? c->u.collection.polyline
                          : kind == kObjMultipoint ? c->u.collection.multipoint
                                                   : nullptr;
     if (!p || ObjIsEmpty(p)) return nullptr;
     return const_cast<MapObject*>(p);
 }
 
-bool ObjCollHasRegion(const MapObject* o) { return ObjCollPart(o, kObjRegion) != nullptr; }
-bool ObjCollHasPolyline(const MapObject* o) { return ObjCollPart(o, kObjPolyline) != nullptr; }
-bool ObjCollHasMultipoint(const MapObject* o) { return ObjCollPart(o, kObjMultipoint) != nullptr; }
+bool ObjCollHasRegion(const MapObject* o) {
+    return ObjCollPart(o, kObjRegion) != nullptr;
+}
+bool ObjCollHasPolyline(const MapObject* o) {
+    return ObjCollPart(o, kObjPolyline) != nullptr;
+}
+bool ObjCollHasMultipoint(const MapObject* o) {
+    return ObjCollPart(o, kObjMultipoint) != nullptr;
+}
 
 Flag16 ObjCollPartMask(const MapObject* o, int* mask) {
     int m = 0;
@@ -48,7 +58,8 @@ Flag16 ObjCollPartMask(const MapObject* o, int* mask) {
 }
 
 bool ObjIsCollectable(const MapObject* o) {
-    return ObjIsPointKind(o) || ObjIsLinearKind(o) || (o->kind >= kObjRegion && o->kind <= kObjEllipse && o->kind != kObjText);
+    return ObjIsPointKind(o) || ObjIsLinearKind(o) ||
+           (o->kind >= kObjRegion && o->kind <= kObjEllipse && o->kind != kObjText);
 }
 
 Flag16 ObjCollAddObject(MapObject* coll, const MapObject* o, int replace) {
@@ -56,8 +67,8 @@ Flag16 ObjCollAddObject(MapObject* coll, const MapObject* o, int replace) {
     if (o->kind == kObjText) return 1;
     if (!ObjIsCollectable(o)) return 0;
     ObjectKind target = o->kind == kObjPoint || o->kind == kObjMultipoint ? kObjMultipoint
-                        : ObjIsLinearKind(o)                               ? kObjPolyline
-                                                                           : kObjRegion;
+                        : ObjIsLinearKind(o)                              ? kObjPolyline
+                                                                          : kObjRegion;
     Slot slot = SlotOf(coll, target);
     if (*slot.handle && *slot.record) {
         if (!replace) return 0;

@@ -8,9 +8,15 @@
 namespace {
 constexpr std::int32_t kMaxId = 0x7FFFFFFF - 1;
 
-inline std::uint32_t* Words(const IdSet* set) { return static_cast<std::uint32_t*>(*set); }
-inline bool IsSingle(std::uint32_t w) { return (w & kIdSetSingle) != 0; }
-inline std::uint32_t IdOf(std::uint32_t w) { return w & ~kIdSetSingle; }
+inline std::uint32_t* Words(const IdSet* set) {
+    return static_cast<std::uint32_t*>(*set);
+}
+inline bool IsSingle(std::uint32_t w) {
+    return (w & kIdSetSingle) != 0;
+}
+inline std::uint32_t IdOf(std::uint32_t w) {
+    return w & ~kIdSetSingle;
+}
 
 // Opens n words at index i; the block grows but never shrinks here.
 bool InsertWords(IdSet* set, std::uint32_t i, std::uint32_t n) {

@@ -5,8 +5,8 @@
 
 #include "core/errors.h"
 #include "core/memory.h"
-#include "geometry/objstyle.h"
 #include "geometry/collection.h"
+#include "geometry/objstyle.h"
 
 CurrentStylesRec CurrentStyles = [] {
     CurrentStylesRec s;
@@ -67,7 +67,9 @@ Flag16 GrowScratch(std::uint32_t size, MemHandle* handle, void** ptr) {
 
 }  // namespace
 
-bool ObjIsScratchBlock(const void* block) { return IsScratch(block); }
+bool ObjIsScratchBlock(const void* block) {
+    return IsScratch(block);
+}
 
 Flag16 ObjScratchInit() {
     if (gObjScratch) return 1;
@@ -85,14 +87,25 @@ void ObjScratchShutdown() {
 
 // ---- kind predicates ----
 
-bool ObjIsPointKind(const MapObject* o) { return o->kind == kObjPoint || o->kind == kObjMultipoint; }
-bool ObjIsLinearKind(const MapObject* o) { return o->kind >= kObjLine && o->kind <= kObjPolyline; }
-bool ObjIsAreaKind(const MapObject* o) { return o->kind >= kObjRegion && o->kind <= kObjEllipse; }
-bool ObjIsClosedKind(const MapObject* o) { return o->kind >= kObjRegion && o->kind <= kObjFrame; }
-bool ObjIsShapeKind(const MapObject* o) {
-    return (o->kind >= kObjLine && o->kind <= kObjEllipse) || o->kind == kObjMultipoint || o->kind == kObjCollection;
+bool ObjIsPointKind(const MapObject* o) {
+    return o->kind == kObjPoint || o->kind == kObjMultipoint;
 }
-bool ObjIsMultiKind(const MapObject* o) { return o->kind == kObjMultipoint || o->kind == kObjCollection; }
+bool ObjIsLinearKind(const MapObject* o) {
+    return o->kind >= kObjLine && o->kind <= kObjPolyline;
+}
+bool ObjIsAreaKind(const MapObject* o) {
+    return o->kind >= kObjRegion && o->kind <= kObjEllipse;
+}
+bool ObjIsClosedKind(const MapObject* o) {
+    return o->kind >= kObjRegion && o->kind <= kObjFrame;
+}
+bool ObjIsShapeKind(const MapObject* o) {
+    return (o->kind >= kObjLine && o->kind <= kObjEllipse) || o->kind == kObjMultipoint ||
+           o->kind == kObjCollection;
+}
+bool ObjIsMultiKind(const MapObject* o) {
+    return o->kind == kObjMultipoint || o->kind == kObjCollection;
+}
 bool ObjIsSimpleShape(const MapObject* o) {
     switch (o->kind) {
         case kObjPoint:
@@ -189,7 +202,7 @@ Flag16 NewMapObject(MemHandle* handle, MapObject** object, ObjectKind kind, int 
 Flag16 ObjCopy(const MapObject* src, MapObject* dst) {
     if (!src || !dst || src == dst) return 0;
     *dst = *src;
-    dst->flags &= ~kObjFlagSectionsLocked;
+    dst->flags &= ~(kObjFlagSectionsLocked | kObjFlagBorrowed | kObjFlagFixed);
     std::int32_t size = 0;
     ObjDataSize(src, &size);
     if (!KindHasBlock(src->kind)) {
@@ -259,8 +272,12 @@ MemHandle ObjCloneHandle(const MapObject* src, int useScratch) {
     return h;
 }
 
-MemHandle ObjClone(const MapObject* src) { return ObjCloneHandle(src, 1); }
-MemHandle ObjCloneIf(const MapObject* src) { return src ? ObjCloneHandle(src, 0) : nullptr; }
+MemHandle ObjClone(const MapObject* src) {
+    return ObjCloneHandle(src, 1);
+}
+MemHandle ObjCloneIf(const MapObject* src) {
+    return src ? ObjCloneHandle(src, 0) : nullptr;
+}
 
 MemHandle ObjNewForBuiltin(const MapObject* src) {
     if (!src) return nullptr;
@@ -281,8 +298,16 @@ MemHandle ObjNewForBuiltin(const MapObject* src) {
 bool ObjOwnsData(const MapObject* o) {
     return o->data && !IsScratch(o->data) && !(o->flags & kObjFlagBorrowed);
 }
-bool ObjOwnsParts(const MapObject* o) { return !(o->flags & kObjFlagBorrowed); }
-bool ObjDataIsWritable(const MapObject* o) { return o->data && !(o->flags & kObjFlagFixed); }
+bool ObjOwnsParts(const MapObject* o) {
+    return !(o->flags & kObjFlagBorrowed);
+}
+bool ObjDataIsWritable(const MapObject* o) {
+    return o->data && !(o->flags & kObjFlagFixed);
+}
+
+bool ObjBlockMayGrow(const MapObject* o) {
+    return !(o->flags & kObjFlagFixed) && (!(o->flags & kObjFlagBorrowed) || IsScratch(o->data));
+}
 
 static void FreeParts(MapObject* o) {
     FreeMapObject(&o->regionPart);
@@ -320,10 +345,18 @@ Flag16 ObjGetData(const MapObject* o, void** ptr) {
     if (ptr) *ptr = o->data;
     return o->data != nullptr;
 }
-void* ObjGetDataPtr(const MapObject* o) { return o->data; }
-bool ObjHasData(const MapObject* o) { return o->data != nullptr; }
-void* DerefHandle(MemHandle h) { return h; }
-Flag16 ReleaseHandleRef(MemHandle h) { return h != nullptr; }
+void* ObjGetDataPtr(const MapObject* o) {
+    return o->data;
+}
+bool ObjHasData(const MapObject* o) {
+    return o->data != nullptr;
+}
+void* DerefHandle(MemHandle h) {
+    return h;
+}
+Flag16 ReleaseHandleRef(MemHandle h) {
+    return h != nullptr;
+}
 
 Flag16 ObjDataSize(const MapObject* o, std::int32_t* bytes) {
     std::int32_t n = 0;
@@ -414,7 +447,8 @@ void ObjSaveDataRef(const MapObject* o, ObjDataRef* r) {
 
 void ObjRestoreDataRef(MapObject* o, const ObjDataRef* r) {
     o->data = r->data;
-    o->flags = (o->flags & ~(kObjFlagBorrowed | kObjFlagFixed)) | (r->flags & (kObjFlagBorrowed | kObjFlagFixed));
+    o->flags =
+        (o->flags & ~(kObjFlagBorrowed | kObjFlagFixed)) | (r->flags & (kObjFlagBorrowed | kObjFlagFixed));
     o->regionPart = r->regionPart;
     o->polylinePart = r->polylinePart;
     o->multipointPart = r->multipointPart;

@@ -52,7 +52,9 @@ constexpr std::int32_t kSectionRecSize = static_cast<std::int32_t>(sizeof(Sectio
 // Byte size of a section record in the documented stored layout.
 constexpr std::int32_t kStoredSectionRecSize = 28;
 
-inline IntPoint* SectionNodes(const SectionRec* s) { return reinterpret_cast<IntPoint*>(s->nodeOffset); }
+inline IntPoint* SectionNodes(const SectionRec* s) {
+    return reinterpret_cast<IntPoint*>(s->nodeOffset);
+}
 
 constexpr std::int32_t kMaxSections = 0x7FFF;
 constexpr std::uint32_t kMaxObjectData = 0x7FFFFF;
@@ -68,7 +70,7 @@ struct ObjTextVariant {
     IntPoint lineEnd;     // label-line end point
     std::int16_t angle;   // tenths of a degree
     std::uint32_t flags;
-    IntPoint rotated[4];  // rotated box corners
+    IntPoint rotated[4];       // rotated box corners
     std::int16_t labelOffset;  // points
 };
 
@@ -159,7 +161,9 @@ bool ObjIsClosedKind(const MapObject* o);
 bool ObjIsShapeKind(const MapObject* o);
 bool ObjIsMultiKind(const MapObject* o);
 bool ObjIsSimpleShape(const MapObject* o);
-inline bool ObjIsPolyKind(const MapObject* o) { return o->kind == kObjPolyline || o->kind == kObjRegion; }
+inline bool ObjIsPolyKind(const MapObject* o) {
+    return o->kind == kObjPolyline || o->kind == kObjRegion;
+}
 
 // Creation and kind.
 void InitMapObject(MapObject* o, ObjectKind kind);
@@ -181,6 +185,9 @@ void ObjFreeData(MapObject* o);
 bool ObjOwnsData(const MapObject* o);
 bool ObjOwnsParts(const MapObject* o);
 bool ObjDataIsWritable(const MapObject* o);
+// A fixed block may not grow, and neither may a borrowed one: moving it would
+// leave its owner holding a freed address.
+bool ObjBlockMayGrow(const MapObject* o);
 
 // Data block access.
 Flag16 ObjGetData(const MapObject* o, void** ptr);
@@ -233,7 +240,8 @@ SectionRec* ObjSections(const MapObject* o);
 
 // ---- node access and editing ----
 
-Flag16 ObjInsertNodes(MapObject* o, int section, std::int32_t position, const IntPoint* nodes, std::int32_t count);
+Flag16 ObjInsertNodes(MapObject* o, int section, std::int32_t position, const IntPoint* nodes,
+                      std::int32_t count);
 int ObjInsertSectionNodes(MapObject* o, SectionRec** lockedTable, int section, std::int32_t position,
                           const IntPoint* nodes, std::int32_t count);
 Flag16 ObjDeleteNodes(MapObject* o, int section, std::int32_t index, std::int32_t count, int dropSmall);
@@ -246,20 +254,18 @@ Flag16 ObjGetNodes(const MapObject* o, int section, std::int32_t index, IntPoint
 Flag16 ObjMultipointAppend(MapObject* o, std::int32_t count, const IntPoint* points);
 
 std::int32_t ObjWrapNodeIndex(const MapObject* o, const SectionRec* table, int section, std::int32_t index);
-Flag16 ObjGetNodeAt(const MapObject* o, const SectionRec* table, int section, std::int32_t index, IntPoint* out);
+Flag16 ObjGetNodeAt(const MapObject* o, const SectionRec* table, int section, std::int32_t index,
+                    IntPoint* out);
 Flag16 ObjSetNodeAt(MapObject* o, SectionRec* table, const IntPoint* p, int section, std::int32_t index);
 Flag16 ObjFindNode(const MapObject* o, const SectionRec* table, const IntPoint* p, int* section,
                    std::int32_t* index);
 
-// Syntax version of the running program (below 300 polylines address section 1
-// only). Owned by the language; kept here until it exists.
-extern std::int16_t gObjSyntaxVersion;
-
 int ObjNodeIndexStep(const MapObject* o, int* section, std::int32_t* first, std::int32_t* second, int mode,
                      int* status, std::int32_t* count);
-int ObjNodeIndexResolve(const MapObject* o, int* section, std::int32_t* first, std::int32_t* second, int closed,
-                        std::int32_t* count);
-MemHandle ObjExtractNodes(const MapObject* o, int section, std::int32_t first, std::int32_t last, int asRegion);
+int ObjNodeIndexResolve(const MapObject* o, int* section, std::int32_t* first, std::int32_t* second,
+                        int closed, std::int32_t* count);
+MemHandle ObjExtractNodes(const MapObject* o, int section, std::int32_t first, std::int32_t last,
+                          int asRegion);
 
 // Ring cursors.
 struct RingCursor {
@@ -271,8 +277,8 @@ struct RingCursor {
     std::int16_t closed;
     std::int16_t ownsObject;  // 1 free the object, 2 free only its data
 };
-Flag16 RingCursorsOpen(const MapObject* a, const MapObject* b, RingCursor* inA, RingCursor* inB, RingCursor* out1,
-                       RingCursor* out2, int asPolylines);
+Flag16 RingCursorsOpen(const MapObject* a, const MapObject* b, RingCursor* inA, RingCursor* inB,
+                       RingCursor* out1, RingCursor* out2, int asPolylines);
 std::int32_t RingCursorNodeIndex(const RingCursor* c, int section, const IntPoint* node);
 IntPoint* RingCursorNode(const RingCursor* c, int section, std::int32_t n);
 IntPoint* RingCursorNextNode(const RingCursor* c, int section, const IntPoint* node, int forward);

@@ -37,7 +37,8 @@ double PlanarRingArea(const IntPoint* p, std::int32_t n, const CoordSysRec* cs, 
     return out;
 }
 
-double SphericalRingArea(const IntPoint* p, std::int32_t n, const IntRect* bounds, const CoordSysRec* cs, int unit) {
+double SphericalRingArea(const IntPoint* p, std::int32_t n, const IntRect* bounds, const CoordSysRec* cs,
+                         int unit) {
     IntPoint centre;
     RectCenter(bounds, &centre);
     DPoint ref, refRad;
@@ -55,7 +56,8 @@ double SphericalRingArea(const IntPoint* p, std::int32_t n, const IntRect* bound
             double a = prevC;
             double b = GreatCircleAngle(&prevRad, &rad);
             double s = (a + b + c) / 2.0;
-            double prod = std::tan(s / 2) * std::tan((s - a) / 2) * std::tan((s - b) / 2) * std::tan((s - c) / 2);
+            double prod =
+                std::tan(s / 2) * std::tan((s - a) / 2) * std::tan((s - b) / 2) * std::tan((s - c) / 2);
             double e = std::fabs(4.0 * std::atan(std::sqrt(std::fabs(prod))));
             double dlon0 = prevRad.x - refRad.x, dlat0 = prevRad.y - refRad.y;
             double dlon1 = rad.x - refRad.x, dlat1 = rad.y - refRad.y;
@@ -86,12 +88,15 @@ double NodesLength(const IntPoint* p, std::int32_t n, const CoordSysRec* cs, int
 
 // A temporary region for the box and ellipse kinds, freed by the caller.
 MemHandle AsRegion(const MapObject* o) {
-    if (o->kind == kObjRect || o->kind == kObjRoundRect || o->kind == kObjEllipse) return ObjToPolylineOrRegion(o, 1);
+    if (o->kind == kObjRect || o->kind == kObjRoundRect || o->kind == kObjEllipse)
+        return ObjToPolylineOrRegion(o, 1);
     return nullptr;
 }
 }  // namespace
 
-void MeasureCoordSysInit(CoordSysRec* rec) { CSysInitPlain(rec); }
+void MeasureCoordSysInit(CoordSysRec* rec) {
+    CSysInitPlain(rec);
+}
 
 double RingArea(const SectionRec* s, const CoordSysRec* cs, int unit, int mode, std::int16_t* planar) {
     if (s->nodeCount < 2) return 0.0;
@@ -208,8 +213,11 @@ Flag16 ObjCoversPoint(const IntPoint* p, const MapObject* o) {
     if (o->kind < kObjRegion || o->kind > kObjEllipse) return 0;
     if (!RectContainsPoint(&o->bounds, p)) return 0;
     switch (o->kind) {
-        case kObjRegion: return ObjRegionContainsPoint(p, o);
-        case kObjEllipse: return EllipseContainsPoint(p, o);
-        default: return 1;
+        case kObjRegion:
+            return ObjRegionContainsPoint(p, o);
+        case kObjEllipse:
+            return EllipseContainsPoint(p, o);
+        default:
+            return 1;
     }
 }

@@ -10,11 +10,12 @@
 #include "geometry/objderived.h"
 #include "geometry/objstyle.h"
 #include "geometry/objwalk.h"
-
-std::int16_t gObjSyntaxVersion = 950;
+#include "kestrel/runstate.h"
 
 namespace {
-IntPoint* MultiPoints(const MapObject* o) { return static_cast<IntPoint*>(o->data); }
+IntPoint* MultiPoints(const MapObject* o) {
+    return static_cast<IntPoint*>(o->data);
+}
 
 bool MultiRangeOk(const MapObject* o, std::int32_t index, std::int32_t count) {
     return o->data && count >= 0 && index >= 0 && index < o->u.multipoint.count &&
@@ -45,7 +46,7 @@ std::int16_t AngleOfPoint(const IntRect& r, const IntPoint& p) {
 }  // namespace
 
 // Extent of an arc: its end points and the axis extremes that its sweep passes.
-void ArcUpdateBounds(MapObject* o) {
+static void ArcUpdateBounds(MapObject* o) {
     const IntRect& r = o->u.arc.rect;
     int s = o->u.arc.start, e = o->u.arc.end;
     IntRect b;
@@ -73,7 +74,7 @@ Flag16 ObjMultipointAppend(MapObject* o, std::int32_t count, const IntPoint* poi
     if (count == 0) return 1;
     std::int64_t need = (static_cast<std::int64_t>(o->u.multipoint.count) + count) * 8;
     if (!o->data || static_cast<std::int64_t>(GetHandleSize(&o->data)) < need) {
-        if (o->data && (o->flags & kObjFlagFixed)) return 0;
+        if (o->data && !ObjBlockMayGrow(o)) return 0;
         void* p = nullptr;
         if (need > static_cast<std::int64_t>(kMaxObjectData) ||
             !ObjDataAlloc(static_cast<std::uint32_t>(need), &o->data, &p, 1)) {
@@ -86,7 +87,8 @@ Flag16 ObjMultipointAppend(MapObject* o, std::int32_t count, const IntPoint* poi
     return 1;
 }
 
-Flag16 ObjInsertNodes(MapObject* o, int section, std::int32_t position, const IntPoint* nodes, std::int32_t count) {
+Flag16 ObjInsertNodes(MapObject* o, int section, std::int32_t position, const IntPoint* nodes,
+                      std::int32_t count) {
     if (o->kind == kObjMultipoint) return ObjMultipointAppend(o, count, nodes);
     if (!ObjIsPolyKind(o)) return 0;
     if (count == 0) return 1;
@@ -181,7 +183,8 @@ Flag16 ObjSetNodes(MapObject* o, int section, std::int32_t index, const IntPoint
     return 0;
 }
 
-Flag16 ObjGetNodes(const MapObject* o, int section, std::int32_t index, IntPoint* buffer, std::int32_t count) {
+Flag16 ObjGetNodes(const MapObject* o, int section, std::int32_t index, IntPoint* buffer,
+                   std::int32_t count) {
     if (ObjIsPolyKind(o)) return SectionTableGetNodes(o, ObjSections(o), section, index, buffer, count);
     if (o->kind == kObjMultipoint) {
         if (!MultiRangeOk(o, index, count)) return 0;
@@ -203,7 +206,8 @@ std::int32_t ObjWrapNodeIndex(const MapObject* o, const SectionRec* table, int s
     return index < 0 ? 0 : (index > n - 1 ? n - 1 : index);
 }
 
-Flag16 ObjGetNodeAt(const MapObject* o, const SectionRec* table, int section, std::int32_t index, IntPoint* out) {
+Flag16 ObjGetNodeAt(const MapObject* o, const SectionRec* table, int section, std::int32_t index,
+                    IntPoint* out) {
     int count = ObjIsPolyKind(o) ? o->u.poly.sectionCount : 1;
     if (section < 0 || section >= count) return 0;
     std::int32_t i = ObjWrapNodeIndex(o, table, section, index);
@@ -281,8 +285,14 @@ Flag16 ObjSetNodeAt(MapObject* o, SectionRec* table, const IntPoint* p, int sect
         }
         case kObjRect: {
             IntRect& b = o->bounds;
-            if (i == 0 || i == 1) b.x1 = p->x; else b.x2 = p->x;
-            if (i == 0 || i == 3) b.y1 = p->y; else b.y2 = p->y;
+            if (i == 0 || i == 1)
+                b.x1 = p->x;
+            else
+                b.x2 = p->x;
+            if (i == 0 || i == 3)
+                b.y1 = p->y;
+            else
+                b.y2 = p->y;
             RectNormalize(&b);
             return 1;
         }
@@ -325,8 +335,8 @@ Flag16 ObjFindNode(const MapObject* o, const SectionRec* table, const IntPoint* 
 
 // ---- node numbers of the language ----
 
-static int NodeIndexCore(const MapObject* o, int* section, std::int32_t* first, std::int32_t* second, int mode,
-                         int closed, int* status, std::int32_t* outCount) {
+static int NodeIndexCore(const MapObject* o, int* section, std::int32_t* first, std::int32_t* second,
+                         int mode, int closed, int* status, std::int32_t* outCount) {
     if (o->kind == kObjMultipoint) {
         std::int32_t e = (mode & 4) ? 1 : 0;
         if (*first < 1 || *first > o->u.multipoint.count + e) return 3;
@@ -341,7 +351,7 @@ static int NodeIndexCore(const MapObject* o, int* section, std::int32_t* first, 
     std::int32_t e = (mode & 4) ? 1 : 0;
     int sc = o->u.poly.sectionCount;
     int sectionNumber = *section;
-    if (o->kind == kObjPolyline && gObjSyntaxVersion < 300) sectionNumber = 1;
+    if (o->kind == kObjPolyline && SyntaxVersion() < 300) sectionNumber = 1;
     int idx = ObjSectionByStorageOrder(o, sectionNumber);
     std::int32_t f = 0;
     if (idx < 0) {
@@ -389,7 +399,8 @@ static int NodeIndexCore(const MapObject* o, int* section, std::int32_t* first, 
         if (secondIdx > firstIdx)
             count = secondIdx - firstIdx + 1;
         else
-            count = (n - firstIdx - (isRegion ? 1 : 0)) + ((closed && secondIdx == firstIdx) ? secondIdx : secondIdx + 1);
+            count = (n - firstIdx - (isRegion ? 1 : 0)) +
+                    ((closed && secondIdx == firstIdx) ? secondIdx : secondIdx + 1);
     }
     if (complement) {
         std::int32_t t = secondIdx == firstIdx ? 1 : count;
@@ -408,14 +419,15 @@ int ObjNodeIndexStep(const MapObject* o, int* section, std::int32_t* first, std:
     return NodeIndexCore(o, section, first, second, mode, o->kind == kObjRegion, status, count);
 }
 
-int ObjNodeIndexResolve(const MapObject* o, int* section, std::int32_t* first, std::int32_t* second, int closed,
-                        std::int32_t* count) {
+int ObjNodeIndexResolve(const MapObject* o, int* section, std::int32_t* first, std::int32_t* second,
+                        int closed, std::int32_t* count) {
     return NodeIndexCore(o, section, first, second, 9, closed, nullptr, count);
 }
 
 // ---- new objects from nodes ----
 
-MemHandle ObjExtractNodes(const MapObject* o, int section, std::int32_t first, std::int32_t last, int asRegion) {
+MemHandle ObjExtractNodes(const MapObject* o, int section, std::int32_t first, std::int32_t last,
+                          int asRegion) {
     if (!ObjIsPolyKind(o) || section < 0 || section >= o->u.poly.sectionCount) return nullptr;
     const IntPoint* p = ObjSectionNodes(o, section);
     std::int32_t stored = ObjSections(o)[section].nodeCount;
@@ -471,8 +483,8 @@ static MemHandle CursorInput(const MapObject* o) {
     return ObjToPolylineOrRegion(o, 1);
 }
 
-Flag16 RingCursorsOpen(const MapObject* a, const MapObject* b, RingCursor* inA, RingCursor* inB, RingCursor* out1,
-                       RingCursor* out2, int asPolylines) {
+Flag16 RingCursorsOpen(const MapObject* a, const MapObject* b, RingCursor* inA, RingCursor* inB,
+                       RingCursor* out1, RingCursor* out2, int asPolylines) {
     bool ok = true;
     if (inA) ok = CursorOpenOn(inA, a ? CursorInput(a) : nullptr) && ok;
     if (inB) ok = CursorOpenOn(inB, b ? CursorInput(b) : nullptr) && ok;

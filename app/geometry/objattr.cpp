@@ -18,17 +18,22 @@ T Val(const void* value) {
     return v;
 }
 
-bool TakesBrush(ObjectKind k) { return k == kObjRegion || (k >= kObjRect && k <= kObjFrame); }
+bool TakesBrush(ObjectKind k) {
+    return k == kObjRegion || (k >= kObjRect && k <= kObjFrame);
+}
 
 // The first present, non-empty part of a collection.
 MapObject* FirstPart(const MapObject* o) {
-    const MapObject* parts[3] = {o->u.collection.region, o->u.collection.polyline, o->u.collection.multipoint};
+    const MapObject* parts[3] = {o->u.collection.region, o->u.collection.polyline,
+                                 o->u.collection.multipoint};
     for (const MapObject* p : parts)
         if (p && !ObjIsEmpty(p)) return const_cast<MapObject*>(p);
     return nullptr;
 }
 
-std::uint32_t SetBits(std::uint32_t word, std::uint32_t mask, std::uint32_t bits) { return (word & ~mask) | (bits & mask); }
+std::uint32_t SetBits(std::uint32_t word, std::uint32_t mask, std::uint32_t bits) {
+    return (word & ~mask) | (bits & mask);
+}
 
 std::int32_t NodeTotal(const MapObject* o) {
     return (o->u.poly.dataSize - kSectionRecSize * o->u.poly.sectionCount) / 8;
@@ -37,12 +42,18 @@ std::int32_t NodeTotal(const MapObject* o) {
 Flag16 TextGet(const MapObject* o, int code, void* out) {
     const ObjTextVariant& t = o->u.text;
     switch (code) {
-        case kAttrTextSpacing: return Get(out, static_cast<std::int16_t>((t.flags >> 3) & 3));
-        case kAttrTextJustify: return Get(out, static_cast<std::int16_t>((t.flags >> 1) & 3));
-        case kAttrTextLabelLine: return Get(out, static_cast<std::int16_t>((t.flags >> 5) & 7));
-        case kAttrTextFont: return Get(out, t.font);
-        case kAttrTextHeight: return Get(out, t.height);
-        case kAttrTextAngle: return Get(out, t.angle);
+        case kAttrTextSpacing:
+            return Get(out, static_cast<std::int16_t>((t.flags >> 3) & 3));
+        case kAttrTextJustify:
+            return Get(out, static_cast<std::int16_t>((t.flags >> 1) & 3));
+        case kAttrTextLabelLine:
+            return Get(out, static_cast<std::int16_t>((t.flags >> 5) & 7));
+        case kAttrTextFont:
+            return Get(out, t.font);
+        case kAttrTextHeight:
+            return Get(out, t.height);
+        case kAttrTextAngle:
+            return Get(out, t.angle);
         case kAttrTextString:
             if (!o->data) return 0;
             if (out) {
@@ -50,23 +61,32 @@ Flag16 TextGet(const MapObject* o, int code, void* out) {
                 static_cast<char*>(out)[t.length] = 0;
             }
             return 1;
-        case kAttrTextBox: return Get(out, t.box);
-        case kAttrTextLineEnd: return Get(out, t.lineEnd);
-        case kAttrTextFlag0: return Get(out, static_cast<std::int16_t>(t.flags & 1));
-        case kAttrTextFlag8: return Get(out, static_cast<std::int16_t>((t.flags >> 8) & 1));
-        case kAttrTextPlacement: return Get(out, static_cast<std::int16_t>((t.flags >> 9) & 15));
-        case kAttrTextLabelOffset: return Get(out, t.labelOffset);
+        case kAttrTextBox:
+            return Get(out, t.box);
+        case kAttrTextLineEnd:
+            return Get(out, t.lineEnd);
+        case kAttrTextFlag0:
+            return Get(out, static_cast<std::int16_t>(t.flags & 1));
+        case kAttrTextFlag8:
+            return Get(out, static_cast<std::int16_t>((t.flags >> 8) & 1));
+        case kAttrTextPlacement:
+            return Get(out, static_cast<std::int16_t>((t.flags >> 9) & 15));
+        case kAttrTextLabelOffset:
+            return Get(out, t.labelOffset);
         case kAttrTextRotatedBox:
             if (out) std::memcpy(out, t.rotated, sizeof t.rotated);
             return 1;
-        case kAttrTextAnchor: return Get(out, IntPoint{t.box.x1, t.box.y1});
+        case kAttrTextAnchor:
+            return Get(out, IntPoint{t.box.x1, t.box.y1});
         case kAttrTextRotatedBounds: {
             IntRect r;
             RectOfPoints(&r, t.rotated, 4);
             return Get(out, r);
         }
-        case kAttrTextVariant: return Get(out, t);
-        default: return 0;
+        case kAttrTextVariant:
+            return Get(out, t);
+        default:
+            return 0;
     }
 }
 
@@ -84,21 +104,38 @@ Flag16 TextSet(MapObject* o, int code, const void* v) {
         case kAttrTextLabelLine:
             t.flags = SetBits(t.flags, 0xE0, static_cast<std::uint32_t>(Val<std::int16_t>(v)) * 32);
             return 1;
-        case kAttrTextFont: t.font = Val<FontStyle>(v); return 1;
-        case kAttrTextHeight: t.height = Val<std::int32_t>(v); return 1;
-        case kAttrTextAngle: t.angle = Val<std::int16_t>(v); return 1;
-        case kAttrTextString: return ObjSetText(o, static_cast<const char*>(v));
-        case kAttrTextBox: t.box = Val<IntRect>(v); return 1;
-        case kAttrTextLineEnd: t.lineEnd = Val<IntPoint>(v); return 1;
-        case kAttrTextFlag0: t.flags = SetBits(t.flags, 1, Val<std::int16_t>(v) & 1); return 1;
+        case kAttrTextFont:
+            t.font = Val<FontStyle>(v);
+            return 1;
+        case kAttrTextHeight:
+            t.height = Val<std::int32_t>(v);
+            return 1;
+        case kAttrTextAngle:
+            t.angle = Val<std::int16_t>(v);
+            return 1;
+        case kAttrTextString:
+            return ObjSetText(o, static_cast<const char*>(v));
+        case kAttrTextBox:
+            t.box = Val<IntRect>(v);
+            return 1;
+        case kAttrTextLineEnd:
+            t.lineEnd = Val<IntPoint>(v);
+            return 1;
+        case kAttrTextFlag0:
+            t.flags = SetBits(t.flags, 1, Val<std::int16_t>(v) & 1);
+            return 1;
         case kAttrTextFlag8:
             t.flags = SetBits(t.flags, 0x100, static_cast<std::uint32_t>(Val<std::int16_t>(v) & 1) << 8);
             return 1;
         case kAttrTextPlacement:
             t.flags = SetBits(t.flags, 0x1E00, static_cast<std::uint32_t>(Val<std::int16_t>(v)) << 9);
             return 1;
-        case kAttrTextLabelOffset: t.labelOffset = Val<std::int16_t>(v); return 1;
-        case kAttrTextRotatedBox: std::memcpy(t.rotated, v, sizeof t.rotated); return 1;
+        case kAttrTextLabelOffset:
+            t.labelOffset = Val<std::int16_t>(v);
+            return 1;
+        case kAttrTextRotatedBox:
+            std::memcpy(t.rotated, v, sizeof t.rotated);
+            return 1;
         case kAttrTextAnchor: {
             IntPoint p = Val<IntPoint>(v);
             t.box = IntRect{p.x, p.y, p.x, p.y};
@@ -111,7 +148,8 @@ Flag16 TextSet(MapObject* o, int code, const void* v) {
             t.length = length;
             return 1;
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 }  // namespace
@@ -122,7 +160,7 @@ Flag16 ObjSetText(MapObject* o, const char* text) {
     if (len > 32767) return 0;
     std::uint32_t need = static_cast<std::uint32_t>(len + 1);
     if (!o->data || GetHandleSize(&o->data) < need) {
-        if (o->data && (o->flags & kObjFlagFixed)) return 0;
+        if (o->data && !ObjBlockMayGrow(o)) return 0;
         void* p = nullptr;
         if (!ObjDataAlloc(need, &o->data, &p, 1)) return 0;
     }
@@ -133,17 +171,22 @@ Flag16 ObjSetText(MapObject* o, const char* text) {
 
 Flag16 GetObjectAttribute(const MapObject* o, int code, void* out) {
     switch (code) {
-        case kAttrKind: return Get(out, o->kind);
+        case kAttrKind:
+            return Get(out, o->kind);
         case kAttrPen:
             if (o->kind == kObjPoint) return 0;
             return Get(out, o->pen);
         case kAttrBrush:
             if (!TakesBrush(o->kind)) return 0;
             return Get(out, o->brush);
-        case kAttrRowId: return Get(out, o->rowId);
-        case kAttrBounds: return Get(out, o->bounds);
-        case kAttrNotEmpty: return Get(out, static_cast<std::int16_t>(!ObjIsEmpty(o)));
-        default: break;
+        case kAttrRowId:
+            return Get(out, o->rowId);
+        case kAttrBounds:
+            return Get(out, o->bounds);
+        case kAttrNotEmpty:
+            return Get(out, static_cast<std::int16_t>(!ObjIsEmpty(o)));
+        default:
+            break;
     }
     switch (o->kind) {
         case kObjPoint:
@@ -202,7 +245,8 @@ Flag16 GetObjectAttribute(const MapObject* o, int code, void* out) {
 Flag16 SetObjectAttribute(MapObject* o, int code, const void* v) {
     if (!v) return 0;
     switch (code) {
-        case kAttrKind: return ObjSetKind(o, Val<ObjectKind>(v), 1);
+        case kAttrKind:
+            return ObjSetKind(o, Val<ObjectKind>(v), 1);
         case kAttrPen:
             if (o->kind == kObjPoint) return 0;
             o->pen = Val<PenStyle>(v);
@@ -211,10 +255,16 @@ Flag16 SetObjectAttribute(MapObject* o, int code, const void* v) {
             if (!TakesBrush(o->kind)) return 0;
             o->brush = Val<BrushStyle>(v);
             return 1;
-        case kAttrRowId: o->rowId = Val<std::int32_t>(v); return 1;
-        case kAttrBounds: o->bounds = Val<IntRect>(v); return 1;
-        case kAttrNotEmpty: return 0;
-        default: break;
+        case kAttrRowId:
+            o->rowId = Val<std::int32_t>(v);
+            return 1;
+        case kAttrBounds:
+            o->bounds = Val<IntRect>(v);
+            return 1;
+        case kAttrNotEmpty:
+            return 0;
+        default:
+            break;
     }
     switch (o->kind) {
         case kObjPoint:
@@ -280,7 +330,8 @@ Flag16 SetObjectAttribute(MapObject* o, int code, const void* v) {
                 return 1;
             }
             if (code == kAttrFrameFlag) {
-                o->u.frame.flags = static_cast<std::uint8_t>((o->u.frame.flags & ~1u) | (Val<std::int16_t>(v) & 1));
+                o->u.frame.flags =
+                    static_cast<std::uint8_t>((o->u.frame.flags & ~1u) | (Val<std::int16_t>(v) & 1));
                 return 1;
             }
             return 0;
@@ -293,7 +344,9 @@ std::int16_t ObjTextFlagBit0(const MapObject* o) {
     return o->kind == kObjText ? static_cast<std::int16_t>(o->u.text.flags & 1) : 0;
 }
 
-bool ObjTextHasLabelLine(const MapObject* o) { return o->kind == kObjText && (o->u.text.flags & 0xE0) != 0; }
+bool ObjTextHasLabelLine(const MapObject* o) {
+    return o->kind == kObjText && (o->u.text.flags & 0xE0) != 0;
+}
 
 bool ObjTextBoxContains(const MapObject* o, const IntPoint* p) {
     IntPoint box[4];

@@ -29,8 +29,8 @@ double SectionSize(const MapObject* o, int s) {
             sum += static_cast<double>(p[i].y) * p[i - 1].x - static_cast<double>(p[i].x) * p[i - 1].y;
         return std::fabs(sum) * 0.5;
     }
-    for (std::int32_t i = 1; i < n; ++i) sum += std::hypot(static_cast<double>(p[i].x) - p[i - 1].x,
-                                                             static_cast<double>(p[i].y) - p[i - 1].y);
+    for (std::int32_t i = 1; i < n; ++i)
+        sum += std::hypot(static_cast<double>(p[i].x) - p[i - 1].x, static_cast<double>(p[i].y) - p[i - 1].y);
     return sum;
 }
 
@@ -83,7 +83,8 @@ Flag16 ObjUpdateBounds(MapObject* o) {
         }
         case kObjMultipoint: {
             std::int32_t n = o->u.multipoint.count;
-            o->bounds = (n > 0 && o->data) ? BoundsOfNodes(static_cast<IntPoint*>(o->data), n) : IntRect{0, 0, 0, 0};
+            o->bounds =
+                (n > 0 && o->data) ? BoundsOfNodes(static_cast<IntPoint*>(o->data), n) : IntRect{0, 0, 0, 0};
             return 1;
         }
         case kObjCollection: {
@@ -289,7 +290,8 @@ Flag16 ObjRecalcWith(MapObject* o, int keepGroups, int forceLabelSearch) {
             ObjUpdateBounds(o);
             Flag16 moved = ObjSortSectionsBySize(o, keepGroups);
             if (!keepGroups) moved = ObjNestRegionHoles(o) || moved;
-            if (o->u.poly.sectionCount > 0 && (forceLabelSearch || !ObjRegionContainsPoint(&o->u.poly.label, o)))
+            if (o->u.poly.sectionCount > 0 &&
+                (forceLabelSearch || !ObjRegionContainsPoint(&o->u.poly.label, o)))
                 ObjCentroidIntoRegion(o);
             return moved;
         }
@@ -305,8 +307,12 @@ Flag16 ObjRecalcWith(MapObject* o, int keepGroups, int forceLabelSearch) {
     }
 }
 
-Flag16 ObjRecalc(MapObject* o, int forceLabelSearch) { return ObjRecalcWith(o, 0, forceLabelSearch); }
-Flag16 ObjRecalcKeepGroups(MapObject* o, int forceLabelSearch) { return ObjRecalcWith(o, 1, forceLabelSearch); }
+Flag16 ObjRecalc(MapObject* o, int forceLabelSearch) {
+    return ObjRecalcWith(o, 0, forceLabelSearch);
+}
+Flag16 ObjRecalcKeepGroups(MapObject* o, int forceLabelSearch) {
+    return ObjRecalcWith(o, 1, forceLabelSearch);
+}
 
 Flag16 ObjSetCentroid(MapObject* o, const IntPoint* p, int checkInside) {
     if (!p) return 0;

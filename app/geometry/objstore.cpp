@@ -41,6 +41,11 @@ bool SameRect(const IntRect& a, const IntRect& b) {
     return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
 }
 
+// The base record's object state word is stale once an object edit begins.
+void ClearObjectState(BaseTableRec* base) {
+    if (base->objectState == 1) base->objectStateWord = 0;
+}
+
 void ClearNodeSelection(TableRec* table, std::int32_t row) {
     if (gHooks.nodeSelActive && gHooks.nodeSelActive() && RowSelected(table, row) && gHooks.nodeSelClear)
         gHooks.nodeSelClear();
@@ -48,18 +53,21 @@ void ClearNodeSelection(TableRec* table, std::int32_t row) {
 
 void Reselect(TableRec* table, std::int32_t row) {
     std::int32_t only = 0;
-    if (SelectionHoldsOnly(table, &only) && only == row && gHooks.selectionSetRow) gHooks.selectionSetRow(table, row);
+    if (SelectionHoldsOnly(table, &only) && only == row && gHooks.selectionSetRow)
+        gHooks.selectionSetRow(table, row);
 }
 }  // namespace
 
-void ObjStoreSetHooks(const ObjStoreHooks* hooks) { gHooks = hooks ? *hooks : ObjStoreHooks{}; }
+void ObjStoreSetHooks(const ObjStoreHooks* hooks) {
+    gHooks = hooks ? *hooks : ObjStoreHooks{};
+}
 
 Flag16 ObjStoreInTableRow(TableRec* table, std::int32_t row, MapObject* object, void*,
                           const IntRect* previousBounds, std::int32_t tag) {
     if (!table || !object) return 0;
     BaseTableRec* base = TableObjectBase(table);
     if (!base) return 0;
-    // 1. Layout tables lay their texts out again; frames belong only there.
+    // Layout tables lay their texts out again; frames belong only there.
     if (table->specialKind == 2) {
         if (object->kind == kObjText) {
             object->u.text.flags |= kTextFlagLayout;
@@ -69,11 +77,11 @@ Flag16 ObjStoreInTableRow(TableRec* table, std::int32_t row, MapObject* object, 
         ReportError(kSevError, 756);
         return 0;
     }
-    // 2. An edit of the selected row ends the node-range selection.
+    // An edit of the selected row ends the node-range selection.
     if (row > 0) ClearNodeSelection(table, row);
-    // 3.
+    ClearObjectState(base);
     if (!TableBeginEdit(table, base, kEditModeObjects)) return 0;
-    // 4. The old object of the row, for the redraw.
+    // The old object of the row, for the redraw.
     bool haveOld = false;
     IntRect oldBounds{0, 0, 0, 0};
     DRect oldArea{0, 0, 0, 0};
@@ -116,10 +124,9 @@ Flag16 ObjStoreInTableRow(TableRec* table, std::int32_t row, MapObject* object, 
             if (!hasObject && canMove) row = only;
         }
     }
-    // 5.
     bool frameChanged = (oldWasFrame || object->kind == kObjFrame) &&
                         (!oldWasFrame || object->kind != kObjFrame || oldWindow != object->u.frame.window);
-    // 6.
+    // Without a row a new one is made, unless the table is read-only.
     bool stored = false;
     if (row <= 0) {
         if (base->readOnly) {
@@ -128,7 +135,6 @@ Flag16 ObjStoreInTableRow(TableRec* table, std::int32_t row, MapObject* object, 
             if (!TableInsertRows(table, nullptr, nullptr, 0, &row)) return 0;
         }
     }
-    // 7.
     if (row > 0) {
         object->rowId = row;
         MapObject* slot = PendingEditObjectSlot(base);
@@ -143,10 +149,9 @@ Flag16 ObjStoreInTableRow(TableRec* table, std::int32_t row, MapObject* object, 
         if (!TableWriteRow(base, row, kWriteObject)) return 0;
         stored = true;
     }
-    // 8.
     bool boundsChanged = !haveOld || !SameRect(oldBounds, object->bounds);
     DRect newArea = GeoArea(base, object->bounds);
-    // 9.
+    // Redraw what changed.
     if ((haveOld && boundsChanged) || !previousBounds) {
         if (haveOld) NotifyTableChanged(table, &oldArea, nullptr, nullptr, 0);
     }
@@ -162,7 +167,6 @@ Flag16 ObjStoreInTableRow(TableRec* table, std::int32_t row, MapObject* object, 
     }
     if (frameChanged) NotifyTableLayers(table, -1, 255);
     if (oldFramedWindow && gHooks.notifyFrameWindow) gHooks.notifyFrameWindow(table);
-    // 10.
     if (stored) Reselect(table, row);
     return 1;
 }
@@ -172,6 +176,7 @@ Flag16 ObjDeleteFromTableRow(TableRec* table, std::int32_t row, void*) {
     BaseTableRec* base = TableObjectBase(table);
     if (!base) return 0;
     ClearNodeSelection(table, row);
+    ClearObjectState(base);
     if (!TableBeginEdit(table, base, kEditModeObjects)) return 0;
     SearchCursor c;
     if (!SearchCursorOpen(&c, table)) return 0;
@@ -180,7 +185,8 @@ Flag16 ObjDeleteFromTableRow(TableRec* table, std::int32_t row, void*) {
     if (SearchCursorFetch(&c, row, 1, &old)) {
         DRect area = GeoArea(base, old->bounds);
         NotifyTableChanged(table, &area, nullptr, nullptr, 0);
-        if (old->kind == kObjFrame && old->u.frame.window && gHooks.notifyFrameWindow) gHooks.notifyFrameWindow(table);
+        if (old->kind == kObjFrame && old->u.frame.window && gHooks.notifyFrameWindow)
+            gHooks.notifyFrameWindow(table);
         result = TableWriteRow(base, row, kWriteObjectDelete);
     }
     SearchCursorClose(&c);

@@ -6,11 +6,16 @@
 #include "geometry/objattr.h"
 
 namespace {
-bool HasLinePen(ObjectKind k) { return k == kObjLine || k == kObjArc || k == kObjPolyline || k == kObjText; }
-bool HasBorder(ObjectKind k) { return k == kObjRegion || (k >= kObjRect && k <= kObjFrame); }
+bool HasLinePen(ObjectKind k) {
+    return k == kObjLine || k == kObjArc || k == kObjPolyline || k == kObjText;
+}
+bool HasBorder(ObjectKind k) {
+    return k == kObjRegion || (k >= kObjRect && k <= kObjFrame);
+}
 MapObject* Part(const MapObject* o, int which) {
-    const MapObject* p = which == 0 ? o->u.collection.region
-                                    : which == 1 ? o->u.collection.polyline : o->u.collection.multipoint;
+    const MapObject* p = which == 0   ? o->u.collection.region
+                         : which == 1 ? o->u.collection.polyline
+                                      : o->u.collection.multipoint;
     return const_cast<MapObject*>(p);
 }
 }  // namespace
@@ -162,9 +167,15 @@ Flag16 ObjApplyCurrentStyle(MapObject* o) {
     }
 }
 
-bool PenWidthCodeIsPixels(std::int16_t width) { return width < 10; }
-std::int16_t PointsToPenWidthCode(double points) { return static_cast<std::int16_t>(RoundToInt(points * 10.0 + 10.0)); }
-double PenWidthCodeToPoints(std::int16_t width) { return (width - 10) / 10.0; }
+bool PenWidthCodeIsPixels(std::int16_t width) {
+    return width < 10;
+}
+std::int16_t PointsToPenWidthCode(double points) {
+    return static_cast<std::int16_t>(RoundToInt(points * 10.0 + 10.0));
+}
+double PenWidthCodeToPoints(std::int16_t width) {
+    return (width - 10) / 10.0;
+}
 
 bool ObjPenWidthInPoints(const MapObject* o) {
     PenStyle pen;

@@ -15,7 +15,9 @@ namespace {
 std::int32_t gCurveResolution = 100;
 constexpr double kPi = 3.14159265358979323846;
 
-bool IsBoxKind(ObjectKind k) { return k == kObjText || k == kObjRect || k == kObjRoundRect; }
+bool IsBoxKind(ObjectKind k) {
+    return k == kObjText || k == kObjRect || k == kObjRoundRect;
+}
 
 // Calls fn for consecutive node pairs; equal pairs are skipped when asked.
 Flag16 PairWalk(const IntPoint* p, std::int32_t n, SegmentFn fn, void* user, bool skipEqual, Flag16* last) {
@@ -162,7 +164,6 @@ static Flag16 PolyParts(const MapObject* o, int eachSection, PartFn fn, void* us
             FreeMapObject(&h);
             return 0;
         }
-        if (groupLen == 1) part->u.poly.label = o->u.poly.label;
         for (int k = 0; k < groupLen; ++k) {
             const SectionRec& sec = t[s + k];
             std::int32_t cnt = sec.nodeCount;
@@ -238,9 +239,12 @@ Flag16 ObjSetCurveResolution(std::int32_t n) {
     return 1;
 }
 
-std::int32_t ObjGetCurveResolution() { return gCurveResolution; }
+std::int32_t ObjGetCurveResolution() {
+    return gCurveResolution;
+}
 
-std::int32_t ObjCurveToNodes(const MapObject* o, std::int32_t resolution, MemHandle* handle, IntPoint** nodes) {
+std::int32_t ObjCurveToNodes(const MapObject* o, std::int32_t resolution, MemHandle* handle,
+                             IntPoint** nodes) {
     if ((o->kind != kObjArc && o->kind != kObjEllipse) || resolution < 2) return 0;
     IntRect r = o->kind == kObjArc ? o->u.arc.rect : o->bounds;
     int start = o->kind == kObjArc ? o->u.arc.start : 0;
@@ -322,7 +326,8 @@ MemHandle ObjFromNodesWithStyle(const IntPoint* nodes, std::int32_t count, const
     if (!nodes || count <= 0) return nullptr;
     MemHandle h = nullptr;
     MapObject* o = nullptr;
-    if (!NewMapObject(&h, &o, asRegion ? kObjRegion : kObjPolyline, 0) || !ObjInsertNodes(o, 0, 0, nodes, count)) {
+    if (!NewMapObject(&h, &o, asRegion ? kObjRegion : kObjPolyline, 0) ||
+        !ObjInsertNodes(o, 0, 0, nodes, count)) {
         FreeMapObject(&h);
         return nullptr;
     }
@@ -361,7 +366,8 @@ MemHandle ObjPolyRegionSwap(int toRegion, const MapObject* o) {
             if (p[0].x == p[n - 1].x && p[0].y == p[n - 1].y) continue;
             IntPoint first = p[0];
             c->kind = kObjPolyline;  // append as a plain path node
-            if (!ObjGrowDataBlock(1, c, nullptr, 0) || !SectionTableInsertNodes(c, nullptr, s, n, &first, 1)) {
+            if (!ObjGrowDataBlock(1, c, nullptr, 0) ||
+                !SectionTableInsertNodes(c, nullptr, s, n, &first, 1)) {
                 FreeMapObject(&h);
                 return nullptr;
             }

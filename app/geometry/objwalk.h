@@ -23,7 +23,8 @@ Flag16 ObjSetCurveResolution(std::int32_t n);
 std::int32_t ObjGetCurveResolution();
 
 // Node arrays handed out through handles are freed with FreeHandle.
-std::int32_t ObjCurveToNodes(const MapObject* o, std::int32_t resolution, MemHandle* handle, IntPoint** nodes);
+std::int32_t ObjCurveToNodes(const MapObject* o, std::int32_t resolution, MemHandle* handle,
+                             IntPoint** nodes);
 std::int32_t ObjShapeToNodes(MemHandle* handle, const MapObject* o, IntPoint** nodes, int forRegion,
                              std::int32_t resolution);
 int ObjCornerRing(IntPoint out[5], const MapObject* o);

@@ -54,7 +54,9 @@ void RectIntersect(IntRect* r, const IntRect* o) {
     r->x2 = std::min(r->x2, o->x2);
     r->y2 = std::min(r->y2, o->y2);
 }
-void RectSetEmpty(IntRect* r) { RectSet(r, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN); }
+void RectSetEmpty(IntRect* r) {
+    RectSet(r, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
+}
 void RectUnion(IntRect* r, const IntRect* o) {
     r->x1 = std::min(r->x1, o->x1);
     r->y1 = std::min(r->y1, o->y1);
@@ -65,8 +67,12 @@ void RectExtendByPoint(IntRect* r, const IntPoint* p) {
     IntRect d{p->x, p->y, p->x, p->y};
     RectUnion(r, &d);
 }
-Flag16 RectIsEmpty(const IntRect* r) { return !(r->x1 < r->x2 && r->y1 < r->y2); }
-Flag16 RectIsZero(const IntRect* r) { return r->x1 == 0 && r->y1 == 0 && r->x2 == 0 && r->y2 == 0; }
+Flag16 RectIsEmpty(const IntRect* r) {
+    return !(r->x1 < r->x2 && r->y1 < r->y2);
+}
+Flag16 RectIsZero(const IntRect* r) {
+    return r->x1 == 0 && r->y1 == 0 && r->x2 == 0 && r->y2 == 0;
+}
 Flag16 RectsOverlap(const IntRect* a, const IntRect* b) {
     return a->x1 <= b->x2 && b->x1 <= a->x2 && a->y1 <= b->y2 && b->y1 <= a->y2;
 }
@@ -127,7 +133,9 @@ void PointsOffset(IntPoint* pts, int count, std::int32_t dx, std::int32_t dy) {
 
 // ---- double ----
 
-void DRectSet(DRect* r, double x1, double y1, double x2, double y2) { *r = DRect{x1, y1, x2, y2}; }
+void DRectSet(DRect* r, double x1, double y1, double x2, double y2) {
+    *r = DRect{x1, y1, x2, y2};
+}
 void DRectNormalize(DRect* r) {
     SwapIfLess(r->x1, r->x2);
     SwapIfLess(r->y1, r->y2);
@@ -142,7 +150,9 @@ void DRectIntersect(DRect* r, const DRect* o) {
     r->x2 = std::min(r->x2, o->x2);
     r->y2 = std::min(r->y2, o->y2);
 }
-void DRectSetEmpty(DRect* r) { DRectSet(r, DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX); }
+void DRectSetEmpty(DRect* r) {
+    DRectSet(r, DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX);
+}
 void DRectUnion(DRect* r, const DRect* o) {
     r->x1 = std::min(r->x1, o->x1);
     r->y1 = std::min(r->y1, o->y1);
@@ -153,8 +163,12 @@ void DRectExtendByPoint(DRect* r, const DPoint* p) {
     DRect d{p->x, p->y, p->x, p->y};
     DRectUnion(r, &d);
 }
-Flag16 DRectIsEmpty(const DRect* r) { return !(r->x1 < r->x2 && r->y1 < r->y2); }
-Flag16 DRectIsZero(const DRect* r) { return r->x1 == 0 && r->y1 == 0 && r->x2 == 0 && r->y2 == 0; }
+Flag16 DRectIsEmpty(const DRect* r) {
+    return !(r->x1 < r->x2 && r->y1 < r->y2);
+}
+Flag16 DRectIsZero(const DRect* r) {
+    return r->x1 == 0 && r->y1 == 0 && r->x2 == 0 && r->y2 == 0;
+}
 Flag16 DRectIsInside(const DRect* in, const DRect* out) {
     return in->x1 >= out->x1 && in->x2 <= out->x2 && in->y1 >= out->y1 && in->y2 <= out->y2;
 }
@@ -228,9 +242,12 @@ void WRectExtendByPoint(PwlRect* r, const PwlPoint* p) {
     PwlRect d{p->v, p->h, p->v, p->h};
     WRectUnion(r, &d);
 }
-Flag16 WRectIsEmpty(const PwlRect* r) { return !(r->left < r->right && r->top < r->bottom); }
+Flag16 WRectIsEmpty(const PwlRect* r) {
+    return !(r->left < r->right && r->top < r->bottom);
+}
 Flag16 WRectIsInside(const PwlRect* in, const PwlRect* out) {
-    return in->left >= out->left && in->right <= out->right && in->top >= out->top && in->bottom <= out->bottom;
+    return in->left >= out->left && in->right <= out->right && in->top >= out->top &&
+           in->bottom <= out->bottom;
 }
 void WPointMidpoint(const PwlPoint* a, const PwlPoint* b, PwlPoint* out) {
     PwlPoint m{static_cast<std::int16_t>((a->v + b->v) / 2), static_cast<std::int16_t>((a->h + b->h) / 2)};
@@ -284,7 +301,9 @@ void IntPointsToDouble(const IntPoint* pts, DPoint* out, int count) {
         out[i] = p;
     }
 }
-void RectToDRect(const IntRect* r, DRect* out) { DRectSet(out, r->x1, r->y1, r->x2, r->y2); }
+void RectToDRect(const IntRect* r, DRect* out) {
+    DRectSet(out, r->x1, r->y1, r->x2, r->y2);
+}
 void DPointsToWindowPoints(const DPoint* pts, PwlPoint* out, int count, int fullRange) {
     double lo, hi;
     WinRange(fullRange, &lo, &hi);
@@ -328,8 +347,12 @@ void WPointsToInt(const PwlPoint* pts, IntPoint* out, int count) {
         out[i] = p;
     }
 }
-void WRectToDRect(const PwlRect* r, DRect* out) { DRectSet(out, r->left, r->top, r->right, r->bottom); }
-void WindowRectToRect(const PwlRect* r, IntRect* out) { RectSet(out, r->left, r->top, r->right, r->bottom); }
+void WRectToDRect(const PwlRect* r, DRect* out) {
+    DRectSet(out, r->left, r->top, r->right, r->bottom);
+}
+void WindowRectToRect(const PwlRect* r, IntRect* out) {
+    RectSet(out, r->left, r->top, r->right, r->bottom);
+}
 
 // ---- vectors ----
 
@@ -337,9 +360,12 @@ void PointsDelta(const IntPoint* a, const IntPoint* b, DPoint* out) {
     out->x = static_cast<double>(a->x) - b->x;
     out->y = static_cast<double>(a->y) - b->y;
 }
-double DVectorDot(const DPoint* u, const DPoint* v) { return u->x * v->x + u->y * v->y; }
+double DVectorDot(const DPoint* u, const DPoint* v) {
+    return u->x * v->x + u->y * v->y;
+}
 
-Flag16 IntersectSegments(const DPoint* a1, const DPoint* a2, const DPoint* b1, const DPoint* b2, DPoint* out) {
+Flag16 IntersectSegments(const DPoint* a1, const DPoint* a2, const DPoint* b1, const DPoint* b2,
+                         DPoint* out) {
     double ux = a2->x - a1->x, uy = a2->y - a1->y;
     double vx = b2->x - b1->x, vy = b2->y - b1->y;
     double wx = b1->x - a1->x, wy = b1->y - a1->y;
@@ -364,4 +390,6 @@ Flag16 DoublesNearlyEqual(double a, double b, int index) {
     if (ea != eb) return 0;
     return std::fabs(ma - mb) < std::pow(10.0, -(index + 1));
 }
-Flag16 DoublesNearlyEqualDefault(double a, double b) { return DoublesNearlyEqual(a, b, 14); }
+Flag16 DoublesNearlyEqualDefault(double a, double b) {
+    return DoublesNearlyEqual(a, b, 14);
+}

@@ -11,8 +11,12 @@
 namespace {
 constexpr std::int32_t kNodeSize = 8;
 
-inline char* Base(const MapObject* o) { return static_cast<char*>(o->data); }
-inline SectionRec* Table(const MapObject* o) { return static_cast<SectionRec*>(o->data); }
+inline char* Base(const MapObject* o) {
+    return static_cast<char*>(o->data);
+}
+inline SectionRec* Table(const MapObject* o) {
+    return static_cast<SectionRec*>(o->data);
+}
 
 // Work on the stored form for the life of the guard.
 class Unlocked {
@@ -37,7 +41,9 @@ IntPoint* NodesOf(const MapObject* o, const SectionRec* s) {
     return reinterpret_cast<IntPoint*>(Base(o) + s->nodeOffset);
 }
 
-MessageId GrowthMessage(const MapObject* o) { return o->kind == kObjPolyline ? 899 : 900; }
+MessageId GrowthMessage(const MapObject* o) {
+    return o->kind == kObjPolyline ? 899 : 900;
+}
 
 // Replaces nodes [pos, pos + removeCount) of section s by insCount new nodes
 // (copied from ins when given). The block must already hold the room. Other
@@ -76,7 +82,9 @@ void CloseRing(MapObject* o, int s, bool fromFirst) {
         p[0] = p[t[s].nodeCount - 1];
 }
 
-bool ValidPoly(const MapObject* o) { return ObjIsPolyKind(o) && o->data; }
+bool ValidPoly(const MapObject* o) {
+    return ObjIsPolyKind(o) && o->data;
+}
 
 bool DeleteSectionStored(MapObject* o, int s) {
     SectionRec* t = Table(o);
@@ -123,7 +131,9 @@ void ObjUnlockSections(MapObject* o, SectionRec* table, int wasLocked) {
     o->flags &= ~kObjFlagSectionsLocked;
 }
 
-SectionRec* ObjSections(const MapObject* o) { return ValidPoly(o) ? Table(o) : nullptr; }
+SectionRec* ObjSections(const MapObject* o) {
+    return ValidPoly(o) ? Table(o) : nullptr;
+}
 
 IntPoint* ObjSectionNodes(const MapObject* o, int section) {
     if (!ValidPoly(o) || section < 0 || section >= o->u.poly.sectionCount) return nullptr;
@@ -132,7 +142,9 @@ IntPoint* ObjSectionNodes(const MapObject* o, int section) {
 
 // ---- queries ----
 
-std::int32_t ObjSectionCount(const MapObject* o) { return ObjIsPolyKind(o) ? o->u.poly.sectionCount : 1; }
+std::int32_t ObjSectionCount(const MapObject* o) {
+    return ObjIsPolyKind(o) ? o->u.poly.sectionCount : 1;
+}
 
 Flag16 ObjSectionBounds(const MapObject* o, const SectionRec* table, int section, IntRect* out) {
     if (!table) table = ObjSections(o);
@@ -182,7 +194,8 @@ int ObjSectionByStorageOrder(const MapObject* o, int n) {
     for (int k = 0; k < n; ++k) {
         pick = -1;
         for (int i = 0; i < count; ++i) {
-            bool after = prevIdx < 0 || t[i].nodeOffset > prevOff || (t[i].nodeOffset == prevOff && i > prevIdx);
+            bool after =
+                prevIdx < 0 || t[i].nodeOffset > prevOff || (t[i].nodeOffset == prevOff && i > prevIdx);
             if (!after) continue;
             if (pick < 0 || t[i].nodeOffset < t[pick].nodeOffset) pick = i;
         }
@@ -202,7 +215,7 @@ Flag16 ObjGrowDataBlock(std::int32_t nodes, MapObject* o, SectionRec** lockedTab
                         static_cast<std::int64_t>(kSectionRecSize) * sections +
                         static_cast<std::int64_t>(kNodeSize) * nodes;
     if (o->data && static_cast<std::int64_t>(GetHandleSize(&o->data)) >= need) return 1;
-    if (o->data && (o->flags & kObjFlagFixed)) return 0;
+    if (o->data && !ObjBlockMayGrow(o)) return 0;
     bool relock = lockedTable && *lockedTable && (o->flags & kObjFlagSectionsLocked);
     if (relock) ObjUnlockSections(o, *lockedTable, 1);
     Flag16 ok = 0;
@@ -255,7 +268,9 @@ Flag16 ObjAddSections(MapObject* o, int count, std::int32_t nodes, int* firstInd
     return 0;
 }
 
-Flag16 ObjAddSection(MapObject* o, std::int32_t nodes, int* index) { return ObjInsertSections(o, 1, nodes, 0, index); }
+Flag16 ObjAddSection(MapObject* o, std::int32_t nodes, int* index) {
+    return ObjInsertSections(o, 1, nodes, 0, index);
+}
 
 Flag16 ObjDeleteSection(MapObject* o, int section) {
     if (!ObjIsPolyKind(o)) return 0;
@@ -272,7 +287,8 @@ bool ObjRingsAreValid(const MapObject* o) {
     for (int i = 0; i < n; ++i) {
         for (int j = 1; j <= t[i].holeCount && i + j < n; ++j) {
             const SectionRec& prev = t[i + j - 1];
-            if (prev.nodeOffset + static_cast<std::intptr_t>(prev.nodeCount) * kNodeSize != t[i + j].nodeOffset)
+            if (prev.nodeOffset + static_cast<std::intptr_t>(prev.nodeCount) * kNodeSize !=
+                t[i + j].nodeOffset)
                 return false;
         }
     }

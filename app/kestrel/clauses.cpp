@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "coordsys/units.h"
-#include "core/csname_min.h"
+#include "core/charset.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/messages.h"

@@ -155,7 +155,7 @@ const Route* FindRoute(const Route* table, std::size_t count, KeywordId id) {
     return nullptr;
 }
 
-const Route* StatementRoute_(KeywordId id) {
+const Route* FindStatementRoute(KeywordId id) {
     // Show and Hide were statements of their own only in old sources.
     if ((id == kIdShow || id == kIdHide) && SyntaxVersion() >= 200) return nullptr;
     return FindRoute(kStatements, sizeof kStatements / sizeof kStatements[0], id);
@@ -169,31 +169,33 @@ Flag16 ReportNotAvailable(const char* name) {
     return 0;
 }
 
+// Whether the token after the current one is "=", looked at in the text
+// without moving the cursor (so that a report names the word's own place).
+bool NextTokenIsEquals() {
+    const char* p = gLexer.scan ? SkipSpaces(gLexer.scan) : nullptr;
+    if (!p || *p != '=') return false;
+    int length = 0;
+    return LexScanToken(p, &length) == kKwEq;
+}
+
 Flag16 NonKeywordPath() {
     char word[33];
     word[0] = '\0';
     ValueCell* token = CurrentToken();
     if (token) TokenText(token, word, sizeof word);
-    bool reported = false;
-    if (GetRunMode() == kRunText && token && token->type != kValKeyword) {
+    bool isKeyword = token && token->type == kValKeyword;
+    if (GetRunMode() == kRunText && token && !isKeyword) {
         int index = InteractiveVarFind(word);
         if (index >= 0) return AssignStatement(index);
-    }
-    if (GetRunMode() == kRunText && token && token->type != kValKeyword) {
-        // Look one token ahead without losing this one: "name =" is an assignment
-        // to a variable that does not exist.
-        char saved[33];
-        StrCopyBounded(saved, word, sizeof saved);
-        AdvanceToken();
-        if (TestKeyword(kKwEq)) {
-            ReportError(kSevError, kMsgNoSuchVariableAssign, saved);
-            reported = true;
+        // "name =" is an assignment to a variable that does not exist.
+        if (NextTokenIsEquals()) {
+            ReportError(kSevError, kMsgNoSuchVariableAssign, word);
+            return 0;
         }
     }
-    if (!reported) {
-        ReportError(kSevError, kMsgNoSuchStatement, word);
-        if (token && token->type == kValKeyword && KeywordFlag(token)) AdvanceToken();
-    }
+    ReportError(kSevError, kMsgNoSuchStatement, word);
+    // A statement keyword is consumed, so that the skip does not stop at it.
+    if (isKeyword && KeywordFlag(token)) AdvanceToken();
     return 0;
 }
 
@@ -201,7 +203,7 @@ Flag16 NonKeywordPath() {
 
 StatementRouteInfo StatementRouteOf(KeywordId id, int afterSet) {
     const Route* r = afterSet ? FindRoute(kSetStatements, sizeof kSetStatements / sizeof kSetStatements[0], id)
-                              : StatementRoute_(id);
+                              : FindStatementRoute(id);
     if (!r) return {StatementRoute::kNone, nullptr};
     if (r->refused) return {StatementRoute::kRefused, r->name};
     if (r->id == kKwEndOfStatement) return {StatementRoute::kEmpty, r->name};
@@ -213,7 +215,7 @@ Flag16 DispatchStatement() {
     LocForceNumericC();
     Flag16 result = 0;
     KeywordId id = CurrentKeyword();
-    const Route* route = id ? StatementRoute_(id) : nullptr;
+    const Route* route = id ? FindStatementRoute(id) : nullptr;
     if (route) {
         if (route->refused) {
             ReportError(kSevError, kMsgRefused, route->name);

@@ -44,7 +44,7 @@ enum : std::uint8_t {
     kConstThird = 36,
 };
 
-constexpr int kExprCodeMax = 500;       // class byte and up to 499 code bytes
+constexpr int kExprCodeMax = 500;  // class byte and up to 499 code bytes
 constexpr int kExprConstMax = 2200;
 constexpr int kExprStackCells = 50;
 constexpr int kExprPtrSize = static_cast<int>(sizeof(void*));
@@ -66,19 +66,19 @@ enum : std::uint8_t {
 struct ExprWork {
     std::uint8_t code[kExprCodeMax];  // code[0] is the class byte
     std::uint8_t consts[kExprConstMax];
-    std::int16_t codeLength;          // starts at 1
+    std::int16_t codeLength;  // starts at 1
     std::int16_t constLength;
 };
 
 // Compiler globals; part of the interpreter state the runner saves.
 struct ExprCompileState {
-    std::int16_t depth;            // compile nesting depth
+    std::int16_t depth;  // compile nesting depth
     std::int16_t subSelectDepth;
     std::int16_t subSelectSeen;
-    std::int16_t subSelectAllowed; // set by the Select statement
-    std::int16_t restricted;       // additive expressions only (clause parsers)
-    std::int16_t namesForbidden;   // while a column number is compiled
-    ExprWork* kept;                // the reused depth-1 work record
+    std::int16_t subSelectAllowed;  // set by the Select statement
+    std::int16_t restricted;        // additive expressions only (clause parsers)
+    std::int16_t namesForbidden;    // while a column number is compiled
+    ExprWork* kept;                 // the reused depth-1 work record
 };
 extern ExprCompileState gExprCompile;
 
@@ -110,6 +110,10 @@ struct ExprSubSelectHooks {
 };
 void ExprSetSubSelectHooks(const ExprSubSelectHooks* hooks);
 const ExprSubSelectHooks* ExprGetSubSelectHooks();
+
+// While a compiled program runs, its expressions are read from the program
+// (the program loader installs the reader; it fills the work record).
+void ExprSetCompiledReader(Flag16 (*read)(ExprWork* work));
 
 // ---- compiler --------------------------------------------------------------
 Flag16 CompileExpression(ExprCode* code, std::uint8_t* info);
@@ -177,4 +181,6 @@ inline void* ExprReadPtr(const std::uint8_t* p) {
     __builtin_memcpy(&v, p, sizeof v);
     return v;
 }
-inline int ExprRead16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
+inline int ExprRead16(const std::uint8_t* p) {
+    return p[0] | (p[1] << 8);
+}

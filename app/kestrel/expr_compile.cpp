@@ -30,6 +30,7 @@ constexpr MessageId kMsgSecondSubSelect = 919;
 constexpr MessageId kMsgSubOutsideSelect = 970;
 
 ExprVariableHooks gVarHooks = {};
+Flag16 (*gCompiledReader)(ExprWork*) = nullptr;
 ExprSubSelectHooks gSubHooks = {};
 
 void Raise(ExprWork* w, int cls) {
@@ -71,7 +72,9 @@ Flag16 EmitString(ExprWork* w, const char* text) {
     return EmitConstant(w, kConstString, text, static_cast<int>(std::strlen(text)) + 1, 0);
 }
 
-Flag16 EmitNumber(ExprWork* w, double x) { return EmitConstant(w, kConstNumber, &x, sizeof x, 0); }
+Flag16 EmitNumber(ExprWork* w, double x) {
+    return EmitConstant(w, kConstNumber, &x, sizeof x, 0);
+}
 
 int SyntaxVersionInForce() {
     int v = SyntaxVersion();
@@ -159,65 +162,65 @@ Flag16 CompileComparison(ExprWork* w) {
     for (;;) {
         int kw = CurrentKeyword();
         switch (kw) {
-        case kKwEq:
-        case kKwNe:
-        case kKwLe:
-        case kKwGe:
-        case kKwLt:
-        case kKwGt:
-        case kKwWithin:
-        case kKwIntersects:
-            AdvanceToken();
-            if (!CompileCompareRest(w, kw)) return 0;
-            continue;
-        case kKwContains: {
-            AdvanceToken();
-            int op = kKwContains;
-            if (CurrentKeyword() == kKwEntire) {
-                op = kKwContainsEntire;
+            case kKwEq:
+            case kKwNe:
+            case kKwLe:
+            case kKwGe:
+            case kKwLt:
+            case kKwGt:
+            case kKwWithin:
+            case kKwIntersects:
                 AdvanceToken();
-            } else if (CurrentKeyword() == kKwPart) {
-                op = kKwIntersects;
+                if (!CompileCompareRest(w, kw)) return 0;
+                continue;
+            case kKwContains: {
                 AdvanceToken();
-            }
-            if (!CompileCompareRest(w, op)) return 0;
-            continue;
-        }
-        case kKwEntirely:
-        case kKwPartly:
-            AdvanceToken();
-            if (!ExpectKeyword(kKwWithin)) return 0;
-            if (!CompileCompareRest(w, kw == kKwEntirely ? kKwEntirelyWithin : kKwIntersects)) return 0;
-            continue;
-        case kKwIn:
-            if (!CompileAnyAll(w, kKwAny, kKwEq)) return 0;
-            continue;
-        case kKwNot:
-            AdvanceToken();
-            if (CurrentKeyword() == kKwIn) {
-                if (!CompileAnyAll(w, kKwAll, kKwNe)) return 0;
+                int op = kKwContains;
+                if (CurrentKeyword() == kKwEntire) {
+                    op = kKwContainsEntire;
+                    AdvanceToken();
+                } else if (CurrentKeyword() == kKwPart) {
+                    op = kKwIntersects;
+                    AdvanceToken();
+                }
+                if (!CompileCompareRest(w, op)) return 0;
                 continue;
             }
-            if (CurrentKeyword() == kKwLike) {
+            case kKwEntirely:
+            case kKwPartly:
                 AdvanceToken();
-                if (!CompileLikeRest(w) || !EmitOp(w, kKwNot)) return 0;
+                if (!ExpectKeyword(kKwWithin)) return 0;
+                if (!CompileCompareRest(w, kw == kKwEntirely ? kKwEntirelyWithin : kKwIntersects)) return 0;
                 continue;
-            }
-            ReportExpected(kKwLike);
-            return 0;
-        case kKwBetween:
-            AdvanceToken();
-            if (!CompileAdditive(w)) return 0;
-            if (!ExpectKeyword(kKwAnd)) return 0;
-            if (!CompileAdditive(w)) return 0;
-            if (!EmitOp(w, kKwBetween)) return 0;
-            continue;
-        case kKwLike:
-            AdvanceToken();
-            if (!CompileLikeRest(w)) return 0;
-            continue;
-        default:
-            return 1;
+            case kKwIn:
+                if (!CompileAnyAll(w, kKwAny, kKwEq)) return 0;
+                continue;
+            case kKwNot:
+                AdvanceToken();
+                if (CurrentKeyword() == kKwIn) {
+                    if (!CompileAnyAll(w, kKwAll, kKwNe)) return 0;
+                    continue;
+                }
+                if (CurrentKeyword() == kKwLike) {
+                    AdvanceToken();
+                    if (!CompileLikeRest(w) || !EmitOp(w, kKwNot)) return 0;
+                    continue;
+                }
+                ReportExpected(kKwLike);
+                return 0;
+            case kKwBetween:
+                AdvanceToken();
+                if (!CompileAdditive(w)) return 0;
+                if (!ExpectKeyword(kKwAnd)) return 0;
+                if (!CompileAdditive(w)) return 0;
+                if (!EmitOp(w, kKwBetween)) return 0;
+                continue;
+            case kKwLike:
+                AdvanceToken();
+                if (!CompileLikeRest(w)) return 0;
+                continue;
+            default:
+                return 1;
         }
     }
 }
@@ -381,7 +384,8 @@ Flag16 CompilePrimary(ExprWork* w) {
         ValueCell* cells = nullptr;
         int index = 0;
         void* app = nullptr;
-        if (gVarHooks.resolve(name, &cells, &index, &app) && cells) return CompileVarRef(w, cells, index, app);
+        if (gVarHooks.resolve(name, &cells, &index, &app) && cells)
+            return CompileVarRef(w, cells, index, app);
     }
     if (CurrentKeyword() == kKwLParen) {
         int index = BuiltinLookup(name, SyntaxVersionInForce());
@@ -462,25 +466,27 @@ Flag16 CompileAdditive(ExprWork* w) {
 // Length of the operation at p (at least 1).
 int OpLength(const std::uint8_t* p) {
     switch (*p) {
-    case kKwAny:
-    case kKwAll:
-        return 3;
-    case kOpVarProgram1:
-    case kOpVarInteractive:
-    case kOpVarProgram2:
-    case kOpVarProgram3:
-        return kExprVarOpSize;
-    case kOpCallLibrary:
-    case kOpCallProgram:
-    case kOpConstant:
-    case kOpCallBuiltin:
-        return 4;
-    default:
-        return 1;
+        case kKwAny:
+        case kKwAll:
+            return 3;
+        case kOpVarProgram1:
+        case kOpVarInteractive:
+        case kOpVarProgram2:
+        case kOpVarProgram3:
+            return kExprVarOpSize;
+        case kOpCallLibrary:
+        case kOpCallProgram:
+        case kOpConstant:
+        case kOpCallBuiltin:
+            return 4;
+        default:
+            return 1;
     }
 }
 
-bool HasConstOffset(int op) { return op == kOpConstant || op == kOpCallLibrary || op == kOpCallProgram; }
+bool HasConstOffset(int op) {
+    return op == kOpConstant || op == kOpCallLibrary || op == kOpCallProgram;
+}
 
 // Adds `delta` to every constant offset of the code at p (up to its end byte).
 void ShiftOffsets(std::uint8_t* p, int delta) {
@@ -525,7 +531,8 @@ Flag16 SpliceColumnCode(ExprCode* code, int opAt, ExprCode column) {
     std::memcpy(out + opAt, col, static_cast<std::size_t>(colOps));
     std::memcpy(out + opAt + colOps, old + opAt + 4, static_cast<std::size_t>(oldCode - opAt - 4));
     std::memcpy(out + newCode, old + oldCode, static_cast<std::size_t>(oldSize - oldCode));
-    std::memcpy(out + newCode + (oldSize - oldCode), col + colCode, static_cast<std::size_t>(colSize - colCode));
+    std::memcpy(out + newCode + (oldSize - oldCode), col + colCode,
+                static_cast<std::size_t>(colSize - colCode));
     // Renumber: old operations move their constants by the code growth, the
     // column's by the place its constants now take.
     int oldDelta = newCode - oldCode;
@@ -556,10 +563,21 @@ Flag16 CodeIsSingleRef(ExprCode code, int* type, const std::uint8_t** payload) {
 
 }  // namespace
 
-void ExprSetVariableHooks(const ExprVariableHooks* hooks) { gVarHooks = hooks ? *hooks : ExprVariableHooks{}; }
-void ExprSetSubSelectHooks(const ExprSubSelectHooks* hooks) { gSubHooks = hooks ? *hooks : ExprSubSelectHooks{}; }
-const ExprSubSelectHooks* ExprGetSubSelectHooks() { return &gSubHooks; }
-const ExprVariableHooks* ExprGetVariableHooks() { return &gVarHooks; }
+void ExprSetCompiledReader(Flag16 (*read)(ExprWork* work)) {
+    gCompiledReader = read;
+}
+void ExprSetVariableHooks(const ExprVariableHooks* hooks) {
+    gVarHooks = hooks ? *hooks : ExprVariableHooks{};
+}
+void ExprSetSubSelectHooks(const ExprSubSelectHooks* hooks) {
+    gSubHooks = hooks ? *hooks : ExprSubSelectHooks{};
+}
+const ExprSubSelectHooks* ExprGetSubSelectHooks() {
+    return &gSubHooks;
+}
+const ExprVariableHooks* ExprGetVariableHooks() {
+    return &gVarHooks;
+}
 
 Flag16 ExprAppendBytes(int toCode, ExprWork* w, int* at, const void* bytes, int count) {
     if (toCode) {
@@ -622,10 +640,14 @@ Flag16 CompileExpression(ExprCode* code, std::uint8_t* info) {
     w->constLength = 0;
 
     Flag16 ok = 0;
-    if (GetRunMode() == 2)
-        ReportNotSupported();  // compiled programs carry their own expression code
-    else
+    if (GetRunMode() == 2) {
+        if (gCompiledReader)
+            ok = gCompiledReader(w);
+        else
+            ReportNotSupported();
+    } else {
         ok = CompileOr(w);
+    }
     if (ok && ErrCount() > errors) ok = 0;
     if (ok) ok = ExprEmitByte(w, kOpEnd);
     if (!ok) {
@@ -674,7 +696,8 @@ Flag16 CompileExpressionText(const char* text, ExprCode* code, std::uint8_t* inf
     }
     gLexer = saved;
     if (gLexer.cursor) gLexer.cursor = &gLexer.token;
-    if (gLexer.token.type == kValNameLit || gLexer.token.type == kValStringLit) gLexer.token.ptr = gLexer.buffer;
+    if (gLexer.token.type == kValNameLit || gLexer.token.type == kValStringLit)
+        gLexer.token.ptr = gLexer.buffer;
     return ok;
 }
 
@@ -726,45 +749,45 @@ restart:
         void* ptr = nullptr;
         int number = -1;
         switch (b.kind) {
-        case kColBindObject:
-            type = kConstObjectColumn;
-            ptr = b.base;
-            break;
-        case kColBindRowId:
-            type = kConstRowId;
-            ptr = b.table;
-            break;
-        case kColBindBase:
-        case kColBindDerived:
-        case kColBindThird:
-            type = b.kind;
-            ptr = b.base;
-            number = b.number;
-            break;
-        case kColBindCode:
-            if (CodeIsSingleRef(b.code, &type, &ref) &&
-                (type == kConstColumn || type == kConstDerived || type == kConstThird)) {
-                ptr = ExprReadPtr(ref);
-                number = ref[kExprPtrSize];
+            case kColBindObject:
+                type = kConstObjectColumn;
+                ptr = b.base;
                 break;
-            }
-            if (p == base && base[4] == kOpEnd) {
-                // The whole expression is this one computed column.
-                MemHandle hc = b.code;
-                std::uint32_t size = GetHandleSize(&hc);
-                std::uint8_t* copy = nullptr;
-                MemHandle h = nullptr;
-                if (!AllocHandle(size, &h, &copy)) return 0;
-                std::memcpy(copy, b.code, size);
-                FreeHandle(code);
-                *code = h;
+            case kColBindRowId:
+                type = kConstRowId;
+                ptr = b.table;
+                break;
+            case kColBindBase:
+            case kColBindDerived:
+            case kColBindThird:
+                type = b.kind;
+                ptr = b.base;
+                number = b.number;
+                break;
+            case kColBindCode:
+                if (CodeIsSingleRef(b.code, &type, &ref) &&
+                    (type == kConstColumn || type == kConstDerived || type == kConstThird)) {
+                    ptr = ExprReadPtr(ref);
+                    number = ref[kExprPtrSize];
+                    break;
+                }
+                if (p == base && base[4] == kOpEnd) {
+                    // The whole expression is this one computed column.
+                    MemHandle hc = b.code;
+                    std::uint32_t size = GetHandleSize(&hc);
+                    std::uint8_t* copy = nullptr;
+                    MemHandle h = nullptr;
+                    if (!AllocHandle(size, &h, &copy)) return 0;
+                    std::memcpy(copy, b.code, size);
+                    FreeHandle(code);
+                    *code = h;
+                    goto restart;
+                }
+                if (!SpliceColumnCode(code, static_cast<int>(p - base), b.code)) return 0;
                 goto restart;
-            }
-            if (!SpliceColumnCode(code, static_cast<int>(p - base), b.code)) return 0;
-            goto restart;
-        default:
-            ReportError(kSevError, kMsgUnknownName, name, nullptr);
-            return 0;
+            default:
+                ReportError(kSevError, kMsgUnknownName, name, nullptr);
+                return 0;
         }
         std::memset(payload, 0, nameBytes);
         p[1] = static_cast<std::uint8_t>(type);

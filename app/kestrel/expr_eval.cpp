@@ -28,16 +28,24 @@ constexpr MessageId kMsgObjectCopy = 304;
 
 ValueCell gStack[kExprStackCells];
 int gDepth = 0;
-Flag16 GeometryIsEmpty(const MapObject* o) { return ObjIsEmpty(o) ? 1 : 0; }
+Flag16 GeometryIsEmpty(const MapObject* o) {
+    return ObjIsEmpty(o) ? 1 : 0;
+}
 // Intersection and containment tests come with the topology layer.
 const ExprSpatialHooks kDefaultSpatial = {ObjCentroidWithin, nullptr, nullptr, GeometryIsEmpty, nullptr};
 ExprSpatialHooks gSpatial = kDefaultSpatial;
 
 ValueCell* const kStackEnd = gStack + kExprStackCells;
 
-bool IsNumber(int t) { return t == kValDecimal || t == kValInteger || t == kValSmallInt || t == kValFloat; }
-bool IsInt(int t) { return t == kValInteger || t == kValSmallInt; }
-std::int32_t IntOf(const ValueCell* c) { return c->type == kValInteger ? c->lng : c->shrt; }
+bool IsNumber(int t) {
+    return t == kValDecimal || t == kValInteger || t == kValSmallInt || t == kValFloat;
+}
+bool IsInt(int t) {
+    return t == kValInteger || t == kValSmallInt;
+}
+std::int32_t IntOf(const ValueCell* c) {
+    return c->type == kValInteger ? c->lng : c->shrt;
+}
 
 void SetInt(ValueCell* c, std::int32_t v) {
     std::memset(c, 0, sizeof *c);
@@ -66,7 +74,11 @@ bool MathOk(double x, int op, ValueCell* result) {
     MessageId failure = MathErrEnd(x);
     if (!failure && std::isnan(x)) failure = 911;
     if (!failure) return true;
-    int textId = op == kKwPlus ? 3815 : op == kKwMinus ? 3816 : op == kKwTimes ? 3817 : op == kKwDivide ? 3818 : 3819;
+    int textId = op == kKwPlus     ? 3815
+                 : op == kKwMinus  ? 3816
+                 : op == kKwTimes  ? 3817
+                 : op == kKwDivide ? 3818
+                                   : 3819;
     char what[256];
     char opText[256];
     std::snprintf(what, sizeof what, "%s", LoadResString(failure));
@@ -109,6 +121,19 @@ Flag16 Concatenate(ValueCell* result, const ValueCell* left, const ValueCell* ri
     return 1;
 }
 
+// Turns borrowed constant texts into owned strings and names: before a
+// built-in function (which may change its arguments in place) and for the
+// result that leaves the evaluator.
+Flag16 OwnLiterals(ValueCell* from, ValueCell* to) {
+    for (ValueCell* c = from; c < to; ++c) {
+        if (c->type != kValStringLit && c->type != kValNameLit) continue;
+        ValueCell owned{};
+        if (!CopyValue(&owned, c)) return 0;
+        *c = owned;
+    }
+    return 1;
+}
+
 void FreeRange(ValueCell* from, ValueCell* to) {
     for (ValueCell* c = from; c < to; ++c) {
         FreeValue(c);
@@ -128,13 +153,26 @@ Flag16 CompareOp(const ValueCell* a, const ValueCell* b, int op, bool* out) {
     int r = -2;
     if (!CompareValues(a, b, &r, 1)) return 0;
     switch (op) {
-    case kKwEq: *out = r == 0; break;
-    case kKwNe: *out = r != 0; break;
-    case kKwLe: *out = r != 1; break;
-    case kKwGe: *out = r != -1; break;
-    case kKwLt: *out = r == -1; break;
-    case kKwGt: *out = r == 1; break;
-    default: return 0;
+        case kKwEq:
+            *out = r == 0;
+            break;
+        case kKwNe:
+            *out = r != 0;
+            break;
+        case kKwLe:
+            *out = r != 1;
+            break;
+        case kKwGe:
+            *out = r != -1;
+            break;
+        case kKwLt:
+            *out = r == -1;
+            break;
+        case kKwGt:
+            *out = r == 1;
+            break;
+        default:
+            return 0;
     }
     return 1;
 }
@@ -154,7 +192,8 @@ Flag16 SpatialPair(ValueCell* a, ValueCell* b, int op, bool* out) {
     return 1;
 }
 
-Flag16 CompareAnyAll(bool isAny, int comparison, int count, ValueCell* tested, ValueCell* list, bool* result) {
+Flag16 CompareAnyAll(bool isAny, int comparison, int count, ValueCell* tested, ValueCell* list,
+                     bool* result) {
     *result = !isAny;
     auto test = [&](ValueCell* candidate, bool* r) -> Flag16 {
         if (comparison >= kKwWithin && comparison <= kKwEntirelyWithin) {
@@ -211,46 +250,45 @@ Flag16 PushConstant(ValueCell** top, int type, const std::uint8_t* payload) {
     ValueCell* c = *top;
     std::memset(c, 0, sizeof *c);
     switch (type) {
-    case kConstNumber:
-        c->type = kValDecimal;
-        std::memcpy(&c->num, payload, sizeof c->num);
-        break;
-    case kConstObjectColumn:
-        c->type = kValObjectRef;
-        c->ptr = ExprReadPtr(payload);
-        break;
-    case kConstString:
-    case kConstName: {
-        ValueCell lit{};
-        lit.type = type == kConstString ? kValStringLit : kValNameLit;
-        lit.ptr = const_cast<std::uint8_t*>(payload);
-        if (!CopyValue(c, &lit)) return 0;
-        break;
-    }
-    case kConstColumn:
-    case kConstDerived:
-    case kConstThird: {
-        auto* base = static_cast<BaseTableRec*>(ExprReadPtr(payload));
-        int number = payload[kExprPtrSize];
-        const ValueCell* v = type == kConstColumn    ? BaseColumnValue(base, number)
-                             : type == kConstDerived ? BaseDerivedValue(base, number)
-                                                     : BaseThirdValue(base, number);
-        if (v) {
-            if (!CopyValue(c, v)) return 0;
+        case kConstNumber:
+            c->type = kValDecimal;
+            std::memcpy(&c->num, payload, sizeof c->num);
+            break;
+        case kConstObjectColumn:
+            c->type = kValObjectRef;
+            c->ptr = ExprReadPtr(payload);
+            break;
+        case kConstString:
+        case kConstName:
+            // The text stays in the code block, which outlives the evaluation;
+            // it is copied only where a value leaves it (see OwnLiterals).
+            c->type = type == kConstString ? kValStringLit : kValNameLit;
+            c->ptr = const_cast<std::uint8_t*>(payload);
+            break;
+        case kConstColumn:
+        case kConstDerived:
+        case kConstThird: {
+            auto* base = static_cast<BaseTableRec*>(ExprReadPtr(payload));
+            int number = payload[kExprPtrSize];
+            const ValueCell* v = type == kConstColumn    ? BaseColumnValue(base, number)
+                                 : type == kConstDerived ? BaseDerivedValue(base, number)
+                                                         : BaseThirdValue(base, number);
+            if (v) {
+                if (!CopyValue(c, v)) return 0;
+            }
+            break;
         }
-        break;
-    }
-    case kConstSubSelect:
-    case kConstSubSelectCorr:
-        c->type = static_cast<std::uint8_t>(type);
-        c->ptr = ExprReadPtr(payload);
-        break;
-    case kConstRowId:
-        c->type = kValInteger;
-        c->lng = TableCurrentRowId(static_cast<TableRec*>(ExprReadPtr(payload)));
-        break;
-    default:
-        return 0;
+        case kConstSubSelect:
+        case kConstSubSelectCorr:
+            c->type = static_cast<std::uint8_t>(type);
+            c->ptr = ExprReadPtr(payload);
+            break;
+        case kConstRowId:
+            c->type = kValInteger;
+            c->lng = TableCurrentRowId(static_cast<TableRec*>(ExprReadPtr(payload)));
+            break;
+        default:
+            return 0;
     }
     ++*top;
     return 1;
@@ -260,96 +298,114 @@ Flag16 Step(const std::uint8_t* block, const std::uint8_t** pc, ValueCell** top)
     const std::uint8_t* p = *pc;
     int op = p[0];
     switch (op) {
-    case kOpFiller:
-        *pc = p + 1;
-        return 1;
-    case kKwAny:
-    case kKwAll:
-        *pc = p + 3;
-        return ExprApplyOperator(top, op, p[1], p[2]);
-    case kOpVarProgram1:
-    case kOpVarInteractive:
-    case kOpVarProgram2:
-    case kOpVarProgram3: {
-        *pc = p + kExprVarOpSize;
-        void* app = ExprReadPtr(p + 2);
-        auto* cells = static_cast<ValueCell*>(ExprReadPtr(p + 2 + kExprPtrSize));
-        int index = ExprRead16(p + 2 + 2 * kExprPtrSize);
-        if (op != kOpVarInteractive) {
-            const ExprVariableHooks* vh = ExprGetVariableHooks();
-            if (!vh->runningApp || vh->runningApp() != app) return 0;
-        }
-        if (!Push(top) || !cells) return 0;
-        ValueCell* c = *top;
-        std::memset(c, 0, sizeof *c);
-        if (p[1] != 33) {
-            c->type = kValVarRef;
-            c->ptr = cells;
-            c->extra = index;
-        } else {
-            if (!ValueUsable(&cells[index])) return 0;
-            if (!CopyValue(c, &cells[index])) return 0;
-        }
-        ++*top;
-        return 1;
-    }
-    case kOpCallLibrary:
-    case kOpCallProgram:
-        // Program and library functions run only inside compiled programs.
-        *pc = p + 4;
-        ReportNotSupported();
-        return 0;
-    case kOpConstant:
-        *pc = p + 4;
-        return PushConstant(top, p[1], block + ExprRead16(p + 2));
-    case kOpCallBuiltin: {
-        *pc = p + 4;
-        int index = ExprRead16(p + 1);
-        int count = p[3];
-        if (*top - gStack < count) return 0;
-        if (count == 0) {
-            if (!Push(top)) return 0;
-            std::memset(*top, 0, sizeof **top);
-        }
-        if (!BuiltinCall(index, top)) {
-            if (count == 0) FreeRange(*top, *top + 1);
-            return 0;
-        }
-        if (count == 0) {
+        case kOpFiller:
+            *pc = p + 1;
+            return 1;
+        case kKwAny:
+        case kKwAll:
+            *pc = p + 3;
+            return ExprApplyOperator(top, op, p[1], p[2]);
+        case kOpVarProgram1:
+        case kOpVarInteractive:
+        case kOpVarProgram2:
+        case kOpVarProgram3: {
+            *pc = p + kExprVarOpSize;
+            void* app = ExprReadPtr(p + 2);
+            auto* cells = static_cast<ValueCell*>(ExprReadPtr(p + 2 + kExprPtrSize));
+            int index = ExprRead16(p + 2 + 2 * kExprPtrSize);
+            if (op != kOpVarInteractive) {
+                const ExprVariableHooks* vh = ExprGetVariableHooks();
+                if (!vh->runningApp || vh->runningApp() != app) return 0;
+            }
+            if (!Push(top) || !cells) return 0;
+            ValueCell* c = *top;
+            std::memset(c, 0, sizeof *c);
+            if (p[1] != 33) {
+                c->type = kValVarRef;
+                c->ptr = cells;
+                c->extra = index;
+            } else {
+                if (!ValueUsable(&cells[index])) return 0;
+                if (!CopyValue(c, &cells[index])) return 0;
+            }
             ++*top;
-        } else {
-            FreeRange(*top - count + 1, *top);
-            *top -= count - 1;
+            return 1;
         }
-        return 1;
-    }
-    default:
-        *pc = p + 1;
-        if (op == kKwIn || op < kKwIntDiv || op > kKwConcat) return 0;
-        return ExprApplyOperator(top, op, 0, 0);
+        case kOpCallLibrary:
+        case kOpCallProgram:
+            // Program and library functions run only inside compiled programs.
+            *pc = p + 4;
+            ReportNotSupported();
+            return 0;
+        case kOpConstant:
+            *pc = p + 4;
+            return PushConstant(top, p[1], block + ExprRead16(p + 2));
+        case kOpCallBuiltin: {
+            *pc = p + 4;
+            int index = ExprRead16(p + 1);
+            int count = p[3];
+            if (*top - gStack < count) return 0;
+            if (count == 0) {
+                if (!Push(top)) return 0;
+                std::memset(*top, 0, sizeof **top);
+            } else if (!OwnLiterals(*top - count, *top)) {
+                return 0;
+            }
+            if (!BuiltinCall(index, top)) {
+                if (count == 0) FreeRange(*top, *top + 1);
+                return 0;
+            }
+            if (count == 0) {
+                ++*top;
+            } else {
+                FreeRange(*top - count + 1, *top);
+                *top -= count - 1;
+            }
+            return 1;
+        }
+        default:
+            *pc = p + 1;
+            if (op == kKwIn || op < kKwIntDiv || op > kKwConcat) return 0;
+            return ExprApplyOperator(top, op, 0, 0);
     }
 }
 
 }  // namespace
 
-void ExprSetSpatialHooks(const ExprSpatialHooks* hooks) { gSpatial = hooks ? *hooks : kDefaultSpatial; }
-int ExprEvalDepth() { return gDepth; }
-Flag16 InSubSelect() { return gExprCompile.subSelectDepth > 0 ? 1 : 0; }
+void ExprSetSpatialHooks(const ExprSpatialHooks* hooks) {
+    gSpatial = hooks ? *hooks : kDefaultSpatial;
+}
+int ExprEvalDepth() {
+    return gDepth;
+}
+Flag16 InSubSelect() {
+    return gExprCompile.subSelectDepth > 0 ? 1 : 0;
+}
 
 Flag16 ValueUsable(const ValueCell* cell) {
     int kw = 0;
     switch (cell->type) {
-    case kValPen: kw = kKwPen; break;
-    case kValBrush: kw = kKwBrush; break;
-    case kValObject: kw = kKwObject; break;
-    case kValSymbol: kw = kKwSymbol; break;
-    case kValFont: kw = kKwFont; break;
-    case kValArray:
-    case kValArray2:
-        ReportError(kSevError, kMsgArrayValue);
-        return 0;
-    default:
-        return 1;
+        case kValPen:
+            kw = kKwPen;
+            break;
+        case kValBrush:
+            kw = kKwBrush;
+            break;
+        case kValObject:
+            kw = kKwObject;
+            break;
+        case kValSymbol:
+            kw = kKwSymbol;
+            break;
+        case kValFont:
+            kw = kKwFont;
+            break;
+        case kValArray:
+        case kValArray2:
+            ReportError(kSevError, kMsgArrayValue);
+            return 0;
+        default:
+            return 1;
     }
     if (cell->ptr) return 1;
     ReportError(kSevError, kMsgUnusable, KeywordText(kw), nullptr);
@@ -358,8 +414,10 @@ Flag16 ValueUsable(const ValueCell* cell) {
 
 Flag16 ObjectValueFromRow(BaseTableRec* table, const MapObject* object, ValueCell* cell) {
     int csys = 0;
-    if (!object) object = BaseCurrentObject(table, &csys);
-    else BaseCurrentObject(table, &csys);
+    if (!object)
+        object = BaseCurrentObject(table, &csys);
+    else
+        BaseCurrentObject(table, &csys);
     if (!MakeObjectValue(object, csys, cell)) {
         ReportError(kSevError, kMsgObjectCopy);
         return 0;
@@ -397,12 +455,18 @@ Flag16 SpatialOperator(const ValueCell* a, const ValueCell* b, int op) {
     auto* ob = static_cast<const MapObject*>(b->ptr);
     if (gSpatial.isEmpty && (gSpatial.isEmpty(oa) || gSpatial.isEmpty(ob))) return 0;
     switch (op) {
-    case kKwWithin: return gSpatial.centroidWithin ? gSpatial.centroidWithin(oa, ob) : 0;
-    case kKwContains: return gSpatial.centroidWithin ? gSpatial.centroidWithin(ob, oa) : 0;
-    case kKwIntersects: return gSpatial.intersects ? gSpatial.intersects(oa, ob) : 0;
-    case kKwContainsEntire: return gSpatial.entirelyWithin ? gSpatial.entirelyWithin(ob, oa) : 0;
-    case kKwEntirelyWithin: return gSpatial.entirelyWithin ? gSpatial.entirelyWithin(oa, ob) : 0;
-    default: return 0;
+        case kKwWithin:
+            return gSpatial.centroidWithin ? gSpatial.centroidWithin(oa, ob) : 0;
+        case kKwContains:
+            return gSpatial.centroidWithin ? gSpatial.centroidWithin(ob, oa) : 0;
+        case kKwIntersects:
+            return gSpatial.intersects ? gSpatial.intersects(oa, ob) : 0;
+        case kKwContainsEntire:
+            return gSpatial.entirelyWithin ? gSpatial.entirelyWithin(ob, oa) : 0;
+        case kKwEntirelyWithin:
+            return gSpatial.entirelyWithin ? gSpatial.entirelyWithin(oa, ob) : 0;
+        default:
+            return 0;
     }
 }
 
@@ -441,136 +505,136 @@ Flag16 ValueBinaryArith(ValueCell* result, int op, const ValueCell* left, const 
     bool bothNum = IsNumber(lt) && IsNumber(rt);
     ValueCell out{};
     switch (op) {
-    case kKwPlus:
-        if (bothInt) {
-            SetInt(&out, static_cast<std::int32_t>(static_cast<std::uint32_t>(IntOf(left)) +
-                                                    static_cast<std::uint32_t>(IntOf(right))));
-            break;
-        }
-        if ((lt == kValDate && IsNumber(rt)) || (rt == kValDate && IsNumber(lt))) {
-            const ValueCell* date = lt == kValDate ? left : right;
-            const ValueCell* days = lt == kValDate ? right : left;
-            std::int32_t n = 0;
-            if (!ValueToInt(days, &n)) {
-                SetInt(result, 0);
-                return 0;
+        case kKwPlus:
+            if (bothInt) {
+                SetInt(&out, static_cast<std::int32_t>(static_cast<std::uint32_t>(IntOf(left)) +
+                                                       static_cast<std::uint32_t>(IntOf(right))));
+                break;
             }
-            out.type = kValDate;
-            out.date = date->date;
-            if (out.date.month != 0) DateAddDays(n, &out.date);
-            break;
-        }
-        if (bothNum) {
-            MathErrBegin();
-            double x = DoubleOf(left) + DoubleOf(right);
-            if (!MathOk(x, op, result)) return 0;
-            SetFloat(&out, x);
-            break;
-        }
-        return Concatenate(result, left, right);
-    case kKwMinus:
-        if (bothInt) {
-            SetInt(&out, static_cast<std::int32_t>(static_cast<std::uint32_t>(IntOf(left)) -
-                                                    static_cast<std::uint32_t>(IntOf(right))));
-            break;
-        }
-        if (lt == kValDate && rt == kValDate) {
-            SetInt(&out, DateDiffDays(left->date, right->date));
-            break;
-        }
-        if (lt == kValDate && IsNumber(rt)) {
-            std::int32_t n = 0;
-            if (!ValueToInt(right, &n)) {
-                SetInt(result, 0);
-                return 0;
+            if ((lt == kValDate && IsNumber(rt)) || (rt == kValDate && IsNumber(lt))) {
+                const ValueCell* date = lt == kValDate ? left : right;
+                const ValueCell* days = lt == kValDate ? right : left;
+                std::int32_t n = 0;
+                if (!ValueToInt(days, &n)) {
+                    SetInt(result, 0);
+                    return 0;
+                }
+                out.type = kValDate;
+                out.date = date->date;
+                if (out.date.month != 0) DateAddDays(n, &out.date);
+                break;
             }
-            out.type = kValDate;
-            out.date = left->date;
-            if (out.date.month != 0) DateSubDays(n, &out.date);
-            break;
-        }
-        if (bothNum) {
-            MathErrBegin();
-            double x = DoubleOf(left) - DoubleOf(right);
-            if (!MathOk(x, op, result)) return 0;
-            SetFloat(&out, x);
-            break;
-        }
-        ReportError(kSevError, kMsgBadOperands);
-        SetInt(result, 0);
-        return 0;
-    case kKwConcat:
-        return Concatenate(result, left, right);
-    case kKwIntDiv:
-    case kKwMod: {
-        if (!bothNum) {
+            if (bothNum) {
+                MathErrBegin();
+                double x = DoubleOf(left) + DoubleOf(right);
+                if (!MathOk(x, op, result)) return 0;
+                SetFloat(&out, x);
+                break;
+            }
+            return Concatenate(result, left, right);
+        case kKwMinus:
+            if (bothInt) {
+                SetInt(&out, static_cast<std::int32_t>(static_cast<std::uint32_t>(IntOf(left)) -
+                                                       static_cast<std::uint32_t>(IntOf(right))));
+                break;
+            }
+            if (lt == kValDate && rt == kValDate) {
+                SetInt(&out, DateDiffDays(left->date, right->date));
+                break;
+            }
+            if (lt == kValDate && IsNumber(rt)) {
+                std::int32_t n = 0;
+                if (!ValueToInt(right, &n)) {
+                    SetInt(result, 0);
+                    return 0;
+                }
+                out.type = kValDate;
+                out.date = left->date;
+                if (out.date.month != 0) DateSubDays(n, &out.date);
+                break;
+            }
+            if (bothNum) {
+                MathErrBegin();
+                double x = DoubleOf(left) - DoubleOf(right);
+                if (!MathOk(x, op, result)) return 0;
+                SetFloat(&out, x);
+                break;
+            }
             ReportError(kSevError, kMsgBadOperands);
             SetInt(result, 0);
             return 0;
-        }
-        std::int64_t a, b;
-        if (bothInt) {
-            a = IntOf(left);
-            b = IntOf(right);
-        } else {
-            auto whole = [](double x) -> std::int64_t {
-                double f = std::floor(x);
-                if (!(f <= 2147483647.0)) f = 2147483647.0;
-                if (!(f >= -2147483648.0)) f = -2147483648.0;
-                return static_cast<std::int64_t>(f);
-            };
-            a = whole(DoubleOf(left));
-            b = whole(DoubleOf(right));
-        }
-        if (b == 0) {
-            ReportError(kSevError, kMsgDivideByZero);
-            SetInt(result, 0);
-            return 0;
-        }
-        // 64-bit arithmetic: -2147483648 \ -1 stays defined.
-        std::int64_t r = op == kKwIntDiv ? a / b : a % b;
-        SetInt(&out, static_cast<std::int32_t>(static_cast<std::uint32_t>(r)));
-        break;
-    }
-    case kKwTimes:
-        if (bothInt) {
-            std::int64_t r = static_cast<std::int64_t>(IntOf(left)) * IntOf(right);
+        case kKwConcat:
+            return Concatenate(result, left, right);
+        case kKwIntDiv:
+        case kKwMod: {
+            if (!bothNum) {
+                ReportError(kSevError, kMsgBadOperands);
+                SetInt(result, 0);
+                return 0;
+            }
+            std::int64_t a, b;
+            if (bothInt) {
+                a = IntOf(left);
+                b = IntOf(right);
+            } else {
+                auto whole = [](double x) -> std::int64_t {
+                    double f = std::floor(x);
+                    if (!(f <= 2147483647.0)) f = 2147483647.0;
+                    if (!(f >= -2147483648.0)) f = -2147483648.0;
+                    return static_cast<std::int64_t>(f);
+                };
+                a = whole(DoubleOf(left));
+                b = whole(DoubleOf(right));
+            }
+            if (b == 0) {
+                ReportError(kSevError, kMsgDivideByZero);
+                SetInt(result, 0);
+                return 0;
+            }
+            // 64-bit arithmetic: -2147483648 \ -1 stays defined.
+            std::int64_t r = op == kKwIntDiv ? a / b : a % b;
             SetInt(&out, static_cast<std::int32_t>(static_cast<std::uint32_t>(r)));
             break;
         }
-        if (bothNum) {
+        case kKwTimes:
+            if (bothInt) {
+                std::int64_t r = static_cast<std::int64_t>(IntOf(left)) * IntOf(right);
+                SetInt(&out, static_cast<std::int32_t>(static_cast<std::uint32_t>(r)));
+                break;
+            }
+            if (bothNum) {
+                MathErrBegin();
+                double x = DoubleOf(left) * DoubleOf(right);
+                if (!MathOk(x, op, result)) return 0;
+                SetFloat(&out, x);
+                break;
+            }
+            ReportError(kSevError, kMsgBadOperands);
+            SetInt(result, 0);
+            return 0;
+        case kKwDivide:
+        case kKwPower: {
+            if (!bothNum) {
+                ReportError(kSevError, kMsgBadOperands);
+                SetInt(result, 0);
+                return 0;
+            }
+            double a = DoubleOf(left), b = DoubleOf(right);
+            if (op == kKwDivide && b == 0) {
+                ReportError(kSevError, kMsgDivideByZero);
+                SetInt(result, 0);
+                return 0;
+            }
             MathErrBegin();
-            double x = DoubleOf(left) * DoubleOf(right);
+            double x = op == kKwDivide ? a / b : std::pow(a, b);
             if (!MathOk(x, op, result)) return 0;
             SetFloat(&out, x);
             break;
         }
-        ReportError(kSevError, kMsgBadOperands);
-        SetInt(result, 0);
-        return 0;
-    case kKwDivide:
-    case kKwPower: {
-        if (!bothNum) {
+        default:
             ReportError(kSevError, kMsgBadOperands);
             SetInt(result, 0);
             return 0;
-        }
-        double a = DoubleOf(left), b = DoubleOf(right);
-        if (op == kKwDivide && b == 0) {
-            ReportError(kSevError, kMsgDivideByZero);
-            SetInt(result, 0);
-            return 0;
-        }
-        MathErrBegin();
-        double x = op == kKwDivide ? a / b : std::pow(a, b);
-        if (!MathOk(x, op, result)) return 0;
-        SetFloat(&out, x);
-        break;
-    }
-    default:
-        ReportError(kSevError, kMsgBadOperands);
-        SetInt(result, 0);
-        return 0;
     }
     *result = out;
     return 1;
@@ -580,65 +644,65 @@ Flag16 ExprApplyOperator(ValueCell** top, int op, int count, int comparison) {
     ValueCell* t = *top;
     auto need = [&](int n) { return t - gStack >= n; };
     switch (op) {
-    case kKwNegate:
-    case kKwNot: {
-        if (!need(1)) return 0;
-        ValueCell* a = t - 1;
-        if (!ExprResolveOperand(a)) return 0;
-        ValueCell r{};
-        Flag16 ok;
-        if (op == kKwNot) {
-            SetLogical(&r, !ValueIsTrue(a));
-            ok = 1;
-        } else {
-            ok = ValueUnaryArith(&r, a);
+        case kKwNegate:
+        case kKwNot: {
+            if (!need(1)) return 0;
+            ValueCell* a = t - 1;
+            if (!ExprResolveOperand(a)) return 0;
+            ValueCell r{};
+            Flag16 ok;
+            if (op == kKwNot) {
+                SetLogical(&r, !ValueIsTrue(a));
+                ok = 1;
+            } else {
+                ok = ValueUnaryArith(&r, a);
+            }
+            FreeValue(a);
+            *a = r;
+            return ok;
         }
-        FreeValue(a);
-        *a = r;
-        return ok;
-    }
-    case kKwBetween: {
-        if (!need(3)) return 0;
-        ValueCell *v = t - 3, *lo = t - 2, *hi = t - 1;
-        if (!ExprResolveOperand(v) || !ExprResolveOperand(lo) || !ExprResolveOperand(hi)) return 0;
-        int r1 = -2, r2 = -2;
-        if (!CompareValues(v, lo, &r1, 1)) return 0;
-        bool result = false;
-        if (r1 >= 0) {
-            if (!CompareValues(v, hi, &r2, 1)) return 0;
-            result = r2 <= 0;
+        case kKwBetween: {
+            if (!need(3)) return 0;
+            ValueCell *v = t - 3, *lo = t - 2, *hi = t - 1;
+            if (!ExprResolveOperand(v) || !ExprResolveOperand(lo) || !ExprResolveOperand(hi)) return 0;
+            int r1 = -2, r2 = -2;
+            if (!CompareValues(v, lo, &r1, 1)) return 0;
+            bool result = false;
+            if (r1 >= 0) {
+                if (!CompareValues(v, hi, &r2, 1)) return 0;
+                result = r2 <= 0;
+            }
+            FreeRange(v, t);
+            SetLogical(v, result);
+            *top = v + 1;
+            return 1;
         }
-        FreeRange(v, t);
-        SetLogical(v, result);
-        *top = v + 1;
-        return 1;
-    }
-    case kKwLike: {
-        if (!need(3)) return 0;
-        ValueCell *v = t - 3, *pat = t - 2, *esc = t - 1;
-        ValueCell r{};
-        Flag16 ok = LikeMatchEscape(v, pat, esc, &r);
-        FreeRange(v, t);
-        *v = r;
-        if (v->type != kValLogical) SetLogical(v, false);
-        *top = v + 1;
-        return ok;
-    }
-    case kKwAny:
-    case kKwAll: {
-        int cells = count == 255 ? 1 : count;
-        if (!need(cells + 1)) return 0;
-        ValueCell* tested = t - cells - 1;
-        if (!ExprResolveOperand(tested)) return 0;
-        bool result = false;
-        if (!CompareAnyAll(op == kKwAny, comparison, count, tested, tested + 1, &result)) return 0;
-        FreeRange(tested, t);
-        SetLogical(tested, result);
-        *top = tested + 1;
-        return 1;
-    }
-    default:
-        break;
+        case kKwLike: {
+            if (!need(3)) return 0;
+            ValueCell *v = t - 3, *pat = t - 2, *esc = t - 1;
+            ValueCell r{};
+            Flag16 ok = LikeMatchEscape(v, pat, esc, &r);
+            FreeRange(v, t);
+            *v = r;
+            if (v->type != kValLogical) SetLogical(v, false);
+            *top = v + 1;
+            return ok;
+        }
+        case kKwAny:
+        case kKwAll: {
+            int cells = count == 255 ? 1 : count;
+            if (!need(cells + 1)) return 0;
+            ValueCell* tested = t - cells - 1;
+            if (!ExprResolveOperand(tested)) return 0;
+            bool result = false;
+            if (!CompareAnyAll(op == kKwAny, comparison, count, tested, tested + 1, &result)) return 0;
+            FreeRange(tested, t);
+            SetLogical(tested, result);
+            *top = tested + 1;
+            return 1;
+        }
+        default:
+            break;
     }
     if (!need(2)) return 0;
     ValueCell *a = t - 2, *b = t - 1;
@@ -654,35 +718,35 @@ Flag16 ExprApplyOperator(ValueCell** top, int op, int count, int comparison) {
     ValueCell r{};
     Flag16 ok = 1;
     switch (op) {
-    case kKwOr:
-    case kKwAnd: {
-        bool x = ValueIsTrue(a) != 0, y = ValueIsTrue(b) != 0;
-        SetLogical(&r, op == kKwAnd ? (x && y) : (x || y));
-        break;
-    }
-    case kKwEq:
-    case kKwNe:
-    case kKwLe:
-    case kKwGe:
-    case kKwLt:
-    case kKwGt: {
-        bool v = false;
-        if (!CompareOp(a, b, op, &v)) return 0;
-        SetLogical(&r, v);
-        break;
-    }
-    case kKwIntDiv:
-    case kKwMod:
-    case kKwPlus:
-    case kKwMinus:
-    case kKwTimes:
-    case kKwDivide:
-    case kKwPower:
-    case kKwConcat:
-        ok = ValueBinaryArith(&r, op, a, b);
-        break;
-    default:
-        return 0;
+        case kKwOr:
+        case kKwAnd: {
+            bool x = ValueIsTrue(a) != 0, y = ValueIsTrue(b) != 0;
+            SetLogical(&r, op == kKwAnd ? (x && y) : (x || y));
+            break;
+        }
+        case kKwEq:
+        case kKwNe:
+        case kKwLe:
+        case kKwGe:
+        case kKwLt:
+        case kKwGt: {
+            bool v = false;
+            if (!CompareOp(a, b, op, &v)) return 0;
+            SetLogical(&r, v);
+            break;
+        }
+        case kKwIntDiv:
+        case kKwMod:
+        case kKwPlus:
+        case kKwMinus:
+        case kKwTimes:
+        case kKwDivide:
+        case kKwPower:
+        case kKwConcat:
+            ok = ValueBinaryArith(&r, op, a, b);
+            break;
+        default:
+            return 0;
     }
     FreeRange(a, t);
     *a = r;
@@ -724,6 +788,7 @@ Flag16 EvaluateExpression(ExprCode code, ValueCell* result) {
     } else {
         top = gStack + 1;
     }
+    if (ok) ok = OwnLiterals(gStack, gStack + 1);
     if (ok) {
         *result = gStack[0];
         std::memset(&gStack[0], 0, sizeof gStack[0]);

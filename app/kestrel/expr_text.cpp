@@ -39,11 +39,19 @@ struct TextWalk {
     bool wantText = false;
 };
 
-bool IsNum(int t) { return t == kValDecimal || t == kValInteger || t == kValSmallInt || t == kValFloat; }
-bool IsStr(int t) { return ValueIsStringFamily(t); }
-bool IsObj(int t) { return t == kValObjectRef || t == kValObject; }
+bool IsNum(int t) {
+    return t == kValDecimal || t == kValInteger || t == kValSmallInt || t == kValFloat;
+}
+bool IsStr(int t) {
+    return ValueIsStringFamily(t);
+}
+bool IsObj(int t) {
+    return t == kValObjectRef || t == kValObject;
+}
 
-int CapWidth(int w) { return w > kWidthCap ? kWidthCap : (w < 0 ? 0 : w); }
+int CapWidth(int w) {
+    return w > kWidthCap ? kWidthCap : (w < 0 ? 0 : w);
+}
 
 int ItemWidth(const TextItem& item) {
     if (IsStr(item.type)) return item.width;
@@ -127,23 +135,40 @@ void Collapse(TextWalk& w, int count, int type, int strength, int width, Joiner*
     w.area[w.used] = '\0';
 }
 
-const char* OpWord(int op) { return KeywordText(op); }
-bool IsWordOp(int op) { return ChrIsAlpha(static_cast<unsigned char>(OpWord(op)[0])) != 0; }
+const char* OpWord(int op) {
+    return KeywordText(op);
+}
+bool IsWordOp(int op) {
+    return ChrIsAlpha(static_cast<unsigned char>(OpWord(op)[0])) != 0;
+}
 
 int StrengthOf(int op) {
     switch (op) {
-    case kKwOr: return 1;
-    case kKwAnd: return 2;
-    case kKwNot: return 3;
-    case kKwEq: case kKwNe: case kKwLe: case kKwGe: case kKwLt: case kKwGt:
-    case kKwBetween: case kKwLike: case kKwAny: case kKwAll:
-        return 4;
-    case kKwPlus: case kKwMinus: case kKwConcat:
-        return 5;
-    case kKwNegate:
-        return 7;
-    default:
-        return 6;
+        case kKwOr:
+            return 1;
+        case kKwAnd:
+            return 2;
+        case kKwNot:
+            return 3;
+        case kKwEq:
+        case kKwNe:
+        case kKwLe:
+        case kKwGe:
+        case kKwLt:
+        case kKwGt:
+        case kKwBetween:
+        case kKwLike:
+        case kKwAny:
+        case kKwAll:
+            return 4;
+        case kKwPlus:
+        case kKwMinus:
+        case kKwConcat:
+            return 5;
+        case kKwNegate:
+            return 7;
+        default:
+            return 6;
     }
 }
 
@@ -194,147 +219,150 @@ Flag16 ApplyOp(TextWalk& w, int op, int count, int comparison) {
         return true;
     };
     switch (op) {
-    case kKwNot:
-    case kKwNegate: {
-        if (!need(1)) return 0;
-        TextItem& a = w.items[w.count - 1];
-        int type = kValLogical;
-        if (op == kKwNegate) {
-            if (!IsNum(a.type)) return Fail906();
-            type = a.type;
-        }
-        int s = StrengthOf(op);
-        Joiner j;
-        if (w.wantText && !w.full) {
-            j.Add(OpWord(op == kKwNegate ? kKwMinus : op));
-            if (op == kKwNot) j.Add(" ");
-            AddOperand(j, w, a, a.strength < s);
-        }
-        Collapse(w, 1, type, s, 0, &j);
-        return 1;
-    }
-    case kKwBetween:
-    case kKwLike: {
-        if (!need(3)) return 0;
-        TextItem &v = w.items[w.count - 3], &b = w.items[w.count - 2], &c = w.items[w.count - 1];
-        if (op == kKwBetween) {
-            if (!CompareValueTypes(v.type, b.type) || !CompareValueTypes(v.type, c.type)) return Fail906();
-        } else if (!IsStr(v.type) || !IsStr(b.type) || !IsStr(c.type)) {
-            return Fail906();
-        }
-        int s = StrengthOf(op);
-        Joiner j;
-        if (w.wantText && !w.full) {
-            AddOperand(j, w, v, v.strength < s);
-            j.Add(" ");
-            j.Add(OpWord(op));
-            j.Add(" ");
-            AddOperand(j, w, b, b.strength < s);
-            // A like whose escape is the empty string is written without it.
-            bool noEscape = op == kKwLike && c.length == 2 && std::memcmp(w.area + c.offset, "\"\"", 2) == 0;
-            if (!noEscape) {
-                j.Add(" ");
-                j.Add(OpWord(op == kKwBetween ? kKwAnd : kKwEscape));
-                j.Add(" ");
-                AddOperand(j, w, c, c.strength < s);
+        case kKwNot:
+        case kKwNegate: {
+            if (!need(1)) return 0;
+            TextItem& a = w.items[w.count - 1];
+            int type = kValLogical;
+            if (op == kKwNegate) {
+                if (!IsNum(a.type)) return Fail906();
+                type = a.type;
             }
+            int s = StrengthOf(op);
+            Joiner j;
+            if (w.wantText && !w.full) {
+                j.Add(OpWord(op == kKwNegate ? kKwMinus : op));
+                if (op == kKwNot) j.Add(" ");
+                AddOperand(j, w, a, a.strength < s);
+            }
+            Collapse(w, 1, type, s, 0, &j);
+            return 1;
         }
-        Collapse(w, 3, kValLogical, s, 0, &j);
-        return 1;
-    }
-    case kKwAny:
-    case kKwAll: {
-        int cells = count == 255 ? 1 : count;
-        if (!need(cells + 1)) return 0;
-        int first = w.count - cells - 1;
-        TextItem& v = w.items[first];
-        bool spatial = comparison >= kKwWithin && comparison <= kKwEntirelyWithin;
-        for (int i = 1; i <= cells; ++i) {
-            const TextItem& c = w.items[first + i];
-            bool ok = spatial ? (IsObj(v.type) && IsObj(c.type))
-                              : (CompareValueTypes(v.type, c.type) || (IsObj(v.type) && IsObj(c.type)));
-            if (c.type == 0 || v.type == 0) ok = true;  // types unknown until run time
-            if (!ok) return Fail906();
+        case kKwBetween:
+        case kKwLike: {
+            if (!need(3)) return 0;
+            TextItem &v = w.items[w.count - 3], &b = w.items[w.count - 2], &c = w.items[w.count - 1];
+            if (op == kKwBetween) {
+                if (!CompareValueTypes(v.type, b.type) || !CompareValueTypes(v.type, c.type))
+                    return Fail906();
+            } else if (!IsStr(v.type) || !IsStr(b.type) || !IsStr(c.type)) {
+                return Fail906();
+            }
+            int s = StrengthOf(op);
+            Joiner j;
+            if (w.wantText && !w.full) {
+                AddOperand(j, w, v, v.strength < s);
+                j.Add(" ");
+                j.Add(OpWord(op));
+                j.Add(" ");
+                AddOperand(j, w, b, b.strength < s);
+                // A like whose escape is the empty string is written without it.
+                bool noEscape =
+                    op == kKwLike && c.length == 2 && std::memcmp(w.area + c.offset, "\"\"", 2) == 0;
+                if (!noEscape) {
+                    j.Add(" ");
+                    j.Add(OpWord(op == kKwBetween ? kKwAnd : kKwEscape));
+                    j.Add(" ");
+                    AddOperand(j, w, c, c.strength < s);
+                }
+            }
+            Collapse(w, 3, kValLogical, s, 0, &j);
+            return 1;
         }
-        Joiner j;
-        if (w.wantText && !w.full) {
-            AddOperand(j, w, v, v.strength < 4);
-            j.Add(" ");
-            j.Add(OpWord(comparison == kKwContainsEntire ? kKwContains
-                         : comparison == kKwEntirelyWithin ? kKwWithin : comparison));
-            j.Add(" ");
-            j.Add(OpWord(op));
-            j.Add("(");
+        case kKwAny:
+        case kKwAll: {
+            int cells = count == 255 ? 1 : count;
+            if (!need(cells + 1)) return 0;
+            int first = w.count - cells - 1;
+            TextItem& v = w.items[first];
+            bool spatial = comparison >= kKwWithin && comparison <= kKwEntirelyWithin;
             for (int i = 1; i <= cells; ++i) {
-                if (i > 1) j.Add(", ");
                 const TextItem& c = w.items[first + i];
-                if (j.n + c.length > kJoinLimit) break;
-                AddOperand(j, w, c, false);
+                bool ok = spatial ? (IsObj(v.type) && IsObj(c.type))
+                                  : (CompareValueTypes(v.type, c.type) || (IsObj(v.type) && IsObj(c.type)));
+                if (c.type == 0 || v.type == 0) ok = true;  // types unknown until run time
+                if (!ok) return Fail906();
             }
-            j.Add(")");
+            Joiner j;
+            if (w.wantText && !w.full) {
+                AddOperand(j, w, v, v.strength < 4);
+                j.Add(" ");
+                j.Add(OpWord(comparison == kKwContainsEntire   ? kKwContains
+                             : comparison == kKwEntirelyWithin ? kKwWithin
+                                                               : comparison));
+                j.Add(" ");
+                j.Add(OpWord(op));
+                j.Add("(");
+                for (int i = 1; i <= cells; ++i) {
+                    if (i > 1) j.Add(", ");
+                    const TextItem& c = w.items[first + i];
+                    if (j.n + c.length > kJoinLimit) break;
+                    AddOperand(j, w, c, false);
+                }
+                j.Add(")");
+            }
+            Collapse(w, cells + 1, kValLogical, 4, 0, &j);
+            return 1;
         }
-        Collapse(w, cells + 1, kValLogical, 4, 0, &j);
-        return 1;
-    }
-    default:
-        break;
+        default:
+            break;
     }
     if (!need(2)) return 0;
     TextItem &l = w.items[w.count - 2], &r = w.items[w.count - 1];
     int lt = l.type, rt = r.type;
     switch (op) {
-    case kKwIntDiv:
-    case kKwMod:
-    case kKwTimes:
-    case kKwDivide:
-    case kKwPower:
-        if (!IsNum(lt) || !IsNum(rt)) return Fail906();
-        JoinBinary(w, op, kValFloat, 0);
-        return 1;
-    case kKwPlus:
-        if ((lt == kValDate && IsNum(rt)) || (rt == kValDate && IsNum(lt)))
-            JoinBinary(w, op, kValDate, 0);
-        else if (IsNum(lt) && IsNum(rt))
+        case kKwIntDiv:
+        case kKwMod:
+        case kKwTimes:
+        case kKwDivide:
+        case kKwPower:
+            if (!IsNum(lt) || !IsNum(rt)) return Fail906();
             JoinBinary(w, op, kValFloat, 0);
-        else
+            return 1;
+        case kKwPlus:
+            if ((lt == kValDate && IsNum(rt)) || (rt == kValDate && IsNum(lt)))
+                JoinBinary(w, op, kValDate, 0);
+            else if (IsNum(lt) && IsNum(rt))
+                JoinBinary(w, op, kValFloat, 0);
+            else
+                JoinBinary(w, op, kValString, ItemWidth(l) + ItemWidth(r));
+            return 1;
+        case kKwMinus:
+            if (lt == kValDate && IsNum(rt))
+                JoinBinary(w, op, kValDate, 0);
+            else if (lt == kValDate && rt == kValDate)
+                JoinBinary(w, op, kValInteger, 0);
+            else if (IsNum(lt) && IsNum(rt))
+                JoinBinary(w, op, kValFloat, 0);
+            else
+                return Fail906();
+            return 1;
+        case kKwConcat:
             JoinBinary(w, op, kValString, ItemWidth(l) + ItemWidth(r));
-        return 1;
-    case kKwMinus:
-        if (lt == kValDate && IsNum(rt))
-            JoinBinary(w, op, kValDate, 0);
-        else if (lt == kValDate && rt == kValDate)
-            JoinBinary(w, op, kValInteger, 0);
-        else if (IsNum(lt) && IsNum(rt))
-            JoinBinary(w, op, kValFloat, 0);
-        else
+            return 1;
+        case kKwAnd:
+        case kKwOr:
+            JoinBinary(w, op, kValLogical, 0);
+            return 1;
+        case kKwEq:
+        case kKwNe:
+        case kKwLe:
+        case kKwGe:
+        case kKwLt:
+        case kKwGt:
+            if (!CompareValueTypes(lt, rt)) return Fail906();
+            JoinBinary(w, op, kValLogical, 0);
+            return 1;
+        case kKwWithin:
+        case kKwContains:
+        case kKwIntersects:
+        case kKwContainsEntire:
+        case kKwEntirelyWithin:
+            if (!IsObj(lt) || !IsObj(rt)) return Fail906();
+            JoinBinary(w, op, kValLogical, 0);
+            return 1;
+        default:
             return Fail906();
-        return 1;
-    case kKwConcat:
-        JoinBinary(w, op, kValString, ItemWidth(l) + ItemWidth(r));
-        return 1;
-    case kKwAnd:
-    case kKwOr:
-        JoinBinary(w, op, kValLogical, 0);
-        return 1;
-    case kKwEq:
-    case kKwNe:
-    case kKwLe:
-    case kKwGe:
-    case kKwLt:
-    case kKwGt:
-        if (!CompareValueTypes(lt, rt)) return Fail906();
-        JoinBinary(w, op, kValLogical, 0);
-        return 1;
-    case kKwWithin:
-    case kKwContains:
-    case kKwIntersects:
-    case kKwContainsEntire:
-    case kKwEntirelyWithin:
-        if (!IsObj(lt) || !IsObj(rt)) return Fail906();
-        JoinBinary(w, op, kValLogical, 0);
-        return 1;
-    default:
-        return Fail906();
     }
 }
 
@@ -378,40 +406,40 @@ int ExprNextOp(const std::uint8_t** pp, int* type, int* operand) {
     if (type) *type = 0;
     if (operand) *operand = 0;
     switch (op) {
-    case kOpEnd:
-        *pp = p;
-        return 0;
-    case kKwAny:
-    case kKwAll:
-        if (type) *type = p[1];
-        if (operand) *operand = p[2];
-        *pp = p + 3;
-        return op;
-    case kOpVarProgram1:
-    case kOpVarInteractive:
-    case kOpVarProgram2:
-    case kOpVarProgram3: {
-        auto* cells = static_cast<const ValueCell*>(ExprReadPtr(p + 2 + kExprPtrSize));
-        int index = ExprRead16(p + 2 + 2 * kExprPtrSize);
-        if (type && cells) *type = cells[index].type;
-        *pp = p + kExprVarOpSize;
-        return op;
-    }
-    case kOpConstant:
-        if (type) *type = p[1];
-        if (operand) *operand = ExprRead16(p + 2);
-        *pp = p + 4;
-        return op;
-    case kOpCallLibrary:
-    case kOpCallProgram:
-    case kOpCallBuiltin:
-        if (operand) *operand = op == kOpCallBuiltin ? ExprRead16(p + 1) : ExprRead16(p + 2);
-        if (type) *type = p[3];
-        *pp = p + 4;
-        return op;
-    default:
-        *pp = p + 1;
-        return op;
+        case kOpEnd:
+            *pp = p;
+            return 0;
+        case kKwAny:
+        case kKwAll:
+            if (type) *type = p[1];
+            if (operand) *operand = p[2];
+            *pp = p + 3;
+            return op;
+        case kOpVarProgram1:
+        case kOpVarInteractive:
+        case kOpVarProgram2:
+        case kOpVarProgram3: {
+            auto* cells = static_cast<const ValueCell*>(ExprReadPtr(p + 2 + kExprPtrSize));
+            int index = ExprRead16(p + 2 + 2 * kExprPtrSize);
+            if (type && cells) *type = cells[index].type;
+            *pp = p + kExprVarOpSize;
+            return op;
+        }
+        case kOpConstant:
+            if (type) *type = p[1];
+            if (operand) *operand = ExprRead16(p + 2);
+            *pp = p + 4;
+            return op;
+        case kOpCallLibrary:
+        case kOpCallProgram:
+        case kOpCallBuiltin:
+            if (operand) *operand = op == kOpCallBuiltin ? ExprRead16(p + 1) : ExprRead16(p + 2);
+            if (type) *type = p[3];
+            *pp = p + 4;
+            return op;
+        default:
+            *pp = p + 1;
+            return op;
     }
 }
 
@@ -439,59 +467,59 @@ Flag16 ExpressionToText(ExprCode code, int* type, int* width, char* buffer, std:
             text[0] = '\0';
             int itemType = t, itemWidth = 0;
             switch (t) {
-            case kConstNumber: {
-                double x;
-                std::memcpy(&x, payload, sizeof x);
-                FormatNumber(x, text, 21);
-                itemType = kValDecimal;
-                break;
-            }
-            case kConstString: {
-                const char* s = reinterpret_cast<const char*>(payload);
-                StrQuoteDouble(text, s, sizeof text);
-                itemType = kValStringLit;
-                itemWidth = static_cast<int>(std::strlen(s));
-                break;
-            }
-            case kConstName:
-                StrCopyBounded(text, reinterpret_cast<const char*>(payload), sizeof text);
-                itemType = kValNameLit;
-                itemWidth = kUnknownWidth;
-                break;
-            case kConstObjectColumn:
-                std::strcpy(text, "Object");
-                itemType = ExprReadPtr(payload) ? kValObjectRef : 0;
-                break;
-            case kConstColumn:
-            case kConstDerived:
-            case kConstThird: {
-                auto* base = static_cast<BaseTableRec*>(ExprReadPtr(payload));
-                int number = payload[kExprPtrSize];
-                int ct = 0, cw = 0, kind = 0;
-                const char* name = t == kConstColumn    ? BaseColumnName(base, number, &ct, &cw)
-                                   : t == kConstDerived ? BaseDerivedName(base, number, &ct, &cw, &kind)
-                                                        : BaseThirdName(base, number, &ct, &cw);
-                StrCopyBounded(text, name ? name : "", sizeof text);
-                itemType = ct;
-                itemWidth = IsStr(ct) ? cw : 0;
-                break;
-            }
-            case kConstSubSelect:
-            case kConstSubSelectCorr: {
-                StrCopyBounded(text, LoadResString(3188), sizeof text);
-                const ExprSubSelectHooks* hooks = ExprGetSubSelectHooks();
-                auto* q = static_cast<TableRec*>(ExprReadPtr(payload));
-                itemType = hooks->firstColumnType ? hooks->firstColumnType(q) : 0;
-                itemWidth = kUnknownWidth;
-                break;
-            }
-            case kConstRowId:
-                std::strcpy(text, "RowID");
-                itemType = kValInteger;
-                break;
-            default:
-                itemType = 0;
-                break;
+                case kConstNumber: {
+                    double x;
+                    std::memcpy(&x, payload, sizeof x);
+                    FormatNumber(x, text, 21);
+                    itemType = kValDecimal;
+                    break;
+                }
+                case kConstString: {
+                    const char* s = reinterpret_cast<const char*>(payload);
+                    StrQuoteDouble(text, s, sizeof text);
+                    itemType = kValStringLit;
+                    itemWidth = static_cast<int>(std::strlen(s));
+                    break;
+                }
+                case kConstName:
+                    StrCopyBounded(text, reinterpret_cast<const char*>(payload), sizeof text);
+                    itemType = kValNameLit;
+                    itemWidth = kUnknownWidth;
+                    break;
+                case kConstObjectColumn:
+                    std::strcpy(text, "Object");
+                    itemType = ExprReadPtr(payload) ? kValObjectRef : 0;
+                    break;
+                case kConstColumn:
+                case kConstDerived:
+                case kConstThird: {
+                    auto* base = static_cast<BaseTableRec*>(ExprReadPtr(payload));
+                    int number = payload[kExprPtrSize];
+                    int ct = 0, cw = 0, kind = 0;
+                    const char* name = t == kConstColumn    ? BaseColumnName(base, number, &ct, &cw)
+                                       : t == kConstDerived ? BaseDerivedName(base, number, &ct, &cw, &kind)
+                                                            : BaseThirdName(base, number, &ct, &cw);
+                    StrCopyBounded(text, name ? name : "", sizeof text);
+                    itemType = ct;
+                    itemWidth = IsStr(ct) ? cw : 0;
+                    break;
+                }
+                case kConstSubSelect:
+                case kConstSubSelectCorr: {
+                    StrCopyBounded(text, LoadResString(3188), sizeof text);
+                    const ExprSubSelectHooks* hooks = ExprGetSubSelectHooks();
+                    auto* q = static_cast<TableRec*>(ExprReadPtr(payload));
+                    itemType = hooks->firstColumnType ? hooks->firstColumnType(q) : 0;
+                    itemWidth = kUnknownWidth;
+                    break;
+                }
+                case kConstRowId:
+                    std::strcpy(text, "RowID");
+                    itemType = kValInteger;
+                    break;
+                default:
+                    itemType = 0;
+                    break;
             }
             if (!PushItem(w, itemType, itemWidth, text)) {
                 ok = 0;
@@ -518,7 +546,9 @@ Flag16 ExpressionToText(ExprCode code, int* type, int* width, char* buffer, std:
             }
             if (op != kOpCallBuiltin) {
                 const std::uint8_t* desc = block + operand;
-                int resultAt = kExprPtrSize + (op == kOpCallProgram ? 4 : 4);
+                // Descriptor: application record, 4 bytes of procedure or
+                // declaration numbers, then the result type.
+                int resultAt = kExprPtrSize + 4;
                 w.items[w.count - 1].type = desc[resultAt];
             }
             continue;
@@ -614,8 +644,8 @@ Flag16 ExprUsesObjectColumn(ExprCode code) {
     ForEachConstant(code, [&](std::uint8_t*, int t, const std::uint8_t* payload) {
         if (t != kConstDerived) return true;
         int kind = 0, type = 0, width = 0;
-        BaseDerivedName(static_cast<BaseTableRec*>(ExprReadPtr(payload)), payload[kExprPtrSize], &type, &width,
-                        &kind);
+        BaseDerivedName(static_cast<BaseTableRec*>(ExprReadPtr(payload)), payload[kExprPtrSize], &type,
+                        &width, &kind);
         if (kind == 2) {
             uses = 1;
             return false;

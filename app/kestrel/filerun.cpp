@@ -7,13 +7,13 @@
 #include <string>
 
 #include "core/charset.h"
-#include "core/csname_min.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/messages.h"
 #include "core/path.h"
 #include "core/strings.h"
 #include "frame/boxes.h"
+#include "frame/frame_min.h"
 #include "kestrel/msgids.h"
 #include "kestrel/runstate.h"
 
@@ -26,6 +26,9 @@ constexpr MessageId kTextDefinition = 6218;
 constexpr MessageId kTextVersion = 6219;
 constexpr MessageId kTextProgram = 6254;
 constexpr FileKind kAnyNameKind = kFileKindAnyName;
+constexpr FileKind kWorkspaceKind = 3;
+constexpr MessageId kTextDefaultWorkspace = 6000;
+constexpr int kPrefsLastWorkspace = 7;
 
 std::int32_t gWorkspaceDepth = 0;
 Flag16 gWorkspaceLoading = 0;
@@ -133,6 +136,20 @@ Flag16 RunBody(FileHandle file, int linesConsumed, TableDefinitionContext* defin
     return result;
 }
 
+// The last workspace is remembered, except the default and start-up ones.
+void RememberWorkspace(const char* path, const char* name) {
+    char skip[kPathSize];
+    PathCopyWithKindExt(skip, LoadResString(kTextDefaultWorkspace), kWorkspaceKind);
+    if (StrEqualNoCase(name, skip)) return;
+    PathCopyWithKindExt(skip, "startup", kWorkspaceKind);
+    if (StrEqualNoCase(name, skip)) return;
+    char full[kPathSize];
+    std::memset(full, 0, sizeof full);
+    StrCopyBounded(full, path, sizeof full);
+    PathMakeAbsolute(full);
+    PrefsSet(full, kPrefsLastWorkspace, 0, kPathSize);
+}
+
 }  // namespace
 
 std::int32_t WorkspaceLoadDepth() { return gWorkspaceDepth; }
@@ -197,6 +214,7 @@ Flag16 RunFileByHeader(const char* path, int /*exitWhenDone*/, TableDefinitionCo
             } else if (version > kProgramVersion) {
                 ReportError(kSevError, kMsgVersionTooNew, name, versionText);
             } else if (ReadCharsetLine(file, &consumed)) {
+                RememberWorkspace(path, name);
                 bodyRan = true;
                 result = RunBody(file, consumed, nullptr, true);
             }

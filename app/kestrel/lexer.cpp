@@ -28,8 +28,9 @@ struct SortedKeywords {
     SortedKeywords() {
         int n = 0;
         for (int i = 0; i < kKeywordWordCount && n < 700; ++i) entries[n++] = kKeywordWords[i];
-        std::sort(entries, entries + n,
-                  [](const KeywordEntry& a, const KeywordEntry& b) { return std::strcmp(a.name, b.name) < 0; });
+        std::sort(entries, entries + n, [](const KeywordEntry& a, const KeywordEntry& b) {
+            return std::strcmp(a.name, b.name) < 0;
+        });
         words = n;
         for (int i = 0; i < kKeywordPunctuationCount && n < 700; ++i) entries[n++] = kKeywordPunctuation[i];
         count = n;
@@ -41,7 +42,9 @@ const SortedKeywords& Keywords() {
     return table;
 }
 
-bool IsTypeMark(int c) { return c == '$' || c == '@' || c == '%' || c == '!' || c == '&'; }
+bool IsTypeMark(int c) {
+    return c == '$' || c == '@' || c == '%' || c == '!' || c == '&';
+}
 
 // Characters that end a word (besides control characters and blank).
 bool IsWordDelimiter(unsigned char c) {
@@ -49,8 +52,12 @@ bool IsWordDelimiter(unsigned char c) {
     return std::strchr("$@%!&\"'()*+,-./:;<=>?[\\]^`{|}", c) != nullptr;
 }
 
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsDigit(int c) {
+    return c >= '0' && c <= '9';
+}
+bool IsHexDigit(int c) {
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 int KeywordSearch(const char* lowered) {
     const SortedKeywords& k = Keywords();
@@ -83,8 +90,12 @@ const KeywordEntry* KeywordTable(int* count, int* wordCount) {
     return k.entries;
 }
 
-void LexSetRecorder(void (*record)(const ValueCell*)) { gRecorder = record; }
-void LexSetCompiledReader(void (*next)()) { gCompiledReader = next; }
+void LexSetRecorder(void (*record)(const ValueCell*)) {
+    gRecorder = record;
+}
+void LexSetCompiledReader(void (*next)()) {
+    gCompiledReader = next;
+}
 
 void LexBeginText(const char* text) {
     gLexer.scan = text;
@@ -197,40 +208,82 @@ int LexScanToken(const char* text, int* length) {
         return kWantString;
     }
     switch (c) {
-    case '#': *length = 1; return kKwHash;
-    case '&': *length = 1; return kKwConcat;
-    case '(': *length = 1; return kKwLParen;
-    case ')': *length = 1; return kKwRParen;
-    case '*': *length = 1; return kKwTimes;
-    case '+': *length = 1; return kKwPlus;
-    case ',': *length = 1; return kKwComma;
-    case '-': *length = 1; return kKwMinus;
-    case '.': *length = 1; return kKwDot;
-    case '/': *length = 1; return kKwDivide;
-    case ':': *length = 1; return kKwColon;
-    case ';': *length = 1; return kKwSemicolon;
-    case '=': *length = 1; return kKwEq;
-    case '?': *length = 1; return kKwQuestion;
-    case '[': *length = 1; return kKwLBracket;
-    case '\\': *length = 1; return kKwIntDiv;
-    case ']': *length = 1; return kKwRBracket;
-    case '^': *length = 1; return kKwPower;
-    case '{': *length = 1; return kKwLBrace;
-    case '}': *length = 1; return kKwRBrace;
-    case '\'': *length = 1; return kKwComment;
-    case '<':
-        *length = 2;
-        if (p[1] == '>') return kKwNe;
-        if (p[1] == '=') return kKwLe;
-        *length = 1;
-        return kKwLt;
-    case '>':
-        *length = 2;
-        if (p[1] == '=') return kKwGe;
-        *length = 1;
-        return kKwGt;
-    default:
-        break;
+        case '#':
+            *length = 1;
+            return kKwHash;
+        case '&':
+            *length = 1;
+            return kKwConcat;
+        case '(':
+            *length = 1;
+            return kKwLParen;
+        case ')':
+            *length = 1;
+            return kKwRParen;
+        case '*':
+            *length = 1;
+            return kKwTimes;
+        case '+':
+            *length = 1;
+            return kKwPlus;
+        case ',':
+            *length = 1;
+            return kKwComma;
+        case '-':
+            *length = 1;
+            return kKwMinus;
+        case '.':
+            *length = 1;
+            return kKwDot;
+        case '/':
+            *length = 1;
+            return kKwDivide;
+        case ':':
+            *length = 1;
+            return kKwColon;
+        case ';':
+            *length = 1;
+            return kKwSemicolon;
+        case '=':
+            *length = 1;
+            return kKwEq;
+        case '?':
+            *length = 1;
+            return kKwQuestion;
+        case '[':
+            *length = 1;
+            return kKwLBracket;
+        case '\\':
+            *length = 1;
+            return kKwIntDiv;
+        case ']':
+            *length = 1;
+            return kKwRBracket;
+        case '^':
+            *length = 1;
+            return kKwPower;
+        case '{':
+            *length = 1;
+            return kKwLBrace;
+        case '}':
+            *length = 1;
+            return kKwRBrace;
+        case '\'':
+            *length = 1;
+            return kKwComment;
+        case '<':
+            *length = 2;
+            if (p[1] == '>') return kKwNe;
+            if (p[1] == '=') return kKwLe;
+            *length = 1;
+            return kKwLt;
+        case '>':
+            *length = 2;
+            if (p[1] == '=') return kKwGe;
+            *length = 1;
+            return kKwGt;
+        default:
+            break;
     }
     if (c == 26) return -1;
     if (c <= ' ' || c == 127 || c == '$' || c == '@' || c == '%' || c == '!' || c == '`' || c == '|') {
@@ -243,8 +296,12 @@ int LexScanToken(const char* text, int* length) {
 // ---------------------------------------------------------------------------
 // Cursor
 
-Flag16 HaveToken() { return gLexer.cursor ? 1 : 0; }
-ValueCell* CurrentToken() { return gLexer.cursor; }
+Flag16 HaveToken() {
+    return gLexer.cursor ? 1 : 0;
+}
+ValueCell* CurrentToken() {
+    return gLexer.cursor;
+}
 
 KeywordId CurrentKeyword() {
     if (!gLexer.cursor || gLexer.cursor->type != kValKeyword) return 0;
@@ -284,37 +341,38 @@ Flag16 TestKeyword(int what) {
     ValueCell* t = gLexer.cursor;
     if (!t) return 0;
     switch (t->type) {
-    case kValStringLit:
-        return what == kWantString ? 1 : 0;
-    case kValDecimal:
-    case kValInteger:
-    case kValSmallInt:
-    case kValFloat:
-        return what == kWantNumber ? 1 : 0;
-    case kValName:
-    case kValNameLit:
-        if (what == kWantName) return 1;
-        if (what == kWantString) {
-            t->type = t->type == kValName ? kValString : kValStringLit;
-            if (t->type == kValString) t->extra = -1;
+        case kValStringLit:
+            return what == kWantString ? 1 : 0;
+        case kValDecimal:
+        case kValInteger:
+        case kValSmallInt:
+        case kValFloat:
+            return what == kWantNumber ? 1 : 0;
+        case kValName:
+        case kValNameLit:
+            if (what == kWantName) return 1;
+            if (what == kWantString) {
+                t->type = t->type == kValName ? kValString : kValStringLit;
+                if (t->type == kValString) t->extra = -1;
+                return 1;
+            }
+            return 0;
+        case kValKeyword: {
+            if (t->keyword == what) return 1;
+            if (what != kWantName && what != kWantString) return 0;
+            if (GetRunMode() == 2) return 0;
+            const char* word = KeywordText(t->keyword);
+            if (!ChrIsAlpha(static_cast<unsigned char>(word[0]))) return 0;
+            if (gLexer.statementGuard && KeywordFlag(t)) return 0;
+            // The word itself, as the text the caller asked for. The buffer
+            // still holds the scanned word unless a later scan replaced it.
+            if (!StrEqualNoCase(gLexer.buffer, word))
+                StrCopyBounded(gLexer.buffer, word, sizeof gLexer.buffer);
+            SetTextToken(what == kWantName ? kValNameLit : kValStringLit);
             return 1;
         }
-        return 0;
-    case kValKeyword: {
-        if (t->keyword == what) return 1;
-        if (what != kWantName && what != kWantString) return 0;
-        if (GetRunMode() == 2) return 0;
-        const char* word = KeywordText(t->keyword);
-        if (!ChrIsAlpha(static_cast<unsigned char>(word[0]))) return 0;
-        if (gLexer.statementGuard && KeywordFlag(t)) return 0;
-        // The word itself, as the text the caller asked for. The buffer
-        // still holds the scanned word unless a later scan replaced it.
-        if (!StrEqualNoCase(gLexer.buffer, word)) StrCopyBounded(gLexer.buffer, word, sizeof gLexer.buffer);
-        SetTextToken(what == kWantName ? kValNameLit : kValStringLit);
-        return 1;
-    }
-    default:
-        return 0;
+        default:
+            return 0;
     }
 }
 

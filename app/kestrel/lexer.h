@@ -16,13 +16,13 @@ enum : KeywordId {
     kKwInclude = 7,
     kKwDefine = 8,
     kKwGlobal = 9,
-    kKwIntDiv = 10,   // '\'
+    kKwIntDiv = 10,  // '\'
     kKwMod = 11,
     kKwPlus = 12,
     kKwMinus = 13,
     kKwTimes = 14,
     kKwDivide = 15,
-    kKwNegate = 16,   // unary minus, no word of its own
+    kKwNegate = 16,  // unary minus, no word of its own
     kKwOr = 17,
     kKwAnd = 18,
     kKwNot = 19,
@@ -43,8 +43,8 @@ enum : KeywordId {
     kKwContainsEntire = 34,  // no word of its own
     kKwEntirelyWithin = 35,  // no word of its own
     kKwLike = 36,
-    kKwConcat = 37,          // '&'
-    kKwEndOfStatement = 254, // compiled token streams only
+    kKwConcat = 37,           // '&'
+    kKwEndOfStatement = 254,  // compiled token streams only
     kKwStrayChar = 1024,
     kKwComma = 1027,
     kKwColon = 1028,
@@ -89,19 +89,19 @@ struct KeywordEntry {
 // The keyword table: word entries sorted by name, then the punctuation entries.
 const KeywordEntry* KeywordTable(int* count, int* wordCount);
 
-constexpr int kTokenBufferSize = 2201;   // 2,200 characters and a terminator
+constexpr int kTokenBufferSize = 2201;  // 2,200 characters and a terminator
 constexpr int kLineBufferSize = 2201;
 constexpr int kNameTokenMax = 31;
 
 // The lexer's global state; the statement runner saves and restores it around
 // nested runs (ValueCell payloads of the token point into `buffer`).
 struct LexerState {
-    ValueCell token;          // the current token cell
-    ValueCell* cursor;        // &token, or null when no token is left
+    ValueCell token;    // the current token cell
+    ValueCell* cursor;  // &token, or null when no token is left
     char buffer[kTokenBufferSize];
-    const char* scan;         // position inside the current text or line; null when used up
-    std::int16_t fileReading; // set while a statement file is read
-    std::int16_t keywordIndex;  // index of the last word in the keyword table, -1 for a name
+    const char* scan;             // position inside the current text or line; null when used up
+    std::int16_t fileReading;     // set while a statement file is read
+    std::int16_t keywordIndex;    // index of the last word in the keyword table, -1 for a name
     std::int16_t statementGuard;  // statement keywords are not taken as names
 };
 extern LexerState gLexer;
@@ -136,8 +136,8 @@ struct LexIncludeEntry;
 // frame holds one and hands it over with LexBeginFile).
 struct LexFileState {
     FileHandle file;
-    std::int32_t line;        // last line read in this file
-    std::int32_t line2;       // second line counter
+    std::int32_t line;   // last line read in this file
+    std::int32_t line2;  // second line counter
     std::uint8_t filesEntered;
     std::uint8_t depth;
     std::int16_t longLine;
@@ -145,7 +145,7 @@ struct LexFileState {
     LexDefine* defines[87];
     LexIncludeEntry* includes;  // stack of suspended files
     std::int16_t keepNames;
-    MemHandle names;            // included paths, each zero-terminated
+    MemHandle names;  // included paths, each zero-terminated
     std::int32_t nameCount;
 };
 // Starts reading `state->file` (already open, positioned after any header).

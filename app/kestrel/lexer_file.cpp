@@ -10,7 +10,6 @@
 #include "core/path.h"
 #include "core/strings.h"
 #include "kestrel/lexer.h"
-#include "kestrel/runstate.h"
 #include "kestrel/value.h"
 
 struct LexDefine {
@@ -73,14 +72,6 @@ LexDefine* FindDefine(const char* upperName) {
     return nullptr;
 }
 
-void SyncFrame() {
-    IncludeFrame* frame = CurrentIncludeFrame();
-    if (frame && gFile) {
-        frame->file = gFile->file;
-        frame->line = gFile->line;
-    }
-}
-
 // Leaves an included file; false when the main file has ended.
 bool LeaveFile() {
     LexIncludeEntry* top = gFile->includes;
@@ -92,7 +83,6 @@ bool LeaveFile() {
     FileStreamSeek(gFile->file, top->position, 0);
     gFile->includes = top->next;
     FreeRecord(top);
-    SyncFrame();
     return true;
 }
 
@@ -106,9 +96,9 @@ bool ReadNextLine() {
         }
         ++gFile->line;
         ++gFile->line2;
-        SyncFrame();
         std::size_t n = std::strlen(gFile->lineBuffer);
-        gFile->longLine = (n >= static_cast<std::size_t>(kLineReadSize) && gFile->lineBuffer[n - 1] != '\n') ? 1 : 0;
+        gFile->longLine =
+            (n >= static_cast<std::size_t>(kLineReadSize) && gFile->lineBuffer[n - 1] != '\n') ? 1 : 0;
         if (gFile->lineBuffer[0] == '!' || gFile->lineBuffer[0] == '\'') continue;
         gLineStart = start;
         gLineExpanded = false;
@@ -117,7 +107,9 @@ bool ReadNextLine() {
     }
 }
 
-bool PathHasFolder(const char* path) { return std::strchr(path, '/') || std::strchr(path, '\\'); }
+bool PathHasFolder(const char* path) {
+    return std::strchr(path, '/') || std::strchr(path, '\\');
+}
 
 void ProgramFolderPath(const char* name, char* out, std::size_t size) {
     char exe[kPathSize] = {0};
@@ -192,14 +184,14 @@ void HandleInclude() {
     gFile->line2 = 0;
     ++gFile->filesEntered;
     gFile->depth = gFile->filesEntered;
-    SyncFrame();
     if (gFile->keepNames) {
         std::uint32_t used = GetHandleSize(&gFile->names);
         std::uint32_t have = 0;
         if (gFile->names) {
             // Names are packed one after another; find the end of the last.
             const char* base = static_cast<const char*>(gFile->names);
-            for (int i = 0; i < gFile->nameCount; ++i) have += static_cast<std::uint32_t>(std::strlen(base + have)) + 1;
+            for (int i = 0; i < gFile->nameCount; ++i)
+                have += static_cast<std::uint32_t>(std::strlen(base + have)) + 1;
         }
         std::uint32_t need = have + static_cast<std::uint32_t>(std::strlen(path)) + 1;
         void* p2 = nullptr;
@@ -285,7 +277,9 @@ bool ExpandDefine(const LexDefine* d) {
 
 }  // namespace
 
-LexFileState* LexCurrentFile() { return gFile; }
+LexFileState* LexCurrentFile() {
+    return gFile;
+}
 void LexSetCurrentFile(LexFileState* state) {
     gFile = state;
     gLexer.fileReading = state ? 1 : 0;
@@ -299,7 +293,6 @@ void LexBeginFile(LexFileState* state, FileHandle file, std::int32_t linesRead) 
     gLexer.fileReading = 1;
     gLexer.scan = nullptr;
     gLexer.cursor = nullptr;
-    SyncFrame();
 }
 
 void LexEndFile(LexFileState* state) {

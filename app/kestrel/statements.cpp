@@ -13,6 +13,7 @@
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/msgids.h"
+#include "tables/opentables_min.h"
 
 namespace {
 
@@ -88,8 +89,12 @@ Flag16 WfsStatement() {
     if (!ExpectKeyword(kIdTable)) return 0;
     char name[32];
     if (!ParseNameExpr(name)) return 0;
-    // Open tables and their WFS links are kept by the table engine.
-    ReportError(kSevError, kMsgNotAvailable, "WFS Refresh Table");
+    if (!FindTableByName(name)) {
+        ReportError(kSevError, kMsgTableNotOpen, name);
+        return 0;
+    }
+    // The open tables of this build are never filled from a WFS server.
+    ReportError(kSevError, kMsgNotWfsTable, name);
     return 0;
 }
 

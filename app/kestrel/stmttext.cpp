@@ -31,8 +31,6 @@ void Remember(const char* text, std::uint32_t limit) {
         }
     }
     for (BufferSlot& s : gBuffers) {
-        // A slot whose block has been freed and reused by another buffer is
-        // overwritten by that buffer's own allocation above.
         if (!s.text) {
             s.text = text;
             s.limit = limit;
@@ -60,12 +58,13 @@ Flag16 StmtTextAllocLarge(MemHandle* handle, char** text) {
 }
 
 std::uint32_t StmtTextCapacity(const char* text) {
-    for (const BufferSlot& s : gBuffers)
-        if (s.text == text) return s.limit;
-    // A buffer of another origin: what the allocator says it holds.
+    // Never more than the block holds, whatever an old entry says.
     MemHandle h = const_cast<char*>(text);
     std::uint32_t size = GetHandleSize(&h);
-    return size ? size - 1 : 0;
+    std::uint32_t held = size ? size - 1 : 0;
+    for (const BufferSlot& s : gBuffers)
+        if (s.text == text) return s.limit < held ? s.limit : held;
+    return held;
 }
 
 Flag16 StmtTextAppend(char* text, const char* piece) {

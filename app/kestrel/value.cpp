@@ -27,8 +27,8 @@ std::uint32_t GeometryDataSize(const MapObject* object) {
 }
 
 // The object model's own routines; the table layer adds what it knows.
-const ValueObjectHooks kDefaultObjectHooks = {ObjFreeData, ObjCopy, GeometryDataSize, sizeof(MapObject), nullptr,
-                                              nullptr};
+const ValueObjectHooks kDefaultObjectHooks = {ObjFreeData,       ObjCopy, GeometryDataSize,
+                                              sizeof(MapObject), nullptr, nullptr};
 ValueObjectHooks gObjectHooks = kDefaultObjectHooks;
 char gEmptyText[1] = {0};
 
@@ -36,7 +36,9 @@ constexpr MessageId kMsgBadNumber = 465;
 constexpr MessageId kMsgIntRange = 471;
 constexpr MessageId kMsgCannotConvert = 854;
 
-bool IsNumberType(int t) { return t == kValDecimal || t == kValInteger || t == kValSmallInt || t == kValFloat; }
+bool IsNumberType(int t) {
+    return t == kValDecimal || t == kValInteger || t == kValSmallInt || t == kValFloat;
+}
 
 void ResetPayload(ValueCell* cell) {
     cell->num = 0;
@@ -101,7 +103,9 @@ bool CheckRange(double x, double low, double high) {
 void ValueSetObjectHooks(const ValueObjectHooks* hooks) {
     gObjectHooks = hooks ? *hooks : kDefaultObjectHooks;
 }
-const ValueObjectHooks* ValueGetObjectHooks() { return &gObjectHooks; }
+const ValueObjectHooks* ValueGetObjectHooks() {
+    return &gObjectHooks;
+}
 
 // ---------------------------------------------------------------------------
 // Number texts
@@ -257,7 +261,8 @@ Flag16 MakeFontSymbolValue(ValueCell* cell, double shape, std::int32_t colour, d
     return 1;
 }
 
-Flag16 MakeBitmapSymbolValue(ValueCell* cell, const char* file, std::int32_t colour, double size, double style) {
+Flag16 MakeBitmapSymbolValue(ValueCell* cell, const char* file, std::int32_t colour, double size,
+                             double style) {
     std::memset(cell, 0, sizeof *cell);
     cell->type = kValSymbol;
     if (!CheckRange(size, 1, 240) || !CheckRange(style, 0, 32767)) return 0;
@@ -296,97 +301,97 @@ Flag16 MakeFontStyleValue(ValueCell* cell, const char* face, double style, doubl
 Flag16 MakeValueArgs(ValueCell* cell, int type, std::va_list args) {
     std::memset(cell, 0, sizeof *cell);
     switch (type) {
-    case kValNone:
-        return 1;
-    case kValString:
-    case kValChar: {
-        const char* text = va_arg(args, const char*);
-        if (!text) text = "";
-        std::size_t n = std::strlen(text);
-        cell->type = static_cast<std::uint8_t>(type);
-        if (!NewText(text, n, &cell->ptr)) return 0;
-        cell->extra = type == kValChar ? static_cast<std::int32_t>(n) : -1;
-        return 1;
-    }
-    case kValDecimal:
-    case kValFloat:
-        cell->type = static_cast<std::uint8_t>(type);
-        cell->num = va_arg(args, double);
-        return 1;
-    case kValInteger:
-        cell->type = kValInteger;
-        cell->lng = va_arg(args, int);
-        return 1;
-    case kValSmallInt:
-        cell->type = kValSmallInt;
-        cell->shrt = static_cast<std::int16_t>(va_arg(args, int));
-        return 1;
-    case kValDate: {
-        const DateRec* d = va_arg(args, const DateRec*);
-        cell->type = kValDate;
-        if (d) cell->date = *d;
-        return 1;
-    }
-    case kValLogical:
-        cell->type = kValLogical;
-        cell->logical = va_arg(args, int) ? 1 : 0;
-        return 1;
-    case kValObject: {
-        void* h = va_arg(args, void*);
-        int csys = va_arg(args, int);
-        cell->type = kValObject;
-        cell->ptr = h;
-        cell->extra = csys;
-        return 1;
-    }
-    case kValPen: {
-        double w = va_arg(args, double);
-        double p = va_arg(args, double);
-        int c = va_arg(args, int);
-        return MakePenValue(cell, w, p, c);
-    }
-    case kValBrush: {
-        double p = va_arg(args, double);
-        int f = va_arg(args, int);
-        int b = va_arg(args, int);
-        return MakeBrushValue(cell, p, f, b);
-    }
-    case kValSymbol: {
-        int kind = va_arg(args, int);
-        if (kind == 0) {
-            double shape = va_arg(args, double);
-            int colour = va_arg(args, int);
-            double size = va_arg(args, double);
-            return MakeVectorSymbolValue(cell, shape, colour, size);
+        case kValNone:
+            return 1;
+        case kValString:
+        case kValChar: {
+            const char* text = va_arg(args, const char*);
+            if (!text) text = "";
+            std::size_t n = std::strlen(text);
+            cell->type = static_cast<std::uint8_t>(type);
+            if (!NewText(text, n, &cell->ptr)) return 0;
+            cell->extra = type == kValChar ? static_cast<std::int32_t>(n) : -1;
+            return 1;
         }
-        if (kind == 1) {
-            double shape = va_arg(args, double);
-            int colour = va_arg(args, int);
-            double size = va_arg(args, double);
+        case kValDecimal:
+        case kValFloat:
+            cell->type = static_cast<std::uint8_t>(type);
+            cell->num = va_arg(args, double);
+            return 1;
+        case kValInteger:
+            cell->type = kValInteger;
+            cell->lng = va_arg(args, int);
+            return 1;
+        case kValSmallInt:
+            cell->type = kValSmallInt;
+            cell->shrt = static_cast<std::int16_t>(va_arg(args, int));
+            return 1;
+        case kValDate: {
+            const DateRec* d = va_arg(args, const DateRec*);
+            cell->type = kValDate;
+            if (d) cell->date = *d;
+            return 1;
+        }
+        case kValLogical:
+            cell->type = kValLogical;
+            cell->logical = va_arg(args, int) ? 1 : 0;
+            return 1;
+        case kValObject: {
+            void* h = va_arg(args, void*);
+            int csys = va_arg(args, int);
+            cell->type = kValObject;
+            cell->ptr = h;
+            cell->extra = csys;
+            return 1;
+        }
+        case kValPen: {
+            double w = va_arg(args, double);
+            double p = va_arg(args, double);
+            int c = va_arg(args, int);
+            return MakePenValue(cell, w, p, c);
+        }
+        case kValBrush: {
+            double p = va_arg(args, double);
+            int f = va_arg(args, int);
+            int b = va_arg(args, int);
+            return MakeBrushValue(cell, p, f, b);
+        }
+        case kValSymbol: {
+            int kind = va_arg(args, int);
+            if (kind == 0) {
+                double shape = va_arg(args, double);
+                int colour = va_arg(args, int);
+                double size = va_arg(args, double);
+                return MakeVectorSymbolValue(cell, shape, colour, size);
+            }
+            if (kind == 1) {
+                double shape = va_arg(args, double);
+                int colour = va_arg(args, int);
+                double size = va_arg(args, double);
+                const char* face = va_arg(args, const char*);
+                double style = va_arg(args, double);
+                double rotation = va_arg(args, double);
+                return MakeFontSymbolValue(cell, shape, colour, size, face, style, rotation);
+            }
+            if (kind == 2) {
+                const char* file = va_arg(args, const char*);
+                int colour = va_arg(args, int);
+                double size = va_arg(args, double);
+                double style = va_arg(args, double);
+                return MakeBitmapSymbolValue(cell, file, colour, size, style);
+            }
+            return 0;
+        }
+        case kValFont: {
             const char* face = va_arg(args, const char*);
             double style = va_arg(args, double);
-            double rotation = va_arg(args, double);
-            return MakeFontSymbolValue(cell, shape, colour, size, face, style, rotation);
-        }
-        if (kind == 2) {
-            const char* file = va_arg(args, const char*);
-            int colour = va_arg(args, int);
             double size = va_arg(args, double);
-            double style = va_arg(args, double);
-            return MakeBitmapSymbolValue(cell, file, colour, size, style);
+            int fore = va_arg(args, int);
+            int back = va_arg(args, int);
+            return MakeFontStyleValue(cell, face, style, size, fore, back);
         }
-        return 0;
-    }
-    case kValFont: {
-        const char* face = va_arg(args, const char*);
-        double style = va_arg(args, double);
-        double size = va_arg(args, double);
-        int fore = va_arg(args, int);
-        int back = va_arg(args, int);
-        return MakeFontStyleValue(cell, face, style, size, fore, back);
-    }
-    default:
-        return 0;
+        default:
+            return 0;
     }
 }
 
@@ -401,37 +406,37 @@ Flag16 MakeValue(ValueCell* cell, int type, ...) {
 Flag16 MakeNumberValue(double x, int type, ValueCell* cell) {
     std::memset(cell, 0, sizeof *cell);
     switch (type) {
-    case kValDecimal:
-    case kValFloat:
-        cell->type = static_cast<std::uint8_t>(type);
-        cell->num = x;
-        return 1;
-    case kValInteger:
-        cell->type = kValInteger;
-        if (!(x >= -2147483648.0 && x < 2147483647.5)) {
-            ReportNumberError(kMsgIntRange, x);
-            return 0;
+        case kValDecimal:
+        case kValFloat:
+            cell->type = static_cast<std::uint8_t>(type);
+            cell->num = x;
+            return 1;
+        case kValInteger:
+            cell->type = kValInteger;
+            if (!(x >= -2147483648.0 && x < 2147483647.5)) {
+                ReportNumberError(kMsgIntRange, x);
+                return 0;
+            }
+            cell->lng = RoundToInt(x);
+            return 1;
+        case kValSmallInt:
+            cell->type = kValSmallInt;
+            if (!(x >= -2147483648.0 && x < 2147483647.5)) {
+                ReportNumberError(kMsgIntRange, x);
+                return 0;
+            }
+            cell->shrt = static_cast<std::int16_t>(RoundToInt(x) & 0xffff);
+            return 1;
+        case kValDate: {
+            cell->type = kValDate;
+            if (!(x >= -2147483648.0 && x < 2147483647.5)) return 0;
+            DateRec d{};
+            if (!DateFromNumber(RoundToInt(x), &d)) return 0;
+            cell->date = d;
+            return 1;
         }
-        cell->lng = RoundToInt(x);
-        return 1;
-    case kValSmallInt:
-        cell->type = kValSmallInt;
-        if (!(x >= -2147483648.0 && x < 2147483647.5)) {
-            ReportNumberError(kMsgIntRange, x);
+        default:
             return 0;
-        }
-        cell->shrt = static_cast<std::int16_t>(RoundToInt(x) & 0xffff);
-        return 1;
-    case kValDate: {
-        cell->type = kValDate;
-        if (!(x >= -2147483648.0 && x < 2147483647.5)) return 0;
-        DateRec d{};
-        if (!DateFromNumber(RoundToInt(x), &d)) return 0;
-        cell->date = d;
-        return 1;
-    }
-    default:
-        return 0;
     }
 }
 
@@ -467,14 +472,15 @@ Flag16 MakeSymbolValue(const SymbolStyle* s, ValueCell* cell) {
         return 1;
     }
     switch (s->kind) {
-    case kSymbolFont:
-        return MakeFontSymbolValue(cell, s->shape, static_cast<std::int32_t>(s->colour), s->size, s->fontName,
-                                   (s->fontFlags & 0xff) | (s->whiteOutline ? 0x100 : 0), s->rotation);
-    case kSymbolBitmap:
-        return MakeBitmapSymbolValue(cell, s->bitmapName, static_cast<std::int32_t>(s->colour), s->size,
-                                     s->bitmapStyle);
-    default:
-        return MakeVectorSymbolValue(cell, s->shape, static_cast<std::int32_t>(s->colour), s->size);
+        case kSymbolFont:
+            return MakeFontSymbolValue(cell, s->shape, static_cast<std::int32_t>(s->colour), s->size,
+                                       s->fontName, (s->fontFlags & 0xff) | (s->whiteOutline ? 0x100 : 0),
+                                       s->rotation);
+        case kSymbolBitmap:
+            return MakeBitmapSymbolValue(cell, s->bitmapName, static_cast<std::int32_t>(s->colour), s->size,
+                                         s->bitmapStyle);
+        default:
+            return MakeVectorSymbolValue(cell, s->shape, static_cast<std::int32_t>(s->colour), s->size);
     }
 }
 
@@ -482,21 +488,21 @@ Flag16 AllocValueString(int length, ValueCell* cell, char** text) {
     if (text) *text = nullptr;
     if (length < 0) length = 0;
     switch (cell->type) {
-    case kValString:
-    case kValMemo:
-    case kValName:
-    case kValTextBuf:
-        if (!NewBlock(static_cast<std::uint32_t>(length) + 1, &cell->ptr)) return 0;
-        cell->extra = -1;
-        break;
-    case kValChar:
-        if (!NewBlock(static_cast<std::uint32_t>(length) + 1, &cell->ptr)) return 0;
-        std::memset(cell->ptr, ' ', static_cast<std::size_t>(length));
-        static_cast<char*>(cell->ptr)[length] = '\0';
-        cell->extra = length;
-        break;
-    default:
-        return 1;
+        case kValString:
+        case kValMemo:
+        case kValName:
+        case kValTextBuf:
+            if (!NewBlock(static_cast<std::uint32_t>(length) + 1, &cell->ptr)) return 0;
+            cell->extra = -1;
+            break;
+        case kValChar:
+            if (!NewBlock(static_cast<std::uint32_t>(length) + 1, &cell->ptr)) return 0;
+            std::memset(cell->ptr, ' ', static_cast<std::size_t>(length));
+            static_cast<char*>(cell->ptr)[length] = '\0';
+            cell->extra = length;
+            break;
+        default:
+            return 1;
     }
     if (text) *text = static_cast<char*>(cell->ptr);
     return 1;
@@ -505,7 +511,9 @@ Flag16 AllocValueString(int length, ValueCell* cell, char** text) {
 Flag16 InitValueString(ValueCell* cell, int type, int length) {
     std::memset(cell, 0, sizeof *cell);
     cell->type = static_cast<std::uint8_t>(type);
-    return AllocValueString(length & 0xff, cell, nullptr);
+    // The length is a byte: longer requests get the longest text, not a wrapped one.
+    if (length > 255) length = 255;
+    return AllocValueString(length, cell, nullptr);
 }
 
 void ValueSetStringRef(ValueCell* cell, char* buffer, std::int32_t offset) {
@@ -515,6 +523,7 @@ void ValueSetStringRef(ValueCell* cell, char* buffer, std::int32_t offset) {
 }
 
 Flag16 InitValueAs(ValueCell* cell, int type, int length, const ValueCell* source) {
+    if (length > 255) length = 255;
     if (!InitValueString(cell, type, length)) return 0;
     if (!AssignValueEx(cell, source, 0)) {
         FreeValue(cell);
@@ -539,78 +548,79 @@ Flag16 ParseValueEx(const char* text, int type, int maxLength, int places, int i
     }
     if (!text) return 1;
     switch (type) {
-    case kValString:
-    case kValStringLit:
-    case kValName:
-    case kValNameLit: {
-        std::size_t n = std::strlen(text);
-        if (maxLength >= 0 && n > static_cast<std::size_t>(maxLength)) n = static_cast<std::size_t>(maxLength);
-        bool owned = (type == kValString && cell->extra < 0) || type == kValName;
-        if (!init && owned && cell->ptr) {
-            // Keep the block; only the text changes, bounded by the block.
-            char* base = static_cast<char*>(cell->ptr);
-            MemHandle h = cell->ptr;
-            std::size_t room = GetHandleSize(&h);
-            std::size_t m = n < room ? n : (room ? room - 1 : 0);
-            std::memmove(base, text, m);
-            base[m] = '\0';
+        case kValString:
+        case kValStringLit:
+        case kValName:
+        case kValNameLit: {
+            std::size_t n = std::strlen(text);
+            if (maxLength >= 0 && n > static_cast<std::size_t>(maxLength))
+                n = static_cast<std::size_t>(maxLength);
+            bool owned = (type == kValString && cell->extra < 0) || type == kValName;
+            if (!init && owned && cell->ptr) {
+                // Keep the block; only the text changes, bounded by the block.
+                char* base = static_cast<char*>(cell->ptr);
+                MemHandle h = cell->ptr;
+                std::size_t room = GetHandleSize(&h);
+                std::size_t m = n < room ? n : (room ? room - 1 : 0);
+                std::memmove(base, text, m);
+                base[m] = '\0';
+                return 1;
+            }
+            if (type == kValStringLit) cell->type = kValString;
+            if (type == kValNameLit) cell->type = kValName;
+            if (!NewText(text, n, &cell->ptr)) return 0;
+            cell->extra = -1;
+            if (cell->type == kValName) cell->extra = 0;
             return 1;
         }
-        if (type == kValStringLit) cell->type = kValString;
-        if (type == kValNameLit) cell->type = kValName;
-        if (!NewText(text, n, &cell->ptr)) return 0;
-        cell->extra = -1;
-        if (cell->type == kValName) cell->extra = 0;
-        return 1;
-    }
-    case kValChar: {
-        int width = init || !cell->ptr ? maxLength : cell->extra;
-        if (width < 0) width = 0;
-        if (!cell->ptr || init) {
-            if (!NewBlock(static_cast<std::uint32_t>(width) + 1, &cell->ptr)) return 0;
+        case kValChar: {
+            int width = init || !cell->ptr ? maxLength : cell->extra;
+            if (width < 0) width = 0;
+            if (!cell->ptr || init) {
+                if (!NewBlock(static_cast<std::uint32_t>(width) + 1, &cell->ptr)) return 0;
+            }
+            cell->extra = width;
+            char* dst = static_cast<char*>(cell->ptr);
+            std::size_t n = std::strlen(text);
+            if (n > static_cast<std::size_t>(width)) n = static_cast<std::size_t>(width);
+            std::memmove(dst, text, n);
+            std::memset(dst + n, ' ', static_cast<std::size_t>(width) - n);
+            dst[width] = '\0';
+            return 1;
         }
-        cell->extra = width;
-        char* dst = static_cast<char*>(cell->ptr);
-        std::size_t n = std::strlen(text);
-        if (n > static_cast<std::size_t>(width)) n = static_cast<std::size_t>(width);
-        std::memmove(dst, text, n);
-        std::memset(dst + n, ' ', static_cast<std::size_t>(width) - n);
-        dst[width] = '\0';
-        return 1;
-    }
-    case kValDecimal:
-    case kValFloat: {
-        double x = 0;
-        if (!ValueParseDouble(text, &x, normalise)) x = 0;
-        if (type == kValDecimal && places >= 0) x = RoundToStep(x, std::pow(10.0, -places));
-        cell->num = x;
-        return 1;
-    }
-    case kValInteger: {
-        std::int32_t n = 0;
-        if (!ValueParseLong(text, &n, normalise)) n = 0;
-        cell->lng = n;
-        return 1;
-    }
-    case kValSmallInt: {
-        std::int32_t n = 0;
-        if (!ValueParseLong(text, &n, normalise) || n < -32768 || n > 32767) n = 0;
-        cell->shrt = static_cast<std::int16_t>(n);
-        return 1;
-    }
-    case kValDate: {
-        DateRec d{};
-        if (!DateParse(text, &d)) d = DateRec{};
-        cell->date = d;
-        return 1;
-    }
-    case kValLogical: {
-        int c = ChrUpper(static_cast<unsigned char>(text[0]));
-        cell->logical = (c == 'T' || c == 'Y' || c == '1') ? 1 : 0;
-        return 1;
-    }
-    default:
-        return 1;
+        case kValDecimal:
+        case kValFloat: {
+            double x = 0;
+            if (!ValueParseDouble(text, &x, normalise)) x = 0;
+            if (type == kValDecimal && places >= 0) x = RoundToStep(x, std::pow(10.0, -places));
+            cell->num = x;
+            return 1;
+        }
+        case kValInteger: {
+            std::int32_t n = 0;
+            if (!ValueParseLong(text, &n, normalise)) n = 0;
+            cell->lng = n;
+            return 1;
+        }
+        case kValSmallInt: {
+            std::int32_t n = 0;
+            if (!ValueParseLong(text, &n, normalise) || n < -32768 || n > 32767) n = 0;
+            cell->shrt = static_cast<std::int16_t>(n);
+            return 1;
+        }
+        case kValDate: {
+            DateRec d{};
+            if (!DateParse(text, &d)) d = DateRec{};
+            cell->date = d;
+            return 1;
+        }
+        case kValLogical: {
+            int c = ChrUpper(static_cast<unsigned char>(text[0]));
+            cell->logical = (c == 'T' || c == 'Y' || c == '1') ? 1 : 0;
+            return 1;
+        }
+        default:
+            return 1;
     }
 }
 
@@ -620,27 +630,27 @@ Flag16 ParseValueEx(const char* text, int type, int maxLength, int places, int i
 void FreeValue(ValueCell* cell) {
     if (!cell) return;
     switch (cell->type) {
-    case kValString:
-        if (cell->extra < 0 && cell->ptr) FreeBlock(&cell->ptr);
-        break;
-    case kValMemo:
-    case kValPen:
-    case kValBrush:
-    case kValSymbol:
-    case kValFont:
-    case kValName:
-    case kValTextBuf:
-    case kValChar:
-        if (cell->ptr) FreeBlock(&cell->ptr);
-        break;
-    case kValObject:
-        if (cell->ptr) {
-            if (gObjectHooks.freeData) gObjectHooks.freeData(static_cast<MapObject*>(cell->ptr));
-            FreeBlock(&cell->ptr);
-        }
-        break;
-    default:
-        break;
+        case kValString:
+            if (cell->extra < 0 && cell->ptr) FreeBlock(&cell->ptr);
+            break;
+        case kValMemo:
+        case kValPen:
+        case kValBrush:
+        case kValSymbol:
+        case kValFont:
+        case kValName:
+        case kValTextBuf:
+        case kValChar:
+            if (cell->ptr) FreeBlock(&cell->ptr);
+            break;
+        case kValObject:
+            if (cell->ptr) {
+                if (gObjectHooks.freeData) gObjectHooks.freeData(static_cast<MapObject*>(cell->ptr));
+                FreeBlock(&cell->ptr);
+            }
+            break;
+        default:
+            break;
     }
     ResetPayload(cell);
 }
@@ -648,28 +658,27 @@ void FreeValue(ValueCell* cell) {
 void ClearValue(ValueCell* cell) {
     if (!cell) return;
     switch (cell->type) {
-    case kValString:
-    case kValMemo:
-    case kValName:
-    case kValTextBuf: {
-        const char* t = ValueText(cell);
-        if (t)
-            const_cast<char*>(t)[0] = '\0';
-        break;
-    }
-    case kValStringLit:
-    case kValNameLit:
-        cell->ptr = gEmptyText;
-        break;
-    case kValChar:
-        if (cell->ptr) {
-            std::memset(cell->ptr, ' ', static_cast<std::size_t>(cell->extra));
-            static_cast<char*>(cell->ptr)[cell->extra] = '\0';
+        case kValString:
+        case kValMemo:
+        case kValName:
+        case kValTextBuf: {
+            const char* t = ValueText(cell);
+            if (t) const_cast<char*>(t)[0] = '\0';
+            break;
         }
-        break;
-    default:
-        FreeValue(cell);
-        break;
+        case kValStringLit:
+        case kValNameLit:
+            cell->ptr = gEmptyText;
+            break;
+        case kValChar:
+            if (cell->ptr) {
+                std::memset(cell->ptr, ' ', static_cast<std::size_t>(cell->extra));
+                static_cast<char*>(cell->ptr)[cell->extra] = '\0';
+            }
+            break;
+        default:
+            FreeValue(cell);
+            break;
     }
 }
 
@@ -683,18 +692,18 @@ bool ValueIsStringFamily(int t) {
 const char* ValueText(const ValueCell* cell) {
     if (!cell) return nullptr;
     switch (cell->type) {
-    case kValString:
-        if (!cell->ptr) return nullptr;
-        return static_cast<const char*>(cell->ptr) + (cell->extra >= 0 ? cell->extra : 0);
-    case kValMemo:
-    case kValName:
-    case kValTextBuf:
-    case kValStringLit:
-    case kValNameLit:
-    case kValChar:
-        return static_cast<const char*>(cell->ptr);
-    default:
-        return nullptr;
+        case kValString:
+            if (!cell->ptr) return nullptr;
+            return static_cast<const char*>(cell->ptr) + (cell->extra >= 0 ? cell->extra : 0);
+        case kValMemo:
+        case kValName:
+        case kValTextBuf:
+        case kValStringLit:
+        case kValNameLit:
+        case kValChar:
+            return static_cast<const char*>(cell->ptr);
+        default:
+            return nullptr;
     }
 }
 
@@ -728,34 +737,42 @@ Flag16 GetBlockOf(const ValueCell* cell, int type, T* out) {
 }
 }  // namespace
 
-Flag16 GetPenOfValue(const ValueCell* cell, PenStyle* pen) { return GetBlockOf(cell, kValPen, pen); }
-Flag16 GetBrushOfValue(const ValueCell* cell, BrushStyle* brush) { return GetBlockOf(cell, kValBrush, brush); }
-Flag16 GetSymbolOfValue(const ValueCell* cell, SymbolStyle* s) { return GetBlockOf(cell, kValSymbol, s); }
-Flag16 GetFontOfValue(const ValueCell* cell, FontStyle* font) { return GetBlockOf(cell, kValFont, font); }
+Flag16 GetPenOfValue(const ValueCell* cell, PenStyle* pen) {
+    return GetBlockOf(cell, kValPen, pen);
+}
+Flag16 GetBrushOfValue(const ValueCell* cell, BrushStyle* brush) {
+    return GetBlockOf(cell, kValBrush, brush);
+}
+Flag16 GetSymbolOfValue(const ValueCell* cell, SymbolStyle* s) {
+    return GetBlockOf(cell, kValSymbol, s);
+}
+Flag16 GetFontOfValue(const ValueCell* cell, FontStyle* font) {
+    return GetBlockOf(cell, kValFont, font);
+}
 
 Flag16 ValueToDoubleEx(const ValueCell* cell, double* x, int normalise) {
     *x = 0;
     switch (cell->type) {
-    case kValNone:
-        return 1;
-    case kValDecimal:
-    case kValFloat:
-        *x = cell->num;
-        return 1;
-    case kValInteger:
-        *x = cell->lng;
-        return 1;
-    case kValSmallInt:
-        *x = cell->shrt;
-        return 1;
-    case kValLogical:
-        *x = cell->logical;
-        return 1;
-    case kValDate:
-        *x = DateToNumber(cell->date);
-        return 1;
-    default:
-        break;
+        case kValNone:
+            return 1;
+        case kValDecimal:
+        case kValFloat:
+            *x = cell->num;
+            return 1;
+        case kValInteger:
+            *x = cell->lng;
+            return 1;
+        case kValSmallInt:
+            *x = cell->shrt;
+            return 1;
+        case kValLogical:
+            *x = cell->logical;
+            return 1;
+        case kValDate:
+            *x = DateToNumber(cell->date);
+            return 1;
+        default:
+            break;
     }
     if (ValueIsStringFamily(cell->type)) {
         char text[512];
@@ -771,40 +788,42 @@ Flag16 ValueToDoubleEx(const ValueCell* cell, double* x, int normalise) {
     return 0;
 }
 
-Flag16 ValueToDouble(const ValueCell* cell, double* x) { return ValueToDoubleEx(cell, x, 0); }
+Flag16 ValueToDouble(const ValueCell* cell, double* x) {
+    return ValueToDoubleEx(cell, x, 0);
+}
 
 Flag16 ValueToIntEx(const ValueCell* cell, std::int32_t* n, int normalise) {
     *n = 0;
     switch (cell->type) {
-    case kValNone:
-        return 1;
-    case kValDecimal:
-    case kValFloat: {
-        double x = cell->num;
-        if (!(x >= -2147483648.0 && x <= 2147483647.0)) {
-            ReportNumberError(kMsgIntRange, x);
-            return 0;
+        case kValNone:
+            return 1;
+        case kValDecimal:
+        case kValFloat: {
+            double x = cell->num;
+            if (!(x >= -2147483648.0 && x <= 2147483647.0)) {
+                ReportNumberError(kMsgIntRange, x);
+                return 0;
+            }
+            double r = x < 0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5);
+            if (r > 2147483647.0) r = 2147483647.0;
+            if (r < -2147483648.0) r = -2147483648.0;
+            *n = static_cast<std::int32_t>(r);
+            return 1;
         }
-        double r = x < 0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5);
-        if (r > 2147483647.0) r = 2147483647.0;
-        if (r < -2147483648.0) r = -2147483648.0;
-        *n = static_cast<std::int32_t>(r);
-        return 1;
-    }
-    case kValInteger:
-        *n = cell->lng;
-        return 1;
-    case kValSmallInt:
-        *n = cell->shrt;
-        return 1;
-    case kValLogical:
-        *n = cell->logical;
-        return 1;
-    case kValDate:
-        *n = DateToNumber(cell->date);
-        return 1;
-    default:
-        break;
+        case kValInteger:
+            *n = cell->lng;
+            return 1;
+        case kValSmallInt:
+            *n = cell->shrt;
+            return 1;
+        case kValLogical:
+            *n = cell->logical;
+            return 1;
+        case kValDate:
+            *n = DateToNumber(cell->date);
+            return 1;
+        default:
+            break;
     }
     if (ValueIsStringFamily(cell->type)) {
         char text[512];
@@ -821,7 +840,9 @@ Flag16 ValueToIntEx(const ValueCell* cell, std::int32_t* n, int normalise) {
     return 0;
 }
 
-Flag16 ValueToInt(const ValueCell* cell, std::int32_t* n) { return ValueToIntEx(cell, n, 0); }
+Flag16 ValueToInt(const ValueCell* cell, std::int32_t* n) {
+    return ValueToIntEx(cell, n, 0);
+}
 
 Flag16 ValueToSmallIntEx(const ValueCell* cell, std::int16_t* n, int normalise) {
     *n = 0;
@@ -835,29 +856,31 @@ Flag16 ValueToSmallIntEx(const ValueCell* cell, std::int16_t* n, int normalise) 
     return 1;
 }
 
-Flag16 ValueToSmallInt(const ValueCell* cell, std::int16_t* n) { return ValueToSmallIntEx(cell, n, 0); }
+Flag16 ValueToSmallInt(const ValueCell* cell, std::int16_t* n) {
+    return ValueToSmallIntEx(cell, n, 0);
+}
 
 Flag16 ValueToDate(const ValueCell* cell, DateRec* date) {
     *date = DateRec{};
     switch (cell->type) {
-    case kValNone:
-        return 1;
-    case kValDate:
-        *date = cell->date;
-        return 1;
-    case kValDecimal:
-    case kValFloat:
-    case kValInteger:
-    case kValSmallInt: {
-        std::int32_t n = 0;
-        if (!ValueToIntEx(cell, &n, 0)) return 0;
-        DateRec d{};
-        if (!DateFromNumber(n, &d)) return 0;
-        *date = d;
-        return 1;
-    }
-    default:
-        break;
+        case kValNone:
+            return 1;
+        case kValDate:
+            *date = cell->date;
+            return 1;
+        case kValDecimal:
+        case kValFloat:
+        case kValInteger:
+        case kValSmallInt: {
+            std::int32_t n = 0;
+            if (!ValueToIntEx(cell, &n, 0)) return 0;
+            DateRec d{};
+            if (!DateFromNumber(n, &d)) return 0;
+            *date = d;
+            return 1;
+        }
+        default:
+            break;
     }
     if (ValueIsStringFamily(cell->type)) {
         char text[512];
@@ -881,27 +904,27 @@ Flag16 ValueIsTrue(const ValueCell* cell) {
         return (t && t[0]) ? 1 : 0;
     }
     switch (cell->type) {
-    case kValNone:
-        return 0;
-    case kValDecimal:
-    case kValFloat:
-        return cell->num != 0 ? 1 : 0;
-    case kValInteger:
-        return cell->lng != 0 ? 1 : 0;
-    case kValObject:
-        return cell->ptr != nullptr ? 1 : 0;
-    case kValSmallInt:
-        return cell->shrt != 0 ? 1 : 0;
-    case kValDate:
-        return (cell->date.month != 0 && cell->date.day != 0) ? 1 : 0;
-    case kValLogical:
-        return cell->logical ? 1 : 0;
-    case kValObjectRef:
-        if (!cell->ptr || !gObjectHooks.refValid) return 0;
-        return gObjectHooks.refValid(static_cast<BaseTableRec*>(cell->ptr), nullptr, 0) ? 1 : 0;
-    default:
-        ReportError(kSevError, kMsgCannotConvert);
-        return 0;
+        case kValNone:
+            return 0;
+        case kValDecimal:
+        case kValFloat:
+            return cell->num != 0 ? 1 : 0;
+        case kValInteger:
+            return cell->lng != 0 ? 1 : 0;
+        case kValObject:
+            return cell->ptr != nullptr ? 1 : 0;
+        case kValSmallInt:
+            return cell->shrt != 0 ? 1 : 0;
+        case kValDate:
+            return (cell->date.month != 0 && cell->date.day != 0) ? 1 : 0;
+        case kValLogical:
+            return cell->logical ? 1 : 0;
+        case kValObjectRef:
+            if (!cell->ptr || !gObjectHooks.refValid) return 0;
+            return gObjectHooks.refValid(static_cast<BaseTableRec*>(cell->ptr), nullptr, 0) ? 1 : 0;
+        default:
+            ReportError(kSevError, kMsgCannotConvert);
+            return 0;
     }
 }
 
@@ -945,57 +968,57 @@ int SniffTextType(const char* text) {
 
 int ValueStorageSize(const ValueCell* cell) {
     switch (cell->type) {
-    case kValString:
-    case kValStringLit:
-    case kValName:
-    case kValNameLit:
-        return ValueStringLength(cell) + 1;
-    case kValDecimal:
-    case kValFloat:
-        return 8;
-    case kValInteger:
-    case kValDate:
-        return 4;
-    case kValSmallInt:
-        return 2;
-    case kValLogical:
-        return 1;
-    case kValObjectRef:
-    case kValObject:
-        return 25;
-    case kValChar:
-        return cell->extra;
-    default:
-        return 0;
+        case kValString:
+        case kValStringLit:
+        case kValName:
+        case kValNameLit:
+            return ValueStringLength(cell) + 1;
+        case kValDecimal:
+        case kValFloat:
+            return 8;
+        case kValInteger:
+        case kValDate:
+            return 4;
+        case kValSmallInt:
+            return 2;
+        case kValLogical:
+            return 1;
+        case kValObjectRef:
+        case kValObject:
+            return 25;
+        case kValChar:
+            return cell->extra;
+        default:
+            return 0;
     }
 }
 
 int ValueTypeDisplayWidth(int type) {
     switch (type) {
-    case kValDecimal:
-        return 20;
-    case kValInteger:
-        return 17;
-    case kValSmallInt:
-        return 8;
-    case kValDate:
-        return 10;
-    case kValLogical:
-        return 1;
-    case kValObjectRef:
-    case kValObject:
-        return 25;
-    case kValFloat:
-        return 27;
-    case kValMemo:
-        return 4;
-    case kValPen:
-    case kValBrush:
-    case kValSymbol:
-    case kValFont:
-        return 255;
-    default:
-        return 0;
+        case kValDecimal:
+            return 20;
+        case kValInteger:
+            return 17;
+        case kValSmallInt:
+            return 8;
+        case kValDate:
+            return 10;
+        case kValLogical:
+            return 1;
+        case kValObjectRef:
+        case kValObject:
+            return 25;
+        case kValFloat:
+            return 27;
+        case kValMemo:
+            return 4;
+        case kValPen:
+        case kValBrush:
+        case kValSymbol:
+        case kValFont:
+            return 255;
+        default:
+            return 0;
     }
 }
 
@@ -1007,30 +1030,31 @@ int ValueDisplayWidth(const ValueCell* cell) {
 
 std::uint32_t ValueSizeBytes(const ValueCell* cell) {
     switch (cell->type) {
-    case kValString:
-        if (cell->extra >= 0) return 0;
-        [[fallthrough]];
-    case kValMemo:
-    case kValChar:
-    case kValName:
-    case kValTextBuf: {
-        MemHandle h = cell->ptr;
-        return GetHandleSize(&h);
-    }
-    case kValPen:
-    case kValBrush:
-        return 16;
-    case kValSymbol:
-        return 88;
-    case kValFont:
-        return 64;
-    case kValObject: {
-        std::uint32_t extra = 0;
-        if (cell->ptr && gObjectHooks.dataSize) extra = gObjectHooks.dataSize(static_cast<MapObject*>(cell->ptr));
-        return 224 + extra;
-    }
-    default:
-        return 0;
+        case kValString:
+            if (cell->extra >= 0) return 0;
+            [[fallthrough]];
+        case kValMemo:
+        case kValChar:
+        case kValName:
+        case kValTextBuf: {
+            MemHandle h = cell->ptr;
+            return GetHandleSize(&h);
+        }
+        case kValPen:
+        case kValBrush:
+            return 16;
+        case kValSymbol:
+            return 88;
+        case kValFont:
+            return 64;
+        case kValObject: {
+            std::uint32_t extra = 0;
+            if (cell->ptr && gObjectHooks.dataSize)
+                extra = gObjectHooks.dataSize(static_cast<MapObject*>(cell->ptr));
+            return 224 + extra;
+        }
+        default:
+            return 0;
     }
 }
 
@@ -1040,68 +1064,68 @@ std::uint32_t ValueSizeBytes(const ValueCell* cell) {
 Flag16 CopyValue(ValueCell* target, const ValueCell* source) {
     if (target == source) return 1;
     switch (source->type) {
-    case kValString:
-    case kValStringLit: {
-        const char* t = ValueText(source);
-        std::memset(target, 0, sizeof *target);
-        target->type = kValString;
-        target->extra = -1;
-        if (!t) {
-            ReportError(kSevError, kMsgCannotConvert);
-            return 0;
+        case kValString:
+        case kValStringLit: {
+            const char* t = ValueText(source);
+            std::memset(target, 0, sizeof *target);
+            target->type = kValString;
+            target->extra = -1;
+            if (!t) {
+                ReportError(kSevError, kMsgCannotConvert);
+                return 0;
+            }
+            return NewText(t, std::strlen(t), &target->ptr);
         }
-        return NewText(t, std::strlen(t), &target->ptr);
-    }
-    case kValName:
-    case kValNameLit:
-    case kValMemo:
-    case kValTextBuf: {
-        const char* t = ValueText(source);
-        std::memset(target, 0, sizeof *target);
-        target->type = source->type == kValNameLit ? static_cast<std::uint8_t>(kValName) : source->type;
-        if (!t) return 1;
-        return NewText(t, std::strlen(t), &target->ptr);
-    }
-    case kValChar: {
-        std::memset(target, 0, sizeof *target);
-        target->type = kValChar;
-        target->extra = source->extra;
-        if (!source->ptr) return 1;
-        if (!NewBlock(static_cast<std::uint32_t>(source->extra) + 1, &target->ptr)) return 0;
-        std::memcpy(target->ptr, source->ptr, static_cast<std::size_t>(source->extra) + 1);
-        return 1;
-    }
-    case kValPen:
-    case kValSymbol:
-    case kValFont: {
-        std::size_t size = source->type == kValPen      ? sizeof(PenStyle)
-                           : source->type == kValSymbol ? sizeof(SymbolStyle)
-                                                        : sizeof(FontStyle);
-        std::memset(target, 0, sizeof *target);
-        target->type = source->type;
-        if (!source->ptr) return 1;
-        if (!NewBlock(static_cast<std::uint32_t>(size), &target->ptr)) return 0;
-        std::memcpy(target->ptr, source->ptr, size);
-        return 1;
-    }
-    case kValBrush: {
-        std::memset(target, 0, sizeof *target);
-        target->type = kValBrush;
-        if (!source->ptr) return 1;
-        const auto* b = static_cast<const BrushStyle*>(source->ptr);
-        if (!NewBlock(sizeof(BrushStyle), &target->ptr)) return 0;
-        auto* nb = static_cast<BrushStyle*>(target->ptr);
-        nb->pattern = b->pattern;
-        nb->foreColour = b->foreColour;
-        nb->transparent = b->transparent;
-        nb->backColour = b->transparent ? 0xFFFFFF : b->backColour;
-        return 1;
-    }
-    case kValObject:
-        return MakeObjectValue(static_cast<const MapObject*>(source->ptr), source->extra, target);
-    default:
-        *target = *source;
-        return 1;
+        case kValName:
+        case kValNameLit:
+        case kValMemo:
+        case kValTextBuf: {
+            const char* t = ValueText(source);
+            std::memset(target, 0, sizeof *target);
+            target->type = source->type == kValNameLit ? static_cast<std::uint8_t>(kValName) : source->type;
+            if (!t) return 1;
+            return NewText(t, std::strlen(t), &target->ptr);
+        }
+        case kValChar: {
+            std::memset(target, 0, sizeof *target);
+            target->type = kValChar;
+            target->extra = source->extra;
+            if (!source->ptr) return 1;
+            if (!NewBlock(static_cast<std::uint32_t>(source->extra) + 1, &target->ptr)) return 0;
+            std::memcpy(target->ptr, source->ptr, static_cast<std::size_t>(source->extra) + 1);
+            return 1;
+        }
+        case kValPen:
+        case kValSymbol:
+        case kValFont: {
+            std::size_t size = source->type == kValPen      ? sizeof(PenStyle)
+                               : source->type == kValSymbol ? sizeof(SymbolStyle)
+                                                            : sizeof(FontStyle);
+            std::memset(target, 0, sizeof *target);
+            target->type = source->type;
+            if (!source->ptr) return 1;
+            if (!NewBlock(static_cast<std::uint32_t>(size), &target->ptr)) return 0;
+            std::memcpy(target->ptr, source->ptr, size);
+            return 1;
+        }
+        case kValBrush: {
+            std::memset(target, 0, sizeof *target);
+            target->type = kValBrush;
+            if (!source->ptr) return 1;
+            const auto* b = static_cast<const BrushStyle*>(source->ptr);
+            if (!NewBlock(sizeof(BrushStyle), &target->ptr)) return 0;
+            auto* nb = static_cast<BrushStyle*>(target->ptr);
+            nb->pattern = b->pattern;
+            nb->foreColour = b->foreColour;
+            nb->transparent = b->transparent;
+            nb->backColour = b->transparent ? 0xFFFFFF : b->backColour;
+            return 1;
+        }
+        case kValObject:
+            return MakeObjectValue(static_cast<const MapObject*>(source->ptr), source->extra, target);
+        default:
+            *target = *source;
+            return 1;
     }
 }
 
@@ -1167,87 +1191,87 @@ Flag16 AssignText(ValueCell* target, const ValueCell* source, bool grow) {
 
 Flag16 AssignImpl(ValueCell* target, const ValueCell* source, int normalise, bool grow) {
     switch (target->type) {
-    case kValString:
-    case kValName:
-    case kValChar:
-        if (target == source) return 1;
-        return AssignText(target, source, grow);
-    case kValDecimal:
-    case kValFloat: {
-        double x = 0;
-        Flag16 ok = ValueToDoubleEx(source, &x, normalise);
-        target->num = x;
-        return ok;
-    }
-    case kValInteger: {
-        std::int32_t n = 0;
-        Flag16 ok = ValueToIntEx(source, &n, normalise);
-        target->lng = n;
-        return ok;
-    }
-    case kValSmallInt: {
-        std::int16_t n = 0;
-        Flag16 ok = ValueToSmallIntEx(source, &n, normalise);
-        target->shrt = n;
-        return ok;
-    }
-    case kValDate: {
-        DateRec d{};
-        Flag16 ok = ValueToDate(source, &d);
-        target->date = d;
-        return ok;
-    }
-    case kValLogical:
-        target->logical = ValueToLogical(source) ? 1 : 0;
-        return 1;
-    case kValPen:
-    case kValBrush:
-    case kValSymbol:
-    case kValFont:
-        if (source->type == target->type) {
+        case kValString:
+        case kValName:
+        case kValChar:
             if (target == source) return 1;
-            ValueCell copy{};
-            if (!CopyValue(&copy, source)) return 0;
-            FreeValue(target);
-            *target = copy;
+            return AssignText(target, source, grow);
+        case kValDecimal:
+        case kValFloat: {
+            double x = 0;
+            Flag16 ok = ValueToDoubleEx(source, &x, normalise);
+            target->num = x;
+            return ok;
+        }
+        case kValInteger: {
+            std::int32_t n = 0;
+            Flag16 ok = ValueToIntEx(source, &n, normalise);
+            target->lng = n;
+            return ok;
+        }
+        case kValSmallInt: {
+            std::int16_t n = 0;
+            Flag16 ok = ValueToSmallIntEx(source, &n, normalise);
+            target->shrt = n;
+            return ok;
+        }
+        case kValDate: {
+            DateRec d{};
+            Flag16 ok = ValueToDate(source, &d);
+            target->date = d;
+            return ok;
+        }
+        case kValLogical:
+            target->logical = ValueToLogical(source) ? 1 : 0;
             return 1;
-        }
-        break;
-    case kValObject:
-        if (target == source) return 1;
-        if (source->type == kValObject) {
-            ValueCell copy{};
-            if (!CopyValue(&copy, source)) return 0;
-            FreeValue(target);
-            *target = copy;
-            return 1;
-        }
-        if (source->type == kValObjectRef) {
-            FreeValue(target);
-            *target = *source;
-            return ObjectValueFinish(target);
-        }
-        break;
-    case kValMemo:
-    case kValTextBuf:
-        if (source->type == target->type) {
+        case kValPen:
+        case kValBrush:
+        case kValSymbol:
+        case kValFont:
+            if (source->type == target->type) {
+                if (target == source) return 1;
+                ValueCell copy{};
+                if (!CopyValue(&copy, source)) return 0;
+                FreeValue(target);
+                *target = copy;
+                return 1;
+            }
+            break;
+        case kValObject:
             if (target == source) return 1;
-            ValueCell copy{};
-            if (!CopyValue(&copy, source)) return 0;
-            FreeValue(target);
-            *target = copy;
-            return 1;
-        }
-        break;
-    case kValStringLit:
-    case kValNameLit:
-        break;
-    default:
-        if (source->type == target->type) {
-            *target = *source;
-            return 1;
-        }
-        break;
+            if (source->type == kValObject) {
+                ValueCell copy{};
+                if (!CopyValue(&copy, source)) return 0;
+                FreeValue(target);
+                *target = copy;
+                return 1;
+            }
+            if (source->type == kValObjectRef) {
+                FreeValue(target);
+                *target = *source;
+                return ObjectValueFinish(target);
+            }
+            break;
+        case kValMemo:
+        case kValTextBuf:
+            if (source->type == target->type) {
+                if (target == source) return 1;
+                ValueCell copy{};
+                if (!CopyValue(&copy, source)) return 0;
+                FreeValue(target);
+                *target = copy;
+                return 1;
+            }
+            break;
+        case kValStringLit:
+        case kValNameLit:
+            break;
+        default:
+            if (source->type == target->type) {
+                *target = *source;
+                return 1;
+            }
+            break;
     }
     ClearValue(target);
     ReportError(kSevError, kMsgCannotConvert);
@@ -1259,11 +1283,15 @@ Flag16 AssignImpl(ValueCell* target, const ValueCell* source, int normalise, boo
 Flag16 AssignValueEx(ValueCell* target, const ValueCell* source, int normalise) {
     return AssignImpl(target, source, normalise, false);
 }
-Flag16 AssignValue(ValueCell* target, const ValueCell* source) { return AssignImpl(target, source, 0, false); }
+Flag16 AssignValue(ValueCell* target, const ValueCell* source) {
+    return AssignImpl(target, source, 0, false);
+}
 Flag16 AssignValueGrowEx(ValueCell* target, const ValueCell* source, int normalise) {
     return AssignImpl(target, source, normalise, true);
 }
-Flag16 AssignValueGrow(ValueCell* target, const ValueCell* source) { return AssignImpl(target, source, 0, true); }
+Flag16 AssignValueGrow(ValueCell* target, const ValueCell* source) {
+    return AssignImpl(target, source, 0, true);
+}
 
 // ---------------------------------------------------------------------------
 // Comparing
@@ -1275,9 +1303,15 @@ bool NearlyEqual(double a, double b) {
     return std::fabs(a - b) <= scale * 1e-12;
 }
 
-int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
-bool IsDateComparable(int t) { return t == kValDate || ValueIsStringFamily(t); }
-bool IsIntType(int t) { return t == kValInteger || t == kValSmallInt; }
+int Sign(int v) {
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
+bool IsDateComparable(int t) {
+    return t == kValDate || ValueIsStringFamily(t);
+}
+bool IsIntType(int t) {
+    return t == kValInteger || t == kValSmallInt;
+}
 }  // namespace
 
 Flag16 CompareValueTypes(int ta, int tb) {
@@ -1361,7 +1395,8 @@ Flag16 CompareKeyValues(const ValueCell* a, const ValueCell* b, int* result, int
     return CompareValues(a, b, result, report);
 }
 
-Flag16 CompareValuesLocale(const ValueCell* a, const ValueCell* column, int* result, int codePage, int report) {
+Flag16 CompareValuesLocale(const ValueCell* a, const ValueCell* column, int* result, int codePage,
+                           int report) {
     if (ValueIsStringFamily(a->type) && ValueIsStringFamily(column->type)) {
         const char* x = ValueText(a);
         const char* y = ValueText(column);
@@ -1369,7 +1404,9 @@ Flag16 CompareValuesLocale(const ValueCell* a, const ValueCell* column, int* res
         if (!y) y = "";
         // The column's text is stored in the form of the table chosen by its
         // code page; bring a's text into the same form.
-        const unsigned char* table = codePage == 2 ? NormTableThird() : codePage == 1 ? NormTableSecond() : NormTableMain();
+        const unsigned char* table = codePage == 2   ? NormTableThird()
+                                     : codePage == 1 ? NormTableSecond()
+                                                     : NormTableMain();
         std::size_t n = std::strlen(x);
         char local[256];
         char* copy = local;

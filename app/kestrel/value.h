@@ -17,31 +17,31 @@ struct FontStyle;
 
 enum ValueType : std::uint8_t {
     kValNone = 0,
-    kValString = 1,        // ptr: text; extra -1 owned block, >= 0 offset into a borrowed buffer
-    kValDecimal = 2,       // num
-    kValInteger = 3,       // lng
-    kValSmallInt = 4,      // shrt
-    kValDate = 5,          // date (month 0: the empty date)
-    kValLogical = 6,       // logical 0/1
-    kValObjectRef = 7,     // ptr: BaseTableRec whose current row's object is meant (not owned)
-    kValFloat = 8,         // num
-    kValMemo = 9,          // ptr: owned text
-    kValStringLit = 10,    // ptr: borrowed text
-    kValPen = 11,          // ptr: owned PenStyle
-    kValBrush = 12,        // ptr: owned BrushStyle
-    kValObject = 13,       // ptr: owned MapObject copy; extra low byte: coordinate-system index
-    kValSymbol = 14,       // ptr: owned SymbolStyle
-    kValFont = 15,         // ptr: owned FontStyle
-    kValChar = 16,         // ptr: owned text of exactly extra characters, blank-padded
-    kValKeyword = 20,      // keyword: KeywordId
-    kValName = 21,         // ptr: owned identifier text
-    kValNameLit = 24,      // ptr: borrowed identifier text
-    kValTextBuf = 27,      // ptr: owned scratch text
+    kValString = 1,      // ptr: text; extra -1 owned block, >= 0 offset into a borrowed buffer
+    kValDecimal = 2,     // num
+    kValInteger = 3,     // lng
+    kValSmallInt = 4,    // shrt
+    kValDate = 5,        // date (month 0: the empty date)
+    kValLogical = 6,     // logical 0/1
+    kValObjectRef = 7,   // ptr: BaseTableRec whose current row's object is meant (not owned)
+    kValFloat = 8,       // num
+    kValMemo = 9,        // ptr: owned text
+    kValStringLit = 10,  // ptr: borrowed text
+    kValPen = 11,        // ptr: owned PenStyle
+    kValBrush = 12,      // ptr: owned BrushStyle
+    kValObject = 13,     // ptr: owned MapObject copy; extra low byte: coordinate-system index
+    kValSymbol = 14,     // ptr: owned SymbolStyle
+    kValFont = 15,       // ptr: owned FontStyle
+    kValChar = 16,       // ptr: owned text of exactly extra characters, blank-padded
+    kValKeyword = 20,    // keyword: KeywordId
+    kValName = 21,       // ptr: owned identifier text
+    kValNameLit = 24,    // ptr: borrowed identifier text
+    kValTextBuf = 27,    // ptr: owned scratch text
     kValArray = 28,
     kValArray2 = 29,
-    kValVarRef = 30,       // ptr: a variable's cell array; extra: index of the cell
-    kValSubSelect = 31,    // ptr: TableRec of the sub-select's query
-    kValSubSelectCorr = 32 // as 31, correlated with the outer expression
+    kValVarRef = 30,        // ptr: a variable's cell array; extra: index of the cell
+    kValSubSelect = 31,     // ptr: TableRec of the sub-select's query
+    kValSubSelectCorr = 32  // as 31, correlated with the outer expression
 };
 
 struct ValueCell {
@@ -63,10 +63,10 @@ struct ValueCell {
 // the row test come from the table layer (without them texts are empty and a
 // reference is false).
 struct ValueObjectHooks {
-    void (*freeData)(MapObject* object);                          // ObjFreeData
-    Flag16 (*copy)(const MapObject* source, MapObject* target);   // ObjCopy
-    std::uint32_t (*dataSize)(const MapObject* object);           // ObjDataSize
-    std::uint32_t recordSize;                                     // sizeof(MapObject)
+    void (*freeData)(MapObject* object);                                        // ObjFreeData
+    Flag16 (*copy)(const MapObject* source, MapObject* target);                 // ObjCopy
+    std::uint32_t (*dataSize)(const MapObject* object);                         // ObjDataSize
+    std::uint32_t recordSize;                                                   // sizeof(MapObject)
     void (*kindText)(const MapObject* object, char* buffer, std::size_t size);  // StyleKindText
     // ObjectRefValid: whether the row has an object; optional kind name.
     Flag16 (*refValid)(BaseTableRec* table, char* text, std::size_t size);
@@ -84,13 +84,15 @@ const ValueObjectHooks* ValueGetObjectHooks();
 //    kind 2: const char* file, int colour, double size, double style;
 // 15 font: const char* face, double style, double size, int fore, int back.
 Flag16 MakeValue(ValueCell* cell, int type, ...);
+// The va_list twin of MakeValue.
 Flag16 MakeValueArgs(ValueCell* cell, int type, std::va_list args);
 Flag16 MakePenValue(ValueCell* cell, double width, double pattern, std::int32_t colour);
 Flag16 MakeBrushValue(ValueCell* cell, double pattern, std::int32_t fore, std::int32_t back);
 Flag16 MakeVectorSymbolValue(ValueCell* cell, double shape, std::int32_t colour, double size);
 Flag16 MakeFontSymbolValue(ValueCell* cell, double shape, std::int32_t colour, double size, const char* face,
                            double style, double rotation);
-Flag16 MakeBitmapSymbolValue(ValueCell* cell, const char* file, std::int32_t colour, double size, double style);
+Flag16 MakeBitmapSymbolValue(ValueCell* cell, const char* file, std::int32_t colour, double size,
+                             double style);
 Flag16 MakeFontStyleValue(ValueCell* cell, const char* face, double style, double size, std::int32_t fore,
                           std::int32_t back);
 Flag16 MakeNumberValue(double x, int type, ValueCell* cell);
@@ -102,6 +104,7 @@ Flag16 ParseValueEx(const char* text, int type, int maxLength, int places, int i
 Flag16 ParseValue(const char* text, int type, int maxLength, int places, int init, ValueCell* cell);
 Flag16 InitValueString(ValueCell* cell, int type, int length);
 Flag16 AllocValueString(int length, ValueCell* cell, char** text);
+// `buffer` is a block of the allocator (assignments bound the text by its size).
 void ValueSetStringRef(ValueCell* cell, char* buffer, std::int32_t offset);
 Flag16 InitValueAs(ValueCell* cell, int type, int length, const ValueCell* source);
 
@@ -150,7 +153,8 @@ Flag16 CompareValueTypes(int typeA, int typeB);  // comparability by types alone
 Flag16 ValuesMatch(const ValueCell* a, const ValueCell* b);
 Flag16 CompareKeyValues(const ValueCell* a, const ValueCell* b, int* result, int report);
 // codePage picks the translation table: 0 the main one, 1 the second, 2 the third.
-Flag16 CompareValuesLocale(const ValueCell* a, const ValueCell* column, int* result, int codePage, int report);
+Flag16 CompareValuesLocale(const ValueCell* a, const ValueCell* column, int* result, int codePage,
+                           int report);
 
 // Formatting. precision -1: automatic.
 Flag16 ValueToText(const ValueCell* cell, char* buffer, std::size_t size, int precision, int localise);
@@ -162,6 +166,7 @@ void FormatNumber14(double x, char* buffer, std::size_t size, int localise);
 void FormatDoubleTrimmed(double x, char* buffer, std::size_t size);
 void LocalizeNumberText(char* text, std::size_t size);
 void DelocalizeNumberText(char* text);
+// buffer: at least 16 bytes.
 void FormatDateDigits(char* buffer, const DateRec& date, int order, char separator);
 Flag16 FormatDateLocale(char* buffer, std::size_t size, const DateRec& date, const char* picture);
 int DatePictureLength();

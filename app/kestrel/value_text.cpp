@@ -27,20 +27,21 @@ int UseLocaleDates() {
 void SymbolText(const SymbolStyle* s, char* out, std::size_t size) {
     char quoted[80];
     switch (s->kind) {
-    case kSymbolBitmap:
-        StrQuoteDouble(quoted, s->bitmapName, sizeof quoted);
-        std::snprintf(out, size, "Symbol (%s, %ld, %d, %ld)", quoted, static_cast<long>(s->colour), s->size,
-                      static_cast<long>(s->bitmapStyle));
-        break;
-    case kSymbolFont:
-        StrQuoteDouble(quoted, s->fontName, sizeof quoted);
-        std::snprintf(out, size, "Symbol (%d, %ld, %d, %s, %ld, %d)", s->shape, static_cast<long>(s->colour),
-                      s->size, quoted, static_cast<long>((s->fontFlags & 0xff) | (s->whiteOutline ? 0x100 : 0)),
-                      s->rotation);
-        break;
-    default:
-        std::snprintf(out, size, "Symbol (%d, %ld, %d)", s->shape, static_cast<long>(s->colour), s->size);
-        break;
+        case kSymbolBitmap:
+            StrQuoteDouble(quoted, s->bitmapName, sizeof quoted);
+            std::snprintf(out, size, "Symbol (%s, %ld, %d, %ld)", quoted, static_cast<long>(s->colour),
+                          s->size, static_cast<long>(s->bitmapStyle));
+            break;
+        case kSymbolFont:
+            StrQuoteDouble(quoted, s->fontName, sizeof quoted);
+            std::snprintf(out, size, "Symbol (%d, %ld, %d, %s, %ld, %d)", s->shape,
+                          static_cast<long>(s->colour), s->size, quoted,
+                          static_cast<long>((s->fontFlags & 0xff) | (s->whiteOutline ? 0x100 : 0)),
+                          s->rotation);
+            break;
+        default:
+            std::snprintf(out, size, "Symbol (%d, %ld, %d)", s->shape, static_cast<long>(s->colour), s->size);
+            break;
     }
 }
 
@@ -160,43 +161,47 @@ void FormatDateDigits(char* buffer, const DateRec& d, int order, char separator)
     buffer[0] = '\0';
     int y = d.year, m = d.month, day = d.day;
     switch (order) {
-    case 0:
-        if (separator)
-            std::snprintf(buffer, 16, "%02d%c%02d%c%04d", m, separator, day, separator, y);
-        else
-            std::snprintf(buffer, 16, "%02d%02d%04d", m, day, y);
-        break;
-    case 1:
-        if (separator)
-            std::snprintf(buffer, 16, "%02d%c%02d%c%04d", day, separator, m, separator, y);
-        else
-            std::snprintf(buffer, 16, "%02d%02d%04d", day, m, y);
-        break;
-    case 2:
-        if (separator)
-            std::snprintf(buffer, 16, "%04d%c%02d%c%02d", y, separator, m, separator, day);
-        else
-            std::snprintf(buffer, 16, "%04d%02d%02d", y, m, day);
-        break;
-    case 5:
-        if (separator)
-            std::snprintf(buffer, 16, "%04d%c%02d%c%02d", y, separator, day, separator, m);
-        else
-            std::snprintf(buffer, 16, "%04d%02d%02d", y, day, m);
-        break;
-    default:
-        break;
+        case 0:
+            if (separator)
+                std::snprintf(buffer, 16, "%02d%c%02d%c%04d", m, separator, day, separator, y);
+            else
+                std::snprintf(buffer, 16, "%02d%02d%04d", m, day, y);
+            break;
+        case 1:
+            if (separator)
+                std::snprintf(buffer, 16, "%02d%c%02d%c%04d", day, separator, m, separator, y);
+            else
+                std::snprintf(buffer, 16, "%02d%02d%04d", day, m, y);
+            break;
+        case 2:
+            if (separator)
+                std::snprintf(buffer, 16, "%04d%c%02d%c%02d", y, separator, m, separator, day);
+            else
+                std::snprintf(buffer, 16, "%04d%02d%02d", y, m, day);
+            break;
+        case 5:
+            if (separator)
+                std::snprintf(buffer, 16, "%04d%c%02d%c%02d", y, separator, day, separator, m);
+            else
+                std::snprintf(buffer, 16, "%04d%02d%02d", y, day, m);
+            break;
+        default:
+            break;
     }
 }
 
-int DatePictureLength() { return static_cast<int>(std::strlen("yyyyMMdd")); }
+int DatePictureLength() {
+    return static_cast<int>(std::strlen("yyyyMMdd"));
+}
 
 Flag16 FormatDateLocale(char* buffer, std::size_t size, const DateRec& d, const char* picture) {
     if (!buffer || size == 0) return 0;
     if (!picture) picture = "yyyyMMdd";
-    static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                                          "July",    "August",   "September", "October", "November", "December"};
-    static const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                          "May",       "June",     "July",     "August",
+                                          "September", "October",  "November", "December"};
+    static const char* const kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                        "Thursday", "Friday", "Saturday"};
     std::size_t n = 0;
     auto emit = [&](const char* s) {
         for (; *s && n + 1 < size; ++s) buffer[n++] = *s;
@@ -268,78 +273,80 @@ Flag16 ValueToText(const ValueCell* cell, char* buffer, std::size_t size, int pr
         return 1;
     }
     switch (cell->type) {
-    case kValDecimal:
-        if (precision < 0)
-            FormatNumber(cell->num, tmp, sizeof tmp);
-        else
-            std::snprintf(tmp, sizeof tmp, "%.*f", precision > 100 ? 100 : precision, cell->num);
-        number = true;
-        break;
-    case kValFloat:
-        FormatNumber(cell->num, tmp, sizeof tmp);
-        number = true;
-        break;
-    case kValInteger:
-        std::snprintf(tmp, sizeof tmp, "%ld", static_cast<long>(cell->lng));
-        number = true;
-        break;
-    case kValSmallInt:
-        std::snprintf(tmp, sizeof tmp, "%hd", cell->shrt);
-        number = true;
-        break;
-    case kValDate:
-        if (cell->date.month == 0) break;
-        if (localise) {
-            int order = 0;
-            char sep = '/';
-            LocGetDateFormat(UseLocaleDates(), &order, &sep);
-            FormatDateDigits(tmp, cell->date, order, sep);
-        } else {
-            FormatDateDigits(tmp, cell->date, 2, 0);
-        }
-        break;
-    case kValLogical:
-        std::strcpy(tmp, cell->logical ? "T" : "F");
-        break;
-    case kValObjectRef: {
-        const ValueObjectHooks* hooks = ValueGetObjectHooks();
-        if (cell->ptr && hooks->refValid) hooks->refValid(static_cast<BaseTableRec*>(cell->ptr), tmp, sizeof tmp);
-        break;
-    }
-    case kValObject: {
-        const ValueObjectHooks* hooks = ValueGetObjectHooks();
-        if (cell->ptr && hooks->kindText) hooks->kindText(static_cast<const MapObject*>(cell->ptr), tmp, sizeof tmp);
-        break;
-    }
-    case kValMemo:
-        std::strcpy(tmp, "memo");
-        break;
-    case kValPen:
-        if (cell->ptr) {
-            const auto* p = static_cast<const PenStyle*>(cell->ptr);
-            std::snprintf(tmp, sizeof tmp, "Pen (%d, %d, %ld)", p->width, static_cast<int>(p->pattern),
-                          static_cast<long>(p->colour));
-        }
-        break;
-    case kValBrush:
-        if (cell->ptr) {
-            const auto* b = static_cast<const BrushStyle*>(cell->ptr);
-            if (b->transparent)
-                std::snprintf(tmp, sizeof tmp, "Brush (%d, %ld)", static_cast<int>(b->pattern),
-                              static_cast<long>(b->foreColour));
+        case kValDecimal:
+            if (precision < 0)
+                FormatNumber(cell->num, tmp, sizeof tmp);
             else
-                std::snprintf(tmp, sizeof tmp, "Brush (%d, %ld, %ld)", static_cast<int>(b->pattern),
-                              static_cast<long>(b->foreColour), static_cast<long>(b->backColour));
+                std::snprintf(tmp, sizeof tmp, "%.*f", precision > 100 ? 100 : precision, cell->num);
+            number = true;
+            break;
+        case kValFloat:
+            FormatNumber(cell->num, tmp, sizeof tmp);
+            number = true;
+            break;
+        case kValInteger:
+            std::snprintf(tmp, sizeof tmp, "%ld", static_cast<long>(cell->lng));
+            number = true;
+            break;
+        case kValSmallInt:
+            std::snprintf(tmp, sizeof tmp, "%hd", cell->shrt);
+            number = true;
+            break;
+        case kValDate:
+            if (cell->date.month == 0) break;
+            if (localise) {
+                int order = 0;
+                char sep = '/';
+                LocGetDateFormat(UseLocaleDates(), &order, &sep);
+                FormatDateDigits(tmp, cell->date, order, sep);
+            } else {
+                FormatDateDigits(tmp, cell->date, 2, 0);
+            }
+            break;
+        case kValLogical:
+            std::strcpy(tmp, cell->logical ? "T" : "F");
+            break;
+        case kValObjectRef: {
+            const ValueObjectHooks* hooks = ValueGetObjectHooks();
+            if (cell->ptr && hooks->refValid)
+                hooks->refValid(static_cast<BaseTableRec*>(cell->ptr), tmp, sizeof tmp);
+            break;
         }
-        break;
-    case kValSymbol:
-        if (cell->ptr) SymbolText(static_cast<const SymbolStyle*>(cell->ptr), tmp, sizeof tmp);
-        break;
-    case kValFont:
-        if (cell->ptr) FontText(static_cast<const FontStyle*>(cell->ptr), tmp, sizeof tmp);
-        break;
-    default:
-        break;
+        case kValObject: {
+            const ValueObjectHooks* hooks = ValueGetObjectHooks();
+            if (cell->ptr && hooks->kindText)
+                hooks->kindText(static_cast<const MapObject*>(cell->ptr), tmp, sizeof tmp);
+            break;
+        }
+        case kValMemo:
+            std::strcpy(tmp, "memo");
+            break;
+        case kValPen:
+            if (cell->ptr) {
+                const auto* p = static_cast<const PenStyle*>(cell->ptr);
+                std::snprintf(tmp, sizeof tmp, "Pen (%d, %d, %ld)", p->width, static_cast<int>(p->pattern),
+                              static_cast<long>(p->colour));
+            }
+            break;
+        case kValBrush:
+            if (cell->ptr) {
+                const auto* b = static_cast<const BrushStyle*>(cell->ptr);
+                if (b->transparent)
+                    std::snprintf(tmp, sizeof tmp, "Brush (%d, %ld)", static_cast<int>(b->pattern),
+                                  static_cast<long>(b->foreColour));
+                else
+                    std::snprintf(tmp, sizeof tmp, "Brush (%d, %ld, %ld)", static_cast<int>(b->pattern),
+                                  static_cast<long>(b->foreColour), static_cast<long>(b->backColour));
+            }
+            break;
+        case kValSymbol:
+            if (cell->ptr) SymbolText(static_cast<const SymbolStyle*>(cell->ptr), tmp, sizeof tmp);
+            break;
+        case kValFont:
+            if (cell->ptr) FontText(static_cast<const FontStyle*>(cell->ptr), tmp, sizeof tmp);
+            break;
+        default:
+            break;
     }
     if (number && localise) LocalizeNumberText(tmp, sizeof tmp);
     Put(buffer, size, tmp);

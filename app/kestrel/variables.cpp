@@ -73,12 +73,11 @@ Flag16 ResolveInteractive(const char* name, ValueCell** cells, int* index, void*
 }
 
 void InstallVariableHooks() {
-    static bool installed = false;
-    if (installed) return;
-    ExprVariableHooks hooks{};
+    const ExprVariableHooks* current = ExprGetVariableHooks();
+    if (current && current->resolve == ResolveInteractive) return;
+    ExprVariableHooks hooks = current ? *current : ExprVariableHooks{};
     hooks.resolve = ResolveInteractive;
     ExprSetVariableHooks(&hooks);
-    installed = true;
 }
 
 Flag16 AddVariable(const char* name, std::uint8_t type, std::int32_t width) {

@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr MessageId kMsgQehRemoved = 657;
+
 constexpr std::uint32_t Code(unsigned resultType, unsigned argc, unsigned id) {
     return (resultType << 24) | (argc << 16) | id;
 }
@@ -151,8 +153,8 @@ const BuiltinFunctionRec kTable[kBuiltinCount] = {
     {"UnitAbbr$", BiUnitName, Code(1, 1, 1055)},
     {"ButtonPadInfo", BiNotAvailable, Code(0, 2, 1056)},
     {"NumberToDate", BiDateParts, Code(5, 1, 263)},
-    {"Server_GetQEHConn", BiNotAvailable, Code(4, 1, 2827)},
-    {"Server_GetQEHStmt", BiNotAvailable, Code(4, 1, 2828)},
+    {"Server_GetQEHConn", BiServerQeh, Code(4, 1, 2827)},
+    {"Server_GetQEHStmt", BiServerQeh, Code(4, 1, 2828)},
     {"GetMetadata$", BiTableFns, Code(1, 2, 3073)},
     {"MakeFontSymbol", BiMakeFontSymbol, Code(14, 6, 2051)},
     {"NumberToDate", BiDateParts, Code(5, 1, 263)},
@@ -222,15 +224,17 @@ struct OldName {
 };
 
 const OldName kOldNames[] = {
-    {"ArcCos", "Acos"}, {"ArcSin", "Asin"},   {"Length", "ObjectLenV1"}, {"Lower", "LCase$"},
-    {"Proper", "Proper$"}, {"Upper", "UCase$"}, {"Area", "AreaV1"},      {"Perimeter", "PerimeterV1"},
+    {"ArcCos", "Acos"},    {"ArcSin", "Asin"},  {"Length", "ObjectLenV1"}, {"Lower", "LCase$"},
+    {"Proper", "Proper$"}, {"Upper", "UCase$"}, {"Area", "AreaV1"},        {"Perimeter", "PerimeterV1"},
 };
 
 const char* const kArgTexts[] = {"0", "1", "2", "3", "4", "5", "6", "7"};
 
 }  // namespace
 
-const BuiltinFunctionRec* BuiltinTable() { return kTable; }
+const BuiltinFunctionRec* BuiltinTable() {
+    return kTable;
+}
 
 const BuiltinFunctionRec* BuiltinAt(int index) {
     if (index < 0 || index >= kBuiltinCount) return nullptr;
@@ -258,7 +262,9 @@ Flag16 BuiltinCall(int index, ValueCell** top) {
     return row->handler(top, row);
 }
 
-ValueCell* BuiltinArg(ValueCell* top, int n, int k) { return top - (n - k + 1); }
+ValueCell* BuiltinArg(ValueCell* top, int n, int k) {
+    return top - (n - k + 1);
+}
 
 const char* BuiltinArgText(int argNumber) {
     if (argNumber < 0 || argNumber > 7) return "";
@@ -268,4 +274,11 @@ const char* BuiltinArgText(int argNumber) {
 Flag16 BiNotAvailable(ValueCell** top, const BuiltinFunctionRec* row) {
     FnCall call(top, row);
     return FnNotAvailable(call);
+}
+
+// The old query-engine handles no longer exist: these always fail.
+Flag16 BiServerQeh(ValueCell** top, const BuiltinFunctionRec* row) {
+    FnCall call(top, row);
+    ReportError(kSevError, kMsgQehRemoved, call.Name());
+    return 0;
 }

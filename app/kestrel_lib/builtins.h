@@ -16,17 +16,23 @@ struct BuiltinFunctionRec;
 using BuiltinHandler = Flag16 (*)(ValueCell** top, const BuiltinFunctionRec* row);
 
 struct BuiltinFunctionRec {
-    const char* name;       // as the language spells it; a trailing '$' gives text
+    const char* name;  // as the language spells it; a trailing '$' gives text
     BuiltinHandler handler;
-    std::uint32_t code;     // result type << 24 | argument count << 16 | function id
+    std::uint32_t code;  // result type << 24 | argument count << 16 | function id
 };
 
 constexpr int kBuiltinCount = 198;
 
 // Result type 0: the handler chooses the type at run time (the Info functions).
-inline int BuiltinResultType(const BuiltinFunctionRec* row) { return static_cast<int>(row->code >> 24); }
-inline int BuiltinArgCount(const BuiltinFunctionRec* row) { return static_cast<int>((row->code >> 16) & 0xFF); }
-inline int BuiltinFunctionId(const BuiltinFunctionRec* row) { return static_cast<int>(row->code & 0xFFFF); }
+inline int BuiltinResultType(const BuiltinFunctionRec* row) {
+    return static_cast<int>(row->code >> 24);
+}
+inline int BuiltinArgCount(const BuiltinFunctionRec* row) {
+    return static_cast<int>((row->code >> 16) & 0xFF);
+}
+inline int BuiltinFunctionId(const BuiltinFunctionRec* row) {
+    return static_cast<int>(row->code & 0xFFFF);
+}
 
 // The whole table (kBuiltinCount rows, no terminator).
 const BuiltinFunctionRec* BuiltinTable();

@@ -1,8 +1,9 @@
 // Dates and times.
+#include <sys/time.h>
+
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <sys/time.h>
 
 #include "core/dates.h"
 #include "core/errors.h"
@@ -93,12 +94,16 @@ Flag16 BiDateParts(ValueCell** top, const BuiltinFunctionRec* row) {
     }
     if (!FnArgDate(call, 1, &date)) return 0;
     switch (call.Id()) {
-        case 258: return FnSetSmallInt(cell, date.day);
-        case 259: return FnSetSmallInt(cell, date.month);
-        case 260: return FnSetSmallInt(cell, date.year);
+        case 258:
+            return FnSetSmallInt(cell, date.day);
+        case 259:
+            return FnSetSmallInt(cell, date.month);
+        case 260:
+            return FnSetSmallInt(cell, date.year);
         case 262:
             if (date.month == 0 || date.day == 0) return FnBadArg(call, 1);
-            return FnSetSmallInt(cell, static_cast<std::int16_t>(WeekdayFromDayNumber(DateToDayNumber(date))));
+            return FnSetSmallInt(cell,
+                                 static_cast<std::int16_t>(WeekdayFromDayNumber(DateToDayNumber(date))));
     }
     return FnNotAvailable(call);
 }

@@ -1,9 +1,10 @@
 // File and folder functions.
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 #include "core/errors.h"
 #include "core/path.h"
@@ -69,13 +70,17 @@ Flag16 BiPathFns(ValueCell** top, const BuiltinFunctionRec* row) {
                 dir.pop_back();
             return FnSetText(cell, dir.c_str());
         }
-        case 1288: return FnSetText(cell, path + CutAfterSeparator(path));
+        case 1288:
+            return FnSetText(cell, path + CutAfterSeparator(path));
         case 1289: {
             char alias[32];
             PathToAlias(path, alias);
             return FnSetText(cell, alias);
         }
-        case 1290: return FnSetLogical(cell, PathFileExists(path, 0) != 0);
+        case 1290:
+            // A name too long for any path names no file.
+            if (std::strlen(path) >= static_cast<std::size_t>(kPathSize)) return FnSetLogical(cell, false);
+            return FnSetLogical(cell, PathFileExists(path, 0) != 0);
         case 1293: {
             char folder[kPathSize];
             folder[0] = 0;
@@ -123,9 +128,15 @@ Flag16 BiFolderFns(ValueCell** top, const BuiltinFunctionRec* row) {
     static const char kVersionFolder[] = "/Orvane/Orvane/Glasswing/780";
     std::string folder;
     switch (code) {
-        case -1: folder = EnvFolder("XDG_CONFIG_HOME", ".config") + kVersionFolder; break;
-        case -2: folder = EnvFolder("XDG_DATA_HOME", ".local/share") + kVersionFolder; break;
-        case -4: folder = std::string("/usr/share") + kVersionFolder; break;
+        case -1:
+            folder = EnvFolder("XDG_CONFIG_HOME", ".config") + kVersionFolder;
+            break;
+        case -2:
+            folder = EnvFolder("XDG_DATA_HOME", ".local/share") + kVersionFolder;
+            break;
+        case -4:
+            folder = std::string("/usr/share") + kVersionFolder;
+            break;
         case -3: {
             std::string base = EnvFolder("XDG_CONFIG_HOME", ".config");
             if (base.empty()) break;
@@ -133,7 +144,7 @@ Flag16 BiFolderFns(ValueCell** top, const BuiltinFunctionRec* row) {
         }
         default:
             // Shell special-folder numbers have no counterpart here.
-            ReportError(kSevError, kMsgNoFolder, call.Name(), BuiltinArgText(1));
+            ReportError(kSevError, kMsgNoFolder, call.Name());
             return 0;
     }
     if (!IsFolder(folder)) return FnSetText(call.Result(), "");

@@ -17,7 +17,8 @@ constexpr std::int32_t kSeedModulus = 100000000;
 
 // |v| without overflow for INT32_MIN (its magnitude does not fit 32 bits).
 std::uint32_t Magnitude(std::int32_t v) {
-    return v < 0 ? static_cast<std::uint32_t>(-(static_cast<std::int64_t>(v))) : static_cast<std::uint32_t>(v);
+    return v < 0 ? static_cast<std::uint32_t>(-(static_cast<std::int64_t>(v)))
+                 : static_cast<std::uint32_t>(v);
 }
 
 void Advance() {
@@ -28,7 +29,9 @@ void Advance() {
     gSeed = a;
 }
 
-double CurrentValue() { return (gSeed + 1) / 100000001.0; }
+double CurrentValue() {
+    return (gSeed + 1) / 100000001.0;
+}
 
 }  // namespace
 
@@ -38,7 +41,9 @@ std::int32_t RandomizeSplitSeed(std::int32_t value) {
     return static_cast<std::int32_t>(v / kSeedModulus);
 }
 
-std::int32_t RandomSeed() { return gSeed; }
+std::int32_t RandomSeed() {
+    return gSeed;
+}
 
 double RandomNext(std::int32_t n) {
     if (n == 0) return CurrentValue();
@@ -61,20 +66,47 @@ Flag16 BiMath1(ValueCell** top, const BuiltinFunctionRec* row) {
     MathErrBegin();
     double r = 0;
     switch (call.Id()) {
-        case 1: r = std::fabs(x); break;
-        case 2: r = std::sin(x); break;
-        case 3: r = std::cos(x); break;
-        case 4: r = std::asin(x); break;
-        case 5: r = std::acos(x); break;
-        case 6: r = std::atan(x); break;
-        case 7: r = std::exp(x); break;
-        case 8: r = std::log(x); break;
-        case 10: r = std::sqrt(x); break;
-        case 11: r = std::tan(x); break;
-        case 12: r = x < 0 ? -1.0 : (x > 0 ? 1.0 : 0.0); break;
-        case 13: r = x < 0 ? std::ceil(x) : std::floor(x); break;
-        case 14: r = std::floor(x); break;
-        default: return FnNotAvailable(call);
+        case 1:
+            r = std::fabs(x);
+            break;
+        case 2:
+            r = std::sin(x);
+            break;
+        case 3:
+            r = std::cos(x);
+            break;
+        case 4:
+            r = std::asin(x);
+            break;
+        case 5:
+            r = std::acos(x);
+            break;
+        case 6:
+            r = std::atan(x);
+            break;
+        case 7:
+            r = std::exp(x);
+            break;
+        case 8:
+            r = std::log(x);
+            break;
+        case 10:
+            r = std::sqrt(x);
+            break;
+        case 11:
+            r = std::tan(x);
+            break;
+        case 12:
+            r = x < 0 ? -1.0 : (x > 0 ? 1.0 : 0.0);
+            break;
+        case 13:
+            r = x < 0 ? std::ceil(x) : std::floor(x);
+            break;
+        case 14:
+            r = std::floor(x);
+            break;
+        default:
+            return FnNotAvailable(call);
     }
     // glibc sets errno for domain and pole errors; a NaN result that slipped
     // through (NaN argument) is a domain error too.
@@ -100,10 +132,17 @@ Flag16 BiMath2(ValueCell** top, const BuiltinFunctionRec* row) {
     MathErrBegin();
     double r = a;
     switch (call.Id()) {
-        case 15: r = (a < b) ? a : b; break;
-        case 16: r = (a > b) ? a : b; break;
-        case 18: r = (b == 0) ? a : b * std::floor((a + b / 2) / b); break;
-        default: return FnNotAvailable(call);
+        case 15:
+            r = (a < b) ? a : b;
+            break;
+        case 16:
+            r = (a > b) ? a : b;
+            break;
+        case 18:
+            r = (b == 0) ? a : b * std::floor((a + b / 2) / b);
+            break;
+        default:
+            return FnNotAvailable(call);
     }
     if (!FnMathCheck(call, r)) return 0;
     return FnSetDouble(call.Result(), r);

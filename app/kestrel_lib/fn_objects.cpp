@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/mgrs.h"
 #include "coordsys/units.h"
 #include "core/errors.h"
 #include "core/memory.h"
@@ -25,9 +26,10 @@
 namespace {
 
 constexpr MessageId kMsgUnknownUnit = 606;
-constexpr MessageId kMsgAreaUnitNeeded = 646;  // a distance unit was expected
+constexpr MessageId kMsgAreaUnitNeeded = 646;      // a distance unit was expected
 constexpr MessageId kMsgDistanceUnitNeeded = 647;  // an area unit was expected
-constexpr MessageId kMsgNoCoordSys = 1790;
+constexpr MessageId kMsgNotEarth = 1418;
+constexpr MessageId kMsgBadGridReference = 659;
 constexpr double kTiny = 2.220446e-16;
 
 // The map object of argument k and its coordinate-system index.
@@ -82,7 +84,8 @@ Flag16 SetObjectResult(ValueCell* cell, MemHandle handle, std::uint8_t csys) {
 
 int MeasureMode(int id) {
     switch (id) {
-        case 513: return 0;
+        case 513:
+            return 0;
         case 514:
         case 515: {
             // Programs compiled before 550 keep the older method of lengths.
@@ -90,15 +93,17 @@ int MeasureMode(int id) {
         }
         case 521:
         case 523:
-        case 525: return 1;
-        default: return 0;
+        case 525:
+            return 1;
+        default:
+            return 0;
     }
 }
 
 }  // namespace
 
-void FnIntToCurrent(const IntPoint* in, DPoint* out, int count, const CoordSysRec* from, std::uint8_t fromIndex,
-                    const CoordSysRec* current, std::uint8_t currentIndex) {
+void FnIntToCurrent(const IntPoint* in, DPoint* out, int count, const CoordSysRec* from,
+                    std::uint8_t fromIndex, const CoordSysRec* current, std::uint8_t currentIndex) {
     if (fromIndex == currentIndex) {
         CSysIntToCoords(in, out, from, static_cast<std::uint32_t>(count));
         return;
@@ -110,18 +115,30 @@ void FnIntToCurrent(const IntPoint* in, DPoint* out, int count, const CoordSysRe
 
 int FnObjectTypeNumber(const MapObject* o) {
     switch (o->kind) {
-        case kObjArc: return 1;
-        case kObjEllipse: return 2;
-        case kObjLine: return 3;
-        case kObjPolyline: return 4;
-        case kObjPoint: return 5;
-        case kObjFrame: return 6;
-        case kObjRegion: return 7;
-        case kObjRect: return 8;
-        case kObjRoundRect: return 9;
-        case kObjText: return 10;
-        case kObjMultipoint: return 11;
-        case kObjCollection: return 12;
+        case kObjArc:
+            return 1;
+        case kObjEllipse:
+            return 2;
+        case kObjLine:
+            return 3;
+        case kObjPolyline:
+            return 4;
+        case kObjPoint:
+            return 5;
+        case kObjFrame:
+            return 6;
+        case kObjRegion:
+            return 7;
+        case kObjRect:
+            return 8;
+        case kObjRoundRect:
+            return 9;
+        case kObjText:
+            return 10;
+        case kObjMultipoint:
+            return 11;
+        case kObjCollection:
+            return 12;
     }
     return 0;
 }
@@ -162,9 +179,15 @@ Flag16 BiMeasureV1(ValueCell** top, const BuiltinFunctionRec* row) {
     std::int16_t planar = 0;
     double r = 0;
     switch (call.Id()) {
-        case 2561: r = ObjArea(o, &cs, GetCurrentUnits(kUnitKindArea), 2, &planar); break;
-        case 2562: r = ObjPerimeter(o, &cs, GetCurrentUnits(kUnitKindDistance), 2, &planar); break;
-        default: r = ObjLineLength(o, &cs, GetCurrentUnits(kUnitKindDistance), 2, &planar); break;
+        case 2561:
+            r = ObjArea(o, &cs, GetCurrentUnits(kUnitKindArea), 2, &planar);
+            break;
+        case 2562:
+            r = ObjPerimeter(o, &cs, GetCurrentUnits(kUnitKindDistance), 2, &planar);
+            break;
+        default:
+            r = ObjLineLength(o, &cs, GetCurrentUnits(kUnitKindDistance), 2, &planar);
+            break;
     }
     return FnSetDouble(call.Result(), r);
 }
@@ -215,6 +238,7 @@ Flag16 BiCentroid(ValueCell** top, const BuiltinFunctionRec* row) {
         MemHandle h = nullptr;
         MapObject* m = nullptr;
         if (!NewMapObject(&h, &m, kObjRect, 0)) return 0;
+        ObjApplyCurrentStyle(m);
         m->bounds = r;
         return SetObjectResult(call.Result(), h, curIndex);
     }
@@ -257,6 +281,7 @@ Flag16 BiCreate(ValueCell** top, const BuiltinFunctionRec* row) {
         IntPoint ip[2];
         CSysCoordsToInt(p, ip, &cs, 2);
         if (!NewMapObject(&h, &m, kObjLine, 0)) return 0;
+        ObjApplyCurrentStyle(m);
         SetObjectAttribute(m, kAttrLineEnds, ip);
         RectFromPoints(&m->bounds, &ip[0], &ip[1]);
     } else {
@@ -278,6 +303,7 @@ Flag16 BiCreate(ValueCell** top, const BuiltinFunctionRec* row) {
         CSysCoordsRectToInt(&box, &r, &cs);
         RectNormalize(&r);
         if (!NewMapObject(&h, &m, kObjEllipse, 0)) return 0;
+        ObjApplyCurrentStyle(m);
         m->bounds = r;
     }
     return SetObjectResult(call.Result(), h, index);
@@ -298,17 +324,46 @@ Flag16 BiTextSize(ValueCell** top, const BuiltinFunctionRec* row) {
 
 Flag16 BiGridRef(ValueCell** top, const BuiltinFunctionRec* row) {
     FnCall call(top, row);
+    CoordSysRec current;
     if (call.Id() == 3124) {
         const MapObject* o = nullptr;
-        std::uint8_t cs = 0;
-        if (!ArgObject(call, 1, &o, &cs)) return 0;
+        std::uint8_t csIndex = 0;
+        if (!ArgObject(call, 1, &o, &csIndex)) return 0;
         if (o->kind != kObjPoint) return FnBadArg(call, 1);
-    } else {
-        const char* text = nullptr;
-        if (!FnArgText(call, 1, &text)) return 0;
-        if (!*text) return FnBadArg(call, 1);
+        if (!CurrentCsys(call, &current)) return 0;
+        if (CSysGetType(&current) == 0) {
+            ReportError(kSevError, kMsgNotEarth, call.Name());
+            return 0;
+        }
+        CoordSysRec from;
+        if (!ObjectCsys(call, csIndex, &from)) return 0;
+        IntPoint ip{o->u.point.x, o->u.point.y};
+        DPoint p{};
+        FnIntToCurrent(&ip, &p, 1, &from, csIndex, &current, CurrentCoordSysIndex());
+        char text[kMgrsBufferSize + 1];
+        std::memset(text, 0, sizeof text);
+        FormatGridReference(p.x, p.y, &current, CSysGetUnits(&current), 5, text);
+        text[kMgrsBufferSize] = 0;
+        return FnSetText(call.Result(), text);
     }
-    // Grid references of the coordinate-system code are not built yet.
-    (void)kMsgNoCoordSys;
-    return FnNotAvailable(call);
+    const char* text = nullptr;
+    if (!FnArgText(call, 1, &text)) return 0;
+    if (!*text) return FnBadArg(call, 1);
+    if (!CurrentCsys(call, &current)) return 0;
+    if (CSysGetType(&current) == 0) {
+        ReportError(kSevError, kMsgNotEarth, call.Name());
+        return 0;
+    }
+    DPoint p{};
+    if (ParseGridReference(text, &current, CSysGetUnits(&current), &p) != 0) {
+        ReportError(kSevError, kMsgBadGridReference, text);
+        return 0;
+    }
+    IntPoint ip{};
+    CSysCoordsToInt(&p, &ip, &current, 1);
+    MemHandle h = nullptr;
+    MapObject* m = nullptr;
+    if (!NewMapObject(&h, &m, kObjPoint, 0)) return 0;
+    ObjSetPointAndSymbol(m, &ip, &CurrentStyles.symbol);
+    return SetObjectResult(call.Result(), h, CurrentCoordSysIndex());
 }

@@ -58,7 +58,8 @@ Flag16 ObjectInfo(const FnCall& call, const MapObject* o, std::uint8_t cs, int a
     ValueCell* cell = call.Result();
     ObjectKind k = o->kind;
     switch (attr) {
-        case 1: return FnSetSmallInt(cell, static_cast<std::int16_t>(FnObjectTypeNumber(o)));
+        case 1:
+            return FnSetSmallInt(cell, static_cast<std::int16_t>(FnObjectTypeNumber(o)));
         case 2:
             if (IsPenKind(k)) {
                 PenStyle pen = o->pen;
@@ -68,10 +69,7 @@ Flag16 ObjectInfo(const FnCall& call, const MapObject* o, std::uint8_t cs, int a
             if (k == kObjPoint || k == kObjMultipoint) {
                 SymbolStyle s{};
                 ObjGetSymbol(o, &s);
-                ValueCell built{};
-                if (!MakeSymbolValue(&s, &built)) return 0;
-                FnSetCell(cell, &built);
-                return 1;
+                return FnMakeSymbol(cell, s);
             }
             if (k == kObjText) {
                 ValueCell built{};
@@ -83,7 +81,8 @@ Flag16 ObjectInfo(const FnCall& call, const MapObject* o, std::uint8_t cs, int a
         case 3:
             if (IsBrushKind(k)) return FnMakeBrush(cell, o->brush);
             if (k == kObjText) {
-                std::string text(static_cast<std::size_t>(o->u.text.length > 0 ? o->u.text.length : 0) + 1, '\0');
+                std::string text(static_cast<std::size_t>(o->u.text.length > 0 ? o->u.text.length : 0) + 1,
+                                 '\0');
                 if (o->data) GetObjectAttribute(o, kAttrTextString, text.data());
                 return FnSetText(cell, text.c_str());
             }

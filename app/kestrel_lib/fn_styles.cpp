@@ -47,8 +47,16 @@ std::int16_t AngleTenths(double angle) {
 
 }  // namespace
 
-Flag16 FnMakePen(ValueCell* cell, const PenStyle& pen) { return MakeStyleBlock(cell, kValPen, pen); }
-Flag16 FnMakeBrush(ValueCell* cell, const BrushStyle& brush) { return MakeStyleBlock(cell, kValBrush, brush); }
+Flag16 FnMakePen(ValueCell* cell, const PenStyle& pen) {
+    return MakeStyleBlock(cell, kValPen, pen);
+}
+Flag16 FnMakeBrush(ValueCell* cell, const BrushStyle& brush) {
+    return MakeStyleBlock(cell, kValBrush, brush);
+}
+
+Flag16 FnMakeSymbol(ValueCell* cell, const SymbolStyle& symbol) {
+    return MakeStyleBlock(cell, kValSymbol, symbol);
+}
 
 Flag16 BiRgb(ValueCell** top, const BuiltinFunctionRec* row) {
     FnCall call(top, row);
@@ -70,7 +78,8 @@ Flag16 BiMakeStyle(ValueCell** top, const BuiltinFunctionRec* row) {
         case 2049: {
             std::int16_t width = 0, pattern = 0;
             std::int32_t colour = 0;
-            if (!FnArgSmallInt(call, 1, &width) || !FnArgSmallInt(call, 2, &pattern) || !FnArgInt(call, 3, &colour))
+            if (!FnArgSmallInt(call, 1, &width) || !FnArgSmallInt(call, 2, &pattern) ||
+                !FnArgInt(call, 3, &colour))
                 return 0;
             ok = MakePenValue(&built, width, pattern, colour);
             break;
@@ -86,7 +95,8 @@ Flag16 BiMakeStyle(ValueCell** top, const BuiltinFunctionRec* row) {
         case 2051: {
             std::int16_t shape = 0, size = 0;
             std::int32_t colour = 0;
-            if (!FnArgSmallInt(call, 1, &shape) || !FnArgInt(call, 2, &colour) || !FnArgSmallInt(call, 3, &size))
+            if (!FnArgSmallInt(call, 1, &shape) || !FnArgInt(call, 2, &colour) ||
+                !FnArgSmallInt(call, 3, &size))
                 return 0;
             ok = MakeVectorSymbolValue(&built, shape, colour, size);
             break;
@@ -95,8 +105,8 @@ Flag16 BiMakeStyle(ValueCell** top, const BuiltinFunctionRec* row) {
             const char* face = nullptr;
             std::int16_t style = 0, size = 0;
             std::int32_t fore = 0, back = 0;
-            if (!FnArgText(call, 1, &face) || !FnArgSmallInt(call, 2, &style) || !FnArgSmallInt(call, 3, &size) ||
-                !FnArgInt(call, 4, &fore) || !FnArgInt(call, 5, &back))
+            if (!FnArgText(call, 1, &face) || !FnArgSmallInt(call, 2, &style) ||
+                !FnArgSmallInt(call, 3, &size) || !FnArgInt(call, 4, &fore) || !FnArgInt(call, 5, &back))
                 return 0;
             if (!WholeInRange(size, 1, 999)) return 0;
             char name[kFaceMax + 1];
@@ -116,7 +126,8 @@ Flag16 BiMakeStyle(ValueCell** top, const BuiltinFunctionRec* row) {
             ok = MakeBitmapSymbolValue(&built, name, colour, size, style);
             break;
         }
-        default: return FnNotAvailable(call);
+        default:
+            return FnNotAvailable(call);
     }
     if (!ok) {
         FreeValue(&built);
@@ -159,11 +170,16 @@ Flag16 BiStyleAttr(ValueCell** top, const BuiltinFunctionRec* row) {
             PenStyle pen{};
             if (!GetPenOfValue(cell, &pen)) return FnBadArg(call, 1);
             switch (attr) {
-                case 1: return FnSetSmallInt(cell, pen.width);
-                case 2: return FnSetSmallInt(cell, static_cast<std::int16_t>(pen.pattern));
-                case 4: return FnSetInt(cell, static_cast<std::int32_t>(pen.colour));
-                case 5: return FnSetSmallInt(cell, static_cast<std::int16_t>(pen.pattern & ~128u));
-                case 6: return FnSetLogical(cell, (pen.pattern & 128u) != 0);
+                case 1:
+                    return FnSetSmallInt(cell, pen.width);
+                case 2:
+                    return FnSetSmallInt(cell, static_cast<std::int16_t>(pen.pattern));
+                case 4:
+                    return FnSetInt(cell, static_cast<std::int32_t>(pen.colour));
+                case 5:
+                    return FnSetSmallInt(cell, static_cast<std::int16_t>(pen.pattern & ~128u));
+                case 6:
+                    return FnSetLogical(cell, (pen.pattern & 128u) != 0);
             }
             break;
         }
@@ -171,10 +187,13 @@ Flag16 BiStyleAttr(ValueCell** top, const BuiltinFunctionRec* row) {
             BrushStyle brush{};
             if (!GetBrushOfValue(cell, &brush)) return FnBadArg(call, 1);
             switch (attr) {
-                case 1: return FnSetSmallInt(cell, static_cast<std::int16_t>(brush.pattern));
-                case 2: return FnSetInt(cell, static_cast<std::int32_t>(brush.foreColour));
+                case 1:
+                    return FnSetSmallInt(cell, static_cast<std::int16_t>(brush.pattern));
+                case 2:
+                    return FnSetInt(cell, static_cast<std::int32_t>(brush.foreColour));
                 case 3:
-                    return FnSetInt(cell, brush.transparent ? -1 : static_cast<std::int32_t>(brush.backColour));
+                    return FnSetInt(cell,
+                                    brush.transparent ? -1 : static_cast<std::int32_t>(brush.backColour));
             }
             break;
         }
@@ -183,26 +202,33 @@ Flag16 BiStyleAttr(ValueCell** top, const BuiltinFunctionRec* row) {
             if (!GetSymbolOfValue(cell, &s)) return FnBadArg(call, 1);
             bool isFont = s.kind == kSymbolFont, isBitmap = s.kind == kSymbolBitmap;
             switch (attr) {
-                case 1: return FnSetSmallInt(cell, isBitmap ? 0 : s.shape);
-                case 2: return FnSetInt(cell, static_cast<std::int32_t>(s.colour));
-                case 3: return FnSetSmallInt(cell, s.size);
-                case 4: return FnSetDouble(cell, isFont ? s.rotation / 10.0 : 0.0);
+                case 1:
+                    return FnSetSmallInt(cell, isBitmap ? 0 : s.shape);
+                case 2:
+                    return FnSetInt(cell, static_cast<std::int32_t>(s.colour));
+                case 3:
+                    return FnSetSmallInt(cell, s.size);
+                case 4:
+                    return FnSetDouble(cell, isFont ? s.rotation / 10.0 : 0.0);
                 case 5: {
                     char name[sizeof s.fontName + 1];
                     StrCopyBounded(name, isFont ? s.fontName : "", sizeof name);
                     return FnSetText(cell, name);
                 }
                 case 6: {
-                    int word = isFont ? static_cast<int>((s.fontFlags & 0x31) | (s.whiteOutline ? 0x100 : 0)) : 0;
+                    int word =
+                        isFont ? static_cast<int>((s.fontFlags & 0x31) | (s.whiteOutline ? 0x100 : 0)) : 0;
                     return FnSetSmallInt(cell, static_cast<std::int16_t>(word));
                 }
-                case 7: return FnSetSmallInt(cell, static_cast<std::int16_t>(isFont ? 2 : (isBitmap ? 3 : 1)));
+                case 7:
+                    return FnSetSmallInt(cell, static_cast<std::int16_t>(isFont ? 2 : (isBitmap ? 3 : 1)));
                 case 8: {
                     char name[sizeof s.bitmapName + 1];
                     StrCopyBounded(name, isBitmap ? s.bitmapName : "", sizeof name);
                     return FnSetText(cell, name);
                 }
-                case 9: return FnSetSmallInt(cell, static_cast<std::int16_t>(isBitmap ? s.bitmapStyle : 0));
+                case 9:
+                    return FnSetSmallInt(cell, static_cast<std::int16_t>(isBitmap ? s.bitmapStyle : 0));
             }
             break;
         }
@@ -215,15 +241,20 @@ Flag16 BiStyleAttr(ValueCell** top, const BuiltinFunctionRec* row) {
                     StrCopyBounded(name, f.faceName, sizeof name);
                     return FnSetText(cell, name);
                 }
-                case 2: return FnSetSmallInt(cell, static_cast<std::int16_t>(FontStyleWord(&f)));
-                case 3: return FnSetSmallInt(cell, f.pointSize);
-                case 4: return FnSetInt(cell, static_cast<std::int32_t>(f.foreColour));
+                case 2:
+                    return FnSetSmallInt(cell, static_cast<std::int16_t>(FontStyleWord(&f)));
+                case 3:
+                    return FnSetSmallInt(cell, f.pointSize);
+                case 4:
+                    return FnSetInt(cell, static_cast<std::int32_t>(f.foreColour));
                 case 5:
-                    return FnSetInt(cell, (f.halo || f.opaque) ? static_cast<std::int32_t>(f.backColour) : -1);
+                    return FnSetInt(cell,
+                                    (f.halo || f.opaque) ? static_cast<std::int32_t>(f.backColour) : -1);
             }
             break;
         }
-        default: return FnBadArg(call, 1);
+        default:
+            return FnBadArg(call, 1);
     }
     return FnOutOfRange(call, 2);
 }

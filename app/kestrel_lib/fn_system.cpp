@@ -1,12 +1,15 @@
 // The shared no-argument handler and the system, session and program functions.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
+#include "coordsys/coordsys.h"
+#include "coordsys/prjlist.h"
 #include "coordsys/units.h"
-#include "core/csname_min.h"
 #include "core/charset.h"
+#include "core/csname_min.h"
 #include "core/dates.h"
 #include "core/errors.h"
 #include "core/messages.h"
@@ -31,6 +34,7 @@ constexpr MessageId kMsgNoDialog = 842;
 constexpr MessageId kMsgNoDialogHandler = 843;
 constexpr int kErrorTextMax = 2048;
 constexpr int kAskPromptMax = 299;
+constexpr int kClauseMax = 300;
 
 bool IsFolder(const char* path) {
     struct stat st {};
@@ -70,14 +74,16 @@ Flag16 BiNoArgs(ValueCell** top, const BuiltinFunctionRec* row) {
     // The free top cell owns nothing yet; each setter gives it the row's type.
     *cell = ValueCell{};
     switch (call.Id()) {
-        case 1033: return FnSetSmallInt(cell, static_cast<std::int16_t>(ErrFirstCode()));
+        case 1033:
+            return FnSetSmallInt(cell, static_cast<std::int16_t>(ErrFirstCode()));
         case 1034: {
             char text[kErrorTextMax];
             text[0] = 0;
             ErrCollectText(1, text, kErrorTextMax);
             return FnSetText(cell, text);
         }
-        case 261: return FnSetInt(cell, FnTimerSeconds());
+        case 261:
+            return FnSetInt(cell, FnTimerSeconds());
         case 1041:
             if (GetRunMode() != kRunProgram) {
                 *cell = ValueCell{};
@@ -91,14 +97,22 @@ Flag16 BiNoArgs(ValueCell** top, const BuiltinFunctionRec* row) {
             // Reading the current pen makes the border pen equal to it.
             CurrentStyles.borderPen = CurrentStyles.linePen;
             return FnMakePen(cell, CurrentStyles.linePen);
-        case 3122: return FnMakePen(cell, CurrentStyles.linePen);
-        case 3121: return FnMakePen(cell, CurrentStyles.borderPen);
-        case 2058: return FnMakeBrush(cell, CurrentStyles.brush);
-        case 2059: return MakeSymbolValue(&CurrentStyles.symbol, cell);
-        case 2060: return MakeFontValue(&CurrentStyles.font, cell);
-        case 1285: return FnSetText(cell, ProgramDir().c_str());
-        case 1286: return FnSetText(cell, HomeDir().c_str());
-        case 1291: return FnSetText(cell, ApplicationDir().c_str());
+        case 3122:
+            return FnMakePen(cell, CurrentStyles.linePen);
+        case 3121:
+            return FnMakePen(cell, CurrentStyles.borderPen);
+        case 2058:
+            return FnMakeBrush(cell, CurrentStyles.brush);
+        case 2059:
+            return FnMakeSymbol(cell, CurrentStyles.symbol);
+        case 2060:
+            return MakeFontValue(&CurrentStyles.font, cell);
+        case 1285:
+            return FnSetText(cell, ProgramDir().c_str());
+        case 1286:
+            return FnSetText(cell, HomeDir().c_str());
+        case 1291:
+            return FnSetText(cell, ApplicationDir().c_str());
         default:
             // FrontWindow, NumTables, NumWindows, NumAllWindows: the window and
             // table registries are not built yet.
@@ -143,29 +157,44 @@ Flag16 BiSystemInfo(ValueCell** top, const BuiltinFunctionRec* row) {
     ValueCell* cell = call.Result();
     AppRec* app = RunningApp();
     switch (attr) {
-        case 1: return FnSetSmallInt(cell, 1);
-        case 2: return FnSetSmallInt(cell, SyntaxVersion());
-        case 3: return FnSetSmallInt(cell, 780);
-        case 4: return FnSetLogical(cell, true);
-        case 5: return FnSetText(cell, CsName(SysCharset()));
-        case 6: return FnSetLogical(cell, false);
-        case 10:
-            if (!app) return FnNotAvailable(call);
-            return FnSetText(cell, LoadResString(app->neutralNumbers ? 6902 : 6900));
+        case 1:
+            return FnSetSmallInt(cell, 1);
+        case 2:
+            return FnSetSmallInt(cell, SyntaxVersion());
+        case 3:
+            return FnSetSmallInt(cell, 780);
+        case 4:
+            return FnSetLogical(cell, true);
+        case 5:
+            return FnSetText(cell, CsName(SysCharset()));
+        case 6:
+            return FnSetLogical(cell, false);
+        case 10: {
+            // The session's own number setting has no reader yet.
+            MessageId id = app && app->neutralNumbers ? 6902 : 6900;
+            if (!app || !ResStringExists(id)) return FnNotAvailable(call);
+            return FnSetText(cell, LoadResString(id));
+        }
         case 11: {
             std::int16_t flag = app ? app->dateFormatFlag : DateGetFormatFlag();
-            return FnSetText(cell, LoadResString(flag ? 6901 : 6900));
+            MessageId id = flag ? 6901 : 6900;
+            if (!ResStringExists(id)) return FnNotAvailable(call);
+            return FnSetText(cell, LoadResString(id));
         }
         // No digitizer is supported on this platform.
         case 12:
-        case 13: return FnSetLogical(cell, false);
-        case 14: return FnSetSmallInt(cell, 2);
-        case 16: return FnSetInt(cell, 200);
+        case 13:
+            return FnSetLogical(cell, false);
+        case 14:
+            return FnSetSmallInt(cell, 2);
+        case 16:
+            return FnSetInt(cell, 200);
         case 7:
         case 8:
         case 9:
         case 15:
-        case 17: return FnNotAvailable(call);
+        case 17:
+            return FnNotAvailable(call);
     }
     return FnOutOfRange(call, 1);
 }
@@ -200,7 +229,13 @@ Flag16 BiSessionInfo(ValueCell** top, const BuiltinFunctionRec* row) {
     FnCall call(top, row);
     std::int16_t attr = 0;
     if (!FnArgSmallInt(call, 1, &attr)) return 0;
-    if (attr == 1) return FnNotAvailable(call);  // CoordSys clause text is not built yet
+    if (attr == 1) {
+        CoordSysRec current;
+        char clause[kClauseMax + 1];
+        if (!GetCurrentCoordSys(&current)) return FnNotAvailable(call);
+        if (!CoordSysToClause(&current, clause, sizeof clause, 1)) return 0;
+        return FnSetText(call.Result(), clause);
+    }
     if (attr >= 2 && attr <= 4) {
         static const int kKinds[] = {kUnitKindDistance, kUnitKindArea, kUnitKindPaper};
         char name[64];

@@ -14,11 +14,6 @@ Flag16 BiTableFns(ValueCell** top, const BuiltinFunctionRec* row) {
     FnCall call(top, row);
     const ValueCell* table = call.Arg(1);
     if (!ValueIsStringFamily(table->type) && !IsNumberType(table->type)) return FnBadArg(call, 1);
-    if (call.Id() == 1038) {
-        std::int16_t attr = 0;
-        if (!FnArgSmallInt(call, 2, &attr)) return 0;
-        if (attr < 1 || attr > 31) return FnOutOfRange(call, 2);
-    }
     // The open-table registry is not built yet.
     return FnNotAvailable(call);
 }

@@ -1,6 +1,6 @@
 // Text functions and number formatting.
-#include <cstdio>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,7 +16,9 @@
 
 namespace {
 
-bool IsWhite(unsigned char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+bool IsWhite(unsigned char c) {
+    return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
 
 // Byte offset of character position `chars` (0-based) in text, clamped to the end.
 std::size_t ByteOffsetOfChar(const char* text, int chars) {
@@ -116,7 +118,8 @@ Flag16 BiTextInPlace(ValueCell** top, const BuiltinFunctionRec* row) {
                 // Session and system character sets are one set here.
                 return FnSetSmallInt(cell, static_cast<std::int16_t>(u[0]));
             }
-            case 783: return FnSetDouble(cell, ValOf(text));
+            case 783:
+                return FnSetDouble(cell, ValOf(text));
             case 785: {
                 DateRec date{};
                 if (!ValueToDate(cell, &date)) return 0;
@@ -134,12 +137,23 @@ Flag16 BiTextInPlace(ValueCell** top, const BuiltinFunctionRec* row) {
     char* text = nullptr;
     if (!FnArgOwnText(call, 1, &text)) return 0;
     switch (id) {
-        case 769: StrUpper(text); break;
-        case 770: StrLower(text); break;
-        case 771: ProperCase(text); break;
-        case 776: TrimLeft(text); break;
-        case 777: TrimRight(text); break;
-        default: return FnNotAvailable(call);
+        case 769:
+            StrUpper(text);
+            break;
+        case 770:
+            StrLower(text);
+            break;
+        case 771:
+            ProperCase(text);
+            break;
+        case 776:
+            TrimLeft(text);
+            break;
+        case 777:
+            TrimRight(text);
+            break;
+        default:
+            return FnNotAvailable(call);
     }
     return 1;
 }
@@ -150,6 +164,7 @@ Flag16 BiChrSpace(ValueCell** top, const BuiltinFunctionRec* row) {
     if (!FnArgInt(call, 1, &n)) return 0;
     if (call.Id() == 778) {
         if (n < 0) n = 0;
+        // Texts are counted in small integers ("Len"): no longer ones are made.
         if (n > 32767) return FnOutOfRange(call, 1);
         std::string s(static_cast<std::size_t>(n), ' ');
         return FnSetText(call.Result(), s.c_str());
@@ -238,7 +253,7 @@ Flag16 BiStr(ValueCell** top, const BuiltinFunctionRec* row) {
     }
     char buf[512];
     Flag16 ok = cell->type == kValDate ? ValueToText(cell, buf, sizeof buf, -1, 1)
-                                        : ValueToPlainText(cell, buf, sizeof buf, -1);
+                                       : ValueToPlainText(cell, buf, sizeof buf, -1);
     if (!ok) return FnBadArg(call, 1);
     return FnSetText(cell, buf);
 }
@@ -293,7 +308,11 @@ Flag16 BiLen(ValueCell** top, const BuiltinFunctionRec* row) {
     } else {
         n = ValueStorageSize(cell);
     }
-    if (n > 32767) n = 32767;
+    // The count does not fit the small-integer result: say so rather than cut it.
+    if (n > 32767) {
+        ReportNumberError(kMsgNumberOutOfRange, n);
+        return 0;
+    }
     return FnSetSmallInt(cell, static_cast<std::int16_t>(n));
 }
 
@@ -331,8 +350,12 @@ Flag16 BiFormatNumber(ValueCell** top, const BuiltinFunctionRec* row) {
             text = buf;
             break;
         }
-        case kValInteger: text = std::to_string(cell->lng); break;
-        case kValSmallInt: text = std::to_string(cell->shrt); break;
+        case kValInteger:
+            text = std::to_string(cell->lng);
+            break;
+        case kValSmallInt:
+            text = std::to_string(cell->shrt);
+            break;
         default: {
             const char* t = nullptr;
             if (!FnArgText(call, 1, &t)) return 0;

@@ -34,8 +34,10 @@ bool NumberReadable(const ValueCell* cell) {
         case kValInteger:
         case kValSmallInt:
         case kValLogical:
-        case kValDate: return true;
-        default: break;
+        case kValDate:
+            return true;
+        default:
+            break;
     }
     if (!ValueIsStringFamily(cell->type)) return false;
     const char* t = ValueText(cell);
@@ -54,8 +56,10 @@ bool DateReadable(const ValueCell* cell) {
         case kValDecimal:
         case kValFloat:
         case kValInteger:
-        case kValSmallInt: return true;
-        default: break;
+        case kValSmallInt:
+            return true;
+        default:
+            break;
     }
     if (!ValueIsStringFamily(cell->type)) return false;
     const char* t = ValueText(cell);

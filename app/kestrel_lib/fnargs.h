@@ -17,8 +17,7 @@ struct FnCall {
     const BuiltinFunctionRec* row;
     int argc;
 
-    FnCall(ValueCell** topp, const BuiltinFunctionRec* r)
-        : top(*topp), row(r), argc(BuiltinArgCount(r)) {}
+    FnCall(ValueCell** topp, const BuiltinFunctionRec* r) : top(*topp), row(r), argc(BuiltinArgCount(r)) {}
     ValueCell* Arg(int k) const { return BuiltinArg(top, argc, k); }
     // The cell that receives the result: argument 1, or the free top cell.
     ValueCell* Result() const { return argc > 0 ? Arg(1) : top; }

@@ -7,6 +7,7 @@
 // Shared and general
 ORV_BUILTIN(BiNoArgs);
 ORV_BUILTIN(BiNotAvailable);
+ORV_BUILTIN(BiServerQeh);
 
 // Numbers
 ORV_BUILTIN(BiMath1);
@@ -46,7 +47,7 @@ ORV_BUILTIN(BiPenWidth);  // PenPattern PointsToPenWidth PenWidthToPoints IsPenW
 ORV_BUILTIN(BiMeasure);
 ORV_BUILTIN(BiMeasureV1);
 ORV_BUILTIN(BiDistance);
-ORV_BUILTIN(BiCentroid);  // CentroidX CentroidY Centroid MBR
+ORV_BUILTIN(BiCentroid);    // CentroidX CentroidY Centroid MBR
 ORV_BUILTIN(BiObjectInfo);  // ObjectInfo ObjectGeography
 ORV_BUILTIN(BiObjectNode);
 ORV_BUILTIN(BiCreate);  // CreatePoint CreateCircle CreateLine

@@ -5,3 +5,4 @@
 
 Flag16 FnMakePen(ValueCell* cell, const PenStyle& pen);
 Flag16 FnMakeBrush(ValueCell* cell, const BrushStyle& brush);
+Flag16 FnMakeSymbol(ValueCell* cell, const SymbolStyle& symbol);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/collate.h"
 #include "core/errors.h"
 #include "core/strings.h"
 #include "kestrel/value.h"
@@ -31,7 +32,8 @@ const char* CharAt(const char* p, unsigned char* c1, unsigned char* c2) {
 
 // Decodes the whole pattern first, so a bad escape is reported whatever the
 // text is.
-Flag16 Tokenize(const char* pattern, const char* escape, std::vector<Tok>* out) {
+Flag16 Tokenize(const char* pattern, const char* escape, const unsigned char* table, std::vector<Tok>* out) {
+    auto map = [table](unsigned char c1, unsigned char c2) { return (table && c2 == 0) ? table[c1] : c1; };
     unsigned char e1 = 0, e2 = 0;
     bool hasEscape = escape && *escape;
     if (hasEscape) CharAt(escape, &e1, &e2);
@@ -51,7 +53,7 @@ Flag16 Tokenize(const char* pattern, const char* escape, std::vector<Tok>* out) 
                 ReportError(kSevError, kMsgLikeBadEscape, pattern);
                 return 0;
             }
-            out->push_back({kTokLiteral, d1, d2});
+            out->push_back({kTokLiteral, map(d1, d2), d2});
             p = after;
             continue;
         }
@@ -60,14 +62,14 @@ Flag16 Tokenize(const char* pattern, const char* escape, std::vector<Tok>* out) 
         else if (c2 == 0 && c1 == '_')
             out->push_back({kTokOne, 0, 0});
         else
-            out->push_back({kTokLiteral, c1, c2});
+            out->push_back({kTokLiteral, map(c1, c2), c2});
         p = next;
     }
     out->push_back({kTokEnd, 0, 0});
     return 1;
 }
 
-bool Match(const char* text, const std::vector<Tok>& toks) {
+bool Match(const char* text, const std::vector<Tok>& toks, const unsigned char* table) {
     const char* t = text;
     std::size_t p = 0;
     std::size_t starP = 0;
@@ -87,6 +89,7 @@ bool Match(const char* text, const std::vector<Tok>& toks) {
         } else if (*t) {
             unsigned char c1, c2;
             const char* next = CharAt(t, &c1, &c2);
+            if (table && c2 == 0) c1 = table[c1];
             if (tok.kind == kTokOne || (tok.c1 == c1 && tok.c2 == c2)) {
                 t = next;
                 ++p;
@@ -108,25 +111,35 @@ bool Match(const char* text, const std::vector<Tok>& toks) {
 
 }  // namespace
 
-Flag16 LikeMatch(const char* text, const char* pattern, const char* escape, bool* matched) {
+namespace {
+
+// Wildcards and the escape are recognised in the pattern as written; only
+// the characters compared go through the table.
+Flag16 LikeMatchMapped(const char* text, const char* pattern, const char* escape, const unsigned char* table,
+                       bool* matched) {
     *matched = false;
     std::vector<Tok> toks;
     toks.reserve(std::strlen(pattern) + 1);
-    if (!Tokenize(pattern, escape, &toks)) return 0;
-    *matched = Match(text, toks);
+    if (!Tokenize(pattern, escape, table, &toks)) return 0;
+    *matched = Match(text, toks, table);
     return 1;
+}
+
+}  // namespace
+
+Flag16 LikeMatch(const char* text, const char* pattern, const char* escape, bool* matched) {
+    return LikeMatchMapped(text, pattern, escape, nullptr, matched);
 }
 
 namespace {
 
-// The session's sort order folds case; until the character-set services carry
-// a sort table this is the upper-case mapping of the session set.
-void MapSortOrder(char* text) {
-    for (char* p = text; *p;) {
-        const char* next = StrNextChar(p);
-        if (next - p == 1) *p = static_cast<char>(ChrUpper(static_cast<unsigned char>(*p)));
-        p = const_cast<char*>(next);
-    }
+// The session's sort table; without one, case is folded.
+const unsigned char* SortTable() {
+    static unsigned char upper[256];
+    const unsigned char* table = NormTableMain();
+    if (table) return table;
+    for (int c = 0; c < 256; ++c) upper[c] = static_cast<unsigned char>(ChrUpper(c));
+    return upper;
 }
 
 }  // namespace
@@ -149,12 +162,10 @@ Flag16 LikeMatchEscape(const ValueCell* text, const ValueCell* pattern, const Va
         FnSetLogical(result, false);
         return 0;
     }
+    // The result cell may be one of the inputs: match on copies.
     std::string tt(t), pp(p), ee(e);
-    MapSortOrder(tt.data());
-    MapSortOrder(pp.data());
-    MapSortOrder(ee.data());
     bool matched = false;
-    Flag16 ok = LikeMatch(tt.c_str(), pp.c_str(), ee.c_str(), &matched);
+    Flag16 ok = LikeMatchMapped(tt.c_str(), pp.c_str(), ee.c_str(), SortTable(), &matched);
     FnSetLogical(result, ok && matched);
     return ok;
 }

@@ -18,9 +18,9 @@ constexpr double kTiny = 2.220446e-16;
 constexpr std::size_t kPartMax = 63;
 
 struct Item {
-    bool place;    // a digit place
-    bool zero;     // '0' (always shows) rather than '#'
-    char ch;       // the literal character
+    bool place;  // a digit place
+    bool zero;   // '0' (always shows) rather than '#'
+    char ch;     // the literal character
 };
 
 struct Part {
@@ -276,7 +276,8 @@ Flag16 FormatPictureNumber(double x, const char* picture, char* out, std::size_t
 
     std::string result;
     if (negative) result += '-';
-    result += LayRight(s.integer, intDigits, s.grouping, LocThousandsChar(), LocGrouping() > 0 ? LocGrouping() : 3);
+    result +=
+        LayRight(s.integer, intDigits, s.grouping, LocThousandsChar(), LocGrouping() > 0 ? LocGrouping() : 3);
     if (s.hasPoint) result += LayFraction(s.fraction, fracDigits);
     if (s.hasExponent) {
         result += 'e';

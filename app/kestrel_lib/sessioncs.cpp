@@ -15,7 +15,9 @@ std::uint8_t gCount = 0;
 std::uint8_t gCurrent = 0;
 std::int16_t gUnits[3] = {kUnitInch, kUnitMile, kUnitSquareMile};
 
-CoordSysRec* Entries() { return static_cast<CoordSysRec*>(gTable); }
+CoordSysRec* Entries() {
+    return static_cast<CoordSysRec*>(gTable);
+}
 
 }  // namespace
 
@@ -45,7 +47,9 @@ Flag16 CoordSysTableGet(std::uint8_t index, CoordSysRec* out) {
     return 1;
 }
 
-int CoordSysTableCount() { return gCount; }
+int CoordSysTableCount() {
+    return gCount;
+}
 
 Flag16 InitSessionCoordSys() {
     CoordSysRec lonLat;
@@ -78,7 +82,12 @@ Flag16 SetCurrentCoordSysIndex(std::uint8_t index) {
     return 1;
 }
 
-Flag16 GetCurrentCoordSys(CoordSysRec* out) { return CoordSysTableGet(CurrentCoordSysIndex(), out); }
+Flag16 GetCurrentCoordSys(CoordSysRec* out) {
+    // The session always has a current system: the default one until a
+    // CoordSys statement sets another.
+    if (gCount == 0 && !InitSessionCoordSys()) return 0;
+    return CoordSysTableGet(CurrentCoordSysIndex(), out);
+}
 
 std::int16_t GetCurrentUnits(int kind) {
     if (kind < 0 || kind > 2) return static_cast<std::int16_t>(kind);

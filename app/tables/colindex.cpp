@@ -18,18 +18,27 @@
 int ColumnKeyType(int columnType) {
     switch (columnType) {
         case kColChar:
-        case kColChar25: return kValString;
-        case kColDecimal: return kValDecimal;
-        case kColInteger: return kValInteger;
-        case kColSmallInt: return kValSmallInt;
-        case kColDate: return kValDate;
-        case kColLogical: return kValLogical;
-        case kColFloat: return kValFloat;
-        default: return columnType;
+        case kColChar25:
+            return kValString;
+        case kColDecimal:
+            return kValDecimal;
+        case kColInteger:
+            return kValInteger;
+        case kColSmallInt:
+            return kValSmallInt;
+        case kColDate:
+            return kValDate;
+        case kColLogical:
+            return kValLogical;
+        case kColFloat:
+            return kValFloat;
+        default:
+            return columnType;
     }
 }
 
-Flag16 IndexColumnDefine(const char* text, IndexFile* file, IndexColumn* column, int type, int width, int unique) {
+Flag16 IndexColumnDefine(const char* text, IndexFile* file, IndexColumn* column, int type, int width,
+                         int unique) {
     if (!IndexNumberParse(text, file, column)) return 0;
     column->unique = static_cast<std::uint8_t>(unique != 0);
     return IndexKeyInit(&column->key, ColumnKeyType(type), width);
@@ -71,8 +80,17 @@ Flag16 IndexColumnDrop(IndexFile* file, IndexColumn* column) {
 }
 
 Flag16 IndexColumnRelease(IndexColumn* column) {
-    // Joins reading through this index are closed by the open-table registry,
-    // which is not here yet; the key is freed either way.
+    // Joins that read through this index cannot go on: each is closed later.
+    for (TableRec* t = TableMinFirst(); t; t = t->next) {
+        if (t->closing || !t->joinSteps) continue;
+        for (int i = 0; i + 1 < t->baseCount; ++i) {
+            const JoinStep& s = t->joinSteps[i];
+            if (s.kind != 20 || (s.refA.column != column && s.refB.column != column)) continue;
+            t->closing = 1;
+            TableQueueAliasStatement("close table", t->alias);
+            break;
+        }
+    }
     IndexColumnKeyFree(column);
     return 1;
 }
@@ -220,14 +238,19 @@ Flag16 IndexSeek(IndexFile* file, IndexColumn* column, IndexKey* outKey, int mod
         case kSeekFind:
         case kSeekFindLast: {
             if (!key) return 0;
-            Flag16 ok = mode == kSeekFind ? IndexFindEntry(file, column, key) : IndexFindLastEntry(file, column, key);
+            Flag16 ok =
+                mode == kSeekFind ? IndexFindEntry(file, column, key) : IndexFindLastEntry(file, column, key);
             if (ok && outKey) ok = IndexKeyFromField(outKey, &column->key, nullptr);
             return ok;
         }
-        case kSeekNext: return Step(file, column, outKey, true);
-        case kSeekNextDistinct: return StepDistinct(file, column, outKey, true);
-        case kSeekPrev: return Step(file, column, outKey, false);
-        case kSeekPrevDistinct: return StepDistinct(file, column, outKey, false);
+        case kSeekNext:
+            return Step(file, column, outKey, true);
+        case kSeekNextDistinct:
+            return StepDistinct(file, column, outKey, true);
+        case kSeekPrev:
+            return Step(file, column, outKey, false);
+        case kSeekPrevDistinct:
+            return StepDistinct(file, column, outKey, false);
         case kSeekNextEqual:
         case kSeekPrevEqual: {
             bool forward = mode == kSeekNextEqual;
@@ -237,11 +260,16 @@ Flag16 IndexSeek(IndexFile* file, IndexColumn* column, IndexKey* outKey, int mod
             if (outKey) IndexKeyFromField(outKey, &column->key, nullptr);
             return 1;
         }
-        case kSeekFirst: return IndexFirstEntry(file, column, outKey);
-        case kSeekLast: return IndexLastEntry(file, column, outKey);
-        case kSeekRewind: return IndexRewind(file, column);
-        case kSeekWind: return IndexWind(file, column);
-        default: return 0;
+        case kSeekFirst:
+            return IndexFirstEntry(file, column, outKey);
+        case kSeekLast:
+            return IndexLastEntry(file, column, outKey);
+        case kSeekRewind:
+            return IndexRewind(file, column);
+        case kSeekWind:
+            return IndexWind(file, column);
+        default:
+            return 0;
     }
 }
 
@@ -258,7 +286,8 @@ Flag16 TableIndexOf(BaseTableRec* b, int column, IndexFile** outFile, IndexColum
     return file && desc ? 1 : 0;
 }
 
-Flag16 TableOpenColumnIndex(BaseTableRec* b, int column, int unique, IndexFile** outFile, IndexColumn** outColumn) {
+Flag16 TableOpenColumnIndex(BaseTableRec* b, int column, int unique, IndexFile** outFile,
+                            IndexColumn** outColumn) {
     if (!b || column < 0 || column >= b->columnCount) return 0;
     if (b->owner) {
         if (!AcquireTable(b->owner)) return 0;

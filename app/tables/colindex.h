@@ -33,7 +33,8 @@ enum : int {
 // The key type of a column type (char(25) columns are text keys).
 int ColumnKeyType(int columnType);
 
-Flag16 IndexColumnDefine(const char* text, IndexFile* file, IndexColumn* column, int type, int width, int unique);
+Flag16 IndexColumnDefine(const char* text, IndexFile* file, IndexColumn* column, int type, int width,
+                         int unique);
 Flag16 IndexColumnCreate(IndexFile* file, IndexColumn* column, int type, int width, int unique);
 Flag16 IndexColumnDrop(IndexFile* file, IndexColumn* column);
 Flag16 IndexColumnDropAndRelease(IndexFile* file, IndexColumn* column);

@@ -21,11 +21,16 @@ namespace {
 
 constexpr int kMaxColumns = 250;
 
-bool IsMemo(char type) { return type == 'M' || type == 'P'; }
-bool IsNumberField(char type) { return type == 'N' || type == 'F'; }
+bool IsMemo(char type) {
+    return type == 'M' || type == 'P';
+}
+bool IsNumberField(char type) {
+    return type == 'N' || type == 'F';
+}
 
 bool LocalizeFieldNames() {
-    PrepareRegistryRead(kRegRootLocalMachine, kRegCommonKey, nullptr, 0, "ReportLocalizeFieldNames", kRegReadNumber);
+    PrepareRegistryRead(kRegRootLocalMachine, kRegCommonKey, nullptr, 0, "ReportLocalizeFieldNames",
+                        kRegReadNumber);
     return ReadRegistryValue(nullptr, 0) == 1;
 }
 
@@ -90,7 +95,9 @@ bool PutInteger(char* out, int width, long long value) {
     return true;
 }
 
-void ReportTooWide(const ColumnDesc& c, const char* value) { ReportError(kSevError, 7301, value, c.name); }
+void ReportTooWide(const ColumnDesc& c, const char* value) {
+    ReportError(kSevError, 7301, value, c.name);
+}
 
 // Builds the record fields from the working cells; memo fields are copied from
 // `old` (or blank).
@@ -163,7 +170,8 @@ bool BuildRecord(BaseFileRec* f, DbfLayerHandle* layer, ColumnDesc* columns, cha
                 std::memset(out, ' ', w);
                 out[0] = c.cell.logical ? 'T' : 'F';
                 break;
-            default: return false;
+            default:
+                return false;
         }
         pos += w;
     }
@@ -171,7 +179,9 @@ bool BuildRecord(BaseFileRec* f, DbfLayerHandle* layer, ColumnDesc* columns, cha
 }
 
 // The layer handle of a file for a row operation (open while the file is open).
-DbfLayerHandle* Layer(BaseFileRec* f) { return f->block.dbf.layer; }
+DbfLayerHandle* Layer(BaseFileRec* f) {
+    return f->block.dbf.layer;
+}
 
 }  // namespace
 
@@ -216,20 +226,45 @@ Flag16 DbfCreate(BaseFileRec* f, ColumnDesc* columns) {
         DbfFieldDesc& fd = fields[i];
         DbfFieldName(c.name, fd.name, unchanged, f->block.dbf.charset);
         switch (c.cell.type) {
-            case kColChar: fd.type = 'C'; fd.width = c.width; break;
-            case kColDecimal: fd.type = 'N'; fd.width = c.width; fd.decimals = c.decimals; break;
-            case kColInteger: fd.type = 'N'; fd.width = 11; break;
-            case kColSmallInt: fd.type = 'N'; fd.width = 6; break;
-            case kColDate: fd.type = 'D'; fd.width = 8; break;
-            case kColLogical: fd.type = 'L'; fd.width = 1; break;
+            case kColChar:
+                fd.type = 'C';
+                fd.width = c.width;
+                break;
+            case kColDecimal:
+                fd.type = 'N';
+                fd.width = c.width;
+                fd.decimals = c.decimals;
+                break;
+            case kColInteger:
+                fd.type = 'N';
+                fd.width = 11;
+                break;
+            case kColSmallInt:
+                fd.type = 'N';
+                fd.width = 6;
+                break;
+            case kColDate:
+                fd.type = 'D';
+                fd.width = 8;
+                break;
+            case kColLogical:
+                fd.type = 'L';
+                fd.width = 1;
+                break;
             case kColChar25:
                 fd.type = 'C';
                 fd.width = 25;
                 c.cell.type = kColChar;
                 c.width = 25;
                 break;
-            case kColFloat: fd.type = 'N'; fd.width = 19; fd.decimals = 9; break;
-            default: std::free(fields); return 0;
+            case kColFloat:
+                fd.type = 'N';
+                fd.width = 19;
+                fd.decimals = 9;
+                break;
+            default:
+                std::free(fields);
+                return 0;
         }
     }
     int r = DbfLayerCreate(f->data, n, fields);
@@ -254,19 +289,35 @@ Flag16 DbfOpen(BaseFileRec* f, ColumnDesc* columns) {
         int w = c.width, d = c.decimals;
         bool isC = fd.type == 'C', isN = IsNumberField(fd.type);
         switch (c.cell.type) {
-            case kColChar: ok = isC && fd.width == w; break;
+            case kColChar:
+                ok = isC && fd.width == w;
+                break;
             case kColDecimal: {
                 int fileWidth = flag && d > 0 ? w - d - 1 : w;
                 ok = isN && fd.width == fileWidth && fd.decimals == d;
                 break;
             }
-            case kColInteger: ok = (isN && fd.width == 11 && fd.decimals == 0) || isC; break;
-            case kColSmallInt: ok = (isN && fd.width == 6 && fd.decimals == 0) || isC; break;
-            case kColDate: ok = fd.type == 'D' || isC; break;
-            case kColLogical: ok = fd.type == 'L' || isC; break;
-            case kColChar25: ok = isC; break;
-            case kColFloat: ok = (isN && ((fd.width == 19 && fd.decimals == 9) || flag)) || isC; break;
-            default: ok = false; break;
+            case kColInteger:
+                ok = (isN && fd.width == 11 && fd.decimals == 0) || isC;
+                break;
+            case kColSmallInt:
+                ok = (isN && fd.width == 6 && fd.decimals == 0) || isC;
+                break;
+            case kColDate:
+                ok = fd.type == 'D' || isC;
+                break;
+            case kColLogical:
+                ok = fd.type == 'L' || isC;
+                break;
+            case kColChar25:
+                ok = isC;
+                break;
+            case kColFloat:
+                ok = (isN && ((fd.width == 19 && fd.decimals == 9) || flag)) || isC;
+                break;
+            default:
+                ok = false;
+                break;
         }
         if (!ok) break;
         c.width = fd.width;
@@ -301,11 +352,19 @@ Flag16 DbfReadStructure(BaseFileRec* f, ColumnDesc** out) {
         if (IsMemo(fd.type)) continue;
         ColumnDesc& c = cols[col++];
         switch (fd.type) {
-            case 'C': c.cell.type = kColChar; break;
-            case 'D': c.cell.type = kColDate; break;
+            case 'C':
+                c.cell.type = kColChar;
+                break;
+            case 'D':
+                c.cell.type = kColDate;
+                break;
             case 'F':
-            case 'N': c.cell.type = kColDecimal; break;
-            case 'L': c.cell.type = kColLogical; break;
+            case 'N':
+                c.cell.type = kColDecimal;
+                break;
+            case 'L':
+                c.cell.type = kColLogical;
+                break;
             default:
                 ReportError(kSevError, 721);
                 std::free(cols);
@@ -405,7 +464,9 @@ Flag16 DbfReadRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
                 c.cell.logical = ch == 'T' || ch == 't' || ch == 'Y' || ch == 'y';
                 break;
             }
-            default: stop = true; break;
+            default:
+                stop = true;
+                break;
         }
         if (stop) break;
     }

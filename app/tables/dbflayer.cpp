@@ -21,7 +21,9 @@ void PutU16(std::uint8_t* p, std::uint32_t v) {
 void PutU32(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
-std::uint32_t GetU16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
+std::uint32_t GetU16(const std::uint8_t* p) {
+    return p[0] | (p[1] << 8);
+}
 std::uint32_t GetU32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -103,9 +105,16 @@ int DbfLayerCreate(FileHandle file, int fieldCount, const DbfFieldDesc* fields) 
         if (type >= 'a' && type <= 'z') type = static_cast<char>(type - 'a' + 'A');
         int width = 0;
         switch (type) {
-            case 'L': width = 1; break;
-            case 'D': width = 8; break;
-            case 'M': width = 10; memo = true; break;
+            case 'L':
+                width = 1;
+                break;
+            case 'D':
+                width = 8;
+                break;
+            case 'M':
+                width = 10;
+                memo = true;
+                break;
             case 'C':
             case 'N':
                 width = f.width;
@@ -243,7 +252,8 @@ int DbfLayerFlush(DbfLayerHandle* h) {
             return kDbfWriteFailed;
     } else {
         if (!SeekTo(h->file, RecordOffset(h, h->bufferFirst))) return kDbfFailed;
-        if (FileWrite(h->file, h->buffer, static_cast<std::int32_t>(bytes)) != static_cast<std::int32_t>(bytes))
+        if (FileWrite(h->file, h->buffer, static_cast<std::int32_t>(bytes)) !=
+            static_cast<std::int32_t>(bytes))
             return kDbfWriteFailed;
     }
     // Make a failed write-back show here, while the records are still held.
@@ -319,7 +329,9 @@ int DbfLayerWriteRecord(DbfLayerHandle* h, std::int32_t record, const void* data
     return ChangeRecord(h, record, data, true);
 }
 
-int DbfLayerDeleteRecord(DbfLayerHandle* h, std::int32_t record) { return ChangeRecord(h, record, nullptr, false); }
+int DbfLayerDeleteRecord(DbfLayerHandle* h, std::int32_t record) {
+    return ChangeRecord(h, record, nullptr, false);
+}
 
 int DbfLayerClose(DbfLayerHandle* h, bool* kept) {
     if (kept) *kept = false;

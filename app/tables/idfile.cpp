@@ -9,22 +9,27 @@
 #include "core/file.h"
 #include "core/path.h"
 #include "core/strings.h"
+#include "core/tempfile.h"
 #include "remotedb/server_min.h"
 #include "tables/rowfetch.h"
 
 namespace {
 
-FileHandle HandleOf(void* data) { return static_cast<FileHandle>(reinterpret_cast<std::intptr_t>(data)); }
-void* DataOf(FileHandle h) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(h)); }
+FileHandle HandleOf(void* data) {
+    return static_cast<FileHandle>(reinterpret_cast<std::intptr_t>(data));
+}
+void* DataOf(FileHandle h) {
+    return reinterpret_cast<void*>(static_cast<std::intptr_t>(h));
+}
 
 void PutI32(std::uint8_t* p, std::int32_t v) {
     std::uint32_t u = static_cast<std::uint32_t>(v);
     for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(u >> (8 * i));
 }
 std::int32_t GetI32(const std::uint8_t* p) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                                     (static_cast<std::uint32_t>(p[2]) << 16) |
-                                     (static_cast<std::uint32_t>(p[3]) << 24));
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+        (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
 }
 
 // Rows are counted in 32 bits; their byte offset must stay within the file layer's range.
@@ -133,21 +138,11 @@ Flag16 MapPartIdClose(MapPartRec* part) {
 }
 
 Flag16 MapPartIdRename(MapPartRec* part, const char* path, int fileKind, char* outOldPath) {
-    (void)fileKind;
     if (part->idFile <= 0) return 0;
     if (outOldPath) FileGetPath(part->idFile, outOldPath);
-    char target[kPathSize] = {};
-    StrCopyBounded(target, path ? path : "", sizeof target);
-    PathSetKindExtension(target, kIdFileKind);
-    char old[kPathSize] = {};
-    FileGetPath(part->idFile, old);
-    FileCloseIfOpen(part->idFile);
-    if (PathRename(old, target) != 0) return 0;
-    FileRelease(part->idFile);
-    FileHandle h = FileNewHandleAny(target, kIdFileKind);
-    if (h <= 0) return 0;
-    part->idFile = h;
-    MapPartSetLocator(part, IdFileRead, IdFileWrite, DataOf(h));
+    if (fileKind == -1) fileKind = kIdFileKind;
+    if (!FileRenameHandle(&part->idFile, path, fileKind)) return 0;
+    MapPartSetLocator(part, IdFileRead, IdFileWrite, DataOf(part->idFile));
     return 1;
 }
 
@@ -168,7 +163,9 @@ Flag16 MapPartIdRelease(MapPartRec* part) {
     return 1;
 }
 
-CoordSysRec* MapPartCoordSysPtr(MapPartRec* part) { return &part->coordsys; }
+CoordSysRec* MapPartCoordSysPtr(MapPartRec* part) {
+    return &part->coordsys;
+}
 
 Flag16 MapPartSetCoordSys(MapPartRec* part, const CoordSysRec* coordsys) {
     if (part->storageKind != 3 || !coordsys) return 0;
@@ -205,10 +202,18 @@ Flag16 MapPartLoadBounds(MapPartRec* part, IntRect* out) {
     return 1;
 }
 
-std::int32_t MapPartCounterA(const MapPartRec* p) { return p->counterA; }
-std::int32_t MapPartCounterB(const MapPartRec* p) { return p->counterB; }
-std::int32_t MapPartCounterC(const MapPartRec* p) { return p->counterC; }
-std::int32_t MapPartCounterD(const MapPartRec* p) { return p->counterD; }
+std::int32_t MapPartCounterA(const MapPartRec* p) {
+    return p->counterA;
+}
+std::int32_t MapPartCounterB(const MapPartRec* p) {
+    return p->counterB;
+}
+std::int32_t MapPartCounterC(const MapPartRec* p) {
+    return p->counterC;
+}
+std::int32_t MapPartCounterD(const MapPartRec* p) {
+    return p->counterD;
+}
 
 std::int32_t MapPartSizeHint(const MapPartRec* p) {
     if (p->storageKind == 4) return 100;
@@ -316,8 +321,12 @@ void RowCacheFree(MapPartRec* part) {
     part->rowCache = nullptr;
 }
 
-std::int32_t RowCacheScanCount(const MapPartRec* part) { return part->rowCache ? part->rowCache->scans : 0; }
-Flag16 RowCacheScanning(const MapPartRec* part) { return RowCacheScanCount(part) > 0; }
+std::int32_t RowCacheScanCount(const MapPartRec* part) {
+    return part->rowCache ? part->rowCache->scans : 0;
+}
+Flag16 RowCacheScanning(const MapPartRec* part) {
+    return RowCacheScanCount(part) > 0;
+}
 
 Flag16 RowCacheScanOpen(MapPartRec* part) {
     if (!part->rowCache) return 0;

@@ -37,7 +37,7 @@ std::int32_t MapPartSizeHint(const MapPartRec* part);
 Flag16 MapPartNeedsStyleWalk(const MapPartRec* part);
 
 struct RowCache {
-    IntRect area;  // empty when nothing is cached
+    IntRect area;      // empty when nothing is cached
     BaseFileRec rows;  // DriverType 11
     MapPartRec inner;  // storage kind 2, in the server table's coordinate system
     std::int16_t loading;

@@ -27,11 +27,13 @@ void PutI32(std::uint8_t* p, std::int32_t v) {
     std::uint32_t u = static_cast<std::uint32_t>(v);
     for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(u >> (8 * i));
 }
-std::uint16_t GetU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t GetU16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 std::int32_t GetI32(const std::uint8_t* p) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                                     (static_cast<std::uint32_t>(p[2]) << 16) |
-                                     (static_cast<std::uint32_t>(p[3]) << 24));
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+        (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
 }
 
 // Node image accessors (entries numbered from 1).
@@ -64,13 +66,22 @@ struct NodeView {
     }
 };
 
+// A node count that the block can hold (a damaged file must not overrun the buffers).
+bool CountFits(std::int32_t count, int keyLength) {
+    return count >= 0 && kNodeHead + static_cast<std::int64_t>(count) * (keyLength + 4) <= kIndexBlockSize;
+}
+
 bool ValidSlot(const IndexFile* f, int number) {
     return f && number >= 1 && number <= f->slotCount && f->slots[number - 1].root != 0;
 }
 
-bool SeekTo(FileHandle h, std::int32_t offset) { return FileSeek(h, offset, 0) == offset; }
+bool SeekTo(FileHandle h, std::int32_t offset) {
+    return FileSeek(h, offset, 0) == offset;
+}
 
-int CompareKeys(const std::uint8_t* a, const std::uint8_t* b, int length) { return std::memcmp(a, b, length); }
+int CompareKeys(const std::uint8_t* a, const std::uint8_t* b, int length) {
+    return std::memcmp(a, b, length);
+}
 
 }  // namespace
 
@@ -156,7 +167,9 @@ bool WriteHeader(IndexFile* f) {
     return FileWrite(f->file, image, length) == length;
 }
 
-std::int32_t FileEnd(IndexFile* f) { return FileSeek(f->file, 0, 2); }
+std::int32_t FileEnd(IndexFile* f) {
+    return FileSeek(f->file, 0, 2);
+}
 
 // A new empty node block: the head of the free chain, or one more block at the end.
 std::int32_t AllocBlock(IndexFile* f) {
@@ -246,8 +259,8 @@ Flag16 ReadHeader(IndexFile* f, bool warn) {
         f->printCheck = 0x611D;
         f->charset = f->sortCheck == 0xFFD8 ? 19 : 10;
     }
-    if (f->magic != kIndexMagic || (f->version != 100 && f->version != 200) || f->blockSize != kIndexBlockSize ||
-        f->slotCount > kIndexMaxSlots) {
+    if (f->magic != kIndexMagic || (f->version != 100 && f->version != 200) ||
+        f->blockSize != kIndexBlockSize || f->slotCount > kIndexMaxSlots) {
         ReportError(kSevError, 972);
         return 0;
     }
@@ -278,9 +291,9 @@ Flag16 ReadHeader(IndexFile* f, bool warn) {
         slot.keyLength = s[7];
         slot.curNode = slot.root;
         slot.curPos = 0;
-        if (slot.root != 0 && (slot.keyLength < 1 || slot.keyLength > kIndexMaxKey || slot.depth < 1 ||
-                               slot.maxEntries < 3 || slot.maxEntries > IndexMaxEntries(slot.keyLength) ||
-                               slot.root % kIndexBlockSize != 0)) {
+        if (slot.root != 0 &&
+            (slot.keyLength < 1 || slot.keyLength > kIndexMaxKey || slot.depth < 1 || slot.maxEntries < 3 ||
+             slot.maxEntries > IndexMaxEntries(slot.keyLength) || slot.root % kIndexBlockSize != 0)) {
             ReportError(kSevError, 972);
             return 0;
         }
@@ -401,7 +414,9 @@ Flag16 IndexFileFree(IndexFile* f) {
     return 1;
 }
 
-std::uint16_t IndexFileSortCrc(const IndexFile* f) { return f ? f->sortCheck : 0; }
+std::uint16_t IndexFileSortCrc(const IndexFile* f) {
+    return f ? f->sortCheck : 0;
+}
 
 Flag16 IndexTreeCreate(IndexFile* f, int keyLength, int* outNumber) {
     if (!f || f->version != 100 || keyLength < 1) return 0;
@@ -448,7 +463,7 @@ std::int32_t EdgeNode(IndexFile* f, const IndexSlot& s, int level, bool last) {
         if (!ReadNode(f, 2, block)) return 0;
         NodeView n{f->node2, s.keyLength};
         int c = n.count();
-        if (c < 1) return 0;
+        if (c < 1 || !CountFits(c, s.keyLength)) return 0;
         block = n.value(last ? c : 1);
     }
     return block;
@@ -507,6 +522,7 @@ bool PathStep(IndexFile* f, IndexSlot& s, int level, bool forward) {
     std::int32_t child = parent.value(up.pos);
     if (!ReadNode(f, level == s.depth ? 1 : 2, child)) return false;
     NodeView n{level == s.depth ? f->node1 : f->node2, s.keyLength};
+    if (!CountFits(n.count(), s.keyLength)) return false;
     e.node = child;
     e.count = n.count();
     e.pos = forward ? 1 : e.count;
@@ -533,10 +549,12 @@ Flag16 IndexTreeSearch(IndexFile* f, int number, std::uint8_t* key, int kind, st
     bool equal = false;
     for (int level = 1; level <= s.depth; ++level) {
         bool leaf = level == s.depth;
-        if (!ReadNode(f, 1, block)) return 0;
-        NodeView n{f->node1, kl};
+        // The root of a deeper tree stays in buffer 2, so repeated searches skip its read.
+        int which = level == 1 && !leaf ? 2 : 1;
+        if (!ReadNode(f, which, block)) return 0;
+        NodeView n{which == 1 ? f->node1 : f->node2, kl};
         int count = n.count();
-        if (count < 0 || count > s.maxEntries) return 0;
+        if (count < 0 || count > s.maxEntries || (!leaf && count < 1)) return 0;
         int start = leaf ? 1 : 2;
         int pos = count + 1;
         bool stoppedEqual = false, noted = false, stoppedGreater = false;
@@ -665,6 +683,7 @@ Flag16 IndexTreeInsert(IndexFile* f, int number, const std::uint8_t* key, std::i
         std::int32_t block = f->path[level - 1].node;
         if (!ReadNode(f, 1, block)) return 0;
         NodeView n{f->node1, kl};
+        if (!CountFits(n.count(), kl) || n.count() > maxEntries || at > n.count() + 1) return 0;
         n.insertAt(at, f->key1, entryValue);
         if (n.count() <= maxEntries) return WriteNode(f, 1, block) ? 1 : 0;
         // Split: both halves keep max / 2 + 1 entries.
@@ -737,6 +756,7 @@ Flag16 IndexTreeDelete(IndexFile* f, int number, const std::uint8_t* key, std::i
         std::int32_t block = e.node;
         if (!ReadNode(f, 1, block)) return 0;
         NodeView n{f->node1, kl};
+        if (!CountFits(n.count(), kl) || removePos > n.count()) return 0;
         if (fixPos >= 1 && fixPos <= n.count()) std::memcpy(n.key(fixPos), fixKey, kl);
         fixPos = 0;
         bool firstChanged = false;
@@ -795,6 +815,7 @@ Flag16 IndexTreeDelete(IndexFile* f, int number, const std::uint8_t* key, std::i
             if (!ReadScratch(f, sibBlock)) return 0;
             NodeView sib{f->node3, kl};
             int sc = sib.count();
+            if (!CountFits(sc, kl)) return 0;
             if (sc + count <= s.maxEntries) {
                 std::memcpy(n.entry(count + 1), sib.entry(1), static_cast<std::size_t>(sc) * (kl + 4));
                 n.setCount(count + sc);
@@ -826,6 +847,7 @@ Flag16 IndexTreeDelete(IndexFile* f, int number, const std::uint8_t* key, std::i
             if (!ReadScratch(f, leftBlock)) return 0;
             NodeView left{f->node3, kl};
             int lc = left.count();
+            if (!CountFits(lc, kl)) return 0;
             if (lc + count <= s.maxEntries) {
                 std::memcpy(left.entry(lc + 1), n.entry(1), static_cast<std::size_t>(count) * (kl + 4));
                 left.setCount(lc + count);
@@ -850,7 +872,8 @@ Flag16 IndexTreeDelete(IndexFile* f, int number, const std::uint8_t* key, std::i
             n.setCount(count + k);
             left.setCount(lc - k);
             std::memcpy(parent.key(ppos), n.key(1), kl);
-            if (!WriteNode(f, 1, block) || !WriteBlock(f, f->node3, leftBlock, 0) || !WriteNode(f, 2, up.node))
+            if (!WriteNode(f, 1, block) || !WriteBlock(f, f->node3, leftBlock, 0) ||
+                !WriteNode(f, 2, up.node))
                 return 0;
             return 1;
         } else {
@@ -882,6 +905,7 @@ Flag16 IndexTreeFirst(IndexFile* f, int number) {
     for (int level = 1; level <= s.depth; ++level) {
         if (!ReadNode(f, 1, block)) return 0;
         NodeView n{f->node1, s.keyLength};
+        if (!CountFits(n.count(), s.keyLength) || (level < s.depth && n.count() < 1)) return 0;
         int pos = level == s.depth ? 0 : 1;
         f->path[level - 1] = IndexPathEntry{block, pos, n.count()};
         if (level < s.depth) block = n.value(1);
@@ -901,6 +925,7 @@ Flag16 IndexTreeLast(IndexFile* f, int number) {
         if (!ReadNode(f, 1, block)) return 0;
         NodeView n{f->node1, s.keyLength};
         count = n.count();
+        if (!CountFits(count, s.keyLength) || (level < s.depth && count < 1)) return 0;
         int pos = level == s.depth ? count + 1 : count;
         f->path[level - 1] = IndexPathEntry{block, pos, count};
         if (level < s.depth) block = n.value(count);
@@ -917,6 +942,7 @@ Flag16 IndexTreeNext(IndexFile* f, int number, std::uint8_t* outKey, std::int32_
     if (!ReadNode(f, 1, s.curNode)) return 0;
     NodeView n{f->node1, s.keyLength};
     int count = n.count();
+    if (!CountFits(count, s.keyLength)) return 0;
     if (s.curPos < count) {
         ++s.curPos;
     } else {
@@ -930,6 +956,7 @@ Flag16 IndexTreeNext(IndexFile* f, int number, std::uint8_t* outKey, std::int32_
             n = NodeView{f->node1, s.keyLength};
             s.curNode = next;
             count = n.count();
+            if (!CountFits(count, s.keyLength)) return 0;
             if (count > 0) break;  // an empty leaf is possible only as the lone root
             next = n.next();
         }
@@ -946,6 +973,7 @@ Flag16 IndexTreePrev(IndexFile* f, int number, std::uint8_t* outKey, std::int32_
     if (s.curNode == 0) return 0;
     if (!ReadNode(f, 1, s.curNode)) return 0;
     NodeView n{f->node1, s.keyLength};
+    if (!CountFits(n.count(), s.keyLength)) return 0;
     if (s.curPos > n.count() + 1) s.curPos = n.count() + 1;
     if (s.curPos > 1) {
         --s.curPos;
@@ -959,6 +987,7 @@ Flag16 IndexTreePrev(IndexFile* f, int number, std::uint8_t* outKey, std::int32_
             if (!ReadNode(f, 1, prev)) return 0;
             n = NodeView{f->node1, s.keyLength};
             s.curNode = prev;
+            if (!CountFits(n.count(), s.keyLength)) return 0;
             if (n.count() > 0) break;
             prev = n.prev();
         }

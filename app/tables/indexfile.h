@@ -76,7 +76,8 @@ Flag16 IndexNumberParse(const char* text, IndexFile* file, IndexColumn* column);
 
 Flag16 IndexTreeCreate(IndexFile* file, int keyLength, int* outNumber);
 Flag16 IndexTreeDrop(IndexFile* file, int number);
-Flag16 IndexTreeSearch(IndexFile* file, int number, std::uint8_t* key, int searchKind, std::int32_t* inOutValue);
+Flag16 IndexTreeSearch(IndexFile* file, int number, std::uint8_t* key, int searchKind,
+                       std::int32_t* inOutValue);
 Flag16 IndexTreeFind(IndexFile* file, int number, std::uint8_t* key, std::int32_t* outValue);
 Flag16 IndexTreeFindLast(IndexFile* file, int number, std::uint8_t* key, std::int32_t* outValue);
 Flag16 IndexTreeInsert(IndexFile* file, int number, const std::uint8_t* key, std::int32_t value);

@@ -18,12 +18,16 @@
 int IndexKeyTypeWidth(int type) {
     switch (type) {
         case kValDecimal:
-        case kValFloat: return 8;
+        case kValFloat:
+            return 8;
         case kValInteger:
-        case kValDate: return 4;
+        case kValDate:
+            return 4;
         case kValSmallInt:
-        case kValLogical: return 2;
-        default: return 0;
+        case kValLogical:
+            return 2;
+        default:
+            return 0;
     }
 }
 
@@ -79,7 +83,9 @@ const std::uint8_t* KeySortTable(std::uint16_t sortCheck) {
     return NormTableMain();
 }
 
-const std::uint8_t* IndexKeyBytes(const IndexKey* key) { return static_cast<const std::uint8_t*>(key->bytes); }
+const std::uint8_t* IndexKeyBytes(const IndexKey* key) {
+    return static_cast<const std::uint8_t*>(key->bytes);
+}
 
 Flag16 IndexKeyInit(IndexKey* key, int type, int width) {
     std::memset(key, 0, sizeof *key);
@@ -117,7 +123,9 @@ void IndexKeyClear(IndexKey* key) {
     std::memset(key, 0, sizeof *key);
 }
 
-void IndexKeyFree(IndexKey* key) { IndexKeyClear(key); }
+void IndexKeyFree(IndexKey* key) {
+    IndexKeyClear(key);
+}
 
 Flag16 IndexKeyEncode(IndexKey* key, int* outPartial) {
     if (!key || !key->bytes) return 0;
@@ -139,17 +147,26 @@ Flag16 IndexKeyEncode(IndexKey* key, int* outPartial) {
             return 1;
         }
         case kValDecimal:
-        case kValFloat: KeyEncodeDouble(c.num, b); return 1;
-        case kValInteger: KeyEncodeInt32(c.lng, b); return 1;
-        case kValSmallInt: KeyEncodeInt16(c.shrt, b); return 1;
+        case kValFloat:
+            KeyEncodeDouble(c.num, b);
+            return 1;
+        case kValInteger:
+            KeyEncodeInt32(c.lng, b);
+            return 1;
+        case kValSmallInt:
+            KeyEncodeInt16(c.shrt, b);
+            return 1;
         case kValDate:
             b[0] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(c.date.year) >> 8);
             b[1] = static_cast<std::uint8_t>(c.date.year);
             b[2] = c.date.month;
             b[3] = c.date.day;
             return 1;
-        case kValLogical: KeyEncodeInt16(c.logical ? 1 : 0, b); return 1;
-        default: return 0;
+        case kValLogical:
+            KeyEncodeInt16(c.logical ? 1 : 0, b);
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -167,16 +184,25 @@ Flag16 IndexKeyDecode(IndexKey* key) {
             return 1;
         }
         case kValDecimal:
-        case kValFloat: c.num = KeyDecodeDouble(b); return 1;
-        case kValInteger: c.lng = KeyDecodeInt32(b); return 1;
-        case kValSmallInt: c.shrt = KeyDecodeInt16(b); return 1;
+        case kValFloat:
+            c.num = KeyDecodeDouble(b);
+            return 1;
+        case kValInteger:
+            c.lng = KeyDecodeInt32(b);
+            return 1;
+        case kValSmallInt:
+            c.shrt = KeyDecodeInt16(b);
+            return 1;
         case kValDate:
             c.date.year = static_cast<std::int16_t>((b[0] << 8) | b[1]);
             c.date.month = b[2];
             c.date.day = b[3];
             return 1;
-        case kValLogical: c.logical = !(b[0] == 0x80 && b[1] == 0x00); return 1;
-        default: return 0;
+        case kValLogical:
+            c.logical = !(b[0] == 0x80 && b[1] == 0x00);
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -239,8 +265,11 @@ Flag16 MakeFieldKey(const ValueCell* value, IndexKey* key, int decimals, std::ui
             c.date = d;
             return 1;
         }
-        case kValLogical: c.logical = ValueToLogical(value) ? 1 : 0; return 1;
-        default: return 0;
+        case kValLogical:
+            c.logical = ValueToLogical(value) ? 1 : 0;
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -258,7 +287,9 @@ Flag16 MakeFieldKeyAsStored(const ValueCell* value, IndexKey* key, int width, in
     return MakeFieldKey(&stored, key, decimals, 0);
 }
 
-Flag16 KeyValueToDouble(const IndexKey* key, double* out) { return ValueToDouble(&key->cell, out); }
+Flag16 KeyValueToDouble(const IndexKey* key, double* out) {
+    return ValueToDouble(&key->cell, out);
+}
 
 Flag16 IndexKeyFromField(IndexKey* destination, const IndexKey* source, int* outTruncated) {
     if (outTruncated) *outTruncated = 0;

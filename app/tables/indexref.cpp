@@ -16,9 +16,13 @@
 #include "tables/rowfetch.h"
 #include "tables/tablerec_min.h"
 
-void IndexRefInit(IndexRef* ref) { std::memset(ref, 0, sizeof *ref); }
+void IndexRefInit(IndexRef* ref) {
+    std::memset(ref, 0, sizeof *ref);
+}
 
-Flag16 IndexRefIsSet(const IndexRef* ref) { return ref && ref->kind != kRefUnused; }
+Flag16 IndexRefIsSet(const IndexRef* ref) {
+    return ref && ref->kind != kRefUnused;
+}
 
 Flag16 IndexRefOpen(IndexRef* ref) {
     if (!ref || !ref->file || !ref->column) return 0;
@@ -44,7 +48,9 @@ Flag16 IndexRefClose(IndexRef* ref) {
 
 namespace {
 
-BaseTableRec* OwnerOf(const IndexRef* ref) { return ref->openFile ? ref->openFile->owner : nullptr; }
+BaseTableRec* OwnerOf(const IndexRef* ref) {
+    return ref->openFile ? ref->openFile->owner : nullptr;
+}
 
 // Whether the current entry's row has a row in the reference's table.
 bool Belongs(IndexRef* ref) {
@@ -104,7 +110,8 @@ Flag16 FilteredSeek(IndexRef* ref, int mode, IndexKey* key) {
             if (!IndexLastEntry(f, c, nullptr)) return 0;
             return Belongs(ref) || StepUntilBelongs(ref, false);
         case kSeekRewind:
-        case kSeekWind: return IndexSeek(f, c, nullptr, mode, nullptr);
+        case kSeekWind:
+            return IndexSeek(f, c, nullptr, mode, nullptr);
         case kSeekFindLast: {
             if (!key) return 0;
             if (IndexFindLastEntry(f, c, key)) {
@@ -116,7 +123,8 @@ Flag16 FilteredSeek(IndexRef* ref, int mode, IndexKey* key) {
             StepUntilBelongs(ref, true);
             return 0;
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -130,7 +138,8 @@ Flag16 IndexRefSeek(IndexRef* ref, int mode, IndexKey* key, IndexKey* outKey) {
         if (ok && outKey) ok = IndexKeyFromField(outKey, &ref->openColumn->key, nullptr);
     } else {
         ok = IndexSeek(ref->openFile, ref->openColumn, outKey, mode, key);
-        if (ok && outKey && (mode == kSeekFind || mode == kSeekFindLast)) outKey->row = ref->openColumn->key.row;
+        if (ok && outKey && (mode == kSeekFind || mode == kSeekFindLast))
+            outKey->row = ref->openColumn->key.row;
     }
     if (ok && outKey && (ref->kind == kRefDerived || ref->kind == kRefFiltered) && ref->table)
         outKey->row = TableFindDerivedRow(ref->table, outKey->row, OwnerOf(ref));
@@ -164,8 +173,12 @@ int IndexPlanKindForColumn(TableRec* t, BaseTableRec* b, int column, int noColum
     int plan = kPlanExpression;
     switch (t->kind) {
         case kTableBase:
-        case kTableFourth: plan = kPlanBaseIndex; break;
-        case kTableJoin: plan = b == t->bases[t->baseCount - 1] ? kPlanBaseIndex : kPlanExpression; break;
+        case kTableFourth:
+            plan = kPlanBaseIndex;
+            break;
+        case kTableJoin:
+            plan = b == t->bases[t->baseCount - 1] ? kPlanBaseIndex : kPlanExpression;
+            break;
         case kTableQuery: {
             std::int32_t n = TableRowCount(t);
             std::int32_t m = b->file.rowCount + b->appendedRows;
@@ -173,29 +186,37 @@ int IndexPlanKindForColumn(TableRec* t, BaseTableRec* b, int column, int noColum
             plan = expr ? kPlanExpression : kPlanQueryRows;
             break;
         }
-        default: plan = kPlanExpression; break;
+        default:
+            plan = kPlanExpression;
+            break;
     }
     if (plan == kPlanBaseIndex && !has && !BaseTableMayChange(b)) plan = kPlanExpression;
     if (plan == kPlanQueryRows && !has) plan = kPlanExpression;
     return plan;
 }
 
-Flag16 IndexPlanChooseColumn(TableRec* t, BaseTableRec* b, int column, IndexRef* plan, std::int32_t* outCount) {
+Flag16 IndexPlanChooseColumn(TableRec* t, BaseTableRec* b, int column, IndexRef* plan,
+                             std::int32_t* outCount) {
     IndexRefInit(plan);
     plan->table = t;
     int kind = kPlanExpression;
     if (t && b && !TableIsServerDirect(t)) {
         switch (t->kind) {
             case kTableBase:
-            case kTableFourth: kind = kPlanBaseIndex; break;
-            case kTableJoin: kind = b == t->bases[t->baseCount - 1] ? kPlanBaseIndex : kPlanExpression; break;
+            case kTableFourth:
+                kind = kPlanBaseIndex;
+                break;
+            case kTableJoin:
+                kind = b == t->bases[t->baseCount - 1] ? kPlanBaseIndex : kPlanExpression;
+                break;
             case kTableQuery: {
                 std::int32_t n = TableRowCount(t);
                 std::int32_t m = b->file.rowCount + b->appendedRows;
                 kind = ((n > 0 && m / n > 9) || (n == 0 && m >= 10)) ? kPlanExpression : kPlanQueryRows;
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
     if (kind != kPlanExpression) {
@@ -252,4 +273,211 @@ void TableExprIndexFree(TableRec* t) {
     if (cache->made) IndexFileFree(&cache->file);
     std::free(cache);
     t->exprCache = nullptr;
+}
+
+namespace {
+
+int KeyTypeOfValue(int type) {
+    switch (type) {
+        case kValString:
+        case kValStringLit:
+        case kValChar:
+            return kValString;
+        case kValDecimal:
+        case kValInteger:
+        case kValSmallInt:
+        case kValDate:
+        case kValLogical:
+        case kValFloat:
+            return type;
+        default:
+            return 0;
+    }
+}
+
+bool EntryIsStale(TableRec* t, const ExprIndexEntry* e) {
+    if (t->specialKind == 6) return true;
+    for (int i = 0; i < t->baseCount; ++i) {
+        BaseTableRec* b = t->bases[i];
+        if (!b || !ExprRefersToTable(e->code, b)) continue;
+        if (b->file.driverType == kDriverServer) return true;
+        FileHandle data = b->edit ? b->edit->data.data : b->file.data;
+        if (data > 0 && FileGetModTime(data) >= e->modTime) return true;
+        if (b->changeStamp > e->counter) return true;
+    }
+    return false;
+}
+
+void FreeEntry(ExprIndexEntry* e) {
+    IndexKeyClear(&e->column.key);
+    if (e->code) FreeHandle(&e->code);
+    std::free(e);
+}
+
+}  // namespace
+
+Flag16 TableExprIndex(TableRec* t, MemHandle condition, int unique, IndexFile** outFile,
+                      IndexColumn** outColumn, std::int32_t* outCount) {
+    if (!t || !condition) return 0;
+    ExprCache* cache = static_cast<ExprCache*>(t->exprCache);
+    if (!cache) {
+        cache = static_cast<ExprCache*>(std::calloc(1, sizeof(ExprCache)));
+        if (!cache) {
+            ReportError(kSevError, 304);
+            return 0;
+        }
+        t->exprCache = cache;
+    }
+    if (!cache->made) {
+        if (!IndexFileOpen(nullptr, nullptr, 0, 1, &cache->file)) return 0;
+        cache->made = true;
+    }
+    int type = 0, width = 0;
+    char text[16];
+    if (!ExpressionToText(condition, &type, &width, text, sizeof text)) {
+        // Only the type is needed; a text that does not fit the buffer is no failure.
+        ErrClear();
+    }
+    int keyType = KeyTypeOfValue(type);
+    if (keyType == 0) {
+        ReportError(kSevError, 389);
+        return 0;
+    }
+    if (keyType == kValString && (width < 1 || width > kIndexMaxKey)) width = width < 1 ? 1 : kIndexMaxKey;
+    ExprIndexEntry* entry = nullptr;
+    for (ExprIndexEntry* e = cache->entries; e; e = e->next)
+        if (e->type == keyType && e->width == width && e->unique == (unique != 0) &&
+            ExprCodeEqual(e->code, condition)) {
+            entry = e;
+            break;
+        }
+    if (entry && !EntryIsStale(t, entry)) {
+        if (outFile) *outFile = &cache->file;
+        if (outColumn) *outColumn = &entry->column;
+        if (outCount) *outCount = entry->entries;
+        return 1;
+    }
+    bool fresh = entry == nullptr;
+    if (fresh) {
+        entry = static_cast<ExprIndexEntry*>(std::calloc(1, sizeof(ExprIndexEntry)));
+        if (!entry) {
+            ReportError(kSevError, 304);
+            return 0;
+        }
+        std::uint32_t size = GetHandleSize(&condition);
+        void* p = nullptr;
+        if (!AllocHandle(size, &entry->code, &p)) {
+            std::free(entry);
+            return 0;
+        }
+        std::memcpy(p, condition, size);
+        entry->type = keyType;
+        entry->width = width;
+        entry->unique = unique != 0;
+    }
+    if (!IndexFileOpenMode(&cache->file, 2)) {
+        if (fresh) FreeEntry(entry);
+        return 0;
+    }
+    if (!fresh) {
+        IndexTreeDrop(&cache->file, entry->column.number);
+        IndexKeyClear(&entry->column.key);
+    }
+    bool ok = IndexColumnCreate(&cache->file, &entry->column, keyType, width, unique) != 0;
+    std::int32_t added = 0;
+    if (ok && AcquireTable(t)) {
+        std::int16_t end = 0;
+        FetchRow(t, kFetchFirst, 0, nullptr, nullptr, &end);
+        for (;;) {
+            end = 0;
+            Flag16 loaded = FetchRow(t, kFetchNext, 0, nullptr, nullptr, &end);
+            if (end) break;
+            if (!loaded) continue;
+            ValueCell value{};
+            if (!EvaluateExpression(condition, &value)) {
+                FreeValue(&value);
+                std::memset(&value, 0, sizeof value);  // a failed evaluation counts as an empty value
+                value.type = static_cast<std::uint8_t>(keyType == kValString ? kValStringLit : keyType);
+                if (keyType == kValString) value.ptr = const_cast<char*>("");
+            }
+            bool made = MakeFieldKey(&value, &entry->column.key, -1, 0) != 0;
+            FreeValue(&value);
+            if (!made) {
+                ReportError(kSevError, 389);
+                ok = false;
+                break;
+            }
+            entry->column.key.row = t->currentRow;
+            if (IndexAddEntry(&cache->file, &entry->column, &entry->column.key)) ++added;
+        }
+        ReleaseTable(t);
+    } else if (ok) {
+        ok = false;
+    }
+    IndexFileClose(&cache->file);
+    if (!ok) {
+        if (entry->column.number) {
+            IndexFileOpenMode(&cache->file, 2);
+            IndexTreeDrop(&cache->file, entry->column.number);
+            IndexFileClose(&cache->file);
+        }
+        if (fresh) {
+            FreeEntry(entry);
+        } else {
+            // A stale entry whose rebuild failed is dropped from the cache.
+            for (ExprIndexEntry** p = &cache->entries; *p; p = &(*p)->next)
+                if (*p == entry) {
+                    *p = entry->next;
+                    break;
+                }
+            FreeEntry(entry);
+        }
+        return 0;
+    }
+    entry->entries = added;
+    entry->modTime = FileGetModTime(cache->file.file);
+    entry->counter = TableChangeCounter();
+    if (fresh) {
+        entry->next = cache->entries;
+        cache->entries = entry;
+    }
+    if (outFile) *outFile = &cache->file;
+    if (outColumn) *outColumn = &entry->column;
+    if (outCount) *outCount = added;
+    return 1;
+}
+
+Flag16 IndexPlanChoose(TableRec* t, MemHandle condition, int privateIndex, int noColumnIndex, IndexRef* plan,
+                       std::int32_t* outCount) {
+    IndexRefInit(plan);
+    plan->table = t;
+    BaseTableRec* b = nullptr;
+    int column = -1;
+    if (!privateIndex && !noColumnIndex && !TableIsServerDirect(t) &&
+        ExprIsColumnRef(condition, &b, &column)) {
+        if (IndexPlanChooseColumn(t, b, column, plan, outCount)) return 1;
+        plan->table = t;
+    }
+    IndexFile* f = nullptr;
+    IndexColumn* c = nullptr;
+    std::int32_t count = 0;
+    if (!TableExprIndex(t, condition, privateIndex, &f, &c, &count)) {
+        IndexRefInit(plan);
+        return 0;
+    }
+    plan->kind = kRefDirect;
+    plan->file = f;
+    plan->column = c;
+    plan->table = t;
+    if (outCount) *outCount = count;
+    return 1;
+}
+
+int IndexPlanKind(TableRec* t, MemHandle condition, int noColumnIndex, int requireIndex, int* outHasIndex) {
+    if (outHasIndex) *outHasIndex = 0;
+    BaseTableRec* b = nullptr;
+    int column = -1;
+    if (noColumnIndex || TableIsServerDirect(t) || !ExprIsColumnRef(condition, &b, &column))
+        return requireIndex ? kPlanNone : kPlanExpression;
+    return IndexPlanKindForColumn(t, b, column, noColumnIndex, requireIndex, outHasIndex);
 }

@@ -12,9 +12,9 @@ struct TableRec;
 
 enum : std::uint8_t {
     kRefUnused = 0,
-    kRefDirect = 1,    // the index's rows are the table's rows
-    kRefDerived = 2,   // rows of a base table, turned into the table's rows
-    kRefFiltered = 3   // as 2, passing over rows that have no row in the table
+    kRefDirect = 1,   // the index's rows are the table's rows
+    kRefDerived = 2,  // rows of a base table, turned into the table's rows
+    kRefFiltered = 3  // as 2, passing over rows that have no row in the table
 };
 
 struct IndexRef {
@@ -45,3 +45,12 @@ int IndexPlanKindForColumn(TableRec* table, BaseTableRec* baseTable, int column,
                            int requireIndex, int* outHasIndex);
 Flag16 IndexPlanChooseColumn(TableRec* table, BaseTableRec* baseTable, int column, IndexRef* plan,
                              std::int32_t* outCount);
+
+// Scan plans of compiled conditions (ExprCode of the expression compiler).
+Flag16 IndexPlanChoose(TableRec* table, MemHandle condition, int privateIndex, int noColumnIndex,
+                       IndexRef* plan, std::int32_t* outCount);
+int IndexPlanKind(TableRec* table, MemHandle condition, int noColumnIndex, int requireIndex,
+                  int* outHasIndex);
+Flag16 TableExprIndex(TableRec* table, MemHandle condition, int unique, IndexFile** outFile,
+                      IndexColumn** outColumn, std::int32_t* outCount);
+void TableExprIndexFree(TableRec* table);

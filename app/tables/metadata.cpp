@@ -533,7 +533,7 @@ Flag16 MetadataParseSectionIO(TableMetadataTree* tree, const MetadataLineIO& io)
     while (kind != kTokEndMeta) {
         if (kind == kTokEnd) return 0;  // the file ended inside the section
         if (kind != kTokString) {
-            ReportWrongToken(LoadResString(612), KindName(kind, sc.text));
+            ReportWrongToken(KindName(kind, sc.text), LoadResString(612));
             return 0;
         }
         std::string key = BoundedString(sc.text);

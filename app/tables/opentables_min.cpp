@@ -36,10 +36,18 @@ struct MinTable {
 
 MinTable* gTables = nullptr;
 
-MinTable* T(TableRec* t) { return reinterpret_cast<MinTable*>(t); }
-TableRec* R(MinTable* t) { return reinterpret_cast<TableRec*>(t); }
-MinBase* B(BaseTableRec* b) { return reinterpret_cast<MinBase*>(b); }
-BaseTableRec* BR(MinBase* b) { return reinterpret_cast<BaseTableRec*>(b); }
+MinTable* T(TableRec* t) {
+    return reinterpret_cast<MinTable*>(t);
+}
+TableRec* R(MinTable* t) {
+    return reinterpret_cast<TableRec*>(t);
+}
+MinBase* B(BaseTableRec* b) {
+    return reinterpret_cast<MinBase*>(b);
+}
+BaseTableRec* BR(MinBase* b) {
+    return reinterpret_cast<BaseTableRec*>(b);
+}
 
 int FindColumn(MinTable* t, const char* name) {
     for (int i = 0; i < t->columnCount; ++i) {
@@ -109,9 +117,15 @@ const ValueCell* BaseColumnValue(BaseTableRec* b, int column) {
     if (!base || !base->owner || column < 0 || column >= base->owner->columnCount) return nullptr;
     return &base->owner->columns[column].value;
 }
-const ValueCell* BaseDerivedValue(BaseTableRec*, int) { return nullptr; }
-const ValueCell* BaseThirdValue(BaseTableRec*, int) { return nullptr; }
-std::int32_t TableCurrentRowId(TableRec* table) { return table ? T(table)->row : 0; }
+const ValueCell* BaseDerivedValue(BaseTableRec*, int) {
+    return nullptr;
+}
+const ValueCell* BaseThirdValue(BaseTableRec*, int) {
+    return nullptr;
+}
+std::int32_t TableCurrentRowId(TableRec* table) {
+    return table ? T(table)->row : 0;
+}
 const MapObject* BaseCurrentObject(BaseTableRec*, int* csys) {
     if (csys) *csys = 0;
     return nullptr;
@@ -125,8 +139,12 @@ const char* BaseColumnName(BaseTableRec* b, int column, int* type, int* width) {
     if (width) *width = c.width;
     return c.name;
 }
-const char* BaseDerivedName(BaseTableRec*, int, int*, int*, int*) { return nullptr; }
-const char* BaseThirdName(BaseTableRec*, int, int*, int*) { return nullptr; }
+const char* BaseDerivedName(BaseTableRec*, int, int*, int*, int*) {
+    return nullptr;
+}
+const char* BaseThirdName(BaseTableRec*, int, int*, int*) {
+    return nullptr;
+}
 
 TableRec* MinTableOpen(const char* alias, int columnCount, const char* const* names, const int* types,
                        const int* widths) {
@@ -180,7 +198,9 @@ void MinTableCloseAll() {
     while (gTables) MinTableClose(R(gTables));
 }
 
-BaseTableRec* MinTableBase(TableRec* table) { return table ? BR(&T(table)->base) : nullptr; }
+BaseTableRec* MinTableBase(TableRec* table) {
+    return table ? BR(&T(table)->base) : nullptr;
+}
 
 ValueCell* MinTableCell(TableRec* rec, int column) {
     MinTable* table = T(rec);
@@ -197,7 +217,8 @@ Flag16 MinTableAddComputed(TableRec* rec, const char* name, MemHandle code, int 
     if (!table) return 0;
     int n = table->columnCount;
     MemHandle hc = table->columns;
-    if (!ResizeHandle(static_cast<std::uint32_t>(sizeof(MinColumn) * (n + 2)), &hc, &table->columns)) return 0;
+    if (!ResizeHandle(static_cast<std::uint32_t>(sizeof(MinColumn) * (n + 2)), &hc, &table->columns))
+        return 0;
     MinColumn& c = table->columns[n];
     std::memset(&c, 0, sizeof c);
     StrCopyBounded(c.name, name, sizeof c.name);

@@ -16,6 +16,7 @@
 #include "tables/indexkey.h"
 #include "tables/indexref.h"
 #include "tables/tablerec_min.h"
+#include "tables/tables_min.h"
 
 // TableActivityFlag lives with the frame (frame/frame_min.h).
 
@@ -109,7 +110,7 @@ Flag16 BaseTableEditRow(BaseTableRec* b, std::int32_t row, std::int16_t* outPres
     const std::uint8_t* got = static_cast<const std::uint8_t*>(e->indexColumn->key.bytes);
     std::int32_t record = e->indexColumn->key.row;
     Flag16 result = 0;
-    if (record != 0 && std::memcmp(got, enc, 4) == 0) {
+    if (std::memcmp(got, enc, 4) == 0) {
         std::uint8_t kind = got[4];
         if (noColumns && (kind == kEditObjectWritten || kind == kEditObjectDeleted)) {
             if (outPresent) *outPresent = kind == kEditObjectWritten;
@@ -144,8 +145,8 @@ Flag16 BaseTableLoadRow(BaseTableRec* b, std::int32_t row) {
     return BaseFileLoadRow(&b->file, b->columns, row);
 }
 
-Flag16 FetchRow(TableRec* t, int mode, std::int32_t rowNumber, std::int32_t* outRowId, std::int16_t* outSelected,
-                std::int16_t* outEnd) {
+Flag16 FetchRow(TableRec* t, int mode, std::int32_t rowNumber, std::int32_t* outRowId,
+                std::int16_t* outSelected, std::int16_t* outEnd) {
     if (!t) return 0;
     std::int32_t count = TableRowCount(t);
     TableActivityFlag = 1;
@@ -154,12 +155,23 @@ Flag16 FetchRow(TableRec* t, int mode, std::int32_t rowNumber, std::int32_t* out
     if (outEnd) *outEnd = 0;
     std::int32_t row = t->currentRow;
     switch (mode) {
-        case kFetchNext: row = t->currentRow + 1; break;
-        case kFetchPrev: row = t->currentRow - 1; break;
-        case kFetchFirst: row = 0; break;
-        case kFetchLast: row = count + 1; break;
-        case kFetchRow: row = rowNumber; break;
-        default: break;
+        case kFetchNext:
+            row = t->currentRow + 1;
+            break;
+        case kFetchPrev:
+            row = t->currentRow - 1;
+            break;
+        case kFetchFirst:
+            row = 0;
+            break;
+        case kFetchLast:
+            row = count + 1;
+            break;
+        case kFetchRow:
+            row = rowNumber;
+            break;
+        default:
+            break;
     }
     if (row <= 0) {
         t->currentRow = 0;
@@ -243,7 +255,9 @@ BaseTableRec* BaseTableOf(TableRec* t) {
     return t->bases[t->objectBase - 1];
 }
 
-int BaseTableOwnerKind(const BaseTableRec* b) { return b && b->owner ? b->owner->specialKind : 0; }
+int BaseTableOwnerKind(const BaseTableRec* b) {
+    return b && b->owner ? b->owner->specialKind : 0;
+}
 
 Flag16 TableHasPendingEdit(const TableRec* t) {
     return t && t->baseCount == 1 && t->bases[0] && t->bases[0]->edit ? 1 : 0;
@@ -357,7 +371,9 @@ Flag16 FetchStatementMoveTable(TableRec* t, int mode, std::int32_t n) {
                 loaded = FetchRow(t, mode, 0, nullptr, nullptr, &end);
             } while (!loaded && !end);
             break;
-        default: loaded = FetchRow(t, kFetchRow, n, nullptr, nullptr, &end); break;
+        default:
+            loaded = FetchRow(t, kFetchRow, n, nullptr, nullptr, &end);
+            break;
     }
     t->endOfTable = static_cast<std::uint8_t>(end != 0);
     Flag16 result = 1;
@@ -419,19 +435,44 @@ void ObjectKindText(const MapObject* object, char* buffer, std::size_t size) {
     if (!object) return;
     int id = 0;
     switch (object->kind) {
-        case 1: id = 6020; break;
-        case 2: id = 6021; break;
-        case 3: id = 6023; break;
-        case 4: id = 6022; break;
-        case 5: id = 6024; break;
-        case 6: id = 6025; break;
-        case 7: id = 6026; break;
-        case 8: id = 6027; break;
-        case 9: id = 6028; break;
-        case 10: id = 6029; break;
-        case 13: id = 6057; break;
-        case 14: id = 6058; break;
-        default: return;
+        case 1:
+            id = 6020;
+            break;
+        case 2:
+            id = 6021;
+            break;
+        case 3:
+            id = 6023;
+            break;
+        case 4:
+            id = 6022;
+            break;
+        case 5:
+            id = 6024;
+            break;
+        case 6:
+            id = 6025;
+            break;
+        case 7:
+            id = 6026;
+            break;
+        case 8:
+            id = 6027;
+            break;
+        case 9:
+            id = 6028;
+            break;
+        case 10:
+            id = 6029;
+            break;
+        case 13:
+            id = 6057;
+            break;
+        case 14:
+            id = 6058;
+            break;
+        default:
+            return;
     }
     StrCopyBounded(buffer, LoadResString(id), size);
 }
@@ -443,4 +484,19 @@ Flag16 FetchStatementMove(const char* alias, int mode, std::int32_t n) {
         return 0;
     }
     return FetchStatementMoveTable(t, mode, n);
+}
+
+Flag16 ObjectRefValid(BaseTableRec* b, char* outKindText, std::size_t size, MapObject* outObject) {
+    if (outKindText && size) outKindText[0] = 0;
+    if (!b || !b->owner) return 0;
+    SearchCursor cursor{};
+    if (!SearchCursorOpen(&cursor, b->owner)) return 0;
+    MapObject* object = nullptr;
+    Flag16 ok = SearchCursorFetch(&cursor, b->file.currentRow, outObject ? 1 : 0, &object);
+    if (ok && object) {
+        ObjectKindText(object, outKindText, size);
+        if (outObject && !ObjCopy(object, outObject)) ok = 0;
+    }
+    SearchCursorClose(&cursor);
+    return ok && object ? 1 : 0;
 }

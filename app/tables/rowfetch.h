@@ -40,6 +40,9 @@ void ReacquireAppTables();
 void AppTablePositionsForget(TableRec* table);
 
 void ObjectKindText(const MapObject* object, char* buffer, std::size_t size);
+// The object of a base table's current row (an object-reference value):
+// its kind's name and a deep copy, each when asked for.
+Flag16 ObjectRefValid(BaseTableRec* baseTable, char* outKindText, std::size_t size, MapObject* outObject);
 
 // Set by every FetchRow; the frame's idle check reads and clears it.
 extern std::int16_t TableActivityFlag;

@@ -20,35 +20,55 @@
 
 int DriverFileKind(int type) {
     switch (type) {
-        case kDriverDbase: return 18;
-        case kDriverLotus: return 20;
-        case kDriverText: return 4;
-        case kDriverExcel: return 21;
-        case kDriverNative: return 17;
-        case kDriverNoRows: return 44;
-        case kDriverAccess: return 63;
-        case kDriverQuery: return 67;
-        case kDriverCsvCreate: return 85;
-        default: return 0;
+        case kDriverDbase:
+            return 18;
+        case kDriverLotus:
+            return 20;
+        case kDriverText:
+            return 4;
+        case kDriverExcel:
+            return 21;
+        case kDriverNative:
+            return 17;
+        case kDriverNoRows:
+            return 44;
+        case kDriverAccess:
+            return 63;
+        case kDriverQuery:
+            return 67;
+        case kDriverCsvCreate:
+            return 85;
+        default:
+            return 0;
     }
 }
 
 int FileKindDriverType(int kind) {
     switch (kind) {
         case 18:
-        case 76: return kDriverDbase;
-        case 20: return kDriverLotus;
-        case 4: return kDriverText;
-        case 21: return kDriverExcel;
+        case 76:
+            return kDriverDbase;
+        case 20:
+            return kDriverLotus;
+        case 4:
+            return kDriverText;
+        case 21:
+            return kDriverExcel;
         case 1:
         case 2:
-        case 17: return kDriverNative;
+        case 17:
+            return kDriverNative;
         case 44:
-        case 69: return kDriverNoRows;
-        case 63: return kDriverAccess;
-        case 67: return kDriverQuery;
-        case 85: return kDriverCsvCreate;
-        default: return kDriverNone;
+        case 69:
+            return kDriverNoRows;
+        case 63:
+            return kDriverAccess;
+        case 67:
+            return kDriverQuery;
+        case 85:
+            return kDriverCsvCreate;
+        default:
+            return kDriverNone;
     }
 }
 
@@ -57,9 +77,13 @@ void DriverBlockInit(int type, DriverBlock* block) {
     switch (type) {
         case kDriverDbase:
         case kDriverNative:
-        case kDriverMemory: block->dbf.charset = SysCharset(); break;
+        case kDriverMemory:
+            block->dbf.charset = SysCharset();
+            break;
         case kDriverLotus:
-        case kDriverExcel: block->sheet.word6 = 0; break;
+        case kDriverExcel:
+            block->sheet.word6 = 0;
+            break;
         case kDriverText:
         case kDriverCsvCreate:
             block->text.delimiter = type == kDriverText ? '\t' : ',';
@@ -70,8 +94,11 @@ void DriverBlockInit(int type, DriverBlock* block) {
             block->access.charset = SysCharset();
             block->access.flags &= ~0x1F;
             break;
-        case kDriverServer: block->server.state = nullptr; break;
-        default: break;
+        case kDriverServer:
+            block->server.state = nullptr;
+            break;
+        default:
+            break;
     }
 }
 
@@ -95,7 +122,9 @@ void ColumnDescsFree(ColumnDesc* columns, int count) {
 
 namespace {
 
-bool IsCharCell(std::uint8_t type) { return type == kValString || type == kValMemo; }
+bool IsCharCell(std::uint8_t type) {
+    return type == kValString || type == kValMemo;
+}
 
 // Gives every char column a text buffer of `width` characters (and a zero).
 bool GiveTextBuffers(ColumnDesc* columns, int count) {
@@ -113,27 +142,39 @@ bool GiveTextBuffers(ColumnDesc* columns, int count) {
 
 Flag16 DriverCreate(BaseFileRec* f, ColumnDesc* columns) {
     switch (f->driverType) {
-        case kDriverNone: return 1;
-        case kDriverDbase: return DbfCreate(f, columns) && DbfOpen(f, columns);
+        case kDriverNone:
+            return 1;
+        case kDriverDbase:
+            return DbfCreate(f, columns) && DbfOpen(f, columns);
         case kDriverText:
-        case kDriverCsvCreate: return TextTableCreate(f, columns) && TextTableInit(f, columns);
-        case kDriverMemory: return MemoryRowsCreate(f, columns);
-        case kDriverServer: return 1;
+        case kDriverCsvCreate:
+            return TextTableCreate(f, columns) && TextTableInit(f, columns);
+        case kDriverMemory:
+            return MemoryRowsCreate(f, columns);
+        case kDriverServer:
+            return 1;
         case kDriverLotus:
         case kDriverExcel:
         case kDriverNative:
-        case kDriverAccess: return 0;  // drivers not built here
-        default: return 1;             // no data rows
+        case kDriverAccess:
+            return 0;  // drivers not built here
+        default:
+            return 1;  // no data rows
     }
 }
 
 Flag16 DriverOpenStructure(BaseFileRec* f, ColumnDesc* columns) {
     switch (f->driverType) {
-        case kDriverNone: return 1;
-        case kDriverDbase: return DbfOpen(f, columns);
-        case kDriverText: return TextTableInit(f, columns);
-        case kDriverMemory: return MemoryRowsCreate(f, columns);
-        default: return 0;
+        case kDriverNone:
+            return 1;
+        case kDriverDbase:
+            return DbfOpen(f, columns);
+        case kDriverText:
+            return TextTableInit(f, columns);
+        case kDriverMemory:
+            return MemoryRowsCreate(f, columns);
+        default:
+            return 0;
     }
 }
 
@@ -141,21 +182,29 @@ Flag16 DriverOpen(BaseFileRec* f, int access, std::uint32_t* changed) {
     switch (f->driverType) {
         case kDriverNone:
         case kDriverNoRows:
-        case kDriverMemory: return 1;
+        case kDriverMemory:
+            return 1;
         case kDriverDbase:
-        case kDriverNative: return DbfFileOpen(f, access, changed);
-        case kDriverText: return TextTableOpen(f, access);
-        default: return 0;
+        case kDriverNative:
+            return DbfFileOpen(f, access, changed);
+        case kDriverText:
+            return TextTableOpen(f, access);
+        default:
+            return 0;
     }
 }
 
 Flag16 DriverClose(BaseFileRec* f) {
     switch (f->driverType) {
         case kDriverDbase:
-        case kDriverNative: return DbfFileClose(f);
-        case kDriverText: return TextTableReopen(f);
-        case kDriverServer: return 1;
-        case kDriverCsvCreate: return 0;
+        case kDriverNative:
+            return DbfFileClose(f);
+        case kDriverText:
+            return TextTableReopen(f);
+        case kDriverServer:
+            return 1;
+        case kDriverCsvCreate:
+            return 0;
         default:
             // Types without a close (none, no rows, memory rows) close like type 0,
             // so that their use count can come back to 0.
@@ -166,19 +215,27 @@ Flag16 DriverClose(BaseFileRec* f) {
 Flag16 DriverFree(BaseFileRec* f) {
     switch (f->driverType) {
         case kDriverDbase:
-        case kDriverNative: return DriverBufferFree(f);
-        case kDriverText: return TextTableFree(f);
-        case kDriverMemory: return MemoryRowsFree(f);
-        default: return 1;
+        case kDriverNative:
+            return DriverBufferFree(f);
+        case kDriverText:
+            return TextTableFree(f);
+        case kDriverMemory:
+            return MemoryRowsFree(f);
+        default:
+            return 1;
     }
 }
 
 Flag16 DriverReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
     switch (f->driverType) {
-        case kDriverDbase: return DbfReadRow(f, row, columns);
-        case kDriverText: return TextTableReadRow(f, row, columns);
-        case kDriverMemory: return MemoryRowsRead(f, row, columns);
-        default: return 0;
+        case kDriverDbase:
+            return DbfReadRow(f, row, columns);
+        case kDriverText:
+            return TextTableReadRow(f, row, columns);
+        case kDriverMemory:
+            return MemoryRowsRead(f, row, columns);
+        default:
+            return 0;
     }
 }
 
@@ -191,8 +248,8 @@ Flag16 BaseFileWriteWarning(BaseFileRec* f) {
     return 0;
 }
 
-Flag16 BaseFileCreate(FileHandle table, const char* path, int fileKind, int temporary, BaseFileRec* f, int type,
-                      int columnCount, ColumnDesc* columns, const DriverBlock* driverBlock,
+Flag16 BaseFileCreate(FileHandle table, const char* path, int fileKind, int temporary, BaseFileRec* f,
+                      int type, int columnCount, ColumnDesc* columns, const DriverBlock* driverBlock,
                       FileHandle existingHandle) {
     f->driverType = static_cast<std::uint8_t>(type);
     f->useCount = 0;
@@ -272,10 +329,18 @@ Flag16 BaseFileReadStructure(const char* path, BaseTableRec* b) {
     Flag16 ok = 0;
     ColumnDesc* cols = nullptr;
     switch (type) {
-        case kDriverDbase: ok = DbfReadStructure(f, &cols); break;
-        case kDriverText: ok = TextTableScanColumns(f, &cols); break;
-        case kDriverNative: ReportError(kSevError, 370, path); break;
-        default: ok = 0; break;
+        case kDriverDbase:
+            ok = DbfReadStructure(f, &cols);
+            break;
+        case kDriverText:
+            ok = TextTableScanColumns(f, &cols);
+            break;
+        case kDriverNative:
+            ReportError(kSevError, 370, path);
+            break;
+        default:
+            ok = 0;
+            break;
     }
     if (!ok) {
         FileRelease(f->data);
@@ -391,6 +456,12 @@ Flag16 BaseFileOpen(BaseTableRec* b, BaseFileRec* f, int access) {
             match = ColumnDescsMatch(b, cols, scratch.columnCount);
             ColumnDescsFree(cols, scratch.columnCount);
         }
+    } else if (f->driverType == kDriverNative) {
+        // The native driver checks its own structure; here only the row count is taken again.
+        DbfLayerHandle* layer = f->block.dbf.layer;
+        std::int32_t count = 0;
+        if (layer && DbfLayerRecordCount(layer, &count) == kDbfOk) f->rowCount = count;
+        match = true;
     } else if (f->driverType == kDriverAccess) {
         match = true;
     }
@@ -398,9 +469,7 @@ Flag16 BaseFileOpen(BaseTableRec* b, BaseFileRec* f, int access) {
         BaseFileClose(f);
         f->useCount = kUseCountBroken;
         ReportError(kSevError, 966, b->alias);
-        char text[80];
-        std::snprintf(text, sizeof text, "Close Table %s", b->alias);
-        TableQueueStatement(text);
+        TableQueueAliasStatement("Close Table", b->alias);
         return 0;
     }
     if (f->currentRow > 0) BaseFileLoadRow(f, b->columns, f->currentRow);
@@ -446,10 +515,18 @@ Flag16 BaseFileAppendRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t* row)
     std::int32_t newRow = row ? *row : 0;
     Flag16 ok = 0;
     switch (f->driverType) {
-        case kDriverDbase: ok = DbfAppendRow(f, &newRow, columns); break;
-        case kDriverText: ok = TextTableAppendRow(f, &newRow, columns); break;
-        case kDriverMemory: ok = MemoryRowsAppend(f, newRow, columns); break;
-        default: ok = 0; break;
+        case kDriverDbase:
+            ok = DbfAppendRow(f, &newRow, columns);
+            break;
+        case kDriverText:
+            ok = TextTableAppendRow(f, &newRow, columns);
+            break;
+        case kDriverMemory:
+            ok = MemoryRowsAppend(f, newRow, columns);
+            break;
+        default:
+            ok = 0;
+            break;
     }
     if (!ok) {
         if (ErrCount() == 0) ReportError(kSevError, 881);
@@ -468,9 +545,15 @@ Flag16 BaseFileWriteRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
     }
     Flag16 ok = 0;
     switch (f->driverType) {
-        case kDriverDbase: ok = DbfWriteRow(f, row, columns); break;
-        case kDriverMemory: ok = MemoryRowsWrite(f, row, columns); break;
-        default: ok = 0; break;
+        case kDriverDbase:
+            ok = DbfWriteRow(f, row, columns);
+            break;
+        case kDriverMemory:
+            ok = MemoryRowsWrite(f, row, columns);
+            break;
+        default:
+            ok = 0;
+            break;
     }
     if (!ok) {
         if (ErrCount() == 0) ReportError(kSevError, 881);
@@ -488,9 +571,15 @@ Flag16 BaseFileDeleteRow(BaseFileRec* f, std::int32_t row) {
     Flag16 ok = 0;
     switch (f->driverType) {
         case kDriverDbase:
-        case kDriverNative: ok = DbfDeleteRow(f, row); break;
-        case kDriverMemory: ok = MemoryRowsDelete(f, row); break;
-        default: ok = 0; break;
+        case kDriverNative:
+            ok = DbfDeleteRow(f, row);
+            break;
+        case kDriverMemory:
+            ok = MemoryRowsDelete(f, row);
+            break;
+        default:
+            ok = 0;
+            break;
     }
     if (!ok) {
         if (ErrCount() == 0) ReportError(kSevError, 882);

@@ -118,8 +118,8 @@ int FileKindDriverType(int kind);
 void DriverBlockInit(int type, DriverBlock* block);
 
 Flag16 BaseFileWriteWarning(BaseFileRec* file);
-Flag16 BaseFileCreate(FileHandle table, const char* path, int fileKind, int temporary, BaseFileRec* file, int type,
-                      int columnCount, ColumnDesc* columns, const DriverBlock* driverBlock,
+Flag16 BaseFileCreate(FileHandle table, const char* path, int fileKind, int temporary, BaseFileRec* file,
+                      int type, int columnCount, ColumnDesc* columns, const DriverBlock* driverBlock,
                       FileHandle existingHandle);
 Flag16 TableDriverOpen(const char* path, int fileKind, BaseFileRec* file, int type, int* columnCount,
                        ColumnDesc** columns);

@@ -31,21 +31,31 @@ std::vector<std::string> gQueued;
 TableRec* gTables = nullptr;
 }  // namespace
 
-std::uint32_t TableChangeCounter() { return gChangeCounter; }
-std::uint32_t TableChangeCounterBump() { return ++gChangeCounter; }
+std::uint32_t TableChangeCounter() {
+    return gChangeCounter;
+}
+std::uint32_t TableChangeCounterBump() {
+    return ++gChangeCounter;
+}
 
-FileHandle BaseTableDefinitionFile(const BaseTableRec* b) { return b ? b->definition : 0; }
+FileHandle BaseTableDefinitionFile(const BaseTableRec* b) {
+    return b ? b->definition : 0;
+}
 
 std::int32_t TableRowCount(TableRec* t) {
     if (!t) return 0;
     switch (t->kind) {
         case kTableBase:
         case kTableFourth:
-            return t->baseCount > 0 && t->bases[0] ? t->bases[0]->file.rowCount + t->bases[0]->appendedRows : 0;
+            return t->baseCount > 0 && t->bases[0] ? t->bases[0]->file.rowCount + t->bases[0]->appendedRows
+                                                   : 0;
         case kTableJoin:
-            return t->baseCount > 0 && t->bases[t->baseCount - 1] ? t->bases[t->baseCount - 1]->file.rowCount : 0;
-        case kTableQuery: return t->resultRows;
-        default: return 0;
+            return t->baseCount > 0 && t->bases[t->baseCount - 1] ? t->bases[t->baseCount - 1]->file.rowCount
+                                                                  : 0;
+        case kTableQuery:
+            return t->resultRows;
+        default:
+            return 0;
     }
 }
 
@@ -91,7 +101,8 @@ Flag16 SaveTableDefinition(BaseTableRec*) {
 }
 
 Flag16 FileNewer(const char* dataPath, const char* indexPath, int* newer) {
-    struct stat a{}, b{};
+    struct stat a {
+    }, b{};
     if (PathStat(dataPath, &a) != 0) {
         ReportError(kSevError, 923, dataPath);
         return 0;
@@ -174,6 +185,18 @@ void TableQueueStatement(const char* text) {
     else
         gQueued.emplace_back(text ? text : "");
 }
+void TableQueueAliasStatement(const char* verb, const char* alias) {
+    if (!alias || !alias[0]) return;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(alias); *p; ++p) {
+        bool plain = (*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9') ||
+                     *p >= 0x80 || std::strchr("_#~$@%!&", *p) != nullptr;
+        if (!plain) return;
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "%s %s", verb, alias);
+    TableQueueStatement(text);
+}
+
 void TableNotifyLayers(TableRec* table, std::int32_t a, std::int32_t b) {
     if (gHooks.notifyLayers) gHooks.notifyLayers(table, a, b);
 }
@@ -183,11 +206,15 @@ Flag16 TableSelectionHasRow(TableRec* table, std::int32_t row) {
 void TableUpdateMenus() {
     if (gHooks.updateMenus) gHooks.updateMenus();
 }
-int TableQueuedStatementCount() { return static_cast<int>(gQueued.size()); }
+int TableQueuedStatementCount() {
+    return static_cast<int>(gQueued.size());
+}
 const char* TableQueuedStatement(int index) {
     return index >= 0 && index < static_cast<int>(gQueued.size()) ? gQueued[index].c_str() : nullptr;
 }
-void TableQueuedStatementsClear() { gQueued.clear(); }
+void TableQueuedStatementsClear() {
+    gQueued.clear();
+}
 
 // The memory-row driver: one copy of each row's cells, by row number.
 namespace {
@@ -198,7 +225,9 @@ struct MemoryRow {
 struct MemoryStore {
     std::vector<MemoryRow> rows;
 };
-MemoryStore* Store(BaseFileRec* f) { return static_cast<MemoryStore*>(f->block.memory.rows); }
+MemoryStore* Store(BaseFileRec* f) {
+    return static_cast<MemoryStore*>(f->block.memory.rows);
+}
 void FreeRow(MemoryRow& r) {
     for (ValueCell& c : r.cells) FreeValue(&c);
     r.cells.clear();
@@ -339,4 +368,8 @@ void TableFormatMessage(char* out, std::size_t size, MessageId id, const char* a
         out[n++] = *p;
     }
     out[n] = 0;
+}
+
+TableRec* TableMinFirst() {
+    return gTables;
 }

@@ -6,8 +6,8 @@
 // release, deferred statements, notifications, the memory-row driver).
 #include <cstdint>
 
-#include "core/types.h"
 #include "coordsys/coordsys.h"
+#include "core/types.h"
 #include "geometry/rect.h"
 #include "tables/indexkey.h"
 #include "tables/indexref.h"
@@ -39,7 +39,7 @@ struct MapPartRec {
     std::int32_t counterA, counterB, counterC, counterD;
     CoordSysRec coordsys;
     std::int16_t headerChanged;
-    void* storage;  // map-file state, object store or open server scans
+    void* storage;               // map-file state, object store or open server scans
     std::uint32_t summaryFlags;  // the map file's summary flags (bits 0..2)
     RowLocatorRead locatorRead;
     RowLocatorWrite locatorWrite;
@@ -121,6 +121,12 @@ struct BaseTableRec {
     std::uint8_t noNewRows;
     std::uint8_t objectState;
     std::int16_t objectStateWord;
+    // Kept for the open-table work: metadata tree, working-table window, raster record.
+    void* metadata;
+    void* window;
+    MemHandle raster;
+    std::int16_t statusWord;
+    std::int16_t drillDown;
 };
 
 constexpr int kMaxBaseTables = 10;
@@ -129,6 +135,18 @@ struct TableRec {
     TableRec* next;
     char alias[32];
     std::int32_t acquireCount;
+    std::int32_t sourceCount;
+    TableRec* sources[kMaxBaseTables];
+    std::int32_t columnCount;
+    MemHandle columns;    // query columns
+    MemHandle condition;  // compiled Where condition
+    std::uint8_t rowSource;
+    std::uint8_t tableClass;
+    std::uint8_t hidden;
+    std::uint8_t live;
+    std::uint8_t broken;
+    std::uint8_t privateTable;
+    std::uint8_t readOnlyBits;
     std::int32_t baseCount;
     BaseTableRec* bases[kMaxBaseTables];
     std::int32_t objectBase;  // from 1; 0 none (read as the last where said)
@@ -173,13 +191,16 @@ void TableFormatMessage(char* out, std::size_t size, MessageId id, const char* a
 
 // Services of other subsystems, reached through hooks until they exist.
 struct TableEngineHooks {
-    void (*queueStatement)(const char* text);                              // QueueDeferredStatement
+    void (*queueStatement)(const char* text);                               // QueueDeferredStatement
     void (*notifyLayers)(TableRec* table, std::int32_t a, std::int32_t b);  // NotifyTableLayers
-    Flag16 (*selectionHasRow)(TableRec* table, std::int32_t row);          // SelectionHasRow
+    Flag16 (*selectionHasRow)(TableRec* table, std::int32_t row);           // SelectionHasRow
     void (*updateMenus)();                                                  // UpdateMenuStates
 };
 void TableEngineSetHooks(const TableEngineHooks* hooks);
 void TableQueueStatement(const char* text);
+// Queues "<verb> <alias>" when the alias is a plain name; a name that could
+// change what the statement does is never put into statement text.
+void TableQueueAliasStatement(const char* verb, const char* alias);
 void TableNotifyLayers(TableRec* table, std::int32_t a, std::int32_t b);
 Flag16 TableSelectionHasRow(TableRec* table, std::int32_t row);
 void TableUpdateMenus();
@@ -205,5 +226,6 @@ void TableMinAddBase(TableRec* table, BaseTableRec* baseTable);
 void TableMinFree(TableRec* table);
 // Open tables made by TableMinNew, by alias (without regard to case).
 TableRec* TableMinFind(const char* alias);
+TableRec* TableMinFirst();
 // Frees the expression-index cache of a table (tables/indexref.cpp).
 void TableExprIndexFree(TableRec* table);

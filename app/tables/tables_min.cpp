@@ -99,7 +99,7 @@ Flag16 TableInsertRows(TableRec* table, const void*, void*, int, std::int32_t* r
     return 1;
 }
 
-void PendingEditFree(BaseTableRec* baseTable) {
+void PendingEditMinFree(BaseTableRec* baseTable) {
     if (!baseTable) return;
     if (ObjectStore* s = StoreOf(baseTable, false)) {
         for (auto& kv : s->rows) FreeMapObject(&kv.second);

@@ -28,7 +28,7 @@ Flag16 TableInsertRows(TableRec* table, const void* dataList, void* none, int ze
 // The header into which the object to be written is deep-copied; null without an edit.
 MapObject* PendingEditObjectSlot(BaseTableRec* baseTable);
 // Frees a base table's pending edit and the objects held for it.
-void PendingEditFree(BaseTableRec* baseTable);
+void PendingEditMinFree(BaseTableRec* baseTable);
 
 Flag16 SearchCursorOpen(SearchCursor* cursor, TableRec* table);
 // The object of one row (0 when the row has none); the object stays valid until

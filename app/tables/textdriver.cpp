@@ -18,8 +18,12 @@ namespace {
 constexpr int kMaxColumns = 250;
 constexpr int kMaxLine = kTextLineSize - 1;
 
-char* LineA(BaseFileRec* f) { return static_cast<char*>(f->block.text.lineA); }
-char* LineB(BaseFileRec* f) { return static_cast<char*>(f->block.text.lineB); }
+char* LineA(BaseFileRec* f) {
+    return static_cast<char*>(f->block.text.lineA);
+}
+char* LineB(BaseFileRec* f) {
+    return static_cast<char*>(f->block.text.lineB);
+}
 
 bool MakeBuffer(MemHandle* h) {
     if (*h) return true;
@@ -27,7 +31,9 @@ bool MakeBuffer(MemHandle* h) {
     return AllocHandle(kTextLineSize, h, &p) != 0;
 }
 
-bool MakeBuffers(BaseFileRec* f) { return MakeBuffer(&f->block.text.lineA) && MakeBuffer(&f->block.text.lineB); }
+bool MakeBuffers(BaseFileRec* f) {
+    return MakeBuffer(&f->block.text.lineA) && MakeBuffer(&f->block.text.lineB);
+}
 
 void FreeBuffers(BaseFileRec* f) {
     if (f->block.text.lineA) FreeHandle(&f->block.text.lineA);
@@ -70,11 +76,16 @@ void CloseStream(BaseFileRec* f) {
 
 int MergeType(int current, int found) {
     switch (found) {
-        case kValNone: return current;
-        case kValInteger: return (current == kColChar || current == kColFloat) ? current : kColInteger;
-        case kValSmallInt: return (current == kValNone || current == kColSmallInt) ? kColSmallInt : current;
-        case kValFloat: return current == kColChar ? current : kColFloat;
-        default: return kColChar;
+        case kValNone:
+            return current;
+        case kValInteger:
+            return (current == kColChar || current == kColFloat) ? current : kColInteger;
+        case kValSmallInt:
+            return (current == kValNone || current == kColSmallInt) ? kColSmallInt : current;
+        case kValFloat:
+            return current == kColChar ? current : kColFloat;
+        default:
+            return kColChar;
     }
 }
 
@@ -259,7 +270,8 @@ Flag16 TextTableScanColumns(BaseFileRec* f, ColumnDesc** outColumns) {
     {
         char* line = LineA(f);
         if (!f->block.text.titles && !ReadLine(f, line)) return fail();
-        for (const char* fld = TextSplitField(split, line, delim); fld; fld = TextSplitField(split, nullptr, delim))
+        for (const char* fld = TextSplitField(split, line, delim); fld;
+             fld = TextSplitField(split, nullptr, delim))
             ++first;
         if (first == 0) first = 1;
     }
@@ -389,7 +401,9 @@ Flag16 TextTableReadRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
             case kColFloat:
                 ok = ParseValue(text, c.cell.type, c.width, c.decimals, 1, &c.cell) != 0;
                 break;
-            default: ok = false; break;
+            default:
+                ok = false;
+                break;
         }
     }
     std::free(split);

@@ -84,11 +84,21 @@ bool ParseQuoted(const std::string& s, std::size_t& i, std::string* out) {
         if (i >= s.size()) return false;
         char e = s[i++];
         switch (e) {
-            case '\\': out->push_back('\\'); break;
-            case '"': out->push_back('"'); break;
-            case 'n': out->push_back('\n'); break;
-            case 'r': out->push_back('\r'); break;
-            case 't': out->push_back('\t'); break;
+            case '\\':
+                out->push_back('\\');
+                break;
+            case '"':
+                out->push_back('"');
+                break;
+            case 'n':
+                out->push_back('\n');
+                break;
+            case 'r':
+                out->push_back('\r');
+                break;
+            case 't':
+                out->push_back('\t');
+                break;
             case 'x': {
                 if (i + 1 >= s.size()) return false;
                 int h = HexDigit(s[i]), l = HexDigit(s[i + 1]);
@@ -97,7 +107,8 @@ bool ParseQuoted(const std::string& s, std::size_t& i, std::string* out) {
                 i += 2;
                 break;
             }
-            default: return false;
+            default:
+                return false;
         }
     }
     return false;
@@ -107,11 +118,21 @@ void Quote(const std::string& s, std::string* out) {
     out->push_back('"');
     for (unsigned char c : s) {
         switch (c) {
-            case '\\': *out += "\\\\"; break;
-            case '"': *out += "\\\""; break;
-            case '\n': *out += "\\n"; break;
-            case '\r': *out += "\\r"; break;
-            case '\t': *out += "\\t"; break;
+            case '\\':
+                *out += "\\\\";
+                break;
+            case '"':
+                *out += "\\\"";
+                break;
+            case '\n':
+                *out += "\\n";
+                break;
+            case '\r':
+                *out += "\\r";
+                break;
+            case '\t':
+                *out += "\\t";
+                break;
             default:
                 if (c < 32 || c == 127) {
                     char buf[8];
@@ -207,8 +228,10 @@ std::string Serialise(const std::vector<RegKey>& keys) {
     for (const RegKey& k : keys) {
         out += "\n[" + k.path + "]\n";
         for (const RegEntry& e : k.values) {
-            if (e.name.empty()) out += "@";
-            else Quote(e.name, &out);
+            if (e.name.empty())
+                out += "@";
+            else
+                Quote(e.name, &out);
             out += "=";
             if (e.value.type == kRegDword) {
                 std::uint32_t n = 0;
@@ -220,7 +243,8 @@ std::string Serialise(const std::vector<RegKey>& keys) {
                 out += "hex:";
                 for (std::size_t i = 0; i < e.value.data.size(); ++i) {
                     char buf[4];
-                    std::snprintf(buf, sizeof buf, i ? ",%02x" : "%02x", static_cast<unsigned char>(e.value.data[i]));
+                    std::snprintf(buf, sizeof buf, i ? ",%02x" : "%02x",
+                                  static_cast<unsigned char>(e.value.data[i]));
                     out += buf;
                 }
             } else {
@@ -418,6 +442,12 @@ int RegStoreDamagedLine() {
     return gStore.damagedLine;
 }
 
-void RegStoreReset() { gStore = Store(); }
-void RegStoreFailNextWrites(int n) { gFailWrites = n; }
-void RegStoreSetDamageReporter(void (*report)(const char*, int)) { gReporter = report; }
+void RegStoreReset() {
+    gStore = Store();
+}
+void RegStoreFailNextWrites(int n) {
+    gFailWrites = n;
+}
+void RegStoreSetDamageReporter(void (*report)(const char*, int)) {
+    gReporter = report;
+}

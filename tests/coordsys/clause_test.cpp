@@ -31,13 +31,19 @@ TEST(CoordSysClause, ReadAndWriteBack) {
         {"Earth Projection 1, 104", "CoordSys Earth Projection 1, 104"},
         {"coordsys earth projection 8, 104, \"m\", 3, 0, 0.9996, 500000, 0",
          "CoordSys Earth Projection 8, 104, \"m\", 3, 0, 0.9996, 500000, 0"},
-        {"CoordSys Earth Projection 3, 74, \"survey ft\", -120.5, 41.6666666667, 43, 44.3333333333, 8202083.333, 0",
-         "CoordSys Earth Projection 3, 74, \"survey ft\", -120.5, 41.6666666667, 43, 44.3333333333, 8202083.333, 0"},
+        {"CoordSys Earth Projection 3, 74, \"survey ft\", -120.5, 41.6666666667, 43, 44.3333333333, "
+         "8202083.333, 0",
+         // GRS 80 without shift is written with its first datum number; twelve
+         // decimals show the double as it is stored.
+         "CoordSys Earth Projection 3, 33, \"survey ft\", -120.5, 41.6666666667, 43, 44.3333333333, "
+         "8202083.332999999635, 0"},
         {"CoordSys Earth Projection 1, 9999, 10, 1, 2, 3, 0.5, -0.5, 1.25, 4, 2.5",
          "CoordSys Earth Projection 1, 9999, 10, 1, 2, 3, 0.5, -0.5, 1.25, 4, 2.5"},
-        {"CoordSys Earth Projection 8, 104, \"m\", 3, 0, 0.9996, 500000, 0 Affine Units \"km\", 0.001, 0, 0, 0, "
+        {"CoordSys Earth Projection 8, 104, \"m\", 3, 0, 0.9996, 500000, 0 Affine Units \"km\", 0.001, 0, 0, "
+         "0, "
          "0.001, 0",
-         "CoordSys Earth Projection 8, 104, \"m\", 3, 0, 0.9996, 500000, 0 Affine Units \"km\", 0.001, 0, 0, 0, "
+         "CoordSys Earth Projection 8, 104, \"m\", 3, 0, 0.9996, 500000, 0 Affine Units \"km\", 0.001, 0, 0, "
+         "0, "
          "0.001, 0"},
         {"CoordSys NonEarth Units \"ft\" Bounds (0, 0) (100, 100)", "CoordSys NonEarth Units \"ft\""},
         {"CoordSys Layout Units \"in\"", "CoordSys Layout Units \"in\""},
@@ -82,7 +88,7 @@ TEST(CoordSysClause, BadClausesFailQuietly) {
         const CoordSysRec before = rec;
         EXPECT_FALSE(ClauseToCoordSys(&rec, text, 1));
         EXPECT_TRUE(CSysIsIdentical(&rec, &before));  // nothing half-built
-        EXPECT_EQ(ErrCount(), 0);                      // never shown
+        EXPECT_EQ(ErrCount(), 0);                     // never shown
     }
     CoordSysRec rec;
     EXPECT_FALSE(ClauseToCoordSys(&rec, nullptr, 0));
@@ -91,27 +97,31 @@ TEST(CoordSysClause, BadClausesFailQuietly) {
 }
 
 TEST(CoordSysClause, ParserResults) {
-    std::int16_t type;
-    ProjParams p;
+    CoordSysRec rec;
     DRect b;
-    ASSERT_TRUE(CSysParseClauseText("CoordSys NonEarth Units \"m\" Bounds (10, 10) (0, 0)", &type, &p, &b));
-    EXPECT_EQ(type, 0);
-    EXPECT_EQ(b.x1, 0);
-    EXPECT_EQ(b.y1, 0);
-    EXPECT_EQ(b.x2, 10);
-    EXPECT_EQ(b.y2, 10);
-    EXPECT_EQ(CSysParamsNonEarthUnits(&p), kUnitMetre);
-    ASSERT_TRUE(CSysParseClauseText("CoordSys Earth Projection 1, 104", &type, &p, &b));
-    EXPECT_EQ(type, 1);
-    EXPECT_EQ(b.x1, -1000);  // the default bounds of type 1
-    ASSERT_TRUE(CSysParseClauseText("CoordSys Layout Units \"in\"", &type, &p, &b));
-    EXPECT_EQ(CSysParamsNonEarthOrientation(&p), 4);
-    EXPECT_NEAR(b.x2, 1e9 / 1440, 1e-3);
-    // Bounds carried by the projection values themselves.
-    ASSERT_TRUE(CSysParseClauseText("Earth Projection 2001, 104, -10, -20, 30, 40", &type, &p, &b));
-    EXPECT_EQ(type, 1);
-    EXPECT_EQ(b.x1, -10);
-    EXPECT_EQ(b.y2, 40);
+    ASSERT_TRUE(ClauseToCoordSys(&rec, "CoordSys NonEarth Units \"m\" Bounds (10, 10) (0, 0)", 1));
+    EXPECT_EQ(rec.type, 0);
+    CSysGetBounds(&rec, &b, kUnitMetre);
+    EXPECT_NEAR(b.x1, 0, 1e-9);
+    EXPECT_NEAR(b.y1, 0, 1e-9);
+    EXPECT_NEAR(b.x2, 10, 1e-9);
+    EXPECT_NEAR(b.y2, 10, 1e-9);
+    EXPECT_EQ(CSysParamsNonEarthUnits(&rec.params), kUnitMetre);
+    ASSERT_TRUE(ClauseToCoordSys(&rec, "CoordSys Earth Projection 1, 104", 1));
+    CSysGetBounds(&rec, &b, kUnitDegree);
+    // The default bounds of type 1 reach 1000 degrees; read back in degrees
+    // they are limited to the world, so no bounds are written for them.
+    EXPECT_EQ(b.x1, -360);
+    EXPECT_EQ(b.y2, 90);
+    EXPECT_EQ(Clause(rec, true), "CoordSys Earth Projection 1, 104");
+    ASSERT_TRUE(ClauseToCoordSys(&rec, "CoordSys Layout Units \"in\"", 1));
+    EXPECT_EQ(CSysParamsNonEarthOrientation(&rec.params), 4);
+    // Bounds carried by the projection values themselves; values may be expressions.
+    ASSERT_TRUE(ClauseToCoordSys(&rec, "Earth Projection 2001, 104, -10, -20, 3 * 10, 40", 1));
+    EXPECT_EQ(rec.type, 1);
+    CSysGetBounds(&rec, &b, kUnitDegree);
+    EXPECT_NEAR(b.x2, 30, 1e-9);
+    EXPECT_NEAR(b.y2, 40, 1e-9);
     ErrClear();
 }
 
@@ -127,13 +137,12 @@ TEST(CoordSysClause, BoundsPart) {
     const std::string text = Clause(rec, true);
     char compact[300];
     ASSERT_TRUE(CoordSysToParamList(&rec, compact, sizeof compact, 1));
-    if (got.x1 == -360 && got.y1 == -90 && got.x2 == 360 && got.y2 == 90) {
-        // The whole world is the default of a longitude/latitude system.
-        EXPECT_EQ(text, "CoordSys Earth Projection 1, 104");
-        EXPECT_STREQ(compact, "1,104");
-    } else {
-        EXPECT_NE(text.find(" Bounds ("), std::string::npos);
-    }
+    // The integer range maps back onto the whole world exactly, which is the
+    // default of a longitude/latitude system: no bounds in either form.
+    EXPECT_EQ(got.x1, -360);
+    EXPECT_EQ(got.y2, 90);
+    EXPECT_EQ(text, "CoordSys Earth Projection 1, 104");
+    EXPECT_STREQ(compact, "1,104");
     DRect part{-10, 40, 10, 60};
     CSysInitWithBounds(&rec, 1, &p, &part);
     EXPECT_EQ(Clause(rec, true), "CoordSys Earth Projection 1, 104 Bounds (-10, 40) (10, 60)");

@@ -127,9 +127,9 @@ TEST(CoordSysRecord, NoDatumFlag) {
 TEST(CoordSysRecord, ParamCounts) {
     const struct {
         int type, count;
-    } cases[] = {{0, 0}, {1, 0},  {2, 2},  {3, 6},  {4, 3},  {5, 3},  {6, 6},  {7, 6},  {8, 5},  {9, 6},
-                 {10, 1}, {17, 1}, {18, 4}, {19, 6}, {20, 5}, {24, 5}, {25, 4}, {26, 2}, {27, 4}, {28, 3},
-                 {29, 3}, {30, 4}, {31, 5}, {32, 0}, {-1, 0}};
+    } cases[] = {{0, 0},  {1, 0},  {2, 2},  {3, 6},  {4, 3},  {5, 3},  {6, 6},  {7, 6},  {8, 5},
+                 {9, 6},  {10, 1}, {17, 1}, {18, 4}, {19, 6}, {20, 5}, {24, 5}, {25, 4}, {26, 2},
+                 {27, 4}, {28, 3}, {29, 3}, {30, 4}, {31, 5}, {32, 0}, {-1, 0}};
     for (const auto& c : cases) EXPECT_EQ(ProjParamCount(c.type), c.count) << c.type;
     EXPECT_TRUE(ProjTypeIsValid(31));
     EXPECT_FALSE(ProjTypeIsValid(32));

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/jgdgrid.h"
+#include "coordsys/xform.h"
 #include "geometry/rect.h"
 #include "tests/coordsys/oracle.h"
 
@@ -41,7 +43,9 @@ double ErrorMetres(const DPoint& a, double lon, double lat) {
     return std::hypot(dx, dy);
 }
 
-double ShiftMetres(const DPoint& from, const DPoint& to) { return ErrorMetres(from, to.x, to.y); }
+double ShiftMetres(const DPoint& from, const DPoint& to) {
+    return ErrorMetres(from, to.x, to.y);
+}
 
 }  // namespace
 
@@ -51,9 +55,7 @@ double ShiftMetres(const DPoint& from, const DPoint& to) { return ErrorMetres(fr
 // of the shift (a few metres for a typical datum).
 TEST(DatumShift, ThreeParameterAgainstGeocentricTranslation) {
     csystest::GeoOracle oracle;
-    const struct {
-        int from, to;
-    } pairs[] = {{62, 104}, {79, 104}, {104, 62}, {42, 79}, {97, 104}, {1, 33}};
+    const struct { int from, to; } pairs[] = {{62, 104}, {79, 104}, {104, 62}, {42, 79}, {97, 104}, {1, 33}};
     const DPoint points[] = {{-100, 40}, {-1.5, 52.5}, {139.7, 35.7}, {20, -30}, {-70, 70}, {0, 0}};
     for (const auto& pr : pairs) {
         DatumRec s, t;
@@ -112,11 +114,12 @@ TEST(DatumShift, MolodenskyAgainstProj) {
     EllipsoidLookup(s.ellipsoid, &es);
     EllipsoidLookup(t.ellipsoid, &et);
     char buf[400];
-    std::snprintf(buf, sizeof buf,
-                  "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad +step +proj=molodensky %s "
-                  "+da=%.6f +df=%.15e +dx=%.3f +dy=%.3f +dz=%.3f +step +proj=unitconvert +xy_in=rad +xy_out=deg",
-                  Ellps(s.ellipsoid).c_str(), et.a - es.a, et.flattening - es.flattening, s.dX - t.dX, s.dY - t.dY,
-                  s.dZ - t.dZ);
+    std::snprintf(
+        buf, sizeof buf,
+        "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad +step +proj=molodensky %s "
+        "+da=%.6f +df=%.15e +dx=%.3f +dy=%.3f +dz=%.3f +step +proj=unitconvert +xy_in=rad +xy_out=deg",
+        Ellps(s.ellipsoid).c_str(), et.a - es.a, et.flattening - es.flattening, s.dX - t.dX, s.dY - t.dY,
+        s.dZ - t.dZ);
     ASSERT_TRUE(oracle.Pipeline(buf));
     for (DPoint p : {DPoint{2.35, 48.85}, DPoint{-4.5, 43}, DPoint{7.7, 51}}) {
         DPoint out;
@@ -189,4 +192,86 @@ TEST(DatumShift, RectangleShiftOfIdenticalDatums) {
     EXPECT_DOUBLE_EQ(out.x2, -90);
     EXPECT_DOUBLE_EQ(out.y1, 30);
     EXPECT_DOUBLE_EQ(out.y2, 45);
+}
+
+// End to end through a transform: UTM 31 north on WGS 84 to the British
+// National Grid on OSGB 36, against the same chain in PROJ with the rigorous
+// geocentric translation (the abridged shift accounts for the tolerance).
+TEST(DatumShift, TransformUtmToBritishNationalGrid) {
+    ProjParams utm, bng;
+    CSysParamsClear(&utm);
+    DatumLookup(104, &utm.datum);
+    utm.units = 7;
+    utm.params[0] = 3;
+    utm.params[2] = 0.9996;
+    utm.params[3] = 500000;
+    CSysParamsClear(&bng);
+    DatumLookup(79, &bng.datum);
+    bng.units = 7;
+    const double b[5] = {-2, 49, 0.9996012717, 400000, -100000};
+    for (int i = 0; i < 5; ++i) bng.params[i] = b[i];
+    CoordSysRec a, c;
+    CSysInitScaled(&a, 8, &utm, 1, 1, 0, 0);
+    CSysInitScaled(&c, 8, &bng, 1, 1, 0, 0);
+    CoordTransform t;
+    MakeTransform(&t, &a, &c);
+    csystest::GeoOracle oracle;
+    ASSERT_TRUE(oracle.Pipeline(
+        "+proj=pipeline +step +inv +proj=utm +zone=31 +ellps=WGS84 +step +proj=cart +ellps=WGS84 "
+        "+step +proj=helmert +x=-375 +y=111 +z=-431 +step +inv +proj=cart +ellps=airy "
+        "+step +proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 +y_0=-100000 +ellps=airy"));
+    const DPoint pts[3] = {{300000, 5700000}, {400000, 5650000}, {250000, 5800000}};
+    DPoint out[3];
+    XformDoubles(&t, pts, out, 3);
+    for (int i = 0; i < 3; ++i) {
+        double x, y;
+        ASSERT_TRUE(oracle.Trans(pts[i].x, pts[i].y, &x, &y));
+        EXPECT_LT(std::hypot(out[i].x - x, out[i].y - y), 2.5) << i;
+    }
+}
+
+namespace {
+
+// Every mesh shifts by 10" of latitude and -12" of longitude.
+Flag16 ConstantMesh(void*, std::int32_t, double* lat, double* lon) {
+    *lat = 10;
+    *lon = -12;
+    return 1;
+}
+
+}  // namespace
+
+// DatumShift routes Tokyo <-> JGD2000 through the Japanese grid; outside the
+// grid the Tokyo side is the fixed regional record, whatever its own values.
+TEST(DatumShift, JapaneseGridBranch) {
+    JgdMeshSource src = {nullptr, ConstantMesh, nullptr};
+    JgdGridState* state = nullptr;
+    ASSERT_TRUE(JgdGridOpenWithSource(&src, &state));
+    DatumRec tokyo, wgs, regional;
+    DatumLookup(97, &tokyo);
+    DatumLookup(104, &wgs);
+    DatumLookup(1015, &regional);
+    EllipsoidParams te, we;
+    EllipsoidLookup(10, &te);
+    EllipsoidLookup(28, &we);
+    const DPoint pts[2] = {{139.7, 35.7}, {110, 35}};  // Tokyo; west of the grid
+    DPoint out[2];
+    DatumShift(pts, &tokyo, &te, out, &wgs, &we, 2);
+    EXPECT_NEAR(out[0].x, 139.7 - 12.0 / 3600, 1e-12);
+    EXPECT_NEAR(out[0].y, 35.7 + 10.0 / 3600, 1e-12);
+    DPoint want;
+    DatumShiftGeneral(&pts[1], &regional, &te, &want, &wgs, &we, 1);
+    EXPECT_EQ(out[1].x, want.x);
+    EXPECT_EQ(out[1].y, want.y);
+    // And back.
+    DPoint back;
+    DatumShift(&out[0], &wgs, &we, &back, &tokyo, &te, 1);
+    EXPECT_NEAR(back.x, 139.7, 1e-9);
+    EXPECT_NEAR(back.y, 35.7, 1e-9);
+    JgdGridClose(state);
+    EXPECT_EQ(JgdGridActive(), nullptr);
+    // Without the grid the datum's own three parameters apply.
+    DatumShift(pts, &tokyo, &te, out, &wgs, &we, 1);
+    DatumShiftGeneral(pts, &tokyo, &te, &want, &wgs, &we, 1);
+    EXPECT_EQ(out[0].x, want.x);
 }

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "coordsys/coordsys.h"
@@ -41,7 +41,8 @@ void WriteGrid(const std::string& path, const GridSpec& g, double base, double p
     std::memcpy(header + 92, &angle, 4);
     for (int r = 1; r <= g.nr; ++r)
         for (int c = 1; c <= g.nc; ++c)
-            data[static_cast<std::size_t>(g.nc + 1) * r + c] = static_cast<float>(base + perCol * c + perRow * r);
+            data[static_cast<std::size_t>(g.nc + 1) * r + c] =
+                static_cast<float>(base + perCol * c + perRow * r);
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(data.data(), 4, data.size(), f);
@@ -62,7 +63,7 @@ const GridSpec kSpecs[7] = {
 };
 
 class Nadcon : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = OrvTestTempDir() + "/nadcon";
         ::mkdir(dir_.c_str(), 0700);

@@ -3,13 +3,12 @@
 #include <proj.h>
 
 #include <cmath>
-
 #include <string>
 
 namespace csystest {
 
 class GeoOracle {
-public:
+  public:
     GeoOracle() {
         ctx_ = proj_context_create();
         proj_context_set_enable_network(ctx_, 0);
@@ -47,7 +46,7 @@ public:
     PJ* Get() const { return pj_; }
     PJ_CONTEXT* Context() const { return ctx_; }
 
-private:
+  private:
     void Reset() {
         if (pj_) proj_destroy(pj_);
         pj_ = nullptr;

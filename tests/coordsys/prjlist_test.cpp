@@ -1,3 +1,5 @@
+#include "coordsys/prjlist.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 
 #include "coordsys/coordsys.h"
 #include "coordsys/datumgrid.h"
-#include "coordsys/prjlist.h"
 #include "coordsys/units.h"
 #include "core/errors.h"
 #include "geometry/rect.h"
@@ -19,9 +20,9 @@ namespace {
 
 struct ListCase {
     const char* line;
-    MessageId error;     // 0: parses
-    std::int16_t type;   // expected type when it parses
-    const char* written; // compact form written back (with bounds)
+    MessageId error;      // 0: parses
+    std::int16_t type;    // expected type when it parses
+    const char* written;  // compact form written back (with bounds)
 };
 
 // Parsed from a list line, built into a record, written back as the compact
@@ -37,8 +38,8 @@ const ListCase kListCases[] = {
     {"\"Plane in miles\", 0, \"mi\"", 0, 0, "0,0"},
     {"\"Affine\", 1008, 104, 7, 3, 0, 0.9996, 500000, 0, 7, 2, 0, 10, 0, 2, 20", 0, 8,
      "1008,104,7,3,0,0.9996,500000,0,7,2,0,10,0,2,20"},
-    {"\"Affine and bounds\", 3008, 104, 7, 3, 0, 0.9996, 500000, 0, 7, 1, 0, 0, 0, 1, 0, 1000, 2000, 0, 0", 0, 8,
-     "3008,104,7,3,0,0.9996,500000,0,7,1,0,0,0,1,0,0,0,1000,2000"},
+    {"\"Affine and bounds\", 3008, 104, 7, 3, 0, 0.9996, 500000, 0, 7, 1, 0, 0, 0, 1, 0, 1000, 2000, 0, 0", 0,
+     8, "3008,104,7,3,0,0.9996,500000,0,7,1,0,0,0,1,0,0,0,1000,2000"},
     {"\"Bad type\", 1032, 104", 888, 0, nullptr},
     {"\"Not a type\", abc", 888, 0, nullptr},
     {"\"Bad datum\", 1, 153", 889, 0, nullptr},
@@ -136,7 +137,7 @@ TEST(ProjectionList, CompactFormOverflowIsReported) {
 }
 
 class ProjectionListFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         path_ = OrvTestTempDir() + "/test.prj";
         std::ofstream f(path_);

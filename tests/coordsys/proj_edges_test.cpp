@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
+#include "coordsys/proj_internal.h"
 #include "coordsys/proj_nzmg.h"
 #include "core/errors.h"
 #include "tests/coordsys/proj_oracle.h"
@@ -19,9 +21,81 @@ double EllA(int n) {
     return e.a;
 }
 
-bool Finite(const DPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool Finite(const DPoint& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
 
 // ---- longitude/latitude, non-earth and shared routines ----
+
+TEST(ProjContract, RoutineTableByType) {
+    struct Row {
+        int type;
+        ProjScaleFn scale;
+        ProjPointsFn inverse, forward;
+        ProjRectFn rectInverse, rectForward;
+        ProjInitFn init;
+    };
+#define R(T, S, N, Q) \
+    { T, S, Proj##N##Inverse, Proj##N##Forward, ProjRect##Q##Inverse, ProjRect##Q##Forward, Proj##N##Init }
+    const Row rows[] = {
+        {0, ProjConstScale, ProjNonEarthInverse, ProjNonEarthForward, ProjRect0Inverse, ProjRect0Forward,
+         nullptr},
+        {1, ProjSecLatScale, ProjIdentity, ProjIdentity, ProjRect0Inverse, ProjRect0Forward, ProjLonLatInit},
+        {-1, ProjSecLatScale, ProjIdentity, ProjIdentity, ProjRect0Inverse, ProjRect0Forward, ProjLonLatInit},
+        {32, ProjSecLatScale, ProjIdentity, ProjIdentity, ProjRect0Inverse, ProjRect0Forward, ProjLonLatInit},
+        R(2, Proj2Scale, 2, 0),
+        R(3, Proj3Scale, 3, 3),
+        R(19, Proj3Scale, 3, 3),
+        R(4, Proj4Scale, 4, 4),
+        R(29, Proj4Scale, 4, 4),
+        R(5, ProjConstScale, 5, 4),
+        R(28, ProjConstScale, 5, 4),
+        R(6, Proj6Scale, 6, 3),
+        R(7, Proj7Scale, 7, 7),
+        R(8, Proj8Scale, 8, 8),
+        R(21, Proj8Scale, 8, 8),
+        R(22, Proj8Scale, 8, 8),
+        R(23, Proj8Scale, 8, 8),
+        R(24, Proj8Scale, 8, 8),
+        R(9, Proj9Scale, 9, 3),
+        R(10, Proj10Scale, 10, 0),
+        R(26, Proj10Scale, 10, 0),
+        R(11, ProjSecLatScale, 11, 0),
+        R(12, Proj12Scale, 12, 12),
+        R(13, Proj13Scale, 13, 12),
+        R(14, Proj14Scale, 14, 12),
+        R(15, Proj15Scale, 15, 12),
+        R(16, ProjConstScale, 16, 12),
+        R(17, Proj17Scale, 17, 0),
+        R(18, Proj18Scale, 18, 18),
+        R(20, Proj20Scale, 20, 4),
+        R(25, Proj25Scale, 25, 25),
+        R(27, ProjConstScale, 27, 4),
+        R(30, ProjConstScale, 30, 8),
+        R(31, Proj31Scale, 31, 4),
+    };
+#undef R
+    for (const Row& r : rows) {
+        const ProjRoutines* t = ProjRoutinesForType(static_cast<std::int16_t>(r.type));
+        EXPECT_EQ(t->scale, r.scale) << r.type;
+        EXPECT_EQ(t->inverse, r.inverse) << r.type;
+        EXPECT_EQ(t->forward, r.forward) << r.type;
+        EXPECT_EQ(t->rectInverse, r.rectInverse) << r.type;
+        EXPECT_EQ(t->rectForward, r.rectForward) << r.type;
+        EXPECT_EQ(t->init, r.init) << r.type;
+    }
+    // Longitude extents written by init.
+    struct {
+        int type;
+        double extent;
+    } ext[] = {{2, 0},  {4, 5},  {5, 5},  {28, 5},  {29, 5},  {7, 0},   {8, 0},   {10, 0},
+               {12, 0}, {18, 0}, {24, 0}, {20, 90}, {25, 90}, {27, 90}, {30, 90}, {31, 90}};
+    for (auto e : ext) {
+        CoordSysRec rec = ProjTestRec(static_cast<std::int16_t>(e.type), 28, {10, 40, 30, 1, 0, 0});
+        EXPECT_EQ(rec.lonExtent, e.extent) << e.type;
+        EXPECT_EQ(rec.originLon, 10) << e.type;
+    }
+}
 
 TEST(ProjContract, IdentityLimitsLongitudeAndLatitude) {
     CoordSysRec rec = ProjTestRec(1, 28, {0});
@@ -71,7 +145,8 @@ TEST(ProjContract, TwoCornerRectangleIsNormalised) {
 TEST(ProjContract, ClampScaleMagnitude) {
     struct {
         double in, out;
-    } cases[] = {{0, 1e-20}, {-0.5e-20, -1e-20}, {3e25, 1e20}, {-3e25, -1e20}, {2.5, 2.5}, {-7, -7}, {5e-21, 1e-20}};
+    } cases[] = {{0, 1e-20}, {-0.5e-20, -1e-20}, {3e25, 1e20},  {-3e25, -1e20},
+                 {2.5, 2.5}, {-7, -7},           {5e-21, 1e-20}};
     for (auto c : cases) EXPECT_EQ(ClampScaleMagnitude(c.in), c.out) << c.in;
 }
 
@@ -105,6 +180,66 @@ TEST(ProjContract, EveryTypeHasRoutinesAndStaysFiniteOutsideItsDomain) {
             DPoint i = ProjInv(rec, p.x, p.y);
             EXPECT_TRUE(Finite(i)) << type << " inverse " << p.x << ", " << p.y;
         }
+    }
+}
+
+// A sweep over the whole longitude/latitude range and far plane points, for
+// every type and a few parameter sets (polar, oblique, southern, degenerate):
+// results are always finite numbers, so nothing NaN reaches stored integers.
+TEST(ProjContract, SweepNeverProducesNonFiniteValues) {
+    const double sets[][6] = {
+        {10, 45, 30, 60, 1000, 2000}, {0, 90, 90, 1, 0, 0},    {-170, -90, 180, 0.9, 0, 0},
+        {179, -45, -30, -60, 0, 0},   {0, 0, 0, 0, 0, 0},      {45, 30, 30, 30, 0, 0},
+        {0, -30, 10, -10, 0, 0},      {360, 89.9, 1, 2, 3, 4},
+    };
+    for (int type = 0; type <= 32; ++type) {
+        if (type >= 21 && type <= 23) continue;
+        for (const auto& p : sets) {
+            for (int ell : {28, 12}) {
+                CoordSysRec rec =
+                    ProjTestRec(static_cast<std::int16_t>(type), ell, {p[0], p[1], p[2], p[3], p[4], p[5]});
+                for (double lon = -400; lon <= 400; lon += 37.5) {
+                    for (double lat = -100; lat <= 100; lat += 12.5) {
+                        DPoint f = ProjFwd(rec, lon, lat);
+                        ASSERT_TRUE(Finite(f))
+                            << type << " fwd " << lon << ", " << lat << " set " << p[0] << "," << p[1];
+                        DPoint b = ProjInv(rec, f.x, f.y);
+                        ASSERT_TRUE(Finite(b)) << type << " inv of " << lon << ", " << lat;
+                        DPoint q = {lon, lat};
+                        ASSERT_FALSE(std::isnan(rec.scaleFactor(&rec, &q)))
+                            << type << " scale " << lon << ", " << lat;
+                    }
+                }
+                for (double x : {-1e15, -3e7, 0.0, 4e6, 1e15}) {
+                    for (double y : {-1e15, -2e7, 0.0, 5e6, 1e15}) {
+                        ASSERT_TRUE(Finite(ProjInv(rec, x, y))) << type << " inv " << x << ", " << y;
+                    }
+                }
+                DRect r = {-180, -90, 180, 90}, out;
+                rec.rectForward(&r, &out, &rec);
+                EXPECT_TRUE(std::isfinite(out.x1) && std::isfinite(out.y2)) << type;
+            }
+        }
+    }
+}
+
+TEST(ProjContract, InPlaceEqualsSeparateArrays) {
+    for (int type = 0; type <= 31; ++type) {
+        if (type >= 21 && type <= 23) continue;
+        CoordSysRec rec = ProjTestRec(static_cast<std::int16_t>(type), 28, {10, 45, 30, 60, 1000, 2000});
+        DPoint in[3] = {{12, 47}, {-20, 10}, {100, 70}}, out[3], same[3];
+        std::memcpy(same, in, sizeof in);
+        rec.forward(in, out, &rec, 3);
+        rec.forward(same, same, &rec, 3);
+        EXPECT_EQ(std::memcmp(out, same, sizeof out), 0) << type;
+        rec.inverse(out, in, &rec, 3);
+        rec.inverse(same, same, &rec, 3);
+        EXPECT_EQ(std::memcmp(in, same, sizeof in), 0) << type;
+        DRect r = {0, 20, 30, 60}, ro = r;
+        rec.rectForward(&r, &ro, &rec);
+        rec.rectForward(&r, &r, &rec);
+        EXPECT_EQ(std::memcmp(&r, &ro, sizeof r), 0) << type;
+        rec.forward(in, out, &rec, 0);  // count 0 does nothing
     }
 }
 
@@ -386,6 +521,23 @@ TEST(ProjTransverseMercator, RegionalTypesWithoutTablesAreRefused) {
     EXPECT_EQ(ErrCount(), 0);
 }
 
+TEST(ProjTransverseMercator, RegionalPolynomialTableLayout) {
+    // Degree 2: b = 6 coefficients per polynomial, groups of 3, 2, 1 inner
+    // powers, outer power 0, 1, 2. First polynomial (y): outer dx, inner dy.
+    const double table[] = {2,
+                            /* y */ 1, 2, 3, 4,  5,  6,  /* My */ 100,
+                            /* x */ 7, 8, 9, 10, 11, 12, /* Mx */ 50};
+    double x = 53, y = 98;
+    double dx = x - 50, dy = y - 100;
+    auto poly = [](const double* c, double outer, double inner) {
+        return (c[0] + c[1] * inner + c[2] * inner * inner) + outer * (c[3] + c[4] * inner) +
+               outer * outer * c[5];
+    };
+    DPoint r = projimpl::ProjRegionalEvaluate(table, x, y);
+    EXPECT_DOUBLE_EQ(r.y, poly(table + 1, dx, dy));
+    EXPECT_DOUBLE_EQ(r.x, poly(table + 8, dy, dx));
+}
+
 TEST(ProjTransverseMercator, ForwardRectangleCoversItsEdges) {
     CoordSysRec rec = ProjTestRec(8, 28, {9, 0, 0.9996, 500000, 0});
     DRect in = {5, -10, 13, 10}, out;
@@ -393,9 +545,11 @@ TEST(ProjTransverseMercator, ForwardRectangleCoversItsEdges) {
     EXPECT_NEAR(out.x2, ProjFwd(rec, 13, 0).x, 1e-6);  // widest on the equator
     for (int i = 0; i <= 100; ++i) {
         double t = i / 100.0;
-        for (DPoint q : {DPoint{5 + 8 * t, -10}, DPoint{5 + 8 * t, 10}, DPoint{5, -10 + 20 * t}, DPoint{13, -10 + 20 * t}}) {
+        for (DPoint q : {DPoint{5 + 8 * t, -10}, DPoint{5 + 8 * t, 10}, DPoint{5, -10 + 20 * t},
+                         DPoint{13, -10 + 20 * t}}) {
             DPoint f = ProjFwd(rec, q.x, q.y);
-            EXPECT_TRUE(f.x >= out.x1 - 1e-6 && f.x <= out.x2 + 1e-6 && f.y >= out.y1 - 1e-6 && f.y <= out.y2 + 1e-6)
+            EXPECT_TRUE(f.x >= out.x1 - 1e-6 && f.x <= out.x2 + 1e-6 && f.y >= out.y1 - 1e-6 &&
+                        f.y <= out.y2 + 1e-6)
                 << q.x << ", " << q.y;
         }
     }

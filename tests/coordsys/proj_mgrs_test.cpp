@@ -32,8 +32,8 @@ TEST(Mgrs, ZonesIncludingNorwayAndSvalbard) {
     struct {
         double lon, lat;
         long zone;
-    } cases[] = {{3.5, 60, 32}, {10, 75, 33}, {2, 60, 31}, {-77, 38.9, 18}, {179.9, 0, 60}, {-180, 10, 1},
-                 {0.5, -30, 31}, {-0.5, -30, 30}, {40, 73, 37}, {25, 80, 35}};
+    } cases[] = {{3.5, 60, 32}, {10, 75, 33},   {2, 60, 31},     {-77, 38.9, 18}, {179.9, 0, 60},
+                 {-180, 10, 1}, {0.5, -30, 31}, {-0.5, -30, 30}, {40, 73, 37},    {25, 80, 35}};
     for (auto c : cases) {
         long zone;
         char hemi;
@@ -94,23 +94,23 @@ TEST(Mgrs, LongitudeJustBeyondTheAntimeridianIsRounded) {
 TEST(Mgrs, ParseErrors) {
     CoordSysRec geo = Wgs84LonLat();
     const char* bad[] = {
-        "123UJ2348706479",   // three zone digits
-        "61SUJ2348706479",   // zone beyond 60
-        "18SU2348706479",    // two letters
-        "18SUJK2348706479",  // four letters
-        "18SUJ234870647",    // odd digit count
+        "123UJ2348706479",    // three zone digits
+        "61SUJ2348706479",    // zone beyond 60
+        "18SU2348706479",     // two letters
+        "18SUJK2348706479",   // four letters
+        "18SUJ234870647",     // odd digit count
         "18SUJ234870647912",  // more than ten digits
-        "18SIJ2348706479",   // I
-        "18SUO2348706479",   // O
-        "32XAA0000000000",   // no band X in zone 32
-        "18SAJ2348706479",   // column outside the zone's set
-        "18SUW2348706479",   // row above V
-        "18AUJ2348706479",   // a polar letter as UTM band
-        "18SUL0000000000",   // lies north of band S
-        "ADN0000000000",     // UPS column D
-        "AJZ0000000000",     // UPS south-west row beyond Z is fine ... see below
-        "YJQ0000000000",     // UPS north row above P
-        "CJN0000000000",     // C is no polar letter
+        "18SIJ2348706479",    // I
+        "18SUO2348706479",    // O
+        "32XAA0000000000",    // no band X in zone 32
+        "18SAJ2348706479",    // column outside the zone's set
+        "18SUW2348706479",    // row above V
+        "18AUJ2348706479",    // a polar letter as UTM band
+        "18SUL0000000000",    // lies north of band S
+        "ADN0000000000",      // UPS column D
+        "AJZ0000000000",      // UPS south-west row beyond Z is fine ... see below
+        "YJQ0000000000",      // UPS north row above P
+        "CJN0000000000",      // C is no polar letter
     };
     for (const char* t : bad) {
         DPoint p = {0, 0};

@@ -1,10 +1,11 @@
+#include "coordsys/xform.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
 #include "coordsys/coordsys.h"
-#include "coordsys/xform.h"
 #include "geometry/rect.h"
 
 namespace {
@@ -284,4 +285,50 @@ TEST(Transform, SampledRectangleKeepsSize) {
     // About 787 m wide and 1111 m high at 45 degrees.
     EXPECT_NEAR(out.x2 - out.x1, 787, 5);
     EXPECT_NEAR(out.y2 - out.y1, 1111, 5);
+}
+
+TEST(Transform, SetLinearRectFreezesANonLinearPair) {
+    const CoordSysRec window = Window(LonLat(104), 1, {0, 40, 6, 50});
+    const CoordSysRec table = Table(Utm(31, 104), 8, 100);
+    CoordTransform t;
+    MakeTransform(&t, &window, &table);
+    ASSERT_FALSE(XformIsLinear(&t));
+    const IntRect data{20000000, 500000000, 60000000, 520000000};
+    IntRect sampled;
+    XformDataRectToViewSampled(&t, &data, &sampled);
+    XformSetLinearRect(&t, &data);
+    // From now on the data rectangle maps linearly onto the sampled view one.
+    const IntPoint corner{data.x1, data.y1};
+    IntPoint v;
+    XformDataToViewPoints(&t, &corner, &v, 1);
+    EXPECT_EQ(v.x, sampled.x1);
+    EXPECT_EQ(v.y, sampled.y1);
+    const IntPoint far{data.x2, data.y2};
+    XformDataToViewPoints(&t, &far, &v, 1);
+    EXPECT_EQ(v.x, sampled.x2);
+    EXPECT_EQ(v.y, sampled.y2);
+    // A linear transform is left as it is.
+    CoordTransform lin;
+    MakeTransform(&lin, &window, &window);
+    const CoordTransform before = lin;
+    XformSetLinearRect(&lin, &data);
+    EXPECT_EQ(std::memcmp(&before, &lin, sizeof lin), 0);
+}
+
+TEST(Transform, WindowPointsAreClampedToTheWindowRange) {
+    const CoordSysRec window = Window(LonLat(104), 1, {-10, 40, 10, 60});
+    const CoordSysRec table = Table(LonLat(104), 1, 1e6);
+    CoordTransform t;
+    MakeTransform(&t, &window, &table);
+    const IntPoint pts[2] = {{0, 50000000}, {-1000000000, -1000000000}};  // the centre; far away
+    PwlPoint w[2];
+    XformDataToWindowPoints(&t, pts, w, 2);
+    EXPECT_NEAR(w[0].h, 320, 1);
+    EXPECT_NEAR(w[0].v, 240, 1);
+    EXPECT_EQ(w[1].h, 12000);
+    EXPECT_EQ(w[1].v, 12000);
+    IntPoint back[1];
+    XformWindowPointsToData(&t, w, back, 1);
+    EXPECT_NEAR(back[0].x, 0, 50000);
+    EXPECT_NEAR(back[0].y, 50000000, 50000);
 }

@@ -104,7 +104,8 @@ TEST_F(CacheTest, RandomOperationsMatchAModel) {
             std::int32_t want = pos >= len ? 0 : std::min(n, len - pos);
             ASSERT_EQ(got, want) << "step " << step;
             if (got > 0) {
-                ASSERT_EQ(buf.substr(0, static_cast<std::size_t>(got)), model[f].substr(pos, got)) << "step " << step;
+                ASSERT_EQ(buf.substr(0, static_cast<std::size_t>(got)), model[f].substr(pos, got))
+                    << "step " << step;
             }
             ASSERT_EQ(FileTell(h[f]), pos + got);
         } else if (op < 8) {  // write, sometimes past the end
@@ -114,7 +115,8 @@ TEST_F(CacheTest, RandomOperationsMatchAModel) {
             FileSeek(h[f], pos, 0);
             ASSERT_EQ(FileWrite(h[f], data.data(), n), n);
             if (pos > len) model[f].resize(static_cast<std::size_t>(pos), '\0');
-            if (static_cast<std::size_t>(pos + n) > model[f].size()) model[f].resize(static_cast<std::size_t>(pos + n));
+            if (static_cast<std::size_t>(pos + n) > model[f].size())
+                model[f].resize(static_cast<std::size_t>(pos + n));
             model[f].replace(static_cast<std::size_t>(pos), static_cast<std::size_t>(n), data);
         } else if (op == 8) {  // truncate or extend
             std::int32_t to = static_cast<std::int32_t>(rng() % (len + 1500));

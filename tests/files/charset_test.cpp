@@ -1,12 +1,15 @@
 // Character sets: names, conversions checked against iconv, the Japanese
 // pairs and LMBCS.
+#include "core/charset.h"
+
 #include <iconv.h>
 #include <stdlib.h>
 
 #include <cstring>
 #include <string>
 
-#include "core/charset.h"
+#include "core/collate.h"
+#include "core/registry.h"
 #include "tests/files/files_test.h"
 
 namespace {
@@ -78,7 +81,8 @@ TEST(Charset, RoundTripThroughAnotherSetKeepsSharedCharacters) {
     // 255 of a target is never chosen).
     std::string latin;
     for (int b = 0xC0; b < 0xFF; ++b)
-        if (b != 0xD7 && b != 0xF7 && b != 0xD0 && b != 0xF0 && b != 0xDD && b != 0xFD && b != 0xDE && b != 0xFE)
+        if (b != 0xD7 && b != 0xF7 && b != 0xD0 && b != 0xF0 && b != 0xDD && b != 0xFD && b != 0xDE &&
+            b != 0xFE)
             latin.push_back(static_cast<char>(b));
     std::string text = latin;
     ASSERT_EQ(CsConvert(text.data(), 10, 21), 1);
@@ -97,7 +101,8 @@ TEST(Charset, DocumentedSingleByteCases) {
     char euro[] = "\x80";  // added to the Windows pages later
     CsConvert(euro, 10, 21);
     EXPECT_STREQ(euro, "_");
-    char y[] = "\xFF";  // WindowsLatin1 0xFF is the only byte for it in ISO8859_1 too, and 255 is never chosen
+    char y[] =
+        "\xFF";  // WindowsLatin1 0xFF is the only byte for it in ISO8859_1 too, and 255 is never chosen
     CsConvert(y, 10, 1);
     EXPECT_STREQ(y, "_");
     char ctl[] = "a\x01\tb";
@@ -190,9 +195,14 @@ TEST(Charset, ShiftJisAgainstIconv) {
 }
 
 TEST(Charset, Lmbcs) {
-    char text[] = "a\x01\x82" "b\x10\x41\x42" "c\x85";  // group-1 é, a double-byte code, a high byte
+    char text[] =
+        "a\x01\x82"
+        "b\x10\x41\x42"
+        "c\x85";  // group-1 é, a double-byte code, a high byte
     EXPECT_EQ(CsFromLmbcs(1, text), 1);
-    EXPECT_STREQ(text, "a\xE9" "b_c\xE0");
+    EXPECT_STREQ(text,
+                 "a\xE9"
+                 "b_c\xE0");
     char other[] = "x\x85";
     CsFromLmbcs(0, other);
     EXPECT_STREQ(other, "x_");
@@ -226,5 +236,22 @@ TEST(Charset, Utf8Bridge) {
     ASSERT_EQ(CsToUtf8("\x93\xFA", 19, out, sizeof out), 1);
     EXPECT_STREQ(out, "\xE6\x97\xA5");
     EXPECT_EQ(CsToUtf8("caf\xE9", 10, out, 4), 0);  // does not fit
+}
+TEST(Charset, SystemSetIsASetting) {
+    auto set = [](const char* name) {
+        PrepareRegistryWrite(kRegRootCurrentUser, kRegCommonKey, name, 0, "SystemCharset", 0);
+        ASSERT_EQ(WriteRegistrySettings(), 1);
+        ASSERT_EQ(CsInit(), 1);
+    };
+    set("WindowsLatin2");
+    EXPECT_EQ(SysCharset(), 11);
+    EXPECT_EQ(CsOemCharset(), 36);
+    EXPECT_NE(NormTableMain(), nullptr);  // the table of any set
+    set("13");
+    EXPECT_EQ(SysCharset(), 13);
+    set("no such set");
+    EXPECT_EQ(SysCharset(), kCharsetWindowsLatin1);
+    set("WindowsLatin1");
+    EXPECT_EQ(SysCharset(), kCharsetWindowsLatin1);
 }
 }  // namespace

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <thread>
 
 #include "core/errors.h"
 #include "core/file.h"
 #include "frame/boxes.h"
+#include "kestrel_lib/apprec.h"
 #include "tests/files/files_test.h"
 #include "tests/support/testsupport.h"
 
@@ -238,11 +240,38 @@ TEST_F(HandlesTest, FileLockedByAnotherHolder) {
     FrameBoxLogReset();
     EXPECT_EQ(FileOpen(h, kFileAccessUpdate, nullptr), -1);
     EXPECT_EQ(FrameBoxLog()->count, 1);
+    EXPECT_EQ(OrvTestQueuedIds(), "825");
+    // A running program with its own error handler is not asked.
+    AppRec app = {};
+    app.errorHandler = 1;
+    SetRunningApp(&app);
+    FrameBoxLogReset();
+    EXPECT_EQ(FileOpen(h, kFileAccessUpdate, nullptr), -1);
+    EXPECT_EQ(FrameBoxLog()->count, 0);
+    SetRunningApp(nullptr);
     FrameSetHeadless(1);
     FrameSetQuestionAnswer(0);
     EXPECT_EQ(OrvTestQueuedIds(), "825");
     ::close(fd);
     EXPECT_EQ(PathIsInUse((dir + "locked.dat").c_str()), 0);
+}
+
+TEST_F(HandlesTest, RetryPeriodWaitsForTheOtherHolder) {
+    WriteBytes(dir + "wait.dat", "free soon");
+    int fd = ::open((dir + "wait.dat").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    std::thread other([fd] {
+        usleep(200000);
+        ::close(fd);
+    });
+    FileSetShareRetryPeriod(30);
+    FileHandle h = scope.New(dir + "wait.dat");
+    EXPECT_EQ(FileOpen(h, kFileAccessRead, nullptr), h);
+    FileSetShareRetryPeriod(0);
+    other.join();
+    EXPECT_EQ(OrvTestQueuedIds(), "");
+    FileClose(h);
 }
 
 TEST_F(HandlesTest, SeekTellAndLength) {

@@ -57,10 +57,8 @@ TEST(Paths, ParseWithKinds) {
         FileKind kind;
         const char* name;
     } cases[] = {
-        {"/w/map1", 5, "map1.MAP"},
-        {"/w/map1", 3, "map1"},
-        {"/w/roads.tab", 5, "roads.MAP"},
-        {"/w/roads.old", 7, "roads.old.IND"},
+        {"/w/map1", 5, "map1.MAP"},         {"/w/map1", 3, "map1"},
+        {"/w/roads.tab", 5, "roads.MAP"},   {"/w/roads.old", 7, "roads.old.IND"},
         {"/w/roads.tab  ", 1, "roads.tab"},
     };
     for (const Case& c : cases) {

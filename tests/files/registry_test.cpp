@@ -1,4 +1,6 @@
 // The settings store behind the registry interface.
+#include "core/registry.h"
+
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -6,7 +8,6 @@
 #include <filesystem>
 
 #include "core/errors.h"
-#include "core/registry.h"
 #include "platform/registry/registry.h"
 #include "tests/files/files_test.h"
 #include "tests/support/testsupport.h"
@@ -33,7 +34,8 @@ class RegistryTest : public ::testing::Test {
         PrepareRegistryWrite(kRegRootCurrentUser, "Software\\Orvane\\Test", text, number, name, flags);
     }
     static std::int32_t ReadNumber(const char* name, int def) {
-        PrepareRegistryRead(kRegRootCurrentUser, "Software\\Orvane\\Test", nullptr, def, name, kRegReadNumber);
+        PrepareRegistryRead(kRegRootCurrentUser, "Software\\Orvane\\Test", nullptr, def, name,
+                            kRegReadNumber);
         return ReadRegistryValue(nullptr, 0);
     }
     static std::int32_t ReadText(const char* name, const char* def, char* buf, int size) {
@@ -99,7 +101,8 @@ TEST_F(RegistryTest, FailedWriteLeavesTheOldFileAndNoNewKey) {
 }
 
 TEST_F(RegistryTest, DamagedFileIsReportedIgnoredAndKept) {
-    std::string damaged = "[HKEY_CURRENT_USER\\Software\\Orvane\\Test]\n\"Count\"=dword:0000002a\nthis is no entry\n";
+    std::string damaged =
+        "[HKEY_CURRENT_USER\\Software\\Orvane\\Test]\n\"Count\"=dword:0000002a\nthis is no entry\n";
     WriteBytes(path, damaged);
     EXPECT_EQ(ReadNumber("Count", 7), 7);  // ignored
     EXPECT_EQ(OrvTestQueuedIds(), "19705");

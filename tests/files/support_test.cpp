@@ -1,10 +1,11 @@
 // Normalisation tables, support-file folders, search paths and directory search.
+#include "core/support.h"
+
 #include <cstring>
 
 #include "core/collate.h"
 #include "core/errors.h"
 #include "core/platform.h"
-#include "core/support.h"
 #include "frame/frame_min.h"
 #include "tests/files/files_test.h"
 #include "tests/support/testsupport.h"
@@ -48,10 +49,8 @@ TEST(Collate, TableErrorsAreExplained) {
         std::string text;
         const char* says;
     } cases[] = {
-        {FullTable("0x01;0x01;", {1}), "set twice"},
-        {FullTable("", {0x20}), "never set"},
-        {FullTable("0x100;", {}), "0x100"},
-        {FullTable("zz;", {}), "zz"},
+        {FullTable("0x01;0x01;", {1}), "set twice"}, {FullTable("", {0x20}), "never set"},
+        {FullTable("0x100;", {}), "0x100"},          {FullTable("zz;", {}), "zz"},
         {FullTable("@0x200;", {}), "@0x200"},
     };
     for (const Case& c : cases) {
@@ -101,8 +100,12 @@ TEST(Support, StandardFoldersInTheirOrder) {
     SupportFolderSet(kFolderLocalEdition, FolderIntern(local.c_str()));
     ASSERT_EQ(FindSupportFile(name, 33, 0), 1);
     EXPECT_EQ(std::string(name), local + "pens.pen");
-    SupportSetDialogs([](char* path, const char*, FileKind) { std::strcpy(path, "/chosen/file.abb"); return 2; },
-                      nullptr);
+    SupportSetDialogs(
+        [](char* path, const char*, FileKind) {
+            std::strcpy(path, "/chosen/file.abb");
+            return 2;
+        },
+        nullptr);
     std::strcpy(name, "none.abb");
     ASSERT_EQ(FindSupportFile(name, 14, 1), 1);
     EXPECT_STREQ(name, "/chosen/file.abb");
@@ -150,11 +153,13 @@ TEST(Platform, DirectorySearchByAttributes) {
     WriteBytes(dir + ".hidden", "x");
     FindSearch s;
     std::vector<std::string> dirs, files;
-    for (Flag16 ok = FindFirstMatching((dir + "*").c_str(), kFindAttrDirectory, &s); ok; ok = FindNextMatching(&s))
+    for (Flag16 ok = FindFirstMatching((dir + "*").c_str(), kFindAttrDirectory, &s); ok;
+         ok = FindNextMatching(&s))
         if (std::strcmp(s.name, ".") && std::strcmp(s.name, "..")) dirs.push_back(s.name);
     FindEnd(&s);
     EXPECT_EQ(dirs, std::vector<std::string>{"folder"});
-    for (Flag16 ok = FindFirstMatching((dir + "*.tab").c_str(), kFindAttrNormal, &s); ok; ok = FindNextMatching(&s))
+    for (Flag16 ok = FindFirstMatching((dir + "*.tab").c_str(), kFindAttrNormal, &s); ok;
+         ok = FindNextMatching(&s))
         files.push_back(s.name);
     FindEnd(&s);
     EXPECT_EQ(files, std::vector<std::string>{"plain.TAB"});
@@ -174,5 +179,6 @@ TEST(Platform, LibrariesLoadOnlyFromTheProgramsFolder) {
     void* res = LoadLibraryQuiet("libOVRES780.so");
     EXPECT_NE(res, nullptr);
     EXPECT_EQ(OsIsNtClass(), 1);
+    EXPECT_EQ(SetHandleCount(515), 1);
 }
 }  // namespace

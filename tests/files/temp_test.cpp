@@ -53,7 +53,13 @@ TEST_F(TempTest, ExtensionPatternAndDefaultFolder) {
     FolderGetText(TempFolderGet(), folder);
     EXPECT_EQ(std::string(out).rfind(folder, 0), 0u);
     ASSERT_EQ(::stat(folder, &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);  // private to the process owner
+    EXPECT_EQ(st.st_mode & 0777, 0700u);             // private to the process owner
+    FileHandle t = FileNewHandleFor(0, nullptr, 0);  // neither base nor path: a temporary file
+    ASSERT_GT(t, 0);
+    char tname[kPathSize];
+    FileGetName(t, tname);
+    EXPECT_EQ(std::string(tname).rfind("~MAP", 0), 0u);
+    FileRelease(t);
     FileHandle h = TempFileNewHandle(dir.c_str());
     ASSERT_GT(h, 0);
     ASSERT_EQ(FileOpen(h, kFileAccessCreate, nullptr), h);
@@ -62,13 +68,23 @@ TEST_F(TempTest, ExtensionPatternAndDefaultFolder) {
 }
 
 TEST_F(TempTest, EveryNameTakenEndsWithAFailure) {
-    ASSERT_EQ(chmod(dir.c_str(), 0500), 0);
-    char out[kPathSize];
-    if (geteuid() != 0) {
-        EXPECT_EQ(TempFileName(out, dir.c_str()), 0);
-        EXPECT_NE(OrvTestQueuedIds(), "");
+    for (int i = 0; i < 10000; ++i) {
+        char n[32];
+        std::snprintf(n, sizeof n, "~MAP%04d.x", i);
+        int fd = ::open((dir + n).c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
     }
-    chmod(dir.c_str(), 0700);
+    char out[kPathSize];
+    EXPECT_EQ(TempFileNameExt(out, dir.c_str(), ".x"), 0);
+    EXPECT_EQ(OrvTestQueuedIds(), "19706");
+    ASSERT_EQ(TempFileName(out, dir.c_str()), 1);  // the other pattern is free
+}
+
+TEST_F(TempTest, AFolderThatCannotBeWrittenIsReported) {
+    char out[kPathSize];
+    EXPECT_EQ(TempFileName(out, (dir + "missing/").c_str()), 0);
+    EXPECT_EQ(OrvTestQueuedIds(), "370");
 }
 
 TEST_F(TempTest, RenameHandleFollowsTheFile) {

@@ -12,7 +12,9 @@
 namespace {
 class TextTest : public ::testing::Test {
   protected:
-    void SetUp() override { dir = FilesTestDir(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
+    void SetUp() override {
+        dir = FilesTestDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
     void TearDown() override { ErrClear(); }
     FileHandle OpenText(const std::string& name, const std::string& bytes, int charset) {
         WriteBytes(dir + name, bytes);
@@ -48,7 +50,8 @@ TEST_F(TextTest, LinesInThreeCharsetsWithEveryLineEnd) {
             FileHandle h = OpenText("t", bytes, s.charset);
             std::vector<std::string> lines = Lines(h);
             std::vector<std::string> want = {"caf\xE9\n", "na\xEFve\n", "\n", "last"};
-            EXPECT_EQ(lines, want) << CsName(s.charset) << " end " << static_cast<int>(end[std::strlen(end) - 1]);
+            EXPECT_EQ(lines, want) << CsName(s.charset) << " end "
+                                   << static_cast<int>(end[std::strlen(end) - 1]);
             FileClose(h);
             FileCloseNow(h);
             FileRelease(h);
@@ -182,14 +185,17 @@ std::string BuildCompound(const std::string& bigName, const std::string& big, co
     put32(f, fat + 4, kEnd);        // directory
     put32(f, fat + 8, kEnd);        // mini FAT
     for (std::size_t i = 0; i < miniSectors; ++i)
-        put32(f, fat + 4 * (miniStart + i), i + 1 < miniSectors ? miniStart + static_cast<std::uint32_t>(i) + 1 : kEnd);
+        put32(f, fat + 4 * (miniStart + i),
+              i + 1 < miniSectors ? miniStart + static_cast<std::uint32_t>(i) + 1 : kEnd);
     for (std::size_t i = 0; i < bigSectors; ++i)
-        put32(f, fat + 4 * (bigStart + i), i + 1 < bigSectors ? bigStart + static_cast<std::uint32_t>(i) + 1 : kEnd);
+        put32(f, fat + 4 * (bigStart + i),
+              i + 1 < bigSectors ? bigStart + static_cast<std::uint32_t>(i) + 1 : kEnd);
     std::size_t dirAt = 512 + 512;
     auto entry = [&](int index, const std::string& name, int type, std::uint32_t start, std::uint32_t size,
                      std::uint32_t left, std::uint32_t right, std::uint32_t child) {
         std::size_t e = dirAt + static_cast<std::size_t>(index) * 128;
-        for (std::size_t i = 0; i < name.size(); ++i) put16(f, e + 2 * i, static_cast<unsigned char>(name[i]));
+        for (std::size_t i = 0; i < name.size(); ++i)
+            put16(f, e + 2 * i, static_cast<unsigned char>(name[i]));
         put16(f, e + 0x40, static_cast<unsigned>((name.size() + 1) * 2));
         f[e + 0x42] = static_cast<char>(type);
         put32(f, e + 0x44, left);
@@ -198,10 +204,12 @@ std::string BuildCompound(const std::string& bigName, const std::string& big, co
         put32(f, e + 0x74, start);
         put32(f, e + 0x78, size);
     };
-    entry(0, "Root Entry", 5, small.empty() ? kEnd : miniStart, static_cast<std::uint32_t>(miniSectors * 512), kFree,
-          kFree, 1);
-    entry(1, bigName, 2, bigStart, static_cast<std::uint32_t>(big.size()), kFree, small.empty() ? kFree : 2, kFree);
-    if (!small.empty()) entry(2, smallName, 2, 0, static_cast<std::uint32_t>(small.size()), kFree, kFree, kFree);
+    entry(0, "Root Entry", 5, small.empty() ? kEnd : miniStart, static_cast<std::uint32_t>(miniSectors * 512),
+          kFree, kFree, 1);
+    entry(1, bigName, 2, bigStart, static_cast<std::uint32_t>(big.size()), kFree, small.empty() ? kFree : 2,
+          kFree);
+    if (!small.empty())
+        entry(2, smallName, 2, 0, static_cast<std::uint32_t>(small.size()), kFree, kFree, kFree);
     std::size_t miniFat = 512 + 2 * 512;
     for (std::size_t i = 0; i < 128; ++i) put32(f, miniFat + 4 * i, kFree);
     std::size_t miniCount = (small.size() + 63) / 64;

@@ -15,11 +15,19 @@ TEST(Attributes, CodesApplyByKind) {
         bool get;
     };
     const Case cases[] = {
-        {kObjPoint, kAttrPen, false},      {kObjMultipoint, kAttrPen, true},  {kObjText, kAttrPen, true},
-        {kObjPolyline, kAttrBrush, false}, {kObjText, kAttrBrush, false},     {kObjRect, kAttrBrush, true},
-        {kObjRegion, kAttrPolySmooth, false}, {kObjPolyline, kAttrPolySmooth, true},
-        {kObjPoint, kAttrSymbol, true},    {kObjLine, kAttrSymbol, false},    {kObjCollection, kAttrSectionCount, false},
-        {kObjFrame, kAttrFrameTitle, true}, {kObjText, kAttrFrameTitle, false},
+        {kObjPoint, kAttrPen, false},
+        {kObjMultipoint, kAttrPen, true},
+        {kObjText, kAttrPen, true},
+        {kObjPolyline, kAttrBrush, false},
+        {kObjText, kAttrBrush, false},
+        {kObjRect, kAttrBrush, true},
+        {kObjRegion, kAttrPolySmooth, false},
+        {kObjPolyline, kAttrPolySmooth, true},
+        {kObjPoint, kAttrSymbol, true},
+        {kObjLine, kAttrSymbol, false},
+        {kObjCollection, kAttrSectionCount, false},
+        {kObjFrame, kAttrFrameTitle, true},
+        {kObjText, kAttrFrameTitle, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.kind) << "/" << c.code);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "coordsys/coordsys.h"
 #include "coordsys/units.h"
 #include "geometry/measure.h"
@@ -55,7 +57,8 @@ TEST(Derived, IslandInsideHoleStaysOuterRing) {
 
 TEST(Derived, MultiRingRegionFromFile) {
     // Three separate squares and one hole, in the order a reader might meet them.
-    ObjPtr r(MakePoly(kObjRegion, {Square(500, 0, 10), Square(0, 0, 200), Square(50, 50, 20), Square(300, 0, 50)}));
+    ObjPtr r(MakePoly(kObjRegion,
+                      {Square(500, 0, 10), Square(0, 0, 200), Square(50, 50, 20), Square(300, 0, 50)}));
     ObjRecalc(r.get(), 0);
     const SectionRec* t = ObjSections(r.get());
     EXPECT_EQ(r->u.poly.sectionCount, 4);
@@ -81,7 +84,8 @@ TEST(Derived, DegenerateRingKeepsOrderAndGetsALabel) {
 
 TEST(Derived, UShapeLabelBetweenLeftCrossings) {
     // A U open at the top: the bounds centre (15, 15) lies in the gap.
-    ObjPtr r(MakePoly(kObjRegion, {Ring{{0, 0}, {30, 0}, {30, 30}, {20, 30}, {20, 10}, {10, 10}, {10, 30}, {0, 30}}}));
+    ObjPtr r(MakePoly(kObjRegion,
+                      {Ring{{0, 0}, {30, 0}, {30, 30}, {20, 30}, {20, 10}, {10, 10}, {10, 30}, {0, 30}}}));
     ObjRecalc(r.get(), 1);
     EXPECT_TRUE(r->u.poly.label == (IntPoint{5, 15}));
     EXPECT_TRUE(ObjRegionContainsPoint(&r->u.poly.label, r.get()));
@@ -166,4 +170,23 @@ TEST(Measures, CoversPoint) {
     InitMapObject(&flat, kObjEllipse);
     flat.bounds = IntRect{5, 0, 5, 10};
     EXPECT_FALSE(EllipseContainsPoint(&centre, &flat));
+}
+
+TEST(Measures, SphericalAreaOnLongitudeLatitude) {
+    CoordSysRec cs;
+    CSysDefaultLonLat(&cs);
+    DPoint corners[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    Ring ring(4);
+    CSysCoordsToInt(corners, ring.data(), &cs, 4);
+    ObjPtr r(MakePoly(kObjRegion, {ring}));
+    ObjRecalc(r.get(), 1);
+    std::int16_t planar = -1;
+    // A one-degree cell at the equator on the 6,370,997 m sphere.
+    const double expect =
+        6370997.0 * 6370997.0 * (3.14159265358979323846 / 180.0) * std::sin(3.14159265358979323846 / 180.0);
+    for (int mode : {0, 1}) {
+        double a = ObjArea(r.get(), &cs, kUnitSquareMetre, mode, &planar);
+        EXPECT_NEAR(a / expect, 1.0, 0.005) << "mode " << mode;
+        EXPECT_EQ(planar, 0);
+    }
 }

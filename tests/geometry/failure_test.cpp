@@ -72,7 +72,8 @@ TEST(Failures, IdSetResizeFailureKeepsSet) {
     ASSERT_TRUE(IdSetCreate(&s));
     // Add singles until the block is exactly full, so that the next one must grow it.
     std::int32_t id = 0;
-    while (GetHandleSize(&s) != 4 * (static_cast<std::uint32_t*>(s)[0] + 1)) ASSERT_TRUE(IdSetAdd(&s, id += 2));
+    while (GetHandleSize(&s) != 4 * (static_cast<std::uint32_t*>(s)[0] + 1))
+        ASSERT_TRUE(IdSetAdd(&s, id += 2));
     std::int32_t count = IdSetCount(&s);
     ErrClear();
     MemFailNextRequests(1);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/memory.h"
-
 #include "geometry/mapobject.h"
 
 using Ring = std::vector<IntPoint>;
@@ -46,7 +45,9 @@ inline std::vector<IntPoint> SectionNodesOf(const MapObject* o, int s) {
     return std::vector<IntPoint>(p, p + n);
 }
 
-inline bool operator==(const IntPoint& a, const IntPoint& b) { return a.x == b.x && a.y == b.y; }
+inline bool operator==(const IntPoint& a, const IntPoint& b) {
+    return a.x == b.x && a.y == b.y;
+}
 inline bool operator==(const IntRect& a, const IntRect& b) {
     return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
 }
@@ -72,5 +73,6 @@ inline void ExpectPolyInvariants(const MapObject* o) {
     EXPECT_EQ(o->u.poly.dataSize, kSectionRecSize * n + 8 * nodes);
     EXPECT_GE(static_cast<std::int64_t>(GetHandleSize(&const_cast<MapObject*>(o)->data)), o->u.poly.dataSize);
     std::sort(spans.begin(), spans.end());
-    for (std::size_t i = 1; i < spans.size(); ++i) EXPECT_LE(spans[i - 1].second, spans[i].first) << "arrays overlap";
+    for (std::size_t i = 1; i < spans.size(); ++i)
+        EXPECT_LE(spans[i - 1].second, spans[i].first) << "arrays overlap";
 }

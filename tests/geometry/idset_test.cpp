@@ -1,3 +1,5 @@
+#include "geometry/idset.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "core/memory.h"
-#include "geometry/idset.h"
 
 namespace {
 struct SetPtr {
@@ -51,7 +52,8 @@ void Build(SetPtr& s, std::initializer_list<std::uint32_t> words) {
             ASSERT_TRUE(IdSetAdd(&s.s, static_cast<std::int32_t>(w[i] & ~S)));
             i += 1;
         } else {
-            ASSERT_TRUE(IdSetAddRange(&s.s, static_cast<std::int32_t>(w[i]), static_cast<std::int32_t>(w[i + 1])));
+            ASSERT_TRUE(
+                IdSetAddRange(&s.s, static_cast<std::int32_t>(w[i]), static_cast<std::int32_t>(w[i + 1])));
             i += 2;
         }
     }
@@ -97,7 +99,9 @@ TEST(IdSet, MergeAndSplitCases) {
         SCOPED_TRACE(c.what);
         SetPtr s;
         Build(s, c.start);
-        Flag16 ok = c.op == 0 ? IdSetAdd(&s.s, c.a) : c.op == 1 ? IdSetAddRange(&s.s, c.a, c.b) : IdSetRemove(&s.s, c.a);
+        Flag16 ok = c.op == 0   ? IdSetAdd(&s.s, c.a)
+                    : c.op == 1 ? IdSetAddRange(&s.s, c.a, c.b)
+                                : IdSetRemove(&s.s, c.a);
         EXPECT_EQ(ok, 1);
         EXPECT_EQ(Words(s.s), c.expect);
     }
@@ -170,7 +174,8 @@ TEST(IdSet, MatchesModelUnderRandomEdits) {
             if (step % 97 == 0) {
                 ExpectWellFormed(s.s);
                 ASSERT_EQ(IdSetCount(&s.s), static_cast<std::int32_t>(model.size()));
-                for (int id = 0; id < span + 10; id += 3) ASSERT_EQ(IdSetContains(&s.s, id) != 0, model.count(id) == 1);
+                for (int id = 0; id < span + 10; id += 3)
+                    ASSERT_EQ(IdSetContains(&s.s, id) != 0, model.count(id) == 1);
             }
         }
         ExpectWellFormed(s.s);

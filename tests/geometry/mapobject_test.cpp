@@ -1,3 +1,5 @@
+#include "geometry/mapobject.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -5,7 +7,6 @@
 #include "core/errors.h"
 #include "core/memory.h"
 #include "geometry/collection.h"
-#include "geometry/mapobject.h"
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
 #include "tests/geometry/geomtest.h"
@@ -70,13 +71,28 @@ TEST(MapObject, EveryKindCopiesIndependently) {
         o->rowId = 7;
         IntPoint pts[4] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
         switch (k) {
-            case kObjPoint: o->u.point.x = 5; o->u.point.y = 6; break;
-            case kObjLine: o->u.line = {1, 2, 3, 4}; break;
-            case kObjArc: o->u.arc.rect = IntRect{0, 0, 10, 10}; o->u.arc.start = 0; o->u.arc.end = 900; break;
+            case kObjPoint:
+                o->u.point.x = 5;
+                o->u.point.y = 6;
+                break;
+            case kObjLine:
+                o->u.line = {1, 2, 3, 4};
+                break;
+            case kObjArc:
+                o->u.arc.rect = IntRect{0, 0, 10, 10};
+                o->u.arc.start = 0;
+                o->u.arc.end = 900;
+                break;
             case kObjPolyline:
-            case kObjRegion: ASSERT_TRUE(ObjInsertNodes(o, 0, 0, pts, 4)); break;
-            case kObjText: ASSERT_TRUE(ObjSetText(o, "Harbour")); break;
-            case kObjMultipoint: ASSERT_TRUE(ObjMultipointAppend(o, 4, pts)); break;
+            case kObjRegion:
+                ASSERT_TRUE(ObjInsertNodes(o, 0, 0, pts, 4));
+                break;
+            case kObjText:
+                ASSERT_TRUE(ObjSetText(o, "Harbour"));
+                break;
+            case kObjMultipoint:
+                ASSERT_TRUE(ObjMultipointAppend(o, 4, pts));
+                break;
             case kObjArray12: {
                 void* p = nullptr;
                 ASSERT_TRUE(ObjDataAlloc(36, &o->data, &p, 0));
@@ -90,7 +106,8 @@ TEST(MapObject, EveryKindCopiesIndependently) {
                 ASSERT_TRUE(ObjCollAddObject(o, r.get(), 0));
                 break;
             }
-            default: break;
+            default:
+                break;
         }
         ObjRecalc(o, 1);
         std::int32_t srcSize = 0;

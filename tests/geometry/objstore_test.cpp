@@ -1,11 +1,12 @@
+#include "geometry/objstore.h"
+
 #include <gtest/gtest.h>
 
+#include "coordsys/coordsys.h"
 #include "core/errors.h"
 #include "core/memory.h"
-#include "coordsys/coordsys.h"
 #include "frame/frame_min.h"
 #include "geometry/objderived.h"
-#include "geometry/objstore.h"
 #include "tables/tables_min.h"
 #include "tests/geometry/geomtest.h"
 #include "tests/support/testsupport.h"
@@ -22,7 +23,7 @@ struct Fixture {
         CSysInitPlain(&base->mapPart.coordsys);
     }
     ~Fixture() {
-        PendingEditFree(base);
+        PendingEditMinFree(base);
         BaseTableMinFree(base);
         std::free(table);
     }
@@ -42,10 +43,18 @@ TableRec* gSelTable = nullptr;
 IdSet gSelRows = nullptr;
 int gNewObjectNotes = 0;
 std::int32_t gReselected = 0;
-TableRec* SelTable() { return gSelTable; }
-const IdSet* SelRows() { return &gSelRows; }
-void NoteNew(TableRec*, std::int32_t, const DRect*, const MapObject*) { ++gNewObjectNotes; }
-void Reselect(TableRec*, std::int32_t row) { gReselected = row; }
+TableRec* SelTable() {
+    return gSelTable;
+}
+const IdSet* SelRows() {
+    return &gSelRows;
+}
+void NoteNew(TableRec*, std::int32_t, const DRect*, const MapObject*) {
+    ++gNewObjectNotes;
+}
+void Reselect(TableRec*, std::int32_t row) {
+    gReselected = row;
+}
 
 struct Hooks {
     Hooks() {

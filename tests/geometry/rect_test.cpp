@@ -1,8 +1,10 @@
+#include "geometry/rect.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 
-#include "geometry/rect.h"
+#include "geometry/gdiregion.h"
 #include "tests/geometry/geomtest.h"
 
 TEST(Rect, EmptyAccumulatorAndUnion) {
@@ -125,4 +127,34 @@ TEST(Rect, SegmentsAndNearEquality) {
     EXPECT_FALSE(DoublesNearlyEqualDefault(1.0, 0.9999999999));
     EXPECT_TRUE(DoublesNearlyEqual(1.5, 1.5001, 2));
     EXPECT_FALSE(DoublesNearlyEqual(1.5, 1.5001, 5));
+}
+
+TEST(Regions, UnionKeepsRectanglesAndDegradesToItsBox) {
+    PwlRect none;
+    RegionToWRect(nullptr, &none);
+    EXPECT_EQ(none.top, 0);
+    EXPECT_EQ(none.right, 0);
+    PwlRect a{0, 0, 10, 10}, b{20, 30, 25, 40};
+    GdiRegion* r = RegionAddWRect(nullptr, &a);
+    ASSERT_TRUE(r);
+    r = RegionAddWRect(r, &b);
+    EXPECT_EQ(r->count, 2);
+    PwlRect box;
+    RegionToWRect(r, &box);
+    EXPECT_EQ(box.top, 0);
+    EXPECT_EQ(box.left, 0);
+    EXPECT_EQ(box.bottom, 25);
+    EXPECT_EQ(box.right, 40);
+    for (int i = 0; i < kGdiRegionMaxRects; ++i) {
+        PwlRect c{static_cast<std::int16_t>(i % 100), 0, static_cast<std::int16_t>(i % 100 + 1), 1};
+        r = RegionAddWRect(r, &c);
+    }
+    EXPECT_LE(r->count, kGdiRegionMaxRects);
+    PwlRect far{-50, -50, -40, -40};
+    r = RegionAddWRect(r, &far);
+    RegionToWRect(r, &box);
+    EXPECT_EQ(box.top, -50);
+    EXPECT_EQ(box.bottom, 100);
+    GdiObjectDelete(r);
+    GdiObjectDelete(nullptr);
 }

@@ -4,11 +4,14 @@
 #include "core/memory.h"
 #include "geometry/mapobject.h"
 #include "geometry/objderived.h"
+#include "kestrel/runstate.h"
 #include "tests/geometry/geomtest.h"
 #include "tests/support/testsupport.h"
 
 namespace {
-Ring Nodes(std::initializer_list<IntPoint> p) { return Ring(p); }
+Ring Nodes(std::initializer_list<IntPoint> p) {
+    return Ring(p);
+}
 }  // namespace
 
 TEST(Sections, EmptyRingInsertionClosesIt) {
@@ -25,8 +28,7 @@ TEST(Sections, EmptyRingInsertionClosesIt) {
     // At the node count the insertion goes before the closing node.
     IntPoint extra{-5, 5};
     ASSERT_TRUE(ObjInsertNodes(r.get(), 0, 5, &extra, 1));
-    EXPECT_EQ(SectionNodesOf(r.get(), 0),
-              Nodes({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {-5, 5}, {0, 0}}));
+    EXPECT_EQ(SectionNodesOf(r.get(), 0), Nodes({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {-5, 5}, {0, 0}}));
     // At position 0 the closing node follows the new first node.
     IntPoint head{1, 1};
     ASSERT_TRUE(ObjInsertNodes(r.get(), 0, 0, &head, 1));
@@ -37,7 +39,8 @@ TEST(Sections, EmptyRingInsertionClosesIt) {
 }
 
 TEST(Sections, InsertionsKeepOtherArraysIntact) {
-    ObjPtr p(MakePoly(kObjPolyline, {Nodes({{0, 0}, {1, 1}}), Nodes({{5, 5}, {6, 6}, {7, 7}}), Nodes({{9, 9}})}));
+    ObjPtr p(
+        MakePoly(kObjPolyline, {Nodes({{0, 0}, {1, 1}}), Nodes({{5, 5}, {6, 6}, {7, 7}}), Nodes({{9, 9}})}));
     IntPoint mid[2] = {{100, 100}, {200, 200}};
     ASSERT_TRUE(ObjInsertNodes(p.get(), 0, 1, mid, 2));
     EXPECT_EQ(SectionNodesOf(p.get(), 0), Nodes({{0, 0}, {100, 100}, {200, 200}, {1, 1}}));
@@ -90,7 +93,8 @@ TEST(Sections, LimitsAreRefusedWithMessages) {
         ErrClear();
         EXPECT_FALSE(ObjInsertNodes(o.get(), 0, 1, many.data(), static_cast<std::int32_t>(many.size())));
         EXPECT_EQ(OrvTestQueuedIds(), c.ids);
-        EXPECT_EQ(ObjSections(o.get())[0].nodeCount, c.kind == kObjRegion ? 5 : 4) << "nothing was truncated in";
+        EXPECT_EQ(ObjSections(o.get())[0].nodeCount, c.kind == kObjRegion ? 5 : 4)
+            << "nothing was truncated in";
         ExpectPolyInvariants(o.get());
     }
     // A fixed block refuses growth without a message.
@@ -136,7 +140,8 @@ TEST(Sections, DropSmallRemovesRingAndLowersHoleCount) {
 }
 
 TEST(Sections, DeleteSectionAndStorageOrder) {
-    ObjPtr p(MakePoly(kObjPolyline, {Nodes({{0, 0}, {1, 1}}), Nodes({{5, 5}, {6, 6}}), Nodes({{9, 9}, {8, 8}})}));
+    ObjPtr p(
+        MakePoly(kObjPolyline, {Nodes({{0, 0}, {1, 1}}), Nodes({{5, 5}, {6, 6}}), Nodes({{9, 9}, {8, 8}})}));
     EXPECT_EQ(ObjSectionByStorageOrder(p.get(), 0), -1);
     EXPECT_EQ(ObjSectionByStorageOrder(p.get(), 4), -1);
     // Growing the first section moves the others up; storage order stays.
@@ -266,6 +271,19 @@ TEST(Nodes, NodeNumbersOfTheLanguage) {
     MapObject line;
     InitMapObject(&line, kObjLine);
     EXPECT_EQ(ObjNodeIndexStep(&line, &section, &first, &second, 0, &status, &count), 1);
+
+    // Programs of syntax version below 300 address section 1 of a polyline only.
+    ObjPtr two(MakePoly(kObjPolyline, {Ring{{0, 0}, {1, 0}}, Ring{{5, 5}, {6, 6}, {7, 7}}}));
+    std::int16_t saved = SyntaxVersion();
+    SetSyntaxVersion(200);
+    section = 2;
+    first = 3;
+    EXPECT_EQ(ObjNodeIndexStep(two.get(), &section, &first, &second, 0, &status, &count), 3);
+    SetSyntaxVersion(saved);
+    section = 2;
+    first = 3;
+    EXPECT_EQ(ObjNodeIndexStep(two.get(), &section, &first, &second, 0, &status, &count), 0);
+    EXPECT_EQ(section, 1);
 }
 
 TEST(Nodes, ExtractWrapsAroundTheRing) {
@@ -275,4 +293,19 @@ TEST(Nodes, ExtractWrapsAroundTheRing) {
     EXPECT_EQ(e->kind, kObjPolyline);
     EXPECT_EQ(SectionNodesOf(e.get(), 0), (Ring{{10, 10}, {0, 10}, {0, 0}, {10, 0}}));
     EXPECT_FALSE(ObjExtractNodes(r.get(), 3, 0, 1, 0));
+}
+
+TEST(Sections, BorrowedBlockIsNeverMoved) {
+    ObjPtr owner(MakePoly(kObjPolyline, {Ring{{0, 0}, {1, 1}}}));
+    ObjPtr view(ObjNewForBuiltin(owner.get()));
+    ASSERT_TRUE(view.h);
+    EXPECT_EQ(view->data, owner->data);
+    std::vector<IntPoint> more(1000, IntPoint{4, 4});
+    ErrClear();
+    EXPECT_FALSE(ObjInsertNodes(view.get(), 0, 0, more.data(), 1000));
+    EXPECT_EQ(ErrCount(), 0);
+    EXPECT_EQ(view->data, owner->data);
+    // Freeing the view leaves the owner's block alone.
+    FreeMapObject(&view.h);
+    ExpectPolyInvariants(owner.get());
 }

@@ -193,3 +193,86 @@ TEST(Collections, AddReplaceAndExtract) {
     EXPECT_EQ(dst.u.poly.sectionCount, 1);
     ObjFreeData(&dst);
 }
+
+TEST(Walks, EveryKindHasItsNodes) {
+    struct Case {
+        ObjectKind kind;
+        int nodes;
+        int segments;
+    };
+    const Case cases[] = {
+        {kObjPoint, 1, 0},   {kObjLine, 2, 1},  {kObjArc, 0, 0},        {kObjPolyline, 3, 2},
+        {kObjRegion, 4, 3},  {kObjText, 4, 4},  {kObjRect, 4, 4},       {kObjRoundRect, 4, 4},
+        {kObjEllipse, 0, 0}, {kObjFrame, 0, 0}, {kObjMultipoint, 3, 0},
+    };
+    Ring three{{0, 0}, {4, 0}, {4, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        ObjPtr o;
+        MapObject* obj = nullptr;
+        ASSERT_TRUE(NewMapObject(&o.h, &obj, c.kind, 0));
+        obj->bounds = IntRect{0, 0, 4, 3};
+        if (c.kind == kObjLine) obj->u.line = {0, 0, 4, 3};
+        if (ObjIsPolyKind(obj) || c.kind == kObjMultipoint) {
+            ASSERT_TRUE(ObjInsertNodes(obj, 0, 0, three.data(), 3));
+        }
+        ObjRecalc(obj, 1);
+        int nodes = 0, segments = 0;
+        EXPECT_EQ(ObjForEachNode(obj, CountNode, &nodes), 1);
+        EXPECT_EQ(ObjForEachSegment(obj, CountSeg, &segments), 1);
+        EXPECT_EQ(nodes, c.nodes);
+        EXPECT_EQ(segments, c.segments);
+    }
+}
+
+TEST(RingCursors, WalkEditAndClose) {
+    MapObject rect;
+    InitMapObject(&rect, kObjRect);
+    rect.bounds = IntRect{0, 0, 10, 10};
+    ObjPtr line(MakePoly(kObjPolyline, {Ring{{0, 0}, {5, 5}, {9, 9}}}));
+    RingCursor a, b, out;
+    ASSERT_TRUE(RingCursorsOpen(&rect, line.get(), &a, &b, &out, nullptr, 0));
+    EXPECT_EQ(a.object->kind, kObjRegion);
+    EXPECT_EQ(a.closed, 1);
+    EXPECT_EQ(b.closed, 0);
+    EXPECT_EQ(out.object->kind, kObjRegion);
+
+    IntPoint* first = RingCursorNode(&a, 0, 0);
+    ASSERT_TRUE(first);
+    IntPoint* last = RingCursorNextNode(&a, 0, first, 0);
+    EXPECT_EQ(RingCursorNodeIndex(&a, 0, last), 3) << "backward from node 0 is the last real node";
+    EXPECT_EQ(RingCursorNextNode(&a, 0, last, 1), first);
+    IntPoint* open0 = RingCursorNode(&b, 0, 0);
+    EXPECT_TRUE(RingCursorNextNode(&b, 0, open0, 0) == nullptr);
+    EXPECT_TRUE(RingCursorNextNode(&b, 0, RingCursorNode(&b, 0, 2), 1) == nullptr);
+
+    Ring tri{{0, 0}, {3, 0}, {0, 3}};
+    ASSERT_TRUE(RingCursorAppendSection(&out, tri.data(), 3));
+    EXPECT_EQ(out.sectionCount, 1);
+    EXPECT_EQ(out.table[0].nodeCount, 4);
+    ASSERT_TRUE(RingCursorDeleteNodes(&out, 0, 0, 1));  // too small afterwards: the ring goes
+    EXPECT_EQ(out.sectionCount, 0);
+    RingCursorClose(&a);
+    RingCursorClose(&b);
+    RingCursorClose(&out);
+    EXPECT_TRUE(a.object == nullptr);
+}
+
+TEST(Nodes, LockedTableEntryPoints) {
+    ObjPtr p(MakePoly(kObjPolyline, {Ring{{0, 0}, {1, 1}}}));
+    MapObject text;
+    InitMapObject(&text, kObjText);
+    SectionRec* t = nullptr;
+    IntPoint n{2, 2};
+    EXPECT_EQ(ObjDeleteSectionNodes(&text, &t, 0, 0, 1, 0), -2);
+    EXPECT_EQ(ObjDeleteSectionNodes(p.get(), nullptr, 0, 0, 1, 0), -3);
+    EXPECT_EQ(ObjInsertSectionNodes(p.get(), nullptr, 0, 0, &n, 1), -3);
+    t = ObjLockSections(p.get(), 1);
+    int r = ObjInsertSectionNodes(p.get(), &t, 0, 2, &n, 1);
+    EXPECT_TRUE(r == 1 || r == 2);
+    EXPECT_EQ(ObjInsertSectionNodes(p.get(), &t, 0, 9, &n, 1), -1);
+    EXPECT_EQ(ObjDeleteSectionNodes(p.get(), &t, 0, 0, 1, 0), 1);
+    EXPECT_EQ(SectionNodes(&t[0])[0].x, 1);
+    ObjUnlockSections(p.get(), t, 1);
+    EXPECT_EQ(SectionNodesOf(p.get(), 0), (Ring{{1, 1}, {2, 2}}));
+}

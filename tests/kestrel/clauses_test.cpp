@@ -511,3 +511,111 @@ TEST(CoordSysClause, EarthProjectionValues) {
         }
     }
 }
+
+namespace {
+// Two windows: 501 a map with three layers, 502 a browser; the ruler is 503.
+Flag16 FakeRegistered(std::int32_t w) { return w == 501 || w == 502 || w == 503; }
+int FakeKind(std::int32_t w) { return w == 501 ? 1 : w == 502 ? 2 : w == 503 ? 11 : 0; }
+std::int32_t FakeLast(int kind) { return kind == 2 ? 502 : 501; }
+std::int32_t FakeSpecial(int number) { return number == 1007 ? 503 : 0; }
+int FakeLayerCount(std::int32_t w) { return w == 501 ? 3 : 0; }
+Flag16 FakeLayerName(std::int32_t, int i, char* buffer, std::size_t size) {
+    const char* names[] = {"Roads", "ROADS", "Rivers"};
+    std::snprintf(buffer, size, "%s", names[i]);
+    return 1;
+}
+struct FakeWindows {
+    FakeWindows() {
+        ClauseWindowHooks h{FakeRegistered, FakeKind, FakeLast, FakeSpecial, FakeLayerCount, FakeLayerName, nullptr};
+        SetClauseWindowHooks(&h);
+    }
+    ~FakeWindows() { SetClauseWindowHooks(nullptr); }
+};
+}  // namespace
+
+TEST(Clauses, WindowsAndLayersWithOpenWindows) {
+    FakeWindows windows;
+    struct WinCase {
+        const char* text;
+        int wanted;
+        Flag16 ok;
+        std::int32_t window;
+        const char* ids;
+    };
+    const WinCase wins[] = {
+        {"Window 501", 1, 1, 501, ""},     {"Window 502", 1, 0, 0, "313"},   {"Window 501", 2, 0, 0, "312"},
+        {"Window 501", 3, 0, 0, "315"},    {"Window 501", 4, 0, 0, "314"},   {"Window 501", 27, 0, 0, "4112"},
+        {"Window 1007", 0, 1, 503, ""},    {"Window Ruler", 0, 1, 503, ""},  {"Window 500 + 2", 2, 1, 502, ""},
+        {"Print", 2, 1, 502, ""},
+    };
+    for (const WinCase& c : wins) {
+        QueuedErrors q;
+        std::int32_t window = -1;
+        int kind = -1;
+        TextCursor cursor(c.text);
+        EXPECT_EQ(ParseWindowClause(&window, &kind, c.wanted), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(window, c.window) << c.text;
+        }
+        EXPECT_EQ(OrvTestQueuedIds(), c.ids) << c.text;
+    }
+    struct LayerCase {
+        const char* text;
+        std::int32_t window;
+        Flag16 ok;
+        int index;
+        const char* ids;
+    };
+    const LayerCase layers[] = {
+        {"\"roads\"", 501, 1, 0, ""},  // differs only in case from two layers: the first wins
+        {"\"Rivers\"", 501, 1, 2, ""}, {"2", 501, 1, 1, ""},
+        {"\"Lakes\"", 501, 0, 0, "600"}, {"\"Roads\"", 502, 0, 0, "313"},
+    };
+    for (const LayerCase& c : layers) {
+        QueuedErrors q;
+        int index = -1;
+        TextCursor cursor(c.text);
+        EXPECT_EQ(ParseLayerRef(c.window, &index), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(index, c.index) << c.text;
+        }
+        EXPECT_EQ(OrvTestQueuedIds(), c.ids) << c.text;
+    }
+}
+
+TEST(Clauses, ClosedRulerAndProcedures) {
+    QueuedErrors q;
+    std::int32_t window = 0;
+    int kind = 0;
+    {
+        TextCursor cursor("Window 1007");
+        EXPECT_EQ(ParseWindowClause(&window, &kind, 0), 0);
+    }
+    ErrEntryView e;
+    ASSERT_TRUE(ErrGetEntry(0, &e));
+    EXPECT_EQ(e.messageId, 590);
+    EXPECT_STREQ(e.text1, "0");
+    ErrClear();
+    std::int32_t offset = -1;
+    {
+        TextCursor cursor("MyHandler");
+        EXPECT_EQ(ParseProcedureRef(&offset), 0);  // no program is running
+    }
+    ASSERT_TRUE(ErrGetEntry(0, &e));
+    EXPECT_EQ(e.messageId, 631);
+    EXPECT_STREQ(e.text1, "MyHandler");
+    ErrClear();
+    double x = 0, y = 0, z = 0;
+    std::int32_t a = 0, b = 0;
+    {
+        TextCursor cursor("(1.5, -2) (3, 4) (1, 2, 3) (1 2)");
+        EXPECT_EQ(ParsePointExpr(&x, &y), 1);
+        EXPECT_EQ(ParseIntPair(&a, &b), 1);
+        EXPECT_EQ(ParseTripleExpr(&x, &y, &z), 1);
+        EXPECT_DOUBLE_EQ(z, 3);
+        EXPECT_EQ(a, 3);
+        EXPECT_EQ(b, 4);
+        EXPECT_EQ(ParseIntPair(&a, &b), 0);
+    }
+    EXPECT_EQ(OrvTestQueuedIds(), "615");
+}

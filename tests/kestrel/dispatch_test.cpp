@@ -120,6 +120,21 @@ TEST(Dispatch, NonKeywordPath) {
     EXPECT_EQ(OrvTestQueuedIds(), "599");
 }
 
+// With the error kept for an outer caller the run stops at the failure; the
+// cursor must then be at the next statement, not past it.
+TEST(Dispatch, UnknownWordLeavesTheNextStatementInPlace) {
+    QueuedErrors q;
+    InteractiveVarsClear();
+    InterpreterContext saved;
+    SaveInterpreterContext(&saved);
+    LexBeginText("nosuch Print 5");
+    AdvanceToken();
+    EXPECT_EQ(DispatchStatement(), 0);
+    EXPECT_EQ(CurrentKeyword(), 1607);
+    RestoreInterpreterContext(&saved);
+    EXPECT_EQ(OrvTestQueuedIds(), "599");
+}
+
 TEST(Dispatch, FailedStatementIsSkippedToTheNextStatementWord) {
     QueuedErrors q;
     PrintCapture out;

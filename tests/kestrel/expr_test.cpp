@@ -1,5 +1,7 @@
 // Expressions: compiling, binding column names, evaluating, and writing code
 // back as text.
+#include "kestrel/expr.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,7 +11,6 @@
 
 #include "core/errors.h"
 #include "core/memory.h"
-#include "kestrel/expr.h"
 #include "kestrel/lexer.h"
 #include "kestrel/runstate.h"
 #include "kestrel_lib/builtins.h"
@@ -32,8 +33,8 @@ struct ExprFixture : ::testing::Test {
         ErrClear();
         ErrSetDisplayMode(2);
         const char* names[] = {"a", "b", "c", "i1", "i2", "d1", "d2", "s", "x"};
-        int types[] = {kValFloat, kValFloat, kValFloat, kValInteger, kValInteger, kValDate, kValDate, kValString,
-                       kValSmallInt};
+        int types[] = {kValFloat, kValFloat, kValFloat,  kValInteger, kValInteger,
+                       kValDate,  kValDate,  kValString, kValSmallInt};
         int widths[] = {0, 0, 0, 0, 0, 0, 0, 20, 0};
         t = MinTableOpen("t", 9, names, types, widths);
         ASSERT_NE(t, nullptr);
@@ -310,7 +311,8 @@ TEST_F(ExprFixture, ClassBytes) {
     struct Case {
         const char* text;
         int cls;
-    } cases[] = {{"1", 0}, {"\"s\"", 0}, {"Abs(1)", 1}, {"1 + 1", 2}, {"Abs(1) + 1", 2}, {"a", 5}, {"t.a + 1", 5}};
+    } cases[] = {{"1", 0},          {"\"s\"", 0}, {"Abs(1)", 1}, {"1 + 1", 2},
+                 {"Abs(1) + 1", 2}, {"a", 5},     {"t.a + 1", 5}};
     for (const auto& k : cases) {
         ExprCode code = nullptr;
         std::uint8_t cls = 99;
@@ -420,8 +422,8 @@ TEST_F(ExprFixture, ResultTypesAndWidths) {
         const char* text;
         int type, width;
     } cases[] = {{"\"a\" & 1", kValString, 21}, {"s & s", kValString, 40}, {"d1 + 1", kValDate, 10},
-                 {"d1 - d2", kValInteger, 17}, {"a * 2", kValFloat, 27},    {"a > 1", kValLogical, 1},
-                 {"x", kValSmallInt, 8},       {"-x", kValSmallInt, 8}};
+                 {"d1 - d2", kValInteger, 17},  {"a * 2", kValFloat, 27},  {"a > 1", kValLogical, 1},
+                 {"x", kValSmallInt, 8},        {"-x", kValSmallInt, 8}};
     for (const auto& k : cases) {
         int type = -1, width = -1;
         ExprCode code = Compile(k.text);
@@ -457,4 +459,148 @@ TEST_F(ExprFixture, NestedEvaluationKeepsTheOuterStack) {
     ValueCell w{};
     ASSERT_EQ(EvaluateExpressionText(&w, 0), 1);
     EXPECT_EQ(Show(w), "8:20");
+}
+
+namespace {
+
+// A stand-in for the Select statement's sub-select form: it reads up to the
+// closing parenthesis and answers rows 10, 20, ... of one column.
+int gFakeRows = 1;
+int gFakeQuery = 0;
+TableRec* gFakeBaseOwner = nullptr;
+
+TableRec* FakeCompile() {
+    int depth = 0;
+    while (HaveToken()) {
+        int kw = CurrentKeyword();
+        if (kw == kKwLParen) ++depth;
+        if (kw == kKwRParen && depth-- == 0) break;
+        AdvanceToken();
+    }
+    return reinterpret_cast<TableRec*>(&gFakeQuery);
+}
+int FakeColumns(TableRec*) {
+    return 1;
+}
+std::int32_t FakeRowCount(TableRec*) {
+    return gFakeRows;
+}
+Flag16 FakeRowValue(TableRec*, std::int32_t row, int, ValueCell* out) {
+    if (row > gFakeRows) return 0;
+    return MakeNumberValue(10.0 * row, kValFloat, out);
+}
+Flag16 FakeReadsBase(TableRec*, BaseTableRec* base) {
+    return base == MinTableBase(gFakeBaseOwner);
+}
+int FakeFirstType(TableRec*) {
+    return kValFloat;
+}
+
+struct SubSelects {
+    explicit SubSelects(TableRec* t, int rows) {
+        gFakeRows = rows;
+        gFakeBaseOwner = t;
+        ExprSubSelectHooks h{FakeCompile,  FakeColumns,   FakeRowCount,
+                             FakeRowValue, FakeReadsBase, FakeFirstType};
+        ExprSetSubSelectHooks(&h);
+        gExprCompile.subSelectAllowed = 1;
+    }
+    ~SubSelects() {
+        gExprCompile.subSelectAllowed = 0;
+        ExprSetSubSelectHooks(nullptr);
+    }
+};
+
+}  // namespace
+
+TEST_F(ExprFixture, SubSelectAsValueAndAsList) {
+    {
+        SubSelects s(t, 1);
+        EXPECT_EQ(Eval("(select a from t) + 1"), "8:11");
+        EXPECT_EQ(Text("(select a from t) + 1"), "(sub-select)+1");
+    }
+    {
+        SubSelects s(t, 2);
+        EXPECT_EQ(Eval("(select a from t)"), "compile:879");
+        EXPECT_EQ(Eval("20 in (select a from t)"), "6:T");
+        EXPECT_EQ(Eval("30 in (select a from t)"), "6:F");
+        EXPECT_EQ(Eval("5 < all (select a from t)"), "6:T");
+        EXPECT_EQ(Eval("15 < all (select a from t)"), "6:F");
+        EXPECT_EQ(Eval("1 in (select a from t) or 2 in (select a from t)"), "compile:919");
+    }
+}
+
+TEST_F(ExprFixture, SubSelectOverTheOuterTableIsMarkedCorrelated) {
+    SubSelects s(t, 1);
+    ExprCode code = Compile("t.a = (select a from t)");
+    ASSERT_NE(code, nullptr);
+    const auto* p = static_cast<const std::uint8_t*>(code);
+    int types[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        int operand = 0;
+        ExprNextOp(&p, &types[i], &operand);
+    }
+    EXPECT_EQ(types[0], kConstColumn);
+    EXPECT_EQ(types[1], kConstSubSelectCorr);
+    ValueCell v{};
+    EXPECT_EQ(EvaluateExpression(code, &v), 1);
+    EXPECT_EQ(Show(v), "6:T");
+    FreeExprCode(&code);
+}
+
+TEST_F(ExprFixture, FunctionsThatChangeTheirArgumentLeaveTheCodeIntact) {
+    ExprCode code = Compile("UCase$(\"abc\") & \"abc\"");
+    ASSERT_NE(code, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        ValueCell v{};
+        ASSERT_EQ(EvaluateExpression(code, &v), 1) << OrvTestQueuedIds();
+        EXPECT_EQ(Show(v), "1:ABCabc");
+        FreeValue(&v);
+    }
+    FreeExprCode(&code);
+    EXPECT_EQ(Eval("\"lit\""), "1:lit");
+    EXPECT_EQ(Eval("Abs(-3)"), "8:3");
+}
+
+namespace {
+
+// Interactive variables as the variable layer would hand them to the compiler.
+ValueCell gVars[3];
+Flag16 FakeResolve(const char* name, ValueCell** cells, int* index, void** app) {
+    static const char* const kNames[] = {"n", "held", "nopen"};
+    for (int i = 0; i < 3; ++i) {
+        if (std::strcmp(name, kNames[i]) == 0) {
+            *cells = gVars;
+            *index = i;
+            *app = nullptr;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(ExprFixture, VariablesArePushedAsCopies) {
+    MakeNumberValue(41, kValInteger, &gVars[0]);
+    InitValueString(&gVars[1], kValName, 8);  // a variable that holds a column name
+    std::strcpy(static_cast<char*>(gVars[1].ptr), "t.a");
+    std::memset(&gVars[2], 0, sizeof gVars[2]);
+    gVars[2].type = kValPen;  // declared, never given a pen
+    ExprVariableHooks saved = *ExprGetVariableHooks();
+    ExprVariableHooks hooks{FakeResolve, nullptr, nullptr};
+    ExprSetVariableHooks(&hooks);
+    std::uint8_t cls = 0;
+    ExprCode code = Compile("n + 1", &cls);
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(cls, kExprClassVariable);
+    gVars[0].lng = 99;  // the value at evaluation time counts
+    ValueCell v{};
+    ASSERT_EQ(EvaluateExpression(code, &v), 1);
+    EXPECT_EQ(Show(v), "8:100");  // integer and decimal literal: a float
+    FreeExprCode(&code);
+    EXPECT_EQ(Eval("held * 2"), "8:20");
+    EXPECT_EQ(Eval("nopen"), "fail:909 6:F");
+    ExprSetVariableHooks(&saved);
+    for (auto& c : gVars) FreeValue(&c);
 }

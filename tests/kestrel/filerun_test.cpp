@@ -7,6 +7,7 @@
 
 #include "core/file.h"
 #include "frame/boxes.h"
+#include "frame/frame_min.h"
 #include "kestrel/filerun.h"
 #include "kestrel/runstate.h"
 #include "kestrel/variables.h"
@@ -167,4 +168,40 @@ TEST(FileRun, CommandLineFilesStopAtEndOrvane) {
     EXPECT_EQ(PrintCapture::Lines(), want);
     ClearAppExitRequest();
     InteractiveVarsClear();
+}
+
+TEST(FileRun, LastWorkspaceIsRememberedButNotStartup) {
+    QueuedErrors q;
+    PrintCapture out;
+    char none[260] = "";
+    PrefsSet(none, 7, 0, sizeof none);
+    std::string startup = OrvTestTempDir() + "/STARTUP.KWS";
+    FILE* f = std::fopen(startup.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("!Workspace\n!Version 780\n", f);
+    std::fclose(f);
+    EXPECT_EQ(RunFileByHeader(startup.c_str(), 0, nullptr, 1), 1);
+    char last[260];
+    ASSERT_TRUE(PrefsGet(last, 7, 0, sizeof last));
+    EXPECT_STREQ(last, "");
+    std::string ok = Fixture("ok.kws");
+    EXPECT_EQ(RunFileByHeader(ok.c_str(), 0, nullptr, 1), 1);
+    ASSERT_TRUE(PrefsGet(last, 7, 0, sizeof last));
+    EXPECT_EQ(std::string(last), ok);
+    InteractiveVarsClear();
+}
+
+TEST(FileRun, IncludedFileErrorsNameTheIncludedLine) {
+    QueuedErrors q;
+    PrintCapture out;
+    EXPECT_EQ(RunFileByHeader(Fixture("includes.kws").c_str(), 0, nullptr, 0), 0);
+    std::vector<std::string> want = {"main", "included"};
+    EXPECT_EQ(PrintCapture::Lines(), want);
+    ErrEntryView e;
+    ASSERT_TRUE(ErrGetEntry(0, &e));
+    EXPECT_EQ(e.messageId, 599);
+    ASSERT_NE(e.prefix, nullptr);
+    EXPECT_NE(std::strstr(e.prefix, "included.kst:3)"), nullptr) << e.prefix;
+    EXPECT_EQ(CurrentIncludeFrame(), nullptr);
+    EXPECT_EQ(FileOpenCount(), 0);  // the main file and the included one are closed
 }

@@ -1,4 +1,6 @@
 // The scanner, the token cursor and statement files with include and define.
+#include "kestrel/lexer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,7 +11,6 @@
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
-#include "kestrel/lexer.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -18,17 +19,17 @@ namespace {
 std::string Describe(const ValueCell* t) {
     char buf[2300];
     switch (t->type) {
-    case kValNameLit:
-        return std::string("N:") + ValueText(t);
-    case kValStringLit:
-        return std::string("S:") + ValueText(t);
-    case kValDecimal:
-        std::snprintf(buf, sizeof buf, "#:%.15g", t->num);
-        return buf;
-    case kValKeyword:
-        return "K:" + std::to_string(t->keyword);
-    default:
-        return "?" + std::to_string(t->type);
+        case kValNameLit:
+            return std::string("N:") + ValueText(t);
+        case kValStringLit:
+            return std::string("S:") + ValueText(t);
+        case kValDecimal:
+            std::snprintf(buf, sizeof buf, "#:%.15g", t->num);
+            return buf;
+        case kValKeyword:
+            return "K:" + std::to_string(t->keyword);
+        default:
+            return "?" + std::to_string(t->type);
     }
 }
 
@@ -185,8 +186,8 @@ TEST_F(LexerFixture, Identifiers) {
         const char* text;
         int valid;
         const char* made;
-    } cases[] = {{"abc", 1, "abc"},     {"a b", 0, "a_b"},       {"1abc", 0, "_1abc"}, {"#x", 0, "_#x"},
-                 {"name$", 1, "name$"}, {"na$me", 0, "na_me"},   {"", 0, ""},          {"x~_#9", 1, "x~_#9"}};
+    } cases[] = {{"abc", 1, "abc"},     {"a b", 0, "a_b"},     {"1abc", 0, "_1abc"}, {"#x", 0, "_#x"},
+                 {"name$", 1, "name$"}, {"na$me", 0, "na_me"}, {"", 0, ""},          {"x~_#9", 1, "x~_#9"}};
     for (const auto& k : cases) {
         EXPECT_EQ(IsValidIdentifier(k.text), k.valid) << k.text;
         char buf[64];

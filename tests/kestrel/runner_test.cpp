@@ -157,3 +157,27 @@ TEST(Runner, NestedTextRunInsideAFileKeepsTheFilePosition) {
     EXPECT_NE(std::strstr(e.prefix, "nested.kws:5)"), nullptr) << e.prefix;
     EXPECT_EQ(CurrentIncludeFrame(), nullptr);
 }
+
+TEST(Runner, MalformedTextFailsCleanly) {
+    const char* texts[] = {
+        "Print \"unterminated",  "= = =",          ")",           "Set",          "Set Command Info",
+        "Dim",                   "Dim x As",       "Error",       "Note",         "Print (((1",
+        "Set CoordSys",          "Set CoordSys Earth Projection", "Undim",        "WFS",
+        ",,,,",                  "Print 1 +",      "?",           "End",          "Event",
+    };
+    for (const char* text : texts) {
+        QueuedErrors q;
+        PrintCapture out;
+        Flag16 r = RunStatements(text, 0, 0, nullptr);
+        std::string ids = OrvTestQueuedIds();
+        if (r) {
+            EXPECT_EQ(ids, "") << text;
+        } else {
+            EXPECT_FALSE(ids.empty()) << text;
+        }
+        EXPECT_EQ(CurrentIncludeFrame(), nullptr) << text;
+        EXPECT_EQ(GetRunMode(), kRunText) << text;
+        EXPECT_EQ(SyntaxVersion(), kSyntaxUnrestricted) << text;
+    }
+    InteractiveVarsClear();
+}

@@ -1,4 +1,6 @@
 // Value cells: making, conversion, assignment, comparison and formatting.
+#include "kestrel/value.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include "core/utils.h"
 #include "geometry/mapobject.h"
 #include "geometry/styles.h"
-#include "kestrel/value.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -101,10 +102,11 @@ TEST(ValueCell, SniffTextTypeTable) {
     struct Case {
         const char* text;
         int type;
-    } cases[] = {{"01234", kValString}, {"1234", kValSmallInt}, {"40000", kValInteger}, {"1.5", kValFloat},
-                 {"", kValNone},        {"   ", kValNone},      {"0", kValSmallInt},     {"-32767", kValSmallInt},
-                 {"2147483647", kValFloat}, {"2147483646", kValInteger}, {"abc", kValString}, {"1e3", kValFloat},
-                 {" 12 ", kValSmallInt}, {"12abc", kValString}};
+    } cases[] = {{"01234", kValString},       {"1234", kValSmallInt},   {"40000", kValInteger},
+                 {"1.5", kValFloat},          {"", kValNone},           {"   ", kValNone},
+                 {"0", kValSmallInt},         {"-32767", kValSmallInt}, {"2147483647", kValFloat},
+                 {"2147483646", kValInteger}, {"abc", kValString},      {"1e3", kValFloat},
+                 {" 12 ", kValSmallInt},      {"12abc", kValString}};
     for (const auto& k : cases) EXPECT_EQ(SniffTextType(k.text), k.type) << "'" << k.text << "'";
 }
 
@@ -117,10 +119,10 @@ TEST(ValueCell, ConversionsTable) {
         int okDouble, okInt;
     };
     Case cases[] = {
-        {Str("  42.5 "), 42.5, 42, 1, 1},   // the integer part of the text
+        {Str("  42.5 "), 42.5, 42, 1, 1},  // the integer part of the text
         {Str("17"), 17, 17, 1, 1},
-        {Str(""), 0, 0, 0, 1},              // an empty text is 0 as an integer
-        {Num(kValFloat, 2.5), 2.5, 3, 1, 1},    // halves away from zero
+        {Str(""), 0, 0, 0, 1},                // an empty text is 0 as an integer
+        {Num(kValFloat, 2.5), 2.5, 3, 1, 1},  // halves away from zero
         {Num(kValFloat, -2.5), -2.5, -3, 1, 1},
         {Num(kValSmallInt, -7), -7, -7, 1, 1},
         {Date(2024, 2, 29), 20240229, 20240229, 1, 1},
@@ -180,7 +182,7 @@ TEST(ValueCell, TruthTable) {
     struct Case {
         ValueCell v;
         int truth;
-    } cases[] = {{Date(0, 0, 0), 0}, {Str(" "), 1}, {Str(""), 0}, {Num(kValFloat, 0.0), 0},
+    } cases[] = {{Date(0, 0, 0), 0},        {Str(" "), 1},        {Str(""), 0}, {Num(kValFloat, 0.0), 0},
                  {Num(kValInteger, -1), 1}, {Date(2000, 1, 1), 1}};
     for (auto& k : cases) {
         EXPECT_EQ(ValueIsTrue(&k.v), k.truth) << Text(k.v);
@@ -337,8 +339,9 @@ TEST(ValueCell, NumberFormats) {
 }
 
 TEST(ValueCell, TextsOfEachType) {
-    ValueCell cases[] = {Num(kValDecimal, 1.5), Num(kValInteger, -12), Num(kValSmallInt, 7), Date(2024, 3, 5),
-                         Logical(1), Str("plain")};
+    ValueCell cases[] = {
+        Num(kValDecimal, 1.5), Num(kValInteger, -12), Num(kValSmallInt, 7), Date(2024, 3, 5), Logical(1),
+        Str("plain")};
     const char* want[] = {"1.5", "-12", "7", "20240305", "T", "plain"};
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(Text(cases[i]), want[i]);
@@ -377,7 +380,7 @@ TEST(ValueCell, DateDigitOrders) {
         char sep;
         const char* text;
     } cases[] = {{0, '/', "03/05/2024"}, {1, '.', "05.03.2024"}, {2, '-', "2024-03-05"},
-                 {5, '/', "2024/05/03"}, {2, 0, "20240305"},      {3, '/', ""}};
+                 {5, '/', "2024/05/03"}, {2, 0, "20240305"},     {3, '/', ""}};
     for (const auto& k : cases) {
         FormatDateDigits(buf, d, k.order, k.sep);
         EXPECT_STREQ(buf, k.text) << k.order;
@@ -405,8 +408,8 @@ TEST(ValueCell, ObjectValuesAreDeepCopiesWithTheirCoordinateSystem) {
     MemHandle h = nullptr;
     MapObject* point = nullptr;
     ASSERT_EQ(NewMapObject(&h, &point, kObjPoint, 0), 1);
-    point->point.x = 5;
-    point->point.y = 7;
+    point->u.point.x = 5;
+    point->u.point.y = 7;
     ValueCell a{};
     ASSERT_EQ(MakeObjectValue(point, 3, &a), 1);
     ASSERT_NE(a.ptr, nullptr);
@@ -416,7 +419,7 @@ TEST(ValueCell, ObjectValuesAreDeepCopiesWithTheirCoordinateSystem) {
     ValueCell b{};
     ASSERT_EQ(CopyValue(&b, &a), 1);
     EXPECT_NE(b.ptr, a.ptr);
-    EXPECT_EQ(static_cast<MapObject*>(b.ptr)->point.y, 7);
+    EXPECT_EQ(static_cast<MapObject*>(b.ptr)->u.point.y, 7);
     EXPECT_EQ(b.extra, 3);
     EXPECT_GE(ValueSizeBytes(&b), 224u);
     // Only another object (or a reference) can be assigned to an object.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frame/boxes.h"
+#include "tables/opentables_min.h"
 #include "kestrel/value.h"
 #include "kestrel/variables.h"
 #include "tests/kestrel/kestrel_test_util.h"
@@ -107,4 +108,32 @@ TEST(Variables, NoteShowsThePlainText) {
     EXPECT_EQ(RunStatements("Note 1 < 2", 0, 0, nullptr), 1);
     EXPECT_EQ(FrameBoxLog()->count, 1);
     EXPECT_STREQ(FrameBoxLog()->lastText, "T");
+}
+
+TEST(Variables, WfsRefreshTable) {
+    struct Case {
+        const char* text;
+        const char* ids;
+    };
+    const Case cases[] = {
+        {"WFS Refresh Table nosuch", "311"},
+        {"WFS Reload Table nosuch", "812"},  // fails without a message of its own
+        {"WFS Refresh nosuch", "615"},
+    };
+    for (const Case& c : cases) {
+        QueuedErrors q;
+        EXPECT_EQ(RunStatements(c.text, 0, 0, nullptr), 0) << c.text;
+        EXPECT_EQ(OrvTestQueuedIds(), c.ids) << c.text;
+    }
+}
+
+TEST(Variables, WfsRefreshOfAnOrdinaryTable) {
+    QueuedErrors q;
+    TableRec* t = MinTableOpen("Roads", 0, nullptr, nullptr, nullptr);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(RunStatements("WFS Refresh Table Roads", 0, 0, nullptr), 0);
+    EXPECT_EQ(OrvTestQueuedIds(), "767");
+    EXPECT_EQ(RunStatements("Set CoordSys Table Roads", 0, 0, nullptr), 0);
+    EXPECT_EQ(OrvTestQueuedIds(), "683");
+    MinTableClose(t);
 }

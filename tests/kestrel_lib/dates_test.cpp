@@ -1,7 +1,8 @@
 // Dates and times.
+#include "core/dates.h"
+
 #include <gtest/gtest.h>
 
-#include "core/dates.h"
 #include "core/errors.h"
 #include "core/utils.h"
 #include "kestrel_lib/apprec.h"
@@ -36,9 +37,9 @@ TEST_F(DateFunctions, PartsOfDates) {
         int expected;
     };
     const Case cases[] = {
-        {"Day", 2007, 12, 31, 31},  {"Month", 2007, 12, 31, 12}, {"Year", 2007, 12, 31, 2007},
-        {"Weekday", 2007, 12, 31, 2},  // a Monday; Sunday is 1
-        {"Weekday", 2024, 2, 29, 5},   {"Day", 2000, 2, 29, 29},
+        {"Day", 2007, 12, 31, 31},    {"Month", 2007, 12, 31, 12},
+        {"Year", 2007, 12, 31, 2007}, {"Weekday", 2007, 12, 31, 2},  // a Monday; Sunday is 1
+        {"Weekday", 2024, 2, 29, 5},  {"Day", 2000, 2, 29, 29},
     };
     for (const Case& c : cases) {
         FnOutcome r = CallFn(c.name, {D(c.y, c.m, c.d)});
@@ -78,9 +79,8 @@ TEST_F(DateFunctions, TwoDigitYearWindow) {
         int year;
     };
     const Case cases[] = {
-        {50, "12/31/49", 2049}, {50, "12/31/50", 1950}, {50, "1/1/00", 2000},
-        {30, "6/15/29", 2029},  {30, "6/15/30", 1930},  {0, "6/15/99", 1999},
-        {50, "12/31/1949", 1949},
+        {50, "12/31/49", 2049}, {50, "12/31/50", 1950}, {50, "1/1/00", 2000},     {30, "6/15/29", 2029},
+        {30, "6/15/30", 1930},  {0, "6/15/99", 1999},   {50, "12/31/1949", 1949},
     };
     for (const Case& c : cases) {
         DateWindowSet(static_cast<std::int16_t>(c.window));
@@ -121,7 +121,7 @@ TEST_F(DateFunctions, TimeOfDayOnBothDials) {
         const char* text;
     };
     const Case cases[] = {
-        {0, 5, 9, 12, "12:05:09"}, {0, 5, 9, 24, "00:05:09"}, {13, 0, 0, 12, "01:00:00"},
+        {0, 5, 9, 12, "12:05:09"},  {0, 5, 9, 24, "00:05:09"},   {13, 0, 0, 12, "01:00:00"},
         {13, 0, 0, 24, "13:00:00"}, {12, 30, 0, 12, "12:30:00"}, {23, 59, 59, 0, "11:59:59"},
     };
     for (const Case& c : cases) {

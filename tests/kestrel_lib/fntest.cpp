@@ -33,18 +33,25 @@ ValueCell L(bool b) {
     return c;
 }
 ValueCell D(int year, int month, int day) {
-    DateRec d{static_cast<std::int16_t>(year), static_cast<std::uint8_t>(month), static_cast<std::uint8_t>(day)};
+    DateRec d{static_cast<std::int16_t>(year), static_cast<std::uint8_t>(month),
+              static_cast<std::uint8_t>(day)};
     ValueCell c{};
     MakeValue(&c, kValDate, &d);
     return c;
 }
 
 FnOutcome::FnOutcome(FnOutcome&& o) noexcept
-    : ok(o.ok), result(o.result), error(std::move(o.error)), errorId(o.errorId), errorText1(std::move(o.errorText1)) {
+    : ok(o.ok),
+      result(o.result),
+      error(std::move(o.error)),
+      errorId(o.errorId),
+      errorText1(std::move(o.errorText1)) {
     std::memset(&o.result, 0, sizeof o.result);
 }
 
-FnOutcome::~FnOutcome() { FreeValue(&result); }
+FnOutcome::~FnOutcome() {
+    FreeValue(&result);
+}
 
 std::string CellText(const ValueCell& cell) {
     char buf[4096];
@@ -53,7 +60,9 @@ std::string CellText(const ValueCell& cell) {
     return buf;
 }
 
-std::string FnOutcome::Text() const { return ok ? CellText(result) : std::string(); }
+std::string FnOutcome::Text() const {
+    return ok ? CellText(result) : std::string();
+}
 
 FnOutcome CallFn(const char* name, std::vector<ValueCell> args, int version) {
     FnOutcome out;

@@ -6,17 +6,17 @@
 #include "kestrel/value.h"
 
 // Argument cells (each owns what it holds until the call takes it).
-ValueCell N(double x);        // float
-ValueCell I(int n);           // integer
-ValueCell S(int n);           // small integer
+ValueCell N(double x);          // float
+ValueCell I(int n);             // integer
+ValueCell S(int n);             // small integer
 ValueCell T(const char* text);  // string
-ValueCell L(bool b);          // logical
+ValueCell L(bool b);            // logical
 ValueCell D(int year, int month, int day);
 
 struct FnOutcome {
     bool ok = false;
-    ValueCell result{};        // owned; freed by the destructor
-    std::string error;         // "305:2" style: first queued message and its second text
+    ValueCell result{};  // owned; freed by the destructor
+    std::string error;   // "305:2" style: first queued message and its second text
     int errorId = 0;
     std::string errorText1;
     FnOutcome() = default;

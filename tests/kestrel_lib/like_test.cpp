@@ -1,10 +1,11 @@
 // LIKE pattern matching: the matcher, the built-in and the operator entry.
+#include "kestrel_lib/like.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/errors.h"
-#include "kestrel_lib/like.h"
 #include "tests/kestrel_lib/fntest.h"
 
 TEST(LikeMatch, Patterns) {
@@ -15,20 +16,38 @@ TEST(LikeMatch, Patterns) {
         bool matched;
     };
     const Case cases[] = {
-        {"a", "a%", "", true},        {"abc", "a%", "", true},       {"abc", "%c", "", true},
-        {"abc", "a_c", "", true},     {"ac", "a_c", "", false},      {"", "%", "", true},
-        {"", "", "", true},           {"x", "", "", false},          {"", "_", "", false},
-        {"", "%b", "", false},        {"abc", "%%%", "", true},      {"abc", "a%b%c", "", true},
-        {"abcb", "%b", "", true},     {"abcd", "%b", "", false},     {"abc", "ABC", "", false},
-        {"100%", "100\\%", "\\", true}, {"1000", "100\\%", "\\", false}, {"a_b", "a\\_b", "\\", true},
-        {"axb", "a\\_b", "\\", false}, {"a\\b", "a\\\\b", "\\", true}, {"50%", "50!%", "!", true},
-        {"%", "%%", "%", true},       {"x", "%%", "%", false},       {"mississippi", "%iss%ppi", "", true},
-        {"mississippi", "m%s_s%i", "", true}, {"mississippi", "%x%", "", false},
+        {"a", "a%", "", true},
+        {"abc", "a%", "", true},
+        {"abc", "%c", "", true},
+        {"abc", "a_c", "", true},
+        {"ac", "a_c", "", false},
+        {"", "%", "", true},
+        {"", "", "", true},
+        {"x", "", "", false},
+        {"", "_", "", false},
+        {"", "%b", "", false},
+        {"abc", "%%%", "", true},
+        {"abc", "a%b%c", "", true},
+        {"abcb", "%b", "", true},
+        {"abcd", "%b", "", false},
+        {"abc", "ABC", "", false},
+        {"100%", "100\\%", "\\", true},
+        {"1000", "100\\%", "\\", false},
+        {"a_b", "a\\_b", "\\", true},
+        {"axb", "a\\_b", "\\", false},
+        {"a\\b", "a\\\\b", "\\", true},
+        {"50%", "50!%", "!", true},
+        {"%", "%%", "%", true},
+        {"x", "%%", "%", false},
+        {"mississippi", "%iss%ppi", "", true},
+        {"mississippi", "m%s_s%i", "", true},
+        {"mississippi", "%x%", "", false},
     };
     for (const Case& c : cases) {
         bool matched = !c.matched;
         ASSERT_TRUE(LikeMatch(c.text, c.pattern, c.escape, &matched)) << c.pattern;
-        EXPECT_EQ(matched, c.matched) << "'" << c.text << "' LIKE '" << c.pattern << "' ESCAPE '" << c.escape << "'";
+        EXPECT_EQ(matched, c.matched)
+            << "'" << c.text << "' LIKE '" << c.pattern << "' ESCAPE '" << c.escape << "'";
     }
 }
 

@@ -7,6 +7,7 @@
 #include "coordsys/coordsys.h"
 #include "coordsys/units.h"
 #include "core/errors.h"
+#include "geometry/collection.h"
 #include "geometry/mapobject.h"
 #include "geometry/objderived.h"
 #include "geometry/rect.h"
@@ -78,13 +79,17 @@ void InstallObjectHooks() {
     ValueSetObjectHooks(&hooks);
 }
 
-std::string Outcome(FnOutcome&& r) { return r.ok ? r.Text() : "!" + r.error; }
+std::string Outcome(FnOutcome&& r) {
+    return r.ok ? r.Text() : "!" + r.error;
+}
 
 class ObjectFunctions : public ::testing::Test {
   protected:
     void SetUp() override {
         InstallObjectHooks();
-        if (CoordSysTableCount() == 0) ASSERT_TRUE(InitSessionCoordSys());
+        if (CoordSysTableCount() == 0) {
+            ASSERT_TRUE(InitSessionCoordSys());
+        }
         lonLat = LonLat();
         plain = PlainMetres();
         lonLatIndex = Intern(lonLat);
@@ -144,7 +149,8 @@ TEST_F(ObjectFunctions, MeasuresInTwoCoordinateSystems) {
     for (const Case& c : cases) {
         FnOutcome r = CallFn(c.name, {Copy(c.geo ? geoSquare : plainSquare), T(c.unit)});
         ASSERT_TRUE(r.ok) << c.name << " " << r.error;
-        EXPECT_NEAR(r.result.num, c.expected, c.tolerance) << c.name << " " << c.unit << (c.geo ? " lon/lat" : "");
+        EXPECT_NEAR(r.result.num, c.expected, c.tolerance)
+            << c.name << " " << c.unit << (c.geo ? " lon/lat" : "");
     }
     EXPECT_EQ(Outcome(CallFn("Area", {Copy(plainSquare), T("km")})).substr(0, 4), "!647");
     EXPECT_EQ(Outcome(CallFn("Perimeter", {Copy(plainSquare), T("sq km")})).substr(0, 4), "!646");
@@ -172,8 +178,9 @@ TEST_F(ObjectFunctions, RegionInfoAndNodes) {
         const char* name;
         int polygon, node;
         const char* expected;
-    } nodes[] = {{"ObjectNodeX", 1, 2, "110"}, {"ObjectNodeY", 1, 3, "120"}, {"ObjectNodeX", 1, 1, "10"},
-                 {"ObjectNodeX", 2, 1, "!644:2"}, {"ObjectNodeX", 1, 9, "!644:3"}, {"ObjectNodeX", 1, 0, "!644:3"}};
+    } nodes[] = {{"ObjectNodeX", 1, 2, "110"},    {"ObjectNodeY", 1, 3, "120"},
+                 {"ObjectNodeX", 1, 1, "10"},     {"ObjectNodeX", 2, 1, "!644:2"},
+                 {"ObjectNodeX", 1, 9, "!644:3"}, {"ObjectNodeX", 1, 0, "!644:3"}};
     for (const auto& c : nodes)
         EXPECT_EQ(Outcome(CallFn(c.name, {Copy(sq), S(c.polygon), I(c.node)})), c.expected)
             << c.name << " " << c.polygon << " " << c.node;
@@ -181,7 +188,8 @@ TEST_F(ObjectFunctions, RegionInfoAndNodes) {
         int attr;
         const char* expected;
     } geo[] = {{1, "10"}, {2, "20"}, {3, "110"}, {4, "120"}, {8, "!644:2"}};
-    for (const auto& c : geo) EXPECT_EQ(Outcome(CallFn("ObjectGeography", {Copy(sq), S(c.attr)})), c.expected);
+    for (const auto& c : geo)
+        EXPECT_EQ(Outcome(CallFn("ObjectGeography", {Copy(sq), S(c.attr)})), c.expected);
     EXPECT_EQ(Outcome(CallFn("CentroidX", {Copy(sq)})), "60");
     EXPECT_EQ(Outcome(CallFn("CentroidY", {Copy(sq)})), "70");
     FnOutcome mbr = CallFn("MBR", {Copy(sq)});
@@ -209,6 +217,17 @@ TEST_F(ObjectFunctions, CreatedObjects) {
     EXPECT_EQ(Outcome(CallFn("ObjectGeography", {Copy(line.result), S(3)})), "30");
     EXPECT_EQ(Outcome(CallFn("ObjectGeography", {Copy(line.result), S(2)})), "2");
     EXPECT_EQ(Outcome(CallFn("ObjectLen", {Copy(line.result), T("m")})), "50");
+
+    // New lines take the current line pen.
+    CurrentStylesRec saved = CurrentStyles;
+    CurrentStyles.linePen.width = 7;
+    FnOutcome styled = CallFn("CreateLine", {N(0), N(0), N(1), N(1)});
+    CurrentStyles = saved;
+    FnOutcome pen = CallFn("ObjectInfo", {Copy(styled.result), S(2)});
+    ASSERT_TRUE(pen.ok);
+    PenStyle p{};
+    ASSERT_TRUE(GetPenOfValue(&pen.result, &p));
+    EXPECT_EQ(p.width, 7);
 
     SetCurrentUnits(kUnitKindDistance, kUnitMetre);
     FnOutcome circle = CallFn("CreateCircle", {N(100), N(200), N(10)});
@@ -243,4 +262,86 @@ TEST_F(ObjectFunctions, DistancesAndConversionBetweenSystems) {
     ASSERT_TRUE(centroid.ok);
     EXPECT_EQ(centroid.result.extra & 0xFF, lonLatIndex);
     FreeValue(&geo);
+}
+
+TEST_F(ObjectFunctions, GridReferencesRoundTrip) {
+    ASSERT_TRUE(SetCurrentCoordSysIndex(lonLatIndex));
+    FnOutcome point = CallFn("CreatePoint", {N(-77.0365), N(38.8977)});
+    ASSERT_TRUE(point.ok);
+    FnOutcome ref = CallFn("PointToMGRS$", {Copy(point.result)});
+    ASSERT_TRUE(ref.ok) << ref.error;
+    EXPECT_EQ(ref.Text().substr(0, 3), "18S") << ref.Text();
+    EXPECT_EQ(ref.Text().size(), 15u) << ref.Text();
+    FnOutcome back = CallFn("MGRSToPoint", {T(ref.Text().c_str())});
+    ASSERT_TRUE(back.ok) << back.error;
+    FnOutcome x = CallFn("ObjectGeography", {Copy(back.result), S(1)});
+    EXPECT_NEAR(x.result.num, -77.0365, 1e-4);
+    EXPECT_EQ(Outcome(CallFn("MGRSToPoint", {T("")})), "!305:1");
+    EXPECT_EQ(Outcome(CallFn("MGRSToPoint", {T("not a reference")})).substr(0, 4), "!659");
+    FnOutcome line = CallFn("CreateLine", {N(0), N(0), N(1), N(1)});
+    EXPECT_EQ(Outcome(CallFn("PointToMGRS$", {Copy(line.result)})), "!305:1");
+    ASSERT_TRUE(SetCurrentCoordSysIndex(plainIndex));
+    EXPECT_EQ(Outcome(CallFn("MGRSToPoint", {T("18SUJ2339407396")})).substr(0, 5), "!1418");
+}
+
+TEST_F(ObjectFunctions, SessionClauseFollowsTheCurrentSystem) {
+    ASSERT_TRUE(SetCurrentCoordSysIndex(lonLatIndex));
+    FnOutcome geo = CallFn("SessionInfo", {S(1)});
+    ASSERT_TRUE(geo.ok) << geo.error;
+    EXPECT_NE(geo.Text().find("Earth"), std::string::npos) << geo.Text();
+    ASSERT_TRUE(SetCurrentCoordSysIndex(plainIndex));
+    FnOutcome plainClause = CallFn("SessionInfo", {S(1)});
+    ASSERT_TRUE(plainClause.ok);
+    EXPECT_NE(plainClause.Text().find("NonEarth"), std::string::npos) << plainClause.Text();
+}
+
+TEST_F(ObjectFunctions, SessionTableStopsAt255Entries) {
+    CoordSysRec rec = plain;
+    int added = 0;
+    bool refused = false;
+    for (int i = 0; i < 300 && !refused; ++i) {
+        DRect bounds{-100000.0 - i, -100000, 100000, 100000};
+        CSysSetBoundsFromRect(&rec, &bounds);
+        std::uint8_t index = 0;
+        if (CoordSysTableIntern(&rec, &index)) {
+            EXPECT_NE(index, kCoordSysCurrentIndex);
+            ++added;
+        } else {
+            refused = true;
+        }
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(CoordSysTableCount(), kCoordSysTableMax);
+    // Start the session table afresh for the other tests.
+    FreeSessionCoordSys();
+    ASSERT_TRUE(InitSessionCoordSys());
+    EXPECT_EQ(CoordSysTableCount(), 1);
+    savedCurrent = 0;
+}
+
+TEST_F(ObjectFunctions, CollectionParts) {
+    ASSERT_TRUE(SetCurrentCoordSysIndex(plainIndex));
+    ValueCell sq = Square(plain, plainIndex, 0, 0, 10);
+    MemHandle h = nullptr;
+    MapObject* coll = nullptr;
+    ASSERT_TRUE(NewMapObject(&h, &coll, kObjCollection, 0));
+    ASSERT_TRUE(ObjCollAddObject(coll, static_cast<const MapObject*>(sq.ptr), 0));
+    ObjRecalc(coll, 0);
+    ValueCell cell{};
+    MakeValue(&cell, kValObject, h, static_cast<int>(plainIndex));
+    EXPECT_EQ(Outcome(CallFn("ObjectInfo", {Copy(cell), S(1)})), "12");
+    EXPECT_EQ(Outcome(CallFn("ObjectInfo", {Copy(cell), S(11)})), "T");
+    FnOutcome region = CallFn("ObjectInfo", {Copy(cell), S(8)});
+    ASSERT_TRUE(region.ok) << region.error;
+    EXPECT_EQ(region.result.extra & 0xFF, plainIndex);
+    EXPECT_EQ(Outcome(CallFn("ObjectInfo", {Copy(region.result), S(1)})), "7");
+    EXPECT_EQ(Outcome(CallFn("Area", {Copy(region.result), T("sq m")})), "100");
+    // A missing part comes back as an empty object of its kind.
+    FnOutcome line = CallFn("ObjectInfo", {Copy(cell), S(9)});
+    ASSERT_TRUE(line.ok) << line.error;
+    EXPECT_EQ(Outcome(CallFn("ObjectInfo", {Copy(line.result), S(1)})), "4");
+    EXPECT_EQ(Outcome(CallFn("ObjectInfo", {Copy(line.result), S(11)})), "F");
+    EXPECT_EQ(Outcome(CallFn("ObjectInfo", {Copy(cell), S(20)})), "!644:2");
+    FreeValue(&cell);
+    FreeValue(&sq);
 }

@@ -24,15 +24,15 @@ TEST(StyleFunctions, RgbAndPenWidths) {
         const char* expected;
     };
     const Case cases[] = {
-        {"RGB", {255, 0, 0}, "16711680"},    {"RGB", {1, 2, 3}, "66051"},
-        {"RGB", {256, 0, 0}, "!465:"},       {"RGB", {0, 1.5, 0}, "!465:"},
-        {"RGB", {0, 0, -1}, "!465:"},        {"PointsToPenWidth", {1}, "20"},
-        {"PointsToPenWidth", {0}, "10"},     {"PointsToPenWidth", {203.7}, "2047"},
-        {"PointsToPenWidth", {204}, "!465:"}, {"PointsToPenWidth", {-1}, "!465:"},
-        {"PenWidthToPoints", {20}, "1"},     {"PenWidthToPoints", {5}, "!465:"},
+        {"RGB", {255, 0, 0}, "16711680"},      {"RGB", {1, 2, 3}, "66051"},
+        {"RGB", {256, 0, 0}, "!465:"},         {"RGB", {0, 1.5, 0}, "!465:"},
+        {"RGB", {0, 0, -1}, "!465:"},          {"PointsToPenWidth", {1}, "20"},
+        {"PointsToPenWidth", {0}, "10"},       {"PointsToPenWidth", {203.7}, "2047"},
+        {"PointsToPenWidth", {204}, "!465:"},  {"PointsToPenWidth", {-1}, "!465:"},
+        {"PenWidthToPoints", {20}, "1"},       {"PenWidthToPoints", {5}, "!465:"},
         {"PenWidthToPoints", {2048}, "!465:"}, {"IsPenWidthPixels", {5}, "T"},
-        {"IsPenWidthPixels", {10}, "F"},     {"IsPenWidthPixels", {3000}, "!465:"},
-        {"PenPattern", {2, 1}, "130"},       {"PenPattern", {130, 0}, "2"},
+        {"IsPenWidthPixels", {10}, "F"},       {"IsPenWidthPixels", {3000}, "!465:"},
+        {"PenPattern", {2, 1}, "130"},         {"PenPattern", {130, 0}, "2"},
         {"PenPattern", {256, 0}, "!465:"},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,5 @@
 // System, session, program, file and folder functions.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstring>
@@ -22,8 +21,8 @@ TEST(SystemFunctions, SystemInfo) {
         int attr;
         const char* expected;
     };
-    const Case cases[] = {{1, "1"}, {3, "780"}, {4, "T"}, {5, "WindowsLatin1"}, {6, "F"},
-                          {12, "F"}, {14, "2"}, {16, "200"}, {0, "!644:1"}, {18, "!644:1"}};
+    const Case cases[] = {{1, "1"},  {3, "780"}, {4, "T"},    {5, "WindowsLatin1"}, {6, "F"},
+                          {12, "F"}, {14, "2"},  {16, "200"}, {0, "!644:1"},        {18, "!644:1"}};
     for (const Case& c : cases) {
         FnOutcome r = CallFn("SystemInfo", {S(c.attr)});
         std::string got = r.ok ? r.Text() : "!" + r.error;
@@ -87,7 +86,9 @@ TEST(SystemFunctions, UnitNamesAndSessionUnits) {
     EXPECT_FALSE(unknown.ok);
     EXPECT_EQ(unknown.errorId, 606);
     FnOutcome km = CallFn("UnitName$", {T("km")});
-    if (km.ok) EXPECT_FALSE(km.Text().empty());
+    EXPECT_EQ(km.Text(), "kilometres");
+    FnOutcome sqm = CallFn("UnitAbbr$", {T("sq m")});
+    EXPECT_EQ(sqm.Text(), "sq m");
     // While a program runs its own units apply; the session's stay.
     std::int16_t sessionDistance = GetCurrentUnits(kUnitKindDistance);
     AppRec app{};
@@ -184,4 +185,30 @@ TEST(FileFunctions, Folders) {
     EXPECT_EQ(slot.error, "644:1");
     FnOutcome dlg = CallFn("FileOpenDlg", {T(""), T(""), N(1), T("Open")});
     EXPECT_EQ(dlg.error, "305:3");
+}
+
+TEST(FileFunctions, TrueFileNameIsAbsolute) {
+    FnOutcome r = CallFn("TrueFileName$", {T("maps/../roads.tab")});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.Text().front(), '/');
+    EXPECT_EQ(r.Text().find(".."), std::string::npos) << r.Text();
+    EXPECT_EQ(r.Text().substr(r.Text().size() - 10), "/roads.tab") << r.Text();
+}
+
+TEST(TableFunctions, ArgumentsBeforeTheRegistry) {
+    FnOutcome pen = CallFn("NumCols", {L(true)});
+    EXPECT_EQ(pen.error, "305:1");
+    FnOutcome named = CallFn("TableInfo", {T("States"), S(1)});
+    EXPECT_FALSE(named.ok);
+    EXPECT_EQ(named.errorId, kMsgBuiltinNotAvailable);
+    FnOutcome sel = CallFn("SelectionInfo", {S(4)});
+    EXPECT_EQ(sel.error, "644:1");
+}
+
+TEST(FileFunctions, OverlongNamesDoNotExist) {
+    std::string longName(400, 'x');
+    FnOutcome r = CallFn("FileExists", {T(longName.c_str())});
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.result.logical, 0);
+    EXPECT_EQ(r.errorId, 0);  // nothing queued for a plain "no"
 }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/charset.h"
 #include "core/errors.h"
 #include "core/utils.h"
 #include "kestrel_lib/numformat.h"
@@ -16,13 +17,21 @@ struct Arg {
     const char* text;
     double number;
 };
-Arg t(const char* s) { return {'t', s, 0}; }
-Arg n(double x) { return {'n', nullptr, x}; }
-Arg i(int v) { return {'i', nullptr, static_cast<double>(v)}; }
+Arg t(const char* s) {
+    return {'t', s, 0};
+}
+Arg n(double x) {
+    return {'n', nullptr, x};
+}
+Arg i(int v) {
+    return {'i', nullptr, static_cast<double>(v)};
+}
 
 std::vector<ValueCell> Cells(const std::vector<Arg>& args) {
     std::vector<ValueCell> out;
-    for (const Arg& a : args) out.push_back(a.kind == 't' ? T(a.text) : (a.kind == 'n' ? N(a.number) : I(static_cast<int>(a.number))));
+    for (const Arg& a : args)
+        out.push_back(a.kind == 't' ? T(a.text)
+                                    : (a.kind == 'n' ? N(a.number) : I(static_cast<int>(a.number))));
     return out;
 }
 
@@ -124,6 +133,8 @@ TEST_F(TextFunctions, FormatPictures) {
         {"Format$", {n(-5), t("0;(0)")}, "(5)"},
         {"Format$", {n(5), t("0;(0)")}, "5"},
         {"Format$", {n(0), t("0;(0);zero")}, "zero"},
+        {"Format$", {n(0), t("0;(0)")}, "0"},  // zero without a zero section: the positive one
+        {"Format$", {n(-1e-20), t("0;(0)")}, "(0)"},
         {"Format$", {n(0.25), t("0%")}, "25%"},
         {"Format$", {n(0.5), t("#.00")}, ".50"},
         {"Format$", {n(0.5), t("0.00")}, "0.50"},
@@ -167,6 +178,16 @@ TEST_F(TextFunctions, FormatResultIsBounded) {
     EXPECT_STREQ(small, "1234567");
 }
 
+TEST_F(TextFunctions, LengthsBeyondASmallIntegerAreRefused) {
+    std::string big(40000, 'x');
+    FnOutcome len = CallFn("Len", {T(big.c_str())});
+    EXPECT_FALSE(len.ok);
+    EXPECT_EQ(len.errorId, 465);
+    FnOutcome space = CallFn("Space$", {I(40000)});
+    EXPECT_FALSE(space.ok);
+    EXPECT_EQ(space.error, "644:1");
+}
+
 TEST_F(TextFunctions, InPlaceFamilyLeavesLiteralsAlone) {
     // A borrowed text (a constant of compiled code) must not be changed.
     char constant[] = "keep me";
@@ -177,4 +198,25 @@ TEST_F(TextFunctions, InPlaceFamilyLeavesLiteralsAlone) {
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.Text(), "KEEP ME");
     EXPECT_STREQ(constant, "keep me");
+}
+
+TEST_F(TextFunctions, DoubleByteCharactersCountAsOne) {
+    CharsetCode saved = SysCharset();
+    SetSysCharset(kCharsetWindowsJapanese);
+    const char* a = "\x82\xa0";                   // one double-byte character
+    std::string text = std::string(a) + "b" + a;  // three characters, five bytes
+    RunCases({
+        {"Len", {t(text.c_str())}, "3"},
+        {"Left$", {t(text.c_str()), i(1)}, a},
+        {"Right$", {t(text.c_str()), i(2)}, (std::string("b") + a).c_str()},
+        {"Mid$", {t(text.c_str()), i(2), i(1)}, "b"},
+        {"MidByte$", {t(text.c_str()), i(3), i(1)}, "b"},
+        {"InStr", {i(1), t(text.c_str()), t("b")}, "2"},
+        {"Asc", {t(a)}, "33440"},
+        {"Chr$", {i(0x82a0)}, a},
+        {"String$", {i(2), t(a)}, (std::string(a) + a).c_str()},
+        {"Like", {t(text.c_str()), t("_b_"), t("")}, "T"},
+        {"Like", {t(text.c_str()), t("__b"), t("")}, "F"},
+    });
+    SetSysCharset(saved);
 }

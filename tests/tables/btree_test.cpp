@@ -1,12 +1,12 @@
 // The .IND B-tree against a std::multimap model.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
-#include <sys/stat.h>
 
 #include "core/errors.h"
 #include "core/file.h"
@@ -16,7 +16,9 @@
 
 namespace {
 
-std::string TempPath(const char* name) { return OrvTestTempDir() + "/" + name; }
+std::string TempPath(const char* name) {
+    return OrvTestTempDir() + "/" + name;
+}
 
 long FileSize(const std::string& path) {
     struct stat st {};
@@ -46,7 +48,9 @@ struct TreeFile {
     }
 };
 
-void Key(std::int32_t k, std::uint8_t out[4]) { KeyEncodeInt32(k, out); }
+void Key(std::int32_t k, std::uint8_t out[4]) {
+    KeyEncodeInt32(k, out);
+}
 
 // Walks the whole tree forwards and backwards and compares it with the model.
 void CheckAgainstModel(IndexFile* f, int tree, const std::multimap<std::int32_t, std::int32_t>& model) {

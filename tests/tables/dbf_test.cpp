@@ -1,6 +1,5 @@
 // The DBF-form layer, the dBASE driver and the driver dispatch.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cerrno>
@@ -95,7 +94,7 @@ TEST(DbfLayer, VersionBytesAndRecordLength) {
         unsigned char version;
         int recordLength;
         int result;
-    } cases[] = {{0x03, 6, kDbfOk}, {0x30, 6, kDbfOk}, {0xF5, 6, kDbfOk}, {0x83, 6, kDbfOk},
+    } cases[] = {{0x03, 6, kDbfOk},      {0x30, 6, kDbfOk},      {0xF5, 6, kDbfOk},     {0x83, 6, kDbfOk},
                  {0x04, 6, kDbfBadForm}, {0x02, 6, kDbfBadForm}, {0x03, 7, kDbfBadForm}};
     for (const Case& c : cases) {
         FileHandle h = NewHandle("version.dbf");
@@ -236,7 +235,8 @@ void CreateSample(DbfTable* t, const char* name) {
     t->path = HandlePath(t->file.data);
 }
 
-void FillRow(ColumnDesc* c, const char* text, double dec, int count, int small, DateRec d, int ok, double ratio) {
+void FillRow(ColumnDesc* c, const char* text, double dec, int count, int small, DateRec d, int ok,
+             double ratio) {
     SetText(c[0], text);
     c[1].cell.num = dec;
     c[2].cell.lng = count;
@@ -415,7 +415,8 @@ TEST(DbaseDriver, RewriteKeepsMemoFieldBytes) {
 TEST(Dispatch, DriverKindsAndTypes) {
     struct Case {
         int type, kind;
-    } cases[] = {{1, 18}, {2, 20}, {3, 4}, {4, 21}, {5, 17}, {6, 44}, {8, 63}, {9, 67}, {10, 0}, {11, 0}, {12, 85}};
+    } cases[] = {{1, 18}, {2, 20}, {3, 4},  {4, 21}, {5, 17}, {6, 44},
+                 {8, 63}, {9, 67}, {10, 0}, {11, 0}, {12, 85}};
     for (const Case& c : cases) EXPECT_EQ(c.kind, DriverFileKind(c.type)) << c.type;
     struct Back {
         int kind, type;
@@ -494,5 +495,64 @@ TEST(Dispatch, ChangedFileThatNoLongerMatchesIsRefused) {
     b->columns = nullptr;
     b->columnCount = 0;
     BaseTableMinFree(b);
+    TableQueuedStatementsClear();
+}
+
+TEST(DbaseDriver, TextIsConvertedFromTheTablesCharset) {
+    if (!CsIsInitialised()) CsInit();  // part of the program's start-up
+    ColumnDesc* cols = MakeColumns({{"Name", kColChar, 8, 0}});
+    BaseFileRec f{};
+    DriverBlock blk;
+    DriverBlockInit(kDriverDbase, &blk);
+    blk.dbf.charset = CsFromName("CodePage850");
+    ASSERT_GT(blk.dbf.charset, 0);
+    std::string path = TestPath("cp850.dbf");
+    std::remove(path.c_str());
+    ASSERT_TRUE(BaseFileCreate(0, path.c_str(), -1, 0, &f, kDriverDbase, 1, cols, &blk, 0));
+    ASSERT_TRUE(BaseFileOpen(nullptr, &f, 3));
+    SetText(cols[0], "caf\xE9");  // e acute in WindowsLatin1
+    std::int32_t row = 0;
+    ASSERT_TRUE(BaseFileAppendRow(&f, cols, &row));
+    ASSERT_TRUE(BaseFileClose(&f));
+    std::vector<unsigned char> bytes = ReadAll(HandlePath(f.data));
+    const std::size_t rec = 32 + 32 + 1;
+    EXPECT_EQ(0x82, bytes[rec + 1 + 3]);  // e acute in code page 850
+    SetText(cols[0], "");
+    ASSERT_TRUE(BaseFileOpen(nullptr, &f, 1));
+    ASSERT_TRUE(BaseFileLoadRow(&f, cols, 1));
+    EXPECT_STREQ("caf\xE9", ValueText(&cols[0].cell));
+    BaseFileClose(&f);
+    BaseFileFreeStructure(&f, cols);
+    ColumnDescsFree(cols, 1);
+}
+
+TEST(DbaseDriver, NumberToFixedField) {
+    struct Case {
+        int width, decimals;
+        double value;
+        const char* text;
+    } cases[] = {
+        {8, 2, 3.14159, "    3.14"},
+        {8, 2, 123456.0, "99999.99"},
+        {8, 2, -20000.0, "-9999.99"},
+        {6, 0, 42.4, "    42"},
+        {6, 0, 2e6, "999999"},
+        {6, 0, -2e6, "-99999"},
+        {11, 0, -2147483648.0, "-2147483648"},
+    };
+    for (const Case& c : cases) {
+        char out[64];
+        NumberToFixedField(out, c.width, c.decimals, c.value);
+        EXPECT_STREQ(c.text, out) << c.value;
+    }
+}
+
+TEST(Dispatch, StatementsNeverCarryAnOddAlias) {
+    TableQueuedStatementsClear();
+    TableQueueAliasStatement("Close Table", "Towns_2");
+    TableQueueAliasStatement("Close Table", "x; Drop Table y");
+    TableQueueAliasStatement("Close Table", "a\"b");
+    ASSERT_EQ(1, TableQueuedStatementCount());
+    EXPECT_STREQ("Close Table Towns_2", TableQueuedStatement(0));
     TableQueuedStatementsClear();
 }

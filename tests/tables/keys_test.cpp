@@ -59,7 +59,8 @@ TEST(IndexKeys, DatesSortAsValues) {
         int y, m, d;
         bool operator<(const D& o) const { return std::tie(y, m, d) < std::tie(o.y, o.m, o.d); }
     };
-    std::vector<D> dates = {{0, 0, 0}, {1899, 12, 31}, {1900, 1, 1}, {2003, 1, 2}, {2003, 2, 1}, {2004, 2, 29}};
+    std::vector<D> dates = {{0, 0, 0},    {1899, 12, 31}, {1900, 1, 1},
+                            {2003, 1, 2}, {2003, 2, 1},   {2004, 2, 29}};
     ExpectOrderKept<D>(kValDate, dates, [](ValueCell* c, D v) {
         c->date.year = static_cast<std::int16_t>(v.y);
         c->date.month = static_cast<std::uint8_t>(v.m);

@@ -1,10 +1,10 @@
 #pragma once
 // Small helpers of the table tests: column arrays and files in the test folder.
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "core/file.h"
 #include "core/memory.h"
@@ -13,20 +13,20 @@
 #include "tables/tabledriver.h"
 #include "tests/support/testsupport.h"
 
-struct ColSpec {
+struct ColDef {
     const char* name;
     int type;
     int width;
     int decimals;
 };
 
-inline ColumnDesc* MakeColumns(const std::vector<ColSpec>& specs) {
-    ColumnDesc* cols = ColumnDescsAlloc(static_cast<int>(specs.size()));
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        StrCopyBounded(cols[i].name, specs[i].name, sizeof cols[i].name);
-        cols[i].cell.type = static_cast<std::uint8_t>(specs[i].type);
-        cols[i].width = static_cast<std::uint8_t>(specs[i].width);
-        cols[i].decimals = static_cast<std::uint8_t>(specs[i].decimals);
+inline ColumnDesc* MakeColumns(const std::vector<ColDef>& defs) {
+    ColumnDesc* cols = ColumnDescsAlloc(static_cast<int>(defs.size()));
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        StrCopyBounded(cols[i].name, defs[i].name, sizeof cols[i].name);
+        cols[i].cell.type = static_cast<std::uint8_t>(defs[i].type);
+        cols[i].width = static_cast<std::uint8_t>(defs[i].width);
+        cols[i].decimals = static_cast<std::uint8_t>(defs[i].decimals);
     }
     return cols;
 }
@@ -38,7 +38,9 @@ inline void SetText(ColumnDesc& c, const char* text) {
     StrCopyBounded(t, text, GetHandleSize(&h));
 }
 
-inline std::string TestPath(const std::string& name) { return OrvTestTempDir() + "/" + name; }
+inline std::string TestPath(const std::string& name) {
+    return OrvTestTempDir() + "/" + name;
+}
 
 inline std::string HandlePath(FileHandle h) {
     char path[kPathSize] = {};

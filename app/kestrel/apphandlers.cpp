@@ -1,0 +1,93 @@
+// Running the standard handler procedures of the loaded applications.
+#include "kestrel/apphandlers.h"
+
+#include "kestrel/cmdinfo.h"
+#include "kestrel/runstate.h"
+#include "kestrel/value.h"
+
+namespace {
+
+LoadedAppHooks gApps{};
+std::int32_t gLastFrontWindow = 0;
+
+bool AnyAppLoaded() { return gApps.first && gApps.first(); }
+
+// The query evaluator's interruption flag, read by selection handlers.
+Flag16 QueryInterrupted() { return 0; }
+
+}  // namespace
+
+void SetLoadedAppHooks(const LoadedAppHooks* hooks) {
+    if (hooks)
+        gApps = *hooks;
+    else
+        gApps = LoadedAppHooks{};
+    gLastFrontWindow = 0;
+}
+
+Flag16 RunAppHandlers(int slot) {
+    SetHandlerDisposition(kDispositionNone);
+    Flag16 result = 0;
+    if (!gApps.first || !gApps.next || !gApps.handlerOffset || !gApps.callProcedure) return 0;
+    for (AppRec* app = gApps.first(); app; app = gApps.next(app)) {
+        std::int32_t offset = gApps.handlerOffset(app, slot);
+        if (!offset || (gApps.handlerEnabled && !gApps.handlerEnabled(app, slot))) continue;
+        if (gApps.busySuppressAdjust) gApps.busySuppressAdjust(1);
+        gApps.callProcedure(app, offset);
+        if (gApps.busySuppressAdjust) gApps.busySuppressAdjust(0);
+        // The disposition is not reset between applications.
+        std::uint8_t d = HandlerDisposition();
+        if (d == kDispositionClear) return 1;
+        result = d == kDispositionPass ? 0 : 1;
+    }
+    return result;
+}
+
+Flag16 NotifyAppsSelection(int kind, std::int32_t row) {
+    if (!AnyAppLoaded()) return 0;
+    ClearCommandInfo();
+    SetCommandInfo(1, kValSmallInt, kind);
+    SetCommandInfo(2, kValInteger, (kind == 1 || kind == 2) ? row : 0);
+    SetCommandInfo(3, kValLogical, QueryInterrupted());
+    return RunAppHandlers(kHandlerSelection);
+}
+
+Flag16 NotifyAppsWindowChange(std::int32_t window, int changeKind) {
+    if (AnyAppLoaded() && changeKind == 1) {
+        ClearCommandInfo();
+        SetCommandInfo(1, kValInteger, window);
+        RunAppHandlers(kHandlerWindowChanged);
+    }
+    return gApps.automationNotifyWindow ? gApps.automationNotifyWindow(window) : 0;
+}
+
+Flag16 NotifyAppsWindowClose(std::int32_t window) {
+    if (window == gLastFrontWindow) gLastFrontWindow = 0;
+    if (!AnyAppLoaded()) return 0;
+    ClearCommandInfo();
+    SetCommandInfo(1, kValInteger, window);
+    return RunAppHandlers(kHandlerWindowClosed);
+}
+
+Flag16 NotifyAppsFrontWindow(std::int32_t window) {
+    if (!AnyAppLoaded() || window == gLastFrontWindow) return 0;
+    gLastFrontWindow = window;
+    if (!window) return 0;
+    ClearCommandInfo();
+    SetCommandInfo(1, kValInteger, window);
+    return RunAppHandlers(kHandlerFrontWindow);
+}
+
+Flag16 NotifyAppsActivation(int state) {
+    if (!AnyAppLoaded()) return 0;
+    ClearCommandInfo();
+    SetCommandInfo(1, kValLogical, state ? 1 : 0);
+    return RunAppHandlers(kHandlerActivation);
+}
+
+Flag16 NotifyAppsMessage(const char* text) {
+    if (!AnyAppLoaded()) return 0;
+    ClearCommandInfo();
+    SetCommandInfo(1, kValString, text ? text : "");
+    return RunAppHandlers(kHandlerMessage);
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The bridge through which the system runs the standard handler procedures
+// of loaded Kestrel programs (selection changed, window closed, ...).
+#include "core/types.h"
+
+struct AppRec;
+
+constexpr int kHandlerSlots = 13;
+enum : int {
+    kHandlerStart = 0,
+    kHandlerEnd = 1,
+    kHandlerTool = 3,
+    kHandlerSelection = 4,
+    kHandlerWindowChanged = 5,
+    kHandlerWindowClosed = 6,
+    kHandlerFrontWindow = 7,
+    kHandlerMessage = 8,
+    kHandlerActivation = 9,
+    kHandlerSavePrompt = 10,
+};
+
+// What the program loader supplies: the loaded applications in order, their
+// handler slots and the procedure call. Without it no application is loaded.
+struct LoadedAppHooks {
+    AppRec* (*first)();
+    AppRec* (*next)(AppRec* app);
+    std::int32_t (*handlerOffset)(AppRec* app, int slot);
+    std::int16_t (*handlerEnabled)(AppRec* app, int slot);
+    Flag16 (*callProcedure)(AppRec* app, std::int32_t codeOffset);
+    // Busy-state suppression of the frame around a handler (optional).
+    void (*busySuppressAdjust)(int enter);
+    // Tells automation clients that a window changed (optional).
+    Flag16 (*automationNotifyWindow)(std::int32_t window);
+};
+void SetLoadedAppHooks(const LoadedAppHooks* hooks);
+
+// Runs the handler of `slot` in every loaded application that has it enabled;
+// 1 unless the last handler that ran passed the event on.
+Flag16 RunAppHandlers(int slot);
+
+Flag16 NotifyAppsSelection(int kind, std::int32_t row);
+Flag16 NotifyAppsWindowChange(std::int32_t window, int changeKind);
+Flag16 NotifyAppsWindowClose(std::int32_t window);
+Flag16 NotifyAppsFrontWindow(std::int32_t window);
+Flag16 NotifyAppsActivation(int state);
+Flag16 NotifyAppsMessage(const char* text);

@@ -1,0 +1,1171 @@
+#include "tables/mapfile.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/file.h"
+#include "core/utils.h"
+#include "geometry/objderived.h"
+#include "kestrel/stylerec.h"
+
+namespace {
+
+// Record sizes of types 0..57; bit 7 marks types that keep coordinate data.
+const unsigned char kTypeTable[58] = {
+    0,    10,   14,   21,   14,   22,   27,   34 | 0x80, 38 | 0x80, 43 | 0x80,  // 0-9
+    26,   42,   47,   37 | 0x80, 41 | 0x80, 53 | 0x80, 39 | 0x80, 53 | 0x80, 89 | 0x80, 15,  // 10-19
+    23,   35,   19,   31,   43,   15,   23,   35,   79,   87,                  // 20-29
+    99,   28 | 0x80, 36 | 0x80, 41 | 0x80, 32 | 0x80, 40 | 0x80, 45 | 0x80, 36 | 0x80, 40 | 0x80, 45 | 0x80,  // 30-39
+    22,   26,   57,   13,   17,   55,   37 | 0x80, 41 | 0x80, 53 | 0x80, 36 | 0x80,  // 40-49
+    40 | 0x80, 45 | 0x80, 50 | 0x80, 54 | 0x80, 92 | 0x80, 61 | 0x80, 61 | 0x80, 116 | 0x80};  // 50-57
+
+// The copy of the table in use; a file naming higher types loads its own over it.
+unsigned char gTypeTable[kMapTypeTableSize];
+int gHighestLoaded = 0;
+
+void EnsureTypeTable() {
+    if (gHighestLoaded) return;
+    std::memset(gTypeTable, 0, sizeof gTypeTable);
+    std::memcpy(gTypeTable, kTypeTable, sizeof kTypeTable);
+    gHighestLoaded = kMapHighestType;
+}
+
+std::int32_t Tell(MapFileState* mf) { return mf->header.blockSize; }
+
+bool ReadAt(MapFileState* mf, std::int32_t pos, void* buf, std::int32_t size) {
+    if (FileSeek(mf->file, pos, 0) != pos) return false;
+    return FileRead(mf->file, buf, size) == size;
+}
+
+bool WriteAt(MapFileState* mf, std::int32_t pos, const void* buf, std::int32_t size) {
+    if (FileSeek(mf->file, pos, 0) != pos) return false;
+    return FileWrite(mf->file, buf, size) == size;
+}
+
+std::int32_t FirstBlock(std::int32_t blockSize) {
+    return (kMapFirstBlockMin + blockSize - 1) / blockSize * blockSize;
+}
+
+int HeaderSizeFor(int version) {
+    if (version < 200) return 105;
+    if (version < 400) return 216;
+    if (version < 500) return 256;
+    return 312;
+}
+
+void PutRect(unsigned char* p, const IntRect& r) {
+    PutI32(p, r.x1);
+    PutI32(p + 4, r.y1);
+    PutI32(p + 8, r.x2);
+    PutI32(p + 12, r.y2);
+}
+IntRect GetRect(const unsigned char* p) { return IntRect{GetI32(p), GetI32(p + 4), GetI32(p + 8), GetI32(p + 12)}; }
+
+std::int16_t Compact(std::int32_t v, std::int32_t origin) { return static_cast<std::int16_t>(v - origin); }
+
+void PutCompactPoint(unsigned char* p, std::int32_t x, std::int32_t y, const IntPoint& o) {
+    PutI16(p, Compact(x, o.x));
+    PutI16(p + 2, Compact(y, o.y));
+}
+IntPoint GetCompactPoint(const unsigned char* p, const IntPoint& o) {
+    return IntPoint{o.x + GetI16(p), o.y + GetI16(p + 2)};
+}
+void PutCompactRect(unsigned char* p, const IntRect& r, const IntPoint& o) {
+    PutCompactPoint(p, r.x1, r.y1, o);
+    PutCompactPoint(p + 4, r.x2, r.y2, o);
+}
+IntRect GetCompactRect(const unsigned char* p, const IntPoint& o) {
+    IntPoint a = GetCompactPoint(p, o), b = GetCompactPoint(p + 4, o);
+    return IntRect{a.x, a.y, b.x, b.y};
+}
+
+// ---- Style tables ----
+
+enum StyleKind { kStylePen = 1, kStyleBrush = 2, kStyleFont = 3, kStyleSymbol = 4 };
+
+int DefSize(int kind) {
+    switch (kind) {
+        case kStylePen: return kStoredPenSize;
+        case kStyleBrush: return kStoredBrushSize;
+        case kStyleSymbol: return kStoredSymbol8Size;
+        default: return 32;
+    }
+}
+
+std::vector<MapStyleEntry>& TableFor(MapFileState* mf, int kind) {
+    switch (kind) {
+        case kStylePen: return mf->pens;
+        case kStyleBrush: return mf->brushes;
+        case kStyleSymbol: return mf->symbols;
+        default: return mf->fonts;
+    }
+}
+
+bool AllZero(const unsigned char* p, int n) {
+    for (int i = 0; i < n; ++i)
+        if (p[i]) return false;
+    return true;
+}
+
+int PenScore(const PenStyle& a, const PenStyle& b) {
+    if (a.pattern == 1 && b.pattern == 1) return 3000;
+    int score = ColourSimilarity(a.colour, b.colour);
+    bool pa = a.width < 10, pb = b.width < 10;
+    if (pa == pb) {
+        int wa = pa ? a.width : a.width - 10, wb = pb ? b.width : b.width - 10;
+        int lo = wa < wb ? wa : wb, hi = wa < wb ? wb : wa;
+        if (hi > 0) score += 1000 * lo / hi;
+    }
+    if (a.pattern == b.pattern) score += 1000;
+    return score;
+}
+
+int BrushScore(const BrushStyle& a, const BrushStyle& b) {
+    if (a.pattern == 1 && b.pattern == 1) return 3000;
+    int score = ColourSimilarity(a.foreColour, b.foreColour);
+    score += (a.pattern == 2 && b.pattern == 2) ? 1000 : ColourSimilarity(a.backColour, b.backColour);
+    if (a.pattern == b.pattern) score += 1000;
+    return score;
+}
+
+int SymbolScore(const SymbolStyle& a, const SymbolStyle& b) {
+    int score = ColourSimilarity(a.colour, b.colour);
+    int lo = a.size < b.size ? a.size : b.size, hi = a.size < b.size ? b.size : a.size;
+    if (hi > 0) score += 1000 * lo / hi;
+    if (a.shape == b.shape) score += 1000;
+    return score;
+}
+
+PenStyle DefaultPen() {
+    PenStyle p{};
+    p.width = 1;
+    p.pattern = 2;
+    return p;
+}
+BrushStyle DefaultBrush() {
+    BrushStyle b{};
+    b.pattern = 1;
+    b.backColour = 0xFFFFFF;
+    return b;
+}
+SymbolStyle DefaultSymbol() {
+    SymbolStyle s{};
+    s.kind = kSymbolVector;
+    s.shape = 32;
+    s.size = 12;
+    return s;
+}
+
+bool SamePen(const PenStyle& a, const PenStyle& b) {
+    unsigned char x[6], y[6];
+    PackPenRecord(&a, x);
+    PackPenRecord(&b, y);
+    return std::memcmp(x, y, 6) == 0;
+}
+
+// Picks the 1-based index of a style, appending or reusing entries.
+template <class Style, class Score>
+int ChooseIndex(MapFileState* mf, int kind, const unsigned char* packed, const Style& style, const Style& deflt,
+                const unsigned char* defltPacked, Score score, void (*unpack)(const unsigned char*, Style*),
+                int keepCounts) {
+    int n = DefSize(kind);
+    if (std::memcmp(packed, defltPacked, n) == 0) return 0;
+    std::vector<MapStyleEntry>& table = TableFor(mf, kind);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i].useCount >= 0 && std::memcmp(table[i].def, packed, n) == 0 && !AllZero(table[i].def, n)) {
+            if (keepCounts) table[i].useCount++;
+            return static_cast<int>(i) + 1;
+        }
+    }
+    mf->stylesDirty = true;
+    if (table.size() < 255) {
+        MapStyleEntry e{};
+        e.useCount = 1;
+        std::memcpy(e.def, packed, n);
+        table.push_back(e);
+        return static_cast<int>(table.size());
+    }
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (AllZero(table[i].def, n) && table[i].useCount == 0) {
+            std::memcpy(table[i].def, packed, n);
+            table[i].useCount = 1;
+            return static_cast<int>(i) + 1;
+        }
+    }
+    if (!keepCounts) return 0;
+    int best = -1, bestScore = score(style, deflt);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        Style s{};
+        unpack(table[i].def, &s);
+        int sc = score(style, s);
+        if (sc > bestScore) {
+            bestScore = sc;
+            best = static_cast<int>(i);
+        }
+    }
+    if (best < 0) return 0;
+    table[best].useCount++;
+    return best + 1;
+}
+
+void ReleaseIndex(MapFileState* mf, int kind, int index, int keepCounts) {
+    std::vector<MapStyleEntry>& table = TableFor(mf, kind);
+    if (!keepCounts || index <= 0 || index > static_cast<int>(table.size())) return;
+    MapStyleEntry& e = table[index - 1];
+    if (e.useCount > 0 && --e.useCount == 0) std::memset(e.def, 0, sizeof e.def);
+    mf->stylesDirty = true;
+}
+
+int PenIndex(MapFileState* mf, const PenStyle& pen, int keepCounts) {
+    unsigned char packed[6], dp[6];
+    PenStyle d = DefaultPen();
+    PackPenRecord(&pen, packed);
+    PackPenRecord(&d, dp);
+    return ChooseIndex<PenStyle>(mf, kStylePen, packed, pen, d, dp, PenScore,
+                                 [](const unsigned char* in, PenStyle* out) { UnpackPenRecord(in, out); },
+                                 keepCounts);
+}
+
+int BrushIndex(MapFileState* mf, const BrushStyle& brush, int keepCounts) {
+    unsigned char packed[8], dp[8];
+    BrushStyle d = DefaultBrush();
+    PackBrushRecord(&brush, packed);
+    PackBrushRecord(&d, dp);
+    return ChooseIndex<BrushStyle>(mf, kStyleBrush, packed, brush, d, dp, BrushScore,
+                                   [](const unsigned char* in, BrushStyle* out) { UnpackBrushRecord(in, out); },
+                                   keepCounts);
+}
+
+int SymbolIndex(MapFileState* mf, const SymbolStyle& sym, int keepCounts) {
+    unsigned char packed[8], dp[8];
+    SymbolStyle d = DefaultSymbol();
+    PackSymbol8(&sym, packed);
+    PackSymbol8(&d, dp);
+    return ChooseIndex<SymbolStyle>(mf, kStyleSymbol, packed, sym, d, dp, SymbolScore,
+                                    [](const unsigned char* in, SymbolStyle* out) { UnpackSymbol8(in, out); },
+                                    keepCounts);
+}
+
+PenStyle PenAt(MapFileState* mf, int index, int keepCounts) {
+    if (!mf || index <= 0 || index > static_cast<int>(mf->pens.size())) return DefaultPen();
+    PenStyle p{};
+    UnpackPenRecord(mf->pens[index - 1].def, &p);
+    if (AllZero(mf->pens[index - 1].def, 6)) p = DefaultPen();
+    ReleaseIndex(mf, kStylePen, index, keepCounts);
+    return p;
+}
+
+BrushStyle BrushAt(MapFileState* mf, int index, int keepCounts) {
+    if (!mf || index <= 0 || index > static_cast<int>(mf->brushes.size())) return DefaultBrush();
+    BrushStyle b{};
+    UnpackBrushRecord(mf->brushes[index - 1].def, &b);
+    if (AllZero(mf->brushes[index - 1].def, 8)) b = DefaultBrush();
+    ReleaseIndex(mf, kStyleBrush, index, keepCounts);
+    return b;
+}
+
+SymbolStyle SymbolAt(MapFileState* mf, int index, int keepCounts) {
+    if (!mf || index <= 0 || index > static_cast<int>(mf->symbols.size())) return DefaultSymbol();
+    SymbolStyle s{};
+    UnpackSymbol8(mf->symbols[index - 1].def, &s);
+    if (AllZero(mf->symbols[index - 1].def, 8)) s = DefaultSymbol();
+    ReleaseIndex(mf, kStyleSymbol, index, keepCounts);
+    return s;
+}
+
+// ---- Poly kinds ----
+
+bool IsShortSectionType(int t) { return (t >= 13 && t <= 15) || (t >= 37 && t <= 39); }
+bool IsSingleSectionType(int t) { return t >= 7 && t <= 9; }
+bool IsCompactPolyType(int t) { return t == 7 || t == 13 || t == 37 || t == 46 || t == 49; }
+bool IsRegionType(int t) { return (t >= 13 && t <= 15) || (t >= 46 && t <= 48); }
+
+// Writes the section headers and nodes of a polyline or region.
+bool WritePolyData(const MapObject* o, int type, const IntPoint& origin, CoordWriter* w, std::int32_t* address,
+                   std::int32_t* storedSize) {
+    int sections = static_cast<int>(ObjSectionCount(o));
+    bool compact = IsCompactPolyType(type);
+    bool shortSec = IsShortSectionType(type);
+    int pointSize = compact ? 4 : 8;
+    std::int32_t memSize = kStoredSectionRecSize * sections;
+    const SectionRec* secs = ObjSections(o);
+    std::int32_t nodesBefore = 0;
+    bool first = true;
+    auto put = [&](const void* b, int n) {
+        std::int32_t addr = 0;
+        if (!CoordWriterPut(w, b, n, &addr)) return false;
+        if (first) {
+            *address = addr;
+            first = false;
+        }
+        return true;
+    };
+    auto putPoint = [&](std::int32_t x, std::int32_t y) {
+        unsigned char b[8];
+        if (compact) {
+            PutCompactPoint(b, x, y, origin);
+        } else {
+            PutI32(b, x);
+            PutI32(b + 4, y);
+        }
+        return put(b, pointSize);
+    };
+    std::int32_t totalNodes = 0;
+    for (int s = 0; s < sections; ++s) totalNodes += secs[s].nodeCount;
+    memSize += 8 * totalNodes;
+    if (!IsSingleSectionType(type)) {
+        for (int s = 0; s < sections; ++s) {
+            unsigned char b[8];
+            if (shortSec) {
+                PutI16(b, static_cast<std::int16_t>(secs[s].nodeCount));
+                if (!put(b, 2)) return false;
+            } else {
+                PutI32(b, secs[s].nodeCount);
+                if (!put(b, 4)) return false;
+            }
+            PutI16(b, secs[s].holeCount);
+            if (!put(b, 2)) return false;
+            if (!putPoint(secs[s].bounds.x1, secs[s].bounds.y1) || !putPoint(secs[s].bounds.x2, secs[s].bounds.y2))
+                return false;
+            std::int32_t off = kStoredSectionRecSize * sections + 8 * nodesBefore - (shortSec ? 4 * sections : 0);
+            PutI32(b, off);
+            if (!put(b, 4)) return false;
+            nodesBefore += secs[s].nodeCount;
+        }
+    }
+    for (int s = 0; s < sections; ++s) {
+        const IntPoint* nodes = ObjSectionNodes(o, s);
+        for (std::int32_t i = 0; i < secs[s].nodeCount; ++i)
+            if (!putPoint(nodes[i].x, nodes[i].y)) return false;
+    }
+    if (first) *address = 0;
+    if (IsSingleSectionType(type)) *storedSize = compact ? (memSize - 28) / 2 : memSize - 28;
+    else *storedSize = memSize - (shortSec ? 4 * sections : 0);
+    return true;
+}
+
+bool ReadPolyData(MapFileState* mf, MapObject* o, int type, std::int32_t coord, std::int32_t storedSize,
+                  int sections, const IntPoint& origin) {
+    bool compact = IsCompactPolyType(type);
+    bool shortSec = IsShortSectionType(type);
+    int pointSize = compact ? 4 : 8;
+    CoordReader r;
+    if (!CoordReaderBegin(&r, mf, coord)) return false;
+    auto getPoint = [&](IntPoint* p) {
+        unsigned char b[8];
+        if (!CoordReaderGet(&r, b, pointSize)) return false;
+        *p = compact ? GetCompactPoint(b, origin) : IntPoint{GetI32(b), GetI32(b + 4)};
+        return true;
+    };
+    std::vector<std::int32_t> counts;
+    std::vector<std::int16_t> holes;
+    if (IsSingleSectionType(type)) {
+        std::int32_t dataSize = compact ? storedSize * 2 + 28 : storedSize + 28;
+        std::int32_t n = (dataSize - 28) / 8;
+        if (n < 0 || n > kMapMaxNodes) return false;
+        counts.push_back(n);
+        holes.push_back(0);
+    } else {
+        if (sections < 0 || sections > kMaxSections) return false;
+        std::int64_t total = 0;
+        for (int s = 0; s < sections; ++s) {
+            unsigned char b[4];
+            std::int32_t n;
+            if (shortSec) {
+                if (!CoordReaderGet(&r, b, 2)) return false;
+                n = GetI16(b);
+            } else {
+                if (!CoordReaderGet(&r, b, 4)) return false;
+                n = GetI32(b);
+            }
+            if (!CoordReaderGet(&r, b, 2)) return false;
+            std::int16_t h = GetI16(b);
+            IntPoint a, c;
+            if (!getPoint(&a) || !getPoint(&c) || !CoordReaderGet(&r, b, 4)) return false;
+            if (n < 0) return false;
+            total += n;
+            if (total > kMapMaxNodes) return false;
+            counts.push_back(n);
+            holes.push_back(h);
+        }
+    }
+    std::int32_t totalNodes = 0;
+    for (std::int32_t n : counts) totalNodes += n;
+    int first = 0;
+    if (!counts.empty() && !ObjAddSections(o, static_cast<int>(counts.size()), totalNodes, &first)) return false;
+    std::vector<IntPoint> nodes;
+    for (std::size_t s = 0; s < counts.size(); ++s) {
+        nodes.resize(static_cast<std::size_t>(counts[s]));
+        for (std::int32_t i = 0; i < counts[s]; ++i)
+            if (!getPoint(&nodes[static_cast<std::size_t>(i)])) return false;
+        SectionRec* secs = ObjSections(o);
+        secs[first + s].holeCount = holes[s];
+        if (counts[s] && !ObjSetNodes(o, first + static_cast<int>(s), 0, nodes.data(), counts[s])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void PutF64(unsigned char* p, double v) {
+    std::uint64_t u;
+    std::memcpy(&u, &v, 8);
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(u >> (8 * i));
+}
+
+double GetF64(const unsigned char* p) {
+    std::uint64_t u = 0;
+    for (int i = 0; i < 8; ++i) u |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+    double v;
+    std::memcpy(&v, &u, 8);
+    return v;
+}
+
+int MapTypeRecordSize(int type) {
+    EnsureTypeTable();
+    if (type < 0 || type > 255) return 0;
+    return gTypeTable[type] & 0x7F;
+}
+
+bool MapTypeHasData(int type) {
+    EnsureTypeTable();
+    if (type < 0 || type > 255) return false;
+    return (gTypeTable[type] & 0x80) != 0;
+}
+
+ObjectKind MapTypeCodeToKind(int t) {
+    if ((t >= 1 && t <= 3) || (t >= 40 && t <= 45)) return kObjPoint;
+    if (t >= 4 && t <= 6) return kObjLine;
+    if ((t >= 7 && t <= 9) || (t >= 37 && t <= 39) || (t >= 49 && t <= 51)) return kObjPolyline;
+    if (t >= 10 && t <= 12) return kObjArc;
+    if ((t >= 13 && t <= 15) || (t >= 46 && t <= 48)) return kObjRegion;
+    if (t >= 16 && t <= 18) return kObjText;
+    if (t >= 19 && t <= 21) return kObjRect;
+    if (t >= 22 && t <= 24) return kObjRoundRect;
+    if (t >= 25 && t <= 27) return kObjEllipse;
+    if (t >= 28 && t <= 30) return kObjFrame;
+    if (t >= 31 && t <= 33) return kObjArray12;
+    if (t >= 34 && t <= 36) return kObjArray24;
+    if (t >= 52 && t <= 54) return kObjMultipoint;
+    if (t >= 55 && t <= 57) return kObjCollection;
+    return kObjNone;
+}
+
+void MapHeaderInitNew(MapFileHeader* h) {
+    std::memset(h, 0, sizeof *h);
+    h->version = 500;
+    h->blockSize = 512;
+    h->unitRatio = 1.0;
+    h->highestType = kMapHighestType;
+    h->datum = 28;
+    h->projUnits = 7;
+    h->scaleX = h->scaleY = 1.0;
+    h->affineUnits = 7;
+}
+
+Flag16 MapHeaderWrite(MapFileState* mf) {
+    EnsureTypeTable();
+    MapFileHeader& h = mf->header;
+    if (h.highestType < kMapHighestType) {
+        h.highestType = kMapHighestType;
+        if (!WriteAt(mf, 0, gTypeTable, kMapTypeTableSize)) return 0;
+    }
+    unsigned char b[kMapHeaderMax];
+    std::memset(b, 0, sizeof b);
+    PutI32(b, kMapMagic);
+    PutI16(b + 4, h.version);
+    PutI16(b + 6, h.blockSize);
+    PutF64(b + 8, h.unitRatio);
+    PutRect(b + 16, h.bounds);
+    PutRect(b + 32, h.mapBounds);
+    PutI32(b + 48, h.root);
+    PutI32(b + 52, h.freeHead);
+    PutI32(b + 56, h.styleHead);
+    PutI32(b + 60, h.points);
+    PutI32(b + 64, h.lines);
+    PutI32(b + 68, h.areas);
+    PutI32(b + 72, h.others);
+    PutI32(b + 76, h.largestData);
+    b[94] = h.unitsCode;
+    b[95] = h.depth;
+    b[96] = h.scaleDigits;
+    b[97] = h.axisCode;
+    b[98] = h.isLonLat;
+    b[99] = h.highestType;
+    b[100] = h.penCount;
+    b[101] = h.brushCount;
+    b[102] = h.symbolCount;
+    b[103] = h.fontCount;
+    b[104] = h.styleBlocks;
+    b[109] = h.projType;
+    b[110] = h.datum;
+    b[111] = h.projUnits;
+    PutF64(b + 112, h.scaleX);
+    PutF64(b + 120, h.scaleY);
+    PutF64(b + 128, h.offsetX);
+    PutF64(b + 136, h.offsetY);
+    for (int i = 0; i < 6; ++i) PutF64(b + 144 + 8 * i, h.projParams[i]);
+    if (h.projType != 0) {
+        for (int i = 0; i < 3; ++i) PutF64(b + 192 + 8 * i, h.datumShift[i]);
+        for (int i = 0; i < 5; ++i) PutF64(b + 216 + 8 * i, h.datumExtra[i]);
+    }
+    b[256] = h.affineFlag & 1;
+    b[257] = h.affineUnits;
+    for (int i = 0; i < 6; ++i) PutF64(b + 264 + 8 * i, h.affine[i]);
+    int size = HeaderSizeFor(h.version);
+    if (!WriteAt(mf, kMapHeaderOffset, b, size)) return 0;
+    return 1;
+}
+
+Flag16 MapHeaderRead(MapFileState* mf) {
+    EnsureTypeTable();
+    unsigned char b[kMapHeaderMax];
+    std::memset(b, 0, sizeof b);
+    std::int32_t length = FileGetLength(mf->file);
+    std::int32_t avail = length - kMapHeaderOffset;
+    if (avail < 105) return 0;
+    std::int32_t take = avail < kMapHeaderMax ? avail : kMapHeaderMax;
+    if (!ReadAt(mf, kMapHeaderOffset, b, take)) return 0;
+    if (GetI32(b) != kMapMagic) return 0;
+    MapFileHeader& h = mf->header;
+    std::memset(&h, 0, sizeof h);
+    h.version = GetI16(b + 4);
+    if (take < HeaderSizeFor(h.version)) return 0;
+    h.blockSize = GetI16(b + 6);
+    if (h.blockSize < 64 || (h.blockSize % 4) != 0) return 0;
+    h.unitRatio = GetF64(b + 8);
+    h.bounds = GetRect(b + 16);
+    h.mapBounds = GetRect(b + 32);
+    h.root = GetI32(b + 48);
+    h.freeHead = GetI32(b + 52);
+    h.styleHead = GetI32(b + 56);
+    h.points = GetI32(b + 60);
+    h.lines = GetI32(b + 64);
+    h.areas = GetI32(b + 68);
+    h.others = GetI32(b + 72);
+    h.largestData = GetI32(b + 76);
+    h.unitsCode = b[94];
+    h.depth = b[95];
+    h.scaleDigits = b[96];
+    h.axisCode = b[97];
+    h.isLonLat = b[98];
+    h.highestType = b[99];
+    h.penCount = b[100];
+    h.brushCount = b[101];
+    h.symbolCount = b[102];
+    h.fontCount = b[103];
+    h.styleBlocks = b[104];
+    if (h.version >= 200) {
+        h.projType = b[109];
+        h.datum = b[110];
+        h.projUnits = b[111];
+        h.scaleX = GetF64(b + 112);
+        h.scaleY = GetF64(b + 120);
+        h.offsetX = GetF64(b + 128);
+        h.offsetY = GetF64(b + 136);
+        for (int i = 0; i < 6; ++i) h.projParams[i] = GetF64(b + 144 + 8 * i);
+        for (int i = 0; i < 3; ++i) h.datumShift[i] = GetF64(b + 192 + 8 * i);
+        if (h.version >= 400)
+            for (int i = 0; i < 5; ++i) h.datumExtra[i] = GetF64(b + 216 + 8 * i);
+        if (h.version >= 500) {
+            h.affineFlag = b[256] & 1;
+            h.affineUnits = b[257];
+            for (int i = 0; i < 6; ++i) h.affine[i] = GetF64(b + 264 + 8 * i);
+            if (h.affineFlag && h.affine[0] * h.affine[4] - h.affine[3] * h.affine[1] == 0) return 0;
+        }
+    } else {
+        double scale = std::pow(10.0, h.scaleDigits);
+        if (!h.isLonLat && h.unitRatio != 0) scale /= h.unitRatio;
+        h.scaleX = h.scaleY = scale;
+    }
+    // The root, the free chain and the style chain must lie on block boundaries
+    // inside the file.
+    auto validPos = [&](std::int32_t pos) {
+        return pos == 0 || (pos >= FirstBlock(h.blockSize) && pos % h.blockSize == 0 && pos < length);
+    };
+    if (!validPos(h.root) || !validPos(h.freeHead) || !validPos(h.styleHead)) return 0;
+    if (h.depth > 32 || (h.root == 0) != (h.depth == 0)) return 0;
+    if (h.highestType > gHighestLoaded) {
+        if (!ReadAt(mf, 0, gTypeTable, kMapTypeTableSize)) return 0;
+        gHighestLoaded = h.highestType;
+    }
+    return 1;
+}
+
+Flag16 MapFileFormat(MapFileState* mf) {
+    EnsureTypeTable();
+    MapHeaderInitNew(&mf->header);
+    if (!WriteAt(mf, 0, gTypeTable, kMapTypeTableSize)) return 0;
+    if (!MapHeaderWrite(mf)) return 0;
+    std::int32_t first = FirstBlock(mf->header.blockSize);
+    if (!FileSetLength(mf->file, first)) return 0;
+    return 1;
+}
+
+Flag16 MapBlockRead(MapFileState* mf, std::int32_t pos, unsigned char* block) {
+    std::int32_t bs = Tell(mf);
+    if (pos < FirstBlock(bs) || pos % bs != 0 || pos + bs > FileGetLength(mf->file)) return 0;
+    return ReadAt(mf, pos, block, bs) ? 1 : 0;
+}
+
+Flag16 MapBlockWrite(MapFileState* mf, std::int32_t pos, const unsigned char* block) {
+    std::int32_t bs = Tell(mf);
+    if (pos < FirstBlock(bs) || pos % bs != 0) return 0;
+    if (!WriteAt(mf, pos, block, bs)) return 0;
+    mf->changeCount++;
+    return 1;
+}
+
+std::int32_t MapBlockNew(MapFileState* mf) {
+    std::int32_t bs = Tell(mf);
+    std::vector<unsigned char> b(static_cast<std::size_t>(bs), 0);
+    std::int32_t head = mf->header.freeHead;
+    if (head) {
+        unsigned char six[6];
+        if (ReadAt(mf, head, six, 6) && GetI16(six) == kBlockFree) {
+            std::int32_t next = GetI32(six + 2);
+            mf->header.freeHead = next;
+            if (!MapBlockWrite(mf, head, b.data())) return 0;
+            return head;
+        }
+        mf->header.freeHead = 0;  // not a free block: the chain is dropped
+    }
+    std::int32_t length = FileGetLength(mf->file);
+    std::int32_t pos = (length + bs - 1) / bs * bs;
+    if (pos < FirstBlock(bs)) pos = FirstBlock(bs);
+    if (!MapBlockWrite(mf, pos, b.data())) return 0;
+    return pos;
+}
+
+Flag16 MapBlockFree(MapFileState* mf, std::int32_t pos) {
+    std::int32_t bs = Tell(mf);
+    std::int32_t length = FileGetLength(mf->file);
+    if (pos + bs >= length) return FileSetLength(mf->file, pos) ? 1 : 0;
+    std::vector<unsigned char> b(static_cast<std::size_t>(bs), 0);
+    PutI16(b.data(), kBlockFree);
+    PutI32(b.data() + 2, mf->header.freeHead);
+    if (!MapBlockWrite(mf, pos, b.data())) return 0;
+    mf->header.freeHead = pos;
+    return 1;
+}
+
+Flag16 CoordWriterBegin(CoordWriter* w, MapFileState* mf, std::int32_t lastBlock) {
+    w->mf = mf;
+    w->first = 0;
+    w->last = lastBlock;
+    w->open = false;
+    w->block.assign(static_cast<std::size_t>(mf->header.blockSize), 0);
+    if (lastBlock) {
+        if (!MapBlockRead(mf, lastBlock, w->block.data()) || GetI16(w->block.data()) != kBlockCoords) return 0;
+        w->open = true;
+    }
+    return 1;
+}
+
+Flag16 CoordWriterPut(CoordWriter* w, const void* bytes, int size, std::int32_t* address) {
+    int bs = w->mf->header.blockSize;
+    int used = w->open ? GetI16(w->block.data() + 2) : 0;
+    if (!w->open || kCoordBlockData + used + size > bs) {
+        std::int32_t pos = MapBlockNew(w->mf);
+        if (!pos) return 0;
+        if (w->open) {
+            PutI32(w->block.data() + 4, pos);
+            if (!MapBlockWrite(w->mf, w->last, w->block.data())) return 0;
+        }
+        std::fill(w->block.begin(), w->block.end(), 0);
+        PutI16(w->block.data(), kBlockCoords);
+        w->last = pos;
+        if (!w->first) w->first = pos;
+        w->open = true;
+        used = 0;
+    }
+    std::memcpy(w->block.data() + kCoordBlockData + used, bytes, static_cast<std::size_t>(size));
+    if (address) *address = w->last + kCoordBlockData + used;
+    PutI16(w->block.data() + 2, static_cast<std::int16_t>(used + size));
+    return 1;
+}
+
+Flag16 CoordWriterEnd(CoordWriter* w) {
+    if (!w->open) return 1;
+    return MapBlockWrite(w->mf, w->last, w->block.data());
+}
+
+Flag16 CoordReaderBegin(CoordReader* r, MapFileState* mf, std::int32_t address) {
+    r->mf = mf;
+    int bs = mf->header.blockSize;
+    r->buf.assign(static_cast<std::size_t>(bs), 0);
+    r->block = address - address % bs;
+    r->offset = address % bs;
+    if (r->offset < kCoordBlockData) return 0;
+    if (!MapBlockRead(mf, r->block, r->buf.data()) || GetI16(r->buf.data()) != kBlockCoords) return 0;
+    return 1;
+}
+
+Flag16 CoordReaderGet(CoordReader* r, void* bytes, int size) {
+    int used = GetI16(r->buf.data() + 2);
+    if (used < 0 || kCoordBlockData + used > static_cast<int>(r->buf.size())) return 0;
+    if (r->offset + size > kCoordBlockData + used) {
+        std::int32_t next = GetI32(r->buf.data() + 4);
+        if (!next) return 0;
+        if (!MapBlockRead(r->mf, next, r->buf.data()) || GetI16(r->buf.data()) != kBlockCoords) return 0;
+        r->block = next;
+        r->offset = kCoordBlockData;
+        used = GetI16(r->buf.data() + 2);
+        if (used < size || kCoordBlockData + used > static_cast<int>(r->buf.size())) return 0;
+    }
+    std::memcpy(bytes, r->buf.data() + r->offset, static_cast<std::size_t>(size));
+    r->offset += size;
+    return 1;
+}
+
+int MapTypeCodeFor(const MapObject* o) {
+    switch (o->kind) {
+        case kObjPoint: return 1;
+        case kObjLine: return 4;
+        case kObjArc: return 10;
+        case kObjPolyline:
+            if (ObjFitsCompactStorage(o)) return ObjSectionCount(o) == 1 ? 7 : 37;
+            return 49;
+        case kObjRegion: return ObjFitsCompactStorage(o) ? 13 : 46;
+        case kObjText: return 16;
+        case kObjRect: return 19;
+        case kObjRoundRect: return 22;
+        case kObjEllipse: return 25;
+        case kObjFrame: return 28;
+        case kObjArray12: return 31;
+        case kObjArray24: return 34;
+        case kObjMultipoint: return 52;
+        case kObjCollection: return 55;
+        default: return 0;
+    }
+}
+
+int MapTypeCodeForm(int base, const MapObject* o, const IntPoint& origin) {
+    const IntRect& b = o->kind == kObjArc ? o->u.arc.rect : o->bounds;
+    bool spread = o->kind == kObjPolyline || o->kind == kObjRegion || o->kind == kObjMultipoint ||
+                  o->kind == kObjCollection;
+    bool compact;
+    if (spread) {
+        compact = static_cast<std::int64_t>(b.x2) - b.x1 <= 65534 && static_cast<std::int64_t>(b.y2) - b.y1 <= 65534;
+    } else {
+        auto near = [](std::int32_t v, std::int32_t c) {
+            std::int64_t d = static_cast<std::int64_t>(v) - c;
+            return d >= -32767 && d <= 32767;
+        };
+        compact = near(b.x1, origin.x) && near(b.x2, origin.x) && near(b.y1, origin.y) && near(b.y2, origin.y);
+        if (o->kind == kObjArc) {
+            const IntRect& m = o->bounds;
+            compact = compact && near(m.x1, origin.x) && near(m.x2, origin.x) && near(m.y1, origin.y) &&
+                      near(m.y2, origin.y);
+        }
+    }
+    return compact ? base : base + 1;
+}
+
+int MapEncodeRecord(MapFileState* mf, const MapObject* o, int type, const IntPoint& origin, CoordWriter* data,
+                    unsigned char* out, int keepCounts) {
+    int size = MapTypeRecordSize(type);
+    if (size <= 0) return 0;
+    std::memset(out, 0, static_cast<std::size_t>(size));
+    out[0] = static_cast<unsigned char>(type);
+    PutI32(out + 1, o->rowId & ~kMapDeletedBit & 0x7FFFFFFF);
+    const IntRect& b = o->bounds;
+    switch (type) {
+        case 1:
+            PutCompactPoint(out + 5, o->u.point.x, o->u.point.y, origin);
+            out[9] = static_cast<unsigned char>(SymbolIndex(mf, o->u.point.symbol, keepCounts));
+            break;
+        case 2:
+        case 3:
+            PutI32(out + 5, o->u.point.x);
+            PutI32(out + 9, o->u.point.y);
+            if (type == 2) out[13] = static_cast<unsigned char>(SymbolIndex(mf, o->u.point.symbol, keepCounts));
+            else PackSymbol8(&o->u.point.symbol, out + 13);
+            break;
+        case 4:
+            PutCompactPoint(out + 5, o->u.line.x1, o->u.line.y1, origin);
+            PutCompactPoint(out + 9, o->u.line.x2, o->u.line.y2, origin);
+            out[13] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
+            break;
+        case 5:
+        case 6:
+            PutI32(out + 5, o->u.line.x1);
+            PutI32(out + 9, o->u.line.y1);
+            PutI32(out + 13, o->u.line.x2);
+            PutI32(out + 17, o->u.line.y2);
+            if (type == 5) out[21] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
+            else PackPenRecord(&o->pen, out + 21);
+            break;
+        case 10:
+            PutI16(out + 5, o->u.arc.start);
+            PutI16(out + 7, o->u.arc.end);
+            PutCompactRect(out + 9, o->u.arc.rect, origin);
+            PutCompactRect(out + 17, b, origin);
+            out[25] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
+            break;
+        case 11:
+        case 12:
+            PutI16(out + 5, o->u.arc.start);
+            PutI16(out + 7, o->u.arc.end);
+            PutRect(out + 9, o->u.arc.rect);
+            PutRect(out + 25, b);
+            if (type == 11) out[41] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
+            else PackPenRecord(&o->pen, out + 41);
+            break;
+        case 19:
+        case 25:
+            PutCompactRect(out + 5, b, origin);
+            out[13] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
+            out[14] = static_cast<unsigned char>(BrushIndex(mf, o->brush, keepCounts));
+            break;
+        case 20:
+        case 26:
+            PutRect(out + 5, b);
+            out[21] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
+            out[22] = static_cast<unsigned char>(BrushIndex(mf, o->brush, keepCounts));
+            break;
+        case 21:
+        case 27:
+            PutRect(out + 5, b);
+            PackPenRecord(&o->pen, out + 21);
+            PackBrushRecord(&o->brush, out + 27);
+            break;
+        case 22:
+            PutI16(out + 5, static_cast<std::int16_t>(o->u.roundRect.cornerX));
+            PutI16(out + 7, static_cast<std::int16_t>(o->u.roundRect.cornerY));
+            PutCompactRect(out + 9, b, origin);
+            out[17] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
+            out[18] = static_cast<unsigned char>(BrushIndex(mf, o->brush, keepCounts));
+            break;
+        case 23:
+        case 24:
+            PutI32(out + 5, o->u.roundRect.cornerX);
+            PutI32(out + 9, o->u.roundRect.cornerY);
+            PutRect(out + 13, b);
+            if (type == 23) {
+                out[29] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
+                out[30] = static_cast<unsigned char>(BrushIndex(mf, o->brush, keepCounts));
+            } else {
+                PackPenRecord(&o->pen, out + 29);
+                PackBrushRecord(&o->brush, out + 35);
+            }
+            break;
+        case 7: case 8: case 9: case 13: case 14: case 15: case 37: case 38: case 39:
+        case 46: case 47: case 48: case 49: case 50: case 51: {
+            if (!data) return 0;
+            bool compact = IsCompactPolyType(type);
+            IntPoint centre{};
+            RectCenter(&b, &centre);
+            const IntPoint& org = compact ? centre : origin;
+            std::int32_t coord = 0, stored = 0;
+            if (!WritePolyData(o, type, org, data, &coord, &stored)) return 0;
+            std::uint32_t sizeField = (static_cast<std::uint32_t>(stored) & 0x7FFFFF) |
+                                      ((o->u.poly.flags & kPolySmooth) ? 0x80000000u : 0);
+            PutI32(out + 5, coord);
+            PutI32(out + 9, static_cast<std::int32_t>(sizeField));
+            bool region = IsRegionType(type);
+            bool single = IsSingleSectionType(type);
+            int at = 13;
+            if (!single) {
+                PutI16(out + 13, static_cast<std::int16_t>(ObjSectionCount(o)));
+                at = 15;
+            }
+            if (compact) {
+                PutCompactPoint(out + at, o->u.poly.label.x, o->u.poly.label.y, centre);
+                PutI32(out + at + 4, centre.x);
+                PutI32(out + at + 8, centre.y);
+                PutCompactRect(out + at + 12, b, centre);
+                int penAt = at + 20;
+                out[penAt] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
+                if (region) out[penAt + 1] = static_cast<unsigned char>(BrushIndex(mf, o->brush, keepCounts));
+            } else {
+                PutI32(out + at, o->u.poly.label.x);
+                PutI32(out + at + 4, o->u.poly.label.y);
+                PutRect(out + at + 8, b);
+                int penAt = at + 24;
+                bool inlineStyles = type == 9 || type == 15 || type == 39 || type == 48 || type == 51;
+                if (inlineStyles) {
+                    PackPenRecord(&o->pen, out + penAt);
+                    if (region) PackBrushRecord(&o->brush, out + penAt + 6);
+                } else {
+                    out[penAt] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
+                    if (region) out[penAt + 1] = static_cast<unsigned char>(BrushIndex(mf, o->brush, keepCounts));
+                }
+            }
+            break;
+        }
+        default:
+            ReportError(kSevError, 1661, nullptr, nullptr);
+            return 0;
+    }
+    return size;
+}
+
+Flag16 MapRecordBounds(const unsigned char* rec, const IntPoint& origin, IntRect* out) {
+    int t = rec[0];
+    switch (t) {
+        case 1: {
+            IntPoint p = GetCompactPoint(rec + 5, origin);
+            *out = IntRect{p.x, p.y, p.x, p.y};
+            return 1;
+        }
+        case 2:
+        case 3:
+            *out = IntRect{GetI32(rec + 5), GetI32(rec + 9), GetI32(rec + 5), GetI32(rec + 9)};
+            return 1;
+        case 4: {
+            IntPoint a = GetCompactPoint(rec + 5, origin), b = GetCompactPoint(rec + 9, origin);
+            RectFromPoints(out, &a, &b);
+            return 1;
+        }
+        case 5:
+        case 6: {
+            IntPoint a{GetI32(rec + 5), GetI32(rec + 9)}, b{GetI32(rec + 13), GetI32(rec + 17)};
+            RectFromPoints(out, &a, &b);
+            return 1;
+        }
+        case 10: *out = GetCompactRect(rec + 17, origin); return 1;
+        case 11: case 12: *out = GetRect(rec + 25); return 1;
+        case 19: case 25: *out = GetCompactRect(rec + 5, origin); return 1;
+        case 20: case 21: case 26: case 27: *out = GetRect(rec + 5); return 1;
+        case 22: *out = GetCompactRect(rec + 9, origin); return 1;
+        case 23: case 24: *out = GetRect(rec + 13); return 1;
+        case 7: {
+            IntPoint c{GetI32(rec + 17), GetI32(rec + 21)};
+            *out = GetCompactRect(rec + 25, c);
+            return 1;
+        }
+        case 8: case 9: *out = GetRect(rec + 21); return 1;
+        case 13: case 37: case 46: case 49: {
+            IntPoint c{GetI32(rec + 19), GetI32(rec + 23)};
+            *out = GetCompactRect(rec + 27, c);
+            return 1;
+        }
+        case 14: case 15: case 38: case 39: case 47: case 48: case 50: case 51:
+            *out = GetRect(rec + 23);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, const IntPoint& origin,
+                       MapObject* o, int withData, int keepCounts) {
+    int t = rec[0];
+    if (t <= 0 || t > kMapHighestType || recSize < MapTypeRecordSize(t)) return 0;
+    ObjDataRef keep;
+    ObjSaveDataRef(o, &keep);
+    ObjectKind kind = MapTypeCodeToKind(t);
+    InitObjectKind(o, kind);
+    ObjRestoreDataRef(o, &keep);
+    o->rowId = GetI32(rec + 1) & ~kMapDeletedBit & 0x7FFFFFFF;
+    if (!MapRecordBounds(rec, origin, &o->bounds)) {
+        ReportError(kSevError, 1661, nullptr, nullptr);
+        return 0;
+    }
+    switch (t) {
+        case 1:
+            o->u.point.x = o->bounds.x1;
+            o->u.point.y = o->bounds.y1;
+            o->u.point.symbol = SymbolAt(mf, rec[9], keepCounts);
+            break;
+        case 2:
+        case 3:
+            o->u.point.x = o->bounds.x1;
+            o->u.point.y = o->bounds.y1;
+            if (t == 2) o->u.point.symbol = SymbolAt(mf, rec[13], keepCounts);
+            else UnpackSymbol8(rec + 13, &o->u.point.symbol);
+            break;
+        case 4: {
+            IntPoint a = GetCompactPoint(rec + 5, origin), b = GetCompactPoint(rec + 9, origin);
+            o->u.line = {a.x, a.y, b.x, b.y};
+            o->pen = PenAt(mf, rec[13], keepCounts);
+            break;
+        }
+        case 5:
+        case 6:
+            o->u.line = {GetI32(rec + 5), GetI32(rec + 9), GetI32(rec + 13), GetI32(rec + 17)};
+            if (t == 5) o->pen = PenAt(mf, rec[21], keepCounts);
+            else UnpackPenRecord(rec + 21, &o->pen);
+            break;
+        case 10:
+        case 11:
+        case 12: {
+            o->u.arc.start = GetI16(rec + 5);
+            o->u.arc.end = GetI16(rec + 7);
+            o->u.arc.rect = t == 10 ? GetCompactRect(rec + 9, origin) : GetRect(rec + 9);
+            if (t == 10) o->pen = PenAt(mf, rec[25], keepCounts);
+            else if (t == 11) o->pen = PenAt(mf, rec[41], keepCounts);
+            else UnpackPenRecord(rec + 41, &o->pen);
+            while (o->u.arc.end <= o->u.arc.start) o->u.arc.end = static_cast<std::int16_t>(o->u.arc.end + 3600);
+            break;
+        }
+        case 19: case 25:
+            o->pen = PenAt(mf, rec[13], keepCounts);
+            o->brush = BrushAt(mf, rec[14], keepCounts);
+            break;
+        case 20: case 26:
+            o->pen = PenAt(mf, rec[21], keepCounts);
+            o->brush = BrushAt(mf, rec[22], keepCounts);
+            break;
+        case 21: case 27:
+            UnpackPenRecord(rec + 21, &o->pen);
+            UnpackBrushRecord(rec + 27, &o->brush);
+            break;
+        case 22:
+            o->u.roundRect.cornerX = GetI16(rec + 5);
+            o->u.roundRect.cornerY = GetI16(rec + 7);
+            o->pen = PenAt(mf, rec[17], keepCounts);
+            o->brush = BrushAt(mf, rec[18], keepCounts);
+            break;
+        case 23: case 24:
+            o->u.roundRect.cornerX = GetI32(rec + 5);
+            o->u.roundRect.cornerY = GetI32(rec + 9);
+            if (t == 23) {
+                o->pen = PenAt(mf, rec[29], keepCounts);
+                o->brush = BrushAt(mf, rec[30], keepCounts);
+            } else {
+                UnpackPenRecord(rec + 29, &o->pen);
+                UnpackBrushRecord(rec + 35, &o->brush);
+            }
+            break;
+        case 7: case 8: case 9: case 13: case 14: case 15: case 37: case 38: case 39:
+        case 46: case 47: case 48: case 49: case 50: case 51: {
+            bool compact = IsCompactPolyType(t);
+            bool region = IsRegionType(t);
+            bool single = IsSingleSectionType(t);
+            std::int32_t coord = GetI32(rec + 5);
+            std::uint32_t sizeField = static_cast<std::uint32_t>(GetI32(rec + 9));
+            int sections = single ? 1 : GetI16(rec + 13);
+            int at = single ? 13 : 15;
+            IntPoint centre{};
+            if (compact) {
+                centre = IntPoint{GetI32(rec + at + 4), GetI32(rec + at + 8)};
+                o->u.poly.label = GetCompactPoint(rec + at, centre);
+                int penAt = at + 20;
+                o->pen = PenAt(mf, rec[penAt], keepCounts);
+                if (region) o->brush = BrushAt(mf, rec[penAt + 1], keepCounts);
+            } else {
+                o->u.poly.label = IntPoint{GetI32(rec + at), GetI32(rec + at + 4)};
+                int penAt = at + 24;
+                bool inlineStyles = t == 9 || t == 15 || t == 39 || t == 48 || t == 51;
+                if (inlineStyles) {
+                    UnpackPenRecord(rec + penAt, &o->pen);
+                    if (region) UnpackBrushRecord(rec + penAt + 6, &o->brush);
+                } else {
+                    o->pen = PenAt(mf, rec[penAt], keepCounts);
+                    if (region) o->brush = BrushAt(mf, rec[penAt + 1], keepCounts);
+                }
+            }
+            if (sizeField & 0x80000000u) o->u.poly.flags |= kPolySmooth;
+            if (withData) {
+                IntRect bounds = o->bounds;
+                IntPoint label = o->u.poly.label;
+                if (!ReadPolyData(mf, o, t, coord, static_cast<std::int32_t>(sizeField & 0x7FFFFF), sections,
+                                  centre)) {
+                    ReportError(kSevError, 1662, nullptr, nullptr);
+                    return 0;
+                }
+                ObjUpdateBounds(o);
+                o->bounds = bounds;
+                o->u.poly.label = label;
+            }
+            break;
+        }
+        default:
+            ReportError(kSevError, 1661, nullptr, nullptr);
+            return 0;
+    }
+    return 1;
+}
+
+Flag16 MapStylesLoad(MapFileState* mf) {
+    mf->pens.clear();
+    mf->brushes.clear();
+    mf->symbols.clear();
+    mf->fonts.clear();
+    mf->styleBlocks.clear();
+    int bs = mf->header.blockSize;
+    std::vector<unsigned char> b(static_cast<std::size_t>(bs));
+    std::int32_t pos = mf->header.styleHead;
+    int guard = 0;
+    while (pos) {
+        if (++guard > 4096 || !MapBlockRead(mf, pos, b.data()) || GetI16(b.data()) != kBlockStyles) return 0;
+        int blockIndex = static_cast<int>(mf->styleBlocks.size());
+        mf->styleBlocks.push_back(pos);
+        int used = GetI16(b.data() + 2);
+        if (used < 0 || kCoordBlockData + used > bs) return 0;
+        int off = 0;
+        while (off < used) {
+            const unsigned char* e = b.data() + kCoordBlockData + off;
+            int kind = e[0];
+            if (kind < 1 || kind > 4) return 0;
+            int n = DefSize(kind);
+            if (off + 5 + n > used) return 0;
+            MapStyleEntry entry{};
+            entry.key = blockIndex * bs + 8 + off;
+            entry.useCount = GetI32(e + 1);
+            std::memcpy(entry.def, e + 5, static_cast<std::size_t>(n));
+            TableFor(mf, kind).push_back(entry);
+            off += 5 + n;
+        }
+        pos = GetI32(b.data() + 4);
+    }
+    mf->stylesDirty = false;
+    return 1;
+}
+
+Flag16 MapStylesSave(MapFileState* mf) {
+    if (!mf->stylesDirty) return 1;
+    // The tables are written again from the first style block on; blocks that
+    // are no longer needed are freed.
+    int bs = mf->header.blockSize;
+    std::vector<unsigned char> b(static_cast<std::size_t>(bs), 0);
+    std::vector<std::int32_t> blocks = mf->styleBlocks;
+    std::size_t next = 0;
+    std::int32_t current = 0;
+    std::vector<std::int32_t> used;
+    auto flush = [&](std::int32_t nextPos) {
+        PutI32(b.data() + 4, nextPos);
+        return MapBlockWrite(mf, current, b.data());
+    };
+    auto start = [&]() -> bool {
+        std::int32_t pos = next < blocks.size() ? blocks[next++] : MapBlockNew(mf);
+        if (!pos) return false;
+        if (current && !flush(pos)) return false;
+        current = pos;
+        used.push_back(pos);
+        std::fill(b.begin(), b.end(), 0);
+        PutI16(b.data(), kBlockStyles);
+        return true;
+    };
+    const int kinds[4] = {kStylePen, kStyleBrush, kStyleFont, kStyleSymbol};
+    for (int kind : kinds) {
+        for (MapStyleEntry& e : TableFor(mf, kind)) {
+            int n = DefSize(kind);
+            int usedBytes = current ? GetI16(b.data() + 2) : 0;
+            if (!current || usedBytes + 8 + 5 + n > bs) {
+                if (!start()) return 0;
+                usedBytes = 0;
+            }
+            unsigned char* p = b.data() + kCoordBlockData + usedBytes;
+            p[0] = static_cast<unsigned char>(kind);
+            PutI32(p + 1, e.useCount);
+            std::memcpy(p + 5, e.def, static_cast<std::size_t>(n));
+            e.key = static_cast<std::int32_t>(used.size() - 1) * bs + 8 + usedBytes;
+            PutI16(b.data() + 2, static_cast<std::int16_t>(usedBytes + 5 + n));
+        }
+    }
+    if (current && !flush(0)) return 0;
+    for (; next < blocks.size(); ++next) MapBlockFree(mf, blocks[next]);
+    mf->styleBlocks = used;
+    mf->header.styleHead = used.empty() ? 0 : used[0];
+    mf->header.styleBlocks = static_cast<std::uint8_t>(used.size() > 255 ? 255 : used.size());
+    mf->header.penCount = static_cast<std::uint8_t>(mf->pens.size());
+    mf->header.brushCount = static_cast<std::uint8_t>(mf->brushes.size());
+    mf->header.symbolCount = static_cast<std::uint8_t>(mf->symbols.size());
+    mf->header.fontCount = static_cast<std::uint8_t>(mf->fonts.size());
+    mf->stylesDirty = false;
+    return 1;
+}

@@ -1,0 +1,159 @@
+#pragma once
+// The map file (.MAP): an object-type table, a header and fixed-size blocks
+// (R-tree index nodes, object blocks, coordinate blocks, style blocks and free
+// blocks), all little-endian and read and written field by field.
+#include <vector>
+
+#include "core/types.h"
+#include "geometry/mapobject.h"
+#include "geometry/rect.h"
+
+constexpr std::int32_t kMapMagic = 42424242;
+constexpr int kMapHighestType = 57;
+constexpr int kMapTypeTableSize = 256;
+constexpr int kMapHeaderOffset = 256;
+constexpr int kMapHeaderMax = 312;
+constexpr int kMapFirstBlockMin = 568;
+constexpr std::int32_t kMapDeletedBit = 0x40000000;
+constexpr std::int32_t kMapMaxNodes = 1048572;
+
+enum : std::int16_t {
+    kBlockIndex = 1,
+    kBlockObjects = 2,
+    kBlockCoords = 3,
+    kBlockFree = 4,
+    kBlockStyles = 5,
+};
+
+// Offsets inside blocks.
+constexpr int kObjBlockRecords = 20;
+constexpr int kCoordBlockData = 8;
+constexpr int kIndexEntries = 4;
+constexpr int kIndexEntrySize = 20;
+
+// The header as it is stored (offsets from file offset 256).
+struct MapFileHeader {
+    std::int16_t version;
+    std::int16_t blockSize;
+    double unitRatio;
+    IntRect bounds;
+    IntRect mapBounds;
+    std::int32_t root;
+    std::int32_t freeHead;
+    std::int32_t styleHead;
+    std::int32_t points, lines, areas, others;
+    std::int32_t largestData;
+    std::uint8_t unitsCode;
+    std::uint8_t depth;
+    std::uint8_t scaleDigits;
+    std::uint8_t axisCode;
+    std::uint8_t isLonLat;
+    std::uint8_t highestType;
+    std::uint8_t penCount, brushCount, symbolCount, fontCount, styleBlocks;
+    std::uint8_t projType;
+    std::uint8_t datum;
+    std::uint8_t projUnits;
+    double scaleX, scaleY, offsetX, offsetY;
+    double projParams[6];
+    double datumShift[3];
+    double datumExtra[5];
+    std::uint8_t affineFlag;
+    std::uint8_t affineUnits;
+    double affine[6];
+};
+
+// One style-table entry in memory.
+struct MapStyleEntry {
+    std::int32_t key;         // block index x block size + 8 + offset in the block's data
+    std::int32_t useCount;
+    unsigned char def[32];    // packed definition (pen6, brush8, sym8) or a 32-byte name
+};
+
+struct MapFileState {
+    FileHandle file;
+    MapFileHeader header;
+    std::int32_t changeCount;  // raised by every block write
+    std::vector<MapStyleEntry> pens, brushes, symbols, fonts;
+    std::vector<std::int32_t> styleBlocks;  // positions in chain order
+    bool stylesDirty;
+};
+
+// Byte-order helpers for stored forms.
+inline void PutI16(unsigned char* p, std::int16_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(static_cast<std::uint16_t>(v) >> 8);
+}
+inline void PutI32(unsigned char* p, std::int32_t v) {
+    std::uint32_t u = static_cast<std::uint32_t>(v);
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(u >> (8 * i));
+}
+inline std::int16_t GetI16(const unsigned char* p) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+}
+inline std::int32_t GetI32(const unsigned char* p) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                                     (static_cast<std::uint32_t>(p[2]) << 16) |
+                                     (static_cast<std::uint32_t>(p[3]) << 24));
+}
+void PutF64(unsigned char* p, double v);
+double GetF64(const unsigned char* p);
+
+// The object-type table: record size (low 7 bits) and the coordinate-data bit.
+int MapTypeRecordSize(int type);
+bool MapTypeHasData(int type);
+ObjectKind MapTypeCodeToKind(int type);
+
+// Header and file.
+Flag16 MapHeaderRead(MapFileState* mf);
+Flag16 MapHeaderWrite(MapFileState* mf);
+void MapHeaderInitNew(MapFileHeader* h);
+// Lays a new, empty file out on an open handle (type table, header, first block).
+Flag16 MapFileFormat(MapFileState* mf);
+
+// Blocks.
+Flag16 MapBlockRead(MapFileState* mf, std::int32_t pos, unsigned char* block);
+Flag16 MapBlockWrite(MapFileState* mf, std::int32_t pos, const unsigned char* block);
+std::int32_t MapBlockNew(MapFileState* mf);
+Flag16 MapBlockFree(MapFileState* mf, std::int32_t pos);
+
+// Coordinate data: appended to a chain of coordinate blocks; values never
+// straddle two blocks.
+struct CoordWriter {
+    MapFileState* mf;
+    std::int32_t first;     // first block of the chain (0 until one is started)
+    std::int32_t last;      // current block
+    std::vector<unsigned char> block;
+    bool open;
+};
+Flag16 CoordWriterBegin(CoordWriter* w, MapFileState* mf, std::int32_t lastBlock);
+// Appends one value of `size` bytes; gives its address in *address when asked.
+Flag16 CoordWriterPut(CoordWriter* w, const void* bytes, int size, std::int32_t* address);
+Flag16 CoordWriterEnd(CoordWriter* w);
+
+struct CoordReader {
+    MapFileState* mf;
+    std::int32_t block;   // current block position
+    int offset;           // next byte in the block
+    std::vector<unsigned char> buf;
+};
+Flag16 CoordReaderBegin(CoordReader* r, MapFileState* mf, std::int32_t address);
+Flag16 CoordReaderGet(CoordReader* r, void* bytes, int size);
+
+// Records. `origin` is the block centre for the compact members of the
+// kinds that use it.
+int MapTypeCodeFor(const MapObject* o);
+int MapTypeCodeForm(int baseCode, const MapObject* o, const IntPoint& origin);
+// Encodes an object as a record of the given type; coordinate data (when the
+// type has any) goes through the writer. Returns the record size, 0 on failure.
+int MapEncodeRecord(MapFileState* mf, const MapObject* o, int type, const IntPoint& origin, CoordWriter* data,
+                    unsigned char* out, int keepCounts);
+// Decodes the record at `rec` into the object; with `withData`, reads its
+// coordinate data too.
+Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, const IntPoint& origin,
+                       MapObject* o, int withData, int keepCounts);
+// Bounds of a record without decoding the rest.
+Flag16 MapRecordBounds(const unsigned char* rec, const IntPoint& origin, IntRect* out);
+
+// Style tables.
+Flag16 MapStylesLoad(MapFileState* mf);
+Flag16 MapStylesSave(MapFileState* mf);

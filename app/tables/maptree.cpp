@@ -1,0 +1,546 @@
+#include "tables/maptree.h"
+
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/memory.h"
+
+namespace {
+
+struct Entry {
+    IntRect rect;
+    std::int32_t child;
+};
+
+// Equal centres at a split value go to alternating sides, program-wide.
+bool gSplitToggle = false;
+
+int Capacity(const MapFileState* mf) { return (mf->header.blockSize - kIndexEntries) / kIndexEntrySize; }
+
+std::int64_t CentreX(const IntRect& r) { return (static_cast<std::int64_t>(r.x1) + r.x2) / 2; }
+std::int64_t CentreY(const IntRect& r) { return (static_cast<std::int64_t>(r.y1) + r.y2) / 2; }
+
+IntRect Union(const IntRect& a, const IntRect& b) {
+    IntRect r = a;
+    if (b.x1 < r.x1) r.x1 = b.x1;
+    if (b.y1 < r.y1) r.y1 = b.y1;
+    if (b.x2 > r.x2) r.x2 = b.x2;
+    if (b.y2 > r.y2) r.y2 = b.y2;
+    return r;
+}
+
+double Area(const IntRect& r) { return (static_cast<double>(r.x2) - r.x1) * (static_cast<double>(r.y2) - r.y1); }
+
+bool SameRect(const IntRect& a, const IntRect& b) {
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+}
+
+bool ReadIndex(MapFileState* mf, std::int32_t pos, std::vector<Entry>* out) {
+    std::vector<unsigned char> b(static_cast<std::size_t>(mf->header.blockSize));
+    if (!MapBlockRead(mf, pos, b.data()) || GetI16(b.data()) != kBlockIndex) return false;
+    int n = GetI16(b.data() + 2);
+    if (n < 0 || n > Capacity(mf)) return false;
+    out->clear();
+    for (int i = 0; i < n; ++i) {
+        const unsigned char* e = b.data() + kIndexEntries + i * kIndexEntrySize;
+        out->push_back(Entry{IntRect{GetI32(e), GetI32(e + 4), GetI32(e + 8), GetI32(e + 12)}, GetI32(e + 16)});
+    }
+    return true;
+}
+
+bool WriteIndex(MapFileState* mf, std::int32_t pos, const std::vector<Entry>& entries) {
+    std::vector<unsigned char> b(static_cast<std::size_t>(mf->header.blockSize), 0);
+    PutI16(b.data(), kBlockIndex);
+    PutI16(b.data() + 2, static_cast<std::int16_t>(entries.size()));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        unsigned char* e = b.data() + kIndexEntries + i * kIndexEntrySize;
+        PutI32(e, entries[i].rect.x1);
+        PutI32(e + 4, entries[i].rect.y1);
+        PutI32(e + 8, entries[i].rect.x2);
+        PutI32(e + 12, entries[i].rect.y2);
+        PutI32(e + 16, entries[i].child);
+    }
+    return MapBlockWrite(mf, pos, b.data());
+}
+
+// Keeps entries in descending order of their centre x.
+void InsertByCentre(std::vector<Entry>* entries, const Entry& e) {
+    std::int64_t cx = CentreX(e.rect);
+    auto it = entries->begin();
+    while (it != entries->end() && CentreX(it->rect) > cx) ++it;
+    entries->insert(it, e);
+}
+
+IntRect UnionOf(const std::vector<Entry>& entries) {
+    IntRect r = entries.front().rect;
+    for (const Entry& e : entries) r = Union(r, e.rect);
+    return r;
+}
+
+// A leaf's header fields.
+struct Leaf {
+    std::vector<unsigned char> b;
+    IntPoint centre() const { return IntPoint{GetI32(b.data() + 4), GetI32(b.data() + 8)}; }
+    int used() const { return GetI16(b.data() + 2); }
+    std::int32_t firstCoord() const { return GetI32(b.data() + 12); }
+    std::int32_t lastCoord() const { return GetI32(b.data() + 16); }
+};
+
+void InitLeaf(Leaf* leaf, int blockSize, const IntPoint& centre) {
+    leaf->b.assign(static_cast<std::size_t>(blockSize), 0);
+    PutI16(leaf->b.data(), kBlockObjects);
+    PutI32(leaf->b.data() + 4, centre.x);
+    PutI32(leaf->b.data() + 8, centre.y);
+}
+
+bool ReadLeaf(MapFileState* mf, std::int32_t pos, Leaf* leaf) {
+    leaf->b.assign(static_cast<std::size_t>(mf->header.blockSize), 0);
+    if (!MapBlockRead(mf, pos, leaf->b.data()) || GetI16(leaf->b.data()) != kBlockObjects) return false;
+    int used = leaf->used();
+    return used >= 0 && kObjBlockRecords + used <= mf->header.blockSize;
+}
+
+// Appends an encoded object to a leaf: the row is stored first, then the
+// coordinate data, then the record.
+bool AppendToLeaf(MapFileState* mf, Leaf* leaf, std::int32_t pos, const MapObject* o, std::int32_t row,
+                  MapRowStoreFn store, void* storeData, int keepCounts, IntRect* recordRect) {
+    IntPoint centre = leaf->centre();
+    int type = MapTypeCodeForm(MapTypeCodeFor(o), o, centre);
+    int size = MapTypeRecordSize(type);
+    if (size <= 0 || mf->header.blockSize < leaf->used() + size + kObjBlockRecords) return false;
+    std::int32_t address = pos + kObjBlockRecords + leaf->used();
+    if (!store || !store(row, address, storeData)) return false;
+    MapObject copy = *o;
+    copy.rowId = row;
+    CoordWriter w;
+    bool hasData = MapTypeHasData(type);
+    if (hasData && !CoordWriterBegin(&w, mf, leaf->lastCoord())) return false;
+    unsigned char rec[128];
+    int n = MapEncodeRecord(mf, &copy, type, centre, hasData ? &w : nullptr, rec, keepCounts);
+    if (n <= 0) return false;
+    if (hasData) {
+        if (!CoordWriterEnd(&w)) return false;
+        if (w.first && !leaf->firstCoord()) PutI32(leaf->b.data() + 12, w.first);
+        if (w.last) PutI32(leaf->b.data() + 16, w.last);
+    }
+    std::memcpy(leaf->b.data() + kObjBlockRecords + leaf->used(), rec, static_cast<std::size_t>(n));
+    PutI16(leaf->b.data() + 2, static_cast<std::int16_t>(leaf->used() + n));
+    if (recordRect) *recordRect = o->bounds;
+    return true;
+}
+
+// Frees a chain of coordinate blocks.
+void FreeCoordChain(MapFileState* mf, std::int32_t first) {
+    std::vector<unsigned char> b(static_cast<std::size_t>(mf->header.blockSize));
+    int guard = 0;
+    while (first && ++guard < 1000000) {
+        if (!MapBlockRead(mf, first, b.data()) || GetI16(b.data()) != kBlockCoords) return;
+        std::int32_t next = GetI32(b.data() + 4);
+        MapBlockFree(mf, first);
+        first = next;
+    }
+}
+
+struct Owned {
+    MemHandle handle = nullptr;
+    MapObject* obj = nullptr;
+    Owned() = default;
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    Owned(Owned&& other) noexcept : handle(other.handle), obj(other.obj) {
+        other.handle = nullptr;
+        other.obj = nullptr;
+    }
+    ~Owned() {
+        if (handle) FreeMapObject(&handle);
+    }
+};
+
+// Splits a full leaf: the new object and the records on its side go to a new
+// block, the rest stay in the old block, rebuilt around its new centre.
+bool SplitLeaf(MapFileState* mf, std::int32_t pos, const IntRect& leafRect, const MapObject* o, std::int32_t row,
+               MapRowStoreFn store, void* storeData, std::vector<Entry>* up) {
+    Leaf old;
+    if (!ReadLeaf(mf, pos, &old)) return false;
+    IntRect r = Union(leafRect, o->bounds);
+    bool alongX = (static_cast<std::int64_t>(r.y2) - r.y1) < (static_cast<std::int64_t>(r.x2) - r.x1);
+    std::int64_t value = alongX ? CentreX(r) : CentreY(r);
+    IntPoint lowCentre, highCentre;
+    if (alongX) {
+        lowCentre = IntPoint{static_cast<std::int32_t>((r.x1 + value) / 2), static_cast<std::int32_t>(CentreY(r))};
+        highCentre = IntPoint{static_cast<std::int32_t>((value + r.x2) / 2), static_cast<std::int32_t>(CentreY(r))};
+    } else {
+        lowCentre = IntPoint{static_cast<std::int32_t>(CentreX(r)), static_cast<std::int32_t>((r.y1 + value) / 2)};
+        highCentre = IntPoint{static_cast<std::int32_t>(CentreX(r)), static_cast<std::int32_t>((value + r.y2) / 2)};
+    }
+    auto sideOf = [&](const IntRect& b) {
+        std::int64_t c = alongX ? CentreX(b) : CentreY(b);
+        if (c < value) return 0;
+        if (c > value) return 1;
+        gSplitToggle = !gSplitToggle;
+        return gSplitToggle ? 1 : 0;
+    };
+    int newSide = sideOf(o->bounds);
+
+    // Decode the live records of the old leaf with their data.
+    struct Kept {
+        Owned obj;
+        int side;
+    };
+    std::vector<Kept> records;
+    records.reserve(64);
+    IntPoint oldCentre = old.centre();
+    for (int off = 0; off < old.used();) {
+        const unsigned char* rec = old.b.data() + kObjBlockRecords + off;
+        int t = rec[0];
+        int size = MapTypeRecordSize(t);
+        if (size <= 0 || off + size > old.used()) break;
+        off += size;
+        if (t > kMapHighestType || (GetI32(rec + 1) & kMapDeletedBit)) continue;
+        records.emplace_back();
+        Kept& k = records.back();
+        if (!NewMapObject(&k.obj.handle, &k.obj.obj, MapTypeCodeToKind(t), 0)) return false;
+        if (!MapDecodeRecord(mf, rec, size, oldCentre, k.obj.obj, 1, 0)) return false;
+        k.side = sideOf(k.obj.obj->bounds);
+    }
+
+    std::int32_t newPos = MapBlockNew(mf);
+    if (!newPos) return false;
+    Leaf fresh, rebuilt;
+    InitLeaf(&fresh, mf->header.blockSize, newSide ? highCentre : lowCentre);
+    InitLeaf(&rebuilt, mf->header.blockSize, newSide ? lowCentre : highCentre);
+    IntRect freshRect = o->bounds, rebuiltRect{};
+    bool rebuiltAny = false;
+    if (!AppendToLeaf(mf, &fresh, newPos, o, row, store, storeData, 1, nullptr)) return false;
+    for (Kept& k : records) {
+        MapObject* m = k.obj.obj;
+        bool toFresh = k.side == newSide;
+        bool placed = false;
+        for (int attempt = 0; attempt < 2 && !placed; ++attempt) {
+            bool f = attempt == 0 ? toFresh : !toFresh;
+            Leaf* target = f ? &fresh : &rebuilt;
+            std::int32_t tpos = f ? newPos : pos;
+            if (AppendToLeaf(mf, target, tpos, m, m->rowId, store, storeData, 0, nullptr)) {
+                placed = true;
+                if (f) {
+                    freshRect = Union(freshRect, m->bounds);
+                } else {
+                    rebuiltRect = rebuiltAny ? Union(rebuiltRect, m->bounds) : m->bounds;
+                    rebuiltAny = true;
+                }
+            }
+        }
+        if (!placed) return false;
+    }
+    std::int32_t oldChain = old.firstCoord();
+    if (!MapBlockWrite(mf, newPos, fresh.b.data())) return false;
+    up->clear();
+    if (rebuiltAny) {
+        if (!MapBlockWrite(mf, pos, rebuilt.b.data())) return false;
+        up->push_back(Entry{rebuiltRect, pos});
+        up->push_back(Entry{freshRect, newPos});
+    } else {
+        MapBlockFree(mf, pos);
+        up->push_back(Entry{freshRect, newPos});
+    }
+    FreeCoordChain(mf, oldChain);
+    return true;
+}
+
+// Splits a full index node that must take one more entry.
+bool SplitIndex(MapFileState* mf, std::int32_t pos, const IntRect& nodeRect, const std::vector<Entry>& entries,
+                const Entry& extra, std::vector<Entry>* up) {
+    IntRect r = Union(nodeRect, extra.rect);
+    bool alongX = (static_cast<std::int64_t>(r.y2) - r.y1) < (static_cast<std::int64_t>(r.x2) - r.x1);
+    std::int64_t value = alongX ? CentreX(r) : CentreY(r);
+    auto centreOf = [&](const IntRect& b) { return alongX ? CentreX(b) : CentreY(b); };
+    std::vector<Entry> low, high;
+    int total = static_cast<int>(entries.size());
+    for (int i = 0; i < total; ++i) {
+        int left = total - i;
+        const Entry& e = entries[static_cast<std::size_t>(i)];
+        if (left == 2 - static_cast<int>(low.size())) {
+            low.push_back(e);
+        } else if (left == 2 - static_cast<int>(high.size())) {
+            high.push_back(e);
+        } else {
+            std::int64_t c = centreOf(e.rect);
+            bool toHigh;
+            if (c < value) toHigh = false;
+            else if (c > value) toHigh = true;
+            else toHigh = (gSplitToggle = !gSplitToggle);
+            (toHigh ? high : low).push_back(e);
+        }
+    }
+    std::int64_t c = centreOf(extra.rect);
+    bool extraHigh;
+    if (c < value) extraHigh = false;
+    else if (c > value) extraHigh = true;
+    else extraHigh = (gSplitToggle = !gSplitToggle);
+    InsertByCentre(extraHigh ? &high : &low, extra);
+    std::int32_t newPos = MapBlockNew(mf);
+    if (!newPos) return false;
+    if (!WriteIndex(mf, pos, low) || !WriteIndex(mf, newPos, high)) return false;
+    up->clear();
+    up->push_back(Entry{UnionOf(low), pos});
+    up->push_back(Entry{UnionOf(high), newPos});
+    return true;
+}
+
+bool DecodeAt(MapFileState* mf, std::int32_t address, int withData, std::int32_t row, MapObject* object,
+              int keepCounts, std::vector<unsigned char>* blockOut, int* recOffset) {
+    std::int32_t bs = mf->header.blockSize;
+    std::int32_t pos = address - address % bs;
+    int off = address % bs - kObjBlockRecords;
+    Leaf leaf;
+    if (off < 0 || !ReadLeaf(mf, pos, &leaf)) return false;
+    if (off >= leaf.used()) return false;
+    const unsigned char* rec = leaf.b.data() + kObjBlockRecords + off;
+    int t = rec[0];
+    int size = MapTypeRecordSize(t);
+    if (t > kMapHighestType || size <= 0 || off + size > leaf.used()) return false;
+    std::int32_t stored = GetI32(rec + 1);
+    if ((stored & kMapDeletedBit) || (stored & ~kMapDeletedBit & 0x7FFFFFFF) != row) return false;
+    if (object && !MapDecodeRecord(mf, rec, size, leaf.centre(), object, withData, keepCounts)) return false;
+    if (blockOut) *blockOut = leaf.b;
+    if (recOffset) *recOffset = off;
+    return true;
+}
+
+}  // namespace
+
+void MapTreeScanInit(MapTreeScan* scan, int spatialOrder) {
+    scan->stack.clear();
+    scan->block.clear();
+    scan->started = false;
+    scan->spatialOrder = spatialOrder != 0;
+}
+
+Flag16 MapTreeSearchNext(MapTreeScan* scan, MapFileState* mf, int withData, MapFilterFn filter, void* filterData,
+                         MapObject* object, std::int32_t* position) {
+    if (position) *position = 0;
+    if (!scan->started) {
+        scan->started = true;
+        scan->stack.clear();
+        if (mf->header.root) scan->stack.push_back(MapTreeLevel{mf->header.bounds, mf->header.root, 0});
+    }
+    std::vector<unsigned char> b(static_cast<std::size_t>(mf->header.blockSize));
+    while (!scan->stack.empty()) {
+        MapTreeLevel& top = scan->stack.back();
+        if (!MapBlockRead(mf, top.pos, b.data())) {
+            scan->stack.clear();
+            return 0;
+        }
+        std::int16_t type = GetI16(b.data());
+        if (type == kBlockIndex) {
+            if (scan->stack.size() >= 40) {  // deeper than any tree we write: damaged
+                scan->stack.clear();
+                return 0;
+            }
+            int n = GetI16(b.data() + 2);
+            if (n < 0 || n > Capacity(mf)) {
+                scan->stack.clear();
+                return 0;
+            }
+            bool pushed = false;
+            for (int i = top.index; i < n; ++i) {
+                const unsigned char* e = b.data() + kIndexEntries + i * kIndexEntrySize;
+                IntRect r{GetI32(e), GetI32(e + 4), GetI32(e + 8), GetI32(e + 12)};
+                if (!filter || filter(&r, 0, filterData)) {
+                    top.index = i;
+                    scan->stack.push_back(MapTreeLevel{r, GetI32(e + 16), 0});
+                    pushed = true;
+                    break;
+                }
+            }
+            if (pushed) continue;
+        } else if (type == kBlockObjects) {
+            int used = GetI16(b.data() + 2);
+            if (used < 0 || kObjBlockRecords + used > mf->header.blockSize) {
+                scan->stack.clear();
+                return 0;
+            }
+            IntPoint centre{GetI32(b.data() + 4), GetI32(b.data() + 8)};
+            while (top.index < used) {
+                const unsigned char* rec = b.data() + kObjBlockRecords + top.index;
+                int t = rec[0];
+                int size = MapTypeRecordSize(t);
+                if (size <= 0 || top.index + size > used) {
+                    top.index = used;
+                    break;
+                }
+                std::int32_t address = top.pos + kObjBlockRecords + top.index;
+                top.index += size;
+                if (t > kMapHighestType || (GetI32(rec + 1) & kMapDeletedBit)) continue;
+                IntRect bounds;
+                if (!MapRecordBounds(rec, centre, &bounds)) continue;
+                if (filter && !filter(&bounds, 1, filterData)) continue;
+                if (object && !MapDecodeRecord(mf, rec, size, centre, object, withData, 0)) return 0;
+                if (position) *position = address;
+                return 1;
+            }
+        } else {
+            scan->stack.clear();
+            return 0;
+        }
+        scan->stack.pop_back();
+        if (!scan->stack.empty()) scan->stack.back().index++;
+    }
+    return 0;
+}
+
+Flag16 MapTreeFetchRow(MapFileState* mf, std::int32_t row, int withData, MapRowLookupFn lookup, void* lookupData,
+                       MapFilterFn filter, void* filterData, MapObject* object, std::int32_t* position) {
+    if (position) *position = 0;
+    std::int32_t address = 0;
+    if (!lookup || !lookup(row, &address, lookupData) || !address) return 0;
+    if (!DecodeAt(mf, address, 0, row, object, 0, nullptr, nullptr)) return 0;
+    if (filter && object && !filter(&object->bounds, 1, filterData)) return 0;
+    if (withData && object && !DecodeAt(mf, address, 1, row, object, 0, nullptr, nullptr)) return 0;
+    if (position) *position = address;
+    return 1;
+}
+
+Flag16 MapTreeInsert(MapFileState* mf, const MapObject* o, std::int32_t row, MapRowStoreFn store, void* storeData) {
+    MapFileHeader& h = mf->header;
+    if (!h.root) {
+        std::int32_t pos = MapBlockNew(mf);
+        if (!pos) return 0;
+        IntPoint centre;
+        RectCenter(&o->bounds, &centre);
+        Leaf leaf;
+        InitLeaf(&leaf, h.blockSize, centre);
+        if (!AppendToLeaf(mf, &leaf, pos, o, row, store, storeData, 1, nullptr)) {
+            MapBlockFree(mf, pos);
+            return 0;
+        }
+        if (!MapBlockWrite(mf, pos, leaf.b.data())) return 0;
+        h.root = pos;
+        h.depth = 1;
+        h.bounds = o->bounds;
+        return 1;
+    }
+    // Choose the leaf.
+    std::vector<MapTreeLevel> stack;
+    stack.push_back(MapTreeLevel{h.bounds, h.root, 0});
+    for (int level = 1; level < h.depth; ++level) {
+        std::vector<Entry> entries;
+        if (!ReadIndex(mf, stack.back().pos, &entries) || entries.empty()) return 0;
+        int best = 0;
+        double bestGrowth = 0, bestArea = 0;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            double area = Area(entries[i].rect);
+            double growth = Area(Union(entries[i].rect, o->bounds)) - area;
+            if (i == 0 || growth < bestGrowth || (growth == bestGrowth && area > bestArea)) {
+                best = static_cast<int>(i);
+                bestGrowth = growth;
+                bestArea = area;
+            }
+        }
+        stack.back().index = best;
+        stack.push_back(MapTreeLevel{entries[static_cast<std::size_t>(best)].rect,
+                                     entries[static_cast<std::size_t>(best)].child, 0});
+    }
+    MapTreeLevel leafLevel = stack.back();
+    stack.pop_back();
+    Leaf leaf;
+    if (!ReadLeaf(mf, leafLevel.pos, &leaf)) return 0;
+    std::vector<Entry> up;
+    int type = MapTypeCodeForm(MapTypeCodeFor(o), o, leaf.centre());
+    int size = MapTypeRecordSize(type);
+    if (size <= 0) {
+        ReportError(kSevError, 1661, nullptr, nullptr);
+        return 0;
+    }
+    if (h.blockSize >= leaf.used() + size + kObjBlockRecords) {
+        if (!AppendToLeaf(mf, &leaf, leafLevel.pos, o, row, store, storeData, 1, nullptr)) return 0;
+        if (!MapBlockWrite(mf, leafLevel.pos, leaf.b.data())) return 0;
+        up.push_back(Entry{Union(leafLevel.rect, o->bounds), leafLevel.pos});
+    } else {
+        if (!SplitLeaf(mf, leafLevel.pos, leafLevel.rect, o, row, store, storeData, &up)) return 0;
+    }
+    // Adjust the path upwards.
+    while (!stack.empty()) {
+        MapTreeLevel node = stack.back();
+        stack.pop_back();
+        std::vector<Entry> entries;
+        if (!ReadIndex(mf, node.pos, &entries)) return 0;
+        if (node.index < 0 || node.index >= static_cast<int>(entries.size())) return 0;
+        const Entry& chosen = entries[static_cast<std::size_t>(node.index)];
+        if (up.size() == 1 && up[0].child == chosen.child && SameRect(up[0].rect, chosen.rect)) {
+            // Nothing changed below this node, so nothing changes above it.
+            return 1;
+        }
+        entries.erase(entries.begin() + node.index);
+        InsertByCentre(&entries, up[0]);
+        if (up.size() == 2) {
+            if (static_cast<int>(entries.size()) < Capacity(mf)) {
+                InsertByCentre(&entries, up[1]);
+                if (!WriteIndex(mf, node.pos, entries)) return 0;
+                IntRect grown = Union(Union(node.rect, up[0].rect), up[1].rect);
+                up.assign(1, Entry{grown, node.pos});
+            } else {
+                Entry extra = up[1];
+                if (!SplitIndex(mf, node.pos, node.rect, entries, extra, &up)) return 0;
+            }
+        } else {
+            if (!WriteIndex(mf, node.pos, entries)) return 0;
+            up.assign(1, Entry{Union(node.rect, up[0].rect), node.pos});
+        }
+    }
+    if (up.size() == 2) {
+        std::int32_t rootPos = MapBlockNew(mf);
+        if (!rootPos) return 0;
+        std::vector<Entry> entries;
+        InsertByCentre(&entries, up[0]);
+        InsertByCentre(&entries, up[1]);
+        if (!WriteIndex(mf, rootPos, entries)) return 0;
+        h.root = rootPos;
+        h.depth = static_cast<std::uint8_t>(h.depth + 1);
+        h.bounds = Union(up[0].rect, up[1].rect);
+    } else {
+        h.root = up[0].child;
+        h.bounds = up[0].rect;
+    }
+    return 1;
+}
+
+Flag16 MapTreeDelete(MapFileState* mf, std::int32_t row, MapRowLookupFn lookup, void* lookupData,
+                     ObjectKind* oldKind) {
+    if (oldKind) *oldKind = kObjNone;
+    if (!lookup) return 0;
+    std::int32_t address = 0;
+    if (!lookup(row, &address, lookupData) || !address) return 1;
+    std::vector<unsigned char> block;
+    int off = 0;
+    MemHandle h = nullptr;
+    MapObject* old = nullptr;
+    if (!NewMapObject(&h, &old, kObjNone, 0)) return 0;
+    bool ok = DecodeAt(mf, address, 0, row, old, 1, &block, &off);
+    if (ok) {
+        if (oldKind) *oldKind = old->kind;
+        unsigned char* rec = block.data() + kObjBlockRecords + off;
+        std::int32_t stored = GetI32(rec + 1);
+        PutI32(rec + 1, (stored & 0x3FFFFFFF) | kMapDeletedBit);
+        std::int32_t pos = address - address % mf->header.blockSize;
+        ok = MapBlockWrite(mf, pos, block.data()) != 0;
+    }
+    FreeMapObject(&h);
+    return ok ? 1 : 0;
+}
+
+Flag16 MapTreeSampleRect(MapFileState* mf, IntRect* rect) {
+    const MapFileHeader& h = mf->header;
+    *rect = h.bounds;
+    if (h.depth > 1) {
+        std::int32_t pos = h.root;
+        for (int level = 1; level < h.depth; ++level) {
+            std::vector<Entry> entries;
+            if (!ReadIndex(mf, pos, &entries) || entries.empty()) break;
+            const Entry& mid = entries[entries.size() / 2];
+            *rect = mid.rect;
+            pos = mid.child;
+        }
+    }
+    return rect->x1 || rect->y1 || rect->x2 || rect->y2 ? 1 : 0;
+}

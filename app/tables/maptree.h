@@ -1,0 +1,38 @@
+#pragma once
+// The R-tree over the blocks of a map file: index nodes above object blocks.
+#include <vector>
+
+#include "tables/mapfile.h"
+
+// Offered each node rectangle (isRecord 0) and each record's bounds (isRecord 1);
+// nonzero accepts.
+using MapFilterFn = int (*)(const IntRect* rect, int isRecord, void* data);
+// Records the file address of a row's object (0 removes it); nonzero on success.
+using MapRowStoreFn = int (*)(std::int32_t row, std::int32_t address, void* data);
+// Gives the file address of a row's object; nonzero when the row has one.
+using MapRowLookupFn = int (*)(std::int32_t row, std::int32_t* address, void* data);
+
+struct MapTreeLevel {
+    IntRect rect;
+    std::int32_t pos;
+    int index;  // next entry to visit, or the entry chosen on the way down
+};
+
+struct MapTreeScan {
+    std::vector<MapTreeLevel> stack;
+    std::vector<unsigned char> block;
+    bool started;
+    bool spatialOrder;
+};
+
+void MapTreeScanInit(MapTreeScan* scan, int spatialOrder);
+// Next object of a depth-first search; 1 with an object, 0 at the end.
+Flag16 MapTreeSearchNext(MapTreeScan* scan, MapFileState* mf, int withData, MapFilterFn filter, void* filterData,
+                         MapObject* object, std::int32_t* position);
+Flag16 MapTreeFetchRow(MapFileState* mf, std::int32_t row, int withData, MapRowLookupFn lookup, void* lookupData,
+                       MapFilterFn filter, void* filterData, MapObject* object, std::int32_t* position);
+Flag16 MapTreeInsert(MapFileState* mf, const MapObject* object, std::int32_t row, MapRowStoreFn store,
+                     void* storeData);
+Flag16 MapTreeDelete(MapFileState* mf, std::int32_t row, MapRowLookupFn lookup, void* lookupData,
+                     ObjectKind* oldKind);
+Flag16 MapTreeSampleRect(MapFileState* mf, IntRect* rect);
