@@ -12,9 +12,13 @@
 #include "core/file.h"
 #include "core/messages.h"
 #include "core/platform.h"
+#include "core/registry.h"
 #include "core/support.h"
 #include "core/tempfile.h"
 #include "core/utils.h"
+#include "coordsys/datumgrid.h"
+#include "coordsys/frgrid.h"
+#include "coordsys/jgdgrid.h"
 #include "geometry/mapobject.h"
 #include "kestrel/value.h"
 #include "kestrel_lib/sessioncs.h"
@@ -29,6 +33,33 @@ std::uint32_t ObjectDataSize(const MapObject* o) {
 }
 
 // Object values copy, free and size their objects through the object model.
+NadconSet* gNadcon = nullptr;
+JgdGridState* gJgd = nullptr;
+FrenchGrid* gFrenchGrid = nullptr;
+
+std::int32_t CommonSettingNumber(const char* name, std::int32_t deflt) {
+    PrepareRegistryRead(kRegRootLocalMachine, kRegCommonKey, nullptr, deflt, name, kRegReadNumber);
+    return ReadRegistryValue(nullptr, 0);
+}
+
+// The datum grids are opened once; a grid whose files are not installed is
+// simply not used.
+void OpenDatumGrids() {
+    if (CommonSettingNumber("NADCON", 1)) CheckDatumShiftFiles(&gNadcon);
+    if (CommonSettingNumber("JGD2000", 1)) JgdGridOpen(&gJgd);
+    DatumGridLoad(&gFrenchGrid);
+    ErrClear();
+}
+
+void CloseDatumGrids() {
+    JgdGridClose(gJgd);
+    gJgd = nullptr;
+    NadconFree(gNadcon);
+    gNadcon = nullptr;
+    DatumGridFree(gFrenchGrid);
+    gFrenchGrid = nullptr;
+}
+
 void InstallValueObjectHooks() {
     static ValueObjectHooks hooks{};
     const ValueObjectHooks* current = ValueGetObjectHooks();
@@ -86,6 +117,7 @@ Flag16 RuntimeStart(char* why, std::size_t whySize) {
     TempFolderInit();
     SupportFoldersInit();
     InstallValueObjectHooks();
+    OpenDatumGrids();
     InitSessionCoordSys();
     LocReadNumberFormat();
     LocReadDateFormat();
@@ -94,6 +126,7 @@ Flag16 RuntimeStart(char* why, std::size_t whySize) {
 }
 
 void RuntimeStop() {
+    CloseDatumGrids();
     FileCloseIdleAll();
     TempFolderShutdown();
     ObjScratchShutdown();

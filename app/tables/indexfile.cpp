@@ -574,10 +574,9 @@ Flag16 IndexTreeSearch(IndexFile* f, int number, std::uint8_t* key, int kind, st
             noted = true;
         }
         (void)stoppedGreater;
-        if (noted)
-            pos -= 1;
-        else if (!leaf && !stoppedEqual)
-            pos -= 1;
+        // Inner nodes: the last child whose separator lies below the key (find, locate),
+        // or not above it (insertion point), since equal keys may end the child before.
+        if (noted || !leaf) pos -= 1;
         if (!leaf && pos < 1) pos = 1;
         f->path[level - 1] = IndexPathEntry{block, pos, count};
         s.curNode = block;
@@ -804,6 +803,7 @@ Flag16 IndexTreeDelete(IndexFile* f, int number, const std::uint8_t* key, std::i
             return 1;
         }
         // Under-full: refill from a sibling under the same parent.
+        const bool inner = level < s.depth;
         if (!ReadNode(f, 2, up.node)) return 0;
         NodeView parent{f->node2, kl};
         int pcount = parent.count();
@@ -816,6 +816,9 @@ Flag16 IndexTreeDelete(IndexFile* f, int number, const std::uint8_t* key, std::i
             NodeView sib{f->node3, kl};
             int sc = sib.count();
             if (!CountFits(sc, kl)) return 0;
+            // In an inner node entry 1's key is never compared and may lag behind its
+            // child; before it moves where it is compared it takes the parent's separator.
+            if (inner && sc > 0) std::memcpy(sib.key(1), parent.key(ppos + 1), kl);
             if (sc + count <= s.maxEntries) {
                 std::memcpy(n.entry(count + 1), sib.entry(1), static_cast<std::size_t>(sc) * (kl + 4));
                 n.setCount(count + sc);
@@ -848,6 +851,7 @@ Flag16 IndexTreeDelete(IndexFile* f, int number, const std::uint8_t* key, std::i
             NodeView left{f->node3, kl};
             int lc = left.count();
             if (!CountFits(lc, kl)) return 0;
+            if (inner && count > 0) std::memcpy(n.key(1), parent.key(ppos), kl);
             if (lc + count <= s.maxEntries) {
                 std::memcpy(left.entry(lc + 1), n.entry(1), static_cast<std::size_t>(count) * (kl + 4));
                 left.setCount(lc + count);

@@ -5,6 +5,8 @@
 
 #include "core/errors.h"
 #include "core/file.h"
+#include "core/memory.h"
+#include "core/path.h"
 #include "core/utils.h"
 #include "geometry/objderived.h"
 #include "kestrel/stylerec.h"
@@ -157,13 +159,6 @@ SymbolStyle DefaultSymbol() {
     return s;
 }
 
-bool SamePen(const PenStyle& a, const PenStyle& b) {
-    unsigned char x[6], y[6];
-    PackPenRecord(&a, x);
-    PackPenRecord(&b, y);
-    return std::memcmp(x, y, 6) == 0;
-}
-
 // Picks the 1-based index of a style, appending or reusing entries.
 template <class Style, class Score>
 int ChooseIndex(MapFileState* mf, int kind, const unsigned char* packed, const Style& style, const Style& deflt,
@@ -272,6 +267,127 @@ SymbolStyle SymbolAt(MapFileState* mf, int index, int keepCounts) {
     if (AllZero(mf->symbols[index - 1].def, 8)) s = DefaultSymbol();
     ReleaseIndex(mf, kStyleSymbol, index, keepCounts);
     return s;
+}
+
+// Font and bitmap names: matched exactly, no similarity fallback.
+int NameIndex(MapFileState* mf, const char* name, int keepCounts) {
+    unsigned char key[32] = {};
+    std::strncpy(reinterpret_cast<char*>(key), name, 31);
+    if (!key[0]) return 0;
+    std::vector<MapStyleEntry>& table = mf->fonts;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (std::memcmp(table[i].def, key, 32) == 0) {
+            if (keepCounts) table[i].useCount++;
+            return static_cast<int>(i) + 1;
+        }
+    }
+    mf->stylesDirty = true;
+    if (table.size() < 255) {
+        MapStyleEntry e{};
+        e.useCount = 1;
+        std::memcpy(e.def, key, 32);
+        table.push_back(e);
+        return static_cast<int>(table.size());
+    }
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i].useCount == 0 && AllZero(table[i].def, 32)) {
+            std::memcpy(table[i].def, key, 32);
+            table[i].useCount = 1;
+            return static_cast<int>(i) + 1;
+        }
+    }
+    return 0;
+}
+
+// The name of a font-table index; empty for 0 or an index beyond the table.
+void NameAt(MapFileState* mf, int index, int keepCounts, char out[32]) {
+    std::memset(out, 0, 32);
+    if (!mf || index <= 0 || index > static_cast<int>(mf->fonts.size())) return;
+    std::memcpy(out, mf->fonts[index - 1].def, 31);
+    ReleaseIndex(mf, kStyleFont, index, keepCounts);
+}
+
+void PutName32(unsigned char* p, const char* name) {
+    std::memset(p, 0, 32);
+    std::strncpy(reinterpret_cast<char*>(p), name, 31);
+}
+void GetName32(const unsigned char* p, char out[32]) {
+    std::memcpy(out, p, 31);
+    out[31] = 0;
+}
+
+// The fs8 form of a font symbol: its flags, outline and colour.
+void PutSymbolFont8(unsigned char* p, const SymbolStyle& s) {
+    FontStyle f{};
+    f.style = s.fontFlags;
+    f.halo = s.whiteOutline;
+    f.foreColour = s.colour;
+    PackFontStyle8(&f, p);
+}
+void GetSymbolFont8(const unsigned char* p, SymbolStyle* s) {
+    FontStyle f{};
+    UnpackFontStyle8(p, &f);
+    s->fontFlags = f.style;
+    s->whiteOutline = f.halo;
+    s->colour = f.foreColour;
+}
+
+// Custom style bits: bits 0 and 1 of the bitmap style, and its bit 3 as bit 2.
+std::uint8_t CustomBits(std::uint32_t style) {
+    return static_cast<std::uint8_t>((style & 3) | ((style & 8) ? 4 : 0));
+}
+std::uint32_t CustomStyle(std::uint8_t bits) { return (bits & 3u) | ((bits & 4) ? 8u : 0u); }
+
+// The 15-byte symbol description of multipoints and collections.
+void PutSymbolDesc(unsigned char* p, const SymbolStyle& sy) {
+    std::memset(p, 0, 15);
+    p[0] = sy.kind;
+    if (sy.kind == kSymbolFont) {
+        p[1] = static_cast<unsigned char>(sy.shape);
+        p[2] = static_cast<unsigned char>(sy.size);
+        PutSymbolFont8(p + 3, sy);
+        PutI16(p + 11, sy.rotation);
+    } else if (sy.kind == kSymbolBitmap) {
+        p[14] = CustomBits(sy.bitmapStyle);
+    }
+}
+
+// The symbol's style bytes after a description: `inlineForm` for the sym8 and
+// 32-byte name of the inline member, else the symbol and font/name indexes.
+void PutSymbolStyles(MapFileState* mf, unsigned char* p, const SymbolStyle& sy, bool inlineForm, int keepCounts) {
+    const char* name = sy.kind == kSymbolFont ? sy.fontName : sy.bitmapName;
+    if (inlineForm) {
+        if (sy.kind != kSymbolFont) PackSymbol8(&sy, p);
+        if (sy.kind != kSymbolVector) PutName32(p + 8, name);
+    } else {
+        if (sy.kind != kSymbolFont) p[0] = static_cast<unsigned char>(SymbolIndex(mf, sy, keepCounts));
+        if (sy.kind != kSymbolVector) p[1] = static_cast<unsigned char>(NameIndex(mf, name, keepCounts));
+    }
+}
+
+SymbolStyle GetSymbolDesc(MapFileState* mf, const unsigned char* desc, const unsigned char* styles, bool inlineForm,
+                          int keepCounts) {
+    SymbolStyle sy{};
+    std::uint8_t kind = desc[0] <= kSymbolBitmap ? desc[0] : kSymbolVector;
+    if (kind != kSymbolFont) {
+        if (inlineForm) UnpackSymbol8(styles, &sy);
+        else sy = SymbolAt(mf, styles[0], keepCounts);
+    }
+    sy.kind = kind;
+    char* name = kind == kSymbolFont ? sy.fontName : sy.bitmapName;
+    if (kind != kSymbolVector) {
+        if (inlineForm) GetName32(styles + 8, name);
+        else NameAt(mf, styles[1], keepCounts, name);
+    }
+    if (kind == kSymbolFont) {
+        sy.shape = desc[1];
+        sy.size = desc[2];
+        GetSymbolFont8(desc + 3, &sy);
+        sy.rotation = GetI16(desc + 11);
+    } else if (kind == kSymbolBitmap) {
+        sy.bitmapStyle = CustomStyle(desc[14]);
+    }
+    return sy;
 }
 
 // ---- Poly kinds ----
@@ -390,18 +506,35 @@ bool ReadPolyData(MapFileState* mf, MapObject* o, int type, std::int32_t coord, 
             holes.push_back(h);
         }
     }
-    std::int32_t totalNodes = 0;
+    // Rebuild the node block exactly as stored: the sections are laid out
+    // directly, since the editing calls would close region rings again.
+    std::int64_t totalNodes = 0;
     for (std::int32_t n : counts) totalNodes += n;
+    if (counts.empty()) return true;
     int first = 0;
-    if (!counts.empty() && !ObjAddSections(o, static_cast<int>(counts.size()), totalNodes, &first)) return false;
-    std::vector<IntPoint> nodes;
+    if (!ObjInsertSections(o, static_cast<int>(counts.size()), static_cast<std::int32_t>(totalNodes), 0, &first))
+        return false;
+    char* base = static_cast<char*>(ObjGetDataPtr(o));
+    if (!base) return false;
+    std::intptr_t end = o->u.poly.dataSize;
+    if (static_cast<std::int64_t>(GetHandleSize(&o->data)) < end + 8 * totalNodes) return false;
     for (std::size_t s = 0; s < counts.size(); ++s) {
-        nodes.resize(static_cast<std::size_t>(counts[s]));
-        for (std::int32_t i = 0; i < counts[s]; ++i)
-            if (!getPoint(&nodes[static_cast<std::size_t>(i)])) return false;
-        SectionRec* secs = ObjSections(o);
-        secs[first + s].holeCount = holes[s];
-        if (counts[s] && !ObjSetNodes(o, first + static_cast<int>(s), 0, nodes.data(), counts[s])) return false;
+        SectionRec* sec = ObjSections(o) + first + s;
+        sec->nodeCount = 0;
+        sec->nodeOffset = end;
+        sec->holeCount = holes[s];
+        IntRect box;
+        RectSetEmpty(&box);
+        for (std::int32_t i = 0; i < counts[s]; ++i) {
+            IntPoint p;
+            if (!getPoint(&p)) return false;
+            std::memcpy(base + end + 8 * static_cast<std::intptr_t>(i), &p, 8);
+            RectExtendByPoint(&box, &p);
+        }
+        sec->nodeCount = counts[s];
+        sec->bounds = box;
+        end += 8 * static_cast<std::intptr_t>(counts[s]);
+        o->u.poly.dataSize = static_cast<std::int32_t>(end);
     }
     return true;
 }
@@ -450,6 +583,12 @@ ObjectKind MapTypeCodeToKind(int t) {
     if (t >= 52 && t <= 54) return kObjMultipoint;
     if (t >= 55 && t <= 57) return kObjCollection;
     return kObjNone;
+}
+
+void MapFileReportDamaged(MapFileState* mf) {
+    char path[kPathSize] = {};
+    FileGetPath(mf->file, path);
+    ReportError(kSevError, 1663, path, nullptr);
 }
 
 void MapHeaderInitNew(MapFileHeader* h) {
@@ -519,6 +658,14 @@ Flag16 MapHeaderWrite(MapFileState* mf) {
 }
 
 Flag16 MapHeaderRead(MapFileState* mf) {
+    if (!MapHeaderReadChecked(mf)) {
+        MapFileReportDamaged(mf);
+        return 0;
+    }
+    return 1;
+}
+
+Flag16 MapHeaderReadChecked(MapFileState* mf) {
     EnsureTypeTable();
     unsigned char b[kMapHeaderMax];
     std::memset(b, 0, sizeof b);
@@ -599,7 +746,7 @@ Flag16 MapFileFormat(MapFileState* mf) {
     if (!WriteAt(mf, 0, gTypeTable, kMapTypeTableSize)) return 0;
     if (!MapHeaderWrite(mf)) return 0;
     std::int32_t first = FirstBlock(mf->header.blockSize);
-    if (!FileSetLength(mf->file, first)) return 0;
+    if (FileSetLength(mf->file, first) != 0) return 0;
     return 1;
 }
 
@@ -641,7 +788,7 @@ std::int32_t MapBlockNew(MapFileState* mf) {
 Flag16 MapBlockFree(MapFileState* mf, std::int32_t pos) {
     std::int32_t bs = Tell(mf);
     std::int32_t length = FileGetLength(mf->file);
-    if (pos + bs >= length) return FileSetLength(mf->file, pos) ? 1 : 0;
+    if (pos + bs >= length) return FileSetLength(mf->file, pos) == 0 ? 1 : 0;
     std::vector<unsigned char> b(static_cast<std::size_t>(bs), 0);
     PutI16(b.data(), kBlockFree);
     PutI32(b.data() + 2, mf->header.freeHead);
@@ -721,7 +868,10 @@ Flag16 CoordReaderGet(CoordReader* r, void* bytes, int size) {
 
 int MapTypeCodeFor(const MapObject* o) {
     switch (o->kind) {
-        case kObjPoint: return 1;
+        case kObjPoint:
+            if (o->u.point.symbol.kind == kSymbolFont) return 40;
+            if (o->u.point.symbol.kind == kSymbolBitmap) return 43;
+            return 1;
         case kObjLine: return 4;
         case kObjArc: return 10;
         case kObjPolyline:
@@ -783,6 +933,47 @@ int MapEncodeRecord(MapFileState* mf, const MapObject* o, int type, const IntPoi
             if (type == 2) out[13] = static_cast<unsigned char>(SymbolIndex(mf, o->u.point.symbol, keepCounts));
             else PackSymbol8(&o->u.point.symbol, out + 13);
             break;
+        case 40:
+        case 41:
+        case 42: {
+            const SymbolStyle& sy = o->u.point.symbol;
+            out[5] = static_cast<unsigned char>(sy.shape);
+            out[6] = static_cast<unsigned char>(sy.size);
+            PutSymbolFont8(out + 7, sy);
+            PutI16(out + 15, sy.rotation);
+            if (type == 40) {
+                PutCompactPoint(out + 17, o->u.point.x, o->u.point.y, origin);
+                out[21] = static_cast<unsigned char>(NameIndex(mf, sy.fontName, keepCounts));
+            } else {
+                PutI32(out + 17, o->u.point.x);
+                PutI32(out + 21, o->u.point.y);
+                if (type == 41) out[25] = static_cast<unsigned char>(NameIndex(mf, sy.fontName, keepCounts));
+                else PutName32(out + 25, sy.fontName);
+            }
+            break;
+        }
+        case 43:
+        case 44:
+        case 45: {
+            const SymbolStyle& sy = o->u.point.symbol;
+            out[6] = CustomBits(sy.bitmapStyle);
+            if (type == 43) {
+                PutCompactPoint(out + 7, o->u.point.x, o->u.point.y, origin);
+                out[11] = static_cast<unsigned char>(SymbolIndex(mf, sy, keepCounts));
+                out[12] = static_cast<unsigned char>(NameIndex(mf, sy.bitmapName, keepCounts));
+            } else {
+                PutI32(out + 7, o->u.point.x);
+                PutI32(out + 11, o->u.point.y);
+                if (type == 44) {
+                    out[15] = static_cast<unsigned char>(SymbolIndex(mf, sy, keepCounts));
+                    out[16] = static_cast<unsigned char>(NameIndex(mf, sy.bitmapName, keepCounts));
+                } else {
+                    PackSymbol8(&sy, out + 15);
+                    PutName32(out + 23, sy.bitmapName);
+                }
+            }
+            break;
+        }
         case 4:
             PutCompactPoint(out + 5, o->u.line.x1, o->u.line.y1, origin);
             PutCompactPoint(out + 9, o->u.line.x2, o->u.line.y2, origin);
@@ -851,6 +1042,51 @@ int MapEncodeRecord(MapFileState* mf, const MapObject* o, int type, const IntPoi
                 PackBrushRecord(&o->brush, out + 35);
             }
             break;
+        case 52:
+        case 53:
+        case 54: {
+            if (!data) return 0;
+            std::int32_t n = o->u.multipoint.count;
+            const IntPoint* pts = static_cast<const IntPoint*>(ObjGetDataPtr(o));
+            if (n < 0 || n > kMapMaxNodes || (n > 0 && !pts)) return 0;
+            IntPoint centre{};
+            RectCenter(&b, &centre);
+            bool compact = type == 52;
+            std::int32_t coord = 0;
+            for (std::int32_t i = 0; i < n; ++i) {
+                unsigned char pb[8];
+                if (compact) {
+                    PutCompactPoint(pb, pts[i].x, pts[i].y, centre);
+                } else {
+                    PutI32(pb, pts[i].x);
+                    PutI32(pb + 4, pts[i].y);
+                }
+                std::int32_t addr = 0;
+                if (!CoordWriterPut(data, pb, compact ? 4 : 8, &addr)) return 0;
+                if (i == 0) coord = addr;
+            }
+            PutI32(out + 5, coord);
+            PutI32(out + 9, n);
+            const SymbolStyle& sy = o->u.multipoint.symbol;
+            PutSymbolDesc(out + 13, sy);
+            PutSymbolStyles(mf, out + 28, sy, type == 54, keepCounts);
+            const IntPoint& lp = o->u.multipoint.label;
+            if (type == 52) {
+                PutCompactPoint(out + 30, lp.x, lp.y, centre);
+                PutI32(out + 34, centre.x);
+                PutI32(out + 38, centre.y);
+                PutCompactRect(out + 42, b, centre);
+            } else if (type == 53) {
+                PutI32(out + 30, lp.x);
+                PutI32(out + 34, lp.y);
+                PutRect(out + 38, b);
+            } else {
+                PutI32(out + 68, lp.x);
+                PutI32(out + 72, lp.y);
+                PutRect(out + 76, b);
+            }
+            break;
+        }
         case 7: case 8: case 9: case 13: case 14: case 15: case 37: case 38: case 39:
         case 46: case 47: case 48: case 49: case 50: case 51: {
             if (!data) return 0;
@@ -914,6 +1150,18 @@ Flag16 MapRecordBounds(const unsigned char* rec, const IntPoint& origin, IntRect
         case 3:
             *out = IntRect{GetI32(rec + 5), GetI32(rec + 9), GetI32(rec + 5), GetI32(rec + 9)};
             return 1;
+        case 40:
+        case 43: {
+            IntPoint p = GetCompactPoint(rec + (t == 40 ? 17 : 7), origin);
+            *out = IntRect{p.x, p.y, p.x, p.y};
+            return 1;
+        }
+        case 41: case 42:
+            *out = IntRect{GetI32(rec + 17), GetI32(rec + 21), GetI32(rec + 17), GetI32(rec + 21)};
+            return 1;
+        case 44: case 45:
+            *out = IntRect{GetI32(rec + 7), GetI32(rec + 11), GetI32(rec + 7), GetI32(rec + 11)};
+            return 1;
         case 4: {
             IntPoint a = GetCompactPoint(rec + 5, origin), b = GetCompactPoint(rec + 9, origin);
             RectFromPoints(out, &a, &b);
@@ -936,6 +1184,13 @@ Flag16 MapRecordBounds(const unsigned char* rec, const IntPoint& origin, IntRect
             *out = GetCompactRect(rec + 25, c);
             return 1;
         }
+        case 52: {
+            IntPoint c{GetI32(rec + 34), GetI32(rec + 38)};
+            *out = GetCompactRect(rec + 42, c);
+            return 1;
+        }
+        case 53: *out = GetRect(rec + 38); return 1;
+        case 54: *out = GetRect(rec + 76); return 1;
         case 8: case 9: *out = GetRect(rec + 21); return 1;
         case 13: case 37: case 46: case 49: {
             IntPoint c{GetI32(rec + 19), GetI32(rec + 23)};
@@ -977,6 +1232,40 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
             if (t == 2) o->u.point.symbol = SymbolAt(mf, rec[13], keepCounts);
             else UnpackSymbol8(rec + 13, &o->u.point.symbol);
             break;
+        case 40:
+        case 41:
+        case 42: {
+            SymbolStyle& sy = o->u.point.symbol;
+            sy = SymbolStyle{};
+            sy.kind = kSymbolFont;
+            sy.shape = rec[5];
+            sy.size = rec[6];
+            GetSymbolFont8(rec + 7, &sy);
+            sy.rotation = GetI16(rec + 15);
+            if (t == 42) GetName32(rec + 25, sy.fontName);
+            else NameAt(mf, rec[t == 40 ? 21 : 25], keepCounts, sy.fontName);
+            o->u.point.x = o->bounds.x1;
+            o->u.point.y = o->bounds.y1;
+            break;
+        }
+        case 43:
+        case 44:
+        case 45: {
+            SymbolStyle& sy = o->u.point.symbol;
+            if (t == 45) {
+                sy = SymbolStyle{};
+                UnpackSymbol8(rec + 15, &sy);
+                GetName32(rec + 23, sy.bitmapName);
+            } else {
+                sy = SymbolAt(mf, rec[t == 43 ? 11 : 15], keepCounts);
+                NameAt(mf, rec[t == 43 ? 12 : 16], keepCounts, sy.bitmapName);
+            }
+            sy.kind = kSymbolBitmap;
+            sy.bitmapStyle = CustomStyle(rec[6]);
+            o->u.point.x = o->bounds.x1;
+            o->u.point.y = o->bounds.y1;
+            break;
+        }
         case 4: {
             IntPoint a = GetCompactPoint(rec + 5, origin), b = GetCompactPoint(rec + 9, origin);
             o->u.line = {a.x, a.y, b.x, b.y};
@@ -1030,6 +1319,44 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
                 UnpackBrushRecord(rec + 35, &o->brush);
             }
             break;
+        case 52:
+        case 53:
+        case 54: {
+            o->u.multipoint.symbol = GetSymbolDesc(mf, rec + 13, rec + 28, t == 54, keepCounts);
+            IntPoint centre{};
+            if (t == 52) {
+                centre = IntPoint{GetI32(rec + 34), GetI32(rec + 38)};
+                o->u.multipoint.label = GetCompactPoint(rec + 30, centre);
+            } else if (t == 53) {
+                o->u.multipoint.label = IntPoint{GetI32(rec + 30), GetI32(rec + 34)};
+            } else {
+                o->u.multipoint.label = IntPoint{GetI32(rec + 68), GetI32(rec + 72)};
+            }
+            std::int32_t n = GetI32(rec + 9);
+            o->u.multipoint.count = 0;
+            if (withData) {
+                if (n < 0 || n > kMapMaxNodes) {
+                    ReportError(kSevError, 1662, nullptr, nullptr);
+                    return 0;
+                }
+                std::vector<IntPoint> pts(static_cast<std::size_t>(n));
+                bool ok = true;
+                if (n > 0) {
+                    CoordReader r;
+                    ok = CoordReaderBegin(&r, mf, GetI32(rec + 5)) != 0;
+                    for (std::int32_t i = 0; ok && i < n; ++i) {
+                        unsigned char pb[8];
+                        ok = CoordReaderGet(&r, pb, t == 52 ? 4 : 8) != 0;
+                        if (ok) pts[i] = t == 52 ? GetCompactPoint(pb, centre) : IntPoint{GetI32(pb), GetI32(pb + 4)};
+                    }
+                }
+                if (!ok || (n > 0 && !ObjMultipointAppend(o, n, pts.data()))) {
+                    ReportError(kSevError, 1662, nullptr, nullptr);
+                    return 0;
+                }
+            }
+            break;
+        }
         case 7: case 8: case 9: case 13: case 14: case 15: case 37: case 38: case 39:
         case 46: case 47: case 48: case 49: case 50: case 51: {
             bool compact = IsCompactPolyType(t);

@@ -104,7 +104,11 @@ bool MapTypeHasData(int type);
 ObjectKind MapTypeCodeToKind(int type);
 
 // Header and file.
+// Reads and checks the header; a damaged one is reported (1663).
 Flag16 MapHeaderRead(MapFileState* mf);
+// The same without the report.
+Flag16 MapHeaderReadChecked(MapFileState* mf);
+void MapFileReportDamaged(MapFileState* mf);
 Flag16 MapHeaderWrite(MapFileState* mf);
 void MapHeaderInitNew(MapFileHeader* h);
 // Lays a new, empty file out on an open handle (type table, header, first block).

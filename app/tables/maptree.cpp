@@ -100,16 +100,19 @@ bool ReadLeaf(MapFileState* mf, std::int32_t pos, Leaf* leaf) {
     return used >= 0 && kObjBlockRecords + used <= mf->header.blockSize;
 }
 
-// Appends an encoded object to a leaf: the row is stored first, then the
-// coordinate data, then the record.
+// Appends an encoded object to a leaf: the coordinate data is written, the
+// record goes into the leaf buffer, and the row's new address is queued. The
+// caller stores the queued addresses only once the leaf is on disk, so a
+// failure leaves the rows pointing at their old, intact records.
+using PendingIds = std::vector<std::pair<std::int32_t, std::int32_t>>;
+
 bool AppendToLeaf(MapFileState* mf, Leaf* leaf, std::int32_t pos, const MapObject* o, std::int32_t row,
-                  MapRowStoreFn store, void* storeData, int keepCounts, IntRect* recordRect) {
+                  PendingIds* pending, int keepCounts, IntRect* recordRect) {
     IntPoint centre = leaf->centre();
     int type = MapTypeCodeForm(MapTypeCodeFor(o), o, centre);
     int size = MapTypeRecordSize(type);
     if (size <= 0 || mf->header.blockSize < leaf->used() + size + kObjBlockRecords) return false;
     std::int32_t address = pos + kObjBlockRecords + leaf->used();
-    if (!store || !store(row, address, storeData)) return false;
     MapObject copy = *o;
     copy.rowId = row;
     CoordWriter w;
@@ -125,7 +128,14 @@ bool AppendToLeaf(MapFileState* mf, Leaf* leaf, std::int32_t pos, const MapObjec
     }
     std::memcpy(leaf->b.data() + kObjBlockRecords + leaf->used(), rec, static_cast<std::size_t>(n));
     PutI16(leaf->b.data() + 2, static_cast<std::int16_t>(leaf->used() + n));
+    pending->push_back({row, address});
     if (recordRect) *recordRect = o->bounds;
+    return true;
+}
+
+bool StorePending(const PendingIds& pending, MapRowStoreFn store, void* storeData) {
+    for (const auto& p : pending)
+        if (!store(p.first, p.second, storeData)) return false;
     return true;
 }
 
@@ -159,7 +169,7 @@ struct Owned {
 // Splits a full leaf: the new object and the records on its side go to a new
 // block, the rest stay in the old block, rebuilt around its new centre.
 bool SplitLeaf(MapFileState* mf, std::int32_t pos, const IntRect& leafRect, const MapObject* o, std::int32_t row,
-               MapRowStoreFn store, void* storeData, std::vector<Entry>* up) {
+               PendingIds* pending, std::vector<Entry>* up) {
     Leaf old;
     if (!ReadLeaf(mf, pos, &old)) return false;
     IntRect r = Union(leafRect, o->bounds);
@@ -194,7 +204,7 @@ bool SplitLeaf(MapFileState* mf, std::int32_t pos, const IntRect& leafRect, cons
         const unsigned char* rec = old.b.data() + kObjBlockRecords + off;
         int t = rec[0];
         int size = MapTypeRecordSize(t);
-        if (size <= 0 || off + size > old.used()) break;
+        if (size <= 0 || off + size > old.used()) return false;  // damaged block: leave it as it is
         off += size;
         if (t > kMapHighestType || (GetI32(rec + 1) & kMapDeletedBit)) continue;
         records.emplace_back();
@@ -206,12 +216,17 @@ bool SplitLeaf(MapFileState* mf, std::int32_t pos, const IntRect& leafRect, cons
 
     std::int32_t newPos = MapBlockNew(mf);
     if (!newPos) return false;
+    auto fail = [&]() {
+        MapBlockFree(mf, newPos);
+        pending->clear();
+        return false;
+    };
     Leaf fresh, rebuilt;
     InitLeaf(&fresh, mf->header.blockSize, newSide ? highCentre : lowCentre);
     InitLeaf(&rebuilt, mf->header.blockSize, newSide ? lowCentre : highCentre);
     IntRect freshRect = o->bounds, rebuiltRect{};
     bool rebuiltAny = false;
-    if (!AppendToLeaf(mf, &fresh, newPos, o, row, store, storeData, 1, nullptr)) return false;
+    if (!AppendToLeaf(mf, &fresh, newPos, o, row, pending, 1, nullptr)) return fail();
     for (Kept& k : records) {
         MapObject* m = k.obj.obj;
         bool toFresh = k.side == newSide;
@@ -220,7 +235,7 @@ bool SplitLeaf(MapFileState* mf, std::int32_t pos, const IntRect& leafRect, cons
             bool f = attempt == 0 ? toFresh : !toFresh;
             Leaf* target = f ? &fresh : &rebuilt;
             std::int32_t tpos = f ? newPos : pos;
-            if (AppendToLeaf(mf, target, tpos, m, m->rowId, store, storeData, 0, nullptr)) {
+            if (AppendToLeaf(mf, target, tpos, m, m->rowId, pending, 0, nullptr)) {
                 placed = true;
                 if (f) {
                     freshRect = Union(freshRect, m->bounds);
@@ -230,10 +245,10 @@ bool SplitLeaf(MapFileState* mf, std::int32_t pos, const IntRect& leafRect, cons
                 }
             }
         }
-        if (!placed) return false;
+        if (!placed) return fail();
     }
     std::int32_t oldChain = old.firstCoord();
-    if (!MapBlockWrite(mf, newPos, fresh.b.data())) return false;
+    if (!MapBlockWrite(mf, newPos, fresh.b.data())) return fail();
     up->clear();
     if (rebuiltAny) {
         if (!MapBlockWrite(mf, pos, rebuilt.b.data())) return false;
@@ -403,6 +418,7 @@ Flag16 MapTreeFetchRow(MapFileState* mf, std::int32_t row, int withData, MapRowL
 
 Flag16 MapTreeInsert(MapFileState* mf, const MapObject* o, std::int32_t row, MapRowStoreFn store, void* storeData) {
     MapFileHeader& h = mf->header;
+    if (!store) return 0;
     if (!h.root) {
         std::int32_t pos = MapBlockNew(mf);
         if (!pos) return 0;
@@ -410,11 +426,12 @@ Flag16 MapTreeInsert(MapFileState* mf, const MapObject* o, std::int32_t row, Map
         RectCenter(&o->bounds, &centre);
         Leaf leaf;
         InitLeaf(&leaf, h.blockSize, centre);
-        if (!AppendToLeaf(mf, &leaf, pos, o, row, store, storeData, 1, nullptr)) {
+        PendingIds pending;
+        if (!AppendToLeaf(mf, &leaf, pos, o, row, &pending, 1, nullptr) || !MapBlockWrite(mf, pos, leaf.b.data()) ||
+            !StorePending(pending, store, storeData)) {
             MapBlockFree(mf, pos);
             return 0;
         }
-        if (!MapBlockWrite(mf, pos, leaf.b.data())) return 0;
         h.root = pos;
         h.depth = 1;
         h.bounds = o->bounds;
@@ -452,12 +469,23 @@ Flag16 MapTreeInsert(MapFileState* mf, const MapObject* o, std::int32_t row, Map
         ReportError(kSevError, 1661, nullptr, nullptr);
         return 0;
     }
+    PendingIds pending;
     if (h.blockSize >= leaf.used() + size + kObjBlockRecords) {
-        if (!AppendToLeaf(mf, &leaf, leafLevel.pos, o, row, store, storeData, 1, nullptr)) return 0;
+        int before = leaf.used();
+        if (!AppendToLeaf(mf, &leaf, leafLevel.pos, o, row, &pending, 1, nullptr)) return 0;
         if (!MapBlockWrite(mf, leafLevel.pos, leaf.b.data())) return 0;
+        if (!StorePending(pending, store, storeData)) {
+            // The row cannot point at the record: mark it deleted so that
+            // scans do not find an object no row owns.
+            unsigned char* rec = leaf.b.data() + kObjBlockRecords + before;
+            PutI32(rec + 1, (GetI32(rec + 1) & 0x3FFFFFFF) | kMapDeletedBit);
+            MapBlockWrite(mf, leafLevel.pos, leaf.b.data());
+            return 0;
+        }
         up.push_back(Entry{Union(leafLevel.rect, o->bounds), leafLevel.pos});
     } else {
-        if (!SplitLeaf(mf, leafLevel.pos, leafLevel.rect, o, row, store, storeData, &up)) return 0;
+        if (!SplitLeaf(mf, leafLevel.pos, leafLevel.rect, o, row, &pending, &up)) return 0;
+        if (!StorePending(pending, store, storeData)) return 0;
     }
     // Adjust the path upwards.
     while (!stack.empty()) {

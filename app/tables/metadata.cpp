@@ -526,6 +526,21 @@ Flag16 MetadataResumeWrite(TableMetadataTree* tree) {
     return MetadataSet(tree, "\\IsReadOnly", "FALSE");
 }
 
+// Reads "= <string>" after a key; the value text is left in sc.text.
+static bool ExpectAssignedString(Scanner& sc) {
+    int kind = sc.Next();
+    if (kind != kTokEqual) {
+        if (kind != kTokEnd) ReportWrongToken(KindName(kind, sc.text), "=");
+        return false;
+    }
+    kind = sc.Next();
+    if (kind != kTokString) {
+        if (kind != kTokEnd) ReportWrongToken(KindName(kind, sc.text), LoadResString(612));
+        return false;
+    }
+    return true;
+}
+
 Flag16 MetadataParseSectionIO(TableMetadataTree* tree, const MetadataLineIO& io) {
     if (!tree) return 0;
     Scanner sc(io);
@@ -537,33 +552,11 @@ Flag16 MetadataParseSectionIO(TableMetadataTree* tree, const MetadataLineIO& io)
             return 0;
         }
         std::string key = BoundedString(sc.text);
-        kind = sc.Next();
-        if (kind != kTokEqual) {
-            if (kind == kTokEnd) return 0;
-            ReportWrongToken(KindName(kind, sc.text), "=");
-            return 0;
-        }
-        kind = sc.Next();
-        if (kind != kTokString) {
-            if (kind == kTokEnd) return 0;
-            ReportWrongToken(KindName(kind, sc.text), LoadResString(612));
-            return 0;
-        }
+        if (!ExpectAssignedString(sc)) return 0;
         if (!MetadataSet(tree, key.c_str(), BoundedString(sc.text).c_str())) return 0;
         kind = sc.Next();
         while (kind == kTokString && IsContinuationOf(BoundedString(sc.text), key)) {
-            kind = sc.Next();
-            if (kind != kTokEqual) {
-                if (kind == kTokEnd) return 0;
-                ReportWrongToken(KindName(kind, sc.text), "=");
-                return 0;
-            }
-            kind = sc.Next();
-            if (kind != kTokString) {
-                if (kind == kTokEnd) return 0;
-                ReportWrongToken(KindName(kind, sc.text), LoadResString(612));
-                return 0;
-            }
+            if (!ExpectAssignedString(sc)) return 0;
             MetadataAppendValue(tree, key.c_str(), BoundedString(sc.text).c_str());
             kind = sc.Next();
         }

@@ -15,6 +15,7 @@
 #include "tables/dbflayer.h"
 #include "tables/idfile.h"
 #include "tables/indexfile.h"
+#include "tables/nativedat.h"
 #include "tables/tablerec_min.h"
 #include "tables/textdriver.h"
 
@@ -153,9 +154,10 @@ Flag16 DriverCreate(BaseFileRec* f, ColumnDesc* columns) {
             return MemoryRowsCreate(f, columns);
         case kDriverServer:
             return 1;
+        case kDriverNative:
+            return DatCreate(f, columns) && DatCheckStructure(f, columns);
         case kDriverLotus:
         case kDriverExcel:
-        case kDriverNative:
         case kDriverAccess:
             return 0;  // drivers not built here
         default:
@@ -169,6 +171,8 @@ Flag16 DriverOpenStructure(BaseFileRec* f, ColumnDesc* columns) {
             return 1;
         case kDriverDbase:
             return DbfOpen(f, columns);
+        case kDriverNative:
+            return DatCheckStructure(f, columns);
         case kDriverText:
             return TextTableInit(f, columns);
         case kDriverMemory:
@@ -230,6 +234,8 @@ Flag16 DriverReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
     switch (f->driverType) {
         case kDriverDbase:
             return DbfReadRow(f, row, columns);
+        case kDriverNative:
+            return DatReadRow(f, row, columns);
         case kDriverText:
             return TextTableReadRow(f, row, columns);
         case kDriverMemory:
@@ -518,6 +524,9 @@ Flag16 BaseFileAppendRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t* row)
         case kDriverDbase:
             ok = DbfAppendRow(f, &newRow, columns);
             break;
+        case kDriverNative:
+            ok = DatAppendRow(f, &newRow, columns);
+            break;
         case kDriverText:
             ok = TextTableAppendRow(f, &newRow, columns);
             break;
@@ -547,6 +556,9 @@ Flag16 BaseFileWriteRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
     switch (f->driverType) {
         case kDriverDbase:
             ok = DbfWriteRow(f, row, columns);
+            break;
+        case kDriverNative:
+            ok = DatWriteRow(f, row, columns);
             break;
         case kDriverMemory:
             ok = MemoryRowsWrite(f, row, columns);

@@ -76,6 +76,63 @@ void CheckAgainstModel(IndexFile* f, int tree, const std::multimap<std::int32_t,
     ASSERT_EQ(model.size(), back);
 }
 
+// Checks the tree's shape on disk: every child holds keys between its separator
+// and the next one, all leaves lie at the same depth, and every non-root node holds entries.
+struct Shape {
+    IndexFile* f;
+    int kl;
+    int depth;
+    std::string problem;
+    std::vector<std::uint8_t> Block(std::int32_t at) {
+        std::vector<std::uint8_t> b(512);
+        FileSeek(f->file, at, 0);
+        FileRead(f->file, b.data(), 512);
+        return b;
+    }
+    static std::int32_t I32(const std::uint8_t* p) {
+        return static_cast<std::int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) |
+                                         (static_cast<std::uint32_t>(p[3]) << 24));
+    }
+    // Returns the smallest and largest key below the node.
+    void Walk(std::int32_t block, int level, std::vector<std::uint8_t>* lo, std::vector<std::uint8_t>* hi) {
+        std::vector<std::uint8_t> b = Block(block);
+        int count = I32(&b[0]);
+        int es = kl + 4;
+        if (level > 1 && count < 1) problem = "empty node";
+        if (!problem.empty() || count < 1) return;
+        auto key = [&](int i) {
+            return std::vector<std::uint8_t>(&b[12 + (i - 1) * es], &b[12 + (i - 1) * es + kl]);
+        };
+        auto val = [&](int i) { return I32(&b[12 + (i - 1) * es + kl]); };
+        if (level == depth) {
+            for (int i = 2; i <= count; ++i)
+                if (key(i) < key(i - 1)) problem = "leaf out of order";
+            *lo = key(1);
+            *hi = key(count);
+            return;
+        }
+        std::vector<std::uint8_t> prevHi;
+        for (int i = 1; i <= count; ++i) {
+            std::vector<std::uint8_t> clo, chi;
+            Walk(val(i), level + 1, &clo, &chi);
+            if (!problem.empty()) return;
+            if (i >= 2 && clo < key(i)) problem = "child below its separator";
+            if (i >= 2 && prevHi > key(i)) problem = "left child above the next separator";
+            if (i == 1) *lo = clo;
+            prevHi = chi;
+        }
+        *hi = prevHi;
+    }
+};
+
+std::string CheckShape(IndexFile* f, int tree) {
+    const IndexSlot& s = f->slots[tree - 1];
+    Shape shape{f, s.keyLength, s.depth, ""};
+    std::vector<std::uint8_t> lo, hi;
+    shape.Walk(s.root, 1, &lo, &hi);
+    return shape.problem;
+}
+
 }  // namespace
 
 TEST(IndexTree, NewFileIsOneBlock) {
@@ -152,6 +209,7 @@ TEST_P(IndexTreeRandom, OperationsMatchMultimap) {
             }
         }
         CheckAgainstModel(&t.f, tree, model);
+        ASSERT_EQ("", CheckShape(&t.f, tree));
         t.Reopen();
         CheckAgainstModel(&t.f, tree, model);
     }
@@ -277,3 +335,58 @@ TEST(IndexTree, BadMagicIsReported) {
     EXPECT_TRUE(ErrIsQueued(972));
     ErrClear();
 }
+
+// Long keys leave three entries a node: every insert and delete splits, merges
+// or moves entries somewhere, and the tree grows many levels deep.
+class IndexTreeNarrow : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(IndexTreeNarrow, NodesStayConsistent) {
+    std::string name = "narrow" + std::to_string(GetParam()) + ".ind";
+    TreeFile t(name.c_str());
+    int tree = 0;
+    ASSERT_TRUE(IndexTreeCreate(&t.f, 128, &tree));
+    EXPECT_EQ(3, t.f.slots[tree - 1].maxEntries);
+    std::multimap<std::int32_t, std::int32_t> model;
+    std::mt19937 rng(GetParam());
+    auto key = [](std::int32_t k, std::uint8_t* out) {
+        std::memset(out, 0xAB, 128);
+        KeyEncodeInt32(k, out);
+    };
+    std::int32_t value = 1;
+    for (int round = 0; round < 3; ++round) {
+        for (int op = 0; op < 1500; ++op) {
+            std::uint8_t kb[128];
+            if (rng() % 3 != 0 || model.empty()) {
+                std::int32_t k = static_cast<std::int32_t>(rng() % 200);
+                key(k, kb);
+                ASSERT_TRUE(IndexTreeInsert(&t.f, tree, kb, value));
+                model.insert({k, value++});
+            } else {
+                auto it = model.begin();
+                std::advance(it, rng() % model.size());
+                key(it->first, kb);
+                ASSERT_TRUE(IndexTreeDelete(&t.f, tree, kb, it->second)) << "op " << op;
+                model.erase(it);
+            }
+            if (op % 50 == 0) ASSERT_EQ("", CheckShape(&t.f, tree)) << "round " << round << " op " << op;
+        }
+        std::uint8_t kb[128];
+        std::int32_t v = 0;
+        ASSERT_TRUE(IndexTreeFirst(&t.f, tree));
+        std::multiset<std::pair<std::int32_t, std::int32_t>> seen;
+        while (IndexTreeNext(&t.f, tree, kb, &v)) seen.insert({KeyDecodeInt32(kb), v});
+        std::multiset<std::pair<std::int32_t, std::int32_t>> expected(model.begin(), model.end());
+        ASSERT_TRUE(seen == expected);
+        t.Reopen();
+    }
+    EXPECT_GT(t.f.slots[tree - 1].depth, 4);
+    while (!model.empty()) {
+        std::uint8_t kb[128];
+        key(model.begin()->first, kb);
+        ASSERT_TRUE(IndexTreeDelete(&t.f, tree, kb, model.begin()->second));
+        model.erase(model.begin());
+    }
+    EXPECT_EQ(1, t.f.slots[tree - 1].depth);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, IndexTreeNarrow, ::testing::Values(99u, 7u, 2024u, 31337u));

@@ -556,3 +556,38 @@ TEST(Dispatch, StatementsNeverCarryAnOddAlias) {
     EXPECT_STREQ("Close Table Towns_2", TableQueuedStatement(0));
     TableQueuedStatementsClear();
 }
+
+TEST(DbfLayer, ChangesInsideAndOutsideTheBuffer) {
+    FileHandle h = NewHandle("mixed.dbf");
+    DbfFieldDesc f[] = {Field("A", 'C', 2)};
+    ASSERT_EQ(kDbfOk, DbfLayerCreate(h, 1, f));
+    DbfLayerHandle* l = nullptr;
+    ASSERT_EQ(kDbfOk, DbfLayerOpen(h, &l, kFileAccessUpdate, nullptr));
+    const char* texts[] = {"aa", "bb", "cc", "dd", "ee"};
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(kDbfOk, DbfLayerAppendRecord(l, i + 1, texts[i]));
+    ASSERT_EQ(kDbfOk, DbfLayerWriteRecord(l, 3, "CC"));  // inside the buffer of appends
+    ASSERT_EQ(kDbfOk, DbfLayerFlush(l));
+    ASSERT_EQ(kDbfOk, DbfLayerAppendRecord(l, 6, "ff"));
+    ASSERT_EQ(kDbfOk, DbfLayerDeleteRecord(l, 1));  // outside: the appends are written first
+    char out[2];
+    int deleted = 0;
+    ASSERT_EQ(kDbfOk, DbfLayerReadRecord(l, 6, out, &deleted));
+    EXPECT_EQ(0, std::memcmp(out, "ff", 2));
+    ASSERT_EQ(kDbfOk, DbfLayerClose(l));
+    ASSERT_EQ(kDbfOk, DbfLayerOpen(h, &l, kFileAccessRead, nullptr));
+    struct Want {
+        int record;
+        const char* text;
+        int deleted;
+    } want[] = {{1, "aa", 1}, {3, "CC", 0}, {5, "ee", 0}, {6, "ff", 0}};
+    for (const Want& w : want) {
+        ASSERT_EQ(kDbfOk, DbfLayerReadRecord(l, w.record, out, &deleted));
+        EXPECT_EQ(0, std::memcmp(out, w.text, 2)) << w.record;
+        EXPECT_EQ(w.deleted, deleted) << w.record;
+    }
+    std::int32_t n = 0;
+    DbfLayerRecordCount(l, &n);
+    EXPECT_EQ(6, n);
+    DbfLayerClose(l);
+    FileRelease(h);
+}

@@ -3,6 +3,7 @@
 // place of the .ID file.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -28,6 +29,12 @@ struct OwnedObj {
     MapObject* operator->() const { return o; }
 };
 
+inline std::string ErrorText() {
+    char buf[1024] = {};
+    ErrCollectText(1, buf, sizeof buf);
+    return buf;
+}
+
 struct TestMap {
     FileHandle h = 0;
     MapFileState mf{};
@@ -50,12 +57,27 @@ struct TestMap {
 
     bool Open(const std::string& name, int access) {
         path = OrvTestTempDir() + "/" + name;
+        if (access == kFileAccessCreate) std::remove(path.c_str());
         h = FileNewHandleAny(path.c_str(), kFileKindAnyName);
-        if (h <= 0 || FileOpen(h, access, nullptr) < 0) return false;
+        if (h <= 0) {
+            ADD_FAILURE() << "no handle for " << path;
+            return false;
+        }
+        if (FileOpen(h, access, nullptr) < 0) {
+            ADD_FAILURE() << "cannot open " << path << ": " << ErrorText();
+            return false;
+        }
         mf.file = h;
         return true;
     }
-    bool Create(const std::string& name) { return Open(name, kFileAccessCreate) && MapFileFormat(&mf); }
+    bool Create(const std::string& name) {
+        if (!Open(name, kFileAccessCreate)) return false;
+        if (!MapFileFormat(&mf)) {
+            ADD_FAILURE() << "cannot lay out " << path << ": " << ErrorText();
+            return false;
+        }
+        return true;
+    }
     void Close() {
         if (h > 0) {
             FileClose(h);

@@ -1,0 +1,317 @@
+// The native data file driver.
+#include "tables/nativedat.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/charset.h"
+#include "core/errors.h"
+#include "core/file.h"
+#include "core/memory.h"
+#include "tables/dbflayer.h"
+#include "tables/tabledriver.h"
+#include "tables/tablerec_min.h"
+
+namespace {
+
+void PutLe(std::uint8_t* p, std::uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::uint64_t GetLe(const std::uint8_t* p, int bytes) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+    return v;
+}
+
+bool IsTrailingSpace(char ch) {
+    return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '\f' || ch == '\v';
+}
+
+void TrimRight(char* text) {
+    std::size_t n = std::strlen(text);
+    while (n > 0 && IsTrailingSpace(text[n - 1])) text[--n] = 0;
+}
+
+// A decimal field's text as a number; a blank or unreadable field reads as 0.
+double ParseField(const std::uint8_t* bytes, int width) {
+    char text[256];
+    std::memcpy(text, bytes, width);
+    text[width] = 0;
+    const char* p = text;
+    while (*p == ' ') ++p;
+    if (!*p) return 0;
+    char* end = nullptr;
+    errno = 0;
+    double x = std::strtod(p, &end);
+    if (end == p || errno == ERANGE || !std::isfinite(x)) return 0;
+    return x;
+}
+
+bool PutFixed(std::uint8_t* out, int width, int decimals, const ColumnDesc& c) {
+    double x = c.cell.num;
+    if (std::isnan(x)) {
+        ReportError(kSevError, 7301, "NaN", c.name);
+        return false;
+    }
+    char text[260];
+    NumberToFixedField(text, width, decimals, x);
+    std::size_t n = std::strlen(text);
+    std::memset(out, ' ', width);
+    // Right-aligned: a shorter text (never expected) keeps blanks in front.
+    std::memcpy(out + (width - static_cast<int>(n)), text, n);
+    return true;
+}
+
+bool PutText(std::uint8_t* out, int width, const ColumnDesc& c, int charset, bool trim) {
+    char buf[256] = {};
+    const char* t = ValueText(&c.cell);
+    if (t) std::strncpy(buf, t, width);
+    buf[width] = 0;
+    if (trim) TrimRight(buf);
+    CsConvertN(buf, static_cast<std::size_t>(width) + 1, SysCharset(), charset);
+    // Zero-fill behind the converted text, whatever it left there.
+    std::size_t n = strnlen(buf, width);
+    std::memset(buf + n, 0, width + 1 - n);
+    std::memcpy(out, buf, width);
+    return true;
+}
+
+// Encodes the columns' current values into a record (without its deletion mark).
+bool EncodeRecord(BaseFileRec* f, DbfLayerHandle* h, ColumnDesc* columns, std::uint8_t* rec, bool trim) {
+    int charset = f->block.dbf.charset;
+    int pos = 0;
+    int n = f->columnCount < h->fieldCount ? f->columnCount : h->fieldCount;
+    for (int i = 0; i < n; ++i) {
+        const DbfFieldDesc& fd = h->fields[i];
+        const ColumnDesc& c = columns[i];
+        std::uint8_t* out = rec + pos;
+        int w = fd.width;
+        pos += w;
+        switch (c.cell.type) {
+            case kColChar:
+                if (!PutText(out, w, c, charset, trim)) return false;
+                break;
+            case kColDecimal:
+                if (!PutFixed(out, w, fd.decimals, c)) return false;
+                break;
+            case kColInteger:
+                PutLe(out, static_cast<std::uint32_t>(c.cell.lng), 4);
+                break;
+            case kColSmallInt:
+                PutLe(out, static_cast<std::uint16_t>(c.cell.shrt), 2);
+                break;
+            case kColDate:
+                PutLe(out, static_cast<std::uint16_t>(c.cell.date.year), 2);
+                out[2] = c.cell.date.month;
+                out[3] = c.cell.date.day;
+                break;
+            case kColLogical:
+                out[0] = c.cell.logical ? 1 : 0;
+                break;
+            case kColFloat:
+                if (fd.type == 'N') {
+                    // A float kept as text in a number field stays text.
+                    if (!PutFixed(out, w, fd.decimals, c)) return false;
+                } else {
+                    std::uint64_t bits = 0;
+                    std::memcpy(&bits, &c.cell.num, sizeof bits);
+                    PutLe(out, bits, 8);
+                }
+                break;
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+Flag16 DatCreate(BaseFileRec* f, ColumnDesc* columns) {
+    int n = f->columnCount;
+    if (n > kDatMaxColumns) {
+        ReportError(kSevError, 877);
+        return 0;
+    }
+    if (n < 1 || !columns) return 0;
+    DbfFieldDesc* fields = static_cast<DbfFieldDesc*>(std::calloc(n, sizeof(DbfFieldDesc)));
+    if (!fields) {
+        ReportError(kSevError, 304);
+        return 0;
+    }
+    bool ok = true;
+    for (int i = 0; ok && i < n; ++i) {
+        ColumnDesc& c = columns[i];
+        DbfFieldDesc& fd = fields[i];
+        std::memcpy(fd.name, c.name, strnlen(c.name, 10));
+        switch (c.cell.type) {
+            case kColChar:
+                fd.type = 'C';
+                fd.width = c.width;
+                break;
+            case kColDecimal:
+                fd.type = 'N';
+                fd.width = c.width;
+                fd.decimals = c.decimals;
+                break;
+            case kColInteger:
+            case kColDate:
+                fd.type = 'C';
+                fd.width = 4;
+                break;
+            case kColSmallInt:
+                fd.type = 'C';
+                fd.width = 2;
+                break;
+            case kColLogical:
+                fd.type = 'L';
+                fd.width = 1;
+                break;
+            case kColChar25:
+                // The object of the row is kept as its text from now on.
+                fd.type = 'C';
+                fd.width = 25;
+                FreeValue(&c.cell);
+                std::memset(&c.cell, 0, sizeof c.cell);
+                c.cell.type = kColChar;
+                c.width = 25;
+                ok = AllocValueString(25, &c.cell, nullptr) != 0;
+                break;
+            case kColFloat:
+                fd.type = 'C';
+                fd.width = 8;
+                break;
+            default:
+                ok = false;
+                break;
+        }
+    }
+    int r = ok ? DbfLayerCreate(f->data, n, fields) : kDbfFailed;
+    std::free(fields);
+    return r == kDbfOk ? 1 : 0;
+}
+
+Flag16 DatCheckStructure(BaseFileRec* f, ColumnDesc* columns) {
+    DbfLayerHandle* h = nullptr;
+    if (DbfLayerOpen(f->data, &h, kFileAccessRead, nullptr) != kDbfOk) return 0;
+    f->rowCount = h->recordCount;
+    bool ok = columns && h->fieldCount == f->columnCount;
+    for (int i = 0; ok && i < h->fieldCount; ++i) {
+        const DbfFieldDesc& fd = h->fields[i];
+        ColumnDesc& c = columns[i];
+        c.width = fd.width;
+        int type = c.cell.type;
+        switch (fd.type) {
+            case 'C':
+                ok = type == kColChar || ((type == kColInteger || type == kColDate) && fd.width == 4) ||
+                     (type == kColSmallInt && fd.width == 2) || (type == kColFloat && fd.width == 8);
+                break;
+            case 'L':
+                ok = type == kColLogical;
+                break;
+            case 'N':
+                ok = type == kColDecimal || type == kColFloat;
+                break;
+            default:
+                // Memo fields are refused here: no row of such a table could be read or written.
+                ok = false;
+                break;
+        }
+    }
+    if (ok) {
+        if (f->block.dbf.record) FreeHandle(&f->block.dbf.record);
+        void* p = nullptr;
+        if (!AllocHandle(h->recordLength + 1u, &f->block.dbf.record, &p)) ok = false;
+    }
+    DbfLayerClose(h);
+    return ok ? 1 : 0;
+}
+
+Flag16 DatReadRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
+    DbfLayerHandle* h = f->block.dbf.layer;
+    std::uint8_t* rec = static_cast<std::uint8_t*>(f->block.dbf.record);
+    if (!h || !rec || !columns) return 0;
+    int deleted = 0;
+    if (DbfLayerReadRecord(h, row, rec, &deleted) != kDbfOk || deleted) return 0;
+    int pos = 0;
+    int n = f->columnCount < h->fieldCount ? f->columnCount : h->fieldCount;
+    for (int i = 0; i < n; ++i) {
+        const DbfFieldDesc& fd = h->fields[i];
+        ColumnDesc& c = columns[i];
+        const std::uint8_t* bytes = rec + pos;
+        int w = fd.width;
+        pos += w;
+        switch (c.cell.type) {
+            case kColChar: {
+                char* t = const_cast<char*>(ValueText(&c.cell));
+                if (!t) return 0;
+                MemHandle block = c.cell.ptr;
+                std::size_t room = GetHandleSize(&block);
+                if (room == 0) return 0;
+                std::size_t len = strnlen(reinterpret_cast<const char*>(bytes), w);
+                if (len > room - 1) len = room - 1;
+                std::memcpy(t, bytes, len);
+                t[len] = 0;
+                TrimRight(t);
+                CsConvertN(t, room, f->block.dbf.charset, SysCharset());
+                break;
+            }
+            case kColDecimal:
+                c.cell.num = ParseField(bytes, w);
+                break;
+            case kColInteger:
+                c.cell.lng = static_cast<std::int32_t>(static_cast<std::uint32_t>(GetLe(bytes, 4)));
+                break;
+            case kColSmallInt:
+                c.cell.shrt = static_cast<std::int16_t>(static_cast<std::uint16_t>(GetLe(bytes, 2)));
+                break;
+            case kColDate:
+                c.cell.date.year = static_cast<std::int16_t>(static_cast<std::uint16_t>(GetLe(bytes, 2)));
+                c.cell.date.month = bytes[2];
+                c.cell.date.day = bytes[3];
+                break;
+            case kColLogical:
+                c.cell.logical = bytes[0] ? 1 : 0;
+                break;
+            case kColFloat:
+                if (fd.type == 'N') {
+                    c.cell.num = ParseField(bytes, w);
+                } else {
+                    std::uint64_t bits = GetLe(bytes, 8);
+                    std::memcpy(&c.cell.num, &bits, sizeof bits);
+                }
+                break;
+            default:
+                return 0;
+        }
+    }
+    f->currentRow = row;
+    return 1;
+}
+
+Flag16 DatAppendRow(BaseFileRec* f, std::int32_t* row, ColumnDesc* columns) {
+    DbfLayerHandle* h = f->block.dbf.layer;
+    std::uint8_t* rec = static_cast<std::uint8_t*>(f->block.dbf.record);
+    if (!h || !rec || !columns) return 0;
+    if (!EncodeRecord(f, h, columns, rec, true)) return 0;
+    std::int32_t count = 0;
+    if (DbfLayerRecordCount(h, &count) != kDbfOk) return 0;
+    if (DbfLayerAppendRecord(h, count + 1, rec) != kDbfOk) return 0;
+    if (row) *row = count + 1;
+    return 1;
+}
+
+Flag16 DatWriteRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
+    DbfLayerHandle* h = f->block.dbf.layer;
+    std::uint8_t* rec = static_cast<std::uint8_t*>(f->block.dbf.record);
+    if (!h || !rec || !columns) return 0;
+    if (!EncodeRecord(f, h, columns, rec, false)) return 0;
+    if (DbfLayerWriteRecord(h, row, rec) != kDbfOk) return 0;
+    f->currentRow = row;
+    return 1;
+}

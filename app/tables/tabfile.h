@@ -1,0 +1,47 @@
+#pragma once
+// Table definition files (.TAB): writing a base table's definition, and the
+// text handling of old line-oriented definitions.
+#include <cstdint>
+
+#include "core/types.h"
+#include "tables/tablerec_min.h"
+
+struct CoordSysRec;
+struct TableDefinitionContext;
+
+// Driver settings a definition names that the driver record does not hold yet
+// (the sheet, Access and query-file drivers). Kept beside the base record.
+struct TableDefinitionExtras {
+    std::uint8_t sheetTitles;    // Lotus and Excel: the first row holds the titles
+    char sheetRange[64];         // Lotus and Excel range; empty for the whole sheet
+    char accessTable[128];       // Access: the database table
+    char dataFile[kPathSize];    // the data file when the record has no handle for it
+    std::uint8_t wfs;            // native table filled from a WFS server
+    // Query-file tables: the tables opened before the query runs.
+    std::int32_t sourceCount;
+    char sourcePaths[kMaxBaseTables][kPathSize];
+    char sourceAliases[kMaxBaseTables][32];
+};
+
+// The extras of a base record (made zero-filled when create is set; else null
+// when there are none). Dropped when the base record goes.
+TableDefinitionExtras* TableDefinitionExtrasFor(const BaseTableRec* base, int create);
+void TableDefinitionExtrasDrop(const BaseTableRec* base);
+
+// Writes the base record's definition to a new file beside its definition
+// file and renames it over the old one; on any failure the old file stays.
+// The shapefile state and WFS record add their keys once those writers exist;
+// they are not used yet.
+Flag16 WriteTableDefinition(BaseTableRec* base, const void* shapefileState, const void* wfsRecord);
+
+// The versions that a coordinate system asks of a table; 1 when one was raised.
+Flag16 CoordSysVersions(std::int32_t versions[3], std::int32_t out[3], const CoordSysRec* coordSys);
+
+// Reads an old definition (after its two header lines, the file open as a
+// stream) into the context's base record: description, data file, driver and
+// columns. Message 321 when no column is defined.
+Flag16 ReadLegacyTableHeader(TableDefinitionContext* context, FileHandle file);
+
+// Whether a statement (by its first keywords) may stand in a definition or
+// query file; everything else in such a file is refused.
+Flag16 DefinitionStatementAllowed(const char* statementText);

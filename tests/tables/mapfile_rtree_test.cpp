@@ -1,0 +1,278 @@
+// The R-tree against a brute-force scan, and damaged map files.
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <set>
+
+#include "geometry/objderived.h"
+#include "geometry/rect.h"
+#include "tests/tables/mapfile_testutil.h"
+
+namespace {
+
+int OverlapFilter(const IntRect* rect, int, void* data) {
+    return RectsOverlap(rect, static_cast<const IntRect*>(data)) ? 1 : 0;
+}
+
+std::set<std::int32_t> TreeSearch(TestMap& m, const IntRect& area) {
+    std::set<std::int32_t> rows;
+    MapTreeScan scan;
+    MapTreeScanInit(&scan, 0);
+    OwnedObj o;
+    std::int32_t pos = 0;
+    IntRect a = area;
+    while (MapTreeSearchNext(&scan, &m.mf, 0, OverlapFilter, &a, o.o, &pos)) {
+        EXPECT_TRUE(rows.insert(o->rowId).second) << "row " << o->rowId << " found twice";
+        EXPECT_EQ(m.ids[o->rowId], pos);
+    }
+    return rows;
+}
+
+IntRect RandomRect(std::mt19937& rng, std::int32_t span, std::int32_t maxSize) {
+    std::uniform_int_distribution<std::int32_t> pos(-span, span), size(0, maxSize);
+    std::int32_t x = pos(rng), y = pos(rng);
+    return IntRect{x, y, x + size(rng), y + size(rng)};
+}
+
+// A mix of kinds so that leaves hold records of different sizes and some
+// objects keep coordinate data that must move with a split.
+void MakeObject(std::mt19937& rng, const IntRect& r, int which, MapObject* o) {
+    switch (which % 3) {
+        case 0:
+            ASSERT_TRUE(ObjSetKind(o, kObjRect, 0));
+            o->bounds = r;
+            break;
+        case 1:
+            ASSERT_TRUE(ObjSetKind(o, kObjPoint, 0));
+            o->u.point.x = r.x1;
+            o->u.point.y = r.y1;
+            o->bounds = IntRect{r.x1, r.y1, r.x1, r.y1};
+            break;
+        default: {
+            ASSERT_TRUE(ObjSetKind(o, kObjRegion, 0));
+            std::uniform_int_distribution<int> extra(0, 40);
+            std::vector<IntPoint> ring = {{r.x1, r.y1}, {r.x2, r.y1}, {r.x2, r.y2}};
+            int more = extra(rng);
+            for (int i = 0; i < more; ++i) ring.push_back({r.x1, r.y2 - (r.y2 - r.y1) * i / (more + 1)});
+            int idx = 0;
+            ASSERT_TRUE(ObjAddSection(o, static_cast<std::int32_t>(ring.size()), &idx));
+            ASSERT_TRUE(ObjInsertNodes(o, idx, 0, ring.data(), static_cast<std::int32_t>(ring.size())));
+            ObjUpdateBounds(o);
+            break;
+        }
+    }
+}
+
+TEST(MapTree, SearchMatchesBruteForceAfterInsertsAndDeletes) {
+    TestMap m;
+    ASSERT_TRUE(m.Create("rtree_brute.map"));
+    std::mt19937 rng(12345);
+    std::map<std::int32_t, IntRect> truth;
+    const int count = 3000;
+    for (int i = 1; i <= count; ++i) {
+        OwnedObj o;
+        IntRect r = RandomRect(rng, 1000000, i % 50 == 0 ? 300000 : 5000);
+        MakeObject(rng, r, i, o.o);
+        ASSERT_TRUE(m.Insert(o.o, i)) << "row " << i << ": " << ErrorText();
+        truth[i] = o->bounds;
+    }
+    EXPECT_GE(m.mf.header.depth, 2);
+    for (int i = 3; i <= count; i += 7) {
+        ASSERT_TRUE(m.Delete(i));
+        truth.erase(i);
+    }
+    // Inserts after deletes reuse space and split again.
+    for (int i = count + 1; i <= count + 500; ++i) {
+        OwnedObj o;
+        MakeObject(rng, RandomRect(rng, 1000000, 5000), i, o.o);
+        ASSERT_TRUE(m.Insert(o.o, i)) << "row " << i;
+        truth[i] = o->bounds;
+    }
+    // The header bounds cover every object.
+    for (const auto& [row, r] : truth) {
+        EXPECT_TRUE(RectIsInside(&r, &m.mf.header.bounds)) << "row " << row;
+    }
+    std::vector<IntRect> areas = {m.mf.header.bounds, IntRect{0, 0, 0, 0}, IntRect{5000000, 5000000, 6000000, 6000000}};
+    for (int i = 0; i < 150; ++i) areas.push_back(RandomRect(rng, 1000000, i % 10 == 0 ? 800000 : 60000));
+    for (const IntRect& a : areas) {
+        std::set<std::int32_t> expected;
+        for (const auto& [row, r] : truth)
+            if (RectsOverlap(&r, &a)) expected.insert(row);
+        EXPECT_EQ(expected, TreeSearch(m, a)) << a.x1 << "," << a.y1 << "," << a.x2 << "," << a.y2;
+    }
+    // Every live row is fetched by its address; deleted rows are gone.
+    for (int i = 1; i <= count + 500; ++i) {
+        OwnedObj o;
+        bool live = truth.count(i) != 0;
+        ASSERT_EQ(live, m.Fetch(i, o.o)) << "row " << i;
+        if (live) {
+            EXPECT_EQ(truth[i].x1, o->bounds.x1);
+            EXPECT_EQ(truth[i].y2, o->bounds.y2);
+        }
+    }
+    IntRect sample;
+    EXPECT_TRUE(MapTreeSampleRect(&m.mf, &sample));
+    EXPECT_EQ(0, ErrCount());
+}
+
+// Many objects on one spot: splits cannot separate them by position.
+TEST(MapTree, IdenticalObjectsAllFound) {
+    TestMap m;
+    ASSERT_TRUE(m.Create("rtree_same.map"));
+    for (int i = 1; i <= 400; ++i) {
+        OwnedObj o(kObjRect);
+        o->bounds = IntRect{100, 100, 200, 200};
+        ASSERT_TRUE(m.Insert(o.o, i)) << "row " << i;
+    }
+    std::set<std::int32_t> rows = TreeSearch(m, IntRect{150, 150, 150, 150});
+    EXPECT_EQ(400u, rows.size());
+    EXPECT_TRUE(TreeSearch(m, IntRect{201, 201, 300, 300}).empty());
+}
+
+// A store callback that refuses leaves neither a row address nor a live record.
+TEST(MapTree, FailedStoreLeavesNoOrphan) {
+    TestMap m;
+    ASSERT_TRUE(m.Create("rtree_refuse.map"));
+    OwnedObj a(kObjRect);
+    a->bounds = IntRect{0, 0, 10, 10};
+    ASSERT_TRUE(m.Insert(a.o, 1));
+    auto refuse = [](std::int32_t, std::int32_t, void*) { return 0; };
+    OwnedObj b(kObjRect);
+    b->bounds = IntRect{5, 5, 20, 20};
+    EXPECT_FALSE(MapTreeInsert(&m.mf, b.o, 2, refuse, nullptr));
+    std::set<std::int32_t> rows = TreeSearch(m, IntRect{0, 0, 100, 100});
+    EXPECT_EQ(std::set<std::int32_t>{1}, rows);
+    ErrClear();
+}
+
+// Writes a small valid map file and gives its bytes.
+std::vector<unsigned char> ValidFile(const std::string& name, std::map<std::int32_t, std::int32_t>* ids) {
+    TestMap m;
+    EXPECT_TRUE(m.Create(name));
+    for (int i = 1; i <= 5; ++i) {
+        OwnedObj o(kObjRegion);
+        std::vector<IntPoint> ring = {{i * 100, 0}, {i * 100 + 50, 0}, {i * 100 + 50, 50}, {i * 100, 0}};
+        int idx = 0;
+        EXPECT_TRUE(ObjAddSection(o.o, 4, &idx));
+        EXPECT_TRUE(ObjInsertNodes(o.o, idx, 0, ring.data(), 4));
+        ObjUpdateBounds(o.o);
+        EXPECT_TRUE(m.Insert(o.o, i));
+    }
+    EXPECT_TRUE(MapStylesSave(&m.mf));
+    EXPECT_TRUE(MapHeaderWrite(&m.mf));
+    *ids = m.ids;
+    std::string path = m.path;
+    m.Close();
+    std::vector<unsigned char> bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    int ch;
+    while (f && (ch = std::fgetc(f)) != EOF) bytes.push_back(static_cast<unsigned char>(ch));
+    if (f) std::fclose(f);
+    return bytes;
+}
+
+void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+TEST(MapFileDamage, DamagedHeadersAreRefused) {
+    std::map<std::int32_t, std::int32_t> ids;
+    std::vector<unsigned char> good = ValidFile("damage_base.map", &ids);
+    ASSERT_GT(good.size(), 1024u);
+    struct Damage {
+        const char* name;
+        std::function<void(std::vector<unsigned char>&)> apply;
+    } damages[] = {
+        {"truncated in the header", [](std::vector<unsigned char>& b) { b.resize(300); }},
+        {"no header", [](std::vector<unsigned char>& b) { b.resize(200); }},
+        {"wrong magic", [](std::vector<unsigned char>& b) { b[256] ^= 0x55; }},
+        {"root beyond the end", [](std::vector<unsigned char>& b) { PutI32(&b[256 + 48], 0x7FFFFE00); }},
+        {"root off a block boundary", [](std::vector<unsigned char>& b) { PutI32(&b[256 + 48], 1030); }},
+        {"free chain beyond the end", [](std::vector<unsigned char>& b) { PutI32(&b[256 + 52], 1 << 24); }},
+        {"tiny block size", [](std::vector<unsigned char>& b) { PutI16(&b[256 + 6], 8); }},
+        {"version 300 with 210 header bytes",
+         [](std::vector<unsigned char>& b) {
+             PutI16(&b[256 + 4], 300);
+             b.resize(256 + 210);
+         }},
+        {"singular affine",
+         [](std::vector<unsigned char>& b) {
+             b[256 + 256] = 1;
+             for (int i = 0; i < 6; ++i) PutF64(&b[256 + 264 + 8 * i], 0.0);
+         }},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        std::vector<unsigned char> bytes = good;
+        d.apply(bytes);
+        std::string name = "damaged.map";
+        WriteBytes(OrvTestTempDir() + "/" + name, bytes);
+        ErrClear();
+        TestMap m;
+        ASSERT_TRUE(m.Open(name, kFileAccessRead));
+        EXPECT_FALSE(MapHeaderRead(&m.mf));
+        EXPECT_EQ(1663, ErrFirstCode());
+        ErrClear();
+    }
+}
+
+TEST(MapFileDamage, WildCoordinateAddressFailsTheRead) {
+    std::map<std::int32_t, std::int32_t> ids;
+    std::vector<unsigned char> good = ValidFile("damage_coord.map", &ids);
+    struct Damage {
+        const char* name;
+        std::int32_t coord;
+    } damages[] = {
+        {"beyond the end", 0x7FFFFF00},
+        {"in the header", 300},
+        {"inside an object block", 0},  // filled in below: the record's own block
+        {"negative", -520},
+    };
+    std::int32_t address = ids[3];
+    damages[2].coord = address - address % 512 + 40;
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        std::vector<unsigned char> bytes = good;
+        PutI32(&bytes[static_cast<std::size_t>(address) + 5], d.coord);
+        WriteBytes(OrvTestTempDir() + "/damaged_coord.map", bytes);
+        ErrClear();
+        TestMap m;
+        ASSERT_TRUE(m.Open("damaged_coord.map", kFileAccessRead));
+        ASSERT_TRUE(MapHeaderRead(&m.mf));
+        ASSERT_TRUE(MapStylesLoad(&m.mf));
+        m.ids = ids;
+        OwnedObj o;
+        EXPECT_FALSE(m.Fetch(3, o.o));
+        EXPECT_EQ(1662, ErrFirstCode());
+        OwnedObj other;
+        EXPECT_TRUE(m.Fetch(2, other.o));
+        ErrClear();
+    }
+}
+
+// A node count in a section header larger than the data that follows.
+TEST(MapFileDamage, SectionCountBeyondTheDataFailsTheRead) {
+    std::map<std::int32_t, std::int32_t> ids;
+    std::vector<unsigned char> good = ValidFile("damage_count.map", &ids);
+    std::int32_t address = ids[4];
+    std::int32_t coord = GetI32(&good[static_cast<std::size_t>(address) + 5]);
+    for (std::int16_t n : {std::int16_t{30000}, std::int16_t{-4}}) {
+        std::vector<unsigned char> bytes = good;
+        PutI16(&bytes[static_cast<std::size_t>(coord)], n);
+        WriteBytes(OrvTestTempDir() + "/damaged_count.map", bytes);
+        ErrClear();
+        TestMap m;
+        ASSERT_TRUE(m.Open("damaged_count.map", kFileAccessRead));
+        ASSERT_TRUE(MapHeaderRead(&m.mf));
+        m.ids = ids;
+        OwnedObj o;
+        EXPECT_FALSE(m.Fetch(4, o.o)) << n;
+        EXPECT_EQ(1662, ErrFirstCode());
+        ErrClear();
+    }
+}
+
+}  // namespace
