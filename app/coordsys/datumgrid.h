@@ -1,12 +1,40 @@
 #pragma once
 // Datum grid shifts: the NADCON grid set (NAD 27 <-> NAD 83) and the support
 // folder lookup the grid files and the projection list are found through.
+#include <cmath>
 #include <cstddef>
 
 #include "core/types.h"
 
-struct DPoint;
+#include "geometry/rect.h"
+
 struct NadconSet;
+
+// Inverts a grid shift by fixed-point steps: the guess moves by the residual
+// until forward(guess) meets the target within 1e-9 degrees. Gives the answer
+// in *out only when it converges within ten rounds; *out is untouched otherwise.
+template <class Forward>
+bool InvertGridShift(Forward forward, const DPoint& target, DPoint guess, DPoint* out) {
+    for (int round = 0; round < 10; ++round) {
+        DPoint p;
+        if (!forward(guess, &p)) return false;
+        double dx = target.x - p.x, dy = target.y - p.y;
+        bool moved = false;
+        if (std::fabs(dx) > 1e-9) {
+            guess.x += dx;
+            moved = true;
+        }
+        if (std::fabs(dy) > 1e-9) {
+            guess.y += dy;
+            moved = true;
+        }
+        if (!moved) {
+            *out = guess;
+            return true;
+        }
+    }
+    return false;
+}
 
 // Process-wide set opened at start-up; null when NADCON is not in use.
 NadconSet* NadconActiveSet();

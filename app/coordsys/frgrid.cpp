@@ -147,27 +147,8 @@ Flag16 FrenchGridFromNtf(FrenchGrid* g, const DatumRec* ntf, const DPoint* in, D
     EllipsoidLookup(grs80.ellipsoid, &grsEll);
     DPoint guess;
     DatumShiftMolodensky(&target, ntf, &ntfEll, &guess, &grs80, &grsEll, 1);
-    for (int round = 0; round < 10; ++round) {
-        DPoint p;
-        if (!FrenchGridToNtf(g, ntf, &guess, &p)) {
-            *out = saved;
-            return 0;
-        }
-        double dx = target.x - p.x, dy = target.y - p.y;
-        bool moved = false;
-        if (std::fabs(dx) > 1e-9) {
-            guess.x += dx;
-            moved = true;
-        }
-        if (std::fabs(dy) > 1e-9) {
-            guess.y += dy;
-            moved = true;
-        }
-        if (!moved) {
-            *out = guess;
-            return 1;
-        }
-    }
+    auto forward = [&](const DPoint& g0, DPoint* p) { return FrenchGridToNtf(g, ntf, &g0, p) != 0; };
+    if (InvertGridShift(forward, target, guess, out)) return 1;
     *out = saved;
     return 0;
 }

@@ -164,24 +164,8 @@ bool JgdInverse(JgdGridState* st, const DPoint& target, DPoint* out) {
     EllipsoidLookup(tokyo.ellipsoid, &te);
     DPoint guess;
     DatumShiftGeneral(&target, &grs, &ge, &guess, &tokyo, &te, 1);
-    for (int round = 0; round < 10; ++round) {
-        DPoint p;
-        if (!JgdForward(st, guess, &p)) break;
-        double dx = target.x - p.x, dy = target.y - p.y;
-        bool moved = false;
-        if (std::fabs(dx) > 1e-9) {
-            guess.x += dx;
-            moved = true;
-        }
-        if (std::fabs(dy) > 1e-9) {
-            guess.y += dy;
-            moved = true;
-        }
-        if (!moved) {
-            *out = guess;
-            return true;
-        }
-    }
+    auto forward = [&](const DPoint& g0, DPoint* p) { return JgdForward(st, g0, p); };
+    if (InvertGridShift(forward, target, guess, out)) return true;
     *out = saved;
     return false;
 }

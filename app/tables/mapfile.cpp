@@ -1,13 +1,16 @@
 #include "tables/mapfile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "core/charset.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
 #include "core/path.h"
 #include "core/utils.h"
+#include "geometry/objattr.h"
 #include "geometry/objderived.h"
 #include "kestrel/stylerec.h"
 
@@ -368,7 +371,7 @@ void PutSymbolStyles(MapFileState* mf, unsigned char* p, const SymbolStyle& sy, 
 SymbolStyle GetSymbolDesc(MapFileState* mf, const unsigned char* desc, const unsigned char* styles, bool inlineForm,
                           int keepCounts) {
     SymbolStyle sy{};
-    std::uint8_t kind = desc[0] <= kSymbolBitmap ? desc[0] : kSymbolVector;
+    std::uint8_t kind = desc[0] <= kSymbolBitmap ? desc[0] : static_cast<std::uint8_t>(kSymbolVector);
     if (kind != kSymbolFont) {
         if (inlineForm) UnpackSymbol8(styles, &sy);
         else sy = SymbolAt(mf, styles[0], keepCounts);
@@ -388,6 +391,49 @@ SymbolStyle GetSymbolDesc(MapFileState* mf, const unsigned char* desc, const uns
         sy.bitmapStyle = CustomStyle(desc[14]);
     }
     return sy;
+}
+
+// ---- Texts ----
+
+bool TextHasLabelLine(std::uint32_t flags) { return (flags & 0xE0) != 0; }
+
+std::uint32_t TextBits(const MapObject* o) {
+    std::uint32_t f = o->u.text.flags;
+    return (static_cast<std::uint32_t>(o->u.text.length) & 0xFFFF) | ((f & 0x100) ? 0x800000u : 0) |
+           ((f & 0xFF) << 24);
+}
+
+bool WriteTextData(MapFileState* mf, const MapObject* o, CoordWriter* w, std::int32_t* address) {
+    *address = 0;
+    int n = o->u.text.length;
+    if (n <= 0) return true;
+    const char* text = static_cast<const char*>(ObjGetDataPtr(o));
+    if (!text) return false;
+    std::vector<char> buf(static_cast<std::size_t>(n) * 2 + 2, 0);
+    std::memcpy(buf.data(), text, static_cast<std::size_t>(n));
+    if (mf->charset && mf->charset != SysCharset() && !CsConvertN(buf.data(), buf.size(), SysCharset(), mf->charset))
+        return false;
+    std::size_t len = std::strlen(buf.data());
+    // One byte at a time, so that the reader meets the same block breaks.
+    for (std::size_t i = 0; i < len; ++i) {
+        std::int32_t addr = 0;
+        if (!CoordWriterPut(w, &buf[i], 1, &addr)) return false;
+        if (i == 0) *address = addr;
+    }
+    return true;
+}
+
+bool ReadTextData(MapFileState* mf, MapObject* o, std::int32_t coord, int length) {
+    std::vector<char> buf(static_cast<std::size_t>(length) * 2 + 2, 0);
+    if (length > 0) {
+        CoordReader r;
+        if (!CoordReaderBegin(&r, mf, coord)) return false;
+        for (int i = 0; i < length; ++i)
+            if (!CoordReaderGet(&r, &buf[static_cast<std::size_t>(i)], 1)) return false;
+    }
+    if (mf->charset && mf->charset != SysCharset() && !CsConvertN(buf.data(), buf.size(), mf->charset, SysCharset()))
+        return false;
+    return ObjSetText(o, buf.data()) != 0;
 }
 
 // ---- Poly kinds ----
@@ -904,6 +950,12 @@ int MapTypeCodeForm(int base, const MapObject* o, const IntPoint& origin) {
             return d >= -32767 && d <= 32767;
         };
         compact = near(b.x1, origin.x) && near(b.x2, origin.x) && near(b.y1, origin.y) && near(b.y2, origin.y);
+        if (o->kind == kObjText) {
+            const IntRect& t = o->u.text.box;
+            const IntPoint& e = o->u.text.lineEnd;
+            compact = compact && near(t.x1, origin.x) && near(t.x2, origin.x) && near(t.y1, origin.y) &&
+                      near(t.y2, origin.y) && near(e.x, origin.x) && near(e.y, origin.y);
+        }
         if (o->kind == kObjArc) {
             const IntRect& m = o->bounds;
             compact = compact && near(m.x1, origin.x) && near(m.x2, origin.x) && near(m.y1, origin.y) &&
@@ -1042,6 +1094,40 @@ int MapEncodeRecord(MapFileState* mf, const MapObject* o, int type, const IntPoi
                 PackBrushRecord(&o->brush, out + 35);
             }
             break;
+        case 16:
+        case 17:
+        case 18: {
+            if (!data) return 0;
+            const ObjTextVariant& tx = o->u.text;
+            std::int32_t coord = 0;
+            if (!WriteTextData(mf, o, data, &coord)) return 0;
+            PutI32(out + 5, coord);
+            PutI32(out + 9, static_cast<std::int32_t>(TextBits(o)));
+            PutI16(out + 13, tx.angle);
+            PackFontStyle8(&tx.font, out + 15);
+            std::int32_t height = (tx.flags & 0x100) ? tx.font.pointSize : tx.height;
+            if (type == 16) {
+                PutCompactPoint(out + 23, tx.lineEnd.x, tx.lineEnd.y, origin);
+                PutI16(out + 27, static_cast<std::int16_t>(height));
+                out[29] = static_cast<unsigned char>(NameIndex(mf, tx.font.faceName, keepCounts));
+                PutCompactRect(out + 30, tx.box, origin);
+                out[38] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
+            } else {
+                PutI32(out + 23, tx.lineEnd.x);
+                PutI32(out + 27, tx.lineEnd.y);
+                PutI32(out + 31, height);
+                if (type == 17) {
+                    out[35] = static_cast<unsigned char>(NameIndex(mf, tx.font.faceName, keepCounts));
+                    PutRect(out + 36, tx.box);
+                    out[52] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
+                } else {
+                    PutName32(out + 35, tx.font.faceName);
+                    PutRect(out + 67, tx.box);
+                    PackPenRecord(&o->pen, out + 83);
+                }
+            }
+            break;
+        }
         case 52:
         case 53:
         case 54: {
@@ -1184,6 +1270,9 @@ Flag16 MapRecordBounds(const unsigned char* rec, const IntPoint& origin, IntRect
             *out = GetCompactRect(rec + 25, c);
             return 1;
         }
+        case 16: *out = GetCompactRect(rec + 30, origin); return 1;
+        case 17: *out = GetRect(rec + 36); return 1;
+        case 18: *out = GetRect(rec + 67); return 1;
         case 52: {
             IntPoint c{GetI32(rec + 34), GetI32(rec + 38)};
             *out = GetCompactRect(rec + 42, c);
@@ -1319,6 +1408,43 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
                 UnpackBrushRecord(rec + 35, &o->brush);
             }
             break;
+        case 16:
+        case 17:
+        case 18: {
+            ObjTextVariant& tx = o->u.text;
+            std::uint32_t bits = static_cast<std::uint32_t>(GetI32(rec + 9));
+            int length = static_cast<int>(bits & 0xFFFF);
+            tx.flags = ((bits >> 24) & 0xFF) | ((bits & 0x800000) ? 0x100u : 0);
+            tx.angle = length >= 256 ? 0 : GetI16(rec + 13);
+            UnpackFontStyle8(rec + 15, &tx.font);
+            std::int32_t height;
+            tx.box = o->bounds;
+            if (t == 16) {
+                tx.lineEnd = GetCompactPoint(rec + 23, origin);
+                height = GetI16(rec + 27);
+                NameAt(mf, rec[29], keepCounts, tx.font.faceName);
+                o->pen = PenAt(mf, rec[38], keepCounts);
+            } else {
+                tx.lineEnd = IntPoint{GetI32(rec + 23), GetI32(rec + 27)};
+                height = GetI32(rec + 31);
+                if (t == 17) {
+                    NameAt(mf, rec[35], keepCounts, tx.font.faceName);
+                    o->pen = PenAt(mf, rec[52], keepCounts);
+                } else {
+                    GetName32(rec + 35, tx.font.faceName);
+                    UnpackPenRecord(rec + 83, &o->pen);
+                }
+            }
+            if (tx.flags & 0x100) tx.font.pointSize = static_cast<std::int16_t>(height);
+            else tx.height = height;
+            if (TextHasLabelLine(tx.flags)) RectExtendByPoint(&o->bounds, &tx.lineEnd);
+            tx.length = 0;
+            if (withData && !ReadTextData(mf, o, GetI32(rec + 5), length)) {
+                ReportError(kSevError, 1662, nullptr, nullptr);
+                return 0;
+            }
+            break;
+        }
         case 52:
         case 53:
         case 54: {

@@ -76,6 +76,7 @@ struct MapFileState {
     std::vector<MapStyleEntry> pens, brushes, symbols, fonts;
     std::vector<std::int32_t> styleBlocks;  // positions in chain order
     bool stylesDirty;
+    int charset;  // character set of the file's texts; 0: the program's
 };
 
 // Byte-order helpers for stored forms.

@@ -3,6 +3,7 @@
 // text handling of old line-oriented definitions.
 #include <cstdint>
 
+#include "core/path.h"
 #include "core/types.h"
 #include "tables/tablerec_min.h"
 

@@ -1,6 +1,8 @@
 // Every object kind the map file stores is written and read back unchanged.
 #include <functional>
+#include <string>
 
+#include "geometry/objattr.h"
 #include "geometry/objderived.h"
 #include "geometry/rect.h"
 #include "kestrel/stylerec.h"
@@ -62,6 +64,100 @@ std::vector<Case> Cases() {
              o->u.point.symbol.shape = 32;
              o->u.point.symbol.size = 12;
              SetRect(&o->bounds, 900000000, -900000000, 900000000, -900000000);
+         }},
+        {"font symbol", kObjPoint,
+         [](MapObject* o) {
+             SymbolStyle& s = o->u.point.symbol;
+             s = SymbolStyle{};
+             s.kind = kSymbolFont;
+             s.shape = 65;
+             s.size = 24;
+             s.colour = 0x00FF00;
+             s.fontFlags = 0x11;
+             s.rotation = 450;
+             std::strcpy(s.fontName, "Symbol Sans");
+             o->u.point.x = -30;
+             o->u.point.y = 40;
+             SetRect(&o->bounds, -30, 40, -30, 40);
+         }},
+        {"custom symbol", kObjPoint,
+         [](MapObject* o) {
+             SymbolStyle& s = o->u.point.symbol;
+             s = SymbolStyle{};
+             s.kind = kSymbolBitmap;
+             s.shape = 0;
+             s.size = 16;
+             s.colour = 0x0000FF;
+             s.bitmapStyle = 0x9;
+             std::strcpy(s.bitmapName, "PIN1.BMP");
+             o->u.point.x = 70000;
+             o->u.point.y = 80000;
+             SetRect(&o->bounds, 70000, 80000, 70000, 80000);
+         }},
+        {"multipoint font symbol", kObjMultipoint,
+         [](MapObject* o) {
+             IntPoint pts[] = {{0, 0}, {100, 50}, {-40, 30}};
+             ASSERT_TRUE(ObjMultipointAppend(o, 3, pts));
+             ObjUpdateBounds(o);
+             o->u.multipoint.label = IntPoint{100, 50};
+             SymbolStyle& s = o->u.multipoint.symbol;
+             s = SymbolStyle{};
+             s.kind = kSymbolFont;
+             s.shape = 40;
+             s.size = 9;
+             s.rotation = 900;
+             std::strcpy(s.fontName, "Map Symbols");
+         }},
+        {"multipoint wide vector", kObjMultipoint,
+         [](MapObject* o) {
+             std::vector<IntPoint> pts;
+             for (int i = 0; i < 300; ++i) pts.push_back({i * 1000, -i * 700});
+             ASSERT_TRUE(ObjMultipointAppend(o, 300, pts.data()));
+             ObjUpdateBounds(o);
+             SymbolStyle& s = o->u.multipoint.symbol;
+             s = SymbolStyle{};
+             s.kind = kSymbolVector;
+             s.shape = 34;
+             s.size = 10;
+             s.colour = 0xFF;
+         }},
+        {"multipoint custom", kObjMultipoint,
+         [](MapObject* o) {
+             IntPoint pts[] = {{5, 5}, {6, 6}};
+             ASSERT_TRUE(ObjMultipointAppend(o, 2, pts));
+             ObjUpdateBounds(o);
+             SymbolStyle& s = o->u.multipoint.symbol;
+             s = SymbolStyle{};
+             s.kind = kSymbolBitmap;
+             s.shape = 0;
+             s.size = 20;
+             s.bitmapStyle = 0x3;
+             std::strcpy(s.bitmapName, "FLAG.BMP");
+         }},
+        {"text", kObjText,
+         [](MapObject* o) {
+             ASSERT_TRUE(ObjSetText(o, "Main Street"));
+             ObjTextVariant& t = o->u.text;
+             t.angle = 300;
+             t.height = 120;
+             t.box = IntRect{0, 0, 900, 120};
+             t.lineEnd = IntPoint{450, 60};
+             std::strcpy(t.font.faceName, "Serif");
+             t.font.style = 1;
+             t.font.foreColour = 0x112233;
+             o->bounds = t.box;
+         }},
+        {"text with label line and point size", kObjText,
+         [](MapObject* o) {
+             ASSERT_TRUE(ObjSetText(o, std::string(600, 'x').c_str()));
+             ObjTextVariant& t = o->u.text;
+             t.flags = 0x100 | 0x20;
+             t.font.pointSize = 14;
+             t.box = IntRect{100000, 100000, 900000, 200000};
+             t.lineEnd = IntPoint{50000, 50000};
+             std::strcpy(t.font.faceName, "Sans");
+             o->pen = Pen(2, 2, 0xFF0000);
+             o->bounds = IntRect{50000, 50000, 900000, 200000};
          }},
         {"line", kObjLine,
          [](MapObject* o) {
@@ -168,6 +264,25 @@ void ExpectSameBrush(const BrushStyle& a, const BrushStyle& b) {
     EXPECT_EQ(0, std::memcmp(x, y, 8));
 }
 
+void ExpectSameSymbol(const SymbolStyle& a, const SymbolStyle& b) {
+    EXPECT_EQ(a.kind, b.kind);
+    EXPECT_EQ(a.size, b.size);
+    EXPECT_EQ(a.shape, b.shape);
+    if (a.kind != kSymbolFont || b.kind != kSymbolFont) {
+        EXPECT_EQ(a.colour, b.colour);
+    }
+    if (a.kind == kSymbolFont) {
+        EXPECT_EQ(a.colour, b.colour);
+        EXPECT_EQ(a.rotation, b.rotation);
+        EXPECT_EQ(a.fontFlags, b.fontFlags);
+        EXPECT_STREQ(a.fontName, b.fontName);
+    }
+    if (a.kind == kSymbolBitmap) {
+        EXPECT_EQ(a.bitmapStyle, b.bitmapStyle);
+        EXPECT_STREQ(a.bitmapName, b.bitmapName);
+    }
+}
+
 void ExpectSameObject(const MapObject* a, const MapObject* b) {
     ASSERT_EQ(a->kind, b->kind);
     EXPECT_EQ(a->bounds.x1, b->bounds.x1);
@@ -175,13 +290,22 @@ void ExpectSameObject(const MapObject* a, const MapObject* b) {
     EXPECT_EQ(a->bounds.x2, b->bounds.x2);
     EXPECT_EQ(a->bounds.y2, b->bounds.y2);
     switch (a->kind) {
-        case kObjPoint: {
+        case kObjPoint:
             EXPECT_EQ(a->u.point.x, b->u.point.x);
             EXPECT_EQ(a->u.point.y, b->u.point.y);
-            unsigned char x[8], y[8];
-            PackSymbol8(&a->u.point.symbol, x);
-            PackSymbol8(&b->u.point.symbol, y);
-            EXPECT_EQ(0, std::memcmp(x, y, 8));
+            ExpectSameSymbol(a->u.point.symbol, b->u.point.symbol);
+            break;
+        case kObjMultipoint: {
+            ASSERT_EQ(a->u.multipoint.count, b->u.multipoint.count);
+            const IntPoint* pa = static_cast<const IntPoint*>(ObjGetDataPtr(a));
+            const IntPoint* pb = static_cast<const IntPoint*>(ObjGetDataPtr(b));
+            for (int i = 0; i < a->u.multipoint.count; ++i) {
+                EXPECT_EQ(pa[i].x, pb[i].x) << "point " << i;
+                EXPECT_EQ(pa[i].y, pb[i].y) << "point " << i;
+            }
+            EXPECT_EQ(a->u.multipoint.label.x, b->u.multipoint.label.x);
+            EXPECT_EQ(a->u.multipoint.label.y, b->u.multipoint.label.y);
+            ExpectSameSymbol(a->u.multipoint.symbol, b->u.multipoint.symbol);
             break;
         }
         case kObjLine:
@@ -215,6 +339,28 @@ void ExpectSameObject(const MapObject* a, const MapObject* b) {
             EXPECT_EQ(a->u.poly.flags & kPolySmooth, b->u.poly.flags & kPolySmooth);
             ExpectSamePen(a->pen, b->pen);
             if (a->kind == kObjRegion) ExpectSameBrush(a->brush, b->brush);
+            break;
+        }
+        case kObjText: {
+            const ObjTextVariant& x = a->u.text;
+            const ObjTextVariant& y = b->u.text;
+            ASSERT_EQ(x.length, y.length);
+            EXPECT_EQ(0, std::memcmp(ObjGetDataPtr(a), ObjGetDataPtr(b), static_cast<std::size_t>(x.length)));
+            EXPECT_EQ(x.length >= 256 ? 0 : x.angle, y.angle);
+            EXPECT_EQ(x.flags, y.flags);
+            EXPECT_EQ(x.box.x1, y.box.x1);
+            EXPECT_EQ(x.box.y2, y.box.y2);
+            EXPECT_EQ(x.lineEnd.x, y.lineEnd.x);
+            EXPECT_EQ(x.lineEnd.y, y.lineEnd.y);
+            if (x.flags & 0x100) {
+                EXPECT_EQ(x.font.pointSize, y.font.pointSize);
+            } else {
+                EXPECT_EQ(x.height, y.height);
+            }
+            EXPECT_STREQ(x.font.faceName, y.font.faceName);
+            EXPECT_EQ(x.font.style, y.font.style);
+            EXPECT_EQ(x.font.foreColour, y.font.foreColour);
+            ExpectSamePen(a->pen, b->pen);
             break;
         }
         case kObjRoundRect:
@@ -367,4 +513,34 @@ TEST(MapFileCodec, PenTableFullSharesSimilarPen) {
     EXPECT_EQ(255, m.mf.header.penCount);
     ASSERT_TRUE(MapStylesLoad(&m.mf));
     EXPECT_EQ(255u, m.mf.pens.size());
+}
+
+// The record keeps the text box; the object read back reaches the label
+// line's end when a label line is drawn.
+TEST(MapFileCodec, TextBoundsIncludeDrawnLabelLine) {
+    TestMap m;
+    ASSERT_TRUE(m.Create("codec_text.map"));
+    for (std::uint32_t flags : {0u, 0x20u, 0x40u}) {
+        OwnedObj o(kObjText);
+        ASSERT_TRUE(ObjSetText(o.o, "A"));
+        o->u.text.flags = flags;
+        o->u.text.box = IntRect{0, 0, 100, 20};
+        o->u.text.lineEnd = IntPoint{-500, 300};
+        o->bounds = o->u.text.box;
+        unsigned char rec[128];
+        CoordWriter w;
+        ASSERT_TRUE(CoordWriterBegin(&w, &m.mf, 0));
+        IntPoint origin{0, 0};
+        int n = MapEncodeRecord(&m.mf, o.o, 16, origin, &w, rec, 1);
+        ASSERT_GT(n, 0);
+        ASSERT_TRUE(CoordWriterEnd(&w));
+        IntRect mbr;
+        ASSERT_TRUE(MapRecordBounds(rec, origin, &mbr));
+        EXPECT_EQ(0, mbr.x1);
+        EXPECT_EQ(20, mbr.y2);
+        OwnedObj back;
+        ASSERT_TRUE(MapDecodeRecord(&m.mf, rec, n, origin, back.o, 1, 0));
+        EXPECT_EQ(flags ? -500 : 0, back->bounds.x1) << flags;
+        EXPECT_EQ(flags ? 300 : 20, back->bounds.y2) << flags;
+    }
 }
