@@ -382,7 +382,10 @@ int NextTextToken() {
             if (!go) return 0;
             continue;
         } else if (kind == kKwComment) {
-            gLexer.scan = nullptr;
+            // A comment ends with its line. Statement text holds several
+            // lines, so only its rest up to the next line feed is dropped.
+            const char* eol = file ? nullptr : std::strchr(gLexer.scan, '\n');
+            gLexer.scan = eol ? eol + 1 : nullptr;
             continue;
         } else {
             gLexer.token.type = kValKeyword;

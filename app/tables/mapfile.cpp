@@ -775,7 +775,8 @@ Flag16 MapHeaderReadChecked(MapFileState* mf) {
     // The root, the free chain and the style chain must lie on block boundaries
     // inside the file.
     auto validPos = [&](std::int32_t pos) {
-        return pos == 0 || (pos >= FirstBlock(h.blockSize) && pos % h.blockSize == 0 && pos < length);
+        return pos == 0 || (pos >= FirstBlock(h.blockSize) && pos % h.blockSize == 0 &&
+                            static_cast<std::int64_t>(pos) + h.blockSize <= length);
     };
     if (!validPos(h.root) || !validPos(h.freeHead) || !validPos(h.styleHead)) return 0;
     if (h.depth > 32 || (h.root == 0) != (h.depth == 0)) return 0;
@@ -798,13 +799,14 @@ Flag16 MapFileFormat(MapFileState* mf) {
 
 Flag16 MapBlockRead(MapFileState* mf, std::int32_t pos, unsigned char* block) {
     std::int32_t bs = Tell(mf);
-    if (pos < FirstBlock(bs) || pos % bs != 0 || pos + bs > FileGetLength(mf->file)) return 0;
+    if (pos < FirstBlock(bs) || pos % bs != 0 || static_cast<std::int64_t>(pos) + bs > FileGetLength(mf->file))
+        return 0;
     return ReadAt(mf, pos, block, bs) ? 1 : 0;
 }
 
 Flag16 MapBlockWrite(MapFileState* mf, std::int32_t pos, const unsigned char* block) {
     std::int32_t bs = Tell(mf);
-    if (pos < FirstBlock(bs) || pos % bs != 0) return 0;
+    if (pos < FirstBlock(bs) || pos % bs != 0 || static_cast<std::int64_t>(pos) + bs > INT32_MAX) return 0;
     if (!WriteAt(mf, pos, block, bs)) return 0;
     mf->changeCount++;
     return 1;
@@ -888,6 +890,7 @@ Flag16 CoordReaderBegin(CoordReader* r, MapFileState* mf, std::int32_t address) 
     r->mf = mf;
     int bs = mf->header.blockSize;
     r->buf.assign(static_cast<std::size_t>(bs), 0);
+    if (address <= 0) return 0;
     r->block = address - address % bs;
     r->offset = address % bs;
     if (r->offset < kCoordBlockData) return 0;

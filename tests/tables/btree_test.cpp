@@ -348,6 +348,8 @@ TEST_P(IndexTreeNarrow, NodesStayConsistent) {
     EXPECT_EQ(3, t.f.slots[tree - 1].maxEntries);
     std::multimap<std::int32_t, std::int32_t> model;
     std::mt19937 rng(GetParam());
+    // Odd seeds spread the keys; even ones pile up a few keys across many leaves.
+    const unsigned range = GetParam() % 2 ? 200 : 6;
     auto key = [](std::int32_t k, std::uint8_t* out) {
         std::memset(out, 0xAB, 128);
         KeyEncodeInt32(k, out);
@@ -357,7 +359,7 @@ TEST_P(IndexTreeNarrow, NodesStayConsistent) {
         for (int op = 0; op < 1500; ++op) {
             std::uint8_t kb[128];
             if (rng() % 3 != 0 || model.empty()) {
-                std::int32_t k = static_cast<std::int32_t>(rng() % 200);
+                std::int32_t k = static_cast<std::int32_t>(rng() % range);
                 key(k, kb);
                 ASSERT_TRUE(IndexTreeInsert(&t.f, tree, kb, value));
                 model.insert({k, value++});

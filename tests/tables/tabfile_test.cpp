@@ -365,7 +365,7 @@ TEST(TabLegacy, LinesAndTypes) {
               "  Description:   plain words  \n"
               "Type DBF\n"
               "Fields: 4\n"
-              "  road name Char(12)\n"
+              "  road_name Char(12)\n"
               "  when Date\n"
               "\n"
               "  Code Integer\n"
@@ -378,7 +378,8 @@ TEST(TabLegacy, LinesAndTypes) {
     EXPECT_EQ(kDriverDbase, b->file.driverType);
     EXPECT_EQ(CsFromName("CodePage437"), b->file.block.dbf.charset);
     ASSERT_EQ(4, b->columnCount);
-    EXPECT_STREQ("road", b->columns[0].name);  // the tokens end at blanks
+    EXPECT_STREQ("road_name", b->columns[0].name);
+    EXPECT_EQ(12, b->columns[0].width);
     EXPECT_EQ(kColDate, b->columns[1].cell.type);
     EXPECT_EQ(kColInteger, b->columns[2].cell.type);
     EXPECT_EQ(4, b->columns[2].width);
