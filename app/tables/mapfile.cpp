@@ -10,6 +10,7 @@
 #include "core/memory.h"
 #include "core/path.h"
 #include "core/utils.h"
+#include "coordsys/units.h"
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
 #include "kestrel/stylerec.h"
@@ -750,9 +751,10 @@ Flag16 MapHeaderReadChecked(MapFileState* mf) {
     h.fontCount = b[103];
     h.styleBlocks = b[104];
     if (h.version >= 200) {
-        h.projType = b[109];
-        h.datum = b[110];
-        h.projUnits = b[111];
+        h.projType = ProjTypeIsValid(b[109]) ? b[109] : 0;
+        h.datum = EllipsoidIsValid(b[110]) ? b[110] : kEllipsoidWgs84;
+        h.projUnits = UnitIsValid(b[111]) ? b[111] : 7;
+        if (ProjParamCount(h.projType) > 6) return 0;
         h.scaleX = GetF64(b + 112);
         h.scaleY = GetF64(b + 120);
         h.offsetX = GetF64(b + 128);
@@ -763,7 +765,7 @@ Flag16 MapHeaderReadChecked(MapFileState* mf) {
             for (int i = 0; i < 5; ++i) h.datumExtra[i] = GetF64(b + 216 + 8 * i);
         if (h.version >= 500) {
             h.affineFlag = b[256] & 1;
-            h.affineUnits = b[257];
+            h.affineUnits = UnitIsValid(b[257]) ? b[257] : 7;
             for (int i = 0; i < 6; ++i) h.affine[i] = GetF64(b + 264 + 8 * i);
             if (h.affineFlag && h.affine[0] * h.affine[4] - h.affine[3] * h.affine[1] == 0) return 0;
         }
@@ -1623,5 +1625,209 @@ Flag16 MapStylesSave(MapFileState* mf) {
     mf->header.symbolCount = static_cast<std::uint8_t>(mf->symbols.size());
     mf->header.fontCount = static_cast<std::uint8_t>(mf->fonts.size());
     mf->stylesDirty = false;
+    return 1;
+}
+
+// ---- Coordinate system and the map part ----
+
+Flag16 MapHeaderToCoordSys(const MapFileHeader* h, CoordSysRec* cs) {
+    ProjParams p;
+    CSysParamsClear(&p);
+    if (h->version < 200) {
+        double scale = h->scaleX;
+        if (h->isLonLat) {
+            p.datum.ellipsoid = 0;
+            p.axis = h->axisCode;
+            CSysInitScaled(cs, 1, &p, scale, scale, 0, 0);
+        } else {
+            CSysParamsSetNonEarth(&p, 1, h->axisCode, h->unitsCode, 1);
+            CSysInitScaled(cs, 0, &p, scale, scale, 0, 0);
+        }
+        return 1;
+    }
+    std::int16_t type = h->projType;
+    if (type == 0) {
+        CSysParamsSetNonEarth(&p, 1, h->axisCode, h->projUnits, 1);
+    } else {
+        p.datum.ellipsoid = h->datum;
+        p.datum.dX = h->datumShift[0];
+        p.datum.dY = h->datumShift[1];
+        p.datum.dZ = h->datumShift[2];
+        if (h->version >= 400) {
+            p.datum.rX = h->datumExtra[0];
+            p.datum.rY = h->datumExtra[1];
+            p.datum.rZ = h->datumExtra[2];
+            p.datum.scale = h->datumExtra[3];
+            p.datum.primeMeridian = h->datumExtra[4];
+        }
+        if (type == 1) {
+            p.axis = h->axisCode;
+        } else {
+            p.units = h->projUnits;
+            int n = ProjParamCount(type);
+            if (n > 6) return 0;
+            for (int i = 0; i < n && i < 6; ++i) p.params[i] = h->projParams[i];
+        }
+    }
+    if (h->version >= 500 && (h->affineFlag & 1)) {
+        for (int i = 0; i < 6; ++i) p.affine[i] = h->affine[i];
+        if (!AffineInvert(p.affine, p.affineInv)) return 0;
+        p.affineFlags |= 1;
+        p.affineUnits = h->affineUnits;
+    }
+    CSysInitScaled(cs, type, &p, h->scaleX, h->scaleY, h->offsetX, h->offsetY);
+    return 1;
+}
+
+void MapHeaderFromCoordSys(MapFileHeader* h, const CoordSysRec* cs) {
+    std::int16_t type = 0;
+    ProjParams p;
+    double sx = 1, sy = 1, ox = 0, oy = 0;
+    CSysGetStorageParams(cs, &type, &p, &sx, &sy, &ox, &oy);
+    h->projType = static_cast<std::uint8_t>(type);
+    h->axisCode = static_cast<std::uint8_t>(CSysGetAxisCode(cs));
+    h->isLonLat = type == 1 ? 1 : 0;
+    h->scaleX = sx;
+    h->scaleY = sy;
+    h->offsetX = ox;
+    h->offsetY = oy;
+    std::int16_t units = type == 0 ? CSysParamsNonEarthUnits(&p) : p.units;
+    h->projUnits = static_cast<std::uint8_t>(units);
+    h->datum = type == 0 ? kEllipsoidWgs84 : p.datum.ellipsoid;
+    std::memset(h->projParams, 0, sizeof h->projParams);
+    int n = ProjParamCount(type);
+    for (int i = 0; i < n && i < 6; ++i) h->projParams[i] = p.params[i];
+    h->datumShift[0] = p.datum.dX;
+    h->datumShift[1] = p.datum.dY;
+    h->datumShift[2] = p.datum.dZ;
+    h->datumExtra[0] = p.datum.rX;
+    h->datumExtra[1] = p.datum.rY;
+    h->datumExtra[2] = p.datum.rZ;
+    h->datumExtra[3] = p.datum.scale;
+    h->datumExtra[4] = p.datum.primeMeridian;
+    h->affineFlag = p.affineFlags & 1;
+    h->affineUnits = static_cast<std::uint8_t>(p.affineFlags & 1 ? p.affineUnits : 7);
+    for (int i = 0; i < 6; ++i) h->affine[i] = (p.affineFlags & 1) ? p.affine[i] : 0.0;
+    // The coordinate unit of the old header fields.
+    int pu = type == 1 ? 13 : units;
+    if (type != 1 && pu >= 0 && pu <= 7) h->unitsCode = static_cast<std::uint8_t>(pu);
+    else if (pu == 8) h->unitsCode = 3;
+    else h->unitsCode = 0;
+    h->unitRatio = 1.0;
+    if (type != 1 && pu != h->unitsCode) {
+        double r = 1.0;
+        UnitsConvert(&r, h->unitsCode, 1.0, pu);
+        h->unitRatio = r;
+    }
+    double smaller = std::fabs(sx) < std::fabs(sy) ? std::fabs(sx) : std::fabs(sy);
+    double digits = smaller > 0 ? std::floor(std::log10(smaller)) : 0;
+    h->scaleDigits = static_cast<std::uint8_t>(digits < 0 ? 0 : (digits > 255 ? 255 : digits));
+}
+
+Flag16 ReadMapFileHeader(MapFileState* mf, MapPartRec* part) {
+    if (!MapHeaderRead(mf)) return 0;
+    CoordSysRec cs;
+    if (!MapHeaderToCoordSys(&mf->header, &cs) || !MapStylesLoad(mf)) {
+        MapFileReportDamaged(mf);
+        return 0;
+    }
+    if (part) {
+        const MapFileHeader& h = mf->header;
+        part->extent = h.bounds;
+        part->bounds = h.mapBounds;
+        part->counterA = h.points;
+        part->counterB = h.lines;
+        part->counterC = h.areas;
+        part->counterD = h.others;
+        part->coordsys = cs;
+        part->headerChanged = 0;
+    }
+    return 1;
+}
+
+Flag16 WriteMapFileHeader(MapFileState* mf, MapPartRec* part) {
+    if (part) {
+        MapFileHeader& h = mf->header;
+        h.mapBounds = part->bounds;
+        h.points = part->counterA;
+        h.lines = part->counterB;
+        h.areas = part->counterC;
+        h.others = part->counterD;
+        MapHeaderFromCoordSys(&h, &part->coordsys);
+    }
+    if (!MapStylesSave(mf) || !MapHeaderWrite(mf)) {
+        char path[kPathSize] = {};
+        FileGetPath(mf->file, path);
+        ReportError(kSevError, 1664, path, nullptr);
+        return 0;
+    }
+    if (part) part->headerChanged = 0;
+    return 1;
+}
+
+Flag16 MapFileCreate(MapFileState* mf, MapPartRec* part, BaseTableRec* owner, const char* path, int fileKind,
+                     const CoordSysRec* coordsys, int temporary) {
+    (void)temporary;
+    FileHandle h = FileNewHandleFor(owner ? owner->definition : 0, path, fileKind);
+    if (h <= 0) return 0;
+    if (FileOpen(h, kFileAccessCreate, nullptr) < 0) {
+        FileRelease(h);
+        return 0;
+    }
+    mf->file = h;
+    mf->pens.clear();
+    mf->brushes.clear();
+    mf->symbols.clear();
+    mf->fonts.clear();
+    mf->styleBlocks.clear();
+    mf->stylesDirty = false;
+    mf->changeCount = 0;
+    mf->charset = 0;
+    bool ok = MapFileFormat(mf) != 0;
+    if (ok && coordsys) {
+        MapHeaderFromCoordSys(&mf->header, coordsys);
+        if (part) part->coordsys = *coordsys;
+        ok = MapHeaderWrite(mf) != 0;
+    }
+    if (!ok) {
+        char where[kPathSize] = {};
+        FileGetPath(h, where);
+        ReportError(kSevError, 1664, where, nullptr);
+        FileClose(h);
+        FileDelete(h);
+        FileRelease(h);
+        mf->file = 0;
+        return 0;
+    }
+    if (part) {
+        part->extent = IntRect{0, 0, 0, 0};
+        part->counterA = part->counterB = part->counterC = part->counterD = 0;
+        part->headerChanged = 0;
+    }
+    return 1;
+}
+
+Flag16 MapFileOpen(MapFileState* mf, MapPartRec* part, BaseTableRec* owner, int fileKind) {
+    FileHandle h = FileNewHandleFor(owner ? owner->definition : 0, nullptr, fileKind);
+    if (h <= 0) return 0;
+    if (FileOpen(h, kFileAccessRead, nullptr) < 0) {
+        FileRelease(h);
+        return 0;
+    }
+    mf->file = h;
+    mf->changeCount = 0;
+    mf->charset = 0;
+    if (!ReadMapFileHeader(mf, part)) {
+        FileClose(h);
+        FileRelease(h);
+        mf->file = 0;
+        return 0;
+    }
+    const IntRect& b = mf->header.bounds;
+    if (b.x1 == -2147483647 && b.y1 == -2147483647 && b.x2 == 2147483647 && b.y2 == 2147483647) {
+        char path[kPathSize] = {};
+        FileGetPath(h, path);
+        ReportError(kSevNotice, 480, path, nullptr);
+    }
     return 1;
 }

@@ -4,9 +4,11 @@
 // blocks), all little-endian and read and written field by field.
 #include <vector>
 
+#include "coordsys/coordsys.h"
 #include "core/types.h"
 #include "geometry/mapobject.h"
 #include "geometry/rect.h"
+#include "tables/tablerec_min.h"
 
 constexpr std::int32_t kMapMagic = 42424242;
 constexpr int kMapHighestType = 57;
@@ -162,3 +164,17 @@ Flag16 MapRecordBounds(const unsigned char* rec, const IntPoint& origin, IntRect
 // Style tables.
 Flag16 MapStylesLoad(MapFileState* mf);
 Flag16 MapStylesSave(MapFileState* mf);
+
+// The coordinate system a header describes (0 for a singular affine or too
+// many projection parameters), and the header fields of a coordinate system.
+Flag16 MapHeaderToCoordSys(const MapFileHeader* h, CoordSysRec* cs);
+void MapHeaderFromCoordSys(MapFileHeader* h, const CoordSysRec* cs);
+
+// The header with the map part's fields: bounds, map bounds, counters and
+// the coordinate system; the style tables are loaded or saved with it.
+Flag16 ReadMapFileHeader(MapFileState* mf, MapPartRec* part);
+Flag16 WriteMapFileHeader(MapFileState* mf, MapPartRec* part);
+// A new file (deleted again on failure) or an existing one opened read-only.
+Flag16 MapFileCreate(MapFileState* mf, MapPartRec* part, BaseTableRec* owner, const char* path, int fileKind,
+                     const CoordSysRec* coordsys, int temporary);
+Flag16 MapFileOpen(MapFileState* mf, MapPartRec* part, BaseTableRec* owner, int fileKind);

@@ -5,6 +5,7 @@
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
 #include "geometry/rect.h"
+#include "coordsys/coordsys.h"
 #include "kestrel/stylerec.h"
 #include "tests/tables/mapfile_testutil.h"
 
@@ -543,4 +544,51 @@ TEST(MapFileCodec, TextBoundsIncludeDrawnLabelLine) {
         EXPECT_EQ(flags ? -500 : 0, back->bounds.x1) << flags;
         EXPECT_EQ(flags ? 300 : 20, back->bounds.y2) << flags;
     }
+}
+
+// The coordinate system goes through the header unchanged.
+TEST(MapFileCodec, CoordSysSurvivesCreateAndOpen) {
+    ProjParams p;
+    CSysParamsClear(&p);
+    p.datum.ellipsoid = 28;
+    p.units = 7;
+    p.params[0] = 9.0;
+    p.params[1] = 0.0;
+    p.params[2] = 0.9996;
+    p.params[3] = 500000;
+    p.params[4] = 0;
+    CoordSysRec utm;
+    CSysInitScaled(&utm, 8, &p, 100.0, 100.0, -5000.0, 2500.0);
+    std::string path = OrvTestTempDir() + "/coordsys.map";
+    std::remove(path.c_str());
+    MapPartRec part{};
+    {
+        MapFileState mf{};
+        ASSERT_TRUE(MapFileCreate(&mf, &part, nullptr, path.c_str(), kFileKindAnyName, &utm, 0)) << ErrorText();
+        part.bounds = IntRect{1, 2, 3, 4};
+        part.counterC = 5;
+        ASSERT_TRUE(WriteMapFileHeader(&mf, &part));
+        FileClose(mf.file);
+        FileRelease(mf.file);
+    }
+    TestMap m;
+    ASSERT_TRUE(m.Open("coordsys.map", kFileAccessRead));
+    MapPartRec back{};
+    ASSERT_TRUE(ReadMapFileHeader(&m.mf, &back)) << ErrorText();
+    EXPECT_EQ(8, CSysGetType(&back.coordsys));
+    std::int16_t type = 0;
+    ProjParams q;
+    double sx, sy, ox, oy;
+    CSysGetStorageParams(&back.coordsys, &type, &q, &sx, &sy, &ox, &oy);
+    EXPECT_EQ(28, q.datum.ellipsoid);
+    EXPECT_EQ(7, q.units);
+    EXPECT_DOUBLE_EQ(0.9996, q.params[2]);
+    EXPECT_DOUBLE_EQ(500000, q.params[3]);
+    EXPECT_DOUBLE_EQ(100.0, sx);
+    EXPECT_DOUBLE_EQ(-5000.0, ox);
+    EXPECT_DOUBLE_EQ(2500.0, oy);
+    EXPECT_EQ(3, back.bounds.x2);
+    EXPECT_EQ(5, back.counterC);
+    EXPECT_EQ(2, m.mf.header.scaleDigits);
+    EXPECT_EQ(7, m.mf.header.unitsCode);
 }
