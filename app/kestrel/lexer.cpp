@@ -391,8 +391,10 @@ void TokenText(const ValueCell* token, char* buffer, std::size_t size) {
 }
 
 void ReportExpected(int what) {
-    char found[32];
+    char found[256];
     TokenText(gLexer.cursor, found, sizeof found);
+    // At the end of the statement there is no token to name.
+    if (!gLexer.cursor || !found[0]) StrCopyBounded(found, LoadResString(614), sizeof found);
     const char* expected = nullptr;
     char expectedBuf[256];
     if (what == kWantName)
