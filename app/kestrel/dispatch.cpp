@@ -10,6 +10,7 @@
 #include "kestrel/clauses.h"
 #include "kestrel/cmdinfo.h"
 #include "kestrel/kwids.h"
+#include "kestrel/metadata_stmt.h"
 #include "kestrel/msgids.h"
 #include "kestrel/runstate.h"
 #include "kestrel/statements.h"
@@ -106,9 +107,9 @@ const Route kStatements[] = {
     {kIdPack, nullptr, "Pack Table", true},
     {kIdObjects, nullptr, "Objects", false},
     {kIdBeep, nullptr, "Beep", false},
-    {kIdBeginMetadata, nullptr, "begin_metadata", false},
+    {kIdBeginMetadata, BeginMetadataStatement, "begin_metadata", false},
     {kIdUnlink, nullptr, "Unlink", false},
-    {kIdMetadata, nullptr, "Metadata", false},
+    {kIdMetadata, MetadataStatement, "Metadata", false},
     {kIdReproject, nullptr, "Reproject", false},
     {kIdRelief, nullptr, "Relief Shade", false},
     {kIdWfs, WfsStatement, "WFS", false},
@@ -211,12 +212,34 @@ StatementRouteInfo StatementRouteOf(KeywordId id, int afterSet) {
     return {StatementRoute::kHandler, r->name};
 }
 
+// A definition or query file is run as statements; it may hold only the
+// statements that define or query a table, never anything else.
+static bool AllowedInDefinitionFile(KeywordId id) {
+    switch (id) {
+        case kIdDefinition:
+        case kIdOpen:
+        case kIdCreate:
+        case kIdSelect:
+        case kIdBeginMetadata:
+            return true;
+        default:
+            return false;
+    }
+}
+
 Flag16 DispatchStatement() {
     LocForceNumericC();
     Flag16 result = 0;
     KeywordId id = CurrentKeyword();
     const Route* route = id ? FindStatementRoute(id) : nullptr;
-    if (route) {
+    TableDefinitionContext* definition = CurrentDefinitionContext();
+    if (definition && definition->active && !AllowedInDefinitionFile(id)) {
+        char word[32];
+        word[0] = '\0';
+        if (HaveToken()) TokenText(CurrentToken(), word, sizeof word);
+        ReportError(kSevError, 7364, word);
+        result = 0;
+    } else if (route) {
         if (route->refused) {
             ReportError(kSevError, kMsgRefused, route->name);
             AdvanceToken();

@@ -649,3 +649,89 @@ int MetadataEnumValue(const MetadataTraversal* t, int size, char* out) {
     if (!t || !t->current) return 0;
     return MetadataNodeValue(t->current, out, size);
 }
+
+// ---- Table level ----
+
+namespace {
+MetadataTableHooks gTableHooks{};
+
+Flag16 SaveDefinitionOf(TableRec* table) {
+    if (!gTableHooks.saveDefinition) {
+        ReportError(kSevError, 9600, "Metadata", nullptr);
+        return 0;
+    }
+    return gTableHooks.saveDefinition(table);
+}
+}  // namespace
+
+void MetadataSetTableHooks(const MetadataTableHooks* hooks) { gTableHooks = hooks ? *hooks : MetadataTableHooks{}; }
+
+TableMetadataTree* TableMetadata(TableRec* table, int report) {
+    TableMetadataTree* tree = table && gTableHooks.treeOf ? gTableHooks.treeOf(table) : nullptr;
+    if (!tree && report) {
+        const char* alias = table && gTableHooks.aliasOf ? gTableHooks.aliasOf(table) : "";
+        ReportError(kSevError, 764, alias, nullptr);
+    }
+    return tree;
+}
+
+Flag16 TableMetadataGet(TableRec* table, const char* path, int size, char* out) {
+    if (out && size > 0) out[0] = '\0';
+    TableMetadataTree* tree = TableMetadata(table, 0);
+    if (!tree) return 0;
+    return MetadataGet(tree, path, out, size) > 0 ? 1 : 0;
+}
+
+int TableMetadataValueSize(TableRec* table, const char* path) {
+    return MetadataValueSize(TableMetadata(table, 0), path);
+}
+
+Flag16 TableMetadataWritable(TableRec* table) {
+    TableMetadataTree* tree = TableMetadata(table, 0);
+    return tree && !MetadataIsReadOnly(tree) ? 1 : 0;
+}
+
+Flag16 TableMetadataSetAndSave(TableRec* table, const char* path, const char* value) {
+    TableMetadataTree* tree = TableMetadata(table, 1);
+    if (!tree || MetadataIsReadOnly(tree)) return 0;
+    bool wasEmpty = MetadataIsEmpty(tree);
+    if (!MetadataSetValue(tree, path, value)) return 0;
+    if (wasEmpty) MetadataSet(tree, "\\IsReadOnly", "FALSE");
+    return SaveDefinitionOf(table);
+}
+
+Flag16 MetadataClearValue(TableRec* table, const char* path, int* hadValue) {
+    if (hadValue) *hadValue = 0;
+    TableMetadataTree* tree = TableMetadata(table, 1);
+    if (!tree || MetadataIsReadOnly(tree) || !path || StrCompareNoCase(path, "\\IsReadOnly") == 0) return 0;
+    MetadataNode* node = MetadataFindKey(tree, path);
+    if (!node || !node->value || node->valueLength == 0) return 0;
+    if (hadValue) *hadValue = 1;
+    FreeHandle(&node->value);
+    node->valueLength = 0;
+    return SaveDefinitionOf(table);
+}
+
+Flag16 MetadataStmtDropKey(TableRec* table, const char* path) {
+    TableMetadataTree* tree = TableMetadata(table, 1);
+    if (!tree || MetadataIsReadOnly(tree) || !path || StrCompareNoCase(path, "\\IsReadOnly") == 0) return 0;
+    if (std::strcmp(path, "\\") == 0) {
+        if (MetadataIsEmpty(tree)) return 1;
+        MetadataFree(tree->child);
+        tree->child = nullptr;
+        MetadataSet(tree, "\\IsReadOnly", "FALSE");
+    } else {
+        MetadataNode* node = MetadataDetachKey(tree, path);
+        if (!node) return 1;
+        MetadataFree(node);
+    }
+    return SaveDefinitionOf(table);
+}
+
+Flag16 MetadataTraverseStart(TableRec* table, const char* path, MetadataTraversal* traversal) {
+    return MetadataTreeTraverseStart(TableMetadata(table, 1), path, traversal);
+}
+
+Flag16 MetadataTraverseStartFlat(TableRec* table, const char* path, MetadataTraversal* traversal) {
+    return MetadataTreeTraverseStartFlat(TableMetadata(table, 1), path, traversal);
+}

@@ -59,6 +59,26 @@ Flag16 MetadataEnumKey(const MetadataTraversal* traversal, int size, char* out);
 int MetadataEnumValueSize(const MetadataTraversal* traversal);
 int MetadataEnumValue(const MetadataTraversal* traversal, int size, char* out);
 
+// Table level. The open-table layer tells where a table's tree is and saves
+// its definition file; without a saver, setting and dropping keys is refused
+// rather than changed in memory only.
+struct TableRec;
+struct MetadataTableHooks {
+    TableMetadataTree* (*treeOf)(TableRec* table);
+    const char* (*aliasOf)(TableRec* table);
+    Flag16 (*saveDefinition)(TableRec* table);
+};
+void MetadataSetTableHooks(const MetadataTableHooks* hooks);
+TableMetadataTree* TableMetadata(TableRec* table, int report);
+Flag16 TableMetadataGet(TableRec* table, const char* path, int size, char* out);
+int TableMetadataValueSize(TableRec* table, const char* path);
+Flag16 TableMetadataWritable(TableRec* table);
+Flag16 TableMetadataSetAndSave(TableRec* table, const char* path, const char* value);
+Flag16 MetadataClearValue(TableRec* table, const char* path, int* hadValue);
+Flag16 MetadataStmtDropKey(TableRec* table, const char* path);
+Flag16 MetadataTraverseStart(TableRec* table, const char* path, MetadataTraversal* traversal);
+Flag16 MetadataTraverseStartFlat(TableRec* table, const char* path, MetadataTraversal* traversal);
+
 // Line sources and sinks, so that the section can be read and written without
 // a file (the definition writer builds its text in memory too).
 struct MetadataLineIO {
