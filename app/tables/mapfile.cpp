@@ -11,6 +11,7 @@
 #include "core/path.h"
 #include "core/utils.h"
 #include "coordsys/units.h"
+#include "geometry/collection.h"
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
 #include "kestrel/stylerec.h"
@@ -217,6 +218,7 @@ void ReleaseIndex(MapFileState* mf, int kind, int index, int keepCounts) {
 }
 
 int PenIndex(MapFileState* mf, const PenStyle& pen, int keepCounts) {
+    if (!mf) return 0;
     unsigned char packed[6], dp[6];
     PenStyle d = DefaultPen();
     PackPenRecord(&pen, packed);
@@ -227,6 +229,7 @@ int PenIndex(MapFileState* mf, const PenStyle& pen, int keepCounts) {
 }
 
 int BrushIndex(MapFileState* mf, const BrushStyle& brush, int keepCounts) {
+    if (!mf) return 0;
     unsigned char packed[8], dp[8];
     BrushStyle d = DefaultBrush();
     PackBrushRecord(&brush, packed);
@@ -237,6 +240,7 @@ int BrushIndex(MapFileState* mf, const BrushStyle& brush, int keepCounts) {
 }
 
 int SymbolIndex(MapFileState* mf, const SymbolStyle& sym, int keepCounts) {
+    if (!mf) return 0;
     unsigned char packed[8], dp[8];
     SymbolStyle d = DefaultSymbol();
     PackSymbol8(&sym, packed);
@@ -275,6 +279,7 @@ SymbolStyle SymbolAt(MapFileState* mf, int index, int keepCounts) {
 
 // Font and bitmap names: matched exactly, no similarity fallback.
 int NameIndex(MapFileState* mf, const char* name, int keepCounts) {
+    if (!mf) return 0;
     unsigned char key[32] = {};
     std::strncpy(reinterpret_cast<char*>(key), name, 31);
     if (!key[0]) return 0;
@@ -407,7 +412,7 @@ std::uint32_t TextBits(const MapObject* o) {
 bool WriteTextData(MapFileState* mf, const MapObject* o, CoordWriter* w, std::int32_t* address) {
     *address = 0;
     int n = o->u.text.length;
-    if (n <= 0) return true;
+    if (n <= 0 || !w) return true;
     const char* text = static_cast<const char*>(ObjGetDataPtr(o));
     if (!text) return false;
     std::vector<char> buf(static_cast<std::size_t>(n) * 2 + 2, 0);
@@ -508,13 +513,21 @@ bool WritePolyData(const MapObject* o, int type, const IntPoint& origin, CoordWr
     return true;
 }
 
+bool ReadPolyDataFrom(CoordReader& r, MapObject* o, int type, std::int32_t storedSize, int sections,
+                      const IntPoint& origin);
+
 bool ReadPolyData(MapFileState* mf, MapObject* o, int type, std::int32_t coord, std::int32_t storedSize,
                   int sections, const IntPoint& origin) {
+    CoordReader r;
+    if (!CoordReaderBegin(&r, mf, coord)) return false;
+    return ReadPolyDataFrom(r, o, type, storedSize, sections, origin);
+}
+
+bool ReadPolyDataFrom(CoordReader& r, MapObject* o, int type, std::int32_t storedSize, int sections,
+                      const IntPoint& origin) {
     bool compact = IsCompactPolyType(type);
     bool shortSec = IsShortSectionType(type);
     int pointSize = compact ? 4 : 8;
-    CoordReader r;
-    if (!CoordReaderBegin(&r, mf, coord)) return false;
     auto getPoint = [&](IntPoint* p) {
         unsigned char b[8];
         if (!CoordReaderGet(&r, b, pointSize)) return false;
@@ -582,6 +595,104 @@ bool ReadPolyData(MapFileState* mf, MapObject* o, int type, std::int32_t coord, 
         sec->bounds = box;
         end += 8 * static_cast<std::intptr_t>(counts[s]);
         o->u.poly.dataSize = static_cast<std::int32_t>(end);
+    }
+    return true;
+}
+
+// Collections: the parts in the order region, polyline, multipoint, each
+// with its label point and bounds before its data; compact (type 55) points
+// are relative to the collection's origin.
+bool PutPoint(CoordWriter* w, const IntPoint& p, bool compact, const IntPoint& origin, std::int32_t* addr) {
+    unsigned char b[8];
+    if (compact) {
+        PutCompactPoint(b, p.x, p.y, origin);
+    } else {
+        PutI32(b, p.x);
+        PutI32(b + 4, p.y);
+    }
+    std::int32_t a = 0;
+    if (!CoordWriterPut(w, b, compact ? 4 : 8, &a)) return false;
+    if (addr && !*addr) *addr = a;
+    return true;
+}
+
+bool GetPoint(CoordReader& r, IntPoint* p, bool compact, const IntPoint& origin) {
+    unsigned char b[8];
+    if (!CoordReaderGet(&r, b, compact ? 4 : 8)) return false;
+    *p = compact ? GetCompactPoint(b, origin) : IntPoint{GetI32(b), GetI32(b + 4)};
+    return true;
+}
+
+bool WriteCollectionData(const MapObject* o, bool compact, const IntPoint& origin, CoordWriter* w,
+                         std::int32_t* address, std::int32_t sizes[2], std::int32_t* points) {
+    *address = 0;
+    sizes[0] = sizes[1] = 0;
+    *points = 0;
+    const ObjectKind kinds[3] = {kObjRegion, kObjPolyline, kObjMultipoint};
+    for (int k = 0; k < 3; ++k) {
+        const MapObject* p = ObjCollPart(o, kinds[k]);
+        if (!p) continue;
+        const IntPoint label = kinds[k] == kObjMultipoint ? p->u.multipoint.label : p->u.poly.label;
+        if (!PutPoint(w, label, compact, origin, address) ||
+            !PutPoint(w, IntPoint{p->bounds.x1, p->bounds.y1}, compact, origin, address) ||
+            !PutPoint(w, IntPoint{p->bounds.x2, p->bounds.y2}, compact, origin, address))
+            return false;
+        if (kinds[k] == kObjMultipoint) {
+            const IntPoint* pts = static_cast<const IntPoint*>(ObjGetDataPtr(p));
+            for (std::int32_t i = 0; i < p->u.multipoint.count; ++i)
+                if (!PutPoint(w, pts[i], compact, origin, address)) return false;
+            *points = p->u.multipoint.count;
+        } else {
+            std::int32_t first = 0, stored = 0;
+            if (!WritePolyData(p, compact ? 46 : 47, origin, w, &first, &stored)) return false;
+            sizes[k] = stored;
+        }
+    }
+    return true;
+}
+
+// Reads the parts a record announces into the collection.
+bool ReadCollectionData(MapFileState* mf, MapObject* o, const unsigned char* rec, bool compact,
+                        const IntPoint& origin) {
+    std::int32_t points = GetI32(rec + 9);
+    std::int32_t sizes[2] = {GetI32(rec + 13), GetI32(rec + 17)};
+    int sections[2] = {GetI16(rec + 21), GetI16(rec + 23)};
+    if (points < 0 || points > kMapMaxNodes) return false;
+    bool present[3] = {sections[0] > 0, sections[1] > 0, points > 0};
+    if (!present[0] && !present[1] && !present[2]) return true;
+    CoordReader r;
+    if (!CoordReaderBegin(&r, mf, GetI32(rec + 5))) return false;
+    const ObjectKind kinds[3] = {kObjRegion, kObjPolyline, kObjMultipoint};
+    for (int k = 0; k < 3; ++k) {
+        if (!present[k]) continue;
+        IntPoint label, a, b;
+        if (!GetPoint(r, &label, compact, origin) || !GetPoint(r, &a, compact, origin) ||
+            !GetPoint(r, &b, compact, origin))
+            return false;
+        MemHandle h = nullptr;
+        MapObject* part = nullptr;
+        if (!NewMapObject(&h, &part, kinds[k], 0)) return false;
+        bool ok;
+        if (kinds[k] == kObjMultipoint) {
+            std::vector<IntPoint> pts(static_cast<std::size_t>(points));
+            ok = true;
+            for (std::int32_t i = 0; ok && i < points; ++i) ok = GetPoint(r, &pts[i], compact, origin);
+            ok = ok && ObjMultipointAppend(part, points, pts.data());
+        } else {
+            ok = ReadPolyDataFrom(r, part, compact ? 46 : 47, sizes[k], sections[k], origin);
+        }
+        if (ok) {
+            ObjUpdateBounds(part);
+            ok = ObjCollAddObject(o, part, 1) != 0;
+        }
+        FreeMapObject(&h);
+        if (!ok) return false;
+        MapObject* kept = ObjCollPart(o, kinds[k]);
+        if (kept) {
+            if (kinds[k] == kObjMultipoint) kept->u.multipoint.label = label;
+            else kept->u.poly.label = label;
+            kept->bounds = IntRect{a.x, a.y, b.x, b.y};
+        }
     }
     return true;
 }
@@ -820,9 +931,15 @@ std::int32_t MapBlockNew(MapFileState* mf) {
     std::int32_t head = mf->header.freeHead;
     if (head) {
         unsigned char six[6];
-        if (ReadAt(mf, head, six, 6) && GetI16(six) == kBlockFree) {
+        std::int32_t length = FileGetLength(mf->file);
+        auto onBoundary = [&](std::int32_t p) {
+            return p >= FirstBlock(bs) && p % bs == 0 && static_cast<std::int64_t>(p) + bs <= length;
+        };
+        if (onBoundary(head) && ReadAt(mf, head, six, 6) && GetI16(six) == kBlockFree) {
             std::int32_t next = GetI32(six + 2);
-            mf->header.freeHead = next;
+            // A next link off the block grid ends the chain rather than
+            // handing out a block that overlaps live data.
+            mf->header.freeHead = onBoundary(next) ? next : 0;
             if (!MapBlockWrite(mf, head, b.data())) return 0;
             return head;
         }
@@ -861,6 +978,10 @@ Flag16 CoordWriterBegin(CoordWriter* w, MapFileState* mf, std::int32_t lastBlock
 }
 
 Flag16 CoordWriterPut(CoordWriter* w, const void* bytes, int size, std::int32_t* address) {
+    if (!w) {  // a record encoded without a map file keeps no coordinate data
+        if (address) *address = 0;
+        return 1;
+    }
     int bs = w->mf->header.blockSize;
     int used = w->open ? GetI16(w->block.data() + 2) : 0;
     if (!w->open || kCoordBlockData + used + size > bs) {
@@ -949,6 +1070,15 @@ int MapTypeCodeForm(int base, const MapObject* o, const IntPoint& origin) {
     bool compact;
     if (spread) {
         compact = static_cast<std::int64_t>(b.x2) - b.x1 <= 65534 && static_cast<std::int64_t>(b.y2) - b.y1 <= 65534;
+        // The label point is stored relative to the same origin; one set
+        // far outside the bounds needs the full form.
+        if (compact && o->kind != kObjCollection) {
+            IntPoint c{};
+            RectCenter(&b, &c);
+            const IntPoint& l = o->kind == kObjMultipoint ? o->u.multipoint.label : o->u.poly.label;
+            std::int64_t dx = static_cast<std::int64_t>(l.x) - c.x, dy = static_cast<std::int64_t>(l.y) - c.y;
+            compact = dx >= -32767 && dx <= 32767 && dy >= -32767 && dy <= 32767;
+        }
     } else {
         auto near = [](std::int32_t v, std::int32_t c) {
             std::int64_t d = static_cast<std::int64_t>(v) - c;
@@ -1099,10 +1229,51 @@ int MapEncodeRecord(MapFileState* mf, const MapObject* o, int type, const IntPoi
                 PackBrushRecord(&o->brush, out + 35);
             }
             break;
+        case 55:
+        case 56:
+        case 57: {
+            bool compact = type == 55;
+            IntPoint centre{};
+            RectCenter(&b, &centre);
+            std::int32_t coord = 0, sizes[2], points = 0;
+            if (!WriteCollectionData(o, compact, centre, data, &coord, sizes, &points)) return 0;
+            const MapObject* reg = ObjCollPart(o, kObjRegion);
+            const MapObject* pl = ObjCollPart(o, kObjPolyline);
+            const MapObject* mp = ObjCollPart(o, kObjMultipoint);
+            PutI32(out + 5, coord);
+            PutI32(out + 9, points);
+            PutI32(out + 13, sizes[0]);
+            PutI32(out + 17, sizes[1]);
+            PutI16(out + 21, static_cast<std::int16_t>(reg ? ObjSectionCount(reg) : 0));
+            PutI16(out + 23, static_cast<std::int16_t>(pl ? ObjSectionCount(pl) : 0));
+            SymbolStyle sy = mp ? mp->u.multipoint.symbol : DefaultSymbol();
+            PutSymbolDesc(out + 25, sy);
+            PutSymbolStyles(mf, out + 40, sy, type == 57, keepCounts);
+            PenStyle regionPen = reg ? reg->pen : DefaultPen();
+            PenStyle linePen = pl ? pl->pen : DefaultPen();
+            BrushStyle brush = reg ? reg->brush : DefaultBrush();
+            if (type == 57) {
+                PackPenRecord(&regionPen, out + 80);
+                PackPenRecord(&linePen, out + 86);
+                PackBrushRecord(&brush, out + 92);
+                PutRect(out + 100, b);
+            } else {
+                out[42] = static_cast<unsigned char>(PenIndex(mf, regionPen, keepCounts));
+                out[43] = static_cast<unsigned char>(PenIndex(mf, linePen, keepCounts));
+                out[44] = static_cast<unsigned char>(BrushIndex(mf, brush, keepCounts));
+                if (compact) {
+                    PutI32(out + 45, centre.x);
+                    PutI32(out + 49, centre.y);
+                    PutCompactRect(out + 53, b, centre);
+                } else {
+                    PutRect(out + 45, b);
+                }
+            }
+            break;
+        }
         case 16:
         case 17:
         case 18: {
-            if (!data) return 0;
             const ObjTextVariant& tx = o->u.text;
             std::int32_t coord = 0;
             if (!WriteTextData(mf, o, data, &coord)) return 0;
@@ -1136,7 +1307,6 @@ int MapEncodeRecord(MapFileState* mf, const MapObject* o, int type, const IntPoi
         case 52:
         case 53:
         case 54: {
-            if (!data) return 0;
             std::int32_t n = o->u.multipoint.count;
             const IntPoint* pts = static_cast<const IntPoint*>(ObjGetDataPtr(o));
             if (n < 0 || n > kMapMaxNodes || (n > 0 && !pts)) return 0;
@@ -1180,7 +1350,6 @@ int MapEncodeRecord(MapFileState* mf, const MapObject* o, int type, const IntPoi
         }
         case 7: case 8: case 9: case 13: case 14: case 15: case 37: case 38: case 39:
         case 46: case 47: case 48: case 49: case 50: case 51: {
-            if (!data) return 0;
             bool compact = IsCompactPolyType(type);
             IntPoint centre{};
             RectCenter(&b, &centre);
@@ -1275,6 +1444,13 @@ Flag16 MapRecordBounds(const unsigned char* rec, const IntPoint& origin, IntRect
             *out = GetCompactRect(rec + 25, c);
             return 1;
         }
+        case 55: {
+            IntPoint c{GetI32(rec + 45), GetI32(rec + 49)};
+            *out = GetCompactRect(rec + 53, c);
+            return 1;
+        }
+        case 56: *out = GetRect(rec + 45); return 1;
+        case 57: *out = GetRect(rec + 100); return 1;
         case 16: *out = GetCompactRect(rec + 30, origin); return 1;
         case 17: *out = GetRect(rec + 36); return 1;
         case 18: *out = GetRect(rec + 67); return 1;
@@ -1301,6 +1477,7 @@ Flag16 MapRecordBounds(const unsigned char* rec, const IntPoint& origin, IntRect
 
 Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, const IntPoint& origin,
                        MapObject* o, int withData, int keepCounts) {
+    if (!mf) withData = 0;
     int t = rec[0];
     if (t <= 0 || t > kMapHighestType || recSize < MapTypeRecordSize(t)) return 0;
     ObjDataRef keep;
@@ -1413,6 +1590,38 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
                 UnpackBrushRecord(rec + 35, &o->brush);
             }
             break;
+        case 55:
+        case 56:
+        case 57: {
+            IntRect bounds = o->bounds;
+            IntPoint centre = t == 55 ? IntPoint{GetI32(rec + 45), GetI32(rec + 49)} : IntPoint{0, 0};
+            if (withData) {
+                if (!ReadCollectionData(mf, o, rec, t == 55, centre)) {
+                    ReportError(kSevError, 1662, nullptr, nullptr);
+                    return 0;
+                }
+                o->bounds = bounds;
+            }
+            PenStyle regionPen, linePen;
+            BrushStyle brush;
+            if (t == 57) {
+                UnpackPenRecord(rec + 80, &regionPen);
+                UnpackPenRecord(rec + 86, &linePen);
+                UnpackBrushRecord(rec + 92, &brush);
+            } else {
+                regionPen = PenAt(mf, rec[42], keepCounts);
+                linePen = PenAt(mf, rec[43], keepCounts);
+                brush = BrushAt(mf, rec[44], keepCounts);
+            }
+            SymbolStyle sy = GetSymbolDesc(mf, rec + 25, rec + 40, t == 57, keepCounts);
+            if (MapObject* p = ObjCollPart(o, kObjRegion)) {
+                p->pen = regionPen;
+                p->brush = brush;
+            }
+            if (MapObject* p = ObjCollPart(o, kObjPolyline)) p->pen = linePen;
+            if (MapObject* p = ObjCollPart(o, kObjMultipoint)) p->u.multipoint.symbol = sy;
+            break;
+        }
         case 16:
         case 17:
         case 18: {
@@ -1564,7 +1773,8 @@ Flag16 MapStylesLoad(MapFileState* mf) {
             MapStyleEntry entry{};
             entry.key = blockIndex * bs + 8 + off;
             entry.useCount = GetI32(e + 1);
-            std::memcpy(entry.def, e + 5, static_cast<std::size_t>(n));
+            // An unused entry keeps its place with an empty definition.
+            if (entry.useCount != 0) std::memcpy(entry.def, e + 5, static_cast<std::size_t>(n));
             TableFor(mf, kind).push_back(entry);
             off += 5 + n;
         }
@@ -1830,4 +2040,22 @@ Flag16 MapFileOpen(MapFileState* mf, MapPartRec* part, BaseTableRec* owner, int 
         ReportError(kSevNotice, 480, path, nullptr);
     }
     return 1;
+}
+
+Flag16 MapFileReadObjectAt(const unsigned char* record, int recordSize, MapObject* object) {
+    return MapDecodeRecord(nullptr, record, recordSize, IntPoint{0, 0}, object, 0, 0);
+}
+
+int MapFileWriteObjectAt(const MapObject* object, unsigned char* recordOut) {
+    int base = MapTypeCodeFor(object);
+    if (base <= 0) {
+        ReportError(kSevError, 1661, nullptr, nullptr);
+        return 0;
+    }
+    return MapEncodeRecord(nullptr, object, base + 2, IntPoint{0, 0}, nullptr, recordOut, 0);
+}
+
+int MapFileSectionAdjust(int sections, int type) {
+    if ((type >= 7 && type <= 9) || (type >= 13 && type <= 15) || (type >= 37 && type <= 39)) return 4 * sections;
+    return 0;
 }

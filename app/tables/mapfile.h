@@ -178,3 +178,10 @@ Flag16 WriteMapFileHeader(MapFileState* mf, MapPartRec* part);
 Flag16 MapFileCreate(MapFileState* mf, MapPartRec* part, BaseTableRec* owner, const char* path, int fileKind,
                      const CoordSysRec* coordsys, int temporary);
 Flag16 MapFileOpen(MapFileState* mf, MapPartRec* part, BaseTableRec* owner, int fileKind);
+
+// A record without a map file: the inline-style member, no style tables and
+// no coordinate data. Records are at most 127 bytes.
+Flag16 MapFileReadObjectAt(const unsigned char* record, int recordSize, MapObject* object);
+int MapFileWriteObjectAt(const MapObject* object, unsigned char* recordOut);
+// How much smaller stored section data is than in memory.
+int MapFileSectionAdjust(int sections, int type);

@@ -1,9 +1,14 @@
 #include "tables/maptree.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/file.h"
 #include "core/memory.h"
+#include "core/path.h"
+#include "core/tempfile.h"
+#include "geometry/collection.h"
 
 namespace {
 
@@ -75,6 +80,29 @@ IntRect UnionOf(const std::vector<Entry>& entries) {
     IntRect r = entries.front().rect;
     for (const Entry& e : entries) r = Union(r, e.rect);
     return r;
+}
+
+// Serpentine strips over the node's rectangle, so that neighbouring leaves
+// are visited one after the other when a file is packed.
+std::int64_t SpatialKey(const IntRect& e, const IntRect& node) {
+    std::int64_t a = (static_cast<std::int64_t>(node.x2) - node.x1) / 4;
+    std::int64_t b = (static_cast<std::int64_t>(node.y2) - node.y1) / 4;
+    if (a == 0 || b == 0) return 0;
+    std::int64_t cx = CentreX(e), cy = CentreY(e);
+    if (b < a) {
+        std::int64_t c = (cx - node.x1) / a;
+        std::int64_t odd = c & 1;
+        return (node.y2 / 10) * (c + odd) + (odd ? -cy / 10 : cy / 10);
+    }
+    std::int64_t c = (cy - node.y1) / b;
+    std::int64_t odd = c & 1;
+    return (node.x2 / 10) * (c + odd) + (odd ? -cx / 10 : cx / 10);
+}
+
+void SpatialSort(std::vector<Entry>* entries, const IntRect& node) {
+    std::stable_sort(entries->begin(), entries->end(), [&](const Entry& x, const Entry& y) {
+        return SpatialKey(x.rect, node) < SpatialKey(y.rect, node);
+    });
 }
 
 // A leaf's header fields.
@@ -328,6 +356,7 @@ void MapTreeScanInit(MapTreeScan* scan, int spatialOrder) {
     scan->stack.clear();
     scan->block.clear();
     scan->started = false;
+    scan->failed = false;
     scan->spatialOrder = spatialOrder != 0;
 }
 
@@ -344,26 +373,37 @@ Flag16 MapTreeSearchNext(MapTreeScan* scan, MapFileState* mf, int withData, MapF
         MapTreeLevel& top = scan->stack.back();
         if (!MapBlockRead(mf, top.pos, b.data())) {
             scan->stack.clear();
+            scan->failed = true;
             return 0;
         }
         std::int16_t type = GetI16(b.data());
         if (type == kBlockIndex) {
             if (scan->stack.size() >= 40) {  // deeper than any tree we write: damaged
                 scan->stack.clear();
+                scan->failed = true;
                 return 0;
             }
             int n = GetI16(b.data() + 2);
             if (n < 0 || n > Capacity(mf)) {
                 scan->stack.clear();
+                scan->failed = true;
                 return 0;
             }
+            std::vector<Entry> entries;
+            entries.reserve(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i) {
+                const unsigned char* e = b.data() + kIndexEntries + i * kIndexEntrySize;
+                entries.push_back(Entry{IntRect{GetI32(e), GetI32(e + 4), GetI32(e + 8), GetI32(e + 12)}, GetI32(e + 16)});
+            }
+            if (scan->spatialOrder && static_cast<int>(scan->stack.size()) + 1 == mf->header.depth)
+                SpatialSort(&entries, top.rect);
             bool pushed = false;
             for (int i = top.index; i < n; ++i) {
-                const unsigned char* e = b.data() + kIndexEntries + i * kIndexEntrySize;
-                IntRect r{GetI32(e), GetI32(e + 4), GetI32(e + 8), GetI32(e + 12)};
-                if (!filter || filter(&r, 0, filterData)) {
+                const Entry& e = entries[static_cast<std::size_t>(i)];
+                if (!filter || filter(&e.rect, 0, filterData)) {
                     top.index = i;
-                    scan->stack.push_back(MapTreeLevel{r, GetI32(e + 16), 0});
+                    MapTreeLevel child{e.rect, e.child, 0};
+                    scan->stack.push_back(child);
                     pushed = true;
                     break;
                 }
@@ -373,6 +413,7 @@ Flag16 MapTreeSearchNext(MapTreeScan* scan, MapFileState* mf, int withData, MapF
             int used = GetI16(b.data() + 2);
             if (used < 0 || kObjBlockRecords + used > mf->header.blockSize) {
                 scan->stack.clear();
+                scan->failed = true;
                 return 0;
             }
             IntPoint centre{GetI32(b.data() + 4), GetI32(b.data() + 8)};
@@ -381,8 +422,9 @@ Flag16 MapTreeSearchNext(MapTreeScan* scan, MapFileState* mf, int withData, MapF
                 int t = rec[0];
                 int size = MapTypeRecordSize(t);
                 if (size <= 0 || top.index + size > used) {
-                    top.index = used;
-                    break;
+                    scan->stack.clear();
+                    scan->failed = true;
+                    return 0;
                 }
                 std::int32_t address = top.pos + kObjBlockRecords + top.index;
                 top.index += size;
@@ -390,12 +432,17 @@ Flag16 MapTreeSearchNext(MapTreeScan* scan, MapFileState* mf, int withData, MapF
                 IntRect bounds;
                 if (!MapRecordBounds(rec, centre, &bounds)) continue;
                 if (filter && !filter(&bounds, 1, filterData)) continue;
-                if (object && !MapDecodeRecord(mf, rec, size, centre, object, withData, 0)) return 0;
+                if (object && !MapDecodeRecord(mf, rec, size, centre, object, withData, 0)) {
+                    scan->stack.clear();
+                    scan->failed = true;
+                    return 0;
+                }
                 if (position) *position = address;
                 return 1;
             }
         } else {
             scan->stack.clear();
+            scan->failed = true;
             return 0;
         }
         scan->stack.pop_back();
@@ -571,4 +618,112 @@ Flag16 MapTreeSampleRect(MapFileState* mf, IntRect* rect) {
         }
     }
     return rect->x1 || rect->y1 || rect->x2 || rect->y2 ? 1 : 0;
+}
+
+Flag16 MapTreeUndelete(MapFileState* mf, std::int32_t address, std::int32_t row) {
+    std::int32_t bs = mf->header.blockSize;
+    if (address <= 0) return 0;
+    std::int32_t pos = address - address % bs;
+    int off = address % bs - kObjBlockRecords;
+    Leaf leaf;
+    if (off < 0 || !ReadLeaf(mf, pos, &leaf) || off >= leaf.used()) return 0;
+    unsigned char* rec = leaf.b.data() + kObjBlockRecords + off;
+    int size = MapTypeRecordSize(rec[0]);
+    std::int32_t stored = GetI32(rec + 1);
+    if (size <= 0 || off + size > leaf.used() || !(stored & kMapDeletedBit) || (stored & 0x3FFFFFFF) != row)
+        return 0;
+    PutI32(rec + 1, stored & 0x3FFFFFFF);
+    return MapBlockWrite(mf, pos, leaf.b.data());
+}
+
+Flag16 MapTreePack(MapFileState* mf, MapPartRec* part, MapRowStoreFn store, void* storeData) {
+    char path[kPathSize] = {}, folder[kPathSize] = {}, temp[kPathSize] = {};
+    FileGetPath(mf->file, path);
+    FileGetFolder(mf->file, folder);
+    if (!path[0] || !TempFileName(temp, folder[0] ? folder : nullptr)) return 0;
+    FileHandle nh = FileNewHandleAny(temp, kFileKindAnyName);
+    if (nh <= 0) return 0;
+    if (FileOpen(nh, kFileAccessCreate, nullptr) < 0) {
+        FileRelease(nh);
+        return 0;
+    }
+    MapFileState nf{};
+    nf.file = nh;
+    nf.charset = mf->charset;
+    // Addresses are handed to the caller only once the new file has replaced
+    // the old one, so a failed pack leaves the row addresses as they were.
+    std::vector<std::pair<std::int32_t, std::int32_t>> moved;
+    auto keep = [](std::int32_t row, std::int32_t address, void* data) {
+        auto* m = static_cast<std::vector<std::pair<std::int32_t, std::int32_t>>*>(data);
+        m->push_back({row, address});
+        return 1;
+    };
+    bool ok = MapFileFormat(&nf) != 0;
+    if (ok) {
+        // The coordinate-system fields go over; the tree and styles start afresh.
+        MapFileHeader h = mf->header;
+        h.version = nf.header.version;
+        h.blockSize = nf.header.blockSize;
+        h.bounds = IntRect{0, 0, 0, 0};
+        h.root = h.freeHead = h.styleHead = 0;
+        h.depth = 0;
+        h.penCount = h.brushCount = h.symbolCount = h.fontCount = h.styleBlocks = 0;
+        h.highestType = kMapHighestType;
+        nf.header = h;
+    }
+    MemHandle oh = nullptr;
+    MapObject* o = nullptr;
+    ok = ok && NewMapObject(&oh, &o, kObjNone, 0);
+    MapTreeScan scan;
+    MapTreeScanInit(&scan, 1);
+    std::int32_t pos = 0;
+    std::int64_t count = 0;
+    while (ok && MapTreeSearchNext(&scan, mf, 1, nullptr, nullptr, o, &pos)) {
+        ok = MapTreeInsert(&nf, o, o->rowId, keep, &moved) != 0;
+        if (o->kind == kObjCollection) {
+            for (ObjectKind k : {kObjRegion, kObjPolyline, kObjMultipoint})
+                if (ObjCollPart(o, k)) ++count;
+        } else {
+            ++count;
+        }
+    }
+    if (oh) FreeMapObject(&oh);
+    // A damaged file, or records that disagree with the counters, fail the pack.
+    if (scan.failed) ok = false;
+    if (ok && part && count != static_cast<std::int64_t>(part->counterA) + part->counterB + part->counterC +
+                                    part->counterD)
+        ok = false;
+    if (ok) {
+        if (part) {
+            nf.header.mapBounds = part->bounds;
+        }
+        ok = MapStylesSave(&nf) && MapHeaderWrite(&nf) && CacheFlush(nh);
+    }
+    FileClose(nh);
+    if (ok) {
+        CacheFlush(mf->file);
+        FileCloseNow(mf->file);
+        CacheDropFile(mf->file);
+        ok = PathRename(temp, path) == 0;
+        FileOpen(mf->file, kFileAccessUpdate, nullptr);
+    }
+    if (!ok) {
+        FileDelete(nh);
+        FileRelease(nh);
+        ReportError(kSevError, 1666, path, nullptr);
+        return 0;
+    }
+    FileRelease(nh);
+    mf->header = nf.header;
+    mf->pens = nf.pens;
+    mf->brushes = nf.brushes;
+    mf->symbols = nf.symbols;
+    mf->fonts = nf.fonts;
+    mf->styleBlocks = nf.styleBlocks;
+    mf->stylesDirty = false;
+    mf->changeCount++;
+    // Later entries of a row win: a split may move a record after it was stored.
+    for (const auto& m : moved)
+        if (store && !store(m.first, m.second, storeData)) return 0;
+    return 1;
 }

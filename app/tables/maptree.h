@@ -23,6 +23,7 @@ struct MapTreeScan {
     std::vector<unsigned char> block;
     bool started;
     bool spatialOrder;
+    bool failed;  // the search ended on a damaged block or record
 };
 
 void MapTreeScanInit(MapTreeScan* scan, int spatialOrder);
@@ -35,4 +36,10 @@ Flag16 MapTreeInsert(MapFileState* mf, const MapObject* object, std::int32_t row
                      void* storeData);
 Flag16 MapTreeDelete(MapFileState* mf, std::int32_t row, MapRowLookupFn lookup, void* lookupData,
                      ObjectKind* oldKind);
+// Takes back the deletion of a row's record (a replace whose insert failed).
+Flag16 MapTreeUndelete(MapFileState* mf, std::int32_t address, std::int32_t row);
+// Rewrites the file in spatial order without deleted records, replacing it
+// (a new file renamed over the old one); the new address of every row goes
+// through `store` once the new file is in place.
+Flag16 MapTreePack(MapFileState* mf, MapPartRec* part, MapRowStoreFn store, void* storeData);
 Flag16 MapTreeSampleRect(MapFileState* mf, IntRect* rect);

@@ -223,6 +223,18 @@ Flag16 DatCheckStructure(BaseFileRec* f, ColumnDesc* columns) {
                 break;
         }
     }
+    // A text wider in the file than in the definition is read whole, so that a
+    // rewritten row never loses its end.
+    for (int i = 0; ok && i < h->fieldCount; ++i) {
+        ColumnDesc& c = columns[i];
+        if (c.cell.type != kColChar) continue;
+        MemHandle block = c.cell.ptr;
+        if (block && GetHandleSize(&block) >= c.width + 1u) continue;
+        FreeValue(&c.cell);
+        std::memset(&c.cell, 0, sizeof c.cell);
+        c.cell.type = kColChar;
+        ok = AllocValueString(c.width, &c.cell, nullptr) != 0;
+    }
     if (ok) {
         if (f->block.dbf.record) FreeHandle(&f->block.dbf.record);
         void* p = nullptr;

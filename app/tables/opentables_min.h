@@ -1,8 +1,8 @@
 #pragma once
-// The least of the open-table services that expressions need: finding a table
-// by alias, resolving a column name, and the current values of a row. Until
-// the open-table records exist, tables are simple in-memory records that
-// tests and benchmarks fill (MinTable*).
+// The open-table services that expressions need: finding a table by alias,
+// resolving a column name, and the current values of a row, over the records
+// of tables/tablerec.h. MinTable* makes registered tables whose columns live
+// only in memory, for tests and benchmarks.
 #include "core/types.h"
 
 struct ValueCell;
@@ -43,8 +43,8 @@ const char* BaseColumnName(BaseTableRec* base, int column, int* type, int* width
 const char* BaseDerivedName(BaseTableRec* base, int entry, int* type, int* width, int* kind);
 const char* BaseThirdName(BaseTableRec* base, int entry, int* type, int* width);
 
-// In-memory tables: a base table with named columns whose current values are
-// set directly. Column types are ValueTypes; string columns (1) get a width.
+// In-memory tables: a registered base table with named columns whose current
+// values are set directly. Column types are ValueTypes; string columns (1) get a width.
 TableRec* MinTableOpen(const char* alias, int columnCount, const char* const* names, const int* types,
                        const int* widths);
 void MinTableClose(TableRec* table);

@@ -20,6 +20,7 @@
 #include "core/path.h"
 #include "core/strings.h"
 #include "core/utils.h"
+#include "geometry/mapobject.h"
 #include "kestrel/runstate.h"
 #include "kestrel/value.h"
 #include "tables/colindex.h"
@@ -33,6 +34,7 @@ constexpr MessageId kMsgCannotWriteKind = 7360;
 constexpr MessageId kMsgWriteFailed = 7361;
 constexpr MessageId kMsgBadLegacyLine = 7362;
 constexpr MessageId kMsgBadColumnType = 7363;
+constexpr MessageId kMsgNotInDefinition = 7364;
 
 constexpr MessageId kWordDelimiter = 6249;
 constexpr MessageId kWordTitles = 6250;
@@ -363,8 +365,8 @@ void TableDefinitionExtrasDrop(const BaseTableRec* base) {
 
 Flag16 WriteTableDefinition(BaseTableRec* b, const void* /*shapefileState*/, const void* /*wfsRecord*/) {
     if (!b || b->definition <= 0) return 0;
-    DefinitionWriter w{b, TableDefinitionExtrasFor(b, 0), b->version < 300 && b->file.driverType != kDriverQuery,
-                       {}};
+    DefinitionWriter w{
+        b, TableDefinitionExtrasFor(b, 0), b->version < 300 && b->file.driverType != kDriverQuery, {}};
     FileGetPath(b->definition, w.defPath);
     if (!w.Build()) return 0;
     int charset = w.legacy ? CsFromName("ANSI") : SysCharset();
@@ -372,7 +374,7 @@ Flag16 WriteTableDefinition(BaseTableRec* b, const void* /*shapefileState*/, con
     return ReplaceFile(w.defPath, w.text, charset, b->alias) ? 1 : 0;
 }
 
-Flag16 CoordSysVersions(std::int32_t versions[3], std::int32_t out[3], const CoordSysRec* cs) {
+Flag16 CoordSysVersions(const std::int32_t versions[3], std::int32_t out[3], const CoordSysRec* cs) {
     for (int i = 0; i < 3; ++i) out[i] = versions[i];
     if (!cs) return 0;
     int level = 0;
@@ -416,6 +418,48 @@ Flag16 CoordSysVersions(std::int32_t versions[3], std::int32_t out[3], const Coo
             out[i] = level;
             raised = true;
         }
+    }
+    return raised ? 1 : 0;
+}
+
+Flag16 VersionsForObject(const std::int32_t versions[3], std::int32_t out[3], const MapObject* o,
+                         const BaseTableRec* base) {
+    for (int i = 0; i < 3; ++i) out[i] = versions[i];
+    if (!o) return 0;
+    if (out[0] >= 452 && out[2] >= 650) return 0;
+    if (base && CoordSysVersions(versions, out, &base->mapPart.coordsys)) return 1;
+    bool raised = false;
+    auto atLeast = [&](int v, int r, int e) {
+        const int want[3] = {v, r, e};
+        for (int i = 0; i < 3; ++i)
+            if (out[i] < want[i]) {
+                out[i] = want[i];
+                raised = true;
+            }
+    };
+    int kind = o->kind;
+    if (kind == kObjMultipoint || kind == kObjCollection) atLeast(100, 300, 650);
+    if (!(out[0] >= 650 && out[2] >= 650)) {
+        bool hasPen = kind == kObjLine || kind == kObjArc || kind == kObjPolyline || kind == kObjRegion ||
+                      kind == kObjRect || kind == kObjRoundRect || kind == kObjEllipse;
+        // Widths of 10 and above are points.
+        if (hasPen && o->pen.width >= 10) atLeast(450, 450, 450);
+        if (kind == kObjPolyline || kind == kObjRegion) {
+            if (!ObjFitsCompactStorage(o)) {
+                atLeast(100, 300, 450);
+            } else if (out[0] < 300) {
+                std::int32_t bytes = 0;
+                ObjDataSize(o, &bytes);
+                bool needs = bytes > 65000 || (kind == kObjPolyline && ObjSectionCount(o) > 1) ||
+                             (kind == kObjRegion && !ObjRingsAreValid(o));
+                if (needs) atLeast(100, 300, 300);
+            }
+        }
+        if (kind == kObjArray12 || kind == kObjArray24) atLeast(100, 300, 300);
+    }
+    if (raised && out[2] >= 300) {
+        if (out[0] < 300) out[0] = 300;
+        if (out[1] < 300) out[1] = 300;
     }
     return raised ? 1 : 0;
 }
@@ -746,14 +790,17 @@ Flag16 ReadLegacyTableHeader(TableDefinitionContext* context, FileHandle file) {
     return 1;
 }
 
-Flag16 DefinitionStatementAllowed(const char* text) {
+Flag16 DefinitionStatementAllowed(const char* text, int report) {
     if (!text) return 0;
     std::vector<std::string> t = Tokens(text);
     if (t.empty()) return 1;  // an empty statement does nothing
-    auto is = [&](std::size_t i, const char* word) { return i < t.size() && StrEqualNoCase(t[i].c_str(), word); };
+    auto is = [&](std::size_t i, const char* word) {
+        return i < t.size() && StrEqualNoCase(t[i].c_str(), word);
+    };
     if (is(0, "Definition") && is(1, "Table")) return 1;
     if (is(0, "Open") && is(1, "Table")) return 1;
     if (is(0, "Create") && is(1, "View")) return 1;
     if (is(0, "Select")) return 1;
+    if (report) ReportError(kSevError, kMsgNotInDefinition, OneLine(text, 60).c_str());
     return 0;
 }

@@ -8,16 +8,17 @@
 #include "tables/tablerec_min.h"
 
 struct CoordSysRec;
+struct MapObject;
 struct TableDefinitionContext;
 
 // Driver settings a definition names that the driver record does not hold yet
 // (the sheet, Access and query-file drivers). Kept beside the base record.
 struct TableDefinitionExtras {
-    std::uint8_t sheetTitles;    // Lotus and Excel: the first row holds the titles
-    char sheetRange[64];         // Lotus and Excel range; empty for the whole sheet
-    char accessTable[128];       // Access: the database table
-    char dataFile[kPathSize];    // the data file when the record has no handle for it
-    std::uint8_t wfs;            // native table filled from a WFS server
+    std::uint8_t sheetTitles;  // Lotus and Excel: the first row holds the titles
+    char sheetRange[64];       // Lotus and Excel range; empty for the whole sheet
+    char accessTable[128];     // Access: the database table
+    char dataFile[kPathSize];  // the data file when the record has no handle for it
+    std::uint8_t wfs;          // native table filled from a WFS server
     // Query-file tables: the tables opened before the query runs.
     std::int32_t sourceCount;
     char sourcePaths[kMaxBaseTables][kPathSize];
@@ -36,13 +37,17 @@ void TableDefinitionExtrasDrop(const BaseTableRec* base);
 Flag16 WriteTableDefinition(BaseTableRec* base, const void* shapefileState, const void* wfsRecord);
 
 // The versions that a coordinate system asks of a table; 1 when one was raised.
-Flag16 CoordSysVersions(std::int32_t versions[3], std::int32_t out[3], const CoordSysRec* coordSys);
+// Versions are {version, read-entire version, edit version}; they only rise.
+Flag16 CoordSysVersions(const std::int32_t versions[3], std::int32_t out[3], const CoordSysRec* coordSys);
+// The versions a table must carry to store the object; 1 when one was raised.
+Flag16 VersionsForObject(const std::int32_t versions[3], std::int32_t out[3], const MapObject* object,
+                         const BaseTableRec* base);
 
 // Reads an old definition (after its two header lines, the file open as a
 // stream) into the context's base record: description, data file, driver and
 // columns. Message 321 when no column is defined.
 Flag16 ReadLegacyTableHeader(TableDefinitionContext* context, FileHandle file);
 
-// Whether a statement (by its first keywords) may stand in a definition or
-// query file; everything else in such a file is refused.
-Flag16 DefinitionStatementAllowed(const char* statementText);
+// Whether a statement (by its first words) may stand in a definition or query
+// file; everything else in such a file is refused (message 7364 when report is set).
+Flag16 DefinitionStatementAllowed(const char* statementText, int report);

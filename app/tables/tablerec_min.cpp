@@ -28,7 +28,6 @@ namespace {
 std::uint32_t gChangeCounter = 0;
 TableEngineHooks gHooks{};
 std::vector<std::string> gQueued;
-TableRec* gTables = nullptr;
 }  // namespace
 
 std::uint32_t TableChangeCounter() {
@@ -324,8 +323,8 @@ TableRec* TableMinNew(const char* alias, int kind) {
     if (!t) return nullptr;
     if (alias) StrCopyBounded(t->alias, alias, sizeof t->alias);
     t->kind = static_cast<std::uint8_t>(kind);
-    t->next = gTables;
-    gTables = t;
+    t->live = 1;
+    TableRegistryAppend(t);
     return t;
 }
 
@@ -338,20 +337,14 @@ void TableMinAddBase(TableRec* t, BaseTableRec* b) {
 void TableMinFree(TableRec* t) {
     if (!t) return;
     TableExprIndexFree(t);
-    for (TableRec** p = &gTables; *p; p = &(*p)->next)
-        if (*p == t) {
-            *p = t->next;
-            break;
-        }
+    TableRegistryRemove(t);
     std::free(t->joinSteps);
     std::free(t);
 }
 
 TableRec* TableMinFind(const char* alias) {
-    if (!alias) return nullptr;
-    for (TableRec* t = gTables; t; t = t->next)
-        if (StrEqualNoCase(t->alias, alias)) return t;
-    return nullptr;
+    TableRec* t = nullptr;
+    return FindTableByNameEx(alias, nullptr, &t, 1) ? t : nullptr;
 }
 
 void TableFormatMessage(char* out, std::size_t size, MessageId id, const char* a, const char* b) {
@@ -371,5 +364,5 @@ void TableFormatMessage(char* out, std::size_t size, MessageId id, const char* a
 }
 
 TableRec* TableMinFirst() {
-    return gTables;
+    return TableUserListFirst();
 }

@@ -2,6 +2,7 @@
 #include <functional>
 #include <string>
 
+#include "geometry/collection.h"
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
 #include "geometry/rect.h"
@@ -159,6 +160,49 @@ std::vector<Case> Cases() {
              std::strcpy(t.font.faceName, "Sans");
              o->pen = Pen(2, 2, 0xFF0000);
              o->bounds = IntRect{50000, 50000, 900000, 200000};
+         }},
+        {"collection region and multipoint", kObjCollection,
+         [](MapObject* o) {
+             OwnedObj reg(kObjRegion);
+             AddRing(reg.o, {{0, 0}, {100, 0}, {100, 100}, {0, 0}});
+             ObjUpdateBounds(reg.o);
+             reg->pen = Pen(3, 2, 0x00FF00);
+             reg->brush = Brush(4, 0x123456, 0xFFFFFF);
+             OwnedObj mp(kObjMultipoint);
+             IntPoint pts[] = {{10, 10}, {-20, 30}};
+             ASSERT_TRUE(ObjMultipointAppend(mp.o, 2, pts));
+             ObjUpdateBounds(mp.o);
+             mp->u.multipoint.symbol.kind = kSymbolVector;
+             mp->u.multipoint.symbol.shape = 36;
+             mp->u.multipoint.symbol.size = 14;
+             ASSERT_TRUE(ObjCollAddObject(o, reg.o, 1));
+             ASSERT_TRUE(ObjCollAddObject(o, mp.o, 1));
+             ObjUpdateBounds(o);
+         }},
+        {"collection all parts wide", kObjCollection,
+         [](MapObject* o) {
+             OwnedObj reg(kObjRegion);
+             AddRing(reg.o, {{0, 0}, {100000, 0}, {100000, 100000}, {0, 0}});
+             AddRing(reg.o, {{10, 10}, {20, 10}, {20, 20}, {10, 10}});
+             ObjUpdateBounds(reg.o);
+             OwnedObj pl(kObjPolyline);
+             AddRing(pl.o, {{-5, -5}, {500, 700}});
+             AddRing(pl.o, {{1, 2}, {3, 4}, {5, 6}});
+             ObjUpdateBounds(pl.o);
+             pl->pen = Pen(5, 7, 0xFF00FF);
+             OwnedObj mp(kObjMultipoint);
+             IntPoint pts[] = {{7, 7}};
+             ASSERT_TRUE(ObjMultipointAppend(mp.o, 1, pts));
+             ObjUpdateBounds(mp.o);
+             mp->u.multipoint.symbol = SymbolStyle{};
+             mp->u.multipoint.symbol.kind = kSymbolFont;
+             mp->u.multipoint.symbol.shape = 70;
+             mp->u.multipoint.symbol.size = 11;
+             std::strcpy(mp->u.multipoint.symbol.fontName, "Pins");
+             ASSERT_TRUE(ObjCollAddObject(o, reg.o, 1));
+             ASSERT_TRUE(ObjCollAddObject(o, pl.o, 1));
+             ASSERT_TRUE(ObjCollAddObject(o, mp.o, 1));
+             ObjUpdateBounds(o);
          }},
         {"line", kObjLine,
          [](MapObject* o) {
@@ -364,6 +408,14 @@ void ExpectSameObject(const MapObject* a, const MapObject* b) {
             ExpectSamePen(a->pen, b->pen);
             break;
         }
+        case kObjCollection:
+            for (ObjectKind k : {kObjRegion, kObjPolyline, kObjMultipoint}) {
+                const MapObject* pa = ObjCollPart(a, k);
+                const MapObject* pb = ObjCollPart(b, k);
+                ASSERT_EQ(pa == nullptr, pb == nullptr) << "part " << k;
+                if (pa) ExpectSameObject(pa, pb);
+            }
+            break;
         case kObjRoundRect:
             EXPECT_EQ(a->u.roundRect.cornerX, b->u.roundRect.cornerX);
             EXPECT_EQ(a->u.roundRect.cornerY, b->u.roundRect.cornerY);
@@ -388,6 +440,11 @@ TEST(MapFileCodec, EveryTypeCodeRoundTrips) {
         OwnedObj src(c.kind);
         c.build(src.o);
         src->rowId = 7;
+        if (c.kind == kObjCollection) {
+            int mask = 0;
+            ObjCollPartMask(src.o, &mask);
+            EXPECT_NE(0, mask) << c.name;
+        }
         IntPoint origin{};
         RectCenter(&src->bounds, &origin);
         int base = MapTypeCodeFor(src.o);
@@ -453,7 +510,7 @@ TEST(MapFileCodec, CompactFormLimits) {
         int expected;
     } limits[] = {
         {kObjPoint, 32767, 1}, {kObjPoint, 32768, 2}, {kObjRegion, 65534, 13}, {kObjRegion, 65535, 14},
-        {kObjRect, 32767, 19}, {kObjRect, 32768, 20},
+        {kObjRect, 32767, 19}, {kObjRect, 32768, 20}, {kObjRegion, -1, 14},
     };
     for (const Limit& l : limits) {
         SCOPED_TRACE(l.extent);
@@ -465,6 +522,11 @@ TEST(MapFileCodec, CompactFormLimits) {
             SetRect(&o->bounds, l.extent, 0, l.extent, 0);
         } else if (l.kind == kObjRect) {
             SetRect(&o->bounds, 0, 0, l.extent, 10);
+        } else if (l.extent < 0) {
+            // Small, but its label point lies far away.
+            AddRing(o.o, {{0, 0}, {100, 0}, {0, 10}, {0, 0}});
+            ObjUpdateBounds(o.o);
+            o->u.poly.label = IntPoint{50000, 0};
         } else {
             AddRing(o.o, {{0, 0}, {l.extent, 0}, {0, 10}, {0, 0}});
             ObjUpdateBounds(o.o);
@@ -591,4 +653,35 @@ TEST(MapFileCodec, CoordSysSurvivesCreateAndOpen) {
     EXPECT_EQ(5, back.counterC);
     EXPECT_EQ(2, m.mf.header.scaleDigits);
     EXPECT_EQ(7, m.mf.header.unitsCode);
+}
+
+// Without a map file: inline styles, bounds and per-kind fields survive.
+TEST(MapFileCodec, RecordsWithoutMapFile) {
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        OwnedObj src(c.kind);
+        c.build(src.o);
+        src->rowId = 12;
+        unsigned char rec[128];
+        int n = MapFileWriteObjectAt(src.o, rec);
+        ASSERT_EQ(MapTypeRecordSize(MapTypeCodeFor(src.o) + 2), n);
+        EXPECT_EQ(MapTypeCodeFor(src.o) + 2, rec[0]);
+        OwnedObj back;
+        ASSERT_TRUE(MapFileReadObjectAt(rec, n, back.o));
+        EXPECT_EQ(12, back->rowId);
+        EXPECT_EQ(src->kind, back->kind);
+        EXPECT_EQ(src->bounds.x1, back->bounds.x1);
+        EXPECT_EQ(src->bounds.y2, back->bounds.y2);
+        if (c.kind == kObjPoint) ExpectSameObject(src.o, back.o);
+        if (c.kind == kObjLine || c.kind == kObjArc || c.kind == kObjRect || c.kind == kObjEllipse ||
+            c.kind == kObjRoundRect)
+            ExpectSameObject(src.o, back.o);
+    }
+}
+
+TEST(MapFileCodec, SectionAdjust) {
+    struct Case {
+        int type, expected;
+    } cases[] = {{7, 12}, {13, 12}, {15, 12}, {38, 12}, {46, 0}, {51, 0}, {55, 0}, {57, 0}};
+    for (const Case& c : cases) EXPECT_EQ(c.expected, MapFileSectionAdjust(3, c.type)) << c.type;
 }

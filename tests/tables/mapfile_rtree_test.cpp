@@ -276,3 +276,134 @@ TEST(MapFileDamage, SectionCountBeyondTheDataFailsTheRead) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MapTree, SpatialOrderVisitsTheSameObjects) {
+    TestMap m;
+    ASSERT_TRUE(m.Create("rtree_spatial.map"));
+    std::mt19937 rng(99);
+    for (int i = 1; i <= 1500; ++i) {
+        OwnedObj o;
+        MakeObject(rng, RandomRect(rng, 500000, 3000), i, o.o);
+        ASSERT_TRUE(m.Insert(o.o, i));
+    }
+    ASSERT_GE(m.mf.header.depth, 2);
+    for (int order = 0; order < 2; ++order) {
+        MapTreeScan scan;
+        MapTreeScanInit(&scan, order);
+        std::set<std::int32_t> rows;
+        OwnedObj o;
+        std::int32_t pos;
+        while (MapTreeSearchNext(&scan, &m.mf, 0, nullptr, nullptr, o.o, &pos)) rows.insert(o->rowId);
+        EXPECT_FALSE(scan.failed);
+        EXPECT_EQ(1500u, rows.size()) << "order " << order;
+    }
+}
+
+TEST(MapTree, PackDropsDeletedRecordsAndKeepsTheRest) {
+    TestMap m;
+    ASSERT_TRUE(m.Create("rtree_pack.map"));
+    std::mt19937 rng(5);
+    std::map<std::int32_t, IntRect> truth;
+    for (int i = 1; i <= 1200; ++i) {
+        OwnedObj o;
+        MakeObject(rng, RandomRect(rng, 800000, 4000), i, o.o);
+        ASSERT_TRUE(m.Insert(o.o, i));
+        truth[i] = o->bounds;
+    }
+    for (int i = 1; i <= 1200; i += 2) {
+        ASSERT_TRUE(m.Delete(i));
+        truth.erase(i);
+    }
+    ASSERT_TRUE(MapStylesSave(&m.mf));
+    ASSERT_TRUE(MapHeaderWrite(&m.mf));
+    std::int32_t before = FileGetLength(m.h);
+    ASSERT_TRUE(MapTreePack(&m.mf, nullptr, TestMap::Store, &m.ids)) << ErrorText();
+    EXPECT_LT(FileGetLength(m.h), before);
+    for (int i = 1; i <= 1200; ++i) {
+        OwnedObj o;
+        bool live = truth.count(i) != 0;
+        ASSERT_EQ(live, m.Fetch(i, o.o)) << "row " << i;
+        if (live) {
+            EXPECT_EQ(truth[i].x1, o->bounds.x1);
+            EXPECT_EQ(truth[i].y2, o->bounds.y2);
+        }
+    }
+    std::set<std::int32_t> expected;
+    for (const auto& [row, r] : truth) expected.insert(row);
+    EXPECT_EQ(expected, TreeSearch(m, m.mf.header.bounds));
+    // The packed file reads back from disk.
+    m.Close();
+    TestMap again;
+    ASSERT_TRUE(again.Open("rtree_pack.map", kFileAccessRead));
+    ASSERT_TRUE(MapHeaderRead(&again.mf));
+    ASSERT_TRUE(MapStylesLoad(&again.mf));
+    again.ids = m.ids;
+    EXPECT_EQ(expected, TreeSearch(again, again.mf.header.bounds));
+    EXPECT_EQ(0, ErrCount());
+}
+
+// Counters that disagree with the records: the pack fails and the file stays.
+TEST(MapTree, PackWithWrongCountersLeavesTheFile) {
+    TestMap m;
+    ASSERT_TRUE(m.Create("rtree_pack_bad.map"));
+    for (int i = 1; i <= 10; ++i) {
+        OwnedObj o(kObjRect);
+        o->bounds = IntRect{i, i, i + 5, i + 5};
+        ASSERT_TRUE(m.Insert(o.o, i));
+    }
+    auto ids = m.ids;
+    MapPartRec part{};
+    part.counterC = 11;
+    ErrClear();
+    EXPECT_FALSE(MapTreePack(&m.mf, &part, TestMap::Store, &m.ids));
+    EXPECT_EQ(1666, ErrFirstCode());
+    ErrClear();
+    EXPECT_EQ(ids, m.ids);
+    EXPECT_EQ(10u, TreeSearch(m, m.mf.header.bounds).size());
+}
+
+}  // namespace
+
+namespace {
+
+// A free chain whose head is a live block is dropped; new blocks are appended
+// and the live data stays intact.
+TEST(MapFileDamage, FreeChainIntoLiveBlockIsDropped) {
+    std::map<std::int32_t, std::int32_t> ids;
+    std::vector<unsigned char> good = ValidFile("damage_free.map", &ids);
+    std::vector<unsigned char> bytes = good;
+    std::int32_t live = ids[1] - ids[1] % 512;
+    for (std::int32_t head : {live, live + 4}) {
+        SCOPED_TRACE(head);
+        bytes = good;
+        PutI32(&bytes[256 + 52], head);
+        WriteBytes(OrvTestTempDir() + "/damaged_free.map", bytes);
+        ErrClear();
+        TestMap m;
+        ASSERT_TRUE(m.Open("damaged_free.map", kFileAccessUpdate));
+        if (head % 512 != 0) {
+            EXPECT_FALSE(MapHeaderRead(&m.mf));  // off the block grid: refused outright
+            ErrClear();
+            continue;
+        }
+        ASSERT_TRUE(MapHeaderRead(&m.mf));
+        ASSERT_TRUE(MapStylesLoad(&m.mf));
+        m.ids = ids;
+        std::int32_t before = FileGetLength(m.h);
+        for (int i = 10; i < 60; ++i) {
+            OwnedObj o(kObjRect);
+            o->bounds = IntRect{i * 10, 0, i * 10 + 5, 5};
+            ASSERT_TRUE(m.Insert(o.o, i));
+        }
+        EXPECT_GT(FileGetLength(m.h), before);
+        for (int i = 1; i <= 5; ++i) {
+            OwnedObj o;
+            EXPECT_TRUE(m.Fetch(i, o.o)) << "row " << i;
+        }
+        EXPECT_EQ(0, ErrCount());
+    }
+}
+
+}  // namespace

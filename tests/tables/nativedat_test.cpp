@@ -1,5 +1,7 @@
 // The native data file driver: the byte layout of the .DAT file, rows written,
 // read and rewritten, and the structure check against the definition.
+#include "tables/nativedat.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,34 +10,34 @@
 #include <string>
 #include <vector>
 
+#include "core/charset.h"
 #include "core/dates.h"
 #include "core/errors.h"
 #include "core/file.h"
-#include "tables/dbflayer.h"
-#include "tables/nativedat.h"
-#include "tables/tabledriver.h"
-#include "tables/tablerec_min.h"
 #include "core/memory.h"
 #include "core/strings.h"
 #include "kestrel/value.h"
+#include "tables/dbflayer.h"
+#include "tables/tabledriver.h"
+#include "tables/tablerec_min.h"
 #include "tests/support/testsupport.h"
 
 namespace {
 
-struct ColSpec {
+struct DatCol {
     const char* name;
     int type;
     int width;
     int decimals;
 };
 
-ColumnDesc* MakeColumns(const std::vector<ColSpec>& specs) {
-    ColumnDesc* cols = ColumnDescsAlloc(static_cast<int>(specs.size()));
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        StrCopyBounded(cols[i].name, specs[i].name, sizeof cols[i].name);
-        cols[i].cell.type = static_cast<std::uint8_t>(specs[i].type);
-        cols[i].width = static_cast<std::uint8_t>(specs[i].width);
-        cols[i].decimals = static_cast<std::uint8_t>(specs[i].decimals);
+ColumnDesc* MakeColumns(const std::vector<DatCol>& defs) {
+    ColumnDesc* cols = ColumnDescsAlloc(static_cast<int>(defs.size()));
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        StrCopyBounded(cols[i].name, defs[i].name, sizeof cols[i].name);
+        cols[i].cell.type = static_cast<std::uint8_t>(defs[i].type);
+        cols[i].width = static_cast<std::uint8_t>(defs[i].width);
+        cols[i].decimals = static_cast<std::uint8_t>(defs[i].decimals);
     }
     return cols;
 }
@@ -77,9 +79,9 @@ struct DatTable {
         BaseFileFreeStructure(&file, cols);
         ColumnDescsFree(cols, n);
     }
-    void Create(const std::string& name, const std::vector<ColSpec>& specs) {
-        cols = MakeColumns(specs);
-        n = static_cast<int>(specs.size());
+    void Create(const std::string& name, const std::vector<DatCol>& defs) {
+        cols = MakeColumns(defs);
+        n = static_cast<int>(defs.size());
         std::string p = TestPath(name);
         std::remove(p.c_str());
         ASSERT_TRUE(BaseFileCreate(0, p.c_str(), -1, 0, &file, kDriverNative, n, cols, nullptr, 0));
@@ -87,10 +89,10 @@ struct DatTable {
     }
 };
 
-const std::vector<ColSpec> kSample = {{"Name", kColChar, 10, 0},       {"Amount", kColDecimal, 8, 2},
-                                      {"Population_2020", kColInteger, 0, 0}, {"Small", kColSmallInt, 0, 0},
-                                      {"When", kColDate, 0, 0},        {"Ok", kColLogical, 0, 0},
-                                      {"Ratio", kColFloat, 0, 0}};
+const std::vector<DatCol> kSample = {
+    {"Name", kColChar, 10, 0},     {"Amount", kColDecimal, 8, 2}, {"Population_2020", kColInteger, 0, 0},
+    {"Small", kColSmallInt, 0, 0}, {"When", kColDate, 0, 0},      {"Ok", kColLogical, 0, 0},
+    {"Ratio", kColFloat, 0, 0}};
 
 void Fill(ColumnDesc* c, const char* text, double amount, int count, int small, DateRec d, int ok,
           double ratio) {
@@ -157,8 +159,8 @@ TEST(NativeDat, FreshFileHeaderFieldByField) {
         const char* name;
         char letter;
         int width, decimals;
-    } fields[] = {{"Name", 'C', 10, 0},      {"Amount", 'N', 8, 2}, {"Population", 'C', 4, 0},
-                  {"Small", 'C', 2, 0},      {"When", 'C', 4, 0},   {"Ok", 'L', 1, 0},
+    } fields[] = {{"Name", 'C', 10, 0}, {"Amount", 'N', 8, 2}, {"Population", 'C', 4, 0},
+                  {"Small", 'C', 2, 0}, {"When", 'C', 4, 0},   {"Ok", 'L', 1, 0},
                   {"Ratio", 'C', 8, 0}};
     for (int i = 0; i < 7; ++i) {
         std::size_t d = 32 + 32 * i;
@@ -272,12 +274,9 @@ TEST(NativeDat, DecimalFieldsAreClampedAndRounded) {
         const char* stored;
         double readBack;
     } cases[] = {
-        {5, 0, 123456, "99999", 99999},
-        {5, 0, -123456, "-9999", -9999},
-        {8, 2, 3.14159, "    3.14", 3.14},
-        {10, 2, 1e12, "9999999.99", 9999999.99},
-        {10, 2, -1e12, "-999999.99", -999999.99},
-        {6, 1, -2.5, "  -2.5", -2.5},
+        {5, 0, 123456, "99999", 99999},           {5, 0, -123456, "-9999", -9999},
+        {8, 2, 3.14159, "    3.14", 3.14},        {10, 2, 1e12, "9999999.99", 9999999.99},
+        {10, 2, -1e12, "-999999.99", -999999.99}, {6, 1, -2.5, "  -2.5", -2.5},
     };
     for (const Case& c : cases) {
         DatTable t;
@@ -329,13 +328,13 @@ TEST(NativeDat, ObjectColumnBecomesText) {
 }
 
 TEST(NativeDat, TooManyColumnsWritesNoFile) {
-    std::vector<ColSpec> specs;
+    std::vector<DatCol> defs;
     static char names[251][8];
     for (int i = 0; i < 251; ++i) {
         std::snprintf(names[i], sizeof names[i], "C%d", i);
-        specs.push_back({names[i], kColSmallInt, 0, 0});
+        defs.push_back({names[i], kColSmallInt, 0, 0});
     }
-    ColumnDesc* cols = MakeColumns(specs);
+    ColumnDesc* cols = MakeColumns(defs);
     std::string path = TestPath("wide.dat");
     std::remove(path.c_str());
     BaseFileRec file{};
@@ -352,11 +351,13 @@ TEST(NativeDat, StructureCheckAgainstTheDefinition) {
     struct Case {
         const char* what;
         std::vector<DbfFieldDesc> fields;
-        std::vector<ColSpec> columns;
+        std::vector<DatCol> columns;
         bool opens;
     } cases[] = {
-        {"matching", {Field("A", 'C', 6), Field("B", 'C', 2), Field("C", 'N', 7, 2)},
-         {{"A", kColChar, 6, 0}, {"B", kColSmallInt, 0, 0}, {"C", kColDecimal, 7, 2}}, true},
+        {"matching",
+         {Field("A", 'C', 6), Field("B", 'C', 2), Field("C", 'N', 7, 2)},
+         {{"A", kColChar, 6, 0}, {"B", kColSmallInt, 0, 0}, {"C", kColDecimal, 7, 2}},
+         true},
         {"one field fewer", {Field("A", 'C', 6)}, {{"A", kColChar, 6, 0}, {"B", kColSmallInt, 0, 0}}, false},
         {"small integer 4 wide", {Field("B", 'C', 4)}, {{"B", kColSmallInt, 0, 0}}, false},
         {"integer 2 wide", {Field("B", 'C', 2)}, {{"B", kColInteger, 0, 0}}, false},
@@ -404,6 +405,57 @@ TEST(NativeDat, FloatInNumberFieldReadAndWrittenAsText) {
     ASSERT_TRUE(BaseFileLoadRow(&file, cols, 1));
     EXPECT_DOUBLE_EQ(-12.346, cols[0].cell.num);
     BaseFileClose(&file);
+    BaseFileFreeStructure(&file, cols);
+    ColumnDescsFree(cols, 1);
+}
+
+TEST(NativeDat, TextIsKeptInTheTablesCharacterSet) {
+    BaseFileRec file{};
+    DriverBlockInit(kDriverNative, &file.block);
+    file.block.dbf.charset = CsFromName("CodePage437");
+    ASSERT_GE(file.block.dbf.charset, 0);
+    ColumnDesc* cols = MakeColumns({{"Town", kColChar, 8, 0}});
+    std::string path = TestPath("charset.dat");
+    std::remove(path.c_str());
+    DriverBlock block = file.block;
+    ASSERT_TRUE(BaseFileCreate(0, path.c_str(), -1, 0, &file, kDriverNative, 1, cols, &block, 0));
+    ASSERT_TRUE(BaseFileOpen(nullptr, &file, 3));
+    SetText(cols[0], "Z\xFCrich");  // u-umlaut in WindowsLatin1
+    std::int32_t row = 0;
+    ASSERT_TRUE(BaseFileAppendRow(&file, cols, &row));
+    ASSERT_TRUE(BaseFileClose(&file));
+    std::vector<unsigned char> b = ReadAll(HandlePath(file.data));
+    EXPECT_EQ(0x81, b[32 + 32 + 1 + 2]);  // the same letter in code page 437
+    ASSERT_TRUE(BaseFileOpen(nullptr, &file, 1));
+    SetText(cols[0], "");
+    ASSERT_TRUE(BaseFileLoadRow(&file, cols, 1));
+    EXPECT_STREQ("Z\xFCrich", ValueText(&cols[0].cell));
+    BaseFileClose(&file);
+    BaseFileFreeStructure(&file, cols);
+    ColumnDescsFree(cols, 1);
+}
+
+TEST(NativeDat, WiderTextInTheFileIsReadWhole) {
+    std::string path = RawFile("wider.dat", {Field("A", 'C', 12)});
+    FileHandle h = FileNewHandleAny(path.c_str(), kFileKindAnyName);
+    DbfLayerHandle* l = nullptr;
+    ASSERT_EQ(kDbfOk, DbfLayerOpen(h, &l, kFileAccessUpdate, nullptr));
+    ASSERT_EQ(kDbfOk, DbfLayerAppendRecord(l, 1, "twelve chars"));
+    ASSERT_EQ(kDbfOk, DbfLayerClose(l));
+    FileRelease(h);
+    BaseFileRec file{};
+    DriverBlockInit(kDriverNative, &file.block);
+    int n = 1;
+    ColumnDesc* cols = MakeColumns({{"A", kColChar, 6, 0}});
+    ASSERT_TRUE(TableDriverOpen(path.c_str(), 0, &file, kDriverNative, &n, &cols));
+    EXPECT_EQ(12, cols[0].width);
+    ASSERT_TRUE(BaseFileOpen(nullptr, &file, 2));
+    ASSERT_TRUE(BaseFileLoadRow(&file, cols, 1));
+    EXPECT_STREQ("twelve chars", ValueText(&cols[0].cell));
+    ASSERT_TRUE(BaseFileWriteRow(&file, cols, 1));
+    ASSERT_TRUE(BaseFileClose(&file));
+    std::vector<unsigned char> b = ReadAll(path);
+    EXPECT_EQ("twelve chars", std::string(b.begin() + 66, b.begin() + 78));
     BaseFileFreeStructure(&file, cols);
     ColumnDescsFree(cols, 1);
 }

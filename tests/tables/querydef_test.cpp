@@ -1,5 +1,7 @@
 // Query definitions: recording clause text, query files and the Select
 // statement built back from a definition.
+#include "tables/querydef.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,7 +14,6 @@
 #include "core/messages.h"
 #include "frame/boxes.h"
 #include "kestrel/lexer.h"
-#include "tables/querydef.h"
 #include "tables/tablerec_min.h"
 #include "tests/support/testsupport.h"
 
@@ -83,8 +84,9 @@ TEST(QueryDef, SavedFileHoldsPresentClausesInOrder) {
     FileHandle h = FileNewHandleAny(path.c_str(), kFileKindAnyName);
     ASSERT_TRUE(QueryDefSave(h, &q.d));
     FileRelease(h);
-    EXPECT_EQ("Fields {Name , Population }\nTables {Cities }\nWhere {Population > 100000 }\nInto {Big}\nBrowse\n",
-              ReadText(path));
+    EXPECT_EQ(
+        "Fields {Name , Population }\nTables {Cities }\nWhere {Population > 100000 }\nInto {Big}\nBrowse\n",
+        ReadText(path));
     EXPECT_EQ("Big", Str(q.d.into));  // cut in the record too
 }
 
@@ -164,7 +166,8 @@ TEST(QueryDef, BuiltStatement) {
         {"Selection ", table, "Select Name , Population  From Cities  Where Population > 100000  Into Q "},
         {"selection ", nullptr,
          "Select Name , Population  From Cities  Where Population > 100000  Into selection "},
-        {"Big ", table, "Select Name , Population  From Cities  Where Population > 100000  Into Big NoSelect "},
+        {"Big ", table,
+         "Select Name , Population  From Cities  Where Population > 100000  Into Big NoSelect "},
     };
     for (const Case& c : cases) {
         Def q;

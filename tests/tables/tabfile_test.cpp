@@ -1,5 +1,7 @@
 // Table definition files: the text the writer produces for each kind of
 // table, the replace-by-rename save, and the old-format reader.
+#include "tables/tabfile.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -16,11 +18,11 @@
 #include "core/memory.h"
 #include "core/path.h"
 #include "core/strings.h"
+#include "geometry/mapobject.h"
 #include "kestrel/runstate.h"
 #include "kestrel/value.h"
 #include "tables/colindex.h"
 #include "tables/metadata.h"
-#include "tables/tabfile.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec_min.h"
 #include "tests/support/testsupport.h"
@@ -124,7 +126,9 @@ TEST(TabWriter, NativeDefinitionText) {
     EXPECT_EQ("!table\n!version 300\n!charset " + cs +
                   "\n\nDefinition Table\n"
                   "  Description \"Main \"\"A\"\" roads\"\n"
-                  "  Type NATIVE Charset \"" + cs + "\"\n"
+                  "  Type NATIVE Charset \"" +
+                  cs +
+                  "\"\n"
                   "  Fields 3\n"
                   "    Name Char (10) Index 1 Unique ;\n"
                   "    Width Decimal (8, 2) ;\n"
@@ -136,7 +140,9 @@ TEST(TabWriter, VersionLinesOnlyWhenTheyDiffer) {
     struct Case {
         int version, readEntire, edit;
         bool readEntireLine, editLine;
-    } cases[] = {{300, 300, 300, false, false}, {300, 300, 650, false, true}, {300, 450, 650, true, true},
+    } cases[] = {{300, 300, 300, false, false},
+                 {300, 300, 650, false, true},
+                 {300, 450, 650, true, true},
                  {450, 650, 650, true, false}};
     for (const Case& c : cases) {
         Table t("versions.TAB", "versions.DAT", kDriverNative, kRoadCols, c.version);
@@ -208,6 +214,16 @@ TEST(TabWriter, TypeClausesByDriver) {
         EXPECT_TRUE(HasLine(t.Written(), "  Type XLS Titles Range \"A1:C20\""));
     }
     {
+        Table t("access.TAB", nullptr, kDriverAccess, kRoadCols);
+        TableDefinitionExtras* x = TableDefinitionExtrasFor(t.b, 1);
+        StrCopyBounded(x->accessTable, "Land \"Parcels\"", sizeof x->accessTable);
+        StrCopyBounded(x->dataFile, (Dir() + "/land.mdb").c_str(), sizeof x->dataFile);
+        std::string text = t.Written();
+        EXPECT_TRUE(HasLine(text, "  File \"land.mdb\"")) << text;
+        EXPECT_TRUE(HasLine(text, "  Type ACCESS Table \"Land \"\"Parcels\"\"\" Charset \"" + cs + "\""))
+            << text;
+    }
+    {
         Table t("linked.TAB", "linked.DAT", kDriverNative, kRoadCols);
         t.b->linked = 1;
         EXPECT_TRUE(HasLine(t.Written(), "  Type LINKED Charset \"" + cs + "\""));
@@ -242,11 +258,12 @@ TEST(TabWriter, QueryTableOpensItsSourcesFirst) {
     StrCopyBounded(x->sourceAliases[0], "Cities", 32);
     StrCopyBounded(x->sourcePaths[1], "/maps/Odd\"Name.TAB", kPathSize);
     StrCopyBounded(x->sourceAliases[1], "OddName", 32);
-    EXPECT_EQ("!table\n!version 300\n"
-              "Open Table \"/maps/Cities.TAB\" as Cities Interactive\n"
-              "Open Table \"/maps/Odd\"\"Name.TAB\" as OddName Interactive\n"
-              "\nDefinition Table\n  Type QUERY\n",
-              t.Written());
+    EXPECT_EQ(
+        "!table\n!version 300\n"
+        "Open Table \"/maps/Cities.TAB\" as Cities Interactive\n"
+        "Open Table \"/maps/Odd\"\"Name.TAB\" as OddName Interactive\n"
+        "\nDefinition Table\n  Type QUERY\n",
+        t.Written());
     // An alias that would change the statement is never written.
     std::string before = ReadText(t.defPath);
     StrCopyBounded(x->sourceAliases[1], "x Interactive\nClose All", 32);
@@ -322,15 +339,16 @@ TEST(TabLegacy, WrittenOldDefinitionReadsBack) {
     t.b->file.block.text.titles = 1;
     t.Describe("Old \"roads\"");
     std::string text = t.Written();
-    EXPECT_EQ("!table\n!version 100\n"
-              "DESCRIPTION: \"Old \"\"roads\"\"\"\n"
-              "FILE: \"old_rows.txt\"\n"
-              "FORMAT: ASCII Delimiter \",\" Titles Charset ANSI\n"
-              "FIELDS: 3\n"
-              "    Name Char (10) Index 1 UNIQUE\n"
-              "    Width Decimal (8, 2)\n"
-              "    Lanes SmallInt Index 2\n",
-              text);
+    EXPECT_EQ(
+        "!table\n!version 100\n"
+        "DESCRIPTION: \"Old \"\"roads\"\"\"\n"
+        "FILE: \"old_rows.txt\"\n"
+        "FORMAT: ASCII Delimiter \",\" Titles Charset ANSI\n"
+        "FIELDS: 3\n"
+        "    Name Char (10) Index 1 UNIQUE\n"
+        "    Width Decimal (8, 2)\n"
+        "    Lanes SmallInt Index 2\n",
+        text);
 
     BaseTableRec* b = BaseTableMinNew("Old");
     TableDefinitionContext ctx{};
@@ -438,7 +456,11 @@ TEST(TabDefinition, OnlyDefinitionStatementsMayRun) {
         {"Definition", false},
         {"Open File \"x\" For Output As #1", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.allowed, DefinitionStatementAllowed(c.text) != 0) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(c.allowed, DefinitionStatementAllowed(c.text, 0) != 0) << c.text;
+    ErrClear();
+    EXPECT_FALSE(DefinitionStatementAllowed("Run Program \"x\"", 1));
+    EXPECT_TRUE(ErrIsQueued(7364));
+    ErrClear();
 }
 
 TEST(TabDefinition, CoordSysVersionLevels) {
@@ -456,4 +478,62 @@ TEST(TabDefinition, CoordSysVersionLevels) {
         EXPECT_EQ(std::max(300, c.level), out[0]);
         EXPECT_EQ(std::max(450, c.level), out[2]);
     }
+}
+
+TEST(TabDefinition, VersionsForObjects) {
+    struct Case {
+        const char* what;
+        int kind, penWidth;
+        std::int32_t in[3], out[3];
+        bool raised;
+    } cases[] = {
+        {"multipoint", kObjMultipoint, 1, {100, 100, 100}, {300, 300, 650}, true},
+        {"collection at 450", kObjCollection, 1, {450, 450, 450}, {450, 450, 650}, true},
+        {"new enough already", kObjMultipoint, 1, {452, 452, 650}, {452, 452, 650}, false},
+        {"pen in points", kObjLine, 25, {300, 300, 300}, {450, 450, 450}, true},
+        {"pen in pixels", kObjLine, 2, {300, 300, 300}, {300, 300, 300}, false},
+        {"array object", kObjArray12, 1, {100, 100, 100}, {300, 300, 300}, true},
+        {"point", kObjPoint, 0, {100, 100, 100}, {100, 100, 100}, false},
+    };
+    BaseTableRec* b = BaseTableMinNew("V");
+    for (const Case& c : cases) {
+        MapObject o{};
+        o.kind = static_cast<ObjectKind>(c.kind);
+        o.pen.width = static_cast<std::int16_t>(c.penWidth);
+        std::int32_t out[3];
+        EXPECT_EQ(c.raised, VersionsForObject(c.in, out, &o, b) != 0) << c.what;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(c.out[i], out[i]) << c.what << " " << i;
+    }
+    // The coordinate system decides first.
+    b->mapPart.coordsys.type = 31;
+    MapObject o{};
+    o.kind = kObjPoint;
+    std::int32_t in[3] = {300, 300, 300}, out[3];
+    EXPECT_TRUE(VersionsForObject(in, out, &o, b));
+    EXPECT_EQ(700, out[0]);
+    EXPECT_EQ(700, out[2]);
+    BaseTableMinFree(b);
+}
+
+TEST(TabLegacy, MetadataAndReadOnlyReadBack) {
+    Table t("OldMeta.TAB", "OldMeta.DAT", kDriverNative, kRoadCols, 100);
+    TableMetadataTree* tree = MetadataNew();
+    ASSERT_TRUE(MetadataSet(tree, "\\Survey\\Author", "A. Smith"));
+    t.b->metadata = tree;
+    std::string text = t.Written();
+    EXPECT_NE(std::string::npos, text.find("FORMAT: NATIVE Charset ANSI\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("ReadOnly\nbegin_metadata\n")) << text;
+
+    BaseTableRec* b = BaseTableMinNew("OldMeta");
+    TableDefinitionContext ctx{};
+    ASSERT_TRUE(ReadLegacy(t.defPath, b, &ctx));
+    EXPECT_EQ(kDriverNative, b->file.driverType);
+    EXPECT_EQ(255, b->readOnly);
+    ASSERT_NE(nullptr, b->metadata);
+    char value[64] = {};
+    MetadataGet(static_cast<TableMetadataTree*>(b->metadata), "\\Survey\\Author", value, sizeof value);
+    EXPECT_STREQ("A. Smith", value);
+    EXPECT_EQ(3, b->columnCount);
+    MetadataFree(static_cast<TableMetadataTree*>(b->metadata));
+    BaseTableMinFree(b);
 }

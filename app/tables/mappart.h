@@ -1,0 +1,72 @@
+#pragma once
+// Object storage of a base table: one set of operations over a map file with
+// its R-tree (kind 1), an object list in memory (kind 2) and a part that only
+// keeps a coordinate system and bounds (kind 3). Server tables (kind 4) are
+// refused here.
+#include <cstdint>
+#include <vector>
+
+#include "core/types.h"
+#include "tables/mapfile.h"
+#include "tables/maptree.h"
+#include "tables/tablerec_min.h"
+
+enum : std::int16_t { kStorageMapFile = 1, kStorageList = 2, kStorageBoundsOnly = 3, kStorageServer = 4 };
+
+// A node of the object list: a copy of the object and its row.
+struct MapListNode {
+    MemHandle object;
+    std::int32_t row;
+};
+
+// What MapPartRec::storage points at for kinds 1 and 2.
+struct MapPartStorage {
+    MapFileState map;                // kind 1
+    std::vector<MapListNode> nodes;  // kind 2, in list order
+    std::int32_t changeCount;        // raised by every store, replace and delete
+    std::int32_t largestData;
+    std::int32_t scanBufferSize;
+};
+
+struct MapPartWriteContext {
+    MapPartRec* part;
+};
+
+struct MapPartScan {
+    MapPartRec* part;
+    std::int32_t changeCount;
+    bool boundsAsked;
+    MapTreeScan tree;
+    std::size_t next;  // kind 2: next node
+    MapFilterFn filter;
+    void* filterData;
+    IntRect rect;  // the rectangle of MapPartScanOpenRect
+};
+
+Flag16 MapPartInit(MapPartRec* part, int storageKind, BaseTableRec* owner, int fileKind, const CoordSysRec* coordsys,
+                   int temporary, int withId);
+Flag16 MapPartInitOpen(MapPartRec* part, int storageKind, BaseTableRec* owner, int withId);
+Flag16 MapPartOpen(MapPartRec* part, int access);
+Flag16 MapPartClose(MapPartRec* part);
+void MapPartTeardown(MapPartRec* part);
+MapPartStorage* MapPartStorageOf(const MapPartRec* part);
+
+Flag16 MapPartWriteBegin(MapPartWriteContext* ctx, MapPartRec* part);
+void MapPartWriteEnd(MapPartWriteContext* ctx, MapPartRec* part);
+Flag16 MapPartStoreObject(MapPartWriteContext* ctx, MapPartRec* part, const MapObject* object, std::int32_t row,
+                          std::int32_t hint);
+Flag16 MapPartUpdateObject(MapPartWriteContext* ctx, MapPartRec* part, const MapObject* object, std::int32_t row,
+                           std::int32_t hint);
+Flag16 MapPartDeleteObject(MapPartWriteContext* ctx, MapPartRec* part, std::int32_t row);
+void MapPartNoteObject(MapPartRec* part, const MapObject* object);
+
+Flag16 MapPartScanOpen(MapPartScan* scan, MapPartRec* part);
+Flag16 MapPartScanOpenRect(MapPartScan* scan, MapPartRec* part, const IntRect* rect);
+void MapPartScanSetFilter(MapPartScan* scan, MapFilterFn filter, void* data);
+// Next object; position gets the record address (kind 1) or node index (kind 2).
+Flag16 MapPartScanNext(MapPartScan* scan, int withData, MapObject* object, std::int32_t* position);
+Flag16 MapPartScanFetch(MapPartScan* scan, std::int32_t row, int withData, MapObject* object);
+void MapPartScanClose(MapPartScan* scan);
+
+// Keeps a number inside a fixed-width text field and prints it there.
+void FormatFixedDecimal(char* buffer, int width, int decimals, double value);

@@ -1,0 +1,748 @@
+// Open-table records, the registry of open tables, closing, and the columns
+// that open tables present.
+#include "tables/tablerec.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "core/errors.h"
+#include "core/memory.h"
+#include "core/messages.h"
+#include "core/path.h"
+#include "core/strings.h"
+#include "kestrel/expr.h"
+#include "kestrel/lexer.h"
+#include "kestrel/value.h"
+#include "tables/colindex.h"
+#include "tables/indexfile.h"
+#include "tables/tablerec_min.h"
+
+namespace {
+
+struct TableList {
+    TableRec* first;
+    TableRec* last;
+};
+TableList gUser{};
+TableList gPrivate{};
+TableRec* gLastOpened = nullptr;
+
+std::uint32_t gCosmeticCounter = 0, gLayoutCounter = 0, gThematicCounter = 0, gQueryCounter = 0;
+
+constexpr const char* kPlaceholderAlias = "1_dependant_tbl";
+
+bool IsWorkingClass(int c) {
+    return c == kClassCosmetic || c == kClassLayout || c == kClassThematic;
+}
+
+void Append(TableList& list, TableRec* t) {
+    t->next = nullptr;
+    if (list.last)
+        list.last->next = t;
+    else
+        list.first = t;
+    list.last = t;
+}
+
+bool Unlink(TableList& list, TableRec* t) {
+    TableRec* prev = nullptr;
+    for (TableRec* p = list.first; p; prev = p, p = p->next) {
+        if (p != t) continue;
+        if (prev)
+            prev->next = p->next;
+        else
+            list.first = p->next;
+        if (list.last == p) list.last = prev;
+        p->next = nullptr;
+        return true;
+    }
+    return false;
+}
+
+bool AliasTaken(const char* alias) {
+    TableRec* t = nullptr;
+    for (TableList* l : {&gUser, &gPrivate})
+        for (t = l->first; t; t = t->next)
+            if (StrEqualNoCase(t->alias, alias)) return true;
+    return false;
+}
+
+bool IsPlaceholder(const TableRec* t) {
+    return !t->live && t->kind == kTableRaster && StrEqual(t->alias, kPlaceholderAlias);
+}
+
+bool IsRegistered(const TableRec* t) {
+    for (TableList* l : {&gUser, &gPrivate})
+        for (TableRec* p = l->first; p; p = p->next)
+            if (p == t) return true;
+    return false;
+}
+
+bool BaseInList(BaseTableRec* const* list, int count, const BaseTableRec* base) {
+    for (int i = 0; i < count && i < kMaxBaseTables; ++i)
+        if (list[i] == base) return true;
+    return false;
+}
+
+void FreeColumns(TableRec* t) {
+    QueryColumn* cols = TableColumns(t);
+    if (cols) {
+        for (int i = 0; i < t->columnCount; ++i) QueryColumnFree(&cols[i]);
+        MemHandle h = t->columns;
+        FreeHandle(&h);
+    }
+    t->columns = nullptr;
+    t->columnCount = 0;
+}
+
+// Display width of a column by its value type.
+int DisplayWidthFor(int type, int width) {
+    switch (type) {
+        case kValString:
+        case kValDecimal:
+            return width;
+        case kValInteger:
+        case kValFloat:
+            return 11;
+        case kValSmallInt:
+            return 6;
+        case kValDate:
+            return 10;
+        case kValLogical:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+// ---- registry ---------------------------------------------------------------
+
+Flag16 FindTableByNameEx(const char* name, TableRec** cursor, TableRec** table, int includePrivate) {
+    if (cursor) *cursor = nullptr;
+    if (table) *table = nullptr;
+    if (!name || !name[0]) return 0;
+    for (TableList* l : {&gUser, &gPrivate}) {
+        for (TableRec* t = l->first; t; t = t->next) {
+            if (!StrEqualNoCase(t->alias, name)) continue;
+            if (t->privateTable && !includePrivate) return 0;
+            if (cursor) *cursor = t;
+            if (table) *table = t;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+Flag16 FindTableByName(const char* name, TableRec** cursor, TableRec** table) {
+    return FindTableByNameEx(name, cursor, table, 0);
+}
+
+TableRec* TableUserListFirst() {
+    return gUser.first;
+}
+TableRec* TablePrivateListFirst() {
+    return gPrivate.first;
+}
+TableRec* LastOpenedTable() {
+    return gLastOpened;
+}
+
+void TableRegistryAppend(TableRec* t) {
+    if (t) Append(IsWorkingClass(t->tableClass) ? gPrivate : gUser, t);
+}
+
+void TableRegistryRemove(TableRec* t) {
+    if (!t) return;
+    if (!Unlink(gUser, t)) Unlink(gPrivate, t);
+    if (gLastOpened == t) gLastOpened = nullptr;
+}
+
+Flag16 TableIsEditable(const TableRec* t) {
+    if (!t || t->readOnlyTable) return 0;
+    if (t->tableClass == kClassOrdinary) return t->kind == kTableBase || t->kind == kTableJoin;
+    return t->tableClass == kClassRaster || t->tableClass == kClassSeamless;
+}
+
+void NextGeneratedName(char* out, const char* prefix, std::uint32_t* counter) {
+    char alias[32];
+    do {
+        ++*counter;
+        std::snprintf(alias, sizeof alias, "%s%u", prefix, *counter);
+    } while (AliasTaken(alias));
+    StrCopyBounded(out, alias, sizeof alias);
+}
+
+void NextQueryName(char* out) {
+    NextGeneratedName(out, "Query", &gQueryCounter);
+}
+
+void ResetQueryCounters() {
+    // Thematic numbering goes on, so a theme never reuses an older theme's alias.
+    gCosmeticCounter = gLayoutCounter = gQueryCounter = 0;
+}
+
+Flag16 CheckNewTableName(const char* name, int report) {
+    if (StrEqualNoCase(name, "Selection")) {
+        if (report) ReportError(kSevError, 3043);
+        return 1;
+    }
+    if (AliasTaken(name)) {
+        if (report) ReportError(kSevError, 362, name);
+        return 1;
+    }
+    return 0;
+}
+
+void TableRegister(TableRec* t) {
+    if (!t) return;
+    TableRec* replaced = nullptr;
+    TableRec* old = nullptr;
+    if (FindTableByNameEx(t->alias, nullptr, &old, 1) && old != t) {
+        if (TableIsEditable(old)) {
+            char alias[32];
+            NextQueryName(alias);
+            ReportError(kSevNotice, 3038, old->alias, alias);
+            StrCopyBounded(t->alias, alias, sizeof t->alias);
+            if (t->baseCount == 1 && t->bases[0] && t->bases[0]->owner == t)
+                StrCopyBounded(t->bases[0]->alias, alias, sizeof t->bases[0]->alias);
+        } else {
+            replaced = old;
+        }
+    }
+    if (IsWorkingClass(t->tableClass)) {
+        Append(gPrivate, t);
+    } else {
+        Append(gUser, t);
+        gLastOpened = t;
+    }
+    if (replaced) CloseTableRec(replaced, 0);
+    if (!IsWorkingClass(t->tableClass)) TableUpdateMenus();
+}
+
+TableRec* TableRecCreate(const TableRecRequest* rq) {
+    if (!rq) return nullptr;
+    int cls = rq->tableClass;
+    bool working = IsWorkingClass(cls);
+    if (!working && cls != kClassOrdinary && cls != kClassSeamless && cls != kClassDrillDown &&
+        cls != kClassRaster)
+        return nullptr;
+    if (!working && !rq->base) return nullptr;
+    auto* t = static_cast<TableRec*>(std::calloc(1, sizeof(TableRec)));
+    if (!t) {
+        ReportError(kSevError, 632);
+        return nullptr;
+    }
+    t->hidden = static_cast<std::uint8_t>(rq->hidden ? 1 : 0);
+    t->interactive = rq->interactive;
+    t->readOnlyOpen = rq->readOnlyOpen;
+    t->noSave = rq->noSave;
+    t->secondFlag = rq->secondFlag;
+    t->countedOpens = rq->counted ? 1 : 0;
+    t->plainOpen = rq->counted ? 0 : 1;
+    t->cosmeticUnchanged = 1;
+    t->tableClass = static_cast<std::uint8_t>(cls);
+    BaseTableRec* b = rq->base;
+    if (working) {
+        b = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));
+        if (!b) {
+            std::free(t);
+            ReportError(kSevError, 632);
+            return nullptr;
+        }
+        b->window = rq->window;
+        TableSetVersions(b, 400);
+        b->mapPart.storageKind = cls == kClassThematic ? 2 : 3;
+        b->mapPart.owner = b;
+        std::uint32_t* counter = cls == kClassCosmetic ? &gCosmeticCounter
+                                 : cls == kClassLayout ? &gLayoutCounter
+                                                       : &gThematicCounter;
+        const char* prefix = cls == kClassCosmetic ? "Cosmetic" : cls == kClassLayout ? "Layout" : "Thematic";
+        NextGeneratedName(t->alias, prefix, counter);
+        StrCopyBounded(b->alias, t->alias, sizeof b->alias);
+        t->readOnlyTable = 1;
+        t->objectBase = 1;
+    } else {
+        StrCopyBounded(t->alias, b->alias, sizeof t->alias);
+    }
+    t->baseCount = 1;
+    t->bases[0] = b;
+    b->owner = t;
+    t->rowSource = 2;
+    t->live = 1;
+    if (cls == kClassRaster) {
+        // Rasters have no rows here; a grid's one column comes with the grid code.
+        t->kind = kTableRaster;
+        t->objectBase = 1;
+        t->readOnlyBits = 255;
+        b->readOnly = 255;
+    } else {
+        t->kind = kTableBase;
+    }
+    if (!working && cls != kClassRaster) {
+        t->columnCount = b->columnCount & 0xff;
+        if (cls == kClassDrillDown) {
+            t->readOnlyBits = 0;
+            t->objectBase = 1;
+        } else {
+            if (b->readOnly == 0) {
+                int d = b->file.driverType;
+                // Only these drivers write rows back; every other data file is read-only here.
+                if (d != kDriverDbase && d != kDriverNative && d != kDriverAccess && d != kDriverServer)
+                    b->readOnly = 1;
+            }
+            t->readOnlyBits = b->readOnly;
+            if (b->mapPart.coordsys.type != 0 || b->mapPart.storageKind != 0) t->objectBase = 1;
+        }
+        if (t->columnCount > 0) {
+            QueryColumn* cols = nullptr;
+            MemHandle h = nullptr;
+            if (!AllocHandle(static_cast<std::uint32_t>(sizeof(QueryColumn) * t->columnCount), &h, &cols)) {
+                b->owner = nullptr;
+                std::free(t);
+                return nullptr;
+            }
+            std::memset(cols, 0, sizeof(QueryColumn) * t->columnCount);
+            t->columns = h;
+            for (int i = 0; i < t->columnCount; ++i)
+                if (!QueryColumnInit(&cols[i], t, b, &b->columns[i], i)) break;
+        }
+    }
+    TableRegister(t);
+    return t;
+}
+
+TableRec* CreatePrivateTable(int tableClass, void* window) {
+    if (!IsWorkingClass(tableClass)) return nullptr;
+    TableRecRequest rq{};
+    rq.tableClass = static_cast<std::uint8_t>(tableClass);
+    rq.window = window;
+    return TableRecCreate(&rq);
+}
+
+TableRec* BaseTableOwner(const BaseTableRec* base) {
+    return base ? base->owner : nullptr;
+}
+
+BaseTableRec* BaseTableOf(const TableRec* t) {
+    if (!t || t->baseCount <= 0) return nullptr;
+    int n = t->objectBase;
+    if (n <= 0 || n > t->baseCount) return nullptr;
+    return t->bases[n - 1];
+}
+
+Flag16 TableFileName(const TableRec* t, char* out, std::size_t size) {
+    if (!out || !size) return 0;
+    out[0] = 0;
+    if (t && t->baseCount == 1 && t->bases[0] && t->tableClass == kClassOrdinary && !t->readOnlyTable)
+        StrCopyBounded(out, t->bases[0]->alias, size);
+    return out[0] ? 1 : 0;
+}
+
+void TableSetVersions(BaseTableRec* b, std::int32_t v) {
+    if (b) b->version = b->readEntireVersion = b->editVersion = v;
+}
+
+// ---- close ------------------------------------------------------------------
+
+void BaseTableFree(BaseTableRec* b) {
+    if (!b) return;
+    FreeHandle(&b->description);
+    FreeHandle(&b->raster);
+    BaseTableMinFree(b);
+}
+
+void CloseTableRec(TableRec* t, int recursive) {
+    if (!t) return;
+    FreeHandle(&t->condition);
+    FreeColumns(t);
+    TableExprIndexFree(t);
+    std::free(t->joinSteps);
+    t->joinSteps = nullptr;
+    int sourceCount = 0;
+    TableRec* sources[kMaxBaseTables];
+    if (t->kind == kTableJoin || t->kind == kTableQuery || t->kind == kTableFourth) {
+        sourceCount = t->sourceCount < kMaxBaseTables ? t->sourceCount : kMaxBaseTables;
+        for (int i = 0; i < sourceCount; ++i) sources[i] = t->sources[i];
+    }
+    bool wasLive = t->live != 0;
+    // Only the owner of a base file takes the tables over that file with it;
+    // a query that merely reads the file must not close its own source.
+    BaseTableRec* base = wasLive && t->baseCount > 0 ? t->bases[0] : nullptr;
+    if (base && base->owner != t) base = nullptr;
+    StrCopyBounded(t->alias, kPlaceholderAlias, sizeof t->alias);
+    t->hidden = 1;
+    t->kind = kTableRaster;
+    t->live = 0;
+    if (gLastOpened == t) gLastOpened = nullptr;
+
+    // Tables built over this one's file go with it; closing one may change the list.
+    bool named = false;
+    for (TableList* l : {&gUser, &gPrivate}) {
+        bool again = true;
+        while (again) {
+            again = false;
+            for (TableRec* o = l->first; o; o = o->next) {
+                if (o == t || IsPlaceholder(o)) continue;
+                if (base &&
+                    (BaseInList(o->bases, o->baseCount, base) || BaseInList(o->references, o->referenceCount, base))) {
+                    CloseTableRec(o, 1);
+                    again = true;
+                    break;
+                }
+            }
+        }
+        for (TableRec* o = l->first; o; o = o->next)
+            for (int i = 0; i < o->sourceCount && i < kMaxBaseTables; ++i)
+                if (o != t && o->sources[i] == t) named = true;
+    }
+    if (!named || base || recursive) {
+        TableRegistryRemove(t);
+        if (base) BaseTableFree(base);
+        std::free(t);
+    }
+    for (int i = 0; i < sourceCount; ++i) {
+        TableRec* s = sources[i];
+        if (!IsRegistered(s) || !s->hidden || !s->live) continue;
+        if (s->dependantCount > 0 && --s->dependantCount == 0) CloseTableRec(s, 0);
+    }
+}
+
+void CloseTable(TableRec* t) {
+    CloseTableRec(t, 0);
+    TableUpdateMenus();
+}
+
+Flag16 CloseTableByName(const char* name, int counted) {
+    const char* n = name ? name : "";
+    if (StrEqualNoCase(n, "Selection")) n = "";
+    TableRec* t = nullptr;
+    if (!FindTableByName(n, nullptr, &t)) {
+        if (!n[0]) {
+            TableUpdateMenus();
+            return 1;
+        }
+        ReportError(kSevError, 311, n);
+        return 0;
+    }
+    int c = t->tableClass;
+    if (c != kClassOrdinary && c != kClassRaster && c != kClassSeamless && c != kClassDrillDown) {
+        ReportError(kSevError, 311, n);
+        return 0;
+    }
+    if (counted) {
+        if (t->countedOpens > 0) --t->countedOpens;
+    } else {
+        t->plainOpen = 0;
+    }
+    if (t->countedOpens == 0 && t->plainOpen == 0) {
+        CloseTable(t);
+        return 1;
+    }
+    if (!counted && t->countedOpens > 0) {
+        // Programs still hold it: it leaves the user's view only.
+        t->statusWord = 0;
+        t->hidden = 1;
+        if (t->kind == kTableBase && t->bases[0]) t->bases[0]->statusWord = 0;
+        TableUpdateMenus();
+    }
+    return 1;
+}
+
+// ---- columns ----------------------------------------------------------------
+
+Flag16 QueryColumnInit(QueryColumn* c, TableRec* table, BaseTableRec* base, const ColumnDesc* d, int number) {
+    std::memset(c, 0, sizeof *c);
+    StrCopyBounded(c->name, d->name, sizeof c->name);
+    c->type = d->cell.type;
+    c->decimals = d->decimals;
+    std::uint8_t ro = base ? base->readOnly : 0;
+    c->editable = (ro != 255 && !(ro & 1) && !d->readOnly) ? 1 : 0;
+    (void)table;
+    c->displayWidth = static_cast<std::uint8_t>(DisplayWidthFor(c->type, d->width));
+    c->browserWidth = c->displayWidth;
+    // The expression reads column `number` of the base record.
+    const int size = 5 + kExprPtrSize + 1;
+    std::uint8_t* p = nullptr;
+    MemHandle h = nullptr;
+    if (!AllocHandle(static_cast<std::uint32_t>(size), &h, &p)) return 0;
+    p[0] = kOpConstant;
+    p[1] = kConstColumn;
+    p[2] = 5;
+    p[3] = 0;
+    p[4] = kOpEnd;
+    std::memcpy(p + 5, &base, kExprPtrSize);
+    p[5 + kExprPtrSize] = static_cast<std::uint8_t>(number);
+    c->expression = h;
+    return 1;
+}
+
+void QueryColumnFree(QueryColumn* c) {
+    if (!c) return;
+    FreeHandle(&c->expression);
+    FreeHandle(&c->weight);
+    std::memset(c, 0, sizeof *c);
+}
+
+Flag16 QueryColumnCopy(QueryColumn* target, const QueryColumn* source) {
+    *target = *source;
+    target->expression = nullptr;
+    target->weight = nullptr;
+    for (int i = 0; i < 2; ++i) {
+        MemHandle from = i == 0 ? source->expression : source->weight;
+        if (!from) continue;
+        std::uint32_t size = GetHandleSize(&from);
+        std::uint8_t* p = nullptr;
+        MemHandle h = nullptr;
+        if (!AllocHandle(size, &h, &p)) {
+            QueryColumnFree(target);
+            return 0;
+        }
+        std::memcpy(p, from, size);
+        (i == 0 ? target->expression : target->weight) = h;
+    }
+    return 1;
+}
+
+void QueryColumnSetDisplay(QueryColumn* c, int type, int width) {
+    if (type == 1 || type == 2 || type == 10 || type == 21 || type == 24)
+        c->displayWidth = static_cast<std::uint8_t>(width);
+}
+
+Flag16 TableColumnByName(TableRec* t, const char* name, int* number) {
+    if (!t || !name) return 0;
+    QueryColumn* cols = TableColumns(t);
+    for (int i = 0; cols && i < t->columnCount; ++i) {
+        char generic[16];
+        std::snprintf(generic, sizeof generic, "COL%u", static_cast<unsigned>(i + 1));
+        if (StrEqualNoCase(cols[i].name, name) || StrEqualNoCase(generic, name)) {
+            *number = i;
+            return 1;
+        }
+    }
+    if (StrEqualNoCase(name, "Object") || StrEqualNoCase(name, "Obj")) {
+        if (!BaseTableOf(t)) return 0;
+        *number = kColumnObject;
+        return 1;
+    }
+    if (StrEqualNoCase(name, "RowID")) {
+        *number = kColumnRowId;
+        return 1;
+    }
+    return 0;
+}
+
+Flag16 ResolveColumnRef(int tableCount, TableRec** tables, const char* name, TableRec** table, int* number) {
+    if (!name) return 0;
+    char tablePart[64] = {0};
+    const char* column = name;
+    const char* dot = std::strchr(name, '.');
+    if (dot) {
+        std::size_t n = static_cast<std::size_t>(dot - name);
+        if (n >= sizeof tablePart) return 0;
+        std::memcpy(tablePart, name, n);
+        column = dot + 1;
+    }
+    if (tableCount > 0) {
+        for (int i = 0; i < tableCount; ++i) {
+            TableRec* t = tables[i];
+            if (!t || (dot && !StrEqualNoCase(t->alias, tablePart))) continue;
+            if (TableColumnByName(t, column, number)) {
+                *table = t;
+                return 1;
+            }
+        }
+        return 0;
+    }
+    TableRec* t = nullptr;
+    if (!dot || !FindTableByNameEx(tablePart, nullptr, &t, 1)) return 0;
+    if (!TableColumnByName(t, column, number)) return 0;
+    *table = t;
+    return 1;
+}
+
+Flag16 CheckColumnName(const char* name) {
+    if (!name || !IsValidIdentifier(name)) {
+        ReportError(kSevError, 348, name ? name : "");
+        return 0;
+    }
+    bool reserved = StrEqualNoCase(name, "Object") || StrEqualNoCase(name, "Obj") || StrEqualNoCase(name, "RowID");
+    if (!reserved && StrEqualNoCaseN(name, "col", 3) && name[3]) {
+        reserved = true;
+        for (const char* p = name + 3; *p; ++p)
+            if (*p < '0' || *p > '9') reserved = false;
+    }
+    if (reserved) {
+        ReportError(kSevError, 675, name);
+        return 0;
+    }
+    return 1;
+}
+
+void ColumnNameOrCol(char* out, std::size_t size, const QueryColumn* c, int number) {
+    static const char* const kAggregates[] = {"sum", "min", "max", "avg", "count", "wtavg"};
+    bool plain = IsValidIdentifier(c->name) != 0;
+    for (const char* a : kAggregates)
+        if (StrEqualNoCase(c->name, a)) plain = false;
+    if (plain)
+        StrCopyBounded(out, c->name, size);
+    else
+        std::snprintf(out, size, "COL%d", number + 1);
+}
+
+namespace {
+bool IsReservedColumnName(const char* name) {
+    if (StrEqualNoCase(name, "Object") || StrEqualNoCase(name, "Obj") || StrEqualNoCase(name, "RowID"))
+        return true;
+    if (!StrEqualNoCaseN(name, "col", 3) || !name[3]) return false;
+    for (const char* p = name + 3; *p; ++p)
+        if (*p < '0' || *p > '9') return false;
+    return true;
+}
+
+bool NameUsed(const std::vector<std::string>& used, const char* name) {
+    for (const std::string& u : used)
+        if (StrEqualNoCase(u.c_str(), name)) return true;
+    return false;
+}
+}  // namespace
+
+void MakeValidColumnName(char* name, std::vector<std::string>* used) {
+    char work[32];
+    StrCopyBounded(work, name, sizeof work);
+    if (IsValidIdentifier(work) && IsReservedColumnName(work)) {
+        char rest[31];
+        StrCopyBounded(rest, work, sizeof rest);
+        std::snprintf(work, sizeof work, "_%s", rest);
+    } else if (!IsValidIdentifier(work)) {
+        MakeValidIdentifier(work);
+    }
+    if (used) {
+        if (NameUsed(*used, work)) {
+            char stem[26];
+            StrCopyBounded(stem, work, sizeof stem);
+            for (unsigned n = 2;; ++n) {
+                std::snprintf(work, sizeof work, "%s_%u", stem, n);
+                if (!NameUsed(*used, work)) break;
+            }
+        }
+        used->emplace_back(work);
+    }
+    StrCopyBounded(name, work, 32);
+}
+
+Flag16 QueryColumnName(TableRec* t, MemHandle code, char* out, std::size_t size) {
+    QueryColumn* cols = TableColumns(t);
+    for (int i = 0; cols && i < t->columnCount; ++i) {
+        if (cols[i].expression && ExprCodeEqual(cols[i].expression, code)) {
+            ColumnNameOrCol(out, size, &cols[i], i);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void QueryColumnNameFix(TableRec* t, char* name, std::size_t size) {
+    QueryColumn* cols = TableColumns(t);
+    for (int i = 0; cols && i < t->columnCount; ++i) {
+        if (StrEqualNoCase(cols[i].name, name)) {
+            ColumnNameOrCol(name, size, &cols[i], i);
+            return;
+        }
+    }
+}
+
+Flag16 QueryColumnEval(QueryColumn* c, ValueCell* value) {
+    if (!c || !c->expression) return 0;
+    return EvaluateExpression(c->expression, value);
+}
+
+Flag16 QueryColumnEvalDouble(QueryColumn* c, double* x) {
+    ValueCell v{};
+    Flag16 ok = QueryColumnEval(c, &v);
+    if (ok) ok = ValueToDouble(&v, x);
+    FreeValue(&v);
+    return ok;
+}
+
+Flag16 QueryColumnText(QueryColumn* c, char* out, std::size_t size) {
+    if (out && size) out[0] = 0;
+    ValueCell v{};
+    Flag16 ok = QueryColumnEval(c, &v);
+    if (ok) ok = ValueToText(&v, out, size, c->type == kValDecimal ? c->decimals : -1, 0);
+    FreeValue(&v);
+    return ok;
+}
+
+void QueryColumnRemove(MemHandle* columns, std::int32_t* count, int index) {
+    auto* cols = static_cast<QueryColumn*>(*columns);
+    if (!cols || index < 0 || index >= *count) return;
+    QueryColumnFree(&cols[index]);
+    std::memmove(&cols[index], &cols[index + 1], sizeof(QueryColumn) * (*count - index - 1));
+    --*count;
+    if (*count == 0) {
+        FreeHandle(columns);
+        return;
+    }
+    QueryColumn* p = nullptr;
+    ResizeHandle(static_cast<std::uint32_t>(sizeof(QueryColumn) * *count), columns, &p);
+}
+
+Flag16 ColumnTypeClauseText(int type, int width, int decimals, char* out, std::size_t size) {
+    if (!out || !size) return 0;
+    out[0] = 0;
+    switch (type) {
+        case 1:
+            std::snprintf(out, size, "%s (%d)", LoadResString(6301), width);
+            return 1;
+        case 2:
+            std::snprintf(out, size, "%s (%d, %d)", LoadResString(6302), width, decimals);
+            return 1;
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 8:
+        case 9:
+            StrCopyBounded(out, LoadResString(static_cast<MessageId>(6300 + type)), size);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+std::int32_t TableMaxEditVersion(const TableRec* t) {
+    std::int32_t v = 0;
+    for (int i = 0; t && i < t->baseCount && i < kMaxBaseTables; ++i)
+        if (t->bases[i] && t->bases[i]->editVersion > v) v = t->bases[i]->editVersion;
+    return v;
+}
+
+void TableRaiseVersions(BaseTableRec* target, const TableRec* t) {
+    for (int i = 0; target && t && i < t->baseCount && i < kMaxBaseTables; ++i) {
+        const BaseTableRec* b = t->bases[i];
+        if (!b) continue;
+        if (b->version > target->version) target->version = b->version;
+        if (b->readEntireVersion > target->readEntireVersion) target->readEntireVersion = b->readEntireVersion;
+        if (b->editVersion > target->editVersion) target->editVersion = b->editVersion;
+    }
+}
+
+void MakeUniqueTableName(const char* path, char* out) {
+    char alias[260];
+    PathToAlias(path, alias);
+    alias[31] = 0;
+    if (CheckNewTableName(alias, 0)) {
+        char stem[32];
+        StrCopyBounded(stem, alias, 26);
+        std::size_t n = std::strlen(stem);
+        stem[n] = '_';
+        stem[n + 1] = 0;
+        std::uint32_t counter = 1;
+        NextGeneratedName(alias, stem, &counter);
+    }
+    StrCopyBounded(out, alias, 32);
+}

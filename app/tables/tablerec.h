@@ -1,0 +1,312 @@
+#pragma once
+// The records of open tables and their registry: TableRec (one per alias),
+// BaseTableRec (one per table file), their columns, and the two lists of open
+// tables that lookup by alias searches.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "coordsys/coordsys.h"
+#include "core/types.h"
+#include "geometry/rect.h"
+#include "tables/indexkey.h"
+#include "tables/indexref.h"
+#include "tables/tabledriver.h"
+
+struct IndexFile;
+struct IndexColumn;
+struct TableRec;
+struct BaseTableRec;
+struct MapPartRec;
+struct RowCache;
+
+enum TableKind : std::uint8_t {
+    kTableRaster = 0,
+    kTableBase = 1,
+    kTableJoin = 2,
+    kTableQuery = 3,
+    kTableFourth = 4,
+    kTableLinkJoin = 5
+};
+
+enum TableClass : std::uint8_t {
+    kClassOrdinary = 0,
+    kClassCosmetic = 1,
+    kClassLayout = 2,
+    kClassRaster = 3,
+    kClassThematic = 4,
+    kClassSeamless = 5,
+    kClassDrillDown = 6
+};
+
+using RowLocatorRead = Flag16 (*)(std::int32_t row, std::int32_t* position, void* data);
+using RowLocatorWrite = Flag16 (*)(std::int32_t row, std::int32_t position, void* data);
+
+struct MapPartRec {
+    std::int16_t storageKind;  // 1 map file + .ID, 2 in memory, 3 bounds only, 4 server
+    IntRect extent;
+    IntRect bounds;
+    std::int32_t counterA, counterB, counterC, counterD;
+    CoordSysRec coordsys;
+    std::int16_t headerChanged;
+    void* storage;               // map-file state, object store or open server scans
+    std::uint32_t summaryFlags;  // the map file's summary flags (bits 0..2)
+    RowLocatorRead locatorRead;
+    RowLocatorWrite locatorWrite;
+    void* locatorData;
+    FileHandle idFile;  // the .ID handle of storage kind 1
+    BaseTableRec* owner;
+    RowCache* rowCache;
+    std::uint16_t flags;  // 1 delete files when freed, 2 has a .ID file, 4 row-cache part
+};
+
+enum : std::uint16_t { kMapPartDeleteFiles = 1, kMapPartHasId = 2, kMapPartRowCache = 4 };
+
+// Pending-edit record kinds in the edit's index.
+enum : std::uint8_t {
+    kEditWritten = 2,
+    kEditDeleted = 3,
+    kEditAdded = 4,
+    kEditObjectLookup = 11,
+    kEditObjectWritten = 12,
+    kEditObjectDeleted = 13
+};
+
+struct PendingEdit {
+    BaseFileRec data;
+    ColumnDesc* columns;  // the edit's own column copy
+    std::int32_t columnCount;
+    IndexFile* index;
+    IndexColumn* indexColumn;  // over 5-byte raw keys: sortable row, then the record kind
+    IndexKey key;
+    std::int32_t recordPos;
+    MapPartRec* mapPart;
+    std::int32_t recordCount;
+    std::uint8_t done;
+    std::uint8_t flags;
+    std::uint32_t tag;
+};
+
+struct JoinStep {
+    std::uint8_t kind;  // 20 equal values; 31..33 object relations
+    BaseTableRec* a;
+    BaseTableRec* b;
+    std::int32_t columnA;
+    std::int32_t columnB;
+    IndexKey found;
+    IndexKey search;
+    IndexRef refA;  // on A's join column
+    IndexRef refB;  // on B's join column
+};
+
+struct BaseTableRec {
+    FileHandle definition;  // the .TAB file
+    std::int32_t useCount;
+    MemHandle description;
+    char alias[32];
+    BaseFileRec file;
+    MapPartRec mapPart;
+    std::int32_t columnCount;
+    ColumnDesc* columns;
+    std::int32_t linkCount;
+    void* links;  // column links (Add Column), not built here
+    TableRec* owner;
+    PendingEdit* edit;
+    std::int16_t bypassEdit;
+    IndexFile* indexFile;
+    std::int32_t appendedRows;
+    std::uint8_t readOnly;  // 1 data, 2 objects, 3 both, 255 wholly read-only
+    std::int16_t editInPlace;
+    std::int16_t noUndo;
+    std::int32_t version, readEntireVersion, editVersion;  // the three edit-stamp words
+    std::int32_t editStamp;
+    std::uint32_t changeStamp;  // the change counter at the last change
+    std::int16_t linked;
+    void* connection;
+    void* spatialDescription;
+    std::int16_t holdsFilesOpen;
+    std::uint8_t driverFlags;  // bit 4: the Access stale-index check has run
+    std::int16_t foreignStructure;
+    void* foreignDescription;
+    std::uint8_t noNewRows;
+    std::uint8_t objectState;
+    std::int16_t objectStateWord;
+    // Kept for the open-table work: metadata tree, working-table window, raster record.
+    void* metadata;
+    void* window;
+    MemHandle raster;
+    std::int16_t statusWord;
+    std::int16_t drillDown;
+};
+
+constexpr int kMaxBaseTables = 10;
+
+struct TableRec {
+    TableRec* next;
+    char alias[32];
+    std::int32_t acquireCount;
+    std::int32_t sourceCount;
+    TableRec* sources[kMaxBaseTables];
+    std::int32_t columnCount;
+    MemHandle columns;    // query columns
+    MemHandle condition;  // compiled Where condition
+    std::uint8_t rowSource;
+    std::uint8_t tableClass;
+    std::uint8_t hidden;
+    std::uint8_t live;
+    std::uint8_t broken;
+    std::uint8_t privateTable;
+    std::uint8_t readOnlyBits;
+    std::int32_t baseCount;
+    BaseTableRec* bases[kMaxBaseTables];
+    std::int32_t objectBase;  // from 1; 0 none (read as the last where said)
+    JoinStep* joinSteps;      // baseCount - 1 of them
+    std::int16_t joinByIndex;
+    std::uint8_t kind;
+    std::uint8_t specialKind;  // 0 ordinary, 2 layout, 3 foreign data file, 5 seamless, 6 never reuse
+    std::int32_t currentRow;
+    FileHandle rowIdFile;
+    IndexFile* rowIndex;
+    IndexColumn* rowIndexColumns;  // one per base table
+    std::int32_t resultRows;
+    std::uint8_t endOfTable;
+    std::uint8_t access;
+    std::uint8_t closing;
+    std::uint8_t lockFlag;
+    void* exprCache;  // expression-index cache (tables/indexref.cpp)
+    // Registry and open bookkeeping.
+    std::uint8_t readOnlyTable;  // never edited: working tables of windows, marked query results
+    std::int16_t plainOpen;      // an Open without a program's count holds the table
+    std::int32_t countedOpens;   // opens counted for programs and dependent tables
+    std::int16_t dependantCount;  // views that still name this hidden table
+    std::int16_t referenceCount;
+    BaseTableRec* references[kMaxBaseTables];  // the base list a grouped result replaced
+    std::int16_t statusWord;
+    std::int16_t interactive;
+    std::int16_t readOnlyOpen;
+    std::int16_t noSave;
+    std::int16_t secondFlag;
+    std::int16_t cosmeticUnchanged;
+};
+
+
+// Column numbers that stand for the object and the row id.
+constexpr int kColumnObject = 255;
+constexpr int kColumnRowId = 254;
+
+// A column of an open table: a name and the expression that gives its value
+// for the current row.
+struct QueryColumn {
+    char name[32];
+    MemHandle expression;  // ExprCode
+    std::uint8_t type;     // ValueType
+    std::uint8_t displayWidth;
+    std::uint8_t decimals;
+    std::uint8_t editable;
+    std::uint8_t browserWidth;
+    std::int16_t aggregate;  // keyword of the aggregate the column computes, or 0
+    MemHandle weight;        // the weight expression of a weighted average
+};
+
+inline QueryColumn* TableColumns(TableRec* table) {
+    return table ? static_cast<QueryColumn*>(table->columns) : nullptr;
+}
+
+// ---- registry ---------------------------------------------------------------
+// Lookup by alias without regard to case: the user list first, then the
+// private list, each in registration order. A table whose private byte is set
+// answers 0 (unless includePrivate) and ends the search.
+Flag16 FindTableByName(const char* name, TableRec** cursor, TableRec** table);
+Flag16 FindTableByNameEx(const char* name, TableRec** cursor, TableRec** table, int includePrivate);
+TableRec* TableUserListFirst();
+TableRec* TablePrivateListFirst();
+// The table registered last in the user list.
+TableRec* LastOpenedTable();
+// List operations without the alias rules, for records that tests and tools
+// build by hand: append to the list of the record's class, and unlink.
+void TableRegistryAppend(TableRec* table);
+void TableRegistryRemove(TableRec* table);
+
+struct TableRecRequest {
+    std::uint8_t tableClass;
+    BaseTableRec* base;  // classes 0, 3, 5, 6; stays the caller's on failure
+    void* window;        // classes 1, 2, 4
+    std::int16_t hidden;
+    std::int16_t interactive;
+    std::int16_t readOnlyOpen;
+    std::int16_t counted;
+    std::int16_t noSave;
+    std::int16_t secondFlag;
+};
+// Builds and registers the record of an open table; the registered record
+// (which may carry another alias than asked, see TableRegister), or null.
+TableRec* TableRecCreate(const TableRecRequest* request);
+// A window's working table (class 1, 2 or 4), or null.
+TableRec* CreatePrivateTable(int tableClass, void* window);
+// Puts a new record into the registry. An editable table that already holds
+// the alias keeps it and the new one takes the next "Query" alias (with a
+// warning); any other holder of the alias is closed and replaced.
+void TableRegister(TableRec* table);
+// 1 when the name cannot be used for a new table ("Selection" or taken).
+Flag16 CheckNewTableName(const char* name, int report);
+// "%s%u" with the counter raised until no open table has the alias.
+void NextGeneratedName(char* out, const char* prefix, std::uint32_t* counter);
+void NextQueryName(char* out);
+// Restarts the "Cosmetic", "Layout" and "Query" numbering (all tables closed).
+void ResetQueryCounters();
+TableRec* BaseTableOwner(const BaseTableRec* base);
+// The base record that carries a table's objects, or null.
+BaseTableRec* BaseTableOf(const TableRec* table);
+Flag16 TableFileName(const TableRec* table, char* out, std::size_t size);
+void TableSetVersions(BaseTableRec* base, std::int32_t version);
+// Whether rows of the table may be edited (registration keeps such a table).
+Flag16 TableIsEditable(const TableRec* table);
+
+// ---- close ------------------------------------------------------------------
+// Closes one open of the named table; 0 with message 311 when it is not open.
+Flag16 CloseTableByName(const char* name, int counted);
+void CloseTable(TableRec* table);
+// Tears a record down with the tables that depend on it; a record that other
+// tables still name as a source stays registered as a hidden placeholder.
+void CloseTableRec(TableRec* table, int recursive);
+void BaseTableFree(BaseTableRec* base);
+
+// ---- columns ----------------------------------------------------------------
+// The column of a base table column: name, type, widths and the expression
+// that reads it. 0 when the expression cannot be allocated.
+Flag16 QueryColumnInit(QueryColumn* column, TableRec* table, BaseTableRec* base, const ColumnDesc* desc,
+                       int number);
+void QueryColumnFree(QueryColumn* column);
+Flag16 QueryColumnCopy(QueryColumn* target, const QueryColumn* source);
+void QueryColumnSetDisplay(QueryColumn* column, int type, int width);
+// By name or "COL<n>", then "Object"/"Obj" (255, tables with objects) and "RowID" (254).
+Flag16 TableColumnByName(TableRec* table, const char* name, int* number);
+// "column" or "alias.column" among the listed tables, or the open tables.
+Flag16 ResolveColumnRef(int tableCount, TableRec** tables, const char* name, TableRec** table, int* number);
+// A new column name: a valid identifier (348) and not reserved (675).
+Flag16 CheckColumnName(const char* name);
+// The column's name, or "COL<n>" where the name cannot stand in statement text.
+void ColumnNameOrCol(char* out, std::size_t size, const QueryColumn* column, int number);
+// Turns a text into a valid column name (at most 31 characters) in place; with
+// a list of names in use, a taken name gets "_2", "_3", ... and the final name
+// joins the list.
+void MakeValidColumnName(char* name, std::vector<std::string>* usedNames);
+// The name (by ColumnNameOrCol) of the first column whose expression equals code.
+Flag16 QueryColumnName(TableRec* table, MemHandle code, char* out, std::size_t size);
+// Replaces a text that names a column (without regard to case) by that column's name.
+void QueryColumnNameFix(TableRec* table, char* name, std::size_t size);
+// The column's value for the current row; each answers 0 when evaluation fails.
+Flag16 QueryColumnEval(QueryColumn* column, ValueCell* value);
+Flag16 QueryColumnEvalDouble(QueryColumn* column, double* value);
+Flag16 QueryColumnText(QueryColumn* column, char* out, std::size_t size);
+// Frees column `index`, moves the later ones down and shrinks the array.
+void QueryColumnRemove(MemHandle* columns, std::int32_t* count, int index);
+// A column type as definition text ("Char (20)", "Decimal (8, 2)", "Integer", ...).
+Flag16 ColumnTypeClauseText(int type, int width, int decimals, char* out, std::size_t size);
+// The highest edit version among a table's base records.
+std::int32_t TableMaxEditVersion(const TableRec* table);
+// Raises the target's three versions to the highest of each among the table's bases.
+void TableRaiseVersions(BaseTableRec* target, const TableRec* table);
+// An alias from a file name, made free ("name_2", ...) when taken.
+void MakeUniqueTableName(const char* path, char* out);
