@@ -16,6 +16,7 @@
 #include "frame/frame_min.h"
 #include "kestrel/msgids.h"
 #include "kestrel/runstate.h"
+#include "tables/tabfile.h"
 
 namespace {
 
@@ -268,7 +269,7 @@ Flag16 RunFileByHeader(const char* path, int /*exitWhenDone*/, TableDefinitionCo
                     } else {
                         SetPendingSyntaxVersion(0);
                         definition->legacy = 1;
-                        ReportError(kSevError, kMsgNotAvailable, "old-format table definitions");
+                        result = ReadLegacyTableHeader(definition, file);
                     }
                 }
             }
