@@ -1,7 +1,6 @@
 // Map-file R-tree: writing regions, and rectangle searches through the tree
 // against a brute-force scan of the same objects.
 #include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 
 #include <chrono>

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "coordsys/units.h"
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
 #include "core/path.h"
 #include "core/utils.h"
-#include "coordsys/units.h"
 #include "geometry/collection.h"
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
@@ -19,13 +19,18 @@
 namespace {
 
 // Record sizes of types 0..57; bit 7 marks types that keep coordinate data.
-const unsigned char kTypeTable[58] = {
-    0,    10,   14,   21,   14,   22,   27,   34 | 0x80, 38 | 0x80, 43 | 0x80,  // 0-9
-    26,   42,   47,   37 | 0x80, 41 | 0x80, 53 | 0x80, 39 | 0x80, 53 | 0x80, 89 | 0x80, 15,  // 10-19
-    23,   35,   19,   31,   43,   15,   23,   35,   79,   87,                  // 20-29
-    99,   28 | 0x80, 36 | 0x80, 41 | 0x80, 32 | 0x80, 40 | 0x80, 45 | 0x80, 36 | 0x80, 40 | 0x80, 45 | 0x80,  // 30-39
-    22,   26,   57,   13,   17,   55,   37 | 0x80, 41 | 0x80, 53 | 0x80, 36 | 0x80,  // 40-49
-    40 | 0x80, 45 | 0x80, 50 | 0x80, 54 | 0x80, 92 | 0x80, 61 | 0x80, 61 | 0x80, 116 | 0x80};  // 50-57
+const unsigned char kTypeTable[58] = {0,         10,        14,        21,        14,
+                                      22,        27,        34 | 0x80, 38 | 0x80, 43 | 0x80,  // 0-9
+                                      26,        42,        47,        37 | 0x80, 41 | 0x80,
+                                      53 | 0x80, 39 | 0x80, 53 | 0x80, 89 | 0x80, 15,  // 10-19
+                                      23,        35,        19,        31,        43,
+                                      15,        23,        35,        79,        87,  // 20-29
+                                      99,        28 | 0x80, 36 | 0x80, 41 | 0x80, 32 | 0x80,
+                                      40 | 0x80, 45 | 0x80, 36 | 0x80, 40 | 0x80, 45 | 0x80,  // 30-39
+                                      22,        26,        57,        13,        17,
+                                      55,        37 | 0x80, 41 | 0x80, 53 | 0x80, 36 | 0x80,  // 40-49
+                                      40 | 0x80, 45 | 0x80, 50 | 0x80, 54 | 0x80, 92 | 0x80,
+                                      61 | 0x80, 61 | 0x80, 116 | 0x80};  // 50-57
 
 // The copy of the table in use; a file naming higher types loads its own over it.
 unsigned char gTypeTable[kMapTypeTableSize];
@@ -38,7 +43,9 @@ void EnsureTypeTable() {
     gHighestLoaded = kMapHighestType;
 }
 
-std::int32_t Tell(MapFileState* mf) { return mf->header.blockSize; }
+std::int32_t Tell(MapFileState* mf) {
+    return mf->header.blockSize;
+}
 
 bool ReadAt(MapFileState* mf, std::int32_t pos, void* buf, std::int32_t size) {
     if (FileSeek(mf->file, pos, 0) != pos) return false;
@@ -67,9 +74,13 @@ void PutRect(unsigned char* p, const IntRect& r) {
     PutI32(p + 8, r.x2);
     PutI32(p + 12, r.y2);
 }
-IntRect GetRect(const unsigned char* p) { return IntRect{GetI32(p), GetI32(p + 4), GetI32(p + 8), GetI32(p + 12)}; }
+IntRect GetRect(const unsigned char* p) {
+    return IntRect{GetI32(p), GetI32(p + 4), GetI32(p + 8), GetI32(p + 12)};
+}
 
-std::int16_t Compact(std::int32_t v, std::int32_t origin) { return static_cast<std::int16_t>(v - origin); }
+std::int16_t Compact(std::int32_t v, std::int32_t origin) {
+    return static_cast<std::int16_t>(v - origin);
+}
 
 void PutCompactPoint(unsigned char* p, std::int32_t x, std::int32_t y, const IntPoint& o) {
     PutI16(p, Compact(x, o.x));
@@ -93,19 +104,27 @@ enum StyleKind { kStylePen = 1, kStyleBrush = 2, kStyleFont = 3, kStyleSymbol = 
 
 int DefSize(int kind) {
     switch (kind) {
-        case kStylePen: return kStoredPenSize;
-        case kStyleBrush: return kStoredBrushSize;
-        case kStyleSymbol: return kStoredSymbol8Size;
-        default: return 32;
+        case kStylePen:
+            return kStoredPenSize;
+        case kStyleBrush:
+            return kStoredBrushSize;
+        case kStyleSymbol:
+            return kStoredSymbol8Size;
+        default:
+            return 32;
     }
 }
 
 std::vector<MapStyleEntry>& TableFor(MapFileState* mf, int kind) {
     switch (kind) {
-        case kStylePen: return mf->pens;
-        case kStyleBrush: return mf->brushes;
-        case kStyleSymbol: return mf->symbols;
-        default: return mf->fonts;
+        case kStylePen:
+            return mf->pens;
+        case kStyleBrush:
+            return mf->brushes;
+        case kStyleSymbol:
+            return mf->symbols;
+        default:
+            return mf->fonts;
     }
 }
 
@@ -166,14 +185,15 @@ SymbolStyle DefaultSymbol() {
 
 // Picks the 1-based index of a style, appending or reusing entries.
 template <class Style, class Score>
-int ChooseIndex(MapFileState* mf, int kind, const unsigned char* packed, const Style& style, const Style& deflt,
-                const unsigned char* defltPacked, Score score, void (*unpack)(const unsigned char*, Style*),
-                int keepCounts) {
+int ChooseIndex(MapFileState* mf, int kind, const unsigned char* packed, const Style& style,
+                const Style& deflt, const unsigned char* defltPacked, Score score,
+                void (*unpack)(const unsigned char*, Style*), int keepCounts) {
     int n = DefSize(kind);
     if (std::memcmp(packed, defltPacked, n) == 0) return 0;
     std::vector<MapStyleEntry>& table = TableFor(mf, kind);
     for (std::size_t i = 0; i < table.size(); ++i) {
-        if (table[i].useCount >= 0 && std::memcmp(table[i].def, packed, n) == 0 && !AllZero(table[i].def, n)) {
+        if (table[i].useCount >= 0 && std::memcmp(table[i].def, packed, n) == 0 &&
+            !AllZero(table[i].def, n)) {
             if (keepCounts) table[i].useCount++;
             return static_cast<int>(i) + 1;
         }
@@ -223,9 +243,9 @@ int PenIndex(MapFileState* mf, const PenStyle& pen, int keepCounts) {
     PenStyle d = DefaultPen();
     PackPenRecord(&pen, packed);
     PackPenRecord(&d, dp);
-    return ChooseIndex<PenStyle>(mf, kStylePen, packed, pen, d, dp, PenScore,
-                                 [](const unsigned char* in, PenStyle* out) { UnpackPenRecord(in, out); },
-                                 keepCounts);
+    return ChooseIndex<PenStyle>(
+        mf, kStylePen, packed, pen, d, dp, PenScore,
+        [](const unsigned char* in, PenStyle* out) { UnpackPenRecord(in, out); }, keepCounts);
 }
 
 int BrushIndex(MapFileState* mf, const BrushStyle& brush, int keepCounts) {
@@ -234,9 +254,9 @@ int BrushIndex(MapFileState* mf, const BrushStyle& brush, int keepCounts) {
     BrushStyle d = DefaultBrush();
     PackBrushRecord(&brush, packed);
     PackBrushRecord(&d, dp);
-    return ChooseIndex<BrushStyle>(mf, kStyleBrush, packed, brush, d, dp, BrushScore,
-                                   [](const unsigned char* in, BrushStyle* out) { UnpackBrushRecord(in, out); },
-                                   keepCounts);
+    return ChooseIndex<BrushStyle>(
+        mf, kStyleBrush, packed, brush, d, dp, BrushScore,
+        [](const unsigned char* in, BrushStyle* out) { UnpackBrushRecord(in, out); }, keepCounts);
 }
 
 int SymbolIndex(MapFileState* mf, const SymbolStyle& sym, int keepCounts) {
@@ -245,9 +265,9 @@ int SymbolIndex(MapFileState* mf, const SymbolStyle& sym, int keepCounts) {
     SymbolStyle d = DefaultSymbol();
     PackSymbol8(&sym, packed);
     PackSymbol8(&d, dp);
-    return ChooseIndex<SymbolStyle>(mf, kStyleSymbol, packed, sym, d, dp, SymbolScore,
-                                    [](const unsigned char* in, SymbolStyle* out) { UnpackSymbol8(in, out); },
-                                    keepCounts);
+    return ChooseIndex<SymbolStyle>(
+        mf, kStyleSymbol, packed, sym, d, dp, SymbolScore,
+        [](const unsigned char* in, SymbolStyle* out) { UnpackSymbol8(in, out); }, keepCounts);
 }
 
 PenStyle PenAt(MapFileState* mf, int index, int keepCounts) {
@@ -345,7 +365,9 @@ void GetSymbolFont8(const unsigned char* p, SymbolStyle* s) {
 std::uint8_t CustomBits(std::uint32_t style) {
     return static_cast<std::uint8_t>((style & 3) | ((style & 8) ? 4 : 0));
 }
-std::uint32_t CustomStyle(std::uint8_t bits) { return (bits & 3u) | ((bits & 4) ? 8u : 0u); }
+std::uint32_t CustomStyle(std::uint8_t bits) {
+    return (bits & 3u) | ((bits & 4) ? 8u : 0u);
+}
 
 // The 15-byte symbol description of multipoints and collections.
 void PutSymbolDesc(unsigned char* p, const SymbolStyle& sy) {
@@ -363,7 +385,8 @@ void PutSymbolDesc(unsigned char* p, const SymbolStyle& sy) {
 
 // The symbol's style bytes after a description: `inlineForm` for the sym8 and
 // 32-byte name of the inline member, else the symbol and font/name indexes.
-void PutSymbolStyles(MapFileState* mf, unsigned char* p, const SymbolStyle& sy, bool inlineForm, int keepCounts) {
+void PutSymbolStyles(MapFileState* mf, unsigned char* p, const SymbolStyle& sy, bool inlineForm,
+                     int keepCounts) {
     const char* name = sy.kind == kSymbolFont ? sy.fontName : sy.bitmapName;
     if (inlineForm) {
         if (sy.kind != kSymbolFont) PackSymbol8(&sy, p);
@@ -374,19 +397,23 @@ void PutSymbolStyles(MapFileState* mf, unsigned char* p, const SymbolStyle& sy, 
     }
 }
 
-SymbolStyle GetSymbolDesc(MapFileState* mf, const unsigned char* desc, const unsigned char* styles, bool inlineForm,
-                          int keepCounts) {
+SymbolStyle GetSymbolDesc(MapFileState* mf, const unsigned char* desc, const unsigned char* styles,
+                          bool inlineForm, int keepCounts) {
     SymbolStyle sy{};
     std::uint8_t kind = desc[0] <= kSymbolBitmap ? desc[0] : static_cast<std::uint8_t>(kSymbolVector);
     if (kind != kSymbolFont) {
-        if (inlineForm) UnpackSymbol8(styles, &sy);
-        else sy = SymbolAt(mf, styles[0], keepCounts);
+        if (inlineForm)
+            UnpackSymbol8(styles, &sy);
+        else
+            sy = SymbolAt(mf, styles[0], keepCounts);
     }
     sy.kind = kind;
     char* name = kind == kSymbolFont ? sy.fontName : sy.bitmapName;
     if (kind != kSymbolVector) {
-        if (inlineForm) GetName32(styles + 8, name);
-        else NameAt(mf, styles[1], keepCounts, name);
+        if (inlineForm)
+            GetName32(styles + 8, name);
+        else
+            NameAt(mf, styles[1], keepCounts, name);
     }
     if (kind == kSymbolFont) {
         sy.shape = desc[1];
@@ -401,7 +428,9 @@ SymbolStyle GetSymbolDesc(MapFileState* mf, const unsigned char* desc, const uns
 
 // ---- Texts ----
 
-bool TextHasLabelLine(std::uint32_t flags) { return (flags & 0xE0) != 0; }
+bool TextHasLabelLine(std::uint32_t flags) {
+    return (flags & 0xE0) != 0;
+}
 
 std::uint32_t TextBits(const MapObject* o) {
     std::uint32_t f = o->u.text.flags;
@@ -417,7 +446,8 @@ bool WriteTextData(MapFileState* mf, const MapObject* o, CoordWriter* w, std::in
     if (!text) return false;
     std::vector<char> buf(static_cast<std::size_t>(n) * 2 + 2, 0);
     std::memcpy(buf.data(), text, static_cast<std::size_t>(n));
-    if (mf->charset && mf->charset != SysCharset() && !CsConvertN(buf.data(), buf.size(), SysCharset(), mf->charset))
+    if (mf->charset && mf->charset != SysCharset() &&
+        !CsConvertN(buf.data(), buf.size(), SysCharset(), mf->charset))
         return false;
     std::size_t len = std::strlen(buf.data());
     // One byte at a time, so that the reader meets the same block breaks.
@@ -437,21 +467,30 @@ bool ReadTextData(MapFileState* mf, MapObject* o, std::int32_t coord, int length
         for (int i = 0; i < length; ++i)
             if (!CoordReaderGet(&r, &buf[static_cast<std::size_t>(i)], 1)) return false;
     }
-    if (mf->charset && mf->charset != SysCharset() && !CsConvertN(buf.data(), buf.size(), mf->charset, SysCharset()))
+    if (mf->charset && mf->charset != SysCharset() &&
+        !CsConvertN(buf.data(), buf.size(), mf->charset, SysCharset()))
         return false;
     return ObjSetText(o, buf.data()) != 0;
 }
 
 // ---- Poly kinds ----
 
-bool IsShortSectionType(int t) { return (t >= 13 && t <= 15) || (t >= 37 && t <= 39); }
-bool IsSingleSectionType(int t) { return t >= 7 && t <= 9; }
-bool IsCompactPolyType(int t) { return t == 7 || t == 13 || t == 37 || t == 46 || t == 49; }
-bool IsRegionType(int t) { return (t >= 13 && t <= 15) || (t >= 46 && t <= 48); }
+bool IsShortSectionType(int t) {
+    return (t >= 13 && t <= 15) || (t >= 37 && t <= 39);
+}
+bool IsSingleSectionType(int t) {
+    return t >= 7 && t <= 9;
+}
+bool IsCompactPolyType(int t) {
+    return t == 7 || t == 13 || t == 37 || t == 46 || t == 49;
+}
+bool IsRegionType(int t) {
+    return (t >= 13 && t <= 15) || (t >= 46 && t <= 48);
+}
 
 // Writes the section headers and nodes of a polyline or region.
-bool WritePolyData(const MapObject* o, int type, const IntPoint& origin, CoordWriter* w, std::int32_t* address,
-                   std::int32_t* storedSize) {
+bool WritePolyData(const MapObject* o, int type, const IntPoint& origin, CoordWriter* w,
+                   std::int32_t* address, std::int32_t* storedSize) {
     int sections = static_cast<int>(ObjSectionCount(o));
     bool compact = IsCompactPolyType(type);
     bool shortSec = IsShortSectionType(type);
@@ -494,9 +533,11 @@ bool WritePolyData(const MapObject* o, int type, const IntPoint& origin, CoordWr
             }
             PutI16(b, secs[s].holeCount);
             if (!put(b, 2)) return false;
-            if (!putPoint(secs[s].bounds.x1, secs[s].bounds.y1) || !putPoint(secs[s].bounds.x2, secs[s].bounds.y2))
+            if (!putPoint(secs[s].bounds.x1, secs[s].bounds.y1) ||
+                !putPoint(secs[s].bounds.x2, secs[s].bounds.y2))
                 return false;
-            std::int32_t off = kStoredSectionRecSize * sections + 8 * nodesBefore - (shortSec ? 4 * sections : 0);
+            std::int32_t off =
+                kStoredSectionRecSize * sections + 8 * nodesBefore - (shortSec ? 4 * sections : 0);
             PutI32(b, off);
             if (!put(b, 4)) return false;
             nodesBefore += secs[s].nodeCount;
@@ -508,8 +549,10 @@ bool WritePolyData(const MapObject* o, int type, const IntPoint& origin, CoordWr
             if (!putPoint(nodes[i].x, nodes[i].y)) return false;
     }
     if (first) *address = 0;
-    if (IsSingleSectionType(type)) *storedSize = compact ? (memSize - 28) / 2 : memSize - 28;
-    else *storedSize = memSize - (shortSec ? 4 * sections : 0);
+    if (IsSingleSectionType(type))
+        *storedSize = compact ? (memSize - 28) / 2 : memSize - 28;
+    else
+        *storedSize = memSize - (shortSec ? 4 * sections : 0);
     return true;
 }
 
@@ -572,7 +615,8 @@ bool ReadPolyDataFrom(CoordReader& r, MapObject* o, int type, std::int32_t store
     for (std::int32_t n : counts) totalNodes += n;
     if (counts.empty()) return true;
     int first = 0;
-    if (!ObjInsertSections(o, static_cast<int>(counts.size()), static_cast<std::int32_t>(totalNodes), 0, &first))
+    if (!ObjInsertSections(o, static_cast<int>(counts.size()), static_cast<std::int32_t>(totalNodes), 0,
+                           &first))
         return false;
     char* base = static_cast<char*>(ObjGetDataPtr(o));
     if (!base) return false;
@@ -689,8 +733,10 @@ bool ReadCollectionData(MapFileState* mf, MapObject* o, const unsigned char* rec
         if (!ok) return false;
         MapObject* kept = ObjCollPart(o, kinds[k]);
         if (kept) {
-            if (kinds[k] == kObjMultipoint) kept->u.multipoint.label = label;
-            else kept->u.poly.label = label;
+            if (kinds[k] == kObjMultipoint)
+                kept->u.multipoint.label = label;
+            else
+                kept->u.poly.label = label;
             kept->bounds = IntRect{a.x, a.y, b.x, b.y};
         }
     }
@@ -894,7 +940,12 @@ Flag16 MapHeaderReadChecked(MapFileState* mf) {
     if (!validPos(h.root) || !validPos(h.freeHead) || !validPos(h.styleHead)) return 0;
     if (h.depth > 32 || (h.root == 0) != (h.depth == 0)) return 0;
     if (h.highestType > gHighestLoaded) {
-        if (!ReadAt(mf, 0, gTypeTable, kMapTypeTableSize)) return 0;
+        // Only the types this program does not know are taken from the file:
+        // a damaged table must not change how every later file is read.
+        unsigned char table[kMapTypeTableSize];
+        if (!ReadAt(mf, 0, table, kMapTypeTableSize)) return 0;
+        std::memcpy(gTypeTable + kMapHighestType + 1, table + kMapHighestType + 1,
+                    kMapTypeTableSize - kMapHighestType - 1);
         gHighestLoaded = h.highestType;
     }
     return 1;
@@ -912,7 +963,8 @@ Flag16 MapFileFormat(MapFileState* mf) {
 
 Flag16 MapBlockRead(MapFileState* mf, std::int32_t pos, unsigned char* block) {
     std::int32_t bs = Tell(mf);
-    if (pos < FirstBlock(bs) || pos % bs != 0 || static_cast<std::int64_t>(pos) + bs > FileGetLength(mf->file))
+    if (pos < FirstBlock(bs) || pos % bs != 0 ||
+        static_cast<std::int64_t>(pos) + bs > FileGetLength(mf->file))
         return 0;
     return ReadAt(mf, pos, block, bs) ? 1 : 0;
 }
@@ -971,7 +1023,8 @@ Flag16 CoordWriterBegin(CoordWriter* w, MapFileState* mf, std::int32_t lastBlock
     w->open = false;
     w->block.assign(static_cast<std::size_t>(mf->header.blockSize), 0);
     if (lastBlock) {
-        if (!MapBlockRead(mf, lastBlock, w->block.data()) || GetI16(w->block.data()) != kBlockCoords) return 0;
+        if (!MapBlockRead(mf, lastBlock, w->block.data()) || GetI16(w->block.data()) != kBlockCoords)
+            return 0;
         w->open = true;
     }
     return 1;
@@ -1044,22 +1097,35 @@ int MapTypeCodeFor(const MapObject* o) {
             if (o->u.point.symbol.kind == kSymbolFont) return 40;
             if (o->u.point.symbol.kind == kSymbolBitmap) return 43;
             return 1;
-        case kObjLine: return 4;
-        case kObjArc: return 10;
+        case kObjLine:
+            return 4;
+        case kObjArc:
+            return 10;
         case kObjPolyline:
             if (ObjFitsCompactStorage(o)) return ObjSectionCount(o) == 1 ? 7 : 37;
             return 49;
-        case kObjRegion: return ObjFitsCompactStorage(o) ? 13 : 46;
-        case kObjText: return 16;
-        case kObjRect: return 19;
-        case kObjRoundRect: return 22;
-        case kObjEllipse: return 25;
-        case kObjFrame: return 28;
-        case kObjArray12: return 31;
-        case kObjArray24: return 34;
-        case kObjMultipoint: return 52;
-        case kObjCollection: return 55;
-        default: return 0;
+        case kObjRegion:
+            return ObjFitsCompactStorage(o) ? 13 : 46;
+        case kObjText:
+            return 16;
+        case kObjRect:
+            return 19;
+        case kObjRoundRect:
+            return 22;
+        case kObjEllipse:
+            return 25;
+        case kObjFrame:
+            return 28;
+        case kObjArray12:
+            return 31;
+        case kObjArray24:
+            return 34;
+        case kObjMultipoint:
+            return 52;
+        case kObjCollection:
+            return 55;
+        default:
+            return 0;
     }
 }
 
@@ -1069,7 +1135,8 @@ int MapTypeCodeForm(int base, const MapObject* o, const IntPoint& origin) {
                   o->kind == kObjCollection;
     bool compact;
     if (spread) {
-        compact = static_cast<std::int64_t>(b.x2) - b.x1 <= 65534 && static_cast<std::int64_t>(b.y2) - b.y1 <= 65534;
+        compact = static_cast<std::int64_t>(b.x2) - b.x1 <= 65534 &&
+                  static_cast<std::int64_t>(b.y2) - b.y1 <= 65534;
         // The label point is stored relative to the same origin; one set
         // far outside the bounds needs the full form.
         if (compact && o->kind != kObjCollection) {
@@ -1084,7 +1151,8 @@ int MapTypeCodeForm(int base, const MapObject* o, const IntPoint& origin) {
             std::int64_t d = static_cast<std::int64_t>(v) - c;
             return d >= -32767 && d <= 32767;
         };
-        compact = near(b.x1, origin.x) && near(b.x2, origin.x) && near(b.y1, origin.y) && near(b.y2, origin.y);
+        compact =
+            near(b.x1, origin.x) && near(b.x2, origin.x) && near(b.y1, origin.y) && near(b.y2, origin.y);
         if (o->kind == kObjText) {
             const IntRect& t = o->u.text.box;
             const IntPoint& e = o->u.text.lineEnd;
@@ -1117,8 +1185,10 @@ int MapEncodeRecord(MapFileState* mf, const MapObject* o, int type, const IntPoi
         case 3:
             PutI32(out + 5, o->u.point.x);
             PutI32(out + 9, o->u.point.y);
-            if (type == 2) out[13] = static_cast<unsigned char>(SymbolIndex(mf, o->u.point.symbol, keepCounts));
-            else PackSymbol8(&o->u.point.symbol, out + 13);
+            if (type == 2)
+                out[13] = static_cast<unsigned char>(SymbolIndex(mf, o->u.point.symbol, keepCounts));
+            else
+                PackSymbol8(&o->u.point.symbol, out + 13);
             break;
         case 40:
         case 41:
@@ -1134,8 +1204,10 @@ int MapEncodeRecord(MapFileState* mf, const MapObject* o, int type, const IntPoi
             } else {
                 PutI32(out + 17, o->u.point.x);
                 PutI32(out + 21, o->u.point.y);
-                if (type == 41) out[25] = static_cast<unsigned char>(NameIndex(mf, sy.fontName, keepCounts));
-                else PutName32(out + 25, sy.fontName);
+                if (type == 41)
+                    out[25] = static_cast<unsigned char>(NameIndex(mf, sy.fontName, keepCounts));
+                else
+                    PutName32(out + 25, sy.fontName);
             }
             break;
         }
@@ -1172,8 +1244,10 @@ int MapEncodeRecord(MapFileState* mf, const MapObject* o, int type, const IntPoi
             PutI32(out + 9, o->u.line.y1);
             PutI32(out + 13, o->u.line.x2);
             PutI32(out + 17, o->u.line.y2);
-            if (type == 5) out[21] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
-            else PackPenRecord(&o->pen, out + 21);
+            if (type == 5)
+                out[21] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
+            else
+                PackPenRecord(&o->pen, out + 21);
             break;
         case 10:
             PutI16(out + 5, o->u.arc.start);
@@ -1188,8 +1262,10 @@ int MapEncodeRecord(MapFileState* mf, const MapObject* o, int type, const IntPoi
             PutI16(out + 7, o->u.arc.end);
             PutRect(out + 9, o->u.arc.rect);
             PutRect(out + 25, b);
-            if (type == 11) out[41] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
-            else PackPenRecord(&o->pen, out + 41);
+            if (type == 11)
+                out[41] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
+            else
+                PackPenRecord(&o->pen, out + 41);
             break;
         case 19:
         case 25:
@@ -1348,8 +1424,21 @@ int MapEncodeRecord(MapFileState* mf, const MapObject* o, int type, const IntPoi
             }
             break;
         }
-        case 7: case 8: case 9: case 13: case 14: case 15: case 37: case 38: case 39:
-        case 46: case 47: case 48: case 49: case 50: case 51: {
+        case 7:
+        case 8:
+        case 9:
+        case 13:
+        case 14:
+        case 15:
+        case 37:
+        case 38:
+        case 39:
+        case 46:
+        case 47:
+        case 48:
+        case 49:
+        case 50:
+        case 51: {
             bool compact = IsCompactPolyType(type);
             IntPoint centre{};
             RectCenter(&b, &centre);
@@ -1386,7 +1475,8 @@ int MapEncodeRecord(MapFileState* mf, const MapObject* o, int type, const IntPoi
                     if (region) PackBrushRecord(&o->brush, out + penAt + 6);
                 } else {
                     out[penAt] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
-                    if (region) out[penAt + 1] = static_cast<unsigned char>(BrushIndex(mf, o->brush, keepCounts));
+                    if (region)
+                        out[penAt + 1] = static_cast<unsigned char>(BrushIndex(mf, o->brush, keepCounts));
                 }
             }
             break;
@@ -1416,10 +1506,12 @@ Flag16 MapRecordBounds(const unsigned char* rec, const IntPoint& origin, IntRect
             *out = IntRect{p.x, p.y, p.x, p.y};
             return 1;
         }
-        case 41: case 42:
+        case 41:
+        case 42:
             *out = IntRect{GetI32(rec + 17), GetI32(rec + 21), GetI32(rec + 17), GetI32(rec + 21)};
             return 1;
-        case 44: case 45:
+        case 44:
+        case 45:
             *out = IntRect{GetI32(rec + 7), GetI32(rec + 11), GetI32(rec + 7), GetI32(rec + 11)};
             return 1;
         case 4: {
@@ -1433,12 +1525,30 @@ Flag16 MapRecordBounds(const unsigned char* rec, const IntPoint& origin, IntRect
             RectFromPoints(out, &a, &b);
             return 1;
         }
-        case 10: *out = GetCompactRect(rec + 17, origin); return 1;
-        case 11: case 12: *out = GetRect(rec + 25); return 1;
-        case 19: case 25: *out = GetCompactRect(rec + 5, origin); return 1;
-        case 20: case 21: case 26: case 27: *out = GetRect(rec + 5); return 1;
-        case 22: *out = GetCompactRect(rec + 9, origin); return 1;
-        case 23: case 24: *out = GetRect(rec + 13); return 1;
+        case 10:
+            *out = GetCompactRect(rec + 17, origin);
+            return 1;
+        case 11:
+        case 12:
+            *out = GetRect(rec + 25);
+            return 1;
+        case 19:
+        case 25:
+            *out = GetCompactRect(rec + 5, origin);
+            return 1;
+        case 20:
+        case 21:
+        case 26:
+        case 27:
+            *out = GetRect(rec + 5);
+            return 1;
+        case 22:
+            *out = GetCompactRect(rec + 9, origin);
+            return 1;
+        case 23:
+        case 24:
+            *out = GetRect(rec + 13);
+            return 1;
         case 7: {
             IntPoint c{GetI32(rec + 17), GetI32(rec + 21)};
             *out = GetCompactRect(rec + 25, c);
@@ -1449,25 +1559,52 @@ Flag16 MapRecordBounds(const unsigned char* rec, const IntPoint& origin, IntRect
             *out = GetCompactRect(rec + 53, c);
             return 1;
         }
-        case 56: *out = GetRect(rec + 45); return 1;
-        case 57: *out = GetRect(rec + 100); return 1;
-        case 16: *out = GetCompactRect(rec + 30, origin); return 1;
-        case 17: *out = GetRect(rec + 36); return 1;
-        case 18: *out = GetRect(rec + 67); return 1;
+        case 56:
+            *out = GetRect(rec + 45);
+            return 1;
+        case 57:
+            *out = GetRect(rec + 100);
+            return 1;
+        case 16:
+            *out = GetCompactRect(rec + 30, origin);
+            return 1;
+        case 17:
+            *out = GetRect(rec + 36);
+            return 1;
+        case 18:
+            *out = GetRect(rec + 67);
+            return 1;
         case 52: {
             IntPoint c{GetI32(rec + 34), GetI32(rec + 38)};
             *out = GetCompactRect(rec + 42, c);
             return 1;
         }
-        case 53: *out = GetRect(rec + 38); return 1;
-        case 54: *out = GetRect(rec + 76); return 1;
-        case 8: case 9: *out = GetRect(rec + 21); return 1;
-        case 13: case 37: case 46: case 49: {
+        case 53:
+            *out = GetRect(rec + 38);
+            return 1;
+        case 54:
+            *out = GetRect(rec + 76);
+            return 1;
+        case 8:
+        case 9:
+            *out = GetRect(rec + 21);
+            return 1;
+        case 13:
+        case 37:
+        case 46:
+        case 49: {
             IntPoint c{GetI32(rec + 19), GetI32(rec + 23)};
             *out = GetCompactRect(rec + 27, c);
             return 1;
         }
-        case 14: case 15: case 38: case 39: case 47: case 48: case 50: case 51:
+        case 14:
+        case 15:
+        case 38:
+        case 39:
+        case 47:
+        case 48:
+        case 50:
+        case 51:
             *out = GetRect(rec + 23);
             return 1;
         default:
@@ -1500,8 +1637,10 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
         case 3:
             o->u.point.x = o->bounds.x1;
             o->u.point.y = o->bounds.y1;
-            if (t == 2) o->u.point.symbol = SymbolAt(mf, rec[13], keepCounts);
-            else UnpackSymbol8(rec + 13, &o->u.point.symbol);
+            if (t == 2)
+                o->u.point.symbol = SymbolAt(mf, rec[13], keepCounts);
+            else
+                UnpackSymbol8(rec + 13, &o->u.point.symbol);
             break;
         case 40:
         case 41:
@@ -1513,8 +1652,10 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
             sy.size = rec[6];
             GetSymbolFont8(rec + 7, &sy);
             sy.rotation = GetI16(rec + 15);
-            if (t == 42) GetName32(rec + 25, sy.fontName);
-            else NameAt(mf, rec[t == 40 ? 21 : 25], keepCounts, sy.fontName);
+            if (t == 42)
+                GetName32(rec + 25, sy.fontName);
+            else
+                NameAt(mf, rec[t == 40 ? 21 : 25], keepCounts, sy.fontName);
             o->u.point.x = o->bounds.x1;
             o->u.point.y = o->bounds.y1;
             break;
@@ -1546,8 +1687,10 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
         case 5:
         case 6:
             o->u.line = {GetI32(rec + 5), GetI32(rec + 9), GetI32(rec + 13), GetI32(rec + 17)};
-            if (t == 5) o->pen = PenAt(mf, rec[21], keepCounts);
-            else UnpackPenRecord(rec + 21, &o->pen);
+            if (t == 5)
+                o->pen = PenAt(mf, rec[21], keepCounts);
+            else
+                UnpackPenRecord(rec + 21, &o->pen);
             break;
         case 10:
         case 11:
@@ -1555,21 +1698,28 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
             o->u.arc.start = GetI16(rec + 5);
             o->u.arc.end = GetI16(rec + 7);
             o->u.arc.rect = t == 10 ? GetCompactRect(rec + 9, origin) : GetRect(rec + 9);
-            if (t == 10) o->pen = PenAt(mf, rec[25], keepCounts);
-            else if (t == 11) o->pen = PenAt(mf, rec[41], keepCounts);
-            else UnpackPenRecord(rec + 41, &o->pen);
-            while (o->u.arc.end <= o->u.arc.start) o->u.arc.end = static_cast<std::int16_t>(o->u.arc.end + 3600);
+            if (t == 10)
+                o->pen = PenAt(mf, rec[25], keepCounts);
+            else if (t == 11)
+                o->pen = PenAt(mf, rec[41], keepCounts);
+            else
+                UnpackPenRecord(rec + 41, &o->pen);
+            while (o->u.arc.end <= o->u.arc.start)
+                o->u.arc.end = static_cast<std::int16_t>(o->u.arc.end + 3600);
             break;
         }
-        case 19: case 25:
+        case 19:
+        case 25:
             o->pen = PenAt(mf, rec[13], keepCounts);
             o->brush = BrushAt(mf, rec[14], keepCounts);
             break;
-        case 20: case 26:
+        case 20:
+        case 26:
             o->pen = PenAt(mf, rec[21], keepCounts);
             o->brush = BrushAt(mf, rec[22], keepCounts);
             break;
-        case 21: case 27:
+        case 21:
+        case 27:
             UnpackPenRecord(rec + 21, &o->pen);
             UnpackBrushRecord(rec + 27, &o->brush);
             break;
@@ -1579,7 +1729,8 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
             o->pen = PenAt(mf, rec[17], keepCounts);
             o->brush = BrushAt(mf, rec[18], keepCounts);
             break;
-        case 23: case 24:
+        case 23:
+        case 24:
             o->u.roundRect.cornerX = GetI32(rec + 5);
             o->u.roundRect.cornerY = GetI32(rec + 9);
             if (t == 23) {
@@ -1649,8 +1800,10 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
                     UnpackPenRecord(rec + 83, &o->pen);
                 }
             }
-            if (tx.flags & 0x100) tx.font.pointSize = static_cast<std::int16_t>(height);
-            else tx.height = height;
+            if (tx.flags & 0x100)
+                tx.font.pointSize = static_cast<std::int16_t>(height);
+            else
+                tx.height = height;
             if (TextHasLabelLine(tx.flags)) RectExtendByPoint(&o->bounds, &tx.lineEnd);
             tx.length = 0;
             if (withData && !ReadTextData(mf, o, GetI32(rec + 5), length)) {
@@ -1687,7 +1840,9 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
                     for (std::int32_t i = 0; ok && i < n; ++i) {
                         unsigned char pb[8];
                         ok = CoordReaderGet(&r, pb, t == 52 ? 4 : 8) != 0;
-                        if (ok) pts[i] = t == 52 ? GetCompactPoint(pb, centre) : IntPoint{GetI32(pb), GetI32(pb + 4)};
+                        if (ok)
+                            pts[i] =
+                                t == 52 ? GetCompactPoint(pb, centre) : IntPoint{GetI32(pb), GetI32(pb + 4)};
                     }
                 }
                 if (!ok || (n > 0 && !ObjMultipointAppend(o, n, pts.data()))) {
@@ -1697,8 +1852,21 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
             }
             break;
         }
-        case 7: case 8: case 9: case 13: case 14: case 15: case 37: case 38: case 39:
-        case 46: case 47: case 48: case 49: case 50: case 51: {
+        case 7:
+        case 8:
+        case 9:
+        case 13:
+        case 14:
+        case 15:
+        case 37:
+        case 38:
+        case 39:
+        case 46:
+        case 47:
+        case 48:
+        case 49:
+        case 50:
+        case 51: {
             bool compact = IsCompactPolyType(t);
             bool region = IsRegionType(t);
             bool single = IsSingleSectionType(t);
@@ -1920,9 +2088,12 @@ void MapHeaderFromCoordSys(MapFileHeader* h, const CoordSysRec* cs) {
     for (int i = 0; i < 6; ++i) h->affine[i] = (p.affineFlags & 1) ? p.affine[i] : 0.0;
     // The coordinate unit of the old header fields.
     int pu = type == 1 ? 13 : units;
-    if (type != 1 && pu >= 0 && pu <= 7) h->unitsCode = static_cast<std::uint8_t>(pu);
-    else if (pu == 8) h->unitsCode = 3;
-    else h->unitsCode = 0;
+    if (type != 1 && pu >= 0 && pu <= 7)
+        h->unitsCode = static_cast<std::uint8_t>(pu);
+    else if (pu == 8)
+        h->unitsCode = 3;
+    else
+        h->unitsCode = 0;
     h->unitRatio = 1.0;
     if (type != 1 && pu != h->unitsCode) {
         double r = 1.0;
@@ -2056,6 +2227,7 @@ int MapFileWriteObjectAt(const MapObject* object, unsigned char* recordOut) {
 }
 
 int MapFileSectionAdjust(int sections, int type) {
-    if ((type >= 7 && type <= 9) || (type >= 13 && type <= 15) || (type >= 37 && type <= 39)) return 4 * sections;
+    if ((type >= 7 && type <= 9) || (type >= 13 && type <= 15) || (type >= 37 && type <= 39))
+        return 4 * sections;
     return 0;
 }

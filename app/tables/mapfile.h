@@ -66,9 +66,9 @@ struct MapFileHeader {
 
 // One style-table entry in memory.
 struct MapStyleEntry {
-    std::int32_t key;         // block index x block size + 8 + offset in the block's data
+    std::int32_t key;  // block index x block size + 8 + offset in the block's data
     std::int32_t useCount;
-    unsigned char def[32];    // packed definition (pen6, brush8, sym8) or a 32-byte name
+    unsigned char def[32];  // packed definition (pen6, brush8, sym8) or a 32-byte name
 };
 
 struct MapFileState {
@@ -94,9 +94,9 @@ inline std::int16_t GetI16(const unsigned char* p) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
 }
 inline std::int32_t GetI32(const unsigned char* p) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                                     (static_cast<std::uint32_t>(p[2]) << 16) |
-                                     (static_cast<std::uint32_t>(p[3]) << 24));
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+        (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
 }
 void PutF64(unsigned char* p, double v);
 double GetF64(const unsigned char* p);
@@ -127,8 +127,8 @@ Flag16 MapBlockFree(MapFileState* mf, std::int32_t pos);
 // straddle two blocks.
 struct CoordWriter {
     MapFileState* mf;
-    std::int32_t first;     // first block of the chain (0 until one is started)
-    std::int32_t last;      // current block
+    std::int32_t first;  // first block of the chain (0 until one is started)
+    std::int32_t last;   // current block
     std::vector<unsigned char> block;
     bool open;
 };
@@ -139,8 +139,8 @@ Flag16 CoordWriterEnd(CoordWriter* w);
 
 struct CoordReader {
     MapFileState* mf;
-    std::int32_t block;   // current block position
-    int offset;           // next byte in the block
+    std::int32_t block;  // current block position
+    int offset;          // next byte in the block
     std::vector<unsigned char> buf;
 };
 Flag16 CoordReaderBegin(CoordReader* r, MapFileState* mf, std::int32_t address);

@@ -29,21 +29,37 @@ int PartStore(std::int32_t row, std::int32_t address, void* data) {
     return part->locatorWrite(row, address, part->locatorData) ? 1 : 0;
 }
 
-bool IsEmptyPart(const MapObject* o) { return !o || o->kind == kObjNone || ObjIsEmpty(o); }
+bool IsEmptyPart(const MapObject* o) {
+    return !o || o->kind == kObjNone || ObjIsEmpty(o);
+}
 
 // Counter deltas of an object's classes: points, lines, areas, others.
 void ClassCounts(const MapObject* o, int out[4]) {
     out[0] = out[1] = out[2] = out[3] = 0;
     switch (o->kind) {
-        case kObjPoint: case kObjMultipoint: out[0] = 1; break;
-        case kObjLine: case kObjArc: case kObjPolyline: out[1] = 1; break;
-        case kObjRegion: case kObjRect: case kObjRoundRect: case kObjEllipse: out[2] = 1; break;
+        case kObjPoint:
+        case kObjMultipoint:
+            out[0] = 1;
+            break;
+        case kObjLine:
+        case kObjArc:
+        case kObjPolyline:
+            out[1] = 1;
+            break;
+        case kObjRegion:
+        case kObjRect:
+        case kObjRoundRect:
+        case kObjEllipse:
+            out[2] = 1;
+            break;
         case kObjCollection:
             if (!IsEmptyPart(o->u.collection.region)) out[2] = 1;
             if (!IsEmptyPart(o->u.collection.polyline)) out[1] = 1;
             if (!IsEmptyPart(o->u.collection.multipoint)) out[0] = 1;
             break;
-        default: out[3] = 1; break;
+        default:
+            out[3] = 1;
+            break;
     }
 }
 
@@ -54,7 +70,9 @@ void AddCounts(MapPartRec* part, const int c[4], int sign) {
     part->counterD += sign * c[3];
 }
 
-bool RectAllZero(const IntRect& r) { return !r.x1 && !r.y1 && !r.x2 && !r.y2; }
+bool RectAllZero(const IntRect& r) {
+    return !r.x1 && !r.y1 && !r.x2 && !r.y2;
+}
 
 std::size_t FindNode(const MapPartStorage* st, std::int32_t row) {
     for (std::size_t i = 0; i < st->nodes.size(); ++i)
@@ -62,7 +80,9 @@ std::size_t FindNode(const MapPartStorage* st, std::int32_t row) {
     return st->nodes.size();
 }
 
-MapObject* NodeObject(const MapListNode& n) { return static_cast<MapObject*>(n.object); }
+MapObject* NodeObject(const MapListNode& n) {
+    return static_cast<MapObject*>(n.object);
+}
 
 bool RefuseServer() {
     ReportError(kSevError, 1665, nullptr, nullptr);
@@ -71,10 +91,12 @@ bool RefuseServer() {
 
 }  // namespace
 
-MapPartStorage* MapPartStorageOf(const MapPartRec* part) { return static_cast<MapPartStorage*>(part->storage); }
+MapPartStorage* MapPartStorageOf(const MapPartRec* part) {
+    return static_cast<MapPartStorage*>(part->storage);
+}
 
-Flag16 MapPartInit(MapPartRec* part, int storageKind, BaseTableRec* owner, int fileKind, const CoordSysRec* coordsys,
-                   int temporary, int withId) {
+Flag16 MapPartInit(MapPartRec* part, int storageKind, BaseTableRec* owner, int fileKind,
+                   const CoordSysRec* coordsys, int temporary, int withId) {
     std::memset(static_cast<void*>(part), 0, sizeof *part);
     part->storageKind = static_cast<std::int16_t>(storageKind);
     part->owner = owner;
@@ -90,11 +112,6 @@ Flag16 MapPartInit(MapPartRec* part, int storageKind, BaseTableRec* owner, int f
         MapPartTeardown(part);
         return 0;
     }
-    if (withId && !MapPartIdOpenMode(part, kFileAccessUpdate)) {
-        MapPartIdDelete(part);
-        MapPartTeardown(part);
-        return 0;
-    }
     if (storageKind == kStorageMapFile &&
         !MapFileCreate(&st->map, part, owner, nullptr, fileKind == -1 ? kMapFileKind : fileKind, coordsys,
                        temporary)) {
@@ -102,6 +119,8 @@ Flag16 MapPartInit(MapPartRec* part, int storageKind, BaseTableRec* owner, int f
         MapPartTeardown(part);
         return 0;
     }
+    // Initialised parts are closed; MapPartOpen opens them for use.
+    if (storageKind == kStorageMapFile) FileClose(st->map.file);
     return 1;
 }
 
@@ -125,6 +144,7 @@ Flag16 MapPartInitOpen(MapPartRec* part, int storageKind, BaseTableRec* owner, i
             return 0;
         }
         st->largestData = st->map.header.largestData;
+        FileClose(st->map.file);
     }
     return 1;
 }
@@ -175,8 +195,10 @@ void MapPartTeardown(MapPartRec* part) {
         delete st;
     }
     if (part->idFile > 0) {
-        if (temporary) MapPartIdDelete(part);
-        else MapPartIdRelease(part);
+        if (temporary)
+            MapPartIdDelete(part);
+        else
+            MapPartIdRelease(part);
     }
     std::memset(static_cast<void*>(part), 0, sizeof *part);
 }
@@ -186,7 +208,9 @@ Flag16 MapPartWriteBegin(MapPartWriteContext* ctx, MapPartRec* part) {
     return 1;
 }
 
-void MapPartWriteEnd(MapPartWriteContext* ctx, MapPartRec*) { ctx->part = nullptr; }
+void MapPartWriteEnd(MapPartWriteContext* ctx, MapPartRec*) {
+    ctx->part = nullptr;
+}
 
 void MapPartNoteObject(MapPartRec* part, const MapObject* o) {
     MapPartStorage* st = MapPartStorageOf(part);
@@ -201,8 +225,10 @@ void MapPartNoteObject(MapPartRec* part, const MapObject* o) {
         }
         if (size > st->largestData) st->largestData = size;
     }
-    if (RectAllZero(part->extent)) part->extent = o->bounds;
-    else RectUnion(&part->extent, &o->bounds);
+    if (RectAllZero(part->extent))
+        part->extent = o->bounds;
+    else
+        RectUnion(&part->extent, &o->bounds);
     if (st && part->storageKind == kStorageMapFile) st->map.header.bounds = part->extent;
     int c[4];
     ClassCounts(o, c);
@@ -286,7 +312,8 @@ Flag16 MapPartDeleteObject(MapPartWriteContext*, MapPartRec* part, std::int32_t 
             MemHandle h = nullptr;
             MapObject* old = nullptr;
             if (!NewMapObject(&h, &old, kObjNone, 0)) return 0;
-            bool read = MapTreeFetchRow(&st->map, row, 1, PartLookup, part, nullptr, nullptr, old, nullptr) != 0;
+            bool read =
+                MapTreeFetchRow(&st->map, row, 1, PartLookup, part, nullptr, nullptr, old, nullptr) != 0;
             if (read) ClassCounts(old, counts);
             FreeMapObject(&h);
             if (!MapTreeDelete(&st->map, row, PartLookup, part, &oldKind)) return 0;
@@ -342,7 +369,8 @@ Flag16 MapPartUpdateObject(MapPartWriteContext* ctx, MapPartRec* part, const Map
         static_cast<MapObject*>(copy)->rowId = row;
         FreeMapObject(&st->nodes[i].object);
         st->nodes[i].object = copy;
-        if (hint >= 0 && static_cast<std::size_t>(hint) != i && static_cast<std::size_t>(hint) < st->nodes.size()) {
+        if (hint >= 0 && static_cast<std::size_t>(hint) != i &&
+            static_cast<std::size_t>(hint) < st->nodes.size()) {
             MapListNode n = st->nodes[i];
             st->nodes.erase(st->nodes.begin() + static_cast<std::ptrdiff_t>(i));
             st->nodes.insert(st->nodes.begin() + hint, n);
@@ -423,7 +451,8 @@ Flag16 MapPartScanNext(MapPartScan* scan, int withData, MapObject* object, std::
         }
     }
     if (part->storageKind == kStorageMapFile)
-        return MapTreeSearchNext(&scan->tree, &st->map, withData, scan->filter, scan->filterData, object, position);
+        return MapTreeSearchNext(&scan->tree, &st->map, withData, scan->filter, scan->filterData, object,
+                                 position);
     if (part->storageKind != kStorageList) return 0;
     while (scan->next < st->nodes.size()) {
         std::size_t i = scan->next++;
@@ -445,8 +474,8 @@ Flag16 MapPartScanFetch(MapPartScan* scan, std::int32_t row, int withData, MapOb
     MapPartStorage* st = MapPartStorageOf(part);
     if (!st) return 0;
     if (part->storageKind == kStorageMapFile)
-        return MapTreeFetchRow(&st->map, row, withData, PartLookup, part, scan->filter, scan->filterData, object,
-                               nullptr);
+        return MapTreeFetchRow(&st->map, row, withData, PartLookup, part, scan->filter, scan->filterData,
+                               object, nullptr);
     if (part->storageKind != kStorageList) return 0;
     std::size_t i = FindNode(st, row);
     if (i == st->nodes.size()) return 0;
@@ -460,7 +489,9 @@ Flag16 MapPartScanFetch(MapPartScan* scan, std::int32_t row, int withData, MapOb
     return 1;
 }
 
-void MapPartScanClose(MapPartScan* scan) { *scan = MapPartScan{}; }
+void MapPartScanClose(MapPartScan* scan) {
+    *scan = MapPartScan{};
+}
 
 void FormatFixedDecimal(char* buffer, int width, int decimals, double value) {
     double limit, step;
@@ -472,8 +503,10 @@ void FormatFixedDecimal(char* buffer, int width, int decimals, double value) {
         limit = std::pow(10.0, width);
         step = std::pow(10.0, width - 15 > 0 ? width - 15 : 0);
     }
-    if (value >= limit) value = limit - step;
-    else if (value <= -(limit / 10)) value = step - limit / 10;
+    if (value >= limit)
+        value = limit - step;
+    else if (value <= -(limit / 10))
+        value = step - limit / 10;
     if (decimals > 0) value = RoundToStep(value, std::pow(10.0, -decimals));
     std::sprintf(buffer, "%*.*f", width, decimals > 0 ? decimals : 0, value);
 }

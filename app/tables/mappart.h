@@ -43,8 +43,8 @@ struct MapPartScan {
     IntRect rect;  // the rectangle of MapPartScanOpenRect
 };
 
-Flag16 MapPartInit(MapPartRec* part, int storageKind, BaseTableRec* owner, int fileKind, const CoordSysRec* coordsys,
-                   int temporary, int withId);
+Flag16 MapPartInit(MapPartRec* part, int storageKind, BaseTableRec* owner, int fileKind,
+                   const CoordSysRec* coordsys, int temporary, int withId);
 Flag16 MapPartInitOpen(MapPartRec* part, int storageKind, BaseTableRec* owner, int withId);
 Flag16 MapPartOpen(MapPartRec* part, int access);
 Flag16 MapPartClose(MapPartRec* part);
@@ -53,10 +53,10 @@ MapPartStorage* MapPartStorageOf(const MapPartRec* part);
 
 Flag16 MapPartWriteBegin(MapPartWriteContext* ctx, MapPartRec* part);
 void MapPartWriteEnd(MapPartWriteContext* ctx, MapPartRec* part);
-Flag16 MapPartStoreObject(MapPartWriteContext* ctx, MapPartRec* part, const MapObject* object, std::int32_t row,
-                          std::int32_t hint);
-Flag16 MapPartUpdateObject(MapPartWriteContext* ctx, MapPartRec* part, const MapObject* object, std::int32_t row,
-                           std::int32_t hint);
+Flag16 MapPartStoreObject(MapPartWriteContext* ctx, MapPartRec* part, const MapObject* object,
+                          std::int32_t row, std::int32_t hint);
+Flag16 MapPartUpdateObject(MapPartWriteContext* ctx, MapPartRec* part, const MapObject* object,
+                           std::int32_t row, std::int32_t hint);
 Flag16 MapPartDeleteObject(MapPartWriteContext* ctx, MapPartRec* part, std::int32_t row);
 void MapPartNoteObject(MapPartRec* part, const MapObject* object);
 

@@ -20,10 +20,16 @@ struct Entry {
 // Equal centres at a split value go to alternating sides, program-wide.
 bool gSplitToggle = false;
 
-int Capacity(const MapFileState* mf) { return (mf->header.blockSize - kIndexEntries) / kIndexEntrySize; }
+int Capacity(const MapFileState* mf) {
+    return (mf->header.blockSize - kIndexEntries) / kIndexEntrySize;
+}
 
-std::int64_t CentreX(const IntRect& r) { return (static_cast<std::int64_t>(r.x1) + r.x2) / 2; }
-std::int64_t CentreY(const IntRect& r) { return (static_cast<std::int64_t>(r.y1) + r.y2) / 2; }
+std::int64_t CentreX(const IntRect& r) {
+    return (static_cast<std::int64_t>(r.x1) + r.x2) / 2;
+}
+std::int64_t CentreY(const IntRect& r) {
+    return (static_cast<std::int64_t>(r.y1) + r.y2) / 2;
+}
 
 IntRect Union(const IntRect& a, const IntRect& b) {
     IntRect r = a;
@@ -34,7 +40,9 @@ IntRect Union(const IntRect& a, const IntRect& b) {
     return r;
 }
 
-double Area(const IntRect& r) { return (static_cast<double>(r.x2) - r.x1) * (static_cast<double>(r.y2) - r.y1); }
+double Area(const IntRect& r) {
+    return (static_cast<double>(r.x2) - r.x1) * (static_cast<double>(r.y2) - r.y1);
+}
 
 bool SameRect(const IntRect& a, const IntRect& b) {
     return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
@@ -48,7 +56,8 @@ bool ReadIndex(MapFileState* mf, std::int32_t pos, std::vector<Entry>* out) {
     out->clear();
     for (int i = 0; i < n; ++i) {
         const unsigned char* e = b.data() + kIndexEntries + i * kIndexEntrySize;
-        out->push_back(Entry{IntRect{GetI32(e), GetI32(e + 4), GetI32(e + 8), GetI32(e + 12)}, GetI32(e + 16)});
+        out->push_back(
+            Entry{IntRect{GetI32(e), GetI32(e + 4), GetI32(e + 8), GetI32(e + 12)}, GetI32(e + 16)});
     }
     return true;
 }
@@ -196,8 +205,8 @@ struct Owned {
 
 // Splits a full leaf: the new object and the records on its side go to a new
 // block, the rest stay in the old block, rebuilt around its new centre.
-bool SplitLeaf(MapFileState* mf, std::int32_t pos, const IntRect& leafRect, const MapObject* o, std::int32_t row,
-               PendingIds* pending, std::vector<Entry>* up) {
+bool SplitLeaf(MapFileState* mf, std::int32_t pos, const IntRect& leafRect, const MapObject* o,
+               std::int32_t row, PendingIds* pending, std::vector<Entry>* up) {
     Leaf old;
     if (!ReadLeaf(mf, pos, &old)) return false;
     IntRect r = Union(leafRect, o->bounds);
@@ -205,11 +214,15 @@ bool SplitLeaf(MapFileState* mf, std::int32_t pos, const IntRect& leafRect, cons
     std::int64_t value = alongX ? CentreX(r) : CentreY(r);
     IntPoint lowCentre, highCentre;
     if (alongX) {
-        lowCentre = IntPoint{static_cast<std::int32_t>((r.x1 + value) / 2), static_cast<std::int32_t>(CentreY(r))};
-        highCentre = IntPoint{static_cast<std::int32_t>((value + r.x2) / 2), static_cast<std::int32_t>(CentreY(r))};
+        lowCentre =
+            IntPoint{static_cast<std::int32_t>((r.x1 + value) / 2), static_cast<std::int32_t>(CentreY(r))};
+        highCentre =
+            IntPoint{static_cast<std::int32_t>((value + r.x2) / 2), static_cast<std::int32_t>(CentreY(r))};
     } else {
-        lowCentre = IntPoint{static_cast<std::int32_t>(CentreX(r)), static_cast<std::int32_t>((r.y1 + value) / 2)};
-        highCentre = IntPoint{static_cast<std::int32_t>(CentreX(r)), static_cast<std::int32_t>((value + r.y2) / 2)};
+        lowCentre =
+            IntPoint{static_cast<std::int32_t>(CentreX(r)), static_cast<std::int32_t>((r.y1 + value) / 2)};
+        highCentre =
+            IntPoint{static_cast<std::int32_t>(CentreX(r)), static_cast<std::int32_t>((value + r.y2) / 2)};
     }
     auto sideOf = [&](const IntRect& b) {
         std::int64_t c = alongX ? CentreX(b) : CentreY(b);
@@ -291,8 +304,8 @@ bool SplitLeaf(MapFileState* mf, std::int32_t pos, const IntRect& leafRect, cons
 }
 
 // Splits a full index node that must take one more entry.
-bool SplitIndex(MapFileState* mf, std::int32_t pos, const IntRect& nodeRect, const std::vector<Entry>& entries,
-                const Entry& extra, std::vector<Entry>* up) {
+bool SplitIndex(MapFileState* mf, std::int32_t pos, const IntRect& nodeRect,
+                const std::vector<Entry>& entries, const Entry& extra, std::vector<Entry>* up) {
     IntRect r = Union(nodeRect, extra.rect);
     bool alongX = (static_cast<std::int64_t>(r.y2) - r.y1) < (static_cast<std::int64_t>(r.x2) - r.x1);
     std::int64_t value = alongX ? CentreX(r) : CentreY(r);
@@ -309,17 +322,23 @@ bool SplitIndex(MapFileState* mf, std::int32_t pos, const IntRect& nodeRect, con
         } else {
             std::int64_t c = centreOf(e.rect);
             bool toHigh;
-            if (c < value) toHigh = false;
-            else if (c > value) toHigh = true;
-            else toHigh = (gSplitToggle = !gSplitToggle);
+            if (c < value)
+                toHigh = false;
+            else if (c > value)
+                toHigh = true;
+            else
+                toHigh = (gSplitToggle = !gSplitToggle);
             (toHigh ? high : low).push_back(e);
         }
     }
     std::int64_t c = centreOf(extra.rect);
     bool extraHigh;
-    if (c < value) extraHigh = false;
-    else if (c > value) extraHigh = true;
-    else extraHigh = (gSplitToggle = !gSplitToggle);
+    if (c < value)
+        extraHigh = false;
+    else if (c > value)
+        extraHigh = true;
+    else
+        extraHigh = (gSplitToggle = !gSplitToggle);
     InsertByCentre(extraHigh ? &high : &low, extra);
     std::int32_t newPos = MapBlockNew(mf);
     if (!newPos) return false;
@@ -360,8 +379,8 @@ void MapTreeScanInit(MapTreeScan* scan, int spatialOrder) {
     scan->spatialOrder = spatialOrder != 0;
 }
 
-Flag16 MapTreeSearchNext(MapTreeScan* scan, MapFileState* mf, int withData, MapFilterFn filter, void* filterData,
-                         MapObject* object, std::int32_t* position) {
+Flag16 MapTreeSearchNext(MapTreeScan* scan, MapFileState* mf, int withData, MapFilterFn filter,
+                         void* filterData, MapObject* object, std::int32_t* position) {
     if (position) *position = 0;
     if (!scan->started) {
         scan->started = true;
@@ -393,7 +412,8 @@ Flag16 MapTreeSearchNext(MapTreeScan* scan, MapFileState* mf, int withData, MapF
             entries.reserve(static_cast<std::size_t>(n));
             for (int i = 0; i < n; ++i) {
                 const unsigned char* e = b.data() + kIndexEntries + i * kIndexEntrySize;
-                entries.push_back(Entry{IntRect{GetI32(e), GetI32(e + 4), GetI32(e + 8), GetI32(e + 12)}, GetI32(e + 16)});
+                entries.push_back(
+                    Entry{IntRect{GetI32(e), GetI32(e + 4), GetI32(e + 8), GetI32(e + 12)}, GetI32(e + 16)});
             }
             if (scan->spatialOrder && static_cast<int>(scan->stack.size()) + 1 == mf->header.depth)
                 SpatialSort(&entries, top.rect);
@@ -451,8 +471,9 @@ Flag16 MapTreeSearchNext(MapTreeScan* scan, MapFileState* mf, int withData, MapF
     return 0;
 }
 
-Flag16 MapTreeFetchRow(MapFileState* mf, std::int32_t row, int withData, MapRowLookupFn lookup, void* lookupData,
-                       MapFilterFn filter, void* filterData, MapObject* object, std::int32_t* position) {
+Flag16 MapTreeFetchRow(MapFileState* mf, std::int32_t row, int withData, MapRowLookupFn lookup,
+                       void* lookupData, MapFilterFn filter, void* filterData, MapObject* object,
+                       std::int32_t* position) {
     if (position) *position = 0;
     std::int32_t address = 0;
     if (!lookup || !lookup(row, &address, lookupData) || !address) return 0;
@@ -463,7 +484,8 @@ Flag16 MapTreeFetchRow(MapFileState* mf, std::int32_t row, int withData, MapRowL
     return 1;
 }
 
-Flag16 MapTreeInsert(MapFileState* mf, const MapObject* o, std::int32_t row, MapRowStoreFn store, void* storeData) {
+Flag16 MapTreeInsert(MapFileState* mf, const MapObject* o, std::int32_t row, MapRowStoreFn store,
+                     void* storeData) {
     MapFileHeader& h = mf->header;
     if (!store) return 0;
     if (!h.root) {
@@ -474,8 +496,8 @@ Flag16 MapTreeInsert(MapFileState* mf, const MapObject* o, std::int32_t row, Map
         Leaf leaf;
         InitLeaf(&leaf, h.blockSize, centre);
         PendingIds pending;
-        if (!AppendToLeaf(mf, &leaf, pos, o, row, &pending, 1, nullptr) || !MapBlockWrite(mf, pos, leaf.b.data()) ||
-            !StorePending(pending, store, storeData)) {
+        if (!AppendToLeaf(mf, &leaf, pos, o, row, &pending, 1, nullptr) ||
+            !MapBlockWrite(mf, pos, leaf.b.data()) || !StorePending(pending, store, storeData)) {
             MapBlockFree(mf, pos);
             return 0;
         }
@@ -690,8 +712,8 @@ Flag16 MapTreePack(MapFileState* mf, MapPartRec* part, MapRowStoreFn store, void
     if (oh) FreeMapObject(&oh);
     // A damaged file, or records that disagree with the counters, fail the pack.
     if (scan.failed) ok = false;
-    if (ok && part && count != static_cast<std::int64_t>(part->counterA) + part->counterB + part->counterC +
-                                    part->counterD)
+    if (ok && part &&
+        count != static_cast<std::int64_t>(part->counterA) + part->counterB + part->counterC + part->counterD)
         ok = false;
     if (ok) {
         if (part) {

@@ -28,10 +28,11 @@ struct MapTreeScan {
 
 void MapTreeScanInit(MapTreeScan* scan, int spatialOrder);
 // Next object of a depth-first search; 1 with an object, 0 at the end.
-Flag16 MapTreeSearchNext(MapTreeScan* scan, MapFileState* mf, int withData, MapFilterFn filter, void* filterData,
-                         MapObject* object, std::int32_t* position);
-Flag16 MapTreeFetchRow(MapFileState* mf, std::int32_t row, int withData, MapRowLookupFn lookup, void* lookupData,
-                       MapFilterFn filter, void* filterData, MapObject* object, std::int32_t* position);
+Flag16 MapTreeSearchNext(MapTreeScan* scan, MapFileState* mf, int withData, MapFilterFn filter,
+                         void* filterData, MapObject* object, std::int32_t* position);
+Flag16 MapTreeFetchRow(MapFileState* mf, std::int32_t row, int withData, MapRowLookupFn lookup,
+                       void* lookupData, MapFilterFn filter, void* filterData, MapObject* object,
+                       std::int32_t* position);
 Flag16 MapTreeInsert(MapFileState* mf, const MapObject* object, std::int32_t row, MapRowStoreFn store,
                      void* storeData);
 Flag16 MapTreeDelete(MapFileState* mf, std::int32_t row, MapRowLookupFn lookup, void* lookupData,

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "core/errors.h"
+#include "core/file.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/path.h"
@@ -202,7 +203,15 @@ void TableRegister(TableRec* t) {
     TableRec* replaced = nullptr;
     TableRec* old = nullptr;
     if (FindTableByNameEx(t->alias, nullptr, &old, 1) && old != t) {
-        if (TableIsEditable(old)) {
+        // A new table built over the old one cannot replace it: closing the
+        // old one would take the new one with it.
+        bool overOld = false;
+        for (int i = 0; i < t->sourceCount && i < kMaxBaseTables; ++i)
+            if (t->sources[i] == old) overOld = true;
+        if (old->baseCount > 0 && old->bases[0] && old->bases[0]->owner == old &&
+            BaseInList(t->bases, t->baseCount, old->bases[0]))
+            overOld = true;
+        if (TableIsEditable(old) || overOld) {
             char alias[32];
             NextQueryName(alias);
             ReportError(kSevNotice, 3038, old->alias, alias);
@@ -327,6 +336,40 @@ TableRec* BaseTableOwner(const BaseTableRec* base) {
     return base ? base->owner : nullptr;
 }
 
+Flag16 FindTableByPath(const char* path, char* outAlias) {
+    if (!path) return 0;
+    FileHandle h = FileFindHandle(path, 1);
+    if (h <= 0) return 0;
+    for (TableRec* t = gUser.first; t; t = t->next) {
+        bool match = false;
+        if ((t->kind == kTableRaster || t->kind == kTableBase) && t->baseCount > 0 && t->bases[0])
+            match = t->bases[0]->definition == h;
+        else if (t->kind == kTableJoin)
+            match = t->definitionFile == h;
+        if (!match) continue;
+        if (outAlias) StrCopyBounded(outAlias, t->alias, 32);
+        return 1;
+    }
+    return 0;
+}
+
+void TableSetObjectBase(BaseTableRec* base, int created) {
+    if (!base) return;
+    for (TableRec* t = gUser.first; t; t = t->next) {
+        if (created) {
+            if (t->objectBase != 0) continue;
+            for (int i = 0; i < t->baseCount && i < kMaxBaseTables; ++i)
+                if (t->bases[i] == base) {
+                    t->objectBase = i + 1;
+                    break;
+                }
+        } else if (BaseTableOf(t) == base) {
+            t->objectBase = 0;
+        }
+    }
+    TableUpdateMenus();
+}
+
 BaseTableRec* BaseTableOf(const TableRec* t) {
     if (!t || t->baseCount <= 0) return nullptr;
     int n = t->objectBase;
@@ -346,12 +389,93 @@ void TableSetVersions(BaseTableRec* b, std::int32_t v) {
     if (b) b->version = b->readEntireVersion = b->editVersion = v;
 }
 
+// ---- acquire and release ----------------------------------------------------
+
+namespace {
+bool gAcquiring = false;
+
+void CloseBaseFiles(BaseTableRec* b) {
+    if (b->indexOpenedByAcquire && b->indexFile) IndexFileClose(b->indexFile);
+    b->indexOpenedByAcquire = 0;
+    BaseFileClose(&b->file);
+}
+
+Flag16 OpenBaseFiles(BaseTableRec* b, int write) {
+    if (!BaseFileOpen(b, &b->file, write ? kFileAccessUpdate : kFileAccessRead)) return 0;
+    // An index file that someone else opened stays theirs to close.
+    bool openIndex = b->indexFile && b->indexFile->file > 0 && !b->indexFile->openMode;
+    if (openIndex && !IndexFileOpenMode(b->indexFile, 1)) {
+        BaseFileClose(&b->file);
+        return 0;
+    }
+    b->indexOpenedByAcquire = openIndex ? 1 : 0;
+    return 1;
+}
+
+const char* AliasOrSelection(const TableRec* t) {
+    return t->alias[0] ? t->alias : "Selection";
+}
+}  // namespace
+
+Flag16 AcquireTable(TableRec* t) {
+    return AcquireTableEx(t, 0);
+}
+
+Flag16 AcquireTableEx(TableRec* t, int writeMode) {
+    if (!t) return 0;
+    // Reached again from inside an acquire (a driver callback): refuse quietly.
+    if (gAcquiring) return 0;
+    if (t->closing || t->broken) {
+        ReportError(kSevError, 824, AliasOrSelection(t));
+        return 0;
+    }
+    gAcquiring = true;
+    ++t->acquireCount;
+    int done = 0;
+    bool ok = true;
+    for (; done < t->baseCount && done < kMaxBaseTables; ++done) {
+        BaseTableRec* b = t->bases[done];
+        if (!b) continue;
+        if (b->useCount == 0 && !OpenBaseFiles(b, writeMode || b->drillDown)) {
+            ok = false;
+            break;
+        }
+        ++b->useCount;
+        if (t->closing || t->broken) {
+            ++done;
+            ok = false;
+            break;
+        }
+    }
+    if (!ok) {
+        if (ErrCount() == 0) ReportError(kSevError, 824, AliasOrSelection(t));
+        while (done-- > 0) {
+            BaseTableRec* b = t->bases[done];
+            if (b && b->useCount > 0 && --b->useCount == 0) CloseBaseFiles(b);
+        }
+        --t->acquireCount;
+    }
+    gAcquiring = false;
+    return ok ? 1 : 0;
+}
+
+void ReleaseTable(TableRec* t) {
+    if (!t || t->acquireCount <= 0) return;
+    for (int i = 0; i < t->baseCount && i < kMaxBaseTables; ++i) {
+        BaseTableRec* b = t->bases[i];
+        if (b && b->useCount > 0 && --b->useCount == 0) CloseBaseFiles(b);
+    }
+    --t->acquireCount;
+}
+
 // ---- close ------------------------------------------------------------------
 
 void BaseTableFree(BaseTableRec* b) {
     if (!b) return;
     FreeHandle(&b->description);
     FreeHandle(&b->raster);
+    if (b->definition > 0) FileRelease(b->definition);
+    b->definition = 0;
     BaseTableMinFree(b);
 }
 
@@ -387,8 +511,8 @@ void CloseTableRec(TableRec* t, int recursive) {
             again = false;
             for (TableRec* o = l->first; o; o = o->next) {
                 if (o == t || IsPlaceholder(o)) continue;
-                if (base &&
-                    (BaseInList(o->bases, o->baseCount, base) || BaseInList(o->references, o->referenceCount, base))) {
+                if (base && (BaseInList(o->bases, o->baseCount, base) ||
+                             BaseInList(o->references, o->referenceCount, base))) {
                     CloseTableRec(o, 1);
                     again = true;
                     break;
@@ -569,7 +693,8 @@ Flag16 CheckColumnName(const char* name) {
         ReportError(kSevError, 348, name ? name : "");
         return 0;
     }
-    bool reserved = StrEqualNoCase(name, "Object") || StrEqualNoCase(name, "Obj") || StrEqualNoCase(name, "RowID");
+    bool reserved =
+        StrEqualNoCase(name, "Object") || StrEqualNoCase(name, "Obj") || StrEqualNoCase(name, "RowID");
     if (!reserved && StrEqualNoCaseN(name, "col", 3) && name[3]) {
         reserved = true;
         for (const char* p = name + 3; *p; ++p)
@@ -726,7 +851,8 @@ void TableRaiseVersions(BaseTableRec* target, const TableRec* t) {
         const BaseTableRec* b = t->bases[i];
         if (!b) continue;
         if (b->version > target->version) target->version = b->version;
-        if (b->readEntireVersion > target->readEntireVersion) target->readEntireVersion = b->readEntireVersion;
+        if (b->readEntireVersion > target->readEntireVersion)
+            target->readEntireVersion = b->readEntireVersion;
         if (b->editVersion > target->editVersion) target->editVersion = b->editVersion;
     }
 }

@@ -138,6 +138,7 @@ struct BaseTableRec {
     MemHandle raster;
     std::int16_t statusWord;
     std::int16_t drillDown;
+    std::uint8_t indexOpenedByAcquire;  // the first acquire opened the index file
 };
 
 constexpr int kMaxBaseTables = 10;
@@ -176,9 +177,9 @@ struct TableRec {
     std::uint8_t lockFlag;
     void* exprCache;  // expression-index cache (tables/indexref.cpp)
     // Registry and open bookkeeping.
-    std::uint8_t readOnlyTable;  // never edited: working tables of windows, marked query results
-    std::int16_t plainOpen;      // an Open without a program's count holds the table
-    std::int32_t countedOpens;   // opens counted for programs and dependent tables
+    std::uint8_t readOnlyTable;   // never edited: working tables of windows, marked query results
+    std::int16_t plainOpen;       // an Open without a program's count holds the table
+    std::int32_t countedOpens;    // opens counted for programs and dependent tables
     std::int16_t dependantCount;  // views that still name this hidden table
     std::int16_t referenceCount;
     BaseTableRec* references[kMaxBaseTables];  // the base list a grouped result replaced
@@ -188,8 +189,8 @@ struct TableRec {
     std::int16_t noSave;
     std::int16_t secondFlag;
     std::int16_t cosmeticUnchanged;
+    FileHandle definitionFile;  // a view's own definition file, held while it is open
 };
-
 
 // Column numbers that stand for the object and the row id.
 constexpr int kColumnObject = 255;
@@ -256,12 +257,25 @@ void NextQueryName(char* out);
 // Restarts the "Cosmetic", "Layout" and "Query" numbering (all tables closed).
 void ResetQueryCounters();
 TableRec* BaseTableOwner(const BaseTableRec* base);
+// The alias of the open table whose definition file is the path; 1 when found.
+Flag16 FindTableByPath(const char* path, char* outAlias);
+// A base record's map part was created (1) or dropped (0): the user tables
+// that list it take it as their object base, or lose it.
+void TableSetObjectBase(BaseTableRec* base, int created);
 // The base record that carries a table's objects, or null.
 BaseTableRec* BaseTableOf(const TableRec* table);
 Flag16 TableFileName(const TableRec* table, char* out, std::size_t size);
 void TableSetVersions(BaseTableRec* base, std::int32_t version);
 // Whether rows of the table may be edited (registration keeps such a table).
 Flag16 TableIsEditable(const TableRec* table);
+
+// ---- acquire and release ----------------------------------------------------
+// A reference on an open table: the first one opens the data and index files
+// of its base tables (shared through the base records' use counts), the last
+// release closes them. A failed acquire leaves every count as it was.
+Flag16 AcquireTable(TableRec* table);
+Flag16 AcquireTableEx(TableRec* table, int writeMode);
+void ReleaseTable(TableRec* table);
 
 // ---- close ------------------------------------------------------------------
 // Closes one open of the named table; 0 with message 311 when it is not open.

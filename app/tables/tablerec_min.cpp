@@ -62,20 +62,6 @@ void TableSetEditStamp(BaseTableRec* b, std::int32_t value) {
     b->version = b->readEntireVersion = b->editVersion = value;
 }
 
-Flag16 AcquireTable(TableRec* t) {
-    if (!t) return 0;
-    if (t->closing) {
-        ReportError(kSevError, 824);
-        return 0;
-    }
-    ++t->acquireCount;
-    return 1;
-}
-
-void ReleaseTable(TableRec* t) {
-    if (t && t->acquireCount > 0) --t->acquireCount;
-}
-
 void MakeValidColumnName(ColumnDesc* columns, int count, int index) {
     ColumnDesc& c = columns[index];
     char name[32];

@@ -11,7 +11,6 @@
 #include "tables/indexkey.h"
 #include "tables/indexref.h"
 #include "tables/tabledriver.h"
-
 #include "tables/tablerec.h"
 
 // Process-wide change counter, raised on every change of a table.

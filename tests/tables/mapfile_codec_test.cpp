@@ -2,11 +2,11 @@
 #include <functional>
 #include <string>
 
+#include "coordsys/coordsys.h"
 #include "geometry/collection.h"
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
 #include "geometry/rect.h"
-#include "coordsys/coordsys.h"
 #include "kestrel/stylerec.h"
 #include "tests/tables/mapfile_testutil.h"
 
@@ -273,7 +273,8 @@ std::vector<Case> Cases() {
              SetRect(&o->bounds, -100, -200, 300, 400);
              o->brush = Brush(3, 0x102030, 0x405060);
          }},
-        {"rectangle far", kObjRect, [](MapObject* o) { SetRect(&o->bounds, -100000, -200000, 300000, 400000); }},
+        {"rectangle far", kObjRect,
+         [](MapObject* o) { SetRect(&o->bounds, -100000, -200000, 300000, 400000); }},
         {"rounded rectangle", kObjRoundRect,
          [](MapObject* o) {
              SetRect(&o->bounds, 0, 0, 500, 300);
@@ -626,7 +627,8 @@ TEST(MapFileCodec, CoordSysSurvivesCreateAndOpen) {
     MapPartRec part{};
     {
         MapFileState mf{};
-        ASSERT_TRUE(MapFileCreate(&mf, &part, nullptr, path.c_str(), kFileKindAnyName, &utm, 0)) << ErrorText();
+        ASSERT_TRUE(MapFileCreate(&mf, &part, nullptr, path.c_str(), kFileKindAnyName, &utm, 0))
+            << ErrorText();
         part.bounds = IntRect{1, 2, 3, 4};
         part.counterC = 5;
         ASSERT_TRUE(WriteMapFileHeader(&mf, &part));

@@ -26,12 +26,13 @@ void MakePoint(MapObject* o, std::int32_t x, std::int32_t y) {
 }
 
 class MapPartKinds : public ::testing::TestWithParam<int> {
-protected:
+  protected:
     void SetUp() override {
         CSysDefaultLonLat(&cs_);
         ErrClear();
         ASSERT_TRUE(MapPartInit(&part_, GetParam(), nullptr, -1, &cs_, 1, GetParam() == kStorageMapFile))
             << ErrorText();
+        ASSERT_TRUE(MapPartOpen(&part_, kFileAccessUpdate)) << ErrorText();
         MapPartWriteBegin(&ctx_, &part_);
     }
     void TearDown() override {
@@ -41,8 +42,10 @@ protected:
     }
     std::vector<std::int32_t> ScanRows(const IntRect* rect) {
         MapPartScan scan;
-        if (rect) EXPECT_TRUE(MapPartScanOpenRect(&scan, &part_, rect));
-        else EXPECT_TRUE(MapPartScanOpen(&scan, &part_));
+        if (rect)
+            EXPECT_TRUE(MapPartScanOpenRect(&scan, &part_, rect));
+        else
+            EXPECT_TRUE(MapPartScanOpen(&scan, &part_));
         std::vector<std::int32_t> rows;
         OwnedObj o;
         std::int32_t pos;
@@ -180,8 +183,8 @@ TEST(MapPart, FormatFixedDecimalStaysInsideTheWidth) {
         double value;
         const char* text;
     } cases[] = {
-        {5, 2, 1234.5, "99.99"}, {5, 2, -50, "-9.99"}, {4, 0, 123456, "9999"}, {4, 0, -5000, "-999"},
-        {8, 3, 3.14159, "   3.142"}, {6, 0, 42, "    42"},
+        {5, 2, 1234.5, "99.99"}, {5, 2, -50, "-9.99"},        {4, 0, 123456, "9999"},
+        {4, 0, -5000, "-999"},   {8, 3, 3.14159, "   3.142"}, {6, 0, 42, "    42"},
     };
     for (const Case& c : cases) {
         char buf[64];
@@ -189,6 +192,84 @@ TEST(MapPart, FormatFixedDecimalStaysInsideTheWidth) {
         EXPECT_STREQ(c.text, buf) << c.value;
         EXPECT_EQ(static_cast<std::size_t>(c.width), std::strlen(buf)) << c.value;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A table's .MAP and .ID files beside its definition survive close and reopen.
+TEST(MapPartFiles, ObjectsSurviveCloseAndReopen) {
+    std::string base = OrvTestTempDir() + "/roads.tab";
+    for (const char* ext : {".tab", ".MAP", ".ID", ".map", ".id"})
+        std::remove((OrvTestTempDir() + "/roads" + ext).c_str());
+    BaseTableRec owner{};
+    owner.definition = FileNewHandleAny(base.c_str(), kFileKindAnyName);
+    ASSERT_GT(owner.definition, 0);
+    owner.file.rowCount = 5;
+    CoordSysRec cs;
+    CSysDefaultLonLat(&cs);
+    {
+        MapPartRec part{};
+        ErrClear();
+        ASSERT_TRUE(MapPartInit(&part, kStorageMapFile, &owner, -1, &cs, 0, 1)) << ErrorText();
+        ASSERT_TRUE(MapPartOpen(&part, kFileAccessUpdate)) << ErrorText();
+        MapPartWriteContext ctx;
+        MapPartWriteBegin(&ctx, &part);
+        for (int row = 1; row <= 4; ++row) {
+            OwnedObj o;
+            MakeRect(o.o, row * 100, 0, row * 100 + 50, 50);
+            ASSERT_TRUE(MapPartStoreObject(&ctx, &part, o.o, row, -1));
+        }
+        MapPartWriteEnd(&ctx, &part);
+        ASSERT_TRUE(MapPartClose(&part));
+        MapPartTeardown(&part);
+    }
+    MapPartRec part{};
+    ASSERT_TRUE(MapPartInitOpen(&part, kStorageMapFile, &owner, 1)) << ErrorText();
+    ASSERT_TRUE(MapPartOpen(&part, kFileAccessRead));
+    EXPECT_EQ(4, part.counterC);
+    EXPECT_EQ(100, part.extent.x1);
+    EXPECT_EQ(450, part.extent.x2);
+    EXPECT_EQ(1, CSysGetType(&part.coordsys));
+    MapPartScan scan;
+    ASSERT_TRUE(MapPartScanOpen(&scan, &part));
+    for (int row = 1; row <= 4; ++row) {
+        OwnedObj o;
+        ASSERT_TRUE(MapPartScanFetch(&scan, row, 1, o.o)) << row;
+        EXPECT_EQ(row * 100, o->bounds.x1);
+    }
+    OwnedObj none;
+    EXPECT_FALSE(MapPartScanFetch(&scan, 5, 1, none.o));
+    MapPartScanClose(&scan);
+    ASSERT_TRUE(MapPartClose(&part));
+    // Opened again for writing, a further object joins the others.
+    ASSERT_TRUE(MapPartOpen(&part, kFileAccessUpdate)) << ErrorText();
+    {
+        MapPartWriteContext ctx;
+        MapPartWriteBegin(&ctx, &part);
+        OwnedObj o;
+        MakePoint(o.o, 7, 8);
+        ASSERT_TRUE(MapPartStoreObject(&ctx, &part, o.o, 5, -1)) << ErrorText();
+        MapPartWriteEnd(&ctx, &part);
+    }
+    ASSERT_TRUE(MapPartClose(&part));
+    MapPartTeardown(&part);
+    MapPartRec again{};
+    ASSERT_TRUE(MapPartInitOpen(&again, kStorageMapFile, &owner, 1)) << ErrorText();
+    ASSERT_TRUE(MapPartOpen(&again, kFileAccessRead));
+    EXPECT_EQ(1, again.counterA);
+    EXPECT_EQ(4, again.counterC);
+    ASSERT_TRUE(MapPartScanOpen(&scan, &again));
+    for (int row = 1; row <= 5; ++row) {
+        OwnedObj o;
+        EXPECT_TRUE(MapPartScanFetch(&scan, row, 1, o.o)) << row;
+    }
+    MapPartScanClose(&scan);
+    MapPartClose(&again);
+    MapPartTeardown(&again);
+    FileRelease(owner.definition);
+    EXPECT_EQ(0, ErrCount()) << ErrorText();
 }
 
 }  // namespace

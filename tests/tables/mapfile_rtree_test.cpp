@@ -92,7 +92,8 @@ TEST(MapTree, SearchMatchesBruteForceAfterInsertsAndDeletes) {
     for (const auto& [row, r] : truth) {
         EXPECT_TRUE(RectIsInside(&r, &m.mf.header.bounds)) << "row " << row;
     }
-    std::vector<IntRect> areas = {m.mf.header.bounds, IntRect{0, 0, 0, 0}, IntRect{5000000, 5000000, 6000000, 6000000}};
+    std::vector<IntRect> areas = {m.mf.header.bounds, IntRect{0, 0, 0, 0},
+                                  IntRect{5000000, 5000000, 6000000, 6000000}};
     for (int i = 0; i < 150; ++i) areas.push_back(RandomRect(rng, 1000000, i % 10 == 0 ? 800000 : 60000));
     for (const IntRect& a : areas) {
         std::set<std::int32_t> expected;
@@ -404,6 +405,28 @@ TEST(MapFileDamage, FreeChainIntoLiveBlockIsDropped) {
         }
         EXPECT_EQ(0, ErrCount());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A file naming higher types with a garbled type table: the known types keep
+// their sizes, so the file's own objects and later files still read.
+TEST(MapFileDamage, GarbledTypeTableKeepsKnownSizes) {
+    std::map<std::int32_t, std::int32_t> ids;
+    std::vector<unsigned char> bytes = ValidFile("damage_types.map", &ids);
+    bytes[256 + 99] = 60;
+    for (int t = 0; t < 256; ++t) bytes[static_cast<std::size_t>(t)] = 3;
+    WriteBytes(OrvTestTempDir() + "/damaged_types.map", bytes);
+    int regionSize = MapTypeRecordSize(13);
+    TestMap m;
+    ASSERT_TRUE(m.Open("damaged_types.map", kFileAccessRead));
+    ASSERT_TRUE(MapHeaderRead(&m.mf));
+    EXPECT_EQ(regionSize, MapTypeRecordSize(13));
+    m.ids = ids;
+    OwnedObj o;
+    EXPECT_TRUE(m.Fetch(2, o.o));
 }
 
 }  // namespace

@@ -43,8 +43,10 @@ struct TestMap {
 
     static int Store(std::int32_t row, std::int32_t address, void* data) {
         auto* ids = static_cast<std::map<std::int32_t, std::int32_t>*>(data);
-        if (address) (*ids)[row] = address;
-        else ids->erase(row);
+        if (address)
+            (*ids)[row] = address;
+        else
+            ids->erase(row);
         return 1;
     }
     static int Lookup(std::int32_t row, std::int32_t* address, void* data) {

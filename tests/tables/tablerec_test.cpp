@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/errors.h"
+#include "core/file.h"
 #include "kestrel/expr.h"
 #include "kestrel/lexer.h"
 #include "kestrel/value.h"
@@ -162,7 +164,8 @@ TEST_F(TableRecTest, ReadOnlyBitsByDriver) {
     struct Case {
         int driver;
         int bits;
-    } cases[] = {{kDriverNative, 0}, {kDriverDbase, 0}, {kDriverText, 1}, {kDriverLotus, 1}, {kDriverExcel, 1}};
+    } cases[] = {
+        {kDriverNative, 0}, {kDriverDbase, 0}, {kDriverText, 1}, {kDriverLotus, 1}, {kDriverExcel, 1}};
     for (const Case& c : cases) {
         TableRec* t = Open("T", c.driver);
         EXPECT_EQ(t->readOnlyBits, c.bits) << c.driver;
@@ -234,13 +237,13 @@ TEST_F(TableRecTest, CloseByName) {
 }
 
 TEST_F(TableRecTest, ColumnLookup) {
-    TableRec* t = Open("Roads", kDriverNative, {{"Name", kValString, 20, 0}, {"Len", kValFloat, 8, 0},
-                                                {"count", kValInteger, 4, 0}});
+    TableRec* t = Open("Roads", kDriverNative,
+                       {{"Name", kValString, 20, 0}, {"Len", kValFloat, 8, 0}, {"count", kValInteger, 4, 0}});
     struct Case {
         const char* name;
         Flag16 found;
         int number;
-    } cases[] = {{"Name", 1, 0}, {"len", 1, 1}, {"COL1", 1, 0}, {"col2", 1, 1}, {"Col3", 1, 2},
+    } cases[] = {{"Name", 1, 0},  {"len", 1, 1},     {"COL1", 1, 0},  {"col2", 1, 1}, {"Col3", 1, 2},
                  {"COL4", 0, -1}, {"RowID", 1, 254}, {"Nope", 0, -1}, {"obj", 0, -1}};
     for (const Case& c : cases) {
         int n = -1;
@@ -276,7 +279,7 @@ TEST_F(TableRecTest, NewColumnNames) {
         const char* name;
         Flag16 valid;
         const char* messages;
-    } cases[] = {{"COL12", 0, "675"}, {"col", 1, ""},    {"colour", 1, ""},  {"RowID", 0, "675"},
+    } cases[] = {{"COL12", 0, "675"}, {"col", 1, ""},     {"colour", 1, ""}, {"RowID", 0, "675"},
                  {"obj", 0, "675"},   {"1abc", 0, "348"}, {"a b", 0, "348"}, {"Width_2", 1, ""}};
     for (const Case& c : cases) {
         EXPECT_EQ(CheckColumnName(c.name), c.valid) << c.name;
@@ -316,6 +319,195 @@ TEST_F(TableRecTest, ExpressionsReadColumnsOfAnOpenTable) {
     EXPECT_EQ(MinTableCell(m, 0), &MinTableBase(m)->columns[0].cell);
     MinTableClose(m);
     EXPECT_EQ(FindTableByName("Towns"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ColumnNames, MadeValidAndUnique) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } single[] = {{"RowID", "_RowID"},        {"Obj", "_Obj"},  {"COL12", "_COL12"},
+                  {"Pop count", "Pop_count"}, {"Name", "Name"}, {"col", "col"}};
+    for (const Case& c : single) {
+        char name[32];
+        StrCopyBounded(name, c.in, sizeof name);
+        MakeValidColumnName(name, nullptr);
+        EXPECT_STREQ(name, c.out) << c.in;
+    }
+    // The third column that wants a used name gets "_3" once the second took "_2".
+    std::vector<std::string> used;
+    const char* asked[] = {"Code", "code", "CODE"};
+    const char* want[] = {"Code", "code_2", "CODE_3"};
+    for (int i = 0; i < 3; ++i) {
+        char name[32];
+        StrCopyBounded(name, asked[i], sizeof name);
+        MakeValidColumnName(name, &used);
+        EXPECT_STREQ(name, want[i]);
+    }
+    EXPECT_EQ(used.size(), 3u);
+    // A long taken name is cut to 25 characters before the suffix.
+    std::vector<std::string> longUsed{"abcdefghijklmnopqrstuvwxyz01234"};
+    char name[32] = "abcdefghijklmnopqrstuvwxyz01234";
+    MakeValidColumnName(name, &longUsed);
+    EXPECT_STREQ(name, "abcdefghijklmnopqrstuvwxy_2");
+}
+
+TEST(ColumnNames, TypeClauseText) {
+    struct Case {
+        int type, width, decimals;
+        Flag16 ok;
+        const char* text;
+    } cases[] = {{1, 20, 0, 1, "Char (20)"},
+                 {2, 8, 2, 1, "Decimal (8, 2)"},
+                 {3, 0, 0, 1, "Integer"},
+                 {8, 0, 0, 1, "Float"},
+                 {7, 0, 0, 0, ""}};
+    for (const Case& c : cases) {
+        char out[64];
+        EXPECT_EQ(ColumnTypeClauseText(c.type, c.width, c.decimals, out, sizeof out), c.ok) << c.type;
+        EXPECT_STREQ(out, c.text) << c.type;
+    }
+}
+
+TEST_F(TableRecTest, UniqueAliasFromAFileName) {
+    char alias[32];
+    MakeUniqueTableName("/data/my roads.tab", alias);
+    EXPECT_STREQ(alias, "my_roads");
+    Open("my_roads");
+    MakeUniqueTableName("/data/my roads.tab", alias);
+    EXPECT_STREQ(alias, "my_roads_2");
+    MakeUniqueTableName("/data/Selection.tab", alias);
+    EXPECT_STREQ(alias, "Selection_2");
+    EXPECT_EQ(ErrCount(), 0);
+}
+
+TEST_F(TableRecTest, QueryColumnsEvaluateAndRemove) {
+    TableRec* t = Open("Roads");
+    BaseTableRec* b = t->bases[0];
+    b->columns[1].cell.num = 7.25;
+    QueryColumn* cols = TableColumns(t);
+    double x = 0;
+    ASSERT_EQ(QueryColumnEvalDouble(&cols[1], &x), 1);
+    EXPECT_DOUBLE_EQ(x, 7.25);
+    char name[32] = "LEN";
+    QueryColumnNameFix(t, name, sizeof name);
+    EXPECT_STREQ(name, "Len");
+    char found[32] = "";
+    EXPECT_EQ(QueryColumnName(t, cols[1].expression, found, sizeof found), 1);
+    EXPECT_STREQ(found, "Len");
+    QueryColumnRemove(&t->columns, &t->columnCount, 0);
+    ASSERT_EQ(t->columnCount, 1);
+    EXPECT_STREQ(TableColumns(t)[0].name, "Len");
+    int n = -1;
+    EXPECT_EQ(TableColumnByName(t, "Name", &n), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableRecTest, TwoTablesOverOneFileOpenItOnce) {
+    TableRec* t = Open("Towns", kDriverMemory);
+    BaseTableRec* b = t->bases[0];
+    TableRec* view = Derived("V", kTableFourth, t, b);
+    ASSERT_EQ(AcquireTable(t), 1);
+    ASSERT_EQ(AcquireTable(view), 1);
+    EXPECT_EQ(b->useCount, 2);
+    EXPECT_EQ(b->file.useCount, 1);
+    ReleaseTable(t);
+    EXPECT_EQ(b->useCount, 1);
+    EXPECT_EQ(b->file.useCount, 1);
+    ReleaseTable(view);
+    EXPECT_EQ(b->useCount, 0);
+    EXPECT_EQ(b->file.useCount, 0);
+    EXPECT_EQ(t->acquireCount, 0);
+    EXPECT_EQ(view->acquireCount, 0);
+}
+
+TEST_F(TableRecTest, AFailedAcquireLeavesTheCountsAsTheyWere) {
+    TableRec* good = Open("Good", kDriverMemory);
+    TableRec* missing = Open("Missing", kDriverNative);  // no data file behind it
+    TableRec* join = Derived("J", kTableJoin, good, good->bases[0]);
+    join->bases[join->baseCount++] = missing->bases[0];
+    EXPECT_EQ(AcquireTable(join), 0);
+    EXPECT_GT(ErrCount(), 0);
+    ErrClear();
+    EXPECT_EQ(join->acquireCount, 0);
+    EXPECT_EQ(good->bases[0]->useCount, 0);
+    EXPECT_EQ(good->bases[0]->file.useCount, 0);
+    EXPECT_EQ(missing->bases[0]->useCount, 0);
+
+    good->broken = 1;
+    EXPECT_EQ(AcquireTable(good), 0);
+    EXPECT_EQ(OrvTestQueuedIds(), "824");
+    EXPECT_EQ(good->acquireCount, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableRecTest, ObjectBaseFollowsTheMapPart) {
+    TableRec* t = Open("Roads");
+    BaseTableRec* b = t->bases[0];
+    TableRec* join = Derived("J", kTableJoin, t, nullptr);
+    BaseTableRec* other = BaseTableMinNew("Other");
+    join->bases[join->baseCount++] = other;
+    join->bases[join->baseCount++] = b;
+    EXPECT_EQ(BaseTableOf(join), nullptr);
+    TableSetObjectBase(b, 1);
+    EXPECT_EQ(join->objectBase, 2);
+    EXPECT_EQ(BaseTableOf(join), b);
+    EXPECT_EQ(BaseTableOf(t), b);
+    TableSetObjectBase(b, 0);
+    EXPECT_EQ(join->objectBase, 0);
+    EXPECT_EQ(t->objectBase, 0);
+    int n = -1;
+    EXPECT_EQ(TableColumnByName(t, "Object", &n), 0);
+    CloseTableRec(join, 1);
+    BaseTableFree(other);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableRecTest, FindByDefinitionPath) {
+    std::string path = OrvTestTempDir() + "/Parcels.tab";
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("!table\n", f);
+    std::fclose(f);
+    TableRec* t = Open("Parcels");
+    t->bases[0]->definition = FileNewHandle(path.c_str(), 1, 0);
+    ASSERT_GT(t->bases[0]->definition, 0);
+    char alias[32] = "";
+    EXPECT_EQ(FindTableByPath(path.c_str(), alias), 1);
+    EXPECT_STREQ(alias, "Parcels");
+    std::string other = OrvTestTempDir() + "/Other.tab";
+    EXPECT_EQ(FindTableByPath(other.c_str(), alias), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableRecTest, AResultOverTheTableItsAliasNamesDoesNotReplaceIt) {
+    TableRec* old = Open("Result");
+    old->readOnlyTable = 1;
+    auto* q = static_cast<TableRec*>(std::calloc(1, sizeof(TableRec)));
+    StrCopyBounded(q->alias, "Result", sizeof q->alias);
+    q->kind = kTableQuery;
+    q->sources[q->sourceCount++] = old;
+    q->bases[q->baseCount++] = old->bases[0];
+    TableRegister(q);
+    EXPECT_STREQ(q->alias, "Query1");
+    EXPECT_EQ(OrvTestQueuedIds(), "3038");
+    EXPECT_EQ(Find("Result"), old);
+    EXPECT_EQ(Find("Query1"), q);
 }
 
 }  // namespace
