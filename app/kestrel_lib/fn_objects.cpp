@@ -72,16 +72,6 @@ Flag16 ArgUnit(const FnCall& call, int k, bool area, std::int16_t* unit) {
     return 1;
 }
 
-Flag16 SetObjectResult(ValueCell* cell, MemHandle handle, std::uint8_t csys) {
-    ValueCell built{};
-    if (!MakeValue(&built, kValObject, handle, static_cast<int>(csys))) {
-        FreeMapObject(&handle);
-        return 0;
-    }
-    FnSetCell(cell, &built);
-    return 1;
-}
-
 int MeasureMode(int id) {
     switch (id) {
         case 513:
@@ -101,6 +91,17 @@ int MeasureMode(int id) {
 }
 
 }  // namespace
+
+Flag16 SetObjectResult(ValueCell* cell, MemHandle handle, std::uint8_t csys) {
+    ValueCell built{};
+    if (!MakeValue(&built, kValObject, handle, static_cast<int>(csys))) {
+        FreeMapObject(&handle);
+        return 0;
+    }
+    FnSetCell(cell, &built);
+    return 1;
+}
+
 
 void FnIntToCurrent(const IntPoint* in, DPoint* out, int count, const CoordSysRec* from,
                     std::uint8_t fromIndex, const CoordSysRec* current, std::uint8_t currentIndex) {

@@ -209,13 +209,7 @@ Flag16 ObjectGeography(const FnCall& call, const MapObject* o, std::uint8_t csIn
         MapObject* m = nullptr;
         if (!NewMapObject(&h, &m, kObjPoint, 0)) return 0;
         ObjSetPointAndSymbol(m, &ip, &CurrentStyles.symbol);
-        ValueCell built{};
-        if (!MakeValue(&built, kValObject, h, static_cast<int>(cur))) {
-            FreeMapObject(&h);
-            return 0;
-        }
-        FnSetCell(cell, &built);
-        return 1;
+        return SetObjectResult(cell, h, static_cast<std::uint8_t>(cur));
     }
     return FnOutOfRange(call, 2);
 }

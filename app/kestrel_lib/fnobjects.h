@@ -5,6 +5,11 @@
 #include "geometry/mapobject.h"
 
 struct CoordSysRec;
+struct ValueCell;
+
+// Makes an object value of `handle` (taken over, freed on failure) in session
+// coordinate system `csys` and stores it as the call's result.
+Flag16 SetObjectResult(ValueCell* cell, MemHandle handle, std::uint8_t csys);
 
 // Internal points of an object in coordinate system `from` (session index
 // fromIndex) to coordinates of the current system: directly when the two

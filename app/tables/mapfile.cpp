@@ -338,7 +338,7 @@ void NameAt(MapFileState* mf, int index, int keepCounts, char out[32]) {
 
 void PutName32(unsigned char* p, const char* name) {
     std::memset(p, 0, 32);
-    std::strncpy(reinterpret_cast<char*>(p), name, 31);
+    std::memcpy(p, name, strnlen(name, 31));
 }
 void GetName32(const unsigned char* p, char out[32]) {
     std::memcpy(out, p, 31);

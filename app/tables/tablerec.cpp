@@ -294,8 +294,12 @@ TableRec* TableRecCreate(const TableRecRequest* rq) {
     if (!working && cls != kClassRaster) {
         t->columnCount = b->columnCount & 0xff;
         if (cls == kClassDrillDown) {
+            // Its objects are held in memory with the rows.
             t->readOnlyBits = 0;
             t->objectBase = 1;
+            b->mapPart.flags |= kMapPartRowCache;
+            b->mapPart.storageKind = 2;
+            b->mapPart.owner = b;
         } else {
             if (b->readOnly == 0) {
                 int d = b->file.driverType;

@@ -511,3 +511,60 @@ TEST_F(TableRecTest, AResultOverTheTableItsAliasNamesDoesNotReplaceIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TableRecTest, GeneratedNameCounterEndsAtTheNumberUsed) {
+    Open("Query1");
+    Open("Query2");
+    std::uint32_t counter = 0;
+    char alias[32];
+    NextGeneratedName(alias, "Query", &counter);
+    EXPECT_STREQ(alias, "Query3");
+    EXPECT_EQ(counter, 3u);
+}
+
+TEST_F(TableRecTest, KindAndBitsByClass) {
+    struct Case {
+        int tableClass;
+        int kind;
+        int columns;
+        int readOnlyBits;
+        bool userList;
+    } cases[] = {
+        {kClassOrdinary, kTableBase, 2, 0, true},   {kClassRaster, kTableRaster, 0, 255, true},
+        {kClassDrillDown, kTableBase, 2, 0, true},  {kClassCosmetic, kTableBase, 0, 0, false},
+        {kClassLayout, kTableBase, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        TableRec* t = nullptr;
+        if (c.tableClass == kClassCosmetic || c.tableClass == kClassLayout) {
+            t = CreatePrivateTable(c.tableClass, nullptr);
+        } else {
+            BaseTableRec* b = BaseTableMinNew("T");
+            b->columns = MakeColumns({{"Name", kValString, 20, 0}, {"Len", kValFloat, 8, 0}});
+            b->columnCount = 2;
+            b->file.driverType = kDriverNative;
+            b->file.rowCount = 5;
+            TableRecRequest rq{};
+            rq.tableClass = static_cast<std::uint8_t>(c.tableClass);
+            rq.base = b;
+            t = TableRecCreate(&rq);
+        }
+        ASSERT_NE(t, nullptr) << c.tableClass;
+        EXPECT_EQ(t->kind, c.kind) << c.tableClass;
+        EXPECT_EQ(t->columnCount, c.columns) << c.tableClass;
+        EXPECT_EQ(t->readOnlyBits, c.readOnlyBits) << c.tableClass;
+        EXPECT_EQ(t->live, 1) << c.tableClass;
+        EXPECT_EQ(TableUserListFirst() == t, c.userList) << c.tableClass;
+        EXPECT_EQ(TableRowCount(t), c.kind == kTableRaster ? 0 : c.userList ? 5 : 0) << c.tableClass;
+        CloseTableRec(t, 0);
+    }
+    EXPECT_EQ(TableUserListFirst(), nullptr);
+    EXPECT_EQ(TablePrivateListFirst(), nullptr);
+    TableRecRequest bad{};
+    bad.tableClass = 9;
+    EXPECT_EQ(TableRecCreate(&bad), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#pragma once
+// The one road by which objects of a table are read: all of them or those
+// meeting a rectangle, with the table's pending edits laid over the stored
+// objects, and query results visited through their row-id file.
+//
+// The geometry code still uses the in-memory cursor of tables/tables_min.h
+// under the name SearchCursor; this one is MapSearchCursor until it moves over.
+#include <cstdint>
+
+#include "core/types.h"
+#include "geometry/rect.h"
+#include "tables/mappart.h"
+#include "tables/tablerec.h"
+
+struct MapObject;
+
+enum : std::uint32_t {
+    kCursorOpenedPart = 1,   // part 1 was opened by the cursor
+    kCursorAcquired = 2,     // the table was acquired by the cursor
+    kCursorRowIdMode = 4     // a query result read through its row-id file
+};
+
+struct MapSearchCursor {
+    TableRec* table;
+    TableRec* rowTable;
+    BaseTableRec* base;
+    BaseTableRec* baseCopy;
+    PendingEdit* edit;
+    PendingEdit* editCopy;
+    MapPartRec* part1;
+    MapPartRec* part2;  // the pending edit's objects, or null
+    MapPartScan scan1;
+    MapPartScan scan2;
+    std::uint32_t flags;
+    std::int32_t rowCounter;
+};
+
+// Object states of a row in a pending edit.
+enum : int { kCursorRowUntouched = 0, kCursorRowEdited = 12, kCursorRowDeleted = 13 };
+
+// On failure the cursor is left closed; close is still required (and harmless).
+Flag16 MapSearchCursorOpen(MapSearchCursor* cursor, TableRec* table);
+// Objects whose bounds meet or touch rect (data coordinates).
+Flag16 MapSearchCursorOpenRect(MapSearchCursor* cursor, TableRec* table, const IntRect* rect);
+// 1 with the next object in `object`, 0 at the end (and after it).
+Flag16 MapSearchCursorNext(MapSearchCursor* cursor, int withData, MapObject* object, std::int32_t* position);
+// The object of one row; 1 when the row has one.
+Flag16 MapSearchCursorFetch(MapSearchCursor* cursor, std::int32_t row, int withData, MapObject* object,
+                            std::int32_t* position);
+void MapSearchCursorSetFilter(MapSearchCursor* cursor, MapFilterFn filter, void* data);
+void MapSearchCursorGetFilter(const MapSearchCursor* cursor, MapFilterFn* filter, void** data);
+// Whether part 1, or else part 2, holds a point, a line or an area object.
+Flag16 MapSearchCursorHasCounterA(const MapSearchCursor* cursor);
+Flag16 MapSearchCursorHasCounterB(const MapSearchCursor* cursor);
+Flag16 MapSearchCursorHasCounterC(const MapSearchCursor* cursor);
+// The object state of a row in the cursor's pending edit (kCursorRow...).
+int MapSearchCursorRowState(MapSearchCursor* cursor, std::int32_t row);
+// Closes both scans, part 1 and the table as opened, and zeroes the record. Returns 0.
+Flag16 MapSearchCursorClose(MapSearchCursor* cursor);
