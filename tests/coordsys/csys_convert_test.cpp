@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "csys_test_util.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -12,13 +14,7 @@ namespace {
 // UTM zone 31 north on WGS 84, with a clause affine (shift and km -> m) and a
 // registration affine (a rotation), so every step of the chains does work.
 CoordSysRec FullRecord(bool clauseAffine, bool regAffine) {
-    ProjParams p;
-    CSysParamsClear(&p);
-    DatumLookup(104, &p.datum);
-    p.units = 7;
-    p.params[0] = 3;
-    p.params[2] = 0.9996;
-    p.params[3] = 500000;
+    ProjParams p = csystest::UtmParams(31);
     if (clauseAffine) {
         const double a[6] = {0.001, 0, -500, 0, 0.001, -5000};  // metres to km around the zone
         p.affineFlags = 1;

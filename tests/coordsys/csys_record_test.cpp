@@ -6,24 +6,12 @@
 #include "coordsys/coordsys.h"
 #include "coordsys/units.h"
 #include "geometry/rect.h"
+#include "csys_test_util.h"
 
 namespace {
 
-ProjParams EarthParams(int datum, std::int16_t units = 7) {
-    ProjParams p;
-    CSysParamsClear(&p);
-    DatumLookup(datum, &p.datum);
-    p.units = units;
-    return p;
-}
-
-ProjParams UtmParams(int zone, int datum = 104) {
-    ProjParams p = EarthParams(datum);
-    p.params[0] = 6 * zone - 183;
-    p.params[2] = 0.9996;
-    p.params[3] = 500000;
-    return p;
-}
+using csystest::EarthParams;
+using csystest::UtmParams;
 
 }  // namespace
 

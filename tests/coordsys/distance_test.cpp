@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "csys_test_util.h"
+
 #include <cmath>
 
 #include "coordsys/coordsys.h"
@@ -19,13 +21,7 @@ CoordSysRec LonLatRec() {
 }
 
 CoordSysRec UtmRec() {
-    ProjParams p;
-    CSysParamsClear(&p);
-    DatumLookup(104, &p.datum);
-    p.units = 7;
-    p.params[0] = 3;
-    p.params[2] = 0.9996;
-    p.params[3] = 500000;
+    ProjParams p = csystest::UtmParams(31);
     CoordSysRec rec;
     DRect b{-1e6, -1e7, 2e6, 1e7};
     CSysInitWithBounds(&rec, 8, &p, &b);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "csys_test_util.h"
+
 #include <cmath>
 
 #include "coordsys/coordsys.h"
@@ -8,16 +10,7 @@
 
 namespace {
 
-ProjParams Utm() {
-    ProjParams p;
-    CSysParamsClear(&p);
-    DatumLookup(104, &p.datum);
-    p.units = 7;
-    p.params[0] = 3;
-    p.params[2] = 0.9996;
-    p.params[3] = 500000;
-    return p;
-}
+ProjParams Utm() { return csystest::UtmParams(31); }
 
 }  // namespace
 

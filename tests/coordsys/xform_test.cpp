@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "csys_test_util.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -17,16 +19,7 @@ ProjParams LonLat(int datum) {
     return p;
 }
 
-ProjParams Utm(int zone, int datum) {
-    ProjParams p;
-    CSysParamsClear(&p);
-    DatumLookup(datum, &p.datum);
-    p.units = 7;
-    p.params[0] = 6 * zone - 183;
-    p.params[2] = 0.9996;
-    p.params[3] = 500000;
-    return p;
-}
+ProjParams Utm(int zone, int datum) { return csystest::UtmParams(zone, datum); }
 
 CoordSysRec Table(const ProjParams& p, std::int16_t type, double scale) {
     CoordSysRec rec;
