@@ -7,6 +7,8 @@
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
+#include "core/path.h"
+#include "core/tempfile.h"
 #include "core/utils.h"
 #include "geometry/mapobject.h"
 #include "geometry/rect.h"
@@ -491,6 +493,103 @@ Flag16 MapPartScanFetch(MapPartScan* scan, std::int32_t row, int withData, MapOb
 
 void MapPartScanClose(MapPartScan* scan) {
     *scan = MapPartScan{};
+}
+
+namespace {
+
+using MovedRows = std::vector<std::pair<std::int32_t, std::int32_t>>;
+
+int CollectMoved(std::int32_t row, std::int32_t address, void* data) {
+    static_cast<MovedRows*>(data)->push_back({row, address});
+    return 1;
+}
+
+void* IdData(FileHandle h) {
+    return reinterpret_cast<void*>(static_cast<std::intptr_t>(h));
+}
+
+// A fresh .ID under a temporary name beside the old one, filled from `moved`.
+FileHandle WriteFreshId(const MapPartRec* part, const MovedRows& moved, char* tempPath) {
+    char folder[kPathSize] = {};
+    FileGetFolder(part->idFile, folder);
+    if (!TempFileName(tempPath, folder[0] ? folder : nullptr)) return 0;
+    FileHandle h = FileNewHandleAny(tempPath, kFileKindAnyName);
+    if (h <= 0) {
+        PathRemove(tempPath);
+        return 0;
+    }
+    bool ok = FileOpen(h, kFileAccessCreate, nullptr) >= 0;
+    for (const auto& m : moved)
+        if (ok && !IdFileWrite(m.first, m.second, IdData(h))) ok = false;
+    // Rows up to the last one read as "no object" rather than past the end.
+    std::int32_t last = part->owner ? part->owner->file.rowCount : 0;
+    std::int32_t pos = 0;
+    if (ok && last > 0 && !IdFileRead(last, &pos, IdData(h)) && pos == 0 && !IdFileWrite(last, 0, IdData(h)))
+        ok = false;
+    if (ok) ok = CacheFlush(h) != 0;
+    if (FileClose(h) != 0) ok = false;
+    if (!ok) {
+        FileDelete(h);
+        FileRelease(h);
+        return 0;
+    }
+    return h;
+}
+
+}  // namespace
+
+Flag16 MapPartPack(MapPartRec* part) {
+    MapPartStorage* st = MapPartStorageOf(part);
+    if (!part || part->storageKind != kStorageMapFile || !st) return 1;
+    if (!MapPartOpen(part, kFileAccessUpdate)) return 0;
+    if (part->idFile <= 0) {
+        Flag16 ok = MapTreePack(&st->map, part, PartStore, part);
+        if (!MapPartClose(part)) ok = 0;
+        return ok;
+    }
+    char mapPath[kPathSize] = {}, idPath[kPathSize] = {}, temp[kPathSize] = {};
+    FileGetPath(st->map.file, mapPath);
+    FileGetPath(part->idFile, idPath);
+    MovedRows moved;
+    if (!MapTreePack(&st->map, part, CollectMoved, &moved)) {
+        MapPartClose(part);
+        return 0;
+    }
+    // The map file is replaced now; its addresses must reach an .ID file.
+    bool swapped = false;
+    if (FileHandle fresh = WriteFreshId(part, moved, temp)) {
+        CacheFlush(part->idFile);
+        FileCloseNow(part->idFile);
+        CacheDropFile(part->idFile);
+        CacheDropFile(fresh);
+        swapped = PathRename(temp, idPath) == 0;
+        if (!swapped) FileDelete(fresh);
+        FileRelease(fresh);
+    }
+    Flag16 ok = 1;
+    if (!swapped) {
+        // Rows without an object were already zeroed in the old .ID, so the
+        // new addresses can still be written into it in place.
+        for (const auto& m : moved)
+            if (ok && !IdFileWrite(m.first, m.second, IdData(part->idFile))) ok = 0;
+        if (!ok) ReportError(kSevError, 1667, idPath, mapPath);
+    }
+    if (!MapPartClose(part)) ok = 0;
+    return ok;
+}
+
+Flag16 MapPartRename(MapPartRec* part, const char* newPath) {
+    MapPartStorage* st = MapPartStorageOf(part);
+    if (!part || !newPath) return 0;
+    if (part->storageKind != kStorageMapFile || !st) return 1;
+    char oldId[kPathSize] = {};
+    bool hasId = part->idFile > 0;
+    if (hasId && !MapPartIdRename(part, newPath, -1, oldId)) return 0;
+    if (!FileRenameHandle(&st->map.file, newPath, kMapFileKind)) {
+        if (hasId) MapPartIdRename(part, oldId, -1, nullptr);
+        return 0;
+    }
+    return 1;
 }
 
 void FormatFixedDecimal(char* buffer, int width, int decimals, double value) {

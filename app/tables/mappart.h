@@ -68,5 +68,12 @@ Flag16 MapPartScanNext(MapPartScan* scan, int withData, MapObject* object, std::
 Flag16 MapPartScanFetch(MapPartScan* scan, std::int32_t row, int withData, MapObject* object);
 void MapPartScanClose(MapPartScan* scan);
 
+// Rewrites a map file without holes. The new row addresses go into a fresh
+// .ID file that replaces the old one only once it is complete.
+Flag16 MapPartPack(MapPartRec* part);
+// Moves the .ID file and the map file to newPath (extensions by file kind);
+// when the map file cannot move, the .ID file goes back.
+Flag16 MapPartRename(MapPartRec* part, const char* newPath);
+
 // Keeps a number inside a fixed-width text field and prints it there.
 void FormatFixedDecimal(char* buffer, int width, int decimals, double value);

@@ -11,6 +11,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "core/utils.h"
+#include "tables/tablerec_min.h"
 
 namespace {
 
@@ -653,25 +654,17 @@ int MetadataEnumValue(const MetadataTraversal* t, int size, char* out) {
 // ---- Table level ----
 
 namespace {
-MetadataTableHooks gTableHooks{};
-
 Flag16 SaveDefinitionOf(TableRec* table) {
-    if (!gTableHooks.saveDefinition) {
-        ReportError(kSevError, 9600, "Metadata", nullptr);
-        return 0;
-    }
-    return gTableHooks.saveDefinition(table);
+    if (!table || table->baseCount < 1 || !table->bases[0]) return 0;
+    return SaveTableDefinition(table->bases[0]);
 }
 }  // namespace
 
-void MetadataSetTableHooks(const MetadataTableHooks* hooks) { gTableHooks = hooks ? *hooks : MetadataTableHooks{}; }
-
 TableMetadataTree* TableMetadata(TableRec* table, int report) {
-    TableMetadataTree* tree = table && gTableHooks.treeOf ? gTableHooks.treeOf(table) : nullptr;
-    if (!tree && report) {
-        const char* alias = table && gTableHooks.aliasOf ? gTableHooks.aliasOf(table) : "";
-        ReportError(kSevError, 764, alias, nullptr);
-    }
+    TableMetadataTree* tree = nullptr;
+    if (table && table->live && table->baseCount > 0 && table->bases[0])
+        tree = static_cast<TableMetadataTree*>(table->bases[0]->metadata);
+    if (!tree && report) ReportError(kSevError, 764, table ? table->alias : "", nullptr);
     return tree;
 }
 

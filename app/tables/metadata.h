@@ -59,16 +59,9 @@ Flag16 MetadataEnumKey(const MetadataTraversal* traversal, int size, char* out);
 int MetadataEnumValueSize(const MetadataTraversal* traversal);
 int MetadataEnumValue(const MetadataTraversal* traversal, int size, char* out);
 
-// Table level. The open-table layer tells where a table's tree is and saves
-// its definition file; without a saver, setting and dropping keys is refused
-// rather than changed in memory only.
+// Table level: a table answers the tree of its first base table while it is
+// live; setters save the table's definition file.
 struct TableRec;
-struct MetadataTableHooks {
-    TableMetadataTree* (*treeOf)(TableRec* table);
-    const char* (*aliasOf)(TableRec* table);
-    Flag16 (*saveDefinition)(TableRec* table);
-};
-void MetadataSetTableHooks(const MetadataTableHooks* hooks);
 TableMetadataTree* TableMetadata(TableRec* table, int report);
 Flag16 TableMetadataGet(TableRec* table, const char* path, int size, char* out);
 int TableMetadataValueSize(TableRec* table, const char* path);

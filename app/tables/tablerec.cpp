@@ -126,6 +126,11 @@ Flag16 FindTableByNameEx(const char* name, TableRec** cursor, TableRec** table, 
     if (cursor) *cursor = nullptr;
     if (table) *table = nullptr;
     if (!name || !name[0]) return 0;
+    if (StrEqualNoCase(name, "Selection")) {
+        const char* alias = TableSelectionAlias();
+        if (!alias || !alias[0]) return 0;
+        name = alias;
+    }
     for (TableList* l : {&gUser, &gPrivate}) {
         for (TableRec* t = l->first; t; t = t->next) {
             if (!StrEqualNoCase(t->alias, name)) continue;
@@ -492,7 +497,8 @@ void CloseTableRec(TableRec* t, int recursive) {
     t->joinSteps = nullptr;
     int sourceCount = 0;
     TableRec* sources[kMaxBaseTables];
-    if (t->kind == kTableJoin || t->kind == kTableQuery || t->kind == kTableFourth) {
+    // Only views count as dependants of their hidden sources.
+    if (t->kind == kTableJoin) {
         sourceCount = t->sourceCount < kMaxBaseTables ? t->sourceCount : kMaxBaseTables;
         for (int i = 0; i < sourceCount; ++i) sources[i] = t->sources[i];
     }

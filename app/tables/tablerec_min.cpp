@@ -23,6 +23,7 @@
 #include "tables/idfile.h"
 #include "tables/indexfile.h"
 #include "tables/indexref.h"
+#include "tables/tabfile.h"
 
 namespace {
 std::uint32_t gChangeCounter = 0;
@@ -80,9 +81,8 @@ void MakeValidColumnName(ColumnDesc* columns, int count, int index) {
     StrCopyBounded(c.name, name, sizeof c.name);
 }
 
-Flag16 SaveTableDefinition(BaseTableRec*) {
-    // Definition files are written by the open-table work; nothing to rewrite here.
-    return 1;
+Flag16 SaveTableDefinition(BaseTableRec* baseTable) {
+    return WriteTableDefinition(baseTable, nullptr, nullptr);
 }
 
 Flag16 FileNewer(const char* dataPath, const char* indexPath, int* newer) {
@@ -190,6 +190,9 @@ Flag16 TableSelectionHasRow(TableRec* table, std::int32_t row) {
 }
 void TableUpdateMenus() {
     if (gHooks.updateMenus) gHooks.updateMenus();
+}
+const char* TableSelectionAlias() {
+    return gHooks.selectionAlias ? gHooks.selectionAlias() : nullptr;
 }
 int TableQueuedStatementCount() {
     return static_cast<int>(gQueued.size());

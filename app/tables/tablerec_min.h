@@ -42,6 +42,8 @@ struct TableEngineHooks {
     void (*notifyLayers)(TableRec* table, std::int32_t a, std::int32_t b);  // NotifyTableLayers
     Flag16 (*selectionHasRow)(TableRec* table, std::int32_t row);           // SelectionHasRow
     void (*updateMenus)();                                                  // UpdateMenuStates
+    // The alias of the current selection's query table, made when needed; null without a selection.
+    const char* (*selectionAlias)();  // SelectionTableByName
 };
 void TableEngineSetHooks(const TableEngineHooks* hooks);
 void TableQueueStatement(const char* text);
@@ -51,6 +53,7 @@ void TableQueueAliasStatement(const char* verb, const char* alias);
 void TableNotifyLayers(TableRec* table, std::int32_t a, std::int32_t b);
 Flag16 TableSelectionHasRow(TableRec* table, std::int32_t row);
 void TableUpdateMenus();
+const char* TableSelectionAlias();
 // Statements queued without an installed hook (tests read them).
 int TableQueuedStatementCount();
 const char* TableQueuedStatement(int index);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/file.h"
@@ -12,6 +13,9 @@
 #include "kestrel/runstate.h"
 #include "kestrel_test_util.h"
 #include "tables/metadata.h"
+#include "tables/opentables_min.h"
+#include "tables/tablerec.h"
+#include "kestrel/metadata_stmt.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -84,6 +88,70 @@ TEST(MetadataStatements, WrongWordsAreReported) {
         EXPECT_NE(OrvTestQueuedIds().find(c.id), std::string::npos) << c.text;
         ErrSetDisplayMode(1);
     }
+}
+
+}  // namespace
+
+namespace {
+
+struct MetaTable {
+    TableRec* table = nullptr;
+    TableMetadataTree* tree = MetadataNew();
+    explicit MetaTable(const char* alias) {
+        const char* names[] = {"Name"};
+        const int types[] = {1};
+        const int widths[] = {10};
+        table = MinTableOpen(alias, 1, names, types, widths);
+        BaseTableRec* base = MinTableBase(table);
+        base->metadata = tree;
+        table->live = 1;
+    }
+    ~MetaTable() {
+        MinTableBase(table)->metadata = nullptr;
+        MinTableClose(table);
+        MetadataFree(tree);
+    }
+};
+
+TEST(MetadataStatements, TraversalWalksEveryKeyOnceThenGivesEmptyStrings) {
+    MetaTable t("MetaWalk");
+    MetadataSet(t.tree, "\\IsReadOnly", "FALSE");
+    MetadataSet(t.tree, "\\A", "1");
+    MetadataSet(t.tree, "\\A\\B", "2");
+    PrintCapture cap;
+    ErrClear();
+    const char* text =
+        "Dim id As Integer, k As String, v As String\n"
+        "Metadata Table MetaWalk SetTraverse \"\\\" Hierarchical Into ID id\n"
+        "Metadata Traverse id Next Into Key k Into Value v\nPrint k + \"=\" + v\n"
+        "Metadata Traverse id Next Into Key k Into Value v\nPrint k + \"=\" + v\n"
+        "Metadata Traverse id Next Into Key k Into Value v\nPrint k + \"=\" + v\n"
+        "Metadata Traverse id Next Into Key k Into Value v\nPrint k + \"=\" + v\n"
+        "Metadata Traverse id Destroy\n";
+    EXPECT_EQ(RunStatements(text, 0, 0, nullptr), 1) << OrvTestQueuedIds();
+    const std::vector<std::string> expected = {"\\IsReadOnly=FALSE", "\\A\\B=2", "\\A=1", "="};
+    EXPECT_EQ(PrintCapture::Lines(), expected);
+    EXPECT_EQ(MetadataTraversalCount(), 0);
+    ErrSetDisplayMode(2);
+    EXPECT_EQ(RunStatements("Metadata Traverse id Next Into Key k Into Value v", 0, 0, nullptr), 0);
+    EXPECT_NE(OrvTestQueuedIds().find("1995"), std::string::npos);
+    ErrSetDisplayMode(1);
+}
+
+TEST(MetadataStatements, SetKeyThatCannotBeSavedFailsAndLongKeysAreRefused) {
+    MetaTable t("MetaSet");
+    ErrSetDisplayMode(2);
+    ErrClear();
+    // An in-memory table has no definition file to save into.
+    EXPECT_EQ(RunStatements("Metadata Table MetaSet SetKey \"\\K\" To \"v\"", 0, 0, nullptr), 0);
+    EXPECT_FALSE(OrvTestQueuedIds().empty());
+    std::string longKey = "\\" + std::string(241, 'k');
+    std::string text = "Metadata Table MetaSet SetKey \"" + longKey + "\" To \"v\"";
+    EXPECT_EQ(RunStatements(text.c_str(), 0, 0, nullptr), 0);
+    EXPECT_NE(OrvTestQueuedIds().find("1993"), std::string::npos);
+    EXPECT_EQ(RunStatements("Metadata Table NoSuchTable SetKey \"\\K\" To \"v\"", 0, 0, nullptr), 0);
+    EXPECT_NE(OrvTestQueuedIds().find("311"), std::string::npos);
+    ErrSetDisplayMode(1);
 }
 
 }  // namespace

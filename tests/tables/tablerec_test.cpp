@@ -212,6 +212,9 @@ TEST_F(TableRecTest, ClosingAViewClosesItsHiddenSourceWhenNoOtherViewUsesIt) {
     hidden->dependantCount = 2;
     TableRec* v1 = Derived("V1", kTableJoin, hidden, nullptr);
     TableRec* v2 = Derived("V2", kTableJoin, hidden, nullptr);
+    // A query over the hidden table is no view: closing it leaves the count alone.
+    CloseTableRec(Derived("Q", kTableQuery, hidden, nullptr), 0);
+    EXPECT_EQ(hidden->dependantCount, 2);
     CloseTableRec(v1, 0);
     EXPECT_EQ(Find("H"), hidden);
     CloseTableRec(v2, 0);
@@ -532,8 +535,8 @@ TEST_F(TableRecTest, KindAndBitsByClass) {
         int readOnlyBits;
         bool userList;
     } cases[] = {
-        {kClassOrdinary, kTableBase, 2, 0, true},   {kClassRaster, kTableRaster, 0, 255, true},
-        {kClassDrillDown, kTableBase, 2, 0, true},  {kClassCosmetic, kTableBase, 0, 0, false},
+        {kClassOrdinary, kTableBase, 2, 0, true},  {kClassRaster, kTableRaster, 0, 255, true},
+        {kClassDrillDown, kTableBase, 2, 0, true}, {kClassCosmetic, kTableBase, 0, 0, false},
         {kClassLayout, kTableBase, 0, 0, false},
     };
     for (const Case& c : cases) {
@@ -565,6 +568,24 @@ TEST_F(TableRecTest, KindAndBitsByClass) {
     TableRecRequest bad{};
     bad.tableClass = 9;
     EXPECT_EQ(TableRecCreate(&bad), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+const char* SelectionIsQuery1() {
+    return "Query1";
+}
+
+TEST_F(TableRecTest, SelectionFindsTheSelectionsQueryTable) {
+    TableRec* q = Open("Query1");
+    EXPECT_EQ(Find("Selection"), nullptr);  // no selection
+    TableEngineHooks hooks{};
+    hooks.selectionAlias = SelectionIsQuery1;
+    TableEngineSetHooks(&hooks);
+    EXPECT_EQ(Find("SELECTION"), q);
+    TableEngineSetHooks(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,187 @@
+// Search cursors over the map part of a table, with pending edits laid over it.
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "coordsys/coordsys.h"
+#include "geometry/mapobject.h"
+#include "tables/searchcursor.h"
+#include "tables/tablerec_min.h"
+#include "tests/tables/mapfile_testutil.h"
+
+namespace {
+
+void SetRect(MapObject* o, IntRect r) {
+    ASSERT_TRUE(ObjSetKind(o, kObjRect, 0));
+    o->bounds = r;
+}
+
+struct Stored {
+    std::int32_t row;
+    IntRect bounds;
+};
+
+void StoreAll(MapPartRec* part, const std::vector<Stored>& objects) {
+    ASSERT_TRUE(MapPartOpen(part, kFileAccessUpdate)) << ErrorText();
+    MapPartWriteContext ctx{};
+    MapPartWriteBegin(&ctx, part);
+    for (const Stored& s : objects) {
+        OwnedObj o;
+        SetRect(o.o, s.bounds);
+        EXPECT_TRUE(MapPartStoreObject(&ctx, part, o.o, s.row, -1)) << ErrorText();
+    }
+    MapPartWriteEnd(&ctx, part);
+    MapPartClose(part);
+}
+
+// Rows 1..3 stored; with edits, row 2 moved far away and row 4 added.
+class CursorTable : public ::testing::TestWithParam<int> {
+  protected:
+    void SetUp() override {
+        ErrClear();
+        CSysDefaultLonLat(&cs_);
+        base_ = BaseTableMinNew("CURSOR_T");
+        table_ = TableMinNew("CURSOR_T", kTableBase);
+        TableMinAddBase(table_, base_);
+        int kind = GetParam();
+        ASSERT_TRUE(MapPartInit(&base_->mapPart, kind, base_, -1, &cs_, 1, kind == kStorageMapFile))
+            << ErrorText();
+        StoreAll(&base_->mapPart, {{1, {0, 0, 10, 10}}, {2, {20, 0, 30, 10}}, {3, {40, 0, 50, 10}}});
+    }
+    void AddEdits() {
+        edit_ = static_cast<PendingEdit*>(std::calloc(1, sizeof(PendingEdit)));
+        editPart_ = new MapPartRec{};
+        ASSERT_TRUE(MapPartInit(editPart_, kStorageList, base_, -1, &cs_, 1, 0)) << ErrorText();
+        StoreAll(editPart_, {{2, {500, 500, 510, 510}}, {4, {60, 0, 70, 10}}});
+        edit_->mapPart = editPart_;
+        base_->edit = edit_;
+    }
+    void TearDown() override {
+        if (edit_) {
+            MapPartTeardown(editPart_);
+            delete editPart_;
+            std::free(edit_);
+            base_->edit = nullptr;
+        }
+        MapPartTeardown(&base_->mapPart);
+        TableMinFree(table_);
+        BaseTableMinFree(base_);
+    }
+    // Rows in the order the cursor reports them, with their bounds' left edges.
+    std::vector<std::pair<std::int32_t, std::int32_t>> Visit(const IntRect* rect) {
+        MapSearchCursor c;
+        Flag16 ok = rect ? MapSearchCursorOpenRect(&c, table_, rect) : MapSearchCursorOpen(&c, table_);
+        EXPECT_TRUE(ok) << ErrorText();
+        std::vector<std::pair<std::int32_t, std::int32_t>> got;
+        OwnedObj o;
+        std::int32_t pos;
+        while (MapSearchCursorNext(&c, 1, o.o, &pos)) got.emplace_back(o->rowId, o->bounds.x1);
+        EXPECT_FALSE(MapSearchCursorNext(&c, 1, o.o, &pos));  // the end stays the end
+        MapSearchCursorClose(&c);
+        return got;
+    }
+    static std::vector<std::int32_t> Rows(std::vector<std::pair<std::int32_t, std::int32_t>> v, bool sort) {
+        std::vector<std::int32_t> rows;
+        for (auto& p : v) rows.push_back(p.first);
+        if (sort) std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    CoordSysRec cs_;
+    BaseTableRec* base_ = nullptr;
+    TableRec* table_ = nullptr;
+    PendingEdit* edit_ = nullptr;
+    MapPartRec* editPart_ = nullptr;
+};
+
+TEST_P(CursorTable, AllObjectsWithoutEdits) {
+    EXPECT_EQ((std::vector<std::int32_t>{1, 2, 3}), Rows(Visit(nullptr), true));
+}
+
+TEST_P(CursorTable, EditedRowsComeOnceWithTheirNewObjectAfterUntouchedRows) {
+    AddEdits();
+    auto got = Visit(nullptr);
+    ASSERT_EQ(4u, got.size());
+    std::vector<std::int32_t> firstTwo{got[0].first, got[1].first};
+    std::sort(firstTwo.begin(), firstTwo.end());
+    EXPECT_EQ((std::vector<std::int32_t>{1, 3}), firstTwo);
+    EXPECT_EQ(2, got[2].first);
+    EXPECT_EQ(500, got[2].second);
+    EXPECT_EQ(4, got[3].first);
+}
+
+TEST_P(CursorTable, RectangleWithEditsLaidOver) {
+    AddEdits();
+    struct Case {
+        IntRect rect;
+        std::vector<std::int32_t> rows;
+    } cases[] = {
+        {{21, 1, 29, 9}, {}},                 // only row 2's old place: the stale object stays hidden
+        {{400, 400, 600, 600}, {2}},          // row 2's new place
+        {{10, 10, 20, 20}, {1}},              // corners of row 1 and of the stale old row 2
+        {{50, 5, 60, 6}, {3, 4}},             // touches row 3's right edge and row 4's left edge
+        {{-100, -100, 1000, 1000}, {1, 2, 3, 4}},
+        {{2000, 2000, 3000, 3000}, {}},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(k.rows, Rows(Visit(&k.rect), true))
+            << k.rect.x1 << "," << k.rect.y1 << "," << k.rect.x2 << "," << k.rect.y2;
+    }
+}
+
+TEST_P(CursorTable, FetchTakesEditedObjectsFromTheEdit) {
+    AddEdits();
+    MapSearchCursor c;
+    ASSERT_TRUE(MapSearchCursorOpen(&c, table_));
+    OwnedObj o;
+    struct Case {
+        std::int32_t row;
+        bool has;
+        std::int32_t x1;
+    } cases[] = {{1, true, 0}, {2, true, 500}, {3, true, 40}, {4, true, 60}, {5, false, 0}};
+    for (const Case& k : cases) {
+        EXPECT_EQ(k.has ? 1 : 0, MapSearchCursorFetch(&c, k.row, 1, o.o, nullptr)) << k.row;
+        if (k.has) {
+            EXPECT_EQ(k.x1, o->bounds.x1) << k.row;
+        }
+    }
+    EXPECT_EQ(kCursorRowEdited, MapSearchCursorRowState(&c, 2));
+    EXPECT_EQ(kCursorRowUntouched, MapSearchCursorRowState(&c, 1));
+    MapSearchCursorClose(&c);
+}
+
+TEST_P(CursorTable, ScanEndsWhenThePartChanges) {
+    MapSearchCursor c;
+    ASSERT_TRUE(MapSearchCursorOpen(&c, table_));
+    OwnedObj o;
+    ASSERT_TRUE(MapSearchCursorNext(&c, 1, o.o, nullptr));
+    // A store while the cursor is open: the cursor ends instead of reading a moved store.
+    StoreAll(&base_->mapPart, {{9, {0, 0, 1, 1}}});
+    EXPECT_FALSE(MapSearchCursorNext(&c, 1, o.o, nullptr));
+    EXPECT_FALSE(MapSearchCursorNext(&c, 1, o.o, nullptr));
+    MapSearchCursorClose(&c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, CursorTable, ::testing::Values(kStorageMapFile, kStorageList));
+
+TEST(SearchCursor, TableWithoutMapIsEmptyAndCloseZeroes) {
+    BaseTableRec* b = BaseTableMinNew("NOMAP_T");
+    TableRec* t = TableMinNew("NOMAP_T", kTableBase);
+    TableMinAddBase(t, b);
+    MapSearchCursor c;
+    ASSERT_TRUE(MapSearchCursorOpen(&c, t));
+    OwnedObj o;
+    EXPECT_FALSE(MapSearchCursorNext(&c, 1, o.o, nullptr));
+    EXPECT_FALSE(MapSearchCursorFetch(&c, 1, 1, o.o, nullptr));
+    EXPECT_FALSE(MapSearchCursorHasCounterC(&c));
+    EXPECT_EQ(0, MapSearchCursorClose(&c));
+    EXPECT_EQ(nullptr, c.table);
+    EXPECT_EQ(0u, c.flags);
+    // Close after a failed open is harmless.
+    EXPECT_FALSE(MapSearchCursorOpenRect(&c, t, nullptr));
+    MapSearchCursorClose(&c);
+    EXPECT_EQ(nullptr, c.part1);
+    TableMinFree(t);
+    BaseTableMinFree(b);
+}
+
+}  // namespace
