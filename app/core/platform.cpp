@@ -98,9 +98,12 @@ Flag16 FindFirstMatching(const char* pattern, std::uint32_t mask, FindSearch* se
     StrCopyBounded(text, pattern ? pattern : "", sizeof text);
     PathFixSeparators(text);
     char* slash = std::strrchr(text, '/');
-    std::string folder =
-        slash ? std::string(text, static_cast<std::size_t>(slash - text) + 1) : std::string("./");
     std::string namePattern = slash ? slash + 1 : text;
+    std::string folder = "./";
+    if (slash) {
+        slash[1] = '\0';
+        folder = text;
+    }
     if (namePattern.empty()) namePattern = "*";
     char osFolder[kPathSize * 4], found[kPathSize];
     const char* f = folder.c_str();

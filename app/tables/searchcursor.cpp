@@ -75,10 +75,9 @@ Flag16 NextRowIdRow(MapSearchCursor* c, int withData, MapObject* object, std::in
         if (offset > INT32_MAX || FileSeek(t->rowIdFile, static_cast<std::int32_t>(offset), 0) < 0) continue;
         std::uint8_t bytes[4];
         if (FileRead(t->rowIdFile, bytes, 4) != 4) continue;
-        std::int32_t row = static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) |
-                                                     static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                                     static_cast<std::uint32_t>(bytes[2]) << 16 |
-                                                     static_cast<std::uint32_t>(bytes[3]) << 24);
+        std::int32_t row = static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
         if (row <= 0) continue;
         if (MapSearchCursorFetch(c, row, withData, object, position)) return 1;
     }
@@ -137,7 +136,7 @@ int MapSearchCursorRowState(MapSearchCursor* c, std::int32_t row) {
 
 Flag16 MapSearchCursorNext(MapSearchCursor* c, int withData, MapObject* object, std::int32_t* position) {
     if (position) *position = 0;
-    if (!c->part1) return 0;
+    if (!c->part1 || !object) return 0;
     if (c->flags & kCursorRowIdMode) return NextRowIdRow(c, withData, object, position);
     while (MapPartScanNext(&c->scan1, withData, object, position)) {
         if (!c->edit) return 1;
@@ -152,8 +151,7 @@ Flag16 MapSearchCursorFetch(MapSearchCursor* c, std::int32_t row, int withData, 
                             std::int32_t* position) {
     if (position) *position = 0;
     int state = c->edit ? MapSearchCursorRowState(c, row) : kCursorRowUntouched;
-    if (state == kCursorRowEdited && c->part2)
-        return MapPartScanFetch(&c->scan2, row, withData, object);
+    if (state == kCursorRowEdited && c->part2) return MapPartScanFetch(&c->scan2, row, withData, object);
     if (c->part1 && state != kCursorRowDeleted) return MapPartScanFetch(&c->scan1, row, withData, object);
     return 0;
 }

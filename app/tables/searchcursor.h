@@ -15,9 +15,9 @@
 struct MapObject;
 
 enum : std::uint32_t {
-    kCursorOpenedPart = 1,   // part 1 was opened by the cursor
-    kCursorAcquired = 2,     // the table was acquired by the cursor
-    kCursorRowIdMode = 4     // a query result read through its row-id file
+    kCursorOpenedPart = 1,  // part 1 was opened by the cursor
+    kCursorAcquired = 2,    // the table was acquired by the cursor
+    kCursorRowIdMode = 4    // a query result read through its row-id file
 };
 
 struct MapSearchCursor {

@@ -370,7 +370,9 @@ TEST_P(IndexTreeNarrow, NodesStayConsistent) {
                 ASSERT_TRUE(IndexTreeDelete(&t.f, tree, kb, it->second)) << "op " << op;
                 model.erase(it);
             }
-            if (op % 50 == 0) ASSERT_EQ("", CheckShape(&t.f, tree)) << "round " << round << " op " << op;
+            if (op % 50 == 0) {
+                ASSERT_EQ("", CheckShape(&t.f, tree)) << "round " << round << " op " << op;
+            }
         }
         std::uint8_t kb[128];
         std::int32_t v = 0;

@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,7 +89,8 @@ TEST_F(PackedPart, PackShrinksTheFileAndKeepsEveryRowsObject) {
     folder = folder.substr(0, folder.rfind('/'));
     auto entriesBefore = FolderEntries(folder);
     std::int32_t before = FileGetLength(MapHandle());
-    struct stat idBefore {}, idAfter {};
+    struct stat idBefore {
+    }, idAfter{};
     ASSERT_EQ(0, stat(PathOf(part_.idFile).c_str(), &idBefore));
     ASSERT_TRUE(MapPartPack(&part_)) << ErrorText();
     EXPECT_LT(FileGetLength(MapHandle()), before);

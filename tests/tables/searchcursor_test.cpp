@@ -1,11 +1,15 @@
 // Search cursors over the map part of a table, with pending edits laid over it.
+#include "tables/searchcursor.h"
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "coordsys/coordsys.h"
+#include "core/file.h"
 #include "geometry/mapobject.h"
-#include "tables/searchcursor.h"
 #include "tables/tablerec_min.h"
 #include "tests/tables/mapfile_testutil.h"
 
@@ -115,10 +119,10 @@ TEST_P(CursorTable, RectangleWithEditsLaidOver) {
         IntRect rect;
         std::vector<std::int32_t> rows;
     } cases[] = {
-        {{21, 1, 29, 9}, {}},                 // only row 2's old place: the stale object stays hidden
-        {{400, 400, 600, 600}, {2}},          // row 2's new place
-        {{10, 10, 20, 20}, {1}},              // corners of row 1 and of the stale old row 2
-        {{50, 5, 60, 6}, {3, 4}},             // touches row 3's right edge and row 4's left edge
+        {{21, 1, 29, 9}, {}},         // only row 2's old place: the stale object stays hidden
+        {{400, 400, 600, 600}, {2}},  // row 2's new place
+        {{10, 10, 20, 20}, {1}},      // corners of row 1 and of the stale old row 2
+        {{50, 5, 60, 6}, {3, 4}},     // touches row 3's right edge and row 4's left edge
         {{-100, -100, 1000, 1000}, {1, 2, 3, 4}},
         {{2000, 2000, 3000, 3000}, {}},
     };
@@ -181,6 +185,63 @@ TEST(SearchCursor, TableWithoutMapIsEmptyAndCloseZeroes) {
     MapSearchCursorClose(&c);
     EXPECT_EQ(nullptr, c.part1);
     TableMinFree(t);
+    BaseTableMinFree(b);
+}
+
+// A query result visits its rows through the row-id file: record r holds one
+// 32-bit row id per source table, and the object table's column is read.
+TEST(SearchCursor, QueryResultReadsItsRowIdFile) {
+    CoordSysRec cs;
+    CSysDefaultLonLat(&cs);
+    BaseTableRec* b = BaseTableMinNew("ROWID_B");
+    b->useCount = 1;  // its files count as open: acquiring opens nothing
+    ASSERT_TRUE(MapPartInit(&b->mapPart, kStorageList, b, -1, &cs, 1, 0));
+    StoreAll(&b->mapPart, {{1, {0, 0, 1, 1}}, {2, {2, 0, 3, 1}}, {3, {4, 0, 5, 1}}});
+    TableRec* q = TableMinNew("ROWID_Q", kTableQuery);
+    // Two sources over the same base table, so that either column can carry the objects.
+    TableMinAddBase(q, b);
+    TableMinAddBase(q, b);
+    q->sourceCount = 2;
+    // Second column: 3, a row without object, a bad id, 1, 2.
+    const std::int32_t ids[] = {77, 3, 77, 9, 77, -4, 77, 1, 77, 2};
+    std::string path = OrvTestTempDir() + "/cursor_rowids.bin";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    for (std::int32_t v : ids) {
+        unsigned char le[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                               static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+        std::fwrite(le, 1, 4, f);
+    }
+    std::fclose(f);
+    q->rowIdFile = FileNewHandleAny(path.c_str(), kFileKindAnyName);
+    ASSERT_GE(FileOpen(q->rowIdFile, kFileAccessRead, nullptr), 0);
+    struct Case {
+        std::int32_t objectBase, resultRows;
+        std::vector<std::int32_t> rows;
+    } cases[] = {
+        {0, 6, {3, 1, 2}},  // 0 reads the last column; record 6 lies past the file's end
+        {2, 4, {3, 1}},     // only four result rows
+        {1, 5, {}},         // the first column names row 77, which has no object
+        {2, 0, {}},
+    };
+    for (const Case& k : cases) {
+        q->objectBase = k.objectBase;
+        q->resultRows = k.resultRows;
+        MapSearchCursor c;
+        ASSERT_TRUE(MapSearchCursorOpen(&c, q)) << ErrorText();
+        EXPECT_EQ(1, q->acquireCount);
+        std::vector<std::int32_t> rows;
+        OwnedObj o;
+        while (MapSearchCursorNext(&c, 1, o.o, nullptr)) rows.push_back(o->rowId);
+        MapSearchCursorClose(&c);
+        EXPECT_EQ(0, q->acquireCount);
+        EXPECT_EQ(k.rows, rows) << k.objectBase << " " << k.resultRows;
+    }
+    FileClose(q->rowIdFile);
+    FileRelease(q->rowIdFile);
+    std::remove(path.c_str());
+    TableMinFree(q);
+    MapPartTeardown(&b->mapPart);
     BaseTableMinFree(b);
 }
 
