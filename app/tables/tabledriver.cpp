@@ -222,6 +222,7 @@ Flag16 DriverFree(BaseFileRec* f) {
         case kDriverNative:
             return DriverBufferFree(f);
         case kDriverText:
+        case kDriverCsvCreate:  // a new comma file keeps its text buffers until freed
             return TextTableFree(f);
         case kDriverMemory:
             return MemoryRowsFree(f);
