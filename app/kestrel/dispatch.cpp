@@ -9,6 +9,7 @@
 #include "core/utils.h"
 #include "kestrel/clauses.h"
 #include "kestrel/cmdinfo.h"
+#include "kestrel/deftable.h"
 #include "kestrel/kwids.h"
 #include "kestrel/metadata_stmt.h"
 #include "kestrel/msgids.h"
@@ -101,7 +102,7 @@ const Route kStatements[] = {
     {kIdServer, nullptr, "Server", false},
     {kIdTerminate, nullptr, "Terminate Application", false},
     {kIdReload, nullptr, "Reload", false},
-    {kIdDefinition, nullptr, "Definition Table", false},
+    {kIdDefinition, DefinitionTableStmt, "Definition Table", false},
     {kIdStatusBar, nullptr, "StatusBar", false},
     {kIdOvDebug, nullptr, "OVDebug", false},
     {kIdPack, nullptr, "Pack Table", true},

@@ -18,6 +18,9 @@
 #include "kestrel/value.h"
 #include "tables/colindex.h"
 #include "tables/indexfile.h"
+#include "tables/metadata.h"
+#include "tables/tabfile.h"
+#include "tables/tabledriver.h"
 #include "tables/tablerec_min.h"
 
 namespace {
@@ -481,6 +484,12 @@ void ReleaseTable(TableRec* t) {
 
 void BaseTableFree(BaseTableRec* b) {
     if (!b) return;
+    // The data file and its driver state go with the record, so that the
+    // table can be opened again.
+    BaseFileFreeStructure(&b->file, nullptr);
+    MetadataFree(static_cast<TableMetadataTree*>(b->metadata));
+    b->metadata = nullptr;
+    TableDefinitionExtrasDrop(b);
     FreeHandle(&b->description);
     FreeHandle(&b->raster);
     if (b->definition > 0) FileRelease(b->definition);

@@ -1,0 +1,337 @@
+#include "kestrel/deftable.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/file.h"
+#include "core/memory.h"
+#include "core/path.h"
+#include "core/strings.h"
+#include "core/support.h"
+#include "frame/boxes.h"
+#include "kestrel/clauses.h"
+#include "kestrel/kwids.h"
+#include "kestrel/lexer.h"
+#include "kestrel/msgids.h"
+#include "kestrel/runstate.h"
+#include "tables/colindex.h"
+#include "tables/tabfile.h"
+#include "tables/tabledriver.h"
+#include "tables/tablerec.h"
+#include "tables/tablerec_min.h"
+
+namespace {
+
+enum : int {
+    kKwDescription = 1060,
+    kKwFields = 1109,
+    kKwIndex = 1071,
+    kKwUnique = 1295,
+    kKwReadOnly = 1636,
+};
+
+constexpr MessageId kMsgNotInDefinition = 301;
+constexpr MessageId kMsgIndexBind = 501;
+constexpr MessageId kMsgNoOutOfMemory = 632;
+constexpr MessageId kMsgTypeWord = 714;
+constexpr MessageId kMsgBadFieldCount = 7380;
+constexpr MessageId kTextNoIndexFile = 3707;
+constexpr int kMaxColumns = 250;
+
+Flag16 TextHandle(const char* text, MemHandle* out) {
+    void* p = nullptr;
+    std::size_t n = std::strlen(text) + 1;
+    if (!AllocHandle(n, out, &p)) {
+        ReportError(kSevError, kMsgNoOutOfMemory);
+        return 0;
+    }
+    std::memcpy(p, text, n);
+    return 1;
+}
+
+// The data file as named, else beside the definition, else on the search path.
+Flag16 FileClause(TableDefinitionContext* ctx) {
+    AdvanceToken();
+    MemHandle name = nullptr;
+    if (!ParseStringExpr(&name)) return 0;
+    char given[kPathSize];
+    StrCopyBounded(given, static_cast<const char*>(name), sizeof given);
+    FreeHandle(&name);
+    PathFixSeparators(given);
+    char found[kPathSize];
+    StrCopyBounded(found, given, sizeof found);
+    if (!PathFileExists(given, kFileKindAnyName)) {
+        const char* slash = std::strrchr(given, '/');
+        const char* last = slash ? slash + 1 : given;
+        bool located = false;
+        if (ctx->file > 0 && *last) {
+            char beside[kPathSize];
+            FileGetFolder(ctx->file, beside);
+            std::size_t n = std::strlen(beside);
+            if (n + std::strlen(last) + 2 <= sizeof beside) {
+                if (n > 0 && beside[n - 1] != '/') std::strcat(beside, "/");
+                std::strcat(beside, last);
+                if (PathFileExists(beside, kFileKindAnyName)) {
+                    StrCopyBounded(found, beside, sizeof found);
+                    located = true;
+                }
+            }
+        }
+        if (!located && *last) {
+            SearchPathRec* search = SearchPathLoad();
+            char onPath[kPathSize];
+            if (search && SearchPathFind(search, last, 0, onPath, sizeof onPath))
+                StrCopyBounded(found, onPath, sizeof found);
+            if (search) SearchPathFree(search);
+        }
+    }
+    MemHandle h = nullptr;
+    if (!TextHandle(found, &h)) return 0;
+    FreeHandle(&ctx->dataFileName);
+    ctx->dataFileName = h;
+    return 1;
+}
+
+Flag16 DescriptionClause(BaseTableRec* b) {
+    AdvanceToken();
+    MemHandle text = nullptr;
+    if (!ParseStringExpr(&text)) return 0;
+    FreeHandle(&b->description);
+    b->description = text;
+    return 1;
+}
+
+// Moves what the table-type clause read into the base record.
+Flag16 ApplyTableType(BaseTableRec* b, const TableTypeRec& rec, std::int16_t linked) {
+    BaseFileRec& f = b->file;
+    f.driverType = static_cast<std::uint8_t>(rec.driverType);
+    DriverBlockInit(rec.driverType, &f.block);
+    const TableTypeOptions& o = rec.options;
+    switch (rec.driverType) {
+        case kDriverText:
+            f.block.text.delimiter = static_cast<std::uint8_t>(o.delimiter);
+            f.block.text.titles = static_cast<std::uint8_t>(o.titles != 0);
+            f.block.text.charset = o.charset;
+            break;
+        case kDriverLotus:
+        case kDriverExcel: {
+            TableDefinitionExtras* x = TableDefinitionExtrasFor(b, 1);
+            x->sheetTitles = static_cast<std::uint8_t>(o.titles != 0);
+            x->sheetRange[0] = '\0';
+            if (o.rangeName)
+                StrCopyBounded(x->sheetRange, static_cast<const char*>(o.rangeName), sizeof x->sheetRange);
+            break;
+        }
+        case kDriverAccess: {
+            f.block.access.charset = o.charset;
+            TableDefinitionExtras* x = TableDefinitionExtrasFor(b, 1);
+            x->accessTable[0] = '\0';
+            if (o.tableName)
+                StrCopyBounded(x->accessTable, static_cast<const char*>(o.tableName), sizeof x->accessTable);
+            break;
+        }
+        default:
+            f.block.dbf.charset = o.charset;
+            break;
+    }
+    b->linked = linked;
+    return 1;
+}
+
+Flag16 TypeClause(BaseTableRec* b) {
+    AdvanceToken();
+    char word[32];
+    word[0] = '\0';
+    if (HaveToken() && (TestKeyword(kWantString) || TestKeyword(kWantName))) {
+        const char* text = ValueText(CurrentToken());
+        StrCopyBounded(word, text ? text : "", sizeof word);
+    }
+    if (!word[0]) {
+        ReportError(kSevError, kMsgTypeWord);
+        return 0;
+    }
+    // Raster, WMS, shapefile and WFS tables need their own records, which
+    // this build does not make yet.
+    static const char* const kLater[] = {"RASTER", "WMS", "SHAPEFILE", "WFS"};
+    for (const char* later : kLater) {
+        if (StrEqualNoCase(word, later)) {
+            char what[48];
+            std::snprintf(what, sizeof what, "Type %s", later);
+            ReportError(kSevError, kMsgNotAvailable, what);
+            return 0;
+        }
+    }
+    TableTypeRec rec;
+    std::memset(&rec, 0, sizeof rec);
+    std::int16_t linked = 0, wfs = 0;
+    Flag16 ok = ParseTableTypeClause(&rec, 0, &linked, &wfs);
+    if (ok && (rec.noOptions || rec.foreignDbase || wfs)) {
+        ReportError(kSevError, kMsgNotAvailable, rec.noOptions ? "Type QUERY" : word);
+        ok = 0;
+    }
+    if (ok) ok = ApplyTableType(b, rec, linked);
+    TableTypeRecFree(&rec);
+    return ok;
+}
+
+void FreeColumnArray(ColumnDesc* columns, int count) {
+    for (int i = 0; columns && i < count; ++i) {
+        if (columns[i].index) {
+            IndexColumnKeyFree(columns[i].index);
+            std::free(columns[i].index);
+            columns[i].index = nullptr;
+        }
+    }
+    ColumnDescsFree(columns, count);
+}
+
+void FillSimpleWidth(ColumnDesc* c) {
+    switch (c->cell.type) {
+        case kColInteger:
+        case kColDate:
+            c->width = 4;
+            break;
+        case kColSmallInt:
+            c->width = 2;
+            break;
+        case kColLogical:
+            c->width = 1;
+            break;
+        case kColFloat:
+            c->width = 8;
+            break;
+        default:
+            break;
+    }
+}
+
+Flag16 IndexClause(TableDefinitionContext* ctx, BaseTableRec* b, ColumnDesc* c) {
+    AdvanceToken();
+    std::int32_t k = 0;
+    if (!ParseIntExpr(&k)) return 0;
+    bool unique = false;
+    if (TestKeyword(kKwUnique)) {
+        AdvanceToken();
+        unique = true;
+    }
+    if (!b->indexFile) {
+        if (!ctx->quietIndex) {
+            char text[512];
+            TableFormatMessage(text, sizeof text, kTextNoIndexFile, c->name, b->alias);
+            ShowWarningBox(text);
+        }
+        return 1;
+    }
+    auto* column = static_cast<IndexColumn*>(std::calloc(1, sizeof(IndexColumn)));
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", static_cast<int>(k));
+    if (!column || !IndexColumnDefine(number, b->indexFile, column, c->cell.type, c->width, unique ? 1 : 0)) {
+        if (column) {
+            IndexColumnKeyFree(column);
+            std::free(column);
+        }
+        ReportError(kSevError, kMsgIndexBind, c->name);
+        return 0;
+    }
+    c->index = column;
+    return 1;
+}
+
+// One "<name> <type> [Index k [Unique]] [ReadOnly] ... ;" line.
+Flag16 FieldLine(TableDefinitionContext* ctx, BaseTableRec* b, ColumnDesc* c) {
+    if (!HaveToken()) {
+        ReportExpected(kWantName);
+        return 0;
+    }
+    if (!ParseNameExpr(c->name) || !CheckColumnName(c->name)) return 0;
+    ColumnTypeSpec spec{};
+    if (!ParseColumnType(&spec)) {
+        if (spec.type == 0) ReportExpected(kIdChar);
+        return 0;
+    }
+    c->cell.type = spec.type;
+    c->width = spec.width;
+    c->decimals = spec.decimals;
+    FillSimpleWidth(c);
+    if (TestKeyword(kKwIndex) && !IndexClause(ctx, b, c)) return 0;
+    if (TestKeyword(kKwReadOnly)) {
+        AdvanceToken();
+        c->readOnly = 1;
+    }
+    // Words a later version may add before the ";" are passed over.
+    while (HaveToken() && !TestKeyword(kKwSemicolon)) AdvanceToken();
+    if (HaveToken()) AdvanceToken();
+    return 1;
+}
+
+Flag16 FieldsClause(TableDefinitionContext* ctx, BaseTableRec* b) {
+    AdvanceToken();
+    if (!TestKeyword(kWantNumber)) {
+        ReportExpected(kWantNumber);
+        return 0;
+    }
+    double wanted = 0;
+    if (!ValueToDouble(CurrentToken(), &wanted)) return 0;
+    AdvanceToken();
+    if (wanted < 1 || wanted > kMaxColumns || wanted != static_cast<int>(wanted)) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", wanted);
+        ReportError(kSevError, kMsgBadFieldCount, text, b->alias);
+        return 0;
+    }
+    int n = static_cast<int>(wanted);
+    ColumnDesc* columns = ColumnDescsAlloc(n);
+    if (!columns) {
+        ReportError(kSevError, kMsgNoOutOfMemory);
+        return 0;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!FieldLine(ctx, b, &columns[i])) {
+            FreeColumnArray(columns, n);
+            return 0;
+        }
+    }
+    // Every line was read: only now does the base record take the columns.
+    FreeColumnArray(b->columns, b->columnCount);
+    b->columns = columns;
+    b->columnCount = n;
+    b->file.columnCount = n;
+    return 1;
+}
+
+}  // namespace
+
+Flag16 DefinitionTableStmt() {
+    TableDefinitionContext* ctx = CurrentDefinitionContext();
+    if (GetRunMode() != kRunText || !ctx || !ctx->active || !ctx->table) {
+        char word[64];
+        TokenText(CurrentToken(), word, sizeof word);
+        ReportError(kSevError, kMsgNotInDefinition, word);
+        if (HaveToken()) AdvanceToken();
+        return 0;
+    }
+    AdvanceToken();
+    if (!ExpectKeyword(kIdTable)) return 0;
+    ctx->stage = 1;
+    BaseTableRec* b = ctx->table;
+    Flag16 ok = 1;
+    while (ok && HaveToken() && !TestKeyword(kIdBeginMetadata)) {
+        if (TestKeyword(kIdFile)) {
+            ok = FileClause(ctx);
+        } else if (TestKeyword(kKwDescription)) {
+            ok = DescriptionClause(b);
+        } else if (TestKeyword(kIdType)) {
+            ok = TypeClause(b);
+        } else if (TestKeyword(kKwFields)) {
+            ok = FieldsClause(ctx, b);
+        } else if (TestKeyword(kKwReadOnly)) {
+            AdvanceToken();
+            b->readOnly = 255;
+        } else {
+            AdvanceToken();
+        }
+    }
+    return ok;
+}

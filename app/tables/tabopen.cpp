@@ -1,0 +1,231 @@
+#include "tables/tabopen.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/file.h"
+#include "core/memory.h"
+#include "core/path.h"
+#include "core/strings.h"
+#include "kestrel/filerun.h"
+#include "kestrel/msgids.h"
+#include "kestrel/runstate.h"
+#include "tables/indexfile.h"
+#include "tables/metadata.h"
+#include "tables/tabfile.h"
+#include "tables/tabledriver.h"
+#include "tables/tablerec.h"
+#include "tables/tablerec_min.h"
+
+namespace {
+
+constexpr MessageId kMsgOpenFailed = 505;
+constexpr MessageId kMsgOpenUnderOtherAlias = 839;
+constexpr MessageId kMsgNoMemory = 632;
+constexpr MessageId kMsgNoDefinition = 7381;
+constexpr FileKind kDefinitionKind = 1;  // .TAB
+
+// The context's blocks that no record took over.
+void FreeContext(TableDefinitionContext* ctx) {
+    FreeHandle(&ctx->dataFileName);
+    FreeHandle(&ctx->rasterRecord);
+    FreeHandle(&ctx->shapefileRecord);
+    FreeHandle(&ctx->wfsRecord);
+    if (ctx->metadataTree) MetadataFree(static_cast<TableMetadataTree*>(ctx->metadataTree));
+    ctx->metadataTree = nullptr;
+}
+
+void FreeBase(BaseTableRec* b) {
+    if (b->metadata) MetadataFree(static_cast<TableMetadataTree*>(b->metadata));
+    b->metadata = nullptr;
+    TableDefinitionExtrasDrop(b);
+    BaseTableFree(b);
+}
+
+// The data file: the File clause's name against the definition's folder, or
+// the definition's own name with the driver's extension.
+void DataFilePath(const TableDefinitionContext& ctx, const char* defPath, int driver, char* out) {
+    if (ctx.dataFileName && static_cast<const char*>(ctx.dataFileName)[0]) {
+        const char* name = static_cast<const char*>(ctx.dataFileName);
+        if (name[0] == '/') {
+            StrCopyBounded(out, name, kPathSize);
+        } else {
+            char folder[kPathSize];
+            FileGetFolder(ctx.file, folder);
+            std::size_t n = std::strlen(folder);
+            StrCopyBounded(out, folder, kPathSize);
+            if (n > 0 && folder[n - 1] != '/') StrCopyBounded(out + n, "/", kPathSize - n);
+            std::size_t m = std::strlen(out);
+            StrCopyBounded(out + m, name, kPathSize - m);
+        }
+        return;
+    }
+    PathCopyWithKindExt(out, defPath, DriverFileKind(driver));
+    // The default extension may be written in either case beside the definition.
+    char found[kPathSize];
+    if (!PathFileExists(out, kFileKindAnyName) && PathFindCase(out, found, sizeof found))
+        StrCopyBounded(out, found, kPathSize);
+}
+
+Flag16 OpenDefined(BaseTableRec* b, TableDefinitionContext* ctx, const char* defPath, int hide,
+                   int interactive, int readOnly, int counted, int noSave) {
+    if (ctx->stage != 1) {
+        // Views, rasters and query files defined by a file are not opened here yet.
+        if (ctx->stage == 0)
+            ReportError(kSevError, kMsgNoDefinition, b->alias);
+        else
+            ReportError(kSevError, kMsgNotAvailable, "Open Table");
+        return 0;
+    }
+    if (ctx->drillDown) {
+        // Drill-down tables keep their rows in memory, which this build does not open.
+        ReportError(kSevError, kMsgNotAvailable, "Open Table (drill-down)");
+        return 0;
+    }
+    if (b->columnCount < 1 || !b->columns) {
+        ReportError(kSevError, kMsgNoDefinition, b->alias);
+        return 0;
+    }
+    TableMetadataTree* tree = static_cast<TableMetadataTree*>(ctx->metadataTree);
+    ctx->metadataTree = nullptr;
+    if (!tree) tree = MetadataNew();
+    if (!tree) {
+        ReportError(kSevError, kMsgNoMemory);
+        return 0;
+    }
+    b->metadata = tree;
+    if (ctx->metadataWritable && !readOnly) b->readOnly = 0;
+    if (ctx->readOnly) b->readOnly = 255;
+
+    char dataPath[kPathSize];
+    DataFilePath(*ctx, defPath, b->file.driverType, dataPath);
+    int count = b->columnCount;
+    ColumnDesc* columns = b->columns;
+    // The driver checks the data file's structure against the definition's columns.
+    if (!TableDriverOpen(dataPath, kFileKindAnyName, &b->file, b->file.driverType, &count, &columns))
+        return 0;
+    if (!BaseFileOpen(b, &b->file, 1)) {
+        BaseFileFreeStructure(&b->file, b->columns);
+        if (b->file.data > 0) FileRelease(b->file.data);
+        b->file.data = 0;
+        return 0;
+    }
+    BaseFileClose(&b->file);
+    // A definition that cannot be rewritten leaves the table wholly read-only.
+    if (PathAccess(defPath, 2) != 0) b->readOnly = 255;
+
+    TableRecRequest rq{};
+    rq.tableClass = ctx->seamless ? kClassSeamless : kClassOrdinary;
+    rq.base = b;
+    rq.hidden = static_cast<std::int16_t>(hide != 0);
+    rq.interactive = static_cast<std::int16_t>(interactive != 0);
+    rq.readOnlyOpen = static_cast<std::int16_t>(readOnly != 0);
+    rq.counted = static_cast<std::int16_t>(counted != 0);
+    rq.noSave = static_cast<std::int16_t>(noSave != 0);
+    if (!TableRecCreate(&rq)) {
+        BaseFileFreeStructure(&b->file, b->columns);
+        if (b->file.data > 0) FileRelease(b->file.data);
+        b->file.data = 0;
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+Flag16 OpenTableDefinitionSimple(const char* path, const char* alias, int hide, int interactive, int readOnly,
+                                 int counted) {
+    return OpenTableDefinition(path, alias, hide, interactive, readOnly, counted, nullptr, 0, 0, 0, nullptr);
+}
+
+Flag16 OpenTableDefinition(const char* path, const char* alias, int hide, int interactive, int readOnly,
+                           int counted, const char* /*password*/, int noSave, int /*noIndex*/,
+                           int /*denyWrite*/, const void* /*wfsOptions*/) {
+    if (!path || !path[0]) {
+        ReportError(kSevError, kMsgOpenFailed, alias ? alias : "");
+        return 0;
+    }
+    char defPath[kPathSize];
+    StrCopyBounded(defPath, path, sizeof defPath);
+    PathFixSeparators(defPath);
+    PathMakeAbsolute(defPath);
+    char name[32];
+    name[0] = '\0';
+    if (alias && alias[0])
+        StrCopyBounded(name, alias, sizeof name);
+    else
+        PathToAlias(defPath, name);
+
+    char openAlias[32];
+    if (FindTableByPath(defPath, openAlias)) {
+        if (!StrEqualNoCase(openAlias, name)) {
+            ReportError(kSevError, kMsgOpenUnderOtherAlias, defPath, openAlias);
+            ReportError(kSevError, kMsgOpenFailed, name);
+            return 0;
+        }
+        TableRec* cursor = nullptr;
+        TableRec* open = nullptr;
+        if (FindTableByName(openAlias, &cursor, &open) && open) {
+            if (!hide && open->hidden) {
+                open->hidden = 0;
+                TableUpdateMenus();
+            }
+            if (counted)
+                ++open->countedOpens;
+            else
+                open->plainOpen = 1;
+        }
+        return 1;
+    }
+
+    auto* b = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));
+    if (!b) {
+        ReportError(kSevError, kMsgNoMemory);
+        return 0;
+    }
+    StrCopyBounded(b->alias, name, sizeof b->alias);
+    if (readOnly) b->readOnly = 255;
+    b->file.driverType = kDriverNative;
+    DriverBlockInit(kDriverNative, &b->file.block);
+
+    // An index file beside the definition serves the Index clauses of its columns.
+    char indexPath[kPathSize];
+    PathCopyWithKindExt(indexPath, defPath, kIndexFileKind);
+    char found[kPathSize];
+    if (!PathFileExists(indexPath, kFileKindAnyName) && PathFindCase(indexPath, found, sizeof found))
+        StrCopyBounded(indexPath, found, sizeof indexPath);
+    if (PathFileExists(indexPath, kFileKindAnyName)) {
+        auto* index = static_cast<IndexFile*>(std::calloc(1, sizeof(IndexFile)));
+        if (!index || !IndexFileOpenPath(indexPath, kFileKindAnyName, index)) {
+            std::free(index);
+            FreeBase(b);
+            ReportError(kSevError, kMsgOpenFailed, name);
+            return 0;
+        }
+        index->owner = b;
+        b->indexFile = index;
+    }
+
+    TableDefinitionContext ctx{};
+    ctx.active = 1;
+    ctx.table = b;
+    ctx.file = FileNewHandleChecked(defPath, kDefinitionKind);
+    Flag16 ok = 0;
+    if (ctx.file > 0) {
+        ok = RunFileByHeader(nullptr, 0, &ctx, 0);
+        if (ok) {
+            b->definition = ctx.file;
+            ok = OpenDefined(b, &ctx, defPath, hide, interactive, readOnly, counted, noSave);
+            if (!ok) b->definition = 0;
+        }
+        if (!ok) FileRelease(ctx.file);
+    }
+    FreeContext(&ctx);
+    if (!ok) {
+        FreeBase(b);
+        ReportError(kSevError, kMsgOpenFailed, name);
+        return 0;
+    }
+    return 1;
+}
