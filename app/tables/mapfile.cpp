@@ -237,37 +237,31 @@ void ReleaseIndex(MapFileState* mf, int kind, int index, int keepCounts) {
     mf->stylesDirty = true;
 }
 
-int PenIndex(MapFileState* mf, const PenStyle& pen, int keepCounts) {
+// Packs the style and its kind's default, then picks the table index.
+template <class Style, int N>
+int StyleIndex(MapFileState* mf, int kind, const Style& style, const Style& deflt,
+               void (*pack)(const Style*, unsigned char*), void (*unpack)(const unsigned char*, Style*),
+               int (*score)(const Style&, const Style&), int keepCounts) {
     if (!mf) return 0;
-    unsigned char packed[6], dp[6];
-    PenStyle d = DefaultPen();
-    PackPenRecord(&pen, packed);
-    PackPenRecord(&d, dp);
-    return ChooseIndex<PenStyle>(
-        mf, kStylePen, packed, pen, d, dp, PenScore,
-        [](const unsigned char* in, PenStyle* out) { UnpackPenRecord(in, out); }, keepCounts);
+    unsigned char packed[N], dp[N];
+    pack(&style, packed);
+    pack(&deflt, dp);
+    return ChooseIndex<Style>(mf, kind, packed, style, deflt, dp, score, unpack, keepCounts);
+}
+
+int PenIndex(MapFileState* mf, const PenStyle& pen, int keepCounts) {
+    return StyleIndex<PenStyle, 6>(mf, kStylePen, pen, DefaultPen(), PackPenRecord, UnpackPenRecord, PenScore,
+                                   keepCounts);
 }
 
 int BrushIndex(MapFileState* mf, const BrushStyle& brush, int keepCounts) {
-    if (!mf) return 0;
-    unsigned char packed[8], dp[8];
-    BrushStyle d = DefaultBrush();
-    PackBrushRecord(&brush, packed);
-    PackBrushRecord(&d, dp);
-    return ChooseIndex<BrushStyle>(
-        mf, kStyleBrush, packed, brush, d, dp, BrushScore,
-        [](const unsigned char* in, BrushStyle* out) { UnpackBrushRecord(in, out); }, keepCounts);
+    return StyleIndex<BrushStyle, 8>(mf, kStyleBrush, brush, DefaultBrush(), PackBrushRecord, UnpackBrushRecord,
+                                     BrushScore, keepCounts);
 }
 
 int SymbolIndex(MapFileState* mf, const SymbolStyle& sym, int keepCounts) {
-    if (!mf) return 0;
-    unsigned char packed[8], dp[8];
-    SymbolStyle d = DefaultSymbol();
-    PackSymbol8(&sym, packed);
-    PackSymbol8(&d, dp);
-    return ChooseIndex<SymbolStyle>(
-        mf, kStyleSymbol, packed, sym, d, dp, SymbolScore,
-        [](const unsigned char* in, SymbolStyle* out) { UnpackSymbol8(in, out); }, keepCounts);
+    return StyleIndex<SymbolStyle, 8>(mf, kStyleSymbol, sym, DefaultSymbol(), PackSymbol8, UnpackSymbol8,
+                                      SymbolScore, keepCounts);
 }
 
 PenStyle PenAt(MapFileState* mf, int index, int keepCounts) {
