@@ -305,29 +305,19 @@ Flag16 ParseStyleClauses(StyleGroup* group) {
 
 // ---- values from expressions ---------------------------------------------------
 
-Flag16 ParseDoubleExpr(double* x) {
+// Evaluates the expression at the cursor and converts its value.
+template <class T>
+static Flag16 ParseConvertedExpr(T* out, Flag16 (*convert)(const ValueCell*, T*)) {
     ValueCell value;
     if (!EvalValue(&value, 0)) return 0;
-    Flag16 ok = ValueToDouble(&value, x);
+    Flag16 ok = convert(&value, out);
     FreeValue(&value);
     return ok;
 }
 
-Flag16 ParseIntExpr(std::int32_t* n) {
-    ValueCell value;
-    if (!EvalValue(&value, 0)) return 0;
-    Flag16 ok = ValueToInt(&value, n);
-    FreeValue(&value);
-    return ok;
-}
-
-Flag16 ParseSmallIntExpr(std::int16_t* n) {
-    ValueCell value;
-    if (!EvalValue(&value, 0)) return 0;
-    Flag16 ok = ValueToSmallInt(&value, n);
-    FreeValue(&value);
-    return ok;
-}
+Flag16 ParseDoubleExpr(double* x) { return ParseConvertedExpr(x, ValueToDouble); }
+Flag16 ParseIntExpr(std::int32_t* n) { return ParseConvertedExpr(n, ValueToInt); }
+Flag16 ParseSmallIntExpr(std::int16_t* n) { return ParseConvertedExpr(n, ValueToSmallInt); }
 
 Flag16 ParseStringExpr(MemHandle* text) {
     *text = nullptr;
