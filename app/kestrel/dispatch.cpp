@@ -9,6 +9,7 @@
 #include "core/utils.h"
 #include "kestrel/clauses.h"
 #include "kestrel/cmdinfo.h"
+#include "kestrel/createstmt.h"
 #include "kestrel/deftable.h"
 #include "kestrel/kwids.h"
 #include "kestrel/metadata_stmt.h"
@@ -49,7 +50,7 @@ const Route kStatements[] = {
     {kIdAlter, nullptr, "Alter", false},
     {kIdBrowse, nullptr, "Browse", false},
     {kIdClose, nullptr, "Close", false},
-    {kIdCreate, nullptr, "Create", false},
+    {kIdCreate, CreateStatement, "Create", false},
     {kIdDrop, nullptr, "Drop", false},
     {kIdFetch, nullptr, "Fetch", false},
     {kIdGraph, nullptr, "Graph", false},

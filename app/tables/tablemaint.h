@@ -1,0 +1,16 @@
+#pragma once
+// Operations that change a table's set of files: drop, rename, create the
+// files of a new table, give a table a map part, drop a column's index.
+#include "coordsys/coordsys.h"
+#include "core/types.h"
+
+struct TableRec;
+struct BaseTableRec;
+
+Flag16 DropTable(const char* alias);
+Flag16 DropMapPart(const char* alias);
+Flag16 DropColumnIndex(TableRec* table, int column);
+Flag16 RenameTableFiles(const char* alias, const char* newPath, const char* newAlias);
+Flag16 CreateTableFiles(BaseTableRec* baseTable, int openFlags);
+Flag16 CreateMapForTable(TableRec* table, const CoordSysRec* coordsys);
+Flag16 CreateMapForTableByName(const char* alias, const CoordSysRec* coordsys);
