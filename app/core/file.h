@@ -109,6 +109,8 @@ long FileStreamTell(FileHandle handle);
 int FileStreamAtEof(FileHandle handle);
 int FileStreamHasError(FileHandle handle);
 long FileStreamLength(FileHandle handle);
+// Cuts a stream's file to `length` bytes and leaves the stream there; 0 on success.
+int FileStreamTruncate(FileHandle handle, long length);
 std::int32_t FileReadText(FileHandle handle, char* buffer, std::int32_t size);
 MemHandle StrToNativeLineEnds(const char* text);
 MemHandle StrNormalizeLineEnds(const char* text);

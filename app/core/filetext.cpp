@@ -11,6 +11,8 @@
 #include "core/filemsg.h"
 #include "core/memory.h"
 
+#include <unistd.h>
+
 namespace {
 constexpr int kCtrlZ = 26;
 
@@ -181,6 +183,13 @@ long FileStreamLength(FileHandle handle) {
     long length = std::ftell(f);
     std::fseek(f, here, SEEK_SET);
     return length;
+}
+
+int FileStreamTruncate(FileHandle handle, long length) {
+    std::FILE* f = StreamOf(handle);
+    if (!f || length < 0 || std::fflush(f) != 0) return -1;
+    if (ftruncate(fileno(f), static_cast<off_t>(length)) != 0) return -1;
+    return std::fseek(f, length, SEEK_SET) == 0 ? 0 : -1;
 }
 
 std::int32_t FileReadText(FileHandle handle, char* buffer, std::int32_t size) {

@@ -414,12 +414,21 @@ Flag16 TextTableReadRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
 namespace {
 
 // A file whose last line has no line end would take the new row into that line.
-bool EndsWithLineEnd(FileHandle h) {
+// Whether the text ends with a line break. A Control-Z end-of-text mark is
+// removed first: rows written after it would never be read back.
+bool EndsWithLineEnd(FileHandle h, bool* failed) {
     long length = FileStreamLength(h);
     if (length <= 0) return true;
     FileStreamSeek(h, length - 1, SEEK_SET);
     unsigned char last = 0;
     if (FileStreamRead(&last, 1, 1, h) != 1) return true;
+    if (last == 26) {
+        if (FileStreamTruncate(h, length - 1) != 0) {
+            *failed = true;
+            return true;
+        }
+        return EndsWithLineEnd(h, failed);
+    }
     return last == '\n' || last == '\r';
 }
 
@@ -459,16 +468,19 @@ Flag16 TextTableAppendRow(BaseFileRec* f, std::int32_t* row, ColumnDesc* columns
     }
     if (ok) {
         FileHandle h = f->data;
-        bool needBreak = !EndsWithLineEnd(h);
+        bool cutFailed = false;
+        bool needBreak = !EndsWithLineEnd(h, &cutFailed);
+        if (cutFailed) ok = false;
         FileStreamSeek(h, 0, SEEK_END);
         char lineEnd[2] = "\n";
-        if (needBreak) ok = FileStreamWriteText(lineEnd, h) == 0;
+        if (ok && needBreak) ok = FileStreamWriteText(lineEnd, h) == 0;
         line[used++] = '\n';
         line[used] = 0;
         if (ok) ok = FileStreamWriteText(line, h) == 0;
         if (ok && row) *row = f->rowCount + 1;
     }
     std::free(line);
+    if (!ok) ReportError(kSevError, 881);
     return ok ? 1 : 0;
 }
 

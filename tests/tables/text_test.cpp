@@ -166,6 +166,28 @@ TEST(TextDriver, AppendedRowsReadBack) {
     BaseFileClose(&t.b->file);
 }
 
+// An end-of-text mark at the end of the file is dropped before a row is
+// appended: a row written after it would never be read back.
+TEST(TextDriver, RowAppendedAfterEndOfTextMarkReadsBack) {
+    TextTable t("ctrlz.txt", std::string("1,x\n2,y\n") + '\x1a', ',', false);
+    ASSERT_TRUE(t.Scan());
+    ASSERT_TRUE(t.Open());
+    ASSERT_TRUE(BaseFileOpen(nullptr, &t.b->file, 3));
+    ColumnDesc* c = t.b->columns;
+    c[0].cell.shrt = 3;
+    SetText(c[1], "z");
+    std::int32_t row = 0;
+    ASSERT_TRUE(BaseFileAppendRow(&t.b->file, c, &row)) << OrvTestQueuedIds();
+    ASSERT_TRUE(BaseFileClose(&t.b->file));
+    std::vector<unsigned char> bytes = ReadAll(t.path);
+    EXPECT_EQ("1,x\n2,y\n3,\"z\"\r\n", std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(BaseFileOpen(nullptr, &t.b->file, 1));
+    ASSERT_TRUE(BaseFileLoadRow(&t.b->file, c, 3));
+    EXPECT_EQ(3, c[0].cell.shrt);
+    EXPECT_STREQ("z", ValueText(&c[1].cell));
+    BaseFileClose(&t.b->file);
+}
+
 TEST(TextDriver, CommaFileIsCreatedAsCsvAndReadAsText) {
     ColumnDesc* cols = MakeColumns({{"Name", kColChar, 10, 0}, {"N", kColInteger, 0, 0}});
     BaseFileRec f{};
