@@ -111,9 +111,17 @@ struct MapObject {
             std::int32_t window;
             std::int32_t title;
             std::uint8_t flags;
+            // The framed window's title as a map file stores it, kept so that a
+            // frame read without its window is written back unchanged.
+            char windowTitle[60];
         } frame;
         struct {
             std::uint8_t count;
+            // The record fields of a map file that the elements do not carry:
+            // the flag byte (bit 0) and one value (kind 11) or two (kind 12).
+            std::uint8_t flags;
+            std::int32_t value;
+            std::int32_t secondValue;
         } array;
         struct {
             SymbolStyle symbol;

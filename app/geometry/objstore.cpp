@@ -4,13 +4,16 @@
 #include "core/errors.h"
 #include "frame/frame_min.h"
 #include "geometry/mapobject.h"
-#include "tables/tables_min.h"
+#include "tables/rowedit.h"
+#include "tables/rowpass.h"
+#include "tables/searchcursor.h"
 
 namespace {
 ObjStoreHooks gHooks{};
 
 constexpr std::uint32_t kTextFlagLayout = 0x100;
-constexpr int kEditModeObjects = 1;
+// The caller begins the undoable change; a store inside it must not start another.
+constexpr int kEditModeObjects = 0;
 
 bool SelectionHoldsOnly(TableRec* table, std::int32_t* row) {
     if (!gHooks.selectionTable || !gHooks.selectionRows || gHooks.selectionTable() != table) return false;
@@ -88,19 +91,20 @@ Flag16 ObjStoreInTableRow(TableRec* table, std::int32_t row, MapObject* object, 
     bool oldWasFrame = false, oldFramedWindow = false;
     std::int32_t oldWindow = 0;
     auto noteOld = [&](std::int32_t r) {
-        SearchCursor c;
-        if (!SearchCursorOpen(&c, table)) return false;
-        MapObject* old = nullptr;
-        bool has = SearchCursorFetch(&c, r, 1, &old) != 0;
+        MapSearchCursor c;
+        MapObject old;
+        InitMapObject(&old, kObjNone);
+        bool has = MapSearchCursorOpen(&c, table) && MapSearchCursorFetch(&c, r, 1, &old, nullptr);
         if (has) {
             haveOld = true;
-            oldBounds = old->bounds;
+            oldBounds = old.bounds;
             oldArea = GeoArea(base, oldBounds);
-            oldWasFrame = old->kind == kObjFrame;
-            oldWindow = oldWasFrame ? old->u.frame.window : 0;
+            oldWasFrame = old.kind == kObjFrame;
+            oldWindow = oldWasFrame ? old.u.frame.window : 0;
             oldFramedWindow = oldWasFrame && oldWindow != 0;
         }
-        SearchCursorClose(&c);
+        ObjFreeData(&old);
+        MapSearchCursorClose(&c);
         return has;
     };
     bool rowGiven = row > 0;
@@ -109,13 +113,12 @@ Flag16 ObjStoreInTableRow(TableRec* table, std::int32_t row, MapObject* object, 
     } else {
         std::int32_t only = 0;
         if (SelectionHoldsOnly(table, &only)) {
-            SearchCursor c;
-            bool hasObject = false;
-            if (SearchCursorOpen(&c, table)) {
-                MapObject* o = nullptr;
-                hasObject = SearchCursorFetch(&c, only, 0, &o) != 0;
-                SearchCursorClose(&c);
-            }
+            MapSearchCursor c;
+            MapObject o;
+            InitMapObject(&o, kObjNone);
+            bool hasObject = MapSearchCursorOpen(&c, table) && MapSearchCursorFetch(&c, only, 0, &o, nullptr);
+            ObjFreeData(&o);
+            MapSearchCursorClose(&c);
             bool canMove = true;
             if (!hasObject && gHooks.canMoveToRow) {
                 canMove = AcquireTable(table) && gHooks.canMoveToRow(table, only);
@@ -178,18 +181,24 @@ Flag16 ObjDeleteFromTableRow(TableRec* table, std::int32_t row, void*) {
     ClearNodeSelection(table, row);
     ClearObjectState(base);
     if (!TableBeginEdit(table, base, kEditModeObjects)) return 0;
-    SearchCursor c;
-    if (!SearchCursorOpen(&c, table)) return 0;
-    MapObject* old = nullptr;
+    MapSearchCursor c;
+    if (!MapSearchCursorOpen(&c, table)) {
+        MapSearchCursorClose(&c);
+        return 0;
+    }
+    MapObject old;
+    InitMapObject(&old, kObjNone);
     Flag16 result = 1;
-    if (SearchCursorFetch(&c, row, 1, &old)) {
-        DRect area = GeoArea(base, old->bounds);
+    bool has = MapSearchCursorFetch(&c, row, 1, &old, nullptr) != 0;
+    MapSearchCursorClose(&c);
+    if (has) {
+        DRect area = GeoArea(base, old.bounds);
         NotifyTableChanged(table, &area, nullptr, nullptr, 0);
-        if (old->kind == kObjFrame && old->u.frame.window && gHooks.notifyFrameWindow)
+        if (old.kind == kObjFrame && old.u.frame.window && gHooks.notifyFrameWindow)
             gHooks.notifyFrameWindow(table);
         result = TableWriteRow(base, row, kWriteObjectDelete);
     }
-    SearchCursorClose(&c);
+    ObjFreeData(&old);
     Reselect(table, row);
     return result;
 }

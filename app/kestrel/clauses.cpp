@@ -20,6 +20,7 @@
 #include "kestrel/runstate.h"
 #include "kestrel/stylerec.h"
 #include "kestrel/value.h"
+#include "kestrel/variables.h"
 #include "kestrel_lib/apprec.h"
 #include "kestrel_lib/sessioncs.h"
 
@@ -132,6 +133,28 @@ void SetClauseWindowHooks(const ClauseWindowHooks* hooks) {
 const ClauseWindowHooks* GetClauseWindowHooks() { return &gWindowHooks; }
 
 std::uint32_t ClauseDefaultBackground() { return 0xFFFFFF; }
+
+Flag16 ParseVariableRef(ValueCell** cell, int* index) {
+    *cell = nullptr;
+    *index = -1;
+    if (GetRunMode() != kRunText) {
+        // The variables of compiled programs are read by the program loader.
+        ReportError(kSevError, kMsgNotAvailable, "Variable reference");
+        return 0;
+    }
+    char name[64];
+    name[0] = '\0';
+    if (HaveToken()) TokenText(CurrentToken(), name, sizeof name);
+    int found = TestKeyword(kWantName) ? InteractiveVarFind(name) : -1;
+    if (found < 0) {
+        ReportError(kSevError, kMsgNoSuchVariableAssign, name);
+        return 0;
+    }
+    AdvanceToken();
+    *cell = &InteractiveVarCells()[found];
+    *index = found;
+    return 1;
+}
 
 MessageId ReportIfError(MessageId messageId) {
     if (messageId != 0) ReportError(kSevError, messageId);

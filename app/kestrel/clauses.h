@@ -80,6 +80,12 @@ Flag16 ParseCharsetClause(std::int16_t* charset);
 // A procedure of the running program: its code offset.
 Flag16 ParseProcedureRef(std::int32_t* codeOffset);
 
+// The variable a statement stores into, entered on its name: the cell and its
+// index among the statement-text variables; moves past the name. Message 580
+// when the name is not a variable.
+struct ValueCell;
+Flag16 ParseVariableRef(ValueCell** cell, int* index);
+
 // Reports `messageId` (severity 4, no arguments) when it is not 0; gives it back.
 MessageId ReportIfError(MessageId messageId);
 

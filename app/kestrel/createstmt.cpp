@@ -2,9 +2,12 @@
 #include "kestrel/createstmt.h"
 
 #include "core/errors.h"
+#include "kestrel/createtable.h"
 #include "kestrel/kwids.h"
 #include "kestrel/msgids.h"
+#include "kestrel/objstmt.h"
 #include "kestrel/runstate.h"
+#include "kestrel/tablestmts.h"
 
 namespace {
 
@@ -27,25 +30,25 @@ enum : KeywordId {
 };
 
 const CreateRoute kCreateRoutes[] = {
-    {kCrIndex, nullptr, "Create Index"},
-    {kCrTable, nullptr, "Create Table"},
+    {kCrIndex, CreateIndexStmt, "Create Index"},
+    {kCrTable, CreateTableStmt, "Create Table"},
     {kCrView, nullptr, "Create View"},
     {kCrMenu, nullptr, "Create Menu"},
     {kCrGrid, nullptr, "Create Grid"},
-    {kCrLine, nullptr, "Create Line"},
-    {kCrPoint, nullptr, "Create Point"},
-    {kCrPline, nullptr, "Create Pline"},
-    {kCrRegion, nullptr, "Create Region"},
-    {kCrArc, nullptr, "Create Arc"},
-    {kCrText, nullptr, "Create Text"},
-    {kCrRect, nullptr, "Create Rect"},
-    {kCrRoundRect, nullptr, "Create RoundRect"},
-    {kCrEllipse, nullptr, "Create Ellipse"},
-    {kCrFrame, nullptr, "Create Frame"},
-    {kCrMultipoint, nullptr, "Create Multipoint"},
-    {kCrCollection, nullptr, "Create Collection"},
+    {kCrLine, CreateObjectStmt, "Create Line"},
+    {kCrPoint, CreateObjectStmt, "Create Point"},
+    {kCrPline, CreateObjectStmt, "Create Pline"},
+    {kCrRegion, CreateObjectStmt, "Create Region"},
+    {kCrArc, CreateObjectStmt, "Create Arc"},
+    {kCrText, CreateObjectStmt, "Create Text"},
+    {kCrRect, CreateObjectStmt, "Create Rect"},
+    {kCrRoundRect, CreateObjectStmt, "Create RoundRect"},
+    {kCrEllipse, CreateObjectStmt, "Create Ellipse"},
+    {kCrFrame, CreateObjectStmt, "Create Frame"},
+    {kCrMultipoint, CreateObjectStmt, "Create Multipoint"},
+    {kCrCollection, CreateObjectStmt, "Create Collection"},
     {kCrRanges, nullptr, "Create Ranges"},
-    {kCrMap, nullptr, "Create Map"},
+    {kCrMap, CreateMapStmt, "Create Map"},
     {kCrLegend, nullptr, "Create Legend"},
     {kCrObject, nullptr, "Create Object"},
     {kCrReport, nullptr, "Create Report"},

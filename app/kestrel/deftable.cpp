@@ -103,6 +103,8 @@ Flag16 DescriptionClause(BaseTableRec* b) {
     return 1;
 }
 
+}  // namespace
+
 // Moves what the table-type clause read into the base record.
 Flag16 ApplyTableType(BaseTableRec* b, const TableTypeRec& rec, std::int16_t linked) {
     BaseFileRec& f = b->file;
@@ -139,6 +141,8 @@ Flag16 ApplyTableType(BaseTableRec* b, const TableTypeRec& rec, std::int16_t lin
     b->linked = linked;
     return 1;
 }
+
+namespace {
 
 Flag16 TypeClause(BaseTableRec* b) {
     AdvanceToken();
@@ -187,6 +191,8 @@ void FreeColumnArray(ColumnDesc* columns, int count) {
     ColumnDescsFree(columns, count);
 }
 
+}  // namespace
+
 void FillSimpleWidth(ColumnDesc* c) {
     switch (c->cell.type) {
         case kColInteger:
@@ -206,6 +212,8 @@ void FillSimpleWidth(ColumnDesc* c) {
             break;
     }
 }
+
+namespace {
 
 Flag16 IndexClause(TableDefinitionContext* ctx, BaseTableRec* b, ColumnDesc* c) {
     AdvanceToken();

@@ -5,3 +5,11 @@
 
 // Entered on "Definition"; accepted only while a definition file runs.
 Flag16 DefinitionTableStmt();
+
+struct BaseTableRec;
+struct ColumnDesc;
+struct TableTypeRec;
+// Moves what the table-type clause read (driver type and options) into a base record.
+Flag16 ApplyTableType(BaseTableRec* baseTable, const TableTypeRec& rec, std::int16_t linked);
+// The storage width of a column type that takes no width (integer 4, small integer 2, ...).
+void FillSimpleWidth(ColumnDesc* column);

@@ -9,13 +9,18 @@
 #include "core/utils.h"
 #include "kestrel/clauses.h"
 #include "kestrel/cmdinfo.h"
+#include "kestrel/commitstmt.h"
 #include "kestrel/createstmt.h"
 #include "kestrel/deftable.h"
+#include "kestrel/insertstmt.h"
 #include "kestrel/kwids.h"
 #include "kestrel/metadata_stmt.h"
 #include "kestrel/msgids.h"
+#include "kestrel/objstmt.h"
+#include "kestrel/openclose.h"
 #include "kestrel/runstate.h"
 #include "kestrel/statements.h"
+#include "kestrel/tablestmts.h"
 #include "kestrel/variables.h"
 
 namespace {
@@ -47,31 +52,31 @@ const Route kStatements[] = {
     {kIdFind, nullptr, "Find", false},
     {kIdShade, nullptr, "Shade", false},
     {kIdAdd, nullptr, "Add Map", false},
-    {kIdAlter, nullptr, "Alter", false},
+    {kIdAlter, AlterStatement, "Alter", false},
     {kIdBrowse, nullptr, "Browse", false},
-    {kIdClose, nullptr, "Close", false},
+    {kIdClose, CloseStatement, "Close", false},
     {kIdCreate, CreateStatement, "Create", false},
-    {kIdDrop, nullptr, "Drop", false},
-    {kIdFetch, nullptr, "Fetch", false},
+    {kIdDrop, DropStmt, "Drop", false},
+    {kIdFetch, FetchStmt, "Fetch", false},
     {kIdGraph, nullptr, "Graph", false},
-    {kIdInsert, nullptr, "Insert", false},
-    {kIdOpen, nullptr, "Open", false},
+    {kIdInsert, InsertStatement, "Insert", false},
+    {kIdOpen, OpenStatement, "Open", false},
     {kIdRename, nullptr, "Rename Table", true},
     {kIdSelect, nullptr, "Select", false},
     {kIdSet, SetStatement, "Set", false},
-    {kIdUpdate, nullptr, "Update", false},
+    {kIdUpdate, UpdateStatement, "Update", false},
     {kIdMenu, nullptr, "Menu", false},
     {kIdNote, NoteStatement, "Note", false},
     {kIdLine, nullptr, "Line Input", false},
     {kIdDelete, nullptr, "delete", true},
     {kIdShow, nullptr, "Show", false},
     {kIdHide, nullptr, "Hide", false},
-    {kIdCommit, nullptr, "Commit Table", true},
-    {kIdRollback, nullptr, "Rollback Table", true},
+    {kIdCommit, CommitStatement, "Commit Table", false},
+    {kIdRollback, RollbackStatement, "Rollback Table", false},
     {kIdAutolabel, nullptr, "Autolabel", false},
     {kIdRemove, nullptr, "Remove Map", false},
     {kIdDim, DimStatement, "Dim", false},
-    {kIdMap, nullptr, "Map", false},
+    {kIdMap, MapStatement, "Map", false},
     {kIdImport, nullptr, "import", true},
     {kIdDialog, nullptr, "Dialog", false},
     {kIdEnd, EndStatement, "End", false},
@@ -129,7 +134,7 @@ const Route kSetStatements[] = {
     {kIdWindow, nullptr, "Set Window", false},
     {kIdCommand, SetCommandInfoStmt, "Set Command Info", false},
     {kIdMap, nullptr, "Set Map", false},
-    {kIdNode, nullptr, "Set Node", false},
+    {kIdNode, SetNodeStmt, "Set Node", false},
     {kIdResolution, nullptr, "Set Resolution", false},
     {kIdLegend, nullptr, "Set Legend", false},
     {kIdEvent, SetEventProcessing, "Set Event Processing", false},
@@ -138,7 +143,7 @@ const Route kSetStatements[] = {
     {kIdDigitizer, nullptr, "Set Digitizer", false},
     {kIdCoordSys, SetCoordSysStmt, "Set CoordSys", false},
     {kIdDistance, nullptr, "Set Distance Units", false},
-    {kIdStyle, nullptr, "Set Style", false},
+    {kIdStyle, SetStyleStmt, "Set Style", false},
     {kIdPaper, nullptr, "Set Paper Units", false},
     {kIdAutopost, nullptr, "Set Autopost", false},
     {kIdProgressBars, nullptr, "Set ProgressBars", false},

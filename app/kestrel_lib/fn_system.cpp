@@ -26,6 +26,7 @@
 #include "kestrel_lib/fnstyles.h"
 #include "kestrel_lib/fntime.h"
 #include "kestrel_lib/sessioncs.h"
+#include "tables/tablerec.h"
 
 namespace {
 
@@ -113,9 +114,15 @@ Flag16 BiNoArgs(ValueCell** top, const BuiltinFunctionRec* row) {
             return FnSetText(cell, HomeDir().c_str());
         case 1291:
             return FnSetText(cell, ApplicationDir().c_str());
+        case 1028: {  // NumTables: the visible tables of the user list
+            std::int16_t n = 0;
+            for (TableRec* t = TableUserListFirst(); t; t = t->next)
+                if (!t->hidden) ++n;
+            return FnSetSmallInt(cell, n);
+        }
         default:
-            // FrontWindow, NumTables, NumWindows, NumAllWindows: the window and
-            // table registries are not built yet.
+            // FrontWindow, NumWindows, NumAllWindows: the window registry is
+            // not built yet.
             *cell = ValueCell{};
             return FnNotAvailable(call);
     }

@@ -11,10 +11,12 @@
 #include "core/memory.h"
 #include "core/path.h"
 #include "core/utils.h"
+#include "frame/wintitle_min.h"
 #include "geometry/collection.h"
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
 #include "kestrel/stylerec.h"
+#include "mapwin/stylelist_min.h"
 
 namespace {
 
@@ -255,8 +257,8 @@ int PenIndex(MapFileState* mf, const PenStyle& pen, int keepCounts) {
 }
 
 int BrushIndex(MapFileState* mf, const BrushStyle& brush, int keepCounts) {
-    return StyleIndex<BrushStyle, 8>(mf, kStyleBrush, brush, DefaultBrush(), PackBrushRecord, UnpackBrushRecord,
-                                     BrushScore, keepCounts);
+    return StyleIndex<BrushStyle, 8>(mf, kStyleBrush, brush, DefaultBrush(), PackBrushRecord,
+                                     UnpackBrushRecord, BrushScore, keepCounts);
 }
 
 int SymbolIndex(MapFileState* mf, const SymbolStyle& sym, int keepCounts) {
@@ -734,6 +736,126 @@ bool ReadCollectionData(MapFileState* mf, MapObject* o, const unsigned char* rec
             kept->bounds = IntRect{a.x, a.y, b.x, b.y};
         }
     }
+    return true;
+}
+
+// ---- Layout frames ----
+
+constexpr int kFrameTitleSize = 60;
+
+// The title goes into the record in the file's character set, cut to fit
+// with its terminating zero.
+void PutFrameTitle(MapFileState* mf, const MapObject* o, unsigned char* p) {
+    char buf[kFrameTitleSize * 4] = {};
+    std::memcpy(buf, o->u.frame.windowTitle, kFrameTitleSize - 1);
+    if (mf && mf->charset && mf->charset != SysCharset() &&
+        !CsConvertN(buf, sizeof(buf), SysCharset(), mf->charset))
+        std::memcpy(buf, o->u.frame.windowTitle, kFrameTitleSize - 1);
+    buf[kFrameTitleSize - 1] = 0;
+    std::memcpy(p, buf, kFrameTitleSize);
+}
+
+void GetFrameTitle(MapFileState* mf, const unsigned char* p, MapObject* o) {
+    char buf[kFrameTitleSize * 4] = {};
+    std::memcpy(buf, p, kFrameTitleSize - 1);
+    if (mf && mf->charset && mf->charset != SysCharset() &&
+        !CsConvertN(buf, sizeof(buf), mf->charset, SysCharset())) {
+        std::memset(buf, 0, sizeof(buf));
+        std::memcpy(buf, p, kFrameTitleSize - 1);
+    }
+    buf[kFrameTitleSize - 1] = 0;
+    std::memcpy(o->u.frame.windowTitle, buf, kFrameTitleSize);
+}
+
+// ---- Counted arrays (kinds 11 and 12) ----
+// Kind 11 holds six i16 values an element (12 bytes in memory and on file);
+// kind 12 an i32, an f64 and an i16, laid out in memory at offsets 0, 8 and
+// 16 of a 24-byte element and stored as 14 bytes. Each field is one value
+// of the coordinate chain.
+
+constexpr int kArray12Element = 12;
+constexpr int kArray24Element = 24;
+
+bool WriteArrayData(const MapObject* o, CoordWriter* w, std::int32_t* address) {
+    *address = 0;
+    int n = o->u.array.count;
+    if (n == 0) return true;
+    const auto* d = static_cast<const unsigned char*>(ObjGetDataPtr(o));
+    if (!d) return false;
+    bool first = true;
+    auto put = [&](const unsigned char* bytes, int size) {
+        std::int32_t addr = 0;
+        if (!CoordWriterPut(w, bytes, size, &addr)) return false;
+        if (first) *address = addr;
+        first = false;
+        return true;
+    };
+    for (int i = 0; i < n; ++i) {
+        unsigned char v[8];
+        if (o->kind == kObjArray12) {
+            const unsigned char* e = d + i * kArray12Element;
+            for (int k = 0; k < 6; ++k) {
+                std::int16_t x;
+                std::memcpy(&x, e + 2 * k, 2);
+                PutI16(v, x);
+                if (!put(v, 2)) return false;
+            }
+        } else {
+            const unsigned char* e = d + i * kArray24Element;
+            std::int32_t a;
+            double f;
+            std::int16_t c;
+            std::memcpy(&a, e, 4);
+            std::memcpy(&f, e + 8, 8);
+            std::memcpy(&c, e + 16, 2);
+            PutI32(v, a);
+            if (!put(v, 4)) return false;
+            PutF64(v, f);
+            if (!put(v, 8)) return false;
+            PutI16(v, c);
+            if (!put(v, 2)) return false;
+        }
+    }
+    return true;
+}
+
+bool ReadArrayData(MapFileState* mf, MapObject* o, std::int32_t coord, int count) {
+    int element = o->kind == kObjArray12 ? kArray12Element : kArray24Element;
+    std::uint32_t need = static_cast<std::uint32_t>(count * element);
+    if (count == 0) return true;
+    if (!o->data || GetHandleSize(&o->data) < need) {
+        if (o->data && !ObjBlockMayGrow(o)) return false;
+        void* p = nullptr;
+        if (!ObjDataAlloc(need, &o->data, &p, 1)) return false;
+    }
+    auto* d = static_cast<unsigned char*>(ObjGetDataPtr(o));
+    if (!d) return false;
+    std::memset(d, 0, need);
+    CoordReader r;
+    if (!CoordReaderBegin(&r, mf, coord)) return false;
+    for (int i = 0; i < count; ++i) {
+        unsigned char v[8];
+        if (o->kind == kObjArray12) {
+            unsigned char* e = d + i * kArray12Element;
+            for (int k = 0; k < 6; ++k) {
+                if (!CoordReaderGet(&r, v, 2)) return false;
+                std::int16_t x = GetI16(v);
+                std::memcpy(e + 2 * k, &x, 2);
+            }
+        } else {
+            unsigned char* e = d + i * kArray24Element;
+            if (!CoordReaderGet(&r, v, 4)) return false;
+            std::int32_t a = GetI32(v);
+            if (!CoordReaderGet(&r, v, 8)) return false;
+            double f = GetF64(v);
+            if (!CoordReaderGet(&r, v, 2)) return false;
+            std::int16_t c = GetI16(v);
+            std::memcpy(e, &a, 4);
+            std::memcpy(e + 8, &f, 8);
+            std::memcpy(e + 16, &c, 2);
+        }
+    }
+    o->u.array.count = static_cast<std::uint8_t>(count);
     return true;
 }
 
@@ -1475,6 +1597,70 @@ int MapEncodeRecord(MapFileState* mf, const MapObject* o, int type, const IntPoi
             }
             break;
         }
+        case 28:
+        case 29:
+        case 30:
+            PutI32(out + 5, o->u.frame.flags & 1);
+            PutFrameTitle(mf, o, out + 9);
+            if (type == 28) {
+                PutCompactRect(out + 69, b, origin);
+                out[77] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
+                out[78] = static_cast<unsigned char>(BrushIndex(mf, o->brush, keepCounts));
+            } else {
+                PutRect(out + 69, b);
+                if (type == 29) {
+                    out[85] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
+                    out[86] = static_cast<unsigned char>(BrushIndex(mf, o->brush, keepCounts));
+                } else {
+                    PackPenRecord(&o->pen, out + 85);
+                    PackBrushRecord(&o->brush, out + 91);
+                }
+            }
+            break;
+        case 31:
+        case 32:
+        case 33:
+        case 34:
+        case 35:
+        case 36: {
+            bool k11 = type <= 33;
+            if (o->kind != (k11 ? kObjArray12 : kObjArray24)) {
+                ReportError(kSevError, 1661, nullptr, nullptr);
+                return 0;
+            }
+            std::int32_t coord = 0;
+            if (!WriteArrayData(o, data, &coord)) return 0;
+            std::int32_t dataSize = o->u.array.count * (k11 ? kArray12Element : kArray24Element);
+            PutI32(out + 5, coord);
+            int at;
+            if (k11) {
+                out[9] = o->u.array.flags & 1;
+                out[10] = o->u.array.count;
+                PutI32(out + 11, o->u.array.value);
+                PutI32(out + 15, dataSize);
+                at = 19;
+            } else {
+                PutI32(out + 9, o->u.array.value);
+                out[13] = o->u.array.flags & 1;
+                out[14] = o->u.array.count;
+                PutI32(out + 15, dataSize);
+                PutI32(out + 19, o->u.array.secondValue);
+                at = 23;
+            }
+            bool compact = type == 31 || type == 34;
+            bool inlinePen = type == 33 || type == 36;
+            if (compact) {
+                PutCompactRect(out + at, b, origin);
+                out[at + 8] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
+            } else {
+                PutRect(out + at, b);
+                if (inlinePen)
+                    PackPenRecord(&o->pen, out + at + 16);
+                else
+                    out[at + 16] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
+            }
+            break;
+        }
         default:
             ReportError(kSevError, 1661, nullptr, nullptr);
             return 0;
@@ -1599,7 +1785,26 @@ Flag16 MapRecordBounds(const unsigned char* rec, const IntPoint& origin, IntRect
         case 48:
         case 50:
         case 51:
+        case 35:
+        case 36:
             *out = GetRect(rec + 23);
+            return 1;
+        case 28:
+            *out = GetCompactRect(rec + 69, origin);
+            return 1;
+        case 29:
+        case 30:
+            *out = GetRect(rec + 69);
+            return 1;
+        case 31:
+            *out = GetCompactRect(rec + 19, origin);
+            return 1;
+        case 32:
+        case 33:
+            *out = GetRect(rec + 19);
+            return 1;
+        case 34:
+            *out = GetCompactRect(rec + 23, origin);
             return 1;
         default:
             return 0;
@@ -1902,6 +2107,63 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
             }
             break;
         }
+        case 28:
+        case 29:
+        case 30: {
+            // The framed window is the open window of that title (none when
+            // no such window is open); the title is kept for writing back.
+            o->u.frame.flags = static_cast<std::uint8_t>(GetI32(rec + 5) & 1);
+            GetFrameTitle(mf, rec + 9, o);
+            int kind = 0;
+            o->u.frame.window = o->u.frame.windowTitle[0] ? WinFindByTitle(o->u.frame.windowTitle, &kind) : 0;
+            o->u.frame.title = o->u.frame.window ? kind : 0;
+            if (t == 28) {
+                o->pen = PenAt(mf, rec[77], keepCounts);
+                o->brush = BrushAt(mf, rec[78], keepCounts);
+            } else if (t == 29) {
+                o->pen = PenAt(mf, rec[85], keepCounts);
+                o->brush = BrushAt(mf, rec[86], keepCounts);
+            } else {
+                UnpackPenRecord(rec + 85, &o->pen);
+                UnpackBrushRecord(rec + 91, &o->brush);
+            }
+            break;
+        }
+        case 31:
+        case 32:
+        case 33:
+        case 34:
+        case 35:
+        case 36: {
+            bool k11 = t <= 33;
+            int count;
+            int at;
+            o->u.array.secondValue = 0;
+            if (k11) {
+                o->u.array.flags = rec[9] & 1;
+                count = rec[10];
+                o->u.array.value = GetI32(rec + 11);
+                at = 19;
+            } else {
+                o->u.array.value = GetI32(rec + 9);
+                o->u.array.flags = rec[13] & 1;
+                count = rec[14];
+                o->u.array.secondValue = GetI32(rec + 19);
+                at = 23;
+            }
+            if (t == 31 || t == 34)
+                o->pen = PenAt(mf, rec[at + 8], keepCounts);
+            else if (t == 33 || t == 36)
+                UnpackPenRecord(rec + at + 16, &o->pen);
+            else
+                o->pen = PenAt(mf, rec[at + 16], keepCounts);
+            o->u.array.count = 0;
+            if (withData && !ReadArrayData(mf, o, GetI32(rec + 5), count)) {
+                ReportError(kSevError, 1662, nullptr, nullptr);
+                return 0;
+            }
+            break;
+        }
         default:
             ReportError(kSevError, 1661, nullptr, nullptr);
             return 0;
@@ -2140,6 +2402,29 @@ Flag16 WriteMapFileHeader(MapFileState* mf, MapPartRec* part) {
     return 1;
 }
 
+namespace {
+
+// Texts in a map file are in the character set of its table's data file;
+// 0 (the program's) for tables whose driver keeps none.
+int OwnerCharset(const BaseTableRec* owner) {
+    if (!owner) return 0;
+    const BaseFileRec& f = owner->file;
+    switch (f.driverType) {
+        case kDriverText:
+        case kDriverCsvCreate:
+            return f.block.text.charset;
+        case kDriverAccess:
+            return f.block.access.charset;
+        case kDriverDbase:
+        case kDriverNative:
+            return f.block.dbf.charset;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
 Flag16 MapFileCreate(MapFileState* mf, MapPartRec* part, BaseTableRec* owner, const char* path, int fileKind,
                      const CoordSysRec* coordsys, int temporary) {
     (void)temporary;
@@ -2157,7 +2442,7 @@ Flag16 MapFileCreate(MapFileState* mf, MapPartRec* part, BaseTableRec* owner, co
     mf->styleBlocks.clear();
     mf->stylesDirty = false;
     mf->changeCount = 0;
-    mf->charset = 0;
+    mf->charset = OwnerCharset(owner);
     bool ok = MapFileFormat(mf) != 0;
     if (ok && coordsys) {
         MapHeaderFromCoordSys(&mf->header, coordsys);
@@ -2191,7 +2476,7 @@ Flag16 MapFileOpen(MapFileState* mf, MapPartRec* part, BaseTableRec* owner, int 
     }
     mf->file = h;
     mf->changeCount = 0;
-    mf->charset = 0;
+    mf->charset = OwnerCharset(owner);
     if (!ReadMapFileHeader(mf, part)) {
         FileClose(h);
         FileRelease(h);
@@ -2224,4 +2509,45 @@ int MapFileSectionAdjust(int sections, int type) {
     if ((type >= 7 && type <= 9) || (type >= 13 && type <= 15) || (type >= 37 && type <= 39))
         return 4 * sections;
     return 0;
+}
+
+Flag16 MapFileCollectStyles(MapFileState* mf, const MapPartRec* part, StyleListRec* list) {
+    Flag16 added = 0;
+    struct Class {
+        std::int32_t objects;
+        int kind;
+        std::int32_t type;
+    };
+    const Class classes[3] = {{part->counterA, kStyleSymbol, kStyleSetSymbol},
+                              {part->counterB, kStylePen, kStyleSetLine},
+                              {part->counterC, kStyleBrush, kStyleSetArea}};
+    for (const Class& c : classes) {
+        if (c.objects <= 0) continue;
+        std::int64_t counted = 0;
+        auto add = [&](const unsigned char* def, std::int32_t count) {
+            StyleSet set;
+            StyleSetInit(&set, c.type);
+            if (c.type == kStyleSetSymbol) {
+                set.symbol = DefaultSymbol();
+                if (def) UnpackSymbol8(def, &set.symbol);
+            } else if (c.type == kStyleSetLine) {
+                set.linePen = DefaultPen();
+                if (def) UnpackPenRecord(def, &set.linePen);
+            } else {
+                set.borderPen = DefaultPen();
+                set.brush = DefaultBrush();
+                if (def) UnpackBrushRecord(def, &set.brush);
+            }
+            if (!StyleListAdd(list, &set, count)) return false;
+            added = 1;
+            return true;
+        };
+        for (const MapStyleEntry& e : TableFor(mf, c.kind)) {
+            if (e.useCount <= 0) continue;
+            if (!add(e.def, e.useCount)) return 0;
+            counted += e.useCount;
+        }
+        if (counted < c.objects && !add(nullptr, static_cast<std::int32_t>(c.objects - counted))) return 0;
+    }
+    return added;
 }

@@ -183,5 +183,11 @@ Flag16 MapFileOpen(MapFileState* mf, MapPartRec* part, BaseTableRec* owner, int 
 // no coordinate data. Records are at most 127 bytes.
 Flag16 MapFileReadObjectAt(const unsigned char* record, int recordSize, MapObject* object);
 int MapFileWriteObjectAt(const MapObject* object, unsigned char* recordOut);
+// Adds the style tables' entries, with their use counts, to a style list:
+// symbols for points, pens for lines, brushes for areas; the default style
+// takes the objects of a class that the entries do not count. 1 when any
+// entry was added.
+struct StyleListRec;
+Flag16 MapFileCollectStyles(MapFileState* mf, const MapPartRec* part, StyleListRec* list);
 // How much smaller stored section data is than in memory.
 int MapFileSectionAdjust(int sections, int type);

@@ -10,6 +10,7 @@
 #include "core/path.h"
 #include "core/tempfile.h"
 #include "core/utils.h"
+#include "frame/frame_min.h"
 #include "geometry/mapobject.h"
 #include "geometry/rect.h"
 #include "tables/idfile.h"
@@ -161,11 +162,25 @@ Flag16 MapPartOpen(MapPartRec* part, int access) {
         return 0;
     }
     if (changed & 1) {
-        // Another process rewrote the file: its header and styles are read again.
+        // Another process rewrote the file: its style tables are dropped and
+        // read again with the header, the windows of the owner are told, and
+        // the owner's data file is opened and closed once to take in its
+        // own changes.
+        st->map.pens.clear();
+        st->map.brushes.clear();
+        st->map.symbols.clear();
+        st->map.fonts.clear();
+        st->map.styleBlocks.clear();
+        st->map.stylesDirty = false;
         if (!ReadMapFileHeader(&st->map, part)) {
             FileClose(st->map.file);
             if (part->idFile > 0) FileClose(part->idFile);
             return 0;
+        }
+        if (BaseTableRec* owner = part->owner) {
+            if (owner->owner) NotifyTableChanged(owner->owner, nullptr, nullptr, nullptr, 0);
+            if (owner->file.driverType != kDriverNone && BaseFileOpen(owner, &owner->file, kFileAccessRead))
+                BaseFileClose(&owner->file);
         }
     }
     return 1;
@@ -289,6 +304,17 @@ Flag16 MapPartStoreObject(MapPartWriteContext*, MapPartRec* part, const MapObjec
                     break;
                 }
             }
+            if (std::size_t m = FindNode(st, row);
+                m < st->nodes.size() && NodeObject(st->nodes[m])->kind == kObjNone) {
+                // The row's deletion mark gives way to its new object.
+                MapObject* dst = NodeObject(st->nodes[m]);
+                if (!ObjCopy(o, dst)) {
+                    InitMapObject(dst, kObjNone);
+                    return 0;
+                }
+                dst->rowId = row;
+                break;
+            }
             if (!ListInsert(st, o, row, hint)) return 0;
             break;
         case kStorageServer:
@@ -331,9 +357,18 @@ Flag16 MapPartDeleteObject(MapPartWriteContext*, MapPartRec* part, std::int32_t 
             if (!st) return 0;
             std::size_t i = FindNode(st, row);
             if (i == st->nodes.size()) return 1;
-            ClassCounts(NodeObject(st->nodes[i]), counts);
-            FreeMapObject(&st->nodes[i].object);
-            st->nodes.erase(st->nodes.begin() + static_cast<std::ptrdiff_t>(i));
+            MapObject* old = NodeObject(st->nodes[i]);
+            if (old->kind == kObjNone) return 1;  // already a deletion mark
+            ClassCounts(old, counts);
+            if (part->flags & kMapPartRowCache) {
+                // The node of a shared list carries the row's column values
+                // elsewhere: it keeps its place with an empty object.
+                ObjFreeData(old);
+                InitMapObject(old, kObjNone);
+            } else {
+                FreeMapObject(&st->nodes[i].object);
+                st->nodes.erase(st->nodes.begin() + static_cast<std::ptrdiff_t>(i));
+            }
             removed = true;
             break;
         }
@@ -348,6 +383,44 @@ Flag16 MapPartDeleteObject(MapPartWriteContext*, MapPartRec* part, std::int32_t 
         part->headerChanged = 1;
     }
     return 1;
+}
+
+Flag16 MapPartMarkDeleted(MapPartWriteContext* ctx, MapPartRec* part, std::int32_t row) {
+    MapPartStorage* st = MapPartStorageOf(part);
+    if (part->storageKind != kStorageList || !st) return MapPartDeleteObject(ctx, part, row);
+    st->changeCount++;
+    std::size_t i = FindNode(st, row);
+    if (i < st->nodes.size()) {
+        MapObject* old = NodeObject(st->nodes[i]);
+        if (old->kind == kObjNone) return 1;
+        int counts[4] = {0, 0, 0, 0};
+        ClassCounts(old, counts);
+        ObjFreeData(old);
+        InitMapObject(old, kObjNone);
+        AddCounts(part, counts, -1);
+        part->headerChanged = 1;
+        return 1;
+    }
+    MemHandle h = nullptr;
+    MapObject* mark = nullptr;
+    if (!NewMapObject(&h, &mark, kObjNone, 0)) return 0;
+    st->nodes.push_back(MapListNode{h, row});
+    return 1;
+}
+
+int MapPartRowEntry(MapPartRec* part, std::int32_t row) {
+    MapPartStorage* st = MapPartStorageOf(part);
+    if (!st) return 0;
+    if (part->storageKind == kStorageList) {
+        std::size_t i = FindNode(st, row);
+        if (i == st->nodes.size()) return 0;
+        return NodeObject(st->nodes[i])->kind == kObjNone ? 2 : 1;
+    }
+    if (part->storageKind == kStorageMapFile) {
+        std::int32_t address = 0;
+        return PartLookup(row, &address, part) && address ? 1 : 0;
+    }
+    return 0;
 }
 
 Flag16 MapPartUpdateObject(MapPartWriteContext* ctx, MapPartRec* part, const MapObject* o, std::int32_t row,
@@ -431,6 +504,10 @@ Flag16 MapPartScanOpenRect(MapPartScan* scan, MapPartRec* part, const IntRect* r
     scan->filter = RectFilter;
     scan->filterData = &scan->rect;
     return 1;
+}
+
+Flag16 MapPartScanOpenArea(MapPartScan* scan, MapPartRec* part, const IntRect* rect) {
+    return MapPartScanOpenRect(scan, part, rect);
 }
 
 void MapPartScanSetFilter(MapPartScan* scan, MapFilterFn filter, void* data) {
@@ -608,4 +685,27 @@ void FormatFixedDecimal(char* buffer, int width, int decimals, double value) {
         value = step - limit / 10;
     if (decimals > 0) value = RoundToStep(value, std::pow(10.0, -decimals));
     std::sprintf(buffer, "%*.*f", width, decimals > 0 ? decimals : 0, value);
+}
+
+Flag16 MapPartStylesIncomplete(const MapPartRec* part) {
+    if (!part || part->storageKind == kStorageServer || part->storageKind == 0) return 0;
+    if (part->counterC > 0 && part->counterB > 0) return 1;
+    const MapPartStorage* st = MapPartStorageOf(part);
+    if (part->storageKind != kStorageMapFile || !st) {
+        return part->counterA + part->counterB + part->counterC > 0 ? 1 : 0;
+    }
+    const MapFileState& mf = st->map;
+    // Area objects carry border pens the brush table does not tell apart.
+    if (part->counterC > 0 && !mf.pens.empty()) return 1;
+    if (part->counterA > 0 && (mf.symbols.empty() || !mf.fonts.empty())) return 1;
+    return 0;
+}
+
+Flag16 MapPartCollectStyles(MapPartRec* part, StyleListRec* list) {
+    if (!part || !list || part->storageKind != kStorageMapFile) return 0;
+    if (!MapPartOpen(part, kFileAccessRead)) return 0;
+    MapPartStorage* st = MapPartStorageOf(part);
+    Flag16 added = st ? MapFileCollectStyles(&st->map, part, list) : 0;
+    MapPartClose(part);
+    return added;
 }

@@ -59,9 +59,27 @@ Flag16 MapPartUpdateObject(MapPartWriteContext* ctx, MapPartRec* part, const Map
                            std::int32_t row, std::int32_t hint);
 Flag16 MapPartDeleteObject(MapPartWriteContext* ctx, MapPartRec* part, std::int32_t row);
 void MapPartNoteObject(MapPartRec* part, const MapObject* object);
+// Records that the row's object is deleted. In an object list this is a node
+// whose object has kind 0 (scans pass over it), so that the list of a pending
+// edit without a row map still says which stored objects are gone; other
+// storage kinds delete the row's object.
+Flag16 MapPartMarkDeleted(MapPartWriteContext* ctx, MapPartRec* part, std::int32_t row);
+// What the part holds for a row: 0 nothing, 1 an object, 2 a deletion mark.
+int MapPartRowEntry(MapPartRec* part, std::int32_t row);
+
+// Whether the part's own style tables cannot give its objects' styles
+// exactly (an object list has none).
+Flag16 MapPartStylesIncomplete(const MapPartRec* part);
+// Opens the part for reading and adds its style-table entries to the list;
+// 1 when any entry was added.
+struct StyleListRec;
+Flag16 MapPartCollectStyles(MapPartRec* part, StyleListRec* list);
 
 Flag16 MapPartScanOpen(MapPartScan* scan, MapPartRec* part);
 Flag16 MapPartScanOpenRect(MapPartScan* scan, MapPartRec* part, const IntRect* rect);
+// The rectangle open for drawing a view area; only a server table's object
+// cache would be reset here, and server storage is refused.
+Flag16 MapPartScanOpenArea(MapPartScan* scan, MapPartRec* part, const IntRect* rect);
 void MapPartScanSetFilter(MapPartScan* scan, MapFilterFn filter, void* data);
 // Next object; position gets the record address (kind 1) or node index (kind 2).
 Flag16 MapPartScanNext(MapPartScan* scan, int withData, MapObject* object, std::int32_t* position);

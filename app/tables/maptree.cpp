@@ -1,13 +1,16 @@
 #include "tables/maptree.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
+#include "core/messages.h"
 #include "core/path.h"
 #include "core/tempfile.h"
+#include "frame/progress_min.h"
 #include "geometry/collection.h"
 
 namespace {
@@ -658,6 +661,49 @@ Flag16 MapTreeUndelete(MapFileState* mf, std::int32_t address, std::int32_t row)
     return MapBlockWrite(mf, pos, leaf.b.data());
 }
 
+namespace {
+
+using MovedList = std::vector<std::pair<std::int32_t, std::int32_t>>;
+
+struct PackPass {
+    MapFileState* from;
+    MapFileState* to;
+    MapTreeScan* scan;
+    MapObject* object;
+    MovedList* moved;
+    MapRowStoreFn keep;
+    std::int64_t count;
+    bool ok;
+};
+
+// Copies objects with their data for up to two seconds a step.
+Flag16 PackStep(ProgressTask* task) {
+    auto* p = static_cast<PackPass*>(task->data);
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+    std::int32_t pos = 0;
+    do {
+        if (!MapTreeSearchNext(p->scan, p->from, 1, nullptr, nullptr, p->object, &pos)) {
+            task->done = 1;
+            return 0;
+        }
+        if (!MapTreeInsert(p->to, p->object, p->object->rowId, p->keep, p->moved)) {
+            p->ok = false;
+            task->done = 1;
+            return 0;
+        }
+        if (p->object->kind == kObjCollection) {
+            for (ObjectKind k : {kObjRegion, kObjPolyline, kObjMultipoint})
+                if (ObjCollPart(p->object, k)) ++p->count;
+        } else {
+            ++p->count;
+        }
+        ProgressAdvance(task, 1.0, 1.0, 0);
+    } while (std::chrono::steady_clock::now() < until);
+    return 1;
+}
+
+}  // namespace
+
 Flag16 MapTreePack(MapFileState* mf, MapPartRec* part, MapRowStoreFn store, void* storeData) {
     char path[kPathSize] = {}, folder[kPathSize] = {}, temp[kPathSize] = {};
     FileGetPath(mf->file, path);
@@ -698,17 +744,19 @@ Flag16 MapTreePack(MapFileState* mf, MapPartRec* part, MapRowStoreFn store, void
     ok = ok && NewMapObject(&oh, &o, kObjNone, 0);
     MapTreeScan scan;
     MapTreeScanInit(&scan, 1);
-    std::int32_t pos = 0;
-    std::int64_t count = 0;
-    while (ok && MapTreeSearchNext(&scan, mf, 1, nullptr, nullptr, o, &pos)) {
-        ok = MapTreeInsert(&nf, o, o->rowId, keep, &moved) != 0;
-        if (o->kind == kObjCollection) {
-            for (ObjectKind k : {kObjRegion, kObjPolyline, kObjMultipoint})
-                if (ObjCollPart(o, k)) ++count;
-        } else {
-            ++count;
-        }
+    PackPass pass{mf, &nf, &scan, o, &moved, keep, 0, ok};
+    if (ok) {
+        std::int64_t total = part ? static_cast<std::int64_t>(part->counterA) + part->counterB +
+                                        part->counterC + part->counterD
+                                  : 0;
+        ProgressTask task;
+        ProgressTaskInit(&task, &pass, LoadResString(3023), 0,
+                         static_cast<std::int32_t>(total > 0 && total < 20000000 ? total : 1));
+        task.step = PackStep;
+        // A cancelled pass, or one that could not append, fails the pack.
+        ok = ProgressRun(&task) != 0 && pass.ok;
     }
+    std::int64_t count = pass.count;
     if (oh) FreeMapObject(&oh);
     // A damaged file, or records that disagree with the counters, fail the pack.
     if (scan.failed) ok = false;

@@ -10,6 +10,9 @@
 #include "kestrel/expr.h"
 #include "kestrel/value.h"
 #include "tables/tablerec_min.h"
+#include "geometry/mapobject.h"
+#include "kestrel_lib/sessioncs.h"
+#include "tables/rowfetch.h"
 
 namespace {
 // Tables made by MinTableOpen, so that MinTableCloseAll leaves others alone.
@@ -74,9 +77,26 @@ const ValueCell* BaseThirdValue(BaseTableRec*, int) {
 std::int32_t TableCurrentRowId(TableRec* table) {
     return table ? table->currentRow : 0;
 }
-const MapObject* BaseCurrentObject(BaseTableRec*, int* csys) {
+const MapObject* BaseCurrentObject(BaseTableRec* base, int* csys) {
+    // One copy is kept: the pointer stays valid until the next call.
+    static MapObject current;
+    static bool initialised = false;
+    if (!initialised) {
+        InitMapObject(&current, kObjNone);
+        initialised = true;
+    }
+    ObjFreeData(&current);
+    InitMapObject(&current, kObjNone);
     if (csys) *csys = 0;
-    return nullptr;
+    if (!base || (base->mapPart.storageKind != 1 && base->mapPart.storageKind != 2)) return nullptr;
+    std::uint8_t index = 0;
+    if (csys && CoordSysTableIntern(&base->mapPart.coordsys, &index)) *csys = index;
+    if (!ObjectRefValid(base, nullptr, 0, &current)) {
+        ObjFreeData(&current);
+        InitMapObject(&current, kObjNone);
+        return nullptr;
+    }
+    return &current;
 }
 
 const char* BaseColumnName(BaseTableRec* b, int column, int* type, int* width) {

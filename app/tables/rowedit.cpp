@@ -1,15 +1,953 @@
-// Placeholder bodies until the edit record is written.
+// Pending edits: the edit record, row writes, commit and rollback.
+//
+// The row map is one index column of 5-byte keys (the row in sortable form,
+// then the entry kind) in a private temporary index file. Data entries (2
+// updated, 3 deleted, 4 inserted) carry the row of the private data file that
+// holds the row's new values; object entries (12 stored, 13 deleted) say
+// that the private map part holds, or the edit removed, the row's object.
 #include "tables/rowedit.h"
 
-#include "core/errors.h"
-#include "tables/tables_min.h"
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <new>
+#include <vector>
 
-Flag16 TableCommit(BaseTableRec*, int) {
-    ReportError(kSevError, 1790, "Commit Table");
+#include "core/errors.h"
+#include "core/file.h"
+#include "core/memory.h"
+#include "core/messages.h"
+#include "core/strings.h"
+#include "frame/frame_min.h"
+#include "geometry/mapobject.h"
+#include "geometry/objstore.h"
+#include "kestrel/value.h"
+#include "tables/colindex.h"
+#include "tables/indexfile.h"
+#include "tables/indexkey.h"
+#include "tables/mappart.h"
+#include "tables/rowfetch.h"
+#include "tables/rowpass.h"
+#include "tables/searchcursor.h"
+#include "tables/tabfile.h"
+#include "tables/tablerec.h"
+#include "tables/tablerec_min.h"
+
+namespace {
+
+constexpr MessageId kMsgNoMemory = 434;
+constexpr MessageId kMsgEditFiles = 435;
+constexpr MessageId kMsgEditBegin = 448;
+constexpr MessageId kMsgRowMap = 389;
+constexpr MessageId kMsgWriteFailed = 1287;
+constexpr MessageId kMsgCommitFailed = 893;
+constexpr MessageId kMsgCommitNotDone = 433;
+constexpr MessageId kMsgCommitStart = 950;
+constexpr MessageId kMsgCommitEntry = 951;
+constexpr MessageId kMsgFileAccess = 368;
+
+constexpr int kKeyWidth = 5;
+
+std::int32_t gEditCounter = 0;
+
+const char* AliasOf(const BaseTableRec* b) {
+    return b->owner ? b->owner->alias : b->alias;
+}
+
+bool HasMap(const BaseTableRec* b) {
+    return b->mapPart.storageKind == kStorageMapFile || b->mapPart.storageKind == kStorageList;
+}
+
+void SetKey(PendingEdit* e, std::int32_t row, std::uint8_t kind) {
+    auto* t = reinterpret_cast<std::uint8_t*>(const_cast<char*>(ValueText(&e->key.cell)));
+    KeyEncodeInt32(row, t);
+    t[4] = kind;
+}
+
+// The first entry of the row whose kind lies in [from, to]; the row map must be open.
+bool FindEntry(PendingEdit* e, std::int32_t row, std::uint8_t from, std::uint8_t to, std::uint8_t* kind,
+               std::int32_t* value) {
+    SetKey(e, row, from);
+    IndexFindEntry(e->index, e->indexColumn, &e->key);
+    const auto* got = static_cast<const std::uint8_t*>(e->indexColumn->key.bytes);
+    if (!got || e->indexColumn->key.row == 0) return false;
+    std::uint8_t enc[4];
+    KeyEncodeInt32(row, enc);
+    if (std::memcmp(got, enc, 4) != 0 || got[4] < from || got[4] > to) return false;
+    if (kind) *kind = got[4];
+    if (value) *value = e->indexColumn->key.row;
+    return true;
+}
+
+bool AddEntry(PendingEdit* e, std::int32_t row, std::uint8_t kind, std::int32_t value) {
+    SetKey(e, row, kind);
+    e->key.row = value;
+    if (!IndexAddEntry(e->index, e->indexColumn, &e->key)) return false;
+    if (kind != kEditFreeRow) ++e->recordCount;
+    return true;
+}
+
+bool RemoveEntry(PendingEdit* e, std::int32_t row, std::uint8_t kind, std::int32_t value) {
+    SetKey(e, row, kind);
+    e->key.row = value;
+    if (!IndexRemoveEntry(e->index, e->indexColumn, &e->key)) return false;
+    if (kind != kEditFreeRow && e->recordCount > 0) --e->recordCount;
+    return true;
+}
+
+struct Entry {
+    std::int32_t row;
+    std::uint8_t kind;
+    std::int32_t value;
+};
+
+// Every entry of the row map in key order (rows ascending, data before objects).
+bool ReadEntries(PendingEdit* e, std::vector<Entry>* out) {
+    if (!IndexFileOpenMode(e->index, 1)) return false;
+    bool ok = true;
+    if (IndexFirstEntry(e->index, e->indexColumn, nullptr)) {
+        do {
+            const auto* got = static_cast<const std::uint8_t*>(e->indexColumn->key.bytes);
+            Entry x{KeyDecodeInt32(got), got[4], e->indexColumn->key.row};
+            if (x.kind != kEditFreeRow) out->push_back(x);
+        } while (IndexNextEntry(e->index, e->indexColumn, nullptr));
+    }
+    IndexFileClose(e->index);
+    return ok;
+}
+
+// Keys of the row's current values (in the base's columns) in the table's column indexes.
+bool ChangeIndexKeys(BaseTableRec* b, std::int32_t row, bool add) {
+    if (!b->indexFile) return true;
+    std::uint16_t sortCheck = IndexFileSortCrc(b->indexFile);
+    for (int i = 0; i < b->columnCount; ++i) {
+        ColumnDesc& c = b->columns[i];
+        if (!c.index) continue;
+        if (!MakeFieldKey(&c.cell, &c.index->key, c.decimals, sortCheck)) return false;
+        c.index->key.row = row;
+        bool ok = add ? IndexAddEntry(b->indexFile, c.index, &c.index->key)
+                      : IndexRemoveEntry(b->indexFile, c.index, &c.index->key);
+        if (!ok && add) return false;  // a key that is not there need not be removed
+    }
+    return true;
+}
+
+bool HasIndexedColumns(const BaseTableRec* b) {
+    if (!b->indexFile) return false;
+    for (int i = 0; i < b->columnCount; ++i)
+        if (b->columns[i].index) return true;
+    return false;
+}
+
+void FreeEditColumns(PendingEdit* e) {
+    if (!e->columns) return;
+    ColumnDescsFree(e->columns, e->columnCount);
+    e->columns = nullptr;
+}
+
+}  // namespace
+
+// ---- undo -------------------------------------------------------------------
+
+namespace {
+
+constexpr MessageId kResUndo = 2099;
+constexpr MessageId kResRedo = 2100;
+constexpr MessageId kResUndoEnd = 2101;
+constexpr std::int32_t kUndoEntryCost = 248;
+constexpr std::int32_t kUndoValueCost = 32;
+
+// Preferences: undo rows (section 0, 16 bits at 66) and undo memory (32 bits at 3796).
+constexpr int kPrefUndoRows = 66;
+constexpr int kPrefUndoBytes = 3796;
+
+void AppendBounded(char* buffer, const char* text, std::size_t size) {
+    std::size_t n = std::strlen(buffer);
+    if (n + 1 < size) StrCopyBounded(buffer + n, text ? text : "", size - n);
+}
+
+struct OldValue {
+    int column;
+    ValueCell value;
+};
+
+struct UndoEntry {
+    UndoEntry* next;
+    std::uint8_t kind;  // 2 row values, 3 row to delete, 12 object to restore, 13 object to delete
+    std::int32_t row;
+    MapObject* object;
+    std::vector<OldValue> values;
+};
+
+struct UndoState {
+    BaseTableRec* base;
+    PendingEdit* edit;
+    int kind;
+    bool redo;
+    bool enabled;
+    char text[128];
+};
+UndoState gUndo{};
+
+void FreeUndoList(PendingEdit* e) {
+    if (!e) return;
+    auto* n = static_cast<UndoEntry*>(e->undoList);
+    e->undoList = nullptr;
+    while (n) {
+        UndoEntry* next = n->next;
+        for (OldValue& v : n->values) FreeValue(&v.value);
+        if (n->object) {
+            ObjFreeData(n->object);
+            delete n->object;
+        }
+        delete n;
+        n = next;
+    }
+}
+
+void UndoBudgetInit(PendingEdit* e, bool undoOn) {
+    if (undoOn) {
+        std::int16_t rows = 0;
+        std::int32_t bytes = 0;
+        PrefsGet(&rows, 0, kPrefUndoRows, 2);
+        PrefsGet(&bytes, 0, kPrefUndoBytes, 4);
+        e->undoRowsLeft = rows;
+        e->undoBytesLeft = bytes;
+    } else {
+        e->undoRowsLeft = 0;
+        e->undoBytesLeft = 1000000;
+    }
+    e->lastLoggedRow = 0;
+}
+
+void UndoSetMenu() {
+    if (gUndo.base) {
+        UndoMenuText(gUndo.text, sizeof gUndo.text, gUndo.kind, gUndo.redo ? 1 : 0);
+        gUndo.enabled = true;
+    } else {
+        StrCopyBounded(gUndo.text, LoadResString(kResUndo), sizeof gUndo.text);
+        gUndo.enabled = false;
+    }
+}
+
+void UndoSetState(BaseTableRec* b, PendingEdit* e, int kind) {
+    if (gUndo.edit && gUndo.edit != e) {
+        FreeUndoList(gUndo.edit);
+        gUndo.edit->undoRowsLeft = -1;
+    }
+    gUndo.base = b;
+    gUndo.edit = e;
+    gUndo.kind = kind;
+    gUndo.redo = false;
+    UndoSetMenu();
+}
+
+bool UndoLogging(const PendingEdit* e) {
+    return e && gUndo.edit == e && e->undoRowsLeft >= 0;
+}
+
+std::int32_t ValueCost(const ValueCell& v) {
+    return kUndoValueCost + (ValueIsStringFamily(v.type) ? ValueStringLength(&v) + 1 : 0);
+}
+
+// Puts an entry at the front of the undo list; a budget that runs out drops the undo.
+void UndoEntryAdd(PendingEdit* e, BaseTableRec* b, UndoEntry* entry) {
+    std::int32_t cost = kUndoEntryCost;
+    for (const OldValue& v : entry->values) cost += ValueCost(v.value);
+    if (entry->object) {
+        std::int32_t size = 0;
+        ObjDataSize(entry->object, &size);
+        cost += size;
+    }
+    if (e->undoBytesLeft < kUndoEntryCost + 1 || e->undoBytesLeft < cost) {
+        entry->next = nullptr;
+        e->undoList = entry;  // freed with the rest
+        UndoDiscard(b);
+        e->undoBytesLeft = 0;
+        e->undoRowsLeft = -1;
+        return;
+    }
+    e->undoBytesLeft -= cost;
+    entry->next = static_cast<UndoEntry*>(e->undoList);
+    e->undoList = entry;
+}
+
+bool IsTextCell(int type) {
+    return type == kColChar || type == kColChar25;
+}
+
+bool SameColumnValue(const ColumnDesc& a, const ColumnDesc& b) {
+    int type = a.cell.type;
+    if (IsTextCell(type)) {
+        const char* x = ValueText(&a.cell);
+        const char* y = ValueText(&b.cell);
+        return std::strcmp(x ? x : "", y ? y : "") == 0;
+    }
+    switch (type) {
+        case kColDecimal:
+        case kColFloat:
+            return a.cell.num == b.cell.num;
+        case kColInteger:
+            return a.cell.lng == b.cell.lng;
+        case kColSmallInt:
+            return a.cell.shrt == b.cell.shrt;
+        case kColDate:
+            return a.cell.date.year == b.cell.date.year && a.cell.date.month == b.cell.date.month &&
+                   a.cell.date.day == b.cell.date.day;
+        case kColLogical:
+            return a.cell.logical == b.cell.logical;
+        default:
+            return true;
+    }
+}
+
+// A value cell that keeps a column's value.
+bool SaveColumnValue(const ColumnDesc& c, ValueCell* out) {
+    *out = ValueCell{};
+    if (IsTextCell(c.cell.type)) {
+        const char* t = ValueText(&c.cell);
+        return MakeValue(out, kValString, t ? t : "") != 0;
+    }
+    *out = c.cell;
+    return true;
+}
+
+// Logs the undo of a data change before it is written.
+void LogDataUndo(PendingEdit* e, BaseTableRec* b, std::int32_t row, int kind) {
+    bool present = kind != kWriteAdd && BaseTableLoadRow(b, row);
+    auto* entry = new (std::nothrow) UndoEntry{};
+    if (!entry) {
+        UndoDiscard(b);
+        return;
+    }
+    entry->row = row;
+    if (!present) {
+        entry->kind = kWriteDelete;  // undoing a new row deletes it
+    } else {
+        entry->kind = kWriteUpdate;
+        for (int i = 0; i < b->columnCount && i < e->columnCount; ++i) {
+            if (kind != kWriteDelete && SameColumnValue(e->columns[i], b->columns[i])) continue;
+            OldValue v{i, {}};
+            if (SaveColumnValue(b->columns[i], &v.value)) entry->values.push_back(v);
+        }
+    }
+    UndoEntryAdd(e, b, entry);
+}
+
+void LogObjectUndo(PendingEdit* e, BaseTableRec* b, std::int32_t row) {
+    auto* entry = new (std::nothrow) UndoEntry{};
+    if (!entry) {
+        UndoDiscard(b);
+        return;
+    }
+    entry->row = row;
+    entry->kind = kWriteObjectDelete;
+    if (b->owner) {
+        MapSearchCursor c;
+        auto* o = new (std::nothrow) MapObject;
+        if (o) {
+            InitMapObject(o, kObjNone);
+            if (MapSearchCursorOpen(&c, b->owner) && MapSearchCursorFetch(&c, row, 1, o, nullptr)) {
+                entry->kind = kWriteObject;
+                entry->object = o;
+                o = nullptr;
+            }
+            MapSearchCursorClose(&c);
+            if (o) {
+                ObjFreeData(o);
+                delete o;
+            }
+        }
+    }
+    UndoEntryAdd(e, b, entry);
+}
+
+// The undo allowance of one row; whether this change is logged.
+bool UndoAllowance(PendingEdit* e, BaseTableRec* b, std::int32_t row) {
+    if (!UndoLogging(e)) return false;
+    if (row != e->lastLoggedRow) {
+        --e->undoRowsLeft;
+        e->lastLoggedRow = row;
+        if (e->undoRowsLeft < 0) {
+            UndoDiscard(b);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ApplyUndoEntry(BaseTableRec* b, const UndoEntry& u) {
+    PendingEdit* e = b->edit;
+    if (!e) return false;
+    switch (u.kind) {
+        case kWriteUpdate: {
+            // The saved values go back over the row (a deleted row comes back with them).
+            EditColumnsClear(b);
+            if (BaseTableLoadRow(b, u.row))
+                for (int i = 0; i < e->columnCount && i < b->columnCount; ++i) {
+                    ValueCell v{};
+                    if (SaveColumnValue(b->columns[i], &v)) ColumnAssignValue(&e->columns[i], &v);
+                    FreeValue(&v);
+                }
+            for (const OldValue& v : u.values)
+                if (v.column < e->columnCount && !ColumnAssignValue(&e->columns[v.column], &v.value))
+                    return false;
+            return TableWriteRow(b, u.row, kWriteUpdate) != 0;
+        }
+        case kWriteDelete:
+            return TableWriteRow(b, u.row, kWriteDelete) != 0;
+        case kWriteObject:
+            if (!u.object) return false;
+            if (b->owner) return ObjStoreInTableRow(b->owner, u.row, u.object, nullptr, nullptr, -1) != 0;
+            ObjFreeData(e->object);
+            if (!ObjCopy(u.object, e->object)) return false;
+            return TableWriteRow(b, u.row, kWriteObject) != 0;
+        case kWriteObjectDelete:
+            return TableWriteRow(b, u.row, kWriteObjectDelete) != 0;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+void UndoDiscard(BaseTableRec* b) {
+    if (b && gUndo.base != b) return;
+    if (gUndo.edit) {
+        FreeUndoList(gUndo.edit);
+        gUndo.edit->undoRowsLeft = -1;
+    }
+    gUndo.base = nullptr;
+    gUndo.edit = nullptr;
+    gUndo.kind = 0;
+    gUndo.redo = false;
+    UndoSetMenu();
+}
+
+void UndoMenuText(char* buffer, std::size_t size, int kind, int redo) {
+    static const MessageId kWords[29] = {0,    2113, 2114, 2106, 2108, 2107, 2109, 2115, 0,    0,
+                                         2105, 2102, 2116, 2110, 2111, 2112, 2103, 2104, 2124, 2125,
+                                         2128, 2117, 2118, 0,    0,    2121, 2122, 2123, 2129};
+    if (!buffer || size == 0) return;
+    StrCopyBounded(buffer, LoadResString(redo ? kResRedo : kResUndo), size);
+    MessageId word = kind > 0 && kind <= 28 ? kWords[kind] : 0;
+    const char* text = word && ResStringExists(word) ? LoadResString(word) : "";
+    AppendBounded(buffer, " ", size);
+    AppendBounded(buffer, text ? text : "", size);
+    if (ResStringExists(kResUndoEnd)) AppendBounded(buffer, LoadResString(kResUndoEnd), size);
+}
+
+Flag16 UndoMenuState(char* text, std::size_t size) {
+    if (!gUndo.text[0]) UndoSetMenu();
+    if (text && size) StrCopyBounded(text, gUndo.text, size);
+    return gUndo.enabled ? 1 : 0;
+}
+
+BaseTableRec* UndoTable() {
+    return gUndo.base;
+}
+
+Flag16 UndoRun() {
+    BaseTableRec* b = gUndo.base;
+    PendingEdit* e = gUndo.edit;
+    if (!b || !e || b->edit != e) return 0;
+    auto* list = static_cast<UndoEntry*>(e->undoList);
+    e->undoList = nullptr;
+    UndoBudgetInit(e, true);
+    bool acquired = b->owner && AcquireTable(b->owner);
+    // Applying the entries logs their reverse into the emptied list: the redo.
+    bool ok = true;
+    for (UndoEntry* u = list; ok && u; u = u->next) ok = ApplyUndoEntry(b, *u);
+    if (acquired) ReleaseTable(b->owner);
+    PendingEdit holder{};
+    holder.undoList = list;
+    FreeUndoList(&holder);
+    if (gUndo.edit == e) {
+        gUndo.redo = !gUndo.redo;
+        UndoSetMenu();
+    }
+    if (b->owner) TableNotifyLayers(b->owner, -1, -1);
+    return ok ? 1 : 0;
+}
+
+BaseTableRec* TableObjectBase(TableRec* table) {
+    if (!table || table->baseCount <= 0) return nullptr;
+    int n = table->objectBase > 0 ? table->objectBase : table->baseCount;
+    if (n > table->baseCount) return nullptr;
+    return table->bases[n - 1];
+}
+
+void EditRecFree(BaseTableRec* b) {
+    if (!b || !b->edit) return;
+    PendingEdit* e = b->edit;
+    if (gUndo.edit == e) UndoDiscard(nullptr);
+    FreeUndoList(e);
+    b->edit = nullptr;
+    if (e->index) {
+        IndexColumnKeyFree(e->indexColumn);
+        std::free(e->indexColumn);
+        e->index->deleteOnClose = 1;
+        IndexFileFree(e->index);
+        std::free(e->index);
+    }
+    IndexKeyClear(&e->key);
+    if (e->mapPart) {
+        MapPartTeardown(e->mapPart);
+        delete e->mapPart;
+    }
+    if (e->object) {
+        ObjFreeData(e->object);
+        delete e->object;
+    }
+    if (e->data.data > 0 || e->data.driverType) {
+        while (e->data.useCount > 0 && e->data.useCount != kUseCountBroken) BaseFileClose(&e->data);
+        BaseFileFreeStructure(&e->data, e->columns);
+    }
+    FreeEditColumns(e);
+    std::free(e);
+}
+
+namespace {
+
+Flag16 EditRecCreate(BaseTableRec* b) {
+    auto* e = static_cast<PendingEdit*>(std::calloc(1, sizeof(PendingEdit)));
+    if (!e) {
+        ReportError(kSevError, kMsgNoMemory, AliasOf(b));
+        return 0;
+    }
+    e->versions[0] = b->version;
+    e->versions[1] = b->readEntireVersion;
+    e->versions[2] = b->editVersion;
+    e->committedRows = b->file.rowCount;
+    e->object = new (std::nothrow) MapObject;
+    bool ok = e->object != nullptr;
+    if (ok) InitMapObject(e->object, kObjNone);
+    bool rowMapFailed = false;
+    // The private data file: native form, the table's columns.
+    if (ok && b->columnCount > 0) {
+        e->columnCount = b->columnCount;
+        e->columns = ColumnDescsAlloc(b->columnCount);
+        ok = e->columns != nullptr;
+        for (int i = 0; ok && i < b->columnCount; ++i) {
+            ColumnDesc& d = e->columns[i];
+            const ColumnDesc& s = b->columns[i];
+            std::memcpy(d.name, s.name, sizeof d.name);
+            d.width = s.width;
+            d.decimals = s.decimals;
+            d.cell.type = s.cell.type;
+        }
+        if (ok)
+            ok = BaseFileCreate(0, nullptr, -1, 1, &e->data, kDriverNative, e->columnCount, e->columns,
+                                nullptr, 0) != 0;
+    }
+    // The row map.
+    if (ok) {
+        e->index = static_cast<IndexFile*>(std::calloc(1, sizeof(IndexFile)));
+        e->indexColumn = static_cast<IndexColumn*>(std::calloc(1, sizeof(IndexColumn)));
+        ok = e->index && e->indexColumn && IndexFileOpen(nullptr, nullptr, -1, 1, e->index);
+        if (ok && IndexFileOpenMode(e->index, 2)) {
+            ok = IndexColumnCreate(e->index, e->indexColumn, kValTextBuf, kKeyWidth, 0) != 0;
+            IndexFileClose(e->index);
+        } else {
+            ok = false;
+        }
+        if (ok) ok = IndexKeyInit(&e->key, kValTextBuf, kKeyWidth) != 0;
+        rowMapFailed = !ok;
+    }
+    // The private map part for changed objects.
+    if (ok && HasMap(b)) {
+        e->mapPart = new (std::nothrow) MapPartRec{};
+        ok = e->mapPart && MapPartInit(e->mapPart, kStorageList, b, -1, &b->mapPart.coordsys, 1, 0);
+        if (!ok && e->mapPart) {
+            delete e->mapPart;
+            e->mapPart = nullptr;
+        }
+    }
+    b->edit = e;
+    if (!ok) {
+        EditRecFree(b);
+        ReportError(kSevError, kMsgEditBegin, AliasOf(b));
+        if (rowMapFailed)
+            ReportError(kSevError, kMsgRowMap);
+        else if (!ErrIsQueued(kMsgFileAccess))
+            ReportError(kSevError, kMsgEditFiles, AliasOf(b));
+        return 0;
+    }
+    TableUpdateMenus();
+    return 1;
+}
+
+}  // namespace
+
+Flag16 TableBeginEdit(TableRec*, BaseTableRec* b, int kind) {
+    if (!b) return 0;
+    if (kind == 0 && b->edit) return 1;
+    if (!b->edit && !EditRecCreate(b)) return 0;
+    PendingEdit* e = b->edit;
+    if (kind != 0) {
+        if (!b->noUndo) {
+            FreeUndoList(e);
+            UndoSetState(b, e, kind);
+            UndoBudgetInit(e, true);
+        } else {
+            UndoDiscard(b);
+            e->undoRowsLeft = -1;
+        }
+    } else if (gUndo.edit != e) {
+        e->undoRowsLeft = -1;
+    }
+    b->editStamp = ++gEditCounter;
+    return 1;
+}
+
+std::int32_t NextNewRowNumber(BaseTableRec* b) {
+    if (!b) return 0;
+    ++b->appendedRows;
+    std::int32_t row = b->file.rowCount + b->appendedRows;
+    if (b->edit) b->edit->lastNewRow = row;
+    return row;
+}
+
+MapObject* PendingEditObjectSlot(BaseTableRec* b) {
+    return b && b->edit ? b->edit->object : nullptr;
+}
+
+Flag16 EditColumnsClear(BaseTableRec* b) {
+    if (!b || !b->edit) return 0;
+    PendingEdit* e = b->edit;
+    for (int i = 0; e->columns && i < e->columnCount; ++i) {
+        ValueCell& cell = e->columns[i].cell;
+        if (ValueIsStringFamily(cell.type)) {
+            if (char* t = const_cast<char*>(ValueText(&cell))) t[0] = 0;
+        } else {
+            std::uint8_t type = cell.type;
+            std::memset(&cell, 0, sizeof cell);
+            cell.type = type;
+        }
+    }
+    return 1;
+}
+
+std::int32_t EditEntryCount(const BaseTableRec* b) {
+    return b && b->edit ? b->edit->recordCount : 0;
+}
+
+int EditRecordRowState(PendingEdit* e, std::int32_t row) {
+    if (!e || !e->index) return 0;
+    if (!IndexFileOpenMode(e->index, 1)) return 0;
+    std::uint8_t kind = 0;
+    int state = FindEntry(e, row, kEditObjectLookup, kEditObjectDeleted, &kind, nullptr) ? kind : 0;
+    IndexFileClose(e->index);
+    return state == kEditObjectWritten || state == kEditObjectDeleted ? state : 0;
+}
+
+namespace {
+
+bool WriteData(PendingEdit* e, std::int32_t row, int kind) {
+    // The row's present data entry.
+    std::uint8_t old = 0;
+    std::int32_t transRow = 0;
+    bool had = FindEntry(e, row, kEditRowStart, kEditAdded, &old, &transRow) && old >= kEditWritten;
+    std::int32_t reuse = 0;
+    if (had) {
+        if (!RemoveEntry(e, row, old, transRow)) return false;
+        if (old == kEditWritten || old == kEditAdded) {
+            if (kind == kWriteDelete) {
+                if (!AddEntry(e, 0, kEditFreeRow, transRow)) return false;
+            } else {
+                reuse = transRow;
+            }
+        }
+    }
+    bool committed = row <= e->committedRows;
+    if (kind == kWriteDelete) return committed ? AddEntry(e, row, kEditDeleted, 1) : true;
+    if (!BaseFileOpen(nullptr, &e->data, 2)) return false;
+    bool ok = true;
+    if (!reuse) {
+        std::uint8_t k = 0;
+        std::int32_t freeRow = 0;
+        if (FindEntry(e, 0, kEditFreeRow, kEditFreeRow, &k, &freeRow)) {
+            ok = RemoveEntry(e, 0, kEditFreeRow, freeRow);
+            reuse = freeRow;
+        }
+    }
+    if (ok && reuse) {
+        ok = BaseFileWriteRow(&e->data, e->columns, reuse) != 0;
+    } else if (ok) {
+        ok = BaseFileAppendRow(&e->data, e->columns, &reuse) != 0;
+    }
+    if (!BaseFileClose(&e->data)) ok = false;
+    // A row beyond the committed ones stays an insert, however often it changes.
+    std::uint8_t entry = committed && kind == kWriteUpdate ? kEditWritten : kEditAdded;
+    if (committed && kind == kWriteAdd) entry = kEditWritten;
+    return ok && AddEntry(e, row, entry, reuse);
+}
+
+bool WriteObject(BaseTableRec* b, PendingEdit* e, std::int32_t row, int kind) {
+    if (!e->mapPart) return false;
+    MapPartWriteContext ctx{};
+    MapPartWriteBegin(&ctx, e->mapPart);
+    std::uint8_t old = 0;
+    std::int32_t value = 0;
+    bool had =
+        FindEntry(e, row, kEditObjectLookup, kEditObjectDeleted, &old, &value) && old >= kEditObjectWritten;
+    bool ok = true;
+    if (had && !(kind == kWriteObject && old == kEditObjectWritten)) ok = RemoveEntry(e, row, old, value);
+    if (ok && kind == kWriteObjectDelete) {
+        ok = MapPartDeleteObject(&ctx, e->mapPart, row) != 0;
+        if (ok && row <= e->committedRows) ok = AddEntry(e, row, kEditObjectDeleted, 1);
+    } else if (ok) {
+        e->object->rowId = row;
+        ok = MapPartUpdateObject(&ctx, e->mapPart, e->object, row, -1) != 0;
+        if (ok && !(had && old == kEditObjectWritten)) ok = AddEntry(e, row, kEditObjectWritten, 1);
+        std::int32_t raised[3];
+        if (ok && VersionsForObject(e->versions, raised, e->object, b))
+            for (int i = 0; i < 3; ++i) e->versions[i] = raised[i];
+    }
+    MapPartWriteEnd(&ctx, e->mapPart);
+    if (kind == kWriteObject) {
+        ObjFreeData(e->object);
+        InitMapObject(e->object, kObjNone);
+    }
+    return ok;
+}
+
+}  // namespace
+
+Flag16 TableWriteRow(BaseTableRec* b, std::int32_t row, int kind) {
+    if (!b || row <= 0) return 0;
+    if (!b->edit && !TableBeginEdit(nullptr, b, 0)) return 0;
+    PendingEdit* e = b->edit;
+    if (UndoAllowance(e, b, row)) {
+        bool acquired = b->owner && AcquireTable(b->owner);
+        if (kind == kWriteObject || kind == kWriteObjectDelete)
+            LogObjectUndo(e, b, row);
+        else if (b->columnCount > 0)
+            LogDataUndo(e, b, row, kind);
+        if (acquired) ReleaseTable(b->owner);
+    }
+    bool ok = false;
+    if (IndexFileOpenMode(e->index, 2)) {
+        switch (kind) {
+            case kWriteUpdate:
+            case kWriteDelete:
+            case kWriteAdd:
+                ok = b->columnCount == 0 || WriteData(e, row, kind);
+                break;
+            case kWriteObject:
+            case kWriteObjectDelete:
+                ok = WriteObject(b, e, row, kind);
+                break;
+            default:
+                break;
+        }
+        IndexFileClose(e->index);
+    }
+    if (!ok) {
+        if (kind == kWriteObject && e->object) {
+            ObjFreeData(e->object);
+            InitMapObject(e->object, kObjNone);
+        }
+        ReportError(kSevError, kMsgWriteFailed, AliasOf(b));
+        return 0;
+    }
+    b->changeStamp = TableChangeCounterBump();
+    return 1;
+}
+
+namespace {
+
+// Opens the table's data file for writing; a file held open for reading is
+// opened again for writing and given back with its count afterwards.
+struct DataWriteOpen {
+    BaseFileRec* file = nullptr;
+    std::uint8_t heldCount = 0;
+    bool open = false;
+};
+
+bool OpenDataForWrite(BaseTableRec* b, DataWriteOpen* w) {
+    w->file = &b->file;
+    w->heldCount = b->file.useCount;
+    if (w->heldCount == kUseCountBroken) return false;
+    if (w->heldCount > 0) {
+        b->file.useCount = 1;
+        BaseFileClose(&b->file);
+    }
+    w->open = BaseFileOpen(b, &b->file, 2) != 0;
+    if (!w->open && w->heldCount > 0 && BaseFileOpen(b, &b->file, 1)) b->file.useCount = w->heldCount;
+    return w->open;
+}
+
+bool CloseDataAfterWrite(BaseTableRec* b, DataWriteOpen* w) {
+    if (!w->open) return true;
+    w->open = false;
+    bool ok = BaseFileClose(&b->file) != 0;
+    if (w->heldCount > 0 && BaseFileOpen(b, &b->file, 1)) b->file.useCount = w->heldCount;
+    return ok;
+}
+
+Flag16 CommitFail(BaseTableRec* b) {
+    ReportError(kSevError, kMsgCommitFailed, AliasOf(b));
+    if (!ErrIsQueued(kMsgFileAccess)) ReportError(kSevError, kMsgCommitNotDone, AliasOf(b));
     return 0;
 }
 
-Flag16 TableRollback(BaseTableRec* baseTable) {
-    PendingEditMinFree(baseTable);
+}  // namespace
+
+Flag16 TableCommit(BaseTableRec* b, int) {
+    if (!b) return 0;
+    if (!b->edit) return 1;
+    PendingEdit* e = b->edit;
+    std::vector<Entry> entries;
+    if (!ReadEntries(e, &entries)) {
+        ReportError(kSevError, kMsgCommitStart, AliasOf(b));
+        return CommitFail(b);
+    }
+    bool dataEntries = false, objectEntries = false, rowDeletes = false;
+    for (const Entry& x : entries) {
+        if (x.kind >= kEditWritten && x.kind <= kEditAdded) dataEntries = true;
+        if (x.kind == kEditObjectWritten || x.kind == kEditObjectDeleted) objectEntries = true;
+        if (x.kind == kEditDeleted) rowDeletes = true;
+    }
+    // Nothing of a read-only part may change; the edits stay for a rollback.
+    if ((dataEntries && (b->readOnly & 1)) || (objectEntries && (b->readOnly & 2))) {
+        ReportError(kSevError, 438);
+        return CommitFail(b);
+    }
+    bool versionsRaised = e->versions[0] != b->version || e->versions[1] != b->readEntireVersion ||
+                          e->versions[2] != b->editVersion;
+    if (versionsRaised) {
+        std::int32_t saved[3] = {b->version, b->readEntireVersion, b->editVersion};
+        b->version = e->versions[0];
+        b->readEntireVersion = e->versions[1];
+        b->editVersion = e->versions[2];
+        if (b->definition > 0 && !SaveTableDefinition(b)) {
+            b->version = saved[0];
+            b->readEntireVersion = saved[1];
+            b->editVersion = saved[2];
+            return CommitFail(b);
+        }
+    }
+    DataWriteOpen data;
+    bool indexOpen = false, mapOpen = false;
+    bool ok = true;
+    if (dataEntries && b->columnCount > 0) {
+        ok = OpenDataForWrite(b, &data);
+        if (ok && HasIndexedColumns(b)) ok = indexOpen = IndexFileOpenMode(b->indexFile, 2) != 0;
+    }
+    // A deleted row takes its stored object with it.
+    bool objectsChange = objectEntries || (rowDeletes && !(b->readOnly & 2));
+    if (ok && objectsChange && HasMap(b)) ok = mapOpen = MapPartOpen(&b->mapPart, kFileAccessUpdate) != 0;
+    if (ok && data.open) ok = BaseFileOpen(nullptr, &e->data, 1) != 0;
+    bool editDataOpen = ok && data.open;
+    MapPartScan editScan{};
+    if (ok && e->mapPart) MapPartScanOpen(&editScan, e->mapPart);
+    MapPartWriteContext ctx{};
+    if (mapOpen) MapPartWriteBegin(&ctx, &b->mapPart);
+    MapObject object;
+    InitMapObject(&object, kObjNone);
+    std::int32_t rowsBefore = b->file.rowCount;
+    // Rows inserted in the edit may take other numbers in the file (rows
+    // inserted and deleted again leave no row behind).
+    std::map<std::int32_t, std::int32_t> moved;
+    std::int32_t lastDeleted = 0;
+    for (std::size_t i = 0; ok && i < entries.size(); ++i) {
+        const Entry& x = entries[i];
+        bool entryOk = true;
+        switch (x.kind) {
+            case kEditWritten:
+                if (!data.open) break;
+                if (BaseFileLoadRow(&b->file, b->columns, x.row)) ChangeIndexKeys(b, x.row, false);
+                entryOk = BaseFileLoadRow(&e->data, b->columns, x.value) &&
+                          BaseFileWriteRow(&b->file, b->columns, x.row) && ChangeIndexKeys(b, x.row, true);
+                break;
+            case kEditDeleted:
+                if (!data.open) break;
+                if (BaseFileLoadRow(&b->file, b->columns, x.row)) ChangeIndexKeys(b, x.row, false);
+                entryOk = BaseFileDeleteRow(&b->file, x.row) != 0;
+                lastDeleted = x.row;
+                if (entryOk && mapOpen) entryOk = MapPartDeleteObject(&ctx, &b->mapPart, x.row) != 0;
+                break;
+            case kEditAdded: {
+                if (!data.open) break;
+                std::int32_t newRow = 0;
+                entryOk = BaseFileLoadRow(&e->data, b->columns, x.value) &&
+                          BaseFileAppendRow(&b->file, b->columns, &newRow) &&
+                          ChangeIndexKeys(b, newRow, true);
+                if (entryOk && newRow != x.row) moved[x.row] = newRow;
+                break;
+            }
+            case kEditObjectWritten:
+            case kEditObjectDeleted: {
+                if (!mapOpen || x.row == lastDeleted) break;
+                auto m = moved.find(x.row);
+                std::int32_t target = m != moved.end() ? m->second : x.row;
+                if (x.kind == kEditObjectDeleted) {
+                    entryOk = MapPartDeleteObject(&ctx, &b->mapPart, target) != 0;
+                } else {
+                    entryOk = MapPartScanFetch(&editScan, x.row, 1, &object) != 0;
+                    if (entryOk) {
+                        object.rowId = target;
+                        entryOk = MapPartUpdateObject(&ctx, &b->mapPart, &object, target, -1) != 0;
+                    }
+                    ObjFreeData(&object);
+                    InitMapObject(&object, kObjNone);
+                }
+                break;
+            }
+            default:
+                break;
+        }
+        if (!entryOk) {
+            ReportError(kSevError, kMsgCommitEntry, AliasOf(b));
+            ok = false;
+        }
+    }
+    // A table without columns has no data file to count its new rows.
+    if (ok && b->columnCount == 0) b->file.rowCount += b->appendedRows;
+    MapPartScanClose(&editScan);
+    if (mapOpen) {
+        MapPartWriteEnd(&ctx, &b->mapPart);
+        if (!MapPartClose(&b->mapPart)) ok = false;
+    }
+    if (editDataOpen) BaseFileClose(&e->data);
+    if (indexOpen && !IndexFileClose(b->indexFile)) ok = false;
+    if (!CloseDataAfterWrite(b, &data)) ok = false;
+    if (!ok) return CommitFail(b);
+    if (b->definition > 0) FileTouch(b->definition);
+    EditRecFree(b);
+    b->appendedRows = 0;
+    b->changeStamp = TableChangeCounterBump();
+    if (b->file.rowCount != rowsBefore && b->owner) TableNotifyLayers(b->owner, -1, -1);
+    TableUpdateMenus();
     return 1;
+}
+
+Flag16 TableRollback(BaseTableRec* b) {
+    if (!b || !b->edit) return 0;
+    EditRecFree(b);
+    b->appendedRows = 0;
+    b->editStamp = ++gEditCounter;
+    b->changeStamp = TableChangeCounterBump();
+    TableUpdateMenus();
+    if (b->owner) TableNotifyLayers(b->owner, -1, -1);
+    return 1;
+}
+
+void EditRecDropObjects(BaseTableRec* b) {
+    if (!b || !b->edit) return;
+    PendingEdit* e = b->edit;
+    UndoDiscard(b);
+    std::vector<Entry> entries;
+    if (e->index && ReadEntries(e, &entries) && IndexFileOpenMode(e->index, 2)) {
+        for (const Entry& x : entries)
+            if (x.kind == kEditObjectWritten || x.kind == kEditObjectDeleted)
+                RemoveEntry(e, x.row, x.kind, x.value);
+        IndexFileClose(e->index);
+    }
+    if (e->mapPart) {
+        MapPartTeardown(e->mapPart);
+        delete e->mapPart;
+        e->mapPart = nullptr;
+    }
 }

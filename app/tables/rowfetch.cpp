@@ -16,7 +16,8 @@
 #include "tables/indexkey.h"
 #include "tables/indexref.h"
 #include "tables/tablerec_min.h"
-#include "tables/tables_min.h"
+#include "tables/rowedit.h"
+#include "tables/searchcursor.h"
 
 // TableActivityFlag lives with the frame (frame/frame_min.h).
 
@@ -140,7 +141,11 @@ Flag16 BaseTableLoadRow(BaseTableRec* b, std::int32_t row) {
     std::int16_t present = 0;
     if (b->edit && !b->bypassEdit) {
         Flag16 r = BaseTableEditRow(b, row, &present);
-        if (r) return present ? 1 : 0;
+        if (r) {
+            // The object column and the row id read the base's current row.
+            if (present) b->file.currentRow = row;
+            return present ? 1 : 0;
+        }
     }
     return BaseFileLoadRow(&b->file, b->columns, row);
 }
@@ -489,14 +494,20 @@ Flag16 FetchStatementMove(const char* alias, int mode, std::int32_t n) {
 Flag16 ObjectRefValid(BaseTableRec* b, char* outKindText, std::size_t size, MapObject* outObject) {
     if (outKindText && size) outKindText[0] = 0;
     if (!b || !b->owner) return 0;
-    SearchCursor cursor{};
-    if (!SearchCursorOpen(&cursor, b->owner)) return 0;
-    MapObject* object = nullptr;
-    Flag16 ok = SearchCursorFetch(&cursor, b->file.currentRow, outObject ? 1 : 0, &object);
-    if (ok && object) {
-        ObjectKindText(object, outKindText, size);
-        if (outObject && !ObjCopy(object, outObject)) ok = 0;
+    MapSearchCursor cursor;
+    if (!MapSearchCursorOpen(&cursor, b->owner)) {
+        MapSearchCursorClose(&cursor);
+        return 0;
     }
-    SearchCursorClose(&cursor);
-    return ok && object ? 1 : 0;
+    MapObject object;
+    InitMapObject(&object, kObjNone);
+    bool wantData = outObject || (outKindText && size);
+    Flag16 ok = MapSearchCursorFetch(&cursor, b->file.currentRow, wantData ? 1 : 0, &object, nullptr);
+    if (ok) {
+        ObjectKindText(&object, outKindText, size);
+        if (outObject && !ObjCopy(&object, outObject)) ok = 0;
+    }
+    ObjFreeData(&object);
+    MapSearchCursorClose(&cursor);
+    return ok;
 }

@@ -1,12 +1,21 @@
 #include "tables/searchcursor.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 
+#include "coordsys/xform.h"
+#include "core/errors.h"
 #include "core/file.h"
+#include "frame/progress_min.h"
+#include "frame/winupdate_min.h"
 #include "geometry/mapobject.h"
+#include "geometry/objstyle.h"
 #include "kestrel/value.h"
+#include "mapwin/drawsvc_min.h"
+#include "mapwin/stylelist_min.h"
 #include "tables/colindex.h"
+#include "tables/idfile.h"
 #include "tables/indexfile.h"
 #include "tables/indexkey.h"
 #include "tables/tables_min.h"
@@ -20,7 +29,55 @@ BaseTableRec* ObjectBaseWithMap(TableRec* table) {
     return b;
 }
 
-Flag16 OpenCommon(MapSearchCursor* c, TableRec* table, const IntRect* rect) {
+// Object rectangles must meet the search rectangle (edges count) and, when
+// a window is being drawn, touch its update region once widened by the pen
+// margin on the window. Node rectangles go through the same test: a node
+// whose widened rectangle misses the update region holds no object that
+// passes it.
+int CursorRectFilter(const IntRect* r, int, void* data) {
+    const auto* f = static_cast<const MapRectFilter*>(data);
+    if (!RectsOverlap(r, &f->rect)) return 0;
+    if (!f->window || !f->transform) return 1;
+    PwlRect w{};
+    XformDataToWindowRect(f->transform, r, &w);
+    WRectInflate(&w, static_cast<std::int16_t>(f->marginX), static_cast<std::int16_t>(f->marginY));
+    return WinRectInUpdate(f->window, &w) ? 1 : 0;
+}
+
+struct RectOpen {
+    const IntRect* rect;
+    const WindowRec* window;
+    int withPenMargin;
+    const CoordTransform* transform;
+    bool area;  // scan 1 opens through the area variant
+};
+
+void FilterInit(MapRectFilter* f, const RectOpen& o) {
+    *f = MapRectFilter{};
+    f->rect = *o.rect;
+    f->window = o.window;
+    f->transform = o.transform;
+    if (o.withPenMargin && o.transform) {
+        std::int16_t code = PointsToPenWidthCode(static_cast<double>(StartupMbrExtraPoints()));
+        std::int32_t half = PenWidthPixels(code) / 2;
+        if (half > 4000) half = 4000;
+        f->marginX = half;
+        f->marginY = half;
+        std::int32_t dy = XformViewDistYToData(static_cast<std::int16_t>(half), o.transform);
+        std::int32_t dx = XformViewDistXToData(static_cast<std::int16_t>(half), o.transform);
+        RectInflate(&f->rect, dx, dy);
+    }
+}
+
+Flag16 ScanOpenRect(MapPartScan* scan, MapPartRec* part, MapRectFilter* f, const RectOpen& o, bool area) {
+    FilterInit(f, o);
+    if (!(area ? MapPartScanOpenArea(scan, part, &f->rect) : MapPartScanOpenRect(scan, part, &f->rect)))
+        return 0;
+    MapPartScanSetFilter(scan, CursorRectFilter, f);
+    return 1;
+}
+
+Flag16 OpenCommon(MapSearchCursor* c, TableRec* table, const RectOpen* rect) {
     *c = MapSearchCursor{};
     c->table = table;
     c->rowTable = table;
@@ -32,7 +89,9 @@ Flag16 OpenCommon(MapSearchCursor* c, TableRec* table, const IntRect* rect) {
     if (b->edit && !b->bypassEdit) {
         c->edit = b->edit;
         c->editCopy = b->edit;
-        c->part2 = b->edit->mapPart;
+        // Editing in place changes the table's own map part: there is no
+        // second part, and no stored object is stale.
+        if (!b->editInPlace && b->edit->mapPart != &b->mapPart) c->part2 = b->edit->mapPart;
     }
     if (!MapPartOpen(c->part1, kFileAccessRead)) {
         MapSearchCursorClose(c);
@@ -48,9 +107,11 @@ Flag16 OpenCommon(MapSearchCursor* c, TableRec* table, const IntRect* rect) {
         }
         c->flags |= kCursorAcquired;
     }
-    bool ok = rect ? MapPartScanOpenRect(&c->scan1, c->part1, rect) : MapPartScanOpen(&c->scan1, c->part1);
+    bool ok = rect ? ScanOpenRect(&c->scan1, c->part1, &c->filter1, *rect, rect->area)
+                   : MapPartScanOpen(&c->scan1, c->part1);
     if (ok && c->part2)
-        ok = rect ? MapPartScanOpenRect(&c->scan2, c->part2, rect) : MapPartScanOpen(&c->scan2, c->part2);
+        ok = rect ? ScanOpenRect(&c->scan2, c->part2, &c->filter2, *rect, false)
+                  : MapPartScanOpen(&c->scan2, c->part2);
     if (!ok) {
         MapSearchCursorClose(c);
         return 0;
@@ -90,48 +151,82 @@ Flag16 MapSearchCursorOpen(MapSearchCursor* cursor, TableRec* table) {
     return OpenCommon(cursor, table, nullptr);
 }
 
-Flag16 MapSearchCursorOpenRect(MapSearchCursor* cursor, TableRec* table, const IntRect* rect) {
+Flag16 MapSearchCursorOpenRect(MapSearchCursor* cursor, TableRec* table, const IntRect* rect,
+                               const WindowRec* window, int withPenMargin, const CoordTransform* transform) {
     if (!rect) {
         *cursor = MapSearchCursor{};
         return 0;
     }
-    return OpenCommon(cursor, table, rect);
+    RectOpen o{rect, window, withPenMargin, transform, false};
+    return OpenCommon(cursor, table, &o);
 }
+
+Flag16 MapSearchCursorOpenArea(MapSearchCursor* cursor, TableRec* table, const IntRect* rect,
+                               const WindowRec* window, int withPenMargin, const CoordTransform* transform) {
+    if (!rect) {
+        *cursor = MapSearchCursor{};
+        return 0;
+    }
+    RectOpen o{rect, window, withPenMargin, transform, true};
+    return OpenCommon(cursor, table, &o);
+}
+
+void MapSearchCursorReset(MapSearchCursor* c) {
+    for (MapPartRec* part : {c->part1, c->part2}) {
+        if (part && part->rowCache && part->rowCache->loading) part->rowCache->area = IntRect{0, 0, 0, 0};
+    }
+}
+
+namespace {
+
+// The kind of the row's first row-map record from `fromKind` on, 0 when the
+// row has none there.
+int EditEntryKind(PendingEdit* e, char* keyText, std::int32_t row, std::uint8_t fromKind) {
+    std::uint8_t enc[5];
+    KeyEncodeInt32(row, enc);
+    enc[4] = fromKind;
+    std::memcpy(keyText, enc, 5);
+    IndexFindEntry(e->index, e->indexColumn, &e->key);
+    const auto* got = static_cast<const std::uint8_t*>(e->indexColumn->key.bytes);
+    if (!got || e->indexColumn->key.row == 0 || std::memcmp(got, enc, 4) != 0) return 0;
+    return got[4];
+}
+
+}  // namespace
 
 int MapSearchCursorRowState(MapSearchCursor* c, std::int32_t row) {
     PendingEdit* e = c->edit;
-    if (!e) return kCursorRowUntouched;
+    if (!e || (c->base && c->base->editInPlace)) return kCursorRowUntouched;
     if (e->index && e->indexColumn && e->key.bytes && e->key.width >= 5) {
         // The edit's object records sort after the row's data records: look
         // for the first record of the row from the object-lookup kind on.
         char* t = const_cast<char*>(ValueText(&e->key.cell));
         if (t && IndexFileOpenMode(e->index, 1)) {
-            std::uint8_t enc[5];
-            KeyEncodeInt32(row, enc);
-            enc[4] = kEditObjectLookup;
-            std::memcpy(t, enc, 5);
-            IndexFindEntry(e->index, e->indexColumn, &e->key);
-            const auto* got = static_cast<const std::uint8_t*>(e->indexColumn->key.bytes);
             int state = kCursorRowUntouched;
-            if (got && e->indexColumn->key.row != 0 && std::memcmp(got, enc, 4) == 0 &&
-                (got[4] == kEditObjectWritten || got[4] == kEditObjectDeleted))
-                state = got[4];
+            int kind = EditEntryKind(e, t, row, kEditObjectLookup);
+            if (kind == kEditObjectWritten || kind == kEditObjectDeleted) {
+                state = kind;
+            } else if (EditEntryKind(e, t, row, 1) == kEditDeleted) {
+                // A row deleted in the edit takes its stored object with it.
+                state = kCursorRowDeleted;
+            }
             IndexFileClose(e->index);
             return state;
         }
     }
-    // Without an index the edit's own map part says which rows it replaces.
+    // Without an index the edit's own map part says which rows it replaces
+    // and, through its deletion marks, which it deleted. Asked without the
+    // filter: an edited object outside the search rectangle still makes the
+    // stored one stale.
     if (!c->part2) return kCursorRowUntouched;
-    MapObject probe;
-    InitMapObject(&probe, kObjNone);
-    // Asked without the filter: an edited object outside the search rectangle
-    // still makes the stored one stale.
-    MapFilterFn filter = c->scan2.filter;
-    c->scan2.filter = nullptr;
-    int state = MapPartScanFetch(&c->scan2, row, 0, &probe) ? kCursorRowEdited : kCursorRowUntouched;
-    c->scan2.filter = filter;
-    ObjFreeData(&probe);
-    return state;
+    switch (MapPartRowEntry(c->part2, row)) {
+        case 1:
+            return kCursorRowEdited;
+        case 2:
+            return kCursorRowDeleted;
+        default:
+            return kCursorRowUntouched;
+    }
 }
 
 Flag16 MapSearchCursorNext(MapSearchCursor* c, int withData, MapObject* object, std::int32_t* position) {
@@ -183,4 +278,63 @@ Flag16 MapSearchCursorClose(MapSearchCursor* c) {
     if ((c->flags & kCursorAcquired) && c->rowTable) ReleaseTable(c->rowTable);
     *c = MapSearchCursor{};
     return 0;
+}
+
+namespace {
+
+struct StylePass {
+    MapSearchCursor* cursor;
+    StyleListRec* list;
+    MemHandle handle;
+    MapObject* object;
+    bool failed;
+};
+
+// Counts objects into the lists by type for up to two seconds a step.
+Flag16 StylePassStep(ProgressTask* task) {
+    auto* p = static_cast<StylePass*>(task->data);
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+    do {
+        if (!MapSearchCursorNext(p->cursor, 0, p->object, nullptr)) {
+            task->done = 1;
+            return 0;
+        }
+        StyleSet set;
+        if (!StyleSetFromObject(p->object, &set)) continue;
+        StyleSet* entry = nullptr;
+        if (StyleListFindByType(p->list, &set, &entry)) {
+            StyleEntryAddCount(entry, 1);
+        } else if (!StyleListAddByType(p->list, &set, 1)) {
+            p->failed = true;
+            return 0;
+        }
+        ProgressAdvance(task, 1.0, 1.0, 0);
+    } while (std::chrono::steady_clock::now() < until);
+    return 1;
+}
+
+}  // namespace
+
+Flag16 MapSearchCursorCollectStyles(MapSearchCursor* c, StyleListRec* list) {
+    if (!list) return 0;
+    if (!c->part1) return StyleListCount(list) > 0 ? 1 : 0;
+    bool pass =
+        ExprItemGetCode(list->item) != nullptr || c->part2 != nullptr || MapPartStylesIncomplete(c->part1);
+    if (!pass) {
+        MapPartCollectStyles(c->part1, list);
+        return StyleListCount(list) > 0 ? 1 : 0;
+    }
+    StylePass p{c, list, nullptr, nullptr, false};
+    if (!NewMapObject(&p.handle, &p.object, kObjNone, 0)) return 0;
+    char title[256] = {};
+    TableFormatMessage(title, sizeof title, 4080, c->table ? c->table->alias : "", nullptr);
+    std::int32_t total = MapPartSizeHint(c->part1) + (c->part2 ? MapPartSizeHint(c->part2) : 0);
+    ProgressTask task;
+    ProgressTaskInit(&task, &p, title, 0, total);
+    task.step = StylePassStep;
+    ProgressRun(&task);
+    FreeMapObject(&p.handle);
+    if (ErrCount()) ErrClear();
+    StyleListsGather(list);
+    return StyleListCount(list) > 0 ? 1 : 0;
 }

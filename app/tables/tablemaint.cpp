@@ -1,19 +1,650 @@
-// Placeholder bodies until the table maintenance operations are written.
+// Operations that change a table's set of files: drop, rename, create the
+// files of a new table, give a table a map part, drop a column's index.
 #include "tables/tablemaint.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
 #include "core/errors.h"
+#include "core/file.h"
+#include "core/path.h"
+#include "core/strings.h"
+#include "core/tempfile.h"
+#include "kestrel/expr.h"
+#include "kestrel/lexer.h"
+#include "tables/colindex.h"
+#include "tables/idfile.h"
+#include "tables/indexfile.h"
+#include "tables/mappart.h"
+#include "tables/rowedit.h"
+#include "tables/tabfile.h"
+#include "tables/tabledriver.h"
+#include "tables/tablerec.h"
+#include "tables/tablerec_min.h"
+#include "tables/tabopen.h"
 
 namespace {
-Flag16 NotYet(const char* what) {
-    ReportError(kSevError, 1790, what);
-    return 0;
+
+constexpr FileKind kKindTab = 1;
+constexpr FileKind kKindMap = 5;
+constexpr FileKind kKindId = 6;
+constexpr FileKind kKindInd = 7;
+constexpr FileKind kKindTda = 10;
+constexpr FileKind kKindLda = 56;
+constexpr FileKind kKindLma = 57;
+constexpr FileKind kKindLin = 58;
+constexpr FileKind kKindAid = 62;
+
+constexpr MessageId kMsgNotOpen = 311;
+constexpr MessageId kMsgNotAllowed = 683;
+constexpr MessageId kMsgCannotChange = 891;
+constexpr MessageId kMsgHasDependants = 1330;
+constexpr MessageId kMsgNotBaseColumn = 817;
+constexpr MessageId kMsgIndexPendingEdit = 968;
+constexpr MessageId kMsgRenameNotOpen = 505;
+constexpr MessageId kMsgDestination = 864;
+constexpr MessageId kMsgRenamePendingEdit = 1991;
+constexpr MessageId kMsgCreateFailed = 497;
+constexpr MessageId kMsgServerLinked = 1572;
+constexpr MessageId kMsgFileInUse = 432;
+constexpr MessageId kMsgNotAName = 689;
+
+constexpr int kGroupMax = 16;
+
+TableRec* FindAnyTable(const char* alias) {
+    TableRec* t = nullptr;
+    if (!alias || !FindTableByNameEx(alias, nullptr, &t, 1)) return nullptr;
+    return t;
 }
+
+BaseTableRec* FirstBase(const TableRec* t) {
+    return t && t->baseCount > 0 ? t->bases[0] : nullptr;
+}
+
+// Data that may not be changed at all: opened ReadOnly, or a definition that
+// cannot be rewritten.
+bool WhollyReadOnly(const TableRec* t) {
+    const BaseTableRec* b = FirstBase(t);
+    return t->access == 255 || t->readOnlyBits == 255 || (b && b->readOnly == 255);
+}
+
+bool DefinitionPath(const BaseTableRec* b, char* out) {
+    out[0] = '\0';
+    if (!b || b->definition <= 0) return false;
+    FileGetPath(b->definition, out);
+    return out[0] != '\0';
+}
+
+void CompanionPath(const char* defPath, FileKind kind, char* out) {
+    PathCopyWithKindExt(out, defPath, kind);
+}
+
+bool Exists(const char* path) {
+    return path[0] && PathFileExists(path, kFileKindAnyName);
+}
+
+// Files to be deleted together: either all go or none does.
+struct FileGroup {
+    FileHandle handles[kGroupMax] = {};
+    bool owned[kGroupMax] = {};
+    int count = 0;
+
+    FileGroup() = default;
+    FileGroup(const FileGroup&) = delete;
+    FileGroup& operator=(const FileGroup&) = delete;
+    ~FileGroup() {
+        for (int i = 0; i < count; ++i)
+            if (owned[i]) FileRelease(handles[i]);
+    }
+
+    bool Holds(FileHandle h) const {
+        for (int i = 0; i < count; ++i)
+            if (handles[i] == h) return true;
+        return false;
+    }
+    // A handle someone keeps; only a file that exists joins.
+    void AddHandle(FileHandle h) {
+        if (h <= 0 || count >= kGroupMax || Holds(h)) return;
+        char path[kPathSize];
+        FileGetPath(h, path);
+        if (!Exists(path)) return;
+        handles[count] = h;
+        owned[count++] = false;
+    }
+    // A file by path; a handle is made for it when no one holds one.
+    void AddPath(const char* path) {
+        if (count >= kGroupMax || !Exists(path)) return;
+        FileHandle h = FileFindHandle(path, kFileKindAnyName);
+        if (h > 0) {
+            AddHandle(h);
+            return;
+        }
+        h = FileNewHandleAny(path, kFileKindAnyName);
+        if (h <= 0) return;
+        handles[count] = h;
+        owned[count++] = true;
+    }
+    Flag16 Delete() { return FileDeleteGroup(handles, count); }
+};
+
+// Closes the data file whatever its use count, so that nothing buffered is
+// written into it after its files went.
+void CloseDataFully(BaseFileRec* f) {
+    BaseFileStreamClose(f);
+    if (f->useCount == kUseCountBroken) return;
+    while (f->useCount > 0)
+        if (!BaseFileClose(f)) break;
+}
+
+bool MapPartAttached(const MapPartRec* part) {
+    return part->coordsys.type != 0 || part->storage != nullptr;
+}
+
+// Closes a map part that someone opened; a part left closed after its set-up is not closed again.
+void CloseMapPartIfOpen(MapPartRec* part) {
+    const MapPartStorage* st = MapPartStorageOf(part);
+    bool open = (st && st->map.file > 0 && FileGetOpenCount(st->map.file) > 0) ||
+                (part->idFile > 0 && FileGetOpenCount(part->idFile) > 0);
+    if (open) MapPartClose(part);
+}
+
+// The map part's files: its own handles when attached, else the files of
+// that name beside the definition.
+void AddMapFiles(FileGroup* g, BaseTableRec* b, const char* defPath) {
+    MapPartRec* part = &b->mapPart;
+    MapPartStorage* st = MapPartStorageOf(part);
+    if (part->storageKind == kStorageMapFile && st) {
+        g->AddHandle(st->map.file);
+        g->AddHandle(part->idFile);
+        return;
+    }
+    if (part->storageKind != 0 && part->storageKind != kStorageMapFile) return;
+    char path[kPathSize];
+    CompanionPath(defPath, kKindMap, path);
+    g->AddPath(path);
+    CompanionPath(defPath, kKindId, path);
+    g->AddPath(path);
+}
+
+// Drops the object storage of a pending edit (its .TMA is a temporary file);
+// the record stays the edit's, reset.
+void DropEditMapPart(BaseTableRec* b) {
+    PendingEdit* e = b->edit;
+    if (!e || !e->mapPart || !MapPartAttached(e->mapPart)) return;
+    CloseMapPartIfOpen(e->mapPart);
+    e->mapPart->flags |= kMapPartDeleteFiles;
+    MapPartTeardown(e->mapPart);
+}
+
+bool ColumnsHaveIndex(const BaseTableRec* b) {
+    for (int i = 0; b->columns && i < b->columnCount; ++i)
+        if (b->columns[i].index) return true;
+    return false;
+}
+
+// Whether a file of the new table's name may be replaced: not held by anyone.
+bool FileFree(const char* path) {
+    if (FileFindHandle(path, kFileKindAnyName) > 0) {
+        ReportError(kSevError, kMsgFileInUse, path);
+        return false;
+    }
+    return true;
+}
+
+// A pending edit of another user keeps its .TDA or .LDA unreadable to us.
+bool PendingEditElsewhere(const char* path) {
+    return Exists(path) && PathAccess(path, 4) != 0;
+}
+
+void RemoveIfExists(const char* path) {
+    if (Exists(path)) PathRemove(path);
+}
+
+bool RenamePath(const char* from, const char* to) {
+    return PathRename(from, to) == 0;
+}
+
 }  // namespace
 
-Flag16 DropTable(const char*) { return NotYet("Drop Table"); }
-Flag16 DropMapPart(const char*) { return NotYet("Drop Map"); }
-Flag16 DropColumnIndex(TableRec*, int) { return NotYet("Drop Index"); }
-Flag16 RenameTableFiles(const char*, const char*, const char*) { return NotYet("Rename Table"); }
-Flag16 CreateTableFiles(BaseTableRec*, int) { return NotYet("Create Table"); }
-Flag16 CreateMapForTable(TableRec*, const CoordSysRec*) { return NotYet("Create Map"); }
-Flag16 CreateMapForTableByName(const char*, const CoordSysRec*) { return NotYet("Create Map"); }
+Flag16 DropTable(const char* alias) {
+    const char* name = alias ? alias : "";
+    if (StrEqualNoCase(name, "Selection")) {
+        const char* selection = TableSelectionAlias();
+        return CloseTableByName(selection && selection[0] ? selection : name, 0);
+    }
+    TableRec* t = FindAnyTable(name);
+    if (!t) {
+        ReportError(kSevError, kMsgNotOpen, name);
+        return 0;
+    }
+    int special = t->specialKind;
+    if (special != 0 && special != 3 && special != 5) {
+        ReportError(kSevError, kMsgNotAllowed, t->alias);
+        return 0;
+    }
+    if (t->dependantCount > 0) {
+        ReportError(kSevError, kMsgHasDependants, t->alias);
+        return 0;
+    }
+    bool own = special == 0 || special == 5;
+    if (own && WhollyReadOnly(t)) {
+        ReportError(kSevError, kMsgCannotChange, t->alias);
+        return 0;
+    }
+    BaseTableRec* b = FirstBase(t);
+    if ((own && t->kind != kTableBase) || !b || b->owner != t) return CloseTableByName(t->alias, 0);
+
+    char defPath[kPathSize];
+    if (!DefinitionPath(b, defPath)) return CloseTableByName(t->alias, 0);
+    if (b->edit) TableRollback(b);
+    CloseDataFully(&b->file);
+
+    FileGroup group;
+    group.AddHandle(b->definition);
+    int driver = b->file.driverType;
+    if (special != 3 && driver != kDriverAccess && driver != kDriverServer) {
+        if (b->file.data > 0) {
+            group.AddHandle(b->file.data);
+        } else if (int kind = DriverFileKind(driver); kind != 0) {
+            char dataPath[kPathSize];
+            CompanionPath(defPath, kind, dataPath);
+            group.AddPath(dataPath);
+        }
+    }
+    // A temporary index goes by itself when it is freed.
+    if (b->indexFile && b->indexFile->file > 0 && !b->indexFile->deleteOnClose) {
+        if (b->indexFile->openMode) IndexFileClose(b->indexFile);
+        group.AddHandle(b->indexFile->file);
+    }
+    AddMapFiles(&group, b, defPath);
+    if (!group.Delete()) {
+        ReportError(kSevError, kMsgCannotChange, t->alias);
+        return 0;
+    }
+    if (b->mapPart.storage || b->mapPart.idFile > 0) MapPartTeardown(&b->mapPart);
+    CloseTable(t);
+    return 1;
+}
+
+Flag16 DropMapPart(const char* alias) {
+    TableRec* t = FindAnyTable(alias);
+    if (!t) {
+        ReportError(kSevError, kMsgNotOpen, alias ? alias : "");
+        return 0;
+    }
+    BaseTableRec* b = FirstBase(t);
+    if (t->kind != kTableBase || t->specialKind != 0 || !b) {
+        ReportError(kSevError, kMsgNotAllowed, t->alias);
+        return 0;
+    }
+    if (WhollyReadOnly(t)) {
+        ReportError(kSevError, kMsgCannotChange, t->alias);
+        return 0;
+    }
+    MapPartRec* part = &b->mapPart;
+    if (!MapPartAttached(part)) return 1;
+    if (part->storageKind != kStorageMapFile && part->storageKind != 0) {
+        ReportError(kSevError, kMsgCannotChange, t->alias);
+        return 0;
+    }
+    char defPath[kPathSize];
+    DefinitionPath(b, defPath);
+    FileGroup group;
+    AddMapFiles(&group, b, defPath);
+    if (!group.Delete()) {
+        ReportError(kSevError, kMsgCannotChange, t->alias);
+        return 0;
+    }
+    TableSetObjectBase(b, 0);
+    MapPartTeardown(part);
+    DropEditMapPart(b);
+    TableUpdateMenus();
+    return 1;
+}
+
+Flag16 DropColumnIndex(TableRec* table, int column) {
+    if (!table) return 0;
+    if (WhollyReadOnly(table)) {
+        ReportError(kSevError, kMsgCannotChange, table->alias);
+        return 0;
+    }
+    if (table->specialKind != 0) {
+        ReportError(kSevError, kMsgNotAllowed, table->alias);
+        return 0;
+    }
+    if (!AcquireTable(table)) return 0;
+    ReleaseTable(table);
+    QueryColumn* cols = TableColumns(table);
+    BaseTableRec* b = nullptr;
+    int n = -1;
+    bool plain = cols && column >= 0 && column < table->columnCount &&
+                 ExprIsColumnRef(cols[column].expression, &b, &n) && b && n >= 0 && n < b->columnCount;
+    if (plain) {
+        plain = false;
+        for (int i = 0; i < table->baseCount && i < kMaxBaseTables; ++i)
+            if (table->bases[i] == b) plain = true;
+    }
+    if (!plain) {
+        ReportError(kSevError, kMsgNotBaseColumn,
+                    cols && column >= 0 && column < table->columnCount ? cols[column].name : "");
+        return 0;
+    }
+    if (b->edit) {
+        ReportError(kSevError, kMsgIndexPendingEdit, table->alias);
+        return 0;
+    }
+    ColumnDesc& c = b->columns[n];
+    if (!c.index) return 1;
+    IndexFile* index = b->indexFile;
+    bool wasOpen = index && index->openMode != 0;
+    if (wasOpen) IndexFileClose(index);
+    if (!index || !IndexFileOpenMode(index, 2)) {
+        if (wasOpen && index) IndexFileOpenMode(index, 1);
+        ReportError(kSevError, kMsgCannotChange, table->alias);
+        return 0;
+    }
+    IndexColumnDropAndRelease(index, c.index);
+    std::free(c.index);
+    c.index = nullptr;
+    IndexFileClose(index);
+    if (!ColumnsHaveIndex(b)) {
+        // The last index is gone: so is the file.
+        index->deleteOnClose = 1;
+        IndexFileFree(index);
+        std::free(index);
+        b->indexFile = nullptr;
+        b->indexOpenedByAcquire = 0;
+    } else if (wasOpen) {
+        IndexFileOpenMode(index, 1);
+    }
+    Flag16 ok = SaveTableDefinition(b);
+    TableUpdateMenus();
+    return ok;
+}
+
+Flag16 RenameTableFiles(const char* alias, const char* newPath, const char* newAlias) {
+    if (!newPath || !newPath[0]) {
+        ReportError(kSevError, kMsgDestination, "");
+        return 0;
+    }
+    char target[kPathSize];
+    StrCopyBounded(target, newPath, sizeof target);
+    PathFixSeparators(target);
+    PathMakeAbsolute(target);
+    char name[32];
+    if (newAlias && newAlias[0])
+        StrCopyBounded(name, newAlias, sizeof name);
+    else
+        PathToAlias(target, name);
+    if (!IsValidIdentifier(name)) {
+        ReportError(kSevError, kMsgNotAName);
+        return 0;
+    }
+    TableRec* t = FindAnyTable(alias);
+    // A table that moves keeps its own alias; any other taken alias is refused.
+    bool ownAlias = t && StrEqualNoCase(t->alias, name) && !StrEqualNoCase(name, "Selection");
+    if (!ownAlias && CheckNewTableName(name, 1)) return 0;
+
+    if (!t) {
+        ReportError(kSevError, kMsgRenameNotOpen, alias ? alias : "");
+        return 0;
+    }
+    int special = t->specialKind;
+    bool own = special == 0 || special == 5;
+    BaseTableRec* b = FirstBase(t);
+    if (special != 0 && special != 3 && special != 5) {
+        ReportError(kSevError, kMsgNotAllowed, t->alias);
+        return 0;
+    }
+    if (t->dependantCount > 0) {
+        ReportError(kSevError, kMsgHasDependants, t->alias);
+        return 0;
+    }
+    if (own && WhollyReadOnly(t)) {
+        ReportError(kSevError, kMsgCannotChange, t->alias);
+        return 0;
+    }
+    if ((own && t->kind != kTableBase) || !b || b->owner != t) {
+        ReportError(kSevError, kMsgNotAllowed, t->alias);
+        return 0;
+    }
+    if (b->edit) {
+        ReportError(kSevError, kMsgRenamePendingEdit, t->alias);
+        return 0;
+    }
+    // The driver of an open data file keeps its handle: the files move only while no one reads them.
+    if (b->file.useCount > 0 && b->file.useCount != kUseCountBroken) {
+        ReportError(kSevError, kMsgCannotChange, t->alias);
+        return 0;
+    }
+    char oldDef[kPathSize];
+    if (!DefinitionPath(b, oldDef)) {
+        ReportError(kSevError, kMsgNotAllowed, t->alias);
+        return 0;
+    }
+    int driver = b->file.driverType;
+    int dataKind = DriverFileKind(driver);
+    char newDef[kPathSize], newMap[kPathSize], newId[kPathSize], newInd[kPathSize], newData[kPathSize];
+    CompanionPath(target, kKindTab, newDef);
+    CompanionPath(newDef, kKindMap, newMap);
+    CompanionPath(newDef, kKindId, newId);
+    CompanionPath(newDef, kKindInd, newInd);
+    newData[0] = '\0';
+    // Only a data file named after the definition moves; one the definition
+    // names by its own path stays where it is.
+    bool moveData = false;
+    char oldData[kPathSize] = {};
+    if (special != 3 && driver != kDriverServer && b->file.data > 0 && dataKind != 0) {
+        char defaultData[kPathSize];
+        FileGetPath(b->file.data, oldData);
+        CompanionPath(oldDef, dataKind, defaultData);
+        moveData = StrEqual(oldData, defaultData) != 0;
+        if (moveData) CompanionPath(newDef, dataKind, newData);
+    }
+    // The destination must be none of this table's own files nor a file that
+    // another open table holds.
+    const char* destinations[] = {newDef, newMap, newId, newInd, newData};
+    {
+        FileGroup group;
+        for (const char* d : destinations) {
+            if (!d[0]) continue;
+            if (FileFindHandle(d, kFileKindAnyName) > 0) {
+                ReportError(kSevError, kMsgFileInUse, d);
+                return 0;
+            }
+            group.AddPath(d);
+        }
+        if (!group.Delete()) {
+            ReportError(kSevError, kMsgDestination, target);
+            return 0;
+        }
+    }
+
+    if (!FileRenameHandle(&b->definition, newDef, kKindTab)) return 0;
+    auto undoDefinition = [&]() { FileRenameHandle(&b->definition, oldDef, kKindTab); };
+    char oldInd[kPathSize] = {};
+    IndexFile* index = b->indexFile;
+    bool movedIndex = false;
+    if (index && index->file > 0 && !index->deleteOnClose) {
+        FileGetPath(index->file, oldInd);
+        int mode = index->openMode;
+        if (mode) IndexFileClose(index);
+        if (!FileRenameHandle(&index->file, newInd, kKindInd)) {
+            if (mode) IndexFileOpenMode(index, mode);
+            undoDefinition();
+            return 0;
+        }
+        if (mode) IndexFileOpenMode(index, mode);
+        movedIndex = true;
+    }
+    auto undoIndex = [&]() {
+        if (movedIndex) FileRenameHandle(&index->file, oldInd, kKindInd);
+    };
+    bool movedData = false;
+    if (moveData) {
+        BaseFileStreamClose(&b->file);
+        bool ok = FileRenameHandle(&b->file.data, newData, kFileKindAnyName) != 0;
+        BaseFileStreamReopen(&b->file);
+        if (!ok) {
+            undoIndex();
+            undoDefinition();
+            return 0;
+        }
+        movedData = true;
+    }
+    if (driver != kDriverServer) {
+        MapPartRec* part = &b->mapPart;
+        bool ok = true;
+        if (part->storageKind == kStorageMapFile && MapPartStorageOf(part)) {
+            CloseMapPartIfOpen(part);
+            ok = MapPartRename(part, newDef) != 0;
+        } else if (part->storageKind == 0) {
+            // Map files of an unattached part move by name.
+            char oldMap[kPathSize], oldId[kPathSize];
+            CompanionPath(oldDef, kKindMap, oldMap);
+            CompanionPath(oldDef, kKindId, oldId);
+            bool idMoved = false;
+            if (Exists(oldId)) ok = idMoved = RenamePath(oldId, newId);
+            if (ok && Exists(oldMap) && !RenamePath(oldMap, newMap)) {
+                if (idMoved) RenamePath(newId, oldId);
+                ok = false;
+            }
+        }
+        if (!ok) {
+            if (movedData) {
+                BaseFileStreamClose(&b->file);
+                FileRenameHandle(&b->file.data, oldData, kFileKindAnyName);
+                BaseFileStreamReopen(&b->file);
+            }
+            undoIndex();
+            undoDefinition();
+            ReportError(kSevError, kMsgCannotChange, t->alias);
+            return 0;
+        }
+    }
+    StrCopyBounded(t->alias, name, sizeof t->alias);
+    StrCopyBounded(b->alias, name, sizeof b->alias);
+    Flag16 saved = SaveTableDefinition(b);
+    TableNotifyLayers(t, -1, -1);
+    TableUpdateMenus();
+    return saved;
+}
+
+Flag16 CreateTableFiles(BaseTableRec* b, int openFlags) {
+    if (!b || b->definition <= 0) return 0;
+    char defPath[kPathSize];
+    DefinitionPath(b, defPath);
+    auto releaseDefinition = [&]() {
+        FileRelease(b->definition);
+        b->definition = 0;
+    };
+    char path[kPathSize];
+    CompanionPath(defPath, kKindTda, path);
+    if (PendingEditElsewhere(path)) {
+        releaseDefinition();
+        ReportError(kSevError, kMsgCreateFailed);
+        return 0;
+    }
+    CompanionPath(defPath, kKindLda, path);
+    if (PendingEditElsewhere(path)) {
+        releaseDefinition();
+        ReportError(kSevError, kMsgCreateFailed);
+        return 0;
+    }
+    // Companion files of an older table of that name go, unless someone holds them.
+    static const FileKind kStale[] = {kKindLda, kKindLma, kKindLin, kKindMap, kKindId, kKindAid, kKindInd};
+    for (FileKind kind : kStale) {
+        CompanionPath(defPath, kind, path);
+        if (!FileFree(path)) {
+            releaseDefinition();
+            return 0;
+        }
+    }
+    for (FileKind kind : kStale) {
+        CompanionPath(defPath, kind, path);
+        RemoveIfExists(path);
+    }
+    int driver = b->file.driverType;
+    DriverBlock block = b->file.block;
+    Flag16 ok = BaseFileCreate(b->definition, nullptr, DriverFileKind(driver), 0, &b->file, driver,
+                               b->columnCount, b->columns, &block, 0);
+    if (ok) {
+        BaseFileClose(&b->file);
+        b->file.columnCount = b->columnCount;
+        ok = SaveTableDefinition(b);
+        if (!ok && b->file.data > 0) FileDelete(b->file.data);
+        BaseFileFreeStructure(&b->file, b->columns);
+        if (b->file.data > 0) FileRelease(b->file.data);
+        b->file.data = 0;
+    }
+    releaseDefinition();
+    if (!ok) {
+        if (ErrCount() == 0) ReportError(kSevError, kMsgCreateFailed);
+        return 0;
+    }
+    return OpenTableDefinition(defPath, b->alias, openFlags ? 1 : 0, 0, 0, 0, nullptr, 0, 0, 0, nullptr);
+}
+
+Flag16 CreateMapForTable(TableRec* table, const CoordSysRec* coordsys) {
+    if (!table || !coordsys) return 0;
+    BaseTableRec* b = FirstBase(table);
+    if (table->baseCount != 1 || !b || table->specialKind != 0 || table->readOnlyOpen) {
+        ReportError(kSevError, kMsgNotAllowed, table->alias);
+        return 0;
+    }
+    if (b->linked) {
+        ReportError(kSevError, kMsgServerLinked, table->alias);
+        return 0;
+    }
+    if (MapPartAttached(&b->mapPart) && !DropMapPart(table->alias)) return 0;
+    if (!MapPartInit(&b->mapPart, kStorageMapFile, b, -1, coordsys, 0, 1)) {
+        if (ErrCount() == 0) ReportError(kSevError, kMsgCannotChange, table->alias);
+        return 0;
+    }
+    if (b->edit) {
+        bool ok;
+        if (b->bypassEdit) {
+            ok = MapPartOpen(&b->mapPart, kFileAccessUpdate) != 0;
+        } else {
+            // The edit keeps its changed objects in a part of its own, in memory like its other objects.
+            DropEditMapPart(b);
+            bool fresh = b->edit->mapPart == nullptr;
+            MapPartRec* part = fresh ? new (std::nothrow) MapPartRec{} : b->edit->mapPart;
+            ok = part && MapPartInit(part, kStorageList, b, -1, coordsys, 1, 0);
+            if (ok) {
+                b->edit->mapPart = part;
+            } else if (part) {
+                MapPartTeardown(part);
+                if (fresh) delete part;
+            }
+        }
+        if (!ok) {
+            CloseMapPartIfOpen(&b->mapPart);
+            b->mapPart.flags |= kMapPartDeleteFiles;
+            MapPartTeardown(&b->mapPart);
+            if (ErrCount() == 0) ReportError(kSevError, kMsgCannotChange, table->alias);
+            return 0;
+        }
+    }
+    TableSetObjectBase(b, 1);
+    TableUpdateMenus();
+    return 1;
+}
+
+Flag16 CreateMapForTableByName(const char* alias, const CoordSysRec* coordsys) {
+    TableRec* t = FindAnyTable(alias);
+    if (!t) {
+        ReportError(kSevError, kMsgNotOpen, alias ? alias : "");
+        return 0;
+    }
+    if (t->kind != kTableBase || t->specialKind != 0) {
+        ReportError(kSevError, kMsgNotAllowed, t->alias);
+        return 0;
+    }
+    if (WhollyReadOnly(t)) {
+        ReportError(kSevError, kMsgCannotChange, t->alias);
+        return 0;
+    }
+    return CreateMapForTable(t, coordsys);
+}

@@ -11,6 +11,9 @@ Flag16 DropTable(const char* alias);
 Flag16 DropMapPart(const char* alias);
 Flag16 DropColumnIndex(TableRec* table, int column);
 Flag16 RenameTableFiles(const char* alias, const char* newPath, const char* newAlias);
+// The caller fills the record (its .TAB handle, alias, driver and columns) and
+// keeps it; the .TAB handle is released in every case, and on success the new
+// table is open (hidden when openFlags is nonzero).
 Flag16 CreateTableFiles(BaseTableRec* baseTable, int openFlags);
 Flag16 CreateMapForTable(TableRec* table, const CoordSysRec* coordsys);
 Flag16 CreateMapForTableByName(const char* alias, const CoordSysRec* coordsys);

@@ -13,12 +13,18 @@
 #include "core/messages.h"
 #include "core/path.h"
 #include "core/strings.h"
+#include "frame/boxes.h"
 #include "kestrel/expr.h"
 #include "kestrel/lexer.h"
 #include "kestrel/value.h"
+#include "maptools/seamless_min.h"
 #include "tables/colindex.h"
+#include "tables/dbase.h"
 #include "tables/indexfile.h"
+#include "tables/mappart.h"
 #include "tables/metadata.h"
+#include "tables/rowedit.h"
+#include "tables/rowfetch.h"
 #include "tables/tabfile.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec_min.h"
@@ -36,6 +42,12 @@ TableRec* gLastOpened = nullptr;
 std::uint32_t gCosmeticCounter = 0, gLayoutCounter = 0, gThematicCounter = 0, gQueryCounter = 0;
 
 constexpr const char* kPlaceholderAlias = "1_dependant_tbl";
+
+TableForgetHooks gForgetHooks{};
+int gForgetNesting = 0;
+
+constexpr MessageId kWordContinue = 3427;
+constexpr MessageId kWordCancelWrite = 3426;
 
 bool IsWorkingClass(int c) {
     return c == kClassCosmetic || c == kClassLayout || c == kClassThematic;
@@ -159,6 +171,9 @@ TableRec* TablePrivateListFirst() {
 TableRec* LastOpenedTable() {
     return gLastOpened;
 }
+void SetLastOpenedTable(TableRec* table) {
+    gLastOpened = table;
+}
 
 void TableRegistryAppend(TableRec* t) {
     if (t) Append(IsWorkingClass(t->tableClass) ? gPrivate : gUser, t);
@@ -168,12 +183,6 @@ void TableRegistryRemove(TableRec* t) {
     if (!t) return;
     if (!Unlink(gUser, t)) Unlink(gPrivate, t);
     if (gLastOpened == t) gLastOpened = nullptr;
-}
-
-Flag16 TableIsEditable(const TableRec* t) {
-    if (!t || t->readOnlyTable) return 0;
-    if (t->tableClass == kClassOrdinary) return t->kind == kTableBase || t->kind == kTableJoin;
-    return t->tableClass == kClassRaster || t->tableClass == kClassSeamless;
 }
 
 void NextGeneratedName(char* out, const char* prefix, std::uint32_t* counter) {
@@ -238,6 +247,8 @@ void TableRegister(TableRec* t) {
     }
     if (replaced) CloseTableRec(replaced, 0);
     if (!IsWorkingClass(t->tableClass)) TableUpdateMenus();
+    // A new table starts before its first row.
+    FetchRow(t, kFetchFirst, 0, nullptr, nullptr, nullptr);
 }
 
 TableRec* TableRecCreate(const TableRecRequest* rq) {
@@ -330,6 +341,11 @@ TableRec* TableRecCreate(const TableRecRequest* rq) {
             t->columns = h;
             for (int i = 0; i < t->columnCount; ++i)
                 if (!QueryColumnInit(&cols[i], t, b, &b->columns[i], i)) break;
+        }
+        // Without its member list a seamless table is an ordinary one.
+        if (cls == kClassSeamless && !TableLinkedInit(t)) {
+            t->tableClass = kClassOrdinary;
+            ReportError(kSevError, 1331, t->alias);
         }
     }
     TableRegister(t);
@@ -484,12 +500,16 @@ void ReleaseTable(TableRec* t) {
 
 void BaseTableFree(BaseTableRec* b) {
     if (!b) return;
+    // Edits that nobody committed go with the table.
+    if (b->edit) TableRollback(b);
     // The data file and its driver state go with the record, so that the
     // table can be opened again.
     BaseFileFreeStructure(&b->file, nullptr);
     MetadataFree(static_cast<TableMetadataTree*>(b->metadata));
     b->metadata = nullptr;
     TableDefinitionExtrasDrop(b);
+    // The object storage goes with its record; a temporary one takes its files along.
+    MapPartTeardown(&b->mapPart);
     FreeHandle(&b->description);
     FreeHandle(&b->raster);
     if (b->definition > 0) FileRelease(b->definition);
@@ -499,6 +519,8 @@ void BaseTableFree(BaseTableRec* b) {
 
 void CloseTableRec(TableRec* t, int recursive) {
     if (!t) return;
+    if (t->live) TableForgetReferences(t);
+    if (t->tableClass == kClassSeamless) TableLinkedListClose(t);
     FreeHandle(&t->condition);
     FreeColumns(t);
     TableExprIndexFree(t);
@@ -544,7 +566,11 @@ void CloseTableRec(TableRec* t, int recursive) {
     }
     if (!named || base || recursive) {
         TableRegistryRemove(t);
-        if (base) BaseTableFree(base);
+        if (base) {
+            if (gForgetHooks.clearSelectionOf) gForgetHooks.clearSelectionOf(base);
+            if (gForgetHooks.clearEditTargetOf) gForgetHooks.clearEditTargetOf(base);
+            BaseTableFree(base);
+        }
         std::free(t);
     }
     for (int i = 0; i < sourceCount; ++i) {
@@ -590,6 +616,7 @@ Flag16 CloseTableByName(const char* name, int counted) {
         t->statusWord = 0;
         t->hidden = 1;
         if (t->kind == kTableBase && t->bases[0]) t->bases[0]->statusWord = 0;
+        TableForgetReferences(t);
         TableUpdateMenus();
     }
     return 1;
@@ -890,4 +917,109 @@ void MakeUniqueTableName(const char* path, char* out) {
         NextGeneratedName(alias, stem, &counter);
     }
     StrCopyBounded(out, alias, 32);
+}
+
+// ---- references, write confirmation, path and alias resolution ------------
+
+void TableSetForgetHooks(const TableForgetHooks* hooks) {
+    gForgetHooks = hooks ? *hooks : TableForgetHooks{};
+}
+
+int TableForgetNesting() {
+    return gForgetNesting;
+}
+
+void TableForgetReferences(TableRec* t) {
+    if (!t) return;
+    ++gForgetNesting;
+    if (gForgetHooks.forgetChoices) gForgetHooks.forgetChoices(t);
+    // Notification 2: the table is going away.
+    if (gForgetHooks.notifyWindows) gForgetHooks.notifyWindows(t, 2);
+    if (gForgetHooks.cutDerivedLinks) gForgetHooks.cutDerivedLinks(t);
+    if (gForgetHooks.selectionForget) gForgetHooks.selectionForget(t);
+    --gForgetNesting;
+}
+
+Flag16 ConfirmTableWrite(const char* alias, MessageId messageId, int skipAccess) {
+    TableRec* t = nullptr;
+    if (!FindTableByName(alias, nullptr, &t) || !t) return 1;
+    if (t->kind != kTableBase || t->readOnlyTable || t->baseCount < 1 || !t->bases[0]) return 1;
+    BaseTableRec* b = t->bases[0];
+    if (skipAccess && b->file.driverType == kDriverAccess) return 1;
+    // Access tables flag such columns in their driver; that driver is not part of this build.
+    if (b->file.driverType != kDriverDbase || !DbfHasMemo(&b->file)) return 1;
+    char text[512];
+    TableFormatMessage(text, sizeof text, messageId, t->alias, nullptr);
+    return AskUser(LoadResString(kWordContinue), LoadResString(kWordCancelWrite), nullptr, text) == 0 ? 1 : 0;
+}
+
+Flag16 ConfirmTableWriteNoAccess(const char* alias, MessageId messageId) {
+    return ConfirmTableWrite(alias, messageId, 1);
+}
+
+Flag16 ConfirmTableWriteAccess(const char* alias, MessageId messageId) {
+    return ConfirmTableWrite(alias, messageId, 0);
+}
+
+Flag16 ResolveTablePathAndAlias(const char* path, const char* alias, int interactive,
+                                TablePathResolution* out) {
+    std::memset(out, 0, sizeof *out);
+    StrCopyBounded(out->path, path ? path : "", sizeof out->path);
+    PathFixSeparators(out->path);
+    PathMakeAbsolute(out->path);
+    // Without an extension the table kinds are tried in turn.
+    const char* slash = std::strrchr(out->path, '/');
+    if (!std::strchr(slash ? slash : out->path, '.')) {
+        for (FileKind kind : {FileKind(1), FileKind(2), FileKind(30)}) {
+            char tried[kPathSize];
+            PathCopyWithKindExt(tried, out->path, kind);
+            if (PathFileExists(tried, kFileKindAnyName)) {
+                StrCopyBounded(out->path, tried, sizeof out->path);
+                break;
+            }
+        }
+    }
+    // The spelling on disk, so that the same file is the same table.
+    char found[kPathSize];
+    if (PathFindCase(out->path, found, sizeof found)) StrCopyBounded(out->path, found, sizeof out->path);
+
+    char openAlias[32];
+    if (FindTableByPath(out->path, openAlias)) {
+        if (alias && alias[0] && !StrEqualNoCase(alias, openAlias)) {
+            ReportError(kSevError, 839, out->path, openAlias);
+            return 0;
+        }
+        out->alreadyOpen = 1;
+        StrCopyBounded(out->alias, openAlias, sizeof out->alias);
+        return 1;
+    }
+    bool requested = alias && alias[0];
+    if (requested) {
+        StrCopyBounded(out->alias, alias, sizeof out->alias);
+        // Only an interactive open may choose another name for a requested alias.
+        if (!interactive && CheckNewTableName(out->alias, 1)) return 0;
+    } else {
+        char derived[kPathSize];
+        PathToAlias(out->path, derived);
+        derived[31] = 0;
+        StrCopyBounded(out->alias, derived, sizeof out->alias);
+    }
+    if (CheckNewTableName(out->alias, 0)) {
+        char stem[32];
+        StrCopyBounded(stem, out->alias, 26);
+        std::size_t n = std::strlen(stem);
+        stem[n] = '_';
+        stem[n + 1] = 0;
+        std::uint32_t counter = 1;
+        char chosen[32];
+        NextGeneratedName(chosen, stem, &counter);
+        // No alias dialog here: the user is told which name the table got.
+        if (requested) {
+            char text[512];
+            TableFormatMessage(text, sizeof text, 3038, out->alias, chosen);
+            ShowWarningBox(text);
+        }
+        StrCopyBounded(out->alias, chosen, sizeof out->alias);
+    }
+    return 1;
 }

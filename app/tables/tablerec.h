@@ -20,6 +20,7 @@ struct TableRec;
 struct BaseTableRec;
 struct MapPartRec;
 struct RowCache;
+struct MapObject;
 
 enum TableKind : std::uint8_t {
     kTableRaster = 0,
@@ -85,7 +86,15 @@ struct PendingEdit {
     std::int32_t recordCount;
     std::uint8_t done;
     std::uint8_t flags;
-    std::uint32_t tag;
+    std::uint32_t tag;  // the object store option handed on with every object stored
+    MapObject* object;  // the object buffer callers fill before a store (owned)
+    std::int32_t versions[3];   // version, read-entire and edit version after commit
+    std::int32_t lastNewRow;    // the number given to the last appended row
+    std::int32_t committedRows; // rows of the table's data file when the edit began
+    void* undoList;             // the undo entries, newest first (tables/rowedit.cpp)
+    std::int32_t undoRowsLeft;  // distinct rows that may still be logged; -1: undo off
+    std::int32_t undoBytesLeft;
+    std::int32_t lastLoggedRow;
 };
 
 struct JoinStep {
@@ -324,3 +333,33 @@ std::int32_t TableMaxEditVersion(const TableRec* table);
 void TableRaiseVersions(BaseTableRec* target, const TableRec* table);
 // An alias from a file name, made free ("name_2", ...) when taken.
 void MakeUniqueTableName(const char* path, char* out);
+
+// ---- open path and references ------------------------------------------------
+void SetLastOpenedTable(TableRec* table);
+// Where a table file is and the alias it opens under: the path with the first
+// table extension that exists when it has none, and either the alias of the
+// table already open from it or a free alias. 0 after a report.
+struct TablePathResolution {
+    std::int16_t alreadyOpen;
+    char path[260];
+    char alias[32];
+};
+Flag16 ResolveTablePathAndAlias(const char* path, const char* alias, int interactive, TablePathResolution* out);
+// Before a table's file is rewritten: whether the user lets columns go that the
+// rewrite cannot carry (memo fields and the like); 0 on cancel.
+Flag16 ConfirmTableWrite(const char* alias, MessageId messageId, int skipAccess);
+Flag16 ConfirmTableWriteNoAccess(const char* alias, MessageId messageId);
+Flag16 ConfirmTableWriteAccess(const char* alias, MessageId messageId);
+// A table goes: the dialogs, windows, derived columns and the selection let go of it.
+void TableForgetReferences(TableRec* table);
+int TableForgetNesting();
+// The owners of those references, reached through hooks until they exist.
+struct TableForgetHooks {
+    void (*forgetChoices)(TableRec* table);
+    void (*notifyWindows)(TableRec* table, int code);
+    void (*cutDerivedLinks)(TableRec* table);
+    void (*selectionForget)(TableRec* table);
+    void (*clearSelectionOf)(BaseTableRec* base);
+    void (*clearEditTargetOf)(BaseTableRec* base);
+};
+void TableSetForgetHooks(const TableForgetHooks* hooks);

@@ -1,7 +1,7 @@
 #pragma once
 // Engine services that the file drivers, row fetch and indexes call until
 // their own code exists (row counts, edit stamps, acquire and release,
-// deferred statements, notifications, the memory-row driver). The records
+// deferred statements, notifications). The records
 // themselves and the registry are in tables/tablerec.h.
 #include <cstdint>
 
@@ -10,6 +10,7 @@
 #include "geometry/rect.h"
 #include "tables/indexkey.h"
 #include "tables/indexref.h"
+#include "tables/memrows.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
 
@@ -59,13 +60,6 @@ int TableQueuedStatementCount();
 const char* TableQueuedStatement(int index);
 void TableQueuedStatementsClear();
 
-// The memory-row driver (rows held in memory by row number).
-Flag16 MemoryRowsCreate(BaseFileRec* file, ColumnDesc* columns);
-Flag16 MemoryRowsFree(BaseFileRec* file);
-Flag16 MemoryRowsRead(BaseFileRec* file, std::int32_t row, ColumnDesc* columns);
-Flag16 MemoryRowsAppend(BaseFileRec* file, std::int32_t row, ColumnDesc* columns);
-Flag16 MemoryRowsWrite(BaseFileRec* file, std::int32_t row, ColumnDesc* columns);
-Flag16 MemoryRowsDelete(BaseFileRec* file, std::int32_t row);
 
 // Records for tests and tools: a base table over a data file, and a table of
 // kind 1 around it. Both are zero-filled; the caller sets what it needs.

@@ -12,6 +12,7 @@
 #include "kestrel/msgids.h"
 #include "kestrel/runstate.h"
 #include "tables/indexfile.h"
+#include "tables/mappart.h"
 #include "tables/metadata.h"
 #include "tables/tabfile.h"
 #include "tables/tabledriver.h"
@@ -21,10 +22,10 @@
 namespace {
 
 constexpr MessageId kMsgOpenFailed = 505;
-constexpr MessageId kMsgOpenUnderOtherAlias = 839;
 constexpr MessageId kMsgNoMemory = 632;
 constexpr MessageId kMsgNoDefinition = 7381;
 constexpr FileKind kDefinitionKind = 1;  // .TAB
+constexpr FileKind kMapKind = 5;         // .MAP
 
 // The context's blocks that no record took over.
 void FreeContext(TableDefinitionContext* ctx) {
@@ -71,11 +72,13 @@ void DataFilePath(const TableDefinitionContext& ctx, const char* defPath, int dr
 Flag16 OpenDefined(BaseTableRec* b, TableDefinitionContext* ctx, const char* defPath, int hide,
                    int interactive, int readOnly, int counted, int noSave) {
     if (ctx->stage != 1) {
-        // Views, rasters and query files defined by a file are not opened here yet.
+        // Raster images and query files need engines that this build does not have.
         if (ctx->stage == 0)
             ReportError(kSevError, kMsgNoDefinition, b->alias);
+        else if (ctx->stage == 3)
+            ReportError(kSevError, kMsgNotAvailable, "Open Table (raster)");
         else
-            ReportError(kSevError, kMsgNotAvailable, "Open Table");
+            ReportError(kSevError, kMsgNotAvailable, "Open Table (query file)");
         return 0;
     }
     if (ctx->drillDown) {
@@ -112,6 +115,18 @@ Flag16 OpenDefined(BaseTableRec* b, TableDefinitionContext* ctx, const char* def
         return 0;
     }
     BaseFileClose(&b->file);
+    // The objects are in the map file of the definition's name, when there is one.
+    char mapPath[kPathSize];
+    PathCopyWithKindExt(mapPath, defPath, kMapKind);
+    char mapFound[kPathSize];
+    bool hasMap = PathFileExists(mapPath, kFileKindAnyName) != 0 ||
+                  PathFindCase(mapPath, mapFound, sizeof mapFound) != 0;
+    if (hasMap && !MapPartInitOpen(&b->mapPart, kStorageMapFile, b, 1)) {
+        BaseFileFreeStructure(&b->file, b->columns);
+        if (b->file.data > 0) FileRelease(b->file.data);
+        b->file.data = 0;
+        return 0;
+    }
     // A definition that cannot be rewritten leaves the table wholly read-only.
     if (PathAccess(defPath, 2) != 0) b->readOnly = 255;
 
@@ -146,27 +161,20 @@ Flag16 OpenTableDefinition(const char* path, const char* alias, int hide, int in
         ReportError(kSevError, kMsgOpenFailed, alias ? alias : "");
         return 0;
     }
+    TablePathResolution where;
+    if (!ResolveTablePathAndAlias(path, alias, interactive, &where)) {
+        ReportError(kSevError, kMsgOpenFailed, alias && alias[0] ? alias : "");
+        return 0;
+    }
     char defPath[kPathSize];
-    StrCopyBounded(defPath, path, sizeof defPath);
-    PathFixSeparators(defPath);
-    PathMakeAbsolute(defPath);
+    StrCopyBounded(defPath, where.path, sizeof defPath);
     char name[32];
-    name[0] = '\0';
-    if (alias && alias[0])
-        StrCopyBounded(name, alias, sizeof name);
-    else
-        PathToAlias(defPath, name);
+    StrCopyBounded(name, where.alias, sizeof name);
 
-    char openAlias[32];
-    if (FindTableByPath(defPath, openAlias)) {
-        if (!StrEqualNoCase(openAlias, name)) {
-            ReportError(kSevError, kMsgOpenUnderOtherAlias, defPath, openAlias);
-            ReportError(kSevError, kMsgOpenFailed, name);
-            return 0;
-        }
+    if (where.alreadyOpen) {
         TableRec* cursor = nullptr;
         TableRec* open = nullptr;
-        if (FindTableByName(openAlias, &cursor, &open) && open) {
+        if (FindTableByName(name, &cursor, &open) && open) {
             if (!hide && open->hidden) {
                 open->hidden = 0;
                 TableUpdateMenus();
@@ -175,6 +183,7 @@ Flag16 OpenTableDefinition(const char* path, const char* alias, int hide, int in
                 ++open->countedOpens;
             else
                 open->plainOpen = 1;
+            SetLastOpenedTable(open);
         }
         return 1;
     }
@@ -214,6 +223,13 @@ Flag16 OpenTableDefinition(const char* path, const char* alias, int hide, int in
     Flag16 ok = 0;
     if (ctx.file > 0) {
         ok = RunFileByHeader(nullptr, 0, &ctx, 0);
+        if (ok && ctx.stage == 2) {
+            // The file made a view of its own, which holds the definition file;
+            // the scratch base record is not needed.
+            FreeContext(&ctx);
+            FreeBase(b);
+            return 1;
+        }
         if (ok) {
             b->definition = ctx.file;
             ok = OpenDefined(b, &ctx, defPath, hide, interactive, readOnly, counted, noSave);

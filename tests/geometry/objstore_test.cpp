@@ -7,11 +7,15 @@
 #include "core/memory.h"
 #include "frame/frame_min.h"
 #include "geometry/objderived.h"
-#include "tables/tables_min.h"
+#include "tables/mappart.h"
+#include "tables/rowedit.h"
+#include "tables/searchcursor.h"
+#include "tables/tablerec_min.h"
 #include "tests/geometry/geomtest.h"
 #include "tests/support/testsupport.h"
 
 namespace {
+// A table without columns whose objects are kept in memory.
 struct Fixture {
     TableRec* table;
     BaseTableRec* base;
@@ -20,20 +24,24 @@ struct Fixture {
         base = BaseTableMinNew("Harbours");
         TableMinAddBase(table, base);
         table->specialKind = static_cast<std::uint8_t>(specialKind);
-        CSysInitPlain(&base->mapPart.coordsys);
+        CoordSysRec cs;
+        CSysInitPlain(&cs);
+        EXPECT_TRUE(MapPartInit(&base->mapPart, kStorageList, base, -1, &cs, 1, 0));
     }
     ~Fixture() {
-        PendingEditMinFree(base);
+        EditRecFree(base);
+        MapPartTeardown(&base->mapPart);
+        TableMinFree(table);
         BaseTableMinFree(base);
-        std::free(table);
     }
     bool HasObject(std::int32_t row, IntRect* bounds = nullptr) {
-        SearchCursor c;
-        if (!SearchCursorOpen(&c, table)) return false;
-        MapObject* o = nullptr;
-        bool has = SearchCursorFetch(&c, row, 1, &o) != 0;
-        if (has && bounds) *bounds = o->bounds;
-        SearchCursorClose(&c);
+        MapSearchCursor c;
+        MapObject o;
+        InitMapObject(&o, kObjNone);
+        bool has = MapSearchCursorOpen(&c, table) && MapSearchCursorFetch(&c, row, 1, &o, nullptr);
+        if (has && bounds) *bounds = o.bounds;
+        ObjFreeData(&o);
+        MapSearchCursorClose(&c);
         return has;
     }
 };

@@ -43,8 +43,8 @@ TEST(Dispatch, RoutesOfStatementWords) {
     const Case cases[] = {
         {kIdRename, StatementRoute::kRefused, "Rename Table"},
         {kIdDelete, StatementRoute::kRefused, "delete"},
-        {kIdCommit, StatementRoute::kRefused, "Commit Table"},
-        {kIdRollback, StatementRoute::kRefused, "Rollback Table"},
+        {kIdCommit, StatementRoute::kHandler, "Commit Table"},
+        {kIdRollback, StatementRoute::kHandler, "Rollback Table"},
         {kIdImport, StatementRoute::kRefused, "import"},
         {kIdExport, StatementRoute::kRefused, "export"},
         {kIdPack, StatementRoute::kRefused, "Pack Table"},
@@ -53,7 +53,7 @@ TEST(Dispatch, RoutesOfStatementWords) {
         {kIdSet, StatementRoute::kHandler, "Set"},
         {kKwEndOfStatement, StatementRoute::kEmpty, ""},
         {kKwQuestion, StatementRoute::kHandler, "?"},
-        {kIdOpen, StatementRoute::kNotAvailable, "Open"},
+        {kIdOpen, StatementRoute::kHandler, "Open"},
         {kIdSelect, StatementRoute::kNotAvailable, "Select"},
         {1070 /* if */, StatementRoute::kNone, nullptr},
     };
@@ -75,7 +75,7 @@ TEST(Dispatch, RefusedStatementsReportTheirName) {
         const char* text;
         const char* name;
     };
-    const Case cases[] = {{"Commit Table t", "Commit Table"}, {"pack table t", "Pack Table"}, {"Delete From t", "delete"}};
+    const Case cases[] = {{"Rename Table t To u", "Rename Table"}, {"pack table t", "Pack Table"}, {"Delete From t", "delete"}};
     for (const Case& c : cases) {
         QueuedErrors q;
         EXPECT_EQ(RunStatements(c.text, 0, 0, nullptr), 0) << c.text;

@@ -130,7 +130,8 @@ TEST(FileRun, OldDefinitionsByTheirThirdLine) {
         DefinitionRun run("old_open.tab");
         ErrEntryView e;
         ASSERT_TRUE(ErrGetEntry(0, &e));
-        EXPECT_STREQ(e.text1, "Open");  // run as statements
+        // Run as statements: the Open statement looked for its table.
+        EXPECT_NE(std::strstr(e.text1, "x.TAB"), nullptr) << e.text1;
         EXPECT_EQ(run.ctx.legacy, 0);
     }
     {

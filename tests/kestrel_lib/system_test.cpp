@@ -195,12 +195,13 @@ TEST(FileFunctions, TrueFileNameIsAbsolute) {
     EXPECT_EQ(r.Text().substr(r.Text().size() - 10), "/roads.tab") << r.Text();
 }
 
-TEST(TableFunctions, ArgumentsBeforeTheRegistry) {
+TEST(TableFunctions, ArgumentsAndUnknownTables) {
     FnOutcome pen = CallFn("NumCols", {L(true)});
     EXPECT_EQ(pen.error, "305:1");
     FnOutcome named = CallFn("TableInfo", {T("States"), S(1)});
     EXPECT_FALSE(named.ok);
-    EXPECT_EQ(named.errorId, kMsgBuiltinNotAvailable);
+    EXPECT_EQ(named.errorId, 405);
+    EXPECT_EQ(named.errorText1, "States");
     FnOutcome sel = CallFn("SelectionInfo", {S(4)});
     EXPECT_EQ(sel.error, "644:1");
 }

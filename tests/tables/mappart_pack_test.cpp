@@ -8,6 +8,7 @@
 
 #include "coordsys/coordsys.h"
 #include "core/path.h"
+#include "frame/progress_min.h"
 #include "geometry/mapobject.h"
 #include "tables/idfile.h"
 #include "tables/mappart.h"
@@ -117,6 +118,21 @@ TEST_F(PackedPart, FailedPackLeavesFilesAndRowsAsTheyWere) {
     part_.counterC -= 1;
     EXPECT_EQ(before, FileGetLength(MapHandle()));
     EXPECT_EQ(entriesBefore, FolderEntries(folder));
+    ExpectRows();
+}
+
+// Cancelling the progress of a pack fails it and leaves the files alone.
+TEST_F(PackedPart, CancelledPackLeavesFilesAsTheyWere) {
+    std::int32_t before = FileGetLength(MapHandle());
+    ProgressSetCancelPoll([](ProgressTask*) -> Flag16 { return 1; });
+    EXPECT_FALSE(MapPartPack(&part_));
+    ProgressSetCancelPoll(nullptr);
+    EXPECT_TRUE(ErrIsQueued(1285));
+    EXPECT_TRUE(ErrIsQueued(1666));
+    ErrClear();
+    EXPECT_EQ(before, FileGetLength(MapHandle()));
+    ExpectRows();
+    ASSERT_TRUE(MapPartPack(&part_)) << ErrorText();
     ExpectRows();
 }
 

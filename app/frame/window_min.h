@@ -1,0 +1,38 @@
+#pragma once
+// The window services that the open and close statements call. No document
+// or special windows exist in this build: requests for them fail, the close
+// prompt answers from the table's pending edits, and closing the session
+// closes every table. Tests replace the answers through the hooks.
+#include <cstdint>
+
+#include "core/types.h"
+
+struct TableRec;
+
+// The most recent window of a kind (1 map, 2 browser, ...); 0 when none.
+std::int32_t LastWindowOfKind(int kind);
+// Shows (1) or hides (0) a special window; 0 when it cannot.
+Flag16 SpecialWindowRequest(int kind, std::int32_t window, int request);
+// Asks whether to save, discard or cancel a table's pending edits before it
+// closes; 0 on cancel. A table without edits is not asked about.
+Flag16 TableClosePrompt(TableRec* table, int allowCancel, int flags);
+void MenuRefreshFront();
+// Closes every table (and window); with ask, tables with pending edits are
+// asked about first and a cancel stops the close there.
+void SessionCloseAll(int ask);
+void WinEnableCloseBox(std::int32_t window, int enable);
+// The application's one event handler; event 5 closes the window.
+void DispatchWindowEvent(std::int32_t window, int event);
+// The preferred view of a newly opened table: 1 browser, 2 new map window,
+// 16 current map window.
+Flag16 OpenTableViewChoice(int* view, int mappable, TableRec* table);
+Flag16 PrintFlagGet();
+void PrintFlagSet(int value);
+
+struct WindowMinHooks {
+    Flag16 (*closePrompt)(TableRec* table, int allowCancel, int flags);
+    Flag16 (*viewChoice)(int* view, int mappable, TableRec* table);
+    std::int32_t (*lastOfKind)(int kind);
+};
+// Installs the hooks (null restores the headless answers).
+void WindowMinSetHooks(const WindowMinHooks* hooks);

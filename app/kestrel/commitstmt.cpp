@@ -1,0 +1,56 @@
+// Commit Table and Rollback Table.
+#include "kestrel/commitstmt.h"
+
+#include "core/errors.h"
+#include "kestrel/clauses.h"
+#include "kestrel/kwids.h"
+#include "kestrel/lexer.h"
+#include "tables/rowedit.h"
+#include "tables/tablerec.h"
+
+namespace {
+
+constexpr MessageId kMsgNotOpen = 311;
+constexpr MessageId kMsgCannotChange = 891;
+
+// "Table <alias>": the base table whose edits are meant, or null after a report.
+BaseTableRec* ReadEditedTable() {
+    AdvanceToken();  // "commit" or "rollback"
+    if (!ExpectKeyword(kIdTable)) return nullptr;
+    char name[32];
+    if (!ParseNameExpr(name)) return nullptr;
+    TableRec* table = nullptr;
+    if (!FindTableByName(name, nullptr, &table) || !table) {
+        ReportError(kSevError, kMsgNotOpen, name);
+        return nullptr;
+    }
+    // Only a table over one file of its own holds edits.
+    if ((table->kind != kTableBase && table->kind != kTableFourth) || table->baseCount != 1 ||
+        !table->bases[0]) {
+        ReportError(kSevError, kMsgCannotChange, name);
+        return nullptr;
+    }
+    return table->bases[0];
+}
+
+}  // namespace
+
+Flag16 CommitStatement() {
+    BaseTableRec* base = ReadEditedTable();
+    if (!base) return 0;
+    int interactive = 0;
+    if (TestKeyword(kIdInteractive)) {
+        AdvanceToken();
+        interactive = 1;
+    }
+    // Server tables ask about conflicts only when interactive.
+    return TableCommit(base, interactive ? 0 : 1);
+}
+
+Flag16 RollbackStatement() {
+    BaseTableRec* base = ReadEditedTable();
+    if (!base) return 0;
+    // A table without edits has nothing to throw away; that is no failure.
+    TableRollback(base);
+    return 1;
+}

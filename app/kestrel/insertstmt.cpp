@@ -1,0 +1,168 @@
+// Insert Into <table> [(<column>, ...)] Values (<value>, ...), and Update.
+#include "kestrel/insertstmt.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "core/errors.h"
+#include "kestrel/clauses.h"
+#include "kestrel/expr.h"
+#include "kestrel/kwids.h"
+#include "kestrel/lexer.h"
+#include "tables/rowpass.h"
+#include "tables/tablerec.h"
+
+namespace {
+
+enum : KeywordId {
+    kKwValues = 1129,
+    kKwPrivate = 2057,
+};
+
+constexpr MessageId kMsgNotOpen = 311;
+constexpr MessageId kMsgNoColumn = 319;
+constexpr MessageId kMsgJoin = 323;
+constexpr MessageId kMsgNotBaseColumn = 325;
+constexpr MessageId kMsgValueCount = 326;
+constexpr MessageId kMsgSeamless = 683;
+constexpr MessageId kMsgWindowNeeded = 823;
+constexpr MessageId kMsgCannotChange = 891;
+constexpr MessageId kMsgRefused = 1652;
+constexpr MessageId kMsgNotAvailable = 9600;
+
+// "Into <name> [Private]" or the table name of Update: the open table, or null after a report.
+TableRec* ReadTable(char name[32]) {
+    if (!ParseNameExpr(name)) return nullptr;
+    int includePrivate = 0;
+    if (TestKeyword(kKwPrivate)) {
+        AdvanceToken();
+        includePrivate = 1;
+    }
+    TableRec* table = nullptr;
+    if (!FindTableByNameEx(name, nullptr, &table, includePrivate) || !table) {
+        ReportError(kSevError, kMsgNotOpen, name);
+        return nullptr;
+    }
+    return table;
+}
+
+}  // namespace
+
+Flag16 InsertStatement() {
+    AdvanceToken();  // "insert"
+    if (!ExpectKeyword(kKwInto)) return 0;
+    char name[32];
+    TableRec* table = ReadTable(name);
+    if (!table) return 0;
+    if (table->baseCount > 1) {
+        ReportError(kSevError, kMsgJoin, name);
+        return 0;
+    }
+    if (table->readOnlyBits != 0) {
+        ReportError(kSevError, kMsgCannotChange, name);
+        return 0;
+    }
+    std::vector<int> targets;
+    if (TestKeyword(kKwLParen)) {
+        AdvanceToken();
+        for (;;) {
+            char column[32];
+            if (!ParseNameExpr(column)) return 0;
+            int number = -1;
+            if (!TableColumnByName(table, column, &number) || number == kColumnRowId) {
+                ReportError(kSevError, kMsgNoColumn, column, table->alias);
+                return 0;
+            }
+            targets.push_back(number);
+            if (TestKeyword(kKwComma)) {
+                AdvanceToken();
+                continue;
+            }
+            if (!ExpectKeyword(kKwRParen)) return 0;
+            break;
+        }
+    } else {
+        for (int i = 0; i < table->columnCount; ++i) targets.push_back(i);
+    }
+    if (TestKeyword(kIdSelect)) {
+        ReportError(kSevError, kMsgNotAvailable, "Insert ... Select");
+        return 0;
+    }
+    if (!ExpectKeyword(kKwValues) || !ExpectKeyword(kKwLParen)) return 0;
+    ColumnAssignment* list = nullptr;
+    std::size_t count = 0;
+    bool ok = true;
+    for (;;) {
+        ExprCode code = nullptr;
+        if (!CompileExpression(&code, nullptr)) {
+            ok = false;
+            break;
+        }
+        if (count < targets.size()) {
+            int column = targets[count];
+            int baseColumn = kColumnObject;
+            if (column != kColumnObject) {
+                QueryColumn* columns = TableColumns(table);
+                BaseTableRec* base = nullptr;
+                if (!columns || !ExprIsColumnRef(columns[column].expression, &base, &baseColumn) ||
+                    base != table->bases[0]) {
+                    ReportError(kSevError, kMsgNotBaseColumn, columns ? columns[column].name : "");
+                    FreeExprCode(&code);
+                    ok = false;
+                    break;
+                }
+            }
+            if (!BindExpressionNames(1, &table, &code) || !AssignmentListAppend(&list, baseColumn, code)) {
+                FreeExprCode(&code);
+                ok = false;
+                break;
+            }
+        } else {
+            FreeExprCode(&code);
+        }
+        ++count;
+        if (TestKeyword(kKwComma)) {
+            AdvanceToken();
+            continue;
+        }
+        if (!ExpectKeyword(kKwRParen)) ok = false;
+        break;
+    }
+    if (ok && count != targets.size()) {
+        ReportError(kSevError, kMsgValueCount);
+        ok = false;
+    }
+    std::int32_t last = 0;
+    if (ok) ok = TableInsertRows(table, list, nullptr, 1, &last) != 0;
+    AssignmentListFree(&list);
+    return ok ? 1 : 0;
+}
+
+Flag16 UpdateWindowStatement() {
+    AdvanceToken();  // "window"
+    std::int32_t window = 0;
+    int kind = 0;
+    if (!ParseWindowClause(&window, &kind, 0)) return 0;
+    if (!window) {
+        ReportError(kSevError, kMsgWindowNeeded);
+        return 0;
+    }
+    // Windows draw themselves when their layer is idle; there is nothing to hurry here.
+    return 1;
+}
+
+Flag16 UpdateStatement() {
+    AdvanceToken();  // "update"
+    if (TestKeyword(kIdWindow)) return UpdateWindowStatement();
+    char name[32];
+    TableRec* table = ReadTable(name);
+    if (!table) return 0;
+    if (table->tableClass == kClassSeamless) {
+        ReportError(kSevError, kMsgSeamless, name);
+        return 0;
+    }
+    // Only the districts table of a running redistricter takes Update, and
+    // this program runs no redistricter.
+    ReportError(kSevError, kMsgRefused, "Update");
+    return 0;
+}

@@ -1,0 +1,420 @@
+// Open Table, Open Window, Close Table, Close All, Close Window and Map.
+#include "kestrel/openclose.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "coordsys/units.h"
+#include "core/errors.h"
+#include "core/memory.h"
+#include "core/messages.h"
+#include "core/path.h"
+#include "core/strings.h"
+#include "core/support.h"
+#include "frame/window_min.h"
+#include "kestrel/clauses.h"
+#include "kestrel/kwids.h"
+#include "kestrel/lexer.h"
+#include "kestrel/msgids.h"
+#include "kestrel/runstate.h"
+#include "kestrel_lib/runtext_min.h"
+#include "tables/tablerec.h"
+#include "tables/tabopen.h"
+
+namespace {
+
+enum : KeywordId {
+    kKwAutomatic = 1878,
+    kKwDenyWrite = 2102,
+    kKwHeight = 1144,
+    kKwHideWord = 1138,
+    kKwMax = 1290,
+    kKwMin = 1289,
+    kKwNoIndex = 1908,
+    kKwNoSave = 1907,
+    kKwPosition = 1115,
+    kKwReadOnly = 1636,
+    kKwReport = 1406,
+    kKwView = 1092,
+    kKwWidth = 1145,
+};
+
+constexpr MessageId kMsgCannotMap = 318;
+constexpr MessageId kMsgNotOpen = 311;
+constexpr MessageId kMsgWindowRequest = 823;
+constexpr MessageId kStmtBrowse = 6262;
+constexpr MessageId kStmtNewMap = 6263;
+constexpr MessageId kStmtAddToMap = 6283;
+constexpr FileKind kDefinitionKind = 1;
+constexpr int kInch = 2;  // unit code of the inch
+
+bool gCloseInteractive = false;
+
+// Tables (and base records) that a Close Table statement is closing now: a
+// close reached again through its own prompt or notifications stops there.
+std::vector<const void*> gClosing;
+
+bool IsClosing(const void* p) {
+    for (const void* q : gClosing)
+        if (q == p) return true;
+    return false;
+}
+
+void ForgetClosing(const void* p) {
+    for (std::size_t i = 0; i < gClosing.size(); ++i)
+        if (gClosing[i] == p) {
+            gClosing.erase(gClosing.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+}
+
+struct InteractiveScope {
+    bool previous;
+    explicit InteractiveScope(bool on) : previous(gCloseInteractive) { gCloseInteractive = on; }
+    ~InteractiveScope() { gCloseInteractive = previous; }
+};
+
+// A statement format of the resource library with its one "%s" replaced.
+std::string StatementFor(MessageId id, const char* name) {
+    std::string text = LoadResString(id);
+    std::size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, name);
+    return text;
+}
+
+// Shows the table in its preferred kind of window. Only a plain name goes
+// into statement text; what the view statement reports stays its own.
+void ShowPreferredView(const char* name) {
+    if (!name[0] || !IsValidIdentifier(name)) return;
+    TableRec* table = nullptr;
+    bool mappable = FindTableByName(name, nullptr, &table) && table && BaseTableOf(table);
+    int view = 0;
+    if (!OpenTableViewChoice(&view, mappable ? 1 : 0, table)) return;
+    int before = ErrCount();
+    if (!mappable) {
+        RunStatementText(StatementFor(kStmtBrowse, name).c_str(), 1);
+    } else if (view == 16 && LastWindowOfKind(1)) {
+        ExecStatementText(StatementFor(kStmtAddToMap, name).c_str(), 1);
+    } else if (view == 16 || view == 2) {
+        RunStatementText(StatementFor(kStmtNewMap, name).c_str(), 1);
+    } else if (view == 1) {
+        RunStatementText(StatementFor(kStmtBrowse, name).c_str(), 1);
+    }
+    if (before == 0 && ErrCount() > 0) ErrClear();
+}
+
+Flag16 OpenTableStatement() {
+    AdvanceToken();  // "table"
+    SetLastOpenedTable(nullptr);
+    MemHandle pathHandle = nullptr;
+    if (!ParseTablePathExpr(&pathHandle)) return 0;
+    char path[kPathSize];
+    StrCopyBounded(path, static_cast<const char*>(pathHandle), sizeof path);
+    FreeHandle(&pathHandle);
+
+    char alias[32] = "";
+    char password[20] = "";
+    int hide = 0, interactive = 0, noSave = 0, readOnly = 0, noIndex = 0, denyWrite = 0;
+    bool viewAutomatic = false;
+    for (;;) {
+        KeywordId word = HaveToken() ? CurrentKeyword() : 0;
+        if (word == kKwAs) {
+            AdvanceToken();
+            if (!ParseNameExpr(alias)) return 0;
+        } else if (word == kKwHideWord) {
+            AdvanceToken();
+            hide = 1;
+        } else if (word == kIdInteractive) {
+            AdvanceToken();
+            interactive = 1;
+        } else if (word == kKwNoSave) {
+            AdvanceToken();
+            noSave = 1;
+        } else if (word == kKwReadOnly) {
+            AdvanceToken();
+            readOnly = 1;
+        } else if (word == kKwNoIndex) {
+            AdvanceToken();
+            noIndex = 1;
+        } else if (word == kKwDenyWrite) {
+            AdvanceToken();
+            denyWrite = 1;
+        } else if (word == kIdPassword) {
+            AdvanceToken();
+            MemHandle text = nullptr;
+            if (!ParseStringExpr(&text)) return 0;
+            StrCopyBounded(password, text ? static_cast<const char*>(text) : "", sizeof password);
+            FreeHandle(&text);
+        } else if (word == kKwView) {
+            AdvanceToken();
+            if (!TestKeyword(kKwAutomatic)) {
+                char found[64] = "";
+                if (HaveToken()) TokenText(CurrentToken(), found, sizeof found);
+                ReportError(kSevError, kMsgSyntax, found);
+                return 0;
+            }
+            AdvanceToken();
+            viewAutomatic = true;
+        } else {
+            break;
+        }
+    }
+
+    // A table found on the search path is opened from there.
+    SearchPathRec* search = SearchPathLoad();
+    char found[kPathSize];
+    if (search && SearchPathFind(search, path, kDefinitionKind, found, sizeof found))
+        StrCopyBounded(path, found, sizeof path);
+    SearchPathFree(search);
+
+    Flag16 ok = OpenTableDefinition(path, alias, hide, interactive, readOnly, 0, password, noSave, noIndex,
+                                    denyWrite, nullptr);
+    if (!ok) return ok;
+    if (viewAutomatic) {
+        // The alias given, unless the open had to choose another one.
+        char name[32];
+        StrCopyBounded(name, alias, sizeof name);
+        if (LastOpenedTable()) StrCopyBounded(name, LastOpenedTable()->alias, sizeof name);
+        ShowPreferredView(name);
+    }
+    return 1;
+}
+
+Flag16 OpenWindowStatement() {
+    std::int32_t window = 0;
+    int kind = 0;
+    if (!ParseWindowClause(&window, &kind, 0)) return 0;
+    if (!SpecialWindowRequest(kind, window, 1)) {
+        ReportError(kSevError, kMsgWindowRequest);
+        return 0;
+    }
+    return 1;
+}
+
+// The file and report forms belong to statements this build does not have.
+Flag16 NotAvailable(const char* name) {
+    ReportError(kSevError, kMsgNotAvailable, name);
+    SkipStatement();
+    return 0;
+}
+
+Flag16 CloseTableStatement() {
+    AdvanceToken();  // "table"
+    char name[32];
+    if (!ParseNameExpr(name)) return 0;
+    bool interactive = false;
+    if (TestKeyword(kIdInteractive)) {
+        AdvanceToken();
+        interactive = true;
+    }
+    InteractiveScope scope(interactive);
+
+    TableRec* table = nullptr;
+    BaseTableRec* base = nullptr;
+    bool marked = false, baseMarked = false;
+    if (!StrEqualNoCase(name, "Selection")) {
+        FindTableByName(name, nullptr, &table);
+        if (table) {
+            if (IsClosing(table)) return 1;
+            gClosing.push_back(table);
+            marked = true;
+            base = table->baseCount > 0 ? table->bases[0] : nullptr;
+            if (base) {
+                if (IsClosing(base)) {
+                    ForgetClosing(table);
+                    return 1;
+                }
+                gClosing.push_back(base);
+                baseMarked = true;
+            }
+        }
+    }
+    auto unmark = [&]() {
+        if (marked) ForgetClosing(table);
+        if (baseMarked) ForgetClosing(base);
+        marked = baseMarked = false;
+    };
+    if (interactive) {
+        if (!table) return 1;
+        if (!TableClosePrompt(table, 1, 0)) {
+            unmark();
+            return 1;
+        }
+    }
+    // The prompt may have closed the table already.
+    if (table) {
+        TableRec* again = nullptr;
+        if (!FindTableByName(name, nullptr, &again) || again != table) {
+            unmark();
+            return 1;
+        }
+    }
+    Flag16 ok = CloseTableByName(name, 0);
+    unmark();
+    if (!ok) return 0;
+    MenuRefreshFront();
+    return 1;
+}
+
+Flag16 CloseAllStatement() {
+    AdvanceToken();  // "all"
+    bool interactive = false;
+    if (TestKeyword(kIdInteractive)) {
+        AdvanceToken();
+        interactive = true;
+    }
+    {
+        InteractiveScope scope(interactive);
+        SessionCloseAll(interactive ? 1 : 0);
+    }
+    if (PrintFlagGet()) PrintFlagSet(0);
+    return 1;
+}
+
+Flag16 CloseWindowStatement() {
+    std::int32_t window = 0;
+    int kind = 0;
+    if (!ParseWindowClause(&window, &kind, 0)) return 0;
+    if (TestKeyword(kIdInteractive)) AdvanceToken();
+    switch (kind) {
+        case 1:
+        case 27:
+        case 2:
+        case 3:
+        case 4:
+        case 13:
+        case 28:
+            // Document windows: this build has none that a window clause could name.
+            WinEnableCloseBox(window, 1);
+            DispatchWindowEvent(window, 5);
+            MenuRefreshFront();
+            return 1;
+        case 5:
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+        case 15:
+        case 16:
+        case 17:
+        case 19:
+            if (!SpecialWindowRequest(kind, window, 0)) {
+                ReportError(kSevError, kMsgWindowRequest);
+                return 0;
+            }
+            return 1;
+        default:
+            ReportError(kSevError, kMsgWindowRequest);
+            MenuRefreshFront();
+            return 0;
+    }
+}
+
+// A paper distance with its optional Units clause, in inches.
+Flag16 ParsePaperValue(double* inches) {
+    if (!ParseDoubleExpr(inches)) return 0;
+    if (SyntaxVersion() >= 200 && TestKeyword(kIdUnits)) {
+        std::int16_t unit = kInch;
+        if (!ParseUnitsClause(0, &unit)) return 0;
+        double converted = *inches;
+        UnitsConvert(&converted, kInch, *inches, unit);
+        *inches = converted;
+    }
+    return 1;
+}
+
+}  // namespace
+
+Flag16 CloseInteractiveFlag() {
+    return gCloseInteractive ? 1 : 0;
+}
+
+Flag16 OpenStatement() {
+    AdvanceToken();  // "open"
+    KeywordId word = HaveToken() ? CurrentKeyword() : 0;
+    if (word == kIdTable) return OpenTableStatement();
+    if (word == kIdWindow) return OpenWindowStatement();
+    if (word == kKwReport) return NotAvailable("Open Report");
+    if (word == kIdFile) return NotAvailable("Open File");
+    ReportExpected(kIdFile);
+    return 0;
+}
+
+Flag16 CloseStatement() {
+    AdvanceToken();  // "close"
+    KeywordId word = HaveToken() ? CurrentKeyword() : 0;
+    if (word == kIdTable) return CloseTableStatement();
+    if (word == kIdWindow) return CloseWindowStatement();
+    if (word == kKwAll) return CloseAllStatement();
+    if (word == kIdFile) return NotAvailable("Close File");
+    ReportExpected(kIdFile);
+    return 0;
+}
+
+Flag16 MapStatementParse(MapStatementArgs* args) {
+    std::memset(args, 0, sizeof *args);
+    args->width = args->height = -1;
+    if (!ExpectKeyword(kKwFrom)) return 0;
+    for (;;) {
+        char name[32];
+        if (!ParseNameExpr(name)) return 0;
+        TableRec* table = nullptr;
+        if (!FindTableByName(name, nullptr, &table) || !table) {
+            ReportError(kSevError, kMsgNotOpen, name);
+            return 0;
+        }
+        int c = table->tableClass;
+        if (!BaseTableOf(table) ||
+            (c != kClassOrdinary && c != kClassCosmetic && c != kClassRaster && c != kClassSeamless)) {
+            ReportError(kSevError, kMsgCannotMap, name);
+            return 0;
+        }
+        if (args->tableCount < static_cast<int>(sizeof args->tables / sizeof args->tables[0]))
+            args->tables[args->tableCount++] = table;
+        if (!TestKeyword(kKwComma)) break;
+        AdvanceToken();
+    }
+    for (;;) {
+        KeywordId word = HaveToken() ? CurrentKeyword() : 0;
+        if (word == kKwPosition) {
+            AdvanceToken();
+            if (!ParsePointExpr(&args->x, &args->y)) return 0;
+            if (SyntaxVersion() >= 200 && TestKeyword(kIdUnits)) {
+                std::int16_t unit = kInch;
+                if (!ParseUnitsClause(0, &unit)) return 0;
+                double x = args->x, y = args->y;
+                UnitsConvert(&args->x, kInch, x, unit);
+                UnitsConvert(&args->y, kInch, y, unit);
+            }
+            args->positionGiven = true;
+        } else if (word == kKwWidth) {
+            AdvanceToken();
+            if (!ParsePaperValue(&args->width)) return 0;
+        } else if (word == kKwHeight) {
+            AdvanceToken();
+            if (!ParsePaperValue(&args->height)) return 0;
+        } else if (word == kKwMin) {
+            AdvanceToken();
+            args->sizeState = 1;
+        } else if (word == kKwMax) {
+            AdvanceToken();
+            args->sizeState = 2;
+        } else {
+            break;
+        }
+    }
+    return 1;
+}
+
+Flag16 MapStatement() {
+    AdvanceToken();  // "map"
+    MapStatementArgs args;
+    if (!MapStatementParse(&args)) return 0;
+    if (args.tableCount == 0) return 0;
+    // The tables are checked; a map window to show them in is not part of this build.
+    ReportError(kSevError, kMsgNotAvailable, "Map");
+    return 0;
+}

@@ -1,0 +1,190 @@
+// Create Map For, Create Index, Drop and Fetch.
+#include "kestrel/tablestmts.h"
+
+#include "coordsys/coordsys.h"
+#include "core/errors.h"
+#include "geometry/rect.h"
+#include "kestrel/clauses.h"
+#include "kestrel/kwids.h"
+#include "kestrel/msgids.h"
+#include "tables/colindex.h"
+#include "tables/idfile.h"
+#include "tables/rowfetch.h"
+#include "tables/tablemaint.h"
+#include "tables/tablerec.h"
+
+namespace {
+
+enum : KeywordId {
+    kKwFor = 1378,
+    kKwUsing = 1085,
+    kKwIndexWord = 1071,
+    kKwMapWord = 1311,
+    kKwFirst = 1065,
+    kKwLast = 1075,
+    kKwPrev = 1081,
+    kKwRec = 1083,
+};
+
+constexpr MessageId kMsgNotOpen = 311;
+constexpr MessageId kMsgBadIndexColumn = 319;
+constexpr MessageId kMsgDerivedTable = 320;
+constexpr MessageId kMsgNoObjects = 683;
+constexpr MessageId kMsgNoIndexToDrop = 817;
+constexpr MessageId kMsgNoBaseTable = 1584;
+
+// A table name that must be open; the table, or null after message 311.
+TableRec* ParseOpenTable(char name[32]) {
+    if (!ParseNameExpr(name)) return nullptr;
+    TableRec* table = nullptr;
+    if (!FindTableByName(name, nullptr, &table) || !table) {
+        ReportError(kSevError, kMsgNotOpen, name);
+        return nullptr;
+    }
+    return table;
+}
+
+// "(" column ")": the column's name as written.
+Flag16 ParseColumnInParens(char column[32]) {
+    column[0] = '\0';
+    if (!ExpectKeyword(kKwLParen)) return 0;
+    if (!RequireKeyword(kWantName)) return 0;
+    TokenText(CurrentToken(), column, 32);
+    AdvanceToken();
+    return ExpectKeyword(kKwRParen);
+}
+
+}  // namespace
+
+Flag16 CreateMapStmt(KeywordId) {
+    AdvanceToken();  // "map"
+    if (!ExpectKeyword(kKwFor)) return 0;
+    char name[32];
+    if (!ParseNameExpr(name)) return 0;
+    CoordSysRec coordsys;
+    if (TestKeyword(kKwUsing)) {
+        AdvanceToken();
+        char other[32];
+        if (!ParseNameExpr(other)) return 0;
+        TableRec* table = nullptr;
+        if (!FindTableByName(other, nullptr, &table) || !table) {
+            ReportError(kSevError, kMsgNotOpen, other);
+            return 0;
+        }
+        BaseTableRec* base = BaseTableOf(static_cast<const TableRec*>(table));
+        if (!base) {
+            ReportError(kSevError, kMsgNoBaseTable, other);
+            return 0;
+        }
+        coordsys = *MapPartCoordSysPtr(&base->mapPart);
+    } else if (TestKeyword(kIdCoordSys)) {
+        AdvanceToken();
+        std::int16_t type = 0;
+        ProjParams params;
+        CSysParamsClear(&params);
+        DRect bounds{0, 0, 0, 0};
+        if (!ParseCoordSysClause(&type, &params, &bounds)) return 0;
+        CSysInitWithBounds(&coordsys, type, &params, &bounds);
+    } else {
+        CSysDefaultLonLat(&coordsys);
+    }
+    return CreateMapForTableByName(name, &coordsys);
+}
+
+Flag16 CreateIndexStmt(KeywordId) {
+    AdvanceToken();  // "index"
+    if (!ExpectKeyword(kIdOn)) return 0;
+    char name[32];
+    TableRec* table = ParseOpenTable(name);
+    if (!table) return 0;
+    if (table->kind == kTableLinkJoin) {
+        ReportError(kSevError, kMsgNoObjects, name);
+        return 0;
+    }
+    char column[32];
+    if (!ParseColumnInParens(column)) return 0;
+    int number = -1;
+    if (!TableColumnByName(table, column, &number) || number == kColumnObject || number == kColumnRowId) {
+        ReportError(kSevError, kMsgBadIndexColumn, column, table->alias);
+        return 0;
+    }
+    if (table->kind != kTableBase || table->baseCount != 1 || !table->bases[0]) {
+        ReportError(kSevError, kMsgDerivedTable, table->alias);
+        return 0;
+    }
+    return TableOpenColumnIndex(table->bases[0], number, 0, nullptr, nullptr);
+}
+
+Flag16 DropStmt() {
+    AdvanceToken();  // "drop"
+    KeywordId word = HaveToken() ? CurrentKeyword() : 0;
+    if (word == kIdTable) {
+        AdvanceToken();
+        char name[32];
+        if (!ParseNameExpr(name)) return 0;
+        return DropTable(name);
+    }
+    if (word == kKwMapWord) return DropMapStmt();
+    if (word == kKwIndexWord) return DropIndexStmt();
+    ReportExpected(kIdTable);
+    return 0;
+}
+
+Flag16 DropMapStmt() {
+    AdvanceToken();  // "map"
+    char name[32];
+    if (!ParseNameExpr(name)) return 0;
+    return DropMapPart(name);
+}
+
+Flag16 DropIndexStmt() {
+    AdvanceToken();  // "index"
+    char name[32];
+    TableRec* table = ParseOpenTable(name);
+    if (!table) return 0;
+    char column[32];
+    if (!ParseColumnInParens(column)) return 0;
+    int number = -1;
+    if (!TableColumnByName(table, column, &number)) {
+        ReportError(kSevError, kMsgBadIndexColumn, column, table->alias);
+        return 0;
+    }
+    if (number == kColumnObject || number == kColumnRowId) {
+        ReportError(kSevError, kMsgNoIndexToDrop, column);
+        return 0;
+    }
+    return DropColumnIndex(table, number);
+}
+
+Flag16 FetchStmt() {
+    AdvanceToken();  // "fetch"
+    int mode = 0;
+    std::int32_t row = 0;
+    KeywordId word = HaveToken() ? CurrentKeyword() : 0;
+    switch (word) {
+        case kIdNext:
+            mode = kFetchNext;
+            break;
+        case kKwPrev:
+            mode = kFetchPrev;
+            break;
+        case kKwFirst:
+            mode = kFetchFirst;
+            break;
+        case kKwLast:
+            mode = kFetchLast;
+            break;
+        case kKwRec:
+            mode = kFetchRow;
+            break;
+        default:
+            ReportExpected(kIdNext);
+            return 0;
+    }
+    AdvanceToken();
+    if (mode == kFetchRow && !ParseIntExpr(&row)) return 0;
+    if (!ExpectKeyword(kKwFrom)) return 0;
+    char name[32];
+    if (!ParseOpenTable(name)) return 0;
+    return FetchStatementMove(name, mode, row);
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Statements that maintain tables and move their cursor: Create Map For,
+// Create Index, Drop Table / Map / Index and Fetch. The table engine does the
+// work; these read the statement and check the names.
+#include "core/types.h"
+#include "kestrel/lexer.h"
+
+// Create handlers: the cursor is on the word after "Create".
+Flag16 CreateMapStmt(KeywordId word);
+Flag16 CreateIndexStmt(KeywordId word);
+// Drop and Fetch: the cursor is on the statement word.
+Flag16 DropStmt();
+Flag16 DropMapStmt();
+Flag16 DropIndexStmt();
+Flag16 FetchStmt();

@@ -1,0 +1,7 @@
+#include "maptools/seamless_min.h"
+
+Flag16 TableLinkedInit(TableRec*) {
+    return 0;
+}
+
+void TableLinkedListClose(TableRec*) {}

@@ -1,0 +1,49 @@
+#pragma once
+// Row-set passes: inserting, updating and deleting rows (or only their
+// objects) of a table, row by row through TableWriteRow, so that every
+// change is a pending edit.
+#include <cstdint>
+
+#include "core/types.h"
+#include "kestrel/value.h"
+
+struct TableRec;
+struct BaseTableRec;
+
+enum : std::uint8_t { kAssignExpression = 1, kAssignLiteral = 2 };
+
+// One column assignment of a pass: the target base table's column (255 for
+// the object column) and the value, an expression to evaluate per row or a
+// literal kept in the node.
+struct ColumnAssignment {
+    ColumnAssignment* next;
+    std::int32_t column;
+    std::uint8_t valueKind;
+    std::uint8_t ownsCode;
+    std::int16_t word;
+    MemHandle code;  // ExprCode
+    ValueCell value;
+};
+
+struct ColumnDesc;
+// Converts a value into a column's cell (the cell keeps its type and buffer); 0 after a report.
+Flag16 ColumnAssignValue(ColumnDesc* column, const ValueCell* value);
+
+// Appends a node that takes the code over (kAssignExpression); 0 when out of memory.
+Flag16 AssignmentListAppend(ColumnAssignment** list, std::int32_t column, MemHandle code);
+// Frees the nodes with the codes they own and their literal values.
+void AssignmentListFree(ColumnAssignment** list);
+
+// Inserts one row built from the assignments, or one row per row of
+// sourceTable (whose rows the assignments then read). lastRow gets the last
+// new row number.
+Flag16 TableInsertRows(TableRec* table, const ColumnAssignment* assignments, TableRec* sourceTable,
+                       int undoable, std::int32_t* lastRow);
+// Updates one row (row not 0) or every row of the table.
+Flag16 TableUpdateRows(TableRec* table, BaseTableRec* targetBase, const ColumnAssignment* assignments,
+                       std::int32_t row, int undoable, int restoreDeleted);
+// Deletes one row (row not 0) or all rows, or only their objects.
+Flag16 TableDeleteRowsOrObjects(int objectsOnly, TableRec* table, std::int32_t row, int kind);
+Flag16 TableDeleteRow(TableRec* table, std::int32_t row, int objectsOnly, int kind);
+// Deletes the rows of a set of ids (all rows when ids is null).
+Flag16 TableDeleteRowIds(TableRec* table, const MemHandle* ids, int kind);

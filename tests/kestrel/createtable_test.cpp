@@ -1,0 +1,234 @@
+// The Create Table statement: the files it writes, the table it opens, and
+// what it refuses.
+#include "kestrel/createtable.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/errors.h"
+#include "core/file.h"
+#include "core/path.h"
+#include "kestrel/runstate.h"
+#include "kestrel/value.h"
+#include "kestrel_test_util.h"
+#include "tables/tabledriver.h"
+#include "tables/tablerec.h"
+#include "tables/tabopen.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+std::string Dir(const char* name) {
+    std::string dir = OrvTestTempDir() + "/" + name;
+    FolderCreateTree(dir.c_str());
+    return dir;
+}
+
+bool FileThere(const std::string& path) {
+    return PathFileExists(path.c_str(), kFileKindAnyName) != 0;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TableRec* Find(const char* alias) {
+    TableRec* t = nullptr;
+    return FindTableByNameEx(alias, nullptr, &t, 1) ? t : nullptr;
+}
+
+Flag16 RunText(const std::string& text) {
+    return RunStatements(text.c_str(), 0, 0, nullptr);
+}
+
+// Runs with the current folder set to dir.
+struct InFolder {
+    char saved[4096] = {};
+    explicit InFolder(const std::string& dir) {
+        if (!getcwd(saved, sizeof saved)) saved[0] = 0;
+        EXPECT_EQ(chdir(dir.c_str()), 0);
+    }
+    ~InFolder() {
+        if (saved[0] && chdir(saved) != 0) ADD_FAILURE() << "cannot return to " << saved;
+    }
+};
+
+struct ColumnExpect {
+    const char* name;
+    int type, width, decimals;
+};
+const ColumnExpect kAllTypes[] = {
+    {"Name", kColChar, 12, 0},      {"Pop", kColInteger, 4, 0},    {"Small", kColSmallInt, 2, 0},
+    {"Ratio", kColFloat, 8, 0},     {"Amount", kColDecimal, 8, 2}, {"Founded", kColDate, 4, 0},
+    {"Capital", kColLogical, 1, 0},
+};
+const char* kAllTypesList =
+    "(Name Char(12), Pop Integer, Small SmallInt, Ratio Float, Amount Decimal(8, 2), Founded Date, "
+    "Capital Logical)";
+
+void ExpectAllTypes(TableRec* t) {
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->baseCount, 1);
+    BaseTableRec* b = t->bases[0];
+    ASSERT_EQ(b->columnCount, 7);
+    for (int i = 0; i < 7; ++i) {
+        const ColumnExpect& e = kAllTypes[i];
+        EXPECT_STREQ(b->columns[i].name, e.name) << i;
+        EXPECT_EQ(b->columns[i].cell.type, e.type) << e.name;
+        if (e.type == kColChar || e.type == kColDecimal) {
+            EXPECT_EQ(b->columns[i].width, e.width) << e.name;
+        }
+        EXPECT_EQ(b->columns[i].decimals, e.decimals) << e.name;
+    }
+}
+
+}  // namespace
+
+TEST(CreateTable, EveryColumnTypeSurvivesCloseAndReopen) {
+    std::string dir = Dir("ct_types");
+    QueuedErrors q;
+    std::string tab = dir + "/towns.tab";
+    ASSERT_EQ(RunText(std::string("Create Table Towns ") + kAllTypesList + " File \"" + tab +
+                      "\" Description \"Market towns\""),
+              1)
+        << OrvTestQueuedIds();
+    EXPECT_TRUE(FileThere(tab));
+    EXPECT_TRUE(FileThere(dir + "/towns.DAT"));
+    TableRec* t = Find("Towns");
+    ExpectAllTypes(t);
+    EXPECT_EQ(LastOpenedTable(), t);
+    EXPECT_EQ(t->hidden, 0);
+    // The definition takes the extension in its own spelling.
+    std::string text = ReadText(dir + "/towns.TAB");
+    EXPECT_NE(text.find("Description \"Market towns\""), std::string::npos) << text;
+    EXPECT_NE(text.find("Amount Decimal (8, 2)"), std::string::npos) << text;
+
+    ASSERT_EQ(RunText("Close Table Towns"), 1) << OrvTestQueuedIds();
+    ASSERT_EQ(Find("Towns"), nullptr);
+    ASSERT_TRUE(OpenTableDefinitionSimple(tab.c_str(), "", 0, 0, 0, 0)) << OrvTestQueuedIds();
+    ExpectAllTypes(Find("Towns"));
+    EXPECT_TRUE(CloseTableByName("Towns", 0));
+}
+
+TEST(CreateTable, WithoutFileTheDefinitionIsNamedAfterTheTableInTheCurrentFolder) {
+    std::string dir = Dir("ct_nofile");
+    QueuedErrors q;
+    {
+        InFolder in(dir);
+        ASSERT_EQ(RunText("Create Table T (A Char(10)) Type DBF"), 1) << OrvTestQueuedIds();
+        // A relative File path resolves against the current folder too.
+        FolderCreateTree((dir + "/sub").c_str());
+        ASSERT_EQ(RunText("Create Table Rel (B Integer) File \"sub/rel\" Hide"), 1) << OrvTestQueuedIds();
+    }
+    EXPECT_TRUE(FileThere(dir + "/T.TAB"));
+    EXPECT_TRUE(FileThere(dir + "/T.DBF"));
+    EXPECT_FALSE(FileThere(dir + "/T.DAT"));
+    TableRec* t = Find("T");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->bases[0]->file.driverType, kDriverDbase);
+    EXPECT_TRUE(FileThere(dir + "/sub/rel.TAB"));
+    EXPECT_TRUE(FileThere(dir + "/sub/rel.DAT"));
+    TableRec* rel = Find("Rel");
+    ASSERT_NE(rel, nullptr);
+    EXPECT_EQ(rel->hidden, 1);
+    EXPECT_TRUE(CloseTableByName("T", 0));
+    EXPECT_TRUE(CloseTableByName("Rel", 0));
+}
+
+TEST(CreateTable, VersionClauseSetsTheDefinitionVersion) {
+    std::string dir = Dir("ct_version");
+    QueuedErrors q;
+    for (int version : {100, 450}) {
+        std::string name = "V" + std::to_string(version);
+        ASSERT_EQ(RunText("Create Table " + name + " (A Char(5), N Integer) File \"" + dir + "/" + name +
+                          "\" Version " + std::to_string(version)),
+                  1)
+            << OrvTestQueuedIds();
+        std::string text = ReadText(dir + "/" + name + ".TAB");
+        EXPECT_NE(text.find("!version " + std::to_string(version)), std::string::npos) << text;
+        EXPECT_TRUE(CloseTableByName(name.c_str(), 0));
+        ASSERT_TRUE(OpenTableDefinitionSimple((dir + "/" + name + ".TAB").c_str(), "", 0, 0, 0, 0))
+            << version << ": " << OrvTestQueuedIds() << "\n"
+            << text;
+        TableRec* t = Find(name.c_str());
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->bases[0]->columnCount, 2);
+        EXPECT_TRUE(CloseTableByName(name.c_str(), 0));
+    }
+}
+
+TEST(CreateTable, UsingCopiesTheColumnsOfAnOpenTable) {
+    std::string dir = Dir("ct_using");
+    QueuedErrors q;
+    ASSERT_EQ(RunText(std::string("Create Table Src ") + kAllTypesList + " File \"" + dir + "/src\""), 1)
+        << OrvTestQueuedIds();
+    ASSERT_EQ(RunText("Create Table Copy Using Src File \"" + dir + "/copy\""), 1) << OrvTestQueuedIds();
+    ExpectAllTypes(Find("Copy"));
+    EXPECT_TRUE(FileThere(dir + "/copy.DAT"));
+    ErrClear();
+    EXPECT_EQ(RunText("Create Table Copy2 Using NotOpen File \"" + dir + "/copy2\""), 0);
+    EXPECT_TRUE(ErrIsQueued(311)) << OrvTestQueuedIds();
+    EXPECT_FALSE(FileThere(dir + "/copy2.TAB"));
+    EXPECT_TRUE(CloseTableByName("Src", 0));
+    EXPECT_TRUE(CloseTableByName("Copy", 0));
+}
+
+TEST(CreateTable, AHeldDataFileFailsWith432AndCreatesNothing) {
+    std::string dir = Dir("ct_busy");
+    QueuedErrors q;
+    std::string data = dir + "/busy.DAT";
+    { std::ofstream(data) << "someone else's rows"; }
+    FileHandle holder = FileNewHandleAny(data.c_str(), kFileKindAnyName);
+    ASSERT_GT(holder, 0);
+    EXPECT_EQ(RunText("Create Table Busy (A Integer) File \"" + dir + "/busy.tab\""), 0);
+    EXPECT_TRUE(ErrIsQueued(432)) << OrvTestQueuedIds();
+    EXPECT_FALSE(FileThere(dir + "/busy.tab"));
+    EXPECT_EQ(ReadText(data), "someone else's rows");
+    EXPECT_EQ(Find("Busy"), nullptr);
+    FileRelease(holder);
+}
+
+TEST(CreateTable, RefusedStatementsLeaveNoFiles) {
+    std::string dir = Dir("ct_refused");
+    QueuedErrors q;
+    ASSERT_EQ(RunText("Create Table Open1 (A Integer) File \"" + dir + "/open1\""), 1) << OrvTestQueuedIds();
+    struct Case {
+        std::string text;
+        MessageId message;  // 0: any report
+        const char* file;   // must not exist afterwards
+    } cases[] = {
+        // The definition file of an open table.
+        {"Create Table Other (A Integer) File \"" + dir + "/open1.tab\"", 362, nullptr},
+        // A name an open table has.
+        {"Create Table Open1 (A Integer) File \"" + dir + "/second\"", 362, "second.TAB"},
+        {"Create Table Selection (A Integer) File \"" + dir + "/sel\"", 3043, "sel.TAB"},
+        {"Create Table Dup (A Integer, a Char(3)) File \"" + dir + "/dup\"", 348, "dup.TAB"},
+        {"Create Table Bad (Object Integer) File \"" + dir + "/bad\"", 675, "bad.TAB"},
+        {"Create Table NoType (A) File \"" + dir + "/notype\"", 0, "notype.TAB"},
+        {"Create Table NoCols File \"" + dir + "/nocols\"", 0, "nocols.TAB"},
+        {"Create Table Empty () File \"" + dir + "/empty\"", 0, "empty.TAB"},
+        {"Create Table \"../../escape\" (A Integer)", 0, nullptr},
+        {"Create Table V (A Integer) File \"" + dir + "/v\" Version -3", 854, "v.TAB"},
+    };
+    for (const Case& c : cases) {
+        ErrClear();
+        EXPECT_EQ(RunText(c.text), 0) << c.text;
+        if (c.message) {
+            EXPECT_TRUE(ErrIsQueued(c.message)) << c.text << ": " << OrvTestQueuedIds();
+        }
+        EXPECT_GT(ErrCount(), 0) << c.text;
+        if (c.file) {
+            EXPECT_FALSE(FileThere(dir + "/" + c.file)) << c.text;
+        }
+    }
+    EXPECT_NE(Find("Open1"), nullptr);
+    EXPECT_TRUE(CloseTableByName("Open1", 0));
+}
