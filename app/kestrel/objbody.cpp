@@ -8,6 +8,7 @@
 #include "coordsys/coordsys.h"
 #include "core/errors.h"
 #include "core/memory.h"
+#include "core/strings.h"
 #include "frame/wintitle_min.h"
 #include "geometry/collection.h"
 #include "geometry/mapobject.h"
@@ -459,6 +460,8 @@ Flag16 ParseFrameBody(MapObject* o, const CoordSysRec* cs) {
             if (!ParseStringExpr(&title)) return 0;
             int kind = 0;
             std::int32_t win = WinFindByTitle(static_cast<const char*>(title), &kind);
+            // The title is kept with the frame, so that a stored frame can find its window again.
+            StrCopyBounded(o->u.frame.windowTitle, static_cast<const char*>(title), sizeof o->u.frame.windowTitle);
             FreeHandle(&title);
             if (!win || !FrameKindAllowed(kind)) win = kind = 0;
             std::int32_t k = kind;

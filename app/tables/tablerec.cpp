@@ -231,7 +231,10 @@ void TableRegister(TableRec* t) {
         if (TableIsEditable(old) || overOld) {
             char alias[32];
             NextQueryName(alias);
-            ReportError(kSevNotice, 3038, old->alias, alias);
+            // Shown, not queued: a queued notice would fail the statement that opened the table.
+            char text[512];
+            TableFormatMessage(text, sizeof text, 3038, old->alias, alias);
+            ShowWarningBox(text);
             StrCopyBounded(t->alias, alias, sizeof t->alias);
             if (t->baseCount == 1 && t->bases[0] && t->bases[0]->owner == t)
                 StrCopyBounded(t->bases[0]->alias, alias, sizeof t->bases[0]->alias);

@@ -272,6 +272,8 @@ TEST(ObjBody, FrameClauses) {
     ParsedObject title(ParseFrameBody, "(0, 0) (4, 3) Title \"Map\"");
     ASSERT_EQ(title.ok, 1) << title.ids;
     EXPECT_EQ(title.o.u.frame.window, 0);
+    // The title itself stays with the frame for its stored record.
+    EXPECT_STREQ(title.o.u.frame.windowTitle, "Map");
 }
 
 TEST(ObjBody, RoundRectCorner) {

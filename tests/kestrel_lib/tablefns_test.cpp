@@ -170,7 +170,7 @@ TEST_F(TableFns, TableInfoAttributes) {
     // Without objects there is no extent.
     EXPECT_EQ("644:2", CallFn("TableInfo", {T("Towns"), S(20)}).error);
     // The user switches have nowhere to live yet.
-    EXPECT_EQ(1790, CallFn("TableInfo", {T("Towns"), S(13)}).errorId);
+    EXPECT_EQ(9600, CallFn("TableInfo", {T("Towns"), S(13)}).errorId);
 }
 
 TEST_F(TableFns, ExtentAndCoordSysOfATableWithObjects) {

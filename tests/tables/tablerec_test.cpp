@@ -6,11 +6,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/file.h"
+#include "frame/boxes.h"
 #include "kestrel/expr.h"
 #include "kestrel/lexer.h"
 #include "kestrel/value.h"
@@ -22,7 +24,10 @@ namespace {
 
 struct TableRecTest : ::testing::Test {
     std::vector<TableRec*> handMade;  // records built by hand, freed at the end
-    void SetUp() override { ErrClear(); }
+    void SetUp() override {
+        ErrClear();
+        FrameBoxLogReset();
+    }
     void TearDown() override {
         // Close everything this test left open, registered or not.
         for (;;) {
@@ -83,12 +88,16 @@ TEST_F(TableRecTest, ATakenAliasOfAnEditableTableGivesTheNextQueryAlias) {
     ASSERT_NE(second, nullptr);
     EXPECT_STREQ(second->alias, "Query1");
     EXPECT_STREQ(second->bases[0]->alias, "Query1");
-    EXPECT_EQ(OrvTestQueuedIds(), "3038");
+    // The user is told in a warning box; nothing is queued that would fail the statement.
+    EXPECT_EQ(OrvTestQueuedIds(), "");
+    EXPECT_EQ(FrameBoxLog()->count, 1);
+    EXPECT_NE(std::strstr(FrameBoxLog()->lastText, "Query1"), nullptr);
     EXPECT_EQ(Find("Roads"), first);
     EXPECT_EQ(Find("query1"), second);
     TableRec* third = Open("ROADS");
     EXPECT_STREQ(third->alias, "Query2");
-    EXPECT_EQ(OrvTestQueuedIds(), "3038");
+    EXPECT_EQ(FrameBoxLog()->count, 2);
+    EXPECT_NE(std::strstr(FrameBoxLog()->lastText, "Query2"), nullptr);
 }
 
 TEST_F(TableRecTest, ATakenAliasOfAReadOnlyTableReplacesIt) {
@@ -508,7 +517,7 @@ TEST_F(TableRecTest, AResultOverTheTableItsAliasNamesDoesNotReplaceIt) {
     q->bases[q->baseCount++] = old->bases[0];
     TableRegister(q);
     EXPECT_STREQ(q->alias, "Query1");
-    EXPECT_EQ(OrvTestQueuedIds(), "3038");
+    EXPECT_NE(std::strstr(FrameBoxLog()->lastText, "Query1"), nullptr);
     EXPECT_EQ(Find("Result"), old);
     EXPECT_EQ(Find("Query1"), q);
 }
