@@ -276,7 +276,29 @@ char* PathSetExtension(char* path, const char* extension) {
 
 char* PathSetKindExtension(char* path, FileKind kind) {
     const char* ext = FileKindExtension(kind);
-    if (*ext) PathSetExtension(path, ext);
+    if (!*ext) return path;
+    // File names are case-sensitive here: a name whose extension is written in
+    // lower case ("parcels.tab") gets its companions in lower case too.
+    const char* old = LastDot(NamePart(path));
+    bool lower = false;
+    if (old) {
+        for (const char* c = old + 1; *c; ++c) {
+            if (*c >= 'A' && *c <= 'Z') {
+                lower = false;
+                break;
+            }
+            if (*c >= 'a' && *c <= 'z') lower = true;
+        }
+    }
+    if (!lower) {
+        PathSetExtension(path, ext);
+        return path;
+    }
+    char low[16];
+    std::size_t n = 0;
+    for (; ext[n] && n + 1 < sizeof low; ++n) low[n] = (ext[n] >= 'A' && ext[n] <= 'Z') ? ext[n] + 32 : ext[n];
+    low[n] = 0;
+    PathSetExtension(path, low);
     return path;
 }
 

@@ -92,6 +92,27 @@ TEST(Paths, SetExtensionTable) {
     }
 }
 
+// Companion files follow the case the user wrote the extension in.
+TEST(Paths, KindExtensionKeepsTheCaseOfTheName) {
+    struct Case {
+        const char* in;
+        FileKind kind;
+        const char* want;
+    } cases[] = {
+        {"/d/parcels.tab", 17, "/d/parcels.dat"},
+        {"/d/parcels.tab", 5, "/d/parcels.map"},
+        {"/d/parcels.tab", 1, "/d/parcels.tab"},
+        {"/d/Parcels.TAB", 6, "/d/Parcels.ID"},
+        {"/d/parcels.Tab", 17, "/d/parcels.DAT"},
+        {"/d/parcels", 1, "/d/parcels.TAB"},
+        {"/d/v2/parcels.001", 17, "/d/v2/parcels.001.DAT"},
+    };
+    for (const Case& c : cases) {
+        char buf[kPathSize];
+        EXPECT_STREQ(PathCopyWithKindExt(buf, c.in, c.kind), c.want) << c.in << " kind " << c.kind;
+    }
+}
+
 TEST(Paths, SplitDropCompanionAlias) {
     char p[kPathSize] = "/data/sub/roads.tab \t";
     char name[kFileNameSize];

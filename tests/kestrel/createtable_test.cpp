@@ -101,13 +101,13 @@ TEST(CreateTable, EveryColumnTypeSurvivesCloseAndReopen) {
               1)
         << OrvTestQueuedIds();
     EXPECT_TRUE(FileThere(tab));
-    EXPECT_TRUE(FileThere(dir + "/towns.DAT"));
+    EXPECT_TRUE(std::ifstream(dir + "/towns.dat").good());  // exactly that name
     TableRec* t = Find("Towns");
     ExpectAllTypes(t);
     EXPECT_EQ(LastOpenedTable(), t);
     EXPECT_EQ(t->hidden, 0);
-    // The definition takes the extension in its own spelling.
-    std::string text = ReadText(dir + "/towns.TAB");
+    // The definition keeps the name as written; its data file follows its case.
+    std::string text = ReadText(tab);
     EXPECT_NE(text.find("Description \"Market towns\""), std::string::npos) << text;
     EXPECT_NE(text.find("Amount Decimal (8, 2)"), std::string::npos) << text;
 
