@@ -91,10 +91,10 @@ Flag16 ObjStoreInTableRow(TableRec* table, std::int32_t row, MapObject* object, 
     bool oldWasFrame = false, oldFramedWindow = false;
     std::int32_t oldWindow = 0;
     auto noteOld = [&](std::int32_t r) {
-        MapSearchCursor c;
+        SearchCursor c;
         MapObject old;
         InitMapObject(&old, kObjNone);
-        bool has = MapSearchCursorOpen(&c, table) && MapSearchCursorFetch(&c, r, 1, &old, nullptr);
+        bool has = SearchCursorOpen(&c, table) && SearchCursorFetch(&c, r, 1, &old, nullptr);
         if (has) {
             haveOld = true;
             oldBounds = old.bounds;
@@ -104,7 +104,7 @@ Flag16 ObjStoreInTableRow(TableRec* table, std::int32_t row, MapObject* object, 
             oldFramedWindow = oldWasFrame && oldWindow != 0;
         }
         ObjFreeData(&old);
-        MapSearchCursorClose(&c);
+        SearchCursorClose(&c);
         return has;
     };
     bool rowGiven = row > 0;
@@ -113,12 +113,12 @@ Flag16 ObjStoreInTableRow(TableRec* table, std::int32_t row, MapObject* object, 
     } else {
         std::int32_t only = 0;
         if (SelectionHoldsOnly(table, &only)) {
-            MapSearchCursor c;
+            SearchCursor c;
             MapObject o;
             InitMapObject(&o, kObjNone);
-            bool hasObject = MapSearchCursorOpen(&c, table) && MapSearchCursorFetch(&c, only, 0, &o, nullptr);
+            bool hasObject = SearchCursorOpen(&c, table) && SearchCursorFetch(&c, only, 0, &o, nullptr);
             ObjFreeData(&o);
-            MapSearchCursorClose(&c);
+            SearchCursorClose(&c);
             bool canMove = true;
             if (!hasObject && gHooks.canMoveToRow) {
                 canMove = AcquireTable(table) && gHooks.canMoveToRow(table, only);
@@ -181,16 +181,16 @@ Flag16 ObjDeleteFromTableRow(TableRec* table, std::int32_t row, void*) {
     ClearNodeSelection(table, row);
     ClearObjectState(base);
     if (!TableBeginEdit(table, base, kEditModeObjects)) return 0;
-    MapSearchCursor c;
-    if (!MapSearchCursorOpen(&c, table)) {
-        MapSearchCursorClose(&c);
+    SearchCursor c;
+    if (!SearchCursorOpen(&c, table)) {
+        SearchCursorClose(&c);
         return 0;
     }
     MapObject old;
     InitMapObject(&old, kObjNone);
     Flag16 result = 1;
-    bool has = MapSearchCursorFetch(&c, row, 1, &old, nullptr) != 0;
-    MapSearchCursorClose(&c);
+    bool has = SearchCursorFetch(&c, row, 1, &old, nullptr) != 0;
+    SearchCursorClose(&c);
     if (has) {
         DRect area = GeoArea(base, old.bounds);
         NotifyTableChanged(table, &area, nullptr, nullptr, 0);

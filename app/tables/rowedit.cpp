@@ -343,16 +343,16 @@ void LogObjectUndo(PendingEdit* e, BaseTableRec* b, std::int32_t row) {
     entry->row = row;
     entry->kind = kWriteObjectDelete;
     if (b->owner) {
-        MapSearchCursor c;
+        SearchCursor c;
         auto* o = new (std::nothrow) MapObject;
         if (o) {
             InitMapObject(o, kObjNone);
-            if (MapSearchCursorOpen(&c, b->owner) && MapSearchCursorFetch(&c, row, 1, o, nullptr)) {
+            if (SearchCursorOpen(&c, b->owner) && SearchCursorFetch(&c, row, 1, o, nullptr)) {
                 entry->kind = kWriteObject;
                 entry->object = o;
                 o = nullptr;
             }
-            MapSearchCursorClose(&c);
+            SearchCursorClose(&c);
             if (o) {
                 ObjFreeData(o);
                 delete o;

@@ -494,20 +494,20 @@ Flag16 FetchStatementMove(const char* alias, int mode, std::int32_t n) {
 Flag16 ObjectRefValid(BaseTableRec* b, char* outKindText, std::size_t size, MapObject* outObject) {
     if (outKindText && size) outKindText[0] = 0;
     if (!b || !b->owner) return 0;
-    MapSearchCursor cursor;
-    if (!MapSearchCursorOpen(&cursor, b->owner)) {
-        MapSearchCursorClose(&cursor);
+    SearchCursor cursor;
+    if (!SearchCursorOpen(&cursor, b->owner)) {
+        SearchCursorClose(&cursor);
         return 0;
     }
     MapObject object;
     InitMapObject(&object, kObjNone);
     bool wantData = outObject || (outKindText && size);
-    Flag16 ok = MapSearchCursorFetch(&cursor, b->file.currentRow, wantData ? 1 : 0, &object, nullptr);
+    Flag16 ok = SearchCursorFetch(&cursor, b->file.currentRow, wantData ? 1 : 0, &object, nullptr);
     if (ok) {
         ObjectKindText(&object, outKindText, size);
         if (outObject && !ObjCopy(&object, outObject)) ok = 0;
     }
     ObjFreeData(&object);
-    MapSearchCursorClose(&cursor);
+    SearchCursorClose(&cursor);
     return ok;
 }

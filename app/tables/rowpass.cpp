@@ -135,7 +135,7 @@ struct Pass {
     TableRec* source;
     bool sourceObjects;
     bool objectsOnly;
-    MapSearchCursor cursor;
+    SearchCursor cursor;
     std::int32_t lastRow;
     bool written;
 };
@@ -224,7 +224,7 @@ bool InsertOne(Pass& p) {
         MapObject o;
         InitMapObject(&o, kObjNone);
         std::int32_t sourceRow = TableObjectRowOf(p.source, p.source->currentRow);
-        if (MapSearchCursorFetch(&p.cursor, sourceRow, 1, &o, nullptr)) {
+        if (SearchCursorFetch(&p.cursor, sourceRow, 1, &o, nullptr)) {
             ValueCell v{};
             if (MakeObjectValue(&o, 0, &v)) {
                 BaseTableRec* sb = TableObjectBase(p.source);
@@ -425,15 +425,15 @@ Flag16 TableInsertRows(TableRec* table, const ColumnAssignment* assignments, Tab
     p.source = source;
     bool ok = TableBeginEdit(table, target, undoable ? 2 : 0) != 0;
     if (ok && source && HasMap(TableObjectBase(source)) && HasMap(target)) {
-        p.sourceObjects = MapSearchCursorOpen(&p.cursor, source) != 0;
-        if (!p.sourceObjects) MapSearchCursorClose(&p.cursor);
+        p.sourceObjects = SearchCursorOpen(&p.cursor, source) != 0;
+        if (!p.sourceObjects) SearchCursorClose(&p.cursor);
     }
     if (ok && source) {
         ok = RunRows(p, 1, TableRowCount(source), InsertFromSourceRow, kTextInserting);
     } else if (ok) {
         ok = InsertOne(p);
     }
-    if (p.sourceObjects) MapSearchCursorClose(&p.cursor);
+    if (p.sourceObjects) SearchCursorClose(&p.cursor);
     if (p.lastRow > 0)
         FetchRow(table, kFetchRow, TableFindDerivedRow(table, p.lastRow, nullptr), nullptr, nullptr, nullptr);
     if (source) ReleaseTable(source);

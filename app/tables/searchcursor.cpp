@@ -18,7 +18,7 @@
 #include "tables/idfile.h"
 #include "tables/indexfile.h"
 #include "tables/indexkey.h"
-#include "tables/tables_min.h"
+#include "tables/rowedit.h"
 
 namespace {
 
@@ -77,8 +77,8 @@ Flag16 ScanOpenRect(MapPartScan* scan, MapPartRec* part, MapRectFilter* f, const
     return 1;
 }
 
-Flag16 OpenCommon(MapSearchCursor* c, TableRec* table, const RectOpen* rect) {
-    *c = MapSearchCursor{};
+Flag16 OpenCommon(SearchCursor* c, TableRec* table, const RectOpen* rect) {
+    *c = SearchCursor{};
     c->table = table;
     c->rowTable = table;
     BaseTableRec* b = ObjectBaseWithMap(table);
@@ -94,7 +94,7 @@ Flag16 OpenCommon(MapSearchCursor* c, TableRec* table, const RectOpen* rect) {
         if (!b->editInPlace && b->edit->mapPart != &b->mapPart) c->part2 = b->edit->mapPart;
     }
     if (!MapPartOpen(c->part1, kFileAccessRead)) {
-        MapSearchCursorClose(c);
+        SearchCursorClose(c);
         return 0;
     }
     c->flags |= kCursorOpenedPart;
@@ -102,7 +102,7 @@ Flag16 OpenCommon(MapSearchCursor* c, TableRec* table, const RectOpen* rect) {
         c->flags |= kCursorRowIdMode;
         c->rowCounter = 0;
         if (!AcquireTable(table)) {
-            MapSearchCursorClose(c);
+            SearchCursorClose(c);
             return 0;
         }
         c->flags |= kCursorAcquired;
@@ -113,19 +113,19 @@ Flag16 OpenCommon(MapSearchCursor* c, TableRec* table, const RectOpen* rect) {
         ok = rect ? ScanOpenRect(&c->scan2, c->part2, &c->filter2, *rect, false)
                   : MapPartScanOpen(&c->scan2, c->part2);
     if (!ok) {
-        MapSearchCursorClose(c);
+        SearchCursorClose(c);
         return 0;
     }
     return 1;
 }
 
-Flag16 HasCounter(const MapSearchCursor* c, std::int32_t MapPartRec::*counter) {
+Flag16 HasCounter(const SearchCursor* c, std::int32_t MapPartRec::*counter) {
     if (c->part1 && c->part1->*counter > 0) return 1;
     return c->part2 && c->part2->*counter > 0 ? 1 : 0;
 }
 
 // Row ids of a query result: one 32-bit id per source table in each record.
-Flag16 NextRowIdRow(MapSearchCursor* c, int withData, MapObject* object, std::int32_t* position) {
+Flag16 NextRowIdRow(SearchCursor* c, int withData, MapObject* object, std::int32_t* position) {
     TableRec* t = c->table;
     std::int32_t width = t->sourceCount > 0 ? t->sourceCount : 1;
     std::int32_t column = t->objectBase > 0 ? t->objectBase - 1 : width - 1;
@@ -140,38 +140,38 @@ Flag16 NextRowIdRow(MapSearchCursor* c, int withData, MapObject* object, std::in
             static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
             static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
         if (row <= 0) continue;
-        if (MapSearchCursorFetch(c, row, withData, object, position)) return 1;
+        if (SearchCursorFetch(c, row, withData, object, position)) return 1;
     }
     return 0;
 }
 
 }  // namespace
 
-Flag16 MapSearchCursorOpen(MapSearchCursor* cursor, TableRec* table) {
+Flag16 SearchCursorOpen(SearchCursor* cursor, TableRec* table) {
     return OpenCommon(cursor, table, nullptr);
 }
 
-Flag16 MapSearchCursorOpenRect(MapSearchCursor* cursor, TableRec* table, const IntRect* rect,
+Flag16 SearchCursorOpenRect(SearchCursor* cursor, TableRec* table, const IntRect* rect,
                                const WindowRec* window, int withPenMargin, const CoordTransform* transform) {
     if (!rect) {
-        *cursor = MapSearchCursor{};
+        *cursor = SearchCursor{};
         return 0;
     }
     RectOpen o{rect, window, withPenMargin, transform, false};
     return OpenCommon(cursor, table, &o);
 }
 
-Flag16 MapSearchCursorOpenArea(MapSearchCursor* cursor, TableRec* table, const IntRect* rect,
+Flag16 SearchCursorOpenArea(SearchCursor* cursor, TableRec* table, const IntRect* rect,
                                const WindowRec* window, int withPenMargin, const CoordTransform* transform) {
     if (!rect) {
-        *cursor = MapSearchCursor{};
+        *cursor = SearchCursor{};
         return 0;
     }
     RectOpen o{rect, window, withPenMargin, transform, true};
     return OpenCommon(cursor, table, &o);
 }
 
-void MapSearchCursorReset(MapSearchCursor* c) {
+void SearchCursorReset(SearchCursor* c) {
     for (MapPartRec* part : {c->part1, c->part2}) {
         if (part && part->rowCache && part->rowCache->loading) part->rowCache->area = IntRect{0, 0, 0, 0};
     }
@@ -194,7 +194,7 @@ int EditEntryKind(PendingEdit* e, char* keyText, std::int32_t row, std::uint8_t 
 
 }  // namespace
 
-int MapSearchCursorRowState(MapSearchCursor* c, std::int32_t row) {
+int SearchCursorRowState(SearchCursor* c, std::int32_t row) {
     PendingEdit* e = c->edit;
     if (!e || (c->base && c->base->editInPlace)) return kCursorRowUntouched;
     if (e->index && e->indexColumn && e->key.bytes && e->key.width >= 5) {
@@ -229,61 +229,61 @@ int MapSearchCursorRowState(MapSearchCursor* c, std::int32_t row) {
     }
 }
 
-Flag16 MapSearchCursorNext(MapSearchCursor* c, int withData, MapObject* object, std::int32_t* position) {
+Flag16 SearchCursorNext(SearchCursor* c, int withData, MapObject* object, std::int32_t* position) {
     if (position) *position = 0;
     if (!c->part1 || !object) return 0;
     if (c->flags & kCursorRowIdMode) return NextRowIdRow(c, withData, object, position);
     while (MapPartScanNext(&c->scan1, withData, object, position)) {
         if (!c->edit) return 1;
-        int state = MapSearchCursorRowState(c, object->rowId);
+        int state = SearchCursorRowState(c, object->rowId);
         if (state != kCursorRowEdited && state != kCursorRowDeleted) return 1;
     }
     if (c->part2 && MapPartScanNext(&c->scan2, withData, object, position)) return 1;
     return 0;
 }
 
-Flag16 MapSearchCursorFetch(MapSearchCursor* c, std::int32_t row, int withData, MapObject* object,
+Flag16 SearchCursorFetch(SearchCursor* c, std::int32_t row, int withData, MapObject* object,
                             std::int32_t* position) {
     if (position) *position = 0;
-    int state = c->edit ? MapSearchCursorRowState(c, row) : kCursorRowUntouched;
+    int state = c->edit ? SearchCursorRowState(c, row) : kCursorRowUntouched;
     if (state == kCursorRowEdited && c->part2) return MapPartScanFetch(&c->scan2, row, withData, object);
     if (c->part1 && state != kCursorRowDeleted) return MapPartScanFetch(&c->scan1, row, withData, object);
     return 0;
 }
 
-void MapSearchCursorSetFilter(MapSearchCursor* c, MapFilterFn filter, void* data) {
+void SearchCursorSetFilter(SearchCursor* c, MapFilterFn filter, void* data) {
     MapPartScanSetFilter(&c->scan1, filter, data);
     if (c->part2) MapPartScanSetFilter(&c->scan2, filter, data);
 }
 
-void MapSearchCursorGetFilter(const MapSearchCursor* c, MapFilterFn* filter, void** data) {
+void SearchCursorGetFilter(const SearchCursor* c, MapFilterFn* filter, void** data) {
     if (filter) *filter = c->scan1.filter;
     if (data) *data = c->scan1.filterData;
 }
 
-Flag16 MapSearchCursorHasCounterA(const MapSearchCursor* c) {
+Flag16 SearchCursorHasCounterA(const SearchCursor* c) {
     return HasCounter(c, &MapPartRec::counterA);
 }
-Flag16 MapSearchCursorHasCounterB(const MapSearchCursor* c) {
+Flag16 SearchCursorHasCounterB(const SearchCursor* c) {
     return HasCounter(c, &MapPartRec::counterB);
 }
-Flag16 MapSearchCursorHasCounterC(const MapSearchCursor* c) {
+Flag16 SearchCursorHasCounterC(const SearchCursor* c) {
     return HasCounter(c, &MapPartRec::counterC);
 }
 
-Flag16 MapSearchCursorClose(MapSearchCursor* c) {
+Flag16 SearchCursorClose(SearchCursor* c) {
     MapPartScanClose(&c->scan1);
     MapPartScanClose(&c->scan2);
     if ((c->flags & kCursorOpenedPart) && c->part1) MapPartClose(c->part1);
     if ((c->flags & kCursorAcquired) && c->rowTable) ReleaseTable(c->rowTable);
-    *c = MapSearchCursor{};
+    *c = SearchCursor{};
     return 0;
 }
 
 namespace {
 
 struct StylePass {
-    MapSearchCursor* cursor;
+    SearchCursor* cursor;
     StyleListRec* list;
     MemHandle handle;
     MapObject* object;
@@ -295,7 +295,7 @@ Flag16 StylePassStep(ProgressTask* task) {
     auto* p = static_cast<StylePass*>(task->data);
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
     do {
-        if (!MapSearchCursorNext(p->cursor, 0, p->object, nullptr)) {
+        if (!SearchCursorNext(p->cursor, 0, p->object, nullptr)) {
             task->done = 1;
             return 0;
         }
@@ -315,7 +315,7 @@ Flag16 StylePassStep(ProgressTask* task) {
 
 }  // namespace
 
-Flag16 MapSearchCursorCollectStyles(MapSearchCursor* c, StyleListRec* list) {
+Flag16 SearchCursorCollectStyles(SearchCursor* c, StyleListRec* list) {
     if (!list) return 0;
     if (!c->part1) return StyleListCount(list) > 0 ? 1 : 0;
     bool pass =

@@ -2,9 +2,6 @@
 // The one road by which objects of a table are read: all of them or those
 // meeting a rectangle, with the table's pending edits laid over the stored
 // objects, and query results visited through their row-id file.
-//
-// The geometry code still uses the in-memory cursor of tables/tables_min.h
-// under the name SearchCursor; this one is MapSearchCursor until it moves over.
 #include <cstdint>
 
 #include "core/types.h"
@@ -35,7 +32,7 @@ struct MapRectFilter {
 
 // The scans' filters point into the cursor: it stays where it was opened
 // (usually on the caller's stack) until it is closed.
-struct MapSearchCursor {
+struct SearchCursor {
     TableRec* table;
     TableRec* rowTable;
     BaseTableRec* base;
@@ -56,39 +53,39 @@ struct MapSearchCursor {
 enum : int { kCursorRowUntouched = 0, kCursorRowEdited = 12, kCursorRowDeleted = 13 };
 
 // On failure the cursor is left closed; close is still required (and harmless).
-Flag16 MapSearchCursorOpen(MapSearchCursor* cursor, TableRec* table);
+Flag16 SearchCursorOpen(SearchCursor* cursor, TableRec* table);
 // Objects whose bounds meet or touch rect (data coordinates). With a
 // transform and withPenMargin the rectangle is widened by half the width of
 // an "MBRExtraPoints" pen; with a window (and its transform) each object's
 // window rectangle, widened by that margin, must touch the window's update
 // region.
-Flag16 MapSearchCursorOpenRect(MapSearchCursor* cursor, TableRec* table, const IntRect* rect,
+Flag16 SearchCursorOpenRect(SearchCursor* cursor, TableRec* table, const IntRect* rect,
                                const WindowRec* window = nullptr, int withPenMargin = 0,
                                const CoordTransform* transform = nullptr);
 // The same for drawing a window's view area; a server table's object cache
 // would be refreshed for the area here (server storage is not built).
-Flag16 MapSearchCursorOpenArea(MapSearchCursor* cursor, TableRec* table, const IntRect* rect,
+Flag16 SearchCursorOpenArea(SearchCursor* cursor, TableRec* table, const IntRect* rect,
                                const WindowRec* window, int withPenMargin, const CoordTransform* transform);
 // After an interrupted redraw: object caches that were being filled forget
 // their rectangle, so that later opens do not trust them.
-void MapSearchCursorReset(MapSearchCursor* cursor);
+void SearchCursorReset(SearchCursor* cursor);
 // 1 with the next object in `object`, 0 at the end (and after it).
-Flag16 MapSearchCursorNext(MapSearchCursor* cursor, int withData, MapObject* object, std::int32_t* position);
+Flag16 SearchCursorNext(SearchCursor* cursor, int withData, MapObject* object, std::int32_t* position);
 // The object of one row; 1 when the row has one.
-Flag16 MapSearchCursorFetch(MapSearchCursor* cursor, std::int32_t row, int withData, MapObject* object,
+Flag16 SearchCursorFetch(SearchCursor* cursor, std::int32_t row, int withData, MapObject* object,
                             std::int32_t* position);
-void MapSearchCursorSetFilter(MapSearchCursor* cursor, MapFilterFn filter, void* data);
-void MapSearchCursorGetFilter(const MapSearchCursor* cursor, MapFilterFn* filter, void** data);
+void SearchCursorSetFilter(SearchCursor* cursor, MapFilterFn filter, void* data);
+void SearchCursorGetFilter(const SearchCursor* cursor, MapFilterFn* filter, void** data);
 // Whether part 1, or else part 2, holds a point, a line or an area object.
-Flag16 MapSearchCursorHasCounterA(const MapSearchCursor* cursor);
-Flag16 MapSearchCursorHasCounterB(const MapSearchCursor* cursor);
-Flag16 MapSearchCursorHasCounterC(const MapSearchCursor* cursor);
+Flag16 SearchCursorHasCounterA(const SearchCursor* cursor);
+Flag16 SearchCursorHasCounterB(const SearchCursor* cursor);
+Flag16 SearchCursorHasCounterC(const SearchCursor* cursor);
 // The distinct style sets of the objects the cursor visits, with their use
 // counts, into the owner's list: from the map file's style tables when they
 // answer exactly, else by a counting pass over the cursor (run as a progress
 // task). 1 when the list then holds an entry.
-Flag16 MapSearchCursorCollectStyles(MapSearchCursor* cursor, StyleListRec* list);
+Flag16 SearchCursorCollectStyles(SearchCursor* cursor, StyleListRec* list);
 // The object state of a row in the cursor's pending edit (kCursorRow...).
-int MapSearchCursorRowState(MapSearchCursor* cursor, std::int32_t row);
+int SearchCursorRowState(SearchCursor* cursor, std::int32_t row);
 // Closes both scans, part 1 and the table as opened, and zeroes the record. Returns 0.
-Flag16 MapSearchCursorClose(MapSearchCursor* cursor);
+Flag16 SearchCursorClose(SearchCursor* cursor);

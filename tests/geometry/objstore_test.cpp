@@ -35,13 +35,13 @@ struct Fixture {
         BaseTableMinFree(base);
     }
     bool HasObject(std::int32_t row, IntRect* bounds = nullptr) {
-        MapSearchCursor c;
+        SearchCursor c;
         MapObject o;
         InitMapObject(&o, kObjNone);
-        bool has = MapSearchCursorOpen(&c, table) && MapSearchCursorFetch(&c, row, 1, &o, nullptr);
+        bool has = SearchCursorOpen(&c, table) && SearchCursorFetch(&c, row, 1, &o, nullptr);
         if (has && bounds) *bounds = o.bounds;
         ObjFreeData(&o);
-        MapSearchCursorClose(&c);
+        SearchCursorClose(&c);
         return has;
     }
 };

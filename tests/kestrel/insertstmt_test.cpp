@@ -94,13 +94,13 @@ class InsertStmt : public ::testing::Test {
         return out;
     }
     int ObjectKind(std::int32_t row) {
-        MapSearchCursor c;
+        SearchCursor c;
         MapObject o;
         InitMapObject(&o, kObjNone);
         int kind = 0;
-        if (MapSearchCursorOpen(&c, table_) && MapSearchCursorFetch(&c, row, 0, &o, nullptr)) kind = o.kind;
+        if (SearchCursorOpen(&c, table_) && SearchCursorFetch(&c, row, 0, &o, nullptr)) kind = o.kind;
         ObjFreeData(&o);
-        MapSearchCursorClose(&c);
+        SearchCursorClose(&c);
         return kind;
     }
     std::string dir_;
@@ -238,4 +238,25 @@ TEST_F(InsertStmt, TheObjectColumnReadsTheCurrentRowsObjectWhilePendingAndCommit
     ASSERT_EQ(Run("Commit Table Docks"), 1) << OrvTestQueuedIds();
     EXPECT_EQ(objectKindAt(1), kObjPoint);
     EXPECT_EQ(objectKindAt(2), 0);
+}
+
+TEST_F(InsertStmt, AProgramStoresObjectVariablesInRowsAndKeepsThem) {
+    QueuedErrors q;
+    const char* program =
+        "Dim harbour As Object\n"
+        "Dim channel As Object\n"
+        "Create Point Into Variable harbour (-0.33, 53.74)\n"
+        "Create Line Into Variable channel (-0.5, 53.6) (0.1, 53.7)\n"
+        "Insert Into Docks (Name, Depth, Obj) Values (\"Hull\", 11.5, harbour)\n"
+        "Insert Into Docks (Name, Obj) Values (\"Humber\", channel)\n"
+        "Commit Table Docks\n"
+        "Close Table Docks\n";
+    ASSERT_EQ(Run(program), 1) << OrvTestQueuedIds();
+    table_ = nullptr;
+    Open();
+    EXPECT_EQ(TableRowCount(table_), 2);
+    EXPECT_EQ(RowText(1), "Hull 11.5 0");
+    EXPECT_EQ(RowText(2), "Humber 0 0");
+    EXPECT_EQ(ObjectKind(1), kObjPoint);
+    EXPECT_EQ(ObjectKind(2), kObjLine);
 }

@@ -172,29 +172,29 @@ class EditTable : public ::testing::Test {
     }
     // The kind and bounds of a row's object through the cursor; kind 0 without one.
     int ObjectOf(std::int32_t row, IntRect* bounds = nullptr) {
-        MapSearchCursor c;
+        SearchCursor c;
         MapObject o;
         InitMapObject(&o, kObjNone);
         int kind = 0;
-        if (MapSearchCursorOpen(&c, table_) && MapSearchCursorFetch(&c, row, 1, &o, nullptr)) {
+        if (SearchCursorOpen(&c, table_) && SearchCursorFetch(&c, row, 1, &o, nullptr)) {
             kind = o.kind;
             if (bounds) *bounds = o.bounds;
         }
         ObjFreeData(&o);
-        MapSearchCursorClose(&c);
+        SearchCursorClose(&c);
         return kind;
     }
     // Rows of every object the cursor visits, in visiting order.
     std::vector<std::int32_t> CursorRows() {
-        MapSearchCursor c;
+        SearchCursor c;
         MapObject o;
         InitMapObject(&o, kObjNone);
         std::vector<std::int32_t> rows;
         std::int32_t pos = 0;
-        if (MapSearchCursorOpen(&c, table_))
-            while (MapSearchCursorNext(&c, 0, &o, &pos)) rows.push_back(o.rowId);
+        if (SearchCursorOpen(&c, table_))
+            while (SearchCursorNext(&c, 0, &o, &pos)) rows.push_back(o.rowId);
         ObjFreeData(&o);
-        MapSearchCursorClose(&c);
+        SearchCursorClose(&c);
         std::sort(rows.begin(), rows.end());
         return rows;
     }
@@ -677,4 +677,33 @@ TEST_F(EditTable, DroppingTheEditsObjectsKeepsItsRows) {
     Reopen();
     EXPECT_EQ(AllRows(), (std::vector<Row>{kHull}));
     EXPECT_EQ(ObjectOf(1), 0);
+}
+
+namespace {
+int RefuseCreates(const char* path, int flags, int mode) {
+    if (flags & O_CREAT) {
+        errno = EACCES;
+        return -1;
+    }
+    return FileOsDefault()->open(path, flags, mode);
+}
+}  // namespace
+
+TEST_F(EditTable, AnEditThatCannotMakeItsFilesLeavesTheTableUntouched) {
+    FileOsVfs refusing = *FileOsDefault();
+    refusing.open = RefuseCreates;
+    FileOsSet(&refusing);
+    ErrClear();
+    ColumnAssignment* list = Values(kHull, nullptr);
+    std::int32_t row = 0;
+    Flag16 ok = TableInsertRows(table_, list, nullptr, 1, &row);
+    FileOsSet(nullptr);
+    AssignmentListFree(&list);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(ErrIsQueued(448)) << OrvTestQueuedIds();
+    ErrClear();
+    EXPECT_EQ(base_->edit, nullptr);
+    EXPECT_EQ(TableRowCount(table_), 0);
+    // Later edits work again.
+    EXPECT_EQ(Insert(kHull, nullptr), 1);
 }

@@ -92,14 +92,14 @@ class CursorForms : public ::testing::TestWithParam<int> {
     }
     std::multiset<std::int32_t> Visit(const IntRect& rect, const WindowRec* window, int margin,
                                       const CoordTransform* t, bool area = false) {
-        MapSearchCursor c;
-        Flag16 ok = area ? MapSearchCursorOpenArea(&c, table_, &rect, window, margin, t)
-                         : MapSearchCursorOpenRect(&c, table_, &rect, window, margin, t);
+        SearchCursor c;
+        Flag16 ok = area ? SearchCursorOpenArea(&c, table_, &rect, window, margin, t)
+                         : SearchCursorOpenRect(&c, table_, &rect, window, margin, t);
         EXPECT_TRUE(ok) << ErrorText();
         std::multiset<std::int32_t> rows;
         OwnedObj o;
-        while (ok && MapSearchCursorNext(&c, 0, o.o, nullptr)) rows.insert(o->rowId);
-        MapSearchCursorClose(&c);
+        while (ok && SearchCursorNext(&c, 0, o.o, nullptr)) rows.insert(o->rowId);
+        SearchCursorClose(&c);
         return rows;
     }
     CoordSysRec cs_{};
@@ -142,16 +142,16 @@ TEST_P(CursorForms, RectOpenMatchesBruteForceWithEdits) {
         EXPECT_EQ(expected, Visit(q, nullptr, 0, nullptr)) << "query " << k;
     }
     // Fetch agrees: a deleted row has no object, a replaced one its new one.
-    MapSearchCursor c;
-    ASSERT_TRUE(MapSearchCursorOpen(&c, table_));
+    SearchCursor c;
+    ASSERT_TRUE(SearchCursorOpen(&c, table_));
     OwnedObj o;
-    EXPECT_FALSE(MapSearchCursorFetch(&c, deleted[0], 0, o.o, nullptr));
-    ASSERT_TRUE(MapSearchCursorFetch(&c, replaced[0].row, 0, o.o, nullptr));
+    EXPECT_FALSE(SearchCursorFetch(&c, deleted[0], 0, o.o, nullptr));
+    ASSERT_TRUE(SearchCursorFetch(&c, replaced[0].row, 0, o.o, nullptr));
     EXPECT_EQ(replaced[0].r.x1, o->bounds.x1);
-    EXPECT_EQ(kCursorRowDeleted, MapSearchCursorRowState(&c, deleted[0]));
-    EXPECT_EQ(kCursorRowEdited, MapSearchCursorRowState(&c, replaced[0].row));
-    EXPECT_EQ(kCursorRowUntouched, MapSearchCursorRowState(&c, 2));
-    MapSearchCursorClose(&c);
+    EXPECT_EQ(kCursorRowDeleted, SearchCursorRowState(&c, deleted[0]));
+    EXPECT_EQ(kCursorRowEdited, SearchCursorRowState(&c, replaced[0].row));
+    EXPECT_EQ(kCursorRowUntouched, SearchCursorRowState(&c, 2));
+    SearchCursorClose(&c);
 }
 
 // With a window, each object's window rectangle widened by the margin must
@@ -222,12 +222,12 @@ TEST_P(CursorForms, EditInPlaceReadsTheTableOnce) {
     base_->editInPlace = 1;
     edit_->mapPart = editPart_;
     EXPECT_EQ((std::multiset<std::int32_t>{1, 2}), Visit(all, nullptr, 0, nullptr));
-    MapSearchCursor c;
-    ASSERT_TRUE(MapSearchCursorOpen(&c, table_));
+    SearchCursor c;
+    ASSERT_TRUE(SearchCursorOpen(&c, table_));
     EXPECT_EQ(nullptr, c.part2);
-    EXPECT_EQ(kCursorRowUntouched, MapSearchCursorRowState(&c, 1));
-    MapSearchCursorReset(&c);  // no cache being filled: nothing changes
-    MapSearchCursorClose(&c);
+    EXPECT_EQ(kCursorRowUntouched, SearchCursorRowState(&c, 1));
+    SearchCursorReset(&c);  // no cache being filled: nothing changes
+    SearchCursorClose(&c);
     base_->editInPlace = 0;
 }
 
@@ -380,13 +380,13 @@ TEST_P(CursorForms, CollectStylesFromTablesOrByCounting) {
                                   {6, kObjRect, 0x0000FF, 3}});
     using Set = std::tuple<int, std::uint32_t, int, int>;
     {
-        MapSearchCursor c;
-        ASSERT_TRUE(MapSearchCursorOpen(&c, table_));
+        SearchCursor c;
+        ASSERT_TRUE(SearchCursorOpen(&c, table_));
         EXPECT_TRUE(MapPartStylesIncomplete(&base_->mapPart));
         StyleListRec list;
         StyleOwnerInit(&list, "t");
-        EXPECT_TRUE(MapSearchCursorCollectStyles(&c, &list));
-        MapSearchCursorClose(&c);
+        EXPECT_TRUE(SearchCursorCollectStyles(&c, &list));
+        SearchCursorClose(&c);
         std::vector<Set> expected = {Set{kStyleSetArea, 0x0000FF, 1, 1}, Set{kStyleSetArea, 0x0000FF, 3, 2},
                                      Set{kStyleSetSymbol, 0x00FF00, 0, 1},
                                      Set{kStyleSetSymbol, 0xFF0000, 0, 2}};
@@ -398,12 +398,12 @@ TEST_P(CursorForms, CollectStylesFromTablesOrByCounting) {
     }
     // With edits: a deleted row is not counted, a replaced one by its new style.
     AddEdit({}, {1, 5});
-    MapSearchCursor c;
-    ASSERT_TRUE(MapSearchCursorOpen(&c, table_));
+    SearchCursor c;
+    ASSERT_TRUE(SearchCursorOpen(&c, table_));
     StyleListRec list;
     StyleOwnerInit(&list, "t");
-    EXPECT_TRUE(MapSearchCursorCollectStyles(&c, &list));
-    MapSearchCursorClose(&c);
+    EXPECT_TRUE(SearchCursorCollectStyles(&c, &list));
+    SearchCursorClose(&c);
     std::vector<Set> expected = {Set{kStyleSetArea, 0x0000FF, 1, 1}, Set{kStyleSetArea, 0x0000FF, 3, 1},
                                  Set{kStyleSetSymbol, 0x00FF00, 0, 1}, Set{kStyleSetSymbol, 0xFF0000, 0, 1}};
     EXPECT_EQ(expected, Sets(list));
@@ -428,12 +428,12 @@ TEST(CursorStyles, MapFileSymbolTableAnswers) {
     StoreStyled(&base->mapPart,
                 {{1, kObjPoint, 0xFF0000, 1}, {2, kObjPoint, 0xFF0000, 1}, {3, kObjPoint, 0x00FF00, 1}});
     EXPECT_FALSE(MapPartStylesIncomplete(&base->mapPart));
-    MapSearchCursor c;
-    ASSERT_TRUE(MapSearchCursorOpen(&c, table));
+    SearchCursor c;
+    ASSERT_TRUE(SearchCursorOpen(&c, table));
     StyleListRec list;
     StyleOwnerInit(&list, "t");
-    EXPECT_TRUE(MapSearchCursorCollectStyles(&c, &list));
-    MapSearchCursorClose(&c);
+    EXPECT_TRUE(SearchCursorCollectStyles(&c, &list));
+    SearchCursorClose(&c);
     using Set = std::tuple<int, std::uint32_t, int, int>;
     EXPECT_EQ((std::vector<Set>{Set{kStyleSetSymbol, 0x00FF00, 0, 1}, Set{kStyleSetSymbol, 0xFF0000, 0, 2}}),
               Sets(list));

@@ -73,15 +73,15 @@ class CursorTable : public ::testing::TestWithParam<int> {
     }
     // Rows in the order the cursor reports them, with their bounds' left edges.
     std::vector<std::pair<std::int32_t, std::int32_t>> Visit(const IntRect* rect) {
-        MapSearchCursor c;
-        Flag16 ok = rect ? MapSearchCursorOpenRect(&c, table_, rect) : MapSearchCursorOpen(&c, table_);
+        SearchCursor c;
+        Flag16 ok = rect ? SearchCursorOpenRect(&c, table_, rect) : SearchCursorOpen(&c, table_);
         EXPECT_TRUE(ok) << ErrorText();
         std::vector<std::pair<std::int32_t, std::int32_t>> got;
         OwnedObj o;
         std::int32_t pos;
-        while (MapSearchCursorNext(&c, 1, o.o, &pos)) got.emplace_back(o->rowId, o->bounds.x1);
-        EXPECT_FALSE(MapSearchCursorNext(&c, 1, o.o, &pos));  // the end stays the end
-        MapSearchCursorClose(&c);
+        while (SearchCursorNext(&c, 1, o.o, &pos)) got.emplace_back(o->rowId, o->bounds.x1);
+        EXPECT_FALSE(SearchCursorNext(&c, 1, o.o, &pos));  // the end stays the end
+        SearchCursorClose(&c);
         return got;
     }
     static std::vector<std::int32_t> Rows(std::vector<std::pair<std::int32_t, std::int32_t>> v, bool sort) {
@@ -134,8 +134,8 @@ TEST_P(CursorTable, RectangleWithEditsLaidOver) {
 
 TEST_P(CursorTable, FetchTakesEditedObjectsFromTheEdit) {
     AddEdits();
-    MapSearchCursor c;
-    ASSERT_TRUE(MapSearchCursorOpen(&c, table_));
+    SearchCursor c;
+    ASSERT_TRUE(SearchCursorOpen(&c, table_));
     OwnedObj o;
     struct Case {
         std::int32_t row;
@@ -143,26 +143,26 @@ TEST_P(CursorTable, FetchTakesEditedObjectsFromTheEdit) {
         std::int32_t x1;
     } cases[] = {{1, true, 0}, {2, true, 500}, {3, true, 40}, {4, true, 60}, {5, false, 0}};
     for (const Case& k : cases) {
-        EXPECT_EQ(k.has ? 1 : 0, MapSearchCursorFetch(&c, k.row, 1, o.o, nullptr)) << k.row;
+        EXPECT_EQ(k.has ? 1 : 0, SearchCursorFetch(&c, k.row, 1, o.o, nullptr)) << k.row;
         if (k.has) {
             EXPECT_EQ(k.x1, o->bounds.x1) << k.row;
         }
     }
-    EXPECT_EQ(kCursorRowEdited, MapSearchCursorRowState(&c, 2));
-    EXPECT_EQ(kCursorRowUntouched, MapSearchCursorRowState(&c, 1));
-    MapSearchCursorClose(&c);
+    EXPECT_EQ(kCursorRowEdited, SearchCursorRowState(&c, 2));
+    EXPECT_EQ(kCursorRowUntouched, SearchCursorRowState(&c, 1));
+    SearchCursorClose(&c);
 }
 
 TEST_P(CursorTable, ScanEndsWhenThePartChanges) {
-    MapSearchCursor c;
-    ASSERT_TRUE(MapSearchCursorOpen(&c, table_));
+    SearchCursor c;
+    ASSERT_TRUE(SearchCursorOpen(&c, table_));
     OwnedObj o;
-    ASSERT_TRUE(MapSearchCursorNext(&c, 1, o.o, nullptr));
+    ASSERT_TRUE(SearchCursorNext(&c, 1, o.o, nullptr));
     // A store while the cursor is open: the cursor ends instead of reading a moved store.
     StoreAll(&base_->mapPart, {{9, {0, 0, 1, 1}}});
-    EXPECT_FALSE(MapSearchCursorNext(&c, 1, o.o, nullptr));
-    EXPECT_FALSE(MapSearchCursorNext(&c, 1, o.o, nullptr));
-    MapSearchCursorClose(&c);
+    EXPECT_FALSE(SearchCursorNext(&c, 1, o.o, nullptr));
+    EXPECT_FALSE(SearchCursorNext(&c, 1, o.o, nullptr));
+    SearchCursorClose(&c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, CursorTable, ::testing::Values(kStorageMapFile, kStorageList));
@@ -171,18 +171,18 @@ TEST(SearchCursor, TableWithoutMapIsEmptyAndCloseZeroes) {
     BaseTableRec* b = BaseTableMinNew("NOMAP_T");
     TableRec* t = TableMinNew("NOMAP_T", kTableBase);
     TableMinAddBase(t, b);
-    MapSearchCursor c;
-    ASSERT_TRUE(MapSearchCursorOpen(&c, t));
+    SearchCursor c;
+    ASSERT_TRUE(SearchCursorOpen(&c, t));
     OwnedObj o;
-    EXPECT_FALSE(MapSearchCursorNext(&c, 1, o.o, nullptr));
-    EXPECT_FALSE(MapSearchCursorFetch(&c, 1, 1, o.o, nullptr));
-    EXPECT_FALSE(MapSearchCursorHasCounterC(&c));
-    EXPECT_EQ(0, MapSearchCursorClose(&c));
+    EXPECT_FALSE(SearchCursorNext(&c, 1, o.o, nullptr));
+    EXPECT_FALSE(SearchCursorFetch(&c, 1, 1, o.o, nullptr));
+    EXPECT_FALSE(SearchCursorHasCounterC(&c));
+    EXPECT_EQ(0, SearchCursorClose(&c));
     EXPECT_EQ(nullptr, c.table);
     EXPECT_EQ(0u, c.flags);
     // Close after a failed open is harmless.
-    EXPECT_FALSE(MapSearchCursorOpenRect(&c, t, nullptr));
-    MapSearchCursorClose(&c);
+    EXPECT_FALSE(SearchCursorOpenRect(&c, t, nullptr));
+    SearchCursorClose(&c);
     EXPECT_EQ(nullptr, c.part1);
     TableMinFree(t);
     BaseTableMinFree(b);
@@ -227,13 +227,13 @@ TEST(SearchCursor, QueryResultReadsItsRowIdFile) {
     for (const Case& k : cases) {
         q->objectBase = k.objectBase;
         q->resultRows = k.resultRows;
-        MapSearchCursor c;
-        ASSERT_TRUE(MapSearchCursorOpen(&c, q)) << ErrorText();
+        SearchCursor c;
+        ASSERT_TRUE(SearchCursorOpen(&c, q)) << ErrorText();
         EXPECT_EQ(1, q->acquireCount);
         std::vector<std::int32_t> rows;
         OwnedObj o;
-        while (MapSearchCursorNext(&c, 1, o.o, nullptr)) rows.push_back(o->rowId);
-        MapSearchCursorClose(&c);
+        while (SearchCursorNext(&c, 1, o.o, nullptr)) rows.push_back(o->rowId);
+        SearchCursorClose(&c);
         EXPECT_EQ(0, q->acquireCount);
         EXPECT_EQ(k.rows, rows) << k.objectBase << " " << k.resultRows;
     }
