@@ -366,7 +366,7 @@ Flag16 FileNameParse(const char* path, FileName* out, FileKind kind) {
     }
     char name[kPathSize];
     PathSplitName(buf, name);
-    if (FileKindForced(kind)) PathSetExtension(name, FileKindExtension(kind));
+    if (FileKindForced(kind)) PathSetKindExtension(name, kind);
     if (std::strlen(buf) + std::strlen(name) >= static_cast<std::size_t>(kPathSize)) {
         ReportError(kSevError, kMsgPathTooLong, path, nullptr);
         return 0;

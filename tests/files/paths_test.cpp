@@ -58,8 +58,8 @@ TEST(Paths, ParseWithKinds) {
         const char* name;
     } cases[] = {
         {"/w/map1", 5, "map1.MAP"},         {"/w/map1", 3, "map1"},
-        {"/w/roads.tab", 5, "roads.MAP"},   {"/w/roads.old", 7, "roads.old.IND"},
-        {"/w/roads.tab  ", 1, "roads.tab"},
+        {"/w/roads.tab", 5, "roads.map"},   {"/w/roads.old", 7, "roads.old.ind"},
+        {"/w/roads.tab  ", 1, "roads.tab"}, {"/w/Roads.TAB", 6, "Roads.ID"},
     };
     for (const Case& c : cases) {
         FileName n;
@@ -169,10 +169,10 @@ TEST(Paths, HandlesNameFoldersAndRelativePaths) {
     FileGetPath(999, out);
     EXPECT_STREQ(out, "");
     EXPECT_EQ(OrvTestQueuedIds(), "367");
-    // A companion handle from a base handle gets the kind's extension.
+    // A companion handle from a base handle gets the kind's extension, in the base name's case.
     FileHandle idx = FileNewHandleFor(base, nullptr, 7);
     FileGetName(idx, out);
-    EXPECT_STREQ(out, "base.IND");
+    EXPECT_STREQ(out, "base.ind");
     FileRelease(idx);
 }
 
