@@ -179,6 +179,11 @@ void PrefsDefaults() {
     std::memcpy(&gPrefs[0][0], &colour, 2);
     std::int16_t paperUnits = 2;  // inches
     std::memcpy(&gPrefs[0][30], &paperUnits, 2);
+    // The undo allowances of an edit: distinct rows and bytes.
+    std::int16_t undoRows = 10;
+    std::memcpy(&gPrefs[0][66], &undoRows, 2);
+    std::int32_t undoBytes = 1000000;
+    std::memcpy(&gPrefs[0][3796], &undoBytes, 4);
     gPrefsReady = true;
 }
 }  // namespace

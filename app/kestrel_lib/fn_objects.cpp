@@ -17,6 +17,7 @@
 #include "geometry/rect.h"
 #include "kestrel/runstate.h"
 #include "kestrel_lib/apprec.h"
+#include "kestrel/expr.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
 #include "kestrel_lib/fnobjects.h"
@@ -34,8 +35,9 @@ constexpr double kTiny = 2.220446e-16;
 
 // The map object of argument k and its coordinate-system index.
 Flag16 ArgObject(const FnCall& call, int k, const MapObject** object, std::uint8_t* csys) {
-    const ValueCell* cell = call.Arg(k);
-    if (cell->type == kValObjectRef) return FnNotAvailable(call);  // table rows are not built yet
+    ValueCell* cell = call.Arg(k);
+    // A table's object column gives a reference to the current row: take its object.
+    if (cell->type == kValObjectRef && !ObjectValueFinish(cell)) return 0;
     if (cell->type != kValObject || !cell->ptr) return FnBadArg(call, k);
     *object = static_cast<const MapObject*>(cell->ptr);
     *csys = static_cast<std::uint8_t>(cell->extra & 0xFF);

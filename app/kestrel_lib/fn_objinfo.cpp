@@ -9,6 +9,7 @@
 #include "geometry/objattr.h"
 #include "geometry/objstyle.h"
 #include "geometry/rect.h"
+#include "kestrel/expr.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
 #include "kestrel_lib/fnobjects.h"
@@ -18,8 +19,9 @@
 namespace {
 
 Flag16 ArgObj(const FnCall& call, const MapObject** o, std::uint8_t* cs) {
-    const ValueCell* cell = call.Arg(1);
-    if (cell->type == kValObjectRef) return FnNotAvailable(call);  // table rows are not built yet
+    ValueCell* cell = call.Arg(1);
+    // A table's object column gives a reference to the current row: take its object.
+    if (cell->type == kValObjectRef && !ObjectValueFinish(cell)) return 0;
     if (cell->type != kValObject || !cell->ptr) return FnBadArg(call, 1);
     *o = static_cast<const MapObject*>(cell->ptr);
     *cs = static_cast<std::uint8_t>(cell->extra & 0xFF);

@@ -298,7 +298,7 @@ Flag16 DropMapPart(const char* alias) {
     }
     TableSetObjectBase(b, 0);
     MapPartTeardown(part);
-    DropEditMapPart(b);
+    EditRecDropObjects(b);  // its object changes go with the objects
     TableUpdateMenus();
     return 1;
 }

@@ -486,7 +486,8 @@ TEST(TableMaint, CreateMapDuringAPendingEditGivesTheEditAnObjectPart) {
     EXPECT_EQ(CSysGetType(&b->edit->mapPart->coordsys), 1);
     // Dropping the map drops the edit's objects too.
     ASSERT_TRUE(DropMapPart("Editing")) << OrvTestQueuedIds();
-    EXPECT_EQ(b->edit->mapPart->storageKind, 0);
+    EXPECT_EQ(b->edit->mapPart, nullptr);
+    EXPECT_EQ(EditEntryCount(b), 0);
     TableRollback(b);
     EXPECT_EQ(b->edit, nullptr);
     EXPECT_TRUE(CloseTableByName("Editing", 0));
