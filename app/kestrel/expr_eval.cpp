@@ -9,6 +9,7 @@
 #include "geometry/mapobject.h"
 #include "geometry/objderived.h"
 #include "kestrel/expr.h"
+#include "kestrel/expr_xform.h"
 #include "kestrel/lexer.h"
 #include "kestrel_lib/builtins.h"
 #include "kestrel_lib/like.h"
@@ -32,7 +33,8 @@ Flag16 GeometryIsEmpty(const MapObject* o) {
     return ObjIsEmpty(o) ? 1 : 0;
 }
 // Intersection and containment tests come with the topology layer.
-const ExprSpatialHooks kDefaultSpatial = {ObjCentroidWithin, nullptr, nullptr, GeometryIsEmpty, nullptr};
+const ExprSpatialHooks kDefaultSpatial = {ObjCentroidWithin, nullptr, nullptr, GeometryIsEmpty,
+                                           ExprTransformObject};
 ExprSpatialHooks gSpatial = kDefaultSpatial;
 
 ValueCell* const kStackEnd = gStack + kExprStackCells;
