@@ -219,16 +219,27 @@ StatementRouteInfo StatementRouteOf(KeywordId id, int afterSet) {
     return {StatementRoute::kHandler, r->name};
 }
 
+// The keyword after the current token, read from the text without moving the cursor.
+static int NextKeywordInText() {
+    const char* p = gLexer.scan ? SkipSpaces(gLexer.scan) : nullptr;
+    int length = 0;
+    return p && *p ? LexScanToken(p, &length) : 0;
+}
+
 // A definition or query file is run as statements; it may hold only the
-// statements that define or query a table, never anything else.
+// statements that define or query a table (Definition Table, Open Table,
+// Create View, Select and the metadata section), never anything else.
 static bool AllowedInDefinitionFile(KeywordId id) {
+    constexpr int kWordTable = 1089, kWordView = 1092;
     switch (id) {
         case kIdDefinition:
-        case kIdOpen:
-        case kIdCreate:
         case kIdSelect:
         case kIdBeginMetadata:
             return true;
+        case kIdOpen:
+            return NextKeywordInText() == kWordTable;
+        case kIdCreate:
+            return NextKeywordInText() == kWordView;
         default:
             return false;
     }

@@ -67,13 +67,24 @@ TEST(MetadataStatements, ReadOnlyMetadataMakesTheDefinitionReadOnly) {
 }
 
 TEST(MetadataStatements, DefinitionFilesRunOnlyDefinitionStatements) {
-    PrintCapture cap;
-    TableDefinitionContext ctx;
-    std::string text = std::string(kHeader) + "Print \"injected\"\n";
-    ErrClear();
-    EXPECT_EQ(RunDefinition("bad.tab", text, &ctx), 0);
-    EXPECT_TRUE(PrintCapture::Lines().empty());
-    EXPECT_NE(OrvTestQueuedIds().find("7364"), std::string::npos);
+    // Statements a definition file may not hold, including other forms of the
+    // words it may begin with: each is reported and not run.
+    const char* injected[] = {
+        "Print \"injected\"",
+        "Create Table Injected (A Char(4)) File \"injected.tab\"",
+        "Open Window Message",
+        "Drop Table Somewhere",
+    };
+    for (const char* statement : injected) {
+        PrintCapture cap;
+        TableDefinitionContext ctx;
+        std::string text = std::string(kHeader) + statement + "\n";
+        ErrClear();
+        EXPECT_EQ(RunDefinition("bad.tab", text, &ctx), 0) << statement;
+        EXPECT_TRUE(PrintCapture::Lines().empty()) << statement;
+        EXPECT_NE(OrvTestQueuedIds().find("7364"), std::string::npos) << statement << ": " << OrvTestQueuedIds();
+        EXPECT_FALSE(std::ifstream("injected.tab").good()) << statement;
+    }
 }
 
 TEST(MetadataStatements, WrongWordsAreReported) {
