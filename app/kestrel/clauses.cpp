@@ -23,6 +23,7 @@
 #include "kestrel/variables.h"
 #include "kestrel_lib/apprec.h"
 #include "kestrel_lib/sessioncs.h"
+#include "tables/tablerec.h"
 
 namespace {
 
@@ -373,6 +374,16 @@ Flag16 ParseNameExpr(char name[32]) {
     }
     FreeValue(&value);
     return ok;
+}
+
+TableRec* ParseOpenTable(char name[32]) {
+    if (!ParseNameExpr(name)) return nullptr;
+    TableRec* table = nullptr;
+    if (!FindTableByName(name, nullptr, &table) || !table) {
+        ReportError(kSevError, kMsgTableNotOpen, name);
+        return nullptr;
+    }
+    return table;
 }
 
 Flag16 ParseQualifiedNameExpr(char name[64]) {

@@ -11,6 +11,7 @@
 struct ProjParams;
 struct DRect;
 struct CoordSysRec;
+struct TableRec;
 
 // Style clauses, entered on the clause keyword.
 Flag16 ParsePenClause(PenStyle* pen);  // "Pen" or "Line"
@@ -28,6 +29,8 @@ Flag16 ParseSmallIntExpr(std::int16_t* n);
 // A string value; the caller frees the handle.
 Flag16 ParseStringExpr(MemHandle* text);
 Flag16 ParseNameExpr(char name[32]);
+// A table name that must be open: the table, or null after message 311.
+TableRec* ParseOpenTable(char name[32]);
 Flag16 ParseQualifiedNameExpr(char name[64]);
 constexpr int kClausePathSize = 260;
 // A path in a new 260-byte block; the caller frees it.

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr MessageId kMsgNotOpen = 311;
 constexpr MessageId kMsgCannotChange = 891;
 
 // "Table <alias>": the base table whose edits are meant, or null after a report.
@@ -18,12 +17,8 @@ BaseTableRec* ReadEditedTable() {
     AdvanceToken();  // "commit" or "rollback"
     if (!ExpectKeyword(kIdTable)) return nullptr;
     char name[32];
-    if (!ParseNameExpr(name)) return nullptr;
-    TableRec* table = nullptr;
-    if (!FindTableByName(name, nullptr, &table) || !table) {
-        ReportError(kSevError, kMsgNotOpen, name);
-        return nullptr;
-    }
+    TableRec* table = ParseOpenTable(name);
+    if (!table) return nullptr;
     // Only a table over one file of its own holds edits.
     if ((table->kind != kTableBase && table->kind != kTableFourth) || table->baseCount != 1 ||
         !table->bases[0]) {

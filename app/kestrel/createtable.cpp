@@ -27,7 +27,6 @@ enum : int { kKwDescription = 1060, kKwUsing = 1085 };
 constexpr MessageId kMsgNoMemory = 632;
 constexpr MessageId kMsgPathInUse = 362;
 constexpr MessageId kMsgDataFileInUse = 432;
-constexpr MessageId kMsgNotOpen = 311;
 constexpr MessageId kMsgNoObjectEdits = 321;
 constexpr MessageId kMsgNotWritableBase = 1590;
 constexpr MessageId kMsgColumnsUnreadable = 498;
@@ -111,12 +110,8 @@ Flag16 ColumnList(BaseTableRec* b) {
 Flag16 UsingTable(BaseTableRec* b) {
     AdvanceToken();
     char name[32];
-    if (!ParseNameExpr(name)) return 0;
-    TableRec* t = nullptr;
-    if (!FindTableByName(name, nullptr, &t) || !t) {
-        ReportError(kSevError, kMsgNotOpen, name);
-        return 0;
-    }
+    TableRec* t = ParseOpenTable(name);
+    if (!t) return 0;
     if (!TblCanEditObjects(t)) {
         ReportError(kSevError, kMsgNoObjectEdits, t->alias);
         return 0;
@@ -162,15 +157,6 @@ Flag16 TypeClause(BaseTableRec* b) {
     return ok;
 }
 
-Flag16 DescriptionClause(BaseTableRec* b) {
-    AdvanceToken();
-    MemHandle text = nullptr;
-    if (!ParseStringExpr(&text)) return 0;
-    FreeHandle(&b->description);
-    b->description = text;
-    return 1;
-}
-
 Flag16 VersionClause(BaseTableRec* b) {
     AdvanceToken();
     std::int32_t v = 0;
@@ -185,14 +171,9 @@ Flag16 VersionClause(BaseTableRec* b) {
     return 1;
 }
 
-// A path that an open file holds cannot become the new table's definition.
-Flag16 FileClause(char* defPath) {
-    AdvanceToken();
-    MemHandle h = nullptr;
-    if (!ParseTablePathExpr(&h)) return 0;
-    StrCopyBounded(defPath, static_cast<const char*>(h), kPathSize);
-    FreeHandle(&h);
-    PathFixSeparators(defPath);
+// A path that an open file holds cannot become the new table's definition;
+// the File clause and the default "<name>.TAB" are checked alike.
+Flag16 CheckDefinitionPath(char* defPath) {
     if (!PathMakeAbsoluteChecked(defPath)) {
         ReportError(kSevError, kMsgPathTooLong, "260");
         return 0;
@@ -202,6 +183,16 @@ Flag16 FileClause(char* defPath) {
         return 0;
     }
     return 1;
+}
+
+Flag16 FileClause(char* defPath) {
+    AdvanceToken();
+    MemHandle h = nullptr;
+    if (!ParseTablePathExpr(&h)) return 0;
+    StrCopyBounded(defPath, static_cast<const char*>(h), kPathSize);
+    FreeHandle(&h);
+    PathFixSeparators(defPath);
+    return CheckDefinitionPath(defPath);
 }
 
 }  // namespace
@@ -241,7 +232,7 @@ Flag16 CreateTableStmt(KeywordId) {
         else if (TestKeyword(kIdType))
             ok = TypeClause(b);
         else if (TestKeyword(kKwDescription))
-            ok = DescriptionClause(b);
+            ok = ParseDescriptionClause(b);
         else if (TestKeyword(kIdVersion))
             ok = VersionClause(b);
         else if (TestKeyword(kIdHide)) {
@@ -256,14 +247,7 @@ Flag16 CreateTableStmt(KeywordId) {
     // folder; the name is an identifier, so it names a file in that folder only.
     if (!defPath[0]) {
         std::snprintf(defPath, sizeof defPath, "%s.TAB", name);
-        if (!PathMakeAbsoluteChecked(defPath)) {
-            ReportError(kSevError, kMsgPathTooLong, "260");
-            return 0;
-        }
-        if (FileFindHandle(defPath, kDefinitionKind) > 0) {
-            ReportError(kSevError, kMsgPathInUse, defPath);
-            return 0;
-        }
+        if (!CheckDefinitionPath(defPath)) return 0;
     }
     if (CheckNewTableName(name, 1)) return 0;
     int driver = b->file.driverType;

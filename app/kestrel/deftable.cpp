@@ -94,7 +94,11 @@ Flag16 FileClause(TableDefinitionContext* ctx) {
     return 1;
 }
 
-Flag16 DescriptionClause(BaseTableRec* b) {
+}  // namespace
+
+// Shared with Create Table: the Description clause replaces the table's
+// description.
+Flag16 ParseDescriptionClause(BaseTableRec* b) {
     AdvanceToken();
     MemHandle text = nullptr;
     if (!ParseStringExpr(&text)) return 0;
@@ -102,8 +106,6 @@ Flag16 DescriptionClause(BaseTableRec* b) {
     b->description = text;
     return 1;
 }
-
-}  // namespace
 
 // Moves what the table-type clause read into the base record.
 Flag16 ApplyTableType(BaseTableRec* b, const TableTypeRec& rec, std::int16_t linked) {
@@ -329,7 +331,7 @@ Flag16 DefinitionTableStmt() {
         if (TestKeyword(kIdFile)) {
             ok = FileClause(ctx);
         } else if (TestKeyword(kKwDescription)) {
-            ok = DescriptionClause(b);
+            ok = ParseDescriptionClause(b);
         } else if (TestKeyword(kIdType)) {
             ok = TypeClause(b);
         } else if (TestKeyword(kKwFields)) {

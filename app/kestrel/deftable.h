@@ -11,5 +11,7 @@ struct ColumnDesc;
 struct TableTypeRec;
 // Moves what the table-type clause read (driver type and options) into a base record.
 Flag16 ApplyTableType(BaseTableRec* baseTable, const TableTypeRec& rec, std::int16_t linked);
+// The Description clause, entered on "Description": replaces the table's description.
+Flag16 ParseDescriptionClause(BaseTableRec* baseTable);
 // The storage width of a column type that takes no width (integer 4, small integer 2, ...).
 void FillSimpleWidth(ColumnDesc* column);

@@ -440,11 +440,15 @@ Flag16 ParseRoundRectBody(MapObject* o, const CoordSysRec* cs) {
     DPoint g[2] = {{0, 0}, {d, 0}};
     IntPoint ip[2];
     CSysCoordsToInt(g, ip, cs, 2);
-    std::int64_t size = static_cast<std::int64_t>(ip[1].x) - ip[0].x;
+    SetRoundRectCorner(o, ip);
+    return PenBrushLoop(o, true);
+}
+
+void SetRoundRectCorner(MapObject* o, const IntPoint ends[2]) {
+    std::int64_t size = static_cast<std::int64_t>(ends[1].x) - ends[0].x;
     if (size < 0) size = -size;
     if (size > 2000000000) size = 2000000000;
     o->u.roundRect.cornerX = o->u.roundRect.cornerY = static_cast<std::int32_t>(size);
-    return PenBrushLoop(o, true);
 }
 
 Flag16 ParseFrameBody(MapObject* o, const CoordSysRec* cs) {

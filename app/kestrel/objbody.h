@@ -10,6 +10,7 @@
 
 struct MapObject;
 struct CoordSysRec;
+struct IntPoint;
 
 Flag16 ParsePointBody(MapObject* o, const CoordSysRec* cs);
 Flag16 ParseLineBody(MapObject* o, const CoordSysRec* cs);
@@ -33,5 +34,8 @@ Flag16 ParseAngleExpr(std::int16_t* angle);
 // The turned corners of a text object's box, from its box and angle (about
 // the box's lower left corner).
 void TextObjRotateBox(MapObject* o);
+// Create RoundRect and Alter Object set the corner alike: the internal length
+// of a program distance measured along x (its two converted ends), clamped.
+void SetRoundRectCorner(MapObject* o, const IntPoint ends[2]);
 // Decodes the escapes of ParseTextExpr in place.
 void DecodeTextEscapes(char* text);

@@ -445,10 +445,7 @@ Flag16 ObjectGeographyClause(AlterContext& c) {
                 DPoint g[2] = {{0, 0}, {v, 0}};
                 IntPoint ip[2];
                 ToInt(c, g, ip, 2);
-                std::int64_t size = static_cast<std::int64_t>(ip[1].x) - ip[0].x;
-                if (size < 0) size = -size;
-                if (size > 2000000000) size = 2000000000;
-                o->u.roundRect.cornerX = o->u.roundRect.cornerY = static_cast<std::int32_t>(size);
+                SetRoundRectCorner(o, ip);
                 return 1;
             }
             return badCode();

@@ -41,7 +41,6 @@ enum : KeywordId {
 };
 
 constexpr MessageId kMsgCannotMap = 318;
-constexpr MessageId kMsgNotOpen = 311;
 constexpr MessageId kMsgWindowRequest = 823;
 constexpr MessageId kStmtBrowse = 6262;
 constexpr MessageId kStmtNewMap = 6263;
@@ -360,12 +359,8 @@ Flag16 MapStatementParse(MapStatementArgs* args) {
     if (!ExpectKeyword(kKwFrom)) return 0;
     for (;;) {
         char name[32];
-        if (!ParseNameExpr(name)) return 0;
-        TableRec* table = nullptr;
-        if (!FindTableByName(name, nullptr, &table) || !table) {
-            ReportError(kSevError, kMsgNotOpen, name);
-            return 0;
-        }
+        TableRec* table = ParseOpenTable(name);
+        if (!table) return 0;
         int c = table->tableClass;
         if (!BaseTableOf(table) ||
             (c != kClassOrdinary && c != kClassCosmetic && c != kClassRaster && c != kClassSeamless)) {

@@ -26,23 +26,11 @@ enum : KeywordId {
     kKwRec = 1083,
 };
 
-constexpr MessageId kMsgNotOpen = 311;
 constexpr MessageId kMsgBadIndexColumn = 319;
 constexpr MessageId kMsgDerivedTable = 320;
 constexpr MessageId kMsgNoObjects = 683;
 constexpr MessageId kMsgNoIndexToDrop = 817;
 constexpr MessageId kMsgNoBaseTable = 1584;
-
-// A table name that must be open; the table, or null after message 311.
-TableRec* ParseOpenTable(char name[32]) {
-    if (!ParseNameExpr(name)) return nullptr;
-    TableRec* table = nullptr;
-    if (!FindTableByName(name, nullptr, &table) || !table) {
-        ReportError(kSevError, kMsgNotOpen, name);
-        return nullptr;
-    }
-    return table;
-}
 
 // "(" column ")": the column's name as written.
 Flag16 ParseColumnInParens(char column[32]) {
@@ -65,12 +53,8 @@ Flag16 CreateMapStmt(KeywordId) {
     if (TestKeyword(kKwUsing)) {
         AdvanceToken();
         char other[32];
-        if (!ParseNameExpr(other)) return 0;
-        TableRec* table = nullptr;
-        if (!FindTableByName(other, nullptr, &table) || !table) {
-            ReportError(kSevError, kMsgNotOpen, other);
-            return 0;
-        }
+        TableRec* table = ParseOpenTable(other);
+        if (!table) return 0;
         BaseTableRec* base = BaseTableOf(static_cast<const TableRec*>(table));
         if (!base) {
             ReportError(kSevError, kMsgNoBaseTable, other);

@@ -261,6 +261,20 @@ int BrushIndex(MapFileState* mf, const BrushStyle& brush, int keepCounts) {
                                      UnpackBrushRecord, BrushScore, keepCounts);
 }
 
+// Every record form stores its pen (and a filled kind its brush right after)
+// the same way: one index byte each into the file's style tables, or in full
+// (6 and 8 bytes) in the forms that carry their styles inline.
+void PutPenBrush(MapFileState* mf, const MapObject* o, unsigned char* at, bool inlineStyles, bool withBrush,
+                 int keepCounts) {
+    if (inlineStyles) {
+        PackPenRecord(&o->pen, at);
+        if (withBrush) PackBrushRecord(&o->brush, at + 6);
+    } else {
+        at[0] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
+        if (withBrush) at[1] = static_cast<unsigned char>(BrushIndex(mf, o->brush, keepCounts));
+    }
+}
+
 int SymbolIndex(MapFileState* mf, const SymbolStyle& sym, int keepCounts) {
     return StyleIndex<SymbolStyle, 8>(mf, kStyleSymbol, sym, DefaultSymbol(), PackSymbol8, UnpackSymbol8,
                                       SymbolScore, keepCounts);
@@ -282,6 +296,18 @@ BrushStyle BrushAt(MapFileState* mf, int index, int keepCounts) {
     if (AllZero(mf->brushes[index - 1].def, 8)) b = DefaultBrush();
     ReleaseIndex(mf, kStyleBrush, index, keepCounts);
     return b;
+}
+
+// Reads back what PutPenBrush wrote.
+void GetPenBrush(MapFileState* mf, const unsigned char* at, MapObject* o, bool inlineStyles, bool withBrush,
+                 int keepCounts) {
+    if (inlineStyles) {
+        UnpackPenRecord(at, &o->pen);
+        if (withBrush) UnpackBrushRecord(at + 6, &o->brush);
+    } else {
+        o->pen = PenAt(mf, at[0], keepCounts);
+        if (withBrush) o->brush = BrushAt(mf, at[1], keepCounts);
+    }
 }
 
 SymbolStyle SymbolAt(MapFileState* mf, int index, int keepCounts) {
@@ -1360,10 +1386,7 @@ int MapEncodeRecord(MapFileState* mf, const MapObject* o, int type, const IntPoi
             PutI32(out + 9, o->u.line.y1);
             PutI32(out + 13, o->u.line.x2);
             PutI32(out + 17, o->u.line.y2);
-            if (type == 5)
-                out[21] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
-            else
-                PackPenRecord(&o->pen, out + 21);
+            PutPenBrush(mf, o, out + 21, type == 6, false, keepCounts);
             break;
         case 10:
             PutI16(out + 5, o->u.arc.start);
@@ -1378,48 +1401,35 @@ int MapEncodeRecord(MapFileState* mf, const MapObject* o, int type, const IntPoi
             PutI16(out + 7, o->u.arc.end);
             PutRect(out + 9, o->u.arc.rect);
             PutRect(out + 25, b);
-            if (type == 11)
-                out[41] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
-            else
-                PackPenRecord(&o->pen, out + 41);
+            PutPenBrush(mf, o, out + 41, type == 12, false, keepCounts);
             break;
         case 19:
         case 25:
             PutCompactRect(out + 5, b, origin);
-            out[13] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
-            out[14] = static_cast<unsigned char>(BrushIndex(mf, o->brush, keepCounts));
+            PutPenBrush(mf, o, out + 13, false, true, keepCounts);
             break;
         case 20:
         case 26:
             PutRect(out + 5, b);
-            out[21] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
-            out[22] = static_cast<unsigned char>(BrushIndex(mf, o->brush, keepCounts));
+            PutPenBrush(mf, o, out + 21, false, true, keepCounts);
             break;
         case 21:
         case 27:
             PutRect(out + 5, b);
-            PackPenRecord(&o->pen, out + 21);
-            PackBrushRecord(&o->brush, out + 27);
+            PutPenBrush(mf, o, out + 21, true, true, keepCounts);
             break;
         case 22:
             PutI16(out + 5, static_cast<std::int16_t>(o->u.roundRect.cornerX));
             PutI16(out + 7, static_cast<std::int16_t>(o->u.roundRect.cornerY));
             PutCompactRect(out + 9, b, origin);
-            out[17] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
-            out[18] = static_cast<unsigned char>(BrushIndex(mf, o->brush, keepCounts));
+            PutPenBrush(mf, o, out + 17, false, true, keepCounts);
             break;
         case 23:
         case 24:
             PutI32(out + 5, o->u.roundRect.cornerX);
             PutI32(out + 9, o->u.roundRect.cornerY);
             PutRect(out + 13, b);
-            if (type == 23) {
-                out[29] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
-                out[30] = static_cast<unsigned char>(BrushIndex(mf, o->brush, keepCounts));
-            } else {
-                PackPenRecord(&o->pen, out + 29);
-                PackBrushRecord(&o->brush, out + 35);
-            }
+            PutPenBrush(mf, o, out + 29, type == 24, true, keepCounts);
             break;
         case 55:
         case 56:
@@ -1577,23 +1587,13 @@ int MapEncodeRecord(MapFileState* mf, const MapObject* o, int type, const IntPoi
                 PutI32(out + at + 4, centre.x);
                 PutI32(out + at + 8, centre.y);
                 PutCompactRect(out + at + 12, b, centre);
-                int penAt = at + 20;
-                out[penAt] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
-                if (region) out[penAt + 1] = static_cast<unsigned char>(BrushIndex(mf, o->brush, keepCounts));
+                PutPenBrush(mf, o, out + at + 20, false, region, keepCounts);
             } else {
                 PutI32(out + at, o->u.poly.label.x);
                 PutI32(out + at + 4, o->u.poly.label.y);
                 PutRect(out + at + 8, b);
-                int penAt = at + 24;
                 bool inlineStyles = type == 9 || type == 15 || type == 39 || type == 48 || type == 51;
-                if (inlineStyles) {
-                    PackPenRecord(&o->pen, out + penAt);
-                    if (region) PackBrushRecord(&o->brush, out + penAt + 6);
-                } else {
-                    out[penAt] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
-                    if (region)
-                        out[penAt + 1] = static_cast<unsigned char>(BrushIndex(mf, o->brush, keepCounts));
-                }
+                PutPenBrush(mf, o, out + at + 24, inlineStyles, region, keepCounts);
             }
             break;
         }
@@ -1604,17 +1604,10 @@ int MapEncodeRecord(MapFileState* mf, const MapObject* o, int type, const IntPoi
             PutFrameTitle(mf, o, out + 9);
             if (type == 28) {
                 PutCompactRect(out + 69, b, origin);
-                out[77] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
-                out[78] = static_cast<unsigned char>(BrushIndex(mf, o->brush, keepCounts));
+                PutPenBrush(mf, o, out + 77, false, true, keepCounts);
             } else {
                 PutRect(out + 69, b);
-                if (type == 29) {
-                    out[85] = static_cast<unsigned char>(PenIndex(mf, o->pen, keepCounts));
-                    out[86] = static_cast<unsigned char>(BrushIndex(mf, o->brush, keepCounts));
-                } else {
-                    PackPenRecord(&o->pen, out + 85);
-                    PackBrushRecord(&o->brush, out + 91);
-                }
+                PutPenBrush(mf, o, out + 85, type == 30, true, keepCounts);
             }
             break;
         case 31:
@@ -1886,10 +1879,7 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
         case 5:
         case 6:
             o->u.line = {GetI32(rec + 5), GetI32(rec + 9), GetI32(rec + 13), GetI32(rec + 17)};
-            if (t == 5)
-                o->pen = PenAt(mf, rec[21], keepCounts);
-            else
-                UnpackPenRecord(rec + 21, &o->pen);
+            GetPenBrush(mf, rec + 21, o, t == 6, false, keepCounts);
             break;
         case 10:
         case 11:
@@ -1899,46 +1889,34 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
             o->u.arc.rect = t == 10 ? GetCompactRect(rec + 9, origin) : GetRect(rec + 9);
             if (t == 10)
                 o->pen = PenAt(mf, rec[25], keepCounts);
-            else if (t == 11)
-                o->pen = PenAt(mf, rec[41], keepCounts);
             else
-                UnpackPenRecord(rec + 41, &o->pen);
+                GetPenBrush(mf, rec + 41, o, t == 12, false, keepCounts);
             while (o->u.arc.end <= o->u.arc.start)
                 o->u.arc.end = static_cast<std::int16_t>(o->u.arc.end + 3600);
             break;
         }
         case 19:
         case 25:
-            o->pen = PenAt(mf, rec[13], keepCounts);
-            o->brush = BrushAt(mf, rec[14], keepCounts);
+            GetPenBrush(mf, rec + 13, o, false, true, keepCounts);
             break;
         case 20:
         case 26:
-            o->pen = PenAt(mf, rec[21], keepCounts);
-            o->brush = BrushAt(mf, rec[22], keepCounts);
+            GetPenBrush(mf, rec + 21, o, false, true, keepCounts);
             break;
         case 21:
         case 27:
-            UnpackPenRecord(rec + 21, &o->pen);
-            UnpackBrushRecord(rec + 27, &o->brush);
+            GetPenBrush(mf, rec + 21, o, true, true, keepCounts);
             break;
         case 22:
             o->u.roundRect.cornerX = GetI16(rec + 5);
             o->u.roundRect.cornerY = GetI16(rec + 7);
-            o->pen = PenAt(mf, rec[17], keepCounts);
-            o->brush = BrushAt(mf, rec[18], keepCounts);
+            GetPenBrush(mf, rec + 17, o, false, true, keepCounts);
             break;
         case 23:
         case 24:
             o->u.roundRect.cornerX = GetI32(rec + 5);
             o->u.roundRect.cornerY = GetI32(rec + 9);
-            if (t == 23) {
-                o->pen = PenAt(mf, rec[29], keepCounts);
-                o->brush = BrushAt(mf, rec[30], keepCounts);
-            } else {
-                UnpackPenRecord(rec + 29, &o->pen);
-                UnpackBrushRecord(rec + 35, &o->brush);
-            }
+            GetPenBrush(mf, rec + 29, o, t == 24, true, keepCounts);
             break;
         case 55:
         case 56:
@@ -2077,20 +2055,11 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
             if (compact) {
                 centre = IntPoint{GetI32(rec + at + 4), GetI32(rec + at + 8)};
                 o->u.poly.label = GetCompactPoint(rec + at, centre);
-                int penAt = at + 20;
-                o->pen = PenAt(mf, rec[penAt], keepCounts);
-                if (region) o->brush = BrushAt(mf, rec[penAt + 1], keepCounts);
+                GetPenBrush(mf, rec + at + 20, o, false, region, keepCounts);
             } else {
                 o->u.poly.label = IntPoint{GetI32(rec + at), GetI32(rec + at + 4)};
-                int penAt = at + 24;
                 bool inlineStyles = t == 9 || t == 15 || t == 39 || t == 48 || t == 51;
-                if (inlineStyles) {
-                    UnpackPenRecord(rec + penAt, &o->pen);
-                    if (region) UnpackBrushRecord(rec + penAt + 6, &o->brush);
-                } else {
-                    o->pen = PenAt(mf, rec[penAt], keepCounts);
-                    if (region) o->brush = BrushAt(mf, rec[penAt + 1], keepCounts);
-                }
+                GetPenBrush(mf, rec + at + 24, o, inlineStyles, region, keepCounts);
             }
             if (sizeField & 0x80000000u) o->u.poly.flags |= kPolySmooth;
             if (withData) {
@@ -2117,16 +2086,10 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
             int kind = 0;
             o->u.frame.window = o->u.frame.windowTitle[0] ? WinFindByTitle(o->u.frame.windowTitle, &kind) : 0;
             o->u.frame.title = o->u.frame.window ? kind : 0;
-            if (t == 28) {
-                o->pen = PenAt(mf, rec[77], keepCounts);
-                o->brush = BrushAt(mf, rec[78], keepCounts);
-            } else if (t == 29) {
-                o->pen = PenAt(mf, rec[85], keepCounts);
-                o->brush = BrushAt(mf, rec[86], keepCounts);
-            } else {
-                UnpackPenRecord(rec + 85, &o->pen);
-                UnpackBrushRecord(rec + 91, &o->brush);
-            }
+            if (t == 28)
+                GetPenBrush(mf, rec + 77, o, false, true, keepCounts);
+            else
+                GetPenBrush(mf, rec + 85, o, t == 30, true, keepCounts);
             break;
         }
         case 31:

@@ -464,6 +464,27 @@ Flag16 TableUpdateRows(TableRec* table, BaseTableRec* targetBase, const ColumnAs
     return ok ? 1 : 0;
 }
 
+namespace {
+
+// Deleting by row range and by id set holds the table, begins its edit and
+// tells the layers alike; only how the rows are chosen differs.
+template <class ChooseRows>
+Flag16 DeletePass(TableRec* table, BaseTableRec* base, int kind, bool objectsOnly, std::int32_t notifyRow,
+                  ChooseRows run) {
+    if (!AcquireTable(table)) return 1;
+    bool ok = TableBeginEdit(table, base, kind) != 0;
+    Pass p{};
+    p.table = table;
+    p.target = base;
+    p.objectsOnly = objectsOnly;
+    if (ok) ok = run(p);
+    TableNotifyLayers(table, notifyRow, objectsOnly ? kColumnObject : -1);
+    ReleaseTable(table);
+    return ok ? 1 : 0;
+}
+
+}  // namespace
+
 Flag16 TableDeleteRowsOrObjects(int objectsOnly, TableRec* table, std::int32_t row, int kind) {
     if (!table || table->baseCount < 1 || !table->bases[0]) return 0;
     BaseTableRec* base = table->bases[0];
@@ -476,18 +497,11 @@ Flag16 TableDeleteRowsOrObjects(int objectsOnly, TableRec* table, std::int32_t r
         ReportError(kSevError, kMsgNoObjectColumn, table->alias);
         return 0;
     }
-    if (!AcquireTable(table)) return 1;
-    bool ok = TableBeginEdit(table, base, kind) != 0;
-    Pass p{};
-    p.table = table;
-    p.target = base;
-    p.objectsOnly = objectsOnly != 0;
-    std::int32_t first = row ? row : 1;
-    std::int32_t last = row ? row : TableRowCount(table);
-    if (ok) ok = RunRows(p, first, last, DeleteOne, kTextDeleting);
-    TableNotifyLayers(table, row ? row : -1, objectsOnly ? kColumnObject : -1);
-    ReleaseTable(table);
-    return ok ? 1 : 0;
+    return DeletePass(table, base, kind, objectsOnly != 0, row ? row : -1, [&](Pass& p) {
+        std::int32_t first = row ? row : 1;
+        std::int32_t last = row ? row : TableRowCount(table);
+        return RunRows(p, first, last, DeleteOne, kTextDeleting);
+    });
 }
 
 Flag16 TableDeleteRow(TableRec* table, std::int32_t row, int objectsOnly, int kind) {
@@ -503,13 +517,6 @@ Flag16 TableDeleteRowIds(TableRec* table, const MemHandle* ids, int kind) {
         ReportError(kSevError, kMsgReadOnly);
         return 0;
     }
-    if (!AcquireTable(table)) return 1;
-    bool ok = TableBeginEdit(table, base, kind) != 0;
-    Pass p{};
-    p.table = table;
-    p.target = base;
-    if (ok) ok = RunIds(p, ids, DeleteOne, kTextDeleting);
-    TableNotifyLayers(table, -1, -1);
-    ReleaseTable(table);
-    return ok ? 1 : 0;
+    return DeletePass(table, base, kind, false, -1,
+                      [&](Pass& p) { return RunIds(p, ids, DeleteOne, kTextDeleting); });
 }

@@ -69,6 +69,25 @@ bool WhollyReadOnly(const TableRec* t) {
     return t->access == 255 || t->readOnlyBits == 255 || (b && b->readOnly == 255);
 }
 
+// Drop and rename refuse the same tables: kinds that own no files of their
+// own, tables others depend on, and data that may not change at all.
+bool TableMayLoseFiles(const TableRec* t) {
+    int special = t->specialKind;
+    if (special != 0 && special != 3 && special != 5) {
+        ReportError(kSevError, kMsgNotAllowed, t->alias);
+        return false;
+    }
+    if (t->dependantCount > 0) {
+        ReportError(kSevError, kMsgHasDependants, t->alias);
+        return false;
+    }
+    if ((special == 0 || special == 5) && WhollyReadOnly(t)) {
+        ReportError(kSevError, kMsgCannotChange, t->alias);
+        return false;
+    }
+    return true;
+}
+
 bool DefinitionPath(const BaseTableRec* b, char* out) {
     out[0] = '\0';
     if (!b || b->definition <= 0) return false;
@@ -218,20 +237,9 @@ Flag16 DropTable(const char* alias) {
         ReportError(kSevError, kMsgNotOpen, name);
         return 0;
     }
+    if (!TableMayLoseFiles(t)) return 0;
     int special = t->specialKind;
-    if (special != 0 && special != 3 && special != 5) {
-        ReportError(kSevError, kMsgNotAllowed, t->alias);
-        return 0;
-    }
-    if (t->dependantCount > 0) {
-        ReportError(kSevError, kMsgHasDependants, t->alias);
-        return 0;
-    }
     bool own = special == 0 || special == 5;
-    if (own && WhollyReadOnly(t)) {
-        ReportError(kSevError, kMsgCannotChange, t->alias);
-        return 0;
-    }
     BaseTableRec* b = FirstBase(t);
     if ((own && t->kind != kTableBase) || !b || b->owner != t) return CloseTableByName(t->alias, 0);
 
@@ -390,21 +398,10 @@ Flag16 RenameTableFiles(const char* alias, const char* newPath, const char* newA
         ReportError(kSevError, kMsgRenameNotOpen, alias ? alias : "");
         return 0;
     }
+    if (!TableMayLoseFiles(t)) return 0;
     int special = t->specialKind;
     bool own = special == 0 || special == 5;
     BaseTableRec* b = FirstBase(t);
-    if (special != 0 && special != 3 && special != 5) {
-        ReportError(kSevError, kMsgNotAllowed, t->alias);
-        return 0;
-    }
-    if (t->dependantCount > 0) {
-        ReportError(kSevError, kMsgHasDependants, t->alias);
-        return 0;
-    }
-    if (own && WhollyReadOnly(t)) {
-        ReportError(kSevError, kMsgCannotChange, t->alias);
-        return 0;
-    }
     if ((own && t->kind != kTableBase) || !b || b->owner != t) {
         ReportError(kSevError, kMsgNotAllowed, t->alias);
         return 0;

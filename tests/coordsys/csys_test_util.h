@@ -22,4 +22,14 @@ inline ProjParams UtmParams(int zone, int datum = 104) {
     return p;
 }
 
+// Longitude/latitude on WGS 84, in millionths of a degree.
+inline CoordSysRec LonLatRec() {
+    ProjParams p;
+    CSysParamsDefault(&p);
+    DatumLookup(104, &p.datum);
+    CoordSysRec rec;
+    CSysInitScaled(&rec, 1, &p, 1e6, 1e6, 0, 0);
+    return rec;
+}
+
 }  // namespace csystest

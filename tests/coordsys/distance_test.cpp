@@ -11,14 +11,7 @@
 
 namespace {
 
-CoordSysRec LonLatRec() {
-    ProjParams p;
-    CSysParamsDefault(&p);
-    DatumLookup(104, &p.datum);
-    CoordSysRec rec;
-    CSysInitScaled(&rec, 1, &p, 1e6, 1e6, 0, 0);
-    return rec;
-}
+using csystest::LonLatRec;
 
 CoordSysRec UtmRec() {
     ProjParams p = csystest::UtmParams(31);

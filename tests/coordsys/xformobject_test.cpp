@@ -24,15 +24,9 @@
 
 namespace {
 
-// Longitude/latitude in millionths of a degree; UTM zone 31 in centimetres.
-CoordSysRec LonLatRec() {
-    ProjParams p;
-    CSysParamsDefault(&p);
-    DatumLookup(104, &p.datum);
-    CoordSysRec rec;
-    CSysInitScaled(&rec, 1, &p, 1e6, 1e6, 0, 0);
-    return rec;
-}
+// Longitude/latitude in millionths of a degree (csystest::LonLatRec); UTM
+// zone 31 in centimetres.
+using csystest::LonLatRec;
 
 CoordSysRec Utm31Rec() {
     const ProjParams p = csystest::UtmParams(31, 104);

@@ -23,43 +23,9 @@
 
 namespace {
 
-std::string Dir(const char* name) {
-    std::string dir = OrvTestTempDir() + "/" + name;
-    FolderCreateTree(dir.c_str());
-    return dir;
-}
-
-bool FileThere(const std::string& path) {
-    return PathFileExists(path.c_str(), kFileKindAnyName) != 0;
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-TableRec* Find(const char* alias) {
-    TableRec* t = nullptr;
-    return FindTableByNameEx(alias, nullptr, &t, 1) ? t : nullptr;
-}
-
 Flag16 RunText(const std::string& text) {
     return RunStatements(text.c_str(), 0, 0, nullptr);
 }
-
-// Runs with the current folder set to dir.
-struct InFolder {
-    char saved[4096] = {};
-    explicit InFolder(const std::string& dir) {
-        if (!getcwd(saved, sizeof saved)) saved[0] = 0;
-        EXPECT_EQ(chdir(dir.c_str()), 0);
-    }
-    ~InFolder() {
-        if (saved[0] && chdir(saved) != 0) ADD_FAILURE() << "cannot return to " << saved;
-    }
-};
 
 struct ColumnExpect {
     const char* name;
@@ -93,33 +59,33 @@ void ExpectAllTypes(TableRec* t) {
 }  // namespace
 
 TEST(CreateTable, EveryColumnTypeSurvivesCloseAndReopen) {
-    std::string dir = Dir("ct_types");
+    std::string dir = OrvTestFolder("ct_types");
     QueuedErrors q;
     std::string tab = dir + "/towns.tab";
     ASSERT_EQ(RunText(std::string("Create Table Towns ") + kAllTypesList + " File \"" + tab +
                       "\" Description \"Market towns\""),
               1)
         << OrvTestQueuedIds();
-    EXPECT_TRUE(FileThere(tab));
+    EXPECT_TRUE(OrvTestFileExists(tab));
     EXPECT_TRUE(std::ifstream(dir + "/towns.dat").good());  // exactly that name
-    TableRec* t = Find("Towns");
+    TableRec* t = OrvTestFindTable("Towns");
     ExpectAllTypes(t);
     EXPECT_EQ(LastOpenedTable(), t);
     EXPECT_EQ(t->hidden, 0);
     // The definition keeps the name as written; its data file follows its case.
-    std::string text = ReadText(tab);
+    std::string text = OrvTestReadFile(tab);
     EXPECT_NE(text.find("Description \"Market towns\""), std::string::npos) << text;
     EXPECT_NE(text.find("Amount Decimal (8, 2)"), std::string::npos) << text;
 
     ASSERT_EQ(RunText("Close Table Towns"), 1) << OrvTestQueuedIds();
-    ASSERT_EQ(Find("Towns"), nullptr);
+    ASSERT_EQ(OrvTestFindTable("Towns"), nullptr);
     ASSERT_TRUE(OpenTableDefinitionSimple(tab.c_str(), "", 0, 0, 0, 0)) << OrvTestQueuedIds();
-    ExpectAllTypes(Find("Towns"));
+    ExpectAllTypes(OrvTestFindTable("Towns"));
     EXPECT_TRUE(CloseTableByName("Towns", 0));
 }
 
 TEST(CreateTable, WithoutFileTheDefinitionIsNamedAfterTheTableInTheCurrentFolder) {
-    std::string dir = Dir("ct_nofile");
+    std::string dir = OrvTestFolder("ct_nofile");
     QueuedErrors q;
     {
         InFolder in(dir);
@@ -128,15 +94,15 @@ TEST(CreateTable, WithoutFileTheDefinitionIsNamedAfterTheTableInTheCurrentFolder
         FolderCreateTree((dir + "/sub").c_str());
         ASSERT_EQ(RunText("Create Table Rel (B Integer) File \"sub/rel\" Hide"), 1) << OrvTestQueuedIds();
     }
-    EXPECT_TRUE(FileThere(dir + "/T.TAB"));
-    EXPECT_TRUE(FileThere(dir + "/T.DBF"));
-    EXPECT_FALSE(FileThere(dir + "/T.DAT"));
-    TableRec* t = Find("T");
+    EXPECT_TRUE(OrvTestFileExists(dir + "/T.TAB"));
+    EXPECT_TRUE(OrvTestFileExists(dir + "/T.DBF"));
+    EXPECT_FALSE(OrvTestFileExists(dir + "/T.DAT"));
+    TableRec* t = OrvTestFindTable("T");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->bases[0]->file.driverType, kDriverDbase);
-    EXPECT_TRUE(FileThere(dir + "/sub/rel.TAB"));
-    EXPECT_TRUE(FileThere(dir + "/sub/rel.DAT"));
-    TableRec* rel = Find("Rel");
+    EXPECT_TRUE(OrvTestFileExists(dir + "/sub/rel.TAB"));
+    EXPECT_TRUE(OrvTestFileExists(dir + "/sub/rel.DAT"));
+    TableRec* rel = OrvTestFindTable("Rel");
     ASSERT_NE(rel, nullptr);
     EXPECT_EQ(rel->hidden, 1);
     EXPECT_TRUE(CloseTableByName("T", 0));
@@ -144,7 +110,7 @@ TEST(CreateTable, WithoutFileTheDefinitionIsNamedAfterTheTableInTheCurrentFolder
 }
 
 TEST(CreateTable, VersionClauseSetsTheDefinitionVersion) {
-    std::string dir = Dir("ct_version");
+    std::string dir = OrvTestFolder("ct_version");
     QueuedErrors q;
     for (int version : {100, 450}) {
         std::string name = "V" + std::to_string(version);
@@ -152,13 +118,13 @@ TEST(CreateTable, VersionClauseSetsTheDefinitionVersion) {
                           "\" Version " + std::to_string(version)),
                   1)
             << OrvTestQueuedIds();
-        std::string text = ReadText(dir + "/" + name + ".TAB");
+        std::string text = OrvTestReadFile(dir + "/" + name + ".TAB");
         EXPECT_NE(text.find("!version " + std::to_string(version)), std::string::npos) << text;
         EXPECT_TRUE(CloseTableByName(name.c_str(), 0));
         ASSERT_TRUE(OpenTableDefinitionSimple((dir + "/" + name + ".TAB").c_str(), "", 0, 0, 0, 0))
             << version << ": " << OrvTestQueuedIds() << "\n"
             << text;
-        TableRec* t = Find(name.c_str());
+        TableRec* t = OrvTestFindTable(name.c_str());
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->bases[0]->columnCount, 2);
         EXPECT_TRUE(CloseTableByName(name.c_str(), 0));
@@ -166,23 +132,23 @@ TEST(CreateTable, VersionClauseSetsTheDefinitionVersion) {
 }
 
 TEST(CreateTable, UsingCopiesTheColumnsOfAnOpenTable) {
-    std::string dir = Dir("ct_using");
+    std::string dir = OrvTestFolder("ct_using");
     QueuedErrors q;
     ASSERT_EQ(RunText(std::string("Create Table Src ") + kAllTypesList + " File \"" + dir + "/src\""), 1)
         << OrvTestQueuedIds();
     ASSERT_EQ(RunText("Create Table Copy Using Src File \"" + dir + "/copy\""), 1) << OrvTestQueuedIds();
-    ExpectAllTypes(Find("Copy"));
-    EXPECT_TRUE(FileThere(dir + "/copy.DAT"));
+    ExpectAllTypes(OrvTestFindTable("Copy"));
+    EXPECT_TRUE(OrvTestFileExists(dir + "/copy.DAT"));
     ErrClear();
     EXPECT_EQ(RunText("Create Table Copy2 Using NotOpen File \"" + dir + "/copy2\""), 0);
     EXPECT_TRUE(ErrIsQueued(311)) << OrvTestQueuedIds();
-    EXPECT_FALSE(FileThere(dir + "/copy2.TAB"));
+    EXPECT_FALSE(OrvTestFileExists(dir + "/copy2.TAB"));
     EXPECT_TRUE(CloseTableByName("Src", 0));
     EXPECT_TRUE(CloseTableByName("Copy", 0));
 }
 
 TEST(CreateTable, AHeldDataFileFailsWith432AndCreatesNothing) {
-    std::string dir = Dir("ct_busy");
+    std::string dir = OrvTestFolder("ct_busy");
     QueuedErrors q;
     std::string data = dir + "/busy.DAT";
     { std::ofstream(data) << "someone else's rows"; }
@@ -190,14 +156,14 @@ TEST(CreateTable, AHeldDataFileFailsWith432AndCreatesNothing) {
     ASSERT_GT(holder, 0);
     EXPECT_EQ(RunText("Create Table Busy (A Integer) File \"" + dir + "/busy.tab\""), 0);
     EXPECT_TRUE(ErrIsQueued(432)) << OrvTestQueuedIds();
-    EXPECT_FALSE(FileThere(dir + "/busy.tab"));
-    EXPECT_EQ(ReadText(data), "someone else's rows");
-    EXPECT_EQ(Find("Busy"), nullptr);
+    EXPECT_FALSE(OrvTestFileExists(dir + "/busy.tab"));
+    EXPECT_EQ(OrvTestReadFile(data), "someone else's rows");
+    EXPECT_EQ(OrvTestFindTable("Busy"), nullptr);
     FileRelease(holder);
 }
 
 TEST(CreateTable, RefusedStatementsLeaveNoFiles) {
-    std::string dir = Dir("ct_refused");
+    std::string dir = OrvTestFolder("ct_refused");
     QueuedErrors q;
     ASSERT_EQ(RunText("Create Table Open1 (A Integer) File \"" + dir + "/open1\""), 1) << OrvTestQueuedIds();
     struct Case {
@@ -226,9 +192,9 @@ TEST(CreateTable, RefusedStatementsLeaveNoFiles) {
         }
         EXPECT_GT(ErrCount(), 0) << c.text;
         if (c.file) {
-            EXPECT_FALSE(FileThere(dir + "/" + c.file)) << c.text;
+            EXPECT_FALSE(OrvTestFileExists(dir + "/" + c.file)) << c.text;
         }
     }
-    EXPECT_NE(Find("Open1"), nullptr);
+    EXPECT_NE(OrvTestFindTable("Open1"), nullptr);
     EXPECT_TRUE(CloseTableByName("Open1", 0));
 }

@@ -24,6 +24,7 @@
 #include "tables/tablerec.h"
 #include "tables/tablerec_min.h"
 #include "tests/kestrel/kestrel_test_util.h"
+#include "tests/tables/tables_testutil.h"
 
 namespace {
 
@@ -39,23 +40,9 @@ class InsertStmt : public ::testing::Test {
             OrvTestTempDir() + "/insert_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         FolderCreateTree(dir_.c_str());
         for (const char* ext : {"dat", "map", "id"}) std::remove((dir_ + "/docks." + ext).c_str());
-        ColumnDesc* cols = ColumnDescsAlloc(3);
-        const char* names[] = {"Name", "Depth", "Berths"};
-        const std::uint8_t types[] = {kColChar, kColDecimal, kColSmallInt};
-        const std::uint8_t widths[] = {10, 8, 2};
-        for (int i = 0; i < 3; ++i) {
-            StrCopyBounded(cols[i].name, names[i], sizeof cols[i].name);
-            cols[i].cell.type = types[i];
-            cols[i].width = widths[i];
-            cols[i].decimals = i == 1 ? 2 : 0;
-        }
-        BaseFileRec file{};
-        ASSERT_TRUE(BaseFileCreate(0, (dir_ + "/docks.dat").c_str(), kFileKindAnyName, 0, &file,
-                                   kDriverNative, 3, cols, nullptr, 0));
-        BaseFileClose(&file);
-        BaseFileFreeStructure(&file, cols);
-        if (file.data > 0) FileRelease(file.data);
-        ColumnDescsFree(cols, 3);
+        ASSERT_NO_FATAL_FAILURE(MakeNativeDataFile(
+            dir_ + "/docks.dat",
+            {{"Name", kColChar, 10, 0}, {"Depth", kColDecimal, 8, 2}, {"Berths", kColSmallInt, 2, 0}}));
         std::ofstream(dir_ + "/docks.tab", std::ios::binary) << kDefinition;
         Open();
         CoordSysRec cs;

@@ -1,25 +1,33 @@
 #pragma once
-// Helpers of the interpreter tests: run text with errors kept queued, read a
-// clause from text, capture Print output.
+// Helpers of the interpreter tests: run in a folder, read a clause from text,
+// capture Print output, program points as internal coordinates.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
+#include "coordsys/coordsys.h"
 #include "core/errors.h"
+#include "geometry/rect.h"
 #include "kestrel/runstate.h"
 #include "kestrel/statements.h"
+#include "kestrel_lib/sessioncs.h"
 #include "tests/support/testsupport.h"
 
-// Keeps errors queued (display mode 2) for the life of the guard.
-struct QueuedErrors {
-    int previous;
-    QueuedErrors() : previous(ErrGetDisplayMode()) {
-        ErrClear();
-        ErrSetDisplayMode(2);
+// Runs with the current folder set to dir: a statement without its File
+// clause makes its table there.
+struct InFolder {
+    char saved[4096] = {};
+    explicit InFolder(const std::string& dir) {
+        if (!getcwd(saved, sizeof saved)) saved[0] = 0;
+        EXPECT_EQ(chdir(dir.c_str()), 0);
     }
-    ~QueuedErrors() {
-        ErrSetDisplayMode(previous);
-        ErrClear();
+    ~InFolder() {
+        if (saved[0] && chdir(saved) != 0) ADD_FAILURE() << "cannot return to " << saved;
     }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
 };
 
 // Puts the token cursor on `text` for a parser under test, inside a saved
@@ -47,3 +55,26 @@ struct PrintCapture {
     }
     ~PrintCapture() { SetPrintOutput(nullptr); }
 };
+
+// A program point in the session's coordinate system, as internal coordinates.
+inline IntPoint Int(double x, double y) {
+    CoordSysRec cs;
+    GetCurrentCoordSys(&cs);
+    DPoint p{x, y};
+    IntPoint ip{};
+    CSysCoordsToInt(&p, &ip, &cs, 1);
+    return ip;
+}
+
+// The normalised internal rectangle of two program points (the default
+// longitude/latitude system runs x the other way internally).
+inline IntRect Box(double x1, double y1, double x2, double y2) {
+    IntPoint a = Int(x1, y1), b = Int(x2, y2);
+    IntRect r;
+    RectFromPoints(&r, &a, &b);
+    return r;
+}
+
+inline bool SameRect(const IntRect& a, const IntRect& b) {
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+}

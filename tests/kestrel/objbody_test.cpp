@@ -41,28 +41,6 @@ struct ParsedObject {
     ~ParsedObject() { ObjFreeData(&o); }
 };
 
-IntPoint Int(double x, double y) {
-    CoordSysRec cs;
-    GetCurrentCoordSys(&cs);
-    DPoint p{x, y};
-    IntPoint ip{};
-    CSysCoordsToInt(&p, &ip, &cs, 1);
-    return ip;
-}
-
-// The normalised internal rectangle of two program points (the default
-// longitude/latitude system runs x the other way internally).
-IntRect Box(double x1, double y1, double x2, double y2) {
-    IntPoint a = Int(x1, y1), b = Int(x2, y2);
-    IntRect r;
-    RectFromPoints(&r, &a, &b);
-    return r;
-}
-
-bool SameRect(const IntRect& a, const IntRect& b) {
-    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
-}
-
 std::int32_t SectionNodes(const MapObject& o, int section) {
     std::int32_t n = -1;
     GetObjectAttribute(&o, kAttrSectionNodes + section, &n);

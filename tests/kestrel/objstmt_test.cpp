@@ -42,27 +42,6 @@ struct ObjStmt : ::testing::Test {
     }
 };
 
-IntPoint Int(double x, double y) {
-    CoordSysRec cs;
-    GetCurrentCoordSys(&cs);
-    DPoint p{x, y};
-    IntPoint ip{};
-    CSysCoordsToInt(&p, &ip, &cs, 1);
-    return ip;
-}
-
-// The normalised internal rectangle of two program points.
-IntRect Box(double x1, double y1, double x2, double y2) {
-    IntPoint a = Int(x1, y1), b = Int(x2, y2);
-    IntRect r;
-    RectFromPoints(&r, &a, &b);
-    return r;
-}
-
-bool SameRect(const IntRect& a, const IntRect& b) {
-    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
-}
-
 std::int32_t NodeTotal(const MapObject* o) {
     if (o->kind == kObjMultipoint) return o->u.multipoint.count;
     if (!ObjIsPolyKind(o)) return 0;

@@ -26,14 +26,11 @@
 #include "tables/tablerec.h"
 #include "tables/tablerec_min.h"
 #include "tests/kestrel/kestrel_test_util.h"
+#include "tests/tables/tables_testutil.h"
 
 namespace {
 
-struct Col {
-    const char* name;
-    int type, width, decimals;
-};
-const std::vector<Col> kRoadCols = {
+const std::vector<ColDef> kRoadCols = {
     {"Name", kColChar, 10, 0}, {"Width", kColDecimal, 8, 2}, {"Lanes", kColSmallInt, 2, 0}};
 
 // A native table in `dir`: its data file, a definition written by the
@@ -45,13 +42,7 @@ std::string MakeTable(const std::string& dir, const std::string& name, bool with
     for (const char* ext : {".tab", ".dat", ".map", ".id", ".MAP", ".ID"})
         std::remove((dir + "/" + name + ext).c_str());
     int n = static_cast<int>(kRoadCols.size());
-    ColumnDesc* cols = ColumnDescsAlloc(n);
-    for (int i = 0; i < n; ++i) {
-        StrCopyBounded(cols[i].name, kRoadCols[i].name, sizeof cols[i].name);
-        cols[i].cell.type = static_cast<std::uint8_t>(kRoadCols[i].type);
-        cols[i].width = static_cast<std::uint8_t>(kRoadCols[i].width);
-        cols[i].decimals = static_cast<std::uint8_t>(kRoadCols[i].decimals);
-    }
+    ColumnDesc* cols = MakeColumns(kRoadCols);
     BaseFileRec file{};
     EXPECT_TRUE(
         BaseFileCreate(0, dat.c_str(), kFileKindAnyName, 0, &file, kDriverNative, n, cols, nullptr, 0));

@@ -21,21 +21,6 @@ std::string Folder() {
     return dir;
 }
 
-// Runs with the current folder set to dir: a prefix without its File clause
-// makes its table there.
-struct InFolder {
-    char saved[4096] = {};
-    explicit InFolder(const std::string& dir) {
-        if (!getcwd(saved, sizeof saved)) saved[0] = 0;
-        EXPECT_EQ(chdir(dir.c_str()), 0);
-    }
-    ~InFolder() {
-        if (saved[0] && chdir(saved) != 0) ADD_FAILURE() << "cannot return to " << saved;
-    }
-    InFolder(const InFolder&) = delete;
-    InFolder& operator=(const InFolder&) = delete;
-};
-
 // Runs every prefix of `text` after `setup`, the session cleared between runs.
 void RunPrefixes(const std::string& setup, const std::string& text) {
     for (std::size_t n = 1; n <= text.size(); ++n) {

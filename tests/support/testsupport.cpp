@@ -5,8 +5,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "core/errors.h"
+#include "core/file.h"
+#include "core/path.h"
+#include "tables/tablerec.h"
 
 namespace {
 std::string gTemp;
@@ -46,4 +51,36 @@ std::string OrvTestQueuedIds() {
     }
     ErrClear();
     return ids;
+}
+
+QueuedErrors::QueuedErrors() : previous(ErrGetDisplayMode()) {
+    ErrClear();
+    ErrSetDisplayMode(2);
+}
+
+QueuedErrors::~QueuedErrors() {
+    ErrSetDisplayMode(previous);
+    ErrClear();
+}
+
+std::string OrvTestFolder(const std::string& name) {
+    std::string dir = OrvTestTempDir() + "/" + name;
+    FolderCreateTree(dir.c_str());
+    return dir;
+}
+
+bool OrvTestFileExists(const std::string& path) {
+    return PathFileExists(path.c_str(), kFileKindAnyName) != 0;
+}
+
+std::string OrvTestReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TableRec* OrvTestFindTable(const char* alias) {
+    TableRec* t = nullptr;
+    return FindTableByNameEx(alias, nullptr, &t, 1) ? t : nullptr;
 }

@@ -8,3 +8,24 @@ const std::string& OrvTestTempDir();
 std::string OrvTestData(const std::string& relative);
 // Empties the error queue and returns the message numbers that were queued.
 std::string OrvTestQueuedIds();
+
+// Keeps errors queued (display mode 2) for the life of the guard, the queue
+// emptied at both ends.
+struct QueuedErrors {
+    int previous;
+    QueuedErrors();
+    ~QueuedErrors();
+    QueuedErrors(const QueuedErrors&) = delete;
+    QueuedErrors& operator=(const QueuedErrors&) = delete;
+};
+
+// A folder of that name inside OrvTestTempDir(), created if missing.
+std::string OrvTestFolder(const std::string& name);
+// Whether a file of any name exists at path.
+bool OrvTestFileExists(const std::string& path);
+// The bytes of a file as they stand (empty when it cannot be read).
+std::string OrvTestReadFile(const std::string& path);
+
+struct TableRec;
+// The open table of that alias, or nullptr.
+TableRec* OrvTestFindTable(const char* alias);

@@ -68,11 +68,8 @@ int ReadEverything(BaseTableRec* owner) {
 
 TEST(MapFileFrameDamage, FramesAndArraysInADamagedFileAreReadSafely) {
     std::string base = OrvTestTempDir() + "/damaged_frames";
-    for (const char* ext : {".tab", ".MAP", ".ID", ".map", ".id"}) std::remove((base + ext).c_str());
     BaseTableRec owner{};
-    owner.definition = FileNewHandleAny((base + ".tab").c_str(), kFileKindAnyName);
-    ASSERT_GT(owner.definition, 0);
-    owner.file.rowCount = 3;
+    ASSERT_NO_FATAL_FAILURE(MapOwnerInit(&owner, base, 3));
     CoordSysRec cs;
     CSysDefaultLonLat(&cs);
     OwnedObj frame, small, big;
@@ -80,19 +77,7 @@ TEST(MapFileFrameDamage, FramesAndArraysInADamagedFileAreReadSafely) {
     Fill(small.o, kObjArray12, 9, IntRect{30, 30, 40, 40});
     Fill(big.o, kObjArray24, 120, IntRect{-50, -50, -40, -40});
     const MapObject* objects[3] = {frame.o, small.o, big.o};
-    {
-        MapPartRec part{};
-        ErrClear();
-        ASSERT_TRUE(MapPartInit(&part, kStorageMapFile, &owner, -1, &cs, 0, 1)) << ErrorText();
-        ASSERT_TRUE(MapPartOpen(&part, kFileAccessUpdate)) << ErrorText();
-        MapPartWriteContext ctx;
-        MapPartWriteBegin(&ctx, &part);
-        for (int row = 1; row <= 3; ++row)
-            ASSERT_TRUE(MapPartStoreObject(&ctx, &part, objects[row - 1], row, -1)) << ErrorText();
-        MapPartWriteEnd(&ctx, &part);
-        ASSERT_TRUE(MapPartClose(&part));
-        MapPartTeardown(&part);
-    }
+    ASSERT_NO_FATAL_FAILURE(MapPartStoreAll(&owner, &cs, objects, 3));
     std::string mapPath = base + ".map";
     std::vector<char> good = ReadAll(mapPath);
     if (good.empty()) {

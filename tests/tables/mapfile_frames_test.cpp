@@ -218,13 +218,8 @@ TEST(MapFileFrames, WrongKindForArrayTypeIsRefused) {
 
 // Through a table's map part: stored, closed, opened again and read.
 TEST(MapFileFrames, SurviveCloseAndReopenOfTheMapFile) {
-    std::string base = OrvTestTempDir() + "/layouts.tab";
-    for (const char* ext : {".tab", ".MAP", ".ID", ".map", ".id"})
-        std::remove((OrvTestTempDir() + "/layouts" + ext).c_str());
     BaseTableRec owner{};
-    owner.definition = FileNewHandleAny(base.c_str(), kFileKindAnyName);
-    ASSERT_GT(owner.definition, 0);
-    owner.file.rowCount = 4;
+    ASSERT_NO_FATAL_FAILURE(MapOwnerInit(&owner, OrvTestTempDir() + "/layouts", 4));
     CoordSysRec cs;
     CSysDefaultLonLat(&cs);
     OwnedObj frame, small, big, far;
@@ -233,19 +228,7 @@ TEST(MapFileFrames, SurviveCloseAndReopenOfTheMapFile) {
     MakeArray(big.o, kObjArray24, 200, IntRect{-50, -50, -40, -40});
     MakeFrame(far.o, "Browser", IntRect{-9000000, -9000000, 9000000, 9000000}, 0);
     const MapObject* objects[4] = {frame.o, small.o, big.o, far.o};
-    {
-        MapPartRec part{};
-        ErrClear();
-        ASSERT_TRUE(MapPartInit(&part, kStorageMapFile, &owner, -1, &cs, 0, 1)) << ErrorText();
-        ASSERT_TRUE(MapPartOpen(&part, kFileAccessUpdate)) << ErrorText();
-        MapPartWriteContext ctx;
-        MapPartWriteBegin(&ctx, &part);
-        for (int row = 1; row <= 4; ++row)
-            ASSERT_TRUE(MapPartStoreObject(&ctx, &part, objects[row - 1], row, -1)) << ErrorText();
-        MapPartWriteEnd(&ctx, &part);
-        ASSERT_TRUE(MapPartClose(&part));
-        MapPartTeardown(&part);
-    }
+    ASSERT_NO_FATAL_FAILURE(MapPartStoreAll(&owner, &cs, objects, 4));
     MapPartRec part{};
     ASSERT_TRUE(MapPartInitOpen(&part, kStorageMapFile, &owner, 1)) << ErrorText();
     ASSERT_TRUE(MapPartOpen(&part, kFileAccessRead)) << ErrorText();

@@ -200,30 +200,18 @@ namespace {
 
 // A table's .MAP and .ID files beside its definition survive close and reopen.
 TEST(MapPartFiles, ObjectsSurviveCloseAndReopen) {
-    std::string base = OrvTestTempDir() + "/roads.tab";
-    for (const char* ext : {".tab", ".MAP", ".ID", ".map", ".id"})
-        std::remove((OrvTestTempDir() + "/roads" + ext).c_str());
     BaseTableRec owner{};
-    owner.definition = FileNewHandleAny(base.c_str(), kFileKindAnyName);
-    ASSERT_GT(owner.definition, 0);
-    owner.file.rowCount = 5;
+    ASSERT_NO_FATAL_FAILURE(MapOwnerInit(&owner, OrvTestTempDir() + "/roads", 5));
     CoordSysRec cs;
     CSysDefaultLonLat(&cs);
     {
-        MapPartRec part{};
-        ErrClear();
-        ASSERT_TRUE(MapPartInit(&part, kStorageMapFile, &owner, -1, &cs, 0, 1)) << ErrorText();
-        ASSERT_TRUE(MapPartOpen(&part, kFileAccessUpdate)) << ErrorText();
-        MapPartWriteContext ctx;
-        MapPartWriteBegin(&ctx, &part);
+        OwnedObj rects[4];
+        const MapObject* objects[4];
         for (int row = 1; row <= 4; ++row) {
-            OwnedObj o;
-            MakeRect(o.o, row * 100, 0, row * 100 + 50, 50);
-            ASSERT_TRUE(MapPartStoreObject(&ctx, &part, o.o, row, -1));
+            MakeRect(rects[row - 1].o, row * 100, 0, row * 100 + 50, 50);
+            objects[row - 1] = rects[row - 1].o;
         }
-        MapPartWriteEnd(&ctx, &part);
-        ASSERT_TRUE(MapPartClose(&part));
-        MapPartTeardown(&part);
+        ASSERT_NO_FATAL_FAILURE(MapPartStoreAll(&owner, &cs, objects, 4));
     }
     MapPartRec part{};
     ASSERT_TRUE(MapPartInitOpen(&part, kStorageMapFile, &owner, 1)) << ErrorText();

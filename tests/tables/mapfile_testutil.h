@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "coordsys/coordsys.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
 #include "geometry/mapobject.h"
 #include "tables/mapfile.h"
+#include "tables/mappart.h"
 #include "tables/maptree.h"
+#include "tables/tablerec.h"
 #include "tests/support/testsupport.h"
 
 struct OwnedObj {
@@ -101,3 +104,28 @@ struct TestMap {
         return MapTreeFetchRow(&mf, row, 1, Lookup, &ids, nullptr, nullptr, o, &pos) != 0;
     }
 };
+
+// A table owner whose map part lives beside stem (a path without extension),
+// any files left from an earlier run removed.
+inline void MapOwnerInit(BaseTableRec* owner, const std::string& stem, std::int32_t rows) {
+    for (const char* ext : {".tab", ".MAP", ".ID", ".map", ".id"}) std::remove((stem + ext).c_str());
+    owner->definition = FileNewHandleAny((stem + ".tab").c_str(), kFileKindAnyName);
+    ASSERT_GT(owner->definition, 0);
+    owner->file.rowCount = rows;
+}
+
+// Makes the owner's map part and stores objects[i] as row i + 1, then closes it.
+inline void MapPartStoreAll(BaseTableRec* owner, const CoordSysRec* cs, const MapObject* const* objects,
+                            int count) {
+    MapPartRec part{};
+    ErrClear();
+    ASSERT_TRUE(MapPartInit(&part, kStorageMapFile, owner, -1, cs, 0, 1)) << ErrorText();
+    ASSERT_TRUE(MapPartOpen(&part, kFileAccessUpdate)) << ErrorText();
+    MapPartWriteContext ctx;
+    MapPartWriteBegin(&ctx, &part);
+    for (int row = 1; row <= count; ++row)
+        ASSERT_TRUE(MapPartStoreObject(&ctx, &part, objects[row - 1], row, -1)) << ErrorText();
+    MapPartWriteEnd(&ctx, &part);
+    ASSERT_TRUE(MapPartClose(&part));
+    MapPartTeardown(&part);
+}

@@ -16,20 +16,9 @@
 #include "tables/tablerec.h"
 #include "tables/tabopen.h"
 #include "tests/support/testsupport.h"
+#include "tests/tables/tables_testutil.h"
 
 namespace {
-
-struct Queued {
-    int previous = ErrGetDisplayMode();
-    Queued() {
-        ErrClear();
-        ErrSetDisplayMode(2);
-    }
-    ~Queued() {
-        ErrSetDisplayMode(previous);
-        ErrClear();
-    }
-};
 
 TableRec* OneColumnTable(const char* alias) {
     const char* names[] = {"Name"};
@@ -42,7 +31,7 @@ TEST(OpenPath, APathWithoutExtensionTakesTheFirstTableKindThatExists) {
     std::string dir = OrvTestTempDir() + "/resolve1";
     FolderCreateTree(dir.c_str());
     std::remove((dir + "/lakes.tab").c_str());
-    Queued q;
+    QueuedErrors q;
     TablePathResolution where;
     // Nothing exists: the path stays as it is and the alias comes from the name.
     ASSERT_TRUE(ResolveTablePathAndAlias((dir + "/lakes").c_str(), "", 0, &where));
@@ -55,7 +44,7 @@ TEST(OpenPath, APathWithoutExtensionTakesTheFirstTableKindThatExists) {
 }
 
 TEST(OpenPath, TakenAliasesAreRefusedOrNumbered) {
-    Queued q;
+    QueuedErrors q;
     TableRec* t = OneColumnTable("lakes");
     ASSERT_NE(t, nullptr);
     std::string path = OrvTestTempDir() + "/resolve2/lakes.tab";
@@ -88,7 +77,7 @@ struct ForgetLog {
 };
 
 TEST(OpenPath, AClosingTableLetsGoOfItsReferences) {
-    Queued q;
+    QueuedErrors q;
     TableForgetHooks hooks{};
     hooks.notifyWindows = [](TableRec*, int code) {
         ++ForgetLog::Get().notified;
@@ -114,7 +103,7 @@ TEST(OpenPath, AClosingTableLetsGoOfItsReferences) {
 }
 
 TEST(OpenPath, OnlyFilesWithColumnsARewriteLosesAreConfirmed) {
-    Queued q;
+    QueuedErrors q;
     TableRec* t = OneColumnTable("wells");
     ASSERT_NE(t, nullptr);
     // Rows held in memory carry every column over.
@@ -126,23 +115,12 @@ TEST(OpenPath, OnlyFilesWithColumnsARewriteLosesAreConfirmed) {
 TEST(OpenPath, ASeamlessTableWithoutItsMemberListOpensAsAnOrdinaryTable) {
     std::string dir = OrvTestTempDir() + "/seamless";
     FolderCreateTree(dir.c_str());
-    std::remove((dir + "/sheets.dat").c_str());
-    ColumnDesc* cols = ColumnDescsAlloc(1);
-    StrCopyBounded(cols[0].name, "Tab", sizeof cols[0].name);
-    cols[0].cell.type = kColChar;
-    cols[0].width = 40;
-    BaseFileRec file{};
-    ASSERT_TRUE(BaseFileCreate(0, (dir + "/sheets.dat").c_str(), kFileKindAnyName, 0, &file, kDriverNative, 1,
-                               cols, nullptr, 0));
-    BaseFileClose(&file);
-    BaseFileFreeStructure(&file, cols);
-    if (file.data > 0) FileRelease(file.data);
-    ColumnDescsFree(cols, 1);
+    ASSERT_NO_FATAL_FAILURE(MakeNativeDataFile(dir + "/sheets.dat", {{"Tab", kColChar, 40, 0}}));
     std::ofstream(dir + "/sheets.tab")
         << "!table\n!version 450\n!charset WindowsLatin1\n\nDefinition Table\n"
            "  Type NATIVE Charset \"WindowsLatin1\"\n  Fields 1\n    Tab Char (40) ;\n"
            "begin_metadata\n\"\\IsSeamless\" = \"TRUE\"\nend_metadata\n";
-    Queued q;
+    QueuedErrors q;
     OpenTableDefinitionSimple((dir + "/sheets.tab").c_str(), "", 0, 0, 0, 0);
     EXPECT_TRUE(ErrIsQueued(1331)) << OrvTestQueuedIds();
     TableRec* t = nullptr;

@@ -65,15 +65,9 @@ class EditTable : public ::testing::Test {
         std::remove((dir_ + "/ports.dat").c_str());
         std::remove((dir_ + "/ports.map").c_str());
         std::remove((dir_ + "/ports.id").c_str());
-        ColumnDesc* cols = MakeColumns(
-            {{"Name", kColChar, 10, 0}, {"Depth", kColDecimal, 8, 2}, {"Berths", kColSmallInt, 2, 0}});
-        BaseFileRec file{};
-        ASSERT_TRUE(BaseFileCreate(0, (dir_ + "/ports.dat").c_str(), kFileKindAnyName, 0, &file,
-                                   kDriverNative, 3, cols, nullptr, 0));
-        BaseFileClose(&file);
-        BaseFileFreeStructure(&file, cols);
-        if (file.data > 0) FileRelease(file.data);
-        ColumnDescsFree(cols, 3);
+        ASSERT_NO_FATAL_FAILURE(MakeNativeDataFile(
+            dir_ + "/ports.dat",
+            {{"Name", kColChar, 10, 0}, {"Depth", kColDecimal, 8, 2}, {"Berths", kColSmallInt, 2, 0}}));
         std::ofstream(dir_ + "/ports.tab", std::ios::binary) << kDefinition;
         Open(true);
     }

@@ -32,40 +32,6 @@
 
 namespace {
 
-struct Queued {
-    int previous = ErrGetDisplayMode();
-    Queued() {
-        ErrClear();
-        ErrSetDisplayMode(2);
-    }
-    ~Queued() {
-        ErrSetDisplayMode(previous);
-        ErrClear();
-    }
-};
-
-bool FileThere(const std::string& path) {
-    return PathFileExists(path.c_str(), kFileKindAnyName) != 0;
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-TableRec* Find(const char* alias) {
-    TableRec* t = nullptr;
-    return FindTableByNameEx(alias, nullptr, &t, 1) ? t : nullptr;
-}
-
-std::string Dir(const char* name) {
-    std::string dir = OrvTestTempDir() + "/" + name;
-    FolderCreateTree(dir.c_str());
-    return dir;
-}
-
 const std::vector<ColDef> kCols = {
     {"Name", kColChar, 12, 0}, {"Pop", kColInteger, 4, 0}, {"Area", kColDecimal, 10, 2}};
 
@@ -90,7 +56,7 @@ TableRec* MakeTable(const std::string& dir, const char* alias, const std::vector
     ColumnDescsFree(b->columns, b->columnCount);
     TableDefinitionExtrasDrop(b);
     std::free(b);
-    return ok ? Find(alias) : nullptr;
+    return ok ? OrvTestFindTable(alias) : nullptr;
 }
 
 void AppendRow(TableRec* t, const char* name, int pop, double area) {
@@ -107,14 +73,14 @@ void AppendRow(TableRec* t, const char* name, int pop, double area) {
 }  // namespace
 
 TEST(TableMaint, CreateTableFilesWritesDefinitionAndDataAndOpens) {
-    std::string dir = Dir("tm_create");
-    Queued q;
+    std::string dir = OrvTestFolder("tm_create");
+    QueuedErrors q;
     TableRec* t = MakeTable(dir, "Towns");
     ASSERT_NE(t, nullptr);
-    EXPECT_TRUE(FileThere(dir + "/Towns.TAB"));
-    EXPECT_TRUE(FileThere(dir + "/Towns.DAT"));
-    EXPECT_FALSE(FileThere(dir + "/Towns.MAP"));
-    std::string text = ReadText(dir + "/Towns.TAB");
+    EXPECT_TRUE(OrvTestFileExists(dir + "/Towns.TAB"));
+    EXPECT_TRUE(OrvTestFileExists(dir + "/Towns.DAT"));
+    EXPECT_FALSE(OrvTestFileExists(dir + "/Towns.MAP"));
+    std::string text = OrvTestReadFile(dir + "/Towns.TAB");
     EXPECT_NE(text.find("Type NATIVE"), std::string::npos) << text;
     EXPECT_NE(text.find("Fields 3"), std::string::npos) << text;
     // No File clause: the data file is the default one beside the definition.
@@ -125,11 +91,11 @@ TEST(TableMaint, CreateTableFilesWritesDefinitionAndDataAndOpens) {
     AppendRow(t, "Alpha", 120, 3.5);
     AppendRow(t, "Beta", 7, 12.25);
     EXPECT_TRUE(CloseTableByName("Towns", 0));
-    ASSERT_EQ(Find("Towns"), nullptr);
+    ASSERT_EQ(OrvTestFindTable("Towns"), nullptr);
 
     ASSERT_TRUE(OpenTableDefinitionSimple((dir + "/Towns.TAB").c_str(), "", 0, 0, 0, 0))
         << OrvTestQueuedIds();
-    t = Find("Towns");
+    t = OrvTestFindTable("Towns");
     ASSERT_NE(t, nullptr);
     BaseTableRec* b = t->bases[0];
     ASSERT_EQ(b->columnCount, 3);
@@ -147,8 +113,8 @@ TEST(TableMaint, CreateTableFilesWritesDefinitionAndDataAndOpens) {
 }
 
 TEST(TableMaint, CreateTableFilesRefusesAHeldCompanionAndCreatesNothing) {
-    std::string dir = Dir("tm_held");
-    Queued q;
+    std::string dir = OrvTestFolder("tm_held");
+    QueuedErrors q;
     std::string ind = dir + "/Held.IND";
     { std::ofstream(ind) << "x"; }
     FileHandle holder = FileNewHandleAny(ind.c_str(), kFileKindAnyName);
@@ -162,17 +128,17 @@ TEST(TableMaint, CreateTableFilesRefusesAHeldCompanionAndCreatesNothing) {
     EXPECT_EQ(CreateTableFiles(b, 0), 0);
     EXPECT_TRUE(ErrIsQueued(432)) << OrvTestQueuedIds();
     EXPECT_EQ(b->definition, 0);
-    EXPECT_FALSE(FileThere(dir + "/Held.TAB"));
-    EXPECT_FALSE(FileThere(dir + "/Held.DAT"));
-    EXPECT_TRUE(FileThere(ind));
+    EXPECT_FALSE(OrvTestFileExists(dir + "/Held.TAB"));
+    EXPECT_FALSE(OrvTestFileExists(dir + "/Held.DAT"));
+    EXPECT_TRUE(OrvTestFileExists(ind));
     ColumnDescsFree(b->columns, b->columnCount);
     std::free(b);
     FileRelease(holder);
 }
 
 TEST(TableMaint, CreateMapGivesALongLatMapPartAndItsFiles) {
-    std::string dir = Dir("tm_map");
-    Queued q;
+    std::string dir = OrvTestFolder("tm_map");
+    QueuedErrors q;
     TableRec* t = MakeTable(dir, "Wells");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(BaseTableOf(t), nullptr);
@@ -184,8 +150,8 @@ TEST(TableMaint, CreateMapGivesALongLatMapPartAndItsFiles) {
     EXPECT_EQ(b->mapPart.storageKind, kStorageMapFile);
     EXPECT_EQ(CSysGetType(&b->mapPart.coordsys), 1);
     EXPECT_EQ(BaseTableOf(t), b);
-    EXPECT_TRUE(FileThere(dir + "/Wells.MAP"));
-    EXPECT_TRUE(FileThere(dir + "/Wells.ID"));
+    EXPECT_TRUE(OrvTestFileExists(dir + "/Wells.MAP"));
+    EXPECT_TRUE(OrvTestFileExists(dir + "/Wells.ID"));
 
     // A second Create Map replaces the part; Drop Map then removes it and its files.
     ASSERT_TRUE(CreateMapForTable(t, &cs)) << OrvTestQueuedIds();
@@ -193,50 +159,50 @@ TEST(TableMaint, CreateMapGivesALongLatMapPartAndItsFiles) {
     EXPECT_EQ(ErrCount(), 0) << OrvTestQueuedIds();
     EXPECT_EQ(BaseTableOf(t), nullptr);
     EXPECT_EQ(b->mapPart.storageKind, 0);
-    EXPECT_FALSE(FileThere(dir + "/Wells.MAP"));
-    EXPECT_FALSE(FileThere(dir + "/Wells.ID"));
-    EXPECT_TRUE(FileThere(dir + "/Wells.TAB"));
-    EXPECT_TRUE(FileThere(dir + "/Wells.DAT"));
+    EXPECT_FALSE(OrvTestFileExists(dir + "/Wells.MAP"));
+    EXPECT_FALSE(OrvTestFileExists(dir + "/Wells.ID"));
+    EXPECT_TRUE(OrvTestFileExists(dir + "/Wells.TAB"));
+    EXPECT_TRUE(OrvTestFileExists(dir + "/Wells.DAT"));
     EXPECT_TRUE(CloseTableByName("Wells", 0));
 }
 
 TEST(TableMaint, CreateMapRefusals) {
-    Queued q;
+    QueuedErrors q;
     CoordSysRec cs;
     CSysDefaultLonLat(&cs);
     EXPECT_EQ(CreateMapForTableByName("NoSuchTable", &cs), 0);
     EXPECT_TRUE(ErrIsQueued(311));
     ErrClear();
-    std::string dir = Dir("tm_mapro");
+    std::string dir = OrvTestFolder("tm_mapro");
     TableRec* t = MakeTable(dir, "Locked");
     ASSERT_NE(t, nullptr);
     t->bases[0]->readOnly = 255;
     EXPECT_EQ(CreateMapForTableByName("Locked", &cs), 0);
     EXPECT_TRUE(ErrIsQueued(891)) << OrvTestQueuedIds();
-    EXPECT_FALSE(FileThere(dir + "/Locked.MAP"));
+    EXPECT_FALSE(OrvTestFileExists(dir + "/Locked.MAP"));
     t->bases[0]->readOnly = 0;
     EXPECT_TRUE(CloseTableByName("Locked", 0));
 }
 
 TEST(TableMaint, DropMapWithoutAMapPartSucceedsAndChangesNothing) {
-    std::string dir = Dir("tm_nomap");
-    Queued q;
+    std::string dir = OrvTestFolder("tm_nomap");
+    QueuedErrors q;
     TableRec* t = MakeTable(dir, "Plain");
     ASSERT_NE(t, nullptr);
-    std::string before = ReadText(dir + "/Plain.TAB");
+    std::string before = OrvTestReadFile(dir + "/Plain.TAB");
     EXPECT_EQ(DropMapPart("Plain"), 1);
     EXPECT_EQ(ErrCount(), 0) << OrvTestQueuedIds();
-    EXPECT_EQ(ReadText(dir + "/Plain.TAB"), before);
-    EXPECT_TRUE(FileThere(dir + "/Plain.DAT"));
-    EXPECT_EQ(Find("Plain"), t);
+    EXPECT_EQ(OrvTestReadFile(dir + "/Plain.TAB"), before);
+    EXPECT_TRUE(OrvTestFileExists(dir + "/Plain.DAT"));
+    EXPECT_EQ(OrvTestFindTable("Plain"), t);
     EXPECT_EQ(DropMapPart("Absent"), 0);
     EXPECT_TRUE(ErrIsQueued(311));
     EXPECT_TRUE(CloseTableByName("Plain", 0));
 }
 
 TEST(TableMaint, DropIndexOnTheLastIndexedColumnDeletesTheIndexFile) {
-    std::string dir = Dir("tm_index");
-    Queued q;
+    std::string dir = OrvTestFolder("tm_index");
+    QueuedErrors q;
     TableRec* t = MakeTable(dir, "Idx");
     ASSERT_NE(t, nullptr);
     AppendRow(t, "one", 1, 1);
@@ -244,8 +210,8 @@ TEST(TableMaint, DropIndexOnTheLastIndexedColumnDeletesTheIndexFile) {
     BaseTableRec* b = t->bases[0];
     ASSERT_TRUE(TableOpenColumnIndex(b, 0, 0, nullptr, nullptr)) << OrvTestQueuedIds();
     ASSERT_TRUE(TableOpenColumnIndex(b, 1, 0, nullptr, nullptr)) << OrvTestQueuedIds();
-    ASSERT_TRUE(FileThere(dir + "/Idx.IND"));
-    EXPECT_NE(ReadText(dir + "/Idx.TAB").find("Index"), std::string::npos);
+    ASSERT_TRUE(OrvTestFileExists(dir + "/Idx.IND"));
+    EXPECT_NE(OrvTestReadFile(dir + "/Idx.TAB").find("Index"), std::string::npos);
 
     // A column without an index, and a column number out of range.
     EXPECT_EQ(DropColumnIndex(t, 2), 1);
@@ -254,13 +220,13 @@ TEST(TableMaint, DropIndexOnTheLastIndexedColumnDeletesTheIndexFile) {
     ErrClear();
 
     ASSERT_EQ(DropColumnIndex(t, 0), 1) << OrvTestQueuedIds();
-    EXPECT_TRUE(FileThere(dir + "/Idx.IND"));
+    EXPECT_TRUE(OrvTestFileExists(dir + "/Idx.IND"));
     EXPECT_EQ(b->columns[0].index, nullptr);
     ASSERT_EQ(DropColumnIndex(t, 1), 1) << OrvTestQueuedIds();
     EXPECT_EQ(ErrCount(), 0) << OrvTestQueuedIds();
-    EXPECT_FALSE(FileThere(dir + "/Idx.IND"));
+    EXPECT_FALSE(OrvTestFileExists(dir + "/Idx.IND"));
     EXPECT_EQ(b->indexFile, nullptr);
-    EXPECT_EQ(ReadText(dir + "/Idx.TAB").find("Index"), std::string::npos);
+    EXPECT_EQ(OrvTestReadFile(dir + "/Idx.TAB").find("Index"), std::string::npos);
     EXPECT_TRUE(CloseTableByName("Idx", 0));
     // The definition without indexes opens again.
     ASSERT_TRUE(OpenTableDefinitionSimple((dir + "/Idx.TAB").c_str(), "", 0, 0, 0, 0)) << OrvTestQueuedIds();
@@ -268,8 +234,8 @@ TEST(TableMaint, DropIndexOnTheLastIndexedColumnDeletesTheIndexFile) {
 }
 
 TEST(TableMaint, DropTableDeletesEveryFileOfTheTable) {
-    std::string dir = Dir("tm_drop");
-    Queued q;
+    std::string dir = OrvTestFolder("tm_drop");
+    QueuedErrors q;
     TableRec* t = MakeTable(dir, "Gone");
     ASSERT_NE(t, nullptr);
     AppendRow(t, "x", 1, 1);
@@ -278,19 +244,19 @@ TEST(TableMaint, DropTableDeletesEveryFileOfTheTable) {
     CSysDefaultLonLat(&cs);
     ASSERT_TRUE(CreateMapForTable(t, &cs)) << OrvTestQueuedIds();
     for (const char* ext : {".TAB", ".DAT", ".IND", ".MAP", ".ID"})
-        ASSERT_TRUE(FileThere(dir + "/Gone" + ext)) << ext;
+        ASSERT_TRUE(OrvTestFileExists(dir + "/Gone" + ext)) << ext;
     ASSERT_EQ(DropTable("gone"), 1) << OrvTestQueuedIds();
     EXPECT_EQ(ErrCount(), 0) << OrvTestQueuedIds();
-    EXPECT_EQ(Find("Gone"), nullptr);
+    EXPECT_EQ(OrvTestFindTable("Gone"), nullptr);
     for (const char* ext : {".TAB", ".DAT", ".IND", ".MAP", ".ID"})
-        EXPECT_FALSE(FileThere(dir + "/Gone" + ext)) << ext;
+        EXPECT_FALSE(OrvTestFileExists(dir + "/Gone" + ext)) << ext;
     EXPECT_EQ(DropTable("Gone"), 0);
     EXPECT_TRUE(ErrIsQueued(311));
 }
 
 TEST(TableMaint, DropTableRefusals) {
-    std::string dir = Dir("tm_dropno");
-    Queued q;
+    std::string dir = OrvTestFolder("tm_dropno");
+    QueuedErrors q;
     TableRec* t = MakeTable(dir, "Kept");
     ASSERT_NE(t, nullptr);
     struct Case {
@@ -308,16 +274,16 @@ TEST(TableMaint, DropTableRefusals) {
         EXPECT_EQ(DropTable("Kept"), 0) << c.what;
         EXPECT_TRUE(ErrIsQueued(c.message)) << c.what << ": " << OrvTestQueuedIds();
         c.set(t, 0);
-        EXPECT_TRUE(FileThere(dir + "/Kept.TAB")) << c.what;
-        EXPECT_TRUE(FileThere(dir + "/Kept.DAT")) << c.what;
-        EXPECT_EQ(Find("Kept"), t) << c.what;
+        EXPECT_TRUE(OrvTestFileExists(dir + "/Kept.TAB")) << c.what;
+        EXPECT_TRUE(OrvTestFileExists(dir + "/Kept.DAT")) << c.what;
+        EXPECT_EQ(OrvTestFindTable("Kept"), t) << c.what;
     }
     EXPECT_TRUE(CloseTableByName("Kept", 0));
 }
 
 TEST(TableMaint, DroppingAQueryTableOrTheSelectionDeletesNoFile) {
-    std::string dir = Dir("tm_query");
-    Queued q;
+    std::string dir = OrvTestFolder("tm_query");
+    QueuedErrors q;
     TableRec* t = MakeTable(dir, "Source");
     ASSERT_NE(t, nullptr);
     TableRec* query = TableMinNew("Query7", kTableQuery);
@@ -325,10 +291,10 @@ TEST(TableMaint, DroppingAQueryTableOrTheSelectionDeletesNoFile) {
     TableMinAddBase(query, t->bases[0]);
     query->plainOpen = 1;
     ASSERT_EQ(DropTable("Query7"), 1) << OrvTestQueuedIds();
-    EXPECT_EQ(Find("Query7"), nullptr);
-    EXPECT_EQ(Find("Source"), t);
-    EXPECT_TRUE(FileThere(dir + "/Source.TAB"));
-    EXPECT_TRUE(FileThere(dir + "/Source.DAT"));
+    EXPECT_EQ(OrvTestFindTable("Query7"), nullptr);
+    EXPECT_EQ(OrvTestFindTable("Source"), t);
+    EXPECT_TRUE(OrvTestFileExists(dir + "/Source.TAB"));
+    EXPECT_TRUE(OrvTestFileExists(dir + "/Source.DAT"));
 
     // "SELECTION" (any case) closes the selection's query table.
     TableRec* selection = TableMinNew("Query8", kTableQuery);
@@ -340,15 +306,15 @@ TEST(TableMaint, DroppingAQueryTableOrTheSelectionDeletesNoFile) {
     EXPECT_EQ(DropTable("SELECTION"), 1) << OrvTestQueuedIds();
     EXPECT_EQ(ErrCount(), 0) << OrvTestQueuedIds();
     TableEngineSetHooks(nullptr);
-    EXPECT_EQ(Find("Query8"), nullptr);
-    EXPECT_EQ(Find("Source"), t);
-    EXPECT_TRUE(FileThere(dir + "/Source.DAT"));
+    EXPECT_EQ(OrvTestFindTable("Query8"), nullptr);
+    EXPECT_EQ(OrvTestFindTable("Source"), t);
+    EXPECT_TRUE(OrvTestFileExists(dir + "/Source.DAT"));
     EXPECT_TRUE(CloseTableByName("Source", 0));
 }
 
 TEST(TableMaint, RenameOntoExistingFilesReplacesThem) {
-    std::string dir = Dir("tm_rename");
-    Queued q;
+    std::string dir = OrvTestFolder("tm_rename");
+    QueuedErrors q;
     // Files of an older table that is not open any more.
     TableRec* old = MakeTable(dir, "Target", {{"Other", kColSmallInt, 2, 0}});
     ASSERT_NE(old, nullptr);
@@ -356,26 +322,26 @@ TEST(TableMaint, RenameOntoExistingFilesReplacesThem) {
     CSysDefaultLonLat(&cs);
     ASSERT_TRUE(CreateMapForTable(old, &cs));
     EXPECT_TRUE(CloseTableByName("Target", 0));
-    ASSERT_TRUE(FileThere(dir + "/Target.MAP"));
+    ASSERT_TRUE(OrvTestFileExists(dir + "/Target.MAP"));
 
     TableRec* t = MakeTable(dir, "Moving");
     ASSERT_NE(t, nullptr);
     AppendRow(t, "kept", 5, 2.5);
     ASSERT_EQ(RenameTableFiles("Moving", (dir + "/Target.TAB").c_str(), nullptr), 1) << OrvTestQueuedIds();
     EXPECT_EQ(ErrCount(), 0) << OrvTestQueuedIds();
-    EXPECT_EQ(Find("Moving"), nullptr);
-    EXPECT_EQ(Find("Target"), t);
+    EXPECT_EQ(OrvTestFindTable("Moving"), nullptr);
+    EXPECT_EQ(OrvTestFindTable("Target"), t);
     EXPECT_STREQ(t->bases[0]->alias, "Target");
-    EXPECT_FALSE(FileThere(dir + "/Moving.TAB"));
-    EXPECT_FALSE(FileThere(dir + "/Moving.DAT"));
+    EXPECT_FALSE(OrvTestFileExists(dir + "/Moving.TAB"));
+    EXPECT_FALSE(OrvTestFileExists(dir + "/Moving.DAT"));
     // The old table's map files went; this table has none.
-    EXPECT_FALSE(FileThere(dir + "/Target.MAP"));
-    EXPECT_FALSE(FileThere(dir + "/Target.ID"));
+    EXPECT_FALSE(OrvTestFileExists(dir + "/Target.MAP"));
+    EXPECT_FALSE(OrvTestFileExists(dir + "/Target.ID"));
     EXPECT_TRUE(CloseTableByName("Target", 0));
 
     ASSERT_TRUE(OpenTableDefinitionSimple((dir + "/Target.TAB").c_str(), "", 0, 0, 0, 0))
         << OrvTestQueuedIds();
-    t = Find("Target");
+    t = OrvTestFindTable("Target");
     ASSERT_NE(t, nullptr);
     BaseTableRec* b = t->bases[0];
     ASSERT_EQ(b->columnCount, 3);
@@ -388,8 +354,8 @@ TEST(TableMaint, RenameOntoExistingFilesReplacesThem) {
 }
 
 TEST(TableMaint, RenameRefusals) {
-    std::string dir = Dir("tm_renameno");
-    Queued q;
+    std::string dir = OrvTestFolder("tm_renameno");
+    QueuedErrors q;
     TableRec* a = MakeTable(dir, "First");
     TableRec* b = MakeTable(dir, "Second");
     ASSERT_NE(a, nullptr);
@@ -397,7 +363,7 @@ TEST(TableMaint, RenameRefusals) {
     // Onto the files of a table that is open: refused, nothing deleted.
     EXPECT_EQ(RenameTableFiles("First", (dir + "/Second.TAB").c_str(), "Third"), 0);
     EXPECT_TRUE(ErrIsQueued(432)) << OrvTestQueuedIds();
-    EXPECT_TRUE(FileThere(dir + "/Second.DAT"));
+    EXPECT_TRUE(OrvTestFileExists(dir + "/Second.DAT"));
     ErrClear();
     // The new alias must be free.
     EXPECT_EQ(RenameTableFiles("First", (dir + "/Elsewhere.TAB").c_str(), "Second"), 0);
@@ -413,15 +379,15 @@ TEST(TableMaint, RenameRefusals) {
     EXPECT_EQ(RenameTableFiles("First", (dir + "/Elsewhere.TAB").c_str(), nullptr), 0);
     EXPECT_TRUE(ErrIsQueued(1991)) << OrvTestQueuedIds();
     a->bases[0]->edit = saved;
-    EXPECT_TRUE(FileThere(dir + "/First.TAB"));
-    EXPECT_FALSE(FileThere(dir + "/Elsewhere.TAB"));
+    EXPECT_TRUE(OrvTestFileExists(dir + "/First.TAB"));
+    EXPECT_FALSE(OrvTestFileExists(dir + "/Elsewhere.TAB"));
     EXPECT_TRUE(CloseTableByName("First", 0));
     EXPECT_TRUE(CloseTableByName("Second", 0));
 }
 
 TEST(TableMaint, RenameMovesEveryFileOfTheTable) {
-    std::string dir = Dir("tm_renameall");
-    Queued q;
+    std::string dir = OrvTestFolder("tm_renameall");
+    QueuedErrors q;
     for (const char* ext : {".TAB", ".DAT", ".IND", ".MAP", ".ID"})
         std::remove((dir + "/After" + ext).c_str());
     TableRec* t = MakeTable(dir, "Before");
@@ -433,45 +399,45 @@ TEST(TableMaint, RenameMovesEveryFileOfTheTable) {
     ASSERT_TRUE(CreateMapForTable(t, &cs)) << OrvTestQueuedIds();
     ASSERT_EQ(RenameTableFiles("Before", (dir + "/After").c_str(), nullptr), 1) << OrvTestQueuedIds();
     EXPECT_EQ(ErrCount(), 0) << OrvTestQueuedIds();
-    EXPECT_EQ(Find("After"), t);
+    EXPECT_EQ(OrvTestFindTable("After"), t);
     for (const char* ext : {".TAB", ".DAT", ".IND", ".MAP", ".ID"}) {
-        EXPECT_TRUE(FileThere(dir + "/After" + ext)) << ext;
-        EXPECT_FALSE(FileThere(dir + "/Before" + ext)) << ext;
+        EXPECT_TRUE(OrvTestFileExists(dir + "/After" + ext)) << ext;
+        EXPECT_FALSE(OrvTestFileExists(dir + "/Before" + ext)) << ext;
     }
     EXPECT_TRUE(CloseTableByName("After", 0));
     ASSERT_TRUE(OpenTableDefinitionSimple((dir + "/After.TAB").c_str(), "", 0, 0, 0, 0))
         << OrvTestQueuedIds();
-    t = Find("After");
+    t = OrvTestFindTable("After");
     ASSERT_NE(t, nullptr);
     EXPECT_NE(t->bases[0]->columns[1].index, nullptr);
     EXPECT_TRUE(CloseTableByName("After", 0));
 }
 
 TEST(TableMaint, RenameIntoAnotherFolderKeepsTheAliasAndRefusesBadAliases) {
-    std::string dir = Dir("tm_move");
-    std::string other = Dir("tm_move/other");
-    Queued q;
+    std::string dir = OrvTestFolder("tm_move");
+    std::string other = OrvTestFolder("tm_move/other");
+    QueuedErrors q;
     TableRec* t = MakeTable(dir, "Mover");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(RenameTableFiles("Mover", (other + "/x.TAB").c_str(), "not/a name"), 0);
     EXPECT_TRUE(ErrIsQueued(689)) << OrvTestQueuedIds();
-    EXPECT_TRUE(FileThere(dir + "/Mover.TAB"));
+    EXPECT_TRUE(OrvTestFileExists(dir + "/Mover.TAB"));
     ErrClear();
     ASSERT_EQ(RenameTableFiles("Mover", (other + "/Mover.TAB").c_str(), nullptr), 1) << OrvTestQueuedIds();
-    EXPECT_EQ(Find("Mover"), t);
-    EXPECT_TRUE(FileThere(other + "/Mover.TAB"));
-    EXPECT_TRUE(FileThere(other + "/Mover.DAT"));
-    EXPECT_FALSE(FileThere(dir + "/Mover.TAB"));
+    EXPECT_EQ(OrvTestFindTable("Mover"), t);
+    EXPECT_TRUE(OrvTestFileExists(other + "/Mover.TAB"));
+    EXPECT_TRUE(OrvTestFileExists(other + "/Mover.DAT"));
+    EXPECT_FALSE(OrvTestFileExists(dir + "/Mover.TAB"));
     // Onto its own files: refused, nothing lost.
     EXPECT_EQ(RenameTableFiles("Mover", (other + "/Mover.TAB").c_str(), nullptr), 0);
-    EXPECT_TRUE(FileThere(other + "/Mover.TAB"));
-    EXPECT_TRUE(FileThere(other + "/Mover.DAT"));
+    EXPECT_TRUE(OrvTestFileExists(other + "/Mover.TAB"));
+    EXPECT_TRUE(OrvTestFileExists(other + "/Mover.DAT"));
     EXPECT_TRUE(CloseTableByName("Mover", 0));
 }
 
 TEST(TableMaint, CreateMapDuringAPendingEditGivesTheEditAnObjectPart) {
-    std::string dir = Dir("tm_mapedit");
-    Queued q;
+    std::string dir = OrvTestFolder("tm_mapedit");
+    QueuedErrors q;
     TableRec* t = MakeTable(dir, "Editing");
     ASSERT_NE(t, nullptr);
     AppendRow(t, "row", 1, 1);
@@ -494,18 +460,18 @@ TEST(TableMaint, CreateMapDuringAPendingEditGivesTheEditAnObjectPart) {
 }
 
 TEST(TableMaint, RenameWhileTheDataFileIsInUseIsRefused) {
-    std::string dir = Dir("tm_renamebusy");
-    Queued q;
+    std::string dir = OrvTestFolder("tm_renamebusy");
+    QueuedErrors q;
     TableRec* t = MakeTable(dir, "Busy");
     ASSERT_NE(t, nullptr);
     ASSERT_TRUE(AcquireTable(t));
     EXPECT_EQ(RenameTableFiles("Busy", (dir + "/Moved.TAB").c_str(), nullptr), 0);
     EXPECT_TRUE(ErrIsQueued(891)) << OrvTestQueuedIds();
     ReleaseTable(t);
-    EXPECT_TRUE(FileThere(dir + "/Busy.TAB"));
-    EXPECT_FALSE(FileThere(dir + "/Moved.TAB"));
+    EXPECT_TRUE(OrvTestFileExists(dir + "/Busy.TAB"));
+    EXPECT_FALSE(OrvTestFileExists(dir + "/Moved.TAB"));
     ErrClear();
     EXPECT_EQ(RenameTableFiles("Busy", (dir + "/Moved.TAB").c_str(), nullptr), 1) << OrvTestQueuedIds();
-    EXPECT_TRUE(FileThere(dir + "/Moved.DAT"));
+    EXPECT_TRUE(OrvTestFileExists(dir + "/Moved.DAT"));
     EXPECT_TRUE(CloseTableByName("Moved", 0));
 }

@@ -2,6 +2,7 @@
 // Small helpers of the table tests: column arrays and files in the test folder.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,6 +30,20 @@ inline ColumnDesc* MakeColumns(const std::vector<ColDef>& defs) {
         cols[i].decimals = static_cast<std::uint8_t>(defs[i].decimals);
     }
     return cols;
+}
+
+// A native data file at path with these columns, replacing any file there.
+inline void MakeNativeDataFile(const std::string& path, const std::vector<ColDef>& defs) {
+    std::remove(path.c_str());
+    int n = static_cast<int>(defs.size());
+    ColumnDesc* cols = MakeColumns(defs);
+    BaseFileRec file{};
+    ASSERT_TRUE(
+        BaseFileCreate(0, path.c_str(), kFileKindAnyName, 0, &file, kDriverNative, n, cols, nullptr, 0));
+    BaseFileClose(&file);
+    BaseFileFreeStructure(&file, cols);
+    if (file.data > 0) FileRelease(file.data);
+    ColumnDescsFree(cols, n);
 }
 
 inline void SetText(ColumnDesc& c, const char* text) {

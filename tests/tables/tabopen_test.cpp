@@ -20,47 +20,11 @@
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
 #include "tests/support/testsupport.h"
+#include "tests/tables/tables_testutil.h"
 
 namespace {
 
 const char* kHeader = "!table\n!version 300\n!charset WindowsLatin1\n\n";
-
-struct Queued {
-    int previous = ErrGetDisplayMode();
-    Queued() {
-        ErrClear();
-        ErrSetDisplayMode(2);
-    }
-    ~Queued() {
-        ErrSetDisplayMode(previous);
-        ErrClear();
-    }
-};
-
-struct DatCol {
-    const char* name;
-    int type, width, decimals;
-};
-
-// A native data file with the given columns.
-void MakeDataFile(const std::string& path, const std::vector<DatCol>& defs) {
-    std::remove(path.c_str());
-    int n = static_cast<int>(defs.size());
-    ColumnDesc* cols = ColumnDescsAlloc(n);
-    for (int i = 0; i < n; ++i) {
-        StrCopyBounded(cols[i].name, defs[i].name, sizeof cols[i].name);
-        cols[i].cell.type = static_cast<std::uint8_t>(defs[i].type);
-        cols[i].width = static_cast<std::uint8_t>(defs[i].width);
-        cols[i].decimals = static_cast<std::uint8_t>(defs[i].decimals);
-    }
-    BaseFileRec file{};
-    ASSERT_TRUE(
-        BaseFileCreate(0, path.c_str(), kFileKindAnyName, 0, &file, kDriverNative, n, cols, nullptr, 0));
-    BaseFileClose(&file);
-    BaseFileFreeStructure(&file, cols);
-    if (file.data > 0) FileRelease(file.data);
-    ColumnDescsFree(cols, n);
-}
 
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -72,7 +36,7 @@ TableRec* Open(const char* alias) {
     return FindTableByName(alias, &cursor, &table) ? table : nullptr;
 }
 
-const std::vector<DatCol> kRoads = {
+const std::vector<ColDef> kRoads = {
     {"Name", kColChar, 10, 0}, {"Width", kColDecimal, 8, 2}, {"Lanes", kColSmallInt, 2, 0}};
 const char* kRoadsBody =
     "Definition Table\n  Type NATIVE Charset \"WindowsLatin1\"\n  Fields 3\n    Name Char (10) ;\n"
@@ -83,10 +47,10 @@ const char* kRoadsBody =
 TEST(TabOpen, OpensAMatchingTableOnceUnderItsAlias) {
     std::string dir = OrvTestTempDir() + "/open1";
     FolderCreateTree(dir.c_str());
-    MakeDataFile(dir + "/roads.dat", kRoads);
+    MakeNativeDataFile(dir + "/roads.dat", kRoads);
     WriteText(dir + "/roads.tab", std::string(kHeader) + "Definition Table\n  File \"roads.dat\"\n" +
                                       (kRoadsBody + std::strlen("Definition Table\n")));
-    Queued q;
+    QueuedErrors q;
     ASSERT_EQ(OpenTableDefinitionSimple((dir + "/roads.tab").c_str(), "", 0, 0, 0, 0), 1)
         << OrvTestQueuedIds();
     TableRec* t = Open("roads");
@@ -109,11 +73,11 @@ TEST(TabOpen, OpensAMatchingTableOnceUnderItsAlias) {
 TEST(TabOpen, DataFileBesideTheDefinitionWhenTheNamedPathIsMissing) {
     std::string dir = OrvTestTempDir() + "/open2";
     FolderCreateTree(dir.c_str());
-    MakeDataFile(dir + "/streets_data.dat", kRoads);
+    MakeNativeDataFile(dir + "/streets_data.dat", kRoads);
     WriteText(dir + "/streets.tab", std::string(kHeader) +
                                         "Definition Table\n  File \"/no/such/folder/streets_data.dat\"\n" +
                                         (kRoadsBody + std::strlen("Definition Table\n")));
-    Queued q;
+    QueuedErrors q;
     ASSERT_EQ(OpenTableDefinitionSimple((dir + "/streets.tab").c_str(), "", 0, 0, 0, 0), 1)
         << OrvTestQueuedIds();
     ASSERT_NE(Open("streets"), nullptr);
@@ -123,7 +87,7 @@ TEST(TabOpen, DataFileBesideTheDefinitionWhenTheNamedPathIsMissing) {
 TEST(TabOpen, RefusesADataFileThatDisagreesWithTheDefinition) {
     struct Case {
         const char* what;
-        std::vector<DatCol> data;
+        std::vector<ColDef> data;
         const char* body;
         MessageId id;
     };
@@ -143,9 +107,9 @@ TEST(TabOpen, RefusesADataFileThatDisagreesWithTheDefinition) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::remove((dir + "/bad.dat").c_str());
-        if (!c.data.empty()) MakeDataFile(dir + "/bad.dat", c.data);
+        if (!c.data.empty()) MakeNativeDataFile(dir + "/bad.dat", c.data);
         WriteText(dir + "/bad.tab", std::string(kHeader) + c.body);
-        Queued q;
+        QueuedErrors q;
         EXPECT_EQ(OpenTableDefinitionSimple((dir + "/bad.tab").c_str(), "", 0, 0, 0, 0), 0);
         EXPECT_TRUE(ErrIsQueued(505)) << OrvTestQueuedIds();
         if (c.id) {
@@ -154,9 +118,9 @@ TEST(TabOpen, RefusesADataFileThatDisagreesWithTheDefinition) {
         EXPECT_EQ(Open("bad"), nullptr);
     }
     // The refused file is not held: a good data file in its place opens.
-    MakeDataFile(dir + "/bad.dat", kRoads);
+    MakeNativeDataFile(dir + "/bad.dat", kRoads);
     WriteText(dir + "/bad.tab", std::string(kHeader) + kRoadsBody);
-    Queued q;
+    QueuedErrors q;
     ASSERT_EQ(OpenTableDefinitionSimple((dir + "/bad.tab").c_str(), "", 0, 0, 0, 0), 1) << OrvTestQueuedIds();
     EXPECT_TRUE(CloseTableByName("bad", 0));
 }
@@ -164,7 +128,7 @@ TEST(TabOpen, RefusesADataFileThatDisagreesWithTheDefinition) {
 TEST(TabOpen, IndexClausesBindToTheIndexFileBesideTheDefinition) {
     std::string dir = OrvTestTempDir() + "/open4";
     FolderCreateTree(dir.c_str());
-    MakeDataFile(dir + "/towns.dat", kRoads);
+    MakeNativeDataFile(dir + "/towns.dat", kRoads);
     {
         // An index file with one tree.
         std::string path = dir + "/towns.ind";
@@ -188,7 +152,7 @@ TEST(TabOpen, IndexClausesBindToTheIndexFileBesideTheDefinition) {
         WriteText(dir + "/towns.tab", std::string(kHeader) +
                                           "Definition Table\n  Type NATIVE\n  Fields 3\n    Name Char (10) " +
                                           c.index + " ;\n    Width Decimal (8, 2) ;\n    Lanes SmallInt ;\n");
-        Queued q;
+        QueuedErrors q;
         FrameBoxLogReset();
         ASSERT_EQ(OpenTableDefinitionSimple((dir + "/towns.tab").c_str(), "", 0, 0, 0, 0), c.opens ? 1 : 0)
             << OrvTestQueuedIds();
@@ -229,9 +193,9 @@ TEST(TabOpen, ReadOnlyFromTheDefinitionTheMetadataAndTheOpen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tail) + (c.readOnlyOpen ? " (ReadOnly open)" : ""));
         std::string alias = "ro" + std::to_string(n++);
-        MakeDataFile(dir + "/" + alias + ".dat", kRoads);
+        MakeNativeDataFile(dir + "/" + alias + ".dat", kRoads);
         WriteText(dir + "/" + alias + ".tab", std::string(kHeader) + kRoadsBody + c.tail);
-        Queued q;
+        QueuedErrors q;
         ASSERT_EQ(
             OpenTableDefinitionSimple((dir + "/" + alias + ".tab").c_str(), "", 0, 0, c.readOnlyOpen, 0), 1)
             << OrvTestQueuedIds();
