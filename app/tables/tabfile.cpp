@@ -34,7 +34,6 @@ constexpr MessageId kMsgCannotWriteKind = 7360;
 constexpr MessageId kMsgWriteFailed = 7361;
 constexpr MessageId kMsgBadLegacyLine = 7362;
 constexpr MessageId kMsgBadColumnType = 7363;
-constexpr MessageId kMsgNotInDefinition = 7364;
 
 constexpr MessageId kWordDelimiter = 6249;
 constexpr MessageId kWordTitles = 6250;
@@ -790,17 +789,3 @@ Flag16 ReadLegacyTableHeader(TableDefinitionContext* context, FileHandle file) {
     return 1;
 }
 
-Flag16 DefinitionStatementAllowed(const char* text, int report) {
-    if (!text) return 0;
-    std::vector<std::string> t = Tokens(text);
-    if (t.empty()) return 1;  // an empty statement does nothing
-    auto is = [&](std::size_t i, const char* word) {
-        return i < t.size() && StrEqualNoCase(t[i].c_str(), word);
-    };
-    if (is(0, "Definition") && is(1, "Table")) return 1;
-    if (is(0, "Open") && is(1, "Table")) return 1;
-    if (is(0, "Create") && is(1, "View")) return 1;
-    if (is(0, "Select")) return 1;
-    if (report) ReportError(kSevError, kMsgNotInDefinition, OneLine(text, 60).c_str());
-    return 0;
-}

@@ -48,6 +48,3 @@ Flag16 VersionsForObject(const std::int32_t versions[3], std::int32_t out[3], co
 // columns. Message 321 when no column is defined.
 Flag16 ReadLegacyTableHeader(TableDefinitionContext* context, FileHandle file);
 
-// Whether a statement (by its first words) may stand in a definition or query
-// file; everything else in such a file is refused (message 7364 when report is set).
-Flag16 DefinitionStatementAllowed(const char* statementText, int report);

@@ -74,7 +74,12 @@ TEST(MetadataStatements, DefinitionFilesRunOnlyDefinitionStatements) {
         "Create Table Injected (A Char(4)) File \"injected.tab\"",
         "Open Window Message",
         "Drop Table Somewhere",
+        "Kill \"victim.txt\"",
+        "Run Program \"victim.txt\"",
+        "Open File \"victim.txt\" For Output As #1",
+        "Save Workspace As \"injected.tab\"",
     };
+    std::ofstream("victim.txt") << "kept";
     for (const char* statement : injected) {
         PrintCapture cap;
         TableDefinitionContext ctx;
@@ -84,6 +89,9 @@ TEST(MetadataStatements, DefinitionFilesRunOnlyDefinitionStatements) {
         EXPECT_TRUE(PrintCapture::Lines().empty()) << statement;
         EXPECT_NE(OrvTestQueuedIds().find("7364"), std::string::npos) << statement << ": " << OrvTestQueuedIds();
         EXPECT_FALSE(std::ifstream("injected.tab").good()) << statement;
+        std::string kept;
+        std::ifstream("victim.txt") >> kept;
+        EXPECT_EQ(kept, "kept") << statement;
     }
 }
 

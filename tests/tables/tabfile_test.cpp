@@ -440,29 +440,6 @@ TEST(TabLegacy, BadDefinitionsAreReportedAndNotLoaded) {
     }
 }
 
-TEST(TabDefinition, OnlyDefinitionStatementsMayRun) {
-    struct Case {
-        const char* text;
-        bool allowed;
-    } cases[] = {
-        {"Definition Table Type NATIVE", true},
-        {"definition table", true},
-        {"Open Table \"/maps/a.TAB\" as A Interactive", true},
-        {"Create View V As Select * From A", true},
-        {"Select * From A Into Q", true},
-        {"Run Program \"rm -rf ~\"", false},
-        {"Kill \"/etc/passwd\"", false},
-        {"Save Workspace As \"x.wor\"", false},
-        {"Definition", false},
-        {"Open File \"x\" For Output As #1", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(c.allowed, DefinitionStatementAllowed(c.text, 0) != 0) << c.text;
-    ErrClear();
-    EXPECT_FALSE(DefinitionStatementAllowed("Run Program \"x\"", 1));
-    EXPECT_TRUE(ErrIsQueued(7364));
-    ErrClear();
-}
-
 TEST(TabDefinition, CoordSysVersionLevels) {
     struct Case {
         int type, ellipsoid, level;
