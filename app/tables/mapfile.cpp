@@ -2369,22 +2369,7 @@ namespace {
 
 // Texts in a map file are in the character set of its table's data file;
 // 0 (the program's) for tables whose driver keeps none.
-int OwnerCharset(const BaseTableRec* owner) {
-    if (!owner) return 0;
-    const BaseFileRec& f = owner->file;
-    switch (f.driverType) {
-        case kDriverText:
-        case kDriverCsvCreate:
-            return f.block.text.charset;
-        case kDriverAccess:
-            return f.block.access.charset;
-        case kDriverDbase:
-        case kDriverNative:
-            return f.block.dbf.charset;
-        default:
-            return 0;
-    }
-}
+int OwnerCharset(const BaseTableRec* owner) { return owner ? BaseFileCharset(&owner->file) : 0; }
 
 }  // namespace
 

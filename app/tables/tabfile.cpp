@@ -133,17 +133,6 @@ bool IsPlainAlias(const char* alias) {
     return true;
 }
 
-int CharsetOf(const BaseFileRec& f) {
-    switch (f.driverType) {
-        case kDriverText:
-        case kDriverCsvCreate:
-            return f.block.text.charset;
-        case kDriverAccess:
-            return f.block.access.charset;
-        default:
-            return f.block.dbf.charset;
-    }
-}
 
 struct DefinitionWriter {
     BaseTableRec* b;
@@ -174,7 +163,7 @@ struct DefinitionWriter {
     // The Type clause (without "Type"); false for drivers without one.
     bool TypeClause(std::string* out) {
         const BaseFileRec& f = b->file;
-        int charset = CharsetOf(f);
+        int charset = BaseFileCharset(&f);
         switch (f.driverType) {
             case kDriverDbase:
                 *out = Word(f.block.dbf.shapefile ? kWordShapefile : kWordDbase) + CharsetClause(charset);

@@ -627,3 +627,19 @@ Flag16 BaseFileServerMappable(BaseTableRec* b) {
     (void)b;
     return 0;
 }
+
+int BaseFileCharset(const BaseFileRec* f) {
+    if (!f) return 0;
+    switch (f->driverType) {
+        case kDriverText:
+        case kDriverCsvCreate:
+            return f->block.text.charset;
+        case kDriverAccess:
+            return f->block.access.charset;
+        case kDriverDbase:
+        case kDriverNative:
+            return f->block.dbf.charset;
+        default:
+            return 0;
+    }
+}

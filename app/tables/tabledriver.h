@@ -78,6 +78,11 @@ union DriverBlock {
     std::uint64_t raw[8];
 };
 
+struct BaseFileRec;
+// The character set a file's driver keeps for its texts; 0 (the program's)
+// for drivers that keep none.
+int BaseFileCharset(const BaseFileRec* file);
+
 struct BaseFileRec {
     std::uint8_t driverType;
     std::uint8_t useCount;   // 0 closed, 1..254 users, 255 broken
