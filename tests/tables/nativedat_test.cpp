@@ -21,53 +21,9 @@
 #include "tables/tabledriver.h"
 #include "tables/tablerec_min.h"
 #include "tests/support/testsupport.h"
+#include "tests/tables/tables_testutil.h"
 
 namespace {
-
-struct DatCol {
-    const char* name;
-    int type;
-    int width;
-    int decimals;
-};
-
-ColumnDesc* MakeColumns(const std::vector<DatCol>& defs) {
-    ColumnDesc* cols = ColumnDescsAlloc(static_cast<int>(defs.size()));
-    for (std::size_t i = 0; i < defs.size(); ++i) {
-        StrCopyBounded(cols[i].name, defs[i].name, sizeof cols[i].name);
-        cols[i].cell.type = static_cast<std::uint8_t>(defs[i].type);
-        cols[i].width = static_cast<std::uint8_t>(defs[i].width);
-        cols[i].decimals = static_cast<std::uint8_t>(defs[i].decimals);
-    }
-    return cols;
-}
-
-void SetText(ColumnDesc& c, const char* text) {
-    char* t = const_cast<char*>(ValueText(&c.cell));
-    ASSERT_NE(nullptr, t);
-    MemHandle h = c.cell.ptr;
-    StrCopyBounded(t, text, GetHandleSize(&h));
-}
-
-std::string TestPath(const std::string& name) {
-    return OrvTestTempDir() + "/" + name;
-}
-
-std::string HandlePath(FileHandle h) {
-    char path[kPathSize] = {};
-    FileGetPath(h, path);
-    return path;
-}
-
-std::vector<unsigned char> ReadAll(const std::string& path) {
-    std::vector<unsigned char> out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return out;
-    int ch;
-    while ((ch = std::fgetc(f)) != EOF) out.push_back(static_cast<unsigned char>(ch));
-    std::fclose(f);
-    return out;
-}
 
 struct DatTable {
     BaseFileRec file{};
@@ -79,7 +35,7 @@ struct DatTable {
         BaseFileFreeStructure(&file, cols);
         ColumnDescsFree(cols, n);
     }
-    void Create(const std::string& name, const std::vector<DatCol>& defs) {
+    void Create(const std::string& name, const std::vector<ColDef>& defs) {
         cols = MakeColumns(defs);
         n = static_cast<int>(defs.size());
         std::string p = TestPath(name);
@@ -89,7 +45,7 @@ struct DatTable {
     }
 };
 
-const std::vector<DatCol> kSample = {
+const std::vector<ColDef> kSample = {
     {"Name", kColChar, 10, 0},     {"Amount", kColDecimal, 8, 2}, {"Population_2020", kColInteger, 0, 0},
     {"Small", kColSmallInt, 0, 0}, {"When", kColDate, 0, 0},      {"Ok", kColLogical, 0, 0},
     {"Ratio", kColFloat, 0, 0}};
@@ -328,7 +284,7 @@ TEST(NativeDat, ObjectColumnBecomesText) {
 }
 
 TEST(NativeDat, TooManyColumnsWritesNoFile) {
-    std::vector<DatCol> defs;
+    std::vector<ColDef> defs;
     static char names[251][8];
     for (int i = 0; i < 251; ++i) {
         std::snprintf(names[i], sizeof names[i], "C%d", i);
@@ -351,7 +307,7 @@ TEST(NativeDat, StructureCheckAgainstTheDefinition) {
     struct Case {
         const char* what;
         std::vector<DbfFieldDesc> fields;
-        std::vector<DatCol> columns;
+        std::vector<ColDef> columns;
         bool opens;
     } cases[] = {
         {"matching",
