@@ -372,6 +372,123 @@ bool DecodeAt(MapFileState* mf, std::int32_t address, int withData, std::int32_t
     return true;
 }
 
+// Descends from the root to a leaf, at each index node taking the entry that
+// needs the least growth to cover `bounds` (the larger on equal growth, the
+// earlier on equal area too). The stack ends with the leaf's level.
+bool ChooseLeaf(MapFileState* mf, const IntRect& bounds, std::vector<MapTreeLevel>* stack) {
+    const MapFileHeader& h = mf->header;
+    stack->clear();
+    stack->push_back(MapTreeLevel{h.bounds, h.root, 0});
+    for (int level = 1; level < h.depth; ++level) {
+        std::vector<Entry> entries;
+        if (!ReadIndex(mf, stack->back().pos, &entries) || entries.empty()) return false;
+        int best = 0;
+        double bestGrowth = 0, bestArea = 0;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            double area = Area(entries[i].rect);
+            double growth = Area(Union(entries[i].rect, bounds)) - area;
+            if (i == 0 || growth < bestGrowth || (growth == bestGrowth && area > bestArea)) {
+                best = static_cast<int>(i);
+                bestGrowth = growth;
+                bestArea = area;
+            }
+        }
+        stack->back().index = best;
+        stack->push_back(MapTreeLevel{entries[static_cast<std::size_t>(best)].rect,
+                                      entries[static_cast<std::size_t>(best)].child, 0});
+    }
+    return true;
+}
+
+// The index of the entry pointing at `child` in an index node, -1 when none does.
+int EntryIndexOf(MapFileState* mf, std::int32_t node, std::int32_t child) {
+    std::vector<Entry> entries;
+    if (!ReadIndex(mf, node, &entries)) return -1;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].child == child) return static_cast<int>(i);
+    return -1;
+}
+
+// Carries the entries a leaf hands up (one, or two after a split) through the
+// index nodes of `stack` (root first, the leaf's level already removed), and
+// grows a new root above a split root. With `path`, the path to the block
+// `follow` (one of the entries handed up) is rebuilt there, root first and
+// the block's own level last, so that a pack can keep filling that block.
+bool AdjustPath(MapFileState* mf, std::vector<MapTreeLevel> stack, std::vector<Entry> up, std::int32_t follow,
+                std::vector<MapTreeLevel>* path) {
+    MapFileHeader& h = mf->header;
+    std::vector<MapTreeLevel> below;  // the followed path, bottom level first
+    std::int32_t cur = follow;
+    // Finds the node among those handed up that now holds `cur`.
+    auto track = [&](bool leafLevel) {
+        if (!path) return true;
+        for (const Entry& e : up) {
+            int index = leafLevel ? 0 : EntryIndexOf(mf, e.child, cur);
+            if ((leafLevel && e.child == cur) || (!leafLevel && index >= 0)) {
+                below.push_back(MapTreeLevel{e.rect, e.child, index});
+                cur = e.child;
+                return true;
+            }
+        }
+        return false;
+    };
+    auto finish = [&]() {
+        if (!path) return;
+        for (auto it = below.rbegin(); it != below.rend(); ++it) stack.push_back(*it);
+        *path = std::move(stack);
+    };
+    if (!track(true)) return false;
+    while (!stack.empty()) {
+        MapTreeLevel node = stack.back();
+        stack.pop_back();
+        std::vector<Entry> entries;
+        if (!ReadIndex(mf, node.pos, &entries)) return false;
+        if (node.index < 0 || node.index >= static_cast<int>(entries.size())) return false;
+        const Entry& chosen = entries[static_cast<std::size_t>(node.index)];
+        if (up.size() == 1 && up[0].child == chosen.child && SameRect(up[0].rect, chosen.rect)) {
+            // Nothing changed below this node, so nothing changes above it.
+            stack.push_back(node);
+            finish();
+            return true;
+        }
+        entries.erase(entries.begin() + node.index);
+        InsertByCentre(&entries, up[0]);
+        if (up.size() == 2) {
+            if (static_cast<int>(entries.size()) < Capacity(mf)) {
+                InsertByCentre(&entries, up[1]);
+                if (!WriteIndex(mf, node.pos, entries)) return false;
+                IntRect grown = Union(Union(node.rect, up[0].rect), up[1].rect);
+                up.assign(1, Entry{grown, node.pos});
+            } else {
+                Entry extra = up[1];
+                if (!SplitIndex(mf, node.pos, node.rect, entries, extra, &up)) return false;
+            }
+        } else {
+            if (!WriteIndex(mf, node.pos, entries)) return false;
+            up.assign(1, Entry{Union(node.rect, up[0].rect), node.pos});
+        }
+        if (!track(false)) return false;
+    }
+    if (up.size() == 2) {
+        std::int32_t rootPos = MapBlockNew(mf);
+        if (!rootPos) return false;
+        std::vector<Entry> entries;
+        InsertByCentre(&entries, up[0]);
+        InsertByCentre(&entries, up[1]);
+        if (!WriteIndex(mf, rootPos, entries)) return false;
+        h.root = rootPos;
+        h.depth = static_cast<std::uint8_t>(h.depth + 1);
+        h.bounds = Union(up[0].rect, up[1].rect);
+        up.assign(1, Entry{h.bounds, rootPos});
+        if (!track(false)) return false;
+    } else {
+        h.root = up[0].child;
+        h.bounds = up[0].rect;
+    }
+    finish();
+    return true;
+}
+
 }  // namespace
 
 void MapTreeScanInit(MapTreeScan* scan, int spatialOrder) {
@@ -509,27 +626,8 @@ Flag16 MapTreeInsert(MapFileState* mf, const MapObject* o, std::int32_t row, Map
         h.bounds = o->bounds;
         return 1;
     }
-    // Choose the leaf.
     std::vector<MapTreeLevel> stack;
-    stack.push_back(MapTreeLevel{h.bounds, h.root, 0});
-    for (int level = 1; level < h.depth; ++level) {
-        std::vector<Entry> entries;
-        if (!ReadIndex(mf, stack.back().pos, &entries) || entries.empty()) return 0;
-        int best = 0;
-        double bestGrowth = 0, bestArea = 0;
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            double area = Area(entries[i].rect);
-            double growth = Area(Union(entries[i].rect, o->bounds)) - area;
-            if (i == 0 || growth < bestGrowth || (growth == bestGrowth && area > bestArea)) {
-                best = static_cast<int>(i);
-                bestGrowth = growth;
-                bestArea = area;
-            }
-        }
-        stack.back().index = best;
-        stack.push_back(MapTreeLevel{entries[static_cast<std::size_t>(best)].rect,
-                                     entries[static_cast<std::size_t>(best)].child, 0});
-    }
+    if (!ChooseLeaf(mf, o->bounds, &stack)) return 0;
     MapTreeLevel leafLevel = stack.back();
     stack.pop_back();
     Leaf leaf;
@@ -559,50 +657,7 @@ Flag16 MapTreeInsert(MapFileState* mf, const MapObject* o, std::int32_t row, Map
         if (!SplitLeaf(mf, leafLevel.pos, leafLevel.rect, o, row, &pending, &up)) return 0;
         if (!StorePending(pending, store, storeData)) return 0;
     }
-    // Adjust the path upwards.
-    while (!stack.empty()) {
-        MapTreeLevel node = stack.back();
-        stack.pop_back();
-        std::vector<Entry> entries;
-        if (!ReadIndex(mf, node.pos, &entries)) return 0;
-        if (node.index < 0 || node.index >= static_cast<int>(entries.size())) return 0;
-        const Entry& chosen = entries[static_cast<std::size_t>(node.index)];
-        if (up.size() == 1 && up[0].child == chosen.child && SameRect(up[0].rect, chosen.rect)) {
-            // Nothing changed below this node, so nothing changes above it.
-            return 1;
-        }
-        entries.erase(entries.begin() + node.index);
-        InsertByCentre(&entries, up[0]);
-        if (up.size() == 2) {
-            if (static_cast<int>(entries.size()) < Capacity(mf)) {
-                InsertByCentre(&entries, up[1]);
-                if (!WriteIndex(mf, node.pos, entries)) return 0;
-                IntRect grown = Union(Union(node.rect, up[0].rect), up[1].rect);
-                up.assign(1, Entry{grown, node.pos});
-            } else {
-                Entry extra = up[1];
-                if (!SplitIndex(mf, node.pos, node.rect, entries, extra, &up)) return 0;
-            }
-        } else {
-            if (!WriteIndex(mf, node.pos, entries)) return 0;
-            up.assign(1, Entry{Union(node.rect, up[0].rect), node.pos});
-        }
-    }
-    if (up.size() == 2) {
-        std::int32_t rootPos = MapBlockNew(mf);
-        if (!rootPos) return 0;
-        std::vector<Entry> entries;
-        InsertByCentre(&entries, up[0]);
-        InsertByCentre(&entries, up[1]);
-        if (!WriteIndex(mf, rootPos, entries)) return 0;
-        h.root = rootPos;
-        h.depth = static_cast<std::uint8_t>(h.depth + 1);
-        h.bounds = Union(up[0].rect, up[1].rect);
-    } else {
-        h.root = up[0].child;
-        h.bounds = up[0].rect;
-    }
-    return 1;
+    return AdjustPath(mf, std::move(stack), std::move(up), 0, nullptr) ? 1 : 0;
 }
 
 Flag16 MapTreeDelete(MapFileState* mf, std::int32_t row, MapRowLookupFn lookup, void* lookupData,
@@ -665,10 +720,74 @@ namespace {
 
 using MovedList = std::vector<std::pair<std::int32_t, std::int32_t>>;
 
+// The new file's side of a pack: the path to the leaf being filled (root
+// first, the leaf's level last; empty before the first object), that leaf's
+// bytes, and the source parent node the last object came from.
+struct PackTarget {
+    std::vector<MapTreeLevel> path;
+    Leaf leaf;
+    std::int32_t sourceParent = 0;
+};
+
+// Appends one object of a pack. Objects of one source parent fill a leaf as
+// long as they fit, so that neighbours in the old tree stay neighbours; any
+// other object starts a new leaf in the subtree an insert would choose.
+bool PackAppend(MapFileState* mf, PackTarget* t, const MapObject* o, std::int32_t sourceParent,
+                MapRowStoreFn store, void* storeData) {
+    MapFileHeader& h = mf->header;
+    PendingIds pending;
+    bool sameParent = !t->path.empty() && sourceParent == t->sourceParent;
+    t->sourceParent = sourceParent;
+    if (sameParent) {
+        int size = MapTypeRecordSize(MapTypeCodeForm(MapTypeCodeFor(o), o, t->leaf.centre()));
+        if (size <= 0) {
+            ReportError(kSevError, 1661, nullptr, nullptr);
+            return false;
+        }
+        if (h.blockSize >= t->leaf.used() + size + kObjBlockRecords) {
+            MapTreeLevel leafLevel = t->path.back();
+            if (!AppendToLeaf(mf, &t->leaf, leafLevel.pos, o, o->rowId, &pending, 1, nullptr) ||
+                !MapBlockWrite(mf, leafLevel.pos, t->leaf.b.data()) ||
+                !StorePending(pending, store, storeData))
+                return false;
+            std::vector<MapTreeLevel> stack = std::move(t->path);
+            stack.pop_back();
+            std::vector<Entry> up{Entry{Union(leafLevel.rect, o->bounds), leafLevel.pos}};
+            return AdjustPath(mf, std::move(stack), std::move(up), leafLevel.pos, &t->path);
+        }
+    }
+    std::vector<MapTreeLevel> stack;
+    if (h.root && !ChooseLeaf(mf, o->bounds, &stack)) return false;
+    std::int32_t pos = MapBlockNew(mf);
+    if (!pos) return false;
+    IntPoint centre;
+    RectCenter(&o->bounds, &centre);
+    InitLeaf(&t->leaf, h.blockSize, centre);
+    t->path.clear();
+    if (!AppendToLeaf(mf, &t->leaf, pos, o, o->rowId, &pending, 1, nullptr) ||
+        !MapBlockWrite(mf, pos, t->leaf.b.data()) || !StorePending(pending, store, storeData)) {
+        MapBlockFree(mf, pos);
+        return false;
+    }
+    if (!h.root) {
+        h.root = pos;
+        h.depth = 1;
+        h.bounds = o->bounds;
+        t->path.push_back(MapTreeLevel{o->bounds, pos, 0});
+        return true;
+    }
+    // The new leaf sits beside the chosen one, as the second half of a split would.
+    MapTreeLevel chosen = stack.back();
+    stack.pop_back();
+    std::vector<Entry> up{Entry{chosen.rect, chosen.pos}, Entry{o->bounds, pos}};
+    return AdjustPath(mf, std::move(stack), std::move(up), pos, &t->path);
+}
+
 struct PackPass {
     MapFileState* from;
     MapFileState* to;
     MapTreeScan* scan;
+    PackTarget* target;
     MapObject* object;
     MovedList* moved;
     MapRowStoreFn keep;
@@ -686,7 +805,9 @@ Flag16 PackStep(ProgressTask* task) {
             task->done = 1;
             return 0;
         }
-        if (!MapTreeInsert(p->to, p->object, p->object->rowId, p->keep, p->moved)) {
+        const std::vector<MapTreeLevel>& from = p->scan->stack;
+        std::int32_t sourceParent = from.size() >= 2 ? from[from.size() - 2].pos : 0;
+        if (!PackAppend(p->to, p->target, p->object, sourceParent, p->keep, p->moved)) {
             p->ok = false;
             task->done = 1;
             return 0;
@@ -744,7 +865,8 @@ Flag16 MapTreePack(MapFileState* mf, MapPartRec* part, MapRowStoreFn store, void
     ok = ok && NewMapObject(&oh, &o, kObjNone, 0);
     MapTreeScan scan;
     MapTreeScanInit(&scan, 1);
-    PackPass pass{mf, &nf, &scan, o, &moved, keep, 0, ok};
+    PackTarget target;
+    PackPass pass{mf, &nf, &scan, &target, o, &moved, keep, 0, ok};
     if (ok) {
         std::int64_t total = part ? static_cast<std::int64_t>(part->counterA) + part->counterB +
                                         part->counterC + part->counterD
@@ -792,7 +914,7 @@ Flag16 MapTreePack(MapFileState* mf, MapPartRec* part, MapRowStoreFn store, void
     mf->styleBlocks = nf.styleBlocks;
     mf->stylesDirty = false;
     mf->changeCount++;
-    // Later entries of a row win: a split may move a record after it was stored.
+    // Each row was appended once, so each gets exactly one new address.
     for (const auto& m : moved)
         if (store && !store(m.first, m.second, storeData)) return 0;
     return 1;

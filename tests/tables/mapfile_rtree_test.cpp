@@ -1,4 +1,5 @@
 // The R-tree against a brute-force scan, and damaged map files.
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -427,6 +428,158 @@ TEST(MapFileDamage, GarbledTypeTableKeepsKnownSizes) {
     m.ids = ids;
     OwnedObj o;
     EXPECT_TRUE(m.Fetch(2, o.o));
+}
+
+}  // namespace
+
+namespace {
+
+// The object blocks of a tree, read straight from its blocks, with checks
+// that every level covers what lies below it.
+struct TreeShape {
+    std::map<std::int32_t, std::int32_t> leafOf;  // row -> its object block
+    int leaves = 0;
+    std::vector<std::string> faults;
+};
+
+void WalkTree(MapFileState* mf, std::int32_t pos, const IntRect& rect, int level, TreeShape* s) {
+    std::vector<unsigned char> b(static_cast<std::size_t>(mf->header.blockSize));
+    if (!MapBlockRead(mf, pos, b.data())) {
+        s->faults.push_back("unreadable block " + std::to_string(pos));
+        return;
+    }
+    int type = GetI16(b.data());
+    if (type == kBlockIndex) {
+        int n = GetI16(b.data() + 2);
+        if (n < 1 || n > (mf->header.blockSize - 4) / 20)
+            s->faults.push_back("bad count at " + std::to_string(pos));
+        std::int64_t lastCx = INT64_MAX;
+        for (int i = 0; i < n; ++i) {
+            const unsigned char* e = b.data() + 4 + i * 20;
+            IntRect r{GetI32(e), GetI32(e + 4), GetI32(e + 8), GetI32(e + 12)};
+            std::int64_t cx = (static_cast<std::int64_t>(r.x1) + r.x2) / 2;
+            if (cx > lastCx) s->faults.push_back("entries out of centre order at " + std::to_string(pos));
+            lastCx = cx;
+            if (!RectIsInside(&r, &rect))
+                s->faults.push_back("entry outside its node at " + std::to_string(pos));
+            WalkTree(mf, GetI32(e + 16), r, level + 1, s);
+        }
+        return;
+    }
+    if (type != kBlockObjects || level != mf->header.depth) {
+        s->faults.push_back("unexpected block at " + std::to_string(pos));
+        return;
+    }
+    ++s->leaves;
+    IntPoint centre{GetI32(b.data() + 4), GetI32(b.data() + 8)};
+    int used = GetI16(b.data() + 2);
+    for (int off = 0; off < used;) {
+        const unsigned char* rec = b.data() + 20 + off;
+        int size = MapTypeRecordSize(rec[0]);
+        if (size <= 0) {
+            s->faults.push_back("bad record in " + std::to_string(pos));
+            return;
+        }
+        off += size;
+        std::int32_t row = GetI32(rec + 1);
+        if (row & kMapDeletedBit) continue;
+        IntRect bounds;
+        if (!MapRecordBounds(rec, centre, &bounds) || !RectIsInside(&bounds, &rect))
+            s->faults.push_back("record outside its leaf in " + std::to_string(pos));
+        s->leafOf[row & 0x3FFFFFFF] = pos;
+    }
+}
+
+TreeShape ShapeOf(TestMap& m) {
+    TreeShape s;
+    if (m.mf.header.root) WalkTree(&m.mf, m.mf.header.root, m.mf.header.bounds, 1, &s);
+    return s;
+}
+
+// Objects in spatial clusters, stored in random order: a pack appends them
+// leaf by leaf, so the packed tree answers searches like the old one, with
+// fewer object blocks than inserting the same objects one by one, and the
+// objects of one old leaf stay together.
+TEST(MapTree, PackAppendsLeafByLeaf) {
+    TestMap m;
+    ASSERT_TRUE(m.Create("rtree_pack_clusters.map"));
+    std::mt19937 rng(2024);
+    std::uniform_int_distribution<std::int32_t> centre(-2000000, 2000000), spread(-15000, 15000);
+    std::vector<IntPoint> clusters;
+    for (int i = 0; i < 40; ++i) clusters.push_back(IntPoint{centre(rng), centre(rng)});
+    std::uniform_int_distribution<int> pick(0, 39);
+    std::map<std::int32_t, IntRect> truth;
+    const int count = 3000;
+    for (int i = 1; i <= count; ++i) {
+        const IntPoint& c = clusters[static_cast<std::size_t>(pick(rng))];
+        std::int32_t x = c.x + spread(rng), y = c.y + spread(rng);
+        OwnedObj o;
+        MakeObject(rng, IntRect{x, y, x + 400 + i % 700, y + 300 + i % 500}, i, o.o);
+        ASSERT_TRUE(m.Insert(o.o, i)) << "row " << i << ": " << ErrorText();
+        truth[i] = o->bounds;
+    }
+    for (int i = 4; i <= count; i += 9) {
+        ASSERT_TRUE(m.Delete(i));
+        truth.erase(i);
+    }
+    TreeShape before = ShapeOf(m);
+    ASSERT_TRUE(before.faults.empty()) << before.faults.front();
+    ASSERT_EQ(truth.size(), before.leafOf.size());
+
+    // The same objects inserted one by one in the order a pack reads them.
+    TestMap reinserted;
+    ASSERT_TRUE(reinserted.Create("rtree_pack_reinserted.map"));
+    {
+        MapTreeScan scan;
+        MapTreeScanInit(&scan, 1);
+        OwnedObj o;
+        std::int32_t pos = 0;
+        while (MapTreeSearchNext(&scan, &m.mf, 1, nullptr, nullptr, o.o, &pos))
+            ASSERT_TRUE(reinserted.Insert(o.o, o->rowId)) << ErrorText();
+        ASSERT_FALSE(scan.failed);
+    }
+    int reinsertedLeaves = ShapeOf(reinserted).leaves;
+
+    ASSERT_TRUE(MapStylesSave(&m.mf));
+    ASSERT_TRUE(MapHeaderWrite(&m.mf));
+    ASSERT_TRUE(MapTreePack(&m.mf, nullptr, TestMap::Store, &m.ids)) << ErrorText();
+    TreeShape after = ShapeOf(m);
+    ASSERT_TRUE(after.faults.empty()) << after.faults.front();
+    ASSERT_EQ(truth.size(), after.leafOf.size());
+    EXPECT_GE(m.mf.header.depth, 2);
+    // Leaves filled in sequence are full but for the last one of each old
+    // parent; inserts leave split leaves half full.
+    EXPECT_LT(after.leaves * 10, reinsertedLeaves * 9)
+        << "packed " << after.leaves << ", re-inserted " << reinsertedLeaves;
+    EXPECT_LT(after.leaves, before.leaves);
+
+    // The rows of one old leaf lie in at most two new leaves (the one being
+    // filled when the old leaf started, and the next).
+    std::map<std::int32_t, std::set<std::int32_t>> newLeaves;
+    for (const auto& [row, leaf] : before.leafOf) newLeaves[leaf].insert(after.leafOf[row]);
+    for (const auto& [leaf, targets] : newLeaves) EXPECT_LE(targets.size(), 2u) << "old leaf " << leaf;
+
+    std::vector<IntRect> areas = {m.mf.header.bounds, IntRect{0, 0, 0, 0}};
+    for (const IntPoint& c : clusters)
+        areas.push_back(IntRect{c.x - 5000, c.y - 5000, c.x + 5000, c.y + 5000});
+    for (int i = 0; i < 120; ++i) areas.push_back(RandomRect(rng, 2000000, i % 10 == 0 ? 900000 : 40000));
+    for (const IntRect& a : areas) {
+        std::set<std::int32_t> expected;
+        for (const auto& [row, r] : truth)
+            if (RectsOverlap(&r, &a)) expected.insert(row);
+        EXPECT_EQ(expected, TreeSearch(m, a)) << a.x1 << "," << a.y1 << "," << a.x2 << "," << a.y2;
+    }
+    for (int i = 1; i <= count; ++i) {
+        OwnedObj o;
+        bool live = truth.count(i) != 0;
+        ASSERT_EQ(live, m.Fetch(i, o.o)) << "row " << i;
+        if (live) {
+            EXPECT_EQ(i, o->rowId);
+            EXPECT_EQ(truth[i].x1, o->bounds.x1) << "row " << i;
+            EXPECT_EQ(truth[i].y2, o->bounds.y2) << "row " << i;
+        }
+    }
+    EXPECT_EQ(0, ErrCount());
 }
 
 }  // namespace

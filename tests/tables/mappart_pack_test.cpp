@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,72 @@ TEST_F(PackedPart, RenameMovesBothFilesAndUndoesTheIdMoveOnFailure) {
     EXPECT_NE(0, PathAccess((blocked + newId.substr(target.size())).c_str(), 0));
     ExpectRows();
     std::remove(blockedMap.c_str());
+}
+
+// Object blocks (type 2) in a map file, counted block by block.
+int ObjectBlocks(MapFileState* mf) {
+    int bs = mf->header.blockSize, n = 0;
+    std::vector<unsigned char> b(static_cast<std::size_t>(bs));
+    std::int32_t length = FileGetLength(mf->file);
+    for (std::int32_t pos = (kMapFirstBlockMin + bs - 1) / bs * bs; pos + bs <= length; pos += bs)
+        if (MapBlockRead(mf, pos, b.data()) && GetI16(b.data()) == kBlockObjects) ++n;
+    return n;
+}
+
+// A few thousand objects in clusters, stored in random order: after the pack
+// every row reaches its own object through the new .ID, with fewer object
+// blocks than the inserts needed.
+TEST(MapPartPackClusters, RowsKeepTheirObjectsInFewerBlocks) {
+    ErrClear();
+    CoordSysRec cs;
+    CSysDefaultLonLat(&cs);
+    const std::int32_t rows = 2500;
+    BaseTableRec* base = BaseTableMinNew("PACK_CLUSTERS");
+    base->file.rowCount = rows;
+    MapPartRec part{};
+    ASSERT_TRUE(MapPartInit(&part, kStorageMapFile, base, -1, &cs, 1, 1)) << ErrorText();
+    ASSERT_TRUE(MapPartOpen(&part, kFileAccessUpdate)) << ErrorText();
+    std::mt19937 rng(77);
+    std::uniform_int_distribution<std::int32_t> centre(-50000000, 50000000), spread(-20000, 20000);
+    std::vector<IntPoint> clusters;
+    for (int i = 0; i < 25; ++i) clusters.push_back(IntPoint{centre(rng), centre(rng)});
+    std::uniform_int_distribution<int> pick(0, 24);
+    std::vector<IntRect> truth(static_cast<std::size_t>(rows) + 1);
+    MapPartWriteContext ctx{};
+    MapPartWriteBegin(&ctx, &part);
+    for (std::int32_t r = 1; r <= rows; ++r) {
+        const IntPoint& c = clusters[static_cast<std::size_t>(pick(rng))];
+        std::int32_t x = c.x + spread(rng), y = c.y + spread(rng);
+        OwnedObj o;
+        ASSERT_TRUE(ObjSetKind(o.o, kObjRect, 0));
+        o->bounds = IntRect{x, y, x + 100 + r % 300, y + 100 + r % 200};
+        truth[static_cast<std::size_t>(r)] = o->bounds;
+        ASSERT_TRUE(MapPartStoreObject(&ctx, &part, o.o, r, -1)) << ErrorText();
+    }
+    MapPartWriteEnd(&ctx, &part);
+    int blocksBefore = ObjectBlocks(&MapPartStorageOf(&part)->map);
+    ASSERT_TRUE(MapPartClose(&part));
+
+    ASSERT_TRUE(MapPartPack(&part)) << ErrorText();
+    ASSERT_TRUE(MapPartOpen(&part, kFileAccessRead)) << ErrorText();
+    int blocksAfter = ObjectBlocks(&MapPartStorageOf(&part)->map);
+    EXPECT_LT(blocksAfter * 10, blocksBefore * 9) << "before " << blocksBefore << ", after " << blocksAfter;
+    MapPartScan scan;
+    ASSERT_TRUE(MapPartScanOpen(&scan, &part));
+    for (std::int32_t r = 1; r <= rows; ++r) {
+        OwnedObj o;
+        ASSERT_EQ(1, MapPartScanFetch(&scan, r, 1, o.o)) << "row " << r;
+        const IntRect& t = truth[static_cast<std::size_t>(r)];
+        EXPECT_EQ(r, o->rowId);
+        EXPECT_TRUE(o->bounds.x1 == t.x1 && o->bounds.y1 == t.y1 && o->bounds.x2 == t.x2 &&
+                    o->bounds.y2 == t.y2)
+            << "row " << r;
+    }
+    MapPartScanClose(&scan);
+    MapPartClose(&part);
+    MapPartTeardown(&part);
+    BaseTableMinFree(base);
+    EXPECT_EQ(0, ErrCount());
 }
 
 }  // namespace
