@@ -293,19 +293,19 @@ Flag16 RowCacheLoadEnd(MapPartRec* part) {
 Flag16 RowCacheReadRow(BaseFileRec* file, std::int32_t row, ColumnDesc* columns) {
     RowCache* c = file->rowCache;
     if (!c || c->loading || RectIsEmpty(&c->area)) return 0;
-    return MemoryRowsRead(&c->rows, row, columns);
+    return MemRowRead(&c->rows, row, columns);
 }
 
 Flag16 RowCacheWriteRow(BaseFileRec* file, std::int32_t row, ColumnDesc* columns) {
     RowCache* c = file->rowCache;
     if (!c || c->rows.driverType != kDriverMemory) return 0;
-    return MemoryRowsWrite(&c->rows, row, columns);
+    return MemRowWrite(&c->rows, row, columns);
 }
 
 Flag16 RowCacheDeleteRow(BaseFileRec* file, std::int32_t row) {
     RowCache* c = file->rowCache;
     if (!c || c->rows.driverType != kDriverMemory) return 0;
-    return MemoryRowsDelete(&c->rows, row);
+    return MemRowDelete(&c->rows, row);
 }
 
 void RowCacheInvalidate(MapPartRec* part) {

@@ -179,26 +179,10 @@ Flag16 MemoryRowsCreate(BaseFileRec* f, ColumnDesc*) {
     return MemRowsInit(f);
 }
 
-Flag16 MemoryRowsFree(BaseFileRec* f) {
-    return MemRowsFree(f);
-}
-
-Flag16 MemoryRowsRead(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
-    return MemRowRead(f, row, columns);
-}
-
 Flag16 MemoryRowsAppend(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
     if (row <= 0) {
         const MemRowList* list = MemRowsOf(f);
         row = list && list->nextRowId > 0 ? list->nextRowId : 1;
     }
     return MemRowAppend(f, row, columns);
-}
-
-Flag16 MemoryRowsWrite(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
-    return MemRowWrite(f, row, columns);
-}
-
-Flag16 MemoryRowsDelete(BaseFileRec* f, std::int32_t row) {
-    return MemRowDelete(f, row);
 }

@@ -40,11 +40,7 @@ Flag16 MemRowWrite(BaseFileRec* driverRecord, std::int32_t rowId, const ColumnDe
 Flag16 MemRowDelete(BaseFileRec* driverRecord, std::int32_t rowId);
 Flag16 MemRowsFree(BaseFileRec* driverRecord);
 
-// The driver switch's names for the same operations. A row number of 0 or
-// less appends under the next row id.
+// The driver switch's create and append: an append at a row number of 0 or
+// less takes the next row id.
 Flag16 MemoryRowsCreate(BaseFileRec* file, ColumnDesc* columns);
-Flag16 MemoryRowsFree(BaseFileRec* file);
-Flag16 MemoryRowsRead(BaseFileRec* file, std::int32_t row, ColumnDesc* columns);
 Flag16 MemoryRowsAppend(BaseFileRec* file, std::int32_t row, ColumnDesc* columns);
-Flag16 MemoryRowsWrite(BaseFileRec* file, std::int32_t row, ColumnDesc* columns);
-Flag16 MemoryRowsDelete(BaseFileRec* file, std::int32_t row);

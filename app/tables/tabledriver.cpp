@@ -225,7 +225,7 @@ Flag16 DriverFree(BaseFileRec* f) {
         case kDriverCsvCreate:  // a new comma file keeps its text buffers until freed
             return TextTableFree(f);
         case kDriverMemory:
-            return MemoryRowsFree(f);
+            return MemRowsFree(f);
         default:
             return 1;
     }
@@ -240,7 +240,7 @@ Flag16 DriverReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
         case kDriverText:
             return TextTableReadRow(f, row, columns);
         case kDriverMemory:
-            return MemoryRowsRead(f, row, columns);
+            return MemRowRead(f, row, columns);
         default:
             return 0;
     }
@@ -562,7 +562,7 @@ Flag16 BaseFileWriteRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
             ok = DatWriteRow(f, row, columns);
             break;
         case kDriverMemory:
-            ok = MemoryRowsWrite(f, row, columns);
+            ok = MemRowWrite(f, row, columns);
             break;
         default:
             ok = 0;
@@ -588,7 +588,7 @@ Flag16 BaseFileDeleteRow(BaseFileRec* f, std::int32_t row) {
             ok = DbfDeleteRow(f, row);
             break;
         case kDriverMemory:
-            ok = MemoryRowsDelete(f, row);
+            ok = MemRowDelete(f, row);
             break;
         default:
             ok = 0;
