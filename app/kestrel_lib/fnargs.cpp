@@ -24,6 +24,16 @@ Flag16 FnNotAvailable(const FnCall& call) {
 
 namespace {
 
+// The text of a string-family cell without its leading blanks; false for other cells.
+bool LeadTrimmedText(const ValueCell* cell, char* text, std::size_t size) {
+    if (!ValueIsStringFamily(cell->type)) return false;
+    const char* t = ValueText(cell);
+    if (!t) return false;
+    while (*t == ' ' || *t == '\t') ++t;
+    StrCopyBounded(text, t, size);
+    return true;
+}
+
 // Whether the value layer can read the cell as a number. Checked first so
 // that a bad argument is reported once, as 305 of the function.
 bool NumberReadable(const ValueCell* cell) {
@@ -39,12 +49,8 @@ bool NumberReadable(const ValueCell* cell) {
         default:
             break;
     }
-    if (!ValueIsStringFamily(cell->type)) return false;
-    const char* t = ValueText(cell);
-    if (!t) return false;
     char text[512];
-    while (*t == ' ' || *t == '\t') ++t;
-    StrCopyBounded(text, t, sizeof text);
+    if (!LeadTrimmedText(cell, text, sizeof text)) return false;
     double x = 0;
     return ValueParseDouble(text, &x, 0) != nullptr;
 }
@@ -61,12 +67,8 @@ bool DateReadable(const ValueCell* cell) {
         default:
             break;
     }
-    if (!ValueIsStringFamily(cell->type)) return false;
-    const char* t = ValueText(cell);
-    if (!t) return false;
     char text[512];
-    while (*t == ' ' || *t == '\t') ++t;
-    StrCopyBounded(text, t, sizeof text);
+    if (!LeadTrimmedText(cell, text, sizeof text)) return false;
     std::size_t n = std::strlen(text);
     while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t')) text[--n] = 0;
     if (!text[0]) return true;
