@@ -341,6 +341,14 @@ int DbfLayerDeleteRecord(DbfLayerHandle* h, std::int32_t record) {
     return ChangeRecord(h, record, nullptr, false);
 }
 
+void DbfLayerDiscard(DbfLayerHandle* h) {
+    if (!h) return;
+    if (h->state != kDbfClosed) FileClose(h->file);
+    std::free(h->buffer);
+    std::free(h->fields);
+    std::free(h);
+}
+
 int DbfLayerClose(DbfLayerHandle* h, bool* kept) {
     if (kept) *kept = false;
     if (!h) return kDbfFailed;
