@@ -21,16 +21,10 @@
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/runstate.h"
+#include "res/msgids.h"
 
 namespace {
 
-constexpr MessageId kFmtEarth = 6270;
-constexpr MessageId kFmtBounds = 6271;
-constexpr MessageId kFmtNonEarth = 6272;
-constexpr MessageId kFmtUnits = 6273;
-constexpr MessageId kFmtCustomDatum = 6274;
-constexpr MessageId kFmtLayout = 6275;
-constexpr MessageId kFmtAffine = 6610;
 constexpr const char* kSrsPrefix = "orvane:coordsys ";
 
 // Fills ^0..^9 of a resource text with the given texts.
@@ -93,7 +87,7 @@ Flag16 CoordSysToClause(const CoordSysRec* rec, char* text, std::size_t size, Fl
     const bool affine = (rec->params.affineFlags & 1) != 0;
     auto affinePart = [&]() {
         if (!affine) return;
-        out += FormatRes(kFmtAffine, {UnitName(CSysGetUnits(rec))});
+        out += FormatRes(kMsgClauseAffine, {UnitName(CSysGetUnits(rec))});
         for (double c : rec->params.affine) out += ", " + Num12(c);
     };
     auto boundsPart = [&](bool lonLat) {
@@ -101,30 +95,30 @@ Flag16 CoordSysToClause(const CoordSysRec* rec, char* text, std::size_t size, Fl
         DRect b;
         CSysGetBounds(rec, &b, CSysGetUnits(rec));
         if (lonLat && IsLonLatWorld(b)) return;
-        out += FormatRes(kFmtBounds, {Num12(b.x1), Num12(b.y1), Num12(b.x2), Num12(b.y2)});
+        out += FormatRes(kMsgClauseBounds, {Num12(b.x1), Num12(b.y1), Num12(b.x2), Num12(b.y2)});
     };
     if (type != 0) {
         int number;
         if (DatumFindNumber(&rec->params.datum, &number)) {
-            out += FormatRes(kFmtEarth, {Int(type), Int(number)});
+            out += FormatRes(kMsgClauseEarth, {Int(type), Int(number)});
         } else {
             const DatumRec& d = rec->params.datum;
-            out += FormatRes(kFmtEarth, {Int(type), Int(9999)});
-            out += FormatRes(kFmtCustomDatum,
+            out += FormatRes(kMsgClauseEarth, {Int(type), Int(9999)});
+            out += FormatRes(kMsgClauseCustomDatum,
                              {Int(d.ellipsoid), Num12(d.dX), Num12(d.dY), Num12(d.dZ), Num12(d.rX),
                               Num12(d.rY), Num12(d.rZ), Num12(d.scale), Num12(d.primeMeridian)});
         }
         if (type >= 2 && type <= 31) {
-            out += FormatRes(kFmtUnits, {UnitName(CSysGetProjUnits(rec))});
+            out += FormatRes(kMsgClauseUnits, {UnitName(CSysGetProjUnits(rec))});
             const int n = ProjParamCount(type);
             for (int i = 0; i < n; ++i) out += ", " + Num12(rec->params.params[i]);
         }
         affinePart();
         boundsPart(type == 1);
     } else if (CSysParamsNonEarthOrientation(&rec->params) == 4) {
-        out += FormatRes(kFmtLayout, {UnitName(CSysGetProjUnits(rec))});
+        out += FormatRes(kMsgClauseLayout, {UnitName(CSysGetProjUnits(rec))});
     } else {
-        out += FormatRes(kFmtNonEarth, {UnitName(CSysGetProjUnits(rec))});
+        out += FormatRes(kMsgClauseNonEarth, {UnitName(CSysGetProjUnits(rec))});
         affinePart();
         boundsPart(false);
     }

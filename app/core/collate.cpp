@@ -10,6 +10,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "frame/boxes.h"
+#include "res/msgids.h"
 
 namespace {
 MemHandle gSlot[3] = {nullptr, nullptr, nullptr};
@@ -49,7 +50,7 @@ void Why(char* why, std::size_t size, const std::string& text) {
 }
 
 std::string Msg988(const char* token) {
-    std::string t = LoadResString(988);
+    std::string t = LoadResString(kMsgNormTableBadEntry);
     std::size_t at = t.find("^0");
     if (at != std::string::npos)
         t.replace(at, 2, token);
@@ -192,19 +193,19 @@ const unsigned char* NormTableLoad3(MessageId id) {
 }
 
 Flag16 NormTablesInit(int c) {
-    const unsigned char* main = NormTableLoad(10000 + 100 * c);
-    if (!main) main = NormTableLoad(10000);
+    const unsigned char* main = NormTableLoad(kStrCollationAny0 + 100 * c);
+    if (!main) main = NormTableLoad(kStrCollationAny0);
     if (!main) {
-        ShowWarningBox(LoadResString(973));
+        ShowWarningBox(LoadResString(kMsgResourcesMissing));
         return 0;
     }
     gSigSecond = gSigThird = 0;
     if (c == 1) {
-        NormTableLoad2(14100);
-        NormTableLoad3(16100);
+        NormTableLoad2(kStrCollationIsoLatin1Second);
+        NormTableLoad3(kStrCollationIsoLatin1Third);
     } else if (c == 10) {
-        NormTableLoad2(15000);
-        NormTableLoad3(17000);
+        NormTableLoad2(kStrCollationWinLatin1Second);
+        NormTableLoad3(kStrCollationWinLatin1Third);
     }
     gSigMain = Crc16(main, 256);
     gSigPrintable = Crc16(main + 32, 95);

@@ -18,7 +18,6 @@
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/file_internal.h"
-#include "core/filemsg.h"
 #include "core/fileos.h"
 #include "core/memory.h"
 #include "core/messages.h"
@@ -28,6 +27,7 @@
 #include "frame/boxes.h"
 #include "interchange/automation.h"
 #include "kestrel_lib/apprec.h"
+#include "res/msgids.h"
 
 namespace {
 constexpr int kGrowSlots = 100;
@@ -176,7 +176,7 @@ FileTableEntry* FileSlotOf(FileHandle handle) {
 
 int FileCheckHandle(FileHandle handle) {
     if (!FileSlotOf(handle)) {
-        ReportHandle(367, "", handle);
+        ReportHandle(kMsgBadFileHandle, "", handle);
         return -1;
     }
     return handle - kFileHandleBase;
@@ -194,7 +194,7 @@ FileHandle FileNewHandle(const char* path, FileKind kind, int refuseHeld) {
             if (!StrEqualNoCase(e->name->name, parsed.name)) continue;
             FolderGetText(e->name->folder, other);
             if (StrEqualNoCase(folder, other)) {
-                ReportError(kSevError, 432, parsed.name, nullptr);
+                ReportError(kSevError, kMsgFileAlreadyOpen, parsed.name, nullptr);
                 return 0;
             }
         }
@@ -328,7 +328,7 @@ FileHandle OpenFileSlot(FileHandle handle, int access, int streamMode, std::uint
             SetOpenCount(e, count + 1);
             return r;
         } else {
-            ReportError(kSevError, 964, NameOf(e), nullptr);
+            ReportError(kSevError, kMsgFileOpenOtherWay, NameOf(e), nullptr);
             return -1;
         }
     }
@@ -368,16 +368,16 @@ FileHandle OpenFileSlot(FileHandle handle, int access, int streamMode, std::uint
         }
         e = FileSlotOf(handle);
         if (err == ENOENT || err == ENOTDIR || err == ENOSPC) {
-            ReportError(kSevError, 370, NameOf(e), nullptr);
+            ReportError(kSevError, kMsgFileNotFoundOrDiskFull, NameOf(e), nullptr);
             return fail();
         }
         if (err == EEXIST) {
-            ReportError(kSevError, 369, nullptr, nullptr);
+            ReportError(kSevError, kMsgFileExists, nullptr, nullptr);
             return fail();
         }
         if (err == EMFILE || err == ENFILE) {
             if (FileCloseOldestIdle()) continue;
-            ReportError(kSevError, 368, NameOf(e), nullptr);
+            ReportError(kSevError, kMsgTooManyFiles, NameOf(e), nullptr);
             return fail();
         }
         if (err == EFBIG) {
@@ -388,13 +388,13 @@ FileHandle OpenFileSlot(FileHandle handle, int access, int streamMode, std::uint
             if (access == kFileAccessCreate) return fail();
             char num[16];
             std::snprintf(num, sizeof num, "%d", err);
-            ReportError(kSevError, 371, num, NameOf(e));
+            ReportError(kSevError, kMsgFileOpenError, num, NameOf(e));
             return fail();
         }
         // The sharing rule.
         if (access == kFileAccessCreate) return fail();
         if (!gShareQuestion) {
-            ReportError(kSevError, 825, NameOf(e), nullptr);
+            ReportError(kSevError, kMsgFileBusyOrReadOnly, NameOf(e), nullptr);
             return fail();
         }
         if (gRetryPeriod > 0) {
@@ -411,13 +411,14 @@ FileHandle OpenFileSlot(FileHandle handle, int access, int streamMode, std::uint
             retryStarted = false;
         }
         if (NoQuestionAllowed()) {
-            ReportError(kSevError, 825, NameOf(e), nullptr);
+            ReportError(kSevError, kMsgFileBusyOrReadOnly, NameOf(e), nullptr);
             return fail();
         }
         char question[512];
-        FormatMessage1(access == kFileAccessRead ? 524 : 525, NameOf(e), question, sizeof question);
+        FormatMessage1(access == kFileAccessRead ? kMsgFileBusyRetryRead : kMsgFileBusyRetryWrite, NameOf(e),
+                       question, sizeof question);
         if (AskUser("Retry", "Cancel", nullptr, question) != 0) {
-            ReportError(kSevError, 825, NameOf(e), nullptr);
+            ReportError(kSevError, kMsgFileBusyOrReadOnly, NameOf(e), nullptr);
             return fail();
         }
     }
@@ -433,7 +434,7 @@ FileHandle OpenFileSlot(FileHandle handle, int access, int streamMode, std::uint
     if (!PhysOpen(e)) {
         char num[16];
         std::snprintf(num, sizeof num, "%d", errno);
-        ReportError(kSevError, 371, num, NameOf(e));
+        ReportError(kSevError, kMsgFileOpenError, num, NameOf(e));
         return fail();
     }
     std::int64_t mt = StatNanos(before);
@@ -468,12 +469,12 @@ int FileCloseIndex(int slotIndex) {
     FileHandle handle = kFileHandleBase + slotIndex;
     FileTableEntry* e = FileSlotOf(handle);
     if (!e) {
-        ReportHandle(367, "", handle);
+        ReportHandle(kMsgBadFileHandle, "", handle);
         return 0;
     }
     int count = SlotOpenCount(e);
     if (count == 0) {
-        ReportHandle(366, "#", handle);
+        ReportHandle(kMsgCloseNotOpenHandle, "#", handle);
         return 0;
     }
     int result = 1;
@@ -709,7 +710,7 @@ Flag16 FileCopyContents(FileHandle from, FileHandle to, int append) {
     // The copy went past the cache: whatever it held of the target is stale.
     CacheDropFile(to);
     if (FileClose(to) != 0) ok = false;
-    if (!ok) ReportError(kSevError, 1240, NameOf(FileSlotOf(to)), nullptr);
+    if (!ok) ReportError(kSevError, kMsgFileCopyFailed, NameOf(FileSlotOf(to)), nullptr);
     FileClose(from);
     FreeHandle(&bufHandle);
     return ok ? 1 : 0;

@@ -11,6 +11,7 @@
 #include "core/strings.h"
 #include "frame/boxes.h"
 #include "pwlwin/src/pwl_res.h"
+#include "res/msgids.h"
 
 namespace {
 constexpr int kSlots = 10;
@@ -37,8 +38,9 @@ bool FromLibrary(MessageId id, char* slot, int chars) {
 const char* BuiltinText(MessageId id) {
     switch (id) {
         case 479: return "Internal Error: %u";
-        case 8006: return "System Error";
-        case 973:
+        case kMsgSystemErrorTitle:
+            return "System Error";
+        case kMsgResourcesMissing:
             return "Program cannot run because required resource was not found.  Executable file may be damaged.";
         default: return nullptr;
     }

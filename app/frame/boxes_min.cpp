@@ -9,6 +9,7 @@
 #include "core/strings.h"
 #include "frame/boxes.h"
 #include "interchange/automation.h"
+#include "res/msgids.h"
 
 namespace {
 BoxLog gLog;
@@ -35,7 +36,7 @@ void ShowErrorBox(const char* format, ...) {
     std::vsnprintf(text, sizeof text, format, ap);
     va_end(ap);
     if (GetSuppressAlerts()) {
-        ReportError(kSevError, 1541, text, nullptr);
+        ReportError(kSevError, kMsgPlainText, text, nullptr);
         return;
     }
     Present("Error", text);
@@ -65,7 +66,7 @@ void ShowFatalError(const char* format, const char* argument) {
     }
     text[n] = '\0';
     if (GetSuppressAlerts()) {
-        ReportError(kSevError, 1541, text, nullptr);
+        ReportError(kSevError, kMsgPlainText, text, nullptr);
         return;
     }
     Present("Fatal error", text);

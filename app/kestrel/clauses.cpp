@@ -16,13 +16,13 @@
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
-#include "kestrel/msgids.h"
 #include "kestrel/runstate.h"
 #include "kestrel/stylerec.h"
 #include "kestrel/value.h"
 #include "kestrel/variables.h"
 #include "kestrel_lib/apprec.h"
 #include "kestrel_lib/sessioncs.h"
+#include "res/msgids.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -52,7 +52,7 @@ Flag16 ReadNumberToken(double* x) {
 Flag16 ReadRangedNumber(double* x, double low, double high) {
     if (!ReadNumberToken(x)) return 0;
     if (!CheckIntRange(*x, low, high, nullptr)) {
-        ReportNumberError(kMsgNumberRange, *x);
+        ReportNumberError(kMsgValueOutOfRange, *x);
         return 0;
     }
     return 1;
@@ -418,7 +418,7 @@ Flag16 ParsePathExpr(MemHandle* path) {
     }
     if (len >= kClausePathSize) {
         FreeHandle(&text);
-        ReportError(kSevError, kMsgPathTooLong, "260");
+        ReportError(kSevError, kMsgFileNameTooLong, "260");
         return 0;
     }
     char buffer[kClausePathSize];
@@ -715,8 +715,9 @@ struct TypeWordRow {
     int flag;  // 1 foreign dBASE, 2 linked, 3 WFS, 4 no options
 };
 const TypeWordRow kTypeWords[] = {
-    {6600, 3, 0}, {6601, 2, 0}, {6602, 4, 0}, {6603, 1, 0}, {6604, 5, 0}, {6609, 10, 0},
-    {6613, 1, 1}, {6607, 8, 0}, {6606, 5, 2}, {6615, 5, 3}, {6608, 5, 4},
+    {kStrTypeDelimited, 3, 0}, {kStrTypeLotus, 2, 0}, {kStrTypeExcel, 4, 0},     {kStrTypeDbase, 1, 0},
+    {kStrTypeNative, 5, 0},    {kStrTypeOdbc, 10, 0}, {kStrTypeShapefile, 1, 1}, {kStrTypeAccess, 8, 0},
+    {kStrTypeLinked, 5, 2},    {kStrTypeWfs, 5, 3},   {kStrTypeQuery, 5, 4},
 };
 
 void OptionsDefaults(TableTypeRec* rec) {

@@ -10,7 +10,7 @@
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
-#include "kestrel/msgids.h"
+#include "res/msgids.h"
 
 namespace {
 

@@ -5,12 +5,11 @@
 #include "kestrel/clauses.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
+#include "res/msgids.h"
 #include "tables/rowedit.h"
 #include "tables/tablerec.h"
 
 namespace {
-
-constexpr MessageId kMsgCannotChange = 891;
 
 // "Table <alias>": the base table whose edits are meant, or null after a report.
 BaseTableRec* ReadEditedTable() {

@@ -12,8 +12,8 @@
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
-#include "kestrel/msgids.h"
 #include "kestrel_lib/sessioncs.h"
+#include "res/msgids.h"
 #include "tables/opentables_min.h"
 
 namespace {

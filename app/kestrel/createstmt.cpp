@@ -4,10 +4,10 @@
 #include "core/errors.h"
 #include "kestrel/createtable.h"
 #include "kestrel/kwids.h"
-#include "kestrel/msgids.h"
 #include "kestrel/objstmt.h"
 #include "kestrel/runstate.h"
 #include "kestrel/tablestmts.h"
+#include "res/msgids.h"
 
 namespace {
 

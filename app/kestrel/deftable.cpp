@@ -14,8 +14,8 @@
 #include "kestrel/clauses.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
-#include "kestrel/msgids.h"
 #include "kestrel/runstate.h"
+#include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/tabfile.h"
 #include "tables/tabledriver.h"
@@ -32,19 +32,13 @@ enum : int {
     kKwReadOnly = 1636,
 };
 
-constexpr MessageId kMsgNotInDefinition = 301;
-constexpr MessageId kMsgIndexBind = 501;
-constexpr MessageId kMsgNoOutOfMemory = 632;
-constexpr MessageId kMsgTypeWord = 714;
-constexpr MessageId kMsgBadFieldCount = 7380;
-constexpr MessageId kTextNoIndexFile = 3707;
 constexpr int kMaxColumns = 250;
 
 Flag16 TextHandle(const char* text, MemHandle* out) {
     void* p = nullptr;
     std::size_t n = std::strlen(text) + 1;
     if (!AllocHandle(n, out, &p)) {
-        ReportError(kSevError, kMsgNoOutOfMemory);
+        ReportError(kSevError, kMsgOutOfMemory);
         return 0;
     }
     std::memcpy(p, text, n);
@@ -229,7 +223,7 @@ Flag16 IndexClause(TableDefinitionContext* ctx, BaseTableRec* b, ColumnDesc* c) 
     if (!b->indexFile) {
         if (!ctx->quietIndex) {
             char text[512];
-            TableFormatMessage(text, sizeof text, kTextNoIndexFile, c->name, b->alias);
+            TableFormatMessage(text, sizeof text, kMsgNoIndexFile, c->name, b->alias);
             ShowWarningBox(text);
         }
         return 1;
@@ -294,7 +288,7 @@ Flag16 FieldsClause(TableDefinitionContext* ctx, BaseTableRec* b) {
     int n = static_cast<int>(wanted);
     ColumnDesc* columns = ColumnDescsAlloc(n);
     if (!columns) {
-        ReportError(kSevError, kMsgNoOutOfMemory);
+        ReportError(kSevError, kMsgOutOfMemory);
         return 0;
     }
     for (int i = 0; i < n; ++i) {
@@ -318,7 +312,7 @@ Flag16 DefinitionTableStmt() {
     if (GetRunMode() != kRunText || !ctx || !ctx->active || !ctx->table) {
         char word[64];
         TokenText(CurrentToken(), word, sizeof word);
-        ReportError(kSevError, kMsgNotInDefinition, word);
+        ReportError(kSevError, kMsgSyntax, word);
         if (HaveToken()) AdvanceToken();
         return 0;
     }

@@ -15,13 +15,13 @@
 #include "kestrel/insertstmt.h"
 #include "kestrel/kwids.h"
 #include "kestrel/metadata_stmt.h"
-#include "kestrel/msgids.h"
 #include "kestrel/objstmt.h"
 #include "kestrel/openclose.h"
 #include "kestrel/runstate.h"
 #include "kestrel/statements.h"
 #include "kestrel/tablestmts.h"
 #include "kestrel/variables.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -255,7 +255,7 @@ Flag16 DispatchStatement() {
         char word[32];
         word[0] = '\0';
         if (HaveToken()) TokenText(CurrentToken(), word, sizeof word);
-        ReportError(kSevError, 7364, word);
+        ReportError(kSevError, kMsgDefinitionStatementRefused, word);
         result = 0;
     } else if (route) {
         if (route->refused) {

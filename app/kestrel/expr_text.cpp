@@ -12,6 +12,7 @@
 #include "kestrel/expr.h"
 #include "kestrel/lexer.h"
 #include "kestrel_lib/builtins.h"
+#include "res/msgids.h"
 #include "tables/opentables_min.h"
 
 namespace {
@@ -59,13 +60,13 @@ int ItemWidth(const TextItem& item) {
 }
 
 Flag16 Fail906() {
-    ReportError(kSevError, 906);
+    ReportError(kSevError, kMsgNotComparable);
     return 0;
 }
 
 Flag16 PushItem(TextWalk& w, int type, int width, const char* text) {
     if (w.count >= kMaxItems) {
-        ReportError(kSevError, 965);
+        ReportError(kSevError, kMsgTooComplex);
         return 0;
     }
     TextItem& it = w.items[w.count++];
@@ -197,7 +198,8 @@ void JoinBinary(TextWalk& w, int op, int type, int width) {
             Joiner a, b;
             AddOperand(a, w, l, l.strength < s);
             AddOperand(b, w, r, r.strength <= s);
-            AddPattern(j, LoadResString(op == kKwContainsEntire ? 6595 : 6596), a.buf, a.n, b.buf, b.n);
+            AddPattern(j, LoadResString(op == kKwContainsEntire ? kMsgContainsEntire : kMsgEntirelyWithin),
+                       a.buf, a.n, b.buf, b.n);
         } else {
             AddOperand(j, w, l, l.strength < s);
             bool word = IsWordOp(op);
@@ -213,7 +215,7 @@ void JoinBinary(TextWalk& w, int op, int type, int width) {
 Flag16 ApplyOp(TextWalk& w, int op, int count, int comparison) {
     auto need = [&](int n) {
         if (w.count < n) {
-            ReportError(kSevError, 906);
+            ReportError(kSevError, kMsgNotComparable);
             return false;
         }
         return true;
@@ -506,7 +508,7 @@ Flag16 ExpressionToText(ExprCode code, int* type, int* width, char* buffer, std:
                 }
                 case kConstSubSelect:
                 case kConstSubSelectCorr: {
-                    StrCopyBounded(text, LoadResString(3188), sizeof text);
+                    StrCopyBounded(text, LoadResString(kMsgWordSubSelect), sizeof text);
                     const ExprSubSelectHooks* hooks = ExprGetSubSelectHooks();
                     auto* q = static_cast<TableRec*>(ExprReadPtr(payload));
                     itemType = hooks->firstColumnType ? hooks->firstColumnType(q) : 0;

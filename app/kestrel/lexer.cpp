@@ -11,12 +11,11 @@
 #include "core/strings.h"
 #include "kestrel/keyword_table.h"
 #include "kestrel/runstate.h"
+#include "res/msgids.h"
 
 LexerState gLexer = {};
 
 namespace {
-
-constexpr MessageId kMsgExpected = 615;
 
 void (*gRecorder)(const ValueCell*) = nullptr;
 void (*gCompiledReader)() = nullptr;
@@ -201,7 +200,7 @@ int LexScanToken(const char* text, int* length) {
         }
         gLexer.buffer[out] = '\0';
         if (!closed) {
-            ReportError(kSevError, 385, gLexer.buffer, nullptr);
+            ReportError(kSevError, kMsgStringNotClosed, gLexer.buffer, nullptr);
             ErrFlush(1);
         }
         *length = static_cast<int>(in);
@@ -382,7 +381,7 @@ void TokenText(const ValueCell* token, char* buffer, std::size_t size) {
     if (!token) return;
     if (token->type == kValKeyword) {
         if (token->keyword == kKwStrayChar)
-            StrCopyBounded(buffer, LoadResString(3600), size);
+            StrCopyBounded(buffer, LoadResString(kMsgWordUnknownCharacter), size);
         else
             StrCopyBounded(buffer, KeywordText(token->keyword), size);
         return;
@@ -394,18 +393,18 @@ void ReportExpected(int what) {
     char found[256];
     TokenText(gLexer.cursor, found, sizeof found);
     // At the end of the statement there is no token to name.
-    if (!gLexer.cursor || !found[0]) StrCopyBounded(found, LoadResString(614), sizeof found);
+    if (!gLexer.cursor || !found[0]) StrCopyBounded(found, LoadResString(kMsgWordEndOfLine), sizeof found);
     const char* expected = nullptr;
     char expectedBuf[256];
     if (what == kWantName)
-        expected = LoadResString(611);
+        expected = LoadResString(kMsgWordName);
     else if (what == kWantString)
-        expected = LoadResString(612);
+        expected = LoadResString(kMsgWordString);
     else if (what == kWantNumber)
-        expected = LoadResString(613);
+        expected = LoadResString(kMsgWordNumber);
     else {
         expected = KeywordText(what);
-        if (!expected[0]) expected = LoadResString(614);
+        if (!expected[0]) expected = LoadResString(kMsgWordEndOfLine);
     }
     StrCopyBounded(expectedBuf, expected, sizeof expectedBuf);
     ReportError(kSevError, kMsgExpected, found, expectedBuf);
@@ -482,7 +481,7 @@ void MakeValidIdentifier(char* text) {
 Flag16 HandlerNameIndex(const char* name, int* index) {
     if (!name) return 0;
     for (int i = 0; i <= 12; ++i) {
-        int id = i <= 9 ? 6700 + i : 6716 + (i - 10);
+        int id = i <= 9 ? kMsgHandlerMain + i : kMsgHandlerSaveClose + (i - 10);
         if (StrEqualNoCase(name, LoadResString(id))) {
             if (index) *index = i;
             return 1;

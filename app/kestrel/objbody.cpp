@@ -19,10 +19,10 @@
 #include "kestrel/clauses.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
-#include "kestrel/msgids.h"
 #include "kestrel/value.h"
 #include "maptools/arcs_min.h"
 #include "maptools/textobj_min.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -44,14 +44,6 @@ enum : KeywordId {
     kWdFillFrame = 1874,
     kWdMultipoint = 2119,
 };
-
-constexpr MessageId kMsgTextClause = 845;
-constexpr MessageId kMsgPolylineTooLarge = 899;
-constexpr MessageId kMsgRegionTooLarge = 900;
-constexpr MessageId kMsgSecondRegion = 1362;
-constexpr MessageId kMsgSecondPolyline = 1363;
-constexpr MessageId kMsgSecondMultipoint = 1364;
-constexpr MessageId kMsgTextTooLong = 9650;
 
 constexpr std::int32_t kMaxNodeCount = 1048572;
 constexpr std::int32_t kMaxSectionCount = 32767;

@@ -17,13 +17,13 @@
 #include "kestrel/clauses.h"
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
-#include "kestrel/msgids.h"
 #include "kestrel/objbody.h"
 #include "kestrel/value.h"
 #include "kestrel_lib/sessioncs.h"
 #include "maptools/arcs_min.h"
 #include "maptools/target_min.h"
 #include "maptools/textobj_min.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -37,27 +37,6 @@ enum : KeywordId {
     kWdGeography = 1601,
     kWdBorderPen = 2131,
     kWdLinePen = 2132,
-};
-
-enum : MessageId {
-    kMsgNotMapOrLayout = 458,
-    kMsgStyleClauseMissing = 800,
-    kMsgNoWindowCoordSys = 814,
-    kMsgInfoBadValue = 827,
-    kMsgInfoBadCode = 828,
-    kMsgInfoNoWindow = 829,
-    kMsgCentroidRefused = 830,
-    kMsgCentroidNotPoint = 831,
-    kMsgGeoBadCode = 832,
-    kMsgInfoBadKind = 833,
-    kMsgGeoBadKind = 834,
-    kMsgGeoRegionCode = 835,
-    kMsgNodeSetFailed = 836,
-    kMsgNodeAddFailed = 837,
-    kMsgNodeRemoveFailed = 838,
-    kMsgNodePosition = 847,
-    kMsgNodeWord = 971,
-    kMsgNoObject = 974,
 };
 
 using Body = Flag16 (*)(MapObject*, const CoordSysRec*);
@@ -522,7 +501,7 @@ Flag16 CreateObjectStmt(KeywordId kindKeyword) {
     if (!intoVariable) {
         if (!ParseWindowClause(&window, &windowKind, 0)) return 0;
         if (!window || (windowKind != 1 && windowKind != 3)) {
-            ReportError(kSevError, kMsgNotMapOrLayout);
+            ReportError(kSevError, kMsgObjWindowNotMapOrLayout);
             return 0;
         }
         const ClauseWindowHooks* hooks = GetClauseWindowHooks();

@@ -16,9 +16,9 @@
 #include "kestrel/clauses.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
-#include "kestrel/msgids.h"
 #include "kestrel/runstate.h"
 #include "kestrel_lib/runtext_min.h"
+#include "res/msgids.h"
 #include "tables/tablerec.h"
 #include "tables/tabopen.h"
 
@@ -40,11 +40,6 @@ enum : KeywordId {
     kKwWidth = 1145,
 };
 
-constexpr MessageId kMsgCannotMap = 318;
-constexpr MessageId kMsgWindowRequest = 823;
-constexpr MessageId kStmtBrowse = 6262;
-constexpr MessageId kStmtNewMap = 6263;
-constexpr MessageId kStmtAddToMap = 6283;
 constexpr FileKind kDefinitionKind = 1;
 constexpr int kInch = 2;  // unit code of the inch
 
@@ -92,13 +87,13 @@ void ShowPreferredView(const char* name) {
     if (!OpenTableViewChoice(&view, mappable ? 1 : 0, table)) return;
     int before = ErrCount();
     if (!mappable) {
-        RunStatementText(StatementFor(kStmtBrowse, name).c_str(), 1);
+        RunStatementText(StatementFor(kStrStmtBrowse, name).c_str(), 1);
     } else if (view == 16 && LastWindowOfKind(1)) {
-        ExecStatementText(StatementFor(kStmtAddToMap, name).c_str(), 1);
+        ExecStatementText(StatementFor(kStrStmtAddToMap, name).c_str(), 1);
     } else if (view == 16 || view == 2) {
-        RunStatementText(StatementFor(kStmtNewMap, name).c_str(), 1);
+        RunStatementText(StatementFor(kStrStmtNewMap, name).c_str(), 1);
     } else if (view == 1) {
-        RunStatementText(StatementFor(kStmtBrowse, name).c_str(), 1);
+        RunStatementText(StatementFor(kStrStmtBrowse, name).c_str(), 1);
     }
     if (before == 0 && ErrCount() > 0) ErrClear();
 }
@@ -185,7 +180,7 @@ Flag16 OpenWindowStatement() {
     int kind = 0;
     if (!ParseWindowClause(&window, &kind, 0)) return 0;
     if (!SpecialWindowRequest(kind, window, 1)) {
-        ReportError(kSevError, kMsgWindowRequest);
+        ReportError(kSevError, kMsgWindowCannotOpenClose);
         return 0;
     }
     return 1;
@@ -301,12 +296,12 @@ Flag16 CloseWindowStatement() {
         case 17:
         case 19:
             if (!SpecialWindowRequest(kind, window, 0)) {
-                ReportError(kSevError, kMsgWindowRequest);
+                ReportError(kSevError, kMsgWindowCannotOpenClose);
                 return 0;
             }
             return 1;
         default:
-            ReportError(kSevError, kMsgWindowRequest);
+            ReportError(kSevError, kMsgWindowCannotOpenClose);
             MenuRefreshFront();
             return 0;
     }

@@ -12,8 +12,8 @@
 #include "kestrel/clauses.h"
 #include "kestrel/dispatch.h"
 #include "kestrel/kwids.h"
-#include "kestrel/msgids.h"
 #include "kestrel_lib/apprec.h"
+#include "res/msgids.h"
 
 namespace {
 

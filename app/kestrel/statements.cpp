@@ -12,7 +12,7 @@
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
-#include "kestrel/msgids.h"
+#include "res/msgids.h"
 #include "tables/opentables_min.h"
 
 namespace {

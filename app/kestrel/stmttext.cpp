@@ -9,8 +9,8 @@
 #include "core/memory.h"
 #include "core/utils.h"
 #include "kestrel/lexer.h"
-#include "kestrel/msgids.h"
 #include "kestrel/value.h"
+#include "res/msgids.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "geometry/rect.h"
 #include "kestrel/clauses.h"
 #include "kestrel/kwids.h"
-#include "kestrel/msgids.h"
+#include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/idfile.h"
 #include "tables/rowfetch.h"
@@ -25,12 +25,6 @@ enum : KeywordId {
     kKwPrev = 1081,
     kKwRec = 1083,
 };
-
-constexpr MessageId kMsgBadIndexColumn = 319;
-constexpr MessageId kMsgDerivedTable = 320;
-constexpr MessageId kMsgNoObjects = 683;
-constexpr MessageId kMsgNoIndexToDrop = 817;
-constexpr MessageId kMsgNoBaseTable = 1584;
 
 // "(" column ")": the column's name as written.
 Flag16 ParseColumnInParens(char column[32]) {
@@ -82,14 +76,14 @@ Flag16 CreateIndexStmt(KeywordId) {
     TableRec* table = ParseOpenTable(name);
     if (!table) return 0;
     if (table->kind == kTableLinkJoin) {
-        ReportError(kSevError, kMsgNoObjects, name);
+        ReportError(kSevError, kMsgNoMapObjects, name);
         return 0;
     }
     char column[32];
     if (!ParseColumnInParens(column)) return 0;
     int number = -1;
     if (!TableColumnByName(table, column, &number) || number == kColumnObject || number == kColumnRowId) {
-        ReportError(kSevError, kMsgBadIndexColumn, column, table->alias);
+        ReportError(kSevError, kMsgNoSuchColumn, column, table->alias);
         return 0;
     }
     if (table->kind != kTableBase || table->baseCount != 1 || !table->bases[0]) {
@@ -130,7 +124,7 @@ Flag16 DropIndexStmt() {
     if (!ParseColumnInParens(column)) return 0;
     int number = -1;
     if (!TableColumnByName(table, column, &number)) {
-        ReportError(kSevError, kMsgBadIndexColumn, column, table->alias);
+        ReportError(kSevError, kMsgNoSuchColumn, column, table->alias);
         return 0;
     }
     if (number == kColumnObject || number == kColumnRowId) {

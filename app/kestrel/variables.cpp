@@ -11,8 +11,8 @@
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
-#include "kestrel/msgids.h"
 #include "kestrel/runstate.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -171,7 +171,7 @@ Flag16 DimStatement() {
             if (w > 32767 || w < 1 || w != static_cast<double>(static_cast<std::int32_t>(w))) {
                 char text[32];
                 std::snprintf(text, sizeof text, "%g", w);
-                ReportError(kSevError, kMsgIntRange, text);
+                ReportError(kSevError, kMsgFpOverflow, text);
                 return 0;
             }
             width = static_cast<std::int32_t>(w);

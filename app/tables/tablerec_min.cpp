@@ -18,6 +18,7 @@
 #include "core/strings.h"
 #include "core/utils.h"
 #include "kestrel/lexer.h"
+#include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/dbflayer.h"
 #include "tables/idfile.h"
@@ -89,11 +90,11 @@ Flag16 FileNewer(const char* dataPath, const char* indexPath, int* newer) {
     struct stat a {
     }, b{};
     if (PathStat(dataPath, &a) != 0) {
-        ReportError(kSevError, 923, dataPath);
+        ReportError(kSevError, kMsgFileExamineFailed, dataPath);
         return 0;
     }
     if (PathStat(indexPath, &b) != 0) {
-        ReportError(kSevError, 923, indexPath);
+        ReportError(kSevError, kMsgFileExamineFailed, indexPath);
         return 0;
     }
     *newer = b.st_mtime < a.st_mtime;
@@ -116,7 +117,7 @@ Flag16 DbfFileClose(BaseFileRec* f) {
     if (DbfLayerClose(h, &kept) != kDbfOk) {
         // Records that could not be written stay with the open handle.
         if (!kept) f->block.dbf.layer = nullptr;
-        ReportError(kSevError, 7302);
+        ReportError(kSevError, kMsgDataFileWriteBack);
         return 0;
     }
     f->block.dbf.layer = nullptr;
