@@ -29,20 +29,12 @@ constexpr const char* kSrsPrefix = "orvane:coordsys ";
 
 // Fills ^0..^9 of a resource text with the given texts.
 std::string FormatRes(MessageId id, std::initializer_list<std::string> args) {
-    const char* f = LoadResString(id);
-    std::string out;
-    const std::string* a = args.begin();
-    const std::size_t n = args.size();
-    for (const char* p = f; *p; ++p) {
-        if (*p == '^' && p[1] >= '0' && p[1] <= '9') {
-            const std::size_t i = static_cast<std::size_t>(p[1] - '0');
-            if (i < n) out += a[i];
-            ++p;
-        } else {
-            out += *p;
-        }
-    }
-    return out;
+    // A place without a text gives nothing.
+    const char* p[10] = {};
+    std::size_t i = 0;
+    for (const std::string& a : args)
+        if (i < 10) p[i++] = a.c_str();
+    return MessageFill(LoadResString(id), {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], p[9]});
 }
 
 // "%.12f" without trailing zeros or a trailing point.

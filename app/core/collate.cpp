@@ -50,13 +50,9 @@ void Why(char* why, std::size_t size, const std::string& text) {
 }
 
 std::string Msg988(const char* token) {
-    std::string t = LoadResString(kMsgNormTableBadEntry);
-    std::size_t at = t.find("^0");
-    if (at != std::string::npos)
-        t.replace(at, 2, token);
-    else
-        t += std::string(" ") + token;
-    return t;
+    const char* t = LoadResString(kMsgNormTableBadEntry);
+    if (!std::strstr(t, "^0")) return std::string(t) + " " + token;
+    return MessageFill(t, {token});
 }
 
 // The concatenated table text of resources id, id + 1, ... up to the first

@@ -199,34 +199,8 @@ const char* ErrFormatEntry(int entry) {
         StrCopyBounded(out, prefix, kScratch);
         len = static_cast<int>(std::strlen(out));
     }
-    const char* args[2] = {PieceText(e.text1Off, e.text1Len), PieceText(e.text2Off, e.text2Len)};
-    const char* src = LoadResString(e.messageId);
-    const int limit = kScratch - 1;  // characters; the last byte is the NUL
-    while (*src && len < limit) {
-        unsigned char c = static_cast<unsigned char>(*src);
-        if (c == '^' && (src[1] == '0' || src[1] == '1')) {
-            const char* arg = args[src[1] - '0'];
-            if (arg) {
-                int n = static_cast<int>(std::strlen(arg));
-                if (n > limit - len) n = limit - len;
-                std::memcpy(out + len, arg, n);
-                len += n;
-            }
-            src += 2;
-        } else if (c == '^' && src[1] == '^') {
-            out[len++] = '^';
-            src += 2;
-        } else if (StrIsLeadByte(src)) {
-            if (!src[1] || len + 2 > limit) break;
-            out[len++] = src[0];
-            out[len++] = src[1];
-            src += 2;
-        } else {
-            // A caret before any other character is kept as it is.
-            out[len++] = *src++;
-        }
-    }
-    out[len] = '\0';
+    MessageFill(out + len, kScratch - len, LoadResString(e.messageId),
+                {PieceText(e.text1Off, e.text1Len), PieceText(e.text2Off, e.text2Len)});
     return out;
 }
 

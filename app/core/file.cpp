@@ -88,17 +88,7 @@ void ReadMaxFiles() {
 
 // The text of a message with ^0 replaced by the argument.
 void FormatMessage1(MessageId id, const char* arg, char* out, std::size_t size) {
-    const char* t = LoadResString(id);
-    std::size_t n = 0;
-    for (; *t && n + 1 < size; ++t) {
-        if (t[0] == '^' && t[1] == '0') {
-            for (const char* a = arg; *a && n + 1 < size; ++a) out[n++] = *a;
-            ++t;
-        } else {
-            out[n++] = *t;
-        }
-    }
-    out[n] = 0;
+    MessageFill(out, size, LoadResString(id), {arg});
 }
 
 int OpenFlagsFor(int access) {

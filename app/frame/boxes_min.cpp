@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/messages.h"
 #include "core/strings.h"
 #include "frame/boxes.h"
 #include "interchange/automation.h"
@@ -51,20 +52,7 @@ void ShowFatalError(const char* format, const char* argument) {
     // The format comes from the resource library: substitute by hand rather
     // than hand it to printf.
     char text[1024];
-    const char* f = format ? format : "%s";
-    const char* arg = argument ? argument : "";
-    std::size_t n = 0;
-    bool used = false;
-    while (*f && n + 1 < sizeof text) {
-        if (!used && ((f[0] == '%' && f[1] == 's') || (f[0] == '^' && f[1] == '0'))) {
-            for (const char* a = arg; *a && n + 1 < sizeof text; ++a) text[n++] = *a;
-            f += 2;
-            used = true;
-        } else {
-            text[n++] = *f++;
-        }
-    }
-    text[n] = '\0';
+    MessageFill(text, sizeof text, format ? format : "^0", {argument});
     if (GetSuppressAlerts()) {
         ReportError(kSevError, kMsgPlainText, text, nullptr);
         return;

@@ -175,17 +175,9 @@ int StrengthOf(int op) {
 
 // Writes a resource pattern with ^0 and ^1 filled by left and right.
 void AddPattern(Joiner& j, const char* pattern, const char* left, int ll, const char* right, int rl) {
-    for (const char* p = pattern; *p; ++p) {
-        if (p[0] == '^' && (p[1] == '0' || p[1] == '1')) {
-            if (p[1] == '0')
-                j.Add(left, ll);
-            else
-                j.Add(right, rl);
-            ++p;
-            continue;
-        }
-        j.Add(p, 1);
-    }
+    const std::string l(left, static_cast<std::size_t>(ll)), r(right, static_cast<std::size_t>(rl));
+    const std::string text = MessageFill(pattern, {l.c_str(), r.c_str()});
+    j.Add(text.data(), static_cast<int>(text.size()));
 }
 
 void JoinBinary(TextWalk& w, int op, int type, int width) {

@@ -103,17 +103,7 @@ void NameOfPath(const char* path, char* out, std::size_t size) {
 void ShowVersionWarning(MessageId id, const char* alias, const char* versionText) {
     // The warning text with its arguments, as a box of its own.
     char text[512];
-    const char* format = LoadResString(id);
-    std::string out;
-    for (const char* p = format; *p; ++p) {
-        if (p[0] == '^' && (p[1] == '0' || p[1] == '1')) {
-            out += p[1] == '0' ? alias : versionText;
-            ++p;
-        } else {
-            out += *p;
-        }
-    }
-    StrCopyBounded(text, out.c_str(), sizeof text);
+    MessageFill(text, sizeof text, LoadResString(id), {alias, versionText});
     ShowWarningBox(text);
 }
 

@@ -259,18 +259,7 @@ TableRec* TableMinFind(const char* alias) {
 
 void TableFormatMessage(char* out, std::size_t size, MessageId id, const char* a, const char* b) {
     if (!out || size == 0) return;
-    const char* text = LoadResString(id);
-    std::size_t n = 0;
-    for (const char* p = text; *p && n + 1 < size; ++p) {
-        if (p[0] == '^' && (p[1] == '0' || p[1] == '1')) {
-            const char* arg = p[1] == '0' ? a : b;
-            for (const char* q = arg ? arg : ""; *q && n + 1 < size; ++q) out[n++] = *q;
-            ++p;
-            continue;
-        }
-        out[n++] = *p;
-    }
-    out[n] = 0;
+    MessageFill(out, size, LoadResString(id), {a, b});
 }
 
 TableRec* TableMinFirst() {
