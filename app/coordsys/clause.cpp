@@ -198,7 +198,7 @@ Flag16 ClauseToCoordSys(CoordSysRec* rec, const char* text, Flag16 withBounds) {
     SaveInterpreterContext(&saved);
     LexBeginText(text);
     AdvanceToken();
-    if (TestKeyword(kIdCoordSys)) AdvanceToken();
+    if (TestKeyword(kKwCoordSys)) AdvanceToken();
     std::int16_t type = 0;
     ProjParams params;
     CSysParamsClear(&params);

@@ -22,8 +22,6 @@
 
 namespace {
 
-enum : int { kKwDescription = 1060, kKwUsing = 1085 };
-
 constexpr FileKind kDefinitionKind = 1;
 constexpr int kMaxColumns = 250;
 
@@ -81,7 +79,7 @@ Flag16 ColumnList(BaseTableRec* b) {
         }
         ColumnTypeSpec spec{};
         if (!ParseColumnType(&spec)) {
-            if (spec.type == 0) ReportExpected(kIdChar);
+            if (spec.type == 0) ReportExpected(kKwChar);
             return 0;
         }
         ColumnDesc* c = AddColumn(b);
@@ -220,15 +218,15 @@ Flag16 CreateTableStmt(KeywordId) {
     bool hide = false;
     for (bool more = true; more && HaveToken();) {
         Flag16 ok = 1;
-        if (TestKeyword(kIdFile))
+        if (TestKeyword(kKwFile))
             ok = FileClause(defPath);
-        else if (TestKeyword(kIdType))
+        else if (TestKeyword(kKwType))
             ok = TypeClause(b);
         else if (TestKeyword(kKwDescription))
             ok = ParseDescriptionClause(b);
-        else if (TestKeyword(kIdVersion))
+        else if (TestKeyword(kKwVersion))
             ok = VersionClause(b);
-        else if (TestKeyword(kIdHide)) {
+        else if (TestKeyword(kKwHide)) {
             AdvanceToken();
             hide = true;
         } else

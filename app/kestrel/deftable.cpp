@@ -24,14 +24,6 @@
 
 namespace {
 
-enum : int {
-    kKwDescription = 1060,
-    kKwFields = 1109,
-    kKwIndex = 1071,
-    kKwUnique = 1295,
-    kKwReadOnly = 1636,
-};
-
 constexpr int kMaxColumns = 250;
 
 Flag16 TextHandle(const char* text, MemHandle* out) {
@@ -252,7 +244,7 @@ Flag16 FieldLine(TableDefinitionContext* ctx, BaseTableRec* b, ColumnDesc* c) {
     if (!ParseNameExpr(c->name) || !CheckColumnName(c->name)) return 0;
     ColumnTypeSpec spec{};
     if (!ParseColumnType(&spec)) {
-        if (spec.type == 0) ReportExpected(kIdChar);
+        if (spec.type == 0) ReportExpected(kKwChar);
         return 0;
     }
     c->cell.type = spec.type;
@@ -317,16 +309,16 @@ Flag16 DefinitionTableStmt() {
         return 0;
     }
     AdvanceToken();
-    if (!ExpectKeyword(kIdTable)) return 0;
+    if (!ExpectKeyword(kKwTable)) return 0;
     ctx->stage = 1;
     BaseTableRec* b = ctx->table;
     Flag16 ok = 1;
-    while (ok && HaveToken() && !TestKeyword(kIdBeginMetadata)) {
-        if (TestKeyword(kIdFile)) {
+    while (ok && HaveToken() && !TestKeyword(kKwBegin_metadata)) {
+        if (TestKeyword(kKwFile)) {
             ok = FileClause(ctx);
         } else if (TestKeyword(kKwDescription)) {
             ok = ParseDescriptionClause(b);
-        } else if (TestKeyword(kIdType)) {
+        } else if (TestKeyword(kKwType)) {
             ok = TypeClause(b);
         } else if (TestKeyword(kKwFields)) {
             ok = FieldsClause(ctx, b);

@@ -15,11 +15,6 @@
 
 namespace {
 
-enum : KeywordId {
-    kKwValues = 1129,
-    kKwPrivate = 2057,
-};
-
 // "Into <name> [Private]" or the table name of Update: the open table, or null after a report.
 TableRec* ReadTable(char name[32]) {
     if (!ParseNameExpr(name)) return nullptr;
@@ -74,7 +69,7 @@ Flag16 InsertStatement() {
     } else {
         for (int i = 0; i < table->columnCount; ++i) targets.push_back(i);
     }
-    if (TestKeyword(kIdSelect)) {
+    if (TestKeyword(kKwSelect)) {
         ReportError(kSevError, kMsgNotAvailable, "Insert ... Select");
         return 0;
     }
@@ -143,7 +138,7 @@ Flag16 UpdateWindowStatement() {
 
 Flag16 UpdateStatement() {
     AdvanceToken();  // "update"
-    if (TestKeyword(kIdWindow)) return UpdateWindowStatement();
+    if (TestKeyword(kKwWindow)) return UpdateWindowStatement();
     char name[32];
     TableRec* table = ReadTable(name);
     if (!table) return 0;

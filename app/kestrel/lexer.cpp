@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/messages.h"
@@ -24,6 +25,9 @@ struct SortedKeywords {
     KeywordEntry entries[700];
     int count = 0;
     int words = 0;
+    // The entry of each id (-1 for none), so that every keyword token finds its
+    // text and statement flag without walking the table.
+    std::vector<std::int16_t> byId;
     SortedKeywords() {
         int n = 0;
         for (int i = 0; i < kKeywordWordCount && n < 700; ++i) entries[n++] = kKeywordWords[i];
@@ -33,6 +37,18 @@ struct SortedKeywords {
         words = n;
         for (int i = 0; i < kKeywordPunctuationCount && n < 700; ++i) entries[n++] = kKeywordPunctuation[i];
         count = n;
+        int top = 0;
+        for (int i = 0; i < count; ++i) top = std::max(top, static_cast<int>(entries[i].id));
+        byId.assign(static_cast<std::size_t>(top) + 1, -1);
+        // The first entry of an id wins, as a walk from the start would find it.
+        for (int i = count - 1; i >= 0; --i)
+            if (entries[i].id >= 0)
+                byId[static_cast<std::size_t>(entries[i].id)] = static_cast<std::int16_t>(i);
+    }
+    const KeywordEntry* Find(int id) const {
+        if (id < 0 || static_cast<std::size_t>(id) >= byId.size() || byId[static_cast<std::size_t>(id)] < 0)
+            return nullptr;
+        return &entries[byId[static_cast<std::size_t>(id)]];
     }
 };
 
@@ -320,20 +336,14 @@ void AdvanceToken() {
 }
 
 const char* KeywordText(int id) {
-    int count = 0;
-    const KeywordEntry* e = KeywordTable(&count, nullptr);
-    for (int i = 0; i < count; ++i)
-        if (e[i].id == id) return e[i].name;
-    return "";
+    const KeywordEntry* e = Keywords().Find(id);
+    return e ? e->name : "";
 }
 
 Flag16 KeywordFlag(const ValueCell* token) {
     if (!token || token->type != kValKeyword || token->keyword == 0) return 0;
-    int count = 0;
-    const KeywordEntry* e = KeywordTable(&count, nullptr);
-    for (int i = 0; i < count; ++i)
-        if (e[i].id == token->keyword) return e[i].statementFlag ? 1 : 0;
-    return 0;
+    const KeywordEntry* e = Keywords().Find(token->keyword);
+    return e && e->statementFlag ? 1 : 0;
 }
 
 Flag16 TestKeyword(int what) {

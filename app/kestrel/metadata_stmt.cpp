@@ -20,21 +20,6 @@
 
 namespace {
 
-enum : int {
-    kKwTable = 1089,
-    kKwTraverse = 1883,
-    kKwSetKey = 1884,
-    kKwDropKey = 1885,
-    kKwHierarchical = 1886,
-    kKwSetTraverse = 1887,
-    kKwId = 1563,
-    kKwNext = 1078,
-    kKwKey = 1888,
-    kKwValue = 1283,
-    kKwTo = 1121,
-    kKwDestroy = 1651,
-};
-
 // Traversals of the statement window. Statements name them by a small
 // integer id: a record's address does not fit the language's 32-bit integers.
 struct Traversal {

@@ -15,17 +15,6 @@
 
 namespace {
 
-enum : KeywordId {
-    kKwFor = 1378,
-    kKwUsing = 1085,
-    kKwIndexWord = 1071,
-    kKwMapWord = 1311,
-    kKwFirst = 1065,
-    kKwLast = 1075,
-    kKwPrev = 1081,
-    kKwRec = 1083,
-};
-
 // "(" column ")": the column's name as written.
 Flag16 ParseColumnInParens(char column[32]) {
     column[0] = '\0';
@@ -55,7 +44,7 @@ Flag16 CreateMapStmt(KeywordId) {
             return 0;
         }
         coordsys = *MapPartCoordSysPtr(&base->mapPart);
-    } else if (TestKeyword(kIdCoordSys)) {
+    } else if (TestKeyword(kKwCoordSys)) {
         AdvanceToken();
         std::int16_t type = 0;
         ProjParams params;
@@ -71,7 +60,7 @@ Flag16 CreateMapStmt(KeywordId) {
 
 Flag16 CreateIndexStmt(KeywordId) {
     AdvanceToken();  // "index"
-    if (!ExpectKeyword(kIdOn)) return 0;
+    if (!ExpectKeyword(kKwOn)) return 0;
     char name[32];
     TableRec* table = ParseOpenTable(name);
     if (!table) return 0;
@@ -96,15 +85,15 @@ Flag16 CreateIndexStmt(KeywordId) {
 Flag16 DropStmt() {
     AdvanceToken();  // "drop"
     KeywordId word = HaveToken() ? CurrentKeyword() : 0;
-    if (word == kIdTable) {
+    if (word == kKwTable) {
         AdvanceToken();
         char name[32];
         if (!ParseNameExpr(name)) return 0;
         return DropTable(name);
     }
-    if (word == kKwMapWord) return DropMapStmt();
-    if (word == kKwIndexWord) return DropIndexStmt();
-    ReportExpected(kIdTable);
+    if (word == kKwMap) return DropMapStmt();
+    if (word == kKwIndex) return DropIndexStmt();
+    ReportExpected(kKwTable);
     return 0;
 }
 
@@ -140,7 +129,7 @@ Flag16 FetchStmt() {
     std::int32_t row = 0;
     KeywordId word = HaveToken() ? CurrentKeyword() : 0;
     switch (word) {
-        case kIdNext:
+        case kKwNext:
             mode = kFetchNext;
             break;
         case kKwPrev:
@@ -156,7 +145,7 @@ Flag16 FetchStmt() {
             mode = kFetchRow;
             break;
         default:
-            ReportExpected(kIdNext);
+            ReportExpected(kKwNext);
             return 0;
     }
     AdvanceToken();

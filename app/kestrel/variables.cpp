@@ -39,10 +39,11 @@ struct TypeWord {
     std::uint8_t type;
 };
 const TypeWord kTypeWords[] = {
-    {kIdDecimal, kValDecimal}, {kIdInteger, kValInteger}, {kIdSmallInt, kValSmallInt}, {kIdDate, kValDate},
-    {kIdLogical, kValLogical}, {kIdFloat, kValFloat},     {kKwPen, kValPen},           {kKwBrush, kValBrush},
-    {kKwObject, kValObject},   {kKwSymbol, kValSymbol},   {kKwFont, kValFont},         {kIdString, kValString},
-    {kIdAlias, kValName},
+    {kKwDecimal, kValDecimal}, {kKwInteger, kValInteger}, {kKwSmallInt, kValSmallInt},
+    {kKwDate, kValDate},       {kKwLogical, kValLogical}, {kKwFloat, kValFloat},
+    {kKwPen, kValPen},         {kKwBrush, kValBrush},     {kKwObject, kValObject},
+    {kKwSymbol, kValSymbol},   {kKwFont, kValFont},       {kKwString, kValString},
+    {kKwAlias, kValName},
 };
 
 void CurrentWord(char* out, std::size_t size) {
@@ -190,7 +191,7 @@ Flag16 DimStatement() {
 
 Flag16 UndimStatement() {
     if (GetRunMode() != kRunText) {
-        ReportError(kSevError, kMsgProgramOnly, KeywordText(kIdUndim));
+        ReportError(kSevError, kMsgProgramOnly, KeywordText(kKwUndim));
         AdvanceToken();
         return 0;
     }
