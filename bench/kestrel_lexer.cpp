@@ -1,88 +1,106 @@
-// Reads the tokens of a statement file whose million characters stand on one
-// line against the same tokens spread over short lines. Counters: long_ns and
-// short_ns per pass, and ratio = long / short (near 1 when an overlong line
-// costs no more than the same text in lines of normal length).
+// Keyword lookup: the statement flag and the text of every keyword token, as
+// the parsers ask for them on each token. The walk over the whole keyword
+// table that the lexer used before is kept here as the reference; both sides
+// read the same keyword stream in the same run, interleaved, and must agree.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <string>
+#include <cstring>
+#include <vector>
 
-#include "core/errors.h"
-#include "core/file.h"
 #include "kestrel/lexer.h"
+#include "kestrel/value.h"
 
 namespace {
-constexpr int kTokens = 150000;
 
-std::string WriteTemp(const std::string& text) {
-    char tmpl[] = "/tmp/orvane-bench-XXXXXX";
-    int fd = mkstemp(tmpl);
-    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
-    close(fd);
-    return tmpl;
+// The former lookups: a walk from the start of the table for each token.
+const char* LinearKeywordText(int id) {
+    int count = 0;
+    const KeywordEntry* e = KeywordTable(&count, nullptr);
+    for (int i = 0; i < count; ++i)
+        if (e[i].id == id) return e[i].name;
+    return "";
 }
 
-struct Setup {
-    std::string longPath, shortPath;
-    Setup() {
-        ErrQueueInit();
-        FileCacheInit();
-        std::string one, many;
-        for (int i = 1; i <= kTokens; ++i) {
-            std::string t = std::to_string(i);
-            one += t + " ";
-            many += t + (i % 12 ? " " : "\n");
-        }
-        longPath = WriteTemp(one + "\n");
-        shortPath = WriteTemp(many + "\n");
-    }
-    ~Setup() {
-        unlink(longPath.c_str());
-        unlink(shortPath.c_str());
-    }
-};
-
-Setup& Shared() {
-    static Setup s;
-    return s;
+Flag16 LinearKeywordFlag(const ValueCell* token) {
+    if (!token || token->type != kValKeyword || token->keyword == 0) return 0;
+    int count = 0;
+    const KeywordEntry* e = KeywordTable(&count, nullptr);
+    for (int i = 0; i < count; ++i)
+        if (e[i].id == token->keyword) return e[i].statementFlag ? 1 : 0;
+    return 0;
 }
 
-// Reads every token of the file; the sum of the numbers read checks the pass.
-double Pass(const std::string& path, double* sum) {
-    FileHandle h = FileNewHandleAny(path.c_str(), 15);
-    if (h <= 0 || FileOpenStream(h, kFileAccessRead, nullptr) <= 0) std::abort();
+// The keyword tokens of a few typical statements, repeated.
+std::vector<ValueCell> KeywordStream() {
+    const char* text =
+        "Open Table \"towns\" As Towns Interactive "
+        "Select Name, Population From Towns Where Population > 100000 And Not Coastal Order By Name Into Big "
+        "Fetch First From Big Fetch Next From Big Fetch Prev From Big Fetch Last From Big "
+        "Update Towns Set Population = Population + 1 Where RowID = 3 "
+        "Insert Into Towns (Name, Population) Values (\"Ely\", 20000) "
+        "Create Index On Towns (Name) Commit Table Towns Rollback Table Towns "
+        "Set CoordSys Earth Projection 1, 104 Set Distance Units \"km\" "
+        "Dim a As Integer Dim s As String Print a Print s "
+        "Alter Table Towns (Add Area Float) Drop Index Towns (Name) Close Table Towns";
     LexerState saved = gLexer;
-    LexFileState state{};
-    auto t0 = std::chrono::steady_clock::now();
-    LexBeginFile(&state, h, 0);
-    *sum = 0;
-    for (AdvanceToken(); HaveToken(); AdvanceToken()) *sum += CurrentToken()->num;
-    auto t1 = std::chrono::steady_clock::now();
-    LexEndFile(&state);
+    std::vector<ValueCell> once;
+    LexBeginText(text);
+    for (AdvanceToken(); HaveToken(); AdvanceToken()) {
+        const ValueCell* t = CurrentToken();
+        if (t->type == kValKeyword) once.push_back(*t);
+    }
     gLexer = saved;
-    FileRelease(h);
-    return std::chrono::duration<double, std::nano>(t1 - t0).count();
+    std::vector<ValueCell> stream;
+    while (stream.size() < 100000) stream.insert(stream.end(), once.begin(), once.end());
+    return stream;
 }
 
-void BM_OverlongLine(benchmark::State& state) {
-    double longNs = 0, shortNs = 0;
-    int passes = 0;
+void BM_KeywordLookupRatio(benchmark::State& state) {
+    const std::vector<ValueCell> stream = KeywordStream();
+    if (stream.empty()) {
+        state.SkipWithError("the statements gave no keyword tokens");
+        return;
+    }
+    double linearSeconds = 0, indexedSeconds = 0;
     for (auto _ : state) {
-        double a = 0, b = 0;
-        longNs += Pass(Shared().longPath, &a);
-        shortNs += Pass(Shared().shortPath, &b);
-        if (a != b || a != static_cast<double>(kTokens) * (kTokens + 1) / 2) {
-            state.SkipWithError("the two files gave different tokens");
+        long linearSum = 0, indexedSum = 0;
+        auto t0 = std::chrono::steady_clock::now();
+        for (const ValueCell& t : stream) {
+            linearSum += LinearKeywordFlag(&t);
+            linearSum += static_cast<unsigned char>(LinearKeywordText(t.keyword)[0]);
+        }
+        auto t1 = std::chrono::steady_clock::now();
+        for (const ValueCell& t : stream) {
+            indexedSum += KeywordFlag(&t);
+            indexedSum += static_cast<unsigned char>(KeywordText(t.keyword)[0]);
+        }
+        auto t2 = std::chrono::steady_clock::now();
+        linearSeconds += std::chrono::duration<double>(t1 - t0).count();
+        indexedSeconds += std::chrono::duration<double>(t2 - t1).count();
+        if (linearSum != indexedSum) {
+            state.SkipWithError("the lookups disagree");
             return;
         }
-        ++passes;
+        benchmark::DoNotOptimize(linearSum);
+        benchmark::DoNotOptimize(indexedSum);
     }
-    state.counters["long_ns"] = longNs / passes;
-    state.counters["short_ns"] = shortNs / passes;
-    state.counters["ratio"] = longNs / shortNs;
+    // Every id the table knows, and some it does not, agree entry by entry.
+    for (int id = -2; id < 4200; ++id) {
+        ValueCell t = stream.front();
+        t.keyword = static_cast<KeywordId>(id);
+        if (std::strcmp(LinearKeywordText(id), KeywordText(id)) != 0 ||
+            LinearKeywordFlag(&t) != KeywordFlag(&t)) {
+            state.SkipWithError("the lookups disagree on an id");
+            return;
+        }
+    }
+    const double n = static_cast<double>(stream.size()) * static_cast<double>(state.iterations());
+    state.counters["tokens"] = static_cast<double>(stream.size());
+    state.counters["linear_ns"] = linearSeconds * 1e9 / n;
+    state.counters["indexed_ns"] = indexedSeconds * 1e9 / n;
+    state.counters["ratio"] = indexedSeconds > 0 ? linearSeconds / indexedSeconds : 0;
 }
-BENCHMARK(BM_OverlongLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeywordLookupRatio)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "geometry/rect.h"
 #include "geometry/styles.h"
 #include "kestrel/expr.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -32,10 +33,6 @@ const ValueObjectHooks kDefaultObjectHooks = {ObjFreeData,       ObjCopy, Geomet
                                               sizeof(MapObject), nullptr, nullptr};
 ValueObjectHooks gObjectHooks = kDefaultObjectHooks;
 char gEmptyText[1] = {0};
-
-constexpr MessageId kMsgBadNumber = 465;
-constexpr MessageId kMsgIntRange = 471;
-constexpr MessageId kMsgCannotConvert = 854;
 
 bool IsNumberType(int t) {
     return t == kValDecimal || t == kValInteger || t == kValSmallInt || t == kValFloat;
@@ -92,7 +89,7 @@ void FontUnpackStyle(FontStyle* font, int word) {
 bool CheckRange(double x, double low, double high) {
     double bad = 0;
     if (CheckIntRange(x, low, high, &bad)) return true;
-    ReportNumberError(kMsgBadNumber, bad);
+    ReportNumberError(kMsgValueOutOfRange, bad);
     return false;
 }
 
@@ -415,7 +412,7 @@ Flag16 MakeNumberValue(double x, int type, ValueCell* cell) {
         case kValInteger:
             cell->type = kValInteger;
             if (!(x >= -2147483648.0 && x < 2147483647.5)) {
-                ReportNumberError(kMsgIntRange, x);
+                ReportNumberError(kMsgFpOverflow, x);
                 return 0;
             }
             cell->lng = RoundToInt(x);
@@ -423,7 +420,7 @@ Flag16 MakeNumberValue(double x, int type, ValueCell* cell) {
         case kValSmallInt:
             cell->type = kValSmallInt;
             if (!(x >= -2147483648.0 && x < 2147483647.5)) {
-                ReportNumberError(kMsgIntRange, x);
+                ReportNumberError(kMsgFpOverflow, x);
                 return 0;
             }
             cell->shrt = static_cast<std::int16_t>(RoundToInt(x) & 0xffff);
@@ -802,7 +799,7 @@ Flag16 ValueToIntEx(const ValueCell* cell, std::int32_t* n, int normalise) {
         case kValFloat: {
             double x = cell->num;
             if (!(x >= -2147483648.0 && x <= 2147483647.0)) {
-                ReportNumberError(kMsgIntRange, x);
+                ReportNumberError(kMsgFpOverflow, x);
                 return 0;
             }
             double r = x < 0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5);
@@ -850,7 +847,7 @@ Flag16 ValueToSmallIntEx(const ValueCell* cell, std::int16_t* n, int normalise) 
     std::int32_t v = 0;
     if (!ValueToIntEx(cell, &v, normalise)) return 0;
     if (v < -32768 || v > 32767) {
-        ReportNumberError(kMsgIntRange, v);
+        ReportNumberError(kMsgFpOverflow, v);
         return 0;
     }
     *n = static_cast<std::int16_t>(v);
@@ -1321,7 +1318,7 @@ Flag16 CompareValues(const ValueCell* a, const ValueCell* b, int* result, int re
     int ta = a->type, tb = b->type;
     if (!result) {
         if (CompareValueTypes(ta, tb)) return 1;
-        if (report) ReportError(kSevError, 906);
+        if (report) ReportError(kSevError, kMsgNotComparable);
         return 0;
     }
     *result = -2;
@@ -1361,7 +1358,7 @@ Flag16 CompareValues(const ValueCell* a, const ValueCell* b, int* result, int re
         *result = x - y;
         return 1;
     }
-    if (report) ReportError(kSevError, 906);
+    if (report) ReportError(kSevError, kMsgNotComparable);
     return 0;
 }
 
