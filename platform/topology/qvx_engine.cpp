@@ -311,6 +311,8 @@ bool RunNodes(Run& run) {
     std::vector<JqCoord> pts;
     PointsOf(meet.g, &pts);
     std::int32_t mode = run.rules->s56;
+    if (mode != kNodesCrossing && mode != kNodesCommon && mode != kNodesAll)
+        return Error(run, kTopoErrUnsupported) && false;
     std::vector<JqCoord> keep;
     for (const JqCoord& c : pts) {
         bool common = HasVertex(a.g, c) && HasVertex(b.g, c);
