@@ -2,6 +2,7 @@
 // one or two objects by a set operation.
 #include <cstdio>
 
+#include "coordsys/units.h"
 #include "core/errors.h"
 #include "geometry/collection.h"
 #include "kestrel/expr.h"
@@ -11,6 +12,7 @@
 #include "kestrel_lib/fnfamilies.h"
 #include "kestrel_lib/fnobjects.h"
 #include "kestrel_lib/sessioncs.h"
+#include "maptools/objmove.h"
 #include "objects/objops.h"
 #include "tables/rowfetch.h"
 
@@ -29,7 +31,20 @@ enum : int {
     kFnProportionOverlap = 2584,
     kFnAreaOverlap = 2585,
     kFnConvexHull = 2589,
+    kFnBuffer = 2587,
+    kFnCartesianBuffer = 2588,
+    kFnOffset = 2592,
+    kFnSphericalOffset = 2593,
+    kFnCartesianOffset = 2594,
+    kFnOffsetXY = 2595,
+    kFnSphericalOffsetXY = 2596,
+    kFnCartesianOffsetXY = 2597,
 };
+
+constexpr MessageId kMsgUnknownUnit = 606;
+constexpr MessageId kMsgAreaUnitGiven = 646;
+constexpr MessageId kMsgCartesianRefused = 1440;
+constexpr MessageId kMsgSphericalRefused = 1441;
 
 constexpr unsigned Bit(ObjectKind k) {
     return 1u << k;
@@ -83,7 +98,87 @@ bool Collectable(const MapObject* o) {
     return o->kind == kObjCollection || ObjIsCollectable(o);
 }
 
+Flag16 ReadDistanceUnit(const FnCall& call, int k, std::int16_t* unit) {
+    const char* text = nullptr;
+    if (!FnArgText(call, k, &text)) return 0;
+    if (!UnitParseShortName(text, unit)) {
+        ReportError(kSevError, kMsgUnknownUnit, text);
+        return 0;
+    }
+    if (!UnitIsLinear(*unit)) {
+        ReportError(kSevError, kMsgAreaUnitGiven, text);
+        return 0;
+    }
+    return 1;
+}
+
+// The distance type the coordinate system allows for a checked offset.
+Flag16 CheckDistanceType(std::int16_t type, const CoordSysRec* cs) {
+    std::int16_t t = type;
+    Flag16 spherical = 0, cartesian = 0;
+    DistanceTypeCheck(&t, cs, &spherical, &cartesian, 0);
+    if (type == 0 && !spherical) {
+        ReportError(kSevError, kMsgSphericalRefused);
+        return 0;
+    }
+    if (type == 1 && !cartesian) {
+        ReportError(kSevError, kMsgCartesianRefused);
+        return 0;
+    }
+    return 1;
+}
+
 }  // namespace
+
+Flag16 BiObjectMove(ValueCell** top, const BuiltinFunctionRec* row) {
+    FnCall call(top, row);
+    int id = call.Id();
+    ObjArg a;
+    if (!ReadObject(call, 1, Bit(kObjText), &a)) return 0;
+    CoordSysRec cs;
+    if (!CoordSysTableGet(a.csys, &cs)) return FnBadArg(call, 1);
+    MemHandle result = nullptr;
+    std::int16_t unit = 0;
+    if (id == kFnBuffer || id == kFnCartesianBuffer) {
+        std::int32_t resolution = 0;
+        double width = 0;
+        if (!FnArgInt(call, 2, &resolution) || !FnArgDouble(call, 3, &width) ||
+            !ReadDistanceUnit(call, 4, &unit))
+            return 0;
+        if (!BufferResolutionRange(resolution, nullptr, nullptr, nullptr)) return FnOutOfRange(call, 2);
+        result = ObjResizeBy(a.object, width, resolution, id == kFnCartesianBuffer, unit, &cs, nullptr);
+    } else {
+        double first = 0, second = 0;
+        if (!FnArgDouble(call, 2, &first) || !FnArgDouble(call, 3, &second) ||
+            !ReadDistanceUnit(call, 4, &unit))
+            return 0;
+        bool xy = id >= kFnOffsetXY;
+        std::int16_t type = (id == kFnCartesianOffset || id == kFnCartesianOffsetXY) ? 1 : 0;
+        bool checked = id != kFnOffset && id != kFnOffsetXY;
+        if (checked && !CheckDistanceType(type, &cs)) return 0;
+        if (!xy) {
+            result = ObjOffset(a.object, first, second, unit, type, &cs);
+        } else if ((result = ObjClone(a.object))) {
+            // Each distance in its own axis, as coordinate deltas at the bounds' centre.
+            IntPoint centre;
+            RectCenter(&a.object->bounds, &centre);
+            double dx = 0, dy = 0, ignored = 0;
+            CSysDistanceToDeltas(&centre, first, &dx, &ignored, &cs, unit, type);
+            CSysDistanceToDeltas(&centre, second, &ignored, &dy, &cs, unit, type);
+            DPoint c0;
+            CSysIntToCoords(&centre, &c0, &cs, 1);
+            DPoint c1{c0.x + dx, c0.y + dy};
+            IntPoint moved;
+            CSysCoordsToInt(&c1, &moved, &cs, 1);
+            ObjMoveBy(static_cast<MapObject*>(result), moved.x - centre.x, moved.y - centre.y);
+        }
+    }
+    if (!result) {
+        if (ErrCount() == 0) ReportError(kSevError, kMsgOperationFailed, call.Name());
+        return 0;
+    }
+    return SetObjectResult(call.Result(), result, a.csys);
+}
 
 Flag16 BiObjectOp(ValueCell** top, const BuiltinFunctionRec* row) {
     FnCall call(top, row);

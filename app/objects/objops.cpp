@@ -9,7 +9,9 @@
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
 #include "geometry/objstyle.h"
+#include "geometry/objwalk.h"
 #include "geometry/spatial.h"
+#include "maptools/objmove.h"
 #include "remotedb/topology.h"
 
 namespace {
@@ -276,4 +278,54 @@ Flag16 ObjAreaOverlap(const MapObject* a, const MapObject* b, double* out, const
 Flag16 ObjProportionOverlap(const MapObject* a, const MapObject* b, double* out, const CoordSysRec* cs,
                             int legacyMeasure) {
     return ObjAreaOverlap(a, b, out, cs, kUnitSquareMile, 1, legacyMeasure);
+}
+
+MemHandle ObjOffset(const MapObject* a, double angle, double distance, std::int16_t unit, std::int16_t type,
+                    const CoordSysRec* cs) {
+    MemHandle h = a ? ObjClone(a) : nullptr;
+    if (!h) return nullptr;
+    IntPoint centre, delta{0, 0};
+    RectCenter(&a->bounds, &centre);
+    CSysOffsetByAngle(&delta, &centre, angle, distance, unit, type, cs);
+    ObjMoveBy(static_cast<MapObject*>(h), delta.x, delta.y);
+    return h;
+}
+
+MemHandle ObjResizeBy(const MapObject* o, double distance, std::int32_t resolution, int cartesian,
+                      std::int16_t unit, const CoordSysRec* cs, ProgressTask* progress) {
+    if (!o) return nullptr;
+    if (distance == 0) {
+        if (o->kind == kObjPolyline || o->kind == kObjRegion) return ObjClone(o);
+        if (o->kind == kObjText) {
+            MapObject box;
+            InitMapObject(&box, kObjRect);
+            box.bounds = o->bounds;
+            return ObjToPolylineOrRegion(&box, 1);
+        }
+        // Points have no outline to convert: their buffer of width 0 is a region without area.
+        if (o->kind == kObjPoint || o->kind == kObjMultipoint) return NewEmpty(kObjRegion);
+        return ObjToPolylineOrRegion(o, !(o->kind == kObjLine || o->kind == kObjArc));
+    }
+    MemHandle session = nullptr;
+    if (!TopoSessionOpen(&session, 1, 0, cs, 2)) return nullptr;
+    if (progress) TopoSetCallback(&session, progress, 1, 1);
+    // A spherical distance becomes x and y deltas at the object's centre.
+    TopoSetTolerances(&session, distance, unit, static_cast<std::int16_t>(cartesian ? 1 : 0), resolution,
+                      static_cast<std::int16_t>(cartesian ? 0 : 1), 0);
+    MemHandle out = nullptr;
+    if (!TopoAddObject(&session, o, 0, 1, 1, 0, 0, nullptr) || !TopoRunToObject(&session, 2, &out, 0)) {
+        if (out) FreeMapObject(&out);
+        out = nullptr;
+    }
+    TopoSessionClose(&session);
+    if (out && o->kind == kObjRegion) CentroidFrom(static_cast<MapObject*>(out), o);
+    return out;
+}
+
+Flag16 BufferResolutionRange(std::int32_t value, std::int32_t* minimum, std::int32_t* maximum,
+                             std::int32_t* byDefault) {
+    if (minimum) *minimum = 3;
+    if (maximum) *maximum = 100;
+    if (byDefault) *byDefault = 12;
+    return value >= 3 && value <= 100;
 }

@@ -25,3 +25,14 @@ Flag16 ObjAreaOverlap(const MapObject* a, const MapObject* b, double* out, const
                       int areaUnit, int asProportion, int legacyMeasure);
 Flag16 ObjProportionOverlap(const MapObject* a, const MapObject* b, double* out, const CoordSysRec* cs,
                             int legacyMeasure);
+
+// The object moved by the displacement that angle and distance make at the
+// centre of its bounds (distance type 0 spherical, 1 Cartesian).
+MemHandle ObjOffset(const MapObject* a, double angle, double distance, std::int16_t unit, std::int16_t type,
+                    const CoordSysRec* cs);
+// The buffer of an object at a distance (0: the object as a polyline or region).
+MemHandle ObjResizeBy(const MapObject* o, double distance, std::int32_t resolution, int cartesian,
+                      std::int16_t unit, const CoordSysRec* cs, struct ProgressTask* progress);
+// Segments per circle of buffers: 3 to 100, 12 by default.
+Flag16 BufferResolutionRange(std::int32_t value, std::int32_t* minimum, std::int32_t* maximum,
+                             std::int32_t* byDefault);

@@ -35,7 +35,11 @@ class ObjectOps : public ::testing::Test {
         PrintCapture capture;
         QueuedErrors q;
         std::string stmt = "Print " + expression;
-        if (!RunStatements(stmt.c_str(), 0, 0, nullptr)) return "error " + OrvTestQueuedIds();
+        if (!RunStatements(stmt.c_str(), 0, 0, nullptr)) {
+            // The first report is the function's; the statement's own follows it.
+            std::string ids = OrvTestQueuedIds();
+            return "error " + ids.substr(0, ids.find(','));
+        }
         return PrintCapture::Lines().empty() ? "" : PrintCapture::Lines().back();
     }
 };
@@ -63,6 +67,25 @@ TEST_F(ObjectOps, SetOperationsMatchShapely) {
         {"a Intersects b", "T"},
         {"a Entirely Within b", "F"},
         {"Overlap(a, b) Entirely Within a", "T"},
+    };
+    for (const OpCase& c : cases) EXPECT_EQ(Print(c.expression), c.printed) << c.expression;
+}
+
+TEST_F(ObjectOps, BuffersAndOffsets) {
+    const OpCase cases[] = {
+        // shapely: box(0, 0, 10, 10).buffer(1, 3).area == 143, Point(0, 0).buffer(1, 3).area == 3
+        {"Format$(Area(CartesianBuffer(a, 12, 1, \"mi\"), \"sq mi\"), \"0.000\")", "143.000"},
+        {"Format$(Area(CartesianBuffer(p, 12, 1, \"mi\"), \"sq mi\"), \"0.000\")", "3.000"},
+        {"ObjectInfo(CartesianBuffer(l, 12, 0, \"mi\"), 1)", "4"},
+        {"ObjectInfo(CartesianBuffer(p, 12, 0, \"mi\"), 1)", "7"},
+        {"ObjectGeography(CartesianOffset(a, 90, 1.5, \"mi\"), 2)", "1.5"},
+        {"ObjectGeography(CartesianOffset(a, 0, 1.5, \"mi\"), 3)", "11.5"},
+        {"ObjectGeography(CartesianOffsetXY(a, 2, -3, \"mi\"), 1)", "2"},
+        {"ObjectGeography(CartesianOffsetXY(a, 2, -3, \"mi\"), 2)", "-3"},
+        {"CartesianBuffer(a, 2, 1, \"mi\")", "error 644"},
+        {"CartesianBuffer(a, 12, 1, \"sq mi\")", "error 646"},
+        {"CartesianOffset(a, 0, 1, \"parsec\")", "error 606"},
+        {"SphericalOffset(a, 0, 1, \"mi\")", "error 1441"},
     };
     for (const OpCase& c : cases) EXPECT_EQ(Print(c.expression), c.printed) << c.expression;
 }
