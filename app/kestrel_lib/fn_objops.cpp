@@ -5,6 +5,8 @@
 #include "coordsys/units.h"
 #include "core/errors.h"
 #include "geometry/collection.h"
+#include "geometry/objderived.h"
+#include "geometry/objwalk.h"
 #include "kestrel/expr.h"
 #include "kestrel/runstate.h"
 #include "kestrel_lib/apprec.h"
@@ -41,6 +43,16 @@ enum : int {
     kFnCartesianOffsetXY = 2597,
 };
 
+enum : int {
+    kFnExtractNodes = 2580,
+    kFnConvertToRegion = 2582,
+    kFnConvertToPline = 2583,
+    kFnRotate = 2590,
+    kFnRotateAtPoint = 2591,
+};
+
+constexpr MessageId kMsgCannotRotate = 1490;
+constexpr MessageId kMsgRotateAboutPoint = 1491;
 constexpr MessageId kMsgUnknownUnit = 606;
 constexpr MessageId kMsgAreaUnitGiven = 646;
 constexpr MessageId kMsgCartesianRefused = 1440;
@@ -172,6 +184,89 @@ Flag16 BiObjectMove(ValueCell** top, const BuiltinFunctionRec* row) {
             CSysCoordsToInt(&c1, &moved, &cs, 1);
             ObjMoveBy(static_cast<MapObject*>(result), moved.x - centre.x, moved.y - centre.y);
         }
+    }
+    if (!result) {
+        if (ErrCount() == 0) ReportError(kSevError, kMsgOperationFailed, call.Name());
+        return 0;
+    }
+    return SetObjectResult(call.Result(), result, a.csys);
+}
+
+Flag16 BiObjectConvert(ValueCell** top, const BuiltinFunctionRec* row) {
+    FnCall call(top, row);
+    int id = call.Id();
+    unsigned refused = 0;
+    switch (id) {
+        case kFnExtractNodes:
+            refused = ~(Bit(kObjPolyline) | Bit(kObjRegion));
+            break;
+        case kFnConvertToRegion:
+            refused =
+                Bit(kObjPoint) | Bit(kObjLine) | Bit(kObjText) | Bit(kObjMultipoint) | Bit(kObjCollection);
+            break;
+        case kFnConvertToPline:
+            refused = kNoPointsTexts;
+            break;
+        default:
+            break;
+    }
+    ObjArg a;
+    if (!ReadObject(call, 1, refused, &a)) return 0;
+    CoordSysRec cs;
+    if (!CoordSysTableGet(a.csys, &cs)) return FnBadArg(call, 1);
+    MemHandle result = nullptr;
+    if (id == kFnExtractNodes) {
+        std::int16_t polygon = 0, closed = 0;
+        std::int32_t first = 0, last = 0;
+        if (!FnArgSmallInt(call, 2, &polygon) || !FnArgInt(call, 3, &first) || !FnArgInt(call, 4, &last) ||
+            !FnArgSmallInt(call, 5, &closed))
+            return 0;
+        int section = polygon;
+        std::int32_t count = 0;
+        int failed = ObjNodeIndexResolve(a.object, &section, &first, &last, closed, &count);
+        if (failed >= 2 && failed <= 4) return FnOutOfRange(call, failed);
+        if (failed) return FnBadArg(call, 1);
+        result = ObjExtractNodes(a.object, section, first, last, closed);
+    } else if (id == kFnConvertToRegion || id == kFnConvertToPline) {
+        result = ObjToPolylineOrRegion(a.object, id == kFnConvertToRegion);
+    } else {
+        double angle = 0;
+        if (!FnArgDouble(call, 2, &angle)) return 0;
+        unsigned rotatable = Bit(kObjLine) | Bit(kObjArc) | Bit(kObjPolyline) | Bit(kObjRegion) |
+                             Bit(kObjRect) | Bit(kObjRoundRect) | Bit(kObjEllipse) | Bit(kObjMultipoint) |
+                             Bit(kObjCollection);
+        if (id == kFnRotateAtPoint) rotatable |= Bit(kObjPoint);
+        if (!(rotatable & Bit(a.object->kind))) {
+            char kind[64];
+            ObjectKindText(a.object, kind, sizeof kind);
+            ReportError(kSevError, kMsgCannotRotate, kind);
+            return 0;
+        }
+        IntPoint anchor;
+        if (id == kFnRotateAtPoint) {
+            ObjArg p;
+            if (!ReadObject(call, 3, 0, &p)) return 0;
+            if (p.object->kind != kObjPoint) {
+                ReportError(kSevError, kMsgRotateAboutPoint);
+                return 0;
+            }
+            anchor = IntPoint{p.object->u.point.x, p.object->u.point.y};
+            if (p.csys != a.csys) {
+                // The point joins the object's coordinate system.
+                CoordSysRec pcs;
+                if (!CoordSysTableGet(p.csys, &pcs)) return FnBadArg(call, 3);
+                DPoint d;
+                DatumRec datum{};
+                CSysIntToGeo(&anchor, &d, &datum, &pcs, 1);
+                CSysGeoToInt(&d, &datum, &anchor, &cs, 1);
+            }
+        } else if (!ObjGetAnchorPoint(a.object, &anchor)) {
+            return FnBadArg(call, 1);
+        }
+        result = ObjClone(a.object);
+        if (result &&
+            !ObjRotate(static_cast<MapObject*>(result), &cs, &anchor, static_cast<std::int32_t>(angle * 10)))
+            FreeMapObject(&result);
     }
     if (!result) {
         if (ErrCount() == 0) ReportError(kSevError, kMsgOperationFailed, call.Name());

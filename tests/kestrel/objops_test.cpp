@@ -90,6 +90,28 @@ TEST_F(ObjectOps, BuffersAndOffsets) {
     for (const OpCase& c : cases) EXPECT_EQ(Print(c.expression), c.printed) << c.expression;
 }
 
+TEST_F(ObjectOps, RotationsConversionsAndNodes) {
+    const OpCase cases[] = {
+        // A quarter turn of the square about the origin puts it left of the y axis.
+        {"ObjectGeography(RotateAtPoint(a, 90, CreatePoint(0, 0)), 1)", "-10"},
+        {"ObjectGeography(RotateAtPoint(a, 90, CreatePoint(0, 0)), 4)", "10"},
+        {"ObjectGeography(RotateAtPoint(p, 180, CreatePoint(0, 0)), 1)", "-2"},
+        {"Format$(Area(Rotate(a, 45), \"sq mi\"), \"0.0\")", "100.0"},
+        {"ObjectInfo(Rotate(CreateCircle(0, 0, 2), 30), 1)", "7"},
+        {"ObjectInfo(ConvertToRegion(CreateCircle(0, 0, 2)), 1)", "7"},
+        {"ObjectInfo(ConvertToPline(a), 1)", "4"},
+        {"ObjectInfo(ExtractNodes(a, 1, 1, 3, 0), 20)", "3"},
+        {"ObjectInfo(ExtractNodes(a, 1, 2, 2, 1), 1)", "7"},
+        {"ExtractNodes(a, 2, 1, 3, 0)", "error 644"},
+        {"ExtractNodes(a, 1, 9, 3, 0)", "error 644"},
+        {"ExtractNodes(p, 1, 1, 1, 0)", "error 651"},
+        {"Rotate(p, 10)", "error 1490"},
+        {"RotateAtPoint(a, 10, a)", "error 1491"},
+        {"ConvertToRegion(p)", "error 651"},
+    };
+    for (const OpCase& c : cases) EXPECT_EQ(Print(c.expression), c.printed) << c.expression;
+}
+
 TEST_F(ObjectOps, RefusedArgumentsReport) {
     const OpCase cases[] = {
         {"Erase(a, l)", "error 651"},
