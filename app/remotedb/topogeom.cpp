@@ -454,7 +454,8 @@ Flag16 ClientGeometryToObject(JqGeometry* g, const CoordSysRec* cs, MapObject* o
             return 1;
         case kObjRegion:
             if (!PolygonsToRegion(g, o, cs, &skipped) || skipped) return 0;
-            ObjSetCentroid(o, &label, 0);
+            // A label outside the region leaves the one the region found for itself.
+            ObjSetCentroid(o, &label, 1);
             return 1;
         case kObjMultipoint:
             return PointsToMultipoint(g, o, cs, &skipped) && !skipped;

@@ -418,9 +418,10 @@ Flag16 TopoRemovePrimary(MemHandle* handle) {
 void TopoClearGeometries(MemHandle* handle) {
     TopoSession* s = Valid(handle);
     if (!s) return;
-    while (nlst_tally(s->items) > 0) {
-        jqgeo_free_geometry(PackGeometry(PackAt(s, 0)));
-        nlst_remove(s->items, 0);
+    // From the end, so that no pack is moved.
+    for (std::int32_t i = nlst_tally(s->items) - 1; i >= 0; --i) {
+        jqgeo_free_geometry(PackGeometry(PackAt(s, i)));
+        nlst_remove(s->items, i);
     }
     if (s->hasReference) jqgeo_free_geometry(&s->reference);
     s->hasReference = 0;

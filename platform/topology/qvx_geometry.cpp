@@ -366,18 +366,9 @@ int jqgeo_envelop_geometry(JqGeometry* g) {
     if (JqCoordIsUnset(mn)) return 0;
     g->envMin = mn;
     g->envMax = mx;
-    if (JqCoordIsUnset(g->label)) {
-        g->label = JqCoord{(mn.x + mx.x) / 2, (mn.y + mx.y) / 2, kJqUnsetZ};
-        if (GEOSGeometry* geos = QvxToGeos(g)) {
-            if (GEOSGeometry* p = GEOSPointOnSurface_r(QvxGeos(), geos)) {
-                double x, y;
-                if (GEOSGeomGetX_r(QvxGeos(), p, &x) && GEOSGeomGetY_r(QvxGeos(), p, &y))
-                    g->label = {x, y, kJqUnsetZ};
-                GEOSGeom_destroy_r(QvxGeos(), p);
-            }
-            GEOSGeom_destroy_r(QvxGeos(), geos);
-        }
-    }
+    // The label point is the envelope's centre; readers that need it inside an
+    // area place it themselves.
+    if (JqCoordIsUnset(g->label)) g->label = JqCoord{(mn.x + mx.x) / 2, (mn.y + mx.y) / 2, kJqUnsetZ};
     return 1;
 }
 
