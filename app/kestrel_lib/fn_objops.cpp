@@ -16,13 +16,11 @@
 #include "kestrel_lib/sessioncs.h"
 #include "maptools/objmove.h"
 #include "objects/objops.h"
+#include "res/msgids.h"
 #include "tables/rowfetch.h"
 
 namespace {
 
-constexpr MessageId kMsgKindRefused = 651;
-constexpr MessageId kMsgNotCollectable = 1281;
-constexpr MessageId kMsgOperationFailed = 989;
 
 enum : int {
     kFnOverlayNodes = 2576,
@@ -51,12 +49,6 @@ enum : int {
     kFnRotateAtPoint = 2591,
 };
 
-constexpr MessageId kMsgCannotRotate = 1490;
-constexpr MessageId kMsgRotateAboutPoint = 1491;
-constexpr MessageId kMsgUnknownUnit = 606;
-constexpr MessageId kMsgAreaUnitGiven = 646;
-constexpr MessageId kMsgCartesianRefused = 1440;
-constexpr MessageId kMsgSphericalRefused = 1441;
 
 constexpr unsigned Bit(ObjectKind k) {
     return 1u << k;
@@ -100,7 +92,7 @@ Flag16 ReadObject(const FnCall& call, int k, unsigned refused, ObjArg* out) {
         char number[8], kind[64];
         std::snprintf(number, sizeof number, "%d", k);
         ObjectKindText(out->object, kind, sizeof kind);
-        ReportError(kSevError, kMsgKindRefused, number, kind);
+        ReportError(kSevError, kMsgObjectKindRefused, number, kind);
         return 0;
     }
     return 1;
@@ -118,7 +110,7 @@ Flag16 ReadDistanceUnit(const FnCall& call, int k, std::int16_t* unit) {
         return 0;
     }
     if (!UnitIsLinear(*unit)) {
-        ReportError(kSevError, kMsgAreaUnitGiven, text);
+        ReportError(kSevError, kMsgUnitNotDistance, text);
         return 0;
     }
     return 1;
@@ -130,11 +122,11 @@ Flag16 CheckDistanceType(std::int16_t type, const CoordSysRec* cs) {
     Flag16 spherical = 0, cartesian = 0;
     DistanceTypeCheck(&t, cs, &spherical, &cartesian, 0);
     if (type == 0 && !spherical) {
-        ReportError(kSevError, kMsgSphericalRefused);
+        ReportError(kSevError, kMsgSphericalNotAllowed);
         return 0;
     }
     if (type == 1 && !cartesian) {
-        ReportError(kSevError, kMsgCartesianRefused);
+        ReportError(kSevError, kMsgCartesianNotAllowed);
         return 0;
     }
     return 1;
@@ -186,7 +178,7 @@ Flag16 BiObjectMove(ValueCell** top, const BuiltinFunctionRec* row) {
         }
     }
     if (!result) {
-        if (ErrCount() == 0) ReportError(kSevError, kMsgOperationFailed, call.Name());
+        if (ErrCount() == 0) ReportError(kSevError, kMsgObjectOperationFailed, call.Name());
         return 0;
     }
     return SetObjectResult(call.Result(), result, a.csys);
@@ -239,7 +231,7 @@ Flag16 BiObjectConvert(ValueCell** top, const BuiltinFunctionRec* row) {
         if (!(rotatable & Bit(a.object->kind))) {
             char kind[64];
             ObjectKindText(a.object, kind, sizeof kind);
-            ReportError(kSevError, kMsgCannotRotate, kind);
+            ReportError(kSevError, kMsgCannotRotateKind, kind);
             return 0;
         }
         IntPoint anchor;
@@ -247,7 +239,7 @@ Flag16 BiObjectConvert(ValueCell** top, const BuiltinFunctionRec* row) {
             ObjArg p;
             if (!ReadObject(call, 3, 0, &p)) return 0;
             if (p.object->kind != kObjPoint) {
-                ReportError(kSevError, kMsgRotateAboutPoint);
+                ReportError(kSevError, kMsgRotateAboutNonPoint);
                 return 0;
             }
             anchor = IntPoint{p.object->u.point.x, p.object->u.point.y};
@@ -269,7 +261,7 @@ Flag16 BiObjectConvert(ValueCell** top, const BuiltinFunctionRec* row) {
             FreeMapObject(&result);
     }
     if (!result) {
-        if (ErrCount() == 0) ReportError(kSevError, kMsgOperationFailed, call.Name());
+        if (ErrCount() == 0) ReportError(kSevError, kMsgObjectOperationFailed, call.Name());
         return 0;
     }
     return SetObjectResult(call.Result(), result, a.csys);
@@ -289,7 +281,7 @@ Flag16 BiObjectOp(ValueCell** top, const BuiltinFunctionRec* row) {
         if (mode < 1 || mode > 7) return FnOutOfRange(call, 3);
     }
     if (id == kFnCombine && (!Collectable(a.object) || !Collectable(b.object))) {
-        ReportError(kSevError, kMsgNotCollectable, call.Name());
+        ReportError(kSevError, kMsgNotCombinable, call.Name());
         return 0;
     }
     CoordSysRec cs;
@@ -340,7 +332,7 @@ Flag16 BiObjectOp(ValueCell** top, const BuiltinFunctionRec* row) {
     FreeValue(&second);
     if (haveFigure) return FnSetDouble(call.Result(), figure);
     if (!result) {
-        if (ErrCount() == 0) ReportError(kSevError, kMsgOperationFailed, call.Name());
+        if (ErrCount() == 0) ReportError(kSevError, kMsgObjectOperationFailed, call.Name());
         return 0;
     }
     return SetObjectResult(call.Result(), result, a.csys);

@@ -10,11 +10,11 @@
 #include "geometry/objstyle.h"
 #include "geometry/objwalk.h"
 #include "remotedb/topology.h"
+#include "res/msgids.h"
 
 namespace {
 
 constexpr std::int32_t kMaxSectionNodes = 0xFFFFC;
-constexpr int kMsgHoleDropped = 1448;
 
 JqCoord ToCoord(const IntPoint& p, const CoordSysRec* cs) {
     DPoint d;
@@ -311,7 +311,7 @@ bool PolygonsToRegion(JqGeometry* g, MapObject* o, const CoordSysRec* cs, bool* 
             if (p->valid1 && p->valid2) {
                 PathToSection(p, true, o, cs);
             } else {
-                ReportError(1, kMsgHoleDropped, nullptr, nullptr);
+                ReportError(1, kMsgTopoInvalidPart, nullptr, nullptr);
             }
         }
     }

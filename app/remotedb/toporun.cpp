@@ -11,16 +11,10 @@
 #include "core/memory.h"
 #include "frame/progress_min.h"
 #include "remotedb/topology.h"
+#include "res/msgids.h"
 
 namespace {
 
-constexpr int kMsgNoMemory = 304;
-constexpr int kMsgTooFewPoints = 1432;
-constexpr int kMsgConvertFailed = 1426;
-constexpr int kMsgDegenerate = 1427;
-constexpr int kMsgInvalidPart = 1448;
-constexpr int kMsgTopoNotRegion = 1293;
-constexpr int kMsgBadValue = 910;
 
 enum : std::int32_t { kOpUnion = 0, kOpIntersect = 1, kOpBuffer = 2, kOpConvexHull = 8, kOpEnclose = 9 };
 
@@ -79,13 +73,13 @@ int ResultDispatch(void* data, JqGeometry* result, NList* list) {
     if (!NewMapObject(&h, &o, kObjRegion, 0) || !ClientGeometryToObject(result, d->cs, o)) {
         if (h) FreeMapObject(&h);
         std::free(ids);
-        ReportError(1, kMsgConvertFailed, nullptr, nullptr);
+        ReportError(1, kMsgTopoResultUnconverted, nullptr, nullptr);
         return 0;
     }
     if (d->operation == kOpConvexHull && o->kind != kObjRegion) {
         FreeMapObject(&h);
         std::free(ids);
-        ReportError(1, kMsgTooFewPoints, nullptr, nullptr);
+        ReportError(1, kMsgTooFewPointsForHull, nullptr, nullptr);
         return 1;
     }
     if (d->styles) ApplyStyleBlockByAttribute(o, d->styles);
@@ -114,19 +108,19 @@ int ErrorEvent(void* data, int code) {
     bool report = s && s->reportErrors;
     switch (code) {
         case -46:
-            if (report) ReportError(1, kMsgDegenerate, nullptr, nullptr);
+            if (report) ReportError(1, kMsgTopoDegeneratePart, nullptr, nullptr);
             return 1;
         case -45:
-            if (report) ReportError(1, kMsgInvalidPart, nullptr, nullptr);
+            if (report) ReportError(1, kMsgTopoInvalidPart, nullptr, nullptr);
             return 1;
         case -43:
-            if (report) ReportError(4, kMsgBadValue, nullptr, nullptr);
+            if (report) ReportError(4, kMsgBufferWidthInvalid, nullptr, nullptr);
             return 1;
         case -42:
-            if (report) ReportError(4, kMsgTopoNotRegion, nullptr, nullptr);
+            if (report) ReportError(4, kMsgCutterNotRegion, nullptr, nullptr);
             return 0;
         case -40:
-            if (report) ReportError(4, kMsgNoMemory, nullptr, nullptr);
+            if (report) ReportError(4, kMsgNoMemoryForOperation, nullptr, nullptr);
             return 0;
         case -17:
         case -15:
@@ -134,7 +128,7 @@ int ErrorEvent(void* data, int code) {
         case -11:
             return 0;
         case -1:
-            if (report) ReportError(1, kMsgInvalidPart, nullptr, nullptr);
+            if (report) ReportError(1, kMsgTopoInvalidPart, nullptr, nullptr);
             return 0;
         default:
             return 1;
@@ -429,7 +423,7 @@ Flag16 TopoRunRules(MemHandle* handle, std::int32_t op, TopoCallback callback, v
     }
     OperationSettings(s, op, &r, &work);
     if (op == kOpConvexHull && s->primary.coords + s->secondary.coords < 3) {
-        ReportError(1, kMsgTooFewPoints, nullptr, nullptr);
+        ReportError(1, kMsgTooFewPointsForHull, nullptr, nullptr);
         return 0;
     }
     if (makeObjects) {

@@ -12,10 +12,10 @@
 #include "geometry/objstyle.h"
 #include "geometry/objwalk.h"
 #include "remotedb/topology.h"
+#include "res/msgids.h"
 
 namespace {
 
-constexpr int kMsgNotRegion = 1293;
 constexpr std::int32_t kMarkerPrimary = -1;
 
 TopoSession* Valid(MemHandle* handle) {
@@ -243,7 +243,7 @@ Flag16 TopoAddGeometry(MemHandle* handle, JqGeometry* g, int list, std::int32_t 
     JqCounts counts{};
     JqGeometryClassify(g, &kind, &counts);
     if (list == 1 && !s->allowNonAreaSecondary && kind != kObjRegion) {
-        if (s->reportErrors) ReportError(4, kMsgNotRegion, nullptr, nullptr);
+        if (s->reportErrors) ReportError(4, kMsgCutterNotRegion, nullptr, nullptr);
         return 0;
     }
     if (kind == 0) return 1;
