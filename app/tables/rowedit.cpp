@@ -483,6 +483,8 @@ void EditRecFree(BaseTableRec* b) {
     if (gUndo.edit == e) UndoDiscard(nullptr);
     FreeUndoList(e);
     b->edit = nullptr;
+    if ((e->filesHeld & 1) && e->index) IndexFileClose(e->index);
+    e->filesHeld = 0;
     if (e->index) {
         IndexColumnKeyFree(e->indexColumn);
         std::free(e->indexColumn);
@@ -554,6 +556,10 @@ Flag16 EditRecCreate(BaseTableRec* b) {
         if (ok) ok = IndexKeyInit(&e->key, kValTextBuf, kKeyWidth) != 0;
         rowMapFailed = !ok;
     }
+    // The private files stay open for writing while the edit lasts: every
+    // change then finds them open instead of opening and closing them.
+    if (ok && IndexFileOpenMode(e->index, 2)) e->filesHeld |= 1;
+    if (ok && e->columns && BaseFileOpen(nullptr, &e->data, 2)) e->filesHeld |= 2;
     // The private map part for changed objects.
     if (ok && HasMap(b)) {
         e->mapPart = new (std::nothrow) MapPartRec{};

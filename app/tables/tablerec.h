@@ -95,6 +95,8 @@ struct PendingEdit {
     std::int32_t undoRowsLeft;  // distinct rows that may still be logged; -1: undo off
     std::int32_t undoBytesLeft;
     std::int32_t lastLoggedRow;
+    // Bit 0 the row map, bit 1 the data file: held open for writing while the edit lasts.
+    std::uint8_t filesHeld;
 };
 
 struct JoinStep {
