@@ -116,9 +116,14 @@ bool OrvaneInsertDirect(const char* table, std::int64_t rows) {
         v.num = static_cast<double>(i) + 0.5;
         ok = ok && ColumnAssignValue(&cols[2], &v);
         ok = ok && TableWriteRow(b, NextNewRowNumber(b), kWriteAdd);
+        if (!ok) std::fprintf(stderr, "row %lld could not be written\n", static_cast<long long>(i));
     }
     ReleaseTable(t);
-    return ok && TableCommit(b, 0);
+    if (ok && !TableCommit(b, 0)) {
+        std::fprintf(stderr, "the commit failed\n");
+        return false;
+    }
+    return ok;
 }
 
 sqlite3* OpenSqlite(const char* file, bool fresh) {
@@ -171,8 +176,11 @@ Sums OrvaneWalkDirect(const char* table) {
     if (!FindTableByName(table, nullptr, &t) || !t || !AcquireTable(t)) return s;
     BaseTableRec* b = t->bases[0];
     std::int16_t end = 0;
-    for (bool ok = FetchRow(t, kFetchFirst, 0, nullptr, nullptr, &end) && !end; ok;
-         ok = FetchRow(t, kFetchNext, 0, nullptr, nullptr, &end) && !end) {
+    FetchRow(t, kFetchFirst, 0, nullptr, nullptr, &end);  // before the first row
+    for (;;) {
+        bool ok = FetchRow(t, kFetchNext, 0, nullptr, nullptr, &end) != 0;
+        if (end) break;
+        if (!ok) continue;  // a deleted row
         ++s.rows;
         s.a += b->columns[0].cell.lng;
         const char* text = ValueText(&b->columns[1].cell);
@@ -212,6 +220,12 @@ Sums OrvaneWalkStatements(const char* table) {
     return s;
 }
 
+void SaySums(const char* side, const Sums& s) {
+    std::fprintf(stderr, "%s: %lld rows, sum A %lld, length B %lld, sum C %.17g\n", side,
+                 static_cast<long long>(s.rows), static_cast<long long>(s.a),
+                 static_cast<long long>(s.bLength), s.c);
+}
+
 void Report(benchmark::State& state, double orvane, double sqlite, std::int64_t rows) {
     state.counters["orvane_ms"] = orvane * 1000;
     state.counters["sqlite_ms"] = sqlite * 1000;
@@ -240,7 +254,11 @@ void BM_InsertCommit(benchmark::State& state, bool statements) {
         Sums a = OrvaneWalkDirect(table), b = SqliteWalk(db);
         sqlite3_close(db);
         Run(std::string("Close Table ") + table);
-        if (!(a == b) || a.rows != rows) state.SkipWithError("the two sides hold different rows");
+        if (!(a == b) || a.rows != rows) {
+            SaySums("Orvane", a);
+            SaySums("SQLite", b);
+            state.SkipWithError("the two sides hold different rows");
+        }
     }
     Report(state, orvane, sqlite, rows * static_cast<std::int64_t>(state.iterations()));
 }
@@ -258,7 +276,8 @@ void BM_FetchWalk(benchmark::State& state, bool statements) {
     static sqlite3* db = nullptr;
     if (made != rows) {
         if (db) sqlite3_close(db);
-        Run("Close Table Walk");
+        TableRec* open = nullptr;
+        if (FindTableByName("Walk", nullptr, &open) && open) Run("Close Table Walk");
         db = OpenSqlite("walk.db", true);
         if (!db || !OrvaneInsertDirect("Walk", rows) || !SqliteInsert(db, rows)) {
             state.SkipWithError("the tables could not be made");
@@ -276,7 +295,12 @@ void BM_FetchWalk(benchmark::State& state, bool statements) {
         double t2 = Now();
         orvane += t1 - t0;
         sqlite += t2 - t1;
-        if (!(a == b) || a.rows != rows) state.SkipWithError("the two sides read different rows");
+        if (!(a == b) || a.rows != rows) {
+            SaySums("Orvane", a);
+            SaySums("SQLite", b);
+            state.SkipWithError("the two sides read different rows");
+            break;
+        }
     }
     Report(state, orvane, sqlite, rows * static_cast<std::int64_t>(state.iterations()));
 }
@@ -290,7 +314,12 @@ void BM_FetchWalkTableApi(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_InsertCommitTableApi)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_InsertCommitTableApi)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_InsertCommitStatements)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FetchWalkTableApi)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FetchWalkStatements)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -49,7 +49,10 @@ struct SlotCounts {
     std::int32_t nextRead = -1;
 };
 std::vector<SlotCounts> gSlots;
-std::vector<unsigned char> gScratch;
+// Staging for joined write-backs and for read-ahead; apart, because a
+// read-ahead's block assignments may write blocks back.
+std::vector<unsigned char> gWriteStage;
+std::vector<unsigned char> gReadStage;
 
 SlotCounts& CountsOf(std::int32_t handle) {
     std::size_t i = static_cast<std::size_t>(handle - kFileHandleBase);
@@ -193,11 +196,11 @@ Flag16 WriteBlocks(std::vector<int>& list) {
         if (n > 1) {
             bytes = (n - 1) * static_cast<std::size_t>(gSize) +
                     static_cast<std::size_t>(gDesc[list[i + n - 1]].valid);
-            if (gScratch.size() < bytes) gScratch.resize(bytes);
+            if (gWriteStage.size() < bytes) gWriteStage.resize(bytes);
             for (std::size_t k = 0; k < n; ++k)
-                std::memcpy(gScratch.data() + k * static_cast<std::size_t>(gSize), BufferOf(list[i + k]),
+                std::memcpy(gWriteStage.data() + k * static_cast<std::size_t>(gSize), BufferOf(list[i + k]),
                             static_cast<std::size_t>(gDesc[list[i + k]].valid));
-            data = gScratch.data();
+            data = gWriteStage.data();
         }
         if (os->seek(fd, static_cast<std::int64_t>(gDesc[d].block) * gSize, SEEK_SET) < 0) return 0;
         if (FileOsWriteAll(fd, data, bytes) != static_cast<long>(bytes)) return 0;
@@ -254,13 +257,13 @@ int ReadAhead(std::int32_t handle, std::int32_t block, int d) {
         ++count;
     if (count == 1) return 0;
     std::size_t bytes = static_cast<std::size_t>(count) * static_cast<std::size_t>(gSize);
-    if (gScratch.size() < bytes) gScratch.resize(bytes);
+    if (gReadStage.size() < bytes) gReadStage.resize(bytes);
     const FileOsVfs* os = FileOsGet();
     if (os->seek(e->descriptor, start, SEEK_SET) < 0) return 0;
-    long n = FileOsReadAll(e->descriptor, gScratch.data(), bytes);
+    long n = FileOsReadAll(e->descriptor, gReadStage.data(), bytes);
     if (n < 0) return 0;
     gDesc[d].valid = static_cast<std::int32_t>(std::min<long>(n, gSize));
-    std::memcpy(BufferOf(d), gScratch.data(), static_cast<std::size_t>(gDesc[d].valid));
+    std::memcpy(BufferOf(d), gReadStage.data(), static_cast<std::size_t>(gDesc[d].valid));
     // The others go in behind the asked-for block, newest last read first out.
     for (int k = 1; k < count; ++k) {
         long off = static_cast<long>(k) * gSize;
@@ -268,7 +271,7 @@ int ReadAhead(std::int32_t handle, std::int32_t block, int d) {
         int r = Assign(handle, block + k);
         if (r < 0) break;
         gDesc[r].valid = static_cast<std::int32_t>(std::min<long>(n - off, gSize));
-        std::memcpy(BufferOf(r), gScratch.data() + off, static_cast<std::size_t>(gDesc[r].valid));
+        std::memcpy(BufferOf(r), gReadStage.data() + off, static_cast<std::size_t>(gDesc[r].valid));
     }
     MoveToFront(d);
     return 1;

@@ -158,8 +158,9 @@ TEST_F(CacheTest, RandomOperationsMatchAModel) {
 }
 
 TEST_F(CacheTest, RandomOperationsMatchAModelInOtherGeometries) {
-    // Few large blocks (evictions and read-ahead all the time), middling ones, and the default.
-    const int geometries[][2] = {{16, 4096}, {64, 1024}, {kCacheDefaultBlocks, kCacheDefaultBlockSize}};
+    // Few blocks (evictions, joined write-backs and read-ahead all the time), middling ones, the default.
+    const int geometries[][2] = {
+        {16, 4096}, {32, 512}, {64, 512}, {64, 1024}, {kCacheDefaultBlocks, kCacheDefaultBlockSize}};
     for (const auto& g : geometries) {
         SCOPED_TRACE(std::to_string(g[0]) + " blocks of " + std::to_string(g[1]));
         ASSERT_TRUE(FileCacheConfigure(g[0], g[1]));
