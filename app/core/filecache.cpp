@@ -27,7 +27,11 @@ struct FileCacheBlock {
     std::int32_t handle;  // 0 when free
     std::int32_t valid;
     std::int32_t buffer;
-    std::uint32_t flags;  // bit 0 dirty
+    std::uint32_t flags;    // bit 0 dirty
+    std::int32_t fileNext;  // the other blocks of the same file, -1 at the ends
+    std::int32_t filePrev;
+    std::int32_t dirtyNext;  // the other dirty blocks of the same file, -1 at the ends
+    std::int32_t dirtyPrev;
 };
 constexpr std::uint32_t kDirty = 1;
 constexpr std::int32_t kEmpty = -1;
@@ -47,6 +51,8 @@ struct SlotCounts {
     std::int32_t blocks = 0;
     std::int32_t dirty = 0;
     std::int32_t nextRead = -1;
+    std::int32_t first = -1;       // the file's list of blocks
+    std::int32_t firstDirty = -1;  // and of its dirty blocks
 };
 std::vector<SlotCounts> gSlots;
 // Staging for joined write-backs and for read-ahead; apart, because a
@@ -117,12 +123,24 @@ void HashRemove(int d) {
 void SetDirty(int d) {
     if (gDesc[d].flags & kDirty) return;
     gDesc[d].flags |= kDirty;
-    ++CountsOf(gDesc[d].handle).dirty;
+    SlotCounts& c = CountsOf(gDesc[d].handle);
+    gDesc[d].dirtyPrev = -1;
+    gDesc[d].dirtyNext = c.firstDirty;
+    if (c.firstDirty >= 0) gDesc[c.firstDirty].dirtyPrev = d;
+    c.firstDirty = d;
+    ++c.dirty;
 }
 void ClearDirty(int d) {
     if (!(gDesc[d].flags & kDirty)) return;
     gDesc[d].flags &= ~kDirty;
-    --CountsOf(gDesc[d].handle).dirty;
+    SlotCounts& c = CountsOf(gDesc[d].handle);
+    if (gDesc[d].dirtyPrev >= 0)
+        gDesc[gDesc[d].dirtyPrev].dirtyNext = gDesc[d].dirtyNext;
+    else
+        c.firstDirty = gDesc[d].dirtyNext;
+    if (gDesc[d].dirtyNext >= 0) gDesc[gDesc[d].dirtyNext].dirtyPrev = gDesc[d].dirtyPrev;
+    gDesc[d].dirtyNext = gDesc[d].dirtyPrev = -1;
+    --c.dirty;
 }
 
 void Unlink(int d) {
@@ -158,10 +176,30 @@ void MoveToTail(int d) {
     LinkBeforeHead(d);
 }
 
+void FileListAdd(int d) {
+    SlotCounts& c = CountsOf(gDesc[d].handle);
+    gDesc[d].filePrev = -1;
+    gDesc[d].fileNext = c.first;
+    if (c.first >= 0) gDesc[c.first].filePrev = d;
+    c.first = d;
+    ++c.blocks;
+}
+
+void FileListRemove(int d) {
+    SlotCounts& c = CountsOf(gDesc[d].handle);
+    if (gDesc[d].filePrev >= 0)
+        gDesc[gDesc[d].filePrev].fileNext = gDesc[d].fileNext;
+    else
+        c.first = gDesc[d].fileNext;
+    if (gDesc[d].fileNext >= 0) gDesc[gDesc[d].fileNext].filePrev = gDesc[d].filePrev;
+    gDesc[d].fileNext = gDesc[d].filePrev = -1;
+    --c.blocks;
+}
+
 void Evict(int d) {
     if (gDesc[d].handle != 0) {
         ClearDirty(d);
-        --CountsOf(gDesc[d].handle).blocks;
+        FileListRemove(d);
         HashRemove(d);
     }
     gDesc[d].handle = 0;
@@ -214,8 +252,11 @@ Flag16 WriteBlocks(std::vector<int>& list) {
 void BlocksOf(std::int32_t handle, std::vector<int>* out, bool dirtyOnly) {
     out->clear();
     if (!HasBlocks(handle)) return;
-    for (int d = 0; d < gBlocks; ++d)
-        if (gDesc[d].handle == handle && (!dirtyOnly || (gDesc[d].flags & kDirty))) out->push_back(d);
+    if (dirtyOnly) {
+        for (int d = CountsOf(handle).firstDirty; d >= 0; d = gDesc[d].dirtyNext) out->push_back(d);
+        return;
+    }
+    for (int d = CountsOf(handle).first; d >= 0; d = gDesc[d].fileNext) out->push_back(d);
 }
 
 // Reuses the least recently used block for a new key; -1 when no block can be
@@ -238,7 +279,7 @@ int Assign(std::int32_t handle, std::int32_t block) {
     gDesc[d].valid = 0;
     gDesc[d].flags = 0;
     HashInsert(d);
-    ++CountsOf(handle).blocks;
+    FileListAdd(d);
     MoveToFront(d);
     return d;
 }
@@ -335,8 +376,8 @@ void GrowBlocks(std::int32_t handle, std::int64_t oldLength, std::int64_t length
         }
         return;
     }
-    for (int d = 0; d < gBlocks; ++d)
-        if (gDesc[d].handle == handle && gDesc[d].block >= first) raise(d);
+    for (int d = CountsOf(handle).first; d >= 0; d = gDesc[d].fileNext)
+        if (gDesc[d].block >= first) raise(d);
 }
 
 int ReadSetting(const char* name, int fallback) {
@@ -372,6 +413,8 @@ Flag16 BuildCache(int blocks, int size, int readAhead) {
         gDesc[n].block = 0;
         gDesc[n].valid = 0;
         gDesc[n].flags = 0;
+        gDesc[n].fileNext = gDesc[n].filePrev = -1;
+        gDesc[n].dirtyNext = gDesc[n].dirtyPrev = -1;
     }
     std::uint32_t hashSize = 1;
     while (hashSize < static_cast<std::uint32_t>(blocks) * 2) hashSize <<= 1;
