@@ -32,6 +32,8 @@ struct FileCacheBlock {
     std::int32_t filePrev;
     std::int32_t dirtyNext;  // the other dirty blocks of the same file, -1 at the ends
     std::int32_t dirtyPrev;
+    std::int32_t dirtyFrom;  // the changed bytes of a dirty block, written back alone
+    std::int32_t dirtyTo;
 };
 constexpr std::uint32_t kDirty = 1;
 constexpr std::int32_t kEmpty = -1;
@@ -120,8 +122,15 @@ void HashRemove(int d) {
     }
 }
 
-void SetDirty(int d) {
-    if (gDesc[d].flags & kDirty) return;
+// Marks bytes [from, to) of a block changed.
+void SetDirty(int d, int from, int to) {
+    if (gDesc[d].flags & kDirty) {
+        gDesc[d].dirtyFrom = std::min(gDesc[d].dirtyFrom, from);
+        gDesc[d].dirtyTo = std::max(gDesc[d].dirtyTo, to);
+        return;
+    }
+    gDesc[d].dirtyFrom = from;
+    gDesc[d].dirtyTo = to;
     gDesc[d].flags |= kDirty;
     SlotCounts& c = CountsOf(gDesc[d].handle);
     gDesc[d].dirtyPrev = -1;
@@ -221,27 +230,38 @@ Flag16 WriteBlocks(std::vector<int>& list) {
     const FileOsVfs* os = FileOsGet();
     const std::size_t maxRun =
         std::max<std::size_t>(1, kReadAheadBytes * 4 / static_cast<std::size_t>(gSize));
+    auto from = [](int d) { return std::min(gDesc[d].dirtyFrom, gDesc[d].valid); };
+    auto to = [](int d) { return std::min(gDesc[d].dirtyTo, gDesc[d].valid); };
     for (std::size_t i = 0; i < list.size();) {
         int d = list[i];
         int fd = DescriptorOf(gDesc[d].handle);
         if (fd < 0) return 0;
+        // A run goes on while a block's changes reach its end and the next one's start at 0.
         std::size_t n = 1;
-        while (i + n < list.size() && n < maxRun && gDesc[list[i + n - 1]].valid == gSize &&
-               gDesc[list[i + n]].block == gDesc[list[i + n - 1]].block + 1)
+        while (i + n < list.size() && n < maxRun && to(list[i + n - 1]) == gSize &&
+               gDesc[list[i + n]].block == gDesc[list[i + n - 1]].block + 1 && from(list[i + n]) == 0)
             ++n;
-        const unsigned char* data = BufferOf(d);
-        std::size_t bytes = static_cast<std::size_t>(gDesc[d].valid);
+        const unsigned char* data = BufferOf(d) + from(d);
+        std::size_t bytes = static_cast<std::size_t>(to(d) - from(d));
         if (n > 1) {
-            bytes = (n - 1) * static_cast<std::size_t>(gSize) +
-                    static_cast<std::size_t>(gDesc[list[i + n - 1]].valid);
-            if (gWriteStage.size() < bytes) gWriteStage.resize(bytes);
+            bytes = 0;
             for (std::size_t k = 0; k < n; ++k)
-                std::memcpy(gWriteStage.data() + k * static_cast<std::size_t>(gSize), BufferOf(list[i + k]),
-                            static_cast<std::size_t>(gDesc[list[i + k]].valid));
+                bytes += static_cast<std::size_t>(to(list[i + k]) - from(list[i + k]));
+            if (gWriteStage.size() < bytes) gWriteStage.resize(bytes);
+            std::size_t at = 0;
+            for (std::size_t k = 0; k < n; ++k) {
+                int b = list[i + k];
+                std::size_t part = static_cast<std::size_t>(to(b) - from(b));
+                std::memcpy(gWriteStage.data() + at, BufferOf(b) + from(b), part);
+                at += part;
+            }
             data = gWriteStage.data();
         }
-        if (os->seek(fd, static_cast<std::int64_t>(gDesc[d].block) * gSize, SEEK_SET) < 0) return 0;
-        if (FileOsWriteAll(fd, data, bytes) != static_cast<long>(bytes)) return 0;
+        if (bytes > 0) {
+            if (os->seek(fd, static_cast<std::int64_t>(gDesc[d].block) * gSize + from(d), SEEK_SET) < 0)
+                return 0;
+            if (FileOsWriteAll(fd, data, bytes) != static_cast<long>(bytes)) return 0;
+        }
         for (std::size_t k = 0; k < n; ++k) ClearDirty(list[i + k]);
         i += n;
     }
@@ -355,6 +375,8 @@ int GetBlock(std::int32_t block, std::int32_t handle, int* outDesc, int mode) {
 void RaiseValid(int d, int valid) {
     if (valid <= gDesc[d].valid) return;
     std::memset(BufferOf(d) + gDesc[d].valid, 0, static_cast<std::size_t>(valid - gDesc[d].valid));
+    // A changed block writes the zero bytes it gains with its changes.
+    if (gDesc[d].flags & kDirty) SetDirty(d, gDesc[d].valid, valid);
     gDesc[d].valid = valid;
 }
 
@@ -571,9 +593,10 @@ std::int32_t CacheWrite(FileHandle handle, FileTableEntry* e, const void* data, 
         int got = GetBlock(block, handle, &d, chunk == gSize ? 1 : 2);
         e = FileSlotOf(handle);
         if (got == kGot) {
+            int before = gDesc[d].valid;
             RaiseValid(d, offset);  // a write past the end leaves zero bytes before it
             std::memcpy(BufferOf(d) + offset, in + count, static_cast<std::size_t>(chunk));
-            SetDirty(d);
+            SetDirty(d, std::min(before, offset), offset + chunk);
             if (offset + chunk > gDesc[d].valid) gDesc[d].valid = offset + chunk;
             std::int32_t end = p + chunk;
             if (e->length < end) {
@@ -628,7 +651,7 @@ void CacheSetLength(FileHandle handle, std::int32_t oldLength, std::int32_t newL
                 RaiseValid(d, want);
             else
                 gDesc[d].valid = want;
-            SetDirty(d);
+            SetDirty(d, 0, want);
         }
     }
     (void)oldLength;
