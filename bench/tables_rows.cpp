@@ -2,14 +2,15 @@
 // Insert of N rows then Commit, and a Fetch Next walk reading three columns.
 // Orvane is driven through its statement interpreter as a script would, and
 // also directly through the table API; SQLite through prepared statements on
-// a database file (synchronous off: neither side forces the disk). Each
+// a database file (synchronous off: neither side forces the disk). Times are
+// process CPU times, so the load of the machine does not enter. Each
 // benchmark checks that both sides hold the same rows and reports
 // orvane_ms, sqlite_ms and ratio = Orvane / SQLite.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -39,8 +40,12 @@ const std::string& Folder() {
     return folder;
 }
 
+// Process CPU time (user and system): the ratio should not depend on what
+// else the machine runs.
 double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
 }
 
 // Row i: A = i, B = "name<i>", C = i + 0.5.
