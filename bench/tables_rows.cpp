@@ -327,4 +327,4 @@ BENCHMARK(BM_InsertCommitTableApi)
     ->Iterations(1);
 BENCHMARK(BM_InsertCommitStatements)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FetchWalkTableApi)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FetchWalkStatements)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FetchWalkStatements)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
