@@ -458,7 +458,7 @@ void FileCacheInit() {
 Flag16 FileCacheConfigure(int blocks, int blockSize) {
     // A power of two from 512 bytes to 64 KB; 16 blocks at least, 1 GB of blocks at most.
     if (blockSize < 512 || blockSize > 65536 || (blockSize & (blockSize - 1)) != 0)
-        blockSize = kCacheBlockSize;
+        blockSize = kCacheDefaultBlockSize;
     if (blocks < 16) blocks = 16;
     if (static_cast<std::int64_t>(blocks) * blockSize > (1LL << 30))
         blocks = static_cast<int>((1LL << 30) / blockSize);
