@@ -58,13 +58,16 @@ std::uint64_t Checksum(const char* buf, int record, std::uint64_t sum) {
     return sum;
 }
 
-double PassLayer(bool write, const std::vector<std::int32_t>& offsets, int record, char* buf,
+// A sequential pass seeks once and then reads or writes record after record;
+// a random pass seeks before each record. Both sides do the same.
+double PassLayer(bool write, bool random, const std::vector<std::int32_t>& offsets, int record, char* buf,
                  std::uint64_t* sum) {
     FileHandle h = FileNewHandleAny(Shared().path.c_str(), 0);
     auto t0 = std::chrono::steady_clock::now();
     FileOpen(h, write ? kFileAccessUpdate : kFileAccessRead, nullptr);
+    FileSeek(h, offsets.empty() ? 0 : offsets[0], 0);
     for (std::int32_t off : offsets) {
-        FileSeek(h, off, 0);
+        if (random) FileSeek(h, off, 0);
         if (write) {
             FileWrite(h, buf, record);
         } else {
@@ -79,13 +82,14 @@ double PassLayer(bool write, const std::vector<std::int32_t>& offsets, int recor
     return std::chrono::duration<double, std::nano>(t1 - t0).count();
 }
 
-double PassStdio(bool write, const std::vector<std::int32_t>& offsets, int record, char* buf,
+double PassStdio(bool write, bool random, const std::vector<std::int32_t>& offsets, int record, char* buf,
                  std::uint64_t* sum) {
     auto t0 = std::chrono::steady_clock::now();
     std::FILE* f = std::fopen(Shared().path.c_str(), write ? "r+b" : "rb");
     if (!f) return 0;
+    std::fseek(f, offsets.empty() ? 0 : offsets[0], SEEK_SET);
     for (std::int32_t off : offsets) {
-        std::fseek(f, off, SEEK_SET);
+        if (random) std::fseek(f, off, SEEK_SET);
         if (write) {
             benchmark::DoNotOptimize(std::fwrite(buf, 1, static_cast<std::size_t>(record), f));
         } else {
@@ -106,8 +110,8 @@ void Run(benchmark::State& state, bool random, bool write) {
     double layer = 0, stdio = 0;
     std::uint64_t layerSum = 0, stdioSum = 0;
     for (auto _ : state) {
-        layer += PassLayer(write, offsets, record, buf.data(), &layerSum);
-        stdio += PassStdio(write, offsets, record, buf.data(), &stdioSum);
+        layer += PassLayer(write, random, offsets, record, buf.data(), &layerSum);
+        stdio += PassStdio(write, random, offsets, record, buf.data(), &stdioSum);
     }
     double n = static_cast<double>(state.iterations());
     state.counters["layer_ns"] = layer / n;

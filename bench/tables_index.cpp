@@ -196,11 +196,14 @@ void BM_IndexSeekVsSqlite(benchmark::State& state) {
                 foundOurs += IndexTreeFind(&t.f, t.number, kb, &v) ? 1 : 0;
             }
             auto t1 = std::chrono::steady_clock::now();
+            // One read transaction a round, as the B-tree's file stays open for it.
+            sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
             for (int i = from; i < to; ++i) {
                 sqlite3_bind_int(q, 1, probes[static_cast<std::size_t>(i)]);
                 if (sqlite3_step(q) == SQLITE_ROW) ++foundTheirs;
                 sqlite3_reset(q);
             }
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
             auto t2 = std::chrono::steady_clock::now();
             ours += std::chrono::duration<double>(t1 - t0).count();
             theirs += std::chrono::duration<double>(t2 - t1).count();
