@@ -127,7 +127,6 @@ struct PwlUnwind {
 // The layer instance.
 
 struct PwlWindow;          // the window record; its first 16-bit field holds the kind bits
-struct PwlWinState;        // windows, events, menus, cursors, timers: owned by the window side
 struct PwlResReaderState;  // compiled-resource reader
 struct PwlAttrRow;
 
@@ -168,16 +167,14 @@ struct PwlInstance {
 
     PwlResReaderState* res_reader;  // compiled-resource reader state
     void* help_state;               // help viewer state (zero-filled block)
-    PwlWinState* win;               // the window side's state (created by pwl_win_state_init)
 
     int32_t file_arg_count;  // command-line arguments after the program name
     int32_t first_document;  // initially 1
 
     PwlAttrValue* attr_store;  // one value per attribute row, in row order
     PwlAttrValue attr_10039, attr_10042, attr_10043, attr_10044, attr_10045;
-    PwlAttrValue shared_dc;       // attribute 10026 without a window
-    PwlAttrValue accelerators;    // attribute 10027
-    int32_t menu_cache_capacity;  // attribute 10023 (initially 7)
+    PwlAttrValue shared_dc;     // attribute 10026 without a window
+    PwlAttrValue accelerators;  // attribute 10027
 
     char short_title[10];     // string 30399
     char fatal_message[512];  // text of the last fatal box
@@ -400,15 +397,10 @@ enum PwlAttrId : int32_t {
 // the foundation calls. The window side defines them; until it does, weak
 // stand-ins answer "no windows".
 
-// Called by pwl_app_init after the instance copies the record (mouse-present
-// word, caret, repeat timers, menu cache); creates inst->win. 1 or 0.
-PwlFlag pwl_win_state_init(PwlInstance* inst);
-// Called by pwlwi_End before the instance is freed.
-void pwl_win_state_free(PwlInstance* inst);
-// The native window of a layer window; null for anything else, without a report.
-void* pwl_win_native_handle(const void* window);
-// Number of menus in the menu cache (attribute 10024).
-int32_t pwl_menu_cache_count();
+void* pwl_win_native_of(const void* window);  // attribute 602; null for anything else, no report
+int pwl_menu_cache_capacity();                // attribute 10023
+void pwl_menu_cache_set_capacity(int capacity);
+int pwl_menu_cache_count();  // attribute 10024
 
 // Warnings and the fatal box of the layer (text recorded in the instance).
 void pwl_alert_warning(const char* text);
