@@ -329,8 +329,22 @@ void pwl_attr_set_privileged(PwlWindow* window, int32_t id, PwlAttrValue value);
 PwlAttrValue pwl_attr_get_internal(PwlWindow* window, int32_t id);
 // The writer behind the setters; force skips the read-only report.
 PwlAttrValue pwl_attr_store(int32_t id, PwlWindow* window, PwlAttrValue value, int force);
-// Row index of an id, or -1.
+// Row index of an id, or -1; the id and access kind of a row.
 int pwl_attr_row_index(int32_t id);
+int pwl_attr_row_id(int row);
+enum PwlAttrAccess : int {
+    kPwlAttrAccessStored = 0,          // kept in the store, the program may set it
+    kPwlAttrAccessStoredReadOnly = 1,  // kept in the store; the program's set reports 34402
+    kPwlAttrAccessStoredSetter = 2,    // kept in the store through a setter of its own
+    kPwlAttrAccessGetterReadOnly = 3,  // answered by a routine; read-only
+    kPwlAttrAccessGetterSetter = 4,    // answered and set by routines of its own
+};
+int pwl_attr_row_access(int row);
+// Allocates the store and writes the start-up defaults (pwl_app_init).
+PwlFlag pwl_attr_init_defaults();
+void pwl_attr_free_store();
+// The window side calls this when a window record leaves the window list.
+void pwl_attr_window_gone(const PwlWindow* window);
 
 // Attribute ids by name (the rows are numbered; these are the ones the layer
 // itself reads).

@@ -38,6 +38,13 @@ int32_t pwl_res_size(int kind, int id, const char* name);
 // missing or larger than size.
 int32_t pwl_res_load(int kind, int id, const char* name, void* buffer, size_t size);
 
+// Where resources come from: by default the resource library's entries. A
+// provider answers (kind, id or name) like pwl_res_load: with a null buffer the
+// size, else the bytes copied (strings: terminated, cut to size); -1 missing.
+using PwlResProvider = int32_t (*)(int kind, int id, const char* name, void* buffer, size_t size);
+// Returns the previous provider; null restores the library.
+PwlResProvider pwl_res_set_provider(PwlResProvider provider);
+
 // Resource stream: one long byte sequence over raw resources; raw resource
 // 10000 names its total length, first block id and block size.
 struct PwlResourceStream {
@@ -48,6 +55,9 @@ struct PwlResourceStream {
     uint16_t loaded_block;  // 0 when none
     char* buffer;           // block_size + 1 bytes
 };
+constexpr int kPwlResStreamHeader = 10000;
+// Reads the header text of raw resource 10000 ("%ld %hd %hd").
+PwlFlag pwl_rstream_header(int32_t* total, int16_t* first, int16_t* block);
 PwlResourceStream* pwl_rstream_open();
 size_t pwl_rstream_read(void* buffer, size_t element_size, size_t count, PwlResourceStream* stream);
 int pwl_rstream_seek(PwlResourceStream* stream, int32_t offset, int origin);
@@ -55,3 +65,5 @@ void pwl_rstream_close(PwlResourceStream* stream);
 
 // Units: 0 pixels, 1 character cells, 2 dialog units.
 void pwl_units_convert(int16_t* h, int16_t* v, int from, int to);
+// Fixes the dialog base units (else read from the display on first use).
+void pwl_units_set_base(int bx, int by);

@@ -10,7 +10,9 @@ int pwl_str_cmp(const char* a, const char* b);                // 175
 char* pwl_str_copy(char* destination, const char* source);    // 176
 int32_t pwl_str_len(const char* text);                        // 177
 const char* pwl_str_last_sep(int ignored, const char* path);  // 261
-char* pwl_str_next_arg(char* out, const char* text);          // 262
+// Longest command-line word (terminator included) that pwl_str_next_arg writes.
+constexpr size_t kPwlArgMax = 260;
+char* pwl_str_next_arg(char* out, const char* text);  // 262
 // As pwl_str_next_arg, writing at most out_size bytes; a longer word is cut
 // and the soft error state becomes 4.
 char* pwl_str_next_arg_bounded(char* out, size_t out_size, const char* text);
@@ -20,9 +22,11 @@ const char* pwl_str_next_line(const char* text, int32_t length, int32_t* line_le
                               int32_t* end_kind);                                             // 264
 const char* pwl_res_get_string_or(int id, char* buffer, int size, const char* default_text);  // 265
 PwlFlag pwl_str_wildcard_match(const char* text, const char* pattern, int exact_case);        // 266
-int pwl_str_make_wildcard(char* directory, const char* extension);                            // 267
+// Appends to directory, which holds size bytes.
+int pwl_str_make_wildcard(char* directory, size_t size, const char* extension);                            // 267
 char* pwl_str_strip_mnemonic(char* text, int16_t* mnemonic);                                  // 268
-const char* pwl_str_add_mnemonic(const char* text, int mnemonic, char* out);                  // 269
+// out holds out_size bytes.
+const char* pwl_str_add_mnemonic(const char* text, int mnemonic, char* out, size_t out_size);                  // 269
 char* pwl_str_find_ext(int ignored, char* name);                                              // 270
 int pwl_str_format(char* buffer, size_t size, const char* format, ...)
     __attribute__((format(printf, 3, 4)));       // 271
