@@ -56,6 +56,48 @@ struct PwlStringList {
 };
 
 // ---------------------------------------------------------------------------
+// Menu trees and definition lists.
+
+// One item of a menu tree; a level is an array ended by an item with id 0. A
+// tree owns its texts and sub-levels (blocks of the private heap).
+struct PwlMenuItem {
+    int32_t id;
+    char* text;
+    int32_t mnemonic;  // the underlined character, 0 none
+    int32_t flags;     // kPwlMenu* bits
+    PwlMenuItem* sub;  // the submenu's level, or null
+    int32_t native_flags;
+};
+constexpr int32_t kPwlMenuEnabled = 1;
+constexpr int32_t kPwlMenuChecked = 2;
+constexpr int32_t kPwlMenuCheckable = 4;
+constexpr int32_t kPwlMenuSeparator = 8;
+
+// A font as a definition carries it (family, style bits, point size).
+struct PwlDefFont {
+    int32_t family;  // 0 any, 1 fixed, 2 serif, 8 sans serif
+    int32_t style;   // bits 1, 2, 4, 8
+    int32_t point_size;
+};
+
+// One entry of a definition list (a window, dialog or control); a list ends
+// with an entry whose type is 0. Fields in the order of the entry's words.
+struct PwlControlDef {
+    int32_t type;       // a PwlWindowType
+    PwlRect rect;       // in `units`
+    char* title;        // owned by lists that the compiled-resource reader made
+    int32_t units;      // 0 pixels, 1 character cells, 2 dialog units
+    int32_t word5;      // dialog flags / control id / menu resource id / edit attributes (type 23)
+    int32_t icon_id;    // type 24
+    PwlMenuItem* menu;  // window entries: the menu tree, owned by the entry
+    int32_t flags;      // control flags / window flags
+    int32_t native_style;
+    PwlDefFont font;          // type 23
+    int32_t font_extra;       // type 23: two 16-bit values, the first in the low half
+    int32_t font_control_id;  // type 23
+};
+
+// ---------------------------------------------------------------------------
 // Start-up record and version block.
 
 struct PwlVersionBlock {
