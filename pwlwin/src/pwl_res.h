@@ -53,6 +53,7 @@ struct PwlResourceStream {
     int16_t block_size;
     uint16_t first_block;
     uint16_t loaded_block;  // 0 when none
+    int32_t loaded_length;  // bytes the loaded block really holds
     char* buffer;           // block_size + 1 bytes
 };
 constexpr int kPwlResStreamHeader = 10000;

@@ -21,6 +21,10 @@ void pwl_res_free_defs(PwlControlDef* list);                           // 17
 // Frees a tree the reader made (texts and sub-levels on the private heap).
 void pwl_res_free_menu(PwlMenuItem* tree);
 
+// Runs a field program ({operation, offset} pairs ending in operation 8)
+// against destination; 1 when every step read its bytes.
+PwlFlag pwl_res_read_fields(const int* program, void* destination);
+
 // Index pages built so far (0 before the first lookup) and the loaded page.
 int pwl_res_page_count();
 int pwl_res_loaded_page();

@@ -23,11 +23,11 @@ const char* pwl_str_next_line(const char* text, int32_t length, int32_t* line_le
 const char* pwl_res_get_string_or(int id, char* buffer, int size, const char* default_text);  // 265
 PwlFlag pwl_str_wildcard_match(const char* text, const char* pattern, int exact_case);        // 266
 // Appends to directory, which holds size bytes.
-int pwl_str_make_wildcard(char* directory, size_t size, const char* extension);                            // 267
-char* pwl_str_strip_mnemonic(char* text, int16_t* mnemonic);                                  // 268
+int pwl_str_make_wildcard(char* directory, size_t size, const char* extension);  // 267
+char* pwl_str_strip_mnemonic(char* text, int16_t* mnemonic);                     // 268
 // out holds out_size bytes.
-const char* pwl_str_add_mnemonic(const char* text, int mnemonic, char* out, size_t out_size);                  // 269
-char* pwl_str_find_ext(int ignored, char* name);                                              // 270
+const char* pwl_str_add_mnemonic(const char* text, int mnemonic, char* out, size_t out_size);  // 269
+char* pwl_str_find_ext(int ignored, char* name);                                               // 270
 int pwl_str_format(char* buffer, size_t size, const char* format, ...)
     __attribute__((format(printf, 3, 4)));       // 271
 int pwl_str_icmp(const char* a, const char* b);  // 272
