@@ -75,6 +75,10 @@ char* pwl_res_get_string(int id, char* buffer, int size) {
         return nullptr;
     }
     buffer[size - 1] = '\0';
+    // A text cut to the buffer is given, and the cut is told through the soft state.
+    if (n >= size - 1 && Provide(kPwlResString, id, nullptr, nullptr, 0) > size - 1) {
+        pwl_err_set_state(kPwlSoftBadLength);
+    }
     return buffer;
 }
 

@@ -21,7 +21,8 @@ void pwl_res_set_library(void* handle);
 void* pwl_res_get_library();
 
 // Copies text `id` into buffer: at most size characters, the terminator
-// included. A missing or empty text sets the soft error state to 2 and gives null.
+// included. A missing or empty text sets the soft error state to 2 and gives
+// null; a text cut to the buffer sets it to 4.
 char* pwl_res_get_string(int id, char* buffer, int size);  // 216
 // Strings first..last (either order) as a new list, or null.
 PwlStringList* pwl_res_get_string_list(int first, int last);  // 217

@@ -114,14 +114,16 @@ Stepper gLines{};      // pwl_str_next_line
 Stepper gTextLines{};  // pwl_text_next_line
 }  // namespace
 
+// A null argument leaves the destination as it is rather than crash.
 char* pwl_str_cat(char* destination, const char* source) {
-    return std::strcat(destination, source);
+    return destination && source ? std::strcat(destination, source) : destination;
 }
 int pwl_str_cmp(const char* a, const char* b) {
+    if (!a || !b) return a == b ? 0 : (a ? 1 : -1);
     return std::strcoll(a, b);
 }
 char* pwl_str_copy(char* destination, const char* source) {
-    return std::strcpy(destination, source);
+    return destination && source ? std::strcpy(destination, source) : destination;
 }
 int32_t pwl_str_len(const char* text) {
     return text ? static_cast<int32_t>(std::strlen(text)) : 0;

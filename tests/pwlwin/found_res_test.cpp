@@ -64,8 +64,11 @@ TEST(PwlResources, StringsOfTheResourceLibrary) {
     EXPECT_STREQ(buf, "Orvane");
     EXPECT_LE(std::strlen(buf), 9u);  // the short title holds 9 characters
     // Bounded: the size counts the terminator.
-    char small[4];
-    EXPECT_STREQ(pwl_res_get_string(30399, small, sizeof small), "Orv");
+    char small[5] = {'x', 'x', 'x', 'x', 'y'};
+    pwl_err_set_state(0);
+    EXPECT_STREQ(pwl_res_get_string(30399, small, 4), "Orv");
+    EXPECT_EQ(small[4], 'y');
+    EXPECT_EQ(pwl_err_get_state(), kPwlSoftBadLength);
     pwl_err_set_state(0);
     EXPECT_EQ(pwl_res_get_string(65000, buf, sizeof buf), nullptr);
     EXPECT_EQ(pwl_err_get_state(), kPwlSoftNotFound);

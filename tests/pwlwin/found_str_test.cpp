@@ -45,6 +45,14 @@ TEST(PwlStrings, CompareAndCase) {
     EXPECT_STREQ(pwl_str_cat(buf, "cd"), "abcd");
     EXPECT_STREQ(pwl_str_copy(buf, "x"), "x");
     EXPECT_EQ(pwl_str_cmp("a", "a"), 0);
+    // Null arguments are refused without a crash.
+    EXPECT_STREQ(pwl_str_cat(buf, nullptr), "x");
+    EXPECT_EQ(pwl_str_copy(nullptr, "x"), nullptr);
+    EXPECT_LT(pwl_str_cmp(nullptr, "a"), 0);
+    EXPECT_EQ(pwl_str_len(nullptr), 0);
+    EXPECT_EQ(pwl_str_lower(nullptr), nullptr);
+    EXPECT_EQ(pwl_str_find_ext(0, nullptr), nullptr);
+    EXPECT_EQ(pwl_str_strip_mnemonic(nullptr, nullptr), nullptr);
 }
 
 struct SplitCase {
