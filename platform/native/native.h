@@ -52,7 +52,7 @@ enum : uint32_t {
 // Modifier bits carried by every queued message: the key state as it was when
 // the input happened, which the layer reads as the "live" state while it
 // handles that message.
-enum : uint32_t { PWLN_MOD_SHIFT = 1, PWLN_MOD_CONTROL = 2 };
+enum : uint32_t { PWLN_MOD_SHIFT = 1, PWLN_MOD_CONTROL = 2, PWLN_MOD_ALT = 4 };
 
 // Native key codes of key-down messages.
 enum : uint32_t {
@@ -278,6 +278,9 @@ struct PwlNativeDriver {
     void (*caret_info)(PwlNativeCaret* out);
 
     int (*metric)(int index);
+
+    // Calls back with every font family of the display; device fonts have type bit 2.
+    void (*font_families)(void (*each)(const char* name, int type, void* ctx), void* ctx);
 };
 
 // The driver over Qt Widgets. An offscreen run (QT_QPA_PLATFORM=offscreen) is

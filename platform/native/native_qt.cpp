@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMainWindow>
@@ -106,6 +107,7 @@ uint32_t modsOf(Qt::KeyboardModifiers m) {
     uint32_t r = 0;
     if (m & Qt::ShiftModifier) r |= PWLN_MOD_SHIFT;
     if (m & Qt::ControlModifier) r |= PWLN_MOD_CONTROL;
+    if (m & Qt::AltModifier) r |= PWLN_MOD_ALT;
     return r;
 }
 
@@ -1034,6 +1036,15 @@ int metric(int index) {
     }
 }
 
+void fontFamilies(void (*each)(const char*, int, void*), void* ctx) {
+    ensureApp();
+    if (!each) return;
+    for (const QString& family : QFontDatabase::families()) {
+        QByteArray name = family.toUtf8();
+        each(name.constData(), QFontDatabase::isBitmapScalable(family) ? 0 : 2, ctx);
+    }
+}
+
 PwlNativeDriver gDriver = {
     "qt",          init,           shutdown,      createWindow,   destroyWindow, isWindow,    showWindow,
     moveWindow,    getClientSize,  getOuterRect,  clientOrigin,   isVisible,     isEnabled,   isMinimized,
@@ -1043,7 +1054,7 @@ PwlNativeDriver gDriver = {
     menuInsert,    menuRemove,     menuCount,     menuItem,       menuSetFlags,  menuSetText, windowSetMenu,
     windowGetMenu, menuRedraw,     menuLiveCount, menuActivate,   cursorSystem,  cursorSet,   cursorShow,
     cursorPos,     windowAtCursor, capture,       releaseCapture, getCapture,    caretCreate, caretDestroy,
-    caretMove,     caretShow,      caretInfo,     metric,
+    caretMove,     caretShow,      caretInfo,     metric,         fontFamilies,
 };
 
 }  // namespace

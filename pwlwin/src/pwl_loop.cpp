@@ -2,6 +2,11 @@
 // filter, and the application run.
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
 #include "pwlwin/src/pwl_res.h"
 #include "pwlwin/src/pwl_winstate.h"
 
@@ -39,6 +44,66 @@ PwlFlag pwl_queue_remove(PwlNwnd native, uint32_t message) {
 }
 
 namespace {
+
+// Reads an accelerator table in the resource library's text form:
+// "MODIFIERS KEY COMMAND" a line, MODIFIERS "-" or Shift, Ctrl, Alt joined by "+".
+std::vector<PwlAccel> parseAccelerators(const char* text) {
+    std::vector<PwlAccel> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string mods, key;
+        long command = 0;
+        if (line.empty() || line[0] == '#' || !(words >> mods >> key >> command) || command <= 0) continue;
+        PwlAccel a{0, 0, static_cast<uint32_t>(command)};
+        if (mods != "-") {
+            std::istringstream parts(mods);
+            std::string part;
+            while (std::getline(parts, part, '+')) {
+                if (part == "Shift")
+                    a.mods |= PWLN_MOD_SHIFT;
+                else if (part == "Ctrl")
+                    a.mods |= PWLN_MOD_CONTROL;
+                else if (part == "Alt")
+                    a.mods |= PWLN_MOD_ALT;
+            }
+        }
+        if (key.size() > 1 && (key[0] == 'F' || key[0] == 'f') &&
+            std::isdigit(static_cast<unsigned char>(key[1]))) {
+            int n = std::atoi(key.c_str() + 1);
+            if (n < 1 || n > 24) continue;
+            a.key = PWLK_F1 + static_cast<uint32_t>(n - 1);
+        } else if (key.size() == 1) {
+            a.key = static_cast<uint32_t>(std::toupper(static_cast<unsigned char>(key[0])));
+        } else {
+            continue;
+        }
+        out.push_back(a);
+    }
+    return out;
+}
+
+// The accelerators turn a key into a command of the message's top-level window.
+bool translateAccelerator(const PwlNativeMessage& m) {
+    PwlWinState& s = pwl_ws();
+    if (m.message != PWLM_KEYDOWN || s.accelerators.empty()) return false;
+    if (!pwl_attr_get_internal(nullptr, kPwlAttrAccelerators))
+        return false;  // the program took the table away
+    PwlWindow* r = pwl_win_from_native(m.hwnd);
+    PwlWindow* t = r ? r->top : nullptr;
+    if (pwl_attr_get_internal(nullptr, kPwlAttrMdiMode) &&
+        (m.hwnd == s.mdi_client || (t && t->kind == kPwlKindMdiDoc) || (r && r->kind == kPwlKindMdiTask)))
+        t = reinterpret_cast<PwlWindow*>(pwl_attr_get_internal(nullptr, kPwlAttrTaskWindow));
+    if (!pwl_win_is_valid(t) || !t->native) return false;
+    uint32_t mods = m.mods & (PWLN_MOD_SHIFT | PWLN_MOD_CONTROL | PWLN_MOD_ALT);
+    for (const PwlAccel& a : s.accelerators)
+        if (a.key == m.wparam && a.mods == mods) {
+            pwl_win_proc(t->native, PWLM_COMMAND, (1u << 16) | (a.command & 0xffff), 0);
+            return true;
+        }
+    return false;
+}
 
 struct PumpFilter {
     uint32_t first, last;
@@ -84,6 +149,7 @@ PwlFlag pwl_app_pump(uint32_t first, uint32_t last, PwlNwnd window) {
             caretHidden = true;
         }
         s.mods = msg.mods;
+        if (translateAccelerator(msg)) continue;
         pwl_win_proc(msg.hwnd, msg.message, msg.wparam, msg.lparam);
     }
     s.mods = savedMods;
@@ -119,10 +185,16 @@ PwlFlag pwl_app_start(void* kept, void* task_handler, PwlAppConfig* config) {
         pwl_err_raise(kPwlErrShortTitleMissing);
     }
     if (config && !config->short_title) config->short_title = inst->short_title;
-    if (pwl_res_size(kPwlResAccelerators, 9001, nullptr) < 0)
+    int32_t accelSize = pwl_res_size(kPwlResAccelerators, 9001, nullptr);
+    if (accelSize < 0) {
         pwl_err_raise(kPwlErrAcceleratorsMissing);
-    else
+    } else {
+        std::string text(static_cast<size_t>(accelSize) + 1, '\0');
+        if (pwl_res_load(kPwlResAccelerators, 9001, nullptr, text.data(), static_cast<size_t>(accelSize)) >=
+            0)
+            s.accelerators = parseAccelerators(text.c_str());
         pwl_attr_set_privileged(nullptr, kPwlAttrAccelerators, 9001);
+    }
     if (pwl_attr_get_internal(nullptr, kPwlAttrMdiMode)) {
         extern PwlNmenu pwl_menu_load_window_menu(char* title, int size);
         s.window_menu = pwl_menu_load_window_menu(s.window_menu_title, sizeof s.window_menu_title);

@@ -655,7 +655,8 @@ int32_t pwl_menu_set_checked(PwlWindow* w, int32_t id, int flag) {
         if (id < 32000) pwl_err_raise(33008);
         return 0;
     }
-    return pwl_drv()->menu_set_flags(e->menu, e->position, PWLN_MF_CHECKED, flag ? PWLN_MF_CHECKED : 0);
+    return pwl_drv()->menu_set_flags(e->menu, e->position, PWLN_MF_CHECKED,
+                                     flag ? uint32_t{PWLN_MF_CHECKED} : 0u);
 }
 
 int32_t pwl_menu_set_enabled(PwlWindow* w, int32_t id, int flag) {
@@ -668,7 +669,7 @@ int32_t pwl_menu_set_enabled(PwlWindow* w, int32_t id, int flag) {
         return 0;
     }
     return pwl_drv()->menu_set_flags(e->menu, e->position, PWLN_MF_GRAYED | PWLN_MF_DISABLED,
-                                     flag ? 0 : PWLN_MF_GRAYED);
+                                     flag ? 0u : uint32_t{PWLN_MF_GRAYED});
 }
 
 int32_t pwl_menu_set_item_text(PwlWindow* w, int32_t id, char* text) {
@@ -798,8 +799,9 @@ void pwl_menu_update_font(PwlWindow* w, const PwlFont* font) {
     auto set = [&](int32_t id, bool enabled, bool checked) {
         const PwlMenuMapEntry* e = mapFind(r, id);
         if (!e) return;
-        d->menu_set_flags(e->menu, e->position, PWLN_MF_GRAYED | PWLN_MF_DISABLED | PWLN_MF_CHECKED,
-                          (enabled ? 0 : PWLN_MF_GRAYED) | (checked ? PWLN_MF_CHECKED : 0));
+        d->menu_set_flags(
+            e->menu, e->position, PWLN_MF_GRAYED | PWLN_MF_DISABLED | PWLN_MF_CHECKED,
+            (enabled ? 0u : uint32_t{PWLN_MF_GRAYED}) | (checked ? uint32_t{PWLN_MF_CHECKED} : 0u));
     };
     if (f.family == 0) {
         for (int32_t id = 32001; id <= 32032; ++id) set(id, id > 32023, id == 32032);

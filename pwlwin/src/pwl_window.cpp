@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "pwlwin/src/pwl_res.h"
+#include "pwlwin/src/pwl_resfile.h"
 #include "pwlwin/src/pwl_winstate.h"
 
 namespace {
@@ -654,4 +655,45 @@ void pwl_win_destroy(PwlWindow* window) {
 // Ends the application the same way but comes back (the print records' code 4001).
 void pwl_win_destroy_task_no_unwind(PwlWindow* window) {
     destroyInternal(window, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Windows from definition lists.
+
+PwlWindow* pwl_win_create_from_def(const PwlControlDef* defs, PwlWindow* parent, uint32_t event_mask,
+                                   void* handler, PwlAttrValue data) {
+    if (!defs) {
+        pwl_err_raise(34526);
+        return nullptr;
+    }
+    PwlRect r = defs[0].rect;
+    if (defs[0].units != 0) {
+        pwl_units_convert(&r.left, &r.top, defs[0].units, 0);
+        pwl_units_convert(&r.right, &r.bottom, defs[0].units, 0);
+    }
+    const PwlMenuItem* tree = defs[0].menu;
+    int32_t menu_id = tree ? 0 : defs[0].word5;
+    PwlWindow* w = pwl_win_create_tree(defs[0].type, &r, defs[0].title, menu_id, tree, parent,
+                                       static_cast<uint32_t>(defs[0].flags), event_mask, handler, data);
+    if (!w) return nullptr;
+    if (defs[0].type != 0 && defs[1].type != 0) {
+        // Controls are made by the control layer; a list that asks for them is refused whole,
+        // and the program sees no event of the half-made window.
+        w->event_mask = 0;
+        pwl_win_destroy(w);
+        return nullptr;
+    }
+    return w;
+}
+
+PwlWindow* pwl_win_create_from_res(int32_t window_id, PwlWindow* parent, uint32_t event_mask, void* handler,
+                                   PwlAttrValue data) {
+    PwlControlDef* defs = pwl_res_get_win_defs(window_id);
+    if (!defs) {
+        pwl_err_raise(34526);
+        return nullptr;
+    }
+    PwlWindow* w = pwl_win_create_from_def(defs, parent, event_mask, handler, data);
+    pwl_res_free_defs(defs);
+    return w;
 }

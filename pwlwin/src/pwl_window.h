@@ -205,7 +205,13 @@ struct PwlAppConfig {
 
 PwlWindow* pwl_win_create(int32_t type, const PwlRect* rect, const char* title, int32_t menu_id,
                           PwlWindow* parent, uint32_t flags, uint32_t event_mask, void* handler,
-                          PwlAttrValue data);             // 241
+                          PwlAttrValue data);  // 241
+// The first entry describes the window; lists with control entries wait for the control layer.
+PwlWindow* pwl_win_create_from_def(const PwlControlDef* defs, PwlWindow* parent, uint32_t event_mask,
+                                   void* handler,
+                                   PwlAttrValue data);  // 242
+PwlWindow* pwl_win_create_from_res(int32_t window_id, PwlWindow* parent, uint32_t event_mask, void* handler,
+                                   PwlAttrValue data);    // 243
 void pwl_win_destroy(PwlWindow* window);                  // 248
 PwlWindow* pwl_win_from_native(PwlNwnd native);           // 53
 PwlFlag pwl_win_is_native_known(PwlNwnd native);          // 52
@@ -261,6 +267,7 @@ PwlWindow* pwl_win_get_focus();                                                 
 PwlWindow* pwl_win_get_focus_top();                                                          // 252
 void pwl_win_translate_points(PwlWindow* from, PwlWindow* to, PwlPoint* points, int count);  // 255
 PwlFont* pwl_font_make(int family, int style, int size, PwlFont* out);                       // 133
+PwlStringList* pwl_font_list();                                                              // 135
 
 // Caret.
 void pwl_caret_hide(PwlWindow* window);                             // 54

@@ -261,3 +261,21 @@ PwlFont* pwl_font_make(int family, int style, int size, PwlFont* out) {
     }
     return out;
 }
+
+PwlStringList* pwl_font_list() {
+    // Printers come with the print records; until then the display's fonts are listed.
+    PwlStringList* list = pwl_slist_create();
+    if (!list) return nullptr;
+    pwl_err_set_state(-1);
+    pwl_drv()->font_families(
+        [](const char* name, int type, void* ctx) {
+            pwl_font_name_collect(name, nullptr, type, static_cast<PwlStringList*>(ctx));
+        },
+        list);
+    if (pwl_err_get_state() == -1) {
+        pwl_err_set_state(0);
+        return list;
+    }
+    pwl_slist_destroy(list);
+    return nullptr;
+}

@@ -2,6 +2,7 @@
 // The window side's per-process state, shared by its source files only. It
 // belongs to the current layer instance: a new instance starts it afresh.
 #include <deque>
+#include <vector>
 
 #include "pwlwin/src/pwl_window.h"
 
@@ -21,6 +22,13 @@ struct PwlTimerEntry {
 };
 
 struct PwlMenuCacheNode;
+
+// One accelerator: a key with its modifiers gives a command.
+struct PwlAccel {
+    uint32_t mods;
+    uint32_t key;
+    uint32_t command;
+};
 
 struct PwlWinState {
     PwlInstance* owner = nullptr;
@@ -48,6 +56,7 @@ struct PwlWinState {
     int ignore_notifications = 0;
     uint32_t mods = 0;  // key state of the message being handled
     std::deque<PwlNativeMessage> queue;
+    std::vector<PwlAccel> accelerators;
     int mdi_default_msg = 0;  // message being passed to the document-area default
 
     PwlTimerEntry timers[17] = {};

@@ -212,8 +212,11 @@ TEST(WinCreate, MdiDocumentOpeningBehindKeepsTheFocusOnTheActiveOne) {
     EXPECT_TRUE(pwl_native_driver()->is_visible(behind->native));
     for (const PwlEvent& e : WinLog::of(behind)) EXPECT_FALSE(e.kind == kPwlEvFocus && e.focus.active == 1);
     // The front one lost nothing: its last focus event (if any) says active.
-    for (const PwlEvent& e : WinLog::of(front))
-        if (e.kind == kPwlEvFocus) EXPECT_EQ(e.focus.active, 1);
+    for (const PwlEvent& e : WinLog::of(front)) {
+        if (e.kind == kPwlEvFocus) {
+            EXPECT_EQ(e.focus.active, 1);
+        }
+    }
     // Without the attribute a new document takes the focus.
     pwl_attr_set(nullptr, kPwlAttrMdiOpenBehind, 0);
     PwlWindow* third = WinLayer::doc("third", 70, 70);
@@ -222,4 +225,30 @@ TEST(WinCreate, MdiDocumentOpeningBehindKeepsTheFocusOnTheActiveOne) {
     // Destroying a document does not end the application.
     pwl_win_destroy(third);
     EXPECT_NE(WinLayer::task(), nullptr);
+}
+
+TEST(WinCreate, FromDefinitionLists) {
+    WinLayer layer;
+    ASSERT_TRUE(layer.ok);
+    WinLog::takeCodes();
+    EXPECT_EQ(pwl_win_create_from_def(nullptr, WinLayer::task(), 0, nullptr, 0), nullptr);
+    EXPECT_EQ(WinLog::takeCodes(), std::vector<int32_t>{34526});
+    char title[] = "defined";
+    PwlControlDef defs[3] = {};
+    defs[0].type = kPwlTypeDocument;
+    defs[0].rect = PwlRect{10, 20, 110, 220};
+    defs[0].title = title;
+    defs[0].flags = 0x83;
+    PwlWindow* w = pwl_win_create_from_def(defs, WinLayer::task(), 0xffffffffu, WinHandler(), 5);
+    ASSERT_NE(w, nullptr);
+    PwlRect c{};
+    pwl_win_get_client_rect(w, &c);
+    EXPECT_EQ(c.right, 200);
+    EXPECT_EQ(c.bottom, 100);
+    EXPECT_EQ(pwl_win_get_data(w), 5);
+    // A list with a control entry is refused whole, and its window goes without events.
+    defs[1].type = 10;
+    WinLog::events().clear();
+    EXPECT_EQ(pwl_win_create_from_def(defs, WinLayer::task(), 0xffffffffu, WinHandler(), 0), nullptr);
+    for (const WinSeen& e : WinLog::events()) EXPECT_NE(e.event.kind, kPwlEvDestroy);
 }

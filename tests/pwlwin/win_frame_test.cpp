@@ -182,6 +182,10 @@ TEST(WinFrame, WindowOperations) {
     EXPECT_EQ(f.options, 1);
     pwl_cursor_set(d, 4);
     EXPECT_EQ(pwl_cursor_get(d), 4);
+    PwlStringList* fonts = pwl_font_list();
+    ASSERT_NE(fonts, nullptr);
+    EXPECT_GE(pwl_slist_count(fonts), 1);
+    pwl_slist_destroy(fonts);
     *pwl_app_user_word1() = 7;
     EXPECT_EQ(*pwl_app_user_word1(), 7);
     EXPECT_EQ(*pwl_app_user_word2(), 0);

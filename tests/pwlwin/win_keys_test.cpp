@@ -52,6 +52,7 @@ const KeyCase kKeys[] = {
 TEST(WinKeys, NativeKeysGiveLayerCodesThroughTheQueue) {
     WinLayer layer;
     ASSERT_TRUE(layer.ok);
+    pwl_attr_set(nullptr, kPwlAttrAccelerators, 0);  // F1 stays a key
     PwlWindow* doc = WinLayer::doc("keys");
     ASSERT_NE(doc, nullptr);
     WinLayer::pump();
@@ -109,4 +110,39 @@ TEST(WinKeys, KeyHookFillsTheRecordItself) {
     EXPECT_EQ(got, (std::vector<int>{999, 999}));
     EXPECT_EQ(calls, 1);
     pwl_attr_set(nullptr, kPwlAttrKeyHook, 0);
+}
+
+TEST(WinKeys, AcceleratorsTurnKeysIntoCommandsOfTheTopLevelWindow) {
+    WinLayer layer;
+    ASSERT_TRUE(layer.ok);
+    ASSERT_EQ(pwl_attr_get(nullptr, kPwlAttrAccelerators), 9001);
+    char text[] = "Item";
+    PwlMenuItem items[] = {{101, text, 0, kPwlMenuEnabled, nullptr, 0}, {}};
+    PwlMenuItem bar[] = {{100, text, 0, kPwlMenuEnabled, items, 0}, {}};
+    PwlRect r{10, 10, 100, 200};
+    PwlWindow* doc = pwl_win_create_tree(kPwlTypeDocument, &r, "doc", 0, bar, WinLayer::task(), 0x83,
+                                         0xffffffffu, WinHandler(), 0);
+    ASSERT_NE(doc, nullptr);
+    WinLayer::pump();
+    struct Case {
+        uint32_t mods;
+        int command;
+    } cases[] = {{0, 53249}, {PWLN_MOD_SHIFT, 53250}, {PWLN_MOD_CONTROL, 0}};
+    for (const Case& c : cases) {
+        WinLog::events().clear();
+        pwl_queue_post(doc->native, PWLM_KEYDOWN, PWLK_F1, 1, c.mods);
+        pwl_app_process_pending();
+        std::vector<int> menus, keys;
+        for (const PwlEvent& e : WinLog::of(doc)) {
+            if (e.kind == kPwlEvMenu) menus.push_back(e.menu.id);
+            if (e.kind == kPwlEvChar) keys.push_back(e.key.key);
+        }
+        if (c.command) {
+            EXPECT_EQ(menus, std::vector<int>{c.command});
+            EXPECT_TRUE(keys.empty());
+        } else {
+            EXPECT_TRUE(menus.empty());
+            EXPECT_EQ(keys, std::vector<int>{331});
+        }
+    }
 }
