@@ -450,8 +450,7 @@ enum PwlAttrId : int32_t {
 
 // ---------------------------------------------------------------------------
 // Services of the window side (windows, events, menus, cursors, timers) that
-// the foundation calls. The window side defines them; until it does, weak
-// stand-ins answer "no windows".
+// the foundation calls.
 
 void* pwl_win_native_of(const void* window);  // attribute 602; null for anything else, no report
 int pwl_menu_cache_capacity();                // attribute 10023
