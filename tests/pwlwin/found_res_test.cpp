@@ -74,7 +74,8 @@ TEST(PwlResources, StringsOfTheResourceLibrary) {
     EXPECT_EQ(pwl_err_get_state(), kPwlSoftNotFound);
     EXPECT_EQ(pwl_res_get_string(30399, nullptr, 10), nullptr);
     // Every code the layer reports has a message text.
-    for (int code : {30500, 34400, 34402, 34404, 34405, 34410, 52524, 52528, 60000, 60005, 60804})
+    for (int code :
+         {30500, 34400, 34402, 34404, 34405, 34410, 34518, 34525, 34528, 52524, 52528, 60000, 60005, 60804})
         EXPECT_NE(pwl_res_get_string(code, buf, sizeof buf), nullptr) << code;
 }
 
