@@ -168,8 +168,7 @@ struct PwlUnwind {
 // ---------------------------------------------------------------------------
 // The layer instance.
 
-struct PwlWindow;          // the window record; its first 16-bit field holds the kind bits
-struct PwlResReaderState;  // compiled-resource reader
+struct PwlWindow;  // the window record; its first 16-bit field holds the kind bits
 struct PwlAttrRow;
 
 constexpr int kPwlAttrRowCount = 94;
@@ -207,8 +206,7 @@ struct PwlInstance {
     PwlTramp8 call8;
     int32_t reserved;  // read by pwl_app_reserved, never set
 
-    PwlResReaderState* res_reader;  // compiled-resource reader state
-    void* help_state;               // help viewer state (zero-filled block)
+    void* help_state;  // help viewer state (zero-filled block)
 
     int32_t file_arg_count;  // command-line arguments after the program name
     int32_t first_document;  // initially 1
@@ -223,16 +221,8 @@ struct PwlInstance {
     char last_warning[256];   // text of the last warning
     int32_t app_ending;       // set while the application ends
 
-    // String utilities and the line steppers.
+    // String utilities (the line steppers keep their state beside their code).
     char default_text[100];
-    const char* line_text;
-    int32_t line_length;
-    int32_t line_pos;
-    char line_sep[3];
-    const char* line_text2;  // the second stepper (pwl_text_next_line)
-    int32_t line_length2;
-    int32_t line_pos2;
-    char line_sep2[3];
     const char* arg_cursor;  // pwl_str_next_arg
     char font_name[64];      // pwl_font_name_collect
 };
