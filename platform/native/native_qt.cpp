@@ -18,6 +18,7 @@
 #include <QPaintEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QSessionManager>
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
@@ -305,9 +306,28 @@ void ensureApp() {
     if (!gClock.isValid()) gClock.start();
 }
 
+// At log-off every frame is asked whether the program may end; one refusal cancels.
+void connectSession() {
+    static bool connected = false;
+    if (connected || !gOwnApp) return;
+    connected = true;
+    QObject::connect(gOwnApp, &QGuiApplication::commitDataRequest, [](QSessionManager& manager) {
+        QtFrame frame;
+        std::vector<PwlNwnd> tops;
+        for (PwlNwnd w : gWindows)
+            if (!w->parent && !w->dying) tops.push_back(w);
+        for (PwlNwnd w : tops)
+            if (live(w) && send(w, PWLM_QUERYENDSESSION, 0, 0) == 0) {
+                manager.cancel();
+                return;
+            }
+    });
+}
+
 int init(const PwlNativeSink* sink) {
     ensureApp();
     gSink = sink;
+    connectSession();
     return 1;
 }
 

@@ -484,12 +484,14 @@ intptr_t pwl_win_proc(PwlNwnd native, uint32_t msg, uintptr_t wp, intptr_t lp) {
                                                         reinterpret_cast<intptr_t>(&result))))
             return result;
     }
+    // Windows without a record answer as the default procedure does: the session may end.
+    const intptr_t byDefault = msg == PWLM_QUERYENDSESSION ? 1 : 0;
     if (native && native == s.utility) {
         if (msg == kMsgEndWait) pwl_cursor_end_wait();
-        return 0;
+        return byDefault;
     }
     PwlWindow* w = pwl_win_from_native(native);
-    if (!w) return 0;
+    if (!w) return byDefault;
     PwlNativeDriver* d = pwl_drv();
     uint16_t k = w->kind;
     switch (msg) {
