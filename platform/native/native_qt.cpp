@@ -139,8 +139,20 @@ intptr_t send(PwlNwnd w, uint32_t msg, uintptr_t wp, intptr_t lp) {
     }
 }
 
+// Windows destroyed inside a Qt handler, kept until their widgets are gone.
+std::vector<PwlNwnd> gDead;
+
+void flushDead() {
+    if (gQtDepth > 0 || gDead.empty()) return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (PwlNwnd w : gDead) delete w;
+    gDead.clear();
+}
+
+// Thrown again once the driver is back outside every Qt frame.
 void rethrowPending() {
-    if (gPending) {
+    flushDead();
+    if (gPending && gQtDepth == 0) {
         std::exception_ptr e = gPending;
         gPending = nullptr;
         std::rethrow_exception(e);
@@ -474,6 +486,7 @@ PwlNwnd createWindow(const PwlNativeCreate* c) {
             w->outer()->show();
         }
     }
+    rethrowPending();
     return live(w) ? w : nullptr;
 }
 
@@ -511,8 +524,15 @@ void destroyWindow(PwlNwnd w) {
         w->parent->client = new PwlClient(w->parent, w->parent->main);
         w->parent->main->setCentralWidget(w->parent->client);
     }
-    delete o;
     gWindows.erase(w);
+    if (gQtDepth > 0) {
+        // Inside a Qt handler the widgets may still be on the stack: they go once Qt has returned.
+        o->hide();
+        o->deleteLater();
+        gDead.push_back(w);
+        return;
+    }
+    delete o;
     delete w;
 }
 
@@ -546,6 +566,7 @@ void showWindow(PwlNwnd w, int how) {
         default:
             break;
     }
+    rethrowPending();
 }
 
 void moveWindow(PwlNwnd w, int x, int y, int width, int height) {
@@ -566,6 +587,7 @@ void moveWindow(PwlNwnd w, int x, int y, int width, int height) {
         w->lastH = w->client->height();
         send(w, PWLM_SIZE, 0, packPoint(w->lastW, w->lastH));
     }
+    rethrowPending();
 }
 
 void getClientSize(PwlNwnd w, int* width, int* height) {
@@ -612,6 +634,7 @@ int isMaximized(PwlNwnd w) {
 }
 void enableWindow(PwlNwnd w, int on) {
     if (live(w)) w->outer()->setEnabled(on != 0);
+    rethrowPending();
 }
 
 void setTitle(PwlNwnd w, const char* text) {
@@ -632,6 +655,7 @@ int getTitle(PwlNwnd w, char* buffer, int size) {
 
 void raiseWindow(PwlNwnd w) {
     if (live(w)) w->outer()->raise();
+    rethrowPending();
 }
 
 void placeBehind(PwlNwnd w, PwlNwnd after) {
@@ -875,6 +899,7 @@ void windowSetMenu(PwlNwnd w, PwlNmenu m) {
     if (!live(w)) return;
     w->menu = liveMenu(m) ? m : nullptr;
     realizeBar(w);
+    rethrowPending();
 }
 
 PwlNmenu windowGetMenu(PwlNwnd w) {
@@ -883,6 +908,7 @@ PwlNmenu windowGetMenu(PwlNwnd w) {
 
 void menuRedraw(PwlNwnd w) {
     realizeBar(w);
+    rethrowPending();
 }
 
 int menuLiveCount(int barsOnly) {

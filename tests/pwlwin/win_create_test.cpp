@@ -252,3 +252,25 @@ TEST(WinCreate, FromDefinitionLists) {
     EXPECT_EQ(pwl_win_create_from_def(defs, WinLayer::task(), 0xffffffffu, WinHandler(), 0), nullptr);
     for (const WinSeen& e : WinLog::events()) EXPECT_NE(e.event.kind, kPwlEvDestroy);
 }
+
+TEST(WinCreate, EndingTheApplicationInsideANativeHandlerUnwindsOutsideIt) {
+    WinLayer layer;
+    ASSERT_TRUE(layer.ok);
+    PwlWindow* doc = WinLayer::doc("doc");
+    ASSERT_NE(doc, nullptr);
+    // The size event comes while Qt lays the window out; the end of the
+    // application it asks for surfaces once Qt has returned.
+    WinLog::hook() = [doc](PwlWindow* w, PwlEvent* e) {
+        if (w == doc && e->kind == kPwlEvSize) pwl_win_destroy(WinLayer::task());
+    };
+    PwlRect r{0, 0, 300, 400};
+    bool unwound = false;
+    try {
+        pwl_win_move(doc, &r);
+    } catch (const PwlUnwind& u) {
+        unwound = u.value == 1;
+    }
+    WinLog::hook() = nullptr;
+    EXPECT_TRUE(unwound);
+    EXPECT_EQ(WinLayer::task(), nullptr);
+}
