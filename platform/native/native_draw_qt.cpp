@@ -3,7 +3,6 @@
 // lines and rectangles), then every covered pixel is combined with the
 // screen by the raster operation in one loop, so each pixel is written once
 // and the result is exactly the operation's formula.
-#include <QBitmap>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -850,15 +849,7 @@ int endPath(PwlNdc d) {
 PwlNobj pathToRegion(PwlNdc d) {
     if (!liveDc(d) || !d->path_done) return nullptr;
     PwlNobj o = newObj(PWLN_OBJ_REGION);
-    QImage mask(surfaceBox(d).size().expandedTo(QSize(1, 1)), QImage::Format_Mono);
-    mask.fill(0);
-    QPainter p(&mask);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::color1);
-    p.drawPath(d->path);
-    p.end();
-    o->region = QRegion(QBitmap::fromImage(mask));
+    o->region = QRegion(d->path.toFillPolygon().toPolygon(), Qt::OddEvenFill);
     d->path_done = false;
     return o;
 }

@@ -139,6 +139,7 @@ PwlRect* pwl_win_get_clip(PwlWindow* w, PwlRect* out) {
         pwl_err_raise(kPwlErrGetClipNull);
         return nullptr;
     }
+    pwl_dctx_of(w);  // a window's clip rectangle starts as the whole rectangle
     PwlNdc dc = pwl_gdi_get_window_dc(pwl_app_get_instance(), w);
     int l = 0, t = 0, r = 0, b = 0;
     if (dc && drv()->has_clip(dc) && drv()->get_clip_box(dc, &l, &t, &r, &b) > PWLN_CLIP_NONE && r > l &&
@@ -156,6 +157,7 @@ void pwl_win_set_clip(PwlWindow* w, const PwlRect* r) {
         pwl_err_raise(kPwlErrSetClipWindow);
         return;
     }
+    pwl_dctx_of(w);
     PwlNdc dc = pwl_gdi_get_window_dc(pwl_app_get_instance(), w);
     if (!dc) return;
     int mode = PWLN_RGN_COPY;
