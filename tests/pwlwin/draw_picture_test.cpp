@@ -1,0 +1,119 @@
+// Bitmap pictures recorded into windows, drawn back, and carried as memory
+// images; damaged images are refused.
+#include <cstring>
+
+#include "tests/pwlwin/draw_support.h"
+
+TEST(DrawPicture, BitmapPictureRecordsTheWindowsDrawing) {
+    DrawWin dw;
+    pwl_attr_set(nullptr, kPwlAttrPictureKind, 1);
+    PwlRect frame{10, 20, 30, 60};  // 40 wide, 20 high, origin (20, 10)
+    ASSERT_EQ(pwl_pict_open(dw.w, &frame), 1);
+    EXPECT_EQ(pwl_pict_open(dw.w, &frame), 0);  // already recording
+    dw.pen(1, kPwlPatHollow, 0, 0);
+    dw.brush(2, 0x000000FF);
+    PwlRect r{10, 20, 15, 30};
+    pwl_draw_rect(dw.w, &r);
+    auto bmp = static_cast<PwlNobj>(pwl_pict_close(dw.w));
+    ASSERT_NE(bmp, nullptr);
+    EXPECT_EQ(dw.w->override_dc, nullptr);
+    int w = 0, h = 0, bpp = 0;
+    ASSERT_TRUE(pwl_gdi_drv()->bitmap_info(bmp, &w, &h, &bpp));
+    EXPECT_EQ(w, 40);
+    EXPECT_EQ(h, 20);
+    // The window itself was not drawn on.
+    dw.fill(0xffffff);
+    PwlRect dest{0, 0, 20, 40};
+    EXPECT_EQ(pwl_pict_draw(dw.w, bmp, &dest), 1);
+    EXPECT_EQ(dw.px(0, 0), 0xff0000);
+    EXPECT_EQ(dw.px(9, 4), 0xff0000);
+    EXPECT_EQ(dw.px(10, 4), 0xffffff);
+    EXPECT_EQ(dw.px(0, 5), 0xffffff);
+    // Drawn at twice the size.
+    PwlRect big{0, 0, 40, 80};
+    dw.fill(0x00ff00);
+    pwl_pict_draw(dw.w, bmp, &big);
+    EXPECT_EQ(dw.px(19, 9), 0xff0000);
+    EXPECT_EQ(dw.px(20, 9), 0xffffff);
+    pwl_pict_destroy(bmp);
+    EXPECT_EQ(pwl_gdi_drv()->object_kind(bmp), 0);
+    EXPECT_TRUE(WinLog::takeCodes().empty());
+}
+
+TEST(DrawPicture, MetafileKindsAreRefusedAndTheKindGoesBackToBitmap) {
+    DrawWin dw;
+    PwlRect frame{0, 0, 10, 10};
+    for (int kind : {2, 3, 4}) {
+        pwl_attr_set(nullptr, kPwlAttrPictureKind, kind);
+        EXPECT_EQ(pwl_pict_open(dw.w, &frame), 0);
+        EXPECT_EQ(pwl_attr_get(nullptr, kPwlAttrPictureKind), 1);
+        EXPECT_EQ(dw.w->override_dc, nullptr);
+    }
+    EXPECT_EQ(pwl_pict_make_offscreen(dw.w, 1), nullptr);
+    EXPECT_EQ(pwl_pict_swap_dc(dw.w), 0);
+    PwlWindow* bad = reinterpret_cast<PwlWindow*>(&dw);
+    EXPECT_EQ(pwl_pict_open(bad, &frame), 0);
+    EXPECT_EQ(pwl_pict_close(bad), nullptr);
+    EXPECT_EQ(pwl_pict_draw(bad, nullptr, &frame), 0);
+    EXPECT_EQ(WinLog::takeCodes(), (std::vector<int32_t>{33300, 33301, 33302}));
+}
+
+TEST(DrawPicture, MemoryImagesRoundTripAndDamagedOnesAreRefused) {
+    DrawWin dw;
+    uint32_t bits[6] = {0x0000ff, 0x00ff00, 0xff0000, 0x123456, 0xabcdef, 0x000000};
+    PwlNobj bmp = pwl_gdi_drv()->create_bitmap(3, 2, 32, bits, 12);
+    uint32_t size = 0;
+    auto* image = static_cast<uint8_t*>(pwl_pict_lock(bmp, &size));
+    ASSERT_NE(image, nullptr);
+    EXPECT_GE(size, 24u + 24u);
+    PwlBitmapDesc desc;
+    std::memcpy(&desc, image, sizeof desc);
+    EXPECT_EQ(desc.width, 3);
+    EXPECT_EQ(desc.height, 2);
+    EXPECT_EQ(desc.bpp, 32);
+    EXPECT_EQ(desc.bits, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(image + 24)));
+    // A second lock reports that one is held.
+    void* again = pwl_pict_lock(bmp, nullptr);
+    EXPECT_EQ(WinLog::takeCodes(), std::vector<int32_t>{33303});
+    PwlRect r{};
+    PwlNobj back = pwl_pict_from_image(again, &r);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(r.right, 3);
+    EXPECT_EQ(r.bottom, 2);
+    uint32_t out[6] = {};
+    pwl_gdi_drv()->bitmap_bits(back, out, sizeof out);
+    EXPECT_EQ(std::memcmp(out, bits, sizeof bits), 0);
+    pwl_gdi_drv()->delete_object(back);
+
+    // Damaged descriptions: each is refused, none is read past its sizes.
+    struct Bad {
+        const char* what;
+        std::function<void(PwlBitmapDesc&)> spoil;
+    };
+    std::vector<Bad> bad = {
+        {"type", [](PwlBitmapDesc& d) { d.type = 1; }},
+        {"width", [](PwlBitmapDesc& d) { d.width = 0; }},
+        {"height", [](PwlBitmapDesc& d) { d.height = -4; }},
+        {"huge", [](PwlBitmapDesc& d) { d.width = 30000, d.height = 30000, d.stride = 120000; }},
+        {"stride", [](PwlBitmapDesc& d) { d.stride = 4; }},
+        {"depth", [](PwlBitmapDesc& d) { d.bpp = 24; }},
+        {"planes", [](PwlBitmapDesc& d) { d.planes = 2; }},
+    };
+    std::vector<uint8_t> copy(image, image + size);
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.what);
+        PwlBitmapDesc d = desc;
+        b.spoil(d);
+        std::memcpy(copy.data(), &d, sizeof d);
+        EXPECT_EQ(pwl_bitmap_from_memory(copy.data(), copy.size()), nullptr);
+    }
+    // A block shorter than its bits is refused too.
+    EXPECT_EQ(pwl_bitmap_from_memory(image, size - 1), nullptr);
+    EXPECT_NE(pwl_bitmap_from_memory(image, size), nullptr);
+
+    // Destroying while locked warns, unlocks, and still deletes.
+    pwl_pict_destroy(bmp);
+    EXPECT_EQ(pwl_gdi_drv()->object_kind(bmp), 0);
+    EXPECT_STREQ(pwl_app_get_instance()->last_warning, "Picture still locked.");
+    pwl_pict_unlock();
+}
