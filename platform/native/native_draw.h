@@ -5,6 +5,7 @@
 // when the window paints, so what was drawn can be read back pixel by pixel
 // without a display. Colours are native values: red | green << 8 | blue << 16.
 // Every entry accepts a stale or null handle and then does nothing (or 0).
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/native/native.h"
@@ -17,7 +18,8 @@ enum : int {
     PWLN_OBJ_BRUSH = 2,
     PWLN_OBJ_FONT = 3,
     PWLN_OBJ_BITMAP = 4,
-    PWLN_OBJ_REGION = 5
+    PWLN_OBJ_REGION = 5,
+    PWLN_OBJ_PICTURE = 6,
 };
 
 enum : int { PWLN_PS_SOLID = 0, PWLN_PS_DASH = 1, PWLN_PS_DOT = 2, PWLN_PS_NULL = 5 };
@@ -157,6 +159,15 @@ struct PwlNativeDrawDriver {
     void (*invalidate_rect)(PwlNwnd w, int has_rect, int l, int t, int r, int b);
     void (*update_now)(PwlNwnd w);
     int (*scroll)(PwlNwnd w, int l, int t, int r, int b, int dx, int dy);
+
+    // Pictures: a DC that records the drawing calls made on it (logical
+    // coordinates, the frame's top-left as its origin) into a display list.
+    PwlNdc (*record_dc)(int l, int t, int r, int b);
+    PwlNobj (*close_record)(PwlNdc dc);                          // the picture; the DC is gone
+    int (*picture_bytes)(PwlNobj picture, void* out, int size);  // out null: the byte count
+    // A picture from its bytes, checked record by record; null when damaged.
+    PwlNobj (*create_picture)(const void* bytes, size_t size);
+    int (*play_picture)(PwlNdc dc, PwlNobj picture, int l, int t, int r, int b);
 };
 
 PwlNativeDrawDriver* pwl_native_draw_driver();

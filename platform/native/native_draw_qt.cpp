@@ -33,7 +33,8 @@ struct PwlNativeGdiObject_ {
     bool system_font = false;
     QImage image;  // bitmaps: Format_RGB32, or Format_Mono for 1 bit
     QRegion region;
-    int selected = 0;  // how many DCs hold it
+    std::vector<int32_t> records;  // pictures: header and records, as in their byte form
+    int selected = 0;              // how many DCs hold it
 };
 
 namespace {
@@ -60,6 +61,8 @@ struct PwlNativeDc_ {
     QRegion system;
     bool in_path = false, path_done = false;
     QPainterPath path;
+    bool recording = false;  // a picture DC: every call becomes a record
+    std::vector<int32_t> rec;
 };
 
 namespace {
@@ -448,6 +451,120 @@ QPainterPath arcPath(const QRectF& r, int x1, int y1, int x2, int y2, int pie) {
 }
 
 // ---------------------------------------------------------------------------
+// Pictures: a display list of the drawing calls. Header: magic, word count,
+// frame left, top, right, bottom; then records of (op, word count, payload).
+
+constexpr int32_t kPictMagic = 0x464D5750;  // "PWMF"
+constexpr int kPictHeader = 6;
+enum PictOp : int32_t {
+    kOpState = 1,
+    kOpMoveTo,
+    kOpLineTo,
+    kOpPolyline,
+    kOpPolygon,
+    kOpRect,
+    kOpEllipse,
+    kOpRoundRect,
+    kOpPie,
+    kOpArc,
+    kOpInvert,
+    kOpText,
+    kOpClip,
+    kOpLast = kOpClip,
+};
+constexpr int kStateWords = 13 + 15;
+
+void recWords(PwlNdc d, int32_t op, const std::vector<int32_t>& payload) {
+    d->rec.push_back(op);
+    d->rec.push_back(static_cast<int32_t>(payload.size() + 2));
+    d->rec.insert(d->rec.end(), payload.begin(), payload.end());
+}
+
+// The DC's state, recorded before every drawing call. Pattern brushes are
+// kept as solid brushes of their colour.
+void recState(PwlNdc d) {
+    PwlNobj pen = liveObj(d->st.pen) ? d->st.pen : stockObj(PWLN_STOCK_BLACK_PEN);
+    PwlNobj br = liveObj(d->st.brush) ? d->st.brush : stockObj(PWLN_STOCK_WHITE_BRUSH);
+    PwlNobj font = liveObj(d->st.font) ? d->st.font : stockObj(PWLN_STOCK_SYSTEM_FONT);
+    int kind = br->brush_kind == PWLN_BS_PATTERN ? PWLN_BS_SOLID : br->brush_kind;
+    std::vector<int32_t> w = {pen->style,
+                              pen->width,
+                              static_cast<int32_t>(pen->color),
+                              kind,
+                              br->hatch,
+                              static_cast<int32_t>(br->color),
+                              d->st.rop2,
+                              d->st.bk_opaque,
+                              static_cast<int32_t>(d->st.bk),
+                              static_cast<int32_t>(d->st.text),
+                              d->st.bx + d->st.ox,
+                              d->st.by + d->st.oy,
+                              font->system_font ? 0 : 1};
+    int32_t lf[15];
+    std::memcpy(lf, &font->lf, sizeof lf);
+    w.insert(w.end(), lf, lf + 15);
+    recWords(d, kOpState, w);
+}
+
+int recDraw(PwlNdc d, int32_t op, const std::vector<int32_t>& payload) {
+    recState(d);
+    recWords(d, op, payload);
+    return 1;
+}
+
+int recPoints(PwlNdc d, int32_t op, const int32_t* xy, int count) {
+    std::vector<int32_t> w = {count};
+    w.insert(w.end(), xy, xy + 2 * count);
+    return recDraw(d, op, w);
+}
+
+// Checks every record against its own sizes; false for a damaged list.
+bool pictValid(const std::vector<int32_t>& r) {
+    if (r.size() < kPictHeader || r[0] != kPictMagic || r[1] != static_cast<int32_t>(r.size())) return false;
+    size_t i = kPictHeader;
+    while (i < r.size()) {
+        if (r.size() - i < 2) return false;
+        int32_t op = r[i], n = r[i + 1];
+        if (op < kOpState || op > kOpLast || n < 2 || static_cast<size_t>(n) > r.size() - i) return false;
+        int32_t payload = n - 2;
+        const int32_t* a = &r[i + 2];
+        switch (op) {
+            case kOpState:
+                if (payload != kStateWords) return false;
+                break;
+            case kOpMoveTo:
+            case kOpLineTo:
+                if (payload != 2) return false;
+                break;
+            case kOpPolyline:
+            case kOpPolygon:
+                if (payload < 1 || a[0] < 0 || a[0] > 1000000 || payload != 1 + 2 * a[0]) return false;
+                break;
+            case kOpRect:
+            case kOpEllipse:
+            case kOpInvert:
+                if (payload != 4) return false;
+                break;
+            case kOpRoundRect:
+                if (payload != 6) return false;
+                break;
+            case kOpPie:
+            case kOpArc:
+                if (payload != 8) return false;
+                break;
+            case kOpText:
+                if (payload < 3 || a[2] < 0 || a[2] > 65535 || payload != 3 + (a[2] + 3) / 4) return false;
+                break;
+            case kOpClip:
+                if (payload != 5) return false;
+                break;
+        }
+        i += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
 // Entries.
 
 PwlNdc windowDc(PwlNwnd w) {
@@ -743,6 +860,7 @@ int restoreDc(PwlNdc d, int id) {
 
 void moveTo(PwlNdc d, int x, int y) {
     if (!liveDc(d)) return;
+    if (d->recording) recWords(d, kOpMoveTo, {x, y});
     d->st.cx = x;
     d->st.cy = y;
 }
@@ -754,6 +872,15 @@ void currentPos(PwlNdc d, int* x, int* y) {
 
 int selectClip(PwlNdc d, PwlNobj rgn, int mode) {
     if (!liveDc(d)) return PWLN_CLIP_ERROR;
+    if (d->recording) {
+        // Pictures keep rectangle clips: the region's bounding box.
+        if (rgn && (!liveObj(rgn) || rgn->kind != PWLN_OBJ_REGION)) return PWLN_CLIP_ERROR;
+        QRect b = rgn ? rgn->region.boundingRect() : QRect();
+        recWords(d, kOpClip,
+                 {rgn ? 1 : 0, b.left() + d->st.ox, b.top() + d->st.oy, b.right() + 1 + d->st.ox,
+                  b.bottom() + 1 + d->st.oy});
+        return PWLN_CLIP_SIMPLE;
+    }
     if (!rgn) {
         if (mode != PWLN_RGN_COPY) return PWLN_CLIP_ERROR;
         d->st.has_clip = false;
@@ -856,6 +983,10 @@ PwlNobj pathToRegion(PwlNdc d) {
 
 int lineTo(PwlNdc d, int x, int y) {
     if (!liveDc(d)) return 0;
+    if (d->recording) {
+        d->st.cx = x, d->st.cy = y;
+        return recDraw(d, kOpLineTo, {x, y});
+    }
     int x0 = d->st.cx - d->st.ox, y0 = d->st.cy - d->st.oy;
     int x1 = x - d->st.ox, y1 = y - d->st.oy;
     d->st.cx = x;
@@ -880,6 +1011,7 @@ int lineTo(PwlNdc d, int x, int y) {
 
 int polylineE(PwlNdc d, const int32_t* xy, int count) {
     if (!liveDc(d) || count < 0 || (count && !xy)) return 0;
+    if (d->recording) return recPoints(d, kOpPolyline, xy, count);
     std::vector<QPoint> pts = devPoints(d, xy, count);
     if (pts.size() < 2) return 1;
     if (recordPath(d, polyPath(pts, false))) return 1;
@@ -895,6 +1027,7 @@ int polylineE(PwlNdc d, const int32_t* xy, int count) {
 
 int polygonE(PwlNdc d, const int32_t* xy, int count) {
     if (!liveDc(d) || count < 0 || (count && !xy)) return 0;
+    if (d->recording) return recPoints(d, kOpPolygon, xy, count);
     std::vector<QPoint> pts = devPoints(d, xy, count);
     if (pts.size() < 2) return 1;
     QPainterPath fill = polyPath(pts, true);
@@ -912,6 +1045,7 @@ int polygonE(PwlNdc d, const int32_t* xy, int count) {
 
 int rectangleE(PwlNdc d, int l, int t, int r, int b) {
     if (!liveDc(d)) return 0;
+    if (d->recording) return recDraw(d, kOpRect, {l, t, r, b});
     if (r < l) std::swap(l, r);
     if (b < t) std::swap(t, b);
     QRect inside = devRect(d, l, t, r, b);
@@ -960,6 +1094,7 @@ QRectF shapeRect(PwlNdc d, int l, int t, int r, int b) {
 
 int ellipseE(PwlNdc d, int l, int t, int r, int b) {
     if (!liveDc(d)) return 0;
+    if (d->recording) return recDraw(d, kOpEllipse, {l, t, r, b});
     QRectF rf = shapeRect(d, l, t, r, b);
     QPainterPath p;
     p.addEllipse(rf);
@@ -968,6 +1103,7 @@ int ellipseE(PwlNdc d, int l, int t, int r, int b) {
 
 int roundRectE(PwlNdc d, int l, int t, int r, int b, int cw, int ch) {
     if (!liveDc(d)) return 0;
+    if (d->recording) return recDraw(d, kOpRoundRect, {l, t, r, b, cw, ch});
     QRectF rf = shapeRect(d, l, t, r, b);
     QPainterPath p;
     p.addRoundedRect(rf, std::max(0, cw) / 2.0, std::max(0, ch) / 2.0);
@@ -976,6 +1112,7 @@ int roundRectE(PwlNdc d, int l, int t, int r, int b, int cw, int ch) {
 
 int pieE(PwlNdc d, int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
     if (!liveDc(d)) return 0;
+    if (d->recording) return recDraw(d, kOpPie, {l, t, r, b, x1, y1, x2, y2});
     QRectF rf = shapeRect(d, l, t, r, b);
     QPainterPath p = arcPath(rf, x1 - d->st.ox, y1 - d->st.oy, x2 - d->st.ox, y2 - d->st.oy, 1);
     return drawClosed(d, p, p, rf.toAlignedRect());
@@ -983,6 +1120,7 @@ int pieE(PwlNdc d, int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
 
 int arcE(PwlNdc d, int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
     if (!liveDc(d)) return 0;
+    if (d->recording) return recDraw(d, kOpArc, {l, t, r, b, x1, y1, x2, y2});
     QRectF rf = shapeRect(d, l, t, r, b);
     QPainterPath p = arcPath(rf, x1 - d->st.ox, y1 - d->st.oy, x2 - d->st.ox, y2 - d->st.oy, 0);
     if (recordPath(d, p)) return 1;
@@ -997,6 +1135,7 @@ int arcE(PwlNdc d, int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
 
 int invertRect(PwlNdc d, int l, int t, int r, int b) {
     if (!liveDc(d)) return 0;
+    if (d->recording) return recDraw(d, kOpInvert, {l, t, r, b});
     QRect box = devRect(d, l, t, r, b) & surfaceBox(d);
     if (box.isEmpty()) return 1;
     Cover c(box);
@@ -1064,6 +1203,13 @@ QFont fontOf(PwlNdc d) {
 
 int textOut(PwlNdc d, int x, int y, const char* text, int length) {
     if (!liveDc(d) || !text || length < 0) return 0;
+    if (d->recording) {
+        std::vector<int32_t> w = {x, y, length};
+        std::vector<int32_t> packed((length + 3) / 4, 0);
+        std::memcpy(packed.data(), text, static_cast<size_t>(length));
+        w.insert(w.end(), packed.begin(), packed.end());
+        return recDraw(d, kOpText, w);
+    }
     QImage* img = surface(d);
     if (!img) return 0;
     QString s = QString::fromLatin1(text, length);
@@ -1160,6 +1306,140 @@ int scrollE(PwlNwnd w, int l, int t, int r, int b, int dx, int dy) {
     return 1;
 }
 
+PwlNdc recordDc(int l, int t, int r, int b) {
+    if (r <= l || b <= t) return nullptr;
+    auto* d = new PwlNativeDc_;
+    gDcs.insert(d);
+    resetDc(d);
+    d->recording = true;
+    d->st.ox = l;
+    d->st.oy = t;
+    d->rec = {kPictMagic, 0, l, t, r, b};
+    return d;
+}
+
+PwlNobj closeRecord(PwlNdc d) {
+    if (!liveDc(d) || !d->recording) return nullptr;
+    PwlNobj o = newObj(PWLN_OBJ_PICTURE);
+    o->records = std::move(d->rec);
+    o->records[1] = static_cast<int32_t>(o->records.size());
+    deleteDc(d);
+    return o;
+}
+
+int pictureBytes(PwlNobj o, void* out, int size) {
+    if (!liveObj(o) || o->kind != PWLN_OBJ_PICTURE) return 0;
+    int need = static_cast<int>(o->records.size() * sizeof(int32_t));
+    if (!out) return need;
+    if (size < need) return 0;
+    std::memcpy(out, o->records.data(), static_cast<size_t>(need));
+    return need;
+}
+
+PwlNobj createPicture(const void* bytes, size_t size) {
+    if (!bytes || size % 4 || size < kPictHeader * 4 || size > (size_t{64} << 20)) return nullptr;
+    std::vector<int32_t> r(size / 4);
+    std::memcpy(r.data(), bytes, size);
+    if (!pictValid(r)) return nullptr;
+    PwlNobj o = newObj(PWLN_OBJ_PICTURE);
+    o->records = std::move(r);
+    return o;
+}
+
+// Plays a picture with its frame's top-left on (l, t), clipped to (l, t, r, b).
+int playPicture(PwlNdc d, PwlNobj o, int l, int t, int r, int b) {
+    if (!liveDc(d) || d->recording || !liveObj(o) || o->kind != PWLN_OBJ_PICTURE || !pictValid(o->records))
+        return 0;
+    const std::vector<int32_t>& rec = o->records;
+    int id = saveDc(d);
+    int ox = d->st.ox, oy = d->st.oy;
+    PwlNobj dest = createRectRegion(l - ox, t - oy, r - ox, b - oy);
+    selectClip(d, dest, PWLN_RGN_AND);
+    d->st.ox = rec[2] - (l - ox);
+    d->st.oy = rec[3] - (t - oy);
+    std::vector<PwlNobj> made;
+    for (size_t i = kPictHeader; i < rec.size(); i += static_cast<size_t>(rec[i + 1])) {
+        const int32_t* a = &rec[i + 2];
+        switch (rec[i]) {
+            case kOpState: {
+                PwlNobj pen = createPen(a[0], a[1], static_cast<uint32_t>(a[2]));
+                PwlNobj br = a[3] == PWLN_BS_NULL
+                                 ? stockObj(PWLN_STOCK_NULL_BRUSH)
+                                 : createBrush(a[3] == PWLN_BS_HATCHED ? PWLN_BS_HATCHED : PWLN_BS_SOLID,
+                                               a[4], static_cast<uint32_t>(a[5]), nullptr);
+                PwlNobj font = stockObj(PWLN_STOCK_SYSTEM_FONT);
+                if (a[12]) {
+                    PwlNativeLogFont lf;
+                    std::memcpy(&lf, a + 13, sizeof lf);
+                    lf.face[31] = 0;
+                    if (PwlNobj f = createFont(&lf)) font = f;
+                }
+                for (PwlNobj x : {pen, br, font}) {
+                    if (!x) continue;
+                    selectObj(d, x);
+                    if (!x->stock) made.push_back(x);
+                }
+                setRop2(d, a[6]);
+                d->st.bk_opaque = a[7] ? 1 : 0;
+                d->st.bk = static_cast<uint32_t>(a[8]) & 0xffffff;
+                d->st.text = static_cast<uint32_t>(a[9]) & 0xffffff;
+                // Recorded in logical units, so the pattern lands where it would have.
+                d->st.bx = a[10] - d->st.ox;
+                d->st.by = a[11] - d->st.oy;
+                break;
+            }
+            case kOpMoveTo:
+                moveTo(d, a[0], a[1]);
+                break;
+            case kOpLineTo:
+                lineTo(d, a[0], a[1]);
+                break;
+            case kOpPolyline:
+                polylineE(d, a + 1, a[0]);
+                break;
+            case kOpPolygon:
+                polygonE(d, a + 1, a[0]);
+                break;
+            case kOpRect:
+                rectangleE(d, a[0], a[1], a[2], a[3]);
+                break;
+            case kOpEllipse:
+                ellipseE(d, a[0], a[1], a[2], a[3]);
+                break;
+            case kOpRoundRect:
+                roundRectE(d, a[0], a[1], a[2], a[3], a[4], a[5]);
+                break;
+            case kOpPie:
+                pieE(d, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+                break;
+            case kOpArc:
+                arcE(d, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+                break;
+            case kOpInvert:
+                invertRect(d, a[0], a[1], a[2], a[3]);
+                break;
+            case kOpText:
+                textOut(d, a[0], a[1], reinterpret_cast<const char*>(a + 3), a[2]);
+                break;
+            case kOpClip: {
+                d->st.clip = dest->region;
+                d->st.has_clip = true;
+                if (a[0]) {
+                    PwlNobj c =
+                        createRectRegion(a[1] - d->st.ox, a[2] - d->st.oy, a[3] - d->st.ox, a[4] - d->st.oy);
+                    d->st.clip &= c->region;
+                    deleteObject(c);
+                }
+                break;
+            }
+        }
+    }
+    restoreDc(d, id);
+    deleteObject(dest);
+    for (PwlNobj x : made) deleteObject(x);
+    return 1;
+}
+
 PwlNativeDrawDriver gDraw = {
     windowDc,
     memoryDc,
@@ -1223,6 +1503,11 @@ PwlNativeDrawDriver gDraw = {
     invalidateRect,
     updateNow,
     scrollE,
+    recordDc,
+    closeRecord,
+    pictureBytes,
+    createPicture,
+    playPicture,
 };
 
 }  // namespace

@@ -44,6 +44,8 @@ std::vector<std::string>& registered() {
 }
 
 constexpr uint32_t kFirstRegistered = 0xC000;
+// Both metafile kinds travel as the layer's own display list.
+const char* const kPictureMime = "application/x-orvane-picture";
 
 std::string lower(const char* s) {
     std::string out(s);
@@ -90,6 +92,7 @@ uint32_t formatOf(int32_t kind, const char* name) {
 std::string mimeOf(uint32_t format) {
     if (format == 1) return PWLN_MIME_TEXT;
     if (format == 2) return PWLN_MIME_IMAGE;
+    if (format == 3 || format == 14) return kPictureMime;
     if (format < kFirstRegistered || format - kFirstRegistered >= registered().size()) return "";
     const std::string& name = registered()[format - kFirstRegistered];
     if (name.find('/') != std::string::npos) return name;
@@ -195,6 +198,16 @@ void* pwl_clip_get(int32_t kind, const char* name, uint32_t* size) {
     } else {
         size_t n = 0;
         void* bytes = clip()->get(mimeOf(format).c_str(), &n);
+        if (bytes && (format == 3 || format == 14)) {
+            // A picture from outside is checked record by record before it is handed on.
+            PwlNobj check = pwl_gdi_drv()->create_picture(bytes, n);
+            if (!check) {
+                std::free(bytes);
+                bytes = nullptr;
+                pwl_err_set_state(kPwlSoftBadArg);
+            }
+            pwl_gdi_drv()->delete_object(check);
+        }
         if (bytes) {
             // Text keeps its terminating zero in the block.
             size_t total = n;
@@ -238,8 +251,17 @@ void* pwl_clip_alloc(uint32_t size) {
 PwlFlag pwl_clip_put(int32_t kind, const char* name, uint32_t, void* handle) {
     ClipState& s = cs();
     if (kind == 1) return clip()->put_bitmap(static_cast<PwlNobj>(handle)) ? 1 : 0;
-    // Metafile pictures are not offered, so there is nothing to put.
-    if (kind == 3 || kind == 4) return 0;
+    if (kind == 3 || kind == 4) {
+        int n = pwl_gdi_drv()->picture_bytes(static_cast<PwlNobj>(handle), nullptr, 0);
+        if (n <= 0) return 0;
+        std::vector<uint8_t> bytes(static_cast<size_t>(n));
+        if (pwl_gdi_drv()->picture_bytes(static_cast<PwlNobj>(handle), bytes.data(), n) != n ||
+            !clip()->put(kPictureMime, bytes.data(), bytes.size()))
+            return 0;
+        pwl_gdi_drv()->delete_object(static_cast<PwlNobj>(handle));
+        pwl_attr_set(nullptr, kPwlAttrPictureKind, 1);
+        return 1;
+    }
     uint32_t format = formatOf(kind, name);
     void* block = nullptr;
     if (s.put_block) {

@@ -1,7 +1,8 @@
 // Pictures recorded into windows, bitmaps drawn into windows, and bitmaps as
 // memory images. A bitmap picture redirects the window's drawing into a
-// memory DC until it is closed. Metafile pictures (kinds 2 and 3) and the
-// imaging kit's bitmaps (kind 4) are not offered: opening one gives 0.
+// memory DC until it is closed; a metafile picture (kinds 2 and 3) into a DC
+// that keeps the drawing calls as a display list. The imaging kit's bitmaps
+// (kind 4) are not offered: opening one gives 0.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -44,8 +45,18 @@ PwlFlag pwl_pict_open_ex(PwlWindow* w, const PwlRect* frame, const PwlRect*, con
     int32_t k = kind();
     PwlNdc wdc = pwl_gdi_get_window_dc(pwl_app_get_instance(), w);
     if (!wdc) return 0;
+    if (k == 2 || k == 3) {
+        // Files of the metafile formats are not written: the recording stays in memory.
+        PwlNdc rec = drv()->record_dc(frame->left, frame->top, frame->right, frame->bottom);
+        if (!rec) {
+            if (k == 3) setKind(1);
+            return 0;
+        }
+        drv()->save_dc(rec);
+        w->override_dc = rec;
+        return 1;
+    }
     if (k != 1) {
-        // Metafiles and the imaging kit are not available here.
         setKind(1);
         return 0;
     }
@@ -71,6 +82,12 @@ void* pwl_pict_close(PwlWindow* w) {
         pwl_err_raise(kPwlErrPictClose);
         return nullptr;
     }
+    int32_t k = kind();
+    if (k == 2 || k == 3) {
+        PwlNobj picture = drv()->close_record(static_cast<PwlNdc>(w->override_dc));
+        w->override_dc = nullptr;
+        return picture;
+    }
     void* picture = w->picture;
     w->picture = nullptr;
     if (w->override_dc) {
@@ -85,6 +102,7 @@ void* pwl_pict_close(PwlWindow* w) {
 void pwl_pict_destroy(void* picture) {
     int32_t k = kind();
     if (k != 1) {
+        if (picture) drv()->delete_object(static_cast<PwlNobj>(picture));
         setKind(1);
         return;
     }

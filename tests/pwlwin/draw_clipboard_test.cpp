@@ -1,6 +1,7 @@
 // The clipboard's formats put and fetched again, and its misuse reports.
 #include <cstring>
 
+#include "platform/native/native_clip.h"
 #include "tests/pwlwin/draw_support.h"
 
 TEST(DrawClipboard, TextRoundTripsThroughAPreparedBuffer) {
@@ -88,4 +89,45 @@ TEST(DrawClipboard, MisuseIsReported) {
     EXPECT_EQ(pwl_clip_close(), 1);
     EXPECT_EQ(pwl_clip_close(), 1);
     EXPECT_TRUE(WinLog::takeCodes().empty());
+}
+
+TEST(DrawClipboard, PicturesRoundTripAndDamagedOnesAreRefused) {
+    DrawWin dw;
+    pwl_attr_set(nullptr, kPwlAttrPictureKind, 3);
+    PwlRect frame{0, 0, 20, 20};
+    ASSERT_EQ(pwl_pict_open(dw.w, &frame), 1);
+    PwlRect r{2, 2, 12, 12};
+    pwl_draw_rect(dw.w, &r);
+    auto pict = static_cast<PwlNobj>(pwl_pict_close(dw.w));
+    ASSERT_NE(pict, nullptr);
+    ASSERT_EQ(pwl_clip_open(1), 1);
+    EXPECT_EQ(pwl_clip_put(4, nullptr, 0, pict), 1);
+    EXPECT_EQ(pwl_attr_get(nullptr, kPwlAttrPictureKind), 1);
+    pwl_clip_close();
+
+    ASSERT_EQ(pwl_clip_open(0), 1);
+    EXPECT_EQ(pwl_clip_has_format(4, nullptr), 1);
+    uint32_t size = 0;
+    void* bytes = pwl_clip_get(4, nullptr, &size);
+    ASSERT_NE(bytes, nullptr);
+    PwlNobj back = pwl_gdi_drv()->create_picture(bytes, size);
+    ASSERT_NE(back, nullptr);
+    dw.fill(0x00ff00);
+    pwl_gdi_drv()->play_picture(dw.dc(), back, 0, 0, 20, 20);
+    EXPECT_EQ(dw.px(2, 2), 0);
+    EXPECT_EQ(dw.px(5, 5), 0xffffff);
+    EXPECT_EQ(dw.px(15, 15), 0x00ff00);
+    pwl_gdi_drv()->delete_object(back);
+    pwl_clip_close();
+
+    // A damaged picture on the clipboard is not handed out.
+    ASSERT_EQ(pwl_clip_open(1), 1);
+    std::vector<int32_t> bad = {0x464D5750, 8, 0, 0, 20, 20, 6, 40};  // a rectangle record far too long
+    pwl_native_clip_driver()->put("application/x-orvane-picture", bad.data(), bad.size() * 4);
+    pwl_clip_close();
+    pwl_clip_open(0);
+    pwl_err_set_state(0);
+    EXPECT_EQ(pwl_clip_get(4, nullptr, &size), nullptr);
+    EXPECT_EQ(pwl_err_get_state(), kPwlSoftBadArg);
+    pwl_clip_close();
 }

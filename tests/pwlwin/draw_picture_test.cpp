@@ -40,15 +40,13 @@ TEST(DrawPicture, BitmapPictureRecordsTheWindowsDrawing) {
     EXPECT_TRUE(WinLog::takeCodes().empty());
 }
 
-TEST(DrawPicture, MetafileKindsAreRefusedAndTheKindGoesBackToBitmap) {
+TEST(DrawPicture, KitBitmapsAreRefusedAndTheKindGoesBackToBitmap) {
     DrawWin dw;
     PwlRect frame{0, 0, 10, 10};
-    for (int kind : {2, 3, 4}) {
-        pwl_attr_set(nullptr, kPwlAttrPictureKind, kind);
-        EXPECT_EQ(pwl_pict_open(dw.w, &frame), 0);
-        EXPECT_EQ(pwl_attr_get(nullptr, kPwlAttrPictureKind), 1);
-        EXPECT_EQ(dw.w->override_dc, nullptr);
-    }
+    pwl_attr_set(nullptr, kPwlAttrPictureKind, 4);
+    EXPECT_EQ(pwl_pict_open(dw.w, &frame), 0);
+    EXPECT_EQ(pwl_attr_get(nullptr, kPwlAttrPictureKind), 1);
+    EXPECT_EQ(dw.w->override_dc, nullptr);
     EXPECT_EQ(pwl_pict_make_offscreen(dw.w, 1), nullptr);
     EXPECT_EQ(pwl_pict_swap_dc(dw.w), 0);
     PwlWindow* bad = reinterpret_cast<PwlWindow*>(&dw);
@@ -56,6 +54,101 @@ TEST(DrawPicture, MetafileKindsAreRefusedAndTheKindGoesBackToBitmap) {
     EXPECT_EQ(pwl_pict_close(bad), nullptr);
     EXPECT_EQ(pwl_pict_draw(bad, nullptr, &frame), 0);
     EXPECT_EQ(WinLog::takeCodes(), (std::vector<int32_t>{33300, 33301, 33302}));
+}
+
+namespace {
+
+// The same drawing, made on whatever DC the window draws on at the moment.
+void Scene(PwlWindow* w) {
+    PwlPen pen{2, 2, 0, 0x00FF0000};
+    pwl_dctx_set_pen(w, &pen);
+    PwlBrush brush{7, 0x000000FF};  // cross hatch
+    pwl_dctx_set_brush(w, &brush);
+    PwlRect r{22, 32, 40, 60};
+    pwl_draw_rect(w, &r);
+    pwl_draw_oval(w, &r);
+    pwl_draw_move_to(w, pwl_point_make(30, 20));
+    pwl_draw_line_to(w, pwl_point_make(70, 45));
+    pwl_dctx_set_mode(w, 6);
+    PwlPoint tri[3] = {pwl_point_make(35, 25), pwl_point_make(65, 25), pwl_point_make(50, 44)};
+    pwl_draw_polygon(w, tri, 3);
+    pwl_dctx_set_mode(w, 0);
+    pwl_draw_text(w, 34, 38, "Kw", 2);
+}
+
+}  // namespace
+
+TEST(DrawPicture, MetafilePicturesReplayExactlyWhatWasDrawn) {
+    DrawWin dw(100, 80);
+    for (int kind : {2, 3}) {
+        SCOPED_TRACE(kind);
+        pwl_attr_set(nullptr, kPwlAttrPictureKind, kind);
+        PwlRect frame{20, 30, 50, 80};
+        dw.fill(0x808080);
+        ASSERT_EQ(pwl_pict_open(dw.w, &frame), 1);
+        EXPECT_EQ(pwl_pict_open(dw.w, &frame), 0);
+        Scene(dw.w);
+        auto pict = static_cast<PwlNobj>(pwl_pict_close(dw.w));
+        ASSERT_NE(pict, nullptr);
+        EXPECT_EQ(dw.px(40, 30), 0x808080);  // nothing of the scene reached the window
+
+        // Drawn straight into the window, then played over a copy of the same background.
+        dw.fill(0xffffff);
+        Scene(dw.w);
+        std::vector<int64_t> direct;
+        for (int v = 0; v < 80; ++v)
+            for (int h = 0; h < 100; ++h) direct.push_back(dw.px(h, v));
+        dw.fill(0xffffff);
+        EXPECT_EQ(pwl_gdi_drv()->play_picture(dw.dc(), pict, 30, 20, 100, 80), 1);
+        size_t same = 0, inked = 0;
+        for (int v = 0; v < 80; ++v)
+            for (int h = 0; h < 100; ++h) {
+                // The picture is clipped to its frame; the direct drawing is not.
+                bool inFrame = h >= 30 && v >= 20;
+                same += dw.px(h, v) == (inFrame ? direct[v * 100 + h] : 0xffffff);
+                inked += direct[v * 100 + h] != 0xffffff;
+            }
+        EXPECT_GT(inked, 100u);
+        EXPECT_EQ(same, 8000u);
+
+        // The bytes come back as the same picture; damaged ones are refused.
+        int n = pwl_gdi_drv()->picture_bytes(pict, nullptr, 0);
+        std::vector<int32_t> words(static_cast<size_t>(n) / 4);
+        ASSERT_EQ(pwl_gdi_drv()->picture_bytes(pict, words.data(), n), n);
+        PwlNobj again = pwl_gdi_drv()->create_picture(words.data(), words.size() * 4);
+        EXPECT_NE(again, nullptr);
+        pwl_gdi_drv()->delete_object(again);
+        struct Spoil {
+            const char* what;
+            std::function<void(std::vector<int32_t>&)> f;
+        };
+        std::vector<Spoil> spoils = {
+            {"magic", [](std::vector<int32_t>& w) { w[0] = 0; }},
+            {"count", [](std::vector<int32_t>& w) { w[1] += 1; }},
+            {"truncated", [](std::vector<int32_t>& w) { w.resize(w.size() - 1), w[1] -= 1; }},
+            {"record size", [](std::vector<int32_t>& w) { w[7] = 100000; }},
+            {"record op", [](std::vector<int32_t>& w) { w[6] = 99; }},
+            {"short record", [](std::vector<int32_t>& w) { w[7] = 1; }},
+        };
+        for (const Spoil& sp : spoils) {
+            SCOPED_TRACE(sp.what);
+            std::vector<int32_t> bad = words;
+            sp.f(bad);
+            EXPECT_EQ(pwl_gdi_drv()->create_picture(bad.data(), bad.size() * 4), nullptr);
+        }
+        // A polyline whose point count runs past its record.
+        for (size_t i = 6; i < words.size(); i += static_cast<size_t>(words[i + 1]))
+            if (words[i] == 5) {  // polygon
+                std::vector<int32_t> bad = words;
+                bad[i + 2] += 1;
+                EXPECT_EQ(pwl_gdi_drv()->create_picture(bad.data(), bad.size() * 4), nullptr);
+            }
+        EXPECT_EQ(pwl_gdi_drv()->create_picture(words.data(), words.size() * 4 - 2), nullptr);
+        pwl_pict_destroy(pict);
+        EXPECT_EQ(pwl_gdi_drv()->object_kind(pict), 0);
+        EXPECT_EQ(pwl_attr_get(nullptr, kPwlAttrPictureKind), 1);
+    }
+    EXPECT_TRUE(WinLog::takeCodes().empty());
 }
 
 TEST(DrawPicture, MemoryImagesRoundTripAndDamagedOnesAreRefused) {
