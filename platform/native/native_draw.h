@@ -155,7 +155,7 @@ struct PwlNativeDrawDriver {
     int (*text_metrics)(PwlNdc dc, PwlNativeTextMetrics* out);
     int (*char_trailing)(PwlNdc dc, unsigned char ch);  // the C width (negative: overhang)
 
-    // Windows: invalidating, sending a pending paint now, scrolling pixels.
+    // Layer windows: invalidating, sending a pending paint now, scrolling pixels.
     void (*invalidate_rect)(PwlNwnd w, int has_rect, int l, int t, int r, int b);
     void (*update_now)(PwlNwnd w);
     int (*scroll)(PwlNwnd w, int l, int t, int r, int b, int dx, int dy);

@@ -1269,7 +1269,7 @@ int charTrailing(PwlNdc d, unsigned char ch) {
     return fm.rightBearing(QChar(ch));
 }
 
-// Windows.
+// Window surfaces: invalidating, painting now, scrolling.
 QPointer<QWidget>& widgetOf(PwlNwnd w) {
     static std::map<PwlNwnd, QPointer<QWidget>> widgets;
     return widgets[w];
