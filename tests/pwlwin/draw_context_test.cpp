@@ -3,6 +3,7 @@
 // eviction, region clips and saved states.
 #include <cstring>
 
+#include "pwlwin/src/pwl_res.h"
 #include "tests/pwlwin/draw_support.h"
 
 TEST(DrawContext, DefaultsAndSetters) {
@@ -247,4 +248,54 @@ TEST(DrawContext, PathsBecomeRegions) {
     EXPECT_FALSE(pwl_gdi_drv()->rect_in_region(region, 30, 30, 31, 31));
     pwl_gdi_delete_object(region);
     EXPECT_EQ(pwl_gdi_end_path(dw.w, nullptr), 0);  // no path open
+}
+
+namespace {
+
+// Bitmap 1 is a pattern of alternating rows (0x00 and 0xFF); icon 5 is red.
+int32_t PatternProvider(int kind, int id, const char*, void* buffer, size_t size) {
+    if (kind == kPwlResBitmap && id == 1) {
+        if (!buffer) return 8;
+        if (size < 8) return -1;
+        const uint8_t rows[8] = {0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF};
+        std::memcpy(buffer, rows, 8);
+        return 8;
+    }
+    if (kind == kPwlResIcon && id == 5) {
+        if (!buffer) return 4096;
+        if (size < 4096) return -1;
+        auto* px = static_cast<uint32_t*>(buffer);
+        for (int i = 0; i < 1024; ++i) px[i] = 0xFF0000;
+        return 4096;
+    }
+    return -1;
+}
+
+}  // namespace
+
+TEST(DrawContext, BitmapPatternsComeFromTheResourcesAndFallBackToSolid) {
+    DrawWin dw;
+    PwlResProvider old = pwl_res_set_provider(&PatternProvider);
+    dw.fill(0x00ff00);
+    dw.pen(1, kPwlPatHollow, 0, 0);
+    dw.brush(11, 0x000000FF);  // bitmap 1
+    pwl_dctx_set_back_color(dw.w, 0x00FFFF00);
+    PwlRect r{0, 0, 8, 8};
+    pwl_draw_rect(dw.w, &r);
+    EXPECT_EQ(dw.px(3, 0), Native(0x000000FF));  // 0 bits: the brush colour
+    EXPECT_EQ(dw.px(3, 1), Native(0x00FFFF00));  // 1 bits: the background colour
+    // A pattern that the resources lack fills solid.
+    dw.brush(12, 0x000000FF);
+    pwl_draw_rect(dw.w, &r);
+    EXPECT_EQ(dw.px(3, 1), Native(0x000000FF));
+    // Icons are drawn with their top-left corner on the point.
+    dw.fill(0xffffff);
+    pwl_draw_icon(dw.w, 10, 5, 5);
+    EXPECT_EQ(dw.px(10, 5), 0x0000ffu);
+    EXPECT_EQ(dw.px(41, 36), 0x0000ffu);
+    EXPECT_EQ(dw.px(42, 36), 0xffffffu);
+    pwl_draw_icon(dw.w, 50, 5, 6);  // no such icon: nothing
+    EXPECT_EQ(dw.px(50, 5), 0xffffffu);
+    pwl_res_set_provider(old);
+    EXPECT_TRUE(WinLog::takeCodes().empty());
 }
