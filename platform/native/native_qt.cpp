@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "platform/native/native.h"
+#include "platform/native/native_draw.h"
 
 namespace {
 
@@ -277,6 +278,7 @@ class PwlClient : public QWidget {
         int16_t rect[4] = {static_cast<int16_t>(r.top()), static_cast<int16_t>(r.left()),
                            static_cast<int16_t>(r.bottom() + 1), static_cast<int16_t>(r.right() + 1)};
         send(owner_, PWLM_PAINT, 0, reinterpret_cast<intptr_t>(rect));
+        if (live(owner_)) pwl_native_draw_present(owner_, this);
     }
 };
 
@@ -503,6 +505,7 @@ void destroyWindow(PwlNwnd w) {
     for (auto& [id, t] : w->timers) delete t;
     w->timers.clear();
     send(w, PWLM_NCDESTROY, 0, 0);
+    pwl_native_draw_forget(w);
     w->dying = true;
     if (w->parent && gWindows.count(w->parent)) {
         auto& sib = w->parent->children;

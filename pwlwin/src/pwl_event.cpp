@@ -3,6 +3,7 @@
 // while a window is being created, and the keyboard translation.
 #include <algorithm>
 
+#include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_winstate.h"
 
 namespace {
@@ -337,10 +338,10 @@ void paint(PwlWindow* w, intptr_t lp) {
         d->get_client_size(w->native, &cw, &ch);
         ev.update = PwlRect{0, 0, static_cast<int16_t>(ch), static_cast<int16_t>(cw)};
     }
-    ++w->paint_nesting;
+    pwl_gdi_begin_paint(pwl_app_get_instance(), w, &ev.update);
     pwl_win_dispatch_event(w, &ev);
     if (!pwl_win_is_valid(w)) return;
-    --w->paint_nesting;
+    pwl_gdi_end_paint(pwl_app_get_instance(), w);
     if (w->invalidate_pending) {
         w->invalidate_pending = 0;
         d->invalidate(w->native);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_res.h"
 #include "pwlwin/src/pwl_resfile.h"
 #include "pwlwin/src/pwl_winstate.h"
@@ -439,6 +440,7 @@ static PwlWindow* allocRecord() {
 }
 
 static void freeRecord(PwlWindow* w) {
+    pwl_gdi_window_gone(w);
     listRemove(w);
     pwl_mem_free(w);
 }
