@@ -15,6 +15,7 @@
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/filemsg.h"
+#include "core/fileos.h"
 #include "core/strings.h"
 #include "core/tempfile.h"
 #include "kestrel/lexer.h"
@@ -171,7 +172,7 @@ Flag16 FolderCreateTree(const char* path) {
     }
     char os[kPathSize * 4];
     if (!PathToOs(buf, os, sizeof os)) return 0;
-    return ::mkdir(os, 0777) == 0 || (errno == EEXIST && PathIsFolder(buf)) ? 1 : 0;
+    return FileOsGet()->makeFolder(os, 0777) == 0 || (errno == EEXIST && PathIsFolder(buf)) ? 1 : 0;
 }
 
 Flag16 PathMakeAbsoluteChecked(char* path) {

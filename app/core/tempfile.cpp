@@ -15,6 +15,7 @@
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/filemsg.h"
+#include "core/fileos.h"
 #include "core/strings.h"
 
 namespace {
@@ -27,9 +28,10 @@ int CreateExclusive(const char* path) {
     if (PathAccess(path, 0) == 0) return 0;  // taken, maybe under another case
     char os[kPathSize * 4];
     if (!PathToOs(path, os, sizeof os)) return -1;
-    int fd = ::open(os, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const FileOsVfs* vfs = FileOsGet();
+    int fd = vfs->open(os, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return errno == EEXIST ? 0 : -1;
-    ::close(fd);
+    vfs->close(fd);
     return 1;
 }
 
@@ -81,11 +83,11 @@ void RemoveTree(const std::string& os) {
             if (::lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
                 RemoveTree(child);
             else
-                ::unlink(child.c_str());
+                FileOsGet()->remove(child.c_str());
         }
         closedir(dir);
     }
-    ::rmdir(os.c_str());
+    FileOsGet()->remove(os.c_str());
 }
 
 // Rename that never replaces an existing file.
@@ -94,14 +96,7 @@ int RenameNoReplace(const char* from, const char* to) {
     char found[kPathSize];
     if (PathFindCase(from, found, sizeof found)) from = found;
     if (!PathToOs(from, osFrom, sizeof osFrom) || !PathToOs(to, osTo, sizeof osTo)) return -1;
-    if (renameat2(AT_FDCWD, osFrom, AT_FDCWD, osTo, RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return -1;
-    struct stat st;
-    if (::stat(osTo, &st) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return std::rename(osFrom, osTo) == 0 ? 0 : -1;
+    return FileOsGet()->rename(osFrom, osTo, 1);
 }
 }  // namespace
 
@@ -112,7 +107,7 @@ Flag16 TempFolderInit() {
     std::string pattern = std::string(base) + "/orvane-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back(0);
-    if (!mkdtemp(buf.data())) return 0;  // mode 0700
+    if (FileOsGet()->makeTempFolder(buf.data()) != 0) return 0;  // mode 0700
     gPrivateFolder = buf.data();
     char text[kPathSize];
     if (!PathFromOs(gPrivateFolder.c_str(), text, sizeof text)) return 0;
