@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "coordsys/units.h"
+#include "core/assert.h"
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/file.h"
@@ -33,7 +34,7 @@ constexpr MapRecordType Rec(int size, bool data, ObjectKind kind, RecFamily fami
 constexpr RecForm kC = kRecFormCompact, kF = kRecFormFull, kI = kRecFormInline;
 constexpr std::uint8_t kSingle = kRecPolySingle, kShort = kRecPolyShort, kRegion = kRecPolyRegion;
 
-const MapRecordType kRecordTypes[kMapHighestType + 1] = {
+constexpr MapRecordType kRecordTypes[kMapHighestType + 1] = {
     Rec(0, false, kObjNone, RecFamily::kNone, kC),
     Rec(10, false, kObjPoint, RecFamily::kPoint, kC),  // 1
     Rec(14, false, kObjPoint, RecFamily::kPoint, kF),
@@ -93,6 +94,14 @@ const MapRecordType kRecordTypes[kMapHighestType + 1] = {
     Rec(61, true, kObjCollection, RecFamily::kCollection, kF),
     Rec(116, true, kObjCollection, RecFamily::kCollection, kI),
 };
+
+// Every type up to the highest has a stored size and a family.
+constexpr bool EveryTypeDescribed() {
+    for (int t = 1; t <= kMapHighestType; ++t)
+        if (kRecordTypes[t].size == 0 || kRecordTypes[t].family == RecFamily::kNone) return false;
+    return true;
+}
+static_assert(EveryTypeDescribed());
 
 // The stored type table in use (size, bit 7 for coordinate data); a file
 // naming higher types loads its own entries over the rest.
@@ -197,6 +206,8 @@ bool WritePolyData(const MapObject* o, int type, const IntPoint& origin, CoordWr
         }
         return put(b, pointSize);
     };
+    // A single-section type is chosen only for an object of one section.
+    ORV_ASSERT(!IsSingleSectionType(type) || sections == 1);
     std::int32_t totalNodes = 0;
     for (int s = 0; s < sections; ++s) totalNodes += secs[s].nodeCount;
     memSize += 8 * totalNodes;
