@@ -1,5 +1,6 @@
 #include "core/fileos.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -7,6 +8,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstring>
 
 namespace {
 int OsOpen(const char* path, int flags, int mode) {
@@ -92,11 +95,26 @@ int OsTouch(int fd) {
     return ::futimens(fd, nullptr) == 0 ? 0 : -1;
 }
 
+int OsLinkStat(const char* path, struct stat* out) {
+    return ::lstat(path, out);
+}
+int OsListFolder(const char* path, int (*each)(const char* name, void* data), void* data) {
+    DIR* dir = ::opendir(path);
+    if (!dir) return -1;
+    while (struct dirent* ent = ::readdir(dir)) {
+        if (!std::strcmp(ent->d_name, ".") || !std::strcmp(ent->d_name, "..")) continue;
+        if (each(ent->d_name, data)) break;
+    }
+    ::closedir(dir);
+    return 0;
+}
+
 const FileOsVfs kDefault = {OsOpen,        OsClose,       OsRead,           OsWrite,         OsSeek,
                             OsTruncate,    OsFstat,       OsStat,           OsLock,          OsStreamOpen,
                             OsStreamClose, OsStreamRead,  OsStreamWrite,    OsStreamGetChar, OsStreamSeek,
                             OsStreamTell,  OsStreamFlush, OsStreamError,    OsRename,        OsRemove,
-                            OsAccess,      OsMakeFolder,  OsMakeTempFolder, OsTouch};
+                            OsAccess,      OsMakeFolder,  OsMakeTempFolder, OsTouch,         OsLinkStat,
+                            OsListFolder};
 const FileOsVfs* gVfs = &kDefault;
 }  // namespace
 

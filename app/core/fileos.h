@@ -39,6 +39,11 @@ struct FileOsVfs {
     int (*makeTempFolder)(char* osTemplate);
     // Sets the modification time of an open file to now.
     int (*touch)(int fd);
+    // lstat: the entry itself, a link not followed.
+    int (*linkStat)(const char* osPath, struct stat* out);
+    // Calls each(name) for the folder's entries (without "." and "..") until
+    // it answers nonzero; -1 with errno set when the folder cannot be read.
+    int (*listFolder)(const char* osPath, int (*each)(const char* name, void* data), void* data);
 };
 
 // The table in use; never null.

@@ -1,7 +1,6 @@
 // File names, the folder list, file kinds and path text.
 #include "core/path.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,7 +83,7 @@ void TrimRight(char* text) {
 bool OsExists(const char* path) {
     char os[kPathSize * 4];
     struct stat st;
-    return PathToOs(path, os, sizeof os) && ::lstat(os, &st) == 0;
+    return PathToOs(path, os, sizeof os) && FileOsGet()->linkStat(os, &st) == 0;
 }
 }  // namespace
 
@@ -486,20 +485,20 @@ Flag16 PathFindCase(const char* path, char* out, std::size_t size) {
         if (!OsExists(candidate.c_str())) {
             char osDir[kPathSize * 4];
             if (!PathToOs(cur.c_str(), osDir, sizeof osDir)) return 0;
-            DIR* dir = opendir(osDir);
-            if (!dir) return 0;
-            bool found = false;
-            while (struct dirent* ent = readdir(dir)) {
+            struct Search {
+                const std::string& comp;
+                std::string match;
+            } search{comp, {}};
+            auto each = [](const char* osName, void* data) -> int {
+                auto* s = static_cast<Search*>(data);
                 char entName[kPathSize];
-                if (!PathFromOs(ent->d_name, entName, sizeof entName)) continue;
-                if (StrEqualNoCase(entName, comp.c_str())) {
-                    candidate = cur + entName;
-                    found = true;
-                    break;
-                }
-            }
-            closedir(dir);
-            if (!found) return 0;
+                if (!PathFromOs(osName, entName, sizeof entName)) return 0;
+                if (!StrEqualNoCase(entName, s->comp.c_str())) return 0;
+                s->match = entName;
+                return 1;
+            };
+            if (FileOsGet()->listFolder(osDir, each, &search) != 0 || search.match.empty()) return 0;
+            candidate = cur + search.match;
         }
         cur = candidate;
         p = end;

@@ -1,6 +1,5 @@
 #include "core/tempfile.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -74,20 +73,22 @@ Flag16 MakeName(int which, char* out, const char* folder, const char* extension)
 }
 
 void RemoveTree(const std::string& os) {
-    DIR* dir = opendir(os.c_str());
-    if (dir) {
-        while (struct dirent* ent = readdir(dir)) {
-            if (!std::strcmp(ent->d_name, ".") || !std::strcmp(ent->d_name, "..")) continue;
-            std::string child = os + "/" + ent->d_name;
-            struct stat st;
-            if (::lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-                RemoveTree(child);
-            else
-                FileOsGet()->remove(child.c_str());
-        }
-        closedir(dir);
+    const FileOsVfs* vfs = FileOsGet();
+    std::vector<std::string> names;
+    auto each = [](const char* name, void* data) -> int {
+        static_cast<std::vector<std::string>*>(data)->push_back(name);
+        return 0;
+    };
+    vfs->listFolder(os.c_str(), each, &names);
+    for (const std::string& name : names) {
+        std::string child = os + "/" + name;
+        struct stat st;
+        if (vfs->linkStat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            RemoveTree(child);
+        else
+            vfs->remove(child.c_str());
     }
-    FileOsGet()->remove(os.c_str());
+    vfs->remove(os.c_str());
 }
 
 // Rename that never replaces an existing file.

@@ -34,7 +34,8 @@ enum class Call {
     kMakeFolder,
     kTouch,
     kExclusiveOpen,
-    kLongRead
+    kLongRead,
+    kListFolder
 };
 Call gFail = Call::kNone;
 int gReached = 0;
@@ -154,6 +155,14 @@ long Read(int fd, void* b, std::size_t n) {
     return Real()->read(fd, b, n);
 }
 
+int ListFolder(const char* path, int (*each)(const char* name, void* data), void* data) {
+    if (Fails(Call::kListFolder)) {
+        errno = EACCES;
+        return -1;
+    }
+    return Real()->listFolder(path, each, data);
+}
+
 FileOsVfs MakeFaulty() {
     FileOsVfs v = *FileOsDefault();
     v.open = Open;
@@ -171,6 +180,7 @@ FileOsVfs MakeFaulty() {
     v.access = Access;
     v.makeFolder = MakeFolder;
     v.touch = Touch;
+    v.listFolder = ListFolder;
     return v;
 }
 const FileOsVfs kFaulty = MakeFaulty();
@@ -358,6 +368,21 @@ TEST_F(FileOsTest, CompoundReadFailureIsReported) {
     EXPECT_EQ(gReached, 1);
     EXPECT_TRUE(ErrIsQueued(371));
     EXPECT_FALSE(FileIsPhysicallyOpen(h));
+}
+
+// A name in another case is found by listing the folder; a folder that cannot
+// be listed leaves the file not found, and the open says so.
+TEST_F(FileOsTest, FolderListingFailureIsReported) {
+    WriteBytes(dir + "Mixed.TXT", "x");
+    FileHandle h = scope.New(dir + "mixed.txt");
+    Fail(Call::kListFolder);
+    EXPECT_LT(FileOpen(h, kFileAccessRead, nullptr), 0);
+    EXPECT_GE(gReached, 1);
+    EXPECT_TRUE(ErrIsQueued(370));
+    gFail = Call::kNone;
+    ErrClear();
+    EXPECT_EQ(FileOpen(h, kFileAccessRead, nullptr), h);
+    FileClose(h);
 }
 
 }  // namespace
