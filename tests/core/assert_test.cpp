@@ -1,8 +1,8 @@
 // ORV_ASSERT: checked in the test build, and a failed invariant stops the
 // program with the condition and where it was stated.
-#include <gtest/gtest.h>
-
 #include "core/assert.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -729,5 +729,6 @@ TEST(MapFileCodec, EveryTypeCodeKeepsItsBytes) {
     std::uint64_t file =
         Fnv(14695981039346656037ull, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     EXPECT_EQ(records, 0xa7732a6baf9c0d55ull) << std::hex << records;
-    EXPECT_EQ(file, 0x726c11fe07d11237ull) << std::hex << file << " (" << std::dec << bytes.size() << " bytes)";
+    EXPECT_EQ(file, 0x726c11fe07d11237ull)
+        << std::hex << file << " (" << std::dec << bytes.size() << " bytes)";
 }
