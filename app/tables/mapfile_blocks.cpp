@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "coordsys/units.h"
+#include "core/assert.h"
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/file.h"
@@ -319,6 +320,8 @@ Flag16 CoordWriterPut(CoordWriter* w, const void* bytes, int size, std::int32_t*
         w->open = true;
         used = 0;
     }
+    // Pieces are single fields (8 bytes at most), and a block holds at least 64.
+    ORV_ASSERT(size >= 0 && kCoordBlockData + used + size <= bs);
     std::memcpy(w->block.data() + kCoordBlockData + used, bytes, static_cast<std::size_t>(size));
     if (address) *address = w->last + kCoordBlockData + used;
     PutI16(w->block.data() + 2, static_cast<std::int16_t>(used + size));
