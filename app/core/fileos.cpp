@@ -109,12 +109,19 @@ int OsListFolder(const char* path, int (*each)(const char* name, void* data), vo
     return 0;
 }
 
-const FileOsVfs kDefault = {OsOpen,        OsClose,       OsRead,           OsWrite,         OsSeek,
-                            OsTruncate,    OsFstat,       OsStat,           OsLock,          OsStreamOpen,
-                            OsStreamClose, OsStreamRead,  OsStreamWrite,    OsStreamGetChar, OsStreamSeek,
-                            OsStreamTell,  OsStreamFlush, OsStreamError,    OsRename,        OsRemove,
-                            OsAccess,      OsMakeFolder,  OsMakeTempFolder, OsTouch,         OsLinkStat,
-                            OsListFolder};
+int OsCurrentFolder(char* out, std::size_t size) {
+    return ::getcwd(out, size) ? 0 : -1;
+}
+int OsChangeFolder(const char* path) {
+    return ::chdir(path) == 0 ? 0 : -1;
+}
+
+const FileOsVfs kDefault = {OsOpen,        OsClose,         OsRead,           OsWrite,         OsSeek,
+                            OsTruncate,    OsFstat,         OsStat,           OsLock,          OsStreamOpen,
+                            OsStreamClose, OsStreamRead,    OsStreamWrite,    OsStreamGetChar, OsStreamSeek,
+                            OsStreamTell,  OsStreamFlush,   OsStreamError,    OsRename,        OsRemove,
+                            OsAccess,      OsMakeFolder,    OsMakeTempFolder, OsTouch,         OsLinkStat,
+                            OsListFolder,  OsCurrentFolder, OsChangeFolder};
 const FileOsVfs* gVfs = &kDefault;
 }  // namespace
 

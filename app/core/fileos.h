@@ -44,6 +44,9 @@ struct FileOsVfs {
     // Calls each(name) for the folder's entries (without "." and "..") until
     // it answers nonzero; -1 with errno set when the folder cannot be read.
     int (*listFolder)(const char* osPath, int (*each)(const char* name, void* data), void* data);
+    // The process's current folder: getcwd and chdir, 0 on success.
+    int (*currentFolder)(char* out, std::size_t size);
+    int (*changeFolder)(const char* osPath);
 };
 
 // The table in use; never null.

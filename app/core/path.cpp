@@ -136,7 +136,7 @@ void FolderGetText(FolderKey key, char* out) {
 void CurrentFolderGet(char* out) {
     char os[4096];
     out[0] = 0;
-    if (!getcwd(os, sizeof os)) return;
+    if (FileOsGet()->currentFolder(os, sizeof os) != 0) return;
     if (!PathFromOs(os, out, kPathSize - 1)) {
         out[0] = 0;
         return;
@@ -450,17 +450,18 @@ void FileEnterFolder(FileHandle handle, char* saved) {
         return;
     }
     char cwd[4096];
-    if (getcwd(cwd, sizeof cwd) && std::strlen(cwd) < static_cast<std::size_t>(kPathSize))
+    if (FileOsGet()->currentFolder(cwd, sizeof cwd) == 0 &&
+        std::strlen(cwd) < static_cast<std::size_t>(kPathSize))
         std::strcpy(saved, cwd);
     char folder[kPathSize], os[kPathSize * 4];
     FileGetFolder(handle, folder);
     std::size_t n = std::strlen(folder);
     if (n > 1 && folder[n - 1] == '/') folder[n - 1] = 0;
-    if (folder[0] && PathToOs(folder, os, sizeof os) && chdir(os) != 0) saved[0] = 0;
+    if (folder[0] && PathToOs(folder, os, sizeof os) && FileOsGet()->changeFolder(os) != 0) saved[0] = 0;
 }
 
 void FileLeaveFolder(const char* saved) {
-    if (saved && saved[0] && chdir(saved) != 0) {
+    if (saved && saved[0] && FileOsGet()->changeFolder(saved) != 0) {
         // The saved folder is gone; nothing better to return to.
     }
 }

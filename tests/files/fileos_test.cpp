@@ -35,7 +35,9 @@ enum class Call {
     kTouch,
     kExclusiveOpen,
     kLongRead,
-    kListFolder
+    kListFolder,
+    kCurrentFolder,
+    kChangeFolder
 };
 Call gFail = Call::kNone;
 int gReached = 0;
@@ -163,6 +165,21 @@ int ListFolder(const char* path, int (*each)(const char* name, void* data), void
     return Real()->listFolder(path, each, data);
 }
 
+int CurrentFolder(char* out, std::size_t size) {
+    if (Fails(Call::kCurrentFolder)) {
+        errno = ENOENT;
+        return -1;
+    }
+    return Real()->currentFolder(out, size);
+}
+int ChangeFolder(const char* path) {
+    if (Fails(Call::kChangeFolder)) {
+        errno = EACCES;
+        return -1;
+    }
+    return Real()->changeFolder(path);
+}
+
 FileOsVfs MakeFaulty() {
     FileOsVfs v = *FileOsDefault();
     v.open = Open;
@@ -181,6 +198,8 @@ FileOsVfs MakeFaulty() {
     v.makeFolder = MakeFolder;
     v.touch = Touch;
     v.listFolder = ListFolder;
+    v.currentFolder = CurrentFolder;
+    v.changeFolder = ChangeFolder;
     return v;
 }
 const FileOsVfs kFaulty = MakeFaulty();
@@ -383,6 +402,27 @@ TEST_F(FileOsTest, FolderListingFailureIsReported) {
     ErrClear();
     EXPECT_EQ(FileOpen(h, kFileAccessRead, nullptr), h);
     FileClose(h);
+}
+
+// Entering a file's folder: a folder that cannot be entered leaves nothing to return to.
+TEST_F(FileOsTest, CurrentFolderFailuresLeaveTheFolderAlone) {
+    char before[kPathSize], now[kPathSize];
+    CurrentFolderGet(before);
+    ASSERT_NE(before[0], 0);
+    Fail(Call::kCurrentFolder);
+    CurrentFolderGet(now);
+    EXPECT_EQ(now[0], 0);
+    EXPECT_EQ(gReached, 1);
+    WriteBytes(dir + "f.txt", "x");
+    FileHandle h = scope.New(dir + "f.txt");
+    char saved[2 * kPathSize];
+    Fail(Call::kChangeFolder);
+    FileEnterFolder(h, saved);
+    EXPECT_EQ(saved[0], 0);
+    EXPECT_EQ(gReached, 1);
+    gFail = Call::kNone;
+    CurrentFolderGet(now);
+    EXPECT_STREQ(now, before);
 }
 
 }  // namespace
