@@ -12,9 +12,9 @@
 
 #include "core/errors.h"
 #include "core/file_internal.h"
-#include "core/filemsg.h"
 #include "core/fileos.h"
 #include "core/strings.h"
+#include "res/msgids.h"
 
 struct CompoundStream {
     int refs;
@@ -251,7 +251,7 @@ FileHandle FileOpenCompound(FileHandle handle, int access, std::uint32_t* change
         // A file that cannot be read whole is not taken for a plain one.
         char num[16];
         std::snprintf(num, sizeof num, "%d", errno);
-        ReportError(kSevError, 371, num, e->name->name);
+        ReportError(kSevError, kMsgFileOpenError, num, e->name->name);
         return -1;
     }
     if (read < 0 || !isStorage) return FileOpen(handle, access, changed);

@@ -10,9 +10,9 @@
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/file_internal.h"
-#include "core/filemsg.h"
 #include "core/fileos.h"
 #include "core/memory.h"
+#include "res/msgids.h"
 
 namespace {
 constexpr int kCtrlZ = 26;

@@ -6,10 +6,9 @@
 #include "kestrel/value.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
+#include "res/msgids.h"
 
 namespace {
-
-constexpr MessageId kMsgQehRemoved = 657;
 
 constexpr std::uint32_t Code(unsigned resultType, unsigned argc, unsigned id) {
     return (resultType << 24) | (argc << 16) | id;

@@ -2,6 +2,7 @@
 // files, so opening, closing and deleting rows go through the dBASE layer.
 #include "core/charset.h"
 #include "core/errors.h"
+#include "res/msgids.h"
 #include "tables/dbase.h"
 #include "tables/dbflayer.h"
 #include "tables/driverops.h"
@@ -20,7 +21,7 @@ Flag16 Create(BaseFileRec* f, ColumnDesc* columns) {
 
 // A native table's columns live in its definition; a data file cannot supply them.
 Flag16 ReadStructure(BaseFileRec*, const char* path, ColumnDesc**) {
-    ReportError(kSevError, 370, path);
+    ReportError(kSevError, kMsgFileNotFoundOrDiskFull, path);
     return 0;
 }
 

@@ -20,6 +20,7 @@
 #include "mapwin/stylelist_min.h"
 #include "tables/mapfile.h"
 #include "tables/mapfile_internal.h"
+#include "res/msgids.h"
 
 namespace mapfile_detail {
 
@@ -61,7 +62,7 @@ using namespace mapfile_detail;
 void MapFileReportDamaged(MapFileState* mf) {
     char path[kPathSize] = {};
     FileGetPath(mf->file, path);
-    ReportError(kSevError, 1663, path, nullptr);
+    ReportError(kSevError, kMsgMapFileDamaged, path, nullptr);
 }
 
 void MapHeaderInitNew(MapFileHeader* h) {
@@ -495,7 +496,7 @@ Flag16 WriteMapFileHeader(MapFileState* mf, MapPartRec* part) {
     if (!MapStylesSave(mf) || !MapHeaderWrite(mf)) {
         char path[kPathSize] = {};
         FileGetPath(mf->file, path);
-        ReportError(kSevError, 1664, path, nullptr);
+        ReportError(kSevError, kMsgMapFileWriteFailed, path, nullptr);
         return 0;
     }
     if (part) part->headerChanged = 0;
@@ -529,7 +530,7 @@ Flag16 MapFileCreate(MapFileState* mf, MapPartRec* part, BaseTableRec* owner, co
     if (!ok) {
         char where[kPathSize] = {};
         FileGetPath(h, where);
-        ReportError(kSevError, 1664, where, nullptr);
+        ReportError(kSevError, kMsgMapFileWriteFailed, where, nullptr);
         FileClose(h);
         FileDelete(h);
         FileRelease(h);
@@ -564,7 +565,7 @@ Flag16 MapFileOpen(MapFileState* mf, MapPartRec* part, BaseTableRec* owner, int 
     if (b.x1 == -2147483647 && b.y1 == -2147483647 && b.x2 == 2147483647 && b.y2 == 2147483647) {
         char path[kPathSize] = {};
         FileGetPath(h, path);
-        ReportError(kSevNotice, 480, path, nullptr);
+        ReportError(kSevNotice, kMsgMapFileNoExtent, path, nullptr);
     }
     return 1;
 }

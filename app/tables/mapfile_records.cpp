@@ -18,6 +18,7 @@
 #include "geometry/objderived.h"
 #include "kestrel/stylerec.h"
 #include "mapwin/stylelist_min.h"
+#include "res/msgids.h"
 #include "tables/mapfile.h"
 #include "tables/mapfile_internal.h"
 
@@ -890,7 +891,7 @@ bool DecodeCollection(const RecordRead& r) {
     IntPoint centre = compact ? GetPoint32(rec + 45) : IntPoint{0, 0};
     if (r.withData) {
         if (!ReadCollectionData(r.mf, o, rec, compact, centre)) {
-            ReportError(kSevError, 1662, nullptr, nullptr);
+            ReportError(kSevError, kMsgMapFileCoordsDamaged, nullptr, nullptr);
             return false;
         }
         o->bounds = bounds;
@@ -989,7 +990,7 @@ bool DecodeText(const RecordRead& r) {
     if (TextHasLabelLine(tx.flags)) RectExtendByPoint(&o->bounds, &tx.lineEnd);
     tx.length = 0;
     if (r.withData && !ReadTextData(r.mf, o, GetI32(rec + 5), length)) {
-        ReportError(kSevError, 1662, nullptr, nullptr);
+        ReportError(kSevError, kMsgMapFileCoordsDamaged, nullptr, nullptr);
         return false;
     }
     return true;
@@ -1059,7 +1060,7 @@ bool DecodeMultipoint(const RecordRead& r) {
     o->u.multipoint.count = 0;
     if (!r.withData) return true;
     if (n < 0 || n > kMapMaxNodes) {
-        ReportError(kSevError, 1662, nullptr, nullptr);
+        ReportError(kSevError, kMsgMapFileCoordsDamaged, nullptr, nullptr);
         return false;
     }
     std::vector<IntPoint> pts(static_cast<std::size_t>(n));
@@ -1074,7 +1075,7 @@ bool DecodeMultipoint(const RecordRead& r) {
         }
     }
     if (!ok || (n > 0 && !ObjMultipointAppend(o, n, pts.data()))) {
-        ReportError(kSevError, 1662, nullptr, nullptr);
+        ReportError(kSevError, kMsgMapFileCoordsDamaged, nullptr, nullptr);
         return false;
     }
     return true;
@@ -1147,7 +1148,7 @@ bool DecodePoly(const RecordRead& r) {
         IntPoint label = o->u.poly.label;
         if (!ReadPolyData(r.mf, o, r.type, coord, static_cast<std::int32_t>(sizeField & 0x7FFFFF), sections,
                           centre)) {
-            ReportError(kSevError, 1662, nullptr, nullptr);
+            ReportError(kSevError, kMsgMapFileCoordsDamaged, nullptr, nullptr);
             return false;
         }
         ObjUpdateBounds(o);
@@ -1200,7 +1201,7 @@ bool EncodeArray(const RecordWrite& w) {
     unsigned char* out = w.out;
     bool k11 = w.d.family == RecFamily::kArray11;
     if (o->kind != w.d.kind) {
-        ReportError(kSevError, 1661, nullptr, nullptr);
+        ReportError(kSevError, kMsgMapObjectKindNotStored, nullptr, nullptr);
         return false;
     }
     std::int32_t coord = 0;
@@ -1260,7 +1261,7 @@ bool DecodeArray(const RecordRead& r) {
         o->pen = PenAt(r.mf, rec[at + 16], r.keepCounts);
     o->u.array.count = 0;
     if (r.withData && !ReadArrayData(r.mf, o, GetI32(rec + 5), count)) {
-        ReportError(kSevError, 1662, nullptr, nullptr);
+        ReportError(kSevError, kMsgMapFileCoordsDamaged, nullptr, nullptr);
         return false;
     }
     return true;
@@ -1310,7 +1311,7 @@ int MapEncodeRecord(MapFileState* mf, const MapObject* o, int type, const IntPoi
     const MapRecordType& d = MapRecordTypeOf(type);
     const RecordCodec& codec = CodecOf(d);
     if (!codec.encode) {
-        ReportError(kSevError, 1661, nullptr, nullptr);
+        ReportError(kSevError, kMsgMapObjectKindNotStored, nullptr, nullptr);
         return 0;
     }
     return codec.encode(RecordWrite{mf, o, type, d, origin, data, out, keepCounts}) ? size : 0;
@@ -1337,7 +1338,7 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
     o->rowId = GetI32(rec + 1) & ~kMapDeletedBit & 0x7FFFFFFF;
     const RecordCodec& codec = CodecOf(d);
     if (!codec.decode || !MapRecordBounds(rec, origin, &o->bounds)) {
-        ReportError(kSevError, 1661, nullptr, nullptr);
+        ReportError(kSevError, kMsgMapObjectKindNotStored, nullptr, nullptr);
         return 0;
     }
     return codec.decode(RecordRead{mf, rec, t, d, origin, o, withData, keepCounts}) ? 1 : 0;
@@ -1461,7 +1462,7 @@ Flag16 MapFileReadObjectAt(const unsigned char* record, int recordSize, MapObjec
 int MapFileWriteObjectAt(const MapObject* object, unsigned char* recordOut) {
     int base = MapTypeCodeFor(object);
     if (base <= 0) {
-        ReportError(kSevError, 1661, nullptr, nullptr);
+        ReportError(kSevError, kMsgMapObjectKindNotStored, nullptr, nullptr);
         return 0;
     }
     return MapEncodeRecord(nullptr, object, base + 2, IntPoint{0, 0}, nullptr, recordOut, 0);

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/path.h"
+#include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/driverops.h"
 #include "tables/idfile.h"
@@ -114,7 +115,7 @@ Flag16 BaseFileCreate(FileHandle table, const char* path, int fileKind, int temp
         f->data = existingHandle > 0 ? existingHandle : FileNewHandleFor(table, path, fileKind);
         if (f->data <= 0) {
             f->data = 0;
-            if (ErrCount() == 0) ReportError(kSevError, 497);
+            if (ErrCount() == 0) ReportError(kSevError, kMsgCreateFailed);
             return 0;
         }
     }
@@ -128,7 +129,7 @@ Flag16 BaseFileCreate(FileHandle table, const char* path, int fileKind, int temp
     bool ok = true;
     for (int i = 0; columns && i < columnCount; ++i) MakeValidColumnName(columns, columnCount, i);
     if (columns) ok = GiveTextBuffers(columns, columnCount);
-    if (ok) ok = ops.create ? ops.create(f, columns) : Refuse(497);
+    if (ok) ok = ops.create ? ops.create(f, columns) : Refuse(kMsgCreateFailed);
     if (!ok) {
         ColumnDescsFreeCells(columns, columnCount);
         if (f->data > 0) {
@@ -136,7 +137,7 @@ Flag16 BaseFileCreate(FileHandle table, const char* path, int fileKind, int temp
             FileRelease(f->data);
         }
         f->data = 0;
-        if (ErrCount() == 0) ReportError(kSevError, 497);
+        if (ErrCount() == 0) ReportError(kSevError, kMsgCreateFailed);
         return 0;
     }
     return 1;
@@ -152,18 +153,18 @@ Flag16 TableDriverOpen(const char* path, int fileKind, BaseFileRec* f, int type,
     f->data = path ? FileNewHandleChecked(path, fileKind) : 0;
     if (path && f->data <= 0) {
         f->data = 0;
-        if (ErrCount() == 0) ReportError(kSevError, 386);
+        if (ErrCount() == 0) ReportError(kSevError, kMsgDataFileOpenFailed);
         return 0;
     }
     ColumnDesc* cols = columns ? *columns : nullptr;
     bool ok = true;
     if (ops.flags & kDriverOpsTextBuffers) ok = GiveTextBuffers(cols, f->columnCount);
-    if (ok) ok = ops.openStructure ? ops.openStructure(f, cols) : Refuse(386);
+    if (ok) ok = ops.openStructure ? ops.openStructure(f, cols) : Refuse(kMsgDataFileOpenFailed);
     if (!ok) {
         ColumnDescsFreeCells(cols, f->columnCount);
         if (f->data > 0) FileRelease(f->data);
         f->data = 0;
-        if (ErrCount() == 0) ReportError(kSevError, 386);
+        if (ErrCount() == 0) ReportError(kSevError, kMsgDataFileOpenFailed);
         return 0;
     }
     return 1;
@@ -180,7 +181,7 @@ Flag16 BaseFileReadStructure(const char* path, BaseTableRec* b) {
         return 0;
     }
     ColumnDesc* cols = nullptr;
-    Flag16 ok = ops.readStructure ? ops.readStructure(f, path, &cols) : Refuse(386);
+    Flag16 ok = ops.readStructure ? ops.readStructure(f, path, &cols) : Refuse(kMsgDataFileOpenFailed);
     if (!ok) {
         FileRelease(f->data);
         f->data = 0;
@@ -276,8 +277,8 @@ Flag16 BaseFileOpen(BaseTableRec* b, BaseFileRec* f, int access) {
     }
     const TableDriverOps& ops = OpsOf(f->driverType);
     std::uint32_t changed = 0;
-    if (!(ops.open ? ops.open(f, access, b ? &changed : nullptr) : Refuse(386))) {
-        if (ErrCount() == 0) ReportError(kSevError, 386);
+    if (!(ops.open ? ops.open(f, access, b ? &changed : nullptr) : Refuse(kMsgDataFileOpenFailed))) {
+        if (ErrCount() == 0) ReportError(kSevError, kMsgDataFileOpenFailed);
         return 0;
     }
     f->useCount = 1;
@@ -286,7 +287,7 @@ Flag16 BaseFileOpen(BaseTableRec* b, BaseFileRec* f, int access) {
     if (!match) {
         BaseFileClose(f);
         f->useCount = kUseCountBroken;
-        ReportError(kSevError, 966, b->alias);
+        ReportError(kSevError, kMsgDataFileChanged, b->alias);
         TableQueueAliasStatement("Close Table", b->alias);
         return 0;
     }
@@ -316,7 +317,7 @@ Flag16 BaseFileReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row, in
         return 1;
     }
     const auto read = OpsOf(f->driverType).readRow;
-    return read ? read(f, columns, row) : Refuse(1651);
+    return read ? read(f, columns, row) : Refuse(kMsgOperationNotSupported);
 }
 
 Flag16 BaseFileLoadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
@@ -325,23 +326,23 @@ Flag16 BaseFileLoadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
 
 Flag16 BaseFileAppendRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t* row) {
     const auto append = OpsOf(f->driverType).appendRow;
-    if (!append) return Refuse(881);
+    if (!append) return Refuse(kMsgRowWriteFailed);
     std::int32_t newRow = row ? *row : 0;
-    if (!append(f, columns, &newRow)) return Refuse(881);
+    if (!append(f, columns, &newRow)) return Refuse(kMsgRowWriteFailed);
     if (row) *row = newRow;
     return 1;
 }
 
 Flag16 BaseFileWriteRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
     const auto write = OpsOf(f->driverType).writeRow;
-    if (!(write ? write(f, columns, row) : Refuse(881))) return Refuse(881);
+    if (!(write ? write(f, columns, row) : Refuse(kMsgRowWriteFailed))) return Refuse(kMsgRowWriteFailed);
     if (f->rowCache) RowCacheWriteRow(f, row, columns);
     return 1;
 }
 
 Flag16 BaseFileDeleteRow(BaseFileRec* f, std::int32_t row) {
     const auto remove = OpsOf(f->driverType).deleteRow;
-    if (!(remove ? remove(f, row) : Refuse(882))) return Refuse(882);
+    if (!(remove ? remove(f, row) : Refuse(kMsgRowDeleteFailed))) return Refuse(kMsgRowDeleteFailed);
     if (f->rowCache) RowCacheDeleteRow(f, row);
     return 1;
 }

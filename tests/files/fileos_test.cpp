@@ -10,9 +10,9 @@
 
 #include "core/errors.h"
 #include "core/file.h"
-#include "core/filemsg.h"
 #include "core/path.h"
 #include "core/tempfile.h"
+#include "res/msgids.h"
 #include "tests/files/files_test.h"
 #include "tests/support/testsupport.h"
 
@@ -239,7 +239,7 @@ TEST_F(FileOsTest, StreamOpenFailureIsReported) {
     Fail(Call::kStreamOpen);
     EXPECT_EQ(FileOpenStream(h, kFileAccessRead, nullptr), 0);
     EXPECT_EQ(gReached, 1);
-    EXPECT_TRUE(ErrIsQueued(371));
+    EXPECT_TRUE(ErrIsQueued(kMsgFileOpenError));
     EXPECT_FALSE(FileIsPhysicallyOpen(h));
 }
 
@@ -369,7 +369,7 @@ TEST_F(FileOsTest, TempFileCreationFailureIsReported) {
     Fail(Call::kExclusiveOpen);
     EXPECT_FALSE(TempFileName(name, dir.c_str()));
     EXPECT_EQ(gReached, 1);
-    EXPECT_TRUE(ErrIsQueued(370));
+    EXPECT_TRUE(ErrIsQueued(kMsgFileNotFoundOrDiskFull));
     gFail = Call::kNone;
     ErrClear();
     EXPECT_TRUE(TempFileName(name, dir.c_str()));
@@ -385,7 +385,7 @@ TEST_F(FileOsTest, CompoundReadFailureIsReported) {
     Fail(Call::kLongRead);
     EXPECT_EQ(FileOpenCompound(h, kFileAccessRead, nullptr, "Book"), -1);
     EXPECT_EQ(gReached, 1);
-    EXPECT_TRUE(ErrIsQueued(371));
+    EXPECT_TRUE(ErrIsQueued(kMsgFileOpenError));
     EXPECT_FALSE(FileIsPhysicallyOpen(h));
 }
 
@@ -397,7 +397,7 @@ TEST_F(FileOsTest, FolderListingFailureIsReported) {
     Fail(Call::kListFolder);
     EXPECT_LT(FileOpen(h, kFileAccessRead, nullptr), 0);
     EXPECT_GE(gReached, 1);
-    EXPECT_TRUE(ErrIsQueued(370));
+    EXPECT_TRUE(ErrIsQueued(kMsgFileNotFoundOrDiskFull));
     gFail = Call::kNone;
     ErrClear();
     EXPECT_EQ(FileOpen(h, kFileAccessRead, nullptr), h);

@@ -8,6 +8,7 @@
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/file.h"
+#include "res/msgids.h"
 #include "tables/tabledriver.h"
 
 namespace {
@@ -134,7 +135,7 @@ TEST_F(DriverOpsRegistered, RowCallsReachTheDriver) {
 TEST_F(DriverOpsRegistered, ADriverRefusalIsReported) {
     EXPECT_FALSE(BaseFileDeleteRow(&file, 1));
     EXPECT_EQ(gCalls.remove, 1);
-    EXPECT_TRUE(ErrIsQueued(882));
+    EXPECT_TRUE(ErrIsQueued(kMsgRowDeleteFailed));
 }
 
 TEST_F(DriverOpsRegistered, MissingOperationsAreRefusedWithAReport) {
@@ -145,10 +146,11 @@ TEST_F(DriverOpsRegistered, MissingOperationsAreRefusedWithAReport) {
         MessageId report;
     };
     const Case cases[] = {
-        {"append", [](BaseFileRec* f) { return BaseFileAppendRow(f, nullptr, nullptr); }, 881},
-        {"write", [](BaseFileRec* f) { return BaseFileWriteRow(f, nullptr, 1); }, 881},
-        {"delete", [](BaseFileRec* f) { return BaseFileDeleteRow(f, 1); }, 882},
-        {"open", [](BaseFileRec* f) { return BaseFileOpen(nullptr, f, kFileAccessRead); }, 386},
+        {"append", [](BaseFileRec* f) { return BaseFileAppendRow(f, nullptr, nullptr); }, kMsgRowWriteFailed},
+        {"write", [](BaseFileRec* f) { return BaseFileWriteRow(f, nullptr, 1); }, kMsgRowWriteFailed},
+        {"delete", [](BaseFileRec* f) { return BaseFileDeleteRow(f, 1); }, kMsgRowDeleteFailed},
+        {"open", [](BaseFileRec* f) { return BaseFileOpen(nullptr, f, kFileAccessRead); },
+         kMsgDataFileOpenFailed},
     };
     for (const Case& c : cases) {
         ErrClear();
@@ -169,11 +171,11 @@ TEST(DriverOps, AnUnknownTypeIsRefused) {
     BaseFileRec file{};
     file.driverType = 7;
     EXPECT_FALSE(BaseFileReadRow(&file, nullptr, 1, nullptr));
-    EXPECT_EQ(ErrFirstCode(), 1651);
+    EXPECT_EQ(ErrFirstCode(), kMsgOperationNotSupported);
     ErrClear();
     std::int32_t row = 0;
     EXPECT_FALSE(BaseFileAppendRow(&file, nullptr, &row));
-    EXPECT_EQ(ErrFirstCode(), 881);
+    EXPECT_EQ(ErrFirstCode(), kMsgRowWriteFailed);
     ErrClear();
 }
 
