@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "geometry/mapobject.h"
 #include "geometry/objderived.h"
+#include "geometry/spatial.h"
 #include "kestrel/expr.h"
 #include "kestrel/expr_xform.h"
 #include "kestrel/lexer.h"
@@ -24,8 +25,7 @@ int gDepth = 0;
 Flag16 GeometryIsEmpty(const MapObject* o) {
     return ObjIsEmpty(o) ? 1 : 0;
 }
-// Intersection and containment tests come with the topology layer.
-const ExprSpatialHooks kDefaultSpatial = {ObjCentroidWithin, nullptr, nullptr, GeometryIsEmpty,
+const ExprSpatialHooks kDefaultSpatial = {ObjCentroidWithin, ObjIntersects, ObjEntirelyWithin, GeometryIsEmpty,
                                            ExprTransformObject};
 ExprSpatialHooks gSpatial = kDefaultSpatial;
 
