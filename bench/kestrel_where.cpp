@@ -14,8 +14,8 @@
 #include "core/memory.h"
 #include "kestrel/expr.h"
 #include "kestrel/lexer.h"
-#include "kestrel/value.h"
-#include "tables/opentables_min.h"
+#include "values/value.h"
+#include "tables/opentables.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/strings.h"
-#include "frame/boxes.h"
+#include "core/boxes.h"
 
 namespace {
 MemHandle gSlot[3] = {nullptr, nullptr, nullptr};

@@ -11,10 +11,10 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/strings.h"
-#include "frame/boxes.h"
-#include "interchange/automation.h"
-#include "kestrel/runstate.h"
-#include "kestrel_lib/apprec.h"
+#include "core/boxes.h"
+#include "core/alerts.h"
+#include "core/layer.h"
+#include "core/apprec.h"
 
 #include "core/path.h"
 
@@ -70,14 +70,15 @@ void BuildPrefix(char* out, std::size_t size) {
     out[0] = '\0';
     std::uint8_t mode = GetRunMode();
     if (mode == 0) {
-        IncludeFrame* frame = CurrentIncludeFrame();
-        if (!frame) return;
+        FileHandle file = 0;
+        std::int32_t line = 0;
+        if (!CoreStatementFile(&file, &line)) return;
         char path[1024];
         path[0] = '\0';
-        FileGetPath(frame->file, path);
+        FileGetPath(file, path);
         if (!path[0]) return;
         StrLower(path);
-        std::snprintf(out, size, "(%s:%ld) ", path, static_cast<long>(frame->line));
+        std::snprintf(out, size, "(%s:%ld) ", path, static_cast<long>(line));
     } else if (mode == 2) {
         AppRec* app = RunningApp();
         if (!app || !app->current || gQueue->storedSinceMark != 0) return;

@@ -25,9 +25,9 @@
 #include "core/registry.h"
 #include "core/strings.h"
 #include "core/utils.h"
-#include "frame/boxes.h"
-#include "interchange/automation.h"
-#include "kestrel_lib/apprec.h"
+#include "core/boxes.h"
+#include "core/alerts.h"
+#include "core/apprec.h"
 
 namespace {
 constexpr int kGrowSlots = 100;

@@ -9,8 +9,8 @@
 
 #include "core/memory.h"
 #include "core/strings.h"
-#include "frame/boxes.h"
-#include "pwlwin/src/pwl_res.h"
+#include "core/boxes.h"
+#include "core/restext.h"
 
 namespace {
 constexpr int kSlots = 10;
@@ -31,7 +31,7 @@ bool FromLibrary(MessageId id, char* slot, int chars) {
         StrCopyBounded(slot, it->second.c_str(), static_cast<std::size_t>(chars) + 1);
         return true;
     }
-    return pwl_res_get_string(id, slot, chars) != nullptr;
+    return ResTextGet(id, slot, chars) != nullptr;
 }
 
 const char* BuiltinText(MessageId id) {
@@ -96,13 +96,13 @@ Flag16 ResLibraryLoad(const char* path, char* why, std::size_t whySize) {
     ResLibraryUnload();
     gLib = lib;
     gVersion = v;
-    pwl_res_set_library(lib);
+    ResTextSetLibrary(lib);
     return 1;
 }
 
 void ResLibraryUnload() {
     if (!gLib) return;
-    pwl_res_set_library(nullptr);
+    ResTextSetLibrary(nullptr);
     dlclose(gLib);
     gLib = nullptr;
     gVersion = nullptr;

@@ -17,7 +17,7 @@
 #include "core/filemsg.h"
 #include "core/strings.h"
 #include "core/tempfile.h"
-#include "kestrel/lexer.h"
+#include "core/identifier.h"
 
 namespace {
 struct KindEntry {

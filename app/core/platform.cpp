@@ -13,7 +13,6 @@
 #include "core/errors.h"
 #include "core/path.h"
 #include "core/strings.h"
-#include "frame/startup.h"
 
 namespace {
 Flag16 gNewShell = 0, gVersion5 = 0, gNtClass = 0, gFlag3 = 0;

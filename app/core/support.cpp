@@ -11,8 +11,7 @@
 #include "core/messages.h"
 #include "core/platform.h"
 #include "core/strings.h"
-#include "frame/frame_min.h"
-#include "frame/startup.h"
+#include "core/basics.h"
 
 namespace {
 FolderKey gFolders[kStdFolderCount] = {};

@@ -11,7 +11,7 @@
 
 #include "core/memory.h"
 #include "core/strings.h"
-#include "kestrel_lib/apprec.h"
+#include "core/apprec.h"
 
 // ---- Key lists ----
 

@@ -10,7 +10,7 @@
 #include "geometry/objderived.h"
 #include "geometry/objstyle.h"
 #include "geometry/objwalk.h"
-#include "kestrel/runstate.h"
+#include "core/apprec.h"
 
 namespace {
 IntPoint* MultiPoints(const MapObject* o) {

@@ -3,7 +3,7 @@
 
 #include "kestrel/cmdinfo.h"
 #include "kestrel/runstate.h"
-#include "kestrel/value.h"
+#include "values/value.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include "kestrel/lexer.h"
 #include "kestrel/msgids.h"
 #include "kestrel/runstate.h"
-#include "kestrel/stylerec.h"
-#include "kestrel/value.h"
+#include "geometry/stylerec.h"
+#include "values/value.h"
 #include "kestrel/variables.h"
-#include "kestrel_lib/apprec.h"
-#include "kestrel_lib/sessioncs.h"
+#include "core/apprec.h"
+#include "coordsys/sessioncs.h"
 #include "tables/tablerec.h"
 
 namespace {

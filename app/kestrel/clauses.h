@@ -6,7 +6,7 @@
 // reported its own message unless noted, and leaves the cursor where it failed.
 #include "core/types.h"
 #include "geometry/styles.h"
-#include "kestrel/stylegroup.h"
+#include "geometry/stylegroup.h"
 
 struct ProjParams;
 struct DRect;
@@ -114,5 +114,7 @@ std::uint32_t ClauseDefaultBackground();
 // ---- CoordSys clause --------------------------------------------------------
 // Entered on the first word after "CoordSys". `bounds` may be null.
 Flag16 ParseCoordSysClause(std::int16_t* projType, ProjParams* params, DRect* bounds);
+// The whole of `text` (with or without the leading CoordSys) as a clause; 1 when it is one.
+Flag16 ParseCoordSysClauseText(const char* text, std::int16_t* type, ProjParams* params, DRect* bounds);
 // Set CoordSys (entered on "coordsys"; the Set dispatcher consumed "set").
 Flag16 SetCoordSysStmt();

@@ -12,9 +12,10 @@
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
+#include "kestrel/runstate.h"
 #include "kestrel/msgids.h"
-#include "kestrel_lib/sessioncs.h"
-#include "tables/opentables_min.h"
+#include "coordsys/sessioncs.h"
+#include "tables/opentables.h"
 
 namespace {
 
@@ -245,4 +246,17 @@ Flag16 SetCoordSysStmt() {
     std::uint8_t index = 0;
     if (!CoordSysTableIntern(&rec, &index)) return 0;
     return SetCurrentCoordSysIndex(index);
+}
+
+Flag16 ParseCoordSysClauseText(const char* text, std::int16_t* type, ProjParams* params, DRect* bounds) {
+    InterpreterContext saved;
+    SaveInterpreterContext(&saved);
+    LexBeginText(text);
+    AdvanceToken();
+    if (TestKeyword(kIdCoordSys)) AdvanceToken();
+    Flag16 ok = ParseCoordSysClause(type, params, bounds);
+    // Text after the clause means it was not a clause.
+    if (ok && HaveToken()) ok = 0;
+    RestoreInterpreterContext(&saved);
+    return ok;
 }

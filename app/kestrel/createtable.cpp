@@ -13,7 +13,7 @@
 #include "kestrel/deftable.h"
 #include "kestrel/kwids.h"
 #include "kestrel/msgids.h"
-#include "kestrel/value.h"
+#include "values/value.h"
 #include "tables/predicates.h"
 #include "tables/tabfile.h"
 #include "tables/tabledriver.h"

@@ -10,7 +10,7 @@
 #include "kestrel/lexer.h"
 #include "kestrel/runstate.h"
 #include "kestrel_lib/builtins.h"
-#include "tables/opentables_min.h"
+#include "tables/opentables.h"
 
 ExprCompileState gExprCompile = {};
 

@@ -13,7 +13,7 @@
 #include "kestrel/lexer.h"
 #include "kestrel_lib/builtins.h"
 #include "kestrel_lib/like.h"
-#include "tables/opentables_min.h"
+#include "tables/opentables.h"
 
 namespace {
 
@@ -412,34 +412,6 @@ Flag16 ValueUsable(const ValueCell* cell) {
     if (cell->ptr) return 1;
     ReportError(kSevError, kMsgUnusable, KeywordText(kw), nullptr);
     return 0;
-}
-
-Flag16 ObjectValueFromRow(BaseTableRec* table, const MapObject* object, ValueCell* cell) {
-    int csys = 0;
-    if (!object)
-        object = BaseCurrentObject(table, &csys);
-    else
-        BaseCurrentObject(table, &csys);
-    if (!MakeObjectValue(object, csys, cell)) {
-        ReportError(kSevError, kMsgObjectCopy);
-        return 0;
-    }
-    return 1;
-}
-
-Flag16 ObjectValueFinish(ValueCell* cell) {
-    if (cell->type != kValObjectRef) return 1;
-    auto* base = static_cast<BaseTableRec*>(cell->ptr);
-    std::memset(cell, 0, sizeof *cell);
-    cell->type = kValObject;
-    if (!base) return 1;
-    int csys = 0;
-    const MapObject* object = BaseCurrentObject(base, &csys);
-    if (!object) {
-        cell->extra = csys & 0xff;
-        return 1;
-    }
-    return ObjectValueFromRow(base, object, cell);
 }
 
 Flag16 TransformObjectValue(ValueCell* target, const ValueCell* other) {

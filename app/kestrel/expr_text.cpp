@@ -12,7 +12,7 @@
 #include "kestrel/expr.h"
 #include "kestrel/lexer.h"
 #include "kestrel_lib/builtins.h"
-#include "tables/opentables_min.h"
+#include "tables/opentables.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "coordsys/coordsys.h"
 #include "coordsys/xform.h"
-#include "coordsys/xformobject.h"
+#include "kestrel/xformobject.h"
 #include "core/errors.h"
-#include "kestrel_lib/sessioncs.h"
+#include "coordsys/sessioncs.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/path.h"
 #include "core/strings.h"
 #include "kestrel/lexer.h"
-#include "kestrel/value.h"
+#include "values/value.h"
 
 struct LexDefine {
     LexDefine* next;

@@ -13,9 +13,9 @@
 #include "kestrel/expr.h"
 #include "kestrel/lexer.h"
 #include "kestrel/runstate.h"
-#include "kestrel/value.h"
+#include "values/value.h"
 #include "tables/metadata.h"
-#include "tables/opentables_min.h"
+#include "tables/opentables.h"
 
 namespace {
 

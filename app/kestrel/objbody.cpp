@@ -9,7 +9,7 @@
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/strings.h"
-#include "frame/wintitle_min.h"
+#include "core/wintitle.h"
 #include "geometry/collection.h"
 #include "geometry/mapobject.h"
 #include "geometry/objattr.h"
@@ -20,9 +20,9 @@
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/msgids.h"
-#include "kestrel/value.h"
-#include "maptools/arcs_min.h"
-#include "maptools/textobj_min.h"
+#include "values/value.h"
+#include "geometry/arcs.h"
+#include "kestrel/textobj.h"
 
 namespace {
 

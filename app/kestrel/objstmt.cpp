@@ -8,7 +8,7 @@
 #include "coordsys/coordsys.h"
 #include "core/errors.h"
 #include "core/memory.h"
-#include "frame/wintitle_min.h"
+#include "core/wintitle.h"
 #include "geometry/collection.h"
 #include "geometry/mapobject.h"
 #include "geometry/objattr.h"
@@ -19,11 +19,11 @@
 #include "kestrel/kwids.h"
 #include "kestrel/msgids.h"
 #include "kestrel/objbody.h"
-#include "kestrel/value.h"
-#include "kestrel_lib/sessioncs.h"
-#include "maptools/arcs_min.h"
-#include "maptools/target_min.h"
-#include "maptools/textobj_min.h"
+#include "values/value.h"
+#include "coordsys/sessioncs.h"
+#include "geometry/arcs.h"
+#include "kestrel/tooltarget.h"
+#include "kestrel/textobj.h"
 
 namespace {
 

@@ -13,14 +13,12 @@
 #include "kestrel/dispatch.h"
 #include "kestrel/kwids.h"
 #include "kestrel/msgids.h"
-#include "kestrel_lib/apprec.h"
+#include "core/apprec.h"
 
 namespace {
 
 struct InterpreterState {
-    std::uint8_t runMode = kRunText;
     std::uint8_t programRunState = kProgramRunning;
-    std::int16_t syntaxVersion = kSyntaxUnrestricted;
     std::int16_t pendingSyntaxVersion = 0;
     std::int16_t nestedCompile = 0;
     std::uint8_t disposition = kDispositionNone;
@@ -37,12 +35,8 @@ std::int16_t gEventProcessingOff = 0;
 
 }  // namespace
 
-std::uint8_t GetRunMode() { return gState.runMode; }
-void SetRunMode(std::uint8_t mode) { gState.runMode = mode; }
 IncludeFrame* CurrentIncludeFrame() { return gState.include; }
 void SetCurrentIncludeFrame(IncludeFrame* frame) { gState.include = frame; }
-std::int16_t SyntaxVersion() { return gState.syntaxVersion; }
-void SetSyntaxVersion(std::int16_t version) { gState.syntaxVersion = version; }
 std::int16_t PendingSyntaxVersion() { return gState.pendingSyntaxVersion; }
 void SetPendingSyntaxVersion(std::int16_t version) { gState.pendingSyntaxVersion = version; }
 std::uint8_t ProgramRunState() { return gState.programRunState; }
@@ -60,36 +54,15 @@ void SetProgramRunHooks(const ProgramRunHooks* hooks) {
         gProgramHooks = ProgramRunHooks{};
 }
 
-Flag16 ReadAppProcName(AppRec* program, int index, char* buffer, std::size_t size) {
-    if (!buffer || size == 0) return 0;
-    buffer[0] = '\0';
-    if (gState.runMode != kRunProgram || !program || !program->sourceNames) return 0;
-    // Names are stored one after another, each with a one-byte length prefix.
-    const unsigned char* p = program->sourceNames;
-    const unsigned char* end = p + program->sourceNamesSize;
-    for (int i = 0; p < end; ++i) {
-        unsigned len = *p++;
-        if (p + len > end) return 0;
-        if (i == index) {
-            std::size_t n = len < size - 1 ? len : size - 1;
-            std::memcpy(buffer, p, n);
-            buffer[n] = '\0';
-            return 1;
-        }
-        p += len;
-    }
-    return 0;
-}
-
 void SaveInterpreterContext(InterpreterContext* block) {
     block->includeFrame = gState.include;
     block->includeHandle = gState.include ? gState.include->handle : nullptr;
     block->lexFile = LexCurrentFile();
     std::memcpy(&block->lexer, &gLexer, sizeof gLexer);
     block->nestedCompile = gState.nestedCompile;
-    block->runMode = gState.runMode;
+    block->runMode = GetRunMode();
     block->programRunState = gState.programRunState;
-    block->syntaxVersion = gState.syntaxVersion;
+    block->syntaxVersion = SyntaxVersion();
     block->definition = gState.definition;
 
     // A new run starts from a clean source; the token cell and text stay as
@@ -100,10 +73,10 @@ void SaveInterpreterContext(InterpreterContext* block) {
     gLexer.fileReading = 0;
     gLexer.cursor = nullptr;
     gState.nestedCompile = 0;
-    gState.runMode = kRunText;
+    SetRunMode(kRunText);
     gState.definition = TableDefinitionContext{};
     gState.programRunState = kProgramRunning;
-    gState.syntaxVersion = kSyntaxUnrestricted;
+    SetSyntaxVersion(kSyntaxUnrestricted);
 }
 
 void RestoreInterpreterContext(const InterpreterContext* block) {
@@ -111,9 +84,9 @@ void RestoreInterpreterContext(const InterpreterContext* block) {
     LexSetCurrentFile(block->lexFile);
     std::memcpy(&gLexer, &block->lexer, sizeof gLexer);
     gState.nestedCompile = block->nestedCompile;
-    gState.runMode = block->runMode;
+    SetRunMode(block->runMode);
     gState.programRunState = block->programRunState;
-    gState.syntaxVersion = block->syntaxVersion;
+    SetSyntaxVersion(block->syntaxVersion);
     gState.definition = block->definition;
 }
 
@@ -125,7 +98,7 @@ Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead, 
 
     if (definition) gState.definition = *definition;
     if (gState.pendingSyntaxVersion) {
-        gState.syntaxVersion = gState.pendingSyntaxVersion;
+        SetSyntaxVersion(gState.pendingSyntaxVersion);
         gState.pendingSyntaxVersion = 0;
     }
 
@@ -134,10 +107,10 @@ Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead, 
     MemHandle frameHandle = nullptr;
     IncludeFrame* frame = nullptr;
     if (text) {
-        gState.runMode = kRunText;
+        SetRunMode(kRunText);
         LexBeginText(text);
     } else if (file > 0) {
-        gState.runMode = kRunText;
+        SetRunMode(kRunText);
         if (AllocHandle(sizeof(IncludeFrame), &frameHandle, &frame)) {
             frame->handle = frameHandle;
             gState.include = frame;
@@ -147,7 +120,7 @@ Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead, 
             result = 0;
         }
     } else {
-        gState.runMode = kRunProgram;
+        SetRunMode(kRunProgram);
         gState.programRunState = kProgramRunning;
     }
 
@@ -155,7 +128,7 @@ Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead, 
     if (sourceReady) {
         AdvanceToken();
         while (result && HaveToken() && !gExitRequested &&
-               (gState.runMode != kRunProgram || gState.programRunState == kProgramRunning)) {
+               (GetRunMode() != kRunProgram || gState.programRunState == kProgramRunning)) {
             result = DispatchStatement();
         }
         if (frame) {
@@ -164,7 +137,7 @@ Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead, 
             gState.include = nullptr;
             FreeHandle(&frameHandle);
         }
-        if (gState.runMode == kRunProgram) {
+        if (GetRunMode() == kRunProgram) {
             if (gState.programRunState == kProgramEnding || !result) {
                 endedApp = RunningApp();
                 if (gProgramHooks.endApplication) gProgramHooks.endApplication(endedApp, 1);
@@ -235,7 +208,7 @@ Flag16 EventStatement() {
         return 1;
     }
     AdvanceToken();
-    if (gState.runMode == kRunProgram) gState.disposition = value;
+    if (GetRunMode() == kRunProgram) gState.disposition = value;
     return 1;
 }
 
@@ -244,6 +217,6 @@ Flag16 SetEventProcessing() {
     AdvanceToken();
     if (!ExpectKeyword(kIdProcessing)) return 0;
     int on = ParseOnOff(1);
-    if (gState.runMode == kRunProgram) gEventProcessingOff = on ? 0 : 1;
+    if (GetRunMode() == kRunProgram) gEventProcessingOff = on ? 0 : 1;
     return 1;
 }

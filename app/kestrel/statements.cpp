@@ -7,13 +7,13 @@
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
-#include "frame/boxes.h"
+#include "core/boxes.h"
 #include "kestrel/clauses.h"
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/msgids.h"
-#include "tables/opentables_min.h"
+#include "tables/opentables.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/utils.h"
 #include "kestrel/lexer.h"
 #include "kestrel/msgids.h"
-#include "kestrel/value.h"
+#include "values/value.h"
 
 namespace {
 

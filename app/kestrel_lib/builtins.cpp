@@ -3,7 +3,7 @@
 
 #include "core/errors.h"
 #include "core/strings.h"
-#include "kestrel/value.h"
+#include "values/value.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
 

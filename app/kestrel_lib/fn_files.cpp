@@ -10,7 +10,7 @@
 #include "core/path.h"
 #include "core/strings.h"
 #include "core/tempfile.h"
-#include "kestrel/runstate.h"
+#include "core/apprec.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
 

@@ -9,12 +9,12 @@
 #include "geometry/objattr.h"
 #include "geometry/objstyle.h"
 #include "geometry/rect.h"
-#include "kestrel/expr.h"
+#include "tables/opentables.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
 #include "kestrel_lib/fnobjects.h"
 #include "kestrel_lib/fnstyles.h"
-#include "kestrel_lib/sessioncs.h"
+#include "coordsys/sessioncs.h"
 
 namespace {
 

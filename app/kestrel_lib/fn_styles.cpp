@@ -7,7 +7,7 @@
 #include "core/strings.h"
 #include "core/utils.h"
 #include "geometry/styles.h"
-#include "kestrel/stylerec.h"
+#include "geometry/stylerec.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
 #include "kestrel_lib/fnstyles.h"

@@ -9,7 +9,7 @@
 #include "core/path.h"
 #include "core/strings.h"
 #include "core/utils.h"
-#include "kestrel/runstate.h"
+#include "core/apprec.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
 #include "kestrel_lib/numformat.h"

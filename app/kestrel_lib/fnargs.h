@@ -4,7 +4,7 @@
 // argument cannot be read, and returns 0.
 #include "core/dates.h"
 #include "core/types.h"
-#include "kestrel/value.h"
+#include "values/value.h"
 #include "kestrel_lib/builtins.h"
 
 constexpr MessageId kMsgBadArgument = 305;

@@ -8,7 +8,7 @@
 #include "core/collate.h"
 #include "core/errors.h"
 #include "core/strings.h"
-#include "kestrel/value.h"
+#include "values/value.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
 

@@ -10,10 +10,10 @@
 #include "core/messages.h"
 #include "core/path.h"
 #include "core/utils.h"
-#include "frame/progress_min.h"
+#include "core/progress.h"
 #include "tables/indexfile.h"
 #include "tables/rowfetch.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
 
 int ColumnKeyType(int columnType) {
     switch (columnType) {

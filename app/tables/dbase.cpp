@@ -15,7 +15,7 @@
 #include "core/strings.h"
 #include "tables/dbflayer.h"
 #include "tables/tabledriver.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
 
 namespace {
 

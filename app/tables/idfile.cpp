@@ -10,7 +10,7 @@
 #include "core/path.h"
 #include "core/strings.h"
 #include "core/tempfile.h"
-#include "remotedb/server_min.h"
+#include "tables/servertable.h"
 #include "tables/rowfetch.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "core/file.h"
 #include "core/messages.h"
 #include "core/path.h"
-#include "frame/boxes.h"
-#include "tables/tablerec_min.h"
+#include "core/boxes.h"
+#include "tables/tablerec.h"
 
 namespace {
 

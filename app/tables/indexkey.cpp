@@ -13,7 +13,7 @@
 #include "core/strings.h"
 #include "core/utils.h"
 #include "tables/indexfile.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
 
 int IndexKeyTypeWidth(int type) {
     switch (type) {

@@ -11,12 +11,12 @@
 #include "core/memory.h"
 #include "core/path.h"
 #include "core/utils.h"
-#include "frame/wintitle_min.h"
+#include "core/wintitle.h"
 #include "geometry/collection.h"
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
-#include "kestrel/stylerec.h"
-#include "mapwin/stylelist_min.h"
+#include "geometry/stylerec.h"
+#include "geometry/stylelist.h"
 
 namespace {
 

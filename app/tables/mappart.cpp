@@ -10,7 +10,7 @@
 #include "core/path.h"
 #include "core/tempfile.h"
 #include "core/utils.h"
-#include "frame/frame_min.h"
+#include "core/basics.h"
 #include "geometry/mapobject.h"
 #include "geometry/rect.h"
 #include "tables/idfile.h"

@@ -10,7 +10,7 @@
 #include "core/messages.h"
 #include "core/path.h"
 #include "core/tempfile.h"
-#include "frame/progress_min.h"
+#include "core/progress.h"
 #include "geometry/collection.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/errors.h"
 #include "core/memory.h"
-#include "kestrel/value.h"
+#include "values/value.h"
 #include "tables/tabledriver.h"
 
 namespace {

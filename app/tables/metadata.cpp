@@ -11,7 +11,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "core/utils.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "core/memory.h"
 #include "tables/dbflayer.h"
 #include "tables/tabledriver.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The open-table services that expressions use, over the registry's records.
-#include "tables/opentables_min.h"
+#include "tables/opentables.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,11 +7,11 @@
 
 #include "core/memory.h"
 #include "core/strings.h"
-#include "kestrel/expr.h"
-#include "kestrel/value.h"
-#include "tables/tablerec_min.h"
+#include "tables/layer.h"
+#include "values/value.h"
+#include "tables/tablerec.h"
 #include "geometry/mapobject.h"
-#include "kestrel_lib/sessioncs.h"
+#include "coordsys/sessioncs.h"
 #include "tables/rowfetch.h"
 
 namespace {
@@ -36,7 +36,7 @@ bool Fill(TableRec* t, int number, ColumnBinding* out) {
     if (!cols || number < 0 || number >= t->columnCount || !cols[number].expression) return false;
     BaseTableRec* base = nullptr;
     int column = -1;
-    if (ExprIsColumnRef(cols[number].expression, &base, &column)) {
+    if (TablesExprIsColumnRef(cols[number].expression, &base, &column)) {
         out->kind = kColBindBase;
         out->base = base;
         out->number = column;

@@ -18,10 +18,10 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/strings.h"
-#include "frame/frame_min.h"
+#include "core/basics.h"
 #include "geometry/mapobject.h"
-#include "geometry/objstore.h"
-#include "kestrel/value.h"
+#include "tables/objstore.h"
+#include "values/value.h"
 #include "tables/colindex.h"
 #include "tables/indexfile.h"
 #include "tables/indexkey.h"
@@ -31,7 +31,6 @@
 #include "tables/searchcursor.h"
 #include "tables/tabfile.h"
 #include "tables/tablerec.h"
-#include "tables/tablerec_min.h"
 
 namespace {
 

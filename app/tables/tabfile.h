@@ -5,7 +5,7 @@
 
 #include "core/path.h"
 #include "core/types.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
 
 struct CoordSysRec;
 struct MapObject;

@@ -16,7 +16,7 @@
 #include "tables/idfile.h"
 #include "tables/indexfile.h"
 #include "tables/nativedat.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
 #include "tables/textdriver.h"
 
 int DriverFileKind(int type) {

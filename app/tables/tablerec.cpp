@@ -13,11 +13,12 @@
 #include "core/messages.h"
 #include "core/path.h"
 #include "core/strings.h"
-#include "frame/boxes.h"
-#include "kestrel/expr.h"
-#include "kestrel/lexer.h"
-#include "kestrel/value.h"
-#include "maptools/seamless_min.h"
+#include "core/boxes.h"
+#include "tables/exprcode.h"
+#include "tables/layer.h"
+#include "core/identifier.h"
+#include "values/value.h"
+#include "tables/seamless.h"
 #include "tables/colindex.h"
 #include "tables/dbase.h"
 #include "tables/indexfile.h"
@@ -27,7 +28,6 @@
 #include "tables/rowfetch.h"
 #include "tables/tabfile.h"
 #include "tables/tabledriver.h"
-#include "tables/tablerec_min.h"
 
 namespace {
 
@@ -638,17 +638,17 @@ Flag16 QueryColumnInit(QueryColumn* c, TableRec* table, BaseTableRec* base, cons
     c->displayWidth = static_cast<std::uint8_t>(DisplayWidthFor(c->type, d->width));
     c->browserWidth = c->displayWidth;
     // The expression reads column `number` of the base record.
-    const int size = 5 + kExprPtrSize + 1;
+    const int size = 5 + kCodePtrSize + 1;
     std::uint8_t* p = nullptr;
     MemHandle h = nullptr;
     if (!AllocHandle(static_cast<std::uint32_t>(size), &h, &p)) return 0;
-    p[0] = kOpConstant;
-    p[1] = kConstColumn;
+    p[0] = kCodeOpConstant;
+    p[1] = kCodeConstColumn;
     p[2] = 5;
     p[3] = 0;
-    p[4] = kOpEnd;
-    std::memcpy(p + 5, &base, kExprPtrSize);
-    p[5 + kExprPtrSize] = static_cast<std::uint8_t>(number);
+    p[4] = kCodeOpEnd;
+    std::memcpy(p + 5, &base, kCodePtrSize);
+    p[5 + kCodePtrSize] = static_cast<std::uint8_t>(number);
     c->expression = h;
     return 1;
 }
@@ -811,7 +811,7 @@ void MakeValidColumnName(char* name, std::vector<std::string>* used) {
 Flag16 QueryColumnName(TableRec* t, MemHandle code, char* out, std::size_t size) {
     QueryColumn* cols = TableColumns(t);
     for (int i = 0; cols && i < t->columnCount; ++i) {
-        if (cols[i].expression && ExprCodeEqual(cols[i].expression, code)) {
+        if (cols[i].expression && TablesExprCodeEqual(cols[i].expression, code)) {
             ColumnNameOrCol(out, size, &cols[i], i);
             return 1;
         }
@@ -831,7 +831,7 @@ void QueryColumnNameFix(TableRec* t, char* name, std::size_t size) {
 
 Flag16 QueryColumnEval(QueryColumn* c, ValueCell* value) {
     if (!c || !c->expression) return 0;
-    return EvaluateExpression(c->expression, value);
+    return TablesEvaluate(c->expression, value);
 }
 
 Flag16 QueryColumnEvalDouble(QueryColumn* c, double* x) {

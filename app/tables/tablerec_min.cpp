@@ -1,5 +1,5 @@
 // The least of the open-table records and engine services (see the header).
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
 
 #include <sys/stat.h>
 
@@ -17,7 +17,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "core/utils.h"
-#include "kestrel/lexer.h"
+#include "core/identifier.h"
 #include "tables/colindex.h"
 #include "tables/dbflayer.h"
 #include "tables/idfile.h"

@@ -8,22 +8,21 @@
 #include "core/memory.h"
 #include "core/path.h"
 #include "core/strings.h"
-#include "kestrel/filerun.h"
-#include "kestrel/msgids.h"
-#include "kestrel/runstate.h"
+#include "tables/layer.h"
+#include "tables/tabledef.h"
 #include "tables/indexfile.h"
 #include "tables/mappart.h"
 #include "tables/metadata.h"
 #include "tables/tabfile.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
-#include "tables/tablerec_min.h"
 
 namespace {
 
 constexpr MessageId kMsgOpenFailed = 505;
 constexpr MessageId kMsgNoMemory = 632;
 constexpr MessageId kMsgNoDefinition = 7381;
+constexpr MessageId kMsgNotAvailable = 9600;
 constexpr FileKind kDefinitionKind = 1;  // .TAB
 constexpr FileKind kMapKind = 5;         // .MAP
 
@@ -222,7 +221,7 @@ Flag16 OpenTableDefinition(const char* path, const char* alias, int hide, int in
     ctx.file = FileNewHandleChecked(defPath, kDefinitionKind);
     Flag16 ok = 0;
     if (ctx.file > 0) {
-        ok = RunFileByHeader(nullptr, 0, &ctx, 0);
+        ok = TablesRunDefinitionFile(nullptr, 0, &ctx, 0);
         if (ok && ctx.stage == 2) {
             // The file made a view of its own, which holds the definition file;
             // the scratch base record is not needed.

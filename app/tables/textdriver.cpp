@@ -10,7 +10,7 @@
 #include "core/memory.h"
 #include "core/strings.h"
 #include "core/utils.h"
-#include "kestrel/lexer.h"
+#include "core/identifier.h"
 #include "tables/tabledriver.h"
 
 namespace {

@@ -1,23 +1,9 @@
 #include "pwlwin/src/pwl_res.h"
 
-#include <dlfcn.h>
+#include "core/restext.h"
 
-namespace {
-void* gResLib = nullptr;
-using GetStringFn = int (*)(unsigned, char*, int);
-GetStringFn gGetString = nullptr;
-}  // namespace
+void pwl_res_set_library(void* handle) { ResTextSetLibrary(handle); }
 
-void pwl_res_set_library(void* handle) {
-    gResLib = handle;
-    gGetString = handle ? reinterpret_cast<GetStringFn>(dlsym(handle, "OvresGetString")) : nullptr;
-}
+void* pwl_res_get_library() { return ResTextLibrary(); }
 
-void* pwl_res_get_library() { return gResLib; }
-
-char* pwl_res_get_string(int id, char* buffer, int size) {
-    if (!gGetString || !buffer || size < 0 || id < 0) return nullptr;
-    // size counts characters; the buffer holds one more for the NUL.
-    if (gGetString(static_cast<unsigned>(id), buffer, size + 1) < 0) return nullptr;
-    return buffer;
-}
+char* pwl_res_get_string(int id, char* buffer, int size) { return ResTextGet(id, buffer, size); }

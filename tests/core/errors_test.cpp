@@ -8,10 +8,10 @@
 
 #include "core/errors.h"
 #include "core/messages.h"
-#include "frame/boxes.h"
-#include "interchange/automation.h"
-#include "kestrel/runstate.h"
-#include "kestrel_lib/apprec.h"
+#include "core/boxes.h"
+#include "core/alerts.h"
+#include "core/layer.h"
+#include "core/apprec.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -22,7 +22,7 @@ protected:
         ErrClear();
         ErrSetDisplayMode(1);
         SetRunMode(0);
-        SetCurrentIncludeFrame(nullptr);
+        CoreSetHooks(nullptr);
         SetRunningApp(nullptr);
         FrameBoxLogReset();
     }
@@ -94,12 +94,15 @@ TEST_F(ErrorQueue, LongArgumentIsCutAndMarked) {
 TEST_F(ErrorQueue, StatementFilePrefixOnEveryEntry) {
     // Without a file layer path the handle gives no name; the include frame
     // still names the line when the file layer knows the handle.
-    IncludeFrame frame{};
-    frame.file = 0;
-    frame.line = 12;
-    SetCurrentIncludeFrame(&frame);
+    CoreHooks hooks{};
+    hooks.statementFile = [](FileHandle* file, std::int32_t* line) -> Flag16 {
+        *file = 0;
+        *line = 12;
+        return 1;
+    };
+    CoreSetHooks(&hooks);
     ReportError(4, 632);
-    SetCurrentIncludeFrame(nullptr);
+    CoreSetHooks(nullptr);
     ErrEntryView e;
     ASSERT_TRUE(ErrGetEntry(0, &e));
     if (e.prefix) {

@@ -5,8 +5,8 @@
 
 #include "core/errors.h"
 #include "core/messages.h"
-#include "frame/boxes.h"
-#include "interchange/automation.h"
+#include "core/boxes.h"
+#include "core/alerts.h"
 #include "tests/support/testsupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "core/collate.h"
 #include "core/errors.h"
 #include "core/platform.h"
-#include "frame/frame_min.h"
+#include "core/basics.h"
 #include "tests/files/files_test.h"
 #include "tests/support/testsupport.h"
 

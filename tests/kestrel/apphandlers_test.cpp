@@ -7,7 +7,7 @@
 #include "kestrel/apphandlers.h"
 #include "kestrel/cmdinfo.h"
 #include "kestrel/runstate.h"
-#include "kestrel_lib/apprec.h"
+#include "core/apprec.h"
 
 namespace {
 

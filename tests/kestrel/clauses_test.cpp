@@ -10,7 +10,7 @@
 #include "core/memory.h"
 #include "geometry/rect.h"
 #include "kestrel/clauses.h"
-#include "kestrel_lib/sessioncs.h"
+#include "coordsys/sessioncs.h"
 #include "tests/kestrel/kestrel_test_util.h"
 
 namespace {

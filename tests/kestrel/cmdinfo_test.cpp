@@ -5,7 +5,8 @@
 #include <string>
 
 #include "kestrel/cmdinfo.h"
-#include "kestrel/value.h"
+#include "kestrel_lib/layer.h"
+#include "values/value.h"
 #include "tests/kestrel/kestrel_test_util.h"
 
 namespace {
@@ -72,5 +73,21 @@ TEST(CommandInfo, SetCommandInfoStatement) {
     EXPECT_EQ(OrvTestQueuedIds(), "975");
     EXPECT_EQ(RunStatements("Set Command Info 32 To 5", 0, 0, nullptr), 0);
     EXPECT_EQ(OrvTestQueuedIds(), "975");
+    ClearCommandInfo();
+}
+
+// The function library reads the slots through the hook the interpreter fills at start-up.
+TEST(CommandInfoHook, LibraryReadsTheSlots) {
+    ClearCommandInfo();
+    SetCommandInfo(5, kValInteger, 42);
+    ValueCell v{};
+    ASSERT_TRUE(KestrelLibCommandInfo(&v, 5));
+    std::int32_t n = 0;
+    ASSERT_TRUE(ValueToInt(&v, &n));
+    EXPECT_EQ(n, 42);
+    FreeValue(&v);
+    ValueCell unset{};
+    EXPECT_FALSE(KestrelLibCommandInfo(&unset, 6));
+    FreeValue(&unset);
     ClearCommandInfo();
 }

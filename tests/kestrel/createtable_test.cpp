@@ -14,7 +14,7 @@
 #include "core/file.h"
 #include "core/path.h"
 #include "kestrel/runstate.h"
-#include "kestrel/value.h"
+#include "values/value.h"
 #include "kestrel_test_util.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"

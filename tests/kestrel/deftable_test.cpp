@@ -17,13 +17,13 @@
 #include "core/memory.h"
 #include "core/path.h"
 #include "core/strings.h"
-#include "frame/boxes.h"
+#include "core/boxes.h"
 #include "kestrel/filerun.h"
 #include "kestrel/runstate.h"
 #include "kestrel_test_util.h"
 #include "tables/tabfile.h"
 #include "tables/tabledriver.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
 #include "tests/support/testsupport.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/file.h"
-#include "frame/boxes.h"
-#include "frame/frame_min.h"
+#include "core/boxes.h"
+#include "core/basics.h"
 #include "kestrel/filerun.h"
 #include "kestrel/runstate.h"
 #include "kestrel/variables.h"

@@ -21,8 +21,8 @@
 #include "tables/rowfetch.h"
 #include "tables/searchcursor.h"
 #include "tables/tabledriver.h"
+#include "tables/opentables.h"
 #include "tables/tablerec.h"
-#include "tables/tablerec_min.h"
 #include "tests/kestrel/kestrel_test_util.h"
 #include "tests/tables/tables_testutil.h"
 

@@ -12,7 +12,7 @@
 #include "geometry/rect.h"
 #include "kestrel/runstate.h"
 #include "kestrel/statements.h"
-#include "kestrel_lib/sessioncs.h"
+#include "coordsys/sessioncs.h"
 #include "tests/support/testsupport.h"
 
 // Runs with the current folder set to dir: a statement without its File

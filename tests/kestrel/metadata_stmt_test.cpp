@@ -13,7 +13,7 @@
 #include "kestrel/runstate.h"
 #include "kestrel_test_util.h"
 #include "tables/metadata.h"
-#include "tables/opentables_min.h"
+#include "tables/opentables.h"
 #include "tables/tablerec.h"
 #include "kestrel/metadata_stmt.h"
 #include "tests/support/testsupport.h"

@@ -12,7 +12,7 @@
 #include "geometry/objattr.h"
 #include "geometry/rect.h"
 #include "kestrel/lexer.h"
-#include "kestrel_lib/sessioncs.h"
+#include "coordsys/sessioncs.h"
 #include "tests/kestrel/kestrel_test_util.h"
 
 namespace {

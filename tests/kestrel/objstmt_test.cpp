@@ -12,9 +12,9 @@
 #include "geometry/objattr.h"
 #include "geometry/objstyle.h"
 #include "kestrel/clauses.h"
-#include "kestrel/value.h"
+#include "values/value.h"
 #include "kestrel/variables.h"
-#include "kestrel_lib/sessioncs.h"
+#include "coordsys/sessioncs.h"
 #include "tests/kestrel/kestrel_test_util.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/errors.h"
 #include "core/messages.h"
-#include "frame/boxes.h"
+#include "core/boxes.h"
 #include "kestrel/filerun.h"
 #include "kestrel/runstate.h"
 #include "kestrel/variables.h"

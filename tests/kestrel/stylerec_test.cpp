@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "kestrel/stylegroup.h"
-#include "kestrel/stylerec.h"
+#include "geometry/stylegroup.h"
+#include "geometry/stylerec.h"
 
 TEST(StyleRecords, PenWidthCodes) {
     struct Case {

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "frame/boxes.h"
-#include "tables/opentables_min.h"
-#include "kestrel/value.h"
+#include "core/boxes.h"
+#include "tables/opentables.h"
+#include "values/value.h"
 #include "kestrel/variables.h"
 #include "tests/kestrel/kestrel_test_util.h"
 

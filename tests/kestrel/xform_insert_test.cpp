@@ -10,7 +10,7 @@
 #include "geometry/mapobject.h"
 #include "kestrel/expr.h"
 #include "kestrel/expr_xform.h"
-#include "kestrel_lib/sessioncs.h"
+#include "coordsys/sessioncs.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
 #include "tests/kestrel/kestrel_test_util.h"

@@ -11,7 +11,7 @@
 #include "geometry/mapobject.h"
 #include "geometry/objderived.h"
 #include "geometry/rect.h"
-#include "kestrel_lib/sessioncs.h"
+#include "coordsys/sessioncs.h"
 #include "tests/kestrel_lib/fntest.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "core/charset.h"
 #include "core/collate.h"
 #include "core/errors.h"
-#include "kestrel/value.h"
+#include "values/value.h"
 #include "tables/indexkey.h"
 
 namespace {

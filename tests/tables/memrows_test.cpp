@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/memory.h"
-#include "kestrel/value.h"
+#include "values/value.h"
 #include "tables/tabledriver.h"
 #include "tables_testutil.h"
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "tables/tablerec.h"
-#include "tables/tablerec_min.h"
 
 namespace {
 

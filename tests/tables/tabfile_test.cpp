@@ -20,11 +20,11 @@
 #include "core/strings.h"
 #include "geometry/mapobject.h"
 #include "kestrel/runstate.h"
-#include "kestrel/value.h"
+#include "values/value.h"
 #include "tables/colindex.h"
 #include "tables/metadata.h"
 #include "tables/tabledriver.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
 #include "tests/support/testsupport.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "core/file.h"
 #include "core/memory.h"
 #include "core/strings.h"
-#include "kestrel/value.h"
+#include "values/value.h"
 #include "tables/tabledriver.h"
 #include "tests/support/testsupport.h"
 

@@ -1,0 +1,11 @@
+#include "kestrel/tooltarget.h"
+
+#include "core/errors.h"
+
+Flag16 ToolTargetObjRef(std::int32_t window, MapObject* object, std::int32_t* ref) {
+    (void)window;
+    (void)object;
+    if (ref) *ref = 0;
+    ReportError(kSevError, 9600, "Editing target");
+    return 0;
+}
