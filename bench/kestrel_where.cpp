@@ -16,6 +16,7 @@
 #include "kestrel/lexer.h"
 #include "values/value.h"
 #include "tables/opentables.h"
+#include "tests/support/tablefactory.h"
 
 namespace {
 

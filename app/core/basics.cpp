@@ -226,4 +226,6 @@ void SetWaitLoopActive(Flag16 flag) { gWaitLoop = flag; }
 void NotifyTableChanged(TableRec*, const DRect*, const void*, const void*, int) { ++gNotifications; }
 void NotifyTableLayers(TableRec*, std::int32_t, std::int32_t) { ++gNotifications; }
 void NotifyTableWindowsCode(TableRec*) { ++gNotifications; }
+#if ORV_TEST_HOOKS
 int NotifyCount() { return gNotifications; }
+#endif

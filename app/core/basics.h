@@ -52,4 +52,6 @@ struct DRect;
 void NotifyTableChanged(TableRec* table, const DRect* area, const void* objectInfo, const void* refPoint, int mode);
 void NotifyTableLayers(TableRec* table, std::int32_t row, std::int32_t value);
 void NotifyTableWindowsCode(TableRec* table);
+#if ORV_TEST_HOOKS
 int NotifyCount();
+#endif

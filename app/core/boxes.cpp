@@ -22,9 +22,11 @@ void Present(const char* kind, const char* text) {
 }
 }  // namespace
 
+#if ORV_TEST_HOOKS
 BoxLog* FrameBoxLog() { return &gLog; }
 void FrameBoxLogReset() { std::memset(&gLog, 0, sizeof gLog); }
 void FrameSetQuestionAnswer(int answer) { gAnswer = answer; }
+#endif
 Flag16 FrameIsHeadless() { return gHeadless; }
 void FrameSetHeadless(Flag16 headless) { gHeadless = headless; }
 

@@ -17,9 +17,11 @@ struct BoxLog {
     int count;
     char lastText[2048];
 };
+#if ORV_TEST_HOOKS
 BoxLog* FrameBoxLog();
 void FrameBoxLogReset();
 void FrameSetQuestionAnswer(int answer);
+#endif
 // Whether the program runs without windows (server mode, tests).
 Flag16 FrameIsHeadless();
 void FrameSetHeadless(Flag16 headless);

@@ -27,7 +27,9 @@ void* HeapRealloc(void* block, std::size_t size) {
 }
 }  // namespace
 
+#if ORV_TEST_HOOKS
 void MemFailNextRequests(int count) { gFailRequests = count < 0 ? 0 : count; }
+#endif
 
 Flag16 AllocHandleEx(std::uint32_t size, MemHandle* handle, void** ptr, int, int) {
     void* block = HeapAlloc(size);

@@ -1,8 +1,7 @@
 #pragma once
 // The open-table services that expressions need: finding a table by alias,
 // resolving a column name, and the current values of a row, over the records
-// of tables/tablerec.h. MinTable* makes registered tables whose columns live
-// only in memory, for tests and benchmarks.
+// of tables/tablerec.h.
 #include "core/types.h"
 
 struct ValueCell;
@@ -43,18 +42,6 @@ const char* BaseColumnName(BaseTableRec* base, int column, int* type, int* width
 const char* BaseDerivedName(BaseTableRec* base, int entry, int* type, int* width, int* kind);
 const char* BaseThirdName(BaseTableRec* base, int entry, int* type, int* width);
 
-// In-memory tables: a registered base table with named columns whose current
-// values are set directly. Column types are ValueTypes; string columns (1) get a width.
-TableRec* MinTableOpen(const char* alias, int columnCount, const char* const* names, const int* types,
-                       const int* widths);
-void MinTableClose(TableRec* table);
-void MinTableCloseAll();
-BaseTableRec* MinTableBase(TableRec* table);
-// The column's current value cell, to be written by the caller.
-ValueCell* MinTableCell(TableRec* table, int column);
-void MinTableSetRow(TableRec* table, std::int32_t row);
-// A computed column: its expression code (taken over by the table).
-Flag16 MinTableAddComputed(TableRec* table, const char* name, MemHandle code, int type);
 
 // An object value of the current row's object (object null: the row's own);
 // 0 after message 304 when it cannot be copied.

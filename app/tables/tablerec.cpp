@@ -1026,3 +1026,38 @@ Flag16 ResolveTablePathAndAlias(const char* path, const char* alias, int interac
     }
     return 1;
 }
+
+std::int32_t TableRowCount(TableRec* t) {
+    if (!t) return 0;
+    switch (t->kind) {
+        case kTableBase:
+        case kTableFourth:
+            return t->baseCount > 0 && t->bases[0] ? t->bases[0]->file.rowCount + t->bases[0]->appendedRows
+                                                   : 0;
+        case kTableJoin:
+            return t->baseCount > 0 && t->bases[t->baseCount - 1] ? t->bases[t->baseCount - 1]->file.rowCount
+                                                                  : 0;
+        case kTableQuery:
+            return t->resultRows;
+        default:
+            return 0;
+    }
+}
+
+void MakeValidColumnName(ColumnDesc* columns, int count, int index) {
+    ColumnDesc& c = columns[index];
+    char name[32];
+    StrCopyBounded(name, c.name, sizeof name);
+    MakeValidIdentifier(name);
+    if (!name[0]) std::snprintf(name, sizeof name, "COL%d", index + 1);
+    for (int attempt = 0;; ++attempt) {
+        bool clash = false;
+        for (int i = 0; i < count; ++i)
+            if (i != index && i < index && StrEqualNoCase(columns[i].name, name)) clash = true;
+        if (!clash) break;
+        char base[32];
+        std::snprintf(base, sizeof base, "COL%d", index + 1 + attempt * count);
+        StrCopyBounded(name, base, sizeof name);
+    }
+    StrCopyBounded(c.name, name, sizeof c.name);
+}

@@ -415,15 +415,10 @@ const char* TableQueuedStatement(int index);
 void TableQueuedStatementsClear();
 
 
-// Records for tests and tools: a base table over a data file, and a table of
-// kind 1 around it. Both are zero-filled; the caller sets what it needs.
-BaseTableRec* BaseTableMinNew(const char* alias);
-void BaseTableMinFree(BaseTableRec* baseTable);
-TableRec* TableMinNew(const char* alias, int kind);
-void TableMinAddBase(TableRec* table, BaseTableRec* baseTable);
-void TableMinFree(TableRec* table);
 // Open tables made by TableMinNew, by alias (without regard to case).
 TableRec* TableMinFind(const char* alias);
 TableRec* TableMinFirst();
+// Frees a base table record with its column indexes and index file.
+void BaseTableMinFree(BaseTableRec* baseTable);
 // Frees the expression-index cache of a table (tables/indexref.cpp).
 void TableExprIndexFree(TableRec* table);

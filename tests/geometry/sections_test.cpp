@@ -4,7 +4,7 @@
 #include "core/memory.h"
 #include "geometry/mapobject.h"
 #include "geometry/objderived.h"
-#include "kestrel/runstate.h"
+#include "core/apprec.h"
 #include "tests/geometry/geomtest.h"
 #include "tests/support/testsupport.h"
 

@@ -25,6 +25,7 @@
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/tablefactory.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "kestrel_lib/builtins.h"
 #include "tables/opentables.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/tablefactory.h"
 
 namespace {
 

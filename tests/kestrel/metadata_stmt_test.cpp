@@ -17,6 +17,7 @@
 #include "tables/tablerec.h"
 #include "kestrel/metadata_stmt.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/tablefactory.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include "tables/tablerec.h"
 #include "tests/kestrel/kestrel_test_util.h"
 #include "tests/tables/tables_testutil.h"
+#include "tests/support/tablefactory.h"
 
 namespace {
 

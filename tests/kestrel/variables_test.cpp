@@ -9,6 +9,7 @@
 #include "values/value.h"
 #include "kestrel/variables.h"
 #include "tests/kestrel/kestrel_test_util.h"
+#include "tests/support/tablefactory.h"
 
 namespace {
 struct FreshVariables {

@@ -21,6 +21,7 @@
 #include "tables/tabopen.h"
 #include "tests/kestrel_lib/fntest.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/tablefactory.h"
 
 namespace {
 

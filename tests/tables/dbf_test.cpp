@@ -15,6 +15,7 @@
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
 #include "tests/tables/tables_testutil.h"
+#include "tests/support/tablefactory.h"
 
 namespace {
 

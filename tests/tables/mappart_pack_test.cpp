@@ -15,6 +15,7 @@
 #include "tables/mappart.h"
 #include "tables/tablerec.h"
 #include "tests/tables/mapfile_testutil.h"
+#include "tests/support/tablefactory.h"
 
 namespace {
 

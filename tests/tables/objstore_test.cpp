@@ -13,6 +13,7 @@
 #include "tables/tablerec.h"
 #include "tests/geometry/geomtest.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/tablefactory.h"
 
 namespace {
 // A table without columns whose objects are kept in memory.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tables/tablerec.h"
+#include "tests/support/tablefactory.h"
 
 namespace {
 

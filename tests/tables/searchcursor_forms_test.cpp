@@ -22,6 +22,7 @@
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
 #include "tests/tables/mapfile_testutil.h"
+#include "tests/support/tablefactory.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "geometry/mapobject.h"
 #include "tables/tablerec.h"
 #include "tests/tables/mapfile_testutil.h"
+#include "tests/support/tablefactory.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "tables/tablerec.h"
 #include "tables/textdriver.h"
 #include "tests/tables/tables_testutil.h"
+#include "tests/support/tablefactory.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "tables/rowfetch.h"
 #include "tables/tablerec.h"
 #include "tests/tables/tables_testutil.h"
+#include "tests/support/tablefactory.h"
 
 namespace {
 

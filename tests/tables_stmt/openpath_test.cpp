@@ -17,6 +17,7 @@
 #include "tables/tabopen.h"
 #include "tests/support/testsupport.h"
 #include "tests/tables/tables_testutil.h"
+#include "tests/support/tablefactory.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "kestrel/lexer.h"
 #include "tables/tablerec.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/tablefactory.h"
 
 namespace {
 

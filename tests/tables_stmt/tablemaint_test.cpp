@@ -28,6 +28,7 @@
 #include "tables/tabopen.h"
 #include "tests/tables/tables_testutil.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/tablefactory.h"
 
 namespace {
 

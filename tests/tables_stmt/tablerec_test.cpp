@@ -18,6 +18,7 @@
 #include "values/value.h"
 #include "tables/opentables.h"
 #include "tests/tables/tables_testutil.h"
+#include "tests/support/tablefactory.h"
 
 namespace {
 
