@@ -13,16 +13,17 @@ set(ORV_LAYERS
   coordsys
   values
   tables
+  maptools
+  remotedb
+  objects
   kestrel_lib
   kestrel
   native
   pwlwin
   frame
   themes
-  maptools
   mapwin
   docwins
-  remotedb
   interchange
   analysis
   commands)
@@ -43,6 +44,7 @@ function(orv_static_library name dir layer)
     return()
   endif()
   add_library(${name} STATIC ${srcs})
+  add_dependencies(${name} orv_resids)
   target_compile_definitions(${name} PRIVATE ORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   if(ORV_TEST_HOOKS)
     target_compile_definitions(${name} PUBLIC ORV_TEST_HOOKS=1)
@@ -102,6 +104,8 @@ function(orv_test area)
     # Test areas that are not folders of their own.
     if(area STREQUAL "files")
       set(T_LAYER core)
+    elseif(EXISTS ${CMAKE_SOURCE_DIR}/platform/${area} AND NOT area STREQUAL "native")
+      set(T_LAYER platform)
     endif()
   endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${area}/*.cpp)
@@ -127,7 +131,7 @@ function(orv_test area)
     target_compile_definitions(test_${area} PRIVATE ORV_TEST_HAS_${up}=1)
   endforeach()
   target_compile_definitions(test_${area} PRIVATE ORV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
-  add_dependencies(test_${area} OVRES780)
+  add_dependencies(test_${area} OVRES780 orv_resids)
   add_test(NAME ${area} COMMAND test_${area})
   set_tests_properties(${area} PROPERTIES LABELS ${area}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVANE_TEST_AREA=${area}")

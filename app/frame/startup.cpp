@@ -6,6 +6,7 @@
 #include "core/layer.h"
 #include "core/messages.h"
 #include "geometry/mapobject.h"
+#include "res/msgids.h"
 #include "kestrel/layer.h"
 #include "tables/layer.h"
 #include "values/layer.h"
@@ -15,7 +16,7 @@
 Flag16 RuntimeStart(char* why, std::size_t whySize) {
     if (!CoreStart(why, whySize)) return 0;
     if (!ObjScratchInit()) {
-        if (why) std::snprintf(why, whySize, "%s", LoadResString(464));
+        if (why) std::snprintf(why, whySize, "%s", LoadResString(kMsgNoMemoryForObjects));
         return 0;
     }
     CoordSysStart();

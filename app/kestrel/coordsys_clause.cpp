@@ -13,9 +13,9 @@
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/runstate.h"
-#include "kestrel/msgids.h"
 #include "coordsys/sessioncs.h"
 #include "tables/opentables.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -37,8 +37,8 @@ Flag16 ParseBoundsPart(DRect* r) {
 }
 
 Flag16 RequireUnits(std::int16_t* unit) {
-    if (!TestKeyword(kIdUnits)) {
-        ReportExpected(kIdUnits);
+    if (!TestKeyword(kKwUnits)) {
+        ReportExpected(kKwUnits);
         return 0;
     }
     return ParseUnitsClause(1, unit);
@@ -69,7 +69,7 @@ Flag16 ParseEarth(std::int16_t* projType, ProjParams* params, DRect* bounds) {
     AdvanceToken();
     DRect entryBounds{};
     Flag16 entryHasBounds = 0;
-    if (!TestKeyword(kIdProjection)) {
+    if (!TestKeyword(kKwProjection)) {
         *projType = 1;
         CSysParamsDefault(params);
     } else {
@@ -122,10 +122,10 @@ Flag16 ParseEarth(std::int16_t* projType, ProjParams* params, DRect* bounds) {
         for (ValueCell& c : cells) FreeValue(&c);
         if (!ok) return 0;
     }
-    if (TestKeyword(kIdAffine) && !ParseAffinePart(params)) return 0;
+    if (TestKeyword(kKwAffine) && !ParseAffinePart(params)) return 0;
     DRect given{};
     bool haveGiven = false;
-    if (TestKeyword(kIdBounds)) {
+    if (TestKeyword(kKwBounds)) {
         if (!ParseBoundsPart(&given)) return 0;
         haveGiven = true;
     }
@@ -149,15 +149,15 @@ Flag16 ParseNonEarth(std::int16_t* projType, ProjParams* params, DRect* bounds) 
     if (!RequireUnits(&unit)) return 0;
     CSysParamsClear(params);
     CSysParamsSetNonEarth(params, 1, 1, unit, 1);
-    if (TestKeyword(kIdAffine) && !ParseAffinePart(params)) return 0;
+    if (TestKeyword(kKwAffine) && !ParseAffinePart(params)) return 0;
     if (bounds) {
-        if (!TestKeyword(kIdBounds)) {
-            ReportExpected(kIdBounds);
+        if (!TestKeyword(kKwBounds)) {
+            ReportExpected(kKwBounds);
             return 0;
         }
         return ParseBoundsPart(bounds);
     }
-    if (TestKeyword(kIdBounds)) {
+    if (TestKeyword(kKwBounds)) {
         DRect dropped{};
         return ParseBoundsPart(&dropped);
     }
@@ -206,8 +206,8 @@ Flag16 ParseWindowForm(std::int16_t* projType, ProjParams* params, DRect* bounds
 }
 
 Flag16 ParseTableForm(std::int16_t*, ProjParams*, DRect*) {
-    if (!TestKeyword(kIdTable)) {
-        ReportExpected(kIdTable);
+    if (!TestKeyword(kKwTable)) {
+        ReportExpected(kKwTable);
         return 0;
     }
     AdvanceToken();
@@ -226,10 +226,10 @@ Flag16 ParseTableForm(std::int16_t*, ProjParams*, DRect*) {
 
 Flag16 ParseCoordSysClause(std::int16_t* projType, ProjParams* params, DRect* bounds) {
     KeywordId id = CurrentKeyword();
-    if (id == kIdEarth) return ParseEarth(projType, params, bounds);
-    if (id == kIdNonEarth) return ParseNonEarth(projType, params, bounds);
-    if (id == kIdLayout) return ParseLayout(projType, params, bounds);
-    if (id == kIdWindow) return ParseWindowForm(projType, params, bounds);
+    if (id == kKwEarth) return ParseEarth(projType, params, bounds);
+    if (id == kKwNonEarth) return ParseNonEarth(projType, params, bounds);
+    if (id == kKwLayout) return ParseLayout(projType, params, bounds);
+    if (id == kKwWindow) return ParseWindowForm(projType, params, bounds);
     return ParseTableForm(projType, params, bounds);
 }
 
@@ -253,7 +253,7 @@ Flag16 ParseCoordSysClauseText(const char* text, std::int16_t* type, ProjParams*
     SaveInterpreterContext(&saved);
     LexBeginText(text);
     AdvanceToken();
-    if (TestKeyword(kIdCoordSys)) AdvanceToken();
+    if (TestKeyword(kKwCoordSys)) AdvanceToken();
     Flag16 ok = ParseCoordSysClause(type, params, bounds);
     // Text after the clause means it was not a clause.
     if (ok && HaveToken()) ok = 0;

@@ -11,27 +11,30 @@
 #include "kestrel/runstate.h"
 #include "kestrel_lib/builtins.h"
 #include "tables/opentables.h"
+#include "res/msgids.h"
 
 ExprCompileState gExprCompile = {};
 
 namespace {
 
-constexpr MessageId kMsgTooComplex = 965;
-constexpr MessageId kMsgUnknownName = 414;
-constexpr MessageId kMsgArgCount = 303;
-constexpr MessageId kMsgMissingParen = 809;
-constexpr MessageId kMsgNameInColumnNumber = 676;
-constexpr MessageId kMsgBadColumnNumber = 677;
-constexpr MessageId kMsgListTooLong = 575;
-constexpr MessageId kMsgNoSubQuery = 878;
-constexpr MessageId kMsgSubNotOneColumn = 578;
-constexpr MessageId kMsgSubNotOneRow = 879;
-constexpr MessageId kMsgSecondSubSelect = 919;
-constexpr MessageId kMsgSubOutsideSelect = 970;
-
 ExprVariableHooks gVarHooks = {};
 Flag16 (*gCompiledReader)(ExprWork*) = nullptr;
 ExprSubSelectHooks gSubHooks = {};
+
+// Every "(", argument list and right-hand "^" recurses through all the
+// precedence levels while emitting little or no code, so the code limit does
+// not bound it; the depth is bounded here instead of by the stack.
+constexpr int kMaxNesting = 400;  // two per level of parentheses
+int gNesting = 0;
+struct NestingGuard {
+    bool ok;
+    NestingGuard() : ok(++gNesting <= kMaxNesting) {
+        if (!ok && gNesting == kMaxNesting + 1) ReportError(kSevError, kMsgTooComplex);
+    }
+    ~NestingGuard() { --gNesting; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+};
 
 void Raise(ExprWork* w, int cls) {
     if (w->code[0] < cls) w->code[0] = static_cast<std::uint8_t>(cls);
@@ -247,6 +250,8 @@ Flag16 CompileAnd(ExprWork* w) {
 }
 
 Flag16 CompileOr(ExprWork* w) {
+    NestingGuard guard;
+    if (!guard.ok) return 0;
     if (gExprCompile.restricted) return CompileAdditive(w);
     if (!CompileAnd(w)) return 0;
     while (CurrentKeyword() == kKwOr) {
@@ -425,6 +430,8 @@ Flag16 CompilePower(ExprWork* w) {
 }
 
 Flag16 CompileUnary(ExprWork* w) {
+    NestingGuard guard;
+    if (!guard.ok) return 0;
     int negations = 0;
     for (;;) {
         int kw = CurrentKeyword();

@@ -18,7 +18,7 @@ Flag16 StatementFile(FileHandle* file, std::int32_t* line) {
     IncludeFrame* frame = CurrentIncludeFrame();
     if (!frame) return 0;
     *file = frame->file;
-    *line = frame->line;
+    *line = frame->statementLine > 0 ? frame->statementLine : frame->line;
     return 1;
 }
 

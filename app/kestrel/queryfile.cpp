@@ -6,14 +6,13 @@
 #include "core/boxes.h"
 #include "core/messages.h"
 #include "core/strings.h"
+#include "res/msgids.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/runstate.h"
 #include "tables/querydef.h"
 
 namespace {
-
-constexpr MessageId kTextUnknownWord = 3911;
 
 // Reads the clause blocks from the lexer's current text.
 bool ReadBlocks(QueryDef* def) {
@@ -28,7 +27,7 @@ bool ReadBlocks(QueryDef* def) {
         }
         MemHandle* slot = QueryDefClauseSlot(def, word);
         if (!slot) {
-            ShowWarningBox(LoadResString(kTextUnknownWord));
+            ShowWarningBox(LoadResString(kMsgQueryUnknownWord));
             return false;
         }
         AdvanceToken();

@@ -12,8 +12,8 @@
 #include "kestrel/clauses.h"
 #include "kestrel/dispatch.h"
 #include "kestrel/kwids.h"
-#include "kestrel/msgids.h"
 #include "core/apprec.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -90,7 +90,25 @@ void RestoreInterpreterContext(const InterpreterContext* block) {
     gState.definition = block->definition;
 }
 
+namespace {
+// Runs nest through statements that run text; a text that runs itself must
+// end in an error, not in the stack running out.
+constexpr int kMaxRunNesting = 64;
+int gRunNesting = 0;
+struct RunNestingGuard {
+    RunNestingGuard() { ++gRunNesting; }
+    ~RunNestingGuard() { --gRunNesting; }
+    RunNestingGuard(const RunNestingGuard&) = delete;
+    RunNestingGuard& operator=(const RunNestingGuard&) = delete;
+};
+}  // namespace
+
 Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead, TableDefinitionContext* definition) {
+    RunNestingGuard nesting;
+    if (gRunNesting > kMaxRunNesting) {
+        ReportError(kSevError, kMsgTooComplex);
+        return 0;
+    }
     MemHandle ctxHandle = nullptr;
     InterpreterContext* ctx = nullptr;
     if (!AllocHandle(sizeof(InterpreterContext), &ctxHandle, &ctx)) return 0;
@@ -113,6 +131,7 @@ Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead, 
         SetRunMode(kRunText);
         if (AllocHandle(sizeof(IncludeFrame), &frameHandle, &frame)) {
             frame->handle = frameHandle;
+            frame->statementLine = 0;
             gState.include = frame;
             LexBeginFile(frame, file, linesRead);
         } else {
@@ -129,6 +148,9 @@ Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead, 
         AdvanceToken();
         while (result && HaveToken() && !gExitRequested &&
                (GetRunMode() != kRunProgram || gState.programRunState == kProgramRunning)) {
+            // The parser reads ahead into the next statement, so its line is
+            // taken before the statement runs.
+            if (frame) frame->statementLine = frame->line;
             result = DispatchStatement();
         }
         if (frame) {
@@ -166,9 +188,9 @@ void ClearAppExitRequest() { gExitRequested = 0; }
 
 Flag16 EndStatement() {
     AdvanceToken();
-    if (!ExpectKeyword(kIdOrvane)) return 0;
+    if (!ExpectKeyword(kKwOrvane)) return 0;
     int interactive = 0;
-    if (TestKeyword(kIdInteractive)) {
+    if (TestKeyword(kKwInteractive)) {
         interactive = 1;
         AdvanceToken();
     }
@@ -196,9 +218,9 @@ Flag16 ErrorStatement() {
 Flag16 EventStatement() {
     AdvanceToken();
     std::uint8_t value = 0;
-    if (TestKeyword(kIdClear))
+    if (TestKeyword(kKwClear))
         value = kDispositionClear;
-    else if (TestKeyword(kIdPass))
+    else if (TestKeyword(kKwPass))
         value = kDispositionPass;
     if (!value) {
         char word[32];
@@ -215,7 +237,7 @@ Flag16 EventStatement() {
 Flag16 SetEventProcessing() {
     // Entered on "event" (the Set dispatcher consumed "set").
     AdvanceToken();
-    if (!ExpectKeyword(kIdProcessing)) return 0;
+    if (!ExpectKeyword(kKwProcessing)) return 0;
     int on = ParseOnOff(1);
     if (GetRunMode() == kRunProgram) gEventProcessingOff = on ? 0 : 1;
     return 1;

@@ -209,6 +209,14 @@ int DbfLayerOpen(FileHandle file, DbfLayerHandle** out, int access, std::uint32_
         if (result == kDbfOk && static_cast<std::uint32_t>(h->recordLength) - 1 != sum) result = kDbfBadForm;
         // Records must start after the descriptors.
         if (result == kDbfOk && h->headerLength < kHeaderFixed + kDescSize * n) result = kDbfBadForm;
+        // A header claiming more records than the file holds is damaged:
+        // trusting it would read phantom rows and append past the real end.
+        if (result == kDbfOk) {
+            std::int64_t need = static_cast<std::int64_t>(h->headerLength) +
+                                static_cast<std::int64_t>(h->recordLength) * static_cast<std::int64_t>(count);
+            std::int32_t length = FileGetLength(file);
+            if (length < 0 || need > length) result = kDbfBadForm;
+        }
         if (result == kDbfOk) {
             h->bufferSize = DbfLayerBufferSize(sum);
             // Foreign files may have records longer than the largest standard buffer.
@@ -331,6 +339,14 @@ int DbfLayerWriteRecord(DbfLayerHandle* h, std::int32_t record, const void* data
 
 int DbfLayerDeleteRecord(DbfLayerHandle* h, std::int32_t record) {
     return ChangeRecord(h, record, nullptr, false);
+}
+
+void DbfLayerDiscard(DbfLayerHandle* h) {
+    if (!h) return;
+    if (h->state != kDbfClosed) FileClose(h->file);
+    std::free(h->buffer);
+    std::free(h->fields);
+    std::free(h);
 }
 
 int DbfLayerClose(DbfLayerHandle* h, bool* kept) {

@@ -17,6 +17,7 @@
 #include "geometry/objderived.h"
 #include "geometry/stylerec.h"
 #include "geometry/stylelist.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -934,7 +935,7 @@ ObjectKind MapTypeCodeToKind(int t) {
 void MapFileReportDamaged(MapFileState* mf) {
     char path[kPathSize] = {};
     FileGetPath(mf->file, path);
-    ReportError(kSevError, 1663, path, nullptr);
+    ReportError(kSevError, kMsgMapFileDamaged, path, nullptr);
 }
 
 void MapHeaderInitNew(MapFileHeader* h) {
@@ -1011,6 +1012,8 @@ Flag16 MapHeaderRead(MapFileState* mf) {
     return 1;
 }
 
+constexpr std::int64_t kMinObjectRecord = 5;
+
 Flag16 MapHeaderReadChecked(MapFileState* mf) {
     EnsureTypeTable();
     unsigned char b[kMapHeaderMax];
@@ -1081,6 +1084,15 @@ Flag16 MapHeaderReadChecked(MapFileState* mf) {
     };
     if (!validPos(h.root) || !validPos(h.freeHead) || !validPos(h.styleHead)) return 0;
     if (h.depth > 32 || (h.root == 0) != (h.depth == 0)) return 0;
+    // Every counted object has a record of at least a type byte and a row id
+    // in the file; counts beyond that are damage and would overflow on insert.
+    const std::int32_t counts[4] = {h.points, h.lines, h.areas, h.others};
+    std::int64_t objects = 0;
+    for (std::int32_t c : counts) {
+        if (c < 0) return 0;
+        objects += c;
+    }
+    if (objects * kMinObjectRecord > length) return 0;
     if (h.highestType > gHighestLoaded) {
         // Only the types this program does not know are taken from the file:
         // a damaged table must not change how every later file is read.
@@ -1618,7 +1630,7 @@ int MapEncodeRecord(MapFileState* mf, const MapObject* o, int type, const IntPoi
         case 36: {
             bool k11 = type <= 33;
             if (o->kind != (k11 ? kObjArray12 : kObjArray24)) {
-                ReportError(kSevError, 1661, nullptr, nullptr);
+                ReportError(kSevError, kMsgMapObjectKindNotStored, nullptr, nullptr);
                 return 0;
             }
             std::int32_t coord = 0;
@@ -1655,7 +1667,7 @@ int MapEncodeRecord(MapFileState* mf, const MapObject* o, int type, const IntPoi
             break;
         }
         default:
-            ReportError(kSevError, 1661, nullptr, nullptr);
+            ReportError(kSevError, kMsgMapObjectKindNotStored, nullptr, nullptr);
             return 0;
     }
     return size;
@@ -1816,7 +1828,7 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
     ObjRestoreDataRef(o, &keep);
     o->rowId = GetI32(rec + 1) & ~kMapDeletedBit & 0x7FFFFFFF;
     if (!MapRecordBounds(rec, origin, &o->bounds)) {
-        ReportError(kSevError, 1661, nullptr, nullptr);
+        ReportError(kSevError, kMsgMapObjectKindNotStored, nullptr, nullptr);
         return 0;
     }
     switch (t) {
@@ -1925,7 +1937,7 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
             IntPoint centre = t == 55 ? IntPoint{GetI32(rec + 45), GetI32(rec + 49)} : IntPoint{0, 0};
             if (withData) {
                 if (!ReadCollectionData(mf, o, rec, t == 55, centre)) {
-                    ReportError(kSevError, 1662, nullptr, nullptr);
+                    ReportError(kSevError, kMsgMapFileCoordsDamaged, nullptr, nullptr);
                     return 0;
                 }
                 o->bounds = bounds;
@@ -1984,7 +1996,7 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
             if (TextHasLabelLine(tx.flags)) RectExtendByPoint(&o->bounds, &tx.lineEnd);
             tx.length = 0;
             if (withData && !ReadTextData(mf, o, GetI32(rec + 5), length)) {
-                ReportError(kSevError, 1662, nullptr, nullptr);
+                ReportError(kSevError, kMsgMapFileCoordsDamaged, nullptr, nullptr);
                 return 0;
             }
             break;
@@ -2006,7 +2018,7 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
             o->u.multipoint.count = 0;
             if (withData) {
                 if (n < 0 || n > kMapMaxNodes) {
-                    ReportError(kSevError, 1662, nullptr, nullptr);
+                    ReportError(kSevError, kMsgMapFileCoordsDamaged, nullptr, nullptr);
                     return 0;
                 }
                 std::vector<IntPoint> pts(static_cast<std::size_t>(n));
@@ -2023,7 +2035,7 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
                     }
                 }
                 if (!ok || (n > 0 && !ObjMultipointAppend(o, n, pts.data()))) {
-                    ReportError(kSevError, 1662, nullptr, nullptr);
+                    ReportError(kSevError, kMsgMapFileCoordsDamaged, nullptr, nullptr);
                     return 0;
                 }
             }
@@ -2067,7 +2079,7 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
                 IntPoint label = o->u.poly.label;
                 if (!ReadPolyData(mf, o, t, coord, static_cast<std::int32_t>(sizeField & 0x7FFFFF), sections,
                                   centre)) {
-                    ReportError(kSevError, 1662, nullptr, nullptr);
+                    ReportError(kSevError, kMsgMapFileCoordsDamaged, nullptr, nullptr);
                     return 0;
                 }
                 ObjUpdateBounds(o);
@@ -2122,13 +2134,13 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
                 o->pen = PenAt(mf, rec[at + 16], keepCounts);
             o->u.array.count = 0;
             if (withData && !ReadArrayData(mf, o, GetI32(rec + 5), count)) {
-                ReportError(kSevError, 1662, nullptr, nullptr);
+                ReportError(kSevError, kMsgMapFileCoordsDamaged, nullptr, nullptr);
                 return 0;
             }
             break;
         }
         default:
-            ReportError(kSevError, 1661, nullptr, nullptr);
+            ReportError(kSevError, kMsgMapObjectKindNotStored, nullptr, nullptr);
             return 0;
     }
     return 1;
@@ -2358,7 +2370,7 @@ Flag16 WriteMapFileHeader(MapFileState* mf, MapPartRec* part) {
     if (!MapStylesSave(mf) || !MapHeaderWrite(mf)) {
         char path[kPathSize] = {};
         FileGetPath(mf->file, path);
-        ReportError(kSevError, 1664, path, nullptr);
+        ReportError(kSevError, kMsgMapFileWriteFailed, path, nullptr);
         return 0;
     }
     if (part) part->headerChanged = 0;
@@ -2369,7 +2381,9 @@ namespace {
 
 // Texts in a map file are in the character set of its table's data file;
 // 0 (the program's) for tables whose driver keeps none.
-int OwnerCharset(const BaseTableRec* owner) { return owner ? BaseFileCharset(&owner->file) : 0; }
+int OwnerCharset(const BaseTableRec* owner) {
+    return owner ? BaseFileCharset(&owner->file) : 0;
+}
 
 }  // namespace
 
@@ -2400,7 +2414,7 @@ Flag16 MapFileCreate(MapFileState* mf, MapPartRec* part, BaseTableRec* owner, co
     if (!ok) {
         char where[kPathSize] = {};
         FileGetPath(h, where);
-        ReportError(kSevError, 1664, where, nullptr);
+        ReportError(kSevError, kMsgMapFileWriteFailed, where, nullptr);
         FileClose(h);
         FileDelete(h);
         FileRelease(h);
@@ -2435,7 +2449,7 @@ Flag16 MapFileOpen(MapFileState* mf, MapPartRec* part, BaseTableRec* owner, int 
     if (b.x1 == -2147483647 && b.y1 == -2147483647 && b.x2 == 2147483647 && b.y2 == 2147483647) {
         char path[kPathSize] = {};
         FileGetPath(h, path);
-        ReportError(kSevNotice, 480, path, nullptr);
+        ReportError(kSevNotice, kMsgMapFileNoExtent, path, nullptr);
     }
     return 1;
 }
@@ -2447,7 +2461,7 @@ Flag16 MapFileReadObjectAt(const unsigned char* record, int recordSize, MapObjec
 int MapFileWriteObjectAt(const MapObject* object, unsigned char* recordOut) {
     int base = MapTypeCodeFor(object);
     if (base <= 0) {
-        ReportError(kSevError, 1661, nullptr, nullptr);
+        ReportError(kSevError, kMsgMapObjectKindNotStored, nullptr, nullptr);
         return 0;
     }
     return MapEncodeRecord(nullptr, object, base + 2, IntPoint{0, 0}, nullptr, recordOut, 0);

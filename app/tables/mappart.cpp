@@ -13,6 +13,7 @@
 #include "core/basics.h"
 #include "geometry/mapobject.h"
 #include "geometry/rect.h"
+#include "res/msgids.h"
 #include "tables/idfile.h"
 
 namespace {
@@ -88,7 +89,7 @@ MapObject* NodeObject(const MapListNode& n) {
 }
 
 bool RefuseServer() {
-    ReportError(kSevError, 1665, nullptr, nullptr);
+    ReportError(kSevError, kMsgServerTableNoObjects, nullptr, nullptr);
     return false;
 }
 
@@ -200,6 +201,24 @@ Flag16 MapPartClose(MapPartRec* part) {
     return ok;
 }
 
+Flag16 MapPartReload(MapPartRec* part) {
+    MapPartStorage* st = MapPartStorageOf(part);
+    if (part->storageKind != kStorageMapFile || !st || st->map.file <= 0) return 1;
+    if (FileOpen(st->map.file, kFileAccessRead, nullptr) < 0) return 0;
+    st->map.pens.clear();
+    st->map.brushes.clear();
+    st->map.symbols.clear();
+    st->map.fonts.clear();
+    st->map.styleBlocks.clear();
+    st->map.stylesDirty = false;
+    part->headerChanged = 0;
+    Flag16 ok = ReadMapFileHeader(&st->map, part);
+    if (ok) st->largestData = st->map.header.largestData;
+    st->changeCount++;
+    FileClose(st->map.file);
+    return ok;
+}
+
 void MapPartTeardown(MapPartRec* part) {
     MapPartStorage* st = MapPartStorageOf(part);
     bool temporary = (part->flags & kMapPartDeleteFiles) != 0;
@@ -259,7 +278,7 @@ namespace {
 int CheckStorable(const MapObject* o) {
     if (o->kind == kObjText && o->u.text.length <= 0) return -1;
     if (ObjIsEmpty(o) || o->kind == kObjNone) {
-        ReportError(kSevError, 894, nullptr, nullptr);
+        ReportError(kSevError, kMsgEmptyObject, nullptr, nullptr);
         return 0;
     }
     return 1;
@@ -649,7 +668,7 @@ Flag16 MapPartPack(MapPartRec* part) {
         // new addresses can still be written into it in place.
         for (const auto& m : moved)
             if (ok && !IdFileWrite(m.first, m.second, IdData(part->idFile))) ok = 0;
-        if (!ok) ReportError(kSevError, 1667, idPath, mapPath);
+        if (!ok) ReportError(kSevError, kMsgPackedRowIndexWriteFailed, idPath, mapPath);
     }
     if (!MapPartClose(part)) ok = 0;
     return ok;

@@ -3,12 +3,9 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "res/msgids.h"
 #include "tables/opentables.h"
 #include "values/value.h"
-
-namespace {
-constexpr MessageId kMsgObjectCopy = 304;
-}  // namespace
 
 Flag16 ObjectValueFromRow(BaseTableRec* table, const MapObject* object, ValueCell* cell) {
     int csys = 0;
@@ -17,7 +14,7 @@ Flag16 ObjectValueFromRow(BaseTableRec* table, const MapObject* object, ValueCel
     else
         BaseCurrentObject(table, &csys);
     if (!MakeObjectValue(object, csys, cell)) {
-        ReportError(kSevError, kMsgObjectCopy);
+        ReportError(kSevError, kMsgNoMemoryForOperation);
         return 0;
     }
     return 1;

@@ -11,18 +11,22 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
 #include "core/messages.h"
+#include "core/path.h"
 #include "core/strings.h"
 #include "core/basics.h"
 #include "geometry/mapobject.h"
 #include "tables/objstore.h"
 #include "values/value.h"
+#include "res/msgids.h"
 #include "tables/colindex.h"
+#include "tables/dbflayer.h"
 #include "tables/indexfile.h"
 #include "tables/indexkey.h"
 #include "tables/mappart.h"
@@ -30,20 +34,10 @@
 #include "tables/rowpass.h"
 #include "tables/searchcursor.h"
 #include "tables/tabfile.h"
+#include "tables/tabledriver.h"
 #include "tables/tablerec.h"
 
 namespace {
-
-constexpr MessageId kMsgNoMemory = 434;
-constexpr MessageId kMsgEditFiles = 435;
-constexpr MessageId kMsgEditBegin = 448;
-constexpr MessageId kMsgRowMap = 389;
-constexpr MessageId kMsgWriteFailed = 1287;
-constexpr MessageId kMsgCommitFailed = 893;
-constexpr MessageId kMsgCommitNotDone = 433;
-constexpr MessageId kMsgCommitStart = 950;
-constexpr MessageId kMsgCommitEntry = 951;
-constexpr MessageId kMsgFileAccess = 368;
 
 constexpr int kKeyWidth = 5;
 
@@ -150,9 +144,6 @@ void FreeEditColumns(PendingEdit* e) {
 
 namespace {
 
-constexpr MessageId kResUndo = 2099;
-constexpr MessageId kResRedo = 2100;
-constexpr MessageId kResUndoEnd = 2101;
 constexpr std::int32_t kUndoEntryCost = 248;
 constexpr std::int32_t kUndoValueCost = 32;
 
@@ -224,7 +215,7 @@ void UndoSetMenu() {
         UndoMenuText(gUndo.text, sizeof gUndo.text, gUndo.kind, gUndo.redo ? 1 : 0);
         gUndo.enabled = true;
     } else {
-        StrCopyBounded(gUndo.text, LoadResString(kResUndo), sizeof gUndo.text);
+        StrCopyBounded(gUndo.text, LoadResString(kStrUndo), sizeof gUndo.text);
         gUndo.enabled = false;
     }
 }
@@ -424,16 +415,42 @@ void UndoDiscard(BaseTableRec* b) {
 }
 
 void UndoMenuText(char* buffer, std::size_t size, int kind, int redo) {
-    static const MessageId kWords[29] = {0,    2113, 2114, 2106, 2108, 2107, 2109, 2115, 0,    0,
-                                         2105, 2102, 2116, 2110, 2111, 2112, 2103, 2104, 2124, 2125,
-                                         2128, 2117, 2118, 0,    0,    2121, 2122, 2123, 2129};
+    static const MessageId kWords[29] = {0,
+                                         kStrUndoKind1Update,
+                                         kStrUndoKind2Insert,
+                                         kStrUndoKind3Clear,
+                                         kStrUndoKind4Edit,
+                                         kStrUndoKind5Edit,
+                                         kStrUndoKind6Edit,
+                                         kStrUndoKind7Edit,
+                                         0,
+                                         0,
+                                         kStrUndoKind10Geocode,
+                                         kStrUndoKind11Edit,
+                                         kStrUndoKind12Edit,
+                                         kStrUndoKind13Edit,
+                                         kStrUndoKind14Edit,
+                                         kStrUndoKind15Edit,
+                                         kStrUndoKind16Edit,
+                                         kStrUndoKind17Edit,
+                                         kStrUndoKind18Edit,
+                                         kStrUndoKind19Edit,
+                                         kStrUndoKind20Edit,
+                                         kStrUndoKind21Edit,
+                                         kStrUndoKind22Edit,
+                                         0,
+                                         0,
+                                         kStrUndoKind25Edit,
+                                         kStrUndoKind26Edit,
+                                         kStrUndoKind27Objects,
+                                         kStrUndoKind28Edit};
     if (!buffer || size == 0) return;
-    StrCopyBounded(buffer, LoadResString(redo ? kResRedo : kResUndo), size);
+    StrCopyBounded(buffer, LoadResString(redo ? kStrRedo : kStrUndo), size);
     MessageId word = kind > 0 && kind <= 28 ? kWords[kind] : 0;
     const char* text = word && ResStringExists(word) ? LoadResString(word) : "";
     AppendBounded(buffer, " ", size);
     AppendBounded(buffer, text ? text : "", size);
-    if (ResStringExists(kResUndoEnd)) AppendBounded(buffer, LoadResString(kResUndoEnd), size);
+    if (ResStringExists(kStrUndoEnd)) AppendBounded(buffer, LoadResString(kStrUndoEnd), size);
 }
 
 Flag16 UndoMenuState(char* text, std::size_t size) {
@@ -511,7 +528,7 @@ namespace {
 Flag16 EditRecCreate(BaseTableRec* b) {
     auto* e = static_cast<PendingEdit*>(std::calloc(1, sizeof(PendingEdit)));
     if (!e) {
-        ReportError(kSevError, kMsgNoMemory, AliasOf(b));
+        ReportError(kSevError, kMsgNoMemoryForEdit, AliasOf(b));
         return 0;
     }
     e->versions[0] = b->version;
@@ -567,8 +584,8 @@ Flag16 EditRecCreate(BaseTableRec* b) {
         EditRecFree(b);
         ReportError(kSevError, kMsgEditBegin, AliasOf(b));
         if (rowMapFailed)
-            ReportError(kSevError, kMsgRowMap);
-        else if (!ErrIsQueued(kMsgFileAccess))
+            ReportError(kSevError, kMsgIndexMakeFailed);
+        else if (!ErrIsQueued(kMsgTooManyFiles))
             ReportError(kSevError, kMsgEditFiles, AliasOf(b));
         return 0;
     }
@@ -747,7 +764,7 @@ Flag16 TableWriteRow(BaseTableRec* b, std::int32_t row, int kind) {
             ObjFreeData(e->object);
             InitMapObject(e->object, kObjNone);
         }
-        ReportError(kSevError, kMsgWriteFailed, AliasOf(b));
+        ReportError(kSevError, kMsgRowChangeFailed, AliasOf(b));
         return 0;
     }
     b->changeStamp = TableChangeCounterBump();
@@ -777,17 +794,96 @@ bool OpenDataForWrite(BaseTableRec* b, DataWriteOpen* w) {
     return w->open;
 }
 
-bool CloseDataAfterWrite(BaseTableRec* b, DataWriteOpen* w) {
-    if (!w->open) return true;
+// Copies of the files a commit writes to, taken before it starts. Rows and
+// objects are written in place one by one, so a commit that fails part way
+// would leave some of its changes behind; the copies are renamed back instead.
+struct FileCopy {
+    FileHandle file = 0;
+    char path[1024] = {0};
+    std::string copy;
+};
+struct CommitSnapshot {
+    std::vector<FileCopy> files;
+    bool map = false;
+};
+
+bool SnapshotAdd(FileHandle file, CommitSnapshot* s) {
+    if (file <= 0) return true;
+    FileCopy c;
+    c.file = file;
+    if (!FileGetPath(file, c.path) || !c.path[0]) return false;
+    if (PathAccess(c.path, 0) != 0) return true;  // not made yet: nothing to keep
+    c.copy = std::string(c.path) + "~old";
+    PathRemove(c.copy.c_str());
+    FileHandle h = FileNewHandleAny(c.copy.c_str(), kFileKindAnyName);
+    if (h <= 0) return false;
+    bool ok = FileCopyContents(file, h, 0) != 0;
+    if (FileCloseIfOpen(h) < 0) ok = false;
+    FileRelease(h);
+    if (!ok) {
+        PathRemove(c.copy.c_str());
+        return false;
+    }
+    s->files.push_back(c);
+    return true;
+}
+
+bool SnapshotTake(BaseTableRec* b, bool data, bool map, CommitSnapshot* s) {
+    if (data && (b->file.driverType == kDriverNative || b->file.driverType == kDriverDbase) &&
+        !SnapshotAdd(b->file.data, s))
+        return false;
+    if (map && b->mapPart.storageKind == kStorageMapFile) {
+        MapPartStorage* st = MapPartStorageOf(&b->mapPart);
+        if ((st && !SnapshotAdd(st->map.file, s)) || !SnapshotAdd(b->mapPart.idFile, s)) return false;
+        s->map = true;
+    }
+    return true;
+}
+
+void SnapshotDrop(CommitSnapshot* s) {
+    for (const FileCopy& c : s->files) PathRemove(c.copy.c_str());
+    s->files.clear();
+    s->map = false;
+}
+
+// Puts every file back as it was before the commit. The rename comes first:
+// whatever is still cached or buffered for a file then reaches only the
+// replaced copy, never the restored file.
+void SnapshotRestore(BaseTableRec* b, CommitSnapshot* s, std::int32_t rowsBefore) {
+    for (const FileCopy& c : s->files) {
+        PathRename(c.copy.c_str(), c.path);
+        CacheDropFile(c.file);
+        if (c.file == b->file.data && b->file.block.dbf.layer) {
+            DbfLayerDiscard(b->file.block.dbf.layer);
+            b->file.block.dbf.layer = nullptr;
+            b->file.useCount = 0;
+        }
+        if (FileGetOpenCount(c.file) == 0 && FileIsPhysicallyOpen(c.file)) FileCloseNow(c.file);
+    }
+    b->file.rowCount = rowsBefore;
+    if (s->map) MapPartReload(&b->mapPart);
+    s->files.clear();
+    s->map = false;
+}
+
+bool CloseDataAfterWrite(BaseTableRec* b, DataWriteOpen* w, bool failed = false,
+                         CommitSnapshot* snapshot = nullptr, std::int32_t rowsBefore = 0) {
+    bool ok = !w->open || BaseFileClose(&b->file) != 0;
+    if (snapshot) {
+        if (failed || !ok)
+            SnapshotRestore(b, snapshot, rowsBefore);
+        else
+            SnapshotDrop(snapshot);
+    }
+    if (!w->open) return ok;
     w->open = false;
-    bool ok = BaseFileClose(&b->file) != 0;
     if (w->heldCount > 0 && BaseFileOpen(b, &b->file, 1)) b->file.useCount = w->heldCount;
     return ok;
 }
 
 Flag16 CommitFail(BaseTableRec* b) {
     ReportError(kSevError, kMsgCommitFailed, AliasOf(b));
-    if (!ErrIsQueued(kMsgFileAccess)) ReportError(kSevError, kMsgCommitNotDone, AliasOf(b));
+    if (!ErrIsQueued(kMsgTooManyFiles)) ReportError(kSevError, kMsgCommitNotDone, AliasOf(b));
     return 0;
 }
 
@@ -810,7 +906,7 @@ Flag16 TableCommit(BaseTableRec* b, int) {
     }
     // Nothing of a read-only part may change; the edits stay for a rollback.
     if ((dataEntries && (b->readOnly & 1)) || (objectEntries && (b->readOnly & 2))) {
-        ReportError(kSevError, 438);
+        ReportError(kSevError, kMsgReadOnly);
         return CommitFail(b);
     }
     bool versionsRaised = e->versions[0] != b->version || e->versions[1] != b->readEntireVersion ||
@@ -828,14 +924,16 @@ Flag16 TableCommit(BaseTableRec* b, int) {
         }
     }
     DataWriteOpen data;
+    CommitSnapshot snapshot;
     bool indexOpen = false, mapOpen = false;
-    bool ok = true;
-    if (dataEntries && b->columnCount > 0) {
+    // A deleted row takes its stored object with it.
+    bool objectsChange = objectEntries || (rowDeletes && !(b->readOnly & 2));
+    bool ok = SnapshotTake(b, dataEntries && b->columnCount > 0, objectsChange && HasMap(b), &snapshot);
+    if (!ok) SnapshotDrop(&snapshot);
+    if (ok && dataEntries && b->columnCount > 0) {
         ok = OpenDataForWrite(b, &data);
         if (ok && HasIndexedColumns(b)) ok = indexOpen = IndexFileOpenMode(b->indexFile, 2) != 0;
     }
-    // A deleted row takes its stored object with it.
-    bool objectsChange = objectEntries || (rowDeletes && !(b->readOnly & 2));
     if (ok && objectsChange && HasMap(b)) ok = mapOpen = MapPartOpen(&b->mapPart, kFileAccessUpdate) != 0;
     if (ok && data.open) ok = BaseFileOpen(nullptr, &e->data, 1) != 0;
     bool editDataOpen = ok && data.open;
@@ -898,7 +996,7 @@ Flag16 TableCommit(BaseTableRec* b, int) {
                 break;
         }
         if (!entryOk) {
-            ReportError(kSevError, kMsgCommitEntry, AliasOf(b));
+            ReportError(kSevError, kMsgChangedRowWriteFailed, AliasOf(b));
             ok = false;
         }
     }
@@ -911,7 +1009,7 @@ Flag16 TableCommit(BaseTableRec* b, int) {
     }
     if (editDataOpen) BaseFileClose(&e->data);
     if (indexOpen && !IndexFileClose(b->indexFile)) ok = false;
-    if (!CloseDataAfterWrite(b, &data)) ok = false;
+    if (!CloseDataAfterWrite(b, &data, !ok, &snapshot, rowsBefore)) ok = false;
     if (!ok) return CommitFail(b);
     if (b->definition > 0) FileTouch(b->definition);
     EditRecFree(b);

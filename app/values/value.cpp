@@ -15,7 +15,9 @@
 #include "core/strings.h"
 #include "core/utils.h"
 #include "geometry/mapobject.h"
+#include "geometry/rect.h"
 #include "geometry/styles.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -30,10 +32,6 @@ const ValueObjectHooks kDefaultObjectHooks = {ObjFreeData,       ObjCopy, Geomet
                                               sizeof(MapObject), nullptr, nullptr, nullptr};
 ValueObjectHooks gObjectHooks = kDefaultObjectHooks;
 char gEmptyText[1] = {0};
-
-constexpr MessageId kMsgBadNumber = 465;
-constexpr MessageId kMsgIntRange = 471;
-constexpr MessageId kMsgCannotConvert = 854;
 
 bool IsNumberType(int t) {
     return t == kValDecimal || t == kValInteger || t == kValSmallInt || t == kValFloat;
@@ -90,7 +88,7 @@ void FontUnpackStyle(FontStyle* font, int word) {
 bool CheckRange(double x, double low, double high) {
     double bad = 0;
     if (CheckIntRange(x, low, high, &bad)) return true;
-    ReportNumberError(kMsgBadNumber, bad);
+    ReportNumberError(kMsgValueOutOfRange, bad);
     return false;
 }
 
@@ -413,7 +411,7 @@ Flag16 MakeNumberValue(double x, int type, ValueCell* cell) {
         case kValInteger:
             cell->type = kValInteger;
             if (!(x >= -2147483648.0 && x < 2147483647.5)) {
-                ReportNumberError(kMsgIntRange, x);
+                ReportNumberError(kMsgFpOverflow, x);
                 return 0;
             }
             cell->lng = RoundToInt(x);
@@ -421,7 +419,7 @@ Flag16 MakeNumberValue(double x, int type, ValueCell* cell) {
         case kValSmallInt:
             cell->type = kValSmallInt;
             if (!(x >= -2147483648.0 && x < 2147483647.5)) {
-                ReportNumberError(kMsgIntRange, x);
+                ReportNumberError(kMsgFpOverflow, x);
                 return 0;
             }
             cell->shrt = static_cast<std::int16_t>(RoundToInt(x) & 0xffff);
@@ -800,7 +798,7 @@ Flag16 ValueToIntEx(const ValueCell* cell, std::int32_t* n, int normalise) {
         case kValFloat: {
             double x = cell->num;
             if (!(x >= -2147483648.0 && x <= 2147483647.0)) {
-                ReportNumberError(kMsgIntRange, x);
+                ReportNumberError(kMsgFpOverflow, x);
                 return 0;
             }
             double r = x < 0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5);
@@ -848,7 +846,7 @@ Flag16 ValueToSmallIntEx(const ValueCell* cell, std::int16_t* n, int normalise) 
     std::int32_t v = 0;
     if (!ValueToIntEx(cell, &v, normalise)) return 0;
     if (v < -32768 || v > 32767) {
-        ReportNumberError(kMsgIntRange, v);
+        ReportNumberError(kMsgFpOverflow, v);
         return 0;
     }
     *n = static_cast<std::int16_t>(v);
@@ -1299,12 +1297,6 @@ Flag16 AssignValueGrow(ValueCell* target, const ValueCell* source) {
 // Comparing
 
 namespace {
-bool NearlyEqual(double a, double b) {
-    if (a == b) return true;
-    double scale = std::fmax(std::fabs(a), std::fabs(b));
-    return std::fabs(a - b) <= scale * 1e-12;
-}
-
 int Sign(int v) {
     return v < 0 ? -1 : (v > 0 ? 1 : 0);
 }
@@ -1328,7 +1320,7 @@ Flag16 CompareValues(const ValueCell* a, const ValueCell* b, int* result, int re
     int ta = a->type, tb = b->type;
     if (!result) {
         if (CompareValueTypes(ta, tb)) return 1;
-        if (report) ReportError(kSevError, 906);
+        if (report) ReportError(kSevError, kMsgNotComparable);
         return 0;
     }
     *result = -2;
@@ -1353,7 +1345,7 @@ Flag16 CompareValues(const ValueCell* a, const ValueCell* b, int* result, int re
         double x = 0, y = 0;
         ValueToDoubleEx(a, &x, 0);
         ValueToDoubleEx(b, &y, 0);
-        *result = NearlyEqual(x, y) ? 0 : (x < y ? -1 : 1);
+        *result = DoublesNearlyEqualDefault(x, y) ? 0 : (x < y ? -1 : 1);
         return 1;
     }
     if (ValueIsStringFamily(ta) && ValueIsStringFamily(tb)) {
@@ -1368,7 +1360,7 @@ Flag16 CompareValues(const ValueCell* a, const ValueCell* b, int* result, int re
         *result = x - y;
         return 1;
     }
-    if (report) ReportError(kSevError, 906);
+    if (report) ReportError(kSevError, kMsgNotComparable);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "core/errors.h"
@@ -147,6 +148,36 @@ TEST_F(LexerFixture, KeywordTableIsSortedAndCarriesTheIds) {
     EXPECT_STREQ(KeywordText(9999), "");
 }
 
+TEST_F(LexerFixture, EveryKeywordIdFindsItsOwnEntry) {
+    int count = 0;
+    const KeywordEntry* e = KeywordTable(&count, nullptr);
+    std::set<int> ids;
+    for (int i = 0; i < count; ++i) {
+        // One word per id: the index could not tell two apart.
+        EXPECT_TRUE(ids.insert(e[i].id).second) << e[i].name;
+        EXPECT_STREQ(KeywordText(e[i].id), e[i].name);
+        ValueCell token{};
+        token.type = kValKeyword;
+        token.keyword = e[i].id;
+        EXPECT_EQ(KeywordFlag(&token), e[i].statementFlag ? 1 : 0) << e[i].name;
+    }
+    // Ids outside the table: no text, no statement flag.
+    for (int id : {-1, 0, 1, 3, 1024, 4000, 32767}) {
+        EXPECT_STREQ(KeywordText(id), "") << id;
+        ValueCell token{};
+        token.type = kValKeyword;
+        token.keyword = static_cast<KeywordId>(id);
+        EXPECT_EQ(KeywordFlag(&token), 0) << id;
+    }
+    ValueCell name{};
+    name.type = kValName;
+    name.keyword = kKwSelect;
+    EXPECT_EQ(KeywordFlag(&name), 0);
+    EXPECT_STREQ(KeywordText(kKwSelect), "select");
+    EXPECT_STREQ(KeywordText(kKwNoneWord), "none");
+    EXPECT_STREQ(KeywordText(kKwComment), "'");
+}
+
 TEST_F(LexerFixture, WordAcceptedAsStringOrNameButNotStatementWordUnderGuard) {
     LexBeginText("area");
     AdvanceToken();
@@ -272,4 +303,60 @@ TEST_F(LexerFixture, LongLineYieldsOneTokenPerRead) {
     std::string path = WriteFile("long.kes", line + "\nend_word\n");
     FileRun run(path);
     EXPECT_EQ(ReadAll(), "N:aa N:bb N:cc N:dd N:end_word");
+}
+
+TEST_F(LexerFixture, OverlongLinesEndAtTheirLineEnd) {
+    const std::string pad(2300, 'x');
+    const std::string spaces(2100, ' ');
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* tokens;
+        int linesAfter;  // line count once the file is read
+    } cases[] = {
+        {"comment_line", "'" + pad + " tail words\nafter\n", "N:after", 2},
+        {"bang_line", "!" + pad + " tail words\nafter\n", "N:after", 2},
+        {"trailing_comment", "aa ' " + pad + " tail words\nafter\n", "N:aa N:after", 2},
+        {"string_across", spaces + "\"" + std::string(300, 'y') + "\" zz\nafter\n", nullptr, 2},
+        {"spaces_across", std::string(5000, ' ') + "far\nafter\n", "N:far N:after", 2},
+        {"two_long_lines", spaces + "aa " + spaces + "bb\n" + spaces + "cc " + spaces + "dd\n",
+         "N:aa N:bb N:cc N:dd", 2},
+    };
+    for (Case& c : cases) {
+        std::string want = c.tokens ? c.tokens : "S:" + std::string(300, 'y') + " N:zz N:after";
+        std::string path = WriteFile(std::string(c.name) + ".kes", c.text);
+        FileRun run(path);
+        EXPECT_EQ(ReadAll(), want) << c.name;
+        EXPECT_EQ(run.state.line, c.linesAfter) << c.name;
+        EXPECT_EQ(OrvTestQueuedIds(), "") << c.name;
+        ErrClear();
+    }
+}
+
+TEST_F(LexerFixture, MillionCharacterLineGivesEveryToken) {
+    std::string line;
+    const int count = 170000;
+    for (int i = 1; i <= count; ++i) line += std::to_string(i) + (i % 7 ? " " : ",");
+    std::string path = WriteFile("million.kes", line + "\nend_word\n");
+    ASSERT_GT(line.size(), 1000000u);
+    FileRun run(path);
+    int numbers = 0, commas = 0;
+    double sum = 0;
+    std::string last;
+    for (AdvanceToken(); HaveToken(); AdvanceToken()) {
+        const ValueCell* t = CurrentToken();
+        if (t->type == kValDecimal) {
+            ++numbers;
+            sum += t->num;
+        } else if (t->type == kValKeyword) {
+            ++commas;
+        } else {
+            last = Describe(t);
+            EXPECT_EQ(run.state.line, 2);
+        }
+    }
+    EXPECT_EQ(numbers, count);
+    EXPECT_EQ(commas, count / 7);
+    EXPECT_EQ(sum, static_cast<double>(count) * (count + 1) / 2);
+    EXPECT_EQ(last, "N:end_word");
 }

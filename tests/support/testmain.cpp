@@ -10,6 +10,7 @@
 
 #include "core/layer.h"
 #include "core/messages.h"
+#include "res/msgids.h"
 #include "tests/support/testsupport.h"
 #ifdef ORV_TEST_HAS_GEOMETRY
 #include "geometry/mapobject.h"
@@ -33,7 +34,7 @@ bool StartRuntime(char* why, std::size_t size) {
     if (!CoreStart(why, size)) return false;
 #ifdef ORV_TEST_HAS_GEOMETRY
     if (!ObjScratchInit()) {
-        std::snprintf(why, size, "%s", LoadResString(464));
+        std::snprintf(why, size, "%s", LoadResString(kMsgNoMemoryForObjects));
         return false;
     }
 #endif
