@@ -13,12 +13,12 @@
 #include "coordsys/layer.h"
 #include "coordsys/prjlist.h"
 #include "coordsys/units.h"
+#include "core/apprec.h"
+#include "core/basics.h"
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/strings.h"
-#include "core/basics.h"
 #include "geometry/rect.h"
-#include "core/apprec.h"
 #include "res/msgids.h"
 
 namespace {

@@ -39,7 +39,9 @@ void CloseDatumGrids() {
 
 }  // namespace
 
-void CoordSysSetHooks(const CoordSysHooks* hooks) { gHooks = hooks ? *hooks : CoordSysHooks{}; }
+void CoordSysSetHooks(const CoordSysHooks* hooks) {
+    gHooks = hooks ? *hooks : CoordSysHooks{};
+}
 
 Flag16 CoordSysParseClauseText(const char* text, std::int16_t* type, ProjParams* params, DRect* bounds) {
     return gHooks.parseClause ? gHooks.parseClause(text, type, params, bounds) : 0;
@@ -50,4 +52,6 @@ void CoordSysStart() {
     InitSessionCoordSys();
 }
 
-void CoordSysStop() { CloseDatumGrids(); }
+void CoordSysStop() {
+    CloseDatumGrids();
+}

@@ -194,4 +194,3 @@ double ObjLineLength(const MapObject* o, const CoordSysRec* cs, int unit, int mo
     ObjForEachSegment(o, AddSegment, &w);
     return w.sum;
 }
-

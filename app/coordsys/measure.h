@@ -1,7 +1,7 @@
 #pragma once
 // Areas, perimeters and lengths of objects in a coordinate system and unit.
-// Each measure takes (object, coordinate system, unit, mode, &planar); planar receives 1 when the last piece was measured in the plane.
-// The point-in-object tests are in geometry/spatial.h.
+// Each measure takes (object, coordinate system, unit, mode, &planar); planar receives 1 when the last piece
+// was measured in the plane. The point-in-object tests are in geometry/spatial.h.
 #include "geometry/mapobject.h"
 #include "geometry/spatial.h"
 

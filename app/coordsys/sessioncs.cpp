@@ -5,8 +5,8 @@
 
 #include "coordsys/coordsys.h"
 #include "coordsys/units.h"
-#include "core/memory.h"
 #include "core/apprec.h"
+#include "core/memory.h"
 
 namespace {
 

@@ -4,5 +4,9 @@ namespace {
 std::int16_t gSuppressAlerts = 0;
 }
 
-std::int16_t GetSuppressAlerts() { return gSuppressAlerts; }
-void SetSuppressAlerts(std::int16_t flag) { gSuppressAlerts = flag; }
+std::int16_t GetSuppressAlerts() {
+    return gSuppressAlerts;
+}
+void SetSuppressAlerts(std::int16_t flag) {
+    gSuppressAlerts = flag;
+}

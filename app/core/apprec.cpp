@@ -10,13 +10,25 @@ std::uint8_t gRunMode = kRunText;
 std::int16_t gSyntaxVersion = kSyntaxUnrestricted;
 }  // namespace
 
-std::uint8_t GetRunMode() { return gRunMode; }
-void SetRunMode(std::uint8_t mode) { gRunMode = mode; }
-std::int16_t SyntaxVersion() { return gSyntaxVersion; }
-void SetSyntaxVersion(std::int16_t version) { gSyntaxVersion = version; }
+std::uint8_t GetRunMode() {
+    return gRunMode;
+}
+void SetRunMode(std::uint8_t mode) {
+    gRunMode = mode;
+}
+std::int16_t SyntaxVersion() {
+    return gSyntaxVersion;
+}
+void SetSyntaxVersion(std::int16_t version) {
+    gSyntaxVersion = version;
+}
 
-AppRec* RunningApp() { return gRunning; }
-void SetRunningApp(AppRec* app) { gRunning = app; }
+AppRec* RunningApp() {
+    return gRunning;
+}
+void SetRunningApp(AppRec* app) {
+    gRunning = app;
+}
 
 Flag16 CodeSeek(AppRec* program, ProcFrame* frame, std::int32_t position) {
     if (!program || !frame || position < 0) return 0;

@@ -5,13 +5,13 @@
 
 struct ProcFrame {
     ProcFrame* next;
-    std::int32_t line;           // current line number
-    std::uint8_t sourceIndex;    // index into the source-file name table
-    std::int16_t onErrorSet;     // nonzero when an OnError handler is set
-    std::int32_t handlerPos;     // code position of the handler
-    std::int32_t resumePos;      // where the handler resumes
+    std::int32_t line;         // current line number
+    std::uint8_t sourceIndex;  // index into the source-file name table
+    std::int16_t onErrorSet;   // nonzero when an OnError handler is set
+    std::int32_t handlerPos;   // code position of the handler
+    std::int32_t resumePos;    // where the handler resumes
     std::int16_t inHandler;
-    std::int32_t codePos;        // current code position relative to the procedure start
+    std::int32_t codePos;  // current code position relative to the procedure start
 };
 
 struct SavedTablePos {
@@ -32,9 +32,9 @@ struct AppRec {
     const unsigned char* sourceNames;  // source-file names, each with a length byte
     std::uint32_t sourceNamesSize;
     SavedTablePos* savedPositions;
-    std::uint8_t csysIndex;       // current coordinate system (session table index)
-    std::int16_t units[3];        // current paper, distance and area units
-    char programPath[260];        // full path of the program file; empty when unknown
+    std::uint8_t csysIndex;  // current coordinate system (session table index)
+    std::int16_t units[3];   // current paper, distance and area units
+    char programPath[260];   // full path of the program file; empty when unknown
 };
 
 // How statements run now, read by every layer: 0 while statement text runs, 2

@@ -24,8 +24,10 @@ void ListInsert(ListHeader* list, ListNode* node, int atEnd) {
         if (!list->last) list->last = node;
     } else {
         node->next = nullptr;
-        if (list->last) list->last->next = node;
-        else list->first = node;
+        if (list->last)
+            list->last->next = node;
+        else
+            list->first = node;
         list->last = node;
     }
 }
@@ -39,8 +41,10 @@ void ListInsertSorted(ListHeader* list, ListNode* node, int (*compare)(const Lis
         cur = cur->next;
     }
     node->next = cur;
-    if (prev) prev->next = node;
-    else list->first = node;
+    if (prev)
+        prev->next = node;
+    else
+        list->first = node;
     if (!cur) list->last = node;
 }
 
@@ -56,8 +60,10 @@ Flag16 ListTake(ListHeader* list, ListNode** node, int fromEnd) {
         taken = list->last;
         ListNode* prev = nullptr;
         for (ListNode* p = list->first; p != taken; p = p->next) prev = p;
-        if (prev) prev->next = nullptr;
-        else list->first = nullptr;
+        if (prev)
+            prev->next = nullptr;
+        else
+            list->first = nullptr;
         list->last = prev;
     }
     taken->next = nullptr;
@@ -70,8 +76,10 @@ Flag16 ListRemove(ListHeader* list, ListNode* node) {
     ListNode* prev = nullptr;
     for (ListNode* p = list->first; p; prev = p, p = p->next) {
         if (p != node) continue;
-        if (prev) prev->next = p->next;
-        else list->first = p->next;
+        if (prev)
+            prev->next = p->next;
+        else
+            list->first = p->next;
         if (list->last == p) list->last = prev;
         p->next = nullptr;
         return 1;
@@ -79,7 +87,9 @@ Flag16 ListRemove(ListHeader* list, ListNode* node) {
     return 0;
 }
 
-Flag16 ListIsEmpty(const ListHeader* list) { return !list || !list->first ? 1 : 0; }
+Flag16 ListIsEmpty(const ListHeader* list) {
+    return !list || !list->first ? 1 : 0;
+}
 
 ListNode* ListNth(const ListHeader* list, int n) {
     if (!list || n < 0) return nullptr;
@@ -88,7 +98,9 @@ ListNode* ListNth(const ListHeader* list, int n) {
     return p;
 }
 
-ListNode* ListNext(const ListNode* node) { return node ? node->next : nullptr; }
+ListNode* ListNext(const ListNode* node) {
+    return node ? node->next : nullptr;
+}
 
 // ---- Text ----
 
@@ -188,7 +200,9 @@ void PrefsDefaults() {
 }
 }  // namespace
 
-void PrefsReset() { PrefsDefaults(); }
+void PrefsReset() {
+    PrefsDefaults();
+}
 
 Flag16 PrefsGet(void* value, int section, int offset, int size) {
     if (!gPrefsReady) PrefsDefaults();
@@ -218,14 +232,30 @@ int gNotifications = 0;
 
 std::int16_t TableActivityFlag = 0;
 
-Flag16 AppExiting() { return gExiting; }
-void SetAppExiting(Flag16 flag) { gExiting = flag; }
-Flag16 WaitLoopActive() { return gWaitLoop; }
-void SetWaitLoopActive(Flag16 flag) { gWaitLoop = flag; }
+Flag16 AppExiting() {
+    return gExiting;
+}
+void SetAppExiting(Flag16 flag) {
+    gExiting = flag;
+}
+Flag16 WaitLoopActive() {
+    return gWaitLoop;
+}
+void SetWaitLoopActive(Flag16 flag) {
+    gWaitLoop = flag;
+}
 
-void NotifyTableChanged(TableRec*, const DRect*, const void*, const void*, int) { ++gNotifications; }
-void NotifyTableLayers(TableRec*, std::int32_t, std::int32_t) { ++gNotifications; }
-void NotifyTableWindowsCode(TableRec*) { ++gNotifications; }
+void NotifyTableChanged(TableRec*, const DRect*, const void*, const void*, int) {
+    ++gNotifications;
+}
+void NotifyTableLayers(TableRec*, std::int32_t, std::int32_t) {
+    ++gNotifications;
+}
+void NotifyTableWindowsCode(TableRec*) {
+    ++gNotifications;
+}
 #if ORV_TEST_HOOKS
-int NotifyCount() { return gNotifications; }
+int NotifyCount() {
+    return gNotifications;
+}
 #endif

@@ -49,7 +49,8 @@ extern std::int16_t TableActivityFlag;
 struct BaseTableRec;
 struct TableRec;
 struct DRect;
-void NotifyTableChanged(TableRec* table, const DRect* area, const void* objectInfo, const void* refPoint, int mode);
+void NotifyTableChanged(TableRec* table, const DRect* area, const void* objectInfo, const void* refPoint,
+                        int mode);
 void NotifyTableLayers(TableRec* table, std::int32_t row, std::int32_t value);
 void NotifyTableWindowsCode(TableRec* table);
 #if ORV_TEST_HOOKS

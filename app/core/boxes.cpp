@@ -1,15 +1,16 @@
 // Headless boxes: the window layer and the frame replace the presentation, the
 // suppression rules stay the same.
+#include "core/boxes.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/alerts.h"
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/strings.h"
-#include "core/boxes.h"
-#include "core/alerts.h"
 #include "res/msgids.h"
 
 namespace {
@@ -25,12 +26,22 @@ void Present(const char* kind, const char* text) {
 }  // namespace
 
 #if ORV_TEST_HOOKS
-BoxLog* FrameBoxLog() { return &gLog; }
-void FrameBoxLogReset() { std::memset(&gLog, 0, sizeof gLog); }
-void FrameSetQuestionAnswer(int answer) { gAnswer = answer; }
+BoxLog* FrameBoxLog() {
+    return &gLog;
+}
+void FrameBoxLogReset() {
+    std::memset(&gLog, 0, sizeof gLog);
+}
+void FrameSetQuestionAnswer(int answer) {
+    gAnswer = answer;
+}
 #endif
-Flag16 FrameIsHeadless() { return gHeadless; }
-void FrameSetHeadless(Flag16 headless) { gHeadless = headless; }
+Flag16 FrameIsHeadless() {
+    return gHeadless;
+}
+void FrameSetHeadless(Flag16 headless) {
+    gHeadless = headless;
+}
 
 void ShowErrorBox(const char* format, ...) {
     char text[1024];

@@ -1,8 +1,9 @@
+#include "core/colour.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "core/utils.h"
-#include "core/colour.h"
 
 void ColorToHsv(std::uint32_t colour, double* hue, double* saturation, double* value) {
     double r = ((colour >> 16) & 0xFF) / 255.0;
@@ -14,9 +15,12 @@ void ColorToHsv(std::uint32_t colour, double* hue, double* saturation, double* v
     double h = 0;
     if (s > 0) {
         double d = mx - mn;
-        if (mx == r) h = 60 * (g - b) / d;
-        else if (mx == g) h = 60 * (2 + (b - r) / d);
-        else h = 60 * (4 + (r - g) / d);
+        if (mx == r)
+            h = 60 * (g - b) / d;
+        else if (mx == g)
+            h = 60 * (2 + (b - r) / d);
+        else
+            h = 60 * (4 + (r - g) / d);
         if (h < 0) h += 360;
     }
     if (hue) *hue = h;
@@ -37,12 +41,36 @@ std::uint32_t ColorRampHsv(double hue, double saturation, double value, std::uin
     int t = RoundToInt(V * (1 - saturation * (1 - f)));
     int r, g, b;
     switch (sector % 6) {
-        case 0: r = v; g = t; b = p; break;
-        case 1: r = q; g = v; b = p; break;
-        case 2: r = p; g = v; b = t; break;
-        case 3: r = p; g = q; b = v; break;
-        case 4: r = t; g = p; b = v; break;
-        default: r = v; g = p; b = q; break;
+        case 0:
+            r = v;
+            g = t;
+            b = p;
+            break;
+        case 1:
+            r = q;
+            g = v;
+            b = p;
+            break;
+        case 2:
+            r = p;
+            g = v;
+            b = t;
+            break;
+        case 3:
+            r = p;
+            g = q;
+            b = v;
+            break;
+        case 4:
+            r = t;
+            g = p;
+            b = v;
+            break;
+        default:
+            r = v;
+            g = p;
+            b = q;
+            break;
     }
     auto clamp = [](int x) { return static_cast<std::uint32_t>(std::clamp(x, 0, 255)); };
     std::uint32_t c = (clamp(r) << 16) | (clamp(g) << 8) | clamp(b);

@@ -16,8 +16,12 @@ namespace {
 CoreHooks gHooks{};
 }  // namespace
 
-void CoreSetHooks(const CoreHooks* hooks) { gHooks = hooks ? *hooks : CoreHooks{}; }
-const CoreHooks* CoreGetHooks() { return &gHooks; }
+void CoreSetHooks(const CoreHooks* hooks) {
+    gHooks = hooks ? *hooks : CoreHooks{};
+}
+const CoreHooks* CoreGetHooks() {
+    return &gHooks;
+}
 
 Flag16 CoreStatementFile(FileHandle* file, std::int32_t* line) {
     return gHooks.statementFile ? gHooks.statementFile(file, line) : 0;

@@ -14,9 +14,9 @@
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/file.h"
+#include "core/identifier.h"
 #include "core/strings.h"
 #include "core/tempfile.h"
-#include "core/identifier.h"
 #include "res/msgids.h"
 
 namespace {
@@ -296,7 +296,8 @@ char* PathSetKindExtension(char* path, FileKind kind) {
     }
     char low[16];
     std::size_t n = 0;
-    for (; ext[n] && n + 1 < sizeof low; ++n) low[n] = (ext[n] >= 'A' && ext[n] <= 'Z') ? ext[n] + 32 : ext[n];
+    for (; ext[n] && n + 1 < sizeof low; ++n)
+        low[n] = (ext[n] >= 'A' && ext[n] <= 'Z') ? ext[n] + 32 : ext[n];
     low[n] = 0;
     PathSetExtension(path, low);
     return path;

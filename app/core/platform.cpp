@@ -12,8 +12,8 @@
 
 #include "core/errors.h"
 #include "core/path.h"
-#include "core/strings.h"
 #include "core/platform.h"
+#include "core/strings.h"
 #include "res/msgids.h"
 
 namespace {

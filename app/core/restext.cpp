@@ -14,7 +14,9 @@ void ResTextSetLibrary(void* handle) {
     gGetString = handle ? reinterpret_cast<GetStringFn>(dlsym(handle, "OvresGetString")) : nullptr;
 }
 
-void* ResTextLibrary() { return gResLib; }
+void* ResTextLibrary() {
+    return gResLib;
+}
 
 char* ResTextGet(int id, char* buffer, int size) {
     if (!gGetString || !buffer || size < 0 || id < 0) return nullptr;

@@ -6,8 +6,8 @@
 #include "core/layer.h"
 #include "core/messages.h"
 #include "geometry/mapobject.h"
-#include "res/msgids.h"
 #include "kestrel/layer.h"
+#include "res/msgids.h"
 #include "tables/layer.h"
 #include "values/layer.h"
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "core/basics.h"
-#include "geometry/styles.h"
-#include "geometry/brushes.h"
 #include "core/colour.h"
+#include "geometry/brushes.h"
+#include "geometry/styles.h"
 
 namespace {
 const std::uint32_t kColours[12] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFF00FF, 0xFFFF00, 0x00FFFF,

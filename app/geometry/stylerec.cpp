@@ -90,9 +90,13 @@ void PackPenRecord(const PenStyle* pen, unsigned char out[6]) {
     PutRgb(out + 3, pen->colour);
 }
 
-Flag16 StoredPenIsPixelWidth(const unsigned char in[6]) { return (in[2] == 0 && !(in[0] & 8)) ? 1 : 0; }
+Flag16 StoredPenIsPixelWidth(const unsigned char in[6]) {
+    return (in[2] == 0 && !(in[0] & 8)) ? 1 : 0;
+}
 
-int StoredPenPixelWidth(const unsigned char in[6]) { return in[0] & 7; }
+int StoredPenPixelWidth(const unsigned char in[6]) {
+    return in[0] & 7;
+}
 
 int StoredPenWidthCode(const unsigned char in[6]) {
     if (StoredPenIsPixelWidth(in)) return in[0] & 7;
@@ -135,8 +139,8 @@ void UnpackSymbol8(const unsigned char in[8], SymbolStyle* symbol) {
 
 void PackFontStyle8(const FontStyle* font, unsigned char out[8]) {
     out[0] = static_cast<unsigned char>(font->style & 0xFF);
-    out[1] = static_cast<unsigned char>((font->opaque ? 1 : 0) | (font->halo ? 2 : 0) | (font->allCaps ? 4 : 0) |
-                                        (font->expanded ? 8 : 0));
+    out[1] = static_cast<unsigned char>((font->opaque ? 1 : 0) | (font->halo ? 2 : 0) |
+                                        (font->allCaps ? 4 : 0) | (font->expanded ? 8 : 0));
     PutRgb(out + 2, font->foreColour);
     PutRgb(out + 5, font->backColour);
 }
@@ -201,7 +205,8 @@ void PackStyleBlock(const StyleGroup* group, unsigned char out[109]) {
     PackPenRecord(&group->borderPen, out + 54);
     PackPenRecord(&group->linePen, out + 60);
     PackFontStyleRecord(&group->font, out + 66);
-    out[108] = kStyleBlockBrush | kStyleBlockBorderPen | kStyleBlockLinePen | kStyleBlockSymbol | kStyleBlockFont;
+    out[108] =
+        kStyleBlockBrush | kStyleBlockBorderPen | kStyleBlockLinePen | kStyleBlockSymbol | kStyleBlockFont;
 }
 
 void UnpackStyleBlock(const unsigned char in[109], StyleGroup* group) {

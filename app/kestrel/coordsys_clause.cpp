@@ -5,6 +5,7 @@
 
 #include "coordsys/coordsys.h"
 #include "coordsys/prjlist.h"
+#include "coordsys/sessioncs.h"
 #include "coordsys/units.h"
 #include "core/errors.h"
 #include "geometry/rect.h"
@@ -13,9 +14,8 @@
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/runstate.h"
-#include "coordsys/sessioncs.h"
-#include "tables/opentables.h"
 #include "res/msgids.h"
+#include "tables/opentables.h"
 
 namespace {
 

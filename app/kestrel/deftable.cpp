@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/boxes.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
 #include "core/path.h"
 #include "core/strings.h"
 #include "core/support.h"
-#include "core/boxes.h"
 #include "kestrel/clauses.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"

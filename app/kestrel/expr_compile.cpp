@@ -10,8 +10,8 @@
 #include "kestrel/lexer.h"
 #include "kestrel/runstate.h"
 #include "kestrel_lib/builtins.h"
-#include "tables/opentables.h"
 #include "res/msgids.h"
+#include "tables/opentables.h"
 
 ExprCompileState gExprCompile = {};
 

@@ -14,8 +14,8 @@
 #include "kestrel/lexer.h"
 #include "kestrel_lib/builtins.h"
 #include "kestrel_lib/like.h"
-#include "tables/opentables.h"
 #include "res/msgids.h"
+#include "tables/opentables.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ int gDepth = 0;
 Flag16 GeometryIsEmpty(const MapObject* o) {
     return ObjIsEmpty(o) ? 1 : 0;
 }
-const ExprSpatialHooks kDefaultSpatial = {ObjCentroidWithin, ObjIntersects, ObjEntirelyWithin, GeometryIsEmpty,
-                                           ExprTransformObject};
+const ExprSpatialHooks kDefaultSpatial = {ObjCentroidWithin, ObjIntersects, ObjEntirelyWithin,
+                                          GeometryIsEmpty, ExprTransformObject};
 ExprSpatialHooks gSpatial = kDefaultSpatial;
 
 ValueCell* const kStackEnd = gStack + kExprStackCells;

@@ -12,8 +12,8 @@
 #include "kestrel/expr.h"
 #include "kestrel/lexer.h"
 #include "kestrel_lib/builtins.h"
-#include "tables/opentables.h"
 #include "res/msgids.h"
+#include "tables/opentables.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // keyword table.
 #include "core/identifier.h"
 #include "core/types.h"
-#include "values/value.h"
 #include "kestrel/kwids.h"
+#include "values/value.h"
 
 // What TestKeyword/ExpectKeyword may ask for besides a keyword id.
 enum : KeywordId { kWantName = 1, kWantString = 2, kWantNumber = 3 };

@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/sessioncs.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/wintitle.h"
+#include "geometry/arcs.h"
 #include "geometry/collection.h"
 #include "geometry/mapobject.h"
 #include "geometry/objattr.h"
@@ -18,12 +20,10 @@
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/objbody.h"
-#include "values/value.h"
-#include "coordsys/sessioncs.h"
-#include "geometry/arcs.h"
-#include "kestrel/tooltarget.h"
 #include "kestrel/textobj.h"
+#include "kestrel/tooltarget.h"
 #include "res/msgids.h"
+#include "values/value.h"
 
 namespace {
 

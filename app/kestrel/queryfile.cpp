@@ -6,10 +6,10 @@
 #include "core/boxes.h"
 #include "core/messages.h"
 #include "core/strings.h"
-#include "res/msgids.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/runstate.h"
+#include "res/msgids.h"
 #include "tables/querydef.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/apprec.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "kestrel/clauses.h"
 #include "kestrel/dispatch.h"
 #include "kestrel/kwids.h"
-#include "core/apprec.h"
 #include "res/msgids.h"
 
 namespace {
@@ -35,17 +35,39 @@ std::int16_t gEventProcessingOff = 0;
 
 }  // namespace
 
-IncludeFrame* CurrentIncludeFrame() { return gState.include; }
-void SetCurrentIncludeFrame(IncludeFrame* frame) { gState.include = frame; }
-std::int16_t PendingSyntaxVersion() { return gState.pendingSyntaxVersion; }
-void SetPendingSyntaxVersion(std::int16_t version) { gState.pendingSyntaxVersion = version; }
-std::uint8_t ProgramRunState() { return gState.programRunState; }
-void SetProgramRunState(std::uint8_t state) { gState.programRunState = state; }
-std::uint8_t HandlerDisposition() { return gState.disposition; }
-void SetHandlerDisposition(std::uint8_t disposition) { gState.disposition = disposition; }
-std::int16_t NestedCompileFlag() { return gState.nestedCompile; }
-void SetNestedCompileFlag(std::int16_t flag) { gState.nestedCompile = flag; }
-TableDefinitionContext* CurrentDefinitionContext() { return &gState.definition; }
+IncludeFrame* CurrentIncludeFrame() {
+    return gState.include;
+}
+void SetCurrentIncludeFrame(IncludeFrame* frame) {
+    gState.include = frame;
+}
+std::int16_t PendingSyntaxVersion() {
+    return gState.pendingSyntaxVersion;
+}
+void SetPendingSyntaxVersion(std::int16_t version) {
+    gState.pendingSyntaxVersion = version;
+}
+std::uint8_t ProgramRunState() {
+    return gState.programRunState;
+}
+void SetProgramRunState(std::uint8_t state) {
+    gState.programRunState = state;
+}
+std::uint8_t HandlerDisposition() {
+    return gState.disposition;
+}
+void SetHandlerDisposition(std::uint8_t disposition) {
+    gState.disposition = disposition;
+}
+std::int16_t NestedCompileFlag() {
+    return gState.nestedCompile;
+}
+void SetNestedCompileFlag(std::int16_t flag) {
+    gState.nestedCompile = flag;
+}
+TableDefinitionContext* CurrentDefinitionContext() {
+    return &gState.definition;
+}
 
 void SetProgramRunHooks(const ProgramRunHooks* hooks) {
     if (hooks)
@@ -103,7 +125,8 @@ struct RunNestingGuard {
 };
 }  // namespace
 
-Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead, TableDefinitionContext* definition) {
+Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead,
+                     TableDefinitionContext* definition) {
     RunNestingGuard nesting;
     if (gRunNesting > kMaxRunNesting) {
         ReportError(kSevError, kMsgTooComplex);
@@ -180,11 +203,19 @@ Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead, 
 
 // ---- End, Error, Event, Set Event Processing ------------------------------
 
-std::int16_t EventProcessingOff() { return gEventProcessingOff; }
+std::int16_t EventProcessingOff() {
+    return gEventProcessingOff;
+}
 
-void SetAppExitHook(void (*hook)(int ask, int flags)) { gAppExitHook = hook; }
-Flag16 AppExitRequested() { return gExitRequested; }
-void ClearAppExitRequest() { gExitRequested = 0; }
+void SetAppExitHook(void (*hook)(int ask, int flags)) {
+    gAppExitHook = hook;
+}
+Flag16 AppExitRequested() {
+    return gExitRequested;
+}
+void ClearAppExitRequest() {
+    gExitRequested = 0;
+}
 
 Flag16 EndStatement() {
     AdvanceToken();

@@ -3,9 +3,9 @@
 // run, the program run state and the language version of the running source.
 // One process-wide instance; every nested run saves it whole and restores it.
 #include "core/apprec.h"
-#include "tables/tabledef.h"
 #include "core/types.h"
 #include "kestrel/lexer.h"
+#include "tables/tabledef.h"
 
 struct AppRec;
 
@@ -16,8 +16,6 @@ struct IncludeFrame : LexFileState {
     MemHandle handle;            // the block this frame lives in
     std::int32_t statementLine;  // line of the statement being run; 0 before the first
 };
-
-
 
 // Program run states.
 enum : std::uint8_t { kProgramRunning = 1, kProgramEnding = 2 };
@@ -38,13 +36,12 @@ void SetNestedCompileFlag(std::int16_t flag);
 // The live definition context (all zeros outside a definition file run).
 TableDefinitionContext* CurrentDefinitionContext();
 
-
 // The saved state of one run.
 struct InterpreterContext {
     IncludeFrame* includeFrame;
     MemHandle includeHandle;
     LexFileState* lexFile;
-    LexerState lexer;          // text position, source kind, token cell and token text
+    LexerState lexer;  // text position, source kind, token cell and token text
     std::int16_t nestedCompile;
     std::uint8_t runMode;
     std::uint8_t programRunState;
@@ -60,7 +57,8 @@ void RestoreInterpreterContext(const InterpreterContext* block);
 // `file` (positioned after its header, `linesRead` lines before that point), or
 // neither for the current procedure of the running compiled program. The
 // definition context, when given, is copied in before and back after the run.
-Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead, TableDefinitionContext* definition);
+Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead,
+                     TableDefinitionContext* definition);
 
 // What the compiled-program side supplies; without it a program run ends at once.
 struct ProgramRunHooks {

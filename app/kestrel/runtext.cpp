@@ -12,4 +12,6 @@ Flag16 RunStatementText(const char* text, int showErrors) {
     return ok;
 }
 
-Flag16 ExecStatementText(const char* text, int showErrors) { return RunStatementText(text, showErrors); }
+Flag16 ExecStatementText(const char* text, int showErrors) {
+    return RunStatementText(text, showErrors);
+}

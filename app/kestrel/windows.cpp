@@ -2,9 +2,9 @@
 // the session means closing the tables.
 #include "kestrel/windows.h"
 
+#include "core/boxes.h"
 #include "core/messages.h"
 #include "core/strings.h"
-#include "core/boxes.h"
 #include "kestrel/clauses.h"
 #include "res/msgids.h"
 #include "tables/rowedit.h"

@@ -5,13 +5,13 @@
 #include <cstdlib>
 
 #include "core/utils.h"
+#include "geometry/arcs.h"
 #include "geometry/collection.h"
 #include "geometry/mapobject.h"
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
 #include "geometry/rect.h"
 #include "kestrel/objbody.h"
-#include "geometry/arcs.h"
 
 namespace {
 

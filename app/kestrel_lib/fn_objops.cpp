@@ -2,26 +2,24 @@
 // one or two objects by a set operation.
 #include <cstdio>
 
+#include "coordsys/sessioncs.h"
 #include "coordsys/units.h"
+#include "core/apprec.h"
 #include "core/errors.h"
 #include "geometry/collection.h"
 #include "geometry/objderived.h"
 #include "geometry/objwalk.h"
-#include "tables/layer.h"
-#include "tables/opentables.h"
-#include "core/apprec.h"
-#include "core/apprec.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
 #include "kestrel_lib/fnobjects.h"
-#include "coordsys/sessioncs.h"
 #include "maptools/objmove.h"
 #include "objects/objops.h"
 #include "res/msgids.h"
+#include "tables/layer.h"
+#include "tables/opentables.h"
 #include "tables/rowfetch.h"
 
 namespace {
-
 
 enum : int {
     kFnOverlayNodes = 2576,
@@ -49,7 +47,6 @@ enum : int {
     kFnRotate = 2590,
     kFnRotateAtPoint = 2591,
 };
-
 
 constexpr unsigned Bit(ObjectKind k) {
     return 1u << k;

@@ -6,17 +6,17 @@
 
 #include "coordsys/coordsys.h"
 #include "coordsys/prjlist.h"
+#include "coordsys/sessioncs.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/path.h"
 #include "core/strings.h"
-#include "tables/exprcode.h"
-#include "tables/opentables.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
-#include "coordsys/sessioncs.h"
 #include "res/msgids.h"
+#include "tables/exprcode.h"
 #include "tables/metadata.h"
+#include "tables/opentables.h"
 #include "tables/tablerec.h"
 
 namespace {

@@ -4,7 +4,9 @@ namespace {
 KestrelLibHooks gHooks{};
 }  // namespace
 
-void KestrelLibSetHooks(const KestrelLibHooks* hooks) { gHooks = hooks ? *hooks : KestrelLibHooks{}; }
+void KestrelLibSetHooks(const KestrelLibHooks* hooks) {
+    gHooks = hooks ? *hooks : KestrelLibHooks{};
+}
 
 Flag16 KestrelLibCommandInfo(ValueCell* cell, int slot) {
     return gHooks.commandInfo ? gHooks.commandInfo(cell, slot) : 0;

@@ -15,7 +15,6 @@
 
 namespace {
 
-
 enum : std::int32_t { kOpUnion = 0, kOpIntersect = 1, kOpBuffer = 2, kOpConvexHull = 8, kOpEnclose = 9 };
 
 TopoSession* Valid(MemHandle* handle) {

@@ -5,15 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/boxes.h"
 #include "core/charset.h"
 #include "core/collate.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/messages.h"
 #include "core/path.h"
-#include "core/boxes.h"
-#include "tables/tablerec.h"
 #include "res/msgids.h"
+#include "tables/tablerec.h"
 
 namespace {
 

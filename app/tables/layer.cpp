@@ -8,13 +8,17 @@ namespace {
 TablesHooks gHooks{};
 }  // namespace
 
-void TablesSetHooks(const TablesHooks* hooks) { gHooks = hooks ? *hooks : TablesHooks{}; }
+void TablesSetHooks(const TablesHooks* hooks) {
+    gHooks = hooks ? *hooks : TablesHooks{};
+}
 
 Flag16 TablesEvaluate(MemHandle code, ValueCell* result) {
     return gHooks.evaluate ? gHooks.evaluate(code, result) : 0;
 }
 
-Flag16 TablesExprCodeEqual(MemHandle a, MemHandle b) { return gHooks.codeEqual ? gHooks.codeEqual(a, b) : 0; }
+Flag16 TablesExprCodeEqual(MemHandle a, MemHandle b) {
+    return gHooks.codeEqual ? gHooks.codeEqual(a, b) : 0;
+}
 
 Flag16 TablesExprIsColumnRef(MemHandle code, BaseTableRec** table, int* column) {
     return gHooks.isColumnRef ? gHooks.isColumnRef(code, table, column) : 0;
@@ -44,7 +48,8 @@ Flag16 TablesTransformObject(ValueCell* target, const ValueCell* other) {
 
 Flag16 TablesRunDefinitionFile(const char* path, int exitWhenDone, TableDefinitionContext* definition,
                                int addToRecent) {
-    return gHooks.runDefinitionFile ? gHooks.runDefinitionFile(path, exitWhenDone, definition, addToRecent) : 0;
+    return gHooks.runDefinitionFile ? gHooks.runDefinitionFile(path, exitWhenDone, definition, addToRecent)
+                                    : 0;
 }
 
 Flag16 TablesReadQueryText(QueryDef* def, const char* text) {

@@ -15,8 +15,8 @@
 #include "geometry/collection.h"
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
-#include "geometry/stylerec.h"
 #include "geometry/stylelist.h"
+#include "geometry/stylerec.h"
 #include "res/msgids.h"
 
 namespace {

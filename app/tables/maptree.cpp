@@ -9,8 +9,8 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/path.h"
-#include "core/tempfile.h"
 #include "core/progress.h"
+#include "core/tempfile.h"
 #include "geometry/collection.h"
 #include "res/msgids.h"
 

@@ -1,8 +1,8 @@
 #include "tables/objstore.h"
 
 #include "coordsys/coordsys.h"
-#include "core/errors.h"
 #include "core/basics.h"
+#include "core/errors.h"
 #include "geometry/mapobject.h"
 #include "res/msgids.h"
 #include "tables/rowedit.h"

@@ -42,7 +42,6 @@ const char* BaseColumnName(BaseTableRec* base, int column, int* type, int* width
 const char* BaseDerivedName(BaseTableRec* base, int entry, int* type, int* width, int* kind);
 const char* BaseThirdName(BaseTableRec* base, int entry, int* type, int* width);
 
-
 // An object value of the current row's object (object null: the row's own);
 // 0 after message 304 when it cannot be copied.
 Flag16 ObjectValueFromRow(BaseTableRec* table, const MapObject* object, ValueCell* cell);

@@ -1,18 +1,17 @@
 // The open-table services that expressions use, over the registry's records.
-#include "tables/opentables.h"
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "coordsys/sessioncs.h"
 #include "core/memory.h"
 #include "core/strings.h"
-#include "tables/layer.h"
-#include "values/value.h"
-#include "tables/tablerec.h"
 #include "geometry/mapobject.h"
-#include "coordsys/sessioncs.h"
+#include "tables/layer.h"
+#include "tables/opentables.h"
 #include "tables/rowfetch.h"
+#include "tables/tablerec.h"
+#include "values/value.h"
 
 namespace {
 // Tables made by MinTableOpen, so that MinTableCloseAll leaves others alone.

@@ -7,19 +7,19 @@
 #include <memory>
 #include <string>
 
+#include "core/apprec.h"
+#include "core/boxes.h"
 #include "core/errors.h"
 #include "core/file.h"
+#include "core/identifier.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/strings.h"
-#include "core/boxes.h"
-#include "core/apprec.h"
-#include "tables/layer.h"
-#include "values/value.h"
-#include "tables/tablerec.h"
-#include "core/identifier.h"
-#include "tables/tabledef.h"
 #include "res/msgids.h"
+#include "tables/layer.h"
+#include "tables/tabledef.h"
+#include "tables/tablerec.h"
+#include "values/value.h"
 
 namespace {
 
@@ -74,7 +74,6 @@ bool CopyText(MemHandle* out, MemHandle in) {
     if (!in) return true;
     return Append(out, Text(in));
 }
-
 
 }  // namespace
 

@@ -4,21 +4,20 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/apprec.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/messages.h"
 #include "core/strings.h"
 #include "geometry/mapobject.h"
-#include "tables/tabledef.h"
-#include "core/apprec.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/indexfile.h"
 #include "tables/indexkey.h"
 #include "tables/indexref.h"
-#include "tables/tablerec.h"
 #include "tables/rowedit.h"
 #include "tables/searchcursor.h"
+#include "tables/tabledef.h"
 #include "tables/tablerec.h"
 
 // TableActivityFlag lives with the frame (frame/frame_min.h).

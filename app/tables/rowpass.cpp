@@ -4,18 +4,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "coordsys/sessioncs.h"
 #include "core/errors.h"
 #include "core/memory.h"
+#include "core/progress.h"
 #include "core/strings.h"
 #include "core/utils.h"
-#include "core/progress.h"
 #include "geometry/idset.h"
 #include "geometry/mapobject.h"
-#include "tables/objstore.h"
-#include "tables/layer.h"
-#include "tables/opentables.h"
-#include "coordsys/sessioncs.h"
 #include "res/msgids.h"
+#include "tables/layer.h"
+#include "tables/objstore.h"
+#include "tables/opentables.h"
 #include "tables/rowedit.h"
 #include "tables/rowfetch.h"
 #include "tables/searchcursor.h"

@@ -7,28 +7,28 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/boxes.h"
 #include "core/errors.h"
 #include "core/file.h"
+#include "core/identifier.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/path.h"
 #include "core/strings.h"
-#include "core/boxes.h"
-#include "tables/exprcode.h"
-#include "tables/layer.h"
-#include "core/identifier.h"
-#include "values/value.h"
-#include "tables/seamless.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/dbase.h"
+#include "tables/exprcode.h"
 #include "tables/indexfile.h"
+#include "tables/layer.h"
 #include "tables/mappart.h"
 #include "tables/metadata.h"
 #include "tables/rowedit.h"
 #include "tables/rowfetch.h"
+#include "tables/seamless.h"
 #include "tables/tabfile.h"
 #include "tables/tabledriver.h"
+#include "values/value.h"
 
 namespace {
 

@@ -87,13 +87,13 @@ struct PendingEdit {
     std::int32_t recordCount;
     std::uint8_t done;
     std::uint8_t flags;
-    std::uint32_t tag;  // the object store option handed on with every object stored
-    MapObject* object;  // the object buffer callers fill before a store (owned)
-    std::int32_t versions[3];   // version, read-entire and edit version after commit
-    std::int32_t lastNewRow;    // the number given to the last appended row
-    std::int32_t committedRows; // rows of the table's data file when the edit began
-    void* undoList;             // the undo entries, newest first (tables/rowedit.cpp)
-    std::int32_t undoRowsLeft;  // distinct rows that may still be logged; -1: undo off
+    std::uint32_t tag;           // the object store option handed on with every object stored
+    MapObject* object;           // the object buffer callers fill before a store (owned)
+    std::int32_t versions[3];    // version, read-entire and edit version after commit
+    std::int32_t lastNewRow;     // the number given to the last appended row
+    std::int32_t committedRows;  // rows of the table's data file when the edit began
+    void* undoList;              // the undo entries, newest first (tables/rowedit.cpp)
+    std::int32_t undoRowsLeft;   // distinct rows that may still be logged; -1: undo off
     std::int32_t undoBytesLeft;
     std::int32_t lastLoggedRow;
 };
@@ -345,7 +345,8 @@ struct TablePathResolution {
     char path[260];
     char alias[32];
 };
-Flag16 ResolveTablePathAndAlias(const char* path, const char* alias, int interactive, TablePathResolution* out);
+Flag16 ResolveTablePathAndAlias(const char* path, const char* alias, int interactive,
+                                TablePathResolution* out);
 // Before a table's file is rewritten: whether the user lets columns go that the
 // rewrite cannot carry (memo fields and the like); 0 on cancel.
 Flag16 ConfirmTableWrite(const char* alias, MessageId messageId, int skipAccess);
@@ -413,7 +414,6 @@ const char* TableSelectionAlias();
 int TableQueuedStatementCount();
 const char* TableQueuedStatement(int index);
 void TableQueuedStatementsClear();
-
 
 // Open tables made by TableMinNew, by alias (without regard to case).
 TableRec* TableMinFind(const char* alias);

@@ -1,6 +1,4 @@
 // The least of the open-table records and engine services (see the header).
-#include "tables/tablerec.h"
-
 #include <sys/stat.h>
 
 #include <cmath>
@@ -13,11 +11,11 @@
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/file.h"
+#include "core/identifier.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/strings.h"
 #include "core/utils.h"
-#include "core/identifier.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/dbflayer.h"
@@ -25,6 +23,7 @@
 #include "tables/indexfile.h"
 #include "tables/indexref.h"
 #include "tables/tabfile.h"
+#include "tables/tablerec.h"
 
 namespace {
 std::uint32_t gChangeCounter = 0;

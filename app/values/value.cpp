@@ -28,8 +28,8 @@ std::uint32_t GeometryDataSize(const MapObject* object) {
 }
 
 // The object model's own routines; the table layer adds what it knows.
-const ValueObjectHooks kDefaultObjectHooks = {ObjFreeData,       ObjCopy, GeometryDataSize,
-                                              sizeof(MapObject), nullptr, nullptr, nullptr};
+const ValueObjectHooks kDefaultObjectHooks = {ObjFreeData, ObjCopy, GeometryDataSize, sizeof(MapObject),
+                                              nullptr,     nullptr, nullptr};
 ValueObjectHooks gObjectHooks = kDefaultObjectHooks;
 char gEmptyText[1] = {0};
 

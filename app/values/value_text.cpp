@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/apprec.h"
 #include "core/strings.h"
 #include "core/utils.h"
 #include "geometry/styles.h"
 #include "values/value.h"
-#include "core/apprec.h"
 
 namespace {
 

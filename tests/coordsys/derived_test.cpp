@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "coordsys/coordsys.h"
-#include "coordsys/units.h"
 #include "coordsys/measure.h"
+#include "coordsys/units.h"
 #include "geometry/objderived.h"
 #include "geometry/spatial.h"
 #include "tests/geometry/geomtest.h"

@@ -3,8 +3,8 @@
 
 #include <climits>
 
-#include "geometry/collection.h"
 #include "coordsys/measure.h"
+#include "geometry/collection.h"
 #include "geometry/objderived.h"
 #include "tests/geometry/geomtest.h"
 

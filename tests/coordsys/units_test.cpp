@@ -79,4 +79,3 @@ TEST(Units, PointsThroughDegrees) {
     EXPECT_EQ(same.x, 360);
     EXPECT_EQ(same.y, -90);
 }
-

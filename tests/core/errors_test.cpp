@@ -1,3 +1,5 @@
+#include "core/errors.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -6,18 +8,17 @@
 #include <limits>
 #include <string>
 
-#include "core/errors.h"
-#include "core/messages.h"
-#include "core/boxes.h"
 #include "core/alerts.h"
-#include "core/layer.h"
 #include "core/apprec.h"
+#include "core/boxes.h"
+#include "core/layer.h"
+#include "core/messages.h"
 #include "tests/support/testsupport.h"
 
 namespace {
 
 class ErrorQueue : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ErrClear();
         ErrSetDisplayMode(1);
@@ -273,7 +274,8 @@ TEST(MathGuard, ResultsMapToMessages) {
 }
 
 TEST(MathGuard, SignalCodesAreRecordedWhileGuarded) {
-    const std::pair<int, MessageId> cases[] = {{129, 468}, {131, 470}, {132, 471}, {133, 478}, {140, 477}, {999, 478}};
+    const std::pair<int, MessageId> cases[] = {{129, 468}, {131, 470}, {132, 471},
+                                               {133, 478}, {140, 477}, {999, 478}};
     for (auto [code, id] : cases) {
         MathErrBegin();
         FpeSignalHandler(8, code);

@@ -1,9 +1,10 @@
+#include "geometry/styledefaults.h"
+
 #include <gtest/gtest.h>
 
-#include "geometry/styledefaults.h"
 #include "core/basics.h"
-#include "geometry/styles.h"
 #include "core/colour.h"
+#include "geometry/styles.h"
 
 namespace {
 
@@ -20,7 +21,8 @@ TEST(StyleDefaults, FirstItemsGetTheColourSequence) {
         int n;
         std::uint32_t colour;
         std::uint32_t pattern;
-    } cases[] = {{1, 0xFF0000, 11}, {2, 0x00FF00, 12}, {7, 0x800000, 17}, {8, 0x008000, 18}, {9, 0x000080, 19}, {12, 0x008080, 22}};
+    } cases[] = {{1, 0xFF0000, 11}, {2, 0x00FF00, 12}, {7, 0x800000, 17},
+                 {8, 0x008000, 18}, {9, 0x000080, 19}, {12, 0x008080, 22}};
     for (const auto& c : cases) {
         Styles s;
         StyleDefaultForIndex(c.n, s.set(), 1);

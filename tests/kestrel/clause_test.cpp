@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include "core/basics.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,6 +7,7 @@
 #include "coordsys/coordsys.h"
 #include "coordsys/prjlist.h"
 #include "coordsys/units.h"
+#include "core/basics.h"
 #include "core/errors.h"
 #include "geometry/rect.h"
 #include "tests/support/testsupport.h"

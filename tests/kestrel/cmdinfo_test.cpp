@@ -1,13 +1,14 @@
 // CommandInfo slots and Set Command Info.
+#include "kestrel/cmdinfo.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "kestrel/cmdinfo.h"
 #include "kestrel_lib/layer.h"
-#include "values/value.h"
 #include "tests/kestrel/kestrel_test_util.h"
+#include "values/value.h"
 
 namespace {
 std::string SlotText(int slot) {
@@ -66,7 +67,8 @@ TEST(CommandInfo, PendingPointsAreConvertedOnce) {
 TEST(CommandInfo, SetCommandInfoStatement) {
     QueuedErrors q;
     ClearCommandInfo();
-    EXPECT_EQ(RunStatements("Set Command Info 2 To \"two\", 31 To 1 + 1", 0, 0, nullptr), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(RunStatements("Set Command Info 2 To \"two\", 31 To 1 + 1", 0, 0, nullptr), 1)
+        << OrvTestQueuedIds();
     EXPECT_EQ(SlotText(2), "two");
     EXPECT_EQ(SlotText(31), "2");
     EXPECT_EQ(RunStatements("Set Command Info 0 To 5", 0, 0, nullptr), 0);

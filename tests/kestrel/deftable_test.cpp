@@ -11,21 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "core/boxes.h"
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
 #include "core/path.h"
 #include "core/strings.h"
-#include "core/boxes.h"
 #include "kestrel/filerun.h"
 #include "kestrel/runstate.h"
 #include "kestrel_test_util.h"
 #include "tables/tabfile.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
-#include "tests/support/testsupport.h"
 #include "tests/support/tablefactory.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "coordsys/sessioncs.h"
 #include "core/errors.h"
 #include "kestrel/filerun.h"
 #include "kestrel/runstate.h"
 #include "kestrel/statements.h"
-#include "coordsys/sessioncs.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "kestrel/runstate.h"
 #include "kestrel_lib/builtins.h"
 #include "tables/opentables.h"
-#include "tests/support/testsupport.h"
 #include "tests/support/tablefactory.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/file.h"
-#include "core/boxes.h"
 #include "core/basics.h"
+#include "core/boxes.h"
+#include "core/file.h"
 #include "kestrel/filerun.h"
 #include "kestrel/runstate.h"
 #include "kestrel/variables.h"

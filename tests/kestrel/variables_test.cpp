@@ -1,4 +1,6 @@
 // Interactive variables: Dim, Undim, assignment, Note and Print of values.
+#include "kestrel/variables.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,10 +8,9 @@
 
 #include "core/boxes.h"
 #include "tables/opentables.h"
-#include "values/value.h"
-#include "kestrel/variables.h"
 #include "tests/kestrel/kestrel_test_util.h"
 #include "tests/support/tablefactory.h"
+#include "values/value.h"
 
 namespace {
 struct FreshVariables {

@@ -12,12 +12,12 @@
 
 #include "coordsys/coordsys.h"
 #include "coordsys/xform.h"
+#include "geometry/arcs.h"
 #include "geometry/collection.h"
 #include "geometry/mapobject.h"
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
 #include "geometry/rect.h"
-#include "geometry/arcs.h"
 #include "tests/coordsys/csys_test_util.h"
 #include "tests/coordsys/proj_oracle.h"
 #include "tests/geometry/geomtest.h"

@@ -6,12 +6,12 @@
 #include <fstream>
 #include <string>
 
-#include "core/errors.h"
-#include "core/boxes.h"
-#include "kestrel_lib/layer.h"
-#include "core/apprec.h"
-#include "kestrel_lib/builtins.h"
 #include "coordsys/sessioncs.h"
+#include "core/apprec.h"
+#include "core/boxes.h"
+#include "core/errors.h"
+#include "kestrel_lib/builtins.h"
+#include "kestrel_lib/layer.h"
 #include "tests/kestrel_lib/fntest.h"
 #include "tests/support/testsupport.h"
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/sessioncs.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/path.h"
 #include "core/strings.h"
 #include "geometry/mapobject.h"
-#include "coordsys/sessioncs.h"
 #include "tables/mappart.h"
 #include "tables/metadata.h"
 #include "tables/opentables.h"
@@ -20,8 +20,8 @@
 #include "tables/tablerec.h"
 #include "tables/tabopen.h"
 #include "tests/kestrel_lib/fntest.h"
-#include "tests/support/testsupport.h"
 #include "tests/support/tablefactory.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 

@@ -78,4 +78,3 @@ std::string OrvTestReadFile(const std::string& path) {
     s << in.rdbuf();
     return s.str();
 }
-

@@ -14,8 +14,8 @@
 #include "tables/dbflayer.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
-#include "tests/tables/tables_testutil.h"
 #include "tests/support/tablefactory.h"
+#include "tests/tables/tables_testutil.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "tables/idfile.h"
 #include "tables/mappart.h"
 #include "tables/tablerec.h"
-#include "tests/tables/mapfile_testutil.h"
 #include "tests/support/tablefactory.h"
+#include "tests/tables/mapfile_testutil.h"
 
 namespace {
 

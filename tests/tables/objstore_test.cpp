@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "coordsys/coordsys.h"
+#include "core/basics.h"
 #include "core/errors.h"
 #include "core/memory.h"
-#include "core/basics.h"
 #include "geometry/objderived.h"
 #include "tables/mappart.h"
 #include "tables/rowedit.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
 #include "tests/geometry/geomtest.h"
-#include "tests/support/testsupport.h"
 #include "tests/support/tablefactory.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 // A table without columns whose objects are kept in memory.

@@ -11,18 +11,18 @@
 
 #include "coordsys/coordsys.h"
 #include "coordsys/xform.h"
+#include "core/basics.h"
 #include "core/file.h"
 #include "core/messages.h"
-#include "core/basics.h"
-#include "geometry/winupdate.h"
+#include "geometry/drawsvc.h"
 #include "geometry/mapobject.h"
 #include "geometry/objstyle.h"
-#include "geometry/drawsvc.h"
 #include "geometry/stylelist.h"
+#include "geometry/winupdate.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
-#include "tests/tables/mapfile_testutil.h"
 #include "tests/support/tablefactory.h"
+#include "tests/tables/mapfile_testutil.h"
 
 namespace {
 

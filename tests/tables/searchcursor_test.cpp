@@ -11,8 +11,8 @@
 #include "core/file.h"
 #include "geometry/mapobject.h"
 #include "tables/tablerec.h"
-#include "tests/tables/mapfile_testutil.h"
 #include "tests/support/tablefactory.h"
+#include "tests/tables/mapfile_testutil.h"
 
 namespace {
 

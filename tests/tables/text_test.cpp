@@ -9,8 +9,8 @@
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
 #include "tables/textdriver.h"
-#include "tests/tables/tables_testutil.h"
 #include "tests/support/tablefactory.h"
+#include "tests/tables/tables_testutil.h"
 
 namespace {
 

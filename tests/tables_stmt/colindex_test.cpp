@@ -10,21 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "core/apprec.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/progress.h"
 #include "kestrel/expr.h"
 #include "kestrel/runstate.h"
-#include "core/apprec.h"
-#include "tables/servertable.h"
 #include "tables/idfile.h"
 #include "tables/indexfile.h"
 #include "tables/indexkey.h"
 #include "tables/indexref.h"
 #include "tables/rowfetch.h"
+#include "tables/servertable.h"
 #include "tables/tablerec.h"
-#include "tests/tables/tables_testutil.h"
 #include "tests/support/tablefactory.h"
+#include "tests/tables/tables_testutil.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include "core/file.h"
 #include "core/path.h"
 #include "core/strings.h"
-#include "values/value.h"
 #include "tables/opentables.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
 #include "tables/tabopen.h"
+#include "tests/support/tablefactory.h"
 #include "tests/support/testsupport.h"
 #include "tests/tables/tables_testutil.h"
-#include "tests/support/tablefactory.h"
+#include "values/value.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include <cstring>
 #include <string>
 
+#include "core/boxes.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
 #include "core/messages.h"
-#include "core/boxes.h"
 #include "kestrel/lexer.h"
 #include "tables/tablerec.h"
-#include "tests/support/testsupport.h"
 #include "tests/support/tablefactory.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 

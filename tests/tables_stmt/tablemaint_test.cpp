@@ -17,7 +17,6 @@
 #include "core/file.h"
 #include "core/path.h"
 #include "core/strings.h"
-#include "values/value.h"
 #include "tables/colindex.h"
 #include "tables/indexfile.h"
 #include "tables/mappart.h"
@@ -26,9 +25,10 @@
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
 #include "tables/tabopen.h"
-#include "tests/tables/tables_testutil.h"
-#include "tests/support/testsupport.h"
 #include "tests/support/tablefactory.h"
+#include "tests/support/testsupport.h"
+#include "tests/tables/tables_testutil.h"
+#include "values/value.h"
 
 namespace {
 

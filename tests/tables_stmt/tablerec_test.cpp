@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "core/boxes.h"
 #include "core/errors.h"
 #include "core/file.h"
-#include "core/boxes.h"
 #include "kestrel/expr.h"
 #include "kestrel/lexer.h"
-#include "values/value.h"
 #include "tables/opentables.h"
-#include "tests/tables/tables_testutil.h"
 #include "tests/support/tablefactory.h"
+#include "tests/tables/tables_testutil.h"
+#include "values/value.h"
 
 namespace {
 

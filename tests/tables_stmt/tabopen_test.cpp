@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "core/boxes.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/path.h"
 #include "core/strings.h"
-#include "core/boxes.h"
 #include "tables/colindex.h"
 #include "tables/indexfile.h"
 #include "tables/tabledriver.h"
