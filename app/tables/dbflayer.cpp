@@ -76,12 +76,15 @@ int LoadBuffer(DbfLayerHandle* h, std::int32_t record) {
 }  // namespace
 
 std::uint32_t DbfLayerBufferSize(std::uint32_t widthSum) {
-    if (widthSum <= 64) return 512;
-    if (widthSum <= 128) return 1024;
-    if (widthSum <= 256) return 2048;
-    if (widthSum <= 512) return 4096;
-    if (widthSum <= 1024) return 8192;
-    return 16384;
+    // Eight times the classic sizes: each flush writes the cache back, so a
+    // buffer of a few records made a write for every few rows appended.
+    constexpr std::uint32_t kScale = 8;
+    if (widthSum <= 64) return 512 * kScale;
+    if (widthSum <= 128) return 1024 * kScale;
+    if (widthSum <= 256) return 2048 * kScale;
+    if (widthSum <= 512) return 4096 * kScale;
+    if (widthSum <= 1024) return 8192 * kScale;
+    return 16384 * kScale;
 }
 
 int DbfLayerCreate(FileHandle file, int fieldCount, const DbfFieldDesc* fields) {

@@ -77,6 +77,8 @@ bool AddEntry(PendingEdit* e, std::int32_t row, std::uint8_t kind, std::int32_t 
     e->key.row = value;
     if (!IndexAddEntry(e->index, e->indexColumn, &e->key)) return false;
     if (kind != kEditFreeRow) ++e->recordCount;
+    if (kind == kEditFreeRow) ++e->freeRows;
+    if (kind >= kEditRowStart && kind <= kEditAdded && row > e->highestDataRow) e->highestDataRow = row;
     return true;
 }
 
@@ -85,6 +87,7 @@ bool RemoveEntry(PendingEdit* e, std::int32_t row, std::uint8_t kind, std::int32
     e->key.row = value;
     if (!IndexRemoveEntry(e->index, e->indexColumn, &e->key)) return false;
     if (kind != kEditFreeRow && e->recordCount > 0) --e->recordCount;
+    if (kind == kEditFreeRow && e->freeRows > 0) --e->freeRows;
     return true;
 }
 
@@ -97,6 +100,7 @@ struct Entry {
 // Every entry of the row map in key order (rows ascending, data before objects).
 bool ReadEntries(PendingEdit* e, std::vector<Entry>* out) {
     if (!IndexFileOpenMode(e->index, 1)) return false;
+    out->reserve(out->size() + static_cast<std::size_t>(e->recordCount));
     bool ok = true;
     if (IndexFirstEntry(e->index, e->indexColumn, nullptr)) {
         do {
@@ -499,6 +503,8 @@ void EditRecFree(BaseTableRec* b) {
     if (gUndo.edit == e) UndoDiscard(nullptr);
     FreeUndoList(e);
     b->edit = nullptr;
+    if ((e->filesHeld & 1) && e->index) IndexFileClose(e->index);
+    e->filesHeld = 0;
     if (e->index) {
         IndexColumnKeyFree(e->indexColumn);
         std::free(e->indexColumn);
@@ -570,6 +576,10 @@ Flag16 EditRecCreate(BaseTableRec* b) {
         if (ok) ok = IndexKeyInit(&e->key, kValTextBuf, kKeyWidth) != 0;
         rowMapFailed = !ok;
     }
+    // The private files stay open for writing while the edit lasts: every
+    // change then finds them open instead of opening and closing them.
+    if (ok && IndexFileOpenMode(e->index, 2)) e->filesHeld |= 1;
+    if (ok && e->columns && BaseFileOpen(nullptr, &e->data, 2)) e->filesHeld |= 2;
     // The private map part for changed objects.
     if (ok && HasMap(b)) {
         e->mapPart = new (std::nothrow) MapPartRec{};
@@ -663,7 +673,8 @@ bool WriteData(PendingEdit* e, std::int32_t row, int kind) {
     // The row's present data entry.
     std::uint8_t old = 0;
     std::int32_t transRow = 0;
-    bool had = FindEntry(e, row, kEditRowStart, kEditAdded, &old, &transRow) && old >= kEditWritten;
+    bool had = row <= e->highestDataRow && FindEntry(e, row, kEditRowStart, kEditAdded, &old, &transRow) &&
+               old >= kEditWritten;
     std::int32_t reuse = 0;
     if (had) {
         if (!RemoveEntry(e, row, old, transRow)) return false;
@@ -682,7 +693,7 @@ bool WriteData(PendingEdit* e, std::int32_t row, int kind) {
     if (!reuse) {
         std::uint8_t k = 0;
         std::int32_t freeRow = 0;
-        if (FindEntry(e, 0, kEditFreeRow, kEditFreeRow, &k, &freeRow)) {
+        if (e->freeRows > 0 && FindEntry(e, 0, kEditFreeRow, kEditFreeRow, &k, &freeRow)) {
             ok = RemoveEntry(e, 0, kEditFreeRow, freeRow);
             reuse = freeRow;
         }
