@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kestrel/lexer.h"
-#include "kestrel/value.h"
+#include "values/value.h"
 
 namespace {
 

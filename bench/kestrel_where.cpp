@@ -14,8 +14,9 @@
 #include "core/memory.h"
 #include "kestrel/expr.h"
 #include "kestrel/lexer.h"
-#include "kestrel/value.h"
-#include "tables/opentables_min.h"
+#include "tables/opentables.h"
+#include "tests/support/tablefactory.h"
+#include "values/value.h"
 
 namespace {
 

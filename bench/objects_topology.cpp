@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/measure.h"
 #include "core/memory.h"
-#include "geometry/measure.h"
 #include "geometry/objderived.h"
 #include "remotedb/topology.h"
 

@@ -10,9 +10,9 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
-#include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "core/errors.h"
@@ -20,12 +20,12 @@
 #include "frame/startup.h"
 #include "kestrel/expr.h"
 #include "kestrel/runstate.h"
-#include "kestrel/value.h"
 #include "tables/rowedit.h"
 #include "tables/rowfetch.h"
 #include "tables/rowpass.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
+#include "values/value.h"
 
 namespace {
 

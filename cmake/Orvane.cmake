@@ -1,8 +1,44 @@
-# Every static library of the program registers itself here; orvane_app links
-# them all as one group, so folders may call each other in both directions.
+# The program's libraries, bottom to top (docs/conventions.md says why). A
+# library links every library of the layers below it and nothing above, so an
+# upward call fails to link and CMake refuses a dependency cycle. A new folder
+# must take its place here before it builds.
+#   platform   platform/<name> (outside-library wrappers), except native
+#   native     platform/native (Qt beneath the window layer)
+#   pwlwin     pwlwin/src
+#   <folder>   app/<folder>
+set(ORV_LAYERS
+  platform
+  core
+  geometry
+  coordsys
+  values
+  tables
+  maptools
+  remotedb
+  objects
+  kestrel_lib
+  kestrel
+  native
+  pwlwin
+  frame
+  themes
+  mapwin
+  docwins
+  interchange
+  analysis
+  commands)
+
+# Test hooks compiled into the product (failure injection, box logs, counters)
+# exist only with this option; the tests need it.
+option(ORV_TEST_HOOKS "Compile the test hooks into the libraries" ON)
+
 set_property(GLOBAL PROPERTY ORV_APP_LIBS "")
 
-function(orv_static_library name dir)
+function(orv_static_library name dir layer)
+  list(FIND ORV_LAYERS ${layer} rank)
+  if(rank EQUAL -1)
+    message(FATAL_ERROR "${dir}: layer '${layer}' has no place in ORV_LAYERS (cmake/Orvane.cmake)")
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   if(NOT srcs)
     return()
@@ -10,36 +46,90 @@ function(orv_static_library name dir)
   add_library(${name} STATIC ${srcs})
   add_dependencies(${name} orv_resids)
   target_compile_definitions(${name} PRIVATE ORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  if(ORV_TEST_HOOKS)
+    target_compile_definitions(${name} PUBLIC ORV_TEST_HOOKS=1)
+  endif()
+  set_property(TARGET ${name} PROPERTY ORV_LAYER_RANK ${rank})
   set_property(GLOBAL APPEND PROPERTY ORV_APP_LIBS ${name})
 endfunction()
 
 # app/<folder> -> orv_<folder>
 function(orv_app_library folder)
-  orv_static_library(orv_${folder} ${CMAKE_SOURCE_DIR}/app/${folder})
+  orv_static_library(orv_${folder} ${CMAKE_SOURCE_DIR}/app/${folder} ${folder})
 endfunction()
 
 # platform/<folder> -> orv_platform_<folder>
 function(orv_platform_library folder)
-  orv_static_library(orv_platform_${folder} ${CMAKE_SOURCE_DIR}/platform/${folder})
+  if(folder STREQUAL "native")
+    set(layer native)
+  else()
+    set(layer platform)
+  endif()
+  orv_static_library(orv_platform_${folder} ${CMAKE_SOURCE_DIR}/platform/${folder} ${layer})
+endfunction()
+
+# The libraries of the layers strictly below `rank`.
+function(orv_libraries_below rank out)
+  get_property(libs GLOBAL PROPERTY ORV_APP_LIBS)
+  set(below "")
+  foreach(lib ${libs})
+    get_property(r TARGET ${lib} PROPERTY ORV_LAYER_RANK)
+    if(r LESS rank)
+      list(APPEND below ${lib})
+    endif()
+  endforeach()
+  set(${out} ${below} PARENT_SCOPE)
 endfunction()
 
 function(orv_finish_app)
-  get_property(libs GLOBAL PROPERTY ORV_APP_LIBS)
-  list(JOIN libs "," joined)
-  add_library(orvane_app INTERFACE)
-  target_link_libraries(orvane_app INTERFACE "$<LINK_GROUP:RESCAN,${joined}>" ${CMAKE_DL_LIBS})
   find_package(Threads REQUIRED)
-  target_link_libraries(orvane_app INTERFACE Threads::Threads)
+  get_property(libs GLOBAL PROPERTY ORV_APP_LIBS)
+  foreach(lib ${libs})
+    get_property(rank TARGET ${lib} PROPERTY ORV_LAYER_RANK)
+    orv_libraries_below(${rank} below)
+    target_link_libraries(${lib} PUBLIC ${below})
+  endforeach()
+  # The whole program; the fuzz targets and the program itself link this.
+  add_library(orvane_app INTERFACE)
+  target_link_libraries(orvane_app INTERFACE ${libs} ${CMAKE_DL_LIBS} Threads::Threads)
 endfunction()
 
-# tests/<area> -> test_<area>, labelled <area>
+# tests/<area> -> test_<area>, labelled <area>. The test links the library of
+# its area (LAYER names it when the area is not a folder, e.g. files -> core)
+# and the layers below, never the whole program.
 function(orv_test area)
+  cmake_parse_arguments(T "" "LAYER" "" ${ARGN})
+  if(NOT T_LAYER)
+    set(T_LAYER ${area})
+    # Test areas that are not folders of their own.
+    if(area STREQUAL "files")
+      set(T_LAYER core)
+    elseif(EXISTS ${CMAKE_SOURCE_DIR}/platform/${area} AND NOT area STREQUAL "native")
+      set(T_LAYER platform)
+    endif()
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${area}/*.cpp)
   if(NOT srcs)
     return()
   endif()
-  add_executable(test_${area} ${srcs})
-  target_link_libraries(test_${area} PRIVATE orv_testsupport orvane_app GTest::gtest)
+  list(FIND ORV_LAYERS ${T_LAYER} rank)
+  if(rank EQUAL -1)
+    message(FATAL_ERROR "tests/${area}: layer '${T_LAYER}' has no place in ORV_LAYERS")
+  endif()
+  math(EXPR upto "${rank} + 1")
+  orv_libraries_below(${upto} libs)
+  add_executable(test_${area} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/testmain.cpp)
+  target_link_libraries(test_${area} PRIVATE orv_testsupport ${libs} ${CMAKE_DL_LIBS} GTest::gtest)
+  list(FIND ORV_LAYERS tables tables_rank)
+  if(NOT rank LESS tables_rank)
+    target_link_libraries(test_${area} PRIVATE orv_testsupport_tables)
+  endif()
+  # The test main starts the runtime of the layers the test links.
+  foreach(i RANGE ${rank})
+    list(GET ORV_LAYERS ${i} layer)
+    string(TOUPPER ${layer} up)
+    target_compile_definitions(test_${area} PRIVATE ORV_TEST_HAS_${up}=1)
+  endforeach()
   target_compile_definitions(test_${area} PRIVATE ORV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
   add_dependencies(test_${area} OVRES780 orv_resids)
   add_test(NAME ${area} COMMAND test_${area})

@@ -6,7 +6,9 @@
 
 extern "C" {
 
-__attribute__((visibility("default"))) const char* OvresVersion() { return "780"; }
+__attribute__((visibility("default"))) const char* OvresVersion() {
+    return "780";
+}
 
 // Copies text `id` into buf (at most size - 1 bytes and a NUL). Returns the
 // number of bytes copied, or -1 when the library has no such text.
@@ -14,8 +16,10 @@ __attribute__((visibility("default"))) int OvresGetString(unsigned id, char* buf
     unsigned lo = 0, hi = kOvresEntryCount;
     while (lo < hi) {
         unsigned mid = (lo + hi) / 2;
-        if (kOvresEntries[mid].id < id) lo = mid + 1;
-        else hi = mid;
+        if (kOvresEntries[mid].id < id)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     if (lo >= kOvresEntryCount || kOvresEntries[lo].id != id) return -1;
     if (!buf || size <= 0) return (int)kOvresEntries[lo].length;

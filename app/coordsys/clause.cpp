@@ -10,17 +10,15 @@
 #include <string>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/layer.h"
 #include "coordsys/prjlist.h"
 #include "coordsys/units.h"
+#include "core/apprec.h"
+#include "core/basics.h"
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/strings.h"
-#include "frame/frame_min.h"
 #include "geometry/rect.h"
-#include "kestrel/clauses.h"
-#include "kestrel/kwids.h"
-#include "kestrel/lexer.h"
-#include "kestrel/runstate.h"
 #include "res/msgids.h"
 
 namespace {
@@ -190,23 +188,16 @@ Flag16 CoordSysToSrsText(const CoordSysRec* rec, char* text, std::size_t, Flag16
 
 // ---------------------------------------------------------------------------
 // Reading clause text: through the statement language's own clause parser
+// (CoordSysHooks)
 
 Flag16 ClauseToCoordSys(CoordSysRec* rec, const char* text, Flag16 withBounds) {
     if (text == nullptr) return 0;
     const int queued = ErrCount();
-    InterpreterContext saved;
-    SaveInterpreterContext(&saved);
-    LexBeginText(text);
-    AdvanceToken();
-    if (TestKeyword(kKwCoordSys)) AdvanceToken();
     std::int16_t type = 0;
     ProjParams params;
     CSysParamsClear(&params);
     DRect bounds{0, 0, 0, 0};
-    Flag16 ok = ParseCoordSysClause(&type, &params, withBounds ? &bounds : nullptr);
-    // Text after the clause means it was not a clause.
-    if (ok && HaveToken()) ok = 0;
-    RestoreInterpreterContext(&saved);
+    Flag16 ok = CoordSysParseClauseText(text, &type, &params, withBounds ? &bounds : nullptr);
     // Parse errors are never shown; the result tells.
     if (ErrCount() > queued) ErrClear();
     if (!ok) return 0;

@@ -5,7 +5,6 @@
 #include <cstddef>
 
 #include "core/types.h"
-
 #include "geometry/rect.h"
 
 struct NadconSet;

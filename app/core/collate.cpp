@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "core/boxes.h"
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/strings.h"
-#include "frame/boxes.h"
 #include "res/msgids.h"
 
 namespace {

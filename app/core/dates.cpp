@@ -26,8 +26,12 @@ const std::int16_t* gProgFormatFlag = nullptr;
 bool gTodayPinned = false;
 DateRec gPinnedToday{};
 
-std::int16_t WindowInForce() { return gProgWindow ? *gProgWindow : gWindow; }
-std::int16_t FormatFlagInForce() { return gProgFormatFlag ? *gProgFormatFlag : gFormatFlag; }
+std::int16_t WindowInForce() {
+    return gProgWindow ? *gProgWindow : gWindow;
+}
+std::int16_t FormatFlagInForce() {
+    return gProgFormatFlag ? *gProgFormatFlag : gFormatFlag;
+}
 
 void SetEmpty(DateRec* date) {
     if (date) *date = DateRec{0, 0, 0};
@@ -54,13 +58,18 @@ void SkipBlanks(const char*& p) {
 
 bool DayValid(long year, long month, long day) {
     if (month < 1 || month > 12) return false;
-    return day >= 1 && day <= DateDaysInMonth(static_cast<int>(month), DateIsLeapYear(static_cast<int>(year)));
+    return day >= 1 &&
+           day <= DateDaysInMonth(static_cast<int>(month), DateIsLeapYear(static_cast<int>(year)));
 }
 }  // namespace
 
-bool DateIsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool DateIsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
-int WeekdayFromDayNumber(std::int32_t days) { return static_cast<int>((days + 3) % 7) + 1; }
+int WeekdayFromDayNumber(std::int32_t days) {
+    return static_cast<int>((days + 3) % 7) + 1;
+}
 
 Flag16 DateFromDayNumber(std::int32_t days, DateRec* date) {
     if (days <= 0) {
@@ -129,15 +138,25 @@ int DateDaysInMonth(int month, int leap) {
     return kMonthLength[m];
 }
 
-Flag16 DateIsNull(std::int16_t value) { return value == -1 ? 1 : 0; }
-Flag16 DateWindowIsValid(std::int16_t value) { return value >= 0 && value <= 99 ? 1 : 0; }
-std::int16_t DateWindowGet() { return gWindow; }
+Flag16 DateIsNull(std::int16_t value) {
+    return value == -1 ? 1 : 0;
+}
+Flag16 DateWindowIsValid(std::int16_t value) {
+    return value >= 0 && value <= 99 ? 1 : 0;
+}
+std::int16_t DateWindowGet() {
+    return gWindow;
+}
 std::int16_t DateWindowSet(std::int16_t value) {
     if (value == -1 || DateWindowIsValid(value)) gWindow = value;
     return gWindow;
 }
-void DateSetFormatFlag(std::int16_t flag) { gFormatFlag = flag; }
-std::int16_t DateGetFormatFlag() { return gFormatFlag; }
+void DateSetFormatFlag(std::int16_t flag) {
+    gFormatFlag = flag;
+}
+std::int16_t DateGetFormatFlag() {
+    return gFormatFlag;
+}
 void DateSetProgramSettings(const std::int16_t* window, const std::int16_t* formatFlag) {
     gProgWindow = window;
     gProgFormatFlag = formatFlag;
@@ -168,7 +187,9 @@ Flag16 DateSubDays(std::int32_t n, DateRec* date) {
     std::int32_t d = DateToDayNumber(*date);
     return DateFromDayNumber(d - n, date);
 }
-std::int32_t DateDiffDays(const DateRec& a, const DateRec& b) { return DateToDayNumber(a) - DateToDayNumber(b); }
+std::int32_t DateDiffDays(const DateRec& a, const DateRec& b) {
+    return DateToDayNumber(a) - DateToDayNumber(b);
+}
 
 int DateCompare(const DateRec& a, const DateRec& b) {
     bool ae = a.month == 0 || a.day == 0;
@@ -287,15 +308,39 @@ DateRec* DateParse(const char* text, DateRec* date) {
     bool yearFromText = three;
     if (ok) {
         switch (order) {
-            case 0: month = a; day = b; if (three) year = c; break;
-            case 1: day = a; month = b; if (three) year = c; break;
+            case 0:
+                month = a;
+                day = b;
+                if (three) year = c;
+                break;
+            case 1:
+                day = a;
+                month = b;
+                if (three) year = c;
+                break;
             case 2:
-                if (three) { year = a; month = b; day = c; } else { month = a; day = b; }
+                if (three) {
+                    year = a;
+                    month = b;
+                    day = c;
+                } else {
+                    month = a;
+                    day = b;
+                }
                 break;
             case 5:
-                if (three) { year = a; day = b; month = c; } else { day = a; month = b; }
+                if (three) {
+                    year = a;
+                    day = b;
+                    month = c;
+                } else {
+                    day = a;
+                    month = b;
+                }
                 break;
-            default: ok = false; break;
+            default:
+                ok = false;
+                break;
         }
     }
     if (ok) ok = month >= 1 && month <= 12;

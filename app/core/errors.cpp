@@ -8,14 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/alerts.h"
+#include "core/apprec.h"
+#include "core/boxes.h"
+#include "core/layer.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/path.h"
 #include "core/strings.h"
-#include "frame/boxes.h"
-#include "interchange/automation.h"
-#include "kestrel/runstate.h"
-#include "kestrel_lib/apprec.h"
 #include "res/msgids.h"
 
 namespace {
@@ -56,7 +56,9 @@ bool gInPrefix = false;
 volatile sig_atomic_t gMathGuard = 0;
 volatile sig_atomic_t gSignalMessage = 0;
 
-bool EnsureQueue() { return gQueue || ErrQueueInit(); }
+bool EnsureQueue() {
+    return gQueue || ErrQueueInit();
+}
 
 void NameOnly(const char* path, char* out, std::size_t size) {
     const char* start = path;
@@ -70,14 +72,14 @@ void BuildPrefix(char* out, std::size_t size) {
     out[0] = '\0';
     std::uint8_t mode = GetRunMode();
     if (mode == 0) {
-        IncludeFrame* frame = CurrentIncludeFrame();
-        if (!frame) return;
+        FileHandle file = 0;
+        std::int32_t line = 0;
+        if (!CoreStatementFile(&file, &line)) return;
         char path[1024];
         path[0] = '\0';
-        FileGetPath(frame->file, path);
+        FileGetPath(file, path);
         if (!path[0]) return;
         StrLower(path);
-        std::int32_t line = frame->statementLine > 0 ? frame->statementLine : frame->line;
         std::snprintf(out, size, "(%s:%ld) ", path, static_cast<long>(line));
     } else if (mode == 2) {
         AppRec* app = RunningApp();
@@ -311,7 +313,9 @@ Flag16 ErrSetDisplayMode(int mode) {
     gDisplayMode = mode == 2 ? 2 : 1;
     return 1;
 }
-int ErrGetDisplayMode() { return gDisplayMode; }
+int ErrGetDisplayMode() {
+    return gDisplayMode;
+}
 
 void ErrReportSyntax(const char* text) {
     ReportError(kSevError, kMsgRefused, text, nullptr);
@@ -320,8 +324,12 @@ void ReportNotSupported() {
     ReportError(kSevError, kMsgOperationNotSupported, nullptr, nullptr);
 }
 
-int ErrSlotsClaimed() { return gQueue ? gQueue->slotsClaimed : 0; }
-Flag16 ErrOverflowed() { return gQueue ? gQueue->overflow : 0; }
+int ErrSlotsClaimed() {
+    return gQueue ? gQueue->slotsClaimed : 0;
+}
+Flag16 ErrOverflowed() {
+    return gQueue ? gQueue->overflow : 0;
+}
 Flag16 ErrGetEntry(int index, ErrEntryView* out) {
     if (!gQueue || !out || index < 0 || index >= kEntries || index >= gQueue->slotsClaimed) return 0;
     const ErrEntry& e = gQueue->entries[index];
@@ -409,14 +417,26 @@ namespace {
 void OnSigFpe(int sig, siginfo_t* info, void*) {
     int code;
     switch (info ? info->si_code : 0) {
-        case FPE_FLTINV: code = 129; break;
+        case FPE_FLTINV:
+            code = 129;
+            break;
         case FPE_INTDIV:
-        case FPE_FLTDIV: code = 131; break;
+        case FPE_FLTDIV:
+            code = 131;
+            break;
         case FPE_FLTOVF:
-        case FPE_INTOVF: code = 132; break;
-        case FPE_FLTRES: code = 134; break;
-        case FPE_FLTUND: code = 133; break;
-        default: code = 141; break;
+        case FPE_INTOVF:
+            code = 132;
+            break;
+        case FPE_FLTRES:
+            code = 134;
+            break;
+        case FPE_FLTUND:
+            code = 133;
+            break;
+        default:
+            code = 141;
+            break;
     }
     gMathGuard = 0;
     FpeSignalHandler(sig, code);

@@ -15,6 +15,9 @@
 #include <ctime>
 #include <vector>
 
+#include "core/alerts.h"
+#include "core/apprec.h"
+#include "core/boxes.h"
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/file_internal.h"
@@ -24,9 +27,6 @@
 #include "core/registry.h"
 #include "core/strings.h"
 #include "core/utils.h"
-#include "frame/boxes.h"
-#include "interchange/automation.h"
-#include "kestrel_lib/apprec.h"
 #include "res/msgids.h"
 
 namespace {

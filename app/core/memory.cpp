@@ -28,7 +28,11 @@ void* HeapRealloc(void* block, std::size_t size) {
 }
 }  // namespace
 
-void MemFailNextRequests(int count) { gFailRequests = count < 0 ? 0 : count; }
+#if ORV_TEST_HOOKS
+void MemFailNextRequests(int count) {
+    gFailRequests = count < 0 ? 0 : count;
+}
+#endif
 
 Flag16 AllocHandleEx(std::uint32_t size, MemHandle* handle, void** ptr, int, int) {
     void* block = HeapAlloc(size);
@@ -95,17 +99,31 @@ std::uint32_t GetHandleSize(const MemHandle* handle) {
     if (!handle || !*handle) return 0;
     return static_cast<std::uint32_t>(malloc_usable_size(*handle));
 }
-std::uint32_t GetHandleSizeRaw(const MemHandle* handle) { return GetHandleSize(handle); }
+std::uint32_t GetHandleSizeRaw(const MemHandle* handle) {
+    return GetHandleSize(handle);
+}
 
-void* LockHandle(MemHandle handle) { return handle; }
-Flag16 UnlockHandle(MemHandle) { return 1; }
+void* LockHandle(MemHandle handle) {
+    return handle;
+}
+Flag16 UnlockHandle(MemHandle) {
+    return 1;
+}
 
-void* BlockAlloc(std::size_t size) { return HeapAlloc(size); }
-void* BlockRealloc(void* block, std::size_t size) { return HeapRealloc(block, size); }
+void* BlockAlloc(std::size_t size) {
+    return HeapAlloc(size);
+}
+void* BlockRealloc(void* block, std::size_t size) {
+    return HeapRealloc(block, size);
+}
 Flag16 BlockFree(void* block) {
     std::free(block);
     return 1;
 }
-void BlockFreeRaw(void* block) { std::free(block); }
+void BlockFreeRaw(void* block) {
+    std::free(block);
+}
 
-int ConstantFiveThousand() { return 5000; }
+int ConstantFiveThousand() {
+    return 5000;
+}

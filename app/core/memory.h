@@ -39,4 +39,6 @@ inline Flag16 ResizeHandle(std::uint32_t size, MemHandle* handle, T** ptr) {
 }
 
 // Test hook: makes the next `count` heap requests fail (0 restores normal service).
+#if ORV_TEST_HOOKS
 void MemFailNextRequests(int count);
+#endif

@@ -7,10 +7,10 @@
 #include <map>
 #include <string>
 
+#include "core/boxes.h"
 #include "core/memory.h"
+#include "core/restext.h"
 #include "core/strings.h"
-#include "frame/boxes.h"
-#include "pwlwin/src/pwl_res.h"
 #include "res/msgids.h"
 
 namespace {
@@ -32,17 +32,20 @@ bool FromLibrary(MessageId id, char* slot, int chars) {
         StrCopyBounded(slot, it->second.c_str(), static_cast<std::size_t>(chars) + 1);
         return true;
     }
-    return pwl_res_get_string(id, slot, chars) != nullptr;
+    return ResTextGet(id, slot, chars) != nullptr;
 }
 
 const char* BuiltinText(MessageId id) {
     switch (id) {
-        case 479: return "Internal Error: %u";
+        case 479:
+            return "Internal Error: %u";
         case kMsgSystemErrorTitle:
             return "System Error";
         case kMsgResourcesMissing:
-            return "Program cannot run because required resource was not found.  Executable file may be damaged.";
-        default: return nullptr;
+            return "Program cannot run because required resource was not found.  Executable file may be "
+                   "damaged.";
+        default:
+            return nullptr;
     }
 }
 }  // namespace
@@ -135,8 +138,10 @@ Flag16 ResStringExists(MessageId id) {
 }
 
 void ResSetTestText(MessageId id, const char* text) {
-    if (text) gTestTexts[id] = text;
-    else gTestTexts.erase(id);
+    if (text)
+        gTestTexts[id] = text;
+    else
+        gTestTexts.erase(id);
 }
 
 Flag16 ResLibraryLoad(const char* path, char* why, std::size_t whySize) {
@@ -150,24 +155,30 @@ Flag16 ResLibraryLoad(const char* path, char* why, std::size_t whySize) {
     auto version = reinterpret_cast<VersionFn>(dlsym(lib, "OvresVersion"));
     const char* v = version ? version() : nullptr;
     if (!v || std::strcmp(v, "780") != 0 || !dlsym(lib, "OvresGetString")) {
-        if (why) std::snprintf(why, whySize, "%s: resource library version %s, expected 780", path, v ? v : "unknown");
+        if (why)
+            std::snprintf(why, whySize, "%s: resource library version %s, expected 780", path,
+                          v ? v : "unknown");
         dlclose(lib);
         return 0;
     }
     ResLibraryUnload();
     gLib = lib;
     gVersion = v;
-    pwl_res_set_library(lib);
+    ResTextSetLibrary(lib);
     return 1;
 }
 
 void ResLibraryUnload() {
     if (!gLib) return;
-    pwl_res_set_library(nullptr);
+    ResTextSetLibrary(nullptr);
     dlclose(gLib);
     gLib = nullptr;
     gVersion = nullptr;
 }
 
-Flag16 ResLibraryLoaded() { return gLib ? 1 : 0; }
-const char* ResLibraryVersion() { return gVersion ? gVersion : ""; }
+Flag16 ResLibraryLoaded() {
+    return gLib ? 1 : 0;
+}
+const char* ResLibraryVersion() {
+    return gVersion ? gVersion : "";
+}

@@ -15,9 +15,9 @@
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/fileos.h"
+#include "core/identifier.h"
 #include "core/strings.h"
 #include "core/tempfile.h"
-#include "kestrel/lexer.h"
 #include "res/msgids.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include "core/errors.h"
 #include "core/path.h"
+#include "core/platform.h"
 #include "core/strings.h"
-#include "frame/startup.h"
 #include "res/msgids.h"
 
 namespace {

@@ -38,3 +38,8 @@ struct FindSearch {
 Flag16 FindFirstMatching(const char* pattern, std::uint32_t mask, FindSearch* search);
 Flag16 FindNextMatching(FindSearch* search);
 void FindEnd(FindSearch* search);
+
+// The folder of the running program (with a trailing '/') and its library
+// folder: <program folder>/../lib/.
+const char* ProgramFolder();
+const char* ProgramLibraryFolder();

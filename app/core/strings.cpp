@@ -19,28 +19,47 @@ bool Latin1System() {
 int Latin1Upper(int c) {
     if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
     switch (c) {
-        case 0x9A: return 0x8A;
-        case 0x9C: return 0x8C;
-        case 0x9E: return 0x8E;
-        case 0xFF: return 0x9F;
-        default: return c;
+        case 0x9A:
+            return 0x8A;
+        case 0x9C:
+            return 0x8C;
+        case 0x9E:
+            return 0x8E;
+        case 0xFF:
+            return 0x9F;
+        default:
+            return c;
     }
 }
 int Latin1Lower(int c) {
     if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
     switch (c) {
-        case 0x8A: return 0x9A;
-        case 0x8C: return 0x9C;
-        case 0x8E: return 0x9E;
-        case 0x9F: return 0xFF;
-        default: return c;
+        case 0x8A:
+            return 0x9A;
+        case 0x8C:
+            return 0x9C;
+        case 0x8E:
+            return 0x9E;
+        case 0x9F:
+            return 0xFF;
+        default:
+            return c;
     }
 }
 bool Latin1Alpha(int c) {
     if (c >= 0xC0 && c != 0xD7 && c != 0xF7) return true;
     switch (c) {
-        case 0x83: case 0x8A: case 0x8C: case 0x8E: case 0x9A: case 0x9C: case 0x9E: case 0x9F:
-        case 0xAA: case 0xB5: case 0xBA:
+        case 0x83:
+        case 0x8A:
+        case 0x8C:
+        case 0x8E:
+        case 0x9A:
+        case 0x9C:
+        case 0x9E:
+        case 0x9F:
+        case 0xAA:
+        case 0xB5:
+        case 0xBA:
             return true;
         default:
             return false;
@@ -67,7 +86,9 @@ int LowerCompare(const char* a, const char* b) {
 }
 }  // namespace
 
-Flag16 SysCharsetIsMultiByte() { return CharsetIsMultiByte(SysCharset()); }
+Flag16 SysCharsetIsMultiByte() {
+    return CharsetIsMultiByte(SysCharset());
+}
 
 Flag16 StrIsLeadByte(const char* p) {
     if (!p || !*p) return 0;
@@ -275,11 +296,21 @@ Flag16 ChrIsPrint(int ch) {
     return std::isprint(c) ? 1 : 0;
 }
 
-int StrCompare(const char* a, const char* b) { return std::strcmp(a, b); }
-int StrCompareNoCase(const char* a, const char* b) { return LowerCompare(a, b); }
-Flag16 StrEqual(const char* a, const char* b) { return std::strcmp(a, b) == 0 ? 1 : 0; }
-Flag16 StrEqualNoCase(const char* a, const char* b) { return LowerCompare(a, b) == 0 ? 1 : 0; }
-Flag16 StrEqualN(const char* a, const char* b, std::size_t n) { return std::strncmp(a, b, n) == 0 ? 1 : 0; }
+int StrCompare(const char* a, const char* b) {
+    return std::strcmp(a, b);
+}
+int StrCompareNoCase(const char* a, const char* b) {
+    return LowerCompare(a, b);
+}
+Flag16 StrEqual(const char* a, const char* b) {
+    return std::strcmp(a, b) == 0 ? 1 : 0;
+}
+Flag16 StrEqualNoCase(const char* a, const char* b) {
+    return LowerCompare(a, b) == 0 ? 1 : 0;
+}
+Flag16 StrEqualN(const char* a, const char* b, std::size_t n) {
+    return std::strncmp(a, b, n) == 0 ? 1 : 0;
+}
 
 namespace {
 // Bounded copies of both texts on the stack up to 256 bytes, else in handles.
@@ -323,13 +354,19 @@ int NoCaseN(const char* a, const char* b, std::size_t n) {
 
 int StrCompareNoCaseN(const char* a, const char* b, std::size_t n) {
     return WithBoundedCopies(
-        a, b, n, [](char* x, char* y) { StrLower(x); StrLower(y); return std::strcmp(x, y); },
+        a, b, n,
+        [](char* x, char* y) {
+            StrLower(x);
+            StrLower(y);
+            return std::strcmp(x, y);
+        },
         NoCaseN(a, b, n));
 }
 
 Flag16 StrEqualNoCaseN(const char* a, const char* b, std::size_t n) {
     return static_cast<Flag16>(WithBoundedCopies(
-        a, b, n, [](char* x, char* y) { return LowerCompare(x, y) == 0 ? 1 : 0; }, NoCaseN(a, b, n) == 0 ? 1 : 0));
+        a, b, n, [](char* x, char* y) { return LowerCompare(x, y) == 0 ? 1 : 0; },
+        NoCaseN(a, b, n) == 0 ? 1 : 0));
 }
 
 Flag16 StrContainsNoCase(const char* text, const char* pattern) {

@@ -6,13 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "core/basics.h"
 #include "core/file.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/platform.h"
 #include "core/strings.h"
-#include "frame/frame_min.h"
-#include "frame/startup.h"
 #include "res/msgids.h"
 
 namespace {

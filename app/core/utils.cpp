@@ -5,13 +5,13 @@
 #include <time.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "core/apprec.h"
 #include "core/memory.h"
 #include "core/strings.h"
-#include "kestrel_lib/apprec.h"
 
 // ---- Key lists ----
 
@@ -32,7 +32,8 @@ std::uint32_t EndOffset(const char* base, std::uint32_t dataSize) {
 // end record of dataSize zero bytes and an empty name.
 }  // namespace
 
-std::uint32_t KeyListPut(MemHandle* list, const char* name, const void* data, std::uint32_t dataSize, int sorted) {
+std::uint32_t KeyListPut(MemHandle* list, const char* name, const void* data, std::uint32_t dataSize,
+                         int sorted) {
     if (!list) return 0;
     std::uint32_t nameLen = name ? static_cast<std::uint32_t>(std::strlen(name)) : 0;
     if (!*list) {
@@ -65,8 +66,10 @@ std::uint32_t KeyListPut(MemHandle* list, const char* name, const void* data, st
     char* p = nullptr;
     if (!ResizeHandle(total + rec, list, &p)) return 0;
     std::memmove(p + insertAt + rec, p + insertAt, total - insertAt);
-    if (data) std::memcpy(p + insertAt, data, dataSize);
-    else std::memset(p + insertAt, 0, dataSize);
+    if (data)
+        std::memcpy(p + insertAt, data, dataSize);
+    else
+        std::memset(p + insertAt, 0, dataSize);
     std::memcpy(p + insertAt + dataSize, name, nameLen + 1);
     return insertAt;
 }
@@ -82,7 +85,8 @@ void KeyListGetAt(MemHandle list, std::uint32_t offset, char* name, std::size_t 
     if (name) StrCopyBounded(name, base + offset + dataSize, nameSize);
 }
 
-Flag16 KeyListGetNth(MemHandle list, int n, char* name, std::size_t nameSize, void* data, std::uint32_t dataSize) {
+Flag16 KeyListGetNth(MemHandle list, int n, char* name, std::size_t nameSize, void* data,
+                     std::uint32_t dataSize) {
     if (name && nameSize) name[0] = '\0';
     if (!list || n < 0) return 0;
     const char* base = static_cast<const char*>(list);
@@ -123,8 +127,10 @@ void* BinarySearch(const void* key, const void* array, std::size_t count, std::s
             if (found) *found = 1;
             return const_cast<char*>(base + mid * elementSize);
         }
-        if (c < 0) hi = mid;
-        else lo = mid + 1;
+        if (c < 0)
+            hi = mid;
+        else
+            lo = mid + 1;
     }
     if (found) *found = 0;
     return const_cast<char*>(base + lo * elementSize);
@@ -161,7 +167,9 @@ std::int32_t MulDivRound(std::int32_t a, std::int32_t b, std::int32_t c) {
     return static_cast<std::int32_t>((static_cast<std::int64_t>(a) * b + c / 2) / c);
 }
 
-double MulDivRoundF(double a, double b, double c) { return (a * b + c / 2) / c; }
+double MulDivRoundF(double a, double b, double c) {
+    return (a * b + c / 2) / c;
+}
 
 std::int32_t DivRound(std::int32_t a, std::int32_t b) {
     if (b == 0) return a;
@@ -176,7 +184,9 @@ std::int32_t RoundToInt(double x) {
     return static_cast<std::int32_t>(r);
 }
 
-std::int32_t RoundToLong(double x) { return RoundToInt(x); }
+std::int32_t RoundToLong(double x) {
+    return RoundToInt(x);
+}
 
 std::int16_t RoundToShort(double x) {
     std::int32_t r = RoundToInt(x);
@@ -205,8 +215,10 @@ char* StrQuote(char* out, const char* in, const char* quote, std::size_t size) {
     if (!out || size == 0) return out;
     if (!in) in = "";
     if (quote && !*quote) {
-        if (out != in) StrCopyBounded(out, in, size);
-        else if (std::strlen(out) >= size) out[size - 1] = '\0';
+        if (out != in)
+            StrCopyBounded(out, in, size);
+        else if (std::strlen(out) >= size)
+            out[size - 1] = '\0';
         return out;
     }
     char q = quote ? *quote : '"';
@@ -244,7 +256,9 @@ char* StrQuote(char* out, const char* in, const char* quote, std::size_t size) {
     return out;
 }
 
-char* StrQuoteDouble(char* out, const char* in, std::size_t size) { return StrQuote(out, in, "\"", size); }
+char* StrQuoteDouble(char* out, const char* in, std::size_t size) {
+    return StrQuote(out, in, "\"", size);
+}
 
 char* StrUnquote(char* out, const char* in, const char* quote, std::size_t size) {
     if (!out || size == 0) return out;
@@ -276,11 +290,14 @@ char* StrUnquote(char* out, const char* in, const char* quote, std::size_t size)
 std::uint32_t TickCount100() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    std::uint64_t ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000 + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
+    std::uint64_t ms =
+        static_cast<std::uint64_t>(ts.tv_sec) * 1000 + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
     return static_cast<std::uint32_t>(ms / 10);
 }
 
-std::uint32_t DoubleClickTime100() { return 500 / 10; }
+std::uint32_t DoubleClickTime100() {
+    return 500 / 10;
+}
 
 void BusyWait100(std::uint32_t hundredths) {
     std::uint32_t start = TickCount100();
@@ -304,7 +321,9 @@ bool NeutralInForce() {
 }
 }  // namespace
 
-void LocSetNeutralFormat(std::int16_t flag) { gNeutralFormat = flag; }
+void LocSetNeutralFormat(std::int16_t flag) {
+    gNeutralFormat = flag;
+}
 
 void LocSetValues(char decimalChar, char thousandsChar, int grouping, char dateSeparator, int dateOrder) {
     gDecimal = decimalChar;
@@ -342,19 +361,32 @@ Flag16 LocReadDateFormat() {
         for (const char* p = fmt; *p; ++p) {
             if (*p == '%' && p[1]) {
                 ++p;
-                if (*p == 'd' || *p == 'e') posD = idx++;
-                else if (*p == 'm') posM = idx++;
-                else if (*p == 'y' || *p == 'Y') posY = idx++;
-                else if (*p == 'D') { posM = 0; posD = 1; posY = 2; sep = '/'; idx = 3; }
+                if (*p == 'd' || *p == 'e')
+                    posD = idx++;
+                else if (*p == 'm')
+                    posM = idx++;
+                else if (*p == 'y' || *p == 'Y')
+                    posY = idx++;
+                else if (*p == 'D') {
+                    posM = 0;
+                    posD = 1;
+                    posY = 2;
+                    sep = '/';
+                    idx = 3;
+                }
             } else if (!sep && idx > 0 && *p != ' ') {
                 sep = *p;
             }
         }
         if (posD >= 0 && posM >= 0 && posY >= 0) {
-            if (posM < posD && posD < posY) gDateOrder = 0;
-            else if (posD < posM && posM < posY) gDateOrder = 1;
-            else if (posY < posM && posM < posD) gDateOrder = 2;
-            else if (posY < posD && posD < posM) gDateOrder = 5;
+            if (posM < posD && posD < posY)
+                gDateOrder = 0;
+            else if (posD < posM && posM < posY)
+                gDateOrder = 1;
+            else if (posY < posM && posM < posD)
+                gDateOrder = 2;
+            else if (posY < posD && posD < posM)
+                gDateOrder = 5;
             if (sep) gDateSep = sep;
             ok = 1;
         }
@@ -373,9 +405,15 @@ void LocGetDateFormat(int useLocale, int* order, char* separator) {
     }
 }
 
-char LocDecimalChar() { return NeutralInForce() ? '.' : gDecimal; }
-char LocThousandsChar() { return NeutralInForce() ? ',' : gThousands; }
-int LocGrouping() { return NeutralInForce() ? 3 : gGrouping; }
+char LocDecimalChar() {
+    return NeutralInForce() ? '.' : gDecimal;
+}
+char LocThousandsChar() {
+    return NeutralInForce() ? ',' : gThousands;
+}
+int LocGrouping() {
+    return NeutralInForce() ? 3 : gGrouping;
+}
 
 Flag16 LocGetDatePattern(char* out, std::size_t size, int longForm) {
     if (!out || size == 0 || (longForm != 0 && longForm != 1)) return 0;
@@ -386,12 +424,29 @@ Flag16 LocGetDatePattern(char* out, std::size_t size, int longForm) {
     if (longForm == 0) {
         const char* parts[3];
         switch (gDateOrder) {
-            case 1: parts[0] = "dd"; parts[1] = "MM"; parts[2] = "yyyy"; break;
-            case 2: parts[0] = "yyyy"; parts[1] = "MM"; parts[2] = "dd"; break;
-            case 5: parts[0] = "yyyy"; parts[1] = "dd"; parts[2] = "MM"; break;
-            default: parts[0] = "MM"; parts[1] = "dd"; parts[2] = "yyyy"; break;
+            case 1:
+                parts[0] = "dd";
+                parts[1] = "MM";
+                parts[2] = "yyyy";
+                break;
+            case 2:
+                parts[0] = "yyyy";
+                parts[1] = "MM";
+                parts[2] = "dd";
+                break;
+            case 5:
+                parts[0] = "yyyy";
+                parts[1] = "dd";
+                parts[2] = "MM";
+                break;
+            default:
+                parts[0] = "MM";
+                parts[1] = "dd";
+                parts[2] = "yyyy";
+                break;
         }
-        std::snprintf(shortPat, sizeof shortPat, "%s%c%s%c%s", parts[0], gDateSep, parts[1], gDateSep, parts[2]);
+        std::snprintf(shortPat, sizeof shortPat, "%s%c%s%c%s", parts[0], gDateSep, parts[1], gDateSep,
+                      parts[2]);
         pattern = shortPat;
     } else {
         pattern = gDateOrder == 1 ? "dd MMMM yyyy" : gDateOrder == 2 ? "yyyy MMMM dd" : "dddd, MMMM dd, yyyy";

@@ -5,10 +5,12 @@
 
 // KeyList: one handle holding a leading zero byte, then records of fixed-size
 // data followed by a zero-terminated name, ended by a record with an empty name.
-std::uint32_t KeyListPut(MemHandle* list, const char* name, const void* data, std::uint32_t dataSize, int sorted);
+std::uint32_t KeyListPut(MemHandle* list, const char* name, const void* data, std::uint32_t dataSize,
+                         int sorted);
 void KeyListGetAt(MemHandle list, std::uint32_t offset, char* name, std::size_t nameSize, void* data,
                   std::uint32_t dataSize);
-Flag16 KeyListGetNth(MemHandle list, int n, char* name, std::size_t nameSize, void* data, std::uint32_t dataSize);
+Flag16 KeyListGetNth(MemHandle list, int n, char* name, std::size_t nameSize, void* data,
+                     std::uint32_t dataSize);
 Flag16 KeyListFind(MemHandle list, const char* name, void* data, std::uint32_t dataSize);
 
 void* BinarySearch(const void* key, const void* array, std::size_t count, std::size_t elementSize,

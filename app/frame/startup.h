@@ -1,11 +1,7 @@
 #pragma once
 // Start-up and shut-down of the program's runtime.
+#include "core/platform.h"
 #include "core/types.h"
-
-// The folder of the running program (with a trailing '/') and its library
-// folder: <program folder>/../lib/.
-const char* ProgramFolder();
-const char* ProgramLibraryFolder();
 
 // Loads the resource library from the program's library folder, allocates the
 // error queue, installs the floating-point handler and reads the locale. On

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/apprec.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "geometry/collection.h"
@@ -10,7 +11,6 @@
 #include "geometry/objderived.h"
 #include "geometry/objstyle.h"
 #include "geometry/objwalk.h"
-#include "kestrel/runstate.h"
 #include "res/msgids.h"
 
 namespace {

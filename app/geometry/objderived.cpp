@@ -7,7 +7,6 @@
 
 #include "core/memory.h"
 #include "geometry/collection.h"
-#include "geometry/measure.h"
 #include "geometry/objattr.h"
 #include "geometry/spatial.h"
 

@@ -7,7 +7,6 @@
 
 #include "core/utils.h"
 #include "geometry/collection.h"
-#include "geometry/measure.h"
 #include "geometry/objwalk.h"
 
 namespace {
@@ -677,5 +676,32 @@ Flag16 ObjEntirelyWithin(const MapObject* a, const MapObject* b) {
             return 0;
         default:
             return ObjWithinLinear(a, b);
+    }
+}
+
+Flag16 EllipseContainsPoint(const IntPoint* p, const MapObject* o) {
+    const IntRect& r = o->bounds;
+    double a = (static_cast<double>(r.x2) - r.x1) / 2.0, b = (static_cast<double>(r.y2) - r.y1) / 2.0;
+    if (a == 0.0 || b == 0.0) return 0;
+    double dx = p->x - (static_cast<double>(r.x1) + r.x2) / 2.0;
+    double dy = p->y - (static_cast<double>(r.y1) + r.y2) / 2.0;
+    return dy * dy / (b * b) + dx * dx / (a * a) <= 1.0;
+}
+
+Flag16 ObjCoversPoint(const IntPoint* p, const MapObject* o) {
+    if (o->kind == kObjCollection) {
+        const MapObject* r = ObjCollPart(o, kObjRegion);
+        if (!r || !RectContainsPoint(&r->bounds, p)) return 0;
+        return ObjRegionContainsPoint(p, r);
+    }
+    if (o->kind < kObjRegion || o->kind > kObjEllipse) return 0;
+    if (!RectContainsPoint(&o->bounds, p)) return 0;
+    switch (o->kind) {
+        case kObjRegion:
+            return ObjRegionContainsPoint(p, o);
+        case kObjEllipse:
+            return EllipseContainsPoint(p, o);
+        default:
+            return 1;
     }
 }

@@ -49,3 +49,8 @@ Flag16 EllipsesCross(const MapObject* e1, const MapObject* e2);
 Flag16 EllipseWithinEllipse(const MapObject* e1, const MapObject* e2);
 Flag16 ObjWithinEllipse(const MapObject* o, const MapObject* ellipse);
 Flag16 ObjEllipseIntersects(const MapObject* a, const MapObject* b);
+
+// Point in an ellipse (its bounds), and whether a region, ellipse, rectangle
+// or collection covers the point.
+Flag16 EllipseContainsPoint(const IntPoint* p, const MapObject* o);
+Flag16 ObjCoversPoint(const IntPoint* p, const MapObject* o);

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "core/utils.h"
-#include "geometry/measure.h"
 #include "geometry/objwalk.h"
 #include "geometry/spatial.h"
 

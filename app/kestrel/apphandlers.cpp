@@ -3,17 +3,21 @@
 
 #include "kestrel/cmdinfo.h"
 #include "kestrel/runstate.h"
-#include "kestrel/value.h"
+#include "values/value.h"
 
 namespace {
 
 LoadedAppHooks gApps{};
 std::int32_t gLastFrontWindow = 0;
 
-bool AnyAppLoaded() { return gApps.first && gApps.first(); }
+bool AnyAppLoaded() {
+    return gApps.first && gApps.first();
+}
 
 // The query evaluator's interruption flag, read by selection handlers.
-Flag16 QueryInterrupted() { return 0; }
+Flag16 QueryInterrupted() {
+    return 0;
+}
 
 }  // namespace
 

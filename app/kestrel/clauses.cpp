@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "coordsys/sessioncs.h"
 #include "coordsys/units.h"
+#include "core/apprec.h"
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/memory.h"
@@ -13,17 +15,15 @@
 #include "core/path.h"
 #include "core/strings.h"
 #include "core/utils.h"
+#include "geometry/stylerec.h"
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/runstate.h"
-#include "kestrel/stylerec.h"
-#include "kestrel/value.h"
 #include "kestrel/variables.h"
-#include "kestrel_lib/apprec.h"
-#include "kestrel_lib/sessioncs.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
+#include "values/value.h"
 
 namespace {
 
@@ -75,7 +75,9 @@ Flag16 ReadStringToken(char* out, std::size_t size) {
     return 1;
 }
 
-Flag16 Comma() { return ExpectKeyword(kKwComma); }
+Flag16 Comma() {
+    return ExpectKeyword(kKwComma);
+}
 
 // Evaluates one expression into `value` (the caller frees it).
 Flag16 EvalValue(ValueCell* value, int noBind) {
@@ -131,9 +133,13 @@ void SetClauseWindowHooks(const ClauseWindowHooks* hooks) {
         gWindowHooks = ClauseWindowHooks{};
 }
 
-const ClauseWindowHooks* GetClauseWindowHooks() { return &gWindowHooks; }
+const ClauseWindowHooks* GetClauseWindowHooks() {
+    return &gWindowHooks;
+}
 
-std::uint32_t ClauseDefaultBackground() { return 0xFFFFFF; }
+std::uint32_t ClauseDefaultBackground() {
+    return 0xFFFFFF;
+}
 
 Flag16 ParseVariableRef(ValueCell** cell, int* index) {
     *cell = nullptr;
@@ -339,9 +345,15 @@ static Flag16 ParseConvertedExpr(T* out, Flag16 (*convert)(const ValueCell*, T*)
     return ok;
 }
 
-Flag16 ParseDoubleExpr(double* x) { return ParseConvertedExpr(x, ValueToDouble); }
-Flag16 ParseIntExpr(std::int32_t* n) { return ParseConvertedExpr(n, ValueToInt); }
-Flag16 ParseSmallIntExpr(std::int16_t* n) { return ParseConvertedExpr(n, ValueToSmallInt); }
+Flag16 ParseDoubleExpr(double* x) {
+    return ParseConvertedExpr(x, ValueToDouble);
+}
+Flag16 ParseIntExpr(std::int32_t* n) {
+    return ParseConvertedExpr(n, ValueToInt);
+}
+Flag16 ParseSmallIntExpr(std::int16_t* n) {
+    return ParseConvertedExpr(n, ValueToSmallInt);
+}
 
 Flag16 ParseStringExpr(MemHandle* text) {
     *text = nullptr;
@@ -516,12 +528,23 @@ Flag16 CheckWantedKind(int kind, int wanted) {
     if (!wanted || wanted == kind) return 1;
     MessageId msg = 0;
     switch (wanted) {
-    case 1: msg = kMsgNotMap; break;
-    case 2: msg = kMsgNotBrowser; break;
-    case 3: msg = kMsgNotLayout; break;
-    case 4: msg = kMsgNotGraph; break;
-    case 27: msg = kMsgWrongWindowKind; break;
-    default: return 1;
+        case 1:
+            msg = kMsgNotMap;
+            break;
+        case 2:
+            msg = kMsgNotBrowser;
+            break;
+        case 3:
+            msg = kMsgNotLayout;
+            break;
+        case 4:
+            msg = kMsgNotGraph;
+            break;
+        case 27:
+            msg = kMsgWrongWindowKind;
+            break;
+        default:
+            return 1;
     }
     ReportError(kSevError, msg);
     return 0;
@@ -770,88 +793,88 @@ Flag16 ParseTableTypeClause(TableTypeRec* rec, int context, std::int16_t* linked
     if (!rec->noOptions) OptionsDefaults(rec);
 
     switch (rec->driverType) {
-    case 1:
-    case 5:
-        while (TestKeyword(kKwCharset))
-            if (!ParseCharsetClause(&rec->options.charset)) return 0;
-        return 1;
-    case 2:
-    case 4:
-        for (;;) {
-            if (TestKeyword(kKwTitles)) {
-                AdvanceToken();
-                rec->options.titles = 1;
-            } else if (TestKeyword(kKwRange)) {
-                if (!StringOption(&rec->options.rangeName)) return 0;
-            } else if (rec->driverType == 4 && TestKeyword(kKwInteractive)) {
-                AdvanceToken();
-                rec->options.interactive = 1;
-            } else {
-                return 1;
-            }
-        }
-    case 3:
-        for (;;) {
-            if (TestKeyword(kKwDelimiter)) {
-                AdvanceToken();
-                if (TestKeyword(kWantNumber) && CurrentToken()->type != kValStringLit) {
-                    double code = 0;
-                    if (!ValueToDouble(CurrentToken(), &code)) return 0;
-                    rec->options.delimiter = static_cast<char>(static_cast<int>(code));
+        case 1:
+        case 5:
+            while (TestKeyword(kKwCharset))
+                if (!ParseCharsetClause(&rec->options.charset)) return 0;
+            return 1;
+        case 2:
+        case 4:
+            for (;;) {
+                if (TestKeyword(kKwTitles)) {
                     AdvanceToken();
+                    rec->options.titles = 1;
+                } else if (TestKeyword(kKwRange)) {
+                    if (!StringOption(&rec->options.rangeName)) return 0;
+                } else if (rec->driverType == 4 && TestKeyword(kKwInteractive)) {
+                    AdvanceToken();
+                    rec->options.interactive = 1;
                 } else {
-                    char text[8];
-                    if (!ReadStringToken(text, sizeof text)) return 0;
-                    rec->options.delimiter = text[0] ? text[0] : '\t';
-                }
-            } else if (TestKeyword(kKwTitles)) {
-                AdvanceToken();
-                rec->options.titles = 1;
-            } else if (TestKeyword(kKwCharset)) {
-                if (!ParseCharsetClause(&rec->options.charset)) return 0;
-            } else {
-                return 1;
-            }
-        }
-    case 8:
-        if (context == 3 && TestKeyword(kKwDatabase)) {
-            if (!StringOption(&rec->options.databasePath)) return 0;
-            if (TestKeyword(kKwVersion)) {
-                AdvanceToken();
-                double v = 0;
-                if (!ParseDoubleExpr(&v)) return 0;
-                if (v == 4.0) {
-                    rec->options.accessVersion = 5;
-                } else if (v == 3.0) {
-                    rec->options.accessVersion = 4;
-                } else {
-                    char text[32];
-                    std::snprintf(text, sizeof text, "%lg", v);
-                    ReportError(kSevError, kMsgAccessVersion, text);
-                    return 0;
+                    return 1;
                 }
             }
-        }
-        if (!TestKeyword(kKwTable)) {
-            ReportExpected(kKwTable);
+        case 3:
+            for (;;) {
+                if (TestKeyword(kKwDelimiter)) {
+                    AdvanceToken();
+                    if (TestKeyword(kWantNumber) && CurrentToken()->type != kValStringLit) {
+                        double code = 0;
+                        if (!ValueToDouble(CurrentToken(), &code)) return 0;
+                        rec->options.delimiter = static_cast<char>(static_cast<int>(code));
+                        AdvanceToken();
+                    } else {
+                        char text[8];
+                        if (!ReadStringToken(text, sizeof text)) return 0;
+                        rec->options.delimiter = text[0] ? text[0] : '\t';
+                    }
+                } else if (TestKeyword(kKwTitles)) {
+                    AdvanceToken();
+                    rec->options.titles = 1;
+                } else if (TestKeyword(kKwCharset)) {
+                    if (!ParseCharsetClause(&rec->options.charset)) return 0;
+                } else {
+                    return 1;
+                }
+            }
+        case 8:
+            if (context == 3 && TestKeyword(kKwDatabase)) {
+                if (!StringOption(&rec->options.databasePath)) return 0;
+                if (TestKeyword(kKwVersion)) {
+                    AdvanceToken();
+                    double v = 0;
+                    if (!ParseDoubleExpr(&v)) return 0;
+                    if (v == 4.0) {
+                        rec->options.accessVersion = 5;
+                    } else if (v == 3.0) {
+                        rec->options.accessVersion = 4;
+                    } else {
+                        char text[32];
+                        std::snprintf(text, sizeof text, "%lg", v);
+                        ReportError(kSevError, kMsgAccessVersion, text);
+                        return 0;
+                    }
+                }
+            }
+            if (!TestKeyword(kKwTable)) {
+                ReportExpected(kKwTable);
+                return 0;
+            }
+            if (!StringOption(&rec->options.tableName)) return 0;
+            for (;;) {
+                if (TestKeyword(kKwCharset)) {
+                    if (!ParseCharsetClause(&rec->options.charset)) return 0;
+                } else if (TestKeyword(kKwPassword)) {
+                    if (!StringOption(&rec->options.password)) return 0;
+                } else {
+                    return 1;
+                }
+            }
+        case 10:
+            // The connection clauses belong to the server-table definition.
+            ReportError(kSevError, kMsgNotAvailable, "Type ODBC");
             return 0;
-        }
-        if (!StringOption(&rec->options.tableName)) return 0;
-        for (;;) {
-            if (TestKeyword(kKwCharset)) {
-                if (!ParseCharsetClause(&rec->options.charset)) return 0;
-            } else if (TestKeyword(kKwPassword)) {
-                if (!StringOption(&rec->options.password)) return 0;
-            } else {
-                return 1;
-            }
-        }
-    case 10:
-        // The connection clauses belong to the server-table definition.
-        ReportError(kSevError, kMsgNotAvailable, "Type ODBC");
-        return 0;
-    default:
-        return 1;
+        default:
+            return 1;
     }
 }
 

@@ -5,8 +5,8 @@
 // CoordSys clause. Each returns 1 on success; a parser that fails has
 // reported its own message unless noted, and leaves the cursor where it failed.
 #include "core/types.h"
+#include "geometry/stylegroup.h"
 #include "geometry/styles.h"
-#include "kestrel/stylegroup.h"
 
 struct ProjParams;
 struct DRect;
@@ -97,8 +97,8 @@ MessageId ReportIfError(MessageId messageId);
 struct ClauseWindowHooks {
     Flag16 (*isRegistered)(std::int32_t window);
     int (*kindOf)(std::int32_t window);
-    std::int32_t (*lastOfKind)(int kind);          // kind 0: the last document window
-    std::int32_t (*special)(int number);           // 1003 message, 1007 ruler, ... 0 when closed
+    std::int32_t (*lastOfKind)(int kind);  // kind 0: the last document window
+    std::int32_t (*special)(int number);   // 1003 message, 1007 ruler, ... 0 when closed
     int (*layerCount)(std::int32_t window);
     Flag16 (*layerName)(std::int32_t window, int index, char* buffer, std::size_t size);
     // The coordinate system of a map or layout window, and the bounds a
@@ -114,5 +114,7 @@ std::uint32_t ClauseDefaultBackground();
 // ---- CoordSys clause --------------------------------------------------------
 // Entered on the first word after "CoordSys". `bounds` may be null.
 Flag16 ParseCoordSysClause(std::int16_t* projType, ProjParams* params, DRect* bounds);
+// The whole of `text` (with or without the leading CoordSys) as a clause; 1 when it is one.
+Flag16 ParseCoordSysClauseText(const char* text, std::int16_t* type, ProjParams* params, DRect* bounds);
 // Set CoordSys (entered on "coordsys"; the Set dispatcher consumed "set").
 Flag16 SetCoordSysStmt();

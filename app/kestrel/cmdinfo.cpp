@@ -45,7 +45,9 @@ void StoreFloat(int slot, double v) {
 
 }  // namespace
 
-int CommandInfoPendingMode() { return gSlots[0].cell.type == kValInteger ? gSlots[0].cell.lng : 0; }
+int CommandInfoPendingMode() {
+    return gSlots[0].cell.type == kValInteger ? gSlots[0].cell.lng : 0;
+}
 
 Flag16 SetCommandInfo(int slot, int type, ...) {
     Slot* s = SlotOf(slot);

@@ -2,7 +2,7 @@
 // CommandInfo slots: the facts of an event (menu, tool, dialog, window or
 // selection change) left for the Kestrel program that handles it.
 #include "core/types.h"
-#include "kestrel/value.h"
+#include "values/value.h"
 
 constexpr int kCommandInfoSlots = 32;
 constexpr int kCommandInfoExtraSlot = 1000;

@@ -5,6 +5,7 @@
 
 #include "coordsys/coordsys.h"
 #include "coordsys/prjlist.h"
+#include "coordsys/sessioncs.h"
 #include "coordsys/units.h"
 #include "core/errors.h"
 #include "geometry/rect.h"
@@ -12,9 +13,9 @@
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
-#include "kestrel_lib/sessioncs.h"
+#include "kestrel/runstate.h"
 #include "res/msgids.h"
-#include "tables/opentables_min.h"
+#include "tables/opentables.h"
 
 namespace {
 
@@ -245,4 +246,17 @@ Flag16 SetCoordSysStmt() {
     std::uint8_t index = 0;
     if (!CoordSysTableIntern(&rec, &index)) return 0;
     return SetCurrentCoordSysIndex(index);
+}
+
+Flag16 ParseCoordSysClauseText(const char* text, std::int16_t* type, ProjParams* params, DRect* bounds) {
+    InterpreterContext saved;
+    SaveInterpreterContext(&saved);
+    LexBeginText(text);
+    AdvanceToken();
+    if (TestKeyword(kKwCoordSys)) AdvanceToken();
+    Flag16 ok = ParseCoordSysClause(type, params, bounds);
+    // Text after the clause means it was not a clause.
+    if (ok && HaveToken()) ok = 0;
+    RestoreInterpreterContext(&saved);
+    return ok;
 }

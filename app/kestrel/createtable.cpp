@@ -12,13 +12,13 @@
 #include "kestrel/clauses.h"
 #include "kestrel/deftable.h"
 #include "kestrel/kwids.h"
-#include "kestrel/value.h"
 #include "res/msgids.h"
 #include "tables/predicates.h"
 #include "tables/tabfile.h"
 #include "tables/tabledriver.h"
 #include "tables/tablemaint.h"
 #include "tables/tablerec.h"
+#include "values/value.h"
 
 namespace {
 

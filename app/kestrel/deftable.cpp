@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/boxes.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
 #include "core/path.h"
 #include "core/strings.h"
 #include "core/support.h"
-#include "frame/boxes.h"
 #include "kestrel/clauses.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
@@ -20,7 +20,6 @@
 #include "tables/tabfile.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
-#include "tables/tablerec_min.h"
 
 namespace {
 

@@ -29,8 +29,8 @@ using Handler = Flag16 (*)();
 
 struct Route {
     KeywordId id;
-    Handler handler;       // null: refused or not available
-    const char* name;      // refused: the statement name of message 1652; else the statement's name
+    Handler handler;   // null: refused or not available
+    const char* name;  // refused: the statement name of message 1652; else the statement's name
     bool refused;
 };
 
@@ -210,8 +210,9 @@ Flag16 NonKeywordPath() {
 }  // namespace
 
 StatementRouteInfo StatementRouteOf(KeywordId id, int afterSet) {
-    const Route* r = afterSet ? FindRoute(kSetStatements, sizeof kSetStatements / sizeof kSetStatements[0], id)
-                              : FindStatementRoute(id);
+    const Route* r = afterSet
+                         ? FindRoute(kSetStatements, sizeof kSetStatements / sizeof kSetStatements[0], id)
+                         : FindStatementRoute(id);
     if (!r) return {StatementRoute::kNone, nullptr};
     if (r->refused) return {StatementRoute::kRefused, r->name};
     if (r->id == kKwEndOfStatement) return {StatementRoute::kEmpty, r->name};
@@ -280,7 +281,8 @@ Flag16 DispatchStatement() {
 Flag16 SetStatement() {
     AdvanceToken();
     KeywordId id = CurrentKeyword();
-    const Route* route = id ? FindRoute(kSetStatements, sizeof kSetStatements / sizeof kSetStatements[0], id) : nullptr;
+    const Route* route =
+        id ? FindRoute(kSetStatements, sizeof kSetStatements / sizeof kSetStatements[0], id) : nullptr;
     if (!route) {
         char word[32];
         word[0] = '\0';

@@ -11,11 +11,11 @@ Flag16 SetStatement();
 
 // What the dispatcher does with a first keyword.
 enum class StatementRoute : std::uint8_t {
-    kNone,         // not a statement word: the non-keyword path
-    kHandler,      // a handler of its own
-    kRefused,      // refused with message 1652
-    kNotAvailable, // a statement this build does not have yet
-    kEmpty,        // empty statement: consumed, succeeds
+    kNone,          // not a statement word: the non-keyword path
+    kHandler,       // a handler of its own
+    kRefused,       // refused with message 1652
+    kNotAvailable,  // a statement this build does not have yet
+    kEmpty,         // empty statement: consumed, succeeds
 };
 struct StatementRouteInfo {
     StatementRoute route;

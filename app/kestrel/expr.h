@@ -8,7 +8,8 @@
 // start of the block; multi-byte numbers are little-endian; table and variable
 // addresses are stored at native pointer width (blocks never leave the process).
 #include "core/types.h"
-#include "kestrel/value.h"
+#include "tables/exprcode.h"
+#include "values/value.h"
 
 struct TableRec;
 struct BaseTableRec;
@@ -50,6 +51,9 @@ constexpr int kExprStackCells = 50;
 constexpr int kExprPtrSize = static_cast<int>(sizeof(void*));
 // Length of a variable operation: op, access byte, application record, cell array, 16-bit index.
 constexpr int kExprVarOpSize = 2 + 2 * kExprPtrSize + 2;
+// The table engine builds plain column references itself (tables/exprcode.h).
+static_assert(kCodeOpEnd == kOpEnd && kCodeOpConstant == kOpConstant && kCodeConstColumn == kConstColumn &&
+              kCodePtrSize == kExprPtrSize);
 
 // Class byte: what an expression depends on (rises only).
 enum : std::uint8_t {
@@ -136,8 +140,6 @@ Flag16 ExprResolveOperand(ValueCell* cell);
 Flag16 ValueBinaryArith(ValueCell* result, int op, const ValueCell* left, const ValueCell* right);
 Flag16 ValueUnaryArith(ValueCell* result, const ValueCell* operand);
 Flag16 ValueUsable(const ValueCell* cell);
-Flag16 ObjectValueFinish(ValueCell* cell);
-Flag16 ObjectValueFromRow(BaseTableRec* table, const MapObject* object, ValueCell* cell);
 Flag16 SpatialOperator(const ValueCell* a, const ValueCell* b, int op);
 // Brings the object of `target` into the coordinate system of `other`.
 Flag16 TransformObjectValue(ValueCell* target, const ValueCell* other);

@@ -11,7 +11,7 @@
 #include "kestrel/runstate.h"
 #include "kestrel_lib/builtins.h"
 #include "res/msgids.h"
-#include "tables/opentables_min.h"
+#include "tables/opentables.h"
 
 ExprCompileState gExprCompile = {};
 

@@ -16,7 +16,7 @@
 #include "kestrel_lib/builtins.h"
 #include "kestrel_lib/like.h"
 #include "res/msgids.h"
-#include "tables/opentables_min.h"
+#include "tables/opentables.h"
 
 namespace {
 
@@ -25,8 +25,8 @@ int gDepth = 0;
 Flag16 GeometryIsEmpty(const MapObject* o) {
     return ObjIsEmpty(o) ? 1 : 0;
 }
-const ExprSpatialHooks kDefaultSpatial = {ObjCentroidWithin, ObjIntersects, ObjEntirelyWithin, GeometryIsEmpty,
-                                           ExprTransformObject};
+const ExprSpatialHooks kDefaultSpatial = {ObjCentroidWithin, ObjIntersects, ObjEntirelyWithin,
+                                          GeometryIsEmpty, ExprTransformObject};
 ExprSpatialHooks gSpatial = kDefaultSpatial;
 
 ValueCell* const kStackEnd = gStack + kExprStackCells;
@@ -411,34 +411,6 @@ Flag16 ValueUsable(const ValueCell* cell) {
     if (cell->ptr) return 1;
     ReportError(kSevError, kMsgUnusable, KeywordText(kw), nullptr);
     return 0;
-}
-
-Flag16 ObjectValueFromRow(BaseTableRec* table, const MapObject* object, ValueCell* cell) {
-    int csys = 0;
-    if (!object)
-        object = BaseCurrentObject(table, &csys);
-    else
-        BaseCurrentObject(table, &csys);
-    if (!MakeObjectValue(object, csys, cell)) {
-        ReportError(kSevError, kMsgNoMemoryForOperation);
-        return 0;
-    }
-    return 1;
-}
-
-Flag16 ObjectValueFinish(ValueCell* cell) {
-    if (cell->type != kValObjectRef) return 1;
-    auto* base = static_cast<BaseTableRec*>(cell->ptr);
-    std::memset(cell, 0, sizeof *cell);
-    cell->type = kValObject;
-    if (!base) return 1;
-    int csys = 0;
-    const MapObject* object = BaseCurrentObject(base, &csys);
-    if (!object) {
-        cell->extra = csys & 0xff;
-        return 1;
-    }
-    return ObjectValueFromRow(base, object, cell);
 }
 
 Flag16 TransformObjectValue(ValueCell* target, const ValueCell* other) {

@@ -13,7 +13,7 @@
 #include "kestrel/lexer.h"
 #include "kestrel_lib/builtins.h"
 #include "res/msgids.h"
-#include "tables/opentables_min.h"
+#include "tables/opentables.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/sessioncs.h"
 #include "coordsys/xform.h"
-#include "coordsys/xformobject.h"
 #include "core/errors.h"
-#include "kestrel_lib/sessioncs.h"
+#include "kestrel/xformobject.h"
 #include "res/msgids.h"
 
 namespace {

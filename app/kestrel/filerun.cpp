@@ -6,14 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "core/basics.h"
+#include "core/boxes.h"
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/messages.h"
 #include "core/path.h"
 #include "core/strings.h"
-#include "frame/boxes.h"
-#include "frame/frame_min.h"
 #include "kestrel/runstate.h"
 #include "res/msgids.h"
 #include "tables/tabfile.h"
@@ -138,8 +138,12 @@ void RememberWorkspace(const char* path, const char* name) {
 
 }  // namespace
 
-std::int32_t WorkspaceLoadDepth() { return gWorkspaceDepth; }
-Flag16 WorkspaceLoading() { return gWorkspaceLoading; }
+std::int32_t WorkspaceLoadDepth() {
+    return gWorkspaceDepth;
+}
+Flag16 WorkspaceLoading() {
+    return gWorkspaceLoading;
+}
 
 void FormatVersionText(int version, char* out, std::size_t size) {
     std::snprintf(out, size, "%d.%d", version / 100, version % 100);

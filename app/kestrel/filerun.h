@@ -9,7 +9,8 @@ struct TableDefinitionContext;
 // The highest version of statement files this program reads.
 constexpr int kProgramVersion = 780;
 
-Flag16 RunFileByHeader(const char* path, int exitWhenDone, TableDefinitionContext* definition, int addToRecent);
+Flag16 RunFileByHeader(const char* path, int exitWhenDone, TableDefinitionContext* definition,
+                       int addToRecent);
 
 // Workspaces being run, nested.
 std::int32_t WorkspaceLoadDepth();

@@ -2,9 +2,10 @@
 // The token cursor that every parser reads, the scanner that cuts statement
 // text into tokens, statement-file reading with include and define, and the
 // keyword table.
+#include "core/identifier.h"
 #include "core/types.h"
 #include "kestrel/kwids.h"
-#include "kestrel/value.h"
+#include "values/value.h"
 
 // What TestKeyword/ExpectKeyword may ask for besides a keyword id.
 enum : KeywordId { kWantName = 1, kWantString = 2, kWantNumber = 3 };
@@ -105,8 +106,6 @@ int KeywordLookup(const char* text, int* length);
 int LexScanToken(const char* text, int* length);
 int NextTextToken();
 const char* SkipSpaces(const char* text);
-Flag16 IsValidIdentifier(const char* text);
-void MakeValidIdentifier(char* text);
 Flag16 HandlerNameIndex(const char* name, int* index);
 
 // A list node with a name field, for ListFindByName.

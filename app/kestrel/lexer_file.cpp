@@ -10,8 +10,8 @@
 #include "core/path.h"
 #include "core/strings.h"
 #include "kestrel/lexer.h"
-#include "kestrel/value.h"
 #include "res/msgids.h"
+#include "values/value.h"
 
 struct LexDefine {
     LexDefine* next;

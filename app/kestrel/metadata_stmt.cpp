@@ -13,10 +13,10 @@
 #include "kestrel/expr.h"
 #include "kestrel/lexer.h"
 #include "kestrel/runstate.h"
-#include "kestrel/value.h"
 #include "res/msgids.h"
 #include "tables/metadata.h"
-#include "tables/opentables_min.h"
+#include "tables/opentables.h"
+#include "values/value.h"
 
 namespace {
 
@@ -199,7 +199,9 @@ void MetadataTraversalsFreeAll() {
     gTraversals.clear();
 }
 
-int MetadataTraversalCount() { return static_cast<int>(gTraversals.size()); }
+int MetadataTraversalCount() {
+    return static_cast<int>(gTraversals.size());
+}
 
 Flag16 BeginMetadataStatement() {
     TableDefinitionContext* ctx = CurrentDefinitionContext();

@@ -9,7 +9,8 @@
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/strings.h"
-#include "frame/wintitle_min.h"
+#include "core/wintitle.h"
+#include "geometry/arcs.h"
 #include "geometry/collection.h"
 #include "geometry/mapobject.h"
 #include "geometry/objattr.h"
@@ -19,10 +20,9 @@
 #include "kestrel/clauses.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
-#include "kestrel/value.h"
-#include "maptools/arcs_min.h"
-#include "maptools/textobj_min.h"
+#include "kestrel/textobj.h"
 #include "res/msgids.h"
+#include "values/value.h"
 
 namespace {
 
@@ -438,7 +438,8 @@ Flag16 ParseFrameBody(MapObject* o, const CoordSysRec* cs) {
             int kind = 0;
             std::int32_t win = WinFindByTitle(static_cast<const char*>(title), &kind);
             // The title is kept with the frame, so that a stored frame can find its window again.
-            StrCopyBounded(o->u.frame.windowTitle, static_cast<const char*>(title), sizeof o->u.frame.windowTitle);
+            StrCopyBounded(o->u.frame.windowTitle, static_cast<const char*>(title),
+                           sizeof o->u.frame.windowTitle);
             FreeHandle(&title);
             if (!win || !FrameKindAllowed(kind)) win = kind = 0;
             std::int32_t k = kind;

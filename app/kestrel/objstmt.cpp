@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/sessioncs.h"
 #include "core/errors.h"
 #include "core/memory.h"
-#include "frame/wintitle_min.h"
+#include "core/wintitle.h"
+#include "geometry/arcs.h"
 #include "geometry/collection.h"
 #include "geometry/mapobject.h"
 #include "geometry/objattr.h"
@@ -18,12 +20,10 @@
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/objbody.h"
-#include "kestrel/value.h"
-#include "kestrel_lib/sessioncs.h"
-#include "maptools/arcs_min.h"
-#include "maptools/target_min.h"
-#include "maptools/textobj_min.h"
+#include "kestrel/textobj.h"
+#include "kestrel/tooltarget.h"
 #include "res/msgids.h"
+#include "values/value.h"
 
 namespace {
 

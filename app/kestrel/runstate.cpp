@@ -6,21 +6,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/apprec.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "kestrel/clauses.h"
 #include "kestrel/dispatch.h"
 #include "kestrel/kwids.h"
-#include "kestrel_lib/apprec.h"
 #include "res/msgids.h"
 
 namespace {
 
 struct InterpreterState {
-    std::uint8_t runMode = kRunText;
     std::uint8_t programRunState = kProgramRunning;
-    std::int16_t syntaxVersion = kSyntaxUnrestricted;
     std::int16_t pendingSyntaxVersion = 0;
     std::int16_t nestedCompile = 0;
     std::uint8_t disposition = kDispositionNone;
@@ -37,21 +35,39 @@ std::int16_t gEventProcessingOff = 0;
 
 }  // namespace
 
-std::uint8_t GetRunMode() { return gState.runMode; }
-void SetRunMode(std::uint8_t mode) { gState.runMode = mode; }
-IncludeFrame* CurrentIncludeFrame() { return gState.include; }
-void SetCurrentIncludeFrame(IncludeFrame* frame) { gState.include = frame; }
-std::int16_t SyntaxVersion() { return gState.syntaxVersion; }
-void SetSyntaxVersion(std::int16_t version) { gState.syntaxVersion = version; }
-std::int16_t PendingSyntaxVersion() { return gState.pendingSyntaxVersion; }
-void SetPendingSyntaxVersion(std::int16_t version) { gState.pendingSyntaxVersion = version; }
-std::uint8_t ProgramRunState() { return gState.programRunState; }
-void SetProgramRunState(std::uint8_t state) { gState.programRunState = state; }
-std::uint8_t HandlerDisposition() { return gState.disposition; }
-void SetHandlerDisposition(std::uint8_t disposition) { gState.disposition = disposition; }
-std::int16_t NestedCompileFlag() { return gState.nestedCompile; }
-void SetNestedCompileFlag(std::int16_t flag) { gState.nestedCompile = flag; }
-TableDefinitionContext* CurrentDefinitionContext() { return &gState.definition; }
+IncludeFrame* CurrentIncludeFrame() {
+    return gState.include;
+}
+void SetCurrentIncludeFrame(IncludeFrame* frame) {
+    gState.include = frame;
+}
+std::int16_t PendingSyntaxVersion() {
+    return gState.pendingSyntaxVersion;
+}
+void SetPendingSyntaxVersion(std::int16_t version) {
+    gState.pendingSyntaxVersion = version;
+}
+std::uint8_t ProgramRunState() {
+    return gState.programRunState;
+}
+void SetProgramRunState(std::uint8_t state) {
+    gState.programRunState = state;
+}
+std::uint8_t HandlerDisposition() {
+    return gState.disposition;
+}
+void SetHandlerDisposition(std::uint8_t disposition) {
+    gState.disposition = disposition;
+}
+std::int16_t NestedCompileFlag() {
+    return gState.nestedCompile;
+}
+void SetNestedCompileFlag(std::int16_t flag) {
+    gState.nestedCompile = flag;
+}
+TableDefinitionContext* CurrentDefinitionContext() {
+    return &gState.definition;
+}
 
 void SetProgramRunHooks(const ProgramRunHooks* hooks) {
     if (hooks)
@@ -60,36 +76,15 @@ void SetProgramRunHooks(const ProgramRunHooks* hooks) {
         gProgramHooks = ProgramRunHooks{};
 }
 
-Flag16 ReadAppProcName(AppRec* program, int index, char* buffer, std::size_t size) {
-    if (!buffer || size == 0) return 0;
-    buffer[0] = '\0';
-    if (gState.runMode != kRunProgram || !program || !program->sourceNames) return 0;
-    // Names are stored one after another, each with a one-byte length prefix.
-    const unsigned char* p = program->sourceNames;
-    const unsigned char* end = p + program->sourceNamesSize;
-    for (int i = 0; p < end; ++i) {
-        unsigned len = *p++;
-        if (p + len > end) return 0;
-        if (i == index) {
-            std::size_t n = len < size - 1 ? len : size - 1;
-            std::memcpy(buffer, p, n);
-            buffer[n] = '\0';
-            return 1;
-        }
-        p += len;
-    }
-    return 0;
-}
-
 void SaveInterpreterContext(InterpreterContext* block) {
     block->includeFrame = gState.include;
     block->includeHandle = gState.include ? gState.include->handle : nullptr;
     block->lexFile = LexCurrentFile();
     std::memcpy(&block->lexer, &gLexer, sizeof gLexer);
     block->nestedCompile = gState.nestedCompile;
-    block->runMode = gState.runMode;
+    block->runMode = GetRunMode();
     block->programRunState = gState.programRunState;
-    block->syntaxVersion = gState.syntaxVersion;
+    block->syntaxVersion = SyntaxVersion();
     block->definition = gState.definition;
 
     // A new run starts from a clean source; the token cell and text stay as
@@ -100,10 +95,10 @@ void SaveInterpreterContext(InterpreterContext* block) {
     gLexer.fileReading = 0;
     gLexer.cursor = nullptr;
     gState.nestedCompile = 0;
-    gState.runMode = kRunText;
+    SetRunMode(kRunText);
     gState.definition = TableDefinitionContext{};
     gState.programRunState = kProgramRunning;
-    gState.syntaxVersion = kSyntaxUnrestricted;
+    SetSyntaxVersion(kSyntaxUnrestricted);
 }
 
 void RestoreInterpreterContext(const InterpreterContext* block) {
@@ -111,9 +106,9 @@ void RestoreInterpreterContext(const InterpreterContext* block) {
     LexSetCurrentFile(block->lexFile);
     std::memcpy(&gLexer, &block->lexer, sizeof gLexer);
     gState.nestedCompile = block->nestedCompile;
-    gState.runMode = block->runMode;
+    SetRunMode(block->runMode);
     gState.programRunState = block->programRunState;
-    gState.syntaxVersion = block->syntaxVersion;
+    SetSyntaxVersion(block->syntaxVersion);
     gState.definition = block->definition;
 }
 
@@ -130,7 +125,8 @@ struct RunNestingGuard {
 };
 }  // namespace
 
-Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead, TableDefinitionContext* definition) {
+Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead,
+                     TableDefinitionContext* definition) {
     RunNestingGuard nesting;
     if (gRunNesting > kMaxRunNesting) {
         ReportError(kSevError, kMsgTooComplex);
@@ -143,7 +139,7 @@ Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead, 
 
     if (definition) gState.definition = *definition;
     if (gState.pendingSyntaxVersion) {
-        gState.syntaxVersion = gState.pendingSyntaxVersion;
+        SetSyntaxVersion(gState.pendingSyntaxVersion);
         gState.pendingSyntaxVersion = 0;
     }
 
@@ -152,10 +148,10 @@ Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead, 
     MemHandle frameHandle = nullptr;
     IncludeFrame* frame = nullptr;
     if (text) {
-        gState.runMode = kRunText;
+        SetRunMode(kRunText);
         LexBeginText(text);
     } else if (file > 0) {
-        gState.runMode = kRunText;
+        SetRunMode(kRunText);
         if (AllocHandle(sizeof(IncludeFrame), &frameHandle, &frame)) {
             frame->handle = frameHandle;
             frame->statementLine = 0;
@@ -166,7 +162,7 @@ Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead, 
             result = 0;
         }
     } else {
-        gState.runMode = kRunProgram;
+        SetRunMode(kRunProgram);
         gState.programRunState = kProgramRunning;
     }
 
@@ -174,7 +170,7 @@ Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead, 
     if (sourceReady) {
         AdvanceToken();
         while (result && HaveToken() && !gExitRequested &&
-               (gState.runMode != kRunProgram || gState.programRunState == kProgramRunning)) {
+               (GetRunMode() != kRunProgram || gState.programRunState == kProgramRunning)) {
             // The parser reads ahead into the next statement, so its line is
             // taken before the statement runs.
             if (frame) frame->statementLine = frame->line;
@@ -186,7 +182,7 @@ Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead, 
             gState.include = nullptr;
             FreeHandle(&frameHandle);
         }
-        if (gState.runMode == kRunProgram) {
+        if (GetRunMode() == kRunProgram) {
             if (gState.programRunState == kProgramEnding || !result) {
                 endedApp = RunningApp();
                 if (gProgramHooks.endApplication) gProgramHooks.endApplication(endedApp, 1);
@@ -207,11 +203,19 @@ Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead, 
 
 // ---- End, Error, Event, Set Event Processing ------------------------------
 
-std::int16_t EventProcessingOff() { return gEventProcessingOff; }
+std::int16_t EventProcessingOff() {
+    return gEventProcessingOff;
+}
 
-void SetAppExitHook(void (*hook)(int ask, int flags)) { gAppExitHook = hook; }
-Flag16 AppExitRequested() { return gExitRequested; }
-void ClearAppExitRequest() { gExitRequested = 0; }
+void SetAppExitHook(void (*hook)(int ask, int flags)) {
+    gAppExitHook = hook;
+}
+Flag16 AppExitRequested() {
+    return gExitRequested;
+}
+void ClearAppExitRequest() {
+    gExitRequested = 0;
+}
 
 Flag16 EndStatement() {
     AdvanceToken();
@@ -257,7 +261,7 @@ Flag16 EventStatement() {
         return 1;
     }
     AdvanceToken();
-    if (gState.runMode == kRunProgram) gState.disposition = value;
+    if (GetRunMode() == kRunProgram) gState.disposition = value;
     return 1;
 }
 
@@ -266,6 +270,6 @@ Flag16 SetEventProcessing() {
     AdvanceToken();
     if (!ExpectKeyword(kKwProcessing)) return 0;
     int on = ParseOnOff(1);
-    if (gState.runMode == kRunProgram) gEventProcessingOff = on ? 0 : 1;
+    if (GetRunMode() == kRunProgram) gEventProcessingOff = on ? 0 : 1;
     return 1;
 }

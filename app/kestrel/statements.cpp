@@ -4,16 +4,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/boxes.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
-#include "frame/boxes.h"
 #include "kestrel/clauses.h"
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "res/msgids.h"
-#include "tables/opentables_min.h"
+#include "tables/opentables.h"
 
 namespace {
 
@@ -25,11 +25,15 @@ void StdoutPrint(const char* text) {
 
 void (*gPrintOutput)(const char*) = StdoutPrint;
 
-bool IsArrayValue(const ValueCell& v) { return v.type == kValArray || v.type == kValArray2; }
+bool IsArrayValue(const ValueCell& v) {
+    return v.type == kValArray || v.type == kValArray2;
+}
 
 }  // namespace
 
-void SetPrintOutput(void (*output)(const char* text)) { gPrintOutput = output ? output : StdoutPrint; }
+void SetPrintOutput(void (*output)(const char* text)) {
+    gPrintOutput = output ? output : StdoutPrint;
+}
 
 Flag16 NoteStatement() {
     AdvanceToken();

@@ -9,8 +9,8 @@
 #include "core/memory.h"
 #include "core/utils.h"
 #include "kestrel/lexer.h"
-#include "kestrel/value.h"
 #include "res/msgids.h"
+#include "values/value.h"
 
 namespace {
 
@@ -51,7 +51,9 @@ Flag16 AllocWithLimit(std::uint32_t limit, MemHandle* handle, char** text) {
 
 }  // namespace
 
-Flag16 StmtTextAlloc(MemHandle* handle, char** text) { return AllocWithLimit(kStmtTextLimit, handle, text); }
+Flag16 StmtTextAlloc(MemHandle* handle, char** text) {
+    return AllocWithLimit(kStmtTextLimit, handle, text);
+}
 
 Flag16 StmtTextAllocLarge(MemHandle* handle, char** text) {
     return AllocWithLimit(kStmtTextLargeLimit, handle, text);
@@ -131,28 +133,28 @@ Flag16 StmtTextAppendTyped(char* text, const char* valueText, int type) {
     const char* v = valueText ? valueText : "";
     Flag16 ok = 1;
     switch (type) {
-    case kValString: {
-        // Quotes are doubled so no value can end the string early; a value too
-        // long for the quoted form is refused, not cut.
-        char quoted[520];
-        if (std::strlen(v) > 255) {
-            ReportError(kSevError, kMsgStatementTooLong);
-            return 0;
+        case kValString: {
+            // Quotes are doubled so no value can end the string early; a value too
+            // long for the quoted form is refused, not cut.
+            char quoted[520];
+            if (std::strlen(v) > 255) {
+                ReportError(kSevError, kMsgStatementTooLong);
+                return 0;
+            }
+            StrQuoteDouble(quoted, v, sizeof quoted);
+            ok = StmtTextAppend(text, quoted);
+            break;
         }
-        StrQuoteDouble(quoted, v, sizeof quoted);
-        ok = StmtTextAppend(text, quoted);
-        break;
-    }
-    case kValDecimal:
-    case kValFloat:
-        ok = StmtTextAppendNumber(text, std::strtod(v, nullptr));
-        break;
-    case kValInteger:
-    case kValSmallInt:
-        ok = StmtTextAppendLong(text, std::strtol(v, nullptr, 10));
-        break;
-    default:
-        break;
+        case kValDecimal:
+        case kValFloat:
+            ok = StmtTextAppendNumber(text, std::strtod(v, nullptr));
+            break;
+        case kValInteger:
+        case kValSmallInt:
+            ok = StmtTextAppendLong(text, std::strtol(v, nullptr, 10));
+            break;
+        default:
+            break;
     }
     if (!ok) return 0;
     return StmtTextAppend(text, " ");

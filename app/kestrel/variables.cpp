@@ -92,7 +92,8 @@ Flag16 AddVariable(const char* name, std::uint8_t type, std::int32_t width) {
             return 0;
         }
     } else {
-        if (!ResizeHandle(static_cast<std::uint32_t>(sizeof(ValueCell) * n), &gCellsHandle, &gCells)) return 0;
+        if (!ResizeHandle(static_cast<std::uint32_t>(sizeof(ValueCell) * n), &gCellsHandle, &gCells))
+            return 0;
         if (!ResizeHandle(static_cast<std::uint32_t>(sizeof(VarName) * n), &gNamesHandle, &gNames)) return 0;
     }
     ValueCell* cell = &gCells[gCount];
@@ -117,7 +118,9 @@ Flag16 AddVariable(const char* name, std::uint8_t type, std::int32_t width) {
 
 }  // namespace
 
-int InteractiveVarCount() { return gCount; }
+int InteractiveVarCount() {
+    return gCount;
+}
 
 int InteractiveVarFind(const char* name) {
     if (!name || !name[0]) return -1;
@@ -126,7 +129,9 @@ int InteractiveVarFind(const char* name) {
     return -1;
 }
 
-ValueCell* InteractiveVarCells() { return gCells; }
+ValueCell* InteractiveVarCells() {
+    return gCells;
+}
 
 const char* InteractiveVarName(int index) {
     if (index < 0 || index >= gCount) return nullptr;

@@ -3,7 +3,7 @@
 // statement text (the statement window, workspaces). Compiled programs carry
 // their own variables.
 #include "core/types.h"
-#include "kestrel/value.h"
+#include "values/value.h"
 
 constexpr int kVarNameMax = 42;
 

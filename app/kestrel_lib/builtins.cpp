@@ -3,10 +3,10 @@
 
 #include "core/errors.h"
 #include "core/strings.h"
-#include "kestrel/value.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
 #include "res/msgids.h"
+#include "values/value.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/apprec.h"
 #include "core/dates.h"
 #include "core/errors.h"
 #include "core/utils.h"
-#include "kestrel_lib/apprec.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
 #include "kestrel_lib/fntime.h"

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "core/apprec.h"
 #include "core/errors.h"
 #include "core/path.h"
 #include "core/strings.h"
 #include "core/tempfile.h"
-#include "kestrel/runstate.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
 #include "res/msgids.h"

@@ -3,27 +3,26 @@
 #include <cstring>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/measure.h"
 #include "coordsys/mgrs.h"
+#include "coordsys/sessioncs.h"
 #include "coordsys/units.h"
+#include "core/apprec.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/strings.h"
 #include "geometry/collection.h"
 #include "geometry/mapobject.h"
-#include "geometry/measure.h"
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
 #include "geometry/objstyle.h"
 #include "geometry/rect.h"
-#include "kestrel/expr.h"
-#include "kestrel/runstate.h"
-#include "kestrel_lib/apprec.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
 #include "kestrel_lib/fnobjects.h"
 #include "kestrel_lib/fnstyles.h"
-#include "kestrel_lib/sessioncs.h"
 #include "res/msgids.h"
+#include "tables/opentables.h"
 
 namespace {
 
@@ -99,7 +98,6 @@ Flag16 SetObjectResult(ValueCell* cell, MemHandle handle, std::uint8_t csys) {
     FnSetCell(cell, &built);
     return 1;
 }
-
 
 void FnIntToCurrent(const IntPoint* in, DPoint* out, int count, const CoordSysRec* from,
                     std::uint8_t fromIndex, const CoordSysRec* current, std::uint8_t currentIndex) {

@@ -3,18 +3,18 @@
 #include <string>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/sessioncs.h"
 #include "core/memory.h"
 #include "geometry/collection.h"
 #include "geometry/mapobject.h"
 #include "geometry/objattr.h"
 #include "geometry/objstyle.h"
 #include "geometry/rect.h"
-#include "kestrel/expr.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
 #include "kestrel_lib/fnobjects.h"
 #include "kestrel_lib/fnstyles.h"
-#include "kestrel_lib/sessioncs.h"
+#include "tables/opentables.h"
 
 namespace {
 

@@ -2,25 +2,24 @@
 // one or two objects by a set operation.
 #include <cstdio>
 
+#include "coordsys/sessioncs.h"
 #include "coordsys/units.h"
+#include "core/apprec.h"
 #include "core/errors.h"
 #include "geometry/collection.h"
 #include "geometry/objderived.h"
 #include "geometry/objwalk.h"
-#include "kestrel/expr.h"
-#include "kestrel/runstate.h"
-#include "kestrel_lib/apprec.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
 #include "kestrel_lib/fnobjects.h"
-#include "kestrel_lib/sessioncs.h"
 #include "maptools/objmove.h"
 #include "objects/objops.h"
 #include "res/msgids.h"
+#include "tables/layer.h"
+#include "tables/opentables.h"
 #include "tables/rowfetch.h"
 
 namespace {
-
 
 enum : int {
     kFnOverlayNodes = 2576,
@@ -48,7 +47,6 @@ enum : int {
     kFnRotate = 2590,
     kFnRotateAtPoint = 2591,
 };
-
 
 constexpr unsigned Bit(ObjectKind k) {
     return 1u << k;
@@ -290,7 +288,7 @@ Flag16 BiObjectOp(ValueCell** top, const BuiltinFunctionRec* row) {
     ValueCell second{};
     if (two && b.csys != a.csys) {
         if (!CopyValue(&second, call.Arg(2))) return 0;
-        if (!TransformObjectValue(&second, call.Arg(1))) {
+        if (!TablesTransformObject(&second, call.Arg(1))) {
             FreeValue(&second);
             return 0;
         }

@@ -7,25 +7,23 @@
 
 #include "coordsys/coordsys.h"
 #include "coordsys/prjlist.h"
+#include "coordsys/sessioncs.h"
 #include "coordsys/units.h"
+#include "core/apprec.h"
+#include "core/boxes.h"
 #include "core/charset.h"
-#include "core/csname_min.h"
 #include "core/dates.h"
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/path.h"
+#include "core/platform.h"
 #include "core/strings.h"
-#include "frame/boxes.h"
-#include "frame/startup.h"
 #include "geometry/mapobject.h"
-#include "kestrel/cmdinfo.h"
-#include "kestrel/runstate.h"
-#include "kestrel_lib/apprec.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
 #include "kestrel_lib/fnstyles.h"
 #include "kestrel_lib/fntime.h"
-#include "kestrel_lib/sessioncs.h"
+#include "kestrel_lib/layer.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
 
@@ -136,7 +134,7 @@ Flag16 BiCommandInfoTime(ValueCell** top, const BuiltinFunctionRec* row) {
         return FnSetText(call.Result(), text);
     }
     ValueCell value{};
-    if (!GetCommandInfo(&value, n)) {
+    if (!KestrelLibCommandInfo(&value, n)) {
         FreeValue(&value);
         return FnOutOfRange(call, 1);
     }

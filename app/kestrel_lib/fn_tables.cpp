@@ -6,18 +6,18 @@
 
 #include "coordsys/coordsys.h"
 #include "coordsys/prjlist.h"
+#include "coordsys/sessioncs.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/path.h"
 #include "core/strings.h"
-#include "kestrel/expr.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
-#include "kestrel_lib/sessioncs.h"
 #include "res/msgids.h"
+#include "tables/exprcode.h"
 #include "tables/metadata.h"
+#include "tables/opentables.h"
 #include "tables/tablerec.h"
-#include "tables/tablerec_min.h"
 
 namespace {
 
@@ -107,13 +107,13 @@ bool HasMap(const TableRec* t) {
 // reference to one (the form QueryColumnInit builds).
 const ColumnDesc* PlainBaseColumn(const QueryColumn* c) {
     if (!c->expression) return nullptr;
-    const std::uint32_t need = 5 + kExprPtrSize + 1;
+    const std::uint32_t need = 5 + kCodePtrSize + 1;
     if (GetHandleSize(&c->expression) < need) return nullptr;
     const auto* p = static_cast<const std::uint8_t*>(c->expression);
-    if (p[0] != kOpConstant || p[1] != kConstColumn || p[4] != kOpEnd) return nullptr;
+    if (p[0] != kCodeOpConstant || p[1] != kCodeConstColumn || p[4] != kCodeOpEnd) return nullptr;
     BaseTableRec* base = nullptr;
-    std::memcpy(&base, p + 5, kExprPtrSize);
-    int number = p[5 + kExprPtrSize];
+    std::memcpy(&base, p + 5, kCodePtrSize);
+    int number = p[5 + kCodePtrSize];
     if (!base || !base->columns || number >= base->columnCount) return nullptr;
     return &base->columns[number];
 }

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "core/apprec.h"
 #include "core/errors.h"
 #include "core/path.h"
 #include "core/strings.h"
 #include "core/utils.h"
-#include "kestrel/runstate.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
 #include "kestrel_lib/numformat.h"

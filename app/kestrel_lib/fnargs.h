@@ -4,8 +4,8 @@
 // argument cannot be read, and returns 0.
 #include "core/dates.h"
 #include "core/types.h"
-#include "kestrel/value.h"
 #include "kestrel_lib/builtins.h"
+#include "values/value.h"
 
 struct FnCall {
     ValueCell* top;

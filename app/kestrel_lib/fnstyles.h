@@ -1,7 +1,7 @@
 #pragma once
 // Style cells built from style blocks (a new block holding a copy).
 #include "geometry/styles.h"
-#include "kestrel/value.h"
+#include "values/value.h"
 
 Flag16 FnMakePen(ValueCell* cell, const PenStyle& pen);
 Flag16 FnMakeBrush(ValueCell* cell, const BrushStyle& brush);

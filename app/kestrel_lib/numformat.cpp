@@ -10,7 +10,7 @@
 
 #include "core/strings.h"
 #include "core/utils.h"
-#include "kestrel/value.h"
+#include "values/value.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <initializer_list>
 
+#include "coordsys/measure.h"
 #include "coordsys/units.h"
 #include "geometry/collection.h"
-#include "geometry/measure.h"
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
 #include "geometry/objstyle.h"

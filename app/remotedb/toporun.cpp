@@ -9,12 +9,11 @@
 #include "coordsys/units.h"
 #include "core/errors.h"
 #include "core/memory.h"
-#include "frame/progress_min.h"
+#include "core/progress.h"
 #include "remotedb/topology.h"
 #include "res/msgids.h"
 
 namespace {
-
 
 enum : std::int32_t { kOpUnion = 0, kOpIntersect = 1, kOpBuffer = 2, kOpConvexHull = 8, kOpEnclose = 9 };
 

@@ -9,12 +9,12 @@
 #include "core/file.h"
 #include "core/messages.h"
 #include "core/path.h"
+#include "core/progress.h"
 #include "core/utils.h"
-#include "frame/progress_min.h"
 #include "res/msgids.h"
 #include "tables/indexfile.h"
 #include "tables/rowfetch.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
 
 int ColumnKeyType(int columnType) {
     switch (columnType) {

@@ -16,7 +16,7 @@
 #include "res/msgids.h"
 #include "tables/dbflayer.h"
 #include "tables/tabledriver.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include "tables/dbflayer.h"
 #include "tables/driverops.h"
 #include "tables/tablerec.h"
-#include "tables/tablerec_min.h"
 
 namespace {
 

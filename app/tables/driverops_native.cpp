@@ -7,7 +7,7 @@
 #include "tables/dbflayer.h"
 #include "tables/driverops.h"
 #include "tables/nativedat.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
 
 namespace {
 

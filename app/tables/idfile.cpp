@@ -10,9 +10,9 @@
 #include "core/path.h"
 #include "core/strings.h"
 #include "core/tempfile.h"
-#include "remotedb/server_min.h"
 #include "res/msgids.h"
 #include "tables/rowfetch.h"
+#include "tables/servertable.h"
 
 namespace {
 

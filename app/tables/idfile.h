@@ -6,7 +6,7 @@
 #include "core/types.h"
 #include "geometry/rect.h"
 #include "tables/tabledriver.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
 
 constexpr int kIdFileKind = 6;
 

@@ -5,16 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/assert.h"
+#include "core/boxes.h"
 #include "core/charset.h"
 #include "core/collate.h"
-#include "core/assert.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/messages.h"
 #include "core/path.h"
-#include "frame/boxes.h"
 #include "res/msgids.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
 
 namespace {
 

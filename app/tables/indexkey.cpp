@@ -14,7 +14,7 @@
 #include "core/utils.h"
 #include "res/msgids.h"
 #include "tables/indexfile.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
 
 int IndexKeyTypeWidth(int type) {
     switch (type) {

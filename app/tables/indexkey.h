@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/types.h"
-#include "kestrel/value.h"
+#include "values/value.h"
 
 struct IndexColumn;
 

@@ -9,13 +9,13 @@
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
-#include "kestrel/expr.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/indexfile.h"
 #include "tables/indexkey.h"
+#include "tables/layer.h"
 #include "tables/rowfetch.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
 
 void IndexRefInit(IndexRef* ref) {
     std::memset(ref, 0, sizeof *ref);
@@ -300,7 +300,7 @@ bool EntryIsStale(TableRec* t, const ExprIndexEntry* e) {
     if (t->specialKind == 6) return true;
     for (int i = 0; i < t->baseCount; ++i) {
         BaseTableRec* b = t->bases[i];
-        if (!b || !ExprRefersToTable(e->code, b)) continue;
+        if (!b || !TablesExprRefersToTable(e->code, b)) continue;
         if (b->file.driverType == kDriverServer) return true;
         FileHandle data = b->edit ? b->edit->data.data : b->file.data;
         if (data > 0 && FileGetModTime(data) >= e->modTime) return true;
@@ -335,7 +335,7 @@ Flag16 TableExprIndex(TableRec* t, MemHandle condition, int unique, IndexFile** 
     }
     int type = 0, width = 0;
     char text[16];
-    if (!ExpressionToText(condition, &type, &width, text, sizeof text)) {
+    if (!TablesExprToText(condition, &type, &width, text, sizeof text)) {
         // Only the type is needed; a text that does not fit the buffer is no failure.
         ErrClear();
     }
@@ -348,7 +348,7 @@ Flag16 TableExprIndex(TableRec* t, MemHandle condition, int unique, IndexFile** 
     ExprIndexEntry* entry = nullptr;
     for (ExprIndexEntry* e = cache->entries; e; e = e->next)
         if (e->type == keyType && e->width == width && e->unique == (unique != 0) &&
-            ExprCodeEqual(e->code, condition)) {
+            TablesExprCodeEqual(e->code, condition)) {
             entry = e;
             break;
         }
@@ -395,7 +395,7 @@ Flag16 TableExprIndex(TableRec* t, MemHandle condition, int unique, IndexFile** 
             if (end) break;
             if (!loaded) continue;
             ValueCell value{};
-            if (!EvaluateExpression(condition, &value)) {
+            if (!TablesEvaluate(condition, &value)) {
                 FreeValue(&value);
                 std::memset(&value, 0, sizeof value);  // a failed evaluation counts as an empty value
                 value.type = static_cast<std::uint8_t>(keyType == kValString ? kValStringLit : keyType);
@@ -455,7 +455,7 @@ Flag16 IndexPlanChoose(TableRec* t, MemHandle condition, int privateIndex, int n
     BaseTableRec* b = nullptr;
     int column = -1;
     if (!privateIndex && !noColumnIndex && !TableIsServerDirect(t) &&
-        ExprIsColumnRef(condition, &b, &column)) {
+        TablesExprIsColumnRef(condition, &b, &column)) {
         if (IndexPlanChooseColumn(t, b, column, plan, outCount)) return 1;
         plan->table = t;
     }
@@ -478,7 +478,7 @@ int IndexPlanKind(TableRec* t, MemHandle condition, int noColumnIndex, int requi
     if (outHasIndex) *outHasIndex = 0;
     BaseTableRec* b = nullptr;
     int column = -1;
-    if (noColumnIndex || TableIsServerDirect(t) || !ExprIsColumnRef(condition, &b, &column))
+    if (noColumnIndex || TableIsServerDirect(t) || !TablesExprIsColumnRef(condition, &b, &column))
         return requireIndex ? kPlanNone : kPlanExpression;
     return IndexPlanKindForColumn(t, b, column, noColumnIndex, requireIndex, outHasIndex);
 }

@@ -1,5 +1,7 @@
 // Map-file blocks: the header, the type table, blocks and their free chain,
 // the coordinate chains, and opening and creating the file.
+#include "tables/mapfile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,15 +14,14 @@
 #include "core/memory.h"
 #include "core/path.h"
 #include "core/utils.h"
-#include "frame/wintitle_min.h"
+#include "core/wintitle.h"
 #include "geometry/collection.h"
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
-#include "kestrel/stylerec.h"
-#include "mapwin/stylelist_min.h"
-#include "tables/mapfile.h"
-#include "tables/mapfile_internal.h"
+#include "geometry/stylelist.h"
+#include "geometry/stylerec.h"
 #include "res/msgids.h"
+#include "tables/mapfile_internal.h"
 
 namespace mapfile_detail {
 

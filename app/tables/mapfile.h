@@ -8,7 +8,7 @@
 #include "core/types.h"
 #include "geometry/mapobject.h"
 #include "geometry/rect.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
 
 constexpr std::int32_t kMapMagic = 42424242;
 constexpr int kMapHighestType = 57;

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/basics.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
 #include "core/path.h"
 #include "core/tempfile.h"
 #include "core/utils.h"
-#include "frame/frame_min.h"
 #include "geometry/mapobject.h"
 #include "geometry/rect.h"
 #include "res/msgids.h"

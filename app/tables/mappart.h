@@ -9,7 +9,7 @@
 #include "core/types.h"
 #include "tables/mapfile.h"
 #include "tables/maptree.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
 
 enum : std::int16_t { kStorageMapFile = 1, kStorageList = 2, kStorageBoundsOnly = 3, kStorageServer = 4 };
 

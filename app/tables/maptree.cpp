@@ -10,8 +10,8 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/path.h"
+#include "core/progress.h"
 #include "core/tempfile.h"
-#include "frame/progress_min.h"
 #include "geometry/collection.h"
 #include "res/msgids.h"
 

@@ -7,9 +7,9 @@
 
 #include "core/errors.h"
 #include "core/memory.h"
-#include "kestrel/value.h"
 #include "res/msgids.h"
 #include "tables/tabledriver.h"
+#include "values/value.h"
 
 namespace {
 

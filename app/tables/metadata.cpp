@@ -12,7 +12,7 @@
 #include "core/strings.h"
 #include "core/utils.h"
 #include "res/msgids.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
 
 namespace {
 
@@ -171,8 +171,15 @@ bool WriteNode(const MetadataNode* node, const MetadataLineIO& io, const std::st
 
 // ---- Reading ----
 
-enum TokKind { kTokEnd = -1, kTokName = 1, kTokString = 2, kTokNumber = 3, kTokEqual = 61, kTokOther = 1024,
-               kTokEndMeta = 1863 };
+enum TokKind {
+    kTokEnd = -1,
+    kTokName = 1,
+    kTokString = 2,
+    kTokNumber = 3,
+    kTokEqual = 61,
+    kTokOther = 1024,
+    kTokEndMeta = 1863
+};
 
 struct Scanner {
     const MetadataLineIO& io;
@@ -258,9 +265,12 @@ std::string KindName(int kind, const std::string& text) {
             return LoadResString(kMsgWordString);
         case kTokNumber:
             return LoadResString(kMsgWordNumber);
-        case kTokEqual: return "=";
-        case kTokEndMeta: return "end_metadata";
-        case kTokOther: return text;
+        case kTokEqual:
+            return "=";
+        case kTokEndMeta:
+            return "end_metadata";
+        case kTokOther:
+            return text;
         default:
             return LoadResString(kMsgWordEndOfLine);
     }
@@ -356,7 +366,9 @@ bool StartTraversal(TableMetadataTree* tree, const char* path, MetadataTraversal
 
 }  // namespace
 
-TableMetadataTree* MetadataNew() { return NewNode("", 0); }
+TableMetadataTree* MetadataNew() {
+    return NewNode("", 0);
+}
 
 void MetadataFree(MetadataNode* node) {
     while (node) {
@@ -367,7 +379,9 @@ void MetadataFree(MetadataNode* node) {
     }
 }
 
-Flag16 MetadataIsEmpty(const TableMetadataTree* tree) { return !tree || !tree->child ? 1 : 0; }
+Flag16 MetadataIsEmpty(const TableMetadataTree* tree) {
+    return !tree || !tree->child ? 1 : 0;
+}
 
 MetadataNode* MetadataFindKey(TableMetadataTree* tree, const char* path) {
     if (!tree || !PathValid(path)) return nullptr;
@@ -425,7 +439,8 @@ Flag16 MetadataSetValue(TableMetadataTree* tree, const char* path, const char* v
             q = next;
         }
         std::string part(p, q);
-        Flag16 ok = first ? MetadataSet(tree, path, part.c_str()) : MetadataAppendValue(tree, path, part.c_str());
+        Flag16 ok =
+            first ? MetadataSet(tree, path, part.c_str()) : MetadataAppendValue(tree, path, part.c_str());
         if (!ok) return 0;
         first = false;
         p = q;
@@ -476,8 +491,10 @@ MetadataNode* MetadataDetachKey(TableMetadataTree* tree, const char* path) {
     bool ok = ForEachSegment(path, [&](const char* seg, std::size_t len, bool last) {
         MetadataNode* c = FindChild(parent, seg, len);
         if (!c) return false;
-        if (last) found = c;
-        else parent = c;
+        if (last)
+            found = c;
+        else
+            parent = c;
         return true;
     });
     if (!ok || !found) return nullptr;
@@ -519,8 +536,12 @@ Flag16 MetadataIsReadOnly(TableMetadataTree* tree) {
     return StrCompareNoCase(buf, "FALSE") == 0 ? 0 : 1;
 }
 
-Flag16 MetadataIsSeamless(TableMetadataTree* tree) { return FlagSet(tree, "\\IsSeamless") ? 1 : 0; }
-Flag16 MetadataIsDrilldown(TableMetadataTree* tree) { return FlagSet(tree, "\\IsDrilldown") ? 1 : 0; }
+Flag16 MetadataIsSeamless(TableMetadataTree* tree) {
+    return FlagSet(tree, "\\IsSeamless") ? 1 : 0;
+}
+Flag16 MetadataIsDrilldown(TableMetadataTree* tree) {
+    return FlagSet(tree, "\\IsDrilldown") ? 1 : 0;
+}
 
 Flag16 MetadataSuspendWrite(TableMetadataTree* tree) {
     if (!tree || MetadataIsReadOnly(tree)) return 0;
@@ -598,7 +619,8 @@ Flag16 MetadataTreeTraverseStart(TableMetadataTree* tree, const char* path, Meta
     return StartTraversal(tree, path, traversal, 1) ? 1 : 0;
 }
 
-Flag16 MetadataTreeTraverseStartFlat(TableMetadataTree* tree, const char* path, MetadataTraversal* traversal) {
+Flag16 MetadataTreeTraverseStartFlat(TableMetadataTree* tree, const char* path,
+                                     MetadataTraversal* traversal) {
     return StartTraversal(tree, path, traversal, 2) ? 1 : 0;
 }
 

@@ -13,8 +13,8 @@ struct MetadataNode {
     MetadataNode* child;  // first child
     char* name;           // one path segment, spelled as first created
     MemHandle nameHandle;
-    MemHandle value;      // text, parts joined by line feeds; null when none
-    int valueLength;      // stored characters, separators included
+    MemHandle value;  // text, parts joined by line feeds; null when none
+    int valueLength;  // stored characters, separators included
 };
 using TableMetadataTree = MetadataNode;
 

@@ -1,22 +1,20 @@
 // The open-table services that expressions use, over the registry's records.
-#include "tables/opentables_min.h"
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "coordsys/sessioncs.h"
 #include "core/memory.h"
 #include "core/strings.h"
-#include "kestrel/expr.h"
-#include "kestrel/value.h"
-#include "tables/tablerec_min.h"
 #include "geometry/mapobject.h"
-#include "kestrel_lib/sessioncs.h"
+#include "tables/layer.h"
+#include "tables/opentables.h"
 #include "tables/rowfetch.h"
+#include "tables/tablerec.h"
+#include "values/value.h"
 
 namespace {
 // Tables made by MinTableOpen, so that MinTableCloseAll leaves others alone.
-std::vector<TableRec*> gMinTables;
 
 bool Fill(TableRec* t, int number, ColumnBinding* out) {
     out->table = t;
@@ -36,7 +34,7 @@ bool Fill(TableRec* t, int number, ColumnBinding* out) {
     if (!cols || number < 0 || number >= t->columnCount || !cols[number].expression) return false;
     BaseTableRec* base = nullptr;
     int column = -1;
-    if (ExprIsColumnRef(cols[number].expression, &base, &column)) {
+    if (TablesExprIsColumnRef(cols[number].expression, &base, &column)) {
         out->kind = kColBindBase;
         out->base = base;
         out->number = column;
@@ -111,84 +109,4 @@ const char* BaseDerivedName(BaseTableRec*, int, int*, int*, int*) {
 }
 const char* BaseThirdName(BaseTableRec*, int, int*, int*) {
     return nullptr;
-}
-
-TableRec* MinTableOpen(const char* alias, int columnCount, const char* const* names, const int* types,
-                       const int* widths) {
-    if (!alias || columnCount < 0 || columnCount > 250) return nullptr;
-    BaseTableRec* b = BaseTableMinNew(alias);
-    if (!b) return nullptr;
-    if (columnCount > 0) {
-        b->columns = ColumnDescsAlloc(columnCount);
-        if (!b->columns) {
-            BaseTableFree(b);
-            return nullptr;
-        }
-    }
-    b->columnCount = columnCount;
-    b->file.driverType = kDriverMemory;
-    b->file.columnCount = columnCount;
-    for (int i = 0; i < columnCount; ++i) {
-        ColumnDesc& c = b->columns[i];
-        StrCopyBounded(c.name, names[i], sizeof c.name);
-        int width = widths ? widths[i] : 0;
-        c.width = static_cast<std::uint8_t>(width > 0 && width < 255 ? width : 0);
-        c.cell.type = static_cast<std::uint8_t>(types[i]);
-        if (types[i] == kValString) InitValueString(&c.cell, kValString, width > 0 ? width : 254);
-    }
-    TableRecRequest rq{};
-    rq.tableClass = kClassOrdinary;
-    rq.base = b;
-    TableRec* t = TableRecCreate(&rq);
-    if (!t) {
-        BaseTableFree(b);
-        return nullptr;
-    }
-    t->currentRow = 1;
-    gMinTables.push_back(t);
-    return t;
-}
-
-void MinTableClose(TableRec* table) {
-    auto it = std::find(gMinTables.begin(), gMinTables.end(), table);
-    if (it == gMinTables.end()) return;
-    gMinTables.erase(it);
-    CloseTableRec(table, 1);
-}
-
-void MinTableCloseAll() {
-    while (!gMinTables.empty()) MinTableClose(gMinTables.back());
-}
-
-BaseTableRec* MinTableBase(TableRec* table) {
-    return table && table->baseCount > 0 ? table->bases[0] : nullptr;
-}
-
-ValueCell* MinTableCell(TableRec* table, int column) {
-    BaseTableRec* b = MinTableBase(table);
-    return ColumnInRange(b, column) ? &b->columns[column].cell : nullptr;
-}
-
-void MinTableSetRow(TableRec* table, std::int32_t row) {
-    if (table) table->currentRow = row;
-}
-
-Flag16 MinTableAddComputed(TableRec* table, const char* name, MemHandle code, int type) {
-    if (!table || table->columnCount >= 255) return 0;
-    int n = table->columnCount;
-    MemHandle h = table->columns;
-    QueryColumn* cols = nullptr;
-    if (h) {
-        if (!ResizeHandle(static_cast<std::uint32_t>(sizeof(QueryColumn) * (n + 1)), &h, &cols)) return 0;
-    } else if (!AllocHandle(static_cast<std::uint32_t>(sizeof(QueryColumn)), &h, &cols)) {
-        return 0;
-    }
-    table->columns = h;
-    QueryColumn& c = cols[n];
-    std::memset(&c, 0, sizeof c);
-    StrCopyBounded(c.name, name, sizeof c.name);
-    c.type = static_cast<std::uint8_t>(type);
-    c.expression = code;
-    table->columnCount = n + 1;
-    return 1;
 }

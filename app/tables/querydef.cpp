@@ -7,21 +7,27 @@
 #include <memory>
 #include <string>
 
+#include "core/apprec.h"
+#include "core/boxes.h"
 #include "core/errors.h"
 #include "core/file.h"
+#include "core/identifier.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/strings.h"
-#include "frame/boxes.h"
-#include "kestrel/lexer.h"
-#include "kestrel/runstate.h"
-#include "kestrel/value.h"
 #include "res/msgids.h"
-#include "tables/tablerec_min.h"
+#include "tables/layer.h"
+#include "tables/tabledef.h"
+#include "tables/tablerec.h"
+#include "values/value.h"
 
 namespace {
 
 constexpr FileKind kQueryFileKind = 67;
+
+// A token and a line of a query file, as the statement lexer reads them.
+constexpr int kQueryTokenSize = 2201;
+constexpr int kQueryLineSize = 2201;
 
 MemHandle* gTarget = nullptr;  // the clause being recorded
 
@@ -69,7 +75,9 @@ bool CopyText(MemHandle* out, MemHandle in) {
     return Append(out, Text(in));
 }
 
-MemHandle* ClauseSlot(QueryDef* def, const char* word) {
+}  // namespace
+
+MemHandle* QueryDefClauseSlot(QueryDef* def, const char* word) {
     struct Entry {
         const char* word;
         MemHandle QueryDef::*slot;
@@ -80,43 +88,6 @@ MemHandle* ClauseSlot(QueryDef* def, const char* word) {
         if (StrEqualNoCase(word, e.word)) return &(def->*e.slot);
     return nullptr;
 }
-
-// Reads the clause blocks from the lexer's current text.
-bool ReadBlocks(QueryDef* def) {
-    char word[kTokenBufferSize];
-    AdvanceToken();
-    while (HaveToken()) {
-        TokenText(CurrentToken(), word, sizeof word);
-        if (StrEqualNoCase(word, "browse")) {
-            def->browse = 1;
-            AdvanceToken();
-            continue;
-        }
-        MemHandle* slot = ClauseSlot(def, word);
-        if (!slot) {
-            ShowWarningBox(LoadResString(kMsgQueryUnknownWord));
-            return false;
-        }
-        AdvanceToken();
-        if (!HaveToken() || CurrentKeyword() != kKwLBrace) return false;
-        AdvanceToken();
-        // Everything up to the matching brace is the clause.
-        int depth = 0;
-        while (HaveToken()) {
-            KeywordId k = CurrentKeyword();
-            if (k == kKwRBrace && depth == 0) break;
-            if (k == kKwLBrace) ++depth;
-            if (k == kKwRBrace) --depth;
-            if (!RecordTokenText(slot, CurrentToken())) return false;
-            AdvanceToken();
-        }
-        if (!HaveToken()) return false;  // no closing brace
-        AdvanceToken();
-    }
-    return true;
-}
-
-}  // namespace
 
 Flag16 TextBufferGrow(MemHandle* slot, std::uint32_t n) {
     if (!slot) return 0;
@@ -136,7 +107,7 @@ Flag16 SelectKeepClauseBuffer(MemHandle* slot, std::uint32_t reserve, int start)
     if (start) {
         Flag16 ok = TextBufferGrow(slot, reserve);
         gTarget = ok ? slot : nullptr;
-        LexSetRecorder(gTarget ? RecordHook : nullptr);
+        TablesSetTokenRecorder(gTarget ? RecordHook : nullptr);
         return ok;
     }
     if (gTarget && slot && gTarget != slot) {
@@ -145,7 +116,7 @@ Flag16 SelectKeepClauseBuffer(MemHandle* slot, std::uint32_t reserve, int start)
         *gTarget = nullptr;
     }
     gTarget = nullptr;
-    LexSetRecorder(nullptr);
+    TablesSetTokenRecorder(nullptr);
     return 1;
 }
 
@@ -158,8 +129,8 @@ Flag16 SelectAppendClause(MemHandle* slot, const char* text, int quoted) {
 
 Flag16 RecordTokenText(MemHandle* slot, const ValueCell* token) {
     if (GetRunMode() != 0 || !token) return 1;
-    auto text = std::make_unique<char[]>(kTokenBufferSize);
-    TokenText(token, text.get(), kTokenBufferSize);
+    auto text = std::make_unique<char[]>(kQueryTokenSize);
+    TablesTokenText(token, text.get(), kQueryTokenSize);
     // Strings keep their quotes so that the clause reads back as it was written.
     std::string piece = (IsStringToken(token) ? Quoted(text.get()) : std::string(text.get())) + " ";
     return Append(slot, piece.c_str()) ? 1 : 0;
@@ -175,7 +146,7 @@ Flag16 LoadQueryFile(QueryDef* def, const char* path) {
     }
     // The whole file is one text: clauses may be spread over lines or share one.
     std::string text;
-    char line[kLineBufferSize];
+    char line[kQueryLineSize];
     while (FileStreamReadLine(line, sizeof line, h)) text += line;
     bool readError = FileStreamHasError(h) != 0;
     FileClose(h);
@@ -183,17 +154,10 @@ Flag16 LoadQueryFile(QueryDef* def, const char* path) {
     if (readError) return 0;
 
     QueryDefFree(def);
-    auto saved = std::make_unique<InterpreterContext>();
-    SaveInterpreterContext(saved.get());
     MemHandle* savedTarget = gTarget;
     gTarget = nullptr;
-    std::uint8_t savedMode = GetRunMode();
-    SetRunMode(kRunText);
-    LexBeginText(text.c_str());
-    bool ok = ReadBlocks(def);
-    SetRunMode(savedMode);
+    bool ok = TablesReadQueryText(def, text.c_str()) != 0;
     gTarget = savedTarget;
-    RestoreInterpreterContext(saved.get());
     return ok ? 1 : 0;
 }
 

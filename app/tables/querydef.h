@@ -36,3 +36,6 @@ Flag16 QueryDefBuild(MemHandle* text, QueryDef* def, const TableRec* table);
 // Copies the clause texts and the Browse flag of another definition (null: an empty record).
 Flag16 QueryDefCopy(QueryDef* def, const QueryDef* source);
 void QueryDefFree(QueryDef* def);
+// The clause slot of a query file's block word (fields, tables, where, group,
+// order, into), or null.
+MemHandle* QueryDefClauseSlot(QueryDef* def, const char* word);

@@ -14,29 +14,28 @@
 #include <string>
 #include <vector>
 
+#include "core/basics.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/path.h"
 #include "core/strings.h"
-#include "frame/frame_min.h"
 #include "geometry/mapobject.h"
-#include "geometry/objstore.h"
-#include "kestrel/value.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/dbflayer.h"
 #include "tables/indexfile.h"
 #include "tables/indexkey.h"
 #include "tables/mappart.h"
+#include "tables/objstore.h"
 #include "tables/rowfetch.h"
 #include "tables/rowpass.h"
 #include "tables/searchcursor.h"
 #include "tables/tabfile.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
-#include "tables/tablerec_min.h"
+#include "values/value.h"
 
 namespace {
 

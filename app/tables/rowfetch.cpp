@@ -4,13 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/apprec.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/messages.h"
 #include "core/strings.h"
 #include "geometry/mapobject.h"
-#include "kestrel/runstate.h"
-#include "kestrel_lib/apprec.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/indexfile.h"
@@ -18,7 +17,8 @@
 #include "tables/indexref.h"
 #include "tables/rowedit.h"
 #include "tables/searchcursor.h"
-#include "tables/tablerec_min.h"
+#include "tables/tabledef.h"
+#include "tables/tablerec.h"
 
 // TableActivityFlag lives with the frame (frame/frame_min.h).
 

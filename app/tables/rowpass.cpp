@@ -4,22 +4,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "coordsys/sessioncs.h"
 #include "core/errors.h"
 #include "core/memory.h"
+#include "core/progress.h"
 #include "core/strings.h"
 #include "core/utils.h"
-#include "frame/progress_min.h"
 #include "geometry/idset.h"
 #include "geometry/mapobject.h"
-#include "geometry/objstore.h"
-#include "kestrel/expr.h"
-#include "kestrel_lib/sessioncs.h"
 #include "res/msgids.h"
+#include "tables/layer.h"
+#include "tables/objstore.h"
+#include "tables/opentables.h"
 #include "tables/rowedit.h"
 #include "tables/rowfetch.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
-#include "tables/tablerec_min.h"
 
 namespace {
 
@@ -145,7 +145,7 @@ bool ObjectIntoTarget(Pass& p, ValueCell* v) {
     ValueCell other{};
     other.type = kValObject;
     other.extra = target;
-    if (!TransformObjectValue(v, &other)) {
+    if (!TablesTransformObject(v, &other)) {
         if (!ErrCount()) ReportError(kSevError, kMsgNotAvailable, "Coordinate conversion");
         return false;
     }
@@ -158,7 +158,7 @@ bool EvaluateAssignments(Pass& p, ValueCell* objectCell, bool* haveObject) {
     for (const ColumnAssignment* a = p.list; a; a = a->next) {
         ValueCell v{};
         bool ok = a->valueKind == kAssignLiteral ? CopyValue(&v, &a->value) != 0
-                                                 : a->code && EvaluateExpression(a->code, &v) != 0;
+                                                 : a->code && TablesEvaluate(a->code, &v) != 0;
         if (!ok) {
             FreeValue(&v);
             return false;
@@ -381,7 +381,7 @@ void AssignmentListFree(ColumnAssignment** list) {
     ColumnAssignment* n = list ? *list : nullptr;
     while (n) {
         ColumnAssignment* next = n->next;
-        if (n->ownsCode && n->code) FreeExprCode(&n->code);
+        if (n->ownsCode && n->code) TablesFreeExprCode(&n->code);
         FreeValue(&n->value);
         std::free(n);
         n = next;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/types.h"
-#include "kestrel/value.h"
+#include "values/value.h"
 
 struct TableRec;
 struct BaseTableRec;

@@ -7,19 +7,19 @@
 #include "coordsys/xform.h"
 #include "core/errors.h"
 #include "core/file.h"
-#include "frame/progress_min.h"
-#include "frame/winupdate_min.h"
+#include "core/progress.h"
+#include "geometry/drawsvc.h"
 #include "geometry/mapobject.h"
 #include "geometry/objstyle.h"
-#include "kestrel/value.h"
-#include "mapwin/drawsvc_min.h"
-#include "mapwin/stylelist_min.h"
+#include "geometry/stylelist.h"
+#include "geometry/winupdate.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/idfile.h"
 #include "tables/indexfile.h"
 #include "tables/indexkey.h"
 #include "tables/rowedit.h"
+#include "values/value.h"
 
 namespace {
 
@@ -153,7 +153,7 @@ Flag16 SearchCursorOpen(SearchCursor* cursor, TableRec* table) {
 }
 
 Flag16 SearchCursorOpenRect(SearchCursor* cursor, TableRec* table, const IntRect* rect,
-                               const WindowRec* window, int withPenMargin, const CoordTransform* transform) {
+                            const WindowRec* window, int withPenMargin, const CoordTransform* transform) {
     if (!rect) {
         *cursor = SearchCursor{};
         return 0;
@@ -163,7 +163,7 @@ Flag16 SearchCursorOpenRect(SearchCursor* cursor, TableRec* table, const IntRect
 }
 
 Flag16 SearchCursorOpenArea(SearchCursor* cursor, TableRec* table, const IntRect* rect,
-                               const WindowRec* window, int withPenMargin, const CoordTransform* transform) {
+                            const WindowRec* window, int withPenMargin, const CoordTransform* transform) {
     if (!rect) {
         *cursor = SearchCursor{};
         return 0;
@@ -244,7 +244,7 @@ Flag16 SearchCursorNext(SearchCursor* c, int withData, MapObject* object, std::i
 }
 
 Flag16 SearchCursorFetch(SearchCursor* c, std::int32_t row, int withData, MapObject* object,
-                            std::int32_t* position) {
+                         std::int32_t* position) {
     if (position) *position = 0;
     int state = c->edit ? SearchCursorRowState(c, row) : kCursorRowUntouched;
     if (state == kCursorRowEdited && c->part2) return MapPartScanFetch(&c->scan2, row, withData, object);

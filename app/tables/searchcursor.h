@@ -60,12 +60,12 @@ Flag16 SearchCursorOpen(SearchCursor* cursor, TableRec* table);
 // window rectangle, widened by that margin, must touch the window's update
 // region.
 Flag16 SearchCursorOpenRect(SearchCursor* cursor, TableRec* table, const IntRect* rect,
-                               const WindowRec* window = nullptr, int withPenMargin = 0,
-                               const CoordTransform* transform = nullptr);
+                            const WindowRec* window = nullptr, int withPenMargin = 0,
+                            const CoordTransform* transform = nullptr);
 // The same for drawing a window's view area; a server table's object cache
 // would be refreshed for the area here (server storage is not built).
 Flag16 SearchCursorOpenArea(SearchCursor* cursor, TableRec* table, const IntRect* rect,
-                               const WindowRec* window, int withPenMargin, const CoordTransform* transform);
+                            const WindowRec* window, int withPenMargin, const CoordTransform* transform);
 // After an interrupted redraw: object caches that were being filled forget
 // their rectangle, so that later opens do not trust them.
 void SearchCursorReset(SearchCursor* cursor);
@@ -73,7 +73,7 @@ void SearchCursorReset(SearchCursor* cursor);
 Flag16 SearchCursorNext(SearchCursor* cursor, int withData, MapObject* object, std::int32_t* position);
 // The object of one row; 1 when the row has one.
 Flag16 SearchCursorFetch(SearchCursor* cursor, std::int32_t row, int withData, MapObject* object,
-                            std::int32_t* position);
+                         std::int32_t* position);
 void SearchCursorSetFilter(SearchCursor* cursor, MapFilterFn filter, void* data);
 void SearchCursorGetFilter(const SearchCursor* cursor, MapFilterFn* filter, void** data);
 // Whether part 1, or else part 2, holds a point, a line or an area object.

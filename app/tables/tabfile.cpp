@@ -21,12 +21,12 @@
 #include "core/strings.h"
 #include "core/utils.h"
 #include "geometry/mapobject.h"
-#include "kestrel/runstate.h"
-#include "kestrel/value.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/metadata.h"
+#include "tables/tabledef.h"
 #include "tables/tabledriver.h"
+#include "values/value.h"
 
 namespace {
 

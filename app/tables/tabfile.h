@@ -5,7 +5,7 @@
 
 #include "core/path.h"
 #include "core/types.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
 
 struct CoordSysRec;
 struct MapObject;
@@ -47,4 +47,3 @@ Flag16 VersionsForObject(const std::int32_t versions[3], std::int32_t out[3], co
 // stream) into the context's base record: description, data file, driver and
 // columns. Message 321 when no column is defined.
 Flag16 ReadLegacyTableHeader(TableDefinitionContext* context, FileHandle file);
-

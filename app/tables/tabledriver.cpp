@@ -15,7 +15,7 @@
 #include "tables/driverops.h"
 #include "tables/idfile.h"
 #include "tables/indexfile.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
 
 namespace {
 

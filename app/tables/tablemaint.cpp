@@ -8,21 +8,20 @@
 
 #include "core/errors.h"
 #include "core/file.h"
+#include "core/identifier.h"
 #include "core/path.h"
 #include "core/strings.h"
 #include "core/tempfile.h"
-#include "kestrel/expr.h"
-#include "kestrel/lexer.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/idfile.h"
 #include "tables/indexfile.h"
+#include "tables/layer.h"
 #include "tables/mappart.h"
 #include "tables/rowedit.h"
 #include "tables/tabfile.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
-#include "tables/tablerec_min.h"
 #include "tables/tabopen.h"
 
 namespace {
@@ -314,7 +313,7 @@ Flag16 DropColumnIndex(TableRec* table, int column) {
     BaseTableRec* b = nullptr;
     int n = -1;
     bool plain = cols && column >= 0 && column < table->columnCount &&
-                 ExprIsColumnRef(cols[column].expression, &b, &n) && b && n >= 0 && n < b->columnCount;
+                 TablesExprIsColumnRef(cols[column].expression, &b, &n) && b && n >= 0 && n < b->columnCount;
     if (plain) {
         plain = false;
         for (int i = 0; i < table->baseCount && i < kMaxBaseTables; ++i)

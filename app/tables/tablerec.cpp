@@ -7,28 +7,28 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/boxes.h"
 #include "core/errors.h"
 #include "core/file.h"
+#include "core/identifier.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/path.h"
 #include "core/strings.h"
-#include "frame/boxes.h"
-#include "kestrel/expr.h"
-#include "kestrel/lexer.h"
-#include "kestrel/value.h"
-#include "maptools/seamless_min.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/dbase.h"
+#include "tables/exprcode.h"
 #include "tables/indexfile.h"
+#include "tables/layer.h"
 #include "tables/mappart.h"
 #include "tables/metadata.h"
 #include "tables/rowedit.h"
 #include "tables/rowfetch.h"
+#include "tables/seamless.h"
 #include "tables/tabfile.h"
 #include "tables/tabledriver.h"
-#include "tables/tablerec_min.h"
+#include "values/value.h"
 
 namespace {
 
@@ -636,17 +636,17 @@ Flag16 QueryColumnInit(QueryColumn* c, TableRec* table, BaseTableRec* base, cons
     c->displayWidth = static_cast<std::uint8_t>(DisplayWidthFor(c->type, d->width));
     c->browserWidth = c->displayWidth;
     // The expression reads column `number` of the base record.
-    const int size = 5 + kExprPtrSize + 1;
+    const int size = 5 + kCodePtrSize + 1;
     std::uint8_t* p = nullptr;
     MemHandle h = nullptr;
     if (!AllocHandle(static_cast<std::uint32_t>(size), &h, &p)) return 0;
-    p[0] = kOpConstant;
-    p[1] = kConstColumn;
+    p[0] = kCodeOpConstant;
+    p[1] = kCodeConstColumn;
     p[2] = 5;
     p[3] = 0;
-    p[4] = kOpEnd;
-    std::memcpy(p + 5, &base, kExprPtrSize);
-    p[5 + kExprPtrSize] = static_cast<std::uint8_t>(number);
+    p[4] = kCodeOpEnd;
+    std::memcpy(p + 5, &base, kCodePtrSize);
+    p[5 + kCodePtrSize] = static_cast<std::uint8_t>(number);
     c->expression = h;
     return 1;
 }
@@ -809,7 +809,7 @@ void MakeValidColumnName(char* name, std::vector<std::string>* used) {
 Flag16 QueryColumnName(TableRec* t, MemHandle code, char* out, std::size_t size) {
     QueryColumn* cols = TableColumns(t);
     for (int i = 0; cols && i < t->columnCount; ++i) {
-        if (cols[i].expression && ExprCodeEqual(cols[i].expression, code)) {
+        if (cols[i].expression && TablesExprCodeEqual(cols[i].expression, code)) {
             ColumnNameOrCol(out, size, &cols[i], i);
             return 1;
         }
@@ -829,7 +829,7 @@ void QueryColumnNameFix(TableRec* t, char* name, std::size_t size) {
 
 Flag16 QueryColumnEval(QueryColumn* c, ValueCell* value) {
     if (!c || !c->expression) return 0;
-    return EvaluateExpression(c->expression, value);
+    return TablesEvaluate(c->expression, value);
 }
 
 Flag16 QueryColumnEvalDouble(QueryColumn* c, double* x) {
@@ -1023,4 +1023,39 @@ Flag16 ResolveTablePathAndAlias(const char* path, const char* alias, int interac
         StrCopyBounded(out->alias, chosen, sizeof out->alias);
     }
     return 1;
+}
+
+std::int32_t TableRowCount(TableRec* t) {
+    if (!t) return 0;
+    switch (t->kind) {
+        case kTableBase:
+        case kTableFourth:
+            return t->baseCount > 0 && t->bases[0] ? t->bases[0]->file.rowCount + t->bases[0]->appendedRows
+                                                   : 0;
+        case kTableJoin:
+            return t->baseCount > 0 && t->bases[t->baseCount - 1] ? t->bases[t->baseCount - 1]->file.rowCount
+                                                                  : 0;
+        case kTableQuery:
+            return t->resultRows;
+        default:
+            return 0;
+    }
+}
+
+void MakeValidColumnName(ColumnDesc* columns, int count, int index) {
+    ColumnDesc& c = columns[index];
+    char name[32];
+    StrCopyBounded(name, c.name, sizeof name);
+    MakeValidIdentifier(name);
+    if (!name[0]) std::snprintf(name, sizeof name, "COL%d", index + 1);
+    for (int attempt = 0;; ++attempt) {
+        bool clash = false;
+        for (int i = 0; i < count; ++i)
+            if (i != index && i < index && StrEqualNoCase(columns[i].name, name)) clash = true;
+        if (!clash) break;
+        char base[32];
+        std::snprintf(base, sizeof base, "COL%d", index + 1 + attempt * count);
+        StrCopyBounded(name, base, sizeof name);
+    }
+    StrCopyBounded(c.name, name, sizeof c.name);
 }

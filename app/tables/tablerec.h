@@ -12,6 +12,7 @@
 #include "geometry/rect.h"
 #include "tables/indexkey.h"
 #include "tables/indexref.h"
+#include "tables/memrows.h"
 #include "tables/tabledriver.h"
 
 struct IndexFile;
@@ -86,13 +87,13 @@ struct PendingEdit {
     std::int32_t recordCount;
     std::uint8_t done;
     std::uint8_t flags;
-    std::uint32_t tag;  // the object store option handed on with every object stored
-    MapObject* object;  // the object buffer callers fill before a store (owned)
-    std::int32_t versions[3];   // version, read-entire and edit version after commit
-    std::int32_t lastNewRow;    // the number given to the last appended row
-    std::int32_t committedRows; // rows of the table's data file when the edit began
-    void* undoList;             // the undo entries, newest first (tables/rowedit.cpp)
-    std::int32_t undoRowsLeft;  // distinct rows that may still be logged; -1: undo off
+    std::uint32_t tag;           // the object store option handed on with every object stored
+    MapObject* object;           // the object buffer callers fill before a store (owned)
+    std::int32_t versions[3];    // version, read-entire and edit version after commit
+    std::int32_t lastNewRow;     // the number given to the last appended row
+    std::int32_t committedRows;  // rows of the table's data file when the edit began
+    void* undoList;              // the undo entries, newest first (tables/rowedit.cpp)
+    std::int32_t undoRowsLeft;   // distinct rows that may still be logged; -1: undo off
     std::int32_t undoBytesLeft;
     std::int32_t lastLoggedRow;
     // Bit 0 the row map, bit 1 the data file: held open for writing while the edit lasts.
@@ -350,7 +351,8 @@ struct TablePathResolution {
     char path[260];
     char alias[32];
 };
-Flag16 ResolveTablePathAndAlias(const char* path, const char* alias, int interactive, TablePathResolution* out);
+Flag16 ResolveTablePathAndAlias(const char* path, const char* alias, int interactive,
+                                TablePathResolution* out);
 // Before a table's file is rewritten: whether the user lets columns go that the
 // rewrite cannot carry (memo fields and the like); 0 on cancel.
 Flag16 ConfirmTableWrite(const char* alias, MessageId messageId, int skipAccess);
@@ -369,3 +371,60 @@ struct TableForgetHooks {
     void (*clearEditTargetOf)(BaseTableRec* base);
 };
 void TableSetForgetHooks(const TableForgetHooks* hooks);
+
+// ---- Engine services that the file drivers, row fetch and indexes call
+// (row counts, edit stamps, acquire and release, deferred statements,
+// notifications); tables/tablerec_min.cpp holds those not yet in their own files.
+// Process-wide change counter, raised on every change of a table.
+std::uint32_t TableChangeCounter();
+std::uint32_t TableChangeCounterBump();
+
+FileHandle BaseTableDefinitionFile(const BaseTableRec* baseTable);
+std::int32_t TableRowCount(TableRec* table);
+void TableSetEditStamp(BaseTableRec* baseTable, std::int32_t value);
+Flag16 AcquireTable(TableRec* table);
+void ReleaseTable(TableRec* table);
+// Makes a column name valid and unique among the first `count` columns ("COL%d" when it cannot).
+void MakeValidColumnName(ColumnDesc* columns, int count, int index);
+Flag16 SaveTableDefinition(BaseTableRec* baseTable);
+Flag16 FileNewer(const char* dataPath, const char* indexPath, int* newer);
+Flag16 DbfFileOpen(BaseFileRec* file, int access, std::uint32_t* changed);
+Flag16 DbfFileClose(BaseFileRec* file);
+// A double right-aligned in exactly width characters (width + 1 bytes of buffer).
+void NumberToFixedField(char* buffer, int width, int decimals, double value);
+// Whether a base table may be changed (indexes made, rows written).
+Flag16 BaseTableMayChange(const BaseTableRec* baseTable);
+
+// A resource text with ^0 and ^1 replaced by the arguments.
+void TableFormatMessage(char* out, std::size_t size, MessageId id, const char* a, const char* b);
+
+// Services of other subsystems, reached through hooks until they exist.
+struct TableEngineHooks {
+    void (*queueStatement)(const char* text);                               // QueueDeferredStatement
+    void (*notifyLayers)(TableRec* table, std::int32_t a, std::int32_t b);  // NotifyTableLayers
+    Flag16 (*selectionHasRow)(TableRec* table, std::int32_t row);           // SelectionHasRow
+    void (*updateMenus)();                                                  // UpdateMenuStates
+    // The alias of the current selection's query table, made when needed; null without a selection.
+    const char* (*selectionAlias)();  // SelectionTableByName
+};
+void TableEngineSetHooks(const TableEngineHooks* hooks);
+void TableQueueStatement(const char* text);
+// Queues "<verb> <alias>" when the alias is a plain name; a name that could
+// change what the statement does is never put into statement text.
+void TableQueueAliasStatement(const char* verb, const char* alias);
+void TableNotifyLayers(TableRec* table, std::int32_t a, std::int32_t b);
+Flag16 TableSelectionHasRow(TableRec* table, std::int32_t row);
+void TableUpdateMenus();
+const char* TableSelectionAlias();
+// Statements queued without an installed hook (tests read them).
+int TableQueuedStatementCount();
+const char* TableQueuedStatement(int index);
+void TableQueuedStatementsClear();
+
+// Open tables made by TableMinNew, by alias (without regard to case).
+TableRec* TableMinFind(const char* alias);
+TableRec* TableMinFirst();
+// Frees a base table record with its column indexes and index file.
+void BaseTableMinFree(BaseTableRec* baseTable);
+// Frees the expression-index cache of a table (tables/indexref.cpp).
+void TableExprIndexFree(TableRec* table);

@@ -1,6 +1,4 @@
 // The least of the open-table records and engine services (see the header).
-#include "tables/tablerec_min.h"
-
 #include <sys/stat.h>
 
 #include <cmath>
@@ -13,11 +11,11 @@
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/file.h"
+#include "core/identifier.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/strings.h"
 #include "core/utils.h"
-#include "kestrel/lexer.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/dbflayer.h"
@@ -25,6 +23,7 @@
 #include "tables/indexfile.h"
 #include "tables/indexref.h"
 #include "tables/tabfile.h"
+#include "tables/tablerec.h"
 
 namespace {
 std::uint32_t gChangeCounter = 0;
@@ -43,43 +42,8 @@ FileHandle BaseTableDefinitionFile(const BaseTableRec* b) {
     return b ? b->definition : 0;
 }
 
-std::int32_t TableRowCount(TableRec* t) {
-    if (!t) return 0;
-    switch (t->kind) {
-        case kTableBase:
-        case kTableFourth:
-            return t->baseCount > 0 && t->bases[0] ? t->bases[0]->file.rowCount + t->bases[0]->appendedRows
-                                                   : 0;
-        case kTableJoin:
-            return t->baseCount > 0 && t->bases[t->baseCount - 1] ? t->bases[t->baseCount - 1]->file.rowCount
-                                                                  : 0;
-        case kTableQuery:
-            return t->resultRows;
-        default:
-            return 0;
-    }
-}
-
 void TableSetEditStamp(BaseTableRec* b, std::int32_t value) {
     b->version = b->readEntireVersion = b->editVersion = value;
-}
-
-void MakeValidColumnName(ColumnDesc* columns, int count, int index) {
-    ColumnDesc& c = columns[index];
-    char name[32];
-    StrCopyBounded(name, c.name, sizeof name);
-    MakeValidIdentifier(name);
-    if (!name[0]) std::snprintf(name, sizeof name, "COL%d", index + 1);
-    for (int attempt = 0;; ++attempt) {
-        bool clash = false;
-        for (int i = 0; i < count; ++i)
-            if (i != index && i < index && StrEqualNoCase(columns[i].name, name)) clash = true;
-        if (!clash) break;
-        char base[32];
-        std::snprintf(base, sizeof base, "COL%d", index + 1 + attempt * count);
-        StrCopyBounded(name, base, sizeof name);
-    }
-    StrCopyBounded(c.name, name, sizeof c.name);
 }
 
 Flag16 SaveTableDefinition(BaseTableRec* baseTable) {
@@ -205,13 +169,6 @@ void TableQueuedStatementsClear() {
     gQueued.clear();
 }
 
-BaseTableRec* BaseTableMinNew(const char* alias) {
-    BaseTableRec* b = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));
-    if (!b) return nullptr;
-    if (alias) StrCopyBounded(b->alias, alias, sizeof b->alias);
-    return b;
-}
-
 void BaseTableMinFree(BaseTableRec* b) {
     if (!b) return;
     for (int i = 0; b->columns && i < b->columnCount; ++i) {
@@ -226,30 +183,6 @@ void BaseTableMinFree(BaseTableRec* b) {
     }
     ColumnDescsFree(b->columns, b->columnCount);
     std::free(b);
-}
-
-TableRec* TableMinNew(const char* alias, int kind) {
-    TableRec* t = static_cast<TableRec*>(std::calloc(1, sizeof(TableRec)));
-    if (!t) return nullptr;
-    if (alias) StrCopyBounded(t->alias, alias, sizeof t->alias);
-    t->kind = static_cast<std::uint8_t>(kind);
-    t->live = 1;
-    TableRegistryAppend(t);
-    return t;
-}
-
-void TableMinAddBase(TableRec* t, BaseTableRec* b) {
-    if (!t || !b || t->baseCount >= kMaxBaseTables) return;
-    t->bases[t->baseCount++] = b;
-    if (!b->owner) b->owner = t;
-}
-
-void TableMinFree(TableRec* t) {
-    if (!t) return;
-    TableExprIndexFree(t);
-    TableRegistryRemove(t);
-    std::free(t->joinSteps);
-    std::free(t);
 }
 
 TableRec* TableMinFind(const char* alias) {

@@ -8,16 +8,15 @@
 #include "core/memory.h"
 #include "core/path.h"
 #include "core/strings.h"
-#include "kestrel/filerun.h"
-#include "kestrel/runstate.h"
 #include "res/msgids.h"
 #include "tables/indexfile.h"
+#include "tables/layer.h"
 #include "tables/mappart.h"
 #include "tables/metadata.h"
 #include "tables/tabfile.h"
+#include "tables/tabledef.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
-#include "tables/tablerec_min.h"
 
 namespace {
 
@@ -220,7 +219,7 @@ Flag16 OpenTableDefinition(const char* path, const char* alias, int hide, int in
     ctx.file = FileNewHandleChecked(defPath, kDefinitionKind);
     Flag16 ok = 0;
     if (ctx.file > 0) {
-        ok = RunFileByHeader(nullptr, 0, &ctx, 0);
+        ok = TablesRunDefinitionFile(nullptr, 0, &ctx, 0);
         if (ok && ctx.stage == 2) {
             // The file made a view of its own, which holds the definition file;
             // the scratch base record is not needed.

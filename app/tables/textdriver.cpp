@@ -7,10 +7,10 @@
 
 #include "core/errors.h"
 #include "core/file.h"
+#include "core/identifier.h"
 #include "core/memory.h"
 #include "core/strings.h"
 #include "core/utils.h"
-#include "kestrel/lexer.h"
 #include "res/msgids.h"
 #include "tables/tabledriver.h"
 

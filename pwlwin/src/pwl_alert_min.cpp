@@ -1,8 +1,8 @@
-#include "pwlwin/src/pwl_alert_min.h"
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+
+#include "pwlwin/src/pwl_alert.h"
 
 namespace {
 void Record(char* slot, size_t size, const char* text) {

@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "pwlwin/src/pwl.h"
-#include "pwlwin/src/pwl_print_min.h"
+#include "pwlwin/src/pwl_print.h"
 #include "pwlwin/src/pwl_res.h"
 #include "pwlwin/src/pwl_sysmetrics.h"
 

@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "pwlwin/src/pwl.h"
-#include "pwlwin/src/pwl_alert_min.h"
+#include "pwlwin/src/pwl_alert.h"
 #include "pwlwin/src/pwl_res.h"
 #include "pwlwin/src/pwl_resfile.h"
 

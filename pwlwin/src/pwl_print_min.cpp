@@ -1,4 +1,4 @@
-#include "pwlwin/src/pwl_print_min.h"
+#include "pwlwin/src/pwl_print.h"
 
 PwlPrintRecord* pwl_print_new_record() {
     return nullptr;

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "pwlwin/src/pwl_alert_min.h"
+#include "pwlwin/src/pwl_alert.h"
 #include "pwlwin/src/pwl_str.h"
 
 namespace {

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "csys_test_util.h"
-
 #include <cmath>
 #include <cstring>
 
 #include "coordsys/coordsys.h"
 #include "coordsys/units.h"
+#include "csys_test_util.h"
 #include "geometry/rect.h"
 
 namespace {

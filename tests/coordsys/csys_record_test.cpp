@@ -5,8 +5,8 @@
 
 #include "coordsys/coordsys.h"
 #include "coordsys/units.h"
-#include "geometry/rect.h"
 #include "csys_test_util.h"
+#include "geometry/rect.h"
 
 namespace {
 

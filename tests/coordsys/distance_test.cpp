@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "csys_test_util.h"
-
 #include <cmath>
 
 #include "coordsys/coordsys.h"
 #include "coordsys/units.h"
+#include "csys_test_util.h"
 #include "geometry/rect.h"
 #include "tests/coordsys/oracle.h"
 

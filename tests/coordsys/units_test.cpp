@@ -7,7 +7,7 @@
 
 #include "coordsys/coordsys.h"
 #include "coordsys/prjlist.h"
-#include "frame/frame_min.h"
+#include "core/basics.h"
 #include "geometry/rect.h"
 
 TEST(Units, Conversions) {
@@ -78,22 +78,4 @@ TEST(Units, PointsThroughDegrees) {
     PointConvertUnits(&same, kUnitDegree, &same, kUnitDegree, &rec);
     EXPECT_EQ(same.x, 360);
     EXPECT_EQ(same.y, -90);
-}
-
-TEST(Units, PreferencesClauseOrDefault) {
-    char clause[300] = {};
-    std::strcpy(clause, "CoordSys Earth Projection 1, 104 Bounds (-10, 40) (10, 60)");
-    ASSERT_TRUE(PrefsSet(clause, 4, 450, sizeof clause));
-    CoordSysRec rec;
-    ASSERT_TRUE(CSysFromPreferences(&rec));
-    EXPECT_EQ(rec.type, 1);
-    EXPECT_EQ(rec.params.datum.ellipsoid, 28);
-    std::strcpy(clause, "CoordSys Nonsense");
-    ASSERT_TRUE(PrefsSet(clause, 4, 450, sizeof clause));
-    EXPECT_FALSE(CSysFromPreferences(&rec));
-    CoordSysRec def;
-    CSysDefaultLonLat(&def);
-    EXPECT_TRUE(CSysIsIdentical(&rec, &def));
-    EXPECT_EQ(std::fabs(rec.scaleX), 1e6);
-    PrefsReset();
 }

@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 
-#include "csys_test_util.h"
-
 #include <cmath>
 
 #include "coordsys/coordsys.h"
 #include "coordsys/units.h"
+#include "csys_test_util.h"
 #include "geometry/rect.h"
 
 namespace {
 
-ProjParams Utm() { return csystest::UtmParams(31); }
+ProjParams Utm() {
+    return csystest::UtmParams(31);
+}
 
 }  // namespace
 

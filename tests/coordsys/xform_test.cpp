@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "csys_test_util.h"
-
 #include <cmath>
 #include <cstring>
 
 #include "coordsys/coordsys.h"
+#include "csys_test_util.h"
 #include "geometry/rect.h"
 
 namespace {
@@ -19,7 +18,9 @@ ProjParams LonLat(int datum) {
     return p;
 }
 
-ProjParams Utm(int zone, int datum) { return csystest::UtmParams(zone, datum); }
+ProjParams Utm(int zone, int datum) {
+    return csystest::UtmParams(zone, datum);
+}
 
 CoordSysRec Table(const ProjParams& p, std::int16_t type, double scale) {
     CoordSysRec rec;

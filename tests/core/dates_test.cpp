@@ -1,6 +1,7 @@
+#include "core/dates.h"
+
 #include <gtest/gtest.h>
 
-#include "core/dates.h"
 #include "core/errors.h"
 #include "core/utils.h"
 #include "tests/support/testsupport.h"
@@ -8,7 +9,7 @@
 namespace {
 
 class Dates : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ErrClear();
         DateWindowSet(-1);
@@ -25,15 +26,17 @@ protected:
     }
 };
 
-bool Same(const DateRec& d, int y, int m, int day) { return d.year == y && d.month == m && d.day == day; }
+bool Same(const DateRec& d, int y, int m, int day) {
+    return d.year == y && d.month == m && d.day == day;
+}
 
 TEST_F(Dates, DayNumbersOfKnownDays) {
     const struct {
         DateRec date;
         std::int32_t days;
     } cases[] = {
-        {{1, 1, 1}, 306}, {{1900, 1, 1}, 693901}, {{2000, 1, 1}, 730425}, {{2000, 2, 29}, 730484},
-        {{0, 3, 1}, 0},
+        {{1, 1, 1}, 306},        {{1900, 1, 1}, 693901}, {{2000, 1, 1}, 730425},
+        {{2000, 2, 29}, 730484}, {{0, 3, 1}, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DateToDayNumber(c.date), c.days);
@@ -93,7 +96,7 @@ TEST_F(Dates, TwoDigitYearWindow) {
     EXPECT_TRUE(Same(d, 1950, 1, 2));
     DateWindowSet(-1);
     ASSERT_NE(DateParseMonthFirst("1/2/49", &d), nullptr);
-    EXPECT_TRUE(Same(d, 2049, 1, 2));  // the current century
+    EXPECT_TRUE(Same(d, 2049, 1, 2));   // the current century
     EXPECT_EQ(DateWindowSet(120), -1);  // ignored
     int y = 10000;
     DateExpandYear(&y);
@@ -119,8 +122,8 @@ TEST_F(Dates, MonthFirstReader) {
         bool ok;
         int y, m, d;
     } cases[] = {
-        {"2/29/2000", true, 2000, 2, 29}, {"2/30/2001", false, 0, 0, 0}, {"2/29/1900", false, 0, 0, 0},
-        {"12-25", true, 2026, 12, 25},    {"13/1/2000", false, 0, 0, 0}, {"1.2.2000", false, 0, 0, 0},
+        {"2/29/2000", true, 2000, 2, 29},     {"2/30/2001", false, 0, 0, 0}, {"2/29/1900", false, 0, 0, 0},
+        {"12-25", true, 2026, 12, 25},        {"13/1/2000", false, 0, 0, 0}, {"1.2.2000", false, 0, 0, 0},
         {" 3 / 4 / 2001 ", true, 2001, 3, 4}, {"3/4/2001x", false, 0, 0, 0},
     };
     for (const auto& c : cases) {
@@ -154,8 +157,9 @@ TEST_F(Dates, EightDigitsAndLocaleOrder) {
         bool ok;
         int y, m, day;
     } cases[] = {
-        {0, "1/2/2003", true, 2003, 1, 2}, {1, "1/2/2003", true, 2003, 2, 1}, {2, "2003/1/2", true, 2003, 1, 2},
-        {5, "2003/1/2", true, 2003, 2, 1}, {2, "1/2", true, 2026, 1, 2},      {5, "1/2", true, 2026, 2, 1},
+        {0, "1/2/2003", true, 2003, 1, 2}, {1, "1/2/2003", true, 2003, 2, 1},
+        {2, "2003/1/2", true, 2003, 1, 2}, {5, "2003/1/2", true, 2003, 2, 1},
+        {2, "1/2", true, 2026, 1, 2},      {5, "1/2", true, 2026, 2, 1},
         {3, "1/2/2003", false, 0, 0, 0},   {0, "1-2-2003", false, 0, 0, 0},
     };
     for (const auto& c : cases) {

@@ -1,3 +1,5 @@
+#include "core/errors.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -6,23 +8,22 @@
 #include <limits>
 #include <string>
 
-#include "core/errors.h"
+#include "core/alerts.h"
+#include "core/apprec.h"
+#include "core/boxes.h"
+#include "core/layer.h"
 #include "core/messages.h"
-#include "frame/boxes.h"
-#include "interchange/automation.h"
-#include "kestrel/runstate.h"
-#include "kestrel_lib/apprec.h"
 #include "tests/support/testsupport.h"
 
 namespace {
 
 class ErrorQueue : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ErrClear();
         ErrSetDisplayMode(1);
         SetRunMode(0);
-        SetCurrentIncludeFrame(nullptr);
+        CoreSetHooks(nullptr);
         SetRunningApp(nullptr);
         FrameBoxLogReset();
     }
@@ -94,12 +95,15 @@ TEST_F(ErrorQueue, LongArgumentIsCutAndMarked) {
 TEST_F(ErrorQueue, StatementFilePrefixOnEveryEntry) {
     // Without a file layer path the handle gives no name; the include frame
     // still names the line when the file layer knows the handle.
-    IncludeFrame frame{};
-    frame.file = 0;
-    frame.line = 12;
-    SetCurrentIncludeFrame(&frame);
+    CoreHooks hooks{};
+    hooks.statementFile = [](FileHandle* file, std::int32_t* line) -> Flag16 {
+        *file = 0;
+        *line = 12;
+        return 1;
+    };
+    CoreSetHooks(&hooks);
     ReportError(4, 632);
-    SetCurrentIncludeFrame(nullptr);
+    CoreSetHooks(nullptr);
     ErrEntryView e;
     ASSERT_TRUE(ErrGetEntry(0, &e));
     if (e.prefix) {
@@ -270,7 +274,8 @@ TEST(MathGuard, ResultsMapToMessages) {
 }
 
 TEST(MathGuard, SignalCodesAreRecordedWhileGuarded) {
-    const std::pair<int, MessageId> cases[] = {{129, 468}, {131, 470}, {132, 471}, {133, 478}, {140, 477}, {999, 478}};
+    const std::pair<int, MessageId> cases[] = {{129, 468}, {131, 470}, {132, 471},
+                                               {133, 478}, {140, 477}, {999, 478}};
     for (auto [code, id] : cases) {
         MathErrBegin();
         FpeSignalHandler(8, code);

@@ -1,10 +1,11 @@
+#include "core/memory.h"
+
 #include <gtest/gtest.h>
 #include <malloc.h>
 
 #include <cstring>
 
 #include "core/errors.h"
-#include "core/memory.h"
 #include "tests/support/testsupport.h"
 
 namespace {

@@ -1,12 +1,13 @@
+#include "core/messages.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "core/alerts.h"
+#include "core/boxes.h"
 #include "core/errors.h"
-#include "core/messages.h"
-#include "frame/boxes.h"
-#include "interchange/automation.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -35,8 +36,9 @@ TEST(Messages, BuiltInTextsWhenTheLibraryLacksThem) {
     FrameBoxLogReset();
     EXPECT_STREQ(LoadResString(479), "Internal Error: %u");
     EXPECT_STREQ(LoadResString(8006), "System Error");
-    EXPECT_STREQ(LoadResString(973),
-                 "Program cannot run because required resource was not found.  Executable file may be damaged.");
+    EXPECT_STREQ(
+        LoadResString(973),
+        "Program cannot run because required resource was not found.  Executable file may be damaged.");
     EXPECT_EQ(FrameBoxLog()->count, 0);
 }
 

@@ -1,10 +1,11 @@
+#include "core/strings.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "core/charset.h"
-#include "core/strings.h"
 
 namespace {
 
@@ -42,7 +43,8 @@ TEST(StringsDbcs, ReverseKeepsPairsInOrder) {
     EXPECT_EQ(std::string(text), std::string("\x82\x42\x81\x41"));
     char mixed[] = "a\x81\x41z";
     StrReverse(mixed);
-    EXPECT_EQ(std::string(mixed), std::string("z\x81\x41" "a"));
+    EXPECT_EQ(std::string(mixed), std::string("z\x81\x41"
+                                              "a"));
 }
 
 TEST(StringsDbcs, TokenizeCutsBothBytesOfADelimiter) {
@@ -87,7 +89,11 @@ TEST(Strings, CaseAndComparison) {
     EXPECT_EQ(StrEqualNoCaseN(a.c_str(), b.c_str(), 300), 1);  // through heap copies
     EXPECT_EQ(StrEqualNoCaseN(a.c_str(), b.c_str(), 301), 0);
     EXPECT_EQ(StrCompareNoCaseN("abcD", "ABCe", 4) < 0, true);
-    EXPECT_EQ(StrEqualNoCase("Stra\xDF" "e", "STRA\xDF" "E"), 1);
+    EXPECT_EQ(StrEqualNoCase("Stra\xDF"
+                             "e",
+                             "STRA\xDF"
+                             "E"),
+              1);
     EXPECT_EQ(StrEqualNoCase("\xC9t\xE9", "\xE9T\xC9"), 1);  // accented letters fold in Latin 1
     EXPECT_EQ(StrEqual("a", "A"), 0);
     EXPECT_EQ(StrContainsNoCase("Main Street", "STREET"), 1);

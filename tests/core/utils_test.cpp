@@ -1,10 +1,11 @@
+#include "core/utils.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "core/memory.h"
-#include "core/utils.h"
 
 namespace {
 
@@ -14,8 +15,13 @@ TEST(Rounding, HalvesAwayFromZeroAndSaturation) {
         std::int32_t toInt;
         std::int16_t toShort;
     } cases[] = {
-        {2.5, 3, 3}, {-2.5, -3, -3}, {2.4999, 2, 2}, {40000.0, 40000, 32767}, {-40000.0, -40000, -32768},
-        {1e12, INT32_MAX, 32767}, {-1e12, INT32_MIN, -32768},
+        {2.5, 3, 3},
+        {-2.5, -3, -3},
+        {2.4999, 2, 2},
+        {40000.0, 40000, 32767},
+        {-40000.0, -40000, -32768},
+        {1e12, INT32_MAX, 32767},
+        {-1e12, INT32_MIN, -32768},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RoundToInt(c.x), c.toInt) << c.x;

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <thread>
 
+#include "core/apprec.h"
+#include "core/boxes.h"
 #include "core/errors.h"
 #include "core/file.h"
-#include "frame/boxes.h"
-#include "kestrel_lib/apprec.h"
 #include "tests/files/files_test.h"
 #include "tests/support/testsupport.h"
 

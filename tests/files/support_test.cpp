@@ -3,10 +3,10 @@
 
 #include <cstring>
 
+#include "core/basics.h"
 #include "core/collate.h"
 #include "core/errors.h"
 #include "core/platform.h"
-#include "frame/frame_min.h"
 #include "tests/files/files_test.h"
 #include "tests/support/testsupport.h"
 

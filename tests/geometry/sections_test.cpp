@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "core/apprec.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "geometry/mapobject.h"
 #include "geometry/objderived.h"
-#include "kestrel/runstate.h"
 #include "tests/geometry/geomtest.h"
 #include "tests/support/testsupport.h"
 

@@ -1,13 +1,14 @@
 // Standard handlers of loaded applications, with stand-in applications.
+#include "kestrel/apphandlers.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "kestrel/apphandlers.h"
+#include "core/apprec.h"
 #include "kestrel/cmdinfo.h"
 #include "kestrel/runstate.h"
-#include "kestrel_lib/apprec.h"
 
 namespace {
 
@@ -20,15 +21,23 @@ FakeApp gFakes[3];
 int gFakeCount = 0;
 std::vector<int> gCalls;
 
-AppRec* First() { return gFakeCount ? &gFakes[0].rec : nullptr; }
+AppRec* First() {
+    return gFakeCount ? &gFakes[0].rec : nullptr;
+}
 AppRec* Next(AppRec* app) {
     for (int i = 0; i + 1 < gFakeCount; ++i)
         if (&gFakes[i].rec == app) return &gFakes[i + 1].rec;
     return nullptr;
 }
-FakeApp* Fake(AppRec* app) { return reinterpret_cast<FakeApp*>(app); }
-std::int32_t Offset(AppRec* app, int slot) { return Fake(app)->offsets[slot]; }
-std::int16_t Enabled(AppRec*, int) { return 1; }
+FakeApp* Fake(AppRec* app) {
+    return reinterpret_cast<FakeApp*>(app);
+}
+std::int32_t Offset(AppRec* app, int slot) {
+    return Fake(app)->offsets[slot];
+}
+std::int16_t Enabled(AppRec*, int) {
+    return 1;
+}
 Flag16 Call(AppRec* app, std::int32_t) {
     gCalls.push_back(static_cast<int>(Fake(app) - gFakes));
     if (Fake(app)->disposition) SetHandlerDisposition(Fake(app)->disposition);

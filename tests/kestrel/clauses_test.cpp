@@ -1,5 +1,7 @@
 // The shared clause parsers and the CoordSys clause: tables of clause texts,
 // parsed and written back.
+#include "kestrel/clauses.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,10 +9,9 @@
 #include <string>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/sessioncs.h"
 #include "core/memory.h"
 #include "geometry/rect.h"
-#include "kestrel/clauses.h"
-#include "kestrel_lib/sessioncs.h"
 #include "tests/kestrel/kestrel_test_util.h"
 
 namespace {
@@ -31,10 +32,11 @@ std::string BrushText(const BrushStyle& b) {
 std::string SymbolText(const SymbolStyle& s) {
     char t[160];
     if (s.kind == kSymbolBitmap)
-        std::snprintf(t, sizeof t, "Symbol (\"%s\", %u, %d, %u)", s.bitmapName, s.colour, s.size, s.bitmapStyle);
+        std::snprintf(t, sizeof t, "Symbol (\"%s\", %u, %d, %u)", s.bitmapName, s.colour, s.size,
+                      s.bitmapStyle);
     else if (s.kind == kSymbolFont)
-        std::snprintf(t, sizeof t, "Symbol (%d, %u, %d, \"%s\", %u, %d)", s.shape, s.colour, s.size, s.fontName,
-                      s.fontFlags | (s.whiteOutline ? 256u : 0u), s.rotation);
+        std::snprintf(t, sizeof t, "Symbol (%d, %u, %d, \"%s\", %u, %d)", s.shape, s.colour, s.size,
+                      s.fontName, s.fontFlags | (s.whiteOutline ? 256u : 0u), s.rotation);
     else
         std::snprintf(t, sizeof t, "Symbol (%d, %u, %d)", s.shape, s.colour, s.size);
     return t;
@@ -161,10 +163,17 @@ TEST(Clauses, ColumnType) {
         int type, width, decimals;
     };
     const Case cases[] = {
-        {"Decimal (30, 40)", 1, 2, 20, 18}, {"Decimal (1, 0)", 1, 2, 1, 0}, {"Char (0)", 1, 1, 1, 0},
-        {"Char (300)", 1, 1, 254, 0},       {"Integer", 1, 3, 0, 0},        {"SmallInt", 1, 4, 0, 0},
-        {"Date", 1, 5, 0, 0},               {"Logical", 1, 6, 0, 0},        {"Float", 1, 8, 0, 0},
-        {"Gizmo", 0, 0, 0, 0},              {"Char 5", 0, 1, 0, 0},
+        {"Decimal (30, 40)", 1, 2, 20, 18},
+        {"Decimal (1, 0)", 1, 2, 1, 0},
+        {"Char (0)", 1, 1, 1, 0},
+        {"Char (300)", 1, 1, 254, 0},
+        {"Integer", 1, 3, 0, 0},
+        {"SmallInt", 1, 4, 0, 0},
+        {"Date", 1, 5, 0, 0},
+        {"Logical", 1, 6, 0, 0},
+        {"Float", 1, 8, 0, 0},
+        {"Gizmo", 0, 0, 0, 0},
+        {"Char 5", 0, 1, 0, 0},
     };
     for (const Case& c : cases) {
         QueuedErrors q;
@@ -285,7 +294,7 @@ TEST(Clauses, WindowAndUnits) {
         {"Window ToolPicker", 1, 0, 9, "313"},
         {"Window 1007", 0, 0, 0, "590"},  // the ruler window is not open
         {"Window 12345", 0, 0, 0, "590"},
-        {"Print", 0, 1, 0, ""},           // no Window clause: the last window of the kind
+        {"Print", 0, 1, 0, ""},  // no Window clause: the last window of the kind
     };
     for (const WinCase& c : wins) {
         QueuedErrors q;
@@ -306,8 +315,8 @@ TEST(Clauses, WindowAndUnits) {
         const char* ids;
     };
     const UnitCase units[] = {
-        {"Units \"m\"", 1, 1, 7, ""},      {"Units \"sq mi\"", 2, 1, 14, ""},
-        {"Units \"sq mi\"", 0, 0, 0, "645"}, {"Units \"m\"", 2, 0, 0, "647"},
+        {"Units \"m\"", 1, 1, 7, ""},          {"Units \"sq mi\"", 2, 1, 14, ""},
+        {"Units \"sq mi\"", 0, 0, 0, "645"},   {"Units \"m\"", 2, 0, 0, "647"},
         {"Units \"furlong\"", 1, 0, 0, "606"},
     };
     for (const UnitCase& c : units) {
@@ -388,7 +397,11 @@ TEST(CoordSysClause, NonEarthAndLayout) {
         {"NonEarth Units \"m\" Bounds (0, 0) (5, 5)", false, 1, {}, ""},
         {"NonEarth Bounds (0, 0) (5, 5)", true, 0, {}, "615"},
         {"Layout Units \"in\"", true, 1, {-v, -v, v, v}, ""},
-        {"NonEarth Units \"m\" Affine Units \"m\", 0, 0, 0, 0, 0, 0 Bounds (0, 0) (1, 1)", true, 0, {}, "1357"},
+        {"NonEarth Units \"m\" Affine Units \"m\", 0, 0, 0, 0, 0, 0 Bounds (0, 0) (1, 1)",
+         true,
+         0,
+         {},
+         "1357"},
         {"Table nosuch", true, 0, {}, "311"},
         {"Window 999", true, 0, {}, "590"},
         {"Gizmo", true, 0, {}, "615"},
@@ -514,11 +527,21 @@ TEST(CoordSysClause, EarthProjectionValues) {
 
 namespace {
 // Two windows: 501 a map with three layers, 502 a browser; the ruler is 503.
-Flag16 FakeRegistered(std::int32_t w) { return w == 501 || w == 502 || w == 503; }
-int FakeKind(std::int32_t w) { return w == 501 ? 1 : w == 502 ? 2 : w == 503 ? 11 : 0; }
-std::int32_t FakeLast(int kind) { return kind == 2 ? 502 : 501; }
-std::int32_t FakeSpecial(int number) { return number == 1007 ? 503 : 0; }
-int FakeLayerCount(std::int32_t w) { return w == 501 ? 3 : 0; }
+Flag16 FakeRegistered(std::int32_t w) {
+    return w == 501 || w == 502 || w == 503;
+}
+int FakeKind(std::int32_t w) {
+    return w == 501 ? 1 : w == 502 ? 2 : w == 503 ? 11 : 0;
+}
+std::int32_t FakeLast(int kind) {
+    return kind == 2 ? 502 : 501;
+}
+std::int32_t FakeSpecial(int number) {
+    return number == 1007 ? 503 : 0;
+}
+int FakeLayerCount(std::int32_t w) {
+    return w == 501 ? 3 : 0;
+}
 Flag16 FakeLayerName(std::int32_t, int i, char* buffer, std::size_t size) {
     const char* names[] = {"Roads", "ROADS", "Rivers"};
     std::snprintf(buffer, size, "%s", names[i]);
@@ -526,7 +549,8 @@ Flag16 FakeLayerName(std::int32_t, int i, char* buffer, std::size_t size) {
 }
 struct FakeWindows {
     FakeWindows() {
-        ClauseWindowHooks h{FakeRegistered, FakeKind, FakeLast, FakeSpecial, FakeLayerCount, FakeLayerName, nullptr};
+        ClauseWindowHooks h{FakeRegistered, FakeKind,      FakeLast, FakeSpecial,
+                            FakeLayerCount, FakeLayerName, nullptr};
         SetClauseWindowHooks(&h);
     }
     ~FakeWindows() { SetClauseWindowHooks(nullptr); }
@@ -543,9 +567,9 @@ TEST(Clauses, WindowsAndLayersWithOpenWindows) {
         const char* ids;
     };
     const WinCase wins[] = {
-        {"Window 501", 1, 1, 501, ""},     {"Window 502", 1, 0, 0, "313"},   {"Window 501", 2, 0, 0, "312"},
-        {"Window 501", 3, 0, 0, "315"},    {"Window 501", 4, 0, 0, "314"},   {"Window 501", 27, 0, 0, "4112"},
-        {"Window 1007", 0, 1, 503, ""},    {"Window Ruler", 0, 1, 503, ""},  {"Window 500 + 2", 2, 1, 502, ""},
+        {"Window 501", 1, 1, 501, ""},  {"Window 502", 1, 0, 0, "313"},  {"Window 501", 2, 0, 0, "312"},
+        {"Window 501", 3, 0, 0, "315"}, {"Window 501", 4, 0, 0, "314"},  {"Window 501", 27, 0, 0, "4112"},
+        {"Window 1007", 0, 1, 503, ""}, {"Window Ruler", 0, 1, 503, ""}, {"Window 500 + 2", 2, 1, 502, ""},
         {"Print", 2, 1, 502, ""},
     };
     for (const WinCase& c : wins) {
@@ -568,7 +592,7 @@ TEST(Clauses, WindowsAndLayersWithOpenWindows) {
     };
     const LayerCase layers[] = {
         {"\"roads\"", 501, 1, 0, ""},  // differs only in case from two layers: the first wins
-        {"\"Rivers\"", 501, 1, 2, ""}, {"2", 501, 1, 1, ""},
+        {"\"Rivers\"", 501, 1, 2, ""},   {"2", 501, 1, 1, ""},
         {"\"Lakes\"", 501, 0, 0, "600"}, {"\"Roads\"", 502, 0, 0, "313"},
     };
     for (const LayerCase& c : layers) {

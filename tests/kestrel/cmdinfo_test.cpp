@@ -1,12 +1,14 @@
 // CommandInfo slots and Set Command Info.
+#include "kestrel/cmdinfo.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "kestrel/cmdinfo.h"
-#include "kestrel/value.h"
+#include "kestrel_lib/layer.h"
 #include "tests/kestrel/kestrel_test_util.h"
+#include "values/value.h"
 
 namespace {
 std::string SlotText(int slot) {
@@ -65,12 +67,29 @@ TEST(CommandInfo, PendingPointsAreConvertedOnce) {
 TEST(CommandInfo, SetCommandInfoStatement) {
     QueuedErrors q;
     ClearCommandInfo();
-    EXPECT_EQ(RunStatements("Set Command Info 2 To \"two\", 31 To 1 + 1", 0, 0, nullptr), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(RunStatements("Set Command Info 2 To \"two\", 31 To 1 + 1", 0, 0, nullptr), 1)
+        << OrvTestQueuedIds();
     EXPECT_EQ(SlotText(2), "two");
     EXPECT_EQ(SlotText(31), "2");
     EXPECT_EQ(RunStatements("Set Command Info 0 To 5", 0, 0, nullptr), 0);
     EXPECT_EQ(OrvTestQueuedIds(), "975");
     EXPECT_EQ(RunStatements("Set Command Info 32 To 5", 0, 0, nullptr), 0);
     EXPECT_EQ(OrvTestQueuedIds(), "975");
+    ClearCommandInfo();
+}
+
+// The function library reads the slots through the hook the interpreter fills at start-up.
+TEST(CommandInfoHook, LibraryReadsTheSlots) {
+    ClearCommandInfo();
+    SetCommandInfo(5, kValInteger, 42);
+    ValueCell v{};
+    ASSERT_TRUE(KestrelLibCommandInfo(&v, 5));
+    std::int32_t n = 0;
+    ASSERT_TRUE(ValueToInt(&v, &n));
+    EXPECT_EQ(n, 42);
+    FreeValue(&v);
+    ValueCell unset{};
+    EXPECT_FALSE(KestrelLibCommandInfo(&unset, 6));
+    FreeValue(&unset);
     ClearCommandInfo();
 }

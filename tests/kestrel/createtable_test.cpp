@@ -14,12 +14,12 @@
 #include "core/file.h"
 #include "core/path.h"
 #include "kestrel/runstate.h"
-#include "kestrel/value.h"
 #include "kestrel_test_util.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
 #include "tables/tabopen.h"
 #include "tests/support/testsupport.h"
+#include "values/value.h"
 
 namespace {
 

@@ -11,19 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "core/boxes.h"
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
 #include "core/path.h"
 #include "core/strings.h"
-#include "frame/boxes.h"
 #include "kestrel/filerun.h"
 #include "kestrel/runstate.h"
 #include "kestrel_test_util.h"
 #include "tables/tabfile.h"
 #include "tables/tabledriver.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
+#include "tests/support/tablefactory.h"
 #include "tests/support/testsupport.h"
 
 namespace {

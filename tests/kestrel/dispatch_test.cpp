@@ -1,5 +1,7 @@
 // The dispatcher: every statement word is routed, refused words, the Set
 // dispatcher, the non-keyword path and the failure path.
+#include "kestrel/dispatch.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include <string>
 
 #include "core/file.h"
-#include "kestrel/dispatch.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/variables.h"
@@ -76,7 +77,8 @@ TEST(Dispatch, RefusedStatementsReportTheirName) {
         const char* text;
         const char* name;
     };
-    const Case cases[] = {{"Rename Table t To u", "Rename Table"}, {"pack table t", "Pack Table"}, {"Delete From t", "delete"}};
+    const Case cases[] = {
+        {"Rename Table t To u", "Rename Table"}, {"pack table t", "Pack Table"}, {"Delete From t", "delete"}};
     for (const Case& c : cases) {
         QueuedErrors q;
         EXPECT_EQ(RunStatements(c.text, 0, 0, nullptr), 0) << c.text;

@@ -14,7 +14,8 @@
 #include "kestrel/lexer.h"
 #include "kestrel/runstate.h"
 #include "kestrel_lib/builtins.h"
-#include "tables/opentables_min.h"
+#include "tables/opentables.h"
+#include "tests/support/tablefactory.h"
 #include "tests/support/testsupport.h"
 
 namespace {

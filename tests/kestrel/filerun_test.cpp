@@ -7,9 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/basics.h"
+#include "core/boxes.h"
 #include "core/file.h"
-#include "frame/boxes.h"
-#include "frame/frame_min.h"
+#include "kestrel/filerun.h"
 #include "kestrel/runstate.h"
 #include "kestrel/variables.h"
 #include "tests/kestrel/kestrel_test_util.h"

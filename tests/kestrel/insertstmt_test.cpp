@@ -18,13 +18,14 @@
 #include "geometry/mapobject.h"
 #include "kestrel/expr.h"
 #include "tables/mappart.h"
+#include "tables/opentables.h"
 #include "tables/rowedit.h"
 #include "tables/rowfetch.h"
 #include "tables/searchcursor.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
-#include "tables/tablerec_min.h"
 #include "tests/kestrel/kestrel_test_util.h"
+#include "tests/support/tablefactory.h"
 #include "tests/tables/tables_testutil.h"
 
 namespace {

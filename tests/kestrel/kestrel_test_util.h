@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/sessioncs.h"
 #include "core/errors.h"
 #include "geometry/rect.h"
 #include "kestrel/runstate.h"
 #include "kestrel/statements.h"
-#include "kestrel_lib/sessioncs.h"
 #include "tests/support/testsupport.h"
 
 // Runs with the current folder set to dir: a statement without its File

@@ -1,3 +1,5 @@
+#include "kestrel/metadata_stmt.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,9 +15,9 @@
 #include "kestrel/runstate.h"
 #include "kestrel_test_util.h"
 #include "tables/metadata.h"
-#include "tables/opentables_min.h"
+#include "tables/opentables.h"
 #include "tables/tablerec.h"
-#include "kestrel/metadata_stmt.h"
+#include "tests/support/tablefactory.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -87,7 +89,8 @@ TEST(MetadataStatements, DefinitionFilesRunOnlyDefinitionStatements) {
         ErrClear();
         EXPECT_EQ(RunDefinition("bad.tab", text, &ctx), 0) << statement;
         EXPECT_TRUE(PrintCapture::Lines().empty()) << statement;
-        EXPECT_NE(OrvTestQueuedIds().find("7364"), std::string::npos) << statement << ": " << OrvTestQueuedIds();
+        EXPECT_NE(OrvTestQueuedIds().find("7364"), std::string::npos)
+            << statement << ": " << OrvTestQueuedIds();
         EXPECT_FALSE(std::ifstream("injected.tab").good()) << statement;
         std::string kept;
         std::ifstream("victim.txt") >> kept;

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/sessioncs.h"
 #include "geometry/collection.h"
 #include "geometry/mapobject.h"
 #include "geometry/objattr.h"
 #include "geometry/rect.h"
 #include "kestrel/lexer.h"
-#include "kestrel_lib/sessioncs.h"
 #include "tests/kestrel/kestrel_test_util.h"
 
 namespace {

@@ -7,15 +7,15 @@
 #include <string>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/sessioncs.h"
 #include "geometry/collection.h"
 #include "geometry/mapobject.h"
 #include "geometry/objattr.h"
 #include "geometry/objstyle.h"
 #include "kestrel/clauses.h"
-#include "kestrel/value.h"
 #include "kestrel/variables.h"
-#include "kestrel_lib/sessioncs.h"
 #include "tests/kestrel/kestrel_test_util.h"
+#include "values/value.h"
 
 namespace {
 

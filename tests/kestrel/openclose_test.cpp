@@ -11,22 +11,22 @@
 #include <vector>
 
 #include "coordsys/coordsys.h"
+#include "core/boxes.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/path.h"
 #include "core/strings.h"
-#include "frame/boxes.h"
-#include "frame/window_min.h"
 #include "kestrel/kwids.h"
-#include "kestrel/value.h"
+#include "kestrel/windows.h"
 #include "tables/mappart.h"
-#include "tables/opentables_min.h"
+#include "tables/opentables.h"
 #include "tables/tabfile.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
-#include "tables/tablerec_min.h"
 #include "tests/kestrel/kestrel_test_util.h"
+#include "tests/support/tablefactory.h"
 #include "tests/tables/tables_testutil.h"
+#include "values/value.h"
 
 namespace {
 

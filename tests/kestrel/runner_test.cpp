@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "core/boxes.h"
 #include "core/errors.h"
 #include "core/messages.h"
-#include "frame/boxes.h"
 #include "kestrel/filerun.h"
 #include "kestrel/runstate.h"
 #include "kestrel/variables.h"
@@ -160,10 +160,25 @@ TEST(Runner, NestedTextRunInsideAFileKeepsTheFilePosition) {
 
 TEST(Runner, MalformedTextFailsCleanly) {
     const char* texts[] = {
-        "Print \"unterminated",  "= = =",          ")",           "Set",          "Set Command Info",
-        "Dim",                   "Dim x As",       "Error",       "Note",         "Print (((1",
-        "Set CoordSys",          "Set CoordSys Earth Projection", "Undim",        "WFS",
-        ",,,,",                  "Print 1 +",      "?",           "End",          "Event",
+        "Print \"unterminated",
+        "= = =",
+        ")",
+        "Set",
+        "Set Command Info",
+        "Dim",
+        "Dim x As",
+        "Error",
+        "Note",
+        "Print (((1",
+        "Set CoordSys",
+        "Set CoordSys Earth Projection",
+        "Undim",
+        "WFS",
+        ",,,,",
+        "Print 1 +",
+        "?",
+        "End",
+        "Event",
     };
     for (const char* text : texts) {
         QueuedErrors q;

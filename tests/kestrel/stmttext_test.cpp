@@ -1,4 +1,6 @@
 // Statement-text builders: bounded appends, keywords and typed values.
+#include "kestrel/stmttext.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 
 #include "core/memory.h"
 #include "kestrel/kwids.h"
-#include "kestrel/stmttext.h"
 #include "tests/kestrel/kestrel_test_util.h"
 
 TEST(StmtText, AppendReachingTheLimitIsRefusedAndReported) {

@@ -1,10 +1,11 @@
 // Stored style records: byte layouts, round trips and partial unpacking.
+#include "geometry/stylerec.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "kestrel/stylegroup.h"
-#include "kestrel/stylerec.h"
+#include "geometry/stylegroup.h"
 
 TEST(StyleRecords, PenWidthCodes) {
     struct Case {
@@ -13,13 +14,11 @@ TEST(StyleRecords, PenWidthCodes) {
         int decoded;
     };
     const Case cases[] = {
-        {11, 1, 1, 11},     // 0.1 point
-        {520, 9, 254, 520}, // above the low byte
-        {10, 1, 0, 1},      // reads back as a 1-pixel pen
-        {3, 3, 0, 3},       // pixels
-        {265, 1, 255, 265},
-        {266, 9, 0, 266},
-        {2047, 15, 245, 2047},
+        {11, 1, 1, 11},      // 0.1 point
+        {520, 9, 254, 520},  // above the low byte
+        {10, 1, 0, 1},       // reads back as a 1-pixel pen
+        {3, 3, 0, 3},        // pixels
+        {265, 1, 255, 265}, {266, 9, 0, 266}, {2047, 15, 245, 2047},
     };
     for (const Case& c : cases) {
         PenStyle pen{static_cast<std::int16_t>(c.width), 2, 0, 0x123456};

@@ -2,7 +2,6 @@
 // with a reported error, and leaves nothing behind (run under valgrind, a
 // prefix that leaks or reads past its buffers shows here).
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <string>
@@ -80,8 +79,9 @@ TEST(TruncatedStatements, TableStatements) {
     RunPrefixes(setup, "Close Table Rev Open Table \"" + dir + "/rev.tab\" As R2 ReadOnly NoIndex");
     std::string rows = setup + " Insert Into Rev (Name, N, Obj) Values (\"a\", 1, CreatePoint(1, 2))" +
                        " Insert Into Rev Values (\"b\", 2, 3.5)";
-    RunPrefixes(rows, "Insert Into Rev (N, Name, Object) Values (7, \"c\", CreateLine(0, 0, 1, 1)) "
-                      "Commit Table Rev");
+    RunPrefixes(rows,
+                "Insert Into Rev (N, Name, Object) Values (7, \"c\", CreateLine(0, 0, 1, 1)) "
+                "Commit Table Rev");
     RunPrefixes(rows, "Insert Into Rev Values (\"q\", 9, 1) Rollback Table Rev");
     RunPrefixes(rows, "Commit Table Rev Fetch Last From Rev Drop Table Rev");
 }
@@ -95,7 +95,8 @@ TEST(TruncatedStatements, TableFunctionsOverEveryCode) {
     PrintCapture capture;
     std::string setup = "Create Table Fa (Name Char(10), N Integer) File \"" + dir +
                         "/fa.tab\" Create Map For Fa Insert Into Fa (Name, N, Obj) Values (\"a\", 1, "
-                        "CreatePoint(1, 2)) Create Table Fb (Name Char(10)) File \"" + dir + "/fb.tab\"";
+                        "CreatePoint(1, 2)) Create Table Fb (Name Char(10)) File \"" +
+                        dir + "/fb.tab\"";
     ASSERT_TRUE(RunStatements(setup.c_str(), 0, 0, nullptr)) << OrvTestQueuedIds();
     for (const char* table : {"Fa", "Fb", "0", "1", "2", "99", "\"Selection\"", "\"Nowhere\""}) {
         for (int code = -2; code <= 35; ++code) {

@@ -1,5 +1,5 @@
 // Value cells: making, conversion, assignment, comparison and formatting.
-#include "kestrel/value.h"
+#include "values/value.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,16 @@
 // Interactive variables: Dim, Undim, assignment, Note and Print of values.
+#include "kestrel/variables.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "frame/boxes.h"
-#include "tables/opentables_min.h"
-#include "kestrel/value.h"
-#include "kestrel/variables.h"
+#include "core/boxes.h"
+#include "tables/opentables.h"
 #include "tests/kestrel/kestrel_test_util.h"
+#include "tests/support/tablefactory.h"
+#include "values/value.h"
 
 namespace {
 struct FreshVariables {

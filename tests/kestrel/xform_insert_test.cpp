@@ -5,12 +5,12 @@
 #include <string>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/sessioncs.h"
 #include "core/errors.h"
 #include "core/path.h"
 #include "geometry/mapobject.h"
 #include "kestrel/expr.h"
 #include "kestrel/expr_xform.h"
-#include "kestrel_lib/sessioncs.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
 #include "tests/kestrel/kestrel_test_util.h"

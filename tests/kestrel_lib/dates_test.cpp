@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/apprec.h"
 #include "core/errors.h"
 #include "core/utils.h"
-#include "kestrel_lib/apprec.h"
 #include "kestrel_lib/builtins.h"
 #include "kestrel_lib/fntime.h"
 #include "tests/kestrel_lib/fntest.h"

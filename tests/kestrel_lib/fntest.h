@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "kestrel/value.h"
+#include "values/value.h"
 
 // Argument cells (each owns what it holds until the call takes it).
 ValueCell N(double x);          // float

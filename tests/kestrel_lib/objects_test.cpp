@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/sessioncs.h"
 #include "coordsys/units.h"
 #include "core/errors.h"
 #include "geometry/collection.h"
 #include "geometry/mapobject.h"
 #include "geometry/objderived.h"
 #include "geometry/rect.h"
-#include "kestrel_lib/sessioncs.h"
 #include "tests/kestrel_lib/fntest.h"
 
 namespace {

@@ -6,13 +6,12 @@
 #include <fstream>
 #include <string>
 
+#include "coordsys/sessioncs.h"
+#include "core/apprec.h"
+#include "core/boxes.h"
 #include "core/errors.h"
-#include "frame/boxes.h"
-#include "kestrel/cmdinfo.h"
-#include "kestrel/runstate.h"
-#include "kestrel_lib/apprec.h"
 #include "kestrel_lib/builtins.h"
-#include "kestrel_lib/sessioncs.h"
+#include "kestrel_lib/layer.h"
 #include "tests/kestrel_lib/fntest.h"
 #include "tests/support/testsupport.h"
 
@@ -54,15 +53,21 @@ TEST(SystemFunctions, ErrorsOfThePreviousStatement) {
 }
 
 TEST(SystemFunctions, CommandInfoSlots) {
-    ClearCommandInfo();
-    SetCommandInfo(5, kValInteger, 42);
+    // The interpreter answers the slots through the library's hook (its side
+    // is tested in tests/kestrel/cmdinfo_test.cpp).
+    KestrelLibHooks hooks{};
+    hooks.commandInfo = [](ValueCell* cell, int slot) -> Flag16 {
+        if (slot != 5) return 0;
+        return MakeValue(cell, kValInteger, 42);
+    };
+    KestrelLibSetHooks(&hooks);
     FnOutcome r = CallFn("CommandInfo", {S(5)});
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.Text(), "42");
     FnOutcome unset = CallFn("CommandInfo", {S(6)});
     EXPECT_FALSE(unset.ok);
     EXPECT_EQ(unset.error, "644:1");
-    ClearCommandInfo();
+    KestrelLibSetHooks(nullptr);
 }
 
 TEST(SystemFunctions, AskCutsLongPrompts) {

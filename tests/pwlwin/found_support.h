@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/restext.h"
 #include "pwlwin/src/pwl.h"
 #include "pwlwin/src/pwl_res.h"
 
@@ -38,6 +39,8 @@ struct FoundLayer {
         record.mem_alloc_fn = std::malloc;
         record.mem_realloc_fn = std::realloc;
         record.error_callback = FoundErrors::callback;
+        // The program hands the layer the resource library it loaded.
+        record.resource_module = ResTextLibrary();
         begun = pwlwi_Begin(&record) == 1;
         inited = begun && pwl_app_init(&record) == 1;
     }

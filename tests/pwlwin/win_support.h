@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/restext.h"
 #include "pwlwin/src/pwl.h"
 #include "pwlwin/src/pwl_menu.h"
 #include "pwlwin/src/pwl_window.h"
@@ -87,6 +88,8 @@ struct WinLayer {
         record.mem_alloc_fn = std::malloc;
         record.mem_realloc_fn = std::realloc;
         record.error_callback = &WinLog::error;
+        // The program hands the layer the resource library it loaded.
+        record.resource_module = ResTextLibrary();
         if (!pwlwi_Begin(&record)) return;
         if (!pwl_app_init(&record)) return;
         if (attrs) attrs();

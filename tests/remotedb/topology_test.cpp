@@ -1,15 +1,16 @@
 // The topology session: lists and their statistics, runs of operations, and
 // the line split.
+#include "remotedb/topology.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/measure.h"
 #include "core/memory.h"
-#include "geometry/measure.h"
 #include "geometry/objderived.h"
 #include "geometry/objstyle.h"
-#include "remotedb/topology.h"
 #include "tests/support/testsupport.h"
 
 namespace {

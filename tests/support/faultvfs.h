@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <cstddef>
 #include <string>
 
 #include "core/fileos.h"
@@ -39,9 +39,9 @@ inline const char* WriteFaultName(WriteFault f) {
 
 struct FaultVfsState {
     WriteFault fault = WriteFault::None;
-    int at = 0;      // the write (from 1) that fails
-    int writes = 0;  // writes seen since the scope began
-    int failed = 0;  // writes that did not store all their bytes
+    int at = 0;        // the write (from 1) that fails
+    int writes = 0;    // writes seen since the scope began
+    int failed = 0;    // writes that did not store all their bytes
     std::string only;  // when set, only writes to files under this folder count
 };
 

@@ -1,5 +1,6 @@
 // Shared main of the test programs: a private settings file, no display, and
-// the runtime started as the program starts it.
+// the runtime of the layers the test links started as the program starts it
+// (frame/startup.cpp). ORV_TEST_HAS_<LAYER> says which layers are linked.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -7,8 +8,62 @@
 
 #include <cstdio>
 
-#include "frame/startup.h"
+#include "core/layer.h"
+#include "core/messages.h"
+#include "res/msgids.h"
 #include "tests/support/testsupport.h"
+#ifdef ORV_TEST_HAS_GEOMETRY
+#include "geometry/mapobject.h"
+#endif
+#ifdef ORV_TEST_HAS_COORDSYS
+#include "coordsys/layer.h"
+#endif
+#ifdef ORV_TEST_HAS_VALUES
+#include "values/layer.h"
+#endif
+#ifdef ORV_TEST_HAS_TABLES
+#include "tables/layer.h"
+#endif
+#ifdef ORV_TEST_HAS_KESTREL
+#include "kestrel/layer.h"
+#endif
+
+namespace {
+
+bool StartRuntime(char* why, std::size_t size) {
+    if (!CoreStart(why, size)) return false;
+#ifdef ORV_TEST_HAS_GEOMETRY
+    if (!ObjScratchInit()) {
+        std::snprintf(why, size, "%s", LoadResString(kMsgNoMemoryForObjects));
+        return false;
+    }
+#endif
+#ifdef ORV_TEST_HAS_COORDSYS
+    CoordSysStart();
+#endif
+#ifdef ORV_TEST_HAS_VALUES
+    ValuesStart();
+#endif
+#ifdef ORV_TEST_HAS_TABLES
+    TablesStart();
+#endif
+#ifdef ORV_TEST_HAS_KESTREL
+    KestrelStart();
+#endif
+    return true;
+}
+
+void StopRuntime() {
+#ifdef ORV_TEST_HAS_COORDSYS
+    CoordSysStop();
+#endif
+#ifdef ORV_TEST_HAS_GEOMETRY
+    ObjScratchShutdown();
+#endif
+    CoreStop();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -25,11 +80,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     char why[512];
-    if (!RuntimeStart(why, sizeof why)) {
+    if (!StartRuntime(why, sizeof why)) {
         std::fprintf(stderr, "cannot start the runtime: %s\n", why);
         return 1;
     }
     int rc = RUN_ALL_TESTS();
-    RuntimeStop();
+    StopRuntime();
     return rc;
 }

@@ -11,7 +11,6 @@
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/path.h"
-#include "tables/tablerec.h"
 
 namespace {
 std::string gTemp;
@@ -78,9 +77,4 @@ std::string OrvTestReadFile(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-TableRec* OrvTestFindTable(const char* alias) {
-    TableRec* t = nullptr;
-    return FindTableByNameEx(alias, nullptr, &t, 1) ? t : nullptr;
 }

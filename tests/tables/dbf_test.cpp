@@ -13,7 +13,8 @@
 #include "tables/dbase.h"
 #include "tables/dbflayer.h"
 #include "tables/tabledriver.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
+#include "tests/support/tablefactory.h"
 #include "tests/tables/tables_testutil.h"
 
 namespace {

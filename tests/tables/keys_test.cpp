@@ -9,8 +9,8 @@
 #include "core/charset.h"
 #include "core/collate.h"
 #include "core/errors.h"
-#include "kestrel/value.h"
 #include "tables/indexkey.h"
+#include "values/value.h"
 
 namespace {
 

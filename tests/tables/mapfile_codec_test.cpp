@@ -8,7 +8,7 @@
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
 #include "geometry/rect.h"
-#include "kestrel/stylerec.h"
+#include "geometry/stylerec.h"
 #include "tests/tables/mapfile_testutil.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "coordsys/coordsys.h"
 #include "core/charset.h"
 #include "tables/mappart.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
 #include "tests/tables/mapfile_testutil.h"
 
 namespace {

@@ -9,11 +9,12 @@
 
 #include "coordsys/coordsys.h"
 #include "core/path.h"
-#include "frame/progress_min.h"
+#include "core/progress.h"
 #include "geometry/mapobject.h"
 #include "tables/idfile.h"
 #include "tables/mappart.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
+#include "tests/support/tablefactory.h"
 #include "tests/tables/mapfile_testutil.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "core/memory.h"
-#include "kestrel/value.h"
 #include "tables/tabledriver.h"
 #include "tables_testutil.h"
+#include "values/value.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
+#include "tables/metadata.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "core/errors.h"
-#include "tables/metadata.h"
 #include "tests/support/testsupport.h"
 
 namespace {

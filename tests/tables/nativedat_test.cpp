@@ -16,12 +16,12 @@
 #include "core/file.h"
 #include "core/memory.h"
 #include "core/strings.h"
-#include "kestrel/value.h"
 #include "tables/dbflayer.h"
 #include "tables/tabledriver.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
 #include "tests/support/testsupport.h"
 #include "tests/tables/tables_testutil.h"
+#include "values/value.h"
 
 namespace {
 

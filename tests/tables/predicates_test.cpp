@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tables/tablerec.h"
-#include "tables/tablerec_min.h"
+#include "tests/support/tablefactory.h"
 
 namespace {
 

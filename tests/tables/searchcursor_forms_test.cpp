@@ -11,16 +11,17 @@
 
 #include "coordsys/coordsys.h"
 #include "coordsys/xform.h"
+#include "core/basics.h"
 #include "core/file.h"
 #include "core/messages.h"
-#include "frame/frame_min.h"
-#include "frame/winupdate_min.h"
+#include "geometry/drawsvc.h"
 #include "geometry/mapobject.h"
 #include "geometry/objstyle.h"
-#include "mapwin/drawsvc_min.h"
-#include "mapwin/stylelist_min.h"
+#include "geometry/stylelist.h"
+#include "geometry/winupdate.h"
 #include "tables/searchcursor.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
+#include "tests/support/tablefactory.h"
 #include "tests/tables/mapfile_testutil.h"
 
 namespace {

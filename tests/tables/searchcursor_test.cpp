@@ -10,7 +10,8 @@
 #include "coordsys/coordsys.h"
 #include "core/file.h"
 #include "geometry/mapobject.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
+#include "tests/support/tablefactory.h"
 #include "tests/tables/mapfile_testutil.h"
 
 namespace {

@@ -19,14 +19,15 @@
 #include "core/path.h"
 #include "core/strings.h"
 #include "geometry/mapobject.h"
-#include "kestrel/runstate.h"
-#include "kestrel/value.h"
 #include "tables/colindex.h"
 #include "tables/metadata.h"
+#include "tables/tabledef.h"
 #include "tables/tabledriver.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
 #include "tests/support/faultvfs.h"
+#include "tests/support/tablefactory.h"
 #include "tests/support/testsupport.h"
+#include "values/value.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "core/file.h"
 #include "core/memory.h"
 #include "core/strings.h"
-#include "kestrel/value.h"
 #include "tables/tabledriver.h"
 #include "tests/support/testsupport.h"
+#include "values/value.h"
 
 struct ColDef {
     const char* name;

@@ -7,8 +7,9 @@
 #include "core/errors.h"
 #include "core/file.h"
 #include "tables/tabledriver.h"
-#include "tables/tablerec_min.h"
+#include "tables/tablerec.h"
 #include "tables/textdriver.h"
+#include "tests/support/tablefactory.h"
 #include "tests/tables/tables_testutil.h"
 
 namespace {

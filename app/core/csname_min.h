@@ -1,3 +1,0 @@
-#pragma once
-// Set names now live with the character sets.
-#include "core/charset.h"

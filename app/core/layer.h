@@ -1,0 +1,30 @@
+#pragma once
+// The core's start-up and its calls up to the layers above. Each library has
+// one such header: its XxxStart/XxxStop, and one hook table that a higher
+// layer fills at start-up. A hook left empty (null) has the quiet behaviour
+// written beside it.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/types.h"
+
+struct CoreHooks {
+    // The statement file being run and its current line, for the location of
+    // an error report. Empty: reports carry no location.
+    Flag16 (*statementFile)(FileHandle* file, std::int32_t* line);
+    // The document window of a title, and its kind. Empty: there is none (0).
+    std::int32_t (*findWindowByTitle)(const char* title, int* kind);
+};
+
+// Copies the table; null empties every hook.
+void CoreSetHooks(const CoreHooks* hooks);
+const CoreHooks* CoreGetHooks();
+
+Flag16 CoreStatementFile(FileHandle* file, std::int32_t* line);
+
+// Loads the resource library from the program's library folder, allocates the
+// error queue, installs the floating-point handler, raises the descriptor
+// limit and starts the file, character-set, temporary-folder, support-folder
+// and locale services. On failure writes a clear message to `why`, returns 0.
+Flag16 CoreStart(char* why, std::size_t whySize);
+void CoreStop();

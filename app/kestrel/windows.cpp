@@ -1,0 +1,83 @@
+// Headless window services: no windows, so window requests fail and closing
+// the session means closing the tables.
+#include "kestrel/windows.h"
+
+#include "core/boxes.h"
+#include "core/messages.h"
+#include "core/strings.h"
+#include "kestrel/clauses.h"
+#include "res/msgids.h"
+#include "tables/rowedit.h"
+#include "tables/rowfetch.h"
+#include "tables/tablerec.h"
+
+namespace {
+
+WindowMinHooks gHooks{};
+bool gPrintFlag = false;
+
+}  // namespace
+
+void WindowMinSetHooks(const WindowMinHooks* hooks) {
+    gHooks = hooks ? *hooks : WindowMinHooks{};
+}
+
+std::int32_t LastWindowOfKind(int kind) {
+    if (gHooks.lastOfKind) return gHooks.lastOfKind(kind);
+    const ClauseWindowHooks* w = GetClauseWindowHooks();
+    return w && w->lastOfKind ? w->lastOfKind(kind) : 0;
+}
+
+Flag16 SpecialWindowRequest(int, std::int32_t, int) {
+    return 0;
+}
+
+Flag16 TableClosePrompt(TableRec* table, int allowCancel, int flags) {
+    if (gHooks.closePrompt) return gHooks.closePrompt(table, allowCancel, flags);
+    if (!table || !TableHasPendingEdit(table)) return 1;
+    char text[512];
+    TableFormatMessage(text, sizeof text, kStrSaveChanges, table->alias, nullptr);
+    char save[32], discard[32], cancel[32];
+    StrCopyBounded(save, LoadResString(kStrSave), sizeof save);
+    StrCopyBounded(discard, LoadResString(kStrDiscard), sizeof discard);
+    StrCopyBounded(cancel, LoadResString(kStrCancel), sizeof cancel);
+    int answer = AskUser(save, discard, allowCancel ? cancel : nullptr, text);
+    BaseTableRec* base = table->bases[0];
+    if (answer == 0) return TableCommit(base, 0);  // a failed save keeps the table open
+    if (answer == 1) return TableRollback(base);
+    return 0;
+}
+
+void MenuRefreshFront() {}
+
+void SessionCloseAll(int ask) {
+    // Each close may take other tables with it, so the walk starts again each time.
+    for (;;) {
+        TableRec* t = TableUserListFirst();
+        if (!t) t = TablePrivateListFirst();
+        if (!t) break;
+        if (ask && !TableClosePrompt(t, 1, 0)) return;
+        // Recursive: a table that others name goes too, so the walk ends.
+        CloseTableRec(t, 1);
+    }
+    TableUpdateMenus();
+    ResetQueryCounters();
+}
+
+void WinEnableCloseBox(std::int32_t, int) {}
+
+void DispatchWindowEvent(std::int32_t, int) {}
+
+Flag16 OpenTableViewChoice(int* view, int mappable, TableRec* table) {
+    if (gHooks.viewChoice) return gHooks.viewChoice(view, mappable, table);
+    if (view) *view = mappable ? 2 : 1;
+    return 1;
+}
+
+Flag16 PrintFlagGet() {
+    return gPrintFlag ? 1 : 0;
+}
+
+void PrintFlagSet(int value) {
+    gPrintFlag = value != 0;
+}

@@ -1,0 +1,13 @@
+#include "kestrel_lib/layer.h"
+
+namespace {
+KestrelLibHooks gHooks{};
+}  // namespace
+
+void KestrelLibSetHooks(const KestrelLibHooks* hooks) {
+    gHooks = hooks ? *hooks : KestrelLibHooks{};
+}
+
+Flag16 KestrelLibCommandInfo(ValueCell* cell, int slot) {
+    return gHooks.commandInfo ? gHooks.commandInfo(cell, slot) : 0;
+}

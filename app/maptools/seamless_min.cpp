@@ -1,7 +1,0 @@
-#include "maptools/seamless_min.h"
-
-Flag16 TableLinkedInit(TableRec*) {
-    return 0;
-}
-
-void TableLinkedListClose(TableRec*) {}

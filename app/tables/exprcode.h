@@ -1,0 +1,11 @@
+#pragma once
+// The one form of expression code that the table engine builds and reads
+// itself: a plain reference to a base-table column (op, kind, length, 0, end,
+// base pointer, column number). kestrel/expr.h checks that these match its
+// code layout.
+#include <cstdint>
+
+constexpr std::uint8_t kCodeOpEnd = 0;
+constexpr std::uint8_t kCodeOpConstant = 241;
+constexpr std::uint8_t kCodeConstColumn = 26;
+constexpr int kCodePtrSize = static_cast<int>(sizeof(void*));
