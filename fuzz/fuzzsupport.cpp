@@ -17,6 +17,7 @@
 #include "kestrel/runstate.h"
 #include "kestrel/statements.h"
 #include "tables/colindex.h"
+#include "tables/idfile.h"
 #include "tables/indexfile.h"
 #include "tables/indexkey.h"
 #include "tables/opentables_min.h"
@@ -115,6 +116,12 @@ bool FuzzLocalOnly(const std::uint8_t* data, std::size_t size) {
 }
 
 void FuzzEndInput() {
+    static const bool verbose = getenv("ORV_FUZZ_VERBOSE") != nullptr;
+    if (verbose) {
+        char buf[4096] = {};
+        ErrCollectText(1, buf, sizeof buf);
+        if (buf[0]) std::fprintf(stderr, "errors: %s\n", buf);
+    }
     for (int guard = 0; guard < 64; ++guard) {
         TableRec* t = TableUserListFirst();
         if (!t) t = TablePrivateListFirst();
@@ -158,8 +165,9 @@ void FuzzRunOrDie(const char* text) {
 
 namespace {
 
-void WalkIndexes(BaseTableRec* b, int limit) {
-    if (!b->indexFile || !IndexFileOpenMode(b->indexFile, 1)) return;
+int WalkIndexes(BaseTableRec* b, int limit) {
+    int total = 0;
+    if (!b->indexFile || !IndexFileOpenMode(b->indexFile, 1)) return 0;
     for (int c = 0; c < b->columnCount; ++c) {
         IndexColumn* col = b->columns[c].index;
         if (!col) continue;
@@ -173,25 +181,29 @@ void WalkIndexes(BaseTableRec* b, int limit) {
         for (Flag16 ok = IndexLastEntry(b->indexFile, col, &k); ok && n < limit;
              ok = IndexPrevEntry(b->indexFile, col, &k))
             ++n;
+        total += n;
         IndexKeyClear(&k);
     }
     IndexFileClose(b->indexFile);
+    return total;
 }
 
-void WalkObjects(TableRec* t, const IntRect* rect, int limit) {
+int WalkObjects(TableRec* t, const IntRect* rect, int limit) {
+    int n = 0;
     SearchCursor cursor;
     Flag16 open = rect ? SearchCursorOpenRect(&cursor, t, rect) : SearchCursorOpen(&cursor, t);
     if (open) {
         MapObject object;
         InitMapObject(&object, kObjNone);
         std::int32_t position = 0;
-        for (int n = 0; n < limit && SearchCursorNext(&cursor, 1, &object, &position); ++n) {
+        for (; n < limit && SearchCursorNext(&cursor, 1, &object, &position); ++n) {
             ObjFreeData(&object);
             InitMapObject(&object, kObjNone);
         }
         ObjFreeData(&object);
     }
     SearchCursorClose(&cursor);
+    return n;
 }
 
 }  // namespace
@@ -200,21 +212,31 @@ void FuzzWalkTable(const char* alias, int limit) {
     TableRec* cursor = nullptr;
     TableRec* t = nullptr;
     if (!FindTableByName(alias, &cursor, &t) || !t) return;
-    std::int32_t rowId = 0;
-    std::int16_t selected = 0, end = 0;
-    if (FetchRow(t, kFetchFirst, 0, &rowId, &selected, &end)) {
-        for (int n = 0; n < limit && !end; ++n) {
+    if (!AcquireTable(t)) return;
+    int rows = 0;
+    if (FetchStatementMoveTable(t, kFetchFirst, 0)) {
+        for (; rows < limit && !t->endOfTable; ++rows) {
             for (int i = 0; i < t->baseCount; ++i) BaseCurrentObject(t->bases[i], nullptr);
-            if (!FetchRow(t, kFetchNext, 0, &rowId, &selected, &end)) break;
+            if (!FetchStatementMoveTable(t, kFetchNext, 0)) break;
         }
     }
-    FetchRow(t, kFetchLast, 0, &rowId, &selected, &end);
-    ErrClear();
-    WalkObjects(t, nullptr, limit);
-    IntRect small{-100000, -100000, 100000, 100000};
-    WalkObjects(t, &small, limit);
-    for (int i = 0; i < t->baseCount; ++i) WalkIndexes(t->bases[i], limit);
-    ErrClear();
+    FetchStatementMoveTable(t, kFetchLast, 0);
+    ReleaseTable(t);
+    int objects = WalkObjects(t, nullptr, limit);
+    // The south-west quarter of the stored extent walks part of the R-tree.
+    IntRect part{};
+    BaseTableRec* b = BaseTableOf(t);
+    int inRect = 0;
+    if (b && MapPartExtent(&b->mapPart, &part)) {
+        part.x2 = static_cast<std::int32_t>((static_cast<std::int64_t>(part.x1) + part.x2) / 2);
+        part.y2 = static_cast<std::int32_t>((static_cast<std::int64_t>(part.y1) + part.y2) / 2);
+        inRect = WalkObjects(t, &part, limit);
+    }
+    int keys = 0;
+    for (int i = 0; i < t->baseCount; ++i) keys += WalkIndexes(t->bases[i], limit);
+    if (getenv("ORV_FUZZ_VERBOSE"))
+        std::fprintf(stderr, "%s: %d rows, %d objects, %d in a rectangle, %d index entries\n", alias, rows,
+                     objects, inRect, keys);
 }
 
 namespace {
@@ -324,6 +346,9 @@ void FuzzTableInput(const char* table, const char* ext, const std::uint8_t* data
     std::string tab = FuzzTemplateFile(table, "tab");
     tab = run + "/" + std::filesystem::path(tab).filename().string();
     ErrClear();
-    if (OpenTableDefinitionSimple(tab.c_str(), "F", 0, 0, 1, 0)) FuzzWalkTable("F", 2000);
+    if (OpenTableDefinitionSimple(tab.c_str(), "F", 0, 0, 1, 0))
+        FuzzWalkTable("F", 2000);
+    else if (getenv("ORV_FUZZ_VERBOSE"))
+        std::fprintf(stderr, "%s does not open\n", tab.c_str());
     FuzzEndInput();
 }

@@ -21,7 +21,8 @@ void FuzzCopyFolder(const std::string& from, const std::string& to);
 // separator, drive colon or home mark. Inputs that run statements or name data
 // files are skipped otherwise, so a mutation never reaches the rest of the disk.
 bool FuzzLocalOnly(const std::uint8_t* data, std::size_t size);
-// After one input: every table closed, the error queue emptied.
+// After one input: every table closed, the error queue emptied (and printed
+// to stderr when ORV_FUZZ_VERBOSE is set).
 void FuzzEndInput();
 // For the life of one input: the current folder is <private folder>/work (so
 // relative names stay private; libFuzzer's own paths keep the caller's
