@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FuzzStart();
-    FuzzMakeTableTemplates();
+    FuzzMakeTableTemplates(FuzzDir() + "/tmpl");
     if (FuzzWantSeeds()) {
         FuzzWriteSeed("t.id", FuzzReadFile(FuzzTemplateFile("t", "id")));
         std::exit(0);
@@ -16,6 +16,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput scope;
-    FuzzTableInput("t", "id", data, size);
+    FuzzTableInput(FuzzFreshFolder("run"), "t", "id", data, size);
     return 0;
 }

@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FuzzStart();
-    FuzzMakeTableTemplates();
+    FuzzMakeTableTemplates(FuzzDir() + "/tmpl");
     if (FuzzWantSeeds()) {
         FuzzWriteSeed("t.dat", FuzzReadFile(FuzzTemplateFile("t", "dat")));
         std::exit(0);
@@ -16,6 +16,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput scope;
-    FuzzTableInput("t", "dat", data, size);
+    FuzzTableInput(FuzzFreshFolder("run"), "t", "dat", data, size);
     return 0;
 }

@@ -19,7 +19,7 @@ std::string gTemplate;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FuzzStart();
-    FuzzMakeTableTemplates();
+    FuzzMakeTableTemplates(FuzzDir() + "/tmpl");
     gTemplate = FuzzFreshFolder("statements");
     std::string t = FuzzTemplateFile("t", "tab");
     FuzzCopyFolder(t.substr(0, t.rfind('/')), gTemplate);

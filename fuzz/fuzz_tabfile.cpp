@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FuzzStart();
-    FuzzMakeTableTemplates();
+    FuzzMakeTableTemplates(FuzzDir() + "/tmpl");
     if (FuzzWantSeeds()) {
         for (const char* t : {"t", "d", "x"})
             FuzzWriteSeed((std::string(t) + ".tab").c_str(), FuzzReadFile(FuzzTemplateFile(t, "tab")));
@@ -20,6 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzInput scope;
     // A definition names its data file: only names inside the run folder.
     if (!FuzzLocalOnly(data, size)) return -1;
-    FuzzTableInput("t", "tab", data, size);
+    FuzzTableInput(FuzzFreshFolder("run"), "t", "tab", data, size);
     return 0;
 }
