@@ -8,6 +8,7 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "frame/startup.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void BM_ReportAndCollect(benchmark::State& state) {
 BENCHMARK(BM_ReportAndCollect);
 
 void BM_LoadResString(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(LoadResString(632));
+    for (auto _ : state) benchmark::DoNotOptimize(LoadResString(kMsgOutOfMemory));
 }
 BENCHMARK(BM_LoadResString);
 

@@ -21,34 +21,20 @@
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/runstate.h"
+#include "res/msgids.h"
 
 namespace {
 
-constexpr MessageId kFmtEarth = 6270;
-constexpr MessageId kFmtBounds = 6271;
-constexpr MessageId kFmtNonEarth = 6272;
-constexpr MessageId kFmtUnits = 6273;
-constexpr MessageId kFmtCustomDatum = 6274;
-constexpr MessageId kFmtLayout = 6275;
-constexpr MessageId kFmtAffine = 6610;
 constexpr const char* kSrsPrefix = "orvane:coordsys ";
 
 // Fills ^0..^9 of a resource text with the given texts.
 std::string FormatRes(MessageId id, std::initializer_list<std::string> args) {
-    const char* f = LoadResString(id);
-    std::string out;
-    const std::string* a = args.begin();
-    const std::size_t n = args.size();
-    for (const char* p = f; *p; ++p) {
-        if (*p == '^' && p[1] >= '0' && p[1] <= '9') {
-            const std::size_t i = static_cast<std::size_t>(p[1] - '0');
-            if (i < n) out += a[i];
-            ++p;
-        } else {
-            out += *p;
-        }
-    }
-    return out;
+    // A place without a text gives nothing.
+    const char* p[10] = {};
+    std::size_t i = 0;
+    for (const std::string& a : args)
+        if (i < 10) p[i++] = a.c_str();
+    return MessageFill(LoadResString(id), {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], p[9]});
 }
 
 // "%.12f" without trailing zeros or a trailing point.
@@ -93,7 +79,7 @@ Flag16 CoordSysToClause(const CoordSysRec* rec, char* text, std::size_t size, Fl
     const bool affine = (rec->params.affineFlags & 1) != 0;
     auto affinePart = [&]() {
         if (!affine) return;
-        out += FormatRes(kFmtAffine, {UnitName(CSysGetUnits(rec))});
+        out += FormatRes(kMsgClauseAffine, {UnitName(CSysGetUnits(rec))});
         for (double c : rec->params.affine) out += ", " + Num12(c);
     };
     auto boundsPart = [&](bool lonLat) {
@@ -101,30 +87,30 @@ Flag16 CoordSysToClause(const CoordSysRec* rec, char* text, std::size_t size, Fl
         DRect b;
         CSysGetBounds(rec, &b, CSysGetUnits(rec));
         if (lonLat && IsLonLatWorld(b)) return;
-        out += FormatRes(kFmtBounds, {Num12(b.x1), Num12(b.y1), Num12(b.x2), Num12(b.y2)});
+        out += FormatRes(kMsgClauseBounds, {Num12(b.x1), Num12(b.y1), Num12(b.x2), Num12(b.y2)});
     };
     if (type != 0) {
         int number;
         if (DatumFindNumber(&rec->params.datum, &number)) {
-            out += FormatRes(kFmtEarth, {Int(type), Int(number)});
+            out += FormatRes(kMsgClauseEarth, {Int(type), Int(number)});
         } else {
             const DatumRec& d = rec->params.datum;
-            out += FormatRes(kFmtEarth, {Int(type), Int(9999)});
-            out += FormatRes(kFmtCustomDatum,
+            out += FormatRes(kMsgClauseEarth, {Int(type), Int(9999)});
+            out += FormatRes(kMsgClauseCustomDatum,
                              {Int(d.ellipsoid), Num12(d.dX), Num12(d.dY), Num12(d.dZ), Num12(d.rX),
                               Num12(d.rY), Num12(d.rZ), Num12(d.scale), Num12(d.primeMeridian)});
         }
         if (type >= 2 && type <= 31) {
-            out += FormatRes(kFmtUnits, {UnitName(CSysGetProjUnits(rec))});
+            out += FormatRes(kMsgClauseUnits, {UnitName(CSysGetProjUnits(rec))});
             const int n = ProjParamCount(type);
             for (int i = 0; i < n; ++i) out += ", " + Num12(rec->params.params[i]);
         }
         affinePart();
         boundsPart(type == 1);
     } else if (CSysParamsNonEarthOrientation(&rec->params) == 4) {
-        out += FormatRes(kFmtLayout, {UnitName(CSysGetProjUnits(rec))});
+        out += FormatRes(kMsgClauseLayout, {UnitName(CSysGetProjUnits(rec))});
     } else {
-        out += FormatRes(kFmtNonEarth, {UnitName(CSysGetProjUnits(rec))});
+        out += FormatRes(kMsgClauseNonEarth, {UnitName(CSysGetProjUnits(rec))});
         affinePart();
         boundsPart(false);
     }
@@ -212,7 +198,7 @@ Flag16 ClauseToCoordSys(CoordSysRec* rec, const char* text, Flag16 withBounds) {
     SaveInterpreterContext(&saved);
     LexBeginText(text);
     AdvanceToken();
-    if (TestKeyword(kIdCoordSys)) AdvanceToken();
+    if (TestKeyword(kKwCoordSys)) AdvanceToken();
     std::int16_t type = 0;
     ProjParams params;
     CSysParamsClear(&params);

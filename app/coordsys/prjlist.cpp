@@ -18,17 +18,10 @@
 #include "core/strings.h"
 #include "core/support.h"
 #include "geometry/rect.h"
+#include "res/msgids.h"
 
 namespace {
 
-constexpr MessageId kMsgUnitNotDistance = 646;
-constexpr MessageId kMsgBadProjType = 888;
-constexpr MessageId kMsgBadDatum = 889;
-constexpr MessageId kMsgBadEllipsoid = 890;
-constexpr MessageId kMsgSingularAffine = 1357;
-constexpr MessageId kMsgMissingValue = 9430;
-constexpr MessageId kMsgListUnreadable = 9431;
-constexpr MessageId kListBaseName = 6000;
 constexpr FileKind kFileKindProjectionList = 34;
 constexpr int kListFolderSlot = 6;
 
@@ -369,7 +362,7 @@ Flag16 CSysListOpenFile(const char* path, CSysList** list) {
 
 Flag16 CSysListOpen(CSysList** list) {
     *list = nullptr;
-    std::string base = ResStringExists(kListBaseName) ? LoadResString(kListBaseName) : "orvane";
+    std::string base = ResStringExists(kStrProgramBaseName) ? LoadResString(kStrProgramBaseName) : "orvane";
     std::string lower = base;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::string names[3] = {base + ".prj", lower + ".prj", base + ".PRJ"};

@@ -4,6 +4,7 @@
 
 #include "coordsys/proj_internal.h"
 #include "core/errors.h"
+#include "res/msgids.h"
 
 using namespace projimpl;
 
@@ -15,8 +16,6 @@ namespace {
 // delta1..4, v12 e2, v13 a, v14 e.
 // Regional types keep their two tables in table[0] (forward), table[1]
 // (inverse); code is the type, or kCodeNoGridTable while tables are missing.
-
-constexpr MessageId kMsgNoGridTable = 9410;
 
 struct RegionalGrid {
     DRect forwardClamp;

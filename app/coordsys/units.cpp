@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "geometry/rect.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ const UnitRow kUnits[kUnitCount] = {
     {1568160.0, 37, 0},
 };
 
-constexpr int kShortNameBase = 6400;
+constexpr int kShortNameBase = kMsgUnitShortMi;
 
 }  // namespace
 

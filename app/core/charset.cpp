@@ -12,6 +12,7 @@
 #include "core/messages.h"
 #include "core/registry.h"
 #include "core/strings.h"
+#include "res/msgids.h"
 
 namespace charset_tables {
 extern const std::uint16_t kMacArabic[128];
@@ -502,8 +503,8 @@ Flag16 CharsetIsLeadByte(CharsetCode code, unsigned char b) {
 
 Flag16 CsInit() {
     gSysCharset = SettingCharset();
-    if (ResStringExists(4898)) {
-        const char* t = LoadResString(4898);
+    if (ResStringExists(kStrSystemCharset)) {
+        const char* t = LoadResString(kStrSystemCharset);
         char* end = nullptr;
         long n = std::strtol(t, &end, 10);
         if (end != t && *end == 0 && n >= 10 && n <= 20) gSysCharset = static_cast<CharsetCode>(n);

@@ -10,6 +10,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "frame/boxes.h"
+#include "res/msgids.h"
 
 namespace {
 MemHandle gSlot[3] = {nullptr, nullptr, nullptr};
@@ -49,13 +50,9 @@ void Why(char* why, std::size_t size, const std::string& text) {
 }
 
 std::string Msg988(const char* token) {
-    std::string t = LoadResString(988);
-    std::size_t at = t.find("^0");
-    if (at != std::string::npos)
-        t.replace(at, 2, token);
-    else
-        t += std::string(" ") + token;
-    return t;
+    const char* t = LoadResString(kMsgNormTableBadEntry);
+    if (!std::strstr(t, "^0")) return std::string(t) + " " + token;
+    return MessageFill(t, {token});
 }
 
 // The concatenated table text of resources id, id + 1, ... up to the first
@@ -192,19 +189,19 @@ const unsigned char* NormTableLoad3(MessageId id) {
 }
 
 Flag16 NormTablesInit(int c) {
-    const unsigned char* main = NormTableLoad(10000 + 100 * c);
-    if (!main) main = NormTableLoad(10000);
+    const unsigned char* main = NormTableLoad(kStrCollationAny0 + 100 * c);
+    if (!main) main = NormTableLoad(kStrCollationAny0);
     if (!main) {
-        ShowWarningBox(LoadResString(973));
+        ShowWarningBox(LoadResString(kMsgResourcesMissing));
         return 0;
     }
     gSigSecond = gSigThird = 0;
     if (c == 1) {
-        NormTableLoad2(14100);
-        NormTableLoad3(16100);
+        NormTableLoad2(kStrCollationIsoLatin1Second);
+        NormTableLoad3(kStrCollationIsoLatin1Third);
     } else if (c == 10) {
-        NormTableLoad2(15000);
-        NormTableLoad3(17000);
+        NormTableLoad2(kStrCollationWinLatin1Second);
+        NormTableLoad3(kStrCollationWinLatin1Third);
     }
     gSigMain = Crc16(main, 256);
     gSigPrintable = Crc16(main + 32, 95);

@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/utils.h"
+#include "res/msgids.h"
 
 namespace {
 // Days from the start of a four-year cycle (1 March of a year divisible by 4)
@@ -64,7 +65,7 @@ int WeekdayFromDayNumber(std::int32_t days) { return static_cast<int>((days + 3)
 Flag16 DateFromDayNumber(std::int32_t days, DateRec* date) {
     if (days <= 0) {
         SetEmpty(date);
-        ReportError(kSevError, 854);
+        ReportError(kSevError, kMsgCannotConvert);
         return 0;
     }
     std::int32_t year = (days / 146097) * 400;
@@ -197,7 +198,7 @@ Flag16 DateFromNumber(std::int32_t number, DateRec* date) {
     date->month = static_cast<std::uint8_t>(month < 0 ? 0 : month);
     date->day = static_cast<std::uint8_t>(day < 0 ? 0 : day);
     if (year >= 0 && year <= 32767 && DayValid(year, month, day)) return 1;
-    ReportError(kSevError, 854);
+    ReportError(kSevError, kMsgCannotConvert);
     return 0;
 }
 

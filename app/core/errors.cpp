@@ -10,13 +10,13 @@
 
 #include "core/memory.h"
 #include "core/messages.h"
+#include "core/path.h"
 #include "core/strings.h"
 #include "frame/boxes.h"
 #include "interchange/automation.h"
 #include "kestrel/runstate.h"
 #include "kestrel_lib/apprec.h"
-
-#include "core/path.h"
+#include "res/msgids.h"
 
 namespace {
 constexpr int kEntries = 30;
@@ -199,34 +199,8 @@ const char* ErrFormatEntry(int entry) {
         StrCopyBounded(out, prefix, kScratch);
         len = static_cast<int>(std::strlen(out));
     }
-    const char* args[2] = {PieceText(e.text1Off, e.text1Len), PieceText(e.text2Off, e.text2Len)};
-    const char* src = LoadResString(e.messageId);
-    const int limit = kScratch - 1;  // characters; the last byte is the NUL
-    while (*src && len < limit) {
-        unsigned char c = static_cast<unsigned char>(*src);
-        if (c == '^' && (src[1] == '0' || src[1] == '1')) {
-            const char* arg = args[src[1] - '0'];
-            if (arg) {
-                int n = static_cast<int>(std::strlen(arg));
-                if (n > limit - len) n = limit - len;
-                std::memcpy(out + len, arg, n);
-                len += n;
-            }
-            src += 2;
-        } else if (c == '^' && src[1] == '^') {
-            out[len++] = '^';
-            src += 2;
-        } else if (StrIsLeadByte(src)) {
-            if (!src[1] || len + 2 > limit) break;
-            out[len++] = src[0];
-            out[len++] = src[1];
-            src += 2;
-        } else {
-            // A caret before any other character is kept as it is.
-            out[len++] = *src++;
-        }
-    }
-    out[len] = '\0';
+    MessageFill(out + len, kScratch - len, LoadResString(e.messageId),
+                {PieceText(e.text1Off, e.text1Len), PieceText(e.text2Off, e.text2Len)});
     return out;
 }
 
@@ -259,7 +233,7 @@ Flag16 ErrCollectText(int restart, char* buffer, int size) {
         buffer[collected] = '\0';
     }
     if (gQueue->overflow) {
-        const char* more = LoadResString(588);
+        const char* more = LoadResString(kMsgFurtherMessagesHidden);
         StrCopyBounded(gQueue->scratch, more, kScratch);
         int n = static_cast<int>(std::strlen(gQueue->scratch));
         if (size < collected + n + 2) {
@@ -290,7 +264,7 @@ Flag16 ErrFlush(int noHandler) {
     }
     char buffer[2048];
     if (ErrCollectText(1, buffer, sizeof buffer)) {
-        bool silent = ErrFirstCode() == 1825;
+        bool silent = ErrFirstCode() == kMsgSilentStop;
         ErrClear();
         if (!silent) ShowWarningBox(buffer);
     }
@@ -313,7 +287,7 @@ int ErrCount() {
 MessageId ErrFirstCode() {
     if (!gQueue || gQueue->slotsClaimed == 0) return 0;
     const ErrEntry& e = gQueue->entries[0];
-    if (e.messageId == 848) {
+    if (e.messageId == kMsgErrorNumber) {
         const char* arg = PieceText(e.text1Off, e.text1Len);
         if (!arg) return 0;
         char* end = nullptr;
@@ -338,8 +312,12 @@ Flag16 ErrSetDisplayMode(int mode) {
 }
 int ErrGetDisplayMode() { return gDisplayMode; }
 
-void ErrReportSyntax(const char* text) { ReportError(kSevError, 1652, text, nullptr); }
-void ReportNotSupported() { ReportError(kSevError, 1651, nullptr, nullptr); }
+void ErrReportSyntax(const char* text) {
+    ReportError(kSevError, kMsgRefused, text, nullptr);
+}
+void ReportNotSupported() {
+    ReportError(kSevError, kMsgOperationNotSupported, nullptr, nullptr);
+}
 
 int ErrSlotsClaimed() { return gQueue ? gQueue->slotsClaimed : 0; }
 Flag16 ErrOverflowed() { return gQueue ? gQueue->overflow : 0; }
@@ -356,7 +334,7 @@ Flag16 ErrGetEntry(int index, ErrEntryView* out) {
 
 int ShowMessageBox(void*, const char* text, const char* caption, unsigned type) {
     if (GetSuppressAlerts()) {
-        if (type & 0x0F) ReportError(kSevError, 1541, text, nullptr);
+        if (type & 0x0F) ReportError(kSevError, kMsgPlainText, text, nullptr);
         return 1;
     }
     char line[2048];
@@ -374,31 +352,53 @@ void MathErrBegin() {
 MessageId MathErrEnd(double x) {
     gMathGuard = 0;
     if (gSignalMessage) return gSignalMessage;
-    if (errno == EDOM) return 911;
-    if (errno == ERANGE) return 912;
-    if (x < -DBL_MAX || x > DBL_MAX) return 914;
+    if (errno == EDOM) return kMsgMathDomain;
+    if (errno == ERANGE) return kMsgMathRange;
+    if (x < -DBL_MAX || x > DBL_MAX) return kMsgMathInfinite;
     return 0;
 }
 
 void FpeSignalHandler(int, int code) {
     MessageId id;
     switch (code) {
-        case 129: id = 468; break;
-        case 130: id = 469; break;
-        case 131: id = 470; break;
-        case 132: id = 471; break;
-        case 134: id = 472; break;
-        case 135: id = 473; break;
-        case 136: id = 474; break;
-        case 138: id = 475; break;
-        case 139: id = 476; break;
-        case 140: id = 477; break;
-        default: id = 478; break;
+        case 129:
+            id = kMsgFpInvalidOperation;
+            break;
+        case 130:
+            id = kMsgFpDenormalOperand;
+            break;
+        case 131:
+            id = kMsgFpDivisionByZero;
+            break;
+        case 132:
+            id = kMsgFpOverflow;
+            break;
+        case 134:
+            id = kMsgFpInexactResult;
+            break;
+        case 135:
+            id = kMsgFpUnemulated;
+            break;
+        case 136:
+            id = kMsgFpNegativeSquareRoot;
+            break;
+        case 138:
+            id = kMsgFpStackOverflow;
+            break;
+        case 139:
+            id = kMsgFpStackUnderflow;
+            break;
+        case 140:
+            id = kMsgFpRaisedByProgram;
+            break;
+        default:
+            id = kMsgFpError;
+            break;
     }
     gSignalMessage = id;
     if (gMathGuard) return;
     char format[256];
-    StrCopyBounded(format, LoadResString(467), sizeof format);
+    StrCopyBounded(format, LoadResString(kMsgFpErrorFatal), sizeof format);
     ShowFatalError(format, LoadResString(id));
 }
 

@@ -18,7 +18,6 @@
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/file_internal.h"
-#include "core/filemsg.h"
 #include "core/fileos.h"
 #include "core/memory.h"
 #include "core/messages.h"
@@ -28,6 +27,7 @@
 #include "frame/boxes.h"
 #include "interchange/automation.h"
 #include "kestrel_lib/apprec.h"
+#include "res/msgids.h"
 
 namespace {
 constexpr int kGrowSlots = 100;
@@ -88,17 +88,7 @@ void ReadMaxFiles() {
 
 // The text of a message with ^0 replaced by the argument.
 void FormatMessage1(MessageId id, const char* arg, char* out, std::size_t size) {
-    const char* t = LoadResString(id);
-    std::size_t n = 0;
-    for (; *t && n + 1 < size; ++t) {
-        if (t[0] == '^' && t[1] == '0') {
-            for (const char* a = arg; *a && n + 1 < size; ++a) out[n++] = *a;
-            ++t;
-        } else {
-            out[n++] = *t;
-        }
-    }
-    out[n] = 0;
+    MessageFill(out, size, LoadResString(id), {arg});
 }
 
 int OpenFlagsFor(int access) {
@@ -176,7 +166,7 @@ FileTableEntry* FileSlotOf(FileHandle handle) {
 
 int FileCheckHandle(FileHandle handle) {
     if (!FileSlotOf(handle)) {
-        ReportHandle(367, "", handle);
+        ReportHandle(kMsgBadFileHandle, "", handle);
         return -1;
     }
     return handle - kFileHandleBase;
@@ -194,7 +184,7 @@ FileHandle FileNewHandle(const char* path, FileKind kind, int refuseHeld) {
             if (!StrEqualNoCase(e->name->name, parsed.name)) continue;
             FolderGetText(e->name->folder, other);
             if (StrEqualNoCase(folder, other)) {
-                ReportError(kSevError, 432, parsed.name, nullptr);
+                ReportError(kSevError, kMsgFileAlreadyOpen, parsed.name, nullptr);
                 return 0;
             }
         }
@@ -328,7 +318,7 @@ FileHandle OpenFileSlot(FileHandle handle, int access, int streamMode, std::uint
             SetOpenCount(e, count + 1);
             return r;
         } else {
-            ReportError(kSevError, 964, NameOf(e), nullptr);
+            ReportError(kSevError, kMsgFileOpenOtherWay, NameOf(e), nullptr);
             return -1;
         }
     }
@@ -368,16 +358,16 @@ FileHandle OpenFileSlot(FileHandle handle, int access, int streamMode, std::uint
         }
         e = FileSlotOf(handle);
         if (err == ENOENT || err == ENOTDIR || err == ENOSPC) {
-            ReportError(kSevError, 370, NameOf(e), nullptr);
+            ReportError(kSevError, kMsgFileNotFoundOrDiskFull, NameOf(e), nullptr);
             return fail();
         }
         if (err == EEXIST) {
-            ReportError(kSevError, 369, nullptr, nullptr);
+            ReportError(kSevError, kMsgFileExists, nullptr, nullptr);
             return fail();
         }
         if (err == EMFILE || err == ENFILE) {
             if (FileCloseOldestIdle()) continue;
-            ReportError(kSevError, 368, NameOf(e), nullptr);
+            ReportError(kSevError, kMsgTooManyFiles, NameOf(e), nullptr);
             return fail();
         }
         if (err == EFBIG) {
@@ -388,13 +378,13 @@ FileHandle OpenFileSlot(FileHandle handle, int access, int streamMode, std::uint
             if (access == kFileAccessCreate) return fail();
             char num[16];
             std::snprintf(num, sizeof num, "%d", err);
-            ReportError(kSevError, 371, num, NameOf(e));
+            ReportError(kSevError, kMsgFileOpenError, num, NameOf(e));
             return fail();
         }
         // The sharing rule.
         if (access == kFileAccessCreate) return fail();
         if (!gShareQuestion) {
-            ReportError(kSevError, 825, NameOf(e), nullptr);
+            ReportError(kSevError, kMsgFileBusyOrReadOnly, NameOf(e), nullptr);
             return fail();
         }
         if (gRetryPeriod > 0) {
@@ -411,13 +401,14 @@ FileHandle OpenFileSlot(FileHandle handle, int access, int streamMode, std::uint
             retryStarted = false;
         }
         if (NoQuestionAllowed()) {
-            ReportError(kSevError, 825, NameOf(e), nullptr);
+            ReportError(kSevError, kMsgFileBusyOrReadOnly, NameOf(e), nullptr);
             return fail();
         }
         char question[512];
-        FormatMessage1(access == kFileAccessRead ? 524 : 525, NameOf(e), question, sizeof question);
+        FormatMessage1(access == kFileAccessRead ? kMsgFileBusyRetryRead : kMsgFileBusyRetryWrite, NameOf(e),
+                       question, sizeof question);
         if (AskUser("Retry", "Cancel", nullptr, question) != 0) {
-            ReportError(kSevError, 825, NameOf(e), nullptr);
+            ReportError(kSevError, kMsgFileBusyOrReadOnly, NameOf(e), nullptr);
             return fail();
         }
     }
@@ -433,7 +424,7 @@ FileHandle OpenFileSlot(FileHandle handle, int access, int streamMode, std::uint
     if (!PhysOpen(e)) {
         char num[16];
         std::snprintf(num, sizeof num, "%d", errno);
-        ReportError(kSevError, 371, num, NameOf(e));
+        ReportError(kSevError, kMsgFileOpenError, num, NameOf(e));
         return fail();
     }
     std::int64_t mt = StatNanos(before);
@@ -468,12 +459,12 @@ int FileCloseIndex(int slotIndex) {
     FileHandle handle = kFileHandleBase + slotIndex;
     FileTableEntry* e = FileSlotOf(handle);
     if (!e) {
-        ReportHandle(367, "", handle);
+        ReportHandle(kMsgBadFileHandle, "", handle);
         return 0;
     }
     int count = SlotOpenCount(e);
     if (count == 0) {
-        ReportHandle(366, "#", handle);
+        ReportHandle(kMsgCloseNotOpenHandle, "#", handle);
         return 0;
     }
     int result = 1;
@@ -709,7 +700,7 @@ Flag16 FileCopyContents(FileHandle from, FileHandle to, int append) {
     // The copy went past the cache: whatever it held of the target is stale.
     CacheDropFile(to);
     if (FileClose(to) != 0) ok = false;
-    if (!ok) ReportError(kSevError, 1240, NameOf(FileSlotOf(to)), nullptr);
+    if (!ok) ReportError(kSevError, kMsgFileCopyFailed, NameOf(FileSlotOf(to)), nullptr);
     FileClose(from);
     FreeHandle(&bufHandle);
     return ok ? 1 : 0;

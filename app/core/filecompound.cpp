@@ -10,8 +10,8 @@
 
 #include "core/errors.h"
 #include "core/file_internal.h"
-#include "core/filemsg.h"
 #include "core/strings.h"
+#include "res/msgids.h"
 
 struct CompoundStream {
     int refs;

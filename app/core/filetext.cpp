@@ -1,5 +1,7 @@
 // Text over file handles: line reading and writing in the file's own
 // character set, with CR, LF and CR LF read as one LF.
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -8,10 +10,8 @@
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/file_internal.h"
-#include "core/filemsg.h"
 #include "core/memory.h"
-
-#include <unistd.h>
+#include "res/msgids.h"
 
 namespace {
 constexpr int kCtrlZ = 26;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "res/msgids.h"
 
 namespace {
 int gFailRequests = 0;
@@ -34,7 +35,7 @@ Flag16 AllocHandleEx(std::uint32_t size, MemHandle* handle, void** ptr, int, int
     if (!block) {
         if (handle) *handle = nullptr;
         if (ptr) *ptr = nullptr;
-        ReportError(kSevError, 632, nullptr, nullptr);
+        ReportError(kSevError, kMsgOutOfMemory, nullptr, nullptr);
         return 0;
     }
     std::memset(block, 0, malloc_usable_size(block));
@@ -61,7 +62,7 @@ Flag16 ResizeHandleEx(std::uint32_t size, MemHandle* handle, void** ptr, int, in
     void* block = HeapRealloc(*handle, want);
     if (!block) {
         if (ptr) *ptr = *handle;
-        ReportError(kSevError, 633, nullptr, nullptr);
+        ReportError(kSevError, kMsgOutOfMemoryEnlarge, nullptr, nullptr);
         return 0;
     }
     std::size_t newSize = malloc_usable_size(block);

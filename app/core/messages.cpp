@@ -11,6 +11,7 @@
 #include "core/strings.h"
 #include "frame/boxes.h"
 #include "pwlwin/src/pwl_res.h"
+#include "res/msgids.h"
 
 namespace {
 constexpr int kSlots = 10;
@@ -37,13 +38,73 @@ bool FromLibrary(MessageId id, char* slot, int chars) {
 const char* BuiltinText(MessageId id) {
     switch (id) {
         case 479: return "Internal Error: %u";
-        case 8006: return "System Error";
-        case 973:
+        case kMsgSystemErrorTitle:
+            return "System Error";
+        case kMsgResourcesMissing:
             return "Program cannot run because required resource was not found.  Executable file may be damaged.";
         default: return nullptr;
     }
 }
 }  // namespace
+
+namespace {
+
+// Appends to out, at most `limit` bytes in all; false once the limit stopped it.
+struct FillSink {
+    char* out;
+    std::string* str;
+    std::size_t len;
+    std::size_t limit;
+    bool Put(const char* p, std::size_t n) {
+        if (n > limit - len) n = limit - len;
+        if (str)
+            str->append(p, n);
+        else
+            std::memcpy(out + len, p, n);
+        len += n;
+        return len < limit;
+    }
+    bool Fits(std::size_t n) const { return n <= limit - len; }
+};
+
+void Fill(FillSink& sink, const char* text, std::initializer_list<const char*> args) {
+    const std::size_t count = args.size();
+    for (const char* src = text ? text : ""; *src && sink.len < sink.limit;) {
+        if (src[0] == '^' && src[1] >= '0' && src[1] <= '9' &&
+            static_cast<std::size_t>(src[1] - '0') < count) {
+            const char* arg = args.begin()[src[1] - '0'];
+            if (arg) sink.Put(arg, std::strlen(arg));
+            src += 2;
+        } else if (src[0] == '^' && src[1] == '^') {
+            sink.Put("^", 1);
+            src += 2;
+        } else if (StrIsLeadByte(src)) {
+            if (!src[1] || !sink.Fits(2)) break;
+            sink.Put(src, 2);
+            src += 2;
+        } else {
+            sink.Put(src++, 1);
+        }
+    }
+}
+
+}  // namespace
+
+std::string MessageFill(const char* text, std::initializer_list<const char*> args) {
+    std::string out;
+    FillSink sink{nullptr, &out, 0, static_cast<std::size_t>(-1)};
+    Fill(sink, text, args);
+    return out;
+}
+
+std::size_t MessageFill(char* out, std::size_t size, const char* text,
+                        std::initializer_list<const char*> args) {
+    if (!out || size == 0) return 0;
+    FillSink sink{out, nullptr, 0, size - 1};
+    Fill(sink, text, args);
+    out[sink.len] = '\0';
+    return sink.len;
+}
 
 const char* LoadResString(MessageId id) {
     if (!gRing) {

@@ -14,10 +14,10 @@
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/file.h"
-#include "core/filemsg.h"
 #include "core/strings.h"
 #include "core/tempfile.h"
 #include "kestrel/lexer.h"
+#include "res/msgids.h"
 
 namespace {
 struct KindEntry {

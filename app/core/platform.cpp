@@ -14,6 +14,7 @@
 #include "core/path.h"
 #include "core/strings.h"
 #include "frame/startup.h"
+#include "res/msgids.h"
 
 namespace {
 Flag16 gNewShell = 0, gVersion5 = 0, gNtClass = 0, gFlag3 = 0;
@@ -68,17 +69,17 @@ void* LoadLibraryQuiet(const char* file) {
     const char* slash = std::strrchr(buf, '/');
     const char* name = slash ? slash + 1 : buf;
     if (!*name) {
-        ReportError(kSevError, 1335, name, nullptr);
+        ReportError(kSevError, kMsgLibraryNotFound, name, nullptr);
         return nullptr;
     }
     char osName[kPathSize * 4];
     if (!PathToOs(name, osName, sizeof osName)) {
-        ReportError(kSevError, 1335, name, nullptr);
+        ReportError(kSevError, kMsgLibraryNotFound, name, nullptr);
         return nullptr;
     }
     std::string path = std::string(ProgramLibraryFolder()) + osName;
     if (::access(path.c_str(), F_OK) != 0) {
-        ReportError(kSevError, 1335, name, nullptr);
+        ReportError(kSevError, kMsgLibraryNotFound, name, nullptr);
         return nullptr;
     }
     void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -86,7 +87,7 @@ void* LoadLibraryQuiet(const char* file) {
         const char* why = dlerror();
         bool badImage = why && (std::strstr(why, "invalid ELF") || std::strstr(why, "wrong ELF") ||
                                 std::strstr(why, "file too short") || std::strstr(why, "not an ELF"));
-        ReportError(kSevError, badImage ? 1337 : 1334, name, nullptr);
+        ReportError(kSevError, badImage ? kMsgNotALibrary : kMsgLibraryLoadFailed, name, nullptr);
     }
     return h;
 }

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "core/errors.h"
-#include "core/filemsg.h"
 #include "core/strings.h"
 #include "platform/registry/registry.h"
+#include "res/msgids.h"
 
 namespace {
 struct ReadSettings {

@@ -13,6 +13,7 @@
 #include "core/strings.h"
 #include "frame/frame_min.h"
 #include "frame/startup.h"
+#include "res/msgids.h"
 
 namespace {
 FolderKey gFolders[kStdFolderCount] = {};
@@ -90,10 +91,7 @@ Flag16 FindSupportFile(char* name, FileKind kind, int ask) {
     if (TryIn(gFolders[kFolderExtra], false, name, kind)) return 1;
     if (ask && gOpenDialog) {
         char title[256];
-        std::string t = LoadResString(3103);
-        std::size_t at = t.find("^0");
-        if (at != std::string::npos) t.replace(at, 2, name);
-        StrCopyBounded(title, t.c_str(), sizeof title);
+        MessageFill(title, sizeof title, LoadResString(kMsgFindTitle), {name});
         char path[kPathSize];
         StrCopyBounded(path, name, sizeof path);
         if (gOpenDialog(path, title, kind) == 2) {

@@ -14,8 +14,8 @@
 
 #include "core/errors.h"
 #include "core/file.h"
-#include "core/filemsg.h"
 #include "core/strings.h"
+#include "res/msgids.h"
 
 namespace {
 int gCounter[2] = {0, 0};
@@ -63,7 +63,7 @@ Flag16 MakeName(int which, char* out, const char* folder, const char* extension)
             return 1;
         }
         if (r < 0) {
-            ReportError(kSevError, 370, full, nullptr);
+            ReportError(kSevError, kMsgFileNotFoundOrDiskFull, full, nullptr);
             return 0;
         }
     }
@@ -164,7 +164,7 @@ Flag16 FileRenameHandle(FileHandle* handle, const char* newPath, FileKind kind) 
     PathResolveRelative(target, old);
     if (kind == 0) kind = FileGetFileName(old)->kind;
     if (FileFindHandle(target, kind)) {
-        ReportError(kSevError, 859, target, nullptr);
+        ReportError(kSevError, kMsgRenameTargetExists, target, nullptr);
         return 0;
     }
     FileHandle fresh = FileNewHandleChecked(target, kind);
@@ -173,7 +173,7 @@ Flag16 FileRenameHandle(FileHandle* handle, const char* newPath, FileKind kind) 
     FileGetPath(fresh, full);
     FileGetPath(old, oldFull);
     if (PathAccess(full, 0) == 0) {
-        ReportError(kSevError, 859, full, nullptr);
+        ReportError(kSevError, kMsgRenameTargetExists, full, nullptr);
         FileRelease(fresh);
         return 0;
     }
@@ -183,7 +183,7 @@ Flag16 FileRenameHandle(FileHandle* handle, const char* newPath, FileKind kind) 
         return 1;
     }
     if (errno == EEXIST) {
-        ReportError(kSevError, 859, full, nullptr);
+        ReportError(kSevError, kMsgRenameTargetExists, full, nullptr);
         FileRelease(fresh);
         return 0;
     }
@@ -195,7 +195,7 @@ Flag16 FileRenameHandle(FileHandle* handle, const char* newPath, FileKind kind) 
             return 1;
         }
         FileDelete(fresh);
-        ReportError(kSevError, 864, oldFull, nullptr);
+        ReportError(kSevError, kMsgFileRemoveFailed, oldFull, nullptr);
     }
     FileRelease(fresh);
     return 0;

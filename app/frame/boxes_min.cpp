@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/messages.h"
 #include "core/strings.h"
 #include "frame/boxes.h"
 #include "interchange/automation.h"
+#include "res/msgids.h"
 
 namespace {
 BoxLog gLog;
@@ -35,7 +37,7 @@ void ShowErrorBox(const char* format, ...) {
     std::vsnprintf(text, sizeof text, format, ap);
     va_end(ap);
     if (GetSuppressAlerts()) {
-        ReportError(kSevError, 1541, text, nullptr);
+        ReportError(kSevError, kMsgPlainText, text, nullptr);
         return;
     }
     Present("Error", text);
@@ -50,22 +52,9 @@ void ShowFatalError(const char* format, const char* argument) {
     // The format comes from the resource library: substitute by hand rather
     // than hand it to printf.
     char text[1024];
-    const char* f = format ? format : "%s";
-    const char* arg = argument ? argument : "";
-    std::size_t n = 0;
-    bool used = false;
-    while (*f && n + 1 < sizeof text) {
-        if (!used && ((f[0] == '%' && f[1] == 's') || (f[0] == '^' && f[1] == '0'))) {
-            for (const char* a = arg; *a && n + 1 < sizeof text; ++a) text[n++] = *a;
-            f += 2;
-            used = true;
-        } else {
-            text[n++] = *f++;
-        }
-    }
-    text[n] = '\0';
+    MessageFill(text, sizeof text, format ? format : "^0", {argument});
     if (GetSuppressAlerts()) {
-        ReportError(kSevError, 1541, text, nullptr);
+        ReportError(kSevError, kMsgPlainText, text, nullptr);
         return;
     }
     Present("Fatal error", text);

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/strings.h"
+#include "res/msgids.h"
 
 namespace {
 ProgressCancelPoll gPoll = nullptr;
@@ -46,7 +47,7 @@ Flag16 ProgressRun(ProgressTask* task) {
     }
     task->running = 0;
     if (!task->done) {
-        ReportError(kSevError, 1285);
+        ReportError(kSevError, kMsgOperationCancelled);
         return 0;
     }
     return 1;

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "coordsys/datumgrid.h"
+#include "coordsys/frgrid.h"
+#include "coordsys/jgdgrid.h"
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/file.h"
@@ -16,12 +19,10 @@
 #include "core/support.h"
 #include "core/tempfile.h"
 #include "core/utils.h"
-#include "coordsys/datumgrid.h"
-#include "coordsys/frgrid.h"
-#include "coordsys/jgdgrid.h"
 #include "geometry/mapobject.h"
 #include "kestrel/value.h"
 #include "kestrel_lib/sessioncs.h"
+#include "res/msgids.h"
 
 namespace {
 std::string gProgramFolder;
@@ -107,7 +108,7 @@ Flag16 RuntimeStart(char* why, std::size_t whySize) {
     }
     InstallFpeHandler();
     if (!ObjScratchInit()) {
-        if (why) std::snprintf(why, whySize, "%s", LoadResString(464));
+        if (why) std::snprintf(why, whySize, "%s", LoadResString(kMsgNoMemoryForObjects));
         return 0;
     }
     SetHandleCount(515);

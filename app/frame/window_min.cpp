@@ -6,6 +6,7 @@
 #include "core/strings.h"
 #include "frame/boxes.h"
 #include "kestrel/clauses.h"
+#include "res/msgids.h"
 #include "tables/rowedit.h"
 #include "tables/rowfetch.h"
 #include "tables/tablerec.h"
@@ -15,11 +16,6 @@ namespace {
 
 WindowMinHooks gHooks{};
 bool gPrintFlag = false;
-
-constexpr MessageId kTextSaveChanges = 3044;
-constexpr MessageId kWordSave = 3045;
-constexpr MessageId kWordDiscard = 3425;
-constexpr MessageId kWordCancel = 3426;
 
 }  // namespace
 
@@ -41,11 +37,11 @@ Flag16 TableClosePrompt(TableRec* table, int allowCancel, int flags) {
     if (gHooks.closePrompt) return gHooks.closePrompt(table, allowCancel, flags);
     if (!table || !TableHasPendingEdit(table)) return 1;
     char text[512];
-    TableFormatMessage(text, sizeof text, kTextSaveChanges, table->alias, nullptr);
+    TableFormatMessage(text, sizeof text, kStrSaveChanges, table->alias, nullptr);
     char save[32], discard[32], cancel[32];
-    StrCopyBounded(save, LoadResString(kWordSave), sizeof save);
-    StrCopyBounded(discard, LoadResString(kWordDiscard), sizeof discard);
-    StrCopyBounded(cancel, LoadResString(kWordCancel), sizeof cancel);
+    StrCopyBounded(save, LoadResString(kStrSave), sizeof save);
+    StrCopyBounded(discard, LoadResString(kStrDiscard), sizeof discard);
+    StrCopyBounded(cancel, LoadResString(kStrCancel), sizeof cancel);
     int answer = AskUser(save, discard, allowCancel ? cancel : nullptr, text);
     BaseTableRec* base = table->bases[0];
     if (answer == 0) return TableCommit(base, 0);  // a failed save keeps the table open

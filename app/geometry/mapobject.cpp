@@ -7,6 +7,7 @@
 #include "core/memory.h"
 #include "geometry/collection.h"
 #include "geometry/objstyle.h"
+#include "res/msgids.h"
 
 CurrentStylesRec CurrentStyles = [] {
     CurrentStylesRec s;
@@ -48,7 +49,7 @@ Flag16 GrowScratch(std::uint32_t size, MemHandle* handle, void** ptr) {
     }
     void** list = static_cast<void**>(BlockRealloc(gRetiredScratch, sizeof(void*) * (gRetiredCount + 1)));
     if (!list) {
-        ReportError(kSevError, 633);
+        ReportError(kSevError, kMsgOutOfMemoryEnlarge);
         return 0;
     }
     gRetiredScratch = list;

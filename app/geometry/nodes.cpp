@@ -11,6 +11,7 @@
 #include "geometry/objstyle.h"
 #include "geometry/objwalk.h"
 #include "kestrel/runstate.h"
+#include "res/msgids.h"
 
 namespace {
 IntPoint* MultiPoints(const MapObject* o) {
@@ -78,7 +79,7 @@ Flag16 ObjMultipointAppend(MapObject* o, std::int32_t count, const IntPoint* poi
         void* p = nullptr;
         if (need > static_cast<std::int64_t>(kMaxObjectData) ||
             !ObjDataAlloc(static_cast<std::uint32_t>(need), &o->data, &p, 1)) {
-            ReportError(kSevError, 900);
+            ReportError(kSevError, kMsgRegionTooLarge);
             return 0;
         }
     }
@@ -437,7 +438,7 @@ MemHandle ObjExtractNodes(const MapObject* o, int section, std::int32_t first, s
     if (asRegion && last == first) total = (n - first) + last;
     IntPoint* buf = static_cast<IntPoint*>(BlockAlloc(static_cast<std::size_t>(total > 0 ? total : 1) * 8));
     if (!buf) {
-        ReportError(kSevError, 632);
+        ReportError(kSevError, kMsgOutOfMemory);
         return nullptr;
     }
     std::int32_t k = 0;

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "frame/frame_min.h"
 #include "geometry/mapobject.h"
+#include "res/msgids.h"
 #include "tables/rowedit.h"
 #include "tables/rowpass.h"
 #include "tables/searchcursor.h"
@@ -77,7 +78,7 @@ Flag16 ObjStoreInTableRow(TableRec* table, std::int32_t row, MapObject* object, 
             if (gHooks.layoutTextUpdate) gHooks.layoutTextUpdate(table, object);
         }
     } else if (object->kind == kObjFrame) {
-        ReportError(kSevError, 756);
+        ReportError(kSevError, kMsgLayoutFrameNeedsLayout);
         return 0;
     }
     // An edit of the selected row ends the node-range selection.
@@ -133,7 +134,7 @@ Flag16 ObjStoreInTableRow(TableRec* table, std::int32_t row, MapObject* object, 
     bool stored = false;
     if (row <= 0) {
         if (base->readOnly) {
-            ReportError(kSevError, 438);
+            ReportError(kSevError, kMsgReadOnly);
         } else {
             if (!TableInsertRows(table, nullptr, nullptr, 0, &row)) return 0;
         }

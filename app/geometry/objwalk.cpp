@@ -10,6 +10,7 @@
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
 #include "geometry/objstyle.h"
+#include "res/msgids.h"
 
 namespace {
 std::int32_t gCurveResolution = 100;
@@ -232,7 +233,7 @@ Flag16 ForEachObjectPart(const MapObject* o, int eachSection, PartFn fn, void* u
 
 Flag16 ObjSetCurveResolution(std::int32_t n) {
     if (n < kCurveResolutionMin || n > kCurveResolutionMax) {
-        ReportError(kSevError, 869, "2", "1048570");
+        ReportError(kSevError, kMsgValueNotBetween, "2", "1048570");
         return 0;
     }
     gCurveResolution = n;

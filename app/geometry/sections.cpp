@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/memory.h"
 #include "geometry/mapobject.h"
+#include "res/msgids.h"
 
 namespace {
 constexpr std::int32_t kNodeSize = 8;
@@ -42,7 +43,7 @@ IntPoint* NodesOf(const MapObject* o, const SectionRec* s) {
 }
 
 MessageId GrowthMessage(const MapObject* o) {
-    return o->kind == kObjPolyline ? 899 : 900;
+    return o->kind == kObjPolyline ? kMsgPolylineTooLarge : kMsgRegionTooLarge;
 }
 
 // Replaces nodes [pos, pos + removeCount) of section s by insCount new nodes

@@ -16,13 +16,13 @@
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
-#include "kestrel/msgids.h"
 #include "kestrel/runstate.h"
 #include "kestrel/stylerec.h"
 #include "kestrel/value.h"
 #include "kestrel/variables.h"
 #include "kestrel_lib/apprec.h"
 #include "kestrel_lib/sessioncs.h"
+#include "res/msgids.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -52,7 +52,7 @@ Flag16 ReadNumberToken(double* x) {
 Flag16 ReadRangedNumber(double* x, double low, double high) {
     if (!ReadNumberToken(x)) return 0;
     if (!CheckIntRange(*x, low, high, nullptr)) {
-        ReportNumberError(kMsgNumberRange, *x);
+        ReportNumberError(kMsgValueOutOfRange, *x);
         return 0;
     }
     return 1;
@@ -310,7 +310,7 @@ Flag16 ParseStyleClauses(StyleGroup* group) {
     for (;;) {
         KeywordId id = CurrentKeyword();
         Flag16 ok;
-        if (id == kIdLine)
+        if (id == kKwLine)
             ok = ParsePenClause(&group->linePen);
         else if (id == kKwPen)
             ok = ParsePenClause(&group->borderPen);
@@ -418,7 +418,7 @@ Flag16 ParsePathExpr(MemHandle* path) {
     }
     if (len >= kClausePathSize) {
         FreeHandle(&text);
-        ReportError(kSevError, kMsgPathTooLong, "260");
+        ReportError(kSevError, kMsgFileNameTooLong, "260");
         return 0;
     }
     char buffer[kClausePathSize];
@@ -468,11 +468,11 @@ Flag16 ParseTripleExpr(double* x, double* y, double* z) {
 // ---- words and clauses -----------------------------------------------------------
 
 int ParseOnOff(int defaultValue) {
-    if (TestKeyword(kIdOn)) {
+    if (TestKeyword(kKwOn)) {
         AdvanceToken();
         return 1;
     }
-    if (TestKeyword(kIdOff)) {
+    if (TestKeyword(kKwOff)) {
         AdvanceToken();
         return 0;
     }
@@ -480,11 +480,11 @@ int ParseOnOff(int defaultValue) {
 }
 
 Flag16 ParseDistanceType(std::int16_t* type) {
-    if (!TestKeyword(kIdType)) return 1;
+    if (!TestKeyword(kKwType)) return 1;
     AdvanceToken();
-    if (TestKeyword(kIdSpherical)) {
+    if (TestKeyword(kKwSpherical)) {
         *type = 0;
-    } else if (TestKeyword(kIdCartesian)) {
+    } else if (TestKeyword(kKwCartesian)) {
         *type = 1;
     } else {
         return 0;
@@ -501,10 +501,9 @@ struct WindowWord {
     int kind;  // for the rows that name no window; 0: a window
 };
 const WindowWord kWindowWords[] = {
-    {kIdHelp, 1001, 5},       {kIdKestrel, 1002, 7},      {kIdMessage, 1003, 0},
-    {kIdToolPicker, 1004, 9}, {kIdPenPicker, 1005, 10},   {kIdSymbolPicker, 1006, 10},
-    {kIdRuler, 1007, 0},      {kIdInfo, 1008, 0},         {kIdLegend, 1009, 0},
-    {kIdStatistics, 1010, 0}, {kIdOrvane, 1011, 17},
+    {kKwHelp, 1001, 5},       {kKwKestrel, 1002, 7},       {kKwMessage, 1003, 0}, {kKwToolPicker, 1004, 9},
+    {kKwPenPicker, 1005, 10}, {kKwSymbolPicker, 1006, 10}, {kKwRuler, 1007, 0},   {kKwInfo, 1008, 0},
+    {kKwLegend, 1009, 0},     {kKwStatistics, 1010, 0},    {kKwOrvane, 1011, 17},
 };
 
 const WindowWord* WindowWordByNumber(std::int32_t number) {
@@ -533,7 +532,7 @@ Flag16 CheckWantedKind(int kind, int wanted) {
 Flag16 ParseWindowClause(std::int32_t* window, int* kind, int wantedKind) {
     *window = 0;
     *kind = 0;
-    if (!TestKeyword(kIdWindow)) {
+    if (!TestKeyword(kKwWindow)) {
         if (gWindowHooks.lastOfKind) *window = gWindowHooks.lastOfKind(wantedKind);
         if (*window && gWindowHooks.kindOf) *kind = gWindowHooks.kindOf(*window);
         return 1;
@@ -614,17 +613,22 @@ Flag16 ParseLayerRef(std::int32_t window, int* index) {
 Flag16 ParseColumnType(ColumnTypeSpec* spec) {
     KeywordId id = CurrentKeyword();
     std::uint8_t simple = 0;
-    if (id == kIdInteger) simple = 3;
-    else if (id == kIdSmallInt) simple = 4;
-    else if (id == kIdDate) simple = 5;
-    else if (id == kIdLogical) simple = 6;
-    else if (id == kIdFloat) simple = 8;
+    if (id == kKwInteger)
+        simple = 3;
+    else if (id == kKwSmallInt)
+        simple = 4;
+    else if (id == kKwDate)
+        simple = 5;
+    else if (id == kKwLogical)
+        simple = 6;
+    else if (id == kKwFloat)
+        simple = 8;
     if (simple) {
         spec->type = simple;
         AdvanceToken();
         return 1;
     }
-    if (id == kIdDecimal) {
+    if (id == kKwDecimal) {
         spec->type = 2;
         AdvanceToken();
         std::int32_t w = 0, d = 0;
@@ -640,7 +644,7 @@ Flag16 ParseColumnType(ColumnTypeSpec* spec) {
         spec->decimals = static_cast<std::uint8_t>(d);
         return 1;
     }
-    if (id == kIdChar) {
+    if (id == kKwChar) {
         spec->type = 1;
         AdvanceToken();
         std::int32_t n = 0;
@@ -656,7 +660,7 @@ Flag16 ParseColumnType(ColumnTypeSpec* spec) {
 }
 
 Flag16 ParseUnitsClause(int unitKind, std::int16_t* unit) {
-    if (!TestKeyword(kIdUnits)) {
+    if (!TestKeyword(kKwUnits)) {
         *unit = GetCurrentUnits(unitKind);
         return 1;
     }
@@ -715,8 +719,9 @@ struct TypeWordRow {
     int flag;  // 1 foreign dBASE, 2 linked, 3 WFS, 4 no options
 };
 const TypeWordRow kTypeWords[] = {
-    {6600, 3, 0}, {6601, 2, 0}, {6602, 4, 0}, {6603, 1, 0}, {6604, 5, 0}, {6609, 10, 0},
-    {6613, 1, 1}, {6607, 8, 0}, {6606, 5, 2}, {6615, 5, 3}, {6608, 5, 4},
+    {kStrTypeDelimited, 3, 0}, {kStrTypeLotus, 2, 0}, {kStrTypeExcel, 4, 0},     {kStrTypeDbase, 1, 0},
+    {kStrTypeNative, 5, 0},    {kStrTypeOdbc, 10, 0}, {kStrTypeShapefile, 1, 1}, {kStrTypeAccess, 8, 0},
+    {kStrTypeLinked, 5, 2},    {kStrTypeWfs, 5, 3},   {kStrTypeQuery, 5, 4},
 };
 
 void OptionsDefaults(TableTypeRec* rec) {
@@ -767,18 +772,18 @@ Flag16 ParseTableTypeClause(TableTypeRec* rec, int context, std::int16_t* linked
     switch (rec->driverType) {
     case 1:
     case 5:
-        while (TestKeyword(kIdCharset))
+        while (TestKeyword(kKwCharset))
             if (!ParseCharsetClause(&rec->options.charset)) return 0;
         return 1;
     case 2:
     case 4:
         for (;;) {
-            if (TestKeyword(kIdTitles)) {
+            if (TestKeyword(kKwTitles)) {
                 AdvanceToken();
                 rec->options.titles = 1;
-            } else if (TestKeyword(kIdRange)) {
+            } else if (TestKeyword(kKwRange)) {
                 if (!StringOption(&rec->options.rangeName)) return 0;
-            } else if (rec->driverType == 4 && TestKeyword(kIdInteractive)) {
+            } else if (rec->driverType == 4 && TestKeyword(kKwInteractive)) {
                 AdvanceToken();
                 rec->options.interactive = 1;
             } else {
@@ -787,7 +792,7 @@ Flag16 ParseTableTypeClause(TableTypeRec* rec, int context, std::int16_t* linked
         }
     case 3:
         for (;;) {
-            if (TestKeyword(kIdDelimiter)) {
+            if (TestKeyword(kKwDelimiter)) {
                 AdvanceToken();
                 if (TestKeyword(kWantNumber) && CurrentToken()->type != kValStringLit) {
                     double code = 0;
@@ -799,19 +804,19 @@ Flag16 ParseTableTypeClause(TableTypeRec* rec, int context, std::int16_t* linked
                     if (!ReadStringToken(text, sizeof text)) return 0;
                     rec->options.delimiter = text[0] ? text[0] : '\t';
                 }
-            } else if (TestKeyword(kIdTitles)) {
+            } else if (TestKeyword(kKwTitles)) {
                 AdvanceToken();
                 rec->options.titles = 1;
-            } else if (TestKeyword(kIdCharset)) {
+            } else if (TestKeyword(kKwCharset)) {
                 if (!ParseCharsetClause(&rec->options.charset)) return 0;
             } else {
                 return 1;
             }
         }
     case 8:
-        if (context == 3 && TestKeyword(kIdDatabase)) {
+        if (context == 3 && TestKeyword(kKwDatabase)) {
             if (!StringOption(&rec->options.databasePath)) return 0;
-            if (TestKeyword(kIdVersion)) {
+            if (TestKeyword(kKwVersion)) {
                 AdvanceToken();
                 double v = 0;
                 if (!ParseDoubleExpr(&v)) return 0;
@@ -827,15 +832,15 @@ Flag16 ParseTableTypeClause(TableTypeRec* rec, int context, std::int16_t* linked
                 }
             }
         }
-        if (!TestKeyword(kIdTable)) {
-            ReportExpected(kIdTable);
+        if (!TestKeyword(kKwTable)) {
+            ReportExpected(kKwTable);
             return 0;
         }
         if (!StringOption(&rec->options.tableName)) return 0;
         for (;;) {
-            if (TestKeyword(kIdCharset)) {
+            if (TestKeyword(kKwCharset)) {
                 if (!ParseCharsetClause(&rec->options.charset)) return 0;
-            } else if (TestKeyword(kIdPassword)) {
+            } else if (TestKeyword(kKwPassword)) {
                 if (!StringOption(&rec->options.password)) return 0;
             } else {
                 return 1;

@@ -10,7 +10,7 @@
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
-#include "kestrel/msgids.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ void CommandInfoToText(char* text, std::size_t size) {
 Flag16 SetCommandInfoStmt() {
     // Entered on "command" (the Set dispatcher consumed "set").
     AdvanceToken();
-    if (!ExpectKeyword(kIdInfo)) return 0;
+    if (!ExpectKeyword(kKwInfo)) return 0;
     for (;;) {
         std::int32_t slot = 0;
         if (!ParseIntExpr(&slot)) return 0;
@@ -137,7 +137,7 @@ Flag16 SetCommandInfoStmt() {
             ReportError(kSevError, kMsgCommandInfoSlot);
             return 0;
         }
-        if (!ExpectKeyword(kIdTo)) return 0;
+        if (!ExpectKeyword(kKwTo)) return 0;
         ValueCell value;
         std::memset(&value, 0, sizeof value);
         if (!EvaluateExpressionText(&value, 0)) {

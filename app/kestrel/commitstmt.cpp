@@ -5,17 +5,16 @@
 #include "kestrel/clauses.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
+#include "res/msgids.h"
 #include "tables/rowedit.h"
 #include "tables/tablerec.h"
 
 namespace {
 
-constexpr MessageId kMsgCannotChange = 891;
-
 // "Table <alias>": the base table whose edits are meant, or null after a report.
 BaseTableRec* ReadEditedTable() {
     AdvanceToken();  // "commit" or "rollback"
-    if (!ExpectKeyword(kIdTable)) return nullptr;
+    if (!ExpectKeyword(kKwTable)) return nullptr;
     char name[32];
     TableRec* table = ParseOpenTable(name);
     if (!table) return nullptr;
@@ -34,7 +33,7 @@ Flag16 CommitStatement() {
     BaseTableRec* base = ReadEditedTable();
     if (!base) return 0;
     int interactive = 0;
-    if (TestKeyword(kIdInteractive)) {
+    if (TestKeyword(kKwInteractive)) {
         AdvanceToken();
         interactive = 1;
     }

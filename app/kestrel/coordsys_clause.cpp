@@ -12,8 +12,8 @@
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
-#include "kestrel/msgids.h"
 #include "kestrel_lib/sessioncs.h"
+#include "res/msgids.h"
 #include "tables/opentables_min.h"
 
 namespace {
@@ -36,8 +36,8 @@ Flag16 ParseBoundsPart(DRect* r) {
 }
 
 Flag16 RequireUnits(std::int16_t* unit) {
-    if (!TestKeyword(kIdUnits)) {
-        ReportExpected(kIdUnits);
+    if (!TestKeyword(kKwUnits)) {
+        ReportExpected(kKwUnits);
         return 0;
     }
     return ParseUnitsClause(1, unit);
@@ -68,7 +68,7 @@ Flag16 ParseEarth(std::int16_t* projType, ProjParams* params, DRect* bounds) {
     AdvanceToken();
     DRect entryBounds{};
     Flag16 entryHasBounds = 0;
-    if (!TestKeyword(kIdProjection)) {
+    if (!TestKeyword(kKwProjection)) {
         *projType = 1;
         CSysParamsDefault(params);
     } else {
@@ -121,10 +121,10 @@ Flag16 ParseEarth(std::int16_t* projType, ProjParams* params, DRect* bounds) {
         for (ValueCell& c : cells) FreeValue(&c);
         if (!ok) return 0;
     }
-    if (TestKeyword(kIdAffine) && !ParseAffinePart(params)) return 0;
+    if (TestKeyword(kKwAffine) && !ParseAffinePart(params)) return 0;
     DRect given{};
     bool haveGiven = false;
-    if (TestKeyword(kIdBounds)) {
+    if (TestKeyword(kKwBounds)) {
         if (!ParseBoundsPart(&given)) return 0;
         haveGiven = true;
     }
@@ -148,15 +148,15 @@ Flag16 ParseNonEarth(std::int16_t* projType, ProjParams* params, DRect* bounds) 
     if (!RequireUnits(&unit)) return 0;
     CSysParamsClear(params);
     CSysParamsSetNonEarth(params, 1, 1, unit, 1);
-    if (TestKeyword(kIdAffine) && !ParseAffinePart(params)) return 0;
+    if (TestKeyword(kKwAffine) && !ParseAffinePart(params)) return 0;
     if (bounds) {
-        if (!TestKeyword(kIdBounds)) {
-            ReportExpected(kIdBounds);
+        if (!TestKeyword(kKwBounds)) {
+            ReportExpected(kKwBounds);
             return 0;
         }
         return ParseBoundsPart(bounds);
     }
-    if (TestKeyword(kIdBounds)) {
+    if (TestKeyword(kKwBounds)) {
         DRect dropped{};
         return ParseBoundsPart(&dropped);
     }
@@ -205,8 +205,8 @@ Flag16 ParseWindowForm(std::int16_t* projType, ProjParams* params, DRect* bounds
 }
 
 Flag16 ParseTableForm(std::int16_t*, ProjParams*, DRect*) {
-    if (!TestKeyword(kIdTable)) {
-        ReportExpected(kIdTable);
+    if (!TestKeyword(kKwTable)) {
+        ReportExpected(kKwTable);
         return 0;
     }
     AdvanceToken();
@@ -225,10 +225,10 @@ Flag16 ParseTableForm(std::int16_t*, ProjParams*, DRect*) {
 
 Flag16 ParseCoordSysClause(std::int16_t* projType, ProjParams* params, DRect* bounds) {
     KeywordId id = CurrentKeyword();
-    if (id == kIdEarth) return ParseEarth(projType, params, bounds);
-    if (id == kIdNonEarth) return ParseNonEarth(projType, params, bounds);
-    if (id == kIdLayout) return ParseLayout(projType, params, bounds);
-    if (id == kIdWindow) return ParseWindowForm(projType, params, bounds);
+    if (id == kKwEarth) return ParseEarth(projType, params, bounds);
+    if (id == kKwNonEarth) return ParseNonEarth(projType, params, bounds);
+    if (id == kKwLayout) return ParseLayout(projType, params, bounds);
+    if (id == kKwWindow) return ParseWindowForm(projType, params, bounds);
     return ParseTableForm(projType, params, bounds);
 }
 

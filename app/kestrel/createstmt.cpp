@@ -4,10 +4,10 @@
 #include "core/errors.h"
 #include "kestrel/createtable.h"
 #include "kestrel/kwids.h"
-#include "kestrel/msgids.h"
 #include "kestrel/objstmt.h"
 #include "kestrel/runstate.h"
 #include "kestrel/tablestmts.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -20,46 +20,37 @@ struct CreateRoute {
 };
 
 // Keyword ids of the words after "create".
-enum : KeywordId {
-    kCrIndex = 1071, kCrTable = 1089, kCrView = 1092, kCrMenu = 1097, kCrGrid = 1111, kCrLine = 1118,
-    kCrPoint = 1324, kCrPline = 1325, kCrRegion = 1326, kCrArc = 1328, kCrText = 1329, kCrRect = 1330,
-    kCrRoundRect = 1331, kCrEllipse = 1332, kCrFrame = 1371, kCrMultipoint = 2119, kCrCollection = 2120,
-    kCrRanges = 1281, kCrMap = 1311, kCrLegend = 1335, kCrObject = 1353, kCrReport = 1406,
-    kCrButtonPad = 1643, kCrButtonPads = 1654, kCrStyles = 1809, kCrRedistricter = 1822,
-    kCrCartographic = 1919, kCrMap3D = 2075, kCrPrismMap = 2116, kCrCutter = 2125,
-};
-
 const CreateRoute kCreateRoutes[] = {
-    {kCrIndex, CreateIndexStmt, "Create Index"},
-    {kCrTable, CreateTableStmt, "Create Table"},
-    {kCrView, nullptr, "Create View"},
-    {kCrMenu, nullptr, "Create Menu"},
-    {kCrGrid, nullptr, "Create Grid"},
-    {kCrLine, CreateObjectStmt, "Create Line"},
-    {kCrPoint, CreateObjectStmt, "Create Point"},
-    {kCrPline, CreateObjectStmt, "Create Pline"},
-    {kCrRegion, CreateObjectStmt, "Create Region"},
-    {kCrArc, CreateObjectStmt, "Create Arc"},
-    {kCrText, CreateObjectStmt, "Create Text"},
-    {kCrRect, CreateObjectStmt, "Create Rect"},
-    {kCrRoundRect, CreateObjectStmt, "Create RoundRect"},
-    {kCrEllipse, CreateObjectStmt, "Create Ellipse"},
-    {kCrFrame, CreateObjectStmt, "Create Frame"},
-    {kCrMultipoint, CreateObjectStmt, "Create Multipoint"},
-    {kCrCollection, CreateObjectStmt, "Create Collection"},
-    {kCrRanges, nullptr, "Create Ranges"},
-    {kCrMap, CreateMapStmt, "Create Map"},
-    {kCrLegend, nullptr, "Create Legend"},
-    {kCrObject, nullptr, "Create Object"},
-    {kCrReport, nullptr, "Create Report"},
-    {kCrButtonPad, nullptr, "Create ButtonPad"},
-    {kCrButtonPads, nullptr, "Create ButtonPads"},
-    {kCrStyles, nullptr, "Create Styles"},
-    {kCrRedistricter, nullptr, "Create Redistricter"},
-    {kCrCartographic, nullptr, "Create Cartographic Legend"},
-    {kCrMap3D, nullptr, "Create Map3D"},
-    {kCrPrismMap, nullptr, "Create PrismMap"},
-    {kCrCutter, nullptr, "Create Cutter"},
+    {kKwIndex, CreateIndexStmt, "Create Index"},
+    {kKwTable, CreateTableStmt, "Create Table"},
+    {kKwView, nullptr, "Create View"},
+    {kKwMenu, nullptr, "Create Menu"},
+    {kKwGrid, nullptr, "Create Grid"},
+    {kKwLine, CreateObjectStmt, "Create Line"},
+    {kKwPoint, CreateObjectStmt, "Create Point"},
+    {kKwPline, CreateObjectStmt, "Create Pline"},
+    {kKwRegion, CreateObjectStmt, "Create Region"},
+    {kKwArc, CreateObjectStmt, "Create Arc"},
+    {kKwText, CreateObjectStmt, "Create Text"},
+    {kKwRect, CreateObjectStmt, "Create Rect"},
+    {kKwRoundRect, CreateObjectStmt, "Create RoundRect"},
+    {kKwEllipse, CreateObjectStmt, "Create Ellipse"},
+    {kKwFrame, CreateObjectStmt, "Create Frame"},
+    {kKwMultipoint, CreateObjectStmt, "Create Multipoint"},
+    {kKwCollection, CreateObjectStmt, "Create Collection"},
+    {kKwRanges, nullptr, "Create Ranges"},
+    {kKwMap, CreateMapStmt, "Create Map"},
+    {kKwLegend, nullptr, "Create Legend"},
+    {kKwObject, nullptr, "Create Object"},
+    {kKwReport, nullptr, "Create Report"},
+    {kKwButtonPad, nullptr, "Create ButtonPad"},
+    {kKwButtonPads, nullptr, "Create ButtonPads"},
+    {kKwStyles, nullptr, "Create Styles"},
+    {kKwRedistricter, nullptr, "Create Redistricter"},
+    {kKwCartographic, nullptr, "Create Cartographic Legend"},
+    {kKwMap3D, nullptr, "Create Map3D"},
+    {kKwPrismMap, nullptr, "Create PrismMap"},
+    {kKwCutter, nullptr, "Create Cutter"},
 };
 
 }  // namespace
@@ -79,6 +70,6 @@ Flag16 CreateStatement() {
     char text[64];
     text[0] = '\0';
     if (HaveToken()) TokenText(CurrentToken(), text, sizeof text);
-    ReportError(kSevError, kMsgWordAfterKeyword, text, KeywordText(kIdCreate));
+    ReportError(kSevError, kMsgWordAfterKeyword, text, KeywordText(kKwCreate));
     return 0;
 }

@@ -12,8 +12,8 @@
 #include "kestrel/clauses.h"
 #include "kestrel/deftable.h"
 #include "kestrel/kwids.h"
-#include "kestrel/msgids.h"
 #include "kestrel/value.h"
+#include "res/msgids.h"
 #include "tables/predicates.h"
 #include "tables/tabfile.h"
 #include "tables/tabledriver.h"
@@ -22,15 +22,6 @@
 
 namespace {
 
-enum : int { kKwDescription = 1060, kKwUsing = 1085 };
-
-constexpr MessageId kMsgNoMemory = 632;
-constexpr MessageId kMsgPathInUse = 362;
-constexpr MessageId kMsgDataFileInUse = 432;
-constexpr MessageId kMsgNoObjectEdits = 321;
-constexpr MessageId kMsgNotWritableBase = 1590;
-constexpr MessageId kMsgColumnsUnreadable = 498;
-constexpr MessageId kMsgBadValue = 854;
 constexpr FileKind kDefinitionKind = 1;
 constexpr int kMaxColumns = 250;
 
@@ -55,13 +46,13 @@ ColumnDesc* AddColumn(BaseTableRec* b) {
     if (b->columnCount >= kMaxColumns) {
         char count[16];
         std::snprintf(count, sizeof count, "%d", b->columnCount + 1);
-        ReportError(kSevError, 7380, count, b->alias);
+        ReportError(kSevError, kMsgBadFieldCount, count, b->alias);
         return nullptr;
     }
     auto* grown =
         static_cast<ColumnDesc*>(std::realloc(b->columns, sizeof(ColumnDesc) * (b->columnCount + 1)));
     if (!grown) {
-        ReportError(kSevError, kMsgNoMemory);
+        ReportError(kSevError, kMsgOutOfMemory);
         return nullptr;
     }
     b->columns = grown;
@@ -82,13 +73,13 @@ Flag16 ColumnList(BaseTableRec* b) {
         if (!ParseNameExpr(name) || !CheckColumnName(name)) return 0;
         for (int i = 0; i < b->columnCount; ++i) {
             if (StrEqualNoCase(b->columns[i].name, name)) {
-                ReportError(kSevError, 348, name);
+                ReportError(kSevError, kMsgBadColumnName, name);
                 return 0;
             }
         }
         ColumnTypeSpec spec{};
         if (!ParseColumnType(&spec)) {
-            if (spec.type == 0) ReportExpected(kIdChar);
+            if (spec.type == 0) ReportExpected(kKwChar);
             return 0;
         }
         ColumnDesc* c = AddColumn(b);
@@ -164,7 +155,7 @@ Flag16 VersionClause(BaseTableRec* b) {
     if (v < 100 || v > 9999) {
         char text[16];
         std::snprintf(text, sizeof text, "%d", static_cast<int>(v));
-        ReportError(kSevError, kMsgBadValue, text);
+        ReportError(kSevError, kMsgCannotConvert, text);
         return 0;
     }
     TableSetVersions(b, v);
@@ -175,7 +166,7 @@ Flag16 VersionClause(BaseTableRec* b) {
 // the File clause and the default "<name>.TAB" are checked alike.
 Flag16 CheckDefinitionPath(char* defPath) {
     if (!PathMakeAbsoluteChecked(defPath)) {
-        ReportError(kSevError, kMsgPathTooLong, "260");
+        ReportError(kSevError, kMsgFileNameTooLong, "260");
         return 0;
     }
     if (FileFindHandle(defPath, kDefinitionKind) > 0) {
@@ -204,7 +195,7 @@ Flag16 CreateTableStmt(KeywordId) {
     WorkTable work;
     BaseTableRec* b = work.b;
     if (!b) {
-        ReportError(kSevError, kMsgNoMemory);
+        ReportError(kSevError, kMsgOutOfMemory);
         return 0;
     }
     char name[32];
@@ -227,15 +218,15 @@ Flag16 CreateTableStmt(KeywordId) {
     bool hide = false;
     for (bool more = true; more && HaveToken();) {
         Flag16 ok = 1;
-        if (TestKeyword(kIdFile))
+        if (TestKeyword(kKwFile))
             ok = FileClause(defPath);
-        else if (TestKeyword(kIdType))
+        else if (TestKeyword(kKwType))
             ok = TypeClause(b);
         else if (TestKeyword(kKwDescription))
             ok = ParseDescriptionClause(b);
-        else if (TestKeyword(kIdVersion))
+        else if (TestKeyword(kKwVersion))
             ok = VersionClause(b);
-        else if (TestKeyword(kIdHide)) {
+        else if (TestKeyword(kKwHide)) {
             AdvanceToken();
             hide = true;
         } else
@@ -254,7 +245,7 @@ Flag16 CreateTableStmt(KeywordId) {
     char dataPath[kPathSize];
     PathCopyWithKindExt(dataPath, defPath, DriverFileKind(driver));
     if (FileFindHandle(dataPath, kFileKindAnyName) > 0) {
-        ReportError(kSevError, kMsgDataFileInUse, dataPath);
+        ReportError(kSevError, kMsgFileAlreadyOpen, dataPath);
         return 0;
     }
     if (driver == kDriverAccess) TableSetVersions(b, 410);

@@ -14,8 +14,8 @@
 #include "kestrel/clauses.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
-#include "kestrel/msgids.h"
 #include "kestrel/runstate.h"
+#include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/tabfile.h"
 #include "tables/tabledriver.h"
@@ -24,27 +24,13 @@
 
 namespace {
 
-enum : int {
-    kKwDescription = 1060,
-    kKwFields = 1109,
-    kKwIndex = 1071,
-    kKwUnique = 1295,
-    kKwReadOnly = 1636,
-};
-
-constexpr MessageId kMsgNotInDefinition = 301;
-constexpr MessageId kMsgIndexBind = 501;
-constexpr MessageId kMsgNoOutOfMemory = 632;
-constexpr MessageId kMsgTypeWord = 714;
-constexpr MessageId kMsgBadFieldCount = 7380;
-constexpr MessageId kTextNoIndexFile = 3707;
 constexpr int kMaxColumns = 250;
 
 Flag16 TextHandle(const char* text, MemHandle* out) {
     void* p = nullptr;
     std::size_t n = std::strlen(text) + 1;
     if (!AllocHandle(n, out, &p)) {
-        ReportError(kSevError, kMsgNoOutOfMemory);
+        ReportError(kSevError, kMsgOutOfMemory);
         return 0;
     }
     std::memcpy(p, text, n);
@@ -229,7 +215,7 @@ Flag16 IndexClause(TableDefinitionContext* ctx, BaseTableRec* b, ColumnDesc* c) 
     if (!b->indexFile) {
         if (!ctx->quietIndex) {
             char text[512];
-            TableFormatMessage(text, sizeof text, kTextNoIndexFile, c->name, b->alias);
+            TableFormatMessage(text, sizeof text, kMsgNoIndexFile, c->name, b->alias);
             ShowWarningBox(text);
         }
         return 1;
@@ -258,7 +244,7 @@ Flag16 FieldLine(TableDefinitionContext* ctx, BaseTableRec* b, ColumnDesc* c) {
     if (!ParseNameExpr(c->name) || !CheckColumnName(c->name)) return 0;
     ColumnTypeSpec spec{};
     if (!ParseColumnType(&spec)) {
-        if (spec.type == 0) ReportExpected(kIdChar);
+        if (spec.type == 0) ReportExpected(kKwChar);
         return 0;
     }
     c->cell.type = spec.type;
@@ -294,7 +280,7 @@ Flag16 FieldsClause(TableDefinitionContext* ctx, BaseTableRec* b) {
     int n = static_cast<int>(wanted);
     ColumnDesc* columns = ColumnDescsAlloc(n);
     if (!columns) {
-        ReportError(kSevError, kMsgNoOutOfMemory);
+        ReportError(kSevError, kMsgOutOfMemory);
         return 0;
     }
     for (int i = 0; i < n; ++i) {
@@ -318,21 +304,21 @@ Flag16 DefinitionTableStmt() {
     if (GetRunMode() != kRunText || !ctx || !ctx->active || !ctx->table) {
         char word[64];
         TokenText(CurrentToken(), word, sizeof word);
-        ReportError(kSevError, kMsgNotInDefinition, word);
+        ReportError(kSevError, kMsgSyntax, word);
         if (HaveToken()) AdvanceToken();
         return 0;
     }
     AdvanceToken();
-    if (!ExpectKeyword(kIdTable)) return 0;
+    if (!ExpectKeyword(kKwTable)) return 0;
     ctx->stage = 1;
     BaseTableRec* b = ctx->table;
     Flag16 ok = 1;
-    while (ok && HaveToken() && !TestKeyword(kIdBeginMetadata)) {
-        if (TestKeyword(kIdFile)) {
+    while (ok && HaveToken() && !TestKeyword(kKwBegin_metadata)) {
+        if (TestKeyword(kKwFile)) {
             ok = FileClause(ctx);
         } else if (TestKeyword(kKwDescription)) {
             ok = ParseDescriptionClause(b);
-        } else if (TestKeyword(kIdType)) {
+        } else if (TestKeyword(kKwType)) {
             ok = TypeClause(b);
         } else if (TestKeyword(kKwFields)) {
             ok = FieldsClause(ctx, b);

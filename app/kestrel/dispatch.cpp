@@ -15,13 +15,13 @@
 #include "kestrel/insertstmt.h"
 #include "kestrel/kwids.h"
 #include "kestrel/metadata_stmt.h"
-#include "kestrel/msgids.h"
 #include "kestrel/objstmt.h"
 #include "kestrel/openclose.h"
 #include "kestrel/runstate.h"
 #include "kestrel/statements.h"
 #include "kestrel/tablestmts.h"
 #include "kestrel/variables.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -48,113 +48,113 @@ Flag16 QuestionStatement() {
 
 const Route kStatements[] = {
     {kKwEndOfStatement, EmptyStatement, "", false},
-    {kIdContinue, nullptr, "Continue", false},
-    {kIdFind, nullptr, "Find", false},
-    {kIdShade, nullptr, "Shade", false},
-    {kIdAdd, nullptr, "Add Map", false},
-    {kIdAlter, AlterStatement, "Alter", false},
-    {kIdBrowse, nullptr, "Browse", false},
-    {kIdClose, CloseStatement, "Close", false},
-    {kIdCreate, CreateStatement, "Create", false},
-    {kIdDrop, DropStmt, "Drop", false},
-    {kIdFetch, FetchStmt, "Fetch", false},
-    {kIdGraph, nullptr, "Graph", false},
-    {kIdInsert, InsertStatement, "Insert", false},
-    {kIdOpen, OpenStatement, "Open", false},
-    {kIdRename, nullptr, "Rename Table", true},
-    {kIdSelect, nullptr, "Select", false},
-    {kIdSet, SetStatement, "Set", false},
-    {kIdUpdate, UpdateStatement, "Update", false},
-    {kIdMenu, nullptr, "Menu", false},
-    {kIdNote, NoteStatement, "Note", false},
-    {kIdLine, nullptr, "Line Input", false},
-    {kIdDelete, nullptr, "delete", true},
-    {kIdShow, nullptr, "Show", false},
-    {kIdHide, nullptr, "Hide", false},
-    {kIdCommit, CommitStatement, "Commit Table", false},
-    {kIdRollback, RollbackStatement, "Rollback Table", false},
-    {kIdAutolabel, nullptr, "Autolabel", false},
-    {kIdRemove, nullptr, "Remove Map", false},
-    {kIdDim, DimStatement, "Dim", false},
-    {kIdMap, MapStatement, "Map", false},
-    {kIdImport, nullptr, "import", true},
-    {kIdDialog, nullptr, "Dialog", false},
-    {kIdEnd, EndStatement, "End", false},
-    {kIdEvent, EventStatement, "Event", false},
-    {kIdRegister, nullptr, "Register", false},
-    {kIdLayout, nullptr, "Layout", false},
-    {kIdRedim, ReDimStatement, "ReDim", false},
-    {kIdUndim, UndimStatement, "Undim", false},
+    {kKwContinue, nullptr, "Continue", false},
+    {kKwFind, nullptr, "Find", false},
+    {kKwShade, nullptr, "Shade", false},
+    {kKwAdd, nullptr, "Add Map", false},
+    {kKwAlter, AlterStatement, "Alter", false},
+    {kKwBrowse, nullptr, "Browse", false},
+    {kKwClose, CloseStatement, "Close", false},
+    {kKwCreate, CreateStatement, "Create", false},
+    {kKwDrop, DropStmt, "Drop", false},
+    {kKwFetch, FetchStmt, "Fetch", false},
+    {kKwGraph, nullptr, "Graph", false},
+    {kKwInsert, InsertStatement, "Insert", false},
+    {kKwOpen, OpenStatement, "Open", false},
+    {kKwRename, nullptr, "Rename Table", true},
+    {kKwSelect, nullptr, "Select", false},
+    {kKwSet, SetStatement, "Set", false},
+    {kKwUpdate, UpdateStatement, "Update", false},
+    {kKwMenu, nullptr, "Menu", false},
+    {kKwNote, NoteStatement, "Note", false},
+    {kKwLine, nullptr, "Line Input", false},
+    {kKwDelete, nullptr, "delete", true},
+    {kKwShow, nullptr, "Show", false},
+    {kKwHide, nullptr, "Hide", false},
+    {kKwCommit, CommitStatement, "Commit Table", false},
+    {kKwRollback, RollbackStatement, "Rollback Table", false},
+    {kKwAutolabel, nullptr, "Autolabel", false},
+    {kKwRemove, nullptr, "Remove Map", false},
+    {kKwDim, DimStatement, "Dim", false},
+    {kKwMap, MapStatement, "Map", false},
+    {kKwImport, nullptr, "import", true},
+    {kKwDialog, nullptr, "Dialog", false},
+    {kKwEnd, EndStatement, "End", false},
+    {kKwEvent, EventStatement, "Event", false},
+    {kKwRegister, nullptr, "Register", false},
+    {kKwLayout, nullptr, "Layout", false},
+    {kKwRedim, ReDimStatement, "ReDim", false},
+    {kKwUndim, UndimStatement, "Undim", false},
     {kKwQuestion, QuestionStatement, "?", false},
-    {kIdExport, nullptr, "export", true},
-    {kIdRun, nullptr, "Run", false},
-    {kIdProgressBar, nullptr, "ProgressBar", false},
-    {kIdError, ErrorStatement, "Error", false},
-    {kIdGet, nullptr, "Get", false},
-    {kIdPut, nullptr, "Put", false},
-    {kIdInput, nullptr, "Input #", false},
-    {kIdStop, nullptr, "Stop", false},
-    {kIdSave, nullptr, "Save", false},
-    {kIdDdeExecute, nullptr, "DDEExecute", false},
-    {kIdDdePoke, nullptr, "DDEPoke", false},
-    {kIdDdeTerminate, nullptr, "DDETerminate", false},
-    {kIdDdeTerminateAll, nullptr, "DDETerminateAll", false},
-    {kIdSeek, nullptr, "Seek", false},
-    {kIdPrintWin, nullptr, "PrintWin", false},
-    {kIdPrint, PrintStatement, "Print", false},
-    {kIdWrite, nullptr, "Write #", false},
-    {kIdKill, nullptr, "Kill", false},
-    {kIdRandomize, nullptr, "Randomize", false},
-    {kIdServer, nullptr, "Server", false},
-    {kIdTerminate, nullptr, "Terminate Application", false},
-    {kIdReload, nullptr, "Reload", false},
-    {kIdDefinition, DefinitionTableStmt, "Definition Table", false},
-    {kIdStatusBar, nullptr, "StatusBar", false},
-    {kIdOvDebug, nullptr, "OVDebug", false},
-    {kIdPack, nullptr, "Pack Table", true},
-    {kIdObjects, nullptr, "Objects", false},
-    {kIdBeep, nullptr, "Beep", false},
-    {kIdBeginMetadata, BeginMetadataStatement, "begin_metadata", false},
-    {kIdUnlink, nullptr, "Unlink", false},
-    {kIdMetadata, MetadataStatement, "Metadata", false},
-    {kIdReproject, nullptr, "Reproject", false},
-    {kIdRelief, nullptr, "Relief Shade", false},
-    {kIdWfs, WfsStatement, "WFS", false},
+    {kKwExport, nullptr, "export", true},
+    {kKwRun, nullptr, "Run", false},
+    {kKwProgressBar, nullptr, "ProgressBar", false},
+    {kKwError, ErrorStatement, "Error", false},
+    {kKwGet, nullptr, "Get", false},
+    {kKwPut, nullptr, "Put", false},
+    {kKwInput, nullptr, "Input #", false},
+    {kKwStop, nullptr, "Stop", false},
+    {kKwSave, nullptr, "Save", false},
+    {kKwDdeExecute, nullptr, "DDEExecute", false},
+    {kKwDdePoke, nullptr, "DDEPoke", false},
+    {kKwDdeTerminate, nullptr, "DDETerminate", false},
+    {kKwDdeTerminateAll, nullptr, "DDETerminateAll", false},
+    {kKwSeek, nullptr, "Seek", false},
+    {kKwPrintWin, nullptr, "PrintWin", false},
+    {kKwPrint, PrintStatement, "Print", false},
+    {kKwWrite, nullptr, "Write #", false},
+    {kKwKill, nullptr, "Kill", false},
+    {kKwRandomize, nullptr, "Randomize", false},
+    {kKwServer, nullptr, "Server", false},
+    {kKwTerminate, nullptr, "Terminate Application", false},
+    {kKwReload, nullptr, "Reload", false},
+    {kKwDefinition, DefinitionTableStmt, "Definition Table", false},
+    {kKwStatusBar, nullptr, "StatusBar", false},
+    {kKwOvDebug, nullptr, "OVDebug", false},
+    {kKwPack, nullptr, "Pack Table", true},
+    {kKwObjects, nullptr, "Objects", false},
+    {kKwBeep, nullptr, "Beep", false},
+    {kKwBegin_metadata, BeginMetadataStatement, "begin_metadata", false},
+    {kKwUnlink, nullptr, "Unlink", false},
+    {kKwMetadata, MetadataStatement, "Metadata", false},
+    {kKwReproject, nullptr, "Reproject", false},
+    {kKwRelief, nullptr, "Relief Shade", false},
+    {kKwWfs, WfsStatement, "WFS", false},
 };
 
 const Route kSetStatements[] = {
-    {kIdShade, nullptr, "Set Shade", false},
-    {kIdBrowse, nullptr, "Set Browse", false},
-    {kIdDate, nullptr, "Set Date Window", false},
-    {kIdFile, SetFileTimeoutStmt, "Set File Timeout", false},
-    {kIdGraph, nullptr, "Set Graph", false},
-    {kIdNext, nullptr, "Set Next Document", false},
-    {kIdTable, nullptr, "Set Table", false},
-    {kIdArea, nullptr, "Set Area Units", false},
-    {kIdWindow, nullptr, "Set Window", false},
-    {kIdCommand, SetCommandInfoStmt, "Set Command Info", false},
-    {kIdMap, nullptr, "Set Map", false},
-    {kIdNode, SetNodeStmt, "Set Node", false},
-    {kIdResolution, nullptr, "Set Resolution", false},
-    {kIdLegend, nullptr, "Set Legend", false},
-    {kIdEvent, SetEventProcessing, "Set Event Processing", false},
-    {kIdLayout, nullptr, "Set Layout", false},
-    {kIdApplication, nullptr, "Set Application Window", false},
-    {kIdDigitizer, nullptr, "Set Digitizer", false},
-    {kIdCoordSys, SetCoordSysStmt, "Set CoordSys", false},
-    {kIdDistance, nullptr, "Set Distance Units", false},
-    {kIdStyle, SetStyleStmt, "Set Style", false},
-    {kIdPaper, nullptr, "Set Paper Units", false},
-    {kIdAutopost, nullptr, "Set Autopost", false},
-    {kIdProgressBars, nullptr, "Set ProgressBars", false},
-    {kIdRedistricter, nullptr, "Set Redistricter", false},
-    {kIdFormat, nullptr, "Set Format", false},
-    {kIdTarget, nullptr, "Set Target", false},
-    {kIdDrag, nullptr, "Set Drag", false},
-    {kIdHandler, nullptr, "Set Handler", false},
-    {kIdCartographic, nullptr, "Set Cartographic Legend", false},
-    {kIdMap3D, nullptr, "Set Map3D", false},
-    {kIdPrismMap, nullptr, "Set PrismMap", false},
+    {kKwShade, nullptr, "Set Shade", false},
+    {kKwBrowse, nullptr, "Set Browse", false},
+    {kKwDate, nullptr, "Set Date Window", false},
+    {kKwFile, SetFileTimeoutStmt, "Set File Timeout", false},
+    {kKwGraph, nullptr, "Set Graph", false},
+    {kKwNext, nullptr, "Set Next Document", false},
+    {kKwTable, nullptr, "Set Table", false},
+    {kKwArea, nullptr, "Set Area Units", false},
+    {kKwWindow, nullptr, "Set Window", false},
+    {kKwCommand, SetCommandInfoStmt, "Set Command Info", false},
+    {kKwMap, nullptr, "Set Map", false},
+    {kKwNode, SetNodeStmt, "Set Node", false},
+    {kKwResolution, nullptr, "Set Resolution", false},
+    {kKwLegend, nullptr, "Set Legend", false},
+    {kKwEvent, SetEventProcessing, "Set Event Processing", false},
+    {kKwLayout, nullptr, "Set Layout", false},
+    {kKwApplication, nullptr, "Set Application Window", false},
+    {kKwDigitizer, nullptr, "Set Digitizer", false},
+    {kKwCoordSys, SetCoordSysStmt, "Set CoordSys", false},
+    {kKwDistance, nullptr, "Set Distance Units", false},
+    {kKwStyle, SetStyleStmt, "Set Style", false},
+    {kKwPaper, nullptr, "Set Paper Units", false},
+    {kKwAutopost, nullptr, "Set Autopost", false},
+    {kKwProgressBars, nullptr, "Set ProgressBars", false},
+    {kKwRedistricter, nullptr, "Set Redistricter", false},
+    {kKwFormat, nullptr, "Set Format", false},
+    {kKwTarget, nullptr, "Set Target", false},
+    {kKwDrag, nullptr, "Set Drag", false},
+    {kKwHandler, nullptr, "Set Handler", false},
+    {kKwCartographic, nullptr, "Set Cartographic Legend", false},
+    {kKwMap3D, nullptr, "Set Map3D", false},
+    {kKwPrismMap, nullptr, "Set PrismMap", false},
 };
 
 const Route* FindRoute(const Route* table, std::size_t count, KeywordId id) {
@@ -165,7 +165,7 @@ const Route* FindRoute(const Route* table, std::size_t count, KeywordId id) {
 
 const Route* FindStatementRoute(KeywordId id) {
     // Show and Hide were statements of their own only in old sources.
-    if ((id == kIdShow || id == kIdHide) && SyntaxVersion() >= 200) return nullptr;
+    if ((id == kKwShow || id == kKwHide) && SyntaxVersion() >= 200) return nullptr;
     return FindRoute(kStatements, sizeof kStatements / sizeof kStatements[0], id);
 }
 
@@ -230,16 +230,15 @@ static int NextKeywordInText() {
 // statements that define or query a table (Definition Table, Open Table,
 // Create View, Select and the metadata section), never anything else.
 static bool AllowedInDefinitionFile(KeywordId id) {
-    constexpr int kWordTable = 1089, kWordView = 1092;
     switch (id) {
-        case kIdDefinition:
-        case kIdSelect:
-        case kIdBeginMetadata:
+        case kKwDefinition:
+        case kKwSelect:
+        case kKwBegin_metadata:
             return true;
-        case kIdOpen:
-            return NextKeywordInText() == kWordTable;
-        case kIdCreate:
-            return NextKeywordInText() == kWordView;
+        case kKwOpen:
+            return NextKeywordInText() == kKwTable;
+        case kKwCreate:
+            return NextKeywordInText() == kKwView;
         default:
             return false;
     }
@@ -255,7 +254,7 @@ Flag16 DispatchStatement() {
         char word[32];
         word[0] = '\0';
         if (HaveToken()) TokenText(CurrentToken(), word, sizeof word);
-        ReportError(kSevError, 7364, word);
+        ReportError(kSevError, kMsgDefinitionStatementRefused, word);
         result = 0;
     } else if (route) {
         if (route->refused) {
@@ -286,7 +285,7 @@ Flag16 SetStatement() {
         char word[32];
         word[0] = '\0';
         if (HaveToken()) TokenText(CurrentToken(), word, sizeof word);
-        ReportError(kSevError, kMsgWordAfterKeyword, word, KeywordText(kIdSet));
+        ReportError(kSevError, kMsgWordAfterKeyword, word, KeywordText(kKwSet));
         return 0;
     }
     if (!route->handler) return ReportNotAvailable(route->name);

@@ -10,24 +10,12 @@
 #include "kestrel/lexer.h"
 #include "kestrel/runstate.h"
 #include "kestrel_lib/builtins.h"
+#include "res/msgids.h"
 #include "tables/opentables_min.h"
 
 ExprCompileState gExprCompile = {};
 
 namespace {
-
-constexpr MessageId kMsgTooComplex = 965;
-constexpr MessageId kMsgUnknownName = 414;
-constexpr MessageId kMsgArgCount = 303;
-constexpr MessageId kMsgMissingParen = 809;
-constexpr MessageId kMsgNameInColumnNumber = 676;
-constexpr MessageId kMsgBadColumnNumber = 677;
-constexpr MessageId kMsgListTooLong = 575;
-constexpr MessageId kMsgNoSubQuery = 878;
-constexpr MessageId kMsgSubNotOneColumn = 578;
-constexpr MessageId kMsgSubNotOneRow = 879;
-constexpr MessageId kMsgSecondSubSelect = 919;
-constexpr MessageId kMsgSubOutsideSelect = 970;
 
 ExprVariableHooks gVarHooks = {};
 Flag16 (*gCompiledReader)(ExprWork*) = nullptr;

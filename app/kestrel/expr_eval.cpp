@@ -8,32 +8,23 @@
 #include "core/messages.h"
 #include "geometry/mapobject.h"
 #include "geometry/objderived.h"
+#include "geometry/spatial.h"
 #include "kestrel/expr.h"
 #include "kestrel/expr_xform.h"
 #include "kestrel/lexer.h"
 #include "kestrel_lib/builtins.h"
 #include "kestrel_lib/like.h"
+#include "res/msgids.h"
 #include "tables/opentables_min.h"
 
 namespace {
-
-constexpr MessageId kMsgTooComplex = 965;
-constexpr MessageId kMsgBadOperands = 306;
-constexpr MessageId kMsgDivideByZero = 309;
-constexpr MessageId kMsgMathFailure = 634;
-constexpr MessageId kMsgNotComparable = 906;
-constexpr MessageId kMsgUnusable = 909;
-constexpr MessageId kMsgArrayValue = 921;
-constexpr MessageId kMsgAppGone = 717;
-constexpr MessageId kMsgObjectCopy = 304;
 
 ValueCell gStack[kExprStackCells];
 int gDepth = 0;
 Flag16 GeometryIsEmpty(const MapObject* o) {
     return ObjIsEmpty(o) ? 1 : 0;
 }
-// Intersection and containment tests come with the topology layer.
-const ExprSpatialHooks kDefaultSpatial = {ObjCentroidWithin, nullptr, nullptr, GeometryIsEmpty,
+const ExprSpatialHooks kDefaultSpatial = {ObjCentroidWithin, ObjIntersects, ObjEntirelyWithin, GeometryIsEmpty,
                                            ExprTransformObject};
 ExprSpatialHooks gSpatial = kDefaultSpatial;
 
@@ -74,18 +65,18 @@ double DoubleOf(const ValueCell* c) {
 // Reports a failed floating-point operation of `op`.
 bool MathOk(double x, int op, ValueCell* result) {
     MessageId failure = MathErrEnd(x);
-    if (!failure && std::isnan(x)) failure = 911;
+    if (!failure && std::isnan(x)) failure = kMsgMathDomain;
     if (!failure) return true;
-    int textId = op == kKwPlus     ? 3815
-                 : op == kKwMinus  ? 3816
-                 : op == kKwTimes  ? 3817
-                 : op == kKwDivide ? 3818
-                                   : 3819;
+    int textId = op == kKwPlus     ? kMsgWordAddition
+                 : op == kKwMinus  ? kMsgWordSubtraction
+                 : op == kKwTimes  ? kMsgWordMultiplication
+                 : op == kKwDivide ? kMsgWordDivision
+                                   : kMsgWordPower;
     char what[256];
     char opText[256];
     std::snprintf(what, sizeof what, "%s", LoadResString(failure));
     std::snprintf(opText, sizeof opText, "%s", LoadResString(textId));
-    ReportError(kSevError, kMsgMathFailure, what, opText);
+    ReportError(kSevError, kMsgMathError, what, opText);
     SetInt(result, 0);
     return false;
 }
@@ -421,7 +412,7 @@ Flag16 ObjectValueFromRow(BaseTableRec* table, const MapObject* object, ValueCel
     else
         BaseCurrentObject(table, &csys);
     if (!MakeObjectValue(object, csys, cell)) {
-        ReportError(kSevError, kMsgObjectCopy);
+        ReportError(kSevError, kMsgNoMemoryForOperation);
         return 0;
     }
     return 1;

@@ -12,6 +12,7 @@
 #include "kestrel/expr.h"
 #include "kestrel/lexer.h"
 #include "kestrel_lib/builtins.h"
+#include "res/msgids.h"
 #include "tables/opentables_min.h"
 
 namespace {
@@ -59,13 +60,13 @@ int ItemWidth(const TextItem& item) {
 }
 
 Flag16 Fail906() {
-    ReportError(kSevError, 906);
+    ReportError(kSevError, kMsgNotComparable);
     return 0;
 }
 
 Flag16 PushItem(TextWalk& w, int type, int width, const char* text) {
     if (w.count >= kMaxItems) {
-        ReportError(kSevError, 965);
+        ReportError(kSevError, kMsgTooComplex);
         return 0;
     }
     TextItem& it = w.items[w.count++];
@@ -174,17 +175,9 @@ int StrengthOf(int op) {
 
 // Writes a resource pattern with ^0 and ^1 filled by left and right.
 void AddPattern(Joiner& j, const char* pattern, const char* left, int ll, const char* right, int rl) {
-    for (const char* p = pattern; *p; ++p) {
-        if (p[0] == '^' && (p[1] == '0' || p[1] == '1')) {
-            if (p[1] == '0')
-                j.Add(left, ll);
-            else
-                j.Add(right, rl);
-            ++p;
-            continue;
-        }
-        j.Add(p, 1);
-    }
+    const std::string l(left, static_cast<std::size_t>(ll)), r(right, static_cast<std::size_t>(rl));
+    const std::string text = MessageFill(pattern, {l.c_str(), r.c_str()});
+    j.Add(text.data(), static_cast<int>(text.size()));
 }
 
 void JoinBinary(TextWalk& w, int op, int type, int width) {
@@ -197,7 +190,8 @@ void JoinBinary(TextWalk& w, int op, int type, int width) {
             Joiner a, b;
             AddOperand(a, w, l, l.strength < s);
             AddOperand(b, w, r, r.strength <= s);
-            AddPattern(j, LoadResString(op == kKwContainsEntire ? 6595 : 6596), a.buf, a.n, b.buf, b.n);
+            AddPattern(j, LoadResString(op == kKwContainsEntire ? kMsgContainsEntire : kMsgEntirelyWithin),
+                       a.buf, a.n, b.buf, b.n);
         } else {
             AddOperand(j, w, l, l.strength < s);
             bool word = IsWordOp(op);
@@ -213,7 +207,7 @@ void JoinBinary(TextWalk& w, int op, int type, int width) {
 Flag16 ApplyOp(TextWalk& w, int op, int count, int comparison) {
     auto need = [&](int n) {
         if (w.count < n) {
-            ReportError(kSevError, 906);
+            ReportError(kSevError, kMsgNotComparable);
             return false;
         }
         return true;
@@ -506,7 +500,7 @@ Flag16 ExpressionToText(ExprCode code, int* type, int* width, char* buffer, std:
                 }
                 case kConstSubSelect:
                 case kConstSubSelectCorr: {
-                    StrCopyBounded(text, LoadResString(3188), sizeof text);
+                    StrCopyBounded(text, LoadResString(kMsgWordSubSelect), sizeof text);
                     const ExprSubSelectHooks* hooks = ExprGetSubSelectHooks();
                     auto* q = static_cast<TableRec*>(ExprReadPtr(payload));
                     itemType = hooks->firstColumnType ? hooks->firstColumnType(q) : 0;

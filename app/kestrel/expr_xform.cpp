@@ -7,10 +7,9 @@
 #include "coordsys/xformobject.h"
 #include "core/errors.h"
 #include "kestrel_lib/sessioncs.h"
+#include "res/msgids.h"
 
 namespace {
-
-constexpr MessageId kMsgCannotConvert = 9432;
 
 int Resolve(int index) {
     return index == kCoordSysCurrentIndex ? CurrentCoordSysIndex() : index;
@@ -34,7 +33,7 @@ Flag16 ExprTransformObject(MapObject* object, int from, int to) {
         char a[8], b[8];
         std::snprintf(a, sizeof a, "%d", from);
         std::snprintf(b, sizeof b, "%d", to);
-        ReportError(kSevError, kMsgCannotConvert, a, b);
+        ReportError(kSevError, kMsgCannotConvertCoordSys, a, b);
         return 0;
     }
     return 1;

@@ -14,21 +14,16 @@
 #include "core/strings.h"
 #include "frame/boxes.h"
 #include "frame/frame_min.h"
-#include "kestrel/msgids.h"
 #include "kestrel/runstate.h"
+#include "res/msgids.h"
 #include "tables/tabfile.h"
 
 namespace {
 
 constexpr int kHeaderLineSize = 81;  // 80 characters and a terminator
 constexpr int kHeaderTextMax = 39;
-constexpr MessageId kTextWorkspace = 6217;
-constexpr MessageId kTextDefinition = 6218;
-constexpr MessageId kTextVersion = 6219;
-constexpr MessageId kTextProgram = 6254;
 constexpr FileKind kAnyNameKind = kFileKindAnyName;
 constexpr FileKind kWorkspaceKind = 3;
-constexpr MessageId kTextDefaultWorkspace = 6000;
 constexpr int kPrefsLastWorkspace = 7;
 
 std::int32_t gWorkspaceDepth = 0;
@@ -108,17 +103,7 @@ void NameOfPath(const char* path, char* out, std::size_t size) {
 void ShowVersionWarning(MessageId id, const char* alias, const char* versionText) {
     // The warning text with its arguments, as a box of its own.
     char text[512];
-    const char* format = LoadResString(id);
-    std::string out;
-    for (const char* p = format; *p; ++p) {
-        if (p[0] == '^' && (p[1] == '0' || p[1] == '1')) {
-            out += p[1] == '0' ? alias : versionText;
-            ++p;
-        } else {
-            out += *p;
-        }
-    }
-    StrCopyBounded(text, out.c_str(), sizeof text);
+    MessageFill(text, sizeof text, LoadResString(id), {alias, versionText});
     ShowWarningBox(text);
 }
 
@@ -140,7 +125,7 @@ Flag16 RunBody(FileHandle file, int linesConsumed, TableDefinitionContext* defin
 // The last workspace is remembered, except the default and start-up ones.
 void RememberWorkspace(const char* path, const char* name) {
     char skip[kPathSize];
-    PathCopyWithKindExt(skip, LoadResString(kTextDefaultWorkspace), kWorkspaceKind);
+    PathCopyWithKindExt(skip, LoadResString(kStrProgramBaseName), kWorkspaceKind);
     if (StrEqualNoCase(name, skip)) return;
     PathCopyWithKindExt(skip, "startup", kWorkspaceKind);
     if (StrEqualNoCase(name, skip)) return;
@@ -195,7 +180,7 @@ Flag16 RunFileByHeader(const char* path, int /*exitWhenDone*/, TableDefinitionCo
     bool bodyRan = false;
     char line1[kHeaderLineSize], line2[kHeaderLineSize];
     char versionWord[kHeaderTextMax + 1];
-    HeaderText(kTextVersion, versionWord);
+    HeaderText(kStrHeaderVersion, versionWord);
     if (std::strlen(versionWord) > 8) versionWord[8] = '\0';
     int consumed = 2;
     if (!ReadHeaderLine(line1, file) || !ReadHeaderLine(line2, file) || !BeginsNoCase(line2, versionWord)) {
@@ -206,9 +191,9 @@ Flag16 RunFileByHeader(const char* path, int /*exitWhenDone*/, TableDefinitionCo
         char versionText[24];
         FormatVersionText(version, versionText, sizeof versionText);
         char workspace[kHeaderTextMax + 1], program[kHeaderTextMax + 1], table[kHeaderTextMax + 1];
-        HeaderText(kTextWorkspace, workspace);
-        HeaderText(kTextProgram, program);
-        HeaderText(kTextDefinition, table);
+        HeaderText(kStrHeaderWorkspace, workspace);
+        HeaderText(kStrHeaderProgram, program);
+        HeaderText(kStrHeaderDefinition, table);
         if (BeginsNoCase(line1, workspace)) {
             if (definition) {
                 ReportError(kSevError, kMsgBadHeader);
@@ -252,10 +237,10 @@ Flag16 RunFileByHeader(const char* path, int /*exitWhenDone*/, TableDefinitionCo
                 } else {
                     if (definition->readEntireVersion > kProgramVersion) {
                         FormatVersionText(definition->readEntireVersion, versionText, sizeof versionText);
-                        ShowVersionWarning(573, alias, versionText);
+                        ShowVersionWarning(kMsgTableVersionMayNotRead, alias, versionText);
                     } else if (definition->editVersion > kProgramVersion) {
                         FormatVersionText(definition->editVersion, versionText, sizeof versionText);
-                        ShowVersionWarning(574, alias, versionText);
+                        ShowVersionWarning(kMsgTableVersionReadOnly, alias, versionText);
                         definition->readOnly = 1;
                     }
                     bool asStatements = version >= 300;

@@ -9,26 +9,11 @@
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
+#include "res/msgids.h"
 #include "tables/rowpass.h"
 #include "tables/tablerec.h"
 
 namespace {
-
-enum : KeywordId {
-    kKwValues = 1129,
-    kKwPrivate = 2057,
-};
-
-constexpr MessageId kMsgNotOpen = 311;
-constexpr MessageId kMsgNoColumn = 319;
-constexpr MessageId kMsgJoin = 323;
-constexpr MessageId kMsgNotBaseColumn = 325;
-constexpr MessageId kMsgValueCount = 326;
-constexpr MessageId kMsgSeamless = 683;
-constexpr MessageId kMsgWindowNeeded = 823;
-constexpr MessageId kMsgCannotChange = 891;
-constexpr MessageId kMsgRefused = 1652;
-constexpr MessageId kMsgNotAvailable = 9600;
 
 // "Into <name> [Private]" or the table name of Update: the open table, or null after a report.
 TableRec* ReadTable(char name[32]) {
@@ -40,7 +25,7 @@ TableRec* ReadTable(char name[32]) {
     }
     TableRec* table = nullptr;
     if (!FindTableByNameEx(name, nullptr, &table, includePrivate) || !table) {
-        ReportError(kSevError, kMsgNotOpen, name);
+        ReportError(kSevError, kMsgTableNotOpen, name);
         return nullptr;
     }
     return table;
@@ -70,7 +55,7 @@ Flag16 InsertStatement() {
             if (!ParseNameExpr(column)) return 0;
             int number = -1;
             if (!TableColumnByName(table, column, &number) || number == kColumnRowId) {
-                ReportError(kSevError, kMsgNoColumn, column, table->alias);
+                ReportError(kSevError, kMsgNoSuchColumn, column, table->alias);
                 return 0;
             }
             targets.push_back(number);
@@ -84,7 +69,7 @@ Flag16 InsertStatement() {
     } else {
         for (int i = 0; i < table->columnCount; ++i) targets.push_back(i);
     }
-    if (TestKeyword(kIdSelect)) {
+    if (TestKeyword(kKwSelect)) {
         ReportError(kSevError, kMsgNotAvailable, "Insert ... Select");
         return 0;
     }
@@ -106,7 +91,7 @@ Flag16 InsertStatement() {
                 BaseTableRec* base = nullptr;
                 if (!columns || !ExprIsColumnRef(columns[column].expression, &base, &baseColumn) ||
                     base != table->bases[0]) {
-                    ReportError(kSevError, kMsgNotBaseColumn, columns ? columns[column].name : "");
+                    ReportError(kSevError, kMsgNotBaseTableColumn, columns ? columns[column].name : "");
                     FreeExprCode(&code);
                     ok = false;
                     break;
@@ -144,7 +129,7 @@ Flag16 UpdateWindowStatement() {
     int kind = 0;
     if (!ParseWindowClause(&window, &kind, 0)) return 0;
     if (!window) {
-        ReportError(kSevError, kMsgWindowNeeded);
+        ReportError(kSevError, kMsgWindowCannotOpenClose);
         return 0;
     }
     // Windows draw themselves when their layer is idle; there is nothing to hurry here.
@@ -153,12 +138,12 @@ Flag16 UpdateWindowStatement() {
 
 Flag16 UpdateStatement() {
     AdvanceToken();  // "update"
-    if (TestKeyword(kIdWindow)) return UpdateWindowStatement();
+    if (TestKeyword(kKwWindow)) return UpdateWindowStatement();
     char name[32];
     TableRec* table = ReadTable(name);
     if (!table) return 0;
     if (table->tableClass == kClassSeamless) {
-        ReportError(kSevError, kMsgSeamless, name);
+        ReportError(kSevError, kMsgNoMapObjects, name);
         return 0;
     }
     // Only the districts table of a running redistricter takes Update, and

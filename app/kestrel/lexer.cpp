@@ -5,18 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/strings.h"
 #include "kestrel/keyword_table.h"
 #include "kestrel/runstate.h"
+#include "res/msgids.h"
 
 LexerState gLexer = {};
 
 namespace {
-
-constexpr MessageId kMsgExpected = 615;
 
 void (*gRecorder)(const ValueCell*) = nullptr;
 void (*gCompiledReader)() = nullptr;
@@ -25,6 +25,9 @@ struct SortedKeywords {
     KeywordEntry entries[700];
     int count = 0;
     int words = 0;
+    // The entry of each id (-1 for none), so that every keyword token finds its
+    // text and statement flag without walking the table.
+    std::vector<std::int16_t> byId;
     SortedKeywords() {
         int n = 0;
         for (int i = 0; i < kKeywordWordCount && n < 700; ++i) entries[n++] = kKeywordWords[i];
@@ -34,6 +37,18 @@ struct SortedKeywords {
         words = n;
         for (int i = 0; i < kKeywordPunctuationCount && n < 700; ++i) entries[n++] = kKeywordPunctuation[i];
         count = n;
+        int top = 0;
+        for (int i = 0; i < count; ++i) top = std::max(top, static_cast<int>(entries[i].id));
+        byId.assign(static_cast<std::size_t>(top) + 1, -1);
+        // The first entry of an id wins, as a walk from the start would find it.
+        for (int i = count - 1; i >= 0; --i)
+            if (entries[i].id >= 0)
+                byId[static_cast<std::size_t>(entries[i].id)] = static_cast<std::int16_t>(i);
+    }
+    const KeywordEntry* Find(int id) const {
+        if (id < 0 || static_cast<std::size_t>(id) >= byId.size() || byId[static_cast<std::size_t>(id)] < 0)
+            return nullptr;
+        return &entries[byId[static_cast<std::size_t>(id)]];
     }
 };
 
@@ -201,7 +216,7 @@ int LexScanToken(const char* text, int* length) {
         }
         gLexer.buffer[out] = '\0';
         if (!closed) {
-            ReportError(kSevError, 385, gLexer.buffer, nullptr);
+            ReportError(kSevError, kMsgStringNotClosed, gLexer.buffer, nullptr);
             ErrFlush(1);
         }
         *length = static_cast<int>(in);
@@ -321,20 +336,14 @@ void AdvanceToken() {
 }
 
 const char* KeywordText(int id) {
-    int count = 0;
-    const KeywordEntry* e = KeywordTable(&count, nullptr);
-    for (int i = 0; i < count; ++i)
-        if (e[i].id == id) return e[i].name;
-    return "";
+    const KeywordEntry* e = Keywords().Find(id);
+    return e ? e->name : "";
 }
 
 Flag16 KeywordFlag(const ValueCell* token) {
     if (!token || token->type != kValKeyword || token->keyword == 0) return 0;
-    int count = 0;
-    const KeywordEntry* e = KeywordTable(&count, nullptr);
-    for (int i = 0; i < count; ++i)
-        if (e[i].id == token->keyword) return e[i].statementFlag ? 1 : 0;
-    return 0;
+    const KeywordEntry* e = Keywords().Find(token->keyword);
+    return e && e->statementFlag ? 1 : 0;
 }
 
 Flag16 TestKeyword(int what) {
@@ -382,7 +391,7 @@ void TokenText(const ValueCell* token, char* buffer, std::size_t size) {
     if (!token) return;
     if (token->type == kValKeyword) {
         if (token->keyword == kKwStrayChar)
-            StrCopyBounded(buffer, LoadResString(3600), size);
+            StrCopyBounded(buffer, LoadResString(kMsgWordUnknownCharacter), size);
         else
             StrCopyBounded(buffer, KeywordText(token->keyword), size);
         return;
@@ -394,18 +403,18 @@ void ReportExpected(int what) {
     char found[256];
     TokenText(gLexer.cursor, found, sizeof found);
     // At the end of the statement there is no token to name.
-    if (!gLexer.cursor || !found[0]) StrCopyBounded(found, LoadResString(614), sizeof found);
+    if (!gLexer.cursor || !found[0]) StrCopyBounded(found, LoadResString(kMsgWordEndOfLine), sizeof found);
     const char* expected = nullptr;
     char expectedBuf[256];
     if (what == kWantName)
-        expected = LoadResString(611);
+        expected = LoadResString(kMsgWordName);
     else if (what == kWantString)
-        expected = LoadResString(612);
+        expected = LoadResString(kMsgWordString);
     else if (what == kWantNumber)
-        expected = LoadResString(613);
+        expected = LoadResString(kMsgWordNumber);
     else {
         expected = KeywordText(what);
-        if (!expected[0]) expected = LoadResString(614);
+        if (!expected[0]) expected = LoadResString(kMsgWordEndOfLine);
     }
     StrCopyBounded(expectedBuf, expected, sizeof expectedBuf);
     ReportError(kSevError, kMsgExpected, found, expectedBuf);
@@ -482,7 +491,7 @@ void MakeValidIdentifier(char* text) {
 Flag16 HandlerNameIndex(const char* name, int* index) {
     if (!name) return 0;
     for (int i = 0; i <= 12; ++i) {
-        int id = i <= 9 ? 6700 + i : 6716 + (i - 10);
+        int id = i <= 9 ? kMsgHandlerMain + i : kMsgHandlerSaveClose + (i - 10);
         if (StrEqualNoCase(name, LoadResString(id))) {
             if (index) *index = i;
             return 1;

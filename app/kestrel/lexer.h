@@ -3,81 +3,11 @@
 // text into tokens, statement-file reading with include and define, and the
 // keyword table.
 #include "core/types.h"
+#include "kestrel/kwids.h"
 #include "kestrel/value.h"
-
-using KeywordId = std::int16_t;
 
 // What TestKeyword/ExpectKeyword may ask for besides a keyword id.
 enum : KeywordId { kWantName = 1, kWantString = 2, kWantNumber = 3 };
-
-// Ids that the scanner and the expression code use by value.
-enum : KeywordId {
-    kKwNone = 0,
-    kKwInclude = 7,
-    kKwDefine = 8,
-    kKwGlobal = 9,
-    kKwIntDiv = 10,  // '\'
-    kKwMod = 11,
-    kKwPlus = 12,
-    kKwMinus = 13,
-    kKwTimes = 14,
-    kKwDivide = 15,
-    kKwNegate = 16,  // unary minus, no word of its own
-    kKwOr = 17,
-    kKwAnd = 18,
-    kKwNot = 19,
-    kKwEq = 20,
-    kKwNe = 21,
-    kKwLe = 22,
-    kKwGe = 23,
-    kKwLt = 24,
-    kKwGt = 25,
-    kKwBetween = 26,
-    kKwAny = 27,
-    kKwAll = 28,
-    kKwIn = 29,
-    kKwPower = 30,
-    kKwWithin = 31,
-    kKwContains = 32,
-    kKwIntersects = 33,
-    kKwContainsEntire = 34,  // no word of its own
-    kKwEntirelyWithin = 35,  // no word of its own
-    kKwLike = 36,
-    kKwConcat = 37,           // '&'
-    kKwEndOfStatement = 254,  // compiled token streams only
-    kKwStrayChar = 1024,
-    kKwComma = 1027,
-    kKwColon = 1028,
-    kKwSemicolon = 1029,
-    kKwLParen = 1030,
-    kKwRParen = 1031,
-    kKwLBrace = 1032,
-    kKwRBrace = 1033,
-    kKwLBracket = 1034,
-    kKwRBracket = 1035,
-    kKwDot = 1037,
-    kKwHash = 1038,
-    kKwComment = 1379,
-    kKwQuestion = 1382,
-    kKwAs = 1052,
-    kKwFrom = 1066,
-    kKwInto = 1074,
-    kKwSelect = 1086,
-    kKwWhere = 1093,
-    kKwBy = 1286,
-    kKwGroup = 1287,
-    kKwOrder = 1110,
-    kKwEntire = 1285,
-    kKwPart = 1597,
-    kKwEntirely = 1596,
-    kKwPartly = 1598,
-    kKwEscape = 1659,
-    kKwObject = 1353,
-    kKwPen = 1104,
-    kKwBrush = 1105,
-    kKwSymbol = 1282,
-    kKwFont = 1112,
-};
 
 // One entry of the keyword table.
 struct KeywordEntry {

@@ -11,6 +11,7 @@
 #include "core/strings.h"
 #include "kestrel/lexer.h"
 #include "kestrel/value.h"
+#include "res/msgids.h"
 
 struct LexDefine {
     LexDefine* next;
@@ -33,7 +34,6 @@ constexpr int kLineReadSize = kLineBufferSize - 1;  // at most 2,199 characters 
 // A define can expand into another; a chain longer than this is taken as a
 // define that expands into itself.
 constexpr int kMaxExpansionsPerLine = 64;
-constexpr MessageId kMsgDefineTooLong = 9720;
 
 LexFileState* gFile = nullptr;
 long gLineStart = 0;
@@ -134,13 +134,13 @@ void HandleInclude() {
     int length = 0;
     int kind = p ? LexScanToken(p, &length) : 0;
     if (kind != kWantString) {
-        ReportError(kSevError, 383, nullptr, nullptr);
+        ReportError(kSevError, kMsgIncludeNeedsFileName, nullptr, nullptr);
         ErrFlush(1);
         return;
     }
     char path[kPathSize];
     if (std::strlen(gLexer.buffer) >= sizeof path) {
-        ReportError(kSevError, 383, gLexer.buffer, nullptr);
+        ReportError(kSevError, kMsgIncludeNeedsFileName, gLexer.buffer, nullptr);
         ErrFlush(1);
         return;
     }
@@ -210,7 +210,7 @@ bool HandleDefine() {
     if (kind != kWantName) {
         char text[64] = {0};
         if (p && kind != 0) StrCopyBounded(text, gLexer.buffer, sizeof text);
-        ReportError(kSevError, 1269, text, nullptr);
+        ReportError(kSevError, kMsgDefineNeedsName, text, nullptr);
         ErrFlush(1);
         return true;
     }
@@ -219,7 +219,7 @@ bool HandleDefine() {
     StrUpper(name);
     const char* rest = SkipSpaces(p + length);
     if (!rest) {
-        ReportError(kSevError, 1296, name, nullptr);
+        ReportError(kSevError, kMsgDefineNoText, name, nullptr);
         return false;
     }
     // The text ends at a comment mark outside double-quoted strings.
@@ -239,7 +239,7 @@ bool HandleDefine() {
     }
     while (n > 0 && static_cast<unsigned char>(rest[n - 1]) <= ' ') --n;
     if (FindDefine(name)) {
-        ReportError(kSevError, 381, name, nullptr);
+        ReportError(kSevError, kMsgAlreadyDefined, name, nullptr);
         ErrFlush(1);
         return true;
     }

@@ -14,32 +14,11 @@
 #include "kestrel/lexer.h"
 #include "kestrel/runstate.h"
 #include "kestrel/value.h"
+#include "res/msgids.h"
 #include "tables/metadata.h"
 #include "tables/opentables_min.h"
 
 namespace {
-
-enum : int {
-    kKwTable = 1089,
-    kKwTraverse = 1883,
-    kKwSetKey = 1884,
-    kKwDropKey = 1885,
-    kKwHierarchical = 1886,
-    kKwSetTraverse = 1887,
-    kKwId = 1563,
-    kKwNext = 1078,
-    kKwKey = 1888,
-    kKwValue = 1283,
-    kKwTo = 1121,
-    kKwDestroy = 1651,
-};
-
-constexpr MessageId kMsgTableNotOpen = 311;
-constexpr MessageId kMsgUnknownVariable = 414;
-constexpr MessageId kMsgKeyTooLong = 1993;
-constexpr MessageId kMsgNoTraversal = 1995;
-constexpr MessageId kMsgTraverseWord = 1996;
-constexpr MessageId kMsgMetadataWord = 1997;
 
 // Traversals of the statement window. Statements name them by a small
 // integer id: a record's address does not fit the language's 32-bit integers.
@@ -68,7 +47,7 @@ bool ReadString(std::string* out) {
 bool ReadKey(std::string* key) {
     if (!ReadString(key)) return false;
     if (key->size() > static_cast<std::size_t>(kMetaPathLimit)) {
-        ReportError(kSevError, kMsgKeyTooLong, "240");
+        ReportError(kSevError, kMsgMetadataKeyTooLong, "240");
         return false;
     }
     return true;
@@ -83,7 +62,7 @@ ValueCell* ReadVariable() {
     int index = -1;
     void* app = nullptr;
     if (!name[0] || !hooks || !hooks->resolve || !hooks->resolve(name, &cells, &index, &app) || !cells) {
-        ReportError(kSevError, kMsgUnknownVariable, name[0] ? name : nullptr);
+        ReportError(kSevError, kMsgUnknownName, name[0] ? name : nullptr);
         return nullptr;
     }
     AdvanceToken();
@@ -150,7 +129,7 @@ Flag16 MetadataTableStatement() {
             if (!target) return 0;
             auto* record = new (std::nothrow) MetadataTraversal();
             if (!record) {
-                ReportError(kSevError, 632);
+                ReportError(kSevError, kMsgOutOfMemory);
                 return 0;
             }
             Flag16 started = hierarchical ? MetadataTraverseStart(table, key.c_str(), record)
@@ -176,7 +155,7 @@ Flag16 MetadataTraverseStatement() {
     if (!t) {
         char text[16];
         std::snprintf(text, sizeof text, "%d", static_cast<int>(id));
-        ReportError(kSevError, kMsgNoTraversal, text);
+        ReportError(kSevError, kMsgMetadataNoTraversal, text);
         return 0;
     }
     if (TestKeyword(kKwNext)) {
@@ -209,7 +188,7 @@ Flag16 MetadataTraverseStatement() {
         }
         return 1;
     }
-    ReportError(kSevError, kMsgTraverseWord);
+    ReportError(kSevError, kMsgMetadataTraverseWord);
     return 0;
 }
 
@@ -226,7 +205,7 @@ Flag16 BeginMetadataStatement() {
     TableDefinitionContext* ctx = CurrentDefinitionContext();
     IncludeFrame* frame = CurrentIncludeFrame();
     if (!ctx || !ctx->active || !frame || !frame->file) {
-        ReportError(kSevError, 1652, "begin_metadata");
+        ReportError(kSevError, kMsgRefused, "begin_metadata");
         return 0;
     }
     if (ctx->stage == 2) return 0;

@@ -19,39 +19,12 @@
 #include "kestrel/clauses.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
-#include "kestrel/msgids.h"
 #include "kestrel/value.h"
 #include "maptools/arcs_min.h"
 #include "maptools/textobj_min.h"
+#include "res/msgids.h"
 
 namespace {
-
-enum : KeywordId {
-    kWdCenter = 1100,
-    kWdLabel = 1146,
-    kWdSimple = 1299,
-    kWdArrow = 1300,
-    kWdPline = 1325,
-    kWdRegion = 1326,
-    kWdSmooth = 1327,
-    kWdAngle = 1343,
-    kWdTitle = 1344,
-    kWdJustify = 1592,
-    kWdLeft = 1593,
-    kWdRight = 1594,
-    kWdSpacing = 1595,
-    kWdMultiple = 1817,
-    kWdFillFrame = 1874,
-    kWdMultipoint = 2119,
-};
-
-constexpr MessageId kMsgTextClause = 845;
-constexpr MessageId kMsgPolylineTooLarge = 899;
-constexpr MessageId kMsgRegionTooLarge = 900;
-constexpr MessageId kMsgSecondRegion = 1362;
-constexpr MessageId kMsgSecondPolyline = 1363;
-constexpr MessageId kMsgSecondMultipoint = 1364;
-constexpr MessageId kMsgTextTooLong = 9650;
 
 constexpr std::int32_t kMaxNodeCount = 1048572;
 constexpr std::int32_t kMaxSectionCount = 32767;
@@ -265,7 +238,7 @@ Flag16 ParseLineBody(MapObject* o, const CoordSysRec* cs) {
 Flag16 ParsePlineBody(MapObject* o, const CoordSysRec* cs) {
     if (!Begin(o, kObjPolyline)) return 0;
     std::int32_t sections = 1;
-    if (CurrentKeyword() == kWdMultiple) {
+    if (CurrentKeyword() == kKwMultiple) {
         AdvanceToken();
         if (!ReadCount(&sections, kMaxSectionCount)) return 0;
     }
@@ -275,7 +248,7 @@ Flag16 ParsePlineBody(MapObject* o, const CoordSysRec* cs) {
         int r = PenBrushClause(o, false);
         if (r == 0) return 0;
         if (r > 0) continue;
-        if (CurrentKeyword() != kWdSmooth) break;
+        if (CurrentKeyword() != kKwSmooth) break;
         AdvanceToken();
         std::int16_t on = 1;
         SetObjectAttribute(o, kAttrPolySmooth, &on);
@@ -297,7 +270,7 @@ Flag16 ParseRegionBody(MapObject* o, const CoordSysRec* cs) {
         int r = PenBrushClause(o, true);
         if (r == 0) return 0;
         if (r > 0) continue;
-        if (CurrentKeyword() != kWdCenter) break;
+        if (CurrentKeyword() != kKwCenter) break;
         AdvanceToken();
         if (!ReadPoint(cs, &center, nullptr)) return 0;
         haveCenter = true;
@@ -353,17 +326,17 @@ Flag16 ParseTextBody(MapObject* o, const CoordSysRec* cs) {
     bool labelLine = false;
     for (;;) {
         KeywordId id = CurrentKeyword();
-        if (id == kWdJustify) {
+        if (id == kKwJustify) {
             AdvanceToken();
             std::int16_t j = 0;
             switch (CurrentKeyword()) {
-                case kWdCenter:
+                case kKwCenter:
                     j = 1;
                     break;
-                case kWdLeft:
+                case kKwLeft:
                     j = 0;
                     break;
-                case kWdRight:
+                case kKwRight:
                     j = 2;
                     break;
                 default:
@@ -372,14 +345,14 @@ Flag16 ParseTextBody(MapObject* o, const CoordSysRec* cs) {
             }
             AdvanceToken();
             SetObjectAttribute(o, kAttrTextJustify, &j);
-        } else if (id == kWdSpacing) {
+        } else if (id == kKwSpacing) {
             AdvanceToken();
             double v = 0;
             if (!ParseDoubleExpr(&v)) return 0;
             long tenths = std::lround(v * 10.0);
             std::int16_t s = tenths <= 10 ? 0 : tenths < 20 ? 1 : 2;
             SetObjectAttribute(o, kAttrTextSpacing, &s);
-        } else if (id == kWdAngle) {
+        } else if (id == kKwAngle) {
             AdvanceToken();
             std::int16_t a = 0;
             if (!ParseAngleExpr(&a)) return 0;
@@ -389,17 +362,17 @@ Flag16 ParseTextBody(MapObject* o, const CoordSysRec* cs) {
             FontStyle f = t.font;
             if (!ParseFontClause(&f)) return 0;
             t.font = f;
-        } else if (id == kWdLabel) {
+        } else if (id == kKwLabel) {
             AdvanceToken();
-            if (CurrentKeyword() != kIdLine) {
+            if (CurrentKeyword() != kKwLine) {
                 ReportError(kSevError, kMsgTextClause);
                 return 0;
             }
             AdvanceToken();
             std::int16_t kind = 0;
-            if (CurrentKeyword() == kWdSimple)
+            if (CurrentKeyword() == kKwSimple)
                 kind = 1;
-            else if (CurrentKeyword() == kWdArrow)
+            else if (CurrentKeyword() == kKwArrow)
                 kind = 2;
             if (!kind) {
                 ReportError(kSevError, kMsgTextClause);
@@ -458,7 +431,7 @@ Flag16 ParseFrameBody(MapObject* o, const CoordSysRec* cs) {
         if (r == 0) return 0;
         if (r > 0) continue;
         KeywordId id = CurrentKeyword();
-        if (id == kWdTitle) {
+        if (id == kKwTitle) {
             AdvanceToken();
             MemHandle title = nullptr;
             if (!ParseStringExpr(&title)) return 0;
@@ -473,8 +446,8 @@ Flag16 ParseFrameBody(MapObject* o, const CoordSysRec* cs) {
             SetObjectAttribute(o, kAttrFrameTitle, &k);
         } else if (id == kKwFrom) {
             AdvanceToken();
-            if (!TestKeyword(kIdWindow)) {
-                ReportExpected(kIdWindow);
+            if (!TestKeyword(kKwWindow)) {
+                ReportExpected(kKwWindow);
                 return 0;
             }
             std::int32_t win = 0;
@@ -486,7 +459,7 @@ Flag16 ParseFrameBody(MapObject* o, const CoordSysRec* cs) {
             std::int32_t k = win ? kind : 0;
             SetObjectAttribute(o, kAttrFrameWindow, &win);
             SetObjectAttribute(o, kAttrFrameTitle, &k);
-        } else if (id == kWdFillFrame) {
+        } else if (id == kKwFillFrame) {
             AdvanceToken();
             std::int16_t on = static_cast<std::int16_t>(ParseOnOff(1));
             SetObjectAttribute(o, kAttrFrameFlag, &on);
@@ -524,9 +497,9 @@ Flag16 ParseCollectionBody(MapObject* o, const CoordSysRec* cs) {
     Flag16 ok = 1;
     for (std::int32_t read = 0; read < parts && ok; ++read) {
         KeywordId id = CurrentKeyword();
-        int bit = id == kWdRegion       ? kCollRegion
-                  : id == kWdPline      ? kCollPolyline
-                  : id == kWdMultipoint ? kCollMultipoint
+        int bit = id == kKwRegion       ? kCollRegion
+                  : id == kKwPline      ? kCollPolyline
+                  : id == kKwMultipoint ? kCollMultipoint
                                         : 0;
         if (!bit) break;
         if (seen & bit) {

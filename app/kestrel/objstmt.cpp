@@ -17,48 +17,15 @@
 #include "kestrel/clauses.h"
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
-#include "kestrel/msgids.h"
 #include "kestrel/objbody.h"
 #include "kestrel/value.h"
 #include "kestrel_lib/sessioncs.h"
 #include "maptools/arcs_min.h"
 #include "maptools/target_min.h"
 #include "maptools/textobj_min.h"
+#include "res/msgids.h"
 
 namespace {
-
-enum : KeywordId {
-    kWdPosition = 1115,
-    kWdLayer = 1102,
-    kWdSnap = 1313,
-    kWdSame = 1314,
-    kWdNone = 1305,
-    kWdVariable = 1560,
-    kWdGeography = 1601,
-    kWdBorderPen = 2131,
-    kWdLinePen = 2132,
-};
-
-enum : MessageId {
-    kMsgNotMapOrLayout = 458,
-    kMsgStyleClauseMissing = 800,
-    kMsgNoWindowCoordSys = 814,
-    kMsgInfoBadValue = 827,
-    kMsgInfoBadCode = 828,
-    kMsgInfoNoWindow = 829,
-    kMsgCentroidRefused = 830,
-    kMsgCentroidNotPoint = 831,
-    kMsgGeoBadCode = 832,
-    kMsgInfoBadKind = 833,
-    kMsgGeoBadKind = 834,
-    kMsgGeoRegionCode = 835,
-    kMsgNodeSetFailed = 836,
-    kMsgNodeAddFailed = 837,
-    kMsgNodeRemoveFailed = 838,
-    kMsgNodePosition = 847,
-    kMsgNodeWord = 971,
-    kMsgNoObject = 974,
-};
 
 using Body = Flag16 (*)(MapObject*, const CoordSysRec*);
 
@@ -69,18 +36,18 @@ struct KindRow {
 };
 
 const KindRow kKinds[] = {
-    {1118, kObjLine, ParseLineBody},
-    {1324, kObjPoint, ParsePointBody},
-    {1325, kObjPolyline, ParsePlineBody},
-    {1326, kObjRegion, ParseRegionBody},
-    {1328, kObjArc, ParseArcBody},
-    {1329, kObjText, ParseTextBody},
-    {1330, kObjRect, ParseRectBody},
-    {1331, kObjRoundRect, ParseRoundRectBody},
-    {1332, kObjEllipse, ParseEllipseBody},
-    {1371, kObjFrame, ParseFrameBody},
-    {2119, kObjMultipoint, ParseMultipointBody},
-    {2120, kObjCollection, ParseCollectionBody},
+    {kKwLine, kObjLine, ParseLineBody},
+    {kKwPoint, kObjPoint, ParsePointBody},
+    {kKwPline, kObjPolyline, ParsePlineBody},
+    {kKwRegion, kObjRegion, ParseRegionBody},
+    {kKwArc, kObjArc, ParseArcBody},
+    {kKwText, kObjText, ParseTextBody},
+    {kKwRect, kObjRect, ParseRectBody},
+    {kKwRoundRect, kObjRoundRect, ParseRoundRectBody},
+    {kKwEllipse, kObjEllipse, ParseEllipseBody},
+    {kKwFrame, kObjFrame, ParseFrameBody},
+    {kKwMultipoint, kObjMultipoint, ParseMultipointBody},
+    {kKwCollection, kObjCollection, ParseCollectionBody},
 };
 
 // Between the program's coordinates and an object's internal integers.
@@ -174,13 +141,13 @@ Flag16 ObjectNodeClause(AlterContext& c) {
     KeywordId word = CurrentKeyword();
     int mode = 0;
     MessageId failed = 0;
-    if (word == kIdAdd) {
+    if (word == kKwAdd) {
         mode = 4;
         failed = kMsgNodeAddFailed;
-    } else if (word == kIdSet) {
+    } else if (word == kKwSet) {
         mode = 1;
         failed = kMsgNodeSetFailed;
-    } else if (word == kIdRemove) {
+    } else if (word == kKwRemove) {
         mode = 11;
         failed = kMsgNodeRemoveFailed;
     } else {
@@ -189,9 +156,9 @@ Flag16 ObjectNodeClause(AlterContext& c) {
     }
     AdvanceToken();
     std::int32_t part = 1, node = 1;
-    bool position = CurrentKeyword() == kWdPosition;
+    bool position = CurrentKeyword() == kKwPosition;
     if (!position && mode != 4) {
-        ReportExpected(kWdPosition);
+        ReportExpected(kKwPosition);
         return 0;
     }
     if (position) {
@@ -504,7 +471,7 @@ Flag16 CreateObjectStmt(KeywordId kindKeyword) {
     bool intoVariable = false;
     if (CurrentKeyword() == kKwInto) {
         AdvanceToken();
-        if (CurrentKeyword() == kWdVariable) {
+        if (CurrentKeyword() == kKwVariable) {
             AdvanceToken();
             int index = -1;
             if (!ParseVariableRef(&var, &index)) return 0;
@@ -513,8 +480,8 @@ Flag16 CreateObjectStmt(KeywordId kindKeyword) {
                 return 0;
             }
             intoVariable = true;
-        } else if (!TestKeyword(kIdWindow)) {
-            ReportExpected(kWdVariable);
+        } else if (!TestKeyword(kKwWindow)) {
+            ReportExpected(kKwVariable);
             return 0;
         }
     }
@@ -522,7 +489,7 @@ Flag16 CreateObjectStmt(KeywordId kindKeyword) {
     if (!intoVariable) {
         if (!ParseWindowClause(&window, &windowKind, 0)) return 0;
         if (!window || (windowKind != 1 && windowKind != 3)) {
-            ReportError(kSevError, kMsgNotMapOrLayout);
+            ReportError(kSevError, kMsgObjWindowNotMapOrLayout);
             return 0;
         }
         const ClauseWindowHooks* hooks = GetClauseWindowHooks();
@@ -606,11 +573,11 @@ Flag16 AlterObjectStmt() {
     Flag16 ok = 1;
     for (;;) {
         KeywordId id = CurrentKeyword();
-        if (id == kIdNode)
+        if (id == kKwNode)
             ok = ObjectNodeClause(c);
-        else if (id == kIdInfo)
+        else if (id == kKwInfo)
             ok = ObjectInfoClause(c);
-        else if (id == kWdGeography)
+        else if (id == kKwGeography)
             ok = ObjectGeographyClause(c);
         else
             break;
@@ -636,9 +603,9 @@ Flag16 SetStyleStmt() {
             PenStyle pen = styles.linePen;
             ok = ParsePenClause(&pen);
             if (ok) styles.linePen = styles.borderPen = pen;
-        } else if (id == kWdLinePen) {
+        } else if (id == kKwLinePen) {
             ok = ParsePenClause(&styles.linePen);
-        } else if (id == kWdBorderPen) {
+        } else if (id == kKwBorderPen) {
             ok = ParsePenClause(&styles.borderPen);
         } else if (id == kKwBrush) {
             ok = ParseBrushClause(&styles.brush);
@@ -664,7 +631,7 @@ Flag16 SetNodeStmt() {
     AdvanceToken();
     for (;;) {
         KeywordId id = CurrentKeyword();
-        if (id == kIdWindow) {
+        if (id == kKwWindow) {
             AdvanceToken();
             std::int32_t n = 0;
             if (!ParseIntExpr(&n)) return 0;
@@ -673,10 +640,10 @@ Flag16 SetNodeStmt() {
             ExprCode code = nullptr;
             if (!CompileExpression(&code, nullptr)) return 0;
             FreeExprCode(&code);
-        } else if (id == kWdLayer || id == kWdSnap) {
+        } else if (id == kKwLayer || id == kKwSnap) {
             AdvanceToken();
             KeywordId w = CurrentKeyword();
-            if (w != kKwAll && w != kWdNone && w != kWdSame) {
+            if (w != kKwAll && w != kKwNoneWord && w != kKwSame) {
                 char word[40];
                 word[0] = '\0';
                 if (HaveToken()) TokenText(CurrentToken(), word, sizeof word);

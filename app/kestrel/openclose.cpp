@@ -16,35 +16,14 @@
 #include "kestrel/clauses.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
-#include "kestrel/msgids.h"
 #include "kestrel/runstate.h"
 #include "kestrel_lib/runtext_min.h"
+#include "res/msgids.h"
 #include "tables/tablerec.h"
 #include "tables/tabopen.h"
 
 namespace {
 
-enum : KeywordId {
-    kKwAutomatic = 1878,
-    kKwDenyWrite = 2102,
-    kKwHeight = 1144,
-    kKwHideWord = 1138,
-    kKwMax = 1290,
-    kKwMin = 1289,
-    kKwNoIndex = 1908,
-    kKwNoSave = 1907,
-    kKwPosition = 1115,
-    kKwReadOnly = 1636,
-    kKwReport = 1406,
-    kKwView = 1092,
-    kKwWidth = 1145,
-};
-
-constexpr MessageId kMsgCannotMap = 318;
-constexpr MessageId kMsgWindowRequest = 823;
-constexpr MessageId kStmtBrowse = 6262;
-constexpr MessageId kStmtNewMap = 6263;
-constexpr MessageId kStmtAddToMap = 6283;
 constexpr FileKind kDefinitionKind = 1;
 constexpr int kInch = 2;  // unit code of the inch
 
@@ -92,13 +71,13 @@ void ShowPreferredView(const char* name) {
     if (!OpenTableViewChoice(&view, mappable ? 1 : 0, table)) return;
     int before = ErrCount();
     if (!mappable) {
-        RunStatementText(StatementFor(kStmtBrowse, name).c_str(), 1);
+        RunStatementText(StatementFor(kStrStmtBrowse, name).c_str(), 1);
     } else if (view == 16 && LastWindowOfKind(1)) {
-        ExecStatementText(StatementFor(kStmtAddToMap, name).c_str(), 1);
+        ExecStatementText(StatementFor(kStrStmtAddToMap, name).c_str(), 1);
     } else if (view == 16 || view == 2) {
-        RunStatementText(StatementFor(kStmtNewMap, name).c_str(), 1);
+        RunStatementText(StatementFor(kStrStmtNewMap, name).c_str(), 1);
     } else if (view == 1) {
-        RunStatementText(StatementFor(kStmtBrowse, name).c_str(), 1);
+        RunStatementText(StatementFor(kStrStmtBrowse, name).c_str(), 1);
     }
     if (before == 0 && ErrCount() > 0) ErrClear();
 }
@@ -121,10 +100,10 @@ Flag16 OpenTableStatement() {
         if (word == kKwAs) {
             AdvanceToken();
             if (!ParseNameExpr(alias)) return 0;
-        } else if (word == kKwHideWord) {
+        } else if (word == kKwHide) {
             AdvanceToken();
             hide = 1;
-        } else if (word == kIdInteractive) {
+        } else if (word == kKwInteractive) {
             AdvanceToken();
             interactive = 1;
         } else if (word == kKwNoSave) {
@@ -139,7 +118,7 @@ Flag16 OpenTableStatement() {
         } else if (word == kKwDenyWrite) {
             AdvanceToken();
             denyWrite = 1;
-        } else if (word == kIdPassword) {
+        } else if (word == kKwPassword) {
             AdvanceToken();
             MemHandle text = nullptr;
             if (!ParseStringExpr(&text)) return 0;
@@ -185,7 +164,7 @@ Flag16 OpenWindowStatement() {
     int kind = 0;
     if (!ParseWindowClause(&window, &kind, 0)) return 0;
     if (!SpecialWindowRequest(kind, window, 1)) {
-        ReportError(kSevError, kMsgWindowRequest);
+        ReportError(kSevError, kMsgWindowCannotOpenClose);
         return 0;
     }
     return 1;
@@ -203,7 +182,7 @@ Flag16 CloseTableStatement() {
     char name[32];
     if (!ParseNameExpr(name)) return 0;
     bool interactive = false;
-    if (TestKeyword(kIdInteractive)) {
+    if (TestKeyword(kKwInteractive)) {
         AdvanceToken();
         interactive = true;
     }
@@ -259,7 +238,7 @@ Flag16 CloseTableStatement() {
 Flag16 CloseAllStatement() {
     AdvanceToken();  // "all"
     bool interactive = false;
-    if (TestKeyword(kIdInteractive)) {
+    if (TestKeyword(kKwInteractive)) {
         AdvanceToken();
         interactive = true;
     }
@@ -275,7 +254,7 @@ Flag16 CloseWindowStatement() {
     std::int32_t window = 0;
     int kind = 0;
     if (!ParseWindowClause(&window, &kind, 0)) return 0;
-    if (TestKeyword(kIdInteractive)) AdvanceToken();
+    if (TestKeyword(kKwInteractive)) AdvanceToken();
     switch (kind) {
         case 1:
         case 27:
@@ -301,12 +280,12 @@ Flag16 CloseWindowStatement() {
         case 17:
         case 19:
             if (!SpecialWindowRequest(kind, window, 0)) {
-                ReportError(kSevError, kMsgWindowRequest);
+                ReportError(kSevError, kMsgWindowCannotOpenClose);
                 return 0;
             }
             return 1;
         default:
-            ReportError(kSevError, kMsgWindowRequest);
+            ReportError(kSevError, kMsgWindowCannotOpenClose);
             MenuRefreshFront();
             return 0;
     }
@@ -315,7 +294,7 @@ Flag16 CloseWindowStatement() {
 // A paper distance with its optional Units clause, in inches.
 Flag16 ParsePaperValue(double* inches) {
     if (!ParseDoubleExpr(inches)) return 0;
-    if (SyntaxVersion() >= 200 && TestKeyword(kIdUnits)) {
+    if (SyntaxVersion() >= 200 && TestKeyword(kKwUnits)) {
         std::int16_t unit = kInch;
         if (!ParseUnitsClause(0, &unit)) return 0;
         double converted = *inches;
@@ -334,22 +313,22 @@ Flag16 CloseInteractiveFlag() {
 Flag16 OpenStatement() {
     AdvanceToken();  // "open"
     KeywordId word = HaveToken() ? CurrentKeyword() : 0;
-    if (word == kIdTable) return OpenTableStatement();
-    if (word == kIdWindow) return OpenWindowStatement();
+    if (word == kKwTable) return OpenTableStatement();
+    if (word == kKwWindow) return OpenWindowStatement();
     if (word == kKwReport) return NotAvailable("Open Report");
-    if (word == kIdFile) return NotAvailable("Open File");
-    ReportExpected(kIdFile);
+    if (word == kKwFile) return NotAvailable("Open File");
+    ReportExpected(kKwFile);
     return 0;
 }
 
 Flag16 CloseStatement() {
     AdvanceToken();  // "close"
     KeywordId word = HaveToken() ? CurrentKeyword() : 0;
-    if (word == kIdTable) return CloseTableStatement();
-    if (word == kIdWindow) return CloseWindowStatement();
+    if (word == kKwTable) return CloseTableStatement();
+    if (word == kKwWindow) return CloseWindowStatement();
     if (word == kKwAll) return CloseAllStatement();
-    if (word == kIdFile) return NotAvailable("Close File");
-    ReportExpected(kIdFile);
+    if (word == kKwFile) return NotAvailable("Close File");
+    ReportExpected(kKwFile);
     return 0;
 }
 
@@ -377,7 +356,7 @@ Flag16 MapStatementParse(MapStatementArgs* args) {
         if (word == kKwPosition) {
             AdvanceToken();
             if (!ParsePointExpr(&args->x, &args->y)) return 0;
-            if (SyntaxVersion() >= 200 && TestKeyword(kIdUnits)) {
+            if (SyntaxVersion() >= 200 && TestKeyword(kKwUnits)) {
                 std::int16_t unit = kInch;
                 if (!ParseUnitsClause(0, &unit)) return 0;
                 double x = args->x, y = args->y;

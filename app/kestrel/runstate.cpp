@@ -12,8 +12,8 @@
 #include "kestrel/clauses.h"
 #include "kestrel/dispatch.h"
 #include "kestrel/kwids.h"
-#include "kestrel/msgids.h"
 #include "kestrel_lib/apprec.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -193,9 +193,9 @@ void ClearAppExitRequest() { gExitRequested = 0; }
 
 Flag16 EndStatement() {
     AdvanceToken();
-    if (!ExpectKeyword(kIdOrvane)) return 0;
+    if (!ExpectKeyword(kKwOrvane)) return 0;
     int interactive = 0;
-    if (TestKeyword(kIdInteractive)) {
+    if (TestKeyword(kKwInteractive)) {
         interactive = 1;
         AdvanceToken();
     }
@@ -223,9 +223,9 @@ Flag16 ErrorStatement() {
 Flag16 EventStatement() {
     AdvanceToken();
     std::uint8_t value = 0;
-    if (TestKeyword(kIdClear))
+    if (TestKeyword(kKwClear))
         value = kDispositionClear;
-    else if (TestKeyword(kIdPass))
+    else if (TestKeyword(kKwPass))
         value = kDispositionPass;
     if (!value) {
         char word[32];
@@ -242,7 +242,7 @@ Flag16 EventStatement() {
 Flag16 SetEventProcessing() {
     // Entered on "event" (the Set dispatcher consumed "set").
     AdvanceToken();
-    if (!ExpectKeyword(kIdProcessing)) return 0;
+    if (!ExpectKeyword(kKwProcessing)) return 0;
     int on = ParseOnOff(1);
     if (gState.runMode == kRunProgram) gEventProcessingOff = on ? 0 : 1;
     return 1;

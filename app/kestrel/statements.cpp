@@ -12,7 +12,7 @@
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
-#include "kestrel/msgids.h"
+#include "res/msgids.h"
 #include "tables/opentables_min.h"
 
 namespace {
@@ -84,9 +84,9 @@ Flag16 PrintStatement() {
 
 Flag16 WfsStatement() {
     AdvanceToken();
-    if (!TestKeyword(kIdRefresh)) return 0;
+    if (!TestKeyword(kKwRefresh)) return 0;
     AdvanceToken();
-    if (!ExpectKeyword(kIdTable)) return 0;
+    if (!ExpectKeyword(kKwTable)) return 0;
     char name[32];
     if (!ParseNameExpr(name)) return 0;
     if (!FindTableByName(name)) {
@@ -101,7 +101,7 @@ Flag16 WfsStatement() {
 Flag16 SetFileTimeoutStmt() {
     // Entered on "file" (the Set dispatcher consumed "set").
     AdvanceToken();
-    if (!ExpectKeyword(kIdTimeout)) return 0;
+    if (!ExpectKeyword(kKwTimeout)) return 0;
     std::int32_t seconds = 0;
     if (!ParseIntExpr(&seconds)) return 0;
     if (seconds < 0) seconds = 0;

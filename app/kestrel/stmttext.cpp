@@ -9,8 +9,8 @@
 #include "core/memory.h"
 #include "core/utils.h"
 #include "kestrel/lexer.h"
-#include "kestrel/msgids.h"
 #include "kestrel/value.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -122,8 +122,8 @@ Flag16 StmtTextAppendOnOff(char* text, int keywordId, int on, int indent, int ne
     if (!word || !word[0]) return 0;
     char piece[320];
     int pad = newLine ? (indent < 0 ? 0 : (indent > 255 ? 255 : indent)) : 0;
-    std::snprintf(piece, sizeof piece, "%*s%s %s %s", pad, "", word, on ? KeywordText(1079) : KeywordText(1108),
-                  newLine ? "\n" : "");
+    std::snprintf(piece, sizeof piece, "%*s%s %s %s", pad, "", word,
+                  on ? KeywordText(kKwOn) : KeywordText(kKwOff), newLine ? "\n" : "");
     return StmtTextAppend(text, piece);
 }
 

@@ -6,7 +6,7 @@
 #include "geometry/rect.h"
 #include "kestrel/clauses.h"
 #include "kestrel/kwids.h"
-#include "kestrel/msgids.h"
+#include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/idfile.h"
 #include "tables/rowfetch.h"
@@ -14,23 +14,6 @@
 #include "tables/tablerec.h"
 
 namespace {
-
-enum : KeywordId {
-    kKwFor = 1378,
-    kKwUsing = 1085,
-    kKwIndexWord = 1071,
-    kKwMapWord = 1311,
-    kKwFirst = 1065,
-    kKwLast = 1075,
-    kKwPrev = 1081,
-    kKwRec = 1083,
-};
-
-constexpr MessageId kMsgBadIndexColumn = 319;
-constexpr MessageId kMsgDerivedTable = 320;
-constexpr MessageId kMsgNoObjects = 683;
-constexpr MessageId kMsgNoIndexToDrop = 817;
-constexpr MessageId kMsgNoBaseTable = 1584;
 
 // "(" column ")": the column's name as written.
 Flag16 ParseColumnInParens(char column[32]) {
@@ -61,7 +44,7 @@ Flag16 CreateMapStmt(KeywordId) {
             return 0;
         }
         coordsys = *MapPartCoordSysPtr(&base->mapPart);
-    } else if (TestKeyword(kIdCoordSys)) {
+    } else if (TestKeyword(kKwCoordSys)) {
         AdvanceToken();
         std::int16_t type = 0;
         ProjParams params;
@@ -77,19 +60,19 @@ Flag16 CreateMapStmt(KeywordId) {
 
 Flag16 CreateIndexStmt(KeywordId) {
     AdvanceToken();  // "index"
-    if (!ExpectKeyword(kIdOn)) return 0;
+    if (!ExpectKeyword(kKwOn)) return 0;
     char name[32];
     TableRec* table = ParseOpenTable(name);
     if (!table) return 0;
     if (table->kind == kTableLinkJoin) {
-        ReportError(kSevError, kMsgNoObjects, name);
+        ReportError(kSevError, kMsgNoMapObjects, name);
         return 0;
     }
     char column[32];
     if (!ParseColumnInParens(column)) return 0;
     int number = -1;
     if (!TableColumnByName(table, column, &number) || number == kColumnObject || number == kColumnRowId) {
-        ReportError(kSevError, kMsgBadIndexColumn, column, table->alias);
+        ReportError(kSevError, kMsgNoSuchColumn, column, table->alias);
         return 0;
     }
     if (table->kind != kTableBase || table->baseCount != 1 || !table->bases[0]) {
@@ -102,15 +85,15 @@ Flag16 CreateIndexStmt(KeywordId) {
 Flag16 DropStmt() {
     AdvanceToken();  // "drop"
     KeywordId word = HaveToken() ? CurrentKeyword() : 0;
-    if (word == kIdTable) {
+    if (word == kKwTable) {
         AdvanceToken();
         char name[32];
         if (!ParseNameExpr(name)) return 0;
         return DropTable(name);
     }
-    if (word == kKwMapWord) return DropMapStmt();
-    if (word == kKwIndexWord) return DropIndexStmt();
-    ReportExpected(kIdTable);
+    if (word == kKwMap) return DropMapStmt();
+    if (word == kKwIndex) return DropIndexStmt();
+    ReportExpected(kKwTable);
     return 0;
 }
 
@@ -130,7 +113,7 @@ Flag16 DropIndexStmt() {
     if (!ParseColumnInParens(column)) return 0;
     int number = -1;
     if (!TableColumnByName(table, column, &number)) {
-        ReportError(kSevError, kMsgBadIndexColumn, column, table->alias);
+        ReportError(kSevError, kMsgNoSuchColumn, column, table->alias);
         return 0;
     }
     if (number == kColumnObject || number == kColumnRowId) {
@@ -146,7 +129,7 @@ Flag16 FetchStmt() {
     std::int32_t row = 0;
     KeywordId word = HaveToken() ? CurrentKeyword() : 0;
     switch (word) {
-        case kIdNext:
+        case kKwNext:
             mode = kFetchNext;
             break;
         case kKwPrev:
@@ -162,7 +145,7 @@ Flag16 FetchStmt() {
             mode = kFetchRow;
             break;
         default:
-            ReportExpected(kIdNext);
+            ReportExpected(kKwNext);
             return 0;
     }
     AdvanceToken();

@@ -17,6 +17,7 @@
 #include "geometry/mapobject.h"
 #include "geometry/styles.h"
 #include "kestrel/expr.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -31,10 +32,6 @@ const ValueObjectHooks kDefaultObjectHooks = {ObjFreeData,       ObjCopy, Geomet
                                               sizeof(MapObject), nullptr, nullptr};
 ValueObjectHooks gObjectHooks = kDefaultObjectHooks;
 char gEmptyText[1] = {0};
-
-constexpr MessageId kMsgBadNumber = 465;
-constexpr MessageId kMsgIntRange = 471;
-constexpr MessageId kMsgCannotConvert = 854;
 
 bool IsNumberType(int t) {
     return t == kValDecimal || t == kValInteger || t == kValSmallInt || t == kValFloat;
@@ -91,7 +88,7 @@ void FontUnpackStyle(FontStyle* font, int word) {
 bool CheckRange(double x, double low, double high) {
     double bad = 0;
     if (CheckIntRange(x, low, high, &bad)) return true;
-    ReportNumberError(kMsgBadNumber, bad);
+    ReportNumberError(kMsgValueOutOfRange, bad);
     return false;
 }
 
@@ -414,7 +411,7 @@ Flag16 MakeNumberValue(double x, int type, ValueCell* cell) {
         case kValInteger:
             cell->type = kValInteger;
             if (!(x >= -2147483648.0 && x < 2147483647.5)) {
-                ReportNumberError(kMsgIntRange, x);
+                ReportNumberError(kMsgFpOverflow, x);
                 return 0;
             }
             cell->lng = RoundToInt(x);
@@ -422,7 +419,7 @@ Flag16 MakeNumberValue(double x, int type, ValueCell* cell) {
         case kValSmallInt:
             cell->type = kValSmallInt;
             if (!(x >= -2147483648.0 && x < 2147483647.5)) {
-                ReportNumberError(kMsgIntRange, x);
+                ReportNumberError(kMsgFpOverflow, x);
                 return 0;
             }
             cell->shrt = static_cast<std::int16_t>(RoundToInt(x) & 0xffff);
@@ -801,7 +798,7 @@ Flag16 ValueToIntEx(const ValueCell* cell, std::int32_t* n, int normalise) {
         case kValFloat: {
             double x = cell->num;
             if (!(x >= -2147483648.0 && x <= 2147483647.0)) {
-                ReportNumberError(kMsgIntRange, x);
+                ReportNumberError(kMsgFpOverflow, x);
                 return 0;
             }
             double r = x < 0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5);
@@ -849,7 +846,7 @@ Flag16 ValueToSmallIntEx(const ValueCell* cell, std::int16_t* n, int normalise) 
     std::int32_t v = 0;
     if (!ValueToIntEx(cell, &v, normalise)) return 0;
     if (v < -32768 || v > 32767) {
-        ReportNumberError(kMsgIntRange, v);
+        ReportNumberError(kMsgFpOverflow, v);
         return 0;
     }
     *n = static_cast<std::int16_t>(v);
@@ -1326,7 +1323,7 @@ Flag16 CompareValues(const ValueCell* a, const ValueCell* b, int* result, int re
     int ta = a->type, tb = b->type;
     if (!result) {
         if (CompareValueTypes(ta, tb)) return 1;
-        if (report) ReportError(kSevError, 906);
+        if (report) ReportError(kSevError, kMsgNotComparable);
         return 0;
     }
     *result = -2;
@@ -1366,7 +1363,7 @@ Flag16 CompareValues(const ValueCell* a, const ValueCell* b, int* result, int re
         *result = x - y;
         return 1;
     }
-    if (report) ReportError(kSevError, 906);
+    if (report) ReportError(kSevError, kMsgNotComparable);
     return 0;
 }
 

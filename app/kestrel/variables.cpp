@@ -11,8 +11,8 @@
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
-#include "kestrel/msgids.h"
 #include "kestrel/runstate.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -39,10 +39,11 @@ struct TypeWord {
     std::uint8_t type;
 };
 const TypeWord kTypeWords[] = {
-    {kIdDecimal, kValDecimal}, {kIdInteger, kValInteger}, {kIdSmallInt, kValSmallInt}, {kIdDate, kValDate},
-    {kIdLogical, kValLogical}, {kIdFloat, kValFloat},     {kKwPen, kValPen},           {kKwBrush, kValBrush},
-    {kKwObject, kValObject},   {kKwSymbol, kValSymbol},   {kKwFont, kValFont},         {kIdString, kValString},
-    {kIdAlias, kValName},
+    {kKwDecimal, kValDecimal}, {kKwInteger, kValInteger}, {kKwSmallInt, kValSmallInt},
+    {kKwDate, kValDate},       {kKwLogical, kValLogical}, {kKwFloat, kValFloat},
+    {kKwPen, kValPen},         {kKwBrush, kValBrush},     {kKwObject, kValObject},
+    {kKwSymbol, kValSymbol},   {kKwFont, kValFont},       {kKwString, kValString},
+    {kKwAlias, kValName},
 };
 
 void CurrentWord(char* out, std::size_t size) {
@@ -171,7 +172,7 @@ Flag16 DimStatement() {
             if (w > 32767 || w < 1 || w != static_cast<double>(static_cast<std::int32_t>(w))) {
                 char text[32];
                 std::snprintf(text, sizeof text, "%g", w);
-                ReportError(kSevError, kMsgIntRange, text);
+                ReportError(kSevError, kMsgFpOverflow, text);
                 return 0;
             }
             width = static_cast<std::int32_t>(w);
@@ -190,7 +191,7 @@ Flag16 DimStatement() {
 
 Flag16 UndimStatement() {
     if (GetRunMode() != kRunText) {
-        ReportError(kSevError, kMsgProgramOnly, KeywordText(kIdUndim));
+        ReportError(kSevError, kMsgProgramOnly, KeywordText(kKwUndim));
         AdvanceToken();
         return 0;
     }

@@ -6,10 +6,9 @@
 #include "kestrel/value.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
+#include "res/msgids.h"
 
 namespace {
-
-constexpr MessageId kMsgQehRemoved = 657;
 
 constexpr std::uint32_t Code(unsigned resultType, unsigned argc, unsigned id) {
     return (resultType << 24) | (argc << 16) | id;
@@ -137,17 +136,17 @@ const BuiltinFunctionRec kTable[kBuiltinCount] = {
     {"SetHooverInfo", BiNotAvailable, Code(6, 2, 2824)},
     {"GetHooverInfo", BiNotAvailable, Code(4, 1, 2825)},
     {"HooverCommand", BiNotAvailable, Code(6, 1, 2826)},
-    {"OverlayNodes", BiNotAvailable, Code(13, 2, 2576)},
-    {"IntersectNodes", BiNotAvailable, Code(13, 3, 2577)},
-    {"Overlap", BiNotAvailable, Code(13, 2, 2578)},
-    {"Erase", BiNotAvailable, Code(13, 2, 2579)},
-    {"ExtractNodes", BiNotAvailable, Code(13, 5, 2580)},
-    {"Combine", BiNotAvailable, Code(13, 2, 2581)},
-    {"ConvertToRegion", BiNotAvailable, Code(13, 1, 2582)},
-    {"ConvertToPline", BiNotAvailable, Code(13, 1, 2583)},
-    {"ProportionOverlap", BiNotAvailable, Code(8, 2, 2584)},
-    {"AreaOverlap", BiNotAvailable, Code(8, 2, 2585)},
-    {"Buffer", BiNotAvailable, Code(13, 4, 2587)},
+    {"OverlayNodes", BiObjectOp, Code(13, 2, 2576)},
+    {"IntersectNodes", BiObjectOp, Code(13, 3, 2577)},
+    {"Overlap", BiObjectOp, Code(13, 2, 2578)},
+    {"Erase", BiObjectOp, Code(13, 2, 2579)},
+    {"ExtractNodes", BiObjectConvert, Code(13, 5, 2580)},
+    {"Combine", BiObjectOp, Code(13, 2, 2581)},
+    {"ConvertToRegion", BiObjectConvert, Code(13, 1, 2582)},
+    {"ConvertToPline", BiObjectConvert, Code(13, 1, 2583)},
+    {"ProportionOverlap", BiObjectOp, Code(8, 2, 2584)},
+    {"AreaOverlap", BiObjectOp, Code(8, 2, 2585)},
+    {"Buffer", BiObjectMove, Code(13, 4, 2587)},
     {"Like", BiLike, Code(6, 3, 790)},
     {"UnitName$", BiUnitName, Code(1, 1, 1054)},
     {"UnitAbbr$", BiUnitName, Code(1, 1, 1055)},
@@ -195,25 +194,25 @@ const BuiltinFunctionRec kTable[kBuiltinCount] = {
     {"SphericalObjectLen", BiMeasure, Code(8, 2, 526)},
     {"CartesianDistance", BiDistance, Code(8, 5, 527)},
     {"SphericalDistance", BiDistance, Code(8, 5, 528)},
-    {"CartesianBuffer", BiNotAvailable, Code(13, 4, 2588)},
+    {"CartesianBuffer", BiObjectMove, Code(13, 4, 2588)},
     {"Server_ConnectInfo", BiNotAvailable, Code(0, 2, 3116)},
     {"Map3DInfo", BiNotAvailable, Code(0, 2, 3117)},
-    {"ConvexHull", BiNotAvailable, Code(13, 1, 2589)},
+    {"ConvexHull", BiObjectOp, Code(13, 1, 2589)},
     {"PrismVuvUrir", BiNotAvailable, Code(0, 2, 3117)},
     {"GetFolderPath$", BiFolderFns, Code(1, 1, 3118)},
     {"LocateFile$", BiFolderFns, Code(1, 1, 3119)},
-    {"Rotate", BiNotAvailable, Code(13, 2, 2590)},
-    {"RotateAtPoint", BiNotAvailable, Code(13, 3, 2591)},
+    {"Rotate", BiObjectConvert, Code(13, 2, 2590)},
+    {"RotateAtPoint", BiObjectConvert, Code(13, 3, 2591)},
     {"SessionInfo", BiSessionInfo, Code(0, 1, 3120)},
     {"CurrentBorderPen", BiNoArgs, Code(11, 0, 3121)},
     {"CurrentLinePen", BiNoArgs, Code(11, 0, 3122)},
     {"TextSize", BiTextSize, Code(8, 2, 3123)},
-    {"Offset", BiNotAvailable, Code(13, 4, 2592)},
-    {"SphericalOffset", BiNotAvailable, Code(13, 4, 2593)},
-    {"CartesianOffset", BiNotAvailable, Code(13, 4, 2594)},
-    {"OffsetXY", BiNotAvailable, Code(13, 4, 2595)},
-    {"SphericalOffsetXY", BiNotAvailable, Code(13, 4, 2596)},
-    {"CartesianOffsetXY", BiNotAvailable, Code(13, 4, 2597)},
+    {"Offset", BiObjectMove, Code(13, 4, 2592)},
+    {"SphericalOffset", BiObjectMove, Code(13, 4, 2593)},
+    {"CartesianOffset", BiObjectMove, Code(13, 4, 2594)},
+    {"OffsetXY", BiObjectMove, Code(13, 4, 2595)},
+    {"SphericalOffsetXY", BiObjectMove, Code(13, 4, 2596)},
+    {"CartesianOffsetXY", BiObjectMove, Code(13, 4, 2597)},
     {"PointToMGRS$", BiGridRef, Code(1, 1, 3124)},
     {"MGRSToPoint", BiGridRef, Code(13, 1, 3125)},
 };

@@ -57,4 +57,3 @@ ValueCell* BuiltinArg(ValueCell* top, int n, int k);
 const char* BuiltinArgText(int argNumber);
 
 // Message used by a row whose subsystem is not built yet.
-constexpr MessageId kMsgBuiltinNotAvailable = 9600;  // the same report as a statement this build does not have

@@ -12,10 +12,9 @@
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
 #include "kestrel_lib/fntime.h"
+#include "res/msgids.h"
 
 namespace {
-
-constexpr MessageId kMsgNoDatePattern = 658;
 
 const std::tm* gTimeForTest = nullptr;
 std::tm gTimeForTestValue{};
@@ -114,13 +113,13 @@ Flag16 BiFormatDate(ValueCell** top, const BuiltinFunctionRec* row) {
     if (!FnArgDate(call, 1, &date)) return 0;
     char pattern[128];
     if (!LocGetDatePattern(pattern, sizeof pattern, 0)) {
-        ReportError(kSevError, kMsgNoDatePattern, call.Name());
+        ReportError(kSevError, kMsgSystemSettingUnreadable, call.Name());
         return 0;
     }
     char out[256];
     out[0] = 0;
     if (date.month != 0 && !FormatDateLocale(out, sizeof out, date, pattern)) {
-        ReportError(kSevError, kMsgNoDatePattern, call.Name());
+        ReportError(kSevError, kMsgSystemSettingUnreadable, call.Name());
         return 0;
     }
     return FnSetText(call.Result(), out);

@@ -13,12 +13,10 @@
 #include "kestrel/runstate.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
+#include "res/msgids.h"
 
 namespace {
 
-constexpr MessageId kMsgNotInProgram = 592;
-constexpr MessageId kMsgBadFolder = 643;
-constexpr MessageId kMsgNoFolder = 658;
 constexpr int kFolderSlots = 11;
 
 // Byte offset just after the last '\', '/' or ':' (0 when none).
@@ -47,7 +45,7 @@ std::string EnvFolder(const char* variable, const char* homeRelative) {
 Flag16 BiOpenFile(ValueCell** top, const BuiltinFunctionRec* row) {
     FnCall call(top, row);
     if (GetRunMode() != kRunProgram) {
-        ReportError(kSevError, kMsgNotInProgram, call.Name());
+        ReportError(kSevError, kMsgProgramOnly, call.Name());
         return 0;
     }
     std::int32_t number = 0;
@@ -91,7 +89,7 @@ Flag16 BiPathFns(ValueCell** top, const BuiltinFunctionRec* row) {
                     if (c == '\\') c = '/';
                 if (!realpath(fixed.c_str(), resolved) || !IsFolder(resolved) ||
                     std::strlen(resolved) + 2 >= sizeof folder) {
-                    ReportError(kSevError, kMsgBadFolder, path);
+                    ReportError(kSevError, kMsgBadFormatOrFolder, path);
                     return 0;
                 }
                 StrCopyBounded(folder, resolved, sizeof folder);
@@ -144,7 +142,7 @@ Flag16 BiFolderFns(ValueCell** top, const BuiltinFunctionRec* row) {
         }
         default:
             // Shell special-folder numbers have no counterpart here.
-            ReportError(kSevError, kMsgNoFolder, call.Name());
+            ReportError(kSevError, kMsgSystemSettingUnreadable, call.Name());
             return 0;
     }
     if (!IsFolder(folder)) return FnSetText(call.Result(), "");

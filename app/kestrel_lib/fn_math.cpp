@@ -8,6 +8,7 @@
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
 #include "kestrel_lib/random.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ Flag16 BiMath1(ValueCell** top, const BuiltinFunctionRec* row) {
     if (call.Id() == 13 || call.Id() == 14) {
         // Outside 32 bits an integer cannot hold the value: out of range.
         if (r < -2147483648.0 || r > 2147483647.0) {
-            ReportNumberError(kMsgNumberOutOfRange, r);
+            ReportNumberError(kMsgValueOutOfRange, r);
             return 0;
         }
         return FnSetInt(call.Result(), RoundToInt(r));

@@ -15,22 +15,18 @@
 #include "geometry/objderived.h"
 #include "geometry/objstyle.h"
 #include "geometry/rect.h"
+#include "kestrel/expr.h"
 #include "kestrel/runstate.h"
 #include "kestrel_lib/apprec.h"
-#include "kestrel/expr.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
 #include "kestrel_lib/fnobjects.h"
 #include "kestrel_lib/fnstyles.h"
 #include "kestrel_lib/sessioncs.h"
+#include "res/msgids.h"
 
 namespace {
 
-constexpr MessageId kMsgUnknownUnit = 606;
-constexpr MessageId kMsgAreaUnitNeeded = 646;      // a distance unit was expected
-constexpr MessageId kMsgDistanceUnitNeeded = 647;  // an area unit was expected
-constexpr MessageId kMsgNotEarth = 1418;
-constexpr MessageId kMsgBadGridReference = 659;
 constexpr double kTiny = 2.220446e-16;
 
 // The map object of argument k and its coordinate-system index.
@@ -64,11 +60,11 @@ Flag16 ArgUnit(const FnCall& call, int k, bool area, std::int16_t* unit) {
     }
     bool linear = UnitIsLinear(*unit) != 0;
     if (area && linear) {
-        ReportError(kSevError, kMsgDistanceUnitNeeded, text);
+        ReportError(kSevError, kMsgUnitNotArea, text);
         return 0;
     }
     if (!area && !linear) {
-        ReportError(kSevError, kMsgAreaUnitNeeded, text);
+        ReportError(kSevError, kMsgUnitNotDistance, text);
         return 0;
     }
     return 1;

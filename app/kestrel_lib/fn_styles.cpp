@@ -11,6 +11,7 @@
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
 #include "kestrel_lib/fnstyles.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ Flag16 MakeStyleBlock(ValueCell* cell, int type, const T& style) {
 bool WholeInRange(double x, double low, double high) {
     double bad = 0;
     if (CheckIntRange(x, low, high, &bad)) return true;
-    ReportNumberError(kMsgNumberOutOfRange, x);
+    ReportNumberError(kMsgValueOutOfRange, x);
     return false;
 }
 
@@ -274,7 +275,7 @@ Flag16 BiPenWidth(ValueCell** top, const BuiltinFunctionRec* row) {
         }
         case 3108: {
             if (!(x >= 0 && x <= kMaxPenPoints)) {
-                ReportNumberError(kMsgNumberOutOfRange, x);
+                ReportNumberError(kMsgValueOutOfRange, x);
                 return 0;
             }
             MathErrBegin();

@@ -26,13 +26,11 @@
 #include "kestrel_lib/fnstyles.h"
 #include "kestrel_lib/fntime.h"
 #include "kestrel_lib/sessioncs.h"
+#include "res/msgids.h"
 #include "tables/tablerec.h"
 
 namespace {
 
-constexpr MessageId kMsgUnknownUnit = 606;
-constexpr MessageId kMsgNoDialog = 842;
-constexpr MessageId kMsgNoDialogHandler = 843;
 constexpr int kErrorTextMax = 2048;
 constexpr int kAskPromptMax = 299;
 constexpr int kClauseMax = 300;
@@ -226,7 +224,7 @@ Flag16 BiUnitName(ValueCell** top, const BuiltinFunctionRec* row) {
         ReportError(kSevError, kMsgUnknownUnit, name);
         return 0;
     }
-    int base = call.Id() == 1054 ? 5100 : 5300;
+    int base = call.Id() == 1054 ? kMsgUnitNameMiles : kMsgUnitAbbrMi;
     char text[256];
     StrCopyBounded(text, LoadResString(base + unit), sizeof text);
     return FnSetText(call.Result(), text);

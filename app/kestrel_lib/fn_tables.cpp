@@ -14,16 +14,12 @@
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
 #include "kestrel_lib/sessioncs.h"
+#include "res/msgids.h"
 #include "tables/metadata.h"
 #include "tables/tablerec.h"
 #include "tables/tablerec_min.h"
 
 namespace {
-
-constexpr MessageId kMsgTableNotOpen = 405;
-constexpr MessageId kMsgNoSuchColumn = 319;
-constexpr MessageId kMsgNotOpen = 311;
-constexpr MessageId kMsgNotSeamless = 1998;
 
 bool IsNumberType(int type) {
     return type == kValDecimal || type == kValInteger || type == kValSmallInt || type == kValFloat;
@@ -65,7 +61,7 @@ Flag16 ArgTable(const FnCall& call, TableRec** table, int* number) {
         if (!name) name = "";
         TableRec* t = nullptr;
         if (std::strlen(name) > 31 || !FindTableByName(name, nullptr, &t) || !t) {
-            ReportError(kSevError, kMsgTableNotOpen, name);
+            ReportError(kSevError, kMsgEngineTableNotOpen, name);
             return 0;
         }
         *table = t;
@@ -79,7 +75,7 @@ Flag16 ArgTable(const FnCall& call, TableRec** table, int* number) {
     if (x == 0) {
         TableRec* last = LastOpenedTable();
         if (!last || !InUserList(last)) {
-            ReportError(kSevError, kMsgTableNotOpen, "0");
+            ReportError(kSevError, kMsgEngineTableNotOpen, "0");
             return 0;
         }
         *table = last;
@@ -90,7 +86,7 @@ Flag16 ArgTable(const FnCall& call, TableRec** table, int* number) {
     if (!t) {
         char text[16];
         std::snprintf(text, sizeof text, "%d", static_cast<int>(n));
-        ReportError(kSevError, kMsgTableNotOpen, text);
+        ReportError(kSevError, kMsgEngineTableNotOpen, text);
         return 0;
     }
     *table = t;
@@ -363,7 +359,7 @@ Flag16 BiTableFns(ValueCell** top, const BuiltinFunctionRec* row) {
         if (!FnArgText(call, 1, &name)) return 0;
         TableRec* t = nullptr;
         if (!FindTableByName(name, nullptr, &t) || !t) {
-            ReportError(kSevError, kMsgNotOpen, name);
+            ReportError(kSevError, kMsgTableNotOpen, name);
             return 0;
         }
         if (t->tableClass != kClassSeamless) {

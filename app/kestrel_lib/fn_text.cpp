@@ -13,6 +13,7 @@
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
 #include "kestrel_lib/numformat.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -310,7 +311,7 @@ Flag16 BiLen(ValueCell** top, const BuiltinFunctionRec* row) {
     }
     // The count does not fit the small-integer result: say so rather than cut it.
     if (n > 32767) {
-        ReportNumberError(kMsgNumberOutOfRange, n);
+        ReportNumberError(kMsgValueOutOfRange, n);
         return 0;
     }
     return FnSetSmallInt(cell, static_cast<std::int16_t>(n));
@@ -377,7 +378,7 @@ Flag16 BiFormat(ValueCell** top, const BuiltinFunctionRec* row) {
     if (!FnArgText(call, 2, &picture)) return 0;
     char out[kFormatResultMax + 1];
     if (!FormatPictureNumber(x, picture, out, sizeof out)) {
-        ReportError(kSevError, kMsgBadPicture, picture);
+        ReportError(kSevError, kMsgBadFormatOrFolder, picture);
         return 0;
     }
     return FnSetText(call.Result(), out);

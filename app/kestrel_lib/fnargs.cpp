@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/strings.h"
+#include "res/msgids.h"
 
 Flag16 FnBadArg(const FnCall& call, int k) {
     ReportError(kSevError, kMsgBadArgument, call.Name(), k > 0 ? BuiltinArgText(k) : nullptr);
@@ -18,7 +19,7 @@ Flag16 FnOutOfRange(const FnCall& call, int k) {
 }
 
 Flag16 FnNotAvailable(const FnCall& call) {
-    ReportError(kSevError, kMsgBuiltinNotAvailable, call.Name());
+    ReportError(kSevError, kMsgNotAvailable, call.Name());
     return 0;
 }
 

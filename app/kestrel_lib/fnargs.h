@@ -7,11 +7,6 @@
 #include "kestrel/value.h"
 #include "kestrel_lib/builtins.h"
 
-constexpr MessageId kMsgBadArgument = 305;
-constexpr MessageId kMsgArgOutOfRange = 644;
-constexpr MessageId kMsgMathError = 634;
-constexpr MessageId kMsgNumberOutOfRange = 465;
-
 struct FnCall {
     ValueCell* top;
     const BuiltinFunctionRec* row;

@@ -11,6 +11,7 @@
 #include "kestrel/value.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ Flag16 LikeMatchEscape(const ValueCell* text, const ValueCell* pattern, const Va
     const char* p = nullptr;
     if (!text || !pattern || !ValueIsStringFamily(text->type) || !ValueIsStringFamily(pattern->type) ||
         !ValueStringPtr(text, &t) || !ValueStringPtr(pattern, &p) || !t || !p) {
-        ReportError(kSevError, kMsgLikeNotComparable);
+        ReportError(kSevError, kMsgNotComparable);
         FnSetLogical(result, false);
         return 0;
     }

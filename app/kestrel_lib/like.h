@@ -7,10 +7,6 @@
 
 struct ValueCell;
 
-constexpr MessageId kMsgLikeEscapeTooLong = 1267;
-constexpr MessageId kMsgLikeBadEscape = 1268;
-constexpr MessageId kMsgLikeNotComparable = 906;
-
 // 0 only for a bad escape sequence (message 1268 reported); else 1 with the
 // answer in *matched. `escape` may be null or empty.
 Flag16 LikeMatch(const char* text, const char* pattern, const char* escape, bool* matched);

@@ -6,7 +6,6 @@
 
 #include "core/types.h"
 
-constexpr MessageId kMsgBadPicture = 643;
 constexpr std::size_t kFormatResultMax = 128;
 
 // Formats x by the picture into out (at most size - 1 characters, and never

@@ -11,6 +11,7 @@
 #include "core/path.h"
 #include "core/utils.h"
 #include "frame/progress_min.h"
+#include "res/msgids.h"
 #include "tables/indexfile.h"
 #include "tables/rowfetch.h"
 #include "tables/tablerec_min.h"
@@ -296,17 +297,17 @@ Flag16 TableOpenColumnIndex(BaseTableRec* b, int column, int unique, IndexFile**
     ColumnDesc& c = b->columns[column];
     if (c.index) {
         if ((c.index->unique != 0) != (unique != 0)) {
-            ReportError(kSevError, 390, c.name);
+            ReportError(kSevError, kMsgIndexUniquenessDiffers, c.name);
             return 0;
         }
         return TableIndexOf(b, column, outFile, outColumn);
     }
     if (b->edit) {
-        ReportError(kSevError, 718);
+        ReportError(kSevError, kMsgIndexUnsavedEdits);
         return 0;
     }
     if (!BaseTableMayChange(b)) {
-        ReportError(kSevError, 891, b->alias);
+        ReportError(kSevError, kMsgCannotChange, b->alias);
         return 0;
     }
     ColumnIndexRequest request{};
@@ -314,7 +315,7 @@ Flag16 TableOpenColumnIndex(BaseTableRec* b, int column, int unique, IndexFile**
     request.baseTable = b;
     request.column = column;
     if (!TableCreateColumnIndex(&request)) {
-        ReportError(kSevError, 389);
+        ReportError(kSevError, kMsgIndexMakeFailed);
         return 0;
     }
     if (outFile) *outFile = request.outFile;
@@ -330,7 +331,7 @@ Flag16 TableCreateColumnIndex(ColumnIndexRequest* request) {
     if (!b->indexFile) {
         IndexFile* f = static_cast<IndexFile*>(std::calloc(1, sizeof(IndexFile)));
         if (!f) {
-            ReportError(kSevError, 304);
+            ReportError(kSevError, kMsgNoMemoryForOperation);
             return 0;
         }
         f->owner = b;
@@ -353,7 +354,7 @@ Flag16 TableCreateColumnIndex(ColumnIndexRequest* request) {
     (void)fresh;
     IndexColumn* desc = static_cast<IndexColumn*>(std::calloc(1, sizeof(IndexColumn)));
     if (!desc) {
-        ReportError(kSevError, 304);
+        ReportError(kSevError, kMsgNoMemoryForOperation);
         return 0;
     }
     ColumnDesc& c = b->columns[request->column];
@@ -430,19 +431,19 @@ Flag16 BuildStep(ProgressTask* task) {
 
 Flag16 IndexColumnBuild(IndexFile* file, BaseTableRec* b, int column, IndexColumn* index, int unique) {
     if (!IndexFileOpenMode(file, 2)) {
-        ReportError(kSevError, 388);
+        ReportError(kSevError, kMsgIndexFileOpenFailed);
         return 0;
     }
     ColumnDesc& c = b->columns[column];
     if (!IndexColumnCreate(file, index, c.cell.type, c.width, unique)) {
         IndexFileClose(file);
-        ReportError(kSevError, 387);
+        ReportError(kSevError, kMsgIndexCreateFailed);
         return 0;
     }
     if (!BaseFileOpen(b, &b->file, 1)) {
         IndexColumnDrop(file, index);
         IndexFileClose(file);
-        if (ErrCount() == 0) ReportError(kSevError, 386);
+        if (ErrCount() == 0) ReportError(kSevError, kMsgDataFileOpenFailed);
         return 0;
     }
     Flag16 ok = 1;
@@ -451,9 +452,9 @@ Flag16 IndexColumnBuild(IndexFile* file, BaseTableRec* b, int column, IndexColum
         BuildState state{b, file, index, column, 1, b->file.rowCount, false};
         char title[300];
         if (b->owner)
-            TableFormatMessage(title, sizeof title, 3046, c.name, b->owner->alias);
+            TableFormatMessage(title, sizeof title, kMsgIndexingColumnOf, c.name, b->owner->alias);
         else
-            TableFormatMessage(title, sizeof title, 3047, c.name, nullptr);
+            TableFormatMessage(title, sizeof title, kMsgIndexingColumn, c.name, nullptr);
         ProgressTask task;
         ProgressTaskInit(&task, &state, title, 0, 1);
         task.step = BuildStep;

@@ -13,6 +13,7 @@
 #include "core/memory.h"
 #include "core/registry.h"
 #include "core/strings.h"
+#include "res/msgids.h"
 #include "tables/dbflayer.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec_min.h"
@@ -96,7 +97,7 @@ bool PutInteger(char* out, int width, long long value) {
 }
 
 void ReportTooWide(const ColumnDesc& c, const char* value) {
-    ReportError(kSevError, 7301, value, c.name);
+    ReportError(kSevError, kMsgValueTooWide, value, c.name);
 }
 
 // Builds the record fields from the working cells; memo fields are copied from
@@ -211,14 +212,14 @@ void DbfFieldName(const char* columnName, char* field, int convert, int charset)
 Flag16 DbfCreate(BaseFileRec* f, ColumnDesc* columns) {
     int n = f->columnCount;
     if (n > kMaxColumns) {
-        ReportError(kSevError, 877);
+        ReportError(kSevError, kMsgTooManyColumns);
         return 0;
     }
     if (n < 1 || !columns) return 0;
     bool unchanged = LocalizeFieldNames();
     DbfFieldDesc* fields = static_cast<DbfFieldDesc*>(std::calloc(n, sizeof(DbfFieldDesc)));
     if (!fields) {
-        ReportError(kSevError, 304);
+        ReportError(kSevError, kMsgNoMemoryForOperation);
         return 0;
     }
     for (int i = 0; i < n; ++i) {
@@ -342,7 +343,7 @@ Flag16 DbfReadStructure(BaseFileRec* f, ColumnDesc** out) {
         if (!IsMemo(h->fields[i].type)) ++n;
     ColumnDesc* cols = ColumnDescsAlloc(n);
     if (!cols) {
-        ReportError(kSevError, 304);
+        ReportError(kSevError, kMsgNoMemoryForOperation);
         DbfLayerClose(h);
         return 0;
     }
@@ -366,7 +367,7 @@ Flag16 DbfReadStructure(BaseFileRec* f, ColumnDesc** out) {
                 c.cell.type = kColLogical;
                 break;
             default:
-                ReportError(kSevError, 721);
+                ReportError(kSevError, kMsgDbaseFieldTypeUnreadable);
                 std::free(cols);
                 DbfLayerClose(h);
                 return 0;
@@ -494,7 +495,7 @@ Flag16 DbfWriteRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
     if (!old || !rec) {
         std::free(old);
         std::free(rec);
-        ReportError(kSevError, 304);
+        ReportError(kSevError, kMsgNoMemoryForOperation);
         return 0;
     }
     int deleted = 0;

@@ -11,6 +11,7 @@
 #include "core/strings.h"
 #include "core/tempfile.h"
 #include "remotedb/server_min.h"
+#include "res/msgids.h"
 #include "tables/rowfetch.h"
 
 namespace {
@@ -235,7 +236,7 @@ Flag16 RowCacheCreate(MapPartRec* part) {
     BaseTableRec* owner = part->owner;
     RowCache* c = static_cast<RowCache*>(std::calloc(1, sizeof(RowCache)));
     if (!c) {
-        ReportError(kSevError, 304);
+        ReportError(kSevError, kMsgNoMemoryForOperation);
         return 0;
     }
     RectSetEmpty(&c->area);

@@ -12,6 +12,7 @@
 #include "core/messages.h"
 #include "core/path.h"
 #include "frame/boxes.h"
+#include "res/msgids.h"
 #include "tables/tablerec_min.h"
 
 namespace {
@@ -226,7 +227,7 @@ Flag16 AllocBuffers(IndexFile* f) {
     f->pathCapacity = cap;
     f->node1Block = f->node2Block = 0;
     if (!f->node1 || !f->node2 || !f->node3 || !f->path) {
-        ReportError(kSevError, 304);
+        ReportError(kSevError, kMsgNoMemoryForOperation);
         return 0;
     }
     return 1;
@@ -261,7 +262,7 @@ Flag16 ReadHeader(IndexFile* f, bool warn) {
     }
     if (f->magic != kIndexMagic || (f->version != 100 && f->version != 200) ||
         f->blockSize != kIndexBlockSize || f->slotCount > kIndexMaxSlots) {
-        ReportError(kSevError, 972);
+        ReportError(kSevError, kMsgIndexFileDamaged);
         return 0;
     }
     IndexSortState now{};
@@ -276,7 +277,7 @@ Flag16 ReadHeader(IndexFile* f, bool warn) {
             char name[kPathSize] = {};
             FileGetName(f->file, name);
             char text[600];
-            TableFormatMessage(text, sizeof text, 3706, name, nullptr);
+            TableFormatMessage(text, sizeof text, kMsgIndexOtherSortOrder, name, nullptr);
             ShowWarningBox(text);
         }
         return 0;
@@ -295,7 +296,7 @@ Flag16 ReadHeader(IndexFile* f, bool warn) {
         if (slot.root != 0 &&
             (slot.keyLength < 1 || slot.keyLength > kIndexMaxKey || slot.depth < 1 || slot.maxEntries < 3 ||
              slot.maxEntries > IndexMaxEntries(slot.keyLength) || slot.root % kIndexBlockSize != 0)) {
-            ReportError(kSevError, 972);
+            ReportError(kSevError, kMsgIndexFileDamaged);
             return 0;
         }
     }
@@ -372,7 +373,7 @@ Flag16 IndexFileReopen(IndexFile* f) {
     // The file was changed behind our back: take its header again.
     FreeBuffers(f);
     if (!ReadHeader(f, true)) {
-        if (ErrCount() == 0) ReportError(kSevError, 972);
+        if (ErrCount() == 0) ReportError(kSevError, kMsgIndexFileDamaged);
         return 0;
     }
     return AllocBuffers(f);

@@ -12,6 +12,7 @@
 #include "core/memory.h"
 #include "core/strings.h"
 #include "core/utils.h"
+#include "res/msgids.h"
 #include "tables/indexfile.h"
 #include "tables/tablerec_min.h"
 
@@ -101,7 +102,7 @@ Flag16 IndexKeyInit(IndexKey* key, int type, int width) {
         if (width == 0) {
             char text[16];
             std::snprintf(text, sizeof text, "%d", type);
-            ReportError(kSevError, 508, text);
+            ReportError(kSevError, kMsgBadIndexKeyType, text);
             std::memset(key, 0, sizeof *key);
             return 0;
         }

@@ -10,6 +10,7 @@
 #include "core/file.h"
 #include "core/memory.h"
 #include "kestrel/expr.h"
+#include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/indexfile.h"
 #include "tables/indexkey.h"
@@ -323,7 +324,7 @@ Flag16 TableExprIndex(TableRec* t, MemHandle condition, int unique, IndexFile** 
     if (!cache) {
         cache = static_cast<ExprCache*>(std::calloc(1, sizeof(ExprCache)));
         if (!cache) {
-            ReportError(kSevError, 304);
+            ReportError(kSevError, kMsgNoMemoryForOperation);
             return 0;
         }
         t->exprCache = cache;
@@ -340,7 +341,7 @@ Flag16 TableExprIndex(TableRec* t, MemHandle condition, int unique, IndexFile** 
     }
     int keyType = KeyTypeOfValue(type);
     if (keyType == 0) {
-        ReportError(kSevError, 389);
+        ReportError(kSevError, kMsgIndexMakeFailed);
         return 0;
     }
     if (keyType == kValString && (width < 1 || width > kIndexMaxKey)) width = width < 1 ? 1 : kIndexMaxKey;
@@ -361,7 +362,7 @@ Flag16 TableExprIndex(TableRec* t, MemHandle condition, int unique, IndexFile** 
     if (fresh) {
         entry = static_cast<ExprIndexEntry*>(std::calloc(1, sizeof(ExprIndexEntry)));
         if (!entry) {
-            ReportError(kSevError, 304);
+            ReportError(kSevError, kMsgNoMemoryForOperation);
             return 0;
         }
         std::uint32_t size = GetHandleSize(&condition);
@@ -403,7 +404,7 @@ Flag16 TableExprIndex(TableRec* t, MemHandle condition, int unique, IndexFile** 
             bool made = MakeFieldKey(&value, &entry->column.key, -1, 0) != 0;
             FreeValue(&value);
             if (!made) {
-                ReportError(kSevError, 389);
+                ReportError(kSevError, kMsgIndexMakeFailed);
                 ok = false;
                 break;
             }

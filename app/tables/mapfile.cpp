@@ -17,6 +17,7 @@
 #include "geometry/objderived.h"
 #include "kestrel/stylerec.h"
 #include "mapwin/stylelist_min.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -940,7 +941,7 @@ ObjectKind MapTypeCodeToKind(int t) {
 void MapFileReportDamaged(MapFileState* mf) {
     char path[kPathSize] = {};
     FileGetPath(mf->file, path);
-    ReportError(kSevError, 1663, path, nullptr);
+    ReportError(kSevError, kMsgMapFileDamaged, path, nullptr);
 }
 
 void MapHeaderInitNew(MapFileHeader* h) {
@@ -1624,7 +1625,7 @@ int MapEncodeRecord(MapFileState* mf, const MapObject* o, int type, const IntPoi
         case 36: {
             bool k11 = type <= 33;
             if (o->kind != (k11 ? kObjArray12 : kObjArray24)) {
-                ReportError(kSevError, 1661, nullptr, nullptr);
+                ReportError(kSevError, kMsgMapObjectKindNotStored, nullptr, nullptr);
                 return 0;
             }
             std::int32_t coord = 0;
@@ -1661,7 +1662,7 @@ int MapEncodeRecord(MapFileState* mf, const MapObject* o, int type, const IntPoi
             break;
         }
         default:
-            ReportError(kSevError, 1661, nullptr, nullptr);
+            ReportError(kSevError, kMsgMapObjectKindNotStored, nullptr, nullptr);
             return 0;
     }
     return size;
@@ -1822,7 +1823,7 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
     ObjRestoreDataRef(o, &keep);
     o->rowId = GetI32(rec + 1) & ~kMapDeletedBit & 0x7FFFFFFF;
     if (!MapRecordBounds(rec, origin, &o->bounds)) {
-        ReportError(kSevError, 1661, nullptr, nullptr);
+        ReportError(kSevError, kMsgMapObjectKindNotStored, nullptr, nullptr);
         return 0;
     }
     switch (t) {
@@ -1931,7 +1932,7 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
             IntPoint centre = t == 55 ? IntPoint{GetI32(rec + 45), GetI32(rec + 49)} : IntPoint{0, 0};
             if (withData) {
                 if (!ReadCollectionData(mf, o, rec, t == 55, centre)) {
-                    ReportError(kSevError, 1662, nullptr, nullptr);
+                    ReportError(kSevError, kMsgMapFileCoordsDamaged, nullptr, nullptr);
                     return 0;
                 }
                 o->bounds = bounds;
@@ -1990,7 +1991,7 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
             if (TextHasLabelLine(tx.flags)) RectExtendByPoint(&o->bounds, &tx.lineEnd);
             tx.length = 0;
             if (withData && !ReadTextData(mf, o, GetI32(rec + 5), length)) {
-                ReportError(kSevError, 1662, nullptr, nullptr);
+                ReportError(kSevError, kMsgMapFileCoordsDamaged, nullptr, nullptr);
                 return 0;
             }
             break;
@@ -2012,7 +2013,7 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
             o->u.multipoint.count = 0;
             if (withData) {
                 if (n < 0 || n > kMapMaxNodes) {
-                    ReportError(kSevError, 1662, nullptr, nullptr);
+                    ReportError(kSevError, kMsgMapFileCoordsDamaged, nullptr, nullptr);
                     return 0;
                 }
                 std::vector<IntPoint> pts(static_cast<std::size_t>(n));
@@ -2029,7 +2030,7 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
                     }
                 }
                 if (!ok || (n > 0 && !ObjMultipointAppend(o, n, pts.data()))) {
-                    ReportError(kSevError, 1662, nullptr, nullptr);
+                    ReportError(kSevError, kMsgMapFileCoordsDamaged, nullptr, nullptr);
                     return 0;
                 }
             }
@@ -2073,7 +2074,7 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
                 IntPoint label = o->u.poly.label;
                 if (!ReadPolyData(mf, o, t, coord, static_cast<std::int32_t>(sizeField & 0x7FFFFF), sections,
                                   centre)) {
-                    ReportError(kSevError, 1662, nullptr, nullptr);
+                    ReportError(kSevError, kMsgMapFileCoordsDamaged, nullptr, nullptr);
                     return 0;
                 }
                 ObjUpdateBounds(o);
@@ -2128,13 +2129,13 @@ Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, 
                 o->pen = PenAt(mf, rec[at + 16], keepCounts);
             o->u.array.count = 0;
             if (withData && !ReadArrayData(mf, o, GetI32(rec + 5), count)) {
-                ReportError(kSevError, 1662, nullptr, nullptr);
+                ReportError(kSevError, kMsgMapFileCoordsDamaged, nullptr, nullptr);
                 return 0;
             }
             break;
         }
         default:
-            ReportError(kSevError, 1661, nullptr, nullptr);
+            ReportError(kSevError, kMsgMapObjectKindNotStored, nullptr, nullptr);
             return 0;
     }
     return 1;
@@ -2364,7 +2365,7 @@ Flag16 WriteMapFileHeader(MapFileState* mf, MapPartRec* part) {
     if (!MapStylesSave(mf) || !MapHeaderWrite(mf)) {
         char path[kPathSize] = {};
         FileGetPath(mf->file, path);
-        ReportError(kSevError, 1664, path, nullptr);
+        ReportError(kSevError, kMsgMapFileWriteFailed, path, nullptr);
         return 0;
     }
     if (part) part->headerChanged = 0;
@@ -2406,7 +2407,7 @@ Flag16 MapFileCreate(MapFileState* mf, MapPartRec* part, BaseTableRec* owner, co
     if (!ok) {
         char where[kPathSize] = {};
         FileGetPath(h, where);
-        ReportError(kSevError, 1664, where, nullptr);
+        ReportError(kSevError, kMsgMapFileWriteFailed, where, nullptr);
         FileClose(h);
         FileDelete(h);
         FileRelease(h);
@@ -2441,7 +2442,7 @@ Flag16 MapFileOpen(MapFileState* mf, MapPartRec* part, BaseTableRec* owner, int 
     if (b.x1 == -2147483647 && b.y1 == -2147483647 && b.x2 == 2147483647 && b.y2 == 2147483647) {
         char path[kPathSize] = {};
         FileGetPath(h, path);
-        ReportError(kSevNotice, 480, path, nullptr);
+        ReportError(kSevNotice, kMsgMapFileNoExtent, path, nullptr);
     }
     return 1;
 }
@@ -2453,7 +2454,7 @@ Flag16 MapFileReadObjectAt(const unsigned char* record, int recordSize, MapObjec
 int MapFileWriteObjectAt(const MapObject* object, unsigned char* recordOut) {
     int base = MapTypeCodeFor(object);
     if (base <= 0) {
-        ReportError(kSevError, 1661, nullptr, nullptr);
+        ReportError(kSevError, kMsgMapObjectKindNotStored, nullptr, nullptr);
         return 0;
     }
     return MapEncodeRecord(nullptr, object, base + 2, IntPoint{0, 0}, nullptr, recordOut, 0);

@@ -13,6 +13,7 @@
 #include "frame/frame_min.h"
 #include "geometry/mapobject.h"
 #include "geometry/rect.h"
+#include "res/msgids.h"
 #include "tables/idfile.h"
 
 namespace {
@@ -88,7 +89,7 @@ MapObject* NodeObject(const MapListNode& n) {
 }
 
 bool RefuseServer() {
-    ReportError(kSevError, 1665, nullptr, nullptr);
+    ReportError(kSevError, kMsgServerTableNoObjects, nullptr, nullptr);
     return false;
 }
 
@@ -259,7 +260,7 @@ namespace {
 int CheckStorable(const MapObject* o) {
     if (o->kind == kObjText && o->u.text.length <= 0) return -1;
     if (ObjIsEmpty(o) || o->kind == kObjNone) {
-        ReportError(kSevError, 894, nullptr, nullptr);
+        ReportError(kSevError, kMsgEmptyObject, nullptr, nullptr);
         return 0;
     }
     return 1;
@@ -649,7 +650,7 @@ Flag16 MapPartPack(MapPartRec* part) {
         // new addresses can still be written into it in place.
         for (const auto& m : moved)
             if (ok && !IdFileWrite(m.first, m.second, IdData(part->idFile))) ok = 0;
-        if (!ok) ReportError(kSevError, 1667, idPath, mapPath);
+        if (!ok) ReportError(kSevError, kMsgPackedRowIndexWriteFailed, idPath, mapPath);
     }
     if (!MapPartClose(part)) ok = 0;
     return ok;

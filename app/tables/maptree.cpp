@@ -12,6 +12,7 @@
 #include "core/tempfile.h"
 #include "frame/progress_min.h"
 #include "geometry/collection.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -636,7 +637,7 @@ Flag16 MapTreeInsert(MapFileState* mf, const MapObject* o, std::int32_t row, Map
     int type = MapTypeCodeForm(MapTypeCodeFor(o), o, leaf.centre());
     int size = MapTypeRecordSize(type);
     if (size <= 0) {
-        ReportError(kSevError, 1661, nullptr, nullptr);
+        ReportError(kSevError, kMsgMapObjectKindNotStored, nullptr, nullptr);
         return 0;
     }
     PendingIds pending;
@@ -741,7 +742,7 @@ bool PackAppend(MapFileState* mf, PackTarget* t, const MapObject* o, std::int32_
     if (sameParent) {
         int size = MapTypeRecordSize(MapTypeCodeForm(MapTypeCodeFor(o), o, t->leaf.centre()));
         if (size <= 0) {
-            ReportError(kSevError, 1661, nullptr, nullptr);
+            ReportError(kSevError, kMsgMapObjectKindNotStored, nullptr, nullptr);
             return false;
         }
         if (h.blockSize >= t->leaf.used() + size + kObjBlockRecords) {
@@ -872,7 +873,7 @@ Flag16 MapTreePack(MapFileState* mf, MapPartRec* part, MapRowStoreFn store, void
                                         part->counterC + part->counterD
                                   : 0;
         ProgressTask task;
-        ProgressTaskInit(&task, &pass, LoadResString(3023), 0,
+        ProgressTaskInit(&task, &pass, LoadResString(kStrPackingMapFile), 0,
                          static_cast<std::int32_t>(total > 0 && total < 20000000 ? total : 1));
         task.step = PackStep;
         // A cancelled pass, or one that could not append, fails the pack.
@@ -902,7 +903,7 @@ Flag16 MapTreePack(MapFileState* mf, MapPartRec* part, MapRowStoreFn store, void
     if (!ok) {
         FileDelete(nh);
         FileRelease(nh);
-        ReportError(kSevError, 1666, path, nullptr);
+        ReportError(kSevError, kMsgMapFilePackFailed, path, nullptr);
         return 0;
     }
     FileRelease(nh);

@@ -8,11 +8,10 @@
 #include "core/errors.h"
 #include "core/memory.h"
 #include "kestrel/value.h"
+#include "res/msgids.h"
 #include "tables/tabledriver.h"
 
 namespace {
-
-constexpr MessageId kMsgNoMemory = 304;
 
 ValueCell* Values(const MemRowNode* node) {
     return static_cast<ValueCell*>(node->values);
@@ -61,7 +60,7 @@ Flag16 MemRowsInit(BaseFileRec* f) {
     if (!list) {
         list = static_cast<MemRowList*>(std::calloc(1, sizeof(MemRowList)));
         if (!list) {
-            ReportError(kSevError, kMsgNoMemory);
+            ReportError(kSevError, kMsgNoMemoryForOperation);
             return 0;
         }
         f->block.memory.rows = list;
@@ -76,7 +75,7 @@ Flag16 MemRowAppend(BaseFileRec* f, std::int32_t rowId, const ColumnDesc* column
     auto* node = static_cast<MemRowNode*>(std::calloc(1, sizeof(MemRowNode)));
     if (!node || !CopyIn(&node->values, f->columnCount, columns)) {
         std::free(node);
-        ReportError(kSevError, kMsgNoMemory);
+        ReportError(kSevError, kMsgNoMemoryForOperation);
         return 0;
     }
     node->rowId = rowId;
@@ -130,7 +129,7 @@ Flag16 MemRowWrite(BaseFileRec* f, std::int32_t rowId, const ColumnDesc* columns
         // A deleted row (or one from fewer columns) gets a fresh array.
         MemHandle fresh = nullptr;
         if (!CopyIn(&fresh, count, columns)) {
-            ReportError(kSevError, kMsgNoMemory);
+            ReportError(kSevError, kMsgNoMemoryForOperation);
             return 0;
         }
         FreeValues(node);

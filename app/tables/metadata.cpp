@@ -11,6 +11,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "core/utils.h"
+#include "res/msgids.h"
 #include "tables/tablerec_min.h"
 
 namespace {
@@ -251,13 +252,17 @@ struct Scanner {
 
 std::string KindName(int kind, const std::string& text) {
     switch (kind) {
-        case kTokName: return LoadResString(611);
-        case kTokString: return LoadResString(612);
-        case kTokNumber: return LoadResString(613);
+        case kTokName:
+            return LoadResString(kMsgWordName);
+        case kTokString:
+            return LoadResString(kMsgWordString);
+        case kTokNumber:
+            return LoadResString(kMsgWordNumber);
         case kTokEqual: return "=";
         case kTokEndMeta: return "end_metadata";
         case kTokOther: return text;
-        default: return LoadResString(614);
+        default:
+            return LoadResString(kMsgWordEndOfLine);
     }
 }
 
@@ -288,7 +293,7 @@ bool IsContinuationOf(const std::string& candidate, const std::string& key) {
 }
 
 void ReportWrongToken(const std::string& found, const std::string& expected) {
-    ReportError(kSevError, 615, found.c_str(), expected.c_str());
+    ReportError(kSevError, kMsgExpected, found.c_str(), expected.c_str());
 }
 
 // ---- File adaptors ----
@@ -401,7 +406,7 @@ Flag16 MetadataSet(TableMetadataTree* tree, const char* path, const char* value)
 Flag16 MetadataSetValue(TableMetadataTree* tree, const char* path, const char* value) {
     if (!tree || !PathValid(path)) return 0;
     if (std::strpbrk(path, "\"\r\n") || (value && std::strpbrk(value, "\r\n"))) {
-        ReportError(kSevError, 1999, path, nullptr);
+        ReportError(kSevError, kMsgBadMetadataKeyValue, path, nullptr);
         return 0;
     }
     if (StrCompareNoCase(path, "\\IsReadOnly") == 0) return 0;
@@ -536,7 +541,7 @@ static bool ExpectAssignedString(Scanner& sc) {
     }
     kind = sc.Next();
     if (kind != kTokString) {
-        if (kind != kTokEnd) ReportWrongToken(KindName(kind, sc.text), LoadResString(612));
+        if (kind != kTokEnd) ReportWrongToken(KindName(kind, sc.text), LoadResString(kMsgWordString));
         return false;
     }
     return true;
@@ -549,7 +554,7 @@ Flag16 MetadataParseSectionIO(TableMetadataTree* tree, const MetadataLineIO& io)
     while (kind != kTokEndMeta) {
         if (kind == kTokEnd) return 0;  // the file ended inside the section
         if (kind != kTokString) {
-            ReportWrongToken(KindName(kind, sc.text), LoadResString(612));
+            ReportWrongToken(KindName(kind, sc.text), LoadResString(kMsgWordString));
             return 0;
         }
         std::string key = BoundedString(sc.text);
@@ -664,7 +669,7 @@ TableMetadataTree* TableMetadata(TableRec* table, int report) {
     TableMetadataTree* tree = nullptr;
     if (table && table->live && table->baseCount > 0 && table->bases[0])
         tree = static_cast<TableMetadataTree*>(table->bases[0]->metadata);
-    if (!tree && report) ReportError(kSevError, 764, table ? table->alias : "", nullptr);
+    if (!tree && report) ReportError(kSevError, kMsgNoMetadata, table ? table->alias : "", nullptr);
     return tree;
 }
 

@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
+#include "res/msgids.h"
 #include "tables/dbflayer.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec_min.h"
@@ -55,7 +56,7 @@ double ParseField(const std::uint8_t* bytes, int width) {
 bool PutFixed(std::uint8_t* out, int width, int decimals, const ColumnDesc& c) {
     double x = c.cell.num;
     if (std::isnan(x)) {
-        ReportError(kSevError, 7301, "NaN", c.name);
+        ReportError(kSevError, kMsgValueTooWide, "NaN", c.name);
         return false;
     }
     char text[260];
@@ -135,13 +136,13 @@ bool EncodeRecord(BaseFileRec* f, DbfLayerHandle* h, ColumnDesc* columns, std::u
 Flag16 DatCreate(BaseFileRec* f, ColumnDesc* columns) {
     int n = f->columnCount;
     if (n > kDatMaxColumns) {
-        ReportError(kSevError, 877);
+        ReportError(kSevError, kMsgTooManyColumns);
         return 0;
     }
     if (n < 1 || !columns) return 0;
     DbfFieldDesc* fields = static_cast<DbfFieldDesc*>(std::calloc(n, sizeof(DbfFieldDesc)));
     if (!fields) {
-        ReportError(kSevError, 304);
+        ReportError(kSevError, kMsgNoMemoryForOperation);
         return 0;
     }
     bool ok = true;

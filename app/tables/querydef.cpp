@@ -16,19 +16,12 @@
 #include "kestrel/lexer.h"
 #include "kestrel/runstate.h"
 #include "kestrel/value.h"
+#include "res/msgids.h"
 #include "tables/tablerec_min.h"
 
 namespace {
 
 constexpr FileKind kQueryFileKind = 67;
-constexpr MessageId kTextUnknownWord = 3911;
-constexpr MessageId kWordSelect = 6030;
-constexpr MessageId kWordFrom = 6031;
-constexpr MessageId kWordWhere = 6032;
-constexpr MessageId kWordGroupBy = 6033;
-constexpr MessageId kWordOrderBy = 6034;
-constexpr MessageId kWordInto = 6035;
-constexpr MessageId kWordNoSelect = 6055;
 
 MemHandle* gTarget = nullptr;  // the clause being recorded
 
@@ -101,7 +94,7 @@ bool ReadBlocks(QueryDef* def) {
         }
         MemHandle* slot = ClauseSlot(def, word);
         if (!slot) {
-            ShowWarningBox(LoadResString(kTextUnknownWord));
+            ShowWarningBox(LoadResString(kMsgQueryUnknownWord));
             return false;
         }
         AdvanceToken();
@@ -234,25 +227,25 @@ Flag16 QueryDefBuild(MemHandle* text, QueryDef* def, const TableRec* table) {
     if (GetRunMode() != 0) return 1;
     if (!text || !def) return 0;
     auto word = [](MessageId id) { return std::string(LoadResString(id)) + " "; };
-    std::string out = word(kWordSelect);
+    std::string out = word(kMsgWordSelect);
     out += def->fields ? std::string(Text(def->fields)) + " " : "* ";
-    out += word(kWordFrom);
+    out += word(kMsgWordFrom);
     if (def->tables) out += Text(def->tables);
     out += " ";
-    if (def->where) out += word(kWordWhere) + Text(def->where) + " ";
+    if (def->where) out += word(kMsgWordWhere) + Text(def->where) + " ";
     if (def->into) {
         CutInto(def->into);
         const char* name = Text(def->into);
-        out += word(kWordInto);
+        out += word(kMsgWordInto);
         if (StrEqualNoCase(name, "Selection")) {
             out += (table && table->alias[0]) ? table->alias : name;
             out += " ";
         } else {
-            out += std::string(name) + " " + word(kWordNoSelect);
+            out += std::string(name) + " " + word(kMsgWordNoSelect);
         }
     }
-    if (def->group) out += word(kWordGroupBy) + Text(def->group) + " ";
-    if (def->order) out += word(kWordOrderBy) + Text(def->order) + " ";
+    if (def->group) out += word(kMsgWordGroupBy) + Text(def->group) + " ";
+    if (def->order) out += word(kMsgWordOrderBy) + Text(def->order) + " ";
     return Append(text, out.c_str()) ? 1 : 0;
 }
 

@@ -22,6 +22,7 @@
 #include "geometry/mapobject.h"
 #include "geometry/objstore.h"
 #include "kestrel/value.h"
+#include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/indexfile.h"
 #include "tables/indexkey.h"
@@ -34,17 +35,6 @@
 #include "tables/tablerec_min.h"
 
 namespace {
-
-constexpr MessageId kMsgNoMemory = 434;
-constexpr MessageId kMsgEditFiles = 435;
-constexpr MessageId kMsgEditBegin = 448;
-constexpr MessageId kMsgRowMap = 389;
-constexpr MessageId kMsgWriteFailed = 1287;
-constexpr MessageId kMsgCommitFailed = 893;
-constexpr MessageId kMsgCommitNotDone = 433;
-constexpr MessageId kMsgCommitStart = 950;
-constexpr MessageId kMsgCommitEntry = 951;
-constexpr MessageId kMsgFileAccess = 368;
 
 constexpr int kKeyWidth = 5;
 
@@ -151,9 +141,6 @@ void FreeEditColumns(PendingEdit* e) {
 
 namespace {
 
-constexpr MessageId kResUndo = 2099;
-constexpr MessageId kResRedo = 2100;
-constexpr MessageId kResUndoEnd = 2101;
 constexpr std::int32_t kUndoEntryCost = 248;
 constexpr std::int32_t kUndoValueCost = 32;
 
@@ -225,7 +212,7 @@ void UndoSetMenu() {
         UndoMenuText(gUndo.text, sizeof gUndo.text, gUndo.kind, gUndo.redo ? 1 : 0);
         gUndo.enabled = true;
     } else {
-        StrCopyBounded(gUndo.text, LoadResString(kResUndo), sizeof gUndo.text);
+        StrCopyBounded(gUndo.text, LoadResString(kStrUndo), sizeof gUndo.text);
         gUndo.enabled = false;
     }
 }
@@ -425,16 +412,42 @@ void UndoDiscard(BaseTableRec* b) {
 }
 
 void UndoMenuText(char* buffer, std::size_t size, int kind, int redo) {
-    static const MessageId kWords[29] = {0,    2113, 2114, 2106, 2108, 2107, 2109, 2115, 0,    0,
-                                         2105, 2102, 2116, 2110, 2111, 2112, 2103, 2104, 2124, 2125,
-                                         2128, 2117, 2118, 0,    0,    2121, 2122, 2123, 2129};
+    static const MessageId kWords[29] = {0,
+                                         kStrUndoKind1Update,
+                                         kStrUndoKind2Insert,
+                                         kStrUndoKind3Clear,
+                                         kStrUndoKind4Edit,
+                                         kStrUndoKind5Edit,
+                                         kStrUndoKind6Edit,
+                                         kStrUndoKind7Edit,
+                                         0,
+                                         0,
+                                         kStrUndoKind10Geocode,
+                                         kStrUndoKind11Edit,
+                                         kStrUndoKind12Edit,
+                                         kStrUndoKind13Edit,
+                                         kStrUndoKind14Edit,
+                                         kStrUndoKind15Edit,
+                                         kStrUndoKind16Edit,
+                                         kStrUndoKind17Edit,
+                                         kStrUndoKind18Edit,
+                                         kStrUndoKind19Edit,
+                                         kStrUndoKind20Edit,
+                                         kStrUndoKind21Edit,
+                                         kStrUndoKind22Edit,
+                                         0,
+                                         0,
+                                         kStrUndoKind25Edit,
+                                         kStrUndoKind26Edit,
+                                         kStrUndoKind27Objects,
+                                         kStrUndoKind28Edit};
     if (!buffer || size == 0) return;
-    StrCopyBounded(buffer, LoadResString(redo ? kResRedo : kResUndo), size);
+    StrCopyBounded(buffer, LoadResString(redo ? kStrRedo : kStrUndo), size);
     MessageId word = kind > 0 && kind <= 28 ? kWords[kind] : 0;
     const char* text = word && ResStringExists(word) ? LoadResString(word) : "";
     AppendBounded(buffer, " ", size);
     AppendBounded(buffer, text ? text : "", size);
-    if (ResStringExists(kResUndoEnd)) AppendBounded(buffer, LoadResString(kResUndoEnd), size);
+    if (ResStringExists(kStrUndoEnd)) AppendBounded(buffer, LoadResString(kStrUndoEnd), size);
 }
 
 Flag16 UndoMenuState(char* text, std::size_t size) {
@@ -512,7 +525,7 @@ namespace {
 Flag16 EditRecCreate(BaseTableRec* b) {
     auto* e = static_cast<PendingEdit*>(std::calloc(1, sizeof(PendingEdit)));
     if (!e) {
-        ReportError(kSevError, kMsgNoMemory, AliasOf(b));
+        ReportError(kSevError, kMsgNoMemoryForEdit, AliasOf(b));
         return 0;
     }
     e->versions[0] = b->version;
@@ -568,8 +581,8 @@ Flag16 EditRecCreate(BaseTableRec* b) {
         EditRecFree(b);
         ReportError(kSevError, kMsgEditBegin, AliasOf(b));
         if (rowMapFailed)
-            ReportError(kSevError, kMsgRowMap);
-        else if (!ErrIsQueued(kMsgFileAccess))
+            ReportError(kSevError, kMsgIndexMakeFailed);
+        else if (!ErrIsQueued(kMsgTooManyFiles))
             ReportError(kSevError, kMsgEditFiles, AliasOf(b));
         return 0;
     }
@@ -748,7 +761,7 @@ Flag16 TableWriteRow(BaseTableRec* b, std::int32_t row, int kind) {
             ObjFreeData(e->object);
             InitMapObject(e->object, kObjNone);
         }
-        ReportError(kSevError, kMsgWriteFailed, AliasOf(b));
+        ReportError(kSevError, kMsgRowChangeFailed, AliasOf(b));
         return 0;
     }
     b->changeStamp = TableChangeCounterBump();
@@ -788,7 +801,7 @@ bool CloseDataAfterWrite(BaseTableRec* b, DataWriteOpen* w) {
 
 Flag16 CommitFail(BaseTableRec* b) {
     ReportError(kSevError, kMsgCommitFailed, AliasOf(b));
-    if (!ErrIsQueued(kMsgFileAccess)) ReportError(kSevError, kMsgCommitNotDone, AliasOf(b));
+    if (!ErrIsQueued(kMsgTooManyFiles)) ReportError(kSevError, kMsgCommitNotDone, AliasOf(b));
     return 0;
 }
 
@@ -811,7 +824,7 @@ Flag16 TableCommit(BaseTableRec* b, int) {
     }
     // Nothing of a read-only part may change; the edits stay for a rollback.
     if ((dataEntries && (b->readOnly & 1)) || (objectEntries && (b->readOnly & 2))) {
-        ReportError(kSevError, 438);
+        ReportError(kSevError, kMsgReadOnly);
         return CommitFail(b);
     }
     bool versionsRaised = e->versions[0] != b->version || e->versions[1] != b->readEntireVersion ||
@@ -899,7 +912,7 @@ Flag16 TableCommit(BaseTableRec* b, int) {
                 break;
         }
         if (!entryOk) {
-            ReportError(kSevError, kMsgCommitEntry, AliasOf(b));
+            ReportError(kSevError, kMsgChangedRowWriteFailed, AliasOf(b));
             ok = false;
         }
     }

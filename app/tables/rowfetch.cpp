@@ -11,13 +11,14 @@
 #include "geometry/mapobject.h"
 #include "kestrel/runstate.h"
 #include "kestrel_lib/apprec.h"
+#include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/indexfile.h"
 #include "tables/indexkey.h"
 #include "tables/indexref.h"
-#include "tables/tablerec_min.h"
 #include "tables/rowedit.h"
 #include "tables/searchcursor.h"
+#include "tables/tablerec_min.h"
 
 // TableActivityFlag lives with the frame (frame/frame_min.h).
 
@@ -345,7 +346,7 @@ Flag16 FetchStatementMoveTable(TableRec* t, int mode, std::int32_t n) {
         if (!node) {
             node = static_cast<SavedTablePos*>(std::calloc(1, sizeof(SavedTablePos)));
             if (!node) {
-                ReportError(kSevError, 304);
+                ReportError(kSevError, kMsgNoMemoryForOperation);
                 ReleaseTable(t);
                 return 0;
             }
@@ -383,7 +384,7 @@ Flag16 FetchStatementMoveTable(TableRec* t, int mode, std::int32_t n) {
     t->endOfTable = static_cast<std::uint8_t>(end != 0);
     Flag16 result = 1;
     if (!loaded && !end) {
-        ReportError(kSevError, 404);
+        ReportError(kSevError, kMsgFetchNoRow);
         result = 0;
     }
     ReleaseTable(t);
@@ -441,40 +442,40 @@ void ObjectKindText(const MapObject* object, char* buffer, std::size_t size) {
     int id = 0;
     switch (object->kind) {
         case 1:
-            id = 6020;
+            id = kMsgObjPoint;
             break;
         case 2:
-            id = 6021;
+            id = kMsgObjLine;
             break;
         case 3:
-            id = 6023;
+            id = kMsgObjArc;
             break;
         case 4:
-            id = 6022;
+            id = kMsgObjPolyline;
             break;
         case 5:
-            id = 6024;
+            id = kMsgObjRegion;
             break;
         case 6:
-            id = 6025;
+            id = kMsgObjText;
             break;
         case 7:
-            id = 6026;
+            id = kMsgObjRectangle;
             break;
         case 8:
-            id = 6027;
+            id = kMsgObjRoundedRectangle;
             break;
         case 9:
-            id = 6028;
+            id = kMsgObjEllipse;
             break;
         case 10:
-            id = 6029;
+            id = kMsgObjFrame;
             break;
         case 13:
-            id = 6057;
+            id = kMsgObjMultipoint;
             break;
         case 14:
-            id = 6058;
+            id = kMsgObjCollection;
             break;
         default:
             return;
@@ -485,7 +486,7 @@ void ObjectKindText(const MapObject* object, char* buffer, std::size_t size) {
 Flag16 FetchStatementMove(const char* alias, int mode, std::int32_t n) {
     TableRec* t = TableMinFind(alias);
     if (!t) {
-        ReportError(kSevError, 405, alias);
+        ReportError(kSevError, kMsgEngineTableNotOpen, alias);
         return 0;
     }
     return FetchStatementMoveTable(t, mode, n);

@@ -14,6 +14,7 @@
 #include "geometry/objstore.h"
 #include "kestrel/expr.h"
 #include "kestrel_lib/sessioncs.h"
+#include "res/msgids.h"
 #include "tables/rowedit.h"
 #include "tables/rowfetch.h"
 #include "tables/searchcursor.h"
@@ -21,16 +22,6 @@
 #include "tables/tablerec_min.h"
 
 namespace {
-
-constexpr MessageId kMsgNoMemory = 304;
-constexpr MessageId kMsgNotObject = 355;
-constexpr MessageId kMsgReadOnly = 438;
-constexpr MessageId kMsgNoObjectColumn = 500;
-constexpr MessageId kMsgNoMap = 683;
-constexpr MessageId kMsgConvert = 854;
-constexpr MessageId kMsgRowWrite = 951;
-constexpr MessageId kMsgObjectDelete = 954;
-constexpr MessageId kMsgNotAvailable = 9600;
 
 bool HasMap(const BaseTableRec* b) {
     return b && (b->mapPart.storageKind == 1 || b->mapPart.storageKind == 2);
@@ -65,7 +56,7 @@ Flag16 ColumnAssignValue(ColumnDesc* column, const ValueCell* v) {
         } else if (v->type == kValNone) {
             text[0] = 0;
         } else if (!ValueToPlainText(v, text, sizeof text, -1)) {
-            ReportError(kSevError, kMsgConvert);
+            ReportError(kSevError, kMsgCannotConvert);
             return false;
         }
         SetColumnText(c, text);
@@ -105,7 +96,7 @@ Flag16 ColumnAssignValue(ColumnDesc* column, const ValueCell* v) {
             ok = false;
             break;
     }
-    if (!ok && !ErrCount()) ReportError(kSevError, kMsgConvert);
+    if (!ok && !ErrCount()) ReportError(kSevError, kMsgCannotConvert);
     return ok ? 1 : 0;
 }
 
@@ -144,7 +135,7 @@ struct Pass {
 bool ObjectIntoTarget(Pass& p, ValueCell* v) {
     std::uint8_t target = 0;
     if (!CoordSysTableIntern(&p.target->mapPart.coordsys, &target)) {
-        ReportError(kSevError, kMsgNoMemory);
+        ReportError(kSevError, kMsgNoMemoryForOperation);
         return false;
     }
     int from = v->extra & 0xff;
@@ -260,7 +251,8 @@ bool UpdateOne(Pass& p, std::int32_t row) {
     if (ok && haveObject) ok = StoreObjectValue(p, row, &objectCell);
     FreeValue(&objectCell);
     if (!ok) {
-        if (!ErrIsQueued(kMsgRowWrite)) ReportError(kSevError, kMsgRowWrite, p.table->alias);
+        if (!ErrIsQueued(kMsgChangedRowWriteFailed))
+            ReportError(kSevError, kMsgChangedRowWriteFailed, p.table->alias);
         return false;
     }
     p.written = true;
@@ -270,9 +262,6 @@ bool UpdateOne(Pass& p, std::int32_t row) {
 // Passes over more rows than this run inside the progress dialog.
 constexpr std::int32_t kPassDirectLimit = 50;
 constexpr std::uint32_t kPassSliceTicks = 200;  // hundredths of a second per progress step
-constexpr MessageId kTextUpdating = 3231;
-constexpr MessageId kTextDeleting = 3232;
-constexpr MessageId kTextInserting = 3234;
 
 using RowStep = bool (*)(Pass& p, std::int32_t row);
 
@@ -375,7 +364,7 @@ bool DataReadOnly(const BaseTableRec* b) {
 Flag16 AssignmentListAppend(ColumnAssignment** list, std::int32_t column, MemHandle code) {
     auto* n = static_cast<ColumnAssignment*>(std::calloc(1, sizeof(ColumnAssignment)));
     if (!n) {
-        ReportError(kSevError, kMsgNoMemory);
+        ReportError(kSevError, kMsgNoMemoryForOperation);
         return 0;
     }
     n->column = column;
@@ -410,7 +399,7 @@ Flag16 TableInsertRows(TableRec* table, const ColumnAssignment* assignments, Tab
         return 0;
     }
     if (source && ((table->tableClass == kClassLayout) != (source->tableClass == kClassLayout))) {
-        ReportError(kSevError, kMsgNoMap, table->alias);
+        ReportError(kSevError, kMsgNoMapObjects, table->alias);
         return 0;
     }
     if (!AcquireTable(table)) return 0;
@@ -429,7 +418,7 @@ Flag16 TableInsertRows(TableRec* table, const ColumnAssignment* assignments, Tab
         if (!p.sourceObjects) SearchCursorClose(&p.cursor);
     }
     if (ok && source) {
-        ok = RunRows(p, 1, TableRowCount(source), InsertFromSourceRow, kTextInserting);
+        ok = RunRows(p, 1, TableRowCount(source), InsertFromSourceRow, kMsgProgressInserting);
     } else if (ok) {
         ok = InsertOne(p);
     }
@@ -455,7 +444,7 @@ Flag16 TableUpdateRows(TableRec* table, BaseTableRec* targetBase, const ColumnAs
     bool ok = TableBeginEdit(table, target, undoable ? 1 : 0) != 0;
     std::int32_t first = row ? row : 1;
     std::int32_t last = row ? row : TableRowCount(table);
-    if (ok) ok = RunRows(p, first, last, UpdateOne, kTextUpdating);
+    if (ok) ok = RunRows(p, first, last, UpdateOne, kMsgProgressUpdating);
     if (p.written) {
         int column = assignments && !assignments->next ? assignments->column : -1;
         TableNotifyLayers(table, row ? target->file.currentRow : -1, column);
@@ -500,7 +489,7 @@ Flag16 TableDeleteRowsOrObjects(int objectsOnly, TableRec* table, std::int32_t r
     return DeletePass(table, base, kind, objectsOnly != 0, row ? row : -1, [&](Pass& p) {
         std::int32_t first = row ? row : 1;
         std::int32_t last = row ? row : TableRowCount(table);
-        return RunRows(p, first, last, DeleteOne, kTextDeleting);
+        return RunRows(p, first, last, DeleteOne, kMsgProgressDeleting);
     });
 }
 
@@ -518,5 +507,5 @@ Flag16 TableDeleteRowIds(TableRec* table, const MemHandle* ids, int kind) {
         return 0;
     }
     return DeletePass(table, base, kind, false, -1,
-                      [&](Pass& p) { return RunIds(p, ids, DeleteOne, kTextDeleting); });
+                      [&](Pass& p) { return RunIds(p, ids, DeleteOne, kMsgProgressDeleting); });
 }

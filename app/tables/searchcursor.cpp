@@ -14,6 +14,7 @@
 #include "kestrel/value.h"
 #include "mapwin/drawsvc_min.h"
 #include "mapwin/stylelist_min.h"
+#include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/idfile.h"
 #include "tables/indexfile.h"
@@ -327,7 +328,7 @@ Flag16 SearchCursorCollectStyles(SearchCursor* c, StyleListRec* list) {
     StylePass p{c, list, nullptr, nullptr, false};
     if (!NewMapObject(&p.handle, &p.object, kObjNone, 0)) return 0;
     char title[256] = {};
-    TableFormatMessage(title, sizeof title, 4080, c->table ? c->table->alias : "", nullptr);
+    TableFormatMessage(title, sizeof title, kStrCollectingStyles, c->table ? c->table->alias : "", nullptr);
     std::int32_t total = MapPartSizeHint(c->part1) + (c->part2 ? MapPartSizeHint(c->part2) : 0);
     ProgressTask task;
     ProgressTaskInit(&task, &p, title, 0, total);

@@ -23,35 +23,12 @@
 #include "geometry/mapobject.h"
 #include "kestrel/runstate.h"
 #include "kestrel/value.h"
+#include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/metadata.h"
 #include "tables/tabledriver.h"
 
 namespace {
-
-constexpr MessageId kMsgNoColumns = 321;
-constexpr MessageId kMsgCannotWriteKind = 7360;
-constexpr MessageId kMsgWriteFailed = 7361;
-constexpr MessageId kMsgBadLegacyLine = 7362;
-constexpr MessageId kMsgBadColumnType = 7363;
-
-constexpr MessageId kWordDelimiter = 6249;
-constexpr MessageId kWordTitles = 6250;
-constexpr MessageId kWordCharset = 6251;
-constexpr MessageId kWordRange = 6252;
-constexpr MessageId kWordTitlesJoined = 6180;
-constexpr MessageId kWordTable = 6108;
-constexpr MessageId kWordIndex = 6525;
-constexpr MessageId kWordDelimited = 6600;
-constexpr MessageId kWordLotus = 6601;
-constexpr MessageId kWordExcel = 6602;
-constexpr MessageId kWordDbase = 6603;
-constexpr MessageId kWordNative = 6604;
-constexpr MessageId kWordLinked = 6606;
-constexpr MessageId kWordAccess = 6607;
-constexpr MessageId kWordQuery = 6608;
-constexpr MessageId kWordShapefile = 6613;
-constexpr MessageId kWordWfs = 6615;
 
 constexpr int kLegacyLineSize = 257;  // 256 characters and a terminator
 
@@ -101,21 +78,21 @@ std::string DelimiterText(unsigned char ch) {
 std::string ColumnTypeText(const ColumnDesc& c) {
     switch (c.cell.type) {
         case kColChar:
-            return Format("%s (%d)", Word(6301).c_str(), c.width);
+            return Format("%s (%d)", Word(kMsgTypeChar).c_str(), c.width);
         case kColDecimal:
-            return Format("%s (%d, %d)", Word(6302).c_str(), c.width, c.decimals);
+            return Format("%s (%d, %d)", Word(kMsgTypeDecimal).c_str(), c.width, c.decimals);
         case kColInteger:
-            return Word(6303);
+            return Word(kMsgTypeInteger);
         case kColSmallInt:
-            return Word(6304);
+            return Word(kMsgTypeSmallInt);
         case kColDate:
-            return Word(6305);
+            return Word(kMsgTypeDate);
         case kColLogical:
-            return Word(6306);
+            return Word(kMsgTypeLogical);
         case kColFloat:
-            return Word(6308);
+            return Word(kMsgTypeFloat);
         case kValMemo:
-            return Word(6309);
+            return Word(kMsgTypeMemo);
         default:
             return "";
     }
@@ -149,14 +126,15 @@ struct DefinitionWriter {
     // Charset clause: the quoted name, or the family name in old definitions.
     std::string CharsetClause(int charset) {
         std::string name = legacy ? CsFamilyName(charset) : Quoted(CsName(charset));
-        return " " + Word(kWordCharset) + " " + name;
+        return " " + Word(kMsgWordCharset) + " " + name;
     }
 
     std::string SheetOptions() {
         std::string out;
         bool titles = extras && extras->sheetTitles;
-        if (!legacy && b->version >= 300 && titles) out += Word(kWordTitlesJoined);
-        if (extras && extras->sheetRange[0]) out += " " + Word(kWordRange) + " " + Quoted(extras->sheetRange);
+        if (!legacy && b->version >= 300 && titles) out += Word(kMsgWordTitlesJoined);
+        if (extras && extras->sheetRange[0])
+            out += " " + Word(kMsgWordRange) + " " + Quoted(extras->sheetRange);
         return out;
     }
 
@@ -166,33 +144,36 @@ struct DefinitionWriter {
         int charset = BaseFileCharset(&f);
         switch (f.driverType) {
             case kDriverDbase:
-                *out = Word(f.block.dbf.shapefile ? kWordShapefile : kWordDbase) + CharsetClause(charset);
+                *out =
+                    Word(f.block.dbf.shapefile ? kStrTypeShapefile : kStrTypeDbase) + CharsetClause(charset);
                 return true;
             case kDriverLotus:
-                *out = Word(kWordLotus) + SheetOptions();
+                *out = Word(kStrTypeLotus) + SheetOptions();
                 return true;
             case kDriverExcel:
-                *out = Word(kWordExcel) + SheetOptions();
+                *out = Word(kStrTypeExcel) + SheetOptions();
                 return true;
             case kDriverText:
             case kDriverCsvCreate:
-                *out = Word(kWordDelimited) + " " + Word(kWordDelimiter) + " " +
+                *out = Word(kStrTypeDelimited) + " " + Word(kMsgWordDelimiter) + " " +
                        DelimiterText(f.block.text.delimiter);
-                if (f.block.text.titles) *out += " " + Word(kWordTitles);
+                if (f.block.text.titles) *out += " " + Word(kMsgWordTitles);
                 *out += CharsetClause(charset);
                 return true;
             case kDriverNative: {
-                MessageId word = b->linked ? kWordLinked : (extras && extras->wfs) ? kWordWfs : kWordNative;
+                MessageId word = b->linked                 ? kStrTypeLinked
+                                 : (extras && extras->wfs) ? kStrTypeWfs
+                                                           : kStrTypeNative;
                 *out = Word(word) + CharsetClause(charset);
                 return true;
             }
             case kDriverAccess:
                 if (legacy || !extras || !extras->accessTable[0]) return false;
-                *out = Word(kWordAccess) + " " + Word(kWordTable) + " " + Quoted(extras->accessTable) +
+                *out = Word(kStrTypeAccess) + " " + Word(kMsgWordTable) + " " + Quoted(extras->accessTable) +
                        CharsetClause(charset);
                 return true;
             case kDriverQuery:
-                *out = Word(kWordQuery);
+                *out = Word(kStrTypeQuery);
                 return true;
             default:
                 return false;
@@ -241,7 +222,7 @@ struct DefinitionWriter {
             }
             std::string line = std::string("    ") + c.name + " " + type;
             if (c.index) {
-                line += Format(" %s %d", legacy ? Word(kWordIndex).c_str() : "Index", c.index->number);
+                line += Format(" %s %d", legacy ? Word(kMsgWordIndex).c_str() : "Index", c.index->number);
                 if (c.index->unique) line += legacy ? " UNIQUE" : " Unique";
             }
             if (!legacy && c.readOnly) line += " ReadOnly";
@@ -328,7 +309,7 @@ bool ReplaceFile(const char* path, const std::string& text, int charset, const c
     if (ok) ok = PathRename(temporary.c_str(), path) == 0;
     if (!ok) {
         PathRemove(temporary.c_str());
-        ReportError(kSevError, kMsgWriteFailed, alias, path);
+        ReportError(kSevError, kMsgDefinitionWriteFailed, alias, path);
     }
     return ok;
 }
@@ -517,10 +498,10 @@ bool ParseFormat(BaseTableRec* b, const char* value) {
     std::vector<std::string> t = Tokens(value);
     auto charsetAfter = [&](std::size_t from, int* charset) {
         for (std::size_t i = from; i + 1 < t.size(); ++i)
-            if (Is(t[i], kWordCharset)) {
+            if (Is(t[i], kMsgWordCharset)) {
                 int code = CsFromName(t[i + 1].c_str());
                 if (code < 0) {
-                    ReportError(kSevError, 1283, t[i + 1].c_str());
+                    ReportError(kSevError, kMsgCharsetUnknown, t[i + 1].c_str());
                     return false;
                 }
                 *charset = code;
@@ -528,34 +509,34 @@ bool ParseFormat(BaseTableRec* b, const char* value) {
         return true;
     };
     if (t.empty()) return true;
-    if (Is(t[0], kWordDelimited)) {
+    if (Is(t[0], kStrTypeDelimited)) {
         f.driverType = kDriverText;
         DriverBlockInit(kDriverText, &f.block);
         f.block.text.charset = CsFromName("CodePage437");
         const char* p = value;
         while (*p == ' ') ++p;
-        p += std::strlen(LoadResString(kWordDelimited));
+        p += std::strlen(LoadResString(kStrTypeDelimited));
         while (*p == ' ') ++p;
-        std::size_t wordLength = std::strlen(LoadResString(kWordDelimiter));
-        if (!StrEqualNoCaseN(p, LoadResString(kWordDelimiter), wordLength)) return false;
+        std::size_t wordLength = std::strlen(LoadResString(kMsgWordDelimiter));
+        if (!StrEqualNoCaseN(p, LoadResString(kMsgWordDelimiter), wordLength)) return false;
         p += wordLength;
         if (!ParseDelimiter(p, &f.block.text.delimiter)) return false;
         for (const std::string& word : t)
-            if (Is(word, kWordTitles)) f.block.text.titles = 1;
+            if (Is(word, kMsgWordTitles)) f.block.text.titles = 1;
         return charsetAfter(1, &f.block.text.charset);
     }
-    if (Is(t[0], kWordDbase)) {
+    if (Is(t[0], kStrTypeDbase)) {
         f.driverType = kDriverDbase;
         DriverBlockInit(kDriverDbase, &f.block);
         f.block.dbf.charset = CsFromName("CodePage437");
         return charsetAfter(1, &f.block.dbf.charset);
     }
-    if (Is(t[0], kWordLotus) || Is(t[0], kWordExcel)) {
-        bool lotus = Is(t[0], kWordLotus);
+    if (Is(t[0], kStrTypeLotus) || Is(t[0], kStrTypeExcel)) {
+        bool lotus = Is(t[0], kStrTypeLotus);
         f.driverType = lotus ? kDriverLotus : kDriverExcel;
         DriverBlockInit(f.driverType, &f.block);
         const char* range = nullptr;
-        const char* word = LoadResString(kWordRange);
+        const char* word = LoadResString(kMsgWordRange);
         for (const char* p = value; *p; ++p)
             if (StrEqualNoCaseN(p, word, std::strlen(word)) && (p == value || p[-1] == ' ')) {
                 range = p + std::strlen(word);
@@ -591,30 +572,30 @@ bool ParseColumn(const char* line, ColumnDesc* c) {
     };
     std::size_t next = 2;
     int width = 0, decimals = 0;
-    if (Is(type, 6301)) {
+    if (Is(type, kMsgTypeChar)) {
         if (!number(2, 1, 254, &width)) return false;
         c->cell.type = kColChar;
         next = 3;
-    } else if (Is(type, 6302)) {
+    } else if (Is(type, kMsgTypeDecimal)) {
         if (!number(2, 1, 254, &width) || !number(3, 0, 254, &decimals) || decimals >= width) return false;
         c->cell.type = kColDecimal;
         next = 4;
-    } else if (Is(type, 6308)) {
+    } else if (Is(type, kMsgTypeFloat)) {
         c->cell.type = kColFloat;
         width = 8;
-    } else if (Is(type, 6303)) {
+    } else if (Is(type, kMsgTypeInteger)) {
         c->cell.type = kColInteger;
         width = 4;
-    } else if (Is(type, 6304)) {
+    } else if (Is(type, kMsgTypeSmallInt)) {
         c->cell.type = kColSmallInt;
         width = 2;
-    } else if (Is(type, 6306)) {
+    } else if (Is(type, kMsgTypeLogical)) {
         c->cell.type = kColLogical;
         width = 1;
-    } else if (Is(type, 6305)) {
+    } else if (Is(type, kMsgTypeDate)) {
         c->cell.type = kColDate;
         width = 4;
-    } else if (Is(type, 6309)) {
+    } else if (Is(type, kMsgTypeMemo)) {
         c->cell.type = kValMemo;
         width = 13;
     } else {
@@ -625,7 +606,7 @@ bool ParseColumn(const char* line, ColumnDesc* c) {
     if (next < t.size()) {
         // An index: its number in the index file, and optionally UNIQUE.
         int index = 0;
-        if (!Is(t[next], kWordIndex) || !number(next + 1, 1, 0x7FFFFFFF, &index)) return false;
+        if (!Is(t[next], kMsgWordIndex) || !number(next + 1, 1, 0x7FFFFFFF, &index)) return false;
         auto* column = static_cast<IndexColumn*>(std::calloc(1, sizeof(IndexColumn)));
         if (!column) return false;
         column->number = index;
@@ -707,7 +688,7 @@ Flag16 ReadLegacyTableHeader(TableDefinitionContext* context, FileHandle file) {
             if (columns || endNumber == value || wanted < 1 || wanted > 250) return fail(kMsgBadLegacyLine);
             columns = ColumnDescsAlloc(static_cast<int>(wanted));
             if (!columns) {
-                ReportError(kSevError, 632);
+                ReportError(kSevError, kMsgOutOfMemory);
                 return 0;
             }
             for (count = 0; count < wanted;) {
@@ -743,7 +724,7 @@ Flag16 ReadLegacyTableHeader(TableDefinitionContext* context, FileHandle file) {
     }
     if (FileStreamHasError(file)) return fail(kMsgBadLegacyLine);
     if (!columns || count == 0) {
-        ReportError(kSevError, kMsgNoColumns, b->alias);
+        ReportError(kSevError, kMsgNoObjectEdits, b->alias);
         FreeColumns(columns, count);
         return 0;
     }

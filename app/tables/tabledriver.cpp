@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/path.h"
+#include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/dbase.h"
 #include "tables/dbflayer.h"
@@ -268,7 +269,7 @@ Flag16 BaseFileCreate(FileHandle table, const char* path, int fileKind, int temp
         f->data = existingHandle > 0 ? existingHandle : FileNewHandleFor(table, path, fileKind);
         if (f->data <= 0) {
             f->data = 0;
-            if (ErrCount() == 0) ReportError(kSevError, 497);
+            if (ErrCount() == 0) ReportError(kSevError, kMsgCreateFailed);
             return 0;
         }
     }
@@ -290,7 +291,7 @@ Flag16 BaseFileCreate(FileHandle table, const char* path, int fileKind, int temp
             FileRelease(f->data);
         }
         f->data = 0;
-        if (ErrCount() == 0) ReportError(kSevError, 497);
+        if (ErrCount() == 0) ReportError(kSevError, kMsgCreateFailed);
         return 0;
     }
     return 1;
@@ -305,7 +306,7 @@ Flag16 TableDriverOpen(const char* path, int fileKind, BaseFileRec* f, int type,
     f->data = path ? FileNewHandleChecked(path, fileKind) : 0;
     if (path && f->data <= 0) {
         f->data = 0;
-        if (ErrCount() == 0) ReportError(kSevError, 386);
+        if (ErrCount() == 0) ReportError(kSevError, kMsgDataFileOpenFailed);
         return 0;
     }
     ColumnDesc* cols = columns ? *columns : nullptr;
@@ -317,7 +318,7 @@ Flag16 TableDriverOpen(const char* path, int fileKind, BaseFileRec* f, int type,
         ColumnDescsFreeCells(cols, f->columnCount);
         if (f->data > 0) FileRelease(f->data);
         f->data = 0;
-        if (ErrCount() == 0) ReportError(kSevError, 386);
+        if (ErrCount() == 0) ReportError(kSevError, kMsgDataFileOpenFailed);
         return 0;
     }
     return 1;
@@ -343,7 +344,7 @@ Flag16 BaseFileReadStructure(const char* path, BaseTableRec* b) {
             ok = TextTableScanColumns(f, &cols);
             break;
         case kDriverNative:
-            ReportError(kSevError, 370, path);
+            ReportError(kSevError, kMsgFileNotFoundOrDiskFull, path);
             break;
         default:
             ok = 0;
@@ -443,7 +444,7 @@ Flag16 BaseFileOpen(BaseTableRec* b, BaseFileRec* f, int access) {
     }
     std::uint32_t changed = 0;
     if (!DriverOpen(f, access, b ? &changed : nullptr)) {
-        if (ErrCount() == 0) ReportError(kSevError, 386);
+        if (ErrCount() == 0) ReportError(kSevError, kMsgDataFileOpenFailed);
         return 0;
     }
     f->useCount = 1;
@@ -475,7 +476,7 @@ Flag16 BaseFileOpen(BaseTableRec* b, BaseFileRec* f, int access) {
     if (!match) {
         BaseFileClose(f);
         f->useCount = kUseCountBroken;
-        ReportError(kSevError, 966, b->alias);
+        ReportError(kSevError, kMsgDataFileChanged, b->alias);
         TableQueueAliasStatement("Close Table", b->alias);
         return 0;
     }
@@ -539,7 +540,7 @@ Flag16 BaseFileAppendRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t* row)
             break;
     }
     if (!ok) {
-        if (ErrCount() == 0) ReportError(kSevError, 881);
+        if (ErrCount() == 0) ReportError(kSevError, kMsgRowWriteFailed);
         return 0;
     }
     if (f->driverType != kDriverMemory || newRow > f->rowCount) f->rowCount = newRow;
@@ -569,7 +570,7 @@ Flag16 BaseFileWriteRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
             break;
     }
     if (!ok) {
-        if (ErrCount() == 0) ReportError(kSevError, 881);
+        if (ErrCount() == 0) ReportError(kSevError, kMsgRowWriteFailed);
         return 0;
     }
     if (f->rowCache) RowCacheWriteRow(f, row, columns);
@@ -595,7 +596,7 @@ Flag16 BaseFileDeleteRow(BaseFileRec* f, std::int32_t row) {
             break;
     }
     if (!ok) {
-        if (ErrCount() == 0) ReportError(kSevError, 882);
+        if (ErrCount() == 0) ReportError(kSevError, kMsgRowDeleteFailed);
         return 0;
     }
     if (f->rowCache) RowCacheDeleteRow(f, row);

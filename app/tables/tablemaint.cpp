@@ -13,6 +13,7 @@
 #include "core/tempfile.h"
 #include "kestrel/expr.h"
 #include "kestrel/lexer.h"
+#include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/idfile.h"
 #include "tables/indexfile.h"
@@ -35,20 +36,6 @@ constexpr FileKind kKindLda = 56;
 constexpr FileKind kKindLma = 57;
 constexpr FileKind kKindLin = 58;
 constexpr FileKind kKindAid = 62;
-
-constexpr MessageId kMsgNotOpen = 311;
-constexpr MessageId kMsgNotAllowed = 683;
-constexpr MessageId kMsgCannotChange = 891;
-constexpr MessageId kMsgHasDependants = 1330;
-constexpr MessageId kMsgNotBaseColumn = 817;
-constexpr MessageId kMsgIndexPendingEdit = 968;
-constexpr MessageId kMsgRenameNotOpen = 505;
-constexpr MessageId kMsgDestination = 864;
-constexpr MessageId kMsgRenamePendingEdit = 1991;
-constexpr MessageId kMsgCreateFailed = 497;
-constexpr MessageId kMsgServerLinked = 1572;
-constexpr MessageId kMsgFileInUse = 432;
-constexpr MessageId kMsgNotAName = 689;
 
 constexpr int kGroupMax = 16;
 
@@ -74,7 +61,7 @@ bool WhollyReadOnly(const TableRec* t) {
 bool TableMayLoseFiles(const TableRec* t) {
     int special = t->specialKind;
     if (special != 0 && special != 3 && special != 5) {
-        ReportError(kSevError, kMsgNotAllowed, t->alias);
+        ReportError(kSevError, kMsgNoMapObjects, t->alias);
         return false;
     }
     if (t->dependantCount > 0) {
@@ -205,7 +192,7 @@ bool ColumnsHaveIndex(const BaseTableRec* b) {
 // Whether a file of the new table's name may be replaced: not held by anyone.
 bool FileFree(const char* path) {
     if (FileFindHandle(path, kFileKindAnyName) > 0) {
-        ReportError(kSevError, kMsgFileInUse, path);
+        ReportError(kSevError, kMsgFileAlreadyOpen, path);
         return false;
     }
     return true;
@@ -234,7 +221,7 @@ Flag16 DropTable(const char* alias) {
     }
     TableRec* t = FindAnyTable(name);
     if (!t) {
-        ReportError(kSevError, kMsgNotOpen, name);
+        ReportError(kSevError, kMsgTableNotOpen, name);
         return 0;
     }
     if (!TableMayLoseFiles(t)) return 0;
@@ -278,12 +265,12 @@ Flag16 DropTable(const char* alias) {
 Flag16 DropMapPart(const char* alias) {
     TableRec* t = FindAnyTable(alias);
     if (!t) {
-        ReportError(kSevError, kMsgNotOpen, alias ? alias : "");
+        ReportError(kSevError, kMsgTableNotOpen, alias ? alias : "");
         return 0;
     }
     BaseTableRec* b = FirstBase(t);
     if (t->kind != kTableBase || t->specialKind != 0 || !b) {
-        ReportError(kSevError, kMsgNotAllowed, t->alias);
+        ReportError(kSevError, kMsgNoMapObjects, t->alias);
         return 0;
     }
     if (WhollyReadOnly(t)) {
@@ -318,7 +305,7 @@ Flag16 DropColumnIndex(TableRec* table, int column) {
         return 0;
     }
     if (table->specialKind != 0) {
-        ReportError(kSevError, kMsgNotAllowed, table->alias);
+        ReportError(kSevError, kMsgNoMapObjects, table->alias);
         return 0;
     }
     if (!AcquireTable(table)) return 0;
@@ -334,7 +321,7 @@ Flag16 DropColumnIndex(TableRec* table, int column) {
             if (table->bases[i] == b) plain = true;
     }
     if (!plain) {
-        ReportError(kSevError, kMsgNotBaseColumn,
+        ReportError(kSevError, kMsgNoIndexToDrop,
                     cols && column >= 0 && column < table->columnCount ? cols[column].name : "");
         return 0;
     }
@@ -373,7 +360,7 @@ Flag16 DropColumnIndex(TableRec* table, int column) {
 
 Flag16 RenameTableFiles(const char* alias, const char* newPath, const char* newAlias) {
     if (!newPath || !newPath[0]) {
-        ReportError(kSevError, kMsgDestination, "");
+        ReportError(kSevError, kMsgFileRemoveFailed, "");
         return 0;
     }
     char target[kPathSize];
@@ -395,7 +382,7 @@ Flag16 RenameTableFiles(const char* alias, const char* newPath, const char* newA
     if (!ownAlias && CheckNewTableName(name, 1)) return 0;
 
     if (!t) {
-        ReportError(kSevError, kMsgRenameNotOpen, alias ? alias : "");
+        ReportError(kSevError, kMsgOpenTableFailed, alias ? alias : "");
         return 0;
     }
     if (!TableMayLoseFiles(t)) return 0;
@@ -403,7 +390,7 @@ Flag16 RenameTableFiles(const char* alias, const char* newPath, const char* newA
     bool own = special == 0 || special == 5;
     BaseTableRec* b = FirstBase(t);
     if ((own && t->kind != kTableBase) || !b || b->owner != t) {
-        ReportError(kSevError, kMsgNotAllowed, t->alias);
+        ReportError(kSevError, kMsgNoMapObjects, t->alias);
         return 0;
     }
     if (b->edit) {
@@ -417,7 +404,7 @@ Flag16 RenameTableFiles(const char* alias, const char* newPath, const char* newA
     }
     char oldDef[kPathSize];
     if (!DefinitionPath(b, oldDef)) {
-        ReportError(kSevError, kMsgNotAllowed, t->alias);
+        ReportError(kSevError, kMsgNoMapObjects, t->alias);
         return 0;
     }
     int driver = b->file.driverType;
@@ -447,13 +434,13 @@ Flag16 RenameTableFiles(const char* alias, const char* newPath, const char* newA
         for (const char* d : destinations) {
             if (!d[0]) continue;
             if (FileFindHandle(d, kFileKindAnyName) > 0) {
-                ReportError(kSevError, kMsgFileInUse, d);
+                ReportError(kSevError, kMsgFileAlreadyOpen, d);
                 return 0;
             }
             group.AddPath(d);
         }
         if (!group.Delete()) {
-            ReportError(kSevError, kMsgDestination, target);
+            ReportError(kSevError, kMsgFileRemoveFailed, target);
             return 0;
         }
     }
@@ -587,7 +574,7 @@ Flag16 CreateMapForTable(TableRec* table, const CoordSysRec* coordsys) {
     if (!table || !coordsys) return 0;
     BaseTableRec* b = FirstBase(table);
     if (table->baseCount != 1 || !b || table->specialKind != 0 || table->readOnlyOpen) {
-        ReportError(kSevError, kMsgNotAllowed, table->alias);
+        ReportError(kSevError, kMsgNoMapObjects, table->alias);
         return 0;
     }
     if (b->linked) {
@@ -632,11 +619,11 @@ Flag16 CreateMapForTable(TableRec* table, const CoordSysRec* coordsys) {
 Flag16 CreateMapForTableByName(const char* alias, const CoordSysRec* coordsys) {
     TableRec* t = FindAnyTable(alias);
     if (!t) {
-        ReportError(kSevError, kMsgNotOpen, alias ? alias : "");
+        ReportError(kSevError, kMsgTableNotOpen, alias ? alias : "");
         return 0;
     }
     if (t->kind != kTableBase || t->specialKind != 0) {
-        ReportError(kSevError, kMsgNotAllowed, t->alias);
+        ReportError(kSevError, kMsgNoMapObjects, t->alias);
         return 0;
     }
     if (WhollyReadOnly(t)) {

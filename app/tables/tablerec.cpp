@@ -18,6 +18,7 @@
 #include "kestrel/lexer.h"
 #include "kestrel/value.h"
 #include "maptools/seamless_min.h"
+#include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/dbase.h"
 #include "tables/indexfile.h"
@@ -45,9 +46,6 @@ constexpr const char* kPlaceholderAlias = "1_dependant_tbl";
 
 TableForgetHooks gForgetHooks{};
 int gForgetNesting = 0;
-
-constexpr MessageId kWordContinue = 3427;
-constexpr MessageId kWordCancelWrite = 3426;
 
 bool IsWorkingClass(int c) {
     return c == kClassCosmetic || c == kClassLayout || c == kClassThematic;
@@ -205,11 +203,11 @@ void ResetQueryCounters() {
 
 Flag16 CheckNewTableName(const char* name, int report) {
     if (StrEqualNoCase(name, "Selection")) {
-        if (report) ReportError(kSevError, 3043);
+        if (report) ReportError(kSevError, kMsgSelectionNameReserved);
         return 1;
     }
     if (AliasTaken(name)) {
-        if (report) ReportError(kSevError, 362, name);
+        if (report) ReportError(kSevError, kMsgPathInUse, name);
         return 1;
     }
     return 0;
@@ -233,7 +231,7 @@ void TableRegister(TableRec* t) {
             NextQueryName(alias);
             // Shown, not queued: a queued notice would fail the statement that opened the table.
             char text[512];
-            TableFormatMessage(text, sizeof text, 3038, old->alias, alias);
+            TableFormatMessage(text, sizeof text, kMsgAliasTakenOpenedAs, old->alias, alias);
             ShowWarningBox(text);
             StrCopyBounded(t->alias, alias, sizeof t->alias);
             if (t->baseCount == 1 && t->bases[0] && t->bases[0]->owner == t)
@@ -264,7 +262,7 @@ TableRec* TableRecCreate(const TableRecRequest* rq) {
     if (!working && !rq->base) return nullptr;
     auto* t = static_cast<TableRec*>(std::calloc(1, sizeof(TableRec)));
     if (!t) {
-        ReportError(kSevError, 632);
+        ReportError(kSevError, kMsgOutOfMemory);
         return nullptr;
     }
     t->hidden = static_cast<std::uint8_t>(rq->hidden ? 1 : 0);
@@ -281,7 +279,7 @@ TableRec* TableRecCreate(const TableRecRequest* rq) {
         b = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));
         if (!b) {
             std::free(t);
-            ReportError(kSevError, 632);
+            ReportError(kSevError, kMsgOutOfMemory);
             return nullptr;
         }
         b->window = rq->window;
@@ -348,7 +346,7 @@ TableRec* TableRecCreate(const TableRecRequest* rq) {
         // Without its member list a seamless table is an ordinary one.
         if (cls == kClassSeamless && !TableLinkedInit(t)) {
             t->tableClass = kClassOrdinary;
-            ReportError(kSevError, 1331, t->alias);
+            ReportError(kSevError, kMsgSeamlessMembersFailed, t->alias);
         }
     }
     TableRegister(t);
@@ -457,7 +455,7 @@ Flag16 AcquireTableEx(TableRec* t, int writeMode) {
     // Reached again from inside an acquire (a driver callback): refuse quietly.
     if (gAcquiring) return 0;
     if (t->closing || t->broken) {
-        ReportError(kSevError, 824, AliasOrSelection(t));
+        ReportError(kSevError, kMsgTableClosing, AliasOrSelection(t));
         return 0;
     }
     gAcquiring = true;
@@ -479,7 +477,7 @@ Flag16 AcquireTableEx(TableRec* t, int writeMode) {
         }
     }
     if (!ok) {
-        if (ErrCount() == 0) ReportError(kSevError, 824, AliasOrSelection(t));
+        if (ErrCount() == 0) ReportError(kSevError, kMsgTableClosing, AliasOrSelection(t));
         while (done-- > 0) {
             BaseTableRec* b = t->bases[done];
             if (b && b->useCount > 0 && --b->useCount == 0) CloseBaseFiles(b);
@@ -597,12 +595,12 @@ Flag16 CloseTableByName(const char* name, int counted) {
             TableUpdateMenus();
             return 1;
         }
-        ReportError(kSevError, 311, n);
+        ReportError(kSevError, kMsgTableNotOpen, n);
         return 0;
     }
     int c = t->tableClass;
     if (c != kClassOrdinary && c != kClassRaster && c != kClassSeamless && c != kClassDrillDown) {
-        ReportError(kSevError, 311, n);
+        ReportError(kSevError, kMsgTableNotOpen, n);
         return 0;
     }
     if (counted) {
@@ -739,7 +737,7 @@ Flag16 ResolveColumnRef(int tableCount, TableRec** tables, const char* name, Tab
 
 Flag16 CheckColumnName(const char* name) {
     if (!name || !IsValidIdentifier(name)) {
-        ReportError(kSevError, 348, name ? name : "");
+        ReportError(kSevError, kMsgBadColumnName, name ? name : "");
         return 0;
     }
     bool reserved =
@@ -750,7 +748,7 @@ Flag16 CheckColumnName(const char* name) {
             if (*p < '0' || *p > '9') reserved = false;
     }
     if (reserved) {
-        ReportError(kSevError, 675, name);
+        ReportError(kSevError, kMsgReservedColumnName, name);
         return 0;
     }
     return 1;
@@ -870,10 +868,10 @@ Flag16 ColumnTypeClauseText(int type, int width, int decimals, char* out, std::s
     out[0] = 0;
     switch (type) {
         case 1:
-            std::snprintf(out, size, "%s (%d)", LoadResString(6301), width);
+            std::snprintf(out, size, "%s (%d)", LoadResString(kMsgTypeChar), width);
             return 1;
         case 2:
-            std::snprintf(out, size, "%s (%d, %d)", LoadResString(6302), width, decimals);
+            std::snprintf(out, size, "%s (%d, %d)", LoadResString(kMsgTypeDecimal), width, decimals);
             return 1;
         case 3:
         case 4:
@@ -953,7 +951,7 @@ Flag16 ConfirmTableWrite(const char* alias, MessageId messageId, int skipAccess)
     if (b->file.driverType != kDriverDbase || !DbfHasMemo(&b->file)) return 1;
     char text[512];
     TableFormatMessage(text, sizeof text, messageId, t->alias, nullptr);
-    return AskUser(LoadResString(kWordContinue), LoadResString(kWordCancelWrite), nullptr, text) == 0 ? 1 : 0;
+    return AskUser(LoadResString(kStrContinue), LoadResString(kStrCancel), nullptr, text) == 0 ? 1 : 0;
 }
 
 Flag16 ConfirmTableWriteNoAccess(const char* alias, MessageId messageId) {
@@ -989,7 +987,7 @@ Flag16 ResolveTablePathAndAlias(const char* path, const char* alias, int interac
     char openAlias[32];
     if (FindTableByPath(out->path, openAlias)) {
         if (alias && alias[0] && !StrEqualNoCase(alias, openAlias)) {
-            ReportError(kSevError, 839, out->path, openAlias);
+            ReportError(kSevError, kMsgAlreadyOpenAsTable, out->path, openAlias);
             return 0;
         }
         out->alreadyOpen = 1;
@@ -1019,7 +1017,7 @@ Flag16 ResolveTablePathAndAlias(const char* path, const char* alias, int interac
         // No alias dialog here: the user is told which name the table got.
         if (requested) {
             char text[512];
-            TableFormatMessage(text, sizeof text, 3038, out->alias, chosen);
+            TableFormatMessage(text, sizeof text, kMsgAliasTakenOpenedAs, out->alias, chosen);
             ShowWarningBox(text);
         }
         StrCopyBounded(out->alias, chosen, sizeof out->alias);

@@ -18,6 +18,7 @@
 #include "core/strings.h"
 #include "core/utils.h"
 #include "kestrel/lexer.h"
+#include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/dbflayer.h"
 #include "tables/idfile.h"
@@ -89,11 +90,11 @@ Flag16 FileNewer(const char* dataPath, const char* indexPath, int* newer) {
     struct stat a {
     }, b{};
     if (PathStat(dataPath, &a) != 0) {
-        ReportError(kSevError, 923, dataPath);
+        ReportError(kSevError, kMsgFileExamineFailed, dataPath);
         return 0;
     }
     if (PathStat(indexPath, &b) != 0) {
-        ReportError(kSevError, 923, indexPath);
+        ReportError(kSevError, kMsgFileExamineFailed, indexPath);
         return 0;
     }
     *newer = b.st_mtime < a.st_mtime;
@@ -116,7 +117,7 @@ Flag16 DbfFileClose(BaseFileRec* f) {
     if (DbfLayerClose(h, &kept) != kDbfOk) {
         // Records that could not be written stay with the open handle.
         if (!kept) f->block.dbf.layer = nullptr;
-        ReportError(kSevError, 7302);
+        ReportError(kSevError, kMsgDataFileWriteBack);
         return 0;
     }
     f->block.dbf.layer = nullptr;
@@ -258,18 +259,7 @@ TableRec* TableMinFind(const char* alias) {
 
 void TableFormatMessage(char* out, std::size_t size, MessageId id, const char* a, const char* b) {
     if (!out || size == 0) return;
-    const char* text = LoadResString(id);
-    std::size_t n = 0;
-    for (const char* p = text; *p && n + 1 < size; ++p) {
-        if (p[0] == '^' && (p[1] == '0' || p[1] == '1')) {
-            const char* arg = p[1] == '0' ? a : b;
-            for (const char* q = arg ? arg : ""; *q && n + 1 < size; ++q) out[n++] = *q;
-            ++p;
-            continue;
-        }
-        out[n++] = *p;
-    }
-    out[n] = 0;
+    MessageFill(out, size, LoadResString(id), {a, b});
 }
 
 TableRec* TableMinFirst() {

@@ -9,8 +9,8 @@
 #include "core/path.h"
 #include "core/strings.h"
 #include "kestrel/filerun.h"
-#include "kestrel/msgids.h"
 #include "kestrel/runstate.h"
+#include "res/msgids.h"
 #include "tables/indexfile.h"
 #include "tables/mappart.h"
 #include "tables/metadata.h"
@@ -21,9 +21,6 @@
 
 namespace {
 
-constexpr MessageId kMsgOpenFailed = 505;
-constexpr MessageId kMsgNoMemory = 632;
-constexpr MessageId kMsgNoDefinition = 7381;
 constexpr FileKind kDefinitionKind = 1;  // .TAB
 constexpr FileKind kMapKind = 5;         // .MAP
 
@@ -94,7 +91,7 @@ Flag16 OpenDefined(BaseTableRec* b, TableDefinitionContext* ctx, const char* def
     ctx->metadataTree = nullptr;
     if (!tree) tree = MetadataNew();
     if (!tree) {
-        ReportError(kSevError, kMsgNoMemory);
+        ReportError(kSevError, kMsgOutOfMemory);
         return 0;
     }
     b->metadata = tree;
@@ -158,12 +155,12 @@ Flag16 OpenTableDefinition(const char* path, const char* alias, int hide, int in
                            int counted, const char* /*password*/, int noSave, int /*noIndex*/,
                            int /*denyWrite*/, const void* /*wfsOptions*/) {
     if (!path || !path[0]) {
-        ReportError(kSevError, kMsgOpenFailed, alias ? alias : "");
+        ReportError(kSevError, kMsgOpenTableFailed, alias ? alias : "");
         return 0;
     }
     TablePathResolution where;
     if (!ResolveTablePathAndAlias(path, alias, interactive, &where)) {
-        ReportError(kSevError, kMsgOpenFailed, alias && alias[0] ? alias : "");
+        ReportError(kSevError, kMsgOpenTableFailed, alias && alias[0] ? alias : "");
         return 0;
     }
     char defPath[kPathSize];
@@ -190,7 +187,7 @@ Flag16 OpenTableDefinition(const char* path, const char* alias, int hide, int in
 
     auto* b = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));
     if (!b) {
-        ReportError(kSevError, kMsgNoMemory);
+        ReportError(kSevError, kMsgOutOfMemory);
         return 0;
     }
     StrCopyBounded(b->alias, name, sizeof b->alias);
@@ -209,7 +206,7 @@ Flag16 OpenTableDefinition(const char* path, const char* alias, int hide, int in
         if (!index || !IndexFileOpenPath(indexPath, kFileKindAnyName, index)) {
             std::free(index);
             FreeBase(b);
-            ReportError(kSevError, kMsgOpenFailed, name);
+            ReportError(kSevError, kMsgOpenTableFailed, name);
             return 0;
         }
         index->owner = b;
@@ -240,7 +237,7 @@ Flag16 OpenTableDefinition(const char* path, const char* alias, int hide, int in
     FreeContext(&ctx);
     if (!ok) {
         FreeBase(b);
-        ReportError(kSevError, kMsgOpenFailed, name);
+        ReportError(kSevError, kMsgOpenTableFailed, name);
         return 0;
     }
     return 1;

@@ -11,6 +11,7 @@
 #include "core/strings.h"
 #include "core/utils.h"
 #include "kestrel/lexer.h"
+#include "res/msgids.h"
 #include "tables/tabledriver.h"
 
 namespace {
@@ -262,7 +263,7 @@ Flag16 TextTableScanColumns(BaseFileRec* f, ColumnDesc** outColumns) {
         return 0;
     };
     if (!split || !unq) {
-        ReportError(kSevError, 304);
+        ReportError(kSevError, kMsgNoMemoryForOperation);
         return fail();
     }
     // Fields of the first line: the title line, or data line 1.
@@ -276,7 +277,7 @@ Flag16 TextTableScanColumns(BaseFileRec* f, ColumnDesc** outColumns) {
         if (first == 0) first = 1;
     }
     if (first > kMaxColumns) {
-        ReportError(kSevError, 877);
+        ReportError(kSevError, kMsgTooManyColumns);
         return fail();
     }
     f->currentRow = f->block.text.titles ? 0 : 1;
@@ -287,7 +288,7 @@ Flag16 TextTableScanColumns(BaseFileRec* f, ColumnDesc** outColumns) {
     }
     cols = ColumnDescsAlloc(kMaxColumns);
     if (!cols) {
-        ReportError(kSevError, 304);
+        ReportError(kSevError, kMsgNoMemoryForOperation);
         return fail();
     }
     count = first;
@@ -300,7 +301,7 @@ Flag16 TextTableScanColumns(BaseFileRec* f, ColumnDesc** outColumns) {
              fld = TextSplitField(split, nullptr, delim), ++i) {
             if (i >= count) {
                 if (count >= kMaxColumns) {
-                    ReportError(kSevError, 877);
+                    ReportError(kSevError, kMsgTooManyColumns);
                     return fail();
                 }
                 count = i + 1;
@@ -359,7 +360,7 @@ Flag16 TextTableReadRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
     if (!split || !text) {
         std::free(split);
         std::free(text);
-        ReportError(kSevError, 304);
+        ReportError(kSevError, kMsgNoMemoryForOperation);
         return 0;
     }
     const int delim = f->block.text.delimiter;
@@ -447,7 +448,7 @@ bool AppendPiece(char* line, std::size_t* used, const char* piece, std::size_t v
 Flag16 TextTableAppendRow(BaseFileRec* f, std::int32_t* row, ColumnDesc* columns) {
     char* line = static_cast<char*>(std::malloc(kTextLineSize + 2));
     if (!line) {
-        ReportError(kSevError, 304);
+        ReportError(kSevError, kMsgNoMemoryForOperation);
         return 0;
     }
     std::size_t used = 0;
@@ -480,13 +481,13 @@ Flag16 TextTableAppendRow(BaseFileRec* f, std::int32_t* row, ColumnDesc* columns
         if (ok && row) *row = f->rowCount + 1;
     }
     std::free(line);
-    if (!ok) ReportError(kSevError, 881);
+    if (!ok) ReportError(kSevError, kMsgRowWriteFailed);
     return ok ? 1 : 0;
 }
 
 Flag16 TextTableCreate(BaseFileRec* f, ColumnDesc* columns) {
     if (f->columnCount > kMaxColumns) {
-        ReportError(kSevError, 877);
+        ReportError(kSevError, kMsgTooManyColumns);
         return 0;
     }
     if (!MakeBuffer(&f->block.text.lineA)) return 0;

@@ -80,4 +80,44 @@ TEST(Messages, WrongLibraryIsRefused) {
     EXPECT_EQ(ResStringExists(632), 1);
 }
 
+TEST(MessageFill, FillsPlacesAndKeepsOtherCarets) {
+    struct Case {
+        const char* text;
+        const char* a;
+        const char* b;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"Table ^0 is not open.", "T", "x", "Table T is not open."},
+        {"^1 has no column ^0.", "c", "T", "T has no column c."},
+        {"^0 and ^0", "a", nullptr, "a and a"},
+        {"null ^0|^1", nullptr, nullptr, "null |"},
+        {"two ^^ carets ^^0", "a", "b", "two ^ carets ^0"},
+        {"beyond ^2 and ^x and ^", "a", "b", "beyond ^2 and ^x and ^"},
+        // An argument is copied as it is, never read for places.
+        {"[^0]", "^1^^", "B", "[^1^^]"},
+        {"", "a", "b", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MessageFill(c.text, {c.a, c.b}), c.want) << c.text;
+        char out[64];
+        EXPECT_EQ(MessageFill(out, sizeof out, c.text, {c.a, c.b}), std::strlen(c.want)) << c.text;
+        EXPECT_STREQ(out, c.want) << c.text;
+    }
+    // Only as many places as arguments: ^1 of a one-argument text stays.
+    EXPECT_EQ(MessageFill("^0 ^1", {"a"}), "a ^1");
+    EXPECT_EQ(MessageFill(nullptr, {"a"}), "");
+}
+
+TEST(MessageFill, BoundedOutputCutsWhereTheSpaceEnds) {
+    char out[8];
+    EXPECT_EQ(MessageFill(out, sizeof out, "ab^0cd", {"123456789"}), 7u);
+    EXPECT_STREQ(out, "ab12345");
+    EXPECT_EQ(MessageFill(out, sizeof out, "abcdefghij", {}), 7u);
+    EXPECT_STREQ(out, "abcdefg");
+    EXPECT_EQ(MessageFill(out, 1, "abc", {}), 0u);
+    EXPECT_STREQ(out, "");
+    EXPECT_EQ(MessageFill(nullptr, 8, "abc", {}), 0u);
+}
+
 }  // namespace

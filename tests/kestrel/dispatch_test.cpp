@@ -41,20 +41,20 @@ TEST(Dispatch, RoutesOfStatementWords) {
         const char* name;
     };
     const Case cases[] = {
-        {kIdRename, StatementRoute::kRefused, "Rename Table"},
-        {kIdDelete, StatementRoute::kRefused, "delete"},
-        {kIdCommit, StatementRoute::kHandler, "Commit Table"},
-        {kIdRollback, StatementRoute::kHandler, "Rollback Table"},
-        {kIdImport, StatementRoute::kRefused, "import"},
-        {kIdExport, StatementRoute::kRefused, "export"},
-        {kIdPack, StatementRoute::kRefused, "Pack Table"},
-        {kIdDim, StatementRoute::kHandler, "Dim"},
-        {kIdPrint, StatementRoute::kHandler, "Print"},
-        {kIdSet, StatementRoute::kHandler, "Set"},
+        {kKwRename, StatementRoute::kRefused, "Rename Table"},
+        {kKwDelete, StatementRoute::kRefused, "delete"},
+        {kKwCommit, StatementRoute::kHandler, "Commit Table"},
+        {kKwRollback, StatementRoute::kHandler, "Rollback Table"},
+        {kKwImport, StatementRoute::kRefused, "import"},
+        {kKwExport, StatementRoute::kRefused, "export"},
+        {kKwPack, StatementRoute::kRefused, "Pack Table"},
+        {kKwDim, StatementRoute::kHandler, "Dim"},
+        {kKwPrint, StatementRoute::kHandler, "Print"},
+        {kKwSet, StatementRoute::kHandler, "Set"},
         {kKwEndOfStatement, StatementRoute::kEmpty, ""},
         {kKwQuestion, StatementRoute::kHandler, "?"},
-        {kIdOpen, StatementRoute::kHandler, "Open"},
-        {kIdSelect, StatementRoute::kNotAvailable, "Select"},
+        {kKwOpen, StatementRoute::kHandler, "Open"},
+        {kKwSelect, StatementRoute::kNotAvailable, "Select"},
         {1070 /* if */, StatementRoute::kNone, nullptr},
     };
     for (const Case& c : cases) {
@@ -64,10 +64,11 @@ TEST(Dispatch, RoutesOfStatementWords) {
             EXPECT_STREQ(info.name, c.name) << c.id;
         }
     }
-    EXPECT_EQ(static_cast<int>(StatementRouteOf(kIdCoordSys, 1).route), static_cast<int>(StatementRoute::kHandler));
-    EXPECT_EQ(static_cast<int>(StatementRouteOf(kIdMap, 1).route),
+    EXPECT_EQ(static_cast<int>(StatementRouteOf(kKwCoordSys, 1).route),
+              static_cast<int>(StatementRoute::kHandler));
+    EXPECT_EQ(static_cast<int>(StatementRouteOf(kKwMap, 1).route),
               static_cast<int>(StatementRoute::kNotAvailable));
-    EXPECT_EQ(static_cast<int>(StatementRouteOf(kIdNote, 1).route), static_cast<int>(StatementRoute::kNone));
+    EXPECT_EQ(static_cast<int>(StatementRouteOf(kKwNote, 1).route), static_cast<int>(StatementRoute::kNone));
 }
 
 TEST(Dispatch, RefusedStatementsReportTheirName) {

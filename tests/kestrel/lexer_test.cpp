@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "core/errors.h"
@@ -145,6 +146,36 @@ TEST_F(LexerFixture, KeywordTableIsSortedAndCarriesTheIds) {
     EXPECT_STREQ(KeywordText(1093), "where");
     EXPECT_STREQ(KeywordText(21), "<>");
     EXPECT_STREQ(KeywordText(9999), "");
+}
+
+TEST_F(LexerFixture, EveryKeywordIdFindsItsOwnEntry) {
+    int count = 0;
+    const KeywordEntry* e = KeywordTable(&count, nullptr);
+    std::set<int> ids;
+    for (int i = 0; i < count; ++i) {
+        // One word per id: the index could not tell two apart.
+        EXPECT_TRUE(ids.insert(e[i].id).second) << e[i].name;
+        EXPECT_STREQ(KeywordText(e[i].id), e[i].name);
+        ValueCell token{};
+        token.type = kValKeyword;
+        token.keyword = e[i].id;
+        EXPECT_EQ(KeywordFlag(&token), e[i].statementFlag ? 1 : 0) << e[i].name;
+    }
+    // Ids outside the table: no text, no statement flag.
+    for (int id : {-1, 0, 1, 3, 1024, 4000, 32767}) {
+        EXPECT_STREQ(KeywordText(id), "") << id;
+        ValueCell token{};
+        token.type = kValKeyword;
+        token.keyword = static_cast<KeywordId>(id);
+        EXPECT_EQ(KeywordFlag(&token), 0) << id;
+    }
+    ValueCell name{};
+    name.type = kValName;
+    name.keyword = kKwSelect;
+    EXPECT_EQ(KeywordFlag(&name), 0);
+    EXPECT_STREQ(KeywordText(kKwSelect), "select");
+    EXPECT_STREQ(KeywordText(kKwNoneWord), "none");
+    EXPECT_STREQ(KeywordText(kKwComment), "'");
 }
 
 TEST_F(LexerFixture, WordAcceptedAsStringOrNameButNotStatementWordUnderGuard) {

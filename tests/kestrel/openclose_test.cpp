@@ -357,7 +357,7 @@ TEST_F(OpenClose, MapUnitsClausesFollowTheSyntaxVersion) {
         EXPECT_DOUBLE_EQ(args.x, 1);
         EXPECT_LT(args.width, 0);
         // The clauses end before "units", which would start the next statement.
-        EXPECT_EQ(CurrentKeyword(), kIdUnits);
+        EXPECT_EQ(CurrentKeyword(), kKwUnits);
     }
 }
 

@@ -49,13 +49,14 @@ TEST(StmtText, Pieces) {
         const char* want;
     };
     const Case cases[] = {
-        {[](char* t) { StmtTextAppendOnOff(t, kIdAutopost, 1, 2, 1); }, "  autopost on \n"},
-        {[](char* t) { StmtTextAppendOnOff(t, kIdAutopost, 0, 2, 0); }, "autopost off "},
+        {[](char* t) { StmtTextAppendOnOff(t, kKwAutopost, 1, 2, 1); }, "  autopost on \n"},
+        {[](char* t) { StmtTextAppendOnOff(t, kKwAutopost, 0, 2, 0); }, "autopost off "},
         {[](char* t) { StmtTextAppendInt(t, -5); }, "-5 "},
         {[](char* t) { StmtTextAppendLong(t, 123456789L); }, "123456789 "},
         {[](char* t) { StmtTextAppendNumber(t, 2.5); }, "2.5 "},
-        {[](char* t) { StmtTextAppendNumber(t, -1.23456e20); }, "-1.23456e+20 "},  // never cut to a wrong number
-        {[](char* t) { StmtTextAppendKeyword(t, kIdSet); }, "set "},
+        {[](char* t) { StmtTextAppendNumber(t, -1.23456e20); },
+         "-1.23456e+20 "},  // never cut to a wrong number
+        {[](char* t) { StmtTextAppendKeyword(t, kKwSet); }, "set "},
         {[](char* t) { StmtTextAppendBlanks(t, 3, 1); }, "   "},
         {[](char* t) { StmtTextAppendBlanks(t, 3, 0); }, ""},
         {[](char* t) { StmtTextAppendTyped(t, "say \"hi\"", 1); }, "\"say \"\"hi\"\"\" "},

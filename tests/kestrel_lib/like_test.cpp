@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "res/msgids.h"
 #include "tests/kestrel_lib/fntest.h"
 
 TEST(LikeMatch, Patterns) {
@@ -115,7 +116,7 @@ TEST(LikeOperator, FoldsCaseThroughTheSortOrder) {
     ErrClear();
     ValueCell number = N(3);
     EXPECT_FALSE(LikeMatchEscape(&number, &pattern, &escape, &result));
-    EXPECT_EQ(ErrFirstCode(), kMsgLikeNotComparable);
+    EXPECT_EQ(ErrFirstCode(), kMsgNotComparable);
     ErrClear();
     for (ValueCell* c : {&text, &pattern, &twoChars, &number, &result}) FreeValue(c);
 }

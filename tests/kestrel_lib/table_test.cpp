@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kestrel_lib/builtins.h"
+#include "res/msgids.h"
 #include "tests/kestrel_lib/fntest.h"
 
 TEST(BuiltinTable, HasAllRowsWithValidCodes) {
@@ -94,7 +95,7 @@ TEST(BuiltinTable, NoArgumentCallLeavesOneNewCell) {
 
 TEST(BuiltinTable, MissingSubsystemReportsNotAvailable) {
     const char* names[] = {"WindowInfo", "DDEInitiate", "Server_NumDrivers",
-                           "Buffer",     "SearchPoint", "LegendInfo"};
+                           "Map3DInfo",  "SearchPoint", "LegendInfo"};
     for (const char* name : names) {
         int index = BuiltinLookup(name, 9999);
         int n = BuiltinArgCount(BuiltinAt(index));
@@ -102,7 +103,7 @@ TEST(BuiltinTable, MissingSubsystemReportsNotAvailable) {
         for (int i = 0; i < n; ++i) args.push_back(I(1));
         FnOutcome r = CallFn(name, std::move(args));
         EXPECT_FALSE(r.ok) << name;
-        EXPECT_EQ(r.errorId, kMsgBuiltinNotAvailable) << name;
+        EXPECT_EQ(r.errorId, kMsgNotAvailable) << name;
         EXPECT_EQ(r.errorText1, name);
     }
 }

@@ -7,12 +7,13 @@
 #include "core/messages.h"
 #include "frame/startup.h"
 #include "kestrel/filerun.h"
+#include "res/msgids.h"
 
 int main(int argc, char** argv) {
     char why[512];
     if (!RuntimeStart(why, sizeof why)) {
         // Without the resource library there is no text to show but our own.
-        std::fprintf(stderr, "orvanepro: %s\n", LoadResString(973));
+        std::fprintf(stderr, "orvanepro: %s\n", LoadResString(kMsgResourcesMissing));
         std::fprintf(stderr, "orvanepro: %s\n", why);
         return 1;
     }
