@@ -293,6 +293,7 @@ Flag16 ReadHeader(IndexFile* f, bool warn) {
         slot.keyLength = s[7];
         slot.curNode = slot.root;
         slot.curPos = 0;
+        slot.leafHops = 0;
         if (slot.root != 0 &&
             (slot.keyLength < 1 || slot.keyLength > kIndexMaxKey || slot.depth < 1 || slot.maxEntries < 3 ||
              slot.maxEntries > IndexMaxEntries(slot.keyLength) || slot.root % kIndexBlockSize != 0)) {
@@ -531,6 +532,17 @@ bool PathStep(IndexFile* f, IndexSlot& s, int level, bool forward) {
     return e.count > 0;
 }
 
+// One more leaf along the sibling chain; false (reported) when the chain has
+// crossed more leaves than the file holds blocks, so a damaged file whose
+// chain turns back on itself ends the walk instead of looping for ever.
+bool CountLeafHop(IndexFile* f, IndexSlot& s, bool forward) {
+    s.leafHops += forward ? 1 : -1;
+    std::int32_t blocks = FileGetLength(f->file) / kIndexBlockSize;
+    if (s.leafHops <= blocks && s.leafHops >= -blocks) return true;
+    ReportError(kSevError, 972);
+    return false;
+}
+
 bool LeafStep(IndexFile* f, IndexSlot& s, bool forward) {
     if (!PathStep(f, s, s.depth, forward)) return false;
     IndexPathEntry& leaf = f->path[s.depth - 1];
@@ -546,6 +558,7 @@ Flag16 IndexTreeSearch(IndexFile* f, int number, std::uint8_t* key, int kind, st
     if (!ValidSlot(f, number) || !key) return 0;
     IndexSlot& s = f->slots[number - 1];
     if (!EnsurePath(f, s.depth)) return 0;
+    s.leafHops = 0;
     const int kl = s.keyLength;
     std::int32_t block = s.root;
     bool equal = false;
@@ -921,6 +934,7 @@ Flag16 IndexTreeFirst(IndexFile* f, int number) {
     }
     s.curNode = block;
     s.curPos = 0;
+    s.leafHops = 0;
     return 1;
 }
 
@@ -941,6 +955,7 @@ Flag16 IndexTreeLast(IndexFile* f, int number) {
     }
     s.curNode = block;
     s.curPos = count + 1;
+    s.leafHops = 0;
     return 1;
 }
 
@@ -961,7 +976,7 @@ Flag16 IndexTreeNext(IndexFile* f, int number, std::uint8_t* outKey, std::int32_
                 s.curPos = count + 1;
                 return 0;
             }
-            if (!ReadNode(f, 1, next)) return 0;
+            if (!CountLeafHop(f, s, true) || !ReadNode(f, 1, next)) return 0;
             n = NodeView{f->node1, s.keyLength};
             s.curNode = next;
             count = n.count();
@@ -993,7 +1008,7 @@ Flag16 IndexTreePrev(IndexFile* f, int number, std::uint8_t* outKey, std::int32_
                 s.curPos = 0;
                 return 0;
             }
-            if (!ReadNode(f, 1, prev)) return 0;
+            if (!CountLeafHop(f, s, false) || !ReadNode(f, 1, prev)) return 0;
             n = NodeView{f->node1, s.keyLength};
             s.curNode = prev;
             if (!CountFits(n.count(), s.keyLength)) return 0;

@@ -22,6 +22,10 @@ struct IndexSlot {
     // Cursor (memory only).
     std::int32_t curNode;
     std::int32_t curPos;  // 0 before the first entry, count + 1 after the last
+    // Leaves crossed along the sibling chain since the cursor was placed
+    // (forward counts up, backward down); more than the file has blocks
+    // means the chain runs in a circle.
+    std::int32_t leafHops;
 };
 
 struct IndexPathEntry {

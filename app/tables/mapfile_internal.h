@@ -67,8 +67,14 @@ inline IntRect GetRect(const unsigned char* p) {
     return IntRect{GetI32(p), GetI32(p + 4), GetI32(p + 8), GetI32(p + 12)};
 }
 
+// Offsets from the block centre work modulo 2^32: a damaged file's centre
+// near the edge of the range gives odd coordinates, never an overflow.
 inline std::int16_t Compact(std::int32_t v, std::int32_t origin) {
-    return static_cast<std::int16_t>(v - origin);
+    return static_cast<std::int16_t>(static_cast<std::uint32_t>(v) - static_cast<std::uint32_t>(origin));
+}
+inline std::int32_t Expand(std::int32_t origin, std::int16_t offset) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(origin) +
+                                     static_cast<std::uint32_t>(static_cast<std::int32_t>(offset)));
 }
 
 inline void PutCompactPoint(unsigned char* p, std::int32_t x, std::int32_t y, const IntPoint& o) {
@@ -76,7 +82,7 @@ inline void PutCompactPoint(unsigned char* p, std::int32_t x, std::int32_t y, co
     PutI16(p + 2, Compact(y, o.y));
 }
 inline IntPoint GetCompactPoint(const unsigned char* p, const IntPoint& o) {
-    return IntPoint{o.x + GetI16(p), o.y + GetI16(p + 2)};
+    return IntPoint{Expand(o.x, GetI16(p)), Expand(o.y, GetI16(p + 2))};
 }
 inline void PutCompactRect(unsigned char* p, const IntRect& r, const IntPoint& o) {
     PutCompactPoint(p, r.x1, r.y1, o);
