@@ -18,6 +18,7 @@
 #include "kestrel/objstmt.h"
 #include "kestrel/openclose.h"
 #include "kestrel/runstate.h"
+#include "kestrel/selectstmt.h"
 #include "kestrel/statements.h"
 #include "kestrel/tablestmts.h"
 #include "kestrel/variables.h"
@@ -62,7 +63,7 @@ const Route kStatements[] = {
     {kKwInsert, InsertStatement, "Insert", false},
     {kKwOpen, OpenStatement, "Open", false},
     {kKwRename, nullptr, "Rename Table", true},
-    {kKwSelect, nullptr, "Select", false},
+    {kKwSelect, SelectStatement, "Select", false},
     {kKwSet, SetStatement, "Set", false},
     {kKwUpdate, UpdateStatement, "Update", false},
     {kKwMenu, nullptr, "Menu", false},
