@@ -300,7 +300,7 @@ bool BuildSortKeySpec(TableRec* q, bool groupBy, bool afterGroup, std::vector<So
         int column = -1;
         double x = 0;
         char text[256];
-        ExpressionToText(item.code, nullptr, nullptr, text, sizeof text);
+        text[0] = '\0';
         if (SingleNumber(item.code, &x)) {
             if (x < 1 || x > q->columnCount || x != static_cast<int>(x)) {
                 char number[32];
@@ -318,6 +318,7 @@ bool BuildSortKeySpec(TableRec* q, bool groupBy, bool afterGroup, std::vector<So
                 column = number;
             if (column < 0) {
                 if (BindExpressionNames(q->sourceCount, q->sources, &item.code)) {
+                    ExpressionToText(item.code, nullptr, nullptr, text, sizeof text);
                     for (int i = 0; i < q->columnCount; ++i)
                         if (!columns[i].aggregate && ExprCodeEqual(columns[i].expression, item.code)) {
                             column = i;

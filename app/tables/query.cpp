@@ -974,6 +974,10 @@ Flag16 QueryPrepare(TableRec* q, SortKeySpec* grouping, SortKeySpec* ordering, i
         if (!AcquireTable(driving)) return 0;
         bool planned = PlanAccessPath(q, driving, &plan);
         ReleaseTable(driving);
+        // A condition that the access path took over whole tests nothing more.
+        const auto* rest = static_cast<const std::uint8_t*>(q->condition);
+        while (rest && *rest == kOpFiller) ++rest;
+        if (rest && *rest == kOpEnd) FreeHandle(&q->condition);
         if (!planned) {
             PlanFree(&plan);
             if (ErrCount() == 0) ReportError(kSevError, kMsgDataFileOpenFailed);
