@@ -427,7 +427,8 @@ bool Accepted(Evaluation* e) {
 // Walks the inner tables from depth d; false when the walk must stop.
 bool Descend(Evaluation* e, int d) {
     TableRec* q = e->q;
-    if (d >= q->baseCount) {
+    // One From table positions all of its base tables itself.
+    if (d >= q->baseCount || q->sourceCount < 2) {
         if (Accepted(e)) return e->accept(e->data);
         return !e->failed;
     }
@@ -844,7 +845,7 @@ bool Materialize(TableRec* q, TableRec* driving, QueryAccessPlan* plan, SortKeyS
             ok = false;
             break;
         }
-    if (ok && q->baseCount > 1) ok = OpenSteps(q, steps);
+    if (ok && q->sourceCount > 1) ok = OpenSteps(q, steps);
     Collector c;
     c.q = q;
     c.grouping = grouping;
@@ -855,7 +856,7 @@ bool Materialize(TableRec* q, TableRec* driving, QueryAccessPlan* plan, SortKeyS
         // A Where that failed to evaluate ends the loop; its error stands.
         ok = !c.failed;
     }
-    if (q->baseCount > 1) CloseSteps(steps);
+    if (q->sourceCount > 1) CloseSteps(steps);
     if (ok && grouping) ok = BuildGroupedTable(q, &c);
     FreeGroups(&c);
     if (ok && grouping && ordering) {

@@ -160,6 +160,14 @@ TEST_F(SelectTest, ResultIsATableToSelectFromAgain) {
     EXPECT_EQ(Rows("Mid"), "Alby;Cray;Esk;Fenn");
     ASSERT_EQ(RunText("Select Count(*), Sum(Pop) From Big Into Total"), 1) << OrvTestQueuedIds();
     EXPECT_EQ(Rows("Total"), "5|850");
+    // A join result is selected from as one table.
+    ASSERT_EQ(RunText("Select Name, Mayor From Towns, Regions, Mayors Where Towns.Region = Regions.RName And "
+                      "Regions.Capital = Mayors.Town Into J"),
+              1)
+        << OrvTestQueuedIds();
+    ASSERT_EQ(RunText("Select Name From J Where Mayor = \"Bob\" Order By Name Desc Into Bobs"), 1)
+        << OrvTestQueuedIds();
+    EXPECT_EQ(Rows("Bobs"), "Esk;Brill");
     // Closing the source takes the results over it along.
     ASSERT_EQ(RunText("Close Table Towns"), 1) << OrvTestQueuedIds();
     EXPECT_EQ(OrvTestFindTable("Big"), nullptr);
