@@ -15,6 +15,7 @@
 #include "core/memory.h"
 #include "core/strings.h"
 #include "core/tempfile.h"
+#include "geometry/mapobject.h"
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "res/msgids.h"
@@ -23,6 +24,7 @@
 #include "tables/indexkey.h"
 #include "tables/memrows.h"
 #include "tables/rowfetch.h"
+#include "tables/searchcursor.h"
 #include "tables/tablerec.h"
 #include "tables/tablerec_min.h"
 
@@ -344,13 +346,17 @@ bool PlanJoins(TableRec* q, std::vector<Step>* steps) {
             continue;
         }
         bool equality = n.op == kKwEq && n.items[0].kind == kItemColumn && n.items[1].kind == kItemColumn;
-        if (!equality) continue;
+        bool spatial = n.op >= kKwWithin && n.op <= kKwEntirelyWithin && n.items[0].kind == kItemObject &&
+                       n.items[1].kind == kItemObject;
+        if (!equality && !spatial) continue;
         int a = BaseIndex(q, n.items[0].base), b = BaseIndex(q, n.items[1].base);
         if (a < 0 || b < 0 || a == b) continue;
         int ca = n.items[0].column, cb = n.items[1].column;
+        int op = n.op;
         if (a > b) {
             std::swap(a, b);
             std::swap(ca, cb);
+            op = MirrorOperator(op);
         }
         if (b != a + 1) {
             ReportError(kSevError, kMsgJoinNotAdjacent);
@@ -359,9 +365,9 @@ bool PlanJoins(TableRec* q, std::vector<Step>* steps) {
         }
         Step& s = (*steps)[a];
         if (s.op) continue;
-        s.op = kKwEq;
-        s.outerColumn = ca;
-        s.innerColumn = cb;
+        s.op = op;
+        s.outerColumn = spatial ? kColumnObject : ca;
+        s.innerColumn = spatial ? kColumnObject : cb;
     }
     for (int i = 0; i + 1 < q->baseCount; ++i) {
         if ((*steps)[i].op) continue;
@@ -378,6 +384,10 @@ bool OpenSteps(TableRec* q, std::vector<Step>* steps) {
         Step& s = (*steps)[i];
         BaseTableRec* inner = q->bases[i + 1];
         TableRec* innerTable = q->sources[i + 1];
+        if (s.op != kKwEq) {
+            // Objects are found through the inner table's spatial search.
+            continue;
+        }
         if (!inner->edit && TableIndexOf(inner, s.innerColumn, &s.file, &s.index)) {
             if (IndexKeyInit(&s.key, s.index->key.cell.type, s.index->key.width)) continue;
         }
@@ -424,6 +434,45 @@ bool Accepted(Evaluation* e) {
     return ok;
 }
 
+bool Descend(Evaluation* e, int d);
+
+// The inner rows whose objects' bounds meet the outer object's; the Where
+// condition then tests the operator itself. A row without an object joins nothing.
+bool DescendSpatial(Evaluation* e, int d, BaseTableRec* outer, BaseTableRec* inner) {
+    if (!outer->mapPart.storageKind || !inner->mapPart.storageKind) return true;
+    MapObject object;
+    InitMapObject(&object, kObjNone);
+    if (!ObjectRefValid(outer, nullptr, 0, &object) || object.kind == kObjNone) {
+        ObjFreeData(&object);
+        return true;
+    }
+    IntRect bounds = object.bounds;
+    ObjFreeData(&object);
+    TableRec* innerTable = e->q->sources[d];
+    std::vector<std::int32_t> rows;
+    SearchCursor cursor;
+    bool sameSystem = CSysSameAs(&outer->mapPart.coordsys, &inner->mapPart.coordsys, 0) != 0;
+    bool opened = sameSystem ? SearchCursorOpenRect(&cursor, innerTable, &bounds) != 0
+                             : SearchCursorOpen(&cursor, innerTable) != 0;
+    if (opened) {
+        MapObject found;
+        InitMapObject(&found, kObjNone);
+        while (SearchCursorNext(&cursor, 0, &found, nullptr)) {
+            rows.push_back(found.rowId);
+            ObjFreeData(&found);
+            InitMapObject(&found, kObjNone);
+        }
+        ObjFreeData(&found);
+    }
+    SearchCursorClose(&cursor);
+    std::sort(rows.begin(), rows.end());
+    for (std::int32_t r : rows) {
+        if (!BaseTableLoadRow(inner, r)) continue;
+        if (!Descend(e, d + 1)) return false;
+    }
+    return true;
+}
+
 // Walks the inner tables from depth d; false when the walk must stop.
 bool Descend(Evaluation* e, int d) {
     TableRec* q = e->q;
@@ -435,6 +484,7 @@ bool Descend(Evaluation* e, int d) {
     Step& s = (*e->steps)[d - 1];
     BaseTableRec* outer = q->bases[d - 1];
     BaseTableRec* inner = q->bases[d];
+    if (s.op != kKwEq) return DescendSpatial(e, d, outer, inner);
     const ValueCell* value = &outer->columns[s.outerColumn].cell;
     if (s.index) {
         if (!MakeFieldKey(value, &s.key, outer->columns[s.outerColumn].decimals, IndexFileSortCrc(s.file)))

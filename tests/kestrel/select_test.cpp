@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "geometry/mapobject.h"
+#include "kestrel/expr.h"
 #include "kestrel/runstate.h"
 #include "tables/query.h"
 #include "tables/rowfetch.h"
@@ -300,6 +302,81 @@ TEST_F(SelectTest, TenFromTablesAtMost) {
     for (int i = 0; i < 9; ++i) ten += ", Towns";
     EXPECT_EQ(RunText(ten + ", Towns Where 1 = 1"), 0);
     EXPECT_EQ(OrvTestQueuedIds().substr(0, 3), "908");
+}
+
+}  // namespace
+
+namespace {
+
+// Object relations by bounding rectangles: enough to tell a join's candidates from its answers.
+bool Inside(const IntRect& r, std::int64_t x, std::int64_t y) {
+    return x >= r.x1 && x <= r.x2 && y >= r.y1 && y <= r.y2;
+}
+Flag16 CentroidWithin(const MapObject* a, const MapObject* b) {
+    std::int64_t x = (static_cast<std::int64_t>(a->bounds.x1) + a->bounds.x2) / 2;
+    std::int64_t y = (static_cast<std::int64_t>(a->bounds.y1) + a->bounds.y2) / 2;
+    return Inside(b->bounds, x, y) ? 1 : 0;
+}
+Flag16 Intersects(const MapObject* a, const MapObject* b) {
+    return a->bounds.x1 <= b->bounds.x2 && b->bounds.x1 <= a->bounds.x2 && a->bounds.y1 <= b->bounds.y2 &&
+                   b->bounds.y1 <= a->bounds.y2
+               ? 1
+               : 0;
+}
+Flag16 EntirelyWithin(const MapObject* a, const MapObject* b) {
+    return Inside(b->bounds, a->bounds.x1, a->bounds.y1) && Inside(b->bounds, a->bounds.x2, a->bounds.y2) ? 1
+                                                                                                          : 0;
+}
+
+TEST_F(SelectTest, SpatialJoinFindsObjectsThroughTheirBounds) {
+    std::uint8_t savedSystem = CurrentCoordSysIndex();
+    ExprSpatialHooks hooks{CentroidWithin, Intersects, EntirelyWithin, nullptr, nullptr};
+    ExprSetSpatialHooks(&hooks);
+    for (const char* name : {"sites", "zones"})
+        for (const char* ext : {".tab", ".dat", ".map", ".id"}) std::remove((dir + "/" + name + ext).c_str());
+    const std::string program =
+        "Set CoordSys Earth Projection 1, 104\n"
+        "Dim o As Object\n"
+        "Create Table Sites (Site Char(10)) File \"" +
+        dir +
+        "/sites\"\n"
+        "Create Map For Sites CoordSys Earth Projection 1, 104\n"
+        "Create Point Into Variable o (1, 1)\n"
+        "Insert Into Sites (Site, Obj) Values (\"a\", o)\n"
+        "Create Point Into Variable o (10, 10)\n"
+        "Insert Into Sites (Site, Obj) Values (\"b\", o)\n"
+        "Insert Into Sites (Site) Values (\"none\")\n"
+        "Create Point Into Variable o (1.5, 0.5)\n"
+        "Insert Into Sites (Site, Obj) Values (\"c\", o)\n"
+        "Create Table Zones (Zone Char(10)) File \"" +
+        dir +
+        "/zones\"\n"
+        "Create Map For Zones CoordSys Earth Projection 1, 104\n"
+        "Create Line Into Variable o (0, 0) (2, 2)\n"
+        "Insert Into Zones (Zone, Obj) Values (\"near\", o)\n"
+        "Create Line Into Variable o (9, 9) (11, 11)\n"
+        "Insert Into Zones (Zone, Obj) Values (\"far\", o)\n"
+        "Create Line Into Variable o (29, 29) (31, 31)\n"
+        "Insert Into Zones (Zone, Obj) Values (\"away\", o)\n";
+    std::size_t from = 0;
+    while (from < program.size()) {
+        std::size_t end = program.find('\n', from);
+        std::string line = program.substr(from, end - from);
+        from = end + 1;
+        ASSERT_EQ(RunText(line), 1) << line << " " << OrvTestQueuedIds();
+    }
+    ASSERT_EQ(RunText("Select Site, Zone From Sites, Zones Where Sites.Obj Within Zones.Obj Into R"), 1)
+        << OrvTestQueuedIds();
+    EXPECT_EQ(Rows("R"), "a|near;b|far;c|near");
+    ASSERT_EQ(
+        RunText("Select Zone, Count(*) From Zones, Sites Where Zones.Obj Contains Sites.Obj Group By Zone "
+                "Into Z"),
+        1)
+        << OrvTestQueuedIds();
+    EXPECT_EQ(Rows("Z"), "near|2;far|1");
+    ExprSpatialHooks none{};
+    ExprSetSpatialHooks(&none);
+    SetCurrentCoordSysIndex(savedSystem);
 }
 
 }  // namespace
