@@ -330,8 +330,6 @@ Flag16 EntirelyWithin(const MapObject* a, const MapObject* b) {
 
 TEST_F(SelectTest, SpatialJoinFindsObjectsThroughTheirBounds) {
     std::uint8_t savedSystem = CurrentCoordSysIndex();
-    ExprSpatialHooks hooks{CentroidWithin, Intersects, EntirelyWithin, nullptr, nullptr};
-    ExprSetSpatialHooks(&hooks);
     for (const char* name : {"sites", "zones"})
         for (const char* ext : {".tab", ".dat", ".map", ".id"}) std::remove((dir + "/" + name + ext).c_str());
     const std::string program =
@@ -365,6 +363,8 @@ TEST_F(SelectTest, SpatialJoinFindsObjectsThroughTheirBounds) {
         from = end + 1;
         ASSERT_EQ(RunText(line), 1) << line << " " << OrvTestQueuedIds();
     }
+    ExprSpatialHooks hooks{CentroidWithin, Intersects, EntirelyWithin, nullptr, nullptr};
+    ExprSetSpatialHooks(&hooks);
     ASSERT_EQ(RunText("Select Site, Zone From Sites, Zones Where Sites.Obj Within Zones.Obj Into R"), 1)
         << OrvTestQueuedIds();
     EXPECT_EQ(Rows("R"), "a|near;b|far;c|near");
@@ -374,8 +374,13 @@ TEST_F(SelectTest, SpatialJoinFindsObjectsThroughTheirBounds) {
         1)
         << OrvTestQueuedIds();
     EXPECT_EQ(Rows("Z"), "near|2;far|1");
-    ExprSpatialHooks none{};
-    ExprSetSpatialHooks(&none);
+    ASSERT_EQ(
+        RunText(
+            "Select Site From Sites, Zones Where Zones.Obj Intersects Sites.Obj And Zone = \"far\" Into I"),
+        1)
+        << OrvTestQueuedIds();
+    EXPECT_EQ(Rows("I"), "b");
+    ExprSetSpatialHooks(nullptr);
     SetCurrentCoordSysIndex(savedSystem);
 }
 
