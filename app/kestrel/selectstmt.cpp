@@ -377,8 +377,9 @@ void DropQueryRecord(TableRec* q) {
 
 }  // namespace
 
-Flag16 SelectStatement() {
-    AdvanceToken();  // "select"
+// The Select after "select" (view: the Select of Create View, named viewName).
+Flag16 RunSelect(const char* viewName) {
+    bool view = viewName != nullptr;
     SetLastOpenedTable(nullptr);
     std::vector<SelectItem> items;
     std::vector<SortItemText> groupList, orderList;
@@ -402,6 +403,11 @@ Flag16 SelectStatement() {
         TableRec* t = nullptr;
         if (!FindTableByName(name, nullptr, &t) || !t) {
             ReportError(kSevError, kMsgTableNotOpen, name);
+            ok = false;
+            break;
+        }
+        if (view && (t->kind == kTableJoin || t->kind == kTableQuery)) {
+            ReportError(kSevError, kMsgNoMapObjects, name);
             ok = false;
             break;
         }
@@ -429,6 +435,7 @@ Flag16 SelectStatement() {
     char into[32] = {};
     bool noselect = false, hasGroup = false, hasOrder = false;
     while (ok && HaveToken()) {
+        if (view && !TestKeyword(kKwWhere)) break;
         if (TestKeyword(kKwWhere)) {
             AdvanceToken();
             std::int16_t saved = gExprCompile.subSelectAllowed;
@@ -487,6 +494,16 @@ Flag16 SelectStatement() {
     FreeSortItems(&groupList);
     FreeSortItems(&orderList);
     if (ok && (hasGroup || anyAggregate)) grouping.present = 1;
+    if (ok && view) {
+        StrCopyBounded(into, viewName, sizeof into);
+        if (!q->condition) {
+            ReportExpected(kKwWhere);
+            ok = false;
+        } else if (q->columnCount == 0) {
+            ReportError(kSevError, kMsgNoObjectEdits, viewName);
+            ok = false;
+        }
+    }
     if (ok && noselect && !into[0]) {
         ReportError(kSevError, kMsgNoselectNeedsInto);
         ok = false;
@@ -502,11 +519,25 @@ Flag16 SelectStatement() {
         DropQueryRecord(q);
         return 0;
     }
-    if (TableRowCount(q) > 0 || into[0]) {
+    if (TableRowCount(q) > 0 || into[0] || view) {
         TableRegister(q);
         SetLastOpenedTable(q);
     } else {
         DropQueryRecord(q);
     }
     return 1;
+}
+
+Flag16 SelectStatement() {
+    AdvanceToken();  // "select"
+    return RunSelect(nullptr);
+}
+
+Flag16 CreateViewStmt(KeywordId) {
+    AdvanceToken();  // "view"
+    char name[32];
+    if (!ParseNameExpr(name)) return 0;
+    if (CheckNewTableName(name, 1)) return 0;
+    if (!ExpectKeyword(kKwAs) || !ExpectKeyword(kKwSelect)) return 0;
+    return RunSelect(name);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -382,6 +383,38 @@ TEST_F(SelectTest, SpatialJoinFindsObjectsThroughTheirBounds) {
     EXPECT_EQ(Rows("I"), "b");
     ExprSetSpatialHooks(nullptr);
     SetCurrentCoordSysIndex(savedSystem);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SelectTest, CreateViewRegistersItsRows) {
+    ASSERT_EQ(RunText("Create View NorthTowns As Select Name, Pop From Towns Where Region = \"North\""), 1)
+        << OrvTestQueuedIds();
+    EXPECT_EQ(Rows("NorthTowns"), "Alby|100;Cray|200;Fenn|100");
+    ASSERT_EQ(RunText("Select Sum(Pop) From NorthTowns Into S"), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(Rows("S"), "400");
+    ASSERT_EQ(RunText("Create View Joined As Select Name, Capital From Towns, Regions Where Towns.Region = "
+                      "Regions.RName"),
+              1)
+        << OrvTestQueuedIds();
+    EXPECT_EQ(TableRowCount(OrvTestFindTable("Joined")), 6);
+    struct Case {
+        const char* text;
+        const char* ids;
+    };
+    const Case cases[] = {
+        {"Create View V As Select * From Towns", "615"},
+        {"Create View Towns As Select * From Regions Where 1 = 1", "362"},
+        {"Create View V As Select * From NorthTowns Where 1 = 1", "683"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunText(c.text), 0) << c.text;
+        std::string ids = OrvTestQueuedIds();
+        EXPECT_EQ(ids.substr(0, std::strlen(c.ids)), c.ids) << c.text << " gave " << ids;
+        EXPECT_EQ(OrvTestFindTable("V"), nullptr) << c.text;
+    }
 }
 
 }  // namespace
