@@ -12,6 +12,7 @@
 #include "kestrel/commitstmt.h"
 #include "kestrel/createstmt.h"
 #include "kestrel/deftable.h"
+#include "kestrel/findstmt.h"
 #include "kestrel/insertstmt.h"
 #include "kestrel/kwids.h"
 #include "kestrel/metadata_stmt.h"
@@ -50,7 +51,7 @@ Flag16 QuestionStatement() {
 const Route kStatements[] = {
     {kKwEndOfStatement, EmptyStatement, "", false},
     {kKwContinue, nullptr, "Continue", false},
-    {kKwFind, nullptr, "Find", false},
+    {kKwFind, FindStatement, "Find", false},
     {kKwShade, nullptr, "Shade", false},
     {kKwAdd, nullptr, "Add Map", false},
     {kKwAlter, AlterStatement, "Alter", false},
