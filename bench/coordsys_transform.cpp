@@ -1,7 +1,8 @@
 // One million longitude/latitude points from WGS 84 to NAD 27 through a
-// CoordTransform, against PROJ's proj_trans_generic on the same points with
-// the equivalent geocentric translation, timed in the same run. The counter
-// "ratio" is our time over PROJ's.
+// CoordTransform (the abridged datum shift), against PROJ's abridged
+// Molodensky on the same points with the same shift and ellipsoids, the two
+// taking turns in the same run. Both must agree within a metre
+// (worst_m). The counter "ratio" is our time over PROJ's.
 #include <benchmark/benchmark.h>
 #include <proj.h>
 
@@ -49,13 +50,16 @@ void BM_WorldToNad27(benchmark::State& state) {
     DatumRec w, n;
     DatumLookup(104, &w);
     DatumLookup(62, &n);
+    // Target minus source: the shift from WGS 84 to the NAD 27 datum, and the
+    // Clarke 1866 ellipsoid's axis and flattening less those of WGS 84.
+    const double aW = 6378137.0, fW = 1 / 298.257223563;
+    const double aC = 6378206.4, fC = (6378206.4 - 6356583.8) / 6378206.4;
     char def[600];
-    std::snprintf(
-        def, sizeof def,
-        "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad +step +proj=cart +ellps=WGS84 "
-        "+step +proj=helmert +x=%g +y=%g +z=%g +step +inv +proj=cart +ellps=clrk66 "
-        "+step +proj=unitconvert +xy_in=rad +xy_out=deg",
-        w.dX - n.dX, w.dY - n.dY, w.dZ - n.dZ);
+    std::snprintf(def, sizeof def,
+                  "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad +step +proj=molodensky "
+                  "+abridged +ellps=WGS84 +dx=%.17g +dy=%.17g +dz=%.17g +da=%.17g +df=%.17g "
+                  "+step +proj=unitconvert +xy_in=rad +xy_out=deg",
+                  w.dX - n.dX, w.dY - n.dY, w.dZ - n.dZ, aC - aW, fC - fW);
     PJ* pj = proj_create(ctx, def);
     if (pj == nullptr) {
         state.SkipWithError("PROJ pipeline not available");
@@ -85,7 +89,7 @@ void BM_WorldToNad27(benchmark::State& state) {
         benchmark::DoNotOptimize(ours.data());
         benchmark::DoNotOptimize(xs.data());
     }
-    // How far the abridged closed form lies from the rigorous translation.
+    // How far apart the two abridged forms lie.
     double worst = 0;
     for (std::size_t i = 0; i < kPoints; i += 997)
         worst = std::fmax(
@@ -95,6 +99,9 @@ void BM_WorldToNad27(benchmark::State& state) {
     state.counters["proj_ms"] = benchmark::Counter(projSeconds * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = projSeconds > 0 ? oursSeconds / projSeconds : 0;
     state.counters["worst_m"] = worst * 111320.0;
+    // Ours divides by the semi-major axis where PROJ's divides by the radii of
+    // curvature: under a metre apart over this region; more is a fault.
+    if (worst * 111320.0 > 1.0) state.SkipWithError("the two abridged shifts disagree");
     proj_destroy(pj);
     proj_context_destroy(ctx);
 }

@@ -1,12 +1,14 @@
-// Reads and writes through the file layer and its block cache against plain
-// POSIX read/write on the same file. Counters: layer_ns and posix_ns per pass,
-// and ratio = layer / posix (below 1 means the layer is faster).
+// Reads and writes through the file layer and its block cache against
+// buffered stdio (fseek, fread, fwrite) on the same file, the two taking
+// turns. Both sides must read the same bytes. Counters: layer_ns and stdio_ns
+// per pass, and ratio = layer / stdio (below 1 means the layer is faster).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -51,16 +53,27 @@ std::vector<std::int32_t> Offsets(bool random, int record, int count) {
     return v;
 }
 
-double PassLayer(bool write, const std::vector<std::int32_t>& offsets, int record, char* buf) {
+std::uint64_t Checksum(const char* buf, int record, std::uint64_t sum) {
+    for (int i = 0; i < record; ++i) sum = sum * 131 + static_cast<unsigned char>(buf[i]);
+    return sum;
+}
+
+// A sequential pass seeks once and then reads or writes record after record;
+// a random pass seeks before each record. Both sides do the same.
+double PassLayer(bool write, bool random, const std::vector<std::int32_t>& offsets, int record, char* buf,
+                 std::uint64_t* sum) {
     FileHandle h = FileNewHandleAny(Shared().path.c_str(), 0);
     auto t0 = std::chrono::steady_clock::now();
     FileOpen(h, write ? kFileAccessUpdate : kFileAccessRead, nullptr);
+    FileSeek(h, offsets.empty() ? 0 : offsets[0], 0);
     for (std::int32_t off : offsets) {
-        FileSeek(h, off, 0);
-        if (write)
+        if (random) FileSeek(h, off, 0);
+        if (write) {
             FileWrite(h, buf, record);
-        else
+        } else {
             FileRead(h, buf, record);
+            *sum = Checksum(buf, record, *sum);
+        }
     }
     FileClose(h);  // writes back the dirty blocks
     FileCloseIdle();
@@ -69,17 +82,22 @@ double PassLayer(bool write, const std::vector<std::int32_t>& offsets, int recor
     return std::chrono::duration<double, std::nano>(t1 - t0).count();
 }
 
-double PassPosix(bool write, const std::vector<std::int32_t>& offsets, int record, char* buf) {
+double PassStdio(bool write, bool random, const std::vector<std::int32_t>& offsets, int record, char* buf,
+                 std::uint64_t* sum) {
     auto t0 = std::chrono::steady_clock::now();
-    int fd = open(Shared().path.c_str(), write ? O_RDWR : O_RDONLY);
+    std::FILE* f = std::fopen(Shared().path.c_str(), write ? "r+b" : "rb");
+    if (!f) return 0;
+    std::fseek(f, offsets.empty() ? 0 : offsets[0], SEEK_SET);
     for (std::int32_t off : offsets) {
-        lseek(fd, off, SEEK_SET);
-        if (write)
-            benchmark::DoNotOptimize(::write(fd, buf, static_cast<std::size_t>(record)));
-        else
-            benchmark::DoNotOptimize(::read(fd, buf, static_cast<std::size_t>(record)));
+        if (random) std::fseek(f, off, SEEK_SET);
+        if (write) {
+            benchmark::DoNotOptimize(std::fwrite(buf, 1, static_cast<std::size_t>(record), f));
+        } else {
+            benchmark::DoNotOptimize(std::fread(buf, 1, static_cast<std::size_t>(record), f));
+            *sum = Checksum(buf, record, *sum);
+        }
     }
-    close(fd);
+    std::fclose(f);
     auto t1 = std::chrono::steady_clock::now();
     return std::chrono::duration<double, std::nano>(t1 - t0).count();
 }
@@ -89,15 +107,17 @@ void Run(benchmark::State& state, bool random, bool write) {
     int count = random ? 20000 : kFileSize / record / 2;
     std::vector<std::int32_t> offsets = Offsets(random, record, count);
     std::vector<char> buf(static_cast<std::size_t>(record), 'w');
-    double layer = 0, posix = 0;
+    double layer = 0, stdio = 0;
+    std::uint64_t layerSum = 0, stdioSum = 0;
     for (auto _ : state) {
-        layer += PassLayer(write, offsets, record, buf.data());
-        posix += PassPosix(write, offsets, record, buf.data());
+        layer += PassLayer(write, random, offsets, record, buf.data(), &layerSum);
+        stdio += PassStdio(write, random, offsets, record, buf.data(), &stdioSum);
     }
     double n = static_cast<double>(state.iterations());
     state.counters["layer_ns"] = layer / n;
-    state.counters["posix_ns"] = posix / n;
-    state.counters["ratio"] = posix > 0 ? layer / posix : 0;
+    state.counters["stdio_ns"] = stdio / n;
+    state.counters["ratio"] = stdio > 0 ? layer / stdio : 0;
+    if (layerSum != stdioSum) state.SkipWithError("the two sides read different bytes");
 }
 
 void BM_SequentialRead(benchmark::State& s) {

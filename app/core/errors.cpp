@@ -77,7 +77,8 @@ void BuildPrefix(char* out, std::size_t size) {
         FileGetPath(frame->file, path);
         if (!path[0]) return;
         StrLower(path);
-        std::snprintf(out, size, "(%s:%ld) ", path, static_cast<long>(frame->line));
+        std::int32_t line = frame->statementLine > 0 ? frame->statementLine : frame->line;
+        std::snprintf(out, size, "(%s:%ld) ", path, static_cast<long>(line));
     } else if (mode == 2) {
         AppRec* app = RunningApp();
         if (!app || !app->current || gQueue->storedSinceMark != 0) return;

@@ -1,67 +1,155 @@
-// The block cache of the file layer: 400 blocks of 512 bytes, a sorted index
-// by (file, block) and a recency ring, with write-back of dirty blocks.
+// The block cache of the file layer: fixed-size blocks found through a hash of
+// (file, block), a recency ring, read-ahead for sequential reads and write-back
+// of dirty blocks. The block count and size are settings ("CacheBlocks",
+// "CacheBlockSize"); they size memory only, the files' layout does not depend
+// on them.
+#include "core/filecache.h"
+
 #include <errno.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/file_internal.h"
 #include "core/fileos.h"
 #include "core/memory.h"
+#include "core/registry.h"
 
 namespace {
-constexpr int kBlocks = kCacheBlockCount;
-constexpr int kSize = kCacheBlockSize;
-
 struct FileCacheBlock {
     std::int32_t block;
-    std::int16_t next;
-    std::int16_t prev;
+    std::int32_t next;
+    std::int32_t prev;
     std::int32_t handle;  // 0 when free
     std::int32_t valid;
     std::int32_t buffer;
-    std::uint32_t flags;  // bit 0 dirty
+    std::uint32_t flags;    // bit 0 dirty
+    std::int32_t fileNext;  // the other blocks of the same file, -1 at the ends
+    std::int32_t filePrev;
+    std::int32_t dirtyNext;  // the other dirty blocks of the same file, -1 at the ends
+    std::int32_t dirtyPrev;
+    std::int32_t dirtyFrom;  // the changed bytes of a dirty block, written back alone
+    std::int32_t dirtyTo;
 };
 constexpr std::uint32_t kDirty = 1;
+constexpr std::int32_t kEmpty = -1;
+constexpr int kReadAheadBytes = 64 * 1024;
 
-MemHandle gDescHandle = nullptr;
-MemHandle gBufHandle = nullptr;
+std::vector<FileCacheBlock> gDescs;
 FileCacheBlock* gDesc = nullptr;
 unsigned char* gBuf = nullptr;
-std::int16_t gIndex[kBlocks];
+int gBlocks = 0;
+int gSize = 0;
+int gReadAhead = 0;  // blocks read at once by a sequential reader
 int gHead = 0;
+std::vector<std::int32_t> gHash;  // descriptor numbers, kEmpty where free
+std::uint32_t gHashMask = 0;
+// Per file slot: cached blocks, dirty blocks, and the block a sequential reader asks for next.
+struct SlotCounts {
+    std::int32_t blocks = 0;
+    std::int32_t dirty = 0;
+    std::int32_t nextRead = -1;
+    std::int32_t first = -1;       // the file's list of blocks
+    std::int32_t firstDirty = -1;  // and of its dirty blocks
+};
+std::vector<SlotCounts> gSlots;
+// Staging for joined write-backs and for read-ahead; apart, because a
+// read-ahead's block assignments may write blocks back.
+std::vector<unsigned char> gWriteStage;
+std::vector<unsigned char> gReadStage;
+
+SlotCounts& CountsOf(std::int32_t handle) {
+    std::size_t i = static_cast<std::size_t>(handle - kFileHandleBase);
+    if (i >= gSlots.size()) gSlots.resize(i + 64);
+    return gSlots[i];
+}
+bool HasBlocks(std::int32_t handle) {
+    std::size_t i = static_cast<std::size_t>(handle - kFileHandleBase);
+    return handle >= kFileHandleBase && i < gSlots.size() && gSlots[i].blocks > 0;
+}
 
 unsigned char* BufferOf(int d) {
-    return gBuf + static_cast<std::size_t>(gDesc[d].buffer) * kSize;
+    return gBuf + static_cast<std::size_t>(gDesc[d].buffer) * static_cast<std::size_t>(gSize);
 }
 int Tail() {
     return gDesc[gHead].prev;
 }
 
-int CompareKeys(std::int32_t h1, std::int32_t b1, std::int32_t h2, std::int32_t b2) {
-    if (h1 != h2) return h1 < h2 ? -1 : 1;
-    if (b1 != b2) return b1 < b2 ? -1 : 1;
-    return 0;
+std::uint32_t HashOf(std::int32_t handle, std::int32_t block) {
+    std::uint64_t k = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(handle)) << 32) |
+                      static_cast<std::uint32_t>(block);
+    k *= 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::uint32_t>(k >> 32) & gHashMask;
 }
 
-// 1 and the position when found, else 0 and the insertion position.
-int Lookup(std::int32_t handle, std::int32_t block, int* pos) {
-    int lo = 0, hi = kBlocks;
-    while (lo < hi) {
-        int mid = (lo + hi) / 2;
-        const FileCacheBlock& d = gDesc[gIndex[mid]];
-        if (CompareKeys(d.handle, d.block, handle, block) < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
+// The descriptor holding the block, or -1.
+int Find(std::int32_t handle, std::int32_t block) {
+    for (std::uint32_t i = HashOf(handle, block);; i = (i + 1) & gHashMask) {
+        std::int32_t d = gHash[i];
+        if (d == kEmpty) return -1;
+        if (gDesc[d].handle == handle && gDesc[d].block == block) return d;
     }
-    *pos = lo;
-    if (lo < kBlocks) {
-        const FileCacheBlock& d = gDesc[gIndex[lo]];
-        if (d.handle == handle && d.block == block) return 1;
+}
+
+void HashInsert(int d) {
+    std::uint32_t i = HashOf(gDesc[d].handle, gDesc[d].block);
+    while (gHash[i] != kEmpty) i = (i + 1) & gHashMask;
+    gHash[i] = d;
+}
+
+// Linear probing: the entries after the removed one move back where their probe allows.
+void HashRemove(int d) {
+    std::uint32_t i = HashOf(gDesc[d].handle, gDesc[d].block);
+    while (gHash[i] != d) i = (i + 1) & gHashMask;
+    std::uint32_t j = i;
+    for (;;) {
+        gHash[i] = kEmpty;
+        for (;;) {
+            j = (j + 1) & gHashMask;
+            if (gHash[j] == kEmpty) return;
+            int e = gHash[j];
+            std::uint32_t home = HashOf(gDesc[e].handle, gDesc[e].block);
+            // The entry may stay where it is when its home lies cyclically in (i, j].
+            bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+            if (!stays) break;
+        }
+        gHash[i] = gHash[j];
+        i = j;
     }
-    return 0;
+}
+
+// Marks bytes [from, to) of a block changed.
+void SetDirty(int d, int from, int to) {
+    if (gDesc[d].flags & kDirty) {
+        gDesc[d].dirtyFrom = std::min(gDesc[d].dirtyFrom, from);
+        gDesc[d].dirtyTo = std::max(gDesc[d].dirtyTo, to);
+        return;
+    }
+    gDesc[d].dirtyFrom = from;
+    gDesc[d].dirtyTo = to;
+    gDesc[d].flags |= kDirty;
+    SlotCounts& c = CountsOf(gDesc[d].handle);
+    gDesc[d].dirtyPrev = -1;
+    gDesc[d].dirtyNext = c.firstDirty;
+    if (c.firstDirty >= 0) gDesc[c.firstDirty].dirtyPrev = d;
+    c.firstDirty = d;
+    ++c.dirty;
+}
+void ClearDirty(int d) {
+    if (!(gDesc[d].flags & kDirty)) return;
+    gDesc[d].flags &= ~kDirty;
+    SlotCounts& c = CountsOf(gDesc[d].handle);
+    if (gDesc[d].dirtyPrev >= 0)
+        gDesc[gDesc[d].dirtyPrev].dirtyNext = gDesc[d].dirtyNext;
+    else
+        c.firstDirty = gDesc[d].dirtyNext;
+    if (gDesc[d].dirtyNext >= 0) gDesc[gDesc[d].dirtyNext].dirtyPrev = gDesc[d].dirtyPrev;
+    gDesc[d].dirtyNext = gDesc[d].dirtyPrev = -1;
+    --c.dirty;
 }
 
 void Unlink(int d) {
@@ -72,10 +160,10 @@ void Unlink(int d) {
 // Links d just before the head, where the tail sits.
 void LinkBeforeHead(int d) {
     int tail = Tail();
-    gDesc[d].prev = static_cast<std::int16_t>(tail);
-    gDesc[d].next = static_cast<std::int16_t>(gHead);
-    gDesc[tail].next = static_cast<std::int16_t>(d);
-    gDesc[gHead].prev = static_cast<std::int16_t>(d);
+    gDesc[d].prev = tail;
+    gDesc[d].next = gHead;
+    gDesc[tail].next = d;
+    gDesc[gHead].prev = d;
 }
 
 void MoveToFront(int d) {
@@ -97,21 +185,37 @@ void MoveToTail(int d) {
     LinkBeforeHead(d);
 }
 
-int PositionOf(int d) {
-    for (int i = 0; i < kBlocks; ++i)
-        if (gIndex[i] == d) return i;
-    return -1;
+void FileListAdd(int d) {
+    SlotCounts& c = CountsOf(gDesc[d].handle);
+    gDesc[d].filePrev = -1;
+    gDesc[d].fileNext = c.first;
+    if (c.first >= 0) gDesc[c.first].filePrev = d;
+    c.first = d;
+    ++c.blocks;
 }
 
-void Evict(int pos) {
-    int d = gIndex[pos];
+void FileListRemove(int d) {
+    SlotCounts& c = CountsOf(gDesc[d].handle);
+    if (gDesc[d].filePrev >= 0)
+        gDesc[gDesc[d].filePrev].fileNext = gDesc[d].fileNext;
+    else
+        c.first = gDesc[d].fileNext;
+    if (gDesc[d].fileNext >= 0) gDesc[gDesc[d].fileNext].filePrev = gDesc[d].filePrev;
+    gDesc[d].fileNext = gDesc[d].filePrev = -1;
+    --c.blocks;
+}
+
+void Evict(int d) {
+    if (gDesc[d].handle != 0) {
+        ClearDirty(d);
+        FileListRemove(d);
+        HashRemove(d);
+    }
     gDesc[d].handle = 0;
     gDesc[d].block = 0;
     gDesc[d].valid = 0;
     gDesc[d].flags = 0;
     MoveToTail(d);
-    std::memmove(&gIndex[1], &gIndex[0], static_cast<std::size_t>(pos) * sizeof gIndex[0]);
-    gIndex[0] = static_cast<std::int16_t>(d);
 }
 
 int DescriptorOf(std::int32_t handle) {
@@ -119,75 +223,148 @@ int DescriptorOf(std::int32_t handle) {
     return e ? e->descriptor : -1;
 }
 
-Flag16 WriteBlock(int d) {
-    int fd = DescriptorOf(gDesc[d].handle);
-    if (fd < 0) return 0;
+// Writes back dirty blocks (all of one file, in block order), joining runs of
+// neighbouring full blocks into one transfer.
+Flag16 WriteBlocks(std::vector<int>& list) {
+    std::sort(list.begin(), list.end(), [](int a, int b) { return gDesc[a].block < gDesc[b].block; });
     const FileOsVfs* os = FileOsGet();
-    if (os->seek(fd, static_cast<std::int64_t>(gDesc[d].block) * kSize, SEEK_SET) < 0) return 0;
-    if (FileOsWriteAll(fd, BufferOf(d), static_cast<std::size_t>(gDesc[d].valid)) != gDesc[d].valid) return 0;
-    gDesc[d].flags &= ~kDirty;
+    const std::size_t maxRun =
+        std::max<std::size_t>(1, kReadAheadBytes * 4 / static_cast<std::size_t>(gSize));
+    auto from = [](int d) { return std::min(gDesc[d].dirtyFrom, gDesc[d].valid); };
+    auto to = [](int d) { return std::min(gDesc[d].dirtyTo, gDesc[d].valid); };
+    for (std::size_t i = 0; i < list.size();) {
+        int d = list[i];
+        int fd = DescriptorOf(gDesc[d].handle);
+        if (fd < 0) return 0;
+        // A run goes on while a block's changes reach its end and the next one's start at 0.
+        std::size_t n = 1;
+        while (i + n < list.size() && n < maxRun && to(list[i + n - 1]) == gSize &&
+               gDesc[list[i + n]].block == gDesc[list[i + n - 1]].block + 1 && from(list[i + n]) == 0)
+            ++n;
+        const unsigned char* data = BufferOf(d) + from(d);
+        std::size_t bytes = static_cast<std::size_t>(to(d) - from(d));
+        if (n > 1) {
+            bytes = 0;
+            for (std::size_t k = 0; k < n; ++k)
+                bytes += static_cast<std::size_t>(to(list[i + k]) - from(list[i + k]));
+            if (gWriteStage.size() < bytes) gWriteStage.resize(bytes);
+            std::size_t at = 0;
+            for (std::size_t k = 0; k < n; ++k) {
+                int b = list[i + k];
+                std::size_t part = static_cast<std::size_t>(to(b) - from(b));
+                std::memcpy(gWriteStage.data() + at, BufferOf(b) + from(b), part);
+                at += part;
+            }
+            data = gWriteStage.data();
+        }
+        if (bytes > 0) {
+            if (os->seek(fd, static_cast<std::int64_t>(gDesc[d].block) * gSize + from(d), SEEK_SET) < 0)
+                return 0;
+            if (FileOsWriteAll(fd, data, bytes) != static_cast<long>(bytes)) return 0;
+        }
+        for (std::size_t k = 0; k < n; ++k) ClearDirty(list[i + k]);
+        i += n;
+    }
     return 1;
+}
+
+// The descriptors of a file's cached blocks.
+void BlocksOf(std::int32_t handle, std::vector<int>* out, bool dirtyOnly) {
+    out->clear();
+    if (!HasBlocks(handle)) return;
+    if (dirtyOnly) {
+        for (int d = CountsOf(handle).firstDirty; d >= 0; d = gDesc[d].dirtyNext) out->push_back(d);
+        return;
+    }
+    for (int d = CountsOf(handle).first; d >= 0; d = gDesc[d].fileNext) out->push_back(d);
 }
 
 // Reuses the least recently used block for a new key; -1 when no block can be
 // freed. A block whose file cannot be written back is passed over (it stays
 // dirty) rather than blocking every other file's use of the cache.
-int Assign(int insertPos, std::int32_t handle, std::int32_t block) {
+int Assign(std::int32_t handle, std::int32_t block) {
     int d = Tail();
     std::int32_t failedHandle = 0;
     int tries = 0;
-    for (; tries < kBlocks; ++tries, d = gDesc[d].prev) {
+    for (; tries < gBlocks; ++tries, d = gDesc[d].prev) {
         if (!(gDesc[d].flags & kDirty)) break;
         if (gDesc[d].handle == failedHandle) continue;
         if (CacheFlush(gDesc[d].handle)) break;
         failedHandle = gDesc[d].handle;
     }
-    if (tries == kBlocks) return -1;
-    int oldPos = PositionOf(d);
-    // The caller's position was taken before any write-back; keys did not move.
-    if (oldPos < insertPos) {
-        --insertPos;
-        std::memmove(&gIndex[oldPos], &gIndex[oldPos + 1],
-                     static_cast<std::size_t>(insertPos - oldPos) * sizeof gIndex[0]);
-    } else if (oldPos > insertPos) {
-        std::memmove(&gIndex[insertPos + 1], &gIndex[insertPos],
-                     static_cast<std::size_t>(oldPos - insertPos) * sizeof gIndex[0]);
-    }
-    gIndex[insertPos] = static_cast<std::int16_t>(d);
+    if (tries == gBlocks) return -1;
+    Evict(d);
     gDesc[d].handle = handle;
     gDesc[d].block = block;
     gDesc[d].valid = 0;
     gDesc[d].flags = 0;
+    HashInsert(d);
+    FileListAdd(d);
     MoveToFront(d);
-    return insertPos;
+    return d;
 }
 
 enum { kGot = 1, kReadFailed = 0, kNoBlock = -2 };
 
+// Reads the blocks after `block` that a sequential reader will ask for next,
+// with the block itself, in one transfer. 0 when it could not be done.
+int ReadAhead(std::int32_t handle, std::int32_t block, int d) {
+    FileTableEntry* e = FileSlotOf(handle);
+    if (!e || e->descriptor < 0) return 0;
+    std::int64_t start = static_cast<std::int64_t>(block) * gSize;
+    int count = 1;
+    while (count < gReadAhead && start + static_cast<std::int64_t>(count) * gSize < e->length &&
+           Find(handle, block + count) < 0)
+        ++count;
+    if (count == 1) return 0;
+    std::size_t bytes = static_cast<std::size_t>(count) * static_cast<std::size_t>(gSize);
+    if (gReadStage.size() < bytes) gReadStage.resize(bytes);
+    const FileOsVfs* os = FileOsGet();
+    if (os->seek(e->descriptor, start, SEEK_SET) < 0) return 0;
+    long n = FileOsReadAll(e->descriptor, gReadStage.data(), bytes);
+    if (n < 0) return 0;
+    gDesc[d].valid = static_cast<std::int32_t>(std::min<long>(n, gSize));
+    std::memcpy(BufferOf(d), gReadStage.data(), static_cast<std::size_t>(gDesc[d].valid));
+    // The others go in behind the asked-for block, newest last read first out.
+    for (int k = 1; k < count; ++k) {
+        long off = static_cast<long>(k) * gSize;
+        if (off >= n) break;
+        int r = Assign(handle, block + k);
+        if (r < 0) break;
+        gDesc[r].valid = static_cast<std::int32_t>(std::min<long>(n - off, gSize));
+        std::memcpy(BufferOf(r), gReadStage.data() + off, static_cast<std::size_t>(gDesc[r].valid));
+    }
+    MoveToFront(d);
+    return 1;
+}
+
 // Mode 0 look up, 1 assign without reading, 2 assign and read.
 int GetBlock(std::int32_t block, std::int32_t handle, int* outDesc, int mode) {
-    int pos;
-    if (Lookup(handle, block, &pos)) {
-        *outDesc = gIndex[pos];
-        MoveToFront(*outDesc);
+    int found = Find(handle, block);
+    if (found >= 0) {
+        *outDesc = found;
+        MoveToFront(found);
         return kGot;
     }
     if (mode == 0) return kNoBlock;
-    pos = Assign(pos, handle, block);
-    if (pos < 0) return kNoBlock;
-    int d = gIndex[pos];
+    int d = Assign(handle, block);
+    if (d < 0) return kNoBlock;
     if (mode == 2) {
-        int fd = DescriptorOf(handle);
-        const FileOsVfs* os = FileOsGet();
-        long n = -1;
-        if (fd >= 0 && os->seek(fd, static_cast<std::int64_t>(block) * kSize, SEEK_SET) >= 0)
-            n = FileOsReadAll(fd, BufferOf(d), kSize);
-        if (n < 0) {
-            // A failed read must not leave the block looking like the end of the file.
-            Evict(pos);
-            return kReadFailed;
+        SlotCounts& c = CountsOf(handle);
+        bool sequential = gReadAhead > 1 && block > 0 && c.nextRead == block;
+        if (!sequential || !ReadAhead(handle, block, d)) {
+            int fd = DescriptorOf(handle);
+            const FileOsVfs* os = FileOsGet();
+            long n = -1;
+            if (fd >= 0 && os->seek(fd, static_cast<std::int64_t>(block) * gSize, SEEK_SET) >= 0)
+                n = FileOsReadAll(fd, BufferOf(d), static_cast<std::size_t>(gSize));
+            if (n < 0) {
+                // A failed read must not leave the block looking like the end of the file.
+                Evict(d);
+                return kReadFailed;
+            }
+            gDesc[d].valid = static_cast<std::int32_t>(n);
         }
-        gDesc[d].valid = static_cast<std::int32_t>(n);
     }
     *outDesc = d;
     return kGot;
@@ -198,46 +375,106 @@ int GetBlock(std::int32_t block, std::int32_t handle, int* outDesc, int mode) {
 void RaiseValid(int d, int valid) {
     if (valid <= gDesc[d].valid) return;
     std::memset(BufferOf(d) + gDesc[d].valid, 0, static_cast<std::size_t>(valid - gDesc[d].valid));
+    // A changed block writes the zero bytes it gains with its changes.
+    if (gDesc[d].flags & kDirty) SetDirty(d, gDesc[d].valid, valid);
     gDesc[d].valid = valid;
 }
 
-// After the file grew to `length`, every cached block below it holds data up to
-// there (zero bytes where nothing was written).
-void GrowBlocks(std::int32_t handle, std::int64_t length) {
-    int pos;
-    Lookup(handle, 0, &pos);
-    for (; pos < kBlocks; ++pos) {
-        int d = gIndex[pos];
-        if (gDesc[d].handle != handle) break;
-        std::int64_t start = static_cast<std::int64_t>(gDesc[d].block) * kSize;
-        if (start >= length) break;
-        RaiseValid(d, static_cast<int>(std::min<std::int64_t>(kSize, length - start)));
-    }
-}
-}  // namespace
-
-void FileCacheInit() {
-    if (gDesc) return;
-    void* p = nullptr;
-    if (!AllocHandle((kBlocks + 1) * sizeof(FileCacheBlock), &gDescHandle, &p)) return;
-    void* b = nullptr;
-    if (!AllocHandle((kBlocks + 1) * kSize, &gBufHandle, &b)) {
-        FreeHandle(&gDescHandle);
+// After the file grew from `oldLength` to `length`, every cached block below
+// the new length holds data up to there (zero bytes where nothing was
+// written). Blocks wholly below the old length are full already.
+void GrowBlocks(std::int32_t handle, std::int64_t oldLength, std::int64_t length) {
+    if (!HasBlocks(handle) || length <= 0) return;
+    std::int64_t first = std::max<std::int64_t>(0, oldLength) / gSize;
+    std::int64_t last = (length - 1) / gSize;
+    auto raise = [&](int d) {
+        std::int64_t start = static_cast<std::int64_t>(gDesc[d].block) * gSize;
+        if (start < length) RaiseValid(d, static_cast<int>(std::min<std::int64_t>(gSize, length - start)));
+    };
+    if (last - first + 1 <= CountsOf(handle).blocks) {
+        for (std::int64_t b = first; b <= last; ++b) {
+            int d = Find(handle, static_cast<std::int32_t>(b));
+            if (d >= 0) raise(d);
+        }
         return;
     }
-    gDesc = static_cast<FileCacheBlock*>(p);
-    gBuf = static_cast<unsigned char*>(b);
-    for (int n = 0; n <= kBlocks; ++n) {
-        gDesc[n].next = static_cast<std::int16_t>((n + 1) % kBlocks);
-        gDesc[n].prev = static_cast<std::int16_t>((n + kBlocks - 1) % kBlocks);
+    for (int d = CountsOf(handle).first; d >= 0; d = gDesc[d].fileNext)
+        if (gDesc[d].block >= first) raise(d);
+}
+
+int ReadSetting(const char* name, int fallback) {
+    PrepareRegistryRead(kRegRootLocalMachine, kRegCommonKey, nullptr, fallback, name, kRegReadNumber);
+    return ReadRegistryValue(nullptr, 0);
+}
+
+void FreeCache() {
+    gDescs.clear();
+    std::free(gBuf);
+    gDesc = nullptr;
+    gBuf = nullptr;
+    gBlocks = 0;
+    gHash.clear();
+    gSlots.clear();
+}
+
+Flag16 BuildCache(int blocks, int size, int readAhead) {
+    // Pages of the buffers are taken from the system as blocks are first used.
+    gBuf = static_cast<unsigned char*>(
+        std::calloc(static_cast<std::size_t>(blocks), static_cast<std::size_t>(size)));
+    if (!gBuf) return 0;
+    gDescs.assign(static_cast<std::size_t>(blocks), FileCacheBlock{});
+    gDesc = gDescs.data();
+    gBlocks = blocks;
+    gSize = size;
+    gReadAhead = std::min(readAhead, blocks / 4);
+    for (int n = 0; n < blocks; ++n) {
+        gDesc[n].next = (n + 1) % blocks;
+        gDesc[n].prev = (n + blocks - 1) % blocks;
         gDesc[n].buffer = n;
         gDesc[n].handle = 0;
         gDesc[n].block = 0;
         gDesc[n].valid = 0;
         gDesc[n].flags = 0;
+        gDesc[n].fileNext = gDesc[n].filePrev = -1;
+        gDesc[n].dirtyNext = gDesc[n].dirtyPrev = -1;
     }
-    for (int n = 0; n < kBlocks; ++n) gIndex[n] = static_cast<std::int16_t>(n);
+    std::uint32_t hashSize = 1;
+    while (hashSize < static_cast<std::uint32_t>(blocks) * 2) hashSize <<= 1;
+    gHash.assign(hashSize, kEmpty);
+    gHashMask = hashSize - 1;
+    gSlots.clear();
     gHead = 0;
+    return 1;
+}
+}  // namespace
+
+void FileCacheInit() {
+    if (gDesc) return;
+    int blocks = ReadSetting("CacheBlocks", kCacheDefaultBlocks);
+    int size = ReadSetting("CacheBlockSize", kCacheDefaultBlockSize);
+    FileCacheConfigure(blocks, size);
+}
+
+Flag16 FileCacheConfigure(int blocks, int blockSize) {
+    // A power of two from 512 bytes to 64 KB; 16 blocks at least, 1 GB of blocks at most.
+    if (blockSize < 512 || blockSize > 65536 || (blockSize & (blockSize - 1)) != 0)
+        blockSize = kCacheDefaultBlockSize;
+    if (blocks < 16) blocks = 16;
+    if (static_cast<std::int64_t>(blocks) * blockSize > (1LL << 30))
+        blocks = static_cast<int>((1LL << 30) / blockSize);
+    if (gDesc) {
+        if (!CacheFlush(-1)) return 0;
+        FreeCache();
+    }
+    return BuildCache(blocks, blockSize, std::max(1, kReadAheadBytes / blockSize));
+}
+
+int FileCacheBlockCount() {
+    return gBlocks;
+}
+
+int FileCacheBlockSize() {
+    return gDesc ? gSize : kCacheDefaultBlockSize;
 }
 
 Flag16 FileCachePresent() {
@@ -246,25 +483,35 @@ Flag16 FileCachePresent() {
 
 Flag16 CacheFlush(FileHandle handle) {
     if (!gDesc) return 1;
-    for (int pos = 0; pos < kBlocks; ++pos) {
-        int d = gIndex[pos];
-        if (gDesc[d].handle == 0 || (handle != -1 && gDesc[d].handle != handle)) continue;
-        if ((gDesc[d].flags & kDirty) && !WriteBlock(d)) return 0;
+    std::vector<int> list;
+    if (handle != -1) {
+        std::size_t i = static_cast<std::size_t>(handle - kFileHandleBase);
+        if (handle < kFileHandleBase || i >= gSlots.size() || gSlots[i].dirty == 0) return 1;
+        BlocksOf(handle, &list, true);
+        return WriteBlocks(list);
+    }
+    for (std::size_t i = 0; i < gSlots.size(); ++i) {
+        if (gSlots[i].dirty == 0) continue;
+        BlocksOf(kFileHandleBase + static_cast<std::int32_t>(i), &list, true);
+        if (!WriteBlocks(list)) return 0;
     }
     return 1;
 }
 
 Flag16 CacheDropFile(FileHandle handle) {
     if (!gDesc) return 1;
+    if (handle >= kFileHandleBase && static_cast<std::size_t>(handle - kFileHandleBase) < gSlots.size())
+        gSlots[static_cast<std::size_t>(handle - kFileHandleBase)].nextRead = -1;
+    if (!HasBlocks(handle)) return 1;
+    std::vector<int> all, dirty;
+    BlocksOf(handle, &all, false);
     Flag16 ok = 1;
-    for (;;) {
-        int pos;
-        Lookup(handle, INT32_MIN, &pos);
-        if (pos >= kBlocks || gDesc[gIndex[pos]].handle != handle) break;
-        int d = gIndex[pos];
-        if ((gDesc[d].flags & kDirty) && !WriteBlock(d)) ok = 0;
-        Evict(pos);
-    }
+    for (int d : all)
+        if (gDesc[d].flags & kDirty) dirty.push_back(d);
+    if (!dirty.empty() && !WriteBlocks(dirty)) ok = 0;
+    // Evicted in block order: the freed blocks are reused highest first.
+    std::sort(all.begin(), all.end(), [](int a, int b) { return gDesc[a].block < gDesc[b].block; });
+    for (int d : all) Evict(d);
     return ok;
 }
 
@@ -275,11 +522,11 @@ int FdSetLength(int fd, std::int64_t length) {
     struct stat st;
     if (os->fstat(fd, &st) != 0) return -1;
     if (st.st_size < length) {
-        static const char zeros[kSize] = {};
+        static const char zeros[kCacheBlockSize] = {};
         if (os->seek(fd, st.st_size, SEEK_SET) < 0) return -1;
         std::int64_t left = length - st.st_size;
         while (left > 0) {
-            std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(left, kSize));
+            std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(left, kCacheBlockSize));
             if (FileOsWriteAll(fd, zeros, n) != static_cast<long>(n)) return -1;
             left -= static_cast<std::int64_t>(n);
         }
@@ -294,14 +541,14 @@ std::int32_t CacheRead(FileHandle handle, FileTableEntry* e, void* buffer, std::
     unsigned char* out = static_cast<unsigned char*>(buffer);
     bool failed = false;
     while (count < size) {
-        std::int32_t block = p / kSize;
-        int offset = p % kSize;
+        std::int32_t block = p / gSize;
+        int offset = p % gSize;
         int d;
         int got = GetBlock(block, handle, &d, 2);
         e = FileSlotOf(handle);
         if (got == kNoBlock) {
             // No block can be freed: read this piece straight from the file.
-            std::int32_t chunk = std::min<std::int32_t>(kSize - offset, size - count);
+            std::int32_t chunk = std::min<std::int32_t>(gSize - offset, size - count);
             long n = -1;
             if (FileOsGet()->seek(e->descriptor, p, SEEK_SET) >= 0)
                 n = FileOsReadAll(e->descriptor, out + count, static_cast<std::size_t>(chunk));
@@ -318,12 +565,13 @@ std::int32_t CacheRead(FileHandle handle, FileTableEntry* e, void* buffer, std::
             failed = true;
             break;
         }
+        CountsOf(handle).nextRead = block + 1;
         if (offset >= gDesc[d].valid) break;
         std::int32_t chunk = std::min<std::int32_t>(gDesc[d].valid - offset, size - count);
         std::memcpy(out + count, BufferOf(d) + offset, static_cast<std::size_t>(chunk));
         p += chunk;
         count += chunk;
-        if (offset + chunk < kSize && count < size) break;  // the block was short: end of file
+        if (offset + chunk < gSize && count < size) break;  // the block was short: end of file
     }
     e->position = p;
     // A read error is not the end of the file.
@@ -338,28 +586,29 @@ std::int32_t CacheWrite(FileHandle handle, FileTableEntry* e, const void* data, 
     const unsigned char* in = static_cast<const unsigned char*>(data);
     bool extendFailed = false;
     while (count < length) {
-        std::int32_t block = p / kSize;
-        int offset = p % kSize;
-        std::int32_t chunk = std::min<std::int32_t>(kSize - offset, length - count);
+        std::int32_t block = p / gSize;
+        int offset = p % gSize;
+        std::int32_t chunk = std::min<std::int32_t>(gSize - offset, length - count);
         int d;
-        int got = GetBlock(block, handle, &d, chunk == kSize ? 1 : 2);
+        int got = GetBlock(block, handle, &d, chunk == gSize ? 1 : 2);
         e = FileSlotOf(handle);
         if (got == kGot) {
+            int before = gDesc[d].valid;
             RaiseValid(d, offset);  // a write past the end leaves zero bytes before it
             std::memcpy(BufferOf(d) + offset, in + count, static_cast<std::size_t>(chunk));
-            gDesc[d].flags |= kDirty;
+            SetDirty(d, std::min(before, offset), offset + chunk);
             if (offset + chunk > gDesc[d].valid) gDesc[d].valid = offset + chunk;
             std::int32_t end = p + chunk;
             if (e->length < end) {
                 bool grow = true;
-                if (end / kSize > e->length / kSize) {
+                if (end / gSize > e->length / gSize) {
                     if (FdSetLength(e->descriptor, end) != 0) {
                         extendFailed = true;
                         grow = false;
                     }
                 }
                 if (grow) {
-                    GrowBlocks(handle, end);
+                    GrowBlocks(handle, e->length, end);
                     e->length = end;
                 }
             }
@@ -373,7 +622,7 @@ std::int32_t CacheWrite(FileHandle handle, FileTableEntry* e, const void* data, 
                 return -1;
             }
             if (p + n > e->length) {
-                GrowBlocks(handle, p + n);
+                GrowBlocks(handle, e->length, p + n);
                 e->length = static_cast<std::int32_t>(p + n);
             }
         }
@@ -386,48 +635,41 @@ std::int32_t CacheWrite(FileHandle handle, FileTableEntry* e, const void* data, 
 
 void CacheSetLength(FileHandle handle, std::int32_t oldLength, std::int32_t newLength) {
     if (!gDesc) return;
-    std::int32_t last = newLength == 0 ? 0 : (newLength - 1) / kSize;
-    int lastValid = newLength == 0 ? 0 : ((newLength - 1) % kSize) + 1;
-    int pos;
-    Lookup(handle, 0, &pos);
-    while (pos < kBlocks) {
-        int d = gIndex[pos];
-        if (gDesc[d].handle != handle) break;
+    std::int32_t last = newLength == 0 ? 0 : (newLength - 1) / gSize;
+    int lastValid = newLength == 0 ? 0 : ((newLength - 1) % gSize) + 1;
+    std::vector<int> list;
+    BlocksOf(handle, &list, false);
+    for (int d : list) {
         std::int32_t b = gDesc[d].block;
         if (b > last) {
-            Evict(pos);  // cut off: nothing to write back
-            ++pos;
+            Evict(d);  // cut off: nothing to write back
             continue;
         }
-        int want = b == last ? lastValid : kSize;
+        int want = b == last ? lastValid : gSize;
         if (gDesc[d].valid != want) {
             if (want > gDesc[d].valid)
                 RaiseValid(d, want);
             else
                 gDesc[d].valid = want;
-            gDesc[d].flags |= kDirty;
+            SetDirty(d, 0, want);
         }
-        ++pos;
     }
     (void)oldLength;
 }
 
 int CacheBlockCountOf(FileHandle handle) {
-    if (!gDesc) return 0;
-    int n = 0;
-    for (int i = 0; i < kBlocks; ++i)
-        if (gDesc[i].handle == handle) ++n;
-    return n;
+    if (!gDesc || !HasBlocks(handle)) return 0;
+    return CountsOf(handle).blocks;
 }
 
 int CacheValidLength(FileHandle handle, std::int32_t block) {
     if (!gDesc) return -1;
-    int pos;
-    return Lookup(handle, block, &pos) ? gDesc[gIndex[pos]].valid : -1;
+    int d = Find(handle, block);
+    return d >= 0 ? gDesc[d].valid : -1;
 }
 
 Flag16 CacheIsDirty(FileHandle handle, std::int32_t block) {
     if (!gDesc) return 0;
-    int pos;
-    return Lookup(handle, block, &pos) && (gDesc[gIndex[pos]].flags & kDirty) ? 1 : 0;
+    int d = Find(handle, block);
+    return d >= 0 && (gDesc[d].flags & kDirty) ? 1 : 0;
 }

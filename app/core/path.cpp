@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -296,7 +297,8 @@ char* PathSetKindExtension(char* path, FileKind kind) {
     }
     char low[16];
     std::size_t n = 0;
-    for (; ext[n] && n + 1 < sizeof low; ++n) low[n] = (ext[n] >= 'A' && ext[n] <= 'Z') ? ext[n] + 32 : ext[n];
+    for (; ext[n] && n + 1 < sizeof low; ++n)
+        low[n] = (ext[n] >= 'A' && ext[n] <= 'Z') ? ext[n] + 32 : ext[n];
     low[n] = 0;
     PathSetExtension(path, low);
     return path;
@@ -465,6 +467,41 @@ void FileLeaveFolder(const char* saved) {
     }
 }
 
+namespace {
+int gListingDepth = 0;
+std::map<std::string, std::vector<std::string>> gListings;
+std::vector<std::string> gListingNow;
+
+// The entries of a folder in the system character set; null when it cannot be read.
+const std::vector<std::string>* FolderListing(const std::string& folder) {
+    if (gListingDepth > 0) {
+        auto it = gListings.find(folder);
+        if (it != gListings.end()) return &it->second;
+    }
+    char osDir[kPathSize * 4];
+    if (!PathToOs(folder.c_str(), osDir, sizeof osDir)) return nullptr;
+    DIR* dir = opendir(osDir);
+    if (!dir) return nullptr;
+    std::vector<std::string> names;
+    while (struct dirent* ent = readdir(dir)) {
+        char entName[kPathSize];
+        if (PathFromOs(ent->d_name, entName, sizeof entName)) names.emplace_back(entName);
+    }
+    closedir(dir);
+    if (gListingDepth > 0) return &(gListings[folder] = std::move(names));
+    gListingNow = std::move(names);
+    return &gListingNow;
+}
+}  // namespace
+
+PathListingScope::PathListingScope() {
+    ++gListingDepth;
+}
+
+PathListingScope::~PathListingScope() {
+    if (--gListingDepth == 0) gListings.clear();
+}
+
 Flag16 PathFindCase(const char* path, char* out, std::size_t size) {
     if (!path || !*path) return 0;
     if (OsExists(path)) {
@@ -483,21 +520,18 @@ Flag16 PathFindCase(const char* path, char* out, std::size_t size) {
         std::string comp(p, static_cast<std::size_t>(end - p));
         std::string candidate = cur + comp;
         if (!OsExists(candidate.c_str())) {
-            char osDir[kPathSize * 4];
-            if (!PathToOs(cur.c_str(), osDir, sizeof osDir)) return 0;
-            DIR* dir = opendir(osDir);
-            if (!dir) return 0;
+            const std::vector<std::string>* names = FolderListing(cur);
+            if (!names) return 0;
             bool found = false;
-            while (struct dirent* ent = readdir(dir)) {
-                char entName[kPathSize];
-                if (!PathFromOs(ent->d_name, entName, sizeof entName)) continue;
-                if (StrEqualNoCase(entName, comp.c_str())) {
+            for (const std::string& entName : *names) {
+                if (StrEqualNoCase(entName.c_str(), comp.c_str())) {
                     candidate = cur + entName;
                     found = true;
                     break;
                 }
             }
-            closedir(dir);
+            // A listing kept for a while may name an entry removed since.
+            if (found && gListingDepth > 0 && !OsExists(candidate.c_str())) found = false;
             if (!found) return 0;
         }
         cur = candidate;

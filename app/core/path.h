@@ -60,6 +60,14 @@ void FileLeaveFolder(const char* saved);
 // entry found by comparing each missing component without regard to case.
 // 1 when a file or folder was found (out holds its path), else 0.
 Flag16 PathFindCase(const char* path, char* out, std::size_t size);
+// While one lives, PathFindCase lists each folder once and looks names up in
+// that listing (an open probing the sibling files of a table).
+struct PathListingScope {
+    PathListingScope();
+    ~PathListingScope();
+    PathListingScope(const PathListingScope&) = delete;
+    PathListingScope& operator=(const PathListingScope&) = delete;
+};
 
 // Path text in the system character set to and from the UTF-8 names of the
 // file system. 0 when the result does not fit.

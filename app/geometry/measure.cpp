@@ -6,7 +6,7 @@
 #include "coordsys/units.h"
 #include "geometry/collection.h"
 #include "geometry/objwalk.h"
-#include "geometry/spatial_min.h"
+#include "geometry/spatial.h"
 
 namespace {
 constexpr double kSphereRadius = 6370997.0;

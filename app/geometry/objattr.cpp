@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/memory.h"
-#include "geometry/spatial_min.h"
+#include "geometry/spatial.h"
 
 namespace {
 template <class T>

@@ -9,7 +9,7 @@
 #include "geometry/collection.h"
 #include "geometry/measure.h"
 #include "geometry/objattr.h"
-#include "geometry/spatial_min.h"
+#include "geometry/spatial.h"
 
 namespace {
 IntRect BoundsOfNodes(const IntPoint* p, std::int32_t n) {

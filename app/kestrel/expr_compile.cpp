@@ -21,6 +21,21 @@ ExprVariableHooks gVarHooks = {};
 Flag16 (*gCompiledReader)(ExprWork*) = nullptr;
 ExprSubSelectHooks gSubHooks = {};
 
+// Every "(", argument list and right-hand "^" recurses through all the
+// precedence levels while emitting little or no code, so the code limit does
+// not bound it; the depth is bounded here instead of by the stack.
+constexpr int kMaxNesting = 400;  // two per level of parentheses
+int gNesting = 0;
+struct NestingGuard {
+    bool ok;
+    NestingGuard() : ok(++gNesting <= kMaxNesting) {
+        if (!ok && gNesting == kMaxNesting + 1) ReportError(kSevError, kMsgTooComplex);
+    }
+    ~NestingGuard() { --gNesting; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+};
+
 void Raise(ExprWork* w, int cls) {
     if (w->code[0] < cls) w->code[0] = static_cast<std::uint8_t>(cls);
 }
@@ -235,6 +250,8 @@ Flag16 CompileAnd(ExprWork* w) {
 }
 
 Flag16 CompileOr(ExprWork* w) {
+    NestingGuard guard;
+    if (!guard.ok) return 0;
     if (gExprCompile.restricted) return CompileAdditive(w);
     if (!CompileAnd(w)) return 0;
     while (CurrentKeyword() == kKwOr) {
@@ -413,6 +430,8 @@ Flag16 CompilePower(ExprWork* w) {
 }
 
 Flag16 CompileUnary(ExprWork* w) {
+    NestingGuard guard;
+    if (!guard.ok) return 0;
     int negations = 0;
     for (;;) {
         int kw = CurrentKeyword();

@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "geometry/mapobject.h"
 #include "geometry/objderived.h"
+#include "geometry/spatial.h"
 #include "kestrel/expr.h"
 #include "kestrel/expr_xform.h"
 #include "kestrel/lexer.h"
@@ -23,8 +24,7 @@ int gDepth = 0;
 Flag16 GeometryIsEmpty(const MapObject* o) {
     return ObjIsEmpty(o) ? 1 : 0;
 }
-// Intersection and containment tests come with the topology layer.
-const ExprSpatialHooks kDefaultSpatial = {ObjCentroidWithin, nullptr, nullptr, GeometryIsEmpty,
+const ExprSpatialHooks kDefaultSpatial = {ObjCentroidWithin, ObjIntersects, ObjEntirelyWithin, GeometryIsEmpty,
                                            ExprTransformObject};
 ExprSpatialHooks gSpatial = kDefaultSpatial;
 
@@ -266,9 +266,16 @@ Flag16 PushConstant(ValueCell** top, int type, const std::uint8_t* payload) {
             const ValueCell* v = type == kConstColumn    ? BaseColumnValue(base, number)
                                  : type == kConstDerived ? BaseDerivedValue(base, number)
                                                          : BaseThirdValue(base, number);
-            if (v) {
-                if (!CopyValue(c, v)) return 0;
+            if (!v) break;
+            // A column's text is read in place, like a constant's: the row does not
+            // change during the evaluation, and OwnLiterals copies it where a value
+            // leaves the evaluator or reaches a function.
+            if (v->type == kValString && ValueText(v)) {
+                c->type = kValStringLit;
+                c->ptr = const_cast<char*>(ValueText(v));
+                break;
             }
+            if (!CopyValue(c, v)) return 0;
             break;
         }
         case kConstSubSelect:
@@ -636,6 +643,19 @@ Flag16 ValueBinaryArith(ValueCell* result, int op, const ValueCell* left, const 
 Flag16 ExprApplyOperator(ValueCell** top, int op, int count, int comparison) {
     ValueCell* t = *top;
     auto need = [&](int n) { return t - gStack >= n; };
+    // A sub-select runs a query, which may move the rows that borrowed column
+    // texts point into: those are copied before it runs.
+    int operands = op == kKwNegate || op == kKwNot     ? 1
+                   : op == kKwBetween || op == kKwLike ? 3
+                   : op == kKwAny || op == kKwAll      ? (count == 255 ? 1 : count) + 1
+                                                       : 2;
+    if (need(operands)) {
+        for (ValueCell* c = t - operands; c < t; ++c) {
+            if (c->type != kValSubSelect && c->type != kValSubSelectCorr) continue;
+            if (!OwnLiterals(t - operands, t)) return 0;
+            break;
+        }
+    }
     switch (op) {
         case kKwNegate:
         case kKwNot: {

@@ -36,8 +36,6 @@ constexpr int kLineReadSize = kLineBufferSize - 1;  // at most 2,199 characters 
 constexpr int kMaxExpansionsPerLine = 64;
 
 LexFileState* gFile = nullptr;
-long gLineStart = 0;
-bool gLineExpanded = false;
 
 template <class T>
 T* NewRecord() {
@@ -86,9 +84,22 @@ bool LeaveFile() {
     return true;
 }
 
+bool IsCutLine(const char* line, std::size_t n) {
+    return n >= static_cast<std::size_t>(kLineReadSize) && line[n - 1] != '\n';
+}
+
+// Skips what is left of a physical line that did not fit the buffer.
+void DropRestOfLine() {
+    while (gFile->longLine) {
+        char* line = FileStreamReadLine(gFile->lineBuffer, kLineReadSize + 1, gFile->file);
+        std::size_t n = line ? std::strlen(line) : 0;
+        gFile->longLine = line && IsCutLine(line, n) ? 1 : 0;
+    }
+    gFile->lineBuffer[0] = '\0';
+}
+
 bool ReadNextLine() {
     for (;;) {
-        long start = FileStreamTell(gFile->file);
         char* line = FileStreamReadLine(gFile->lineBuffer, kLineReadSize + 1, gFile->file);
         if (!line || gFile->lineBuffer[0] == 26) {
             if (!LeaveFile()) return false;
@@ -97,14 +108,47 @@ bool ReadNextLine() {
         ++gFile->line;
         ++gFile->line2;
         std::size_t n = std::strlen(gFile->lineBuffer);
-        gFile->longLine =
-            (n >= static_cast<std::size_t>(kLineReadSize) && gFile->lineBuffer[n - 1] != '\n') ? 1 : 0;
-        if (gFile->lineBuffer[0] == '!' || gFile->lineBuffer[0] == '\'') continue;
-        gLineStart = start;
-        gLineExpanded = false;
+        gFile->longLine = IsCutLine(gFile->lineBuffer, n) ? 1 : 0;
+        if (gFile->lineBuffer[0] == '!' || gFile->lineBuffer[0] == '\'') {
+            DropRestOfLine();
+            continue;
+        }
         gLexer.scan = gFile->lineBuffer;
         return true;
     }
+}
+
+// Moves the unread rest of an overlong line to the front of the buffer and
+// fills the buffer up from the file, so each byte of the line is read once.
+void RefillLongLine(const char* from) {
+    char* buf = gFile->lineBuffer;
+    std::size_t keep = from ? std::strlen(from) : 0;
+    if (keep && from != buf) std::memmove(buf, from, keep);
+    buf[keep] = '\0';
+    gFile->longLine = 0;
+    if (FileStreamReadLine(buf + keep, kLineReadSize + 1 - static_cast<int>(keep), gFile->file))
+        gFile->longLine = IsCutLine(buf, keep + std::strlen(buf + keep)) ? 1 : 0;
+    gLexer.scan = buf;
+}
+
+// True when a string literal starting at p is cut by the end of the buffer.
+bool StringIsCut(const char* p, const char* end) {
+    for (const char* q = p + 1; q < end; ++q) {
+        if (*q != '"') continue;
+        if (q + 1 >= end) return true;  // maybe the first of a doubled quote
+        if (q[1] != '"') return false;
+        ++q;
+    }
+    return true;
+}
+
+// True when the token at p might not fit what the buffer still holds of an
+// overlong line.
+bool NeedsRefill(const char* p) {
+    if (!p) return true;
+    const char* end = p + std::strlen(p);
+    if (end - p < kLineReadSize / 2) return true;
+    return *p == '"' && p != gFile->lineBuffer && StringIsCut(p, end);
 }
 
 bool PathHasFolder(const char* path) {
@@ -145,6 +189,7 @@ void HandleInclude() {
         return;
     }
     StrCopyBounded(path, gLexer.buffer, sizeof path);
+    if (gFile->longLine) DropRestOfLine();  // before the included file takes over
     PathFixSeparators(path);
     bool bare = !PathHasFolder(path);
     char original[kPathSize];
@@ -271,7 +316,6 @@ bool ExpandDefine(const LexDefine* d) {
     std::memcpy(next + textLen + 1, gLexer.scan ? gLexer.scan : "", restLen + 1);
     std::memcpy(gFile->lineBuffer, next, textLen + 1 + restLen + 1);
     gLexer.scan = gFile->lineBuffer;
-    gLineExpanded = true;
     return true;
 }
 
@@ -329,10 +373,16 @@ int NextTextToken() {
     for (;;) {
         if (!gLexer.scan) {
             if (!file) return 0;
+            // A comment, a directive or a bad character ends the whole line.
+            if (gFile->longLine) DropRestOfLine();
             if (!ReadNextLine()) return 0;
             expansions = 0;
         }
         const char* p = SkipSpaces(gLexer.scan);
+        if (file && gFile->longLine && NeedsRefill(p)) {
+            RefillLongLine(p);
+            continue;
+        }
         if (!p) {
             gLexer.scan = nullptr;
             continue;
@@ -393,13 +443,6 @@ int NextTextToken() {
             gLexer.token.extra = 0;
         }
         gLexer.cursor = &gLexer.token;
-        if (file && gFile->longLine && !gLineExpanded) {
-            // The rest of an overlong line is read again as a line of its own.
-            long offset = static_cast<long>(gLexer.scan - gFile->lineBuffer);
-            FileStreamSeek(gFile->file, gLineStart + offset, 0);
-            --gFile->line;
-            gLexer.scan = nullptr;
-        }
         if (gLexer.token.type == kValKeyword && KeywordFlag(&gLexer.token)) ErrMarkStatement();
         return 1;
     }

@@ -117,7 +117,25 @@ void RestoreInterpreterContext(const InterpreterContext* block) {
     gState.definition = block->definition;
 }
 
+namespace {
+// Runs nest through statements that run text; a text that runs itself must
+// end in an error, not in the stack running out.
+constexpr int kMaxRunNesting = 64;
+int gRunNesting = 0;
+struct RunNestingGuard {
+    RunNestingGuard() { ++gRunNesting; }
+    ~RunNestingGuard() { --gRunNesting; }
+    RunNestingGuard(const RunNestingGuard&) = delete;
+    RunNestingGuard& operator=(const RunNestingGuard&) = delete;
+};
+}  // namespace
+
 Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead, TableDefinitionContext* definition) {
+    RunNestingGuard nesting;
+    if (gRunNesting > kMaxRunNesting) {
+        ReportError(kSevError, kMsgTooComplex);
+        return 0;
+    }
     MemHandle ctxHandle = nullptr;
     InterpreterContext* ctx = nullptr;
     if (!AllocHandle(sizeof(InterpreterContext), &ctxHandle, &ctx)) return 0;
@@ -140,6 +158,7 @@ Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead, 
         gState.runMode = kRunText;
         if (AllocHandle(sizeof(IncludeFrame), &frameHandle, &frame)) {
             frame->handle = frameHandle;
+            frame->statementLine = 0;
             gState.include = frame;
             LexBeginFile(frame, file, linesRead);
         } else {
@@ -156,6 +175,9 @@ Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead, 
         AdvanceToken();
         while (result && HaveToken() && !gExitRequested &&
                (gState.runMode != kRunProgram || gState.programRunState == kProgramRunning)) {
+            // The parser reads ahead into the next statement, so its line is
+            // taken before the statement runs.
+            if (frame) frame->statementLine = frame->line;
             result = DispatchStatement();
         }
         if (frame) {

@@ -12,7 +12,8 @@ struct BaseTableRec;
 // state (current file of the include stack and its line number), which is
 // what error locations show.
 struct IncludeFrame : LexFileState {
-    MemHandle handle;  // the block this frame lives in
+    MemHandle handle;            // the block this frame lives in
+    std::int32_t statementLine;  // line of the statement being run; 0 before the first
 };
 
 // State of a table definition file being run; all zeros outside such a run.

@@ -15,6 +15,7 @@
 #include "core/strings.h"
 #include "core/utils.h"
 #include "geometry/mapobject.h"
+#include "geometry/rect.h"
 #include "geometry/styles.h"
 #include "kestrel/expr.h"
 #include "res/msgids.h"
@@ -1294,12 +1295,6 @@ Flag16 AssignValueGrow(ValueCell* target, const ValueCell* source) {
 // Comparing
 
 namespace {
-bool NearlyEqual(double a, double b) {
-    if (a == b) return true;
-    double scale = std::fmax(std::fabs(a), std::fabs(b));
-    return std::fabs(a - b) <= scale * 1e-12;
-}
-
 int Sign(int v) {
     return v < 0 ? -1 : (v > 0 ? 1 : 0);
 }
@@ -1348,7 +1343,7 @@ Flag16 CompareValues(const ValueCell* a, const ValueCell* b, int* result, int re
         double x = 0, y = 0;
         ValueToDoubleEx(a, &x, 0);
         ValueToDoubleEx(b, &y, 0);
-        *result = NearlyEqual(x, y) ? 0 : (x < y ? -1 : 1);
+        *result = DoublesNearlyEqualDefault(x, y) ? 0 : (x < y ? -1 : 1);
         return 1;
     }
     if (ValueIsStringFamily(ta) && ValueIsStringFamily(tb)) {

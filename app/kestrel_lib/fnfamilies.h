@@ -48,6 +48,9 @@ ORV_BUILTIN(BiMeasure);
 ORV_BUILTIN(BiMeasureV1);
 ORV_BUILTIN(BiDistance);
 ORV_BUILTIN(BiCentroid);    // CentroidX CentroidY Centroid MBR
+ORV_BUILTIN(BiObjectOp);    // OverlayNodes IntersectNodes Overlap Erase Combine ProportionOverlap AreaOverlap ConvexHull
+ORV_BUILTIN(BiObjectMove);  // Buffer CartesianBuffer Offset and OffsetXY with their checked forms
+ORV_BUILTIN(BiObjectConvert);  // ExtractNodes ConvertToRegion ConvertToPline Rotate RotateAtPoint
 ORV_BUILTIN(BiObjectInfo);  // ObjectInfo ObjectGeography
 ORV_BUILTIN(BiObjectNode);
 ORV_BUILTIN(BiCreate);  // CreatePoint CreateCircle CreateLine

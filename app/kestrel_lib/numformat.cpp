@@ -215,10 +215,10 @@ Flag16 FormatPictureNumber(double x, const char* picture, char* out, std::size_t
     bool negative = false;
     double v = x;
     if (std::fabs(x) < kTiny && x <= kTiny) {
-        // Zero: its own section, else a tiny negative takes the negative one.
+        // Zero: its own section, else the negative one, else the positive one.
         if (sections.size() >= 3)
             chosen = 2;
-        else if (x < 0 && sections.size() == 2)
+        else if (sections.size() == 2)
             chosen = 1;
         if (chosen > 0) v = std::fabs(x);
     } else if (x < 0) {

@@ -76,12 +76,15 @@ int LoadBuffer(DbfLayerHandle* h, std::int32_t record) {
 }  // namespace
 
 std::uint32_t DbfLayerBufferSize(std::uint32_t widthSum) {
-    if (widthSum <= 64) return 512;
-    if (widthSum <= 128) return 1024;
-    if (widthSum <= 256) return 2048;
-    if (widthSum <= 512) return 4096;
-    if (widthSum <= 1024) return 8192;
-    return 16384;
+    // Eight times the classic sizes: each flush writes the cache back, so a
+    // buffer of a few records made a write for every few rows appended.
+    constexpr std::uint32_t kScale = 8;
+    if (widthSum <= 64) return 512 * kScale;
+    if (widthSum <= 128) return 1024 * kScale;
+    if (widthSum <= 256) return 2048 * kScale;
+    if (widthSum <= 512) return 4096 * kScale;
+    if (widthSum <= 1024) return 8192 * kScale;
+    return 16384 * kScale;
 }
 
 int DbfLayerCreate(FileHandle file, int fieldCount, const DbfFieldDesc* fields) {
@@ -209,6 +212,14 @@ int DbfLayerOpen(FileHandle file, DbfLayerHandle** out, int access, std::uint32_
         if (result == kDbfOk && static_cast<std::uint32_t>(h->recordLength) - 1 != sum) result = kDbfBadForm;
         // Records must start after the descriptors.
         if (result == kDbfOk && h->headerLength < kHeaderFixed + kDescSize * n) result = kDbfBadForm;
+        // A header claiming more records than the file holds is damaged:
+        // trusting it would read phantom rows and append past the real end.
+        if (result == kDbfOk) {
+            std::int64_t need = static_cast<std::int64_t>(h->headerLength) +
+                                static_cast<std::int64_t>(h->recordLength) * static_cast<std::int64_t>(count);
+            std::int32_t length = FileGetLength(file);
+            if (length < 0 || need > length) result = kDbfBadForm;
+        }
         if (result == kDbfOk) {
             h->bufferSize = DbfLayerBufferSize(sum);
             // Foreign files may have records longer than the largest standard buffer.
@@ -331,6 +342,14 @@ int DbfLayerWriteRecord(DbfLayerHandle* h, std::int32_t record, const void* data
 
 int DbfLayerDeleteRecord(DbfLayerHandle* h, std::int32_t record) {
     return ChangeRecord(h, record, nullptr, false);
+}
+
+void DbfLayerDiscard(DbfLayerHandle* h) {
+    if (!h) return;
+    if (h->state != kDbfClosed) FileClose(h->file);
+    std::free(h->buffer);
+    std::free(h->fields);
+    std::free(h);
 }
 
 int DbfLayerClose(DbfLayerHandle* h, bool* kept) {

@@ -47,6 +47,9 @@ int DbfLayerOpen(FileHandle file, DbfLayerHandle** handle, int access, std::uint
 // A close whose records or header cannot be written keeps the handle (kept set)
 // so that nothing pending is dropped; otherwise the handle is freed.
 int DbfLayerClose(DbfLayerHandle* handle, bool* kept = nullptr);
+// Frees a handle without writing what it holds (a failed commit whose file
+// was put back as it was).
+void DbfLayerDiscard(DbfLayerHandle* handle);
 int DbfLayerRecordCount(const DbfLayerHandle* handle, std::int32_t* count);
 int DbfLayerReadRecord(DbfLayerHandle* handle, std::int32_t record, void* out, int* deleted);
 int DbfLayerAppendRecord(DbfLayerHandle* handle, std::int32_t record, const void* data);

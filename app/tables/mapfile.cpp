@@ -1012,6 +1012,8 @@ Flag16 MapHeaderRead(MapFileState* mf) {
     return 1;
 }
 
+constexpr std::int64_t kMinObjectRecord = 5;
+
 Flag16 MapHeaderReadChecked(MapFileState* mf) {
     EnsureTypeTable();
     unsigned char b[kMapHeaderMax];
@@ -1082,6 +1084,15 @@ Flag16 MapHeaderReadChecked(MapFileState* mf) {
     };
     if (!validPos(h.root) || !validPos(h.freeHead) || !validPos(h.styleHead)) return 0;
     if (h.depth > 32 || (h.root == 0) != (h.depth == 0)) return 0;
+    // Every counted object has a record of at least a type byte and a row id
+    // in the file; counts beyond that are damage and would overflow on insert.
+    const std::int32_t counts[4] = {h.points, h.lines, h.areas, h.others};
+    std::int64_t objects = 0;
+    for (std::int32_t c : counts) {
+        if (c < 0) return 0;
+        objects += c;
+    }
+    if (objects * kMinObjectRecord > length) return 0;
     if (h.highestType > gHighestLoaded) {
         // Only the types this program does not know are taken from the file:
         // a damaged table must not change how every later file is read.
@@ -2370,7 +2381,9 @@ namespace {
 
 // Texts in a map file are in the character set of its table's data file;
 // 0 (the program's) for tables whose driver keeps none.
-int OwnerCharset(const BaseTableRec* owner) { return owner ? BaseFileCharset(&owner->file) : 0; }
+int OwnerCharset(const BaseTableRec* owner) {
+    return owner ? BaseFileCharset(&owner->file) : 0;
+}
 
 }  // namespace
 

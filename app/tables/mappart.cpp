@@ -201,6 +201,24 @@ Flag16 MapPartClose(MapPartRec* part) {
     return ok;
 }
 
+Flag16 MapPartReload(MapPartRec* part) {
+    MapPartStorage* st = MapPartStorageOf(part);
+    if (part->storageKind != kStorageMapFile || !st || st->map.file <= 0) return 1;
+    if (FileOpen(st->map.file, kFileAccessRead, nullptr) < 0) return 0;
+    st->map.pens.clear();
+    st->map.brushes.clear();
+    st->map.symbols.clear();
+    st->map.fonts.clear();
+    st->map.styleBlocks.clear();
+    st->map.stylesDirty = false;
+    part->headerChanged = 0;
+    Flag16 ok = ReadMapFileHeader(&st->map, part);
+    if (ok) st->largestData = st->map.header.largestData;
+    st->changeCount++;
+    FileClose(st->map.file);
+    return ok;
+}
+
 void MapPartTeardown(MapPartRec* part) {
     MapPartStorage* st = MapPartStorageOf(part);
     bool temporary = (part->flags & kMapPartDeleteFiles) != 0;

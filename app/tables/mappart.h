@@ -48,6 +48,8 @@ Flag16 MapPartInit(MapPartRec* part, int storageKind, BaseTableRec* owner, int f
 Flag16 MapPartInitOpen(MapPartRec* part, int storageKind, BaseTableRec* owner, int withId);
 Flag16 MapPartOpen(MapPartRec* part, int access);
 Flag16 MapPartClose(MapPartRec* part);
+// Reads the header and styles of a map file again (after the file was put back).
+Flag16 MapPartReload(MapPartRec* part);
 void MapPartTeardown(MapPartRec* part);
 MapPartStorage* MapPartStorageOf(const MapPartRec* part);
 

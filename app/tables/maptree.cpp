@@ -495,6 +495,9 @@ bool AdjustPath(MapFileState* mf, std::vector<MapTreeLevel> stack, std::vector<E
 void MapTreeScanInit(MapTreeScan* scan, int spatialOrder) {
     scan->stack.clear();
     scan->block.clear();
+    scan->blockPos = 0;
+    scan->blockFile = nullptr;
+    scan->blockChange = 0;
     scan->started = false;
     scan->failed = false;
     scan->spatialOrder = spatialOrder != 0;
@@ -508,14 +511,26 @@ Flag16 MapTreeSearchNext(MapTreeScan* scan, MapFileState* mf, int withData, MapF
         scan->stack.clear();
         if (mf->header.root) scan->stack.push_back(MapTreeLevel{mf->header.bounds, mf->header.root, 0});
     }
-    std::vector<unsigned char> b(static_cast<std::size_t>(mf->header.blockSize));
+    // The scan's own buffer: no allocation for every object found.
+    std::vector<unsigned char>& b = scan->block;
+    if (b.size() != static_cast<std::size_t>(mf->header.blockSize)) {
+        b.resize(static_cast<std::size_t>(mf->header.blockSize));
+        scan->blockPos = 0;
+    }
     while (!scan->stack.empty()) {
         MapTreeLevel& top = scan->stack.back();
-        if (!MapBlockRead(mf, top.pos, b.data())) {
+        // A block read before and not written since is still in the buffer.
+        bool held =
+            scan->blockPos == top.pos && scan->blockFile == mf && scan->blockChange == mf->changeCount;
+        if (!held && !MapBlockRead(mf, top.pos, b.data())) {
+            scan->blockPos = 0;
             scan->stack.clear();
             scan->failed = true;
             return 0;
         }
+        scan->blockPos = top.pos;
+        scan->blockFile = mf;
+        scan->blockChange = mf->changeCount;
         std::int16_t type = GetI16(b.data());
         if (type == kBlockIndex) {
             if (scan->stack.size() >= 40) {  // deeper than any tree we write: damaged
@@ -529,18 +544,22 @@ Flag16 MapTreeSearchNext(MapTreeScan* scan, MapFileState* mf, int withData, MapF
                 scan->failed = true;
                 return 0;
             }
-            std::vector<Entry> entries;
-            entries.reserve(static_cast<std::size_t>(n));
-            for (int i = 0; i < n; ++i) {
+            auto entryAt = [&](int i) {
                 const unsigned char* e = b.data() + kIndexEntries + i * kIndexEntrySize;
-                entries.push_back(
-                    Entry{IntRect{GetI32(e), GetI32(e + 4), GetI32(e + 8), GetI32(e + 12)}, GetI32(e + 16)});
-            }
-            if (scan->spatialOrder && static_cast<int>(scan->stack.size()) + 1 == mf->header.depth)
+                return Entry{IntRect{GetI32(e), GetI32(e + 4), GetI32(e + 8), GetI32(e + 12)},
+                             GetI32(e + 16)};
+            };
+            // Only a spatially ordered visit needs the entries sorted; the others read them in place.
+            std::vector<Entry> entries;
+            bool sorted = scan->spatialOrder && static_cast<int>(scan->stack.size()) + 1 == mf->header.depth;
+            if (sorted) {
+                entries.reserve(static_cast<std::size_t>(n));
+                for (int i = 0; i < n; ++i) entries.push_back(entryAt(i));
                 SpatialSort(&entries, top.rect);
+            }
             bool pushed = false;
             for (int i = top.index; i < n; ++i) {
-                const Entry& e = entries[static_cast<std::size_t>(i)];
+                const Entry e = sorted ? entries[static_cast<std::size_t>(i)] : entryAt(i);
                 if (!filter || filter(&e.rect, 0, filterData)) {
                     top.index = i;
                     MapTreeLevel child{e.rect, e.child, 0};

@@ -21,6 +21,10 @@ struct MapTreeLevel {
 struct MapTreeScan {
     std::vector<MapTreeLevel> stack;
     std::vector<unsigned char> block;
+    // The block the buffer holds, of which file, at which change count (0: none).
+    std::int32_t blockPos;
+    const MapFileState* blockFile;
+    std::int32_t blockChange;
     bool started;
     bool spatialOrder;
     bool failed;  // the search ended on a damaged block or record

@@ -11,12 +11,14 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
 #include "core/messages.h"
+#include "core/path.h"
 #include "core/strings.h"
 #include "frame/frame_min.h"
 #include "geometry/mapobject.h"
@@ -24,6 +26,7 @@
 #include "kestrel/value.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
+#include "tables/dbflayer.h"
 #include "tables/indexfile.h"
 #include "tables/indexkey.h"
 #include "tables/mappart.h"
@@ -31,6 +34,7 @@
 #include "tables/rowpass.h"
 #include "tables/searchcursor.h"
 #include "tables/tabfile.h"
+#include "tables/tabledriver.h"
 #include "tables/tablerec.h"
 #include "tables/tablerec_min.h"
 
@@ -74,6 +78,8 @@ bool AddEntry(PendingEdit* e, std::int32_t row, std::uint8_t kind, std::int32_t 
     e->key.row = value;
     if (!IndexAddEntry(e->index, e->indexColumn, &e->key)) return false;
     if (kind != kEditFreeRow) ++e->recordCount;
+    if (kind == kEditFreeRow) ++e->freeRows;
+    if (kind >= kEditRowStart && kind <= kEditAdded && row > e->highestDataRow) e->highestDataRow = row;
     return true;
 }
 
@@ -82,6 +88,7 @@ bool RemoveEntry(PendingEdit* e, std::int32_t row, std::uint8_t kind, std::int32
     e->key.row = value;
     if (!IndexRemoveEntry(e->index, e->indexColumn, &e->key)) return false;
     if (kind != kEditFreeRow && e->recordCount > 0) --e->recordCount;
+    if (kind == kEditFreeRow && e->freeRows > 0) --e->freeRows;
     return true;
 }
 
@@ -94,6 +101,7 @@ struct Entry {
 // Every entry of the row map in key order (rows ascending, data before objects).
 bool ReadEntries(PendingEdit* e, std::vector<Entry>* out) {
     if (!IndexFileOpenMode(e->index, 1)) return false;
+    out->reserve(out->size() + static_cast<std::size_t>(e->recordCount));
     bool ok = true;
     if (IndexFirstEntry(e->index, e->indexColumn, nullptr)) {
         do {
@@ -496,6 +504,8 @@ void EditRecFree(BaseTableRec* b) {
     if (gUndo.edit == e) UndoDiscard(nullptr);
     FreeUndoList(e);
     b->edit = nullptr;
+    if ((e->filesHeld & 1) && e->index) IndexFileClose(e->index);
+    e->filesHeld = 0;
     if (e->index) {
         IndexColumnKeyFree(e->indexColumn);
         std::free(e->indexColumn);
@@ -567,6 +577,10 @@ Flag16 EditRecCreate(BaseTableRec* b) {
         if (ok) ok = IndexKeyInit(&e->key, kValTextBuf, kKeyWidth) != 0;
         rowMapFailed = !ok;
     }
+    // The private files stay open for writing while the edit lasts: every
+    // change then finds them open instead of opening and closing them.
+    if (ok && IndexFileOpenMode(e->index, 2)) e->filesHeld |= 1;
+    if (ok && e->columns && BaseFileOpen(nullptr, &e->data, 2)) e->filesHeld |= 2;
     // The private map part for changed objects.
     if (ok && HasMap(b)) {
         e->mapPart = new (std::nothrow) MapPartRec{};
@@ -660,7 +674,8 @@ bool WriteData(PendingEdit* e, std::int32_t row, int kind) {
     // The row's present data entry.
     std::uint8_t old = 0;
     std::int32_t transRow = 0;
-    bool had = FindEntry(e, row, kEditRowStart, kEditAdded, &old, &transRow) && old >= kEditWritten;
+    bool had = row <= e->highestDataRow && FindEntry(e, row, kEditRowStart, kEditAdded, &old, &transRow) &&
+               old >= kEditWritten;
     std::int32_t reuse = 0;
     if (had) {
         if (!RemoveEntry(e, row, old, transRow)) return false;
@@ -679,7 +694,7 @@ bool WriteData(PendingEdit* e, std::int32_t row, int kind) {
     if (!reuse) {
         std::uint8_t k = 0;
         std::int32_t freeRow = 0;
-        if (FindEntry(e, 0, kEditFreeRow, kEditFreeRow, &k, &freeRow)) {
+        if (e->freeRows > 0 && FindEntry(e, 0, kEditFreeRow, kEditFreeRow, &k, &freeRow)) {
             ok = RemoveEntry(e, 0, kEditFreeRow, freeRow);
             reuse = freeRow;
         }
@@ -791,10 +806,89 @@ bool OpenDataForWrite(BaseTableRec* b, DataWriteOpen* w) {
     return w->open;
 }
 
-bool CloseDataAfterWrite(BaseTableRec* b, DataWriteOpen* w) {
-    if (!w->open) return true;
+// Copies of the files a commit writes to, taken before it starts. Rows and
+// objects are written in place one by one, so a commit that fails part way
+// would leave some of its changes behind; the copies are renamed back instead.
+struct FileCopy {
+    FileHandle file = 0;
+    char path[1024] = {0};
+    std::string copy;
+};
+struct CommitSnapshot {
+    std::vector<FileCopy> files;
+    bool map = false;
+};
+
+bool SnapshotAdd(FileHandle file, CommitSnapshot* s) {
+    if (file <= 0) return true;
+    FileCopy c;
+    c.file = file;
+    if (!FileGetPath(file, c.path) || !c.path[0]) return false;
+    if (PathAccess(c.path, 0) != 0) return true;  // not made yet: nothing to keep
+    c.copy = std::string(c.path) + "~old";
+    PathRemove(c.copy.c_str());
+    FileHandle h = FileNewHandleAny(c.copy.c_str(), kFileKindAnyName);
+    if (h <= 0) return false;
+    bool ok = FileCopyContents(file, h, 0) != 0;
+    if (FileCloseIfOpen(h) < 0) ok = false;
+    FileRelease(h);
+    if (!ok) {
+        PathRemove(c.copy.c_str());
+        return false;
+    }
+    s->files.push_back(c);
+    return true;
+}
+
+bool SnapshotTake(BaseTableRec* b, bool data, bool map, CommitSnapshot* s) {
+    if (data && (b->file.driverType == kDriverNative || b->file.driverType == kDriverDbase) &&
+        !SnapshotAdd(b->file.data, s))
+        return false;
+    if (map && b->mapPart.storageKind == kStorageMapFile) {
+        MapPartStorage* st = MapPartStorageOf(&b->mapPart);
+        if ((st && !SnapshotAdd(st->map.file, s)) || !SnapshotAdd(b->mapPart.idFile, s)) return false;
+        s->map = true;
+    }
+    return true;
+}
+
+void SnapshotDrop(CommitSnapshot* s) {
+    for (const FileCopy& c : s->files) PathRemove(c.copy.c_str());
+    s->files.clear();
+    s->map = false;
+}
+
+// Puts every file back as it was before the commit. The rename comes first:
+// whatever is still cached or buffered for a file then reaches only the
+// replaced copy, never the restored file.
+void SnapshotRestore(BaseTableRec* b, CommitSnapshot* s, std::int32_t rowsBefore) {
+    for (const FileCopy& c : s->files) {
+        PathRename(c.copy.c_str(), c.path);
+        CacheDropFile(c.file);
+        if (c.file == b->file.data && b->file.block.dbf.layer) {
+            DbfLayerDiscard(b->file.block.dbf.layer);
+            b->file.block.dbf.layer = nullptr;
+            b->file.useCount = 0;
+        }
+        if (FileGetOpenCount(c.file) == 0 && FileIsPhysicallyOpen(c.file)) FileCloseNow(c.file);
+    }
+    b->file.rowCount = rowsBefore;
+    if (s->map) MapPartReload(&b->mapPart);
+    s->files.clear();
+    s->map = false;
+}
+
+bool CloseDataAfterWrite(BaseTableRec* b, DataWriteOpen* w, bool failed = false,
+                         CommitSnapshot* snapshot = nullptr, std::int32_t rowsBefore = 0) {
+    bool ok = !w->open || BaseFileClose(&b->file) != 0;
+    if (snapshot) {
+        if (failed || !ok)
+            SnapshotRestore(b, snapshot, rowsBefore);
+        else
+            SnapshotDrop(snapshot);
+    }
+    if (!w->open) return ok;
     w->open = false;
-    bool ok = BaseFileClose(&b->file) != 0;
     if (w->heldCount > 0 && BaseFileOpen(b, &b->file, 1)) b->file.useCount = w->heldCount;
     return ok;
 }
@@ -842,14 +936,16 @@ Flag16 TableCommit(BaseTableRec* b, int) {
         }
     }
     DataWriteOpen data;
+    CommitSnapshot snapshot;
     bool indexOpen = false, mapOpen = false;
-    bool ok = true;
-    if (dataEntries && b->columnCount > 0) {
+    // A deleted row takes its stored object with it.
+    bool objectsChange = objectEntries || (rowDeletes && !(b->readOnly & 2));
+    bool ok = SnapshotTake(b, dataEntries && b->columnCount > 0, objectsChange && HasMap(b), &snapshot);
+    if (!ok) SnapshotDrop(&snapshot);
+    if (ok && dataEntries && b->columnCount > 0) {
         ok = OpenDataForWrite(b, &data);
         if (ok && HasIndexedColumns(b)) ok = indexOpen = IndexFileOpenMode(b->indexFile, 2) != 0;
     }
-    // A deleted row takes its stored object with it.
-    bool objectsChange = objectEntries || (rowDeletes && !(b->readOnly & 2));
     if (ok && objectsChange && HasMap(b)) ok = mapOpen = MapPartOpen(&b->mapPart, kFileAccessUpdate) != 0;
     if (ok && data.open) ok = BaseFileOpen(nullptr, &e->data, 1) != 0;
     bool editDataOpen = ok && data.open;
@@ -925,7 +1021,7 @@ Flag16 TableCommit(BaseTableRec* b, int) {
     }
     if (editDataOpen) BaseFileClose(&e->data);
     if (indexOpen && !IndexFileClose(b->indexFile)) ok = false;
-    if (!CloseDataAfterWrite(b, &data)) ok = false;
+    if (!CloseDataAfterWrite(b, &data, !ok, &snapshot, rowsBefore)) ok = false;
     if (!ok) return CommitFail(b);
     if (b->definition > 0) FileTouch(b->definition);
     EditRecFree(b);

@@ -110,7 +110,6 @@ bool IsPlainAlias(const char* alias) {
     return true;
 }
 
-
 struct DefinitionWriter {
     BaseTableRec* b;
     const TableDefinitionExtras* extras;
@@ -299,10 +298,23 @@ bool ReplaceFile(const char* path, const std::string& text, int charset, const c
     FileHandle h = FileNewHandleAny(temporary.c_str(), kFileKindAnyName);
     if (h <= 0) return false;
     FileSetCharset(h, charset);
-    bool ok = FileOpenStream(h, kFileAccessCreate, nullptr) > 0;
+    // Written through the file layer rather than a stream, so that every
+    // failed or short write of the new file is seen before it is renamed.
+    std::string copy = text;
+    CsConvert(copy.data(), SysCharset(), charset);
+    const char* terminator = CsLineTerminator(charset);
+    std::string bytes;
+    bytes.reserve(copy.size() + copy.size() / 16);
+    for (char c : std::string(copy.c_str())) {
+        if (c == '\n')
+            bytes += terminator;
+        else
+            bytes += c;
+    }
+    bool ok = FileOpen(h, kFileAccessCreate, nullptr) >= 0;
     if (ok) {
-        std::string copy = text;
-        ok = FileStreamWriteText(copy.data(), h) == 0 && !FileStreamHasError(h);
+        std::int32_t n = static_cast<std::int32_t>(bytes.size());
+        ok = FileWrite(h, bytes.data(), n) == n;
         if (FileClose(h) != 0) ok = false;
     }
     FileRelease(h);
@@ -758,4 +770,3 @@ Flag16 ReadLegacyTableHeader(TableDefinitionContext* context, FileHandle file) {
     context->stage = 1;
     return 1;
 }
-

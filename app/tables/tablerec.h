@@ -95,6 +95,12 @@ struct PendingEdit {
     std::int32_t undoRowsLeft;  // distinct rows that may still be logged; -1: undo off
     std::int32_t undoBytesLeft;
     std::int32_t lastLoggedRow;
+    // Bit 0 the row map, bit 1 the data file: held open for writing while the edit lasts.
+    std::uint8_t filesHeld;
+    // Free-row entries in the row map, and the highest row given a data entry:
+    // a new row above it needs no look-up.
+    std::int32_t freeRows;
+    std::int32_t highestDataRow;
 };
 
 struct JoinStep {

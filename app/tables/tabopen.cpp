@@ -154,6 +154,7 @@ Flag16 OpenTableDefinitionSimple(const char* path, const char* alias, int hide, 
 Flag16 OpenTableDefinition(const char* path, const char* alias, int hide, int interactive, int readOnly,
                            int counted, const char* /*password*/, int noSave, int /*noIndex*/,
                            int /*denyWrite*/, const void* /*wfsOptions*/) {
+    PathListingScope listings;  // the sibling files are probed under one listing of their folder
     if (!path || !path[0]) {
         ReportError(kSevError, kMsgOpenTableFailed, alias ? alias : "");
         return 0;

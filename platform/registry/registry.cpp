@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/fileos.h"
+
 namespace {
 struct RegEntry {
     std::string name;
@@ -315,7 +317,7 @@ bool Save() {
     std::size_t done = 0;
     bool ok = true;
     while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        long n = FileOsGet()->write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             ok = false;

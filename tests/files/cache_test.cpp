@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/file.h"
+#include "core/filecache.h"
 #include "core/fileos.h"
 #include "tests/files/files_test.h"
 #include "tests/support/testsupport.h"
@@ -20,9 +21,11 @@ struct Faults {
     bool shortWrites = false;  // every write moves at most 7 bytes
     bool shortReads = false;   // every read moves at most 5 bytes
     int writes = 0;
+    int reads = 0;
 } gFaults;
 
 long FaultRead(int fd, void* b, std::size_t n) {
+    ++gFaults.reads;
     if (gFaults.failReads > 0) {
         --gFaults.failReads;
         errno = EIO;
@@ -56,12 +59,15 @@ class CacheTest : public ::testing::Test {
     void SetUp() override {
         dir = FilesTestDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
         gFaults = Faults();
+        // The cases below count in blocks of the classic geometry.
+        ASSERT_TRUE(FileCacheConfigure(kCacheBlockCount, kCacheBlockSize));
         FileOsSet(&kFaulty);
         ErrClear();
     }
     void TearDown() override {
         gFaults = Faults();
         FileOsSet(nullptr);
+        FileCacheConfigure(kCacheDefaultBlocks, kCacheDefaultBlockSize);
         ErrClear();
     }
     FileHandle OpenNew(const std::string& name, const std::string& content) {
@@ -70,6 +76,7 @@ class CacheTest : public ::testing::Test {
         EXPECT_EQ(FileOpen(h, kFileAccessUpdate, nullptr), h);
         return h;
     }
+    void RunModel(const std::string& prefix);
     std::string dir;
     HandleScope scope;
 };
@@ -80,7 +87,9 @@ std::string Pattern(std::size_t n, int seed) {
     return s;
 }
 
-TEST_F(CacheTest, RandomOperationsMatchAModel) {
+// Random reads (some of them sequential runs), writes, length changes and
+// write-backs on several files at once, checked against strings.
+void CacheTest::RunModel(const std::string& prefix) {
     ASSERT_TRUE(FileCachePresent());
     std::mt19937 rng(12345);
     // Several files at once so that blocks of one file evict those of another.
@@ -89,7 +98,7 @@ TEST_F(CacheTest, RandomOperationsMatchAModel) {
     FileHandle h[kFiles];
     for (int f = 0; f < kFiles; ++f) {
         model[f] = Pattern(3000 + 700 * f, f);
-        h[f] = OpenNew("r" + std::to_string(f), model[f]);
+        h[f] = OpenNew(prefix + std::to_string(f), model[f]);
     }
     for (int step = 0; step < 6000; ++step) {
         int f = static_cast<int>(rng() % kFiles);
@@ -108,6 +117,17 @@ TEST_F(CacheTest, RandomOperationsMatchAModel) {
                     << "step " << step;
             }
             ASSERT_EQ(FileTell(h[f]), pos + got);
+            // Now and then the following bytes too, as a sequential reader would.
+            for (int run = static_cast<int>(rng() % 4); got > 0 && run > 0; --run) {
+                pos += got;
+                got = FileRead(h[f], buf.data(), n);
+                want = pos >= len ? 0 : std::min(n, len - pos);
+                ASSERT_EQ(got, want) << "step " << step;
+                if (got > 0) {
+                    ASSERT_EQ(buf.substr(0, static_cast<std::size_t>(got)), model[f].substr(pos, got))
+                        << "step " << step;
+                }
+            }
         } else if (op < 8) {  // write, sometimes past the end
             std::int32_t pos = static_cast<std::int32_t>(rng() % (len + 1300));
             std::int32_t n = static_cast<std::int32_t>(1 + rng() % 1100);
@@ -129,8 +149,62 @@ TEST_F(CacheTest, RandomOperationsMatchAModel) {
     }
     for (int f = 0; f < kFiles; ++f) {
         ASSERT_EQ(FileClose(h[f]), 0);
-        EXPECT_EQ(ReadBytes(dir + "r" + std::to_string(f)), model[f]) << f;
+        EXPECT_EQ(ReadBytes(dir + prefix + std::to_string(f)), model[f]) << f;
     }
+}
+
+TEST_F(CacheTest, RandomOperationsMatchAModel) {
+    RunModel("r");
+}
+
+TEST_F(CacheTest, RandomOperationsMatchAModelInOtherGeometries) {
+    // Few blocks (evictions, joined write-backs and read-ahead all the time), middling ones, the default.
+    const int geometries[][2] = {
+        {16, 4096}, {32, 512}, {64, 512}, {64, 1024}, {kCacheDefaultBlocks, kCacheDefaultBlockSize}};
+    for (const auto& g : geometries) {
+        SCOPED_TRACE(std::to_string(g[0]) + " blocks of " + std::to_string(g[1]));
+        ASSERT_TRUE(FileCacheConfigure(g[0], g[1]));
+        EXPECT_EQ(FileCacheBlockCount(), g[0]);
+        EXPECT_EQ(FileCacheBlockSize(), g[1]);
+        RunModel("g" + std::to_string(g[0]) + "_");
+    }
+}
+
+TEST_F(CacheTest, SequentialReadsAreReadAhead) {
+    ASSERT_TRUE(FileCacheConfigure(1024, 512));
+    std::string content = Pattern(200 * 512 + 100, 4);
+    FileHandle h = OpenNew("seq", content);
+    int readsBefore = gFaults.reads;
+    std::string got;
+    char buf[100];
+    for (std::int32_t n; (n = FileRead(h, buf, sizeof buf)) > 0;)
+        got.append(buf, static_cast<std::size_t>(n));
+    EXPECT_EQ(got, content);
+    // 64 KB a transfer once the reader is seen to go on: a handful, not one a block.
+    EXPECT_LE(gFaults.reads - readsBefore, 8);
+    // Random reads take one block each.
+    readsBefore = gFaults.reads;
+    CacheDropFile(h);
+    for (std::int32_t block : {150, 20, 90}) {
+        FileSeek(h, block * 512, 0);
+        ASSERT_EQ(FileRead(h, buf, 10), 10);
+        EXPECT_EQ(std::string(buf, 10), content.substr(static_cast<std::size_t>(block) * 512, 10));
+    }
+    EXPECT_EQ(gFaults.reads - readsBefore, 3);
+}
+
+TEST_F(CacheTest, AFailedReadAheadFallsBackToOneBlock) {
+    ASSERT_TRUE(FileCacheConfigure(1024, 512));
+    std::string content = Pattern(40 * 512, 5);
+    FileHandle h = OpenNew("ra", content);
+    char buf[512];
+    ASSERT_EQ(FileRead(h, buf, 512), 512);
+    gFaults.failReads = 1;  // the read-ahead of block 1 fails; the single read after it does not
+    ASSERT_EQ(FileRead(h, buf, 512), 512);
+    EXPECT_EQ(std::string(buf, 512), content.substr(512, 512));
+    EXPECT_EQ(CacheValidLength(h, 2), -1);
+    ASSERT_EQ(FileRead(h, buf, 512), 512);
+    EXPECT_EQ(std::string(buf, 512), content.substr(1024, 512));
 }
 
 TEST_F(CacheTest, ReadAcrossABlockBoundaryAndAtTheEnd) {

@@ -192,6 +192,29 @@ TEST(Paths, CaseInsensitiveLookupAndFolders) {
     EXPECT_EQ(FolderCreateTree(nullptr), 0);
 }
 
+TEST(Paths, ListingScopeFindsNamesAndNoticesRemovals) {
+    std::string dir = FilesTestDir("listing");
+    WriteBytes(dir + "Roads.TAB", "t");
+    WriteBytes(dir + "Roads.DAT", "d");
+    char out[kPathSize];
+    {
+        PathListingScope listings;
+        ASSERT_EQ(PathFindCase((dir + "roads.tab").c_str(), out, sizeof out), 1);
+        EXPECT_EQ(std::string(out), dir + "Roads.TAB");
+        EXPECT_EQ(PathFindCase((dir + "roads.map").c_str(), out, sizeof out), 0);
+        // Made after the folder was listed, under its exact name: found all the same.
+        WriteBytes(dir + "roads.id", "i");
+        ASSERT_EQ(PathFindCase((dir + "roads.id").c_str(), out, sizeof out), 1);
+        // Removed after the listing: not found.
+        ASSERT_EQ(std::remove((dir + "Roads.DAT").c_str()), 0);
+        EXPECT_EQ(PathFindCase((dir + "roads.dat").c_str(), out, sizeof out), 0);
+    }
+    // Without the scope every look-up lists the folder again.
+    WriteBytes(dir + "Roads.MAP", "m");
+    ASSERT_EQ(PathFindCase((dir + "roads.map").c_str(), out, sizeof out), 1);
+    EXPECT_EQ(std::string(out), dir + "Roads.MAP");
+}
+
 TEST(Paths, EnterAndLeaveFolder) {
     std::string dir = FilesTestDir("enter");
     HandleScope scope;

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "platform/registry/registry.h"
 #include "tests/files/files_test.h"
+#include "tests/support/faultvfs.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -129,3 +130,56 @@ TEST_F(RegistryTest, DefaultLocationFollowsXdg) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 }  // namespace
+
+// Every write of a settings save, failed in each way in turn: the file read
+// back is the old one or the new one, the save says it failed, and no
+// temporary file is left beside it.
+TEST_F(RegistryTest, SaveUnderWriteFaultsLeavesOldOrNew) {
+    const std::string value(250, 'v');
+    auto prepare = [&]() {
+        RegStoreReset();
+        std::remove(path.c_str());
+        Write("Keep", "old", 0, 0);
+        ASSERT_EQ(WriteRegistrySettings(), 1);
+        RegStoreReset();
+    };
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    const std::string before = ReadBytes(path);
+    int points = 0;
+    {
+        FaultVfsScope count(WriteFault::None, 0);
+        Write("Bulk", value.c_str(), 0, 0);
+        ASSERT_EQ(WriteRegistrySettings(), 1);
+        points = count.Writes();
+    }
+    const std::string after = ReadBytes(path);
+    ASSERT_NE(before, after);
+    ASSERT_GT(points, 0);
+    RecordProperty("write_points", points);
+    for (WriteFault fault : {WriteFault::Eio, WriteFault::Enospc, WriteFault::Short, WriteFault::Stop}) {
+        for (int at = 1; at <= points; ++at) {
+            SCOPED_TRACE(FaultCaseName(fault, at));
+            ASSERT_NO_FATAL_FAILURE(prepare());
+            Flag16 ok = 0;
+            int failed = 0;
+            {
+                FaultVfsScope scope(fault, at);
+                Write("Bulk", value.c_str(), 0, 0);
+                ok = WriteRegistrySettings();
+                failed = scope.Failed();
+            }
+            if (failed > 0 && fault != WriteFault::Short) EXPECT_EQ(ok, 0);
+            std::string now = ReadBytes(path);
+            EXPECT_TRUE(now == before || now == after);
+            if (ok) EXPECT_EQ(now, after);
+            if (!ok) EXPECT_EQ(now, before);
+            int entries = 0;
+            for (const auto& e : std::filesystem::directory_iterator(dir))
+                entries += e.is_regular_file() ? 1 : 0;
+            EXPECT_EQ(entries, 1);
+            RegStoreReset();
+            char buf[300];
+            EXPECT_EQ(ReadText("Bulk", "", buf, sizeof buf), ok ? 250 : 0);
+        }
+    }
+}

@@ -6,7 +6,7 @@
 #include "coordsys/units.h"
 #include "geometry/measure.h"
 #include "geometry/objderived.h"
-#include "geometry/spatial_min.h"
+#include "geometry/spatial.h"
 #include "tests/geometry/geomtest.h"
 
 namespace {

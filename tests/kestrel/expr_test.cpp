@@ -163,6 +163,10 @@ TEST_F(ExprFixture, ValuesOfOperatorsAndTypes) {
         {"d2 = \"20240101\"", "6:T"},
         // Comparisons and logic.
         {"1 = 1", "6:T"},
+        {"1 - 1E-16 = 1", "6:F"},
+        {"1 - 1E-16 < 1", "6:T"},
+        {"1 + 1E-16 = 1", "6:T"},
+        {"1 - 1E-16 between 1 and 2", "6:F"},
         {"1 <> 1", "6:F"},
         {"1 <= 1", "6:T"},
         {"2 >= 3", "6:F"},
@@ -274,6 +278,35 @@ TEST_F(ExprFixture, DeepExpressionsAreBoundedNotOverrun) {
     longList += ")";
     EXPECT_EQ(Eval(longList.c_str()), "compile:965");
     EXPECT_EQ(ExprEvalDepth(), 0);
+}
+
+TEST_F(ExprFixture, DeepNestingIsReportedNotAStackOverflow) {
+    auto repeat = [](const char* piece, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += piece;
+        return out;
+    };
+    struct Case {
+        std::string text;
+        const char* want;
+    } cases[] = {
+        {std::string(30000, '(') + "1" + std::string(30000, ')'), "compile:965"},
+        {std::string(30000, '('), "compile:965"},
+        {repeat("abs(", 30000) + "1" + std::string(30000, ')'), "compile:965"},
+        {repeat("(1+", 30000) + "1", "compile:965"},
+        {repeat("2^", 30000) + "2", "compile:965"},
+        {repeat("-", 30000) + "1", "compile:965"},
+        {std::string(150, '(') + "1" + std::string(150, ')'), "2:1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Eval(c.text.c_str()), c.want) << c.text.substr(0, 12);
+        ErrClear();
+    }
+    // Through the statement runner too: one report, the run fails.
+    std::string print = "Print " + std::string(30000, '(') + "1";
+    EXPECT_EQ(RunStatements(print.c_str(), 0, 0, nullptr), 0);
+    std::string ids = OrvTestQueuedIds();
+    EXPECT_EQ(ids.rfind("965", 0), 0u) << ids;
 }
 
 TEST_F(ExprFixture, ListOf254ValuesReports575) {

@@ -1,5 +1,7 @@
 // The file-header runner: workspaces and table definitions by their header
 // lines, versions, character sets and error locations.
+#include "kestrel/filerun.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,6 @@
 #include "core/file.h"
 #include "frame/boxes.h"
 #include "frame/frame_min.h"
-#include "kestrel/filerun.h"
 #include "kestrel/runstate.h"
 #include "kestrel/variables.h"
 #include "tests/kestrel/kestrel_test_util.h"
@@ -80,6 +81,26 @@ TEST(FileRun, ErrorsNameTheFileLine) {
     ASSERT_NE(e.prefix, nullptr);
     EXPECT_NE(std::strstr(e.prefix, "badline.kws:5)"), nullptr) << e.prefix;
     EXPECT_EQ(OrvTestQueuedIds(), "599,328");
+}
+
+TEST(FileRun, ErrorsNameTheLineOfTheFailingStatement) {
+    // The statement is read past its end before it runs; blank lines or a
+    // continued statement must not move the reported line.
+    struct Case {
+        const char* file;
+        const char* where;
+    };
+    const Case cases[] = {{"divzero.kws", "divzero.kws:4)"}, {"divzero2.kws", "divzero2.kws:4)"}};
+    for (const Case& c : cases) {
+        QueuedErrors q;
+        PrintCapture out;
+        EXPECT_EQ(RunFileByHeader(Fixture(c.file).c_str(), 0, nullptr, 0), 0) << c.file;
+        EXPECT_EQ(PrintCapture::Lines(), std::vector<std::string>{"one"}) << c.file;
+        ErrEntryView e;
+        ASSERT_TRUE(ErrGetEntry(0, &e)) << c.file;
+        ASSERT_NE(e.prefix, nullptr) << c.file;
+        EXPECT_NE(std::strstr(e.prefix, c.where), nullptr) << c.file << ": " << e.prefix;
+    }
 }
 
 TEST(FileRun, VersionFormat) {

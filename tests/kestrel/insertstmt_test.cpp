@@ -12,6 +12,7 @@
 #include "coordsys/coordsys.h"
 #include "core/errors.h"
 #include "core/file.h"
+#include "core/fileos.h"
 #include "core/path.h"
 #include "core/strings.h"
 #include "geometry/mapobject.h"
@@ -246,4 +247,60 @@ TEST_F(InsertStmt, AProgramStoresObjectVariablesInRowsAndKeepsThem) {
     EXPECT_EQ(RowText(2), "Humber 0 0");
     EXPECT_EQ(ObjectKind(1), kObjPoint);
     EXPECT_EQ(ObjectKind(2), kObjLine);
+}
+
+namespace {
+// Counts the calls that open, close, lock and look at files.
+struct OsCounts {
+    int opens = 0, closes = 0, locks = 0, stats = 0;
+} gOsCounts;
+FileOsVfs CountingOs() {
+    FileOsVfs v = *FileOsDefault();
+    v.open = [](const char* p, int f, int m) {
+        ++gOsCounts.opens;
+        return FileOsDefault()->open(p, f, m);
+    };
+    v.close = [](int fd) {
+        ++gOsCounts.closes;
+        return FileOsDefault()->close(fd);
+    };
+    v.lock = [](int fd, int op) {
+        ++gOsCounts.locks;
+        return FileOsDefault()->lock(fd, op);
+    };
+    v.fstat = [](int fd, struct stat* st) {
+        ++gOsCounts.stats;
+        return FileOsDefault()->fstat(fd, st);
+    };
+    v.stat = [](const char* p, struct stat* st) {
+        ++gOsCounts.stats;
+        return FileOsDefault()->stat(p, st);
+    };
+    return v;
+}
+}  // namespace
+
+TEST_F(InsertStmt, InsertsFindTheEditFilesOpen) {
+    QueuedErrors q;
+    ASSERT_EQ(Run("Insert Into Docks Values (\"Oban\", 2, 1)"), 1) << OrvTestQueuedIds();
+    static const FileOsVfs kCounting = CountingOs();
+    gOsCounts = OsCounts();
+    FileOsSet(&kCounting);
+    bool ok = true;
+    for (int i = 0; ok && i < 50; ++i)
+        ok = Run("Insert Into Docks Values (\"Row" + std::to_string(i) + "\", " + std::to_string(i) +
+                 ", 1)") == 1;
+    FileOsSet(nullptr);
+    ASSERT_TRUE(ok) << OrvTestQueuedIds();
+    EXPECT_EQ(gOsCounts.opens, 0);
+    EXPECT_EQ(gOsCounts.closes, 0);
+    EXPECT_EQ(gOsCounts.locks, 0);
+    EXPECT_EQ(gOsCounts.stats, 0);
+    ASSERT_EQ(Run("Commit Table Docks"), 1) << OrvTestQueuedIds();
+    ASSERT_EQ(Run("Close Table Docks"), 1) << OrvTestQueuedIds();
+    table_ = nullptr;
+    Open();
+    EXPECT_EQ(TableRowCount(table_), 51);
+    EXPECT_EQ(RowText(1), "Oban 2 1");
+    EXPECT_EQ(RowText(51), "Row49 49 1");
 }

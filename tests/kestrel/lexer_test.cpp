@@ -304,3 +304,59 @@ TEST_F(LexerFixture, LongLineYieldsOneTokenPerRead) {
     FileRun run(path);
     EXPECT_EQ(ReadAll(), "N:aa N:bb N:cc N:dd N:end_word");
 }
+
+TEST_F(LexerFixture, OverlongLinesEndAtTheirLineEnd) {
+    const std::string pad(2300, 'x');
+    const std::string spaces(2100, ' ');
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* tokens;
+        int linesAfter;  // line count once the file is read
+    } cases[] = {
+        {"comment_line", "'" + pad + " tail words\nafter\n", "N:after", 2},
+        {"bang_line", "!" + pad + " tail words\nafter\n", "N:after", 2},
+        {"trailing_comment", "aa ' " + pad + " tail words\nafter\n", "N:aa N:after", 2},
+        {"string_across", spaces + "\"" + std::string(300, 'y') + "\" zz\nafter\n", nullptr, 2},
+        {"spaces_across", std::string(5000, ' ') + "far\nafter\n", "N:far N:after", 2},
+        {"two_long_lines", spaces + "aa " + spaces + "bb\n" + spaces + "cc " + spaces + "dd\n",
+         "N:aa N:bb N:cc N:dd", 2},
+    };
+    for (Case& c : cases) {
+        std::string want = c.tokens ? c.tokens : "S:" + std::string(300, 'y') + " N:zz N:after";
+        std::string path = WriteFile(std::string(c.name) + ".kes", c.text);
+        FileRun run(path);
+        EXPECT_EQ(ReadAll(), want) << c.name;
+        EXPECT_EQ(run.state.line, c.linesAfter) << c.name;
+        EXPECT_EQ(OrvTestQueuedIds(), "") << c.name;
+        ErrClear();
+    }
+}
+
+TEST_F(LexerFixture, MillionCharacterLineGivesEveryToken) {
+    std::string line;
+    const int count = 170000;
+    for (int i = 1; i <= count; ++i) line += std::to_string(i) + (i % 7 ? " " : ",");
+    std::string path = WriteFile("million.kes", line + "\nend_word\n");
+    ASSERT_GT(line.size(), 1000000u);
+    FileRun run(path);
+    int numbers = 0, commas = 0;
+    double sum = 0;
+    std::string last;
+    for (AdvanceToken(); HaveToken(); AdvanceToken()) {
+        const ValueCell* t = CurrentToken();
+        if (t->type == kValDecimal) {
+            ++numbers;
+            sum += t->num;
+        } else if (t->type == kValKeyword) {
+            ++commas;
+        } else {
+            last = Describe(t);
+            EXPECT_EQ(run.state.line, 2);
+        }
+    }
+    EXPECT_EQ(numbers, count);
+    EXPECT_EQ(commas, count / 7);
+    EXPECT_EQ(sum, static_cast<double>(count) * (count + 1) / 2);
+    EXPECT_EQ(last, "N:end_word");
+}

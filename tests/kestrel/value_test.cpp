@@ -290,6 +290,11 @@ TEST(ValueCell, CompareValuesRules) {
         {Date(2024, 1, 2), Str("20231231"), 1, 1},
         {Num(kValInteger, 3), Num(kValSmallInt, 4), 1, -1},
         {Num(kValDecimal, 0.1 + 0.2), Num(kValFloat, 0.3), 1, 0},
+        {Num(kValFloat, 1.0 + 1e-16), Num(kValInteger, 1), 1, 0},
+        {Num(kValFloat, 1 - 1e-16), Num(kValInteger, 1), 1, -1},  // the double below 1 has another exponent
+        {Num(kValFloat, 1.0), Num(kValFloat, 1.0 + 4e-15), 1, -1},
+        {Num(kValFloat, 2.0), Num(kValDecimal, 2.0 + 8e-16), 1, 0},
+        {Num(kValFloat, 0.0), Num(kValFloat, 1e-300), 1, -1},
         {Str("abc"), Str("abd"), 1, -1},
         {Logical(1), Str("x"), 1, 0},
         {Date(2024, 1, 2), Num(kValInteger, 20240102), 0, -2},

@@ -95,7 +95,7 @@ TEST(BuiltinTable, NoArgumentCallLeavesOneNewCell) {
 
 TEST(BuiltinTable, MissingSubsystemReportsNotAvailable) {
     const char* names[] = {"WindowInfo", "DDEInitiate", "Server_NumDrivers",
-                           "Buffer",     "SearchPoint", "LegendInfo"};
+                           "Map3DInfo",  "SearchPoint", "LegendInfo"};
     for (const char* name : names) {
         int index = BuiltinLookup(name, 9999);
         int n = BuiltinArgCount(BuiltinAt(index));

@@ -133,7 +133,10 @@ TEST_F(TextFunctions, FormatPictures) {
         {"Format$", {n(-5), t("0;(0)")}, "(5)"},
         {"Format$", {n(5), t("0;(0)")}, "5"},
         {"Format$", {n(0), t("0;(0);zero")}, "zero"},
-        {"Format$", {n(0), t("0;(0)")}, "0"},  // zero without a zero section: the positive one
+        {"Format$", {n(0), t("0;(0)")}, "(0)"},  // zero without a zero section: the negative one
+        {"Format$", {n(1e-20), t("0;(0)")}, "(0)"},
+        {"Format$", {n(0), t("0")}, "0"},
+        {"Format$", {n(0), t("0.0;-0.0;")}, "0"},  // an empty zero section: the number as it stands
         {"Format$", {n(-1e-20), t("0;(0)")}, "(0)"},
         {"Format$", {n(0.25), t("0%")}, "25%"},
         {"Format$", {n(0.5), t("#.00")}, ".50"},

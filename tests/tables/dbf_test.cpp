@@ -591,3 +591,67 @@ TEST(DbfLayer, ChangesInsideAndOutsideTheBuffer) {
     DbfLayerClose(l);
     FileRelease(h);
 }
+
+namespace {
+// A layer file of `rows` records of one C(4) field whose header then claims `claimed`.
+std::string FileClaiming(const char* name, int rows, std::uint32_t claimed) {
+    FileHandle h = NewHandle(name);
+    DbfFieldDesc f[] = {Field("A", 'C', 4)};
+    EXPECT_EQ(kDbfOk, DbfLayerCreate(h, 1, f));
+    DbfLayerHandle* l = nullptr;
+    EXPECT_EQ(kDbfOk, DbfLayerOpen(h, &l, kFileAccessUpdate, nullptr));
+    for (int i = 1; i <= rows; ++i) EXPECT_EQ(kDbfOk, DbfLayerAppendRecord(l, i, "abcd"));
+    EXPECT_EQ(kDbfOk, DbfLayerClose(l));
+    std::string path = HandlePath(h);
+    FileRelease(h);
+    std::vector<unsigned char> b = ReadAll(path);
+    for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<unsigned char>(claimed >> (8 * i));
+    WriteAll(path, std::string(b.begin(), b.end()));
+    return path;
+}
+}  // namespace
+
+TEST(DbfLayer, RecordCountMustFitTheFile) {
+    struct Case {
+        std::uint32_t claimed;
+        int result;
+    } cases[] = {{6, kDbfOk},
+                 {5, kDbfOk},
+                 {0, kDbfOk},
+                 {7, kDbfBadForm},
+                 {1u << 20, kDbfBadForm},
+                 {0x7FFFFFFF, kDbfBadForm},
+                 {0x80000000u, kDbfBadForm},
+                 {0xFFFFFFFFu, kDbfBadForm}};
+    for (const Case& c : cases) {
+        std::string path = FileClaiming("claims.dbf", 6, c.claimed);
+        std::vector<unsigned char> before = ReadAll(path);
+        FileHandle h = FileNewHandleAny(path.c_str(), kFileKindAnyName);
+        DbfLayerHandle* l = nullptr;
+        EXPECT_EQ(c.result, DbfLayerOpen(h, &l, kFileAccessUpdate, nullptr)) << c.claimed;
+        if (l) {
+            std::int32_t count = -1;
+            DbfLayerRecordCount(l, &count);
+            EXPECT_EQ(static_cast<std::int32_t>(c.claimed), count);
+            DbfLayerClose(l);
+        } else {
+            EXPECT_EQ(before, ReadAll(path)) << "a refused file is left as it was: " << c.claimed;
+        }
+        FileRelease(h);
+    }
+}
+
+TEST(DbaseDriver, TableClaimingMissingRowsIsRefused) {
+    std::string path = FileClaiming("phantom.dbf", 6, 1000006);
+    std::vector<unsigned char> before = ReadAll(path);
+    BaseFileRec file{};
+    DriverBlockInit(kDriverDbase, &file.block);
+    int n = 1;
+    ColumnDesc* cols = MakeColumns({{"A", kColChar, 4, 0}});
+    ErrClear();
+    EXPECT_FALSE(TableDriverOpen(path.c_str(), 0, &file, kDriverDbase, &n, &cols));
+    EXPECT_TRUE(ErrIsQueued(386));
+    ErrClear();
+    ColumnDescsFree(cols, n);
+    EXPECT_EQ(before, ReadAll(path));
+}

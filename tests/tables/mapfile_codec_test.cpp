@@ -1,4 +1,5 @@
 // Every object kind the map file stores is written and read back unchanged.
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -686,4 +687,51 @@ TEST(MapFileCodec, SectionAdjust) {
         int type, expected;
     } cases[] = {{7, 12}, {13, 12}, {15, 12}, {38, 12}, {46, 0}, {51, 0}, {55, 0}, {57, 0}};
     for (const Case& c : cases) EXPECT_EQ(c.expected, MapFileSectionAdjust(3, c.type)) << c.type;
+}
+
+// Object counts in the header must fit what the file can hold; a count near
+// the top of the range would overflow when one more object is inserted.
+TEST(MapFileCodec, HeaderObjectCountsMustFitTheFile) {
+    {
+        TestMap m;
+        ASSERT_TRUE(m.Create("codec_counts.map"));
+        for (std::int32_t i = 1; i <= 3; ++i) {
+            OwnedObj src(kObjPoint);
+            Cases()[0].build(src.o);
+            ASSERT_TRUE(m.Insert(src.o, i));
+        }
+        m.mf.header.points = 3;
+        ASSERT_TRUE(MapHeaderWrite(&m.mf));
+    }
+    const std::string path = OrvTestTempDir() + "/codec_counts.map";
+    std::string original;
+    {
+        std::ifstream in(path, std::ios::binary);
+        original.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    struct Case {
+        std::int32_t points, lines, areas, others;
+        bool opens;
+    } cases[] = {
+        {3, 0, 0, 0, true},
+        {0, 0, 0, 0, true},
+        {0x7FFFFFFF, 0, 0, 0, false},
+        {-1, 0, 0, 0, false},
+        {0, 0, 0, -5, false},
+        {0x40000000, 0x40000000, 0, 0, false},  // the sum alone overflows 32 bits
+        {3, 0, 0, static_cast<std::int32_t>(original.size()), false},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = original;
+        const std::int32_t values[4] = {c.points, c.lines, c.areas, c.others};
+        for (int k = 0; k < 4; ++k)
+            PutI32(reinterpret_cast<unsigned char*>(&bytes[kMapHeaderOffset + 60 + 4 * k]), values[k]);
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+        TestMap m;
+        ASSERT_TRUE(m.Open("codec_counts.map", kFileAccessRead));
+        EXPECT_EQ(c.opens, MapHeaderReadChecked(&m.mf) != 0) << c.points << " " << c.others;
+    }
 }

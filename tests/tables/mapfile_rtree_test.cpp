@@ -303,6 +303,36 @@ TEST(MapTree, SpatialOrderVisitsTheSameObjects) {
     }
 }
 
+TEST(MapTree, ASearchSeesChangesMadeBetweenItsSteps) {
+    TestMap m;
+    ASSERT_TRUE(m.Create("rtree_steps.map"));
+    std::mt19937 rng(5);
+    for (int i = 1; i <= 400; ++i) {
+        OwnedObj o;
+        MakeObject(rng, RandomRect(rng, 100000, 500), i, o.o);
+        ASSERT_TRUE(m.Insert(o.o, i));
+    }
+    MapTreeScan scan;
+    MapTreeScanInit(&scan, 0);
+    OwnedObj o;
+    std::int32_t pos = 0;
+    ASSERT_TRUE(MapTreeSearchNext(&scan, &m.mf, 0, nullptr, nullptr, o.o, &pos));
+    std::set<std::int32_t> rows = {o->rowId};
+    // Every other row not yet found goes while the search is under way; none of them may come back.
+    std::set<std::int32_t> deleted;
+    for (std::int32_t r = 1; r <= 400; r += 2) {
+        if (rows.count(r)) continue;
+        ASSERT_TRUE(m.Delete(r));
+        deleted.insert(r);
+    }
+    while (MapTreeSearchNext(&scan, &m.mf, 0, nullptr, nullptr, o.o, &pos)) {
+        EXPECT_EQ(deleted.count(o->rowId), 0u) << "row " << o->rowId;
+        rows.insert(o->rowId);
+    }
+    EXPECT_FALSE(scan.failed);
+    EXPECT_EQ(rows.size(), 400u - deleted.size());
+}
+
 TEST(MapTree, PackDropsDeletedRecordsAndKeepsTheRest) {
     TestMap m;
     ASSERT_TRUE(m.Create("rtree_pack.map"));

@@ -415,3 +415,28 @@ TEST(NativeDat, WiderTextInTheFileIsReadWhole) {
     BaseFileFreeStructure(&file, cols);
     ColumnDescsFree(cols, 1);
 }
+
+TEST(NativeDat, DataFileClaimingMissingRowsIsRefused) {
+    std::string path = RawFile("phantom.dat", {Field("A", 'C', 4)});
+    FileHandle h = FileNewHandleAny(path.c_str(), kFileKindAnyName);
+    DbfLayerHandle* l = nullptr;
+    ASSERT_EQ(kDbfOk, DbfLayerOpen(h, &l, kFileAccessUpdate, nullptr));
+    for (int i = 1; i <= 6; ++i) ASSERT_EQ(kDbfOk, DbfLayerAppendRecord(l, i, "abcd"));
+    ASSERT_EQ(kDbfOk, DbfLayerClose(l));
+    FileRelease(h);
+    for (std::uint32_t claimed : {7u, 0x7FFFFFFFu}) {
+        std::vector<unsigned char> b = ReadAll(path);
+        for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<unsigned char>(claimed >> (8 * i));
+        WriteAll(path, std::string(b.begin(), b.end()));
+        BaseFileRec file{};
+        DriverBlockInit(kDriverNative, &file.block);
+        int n = 1;
+        ColumnDesc* cols = MakeColumns({{"A", kColChar, 4, 0}});
+        ErrClear();
+        EXPECT_FALSE(TableDriverOpen(path.c_str(), 0, &file, kDriverNative, &n, &cols)) << claimed;
+        EXPECT_TRUE(ErrIsQueued(386)) << claimed;
+        ErrClear();
+        ColumnDescsFree(cols, n);
+        EXPECT_EQ(b, ReadAll(path)) << "nothing is written to a refused file";
+    }
+}

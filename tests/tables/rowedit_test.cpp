@@ -35,6 +35,7 @@
 #include "tables/tablerec_min.h"
 #include "tables/tabopen.h"
 #include "tests/geometry/geomtest.h"
+#include "tests/support/faultvfs.h"
 #include "tests/tables/tables_testutil.h"
 
 namespace {
@@ -700,4 +701,74 @@ TEST_F(EditTable, AnEditThatCannotMakeItsFilesLeavesTheTableUntouched) {
     EXPECT_EQ(TableRowCount(table_), 0);
     // Later edits work again.
     EXPECT_EQ(Insert(kHull, nullptr), 1);
+}
+
+// Every write of a commit, failed in each way in turn: the table read back
+// afterwards is as before the commit or as after it, and a failure is reported.
+TEST_F(EditTable, CommitUnderWriteFaultsLeavesBeforeOrAfter) {
+    const Row changed{"Hullx", 12.5, 5};
+    const Row added{"Wick", 2.5, 3};
+    const std::vector<Row> before{kHull, kLeith, kOban};
+    const std::vector<Row> after{changed, kOban, added};
+    auto prepare = [&]() {
+        Close();
+        for (const char* ext : {"dat", "map", "id"}) std::remove((dir_ + "/ports." + ext).c_str());
+        ASSERT_NO_FATAL_FAILURE(MakeNativeDataFile(
+            dir_ + "/ports.dat",
+            {{"Name", kColChar, 10, 0}, {"Depth", kColDecimal, 8, 2}, {"Berths", kColSmallInt, 2, 0}}));
+        std::ofstream(dir_ + "/ports.tab", std::ios::binary) << kDefinition;
+        Open(true);
+        ObjPtr leith(MakePoint(2, 2)), wick(MakePoint(4, 4));
+        Insert(kHull, nullptr);
+        Insert(kLeith, leith.get());
+        Insert(kOban, nullptr);
+        ASSERT_TRUE(TableCommit(base_, 1)) << OrvTestQueuedIds();
+        Reopen();
+        ASSERT_TRUE(Update(1, changed, nullptr));
+        ASSERT_TRUE(TableDeleteRow(table_, 2, 0, 3)) << OrvTestQueuedIds();
+        Insert(added, wick.get());
+        ErrClear();
+    };
+    int points = 0;
+    {
+        ASSERT_NO_FATAL_FAILURE(prepare());
+        FaultVfsScope count(WriteFault::None, 0);
+        ASSERT_TRUE(TableCommit(base_, 1)) << OrvTestQueuedIds();
+        points = count.Writes();
+    }
+    Reopen();
+    ASSERT_EQ(AllRows(), after);
+    ASSERT_GT(points, 1);
+    RecordProperty("write_points", points);
+    for (WriteFault fault : {WriteFault::Eio, WriteFault::Enospc, WriteFault::Short, WriteFault::Stop}) {
+        for (int at = 1; at <= points; ++at) {
+            SCOPED_TRACE(FaultCaseName(fault, at));
+            ASSERT_NO_FATAL_FAILURE(prepare());
+            Flag16 ok = 0;
+            int failed = 0;
+            {
+                FaultVfsScope scope(fault, at);
+                ok = TableCommit(base_, 1);
+                failed = scope.Failed();
+            }
+            // A failed write may be retried by the file layer; a commit that
+            // still gives up says so.
+            if (!ok) EXPECT_TRUE(ErrIsQueued(893)) << OrvTestQueuedIds();
+            if (fault != WriteFault::Eio && failed > 0) EXPECT_FALSE(ok) << "a lost write is reported";
+            for (const char* ext : {"dat", "map", "id"})
+                EXPECT_NE(PathAccess((dir_ + "/ports." + ext + "~old").c_str(), 0), 0)
+                    << "copy left: " << ext;
+            ErrClear();
+            Reopen();
+            std::vector<Row> rows = AllRows();
+            EXPECT_TRUE(rows == before || rows == after) << ::testing::PrintToString(rows);
+            if (ok) EXPECT_EQ(rows, after);
+            // The objects agree with the rows: Leith's point goes with its row,
+            // Wick's comes with its row.
+            const bool isAfter = rows == after;
+            EXPECT_EQ(ObjectOf(2), isAfter ? 0 : kObjPoint);
+            EXPECT_EQ(ObjectOf(4), isAfter ? kObjPoint : 0);
+            ErrClear();
+        }
+    }
 }

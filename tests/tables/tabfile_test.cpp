@@ -25,6 +25,7 @@
 #include "tables/metadata.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec_min.h"
+#include "tests/support/faultvfs.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -313,6 +314,47 @@ TEST(TabWriter, FailedWriteLeavesTheOldFile) {
     EXPECT_TRUE(HasLine(ReadText(t.defPath), "Definition Table"));
     struct stat st {};
     EXPECT_NE(0, stat(blocker.c_str(), &st));
+}
+
+// Every write of a definition save, failed in each way in turn: the file read
+// back is the old one or the new one, a failure is reported, and nothing is
+// left beside it.
+TEST(TabWriter, SaveUnderWriteFaultsLeavesOldOrNew) {
+    static std::vector<std::string> names;
+    std::vector<Col> cols;
+    for (int i = 0; i < 150; ++i) names.push_back("Column_number_" + std::to_string(i));
+    for (int i = 0; i < 150; ++i) cols.push_back({names[i].c_str(), kColChar, 20, 0, 0, 0});
+    Table t("faults.TAB", "faults.DAT", kDriverNative, cols);
+    const std::string old = "!table\nold text\n";
+    WriteText(t.defPath, old);
+    int points = 0;
+    {
+        FaultVfsScope count(WriteFault::None, 0);
+        ASSERT_TRUE(WriteTableDefinition(t.b, nullptr, nullptr));
+        points = count.Writes();
+    }
+    const std::string fresh = ReadText(t.defPath);
+    ASSERT_TRUE(HasLine(fresh, "Definition Table"));
+    ASSERT_GT(points, 1);
+    RecordProperty("write_points", points);
+    for (WriteFault fault : {WriteFault::Eio, WriteFault::Enospc, WriteFault::Short, WriteFault::Stop}) {
+        for (int at = 1; at <= points; ++at) {
+            SCOPED_TRACE(FaultCaseName(fault, at));
+            WriteText(t.defPath, old);
+            ErrClear();
+            Flag16 ok = 0;
+            {
+                FaultVfsScope scope(fault, at);
+                ok = WriteTableDefinition(t.b, nullptr, nullptr);
+            }
+            std::string now = ReadText(t.defPath);
+            EXPECT_EQ(now, ok ? fresh : old);
+            if (!ok) EXPECT_TRUE(ErrIsQueued(7361)) << OrvTestQueuedIds();
+            struct stat st {};
+            EXPECT_NE(0, stat((t.defPath + "~new").c_str(), &st));
+            ErrClear();
+        }
+    }
 }
 
 namespace {

@@ -1,0 +1,480 @@
+// The topology engine: one operation over the packs of a list, computed with
+// GEOS; results, progress and errors go back through the rules' callbacks.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/topology/qvx_geos.h"
+
+namespace {
+
+// Function codes of the rules record.
+enum : std::int32_t {
+    kFnPolygonize = 0,
+    kFnCutterLines = 3,
+    kFnUnion = 5,
+    kFnErase = 6,
+    kFnOverlap = 7,
+    kFnBufferEach = 8,
+    kFnCommonBoundary = 10,
+    kFnIntersect = 14,
+    kFnNodes = 15,
+    kFnOverlayNodes = 16,
+    kFnBufferUnion = 32,
+    kFnBuffer = 33,
+    kFnConvexHull = 35,
+};
+// Modes of the node function (rules 56).
+enum : std::int32_t { kNodesCrossing = 30, kNodesCommon = 25, kNodesAll = 29 };
+
+// Progress events.
+enum : int { kEvClustering = 1, kEvFeatures = 9, kEvEnd = 20, kEvBuffering = 21 };
+
+struct Geom {
+    GEOSGeometry* g = nullptr;
+    Geom() = default;
+    explicit Geom(GEOSGeometry* p) : g(p) {}
+    Geom(const Geom&) = delete;
+    Geom& operator=(const Geom&) = delete;
+    Geom(Geom&& o) noexcept : g(o.g) { o.g = nullptr; }
+    Geom& operator=(Geom&& o) noexcept {
+        std::swap(g, o.g);
+        return *this;
+    }
+    ~Geom() {
+        if (g) GEOSGeom_destroy_r(QvxGeos(), g);
+    }
+    GEOSGeometry* release() {
+        GEOSGeometry* p = g;
+        g = nullptr;
+        return p;
+    }
+};
+
+struct Input {
+    const TopoPack* pack;
+    Geom geom;
+};
+
+struct Run {
+    TopoRules* rules;
+    std::vector<Input> primary, secondary;
+    bool stopped = false;
+};
+
+GEOSContextHandle_t H() {
+    return QvxGeos();
+}
+
+const JqGeometry* PackGeometry(const TopoPack* p) {
+    return p->moved && p->movedGeometry ? p->movedGeometry : &p->geometry;
+}
+
+bool Error(Run& run, int code) {
+    // The error callback says whether the engine goes on.
+    if (run.rules->error && run.rules->error(run.rules->errorData, code)) return true;
+    run.stopped = true;
+    return false;
+}
+
+void Progress(Run& run, int event) {
+    if (run.stopped || !run.rules->progress) return;
+    if (!run.rules->progress(run.rules->progressData, &event)) run.stopped = true;
+}
+
+// Hands one result to the caller, with the (role, id, third) triples of its inputs.
+bool Emit(Run& run, GEOSGeometry* result, const std::vector<const TopoPack*>& from) {
+    Geom owned(result);
+    if (run.stopped) return false;
+    if (!result || GEOSisEmpty_r(H(), result)) return true;
+    JqGeometry out;
+    qv_te_spatialobject_init(&out, 0);
+    if (!QvxFromGeos(result, &out)) {
+        jqgeo_free_geometry(&out);
+        return Error(run, kTopoErrNoMemory);
+    }
+    jqgeo_envelop_geometry(&out);
+    NList* ids = nlst_alloc(3 * sizeof(std::int32_t), static_cast<std::int32_t>(from.size()) + 1, 4, 0);
+    for (const TopoPack* p : from) {
+        std::int32_t t[3] = {p->role, p->id, 1};
+        if (ids) nlst_append(ids, t);
+    }
+    Progress(run, kEvFeatures);
+    int goOn = run.rules->result ? run.rules->result(run.rules->resultData, &out, ids) : 1;
+    // The receiver copies the ids and takes the items it keeps; the rest is ours.
+    nlst_free(ids);
+    jqgeo_free_geometry(&out);
+    if (!goOn) run.stopped = true;
+    return goOn != 0;
+}
+
+std::vector<const TopoPack*> Packs(const std::vector<Input>& in) {
+    std::vector<const TopoPack*> v;
+    for (const Input& i : in) v.push_back(i.pack);
+    return v;
+}
+
+// The union of a list's geometries (line work merged), or null when empty.
+GEOSGeometry* UnionOf(const std::vector<Input>& in) {
+    std::vector<GEOSGeometry*> parts;
+    for (const Input& i : in)
+        if (i.geom.g) parts.push_back(GEOSGeom_clone_r(H(), i.geom.g));
+    if (parts.empty()) return nullptr;
+    Geom all(GEOSGeom_createCollection_r(H(), GEOS_GEOMETRYCOLLECTION, parts.data(),
+                                         static_cast<unsigned>(parts.size())));
+    if (!all.g) return nullptr;
+    Geom u(GEOSUnaryUnion_r(H(), all.g));
+    if (!u.g) return nullptr;
+    int type = GEOSGeomTypeId_r(H(), u.g);
+    if (type == GEOS_MULTILINESTRING || type == GEOS_LINESTRING) {
+        if (GEOSGeometry* merged = GEOSLineMerge_r(H(), u.g)) return merged;
+    }
+    return u.release();
+}
+
+// Boundary line work of areas, lines as they are.
+GEOSGeometry* LineWork(const GEOSGeometry* g) {
+    int dim = GEOSGeom_getDimensions_r(H(), g);
+    return dim == 2 ? GEOSBoundary_r(H(), g) : GEOSGeom_clone_r(H(), g);
+}
+
+bool RunUnion(Run& run) {
+    return Emit(run, UnionOf(run.primary), Packs(run.primary));
+}
+
+bool RunIntersect(Run& run) {
+    if (run.primary.empty()) return true;
+    Geom acc(GEOSGeom_clone_r(H(), run.primary[0].geom.g));
+    for (std::size_t i = 1; i < run.primary.size() && acc.g; ++i)
+        acc = Geom(GEOSIntersection_r(H(), acc.g, run.primary[i].geom.g));
+    if (!acc.g) return Error(run, kTopoErrInvalid);
+    return Emit(run, acc.release(), Packs(run.primary));
+}
+
+bool RunAgainstSecondary(Run& run, bool erase) {
+    Geom cutter(UnionOf(run.secondary));
+    for (Input& in : run.primary) {
+        if (run.stopped) return false;
+        GEOSGeometry* r;
+        if (!cutter.g)
+            r = erase ? GEOSGeom_clone_r(H(), in.geom.g) : nullptr;
+        else
+            r = erase ? GEOSDifference_r(H(), in.geom.g, cutter.g)
+                      : GEOSIntersection_r(H(), in.geom.g, cutter.g);
+        if (!r && cutter.g) {
+            if (!Error(run, kTopoErrInvalid)) return false;
+            continue;
+        }
+        std::vector<const TopoPack*> from{in.pack};
+        for (const Input& s : run.secondary) from.push_back(s.pack);
+        if (!Emit(run, r, from)) return false;
+    }
+    return true;
+}
+
+// A buffer by a distance in x and y: the shape is scaled so that both deltas
+// become one distance, buffered, and scaled back.
+GEOSGeometry* BufferBy(const GEOSGeometry* g, double dx, double dy, int quadSegs) {
+    if (dx == 0 && dy == 0) return GEOSGeom_clone_r(H(), g);
+    if (std::fabs(dy) < 1e-300 || std::fabs(dx - dy) <= 1e-12 * std::fabs(dx))
+        return GEOSBuffer_r(H(), g, dx, quadSegs);
+    double k = dx / dy;
+    auto scaleY = [](const GEOSGeometry* src, double f) {
+        return GEOSGeom_transformXY_r(
+            H(), src,
+            [](double*, double* y, void* u) -> int {
+                *y *= *static_cast<double*>(u);
+                return 1;
+            },
+            &f);
+    };
+    Geom scaled(scaleY(g, k));
+    if (!scaled.g) return nullptr;
+    Geom buffered(GEOSBuffer_r(H(), scaled.g, dx, quadSegs));
+    if (!buffered.g) return nullptr;
+    return scaleY(buffered.g, 1 / k);
+}
+
+bool RunBuffer(Run& run, bool unionAll) {
+    TopoRules* r = run.rules;
+    int quadSegs = r->s180 > 4 ? r->s180 / 4 : 1;
+    Progress(run, kEvBuffering);
+    std::vector<Input> buffers;
+    for (Input& in : run.primary) {
+        if (run.stopped) return false;
+        double dx, dy;
+        if (r->perObjectBuffer && in.pack->hasBuffer) {
+            dx = in.pack->byDeltas ? in.pack->bufferDeltaX : in.pack->bufferDistance;
+            dy = in.pack->byDeltas ? in.pack->bufferDeltaY : in.pack->bufferDistance;
+        } else {
+            dx = r->byDeltas ? r->bufferDeltaX : r->bufferDistance;
+            dy = r->byDeltas ? r->bufferDeltaY : r->bufferDistance;
+        }
+        GEOSGeometry* b = BufferBy(in.geom.g, dx, dy, quadSegs);
+        if (!b) {
+            if (!Error(run, kTopoErrInvalid)) return false;
+            continue;
+        }
+        if (unionAll) {
+            buffers.push_back(Input{in.pack, Geom(b)});
+        } else if (!Emit(run, b, {in.pack})) {
+            return false;
+        }
+    }
+    if (unionAll) return Emit(run, UnionOf(buffers), Packs(run.primary));
+    return true;
+}
+
+bool RunConvexHull(Run& run) {
+    Geom all(UnionOf(run.primary));
+    if (!all.g) return true;
+    return Emit(run, GEOSConvexHull_r(H(), all.g), Packs(run.primary));
+}
+
+// Polygons formed by all line work of the primary list, noded.
+bool RunPolygonize(Run& run) {
+    std::vector<Input> lines;
+    for (Input& in : run.primary)
+        if (GEOSGeometry* l = LineWork(in.geom.g)) lines.push_back(Input{in.pack, Geom(l)});
+    Geom noded(UnionOf(lines));
+    if (!noded.g) return true;
+    const GEOSGeometry* one = noded.g;
+    Geom polys(GEOSPolygonize_r(H(), &one, 1));
+    if (!polys.g) return Error(run, kTopoErrInvalid);
+    int n = GEOSGetNumGeometries_r(H(), polys.g);
+    for (int i = 0; i < n; ++i)
+        if (!Emit(run, GEOSGeom_clone_r(H(), GEOSGetGeometryN_r(H(), polys.g, i)), Packs(run.primary)))
+            return false;
+    return true;
+}
+
+bool RunCutterLines(Run& run) {
+    std::vector<Input> lines;
+    for (Input& in : run.primary)
+        if (GEOSGeometry* l = LineWork(in.geom.g)) lines.push_back(Input{in.pack, Geom(l)});
+    return Emit(run, UnionOf(lines), Packs(run.primary));
+}
+
+bool RunCommonBoundary(Run& run) {
+    if (run.primary.size() < 2) return true;
+    Geom a(LineWork(run.primary[0].geom.g)), b(LineWork(run.primary[1].geom.g));
+    if (!a.g || !b.g) return Error(run, kTopoErrInvalid);
+    Geom common(GEOSIntersection_r(H(), a.g, b.g));
+    if (!common.g) return Error(run, kTopoErrInvalid);
+    Geom merged(GEOSLineMerge_r(H(), common.g));
+    return Emit(run, (merged.g ? merged : common).release(), Packs(run.primary));
+}
+
+// Collects the points of a geometry.
+void PointsOf(const GEOSGeometry* g, std::vector<JqCoord>* out) {
+    int type = GEOSGeomTypeId_r(H(), g);
+    if (type == GEOS_POINT) {
+        double x, y;
+        if (!GEOSisEmpty_r(H(), g) && GEOSGeomGetX_r(H(), g, &x) && GEOSGeomGetY_r(H(), g, &y))
+            out->push_back({x, y, kJqUnsetZ});
+        return;
+    }
+    if (type == GEOS_LINESTRING) {
+        // A shared stretch counts by its two ends.
+        Geom s(GEOSGeomGetStartPoint_r(H(), g)), e(GEOSGeomGetEndPoint_r(H(), g));
+        if (s.g) PointsOf(s.g, out);
+        if (e.g) PointsOf(e.g, out);
+        return;
+    }
+    int n = GEOSGetNumGeometries_r(H(), g);
+    if (type == GEOS_POLYGON || n <= 1) return;
+    for (int i = 0; i < n; ++i) PointsOf(GEOSGetGeometryN_r(H(), g, i), out);
+}
+
+bool HasVertex(const GEOSGeometry* g, const JqCoord& c) {
+    GEOSGeometry* pts = GEOSGeom_extractUniquePoints_r(H(), g);
+    if (!pts) return false;
+    bool found = false;
+    int n = GEOSGetNumGeometries_r(H(), pts);
+    for (int i = 0; i < n && !found; ++i) {
+        double x, y;
+        const GEOSGeometry* p = GEOSGetGeometryN_r(H(), pts, i);
+        found = GEOSGeomGetX_r(H(), p, &x) && GEOSGeomGetY_r(H(), p, &y) && x == c.x && y == c.y;
+    }
+    GEOSGeom_destroy_r(H(), pts);
+    return found;
+}
+
+// Points where the first object's line work meets the second's: crossings,
+// common points (shared stretches and shared vertices) or both.
+bool RunNodes(Run& run) {
+    if (run.primary.empty() || run.secondary.empty()) return true;
+    Geom a(LineWork(run.primary[0].geom.g)), b(LineWork(run.secondary[0].geom.g));
+    if (!a.g || !b.g) return Error(run, kTopoErrInvalid);
+    Geom meet(GEOSIntersection_r(H(), a.g, b.g));
+    if (!meet.g) return Error(run, kTopoErrInvalid);
+    std::vector<JqCoord> pts;
+    PointsOf(meet.g, &pts);
+    std::int32_t mode = run.rules->s56;
+    if (mode != kNodesCrossing && mode != kNodesCommon && mode != kNodesAll)
+        return Error(run, kTopoErrUnsupported) && false;
+    std::vector<JqCoord> keep;
+    for (const JqCoord& c : pts) {
+        bool common = HasVertex(a.g, c) && HasVertex(b.g, c);
+        bool want = mode == kNodesAll || (mode == kNodesCommon ? common : !common);
+        bool dup = false;
+        for (const JqCoord& k : keep) dup = dup || (k.x == c.x && k.y == c.y);
+        if (want && !dup) keep.push_back(c);
+    }
+    std::vector<const TopoPack*> from{run.primary[0].pack, run.secondary[0].pack};
+    for (const JqCoord& c : keep)
+        if (!Emit(run, GEOSGeom_createPointFromXY_r(H(), c.x, c.y), from)) return false;
+    return true;
+}
+
+// The first object with nodes added where the second's line work crosses its own.
+bool RunOverlayNodes(Run& run) {
+    if (run.primary.empty()) return true;
+    const Input& in = run.primary[0];
+    if (run.secondary.empty()) return Emit(run, GEOSGeom_clone_r(H(), in.geom.g), {in.pack});
+    Geom other(LineWork(run.secondary[0].geom.g));
+    Geom mine(LineWork(in.geom.g));
+    if (!other.g || !mine.g) return Error(run, kTopoErrInvalid);
+    // Snapping the first object to the crossing points puts them into its rings.
+    Geom meet(GEOSIntersection_r(H(), mine.g, other.g));
+    if (!meet.g) return Error(run, kTopoErrInvalid);
+    std::vector<JqCoord> pts;
+    PointsOf(meet.g, &pts);
+    Geom result(GEOSGeom_clone_r(H(), in.geom.g));
+    for (const JqCoord& c : pts) {
+        if (HasVertex(result.g, c)) continue;
+        Geom p(GEOSGeom_createPointFromXY_r(H(), c.x, c.y));
+        Geom noded(GEOSSnap_r(H(), result.g, p.g, 1e-9));
+        if (noded.g) result = std::move(noded);
+    }
+    std::vector<const TopoPack*> from{in.pack, run.secondary[0].pack};
+    return Emit(run, result.release(), from);
+}
+
+}  // namespace
+
+void qv_te_tol_init(TopoTolerances* t) {
+    std::memset(t, 0, sizeof(*t));
+    t->defaultValue = 1e-6;
+}
+
+void qv_te_pack_init(TopoPack* p) {
+    std::memset(p, 0, sizeof(*p));
+    qv_te_spatialobject_init(&p->geometry, 0);
+}
+
+int qv_te_append_item_to_list(NList** list, const TopoPack* pack, std::int32_t) {
+    if (!list || !*list || !pack) return 0;
+    return nlst_append(*list, pack);
+}
+
+void qv_te_spatialobject_init(JqGeometry* g, int) {
+    std::memset(g, 0, sizeof(*g));
+    g->label = g->second = g->envMin = g->envMax = JqUnsetCoord();
+}
+
+int qv_te_rules_init(TopoRules* r) {
+    if (!r) return 0;
+    std::memset(r, 0, sizeof(*r));
+    r->envelope[0] = r->envelope[1] = JqUnsetCoord();
+    qv_te_tol_init(&r->tolerances);
+    return 1;
+}
+
+int qv_te_rules_verify(TopoRules* r) {
+    return r && r->result ? 1 : 0;
+}
+
+int qv_te_func_abstract(NList* packs, TopoRules* rules) {
+    if (!rules) return 0;
+    Run run{rules, {}, {}};
+    Progress(run, kEvClustering);
+    for (std::int32_t i = 0; i < nlst_tally(packs); ++i) {
+        auto* p = static_cast<const TopoPack*>(nlst_index(packs, i));
+        GEOSGeometry* g = QvxToGeos(PackGeometry(p));
+        if (!g) continue;
+        if (!GEOSisValid_r(H(), g) && GEOSGeom_getDimensions_r(H(), g) == 2) {
+            if (GEOSGeometry* fixed = GEOSMakeValid_r(H(), g)) {
+                GEOSGeom_destroy_r(H(), g);
+                g = fixed;
+            }
+        }
+        (p->listMarker == -1 ? run.primary : run.secondary).push_back(Input{p, Geom(g)});
+    }
+    bool ok;
+    switch (rules->function) {
+        case kFnUnion:
+            ok = RunUnion(run);
+            break;
+        case kFnIntersect:
+            ok = RunIntersect(run);
+            break;
+        case kFnErase:
+            ok = RunAgainstSecondary(run, true);
+            break;
+        case kFnOverlap:
+            ok = RunAgainstSecondary(run, false);
+            break;
+        case kFnBuffer:
+        case kFnBufferEach:
+            ok = RunBuffer(run, false);
+            break;
+        case kFnBufferUnion:
+            ok = RunBuffer(run, true);
+            break;
+        case kFnConvexHull:
+            ok = RunConvexHull(run);
+            break;
+        case kFnPolygonize:
+            ok = RunPolygonize(run);
+            break;
+        case kFnCutterLines:
+            ok = RunCutterLines(run);
+            break;
+        case kFnCommonBoundary:
+            ok = RunCommonBoundary(run);
+            break;
+        case kFnNodes:
+            ok = RunNodes(run);
+            break;
+        case kFnOverlayNodes:
+            ok = RunOverlayNodes(run);
+            break;
+        default:
+            Error(run, kTopoErrUnsupported);
+            return 0;
+    }
+    Progress(run, kEvEnd);
+    return ok && !run.stopped ? 1 : 0;
+}
+
+int qv_te_clean_all_poly_holes(JqGeometry* g, TopoRules*, std::int32_t* out) {
+    std::int32_t removed = 0;
+    for (std::int32_t i = 0; g && i < nlst_tally(g->items); ++i) {
+        auto* it = static_cast<JqItem*>(nlst_index(g->items, i));
+        if (it->type != kJqItemPolygon) continue;
+        for (std::int32_t h = 0; h < nlst_tally(it->u.polygon.holes); ++h, ++removed)
+            jqgeo_free_path(static_cast<JqPath*>(nlst_index(it->u.polygon.holes, h)));
+        nlst_free(it->u.polygon.holes);
+        it->u.polygon.holes = nullptr;
+    }
+    if (out) *out = removed;
+    return g ? 1 : 0;
+}
+
+int qv_te_cogo_int_lin_vec(const JqCoord* a, const JqCoord* b, const JqCoord* e1, const JqCoord* e2,
+                           JqCoord* out, int) {
+    // The line through a and b against the edge e1-e2 (ends included).
+    double dx = b->x - a->x, dy = b->y - a->y;
+    double ex = e2->x - e1->x, ey = e2->y - e1->y;
+    double den = dx * ey - dy * ex;
+    if (den == 0) return 0;
+    double u = ((e1->x - a->x) * dy - (e1->y - a->y) * dx) / den;
+    if (u < 0 || u > 1) return 0;
+    if (out) *out = JqCoord{e1->x + ex * u, e1->y + ey * u, kJqUnsetZ};
+    return 1;
+}
+
+double qv_te_cogo_dist_2pts(const JqCoord* a, const JqCoord* b) {
+    return std::hypot(b->x - a->x, b->y - a->y);
+}
