@@ -50,6 +50,12 @@ void SetOpenCount(FileTableEntry* e, int count) {
     e->flags = (e->flags & ~kSlotOpenCountMask) | (static_cast<std::uint32_t>(count) & kSlotOpenCountMask);
 }
 
+// rewind: back to the start, with the error and end marks cleared.
+void RewindStream(std::FILE* stream) {
+    FileOsGet()->streamSeek(stream, 0, SEEK_SET);
+    std::clearerr(stream);
+}
+
 Flag16 PhysOpen(const FileTableEntry* e) {
     return e->descriptor != -1 || e->stream != nullptr;
 }
@@ -249,7 +255,7 @@ int FileRelease(FileHandle handle) {
     if (PhysOpen(e)) {
         // Nothing is left to write: the close cannot be refused any more.
         if (e->descriptor != -1) FileOsGet()->close(e->descriptor);
-        if (e->stream) std::fclose(e->stream);
+        if (e->stream) FileOsGet()->streamClose(e->stream);
         if (SlotOpenCount(e) == 0) --gIdleFiles;
         --gOpenFiles;
     }
@@ -298,7 +304,7 @@ FileHandle OpenFileSlot(FileHandle handle, int access, int streamMode, std::uint
             if (count == 0) --gIdleFiles;
             SetOpenCount(e, count + 1);
             e->position = 0;
-            if (e->stream) std::rewind(e->stream);
+            if (e->stream) RewindStream(e->stream);
             return handle;
         }
         if (count == 0) {
@@ -415,7 +421,7 @@ FileHandle OpenFileSlot(FileHandle handle, int access, int streamMode, std::uint
 
     e = FileSlotOf(handle);
     if (streamMode) {
-        e->stream = fdopen(fd, StreamModeFor(access));
+        e->stream = FileOsGet()->streamOpen(fd, StreamModeFor(access));
         if (!e->stream) FileOsGet()->close(fd);
         e->descriptor = -1;
     } else {
@@ -440,7 +446,7 @@ FileHandle OpenFileSlot(FileHandle handle, int access, int streamMode, std::uint
         e->length = access == kFileAccessCreate ? 0 : static_cast<std::int32_t>(before.st_size);
         e->position = 0;
     } else {
-        std::rewind(e->stream);
+        RewindStream(e->stream);
     }
     return handle;
 }
@@ -505,10 +511,11 @@ int FileCloseNow(FileHandle handle) {
         os->close(e->descriptor);
     }
     if (e->stream) {
-        std::fflush(e->stream);
-        statResult = fstat(fileno(e->stream), &st);
+        bool lost = os->streamFlush(e->stream) != 0;
+        statResult = os->fstat(fileno(e->stream), &st);
         // The stream's buffer is gone with it: say what was lost.
-        if (std::fclose(e->stream) != 0) ReportError(kSevError, kMsgFileChangesLost, NameOf(e), nullptr);
+        if (os->streamClose(e->stream) != 0) lost = true;
+        if (lost) ReportError(kSevError, kMsgFileChangesLost, NameOf(e), nullptr);
     }
     if (SlotOpenCount(e) == 0) --gIdleFiles;
     --gOpenFiles;
@@ -718,16 +725,22 @@ Flag16 FileDelete(FileHandle handle) {
 Flag16 FileTouch(FileHandle handle) {
     if (FileOpenStream(handle, kFileAccessUpdate, nullptr) == 0) return 0;
     FileTableEntry* e = FileSlotOf(handle);
-    int c = std::fgetc(e->stream);
+    const FileOsVfs* os = FileOsGet();
+    int c = os->streamGetChar(e->stream);
+    bool ok;
     if (c == EOF) {
-        std::clearerr(e->stream);
-        futimens(fileno(e->stream), nullptr);  // an empty file stays empty
+        ok = !os->streamError(e->stream) && os->touch(fileno(e->stream)) == 0;  // an empty file stays empty
     } else {
-        std::fseek(e->stream, 0, SEEK_SET);
-        std::fputc(c, e->stream);
+        unsigned char byte = static_cast<unsigned char>(c);
+        ok = os->streamSeek(e->stream, 0, SEEK_SET) == 0 && os->streamWrite(&byte, 1, 1, e->stream) == 1;
     }
     FileClose(handle);
-    FileCloseNow(handle);
+    if (FileCloseNow(handle) != 0) ok = false;
+    if (!ok) {
+        // The file keeps its old time: those who watch it would miss the change.
+        ReportError(kSevError, kMsgFileChangesLost, NameOf(FileSlotOf(handle)), nullptr);
+        return 0;
+    }
     return 1;
 }
 
@@ -802,13 +815,13 @@ int PathRename(const char* oldPath, const char* newPath) {
     if (!OsPathExisting(oldPath, osOld, sizeof osOld)) return -1;
     if (!newPath || std::strlen(newPath) >= static_cast<std::size_t>(kPathSize)) return -1;
     if (!PathToOs(newPath, osNew, sizeof osNew)) return -1;
-    return std::rename(osOld, osNew) == 0 ? 0 : -1;
+    return FileOsGet()->rename(osOld, osNew, 0);
 }
 
 int PathRemove(const char* path) {
     char osPath[kPathSize * 4];
     if (!OsPathExisting(path, osPath, sizeof osPath)) return -1;
-    return std::remove(osPath) == 0 ? 0 : -1;
+    return FileOsGet()->remove(osPath);
 }
 
 int PathAccess(const char* path, int mode) {
@@ -817,7 +830,7 @@ int PathAccess(const char* path, int mode) {
     int how = F_OK;
     if (mode & 2) how |= W_OK;
     if (mode & 4) how |= R_OK;
-    return access(osPath, how) == 0 ? 0 : -1;
+    return FileOsGet()->access(osPath, how);
 }
 
 int FileSetShareQuestion(int on) {

@@ -85,6 +85,8 @@ void FileCacheInit();
 Flag16 FileCachePresent();
 Flag16 CacheFlush(FileHandle handle);  // -1 for every file
 Flag16 CacheDropFile(FileHandle handle);
+// Forgets a file's cached blocks without writing them (a file about to be deleted).
+void CacheDiscardFile(FileHandle handle);
 int FdSetLength(int fd, std::int64_t length);
 // Number of cached blocks of a file and the valid length of one (-1 if absent).
 int CacheBlockCountOf(FileHandle handle);

@@ -515,6 +515,19 @@ Flag16 CacheDropFile(FileHandle handle) {
     return ok;
 }
 
+void CacheDiscardFile(FileHandle handle) {
+    if (!gDesc) return;
+    if (handle >= kFileHandleBase && static_cast<std::size_t>(handle - kFileHandleBase) < gSlots.size())
+        gSlots[static_cast<std::size_t>(handle - kFileHandleBase)].nextRead = -1;
+    if (!HasBlocks(handle)) return;
+    std::vector<int> all;
+    BlocksOf(handle, &all, false);
+    for (int d : all) {
+        ClearDirty(d);
+        Evict(d);
+    }
+}
+
 int FdSetLength(int fd, std::int64_t length) {
     const FileOsVfs* os = FileOsGet();
     int r = os->truncate(fd, length);

@@ -1,6 +1,8 @@
 // Named streams of structured-storage (compound) files, read through a small
 // reader of our own: the header, the sector allocation tables, the directory
 // and the mini stream. Read only.
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -10,6 +12,7 @@
 
 #include "core/errors.h"
 #include "core/file_internal.h"
+#include "core/fileos.h"
 #include "core/strings.h"
 #include "res/msgids.h"
 
@@ -189,24 +192,38 @@ struct Cfb {
     }
 };
 
-bool ReadWhole(const char* path, std::vector<unsigned char>* out, bool* isStorage) {
+// Reads the file whole when it is a structured-storage file: 1 when read
+// (isStorage says which), -1 when it cannot be opened, 0 on a read error
+// (errno set).
+int ReadWhole(const char* path, std::vector<unsigned char>* out, bool* isStorage) {
+    *isStorage = false;
     char found[kPathSize], os[kPathSize * 4];
     if (PathFindCase(path, found, sizeof found)) path = found;
-    if (!PathToOs(path, os, sizeof os)) return false;
-    std::FILE* f = std::fopen(os, "rb");
-    if (!f) return false;
+    if (!PathToOs(path, os, sizeof os)) return -1;
+    const FileOsVfs* vfs = FileOsGet();
+    int fd = vfs->open(os, O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) return -1;
     unsigned char sig[8];
-    *isStorage = std::fread(sig, 1, 8, f) == 8 && std::memcmp(sig, kSignature, 8) == 0;
-    bool ok = true;
+    long n = FileOsReadAll(fd, sig, sizeof sig);
+    int result = n < 0 ? 0 : 1;
+    *isStorage = n == 8 && std::memcmp(sig, kSignature, 8) == 0;
     if (*isStorage) {
-        std::rewind(f);
-        unsigned char buf[65536];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
-        ok = !std::ferror(f);
+        out->assign(sig, sig + 8);
+        std::vector<unsigned char> buf(65536);
+        for (;;) {
+            long k = FileOsReadAll(fd, buf.data(), buf.size());
+            if (k < 0) {
+                result = 0;
+                break;
+            }
+            if (k == 0) break;
+            out->insert(out->end(), buf.begin(), buf.begin() + k);
+        }
     }
-    std::fclose(f);
-    return ok;
+    int err = errno;
+    vfs->close(fd);
+    errno = err;
+    return result;
 }
 }  // namespace
 
@@ -229,7 +246,15 @@ FileHandle FileOpenCompound(FileHandle handle, int access, std::uint32_t* change
     FileNameGetPath(e->name, path);
     Cfb cfb;
     bool isStorage = false;
-    if (!ReadWhole(path, &cfb.file, &isStorage) || !isStorage) return FileOpen(handle, access, changed);
+    int read = ReadWhole(path, &cfb.file, &isStorage);
+    if (read == 0) {
+        // A file that cannot be read whole is not taken for a plain one.
+        char num[16];
+        std::snprintf(num, sizeof num, "%d", errno);
+        ReportError(kSevError, kMsgFileOpenError, num, e->name->name);
+        return -1;
+    }
+    if (read < 0 || !isStorage) return FileOpen(handle, access, changed);
     if (!cfb.Parse()) {
         ReportError(kSevError, kMsgCompoundDamaged, e->name->name, nullptr);
         return -1;

@@ -10,6 +10,7 @@
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/file_internal.h"
+#include "core/fileos.h"
 #include "core/memory.h"
 #include "res/msgids.h"
 
@@ -34,17 +35,24 @@ MemHandle ToHandle(const std::string& s) {
     return h;
 }
 
+// fputs through the file layer's calls.
+int PutText(const char* text, std::FILE* f) {
+    std::size_t n = std::strlen(text);
+    return n == 0 || FileOsGet()->streamWrite(text, 1, n, f) == n ? 0 : EOF;
+}
+
 int WriteRuns(const char* text, std::size_t length, std::FILE* f, const char* terminator) {
+    const FileOsVfs* os = FileOsGet();
     const char* p = text;
     const char* end = text + length;
     while (p < end) {
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         const char* stop = lf ? lf : end;
-        if (stop > p &&
-            std::fwrite(p, 1, static_cast<std::size_t>(stop - p), f) != static_cast<std::size_t>(stop - p))
+        if (stop > p && os->streamWrite(p, 1, static_cast<std::size_t>(stop - p), f) !=
+                            static_cast<std::size_t>(stop - p))
             return -1;
         if (!lf) break;
-        if (std::fputs(terminator, f) == EOF) return -1;
+        if (PutText(terminator, f) == EOF) return -1;
         p = lf + 1;
     }
     return 0;
@@ -54,10 +62,10 @@ int WriteRuns(const char* text, std::size_t length, std::FILE* f, const char* te
 int FileStreamGetChar(FileHandle handle) {
     std::FILE* f = StreamOf(handle);
     if (!f) return -1;
-    int c = std::fgetc(f);
+    int c = FileOsGet()->streamGetChar(f);
     if (c == EOF || c == kCtrlZ) return -1;
     if (c == '\r') {
-        int next = std::fgetc(f);
+        int next = FileOsGet()->streamGetChar(f);
         if (next != '\n' && next != EOF) std::ungetc(next, f);
         return '\n';
     }
@@ -71,17 +79,17 @@ char* FileStreamReadLine(char* buffer, int size, FileHandle handle) {
     int room = size - 1;
     int n = 0;
     while (n < room) {
-        int c = std::fgetc(f);
+        int c = FileOsGet()->streamGetChar(f);
         if (c == EOF) break;
         if (c == kCtrlZ && n == 0) {
             // A Control-Z as the last byte ends the text.
-            int next = std::fgetc(f);
+            int next = FileOsGet()->streamGetChar(f);
             if (next == EOF) return nullptr;
             std::ungetc(next, f);
         }
         if (c == '\r' || c == '\n') {
             if (c == '\r') {
-                int next = std::fgetc(f);
+                int next = FileOsGet()->streamGetChar(f);
                 if (next != '\n' && next != EOF) std::ungetc(next, f);
             }
             buffer[n++] = '\n';
@@ -101,9 +109,9 @@ char* FileStreamReadLine(char* buffer, int size, FileHandle handle) {
 int FileStreamPutChar(int ch, FileHandle handle) {
     std::FILE* f = StreamOf(handle);
     if (!f) return -1;
-    if (ch == '\n') return std::fputs(CsLineTerminator(CharsetOf(handle)), f) == EOF ? -1 : ch;
-    int out = CsConvertByte(ch & 0xFF, SysCharset(), CharsetOf(handle));
-    return std::fputc(out, f) == EOF ? -1 : ch;
+    if (ch == '\n') return PutText(CsLineTerminator(CharsetOf(handle)), f) == EOF ? -1 : ch;
+    unsigned char out = static_cast<unsigned char>(CsConvertByte(ch & 0xFF, SysCharset(), CharsetOf(handle)));
+    return FileOsGet()->streamWrite(&out, 1, 1, f) == 1 ? ch : -1;
 }
 
 int FileStreamWriteText(char* text, FileHandle handle) {
@@ -147,22 +155,22 @@ int FilePrintf(FileHandle handle, const char* format, ...) {
 
 std::size_t FileStreamRead(void* buffer, std::size_t size, std::size_t count, FileHandle handle) {
     std::FILE* f = StreamOf(handle);
-    return f ? std::fread(buffer, size, count, f) : 0;
+    return f ? FileOsGet()->streamRead(buffer, size, count, f) : 0;
 }
 
 std::size_t FileStreamWrite(const void* data, std::size_t size, std::size_t count, FileHandle handle) {
     std::FILE* f = StreamOf(handle);
-    return f ? std::fwrite(data, size, count, f) : 0;
+    return f ? FileOsGet()->streamWrite(data, size, count, f) : 0;
 }
 
 int FileStreamSeek(FileHandle handle, long offset, int whence) {
     std::FILE* f = StreamOf(handle);
-    return f ? std::fseek(f, offset, whence) : -1;
+    return f ? FileOsGet()->streamSeek(f, offset, whence) : -1;
 }
 
 long FileStreamTell(FileHandle handle) {
     std::FILE* f = StreamOf(handle);
-    return f ? std::ftell(f) : -1;
+    return f ? FileOsGet()->streamTell(f) : -1;
 }
 
 int FileStreamAtEof(FileHandle handle) {
@@ -172,24 +180,26 @@ int FileStreamAtEof(FileHandle handle) {
 
 int FileStreamHasError(FileHandle handle) {
     std::FILE* f = StreamOf(handle);
-    return f ? std::ferror(f) : 0;
+    return f ? FileOsGet()->streamError(f) : 0;
 }
 
 long FileStreamLength(FileHandle handle) {
     std::FILE* f = StreamOf(handle);
     if (!f) return -1;
-    long here = std::ftell(f);
-    if (here < 0 || std::fseek(f, 0, SEEK_END) != 0) return -1;
-    long length = std::ftell(f);
-    std::fseek(f, here, SEEK_SET);
+    const FileOsVfs* os = FileOsGet();
+    long here = os->streamTell(f);
+    if (here < 0 || os->streamSeek(f, 0, SEEK_END) != 0) return -1;
+    long length = os->streamTell(f);
+    if (os->streamSeek(f, here, SEEK_SET) != 0) return -1;
     return length;
 }
 
 int FileStreamTruncate(FileHandle handle, long length) {
     std::FILE* f = StreamOf(handle);
-    if (!f || length < 0 || std::fflush(f) != 0) return -1;
-    if (ftruncate(fileno(f), static_cast<off_t>(length)) != 0) return -1;
-    return std::fseek(f, length, SEEK_SET) == 0 ? 0 : -1;
+    const FileOsVfs* os = FileOsGet();
+    if (!f || length < 0 || os->streamFlush(f) != 0) return -1;
+    if (os->truncate(fileno(f), length) != 0) return -1;
+    return os->streamSeek(f, length, SEEK_SET) == 0 ? 0 : -1;
 }
 
 std::int32_t FileReadText(FileHandle handle, char* buffer, std::int32_t size) {

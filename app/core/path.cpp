@@ -1,7 +1,6 @@
 // File names, the folder list, file kinds and path text.
 #include "core/path.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/file.h"
+#include "core/fileos.h"
 #include "core/strings.h"
 #include "core/tempfile.h"
 #include "kestrel/lexer.h"
@@ -84,7 +84,7 @@ void TrimRight(char* text) {
 bool OsExists(const char* path) {
     char os[kPathSize * 4];
     struct stat st;
-    return PathToOs(path, os, sizeof os) && ::lstat(os, &st) == 0;
+    return PathToOs(path, os, sizeof os) && FileOsGet()->linkStat(os, &st) == 0;
 }
 }  // namespace
 
@@ -137,7 +137,7 @@ void FolderGetText(FolderKey key, char* out) {
 void CurrentFolderGet(char* out) {
     char os[4096];
     out[0] = 0;
-    if (!getcwd(os, sizeof os)) return;
+    if (FileOsGet()->currentFolder(os, sizeof os) != 0) return;
     if (!PathFromOs(os, out, kPathSize - 1)) {
         out[0] = 0;
         return;
@@ -172,7 +172,7 @@ Flag16 FolderCreateTree(const char* path) {
     }
     char os[kPathSize * 4];
     if (!PathToOs(buf, os, sizeof os)) return 0;
-    return ::mkdir(os, 0777) == 0 || (errno == EEXIST && PathIsFolder(buf)) ? 1 : 0;
+    return FileOsGet()->makeFolder(os, 0777) == 0 || (errno == EEXIST && PathIsFolder(buf)) ? 1 : 0;
 }
 
 Flag16 PathMakeAbsoluteChecked(char* path) {
@@ -452,17 +452,18 @@ void FileEnterFolder(FileHandle handle, char* saved) {
         return;
     }
     char cwd[4096];
-    if (getcwd(cwd, sizeof cwd) && std::strlen(cwd) < static_cast<std::size_t>(kPathSize))
+    if (FileOsGet()->currentFolder(cwd, sizeof cwd) == 0 &&
+        std::strlen(cwd) < static_cast<std::size_t>(kPathSize))
         std::strcpy(saved, cwd);
     char folder[kPathSize], os[kPathSize * 4];
     FileGetFolder(handle, folder);
     std::size_t n = std::strlen(folder);
     if (n > 1 && folder[n - 1] == '/') folder[n - 1] = 0;
-    if (folder[0] && PathToOs(folder, os, sizeof os) && chdir(os) != 0) saved[0] = 0;
+    if (folder[0] && PathToOs(folder, os, sizeof os) && FileOsGet()->changeFolder(os) != 0) saved[0] = 0;
 }
 
 void FileLeaveFolder(const char* saved) {
-    if (saved && saved[0] && chdir(saved) != 0) {
+    if (saved && saved[0] && FileOsGet()->changeFolder(saved) != 0) {
         // The saved folder is gone; nothing better to return to.
     }
 }
@@ -480,14 +481,14 @@ const std::vector<std::string>* FolderListing(const std::string& folder) {
     }
     char osDir[kPathSize * 4];
     if (!PathToOs(folder.c_str(), osDir, sizeof osDir)) return nullptr;
-    DIR* dir = opendir(osDir);
-    if (!dir) return nullptr;
     std::vector<std::string> names;
-    while (struct dirent* ent = readdir(dir)) {
+    auto each = [](const char* osName, void* data) -> int {
         char entName[kPathSize];
-        if (PathFromOs(ent->d_name, entName, sizeof entName)) names.emplace_back(entName);
-    }
-    closedir(dir);
+        if (PathFromOs(osName, entName, sizeof entName))
+            static_cast<std::vector<std::string>*>(data)->emplace_back(entName);
+        return 0;
+    };
+    if (FileOsGet()->listFolder(osDir, each, &names) != 0) return nullptr;
     if (gListingDepth > 0) return &(gListings[folder] = std::move(names));
     gListingNow = std::move(names);
     return &gListingNow;

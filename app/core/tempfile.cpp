@@ -1,6 +1,5 @@
 #include "core/tempfile.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -14,6 +13,7 @@
 
 #include "core/errors.h"
 #include "core/file.h"
+#include "core/fileos.h"
 #include "core/strings.h"
 #include "res/msgids.h"
 
@@ -27,9 +27,10 @@ int CreateExclusive(const char* path) {
     if (PathAccess(path, 0) == 0) return 0;  // taken, maybe under another case
     char os[kPathSize * 4];
     if (!PathToOs(path, os, sizeof os)) return -1;
-    int fd = ::open(os, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const FileOsVfs* vfs = FileOsGet();
+    int fd = vfs->open(os, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return errno == EEXIST ? 0 : -1;
-    ::close(fd);
+    vfs->close(fd);
     return 1;
 }
 
@@ -72,20 +73,22 @@ Flag16 MakeName(int which, char* out, const char* folder, const char* extension)
 }
 
 void RemoveTree(const std::string& os) {
-    DIR* dir = opendir(os.c_str());
-    if (dir) {
-        while (struct dirent* ent = readdir(dir)) {
-            if (!std::strcmp(ent->d_name, ".") || !std::strcmp(ent->d_name, "..")) continue;
-            std::string child = os + "/" + ent->d_name;
-            struct stat st;
-            if (::lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-                RemoveTree(child);
-            else
-                ::unlink(child.c_str());
-        }
-        closedir(dir);
+    const FileOsVfs* vfs = FileOsGet();
+    std::vector<std::string> names;
+    auto each = [](const char* name, void* data) -> int {
+        static_cast<std::vector<std::string>*>(data)->push_back(name);
+        return 0;
+    };
+    vfs->listFolder(os.c_str(), each, &names);
+    for (const std::string& name : names) {
+        std::string child = os + "/" + name;
+        struct stat st;
+        if (vfs->linkStat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            RemoveTree(child);
+        else
+            vfs->remove(child.c_str());
     }
-    ::rmdir(os.c_str());
+    vfs->remove(os.c_str());
 }
 
 // Rename that never replaces an existing file.
@@ -94,14 +97,7 @@ int RenameNoReplace(const char* from, const char* to) {
     char found[kPathSize];
     if (PathFindCase(from, found, sizeof found)) from = found;
     if (!PathToOs(from, osFrom, sizeof osFrom) || !PathToOs(to, osTo, sizeof osTo)) return -1;
-    if (renameat2(AT_FDCWD, osFrom, AT_FDCWD, osTo, RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return -1;
-    struct stat st;
-    if (::stat(osTo, &st) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return std::rename(osFrom, osTo) == 0 ? 0 : -1;
+    return FileOsGet()->rename(osFrom, osTo, 1);
 }
 }  // namespace
 
@@ -112,7 +108,7 @@ Flag16 TempFolderInit() {
     std::string pattern = std::string(base) + "/orvane-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back(0);
-    if (!mkdtemp(buf.data())) return 0;  // mode 0700
+    if (FileOsGet()->makeTempFolder(buf.data()) != 0) return 0;  // mode 0700
     gPrivateFolder = buf.data();
     char text[kPathSize];
     if (!PathFromOs(gPrivateFolder.c_str(), text, sizeof text)) return 0;

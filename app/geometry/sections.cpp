@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/assert.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "geometry/mapobject.h"
@@ -52,6 +53,9 @@ MessageId GrowthMessage(const MapObject* o) {
 bool SpliceNodes(MapObject* o, int s, std::int32_t pos, std::int32_t removeCount, const IntPoint* ins,
                  std::int32_t insCount) {
     SectionRec* t = Table(o);
+    // The callers check the section and the node range against the table.
+    ORV_ASSERT(s >= 0 && s < o->u.poly.sectionCount);
+    ORV_ASSERT(pos >= 0 && removeCount >= 0 && insCount >= 0 && pos + removeCount <= t[s].nodeCount);
     std::int64_t delta = static_cast<std::int64_t>(insCount - removeCount) * kNodeSize;
     std::int64_t newSize = o->u.poly.dataSize + delta;
     if (newSize > static_cast<std::int64_t>(GetHandleSize(&o->data))) return false;

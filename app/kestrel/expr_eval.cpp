@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/assert.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/messages.h"
@@ -793,6 +794,8 @@ Flag16 EvaluateExpression(ExprCode code, ValueCell* result) {
                 ok = 0;
                 break;
             }
+            // Pushes stop at the end of the stack and pops at its start.
+            ORV_ASSERT(top >= gStack && top <= kStackEnd);
         }
         if (ok && top != gStack + 1) {
             // Malformed code: more or fewer results than one.
@@ -813,6 +816,7 @@ Flag16 EvaluateExpression(ExprCode code, ValueCell* result) {
         std::memcpy(gStack, saved, sizeof gStack);
         FreeHandle(&savedHandle);
     }
+    ORV_ASSERT(gDepth > 0);
     --gDepth;
     return ok;
 }

@@ -7,6 +7,7 @@
 
 #include "core/charset.h"
 #include "core/collate.h"
+#include "core/assert.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/messages.h"
@@ -680,6 +681,8 @@ Flag16 IndexTreeInsert(IndexFile* f, int number, const std::uint8_t* key, std::i
     if (at > f->path[level - 1].count + 1) at = f->path[level - 1].count + 1;
     const int maxEntries = s.maxEntries;
     for (;;) {
+        // The search path holds one entry a level, and the path array is as deep as the tree.
+        ORV_ASSERT(level >= 1 && level <= s.depth && s.depth <= f->pathCapacity);
         std::int32_t block = f->path[level - 1].node;
         if (!ReadNode(f, 1, block)) return 0;
         NodeView n{f->node1, kl};
@@ -689,6 +692,7 @@ Flag16 IndexTreeInsert(IndexFile* f, int number, const std::uint8_t* key, std::i
         // Split: both halves keep max / 2 + 1 entries.
         int keep = maxEntries / 2 + 1;
         int move = n.count() - keep;
+        ORV_ASSERT(move >= 1 && keep <= maxEntries && move <= maxEntries);
         std::int32_t fresh = AllocBlock(f);
         if (fresh == 0) return 0;
         if (!ReadNode(f, 1, block)) return 0;  // AllocBlock may not touch buffer 1, but be sure

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "core/assert.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
@@ -67,6 +68,8 @@ bool ReadIndex(MapFileState* mf, std::int32_t pos, std::vector<Entry>* out) {
 }
 
 bool WriteIndex(MapFileState* mf, std::int32_t pos, const std::vector<Entry>& entries) {
+    // Inserts split a full node first, so a node never holds more than a block's entries.
+    ORV_ASSERT(static_cast<int>(entries.size()) <= Capacity(mf));
     std::vector<unsigned char> b(static_cast<std::size_t>(mf->header.blockSize), 0);
     PutI16(b.data(), kBlockIndex);
     PutI16(b.data() + 2, static_cast<std::int16_t>(entries.size()));
@@ -167,6 +170,7 @@ bool AppendToLeaf(MapFileState* mf, Leaf* leaf, std::int32_t pos, const MapObjec
         if (w.first && !leaf->firstCoord()) PutI32(leaf->b.data() + 12, w.first);
         if (w.last) PutI32(leaf->b.data() + 16, w.last);
     }
+    ORV_ASSERT(n == size);  // the room was checked for the record's stored size
     std::memcpy(leaf->b.data() + kObjBlockRecords + leaf->used(), rec, static_cast<std::size_t>(n));
     PutI16(leaf->b.data() + 2, static_cast<std::int16_t>(leaf->used() + n));
     pending->push_back({row, address});

@@ -523,7 +523,20 @@ void EditRecFree(BaseTableRec* b) {
         delete e->object;
     }
     if (e->data.data > 0 || e->data.driverType) {
-        while (e->data.useCount > 0 && e->data.useCount != kUseCountBroken) BaseFileClose(&e->data);
+        // The edit's own data file goes with the edit: what it still holds
+        // unwritten is dropped, so a disk that refuses writes cannot keep the
+        // close failing for ever.
+        if (e->data.data > 0) CacheDiscardFile(e->data.data);
+        while (e->data.useCount > 0 && e->data.useCount != kUseCountBroken) {
+            if (BaseFileClose(&e->data)) continue;
+            if ((e->data.driverType == kDriverDbase || e->data.driverType == kDriverNative) &&
+                e->data.block.dbf.layer) {
+                CacheDiscardFile(e->data.data);
+                DbfLayerDiscard(e->data.block.dbf.layer);
+                e->data.block.dbf.layer = nullptr;
+            }
+            e->data.useCount = 0;
+        }
         BaseFileFreeStructure(&e->data, e->columns);
     }
     FreeEditColumns(e);

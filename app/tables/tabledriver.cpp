@@ -12,96 +12,47 @@
 #include "core/path.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
-#include "tables/dbase.h"
-#include "tables/dbflayer.h"
+#include "tables/driverops.h"
 #include "tables/idfile.h"
 #include "tables/indexfile.h"
-#include "tables/nativedat.h"
 #include "tables/tablerec_min.h"
-#include "tables/textdriver.h"
+
+namespace {
+
+// A type without a registered driver: every operation is refused.
+const TableDriverOps kUnknownDriver = {.name = "unknown"};
+
+const TableDriverOps& OpsOf(int type) {
+    const TableDriverOps* ops = TableDriverOpsFor(type);
+    return ops ? *ops : kUnknownDriver;
+}
+
+// An operation the driver does not have.
+Flag16 Refuse(MessageId id) {
+    if (ErrCount() == 0) ReportError(kSevError, id);
+    return 0;
+}
+
+}  // namespace
 
 int DriverFileKind(int type) {
-    switch (type) {
-        case kDriverDbase:
-            return 18;
-        case kDriverLotus:
-            return 20;
-        case kDriverText:
-            return 4;
-        case kDriverExcel:
-            return 21;
-        case kDriverNative:
-            return 17;
-        case kDriverNoRows:
-            return 44;
-        case kDriverAccess:
-            return 63;
-        case kDriverQuery:
-            return 67;
-        case kDriverCsvCreate:
-            return 85;
-        default:
-            return 0;
-    }
+    return OpsOf(type).fileKinds[0];
 }
 
 int FileKindDriverType(int kind) {
-    switch (kind) {
-        case 18:
-        case 76:
-            return kDriverDbase;
-        case 20:
-            return kDriverLotus;
-        case 4:
-            return kDriverText;
-        case 21:
-            return kDriverExcel;
-        case 1:
-        case 2:
-        case 17:
-            return kDriverNative;
-        case 44:
-        case 69:
-            return kDriverNoRows;
-        case 63:
-            return kDriverAccess;
-        case 67:
-            return kDriverQuery;
-        case 85:
-            return kDriverCsvCreate;
-        default:
-            return kDriverNone;
+    if (kind == 0) return kDriverNone;
+    for (int type = 0; type < kDriverTypeLimit; ++type) {
+        const TableDriverOps* ops = TableDriverOpsFor(type);
+        if (!ops) continue;
+        for (std::int16_t k : ops->fileKinds)
+            if (k == kind) return type;
     }
+    return kDriverNone;
 }
 
 void DriverBlockInit(int type, DriverBlock* block) {
     std::memset(block, 0, sizeof *block);
-    switch (type) {
-        case kDriverDbase:
-        case kDriverNative:
-        case kDriverMemory:
-            block->dbf.charset = SysCharset();
-            break;
-        case kDriverLotus:
-        case kDriverExcel:
-            block->sheet.word6 = 0;
-            break;
-        case kDriverText:
-        case kDriverCsvCreate:
-            block->text.delimiter = type == kDriverText ? '\t' : ',';
-            block->text.titles = 0;
-            block->text.charset = SysCharset();
-            break;
-        case kDriverAccess:
-            block->access.charset = SysCharset();
-            block->access.flags &= ~0x1F;
-            break;
-        case kDriverServer:
-            block->server.state = nullptr;
-            break;
-        default:
-            break;
-    }
+    if (const auto init = OpsOf(type).initBlock) init(type, block);
 }
 
 ColumnDesc* ColumnDescsAlloc(int count) {
@@ -142,118 +93,12 @@ bool GiveTextBuffers(ColumnDesc* columns, int count) {
     return true;
 }
 
-Flag16 DriverCreate(BaseFileRec* f, ColumnDesc* columns) {
-    switch (f->driverType) {
-        case kDriverNone:
-            return 1;
-        case kDriverDbase:
-            return DbfCreate(f, columns) && DbfOpen(f, columns);
-        case kDriverText:
-        case kDriverCsvCreate:
-            return TextTableCreate(f, columns) && TextTableInit(f, columns);
-        case kDriverMemory:
-            return MemoryRowsCreate(f, columns);
-        case kDriverServer:
-            return 1;
-        case kDriverNative:
-            return DatCreate(f, columns) && DatCheckStructure(f, columns);
-        case kDriverLotus:
-        case kDriverExcel:
-        case kDriverAccess:
-            return 0;  // drivers not built here
-        default:
-            return 1;  // no data rows
-    }
-}
-
-Flag16 DriverOpenStructure(BaseFileRec* f, ColumnDesc* columns) {
-    switch (f->driverType) {
-        case kDriverNone:
-            return 1;
-        case kDriverDbase:
-            return DbfOpen(f, columns);
-        case kDriverNative:
-            return DatCheckStructure(f, columns);
-        case kDriverText:
-            return TextTableInit(f, columns);
-        case kDriverMemory:
-            return MemoryRowsCreate(f, columns);
-        default:
-            return 0;
-    }
-}
-
-Flag16 DriverOpen(BaseFileRec* f, int access, std::uint32_t* changed) {
-    switch (f->driverType) {
-        case kDriverNone:
-        case kDriverNoRows:
-        case kDriverMemory:
-            return 1;
-        case kDriverDbase:
-        case kDriverNative:
-            return DbfFileOpen(f, access, changed);
-        case kDriverText:
-            return TextTableOpen(f, access);
-        default:
-            return 0;
-    }
-}
-
-Flag16 DriverClose(BaseFileRec* f) {
-    switch (f->driverType) {
-        case kDriverDbase:
-        case kDriverNative:
-            return DbfFileClose(f);
-        case kDriverText:
-            return TextTableReopen(f);
-        case kDriverServer:
-            return 1;
-        case kDriverCsvCreate:
-            return 0;
-        default:
-            // Types without a close (none, no rows, memory rows) close like type 0,
-            // so that their use count can come back to 0.
-            return 1;
-    }
-}
-
-Flag16 DriverFree(BaseFileRec* f) {
-    switch (f->driverType) {
-        case kDriverDbase:
-        case kDriverNative:
-            return DriverBufferFree(f);
-        case kDriverText:
-        case kDriverCsvCreate:  // a new comma file keeps its text buffers until freed
-            return TextTableFree(f);
-        case kDriverMemory:
-            return MemRowsFree(f);
-        default:
-            return 1;
-    }
-}
-
-Flag16 DriverReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
-    switch (f->driverType) {
-        case kDriverDbase:
-            return DbfReadRow(f, row, columns);
-        case kDriverNative:
-            return DatReadRow(f, row, columns);
-        case kDriverText:
-            return TextTableReadRow(f, row, columns);
-        case kDriverMemory:
-            return MemRowRead(f, row, columns);
-        default:
-            return 0;
-    }
-}
-
 }  // namespace
 
 Flag16 BaseFileWriteWarning(BaseFileRec* f) {
     if (!f) return 0;
-    if (f->driverType == kDriverDbase) return DbfHasMemo(f);
-    if (f->driverType == kDriverAccess) return (f->block.access.flags & 1) ? 1 : 0;
-    return 0;
+    const auto warning = OpsOf(f->driverType).writeWarning;
+    return warning ? warning(f) : 0;
 }
 
 Flag16 BaseFileCreate(FileHandle table, const char* path, int fileKind, int temporary, BaseFileRec* f,
@@ -264,8 +109,9 @@ Flag16 BaseFileCreate(FileHandle table, const char* path, int fileKind, int temp
     f->stream = 0;
     f->temporary = static_cast<std::uint8_t>(temporary != 0);
     f->data = 0;
+    const TableDriverOps& ops = OpsOf(type);
     if (fileKind == -1) fileKind = temporary ? 0 : DriverFileKind(type);
-    if (type != kDriverNone && type != kDriverAccess) {
+    if (!(ops.flags & kDriverOpsNoDataFile)) {
         f->data = existingHandle > 0 ? existingHandle : FileNewHandleFor(table, path, fileKind);
         if (f->data <= 0) {
             f->data = 0;
@@ -283,11 +129,11 @@ Flag16 BaseFileCreate(FileHandle table, const char* path, int fileKind, int temp
     bool ok = true;
     for (int i = 0; columns && i < columnCount; ++i) MakeValidColumnName(columns, columnCount, i);
     if (columns) ok = GiveTextBuffers(columns, columnCount);
-    if (ok) ok = DriverCreate(f, columns);
+    if (ok) ok = ops.create ? ops.create(f, columns) : Refuse(kMsgCreateFailed);
     if (!ok) {
         ColumnDescsFreeCells(columns, columnCount);
         if (f->data > 0) {
-            if (type != kDriverAccess && type != kDriverServer) FileDelete(f->data);
+            if (!(ops.flags & kDriverOpsForeignData)) FileDelete(f->data);
             FileRelease(f->data);
         }
         f->data = 0;
@@ -299,6 +145,7 @@ Flag16 BaseFileCreate(FileHandle table, const char* path, int fileKind, int temp
 
 Flag16 TableDriverOpen(const char* path, int fileKind, BaseFileRec* f, int type, int* columnCount,
                        ColumnDesc** columns) {
+    const TableDriverOps& ops = OpsOf(type);
     f->driverType = static_cast<std::uint8_t>(type);
     f->columnCount = columnCount ? *columnCount : 0;
     f->stream = 0;
@@ -311,9 +158,8 @@ Flag16 TableDriverOpen(const char* path, int fileKind, BaseFileRec* f, int type,
     }
     ColumnDesc* cols = columns ? *columns : nullptr;
     bool ok = true;
-    if (type >= kDriverDbase && type <= kDriverNative) ok = GiveTextBuffers(cols, f->columnCount);
-    if (type == kDriverAccess) ok = GiveTextBuffers(cols, f->columnCount);
-    if (ok) ok = DriverOpenStructure(f, cols);
+    if (ops.flags & kDriverOpsTextBuffers) ok = GiveTextBuffers(cols, f->columnCount);
+    if (ok) ok = ops.openStructure ? ops.openStructure(f, cols) : Refuse(kMsgDataFileOpenFailed);
     if (!ok) {
         ColumnDescsFreeCells(cols, f->columnCount);
         if (f->data > 0) FileRelease(f->data);
@@ -327,29 +173,15 @@ Flag16 TableDriverOpen(const char* path, int fileKind, BaseFileRec* f, int type,
 Flag16 BaseFileReadStructure(const char* path, BaseTableRec* b) {
     BaseFileRec* f = &b->file;
     int type = f->driverType;
-    if (type == kDriverMemory) return 1;
-    if (type == kDriverNative && !b->foreignStructure) return 1;
+    const TableDriverOps& ops = OpsOf(type);
+    if ((ops.flags & kDriverOpsOwnStructure) && !(b->foreignStructure && ops.readStructure)) return 1;
     f->data = FileNewHandleChecked(path, DriverFileKind(type));
     if (f->data <= 0) {
         f->data = 0;
         return 0;
     }
-    Flag16 ok = 0;
     ColumnDesc* cols = nullptr;
-    switch (type) {
-        case kDriverDbase:
-            ok = DbfReadStructure(f, &cols);
-            break;
-        case kDriverText:
-            ok = TextTableScanColumns(f, &cols);
-            break;
-        case kDriverNative:
-            ReportError(kSevError, kMsgFileNotFoundOrDiskFull, path);
-            break;
-        default:
-            ok = 0;
-            break;
-    }
+    Flag16 ok = ops.readStructure ? ops.readStructure(f, path, &cols) : Refuse(kMsgDataFileOpenFailed);
     if (!ok) {
         FileRelease(f->data);
         f->data = 0;
@@ -362,7 +194,8 @@ Flag16 BaseFileReadStructure(const char* path, BaseTableRec* b) {
 }
 
 Flag16 BaseFileFreeStructure(BaseFileRec* f, ColumnDesc* columns) {
-    Flag16 ok = DriverFree(f);
+    const auto free = OpsOf(f->driverType).free;
+    Flag16 ok = free ? free(f) : 1;
     ColumnDescsFreeCells(columns, f->columnCount);
     if (f->data > 0) {
         if (f->temporary) FileDelete(f->data);
@@ -442,37 +275,15 @@ Flag16 BaseFileOpen(BaseTableRec* b, BaseFileRec* f, int access) {
         if (f->useCount < 254) ++f->useCount;
         return 1;
     }
+    const TableDriverOps& ops = OpsOf(f->driverType);
     std::uint32_t changed = 0;
-    if (!DriverOpen(f, access, b ? &changed : nullptr)) {
+    if (!(ops.open ? ops.open(f, access, b ? &changed : nullptr) : Refuse(kMsgDataFileOpenFailed))) {
         if (ErrCount() == 0) ReportError(kSevError, kMsgDataFileOpenFailed);
         return 0;
     }
     f->useCount = 1;
     if (!b || !(changed & 1)) return 1;
-    bool match = false;
-    if (f->driverType == kDriverDbase) {
-        DbfDriverBlock& blk = f->block.dbf;
-        std::int32_t count = 0;
-        if (blk.layer && DbfLayerRecordCount(blk.layer, &count) == kDbfOk) f->rowCount = count;
-        BaseFileRec scratch = *f;
-        scratch.block.dbf.layer = nullptr;
-        scratch.block.dbf.record = nullptr;
-        ColumnDesc* cols = nullptr;
-        // The scratch read opens the file once more beside the open handle.
-        scratch.useCount = 0;
-        if (DbfReadStructure(&scratch, &cols)) {
-            match = ColumnDescsMatch(b, cols, scratch.columnCount);
-            ColumnDescsFree(cols, scratch.columnCount);
-        }
-    } else if (f->driverType == kDriverNative) {
-        // The native driver checks its own structure; here only the row count is taken again.
-        DbfLayerHandle* layer = f->block.dbf.layer;
-        std::int32_t count = 0;
-        if (layer && DbfLayerRecordCount(layer, &count) == kDbfOk) f->rowCount = count;
-        match = true;
-    } else if (f->driverType == kDriverAccess) {
-        match = true;
-    }
+    bool match = ops.stillMatches && ops.stillMatches(b, f);
     if (!match) {
         BaseFileClose(f);
         f->useCount = kUseCountBroken;
@@ -482,7 +293,7 @@ Flag16 BaseFileOpen(BaseTableRec* b, BaseFileRec* f, int access) {
     }
     if (f->currentRow > 0) BaseFileLoadRow(f, b->columns, f->currentRow);
     TableNotifyLayers(b->owner, -1, -1);
-    if (f->driverType == kDriverDbase) TableRebuildStaleIndexes(b);
+    if (ops.flags & kDriverOpsRebuildIndexes) TableRebuildStaleIndexes(b);
     return 1;
 }
 
@@ -492,11 +303,9 @@ Flag16 BaseFileClose(BaseFileRec* f) {
         --f->useCount;
         return 1;
     }
-    if (f->driverType == kDriverNone) {
-        f->useCount = 0;
-        return 1;
-    }
-    Flag16 ok = DriverClose(f);
+    // A driver without a close closes at once, so that the use count can come back to 0.
+    const auto close = OpsOf(f->driverType).close;
+    Flag16 ok = close ? close(f) : 1;
     if (ok) f->useCount = 0;
     return ok;
 }
@@ -507,7 +316,8 @@ Flag16 BaseFileReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row, in
         f->currentRow = row;
         return 1;
     }
-    return DriverReadRow(f, columns, row);
+    const auto read = OpsOf(f->driverType).readRow;
+    return read ? read(f, columns, row) : Refuse(kMsgOperationNotSupported);
 }
 
 Flag16 BaseFileLoadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
@@ -515,96 +325,30 @@ Flag16 BaseFileLoadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
 }
 
 Flag16 BaseFileAppendRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t* row) {
-    if (f->driverType == kDriverNone) {
-        ++f->rowCount;
-        if (row) *row = f->rowCount;
-        return 1;
-    }
+    const auto append = OpsOf(f->driverType).appendRow;
+    if (!append) return Refuse(kMsgRowWriteFailed);
     std::int32_t newRow = row ? *row : 0;
-    Flag16 ok = 0;
-    switch (f->driverType) {
-        case kDriverDbase:
-            ok = DbfAppendRow(f, &newRow, columns);
-            break;
-        case kDriverNative:
-            ok = DatAppendRow(f, &newRow, columns);
-            break;
-        case kDriverText:
-            ok = TextTableAppendRow(f, &newRow, columns);
-            break;
-        case kDriverMemory:
-            ok = MemoryRowsAppend(f, newRow, columns);
-            break;
-        default:
-            ok = 0;
-            break;
-    }
-    if (!ok) {
-        if (ErrCount() == 0) ReportError(kSevError, kMsgRowWriteFailed);
-        return 0;
-    }
-    if (f->driverType != kDriverMemory || newRow > f->rowCount) f->rowCount = newRow;
-    f->currentRow = newRow;
+    if (!append(f, columns, &newRow)) return Refuse(kMsgRowWriteFailed);
     if (row) *row = newRow;
     return 1;
 }
 
 Flag16 BaseFileWriteRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
-    if (f->driverType == kDriverNone) {
-        f->currentRow = row;
-        return 1;
-    }
-    Flag16 ok = 0;
-    switch (f->driverType) {
-        case kDriverDbase:
-            ok = DbfWriteRow(f, row, columns);
-            break;
-        case kDriverNative:
-            ok = DatWriteRow(f, row, columns);
-            break;
-        case kDriverMemory:
-            ok = MemRowWrite(f, row, columns);
-            break;
-        default:
-            ok = 0;
-            break;
-    }
-    if (!ok) {
-        if (ErrCount() == 0) ReportError(kSevError, kMsgRowWriteFailed);
-        return 0;
-    }
+    const auto write = OpsOf(f->driverType).writeRow;
+    if (!(write ? write(f, columns, row) : Refuse(kMsgRowWriteFailed))) return Refuse(kMsgRowWriteFailed);
     if (f->rowCache) RowCacheWriteRow(f, row, columns);
     return 1;
 }
 
 Flag16 BaseFileDeleteRow(BaseFileRec* f, std::int32_t row) {
-    if (f->driverType == kDriverNone) {
-        f->currentRow = row;
-        return 1;
-    }
-    Flag16 ok = 0;
-    switch (f->driverType) {
-        case kDriverDbase:
-        case kDriverNative:
-            ok = DbfDeleteRow(f, row);
-            break;
-        case kDriverMemory:
-            ok = MemRowDelete(f, row);
-            break;
-        default:
-            ok = 0;
-            break;
-    }
-    if (!ok) {
-        if (ErrCount() == 0) ReportError(kSevError, kMsgRowDeleteFailed);
-        return 0;
-    }
+    const auto remove = OpsOf(f->driverType).deleteRow;
+    if (!(remove ? remove(f, row) : Refuse(kMsgRowDeleteFailed))) return Refuse(kMsgRowDeleteFailed);
     if (f->rowCache) RowCacheDeleteRow(f, row);
     return 1;
 }
 
 Flag16 BaseFileStreamReopen(BaseFileRec* f) {
-    if (f->driverType != kDriverText && f->driverType != kDriverLotus) return 1;
+    if (!(OpsOf(f->driverType).flags & kDriverOpsStreamed)) return 1;
     if (f->stream && f->data > 0) {
         FileClose(f->data);
         f->stream = 0;
@@ -615,7 +359,7 @@ Flag16 BaseFileStreamReopen(BaseFileRec* f) {
 }
 
 Flag16 BaseFileStreamClose(BaseFileRec* f) {
-    if (f->driverType != kDriverText && f->driverType != kDriverLotus) return 1;
+    if (!(OpsOf(f->driverType).flags & kDriverOpsStreamed)) return 1;
     if (f->stream && f->data > 0) {
         FileClose(f->data);
         f->stream = 0;
@@ -631,16 +375,6 @@ Flag16 BaseFileServerMappable(BaseTableRec* b) {
 
 int BaseFileCharset(const BaseFileRec* f) {
     if (!f) return 0;
-    switch (f->driverType) {
-        case kDriverText:
-        case kDriverCsvCreate:
-            return f->block.text.charset;
-        case kDriverAccess:
-            return f->block.access.charset;
-        case kDriverDbase:
-        case kDriverNative:
-            return f->block.dbf.charset;
-        default:
-            return 0;
-    }
+    const auto charset = OpsOf(f->driverType).charset;
+    return charset ? charset(f) : 0;
 }

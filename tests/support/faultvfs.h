@@ -3,7 +3,11 @@
 // operating-system table is counted, and the chosen one fails in one of four
 // ways. Install with FaultVfsScope; the default table comes back when the
 // scope ends.
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <cstddef>
 #include <string>
 
@@ -38,7 +42,19 @@ struct FaultVfsState {
     int at = 0;      // the write (from 1) that fails
     int writes = 0;  // writes seen since the scope began
     int failed = 0;  // writes that did not store all their bytes
+    std::string only;  // when set, only writes to files under this folder count
 };
+
+// Whether a write to fd is one the scope looks at.
+inline bool FaultVfsCovers(const FaultVfsState& s, int fd) {
+    if (s.only.empty()) return true;
+    char link[64], path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, path, sizeof path - 1);
+    if (n <= 0) return true;
+    path[n] = 0;
+    return std::strncmp(path, s.only.c_str(), s.only.size()) == 0;
+}
 
 inline FaultVfsState& FaultVfs() {
     static FaultVfsState state;
@@ -47,8 +63,9 @@ inline FaultVfsState& FaultVfs() {
 
 inline long FaultVfsWrite(int fd, const void* data, std::size_t size) {
     FaultVfsState& s = FaultVfs();
-    int n = ++s.writes;
     const FileOsVfs* os = FileOsDefault();
+    if (!FaultVfsCovers(s, fd)) return os->write(fd, data, size);
+    int n = ++s.writes;
     if (s.fault == WriteFault::None || n < s.at) return os->write(fd, data, size);
     switch (s.fault) {
         case WriteFault::Eio:
@@ -78,8 +95,10 @@ inline long FaultVfsWrite(int fd, const void* data, std::size_t size) {
 // Counts writes (fault None) or fails the at-th one while alive.
 class FaultVfsScope {
   public:
-    FaultVfsScope(WriteFault fault, int at) {
-        FaultVfs() = FaultVfsState{fault, at, 0, 0};
+    // With `only`, writes to files outside that folder (the program's own
+    // temporary files) pass untouched and uncounted.
+    FaultVfsScope(WriteFault fault, int at, const std::string& only = std::string()) {
+        FaultVfs() = FaultVfsState{fault, at, 0, 0, only};
         table_ = *FileOsDefault();
         table_.write = FaultVfsWrite;
         FileOsSet(&table_);

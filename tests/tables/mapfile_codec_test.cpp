@@ -689,6 +689,51 @@ TEST(MapFileCodec, SectionAdjust) {
     for (const Case& c : cases) EXPECT_EQ(c.expected, MapFileSectionAdjust(3, c.type)) << c.type;
 }
 
+namespace {
+std::uint64_t Fnv(std::uint64_t h, const unsigned char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+}  // namespace
+
+// The stored layout of every record form does not move: the records, the
+// coordinate data and the style tables they build give the same bytes as
+// when the layout was fixed.
+TEST(MapFileCodec, EveryTypeCodeKeepsItsBytes) {
+    TestMap m;
+    ASSERT_TRUE(m.Create("codec_bytes.map"));
+    std::uint64_t records = 14695981039346656037ull;
+    for (const Case& c : Cases()) {
+        OwnedObj src(c.kind);
+        c.build(src.o);
+        src->rowId = 9;
+        IntPoint origin{};
+        RectCenter(&src->bounds, &origin);
+        int base = MapTypeCodeFor(src.o);
+        for (int type = MapTypeCodeForm(base, src.o, origin); type <= base + 2; ++type) {
+            unsigned char rec[128];
+            CoordWriter w;
+            ASSERT_TRUE(CoordWriterBegin(&w, &m.mf, 0));
+            int n = MapEncodeRecord(&m.mf, src.o, type, origin, &w, rec, 1);
+            ASSERT_GT(n, 0) << c.name << " " << type;
+            ASSERT_TRUE(CoordWriterEnd(&w));
+            records = Fnv(records, rec, static_cast<std::size_t>(n));
+            unsigned char inlineRec[128];
+            int k = MapFileWriteObjectAt(src.o, inlineRec);
+            ASSERT_GT(k, 0);
+            records = Fnv(records, inlineRec, static_cast<std::size_t>(k));
+        }
+    }
+    ASSERT_TRUE(MapStylesSave(&m.mf));
+    ASSERT_TRUE(FileFlush(m.h));
+    std::string bytes = OrvTestReadFile(m.path);
+    std::uint64_t file =
+        Fnv(14695981039346656037ull, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    EXPECT_EQ(records, 0xa7732a6baf9c0d55ull) << std::hex << records;
+    EXPECT_EQ(file, 0x726c11fe07d11237ull)
+        << std::hex << file << " (" << std::dec << bytes.size() << " bytes)";
+}
+
 // Object counts in the header must fit what the file can hold; a count near
 // the top of the range would overflow when one more object is inserted.
 TEST(MapFileCodec, HeaderObjectCountsMustFitTheFile) {

@@ -306,3 +306,46 @@ TEST(MapFileFrames, TitleGoesThroughTheFilesCharacterSet) {
     ASSERT_TRUE(MapDecodeRecord(&m.mf, rec, 87, IntPoint{0, 0}, back.o, 1, 0));
     EXPECT_STREQ("Caf\xE9", back->u.frame.windowTitle);
 }
+
+namespace {
+std::uint64_t Fnv(std::uint64_t h, const unsigned char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+}  // namespace
+
+// The stored layout of frames and arrays does not move: every member's
+// record and coordinate chain give the bytes they gave when it was fixed.
+TEST(MapFileFrames, EveryMemberKeepsItsBytes) {
+    TestMap m;
+    ASSERT_TRUE(m.Create("frames_bytes.map"));
+    const std::pair<ObjectKind, int> cases[] = {{kObjFrame, 0}, {kObjArray12, 3}, {kObjArray24, 255}};
+    std::uint64_t records = 14695981039346656037ull;
+    for (const auto& [kind, count] : cases) {
+        OwnedObj src;
+        IntRect r{1000, 2000, 1500, 2600};
+        if (kind == kObjFrame)
+            MakeFrame(src.o, "Map of the harbour", r, 1);
+        else
+            MakeArray(src.o, kind, count, r);
+        src->rowId = 5;
+        IntPoint origin{1200, 2300};
+        int base = MapTypeCodeFor(src.o);
+        for (int type = base; type <= base + 2; ++type) {
+            unsigned char rec[128];
+            CoordWriter w;
+            ASSERT_TRUE(CoordWriterBegin(&w, &m.mf, 0));
+            int n = MapEncodeRecord(&m.mf, src.o, type, origin, &w, rec, 1);
+            ASSERT_GT(n, 0);
+            ASSERT_TRUE(CoordWriterEnd(&w));
+            records = Fnv(records, rec, static_cast<std::size_t>(n));
+        }
+    }
+    ASSERT_TRUE(MapStylesSave(&m.mf));
+    ASSERT_TRUE(FileFlush(m.h));
+    std::string bytes = OrvTestReadFile(m.path);
+    std::uint64_t file =
+        Fnv(14695981039346656037ull, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    EXPECT_EQ(records, 0x87dc53ba30c12299ull) << std::hex << records;
+    EXPECT_EQ(file, 0x7a73fec182fabc83ull) << std::hex << file;
+}

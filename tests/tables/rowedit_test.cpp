@@ -729,10 +729,14 @@ TEST_F(EditTable, CommitUnderWriteFaultsLeavesBeforeOrAfter) {
         Insert(added, wick.get());
         ErrClear();
     };
+    // The table's own files; the edit's temporary files are thrown away with it.
+    char real[4096];
+    ASSERT_NE(realpath(dir_.c_str(), real), nullptr);
+    const std::string tableDir = std::string(real) + "/";
     int points = 0;
     {
         ASSERT_NO_FATAL_FAILURE(prepare());
-        FaultVfsScope count(WriteFault::None, 0);
+        FaultVfsScope count(WriteFault::None, 0, tableDir);
         ASSERT_TRUE(TableCommit(base_, 1)) << OrvTestQueuedIds();
         points = count.Writes();
     }
@@ -747,7 +751,7 @@ TEST_F(EditTable, CommitUnderWriteFaultsLeavesBeforeOrAfter) {
             Flag16 ok = 0;
             int failed = 0;
             {
-                FaultVfsScope scope(fault, at);
+                FaultVfsScope scope(fault, at, tableDir);
                 ok = TableCommit(base_, 1);
                 failed = scope.Failed();
             }

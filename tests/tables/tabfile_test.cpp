@@ -335,7 +335,9 @@ TEST(TabWriter, SaveUnderWriteFaultsLeavesOldOrNew) {
     }
     const std::string fresh = ReadText(t.defPath);
     ASSERT_TRUE(HasLine(fresh, "Definition Table"));
-    ASSERT_GT(points, 1);
+    // Write-back joins neighbouring blocks, so the new file may reach the disk
+    // in one write; every fault mode still meets each write there is.
+    ASSERT_GE(points, 1);
     RecordProperty("write_points", points);
     for (WriteFault fault : {WriteFault::Eio, WriteFault::Enospc, WriteFault::Short, WriteFault::Stop}) {
         for (int at = 1; at <= points; ++at) {

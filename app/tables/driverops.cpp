@@ -1,0 +1,59 @@
+// The registry of table drivers by driver type, and the list of built-in
+// drivers. A new driver fills its table in its own file and adds one line to
+// kBuiltIn.
+#include "tables/driverops.h"
+
+namespace {
+
+struct BuiltIn {
+    int type;
+    const TableDriverOps* ops;
+};
+
+const BuiltIn kBuiltIn[] = {
+    {kDriverNone, &kNoDriverOps},       {kDriverDbase, &kDbaseDriverOps},
+    {kDriverLotus, &kLotusDriverOps},   {kDriverText, &kTextDriverOps},
+    {kDriverExcel, &kExcelDriverOps},   {kDriverNative, &kNativeDriverOps},
+    {kDriverNoRows, &kNoRowsDriverOps}, {kDriverAccess, &kAccessDriverOps},
+    {kDriverQuery, &kQueryDriverOps},   {kDriverServer, &kServerDriverOps},
+    {kDriverMemory, &kMemoryDriverOps}, {kDriverCsvCreate, &kCsvCreateDriverOps},
+};
+
+struct Registry {
+    const TableDriverOps* ops[kDriverTypeLimit] = {};
+    Registry() {
+        for (const BuiltIn& b : kBuiltIn) ops[b.type] = b.ops;
+    }
+};
+
+// Filled on first use, so registration never depends on the order of static initialisers.
+Registry& TheRegistry() {
+    static Registry registry;
+    return registry;
+}
+
+}  // namespace
+
+Flag16 TableDriverRegister(int type, const TableDriverOps* ops) {
+    if (type < 0 || type >= kDriverTypeLimit) return 0;
+    TheRegistry().ops[type] = ops;
+    return 1;
+}
+
+const TableDriverOps* TableDriverOpsFor(int type) {
+    if (type < 0 || type >= kDriverTypeLimit) return nullptr;
+    return TheRegistry().ops[type];
+}
+
+void DriverRowAppended(BaseFileRec* f, std::int32_t row) {
+    f->rowCount = row;
+    f->currentRow = row;
+}
+
+Flag16 DriverOpsNothing(BaseFileRec*, ColumnDesc*) {
+    return 1;
+}
+
+Flag16 DriverOpsOpenNothing(BaseFileRec*, int, std::uint32_t*) {
+    return 1;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The operations table of a table driver. Each driver fills one table in its
+// own file and is registered under its driver type; the dispatch in
+// tabledriver.cpp reaches every driver through it.
+#include <cstdint>
+
+#include "core/types.h"
+#include "tables/tabledriver.h"
+
+struct BaseTableRec;
+
+// What a driver's files are like, for the parts of the dispatch that differ.
+enum : std::uint32_t {
+    kDriverOpsNoDataFile = 1u << 0,     // keeps no data file of its own
+    kDriverOpsForeignData = 1u << 1,    // a failed create leaves the data file in place
+    kDriverOpsTextBuffers = 1u << 2,    // char columns get text buffers before the structure opens
+    kDriverOpsStreamed = 1u << 3,       // the data file is read as a text stream
+    kDriverOpsOwnStructure = 1u << 4,   // columns come from the definition unless declared foreign
+    kDriverOpsRebuildIndexes = 1u << 5  // indexes older than a changed data file are rebuilt
+};
+
+// A null operation has a fixed meaning: the queries (charset, writeWarning,
+// stillMatches) answer 0; the clean-ups (initBlock, close, free) have nothing
+// to do and succeed; every other operation is refused and reported.
+struct TableDriverOps {
+    const char* name = nullptr;
+    std::uint32_t flags = 0;
+    // The kind of its data file first, then other kinds that open with it; 0 ends.
+    std::int16_t fileKinds[4] = {};
+    // Fills a zeroed driver block with the driver's defaults.
+    void (*initBlock)(int type, DriverBlock* block) = nullptr;
+    Flag16 (*create)(BaseFileRec* file, ColumnDesc* columns) = nullptr;
+    Flag16 (*openStructure)(BaseFileRec* file, ColumnDesc* columns) = nullptr;
+    // Reads the columns from the open data file named by path.
+    Flag16 (*readStructure)(BaseFileRec* file, const char* path, ColumnDesc** columns) = nullptr;
+    Flag16 (*open)(BaseFileRec* file, int access, std::uint32_t* changed) = nullptr;
+    // After the data file changed on disk: whether it still fits the table.
+    Flag16 (*stillMatches)(BaseTableRec* table, BaseFileRec* file) = nullptr;
+    Flag16 (*close)(BaseFileRec* file) = nullptr;
+    Flag16 (*free)(BaseFileRec* file) = nullptr;
+    Flag16 (*readRow)(BaseFileRec* file, ColumnDesc* columns, std::int32_t row) = nullptr;
+    // Appends at *row (0: the next row) and leaves the row written in *row.
+    Flag16 (*appendRow)(BaseFileRec* file, ColumnDesc* columns, std::int32_t* row) = nullptr;
+    Flag16 (*writeRow)(BaseFileRec* file, ColumnDesc* columns, std::int32_t row) = nullptr;
+    Flag16 (*deleteRow)(BaseFileRec* file, std::int32_t row) = nullptr;
+    int (*charset)(const BaseFileRec* file) = nullptr;
+    // Whether writing loses something the file holds (a warning before edits).
+    Flag16 (*writeWarning)(BaseFileRec* file) = nullptr;
+};
+
+constexpr int kDriverTypeLimit = 32;
+
+// Registers (or with null removes) the driver of a type; 0 for a type out of range.
+Flag16 TableDriverRegister(int type, const TableDriverOps* ops);
+// The driver of a type, null when none is registered.
+const TableDriverOps* TableDriverOpsFor(int type);
+
+// For driver files: the row counts after a row was appended at `row`.
+void DriverRowAppended(BaseFileRec* file, std::int32_t row);
+// An operation that has nothing to do.
+Flag16 DriverOpsNothing(BaseFileRec* file, ColumnDesc* columns);
+Flag16 DriverOpsOpenNothing(BaseFileRec* file, int access, std::uint32_t* changed);
+
+// The built-in drivers, one file each (driverops_*.cpp); driverops.cpp registers them.
+extern const TableDriverOps kNoDriverOps;
+extern const TableDriverOps kNoRowsDriverOps;
+extern const TableDriverOps kDbaseDriverOps;
+extern const TableDriverOps kNativeDriverOps;
+extern const TableDriverOps kTextDriverOps;
+extern const TableDriverOps kCsvCreateDriverOps;
+extern const TableDriverOps kMemoryDriverOps;
+extern const TableDriverOps kLotusDriverOps;
+extern const TableDriverOps kExcelDriverOps;
+extern const TableDriverOps kAccessDriverOps;
+extern const TableDriverOps kQueryDriverOps;
+extern const TableDriverOps kServerDriverOps;

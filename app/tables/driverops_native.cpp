@@ -1,0 +1,73 @@
+// The native driver's operations: native data files are laid out as dBASE
+// files, so opening, closing and deleting rows go through the dBASE layer.
+#include "core/charset.h"
+#include "core/errors.h"
+#include "res/msgids.h"
+#include "tables/dbase.h"
+#include "tables/dbflayer.h"
+#include "tables/driverops.h"
+#include "tables/nativedat.h"
+#include "tables/tablerec_min.h"
+
+namespace {
+
+void InitBlock(int, DriverBlock* block) {
+    block->dbf.charset = SysCharset();
+}
+
+Flag16 Create(BaseFileRec* f, ColumnDesc* columns) {
+    return DatCreate(f, columns) && DatCheckStructure(f, columns);
+}
+
+// A native table's columns live in its definition; a data file cannot supply them.
+Flag16 ReadStructure(BaseFileRec*, const char* path, ColumnDesc**) {
+    ReportError(kSevError, kMsgFileNotFoundOrDiskFull, path);
+    return 0;
+}
+
+// The driver checks its own structure; only the row count is taken again.
+Flag16 StillMatches(BaseTableRec*, BaseFileRec* f) {
+    DbfLayerHandle* layer = f->block.dbf.layer;
+    std::int32_t count = 0;
+    if (layer && DbfLayerRecordCount(layer, &count) == kDbfOk) f->rowCount = count;
+    return 1;
+}
+
+Flag16 ReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
+    return DatReadRow(f, row, columns);
+}
+
+Flag16 AppendRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t* row) {
+    if (!DatAppendRow(f, row, columns)) return 0;
+    DriverRowAppended(f, *row);
+    return 1;
+}
+
+Flag16 WriteRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
+    return DatWriteRow(f, row, columns);
+}
+
+int Charset(const BaseFileRec* f) {
+    return f->block.dbf.charset;
+}
+
+}  // namespace
+
+const TableDriverOps kNativeDriverOps = {
+    .name = "native",
+    .flags = kDriverOpsTextBuffers | kDriverOpsOwnStructure,
+    .fileKinds = {17, 1, 2},
+    .initBlock = InitBlock,
+    .create = Create,
+    .openStructure = DatCheckStructure,
+    .readStructure = ReadStructure,
+    .open = DbfFileOpen,
+    .stillMatches = StillMatches,
+    .close = DbfFileClose,
+    .free = DriverBufferFree,
+    .readRow = ReadRow,
+    .appendRow = AppendRow,
+    .writeRow = WriteRow,
+    .deleteRow = DbfDeleteRow,
+    .charset = Charset,
+};

@@ -1,0 +1,77 @@
+// The delimited-text driver's operations: text tables read as streams, and
+// new comma files, which are only written.
+#include "core/charset.h"
+#include "tables/driverops.h"
+#include "tables/textdriver.h"
+
+namespace {
+
+void InitBlock(int type, DriverBlock* block) {
+    block->text.delimiter = type == kDriverText ? '\t' : ',';
+    block->text.titles = 0;
+    block->text.charset = SysCharset();
+}
+
+Flag16 Create(BaseFileRec* f, ColumnDesc* columns) {
+    return TextTableCreate(f, columns) && TextTableInit(f, columns);
+}
+
+Flag16 ReadStructure(BaseFileRec* f, const char*, ColumnDesc** columns) {
+    return TextTableScanColumns(f, columns);
+}
+
+Flag16 Open(BaseFileRec* f, int access, std::uint32_t*) {
+    return TextTableOpen(f, access);
+}
+
+// Closing a text table leaves its stream ready to be read again.
+Flag16 Close(BaseFileRec* f) {
+    return TextTableReopen(f);
+}
+
+// A new comma file stays open until it is freed.
+Flag16 CsvClose(BaseFileRec*) {
+    return 0;
+}
+
+Flag16 ReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
+    return TextTableReadRow(f, row, columns);
+}
+
+Flag16 AppendRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t* row) {
+    if (!TextTableAppendRow(f, row, columns)) return 0;
+    DriverRowAppended(f, *row);
+    return 1;
+}
+
+int Charset(const BaseFileRec* f) {
+    return f->block.text.charset;
+}
+
+}  // namespace
+
+const TableDriverOps kTextDriverOps = {
+    .name = "delimited text",
+    .flags = kDriverOpsTextBuffers | kDriverOpsStreamed,
+    .fileKinds = {4},
+    .initBlock = InitBlock,
+    .create = Create,
+    .openStructure = TextTableInit,
+    .readStructure = ReadStructure,
+    .open = Open,
+    .close = Close,
+    .free = TextTableFree,
+    .readRow = ReadRow,
+    .appendRow = AppendRow,
+    .charset = Charset,
+};
+
+const TableDriverOps kCsvCreateDriverOps = {
+    .name = "new comma file",
+    .fileKinds = {85},
+    .initBlock = InitBlock,
+    .create = Create,
+    .close = CsvClose,
+    .free = TextTableFree,  // it keeps its text buffers until freed
+    .charset = Charset,
+};

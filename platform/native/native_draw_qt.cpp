@@ -1,0 +1,1534 @@
+// Drawing services over Qt images. Shapes are rasterised into a coverage
+// mask (Qt's painter with anti-aliasing off for curves, our own stepping for
+// lines and rectangles), then every covered pixel is combined with the
+// screen by the raster operation in one loop, so each pixel is written once
+// and the result is exactly the operation's formula.
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "platform/native/native_draw.h"
+
+struct PwlNativeGdiObject_ {
+    int kind = 0;
+    bool stock = false;
+    int style = 0, width = 1;  // pens
+    uint32_t color = 0;
+    int brush_kind = 0, hatch = 0;  // brushes
+    QImage pattern;                 // pattern brushes (8 by 8 or larger, 1 or 32 bits)
+    PwlNativeLogFont lf{};
+    QFont font;
+    bool system_font = false;
+    QImage image;  // bitmaps: Format_RGB32, or Format_Mono for 1 bit
+    QRegion region;
+    std::vector<int32_t> records;  // pictures: header and records, as in their byte form
+    int selected = 0;              // how many DCs hold it
+};
+
+namespace {
+
+struct DcState {
+    PwlNobj pen = nullptr, brush = nullptr, font = nullptr, bitmap = nullptr;
+    int rop2 = PWLN_R2_COPYPEN;
+    int bk_opaque = 1;
+    uint32_t bk = 0xffffff, text = 0;
+    int bx = 0, by = 0;  // brush origin
+    int ox = 0, oy = 0;  // window origin
+    int cx = 0, cy = 0;  // current position
+    bool has_clip = false;
+    QRegion clip;
+};
+
+}  // namespace
+
+struct PwlNativeDc_ {
+    PwlNwnd window = nullptr;
+    DcState st;
+    std::vector<DcState> saved;
+    bool has_system = false;
+    QRegion system;
+    bool in_path = false, path_done = false;
+    QPainterPath path;
+    bool recording = false;  // a picture DC: every call becomes a record
+    std::vector<int32_t> rec;
+};
+
+namespace {
+
+std::set<PwlNdc> gDcs;
+std::set<PwlNobj> gObjs;
+std::map<PwlNwnd, QImage> gImages;
+PwlNobj gStock[14] = {};
+
+bool liveDc(PwlNdc d) {
+    return d && gDcs.count(d);
+}
+bool liveObj(PwlNobj o) {
+    return o && gObjs.count(o);
+}
+QRgb toQ(uint32_t c) {
+    return qRgb(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff);
+}
+uint32_t fromQ(QRgb q) {
+    return static_cast<uint32_t>(qRed(q)) | (static_cast<uint32_t>(qGreen(q)) << 8) |
+           (static_cast<uint32_t>(qBlue(q)) << 16);
+}
+
+PwlNobj newObj(int kind) {
+    auto* o = new PwlNativeGdiObject_;
+    o->kind = kind;
+    gObjs.insert(o);
+    return o;
+}
+
+PwlNobj stockObj(int id) {
+    if (id < 0 || id > 13) return nullptr;
+    if (gStock[id]) return gStock[id];
+    PwlNobj o = nullptr;
+    switch (id) {
+        case PWLN_STOCK_WHITE_BRUSH:
+        case PWLN_STOCK_BLACK_BRUSH:
+        case PWLN_STOCK_NULL_BRUSH:
+            o = newObj(PWLN_OBJ_BRUSH);
+            o->brush_kind = id == PWLN_STOCK_NULL_BRUSH ? PWLN_BS_NULL : PWLN_BS_SOLID;
+            o->color = id == PWLN_STOCK_WHITE_BRUSH ? 0xffffff : 0;
+            break;
+        case PWLN_STOCK_WHITE_PEN:
+        case PWLN_STOCK_BLACK_PEN:
+        case PWLN_STOCK_NULL_PEN:
+            o = newObj(PWLN_OBJ_PEN);
+            o->style = id == PWLN_STOCK_NULL_PEN ? PWLN_PS_NULL : PWLN_PS_SOLID;
+            o->width = 1;
+            o->color = id == PWLN_STOCK_WHITE_PEN ? 0xffffff : 0;
+            break;
+        case PWLN_STOCK_SYSTEM_FONT:
+            o = newObj(PWLN_OBJ_FONT);
+            o->system_font = true;
+            o->font = QFont(QStringLiteral("DejaVu Sans"));
+            o->font.setPixelSize(13);
+            o->font.setWeight(QFont::Bold);
+            o->font.setStyleStrategy(QFont::NoAntialias);
+            break;
+        default:
+            return nullptr;
+    }
+    o->stock = true;
+    gStock[id] = o;
+    return o;
+}
+
+void resetDc(PwlNdc d) {
+    d->st = DcState{};
+    d->st.pen = stockObj(PWLN_STOCK_BLACK_PEN);
+    d->st.brush = stockObj(PWLN_STOCK_WHITE_BRUSH);
+    d->st.font = stockObj(PWLN_STOCK_SYSTEM_FONT);
+    d->st.pen->selected++;
+    d->st.brush->selected++;
+    d->st.font->selected++;
+}
+
+// The image a DC draws into, or null.
+QImage* surface(PwlNdc d) {
+    if (!liveDc(d)) return nullptr;
+    if (d->window) {
+        auto it = gImages.find(d->window);
+        if (it == gImages.end()) return nullptr;
+        int cw = 0, ch = 0;
+        pwl_native_driver()->get_client_size(d->window, &cw, &ch);
+        QImage& img = it->second;
+        if (cw > 0 && ch > 0 && (img.width() != cw || img.height() != ch)) {
+            QImage grown(cw, ch, QImage::Format_RGB32);
+            grown.fill(Qt::white);
+            QPainter p(&grown);
+            p.drawImage(0, 0, img);
+            p.end();
+            img = grown;
+        }
+        return &img;
+    }
+    if (liveObj(d->st.bitmap)) return &d->st.bitmap->image;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Raster operations.
+
+uint32_t rop2(int code, uint32_t p, uint32_t d) {
+    unsigned t = static_cast<unsigned>(code - 1) & 15;
+    uint32_t r = 0;
+    if (t & 8) r |= p & d;
+    if (t & 4) r |= p & ~d;
+    if (t & 2) r |= ~p & d;
+    if (t & 1) r |= ~p & ~d;
+    return r & 0xffffff;
+}
+
+uint32_t rop3(unsigned index, uint32_t p, uint32_t s, uint32_t d) {
+    uint32_t r = 0;
+    for (unsigned bit = 0; bit < 8; ++bit) {
+        if (!(index & (1u << bit))) continue;
+        uint32_t a = (bit & 4) ? p : ~p;
+        uint32_t b = (bit & 2) ? s : ~s;
+        uint32_t c = (bit & 1) ? d : ~d;
+        r |= a & b & c;
+    }
+    return r & 0xffffff;
+}
+
+// Coverage of one shape in device pixels: 1 fill, 2 outline, 3 fill gap
+// (a hatch's background, drawn only on an opaque background).
+struct Cover {
+    QRect box;
+    std::vector<uint8_t> m;
+    explicit Cover(const QRect& b) : box(b), m(std::max(0, b.width()) * std::max(0, b.height()), 0) {}
+    void mark(int x, int y, uint8_t v) {
+        if (!box.contains(x, y)) return;
+        m[(y - box.top()) * box.width() + (x - box.left())] = v;
+    }
+    uint8_t at(int x, int y) const { return m[(y - box.top()) * box.width() + (x - box.left())]; }
+};
+
+QRegion effectiveClip(PwlNdc d, const QImage& img) {
+    QRegion r(0, 0, img.width(), img.height());
+    if (d->has_system) r &= d->system;
+    if (d->st.has_clip) r &= d->st.clip;
+    return r;
+}
+
+bool hatchOn(int hatch, int px, int py) {
+    switch (hatch) {
+        case PWLN_HS_HORIZONTAL:
+            return py == 0;
+        case PWLN_HS_VERTICAL:
+            return px == 0;
+        case PWLN_HS_FDIAGONAL:
+            return px == py;
+        case PWLN_HS_BDIAGONAL:
+            return px + py == 7;
+        case PWLN_HS_CROSS:
+            return px == 0 || py == 0;
+        case PWLN_HS_DIAGCROSS:
+            return px == py || px + py == 7;
+        default:
+            return false;
+    }
+}
+
+// The brush's colour at a device pixel; false where the pixel stays.
+bool brushAt(PwlNdc d, PwlNobj b, int x, int y, uint32_t* out) {
+    if (!b || b->brush_kind == PWLN_BS_NULL) return false;
+    if (b->brush_kind == PWLN_BS_SOLID) {
+        *out = b->color;
+        return true;
+    }
+    if (b->brush_kind == PWLN_BS_HATCHED) {
+        int px = ((x - d->st.bx) % 8 + 8) % 8, py = ((y - d->st.by) % 8 + 8) % 8;
+        if (hatchOn(b->hatch, px, py)) {
+            *out = b->color;
+            return true;
+        }
+        if (!d->st.bk_opaque) return false;
+        *out = d->st.bk;
+        return true;
+    }
+    const QImage& pat = b->pattern;
+    if (pat.isNull()) return false;
+    int px = ((x - d->st.bx) % pat.width() + pat.width()) % pat.width();
+    int py = ((y - d->st.by) % pat.height() + pat.height()) % pat.height();
+    if (pat.format() == QImage::Format_Mono) {
+        // 0 bits take the text colour, 1 bits the background colour.
+        *out = pat.pixelIndex(px, py) ? d->st.bk : d->st.text;
+    } else {
+        *out = fromQ(pat.pixel(px, py));
+    }
+    return true;
+}
+
+void applyCover(PwlNdc d, const Cover& c, uint32_t penColor) {
+    QImage* img = surface(d);
+    if (!img) return;
+    QRegion clip = effectiveClip(d, *img) & QRegion(c.box);
+    int rop = d->st.rop2;
+    for (const QRect& r : clip) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(img->scanLine(y));
+            for (int x = r.left(); x <= r.right(); ++x) {
+                uint8_t v = c.at(x, y);
+                if (!v) continue;
+                uint32_t src;
+                if (v == 2) {
+                    src = penColor;
+                } else if (!brushAt(d, d->st.brush, x, y, &src)) {
+                    continue;
+                }
+                uint32_t dst = fromQ(line[x]);
+                line[x] = toQ(rop2(rop, src, dst));
+            }
+        }
+    }
+}
+
+QRect devRect(PwlNdc d, int l, int t, int r, int b) {
+    return QRect(QPoint(l - d->st.ox, t - d->st.oy), QPoint(r - d->st.ox - 1, b - d->st.oy - 1));
+}
+
+QRect surfaceBox(PwlNdc d) {
+    QImage* img = surface(d);
+    return img ? QRect(0, 0, img->width(), img->height()) : QRect();
+}
+
+// Lines of width 1: every pixel from the start up to, not including, the end.
+void stepLine(Cover& c, int x0, int y0, int x1, int y1, int style, int* phase) {
+    int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+    int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    int x = x0, y = y0;
+    while (!(x == x1 && y == y1)) {
+        bool on = true;
+        if (style == PWLN_PS_DOT) on = (*phase % 6) < 3;
+        if (style == PWLN_PS_DASH) on = (*phase % 24) < 18;
+        ++*phase;
+        if (on) c.mark(x, y, 2);
+        int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
+// A painter on a grey mask over the cover's box, anti-aliasing off.
+struct MaskPainter {
+    QImage mask;
+    QPainter p;
+    explicit MaskPainter(const QRect& box)
+        : mask(std::max(1, box.width()), std::max(1, box.height()), QImage::Format_Grayscale8) {
+        mask.fill(0);
+        p.begin(&mask);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.translate(-box.left(), -box.top());
+    }
+    void into(Cover& c, uint8_t v, bool onlyEmpty) {
+        p.end();
+        for (int y = 0; y < c.box.height(); ++y) {
+            const uchar* line = mask.constScanLine(y);
+            for (int x = 0; x < c.box.width(); ++x)
+                if (line[x] && (!onlyEmpty || !c.m[y * c.box.width() + x])) c.m[y * c.box.width() + x] = v;
+        }
+    }
+};
+
+QPen maskPen(int width) {
+    QPen pen(Qt::white);
+    pen.setWidth(width);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+}
+
+PwlNobj penOf(PwlNdc d) {
+    return liveObj(d->st.pen) ? d->st.pen : stockObj(PWLN_STOCK_BLACK_PEN);
+}
+
+// Strokes an outline path into the cover with the DC's pen.
+void strokeOutline(PwlNdc d, Cover& c, const std::vector<QPoint>& pts, bool closed) {
+    PwlNobj pen = penOf(d);
+    if (pen->style == PWLN_PS_NULL || pts.size() < 2) return;
+    if (pen->width <= 1) {
+        int phase = 0;
+        for (size_t i = 0; i + 1 < pts.size(); ++i)
+            stepLine(c, pts[i].x(), pts[i].y(), pts[i + 1].x(), pts[i + 1].y(), pen->style, &phase);
+        if (closed) stepLine(c, pts.back().x(), pts.back().y(), pts[0].x(), pts[0].y(), pen->style, &phase);
+        return;
+    }
+    MaskPainter mp(c.box);
+    mp.p.setPen(maskPen(pen->width));
+    if (closed)
+        mp.p.drawPolygon(pts.data(), static_cast<int>(pts.size()));
+    else
+        mp.p.drawPolyline(pts.data(), static_cast<int>(pts.size()));
+    mp.into(c, 2, false);
+}
+
+void strokePath(PwlNdc d, Cover& c, const QPainterPath& path) {
+    PwlNobj pen = penOf(d);
+    if (pen->style == PWLN_PS_NULL) return;
+    MaskPainter mp(c.box);
+    QPen qp = maskPen(std::max(1, pen->width));
+    if (pen->width <= 1) qp.setCosmetic(true);
+    if (pen->style == PWLN_PS_DOT) qp.setDashPattern({3, 3});
+    if (pen->style == PWLN_PS_DASH) qp.setDashPattern({18, 6});
+    mp.p.setPen(qp);
+    mp.p.setBrush(Qt::NoBrush);
+    mp.p.drawPath(path);
+    mp.into(c, 2, false);
+}
+
+void fillPath(Cover& c, const QPainterPath& path) {
+    MaskPainter mp(c.box);
+    mp.p.setPen(Qt::NoPen);
+    mp.p.setBrush(Qt::white);
+    mp.p.drawPath(path);
+    mp.into(c, 1, true);
+}
+
+// Paths record the shape instead of drawing it.
+bool recordPath(PwlNdc d, const QPainterPath& shape) {
+    if (!d->in_path) return false;
+    d->path.addPath(shape);
+    return true;
+}
+
+QPainterPath polyPath(const std::vector<QPoint>& pts, bool closed) {
+    QPainterPath p;
+    p.setFillRule(Qt::OddEvenFill);
+    if (pts.empty()) return p;
+    p.moveTo(pts[0]);
+    for (size_t i = 1; i < pts.size(); ++i) p.lineTo(pts[i]);
+    if (closed) p.closeSubpath();
+    return p;
+}
+
+std::vector<QPoint> devPoints(PwlNdc d, const int32_t* xy, int count) {
+    std::vector<QPoint> pts;
+    for (int i = 0; i < count; ++i) pts.emplace_back(xy[2 * i] - d->st.ox, xy[2 * i + 1] - d->st.oy);
+    return pts;
+}
+
+QRect grow(const QRect& r, int by) {
+    return r.adjusted(-by, -by, by, by);
+}
+
+// Fills a closed shape and strokes its outline.
+int drawClosed(PwlNdc d, const QPainterPath& fill, const QPainterPath& outline, const QRect& bounds) {
+    if (recordPath(d, fill)) return 1;
+    PwlNobj pen = penOf(d);
+    QRect box = grow(bounds, pen->width + 1) & surfaceBox(d);
+    if (box.isEmpty()) return 1;
+    Cover c(box);
+    strokePath(d, c, outline);
+    fillPath(c, fill);
+    applyCover(d, c, pen->color);
+    return 1;
+}
+
+// Angles of the radial points, counter-clockwise as the native arcs go.
+double angleOf(const QRectF& r, int x, int y) {
+    QPointF c = r.center();
+    return std::atan2(-(y - c.y()), x - c.x()) * 180.0 / M_PI;
+}
+
+QPainterPath arcPath(const QRectF& r, int x1, int y1, int x2, int y2, int pie) {
+    double a1 = angleOf(r, x1, y1), a2 = angleOf(r, x2, y2);
+    double sweep = a2 - a1;
+    if (sweep <= 0) sweep += 360.0;
+    QPainterPath p;
+    if (pie) {
+        p.moveTo(r.center());
+        p.arcTo(r, a1, sweep);
+        p.closeSubpath();
+    } else {
+        p.arcMoveTo(r, a1);
+        p.arcTo(r, a1, sweep);
+    }
+    return p;
+}
+
+// ---------------------------------------------------------------------------
+// Pictures: a display list of the drawing calls. Header: magic, word count,
+// frame left, top, right, bottom; then records of (op, word count, payload).
+
+constexpr int32_t kPictMagic = 0x464D5750;  // "PWMF"
+constexpr int kPictHeader = 6;
+enum PictOp : int32_t {
+    kOpState = 1,
+    kOpMoveTo,
+    kOpLineTo,
+    kOpPolyline,
+    kOpPolygon,
+    kOpRect,
+    kOpEllipse,
+    kOpRoundRect,
+    kOpPie,
+    kOpArc,
+    kOpInvert,
+    kOpText,
+    kOpClip,
+    kOpLast = kOpClip,
+};
+constexpr int kStateWords = 13 + 15;
+
+void recWords(PwlNdc d, int32_t op, const std::vector<int32_t>& payload) {
+    d->rec.push_back(op);
+    d->rec.push_back(static_cast<int32_t>(payload.size() + 2));
+    d->rec.insert(d->rec.end(), payload.begin(), payload.end());
+}
+
+// The DC's state, recorded before every drawing call. Pattern brushes are
+// kept as solid brushes of their colour.
+void recState(PwlNdc d) {
+    PwlNobj pen = liveObj(d->st.pen) ? d->st.pen : stockObj(PWLN_STOCK_BLACK_PEN);
+    PwlNobj br = liveObj(d->st.brush) ? d->st.brush : stockObj(PWLN_STOCK_WHITE_BRUSH);
+    PwlNobj font = liveObj(d->st.font) ? d->st.font : stockObj(PWLN_STOCK_SYSTEM_FONT);
+    int kind = br->brush_kind == PWLN_BS_PATTERN ? PWLN_BS_SOLID : br->brush_kind;
+    std::vector<int32_t> w = {pen->style,
+                              pen->width,
+                              static_cast<int32_t>(pen->color),
+                              kind,
+                              br->hatch,
+                              static_cast<int32_t>(br->color),
+                              d->st.rop2,
+                              d->st.bk_opaque,
+                              static_cast<int32_t>(d->st.bk),
+                              static_cast<int32_t>(d->st.text),
+                              d->st.bx + d->st.ox,
+                              d->st.by + d->st.oy,
+                              font->system_font ? 0 : 1};
+    int32_t lf[15];
+    std::memcpy(lf, &font->lf, sizeof lf);
+    w.insert(w.end(), lf, lf + 15);
+    recWords(d, kOpState, w);
+}
+
+int recDraw(PwlNdc d, int32_t op, const std::vector<int32_t>& payload) {
+    recState(d);
+    recWords(d, op, payload);
+    return 1;
+}
+
+int recPoints(PwlNdc d, int32_t op, const int32_t* xy, int count) {
+    std::vector<int32_t> w = {count};
+    w.insert(w.end(), xy, xy + 2 * count);
+    return recDraw(d, op, w);
+}
+
+// Checks every record against its own sizes; false for a damaged list.
+bool pictValid(const std::vector<int32_t>& r) {
+    if (r.size() < kPictHeader || r[0] != kPictMagic || r[1] != static_cast<int32_t>(r.size())) return false;
+    size_t i = kPictHeader;
+    while (i < r.size()) {
+        if (r.size() - i < 2) return false;
+        int32_t op = r[i], n = r[i + 1];
+        if (op < kOpState || op > kOpLast || n < 2 || static_cast<size_t>(n) > r.size() - i) return false;
+        int32_t payload = n - 2;
+        const int32_t* a = &r[i + 2];
+        switch (op) {
+            case kOpState:
+                if (payload != kStateWords) return false;
+                break;
+            case kOpMoveTo:
+            case kOpLineTo:
+                if (payload != 2) return false;
+                break;
+            case kOpPolyline:
+            case kOpPolygon:
+                if (payload < 1 || a[0] < 0 || a[0] > 1000000 || payload != 1 + 2 * a[0]) return false;
+                break;
+            case kOpRect:
+            case kOpEllipse:
+            case kOpInvert:
+                if (payload != 4) return false;
+                break;
+            case kOpRoundRect:
+                if (payload != 6) return false;
+                break;
+            case kOpPie:
+            case kOpArc:
+                if (payload != 8) return false;
+                break;
+            case kOpText:
+                if (payload < 3 || a[2] < 0 || a[2] > 65535 || payload != 3 + (a[2] + 3) / 4) return false;
+                break;
+            case kOpClip:
+                if (payload != 5) return false;
+                break;
+        }
+        i += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Entries.
+
+PwlNdc windowDc(PwlNwnd w) {
+    if (!pwl_native_driver()->is_window(w)) return nullptr;
+    if (!gImages.count(w)) {
+        int cw = 0, ch = 0;
+        pwl_native_driver()->get_client_size(w, &cw, &ch);
+        QImage img(std::max(1, cw), std::max(1, ch), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        gImages[w] = img;
+    }
+    auto* d = new PwlNativeDc_;
+    d->window = w;
+    gDcs.insert(d);
+    resetDc(d);
+    return d;
+}
+
+PwlNdc memoryDc(PwlNdc) {
+    auto* d = new PwlNativeDc_;
+    gDcs.insert(d);
+    resetDc(d);
+    return d;
+}
+
+void unselectAll(DcState& st) {
+    for (PwlNobj o : {st.pen, st.brush, st.font, st.bitmap})
+        if (liveObj(o) && o->selected > 0) o->selected--;
+}
+
+void deleteDc(PwlNdc d) {
+    if (!liveDc(d)) return;
+    unselectAll(d->st);
+    for (DcState& s : d->saved) unselectAll(s);
+    gDcs.erase(d);
+    delete d;
+}
+
+int isDc(PwlNdc d) {
+    return liveDc(d) ? 1 : 0;
+}
+PwlNwnd dcWindow(PwlNdc d) {
+    return liveDc(d) ? d->window : nullptr;
+}
+
+int64_t getPixel(PwlNdc d, int x, int y) {
+    QImage* img = surface(d);
+    if (!img) return -1;
+    x -= d->st.ox;
+    y -= d->st.oy;
+    if (x < 0 || y < 0 || x >= img->width() || y >= img->height()) return -1;
+    return img->format() == QImage::Format_Mono ? (img->pixelIndex(x, y) ? 0xffffff : 0)
+                                                : fromQ(img->pixel(x, y));
+}
+
+int setPixel(PwlNdc d, int x, int y, uint32_t color) {
+    QImage* img = surface(d);
+    if (!img) return 0;
+    x -= d->st.ox;
+    y -= d->st.oy;
+    if (x < 0 || y < 0 || x >= img->width() || y >= img->height()) return 0;
+    if (img->format() == QImage::Format_Mono)
+        img->setPixel(x, y, (color & 0xffffff) ? 1 : 0);
+    else
+        img->setPixel(x, y, toQ(color));
+    return 1;
+}
+
+int surfaceSize(PwlNdc d, int* w, int* h) {
+    QImage* img = surface(d);
+    if (!img) return 0;
+    if (w) *w = img->width();
+    if (h) *h = img->height();
+    return 1;
+}
+
+PwlNobj createPen(int style, int width, uint32_t color) {
+    PwlNobj o = newObj(PWLN_OBJ_PEN);
+    o->style = style;
+    o->width = style == PWLN_PS_NULL ? 0 : std::max(1, width);
+    o->color = color & 0xffffff;
+    return o;
+}
+
+PwlNobj createBrush(int kind, int hatch, uint32_t color, PwlNobj pattern) {
+    if (kind == PWLN_BS_PATTERN && (!liveObj(pattern) || pattern->kind != PWLN_OBJ_BITMAP)) return nullptr;
+    PwlNobj o = newObj(PWLN_OBJ_BRUSH);
+    o->brush_kind = kind;
+    o->hatch = hatch;
+    o->color = color & 0xffffff;
+    if (kind == PWLN_BS_PATTERN) o->pattern = pattern->image.copy();
+    return o;
+}
+
+PwlNobj createFont(const PwlNativeLogFont* lf) {
+    if (!lf || !QGuiApplication::instance()) return nullptr;
+    PwlNobj o = newObj(PWLN_OBJ_FONT);
+    o->lf = *lf;
+    char face[33] = {};
+    std::memcpy(face, lf->face, 32);
+    QString family = QString::fromLatin1(face);
+    if (family.isEmpty()) {
+        int fam = lf->pitch_family & 0xf0;
+        if ((lf->pitch_family & 3) == 1 || fam == 48)
+            family = QStringLiteral("Liberation Mono");
+        else if (fam == 16)
+            family = QStringLiteral("Liberation Serif");
+        else
+            family = QStringLiteral("Liberation Sans");
+    }
+    QFont f(family);
+    int h = lf->height < 0 ? -lf->height : (lf->height > 0 ? lf->height * 7 / 8 : 13);
+    f.setPixelSize(std::max(1, h));
+    f.setWeight(lf->weight >= 600 ? QFont::Bold : QFont::Normal);
+    f.setItalic(lf->italic != 0);
+    f.setUnderline(lf->underline != 0);
+    f.setStrikeOut(lf->strike_out != 0);
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::PreferMatch));
+    o->font = f;
+    return o;
+}
+
+PwlNobj createBitmap(int width, int height, int bpp, const void* bits, int stride) {
+    if (width <= 0 || height <= 0 || width > 30000 || height > 30000 || (bpp != 1 && bpp != 32))
+        return nullptr;
+    PwlNobj o = newObj(PWLN_OBJ_BITMAP);
+    if (bpp == 1) {
+        o->image = QImage(width, height, QImage::Format_Mono);
+        o->image.setColorCount(2);
+        o->image.setColor(0, qRgb(0, 0, 0));
+        o->image.setColor(1, qRgb(255, 255, 255));
+        o->image.fill(1);
+        if (bits)
+            for (int y = 0; y < height; ++y)
+                std::memcpy(o->image.scanLine(y), static_cast<const uint8_t*>(bits) + y * stride,
+                            (width + 7) / 8);
+    } else {
+        o->image = QImage(width, height, QImage::Format_RGB32);
+        o->image.fill(Qt::white);
+        if (bits)
+            for (int y = 0; y < height; ++y) {
+                const auto* src =
+                    reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(bits) + y * stride);
+                auto* dst = reinterpret_cast<QRgb*>(o->image.scanLine(y));
+                for (int x = 0; x < width; ++x) dst[x] = 0xff000000u | (src[x] & 0xffffff);
+            }
+    }
+    return o;
+}
+
+PwlNobj createRectRegion(int l, int t, int r, int b) {
+    PwlNobj o = newObj(PWLN_OBJ_REGION);
+    if (r > l && b > t) o->region = QRegion(l, t, r - l, b - t);
+    return o;
+}
+
+int deleteObject(PwlNobj o) {
+    if (!liveObj(o)) return 0;
+    if (o->stock) return 1;
+    if (o->selected > 0) return 0;
+    gObjs.erase(o);
+    delete o;
+    return 1;
+}
+
+int objectKind(PwlNobj o) {
+    return liveObj(o) ? o->kind : 0;
+}
+int isStock(PwlNobj o) {
+    return liveObj(o) && o->stock ? 1 : 0;
+}
+
+PwlNobj* slotOf(DcState& st, int kind) {
+    switch (kind) {
+        case PWLN_OBJ_PEN:
+            return &st.pen;
+        case PWLN_OBJ_BRUSH:
+            return &st.brush;
+        case PWLN_OBJ_FONT:
+            return &st.font;
+        case PWLN_OBJ_BITMAP:
+            return &st.bitmap;
+        default:
+            return nullptr;
+    }
+}
+
+PwlNobj selectObj(PwlNdc d, PwlNobj o) {
+    if (!liveDc(d) || !liveObj(o)) return nullptr;
+    if (o->kind == PWLN_OBJ_REGION) return nullptr;  // regions clip through select_clip
+    if (o->kind == PWLN_OBJ_BITMAP && d->window) return nullptr;
+    PwlNobj* slot = slotOf(d->st, o->kind);
+    if (!slot) return nullptr;
+    PwlNobj old = *slot;
+    if (liveObj(old) && old->selected > 0) old->selected--;
+    *slot = o;
+    o->selected++;
+    if (!old) return o->kind == PWLN_OBJ_BITMAP ? o : nullptr;
+    return old;
+}
+
+PwlNobj selectedObj(PwlNdc d, int kind) {
+    if (!liveDc(d)) return nullptr;
+    PwlNobj* slot = slotOf(d->st, kind);
+    return slot && liveObj(*slot) ? *slot : nullptr;
+}
+
+int bitmapInfo(PwlNobj b, int* w, int* h, int* bpp) {
+    if (!liveObj(b) || b->kind != PWLN_OBJ_BITMAP) return 0;
+    if (w) *w = b->image.width();
+    if (h) *h = b->image.height();
+    if (bpp) *bpp = b->image.format() == QImage::Format_Mono ? 1 : 32;
+    return 1;
+}
+
+int bitmapBits(PwlNobj b, void* bits, int size) {
+    if (!liveObj(b) || b->kind != PWLN_OBJ_BITMAP) return 0;
+    bool mono = b->image.format() == QImage::Format_Mono;
+    int stride = mono ? (b->image.width() + 7) / 8 : b->image.width() * 4;
+    int need = stride * b->image.height();
+    if (!bits) return need;
+    if (size < need) return 0;
+    for (int y = 0; y < b->image.height(); ++y) {
+        uint8_t* out = static_cast<uint8_t*>(bits) + y * stride;
+        if (mono) {
+            std::memcpy(out, b->image.constScanLine(y), stride);
+        } else {
+            const auto* src = reinterpret_cast<const QRgb*>(b->image.constScanLine(y));
+            auto* dst = reinterpret_cast<uint32_t*>(out);
+            for (int x = 0; x < b->image.width(); ++x) dst[x] = src[x] & 0xffffff;
+        }
+    }
+    return need;
+}
+
+int setRop2(PwlNdc d, int rop) {
+    if (!liveDc(d) || rop < 1 || rop > 16) return 0;
+    int old = d->st.rop2;
+    d->st.rop2 = rop;
+    return old;
+}
+int getRop2(PwlNdc d) {
+    return liveDc(d) ? d->st.rop2 : 0;
+}
+void setBkMode(PwlNdc d, int opaque) {
+    if (liveDc(d)) d->st.bk_opaque = opaque ? 1 : 0;
+}
+void setBkColor(PwlNdc d, uint32_t c) {
+    if (liveDc(d)) d->st.bk = c & 0xffffff;
+}
+void setTextColor(PwlNdc d, uint32_t c) {
+    if (liveDc(d)) d->st.text = c & 0xffffff;
+}
+void setBrushOrigin(PwlNdc d, int x, int y) {
+    if (!liveDc(d)) return;
+    d->st.bx = x;
+    d->st.by = y;
+}
+void setWindowOrigin(PwlNdc d, int x, int y) {
+    if (!liveDc(d)) return;
+    d->st.ox = x;
+    d->st.oy = y;
+}
+void getWindowOrigin(PwlNdc d, int* x, int* y) {
+    if (!liveDc(d)) return;
+    if (x) *x = d->st.ox;
+    if (y) *y = d->st.oy;
+}
+
+void holdAll(DcState& st) {
+    for (PwlNobj o : {st.pen, st.brush, st.font, st.bitmap})
+        if (liveObj(o)) o->selected++;
+}
+
+int saveDc(PwlNdc d) {
+    if (!liveDc(d)) return 0;
+    d->saved.push_back(d->st);
+    holdAll(d->saved.back());
+    return static_cast<int>(d->saved.size());
+}
+
+int restoreDc(PwlNdc d, int id) {
+    if (!liveDc(d)) return 0;
+    int n = static_cast<int>(d->saved.size());
+    int target = id < 0 ? n + id + 1 : id;
+    if (target < 1 || target > n) return 0;
+    unselectAll(d->st);
+    d->st = d->saved[target - 1];  // keeps the hold that the saved copy took
+    for (int i = n - 1; i >= target; --i) unselectAll(d->saved[i]);
+    d->saved.resize(target - 1);
+    return 1;
+}
+
+void moveTo(PwlNdc d, int x, int y) {
+    if (!liveDc(d)) return;
+    if (d->recording) recWords(d, kOpMoveTo, {x, y});
+    d->st.cx = x;
+    d->st.cy = y;
+}
+void currentPos(PwlNdc d, int* x, int* y) {
+    if (!liveDc(d)) return;
+    if (x) *x = d->st.cx;
+    if (y) *y = d->st.cy;
+}
+
+int selectClip(PwlNdc d, PwlNobj rgn, int mode) {
+    if (!liveDc(d)) return PWLN_CLIP_ERROR;
+    if (d->recording) {
+        // Pictures keep rectangle clips: the region's bounding box.
+        if (rgn && (!liveObj(rgn) || rgn->kind != PWLN_OBJ_REGION)) return PWLN_CLIP_ERROR;
+        QRect b = rgn ? rgn->region.boundingRect() : QRect();
+        recWords(d, kOpClip,
+                 {rgn ? 1 : 0, b.left() + d->st.ox, b.top() + d->st.oy, b.right() + 1 + d->st.ox,
+                  b.bottom() + 1 + d->st.oy});
+        return PWLN_CLIP_SIMPLE;
+    }
+    if (!rgn) {
+        if (mode != PWLN_RGN_COPY) return PWLN_CLIP_ERROR;
+        d->st.has_clip = false;
+        d->st.clip = QRegion();
+        return PWLN_CLIP_SIMPLE;
+    }
+    if (!liveObj(rgn) || rgn->kind != PWLN_OBJ_REGION) return PWLN_CLIP_ERROR;
+    if (mode == PWLN_RGN_COPY || !d->st.has_clip) {
+        if (mode == PWLN_RGN_AND && !d->st.has_clip) {
+            QImage* img = surface(d);
+            d->st.clip = img ? (rgn->region & QRegion(0, 0, img->width(), img->height())) : rgn->region;
+        } else {
+            d->st.clip = rgn->region;
+        }
+    } else if (mode == PWLN_RGN_AND) {
+        d->st.clip &= rgn->region;
+    } else if (mode == PWLN_RGN_OR) {
+        d->st.clip |= rgn->region;
+    } else {
+        return PWLN_CLIP_ERROR;
+    }
+    d->st.has_clip = true;
+    return d->st.clip.rectCount() > 1 ? PWLN_CLIP_COMPLEX : PWLN_CLIP_SIMPLE;
+}
+
+int getClipBox(PwlNdc d, int* l, int* t, int* r, int* b) {
+    if (!liveDc(d)) return PWLN_CLIP_ERROR;
+    // The DC's own clip, as set; without one the drawable surface.
+    QImage* img = surface(d);
+    QRegion eff = d->st.has_clip ? d->st.clip : (img ? effectiveClip(d, *img) : QRegion());
+    QRect box = eff.boundingRect();
+    if (l) *l = box.left() + d->st.ox;
+    if (t) *t = box.top() + d->st.oy;
+    if (r) *r = box.right() + 1 + d->st.ox;
+    if (b) *b = box.bottom() + 1 + d->st.oy;
+    if (eff.isEmpty()) return PWLN_CLIP_NONE;
+    return eff.rectCount() > 1 ? PWLN_CLIP_COMPLEX : PWLN_CLIP_SIMPLE;
+}
+
+int hasClip(PwlNdc d) {
+    return liveDc(d) && d->st.has_clip ? 1 : 0;
+}
+
+void setSystemClip(PwlNdc d, PwlNobj rgn) {
+    if (!liveDc(d)) return;
+    d->has_system = liveObj(rgn) && rgn->kind == PWLN_OBJ_REGION;
+    d->system = d->has_system ? rgn->region : QRegion();
+}
+
+int combineRegion(PwlNobj dst, PwlNobj a, PwlNobj b, int mode) {
+    if (!liveObj(dst) || !liveObj(a) || dst->kind != PWLN_OBJ_REGION || a->kind != PWLN_OBJ_REGION)
+        return PWLN_CLIP_ERROR;
+    if (mode == PWLN_RGN_COPY) {
+        dst->region = a->region;
+    } else {
+        if (!liveObj(b) || b->kind != PWLN_OBJ_REGION) return PWLN_CLIP_ERROR;
+        dst->region = mode == PWLN_RGN_AND ? (a->region & b->region) : (a->region | b->region);
+    }
+    if (dst->region.isEmpty()) return PWLN_CLIP_NONE;
+    return dst->region.rectCount() > 1 ? PWLN_CLIP_COMPLEX : PWLN_CLIP_SIMPLE;
+}
+
+int rectInRegion(PwlNobj rgn, int l, int t, int r, int b) {
+    if (!liveObj(rgn) || rgn->kind != PWLN_OBJ_REGION || r <= l || b <= t) return 0;
+    return rgn->region.intersects(QRect(l, t, r - l, b - t)) ? 1 : 0;
+}
+
+int regionBox(PwlNobj rgn, int* l, int* t, int* r, int* b) {
+    if (!liveObj(rgn) || rgn->kind != PWLN_OBJ_REGION) return PWLN_CLIP_ERROR;
+    QRect box = rgn->region.boundingRect();
+    if (l) *l = box.left();
+    if (t) *t = box.top();
+    if (r) *r = box.right() + 1;
+    if (b) *b = box.bottom() + 1;
+    if (rgn->region.isEmpty()) return PWLN_CLIP_NONE;
+    return rgn->region.rectCount() > 1 ? PWLN_CLIP_COMPLEX : PWLN_CLIP_SIMPLE;
+}
+
+int beginPath(PwlNdc d) {
+    if (!liveDc(d)) return 0;
+    d->in_path = true;
+    d->path_done = false;
+    d->path = QPainterPath();
+    d->path.setFillRule(Qt::OddEvenFill);
+    return 1;
+}
+int endPath(PwlNdc d) {
+    if (!liveDc(d) || !d->in_path) return 0;
+    d->in_path = false;
+    d->path_done = true;
+    return 1;
+}
+PwlNobj pathToRegion(PwlNdc d) {
+    if (!liveDc(d) || !d->path_done) return nullptr;
+    PwlNobj o = newObj(PWLN_OBJ_REGION);
+    o->region = QRegion(d->path.toFillPolygon().toPolygon(), Qt::OddEvenFill);
+    d->path_done = false;
+    return o;
+}
+
+int lineTo(PwlNdc d, int x, int y) {
+    if (!liveDc(d)) return 0;
+    if (d->recording) {
+        d->st.cx = x, d->st.cy = y;
+        return recDraw(d, kOpLineTo, {x, y});
+    }
+    int x0 = d->st.cx - d->st.ox, y0 = d->st.cy - d->st.oy;
+    int x1 = x - d->st.ox, y1 = y - d->st.oy;
+    d->st.cx = x;
+    d->st.cy = y;
+    if (d->in_path) {
+        d->path.moveTo(x0, y0);
+        d->path.lineTo(x1, y1);
+        return 1;
+    }
+    PwlNobj pen = penOf(d);
+    if (pen->style == PWLN_PS_NULL) return 1;
+    QRect box =
+        grow(QRect(QPoint(std::min(x0, x1), std::min(y0, y1)), QPoint(std::max(x0, x1), std::max(y0, y1))),
+             pen->width + 1) &
+        surfaceBox(d);
+    if (box.isEmpty()) return 1;
+    Cover c(box);
+    strokeOutline(d, c, {QPoint(x0, y0), QPoint(x1, y1)}, false);
+    applyCover(d, c, pen->color);
+    return 1;
+}
+
+int polylineE(PwlNdc d, const int32_t* xy, int count) {
+    if (!liveDc(d) || count < 0 || (count && !xy)) return 0;
+    if (d->recording) return recPoints(d, kOpPolyline, xy, count);
+    std::vector<QPoint> pts = devPoints(d, xy, count);
+    if (pts.size() < 2) return 1;
+    if (recordPath(d, polyPath(pts, false))) return 1;
+    PwlNobj pen = penOf(d);
+    QRect box =
+        grow(QPolygon(QList<QPoint>(pts.begin(), pts.end())).boundingRect(), pen->width + 1) & surfaceBox(d);
+    if (box.isEmpty()) return 1;
+    Cover c(box);
+    strokeOutline(d, c, pts, false);
+    applyCover(d, c, pen->color);
+    return 1;
+}
+
+int polygonE(PwlNdc d, const int32_t* xy, int count) {
+    if (!liveDc(d) || count < 0 || (count && !xy)) return 0;
+    if (d->recording) return recPoints(d, kOpPolygon, xy, count);
+    std::vector<QPoint> pts = devPoints(d, xy, count);
+    if (pts.size() < 2) return 1;
+    QPainterPath fill = polyPath(pts, true);
+    if (recordPath(d, fill)) return 1;
+    PwlNobj pen = penOf(d);
+    QRect box =
+        grow(QPolygon(QList<QPoint>(pts.begin(), pts.end())).boundingRect(), pen->width + 1) & surfaceBox(d);
+    if (box.isEmpty()) return 1;
+    Cover c(box);
+    strokeOutline(d, c, pts, true);
+    fillPath(c, fill);
+    applyCover(d, c, pen->color);
+    return 1;
+}
+
+int rectangleE(PwlNdc d, int l, int t, int r, int b) {
+    if (!liveDc(d)) return 0;
+    if (d->recording) return recDraw(d, kOpRect, {l, t, r, b});
+    if (r < l) std::swap(l, r);
+    if (b < t) std::swap(t, b);
+    QRect inside = devRect(d, l, t, r, b);
+    if (recordPath(d, [&] {
+            QPainterPath p;
+            p.addRect(QRectF(inside.left(), inside.top(), inside.width(), inside.height()));
+            return p;
+        }()))
+        return 1;
+    PwlNobj pen = penOf(d);
+    int w = pen->style == PWLN_PS_NULL ? 0 : pen->width;
+    QRect box = grow(inside, w + 1) & surfaceBox(d);
+    if (box.isEmpty()) return 1;
+    Cover c(box);
+    // The fill covers one pixel less on the right and at the bottom.
+    QRect fill(QPoint(inside.left(), inside.top()), QPoint(inside.right() - 1, inside.bottom() - 1));
+    if (w > 0) {
+        QRect outer(QPoint(inside.left() - w / 2, inside.top() - w / 2),
+                    QPoint(inside.right() - 1 + (w + 1) / 2, inside.bottom() - 1 + (w + 1) / 2));
+        QRect inner = outer.adjusted(w, w, -w, -w);
+        int phase = 0;
+        if (w == 1 && pen->style != PWLN_PS_SOLID) {
+            std::vector<QPoint> pts = {inside.topLeft(), QPoint(inside.right() - 1, inside.top()),
+                                       QPoint(inside.right() - 1, inside.bottom() - 1),
+                                       QPoint(inside.left(), inside.bottom() - 1)};
+            for (int i = 0; i < 4; ++i)
+                stepLine(c, pts[i].x(), pts[i].y(), pts[(i + 1) % 4].x(), pts[(i + 1) % 4].y(), pen->style,
+                         &phase);
+        } else {
+            for (int y = outer.top(); y <= outer.bottom(); ++y)
+                for (int x = outer.left(); x <= outer.right(); ++x)
+                    if (!inner.contains(x, y)) c.mark(x, y, 2);
+        }
+    }
+    for (int y = fill.top(); y <= fill.bottom(); ++y)
+        for (int x = fill.left(); x <= fill.right(); ++x)
+            if (c.box.contains(x, y) && !c.at(x, y)) c.mark(x, y, 1);
+    applyCover(d, c, pen->color);
+    return 1;
+}
+
+QRectF shapeRect(PwlNdc d, int l, int t, int r, int b) {
+    QRect dr = devRect(d, std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b));
+    return QRectF(dr.left(), dr.top(), std::max(0, dr.width() - 1), std::max(0, dr.height() - 1));
+}
+
+int ellipseE(PwlNdc d, int l, int t, int r, int b) {
+    if (!liveDc(d)) return 0;
+    if (d->recording) return recDraw(d, kOpEllipse, {l, t, r, b});
+    QRectF rf = shapeRect(d, l, t, r, b);
+    QPainterPath p;
+    p.addEllipse(rf);
+    return drawClosed(d, p, p, rf.toAlignedRect());
+}
+
+int roundRectE(PwlNdc d, int l, int t, int r, int b, int cw, int ch) {
+    if (!liveDc(d)) return 0;
+    if (d->recording) return recDraw(d, kOpRoundRect, {l, t, r, b, cw, ch});
+    QRectF rf = shapeRect(d, l, t, r, b);
+    QPainterPath p;
+    p.addRoundedRect(rf, std::max(0, cw) / 2.0, std::max(0, ch) / 2.0);
+    return drawClosed(d, p, p, rf.toAlignedRect());
+}
+
+int pieE(PwlNdc d, int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
+    if (!liveDc(d)) return 0;
+    if (d->recording) return recDraw(d, kOpPie, {l, t, r, b, x1, y1, x2, y2});
+    QRectF rf = shapeRect(d, l, t, r, b);
+    QPainterPath p = arcPath(rf, x1 - d->st.ox, y1 - d->st.oy, x2 - d->st.ox, y2 - d->st.oy, 1);
+    return drawClosed(d, p, p, rf.toAlignedRect());
+}
+
+int arcE(PwlNdc d, int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
+    if (!liveDc(d)) return 0;
+    if (d->recording) return recDraw(d, kOpArc, {l, t, r, b, x1, y1, x2, y2});
+    QRectF rf = shapeRect(d, l, t, r, b);
+    QPainterPath p = arcPath(rf, x1 - d->st.ox, y1 - d->st.oy, x2 - d->st.ox, y2 - d->st.oy, 0);
+    if (recordPath(d, p)) return 1;
+    PwlNobj pen = penOf(d);
+    QRect box = grow(rf.toAlignedRect(), pen->width + 1) & surfaceBox(d);
+    if (box.isEmpty()) return 1;
+    Cover c(box);
+    strokePath(d, c, p);
+    applyCover(d, c, pen->color);
+    return 1;
+}
+
+int invertRect(PwlNdc d, int l, int t, int r, int b) {
+    if (!liveDc(d)) return 0;
+    if (d->recording) return recDraw(d, kOpInvert, {l, t, r, b});
+    QRect box = devRect(d, l, t, r, b) & surfaceBox(d);
+    if (box.isEmpty()) return 1;
+    Cover c(box);
+    std::fill(c.m.begin(), c.m.end(), 2);
+    int keep = d->st.rop2;
+    d->st.rop2 = PWLN_R2_XORPEN;
+    applyCover(d, c, 0xffffff);
+    d->st.rop2 = keep;
+    return 1;
+}
+
+int fillRect(PwlNdc d, int l, int t, int r, int b, PwlNobj brush) {
+    if (!liveDc(d) || !liveObj(brush) || brush->kind != PWLN_OBJ_BRUSH) return 0;
+    QRect box = devRect(d, l, t, r, b) & surfaceBox(d);
+    if (box.isEmpty()) return 1;
+    Cover c(box);
+    std::fill(c.m.begin(), c.m.end(), 1);
+    DcState keep = d->st;
+    d->st.brush = brush;
+    d->st.rop2 = PWLN_R2_COPYPEN;
+    applyCover(d, c, 0);
+    d->st.brush = keep.brush;
+    d->st.rop2 = keep.rop2;
+    return 1;
+}
+
+int stretchBlt(PwlNdc dst, int x, int y, int w, int h, PwlNdc src, int sx, int sy, int sw, int sh,
+               uint32_t rop) {
+    QImage* out = surface(dst);
+    if (!out || w <= 0 || h <= 0) return 0;
+    QImage* in = src ? surface(src) : nullptr;
+    if (src && !in) return 0;
+    unsigned index = (rop >> 16) & 0xff;
+    QRect box = QRect(x - dst->st.ox, y - dst->st.oy, w, h) & QRect(0, 0, out->width(), out->height());
+    QRegion clip = effectiveClip(dst, *out) & QRegion(box);
+    for (const QRect& r : clip)
+        for (int py = r.top(); py <= r.bottom(); ++py) {
+            auto* line = reinterpret_cast<QRgb*>(out->scanLine(py));
+            for (int px = r.left(); px <= r.right(); ++px) {
+                uint32_t s = 0;
+                if (in) {
+                    int ix = sx - src->st.ox + ((px - (x - dst->st.ox)) * sw) / w;
+                    int iy = sy - src->st.oy + ((py - (y - dst->st.oy)) * sh) / h;
+                    if (ix < 0 || iy < 0 || ix >= in->width() || iy >= in->height()) continue;
+                    s = in->format() == QImage::Format_Mono
+                            ? (in->pixelIndex(ix, iy) ? dst->st.bk : dst->st.text)
+                            : fromQ(in->pixel(ix, iy));
+                }
+                uint32_t p = 0;
+                brushAt(dst, dst->st.brush, px, py, &p);
+                line[px] = toQ(rop3(index, p, s, fromQ(line[px])));
+            }
+        }
+    return 1;
+}
+
+int bitBlt(PwlNdc dst, int x, int y, int w, int h, PwlNdc src, int sx, int sy, uint32_t rop) {
+    return stretchBlt(dst, x, y, w, h, src, sx, sy, w, h, rop);
+}
+
+QFont fontOf(PwlNdc d) {
+    PwlNobj f = liveObj(d->st.font) ? d->st.font : stockObj(PWLN_STOCK_SYSTEM_FONT);
+    return f->font;
+}
+
+int textOut(PwlNdc d, int x, int y, const char* text, int length) {
+    if (!liveDc(d) || !text || length < 0) return 0;
+    if (d->recording) {
+        std::vector<int32_t> w = {x, y, length};
+        std::vector<int32_t> packed((length + 3) / 4, 0);
+        std::memcpy(packed.data(), text, static_cast<size_t>(length));
+        w.insert(w.end(), packed.begin(), packed.end());
+        return recDraw(d, kOpText, w);
+    }
+    QImage* img = surface(d);
+    if (!img) return 0;
+    QString s = QString::fromLatin1(text, length);
+    QFont f = fontOf(d);
+    QFontMetrics fm(f);
+    int w = fm.horizontalAdvance(s), h = fm.ascent() + fm.descent();
+    int dx = x - d->st.ox, dy = y - d->st.oy;
+    QRect cell(dx, dy, std::max(1, w), std::max(1, h));
+    QRect box = grow(cell, fm.maxWidth()) & QRect(0, 0, img->width(), img->height());
+    if (box.isEmpty()) return 1;
+    QImage mask(box.size(), QImage::Format_Grayscale8);
+    mask.fill(0);
+    QPainter p(&mask);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(dx - box.left(), dy - box.top() + fm.ascent(), s);
+    p.end();
+    QRegion clip = effectiveClip(d, *img) & QRegion(box);
+    for (const QRect& r : clip)
+        for (int py = r.top(); py <= r.bottom(); ++py) {
+            auto* line = reinterpret_cast<QRgb*>(img->scanLine(py));
+            const uchar* m = mask.constScanLine(py - box.top());
+            for (int px = r.left(); px <= r.right(); ++px) {
+                if (m[px - box.left()] >= 128)
+                    line[px] = toQ(d->st.text);
+                else if (d->st.bk_opaque && cell.contains(px, py))
+                    line[px] = toQ(d->st.bk);
+            }
+        }
+    return 1;
+}
+
+int textExtent(PwlNdc d, const char* text, int length, int* w, int* h) {
+    if (!liveDc(d) || !text || length < 0) return 0;
+    QFontMetrics fm(fontOf(d));
+    if (w) *w = fm.horizontalAdvance(QString::fromLatin1(text, length));
+    if (h) *h = fm.ascent() + fm.descent();
+    return 1;
+}
+
+int textMetrics(PwlNdc d, PwlNativeTextMetrics* out) {
+    if (!liveDc(d) || !out) return 0;
+    QFontMetrics fm(fontOf(d));
+    out->ascent = fm.ascent();
+    out->descent = fm.descent();
+    out->height = fm.ascent() + fm.descent();
+    out->external_leading = std::max(0, fm.leading());
+    out->internal_leading = std::max(0, out->height - fontOf(d).pixelSize());
+    out->ave_char_width = fm.averageCharWidth();
+    return 1;
+}
+
+int charTrailing(PwlNdc d, unsigned char ch) {
+    if (!liveDc(d)) return 0;
+    QFontMetrics fm(fontOf(d));
+    return fm.rightBearing(QChar(ch));
+}
+
+// Window surfaces: invalidating, painting now, scrolling.
+QPointer<QWidget>& widgetOf(PwlNwnd w) {
+    static std::map<PwlNwnd, QPointer<QWidget>> widgets;
+    return widgets[w];
+}
+
+void invalidateRect(PwlNwnd w, int hasRect, int l, int t, int r, int b) {
+    if (!pwl_native_driver()->is_window(w)) return;
+    QWidget* widget = widgetOf(w).data();
+    if (widget && hasRect && r > l && b > t)
+        widget->update(l, t, r - l, b - t);
+    else
+        pwl_native_driver()->invalidate(w);
+}
+
+void updateNow(PwlNwnd w) {
+    if (!pwl_native_driver()->is_window(w)) return;
+    if (QWidget* widget = widgetOf(w).data()) widget->repaint();
+}
+
+int scrollE(PwlNwnd w, int l, int t, int r, int b, int dx, int dy) {
+    auto it = gImages.find(w);
+    if (it == gImages.end() || !pwl_native_driver()->is_window(w)) return 0;
+    QImage& img = it->second;
+    QRect area = QRect(l, t, r - l, b - t) & QRect(0, 0, img.width(), img.height());
+    if (area.isEmpty()) return 1;
+    QImage copy = img.copy(area);
+    QRect moved = area.translated(dx, dy) & area;
+    for (int y = moved.top(); y <= moved.bottom(); ++y)
+        for (int x = moved.left(); x <= moved.right(); ++x)
+            img.setPixel(x, y, copy.pixel(x - dx - area.left(), y - dy - area.top()));
+    QRegion uncovered = QRegion(area) - QRegion(moved);
+    for (const QRect& u : uncovered) invalidateRect(w, 1, u.left(), u.top(), u.right() + 1, u.bottom() + 1);
+    if (uncovered.isEmpty()) pwl_native_driver()->invalidate(w);
+    return 1;
+}
+
+PwlNdc recordDc(int l, int t, int r, int b) {
+    if (r <= l || b <= t) return nullptr;
+    auto* d = new PwlNativeDc_;
+    gDcs.insert(d);
+    resetDc(d);
+    d->recording = true;
+    d->st.ox = l;
+    d->st.oy = t;
+    d->rec = {kPictMagic, 0, l, t, r, b};
+    return d;
+}
+
+PwlNobj closeRecord(PwlNdc d) {
+    if (!liveDc(d) || !d->recording) return nullptr;
+    PwlNobj o = newObj(PWLN_OBJ_PICTURE);
+    o->records = std::move(d->rec);
+    o->records[1] = static_cast<int32_t>(o->records.size());
+    deleteDc(d);
+    return o;
+}
+
+int pictureBytes(PwlNobj o, void* out, int size) {
+    if (!liveObj(o) || o->kind != PWLN_OBJ_PICTURE) return 0;
+    int need = static_cast<int>(o->records.size() * sizeof(int32_t));
+    if (!out) return need;
+    if (size < need) return 0;
+    std::memcpy(out, o->records.data(), static_cast<size_t>(need));
+    return need;
+}
+
+PwlNobj createPicture(const void* bytes, size_t size) {
+    if (!bytes || size % 4 || size < kPictHeader * 4 || size > (size_t{64} << 20)) return nullptr;
+    std::vector<int32_t> r(size / 4);
+    std::memcpy(r.data(), bytes, size);
+    if (!pictValid(r)) return nullptr;
+    PwlNobj o = newObj(PWLN_OBJ_PICTURE);
+    o->records = std::move(r);
+    return o;
+}
+
+// Plays a picture with its frame's top-left on (l, t), clipped to (l, t, r, b).
+int playPicture(PwlNdc d, PwlNobj o, int l, int t, int r, int b) {
+    if (!liveDc(d) || d->recording || !liveObj(o) || o->kind != PWLN_OBJ_PICTURE || !pictValid(o->records))
+        return 0;
+    const std::vector<int32_t>& rec = o->records;
+    int id = saveDc(d);
+    int ox = d->st.ox, oy = d->st.oy;
+    PwlNobj dest = createRectRegion(l - ox, t - oy, r - ox, b - oy);
+    selectClip(d, dest, PWLN_RGN_AND);
+    d->st.ox = rec[2] - (l - ox);
+    d->st.oy = rec[3] - (t - oy);
+    std::vector<PwlNobj> made;
+    for (size_t i = kPictHeader; i < rec.size(); i += static_cast<size_t>(rec[i + 1])) {
+        const int32_t* a = &rec[i + 2];
+        switch (rec[i]) {
+            case kOpState: {
+                PwlNobj pen = createPen(a[0], a[1], static_cast<uint32_t>(a[2]));
+                PwlNobj br = a[3] == PWLN_BS_NULL
+                                 ? stockObj(PWLN_STOCK_NULL_BRUSH)
+                                 : createBrush(a[3] == PWLN_BS_HATCHED ? PWLN_BS_HATCHED : PWLN_BS_SOLID,
+                                               a[4], static_cast<uint32_t>(a[5]), nullptr);
+                PwlNobj font = stockObj(PWLN_STOCK_SYSTEM_FONT);
+                if (a[12]) {
+                    PwlNativeLogFont lf;
+                    std::memcpy(&lf, a + 13, sizeof lf);
+                    lf.face[31] = 0;
+                    if (PwlNobj f = createFont(&lf)) font = f;
+                }
+                for (PwlNobj x : {pen, br, font}) {
+                    if (!x) continue;
+                    selectObj(d, x);
+                    if (!x->stock) made.push_back(x);
+                }
+                setRop2(d, a[6]);
+                d->st.bk_opaque = a[7] ? 1 : 0;
+                d->st.bk = static_cast<uint32_t>(a[8]) & 0xffffff;
+                d->st.text = static_cast<uint32_t>(a[9]) & 0xffffff;
+                // Recorded in logical units, so the pattern lands where it would have.
+                d->st.bx = a[10] - d->st.ox;
+                d->st.by = a[11] - d->st.oy;
+                break;
+            }
+            case kOpMoveTo:
+                moveTo(d, a[0], a[1]);
+                break;
+            case kOpLineTo:
+                lineTo(d, a[0], a[1]);
+                break;
+            case kOpPolyline:
+                polylineE(d, a + 1, a[0]);
+                break;
+            case kOpPolygon:
+                polygonE(d, a + 1, a[0]);
+                break;
+            case kOpRect:
+                rectangleE(d, a[0], a[1], a[2], a[3]);
+                break;
+            case kOpEllipse:
+                ellipseE(d, a[0], a[1], a[2], a[3]);
+                break;
+            case kOpRoundRect:
+                roundRectE(d, a[0], a[1], a[2], a[3], a[4], a[5]);
+                break;
+            case kOpPie:
+                pieE(d, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+                break;
+            case kOpArc:
+                arcE(d, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+                break;
+            case kOpInvert:
+                invertRect(d, a[0], a[1], a[2], a[3]);
+                break;
+            case kOpText:
+                textOut(d, a[0], a[1], reinterpret_cast<const char*>(a + 3), a[2]);
+                break;
+            case kOpClip: {
+                d->st.clip = dest->region;
+                d->st.has_clip = true;
+                if (a[0]) {
+                    PwlNobj c =
+                        createRectRegion(a[1] - d->st.ox, a[2] - d->st.oy, a[3] - d->st.ox, a[4] - d->st.oy);
+                    d->st.clip &= c->region;
+                    deleteObject(c);
+                }
+                break;
+            }
+        }
+    }
+    restoreDc(d, id);
+    deleteObject(dest);
+    for (PwlNobj x : made) deleteObject(x);
+    return 1;
+}
+
+PwlNativeDrawDriver gDraw = {
+    windowDc,
+    memoryDc,
+    deleteDc,
+    isDc,
+    dcWindow,
+    getPixel,
+    setPixel,
+    surfaceSize,
+    stockObj,
+    createPen,
+    createBrush,
+    createFont,
+    createBitmap,
+    createRectRegion,
+    deleteObject,
+    objectKind,
+    isStock,
+    selectObj,
+    selectedObj,
+    bitmapInfo,
+    bitmapBits,
+    setRop2,
+    getRop2,
+    setBkMode,
+    setBkColor,
+    setTextColor,
+    setBrushOrigin,
+    setWindowOrigin,
+    getWindowOrigin,
+    saveDc,
+    restoreDc,
+    moveTo,
+    currentPos,
+    selectClip,
+    getClipBox,
+    hasClip,
+    setSystemClip,
+    combineRegion,
+    rectInRegion,
+    regionBox,
+    beginPath,
+    endPath,
+    pathToRegion,
+    lineTo,
+    polylineE,
+    polygonE,
+    rectangleE,
+    ellipseE,
+    roundRectE,
+    pieE,
+    arcE,
+    invertRect,
+    fillRect,
+    bitBlt,
+    stretchBlt,
+    textOut,
+    textExtent,
+    textMetrics,
+    charTrailing,
+    invalidateRect,
+    updateNow,
+    scrollE,
+    recordDc,
+    closeRecord,
+    pictureBytes,
+    createPicture,
+    playPicture,
+};
+
+}  // namespace
+
+PwlNativeDrawDriver* pwl_native_draw_driver() {
+    return &gDraw;
+}
+
+void pwl_native_draw_present(PwlNwnd w, void* widget) {
+    auto* target = static_cast<QWidget*>(widget);
+    if (!target) return;
+    widgetOf(w) = target;
+    auto it = gImages.find(w);
+    if (it == gImages.end()) return;
+    QPainter p(target);
+    p.drawImage(0, 0, it->second);
+}
+
+void pwl_native_draw_forget(PwlNwnd w) {
+    gImages.erase(w);
+    widgetOf(w) = nullptr;
+    for (PwlNdc d : gDcs)
+        if (d->window == w) d->window = nullptr;  // the DC stays valid but draws nowhere
+}
