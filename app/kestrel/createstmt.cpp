@@ -6,6 +6,7 @@
 #include "kestrel/kwids.h"
 #include "kestrel/objstmt.h"
 #include "kestrel/runstate.h"
+#include "kestrel/selectstmt.h"
 #include "kestrel/tablestmts.h"
 #include "res/msgids.h"
 
@@ -23,7 +24,7 @@ struct CreateRoute {
 const CreateRoute kCreateRoutes[] = {
     {kKwIndex, CreateIndexStmt, "Create Index"},
     {kKwTable, CreateTableStmt, "Create Table"},
-    {kKwView, nullptr, "Create View"},
+    {kKwView, CreateViewStmt, "Create View"},
     {kKwMenu, nullptr, "Create Menu"},
     {kKwGrid, nullptr, "Create Grid"},
     {kKwLine, CreateObjectStmt, "Create Line"},

@@ -12,12 +12,14 @@
 #include "kestrel/commitstmt.h"
 #include "kestrel/createstmt.h"
 #include "kestrel/deftable.h"
+#include "kestrel/findstmt.h"
 #include "kestrel/insertstmt.h"
 #include "kestrel/kwids.h"
 #include "kestrel/metadata_stmt.h"
 #include "kestrel/objstmt.h"
 #include "kestrel/openclose.h"
 #include "kestrel/runstate.h"
+#include "kestrel/selectstmt.h"
 #include "kestrel/statements.h"
 #include "kestrel/tablestmts.h"
 #include "kestrel/variables.h"
@@ -49,7 +51,7 @@ Flag16 QuestionStatement() {
 const Route kStatements[] = {
     {kKwEndOfStatement, EmptyStatement, "", false},
     {kKwContinue, nullptr, "Continue", false},
-    {kKwFind, nullptr, "Find", false},
+    {kKwFind, FindStatement, "Find", false},
     {kKwShade, nullptr, "Shade", false},
     {kKwAdd, nullptr, "Add Map", false},
     {kKwAlter, AlterStatement, "Alter", false},
@@ -62,7 +64,7 @@ const Route kStatements[] = {
     {kKwInsert, InsertStatement, "Insert", false},
     {kKwOpen, OpenStatement, "Open", false},
     {kKwRename, nullptr, "Rename Table", true},
-    {kKwSelect, nullptr, "Select", false},
+    {kKwSelect, SelectStatement, "Select", false},
     {kKwSet, SetStatement, "Set", false},
     {kKwUpdate, UpdateStatement, "Update", false},
     {kKwMenu, nullptr, "Menu", false},

@@ -1,6 +1,7 @@
 // Open-table records, the registry of open tables, closing, and the columns
 // that open tables present.
 #include "tables/tablerec.h"
+#include "tables/query.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -522,6 +523,7 @@ void CloseTableRec(TableRec* t, int recursive) {
     if (!t) return;
     if (t->live) TableForgetReferences(t);
     if (t->tableClass == kClassSeamless) TableLinkedListClose(t);
+    QueryResultFree(t);
     FreeHandle(&t->condition);
     FreeColumns(t);
     TableExprIndexFree(t);

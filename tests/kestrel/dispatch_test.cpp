@@ -55,7 +55,8 @@ TEST(Dispatch, RoutesOfStatementWords) {
         {kKwEndOfStatement, StatementRoute::kEmpty, ""},
         {kKwQuestion, StatementRoute::kHandler, "?"},
         {kKwOpen, StatementRoute::kHandler, "Open"},
-        {kKwSelect, StatementRoute::kNotAvailable, "Select"},
+        {kKwSelect, StatementRoute::kHandler, "Select"},
+        {kKwGraph, StatementRoute::kNotAvailable, "Graph"},
         {1070 /* if */, StatementRoute::kNone, nullptr},
     };
     for (const Case& c : cases) {

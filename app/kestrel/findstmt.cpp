@@ -1,0 +1,183 @@
+// Find Using, Find Options and Find of an address. The address-matching
+// engine is not part of this build: a search reports so and finds nothing.
+#include "kestrel/findstmt.h"
+
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/memory.h"
+#include "core/strings.h"
+#include "frame/boxes.h"
+#include "geometry/styles.h"
+#include "kestrel/clauses.h"
+#include "kestrel/cmdinfo.h"
+#include "kestrel/expr.h"
+#include "kestrel/kwids.h"
+#include "kestrel/lexer.h"
+#include "res/msgids.h"
+#include "tables/tablerec.h"
+#include "tables/tablerec_min.h"
+
+namespace {
+
+FindSettings gSettings{};
+
+// "<table> ( <column> )": an open table with map objects and one of its columns.
+bool ReadTableColumn(TableRec** table, int* column, bool needIndex) {
+    char name[32];
+    if (!ParseNameExpr(name)) return false;
+    TableRec* t = nullptr;
+    if (!FindTableByName(name, nullptr, &t) || !t) {
+        ReportError(kSevError, kMsgTableNotOpen, name);
+        return false;
+    }
+    if (needIndex && t->tableClass == kClassSeamless) {
+        ReportError(kSevError, kMsgNoMapObjects, name);
+        return false;
+    }
+    if (!BaseTableOf(t)) {
+        ReportError(kSevError, kMsgCannotMap, name);
+        return false;
+    }
+    if (!ExpectKeyword(kKwLParen)) return false;
+    char columnName[32];
+    if (!ParseNameExpr(columnName)) return false;
+    int number = -1;
+    if (!TableColumnByName(t, columnName, &number) || number == kColumnObject || number == kColumnRowId) {
+        ReportError(kSevError, kMsgNoSuchColumn, columnName, t->alias);
+        return false;
+    }
+    if (needIndex) {
+        BaseTableRec* base = nullptr;
+        int baseColumn = -1;
+        QueryColumn* columns = TableColumns(t);
+        bool indexed = ExprIsColumnRef(columns[number].expression, &base, &baseColumn) && base &&
+                       baseColumn < base->columnCount && base->columns[baseColumn].index;
+        if (!indexed) {
+            ReportError(kSevError, kMsgFindColumnNoIndex, columnName);
+            return false;
+        }
+    }
+    if (!ExpectKeyword(kKwRParen)) return false;
+    *table = t;
+    *column = number;
+    return true;
+}
+
+bool ReadOptions(FindSettings* s) {
+    while (HaveToken()) {
+        KeywordId word = CurrentKeyword();
+        if (word == kKwAbbrs || word == kKwOtherbdy || word == kKwClosestaddr || word == kKwClosestobj) {
+            AdvanceToken();
+            auto on = static_cast<std::int16_t>(ParseOnOff(1));
+            if (word == kKwAbbrs) s->abbreviations = on;
+            if (word == kKwOtherbdy) s->otherBoundary = on;
+            if (word == kKwClosestaddr) s->closestAddress = on;
+            if (word == kKwClosestobj) s->closestObject = on;
+        } else if (word == kKwOffset) {
+            AdvanceToken();
+            std::int16_t n = 0, unit = 0;
+            if (!ParseSmallIntExpr(&n) || !ExpectKeyword(kKwDistance) || !ParseUnitsClause(1, &unit))
+                return false;
+            if (n < 0) {
+                ReportError(kSevError, kMsgFindNegativeDistance);
+                return false;
+            }
+            s->offset = n;
+            s->offsetUnits = unit;
+        } else if (word == kKwInset) {
+            AdvanceToken();
+            std::int16_t n = 0, unit = -1;
+            if (!ParseSmallIntExpr(&n)) return false;
+            if (TestKeyword(kKwPercent)) {
+                AdvanceToken();
+                if (n < 0 || n > 50) {
+                    ReportError(kSevError, kMsgFindInsetPercent);
+                    return false;
+                }
+            } else {
+                if (!ExpectKeyword(kKwDistance) || !ParseUnitsClause(1, &unit)) return false;
+                if (n < 0) {
+                    ReportError(kSevError, kMsgFindNegativeDistance);
+                    return false;
+                }
+            }
+            s->inset = n;
+            s->insetUnits = unit;
+        } else if (word == kKwSymbol) {
+            SymbolStyle symbol{};
+            if (!ParseSymbolClause(&symbol)) return false;
+        } else {
+            break;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+const FindSettings* FindCurrentSettings() {
+    return &gSettings;
+}
+
+void FindSettingsReset() {
+    gSettings = FindSettings{};
+}
+
+Flag16 FindStatement() {
+    AdvanceToken();  // "find"
+    FindSettings s = gSettings;
+    if (TestKeyword(kKwUsing)) {
+        AdvanceToken();
+        if (!ReadTableColumn(&s.table, &s.column, true)) return 0;
+        s.refineTable = nullptr;
+        s.refineColumn = 0;
+        if (TestKeyword(kKwRefine)) {
+            AdvanceToken();
+            if (!ExpectKeyword(kKwUsing) || !ReadTableColumn(&s.refineTable, &s.refineColumn, false))
+                return 0;
+        }
+        if (TestKeyword(kKwOptions)) {
+            AdvanceToken();
+            if (!ReadOptions(&s)) return 0;
+        }
+        gSettings = s;
+        return 1;
+    }
+    if (TestKeyword(kKwOptions)) {
+        AdvanceToken();
+        if (!ReadOptions(&s)) return 0;
+        gSettings = s;
+        return 1;
+    }
+    MemHandle address = nullptr, region = nullptr;
+    Flag16 ok = ParseStringExpr(&address);
+    if (ok && TestKeyword(kKwComma)) {
+        AdvanceToken();
+        ok = ParseStringExpr(&region);
+    }
+    if (ok && TestKeyword(kKwInteractive)) AdvanceToken();
+    FreeHandle(&address);
+    FreeHandle(&region);
+    if (!ok) return 0;
+    // The table may have closed since Find Using named it.
+    TableRec* t = nullptr;
+    bool open = false;
+    for (t = TableUserListFirst(); t; t = t->next)
+        if (t == gSettings.table) open = true;
+    if (!open) {
+        gSettings.table = nullptr;
+        ReportError(kSevError, kMsgFindNoTable);
+        return 0;
+    }
+    char text[256];
+    TableFormatMessage(text, sizeof text, kMsgNotAvailable, "Address matching", nullptr);
+    ShowWarningBox(text);
+    ClearCommandInfo();
+    SetCommandInfo(3, kValInteger, static_cast<std::int32_t>(0));
+    SetCommandInfo(1, kValFloat, 0.0);
+    SetCommandInfo(2, kValFloat, 0.0);
+    SetCommandInfo(4, kValInteger, static_cast<std::int32_t>(0));
+    SetCommandInfo(0, kValInteger, static_cast<std::int32_t>(0));
+    return 1;
+}

@@ -1,0 +1,543 @@
+// Select <list> From <table> [, <table>]... [Where <expr>] [Group By <list>]
+// [Order By <list>] [Into <name>] [Noselect].
+#include "kestrel/selectstmt.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/memory.h"
+#include "core/strings.h"
+#include "kestrel/clauses.h"
+#include "kestrel/expr.h"
+#include "kestrel/kwids.h"
+#include "kestrel/lexer.h"
+#include "res/msgids.h"
+#include "tables/query.h"
+#include "tables/tablerec.h"
+#include "tables/tablerec_min.h"
+
+namespace {
+
+struct SelectItem {
+    char alias[32] = {};
+    ExprCode code = nullptr;
+    int aggregate = 0;
+    ExprCode weight = nullptr;
+};
+
+struct SortItemText {
+    ExprCode code = nullptr;  // a number constant, a name or an expression
+    bool descending = false;
+};
+
+void FreeItems(std::vector<SelectItem>* items) {
+    for (SelectItem& i : *items) {
+        FreeExprCode(&i.code);
+        FreeExprCode(&i.weight);
+    }
+    items->clear();
+}
+
+void FreeSortItems(std::vector<SortItemText>* items) {
+    for (SortItemText& i : *items) FreeExprCode(&i.code);
+    items->clear();
+}
+
+bool IsAggregateWord(int id) {
+    return id == kKwCount || id == kKwSum || id == kKwMin || id == kKwMax || id == kKwAvg || id == kKwWtavg;
+}
+
+const char* AggregateName(int id) {
+    switch (id) {
+        case kKwCount:
+            return "Count";
+        case kKwSum:
+            return "Sum";
+        case kKwMin:
+            return "Min";
+        case kKwMax:
+            return "Max";
+        case kKwAvg:
+            return "Avg";
+        default:
+            return "WtAvg";
+    }
+}
+
+bool StringToken() {
+    const ValueCell* t = HaveToken() ? CurrentToken() : nullptr;
+    return t && (t->type == kValStringLit || t->type == kValString);
+}
+
+// An alias: a name, or a string for names that are not identifiers.
+bool ParseAlias(char alias[32]) {
+    if (StringToken()) {
+        MemHandle text = nullptr;
+        if (!ParseStringExpr(&text)) return false;
+        StrCopyBounded(alias, static_cast<const char*>(text), 32);
+        FreeHandle(&text);
+        return true;
+    }
+    return ParseNameExpr(alias) != 0;
+}
+
+// "*" (returns with star set) or the items separated by ",".
+bool ParseSelectList(std::vector<SelectItem>* items, bool* star) {
+    *star = false;
+    if (TestKeyword(kKwTimes)) {
+        AdvanceToken();
+        *star = true;
+        return true;
+    }
+    for (;;) {
+        SelectItem item;
+        int word = HaveToken() ? CurrentKeyword() : 0;
+        bool ok = true;
+        if (IsAggregateWord(word)) {
+            AdvanceToken();
+            item.aggregate = word;
+            ok = ExpectKeyword(kKwLParen) != 0;
+            if (ok && word == kKwCount) {
+                ok = ExpectKeyword(kKwTimes) && CompileExpressionText("1", &item.code, nullptr);
+            } else if (ok) {
+                ok = CompileExpression(&item.code, nullptr) != 0;
+                if (ok && word == kKwWtavg)
+                    ok = ExpectKeyword(kKwComma) && CompileExpression(&item.weight, nullptr);
+            }
+            if (ok) ok = ExpectKeyword(kKwRParen) != 0;
+        } else {
+            ok = CompileExpression(&item.code, nullptr) != 0;
+        }
+        if (ok && HaveToken() && !TestKeyword(kKwComma) && !TestKeyword(kKwFrom)) ok = ParseAlias(item.alias);
+        items->push_back(item);
+        if (!ok) return false;
+        if (!TestKeyword(kKwComma)) return true;
+        AdvanceToken();
+    }
+}
+
+bool NumericType(int type) {
+    return type == kValDecimal || type == kValInteger || type == kValSmallInt || type == kValFloat;
+}
+
+// The name text of a code that is one unbound name, or null.
+const char* SingleName(ExprCode code) {
+    const auto* block = static_cast<const std::uint8_t*>(code);
+    if (!block) return nullptr;
+    const std::uint8_t* p = block;
+    int type = 0, operand = 0;
+    if (ExprNextOp(&p, &type, &operand) != kOpConstant || type != kConstName) return nullptr;
+    if (ExprNextOp(&p, nullptr, nullptr) != kOpEnd) return nullptr;
+    return reinterpret_cast<const char*>(block + operand);
+}
+
+// The value of a code that is one number constant; false otherwise.
+bool SingleNumber(ExprCode code, double* x) {
+    const auto* block = static_cast<const std::uint8_t*>(code);
+    if (!block) return false;
+    const std::uint8_t* p = block;
+    int type = 0, operand = 0;
+    if (ExprNextOp(&p, &type, &operand) != kOpConstant || type != kConstNumber) return false;
+    if (ExprNextOp(&p, nullptr, nullptr) != kOpEnd) return false;
+    std::memcpy(x, block + operand, sizeof *x);
+    return true;
+}
+
+// Binds the items to the From tables and makes the query columns.
+bool BuildColumns(TableRec* q, std::vector<SelectItem>* items, bool star) {
+    std::vector<QueryColumn> columns;
+    std::vector<std::string> used;
+    bool ok = true;
+    if (star) {
+        for (int t = 0; t < q->sourceCount && ok; ++t) {
+            TableRec* s = q->sources[t];
+            QueryColumn* sc = TableColumns(s);
+            for (int i = 0; sc && i < s->columnCount; ++i) {
+                QueryColumn c{};
+                if (!QueryColumnCopy(&c, &sc[i])) {
+                    ok = false;
+                    break;
+                }
+                char name[32];
+                StrCopyBounded(name, c.name, sizeof name);
+                MakeValidColumnName(name, &used);
+                StrCopyBounded(c.name, name, sizeof c.name);
+                columns.push_back(c);
+            }
+        }
+    } else {
+        for (SelectItem& item : *items) {
+            if (!BindExpressionNames(q->sourceCount, q->sources, &item.code) ||
+                (item.weight && !BindExpressionNames(q->sourceCount, q->sources, &item.weight))) {
+                ok = false;
+                break;
+            }
+            int type = 0, width = 0;
+            char text[256];
+            ExpressionToText(item.code, &type, &width, text, sizeof text);
+            if (item.aggregate && item.aggregate != kKwCount && !NumericType(type)) {
+                ReportError(kSevError, kMsgNotComparable);
+                ok = false;
+                break;
+            }
+            QueryColumn c{};
+            c.expression = item.code;
+            item.code = nullptr;
+            c.weight = item.weight;
+            item.weight = nullptr;
+            c.aggregate = static_cast<std::int16_t>(item.aggregate);
+            c.type = static_cast<std::uint8_t>(item.aggregate == kKwCount ? kValInteger
+                                               : item.aggregate           ? kValFloat
+                                                                          : type);
+            BaseTableRec* base = nullptr;
+            int number = 0;
+            if (!item.aggregate && ExprIsColumnRef(c.expression, &base, &number) && base &&
+                number < base->columnCount) {
+                c.decimals = base->columns[number].decimals;
+                if (!width) width = base->columns[number].width;
+            }
+            QueryColumnSetDisplay(&c, c.type, width);
+            char name[64];
+            if (item.alias[0]) {
+                StrCopyBounded(name, item.alias, sizeof name);
+            } else if (item.aggregate == kKwCount) {
+                StrCopyBounded(name, "Count", sizeof name);
+            } else if (item.aggregate) {
+                std::snprintf(name, sizeof name, "%s_%s", AggregateName(item.aggregate), text);
+            } else if (base) {
+                StrCopyBounded(name, base->columns[number].name, sizeof name);
+            } else {
+                StrCopyBounded(name, text, sizeof name);
+            }
+            name[31] = '\0';
+            MakeValidColumnName(name, &used);
+            StrCopyBounded(c.name, name, sizeof c.name);
+            columns.push_back(c);
+        }
+    }
+    if (!ok) {
+        for (QueryColumn& c : columns) QueryColumnFree(&c);
+        return false;
+    }
+    if (columns.empty()) return true;
+    QueryColumn* array = nullptr;
+    MemHandle h = nullptr;
+    if (!AllocHandle(static_cast<std::uint32_t>(sizeof(QueryColumn) * columns.size()), &h, &array)) {
+        for (QueryColumn& c : columns) QueryColumnFree(&c);
+        return false;
+    }
+    std::memcpy(array, columns.data(), sizeof(QueryColumn) * columns.size());
+    q->columns = h;
+    q->columnCount = static_cast<std::int32_t>(columns.size());
+    return true;
+}
+
+bool ParseSortList(bool groupBy, std::vector<SortItemText>* items) {
+    for (;;) {
+        SortItemText item;
+        if (!CompileExpression(&item.code, nullptr)) return false;
+        if (TestKeyword(kKwAsc) || TestKeyword(kKwDesc)) {
+            if (groupBy) {
+                ReportError(kSevError, kMsgGroupByDirection);
+                FreeExprCode(&item.code);
+                return false;
+            }
+            item.descending = TestKeyword(kKwDesc) != 0;
+            AdvanceToken();
+        }
+        items->push_back(item);
+        if (!TestKeyword(kKwComma)) return true;
+        AdvanceToken();
+    }
+}
+
+int KeyWidth(const QueryColumn& c) {
+    if (c.aggregate == kKwCount) return 4;
+    if (c.aggregate) return 8;
+    int type = 0, width = 0;
+    ExpressionToText(c.expression, &type, &width, nullptr, 0);
+    switch (type) {
+        case kValString:
+        case kValStringLit:
+        case kValChar:
+        case kValName:
+        case kValNameLit:
+            return (width > 0 ? width : c.displayWidth) + 1;
+        case kValDecimal:
+        case kValFloat:
+            return 8;
+        case kValInteger:
+        case kValDate:
+            return 4;
+        case kValSmallInt:
+            return 2;
+        case kValLogical:
+            return 1;
+        case kValObjectRef:
+            return 32;
+        default:
+            return 0;
+    }
+}
+
+// The sort-key record of a Group By (groupBy) or Order By list.
+bool BuildSortKeySpec(TableRec* q, bool groupBy, bool afterGroup, std::vector<SortItemText>* list,
+                      SortKeySpec* spec) {
+    std::memset(spec, 0, sizeof *spec);
+    QueryColumn* columns = TableColumns(q);
+    bool ok = true;
+    for (SortItemText& item : *list) {
+        if (spec->count == kSortKeyItemsMax) {
+            ReportError(kSevError, groupBy ? kMsgGroupByTooMany : kMsgOrderByTooMany);
+            ok = false;
+            break;
+        }
+        MessageId bad = groupBy ? kMsgGroupByBadColumn : kMsgOrderByBadColumn;
+        int column = -1;
+        double x = 0;
+        char text[256];
+        text[0] = '\0';
+        if (SingleNumber(item.code, &x)) {
+            if (x < 1 || x > q->columnCount || x != static_cast<int>(x)) {
+                char number[32];
+                std::snprintf(number, sizeof number, "%d", static_cast<int>(x));
+                ReportError(kSevError, bad, number);
+                ok = false;
+                break;
+            }
+            column = static_cast<int>(x) - 1;
+        } else {
+            const char* name = SingleName(item.code);
+            int number = -1;
+            if (name && TableColumnByName(q, name, &number) && number != kColumnObject &&
+                number != kColumnRowId)
+                column = number;
+            if (column < 0) {
+                if (BindExpressionNames(q->sourceCount, q->sources, &item.code)) {
+                    ExpressionToText(item.code, nullptr, nullptr, text, sizeof text);
+                    for (int i = 0; i < q->columnCount; ++i)
+                        if (!columns[i].aggregate && ExprCodeEqual(columns[i].expression, item.code)) {
+                            column = i;
+                            break;
+                        }
+                } else {
+                    ErrClear();
+                }
+            }
+            if (column < 0) {
+                ReportError(kSevError, bad, name ? name : text);
+                if (afterGroup) ReportError(kSevError, kMsgOrderByGroupedName);
+                ok = false;
+                break;
+            }
+        }
+        if (groupBy && columns[column].aggregate) {
+            ReportError(kSevError, bad, columns[column].name);
+            ok = false;
+            break;
+        }
+        int width = KeyWidth(columns[column]);
+        if (width <= 0) {
+            ReportError(kSevError, kMsgSortKeyType, text);
+            ok = false;
+            break;
+        }
+        SortKeyItem& k = spec->items[spec->count++];
+        k.column = column;
+        k.width = static_cast<std::uint8_t>(width > 255 ? 255 : width);
+        k.descending = item.descending ? 1 : 0;
+        k.type = columns[column].type;
+        spec->totalLength += width;
+        if (spec->totalLength >= 256) {
+            ReportError(kSevError, groupBy ? kMsgGroupKeyTooLong : kMsgOrderKeyTooLong);
+            ok = false;
+            break;
+        }
+    }
+    FreeSortItems(list);
+    return ok;
+}
+
+TableRec* NewQueryRecord() {
+    auto* q = static_cast<TableRec*>(std::calloc(1, sizeof(TableRec)));
+    if (q) q->plainOpen = 1;
+    return q;
+}
+
+// Closes a record that never became an open table.
+void DropQueryRecord(TableRec* q) {
+    if (!q) return;
+    QueryResultFree(q);
+    CloseTableRec(q, 1);
+}
+
+}  // namespace
+
+// The Select after "select" (view: the Select of Create View, named viewName).
+Flag16 RunSelect(const char* viewName) {
+    bool view = viewName != nullptr;
+    SetLastOpenedTable(nullptr);
+    std::vector<SelectItem> items;
+    std::vector<SortItemText> groupList, orderList;
+    bool star = false;
+    if (!ParseSelectList(&items, &star) || !ExpectKeyword(kKwFrom)) {
+        FreeItems(&items);
+        return 0;
+    }
+    TableRec* q = NewQueryRecord();
+    if (!q) {
+        FreeItems(&items);
+        return 0;
+    }
+    bool ok = true;
+    for (;;) {
+        char name[32];
+        if (!ParseNameExpr(name)) {
+            ok = false;
+            break;
+        }
+        TableRec* t = nullptr;
+        if (!FindTableByName(name, nullptr, &t) || !t) {
+            ReportError(kSevError, kMsgTableNotOpen, name);
+            ok = false;
+            break;
+        }
+        if (view && (t->kind == kTableJoin || t->kind == kTableQuery)) {
+            ReportError(kSevError, kMsgNoMapObjects, name);
+            ok = false;
+            break;
+        }
+        if (q->sourceCount == kMaxBaseTables) {
+            ReportError(kSevError, kMsgTooManyFromTables, "10");
+            ok = false;
+            break;
+        }
+        q->sources[q->sourceCount++] = t;
+        for (int i = 0; i < t->baseCount && ok; ++i) {
+            if (q->baseCount == kMaxBaseTables) {
+                ReportError(kSevError, kMsgTooManyFromTables, "10");
+                ok = false;
+                break;
+            }
+            BaseTableRec* b = t->bases[i];
+            q->bases[q->baseCount++] = b;
+            if (!q->objectBase && b && b->mapPart.storageKind != 0) q->objectBase = q->baseCount;
+        }
+        if (!ok || !TestKeyword(kKwComma)) break;
+        AdvanceToken();
+    }
+    if (ok) ok = BuildColumns(q, &items, star);
+    FreeItems(&items);
+    char into[32] = {};
+    bool noselect = false, hasGroup = false, hasOrder = false;
+    while (ok && HaveToken()) {
+        if (view && !TestKeyword(kKwWhere)) break;
+        if (TestKeyword(kKwWhere)) {
+            AdvanceToken();
+            std::int16_t saved = gExprCompile.subSelectAllowed;
+            gExprCompile.subSelectAllowed = 1;
+            ExprCode code = nullptr;
+            ok = CompileExpression(&code, nullptr) != 0;
+            gExprCompile.subSelectAllowed = saved;
+            if (ok) ok = BindExpressionNames(q->sourceCount, q->sources, &code) != 0;
+            if (ok) {
+                int type = 0;
+                ok = ExpressionToText(code, &type, nullptr, nullptr, 0) != 0;
+            }
+            FreeHandle(&q->condition);
+            q->condition = code;
+        } else if (TestKeyword(kKwGroup)) {
+            AdvanceToken();
+            ok = ExpectKeyword(kKwBy) && ParseSortList(true, &groupList);
+            hasGroup = true;
+        } else if (TestKeyword(kKwOrder)) {
+            AdvanceToken();
+            ok = ExpectKeyword(kKwBy) && ParseSortList(false, &orderList);
+            hasOrder = true;
+        } else if (TestKeyword(kKwInto)) {
+            AdvanceToken();
+            if (TestKeyword(kKwSelection)) {
+                AdvanceToken();
+                into[0] = '\0';
+            } else {
+                ok = ParseNameExpr(into) != 0;
+                if (ok && StrEqualNoCase(into, "Selection")) into[0] = '\0';
+            }
+        } else if (TestKeyword(kKwNoselect)) {
+            AdvanceToken();
+            noselect = true;
+        } else {
+            break;
+        }
+    }
+    if (ok && into[0]) {
+        TableRec* holder = nullptr;
+        if (CheckNewTableName(into, 1)) {
+            if (FindTableByName(into, nullptr, &holder) && holder && TableIsEditable(holder)) {
+                ok = false;
+            } else {
+                ErrClear();
+            }
+        }
+    }
+    SortKeySpec grouping{}, ordering{};
+    bool anyAggregate = false;
+    QueryColumn* columns = TableColumns(q);
+    for (int i = 0; ok && i < q->columnCount; ++i)
+        if (columns[i].aggregate) anyAggregate = true;
+    if (ok && hasGroup) ok = BuildSortKeySpec(q, true, false, &groupList, &grouping);
+    if (ok && hasOrder) ok = BuildSortKeySpec(q, false, hasGroup || anyAggregate, &orderList, &ordering);
+    FreeSortItems(&groupList);
+    FreeSortItems(&orderList);
+    if (ok && (hasGroup || anyAggregate)) grouping.present = 1;
+    if (ok && view) {
+        StrCopyBounded(into, viewName, sizeof into);
+        if (!q->condition) {
+            ReportExpected(kKwWhere);
+            ok = false;
+        } else if (q->columnCount == 0) {
+            ReportError(kSevError, kMsgNoObjectEdits, viewName);
+            ok = false;
+        }
+    }
+    if (ok && noselect && !into[0]) {
+        ReportError(kSevError, kMsgNoselectNeedsInto);
+        ok = false;
+    }
+    if (ok) {
+        StrCopyBounded(q->alias, into, sizeof q->alias);
+        if (!q->alias[0]) NextQueryName(q->alias);
+        ok = QueryPrepare(q, hasGroup || anyAggregate ? &grouping : nullptr, hasOrder ? &ordering : nullptr,
+                          0) &&
+             ErrCount() == 0;
+    }
+    if (!ok) {
+        DropQueryRecord(q);
+        return 0;
+    }
+    if (TableRowCount(q) > 0 || into[0] || view) {
+        TableRegister(q);
+        SetLastOpenedTable(q);
+    } else {
+        DropQueryRecord(q);
+    }
+    return 1;
+}
+
+Flag16 SelectStatement() {
+    AdvanceToken();  // "select"
+    return RunSelect(nullptr);
+}
+
+Flag16 CreateViewStmt(KeywordId) {
+    AdvanceToken();  // "view"
+    char name[32];
+    if (!ParseNameExpr(name)) return 0;
+    if (CheckNewTableName(name, 1)) return 0;
+    if (!ExpectKeyword(kKwAs) || !ExpectKeyword(kKwSelect)) return 0;
+    return RunSelect(name);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// Query evaluation: a query table is a TableRec whose rows are combinations of
+// rows of its From tables that pass the Where condition, optionally grouped
+// into aggregate rows and ordered. The result is kept as a row-id file (kind
+// 3), as one row per group in a table of its own, or, for a plain Select over
+// one table, as that table's rows (kind 4).
+#include <cstdint>
+
+#include "core/types.h"
+
+struct TableRec;
+struct BaseTableRec;
+struct QueryColumn;
+
+constexpr int kSortKeyItemsMax = 5;
+
+// One Group By or Order By key: the query column it reads, its key width and direction.
+struct SortKeyItem {
+    std::int32_t column;  // index into the query columns
+    std::uint8_t width;
+    std::uint8_t descending;
+    std::uint8_t type;  // value type of the column
+};
+
+struct SortKeySpec {
+    std::int32_t totalLength;
+    std::int32_t count;
+    SortKeyItem items[kSortKeyItemsMax];
+    std::uint8_t present;  // a grouping record without items: aggregates over all rows
+};
+
+// How the driving table's rows are reached.
+enum : std::uint8_t { kAccessNone = 0, kAccessIndex = 1, kAccessRowId = 2, kAccessSpatial = 3 };
+
+struct QueryAccessPlan {
+    std::uint8_t kind;
+    std::int32_t column;  // base column of an index plan
+    std::int32_t rowId;   // the wanted row of a row-id plan
+    MemHandle valueText;  // the planned constant, as text for reports and tests
+    void* detail;         // the prepared search (owned)
+};
+
+// Fills `query` (built by Select or Create View: From tables, bases, columns,
+// Where code) with its result. asView: the query stays a live view.
+Flag16 QueryPrepare(TableRec* query, SortKeySpec* grouping, SortKeySpec* ordering, int asView);
+
+// The plan the last QueryPrepare chose for its driving table (for tests and Find).
+const QueryAccessPlan* QueryLastPlan();
+
+// Builds the sort key of the current row into key (spec->totalLength bytes).
+Flag16 QuerySortKeyBuild(std::uint8_t* key, const SortKeySpec* spec, QueryColumn* columns);
+
+// within <-> contains, contains entire <-> entirely within; others unchanged.
+int MirrorOperator(int op);
+
+// Blanks `length` bytes of code with the filler operator.
+void ExprFillPadding(std::uint8_t* code, int length);
+
+// Deletes a result's row-id file and its grouped table (when it owns one).
+void QueryResultFree(TableRec* query);
