@@ -4,10 +4,10 @@
 
 #include <cstring>
 
+#include "core/boxes.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/strings.h"
-#include "frame/boxes.h"
 #include "geometry/styles.h"
 #include "kestrel/clauses.h"
 #include "kestrel/cmdinfo.h"
@@ -16,7 +16,6 @@
 #include "kestrel/lexer.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
-#include "tables/tablerec_min.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "kestrel/expr.h"
 #include "kestrel/filerun.h"
 #include "kestrel/lexer.h"
+#include "kestrel/query.h"
 #include "kestrel/queryfile.h"
 #include "kestrel/runstate.h"
 #include "kestrel_lib/layer.h"
@@ -45,6 +46,7 @@ void KestrelStart() {
     tables.readQueryText = ReadQueryText;
     tables.setTokenRecorder = LexSetRecorder;
     tables.tokenText = TokenText;
+    tables.freeQueryResult = QueryResultFree;
     TablesSetHooks(&tables);
 
     KestrelLibHooks lib{};

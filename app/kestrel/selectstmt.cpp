@@ -15,10 +15,9 @@
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
+#include "kestrel/query.h"
 #include "res/msgids.h"
-#include "tables/query.h"
 #include "tables/tablerec.h"
-#include "tables/tablerec_min.h"
 
 namespace {
 

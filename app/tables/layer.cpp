@@ -74,3 +74,7 @@ void TablesStart() {
     hooks.finishRef = ObjectValueFinish;
     ValueSetObjectHooks(&hooks);
 }
+
+void TablesFreeQueryResult(TableRec* table) {
+    if (gHooks.freeQueryResult) gHooks.freeQueryResult(table);
+}

@@ -9,6 +9,7 @@
 
 struct BaseTableRec;
 struct QueryDef;
+struct TableRec;
 struct TableDefinitionContext;
 struct ValueCell;
 
@@ -39,6 +40,8 @@ struct TablesHooks {
     void (*setTokenRecorder)(void (*recorder)(const ValueCell* token));
     // TokenText. Empty: empty text.
     void (*tokenText)(const ValueCell* token, char* buffer, std::size_t size);
+    // QueryResultFree: a closing query table lets go of its result. Empty: nothing to free.
+    void (*freeQueryResult)(TableRec* table);
 };
 
 // Copies the table; null empties every hook.
@@ -56,6 +59,7 @@ Flag16 TablesRunDefinitionFile(const char* path, int exitWhenDone, TableDefiniti
 Flag16 TablesReadQueryText(QueryDef* def, const char* text);
 void TablesSetTokenRecorder(void (*recorder)(const ValueCell* token));
 void TablesTokenText(const ValueCell* token, char* buffer, std::size_t size);
+void TablesFreeQueryResult(TableRec* table);
 
 // Installs what the table layer gives the layers below (object values of rows).
 void TablesStart();

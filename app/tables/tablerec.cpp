@@ -1,7 +1,6 @@
 // Open-table records, the registry of open tables, closing, and the columns
 // that open tables present.
 #include "tables/tablerec.h"
-#include "tables/query.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -519,11 +518,18 @@ void BaseTableFree(BaseTableRec* b) {
     BaseTableMinFree(b);
 }
 
+BaseTableRec* BaseTableNew(const char* alias) {
+    auto* b = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));
+    if (!b) return nullptr;
+    if (alias) StrCopyBounded(b->alias, alias, sizeof b->alias);
+    return b;
+}
+
 void CloseTableRec(TableRec* t, int recursive) {
     if (!t) return;
     if (t->live) TableForgetReferences(t);
     if (t->tableClass == kClassSeamless) TableLinkedListClose(t);
-    QueryResultFree(t);
+    TablesFreeQueryResult(t);
     FreeHandle(&t->condition);
     FreeColumns(t);
     TableExprIndexFree(t);

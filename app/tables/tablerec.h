@@ -425,6 +425,8 @@ void TableQueuedStatementsClear();
 TableRec* TableMinFind(const char* alias);
 TableRec* TableMinFirst();
 // Frees a base table record with its column indexes and index file.
+// A zeroed base table of that alias that belongs to no table yet, or null.
+BaseTableRec* BaseTableNew(const char* alias);
 void BaseTableMinFree(BaseTableRec* baseTable);
 // Frees the expression-index cache of a table (tables/indexref.cpp).
 void TableExprIndexFree(TableRec* table);

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "coordsys/sessioncs.h"
 #include "core/errors.h"
 #include "kestrel/cmdinfo.h"
 #include "kestrel/runstate.h"
-#include "kestrel_lib/sessioncs.h"
 #include "tables/tablerec.h"
 #include "tests/kestrel/kestrel_test_util.h"
 

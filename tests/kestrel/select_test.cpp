@@ -10,11 +10,10 @@
 #include "core/errors.h"
 #include "geometry/mapobject.h"
 #include "kestrel/expr.h"
+#include "kestrel/query.h"
 #include "kestrel/runstate.h"
-#include "tables/query.h"
 #include "tables/rowfetch.h"
 #include "tables/tablerec.h"
-#include "tables/tablerec_min.h"
 #include "tests/kestrel/kestrel_test_util.h"
 
 namespace {

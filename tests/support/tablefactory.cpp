@@ -22,10 +22,7 @@ bool ColumnInRange(BaseTableRec* b, int column) {
 }  // namespace
 
 BaseTableRec* BaseTableMinNew(const char* alias) {
-    BaseTableRec* b = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));
-    if (!b) return nullptr;
-    if (alias) StrCopyBounded(b->alias, alias, sizeof b->alias);
-    return b;
+    return BaseTableNew(alias);
 }
 
 TableRec* TableMinNew(const char* alias, int kind) {

@@ -1,6 +1,6 @@
 // Query evaluation: access planning of the driving table, join steps between
 // adjacent base tables, grouping, ordering and the row-id file of a result.
-#include "tables/query.h"
+#include "kestrel/query.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,7 +26,6 @@
 #include "tables/rowfetch.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
-#include "tables/tablerec_min.h"
 
 namespace {
 
@@ -795,7 +794,7 @@ bool PlainColumnRef(ExprCode* code, BaseTableRec* base, int column) {
 bool BuildGroupedTable(TableRec* q, Collector* c) {
     QueryColumn* columns = TableColumns(q);
     int n = q->columnCount;
-    BaseTableRec* b = BaseTableMinNew(q->alias);
+    BaseTableRec* b = BaseTableNew(q->alias);
     if (!b) return false;
     b->columns = ColumnDescsAlloc(n > 0 ? n : 1);
     if (!b->columns) {
