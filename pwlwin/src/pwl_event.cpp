@@ -9,14 +9,14 @@
 namespace {
 
 enum : uint32_t {
-    kMsgCreated = 2025,
-    kMsgSize = 2026,
-    kMsgFocusIn = 2027,
-    kMsgFocusOut = 2028,
-    kMsgMove = 2029,
-    kMsgRepaint = 2030,
-    kMsgEndWait = 2035,
-    kMsgMdiActivate = 2036,
+    kPrivateCreated = 2025,
+    kPrivateSize = 2026,
+    kPrivateFocusIn = 2027,
+    kPrivateFocusOut = 2028,
+    kPrivateMove = 2029,
+    kPrivateRepaint = 2030,
+    kPrivateEndWait = 2035,
+    kPrivateMdiActivate = 2036,
 };
 
 bool isTaskKind(uint16_t k) {
@@ -321,7 +321,7 @@ void scrollEvent(PwlWindow* w, uint32_t msg, uintptr_t wp) {
 void paint(PwlWindow* w, intptr_t lp) {
     PwlNativeDriver* d = pwl_drv();
     if (w->creating) {
-        pwl_queue_post(w->native, kMsgRepaint, 0, 0, pwl_ws().mods);
+        pwl_queue_post(w->native, kPrivateRepaint, 0, 0, pwl_ws().mods);
         return;
     }
     if (w->paint_nesting > 0) {
@@ -402,9 +402,9 @@ void mdiActivation(PwlWindow* w, uintptr_t wp, intptr_t lp) {
 
 void mdiFocusIn(PwlWindow* w, PwlNwnd from) {
     PwlWinState& s = pwl_ws();
-    if (pwl_queue_remove(w->native, kMsgFocusOut)) return;
+    if (pwl_queue_remove(w->native, kPrivateFocusOut)) return;
     if (s.mdi_default_msg == 34 || s.mdi_default_msg == 71 || w->creating) {
-        pwl_queue_post(w->native, kMsgFocusIn, reinterpret_cast<uintptr_t>(from), 0, s.mods);
+        pwl_queue_post(w->native, kPrivateFocusIn, reinterpret_cast<uintptr_t>(from), 0, s.mods);
         return;
     }
     w->top->focus = w;
@@ -415,9 +415,9 @@ void mdiFocusIn(PwlWindow* w, PwlNwnd from) {
 
 void mdiFocusOut(PwlWindow* w, PwlNwnd to) {
     PwlWinState& s = pwl_ws();
-    if (pwl_queue_remove(w->native, kMsgFocusIn)) return;
+    if (pwl_queue_remove(w->native, kPrivateFocusIn)) return;
     if (w->creating) {
-        pwl_queue_post(w->native, kMsgFocusOut, reinterpret_cast<uintptr_t>(to), 0, s.mods);
+        pwl_queue_post(w->native, kPrivateFocusOut, reinterpret_cast<uintptr_t>(to), 0, s.mods);
         return;
     }
     pwl_caret_focus_out(w);
@@ -488,7 +488,7 @@ intptr_t pwl_win_proc(PwlNwnd native, uint32_t msg, uintptr_t wp, intptr_t lp) {
     // Windows without a record answer as the default procedure does: the session may end.
     const intptr_t byDefault = msg == PWLM_QUERYENDSESSION ? 1 : 0;
     if (native && native == s.utility) {
-        if (msg == kMsgEndWait) pwl_cursor_end_wait();
+        if (msg == kPrivateEndWait) pwl_cursor_end_wait();
         return byDefault;
     }
     PwlWindow* w = pwl_win_from_native(native);
@@ -497,7 +497,7 @@ intptr_t pwl_win_proc(PwlNwnd native, uint32_t msg, uintptr_t wp, intptr_t lp) {
     uint16_t k = w->kind;
     switch (msg) {
         case PWLM_CREATE:
-            pwl_queue_post(native, kMsgCreated, 0, 0, s.mods);
+            pwl_queue_post(native, kPrivateCreated, 0, 0, s.mods);
             if (isTaskKind(k))
                 pwl_attr_set_privileged(nullptr, kPwlAttrTaskWindow, reinterpret_cast<PwlAttrValue>(w));
             if (k == kPwlKindMdiTask) {
@@ -509,28 +509,28 @@ intptr_t pwl_win_proc(PwlNwnd native, uint32_t msg, uintptr_t wp, intptr_t lp) {
                 d->show_window(s.mdi_client, PWLN_SW_SHOWNA);
             }
             return 0;
-        case kMsgCreated:
+        case kPrivateCreated:
             send(w, kPwlEvCreate);
             return 0;
         case PWLM_SIZE:
             if (w->creating)
-                pwl_queue_post(native, kMsgSize, wp, lp, s.mods);
+                pwl_queue_post(native, kPrivateSize, wp, lp, s.mods);
             else if (!d->is_minimized(native))
                 sendSize(w);
             return 0;
-        case kMsgSize:
+        case kPrivateSize:
             sendSize(w);
             return 0;
         case PWLM_MOVE:
-            if (w->creating) pwl_queue_post(native, kMsgMove, wp, lp, s.mods);
+            if (w->creating) pwl_queue_post(native, kPrivateMove, wp, lp, s.mods);
             return 0;
-        case kMsgMove:
+        case kPrivateMove:
             return 0;
         case PWLM_PAINT:
             if (k & (kPwlKindDrawTask | kPwlKindDetDoc | kPwlKindDoc | kPwlKindChild | kPwlKindMdiDoc))
                 paint(w, lp);
             return 0;
-        case kMsgRepaint:
+        case kPrivateRepaint:
             d->invalidate(native);
             return 0;
         case PWLM_CLOSE:
@@ -574,39 +574,39 @@ intptr_t pwl_win_proc(PwlNwnd native, uint32_t msg, uintptr_t wp, intptr_t lp) {
             if (!isTaskKind(k)) scrollEvent(w, msg, wp);
             return 0;
         case PWLM_SETFOCUS:
-        case kMsgFocusIn:
+        case kPrivateFocusIn:
             if (isTaskKind(k) && k != kPwlKindDrawTask) {
                 if (msg == PWLM_SETFOCUS)
-                    pwl_queue_post(native, kMsgFocusIn, wp, 0, s.mods);
+                    pwl_queue_post(native, kPrivateFocusIn, wp, 0, s.mods);
                 else
                     taskFocusForward(w);
             } else if (k == kPwlKindMdiDoc) {
                 mdiFocusIn(w, reinterpret_cast<PwlNwnd>(wp));
             } else if (w->creating) {
-                pwl_queue_post(native, kMsgFocusIn, wp, 0, s.mods);
+                pwl_queue_post(native, kPrivateFocusIn, wp, 0, s.mods);
             } else {
                 pwl_focus_gained(w, reinterpret_cast<PwlNwnd>(wp));
             }
             return 0;
         case PWLM_KILLFOCUS:
-        case kMsgFocusOut:
+        case kPrivateFocusOut:
             if (isTaskKind(k) && k != kPwlKindDrawTask) {
                 return 0;
             } else if (k == kPwlKindMdiDoc) {
                 mdiFocusOut(w, reinterpret_cast<PwlNwnd>(wp));
             } else if (w->creating) {
-                pwl_queue_post(native, kMsgFocusOut, wp, 0, s.mods);
+                pwl_queue_post(native, kPrivateFocusOut, wp, 0, s.mods);
             } else {
                 // A deferred gain still queued is handled before the loss.
-                if (pwl_queue_remove(native, kMsgFocusIn)) pwl_focus_gained(w, nullptr);
+                if (pwl_queue_remove(native, kPrivateFocusIn)) pwl_focus_gained(w, nullptr);
                 if (pwl_win_is_valid(w)) pwl_focus_lost(w, reinterpret_cast<PwlNwnd>(wp));
             }
             return 0;
         case PWLM_MDIACTIVATE:
-        case kMsgMdiActivate:
+        case kPrivateMdiActivate:
             if (k != kPwlKindMdiDoc) return 0;
             if (w->creating)
-                pwl_queue_post(native, kMsgMdiActivate, wp, lp, s.mods);
+                pwl_queue_post(native, kPrivateMdiActivate, wp, lp, s.mods);
             else
                 mdiActivation(w, wp, lp);
             return 0;
