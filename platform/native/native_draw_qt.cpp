@@ -772,7 +772,7 @@ PwlNobj selectedObj(PwlNdc d, int kind) {
     return slot && liveObj(*slot) ? *slot : nullptr;
 }
 
-int bitmapInfo(PwlNobj b, int* w, int* h, int* bpp) {
+int bitmapDescribe(PwlNobj b, int* w, int* h, int* bpp) {
     if (!liveObj(b) || b->kind != PWLN_OBJ_BITMAP) return 0;
     if (w) *w = b->image.width();
     if (h) *h = b->image.height();
@@ -1460,7 +1460,7 @@ PwlNativeDrawDriver gDraw = {
     isStock,
     selectObj,
     selectedObj,
-    bitmapInfo,
+    bitmapDescribe,
     bitmapBits,
     setRop2,
     getRop2,
