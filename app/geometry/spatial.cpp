@@ -45,60 +45,50 @@ struct WalkState {
     Flag16 result;
 };
 
+// Runs `test` over the nodes (or segments) until it gives `stop`.
+template <class Test>
+bool NodeWalk(const MapObject* o, Test& test, int stop) {
+    WalkState<Test> st{&test, stop, 0};
+    ObjForEachNode(
+        o,
+        [](const IntPoint* p, void* u) -> Flag16 {
+            auto* s = static_cast<WalkState<Test>*>(u);
+            s->result = (*s->test)(p) ? 1 : 0;
+            return s->result != s->stop;
+        },
+        &st);
+    return st.result != 0;
+}
+
+template <class Test>
+bool SegmentWalk(const MapObject* o, Test& test, int stop) {
+    WalkState<Test> st{&test, stop, 0};
+    ObjForEachSegment(
+        o,
+        [](const IntPoint* a, const IntPoint* b, void* u) -> Flag16 {
+            auto* s = static_cast<WalkState<Test>*>(u);
+            s->result = (*s->test)(a, b) ? 1 : 0;
+            return s->result != s->stop;
+        },
+        &st);
+    return st.result != 0;
+}
+
 template <class Test>
 bool AnyNode(const MapObject* o, Test test) {
-    WalkState<Test> st{&test, 1, 0};
-    ObjForEachNode(
-        o,
-        [](const IntPoint* p, void* u) -> Flag16 {
-            auto* s = static_cast<WalkState<Test>*>(u);
-            s->result = (*s->test)(p) ? 1 : 0;
-            return s->result != s->stop;
-        },
-        &st);
-    return st.result != 0;
+    return NodeWalk(o, test, 1);
 }
-
 template <class Test>
 bool AllNodes(const MapObject* o, Test test) {
-    WalkState<Test> st{&test, 0, 0};
-    ObjForEachNode(
-        o,
-        [](const IntPoint* p, void* u) -> Flag16 {
-            auto* s = static_cast<WalkState<Test>*>(u);
-            s->result = (*s->test)(p) ? 1 : 0;
-            return s->result != s->stop;
-        },
-        &st);
-    return st.result != 0;
+    return NodeWalk(o, test, 0);
 }
-
 template <class Test>
 bool AnySegment(const MapObject* o, Test test) {
-    WalkState<Test> st{&test, 1, 0};
-    ObjForEachSegment(
-        o,
-        [](const IntPoint* a, const IntPoint* b, void* u) -> Flag16 {
-            auto* s = static_cast<WalkState<Test>*>(u);
-            s->result = (*s->test)(a, b) ? 1 : 0;
-            return s->result != s->stop;
-        },
-        &st);
-    return st.result != 0;
+    return SegmentWalk(o, test, 1);
 }
-
 template <class Test>
 bool AllSegments(const MapObject* o, Test test) {
-    WalkState<Test> st{&test, 0, 0};
-    ObjForEachSegment(
-        o,
-        [](const IntPoint* a, const IntPoint* b, void* u) -> Flag16 {
-            auto* s = static_cast<WalkState<Test>*>(u);
-            s->result = (*s->test)(a, b) ? 1 : 0;
-            return s->result != s->stop;
-        },
-        &st);
-    return st.result != 0;
+    return SegmentWalk(o, test, 0);
 }
 
 // First test that fails gives false; nothing to visit is no failure.
