@@ -28,17 +28,6 @@ namespace {
 
 constexpr double kTiny = 2.220446e-16;
 
-// The map object of argument k and its coordinate-system index.
-Flag16 ArgObject(const FnCall& call, int k, const MapObject** object, std::uint8_t* csys) {
-    ValueCell* cell = call.Arg(k);
-    // A table's object column gives a reference to the current row: take its object.
-    if (cell->type == kValObjectRef && !ObjectValueFinish(cell)) return 0;
-    if (cell->type != kValObject || !cell->ptr) return FnBadArg(call, k);
-    *object = static_cast<const MapObject*>(cell->ptr);
-    *csys = static_cast<std::uint8_t>(cell->extra & 0xFF);
-    return 1;
-}
-
 Flag16 CurrentCsys(const FnCall& call, CoordSysRec* out) {
     if (!GetCurrentCoordSys(out)) return FnNotAvailable(call);
     return 1;
@@ -46,26 +35,6 @@ Flag16 CurrentCsys(const FnCall& call, CoordSysRec* out) {
 
 Flag16 ObjectCsys(const FnCall& call, std::uint8_t index, CoordSysRec* out) {
     if (!CoordSysTableGet(index, out)) return FnBadArg(call, 1);
-    return 1;
-}
-
-// Unit of argument k: 0 distance wanted, 1 area wanted.
-Flag16 ArgUnit(const FnCall& call, int k, bool area, std::int16_t* unit) {
-    const char* text = nullptr;
-    if (!FnArgText(call, k, &text)) return 0;
-    if (!UnitParseShortName(text, unit)) {
-        ReportError(kSevError, kMsgUnknownUnit, text);
-        return 0;
-    }
-    bool linear = UnitIsLinear(*unit) != 0;
-    if (area && linear) {
-        ReportError(kSevError, kMsgUnitNotArea, text);
-        return 0;
-    }
-    if (!area && !linear) {
-        ReportError(kSevError, kMsgUnitNotDistance, text);
-        return 0;
-    }
     return 1;
 }
 
@@ -88,6 +57,35 @@ int MeasureMode(int id) {
 }
 
 }  // namespace
+
+Flag16 FnArgObject(const FnCall& call, int k, const MapObject** object, std::uint8_t* csys) {
+    ValueCell* cell = call.Arg(k);
+    // A table's object column gives a reference to the current row: take its object.
+    if (cell->type == kValObjectRef && !ObjectValueFinish(cell)) return 0;
+    if (cell->type != kValObject || !cell->ptr) return FnBadArg(call, k);
+    *object = static_cast<const MapObject*>(cell->ptr);
+    *csys = static_cast<std::uint8_t>(cell->extra & 0xFF);
+    return 1;
+}
+
+Flag16 FnArgUnit(const FnCall& call, int k, bool area, std::int16_t* unit) {
+    const char* text = nullptr;
+    if (!FnArgText(call, k, &text)) return 0;
+    if (!UnitParseShortName(text, unit)) {
+        ReportError(kSevError, kMsgUnknownUnit, text);
+        return 0;
+    }
+    bool linear = UnitIsLinear(*unit) != 0;
+    if (area && linear) {
+        ReportError(kSevError, kMsgUnitNotArea, text);
+        return 0;
+    }
+    if (!area && !linear) {
+        ReportError(kSevError, kMsgUnitNotDistance, text);
+        return 0;
+    }
+    return 1;
+}
 
 Flag16 SetObjectResult(ValueCell* cell, MemHandle handle, std::uint8_t csys) {
     ValueCell built{};
@@ -144,11 +142,11 @@ Flag16 BiMeasure(ValueCell** top, const BuiltinFunctionRec* row) {
     FnCall call(top, row);
     const MapObject* o = nullptr;
     std::uint8_t csIndex = 0;
-    if (!ArgObject(call, 1, &o, &csIndex)) return 0;
+    if (!FnArgObject(call, 1, &o, &csIndex)) return 0;
     int id = call.Id();
     bool area = id == 513 || id == 521 || id == 522;
     std::int16_t unit = 0;
-    if (!ArgUnit(call, 2, area, &unit)) return 0;
+    if (!FnArgUnit(call, 2, area, &unit)) return 0;
     CoordSysRec cs;
     if (!ObjectCsys(call, csIndex, &cs)) return 0;
     std::int16_t planar = 0;
@@ -170,7 +168,7 @@ Flag16 BiMeasureV1(ValueCell** top, const BuiltinFunctionRec* row) {
     FnCall call(top, row);
     const MapObject* o = nullptr;
     std::uint8_t csIndex = 0;
-    if (!ArgObject(call, 1, &o, &csIndex)) return 0;
+    if (!FnArgObject(call, 1, &o, &csIndex)) return 0;
     CoordSysRec cs;
     if (!ObjectCsys(call, csIndex, &cs)) return 0;
     std::int16_t planar = 0;
@@ -195,7 +193,7 @@ Flag16 BiDistance(ValueCell** top, const BuiltinFunctionRec* row) {
     for (int k = 1; k <= 4; ++k)
         if (!FnArgDouble(call, k, &v[k - 1])) return 0;
     std::int16_t unit = 0;
-    if (!ArgUnit(call, 5, false, &unit)) return 0;
+    if (!FnArgUnit(call, 5, false, &unit)) return 0;
     CoordSysRec cs;
     if (!CurrentCsys(call, &cs)) return 0;
     DPoint a{v[0], v[1]}, b{v[2], v[3]};
@@ -212,7 +210,7 @@ Flag16 BiCentroid(ValueCell** top, const BuiltinFunctionRec* row) {
     FnCall call(top, row);
     const MapObject* o = nullptr;
     std::uint8_t csIndex = 0;
-    if (!ArgObject(call, 1, &o, &csIndex)) return 0;
+    if (!FnArgObject(call, 1, &o, &csIndex)) return 0;
     CoordSysRec from, current;
     if (!ObjectCsys(call, csIndex, &from) || !CurrentCsys(call, &current)) return 0;
     std::uint8_t curIndex = CurrentCoordSysIndex();
@@ -325,7 +323,7 @@ Flag16 BiGridRef(ValueCell** top, const BuiltinFunctionRec* row) {
     if (call.Id() == 3124) {
         const MapObject* o = nullptr;
         std::uint8_t csIndex = 0;
-        if (!ArgObject(call, 1, &o, &csIndex)) return 0;
+        if (!FnArgObject(call, 1, &o, &csIndex)) return 0;
         if (o->kind != kObjPoint) return FnBadArg(call, 1);
         if (!CurrentCsys(call, &current)) return 0;
         if (CSysGetType(&current) == 0) {

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "coordsys/sessioncs.h"
-#include "coordsys/units.h"
 #include "core/apprec.h"
 #include "core/errors.h"
 #include "geometry/collection.h"
@@ -81,11 +80,7 @@ struct ObjArg {
 };
 
 Flag16 ReadObject(const FnCall& call, int k, unsigned refused, ObjArg* out) {
-    ValueCell* cell = call.Arg(k);
-    if (cell->type == kValObjectRef && !ObjectValueFinish(cell)) return 0;
-    if (cell->type != kValObject || !cell->ptr) return FnBadArg(call, k);
-    out->object = static_cast<const MapObject*>(cell->ptr);
-    out->csys = static_cast<std::uint8_t>(cell->extra & 0xFF);
+    if (!FnArgObject(call, k, &out->object, &out->csys)) return 0;
     if (refused & Bit(out->object->kind)) {
         char number[8], kind[64];
         std::snprintf(number, sizeof number, "%d", k);
@@ -98,20 +93,6 @@ Flag16 ReadObject(const FnCall& call, int k, unsigned refused, ObjArg* out) {
 
 bool Collectable(const MapObject* o) {
     return o->kind == kObjCollection || ObjIsCollectable(o);
-}
-
-Flag16 ReadDistanceUnit(const FnCall& call, int k, std::int16_t* unit) {
-    const char* text = nullptr;
-    if (!FnArgText(call, k, &text)) return 0;
-    if (!UnitParseShortName(text, unit)) {
-        ReportError(kSevError, kMsgUnknownUnit, text);
-        return 0;
-    }
-    if (!UnitIsLinear(*unit)) {
-        ReportError(kSevError, kMsgUnitNotDistance, text);
-        return 0;
-    }
-    return 1;
 }
 
 // The distance type the coordinate system allows for a checked offset.
@@ -145,14 +126,14 @@ Flag16 BiObjectMove(ValueCell** top, const BuiltinFunctionRec* row) {
         std::int32_t resolution = 0;
         double width = 0;
         if (!FnArgInt(call, 2, &resolution) || !FnArgDouble(call, 3, &width) ||
-            !ReadDistanceUnit(call, 4, &unit))
+            !FnArgUnit(call, 4, false, &unit))
             return 0;
         if (!BufferResolutionRange(resolution, nullptr, nullptr, nullptr)) return FnOutOfRange(call, 2);
         result = ObjResizeBy(a.object, width, resolution, id == kFnCartesianBuffer, unit, &cs, nullptr);
     } else {
         double first = 0, second = 0;
         if (!FnArgDouble(call, 2, &first) || !FnArgDouble(call, 3, &second) ||
-            !ReadDistanceUnit(call, 4, &unit))
+            !FnArgUnit(call, 4, false, &unit))
             return 0;
         bool xy = id >= kFnOffsetXY;
         std::int16_t type = (id == kFnCartesianOffset || id == kFnCartesianOffsetXY) ? 1 : 0;

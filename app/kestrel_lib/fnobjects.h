@@ -6,6 +6,14 @@
 
 struct CoordSysRec;
 struct ValueCell;
+struct FnCall;
+
+// The map object of argument k and its session coordinate-system index (an
+// object-column reference becomes the row's object); 305 otherwise.
+Flag16 FnArgObject(const FnCall& call, int k, const MapObject** object, std::uint8_t* csys);
+// A unit name of argument k: a distance unit, or an area unit when `area`
+// (606 unknown, 646/647 the wrong kind).
+Flag16 FnArgUnit(const FnCall& call, int k, bool area, std::int16_t* unit);
 
 // Makes an object value of `handle` (taken over, freed on failure) in session
 // coordinate system `csys` and stores it as the call's result.

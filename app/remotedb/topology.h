@@ -87,6 +87,8 @@ struct TopoSession {
     std::int32_t curveResolution;
 };
 
+// The session a handle holds, or null for a null, freed or foreign handle.
+TopoSession* TopoSessionOf(MemHandle* handle);
 Flag16 TopoSessionOpen(MemHandle* handle, std::int16_t allowMixed, std::int16_t allowNonAreaSecondary,
                        const CoordSysRec* cs, std::int32_t capacity);
 void TopoSessionClose(MemHandle* handle);

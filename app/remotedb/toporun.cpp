@@ -17,12 +17,6 @@ namespace {
 
 enum : std::int32_t { kOpUnion = 0, kOpIntersect = 1, kOpBuffer = 2, kOpConvexHull = 8, kOpEnclose = 9 };
 
-TopoSession* Valid(MemHandle* handle) {
-    if (!handle || !*handle) return nullptr;
-    auto* s = static_cast<TopoSession*>(*handle);
-    return s->magic == kTopoSessionMagic ? s : nullptr;
-}
-
 struct Dispatch {
     TopoCallback callback;
     void* data;
@@ -365,7 +359,7 @@ Flag16 TopoTakeFirstResult(void* data, void* result, TopoIds* ids) {
 
 Flag16 TopoRunRules(MemHandle* handle, std::int32_t op, TopoCallback callback, void* data, int makeObjects,
                     std::int32_t counters[3]) {
-    TopoSession* s = Valid(handle);
+    TopoSession* s = TopoSessionOf(handle);
     if (!s || !callback) return 0;
     TopoRules r;
     if (!qv_te_rules_init(&r)) return 0;
@@ -455,7 +449,7 @@ Flag16 TopoRunToObject(MemHandle* handle, std::int32_t op, MemHandle* object, in
 }
 
 Flag16 TopoRunTemp(MemHandle* handle, std::int32_t op, MemHandle* second) {
-    TopoSession* s = Valid(handle);
+    TopoSession* s = TopoSessionOf(handle);
     if (!s || !second) return 0;
     if (!*second) {
         std::int32_t capacity = std::max(nlst_tally(s->items), s->capacity);

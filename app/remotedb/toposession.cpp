@@ -18,12 +18,6 @@ namespace {
 
 constexpr std::int32_t kMarkerPrimary = -1;
 
-TopoSession* Valid(MemHandle* handle) {
-    if (!handle || !*handle) return nullptr;
-    auto* s = static_cast<TopoSession*>(*handle);
-    return s->magic == kTopoSessionMagic ? s : nullptr;
-}
-
 bool SameClass(std::int16_t a, std::int16_t b) {
     auto cls = [](std::int16_t k) {
         if (k >= kObjRegion && k <= kObjEllipse) return 3;
@@ -112,6 +106,12 @@ std::int16_t Units(TopoSession* s) {
 
 }  // namespace
 
+TopoSession* TopoSessionOf(MemHandle* handle) {
+    if (!handle || !*handle) return nullptr;
+    auto* s = static_cast<TopoSession*>(*handle);
+    return s->magic == kTopoSessionMagic ? s : nullptr;
+}
+
 Flag16 TopoResultKind(const IntRect* bounds, std::int16_t kind, TopoListStats* list, std::int32_t parts,
                       std::int32_t coords) {
     if ((list->count > 0 && !SameClass(kind, list->firstKind)) || kind == kObjCollection) {
@@ -168,7 +168,7 @@ Flag16 TopoSessionOpen(MemHandle* handle, std::int16_t allowMixed, std::int16_t 
 }
 
 void TopoSessionClose(MemHandle* handle) {
-    TopoSession* s = Valid(handle);
+    TopoSession* s = TopoSessionOf(handle);
     if (!s) return;
     TopoClearGeometries(handle);
     nlst_free(s->items);
@@ -179,7 +179,7 @@ void TopoSessionClose(MemHandle* handle) {
 
 Flag16 TopoAddObject(MemHandle* handle, const MapObject* o, int list, std::int32_t role, std::int32_t id,
                      int packFlag, int cleanHoles, const TopoBufferSettings* buffer) {
-    TopoSession* s = Valid(handle);
+    TopoSession* s = TopoSessionOf(handle);
     if (!s || !o) return 0;
     MemHandle converted = nullptr;
     const MapObject* use = o;
@@ -237,7 +237,7 @@ Flag16 TopoAddObject(MemHandle* handle, const MapObject* o, int list, std::int32
 
 Flag16 TopoAddGeometry(MemHandle* handle, JqGeometry* g, int list, std::int32_t role, std::int32_t id,
                        int packFlag, const TopoBufferSettings* buffer) {
-    TopoSession* s = Valid(handle);
+    TopoSession* s = TopoSessionOf(handle);
     if (!s || !g) return 0;
     std::int16_t kind = 0;
     JqCounts counts{};
@@ -307,7 +307,7 @@ Flag16 TopoAddGeometry(MemHandle* handle, JqGeometry* g, int list, std::int32_t 
 
 void TopoSetTolerances(MemHandle* handle, double distance, std::int16_t units, std::int16_t method,
                        std::int32_t resolution, std::int16_t byDeltas, std::int16_t bufferMode) {
-    TopoSession* s = Valid(handle);
+    TopoSession* s = TopoSessionOf(handle);
     if (!s) return;
     s->bufferDistance = distance;
     s->bufferUnits = units;
@@ -319,7 +319,7 @@ void TopoSetTolerances(MemHandle* handle, double distance, std::int16_t units, s
 
 Flag16 TopoSetCleanTolerances(MemHandle* handle, const TopoCleanSettings* c) {
     if (!c) return 0;
-    TopoSession* s = Valid(handle);
+    TopoSession* s = TopoSessionOf(handle);
     if (!s) return 1;
     std::int16_t u = Units(s);
     auto conv = [u](double v, std::int16_t from) {
@@ -349,7 +349,7 @@ Flag16 TopoSetCleanTolerances(MemHandle* handle, const TopoCleanSettings* c) {
 }
 
 void TopoSetCallback(MemHandle* handle, ProgressTask* task, std::int32_t total, std::int32_t span) {
-    TopoSession* s = Valid(handle);
+    TopoSession* s = TopoSessionOf(handle);
     if (!s) return;
     s->progressOn = 1;
     s->progressTask = task;
@@ -358,7 +358,7 @@ void TopoSetCallback(MemHandle* handle, ProgressTask* task, std::int32_t total, 
 }
 
 void TopoAddTotals(MemHandle* handle, const MapObject*, std::int32_t total, std::int32_t span) {
-    TopoSession* s = Valid(handle);
+    TopoSession* s = TopoSessionOf(handle);
     if (!s) return;
     s->progressTotal += total;
     s->progressSpan += span;
@@ -366,7 +366,7 @@ void TopoAddTotals(MemHandle* handle, const MapObject*, std::int32_t total, std:
 
 Flag16 TopoTakeItem(MemHandle* handle, std::int32_t index, int remove, MemHandle* object, std::int32_t* id,
                     std::int16_t* isSecondary) {
-    TopoSession* s = Valid(handle);
+    TopoSession* s = TopoSessionOf(handle);
     if (!s) return 0;
     TopoPack* p = PackAt(s, index);
     if (!p) return 0;
@@ -396,7 +396,7 @@ Flag16 TopoTakeItem(MemHandle* handle, std::int32_t index, int remove, MemHandle
 }
 
 Flag16 TopoRemovePrimary(MemHandle* handle) {
-    TopoSession* s = Valid(handle);
+    TopoSession* s = TopoSessionOf(handle);
     if (!s) return 0;
     s->maxEstimate = 0;
     for (std::int32_t i = nlst_tally(s->items) - 1; i >= 0; --i) {
@@ -416,7 +416,7 @@ Flag16 TopoRemovePrimary(MemHandle* handle) {
 }
 
 void TopoClearGeometries(MemHandle* handle) {
-    TopoSession* s = Valid(handle);
+    TopoSession* s = TopoSessionOf(handle);
     if (!s) return;
     // From the end, so that no pack is moved.
     for (std::int32_t i = nlst_tally(s->items) - 1; i >= 0; --i) {
@@ -432,7 +432,7 @@ void TopoClearGeometries(MemHandle* handle) {
 }
 
 Flag16 TopoCheckGeometries(MemHandle* handle) {
-    TopoSession* s = Valid(handle);
+    TopoSession* s = TopoSessionOf(handle);
     if (!s) return 0;
     std::int32_t count = nlst_tally(s->items);
     std::int64_t parts = s->primary.parts + s->secondary.parts;
@@ -450,20 +450,20 @@ Flag16 TopoCheckGeometries(MemHandle* handle) {
 }
 
 std::int32_t TopoGeometryCount(MemHandle* handle) {
-    TopoSession* s = Valid(handle);
+    TopoSession* s = TopoSessionOf(handle);
     return s ? nlst_tally(s->items) : 0;
 }
 std::int32_t TopoPrimaryCount(MemHandle* handle) {
-    TopoSession* s = Valid(handle);
+    TopoSession* s = TopoSessionOf(handle);
     return s ? s->primary.count : 0;
 }
 std::int32_t TopoSecondaryCount(MemHandle* handle) {
-    TopoSession* s = Valid(handle);
+    TopoSession* s = TopoSessionOf(handle);
     return s ? s->secondary.count : 0;
 }
 
 static Flag16 RoleOverlaps(MemHandle* handle, const IntRect* r, std::int32_t role) {
-    TopoSession* s = Valid(handle);
+    TopoSession* s = TopoSessionOf(handle);
     if (!s || !r) return 0;
     for (std::int32_t i = 0; i < nlst_tally(s->items); ++i) {
         TopoPack* p = PackAt(s, i);
