@@ -18,6 +18,7 @@
 #include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/dbase.h"
+#include "tables/drilldown.h"
 #include "tables/exprcode.h"
 #include "tables/indexfile.h"
 #include "tables/layer.h"
@@ -530,6 +531,8 @@ void CloseTableRec(TableRec* t, int recursive) {
     if (t->live) TableForgetReferences(t);
     if (t->tableClass == kClassSeamless) TableLinkedListClose(t);
     TablesFreeQueryResult(t);
+    QueryDefFree(&t->queryDef);
+    DrilldownFree(t);
     FreeHandle(&t->condition);
     FreeColumns(t);
     TableExprIndexFree(t);
@@ -1041,6 +1044,10 @@ std::int32_t TableRowCount(TableRec* t) {
             return t->baseCount > 0 && t->bases[0] ? t->bases[0]->file.rowCount + t->bases[0]->appendedRows
                                                    : 0;
         case kTableJoin:
+            if (t->viewLive) {
+                TablesRefreshView(t);
+                return t->resultRows;
+            }
             return t->baseCount > 0 && t->bases[t->baseCount - 1] ? t->bases[t->baseCount - 1]->file.rowCount
                                                                   : 0;
         case kTableQuery:
