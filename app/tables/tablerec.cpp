@@ -694,6 +694,15 @@ void QueryColumnSetDisplay(QueryColumn* c, int type, int width) {
         c->displayWidth = static_cast<std::uint8_t>(width);
 }
 
+void QueryColumnBrowserWidth(QueryColumn* c) {
+    int w = c->displayWidth;
+    int n = static_cast<int>(std::strlen(c->name));
+    if (n > w) w = n;
+    // Past 12 characters only half the width is shown.
+    if (w >= 13) w -= (w - 12) / 2;
+    c->browserWidth = static_cast<std::uint8_t>(w);
+}
+
 Flag16 TableColumnByName(TableRec* t, const char* name, int* number) {
     if (!t || !name) return 0;
     QueryColumn* cols = TableColumns(t);

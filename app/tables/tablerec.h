@@ -322,6 +322,8 @@ Flag16 QueryColumnInit(QueryColumn* column, TableRec* table, BaseTableRec* base,
 void QueryColumnFree(QueryColumn* column);
 Flag16 QueryColumnCopy(QueryColumn* target, const QueryColumn* source);
 void QueryColumnSetDisplay(QueryColumn* column, int type, int width);
+// The browser width: the larger of the display width and the name's length, the part above 12 halved.
+void QueryColumnBrowserWidth(QueryColumn* column);
 // By name or "COL<n>", then "Object"/"Obj" (255, tables with objects) and "RowID" (254).
 Flag16 TableColumnByName(TableRec* table, const char* name, int* number);
 // "column" or "alias.column" among the listed tables, or the open tables.

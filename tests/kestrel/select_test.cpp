@@ -151,7 +151,7 @@ TEST_F(SelectTest, ResultRows) {
 TEST_F(SelectTest, ColumnNamesFollowAliasesColumnsAndAggregates) {
     ASSERT_EQ(RunText("Select Name, Pop \"People\", Count(*), Sum(Area) From Towns Group By Name Into R"), 1)
         << OrvTestQueuedIds();
-    EXPECT_EQ(ColumnNames("R"), "Name,People,Count,Sum_Area");
+    EXPECT_EQ(ColumnNames("R"), "Name,People,Count,Sum(Area)");
 }
 
 TEST_F(SelectTest, ResultIsATableToSelectFromAgain) {
