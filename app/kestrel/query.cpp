@@ -361,13 +361,18 @@ bool PlanAccessPath(TableRec* query, TableRec* driving, QueryAccessPlan* plan) {
 
 // ---- join steps ----------------------------------------------------------------
 
+// Index look-ups of join keys kept for one evaluation, at most this many keys.
+constexpr std::size_t kJoinKeyCacheMax = 1 << 20;
+
 struct Step {
     int op = 0;
     int outerColumn = -1, innerColumn = -1;
     IndexFile* file = nullptr;  // the inner column's index, when usable
     IndexColumn* index = nullptr;
     IndexKey key{};
-    std::unordered_map<std::string, std::vector<std::int32_t>> rows;  // without an index
+    // Without an index: the inner rows of each key, made in one pass. With one:
+    // the rows of the keys looked up so far.
+    std::unordered_map<std::string, std::vector<std::int32_t>> rows;
 };
 
 // A key text of a value that equal values share: strings through the collation.
@@ -582,6 +587,23 @@ void SpatialCandidates(EvalState* st, int d, BaseTableRec* outer, BaseTableRec* 
     std::sort(rows->begin(), rows->end());
 }
 
+// A text that equal search keys share (the key as MakeFieldKey made it).
+bool SearchKeyText(const IndexKey* key, std::string* out) {
+    const ValueCell& c = key->cell;
+    if (c.type == kValString) {
+        const char* t = ValueText(&c);
+        if (!t) return false;
+        out->assign("s");
+        out->append(t);
+        return true;
+    }
+    double x = 0;
+    if (c.type == kValDate || !ValueToDouble(&c, &x)) return false;
+    out->assign("n");
+    out->append(reinterpret_cast<const char*>(&x), sizeof x);
+    return true;
+}
+
 // Finds the inner rows of step d - 1 for the current row of base table d - 1.
 void FillLevel(EvalState* st, int d) {
     EvalState::Level& level = st->levels[d];
@@ -598,7 +620,18 @@ void FillLevel(EvalState* st, int d) {
     if (s.index) {
         if (!MakeFieldKey(value, &s.key, outer->columns[s.outerColumn].decimals, IndexFileSortCrc(s.file)))
             return;
+        // Outer rows often share a key: each key is looked up in the index once per evaluation.
+        std::string cached;
+        bool cacheable = SearchKeyText(&s.key, &cached);
+        if (cacheable) {
+            auto hit = s.rows.find(cached);
+            if (hit != s.rows.end()) {
+                level.rows = hit->second;
+                return;
+            }
+        }
         if (IndexFindEntry(s.file, s.index, &s.key)) CollectEqualEntries(s.file, s.index, &level.rows);
+        if (cacheable && s.rows.size() < kJoinKeyCacheMax) s.rows.emplace(std::move(cached), level.rows);
         return;
     }
     std::string key;
@@ -708,6 +741,9 @@ bool EvaluateNext(EvalState* st, MessageId breakMessage, const std::int32_t* onl
         if (st->restart == 1) {
             st->planStarted = false;
             st->drivingRow = 0;
+            // The index look-ups of an earlier walk may no longer hold.
+            for (Step& s : st->steps)
+                if (s.index) s.rows.clear();
         }
         st->restart = 0;
         d = 0;
