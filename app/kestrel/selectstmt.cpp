@@ -20,8 +20,10 @@
 #include "kestrel/layer.h"
 #include "kestrel/lexer.h"
 #include "kestrel/query.h"
+#include "kestrel/runstate.h"
 #include "res/msgids.h"
 #include "tables/querydef.h"
+#include "tables/tabledef.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -621,7 +623,23 @@ Flag16 CreateViewStmt(KeywordId) {
     AdvanceToken();  // "view"
     char name[32];
     if (!ParseNameExpr(name)) return 0;
+    // A view saved as a table definition file opens under the file's alias and holds the file.
+    TableDefinitionContext* ctx = CurrentDefinitionContext();
+    bool fromDefinition = ctx && ctx->active && ctx->table && ctx->stage != 1;
+    if (fromDefinition) StrCopyBounded(name, ctx->table->alias, sizeof name);
     if (CheckNewTableName(name, 1)) return 0;
     if (!ExpectKeyword(kKwAs) || !ExpectKeyword(kKwSelect)) return 0;
-    return RunSelect(name);
+    if (!RunSelect(name)) return 0;
+    if (fromDefinition) {
+        TableRec* view = LastOpenedTable();
+        if (view) {
+            view->definitionFile = ctx->file;
+            if (ctx->openMode)
+                ++view->countedOpens;
+            else
+                view->plainOpen = 1;
+        }
+        ctx->stage = 2;
+    }
+    return 1;
 }

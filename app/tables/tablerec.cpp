@@ -533,6 +533,9 @@ void CloseTableRec(TableRec* t, int recursive) {
     TablesFreeQueryResult(t);
     QueryDefFree(&t->queryDef);
     DrilldownFree(t);
+    // A view opened from its definition file lets the file go.
+    if (t->definitionFile > 0) FileRelease(t->definitionFile);
+    t->definitionFile = 0;
     FreeHandle(&t->condition);
     FreeColumns(t);
     TableExprIndexFree(t);

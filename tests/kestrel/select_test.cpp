@@ -697,3 +697,36 @@ TEST_F(SelectTest, DrilldownTablesOpenTheirComponents) {
 }
 
 }  // namespace
+
+namespace {
+
+// A view kept as a table definition file: its own statements open its tables
+// and make the view, which then opens under the file's alias.
+TEST_F(SelectTest, ViewOpensFromItsDefinitionFile) {
+    ASSERT_EQ(RunText("Commit Table Towns"), 1) << OrvTestQueuedIds();
+    ASSERT_EQ(RunText("Close Table Towns"), 1) << OrvTestQueuedIds();
+    const std::string path = dir + "/bigtowns.tab";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::string text = "!table\n!version 300\n!charset WindowsLatin1\n\nOpen Table \"" + dir +
+                       "/towns\" Hide\nCreate View Anything As Select Name, Pop From Towns Where Pop > 120\n";
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    ASSERT_EQ(RunText("Open Table \"" + path + "\""), 1) << OrvTestQueuedIds();
+    TableRec* view = OrvTestFindTable("bigtowns");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->kind, kTableJoin);
+    EXPECT_EQ(OrvTestFindTable("Anything"), nullptr);
+    EXPECT_EQ(Rows("bigtowns"), "Brill|300;Cray|200;Esk|150");
+    TableRec* towns = OrvTestFindTable("Towns");
+    ASSERT_NE(towns, nullptr);
+    EXPECT_TRUE(towns->hidden);
+    ASSERT_EQ(RunText("Insert Into Towns Values (\"Gale\", \"East\", 400, 2)"), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(Rows("bigtowns"), "Brill|300;Cray|200;Esk|150;Gale|400");
+    // Opening the file again finds the open view.
+    ASSERT_EQ(RunText("Open Table \"" + path + "\""), 1) << OrvTestQueuedIds();
+    ASSERT_EQ(RunText("Close Table bigtowns"), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(OrvTestFindTable("bigtowns"), nullptr);
+}
+
+}  // namespace
