@@ -116,8 +116,7 @@ Flag16 BuildGroups(ObjectsJob* job) {
         if (job->givenRow && job->sameTable &&
             ObjectsBaseRow(job, r) == TableBaseRowOf(job->target, job->givenRow, job->targetBase))
             continue;
-        std::int16_t end = 0;
-        if (!FetchRow(job->source, kFetchRow, r, nullptr, nullptr, &end) || end) continue;
+        // Deleted rows drop out when their objects are fetched.
         rows.push_back(r);
     }
     job->rowCount = static_cast<std::int32_t>(rows.size());
@@ -247,7 +246,7 @@ ObjectsJob::~ObjectsJob() {
     if (accumulator) FreeMapObject(&accumulator);
     if (collection) FreeMapObject(&collection);
     if (session) TopoSessionClose(&session);
-    if (cursorOpen) SearchCursorClose(&cursor);
+    ObjectsCloseTables(this);
 }
 
 void InitObjectsOptions(ObjectsOptions* o) {
@@ -303,6 +302,13 @@ Flag16 ObjectsOpenTables(ObjectsJob* job) {
         ReportError(kSevError, kMsgNoMemoryForOperation);
         return 0;
     }
+    // The tables stay acquired (their files open) for the whole run.
+    if (!AcquireTable(job->source)) return 0;
+    job->sourceAcquired = true;
+    if (job->target != job->source) {
+        if (!AcquireTable(job->target)) return 0;
+        job->targetAcquired = true;
+    }
     if (!SearchCursorOpen(&job->cursor, job->source)) {
         SearchCursorClose(&job->cursor);
         return 0;
@@ -315,6 +321,9 @@ Flag16 ObjectsOpenTables(ObjectsJob* job) {
 void ObjectsCloseTables(ObjectsJob* job) {
     if (job->cursorOpen) SearchCursorClose(&job->cursor);
     job->cursorOpen = false;
+    if (job->targetAcquired) ReleaseTable(job->target);
+    if (job->sourceAcquired) ReleaseTable(job->source);
+    job->sourceAcquired = job->targetAcquired = false;
     TableUpdateMenus();
 }
 

@@ -37,6 +37,7 @@ struct ObjectsJob {
     std::uint8_t csIndex = 0;
     SearchCursor cursor{};
     bool cursorOpen = false;
+    bool sourceAcquired = false, targetAcquired = false;
     DataItem* data = nullptr;
     std::int32_t groupColumn = kGroupNone;
     const BufferBlock* buffer = nullptr;

@@ -205,6 +205,8 @@ const OneResult kCreateAs[] = {
 
 TEST_F(ObjectsStmt, CreateObjectAsMatchesShapely) {
     Parcels();
+    // Rows read from the table's files, not from a pending edit.
+    ASSERT_TRUE(Run("Commit Table Parcels")) << OrvTestQueuedIds();
     Table("Roads");
     Add("Roads", "l1", 0, "Pline 3 (0, 0) (50, 0) (50, 30)");
     Add("Roads", "l2", 0, "Line (10, -5) (10, 40)");
