@@ -24,6 +24,8 @@
 #include "kestrel/runstate.h"
 #include "objects/layer.h"
 #include "objects/objengine.h"
+#include "objects/objjob.h"
+#include "platform/topology/qvx.h"
 #include "res/msgids.h"
 #include "tables/opentables.h"
 #include "tables/rowedit.h"
@@ -633,3 +635,68 @@ TEST_F(ObjectsStmt, ObjectsTravelBetweenCoordinateSystems) {
 }
 
 }  // namespace
+
+namespace {
+
+// A gap of 10 x 10 at (10, 10)-(20, 20), closed in by a below, c to the left
+// and the L-shaped b to the right and above (b shares 20 m of its outline).
+class GapFixture : public ObjectsStmt {
+  protected:
+    void Ring() {
+        Table("Ring");
+        Square("Ring", "a", 1, 0, 0, 30, 10);
+        Add("Ring", "b", 1, "Region 1 6 (20, 10) (30, 10) (30, 30) (0, 30) (0, 20) (20, 20)");
+        Square("Ring", "c", 1, 0, 10, 10, 20);
+    }
+};
+
+}  // namespace
+
+TEST_F(GapFixture, CheckFindsTheGap) {
+    Ring();
+    Table("Found");
+    ASSERT_TRUE(Run("Objects Check From Ring Into Table Found Gap 1000 Units \"sq m\""))
+        << OrvTestQueuedIds();
+    std::vector<Shape> rows = Shapes("Found");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NEAR(rows[0].area, 100.0, kAreaTol);
+    ExpectBounds(rows[0], 10, 10, 20, 20);
+    // A gap larger than the limit is not reported.
+    Table("None");
+    QueuedErrors q;
+    Run("Objects Check From Ring Into Table None Gap 50 Units \"sq m\"");
+    EXPECT_TRUE(Shapes("None").empty());
+}
+
+TEST_F(GapFixture, CleanGivesTheGapToTheLongestNeighbour) {
+    Ring();
+    ASSERT_TRUE(Run("Objects Clean From Ring Gap 1000 Units \"sq m\"")) << OrvTestQueuedIds();
+    std::vector<Shape> rows = Shapes("Ring");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_NEAR(rows[0].area, 300.0, kAreaTol);
+    EXPECT_NEAR(rows[1].area, 500.0, kAreaTol);  // b: 400 and the gap
+    EXPECT_NEAR(rows[2].area, 100.0, kAreaTol);
+}
+
+TEST(ObjectsResult, TooManySectionsAreRefusedBeforeTheObjectIsBuilt) {
+    // 33,000 triangles: more sections than a region can hold.
+    std::string wkt = "MULTIPOLYGON(";
+    for (int i = 0; i < 33000; ++i) {
+        char part[96];
+        int x = (i % 200) * 3, y = (i / 200) * 3;
+        std::snprintf(part, sizeof part, "%s((%d %d,%d %d,%d %d,%d %d))", i ? "," : "", x, y, x + 1, y, x,
+                      y + 1, x, y);
+        wkt += part;
+    }
+    wkt += ")";
+    JqGeometry g;
+    qv_te_spatialobject_init(&g, 0);
+    ASSERT_TRUE(jqgeo_parse_geometry(wkt.c_str(), &g));
+    ObjectsJob job;
+    CSysInitPlain(&job.cs);
+    QueuedErrors q;
+    EXPECT_EQ(ObjectsResultObject(&job, &g), nullptr);
+    EXPECT_TRUE(job.failed);
+    EXPECT_TRUE(ErrIsQueued(kMsgRegionTooLarge));
+    jqgeo_free_geometry(&g);
+}
