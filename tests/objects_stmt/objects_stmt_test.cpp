@@ -21,6 +21,7 @@
 #include "core/progress.h"
 #include "geometry/idset.h"
 #include "geometry/mapobject.h"
+#include "kestrel/objectschecks.h"
 #include "kestrel/runstate.h"
 #include "objects/layer.h"
 #include "objects/objengine.h"
@@ -699,4 +700,34 @@ TEST(ObjectsResult, TooManySectionsAreRefusedBeforeTheObjectIsBuilt) {
     EXPECT_TRUE(job.failed);
     EXPECT_TRUE(ErrIsQueued(kMsgRegionTooLarge));
     jqgeo_free_geometry(&g);
+}
+
+TEST_F(ObjectsStmt, SelectionChecksOfTheMenuCommands) {
+    Table("Lines");
+    Add("Lines", "p", 1, "Pline 4 (0, 0) (10, 0) (10, 10) (20, 10)");
+    gSelection = "Lines";
+    {
+        QueuedErrors q;
+        std::int32_t node = -1;
+        // The selected node is the last one.
+        EXPECT_FALSE(CheckSelectionForCmd1626(3, &node));
+        EXPECT_TRUE(ErrIsQueued(kMsgPlineEndNode));
+        EXPECT_TRUE(CheckSelectionForCmd1626(2, &node));
+        EXPECT_EQ(node, 2);
+    }
+    {
+        QueuedErrors q;
+        EXPECT_FALSE(CheckSelectionForCmd1618());  // a polyline has no area
+        EXPECT_TRUE(ErrIsQueued(kMsgCheckNeedsAreas));
+    }
+    Table("Wells");
+    Add("Wells", "w1", 1, "Point (10, 10)");
+    Add("Wells", "w2", 2, "Point (40, 10)");
+    gSelection = "Wells";
+    EXPECT_FALSE(CheckSelectionForCmd1622());
+    Add("Wells", "w3", 3, "Point (25, 40)");
+    EXPECT_TRUE(CheckSelectionForCmd1622());
+    std::int16_t sawPoint = 0;
+    EXPECT_TRUE(CheckSelectionForCmd1616(&sawPoint));
+    EXPECT_EQ(sawPoint, 1);
 }
