@@ -316,7 +316,95 @@ Flag16 ObjectsTargetRun(TableRec* cutters, TableRec* target, DataItem* data, std
     return ok;
 }
 
-Flag16 ObjectsCreateCutter(TableRec*, TableRec*) {
-    ReportError(kSevError, kMsgNotAvailable, "Create Cutter");
-    return 0;
+Flag16 ObjectsCreateCutter(TableRec* lines, TableRec* target) {
+    if (!lines || !target) {
+        ReportError(kSevError, kMsgNoEditingTarget);
+        return 0;
+    }
+    ObjectsJob job;
+    job.op = 0;
+    job.source = lines;
+    job.target = target;
+    job.separate = true;
+    if (!ObjectsOpenTables(&job)) return 0;
+    BaseTableRec* targetBase = TableObjectBase(target);
+    // The lines, joined into one cutting line (in the lines' system).
+    if (!TopoSessionOpen(&job.session, 1, 0, &job.cs, TableRowCount(lines) + 2)) {
+        ReportError(kSevError, kMsgNoMemoryForOperation);
+        return 0;
+    }
+    std::int32_t n = TableRowCount(lines);
+    for (std::int32_t r = 1; r <= n; ++r) {
+        MapObject o;
+        InitMapObject(&o, kObjNone);
+        bool have = ObjectsFetchSource(&job, r, &o) != 0;
+        bool ok = !have || ObjClassOf(&o) == 2;
+        if (have && ok) ok = TopoAddObject(&job.session, &o, 0, 1, r, 0, 1, nullptr) != 0;
+        ObjFreeData(&o);
+        if (!ok) {
+            ReportError(kSevError, kMsgCutterLinesOnly);
+            return 0;
+        }
+    }
+    MemHandle line = nullptr;
+    if (TopoPrimaryCount(&job.session) == 0 || !TopoRunToObject(&job.session, 20, &line, 0) || !line) {
+        if (line) FreeMapObject(&line);
+        ReportError(kSevError, kMsgCutterUnionFailed);
+        return 0;
+    }
+    // The rectangle of the target objects that the line meets.
+    IdSet rows = nullptr;
+    IntRect rect;
+    RectSetEmpty(&rect);
+    bool any = false;
+    if (IdSetCreate(&rows) && ObjectsTargetRows(&rows)) {
+        SearchCursor c;
+        if (SearchCursorOpen(&c, target)) {
+            IdSetIter it{};
+            for (std::int32_t r = IdSetNext(&rows, 1, &it); r > 0; r = IdSetNext(&rows, 0, &it)) {
+                MapObject o;
+                InitMapObject(&o, kObjNone);
+                if (SearchCursorFetch(&c, TableObjectRowOf(target, r), 1, &o, nullptr)) {
+                    MemHandle moved = ObjectsTransformCopy(&o, &targetBase->mapPart.coordsys, &job.cs);
+                    if (moved) {
+                        MapObject box;
+                        InitMapObject(&box, kObjRect);
+                        box.bounds = static_cast<MapObject*>(moved)->bounds;
+                        if (ObjIntersects(&box, static_cast<MapObject*>(line))) {
+                            if (!any)
+                                rect = box.bounds;
+                            else
+                                RectUnion(&rect, &box.bounds);
+                            any = true;
+                        }
+                        FreeMapObject(&moved);
+                    }
+                }
+                ObjFreeData(&o);
+            }
+        }
+        SearchCursorClose(&c);
+    }
+    if (rows) FreeHandle(&rows);
+    if (!any) {
+        FreeMapObject(&line);
+        ReportError(kSevError, kMsgNothingWritten);
+        return 0;
+    }
+    MemHandle cutter = nullptr;
+    bool ok = LineSplit(static_cast<MapObject*>(line), &rect, &job.cs, &cutter) && cutter;
+    FreeMapObject(&line);
+    if (!ok) {
+        if (cutter) FreeMapObject(&cutter);
+        ReportError(kSevError, kMsgCutterUnionFailed);
+        return 0;
+    }
+    PendingWrite w{};
+    w.object = cutter;
+    w.select = true;
+    job.written = true;
+    job.writes.push_back(std::move(w));
+    ok = ObjectsApplyWrites(&job);
+    ObjectsCloseTables(&job);
+    return ok;
 }

@@ -731,3 +731,27 @@ TEST_F(ObjectsStmt, SelectionChecksOfTheMenuCommands) {
     EXPECT_TRUE(CheckSelectionForCmd1616(&sawPoint));
     EXPECT_EQ(sawPoint, 1);
 }
+
+TEST_F(ObjectsStmt, CreateCutterMakesARegionFromLines) {
+    Parcels();
+    Table("Cut");
+    Add("Cut", "l", 0, "Line (4, -5) (4, 20)");
+    gTarget = "Parcels";
+    gTargetRows = {1, 2};
+    gSelection = "Cut";
+    ASSERT_TRUE(Run("Create Cutter Into Target")) << OrvTestQueuedIds();
+    std::vector<Shape> rows = Shapes("Parcels");
+    ASSERT_EQ(rows.size(), 4u);
+    // One side of the line within the box around a, b and the line.
+    EXPECT_EQ(rows[3].kind, kObjRegion);
+    // Only a meets the line: the box is a's bounds and the line's, (0, -5)-(10, 20), and the
+    // line at x = 4 leaves 4 x 25 on one side and 6 x 25 on the other.
+    bool oneSide = std::fabs(rows[3].area - 100.0) < 0.01 || std::fabs(rows[3].area - 150.0) < 0.01;
+    EXPECT_TRUE(oneSide) << rows[3].area;
+    gSelection = "Parcels";
+    {
+        QueuedErrors q;
+        EXPECT_FALSE(Run("Create Cutter Into Target"));  // regions are not lines
+        EXPECT_TRUE(ErrIsQueued(kMsgCutterLinesOnly));
+    }
+}
