@@ -12,6 +12,7 @@
 #include <vtkNew.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkSMPTools.h>
 #include <vtkVoronoi2D.h>
 
 #include <algorithm>
@@ -29,6 +30,9 @@ bool VoronoiDiagramEdges(const std::vector<double>& xy, const double box[4],
         size = std::max(size, std::fabs(xy[2 * i + 1] - cy) * 2);
     }
     double far = size * 8;
+    // The program runs on one thread; VTK's threaded loops run in it too.
+    static const bool sequential = vtkSMPTools::SetBackend("Sequential");
+    (void)sequential;
     vtkNew<vtkPoints> points;
     points->SetDataTypeToDouble();
     for (vtkIdType i = 0; i < n; ++i) points->InsertNextPoint(xy[2 * i], xy[2 * i + 1], 0);
