@@ -755,3 +755,29 @@ TEST_F(ObjectsStmt, CreateCutterMakesARegionFromLines) {
         EXPECT_TRUE(ErrIsQueued(kMsgCutterLinesOnly));
     }
 }
+
+TEST_F(ObjectsStmt, VoronoiRegionsClippedToTheEditingTarget) {
+    Table("Wells");
+    Add("Wells", "w1", 1, "Point (10, 10)");
+    Add("Wells", "w2", 2, "Point (40, 10)");
+    Add("Wells", "w3", 3, "Point (25, 40)");
+    Table("Patch");
+    Square("Patch", "left", 0, 0, 0, 20, 20);  // holds only the cell of w1 and a corner of w3's
+    gTarget = "Patch";
+    gTargetRows = {1};
+    Table("Cells");
+    ASSERT_TRUE(Run("Create Object As Voronoi From Wells Into Table Cells Data Name = Name"))
+        << OrvTestQueuedIds();
+    std::vector<Shape> rows = Shapes("Cells");
+    ASSERT_FALSE(rows.empty());
+    double total = 0;
+    for (const Shape& s : rows) {
+        total += s.area;
+        EXPECT_GE(s.bounds.x1, -kBoundsTol);
+        EXPECT_LE(s.bounds.x2, 20 + kBoundsTol);
+        EXPECT_LE(s.bounds.y2, 20 + kBoundsTol);
+    }
+    // The clipped cells lie inside the target, and a cell needs its point inside it.
+    EXPECT_LE(total, 400.0 + kAreaTol);
+    EXPECT_EQ(rows[0].name, "w1");
+}
