@@ -19,6 +19,7 @@
 #include "kestrel/objstmt.h"
 #include "kestrel/openclose.h"
 #include "kestrel/runstate.h"
+#include "kestrel/scriptdlg.h"
 #include "kestrel/selectstmt.h"
 #include "kestrel/statements.h"
 #include "kestrel/tablestmts.h"
@@ -80,7 +81,7 @@ const Route kStatements[] = {
     {kKwDim, DimStatement, "Dim", false},
     {kKwMap, MapStatement, "Map", false},
     {kKwImport, nullptr, "import", true},
-    {kKwDialog, nullptr, "Dialog", false},
+    {kKwDialog, DialogStatement, "Dialog", false},
     {kKwEnd, EndStatement, "End", false},
     {kKwEvent, EventStatement, "Event", false},
     {kKwRegister, nullptr, "Register", false},

@@ -7,6 +7,7 @@
 #include "kestrel/expr.h"
 #include "kestrel/filerun.h"
 #include "kestrel/lexer.h"
+#include "kestrel/program.h"
 #include "kestrel/query.h"
 #include "kestrel/queryfile.h"
 #include "kestrel/runstate.h"
@@ -14,6 +15,8 @@
 #include "tables/layer.h"
 
 namespace {
+
+KestrelHooks gHooks{};
 
 Flag16 StatementFile(FileHandle* file, std::int32_t* line) {
     IncludeFrame* frame = CurrentIncludeFrame();
@@ -25,7 +28,15 @@ Flag16 StatementFile(FileHandle* file, std::int32_t* line) {
 
 }  // namespace
 
+void KestrelSetHooks(const KestrelHooks* hooks) {
+    gHooks = hooks ? *hooks : KestrelHooks{};
+}
+const KestrelHooks* KestrelGetHooks() {
+    return &gHooks;
+}
+
 void KestrelStart() {
+    ProgramStart();
     CoreHooks core = *CoreGetHooks();
     core.statementFile = StatementFile;
     CoreSetHooks(&core);

@@ -20,6 +20,7 @@
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/objbody.h"
+#include "kestrel/scriptdlg.h"
 #include "kestrel/textobj.h"
 #include "kestrel/tooltarget.h"
 #include "res/msgids.h"
@@ -536,6 +537,10 @@ Flag16 AlterStatement() {
     if (CurrentKeyword() == kKwObject) {
         AdvanceToken();
         return AlterObjectStmt();
+    }
+    if (CurrentKeyword() == kKwControl) {
+        AdvanceToken();
+        return AlterControlStmt();
     }
     char word[40];
     word[0] = '\0';
