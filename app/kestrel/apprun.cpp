@@ -55,6 +55,18 @@ Flag16 ExpressionCall(int op, const std::uint8_t* payload, int count, ValueCell*
     auto* pending = new ValueCell[count ? count : 1];
     std::memset(pending, 0, sizeof(ValueCell) * static_cast<std::size_t>(count ? count : 1));
     for (int i = 0; i < count; ++i) {
+        // A value takes the argument's declared type; a reference stays one.
+        int declared = payload[5 + i];
+        if (declared && args[i].type != kValVarRef && args[i].type != declared &&
+            !ValueIsStringFamily(declared) && declared != kValArray && declared != kValStruct) {
+            ValueCell converted{};
+            converted.type = static_cast<std::uint8_t>(declared);
+            ClearValue(&converted);
+            if (AssignValue(&converted, &args[i])) {
+                FreeValue(&args[i]);
+                args[i] = converted;
+            }
+        }
         pending[i] = args[i];
         std::memset(&args[i], 0, sizeof args[i]);
     }

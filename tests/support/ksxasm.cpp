@@ -263,6 +263,22 @@ class ProcWriter {
         }
     }
 
+    static std::vector<std::string> Split(const std::string& text, char by) {
+        std::vector<std::string> out;
+        std::size_t start = 0;
+        for (;;) {
+            std::size_t at = text.find(by, start);
+            out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+            if (at == std::string::npos) return out;
+            start = at + 1;
+        }
+    }
+    // The declared type of each argument of a call item, "." between them (0 when not given).
+    void ArgTypes(const std::string& list, int count) {
+        std::vector<std::string> types = list.empty() ? std::vector<std::string>{} : Split(list, '.');
+        for (int i = 0; i < count; ++i) Byte(i < static_cast<int>(types.size()) ? TypeCode(types[i]) : 0);
+    }
+
     // An expression in braces: its items, then 255.
     void Expr(const std::string& braced) {
         if (braced.size() < 2 || braced.front() != '{' || braced.back() != '}')
@@ -298,26 +314,26 @@ class ProcWriter {
                 Byte(245);
                 Word(index);
                 Byte(count);
-            } else if (item.rfind("pcall:", 0) == 0) {
-                std::string spec = item.substr(6);
-                std::size_t s1 = spec.find('/');
-                std::string name = spec.substr(0, s1);
-                int count = 0, type = 0;
-                std::sscanf(spec.c_str() + s1 + 1, "%d/%d", &count, &type);
-                Byte(232);
-                ProcTarget(name, false);
+            } else if (item.rfind("pcall:", 0) == 0 || item.rfind("pcallrel:", 0) == 0) {
+                bool relative = item[5] == 'r';
+                std::vector<std::string> f = Split(item.substr(relative ? 9 : 6), '/');
+                if (f.size() < 3) throw Fail{"pcall needs PROC/COUNT/TYPE: " + item};
+                int count = std::atoi(f[1].c_str());
+                Byte(relative ? 244 : 232);
+                ProcTarget(f[0], relative);
                 Byte(count);
-                Byte(type);
-                for (int i = 0; i < count; ++i) Byte(0);
+                Byte(TypeCode(f[2]));
+                ArgTypes(f.size() > 3 ? f[3] : "", count);
             } else if (item.rfind("lcall:", 0) == 0) {
-                int lib = 0, fn = 0, count = 0, type = 0;
-                std::sscanf(item.c_str() + 6, "%d/%d/%d/%d", &lib, &fn, &count, &type);
+                std::vector<std::string> f = Split(item.substr(6), '/');
+                if (f.size() < 4) throw Fail{"lcall needs LIB/FUNCTION/COUNT/TYPE: " + item};
+                int count = std::atoi(f[2].c_str());
                 Byte(229);
-                Word(lib);
-                Word(fn);
+                Word(std::atoi(f[0].c_str()));
+                Word(std::atoi(f[1].c_str()));
                 Byte(count);
-                Byte(type);
-                for (int i = 0; i < count; ++i) Byte(0);
+                Byte(TypeCode(f[3]));
+                ArgTypes(f.size() > 4 ? f[4] : "", count);
             } else if (item.rfind("line:", 0) == 0) {
                 Byte(250);
                 Word(std::atoi(item.c_str() + 5));
@@ -367,7 +383,7 @@ class ProcWriter {
             } else {
                 int length = 0;
                 int id = KeywordLookup(t.c_str(), &length);
-                if (id <= 0 || length != static_cast<int>(t.size())) {
+                if (id <= kWantNumber || length != static_cast<int>(t.size())) {
                     // A name the statement reads as a name (a procedure, a table).
                     Byte(241);
                     Byte(24);
@@ -496,6 +512,8 @@ void Parse(const std::string& text, Program* p) {
             }
             if (mode == kProc) {
                 if (w[0] == "end") {
+                    // Every procedure ends in a return, as the compiler writes it.
+                    p->procs.back().code.push_back(248);
                     mode = kTop;
                     continue;
                 }

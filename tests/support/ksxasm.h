@@ -14,16 +14,18 @@
 //     call PROC (ARGS) | callrel PROC (ARGS) | calllib L F (ARGS)
 //     assign VAR {EXPR} | replace VAR {EXPR} | result {EXPR} | cond {EXPR}
 //     jt L | jf L | jmp L | ret | onerror L | onerror off | resume 1|2|3 [L]
-//     stmt WORD {EXPR} "text" 12 ...   (a statement: keywords, expressions, constants)
+//     stmt WORD {EXPR} "text" 12 #ID NAME ...   (a statement: keywords by word or id,
+//                                  expressions, constants, names)
 //     byte N ...                    (raw code bytes)
 //   end
 //   sources "a.kb" "b.kb"          (the source-file names of module 0)
 // TYPE: string decimal integer smallint date logical float char pen brush
 // symbol font struct, or a number. VAR: g:NAME, l:NAME or s:NAME, with
 // subscripts [N]. ARGS: TYPE:VAR (by reference) or TYPE:{EXPR} (by value).
-// EXPR items: numbers, "text", VAR, &VAR (a reference), @name, operators
+// EXPR is in postfix order. Items: numbers, "text", VAR, &VAR (a reference), @name, operators
 // (+ - * / = <> < > <= >= and or not neg & ^), fn:INDEX/COUNT (built-in),
-// pcall:PROC/COUNT/TYPE, lcall:L/F/COUNT/TYPE, line:N.
+// pcall:PROC/COUNT/TYPE[/ARGTYPES], pcallrel:..., lcall:L/F/COUNT/TYPE[/ARGTYPES]
+// (ARGTYPES: TYPE.TYPE...), line:N.
 #include <cstdint>
 #include <string>
 #include <vector>
