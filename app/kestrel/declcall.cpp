@@ -20,6 +20,7 @@ namespace {
 
 // Room given to a text passed by reference: the function may write into it.
 constexpr std::size_t kTextByRefRoom = 4096;
+int gCallsEnabled = 1;
 
 ValueCell* Deref(ValueCell* cell) {
     for (int guard = 0; cell && cell->type == kValVarRef && cell->ptr && guard < 1000; ++guard)
@@ -165,8 +166,14 @@ void* TryOpen(const std::string& path) {
 
 }  // namespace
 
+#if ORV_TEST_HOOKS
+void DeclaredCallsSetEnabled(int on) {
+    gCallsEnabled = on;
+}
+#endif
+
 void* LoadDeclaredLibrary(const char* programFile, const char* name) {
-    if (!name || !name[0]) return nullptr;
+    if (!name || !name[0] || !gCallsEnabled) return nullptr;
     std::string n = name;
     if (n[0] == '/') return TryOpen(n);
     // A bare name is looked for only in the program's own folder, never

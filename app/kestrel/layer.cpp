@@ -11,6 +11,7 @@
 #include "kestrel/query.h"
 #include "kestrel/queryfile.h"
 #include "kestrel/runstate.h"
+#include "kestrel/scriptdlg.h"
 #include "kestrel_lib/layer.h"
 #include "tables/layer.h"
 
@@ -62,5 +63,7 @@ void KestrelStart() {
 
     KestrelLibHooks lib{};
     lib.commandInfo = GetCommandInfo;
+    lib.readControlValue = ScriptDialogReadValue;
+    lib.triggerControl = ScriptDialogTrigger;
     KestrelLibSetHooks(&lib);
 }

@@ -374,6 +374,29 @@ Flag16 DialogFindControl(int id, ScriptControl** out) {
     return 0;
 }
 
+Flag16 ScriptDialogReadValue(int id, ValueCell* cell) {
+    std::memset(cell, 0, sizeof *cell);
+    if (!TopScriptDialog()) {
+        ReportError(kSevError, kMsgNoDialogShown);
+        return 0;
+    }
+    ScriptControl* c = nullptr;
+    if (!DialogFindControl(id, &c)) return 0;
+    if (!ControlValueToCell(TopScriptDialog(), c, cell)) return 0;
+    if (cell->type == kValNone) return MakeValue(cell, kValSmallInt, 0);
+    return 1;
+}
+
+Flag16 ScriptDialogTrigger(std::int16_t* id) {
+    ScriptDialog* d = TopScriptDialog();
+    if (!d) {
+        ReportError(kSevError, kMsgNoDialogShown);
+        return 0;
+    }
+    *id = d->eventId;
+    return 1;
+}
+
 void ScriptDialogAssignInto(ScriptDialog* d) {
     for (ScriptControl& c : d->controls) {
         if (!c.into) continue;

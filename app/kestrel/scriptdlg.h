@@ -87,6 +87,10 @@ Flag16 DialogFindControl(int id, ScriptControl** control);
 // The open dialogs, newest last.
 ScriptDialog* TopScriptDialog();
 
+// The function library's ReadControlValue and TriggerControl.
+Flag16 ScriptDialogReadValue(int id, ValueCell* cell);
+Flag16 ScriptDialogTrigger(std::int16_t* id);
+
 // Statements.
 Flag16 DialogStatement();
 Flag16 AlterControlStmt();

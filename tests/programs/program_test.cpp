@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -394,27 +395,34 @@ proc Main
 end
 proc Ask
   local integer unused
-  stmt Dialog Title {"Pick"} Control Button Title {"Go"} Calling Clicked Control EditText Value {"abc"} Into {&g:answer} Control OKButton
+  stmt Dialog Title {"Pick"} Control Button Title {"Go"} Calling Clicked Control EditText Value {"abc"} ID {3} Into {&g:answer} Control OKButton
   stmt Print {"ask after " g:clicks &}
   ret
 end
 proc Clicked
   assign g:clicks {g:clicks 1 +}
-  stmt Print {"clicked"}
+  stmt Print {"clicked " 3 fn:RCV/1 & " " & fn:TRIGGER/0 &}
   HANDLER_END
 end
 )";
+
+std::string DialogProgram() {
+    std::string s = kDialogProgram;
+    s.replace(s.find("RCV"), 3, Fn("ReadControlValue"));
+    s.replace(s.find("TRIGGER"), 7, Fn("TriggerControl"));
+    return s;
+}
 
 TEST_F(Programs, NestedCallFromADialogResumesTheOuterFrames) {
     KestrelHooks hooks{};
     hooks.runScriptDialog = ClickFirstControl;
     KestrelSetHooks(&hooks);
     gEvents = 0;
-    std::string listing = kDialogProgram;
+    std::string listing = DialogProgram();
     listing.replace(listing.find("HANDLER_END"), 11, "ret");
     EXPECT_EQ(RunListing(listing), 1);
     EXPECT_EQ(gEvents, 1);
-    EXPECT_EQ(gOut, "clicked\nask after 1\nmain after abc 1\n");
+    EXPECT_EQ(gOut, "clicked abc -1\nask after 1\nmain after abc 1\n");
     EXPECT_EQ(FirstLoadedApp(), nullptr);
 }
 
@@ -423,20 +431,20 @@ TEST_F(Programs, EndingWhileItsDialogIsOpenWaitsForTheDialog) {
     hooks.runScriptDialog = ClickFirstControl;
     KestrelSetHooks(&hooks);
     gLoadedDuringDialog = false;
-    std::string listing = kDialogProgram;
+    std::string listing = DialogProgram();
     listing.replace(listing.find("HANDLER_END"), 11, "end_program");
     RunListing(listing);
     // Still loaded while the dialog was open; gone once it unwound, and no
     // statement after the dialog ran.
     EXPECT_TRUE(gLoadedDuringDialog);
-    EXPECT_EQ(gOut, "clicked\n");
+    EXPECT_EQ(gOut, "clicked abc -1\n");
     EXPECT_EQ(FirstLoadedApp(), nullptr);
     EXPECT_EQ(RunningApp(), nullptr);
     EXPECT_EQ(TopScriptDialog(), nullptr);
 }
 
 TEST_F(Programs, HeadlessDialogAnswersWithItsDefaultsAndSaysSo) {
-    std::string listing = kDialogProgram;
+    std::string listing = DialogProgram();
     listing.replace(listing.find("HANDLER_END"), 11, "ret");
     EXPECT_EQ(RunListing(listing), 1);
     EXPECT_EQ(gOut, "ask after 0\nmain after abc 0\n");
@@ -568,6 +576,19 @@ TEST_F(DeclaredCalls, MissingLibraryOrFunctionIsReported) {
         EXPECT_EQ(gOut, "");
         EXPECT_EQ(FirstLoadedApp(), nullptr);
     }
+}
+
+TEST_F(Programs, TheExampleProgramMatchesItsListing) {
+    std::string examples = std::string(ORV_TEST_DATA_DIR) + "/../../examples/";
+    std::ifstream in(examples + "program.kasm");
+    std::stringstream listing;
+    listing << in.rdbuf();
+    std::vector<std::uint8_t> bytes = Asm(listing.str());
+    std::string committed = OrvTestReadFile(examples + "program.ksx");
+    EXPECT_EQ(committed, std::string(bytes.begin(), bytes.end()));
+    ASSERT_EQ(Run(Write("program.ksx", bytes)), 1);
+    EXPECT_NE(gOut.find("12 squared is 144"), std::string::npos);
+    EXPECT_NE(gOut.find("The dialog answered Kestrel"), std::string::npos);
 }
 
 // ---- dialog layout ---------------------------------------------------------------------
