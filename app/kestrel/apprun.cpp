@@ -13,6 +13,7 @@
 #include "kestrel/cmdinfo.h"
 #include "kestrel/expr.h"
 #include "kestrel/lexer.h"
+#include "kestrel/menustmt.h"
 #include "kestrel/program.h"
 #include "kestrel/runstate.h"
 #include "kestrel/scriptdlg.h"
@@ -240,6 +241,7 @@ void EndApplication(KsxApp* app, int runEndHandler) {
     app->pending = nullptr;
     app->pendingCount = 0;
     UnlinkApp(app);
+    AppCommandsFree(app, -1);
     FreeDeclaredLibraries(app);
     FreeAppDialogs(app);
     // Deferred statements of the application go with it.
@@ -259,7 +261,7 @@ Flag16 EndApplicationIfIdle() {
         app->lastResultType = 0;
         return 1;
     }
-    if (!app->commandIds.empty()) return 1;
+    if (AppHasCommands(app)) return 1;
     for (int i = 1; i < kKsxHandlerCount; ++i)
         if (app->handlerOffset[i]) return 1;
     EndApplication(app, 1);

@@ -15,6 +15,7 @@
 #include "kestrel/findstmt.h"
 #include "kestrel/insertstmt.h"
 #include "kestrel/kwids.h"
+#include "kestrel/menustmt.h"
 #include "kestrel/metadata_stmt.h"
 #include "kestrel/objstmt.h"
 #include "kestrel/openclose.h"
@@ -68,7 +69,7 @@ const Route kStatements[] = {
     {kKwSelect, SelectStatement, "Select", false},
     {kKwSet, SetStatement, "Set", false},
     {kKwUpdate, UpdateStatement, "Update", false},
-    {kKwMenu, nullptr, "Menu", false},
+    {kKwMenu, MenuStatement, "Menu", false},
     {kKwNote, NoteStatement, "Note", false},
     {kKwLine, nullptr, "Line Input", false},
     {kKwDelete, nullptr, "delete", true},

@@ -18,6 +18,28 @@ struct KestrelHooks {
     // width. Empty: every character is one average character wide.
     int (*dialogTextPixels)(const char* text);
     int (*dialogAverageCharWidth)();
+
+    // Menus, described as definition texts (items joined by ";", each item
+    // "text[~id][?help][)command or )submenu]", the bar "BAR;)menu;)menu").
+    // Empty: the interpreter keeps the texts itself (MenuModelText), as in a
+    // run without windows.
+    // Makes or replaces a menu's contents; null text restores its standard ones.
+    Flag16 (*menuCreateRecord)(const char* name, int id, const char* text);
+    // Sets the menu bar; null text restores the standard bar.
+    Flag16 (*menuRecordsReset)(const char* barText);
+    // The id of a menu by name (1..31 standard, others made on demand when
+    // create is set); -1 when unknown.
+    int (*menuIdByName)(const char* name, int create);
+    // Adds one item text to a menu (menu 0: the bar).
+    Flag16 (*menuAddItem)(int menu, const char* itemText);
+    // Removes items from a menu (0: every menu): by item id, by command
+    // number, or (text not null) by item text.
+    Flag16 (*menuRemoveItem)(int menu, int key, int byId, const char* text);
+    // Changes an item everywhere: what 1 check, 2 uncheck, 3 enable,
+    // 4 disable, 5 replace the text part with `text`.
+    Flag16 (*menuAlterItem)(int key, int byId, int what, const char* text);
+    // Shows (1) or hides (0) the menu bar.
+    void (*menuBarApply)(int show);
 };
 void KestrelSetHooks(const KestrelHooks* hooks);
 const KestrelHooks* KestrelGetHooks();

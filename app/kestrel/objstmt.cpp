@@ -19,6 +19,7 @@
 #include "kestrel/clauses.h"
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
+#include "kestrel/menustmt.h"
 #include "kestrel/objbody.h"
 #include "kestrel/scriptdlg.h"
 #include "kestrel/textobj.h"
@@ -538,6 +539,7 @@ Flag16 AlterStatement() {
         AdvanceToken();
         return AlterObjectStmt();
     }
+    if (CurrentKeyword() == kKwMenu) return AlterMenuStmt();
     if (CurrentKeyword() == kKwControl) {
         AdvanceToken();
         return AlterControlStmt();

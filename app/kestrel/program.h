@@ -91,7 +91,6 @@ struct KsxApp : AppRec {
     std::int16_t formatDates;
     std::vector<ScriptDialog*> dialogs;  // current one last
     std::int32_t dialogsOpen;
-    std::vector<std::int32_t> commandIds;
 };
 
 // ---- loading -------------------------------------------------------------

@@ -92,7 +92,8 @@ std::vector<std::string> Words(const std::string& line) {
             ++i;
             continue;
         }
-        if (c == '#') break;
+        if (c == '#' && !(i + 1 < line.size() && std::isdigit(static_cast<unsigned char>(line[i + 1]))))
+            break;
         std::size_t start = i;
         if (c == '"') {
             ++i;

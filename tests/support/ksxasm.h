@@ -2,7 +2,7 @@
 // A small assembler for compiled Kestrel programs (.ksx): a text listing in,
 // the file's bytes out. Tests and examples make their programs with it.
 //
-// Listing (one item a line, '#' starts a comment):
+// Listing (one item a line, '#' starts a comment, '#' and digits a keyword id):
 //   version 780                 charset WindowsLatin1
 //   global TYPE NAME [array N] [width W] [struct S] [byref]
 //   struct S / member TYPE NAME [array N] [width W] [struct S] / end
