@@ -304,6 +304,15 @@ TEST_F(Programs, EachCodeOfTheStream) {
     }
 }
 
+TEST_F(Programs, JumpsAcrossTheCodeWindowRefillIt) {
+    // About 5,000 bytes of code: the loop's jump back lands outside the window.
+    std::string listing = "version 780\nglobal integer n\nglobal integer k\nproc Main\ntop:\n";
+    for (int i = 0; i < 300; ++i) listing += "  assign g:n {g:n 1 +}\n";
+    listing += "  assign g:k {g:k 1 +}\n  cond {g:k 3 <}\n  jt top\n  stmt Print {g:n}\nend\n";
+    ASSERT_EQ(RunListing(listing), 1);
+    EXPECT_EQ(gOut, "900\n");
+}
+
 // ---- error traps ------------------------------------------------------------------
 
 TEST_F(Programs, ErrorTrapWithEachResumeForm) {
