@@ -1,17 +1,21 @@
 // Applications: calling a procedure from outside the program's own code,
 // ending an application, the deferred-statement queue, the lookups by name
 // and the program branch of the file runner.
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
 
 #include "core/errors.h"
 #include "core/file.h"
+#include "core/memory.h"
 #include "core/path.h"
 #include "core/strings.h"
 #include "kestrel/apphandlers.h"
+#include "kestrel/clauses.h"
 #include "kestrel/cmdinfo.h"
 #include "kestrel/expr.h"
+#include "kestrel/filerun.h"
 #include "kestrel/lexer.h"
 #include "kestrel/menustmt.h"
 #include "kestrel/program.h"
@@ -426,6 +430,27 @@ Flag16 AnyAppHasHandler3(int kind) {
     for (KsxApp* a = FirstLoadedApp(); a; a = a->next)
         if (a->handlerEnabled[3] && a->handlerOffset[3]) return 1;
     return 0;
+}
+
+// ---- Run Application ------------------------------------------------------------
+
+Flag16 RunApplicationStmt() {
+    AdvanceToken();
+    if (CurrentKeyword() != kKwApplication) {
+        char word[64] = "";
+        if (HaveToken()) TokenText(CurrentToken(), word, sizeof word);
+        char name[80];
+        std::snprintf(name, sizeof name, "Run %s", word);
+        ReportError(kSevError, kMsgNotAvailable, name);
+        if (HaveToken()) AdvanceToken();
+        return 0;
+    }
+    AdvanceToken();
+    MemHandle path = nullptr;
+    if (!ParsePathExpr(&path)) return 0;
+    std::string text = static_cast<const char*>(path) ? static_cast<const char*>(path) : "";
+    FreeHandle(&path);
+    return RunFileByHeader(text.c_str(), 0, nullptr, 0);
 }
 
 // ---- the file runner's program branch -------------------------------------------

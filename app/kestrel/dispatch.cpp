@@ -19,6 +19,7 @@
 #include "kestrel/metadata_stmt.h"
 #include "kestrel/objstmt.h"
 #include "kestrel/openclose.h"
+#include "kestrel/program.h"
 #include "kestrel/runstate.h"
 #include "kestrel/scriptdlg.h"
 #include "kestrel/selectstmt.h"
@@ -91,7 +92,7 @@ const Route kStatements[] = {
     {kKwUndim, UndimStatement, "Undim", false},
     {kKwQuestion, QuestionStatement, "?", false},
     {kKwExport, nullptr, "export", true},
-    {kKwRun, nullptr, "Run", false},
+    {kKwRun, RunApplicationStmt, "Run", false},
     {kKwProgressBar, nullptr, "ProgressBar", false},
     {kKwError, ErrorStatement, "Error", false},
     {kKwGet, nullptr, "Get", false},

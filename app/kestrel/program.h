@@ -158,6 +158,9 @@ Flag16 AppGlobalSetText(KsxApp* app, int index, const char* text);
 Flag16 AppAutomationQuery(const char* appPath, const char* text, ValueCell* result);
 Flag16 AnyAppHasHandler3(int kind);
 
+// Run Application <path>: runs a program, workspace or other statement file.
+Flag16 RunApplicationStmt();
+
 // Runs a compiled program named by path (the file runner's program branch).
 Flag16 RunProgramFile(FileHandle file, const char* path, int version, int endsSession);
 

@@ -600,6 +600,20 @@ TEST_F(Programs, TheExampleProgramMatchesItsListing) {
     EXPECT_NE(gOut.find("The dialog answered Kestrel"), std::string::npos);
 }
 
+TEST_F(Programs, RunApplicationFromAWorkspace) {
+    Write("small.ksx", Asm(kSmall));
+    std::string kws = OrvTestFolder("programs") + "/run.kws";
+    {
+        std::ofstream out(kws);
+        out << "!Workspace\n!Version 780\nPrint \"before\"\nRun Application \"small.ksx\"\nPrint \"after\"\n";
+    }
+    EXPECT_EQ(Run(kws), 1);
+    EXPECT_EQ(gOut, "before\n7\nafter\n");
+    QueuedErrors queued;
+    RunStatementText("Run Menu Command 102", 0);
+    EXPECT_EQ(OrvTestQueuedIds(), "9600");
+}
+
 // ---- dialog layout ---------------------------------------------------------------------
 
 ScriptControl Ctl(int kind, const char* text = "") {
