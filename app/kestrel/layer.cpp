@@ -53,3 +53,15 @@ void KestrelStart() {
     lib.commandInfo = GetCommandInfo;
     KestrelLibSetHooks(&lib);
 }
+
+namespace {
+KestrelHooks gKestrelHooks{};
+}  // namespace
+
+void KestrelSetHooks(const KestrelHooks* hooks) {
+    gKestrelHooks = hooks ? *hooks : KestrelHooks{};
+}
+
+const KestrelHooks* KestrelGetHooks() {
+    return &gKestrelHooks;
+}
