@@ -226,7 +226,7 @@ void FrameLayerEnd() {
 
 void SetWindowLayerAttributes() {
     gConfig = PwlAppConfig{};
-    gConfig.menu_bar = 0;  // the frame sets its menus from its own model
+    gConfig.menu_bar = 9001;  // replaced by the menus of the program's own model at start-up
     gConfig.app_name = "Orvane";
     gConfig.short_title = "Orvane";
     gConfig.task_title = "Orvane";
@@ -244,6 +244,10 @@ void SetWindowLayerAttributes() {
     // Resizable, with a close box and a minimise box, as a desktop frame is.
     flags |= kPwlWinResizable | kPwlWinCloseBox | kPwlWinIconizable;
     pwl_attr_set(nullptr, kPwlAttrTaskFlags, static_cast<PwlAttrValue>(flags));
+}
+
+Flag16 FrameAppStart() {
+    return pwl_app_start(nullptr, reinterpret_cast<void*>(&DispatchWindowEvent), &gConfig);
 }
 
 int RunApplication() {

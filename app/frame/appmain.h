@@ -33,6 +33,8 @@ void FrameFillStartupRecord(PwlStartupRecord* record, const char* commandLine, i
 Flag16 FrameLayerBegin(const char* commandLine, int argumentCount);
 void FrameLayerEnd();
 void SetWindowLayerAttributes();
+// Makes the frame (its creation runs the initialisation) without entering the loop.
+Flag16 FrameAppStart();
 // Runs the layer's message loop with the frame; returns when the program ends.
 int RunApplication();
 void ReportLayerFatal(int32_t code);

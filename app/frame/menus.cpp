@@ -408,15 +408,18 @@ Flag16 MenuParseDefinition(const char* text, int32_t id, MenuRec* out) {
     out->name[n] = '\0';
     if (*p == ';') ++p;
     MenuItemRec item;
+    bool hasFiles = false, hasWindows = false;
     while (MenuParseItem(&p, &item)) {
         if (item.listKind == kMenuListFiles) {
-            if (gFilesMenuId && gFilesMenuId != id) continue;
+            if ((gFilesMenuId && gFilesMenuId != id) || hasFiles) continue;
+            hasFiles = true;
             gFilesMenuId = id;
             int32_t sub = MenuIdByName(LoadResString(kStrMenuRecentFiles), 1);
             item.flags |= kMenuItemSubmenu;
             item.command = sub;
         } else if (item.listKind == kMenuListWindows) {
-            if (gWindowListMenuId && gWindowListMenuId != id) continue;
+            if ((gWindowListMenuId && gWindowListMenuId != id) || hasWindows) continue;
+            hasWindows = true;
             gWindowListMenuId = id;
             item.flags &= ~kMenuItemSeparator;
         }
@@ -534,7 +537,9 @@ int32_t MenuIdByName(const char* name, int create) {
 
 Flag16 MenuCreateRecord(int32_t id, const char* definition) {
     int slot = -1;
-    if (id >= 1 && id <= 31) {
+    if (id == 0) {
+        slot = 0;  // the menu bar
+    } else if (id >= 1 && id <= 31) {
         slot = id;
     } else {
         for (int s = 32; s < kMenuSlots && slot < 0; ++s)
@@ -565,7 +570,7 @@ void MenuInitDefinitions() {
         int32_t id;
         MessageId text;
     };
-    const Predefined predefined[] = {{1, kStrMenuFile}, {6, kStrMenuWindow}, {5, kStrMenuHelp}};
+    const Predefined predefined[] = {{1, kStrMenuFile}, {5, kStrMenuHelp}};
     for (const Predefined& p : predefined) {
         if (!ResStringExists(p.text)) continue;
         auto m = std::make_unique<MenuRec>();

@@ -347,18 +347,19 @@ void WinMakeUniqueTitle(PwlWindow* window, const char* oldTitle, const char* new
     char text[128];
     for (WindowRec* r : gList) {
         if (o[0] && StrEqualNoCase(r->title, o)) {
+            // Each window keeps the letters of its own base title.
             if (othersOld > 1) {
-                std::snprintf(text, sizeof text, "%s:%u", o, first++);
+                std::snprintf(text, sizeof text, "%s:%u", r->title, first++);
                 SetLayerTitle(r->window, text);
             } else {
-                SetLayerTitle(r->window, o);
+                SetLayerTitle(r->window, r->title);
             }
         } else if (n[0] && StrEqualNoCase(r->title, n)) {
             if (othersNew >= 1) {
-                std::snprintf(text, sizeof text, "%s:%u", n, second++);
+                std::snprintf(text, sizeof text, "%s:%u", r->title, second++);
                 SetLayerTitle(r->window, text);
             } else {
-                SetLayerTitle(r->window, n);
+                SetLayerTitle(r->window, r->title);
             }
         }
     }

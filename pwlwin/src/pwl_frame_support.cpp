@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QMainWindow>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QWidget>
@@ -43,10 +42,9 @@ int pwl_frame_grab_window(const char* title, const char* pngPath, int* menuItems
     const QString wanted = QString::fromUtf8(title);
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible() || w->windowTitle() != wanted) continue;
-        if (auto* main = qobject_cast<QMainWindow*>(w))
-            if (menuItems && main->menuWidget())
-                if (auto* bar = qobject_cast<QMenuBar*>(main->menuWidget()))
-                    *menuItems = static_cast<int>(bar->actions().size());
+        if (menuItems)
+            for (QMenuBar* bar : w->findChildren<QMenuBar*>())
+                if (!bar->actions().isEmpty()) *menuItems = static_cast<int>(bar->actions().size());
         QImage image = w->grab().toImage();
         if (image.isNull()) return 0;
         if (pngPath && !image.save(QString::fromUtf8(pngPath), "PNG")) return 0;
