@@ -260,9 +260,13 @@ int RunApplication() {
 }
 
 void ReportLayerFatal(int32_t code) {
+    // The text is a numeric format of the resource library: the code goes in by hand.
     char number[16];
-    std::snprintf(number, sizeof number, "%d", static_cast<int>(code));
-    ShowFatalError(LoadResString(kMsgLayerFatal), number);
+    std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(code));
+    std::string text = LoadResString(kMsgLayerFatal);
+    std::size_t at = text.find("%u");
+    if (at != std::string::npos) text.replace(at, 2, number);
+    ShowFatalError("^0", text.c_str());
 }
 
 int CustomControlClassify(const char* className) {
