@@ -17,6 +17,7 @@
 #include "frame/recent.h"
 #include "frame/tablefacts.h"
 #include "frame/timers.h"
+#include "frame/winids.h"
 #include "frame/winreg.h"
 #include "kestrel/filerun.h"
 #include "kestrel/layer.h"
@@ -99,6 +100,7 @@ Flag16 InitApplication() {
                             static_cast<int16_t>(w < 500 ? w - 10 : 490)};
     }
     if (CreateWindow1003(where.bottom ? &where : nullptr)) SetPrintOutput(MessageWinPrint);
+    FrameLanguageHooksInstall();
     WinClearBeingCreated();
     MenuBarApply(1);
     if (frame) {
@@ -144,6 +146,7 @@ void ShutdownApplication() {
     FileCloseIdleAll();
     DeferredStatementsClear();
     SetPrintOutput(nullptr);
+    FrameLanguageHooksRemove();
     KestrelHooks up = *KestrelGetHooks();
     up.menuRefreshFront = nullptr;
     KestrelSetHooks(&up);

@@ -247,7 +247,12 @@ void SetWindowLayerAttributes() {
 }
 
 Flag16 FrameAppStart() {
-    return pwl_app_start(nullptr, reinterpret_cast<void*>(&DispatchWindowEvent), &gConfig);
+    try {
+        return pwl_app_start(nullptr, reinterpret_cast<void*>(&DispatchWindowEvent), &gConfig);
+    } catch (const PwlUnwind&) {
+        // The program ended during its start (a refused command-line file).
+        return 0;
+    }
 }
 
 int RunApplication() {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "frame/appinit.h"
@@ -63,11 +64,12 @@ struct KindLog {
 
 struct FrameRun {
     bool ok = false;
-    explicit FrameRun(bool full = false) {
+    explicit FrameRun(bool full = false, const std::vector<std::string>& words = {}) {
         KindLog::calls().clear();
         KindLog::hook() = nullptr;
         FrameModesReset();
         FrameTestReset();
+        FrameModesGet()->words = words;
         FrameModesGet()->windowless = full ? 0 : 1;
         if (!FrameLayerBegin("orvanepro", 1)) return;
         SetWindowLayerAttributes();

@@ -7,8 +7,11 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/wintitle.h"
 #include "frame/cmdfiles.h"
+#include "frame/winids.h"
 #include "frame_support.h"
+#include "kestrel/runtext.h"
 #include "kestrel/statements.h"
 #include "pwlwin/src/pwl_frame_support.h"
 #include "tests/support/testsupport.h"
@@ -158,6 +161,13 @@ TEST(FrameWindow, StartsWithItsMenuBarAndMessageWindow) {
     EXPECT_EQ(MessageWindowRecord()->shown, 0);
     Window1003SetText("again", 1);
     EXPECT_EQ(MessageWindowRecord()->shown, 1);
+    // The statement language sees the message window by its id.
+    int32_t id = WinIdSpecial(1003);
+    EXPECT_NE(id, 0);
+    EXPECT_EQ(WinIdKind(id), kWinKindMessage);
+    int kind = 0;
+    EXPECT_EQ(WinFindByTitle("message", &kind), id);
+    EXPECT_EQ(kind, kWinKindMessage);
     FrameRun::pump();
     std::string png = OrvTestTempDir() + "/frame.png";
     int menuItems = 0;
@@ -166,6 +176,32 @@ TEST(FrameWindow, StartsWithItsMenuBarAndMessageWindow) {
     EXPECT_EQ(menuItems, 3);  // File, Window, Help
     EXPECT_TRUE(OrvTestFileExists(png));
     std::printf("frame picture: %s (%d colours)\n", png.c_str(), colours);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FrameWindow, ATableNamedOnTheCommandLineIsOpenedInTheFrame) {
+    std::string path = OrvTestFolder("cmdline") + "/parcels.tab";
+    std::string create = "Create Table Parcels (Name Char(10)) File \"" + path + "\"";
+    ASSERT_TRUE(RunStatementText(create.c_str(), 1));
+    ASSERT_TRUE(RunStatementText("Close Table Parcels", 1));
+    ASSERT_EQ(OrvTestFindTable("Parcels"), nullptr);
+    {
+        FrameRun run(true, {path});
+        ASSERT_TRUE(run.ok);
+        EXPECT_NE(OrvTestFindTable("Parcels"), nullptr);
+        EXPECT_EQ(OrvTestQueuedIds(), "");
+    }
+    // The shut-down closed it.
+    EXPECT_EQ(OrvTestFindTable("Parcels"), nullptr);
+}
+
+TEST(FrameWindow, TwoFilesOutsideServerModeEndTheProgram) {
+    FrameRun run(true, {"a.tab", "b.tab"});
+    EXPECT_EQ(FrameRun::frame(), nullptr);
+    ErrClear();
 }
 
 }  // namespace
