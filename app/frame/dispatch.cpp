@@ -224,6 +224,9 @@ int32_t DispatchWindowEvent(PwlWindow* window, PwlEvent* event) {
         }
     }
 
+    // A window the layer destroyed (with its parent, say) leaves the registry with it.
+    if (event->kind == kPwlEvDestroy && window && WinIsRegistered(window)) WinUnregister(window);
+
     if (IsInputKind(event->kind)) {
         if (ErrCount() > 0) {
             ErrSetDisplayMode(1);

@@ -89,6 +89,19 @@ TEST(Registry, WalkSurvivesTheRemovalOfTheWindowJustReturned) {
     EXPECT_EQ(WinRegistryCount(), 2);
 }
 
+TEST(Registry, AWindowTheLayerDestroysLeavesTheRegistry) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    PwlWindow* a = FrameRun::window(2, "A");
+    PwlWindow* b = FrameRun::window(2, "A");
+    ASSERT_EQ(WinRegistryCount(), 2);
+    pwl_win_destroy(b);
+    EXPECT_FALSE(WinIsRegistered(b));
+    EXPECT_EQ(WinRegistryCount(), 1);
+    EXPECT_EQ(TitleOf(a), "A");
+    EXPECT_EQ(GetFrontWindow(), nullptr);
+}
+
 TEST(Registry, CloseBoxAndClosingGuard) {
     FrameRun run;
     ASSERT_TRUE(run.ok);
