@@ -274,3 +274,70 @@ void ListAppendList(ListHeader* list, const ListHeader* other, int where) {
         list->last = other->last;
     }
 }
+
+void WinGetOriginSize(PwlWindow* window, int16_t origin[2], int16_t size[2]) {
+    PwlRect r{};
+    WinGetRawClientRect(window, &r);
+    PwlPoint corner = pwl_point_make(r.left, r.top);
+    PwlWindow* screen = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrScreenRecord));
+    if (pwl_win_is_valid(window) && screen) pwl_win_translate_points(window, screen, &corner, 1);
+    if (origin) {
+        origin[0] = pwl_point_v(corner);
+        origin[1] = pwl_point_h(corner);
+    }
+    if (size) {
+        size[0] = static_cast<int16_t>(r.bottom - r.top);
+        size[1] = static_cast<int16_t>(r.right - r.left);
+    }
+}
+
+void WinMoveTo(PwlWindow* window, int show, const int16_t* origin, const int16_t* size) {
+    if (!pwl_win_is_valid(window)) return;
+    if (window != Frame()) {
+        // The client rectangle in its parent's coordinates, as the layer moves windows.
+        PwlRect client{};
+        pwl_win_get_client_rect(window, &client);
+        PwlPoint corner = pwl_point_make(0, 0);
+        PwlWindow* parent = pwl_win_is_valid(window->parent)
+                                ? window->parent
+                                : reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrScreenRecord));
+        if (parent) pwl_win_translate_points(window, parent, &corner, 1);
+        int16_t top = origin ? origin[0] : pwl_point_v(corner);
+        int16_t left = origin ? origin[1] : pwl_point_h(corner);
+        int16_t h = size ? size[0] : static_cast<int16_t>(client.bottom - client.top);
+        int16_t w = size ? size[1] : static_cast<int16_t>(client.right - client.left);
+        PwlRect r{top, left, static_cast<int16_t>(top + h), static_cast<int16_t>(left + w)};
+        pwl_win_move(window, &r);
+    }
+    WinShow(window, show);
+}
+
+int32_t KeyFromVirtualKey(int32_t code) {
+    switch (code) {
+        case 0x21:
+            return 305;
+        case 0x22:
+            return 306;
+        case 0x23:
+            return 310;
+        case 0x24:
+            return 309;
+        case 0x25:
+            return 304;
+        case 0x26:
+            return 301;
+        case 0x27:
+            return 303;
+        case 0x28:
+            return 302;
+        default:
+            return code;
+    }
+}
+
+Flag16 WinIsBusyKind(PwlWindow* window) {
+    if (!window || window == Frame()) return pwl_attr_get(nullptr, kPwlAttrModalOwner) ? 1 : 0;
+    if (!LayerTypeIsDocument(window->type)) return 0;
+    WindowRec* r = WinGetRecord(window);
+    return r && (r->flags & 0x100) ? 1 : 0;
+}

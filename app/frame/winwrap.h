@@ -55,3 +55,14 @@ Flag16 ListTakeNth(ListHeader* list, ListNode** node, int index);
 int ListCount(const ListHeader* list);
 int ListIndexOf(const ListHeader* list, const ListNode* node);
 void ListAppendList(ListHeader* list, const ListHeader* other, int where);
+
+// Window placement: the client area's top-left corner in screen coordinates
+// and its size (height, width).
+void WinGetOriginSize(PwlWindow* window, int16_t origin[2], int16_t size[2]);
+// Moves a top-level or child window to an origin (v, h) and size (height,
+// width), either of them null to keep it, then shows or hides it.
+void WinMoveTo(PwlWindow* window, int show, const int16_t* origin, const int16_t* size);
+// The platform's cursor-key codes as the window layer's key codes.
+int32_t KeyFromVirtualKey(int32_t code);
+// Whether a window is busy: a document window's busy flag, or the frame's owner flag.
+Flag16 WinIsBusyKind(PwlWindow* window);

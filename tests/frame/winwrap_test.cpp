@@ -145,3 +145,29 @@ TEST(Digitizer, WithoutADriverEveryRoutineGivesItsDefault) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Placement, MoveKeepsWhatIsNotGivenAndKeysMap) {
+    FrameRun run(true);
+    ASSERT_TRUE(run.ok);
+    PwlWindow* w = FrameRun::window(2, "B");
+    int16_t before[2], beforeSize[2];
+    WinGetOriginSize(w, before, beforeSize);
+    const int16_t size[2] = {200, 300};
+    WinMoveTo(w, 1, nullptr, size);
+    FrameRun::pump();
+    int16_t origin[2], got[2];
+    WinGetOriginSize(w, origin, got);
+    EXPECT_EQ(origin[0], before[0]);
+    EXPECT_EQ(origin[1], before[1]);
+    EXPECT_EQ(got[0], 200);
+    EXPECT_EQ(got[1], 300);
+    EXPECT_EQ(KeyFromVirtualKey(0x21), 305);
+    EXPECT_EQ(KeyFromVirtualKey(0x28), 302);
+    EXPECT_EQ(KeyFromVirtualKey(0x29), 0x29);
+    EXPECT_FALSE(WinIsBusyKind(w));
+    EXPECT_FALSE(WinIsBusyKind(nullptr));
+}
+
+}  // namespace
