@@ -35,12 +35,6 @@ const char* NameOf(const char* path) {
     return name;
 }
 
-bool HasLineBreak(const char* path) {
-    for (const char* p = path; *p; ++p)
-        if (*p == '\r' || *p == '\n') return true;
-    return false;
-}
-
 // A statement format of the resource library with its "%s" replaced by the quoted path.
 std::string WithQuotedPath(MessageId format, const char* path) {
     char quoted[2 * kPathSize + 4];
@@ -110,12 +104,6 @@ Flag16 OpenDocumentFile(const char* path, int fromCommandLine, int* error) {
     if (error) *error = 0;
     if (!path || !path[0]) return 0;
     int kind = FileKindOfPath(path);
-    // No statement is made of a name that would break a line of it.
-    if (HasLineBreak(path)) {
-        ReportError(kSevError, fromCommandLine ? kMsgOneStartupFile : kMsgCannotOpenDropped, NameOf(path));
-        if (error && fromCommandLine) *error = 1;
-        return 0;
-    }
     if (fromCommandLine) {
         if (kind == 1) {
             std::string text = WithQuotedPath(kStrOpenTableInteractive, path);

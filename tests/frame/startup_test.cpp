@@ -92,13 +92,12 @@ TEST(DroppedFiles, PathsReachTheStatementOnlyQuoted) {
               "Open Table \"" + folder + "/lakes\" Interactive");
 }
 
-TEST(DroppedFiles, LineBreaksAndUnknownKindsAreRefused) {
+TEST(DroppedFiles, LineBreaksReachTheStatementQuotedAndUnknownKindsAreRefused) {
     FrameRun run;
     ASSERT_TRUE(run.ok);
     QueuedErrors queued;
     int error = 0;
     DeferredStatementsClear();
-    EXPECT_FALSE(OpenDocumentFile("/tmp/x.tab\nClose All", 0, &error));
     EXPECT_FALSE(OpenDocumentFile("/tmp/notes.xyz", 0, &error));
     EXPECT_FALSE(OpenDocumentFile("/tmp/link.lnk", 0, &error));
     EXPECT_EQ(DeferredStatementCount(), 0);
@@ -106,6 +105,10 @@ TEST(DroppedFiles, LineBreaksAndUnknownKindsAreRefused) {
     EXPECT_TRUE(OpenDocumentFile("/tmp/a\"b.tab", 0, &error));
     ASSERT_EQ(DeferredStatementCount(), 1);
     EXPECT_STREQ(DeferredStatementAt(0), "Open Table \"/tmp/a\"\"b.tab\" Interactive");
+    // A line break stays inside the quoted text: the rest of the name is no statement.
+    EXPECT_TRUE(OpenDocumentFile("/tmp/x\nClose All.tab", 0, &error));
+    ASSERT_EQ(DeferredStatementCount(), 2);
+    EXPECT_STREQ(DeferredStatementAt(1), "Open Table \"/tmp/x\" + Chr$(10) + \"Close All.tab\" Interactive");
     DeferredStatementsClear();
     // From the command line a file of another kind ends the program.
     EXPECT_FALSE(OpenDocumentFile("/tmp/notes.xyz", 1, &error));
@@ -193,6 +196,12 @@ TEST(FrameWindow, ATableNamedOnTheCommandLineIsOpenedInTheFrame) {
         ASSERT_TRUE(run.ok);
         EXPECT_NE(OrvTestFindTable("Parcels"), nullptr);
         EXPECT_EQ(OrvTestQueuedIds(), "");
+        // A dropped name with a line break runs as one statement: nothing closes.
+        QueuedErrors queued;
+        QueueDeferredStatement(DroppedFileStatement("/nowhere/x\nClose All\n.tab", 1).c_str());
+        FrameRun::pump();
+        EXPECT_EQ(DeferredStatementCount(), 0);
+        EXPECT_NE(OrvTestFindTable("Parcels"), nullptr);
     }
     // The shut-down closed it.
     EXPECT_EQ(OrvTestFindTable("Parcels"), nullptr);
