@@ -1,13 +1,27 @@
 #pragma once
 // The interpreter's start-up: it fills the hook tables of the layers below it
 // (core, coordinate systems, tables, function library) with its own services.
+// Its own hook table reaches the layers above it (see core/layer.h for the pattern).
+#include "core/types.h"
+
+struct TableRec;
+
 void KestrelStart();
 
-// The interpreter's calls up to the frame. An empty hook does nothing.
 struct KestrelHooks {
-    // The menus follow the front window again (after windows open or close).
+    // UserBreakCheck: whether the user pressed Esc since the last check. Empty: never.
+    Flag16 (*userBreak)();
+    // The rows of a table become the selection. Empty: nothing is selected.
+    void (*selectTable)(TableRec* table);
+    // The selection is emptied. Empty: nothing to do.
+    void (*clearSelection)();
+    // The menus follow the front window again (after windows open or close). Empty: nothing.
     void (*menuRefreshFront)();
 };
+
 // Copies the table; null empties every hook.
 void KestrelSetHooks(const KestrelHooks* hooks);
 const KestrelHooks* KestrelGetHooks();
+Flag16 KestrelUserBreak();
+void KestrelSelectTable(TableRec* table);
+void KestrelClearSelection();
