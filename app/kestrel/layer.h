@@ -48,6 +48,8 @@ struct KestrelHooks {
     Flag16 (*menuAlterItem)(int key, int byId, int what, const char* text);
     // Shows (1) or hides (0) the menu bar.
     void (*menuBarApply)(int show);
+    // The menus follow the front window again (after windows open or close). Empty: nothing.
+    void (*menuRefreshFront)();
 };
 
 // Copies the table; null empties every hook.
