@@ -1,29 +1,33 @@
 #include "geometry/rectclip.h"
 
+#include <cmath>
 #include <utility>
 
 #include "core/utils.h"
 
 namespace {
 
+// Halves away from zero, in 64 bits: an offset from a point far outside may
+// itself lie outside the 32-bit range.
+std::int64_t Round64(long double v) {
+    return static_cast<std::int64_t>(v < 0 ? -std::floor(-v + 0.5L) : std::floor(v + 0.5L));
+}
+
 struct CPt {
     std::int64_t x, y;
 };
 
 // The crossing of segment a-b with a vertical (edge kind 0, 1) or horizontal
-// (2, 3) edge; computed in doubles so that no product overflows.
+// (2, 3) edge; computed in long doubles so that no product overflows or
+// loses the last unit.
 CPt Cross(const CPt& a, const CPt& b, int e, std::int64_t edge) {
     CPt r{};
     if (e < 2) {
         r.x = edge;
-        double t =
-            static_cast<double>(b.y - a.y) * static_cast<double>(edge - a.x) / static_cast<double>(b.x - a.x);
-        r.y = a.y + RoundToInt(t);
+        r.y = a.y + Round64(static_cast<long double>(b.y - a.y) * (edge - a.x) / (b.x - a.x));
     } else {
         r.y = edge;
-        double t =
-            static_cast<double>(b.x - a.x) * static_cast<double>(edge - a.y) / static_cast<double>(b.y - a.y);
-        r.x = a.x + RoundToInt(t);
+        r.x = a.x + Round64(static_cast<long double>(b.x - a.x) * (edge - a.y) / (b.y - a.y));
     }
     return r;
 }

@@ -1,90 +1,27 @@
 #pragma once
 // A running window layer with one document window whose image is read back
-// pixel by pixel, for the drawing tests above the window layer.
+// pixel by pixel, for the drawing tests above the window layer. The window
+// layer's headers stay in drawwindow.cpp, so a test may use the program's
+// point and rectangle types beside it.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
-#include "core/restext.h"
-#include "pwlwin/src/pwl_draw.h"
-#include "pwlwin/src/pwl_window.h"
+struct PwlWindow;
+struct DrawTestWindowState;
 
 struct DrawTestWindow {
-    PwlStartupRecord record{};
-    PwlAppConfig config{};
     PwlWindow* w = nullptr;
     bool ok = false;
 
-    static int32_t Handler(PwlWindow*, PwlEvent*) { return 0; }
-    static int32_t Dispatch(void* f, intptr_t a, intptr_t b) {
-        return reinterpret_cast<int32_t (*)(PwlWindow*, PwlEvent*)>(f)(reinterpret_cast<PwlWindow*>(a),
-                                                                       reinterpret_cast<PwlEvent*>(b));
-    }
-    static void Error(int32_t) {}
-
-    DrawTestWindow(int width = 64, int height = 64) {
-        record.version_block = &kPwlVersion;
-        record.command_line = "orvanepro";
-        record.show_state = 1;
-        record.argument_count = 1;
-        record.call_dispatch = &Dispatch;
-        record.heap_free_fn = std::free;
-        record.heap_alloc_fn = std::malloc;
-        record.heap_realloc_fn = std::realloc;
-        record.mem_free_fn = std::free;
-        record.mem_alloc_fn = std::malloc;
-        record.mem_realloc_fn = std::realloc;
-        record.error_callback = &Error;
-        record.resource_module = ResTextLibrary();
-        if (!pwlwi_Begin(&record) || !pwl_app_init(&record)) return;
-        config.app_name = "orvane";
-        config.task_title = "Orvane";
-        void* handler = reinterpret_cast<void*>(&Handler);
-        if (pwl_app_start(nullptr, handler, &config) != 1) return;
-        auto* task = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrTaskWindow));
-        PwlRect r{10, 10, static_cast<int16_t>(10 + height), static_cast<int16_t>(10 + width)};
-        w = pwl_win_create(kPwlTypeDocument, &r, "draw", 0, task, 0x83, 0xffffffffu, handler, 0);
-        for (int i = 0; i < 3; ++i) pwl_app_process_pending();
-        ok = w != nullptr;
-        fill(0xFFFFFF);
-    }
-    ~DrawTestWindow() {
-        auto* task = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrTaskWindow));
-        if (pwl_win_is_valid(task)) {
-            try {
-                pwl_win_destroy(task);
-            } catch (const PwlUnwind&) {
-            }
-        }
-        pwlwi_End();
-    }
-    PwlNdc dc() const { return pwl_gdi_get_window_dc(pwl_app_get_instance(), w); }
+    explicit DrawTestWindow(int width = 64, int height = 64);
+    ~DrawTestWindow();
+    DrawTestWindow(const DrawTestWindow&) = delete;
+    DrawTestWindow& operator=(const DrawTestWindow&) = delete;
     // The colour at (h, v) as red x 65536 + green x 256 + blue; -1 outside.
-    int64_t px(int h, int v) const {
-        int64_t n = pwl_gdi_drv()->get_pixel(dc(), h, v);
-        if (n < 0) return -1;
-        uint32_t c = static_cast<uint32_t>(n);
-        return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-    }
-    void fill(uint32_t rgb) const {
-        PwlNativeDrawDriver* d = pwl_gdi_drv();
-        PwlNobj b = d->create_brush(PWLN_BS_SOLID, 0, pwl_color_native(rgb), nullptr);
-        d->fill_rect(dc(), 0, 0, 4000, 4000, b);
-        d->delete_object(b);
-    }
-    // The image as text: one character a pixel by a colour key, rows top down.
-    std::string picture(int width, int height, uint32_t background = 0xFFFFFF) const {
-        std::string s;
-        for (int v = 0; v < height; ++v) {
-            for (int h = 0; h < width; ++h) s += px(h, v) == background ? '.' : '#';
-            s += '\n';
-        }
-        return s;
-    }
-    int count(uint32_t rgb, int width, int height) const {
-        int n = 0;
-        for (int v = 0; v < height; ++v)
-            for (int h = 0; h < width; ++h) n += px(h, v) == rgb;
-        return n;
-    }
+    int64_t px(int h, int v) const;
+    void fill(uint32_t rgb) const;
+    int count(uint32_t rgb, int width, int height) const;
+
+  private:
+    DrawTestWindowState* state_ = nullptr;
 };
