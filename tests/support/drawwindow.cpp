@@ -11,6 +11,7 @@
 struct DrawTestWindowState {
     PwlStartupRecord record{};
     PwlAppConfig config{};
+    PwlRect task{};
 };
 
 namespace {
@@ -43,6 +44,9 @@ DrawTestWindow::DrawTestWindow(int width, int height) : state_(new DrawTestWindo
     record.error_callback = &Error;
     record.resource_module = ResTextLibrary();
     if (!pwlwi_Begin(&record) || !pwl_app_init(&record)) return;
+    // A task window large enough for the document window.
+    state_->task = PwlRect{0, 0, static_cast<int16_t>(height + 200), static_cast<int16_t>(width + 200)};
+    pwl_attr_set(nullptr, kPwlAttrTaskRect, reinterpret_cast<PwlAttrValue>(&state_->task));
     state_->config.app_name = "orvane";
     state_->config.task_title = "Orvane";
     void* handler = reinterpret_cast<void*>(&Handler);
@@ -79,6 +83,11 @@ void DrawTestWindow::fill(uint32_t rgb) const {
     PwlNobj b = d->create_brush(PWLN_BS_SOLID, 0, pwl_color_native(rgb), nullptr);
     d->fill_rect(Dc(w), 0, 0, 4000, 4000, b);
     d->delete_object(b);
+}
+
+void DrawTestWindow::size(int* width, int* height) const {
+    *width = *height = 0;
+    pwl_gdi_drv()->surface_size(Dc(w), width, height);
 }
 
 int DrawTestWindow::count(uint32_t rgb, int width, int height) const {

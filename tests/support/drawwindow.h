@@ -21,6 +21,8 @@ struct DrawTestWindow {
     int64_t px(int h, int v) const;
     void fill(uint32_t rgb) const;
     int count(uint32_t rgb, int width, int height) const;
+    // The size of the window's image.
+    void size(int* width, int* height) const;
 
   private:
     DrawTestWindowState* state_ = nullptr;
