@@ -96,6 +96,9 @@ void BM_DrawRegionOutlines(benchmark::State& state) {
     counting.polygon = [](PwlWindow*, const std::uint32_t*, std::int32_t n) { handed += n; };
     counting.polyline = [](PwlWindow*, const std::uint32_t*, std::int32_t n) { handed += n; };
     int iterations = 0;
+    // The pen and brush an object's drawing sets before its region is drawn.
+    DrawSetPen(win.w, &pen);
+    DrawSetBrushRecord(win.w, &style.brush);
     for (auto _ : state) {
         win.fill(0xFFFFFF);
         auto t0 = std::chrono::steady_clock::now();
