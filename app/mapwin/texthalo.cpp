@@ -128,7 +128,11 @@ std::int32_t TextSpaceOut(char* out, const char* text, std::int32_t count, std::
     for (std::int32_t i = 0; i < n && text[i]; ++i) {
         if (written + 1 > size - 1) break;
         out[written++] = text[i];
-        if (i + 1 < n && text[i + 1] && written < size - 1) out[written++] = ' ';
+        // A blank only with room for it and the character after it.
+        if (i + 1 < n && text[i + 1]) {
+            if (written + 2 > size - 1) break;
+            out[written++] = ' ';
+        }
     }
     return written;
 }
