@@ -6,7 +6,6 @@
 
 #include "core/messages.h"
 #include "core/strings.h"
-#include "core/utils.h"
 #include "res/msgids.h"
 #include "values/value.h"
 
@@ -20,8 +19,12 @@ int Decimals(double v, const UnitDisplayFormat* f) {
     return std::min<int>(f->maxDecimals, f->significant - Exponent(v) - 1);
 }
 
+// Halves upwards, on the decimal digits as written: a value such as 0.012345
+// lies a hair below its half in binary and must still round up.
 double RoundDecimals(double v, int d) {
-    return RoundToStep(v, std::pow(10.0, -d));
+    double scale = std::pow(10.0, d);
+    double x = v * scale;
+    return std::floor(x + 0.5 + 1e-9 * std::max(1.0, std::fabs(x))) / scale;
 }
 
 // The number in plain, exponential or whole form.
