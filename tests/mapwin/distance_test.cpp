@@ -22,7 +22,7 @@ TEST(DistanceText, SignificantDigits) {
     EXPECT_EQ("1235", Text(1234.56, f));
     EXPECT_EQ("0.01235", Text(0.012345, f));
     EXPECT_EQ("1.235e+08", Text(1.2345e8, f));
-    EXPECT_EQ("0.000", Text(0, f));  // plain, never exponential
+    EXPECT_EQ("0.000", Text(0, f));       // plain, never exponential
     EXPECT_EQ("10.00", Text(9.9999, f));  // carried into the next power of ten: 4 digits again
     UnitDisplayFormat two{7, 2, 10, 0};
     EXPECT_EQ("3.14", Text(3.14159, two));
