@@ -23,8 +23,13 @@ int32_t Dispatch(void* f, intptr_t a, intptr_t b) {
                                                                    reinterpret_cast<PwlEvent*>(b));
 }
 void Error(int32_t) {}
+// The window's own image, even while its drawing goes to an off-screen buffer.
 PwlNdc Dc(PwlWindow* w) {
-    return pwl_gdi_get_window_dc(pwl_app_get_instance(), w);
+    PwlAttrValue saved = pwl_attr_get(w, kPwlAttrDcOverride);
+    if (saved) pwl_attr_set(w, kPwlAttrDcOverride, 0);
+    PwlNdc dc = pwl_gdi_get_window_dc(pwl_app_get_instance(), w);
+    if (saved) pwl_attr_set(w, kPwlAttrDcOverride, saved);
+    return dc;
 }
 }  // namespace
 
