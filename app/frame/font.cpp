@@ -346,6 +346,41 @@ void FontWindowGone(PwlWindow* w) {
     gWindowFonts.erase(w);
 }
 
+void DrawRotatedBox(PwlWindow* w, const PwlRect* rect, std::int16_t angle, std::uint32_t colour) {
+    const DrawDevice* d = DrawDev();
+    DrawDevPen pen;
+    DrawDevBrush brush;
+    d->getPen(w, &pen);
+    d->getBrush(w, &brush);
+    const DrawDevPen hollow{0, 1, 0, 0};
+    const DrawDevBrush solid{2, colour & 0xFFFFFF};
+    d->setPen(w, &hollow);
+    d->setBrush(w, &solid);
+    if (angle % 3600 == 0) {
+        std::int16_t r4[4] = {rect->top, rect->left, static_cast<std::int16_t>(rect->bottom + 1),
+                              static_cast<std::int16_t>(rect->right + 1)};
+        d->rectangle(w, r4);
+    } else {
+        double a = angle * 3.141592653589793 / 1800.0, ca = std::cos(a), sa = std::sin(a);
+        double cx = (rect->left + rect->right) / 2.0, cy = (rect->top + rect->bottom) / 2.0;
+        const double xs[4] = {static_cast<double>(rect->left), static_cast<double>(rect->right),
+                              static_cast<double>(rect->right), static_cast<double>(rect->left)};
+        const double ys[4] = {static_cast<double>(rect->top), static_cast<double>(rect->top),
+                              static_cast<double>(rect->bottom), static_cast<double>(rect->bottom)};
+        std::uint32_t pts[4];
+        for (int i = 0; i < 4; ++i) {
+            double x = cx + (xs[i] - cx) * ca + (ys[i] - cy) * sa;
+            double y = cy - (xs[i] - cx) * sa + (ys[i] - cy) * ca;
+            auto h = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(x)));
+            auto v = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(y)));
+            pts[i] = static_cast<std::uint32_t>(v) | (static_cast<std::uint32_t>(h) << 16);
+        }
+        d->polygon(w, pts, 4);
+    }
+    d->setPen(w, &pen);
+    d->setBrush(w, &brush);
+}
+
 void DrawTextAt(PwlWindow* w, int h, int v, const char* text, std::int32_t length) {
     if (!text) return;
     if (length < 0) length = static_cast<std::int32_t>(std::strlen(text));

@@ -7,6 +7,7 @@
 
 #include "core/types.h"
 #include "frame/drawdev.h"
+#include "geometry/rect.h"
 #include "geometry/styles.h"
 
 struct PwlWindow;
@@ -62,6 +63,11 @@ Flag16 FontRecFromDc(PwlWindow* w, FontStyle* out);
 void FontWindowGone(PwlWindow* w);
 // Pixels per inch that font sizes are converted at (the current drawing scale).
 double FontZoomFactor();
+
+// Fills the rectangle in a solid colour without an outline, turned about its
+// centre by `angle` tenths of a degree (a plain rectangle one pixel larger on
+// the right and bottom when the angle is a whole turn).
+void DrawRotatedBox(PwlWindow* w, const PwlRect* rect, std::int16_t angle, std::uint32_t colour);
 
 // Text in the window's current font and colours, with its effects when the
 // map window layer is running (the frame's text hooks).

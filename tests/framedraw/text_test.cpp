@@ -159,6 +159,23 @@ TEST(TextBox, ParagraphByWordsAndBoxLinesByCharacters) {
     FontWindowGone(kWin);
 }
 
+TEST(Fonts, RotatedBoxFillsWithoutOutline) {
+    DrawRecorder rec;
+    rec.pen = DrawDevPen{3, 2, 0, 0x111111};
+    PwlRect r{10, 10, 20, 30};
+    DrawRotatedBox(kWin, &r, 3600, 0xFF);
+    ASSERT_EQ(1u, rec.of("rectangle").size());
+    EXPECT_EQ(21, rec.of("rectangle")[0].rect[2]);  // one pixel larger on the right and bottom
+    EXPECT_EQ(31, rec.of("rectangle")[0].rect[3]);
+    EXPECT_EQ(1, rec.of("rectangle")[0].pen.pattern);
+    DrawRotatedBox(kWin, &r, 900, 0xFF);
+    ASSERT_EQ(1u, rec.of("polygon").size());
+    const DrawCall p = rec.of("polygon")[0];
+    EXPECT_EQ(15, p.h(0));  // a quarter turn about the centre (20, 15)
+    EXPECT_EQ(25, p.v(0));
+    EXPECT_EQ(3, rec.pen.width);  // the window's pen again
+}
+
 TEST(TextBox, ColourSwap) {
     std::uint32_t out = 0;
     ColourRgbSwap(0xFF112233u, &out);
