@@ -121,6 +121,9 @@ intptr_t pwl_dlg_proc(PwlWindow* w, uint32_t msg, uintptr_t wp, intptr_t lp);
 // library has no compiled template of that number.
 const PwlControlDef* pwl_dlg_builtin(int32_t id);
 
+// 1 when nothing can be shown to a user (an offscreen run).
+PwlFlag pwl_app_is_headless();
+
 // Modal dialogs of a run that cannot show them answer at once. A test seam
 // takes that place: it is called with each modal dialog once it has been
 // created, and may set values and press buttons before the default answer.

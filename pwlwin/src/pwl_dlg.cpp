@@ -638,6 +638,10 @@ PwlWindow* pwl_dlg_create_from_res(int32_t type, int32_t id, uint32_t event_mask
     return create(type, id, nullptr, event_mask, handler, data);
 }
 
+PwlFlag pwl_app_is_headless() {
+    return pwl_drv()->is_headless() ? 1 : 0;
+}
+
 #if ORV_TEST_HOOKS
 void pwl_dlg_set_test_driver(PwlDlgTestDriver driver, void* context) {
     gTestDriver = driver;
@@ -717,6 +721,13 @@ intptr_t pwl_dlg_proc(PwlWindow* w, uint32_t msg, uintptr_t wp, intptr_t lp) {
                 focusNext(w, !(s.mods & PWLN_MOD_SHIFT));
             }
             return 0;
+        case PWLM_TIMER: {
+            PwlEvent ev{};
+            ev.kind = kPwlEvTimer;
+            ev.timer.id = static_cast<int32_t>(wp);
+            pwl_win_dispatch_event(w, &ev);
+            return 0;
+        }
         case PWLM_CLOSE: {
             PwlEvent ev{};
             ev.kind = kPwlEvClose;
