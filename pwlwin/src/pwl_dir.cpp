@@ -148,6 +148,14 @@ int pwl_dir_check(const char* directory) {
     return result;
 }
 
+// The layer's end: a wildcard walk still open lets go of its matches.
+void pwl_dir_release() {
+    DirState& s = ds();
+    if (s.searching) globfree(&s.found);
+    s.searching = false;
+    s.found = glob_t{};
+}
+
 void pwl_dir_save() {
     DirState& s = ds();
     std::string cur;
