@@ -14,6 +14,7 @@
 #include "frame/menus.h"
 #include "frame/msgwin.h"
 #include "frame/prefsfile.h"
+#include "frame/progress_dialog.h"
 #include "frame/recent.h"
 #include "frame/tablefacts.h"
 #include "frame/timers.h"
@@ -83,6 +84,8 @@ Flag16 InitApplication() {
         own.closeBox = 1;
         WinRegister(&own);
     }
+    // Long work shows the progress dialog from now on.
+    ProgressDialogInstall();
     KestrelHooks up = *KestrelGetHooks();
     up.menuRefreshFront = FrameMenuRefreshFront;
     KestrelSetHooks(&up);
