@@ -15,7 +15,10 @@ struct NList {
 namespace {
 bool Reserve(NList* l, std::int64_t wanted) {
     if (wanted <= l->capacity) return true;
-    std::int64_t cap = l->capacity + (l->growth > 0 ? l->growth : 1);
+    // At least the list's own step, and half again, so long lists grow in few copies.
+    std::int64_t step = l->growth > 0 ? l->growth : 1;
+    if (step < l->capacity / 2) step = l->capacity / 2;
+    std::int64_t cap = l->capacity + step;
     if (cap < wanted) cap = wanted;
     if (cap > 0x7FFFFFFF / (l->elementSize > 0 ? l->elementSize : 1)) return false;
     void* grown = std::realloc(l->data, static_cast<std::size_t>(cap) * l->elementSize);
