@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/messages.h"
 #include "frame/startup.h"
+#include "interchange/autobus.h"
 #include "kestrel/filerun.h"
 #include "res/msgids.h"
 
@@ -17,10 +18,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvanepro: %s\n", why);
         return 1;
     }
-    int status = 0;
-    if (argc > 1) {
+    // Started for automation: serve clients on the session bus until none holds the program.
+    int status = AutomationRun(argc, argv);
+    if (status < 0 && argc > 1) {
         status = RunCommandLineFiles(argc - 1, argv + 1);
-    } else {
+    } else if (status < 0) {
+        status = 0;
         std::printf("Orvane 7.8, resource library %s\n", ResLibraryVersion());
         std::printf("usage: orvanepro FILE...\n");
     }
