@@ -74,6 +74,12 @@ const ExportFormat kExportFormats[] = {
     {"PSD", 65},  {"BMP", 31}, {"WMF", 35},  {"EMF", 72},
 };
 
+// The text in the program's character set, copied out of the shared buffer.
+std::string OwnCopy(const std::string& text) {
+    const char* converted = BstrToAnsi(text);
+    return converted ? converted : "";
+}
+
 void CopyPath(char* out, const std::string& text) {
     const char* converted = BstrToAnsi(text);
     StrCopyBounded(out, converted ? converted : "", 260);
@@ -262,9 +268,9 @@ void AutoMapGen::MapGenUpdateView(int mode, int force, double factor, std::int32
 }
 
 void AutoMapGen::ExportMap(const char* fileType, const char* fileSpec, const char* copyright) {
-    char spec[260];
+    char target[260];
     char type[32];
-    StrCopyBounded(spec, fileSpec ? fileSpec : "", sizeof spec);
+    StrCopyBounded(target, fileSpec ? fileSpec : "", sizeof target);
     StrCopyBounded(type, fileType ? fileType : "", sizeof type);
     int format = MapGenExportFormat(type);
     // An unknown format is told even when there is no window to export.
@@ -275,7 +281,7 @@ void AutoMapGen::ExportMap(const char* fileType, const char* fileSpec, const cha
         char note[128];
         StrCopyBounded(note, copyright ? copyright : "", sizeof note);
         if (!hooks.mapExport ||
-            !hooks.mapExport(window, spec, format, imageWidth, imageHeight, copyright ? note : nullptr))
+            !hooks.mapExport(window, target, format, imageWidth, imageHeight, copyright ? note : nullptr))
             ReportError(kSevError, kMsgUnknownTableType, type);
     }
     AutoTakeOverErrors(AutoMapGenErrors());
@@ -445,11 +451,10 @@ int AutoMapGen::Member(int member, AutoArgs& args, AutoVariant* result) {
         }
         case 25:
         case 35: {
-            std::string type = BstrToAnsi(args[0].text) ? BstrToAnsi(args[0].text) : "";
-            std::string spec = BstrToAnsi(args[1].text) ? BstrToAnsi(args[1].text) : "";
-            std::string note;
-            if (member == 35) note = BstrToAnsi(args[2].text) ? BstrToAnsi(args[2].text) : "";
-            ExportMap(type.c_str(), spec.c_str(), member == 35 ? note.c_str() : nullptr);
+            std::string type = OwnCopy(args[0].text);
+            std::string target = OwnCopy(args[1].text);
+            std::string note = member == 35 ? OwnCopy(args[2].text) : std::string();
+            ExportMap(type.c_str(), target.c_str(), member == 35 ? note.c_str() : nullptr);
             return kAutoOk;
         }
         case 26:

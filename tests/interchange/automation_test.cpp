@@ -432,3 +432,40 @@ TEST_F(AutomationMapGen, SearchesGiveResultsOverTheHits) {
     std::string fields = PathOf(BusGet(info, "IOVSearchInfo", "Fields"));
     EXPECT_EQ(Number(BusGet(fields, "IOVFields", "Count")), 0);
 }
+
+TEST(AutomationBus, AClientThatLeavesGivesBackWhatItHeld) {
+    REQUIRE_BUS();
+    int before = AutomationExportedCount();
+    std::int32_t live = AutoObjectsCreated() - AutoObjectsDestroyed();
+    DbusBus* other = nullptr;
+    std::string path;
+    OnClient([&] {
+        std::string why;
+        ASSERT_TRUE(DbusOpenSession(&other, &why)) << why;
+        DbusValues out;
+        std::string error;
+        ASSERT_TRUE(DbusCallWait(other, kAutoBusName, kAutoAppPath, "org.freedesktop.DBus.Properties", "Get",
+                                 {DbusValue::Text("org.orvane.Runtime.IOrvane"), DbusValue::Text("OVMapGen")},
+                                 &out, &error, 5000000))
+            << error;
+        path = out.at(0).s;
+        // An enumerator of the running applications: an object of its own.
+        std::string apps;
+        ASSERT_TRUE(
+            DbusCallWait(other, kAutoBusName, kAutoAppPath, "org.freedesktop.DBus.Properties", "Get",
+                         {DbusValue::Text("org.orvane.Runtime.IOrvane"), DbusValue::Text("KSApplications")},
+                         &out, &error, 5000000));
+        apps = out.at(0).s;
+        ASSERT_TRUE(
+            DbusCallWait(other, kAutoBusName, apps.c_str(), "org.freedesktop.DBus.Properties", "Get",
+                         {DbusValue::Text("org.orvane.Runtime.IKSApplications"), DbusValue::Text("_NewEnum")},
+                         &out, &error, 5000000));
+    });
+    EXPECT_GT(AutomationExportedCount(), before);
+    EXPECT_GT(AutoObjectsCreated() - AutoObjectsDestroyed(), live);
+    OnClient([&] { DbusClose(other); });
+    for (int i = 0; i < 100 && AutomationExportedCount() > before; ++i) AutomationServicePump(10000);
+    EXPECT_EQ(AutomationExportedCount(), before);
+    EXPECT_EQ(AutoObjectsCreated() - AutoObjectsDestroyed(), live) << "the enumerator went with its client";
+    EXPECT_EQ(Text(BusGet(BusApp(), kApp, "Version")), "780") << "the first client's object stays";
+}
