@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "interchange/selection.h"
 #include "kestrel/cmdinfo.h"
 #include "kestrel/runstate.h"
+#include "platform/dbus/dbusbus.h"
 #include "tables/opentables.h"
 #include "tables/tablerec.h"
 #include "tests/support/testsupport.h"
@@ -156,4 +158,19 @@ TEST(TextConversion, TheSharedBufferGrowsAndIsReused) {
     EXPECT_EQ(AutoConversionBufferSize(), grown) << "never shrunk";
     EXPECT_EQ(AnsiToBstr("caf\xe9"), "caf\xc3\xa9");
     EXPECT_STREQ(BstrToAnsi("caf\xc3\xa9"), "caf\xe9");
+}
+
+TEST(SessionBus, AnAddressOverTcpIsRefused) {
+    const char* saved = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    std::string keep = saved ? saved : "";
+    setenv("DBUS_SESSION_BUS_ADDRESS", "tcp:host=127.0.0.1,port=55556", 1);
+    DbusBus* bus = nullptr;
+    std::string why;
+    EXPECT_EQ(DbusOpenSession(&bus, &why), 0);
+    EXPECT_EQ(bus, nullptr);
+    EXPECT_NE(why.find("TCP"), std::string::npos) << why;
+    if (saved)
+        setenv("DBUS_SESSION_BUS_ADDRESS", keep.c_str(), 1);
+    else
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
