@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "core/messages.h"
 #include "interchange/automapgen.h"
 #include "interchange/automation.h"
 #include "interchange/autoobject.h"
 #include "platform/dbus/dbusbus.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -487,6 +489,11 @@ int AutomationExportedCount() {
 }
 
 int AutomationRun(int argc, char** argv) {
+    // Clients reach the service by its bus name: there are no class entries to write or remove.
+    if (HasSwitch(argc, argv, "RegServer") || HasSwitch(argc, argv, "UnregServer")) {
+        std::fprintf(stderr, "orvanepro: %s\n", LoadResString(kStrAutomationNoRegistration));
+        return 0;
+    }
     bool automation = HasSwitch(argc, argv, "Automation") || HasSwitch(argc, argv, "Embedding");
     if (!automation) return -1;
     std::string why;

@@ -31,5 +31,6 @@ int AutomationExportedCount();
 
 // The program's entry for "-Automation" (also "/Automation", "-Embedding"):
 // serves until no client holds an object, then gives the exit status. Gives
-// -1 when the command line asks for no automation.
+// -1 when the command line asks for no automation. "-RegServer" and
+// "-UnregServer" end at once: nothing is registered on this system.
 int AutomationRun(int argc, char** argv);
