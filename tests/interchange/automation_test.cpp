@@ -89,9 +89,11 @@ TEST(AutomationBus, EvalOfAnUnknownNameRaisesAnError) {
     REQUIRE_BUS();
     BusReply r = BusCall(BusApp(), "org.orvane.Runtime.IOrvane", "Eval", {DbusValue::Text("NoSuchThing")});
     ASSERT_FALSE(r.ok);
-    std::int64_t code = Number(BusGet(BusApp(), kApp, "LastErrorCode"));
-    EXPECT_GT(code, 1000);
-    EXPECT_EQ(r.errorName, std::string(kAutoErrorPrefix) + std::to_string(code));
+    // Nothing else was reported: the statement-failed message.
+    EXPECT_EQ(Number(BusGet(BusApp(), kApp, "LastErrorCode")), 1812);
+    EXPECT_EQ(r.errorName, std::string(kAutoErrorPrefix) + "1812");
+    BusReply zero = BusCall(BusApp(), "org.orvane.Runtime.IOrvane", "Eval", {DbusValue::Text("1/0")});
+    EXPECT_EQ(zero.errorName, std::string(kAutoErrorPrefix) + "1309") << zero.errorText;
     EXPECT_EQ(ErrCount(), 0) << "the queue is handed over, not left to show later";
 }
 
