@@ -111,6 +111,8 @@ Flag16 ApplyTableType(BaseTableRec* b, const TableTypeRec& rec, std::int16_t lin
             x->sheetRange[0] = '\0';
             if (o.rangeName)
                 StrCopyBounded(x->sheetRange, static_cast<const char*>(o.rangeName), sizeof x->sheetRange);
+            f.block.sheet.titles = x->sheetTitles;
+            StrCopyBounded(f.block.sheet.range, x->sheetRange, sizeof f.block.sheet.range);
             break;
         }
         case kDriverAccess: {
