@@ -227,6 +227,12 @@ int ReadAll(sd_bus_message* m, DbusValues* out) {
     }
 }
 
+// The bus takes the slot over: floating adds the bus's own reference, so ours goes.
+void KeepFloating(sd_bus_slot* slot) {
+    sd_bus_slot_set_floating(slot, 1);
+    sd_bus_slot_unref(slot);
+}
+
 struct Fallback {
     DbusHandler handler;
     void* context;
@@ -345,7 +351,7 @@ int DbusAddFallback(DbusBus* bus, const char* prefix, DbusHandler handler, void*
         return 0;
     }
     sd_bus_slot_set_destroy_callback(slot, FreeFallback);
-    sd_bus_slot_set_floating(slot, 1);
+    KeepFloating(slot);
     return 1;
 }
 
@@ -415,7 +421,7 @@ int DbusCallAsync(DbusBus* bus, const char* destination, const char* path, const
         return 0;
     }
     sd_bus_slot_set_destroy_callback(slot, FreePending);
-    sd_bus_slot_set_floating(slot, 1);
+    KeepFloating(slot);
     return 1;
 }
 
@@ -457,6 +463,6 @@ int DbusWatchNamesGone(DbusBus* bus, DbusNameGone gone, void* context) {
         return 0;
     }
     sd_bus_slot_set_destroy_callback(slot, FreeNameWatch);
-    sd_bus_slot_set_floating(slot, 1);
+    KeepFloating(slot);
     return 1;
 }
