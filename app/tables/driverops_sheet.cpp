@@ -1,7 +1,7 @@
-// Spreadsheet tables. Lotus worksheets are read through the worksheet reader;
-// the Excel driver's file kinds and options are known, every operation refused.
+// Spreadsheet tables: Lotus worksheets and Excel workbooks, read only.
 #include "tables/driverops.h"
 #include "tables/wks.h"
+#include "tables/xls.h"
 
 namespace {
 
@@ -15,6 +15,18 @@ Flag16 LotusOpen(BaseFileRec* f, int access, std::uint32_t*) {
 
 Flag16 LotusReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
     return WksReadRow(f, row, columns);
+}
+
+Flag16 ExcelReadStructure(BaseFileRec* f, const char*, ColumnDesc** columns) {
+    return XlsOpenStructure(f, columns);
+}
+
+Flag16 ExcelOpen(BaseFileRec* f, int access, std::uint32_t*) {
+    return XlsDriverOpen(f, access);
+}
+
+Flag16 ExcelReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
+    return XlsReadRow(f, row, columns);
 }
 
 }  // namespace
@@ -35,4 +47,10 @@ const TableDriverOps kExcelDriverOps = {
     .name = "Excel",
     .flags = kDriverOpsTextBuffers,
     .fileKinds = {21},
+    .openStructure = XlsCheckStructure,
+    .readStructure = ExcelReadStructure,
+    .open = ExcelOpen,
+    .close = XlsDriverClose,
+    .free = XlsDriverFree,
+    .readRow = ExcelReadRow,
 };

@@ -19,6 +19,7 @@
 #include "core/path.h"
 #include "core/strings.h"
 #include "res/msgids.h"
+#include "tables/sheetrange.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -353,66 +354,6 @@ void FreeState(BaseFileRec* f) {
     f->block.sheet.state = nullptr;
 }
 
-bool ParseCellRef(const WksSheet* s, const char*& p, std::int16_t* sheet, std::int16_t* column,
-                  std::int16_t* row) {
-    const char* q = p;
-    *sheet = -1;
-    if (s->newer && std::isalpha(static_cast<unsigned char>(q[0])) && q[1] == ':') {
-        int letter = std::toupper(static_cast<unsigned char>(q[0]));
-        if (letter < 'A' || letter > 'C') return false;
-        *sheet = static_cast<std::int16_t>(letter - 'A');
-        q += 2;
-    }
-    // R1C1 first: "R2C2" also begins like a column letter and a row.
-    if ((q[0] == 'R' || q[0] == 'r') && std::isdigit(static_cast<unsigned char>(q[1]))) {
-        const char* t = q + 1;
-        long r = std::strtol(t, const_cast<char**>(&t), 10);
-        if ((t[0] == 'C' || t[0] == 'c') && std::isdigit(static_cast<unsigned char>(t[1]))) {
-            const char* u = t + 1;
-            long c = std::strtol(u, const_cast<char**>(&u), 10);
-            if (r >= 1 && r <= 65536 && c >= 1 && c <= 256) {
-                *row = static_cast<std::int16_t>(r - 1);
-                *column = static_cast<std::int16_t>(c - 1);
-                p = u;
-                return true;
-            }
-            return false;
-        }
-    }
-    long col = 0;
-    int letters = 0;
-    while (std::isalpha(static_cast<unsigned char>(*q)) && letters < 3) {
-        col = col * 26 + (std::toupper(static_cast<unsigned char>(*q)) - 'A' + 1);
-        ++q;
-        ++letters;
-    }
-    if (letters == 0 || !std::isdigit(static_cast<unsigned char>(*q))) return false;
-    char* end = nullptr;
-    long r = std::strtol(q, &end, 10);
-    if (r < 1 || r > 65536 || col > 256) return false;
-    *column = static_cast<std::int16_t>(col - 1);
-    *row = static_cast<std::int16_t>(r - 1);
-    p = end;
-    return true;
-}
-
-// A cell range: one cell, or two joined by a colon or two full stops.
-bool ParseCellRange(WksSheet* s, const char* text, std::int16_t* fc, std::int16_t* fr, std::int16_t* lc,
-                    std::int16_t* lr, std::int16_t* fs, std::int16_t* ls) {
-    const char* p = text;
-    while (*p == ' ') ++p;
-    if (!ParseCellRef(s, p, fs, fc, fr)) return false;
-    *lc = *fc;
-    *lr = *fr;
-    *ls = *fs;
-    if (*p == ':' || (p[0] == '.' && p[1] == '.')) {
-        p += *p == ':' ? 1 : 2;
-        if (!ParseCellRef(s, p, ls, lc, lr)) return false;
-    }
-    while (*p == ' ') ++p;
-    return *p == '\0';
-}
-
 struct NamedRange {
     std::string name;
     std::int16_t fc, fr, lc, lr, fs, ls;
@@ -602,11 +543,13 @@ bool FindRange(BaseFileRec* f, FileFacts* facts) {
                 }
         }
         if (!found) {
-            std::int16_t cfs = -1, cls = -1;
-            found = ParseCellRange(s, range, &fc, &fr, &lc, &lr, &cfs, &cls);
+            SheetCellRange r;
+            found = SheetParseCellRange(range, s->newer != 0, &r) && r.lastColumn < 256 && r.lastRow < 65536;
             if (found) {
-                fs = cfs >= 0 ? cfs : s->currentSheet;
-                ls = cls >= 0 ? cls : fs;
+                fc = static_cast<std::int16_t>(r.firstColumn), fr = static_cast<std::int16_t>(r.firstRow);
+                lc = static_cast<std::int16_t>(r.lastColumn), lr = static_cast<std::int16_t>(r.lastRow);
+                fs = static_cast<std::int16_t>(r.firstSheet >= 0 ? r.firstSheet : s->currentSheet);
+                ls = static_cast<std::int16_t>(r.lastSheet >= 0 ? r.lastSheet : fs);
             }
         }
         if (!found) {
@@ -814,15 +757,7 @@ int WksFindNamedRange(WksSheet* s, const char* name, std::int16_t* fc, std::int1
 }
 
 void WksColumnName(char* out, int column) {
-    char tmp[8];
-    int n = 0;
-    int c = column;
-    do {
-        tmp[n++] = static_cast<char>('A' + c % 26);
-        c = c / 26 - 1;
-    } while (c >= 0 && n < 7);
-    for (int i = 0; i < n; ++i) out[i] = tmp[n - 1 - i];
-    out[n] = '\0';
+    SheetColumnLetters(out, column);
 }
 
 Flag16 ExtendedToDouble(const std::uint8_t* b, double* out) {
@@ -1009,7 +944,11 @@ Flag16 WksReadRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
             DecodeCurrent(s, &c);
         ValueTextOf(c, columns[i].cell.type == kColChar, text, sizeof text);
         // A cell that does not fit a column the definition declared reads as empty.
-        if (!ColumnDescSetText(&columns[i], text) && !ColumnDescSetText(&columns[i], "")) return 0;
+        bool clean = ErrCount() == 0;
+        if (!ColumnDescSetText(&columns[i], text)) {
+            if (clean && (ErrIsQueued(kMsgCannotConvert) || ErrIsQueued(kMsgFpOverflow))) ErrClear();
+            if (!ColumnDescSetText(&columns[i], "")) return 0;
+        }
     }
     return 1;
 }

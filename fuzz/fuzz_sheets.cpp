@@ -1,6 +1,6 @@
-// Fuzzes the Lotus worksheet reader: the input is a worksheet file whose
-// columns are built from its cells, read once as a whole sheet and once
-// through a range, every row read.
+// Fuzzes the worksheet readers: the input is read as a Lotus worksheet and as
+// an Excel workbook, its columns built from its cells, once as a whole sheet
+// and once through a range, every row read.
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -10,6 +10,7 @@
 #include "fuzz/fuzzsupport.h"
 #include "tables/tabledriver.h"
 #include "tables/wks.h"
+#include "tables/xls.h"
 
 namespace {
 
@@ -32,23 +33,37 @@ std::string SeedSheet() {
            Rec(15, std::string("\x7F\0\0\0\0'name\0", 11)) + Rec(14, cell) + Rec(1, "");
 }
 
-void ReadAll(const std::string& path, const char* range) {
+struct Reader {
+    int type;
+    Flag16 (*structure)(BaseFileRec*, ColumnDesc**);
+    Flag16 (*open)(BaseFileRec*, int);
+    Flag16 (*row)(BaseFileRec*, std::int32_t, ColumnDesc*);
+    Flag16 (*close)(BaseFileRec*);
+    Flag16 (*free)(BaseFileRec*);
+};
+
+const Reader kReaders[] = {
+    {kDriverLotus, WksOpenStructure, WksDriverOpen, WksReadRow, WksDriverClose, WksDriverFree},
+    {kDriverExcel, XlsOpenStructure, XlsDriverOpen, XlsReadRow, XlsDriverClose, XlsDriverFree},
+};
+
+void ReadAll(const Reader& r, const std::string& path, const char* range) {
     BaseFileRec f{};
-    f.driverType = kDriverLotus;
-    DriverBlockInit(kDriverLotus, &f.block);
+    f.driverType = static_cast<std::uint8_t>(r.type);
+    DriverBlockInit(r.type, &f.block);
     std::strncpy(f.block.sheet.range, range, sizeof f.block.sheet.range - 1);
     f.block.sheet.titles = 1;
     f.data = FileNewHandleChecked(path.c_str(), kFileKindAnyName);
     if (f.data <= 0) return;
     ColumnDesc* columns = nullptr;
-    if (WksOpenStructure(&f, &columns)) {
-        if (WksDriverOpen(&f, kFileAccessRead)) {
-            for (int row = 1; row <= f.rowCount && row <= 2000; ++row) WksReadRow(&f, row, columns);
-            WksDriverClose(&f);
+    if (r.structure(&f, &columns)) {
+        if (r.open(&f, kFileAccessRead)) {
+            for (int row = 1; row <= f.rowCount && row <= 2000; ++row) r.row(&f, row, columns);
+            r.close(&f);
         }
         ColumnDescsFree(columns, f.columnCount);
     }
-    WksDriverFree(&f);
+    r.free(&f);
     FileRelease(f.data);
 }
 
@@ -58,6 +73,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FuzzStart();
     if (FuzzWantSeeds()) {
         FuzzWriteSeed("x.wk1", SeedSheet());
+        FuzzWriteSeed("towns.xls",
+                      FuzzReadFile(std::string(ORV_SOURCE_DIR) + "/tests/data/tables_stmt/towns.xls"));
         std::exit(0);
     }
     return 0;
@@ -67,7 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzInput scope;
     std::string path = FuzzFreshFolder("run") + "/x.wk1";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<long>(size));
-    ReadAll(path, "");
-    ReadAll(path, "A1..C20");
+    for (const Reader& r : kReaders) {
+        ReadAll(r, path, "");
+        ReadAll(r, path, "A1..C20");
+    }
     return 0;
 }
