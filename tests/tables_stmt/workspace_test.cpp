@@ -122,7 +122,7 @@ TEST(WorkspaceObjects, LongTextsBreakIntoQuotedPieces) {
     std::string body(600, 'x');
     body[10] = '"';
     ASSERT_TRUE(Exec("Create Text Into Variable a \"" + std::string(body).replace(10, 1, "\"\"") +
-                    "\" (0, 0) (10, 1)"))
+                     "\" (0, 0) (10, 1)"))
         << OrvTestQueuedIds();
     std::string text = Literal(Variable("a"), 1, "b");
     EXPECT_EQ(text.find("Text Into Variable b \n"), 0u) << text;
