@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "kestrel/createtable.h"
 #include "kestrel/kwids.h"
+#include "kestrel/objectsstmt.h"
 #include "kestrel/objstmt.h"
 #include "kestrel/runstate.h"
 #include "kestrel/selectstmt.h"
@@ -42,7 +43,7 @@ const CreateRoute kCreateRoutes[] = {
     {kKwRanges, nullptr, "Create Ranges"},
     {kKwMap, CreateMapStmt, "Create Map"},
     {kKwLegend, nullptr, "Create Legend"},
-    {kKwObject, nullptr, "Create Object"},
+    {kKwObject, CreateObjectAsStmt, "Create Object"},
     {kKwReport, nullptr, "Create Report"},
     {kKwButtonPad, nullptr, "Create ButtonPad"},
     {kKwButtonPads, nullptr, "Create ButtonPads"},
@@ -51,7 +52,7 @@ const CreateRoute kCreateRoutes[] = {
     {kKwCartographic, nullptr, "Create Cartographic Legend"},
     {kKwMap3D, nullptr, "Create Map3D"},
     {kKwPrismMap, nullptr, "Create PrismMap"},
-    {kKwCutter, nullptr, "Create Cutter"},
+    {kKwCutter, CreateCutterStmt, "Create Cutter"},
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "kestrel/insertstmt.h"
 #include "kestrel/kwids.h"
 #include "kestrel/metadata_stmt.h"
+#include "kestrel/objectsstmt.h"
 #include "kestrel/objstmt.h"
 #include "kestrel/openclose.h"
 #include "kestrel/runstate.h"
@@ -114,7 +115,7 @@ const Route kStatements[] = {
     {kKwStatusBar, nullptr, "StatusBar", false},
     {kKwOvDebug, nullptr, "OVDebug", false},
     {kKwPack, nullptr, "Pack Table", true},
-    {kKwObjects, nullptr, "Objects", false},
+    {kKwObjects, ObjectsStatement, "Objects", false},
     {kKwBeep, nullptr, "Beep", false},
     {kKwBegin_metadata, BeginMetadataStatement, "begin_metadata", false},
     {kKwUnlink, nullptr, "Unlink", false},
