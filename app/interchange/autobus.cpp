@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "frame/startup.h"
 #include "interchange/automapgen.h"
 #include "interchange/automation.h"
 #include "interchange/autoobject.h"
@@ -489,20 +490,25 @@ int AutomationExportedCount() {
 }
 
 int AutomationRun(int argc, char** argv) {
-    // Clients reach the service by its bus name: there are no class entries to write or remove.
-    if (HasSwitch(argc, argv, "RegServer") || HasSwitch(argc, argv, "UnregServer")) {
-        std::fprintf(stderr, "orvanepro: %s\n", LoadResString(kStrAutomationNoRegistration));
-        return 0;
-    }
     bool automation = HasSwitch(argc, argv, "Automation") || HasSwitch(argc, argv, "Embedding");
     if (!automation) return -1;
-    std::string why;
-    if (!AutomationServiceOpen(true, &why)) {
-        std::fprintf(stderr, "orvanepro: %s\n", why.c_str());
+    char started[512];
+    if (!RuntimeStart(started, sizeof started)) {
+        // Without the resource library there is no text to show but our own.
+        std::fprintf(stderr, "orvanepro: %s\n", LoadResString(kMsgResourcesMissing));
+        std::fprintf(stderr, "orvanepro: %s\n", started);
         return 1;
     }
-    while (!AutomationQuitRequested())
-        if (!AutomationServicePump(200000)) break;
-    AutomationServiceClose();
-    return 0;
+    std::string why;
+    int status = 0;
+    if (AutomationServiceOpen(true, &why)) {
+        while (!AutomationQuitRequested())
+            if (!AutomationServicePump(200000)) break;
+        AutomationServiceClose();
+    } else {
+        std::fprintf(stderr, "orvanepro: %s\n", why.c_str());
+        status = 1;
+    }
+    RuntimeStop();
+    return status;
 }

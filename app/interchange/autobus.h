@@ -30,7 +30,6 @@ void AutomationServiceClose();
 int AutomationExportedCount();
 
 // The program's entry for "-Automation" (also "/Automation", "-Embedding"):
-// serves until no client holds an object, then gives the exit status. Gives
-// -1 when the command line asks for no automation. "-RegServer" and
-// "-UnregServer" end at once: nothing is registered on this system.
+// starts the runtime, serves until no client holds an object, then gives the
+// exit status. Gives -1 at once when the command line asks for no automation.
 int AutomationRun(int argc, char** argv);

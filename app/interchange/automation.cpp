@@ -174,7 +174,7 @@ int AutoApplication::Member(int member, AutoArgs& args, AutoVariant* result) {
             return kAutoOk;
         case 2: {
             char name[kNameMax + 1];
-            StrCopyBounded(name, LoadResString(kStrAutomationName), sizeof name);
+            StrCopyBounded(name, LoadResString(kStrFrameTitle), sizeof name);
             *result = AutoVariant::Text(AnsiToBstr(name));
             return kAutoOk;
         }

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "kestrel/createtable.h"
 #include "kestrel/kwids.h"
+#include "kestrel/menustmt.h"
 #include "kestrel/objectsstmt.h"
 #include "kestrel/objstmt.h"
 #include "kestrel/runstate.h"
@@ -26,7 +27,7 @@ const CreateRoute kCreateRoutes[] = {
     {kKwIndex, CreateIndexStmt, "Create Index"},
     {kKwTable, CreateTableStmt, "Create Table"},
     {kKwView, CreateViewStmt, "Create View"},
-    {kKwMenu, nullptr, "Create Menu"},
+    {kKwMenu, CreateMenuStmt, "Create Menu"},
     {kKwGrid, nullptr, "Create Grid"},
     {kKwLine, CreateObjectStmt, "Create Line"},
     {kKwPoint, CreateObjectStmt, "Create Point"},

@@ -15,11 +15,14 @@
 #include "kestrel/findstmt.h"
 #include "kestrel/insertstmt.h"
 #include "kestrel/kwids.h"
+#include "kestrel/menustmt.h"
 #include "kestrel/metadata_stmt.h"
 #include "kestrel/objectsstmt.h"
 #include "kestrel/objstmt.h"
 #include "kestrel/openclose.h"
+#include "kestrel/program.h"
 #include "kestrel/runstate.h"
+#include "kestrel/scriptdlg.h"
 #include "kestrel/selectstmt.h"
 #include "kestrel/statements.h"
 #include "kestrel/tablestmts.h"
@@ -68,7 +71,7 @@ const Route kStatements[] = {
     {kKwSelect, SelectStatement, "Select", false},
     {kKwSet, SetStatement, "Set", false},
     {kKwUpdate, UpdateStatement, "Update", false},
-    {kKwMenu, nullptr, "Menu", false},
+    {kKwMenu, MenuStatement, "Menu", false},
     {kKwNote, NoteStatement, "Note", false},
     {kKwLine, nullptr, "Line Input", false},
     {kKwDelete, nullptr, "delete", true},
@@ -81,7 +84,7 @@ const Route kStatements[] = {
     {kKwDim, DimStatement, "Dim", false},
     {kKwMap, MapStatement, "Map", false},
     {kKwImport, nullptr, "import", true},
-    {kKwDialog, nullptr, "Dialog", false},
+    {kKwDialog, DialogStatement, "Dialog", false},
     {kKwEnd, EndStatement, "End", false},
     {kKwEvent, EventStatement, "Event", false},
     {kKwRegister, nullptr, "Register", false},
@@ -90,7 +93,7 @@ const Route kStatements[] = {
     {kKwUndim, UndimStatement, "Undim", false},
     {kKwQuestion, QuestionStatement, "?", false},
     {kKwExport, nullptr, "export", true},
-    {kKwRun, nullptr, "Run", false},
+    {kKwRun, RunApplicationStmt, "Run", false},
     {kKwProgressBar, nullptr, "ProgressBar", false},
     {kKwError, ErrorStatement, "Error", false},
     {kKwGet, nullptr, "Get", false},

@@ -119,6 +119,14 @@ const ExprSubSelectHooks* ExprGetSubSelectHooks();
 // (the program loader installs the reader; it fills the work record).
 void ExprSetCompiledReader(Flag16 (*read)(ExprWork* work));
 
+// Calls of program procedures and declared library functions inside
+// expressions (the program run time installs it). `payload` is the call's
+// constant payload; the hook takes over the `count` argument cells and gives
+// the result. Without it such calls fail as not available.
+using ExprProgramCallHook = Flag16 (*)(int op, const std::uint8_t* payload, int count, ValueCell* args,
+                                       ValueCell* result);
+void ExprSetProgramCallHook(ExprProgramCallHook hook);
+
 // ---- compiler --------------------------------------------------------------
 Flag16 CompileExpression(ExprCode* code, std::uint8_t* info);
 Flag16 EvaluateExpressionText(ValueCell* cell, int noBind);
