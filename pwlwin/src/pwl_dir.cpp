@@ -191,7 +191,7 @@ void pwl_dir_startup() {
 PwlStringList* pwl_dir_list(const char* type, const char* pattern, int include_directories) {
     PwlStringList* list = pwl_slist_create();
     if (!list) return nullptr;
-    bool dirsOnly = type && std::memcmp(type, kPwlDirOnlyMarker, 5) == 0;
+    bool dirsOnly = type && std::strncmp(type, kPwlDirOnlyMarker, 5) == 0;
     if (dirsOnly && !include_directories) return list;
     std::string t = dirsOnly || !type ? std::string() : std::string(type);
     bool wantDirs = dirsOnly || (include_directories && t.empty());

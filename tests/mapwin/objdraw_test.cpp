@@ -8,6 +8,7 @@
 #include <string>
 
 #include "coordsys/xform.h"
+#include "core/memory.h"
 #include "frame/font.h"
 #include "geometry/objattr.h"
 #include "tests/geometry/geomtest.h"
@@ -201,6 +202,7 @@ TEST_F(ObjDrawTest, CollectionDrawsItsPartsUnlessSkipped) {
     ASSERT_TRUE(ObjMultipointAppend(mp, 1, &pt));
     MapObject* c = nullptr;
     ObjPtr coll(NewObj(kObjCollection, &c));
+    FreeHandle(&c->data);          // the collection keeps no block of its own here
     c->flags |= kObjFlagBorrowed;  // the parts belong to the test
     c->u.collection.region = region.get();
     c->u.collection.polyline = line.get();
