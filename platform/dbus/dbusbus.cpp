@@ -1,0 +1,468 @@
+#include "platform/dbus/dbusbus.h"
+
+#include <systemd/sd-bus.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+struct DbusBus {
+    sd_bus* bus = nullptr;
+};
+
+struct DbusCall {
+    sd_bus_message* message;
+    int answered;
+};
+
+DbusValue DbusValue::Text(std::string text) {
+    DbusValue v;
+    v.type = 's';
+    v.s = std::move(text);
+    return v;
+}
+DbusValue DbusValue::Path(std::string path) {
+    DbusValue v;
+    v.type = 'o';
+    v.s = std::move(path);
+    return v;
+}
+DbusValue DbusValue::Int32(std::int32_t n) {
+    DbusValue v;
+    v.type = 'i';
+    v.i = n;
+    return v;
+}
+DbusValue DbusValue::Int16(std::int16_t n) {
+    DbusValue v;
+    v.type = 'n';
+    v.i = n;
+    return v;
+}
+DbusValue DbusValue::Double(double x) {
+    DbusValue v;
+    v.type = 'd';
+    v.d = x;
+    return v;
+}
+DbusValue DbusValue::Bool(bool b) {
+    DbusValue v;
+    v.type = 'b';
+    v.i = b ? 1 : 0;
+    return v;
+}
+DbusValue DbusValue::AsVariant() const {
+    if (type == 'v') return *this;
+    DbusValue v = *this;
+    v.inner = type;
+    v.type = 'v';
+    return v;
+}
+
+namespace {
+
+void SetWhy(std::string* why, const char* what, int r) {
+    if (why) *why = std::string(what) + ": " + std::strerror(r < 0 ? -r : r);
+}
+
+int AppendBasic(sd_bus_message* m, char type, const DbusValue& v) {
+    switch (type) {
+        case 's':
+        case 'o':
+            return sd_bus_message_append_basic(m, type, v.s.c_str());
+        case 'i': {
+            std::int32_t n = static_cast<std::int32_t>(v.i);
+            return sd_bus_message_append_basic(m, 'i', &n);
+        }
+        case 'n': {
+            std::int16_t n = static_cast<std::int16_t>(v.i);
+            return sd_bus_message_append_basic(m, 'n', &n);
+        }
+        case 'd':
+            return sd_bus_message_append_basic(m, 'd', &v.d);
+        case 'b': {
+            int b = v.i ? 1 : 0;
+            return sd_bus_message_append_basic(m, 'b', &b);
+        }
+        default:
+            return -EINVAL;
+    }
+}
+
+int AppendValue(sd_bus_message* m, const DbusValue& v) {
+    if (v.type == 'a') {
+        char sig[2] = {v.inner, 0};
+        int r = sd_bus_message_open_container(m, 'a', sig);
+        if (r < 0) return r;
+        for (const std::string& item : v.items) {
+            r = sd_bus_message_append_basic(m, v.inner, item.c_str());
+            if (r < 0) return r;
+        }
+        return sd_bus_message_close_container(m);
+    }
+    if (v.type != 'v') return AppendBasic(m, v.type, v);
+    char sig[2] = {v.inner, 0};
+    int r = sd_bus_message_open_container(m, 'v', sig);
+    if (r < 0) return r;
+    r = AppendBasic(m, v.inner, v);
+    if (r < 0) return r;
+    return sd_bus_message_close_container(m);
+}
+
+int AppendAll(sd_bus_message* m, const DbusValues& values) {
+    for (const DbusValue& v : values) {
+        int r = AppendValue(m, v);
+        if (r < 0) return r;
+    }
+    return 0;
+}
+
+// Reads one basic value of `type` into v; negative on failure.
+int ReadBasic(sd_bus_message* m, char type, DbusValue* v) {
+    switch (type) {
+        case 's':
+        case 'o':
+        case 'g': {
+            const char* s = nullptr;
+            int r = sd_bus_message_read_basic(m, type, &s);
+            if (r > 0) v->s = s ? s : "";
+            return r;
+        }
+        case 'i': {
+            std::int32_t n = 0;
+            int r = sd_bus_message_read_basic(m, 'i', &n);
+            v->i = n;
+            return r;
+        }
+        case 'u': {
+            std::uint32_t n = 0;
+            int r = sd_bus_message_read_basic(m, 'u', &n);
+            v->i = n;
+            return r;
+        }
+        case 'n': {
+            std::int16_t n = 0;
+            int r = sd_bus_message_read_basic(m, 'n', &n);
+            v->i = n;
+            return r;
+        }
+        case 'q': {
+            std::uint16_t n = 0;
+            int r = sd_bus_message_read_basic(m, 'q', &n);
+            v->i = n;
+            return r;
+        }
+        case 'x': {
+            std::int64_t n = 0;
+            int r = sd_bus_message_read_basic(m, 'x', &n);
+            v->i = n;
+            return r;
+        }
+        case 'y': {
+            std::uint8_t n = 0;
+            int r = sd_bus_message_read_basic(m, 'y', &n);
+            v->i = n;
+            return r;
+        }
+        case 'd': {
+            double x = 0;
+            int r = sd_bus_message_read_basic(m, 'd', &x);
+            v->d = x;
+            return r;
+        }
+        case 'b': {
+            int b = 0;
+            int r = sd_bus_message_read_basic(m, 'b', &b);
+            v->i = b ? 1 : 0;
+            return r;
+        }
+        default:
+            return -EINVAL;
+    }
+}
+
+// Reads every remaining argument of m.
+int ReadAll(sd_bus_message* m, DbusValues* out) {
+    out->clear();
+    for (;;) {
+        char type = 0;
+        const char* contents = nullptr;
+        int r = sd_bus_message_peek_type(m, &type, &contents);
+        if (r < 0) return r;
+        if (r == 0) return 1;
+        DbusValue v;
+        v.type = type;
+        if (type == 'a') {
+            if (!contents || (std::strcmp(contents, "s") != 0 && std::strcmp(contents, "o") != 0))
+                return -EINVAL;
+            v.inner = contents[0];
+            r = sd_bus_message_enter_container(m, 'a', contents);
+            if (r < 0) return r;
+            for (;;) {
+                const char* item = nullptr;
+                r = sd_bus_message_read_basic(m, v.inner, &item);
+                if (r < 0) return r;
+                if (r == 0) break;
+                v.items.push_back(item ? item : "");
+            }
+            r = sd_bus_message_exit_container(m);
+            if (r < 0) return r;
+        } else if (type == 'v') {
+            if (!contents || std::strlen(contents) != 1) return -EINVAL;
+            v.inner = contents[0];
+            r = sd_bus_message_enter_container(m, 'v', contents);
+            if (r < 0) return r;
+            r = ReadBasic(m, v.inner, &v);
+            if (r < 0) return r;
+            r = sd_bus_message_exit_container(m);
+            if (r < 0) return r;
+        } else {
+            r = ReadBasic(m, type, &v);
+            if (r < 0) return r;
+        }
+        // Unsigned and wider numbers arrive as the signed kinds we carry.
+        if (v.type == 'u' || v.type == 'x' || v.type == 'q' || v.type == 'y') v.type = 'i';
+        if (v.inner == 'u' || v.inner == 'x' || v.inner == 'q' || v.inner == 'y') v.inner = 'i';
+        out->push_back(v);
+    }
+}
+
+// The bus takes the slot over: floating adds the bus's own reference, so ours goes.
+void KeepFloating(sd_bus_slot* slot) {
+    sd_bus_slot_set_floating(slot, 1);
+    sd_bus_slot_unref(slot);
+}
+
+struct Fallback {
+    DbusHandler handler;
+    void* context;
+};
+
+int FallbackEntry(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    auto* f = static_cast<Fallback*>(userdata);
+    std::uint8_t kind = 0;
+    if (sd_bus_message_get_type(m, &kind) < 0 || kind != SD_BUS_MESSAGE_METHOD_CALL) return 0;
+    DbusCall call{m, 0};
+    int handled = f->handler(f->context, &call);
+    return handled || call.answered ? 1 : 0;
+}
+
+void FreeFallback(void* userdata) {
+    delete static_cast<Fallback*>(userdata);
+}
+
+struct Pending {
+    DbusDone done;
+    void* context;
+};
+
+int PendingEntry(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    auto* p = static_cast<Pending*>(userdata);
+    if (!p->done) return 0;
+    DbusValues results;
+    const sd_bus_error* e = sd_bus_message_get_error(m);
+    if (e) {
+        results.push_back(DbusValue::Text(e->message ? e->message : (e->name ? e->name : "")));
+        p->done(p->context, 0, results);
+    } else {
+        ReadAll(m, &results);
+        p->done(p->context, 1, results);
+    }
+    return 0;
+}
+
+void FreePending(void* userdata) {
+    delete static_cast<Pending*>(userdata);
+}
+
+struct NameWatch {
+    DbusNameGone gone;
+    void* context;
+};
+
+int NameOwnerEntry(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    auto* w = static_cast<NameWatch*>(userdata);
+    const char* name = nullptr;
+    const char* before = nullptr;
+    const char* after = nullptr;
+    if (sd_bus_message_read(m, "sss", &name, &before, &after) < 0) return 0;
+    if (name && after && !*after) w->gone(w->context, name);
+    return 0;
+}
+
+void FreeNameWatch(void* userdata) {
+    delete static_cast<NameWatch*>(userdata);
+}
+
+// The session bus must be a local socket: never a listener or a peer on the network.
+bool AddressIsLocal(const char* address) {
+    if (!address) return true;
+    return std::strstr(address, "tcp:") == nullptr;
+}
+
+}  // namespace
+
+int DbusOpenSession(DbusBus** bus, std::string* why) {
+    *bus = nullptr;
+    if (!AddressIsLocal(std::getenv("DBUS_SESSION_BUS_ADDRESS"))) {
+        if (why) *why = "the session bus address names a TCP transport; only a local bus is used";
+        return 0;
+    }
+    sd_bus* b = nullptr;
+    int r = sd_bus_open_user(&b);
+    if (r < 0) {
+        SetWhy(why, "cannot connect to the session bus", r);
+        return 0;
+    }
+    *bus = new DbusBus;
+    (*bus)->bus = b;
+    return 1;
+}
+
+void DbusClose(DbusBus* bus) {
+    if (!bus) return;
+    if (bus->bus) {
+        sd_bus_flush(bus->bus);
+        sd_bus_flush_close_unref(bus->bus);
+    }
+    delete bus;
+}
+
+int DbusRequestName(DbusBus* bus, const char* name, std::string* why) {
+    int r = sd_bus_request_name(bus->bus, name, 0);
+    if (r < 0) {
+        SetWhy(why, "cannot claim the bus name", r);
+        return 0;
+    }
+    return 1;
+}
+
+const char* DbusUniqueName(DbusBus* bus) {
+    const char* name = nullptr;
+    if (sd_bus_get_unique_name(bus->bus, &name) < 0) return "";
+    return name;
+}
+
+int DbusAddFallback(DbusBus* bus, const char* prefix, DbusHandler handler, void* context) {
+    auto* f = new Fallback{handler, context};
+    sd_bus_slot* slot = nullptr;
+    if (sd_bus_add_fallback(bus->bus, &slot, prefix, FallbackEntry, f) < 0) {
+        delete f;
+        return 0;
+    }
+    sd_bus_slot_set_destroy_callback(slot, FreeFallback);
+    KeepFloating(slot);
+    return 1;
+}
+
+const char* DbusCallPath(DbusCall* call) {
+    const char* s = sd_bus_message_get_path(call->message);
+    return s ? s : "";
+}
+const char* DbusCallInterface(DbusCall* call) {
+    const char* s = sd_bus_message_get_interface(call->message);
+    return s ? s : "";
+}
+const char* DbusCallMember(DbusCall* call) {
+    const char* s = sd_bus_message_get_member(call->message);
+    return s ? s : "";
+}
+const char* DbusCallSender(DbusCall* call) {
+    const char* s = sd_bus_message_get_sender(call->message);
+    return s ? s : "";
+}
+
+int DbusCallArgs(DbusCall* call, DbusValues* args) {
+    sd_bus_message_rewind(call->message, 1);
+    return ReadAll(call->message, args) > 0 ? 1 : 0;
+}
+
+int DbusReply(DbusCall* call, const DbusValues& results) {
+    sd_bus_message* reply = nullptr;
+    int r = sd_bus_message_new_method_return(call->message, &reply);
+    if (r >= 0) r = AppendAll(reply, results);
+    if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
+    sd_bus_message_unref(reply);
+    call->answered = 1;
+    return r >= 0 ? 1 : 0;
+}
+
+int DbusReplyError(DbusCall* call, const char* name, const char* text) {
+    call->answered = 1;
+    return sd_bus_reply_method_errorf(call->message, name, "%s", text ? text : "") >= 0 ? 1 : 0;
+}
+
+int DbusProcess(DbusBus* bus, std::uint64_t waitMicros) {
+    for (;;) {
+        int r = sd_bus_process(bus->bus, nullptr);
+        if (r < 0) return 0;
+        if (r == 0) break;
+    }
+    if (waitMicros == 0) return 1;
+    int r = sd_bus_wait(bus->bus, waitMicros);
+    return r < 0 && r != -EINTR ? 0 : 1;
+}
+
+int DbusCallAsync(DbusBus* bus, const char* destination, const char* path, const char* interface,
+                  const char* member, const DbusValues& args, DbusDone done, void* context) {
+    sd_bus_message* m = nullptr;
+    int r = sd_bus_message_new_method_call(bus->bus, &m, destination, path, interface, member);
+    if (r >= 0) r = AppendAll(m, args);
+    if (r < 0) {
+        sd_bus_message_unref(m);
+        return 0;
+    }
+    auto* p = new Pending{done, context};
+    sd_bus_slot* slot = nullptr;
+    r = sd_bus_call_async(bus->bus, &slot, m, PendingEntry, p, 0);
+    sd_bus_message_unref(m);
+    if (r < 0) {
+        delete p;
+        return 0;
+    }
+    sd_bus_slot_set_destroy_callback(slot, FreePending);
+    KeepFloating(slot);
+    return 1;
+}
+
+int DbusCallWait(DbusBus* bus, const char* destination, const char* path, const char* interface,
+                 const char* member, const DbusValues& args, DbusValues* results, std::string* errorName,
+                 std::uint64_t timeoutMicros) {
+    results->clear();
+    if (errorName) errorName->clear();
+    sd_bus_message* m = nullptr;
+    int r = sd_bus_message_new_method_call(bus->bus, &m, destination, path, interface, member);
+    if (r >= 0) r = AppendAll(m, args);
+    if (r < 0) {
+        sd_bus_message_unref(m);
+        if (errorName) *errorName = "local.Error.BadArguments";
+        return 0;
+    }
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* reply = nullptr;
+    r = sd_bus_call(bus->bus, m, timeoutMicros, &error, &reply);
+    sd_bus_message_unref(m);
+    if (r < 0) {
+        if (errorName) *errorName = error.name ? error.name : "local.Error.Failed";
+        results->push_back(DbusValue::Text(error.message ? error.message : std::strerror(-r)));
+        sd_bus_error_free(&error);
+        return 0;
+    }
+    r = ReadAll(reply, results);
+    sd_bus_message_unref(reply);
+    return r > 0 ? 1 : 0;
+}
+
+int DbusWatchNamesGone(DbusBus* bus, DbusNameGone gone, void* context) {
+    auto* w = new NameWatch{gone, context};
+    sd_bus_slot* slot = nullptr;
+    int r = sd_bus_match_signal(bus->bus, &slot, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                "org.freedesktop.DBus", "NameOwnerChanged", NameOwnerEntry, w);
+    if (r < 0) {
+        delete w;
+        return 0;
+    }
+    sd_bus_slot_set_destroy_callback(slot, FreeNameWatch);
+    KeepFloating(slot);
+    return 1;
+}
