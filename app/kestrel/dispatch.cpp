@@ -12,6 +12,7 @@
 #include "kestrel/commitstmt.h"
 #include "kestrel/createstmt.h"
 #include "kestrel/deftable.h"
+#include "kestrel/filestmts.h"
 #include "kestrel/findstmt.h"
 #include "kestrel/insertstmt.h"
 #include "kestrel/kwids.h"
@@ -20,8 +21,10 @@
 #include "kestrel/openclose.h"
 #include "kestrel/runstate.h"
 #include "kestrel/selectstmt.h"
+#include "kestrel/settable.h"
 #include "kestrel/statements.h"
 #include "kestrel/tablestmts.h"
+#include "kestrel/tooltarget.h"
 #include "kestrel/variables.h"
 #include "res/msgids.h"
 
@@ -69,7 +72,7 @@ const Route kStatements[] = {
     {kKwUpdate, UpdateStatement, "Update", false},
     {kKwMenu, nullptr, "Menu", false},
     {kKwNote, NoteStatement, "Note", false},
-    {kKwLine, nullptr, "Line Input", false},
+    {kKwLine, LineInputStatement, "Line Input", false},
     {kKwDelete, nullptr, "delete", true},
     {kKwShow, nullptr, "Show", false},
     {kKwHide, nullptr, "Hide", false},
@@ -92,20 +95,20 @@ const Route kStatements[] = {
     {kKwRun, nullptr, "Run", false},
     {kKwProgressBar, nullptr, "ProgressBar", false},
     {kKwError, ErrorStatement, "Error", false},
-    {kKwGet, nullptr, "Get", false},
-    {kKwPut, nullptr, "Put", false},
-    {kKwInput, nullptr, "Input #", false},
+    {kKwGet, GetStatement, "Get", false},
+    {kKwPut, PutStatement, "Put", false},
+    {kKwInput, InputHashStatement, "Input #", false},
     {kKwStop, nullptr, "Stop", false},
     {kKwSave, nullptr, "Save", false},
     {kKwDdeExecute, nullptr, "DDEExecute", false},
     {kKwDdePoke, nullptr, "DDEPoke", false},
     {kKwDdeTerminate, nullptr, "DDETerminate", false},
     {kKwDdeTerminateAll, nullptr, "DDETerminateAll", false},
-    {kKwSeek, nullptr, "Seek", false},
+    {kKwSeek, SeekStatement, "Seek", false},
     {kKwPrintWin, nullptr, "PrintWin", false},
     {kKwPrint, PrintStatement, "Print", false},
-    {kKwWrite, nullptr, "Write #", false},
-    {kKwKill, nullptr, "Kill", false},
+    {kKwWrite, WriteHashStatement, "Write #", false},
+    {kKwKill, KillStatement, "Kill", false},
     {kKwRandomize, nullptr, "Randomize", false},
     {kKwServer, nullptr, "Server", false},
     {kKwTerminate, nullptr, "Terminate Application", false},
@@ -131,7 +134,7 @@ const Route kSetStatements[] = {
     {kKwFile, SetFileTimeoutStmt, "Set File Timeout", false},
     {kKwGraph, nullptr, "Set Graph", false},
     {kKwNext, nullptr, "Set Next Document", false},
-    {kKwTable, nullptr, "Set Table", false},
+    {kKwTable, SetTableStatement, "Set Table", false},
     {kKwArea, nullptr, "Set Area Units", false},
     {kKwWindow, nullptr, "Set Window", false},
     {kKwCommand, SetCommandInfoStmt, "Set Command Info", false},
@@ -147,11 +150,11 @@ const Route kSetStatements[] = {
     {kKwDistance, nullptr, "Set Distance Units", false},
     {kKwStyle, SetStyleStmt, "Set Style", false},
     {kKwPaper, nullptr, "Set Paper Units", false},
-    {kKwAutopost, nullptr, "Set Autopost", false},
+    {kKwAutopost, SetAutopostStatement, "Set Autopost", false},
     {kKwProgressBars, nullptr, "Set ProgressBars", false},
     {kKwRedistricter, nullptr, "Set Redistricter", false},
     {kKwFormat, nullptr, "Set Format", false},
-    {kKwTarget, nullptr, "Set Target", false},
+    {kKwTarget, SetTargetStatement, "Set Target", false},
     {kKwDrag, nullptr, "Set Drag", false},
     {kKwHandler, nullptr, "Set Handler", false},
     {kKwCartographic, nullptr, "Set Cartographic Legend", false},

@@ -2,7 +2,9 @@
 #include "core/charset.h"
 #include "tables/dbase.h"
 #include "tables/dbflayer.h"
+#include "res/msgids.h"
 #include "tables/driverops.h"
+#include "tables/tabfile.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -56,6 +58,13 @@ int Charset(const BaseFileRec* f) {
     return f->block.dbf.charset;
 }
 
+Flag16 TypeClause(const TypeClauseWriter& w, std::string* out) {
+    const BaseFileRec& f = w.table->file;
+    *out = TypeClauseWord(f.block.dbf.shapefile ? kStrTypeShapefile : kStrTypeDbase) +
+           TypeClauseCharset(w, BaseFileCharset(&f));
+    return 1;
+}
+
 }  // namespace
 
 const TableDriverOps kDbaseDriverOps = {
@@ -76,4 +85,5 @@ const TableDriverOps kDbaseDriverOps = {
     .deleteRow = DbfDeleteRow,
     .charset = Charset,
     .writeWarning = DbfHasMemo,
+    .typeClause = TypeClause,
 };

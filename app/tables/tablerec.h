@@ -206,7 +206,12 @@ struct TableRec {
     std::int16_t secondFlag;
     std::int16_t cosmeticUnchanged;
     FileHandle definitionFile;  // a view's own definition file, held while it is open
+    // User actions taken away by Set Table (1: off): browse, close, display
+    // in a map, edit, add to a map, remove from a map.
+    std::int16_t userOff[6];
 };
+
+enum : int { kUserBrowse = 0, kUserClose, kUserDisplayMap, kUserEdit, kUserMap, kUserRemoveMap };
 
 // Column numbers that stand for the object and the row id.
 constexpr int kColumnObject = 255;
