@@ -300,7 +300,8 @@ Flag16 ReadRecord(AppFileRec& f, std::int32_t position, ValueCell* variable) {
     f.eof = 0;
     if (!SeekTo(f, offset)) return 0;
     std::vector<char> bytes(static_cast<std::size_t>(size) + 1, '\0');
-    if (FileStreamRead(bytes.data(), 1, static_cast<std::size_t>(size), f.handle) != static_cast<std::size_t>(size)) {
+    if (FileStreamRead(bytes.data(), 1, static_cast<std::size_t>(size), f.handle) !=
+        static_cast<std::size_t>(size)) {
         char path[kPathSize];
         FileGetPath(f.handle, path);
         ReportError(kSevError, kMsgRowIdRead, path);
@@ -594,7 +595,7 @@ Flag16 AppFilePosition(std::int32_t number, std::int32_t* position) {
     AppFileRec* f = Find(number, true);
     if (!f) return 0;
     *position = f->mode == kAppFileRandom && f->recordLength > 0 ? f->position / f->recordLength + 1
-                                                                  : f->position + 1;
+                                                                 : f->position + 1;
     return 1;
 }
 

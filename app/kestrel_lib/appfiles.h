@@ -8,7 +8,13 @@
 struct AppRec;
 struct ValueCell;
 
-enum : int { kAppFileInput = 0, kAppFileOutput = 1, kAppFileAppend = 2, kAppFileRandom = 3, kAppFileBinary = 4 };
+enum : int {
+    kAppFileInput = 0,
+    kAppFileOutput = 1,
+    kAppFileAppend = 2,
+    kAppFileRandom = 3,
+    kAppFileBinary = 4
+};
 enum : int { kAppAccessRead = 1, kAppAccessWrite = 2, kAppAccessReadWrite = 3 };
 // Kinds of a read: Get, an Input # item, a Line Input.
 enum : int { kAppReadGet = 3, kAppReadItem = 4, kAppReadLine = 5 };

@@ -13,14 +13,14 @@ struct TypeClauseWriter;
 
 // What a driver's files are like, for the parts of the dispatch that differ.
 enum : std::uint32_t {
-    kDriverOpsNoDataFile = 1u << 0,     // keeps no data file of its own
-    kDriverOpsForeignData = 1u << 1,    // a failed create leaves the data file in place
-    kDriverOpsTextBuffers = 1u << 2,    // char columns get text buffers before the structure opens
-    kDriverOpsStreamed = 1u << 3,       // the data file is read as a text stream
-    kDriverOpsOwnStructure = 1u << 4,   // columns come from the definition unless declared foreign
-    kDriverOpsRebuildIndexes = 1u << 5,  // indexes older than a changed data file are rebuilt
-    kDriverOpsDataNotOwned = 1u << 6,    // dropping the table leaves the data where it lives
-    kDriverOpsRemote = 1u << 7,          // data and objects live on a server: no local file moves
+    kDriverOpsNoDataFile = 1u << 0,       // keeps no data file of its own
+    kDriverOpsForeignData = 1u << 1,      // a failed create leaves the data file in place
+    kDriverOpsTextBuffers = 1u << 2,      // char columns get text buffers before the structure opens
+    kDriverOpsStreamed = 1u << 3,         // the data file is read as a text stream
+    kDriverOpsOwnStructure = 1u << 4,     // columns come from the definition unless declared foreign
+    kDriverOpsRebuildIndexes = 1u << 5,   // indexes older than a changed data file are rebuilt
+    kDriverOpsDataNotOwned = 1u << 6,     // dropping the table leaves the data where it lives
+    kDriverOpsRemote = 1u << 7,           // data and objects live on a server: no local file moves
     kDriverOpsQueryDefinition = 1u << 8,  // the definition holds a query, not a data file's columns
     kDriverOpsUndoInFlags = 1u << 9       // bit 4 of the base table's driver flags keeps undo off
 };

@@ -1,8 +1,8 @@
 // The dBASE driver's operations.
 #include "core/charset.h"
+#include "res/msgids.h"
 #include "tables/dbase.h"
 #include "tables/dbflayer.h"
-#include "res/msgids.h"
 #include "tables/driverops.h"
 #include "tables/tabfile.h"
 #include "tables/tablerec.h"

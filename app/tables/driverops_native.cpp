@@ -5,10 +5,9 @@
 #include "res/msgids.h"
 #include "tables/dbase.h"
 #include "tables/dbflayer.h"
-#include "res/msgids.h"
 #include "tables/driverops.h"
-#include "tables/tabfile.h"
 #include "tables/nativedat.h"
+#include "tables/tabfile.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -54,7 +53,7 @@ int Charset(const BaseFileRec* f) {
 }
 
 Flag16 TypeClause(const TypeClauseWriter& w, std::string* out) {
-    MessageId word = w.table->linked                 ? kStrTypeLinked
+    MessageId word = w.table->linked               ? kStrTypeLinked
                      : (w.extras && w.extras->wfs) ? kStrTypeWfs
                                                    : kStrTypeNative;
     *out = TypeClauseWord(word) + TypeClauseCharset(w, BaseFileCharset(&w.table->file));

@@ -32,7 +32,7 @@ Flag16 TargetCountCheck(int allowMany, std::int32_t* count);
 // Windows are told when the target changes (they draw target objects in a
 // style of their own); the frame installs the notification.
 struct TargetHooks {
-    void (*frontWindowNotify)(int code);                      // FrontWinSendNotify
+    void (*frontWindowNotify)(int code);                          // FrontWinSendNotify
     void (*notifyTableValue)(TableRec* table, const IdSet* ids);  // NotifyTableValue
 };
 void TargetSetHooks(const TargetHooks* hooks);

@@ -295,7 +295,8 @@ std::string TypeClauseSheetOptions(const TypeClauseWriter& w) {
     std::string out;
     bool titles = w.extras && w.extras->sheetTitles;
     if (!w.legacy && w.table->version >= 300 && titles) out += Word(kMsgWordTitlesJoined);
-    if (w.extras && w.extras->sheetRange[0]) out += " " + Word(kMsgWordRange) + " " + Quoted(w.extras->sheetRange);
+    if (w.extras && w.extras->sheetRange[0])
+        out += " " + Word(kMsgWordRange) + " " + Quoted(w.extras->sheetRange);
     return out;
 }
 
@@ -322,7 +323,10 @@ void TableDefinitionExtrasDrop(const BaseTableRec* base) {
 Flag16 WriteTableDefinition(BaseTableRec* b, const void* /*shapefileState*/, const void* /*wfsRecord*/) {
     if (!b || b->definition <= 0) return 0;
     DefinitionWriter w{
-        b, TableDefinitionExtrasFor(b, 0), b->version < 300 && !(TableDriverOpsOf(b->file.driverType).flags & kDriverOpsQueryDefinition), {}};
+        b,
+        TableDefinitionExtrasFor(b, 0),
+        b->version < 300 && !(TableDriverOpsOf(b->file.driverType).flags & kDriverOpsQueryDefinition),
+        {}};
     FileGetPath(b->definition, w.defPath);
     if (!w.Build()) return 0;
     int charset = w.legacy ? CsFromName("ANSI") : SysCharset();
