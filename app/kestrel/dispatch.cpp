@@ -21,6 +21,7 @@
 #include "kestrel/openclose.h"
 #include "kestrel/runstate.h"
 #include "kestrel/selectstmt.h"
+#include "kestrel/sessionstmts.h"
 #include "kestrel/settable.h"
 #include "kestrel/statements.h"
 #include "kestrel/tablestmts.h"
@@ -86,20 +87,20 @@ const Route kStatements[] = {
     {kKwDialog, nullptr, "Dialog", false},
     {kKwEnd, EndStatement, "End", false},
     {kKwEvent, EventStatement, "Event", false},
-    {kKwRegister, nullptr, "Register", false},
+    {kKwRegister, RegisterStatement, "Register", false},
     {kKwLayout, nullptr, "Layout", false},
     {kKwRedim, ReDimStatement, "ReDim", false},
     {kKwUndim, UndimStatement, "Undim", false},
     {kKwQuestion, QuestionStatement, "?", false},
     {kKwExport, nullptr, "export", true},
-    {kKwRun, nullptr, "Run", false},
+    {kKwRun, RunStatement, "Run", false},
     {kKwProgressBar, nullptr, "ProgressBar", false},
     {kKwError, ErrorStatement, "Error", false},
     {kKwGet, GetStatement, "Get", false},
     {kKwPut, PutStatement, "Put", false},
     {kKwInput, InputHashStatement, "Input #", false},
     {kKwStop, nullptr, "Stop", false},
-    {kKwSave, nullptr, "Save", false},
+    {kKwSave, SaveStatement, "Save", false},
     {kKwDdeExecute, nullptr, "DDEExecute", false},
     {kKwDdePoke, nullptr, "DDEPoke", false},
     {kKwDdeTerminate, nullptr, "DDETerminate", false},
@@ -111,7 +112,7 @@ const Route kStatements[] = {
     {kKwKill, KillStatement, "Kill", false},
     {kKwRandomize, nullptr, "Randomize", false},
     {kKwServer, nullptr, "Server", false},
-    {kKwTerminate, nullptr, "Terminate Application", false},
+    {kKwTerminate, TerminateStatement, "Terminate Application", false},
     {kKwReload, nullptr, "Reload", false},
     {kKwDefinition, DefinitionTableStmt, "Definition Table", false},
     {kKwStatusBar, nullptr, "StatusBar", false},
@@ -130,7 +131,7 @@ const Route kStatements[] = {
 const Route kSetStatements[] = {
     {kKwShade, nullptr, "Set Shade", false},
     {kKwBrowse, nullptr, "Set Browse", false},
-    {kKwDate, nullptr, "Set Date Window", false},
+    {kKwDate, SetDateWindowStatement, "Set Date Window", false},
     {kKwFile, SetFileTimeoutStmt, "Set File Timeout", false},
     {kKwGraph, nullptr, "Set Graph", false},
     {kKwNext, nullptr, "Set Next Document", false},
@@ -140,7 +141,7 @@ const Route kSetStatements[] = {
     {kKwCommand, SetCommandInfoStmt, "Set Command Info", false},
     {kKwMap, nullptr, "Set Map", false},
     {kKwNode, SetNodeStmt, "Set Node", false},
-    {kKwResolution, nullptr, "Set Resolution", false},
+    {kKwResolution, SetResolutionStatement, "Set Resolution", false},
     {kKwLegend, nullptr, "Set Legend", false},
     {kKwEvent, SetEventProcessing, "Set Event Processing", false},
     {kKwLayout, nullptr, "Set Layout", false},
@@ -153,10 +154,10 @@ const Route kSetStatements[] = {
     {kKwAutopost, SetAutopostStatement, "Set Autopost", false},
     {kKwProgressBars, nullptr, "Set ProgressBars", false},
     {kKwRedistricter, nullptr, "Set Redistricter", false},
-    {kKwFormat, nullptr, "Set Format", false},
+    {kKwFormat, SetFormatStatement, "Set Format", false},
     {kKwTarget, SetTargetStatement, "Set Target", false},
-    {kKwDrag, nullptr, "Set Drag", false},
-    {kKwHandler, nullptr, "Set Handler", false},
+    {kKwDrag, SetDragStatement, "Set Drag", false},
+    {kKwHandler, SetHandlerStatement, "Set Handler", false},
     {kKwCartographic, nullptr, "Set Cartographic Legend", false},
     {kKwMap3D, nullptr, "Set Map3D", false},
     {kKwPrismMap, nullptr, "Set PrismMap", false},

@@ -264,8 +264,9 @@ Flag16 WriteStatement(int writeFlag) {
         }
         if (!first) {
             ValueCell comma{};
-            MakeValue(&comma, kValStringLit, ",");
-            ok = WriteAppFileValue(kAppWriteItem, number, 0, &comma, 0);
+            ok = ParseValue(",", kValString, -1, 0, 1, &comma) &&
+                 WriteAppFileValue(kAppWriteItem, number, 0, &comma, 0);
+            FreeValue(&comma);
         }
         if (ok) ok = WriteAppFileValue(kAppWriteItem, number, 0, &value, 1);
         FreeValue(&value);

@@ -219,6 +219,10 @@ void ClearAppExitRequest() {
     gExitRequested = 0;
 }
 
+void EndRunningApplication() {
+    if (RunningApp()) gState.programRunState = kProgramEnding;
+}
+
 Flag16 EndStatement() {
     AdvanceToken();
     if (!ExpectKeyword(kKwOrvane)) return 0;

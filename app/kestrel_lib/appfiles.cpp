@@ -405,9 +405,16 @@ Flag16 WriteRecord(AppFileRec& f, int kind, std::int32_t position, const ValueCe
     return 1;
 }
 
-void CloseRecord(const AppFileRec& f) {
-    FileClose(f.handle);
+// Buffered bytes reach the file here: a failure to write them is reported.
+bool CloseRecord(const AppFileRec& f) {
+    bool ok = FileClose(f.handle) == 0;
+    if (!ok) {
+        char path[kPathSize];
+        FileGetPath(f.handle, path);
+        ReportError(kSevError, kMsgFileWriteBack, path);
+    }
     FileRelease(f.handle);
+    return ok;
 }
 
 }  // namespace
@@ -450,21 +457,21 @@ Flag16 OpenAppFile(const char* path, int mode, int access, std::int32_t number, 
     bool given = access != 0;
     if (!given) access = kAppAccessReadWrite;
     int savedQuestion = FileSetShareQuestion(0);
-    bool ok = FileOpenStream(h, first, nullptr) >= 0;
+    bool ok = FileOpenStream(h, first, nullptr) > 0;
     if (!ok) {
         switch (mode) {
             case kAppFileOutput:
                 ReportError(kSevError, kMsgFileExamineFailed, name);
                 break;
             case kAppFileAppend:
-                ok = FileOpenStream(h, kFileAccessCreate, nullptr) >= 0;
+                ok = FileOpenStream(h, kFileAccessCreate, nullptr) > 0;
                 break;
             case kAppFileRandom:
             case kAppFileBinary:
                 if (given && access != kAppAccessWrite) break;
-                ok = FileOpenStream(h, kFileAccessCreate, nullptr) >= 0;
+                ok = FileOpenStream(h, kFileAccessCreate, nullptr) > 0;
                 if (!ok && !given) {
-                    ok = FileOpenStream(h, kFileAccessRead, nullptr) >= 0;
+                    ok = FileOpenStream(h, kFileAccessRead, nullptr) > 0;
                     if (ok) access = kAppAccessRead;
                 }
                 break;
@@ -496,9 +503,9 @@ Flag16 CloseAppFile(std::int32_t number) {
     std::vector<AppFileRec>& files = Files();
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (files[i].number != number) continue;
-        CloseRecord(files[i]);
+        bool ok = CloseRecord(files[i]);
         files.erase(files.begin() + static_cast<std::ptrdiff_t>(i));
-        return 1;
+        return ok ? 1 : 0;
     }
     ReportError(kSevError, kMsgCloseNotOpenHandle, Number(number).c_str());
     return 0;

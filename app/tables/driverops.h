@@ -22,7 +22,8 @@ enum : std::uint32_t {
     kDriverOpsDataNotOwned = 1u << 6,     // dropping the table leaves the data where it lives
     kDriverOpsRemote = 1u << 7,           // data and objects live on a server: no local file moves
     kDriverOpsQueryDefinition = 1u << 8,  // the definition holds a query, not a data file's columns
-    kDriverOpsUndoInFlags = 1u << 9       // bit 4 of the base table's driver flags keeps undo off
+    kDriverOpsUndoInFlags = 1u << 9,      // bit 4 of the base table's driver flags keeps undo off
+    kDriverOpsRegistered = 1u << 10       // a foreign file whose definition is refreshed when it changes
 };
 
 // The driver settings of a definition's Type clause, as the clause reader

@@ -69,7 +69,7 @@ Flag16 TypeClause(const TypeClauseWriter& w, std::string* out) {
 
 const TableDriverOps kDbaseDriverOps = {
     .name = "dBASE",
-    .flags = kDriverOpsTextBuffers | kDriverOpsRebuildIndexes,
+    .flags = kDriverOpsTextBuffers | kDriverOpsRebuildIndexes | kDriverOpsRegistered,
     .fileKinds = {18, 76},
     .initBlock = InitBlock,
     .create = Create,

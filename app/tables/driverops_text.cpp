@@ -71,7 +71,7 @@ void ApplyTypeOptions(BaseTableRec* b, const DriverTypeOptions& o) {
 
 const TableDriverOps kTextDriverOps = {
     .name = "delimited text",
-    .flags = kDriverOpsTextBuffers | kDriverOpsStreamed,
+    .flags = kDriverOpsTextBuffers | kDriverOpsStreamed | kDriverOpsRegistered,
     .fileKinds = {4},
     .initBlock = InitBlock,
     .create = Create,
