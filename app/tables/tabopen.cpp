@@ -14,6 +14,7 @@
 #include "tables/mappart.h"
 #include "tables/metadata.h"
 #include "tables/register.h"
+#include "tables/rowedit.h"
 #include "tables/tabfile.h"
 #include "tables/tabledef.h"
 #include "tables/tabledriver.h"
@@ -173,6 +174,10 @@ Flag16 OpenTableDefinition(const char* path, const char* alias, int hide, int in
     StrCopyBounded(defPath, where.path, sizeof defPath);
     char name[32];
     StrCopyBounded(name, where.alias, sizeof name);
+    if (!where.alreadyOpen && !TableCommitRecover(defPath)) {
+        ReportError(kSevError, kMsgOpenTableFailed, where.alias);
+        return 0;
+    }
 
     if (where.alreadyOpen) {
         TableRec* cursor = nullptr;
