@@ -541,6 +541,7 @@ bool ParseFormat(BaseTableRec* b, const char* value) {
             StrUnquote(unquoted, text, nullptr, sizeof unquoted);
             TableDefinitionExtras* x = TableDefinitionExtrasFor(b, 1);
             StrCopyBounded(x->sheetRange, unquoted, sizeof x->sheetRange);
+            StrCopyBounded(f.block.sheet.range, unquoted, sizeof f.block.sheet.range);
         }
         return true;
     }

@@ -9,7 +9,9 @@
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/file.h"
+#include "core/memory.h"
 #include "core/path.h"
+#include "core/strings.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/driverops.h"
@@ -53,6 +55,32 @@ void DriverBlockInit(int type, DriverBlock* block) {
 
 ColumnDesc* ColumnDescsAlloc(int count) {
     return static_cast<ColumnDesc*>(std::calloc(count > 0 ? count : 1, sizeof(ColumnDesc)));
+}
+
+Flag16 ColumnDescSetText(ColumnDesc* c, const char* text) {
+    switch (c->cell.type) {
+        case kColChar: {
+            // Copied into the column's own buffer, which outlives the driver's buffers.
+            if (!ValueText(&c->cell) || c->cell.extra >= 0) {
+                std::memset(&c->cell, 0, sizeof c->cell);
+                c->cell.type = kColChar;
+                if (!AllocValueString(c->width > 0 ? c->width : 254, &c->cell, nullptr)) return 0;
+            }
+            char* t = const_cast<char*>(ValueText(&c->cell));
+            MemHandle h = c->cell.ptr;
+            StrCopyBounded(t, text, GetHandleSize(&h));
+            return 1;
+        }
+        case kColDecimal:
+        case kColInteger:
+        case kColSmallInt:
+        case kColDate:
+        case kColLogical:
+        case kColFloat:
+            return ParseValue(text, c->cell.type, c->width, c->decimals, 1, &c->cell) != 0;
+        default:
+            return 0;
+    }
 }
 
 void ColumnDescsFreeCells(ColumnDesc* columns, int count) {

@@ -48,9 +48,13 @@ struct TextDriverBlock {
     std::int32_t access;  // 0 none, 1 read, other values write
 };
 
+// The worksheet drivers take their range and titles flag from the table-type
+// clause; the reading state lives while the table is open.
 struct SheetDriverBlock {
     void* state;
     std::int16_t word6;
+    std::uint8_t titles;
+    char range[64];  // empty for the whole sheet
 };
 
 struct AccessDriverBlock {
@@ -146,4 +150,6 @@ Flag16 ColumnDescsMatch(BaseTableRec* baseTable, const ColumnDesc* columns, int 
 // Column arrays of the drivers: zero-filled descriptors, and freeing their cells.
 ColumnDesc* ColumnDescsAlloc(int count);
 void ColumnDescsFreeCells(ColumnDesc* columns, int count);
+// Sets a column's row buffer from a text of the file, converted to the column's type.
+Flag16 ColumnDescSetText(ColumnDesc* column, const char* text);
 void ColumnDescsFree(ColumnDesc* columns, int count);

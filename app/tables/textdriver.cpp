@@ -376,36 +376,7 @@ Flag16 TextTableReadRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
         } else {
             text[0] = 0;
         }
-        ColumnDesc& c = columns[i];
-        switch (c.cell.type) {
-            case kColChar: {
-                // Copied into the column's own buffer, which outlives the line buffers.
-                if (!ValueText(&c.cell) || c.cell.extra >= 0) {
-                    std::memset(&c.cell, 0, sizeof c.cell);
-                    c.cell.type = kColChar;
-                    if (!AllocValueString(c.width > 0 ? c.width : 254, &c.cell, nullptr)) {
-                        ok = false;
-                        break;
-                    }
-                }
-                char* t = const_cast<char*>(ValueText(&c.cell));
-                MemHandle h = c.cell.ptr;
-                std::size_t room = GetHandleSize(&h);
-                StrCopyBounded(t, text, room);
-                break;
-            }
-            case kColDecimal:
-            case kColInteger:
-            case kColSmallInt:
-            case kColDate:
-            case kColLogical:
-            case kColFloat:
-                ok = ParseValue(text, c.cell.type, c.width, c.decimals, 1, &c.cell) != 0;
-                break;
-            default:
-                ok = false;
-                break;
-        }
+        ok = ColumnDescSetText(&columns[i], text) != 0;
     }
     std::free(split);
     std::free(text);
