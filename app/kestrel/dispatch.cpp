@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/strings.h"
 #include "core/utils.h"
+#include "kestrel/addcolumn.h"
 #include "kestrel/clauses.h"
 #include "kestrel/cmdinfo.h"
 #include "kestrel/commitstmt.h"
@@ -57,7 +58,7 @@ const Route kStatements[] = {
     {kKwContinue, nullptr, "Continue", false},
     {kKwFind, FindStatement, "Find", false},
     {kKwShade, nullptr, "Shade", false},
-    {kKwAdd, nullptr, "Add Map", false},
+    {kKwAdd, AddStatement, "Add", false},
     {kKwAlter, AlterStatement, "Alter", false},
     {kKwBrowse, nullptr, "Browse", false},
     {kKwClose, CloseStatement, "Close", false},

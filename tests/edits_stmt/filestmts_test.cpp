@@ -91,7 +91,8 @@ TEST_F(FileStmts, InputReadsQuotedItemsAndNumbersAndStopsAtTheEnd) {
 
 TEST_F(FileStmts, WriteAndPrintWriteLinesThatInputReadsBack) {
     const std::string path = Path("written.txt");
-    ASSERT_EQ(RunAsProgram("Open File " + Quote(path) + " For Output As #2 "
+    ASSERT_EQ(RunAsProgram("Open File " + Quote(path) +
+                           " For Output As #2 "
                            "Write #2, \"a \"\"b\"\"\", 3 "
                            "Print #2, \"plain\" "
                            "Write #2 "
@@ -99,10 +100,12 @@ TEST_F(FileStmts, WriteAndPrintWriteLinesThatInputReadsBack) {
               1)
         << OrvTestQueuedIds();
     EXPECT_EQ(OrvTestReadFile(path), "\"a \"\"b\"\"\",3\nplain\n\n");
-    ASSERT_EQ(RunAsProgram("Open File " + Quote(path) + " For Append As #2 Print #2, \"more\" Close File #2"), 1)
+    ASSERT_EQ(RunAsProgram("Open File " + Quote(path) + " For Append As #2 Print #2, \"more\" Close File #2"),
+              1)
         << OrvTestQueuedIds();
     EXPECT_EQ(OrvTestReadFile(path), "\"a \"\"b\"\"\",3\nplain\n\nmore\n");
-    ASSERT_EQ(RunAsProgram("Open File " + Quote(path) + " For Input As #3 Input #3, s, n Line Input #3, t"), 1)
+    ASSERT_EQ(RunAsProgram("Open File " + Quote(path) + " For Input As #3 Input #3, s, n Line Input #3, t"),
+              1)
         << OrvTestQueuedIds();
     EXPECT_EQ(Text("s"), "a \"b\"");
     EXPECT_EQ(Var("n")->lng, 3);
@@ -112,13 +115,15 @@ TEST_F(FileStmts, WriteAndPrintWriteLinesThatInputReadsBack) {
 TEST_F(FileStmts, RandomRecordsArePaddedAndReadBackRecordByRecord) {
     const std::string path = Path("records.bin");
     std::remove(path.c_str());
-    ASSERT_EQ(RunAsProgram("Open File " + Quote(path) + " For Random As #1 Len = 8"), 1) << OrvTestQueuedIds();
+    ASSERT_EQ(RunAsProgram("Open File " + Quote(path) + " For Random As #1 Len = 8"), 1)
+        << OrvTestQueuedIds();
     ASSERT_EQ(RunText("n = 1"), 1) << OrvTestQueuedIds();
     ASSERT_EQ(RunAsProgram("Put #1, 3, n Close File #1"), 1) << OrvTestQueuedIds();
     std::string bytes = OrvTestReadFile(path);
     ASSERT_EQ(bytes.size(), 24u);
     EXPECT_EQ(bytes.substr(16), std::string("\x01\x00\x00\x00\x00\x00\x00\x00", 8));
-    ASSERT_EQ(RunAsProgram("Open File " + Quote(path) + " For Random As #1 Len = 8"), 1) << OrvTestQueuedIds();
+    ASSERT_EQ(RunAsProgram("Open File " + Quote(path) + " For Random As #1 Len = 8"), 1)
+        << OrvTestQueuedIds();
     ASSERT_EQ(RunText("s = \"abc\" x = 2.5"), 1) << OrvTestQueuedIds();
     ASSERT_EQ(RunAsProgram("Put #1, 1, s Put #1, 2, x"), 1) << OrvTestQueuedIds();
     // Read back out of order; a record beyond the end leaves the variable alone.
@@ -151,13 +156,15 @@ TEST_F(FileStmts, BinaryHighLowReversesNumbersAndRefusesVaryingStrings) {
     const std::string path = Path("binary.bin");
     std::remove(path.c_str());
     ASSERT_EQ(RunText("n = 1 k = 258 b = 1"), 1) << OrvTestQueuedIds();
-    ASSERT_EQ(RunAsProgram("Open File " + Quote(path) + " For Binary As #4 ByteOrder HighLow "
+    ASSERT_EQ(RunAsProgram("Open File " + Quote(path) +
+                           " For Binary As #4 ByteOrder HighLow "
                            "Put #4, 1, n Put #4, 5, k Put #4, , b Close File #4"),
               1)
         << OrvTestQueuedIds();
     EXPECT_EQ(OrvTestReadFile(path), std::string("\x00\x00\x00\x01\x01\x02\x01", 7));
     ASSERT_EQ(RunText("n = 0 k = 0"), 1) << OrvTestQueuedIds();
-    ASSERT_EQ(RunAsProgram("Open File " + Quote(path) + " For Binary Access Read As #4 ByteOrder HighLow "
+    ASSERT_EQ(RunAsProgram("Open File " + Quote(path) +
+                           " For Binary Access Read As #4 ByteOrder HighLow "
                            "Get #4, 1, n Get #4, 5, k"),
               1)
         << OrvTestQueuedIds();
@@ -203,11 +210,8 @@ TEST_F(FileStmts, ClausesNumbersAndPositionsAreChecked) {
     ErrClear();
     ASSERT_EQ(RunAsProgram(open + " For Random As #1 Len = 4"), 1) << OrvTestQueuedIds();
     const Case open1[] = {
-        {open + " For Input As #1", 672},
-        {"Get #1, -1, n", 680},
-        {"Seek #1, 0", 680},
-        {"Line Input #1, n", 684},
-        {"Kill " + Quote(path), 840},
+        {open + " For Input As #1", 672}, {"Get #1, -1, n", 680},       {"Seek #1, 0", 680},
+        {"Line Input #1, n", 684},        {"Kill " + Quote(path), 840},
     };
     for (const Case& c : open1) {
         SCOPED_TRACE(c.text);

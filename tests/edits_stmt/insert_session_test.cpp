@@ -19,7 +19,8 @@ class Insert : public ::testing::Test {
     void SetUp() override {
         dir_ = OrvTestFolder("insert");
         for (const char* t : {"ports", "depths", "copy"})
-            for (const char* ext : {".tab", ".dat", ".map", ".id"}) std::remove((dir_ + "/" + t + ext).c_str());
+            for (const char* ext : {".tab", ".dat", ".map", ".id"})
+                std::remove((dir_ + "/" + t + ext).c_str());
         ErrClear();
         ASSERT_EQ(RunText("Create Table Ports (Id Integer, Name Char(10)) File " + Quote(dir_ + "/ports") +
                           " Create Table Depths (Id Integer, Depth Float) File " + Quote(dir_ + "/depths") +
@@ -165,9 +166,14 @@ TEST_F(Session, SettingsAreClampedOrRefused) {
         MessageId id;
     };
     const Case cases[] = {
-        {"Set Date Window 100", 1307}, {"Set Date Something", 301},     {"Set Format Time \"x\"", 1320},
-        {"Set Format Date \"Mine\"", 1321}, {"Set Format Number \"Mine\"", 1322}, {"Set Handler NoSuchHandler", 1324},
-        {"Run Something", 851},      {"Set Resolution 1", 869},
+        {"Set Date Window 100", 1307},
+        {"Set Date Something", 301},
+        {"Set Format Time \"x\"", 1320},
+        {"Set Format Date \"Mine\"", 1321},
+        {"Set Format Number \"Mine\"", 1322},
+        {"Set Handler NoSuchHandler", 1324},
+        {"Run Something", 851},
+        {"Set Resolution 1", 869},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

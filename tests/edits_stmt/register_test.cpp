@@ -1,5 +1,7 @@
 // Register Table for dBASE and delimited text, and the refresh of a
 // registered table whose file has changed.
+#include "tables/register.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <utime.h>
@@ -7,7 +9,6 @@
 #include <string>
 
 #include "core/errors.h"
-#include "tables/register.h"
 #include "tables/tablerec.h"
 #include "tests/edits_stmt/edits_test_util.h"
 
@@ -43,7 +44,8 @@ class Register : public ::testing::Test {
 
 constexpr const char* kDbfDefinition =
     "!table\r\n!version 300\r\n!charset WindowsLatin1\r\n\r\nDefinition Table\r\n"
-    "  Type DBF Charset \"WindowsLatin1\"\r\n  Fields 2\r\n    Name Char (10) ;\r\n    Pop Decimal (11, 0) ;\r\n";
+    "  Type DBF Charset \"WindowsLatin1\"\r\n  Fields 2\r\n    Name Char (10) ;\r\n    Pop Decimal (11, 0) "
+    ";\r\n";
 
 }  // namespace
 
@@ -60,8 +62,9 @@ TEST_F(Register, ADbaseFileGetsItsDefinitionBesideIt) {
     EXPECT_EQ(RunText("Register Table " + Quote(Path("cities.dbf")) + " Type DBF"), 0);
     EXPECT_TRUE(ErrIsQueued(420)) << OrvTestQueuedIds();
     ErrClear();
-    EXPECT_EQ(RunText("Register Table " + Quote(Path("other.dbf")) + " Type DBF Into " + Quote(Path("cities.TAB"))),
-              0);
+    EXPECT_EQ(
+        RunText("Register Table " + Quote(Path("other.dbf")) + " Type DBF Into " + Quote(Path("cities.TAB"))),
+        0);
     EXPECT_TRUE(ErrIsQueued(420)) << OrvTestQueuedIds();
     ErrClear();
     ASSERT_EQ(RunText("Close Table cities"), 1) << OrvTestQueuedIds();
@@ -70,9 +73,10 @@ TEST_F(Register, ADbaseFileGetsItsDefinitionBesideIt) {
 TEST_F(Register, DelimitedTextWithTitlesAndAnotherDefinitionPath) {
     WriteFile(Path("ports.txt"), "Name;Berths\nLeith;12\nOban;3\n");
     std::remove(Path("harbours.TAB").c_str());
-    ASSERT_EQ(RunText("Register Table " + Quote(Path("ports.txt")) + " Type ASCII Delimiter \";\" Titles Charset " +
-                      "\"WindowsLatin1\" Into " + Quote(Path("harbours"))),
-              1)
+    ASSERT_EQ(
+        RunText("Register Table " + Quote(Path("ports.txt")) + " Type ASCII Delimiter \";\" Titles Charset " +
+                "\"WindowsLatin1\" Into " + Quote(Path("harbours"))),
+        1)
         << OrvTestQueuedIds();
     EXPECT_EQ(OrvTestReadFile(Path("harbours.TAB")),
               "!table\r\n!version 300\r\n!charset WindowsLatin1\r\n\r\nDefinition Table\r\n"
@@ -110,7 +114,8 @@ TEST_F(Register, OpeningRefreshesTheDefinitionOnlyWhenTheFileIsNewer) {
     // Older than its definition: the definition is left as it is, time and all.
     Age(Path("towns.DBF"), 0);
     Age(Path("towns.TAB"), 10);
-    ASSERT_EQ(RunText("Open Table " + Quote(Path("towns.TAB")) + " Close Table towns"), 1) << OrvTestQueuedIds();
+    ASSERT_EQ(RunText("Open Table " + Quote(Path("towns.TAB")) + " Close Table towns"), 1)
+        << OrvTestQueuedIds();
     struct stat st {};
     ASSERT_EQ(stat(Path("towns.TAB").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, 1600000010);

@@ -129,7 +129,8 @@ class SetTable : public ::testing::Test {
         dir_ = OrvTestFolder("settable");
         for (const char* ext : {".tab", ".dat", ".TAB", ".DAT"}) std::remove((dir_ + "/ports" + ext).c_str());
         ErrClear();
-        ASSERT_EQ(RunText("Create Table Ports (Name Char(10), Depth Float) File " + Quote(dir_ + "/ports")), 1)
+        ASSERT_EQ(RunText("Create Table Ports (Name Char(10), Depth Float) File " + Quote(dir_ + "/ports")),
+                  1)
             << OrvTestQueuedIds();
     }
     void TearDown() override {
