@@ -244,6 +244,16 @@ char* StrQuote(char* out, const char* in, const char* quote, std::size_t size) {
     }
     out[n++] = q;
     for (const char* p = src; *p; ++p) {
+        // A line break inside a double-quoted text would end the statement and
+        // start another: it is written as a character joined to the text.
+        if (q == '"' && (*p == '\n' || *p == '\r')) {
+            const char* join = *p == '\n' ? "\" + Chr$(10) + \"" : "\" + Chr$(13) + \"";
+            std::size_t k = std::strlen(join);
+            if (n + k + 2 > size) break;
+            std::memcpy(out + n, join, k);
+            n += k;
+            continue;
+        }
         // Room for this character, the closing quote and the NUL.
         std::size_t need = (*p == q) ? 2 : 1;
         if (n + need + 2 > size) break;

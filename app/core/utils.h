@@ -30,7 +30,8 @@ std::int16_t RoundToShort(double x);
 std::int32_t RoundToCoord(double x);
 int ColourSimilarity(std::uint32_t rgb1, std::uint32_t rgb2);
 
-// Quoting for statement text: quotes are always doubled.
+// Quoting for statement text: quotes are always doubled, and a line break in a
+// double-quoted text becomes a Chr$ joined to it, so no text ends a statement.
 char* StrQuote(char* out, const char* in, const char* quote, std::size_t size);
 char* StrQuoteDouble(char* out, const char* in, std::size_t size);
 char* StrUnquote(char* out, const char* in, const char* quote, std::size_t size);

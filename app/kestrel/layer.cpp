@@ -1,6 +1,7 @@
 #include "kestrel/layer.h"
 
 #include "coordsys/layer.h"
+#include "core/errors.h"
 #include "core/layer.h"
 #include "kestrel/clauses.h"
 #include "kestrel/cmdinfo.h"
@@ -14,6 +15,16 @@
 #include "tables/layer.h"
 
 namespace {
+
+KestrelHooks gHooks{};
+
+// Statement text run for the table engine; what it reports is not shown.
+Flag16 RunQuiet(const char* text) {
+    int before = ErrCount();
+    Flag16 ok = RunStatements(text, 0, 0, nullptr);
+    if (before == 0) ErrClear();
+    return ok;
+}
 
 Flag16 StatementFile(FileHandle* file, std::int32_t* line) {
     IncludeFrame* frame = CurrentIncludeFrame();
@@ -47,9 +58,27 @@ void KestrelStart() {
     tables.setTokenRecorder = LexSetRecorder;
     tables.tokenText = TokenText;
     tables.freeQueryResult = QueryResultFree;
+    tables.refreshView = QueryViewRefresh;
+    tables.runStatementQuiet = RunQuiet;
     TablesSetHooks(&tables);
 
     KestrelLibHooks lib{};
     lib.commandInfo = GetCommandInfo;
     KestrelLibSetHooks(&lib);
+}
+
+void KestrelSetHooks(const KestrelHooks* hooks) {
+    gHooks = hooks ? *hooks : KestrelHooks{};
+}
+
+Flag16 KestrelUserBreak() {
+    return gHooks.userBreak ? gHooks.userBreak() : 0;
+}
+
+void KestrelSelectTable(TableRec* table) {
+    if (gHooks.selectTable) gHooks.selectTable(table);
+}
+
+void KestrelClearSelection() {
+    if (gHooks.clearSelection) gHooks.clearSelection();
 }

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "coordsys/sessioncs.h"
+#include "core/boxes.h"
 #include "core/collate.h"
 #include "core/errors.h"
 #include "core/file.h"
@@ -18,6 +20,7 @@
 #include "geometry/mapobject.h"
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
+#include "kestrel/layer.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/indexfile.h"
@@ -195,15 +198,41 @@ struct IndexPlan {
     ValueCell value;
 };
 
-void PlanFree(QueryAccessPlan* plan) {
-    if (plan->detail) {
+// A search of the driving table's objects by the bounds of a constant object;
+// the exact relation is tested by the condition's own code on each candidate.
+struct SpatialPlan {
+    IntRect bounds;
+    bool empty;     // the constant has no object: no row can relate to it
+    ExprCode test;  // the taken condition on its own
+};
+
+void PlanDetailFree(QueryAccessPlan* plan) {
+    if (!plan->detail) return;
+    if (plan->kind == kAccessIndex) {
         auto* ip = static_cast<IndexPlan*>(plan->detail);
         IndexKeyFree(&ip->key);
         FreeValue(&ip->value);
         delete ip;
+    } else if (plan->kind == kAccessSpatial) {
+        auto* sp = static_cast<SpatialPlan*>(plan->detail);
+        FreeHandle(&sp->test);
+        delete sp;
     }
     plan->detail = nullptr;
+}
+
+void PlanFree(QueryAccessPlan* plan) {
+    PlanDetailFree(plan);
     FreeHandle(&plan->valueText);
+}
+
+bool IsSpatialOp(int op) {
+    return op >= kKwWithin && op <= kKwEntirelyWithin;
+}
+
+// The driving base table carries objects in a coordinate system.
+bool HasObjects(const BaseTableRec* b) {
+    return b && b->mapPart.storageKind != 0 && b->mapPart.coordsys.type != 0;
 }
 
 int FindPathNode(const std::vector<PlanNode>& nodes, int index, TableRec* query, TableRec* driving) {
@@ -217,11 +246,13 @@ int FindPathNode(const std::vector<PlanNode>& nodes, int index, TableRec* query,
         }
         return -1;
     }
-    if (n.op != kKwEq || n.count != 2) return -1;
+    if ((n.op != kKwEq && !IsSpatialOp(n.op)) || n.count != 2) return -1;
     int constSide = n.items[0].kind == kItemConstant ? 0 : n.items[1].kind == kItemConstant ? 1 : -1;
     if (constSide < 0) return -1;
     const PlanItem& col = n.items[1 - constSide];
     BaseTableRec* first = query->bases[0];
+    if (IsSpatialOp(n.op))
+        return col.kind == kItemObject && col.base == first && HasObjects(first) ? index : -1;
     if (col.kind == kItemColumn && col.base == first && !first->edit) {
         if (col.column < 0 || col.column >= first->columnCount) return -1;
         int type = first->columns[col.column].cell.type;
@@ -233,10 +264,55 @@ int FindPathNode(const std::vector<PlanNode>& nodes, int index, TableRec* query,
     return -1;
 }
 
+// A copy of the code that evaluates only the span [start, end).
+bool CopySpan(ExprCode code, int start, int end, ExprCode* out) {
+    std::uint32_t size = GetHandleSize(&code);
+    std::uint8_t* p = nullptr;
+    if (!AllocHandle(size, out, &p)) return false;
+    std::memcpy(p, code, size);
+    // The operand data after the operations keeps its offsets.
+    std::memmove(p, static_cast<const std::uint8_t*>(code) + start, end - start);
+    p[end - start] = kOpEnd;
+    return true;
+}
+
+bool PlanSpatial(TableRec* query, const PlanNode& n, ValueCell* value, QueryAccessPlan* plan) {
+    BaseTableRec* base = query->bases[0];
+    auto* sp = new SpatialPlan{};
+    if (!CopySpan(query->condition, n.start, n.end, &sp->test)) {
+        delete sp;
+        return false;
+    }
+    plan->kind = kAccessSpatial;
+    plan->detail = sp;
+    int constSide = n.items[0].kind == kItemConstant ? 0 : 1;
+    // Stated with the row's object first.
+    plan->op = constSide == 0 ? MirrorOperator(n.op) : n.op;
+    if (value->type == kValObjectRef) ExprResolveOperand(value);
+    if (value->type != kValObject) {
+        ReportError(kSevError, kMsgBadOperands);
+        return false;
+    }
+    if (!value->ptr || static_cast<const MapObject*>(value->ptr)->kind == kObjNone) {
+        sp->empty = true;
+        return true;
+    }
+    // The search rectangle is in the table's own coordinate system.
+    std::uint8_t system = 0;
+    ValueCell target{};
+    target.type = kValObject;
+    if (CoordSysTableIntern(&base->mapPart.coordsys, &system)) target.extra = system;
+    if (!TransformObjectValue(value, &target)) return false;
+    sp->bounds = static_cast<const MapObject*>(value->ptr)->bounds;
+    return true;
+}
+
 // Plans, prepares and strips one condition of the Where code.
 bool PlanAccessPath(TableRec* query, TableRec* driving, QueryAccessPlan* plan) {
     std::memset(plan, 0, sizeof *plan);
-    if (!query->condition || driving->kind == kTableQuery || query->baseCount < 1) return true;
+    // Only a table whose rows are its base table's rows one to one can be searched so.
+    if (!query->condition || query->baseCount < 1) return true;
+    if (driving->kind != kTableBase && driving->kind != kTableFourth) return true;
     auto* block = static_cast<std::uint8_t*>(query->condition);
     std::vector<PlanNode> nodes;
     if (!BuildPlanTree(block, &nodes) || nodes.empty()) return true;
@@ -254,12 +330,13 @@ bool PlanAccessPath(TableRec* query, TableRec* driving, QueryAccessPlan* plan) {
     char* kept = nullptr;
     if (AllocHandle(static_cast<std::uint32_t>(std::strlen(text) + 1), &plan->valueText, &kept))
         std::memcpy(kept, text, std::strlen(text) + 1);
-    if (col.kind == kItemRowId) {
+    bool ok = true;
+    if (IsSpatialOp(n.op)) {
+        ok = PlanSpatial(query, n, &value, plan);
+        FreeValue(&value);
+    } else if (col.kind == kItemRowId) {
         std::int32_t row = 0;
-        if (!ValueToInt(&value, &row)) {
-            FreeValue(&value);
-            return false;
-        }
+        ok = ValueToInt(&value, &row) != 0;
         plan->kind = kAccessRowId;
         plan->rowId = row;
         FreeValue(&value);
@@ -277,11 +354,15 @@ bool PlanAccessPath(TableRec* query, TableRec* driving, QueryAccessPlan* plan) {
         plan->column = col.column;
         plan->detail = ip;
     }
+    if (!ok) return false;
     BlankNode(block, nodes, chosen);
     return true;
 }
 
 // ---- join steps ----------------------------------------------------------------
+
+// Index look-ups of join keys kept for one evaluation, at most this many keys.
+constexpr std::size_t kJoinKeyCacheMax = 1 << 20;
 
 struct Step {
     int op = 0;
@@ -289,7 +370,9 @@ struct Step {
     IndexFile* file = nullptr;  // the inner column's index, when usable
     IndexColumn* index = nullptr;
     IndexKey key{};
-    std::unordered_map<std::string, std::vector<std::int32_t>> rows;  // without an index
+    // Without an index: the inner rows of each key, made in one pass. With one:
+    // the rows of the keys looked up so far.
+    std::unordered_map<std::string, std::vector<std::int32_t>> rows;
 };
 
 // A key text of a value that equal values share: strings through the collation.
@@ -403,52 +486,89 @@ bool OpenSteps(TableRec* q, std::vector<Step>* steps) {
     return true;
 }
 
-void CloseSteps(std::vector<Step>* steps) {
-    for (Step& s : *steps)
-        if (s.index) IndexKeyFree(&s.key);
-}
-
 // ---- evaluation -------------------------------------------------------------------
 
-struct Evaluation {
-    TableRec* q;
-    TableRec* driving;
-    QueryAccessPlan* plan;
-    std::vector<Step>* steps;
-    // Called with every accepted combination; false stops.
-    bool (*accept)(void* data);
-    void* data;
-    bool failed = false;
+// The walk over the combinations of one query: the driving table's rows (all
+// of them, or those its access plan delivers) and, below each, the inner
+// rows that each join step finds for the row above it.
+struct EvalState {
+    TableRec* q = nullptr;
+    TableRec* driving = nullptr;
+    QueryAccessPlan plan{};
+    std::vector<Step> steps;
+    bool stepsOpen = false;
+    std::uint8_t restart = 1;  // 0 continue, 1 from the first row, 2 from drivingRow + 1
+    bool active = false;
+    bool failed = false;  // the Where condition could not be evaluated
+    std::int32_t drivingRow = 0;
+    // The driving rows an index or spatial plan delivers, and the next of them.
+    std::vector<std::int32_t> planRows;
+    std::size_t planNext = 0;
+    bool planStarted = false;
+    // Per depth from 1: the inner rows found for the current outer row.
+    struct Level {
+        std::vector<std::int32_t> rows;
+        std::size_t next = 0;
+    };
+    std::vector<Level> levels;
 };
 
-bool Accepted(Evaluation* e) {
-    if (!e->q->condition) return true;
-    ValueCell v{};
-    if (!EvaluateExpression(e->q->condition, &v)) {
-        e->failed = true;
-        return false;
-    }
-    bool ok = ValueIsTrue(&v) != 0;
-    FreeValue(&v);
-    return ok;
+std::unordered_map<const TableRec*, EvalState*> gEvals;
+bool gInterrupted = false;
+
+EvalState* EvalOf(const TableRec* q) {
+    auto it = gEvals.find(q);
+    return it == gEvals.end() ? nullptr : it->second;
 }
 
-bool Descend(Evaluation* e, int d);
+void CloseSteps(std::vector<Step>* steps) {
+    for (Step& s : *steps) {
+        if (s.index) IndexKeyFree(&s.key);
+        s.index = nullptr;
+        s.file = nullptr;
+        s.rows.clear();
+    }
+}
+
+void EvalFree(const TableRec* q) {
+    EvalState* st = EvalOf(q);
+    if (!st) return;
+    gEvals.erase(q);
+    CloseSteps(&st->steps);
+    PlanDetailFree(&st->plan);
+    FreeHandle(&st->plan.valueText);
+    delete st;
+}
+
+bool Joined(const EvalState* st) {
+    return st->q->sourceCount > 1 && st->q->baseCount > 1;
+}
+
+// Rows of `index` whose key equals the one just searched for, in index order.
+void CollectEqualEntries(IndexFile* file, IndexColumn* index, std::vector<std::int32_t>* rows) {
+    std::uint8_t start[256];
+    int width = index->key.width;
+    std::memcpy(start, index->key.bytes, width);
+    do {
+        if (std::memcmp(start, index->key.bytes, width) != 0) break;
+        rows->push_back(index->key.row);
+    } while (IndexNextEntry(file, index, nullptr));
+}
 
 // The inner rows whose objects' bounds meet the outer object's; the Where
-// condition then tests the operator itself. A row without an object joins nothing.
-bool DescendSpatial(Evaluation* e, int d, BaseTableRec* outer, BaseTableRec* inner) {
-    if (!outer->mapPart.storageKind || !inner->mapPart.storageKind) return true;
+// condition then tests the relation itself. A row without an object joins nothing.
+void SpatialCandidates(EvalState* st, int d, BaseTableRec* outer, BaseTableRec* inner,
+                       std::vector<std::int32_t>* rows) {
+    if (!outer->mapPart.storageKind || !inner->mapPart.storageKind) return;
     MapObject object;
     InitMapObject(&object, kObjNone);
     if (!ObjectRefValid(outer, nullptr, 0, &object) || object.kind == kObjNone) {
         ObjFreeData(&object);
-        return true;
+        return;
     }
     IntRect bounds = object.bounds;
     ObjFreeData(&object);
-    TableRec* innerTable = e->q->sources[d];
-    std::vector<std::int32_t> rows;
+    TableRec* innerTable = st->q->sources[d];
     SearchCursor cursor;
     bool sameSystem = CSysSameAs(&outer->mapPart.coordsys, &inner->mapPart.coordsys, 0) != 0;
     bool opened = sameSystem ? SearchCursorOpenRect(&cursor, innerTable, &bounds) != 0
@@ -457,101 +577,234 @@ bool DescendSpatial(Evaluation* e, int d, BaseTableRec* outer, BaseTableRec* inn
         MapObject found;
         InitMapObject(&found, kObjNone);
         while (SearchCursorNext(&cursor, 0, &found, nullptr)) {
-            rows.push_back(found.rowId);
+            rows->push_back(found.rowId);
             ObjFreeData(&found);
             InitMapObject(&found, kObjNone);
         }
         ObjFreeData(&found);
     }
     SearchCursorClose(&cursor);
-    std::sort(rows.begin(), rows.end());
-    for (std::int32_t r : rows) {
-        if (!BaseTableLoadRow(inner, r)) continue;
-        if (!Descend(e, d + 1)) return false;
+    std::sort(rows->begin(), rows->end());
+}
+
+// A text that equal search keys share (the key as MakeFieldKey made it).
+bool SearchKeyText(const IndexKey* key, std::string* out) {
+    const ValueCell& c = key->cell;
+    if (c.type == kValString) {
+        const char* t = ValueText(&c);
+        if (!t) return false;
+        out->assign("s");
+        out->append(t);
+        return true;
     }
+    double x = 0;
+    if (c.type == kValDate || !ValueToDouble(&c, &x)) return false;
+    out->assign("n");
+    out->append(reinterpret_cast<const char*>(&x), sizeof x);
     return true;
 }
 
-// Walks the inner tables from depth d; false when the walk must stop.
-bool Descend(Evaluation* e, int d) {
-    TableRec* q = e->q;
-    // One From table positions all of its base tables itself.
-    if (d >= q->baseCount || q->sourceCount < 2) {
-        if (Accepted(e)) return e->accept(e->data);
-        return !e->failed;
+// Finds the inner rows of step d - 1 for the current row of base table d - 1.
+void FillLevel(EvalState* st, int d) {
+    EvalState::Level& level = st->levels[d];
+    level.rows.clear();
+    level.next = 0;
+    Step& s = st->steps[d - 1];
+    BaseTableRec* outer = st->q->bases[d - 1];
+    BaseTableRec* inner = st->q->bases[d];
+    if (s.op != kKwEq) {
+        SpatialCandidates(st, d, outer, inner, &level.rows);
+        return;
     }
-    Step& s = (*e->steps)[d - 1];
-    BaseTableRec* outer = q->bases[d - 1];
-    BaseTableRec* inner = q->bases[d];
-    if (s.op != kKwEq) return DescendSpatial(e, d, outer, inner);
     const ValueCell* value = &outer->columns[s.outerColumn].cell;
     if (s.index) {
         if (!MakeFieldKey(value, &s.key, outer->columns[s.outerColumn].decimals, IndexFileSortCrc(s.file)))
-            return true;
-        if (!IndexFindEntry(s.file, s.index, &s.key)) return true;
-        std::uint8_t start[256];
-        int width = s.index->key.width;
-        std::memcpy(start, s.index->key.bytes, width);
-        std::vector<std::int32_t> rows;
-        do {
-            if (std::memcmp(start, s.index->key.bytes, width) != 0) break;
-            rows.push_back(s.index->key.row);
-        } while (IndexNextEntry(s.file, s.index, nullptr));
-        for (std::int32_t r : rows) {
-            if (!BaseTableLoadRow(inner, r)) continue;
-            if (!Descend(e, d + 1)) return false;
+            return;
+        // Outer rows often share a key: each key is looked up in the index once per evaluation.
+        std::string cached;
+        bool cacheable = SearchKeyText(&s.key, &cached);
+        if (cacheable) {
+            auto hit = s.rows.find(cached);
+            if (hit != s.rows.end()) {
+                level.rows = hit->second;
+                return;
+            }
         }
-        return true;
+        if (IndexFindEntry(s.file, s.index, &s.key)) CollectEqualEntries(s.file, s.index, &level.rows);
+        if (cacheable && s.rows.size() < kJoinKeyCacheMax) s.rows.emplace(std::move(cached), level.rows);
+        return;
     }
     std::string key;
-    if (!EqualityKey(value, &key)) return true;
+    if (!EqualityKey(value, &key)) return;
     auto it = s.rows.find(key);
-    if (it == s.rows.end()) return true;
-    for (std::int32_t r : it->second) {
-        if (!BaseTableLoadRow(inner, r)) continue;
-        if (!Descend(e, d + 1)) return false;
-    }
-    return true;
+    if (it != s.rows.end()) level.rows = it->second;
 }
 
-bool DrivingRow(Evaluation* e, std::int32_t row) {
-    if (!FetchRow(e->driving, kFetchRow, row, nullptr, nullptr, nullptr)) return true;
-    return Descend(e, 1);
+bool Accepted(EvalState* st) {
+    if (!st->q->condition) return true;
+    ValueCell v{};
+    if (!EvaluateExpression(st->q->condition, &v)) {
+        st->failed = true;
+        return false;
+    }
+    bool ok = ValueIsTrue(&v) != 0;
+    FreeValue(&v);
+    return ok;
 }
 
-bool Evaluate(Evaluation* e) {
-    QueryAccessPlan* plan = e->plan;
-    if (plan && plan->kind == kAccessRowId) {
-        if (plan->rowId >= 1 && plan->rowId <= TableRowCount(e->driving)) DrivingRow(e, plan->rowId);
-        return !e->failed;
+// The exact relation of a spatial plan for the driving row just read.
+bool SpatialTest(EvalState* st) {
+    auto* sp = static_cast<SpatialPlan*>(st->plan.detail);
+    ValueCell v{};
+    if (!EvaluateExpression(sp->test, &v)) {
+        ErrClear();
+        return false;
     }
-    if (plan && plan->kind == kAccessIndex) {
+    bool ok = ValueIsTrue(&v) != 0;
+    FreeValue(&v);
+    return ok;
+}
+
+// The driving rows of an index or spatial plan, in row order.
+void StartPlan(EvalState* st) {
+    st->planStarted = true;
+    st->planRows.clear();
+    st->planNext = 0;
+    QueryAccessPlan* plan = &st->plan;
+    if (plan->kind == kAccessIndex) {
         auto* ip = static_cast<IndexPlan*>(plan->detail);
-        BaseTableRec* base = e->q->bases[0];
+        BaseTableRec* base = st->q->bases[0];
         int decimals = base->columns[plan->column].decimals;
         // A text longer than the indexed width matches no row.
         if (ValueIsStringFamily(ip->value.type) && ValueText(&ip->value) &&
             static_cast<int>(std::strlen(ValueText(&ip->value))) > ip->key.width)
-            return true;
-        if (!MakeFieldKey(&ip->value, &ip->key, decimals, IndexFileSortCrc(ip->file))) return true;
-        if (!IndexFindEntry(ip->file, ip->column, &ip->key)) return true;
-        std::uint8_t start[256];
-        int width = ip->column->key.width;
-        std::memcpy(start, ip->column->key.bytes, width);
-        std::vector<std::int32_t> rows;
-        do {
-            if (std::memcmp(start, ip->column->key.bytes, width) != 0) break;
-            rows.push_back(ip->column->key.row);
-        } while (IndexNextEntry(ip->file, ip->column, nullptr));
-        std::sort(rows.begin(), rows.end());
-        for (std::int32_t r : rows)
-            if (!DrivingRow(e, r)) break;
-        return !e->failed;
+            return;
+        if (!MakeFieldKey(&ip->value, &ip->key, decimals, IndexFileSortCrc(ip->file))) return;
+        if (IndexFindEntry(ip->file, ip->column, &ip->key))
+            CollectEqualEntries(ip->file, ip->column, &st->planRows);
+    } else if (plan->kind == kAccessSpatial) {
+        auto* sp = static_cast<SpatialPlan*>(plan->detail);
+        if (sp->empty) return;
+        SearchCursor cursor;
+        if (SearchCursorOpenRect(&cursor, st->driving, &sp->bounds)) {
+            MapObject found;
+            InitMapObject(&found, kObjNone);
+            while (SearchCursorNext(&cursor, 0, &found, nullptr)) {
+                st->planRows.push_back(found.rowId);
+                ObjFreeData(&found);
+                InitMapObject(&found, kObjNone);
+            }
+            ObjFreeData(&found);
+        }
+        SearchCursorClose(&cursor);
+    } else if (plan->kind == kAccessRowId) {
+        if (plan->rowId >= 1 && plan->rowId <= TableRowCount(st->driving))
+            st->planRows.push_back(plan->rowId);
     }
-    std::int32_t count = TableRowCount(e->driving);
-    for (std::int32_t r = 1; r <= count; ++r)
-        if (!DrivingRow(e, r)) break;
-    return !e->failed;
+    std::sort(st->planRows.begin(), st->planRows.end());
+    st->planRows.erase(std::unique(st->planRows.begin(), st->planRows.end()), st->planRows.end());
+}
+
+// Positions the driving table on its next row; false at the end.
+bool NextDrivingRow(EvalState* st, const std::int32_t* onlyRow) {
+    for (;;) {
+        std::int32_t row = 0;
+        if (st->plan.kind != kAccessNone) {
+            if (!st->planStarted) StartPlan(st);
+            if (st->planNext >= st->planRows.size()) return false;
+            row = st->planRows[st->planNext++];
+            if (onlyRow && row != *onlyRow) {
+                if (row > *onlyRow) return false;
+                continue;
+            }
+            if (!FetchRow(st->driving, kFetchRow, row, nullptr, nullptr, nullptr)) continue;
+            if (st->plan.kind == kAccessSpatial && !SpatialTest(st)) continue;
+            st->drivingRow = row;
+            return true;
+        }
+        std::int16_t end = 0;
+        if (onlyRow && st->drivingRow + 1 != *onlyRow) {
+            if (st->drivingRow >= *onlyRow) return false;
+            st->drivingRow = *onlyRow - 1;
+        }
+        if (QueryNextSequentialRow(st->q, &end)) return true;
+        if (end) return false;
+    }
+}
+
+// The core of QueryEvaluateRows.
+bool EvaluateNext(EvalState* st, MessageId breakMessage, const std::int32_t* onlyRow) {
+    if (!st->active) return false;
+    const int deepest = Joined(st) ? st->q->baseCount - 1 : 0;
+    int d = deepest;
+    if (st->restart) {
+        if (st->restart == 1) {
+            st->planStarted = false;
+            st->drivingRow = 0;
+            // The index look-ups of an earlier walk may no longer hold.
+            for (Step& s : st->steps)
+                if (s.index) s.rows.clear();
+        }
+        st->restart = 0;
+        d = 0;
+        st->failed = false;
+    }
+    gInterrupted = false;
+    if (static_cast<int>(st->levels.size()) < deepest + 1) st->levels.resize(deepest + 1);
+    for (;;) {
+        if (breakMessage && KestrelUserBreak()) {
+            char text[256];
+            TableFormatMessage(text, sizeof text, breakMessage, nullptr, nullptr);
+            ShowWarningBox(text);
+            gInterrupted = true;
+            st->active = false;
+            return false;
+        }
+        if (d == 0) {
+            if (!NextDrivingRow(st, onlyRow)) {
+                st->active = false;
+                return false;
+            }
+            if (deepest == 0) {
+                if (Accepted(st)) return true;
+                if (st->failed) {
+                    st->active = false;
+                    return false;
+                }
+                continue;
+            }
+            FillLevel(st, 1);
+            d = 1;
+            continue;
+        }
+        EvalState::Level& level = st->levels[d];
+        if (level.next >= level.rows.size()) {
+            --d;
+            continue;
+        }
+        std::int32_t row = level.rows[level.next++];
+        if (!BaseTableLoadRow(st->q->bases[d], row)) continue;
+        if (d < deepest) {
+            FillLevel(st, d + 1);
+            ++d;
+            continue;
+        }
+        if (Accepted(st)) return true;
+        if (st->failed) {
+            st->active = false;
+            return false;
+        }
+    }
+}
+
+// A walk for a query that QueryPrepare did not set up: its joins planned and readied.
+EvalState* EvalNew(TableRec* q) {
+    EvalFree(q);
+    auto* st = new EvalState{};
+    st->q = q;
+    st->driving = q->sourceCount > 0 ? q->sources[0] : q;
+    gEvals[q] = st;
+    return st;
 }
 
 // ---- sort and group keys --------------------------------------------------------
@@ -885,27 +1138,50 @@ void FreeGroups(Collector* c) {
     c->groups.clear();
 }
 
-bool Materialize(TableRec* q, TableRec* driving, QueryAccessPlan* plan, SortKeySpec* grouping,
-                 SortKeySpec* ordering, std::vector<Step>* steps) {
+// Readies the walk's join steps (acquired tables only).
+bool OpenEvalSteps(EvalState* st) {
+    if (!Joined(st) || st->stepsOpen) return true;
+    st->stepsOpen = true;
+    return OpenSteps(st->q, &st->steps);
+}
+
+// Runs the walk and keeps each accepted combination (a group row, or the row
+// ids with the order key). Reports what it cannot do; an evaluation error of
+// the Where condition ends the walk and stands.
+bool Collect(EvalState* st, Collector* c) {
+    st->restart = 1;
+    st->active = true;
+    while (EvaluateNext(st, kMsgQueryInterrupted, nullptr))
+        if (!CollectRow(c)) return false;
+    return !c->failed;
+}
+
+bool AcquireSources(TableRec* q, int* acquired) {
+    for (*acquired = 0; *acquired < q->sourceCount; ++*acquired)
+        if (!AcquireTable(q->sources[*acquired])) return false;
+    return true;
+}
+
+void ReleaseSources(TableRec* const* sources, int acquired) {
+    for (int i = acquired - 1; i >= 0; --i) ReleaseTable(sources[i]);
+}
+
+bool Materialize(EvalState* st, SortKeySpec* grouping, SortKeySpec* ordering) {
+    TableRec* q = st->q;
+    // A grouped result takes the place of the From tables, so the list to
+    // release is kept aside.
+    TableRec* sources[kMaxBaseTables] = {};
+    for (int i = 0; i < q->sourceCount && i < kMaxBaseTables; ++i) sources[i] = q->sources[i];
     int acquired = 0;
-    bool ok = true;
-    for (; acquired < q->sourceCount; ++acquired)
-        if (!AcquireTable(q->sources[acquired])) {
-            ok = false;
-            break;
-        }
-    if (ok && q->sourceCount > 1) ok = OpenSteps(q, steps);
+    bool ok = AcquireSources(q, &acquired);
+    if (ok) ok = OpenEvalSteps(st);
     Collector c;
     c.q = q;
     c.grouping = grouping;
     c.ordering = grouping ? nullptr : ordering;
-    if (ok) {
-        Evaluation e{q, driving, plan, steps, CollectRow, &c};
-        Evaluate(&e);
-        // A Where that failed to evaluate ends the loop; its error stands.
-        ok = !c.failed;
-    }
-    if (q->sourceCount > 1) CloseSteps(steps);
+    if (ok) ok = Collect(st, &c);
+    CloseSteps(&st->steps);
+    st->stepsOpen = false;
     if (ok && grouping) ok = BuildGroupedTable(q, &c);
     FreeGroups(&c);
     if (ok && grouping && ordering) {
@@ -941,9 +1217,10 @@ bool Materialize(TableRec* q, TableRec* driving, QueryAccessPlan* plan, SortKeyS
             c.rowIds.swap(ids);
         }
         ok = WriteRowIdFile(q, c.rowIds);
-        if (ok) q->kind = kTableQuery;
+        // A live view keeps its kind; its row-id file is found again when its tables change.
+        if (ok && !q->viewLive) q->kind = kTableQuery;
     }
-    for (int i = acquired - 1; i >= 0; --i) ReleaseTable(q->sources[i]);
+    ReleaseSources(sources, acquired);
     if (!ok && ErrCount() == 0) ReportError(kSevError, kMsgDataFileOpenFailed);
     return ok;
 }
@@ -984,13 +1261,100 @@ const QueryAccessPlan* QueryLastPlan() {
     return &gLastPlan;
 }
 
+Flag16 QueryInterrupted() {
+    return gInterrupted ? 1 : 0;
+}
+
 void QueryResultFree(TableRec* q) {
     if (!q) return;
+    EvalFree(q);
     if (q->rowIdFile > 0) {
         FileDelete(q->rowIdFile);
         FileRelease(q->rowIdFile);
         q->rowIdFile = 0;
     }
+}
+
+namespace {
+
+// The checks and join plan of a query over several tables.
+bool PlanFromTables(TableRec* q, std::vector<Step>* steps) {
+    if (!q->condition) {
+        ReportError(kSevError, kMsgJoinNeedsWhere);
+        return false;
+    }
+    for (int i = 0; i < q->sourceCount; ++i)
+        if (q->sources[i]->kind == kTableJoin || q->sources[i]->kind == kTableQuery ||
+            q->sources[i]->baseCount != 1) {
+            ReportError(kSevError, kMsgJoinOverQuery, q->sources[i]->alias);
+            return false;
+        }
+    return PlanJoins(q, steps);
+}
+
+// Plans the driving table's access path on the query's condition, which it strips.
+bool PlanDriving(EvalState* st) {
+    TableRec* q = st->q;
+    if (!q->condition) return true;
+    if (!AcquireTable(st->driving)) return false;
+    bool planned = PlanAccessPath(q, st->driving, &st->plan);
+    ReleaseTable(st->driving);
+    // A condition that the access path took over whole tests nothing more.
+    const auto* rest = static_cast<const std::uint8_t*>(q->condition);
+    while (rest && *rest == kOpFiller) ++rest;
+    if (rest && *rest == kOpEnd) FreeHandle(&q->condition);
+    if (!planned && ErrCount() == 0) ReportError(kSevError, kMsgDataFileOpenFailed);
+    return planned;
+}
+
+void KeepPlan(EvalState* st) {
+    PlanFree(&gLastPlan);
+    gLastPlan = st->plan;
+    gLastPlan.detail = nullptr;
+    st->plan.valueText = nullptr;
+}
+
+bool BaseChangedSince(const TableRec* view) {
+    for (int i = 0; i < view->baseCount; ++i)
+        if (view->bases[i] && view->bases[i]->changeStamp > view->viewStamp) return true;
+    return false;
+}
+
+std::vector<const TableRec*> gRefreshing;
+
+}  // namespace
+
+Flag16 QueryViewRefresh(TableRec* view) {
+    if (!view || !view->viewLive) return 1;
+    if (view->viewCurrent && !BaseChangedSince(view)) return 1;
+    if (std::find(gRefreshing.begin(), gRefreshing.end(), view) != gRefreshing.end()) return 1;
+    gRefreshing.push_back(view);
+    std::uint32_t stamp = TableChangeCounter();
+    // The rows are found from the view's tables as they are now; the planner
+    // strips a working copy of the condition, never the view's own.
+    ExprCode own = view->condition;
+    ExprCode working = nullptr;
+    bool ok = true;
+    if (own) {
+        std::uint32_t size = GetHandleSize(&own);
+        std::uint8_t* p = nullptr;
+        ok = AllocHandle(size, &working, &p) != 0;
+        if (ok) std::memcpy(p, own, size);
+    }
+    QueryResultFree(view);
+    view->resultRows = 0;
+    EvalState* st = EvalNew(view);
+    view->condition = working;
+    if (ok && Joined(st)) ok = PlanJoins(view, &st->steps);
+    if (ok) ok = PlanDriving(st);
+    if (ok) ok = Materialize(st, nullptr, nullptr);
+    FreeHandle(&view->condition);
+    view->condition = own;
+    EvalFree(view);
+    view->viewStamp = stamp;
+    view->viewCurrent = 1;
+    gRefreshing.erase(std::find(gRefreshing.begin(), gRefreshing.end(), view));
+    return ok ? 1 : 0;
 }
 
 Flag16 QueryPrepare(TableRec* q, SortKeySpec* grouping, SortKeySpec* ordering, int asView) {
@@ -1000,49 +1364,82 @@ Flag16 QueryPrepare(TableRec* q, SortKeySpec* grouping, SortKeySpec* ordering, i
     TableRec* driving = q->sources[0];
     if (grouping && !grouping->present && grouping->count == 0) grouping = nullptr;
     if (ordering && ordering->count == 0) ordering = nullptr;
-    std::vector<Step> steps;
-    if (q->sourceCount >= 2) {
-        if (!q->condition) {
-            ReportError(kSevError, kMsgJoinNeedsWhere);
-            return 0;
-        }
-        for (int i = 0; i < q->sourceCount; ++i)
-            if (q->sources[i]->kind == kTableJoin || q->sources[i]->kind == kTableQuery ||
-                q->sources[i]->baseCount != 1) {
-                ReportError(kSevError, kMsgJoinOverQuery, q->sources[i]->alias);
-                return 0;
-            }
-        if (!PlanJoins(q, &steps)) return 0;
-    } else if (!q->condition && !grouping && !ordering &&
-               (driving->kind == kTableBase || driving->kind == kTableFourth) && !asView) {
+    if (asView) {
+        // Its joins are checked now; its rows are found when it is first read.
+        std::vector<Step> steps;
+        if (q->sourceCount >= 2 && !PlanFromTables(q, &steps)) return 0;
+        q->kind = kTableJoin;
+        q->viewLive = 1;
+        q->viewCurrent = 0;
+        return 1;
+    }
+    if (q->sourceCount < 2 && !q->condition && !grouping && !ordering &&
+        (driving->kind == kTableBase || driving->kind == kTableFourth)) {
         // The source's rows one to one: nothing to evaluate.
         q->kind = kTableFourth;
         return 1;
     }
-    QueryAccessPlan plan{};
-    if (q->condition && !asView) {
-        if (!AcquireTable(driving)) return 0;
-        bool planned = PlanAccessPath(q, driving, &plan);
-        ReleaseTable(driving);
-        // A condition that the access path took over whole tests nothing more.
-        const auto* rest = static_cast<const std::uint8_t*>(q->condition);
-        while (rest && *rest == kOpFiller) ++rest;
-        if (rest && *rest == kOpEnd) FreeHandle(&q->condition);
-        if (!planned) {
-            PlanFree(&plan);
-            if (ErrCount() == 0) ReportError(kSevError, kMsgDataFileOpenFailed);
+    EvalState* st = EvalNew(q);
+    bool ok = q->sourceCount < 2 || PlanFromTables(q, &st->steps);
+    if (ok) ok = PlanDriving(st);
+    if (ok) ok = Materialize(st, grouping, ordering);
+    // The plan lives only for the preparation; what it was stays readable for tests.
+    KeepPlan(st);
+    EvalFree(q);
+    return ok ? 1 : 0;
+}
+
+Flag16 QueryRestart(TableRec* q) {
+    if (!q) return 0;
+    EvalState* st = EvalOf(q);
+    if (!st) {
+        st = EvalNew(q);
+        if (Joined(st) && !PlanJoins(q, &st->steps)) {
+            EvalFree(q);
             return 0;
         }
     }
-    Flag16 ok = Materialize(q, driving, &plan, grouping, ordering, &steps) ? 1 : 0;
-    // The plan lives only for the preparation; what it was stays readable for tests.
-    if (plan.detail) {
-        auto* ip = static_cast<IndexPlan*>(plan.detail);
-        IndexKeyFree(&ip->key);
-        FreeValue(&ip->value);
-        delete ip;
-        plan.detail = nullptr;
+    if (!OpenEvalSteps(st)) return 0;
+    st->restart = 1;
+    st->active = true;
+    return 1;
+}
+
+Flag16 QueryInitTemp(TableRec* q, std::int32_t row) {
+    if (!QueryRestart(q)) return 0;
+    EvalState* st = EvalOf(q);
+    st->restart = 2;
+    st->drivingRow = row - 1;
+    st->planStarted = false;
+    return 1;
+}
+
+Flag16 QueryEvaluateRows(TableRec* q, MessageId breakMessage, const std::int32_t* onlyRow) {
+    EvalState* st = EvalOf(q);
+    return st && EvaluateNext(st, breakMessage, onlyRow) ? 1 : 0;
+}
+
+void QueryFreeCursors(TableRec* q) {
+    EvalState* st = EvalOf(q);
+    if (!st) return;
+    st->active = false;
+    CloseSteps(&st->steps);
+    st->stepsOpen = false;
+}
+
+Flag16 QueryNextSequentialRow(TableRec* q, std::int16_t* end) {
+    if (end) *end = 0;
+    EvalState* st = EvalOf(q);
+    TableRec* from = q && (q->kind == kTableBase || q->kind == kTableFourth) ? q : st ? st->driving : nullptr;
+    if (!st || !from) {
+        if (end) *end = 1;
+        return 0;
     }
-    gLastPlan = plan;
-    return ok;
+    std::int32_t row = st->drivingRow + 1;
+    if (row > TableRowCount(from)) {
+        if (end) *end = 1;
+        return 0;
+    }
+    st->drivingRow = row;
+    return FetchRow(from, kFetchRow, row, nullptr, nullptr, nullptr);
 }

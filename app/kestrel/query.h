@@ -36,13 +36,34 @@ struct QueryAccessPlan {
     std::uint8_t kind;
     std::int32_t column;  // base column of an index plan
     std::int32_t rowId;   // the wanted row of a row-id plan
+    std::int32_t op;      // spatial operator, stated with the row's object on its left
     MemHandle valueText;  // the planned constant, as text for reports and tests
     void* detail;         // the prepared search (owned)
 };
 
 // Fills `query` (built by Select or Create View: From tables, bases, columns,
-// Where code) with its result. asView: the query stays a live view.
+// Where code) with its result. asView: the query stays a live view whose rows
+// are found again whenever one of its tables has changed since they were last read.
 Flag16 QueryPrepare(TableRec* query, SortKeySpec* grouping, SortKeySpec* ordering, int asView);
+
+// A live view brings its rows up to date when a table under it changed (1 when current).
+Flag16 QueryViewRefresh(TableRec* view);
+
+// The row-by-row walk over the combinations of a query's From tables that
+// pass its Where condition. QueryRestart (or QueryInitTemp, which starts at
+// driving row `row`) begins a walk; each QueryEvaluateRows positions the
+// base tables on the next combination (0 at the end, on failure or when the
+// user breaks off); QueryFreeCursors ends a walk early. breakMessage: the
+// warning shown when the user breaks off (0: no break check); onlyRow: the
+// one driving row to walk.
+Flag16 QueryRestart(TableRec* query);
+Flag16 QueryInitTemp(TableRec* query, std::int32_t row);
+Flag16 QueryEvaluateRows(TableRec* query, MessageId breakMessage, const std::int32_t* onlyRow);
+void QueryFreeCursors(TableRec* query);
+// Reads the driving table's next row; 0 with end set past the last.
+Flag16 QueryNextSequentialRow(TableRec* query, std::int16_t* end);
+// Set when the user broke off the last evaluation; cleared when the next one starts.
+Flag16 QueryInterrupted();
 
 // The plan the last QueryPrepare chose for its driving table (for tests and Find).
 const QueryAccessPlan* QueryLastPlan();

@@ -9,14 +9,21 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/file.h"
 #include "core/memory.h"
+#include "core/path.h"
 #include "core/strings.h"
 #include "kestrel/clauses.h"
+#include "kestrel/colbind.h"
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
+#include "kestrel/layer.h"
 #include "kestrel/lexer.h"
 #include "kestrel/query.h"
+#include "kestrel/runstate.h"
 #include "res/msgids.h"
+#include "tables/querydef.h"
+#include "tables/tabledef.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -48,23 +55,6 @@ void FreeSortItems(std::vector<SortItemText>* items) {
 
 bool IsAggregateWord(int id) {
     return id == kKwCount || id == kKwSum || id == kKwMin || id == kKwMax || id == kKwAvg || id == kKwWtavg;
-}
-
-const char* AggregateName(int id) {
-    switch (id) {
-        case kKwCount:
-            return "Count";
-        case kKwSum:
-            return "Sum";
-        case kKwMin:
-            return "Min";
-        case kKwMax:
-            return "Max";
-        case kKwAvg:
-            return "Avg";
-        default:
-            return "WtAvg";
-    }
 }
 
 bool StringToken() {
@@ -146,6 +136,24 @@ bool SingleNumber(ExprCode code, double* x) {
     return true;
 }
 
+// A name not yet in `used` ("_2", "_3", ... appended when it is), added to it.
+void MakeUniqueName(char name[32], std::vector<std::string>* used) {
+    auto taken = [&](const char* n) {
+        for (const std::string& u : *used)
+            if (StrEqualNoCase(u.c_str(), n)) return true;
+        return false;
+    };
+    if (taken(name)) {
+        char stem[26];
+        StrCopyBounded(stem, name, sizeof stem);
+        for (unsigned n = 2;; ++n) {
+            std::snprintf(name, 32, "%s_%u", stem, n);
+            if (!taken(name)) break;
+        }
+    }
+    used->emplace_back(name);
+}
+
 // Binds the items to the From tables and makes the query columns.
 bool BuildColumns(TableRec* q, std::vector<SelectItem>* items, bool star) {
     std::vector<QueryColumn> columns;
@@ -170,50 +178,29 @@ bool BuildColumns(TableRec* q, std::vector<SelectItem>* items, bool star) {
         }
     } else {
         for (SelectItem& item : *items) {
-            if (!BindExpressionNames(q->sourceCount, q->sources, &item.code) ||
-                (item.weight && !BindExpressionNames(q->sourceCount, q->sources, &item.weight))) {
+            QueryColumn c{};
+            StrCopyBounded(c.name, item.alias, sizeof c.name);
+            c.aggregate = static_cast<std::int16_t>(item.aggregate);
+            c.weight = item.weight;
+            item.weight = nullptr;
+            if (!BindAggregateColumn(&c, &item.code, q->sourceCount, q->sources, nullptr)) {
+                QueryColumnFree(&c);
                 ok = false;
                 break;
             }
-            int type = 0, width = 0;
-            char text[256];
-            ExpressionToText(item.code, &type, &width, text, sizeof text);
-            if (item.aggregate && item.aggregate != kKwCount && !NumericType(type)) {
+            if (item.aggregate && item.aggregate != kKwCount && !NumericType(c.type)) {
+                QueryColumnFree(&c);
                 ReportError(kSevError, kMsgNotComparable);
                 ok = false;
                 break;
             }
-            QueryColumn c{};
-            c.expression = item.code;
-            item.code = nullptr;
-            c.weight = item.weight;
-            item.weight = nullptr;
-            c.aggregate = static_cast<std::int16_t>(item.aggregate);
-            c.type = static_cast<std::uint8_t>(item.aggregate == kKwCount ? kValInteger
-                                               : item.aggregate           ? kValFloat
-                                                                          : type);
-            BaseTableRec* base = nullptr;
-            int number = 0;
-            if (!item.aggregate && ExprIsColumnRef(c.expression, &base, &number) && base &&
-                number < base->columnCount) {
-                c.decimals = base->columns[number].decimals;
-                if (!width) width = base->columns[number].width;
-            }
-            QueryColumnSetDisplay(&c, c.type, width);
-            char name[64];
-            if (item.alias[0]) {
-                StrCopyBounded(name, item.alias, sizeof name);
-            } else if (item.aggregate == kKwCount) {
-                StrCopyBounded(name, "Count", sizeof name);
-            } else if (item.aggregate) {
-                std::snprintf(name, sizeof name, "%s_%s", AggregateName(item.aggregate), text);
-            } else if (base) {
-                StrCopyBounded(name, base->columns[number].name, sizeof name);
-            } else {
-                StrCopyBounded(name, text, sizeof name);
-            }
-            name[31] = '\0';
-            MakeValidColumnName(name, &used);
+            // An alias is made a valid name; a derived name keeps its text and is only made unique.
+            char name[32];
+            StrCopyBounded(name, c.name, sizeof name);
+            if (item.alias[0])
+                MakeValidColumnName(name, &used);
+            else
+                MakeUniqueName(name, &used);
             StrCopyBounded(c.name, name, sizeof c.name);
             columns.push_back(c);
         }
@@ -374,25 +361,94 @@ void DropQueryRecord(TableRec* q) {
     CloseTableRec(q, 1);
 }
 
+// Recording of the clause texts into the result's query definition: only
+// for the outermost statement, and given up when a From table is a result
+// whose definition cannot be written back.
+struct Recording {
+    bool active = false;
+    QueryDef* def = nullptr;
+    void Start(MemHandle* slot) {
+        if (active) SelectKeepClauseBuffer(slot, 64, 1);
+    }
+    void Stop(MemHandle* slot) {
+        if (active) SelectKeepClauseBuffer(slot, 0, 0);
+    }
+    void Abandon() {
+        if (!active) return;
+        SelectKeepClauseBuffer(nullptr, 0, 0);
+        QueryDefFree(def);
+        active = false;
+    }
+};
+bool gRecordingBusy = false;
+
+// The file a From table is recorded by: a base table's data file, a view's definition.
+void FromTablePath(TableRec* t, char* out) {
+    out[0] = '\0';
+    if (t->kind == kTableJoin) {
+        if (t->definitionFile > 0) FileGetPath(t->definitionFile, out);
+    } else if (t->baseCount > 0 && t->bases[0] && t->bases[0]->file.data > 0) {
+        FileGetPath(t->bases[0]->file.data, out);
+    }
+}
+
+// Drops the columns a query cannot carry: those that read a row id. A view
+// also drops those that read a derived column; a Select keeps them.
+void PruneColumns(TableRec* q) {
+    QueryColumn* columns = TableColumns(q);
+    for (int i = q->columnCount - 1; i >= 0; --i) {
+        const auto* block = static_cast<const std::uint8_t*>(columns[i].expression);
+        bool drop = false;
+        for (const std::uint8_t* p = block; p && !drop;) {
+            int type = 0, operand = 0;
+            int op = ExprNextOp(&p, &type, &operand);
+            if (op == kOpEnd) break;
+            if (op == kOpConstant && type == kConstRowId) drop = true;
+            if (op == kOpConstant && type == kConstDerived && q->viewLive) drop = true;
+        }
+        if (drop) {
+            QueryColumnRemove(&q->columns, &q->columnCount, i);
+            columns = TableColumns(q);
+        }
+    }
+}
+
 }  // namespace
 
 // The Select after "select" (view: the Select of Create View, named viewName).
 Flag16 RunSelect(const char* viewName) {
     bool view = viewName != nullptr;
     SetLastOpenedTable(nullptr);
+    TableRec* q = NewQueryRecord();
+    if (!q) return 0;
+    Recording rec;
+    rec.def = &q->queryDef;
+    bool outermost = !gRecordingBusy;
+    if (outermost) {
+        gRecordingBusy = true;
+        rec.active = true;
+    }
+    struct Done {
+        Recording* rec;
+        bool outermost;
+        ~Done() {
+            SelectKeepClauseBuffer(nullptr, 0, 0);
+            if (outermost) gRecordingBusy = false;
+        }
+    } done{&rec, outermost};
     std::vector<SelectItem> items;
     std::vector<SortItemText> groupList, orderList;
     bool star = false;
-    if (!ParseSelectList(&items, &star) || !ExpectKeyword(kKwFrom)) {
+    rec.Start(&q->queryDef.fields);
+    bool listed = ParseSelectList(&items, &star);
+    rec.Stop(&q->queryDef.fields);
+    if (!listed || !ExpectKeyword(kKwFrom)) {
         FreeItems(&items);
-        return 0;
-    }
-    TableRec* q = NewQueryRecord();
-    if (!q) {
-        FreeItems(&items);
+        DropQueryRecord(q);
         return 0;
     }
     bool ok = true;
+    rec.Start(&q->queryDef.tables);
     for (;;) {
         char name[32];
         if (!ParseNameExpr(name)) {
@@ -416,6 +472,14 @@ Flag16 RunSelect(const char* viewName) {
             break;
         }
         q->sources[q->sourceCount++] = t;
+        if (t->kind != kTableBase && t->kind != kTableJoin) {
+            rec.Abandon();
+        } else if (rec.active) {
+            char path[kPathSize];
+            FromTablePath(t, path);
+            if (q->sourceCount > 1) SelectAppendClause(&q->queryDef.fromPaths, "/", 0);
+            SelectAppendClause(&q->queryDef.fromPaths, path, 1);
+        }
         for (int i = 0; i < t->baseCount && ok; ++i) {
             if (q->baseCount == kMaxBaseTables) {
                 ReportError(kSevError, kMsgTooManyFromTables, "10");
@@ -429,8 +493,11 @@ Flag16 RunSelect(const char* viewName) {
         if (!ok || !TestKeyword(kKwComma)) break;
         AdvanceToken();
     }
+    rec.Stop(&q->queryDef.tables);
+    if (view) q->viewLive = 1;
     if (ok) ok = BuildColumns(q, &items, star);
     FreeItems(&items);
+    if (ok) PruneColumns(q);
     char into[32] = {};
     bool noselect = false, hasGroup = false, hasOrder = false;
     while (ok && HaveToken()) {
@@ -440,7 +507,9 @@ Flag16 RunSelect(const char* viewName) {
             std::int16_t saved = gExprCompile.subSelectAllowed;
             gExprCompile.subSelectAllowed = 1;
             ExprCode code = nullptr;
+            rec.Start(&q->queryDef.where);
             ok = CompileExpression(&code, nullptr) != 0;
+            rec.Stop(&q->queryDef.where);
             gExprCompile.subSelectAllowed = saved;
             if (ok) ok = BindExpressionNames(q->sourceCount, q->sources, &code) != 0;
             if (ok) {
@@ -451,14 +520,21 @@ Flag16 RunSelect(const char* viewName) {
             q->condition = code;
         } else if (TestKeyword(kKwGroup)) {
             AdvanceToken();
-            ok = ExpectKeyword(kKwBy) && ParseSortList(true, &groupList);
+            ok = ExpectKeyword(kKwBy) != 0;
+            rec.Start(&q->queryDef.group);
+            if (ok) ok = ParseSortList(true, &groupList);
+            rec.Stop(&q->queryDef.group);
             hasGroup = true;
         } else if (TestKeyword(kKwOrder)) {
             AdvanceToken();
-            ok = ExpectKeyword(kKwBy) && ParseSortList(false, &orderList);
+            ok = ExpectKeyword(kKwBy) != 0;
+            rec.Start(&q->queryDef.order);
+            if (ok) ok = ParseSortList(false, &orderList);
+            rec.Stop(&q->queryDef.order);
             hasOrder = true;
         } else if (TestKeyword(kKwInto)) {
             AdvanceToken();
+            rec.Start(&q->queryDef.into);
             if (TestKeyword(kKwSelection)) {
                 AdvanceToken();
                 into[0] = '\0';
@@ -466,6 +542,7 @@ Flag16 RunSelect(const char* viewName) {
                 ok = ParseNameExpr(into) != 0;
                 if (ok && StrEqualNoCase(into, "Selection")) into[0] = '\0';
             }
+            rec.Stop(&q->queryDef.into);
         } else if (TestKeyword(kKwNoselect)) {
             AdvanceToken();
             noselect = true;
@@ -501,6 +578,10 @@ Flag16 RunSelect(const char* viewName) {
         } else if (q->columnCount == 0) {
             ReportError(kSevError, kMsgNoObjectEdits, viewName);
             ok = false;
+        } else if (anyAggregate) {
+            // A view's rows are rows of its tables; it holds no groups.
+            ReportError(kSevError, kMsgViewAggregate, viewName);
+            ok = false;
         }
     }
     if (ok && noselect && !into[0]) {
@@ -511,17 +592,23 @@ Flag16 RunSelect(const char* viewName) {
         StrCopyBounded(q->alias, into, sizeof q->alias);
         if (!q->alias[0]) NextQueryName(q->alias);
         ok = QueryPrepare(q, hasGroup || anyAggregate ? &grouping : nullptr, hasOrder ? &ordering : nullptr,
-                          0) &&
+                          view ? 1 : 0) &&
              ErrCount() == 0;
     }
     if (!ok) {
         DropQueryRecord(q);
         return 0;
     }
-    if (TableRowCount(q) > 0 || into[0] || view) {
+    if (view || TableRowCount(q) > 0 || into[0]) {
+        if (view) {
+            // The tables a view reads stay open while it does.
+            for (int i = 0; i < q->sourceCount; ++i) ++q->sources[i]->dependantCount;
+        }
         TableRegister(q);
         SetLastOpenedTable(q);
+        if (!noselect && !view) KestrelSelectTable(q);
     } else {
+        if (!noselect) KestrelClearSelection();
         DropQueryRecord(q);
     }
     return 1;
@@ -536,7 +623,23 @@ Flag16 CreateViewStmt(KeywordId) {
     AdvanceToken();  // "view"
     char name[32];
     if (!ParseNameExpr(name)) return 0;
+    // A view saved as a table definition file opens under the file's alias and holds the file.
+    TableDefinitionContext* ctx = CurrentDefinitionContext();
+    bool fromDefinition = ctx && ctx->active && ctx->table && ctx->stage != 1;
+    if (fromDefinition) StrCopyBounded(name, ctx->table->alias, sizeof name);
     if (CheckNewTableName(name, 1)) return 0;
     if (!ExpectKeyword(kKwAs) || !ExpectKeyword(kKwSelect)) return 0;
-    return RunSelect(name);
+    if (!RunSelect(name)) return 0;
+    if (fromDefinition) {
+        TableRec* view = LastOpenedTable();
+        if (view) {
+            view->definitionFile = ctx->file;
+            if (ctx->openMode)
+                ++view->countedOpens;
+            else
+                view->plainOpen = 1;
+        }
+        ctx->stage = 2;
+    }
+    return 1;
 }

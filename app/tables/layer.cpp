@@ -78,3 +78,11 @@ void TablesStart() {
 void TablesFreeQueryResult(TableRec* table) {
     if (gHooks.freeQueryResult) gHooks.freeQueryResult(table);
 }
+
+Flag16 TablesRefreshView(TableRec* view) {
+    return gHooks.refreshView ? gHooks.refreshView(view) : 1;
+}
+
+Flag16 TablesRunStatementQuiet(const char* text) {
+    return gHooks.runStatementQuiet ? gHooks.runStatementQuiet(text) : 0;
+}

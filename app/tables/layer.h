@@ -42,6 +42,11 @@ struct TablesHooks {
     void (*tokenText)(const ValueCell* token, char* buffer, std::size_t size);
     // QueryResultFree: a closing query table lets go of its result. Empty: nothing to free.
     void (*freeQueryResult)(TableRec* table);
+    // QueryViewRefresh: a live view finds its rows again when its tables changed. Empty: the rows stay (1).
+    Flag16 (*refreshView)(TableRec* view);
+    // Runs statement text without showing its errors (opening a drill-down table's components).
+    // Empty: fails (0).
+    Flag16 (*runStatementQuiet)(const char* text);
 };
 
 // Copies the table; null empties every hook.
@@ -60,6 +65,8 @@ Flag16 TablesReadQueryText(QueryDef* def, const char* text);
 void TablesSetTokenRecorder(void (*recorder)(const ValueCell* token));
 void TablesTokenText(const ValueCell* token, char* buffer, std::size_t size);
 void TablesFreeQueryResult(TableRec* table);
+Flag16 TablesRefreshView(TableRec* view);
+Flag16 TablesRunStatementQuiet(const char* text);
 
 // Installs what the table layer gives the layers below (object values of rows).
 void TablesStart();

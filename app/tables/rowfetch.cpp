@@ -154,6 +154,7 @@ Flag16 BaseTableLoadRow(BaseTableRec* b, std::int32_t row) {
 Flag16 FetchRow(TableRec* t, int mode, std::int32_t rowNumber, std::int32_t* outRowId,
                 std::int16_t* outSelected, std::int16_t* outEnd) {
     if (!t) return 0;
+    // A live view finds its rows again when its tables changed (TableRowCount does).
     std::int32_t count = TableRowCount(t);
     TableActivityFlag = 1;
     if (outRowId) *outRowId = 0;
@@ -204,7 +205,7 @@ Flag16 FetchRow(TableRec* t, int mode, std::int32_t rowNumber, std::int32_t* out
             return 0;
         }
     } else {
-        if (t->kind == kTableQuery) {
+        if (TableReadsRowIds(t)) {
             if (!ReadRowIdRecord(t, row, record)) {
                 TableClearRowBuffers(t);
                 return 0;
@@ -218,7 +219,7 @@ Flag16 FetchRow(TableRec* t, int mode, std::int32_t rowNumber, std::int32_t* out
             result = t->baseCount > 0 ? BaseTableLoadRow(t->bases[0], row) : 0;
         }
         if (!result) {
-            if (t->kind != kTableQuery && TableIsServerDirect(t) && outEnd && mode == kFetchRow) {
+            if (!TableReadsRowIds(t) && TableIsServerDirect(t) && outEnd && mode == kFetchRow) {
                 std::int16_t present = 0;
                 if (!BaseTableEditRow(t->bases[0], row, &present)) *outEnd = 1;
             }
@@ -227,10 +228,10 @@ Flag16 FetchRow(TableRec* t, int mode, std::int32_t rowNumber, std::int32_t* out
         }
     }
     std::int32_t id = t->currentRow;
-    if (t->kind == kTableJoin)
-        id = t->bases[t->baseCount - 1]->file.currentRow;
-    else if (t->kind == kTableQuery)
+    if (TableReadsRowIds(t))
         id = record[ObjectBaseIndex(t)];
+    else if (t->kind == kTableJoin)
+        id = t->bases[t->baseCount - 1]->file.currentRow;
     if (outRowId) *outRowId = id;
     if (outSelected) *outSelected = TableSelectionHasRow(t, id);
     return result;
@@ -239,7 +240,7 @@ Flag16 FetchRow(TableRec* t, int mode, std::int32_t rowNumber, std::int32_t* out
 std::int32_t TableObjectRowOf(TableRec* t, std::int32_t row) {
     if (row == -1 || row == -2) return row;
     if (!t || t->kind < kTableBase || t->kind > kTableFourth) return 0;
-    if (t->kind != kTableQuery) return row;
+    if (!TableReadsRowIds(t)) return row;
     std::int32_t record[kMaxBaseTables] = {};
     if (!ReadRowIdRecord(t, row, record)) return 0;
     return record[ObjectBaseIndex(t)];
@@ -248,7 +249,7 @@ std::int32_t TableObjectRowOf(TableRec* t, std::int32_t row) {
 std::int32_t TableBaseRowOf(TableRec* t, std::int32_t row, BaseTableRec* b) {
     if (row == -1 || row == -2) return row;
     if (!t || t->kind < kTableBase || t->kind > kTableFourth) return 0;
-    if (t->kind != kTableQuery) return row;
+    if (!TableReadsRowIds(t)) return row;
     int i = BaseIndexOf(t, b);
     if (i < 0) return 0;
     std::int32_t record[kMaxBaseTables] = {};
@@ -279,7 +280,7 @@ std::int32_t TableCurrentBase(TableRec* t, BaseTableRec** outBase) {
 std::int32_t TableFindDerivedRow(TableRec* t, std::int32_t baseRow, BaseTableRec* b) {
     if (!t || t->kind < kTableBase || t->kind > kTableFourth) return 0;
     if (t->kind == kTableBase || t->kind == kTableFourth) return baseRow;
-    if (t->kind == kTableJoin) {
+    if (t->kind == kTableJoin && !t->viewLive) {
         if (!b || b == t->bases[t->baseCount - 1]) return baseRow;
         int i = BaseIndexOf(t, b);
         if (i < 0) return baseRow;

@@ -99,7 +99,7 @@ Flag16 OpenCommon(SearchCursor* c, TableRec* table, const RectOpen* rect) {
         return 0;
     }
     c->flags |= kCursorOpenedPart;
-    if (table->kind == kTableQuery) {
+    if (TableReadsRowIds(table)) {
         c->flags |= kCursorRowIdMode;
         c->rowCounter = 0;
         if (!AcquireTable(table)) {

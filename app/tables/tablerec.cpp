@@ -18,6 +18,7 @@
 #include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/dbase.h"
+#include "tables/drilldown.h"
 #include "tables/edittarget.h"
 #include "tables/exprcode.h"
 #include "tables/indexfile.h"
@@ -531,6 +532,11 @@ void CloseTableRec(TableRec* t, int recursive) {
     if (t->live) TableForgetReferences(t);
     if (t->tableClass == kClassSeamless) TableLinkedListClose(t);
     TablesFreeQueryResult(t);
+    QueryDefFree(&t->queryDef);
+    DrilldownFree(t);
+    // A view opened from its definition file lets the file go.
+    if (t->definitionFile > 0) FileRelease(t->definitionFile);
+    t->definitionFile = 0;
     FreeHandle(&t->condition);
     FreeColumns(t);
     TableExprIndexFree(t);
@@ -691,6 +697,15 @@ Flag16 QueryColumnCopy(QueryColumn* target, const QueryColumn* source) {
 void QueryColumnSetDisplay(QueryColumn* c, int type, int width) {
     if (type == 1 || type == 2 || type == 10 || type == 21 || type == 24)
         c->displayWidth = static_cast<std::uint8_t>(width);
+}
+
+void QueryColumnBrowserWidth(QueryColumn* c) {
+    int w = c->displayWidth;
+    int n = static_cast<int>(std::strlen(c->name));
+    if (n > w) w = n;
+    // Past 12 characters only half the width is shown.
+    if (w >= 13) w -= (w - 12) / 2;
+    c->browserWidth = static_cast<std::uint8_t>(w);
 }
 
 Flag16 TableColumnByName(TableRec* t, const char* name, int* number) {
@@ -1043,6 +1058,10 @@ std::int32_t TableRowCount(TableRec* t) {
             return t->baseCount > 0 && t->bases[0] ? t->bases[0]->file.rowCount + t->bases[0]->appendedRows
                                                    : 0;
         case kTableJoin:
+            if (t->viewLive) {
+                TablesRefreshView(t);
+                return t->resultRows;
+            }
             return t->baseCount > 0 && t->bases[t->baseCount - 1] ? t->bases[t->baseCount - 1]->file.rowCount
                                                                   : 0;
         case kTableQuery:

@@ -13,6 +13,7 @@
 #include "tables/indexkey.h"
 #include "tables/indexref.h"
 #include "tables/memrows.h"
+#include "tables/querydef.h"
 #include "tables/tabledriver.h"
 
 struct IndexFile;
@@ -206,12 +207,23 @@ struct TableRec {
     std::int16_t secondFlag;
     std::int16_t cosmeticUnchanged;
     FileHandle definitionFile;  // a view's own definition file, held while it is open
+    // Query results and views.
+    QueryDef queryDef;         // the clause texts of the Select that made the table
+    std::uint8_t viewLive;     // a live view: its rows are found again after its tables change
+    std::uint8_t viewCurrent;  // the view's row-id file answers the tables as they are
+    std::uint32_t viewStamp;   // the change counter when the view's rows were found
+    void* drilldown;           // the component tables of a drill-down table (tables/drilldown.h)
     // User actions taken away by Set Table (1: off): browse, close, display
     // in a map, edit, add to a map, remove from a map.
     std::int16_t userOff[6];
 };
 
 enum : int { kUserBrowse = 0, kUserClose, kUserDisplayMap, kUserEdit, kUserMap, kUserRemoveMap };
+
+// Whether a table's rows are read through a row-id file (query results and live views).
+inline bool TableReadsRowIds(const TableRec* t) {
+    return t && (t->kind == kTableQuery || (t->kind == kTableJoin && t->viewLive));
+}
 
 // Column numbers that stand for the object and the row id.
 constexpr int kColumnObject = 255;
@@ -315,6 +327,8 @@ Flag16 QueryColumnInit(QueryColumn* column, TableRec* table, BaseTableRec* base,
 void QueryColumnFree(QueryColumn* column);
 Flag16 QueryColumnCopy(QueryColumn* target, const QueryColumn* source);
 void QueryColumnSetDisplay(QueryColumn* column, int type, int width);
+// The browser width: the larger of the display width and the name's length, the part above 12 halved.
+void QueryColumnBrowserWidth(QueryColumn* column);
 // By name or "COL<n>", then "Object"/"Obj" (255, tables with objects) and "RowID" (254).
 Flag16 TableColumnByName(TableRec* table, const char* name, int* number);
 // "column" or "alias.column" among the listed tables, or the open tables.

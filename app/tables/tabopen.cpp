@@ -9,6 +9,7 @@
 #include "core/path.h"
 #include "core/strings.h"
 #include "res/msgids.h"
+#include "tables/drilldown.h"
 #include "tables/indexfile.h"
 #include "tables/layer.h"
 #include "tables/mappart.h"
@@ -79,11 +80,6 @@ Flag16 OpenDefined(BaseTableRec* b, TableDefinitionContext* ctx, const char* def
             ReportError(kSevError, kMsgNotAvailable, "Open Table (query file)");
         return 0;
     }
-    if (ctx->drillDown) {
-        // Drill-down tables keep their rows in memory, which this build does not open.
-        ReportError(kSevError, kMsgNotAvailable, "Open Table (drill-down)");
-        return 0;
-    }
     if (b->columnCount < 1 || !b->columns) {
         ReportError(kSevError, kMsgNoDefinition, b->alias);
         return 0;
@@ -141,11 +137,17 @@ Flag16 OpenDefined(BaseTableRec* b, TableDefinitionContext* ctx, const char* def
     rq.readOnlyOpen = static_cast<std::int16_t>(readOnly != 0);
     rq.counted = static_cast<std::int16_t>(counted != 0);
     rq.noSave = static_cast<std::int16_t>(noSave != 0);
-    if (!TableRecCreate(&rq)) {
+    TableRec* opened = TableRecCreate(&rq);
+    if (!opened) {
         BaseFileFreeStructure(&b->file, b->columns);
         if (b->file.data > 0) FileRelease(b->file.data);
         b->file.data = 0;
         return 0;
+    }
+    if (ctx->drillDown) {
+        // Its rows and objects are read as any table's; the component tables open beside it.
+        opened->tableClass = kClassDrillDown;
+        DrilldownOpenComponents(opened);
     }
     return 1;
 }

@@ -7,11 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "core/boxes.h"
 #include "core/errors.h"
+#include "core/strings.h"
 #include "geometry/mapobject.h"
 #include "kestrel/expr.h"
+#include "kestrel/kwids.h"
+#include "kestrel/layer.h"
 #include "kestrel/query.h"
 #include "kestrel/runstate.h"
+#include "res/msgids.h"
+#include "tables/drilldown.h"
+#include "tables/metadata.h"
 #include "tables/rowfetch.h"
 #include "tables/tablerec.h"
 #include "tests/kestrel/kestrel_test_util.h"
@@ -151,7 +158,7 @@ TEST_F(SelectTest, ResultRows) {
 TEST_F(SelectTest, ColumnNamesFollowAliasesColumnsAndAggregates) {
     ASSERT_EQ(RunText("Select Name, Pop \"People\", Count(*), Sum(Area) From Towns Group By Name Into R"), 1)
         << OrvTestQueuedIds();
-    EXPECT_EQ(ColumnNames("R"), "Name,People,Count,Sum_Area");
+    EXPECT_EQ(ColumnNames("R"), "Name,People,Count,Sum(Area)");
 }
 
 TEST_F(SelectTest, ResultIsATableToSelectFromAgain) {
@@ -414,6 +421,312 @@ TEST_F(SelectTest, CreateViewRegistersItsRows) {
         EXPECT_EQ(ids.substr(0, std::strlen(c.ids)), c.ids) << c.text << " gave " << ids;
         EXPECT_EQ(OrvTestFindTable("V"), nullptr) << c.text;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SelectTest, ViewsFollowChangesOfTheirTables) {
+    ASSERT_EQ(RunText("Create View NorthTowns As Select Name, Pop From Towns Where Region = \"North\""), 1)
+        << OrvTestQueuedIds();
+    EXPECT_EQ(OrvTestFindTable("NorthTowns")->kind, kTableJoin);
+    EXPECT_EQ(Rows("NorthTowns"), "Alby|100;Cray|200;Fenn|100");
+    ASSERT_EQ(RunText("Commit Table Towns"), 1) << OrvTestQueuedIds();
+    ASSERT_EQ(RunText("Insert Into Towns Values (\"Gale\", \"North\", 400, 2)"), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(Rows("NorthTowns"), "Alby|100;Cray|200;Fenn|100;Gale|400");
+    ASSERT_EQ(RunText("Select Sum(Pop) From NorthTowns Into S"), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(Rows("S"), "800");
+    ASSERT_EQ(RunText("Rollback Table Towns"), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(Rows("NorthTowns"), "Alby|100;Cray|200;Fenn|100");
+    ASSERT_EQ(RunText("Insert Into Towns Values (\"Gale\", \"North\", 400, 2)"), 1) << OrvTestQueuedIds();
+    // A joined view follows both of its tables.
+    ASSERT_EQ(RunText("Create View Capitals As Select Name, Capital From Towns, Regions Where Towns.Region = "
+                      "Regions.RName And Pop >= 200"),
+              1)
+        << OrvTestQueuedIds();
+    EXPECT_EQ(Rows("Capitals"), "Brill|Brill;Cray|Alby;Gale|Alby");
+    ASSERT_EQ(RunText("Insert Into Regions Values (\"North\", \"Fenn\")"), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(Rows("Capitals"), "Brill|Brill;Cray|Alby;Cray|Fenn;Gale|Alby;Gale|Fenn");
+    struct Case {
+        const char* text;
+        const char* ids;
+    };
+    const Case cases[] = {
+        {"Create View V As Select Region, Count(*) From Towns Where Pop > 0", "1324"},
+        {"Select * From Capitals, Mayors Where Capitals.Name = Mayors.Town", "483"},
+        {"Create View V As Select * From Towns, Mayors Where Towns.Pop > 0", "723,401"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunText(c.text), 0) << c.text;
+        std::string ids = OrvTestQueuedIds();
+        EXPECT_EQ(ids.substr(0, std::strlen(c.ids)), c.ids) << c.text << " gave " << ids;
+        EXPECT_EQ(OrvTestFindTable("V"), nullptr) << c.text;
+    }
+}
+
+// How columns are bound and named: aggregates by their expression, plain
+// columns by the column they read.
+TEST_F(SelectTest, ColumnsTakeTheirNamesTypesAndWidths) {
+    ASSERT_EQ(
+        RunText("Select Count(*), Sum(Pop), Avg(Area) \"Mean\", WtAvg(Pop, Area), Name, Pop * 2 From Towns "
+                "Into R"),
+        1)
+        << OrvTestQueuedIds();
+    TableRec* r = OrvTestFindTable("R");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(ColumnNames("R"), "Count,Sum(Pop),Mean,WtAvg(Pop,Area),Name,Pop*2");
+    QueryColumn* c = TableColumns(r);
+    EXPECT_EQ(c[0].browserWidth, 5);
+    ASSERT_EQ(RunText("Select Name, Pop * 2, Region From Towns Where Pop > 0 Into P"), 1)
+        << OrvTestQueuedIds();
+    TableRec* p = OrvTestFindTable("P");
+    c = TableColumns(p);
+    EXPECT_STREQ(c[0].name, "Name");
+    EXPECT_EQ(c[0].type, kValString);
+    EXPECT_EQ(c[0].displayWidth, 20);
+    EXPECT_EQ(c[0].editable, 1);
+    EXPECT_STREQ(c[1].name, "Pop*2");
+    EXPECT_EQ(c[1].editable, 0);
+    EXPECT_EQ(Rows("P"),
+              "Alby|200|North;Brill|600|South;Cray|400|North;Dorn|100|East;Esk|300|south;Fenn|200|North");
+    QueryColumn wide{};
+    StrCopyBounded(wide.name, "abcdefghijklmnopqrst", sizeof wide.name);
+    wide.displayWidth = 8;
+    QueryColumnBrowserWidth(&wide);
+    EXPECT_EQ(wide.browserWidth, 16);
+    wide.name[12] = '\0';
+    QueryColumnBrowserWidth(&wide);
+    EXPECT_EQ(wide.browserWidth, 12);
+}
+
+std::string Text(MemHandle h) {
+    return h ? static_cast<const char*>(h) : "<none>";
+}
+
+TEST_F(SelectTest, SelectKeepsTheTextsOfItsClauses) {
+    ASSERT_EQ(RunText("Select Name, Pop From Towns Where Pop > 120 Order By Pop Desc Into Big"), 1)
+        << OrvTestQueuedIds();
+    TableRec* big = OrvTestFindTable("Big");
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(Text(big->queryDef.fields), "Name , Pop ");
+    EXPECT_EQ(Text(big->queryDef.tables), "Towns ");
+    EXPECT_EQ(Text(big->queryDef.where), "Pop > 120 ");
+    EXPECT_EQ(Text(big->queryDef.order), "Pop desc ");
+    EXPECT_EQ(Text(big->queryDef.into), "Big ");
+    EXPECT_EQ(Text(big->queryDef.group), "<none>");
+    EXPECT_NE(Text(big->queryDef.fromPaths).find("/towns."), std::string::npos)
+        << Text(big->queryDef.fromPaths);
+    // A result is no table whose definition can be written back: nothing is kept.
+    ASSERT_EQ(RunText("Select Name From Big Where Pop < 300 Group By Name Into Mid"), 1)
+        << OrvTestQueuedIds();
+    TableRec* mid = OrvTestFindTable("Mid");
+    EXPECT_EQ(Text(mid->queryDef.fields), "<none>");
+    EXPECT_EQ(Text(mid->queryDef.where), "<none>");
+}
+
+std::vector<std::string> gSelected;
+int gBreakCalls = 0;
+int gBreakAt = 0;
+
+TEST_F(SelectTest, ResultBecomesTheSelectionUnlessNoselect) {
+    KestrelHooks hooks{};
+    hooks.selectTable = [](TableRec* t) { gSelected.push_back(t->alias); };
+    hooks.clearSelection = [] { gSelected.push_back("<cleared>"); };
+    KestrelSetHooks(&hooks);
+    gSelected.clear();
+    EXPECT_EQ(RunText("Select * From Towns Where Pop > 120 Into Big"), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(RunText("Select * From Towns Where Pop > 120 Into Quiet Noselect"), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(RunText("Select * From Towns Where Pop > 1000"), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(RunText("Select * From Towns Where Pop > 1000 Into Q Noselect"), 1) << OrvTestQueuedIds();
+    KestrelSetHooks(nullptr);
+    ASSERT_EQ(gSelected.size(), 2u);
+    EXPECT_EQ(gSelected[0], "Big");
+    EXPECT_EQ(gSelected[1], "<cleared>");
+}
+
+TEST_F(SelectTest, EscapeKeepsTheRowsFoundSoFar) {
+    KestrelHooks hooks{};
+    hooks.userBreak = []() -> Flag16 { return ++gBreakCalls >= gBreakAt ? 1 : 0; };
+    KestrelSetHooks(&hooks);
+    gBreakCalls = 0;
+    gBreakAt = 4;
+    FrameBoxLogReset();
+    EXPECT_EQ(RunText("Select Name From Towns Where Pop > 0 Into R"), 1) << OrvTestQueuedIds();
+    KestrelSetHooks(nullptr);
+    EXPECT_EQ(Rows("R"), "Alby;Brill;Cray");
+    EXPECT_TRUE(QueryInterrupted());
+    EXPECT_EQ(FrameBoxLog()->count, 1);
+    char text[256];
+    TableFormatMessage(text, sizeof text, kMsgQueryInterrupted, nullptr, nullptr);
+    EXPECT_STREQ(FrameBoxLog()->lastText, text);
+    // The next evaluation starts with the flag cleared.
+    EXPECT_EQ(RunText("Select Name From Towns Where Pop > 250 Into R2"), 1) << OrvTestQueuedIds();
+    EXPECT_FALSE(QueryInterrupted());
+    EXPECT_EQ(Rows("R2"), "Brill");
+}
+
+// The walk of a view's combinations one at a time, from the start or from one driving row.
+TEST_F(SelectTest, EvaluationWalksCombinationsOneAtATime) {
+    ASSERT_EQ(RunText("Create View J As Select Name, Capital From Towns, Regions Where Towns.Region = "
+                      "Regions.RName"),
+              1)
+        << OrvTestQueuedIds();
+    TableRec* j = OrvTestFindTable("J");
+    TableRec* towns = OrvTestFindTable("Towns");
+    TableRec* regions = OrvTestFindTable("Regions");
+    ASSERT_TRUE(AcquireTable(towns) && AcquireTable(regions));
+    ASSERT_EQ(QueryRestart(j), 1) << OrvTestQueuedIds();
+    std::string seen;
+    while (QueryEvaluateRows(j, 0, nullptr)) {
+        seen += std::to_string(towns->bases[0]->file.currentRow) + ":" +
+                std::to_string(regions->bases[0]->file.currentRow) + " ";
+    }
+    EXPECT_EQ(seen, "1:1 2:2 3:1 4:3 5:2 6:1 ");
+    std::int32_t only = 3;
+    ASSERT_EQ(QueryInitTemp(j, 3), 1);
+    seen.clear();
+    while (QueryEvaluateRows(j, 0, &only)) seen += std::to_string(towns->bases[0]->file.currentRow) + " ";
+    EXPECT_EQ(seen, "3 ");
+    QueryFreeCursors(j);
+    EXPECT_EQ(QueryEvaluateRows(j, 0, nullptr), 0);
+    ReleaseTable(regions);
+    ReleaseTable(towns);
+}
+
+TEST_F(SelectTest, ConstantObjectsSearchTheMapIndex) {
+    std::uint8_t savedSystem = CurrentCoordSysIndex();
+    for (const char* ext : {".tab", ".dat", ".map", ".id"}) std::remove((dir + "/spots" + ext).c_str());
+    const char* program[] = {
+        "Set CoordSys Earth Projection 1, 104",
+        "Dim spotPoint As Object",
+        "Dim spotBox As Object",
+        "Dim spotFar As Object",
+        "Create Table Spots (Spot Char(10)) File \"__DIR__/spots\"",
+        "Create Map For Spots CoordSys Earth Projection 1, 104",
+        "Create Point Into Variable spotPoint (1, 1)",
+        "Insert Into Spots (Spot, Obj) Values (\"a\", spotPoint)",
+        "Create Point Into Variable spotPoint (10, 10)",
+        "Insert Into Spots (Spot, Obj) Values (\"b\", spotPoint)",
+        "Insert Into Spots (Spot) Values (\"none\")",
+        "Create Point Into Variable spotPoint (1.5, 0.5)",
+        "Insert Into Spots (Spot, Obj) Values (\"c\", spotPoint)",
+        "Create Point Into Variable spotPoint (2.5, 2.5)",
+        "Insert Into Spots (Spot, Obj) Values (\"d\", spotPoint)",
+        "Commit Table Spots",
+        "Create Region Into Variable spotBox 1 4 (0, 0) (3, 0) (0, 3) (0, 0)",
+        "Create Rect Into Variable spotFar (50, 50) (60, 60)",
+    };
+    for (const char* line : program) {
+        std::string text = line;
+        std::size_t at = text.find("__DIR__");
+        if (at != std::string::npos) text.replace(at, 7, dir);
+        ASSERT_EQ(RunText(text), 1) << text << " " << OrvTestQueuedIds();
+    }
+    struct PlanCase {
+        const char* select;
+        int kind;
+        int op;
+        const char* rows;
+    };
+    const PlanCase cases[] = {
+        // The search meets d's bounds too; the exact test keeps it out of the triangle.
+        {"Select Spot From Spots Where Obj Within spotBox Into R", kAccessSpatial, kKwWithin, "a;c"},
+        {"Select Spot From Spots Where spotBox Contains Obj Into R", kAccessSpatial, kKwWithin, "a;c"},
+        {"Select Spot From Spots Where Obj Intersects spotBox And Spot <> \"a\" Into R", kAccessSpatial,
+         kKwIntersects, "c"},
+        {"Select Spot From Spots Where Obj Within spotFar Into R", kAccessSpatial, kKwWithin, ""},
+        {"Select Spot From Spots Where Obj Within spotBox Or Spot = \"b\" Into R", kAccessNone, 0, "a;b;c"},
+    };
+    for (const PlanCase& c : cases) {
+        ASSERT_EQ(RunText(c.select), 1) << c.select << " " << OrvTestQueuedIds();
+        EXPECT_EQ(QueryLastPlan()->kind, c.kind) << c.select;
+        if (c.kind == kAccessSpatial) EXPECT_EQ(QueryLastPlan()->op, c.op) << c.select;
+        EXPECT_EQ(Rows("R"), c.rows) << c.select;
+        RunText("Close Table R");
+    }
+    SetCurrentCoordSysIndex(savedSystem);
+}
+
+TEST_F(SelectTest, DrilldownTablesOpenTheirComponents) {
+    for (const char* name : {"dd", "level1"})
+        for (const char* ext : {".tab", ".dat", ".map", ".id"}) std::remove((dir + "/" + name + ext).c_str());
+    const std::string program =
+        "Create Table Level1 (Code Char(4)) File \"" + dir +
+        "/level1\"\n"
+        "Commit Table Level1\n"
+        "Close Table Level1\n"
+        "Create Table DD (Code Char(4)) File \"" +
+        dir +
+        "/dd\"\n"
+        "Commit Table DD\n"
+        "Metadata Table DD SetKey \"\\DDMap\\ComponentMaps\\First\\File\" To \"" +
+        dir +
+        "/level1.tab\"\n"
+        "Metadata Table DD SetKey \"\\DDMap\\ComponentMaps\\First\\LevelID\" To \"States\"\n"
+        "Metadata Table DD SetKey \"\\DDMap\\ComponentMaps\\First\\FeatureIDCol\" To \"0\"\n"
+        "Metadata Table DD SetKey \"\\DDMap\\ComponentMaps\\First\\FeatureCaptionCol\" To \"2\"\n"
+        "Metadata Table DD SetKey \"\\DDMap\\ComponentMaps\\Gone\\File\" To \"" +
+        dir +
+        "/nowhere.tab\"\n"
+        "Metadata Table DD SetKey \"\\DDMap\\HierarchyManager\\IsDLL\" To \"true\"\n"
+        "Metadata Table DD SetKey \"\\DDMap\\HierarchyManager\\ID\" To \"levels\"\n"
+        "Metadata Table DD SetKey \"\\DDMap\\HierarchyManager\\InitialLevel\" To \"States\"\n";
+    ASSERT_EQ(RunText(program), 1) << OrvTestQueuedIds();
+    TableRec* dd = OrvTestFindTable("DD");
+    ASSERT_NE(dd, nullptr);
+    // The last component named cannot be opened: its open is the result.
+    EXPECT_EQ(DrilldownOpenComponents(dd), 0);
+    DrilldownRec* rec = DrilldownOf(dd);
+    ASSERT_NE(rec, nullptr);
+    ASSERT_NE(rec->components, nullptr);
+    const DrilldownComponent* c = rec->components;
+    EXPECT_EQ(c->next, nullptr);  // the component that cannot be opened is left out
+    EXPECT_EQ(c->table, OrvTestFindTable("Level1"));
+    EXPECT_TRUE(c->table && c->table->hidden);
+    EXPECT_STREQ(c->levelId, "States");
+    EXPECT_EQ(c->featureIdColumn, 1);
+    EXPECT_EQ(c->featureCaptionColumn, 2);
+    EXPECT_EQ(rec->managerIsLibrary, 1);
+    EXPECT_STREQ(rec->managerId, "levels");
+    EXPECT_STREQ(rec->currentLevel, "States");
+    // The component keys are taken out of the tree as they are read.
+    EXPECT_EQ(MetadataFindKey(TableMetadata(dd, 0), "\\DDMap\\ComponentMaps\\First"), nullptr);
+    ASSERT_EQ(RunText("Close Table DD"), 1) << OrvTestQueuedIds();
+    EXPECT_NE(OrvTestFindTable("Level1"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A view kept as a table definition file: its own statements open its tables
+// and make the view, which then opens under the file's alias.
+TEST_F(SelectTest, ViewOpensFromItsDefinitionFile) {
+    ASSERT_EQ(RunText("Commit Table Towns"), 1) << OrvTestQueuedIds();
+    ASSERT_EQ(RunText("Close Table Towns"), 1) << OrvTestQueuedIds();
+    const std::string path = dir + "/bigtowns.tab";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::string text = "!table\n!version 300\n!charset WindowsLatin1\n\nOpen Table \"" + dir +
+                       "/towns\" Hide\nCreate View Anything As Select Name, Pop From Towns Where Pop > 120\n";
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    ASSERT_EQ(RunText("Open Table \"" + path + "\""), 1) << OrvTestQueuedIds();
+    TableRec* view = OrvTestFindTable("bigtowns");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->kind, kTableJoin);
+    EXPECT_EQ(OrvTestFindTable("Anything"), nullptr);
+    EXPECT_EQ(Rows("bigtowns"), "Brill|300;Cray|200;Esk|150");
+    TableRec* towns = OrvTestFindTable("Towns");
+    ASSERT_NE(towns, nullptr);
+    EXPECT_TRUE(towns->hidden);
+    ASSERT_EQ(RunText("Insert Into Towns Values (\"Gale\", \"East\", 400, 2)"), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(Rows("bigtowns"), "Brill|300;Cray|200;Esk|150;Gale|400");
+    // Opening the file again finds the open view.
+    ASSERT_EQ(RunText("Open Table \"" + path + "\""), 1) << OrvTestQueuedIds();
+    ASSERT_EQ(RunText("Close Table bigtowns"), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(OrvTestFindTable("bigtowns"), nullptr);
 }
 
 }  // namespace

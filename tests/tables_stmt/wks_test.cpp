@@ -19,22 +19,10 @@
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
 #include "tables/tabopen.h"
+#include "tests/support/recordbytes.h"
 #include "tests/support/testsupport.h"
 
 namespace {
-
-std::string U16(int v) {
-    std::string s(2, '\0');
-    s[0] = static_cast<char>(v & 0xFF);
-    s[1] = static_cast<char>((v >> 8) & 0xFF);
-    return s;
-}
-
-std::string Double(double v) {
-    std::string s(8, '\0');
-    std::memcpy(s.data(), &v, 8);
-    return s;
-}
 
 // A double as the 10-byte extended number of the newer format.
 std::string Extended(double v) {
@@ -54,50 +42,50 @@ std::string Extended(double v) {
 struct Sheet {
     std::string bytes;
     Sheet& Rec(int type, const std::string& body) {
-        bytes += U16(type) + U16(static_cast<int>(body.size())) + body;
+        bytes += LeRecord(type, body);
         return *this;
     }
-    std::string End() const { return bytes + U16(1) + U16(0); }
+    std::string End() const { return bytes + LeRecord(1, ""); }
 };
 
 // Older format.
 Sheet Wk1(int lastCol, int lastRow, int titleRows = -1) {
     Sheet s;
-    s.Rec(0, U16(0x0406));
-    s.Rec(6, U16(0) + U16(0) + U16(lastCol) + U16(lastRow));
-    if (titleRows >= 0) s.Rec(7, std::string(6, '\0') + U16(9) + std::string(10, '\0') + U16(titleRows));
+    s.Rec(0, LeU16(0x0406));
+    s.Rec(6, LeU16(0) + LeU16(0) + LeU16(lastCol) + LeU16(lastRow));
+    if (titleRows >= 0) s.Rec(7, std::string(6, '\0') + LeU16(9) + std::string(10, '\0') + LeU16(titleRows));
     return s;
 }
 std::string OldPos(int fmt, int col, int row) {
-    return std::string(1, static_cast<char>(fmt)) + U16(col) + U16(row);
+    return std::string(1, static_cast<char>(fmt)) + LeU16(col) + LeU16(row);
 }
 void OldNumber(Sheet& s, int fmt, int col, int row, double v) {
-    s.Rec(14, OldPos(fmt, col, row) + Double(v));
+    s.Rec(14, OldPos(fmt, col, row) + LeDouble(v));
 }
 void OldLabel(Sheet& s, int col, int row, const std::string& text) {
     s.Rec(15, OldPos(0x7F, col, row) + "'" + text + std::string(1, '\0'));
 }
 void OldInteger(Sheet& s, int fmt, int col, int row, int v) {
-    s.Rec(13, OldPos(fmt, col, row) + U16(v));
+    s.Rec(13, OldPos(fmt, col, row) + LeU16(v));
 }
 
 // Newer format: sheets first..last, the whole range of the beginning record.
 Sheet Wk3(int lastSheet, int lastCol, int lastRow, int defaultFormat = -1) {
     Sheet s;
-    std::string bof = U16(0x1000) + U16(0) + U16(0) + std::string(1, '\0') + std::string(1, '\0') +
-                      U16(lastRow) + std::string(1, static_cast<char>(lastSheet)) +
+    std::string bof = LeU16(0x1000) + LeU16(0) + LeU16(0) + std::string(1, '\0') + std::string(1, '\0') +
+                      LeU16(lastRow) + std::string(1, static_cast<char>(lastSheet)) +
                       std::string(1, static_cast<char>(lastCol));
     bof += std::string(26 - bof.size(), '\0');
     bof[16] = 1;
     s.Rec(0, bof);
     if (defaultFormat >= 0)
         for (int sheet = 0; sheet <= lastSheet; ++sheet)
-            s.Rec(19, std::string(1, static_cast<char>(sheet)) + std::string(1, '\1') + U16(0) +
+            s.Rec(19, std::string(1, static_cast<char>(sheet)) + std::string(1, '\1') + LeU16(0) +
                           std::string(1, static_cast<char>(defaultFormat)));
     return s;
 }
 std::string NewPos(int sheet, int col, int row) {
-    return U16(row) + std::string(1, static_cast<char>(sheet)) + std::string(1, static_cast<char>(col));
+    return LeU16(row) + std::string(1, static_cast<char>(sheet)) + std::string(1, static_cast<char>(col));
 }
 
 std::string WriteFile(const std::string& name, const std::string& bytes) {
@@ -185,7 +173,7 @@ TEST(Lotus, ColumnTypesMergeByTheOrderOfTheirCells) {
     for (const Case& c : cases) {
         Sheet s = Wk1(0, 1);
         if (c.width)
-            s.Rec(7, std::string(20, '\0')).Rec(8, U16(0) + std::string(1, static_cast<char>(c.width)));
+            s.Rec(7, std::string(20, '\0')).Rec(8, LeU16(0) + std::string(1, static_cast<char>(c.width)));
         OldNumber(s, c.firstFormat, 0, 0, 2);
         OldNumber(s, c.secondFormat, 0, 1, 3);
         std::string path = WriteFile("types" + std::to_string(n++) + ".wk1", s.End());
@@ -217,7 +205,7 @@ TEST(Lotus, DaySerialsCountTheLeapDayThatNeverWas) {
 
 TEST(Lotus, RangeTexts) {
     Sheet s = Wk1(300, 20);
-    s.Rec(11, std::string("Towns") + std::string(11, '\0') + U16(1) + U16(1) + U16(2) + U16(4));
+    s.Rec(11, std::string("Towns") + std::string(11, '\0') + LeU16(1) + LeU16(1) + LeU16(2) + LeU16(4));
     OldNumber(s, 0x7F, 1, 1, 5);
     std::string path = WriteFile("ranges.wk1", s.End());
     struct Case {
@@ -254,9 +242,9 @@ TEST(Lotus, NewerFormatSheetsCompactNumbersAndMarkers) {
     Sheet s = Wk3(1, 2, 2, 0x71);  // default format: Float
     // Sheet A holds one row; sheet B three compact numbers, a number and a marker.
     s.Rec(22, NewPos(0, 0, 0) + "'first" + std::string(1, '\0'));
-    s.Rec(24, NewPos(1, 0, 0) + U16(0x0014));
-    s.Rec(24, NewPos(1, 1, 0) + U16(0x0015));
-    s.Rec(24, NewPos(1, 2, 0) + U16(0x0013));
+    s.Rec(24, NewPos(1, 0, 0) + LeU16(0x0014));
+    s.Rec(24, NewPos(1, 1, 0) + LeU16(0x0015));
+    s.Rec(24, NewPos(1, 2, 0) + LeU16(0x0013));
     s.Rec(23, NewPos(1, 0, 1) + Extended(-1234.5));
     std::string marker = Extended(1.0);
     marker[8] = '\xFF';

@@ -15,27 +15,10 @@
 #include "core/messages.h"
 #include "res/msgids.h"
 #include "tables/tabledriver.h"
+#include "tests/support/recordbytes.h"
 #include "tests/support/testsupport.h"
 
 namespace {
-
-std::string U16(int v) {
-    std::string s(2, '\0');
-    s[0] = static_cast<char>(v & 0xFF);
-    s[1] = static_cast<char>((v >> 8) & 0xFF);
-    return s;
-}
-std::string U32(std::uint32_t v) {
-    return U16(static_cast<int>(v & 0xFFFF)) + U16(static_cast<int>(v >> 16));
-}
-std::string Double(double v) {
-    std::string s(8, '\0');
-    std::memcpy(s.data(), &v, 8);
-    return s;
-}
-std::string Rec(int type, const std::string& body) {
-    return U16(type) + U16(static_cast<int>(body.size())) + body;
-}
 
 std::string WriteFile(const std::string& name, const std::string& bytes) {
     std::string path = OrvTestFolder("xls") + "/" + name;
@@ -76,29 +59,31 @@ struct Book {
 
 // A BIFF2 sheet of cells (row, column, record type, value bytes).
 std::string Biff2(int rows, int cols, const std::vector<std::string>& cells) {
-    std::string s = Rec(9, U16(2) + U16(16)) + Rec(0, U16(0) + U16(rows) + U16(0) + U16(cols));
+    std::string s =
+        LeRecord(9, LeU16(2) + LeU16(16)) + LeRecord(0, LeU16(0) + LeU16(rows) + LeU16(0) + LeU16(cols));
     for (const std::string& c : cells) s += c;
-    return s + Rec(10, "");
+    return s + LeRecord(10, "");
 }
 std::string Biff2Cell(int type, int row, int col, const std::string& value) {
-    return Rec(type, U16(row) + U16(col) + std::string(3, '\0') + value);
+    return LeRecord(type, LeU16(row) + LeU16(col) + std::string(3, '\0') + value);
 }
 
 // A BIFF5 workbook stream of one sheet named "Data", with extra global records.
 std::string Biff5(const std::string& globals, const std::string& cells, int rows, int cols) {
-    std::string bof = Rec(2057, U16(0x0500) + U16(5) + U16(0) + U16(0));
+    std::string bof = LeRecord(2057, LeU16(0x0500) + LeU16(5) + LeU16(0) + LeU16(0));
     std::string sheetName = "Data";
     int sheetRecordSize = 4 + 7 + static_cast<int>(sheetName.size());
     std::string head = bof + globals;
     std::uint32_t offset = static_cast<std::uint32_t>(head.size() + sheetRecordSize + 4);
-    std::string sheet = Rec(133, U32(offset) + std::string(1, '\0') + std::string(1, '\0') +
-                                     std::string(1, static_cast<char>(sheetName.size())) + sheetName);
-    std::string body = Rec(2057, U16(0x0500) + U16(0x10) + U16(0) + U16(0)) +
-                       Rec(512, U16(0) + U16(rows) + U16(0) + U16(cols) + U16(0)) + cells + Rec(10, "");
-    return head + sheet + Rec(10, "") + body;
+    std::string sheet = LeRecord(133, LeU32(offset) + std::string(1, '\0') + std::string(1, '\0') +
+                                          std::string(1, static_cast<char>(sheetName.size())) + sheetName);
+    std::string body = LeRecord(2057, LeU16(0x0500) + LeU16(0x10) + LeU16(0) + LeU16(0)) +
+                       LeRecord(512, LeU16(0) + LeU16(rows) + LeU16(0) + LeU16(cols) + LeU16(0)) + cells +
+                       LeRecord(10, "");
+    return head + sheet + LeRecord(10, "") + body;
 }
 std::string Cell5(int type, int row, int col, const std::string& value) {
-    return Rec(type, U16(row) + U16(col) + U16(0) + value);
+    return LeRecord(type, LeU16(row) + LeU16(col) + LeU16(0) + value);
 }
 
 }  // namespace
@@ -179,9 +164,9 @@ TEST(Excel, DatesInThe1904System) {
 TEST(Excel, Biff2ColumnTypes) {
     // Column A: an integer then a label; B: an integer then a number; C: the other way round.
     std::string bytes = Biff2(2, 3,
-                              {Biff2Cell(2, 0, 0, U16(7)), Biff2Cell(2, 0, 1, U16(8)),
-                               Biff2Cell(3, 0, 2, Double(1.5)), Biff2Cell(4, 1, 0, std::string("\3abc")),
-                               Biff2Cell(3, 1, 1, Double(2.25)), Biff2Cell(2, 1, 2, U16(9))});
+                              {Biff2Cell(2, 0, 0, LeU16(7)), Biff2Cell(2, 0, 1, LeU16(8)),
+                               Biff2Cell(3, 0, 2, LeDouble(1.5)), Biff2Cell(4, 1, 0, std::string("\3abc")),
+                               Biff2Cell(3, 1, 1, LeDouble(2.25)), Biff2Cell(2, 1, 2, LeU16(9))});
     Book b(WriteFile("types.xls", bytes));
     ASSERT_TRUE(b.Structure()) << OrvTestQueuedIds();
     EXPECT_EQ(b.columns[0].cell.type, kColChar);
@@ -193,18 +178,18 @@ TEST(Excel, Biff2ColumnTypes) {
 
 TEST(Excel, Biff5RkValuesNamesAndR1C1Names) {
     std::uint32_t rk = (12345u * 4u) | 3u;  // an integer divided by 100
-    std::string mulrk = U16(0) + U32(static_cast<std::uint32_t>(5 << 2) | 2u) + U16(0) +
-                        U32(static_cast<std::uint32_t>(6 << 2) | 2u);
-    std::string cells = Cell5(638, 0, 0, U32(rk)) + Rec(189, U16(0) + U16(1) + mulrk + U16(2)) +
-                        Cell5(516, 1, 0, U16(3) + "Elm") + Cell5(517, 1, 1, std::string("\1\0", 2)) +
+    std::string mulrk = LeU16(0) + LeU32(static_cast<std::uint32_t>(5 << 2) | 2u) + LeU16(0) +
+                        LeU32(static_cast<std::uint32_t>(6 << 2) | 2u);
+    std::string cells = Cell5(638, 0, 0, LeU32(rk)) + LeRecord(189, LeU16(0) + LeU16(1) + mulrk + LeU16(2)) +
+                        Cell5(516, 1, 0, LeU16(3) + "Elm") + Cell5(517, 1, 1, std::string("\1\0", 2)) +
                         Cell5(517, 1, 2, std::string("\x07\1", 2)) +
-                        Cell5(6, 2, 0, std::string("\2\0\x0F\0\0\0\xFF\xFF", 8) + U16(0) + U32(0));
+                        Cell5(6, 2, 0, std::string("\2\0\x0F\0\0\0\xFF\xFF", 8) + LeU16(0) + LeU32(0));
     // A defined name over A1:B2 (an area token), and R1C1 reference style.
-    std::string formula = std::string("\x25", 1) + U16(0) + U16(1) + std::string("\0\1", 2);
+    std::string formula = std::string("\x25", 1) + LeU16(0) + LeU16(1) + std::string("\0\1", 2);
     std::string name =
-        Rec(24, U16(0) + std::string(1, '\0') + std::string(1, '\5') + U16(static_cast<int>(formula.size())) +
-                    std::string(8, '\0') + "Block" + formula);
-    std::string globals = Rec(15, U16(0)) + name;
+        LeRecord(24, LeU16(0) + std::string(1, '\0') + std::string(1, '\5') +
+                         LeU16(static_cast<int>(formula.size())) + std::string(8, '\0') + "Block" + formula);
+    std::string globals = LeRecord(15, LeU16(0)) + name;
     std::string path = WriteFile("rk.xls", Biff5(globals, cells, 3, 3));
     {
         QueuedErrors q;
@@ -224,16 +209,18 @@ TEST(Excel, Biff5RkValuesNamesAndR1C1Names) {
 }
 
 TEST(Excel, ProtectedDamagedAndForeignFilesAreRefused) {
-    std::string bof5 = Rec(2057, U16(0x0500) + U16(5) + U16(0) + U16(0));
+    std::string bof5 = LeRecord(2057, LeU16(0x0500) + LeU16(5) + LeU16(0) + LeU16(0));
     struct Case {
         const char* name;
         std::string bytes;
         MessageId error;
     } cases[] = {
-        {"pass.xls", bof5 + Rec(47, U16(0)) + Rec(10, ""), kMsgSheetProtected},
-        {"wpass.xls", bof5 + Rec(134, "") + Rec(47, U16(0)) + Rec(10, ""), kMsgSheetProtected},
+        {"pass.xls", bof5 + LeRecord(47, LeU16(0)) + LeRecord(10, ""), kMsgSheetProtected},
+        {"wpass.xls", bof5 + LeRecord(134, "") + LeRecord(47, LeU16(0)) + LeRecord(10, ""),
+         kMsgSheetProtected},
         {"text.xls", "Name,People\nAshby,12000\n", kMsgExcelReadFailed},
-        {"version.xls", Rec(2057, U16(0x0700) + U16(5) + U16(0) + U16(0)) + Rec(10, ""), kMsgExcelReadFailed},
+        {"version.xls", LeRecord(2057, LeU16(0x0700) + LeU16(5) + LeU16(0) + LeU16(0)) + LeRecord(10, ""),
+         kMsgExcelReadFailed},
     };
     for (const Case& c : cases) {
         QueuedErrors q;
@@ -242,7 +229,7 @@ TEST(Excel, ProtectedDamagedAndForeignFilesAreRefused) {
         EXPECT_TRUE(ErrIsQueued(c.error)) << c.name << " " << OrvTestQueuedIds();
     }
     // Every cut of a small BIFF2 sheet is refused with a message, never half read.
-    std::string whole = Biff2(1, 2, {Biff2Cell(2, 0, 0, U16(7)), Biff2Cell(4, 0, 1, std::string("\2ab"))});
+    std::string whole = Biff2(1, 2, {Biff2Cell(2, 0, 0, LeU16(7)), Biff2Cell(4, 0, 1, std::string("\2ab"))});
     for (std::size_t cut = 0; cut < whole.size(); ++cut) {
         QueuedErrors q;
         Book b(WriteFile("cut.xls", whole.substr(0, cut)));

@@ -1,0 +1,129 @@
+// Drill-down component tables.
+#include "tables/drilldown.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/path.h"
+#include "core/strings.h"
+#include "core/utils.h"
+#include "tables/layer.h"
+#include "tables/metadata.h"
+#include "tables/tablerec.h"
+
+namespace {
+
+constexpr const char* kComponentsKey = "\\DDMap\\ComponentMaps";
+constexpr const char* kManagerKey = "\\DDMap\\HierarchyManager";
+
+// A column number from 1: a missing, unreadable or smaller value gives 1.
+std::int32_t ColumnNumber(MetadataNode* node, const char* key) {
+    char text[32];
+    if (MetadataGet(node, key, text, sizeof text) <= 0) return 1;
+    char* end = nullptr;
+    long n = std::strtol(text, &end, 10);
+    return end != text && n >= 1 && n <= 0x7fffffff ? static_cast<std::int32_t>(n) : 1;
+}
+
+void Text(MetadataNode* node, const char* key, char* out, int size) {
+    out[0] = '\0';
+    if (MetadataGet(node, key, out, size) < 0) out[0] = '\0';
+}
+
+}  // namespace
+
+DrilldownRec* DrilldownOf(const TableRec* table) {
+    return table ? static_cast<DrilldownRec*>(table->drilldown) : nullptr;
+}
+
+Flag16 DrilldownOpenComponents(TableRec* table) {
+    if (!table) return 0;
+    DrilldownFree(table);
+    auto* rec = static_cast<DrilldownRec*>(std::calloc(1, sizeof(DrilldownRec)));
+    if (!rec) return 0;
+    table->drilldown = rec;
+    TableMetadataTree* tree = TableMetadata(table, 1);
+    if (!tree) return 0;
+    // The names first: each component's key is taken out of the tree as it is read.
+    std::vector<std::string> names;
+    MetadataNode* cursor = nullptr;
+    if (MetadataFirstChild(tree, kComponentsKey, &cursor)) {
+        char name[kMetaPathLimit + 1];
+        while (cursor) {
+            MetadataChildNext(&cursor, name, sizeof name, nullptr, 0);
+            names.emplace_back(name);
+        }
+    }
+    Flag16 result = 0;
+    DrilldownComponent** tail = &rec->components;
+    for (const std::string& name : names) {
+        std::string path = std::string(kComponentsKey) + "\\" + name;
+        MetadataNode* node = MetadataDetachKey(tree, path.c_str());
+        if (!node) continue;
+        auto* c = static_cast<DrilldownComponent*>(std::calloc(1, sizeof(DrilldownComponent)));
+        if (!c) {
+            MetadataFree(node);
+            break;
+        }
+        Text(node, "\\File", c->file, sizeof c->file);
+        PathFixSeparators(c->file);
+        char quoted[600];
+        StrQuoteDouble(quoted, c->file, sizeof quoted);
+        std::string statement = std::string("Open Table ") + quoted + " Hide";
+        result = c->file[0] ? TablesRunStatementQuiet(statement.c_str()) : 0;
+        TableRec* opened = nullptr;
+        if (result) {
+            char alias[64];
+            PathToAlias(c->file, alias);
+            if (!FindTableByNameEx(alias, nullptr, &opened, 1)) opened = nullptr;
+        }
+        if (!opened) {
+            std::fprintf(stderr, "Couldn't open table %s\n", c->file);
+            std::free(c);
+            MetadataFree(node);
+            continue;
+        }
+        c->table = opened;
+        Text(node, "\\LevelID", c->levelId, sizeof c->levelId);
+        c->featureIdColumn = ColumnNumber(node, "\\FeatureIDCol");
+        c->featureCaptionColumn = ColumnNumber(node, "\\FeatureCaptionCol");
+        MetadataFree(node);
+        *tail = c;
+        tail = &c->next;
+    }
+    char flag[16];
+    std::string key = std::string(kManagerKey) + "\\IsDLL";
+    Text(tree, key.c_str(), flag, sizeof flag);
+    rec->managerIsLibrary = StrEqualNoCase(flag, "TRUE") ? 1 : 0;
+    key = std::string(kManagerKey) + "\\ID";
+    Text(tree, key.c_str(), rec->managerId, sizeof rec->managerId);
+    key = std::string(kManagerKey) + "\\InitialLevel";
+    Text(tree, key.c_str(), rec->currentLevel, sizeof rec->currentLevel);
+    return rec->components ? result : 0;
+}
+
+void DrilldownFree(TableRec* table) {
+    DrilldownRec* rec = DrilldownOf(table);
+    if (!rec) return;
+    for (DrilldownComponent* c = rec->components; c;) {
+        DrilldownComponent* next = c->next;
+        std::free(c);
+        c = next;
+    }
+    std::free(rec);
+    table->drilldown = nullptr;
+}
+
+void TableOwnMetadataFree(TableRec* table) {
+    if (!table || table->baseCount < 1 || !table->bases[0] || table->bases[0]->owner != table) return;
+    MetadataFree(static_cast<TableMetadataTree*>(table->bases[0]->metadata));
+    table->bases[0]->metadata = nullptr;
+}
+
+Flag16 TableLayerRecordSync(TableRec*, void*) {
+    return 1;
+}
