@@ -171,7 +171,7 @@ TEST_F(Session, SettingsAreClampedOrRefused) {
         {"Set Format Time \"x\"", 1320},
         {"Set Format Date \"Mine\"", 1321},
         {"Set Format Number \"Mine\"", 1322},
-        {"Set Handler NoSuchHandler", 1324},
+        {"Set Handler NoSuchHandler", 1325},
         {"Run Something", 851},
         {"Set Resolution 1", 869},
     };
