@@ -11,8 +11,12 @@ struct ProcFrame {
     std::int32_t handlerPos;   // code position of the handler
     std::int32_t resumePos;    // where the handler resumes
     std::int16_t inHandler;
-    std::int32_t codePos;  // current code position relative to the procedure start
+    std::int32_t codePos;    // current code position relative to the procedure start
+    std::int32_t codeStart;  // absolute file position of the procedure's code
 };
+
+// The code window of a program file: 2,048 bytes of the file kept in memory.
+constexpr int kCodeWindowSize = 2048;
 
 struct SavedTablePos {
     SavedTablePos* next;
@@ -35,6 +39,12 @@ struct AppRec {
     std::uint8_t csysIndex;  // current coordinate system (session table index)
     std::int16_t units[3];   // current paper, distance and area units
     char programPath[260];   // full path of the program file; empty when unknown
+    FileHandle file;         // the program file, open for the whole run
+    std::int32_t fileLength;
+    std::int32_t windowStart;   // file position of the window's first byte
+    std::int32_t windowOffset;  // read offset inside the window
+    std::int32_t windowFilled;  // bytes of the window read from the file
+    std::uint8_t window[kCodeWindowSize];
 };
 
 // How statements run now, read by every layer: 0 while statement text runs, 2
@@ -52,6 +62,13 @@ void SetSyntaxVersion(std::int16_t version);
 AppRec* RunningApp();
 void SetRunningApp(AppRec* app);
 
+// The code window. Reads give 1, or 0 after message 857 (past the file's end
+// or a failed read). The lower bound of a refill is the frame's code start.
+Flag16 CodeRefill(AppRec* program, std::int32_t lowerBound);
+Flag16 CodeReadByte(AppRec* program, ProcFrame* frame, std::uint8_t* byte);
+Flag16 CodeReadWord(AppRec* program, ProcFrame* frame, std::uint16_t* word);
+Flag16 CodeReadLong(AppRec* program, ProcFrame* frame, std::uint32_t* value);
+// Positions are offsets from the frame's code start; a seek always refills.
 Flag16 CodeSeek(AppRec* program, ProcFrame* frame, std::int32_t position);
 std::int32_t CodeTell(AppRec* program, ProcFrame* frame);
 // Copies the index-th name of the program's source-file name table; empty

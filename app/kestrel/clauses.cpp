@@ -19,6 +19,7 @@
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
+#include "kestrel/program.h"
 #include "kestrel/runstate.h"
 #include "kestrel/variables.h"
 #include "res/msgids.h"
@@ -144,11 +145,8 @@ std::uint32_t ClauseDefaultBackground() {
 Flag16 ParseVariableRef(ValueCell** cell, int* index) {
     *cell = nullptr;
     *index = -1;
-    if (GetRunMode() != kRunText) {
-        // The variables of compiled programs are read by the program loader.
-        ReportError(kSevError, kMsgNotAvailable, "Variable reference");
-        return 0;
-    }
+    // A compiled program names its variable by a reference expression.
+    if (GetRunMode() != kRunText) return ProgramVariableRef(cell, index);
     char name[64];
     name[0] = '\0';
     if (HaveToken()) TokenText(CurrentToken(), name, sizeof name);
@@ -889,8 +887,13 @@ Flag16 ParseProcedureRef(std::int32_t* codeOffset) {
         return 0;
     }
     CurrentWord(name, sizeof name);
-    // Procedure tables belong to loaded programs; without one running no name is known.
     *codeOffset = 0;
+    std::uint32_t offset = 0;
+    if (ProgramProcedureOffset(name, &offset)) {
+        *codeOffset = static_cast<std::int32_t>(offset);
+        AdvanceToken();
+        return 1;
+    }
     ReportError(kSevError, kMsgUnknownProcedure, name);
     return 0;
 }

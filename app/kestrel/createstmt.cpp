@@ -4,6 +4,8 @@
 #include "core/errors.h"
 #include "kestrel/createtable.h"
 #include "kestrel/kwids.h"
+#include "kestrel/menustmt.h"
+#include "kestrel/objectsstmt.h"
 #include "kestrel/objstmt.h"
 #include "kestrel/runstate.h"
 #include "kestrel/selectstmt.h"
@@ -25,7 +27,7 @@ const CreateRoute kCreateRoutes[] = {
     {kKwIndex, CreateIndexStmt, "Create Index"},
     {kKwTable, CreateTableStmt, "Create Table"},
     {kKwView, CreateViewStmt, "Create View"},
-    {kKwMenu, nullptr, "Create Menu"},
+    {kKwMenu, CreateMenuStmt, "Create Menu"},
     {kKwGrid, nullptr, "Create Grid"},
     {kKwLine, CreateObjectStmt, "Create Line"},
     {kKwPoint, CreateObjectStmt, "Create Point"},
@@ -42,7 +44,7 @@ const CreateRoute kCreateRoutes[] = {
     {kKwRanges, nullptr, "Create Ranges"},
     {kKwMap, CreateMapStmt, "Create Map"},
     {kKwLegend, nullptr, "Create Legend"},
-    {kKwObject, nullptr, "Create Object"},
+    {kKwObject, CreateObjectAsStmt, "Create Object"},
     {kKwReport, nullptr, "Create Report"},
     {kKwButtonPad, nullptr, "Create ButtonPad"},
     {kKwButtonPads, nullptr, "Create ButtonPads"},
@@ -51,7 +53,7 @@ const CreateRoute kCreateRoutes[] = {
     {kKwCartographic, nullptr, "Create Cartographic Legend"},
     {kKwMap3D, nullptr, "Create Map3D"},
     {kKwPrismMap, nullptr, "Create PrismMap"},
-    {kKwCutter, nullptr, "Create Cutter"},
+    {kKwCutter, CreateCutterStmt, "Create Cutter"},
 };
 
 }  // namespace

@@ -17,10 +17,14 @@
 #include "kestrel/findstmt.h"
 #include "kestrel/insertstmt.h"
 #include "kestrel/kwids.h"
+#include "kestrel/menustmt.h"
 #include "kestrel/metadata_stmt.h"
+#include "kestrel/objectsstmt.h"
 #include "kestrel/objstmt.h"
 #include "kestrel/openclose.h"
+#include "kestrel/program.h"
 #include "kestrel/runstate.h"
+#include "kestrel/scriptdlg.h"
 #include "kestrel/selectstmt.h"
 #include "kestrel/sessionstmts.h"
 #include "kestrel/settable.h"
@@ -72,7 +76,7 @@ const Route kStatements[] = {
     {kKwSelect, SelectStatement, "Select", false},
     {kKwSet, SetStatement, "Set", false},
     {kKwUpdate, UpdateStatement, "Update", false},
-    {kKwMenu, nullptr, "Menu", false},
+    {kKwMenu, MenuStatement, "Menu", false},
     {kKwNote, NoteStatement, "Note", false},
     {kKwLine, LineInputStatement, "Line Input", false},
     {kKwDelete, nullptr, "delete", true},
@@ -85,7 +89,7 @@ const Route kStatements[] = {
     {kKwDim, DimStatement, "Dim", false},
     {kKwMap, MapStatement, "Map", false},
     {kKwImport, nullptr, "import", true},
-    {kKwDialog, nullptr, "Dialog", false},
+    {kKwDialog, DialogStatement, "Dialog", false},
     {kKwEnd, EndStatement, "End", false},
     {kKwEvent, EventStatement, "Event", false},
     {kKwRegister, RegisterStatement, "Register", false},
@@ -119,7 +123,7 @@ const Route kStatements[] = {
     {kKwStatusBar, nullptr, "StatusBar", false},
     {kKwOvDebug, nullptr, "OVDebug", false},
     {kKwPack, nullptr, "Pack Table", true},
-    {kKwObjects, nullptr, "Objects", false},
+    {kKwObjects, ObjectsStatement, "Objects", false},
     {kKwBeep, nullptr, "Beep", false},
     {kKwBegin_metadata, BeginMetadataStatement, "begin_metadata", false},
     {kKwUnlink, nullptr, "Unlink", false},

@@ -122,6 +122,14 @@ void ExprSetCompiledReader(Flag16 (*read)(ExprWork* work));
 // work record (what the compiler does outside compiled programs).
 Flag16 ExprCompileFromText(ExprWork* work);
 
+// Calls of program procedures and declared library functions inside
+// expressions (the program run time installs it). `payload` is the call's
+// constant payload; the hook takes over the `count` argument cells and gives
+// the result. Without it such calls fail as not available.
+using ExprProgramCallHook = Flag16 (*)(int op, const std::uint8_t* payload, int count, ValueCell* args,
+                                       ValueCell* result);
+void ExprSetProgramCallHook(ExprProgramCallHook hook);
+
 // ---- compiler --------------------------------------------------------------
 Flag16 CompileExpression(ExprCode* code, std::uint8_t* info);
 Flag16 EvaluateExpressionText(ValueCell* cell, int noBind);

@@ -22,6 +22,7 @@ namespace {
 
 ValueCell gStack[kExprStackCells];
 int gDepth = 0;
+ExprProgramCallHook gProgramCall = nullptr;
 Flag16 GeometryIsEmpty(const MapObject* o) {
     return ObjIsEmpty(o) ? 1 : 0;
 }
@@ -333,11 +334,28 @@ Flag16 Step(const std::uint8_t* block, const std::uint8_t** pc, ValueCell** top)
             return 1;
         }
         case kOpCallLibrary:
-        case kOpCallProgram:
+        case kOpCallProgram: {
             // Program and library functions run only inside compiled programs.
             *pc = p + 4;
-            ReportNotSupported();
-            return 0;
+            int count = p[1];
+            if (!gProgramCall || *top - gStack < count) {
+                ReportNotSupported();
+                return 0;
+            }
+            ValueCell* args = *top - count;
+            if (count > 0 && !OwnLiterals(args, *top)) return 0;
+            ValueCell result{};
+            Flag16 ok = gProgramCall(op, block + ExprRead16(p + 2), count, args, &result);
+            std::memset(args, 0, sizeof(ValueCell) * static_cast<std::size_t>(count));
+            *top = args;
+            if (!ok || !Push(top)) {
+                FreeValue(&result);
+                return 0;
+            }
+            **top = result;
+            ++*top;
+            return 1;
+        }
         case kOpConstant:
             *pc = p + 4;
             return PushConstant(top, p[1], block + ExprRead16(p + 2));
@@ -376,6 +394,10 @@ Flag16 Step(const std::uint8_t* block, const std::uint8_t** pc, ValueCell** top)
 void ExprSetSpatialHooks(const ExprSpatialHooks* hooks) {
     gSpatial = hooks ? *hooks : kDefaultSpatial;
 }
+void ExprSetProgramCallHook(ExprProgramCallHook hook) {
+    gProgramCall = hook;
+}
+
 int ExprEvalDepth() {
     return gDepth;
 }

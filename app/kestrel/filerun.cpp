@@ -14,6 +14,7 @@
 #include "core/messages.h"
 #include "core/path.h"
 #include "core/strings.h"
+#include "kestrel/program.h"
 #include "kestrel/runstate.h"
 #include "res/msgids.h"
 #include "tables/tabfile.h"
@@ -149,7 +150,7 @@ void FormatVersionText(int version, char* out, std::size_t size) {
     std::snprintf(out, size, "%d.%d", version / 100, version % 100);
 }
 
-Flag16 RunFileByHeader(const char* path, int /*exitWhenDone*/, TableDefinitionContext* definition,
+Flag16 RunFileByHeader(const char* path, int exitWhenDone, TableDefinitionContext* definition,
                        int /*addToRecent*/) {
     char name[kFileNameSize];
     name[0] = '\0';
@@ -214,8 +215,13 @@ Flag16 RunFileByHeader(const char* path, int /*exitWhenDone*/, TableDefinitionCo
             } else if (version > kProgramVersion) {
                 ReportError(kSevError, kMsgVersionTooNew, name, versionText);
             } else if (ReadCharsetLine(file, &consumed)) {
-                // The program loader keeps compiled programs; it is not part of this build.
-                ReportError(kSevError, kMsgNotAvailable, "Run Application");
+                // The loaded application keeps the file open for its whole run.
+                SetPendingSyntaxVersion(0);
+                char full[kPathSize];
+                StrCopyBounded(full, path, sizeof full);
+                Flag16 ran = RunProgramFile(file, full, version, exitWhenDone);
+                if (ownHandle) ownHandle = false;
+                return ran;
             }
         } else if (BeginsNoCase(line1, table) && definition) {
             if (ReadCharsetLine(file, &consumed)) {

@@ -8,9 +8,11 @@
 #include "kestrel/expr.h"
 #include "kestrel/filerun.h"
 #include "kestrel/lexer.h"
+#include "kestrel/program.h"
 #include "kestrel/query.h"
 #include "kestrel/queryfile.h"
 #include "kestrel/runstate.h"
+#include "kestrel/scriptdlg.h"
 #include "kestrel_lib/layer.h"
 #include "tables/layer.h"
 
@@ -36,7 +38,15 @@ Flag16 StatementFile(FileHandle* file, std::int32_t* line) {
 
 }  // namespace
 
+void KestrelSetHooks(const KestrelHooks* hooks) {
+    gHooks = hooks ? *hooks : KestrelHooks{};
+}
+const KestrelHooks* KestrelGetHooks() {
+    return &gHooks;
+}
+
 void KestrelStart() {
+    ProgramStart();
     CoreHooks core = *CoreGetHooks();
     core.statementFile = StatementFile;
     CoreSetHooks(&core);
@@ -64,11 +74,9 @@ void KestrelStart() {
 
     KestrelLibHooks lib{};
     lib.commandInfo = GetCommandInfo;
+    lib.readControlValue = ScriptDialogReadValue;
+    lib.triggerControl = ScriptDialogTrigger;
     KestrelLibSetHooks(&lib);
-}
-
-void KestrelSetHooks(const KestrelHooks* hooks) {
-    gHooks = hooks ? *hooks : KestrelHooks{};
 }
 
 Flag16 KestrelUserBreak() {

@@ -1,9 +1,11 @@
 #pragma once
 // The interpreter's start-up: it fills the hook tables of the layers below it
-// (core, coordinate systems, tables, function library) with its own services.
-// Its own hook table reaches the layers above it (see core/layer.h for the pattern).
+// (core, coordinate systems, tables, function library) with its own services,
+// and its own hook table for the calls it makes upward (the window layer, the
+// frame and the selection fill it).
 #include "core/types.h"
 
+struct ScriptDialog;
 struct TableRec;
 
 void KestrelStart();
@@ -15,10 +17,44 @@ struct KestrelHooks {
     void (*selectTable)(TableRec* table);
     // The selection is emptied. Empty: nothing to do.
     void (*clearSelection)();
+
+    // Shows a script dialog modally and runs it to its end (the dialog layer
+    // calls ScriptDialogControlEvent for control events). Empty: no display;
+    // the dialog answers with its defaults and says so.
+    Flag16 (*runScriptDialog)(ScriptDialog* dialog);
+    // Pixel width of a text in the dialog font and the font's average character
+    // width. Empty: every character is one average character wide.
+    int (*dialogTextPixels)(const char* text);
+    int (*dialogAverageCharWidth)();
+
+    // Menus, described as definition texts (items joined by ";", each item
+    // "text[~id][?help][)command or )submenu]", the bar "BAR;)menu;)menu").
+    // Empty: the interpreter keeps the texts itself (MenuModelText), as in a
+    // run without windows.
+    // Makes or replaces a menu's contents; null text restores its standard ones.
+    Flag16 (*menuCreateRecord)(const char* name, int id, const char* text);
+    // Sets the menu bar; null text restores the standard bar.
+    Flag16 (*menuRecordsReset)(const char* barText);
+    // The id of a menu by name (1..31 standard, others made on demand when
+    // create is set); -1 when unknown.
+    int (*menuIdByName)(const char* name, int create);
+    // Adds one item text to a menu (menu 0: the bar).
+    Flag16 (*menuAddItem)(int menu, const char* itemText);
+    // Removes items from a menu (0: every menu): by item id, by command
+    // number, or (text not null) by item text.
+    Flag16 (*menuRemoveItem)(int menu, int key, int byId, const char* text);
+    // Changes an item everywhere: what 1 check, 2 uncheck, 3 enable,
+    // 4 disable, 5 replace the text part with `text`.
+    Flag16 (*menuAlterItem)(int key, int byId, int what, const char* text);
+    // Shows (1) or hides (0) the menu bar.
+    void (*menuBarApply)(int show);
+    // The menus follow the front window again (after windows open or close). Empty: nothing.
+    void (*menuRefreshFront)();
 };
 
 // Copies the table; null empties every hook.
 void KestrelSetHooks(const KestrelHooks* hooks);
+const KestrelHooks* KestrelGetHooks();
 Flag16 KestrelUserBreak();
 void KestrelSelectTable(TableRec* table);
 void KestrelClearSelection();

@@ -19,7 +19,9 @@
 #include "kestrel/clauses.h"
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
+#include "kestrel/menustmt.h"
 #include "kestrel/objbody.h"
+#include "kestrel/scriptdlg.h"
 #include "kestrel/textobj.h"
 #include "kestrel/tooltarget.h"
 #include "res/msgids.h"
@@ -536,6 +538,11 @@ Flag16 AlterStatement() {
     if (CurrentKeyword() == kKwObject) {
         AdvanceToken();
         return AlterObjectStmt();
+    }
+    if (CurrentKeyword() == kKwMenu) return AlterMenuStmt();
+    if (CurrentKeyword() == kKwControl) {
+        AdvanceToken();
+        return AlterControlStmt();
     }
     char word[40];
     word[0] = '\0';

@@ -212,6 +212,12 @@ std::int16_t EventProcessingOff() {
 void SetAppExitHook(void (*hook)(int ask, int flags)) {
     gAppExitHook = hook;
 }
+void AppExit(int ask) {
+    if (gAppExitHook)
+        gAppExitHook(ask, 0);
+    else
+        gExitRequested = 1;
+}
 Flag16 AppExitRequested() {
     return gExitRequested;
 }
@@ -231,10 +237,8 @@ Flag16 EndStatement() {
         interactive = 1;
         AdvanceToken();
     }
-    if (gAppExitHook)
-        gAppExitHook(interactive, 0);
-    else
-        gExitRequested = 1;  // headless: no frame to close, stop running statements
+    // Headless: no frame to close, so the running of statements stops.
+    AppExit(interactive);
     return 1;
 }
 

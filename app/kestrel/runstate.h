@@ -81,6 +81,8 @@ std::int16_t EventProcessingOff();
 // What End Orvane calls to leave the program (the frame installs it); the
 // default ends a headless run once the current statement returns.
 void SetAppExitHook(void (*hook)(int ask, int flags));
+// Leaves the program as End Orvane does (ask: the Interactive form).
+void AppExit(int ask);
 // Set by End Orvane when no frame handles the exit: the headless main job
 // stops running further files.
 Flag16 AppExitRequested();

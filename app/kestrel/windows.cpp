@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "kestrel/clauses.h"
+#include "kestrel/layer.h"
 #include "res/msgids.h"
 #include "tables/rowedit.h"
 #include "tables/rowfetch.h"
@@ -48,7 +49,9 @@ Flag16 TableClosePrompt(TableRec* table, int allowCancel, int flags) {
     return 0;
 }
 
-void MenuRefreshFront() {}
+void MenuRefreshFront() {
+    if (const KestrelHooks* h = KestrelGetHooks(); h && h->menuRefreshFront) h->menuRefreshFront();
+}
 
 void SessionCloseAll(int ask) {
     // Each close may take other tables with it, so the walk starts again each time.

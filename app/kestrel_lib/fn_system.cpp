@@ -86,7 +86,11 @@ Flag16 BiNoArgs(ValueCell** top, const BuiltinFunctionRec* row) {
                 *cell = ValueCell{};
                 return 0;
             }
-            // Script dialogs are not built yet, so no dialog is ever active.
+            if (const auto* hooks = KestrelLibGetHooks(); hooks->triggerControl) {
+                std::int16_t id = 0;
+                if (!hooks->triggerControl(&id)) return 0;
+                return FnSetSmallInt(cell, id);
+            }
             ReportError(kSevError, kMsgNoDialogHandler, call.Name());
             *cell = ValueCell{};
             return 0;
@@ -250,9 +254,18 @@ Flag16 BiSessionInfo(ValueCell** top, const BuiltinFunctionRec* row) {
 
 Flag16 BiReadControlValue(ValueCell** top, const BuiltinFunctionRec* row) {
     FnCall call(top, row);
-    // Script dialogs are not built yet: no dialog is ever active.
-    ReportError(kSevError, kMsgNoDialog, call.Name());
-    return 0;
+    const KestrelLibHooks* hooks = KestrelLibGetHooks();
+    if (!hooks->readControlValue || GetRunMode() != kRunProgram) {
+        ReportError(kSevError, kMsgNoDialog, call.Name());
+        return 0;
+    }
+    std::int16_t id = 0;
+    if (!FnArgSmallInt(call, 1, &id)) return 0;
+    ValueCell value{};
+    if (!hooks->readControlValue(id, &value)) return 0;
+    FreeValue(call.Result());
+    *call.Result() = value;
+    return 1;
 }
 
 Flag16 BiMenuItemInfo(ValueCell** top, const BuiltinFunctionRec* row) {

@@ -11,3 +11,7 @@ void KestrelLibSetHooks(const KestrelLibHooks* hooks) {
 Flag16 KestrelLibCommandInfo(ValueCell* cell, int slot) {
     return gHooks.commandInfo ? gHooks.commandInfo(cell, slot) : 0;
 }
+
+const KestrelLibHooks* KestrelLibGetHooks() {
+    return &gHooks;
+}

@@ -9,8 +9,16 @@ struct KestrelLibHooks {
     // GetCommandInfo: the value of a CommandInfo slot of the last statement.
     // Empty: no slot has a value (0).
     Flag16 (*commandInfo)(ValueCell* cell, int slot);
+    // ReadControlValue: the value of a control of the shown script dialog
+    // (-1: the control being handled); 0 after reporting. Empty: no dialog is
+    // ever shown (the function reports that).
+    Flag16 (*readControlValue)(int id, ValueCell* cell);
+    // TriggerControl: the id of the control being handled; 0 after reporting
+    // when no dialog is shown. Empty: as no dialog.
+    Flag16 (*triggerControl)(std::int16_t* id);
 };
 
 // Copies the table; null empties every hook.
 void KestrelLibSetHooks(const KestrelLibHooks* hooks);
 Flag16 KestrelLibCommandInfo(ValueCell* cell, int slot);
+const KestrelLibHooks* KestrelLibGetHooks();

@@ -168,6 +168,11 @@ MemHandle ObjAreaOp(const MapObject* t, const MapObject* c, std::int32_t op, con
         return r;
     }
     if (ObjIsEmpty(t)) return NewEmpty(kObjRegion);
+    // A target wholly inside the cutter is all of its intersection and none of its erase.
+    if (op == kOpIntersection) {
+        if (ObjIsEmpty(c)) return NewEmpty(kObjRegion);
+        return ObjEntirelyWithin(t, c) ? ObjClone(t) : NewEmpty(kObjRegion);
+    }
     if (ObjIsEmpty(c)) return ObjClone(t);
     return ObjEntirelyWithin(t, c) ? NewEmpty(kObjRegion) : ObjClone(t);
 }

@@ -1,5 +1,6 @@
 // The topology engine: one operation over the packs of a list, computed with
 // GEOS; results, progress and errors go back through the rules' callbacks.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -11,6 +12,7 @@ namespace {
 // Function codes of the rules record.
 enum : std::int32_t {
     kFnPolygonize = 0,
+    kFnSplit = 1,
     kFnCutterLines = 3,
     kFnUnion = 5,
     kFnErase = 6,
@@ -23,9 +25,20 @@ enum : std::int32_t {
     kFnBufferUnion = 32,
     kFnBuffer = 33,
     kFnConvexHull = 35,
+    kFnNodeLines = 17,
+    kFnCheckAreas = 24,
+    kFnSnap = 12,
+    kFnMakeValid = 40,
+    kFnCleanEach = 43,
 };
 // Modes of the node function (rules 56).
-enum : std::int32_t { kNodesCrossing = 30, kNodesCommon = 25, kNodesAll = 29 };
+enum : std::int32_t {
+    kNodesCrossing = 30,
+    kNodesCommon = 25,
+    kNodesAll = 29,
+    kNodesSelfRing = 26,
+    kNodesSelfBetween = 27
+};
 
 // Progress events.
 enum : int { kEvClustering = 1, kEvFeatures = 9, kEvEnd = 20, kEvBuffering = 21 };
@@ -302,7 +315,11 @@ bool HasVertex(const GEOSGeometry* g, const JqCoord& c) {
 
 // Points where the first object's line work meets the second's: crossings,
 // common points (shared stretches and shared vertices) or both.
+bool RunSelfCrossings(Run& run, bool withinRing);
+
 bool RunNodes(Run& run) {
+    if (run.rules->s56 == kNodesSelfRing || run.rules->s56 == kNodesSelfBetween)
+        return RunSelfCrossings(run, run.rules->s56 == kNodesSelfRing);
     if (run.primary.empty() || run.secondary.empty()) return true;
     Geom a(LineWork(run.primary[0].geom.g)), b(LineWork(run.secondary[0].geom.g));
     if (!a.g || !b.g) return Error(run, kTopoErrInvalid);
@@ -327,28 +344,313 @@ bool RunNodes(Run& run) {
     return true;
 }
 
-// The first object with nodes added where the second's line work crosses its own.
+// Each primary object with nodes added where the line work of the secondary
+// objects crosses its own.
 bool RunOverlayNodes(Run& run) {
     if (run.primary.empty()) return true;
-    const Input& in = run.primary[0];
-    if (run.secondary.empty()) return Emit(run, GEOSGeom_clone_r(H(), in.geom.g), {in.pack});
-    Geom other(LineWork(run.secondary[0].geom.g));
-    Geom mine(LineWork(in.geom.g));
-    if (!other.g || !mine.g) return Error(run, kTopoErrInvalid);
-    // Snapping the first object to the crossing points puts them into its rings.
-    Geom meet(GEOSIntersection_r(H(), mine.g, other.g));
-    if (!meet.g) return Error(run, kTopoErrInvalid);
-    std::vector<JqCoord> pts;
-    PointsOf(meet.g, &pts);
-    Geom result(GEOSGeom_clone_r(H(), in.geom.g));
-    for (const JqCoord& c : pts) {
-        if (HasVertex(result.g, c)) continue;
-        Geom p(GEOSGeom_createPointFromXY_r(H(), c.x, c.y));
-        Geom noded(GEOSSnap_r(H(), result.g, p.g, 1e-9));
-        if (noded.g) result = std::move(noded);
+    std::vector<Input> others;
+    for (const Input& s : run.secondary)
+        if (GEOSGeometry* l = LineWork(s.geom.g)) others.push_back(Input{s.pack, Geom(l)});
+    Geom other(UnionOf(others));
+    for (const Input& in : run.primary) {
+        if (run.stopped) return false;
+        std::vector<const TopoPack*> from{in.pack};
+        for (const Input& s : run.secondary) from.push_back(s.pack);
+        if (!other.g) {
+            if (!Emit(run, GEOSGeom_clone_r(H(), in.geom.g), from)) return false;
+            continue;
+        }
+        Geom mine(LineWork(in.geom.g));
+        if (!mine.g) return Error(run, kTopoErrInvalid);
+        // Snapping the object to the crossing points puts them into its rings.
+        Geom meet(GEOSIntersection_r(H(), mine.g, other.g));
+        if (!meet.g) return Error(run, kTopoErrInvalid);
+        std::vector<JqCoord> pts;
+        PointsOf(meet.g, &pts);
+        Geom result(GEOSGeom_clone_r(H(), in.geom.g));
+        for (const JqCoord& c : pts) {
+            if (HasVertex(result.g, c)) continue;
+            Geom p(GEOSGeom_createPointFromXY_r(H(), c.x, c.y));
+            Geom noded(GEOSSnap_r(H(), result.g, p.g, 1e-9));
+            if (noded.g) result = std::move(noded);
+        }
+        if (!Emit(run, result.release(), from)) return false;
     }
-    std::vector<const TopoPack*> from{in.pack, run.secondary[0].pack};
-    return Emit(run, result.release(), from);
+    return true;
+}
+
+// Each primary object cut by the secondary areas: one piece per face of the
+// areas' noded outlines that lies inside an area, and the rest of the object
+// outside them all.
+bool RunSplit(Run& run) {
+    if (run.primary.empty()) return true;
+    std::vector<Input> outlines;
+    for (const Input& s : run.secondary)
+        if (GEOSGeometry* l = LineWork(s.geom.g)) outlines.push_back(Input{s.pack, Geom(l)});
+    Geom cutters(UnionOf(run.secondary));
+    Geom noded(UnionOf(outlines));
+    std::vector<std::pair<Geom, std::vector<const TopoPack*>>> faces;
+    if (noded.g && cutters.g) {
+        const GEOSGeometry* one = noded.g;
+        Geom polys(GEOSPolygonize_r(H(), &one, 1));
+        if (!polys.g) return Error(run, kTopoErrInvalid);
+        int n = GEOSGetNumGeometries_r(H(), polys.g);
+        for (int i = 0; i < n; ++i) {
+            const GEOSGeometry* f = GEOSGetGeometryN_r(H(), polys.g, i);
+            Geom inside(GEOSPointOnSurface_r(H(), f));
+            std::vector<const TopoPack*> by;
+            for (const Input& s : run.secondary)
+                if (inside.g && GEOSContains_r(H(), s.geom.g, inside.g) == 1) by.push_back(s.pack);
+            if (!by.empty()) faces.emplace_back(Geom(GEOSGeom_clone_r(H(), f)), by);
+        }
+    }
+    for (const Input& in : run.primary) {
+        if (run.stopped) return false;
+        for (auto& f : faces) {
+            if (GEOSIntersects_r(H(), in.geom.g, f.first.g) != 1) continue;
+            std::vector<const TopoPack*> from{in.pack};
+            from.insert(from.end(), f.second.begin(), f.second.end());
+            if (!Emit(run, GEOSIntersection_r(H(), in.geom.g, f.first.g), from)) return false;
+        }
+        GEOSGeometry* rest =
+            cutters.g ? GEOSDifference_r(H(), in.geom.g, cutters.g) : GEOSGeom_clone_r(H(), in.geom.g);
+        if (!Emit(run, rest, {in.pack})) return false;
+    }
+    return true;
+}
+
+// ---- checks and clean-up ----------------------------------------------------
+
+struct Seg {
+    double ax, ay, bx, by;
+};
+
+// The rings and lines of a geometry as coordinate runs.
+void RunsOf(const GEOSGeometry* g, std::vector<std::vector<JqCoord>>* out) {
+    int type = GEOSGeomTypeId_r(H(), g);
+    auto take = [out](const GEOSGeometry* line) {
+        const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(H(), line);
+        unsigned n = 0;
+        if (!seq || !GEOSCoordSeq_getSize_r(H(), seq, &n)) return;
+        std::vector<JqCoord> run(n);
+        for (unsigned i = 0; i < n; ++i) {
+            GEOSCoordSeq_getXY_r(H(), seq, i, &run[i].x, &run[i].y);
+            run[i].z = kJqUnsetZ;
+        }
+        out->push_back(std::move(run));
+    };
+    if (type == GEOS_LINESTRING || type == GEOS_LINEARRING) {
+        take(g);
+    } else if (type == GEOS_POLYGON) {
+        take(GEOSGetExteriorRing_r(H(), g));
+        int holes = GEOSGetNumInteriorRings_r(H(), g);
+        for (int i = 0; i < holes; ++i) take(GEOSGetInteriorRingN_r(H(), g, i));
+    } else if (type >= GEOS_MULTIPOINT) {
+        int n = GEOSGetNumGeometries_r(H(), g);
+        for (int i = 0; i < n; ++i) RunsOf(GEOSGetGeometryN_r(H(), g, i), out);
+    }
+}
+
+// Where two segments cross at one point (touching ends excluded); false when
+// they miss or run together.
+bool SegCross(const Seg& p, const Seg& q, double* x, double* y) {
+    double dx = p.bx - p.ax, dy = p.by - p.ay, ex = q.bx - q.ax, ey = q.by - q.ay;
+    double den = dx * ey - dy * ex;
+    if (den == 0) return false;
+    double t = ((q.ax - p.ax) * ey - (q.ay - p.ay) * ex) / den;
+    double u = ((q.ax - p.ax) * dy - (q.ay - p.ay) * dx) / den;
+    if (t < 0 || t > 1 || u < 0 || u > 1) return false;
+    *x = p.ax + t * dx;
+    *y = p.ay + t * dy;
+    return true;
+}
+
+// Points where an object's outline crosses itself: within one ring, or
+// between two of its rings.
+bool RunSelfCrossings(Run& run, bool withinRing) {
+    for (Input& in : run.primary) {
+        if (run.stopped) return false;
+        // The input was repaired on the way in; the raw rings are what is checked.
+        GEOSGeometry* raw = QvxToGeos(PackGeometry(in.pack));
+        if (!raw) continue;
+        std::vector<std::vector<JqCoord>> runs;
+        RunsOf(raw, &runs);
+        GEOSGeom_destroy_r(H(), raw);
+        std::vector<JqCoord> found;
+        auto add = [&found](double x, double y) {
+            for (const JqCoord& c : found)
+                if (c.x == x && c.y == y) return;
+            found.push_back({x, y, kJqUnsetZ});
+        };
+        for (std::size_t a = 0; a < runs.size(); ++a) {
+            const auto& ra = runs[a];
+            for (std::size_t b = withinRing ? a : a + 1; b < (withinRing ? a + 1 : runs.size()); ++b) {
+                const auto& rb = runs[b];
+                for (std::size_t i = 0; i + 1 < ra.size(); ++i) {
+                    Seg p{ra[i].x, ra[i].y, ra[i + 1].x, ra[i + 1].y};
+                    for (std::size_t j = withinRing ? i + 1 : 0; j + 1 < rb.size(); ++j) {
+                        if (withinRing) {
+                            // Neighbouring segments share their common node; so do the
+                            // first and last of a closed ring.
+                            if (j == i + 1) continue;
+                            if (i == 0 && j + 2 == rb.size() && ra.front().x == ra.back().x &&
+                                ra.front().y == ra.back().y)
+                                continue;
+                        }
+                        Seg q{rb[j].x, rb[j].y, rb[j + 1].x, rb[j + 1].y};
+                        double x, y;
+                        if (SegCross(p, q, &x, &y)) add(x, y);
+                    }
+                }
+            }
+        }
+        for (const JqCoord& c : found)
+            if (!Emit(run, GEOSGeom_createPointFromXY_r(H(), c.x, c.y), {in.pack})) return false;
+    }
+    return true;
+}
+
+// Overlaps and gaps of a set of areas: every face of their noded outlines
+// covered by two or more areas comes back with those areas' ids, every face
+// covered by none (a gap enclosed by them) with no id. Faces of one overlap
+// set are joined.
+bool RunCheckAreas(Run& run) {
+    std::vector<Input> lines;
+    std::vector<Input*> areas;
+    for (Input& in : run.primary) {
+        if (!in.geom.g || GEOSGeom_getDimensions_r(H(), in.geom.g) != 2) continue;
+        areas.push_back(&in);
+        if (GEOSGeometry* l = GEOSBoundary_r(H(), in.geom.g)) lines.push_back(Input{in.pack, Geom(l)});
+    }
+    if (areas.empty()) return true;
+    Geom noded(UnionOf(lines));
+    if (!noded.g) return Error(run, kTopoErrInvalid);
+    const GEOSGeometry* one = noded.g;
+    Geom faces(GEOSPolygonize_r(H(), &one, 1));
+    if (!faces.g) return Error(run, kTopoErrInvalid);
+    std::vector<const GEOSPreparedGeometry*> prepared;
+    for (Input* a : areas) prepared.push_back(GEOSPrepare_r(H(), a->geom.g));
+    std::vector<std::pair<std::vector<std::size_t>, std::vector<GEOSGeometry*>>> groups;
+    int n = GEOSGetNumGeometries_r(H(), faces.g);
+    for (int i = 0; i < n && !run.stopped; ++i) {
+        const GEOSGeometry* face = GEOSGetGeometryN_r(H(), faces.g, i);
+        Geom inside(GEOSPointOnSurface_r(H(), face));
+        if (!inside.g) continue;
+        std::vector<std::size_t> by;
+        for (std::size_t k = 0; k < areas.size(); ++k)
+            if (prepared[k] && GEOSPreparedContains_r(H(), prepared[k], inside.g) == 1) by.push_back(k);
+        if (by.size() == 1) continue;
+        bool placed = false;
+        for (auto& g : groups)
+            if (g.first == by) {
+                g.second.push_back(GEOSGeom_clone_r(H(), face));
+                placed = true;
+                break;
+            }
+        if (!placed) groups.push_back({by, {GEOSGeom_clone_r(H(), face)}});
+    }
+    for (const GEOSPreparedGeometry* p : prepared)
+        if (p) GEOSPreparedGeom_destroy_r(H(), p);
+    bool ok = true;
+    for (auto& g : groups) {
+        if (!ok || run.stopped) {
+            for (GEOSGeometry* f : g.second) GEOSGeom_destroy_r(H(), f);
+            continue;
+        }
+        std::vector<const TopoPack*> from;
+        for (std::size_t k : g.first) from.push_back(areas[k]->pack);
+        if (g.first.empty()) {
+            // Gaps stay one region each.
+            for (GEOSGeometry* f : g.second) ok = ok && Emit(run, f, from);
+            continue;
+        }
+        Geom all(GEOSGeom_createCollection_r(H(), GEOS_GEOMETRYCOLLECTION, g.second.data(),
+                                             static_cast<unsigned>(g.second.size())));
+        ok = Emit(run, all.g ? GEOSUnaryUnion_r(H(), all.g) : nullptr, from);
+    }
+    return ok && !run.stopped;
+}
+
+// Drops polygon parts smaller than `area`.
+GEOSGeometry* Cull(GEOSGeometry* g, double area) {
+    if (area <= 0 || GEOSGeom_getDimensions_r(H(), g) != 2) return g;
+    std::vector<GEOSGeometry*> keep;
+    int n = GEOSGetNumGeometries_r(H(), g);
+    for (int i = 0; i < n; ++i) {
+        const GEOSGeometry* part = GEOSGetGeometryN_r(H(), g, i);
+        double a = 0;
+        if (GEOSArea_r(H(), part, &a) && a >= area) keep.push_back(GEOSGeom_clone_r(H(), part));
+    }
+    GEOSGeom_destroy_r(H(), g);
+    return GEOSGeom_createCollection_r(H(), GEOS_MULTIPOLYGON, keep.data(),
+                                       static_cast<unsigned>(keep.size()));
+}
+
+// Snap and thin: every object's nodes move onto the nodes of the objects
+// before it within the node tolerance (and onto their outlines within the
+// vector tolerance), then bends below the thin distance go, then parts
+// smaller than the cull area.
+bool RunSnap(Run& run) {
+    const TopoTolerances& t = run.rules->tolerances;
+    std::vector<Input> done;
+    for (Input& in : run.primary) {
+        if (run.stopped) return false;
+        Geom g(GEOSGeom_clone_r(H(), in.geom.g));
+        if (!g.g) return Error(run, kTopoErrNoMemory);
+        if (!done.empty() && (t.nodeSnap > t.defaultValue || t.vertexSnap > t.defaultValue)) {
+            Geom others(UnionOf(done));
+            if (others.g) {
+                double tol = std::max(t.nodeSnap, t.vertexSnap);
+                Geom snapped(GEOSSnap_r(H(), g.g, others.g, tol));
+                if (snapped.g) g = std::move(snapped);
+            }
+        }
+        double thin = std::max(t.overshoot, t.undershoot);
+        if (thin > 0) {
+            Geom thinned(GEOSTopologyPreserveSimplify_r(H(), g.g, thin));
+            if (thinned.g) g = std::move(thinned);
+        }
+        if (t.sliverArea > 0) g = Geom(Cull(g.release(), t.sliverArea));
+        if (g.g && GEOSGeom_getDimensions_r(H(), g.g) == 2 && !GEOSisValid_r(H(), g.g)) {
+            Geom fixed(GEOSMakeValid_r(H(), g.g));
+            if (fixed.g) g = std::move(fixed);
+        }
+        if (!g.g) return Error(run, kTopoErrInvalid);
+        done.push_back(Input{in.pack, Geom(GEOSGeom_clone_r(H(), g.g))});
+        if (!Emit(run, g.release(), {in.pack})) return false;
+    }
+    return true;
+}
+
+// Every object repaired (make-valid); with `clean` repeated nodes go too and
+// the outline is put in its normal form.
+bool RunRepair(Run& run, bool clean) {
+    for (Input& in : run.primary) {
+        if (run.stopped) return false;
+        Geom g(GEOSMakeValid_r(H(), in.geom.g));
+        if (!g.g) {
+            if (!Error(run, kTopoErrInvalid)) return false;
+            continue;
+        }
+        if (clean) {
+            Geom simple(GEOSTopologyPreserveSimplify_r(H(), g.g, 0.0));
+            if (simple.g) g = std::move(simple);
+            GEOSNormalize_r(H(), g.g);
+        }
+        if (!Emit(run, g.release(), {in.pack})) return false;
+    }
+    return true;
+}
+
+// The line work of all objects noded at every crossing, as one result.
+bool RunNodeLines(Run& run) {
+    std::vector<Input> lines;
+    for (Input& in : run.primary)
+        if (GEOSGeometry* l = LineWork(in.geom.g)) lines.push_back(Input{in.pack, Geom(l)});
+    if (lines.empty()) return true;
+    Geom noded(UnionOf(lines));
+    if (!noded.g) return Error(run, kTopoErrInvalid);
+    return Emit(run, noded.release(), Packs(run.primary));
 }
 
 }  // namespace
@@ -428,6 +730,9 @@ int qv_te_func_abstract(NList* packs, TopoRules* rules) {
         case kFnPolygonize:
             ok = RunPolygonize(run);
             break;
+        case kFnSplit:
+            ok = RunSplit(run);
+            break;
         case kFnCutterLines:
             ok = RunCutterLines(run);
             break;
@@ -439,6 +744,21 @@ int qv_te_func_abstract(NList* packs, TopoRules* rules) {
             break;
         case kFnOverlayNodes:
             ok = RunOverlayNodes(run);
+            break;
+        case kFnCheckAreas:
+            ok = RunCheckAreas(run);
+            break;
+        case kFnSnap:
+            ok = RunSnap(run);
+            break;
+        case kFnMakeValid:
+            ok = RunRepair(run, false);
+            break;
+        case kFnCleanEach:
+            ok = RunRepair(run, true);
+            break;
+        case kFnNodeLines:
+            ok = RunNodeLines(run);
             break;
         default:
             Error(run, kTopoErrUnsupported);

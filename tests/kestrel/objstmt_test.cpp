@@ -287,7 +287,8 @@ TEST_F(ObjStmt, AlterObjectErrorsLeaveTheObject) {
         // The first clause works, the second fails: neither is kept.
         {"Alter Object r Geography 1, 1 Geography 9, 1", "832"},
         {"Alter Table x Add Column", "9600"},
-        {"Alter Menu \"x\" Add \"y\"", "9600"},
+        // Alter Menu is a statement of its own now: the menu is unknown.
+        {"Alter Menu \"x\" Add \"y\"", "922"},
     };
     for (const Case& c : cases) EXPECT_EQ(Run(c.text), c.want) << c.text;
     EXPECT_TRUE(SameRect(Obj("r")->bounds, Box(0, 0, 5, 2)));

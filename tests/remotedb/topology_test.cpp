@@ -144,12 +144,14 @@ TEST(TopoSession, RunShortcutsAndRefusals) {
         EXPECT_EQ(out, nullptr);
     }
     {
-        // An operation the engine does not carry stops the run.
+        // Operation 7 repairs each object: a valid one comes back as it was.
         Session s(0, 0);
         ASSERT_TRUE(TopoAddObject(&s.h, a.get(), 0, 1, 1, 0, 0, nullptr));
         MemHandle out = nullptr;
-        EXPECT_FALSE(TopoRunToObject(&s.h, 7, &out, 0));
-        EXPECT_EQ(out, nullptr);
+        EXPECT_TRUE(TopoRunToObject(&s.h, 7, &out, 0));
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(static_cast<MapObject*>(out)->kind, a.get()->kind);
+        FreeMapObject(&out);
     }
 }
 

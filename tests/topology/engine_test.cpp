@@ -148,7 +148,7 @@ TEST(TopologyEngine, UnknownFunctionReportsAndStops) {
     packs.Add("POINT(1 1)", false, 1);
     TopoRules rules;
     qv_te_rules_init(&rules);
-    rules.function = 40;
+    rules.function = 99;
     int seen = 0;
     rules.error = [](void* s, int code) {
         *static_cast<int*>(s) = code;

@@ -1,0 +1,214 @@
+// Initialisation, exit and shut-down of the application.
+#include "frame/appinit.h"
+
+#include <cstring>
+
+#include "core/basics.h"
+#include "core/boxes.h"
+#include "core/errors.h"
+#include "core/file.h"
+#include "core/messages.h"
+#include "core/utils.h"
+#include "frame/cmdfiles.h"
+#include "frame/dispatch.h"
+#include "frame/menus.h"
+#include "frame/msgwin.h"
+#include "frame/prefsfile.h"
+#include "frame/recent.h"
+#include "frame/tablefacts.h"
+#include "frame/timers.h"
+#include "frame/winids.h"
+#include "frame/winreg.h"
+#include "kestrel/filerun.h"
+#include "kestrel/layer.h"
+#include "kestrel/statements.h"
+#include "kestrel/windows.h"
+#include "pwlwin/src/pwl_menu.h"
+#include "pwlwin/src/pwl_window.h"
+#include "res/msgids.h"
+
+namespace {
+
+FrameModes gModes;
+Flag16 gExitInProgress = 0;
+Flag16 gShutdownDone = 0;
+Flag16 gInitialised = 0;
+
+PwlWindow* TaskWindow() {
+    auto* t = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrTaskWindow));
+    return pwl_win_is_valid(t) ? t : nullptr;
+}
+
+void InstallKindHandlers() {
+    FrameSetKindHandler(kWinKindMessage, MessageWinEventHandler);
+}
+
+// The initialisation shared by runs with and without windows.
+Flag16 InitCommon() {
+    LocForceNumericC();
+    PrefsCreate();
+    // A damaged preferences file is told of here, once, and charged to no file of the run.
+    if (ErrCount()) ErrFlush(1);
+    InstallKindHandlers();
+    return 1;
+}
+
+}  // namespace
+
+FrameModes* FrameModesGet() {
+    return &gModes;
+}
+
+void FrameModesReset() {
+    gModes = FrameModes{};
+}
+
+Flag16 AppExitInProgress() {
+    return gExitInProgress;
+}
+
+Flag16 InitApplication() {
+    if (gModes.windowless) return InitCommon();
+    PwlWindow* frame = TaskWindow();
+    if (!HiddenOwnerCreate()) return 0;
+    HeartbeatTimerStart();
+    if (!InitCommon()) return 0;
+    if (frame) pwl_win_set_title(frame, LoadResString(kStrFrameTitle));
+    FrameSetHeadless(0);
+    if (frame) {
+        WindowRec own;
+        own.window = frame;
+        own.kind = 0;
+        own.closeBox = 1;
+        WinRegister(&own);
+    }
+    KestrelHooks up = *KestrelGetHooks();
+    up.menuRefreshFront = FrameMenuRefreshFront;
+    KestrelSetHooks(&up);
+    MenuInitDefinitions();
+    RecentFilesLoad();
+    RecentFilesMenuRefresh();
+    MenuStatesInitial();
+    // The message window opens with the frame; Print writes into it.
+    PwlRect where{};
+    if (frame) {
+        PwlRect client{};
+        pwl_win_get_client_rect(frame, &client);
+        int h = client.bottom - client.top, w = client.right - client.left;
+        if (h > 200 && w > 300)
+            where = PwlRect{static_cast<int16_t>(h - 150), 10, static_cast<int16_t>(h - 10),
+                            static_cast<int16_t>(w < 500 ? w - 10 : 490)};
+    }
+    if (CreateWindow1003(where.bottom ? &where : nullptr)) SetPrintOutput(MessageWinPrint);
+    FrameLanguageHooksInstall();
+    WinClearBeingCreated();
+    MenuBarApply(1);
+    if (frame) {
+        if (!gModes.server) pwl_win_show(frame, 1);
+        pwl_win_enable(frame, 1);
+    }
+    gInitialised = 1;
+    if (!OpenCommandLineFiles(gModes.words)) {
+        AppExit(0);
+        return 1;
+    }
+    pwl_app_process_pending();
+    ErrFlush(1);
+    return 1;
+}
+
+void ShutdownApplication() {
+    gExitInProgress = 1;
+    SetAppExiting(1);
+    if (gShutdownDone) return;
+    gShutdownDone = 1;
+    if (!gModes.server && !gModes.automation) RecentFilesSave();
+    HeartbeatTimerStop();
+    int16_t keep = 0;
+    PrefsGet(&keep, 1, 2, 2);
+    if (keep) {
+        int16_t flags = 0;
+        PrefsGet(&flags, 0, 6, 2);
+        flags = static_cast<int16_t>(flags | 1);
+        PrefsSet(&flags, 0, 6, 2);
+    }
+    if (PrefsChanged()) PrefsSaveFile();
+    // Each kind closes its windows its own way.
+    WinCursor cursor;
+    for (PwlWindow* w = NextDocumentWindow(1, &cursor); w; w = NextDocumentWindow(0, &cursor)) {
+        if (w == FrameWindow()) continue;
+        WinEnableCloseBox(w, 1);
+        PwlEvent close{};
+        close.kind = kPwlEvClose;
+        DispatchWindowEvent(w, &close);
+    }
+    SessionCloseAll(0);
+    FileCloseIdleAll();
+    DeferredStatementsClear();
+    SetPrintOutput(nullptr);
+    FrameLanguageHooksRemove();
+    KestrelHooks up = *KestrelGetHooks();
+    up.menuRefreshFront = nullptr;
+    KestrelSetHooks(&up);
+}
+
+void AppExit(int ask) {
+    if (gExitInProgress) return;
+    if (ask) {
+        // Tables with pending edits are asked about; a cancel keeps the program running.
+        SessionCloseAll(1);
+        if (FrameOpenTableCount() > 0) return;
+    }
+    ShutdownApplication();
+    PwlWindow* frame = TaskWindow();
+    MessageWinDestroy();
+    HiddenOwnerForget();
+    WinRegistryReset();
+    MenuRecordsFree();
+    if (frame) pwl_win_destroy(frame);
+}
+
+void FrameCloseAfterFailedStart(PwlWindow* frame) {
+    ShutdownApplication();
+    WinRegistryReset();
+    if (pwl_win_is_valid(frame)) pwl_win_destroy(frame);
+}
+
+void FrameOwnCommand(PwlWindow* window, int32_t command) {
+    if (command == kCmdFileExit) {
+        AppExit(1);
+    } else if (command >= kCmdRecentFirst && command <= kCmdRecentLast) {
+        RecentFileOpen(command);
+    } else if (command >= kCmdWindowFirst && command < kCmdWindowFirst + 9) {
+        int n = command - kCmdWindowFirst, i = 0;
+        WinCursor cursor;
+        for (PwlWindow* w = NextDocumentWindow(1, &cursor); w; w = NextDocumentWindow(0, &cursor)) {
+            int32_t kind = 0;
+            GetWindowKind(w, &kind, nullptr);
+            if (!WinKindIsDocument(kind)) continue;
+            if (i++ == n) {
+                pwl_win_set_front(w);
+                break;
+            }
+        }
+    }
+    (void)window;
+}
+
+int FrameRunWithoutWindows(const std::vector<std::string>& files) {
+    gModes.windowless = 1;
+    InitApplication();
+    std::vector<char*> paths;
+    for (const std::string& f : files) paths.push_back(const_cast<char*>(f.c_str()));
+    int status = RunCommandLineFiles(static_cast<int>(paths.size()), paths.data());
+    if (!gModes.server && !gModes.automation && !RunStartupProgram()) status = 1;
+    ShutdownApplication();
+    return status;
+}
+
+void FrameTestReset() {
+    gExitInProgress = 0;
+    gShutdownDone = 0;
+    gInitialised = 0;
+    SetAppExiting(0);
+}

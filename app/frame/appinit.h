@@ -1,0 +1,45 @@
+#pragma once
+// The program's start-up mode, its initialisation on the frame's creation,
+// its exit and its shut-down.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+
+struct PwlWindow;
+
+// Set only by ParseCommandLineSwitches.
+struct FrameModes {
+    Flag16 splash = 1;
+    Flag16 noExec = 0;
+    Flag16 server = 0;
+    Flag16 automation = 0;
+    Flag16 helpDiag = 0;
+    Flag16 registration = 0;         // -RegServer / -UnregServer given
+    Flag16 registerLast = 1;         // 1 when the last of the two was -RegServer
+    Flag16 windowless = 0;           // the run shows no window (no display, statement files, server)
+    std::vector<std::string> words;  // the command-line words after the program name
+};
+FrameModes* FrameModesGet();
+void FrameModesReset();
+
+// Brings the whole program up; runs on the frame's creation event (or, for a
+// run without windows, from the program entry). 0: the caller ends the program.
+Flag16 InitApplication();
+// Releases what the initialisation started; a second call does nothing more.
+void ShutdownApplication();
+// Leaves the program: shut-down, then the frame closes (which ends the loop).
+void AppExit(int ask);
+Flag16 AppExitInProgress();
+void FrameCloseAfterFailedStart(PwlWindow* frame);
+// The commands the frame handles itself when nothing above it does.
+void FrameOwnCommand(PwlWindow* window, int32_t command);
+
+// A run without windows: initialisation, the files run in turn as statements
+// (Print and errors to the terminal), the start-up program, the shut-down.
+// Gives the process exit status.
+int FrameRunWithoutWindows(const std::vector<std::string>& files);
+
+// Tests: start the frame in an already begun window layer.
+void FrameTestReset();

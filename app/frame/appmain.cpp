@@ -1,0 +1,322 @@
+// The program entry and the start-up record of the window layer.
+#include "frame/appmain.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/boxes.h"
+#include "core/errors.h"
+#include "core/messages.h"
+#include "core/platform.h"
+#include "core/restext.h"
+#include "core/strings.h"
+#include "frame/appinit.h"
+#include "frame/dispatch.h"
+#include "frame/framehook.h"
+#include "frame/startup.h"
+#include "pwlwin/src/pwl_window.h"
+#include "res/msgids.h"
+
+namespace {
+
+// The call-through entries: the layer passes the program's routine first.
+int32_t Call1(void* f, intptr_t a) {
+    return reinterpret_cast<int32_t (*)(intptr_t)>(f)(a);
+}
+int32_t CallDispatch(void* f, intptr_t a, intptr_t b) {
+    return reinterpret_cast<int32_t (*)(PwlWindow*, PwlEvent*)>(f)(reinterpret_cast<PwlWindow*>(a),
+                                                                   reinterpret_cast<PwlEvent*>(b));
+}
+int32_t Call2(void* f, intptr_t a, intptr_t b) {
+    return reinterpret_cast<int32_t (*)(intptr_t, intptr_t)>(f)(a, b);
+}
+int32_t Call4(void* f, intptr_t a, intptr_t b, intptr_t c, intptr_t d) {
+    return reinterpret_cast<int32_t (*)(intptr_t, intptr_t, intptr_t, intptr_t)>(f)(a, b, c, d);
+}
+int32_t Call5(void* f, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
+    return reinterpret_cast<int32_t (*)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t)>(f)(a, b, c, d, e);
+}
+int32_t Call8(void* f, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e, intptr_t g, intptr_t h,
+              intptr_t i) {
+    using Fn = int32_t (*)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t);
+    return reinterpret_cast<Fn>(f)(a, b, c, d, e, g, h, i);
+}
+int32_t Call12(void* f, void* p1, void* p2, void* p3, void* p4, void* p5, void* p6, void* p7, void* p8,
+               void* p9, void* p10, void* p11, void* p12) {
+    using Fn =
+        int32_t (*)(void*, void*, void*, void*, void*, void*, void*, void*, void*, void*, void*, void*);
+    return reinterpret_cast<Fn>(f)(p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12);
+}
+
+// The program's one allocator; a size of 0 is taken as 1.
+void* Alloc(size_t size) {
+    return std::malloc(size ? size : 1);
+}
+void* Realloc(void* block, size_t size) {
+    return std::realloc(block, size ? size : 1);
+}
+void Free(void* block) {
+    std::free(block);
+}
+
+void LayerError(int32_t code) {
+    // The layer goes on after a reported code; only its fatal path ends the run.
+    (void)code;
+}
+
+int32_t ClassifierEntry(intptr_t name) {
+    return CustomControlClassify(reinterpret_cast<const char*>(name));
+}
+
+PwlStartupRecord gRecord{};
+std::string gCommandLine;
+PwlAppConfig gConfig{};
+bool gLayerBegun = false;
+
+bool HasDisplay() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && (std::strcmp(platform, "offscreen") == 0 || std::strcmp(platform, "minimal") == 0))
+        return false;
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && x[0]) || (wayland && wayland[0]);
+}
+
+bool IsStatementFile(const std::string& word) {
+    std::size_t dot = word.find_last_of('.');
+    if (dot == std::string::npos || word.find('/', dot) != std::string::npos) return false;
+    std::string ext = word.substr(dot);
+    return StrEqualNoCase(ext.c_str(), ".kws") || StrEqualNoCase(ext.c_str(), ".ksx") ||
+           StrEqualNoCase(ext.c_str(), ".ks");
+}
+
+bool IsSwitchWord(const std::string& w) {
+    return !w.empty() && (w[0] == '-' || w[0] == '/') &&
+           (StrEqualNoCase(w.c_str() + 1, "nosplash") || StrEqualNoCase(w.c_str() + 1, "noexec") ||
+            StrEqualNoCase(w.c_str() + 1, "server") || StrEqualNoCase(w.c_str() + 1, "Automation") ||
+            StrEqualNoCase(w.c_str() + 1, "Embedding") || StrEqualNoCase(w.c_str() + 1, "RegServer") ||
+            StrEqualNoCase(w.c_str() + 1, "UnregServer") || StrEqualNoCase(w.c_str() + 1, "HelpDiag"));
+}
+
+}  // namespace
+
+int SplitCommandLine(const char* commandLine, const char* modulePath, std::vector<std::string>* out) {
+    if (out) {
+        out->clear();
+        out->push_back(modulePath ? std::string(modulePath).substr(0, 260) : std::string());
+    }
+    int count = 1;
+    const char* p = commandLine ? commandLine : "";
+    while (*p) {
+        while (*p == ' ') ++p;
+        if (!*p) break;
+        std::string word;
+        bool quoted = false;
+        while (*p && (quoted || *p != ' ')) {
+            if (*p == '"') quoted = !quoted;
+            if (word.size() < kMaxWordLength) word += *p;
+            ++p;
+        }
+        if (word.empty()) continue;
+        // The array keeps the module path and 99 words; the rest are counted and dropped.
+        if (out && static_cast<int>(out->size()) < kMaxCommandWords) out->push_back(word);
+        ++count;
+    }
+    return count;
+}
+
+std::string JoinCommandLine(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        std::string w = argv[i];
+        if (w.find(' ') != std::string::npos && w.find('"') == std::string::npos)
+            line += '"' + w + '"';
+        else
+            line += w;
+    }
+    return line;
+}
+
+void ParseCommandLineSwitches(int argc, char** argv) {
+    FrameModes* m = FrameModesGet();
+    m->words.clear();
+    for (int i = 1; i < argc; ++i) {
+        std::string w = argv[i];
+        m->words.push_back(w);
+        if (w.empty() || (w[0] != '-' && w[0] != '/')) continue;
+        const char* s = w.c_str() + 1;
+        if (StrEqualNoCase(s, "nosplash")) m->splash = 0;
+        if (StrEqualNoCase(s, "noexec")) m->noExec = 1;
+        if (StrEqualNoCase(s, "server")) {
+            m->server = 1;
+            m->splash = 0;
+        }
+        if (StrEqualNoCase(s, "Automation") || StrEqualNoCase(s, "Embedding")) {
+            m->automation = 1;
+            m->server = 1;
+            m->splash = 0;
+        }
+        if (StrEqualNoCase(s, "RegServer")) {
+            m->registration = 1;
+            m->registerLast = 1;
+        }
+        if (StrEqualNoCase(s, "UnregServer")) {
+            m->registration = 1;
+            m->registerLast = 0;
+        }
+        if (StrEqualNoCase(s, "HelpDiag")) m->helpDiag = 1;
+    }
+}
+
+Flag16 FrameWantsWindows() {
+    FrameModes* m = FrameModesGet();
+    if (m->server || m->automation || !HasDisplay()) return 0;
+    for (const std::string& w : m->words)
+        if (!IsSwitchWord(w) && IsStatementFile(w)) return 0;
+    return 1;
+}
+
+void FrameFillStartupRecord(PwlStartupRecord* r, const char* commandLine, int argumentCount) {
+    *r = PwlStartupRecord{};
+    r->version_block = &kPwlVersion;
+    r->command_line = commandLine;
+    r->show_state = 1;
+    r->argument_count = argumentCount;
+    r->call_dispatch = &CallDispatch;
+    r->heap_free_fn = &Free;
+    r->heap_alloc_fn = &Alloc;
+    r->heap_realloc_fn = &Realloc;
+    r->mem_free_fn = &Free;
+    r->mem_alloc_fn = &Alloc;
+    r->mem_realloc_fn = &Realloc;
+    r->call_native_hook = &Call5;
+    r->call_key_hook = &Call5;
+    r->call_print_proc = &Call1;
+    r->call_print_start_hook = &Call1;
+    r->call4 = &Call4;
+    r->error_callback = &LayerError;
+    r->call_loop_hook = &Call2;
+    r->call_class_hook = &Call1;
+    r->call_file_dialog_hook = &Call1;
+    r->call_create_hook = &Call12;
+    r->call_control_classifier = &Call1;
+    r->call8 = &Call8;
+    r->resource_module = ResTextLibrary();
+}
+
+Flag16 FrameLayerBegin(const char* commandLine, int argumentCount) {
+    gCommandLine = commandLine ? commandLine : "";
+    FrameFillStartupRecord(&gRecord, gCommandLine.c_str(), argumentCount);
+    if (!pwlwi_Begin(&gRecord)) return 0;
+    gLayerBegun = true;
+    if (!pwl_app_init(&gRecord)) {
+        FrameLayerEnd();
+        return 0;
+    }
+    return 1;
+}
+
+void FrameLayerEnd() {
+    if (!gLayerBegun) return;
+    gLayerBegun = false;
+    pwlwi_End();
+}
+
+void SetWindowLayerAttributes() {
+    gConfig = PwlAppConfig{};
+    gConfig.menu_bar = 9001;  // replaced by the menus of the program's own model at start-up
+    gConfig.app_name = "Orvane";
+    gConfig.short_title = "Orvane";
+    gConfig.task_title = "Orvane";
+    pwl_attr_set(nullptr, kPwlAttrNativeHook, reinterpret_cast<PwlAttrValue>(&FrameMessageHook));
+    pwl_attr_set(nullptr, kPwlAttrMdiMode, 1);
+    pwl_attr_set(nullptr, kPwlAttrClassifierHook, reinterpret_cast<PwlAttrValue>(&ClassifierEntry));
+    auto flags = static_cast<uint32_t>(pwl_attr_get(nullptr, kPwlAttrTaskFlags));
+    if (FrameModesGet()->server) {
+        flags &= ~0x1000u;
+        flags |= 0x100u | 0x10u;
+    } else {
+        if (!(flags & 0x100u)) flags |= 0x1000u;
+        flags |= 0x10u;
+    }
+    // Resizable, with a close box and a minimise box, as a desktop frame is.
+    flags |= kPwlWinResizable | kPwlWinCloseBox | kPwlWinIconizable;
+    pwl_attr_set(nullptr, kPwlAttrTaskFlags, static_cast<PwlAttrValue>(flags));
+}
+
+Flag16 FrameAppStart() {
+    try {
+        return pwl_app_start(nullptr, reinterpret_cast<void*>(&DispatchWindowEvent), &gConfig);
+    } catch (const PwlUnwind&) {
+        // The program ended during its start (a refused command-line file).
+        return 0;
+    }
+}
+
+int RunApplication() {
+    try {
+        pwl_app_run(nullptr, reinterpret_cast<void*>(&DispatchWindowEvent), &gConfig);
+    } catch (const PwlUnwind&) {
+        // The frame was destroyed: the loop has ended.
+    }
+    return 0;
+}
+
+void ReportLayerFatal(int32_t code) {
+    // The text is a numeric format of the resource library: the code goes in by hand.
+    char number[16];
+    std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(code));
+    std::string text = LoadResString(kMsgLayerFatal);
+    std::size_t at = text.find("%u");
+    if (at != std::string::npos) text.replace(at, 2, number);
+    ShowFatalError("^0", text.c_str());
+}
+
+int CustomControlClassify(const char* className) {
+    if (!className) return -1;
+    if (StrEqualNoCase(className, "OVBitmapCtl")) return 0;
+    if (StrEqualNoCase(className, "OrvanePopupMenu")) return 1;
+    return -1;
+}
+
+int FrameProgramMain(int argc, char** argv) {
+    char why[512];
+    if (!RuntimeStart(why, sizeof why)) {
+        // Without the resource library there is no text to show but our own.
+        std::fprintf(stderr, "orvanepro: %s\n", LoadResString(kMsgResourcesMissing));
+        std::fprintf(stderr, "orvanepro: %s\n", why);
+        return 1;
+    }
+    FrameModesReset();
+    ParseCommandLineSwitches(argc, argv);
+    FrameModes* modes = FrameModesGet();
+    int status = 0;
+    if (modes->registration) {
+        // No automation registry exists here: the request is told and ignored.
+        ReportError(kSevError, kMsgNoRegistration, modes->registerLast ? "-RegServer" : "-UnregServer");
+        ErrFlush(1);
+    } else if (FrameWantsWindows()) {
+        std::string line = JoinCommandLine(argc, argv);
+        if (FrameLayerBegin(line.c_str(), argc)) {
+            SetWindowLayerAttributes();
+            RunApplication();
+            FrameLayerEnd();
+        } else {
+            status = 1;
+        }
+    } else {
+        std::vector<std::string> files;
+        for (const std::string& w : modes->words)
+            if (!IsSwitchWord(w)) files.push_back(w);
+        if (files.empty() && !modes->server) {
+            std::printf("Orvane 7.8, resource library %s\n", ResLibraryVersion());
+            std::printf("usage: orvanepro FILE...\n");
+        } else {
+            status = FrameRunWithoutWindows(files);
+        }
+    }
+    RuntimeStop();
+    return status;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Files named on the command line and files dropped on the frame: opened by
+// their kind (a table is opened, a workspace run); a dropped file becomes a
+// queued statement whose path is quoted by the one quoting helper.
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+
+// The kind of a file by its extension (the file-kind table), 0 when none.
+int FileKindOfPath(const char* path);
+// Whether a command-line word is one of the start-up switches.
+Flag16 IsStartupSwitch(const char* word);
+
+// Opens one file. From the command line: a table or a workspace, anything
+// else sets *error. Dropped: the statement is queued.
+Flag16 OpenDocumentFile(const char* path, int fromCommandLine, int* error);
+// The statement a dropped file queues ("" when the kind opens nothing).
+std::string DroppedFileStatement(const char* path, int kind);
+void DropFilesOpen(const char* const* paths, int count);
+// Opens the files named on the command line, then runs the start-up program
+// of the program's folder (not in server or automation mode). 0 when the
+// program must end.
+Flag16 OpenCommandLineFiles(const std::vector<std::string>& words);
+// Runs the start-up program when it exists; 1 when it is absent or ran.
+Flag16 RunStartupProgram();

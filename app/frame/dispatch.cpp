@@ -1,0 +1,289 @@
+// The application event handler and the frame's own event hook.
+#include "frame/dispatch.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/utils.h"
+#include "frame/appinit.h"
+#include "frame/menus.h"
+#include "frame/winreg.h"
+#include "kestrel/cmdinfo.h"
+#include "pwlwin/src/pwl_draw.h"
+#include "pwlwin/src/pwl_window.h"
+
+namespace {
+
+FrameKindHandler gKindHandlers[kWinKindSlots] = {};
+FrameKindHandler gDefaultHandler = nullptr;
+FrameCommandHandler gCommandHandler = nullptr;
+FrameAppHooks gApps{};
+Flag16 gPaintSuppressed = 0;
+int gPaintNesting = 0;
+ScreenMetrics gMetrics{};
+
+struct InternalBody {
+    int32_t subtype;
+    void* payload;
+};
+static_assert(sizeof(PwlEvent) >= offsetof(PwlEvent, focus) + sizeof(InternalBody));
+
+char* BodyOf(PwlEvent* event) {
+    return reinterpret_cast<char*>(event) + offsetof(PwlEvent, focus);
+}
+const char* BodyOf(const PwlEvent* event) {
+    return reinterpret_cast<const char*>(event) + offsetof(PwlEvent, focus);
+}
+
+bool AppsLoaded() {
+    return gApps.anyLoaded && gApps.anyLoaded();
+}
+
+// Input events: what the user did; the errors they queued are shown after them.
+bool IsInputKind(int32_t kind) {
+    return kind == kPwlEvMouseDown || kind == kPwlEvMouseUp || kind == kPwlEvMouseMove ||
+           kind == kPwlEvMouseDouble || kind == kPwlEvChar || kind == kPwlEvControl || kind == kEvCommand;
+}
+
+void FillBackground(PwlWindow* window, WindowRec* record) {
+    PwlRect r{};
+    pwl_win_get_client_rect(window, &r);
+    PwlColor colour = record->background >= 0 ? static_cast<PwlColor>(record->background) : 0xFFFFFFu;
+    PwlDrawContext saved{};
+    pwl_dctx_get(window, &saved);
+    PwlBrush brush{kPwlPatSolid, colour};
+    pwl_dctx_set_brush(window, &brush);
+    PwlPen pen{1, kPwlPatHollow, 0, colour};
+    pwl_dctx_set_pen(window, &pen);
+    pwl_draw_rect(window, &r);
+    pwl_dctx_set(window, &saved);
+}
+
+void FrameCommand(PwlWindow* window, int32_t command) {
+    if (gCommandHandler) {
+        gCommandHandler(window, command);
+        return;
+    }
+    FrameOwnCommand(window, command);
+}
+
+}  // namespace
+
+void EventMakeInternal(PwlEvent* event, int32_t subtype, void* payload) {
+    if (!event) return;
+    event->kind = kEvInternal;
+    InternalBody body{subtype, payload};
+    std::memcpy(BodyOf(event), &body, sizeof body);
+}
+
+int32_t EventSubtype(const PwlEvent* event) {
+    InternalBody body;
+    std::memcpy(&body, BodyOf(event), sizeof body);
+    return body.subtype;
+}
+
+void* EventPayload(const PwlEvent* event) {
+    InternalBody body;
+    std::memcpy(&body, BodyOf(event), sizeof body);
+    return body.payload;
+}
+
+int32_t EventCommand(const PwlEvent* event) {
+    if (!event ||
+        (event->kind != kEvCommand && !(event->kind == kEvInternal && EventSubtype(event) == kEvCommand)))
+        return 0;
+    auto* number = static_cast<int32_t*>(EventPayload(event));
+    return number ? *number : 0;
+}
+
+void EventMakeCommand(PwlEvent* event, int32_t* command) {
+    EventMakeInternal(event, kEvCommand, command);
+    event->kind = kEvCommand;
+}
+
+void FrameSetKindHandler(int kind, FrameKindHandler handler) {
+    if (kind >= 0 && kind < kWinKindSlots) gKindHandlers[kind] = handler;
+}
+FrameKindHandler FrameGetKindHandler(int kind) {
+    return kind >= 0 && kind < kWinKindSlots ? gKindHandlers[kind] : nullptr;
+}
+void FrameSetDefaultHandler(FrameKindHandler handler) {
+    gDefaultHandler = handler;
+}
+void FrameSetCommandHandler(FrameCommandHandler handler) {
+    gCommandHandler = handler;
+}
+void FrameSetAppHooks(const FrameAppHooks* hooks) {
+    gApps = hooks ? *hooks : FrameAppHooks{};
+}
+void FrameSetPaintSuppressed(Flag16 suppressed) {
+    gPaintSuppressed = suppressed;
+}
+Flag16 FramePaintSuppressed() {
+    return gPaintSuppressed;
+}
+int FramePaintNesting() {
+    return gPaintNesting;
+}
+
+void DefaultWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
+    if (gDefaultHandler) {
+        gDefaultHandler(window, event, record);
+        return;
+    }
+    if (event->kind == kEvCommand) FrameCommand(window, EventCommand(event));
+}
+
+int32_t DispatchWindowEvent(PwlWindow* window, PwlEvent* event) {
+    if (!event) return 0;
+    if (event->kind == kEvInternal) event->kind = EventSubtype(event);
+    const bool paint = event->kind == kPwlEvUpdate;
+    if (paint) ++gPaintNesting;
+    struct PaintGuard {
+        bool on;
+        ~PaintGuard() {
+            if (on) --gPaintNesting;
+        }
+    } guard{paint};
+
+    PwlWindow* frame = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrTaskWindow));
+    if (window && window == frame) {
+        FrameEventHook(window, event);
+        // The hook hands commands, style changes and characters on itself.
+        if (event->kind == kEvCommand || event->kind == kEvStyleChange || event->kind == kPwlEvChar) return 0;
+    }
+
+    if ((event->kind == kPwlEvMouseDown || event->kind == kPwlEvMouseUp ||
+         event->kind == kPwlEvMouseDouble) &&
+        (event->mouse.button < 0 || event->mouse.button > 2))
+        return 0;
+
+    int32_t command = 0;
+    if (event->kind == kPwlEvMenu) {
+        int32_t itemId = 0;
+        command = MenuTagToCommand(event->menu.id, &itemId);
+        SetCommandInfo(8, kValSmallInt, static_cast<int>(itemId));
+        SetCommandInfo(0, kValInteger, 0);
+        EventMakeCommand(event, &command);
+    }
+    if (event->kind == kEvCommand && !CommandIsEnabled(EventCommand(event))) return 0;
+
+    if (!window) window = pwl_win_get_focus();
+
+    int32_t kind = 0;
+    void* record = nullptr;
+    if (event->kind != kPwlEvDestroy && event->kind != kPwlEvFont && event->kind != kPwlEvQuit)
+        GetWindowKind(window, &kind, &record);
+
+    PwlEvent scroll{};
+    if (event->kind == kPwlEvSize) {
+        if (pwl_win_is_valid(window) && window->native && pwl_native_driver()->is_minimized(window->native))
+            return 0;
+    } else if (event->kind == kPwlEvControl && (event->control.id == 1 || event->control.id == 2)) {
+        if (event->control.a == 6 && kind != kWinKindGridPicker) return 0;
+        // The window's own scroll bars become scroll events.
+        scroll.kind = event->control.id == 1 ? kPwlEvHScroll : kPwlEvVScroll;
+        scroll.scroll.code = event->control.a;
+        scroll.scroll.position = event->control.b;
+        event = &scroll;
+    }
+
+    if (gPaintSuppressed && event->kind == kPwlEvUpdate) {
+        WindowRec* r = WinGetRecord(window);
+        if (!r) return 0;
+        FillBackground(window, r);
+        r->flags |= kWinRecRepaintOwed;
+        return 0;
+    }
+
+    if (event->kind == kPwlEvClose) {
+        if (WinTestSetClosing(window, 0)) return 0;
+        if (AppsLoaded() && gApps.frontWindow) gApps.frontWindow(nullptr);
+    }
+    if ((AppsLoaded() ||
+         (event->kind == kEvCommand && gApps.commandsRegistered && gApps.commandsRegistered())) &&
+        gApps.toolEvent && gApps.toolEvent(window, event))
+        return 0;
+
+    if (event->kind == kPwlEvFocus && event->focus.active && kind != kWinKindStatusBar)
+        WinRegisteredNotify(window, kind);
+
+    FrameKindHandler handler = nullptr;
+    if (kind == 6 || kind == 7) {
+        // Kinds whose events are consumed.
+    } else {
+        handler = FrameGetKindHandler(kind);
+        if (handler && kind != kWinKindFrame && kind != 0) {
+            handler(window, event, record);
+            if (AppsLoaded() && event->kind == kPwlEvFocus && event->focus.active && gApps.frontWindow &&
+                kind != kWinKindToolbarManager)
+                gApps.frontWindow(window);
+        } else {
+            DefaultWindowEventHandler(window, event, nullptr);
+        }
+    }
+
+    // A window the layer destroyed (with its parent, say) leaves the registry with it.
+    if (event->kind == kPwlEvDestroy && window && WinIsRegistered(window)) WinUnregister(window);
+
+    if (IsInputKind(event->kind)) {
+        if (ErrCount() > 0) {
+            ErrSetDisplayMode(1);
+            ErrFlush(0);
+        }
+        if (event->kind == kEvCommand) LocForceNumericC();
+    }
+    return 0;
+}
+
+void FrameEventHook(PwlWindow* window, PwlEvent* event) {
+    switch (event->kind) {
+        case kPwlEvCreate:
+            ScreenMetricsInit();
+            if (!InitApplication()) FrameCloseAfterFailedStart(window);
+            break;
+        case kPwlEvClose:
+            AppExit(1);
+            break;
+        case kEvCommand:
+        case kEvStyleChange:
+        case kPwlEvChar: {
+            PwlWindow* front = GetFrontWindow();
+            if (front && front != window) {
+                DispatchWindowEvent(front, event);
+            } else {
+                DefaultWindowEventHandler(nullptr, event, nullptr);
+                if (IsInputKind(event->kind) && ErrCount() > 0) {
+                    ErrSetDisplayMode(1);
+                    ErrFlush(0);
+                }
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+ScreenMetrics* FrameScreenMetrics() {
+    return &gMetrics;
+}
+
+void ScreenMetricsInit() {
+    auto width = static_cast<int16_t>(pwl_attr_get(nullptr, kPwlAttrScreenWidth));
+    auto height = static_cast<int16_t>(pwl_attr_get(nullptr, kPwlAttrScreenHeight));
+    gMetrics.width = gMetrics.width2 = width;
+    gMetrics.height = gMetrics.height2 = height;
+    gMetrics.ppiX = static_cast<int16_t>(pwl_attr_get(nullptr, kPwlAttrDpiX));
+    gMetrics.ppiY = static_cast<int16_t>(pwl_attr_get(nullptr, kPwlAttrDpiY));
+    if (!gMetrics.savedWidth) {
+        gMetrics.savedWidth = gMetrics.width;
+        gMetrics.savedHeight = gMetrics.height;
+        gMetrics.savedPpiX = gMetrics.ppiX;
+        gMetrics.savedPpiY = gMetrics.ppiY;
+    }
+    // Decoration sizes are read only where the layer keeps them.
+    if (pwl_attr_row_index(409) >= 0) gMetrics.decorationV = static_cast<int16_t>(pwl_attr_get(nullptr, 409));
+    if (pwl_attr_row_index(408) >= 0) gMetrics.decorationH = static_cast<int16_t>(pwl_attr_get(nullptr, 408));
+}

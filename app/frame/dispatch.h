@@ -1,0 +1,82 @@
+#pragma once
+// The one application event handler: every event of every window, the frame
+// included, comes here; it normalises the event, turns menu choices into
+// commands, drops greyed commands, lets loaded Kestrel programs see the event
+// first and calls the handler of the window's kind.
+#include <cstdint>
+
+#include "core/types.h"
+
+struct PwlWindow;
+struct PwlEvent;
+
+// Internal events: kind 18 with the real kind in the subtype.
+enum : int32_t {
+    kEvInternal = 18,
+    kEvNotify = 100,
+    kEvStyleChange = 102,
+    kEvCommand = 105,
+    kEvCancel = 106,
+    kEvDrawItem = 107,
+    kEvPrivate5024 = 108,
+    kEvDialogMouseMove = 112,
+};
+
+// An internal event carries its subtype and one payload pointer in the body
+// of the layer's event record.
+void EventMakeInternal(PwlEvent* event, int32_t subtype, void* payload);
+int32_t EventSubtype(const PwlEvent* event);
+void* EventPayload(const PwlEvent* event);
+// The command number of a command event (0 when it carries none).
+int32_t EventCommand(const PwlEvent* event);
+// Makes a command event for `*command` (the storage must outlive the dispatch).
+void EventMakeCommand(PwlEvent* event, int32_t* command);
+
+// Handlers of the window kinds: (window, event, the kind's own record).
+using FrameKindHandler = void (*)(PwlWindow* window, PwlEvent* event, void* record);
+// Installs the handler of a kind (0..28); null gives the kind to the default
+// handler again.
+void FrameSetKindHandler(int kind, FrameKindHandler handler);
+FrameKindHandler FrameGetKindHandler(int kind);
+// The handler of the frame, of windows the registry does not know and of kinds
+// without a handler; null restores the frame's own (commands to the command
+// handler, nothing else).
+void FrameSetDefaultHandler(FrameKindHandler handler);
+void DefaultWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record);
+
+// What commands that no window kind handled run; null: the frame's own few
+// (exit, the window commands).
+using FrameCommandHandler = void (*)(PwlWindow* window, int32_t command);
+void FrameSetCommandHandler(FrameCommandHandler handler);
+
+// The loaded Kestrel programs, as the dispatcher sees them. An empty hook
+// means "no program loaded" / "not handled".
+struct FrameAppHooks {
+    Flag16 (*anyLoaded)();
+    Flag16 (*commandsRegistered)();
+    // 1 when a program handled the event (a custom tool, a command above 31999).
+    Flag16 (*toolEvent)(PwlWindow* window, PwlEvent* event);
+    void (*frontWindow)(PwlWindow* window);
+};
+void FrameSetAppHooks(const FrameAppHooks* hooks);
+
+// The application event handler the layer calls (and the rest of the program,
+// for notifications and commands). Always 0.
+int32_t DispatchWindowEvent(PwlWindow* window, PwlEvent* event);
+void FrameEventHook(PwlWindow* window, PwlEvent* event);
+
+// Paint events are not handled while a progress task runs or a window prints.
+void FrameSetPaintSuppressed(Flag16 suppressed);
+Flag16 FramePaintSuppressed();
+int FramePaintNesting();
+
+// The screen metrics every drawing and export reads.
+struct ScreenMetrics {
+    int16_t savedWidth, savedHeight, savedPpiX, savedPpiY;
+    int16_t width, height, ppiX, ppiY;
+    int16_t width2, height2;
+    int16_t frameTop, frameLeft, frameBottom, frameRight;
+    int16_t decorationV, decorationH;
+};
+ScreenMetrics* FrameScreenMetrics();
+void ScreenMetricsInit();

@@ -1,0 +1,68 @@
+// The frame's native message hook.
+#include "frame/framehook.h"
+
+#include "frame/dispatch.h"
+#include "frame/timers.h"
+#include "pwlwin/src/pwl_window.h"
+
+namespace {
+
+Flag16 gHandled = 0;
+uint32_t gMessageTime = 0;
+Flag16 gEscape = 0;
+
+void SendCancel(PwlWindow* window) {
+    if (!window) return;
+    PwlEvent event{};
+    EventMakeInternal(&event, kEvCancel, nullptr);
+    pwl_win_dispatch_event(window, &event);
+}
+
+int32_t HandleFrameMessages(PwlNwnd, uint32_t, uintptr_t, intptr_t) {
+    return 0;
+}
+
+}  // namespace
+
+uint32_t FrameMessageTime() {
+    return gMessageTime;
+}
+
+Flag16 FrameTakeEscape() {
+    Flag16 e = gEscape;
+    gEscape = 0;
+    return e;
+}
+
+int32_t FrameMessageHook(intptr_t nativeWord, intptr_t messageWord, intptr_t wparam, intptr_t lparam,
+                         intptr_t resultWord) {
+    auto native = reinterpret_cast<PwlNwnd>(nativeWord);
+    auto message = static_cast<uint32_t>(messageWord);
+    auto* result = reinterpret_cast<int32_t*>(resultWord);
+    Flag16 saved = gHandled;
+    gHandled = 0;
+    gMessageTime = pwl_native_driver()->tick_count() / 10;
+    PwlWindow* window = native ? pwl_win_from_native(native) : nullptr;
+    int32_t answer = 0;
+    switch (message) {
+        case PWLM_TIMER:
+            answer = TimerDispatch(window, static_cast<int32_t>(wparam), &gHandled);
+            break;
+        case PWLM_KEYDOWN:
+            if (wparam == PWLK_ESCAPE && window) {
+                gEscape = 1;
+                SendCancel(window);
+            }
+            break;
+        case PWLM_COMMAND:
+            gEscape = 0;
+            break;
+        default:
+            answer = HandleFrameMessages(native, message, static_cast<uintptr_t>(wparam), lparam);
+            break;
+    }
+    if (result) *result = answer;
+    Flag16 handled = gHandled;
+    gHandled = saved;
+    return handled;
+}

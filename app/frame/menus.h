@@ -1,0 +1,161 @@
+#pragma once
+// The program's model of its menus: the menu definition language, the menu
+// table, the cache of command states, menu tags and the accelerator table.
+#include <cstdint>
+#include <vector>
+
+#include "core/types.h"
+
+struct PwlWindow;
+
+enum : uint32_t {
+    kMenuItemEnabled = 0x1,
+    kMenuItemChecked = 0x2,
+    kMenuItemCheckable = 0x4,
+    kMenuItemTwoText = 0x8,
+    kMenuItemSeparator = 0x10,
+    kMenuItemAt = 0x20,
+    kMenuItemSubmenu = 0x40,
+};
+enum : int32_t { kMenuListNone = 0, kMenuListFiles = 1, kMenuListWindows = 2 };
+// Shortcut modifier bits (the platform's accelerator flag byte).
+enum : uint8_t { kMenuKeyVirtual = 0x1, kMenuKeyShift = 0x4, kMenuKeyCtrl = 0x8, kMenuKeyAlt = 0x10 };
+
+struct MenuItemRec {
+    int32_t textChoice = 0;
+    char text1[81] = {};
+    char text2[81] = {};
+    char help[80] = {};
+    int32_t key = 0;
+    int32_t command = 0;  // for a submenu item: the submenu's id
+    int16_t itemId = 0;
+    void* owner = nullptr;
+    uint32_t flags = 0;
+    int32_t listKind = 0;
+    uint8_t modifiers = 0;
+    void* data = nullptr;
+};
+
+struct MenuRec {
+    char name[81] = {};
+    int32_t id = 0;
+    std::vector<MenuItemRec> items;
+};
+
+constexpr int kMenuSlots = 96;
+constexpr int32_t kMenuWinSpecific = 1000;
+
+// ---- Command states ----
+// -2 untracked (always enabled), -1 no slot (greyed), else the cache slot.
+int MenuSlotOfCommand(int32_t command);
+Flag16 CommandIsEnabled(int32_t command);
+void MenuEnableCommand(int32_t command, int enable);
+void MenuCheckCommand(int32_t command, int checked);
+void MenuEnableGroup(int32_t command, int enable);
+void MenuDeferUpdates(int defer);
+Flag16 MenuCommandChecked(int32_t command);
+void MenuSetCommandText(int32_t command, const char* definition);
+
+// ---- The definition language ----
+// Parses one item at *text, moving it past the item's ";". 0 at the end.
+Flag16 MenuParseItem(const char** text, MenuItemRec* item);
+// A whole menu: its name, then its items. 0 for an empty definition.
+Flag16 MenuParseDefinition(const char* text, int32_t id, MenuRec* out);
+// An item written back in the language (what MenuParseItem reads again).
+void MenuItemInfoById(const MenuItemRec* item, char* buffer, int size);
+void MenuItemInfoText(const MenuItemRec* item, char* buffer, int size);
+void MenuItemInfoName(const MenuItemRec* item, char* buffer, int size);
+
+// ---- Menus ----
+MenuRec* MenuFind(int32_t id);
+MenuRec* MenuSlot(int slot);
+int32_t MenuIdByName(const char* name, int create);
+Flag16 MenuCreateRecord(int32_t id, const char* definition);
+void MenuInitDefinitions();
+void MenuRecordsReset(const char* definition);
+void MenuRecordsFree();
+// Removes the items of a command (or item id) from one menu, or every menu for id 0.
+void MenuSetItemInMenus(int32_t menuId, int32_t key, int byItemId);
+// Appends one item to a menu (the bar for 0).
+Flag16 MenuSetItemTextInMenu(int32_t menuId, const char* definition);
+
+// The menu holding the recently-used files list (0: none), and its submenu.
+int32_t MenuFilesListMenuId();
+MenuRec* MenuFilesSubmenu();
+void MenuMarkChanged();
+
+// Tags: (menu number in one depth-first walk from the bar) x 256 + index + 1.
+int32_t MenuTagToCommand(int32_t tag, int32_t* itemId);
+const char* MenuHelpTextOfTag(int32_t tag);
+int32_t MenuTagOfCommand(int32_t command);
+
+// ---- Native menus and accelerators ----
+struct MenuAccelEntry {
+    uint8_t flags;
+    uint16_t key;
+    uint16_t tag;
+};
+std::vector<MenuAccelEntry> MenuAccelBuild();
+void MenuAccelRebuild();
+void MenuBarApply(int show);
+void MenuBarApplyIfNeeded();
+Flag16 MenuBarInstalled();
+void MenuFrontWindowChanged(int32_t menuId);
+// The menus follow the front window again (what the statements call through
+// their hook table).
+void FrameMenuRefreshFront();
+void MenuWinSpecificApply(int show);
+
+// ---- Command states from the open tables ----
+// The table tests the states follow; tests give fake tables through it.
+enum MenuTableTest : int {
+    kTestNotTemporary,
+    kTestCanPack,
+    kTestPendingEdits,
+    kTestCanEditObjects,
+    kTestCanEditStorage,
+    kTestFullyEditableBase,
+    kTestCanEditObjectsRec,
+    kTestEditableWithObjects,
+    kTestRasterNotWms,
+    kTestImageRaster,
+    kTestPlainEditable,
+    kTestListableForPicker,
+    kTestAllowsTheme,
+    kTestCanBeListed,
+    kTestHasObjectsWritable,
+    kTestIndexedColumns,
+    kTestCanEditObjectsBase,
+    kTestStyledColumns,
+    kTestEditableBase,
+    kTestCanSave,
+    kTestCanEditStructure,
+    kTestCanSaveNoPending,
+    kTestWmsRaster,
+    kTestLinkFlag2,
+    kTestMapPart,
+    kTestMapPartFirstKind,
+    kTestCount
+};
+struct MenuStateSource {
+    int (*tableCount)();
+    Flag16 (*test)(int table, int test);
+    Flag16 (*layoutExists)();
+};
+// Null: the open tables of the session.
+void MenuSetStateSource(const MenuStateSource* source);
+void UpdateMenuStates();
+void MenuStatesInitial();
+void MenuStatesAfterClose();
+
+// The frame's own commands.
+enum : int32_t {
+    kCmdFileOpen = 102,
+    kCmdFileExit = 108,
+    kCmdRecentFirst = 150,
+    kCmdRecentLast = 159,
+    kCmdHelpContents = 1206,
+    kCmdHelpContext = 1207,
+    kCmdWindowMore = 614,
+    kCmdWindowFirst = 620,
+};

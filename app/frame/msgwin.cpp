@@ -1,0 +1,205 @@
+// The message window.
+#include "frame/msgwin.h"
+
+#include <cstring>
+
+#include "core/messages.h"
+#include "frame/dispatch.h"
+#include "frame/notify.h"
+#include "frame/winreg.h"
+#include "pwlwin/src/pwl_draw.h"
+#include "pwlwin/src/pwl_window.h"
+#include "res/msgids.h"
+
+namespace {
+
+PwlWindow* gWindow = nullptr;
+MessageWinRec* gRecord = nullptr;
+constexpr int kMargin = 5;  // 4 points at the screen's 96 pixels an inch
+
+void DropFirstLine(char* text) {
+    char* cr = std::strchr(text, '\r');
+    if (!cr) {
+        text[0] = '\0';
+        return;
+    }
+    std::memmove(text, cr + 1, std::strlen(cr + 1) + 1);
+}
+
+void Measure(PwlWindow* w, MessageWinRec* r) {
+    int32_t leading = 0, ascent = 0, descent = 0;
+    pwl_font_get_metrics(w, &leading, &ascent, &descent);
+    r->lineHeight = ascent + descent + leading;
+    if (r->lineHeight <= 0) r->lineHeight = 14;
+    int lines = 0, widest = 0;
+    const char* p = r->text;
+    while (*p) {
+        const char* end = std::strchr(p, '\r');
+        auto len = static_cast<int32_t>(end ? end - p : std::strlen(p));
+        int width = pwl_font_text_width(w, p, len);
+        if (width > widest) widest = width;
+        ++lines;
+        p = end ? end + 1 : p + len;
+    }
+    r->contentHeight = static_cast<int16_t>(2 * kMargin + lines * r->lineHeight);
+    r->contentWidth = static_cast<int16_t>(widest + 2 * kMargin);
+    PwlRect client{};
+    pwl_win_get_client_rect(w, &client);
+    r->viewHeight = static_cast<int16_t>(client.bottom - client.top);
+    r->viewWidth = static_cast<int16_t>(client.right - client.left);
+}
+
+void Paint(PwlWindow* w, MessageWinRec* r) {
+    PwlRect client{};
+    pwl_win_get_client_rect(w, &client);
+    PwlBrush brush{kPwlPatSolid, 0xFFFFFF};
+    PwlPen none{1, kPwlPatHollow, 0, 0xFFFFFF};
+    pwl_dctx_set_brush(w, &brush);
+    pwl_dctx_set_pen(w, &none);
+    pwl_draw_rect(w, &client);
+    pwl_dctx_set_fore_color(w, 0x000000);
+    pwl_dctx_set_back_color(w, 0xFFFFFF);
+    int y = kMargin - r->top;
+    const char* p = r->text;
+    while (*p) {
+        const char* end = std::strchr(p, '\r');
+        auto len = static_cast<int32_t>(end ? end - p : std::strlen(p));
+        if (y > client.bottom) break;
+        int32_t leading = 0, ascent = 0, descent = 0;
+        pwl_font_get_metrics(w, &leading, &ascent, &descent);
+        if (y + r->lineHeight >= 0 && len > 0) pwl_draw_text(w, kMargin - r->left, y + ascent, p, len);
+        y += r->lineHeight;
+        p = end ? end + 1 : p + len;
+    }
+}
+
+}  // namespace
+
+void MsgWinAppendText(char* text, const char* add, int flags, bool* fullRedraw) {
+    std::size_t n = std::strlen(text);
+    auto append = [&](char c) {
+        while (n >= kMsgWinTextSize - 1) {
+            DropFirstLine(text);
+            n = std::strlen(text);
+            if (fullRedraw) *fullRedraw = true;
+        }
+        text[n++] = c;
+        text[n] = '\0';
+    };
+    if (!add) add = "";
+    for (const char* p = add; *p; ++p) {
+        auto c = static_cast<unsigned char>(*p);
+        if (c == '\t') {
+            append(' ');
+        } else if (c == '\n') {
+            append('\r');
+        } else if (c == '\f') {
+            text[0] = '\0';
+            n = 0;
+            if (fullRedraw) *fullRedraw = true;
+        } else if (c == '\r') {
+            append('\r');
+            if (p[1] == '\n') ++p;
+        } else if (c >= 32) {
+            append(static_cast<char>(c));
+        }
+    }
+    if ((flags & 1) && add[0]) append('\r');
+}
+
+PwlWindow* CreateWindow1003(const PwlRect* rect) {
+    if (gWindow) return gWindow;
+    auto* r = new (std::nothrow) MessageWinRec{};
+    if (!r) return nullptr;
+    PwlRect where = rect ? *rect : PwlRect{40, 40, 40 + 88, 40 + 250};
+    if (where.bottom - where.top < 20 || where.right - where.left < 20) where = PwlRect{40, 40, 128, 290};
+    gRecord = r;
+    PwlWindow* w = WinCreate(&where, LoadResString(kStrMessageWindowTitle), kPwlTypeDocument, 1, 0, 0, 1,
+                             nullptr, 1, 1, 0xFFFFFF, kWinKindMessage, r);
+    if (!w) {
+        gRecord = nullptr;
+        delete r;
+        return nullptr;
+    }
+    gWindow = w;
+    r->shown = 1;
+    Measure(w, r);
+    return w;
+}
+
+PwlWindow* MessageWindow() {
+    return gWindow;
+}
+MessageWinRec* MessageWindowRecord() {
+    return gRecord;
+}
+
+void Window1003SetText(const char* text, int flags) {
+    if (!gWindow || !gRecord) return;
+    bool full = false;
+    MsgWinAppendText(gRecord->text, text, flags, &full);
+    Measure(gWindow, gRecord);
+    int bottom = gRecord->contentHeight - gRecord->viewHeight;
+    gRecord->top = static_cast<int16_t>(bottom > 0 ? bottom : 0);
+    if (!gRecord->shown && gRecord->text[0]) {
+        pwl_win_show(gWindow, 1);
+        gRecord->shown = 1;
+    }
+    pwl_win_invalidate_rect(gWindow, nullptr);
+    NotifyWindowChanged(gWindow);
+    pwl_win_update_now(gWindow);
+}
+
+void MessageWinPrint(const char* text) {
+    Window1003SetText(text, 1);
+}
+
+void MessageWinEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
+    auto* r = static_cast<MessageWinRec*>(record);
+    if (!r) return;
+    switch (event->kind) {
+        case kPwlEvSize:
+            Measure(window, r);
+            break;
+        case kPwlEvUpdate:
+            Paint(window, r);
+            break;
+        case kPwlEvClose:
+            pwl_win_show(window, 0);
+            r->shown = 0;
+            break;
+        case kPwlEvVScroll:
+        case kPwlEvHScroll: {
+            int16_t& pos = event->kind == kPwlEvVScroll ? r->top : r->left;
+            int max = event->kind == kPwlEvVScroll ? r->contentHeight - r->viewHeight
+                                                   : r->contentWidth - r->viewWidth;
+            if (event->scroll.code == 5 || event->scroll.code == 4) pos = event->scroll.position;
+            if (pos > max) pos = static_cast<int16_t>(max > 0 ? max : 0);
+            if (pos < 0) pos = 0;
+            pwl_win_invalidate_rect(window, nullptr);
+            break;
+        }
+        case kEvCommand:
+        case kPwlEvChar: {
+            PwlWindow* front = GetFrontWindow();
+            if (front && front != window)
+                DispatchWindowEvent(front, event);
+            else
+                DefaultWindowEventHandler(nullptr, event, nullptr);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void MessageWinDestroy() {
+    if (gWindow) {
+        PwlWindow* w = gWindow;
+        gWindow = nullptr;
+        WinUnregister(w);
+        if (pwl_win_is_valid(w)) pwl_win_destroy(w);
+    }
+    delete gRecord;
+    gRecord = nullptr;
+}

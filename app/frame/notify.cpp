@@ -1,0 +1,229 @@
+// Notifications between windows.
+#include "frame/notify.h"
+
+#include <cstring>
+
+#include "frame/dispatch.h"
+#include "frame/tablefacts.h"
+#include "frame/winreg.h"
+#include "pwlwin/src/pwl_window.h"
+
+namespace {
+
+NotifyAppHooks gApps{};
+bool gCode10Running = false;
+
+bool IsSourceClass(int32_t code) {
+    return code == 1 || code == 5 || code == 7 || code == 8 || code == 11 || code == 32;
+}
+
+// Walks the registry, calling `visit` for each window; a window that leaves
+// the registry during its delivery does not make the walk skip the next one.
+template <typename Visit>
+void WalkRegistry(Visit visit) {
+    int i = 0;
+    while (WindowRec* r = WinRegistryAt(i)) {
+        visit(r);
+        if (WinRegistryAt(i) == r) ++i;
+    }
+}
+
+}  // namespace
+
+NotifyEvent* EventNotify(const PwlEvent* event) {
+    if (!event) return nullptr;
+    bool internal =
+        event->kind == kEvNotify || (event->kind == kEvInternal && EventSubtype(event) == kEvNotify);
+    return internal ? static_cast<NotifyEvent*>(EventPayload(event)) : nullptr;
+}
+
+void NotifyDeliver(PwlWindow* window, NotifyEvent* record) {
+    PwlEvent event{};
+    EventMakeInternal(&event, kEvNotify, record);
+    if (window)
+        DispatchWindowEvent(window, &event);
+    else {
+        event.kind = kEvNotify;
+        DefaultWindowEventHandler(nullptr, &event, nullptr);
+    }
+}
+
+void WinSendNotify(PwlWindow* window, int32_t code) {
+    NotifyEvent n{};
+    n.code = code;
+    NotifyDeliver(window, &n);
+}
+
+void WinSendNotifyValue(PwlWindow* window, int32_t code, int32_t value) {
+    NotifyEvent n{};
+    n.code = code;
+    n.row = value;
+    NotifyDeliver(window, &n);
+}
+
+void FrontWinSendNotify(int32_t code) {
+    WinSendNotify(GetFrontWindow(), code);
+}
+
+void BroadcastNotifyCode(int32_t code, PwlWindow* window) {
+    NotifyEvent n{};
+    n.code = code;
+    n.sender = window;
+    WinCursor cursor;
+    for (PwlWindow* w = NextDocumentWindow(1, &cursor); w; w = NextDocumentWindow(0, &cursor)) {
+        NotifyEvent copy = n;
+        NotifyDeliver(w, &copy);
+    }
+}
+
+void BroadcastNotify(int32_t code) {
+    BroadcastNotifyCode(code, nullptr);
+}
+
+void WinNotifyOthers(PwlWindow* window, int32_t code) {
+    NotifyEvent n{};
+    n.code = code;
+    n.sender = window;
+    WalkRegistry([&](WindowRec* r) {
+        if (r->kind == kWinKindCartLegend) NotifyDeliver(r->window, &n);
+    });
+}
+
+void NotifyDependents(PwlWindow* window, NotifyEvent* record) {
+    record->sender = window;
+    WalkRegistry([&](WindowRec* r) {
+        for (const WinDependency& d : r->dependencies)
+            if (d.window == window) {
+                record->row = d.value;
+                NotifyDeliver(r->window, record);
+                return;
+            }
+    });
+}
+
+void NotifyWindowChanged(PwlWindow* window) {
+    WindowRec* r = WinGetRecord(window);
+    if (!r) return;
+    if (gApps.windowChanged) gApps.windowChanged(window, r->kind);
+    if (r->dependantCount == 0) return;
+    NotifyEvent n{};
+    n.code = kNotifyWindowChanged;
+    n.table = static_cast<TableRec*>(r->kindData);
+    n.senderKind = r->kind;
+    NotifyDependents(window, &n);
+}
+
+void NotifyWindowClosing(PwlWindow* window) {
+    WindowRec* r = WinGetRecord(window);
+    if (r && WinKindIsDocument(r->kind) && gApps.windowClosed) gApps.windowClosed(window);
+    NotifyEvent n{};
+    n.code = kNotifyWindowClosing;
+    NotifyDependents(window, &n);
+}
+
+void NotifyTableWindows(BaseTableRec* table, NotifyEvent* record) {
+    if (!table || !record) return;
+    if (record->code == kNotifyEditBegins) {
+        if (gCode10Running) return;
+        gCode10Running = true;
+    }
+    const bool source = IsSourceClass(record->code);
+    WalkRegistry([&](WindowRec* r) {
+        if (WinTestSetClosing(r->window, 0) || !r->hasShownTables) return;
+        bool sawAll = false;
+        for (TableRec* shown : r->shownTables) {
+            if (shown == WinTableAll()) {
+                sawAll = true;
+                continue;
+            }
+            if (source ? TableDerivesFrom(shown, table) : TableHasBase(shown, table)) {
+                record->table = shown;
+                NotifyDeliver(r->window, record);
+                return;
+            }
+        }
+        if (sawAll && record->code == kNotifySelectionChanged) {
+            record->table = FrameBaseTableOwner(table);
+            NotifyDeliver(r->window, record);
+        }
+    });
+    if (record->code == kNotifyEditBegins) gCode10Running = false;
+}
+
+void NotifyWindowsShowingTable(TableRec* table, NotifyEvent* record) {
+    if (!record) return;
+    record->table = table;
+    WalkRegistry([&](WindowRec* r) {
+        if (!r->hasShownTables) return;
+        for (TableRec* shown : r->shownTables)
+            if (shown == table || shown == WinTableAll()) {
+                NotifyDeliver(r->window, record);
+                return;
+            }
+    });
+}
+
+void NotifyTableChangedArea(BaseTableRec* table, const void* area, const void* objectInfo, int first,
+                            int second, int flags) {
+    NotifyEvent n{};
+    n.code = kNotifyTableData;
+    n.subcode = flags;
+    if (area) {
+        n.row = 0;
+        std::memcpy(n.area, area, sizeof n.area);
+        if (objectInfo) std::memcpy(n.objectInfo, objectInfo, sizeof n.objectInfo);
+        n.first = static_cast<int16_t>(first);
+        n.second = static_cast<int16_t>(second);
+    } else {
+        n.row = -1;
+    }
+    NotifyTableWindows(table, &n);
+}
+
+void NotifyTableCode(BaseTableRec* table, int32_t code) {
+    NotifyEvent n{};
+    n.code = code;
+    n.row =
+        (code == kNotifyTableData || code == kNotifyObjectsChanged || code == kNotifyGridReopened) ? -1 : 0;
+    NotifyTableWindows(table, &n);
+}
+
+Flag16 WinTableListAdd(int reset, PwlWindow* window, TableRec* table) {
+    WindowRec* r = WinGetRecord(window);
+    if (!r) return 0;
+    if (reset) {
+        r->shownTables.clear();
+        r->hasShownTables = false;
+    }
+    if (table) {
+        r->shownTables.push_back(table);
+        r->hasShownTables = true;
+    }
+    return 1;
+}
+
+Flag16 WinDependentAdd(int reset, PwlWindow* window, PwlWindow* dependency, int32_t value) {
+    WindowRec* r = WinGetRecord(window);
+    if (!r) return 0;
+    if (reset) {
+        for (const WinDependency& d : r->dependencies)
+            if (WindowRec* dep = WinGetRecord(d.window))
+                if (dep->dependantCount > 0) --dep->dependantCount;
+        r->dependencies.clear();
+    }
+    if (dependency) {
+        r->dependencies.push_back({dependency, value});
+        if (WindowRec* dep = WinGetRecord(dependency)) ++dep->dependantCount;
+        WinSendNotify(dependency, kNotifyDependencyAdded);
+    }
+    return 1;
+}
+
+int32_t WinDependentCount(PwlWindow* window) {
+    WindowRec* r = WinGetRecord(window);
+    return r ? r->dependantCount : 0;
+}
+
+void NotifySetAppHooks(const NotifyAppHooks* hooks) {
+    gApps = hooks ? *hooks : NotifyAppHooks{};
+}

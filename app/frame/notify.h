@@ -1,0 +1,84 @@
+#pragma once
+// Notifications between windows: an internal event (kind 18, subtype 100)
+// whose payload is a NotifyEvent, delivered synchronously through
+// DispatchWindowEvent to the windows the sending operation picks.
+#include <cstdint>
+
+#include "core/types.h"
+
+struct PwlWindow;
+struct TableRec;
+struct BaseTableRec;
+
+enum NotifyCode : int32_t {
+    kNotifySelectionChanged = 1,
+    kNotifyTableLeaving = 2,
+    kNotifyQueryChanged = 3,
+    kNotifyMenusRebuilt = 4,
+    kNotifyTableData = 8,
+    kNotifyColumnValues = 9,
+    kNotifyEditBegins = 10,
+    kNotifyObjectStored = 11,
+    kNotifyTableRenamed = 12,
+    kNotifyPrintSettings = 13,
+    kNotifyWindowChanged = 20,
+    kNotifyWindowClosing = 21,
+    kNotifyObjectsChanged = 22,
+    kNotifyFloatShown = 24,
+    kNotifyDependencyAdded = 25,
+    kNotifyTableValue = 32,
+    kNotifyThemeAdded = 33,
+    kNotifyGridReopened = 39,
+};
+
+struct NotifyEvent {
+    int32_t code;
+    int32_t subcode;
+    PwlWindow* sender;
+    TableRec* table;  // the receiver's own table that matched (code 20: the sender's kind record)
+    int32_t row;      // row or marker
+    int16_t shortValue;
+    uint8_t area[32];
+    uint8_t objectInfo[72];
+    int16_t first, second;
+    int32_t senderKind;
+    int32_t value;
+    int32_t column;
+    int32_t data;
+};
+
+// The record of a notification event (null for other events).
+NotifyEvent* EventNotify(const struct PwlEvent* event);
+// Delivers one record to one window (null: the default handler).
+void NotifyDeliver(PwlWindow* window, NotifyEvent* record);
+
+void WinSendNotify(PwlWindow* window, int32_t code);
+void WinSendNotifyValue(PwlWindow* window, int32_t code, int32_t value);
+void FrontWinSendNotify(int32_t code);
+void BroadcastNotifyCode(int32_t code, PwlWindow* window);
+void BroadcastNotify(int32_t code);
+void WinNotifyOthers(PwlWindow* window, int32_t code);
+
+// About a window, to the windows that depend on it.
+void NotifyDependents(PwlWindow* window, NotifyEvent* record);
+void NotifyWindowChanged(PwlWindow* window);
+void NotifyWindowClosing(PwlWindow* window);
+
+// About a table (a base-table record), to the windows that show it.
+void NotifyTableWindows(BaseTableRec* table, NotifyEvent* record);
+void NotifyWindowsShowingTable(TableRec* table, NotifyEvent* record);
+void NotifyTableChangedArea(BaseTableRec* table, const void* area, const void* objectInfo, int first,
+                            int second, int flags);
+void NotifyTableCode(BaseTableRec* table, int32_t code);
+
+// The lists a window's registry record keeps.
+Flag16 WinTableListAdd(int reset, PwlWindow* window, TableRec* table);
+Flag16 WinDependentAdd(int reset, PwlWindow* window, PwlWindow* dependency, int32_t value);
+int32_t WinDependentCount(PwlWindow* window);
+
+// Loaded programs told of window changes and closes (empty: none loaded).
+struct NotifyAppHooks {
+    void (*windowChanged)(PwlWindow* window, int32_t kind);
+    void (*windowClosed)(PwlWindow* window);
+};
+void NotifySetAppHooks(const NotifyAppHooks* hooks);

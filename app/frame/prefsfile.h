@@ -1,0 +1,32 @@
+#pragma once
+// The preferences file: the numbered sections of the preferences record as
+// tagged entries (magic 0xD1D2, a count, then id, length and bytes each),
+// read at start and written at the end when anything changed.
+#include <string>
+
+#include "core/types.h"
+
+constexpr int kPrefsMagic = 0xD1D2;
+
+// The number of bytes of a section the file carries (0: not written).
+int PrefsSavedSize(int section);
+
+enum PrefsLoadResult : int { kPrefsFileMissing = 0, kPrefsFileLoaded = 1, kPrefsFileDamaged = -1 };
+
+// The defaults, then the file of the settings folder; remembers the state so
+// that PrefsChanged can tell.
+void PrefsCreate();
+// Overlays the record with a file. A damaged file is reported (once) and
+// leaves the defaults; it is then never written over.
+PrefsLoadResult PrefsLoadFrom(const char* path);
+// Writes the record: merged with what an existing file holds beyond the known
+// sections, into a new file beside it that then replaces it. 0 on failure
+// (reported).
+Flag16 PrefsSaveTo(const char* path);
+Flag16 PrefsSaveFile();
+Flag16 PrefsChanged();
+// Takes the current record as the unchanged state.
+void PrefsMarkSaved();
+// $XDG_CONFIG_HOME/orvane/orvane.prf.
+std::string PrefsFilePath();
+Flag16 PrefsFileWasDamaged();

@@ -1,0 +1,50 @@
+#pragma once
+// The program's periodic work: three native timers owned by one hidden
+// window, so that they run whatever window is open, and the statements
+// queued to run at the next heartbeat.
+#include <cstdint>
+
+#include "core/types.h"
+
+struct PwlWindow;
+
+enum : int32_t { kTimerHeartbeat = 345, kTimerDigitizer = 347, kTimerAutoScroll = 349 };
+
+// The hidden owner window (kind 14, off the screen, never shown).
+Flag16 HiddenOwnerCreate();
+PwlWindow* HiddenOwnerWindow();
+void HiddenOwnerForget();
+
+void HeartbeatTimerStart();
+void HeartbeatTimerStop();
+Flag16 HeartbeatTimerOn();
+// Posts one heartbeat tick for as soon as the loop is idle; 0 when the heartbeat is off.
+Flag16 HeartbeatKick();
+Flag16 DigitizerTimerStart();
+void DigitizerTimerStop();
+Flag16 DigitizerTimerOn();
+// Kinds 1, 3 and 28 step every 30 ms, browsers every 300 ms; another value is the interval.
+void AutoScrollTimerStart(int kind);
+void AutoScrollStop();
+uint32_t AutoScrollInterval();
+
+// One tick of a timer; sets *handled for the heartbeat and the digitizer.
+int32_t TimerDispatch(PwlWindow* window, int32_t timerId, Flag16* handled);
+
+// Statements run at the next heartbeat.
+void QueueDeferredStatement(const char* text);
+int DeferredStatementCount();
+const char* DeferredStatementAt(int index);
+// Runs the queued statements (not while a dialog runs or the mouse is held).
+int RunDeferredStatements();
+void DeferredStatementsClear();
+
+// What the ticks reach in the layers above; empty hooks do nothing.
+struct TimerHooks {
+    void (*digitizerPoll)(int shiftDown, int controlDown);
+    void (*autoScrollStep)();
+    void (*automationFlush)();
+    void (*editMenuState)();
+    Flag16 (*dialogRunning)();
+};
+void TimerSetHooks(const TimerHooks* hooks);

@@ -1,0 +1,419 @@
+// The window registry.
+#include "frame/winreg.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/strings.h"
+#include "frame/dispatch.h"
+#include "frame/menus.h"
+#include "frame/notify.h"
+#include "pwlwin/src/pwl_window.h"
+#include "res/msgids.h"
+
+namespace {
+
+std::vector<WindowRec*> gList;
+PwlWindow* gFront = nullptr;
+PwlWindow* gLastDocument = nullptr;
+PwlWindow* gLastOfKind[kWinKindSlots] = {};
+PwlWindow* gBeingCreated = nullptr;
+WinRegistryHooks gHooks{};
+
+WindowRec* Find(PwlWindow* window) {
+    if (!window) return nullptr;
+    for (WindowRec* r : gList)
+        if (r->window == window) return r;
+    return nullptr;
+}
+
+bool IsLastDocumentKind(int kind) {
+    return (kind >= 1 && kind <= 4) || kind == 27 || kind == 28;
+}
+
+void SetLayerTitle(PwlWindow* window, const char* text) {
+    if (pwl_win_is_valid(window)) pwl_win_set_title(window, text);
+}
+
+void DropListsOf(WindowRec* r) {
+    for (const WinDependency& d : r->dependencies)
+        if (WindowRec* dep = Find(d.window))
+            if (dep->dependantCount > 0) --dep->dependantCount;
+    r->dependencies.clear();
+    r->shownTables.clear();
+    r->hasShownTables = false;
+}
+
+// The handler of a window while the layer creates it.
+int32_t WinCreateCallback(PwlWindow* window, PwlEvent* event) {
+    auto* r = reinterpret_cast<WindowRec*>(pwl_win_get_data(window));
+    if (event->kind == kPwlEvCreate && r) {
+        pwl_attr_set(nullptr, kPwlAttrNextIconId, 0);
+        pwl_attr_set(nullptr, kPwlAttrMdiAsPopups, 0);
+        pwl_attr_set(nullptr, kPwlAttrMdiAsChildren, 0);
+        r->window = window;
+        gList.push_back(r);
+        WinMakeUniqueTitle(window, "", r->title);
+        if (!pwl_attr_get(nullptr, kPwlAttrMdiOpenBehind)) WinRegisteredNotify(window, r->kind);
+        pwl_win_set_handler(window, reinterpret_cast<void*>(&DispatchWindowEvent));
+        DispatchWindowEvent(window, event);
+        return 0;
+    }
+    if (event->kind == kPwlEvDestroy && r) {
+        // The window went before its creation ended: nothing else knows the record.
+        delete r;
+        pwl_win_set_data(window, 0);
+    }
+    return 0;
+}
+
+}  // namespace
+
+PwlWindow* WinCreate(const PwlRect* rect, const char* title, int32_t layerType, int optionA, int vBar,
+                     int hBar, int optionB, PwlWindow* parent, int optionC, int optionD, int32_t background,
+                     int32_t kind, void* kindData) {
+    if (!parent) parent = FrameWindow();
+    if (!parent) parent = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrTaskWindow));
+    auto* r = new (std::nothrow) WindowRec;
+    if (!r) {
+        pwl_attr_set(nullptr, kPwlAttrNextIconId, 0);
+        pwl_attr_set(nullptr, kPwlAttrMdiAsPopups, 0);
+        pwl_attr_set(nullptr, kPwlAttrMdiAsChildren, 0);
+        ReportError(kSevError, kMsgOutOfMemory);
+        return nullptr;
+    }
+    int icon = 0;
+    switch (kind) {
+        case 1:
+            icon = 129;
+            break;
+        case 2:
+            icon = 128;
+            break;
+        case 3:
+            icon = 131;
+            break;
+        case 4:
+            icon = 130;
+            break;
+        case 5:
+            icon = 132;
+            break;
+        case 6:
+        case 7:
+            icon = 133;
+            break;
+        default:
+            break;
+    }
+    pwl_attr_set(nullptr, kPwlAttrNextIconId, icon);
+    if (kind == kWinKindHidden)
+        pwl_attr_set(nullptr, kPwlAttrMdiAsPopups, pwl_attr_get(nullptr, kPwlAttrMdiMode));
+    r->kind = kind;
+    r->kindData = kindData;
+    if (optionA) r->flags |= kWinRecOptionA;
+    if (hBar) r->flags |= kWinRecHBar | (hBar == -1 ? kWinRecHBarHidden : 0);
+    if (vBar) r->flags |= kWinRecVBar | (vBar == -1 ? kWinRecVBarHidden : 0);
+    r->background = background;
+    r->closeBox = 1;
+    StrCopyBounded(r->title, title ? title : "", 100);
+    uint32_t flags = kPwlWinNoMenu;
+    if (optionA) flags |= 0x1;
+    if (optionB) flags |= 0x2;
+    if (!optionC) flags |= kPwlWinInvisible;
+    if (!optionD) flags |= kPwlWinDisabled;
+    PwlWindow* w =
+        pwl_win_create(layerType, rect, r->title, 0, parent, flags, 0xffffffffu,
+                       reinterpret_cast<void*>(&WinCreateCallback), reinterpret_cast<PwlAttrValue>(r));
+    gBeingCreated = w;
+    if (!w) {
+        // The record is either freed by the destroy event or was never attached.
+        bool attached = false;
+        for (WindowRec* o : gList)
+            if (o == r) attached = true;
+        if (!attached && !pwl_win_is_valid(r->window)) delete r;
+        return nullptr;
+    }
+    if (r->flags & kWinRecCloseAfterCreate) {
+        PwlEvent close{};
+        close.kind = kPwlEvClose;
+        DispatchWindowEvent(w, &close);
+        return nullptr;
+    }
+    return w;
+}
+
+Flag16 WinRegister(const WindowRec* record) {
+    if (!record || !record->window) return 0;
+    if (WindowRec* old = Find(record->window)) {
+        DropListsOf(old);
+        *old = *record;
+        pwl_win_set_data(old->window, reinterpret_cast<PwlAttrValue>(old));
+        return 1;
+    }
+    auto* r = new (std::nothrow) WindowRec(*record);
+    if (!r) {
+        ReportError(kSevError, kMsgOutOfMemory);
+        return 0;
+    }
+    pwl_win_set_data(r->window, reinterpret_cast<PwlAttrValue>(r));
+    gList.push_back(r);
+    WinRegisteredNotify(r->window, r->kind);
+    return 1;
+}
+
+Flag16 WinUnregister(PwlWindow* window) {
+    if (!window) return 0;
+    if (gFront == window) gFront = nullptr;
+    if (gLastDocument == window) gLastDocument = nullptr;
+    if (gBeingCreated == window) gBeingCreated = nullptr;
+    for (PwlWindow*& slot : gLastOfKind)
+        if (slot == window) slot = nullptr;
+    WindowRec* r = Find(window);
+    if (!r) return 0;
+    if (!r->closing) {
+        if (gHooks.windowClosing) gHooks.windowClosing(window);
+        NotifyWindowClosing(window);
+    }
+    DropListsOf(r);
+    for (std::size_t i = 0; i < gList.size(); ++i)
+        if (gList[i] == r) {
+            gList.erase(gList.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    char base[100];
+    StrCopyBounded(base, r->title, sizeof base);
+    int kind = r->kind;
+    // The window keeps its last title; the others are renumbered without it.
+    r->title[0] = '\0';
+    WinMakeUniqueTitle(nullptr, base, "");
+    if (pwl_win_is_valid(window) && pwl_win_get_data(window) == reinterpret_cast<PwlAttrValue>(r)) {
+        pwl_win_set_data(window, 0);
+        pwl_win_set_handler(window, reinterpret_cast<void*>(&DispatchWindowEvent));
+    }
+    delete r;
+    if (WinKindIsDocumentLike(kind)) {
+        bool anyLeft = false;
+        for (WindowRec* o : gList)
+            if (WinKindIsDocumentLike(o->kind)) anyLeft = true;
+        MenuWinSpecificApply(1);
+        if (!anyLeft) {
+            if (gHooks.frontChanged) gHooks.frontChanged(nullptr, 0);
+            MenuStatesAfterClose();
+        }
+    }
+    return 1;
+}
+
+void GetWindowKind(PwlWindow* window, int32_t* kind, void** kindData) {
+    int32_t k = 0;
+    void* data = nullptr;
+    PwlWindow* frame = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrTaskWindow));
+    if (window && window == frame) {
+        k = kWinKindFrame;
+    } else if (pwl_win_is_valid(window)) {
+        int32_t type = window->type;
+        if (type == kPwlTypeDocument || type == kPwlTypePlain || type == kPwlTypeNoBorder) {
+            if (WindowRec* r = Find(window)) {
+                k = r->kind;
+                data = r->kindData;
+            }
+        }
+    }
+    if (kind) *kind = k;
+    if (kindData) *kindData = data;
+}
+
+WindowRec* WinGetRecord(PwlWindow* window) {
+    return Find(window);
+}
+
+Flag16 IsWindowOfKind(PwlWindow* window, int32_t kind) {
+    int32_t k = 0;
+    GetWindowKind(window, &k, nullptr);
+    return k == kind ? 1 : 0;
+}
+
+PwlWindow* GetFrontWindow() {
+    return gFront;
+}
+PwlWindow* GetLastDocumentWindow() {
+    return gLastDocument;
+}
+PwlWindow* WinLastOfKind(int kind) {
+    return kind >= 0 && kind < kWinKindSlots ? gLastOfKind[kind] : nullptr;
+}
+PwlWindow* WinBeingCreated() {
+    return gBeingCreated;
+}
+void WinClearBeingCreated() {
+    gBeingCreated = nullptr;
+}
+
+PwlWindow* NextDocumentWindow(int restart, WinCursor* cursor) {
+    if (!cursor) return nullptr;
+    if (restart) {
+        cursor->position = 0;
+        cursor->last = nullptr;
+    } else if (cursor->last) {
+        // Still in its place: move past it; removed: the next one took its place.
+        if (cursor->position < static_cast<int>(gList.size()) && gList[cursor->position] == cursor->last)
+            ++cursor->position;
+    }
+    if (cursor->position >= static_cast<int>(gList.size())) {
+        cursor->last = nullptr;
+        return nullptr;
+    }
+    cursor->last = gList[cursor->position];
+    return cursor->last->window;
+}
+
+int WinRegistryCount() {
+    return static_cast<int>(gList.size());
+}
+WindowRec* WinRegistryAt(int index) {
+    return index >= 0 && index < static_cast<int>(gList.size()) ? gList[index] : nullptr;
+}
+
+Flag16 WinIsRegistered(PwlWindow* window) {
+    return Find(window) ? 1 : 0;
+}
+Flag16 WinKindExists(int kind) {
+    for (WindowRec* r : gList)
+        if (r->kind == kind) return 1;
+    return 0;
+}
+Flag16 AnyDocumentWindow() {
+    for (WindowRec* r : gList)
+        if (WinKindIsDocument(r->kind)) return 1;
+    return 0;
+}
+Flag16 WinKindIsDocument(int kind) {
+    return ((kind >= 1 && kind <= 4) || kind == 6 || kind == 7 || kind == 27 || kind == 28) ? 1 : 0;
+}
+Flag16 WinKindIsDocumentLike(int kind) {
+    return ((kind >= 1 && kind <= 7) || kind == 27 || kind == 28) ? 1 : 0;
+}
+
+void WinRegisteredNotify(PwlWindow* window, int kind) {
+    if (!WinKindIsDocumentLike(kind)) return;
+    if (gFront != window) {
+        gFront = window;
+        if (IsLastDocumentKind(kind)) gLastDocument = window;
+        if (gHooks.frontChanged) gHooks.frontChanged(window, kind);
+        MenuWinSpecificApply(1);
+    }
+    if (kind >= 0 && kind < kWinKindSlots) gLastOfKind[kind] = window;
+}
+
+Flag16 WinTestSetClosing(PwlWindow* window, int mark) {
+    WindowRec* r = Find(window);
+    if (!r) return 0;
+    if (r->closingGuard) return 1;
+    if (mark) r->closingGuard = 1;
+    return 0;
+}
+
+void WinEnableCloseBox(PwlWindow* window, int enable) {
+    if (WindowRec* r = Find(window)) r->closeBox = enable ? 1 : 0;
+}
+
+Flag16 WinCloseBoxState(PwlWindow* window) {
+    WindowRec* r = Find(window);
+    return r ? r->closeBox : 1;
+}
+
+void WinStripTitleNumber(char* title) {
+    if (!title) return;
+    char* colon = std::strchr(title, ':');
+    if (!colon) return;
+    char* end = colon + 1;
+    while (*end >= '0' && *end <= '9') ++end;
+    std::memmove(colon, end, std::strlen(end) + 1);
+}
+
+void WinMakeUniqueTitle(PwlWindow* window, const char* oldTitle, const char* newTitle) {
+    const char* o = oldTitle ? oldTitle : "";
+    const char* n = newTitle ? newTitle : "";
+    if (StrEqualNoCase(o, n)) return;
+    int othersOld = 0, othersNew = 0;
+    for (WindowRec* r : gList) {
+        if (r->window == window) continue;
+        if (o[0] && StrEqualNoCase(r->title, o)) ++othersOld;
+        if (n[0] && StrEqualNoCase(r->title, n)) ++othersNew;
+    }
+    unsigned first = 1, second = 1;
+    char text[128];
+    for (WindowRec* r : gList) {
+        if (o[0] && StrEqualNoCase(r->title, o)) {
+            // Each window keeps the letters of its own base title.
+            if (othersOld > 1) {
+                std::snprintf(text, sizeof text, "%s:%u", r->title, first++);
+                SetLayerTitle(r->window, text);
+            } else {
+                SetLayerTitle(r->window, r->title);
+            }
+        } else if (n[0] && StrEqualNoCase(r->title, n)) {
+            if (othersNew >= 1) {
+                std::snprintf(text, sizeof text, "%s:%u", r->title, second++);
+                SetLayerTitle(r->window, text);
+            } else {
+                SetLayerTitle(r->window, r->title);
+            }
+        }
+    }
+}
+
+void WinSetBaseTitle(PwlWindow* window, const char* title) {
+    WindowRec* r = Find(window);
+    if (!r) return;
+    char old[100];
+    StrCopyBounded(old, r->title, sizeof old);
+    StrCopyBounded(r->title, title ? title : "", sizeof r->title);
+    WinMakeUniqueTitle(window, old, r->title);
+}
+
+Flag16 WinFindByTitle(const char* title, int32_t* kind, PwlWindow** window) {
+    if (!title || !title[0]) return 0;
+    std::size_t n = std::strlen(title);
+    for (int pass = 0; pass < 2; ++pass) {
+        char sought[101];
+        StrCopyBounded(sought, title, sizeof sought);
+        if (pass == 1) WinStripTitleNumber(sought);
+        std::size_t len = pass == 1 ? std::strlen(sought) : n;
+        for (WindowRec* r : gList) {
+            if (r->kind < 0 || r->kind >= kWinKindSlots || !pwl_win_is_valid(r->window)) continue;
+            char shown[101];
+            pwl_win_get_title(r->window, shown, sizeof shown);
+            if (pass == 1) WinStripTitleNumber(shown);
+            if (std::strlen(shown) == len && StrEqualNoCaseN(shown, sought, len)) {
+                if (kind) *kind = r->kind;
+                if (window) *window = r->window;
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+PwlWindow* FrameWindow() {
+    for (WindowRec* r : gList)
+        if (r->kind == 0) return r->window;
+    return nullptr;
+}
+
+void WinRegistryReset() {
+    for (WindowRec* r : gList) {
+        if (pwl_win_is_valid(r->window) && pwl_win_get_data(r->window) == reinterpret_cast<PwlAttrValue>(r))
+            pwl_win_set_data(r->window, 0);
+        delete r;
+    }
+    gList.clear();
+    gFront = gLastDocument = gBeingCreated = nullptr;
+    for (PwlWindow*& slot : gLastOfKind) slot = nullptr;
+}
+
+void WinRegistrySetHooks(const WinRegistryHooks* hooks) {
+    gHooks = hooks ? *hooks : WinRegistryHooks{};
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The program's own layer over the window layer's window calls: document
+// windows keep their state in their registry record, a minimised frame keeps
+// the wishes of its windows, and windows close through the registry.
+#include <cstdint>
+
+#include "core/types.h"
+
+struct PwlWindow;
+struct PwlRect;
+struct ListHeader;
+struct ListNode;
+
+Flag16 LayerTypeIsDocument(int32_t type);
+void WinInvalidateRect(PwlWindow* window, const PwlRect* rect);
+void WinInvalidateRectRaw(PwlWindow* window, const PwlRect* rect);
+PwlWindow* WinGetFocus();
+// Brings a window to the front, restoring it when minimised.
+void WinRaise(PwlWindow* window);
+// Closes a window: a document window tells its dependants, leaves the
+// registry and is destroyed; any other window is destroyed at once.
+void CloseDocumentWindow(PwlWindow* window);
+void MouseCaptureSet(PwlWindow* window);
+void MouseCaptureRelease();
+PwlWindow* MouseCaptureWindow();
+void CursorBeginWait();
+void WinGetRawClientRect(PwlWindow* window, PwlRect* rect);
+// The client rectangle less the space of the window's own shown scroll bars.
+void WinGetClientRect(PwlWindow* window, PwlRect* rect);
+Flag16 WinUpdateInProgress();
+void WinUpdateNow(PwlWindow* window);
+// While the frame is minimised a window of the frame only records the wish.
+void WinShow(PwlWindow* window, int show);
+void WinEnable(PwlWindow* window, int enable);
+void WinSetScrollBarsShown(PwlWindow* window, int show);
+
+// Places a tool window of the given size in a corner of a free area (2 top
+// left, 3 bottom left, 4 bottom right, other top right) and shrinks the area.
+void DlgFitOnScreen(PwlRect* rect, PwlRect* area, int width, int height, int corner);
+
+// Scroll bars of view windows run from 0 to 16,384.
+constexpr int kScrollRange = 16384;
+struct ViewRec {
+    double x0, y0, w, h;    // the full extent: origin and signed size
+    double x1, y1, w1, h1;  // the visible area
+};
+void ScrollPosFromView(const ViewRec* view, int positions[2], const double centre[2]);
+void ViewPointFromScroll(const int positions[2], double point[2], const ViewRec* view);
+// The orientation swaps x corners (2, 3) and y corners (1, 2).
+void WinSetViewRect(ViewRec* view, const double rect[4], int orientation);
+
+// Lists beyond the core's own: a node's first word is its link.
+void ListInsertAt(ListHeader* list, ListNode* node, int index);
+Flag16 ListTakeNth(ListHeader* list, ListNode** node, int index);
+int ListCount(const ListHeader* list);
+int ListIndexOf(const ListHeader* list, const ListNode* node);
+void ListAppendList(ListHeader* list, const ListHeader* other, int where);
+
+// Window placement: the client area's top-left corner in screen coordinates
+// and its size (height, width).
+void WinGetOriginSize(PwlWindow* window, int16_t origin[2], int16_t size[2]);
+// Moves a top-level or child window to an origin (v, h) and size (height,
+// width), either of them null to keep it, then shows or hides it.
+void WinMoveTo(PwlWindow* window, int show, const int16_t* origin, const int16_t* size);
+// The platform's cursor-key codes as the window layer's key codes.
+int32_t KeyFromVirtualKey(int32_t code);
+// Whether a window is busy: a document window's busy flag, or the frame's owner flag.
+Flag16 WinIsBusyKind(PwlWindow* window);

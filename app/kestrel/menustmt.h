@@ -1,0 +1,44 @@
+#pragma once
+// Menu statements and the application command table: command numbers from
+// 32000 up for procedures of running programs (and DDE or automation
+// callbacks), and the definition texts that the statements hand to the menu
+// layer (KestrelHooks; without it the texts are kept here).
+#include <cstdint>
+#include <string>
+
+#include "core/types.h"
+#include "kestrel/kwids.h"
+
+struct AppRec;
+
+constexpr int kAppCommandBase = 32000;
+// The owner of a callback entry (DDE or automation).
+AppRec* const kCallbackOwner = reinterpret_cast<AppRec*>(static_cast<std::intptr_t>(-2));
+
+Flag16 RegisterAppCommandId(AppRec* owner, std::intptr_t target, int* id);
+Flag16 AppCommandLookup(int id, AppRec** owner, std::intptr_t* target);
+Flag16 AppCommandFind(AppRec* owner, std::intptr_t target, int* id);
+Flag16 AppHasCommands(const AppRec* owner);
+// Frees the owner's entries with that target (-1: all of them).
+void AppCommandsFree(AppRec* owner, std::intptr_t target);
+int AppCommandTableSize();
+// Runs the procedure or callback behind a command number (the frame's
+// menu dispatch); 0 when the number is not an application command.
+Flag16 RunAppCommand(int id);
+
+// A menu item text with ")", ";", "?" and "~" escaped (and "/", "<" for help texts).
+std::string MenuEscape(const char* text, int help);
+
+// The calling clause: a command number, a procedure, DDE or OLE; with
+// allowId, "ID n" gives the item ID instead (command 0).
+Flag16 ParseCallingClause(int* command, int* itemId, int allowId);
+
+Flag16 CreateMenuStmt(KeywordId word);
+Flag16 AlterMenuStmt();
+Flag16 MenuStatement();
+
+// The texts kept without a menu layer: a menu's items ("" when unknown) and
+// the bar ("" for the standard one).
+std::string MenuModelText(const char* name);
+std::string MenuModelBar();
+void MenuModelReset();

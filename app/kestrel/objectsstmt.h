@@ -1,0 +1,10 @@
+#pragma once
+// The Objects statements, Create Object As and Create Cutter.
+#include "core/types.h"
+#include "kestrel/lexer.h"
+
+// "Objects" current: dispatches on the operation word.
+Flag16 ObjectsStatement();
+// The Create dispatcher's handlers; the cursor is on "object" or "cutter".
+Flag16 CreateObjectAsStmt(KeywordId word);
+Flag16 CreateCutterStmt(KeywordId word);

@@ -1,0 +1,42 @@
+#pragma once
+// Pieces of the conversion of map objects to and from server geometry: the
+// byte size of an object's blob, the writer of one polyline or region
+// section, and a text object's server record. Coordinates leave and enter
+// as coordinates of the table's coordinate system.
+#include <cstdint>
+
+#include "coordsys/coordsys.h"
+#include "geometry/mapobject.h"
+
+// Byte size of the text record for a text of n characters.
+constexpr std::int32_t ServerTextRecordSize(std::int32_t n) {
+    return 155 + n;
+}
+
+Flag16 ObjServerBlobSize(const MapObject* o, std::int32_t* bytes);
+
+// State of ServerSectionWriter: the output position advances past each section.
+struct ServerSectionState {
+    const CoordSysRec* cs;
+    unsigned char* out;
+    std::int16_t longCount;  // 32-bit node counts
+};
+// A section walk callback (ObjForEachSection): node count, hole count, then
+// every node as two little-endian doubles x, y.
+Flag16 ServerSectionWriter(const SectionRec* section, void* state);
+
+// A text object into its server record (ServerTextRecordSize bytes; bytes 1
+// to 32 belong to the record's owner and are not written). Another kind:
+// byte 0 is set to 0, size 1, result 0.
+Flag16 ObjToServerGeom(const CoordSysRec* cs, const MapObject* o, unsigned char* record, std::int32_t* size);
+
+// The caller's style record for reading: the font a text starts from and the
+// font byte that the record does not carry.
+struct ServerTextStyle {
+    FontStyle font;
+    std::uint8_t fontByte;
+};
+// record points at byte 33 of a server record. The object takes the kind the
+// record names; a text is filled from the record.
+Flag16 ObjFromServerGeom(const unsigned char* record, const ServerTextStyle* style, const CoordSysRec* cs,
+                         MapObject* o);

@@ -1,0 +1,216 @@
+// The program entry: command-line words and switches, dropped files as queued
+// statements, timers, and the frame itself started and pictured.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "core/errors.h"
+#include "core/wintitle.h"
+#include "frame/cmdfiles.h"
+#include "frame/winids.h"
+#include "frame_support.h"
+#include "kestrel/runtext.h"
+#include "kestrel/statements.h"
+#include "pwlwin/src/pwl_frame_support.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+TEST(CommandLine, SplitsOnBlanksOnlyAndKeepsQuotes) {
+    std::vector<std::string> words;
+    EXPECT_EQ(SplitCommandLine("", "/opt/orvane/bin/orvanepro", &words), 1);
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words[0], "/opt/orvane/bin/orvanepro");
+    EXPECT_EQ(SplitCommandLine("a  \"b c\"  d", "p", &words), 4);
+    ASSERT_EQ(words.size(), 4u);
+    EXPECT_EQ(words[2], "\"b c\"");
+    EXPECT_EQ(words[3], "d");
+    EXPECT_EQ(SplitCommandLine("a\tb", "p", nullptr), 2);  // a tab does not separate
+    std::string many;
+    for (int i = 0; i < 150; ++i) many += "w ";
+    EXPECT_EQ(SplitCommandLine(many.c_str(), "p", &words), 151);
+    EXPECT_EQ(words.size(), 100u);
+}
+
+TEST(CommandLine, Switches) {
+    struct Case {
+        std::vector<const char*> args;
+        Flag16 splash, server, automation, registration, registerLast;
+    };
+    const Case cases[] = {
+        {{"orvanepro", "/regserver"}, 1, 0, 0, 1, 1},
+        {{"orvanepro", "-RegServer", "-UnregServer"}, 1, 0, 0, 1, 0},
+        {{"orvanepro", "-UnregServer", "-RegServer"}, 1, 0, 0, 1, 1},
+        {{"orvanepro", "-Automation", "-nosplash"}, 0, 1, 1, 0, 1},
+        {{"orvanepro", "/Embedding"}, 0, 1, 1, 0, 1},
+        {{"orvanepro", "-SERVER", "a.kws", "b.kws"}, 0, 1, 0, 0, 1},
+        {{"orvanepro", "-nosplash", "t.tab"}, 0, 0, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        FrameModesReset();
+        std::vector<char*> argv;
+        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+        ParseCommandLineSwitches(static_cast<int>(argv.size()), argv.data());
+        FrameModes* m = FrameModesGet();
+        EXPECT_EQ(m->splash, c.splash) << c.args[1];
+        EXPECT_EQ(m->server, c.server) << c.args[1];
+        EXPECT_EQ(m->automation, c.automation) << c.args[1];
+        EXPECT_EQ(m->registration, c.registration) << c.args[1];
+        if (c.registration) EXPECT_EQ(m->registerLast, c.registerLast) << c.args[1];
+        EXPECT_EQ(m->words.size(), c.args.size() - 1);
+    }
+    FrameModesReset();
+    EXPECT_EQ(CustomControlClassify("ovbitmapctl"), 0);
+    EXPECT_EQ(CustomControlClassify("OrvanePopupMenu"), 1);
+    EXPECT_EQ(CustomControlClassify("Button"), -1);
+}
+
+TEST(CommandLine, StatementFilesAndServerModeRunWithoutWindows) {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    ASSERT_NE(platform, nullptr);  // the tests run offscreen: never windows
+    FrameModesReset();
+    char prog[] = "orvanepro";
+    char* argv[] = {prog};
+    ParseCommandLineSwitches(1, argv);
+    EXPECT_FALSE(FrameWantsWindows());
+}
+
+TEST(DroppedFiles, PathsReachTheStatementOnlyQuoted) {
+    EXPECT_EQ(FileKindOfPath("/data/Towns.TAB"), 1);
+    EXPECT_EQ(FileKindOfPath("/data/w.kws"), 3);
+    EXPECT_EQ(FileKindOfPath("/data.d/noext"), 0);
+    EXPECT_EQ(DroppedFileStatement("/data/a\"b.tab", 1), "Open Table \"/data/a\"\"b.tab\" Interactive");
+    EXPECT_EQ(DroppedFileStatement("/data/w.kws", 3), "Run Application \"/data/w.kws\"");
+    // A companion file opens its table; without one the path loses its extension.
+    std::string folder = OrvTestFolder("drop");
+    std::ofstream(folder + "/roads.TAB") << "!table\n";
+    EXPECT_EQ(DroppedFileStatement((folder + "/roads.MAP").c_str(), 5),
+              "Open Table \"" + folder + "/roads.TAB\" Interactive");
+    EXPECT_EQ(DroppedFileStatement((folder + "/lakes.MAP").c_str(), 5),
+              "Open Table \"" + folder + "/lakes\" Interactive");
+}
+
+TEST(DroppedFiles, LineBreaksReachTheStatementQuotedAndUnknownKindsAreRefused) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    QueuedErrors queued;
+    int error = 0;
+    DeferredStatementsClear();
+    EXPECT_FALSE(OpenDocumentFile("/tmp/notes.xyz", 0, &error));
+    EXPECT_FALSE(OpenDocumentFile("/tmp/link.lnk", 0, &error));
+    EXPECT_EQ(DeferredStatementCount(), 0);
+    EXPECT_EQ(OrvTestQueuedIds(), "466");
+    EXPECT_TRUE(OpenDocumentFile("/tmp/a\"b.tab", 0, &error));
+    ASSERT_EQ(DeferredStatementCount(), 1);
+    EXPECT_STREQ(DeferredStatementAt(0), "Open Table \"/tmp/a\"\"b.tab\" Interactive");
+    // A line break stays inside the quoted text: the rest of the name is no statement.
+    EXPECT_TRUE(OpenDocumentFile("/tmp/x\nClose All.tab", 0, &error));
+    ASSERT_EQ(DeferredStatementCount(), 2);
+    EXPECT_STREQ(DeferredStatementAt(1), "Open Table \"/tmp/x\" + Chr$(10) + \"Close All.tab\" Interactive");
+    DeferredStatementsClear();
+    // From the command line a file of another kind ends the program.
+    EXPECT_FALSE(OpenDocumentFile("/tmp/notes.xyz", 1, &error));
+    EXPECT_EQ(error, 1);
+}
+
+std::string gPrinted;
+void Capture(const char* text) {
+    gPrinted += text;
+    gPrinted += "\n";
+}
+
+TEST(Timers, QueuedStatementRunsOnTheNextLoopTurn) {
+    FrameRun run(true);
+    ASSERT_TRUE(run.ok);
+    ASSERT_TRUE(HeartbeatTimerOn());
+    SetPrintOutput(Capture);
+    gPrinted.clear();
+    QueueDeferredStatement("Print \"queued\"");
+    EXPECT_EQ(gPrinted, "");
+    pwl_app_process_pending();
+    EXPECT_EQ(gPrinted, "queued\n");
+    EXPECT_EQ(DeferredStatementCount(), 0);
+    SetPrintOutput(nullptr);
+    AutoScrollTimerStart(2);
+    EXPECT_EQ(AutoScrollInterval(), 300u);
+    AutoScrollTimerStart(1);
+    EXPECT_EQ(AutoScrollInterval(), 30u);
+    AutoScrollTimerStart(28);
+    EXPECT_EQ(AutoScrollInterval(), 30u);
+    AutoScrollStop();
+    HeartbeatTimerStop();
+    EXPECT_FALSE(HeartbeatKick());
+}
+
+// The whole frame as the user sees it: menu bar, message window, a picture
+// that is not blank.
+TEST(FrameWindow, StartsWithItsMenuBarAndMessageWindow) {
+    FrameRun run(true);
+    ASSERT_TRUE(run.ok);
+    PwlWindow* messages = MessageWindow();
+    ASSERT_NE(messages, nullptr);
+    EXPECT_EQ(FrameWindow(), FrameRun::frame());
+    EXPECT_TRUE(MenuBarInstalled());
+    EXPECT_TRUE(CommandIsEnabled(kCmdFileExit));
+    Window1003SetText("Hello from the message window", 1);
+    EXPECT_STREQ(MessageWindowRecord()->text, "Hello from the message window\r");
+    // Closing the message window hides it; the next text shows it again.
+    PwlEvent close{};
+    close.kind = kPwlEvClose;
+    DispatchWindowEvent(messages, &close);
+    EXPECT_TRUE(WinIsRegistered(messages));
+    EXPECT_EQ(MessageWindowRecord()->shown, 0);
+    Window1003SetText("again", 1);
+    EXPECT_EQ(MessageWindowRecord()->shown, 1);
+    // The statement language sees the message window by its id.
+    int32_t id = WinIdSpecial(1003);
+    EXPECT_NE(id, 0);
+    EXPECT_EQ(WinIdKind(id), kWinKindMessage);
+    int kind = 0;
+    EXPECT_EQ(WinFindByTitle("message", &kind), id);
+    EXPECT_EQ(kind, kWinKindMessage);
+    FrameRun::pump();
+    std::string png = OrvTestTempDir() + "/frame.png";
+    int menuItems = 0;
+    int colours = pwl_frame_grab_window("Orvane", png.c_str(), &menuItems);
+    EXPECT_GT(colours, 2) << "the frame's picture is blank";
+    EXPECT_EQ(menuItems, 3);  // File, Window, Help
+    EXPECT_TRUE(OrvTestFileExists(png));
+    std::printf("frame picture: %s (%d colours)\n", png.c_str(), colours);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FrameWindow, ATableNamedOnTheCommandLineIsOpenedInTheFrame) {
+    std::string path = OrvTestFolder("cmdline") + "/parcels.tab";
+    std::string create = "Create Table Parcels (Name Char(10)) File \"" + path + "\"";
+    ASSERT_TRUE(RunStatementText(create.c_str(), 1));
+    ASSERT_TRUE(RunStatementText("Close Table Parcels", 1));
+    ASSERT_EQ(OrvTestFindTable("Parcels"), nullptr);
+    {
+        FrameRun run(true, {path});
+        ASSERT_TRUE(run.ok);
+        EXPECT_NE(OrvTestFindTable("Parcels"), nullptr);
+        EXPECT_EQ(OrvTestQueuedIds(), "");
+        // A dropped name with a line break runs as one statement: nothing closes.
+        QueuedErrors queued;
+        QueueDeferredStatement(DroppedFileStatement("/nowhere/x\nClose All\n.tab", 1).c_str());
+        FrameRun::pump();
+        EXPECT_EQ(DeferredStatementCount(), 0);
+        EXPECT_NE(OrvTestFindTable("Parcels"), nullptr);
+    }
+    // The shut-down closed it.
+    EXPECT_EQ(OrvTestFindTable("Parcels"), nullptr);
+}
+
+TEST(FrameWindow, TwoFilesOutsideServerModeEndTheProgram) {
+    FrameRun run(true, {"a.tab", "b.tab"});
+    EXPECT_EQ(FrameRun::frame(), nullptr);
+    ErrClear();
+}
+
+}  // namespace

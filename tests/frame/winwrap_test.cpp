@@ -1,0 +1,173 @@
+// Window wrappers, the scroll mapping of view windows and the list helpers.
+#include "frame/winwrap.h"
+
+#include <gtest/gtest.h>
+
+#include "core/basics.h"
+#include "frame/digitizer.h"
+#include "frame_support.h"
+
+namespace {
+
+TEST(ViewScroll, PositionsFromTheVisibleArea) {
+    struct Case {
+        ViewRec view;
+        double centre[2];
+        int h, v;
+    };
+    const Case cases[] = {
+        // Covers the whole extent: the middle on both axes.
+        {{0, 0, 100, 100, -10, -10, 120, 120}, {50, 50}, 8192, 8192},
+        // A quarter of the extent at its left and bottom end.
+        {{0, 0, 100, 100, 0, 0, 25, 25}, {12.5, 12.5}, 0, 0},
+        {{0, 0, 100, 100, 75, 75, 25, 25}, {87.5, 87.5}, 16384, 16384},
+        {{0, 0, 100, 100, 37.5, 0, 25, 25}, {50, 12.5}, 8192, 0},
+        // Past the end is clamped.
+        {{0, 0, 100, 100, 90, 0, 25, 25}, {200, -50}, 16384, 0},
+        // As large as the extent, reaching its left end but not its right one.
+        {{0, 0, 100, 100, -5, -5, 100, 100}, {45, 45}, 0, 0},
+        // The same with the axes turned: the far end.
+        {{100, 100, -100, -100, 95, 95, 100, 100}, {45, 45}, 16384, 16384},
+    };
+    for (const Case& c : cases) {
+        int pos[2];
+        ScrollPosFromView(&c.view, pos, c.centre);
+        EXPECT_EQ(pos[0], c.h) << c.centre[0];
+        EXPECT_EQ(pos[1], c.v) << c.centre[1];
+    }
+    // Back from the positions to the centre.
+    ViewRec v{0, 0, 100, 100, 0, 0, 25, 25};
+    const int mid[2] = {8192, 16384};
+    double point[2];
+    ViewPointFromScroll(mid, point, &v);
+    EXPECT_DOUBLE_EQ(point[0], 50);
+    EXPECT_DOUBLE_EQ(point[1], 87.5);
+}
+
+TEST(ViewScroll, ViewRectOrientation) {
+    ViewRec v{};
+    const double r[4] = {10, 20, 0, 5};
+    WinSetViewRect(&v, r, 0);
+    EXPECT_DOUBLE_EQ(v.x0, 0);
+    EXPECT_DOUBLE_EQ(v.w, 10);
+    EXPECT_DOUBLE_EQ(v.y0, 5);
+    EXPECT_DOUBLE_EQ(v.h, 15);
+    WinSetViewRect(&v, r, 2);
+    EXPECT_DOUBLE_EQ(v.x0, 10);
+    EXPECT_DOUBLE_EQ(v.w, -10);
+    EXPECT_DOUBLE_EQ(v.y0, 20);
+    EXPECT_DOUBLE_EQ(v.h, -15);
+}
+
+struct Node {
+    ListNode link;
+    int value;
+};
+
+TEST(Lists, InsertAtTakeNthAppend) {
+    Node n[5];
+    for (int i = 0; i < 5; ++i) n[i] = Node{{nullptr}, i};
+    ListHeader a;
+    ListInit(&a);
+    ListInsertAt(&a, &n[0].link, 0);
+    ListInsertAt(&a, &n[2].link, 5);  // past the end: at the end
+    ListInsertAt(&a, &n[1].link, 1);
+    EXPECT_EQ(ListCount(&a), 3);
+    EXPECT_EQ(ListIndexOf(&a, &n[1].link), 1);
+    EXPECT_EQ(a.last, &n[2].link);
+    ListNode* taken = nullptr;
+    EXPECT_TRUE(ListTakeNth(&a, &taken, 2));
+    EXPECT_EQ(taken, &n[2].link);
+    EXPECT_EQ(a.last, &n[1].link);
+    EXPECT_FALSE(ListTakeNth(&a, &taken, 7));
+    ListHeader b;
+    ListInit(&b);
+    ListInsert(&b, &n[3].link, 1);
+    ListInsert(&b, &n[4].link, 1);
+    ListAppendList(&a, &b, 2);  // another where: nothing
+    EXPECT_EQ(ListCount(&a), 2);
+    ListAppendList(&a, &b, 0);
+    EXPECT_EQ(ListCount(&a), 4);
+    EXPECT_EQ(a.first, &n[3].link);
+    EXPECT_EQ(ListIndexOf(&a, &n[0].link), 2);
+}
+
+TEST(Wrappers, CloseDocumentWindowTellsDependantsAndLeavesTheRegistry) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    PwlWindow* map = FrameRun::window(1, "Map");
+    PwlWindow* legend = FrameRun::window(27, "Legend");
+    WinDependentAdd(1, legend, map, 3);
+    KindLog::calls().clear();
+    CloseDocumentWindow(map);
+    EXPECT_EQ(KindLog::notifications(legend, kNotifyWindowClosing), 1);
+    EXPECT_FALSE(WinIsRegistered(map));
+    EXPECT_FALSE(pwl_win_is_valid(map));
+    EXPECT_TRUE(LayerTypeIsDocument(kPwlTypeNoBorder));
+    EXPECT_FALSE(LayerTypeIsDocument(kPwlTypeModal));
+}
+
+TEST(Wrappers, FitOnScreenFillsCornersOfTheFreeArea) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    PwlRect area{};
+    PwlRect first{}, second{};
+    DlgFitOnScreen(&first, &area, 200, 100, 2);
+    EXPECT_EQ(first.right - first.left, 200);
+    EXPECT_EQ(first.bottom - first.top, 100);
+    EXPECT_EQ(first.left, 4);
+    DlgFitOnScreen(&second, &area, 200, 100, 2);
+    EXPECT_GT(second.top, first.top);  // the next one below the first
+    PwlRect right{};
+    DlgFitOnScreen(&right, &area, 150, 80, 1);
+    EXPECT_EQ(right.right, static_cast<int16_t>(pwl_attr_get(nullptr, kPwlAttrScreenWidth) - 4));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Digitizer, WithoutADriverEveryRoutineGivesItsDefault) {
+    EXPECT_FALSE(LoadDigitizerDriver());
+    EXPECT_FALSE(TabletInitDriver());
+    EXPECT_FALSE(TabletIsActive());
+    int32_t w = 0, h = 0;
+    TabletDimensionsGet(&w, &h);
+    EXPECT_EQ(w, 1000);
+    EXPECT_EQ(h, 1000);
+    double x = 0, y = 0;
+    TabletResolutionGet(&x, &y);
+    EXPECT_DOUBLE_EQ(x, 500.0);
+    EXPECT_DOUBLE_EQ(y, 500.0);
+    EXPECT_FALSE(TabletSetEnabled(1));
+    EXPECT_FALSE(DigitizerTimerOn());
+    EXPECT_EQ(TabletButtonCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Placement, MoveKeepsWhatIsNotGivenAndKeysMap) {
+    FrameRun run(true);
+    ASSERT_TRUE(run.ok);
+    PwlWindow* w = FrameRun::window(2, "B");
+    int16_t before[2], beforeSize[2];
+    WinGetOriginSize(w, before, beforeSize);
+    const int16_t size[2] = {200, 300};
+    WinMoveTo(w, 1, nullptr, size);
+    FrameRun::pump();
+    int16_t origin[2], got[2];
+    WinGetOriginSize(w, origin, got);
+    EXPECT_EQ(origin[0], before[0]);
+    EXPECT_EQ(origin[1], before[1]);
+    EXPECT_EQ(got[0], 200);
+    EXPECT_EQ(got[1], 300);
+    EXPECT_EQ(KeyFromVirtualKey(0x21), 305);
+    EXPECT_EQ(KeyFromVirtualKey(0x28), 302);
+    EXPECT_EQ(KeyFromVirtualKey(0x29), 0x29);
+    EXPECT_FALSE(WinIsBusyKind(w));
+    EXPECT_FALSE(WinIsBusyKind(nullptr));
+}
+
+}  // namespace
