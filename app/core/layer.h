@@ -14,6 +14,13 @@ struct CoreHooks {
     Flag16 (*statementFile)(FileHandle* file, std::int32_t* line);
     // The document window of a title, and its kind. Empty: there is none (0).
     std::int32_t (*findWindowByTitle)(const char* title, int* kind);
+    // Runs a progress task in the progress dialog; 0 when no dialog can be
+    // shown now, and the core then runs the task in a plain loop. Empty: the
+    // plain loop.
+    Flag16 (*progressDialog)(struct ProgressTask* task);
+    // Lets pending window messages run during a long step; pulse asks the
+    // dialog to redraw its bar. Empty: nothing.
+    void (*progressPump)(struct ProgressTask* task, int pulse);
 };
 
 // Copies the table; null empties every hook.

@@ -14,6 +14,7 @@
 #include "frame/menus.h"
 #include "frame/msgwin.h"
 #include "frame/prefsfile.h"
+#include "frame/progress_dialog.h"
 #include "frame/recent.h"
 #include "frame/tablefacts.h"
 #include "frame/timers.h"
@@ -21,6 +22,7 @@
 #include "frame/winreg.h"
 #include "kestrel/filerun.h"
 #include "kestrel/layer.h"
+#include "kestrel/runstate.h"
 #include "kestrel/statements.h"
 #include "kestrel/windows.h"
 #include "pwlwin/src/pwl_menu.h"
@@ -82,9 +84,13 @@ Flag16 InitApplication() {
         own.closeBox = 1;
         WinRegister(&own);
     }
+    // Long work shows the progress dialog from now on.
+    ProgressDialogInstall();
     KestrelHooks up = *KestrelGetHooks();
     up.menuRefreshFront = FrameMenuRefreshFront;
     KestrelSetHooks(&up);
+    // The language's End Program and Exit reach the frame's shut-down.
+    SetAppExitHook([](int ask, int) { FrameAppExit(ask); });
     MenuInitDefinitions();
     RecentFilesLoad();
     RecentFilesMenuRefresh();
@@ -109,7 +115,7 @@ Flag16 InitApplication() {
     }
     gInitialised = 1;
     if (!OpenCommandLineFiles(gModes.words)) {
-        AppExit(0);
+        FrameAppExit(0);
         return 1;
     }
     pwl_app_process_pending();
@@ -144,15 +150,16 @@ void ShutdownApplication() {
     }
     SessionCloseAll(0);
     FileCloseIdleAll();
-    DeferredStatementsClear();
+    FrameStatementsClear();
     SetPrintOutput(nullptr);
     FrameLanguageHooksRemove();
     KestrelHooks up = *KestrelGetHooks();
     up.menuRefreshFront = nullptr;
     KestrelSetHooks(&up);
+    SetAppExitHook(nullptr);
 }
 
-void AppExit(int ask) {
+void FrameAppExit(int ask) {
     if (gExitInProgress) return;
     if (ask) {
         // Tables with pending edits are asked about; a cancel keeps the program running.
@@ -176,7 +183,7 @@ void FrameCloseAfterFailedStart(PwlWindow* frame) {
 
 void FrameOwnCommand(PwlWindow* window, int32_t command) {
     if (command == kCmdFileExit) {
-        AppExit(1);
+        FrameAppExit(1);
     } else if (command >= kCmdRecentFirst && command <= kCmdRecentLast) {
         RecentFileOpen(command);
     } else if (command >= kCmdWindowFirst && command < kCmdWindowFirst + 9) {

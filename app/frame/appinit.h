@@ -30,7 +30,7 @@ Flag16 InitApplication();
 // Releases what the initialisation started; a second call does nothing more.
 void ShutdownApplication();
 // Leaves the program: shut-down, then the frame closes (which ends the loop).
-void AppExit(int ask);
+void FrameAppExit(int ask);
 Flag16 AppExitInProgress();
 void FrameCloseAfterFailedStart(PwlWindow* frame);
 // The commands the frame handles itself when nothing above it does.

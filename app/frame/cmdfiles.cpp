@@ -132,7 +132,7 @@ Flag16 OpenDocumentFile(const char* path, int fromCommandLine, int* error) {
         ReportError(kSevError, kMsgCannotOpenDropped, NameOf(path));
         return 0;
     }
-    QueueDeferredStatement(text.c_str());
+    QueueFrameStatement(text.c_str());
     return 1;
 }
 

@@ -244,7 +244,7 @@ void FrameEventHook(PwlWindow* window, PwlEvent* event) {
             if (!InitApplication()) FrameCloseAfterFailedStart(window);
             break;
         case kPwlEvClose:
-            AppExit(1);
+            FrameAppExit(1);
             break;
         case kEvCommand:
         case kEvStyleChange:

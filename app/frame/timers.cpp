@@ -6,6 +6,7 @@
 
 #include "core/file.h"
 #include "frame/winreg.h"
+#include "kestrel/program.h"
 #include "kestrel/runtext.h"
 #include "pwlwin/src/pwl_window.h"
 
@@ -106,7 +107,8 @@ int32_t TimerDispatch(PwlWindow*, int32_t timerId, Flag16* handled) {
     switch (timerId) {
         case kTimerHeartbeat:
             FileCloseIdleAll();
-            RunDeferredStatements();
+            RunFrameStatements();
+            RunDeferredStatements();  // the applications' own queue
             if (gHooks.automationFlush) gHooks.automationFlush();
             if (gHooks.editMenuState) gHooks.editMenuState();
             if (handled) *handled = 1;
@@ -127,21 +129,21 @@ int32_t TimerDispatch(PwlWindow*, int32_t timerId, Flag16* handled) {
     return 0;
 }
 
-void QueueDeferredStatement(const char* text) {
+void QueueFrameStatement(const char* text) {
     if (!text || !text[0]) return;
     gDeferred.emplace_back(text);
     HeartbeatKick();
 }
 
-int DeferredStatementCount() {
+int FrameStatementCount() {
     return static_cast<int>(gDeferred.size());
 }
 
-const char* DeferredStatementAt(int index) {
+const char* FrameStatementAt(int index) {
     return index >= 0 && index < static_cast<int>(gDeferred.size()) ? gDeferred[index].c_str() : nullptr;
 }
 
-int RunDeferredStatements() {
+int RunFrameStatements() {
     if (gRunningDeferred || gDeferred.empty()) return 0;
     if (gHooks.dialogRunning && gHooks.dialogRunning()) return 0;
     if (pwl_native_driver()->get_capture()) return 0;
@@ -157,7 +159,7 @@ int RunDeferredStatements() {
     return ran;
 }
 
-void DeferredStatementsClear() {
+void FrameStatementsClear() {
     gDeferred.clear();
 }
 

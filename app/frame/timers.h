@@ -32,12 +32,12 @@ uint32_t AutoScrollInterval();
 int32_t TimerDispatch(PwlWindow* window, int32_t timerId, Flag16* handled);
 
 // Statements run at the next heartbeat.
-void QueueDeferredStatement(const char* text);
-int DeferredStatementCount();
-const char* DeferredStatementAt(int index);
+void QueueFrameStatement(const char* text);
+int FrameStatementCount();
+const char* FrameStatementAt(int index);
 // Runs the queued statements (not while a dialog runs or the mouse is held).
-int RunDeferredStatements();
-void DeferredStatementsClear();
+int RunFrameStatements();
+void FrameStatementsClear();
 
 // What the ticks reach in the layers above; empty hooks do nothing.
 struct TimerHooks {

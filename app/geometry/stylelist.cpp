@@ -8,35 +8,9 @@
 #include "geometry/collection.h"
 #include "geometry/mapobject.h"
 #include "geometry/objstyle.h"
+#include "geometry/stylecmp.h"
 
 namespace {
-
-bool PenEqual(const PenStyle& a, const PenStyle& b) {
-    if (a.pattern == 1 && b.pattern == 1) return true;
-    return a.width == b.width && a.pattern == b.pattern && a.colour == b.colour;
-}
-
-bool BrushEqual(const BrushStyle& a, const BrushStyle& b) {
-    if (a.pattern != b.pattern) return false;
-    if (a.pattern == 1) return true;
-    if (a.foreColour != b.foreColour) return false;
-    if (a.pattern == 2) return true;
-    if (a.transparent && b.transparent) return true;
-    return a.transparent == b.transparent && a.backColour == b.backColour;
-}
-
-bool SymbolEqual(const SymbolStyle& a, const SymbolStyle& b) {
-    if (a.kind != b.kind || a.colour != b.colour || a.size != b.size) return false;
-    switch (a.kind) {
-        case kSymbolFont:
-            return a.shape == b.shape && a.fontFlags == b.fontFlags && a.rotation == b.rotation &&
-                   std::strncmp(a.fontName, b.fontName, sizeof a.fontName) == 0;
-        case kSymbolBitmap:
-            return a.bitmapStyle == b.bitmapStyle && StrEqualNoCase(a.bitmapName, b.bitmapName);
-        default:
-            return a.shape == b.shape;
-    }
-}
 
 StyleSetList* TypeList(StyleListRec* owner, std::int32_t type) {
     switch (type) {
@@ -142,14 +116,14 @@ Flag16 StyleSetEqual(const StyleSet* a, const StyleSet* b) {
     if (a->type != b->type) return 0;
     switch (a->type) {
         case kStyleSetArea:
-            return BrushEqual(a->brush, b->brush) && PenEqual(a->borderPen, b->borderPen);
+            return BrushEqual(&a->brush, &b->brush) && PenEqual(&a->borderPen, &b->borderPen);
         case kStyleSetLine:
-            return PenEqual(a->linePen, b->linePen);
+            return PenEqual(&a->linePen, &b->linePen);
         case kStyleSetSymbol:
-            return SymbolEqual(a->symbol, b->symbol);
+            return SymbolEqual(&a->symbol, &b->symbol);
         case kStyleSetMixed:
-            return BrushEqual(a->brush, b->brush) && PenEqual(a->borderPen, b->borderPen) &&
-                   PenEqual(a->linePen, b->linePen) && SymbolEqual(a->symbol, b->symbol);
+            return BrushEqual(&a->brush, &b->brush) && PenEqual(&a->borderPen, &b->borderPen) &&
+                   PenEqual(&a->linePen, &b->linePen) && SymbolEqual(&a->symbol, &b->symbol);
         default:
             return 0;
     }

@@ -162,7 +162,7 @@ Flag16 OpenFileStatement() {
     bool haveLength = false;
     if (TestKeyword(kKwLen)) {
         if (mode != kAppFileRandom) {
-            ReportError(kSevError, kMsgClauseNotForMode, KeywordText(kKwLen));
+            ReportError(kSevError, kMsgClauseNotAllowed, KeywordText(kKwLen));
             return 0;
         }
         AdvanceToken();
@@ -176,7 +176,7 @@ Flag16 OpenFileStatement() {
     int byteOrder = 0;
     if (TestKeyword(kKwByteorder)) {
         if (mode != kAppFileRandom && mode != kAppFileBinary) {
-            ReportError(kSevError, kMsgClauseNotForMode, KeywordText(kKwByteorder));
+            ReportError(kSevError, kMsgClauseNotAllowed, KeywordText(kKwByteorder));
             return 0;
         }
         AdvanceToken();

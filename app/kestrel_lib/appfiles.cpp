@@ -326,7 +326,7 @@ Flag16 WriteSequential(AppFileRec& f, int kind, std::int32_t position, const Val
         return 0;
     }
     if (position != 0) {
-        ReportError(kSevError, kMsgClauseNotForMode, "Position");
+        ReportError(kSevError, kMsgClauseNotAllowed, "Position");
         return 0;
     }
     std::vector<char> text(kAppLineLimit - 1, '\0');

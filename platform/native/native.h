@@ -104,6 +104,7 @@ enum : int {
     PWLN_CHILD = 1,      // a window inside its parent's client area
     PWLN_MDICLIENT = 2,  // the document area of a frame
     PWLN_MDICHILD = 3,   // a document window inside a document area
+    PWLN_DIALOG = 4,     // a dialog box: a frame of its own whose client area holds controls
 };
 
 // Style bits of a native window.
@@ -191,6 +192,94 @@ enum : int {
     PWLN_SM_CXHSCROLL = 21,
     PWLN_SM_CXFRAME = 32,
     PWLN_SM_CYFRAME = 33,
+};
+
+// Controls. A control is a child window of a native class ("Button",
+// "Scrollbar", "Edit", "RICHEDIT", "Static", "Listbox", "Combobox", or any
+// other name for a plain child) whose style word uses the classic bit layout:
+// the class's own bits in the low 16, and these window bits above.
+enum : uint32_t {
+    PWLN_CS_GROUP = 0x00020000,
+    PWLN_CS_TABSTOP = 0x00010000,
+    PWLN_CS_VSCROLL = 0x00200000,
+    PWLN_CS_HSCROLL = 0x00100000,
+    PWLN_CS_BORDER = 0x00800000,
+    PWLN_CS_DISABLED = 0x08000000,
+    PWLN_CS_VISIBLE = 0x10000000,
+};
+
+// Notification codes a control sends to its parent as PWLM_COMMAND, with the
+// control id in the low half of wparam, the code in the high half and the
+// control's handle in lparam. Scroll-bar controls send PWLM_HSCROLL or
+// PWLM_VSCROLL with their handle in lparam.
+enum : uint32_t {
+    PWLN_BN_CLICKED = 0,
+    PWLN_LBN_SELCHANGE = 1,
+    PWLN_LBN_DBLCLK = 2,
+    PWLN_CBN_SETFOCUS = 3,
+    PWLN_CBN_KILLFOCUS = 4,
+    PWLN_CBN_EDITCHANGE = 5,
+    PWLN_CBN_DROPDOWN = 7,
+    PWLN_EN_SETFOCUS = 0x100,
+    PWLN_EN_KILLFOCUS = 0x200,
+    PWLN_EN_CHANGE = 0x300,
+    PWLN_EN_ERRSPACE = 0x500,
+};
+
+// Operations of control_op; a and b as noted, text in or out.
+enum : int {
+    PWLN_CT_CHECK_GET = 1,      // -> 1 checked, 0 not
+    PWLN_CT_CHECK_SET = 2,      // a state
+    PWLN_CT_INSERT = 3,         // a index (-1 appends), text -> new index, or -1
+    PWLN_CT_DELETE = 4,         // a index -> items left, or -1
+    PWLN_CT_COUNT = 5,          // -> items
+    PWLN_CT_RESET = 6,          // removes every item
+    PWLN_CT_TEXT_LEN = 7,       // a index -> bytes of its text, or -1
+    PWLN_CT_TEXT = 8,           // a index, text out (size) -> bytes, or -1
+    PWLN_CT_GET_SEL = 9,        // a index -> 1 selected, 0 not, -1 bad index
+    PWLN_CT_SET_SEL = 10,       // a index (-1 all), b flag (lists with several selections)
+    PWLN_CT_CUR_SEL = 11,       // -> the current item, or -1
+    PWLN_CT_SET_CUR_SEL = 12,   // a index, -1 none
+    PWLN_CT_SET_REDRAW = 13,    // a flag; 1 also repaints
+    PWLN_CT_TEXT_SELECT = 14,   // a first, b last character
+    PWLN_CT_CLICK = 15,         // presses a button as the user would
+    PWLN_CT_SET_DEFAULT = 16,   // a flag: shown as the default button
+    PWLN_CT_SET_ICON = 17,      // a system icon id (32513 stop, 32514 question, 32515 warning)
+    PWLN_CT_KEY = 18,           // a key code, b character (0 none): typed as the user would
+    PWLN_CT_DOUBLE_CLICK = 19,  // a index: a list item double-clicked as the user would
+    PWLN_CT_DROP_DOWN = 20,     // opens the list of a drop-down control
+};
+
+struct PwlNativeControl {
+    const char* cls;
+    const char* text;
+    uint32_t style;
+    int x, y, w, h;
+    PwlNwnd parent;
+    int id;
+};
+
+// The description of an open or save dialog. Texts are UTF-8; the filter
+// holds pairs of terminated texts (name, patterns separated by ';'), ended by
+// an empty text.
+struct PwlNativeFileDialog {
+    PwlNwnd owner;
+    int save;
+    const char* filter;
+    int filter_index;
+    const char* directory;
+    const char* title;
+    const char* default_ext;
+    int confirm_overwrite;
+    char file[1024];  // in: initial name; out: the chosen full path
+};
+
+// Message box styles and answers.
+enum : uint32_t {
+    PWLN_MB_OK = 0,
+    PWLN_MB_ICONSTOP = 0x10,
+    PWLN_MB_ICONWARNING = 0x30,
+    PWLN_MB_SYSTEMMODAL = 0x1000
 };
 
 struct PwlNativeDriver {
@@ -281,6 +370,29 @@ struct PwlNativeDriver {
 
     // Calls back with every font family of the display; device fonts have type bit 2.
     void (*font_families)(void (*each)(const char* name, int type, void* ctx), void* ctx);
+
+    // 1 when nothing can be shown to a user (an offscreen or minimal platform):
+    // modal windows must then answer without waiting.
+    int (*is_headless)();
+    // Controls.
+    PwlNwnd (*create_control)(const PwlNativeControl* c);
+    intptr_t (*control_op)(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size);
+    // Class name, style word and id of a control; 0 when w is no control.
+    int (*control_info)(PwlNwnd w, char* cls, int size, uint32_t* style, int* id);
+    // The edit part of an editable drop-down list (made on first ask), or null.
+    PwlNwnd (*control_edit_part)(PwlNwnd combo);
+    // Children of a window in creation order; answers the count (up to max stored).
+    int (*children)(PwlNwnd w, PwlNwnd* out, int max);
+    // Scroll bars: bar 0 horizontal and 1 vertical of a window, 2 the scroll-bar control itself.
+    void (*scroll_set_range)(PwlNwnd w, int bar, int min, int max, int redraw);
+    void (*scroll_set_pos)(PwlNwnd w, int bar, int pos, int redraw);
+    int (*scroll_get_pos)(PwlNwnd w, int bar);
+    void (*scroll_get_range)(PwlNwnd w, int bar, int* min, int* max);
+    // The common file dialog: 2 chosen (file filled), 1 cancelled, 0 failed.
+    int (*file_dialog)(PwlNativeFileDialog* d);
+    // A message box with an OK button; answers 1.
+    int (*message_box)(PwlNwnd owner, const char* text, const char* title, uint32_t style);
+    void (*beep)();
 };
 
 // The driver over Qt Widgets. An offscreen run (QT_QPA_PLATFORM=offscreen) is

@@ -1270,9 +1270,12 @@ int charTrailing(PwlNdc d, unsigned char ch) {
 }
 
 // Window surfaces: invalidating, painting now, scrolling.
-QPointer<QWidget>& widgetOf(PwlNwnd w) {
+std::map<PwlNwnd, QPointer<QWidget>>& widgetMap() {
     static std::map<PwlNwnd, QPointer<QWidget>> widgets;
-    return widgets[w];
+    return widgets;
+}
+QPointer<QWidget>& widgetOf(PwlNwnd w) {
+    return widgetMap()[w];
 }
 
 void invalidateRect(PwlNwnd w, int hasRect, int l, int t, int r, int b) {
@@ -1528,7 +1531,7 @@ void pwl_native_draw_present(PwlNwnd w, void* widget) {
 
 void pwl_native_draw_forget(PwlNwnd w) {
     gImages.erase(w);
-    widgetOf(w) = nullptr;
+    widgetMap().erase(w);
     for (PwlNdc d : gDcs)
         if (d->window == w) d->window = nullptr;  // the DC stays valid but draws nowhere
 }

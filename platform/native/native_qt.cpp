@@ -3,23 +3,36 @@
 // the layer decides what happens. Only this file sees Qt.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFontDatabase>
+#include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSessionManager>
 #include <QStyle>
+#include <QTextCursor>
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
@@ -28,6 +41,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/native/native.h"
@@ -74,7 +88,17 @@ struct PwlNativeWindow_ {
     PwlNwnd mdiActive = nullptr;  // document areas: the active document
     int lastW = -1, lastH = -1;
     bool dying = false;
+    // Controls.
+    QWidget* ctl = nullptr;
+    int ctlKind = 0;
+    int ctlId = 0;
+    bool redraw = true;
+    PwlNwnd editPart = nullptr;    // editable drop-down list: its edit part
+    PwlNwnd comboOwner = nullptr;  // edit part: its drop-down list
+    // The two scroll bars of a window, kept as numbers (min, max, pos).
+    int bars[2][3] = {{0, 0, 0}, {0, 0, 0}};
     QWidget* outer() const {
+        if (ctl) return ctl;
         if (main) return main;
         if (sub) return sub;
         if (area) return area;
@@ -218,6 +242,23 @@ uint32_t keyCode(int key) {
 }
 
 void setFocusTo(PwlNwnd w);
+
+enum CtlKind {
+    kCtlNone = 0,
+    kCtlButton,
+    kCtlRadio,
+    kCtlCheck,
+    kCtlGroup,
+    kCtlScroll,
+    kCtlEdit,
+    kCtlRich,
+    kCtlStatic,
+    kCtlIcon,
+    kCtlList,
+    kCtlCombo,
+    kCtlPlain,
+    kCtlEditPart,
+};
 
 }  // namespace
 
@@ -409,26 +450,30 @@ int defaultH() {
 PwlNwnd createWindow(const PwlNativeCreate* c) {
     if (!c) return nullptr;
     PwlNwnd parent = c->parent;
-    if (c->kind != PWLN_TOPLEVEL && !live(parent)) return nullptr;
+    if (c->kind != PWLN_TOPLEVEL && c->kind != PWLN_DIALOG && !live(parent)) return nullptr;
     if (c->kind == PWLN_MDICHILD && !parent->area) return nullptr;
     auto* w = new PwlNativeWindow_;
     w->kind = c->kind;
     w->cls = c->cls ? c->cls : "";
     w->title = c->title ? c->title : "";
     w->style = c->style;
-    w->parent = c->kind == PWLN_TOPLEVEL ? (live(parent) ? parent : nullptr) : parent;
+    bool frame = c->kind == PWLN_TOPLEVEL || c->kind == PWLN_DIALOG;
+    w->parent = frame ? (live(parent) ? parent : nullptr) : parent;
     int x = c->x == PWLN_DEFAULT ? 40 : c->x;
     int y = c->y == PWLN_DEFAULT ? 40 : c->y;
     int width = c->w == PWLN_DEFAULT ? defaultW() : std::max(0, c->w);
     int height = c->h == PWLN_DEFAULT ? defaultH() : std::max(0, c->h);
     gWindows.insert(w);
     switch (c->kind) {
-        case PWLN_TOPLEVEL: {
+        case PWLN_TOPLEVEL:
+        case PWLN_DIALOG: {
             w->main = new PwlMain(w);
             w->client = new PwlClient(w, w->main);
             w->main->setCentralWidget(w->client);
             w->main->setWindowTitle(fromUtf8(c->title));
             applyStyle(w);
+            if (c->kind == PWLN_DIALOG)
+                w->main->setWindowFlags((w->main->windowFlags() & ~Qt::Window) | Qt::Dialog);
             placeClient(w, x, y, width, height);
             break;
         }
@@ -528,6 +573,16 @@ void destroyWindow(PwlNwnd w) {
         w->parent->main->setCentralWidget(w->parent->client);
     }
     gWindows.erase(w);
+    if (w->ctlKind == kCtlEditPart) {
+        // The edit part's widget belongs to its drop-down list.
+        if (live(w->comboOwner)) w->comboOwner->editPart = nullptr;
+        if (gQtDepth > 0) {
+            gDead.push_back(w);
+            return;
+        }
+        delete w;
+        return;
+    }
     if (gQtDepth > 0) {
         // Inside a Qt handler the widgets may still be on the stack: they go once Qt has returned.
         o->hide();
@@ -640,9 +695,17 @@ void enableWindow(PwlNwnd w, int on) {
     rethrowPending();
 }
 
+void ctlSetText(PwlNwnd w, const QString& text);
+QString ctlText(PwlNwnd w);
+
 void setTitle(PwlNwnd w, const char* text) {
     if (!live(w)) return;
     w->title = text ? text : "";
+    if (w->ctl) {
+        ctlSetText(w, fromUtf8(text));
+        rethrowPending();
+        return;
+    }
     w->outer()->setWindowTitle(fromUtf8(text));
 }
 
@@ -650,6 +713,7 @@ int getTitle(PwlNwnd w, char* buffer, int size) {
     if (!buffer || size <= 0) return 0;
     buffer[0] = 0;
     if (!live(w)) return 0;
+    if (w->ctl) w->title = ctlText(w).toUtf8().toStdString();
     size_t n = std::min(w->title.size(), static_cast<size_t>(size - 1));
     std::memcpy(buffer, w->title.data(), n);
     buffer[n] = 0;
@@ -695,7 +759,10 @@ void setFocusTo(PwlNwnd w) {
     gFocus = w;
     if (old) send(old, PWLM_KILLFOCUS, reinterpret_cast<uintptr_t>(w), 0);
     if (w && gFocus == w) {
-        if (w->client) w->client->setFocus(Qt::OtherFocusReason);
+        if (w->ctl)
+            w->ctl->setFocus(Qt::OtherFocusReason);
+        else if (w->client)
+            w->client->setFocus(Qt::OtherFocusReason);
         send(w, PWLM_SETFOCUS, reinterpret_cast<uintptr_t>(old), 0);
     }
     gInFocus = false;
@@ -1094,16 +1161,750 @@ void fontFamilies(void (*each)(const char*, int, void*), void* ctx) {
     }
 }
 
+// Controls ---------------------------------------------------------------
+
+void notify(PwlNwnd w, uint32_t code) {
+    if (!live(w)) return;
+    PwlNwnd target = w;
+    if (w->ctlKind == kCtlEditPart) target = w->comboOwner;
+    if (!live(target) || !live(target->parent)) return;
+    QtFrame frame;
+    send(target->parent, PWLM_COMMAND, (code << 16) | (static_cast<uint32_t>(target->ctlId) & 0xffff),
+         reinterpret_cast<intptr_t>(target));
+}
+
+// Buttons whose check state only the program changes (the plain radio and
+// check styles), and those that change it themselves (the automatic styles).
+template <class Base>
+class PwlCheckButton : public Base {
+  public:
+    PwlCheckButton(bool automatic, QWidget* parent) : Base(parent), automatic_(automatic) {
+        Base::setCheckable(true);
+        if constexpr (std::is_same_v<Base, QRadioButton>) Base::setAutoExclusive(automatic);
+    }
+
+  protected:
+    void nextCheckState() override {
+        if (automatic_) Base::nextCheckState();
+    }
+
+  private:
+    bool automatic_;
+};
+
+class PwlCombo : public QComboBox {
+  public:
+    PwlCombo(PwlNwnd owner, QWidget* parent) : QComboBox(parent), owner_(owner) {}
+    void showPopup() override {
+        notify(owner_, PWLN_CBN_DROPDOWN);
+        if (live(owner_)) QComboBox::showPopup();
+    }
+    PwlNwnd owner_;
+};
+
+// Every control's input passes the layer first: a nonzero answer to a key,
+// character or button message means the layer took it.
+class PwlCtlFilter : public QObject {
+  public:
+    PwlCtlFilter(PwlNwnd owner, QObject* parent) : QObject(parent), owner_(owner) {}
+    PwlNwnd owner_;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (!live(owner_)) return false;
+        QtFrame frame;
+        switch (e->type()) {
+            case QEvent::KeyPress: {
+                auto* k = static_cast<QKeyEvent*>(e);
+                uint32_t vk = keyCode(k->key());
+                if (vk && send(owner_, PWLM_KEYDOWN, vk, 1)) return true;
+                int ch = 0;
+                if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) ch = 9;
+                if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) ch = 13;
+                if (k->key() == Qt::Key_Escape) ch = 27;
+                if (ch && live(owner_) && send(owner_, PWLM_CHAR, static_cast<uintptr_t>(ch), 1)) return true;
+                return false;
+            }
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick: {
+                auto* m = static_cast<QMouseEvent*>(e);
+                uint32_t msg = e->type() == QEvent::MouseButtonPress ? PWLM_LBUTTONDOWN : PWLM_LBUTTONDBLCLK;
+                if (m->button() == Qt::RightButton)
+                    msg += 3;
+                else if (m->button() == Qt::MiddleButton)
+                    msg += 6;
+                QPoint p = m->position().toPoint();
+                return send(owner_, msg, 0, packPoint(p.x(), p.y())) != 0;
+            }
+            case QEvent::FocusIn:
+                if (gFocus != owner_) setFocusTo(owner_);
+                if (owner_->ctlKind == kCtlEdit || owner_->ctlKind == kCtlRich)
+                    notify(owner_, PWLN_EN_SETFOCUS);
+                if (owner_->ctlKind == kCtlEditPart) notify(owner_, PWLN_CBN_SETFOCUS);
+                return false;
+            case QEvent::FocusOut:
+                if (owner_->ctlKind == kCtlEdit || owner_->ctlKind == kCtlRich)
+                    notify(owner_, PWLN_EN_KILLFOCUS);
+                if (owner_->ctlKind == kCtlEditPart) notify(owner_, PWLN_CBN_KILLFOCUS);
+                return false;
+            default:
+                return false;
+        }
+    }
+};
+
+QString lower(const char* s) {
+    return QString::fromUtf8(s ? s : "").toLower();
+}
+
+PwlNwnd createControl(const PwlNativeControl* c) {
+    if (!c || !live(c->parent)) return nullptr;
+    PwlNwnd parent = c->parent;
+    QWidget* host = clientWidget(parent);
+    auto* w = new PwlNativeWindow_;
+    w->kind = PWLN_CHILD;
+    w->cls = c->cls ? c->cls : "";
+    w->title = c->text ? c->text : "";
+    w->style = c->style;
+    w->parent = parent;
+    w->ctlId = c->id;
+    QString cls = lower(c->cls);
+    QString text = fromUtf8(c->text);
+    uint32_t low = c->style & 0xffff;
+    QWidget* widget = nullptr;
+    if (cls == "button") {
+        switch (low & 15) {
+            case 2:
+            case 3:
+                w->ctlKind = kCtlCheck;
+                widget = new PwlCheckButton<QCheckBox>((low & 15) == 3, host);
+                static_cast<QAbstractButton*>(widget)->setText(text);
+                break;
+            case 4:
+            case 9:
+                w->ctlKind = kCtlRadio;
+                widget = new PwlCheckButton<QRadioButton>((low & 15) == 9, host);
+                static_cast<QAbstractButton*>(widget)->setText(text);
+                break;
+            case 7:
+                w->ctlKind = kCtlGroup;
+                widget = new QGroupBox(text, host);
+                widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+                break;
+            default: {
+                w->ctlKind = kCtlButton;
+                auto* b = new QPushButton(text, host);
+                b->setAutoDefault(false);
+                b->setDefault((low & 15) == 1);
+                widget = b;
+                break;
+            }
+        }
+        if (w->ctlKind != kCtlGroup)
+            QObject::connect(static_cast<QAbstractButton*>(widget), &QAbstractButton::clicked,
+                             [w]() { notify(w, PWLN_BN_CLICKED); });
+    } else if (cls == "scrollbar") {
+        w->ctlKind = kCtlScroll;
+        auto* sb = new QScrollBar((low & 1) ? Qt::Vertical : Qt::Horizontal, host);
+        sb->setRange(0, 0);
+        bool vertical = (low & 1) != 0;
+        QObject::connect(sb, &QAbstractSlider::actionTriggered, [w, sb, vertical](int action) {
+            int code = -1;
+            switch (action) {
+                case QAbstractSlider::SliderSingleStepSub:
+                    code = 0;
+                    break;
+                case QAbstractSlider::SliderSingleStepAdd:
+                    code = 1;
+                    break;
+                case QAbstractSlider::SliderPageStepSub:
+                    code = 2;
+                    break;
+                case QAbstractSlider::SliderPageStepAdd:
+                    code = 3;
+                    break;
+                case QAbstractSlider::SliderMove:
+                    code = 5;
+                    break;
+                case QAbstractSlider::SliderToMinimum:
+                    code = 6;
+                    break;
+                case QAbstractSlider::SliderToMaximum:
+                    code = 7;
+                    break;
+                default:
+                    break;
+            }
+            if (code < 0 || !live(w) || !live(w->parent)) return;
+            uint32_t pos = static_cast<uint16_t>(sb->sliderPosition());
+            QtFrame frame;
+            send(w->parent, vertical ? PWLM_VSCROLL : PWLM_HSCROLL, static_cast<uint32_t>(code) | (pos << 16),
+                 reinterpret_cast<intptr_t>(w));
+        });
+        QObject::connect(sb, &QAbstractSlider::sliderReleased, [w, sb, vertical]() {
+            if (!live(w) || !live(w->parent)) return;
+            uint32_t pos = static_cast<uint16_t>(sb->sliderPosition());
+            QtFrame frame;
+            send(w->parent, vertical ? PWLM_VSCROLL : PWLM_HSCROLL, 4u | (pos << 16),
+                 reinterpret_cast<intptr_t>(w));
+        });
+        widget = sb;
+    } else if (cls == "edit" || cls == "richedit") {
+        bool multi = (low & 0x4) != 0;
+        bool readOnly = (low & 0x800) != 0;
+        if (multi || cls == "richedit") {
+            w->ctlKind = kCtlRich;
+            auto* e = new QPlainTextEdit(host);
+            e->setPlainText(text);
+            e->setReadOnly(readOnly);
+            QObject::connect(e, &QPlainTextEdit::textChanged, [w]() { notify(w, PWLN_EN_CHANGE); });
+            widget = e;
+        } else {
+            w->ctlKind = kCtlEdit;
+            auto* e = new QLineEdit(text, host);
+            e->setReadOnly(readOnly);
+            QObject::connect(e, &QLineEdit::textChanged, [w]() { notify(w, PWLN_EN_CHANGE); });
+            widget = e;
+        }
+    } else if (cls == "static") {
+        auto* l = new QLabel(host);
+        if ((low & 15) == 3) {
+            w->ctlKind = kCtlIcon;
+        } else {
+            w->ctlKind = kCtlStatic;
+            l->setText(text);
+            l->setTextFormat(Qt::PlainText);
+            int align = low & 3;
+            l->setAlignment((align == 1   ? Qt::AlignHCenter
+                             : align == 2 ? Qt::AlignRight
+                                          : Qt::AlignLeft) |
+                            Qt::AlignTop);
+            l->setWordWrap(true);
+        }
+        widget = l;
+    } else if (cls == "listbox") {
+        w->ctlKind = kCtlList;
+        auto* l = new QListWidget(host);
+        if (low & 0x800)
+            l->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        else if (low & 0x8)
+            l->setSelectionMode(QAbstractItemView::MultiSelection);
+        bool notifies = (low & 1) != 0;
+        if (notifies) {
+            QObject::connect(l, &QListWidget::itemSelectionChanged, [w]() { notify(w, PWLN_LBN_SELCHANGE); });
+            QObject::connect(l, &QListWidget::itemDoubleClicked,
+                             [w](QListWidgetItem*) { notify(w, PWLN_LBN_DBLCLK); });
+        }
+        widget = l;
+    } else if (cls == "combobox") {
+        w->ctlKind = kCtlCombo;
+        auto* cb = new PwlCombo(w, host);
+        cb->setEditable((low & 3) == 2);
+        cb->setInsertPolicy(QComboBox::NoInsert);
+        QObject::connect(cb, QOverload<int>::of(&QComboBox::activated),
+                         [w](int) { notify(w, PWLN_LBN_SELCHANGE); });
+        if (cb->lineEdit()) {
+            cb->lineEdit()->setText(text);
+            QObject::connect(cb->lineEdit(), &QLineEdit::textEdited,
+                             [w]() { notify(w, PWLN_CBN_EDITCHANGE); });
+        }
+        widget = cb;
+    } else {
+        w->ctlKind = kCtlPlain;
+        widget = new QWidget(host);
+    }
+    w->ctl = widget;
+    widget->installEventFilter(new PwlCtlFilter(w, widget));
+    widget->setGeometry(c->x, c->y, std::max(0, c->w), std::max(0, c->h));
+    if (w->ctlKind == kCtlGroup) widget->lower();
+    if (c->style & PWLN_CS_DISABLED) widget->setEnabled(false);
+    gWindows.insert(w);
+    parent->children.push_back(w);
+    if (c->style & PWLN_CS_VISIBLE) widget->show();
+    rethrowPending();
+    return live(w) ? w : nullptr;
+}
+
+void ctlSetText(PwlNwnd w, const QString& text) {
+    switch (w->ctlKind) {
+        case kCtlButton:
+        case kCtlRadio:
+        case kCtlCheck:
+            static_cast<QAbstractButton*>(w->ctl)->setText(text);
+            break;
+        case kCtlGroup:
+            static_cast<QGroupBox*>(w->ctl)->setTitle(text);
+            break;
+        case kCtlEdit:
+            static_cast<QLineEdit*>(w->ctl)->setText(text);
+            break;
+        case kCtlEditPart:
+            static_cast<QLineEdit*>(w->ctl)->setText(text);
+            break;
+        case kCtlRich:
+            static_cast<QPlainTextEdit*>(w->ctl)->setPlainText(text);
+            break;
+        case kCtlStatic:
+            static_cast<QLabel*>(w->ctl)->setText(text);
+            break;
+        case kCtlCombo: {
+            auto* cb = static_cast<QComboBox*>(w->ctl);
+            if (cb->isEditable()) cb->setEditText(text);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+QString ctlText(PwlNwnd w) {
+    switch (w->ctlKind) {
+        case kCtlButton:
+        case kCtlRadio:
+        case kCtlCheck:
+            return static_cast<QAbstractButton*>(w->ctl)->text();
+        case kCtlGroup:
+            return static_cast<QGroupBox*>(w->ctl)->title();
+        case kCtlEdit:
+        case kCtlEditPart:
+            return static_cast<QLineEdit*>(w->ctl)->text();
+        case kCtlRich:
+            return static_cast<QPlainTextEdit*>(w->ctl)->toPlainText();
+        case kCtlStatic:
+            return static_cast<QLabel*>(w->ctl)->text();
+        case kCtlCombo:
+            return static_cast<QComboBox*>(w->ctl)->currentText();
+        default:
+            return fromUtf8(w->title.c_str());
+    }
+}
+
+int copyOut(const QString& text, char* out, int size) {
+    QByteArray b = text.toUtf8();
+    if (out && size > 0) {
+        int n = std::min(static_cast<int>(b.size()), size - 1);
+        std::memcpy(out, b.constData(), static_cast<size_t>(n));
+        out[n] = 0;
+    }
+    return static_cast<int>(b.size());
+}
+
+intptr_t listOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size) {
+    auto* l = static_cast<QListWidget*>(w->ctl);
+    int n = l->count();
+    switch (op) {
+        case PWLN_CT_INSERT: {
+            int at = (a < 0 || a > n) ? n : static_cast<int>(a);
+            if (a > n) return -1;
+            l->insertItem(at, fromUtf8(text));
+            return at;
+        }
+        case PWLN_CT_DELETE:
+            if (a < 0 || a >= n) return -1;
+            delete l->takeItem(static_cast<int>(a));
+            return l->count();
+        case PWLN_CT_COUNT:
+            return n;
+        case PWLN_CT_RESET:
+            l->clear();
+            return 0;
+        case PWLN_CT_TEXT_LEN:
+            if (a < 0 || a >= n) return -1;
+            return l->item(static_cast<int>(a))->text().toUtf8().size();
+        case PWLN_CT_TEXT:
+            if (a < 0 || a >= n) return -1;
+            return copyOut(l->item(static_cast<int>(a))->text(), text, size);
+        case PWLN_CT_GET_SEL:
+            if (a < 0 || a >= n) return -1;
+            return l->item(static_cast<int>(a))->isSelected() ? 1 : 0;
+        case PWLN_CT_SET_SEL:
+            if (a < 0) {
+                for (int i = 0; i < n; ++i) l->item(i)->setSelected(b != 0);
+                return 0;
+            }
+            if (a >= n) return -1;
+            l->item(static_cast<int>(a))->setSelected(b != 0);
+            return 0;
+        case PWLN_CT_CUR_SEL: {
+            auto sel = l->selectedItems();
+            return sel.isEmpty() ? -1 : l->row(sel.first());
+        }
+        case PWLN_CT_SET_CUR_SEL:
+            if (a < 0 || a >= n) {
+                l->clearSelection();
+                l->setCurrentRow(-1);
+                return a < 0 ? 0 : -1;
+            }
+            l->setCurrentRow(static_cast<int>(a), QItemSelectionModel::ClearAndSelect);
+            return a;
+        case PWLN_CT_SET_REDRAW:
+            w->redraw = a != 0;
+            l->setUpdatesEnabled(a != 0);
+            if (a) l->viewport()->update();
+            return 0;
+        case PWLN_CT_DOUBLE_CLICK:
+            if (a < 0 || a >= n) return -1;
+            l->setCurrentRow(static_cast<int>(a), QItemSelectionModel::ClearAndSelect);
+            emit l->itemDoubleClicked(l->item(static_cast<int>(a)));
+            return 1;
+        default:
+            return -1;
+    }
+}
+
+intptr_t comboOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size) {
+    auto* cb = static_cast<QComboBox*>(w->ctl);
+    int n = cb->count();
+    switch (op) {
+        case PWLN_CT_INSERT: {
+            if (a > n) return -1;
+            int at = a < 0 ? n : static_cast<int>(a);
+            int cur = cb->currentIndex();
+            QString edit = cb->isEditable() ? cb->currentText() : QString();
+            cb->insertItem(at, fromUtf8(text));
+            // A native drop-down list shows no item until one is chosen.
+            if (cur < 0) cb->setCurrentIndex(-1);
+            if (cb->isEditable() && cur < 0) cb->setEditText(edit);
+            return at;
+        }
+        case PWLN_CT_DELETE:
+            if (a < 0 || a >= n) return -1;
+            cb->removeItem(static_cast<int>(a));
+            return cb->count();
+        case PWLN_CT_COUNT:
+            return n;
+        case PWLN_CT_RESET:
+            cb->clear();
+            if (cb->isEditable()) cb->setEditText(QString());
+            return 0;
+        case PWLN_CT_TEXT_LEN:
+            if (a < 0 || a >= n) return -1;
+            return cb->itemText(static_cast<int>(a)).toUtf8().size();
+        case PWLN_CT_TEXT:
+            if (a < 0 || a >= n) return -1;
+            return copyOut(cb->itemText(static_cast<int>(a)), text, size);
+        case PWLN_CT_CUR_SEL:
+            return cb->currentIndex();
+        case PWLN_CT_SET_CUR_SEL:
+            if (a >= n) return -1;
+            cb->setCurrentIndex(a < 0 ? -1 : static_cast<int>(a));
+            return a;
+        case PWLN_CT_TEXT_SELECT:
+            if (cb->lineEdit()) {
+                int len = cb->lineEdit()->text().size();
+                int first = std::clamp(static_cast<int>(a), 0, len);
+                int last = b < 0 ? len : std::clamp(static_cast<int>(b), 0, len);
+                cb->lineEdit()->setSelection(first, std::max(0, last - first));
+            }
+            return 0;
+        case PWLN_CT_DOUBLE_CLICK:
+            if (a < 0 || a >= n) return -1;
+            cb->setCurrentIndex(static_cast<int>(a));
+            emit cb->activated(static_cast<int>(a));
+            return 1;
+        case PWLN_CT_DROP_DOWN:
+            cb->showPopup();
+            return 1;
+        default:
+            (void)size;
+            return -1;
+    }
+}
+
+intptr_t controlOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size) {
+    if (!live(w) || !w->ctl) return -1;
+    intptr_t r = -1;
+    {
+        QtFrame frame;
+        switch (w->ctlKind) {
+            case kCtlList:
+                r = listOp(w, op, a, b, text, size);
+                break;
+            case kCtlCombo:
+                r = comboOp(w, op, a, b, text, size);
+                break;
+            default:
+                break;
+        }
+        if (w->ctlKind != kCtlList && w->ctlKind != kCtlCombo) {
+            auto* btn = qobject_cast<QAbstractButton*>(w->ctl);
+            switch (op) {
+                case PWLN_CT_CHECK_GET:
+                    r = btn && btn->isChecked() ? 1 : 0;
+                    break;
+                case PWLN_CT_CHECK_SET:
+                    if (btn) btn->setChecked(a != 0);
+                    r = 0;
+                    break;
+                case PWLN_CT_CLICK:
+                    if (btn && btn->isEnabled()) btn->click();
+                    r = btn ? 1 : 0;
+                    break;
+                case PWLN_CT_SET_DEFAULT:
+                    if (auto* pb = qobject_cast<QPushButton*>(w->ctl)) {
+                        pb->setDefault(a != 0);
+                        w->style = (w->style & ~15u) | (a ? 1u : 0u);
+                    }
+                    r = 0;
+                    break;
+                case PWLN_CT_TEXT_SELECT:
+                    if (auto* e = qobject_cast<QLineEdit*>(w->ctl)) {
+                        int len = e->text().size();
+                        int first = std::clamp(static_cast<int>(a), 0, len);
+                        int last = b < 0 ? len : std::clamp(static_cast<int>(b), 0, len);
+                        e->setSelection(first, std::max(0, last - first));
+                    } else if (auto* pe = qobject_cast<QPlainTextEdit*>(w->ctl)) {
+                        QTextCursor c = pe->textCursor();
+                        int len = pe->toPlainText().size();
+                        c.setPosition(std::clamp(static_cast<int>(a), 0, len));
+                        c.setPosition(b < 0 ? len : std::clamp(static_cast<int>(b), 0, len),
+                                      QTextCursor::KeepAnchor);
+                        pe->setTextCursor(c);
+                    }
+                    r = 0;
+                    break;
+                case PWLN_CT_SET_ICON:
+                    if (auto* l = qobject_cast<QLabel*>(w->ctl)) {
+                        QStyle::StandardPixmap sp = a == 32513   ? QStyle::SP_MessageBoxCritical
+                                                    : a == 32514 ? QStyle::SP_MessageBoxQuestion
+                                                    : a == 32515 ? QStyle::SP_MessageBoxWarning
+                                                                 : QStyle::SP_MessageBoxInformation;
+                        int ext = QApplication::style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+                        l->setPixmap(QApplication::style()->standardIcon(sp).pixmap(ext, ext));
+                    }
+                    r = 0;
+                    break;
+                case PWLN_CT_SET_REDRAW:
+                    w->redraw = a != 0;
+                    w->ctl->setUpdatesEnabled(a != 0);
+                    if (a) w->ctl->update();
+                    r = 0;
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (op == PWLN_CT_KEY) {
+            int key = 0;
+            switch (static_cast<uint32_t>(a)) {
+                case PWLK_ESCAPE:
+                    key = Qt::Key_Escape;
+                    break;
+                case PWLK_RETURN:
+                    key = Qt::Key_Return;
+                    break;
+                case PWLK_TAB:
+                    key = Qt::Key_Tab;
+                    break;
+                case PWLK_DOWN:
+                    key = Qt::Key_Down;
+                    break;
+                case PWLK_UP:
+                    key = Qt::Key_Up;
+                    break;
+                case PWLK_LEFT:
+                    key = Qt::Key_Left;
+                    break;
+                case PWLK_RIGHT:
+                    key = Qt::Key_Right;
+                    break;
+                default:
+                    key = (a >= PWLK_F1 && a <= PWLK_F15) ? Qt::Key_F1 + static_cast<int>(a - PWLK_F1)
+                                                          : static_cast<int>(a);
+                    break;
+            }
+            QString t = b ? QString(QChar(static_cast<char16_t>(b))) : QString();
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, t);
+            QWidget* target = w->ctl;
+            if (auto* cb = qobject_cast<QComboBox*>(w->ctl); cb && cb->lineEdit()) target = cb->lineEdit();
+            QCoreApplication::sendEvent(target, &press);
+            r = 1;
+        }
+    }
+    rethrowPending();
+    return r;
+}
+
+int controlInfo(PwlNwnd w, char* cls, int size, uint32_t* style, int* id) {
+    if (!live(w) || !w->ctl) return 0;
+    if (cls && size > 0) std::snprintf(cls, static_cast<size_t>(size), "%s", w->cls.c_str());
+    if (style) *style = w->style;
+    if (id) *id = w->ctlId;
+    return 1;
+}
+
+PwlNwnd controlEditPart(PwlNwnd combo) {
+    if (!live(combo) || combo->ctlKind != kCtlCombo) return nullptr;
+    if (live(combo->editPart)) return combo->editPart;
+    auto* cb = static_cast<QComboBox*>(combo->ctl);
+    if (!cb->lineEdit()) return nullptr;
+    auto* w = new PwlNativeWindow_;
+    w->kind = PWLN_CHILD;
+    w->cls = "Edit";
+    w->parent = combo;
+    w->ctl = cb->lineEdit();
+    w->ctlKind = kCtlEditPart;
+    w->comboOwner = combo;
+    w->ctl->installEventFilter(new PwlCtlFilter(w, w->ctl));
+    gWindows.insert(w);
+    combo->children.push_back(w);
+    combo->editPart = w;
+    return w;
+}
+
+int childrenOf(PwlNwnd w, PwlNwnd* out, int max) {
+    if (!live(w)) return 0;
+    int n = 0;
+    for (PwlNwnd c : w->children) {
+        if (c->dying) continue;
+        if (out && n < max) out[n] = c;
+        ++n;
+    }
+    return n;
+}
+
+void scrollSetRange(PwlNwnd w, int bar, int min, int max, int redraw) {
+    if (!live(w)) return;
+    if (bar == 2) {
+        if (auto* sb = qobject_cast<QScrollBar*>(w->ctl)) {
+            QtFrame frame;
+            sb->setRange(min, std::max(min, max));
+            if (redraw) sb->update();
+        }
+    } else if (bar == 0 || bar == 1) {
+        w->bars[bar][0] = min;
+        w->bars[bar][1] = std::max(min, max);
+        w->bars[bar][2] = std::clamp(w->bars[bar][2], min, std::max(min, max));
+    }
+    rethrowPending();
+}
+
+void scrollSetPos(PwlNwnd w, int bar, int pos, int redraw) {
+    if (!live(w)) return;
+    if (bar == 2) {
+        if (auto* sb = qobject_cast<QScrollBar*>(w->ctl)) {
+            QtFrame frame;
+            sb->setValue(pos);
+            if (redraw) sb->update();
+        }
+    } else if (bar == 0 || bar == 1) {
+        w->bars[bar][2] = std::clamp(pos, w->bars[bar][0], w->bars[bar][1]);
+    }
+    rethrowPending();
+}
+
+int scrollGetPos(PwlNwnd w, int bar) {
+    if (!live(w)) return 0;
+    if (bar == 2) {
+        auto* sb = qobject_cast<QScrollBar*>(w->ctl);
+        return sb ? sb->value() : 0;
+    }
+    return (bar == 0 || bar == 1) ? w->bars[bar][2] : 0;
+}
+
+void scrollGetRange(PwlNwnd w, int bar, int* min, int* max) {
+    int lo = 0, hi = 0;
+    if (live(w)) {
+        if (bar == 2) {
+            if (auto* sb = qobject_cast<QScrollBar*>(w->ctl)) lo = sb->minimum(), hi = sb->maximum();
+        } else if (bar == 0 || bar == 1) {
+            lo = w->bars[bar][0], hi = w->bars[bar][1];
+        }
+    }
+    if (min) *min = lo;
+    if (max) *max = hi;
+}
+
+int isHeadless() {
+    ensureApp();
+    QString p = QGuiApplication::platformName();
+    return p == QLatin1String("offscreen") || p == QLatin1String("minimal") ? 1 : 0;
+}
+
+int fileDialog(PwlNativeFileDialog* fd) {
+    if (!fd) return 0;
+    ensureApp();
+    QWidget* owner = live(fd->owner) ? fd->owner->outer() : nullptr;
+    QFileDialog dlg(owner);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setAcceptMode(fd->save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(fd->save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!fd->confirm_overwrite) dlg.setOption(QFileDialog::DontConfirmOverwrite);
+    // Extensions match whatever their case.
+    dlg.setOption(QFileDialog::DontResolveSymlinks, false);
+    QStringList filters;
+    for (const char* f = fd->filter; f && *f;) {
+        QString name = QString::fromUtf8(f);
+        f += std::strlen(f) + 1;
+        QString pats = QString::fromUtf8(f);
+        if (*f) f += std::strlen(f) + 1;
+        QStringList parts = pats.split(';', Qt::SkipEmptyParts);
+        QStringList any;
+        for (const QString& p : parts) {
+            // "*.tab" also matches "*.TAB": each letter becomes a class of both cases.
+            QString q;
+            for (QChar ch : p)
+                q += ch.isLetter() ? QString("[%1%2]").arg(ch.toLower()).arg(ch.toUpper()) : QString(ch);
+            any << (p == "*.*" ? QString("*") : q);
+        }
+        filters << QString("%1 (%2)").arg(name, any.join(' '));
+    }
+    if (!filters.isEmpty()) dlg.setNameFilters(filters);
+    if (fd->filter_index > 0 && fd->filter_index <= filters.size())
+        dlg.selectNameFilter(filters[fd->filter_index - 1]);
+    if (fd->directory && *fd->directory) dlg.setDirectory(QString::fromUtf8(fd->directory));
+    if (fd->title && *fd->title) dlg.setWindowTitle(QString::fromUtf8(fd->title));
+    if (fd->default_ext && *fd->default_ext) dlg.setDefaultSuffix(QString::fromUtf8(fd->default_ext));
+    if (fd->file[0]) dlg.selectFile(QString::fromUtf8(fd->file));
+    int answer = 0;
+    {
+        QtFrame frame;
+        answer = dlg.exec();
+    }
+    rethrowPending();
+    if (answer != QDialog::Accepted) return 1;
+    QStringList files = dlg.selectedFiles();
+    if (files.isEmpty()) return 1;
+    QByteArray path = files.first().toUtf8();
+    if (path.size() >= static_cast<int>(sizeof fd->file)) return 0;
+    std::memcpy(fd->file, path.constData(), static_cast<size_t>(path.size()) + 1);
+    return 2;
+}
+
+int messageBox(PwlNwnd owner, const char* text, const char* title, uint32_t style) {
+    ensureApp();
+    QMessageBox box(live(owner) ? owner->outer() : nullptr);
+    box.setText(fromUtf8(text));
+    box.setWindowTitle(fromUtf8(title));
+    box.setIcon((style & 0xf0) == PWLN_MB_ICONSTOP ? QMessageBox::Critical : QMessageBox::Warning);
+    if (style & PWLN_MB_SYSTEMMODAL) box.setWindowModality(Qt::ApplicationModal);
+    {
+        QtFrame frame;
+        box.exec();
+    }
+    rethrowPending();
+    return 1;
+}
+
+void beep() {
+    ensureApp();
+    QApplication::beep();
+}
+
 PwlNativeDriver gDriver = {
-    "qt",          init,           shutdown,      createWindow,   destroyWindow, isWindow,    showWindow,
-    moveWindow,    getClientSize,  getOuterRect,  clientOrigin,   isVisible,     isEnabled,   isMinimized,
-    isMaximized,   enableWindow,   setTitle,      getTitle,       raiseWindow,   placeBehind, invalidate,
-    getParent,     setFocusTo,     getFocus,      mdiActive,      mdiActivate,   mdiArrange,  tickCount,
-    processInput,  waitInput,      modifiers,     setTimer,       killTimer,     menuCreate,  menuDestroy,
-    menuInsert,    menuRemove,     menuCount,     menuItem,       menuSetFlags,  menuSetText, windowSetMenu,
-    windowGetMenu, menuRedraw,     menuLiveCount, menuActivate,   cursorSystem,  cursorSet,   cursorShow,
-    cursorPos,     windowAtCursor, capture,       releaseCapture, getCapture,    caretCreate, caretDestroy,
-    caretMove,     caretShow,      caretInfo,     metric,         fontFamilies,
+    "qt",          init,           shutdown,       createWindow, destroyWindow,  isWindow,
+    showWindow,    moveWindow,     getClientSize,  getOuterRect, clientOrigin,   isVisible,
+    isEnabled,     isMinimized,    isMaximized,    enableWindow, setTitle,       getTitle,
+    raiseWindow,   placeBehind,    invalidate,     getParent,    setFocusTo,     getFocus,
+    mdiActive,     mdiActivate,    mdiArrange,     tickCount,    processInput,   waitInput,
+    modifiers,     setTimer,       killTimer,      menuCreate,   menuDestroy,    menuInsert,
+    menuRemove,    menuCount,      menuItem,       menuSetFlags, menuSetText,    windowSetMenu,
+    windowGetMenu, menuRedraw,     menuLiveCount,  menuActivate, cursorSystem,   cursorSet,
+    cursorShow,    cursorPos,      windowAtCursor, capture,      releaseCapture, getCapture,
+    caretCreate,   caretDestroy,   caretMove,      caretShow,    caretInfo,      metric,
+    fontFamilies,  isHeadless,     createControl,  controlOp,    controlInfo,    controlEditPart,
+    childrenOf,    scrollSetRange, scrollSetPos,   scrollGetPos, scrollGetRange, fileDialog,
+    messageBox,    beep,
 };
 
 }  // namespace

@@ -220,6 +220,8 @@ struct PwlInstance {
     char fatal_message[512];  // text of the last fatal box
     char last_warning[256];   // text of the last warning
     int32_t app_ending;       // set while the application ends
+    char message[300];        // the text of the box being shown
+    int32_t in_fatal;         // set by the first fatal error, never cleared
 
     // String utilities (the line steppers keep their state beside their code).
     char default_text[100];

@@ -235,6 +235,8 @@ void* pwl_clip_alloc(uint32_t size) {
     ClipState& s = cs();
     if (s.put_block) pwl_err_raise(kPwlErrClipPutHeld);
     if (s.put_addr) pwl_err_raise(kPwlErrClipPutAddrHeld);
+    // The block held before is replaced: nothing can put it any more.
+    if (s.put_block) releasePut();
     void* block = size < 0xFFFFFFFFu ? pwl_gmem_alloc(static_cast<size_t>(size) + 1) : nullptr;
     void* addr = block ? pwl_gmem_lock(block) : nullptr;
     if (!addr) {
@@ -292,4 +294,11 @@ PwlFlag pwl_clip_put(int32_t kind, const char* name, uint32_t, void* handle) {
 
 PwlFlag pwl_clip_release() {
     return releasePut();
+}
+
+// The layer's end: blocks still held go.
+void pwl_clip_layer_end() {
+    if (cs().owner != pwl_app_get_instance()) return;
+    releaseFetched();
+    releasePut();
 }

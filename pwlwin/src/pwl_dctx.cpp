@@ -210,6 +210,15 @@ void pwl_gdi_release_window_dc(PwlInstance*, PwlWindow* w) {
 
 void pwl_no_op() {}
 
+// The layer's end: the update region and every cached object go.
+void pwl_gdi_release() {
+    PwlGdiState& g = pwl_gdi();
+    pwl_gdi_delete_all_cached();
+    if (g.update_region) pwl_gdi_drv()->delete_object(g.update_region);
+    g.update_region = nullptr;
+    contexts().clear();
+}
+
 void pwl_gdi_window_gone(PwlWindow* w) {
     if (!w) return;
     PwlGdiState& g = pwl_gdi();

@@ -3,6 +3,7 @@
 // while a window is being created, and the keyboard translation.
 #include <algorithm>
 
+#include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_winstate.h"
 
@@ -227,7 +228,12 @@ void command(PwlWindow* w, uintptr_t wp, intptr_t lp) {
     PwlNativeDriver* d = pwl_drv();
     uint32_t id = static_cast<uint32_t>(wp & 0xffff);
     uint32_t code = static_cast<uint32_t>((wp >> 16) & 0xffff);
-    if (lp) return;  // control notifications: the control routing turns them into control events
+    if (lp) {
+        // Control notifications become control events.
+        if (!s.ignore_notifications)
+            pwl_ev_control(w->native, static_cast<int32_t>(id), reinterpret_cast<PwlNwnd>(lp), code);
+        return;
+    }
     if (w->kind == kPwlKindDialog) return;
     PwlWindow* target = nullptr;
     if (w->kind == kPwlKindMdiTask) {
@@ -278,11 +284,14 @@ void timerTick(PwlWindow* w, int id) {
     pwl_win_dispatch_event(w, &ev);
 }
 
-void scrollEvent(PwlWindow* w, uint32_t msg, uintptr_t wp) {
+void scrollEvent(PwlWindow* w, uint32_t msg, uintptr_t wp, intptr_t lp) {
     int code = 0, pos = 0;
     int native = static_cast<int>(wp & 0xffff);
     int thumb = static_cast<int16_t>((wp >> 16) & 0xffff);
-    const PwlScrollRec& bar = msg == PWLM_HSCROLL ? w->hscroll : w->vscroll;
+    PwlWindow* ctl = lp ? pwl_win_from_native(reinterpret_cast<PwlNwnd>(lp)) : nullptr;
+    if (lp && (!ctl || ctl->kind != kPwlKindControl)) return;
+    if (ctl && pwl_ws().ignore_notifications) return;
+    const PwlScrollRec& bar = ctl ? ctl->hscroll : msg == PWLM_HSCROLL ? w->hscroll : w->vscroll;
     switch (native) {
         case 0:
             code = 1;
@@ -312,6 +321,17 @@ void scrollEvent(PwlWindow* w, uint32_t msg, uintptr_t wp) {
             return;
     }
     PwlEvent ev{};
+    if (ctl) {
+        // A scroll-bar control's event goes to its parent as a control event.
+        ev.kind = kPwlEvControl;
+        ev.control.id = static_cast<int16_t>(ctl->control_id);
+        ev.control.type = ctl->type;
+        ev.control.control = ctl;
+        ev.control.a = code;
+        ev.control.b = static_cast<int16_t>(pos);
+        pwl_win_dispatch_event(ctl->parent ? ctl->parent : w, &ev);
+        return;
+    }
     ev.kind = msg == PWLM_HSCROLL ? kPwlEvHScroll : kPwlEvVScroll;
     ev.scroll.code = code;
     ev.scroll.position = static_cast<int16_t>(pos);
@@ -426,6 +446,10 @@ void mdiFocusOut(PwlWindow* w, PwlNwnd to) {
 
 }  // namespace
 
+void pwl_ev_scroll(PwlWindow* w, uint32_t msg, uintptr_t wp, intptr_t lp) {
+    scrollEvent(w, msg, wp, lp);
+}
+
 int pwl_ev_mods_shift() {
     return (pwl_ws().mods & PWLN_MOD_SHIFT) ? 1 : 0;
 }
@@ -493,6 +517,8 @@ intptr_t pwl_win_proc(PwlNwnd native, uint32_t msg, uintptr_t wp, intptr_t lp) {
     }
     PwlWindow* w = pwl_win_from_native(native);
     if (!w) return byDefault;
+    if (w->kind & (kPwlKindControl | kPwlKindListEdit)) return pwl_ctl_proc(w, msg, wp, lp);
+    if (w->kind == kPwlKindDialog) return pwl_dlg_proc(w, msg, wp, lp);
     PwlNativeDriver* d = pwl_drv();
     uint16_t k = w->kind;
     switch (msg) {
@@ -571,7 +597,7 @@ intptr_t pwl_win_proc(PwlNwnd native, uint32_t msg, uintptr_t wp, intptr_t lp) {
             return 0;
         case PWLM_HSCROLL:
         case PWLM_VSCROLL:
-            if (!isTaskKind(k)) scrollEvent(w, msg, wp);
+            if (!isTaskKind(k)) scrollEvent(w, msg, wp, lp);
             return 0;
         case PWLM_SETFOCUS:
         case kPrivateFocusIn:

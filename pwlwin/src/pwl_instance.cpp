@@ -132,9 +132,12 @@ PwlFlag pwl_app_init(const PwlStartupRecord* record) {
     return 1;
 }
 
+void pwl_win_layer_end();
+
 void pwlwi_End() {
     PwlInstance* inst = gInstance;
     if (!inst) return;
+    pwl_win_layer_end();
     pwl_res_close();
     pwl_attr_free_store();
     if (inst->help_state) pwl_mem_free(inst->help_state);

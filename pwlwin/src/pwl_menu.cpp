@@ -92,10 +92,7 @@ int32_t mapIdAt(PwlMenuRec* r, PwlNmenu menu, int pos) {
 // Prepares a tree text in place: "\a" right-aligns, "|" starts a new bar
 // column, "\\" is a backslash and "\t" a tab.
 void prepareText(PwlMenuItem* item, uint32_t* nativeFlags) {
-    if (!item->text) {
-        item->text = pwl_heap_strdup("");
-        return;
-    }
+    if (!item->text) return;  // the tree may be the caller's: nothing is written into it
     char* t = item->text;
     if (std::strlen(t) < 2) return;
     if (t[0] == '\\' && t[1] == 'a') {

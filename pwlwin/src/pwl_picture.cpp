@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_gdi_state.h"
@@ -18,6 +19,7 @@ PwlNativeDrawDriver* drv() {
 }
 
 void* gLocked = nullptr;  // the one locked memory image (a movable block)
+std::vector<void*> gEarlierLocks;
 
 int32_t kind() {
     PwlAttrValue k = pwl_attr_get(nullptr, kPwlAttrPictureKind);
@@ -198,7 +200,9 @@ void* pwl_pict_lock(PwlNobj bitmap, uint32_t* size) {
     if (!bitmap) return nullptr;
     void* block = pwl_bitmap_to_memory(bitmap);
     if (!block) return nullptr;
-    gLocked = block;  // an earlier locked image stays with its owner
+    // An earlier locked image stays usable by its owner until the layer ends.
+    if (gLocked) gEarlierLocks.push_back(gLocked);
+    gLocked = block;
     auto* p = static_cast<uint8_t*>(pwl_gmem_lock(block));
     uint32_t bits = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p + sizeof(PwlBitmapDesc)));
     std::memcpy(p + offsetof(PwlBitmapDesc, bits), &bits, sizeof bits);
@@ -218,6 +222,16 @@ PwlNobj pwl_pict_from_image(void* image, PwlRect* out) {
     PwlNobj bmp = pwl_bitmap_from_memory(image, size);
     if (bmp && out) *out = PwlRect{0, 0, static_cast<int16_t>(d.height), static_cast<int16_t>(d.width)};
     return bmp;
+}
+
+// The layer's end: the locked images go.
+void pwl_pict_release() {
+    pwl_pict_unlock();
+    for (void* block : gEarlierLocks) {
+        pwl_gmem_unlock(block);
+        pwl_gmem_free(block);
+    }
+    gEarlierLocks.clear();
 }
 
 void pwl_pict_unlock() {

@@ -60,6 +60,30 @@ PwlWinState& pwl_ws() {
     return *gState;
 }
 
+void pwl_help_close_all();
+void pwl_dir_release();
+void pwl_points_free();
+void pwl_gdi_release();
+void pwl_pict_release();
+void pwl_clip_layer_end();
+void pwl_win_state_restart();
+
+// The end of the layer: every help dialog and file, the folder walk, the menus
+// and drawing objects of the windows still standing, the point buffer, and
+// then the native windows and the records themselves.
+void pwl_win_layer_end() {
+    if (!gState) return;
+    pwl_help_close_all();
+    pwl_dir_release();
+    pwl_menu_release_all();
+    for (PwlWindow* w = pwl_ws().head; w; w = w->next) pwl_gdi_window_gone(w);
+    pwl_pict_release();
+    pwl_clip_layer_end();
+    pwl_gdi_release();
+    pwl_points_free();
+    pwl_win_state_restart();
+}
+
 // A new run starts from nothing, even when a new instance reuses the old one's address.
 void pwl_win_state_restart() {
     PwlWinState& s = pwl_ws();

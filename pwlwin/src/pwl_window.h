@@ -106,6 +106,18 @@ struct PwlWindow {
     int32_t invalidate_pending;
     int32_t pattern_h, pattern_v;
     int32_t serial;  // what string lists carry in their 32-bit data word
+    // Controls: the height of a drop-down list, the edit part of a list edit.
+    int32_t list_height;
+    PwlWindow* edit_part;
+    // Dialogs: the windows disabled while a modal one runs, its resource id,
+    // its definition list and whether that list is the layer's to free.
+    PwlStringList* disabled;
+    int32_t resource_id;
+    const PwlControlDef* defs;
+    int32_t defs_owned;
+    int32_t from_resource;
+    int32_t modal_result;  // -1 while a modal dialog runs
+    int32_t adopted;       // a control of a dialog template
 };
 
 // ---------------------------------------------------------------------------

@@ -86,6 +86,8 @@ struct PwlWinState {
     int capture_flag = 0;
     int repeat_timer = 0;
 
+    PwlNwnd open_dropdown = nullptr;  // the drop-down list now open
+
     PwlAttrValue user_word1 = 0, user_word2 = 0;
     int32_t serial = 0;
 };

@@ -86,12 +86,12 @@ struct FrameRun {
         FrameSetPaintSuppressed(0);
         MenuSetStateSource(nullptr);
         try {
-            AppExit(0);
+            FrameAppExit(0);
         } catch (const PwlUnwind&) {
         }
         WinRegistryReset();
         MenuRecordsFree();
-        DeferredStatementsClear();
+        FrameStatementsClear();
         FrameLayerEnd();
         FrameTestReset();
     }

@@ -97,19 +97,19 @@ TEST(DroppedFiles, LineBreaksReachTheStatementQuotedAndUnknownKindsAreRefused) {
     ASSERT_TRUE(run.ok);
     QueuedErrors queued;
     int error = 0;
-    DeferredStatementsClear();
+    FrameStatementsClear();
     EXPECT_FALSE(OpenDocumentFile("/tmp/notes.xyz", 0, &error));
     EXPECT_FALSE(OpenDocumentFile("/tmp/link.lnk", 0, &error));
-    EXPECT_EQ(DeferredStatementCount(), 0);
+    EXPECT_EQ(FrameStatementCount(), 0);
     EXPECT_EQ(OrvTestQueuedIds(), "466");
     EXPECT_TRUE(OpenDocumentFile("/tmp/a\"b.tab", 0, &error));
-    ASSERT_EQ(DeferredStatementCount(), 1);
-    EXPECT_STREQ(DeferredStatementAt(0), "Open Table \"/tmp/a\"\"b.tab\" Interactive");
+    ASSERT_EQ(FrameStatementCount(), 1);
+    EXPECT_STREQ(FrameStatementAt(0), "Open Table \"/tmp/a\"\"b.tab\" Interactive");
     // A line break stays inside the quoted text: the rest of the name is no statement.
     EXPECT_TRUE(OpenDocumentFile("/tmp/x\nClose All.tab", 0, &error));
-    ASSERT_EQ(DeferredStatementCount(), 2);
-    EXPECT_STREQ(DeferredStatementAt(1), "Open Table \"/tmp/x\" + Chr$(10) + \"Close All.tab\" Interactive");
-    DeferredStatementsClear();
+    ASSERT_EQ(FrameStatementCount(), 2);
+    EXPECT_STREQ(FrameStatementAt(1), "Open Table \"/tmp/x\" + Chr$(10) + \"Close All.tab\" Interactive");
+    FrameStatementsClear();
     // From the command line a file of another kind ends the program.
     EXPECT_FALSE(OpenDocumentFile("/tmp/notes.xyz", 1, &error));
     EXPECT_EQ(error, 1);
@@ -127,11 +127,11 @@ TEST(Timers, QueuedStatementRunsOnTheNextLoopTurn) {
     ASSERT_TRUE(HeartbeatTimerOn());
     SetPrintOutput(Capture);
     gPrinted.clear();
-    QueueDeferredStatement("Print \"queued\"");
+    QueueFrameStatement("Print \"queued\"");
     EXPECT_EQ(gPrinted, "");
     pwl_app_process_pending();
     EXPECT_EQ(gPrinted, "queued\n");
-    EXPECT_EQ(DeferredStatementCount(), 0);
+    EXPECT_EQ(FrameStatementCount(), 0);
     SetPrintOutput(nullptr);
     AutoScrollTimerStart(2);
     EXPECT_EQ(AutoScrollInterval(), 300u);
@@ -198,9 +198,9 @@ TEST(FrameWindow, ATableNamedOnTheCommandLineIsOpenedInTheFrame) {
         EXPECT_EQ(OrvTestQueuedIds(), "");
         // A dropped name with a line break runs as one statement: nothing closes.
         QueuedErrors queued;
-        QueueDeferredStatement(DroppedFileStatement("/nowhere/x\nClose All\n.tab", 1).c_str());
+        QueueFrameStatement(DroppedFileStatement("/nowhere/x\nClose All\n.tab", 1).c_str());
         FrameRun::pump();
-        EXPECT_EQ(DeferredStatementCount(), 0);
+        EXPECT_EQ(FrameStatementCount(), 0);
         EXPECT_NE(OrvTestFindTable("Parcels"), nullptr);
     }
     // The shut-down closed it.

@@ -202,7 +202,9 @@ TEST(DrawPicture, MemoryImagesRoundTripAndDamagedOnesAreRefused) {
     }
     // A block shorter than its bits is refused too.
     EXPECT_EQ(pwl_bitmap_from_memory(image, size - 1), nullptr);
-    EXPECT_NE(pwl_bitmap_from_memory(image, size), nullptr);
+    PwlNobj whole = pwl_bitmap_from_memory(image, size);
+    EXPECT_NE(whole, nullptr);
+    if (whole) pwl_gdi_drv()->delete_object(whole);
 
     // Destroying while locked warns, unlocks, and still deletes.
     pwl_pict_destroy(bmp);

@@ -1,0 +1,85 @@
+#pragma once
+// The program's drawing primitives over the window layer. Each takes the
+// target window first and 16-bit window coordinates, sets its own pen (the
+// pen's width is a width code, turned into device pixels here), draws, and
+// puts the window's pen and brush back; DrawArrow alone leaves its head pen
+// and brush set. No single window-layer call receives more than 599 points
+// for a line or outline, or more than 8,191 for a filled polygon (299 while an
+// output device is active); larger fills are cut into quadrants of the clip
+// rectangle. Shapes are built in one preallocated point buffer.
+#include <cstdint>
+
+#include "core/types.h"
+#include "geometry/rect.h"
+#include "geometry/styles.h"
+
+struct PwlWindow;
+
+// The point-count limits of one window-layer call.
+constexpr std::int32_t kDrawFillLimitScreen = 8191;
+constexpr std::int32_t kDrawFillLimitOutput = 299;
+constexpr std::int32_t kDrawPolyLimit = 599;
+constexpr std::int32_t kDrawPointBufferSize = 8191;
+
+void DrawMoveTo(PwlWindow* w, PwlPoint p);
+void DrawLineTo(PwlWindow* w, PwlPoint p);
+void DrawOpenPolyline(PwlWindow* w, const PwlPoint* points, std::int32_t count);
+// A smoothed open line through the points (always through the pattern drawer).
+void DrawCurve(PwlWindow* w, const PwlPoint* points, std::int32_t count);
+// Filled with outline; the outline is closed only when the caller repeats the first point.
+void DrawPolygon(PwlWindow* w, const PwlPoint* points, std::int32_t count);
+void DrawRectangle(PwlWindow* w, const PwlRect* rect);
+void DrawOval(PwlWindow* w, const PwlRect* rect);
+// The elliptic arc of the rectangle's ellipse, counter-clockwise from the
+// direction of the start point to the direction of the end point.
+void DrawArc(PwlWindow* w, const PwlRect* rect, int startH, int startV, int endH, int endV);
+void DrawRoundedRect(PwlWindow* w, const PwlRect* rect, int cornerWidth, int cornerHeight);
+// A line from the current position with arrow heads.
+void DrawArrow(PwlWindow* w, PwlPoint end, int startHead, int endHead);
+// Puts the output device state aside (no fill limit until DrawStateRestore).
+void DrawStateSave();
+void DrawStateRestore();
+
+// The device extent of a pen including its pattern's decoration.
+std::int32_t PenDeviceWidth(const PenStyle* pen);
+
+// Pens and brushes of the window's draw context from the program's style blocks.
+struct DrawBrushRec {
+    std::uint32_t pattern;
+    std::uint32_t fore;
+    std::uint32_t back;
+    std::uint8_t mode;  // nonzero: the pattern's background is painted
+};
+void DrawSetPen(PwlWindow* w, const PenStyle* pen);
+void DrawSetPenValues(PwlWindow* w, std::int32_t width, std::int32_t pattern, std::uint32_t colour);
+void DrawSetBrush(PwlWindow* w, const BrushStyle* brush);
+// The brush, its background colour and the background mode (read back by GetLayerAttr105).
+void DrawSetBrushRecord(PwlWindow* w, const DrawBrushRec* brush);
+std::int32_t GetLayerAttr105();
+// The hollow pen {0, 1, 0, 0}: fills without an outline.
+void DrawSetHollowPen(PwlWindow* w);
+
+// Segments shorter than twice the pen width are merged (the "ThinNodes" setting).
+void DrawSetThinNodes(int on);
+// The point buffer's first element is the pen position DrawMoveTo left.
+PwlPoint DrawCurrentPoint();
+// The limit of one fill call in the current output state.
+std::int32_t DrawFillLimit();
+
+// ---- patterned pen lines ----
+// Loads the pen pattern table from the file (the little-endian layout of the
+// pattern file); without one, three patterns and a built-in solid record.
+// Always 1: a missing or damaged file only leaves the built-in record.
+Flag16 PenPatternsLoad();
+Flag16 PenPatternsLoadFile(const char* path);
+void PenPatternsFree();
+std::int32_t PenPatternCount();
+std::int32_t PenPatternInfo(std::uint32_t pattern);
+Flag16 PenPatternIsScalable(std::uint32_t pattern);
+void PenPatternSetPhase(std::int32_t pass);
+// Draws a window-point line in the current pen's pattern (the pen the
+// primitive saved: width code, pattern, colour).
+void PatternLineDraw(PwlWindow* w, const PenStyle* pen, const PwlPoint* points, std::int32_t count, int curve,
+                     double minimumSegment);
+// The pattern record of a pattern number: width code and flag byte (0 when none).
+Flag16 PenPatternRecord(std::uint32_t pattern, std::int32_t* widthCode, std::int32_t* flags);

@@ -1,0 +1,33 @@
+#pragma once
+// The busy state of long operations (the frame disabled while a program or a
+// long command runs) and the user break: Esc, or Ctrl+Break, noticed without
+// a message loop so that redraws, searches and programs can stop early.
+#include <cstdint>
+
+#include "core/types.h"
+
+void BusySuppressAdjust(int enter);
+// Nested sections disable the frame once and enable it when the outermost ends.
+void FrameBusy(int begin);
+Flag16 FrameDisabledByBusy();
+std::int32_t FrameBusyDepth();
+
+// which 0: Esc, 1: Ctrl+Break; true when pressed since the last test while
+// the program is in the foreground.
+Flag16 KeyPressedWhileForeground(int which);
+// Esc, tested at most every 200 ms and never while drawing for output.
+Flag16 UserBreakCheck();
+// The latched break; reset clears it.
+Flag16 UserBreakPending(int reset);
+// Ctrl+Break, with the same time rule, also while printing.
+Flag16 UserCancelCheck();
+
+// What the frame supplies: enabling its window, the asynchronous key test,
+// the number of open modal dialogs. Empty: nothing is enabled, no key is
+// pressed, no dialog is open.
+struct BusyServices {
+    void (*enableFrame)(int enable);
+    int (*keyPressed)(int which);
+    int (*modalDialogs)();
+};
+void BusySetServices(const BusyServices* services);

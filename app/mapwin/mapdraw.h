@@ -1,0 +1,63 @@
+#pragma once
+// Map-to-device drawing: data coordinates of a table go through a window's
+// transform to 16-bit window coordinates, are compared with (and if need be
+// clipped to) a fixed device range, and reach the drawing primitives. Nothing
+// far outside the window reaches a graphics call, and nothing wraps: points
+// outside the 16-bit range saturate or are clipped. The caller's points are
+// never changed; the device points live in work buffers of this module that
+// grow to the size a clip needs.
+#include <cstdint>
+
+#include "core/types.h"
+#include "frame/draw.h"
+#include "geometry/mapobject.h"
+#include "geometry/rect.h"
+
+struct CoordTransform;
+struct PwlWindow;
+
+// The device ranges in view coordinates.
+constexpr IntRect kMapDeviceRangeScreen = {-4000, -4000, 12000, 12000};
+constexpr IntRect kMapDeviceRangeOutput = {-4000, -4000, 28000, 28000};
+// The range in force: the output range while the program draws for output.
+const IntRect* MapDeviceRange();
+
+// The pen and brush an object is drawn with.
+struct MapDrawStyle {
+    PenStyle pen;
+    DrawBrushRec brush;
+};
+MapDrawStyle MapDrawStyleFrom(const PenStyle* pen, const BrushStyle* brush);
+
+// Transforms and clips a point array (range null: the range in force; bounds
+// null: always clip). On success *out points at count device points, valid
+// until the next call; 0 when nothing remains.
+Flag16 MapPointsToDevice(const IntRect* range, std::int32_t* count, const IntPoint* points, PwlPoint** out,
+                         const IntRect* bounds, const CoordTransform* t);
+
+void DrawMarkerMapped(PwlWindow* w, const IntPoint* point, const CoordTransform* t, int square, int size);
+void DrawRectMapped(PwlWindow* w, const IntRect* rect, const CoordTransform* t);
+void DrawMoveToMapPoint(PwlWindow* w, const IntPoint* point, const CoordTransform* t);
+void DrawLineToMapPoint(PwlWindow* w, const IntPoint* point, const CoordTransform* t);
+void DrawLineMapped(PwlWindow* w, const IntPoint* a, const IntPoint* b, const CoordTransform* t);
+void DrawPolygonMapped(PwlWindow* w, const IntPoint* points, const IntRect* bounds, const CoordTransform* t,
+                       std::int32_t count);
+// A region with holes: each outer ring is followed by its holes.
+void DrawRegionMapped(PwlWindow* w, MapObject* region, const CoordTransform* t, const MapDrawStyle* style);
+void DrawRoundRectMapped(PwlWindow* w, const IntRect* rect, std::int32_t cornerWidth,
+                         std::int32_t cornerHeight, const CoordTransform* t);
+void DrawTextAtMapPoint(PwlWindow* w, const IntPoint* point, const CoordTransform* t, const char* text,
+                        std::int32_t length);
+// Text written downwards, one character a line, at most `maximum` characters.
+void DrawGraphTextAt(PwlWindow* w, const IntPoint* point, const CoordTransform* t, const char* text,
+                     std::int32_t spacing, std::int32_t maximum);
+// A pie wedge; equal points draw the full circle with one radius (none with noCircle).
+void DrawArcSegmentMapped(PwlWindow* w, const IntRect* rect, const IntPoint* start, const IntPoint* end,
+                          const CoordTransform* t, int noCircle);
+// Inside the range an oval; crossing it the ellipse as a clipped region; outside nothing.
+void DrawEllipseMapped(PwlWindow* w, const IntRect* rect, const CoordTransform* t, const MapDrawStyle* style);
+// Each section, smoothed when the object's smooth flag is set.
+void DrawPolylineSections(PwlWindow* w, MapObject* polyline, const CoordTransform* t);
+
+// Frees the work buffers (they otherwise live until exit and only grow).
+void MapDrawFreeBuffers();

@@ -1,0 +1,49 @@
+#pragma once
+// Drawing any map object into a window through a coordinate transform, and
+// the text object's string and layout.
+#include <cstdint>
+
+#include "core/types.h"
+#include "geometry/mapobject.h"
+
+struct CoordTransform;
+struct PwlWindow;
+
+// The styles an object is drawn with (a layer's or theme's), not its own:
+// line pen, border pen, brush, font, symbol.
+using ObjDrawStyle = CurrentStylesRec;
+// An object's own styles as a draw style set.
+ObjDrawStyle ObjDrawStyleOf(const MapObject* o);
+
+// Skip flags of a collection's parts.
+enum : int { kSkipMultipoint = 1, kSkipRegion = 2, kSkipPolyline = 4 };
+
+// Draws one object; the result is the kind's drawing result. The handle flags
+// belong to the editing tools and are not drawn here.
+Flag16 ObjDraw(PwlWindow* w, MapObject* o, const CoordTransform* t, const ObjDrawStyle* style,
+               int nodeHandles, int centroidHandle, int sectionHandles, int skipFlags);
+// An arc of the ellipse in `rect` from angle `start` to `end` (tenths of a
+// degree, counter-clockwise), clipped when it crosses the drawable range.
+Flag16 ObjDrawArc(PwlWindow* w, const IntRect* rect, std::int16_t start, std::int16_t end,
+                  const CoordTransform* t);
+
+// A copy of a text object's string; the line count; the result is its length.
+std::int32_t TextCopyString(const MapObject* o, MemHandle* handle, std::int32_t* lineCount);
+// 1 + the newlines within `length`; 1 when there is more than one line.
+Flag16 TextLineCount(const char* text, std::int32_t length, std::int32_t* count);
+// Placement 1, 4, 6: right (2); 3, 5, 8: left (0); others centre (1).
+std::int16_t PlacementToJustification(std::int16_t placement);
+// The line spacing factor of a spacing code (0: 1, 1: 1.5, 2: 2).
+double TextSpacingFactor(std::int16_t code);
+// The reference corner of a w x h box placed at (x, y) with label offset d.
+void TextPlaceBox(std::int16_t placement, double x, double y, double w, double h, double d, double* outX,
+                  double* outY);
+
+// The output scale by which symbol and text sizes are multiplied (1 at start);
+// it cannot change while an output device is active.
+double ObjGetOutputScale();
+void ObjSetOutputScale(double scale);
+void ObjResetOutputScale();
+
+void RotatePointAbout(const DPoint* point, const DPoint* centre, DPoint* out, double cosA, double sinA);
+void RotatePointsTenths(const DRect* rect, const DPoint* centre, std::int16_t angle, DPoint out[4]);

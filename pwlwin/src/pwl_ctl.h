@@ -1,0 +1,135 @@
+#pragma once
+// Controls, lists, scroll bars and dialogs of the layer. A control is a
+// PwlWindow record of kind 0x200 whose parent receives its control events
+// (kind 15); a dialog is a record of kind 0x100.
+#include "pwlwin/src/pwl_window.h"
+
+// Control types (PwlWindowType values).
+enum : int32_t {
+    kPwlCtlPushButton = 10,
+    kPwlCtlRadio = 11,
+    kPwlCtlCheckBox = 12,
+    kPwlCtlHScroll = 13,
+    kPwlCtlVScroll = 14,
+    kPwlCtlEdit = 15,
+    kPwlCtlText = 16,
+    kPwlCtlListBox = 17,
+    kPwlCtlListButton = 18,
+    kPwlCtlListEdit = 19,
+    kPwlCtlGroupBox = 22,
+    kPwlCtlIcon = 24,
+    kPwlCtlBitmapInfo = 26,
+};
+
+// Control flags.
+enum : uint32_t {
+    kPwlCtlDisabled = 0x1,
+    kPwlCtlChecked = 0x4,
+    kPwlCtlDefault = 0x8,
+    kPwlCtlInvisible = 0x10,
+    kPwlCtlRadioGroupEnd = 0x20,
+    kPwlCtlReadOnly = 0x200,  // list box: no selection notifications
+    kPwlCtlMultiple = 0x400,
+    kPwlCtlCentre = 0x4000,
+    kPwlCtlRight = 0x8000,
+    kPwlCtlNativeStyle = 0x10000,
+};
+
+// ---------------------------------------------------------------------------
+// Controls.
+
+PwlWindow* pwl_ctl_create(int32_t type, const PwlRect* rect, const char* title, PwlWindow* parent,
+                          uint32_t flags, PwlAttrValue data, int32_t id);                            // 64
+PwlWindow* pwl_ctl_create_from_def(const PwlControlDef* def, PwlWindow* parent, PwlAttrValue data);  // 65
+PwlFlag pwl_ctl_is_checked(PwlWindow* control);                                                      // 66
+void pwl_ctl_set_checked(PwlWindow* control, int16_t state);                                         // 198
+void pwl_ctl_check_radio(PwlWindow* selected, PwlWindow* const* controls, int count);                // 199
+void pwl_ctl_set_text_sel(PwlWindow* control, int32_t first, int32_t last);                          // 200
+PwlWindow* pwl_ctl_get(PwlWindow* window, int32_t id);                                               // 235
+int32_t pwl_ctl_get_id(PwlNwnd native);
+int32_t pwl_ctl_classify(PwlNwnd native);
+PwlWindow* pwl_ctl_adopt_native(int32_t type, PwlNwnd native, PwlWindow* parent);
+// Presses a button as the user would: its control event follows at once.
+PwlFlag pwl_ctl_click(PwlWindow* control);
+
+// The control event of a native notification; 1 when an event was sent.
+PwlFlag pwl_ev_control(PwlNwnd parent, int32_t id, PwlNwnd control, uint32_t code);
+// The scroll event of a window bar, or the control event of a scroll-bar control (lp).
+void pwl_ev_scroll(PwlWindow* w, uint32_t msg, uintptr_t wp, intptr_t lp);
+// The window procedures of control records (control, dialog control, list-edit part).
+intptr_t pwl_ctl_proc(PwlWindow* w, uint32_t msg, uintptr_t wp, intptr_t lp);
+
+// ---------------------------------------------------------------------------
+// Lists (types 17, 18, 19). Soft error states: 1 out of memory, 3 text read
+// failed, 4 bad index or native failure, 6 nothing selected.
+
+PwlFlag pwl_list_insert(PwlWindow* list, int32_t index, const void* text_or_list);      // 137
+PwlFlag pwl_list_clear(PwlWindow* list);                                                // 138
+int32_t pwl_list_count(PwlWindow* list);                                                // 139
+int32_t pwl_list_count_selected(PwlWindow* list);                                       // 140
+PwlFlag pwl_list_delete(PwlWindow* list, int32_t index);                                // 141
+PwlStringList* pwl_list_get_all(PwlWindow* list);                                       // 142
+PwlFlag pwl_list_get_text(PwlWindow* list, int32_t index, char* buffer, int32_t size);  // 143
+PwlFlag pwl_list_get_selected_text(PwlWindow* list, char* buffer, int32_t size);        // 144
+PwlStringList* pwl_list_get_selected(PwlWindow* list);                                  // 145
+int32_t pwl_list_first_selected(PwlWindow* list);                                       // 146
+PwlFlag pwl_list_is_selected(PwlWindow* list, int32_t index);                           // 147
+void pwl_list_resume(PwlWindow* list);                                                  // 148
+PwlFlag pwl_list_select(PwlWindow* list, int32_t index, int16_t flag);                  // 149
+void pwl_list_suspend(PwlWindow* list);                                                 // 150
+PwlFlag pwl_list_find_selected(PwlWindow* list, char* buffer, int32_t size, int32_t* index);
+
+// ---------------------------------------------------------------------------
+// Scroll bars: bar 0 horizontal, 1 vertical of a window, 2 a scroll-bar control.
+
+int32_t pwl_scroll_get_pos(PwlWindow* window, int bar);                             // 218
+int32_t pwl_scroll_get_proportion(PwlWindow* window, int bar);                      // 219
+void pwl_scroll_get_range(PwlWindow* window, int bar, int32_t* min, int32_t* max);  // 220
+void pwl_scroll_set_pos(PwlWindow* window, int bar, int32_t position);              // 221
+void pwl_scroll_set_proportion(PwlWindow* window, int bar, int32_t proportion);     // 222
+void pwl_scroll_set_range(PwlWindow* window, int bar, int32_t min, int32_t max);    // 223
+
+// ---------------------------------------------------------------------------
+// Dialogs.
+
+// Directory (261), extension without the dot (6) and name (257).
+struct PwlFileSpec {
+    char directory[261];
+    char type[6];
+    char name[257];
+};
+
+PwlWindow* pwl_dlg_create_from_def(const PwlControlDef* defs, uint32_t event_mask, void* handler,
+                                   PwlAttrValue data);  // 72
+PwlWindow* pwl_dlg_create_from_res(int32_t type, int32_t id, uint32_t event_mask, void* handler,
+                                   PwlAttrValue data);  // 73
+PwlNwnd pwl_win_get_modal_owner(int32_t type);          // 603
+// 0 error, 1 cancelled, 2 a file was chosen and written into the record.
+int16_t pwl_dlg_open_file(PwlFileSpec* spec, const char* prompt);  // 118
+int16_t pwl_dlg_save_file(PwlFileSpec* spec, const char* prompt);  // 119
+
+// The in-memory dialog template (the classic wide-character layout).
+PwlFlag pwl_dlg_template_build(const PwlControlDef* defs, void** handle, void** address);
+void pwl_dlg_template_free(void* ignored, void* handle);
+uint32_t pwl_dlg_item_style(const PwlControlDef* entry);
+// Resets the radio-group state between builds.
+void pwl_dlg_item_style_reset();
+
+// The window procedure of dialog records.
+intptr_t pwl_dlg_proc(PwlWindow* w, uint32_t msg, uintptr_t wp, intptr_t lp);
+// The layer's own dialogs (alerts, help, text input) when the resource
+// library has no compiled template of that number.
+const PwlControlDef* pwl_dlg_builtin(int32_t id);
+
+// 1 when nothing can be shown to a user (an offscreen run).
+PwlFlag pwl_app_is_headless();
+
+// Modal dialogs of a run that cannot show them answer at once. A test seam
+// takes that place: it is called with each modal dialog once it has been
+// created, and may set values and press buttons before the default answer.
+#if ORV_TEST_HOOKS
+using PwlDlgTestDriver = void (*)(PwlWindow* dialog, void* context);
+void pwl_dlg_set_test_driver(PwlDlgTestDriver driver, void* context);
+// The answer file dialogs give in a run without a display (null: cancel).
+void pwl_dlg_set_test_file(const char* path);
+#endif

@@ -1,0 +1,21 @@
+#pragma once
+// The layer's help viewer: a topics dialog over the index of the help file
+// "<application>.hlp" and text dialogs of one topic each.
+#include "pwlwin/src/pwl_ctl.h"
+
+void pwl_help_open();                                                 // 6
+int32_t pwl_help_topics_handler(PwlWindow* window, PwlEvent* event);  // 26
+int32_t pwl_help_text_handler(PwlWindow* window, PwlEvent* event);    // 25
+
+// What the viewer holds now (for tests and the frame's help entry).
+struct PwlHelpInfo {
+    int open;     // a help file is open
+    int topics;   // the topic count
+    int texts;    // text dialogs open
+    int dialogs;  // help dialogs open, topics dialog included
+    PwlWindow* topics_dialog;
+    PwlWindow* newest_text;
+};
+void pwl_help_info(PwlHelpInfo* out);
+// Closes every help dialog and the file (the application's end).
+void pwl_help_close_all();

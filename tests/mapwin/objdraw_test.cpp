@@ -1,0 +1,219 @@
+// Every map object kind drawn into a 64 x 64 window image through the
+// identity transform, read back pixel by pixel.
+#include "mapwin/objdraw.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "coordsys/xform.h"
+#include "frame/font.h"
+#include "geometry/objattr.h"
+#include "tests/geometry/geomtest.h"
+#include "tests/support/drawwindow.h"
+
+namespace {
+
+constexpr std::uint32_t kWhite = 0xFFFFFF, kBlack = 0, kRed = 0xFF0000, kGreen = 0x00C000, kBlue = 0x0000FF;
+
+ObjDrawStyle Style() {
+    ObjDrawStyle s{};
+    s.linePen = PenStyle{1, 2, 0, kBlue};
+    s.borderPen = PenStyle{1, 2, 0, kBlack};
+    s.brush = BrushStyle{2, kGreen, kWhite, 0};
+    std::strcpy(s.font.faceName, "Arial");
+    s.font.pointSize = 10;
+    s.font.foreColour = kRed;
+    s.font.backColour = kWhite;
+    s.symbol.shape = 32;
+    s.symbol.colour = kRed;
+    s.symbol.size = 9;  // 12 pixels at 96 per inch
+    s.symbol.kind = kSymbolVector;
+    return s;
+}
+
+MemHandle NewObj(ObjectKind kind, MapObject** o) {
+    MemHandle h = nullptr;
+    EXPECT_TRUE(NewMapObject(&h, o, kind, 0));
+    return h;
+}
+
+struct ObjDrawTest : ::testing::Test {
+    DrawTestWindow win{64, 64};
+    ObjDrawStyle style = Style();
+    void SetUp() override { ASSERT_TRUE(win.ok); }
+    void Draw(MapObject* o, int skip = 0) {
+        win.fill(kWhite);
+        EXPECT_TRUE(ObjDraw(win.w, o, XformIdentity(), &style, 0, 0, 0, skip));
+    }
+    int CountIn(std::uint32_t c, int h1, int v1, int h2, int v2) const {
+        int n = 0;
+        for (int v = v1; v < v2; ++v)
+            for (int h = h1; h < h2; ++h) n += win.px(h, v) == c;
+        return n;
+    }
+};
+
+TEST_F(ObjDrawTest, Rectangle) {
+    MapObject* o = nullptr;
+    ObjPtr h(NewObj(kObjRect, &o));
+    o->bounds = IntRect{10, 10, 30, 20};
+    Draw(o);
+    // Outline on the first and last pixel rows and columns, the brush inside,
+    // nothing at or past the right and bottom edges.
+    for (int v = 0; v < 24; ++v)
+        for (int h = 0; h < 34; ++h) {
+            std::uint32_t want = kWhite;
+            if (h >= 10 && h < 30 && v >= 10 && v < 20)
+                want = (h == 10 || h == 29 || v == 10 || v == 19) ? kBlack : kGreen;
+            ASSERT_EQ(want, win.px(h, v)) << h << "," << v;
+        }
+}
+
+TEST_F(ObjDrawTest, FrameDrawsAsItsRectangle) {
+    MapObject* o = nullptr;
+    ObjPtr h(NewObj(kObjFrame, &o));
+    o->bounds = IntRect{4, 4, 20, 12};
+    Draw(o);
+    EXPECT_EQ(kBlack, win.px(4, 4));
+    EXPECT_EQ(kGreen, win.px(10, 8));
+    EXPECT_EQ(kWhite, win.px(20, 8));
+}
+
+TEST_F(ObjDrawTest, Point) {
+    MapObject* o = nullptr;
+    ObjPtr h(NewObj(kObjPoint, &o));
+    o->u.point.x = 20;
+    o->u.point.y = 30;
+    Draw(o);
+    EXPECT_EQ(kRed, win.px(20, 30));
+    EXPECT_EQ(kRed, win.px(15, 25));
+    EXPECT_EQ(kWhite, win.px(13, 30));
+    EXPECT_EQ(kWhite, win.px(27, 30));
+    EXPECT_EQ(144, win.count(kRed, 64, 64));  // a 12 x 12 square
+}
+
+TEST_F(ObjDrawTest, Line) {
+    MapObject* o = nullptr;
+    ObjPtr h(NewObj(kObjLine, &o));
+    o->u.line = {5, 40, 58, 40};
+    Draw(o);
+    EXPECT_EQ(kBlue, win.px(5, 40));
+    EXPECT_EQ(kBlue, win.px(57, 40));
+    EXPECT_EQ(53, win.count(kBlue, 64, 64));
+}
+
+TEST_F(ObjDrawTest, Polyline) {
+    ObjPtr o(MakePoly(kObjPolyline, {{{5, 5}, {50, 5}, {50, 50}}}));
+    Draw(o.get());
+    EXPECT_EQ(kBlue, win.px(20, 5));
+    EXPECT_EQ(kBlue, win.px(50, 30));
+    EXPECT_EQ(kWhite, win.px(20, 30));
+    EXPECT_EQ(90, win.count(kBlue, 64, 64));
+}
+
+TEST_F(ObjDrawTest, RegionWithHole) {
+    ObjPtr o(MakePoly(kObjRegion, {Square(10, 10, 40), Square(25, 25, 10)}));
+    ObjSections(o.get())[0].holeCount = 1;
+    Draw(o.get());
+    EXPECT_EQ(kGreen, win.px(15, 15));
+    EXPECT_EQ(kWhite, win.px(30, 30));  // the hole
+    EXPECT_EQ(kBlack, win.px(10, 30));  // outer outline
+    EXPECT_EQ(kBlack, win.px(25, 30));  // the hole's outline
+    EXPECT_EQ(kWhite, win.px(5, 5));
+    EXPECT_EQ(kWhite, win.px(55, 55));
+}
+
+TEST_F(ObjDrawTest, Arc) {
+    MapObject* o = nullptr;
+    ObjPtr h(NewObj(kObjArc, &o));
+    o->u.arc.rect = IntRect{10, 10, 50, 50};
+    o->u.arc.start = 0;
+    o->u.arc.end = 900;
+    Draw(o);
+    // Data y grows downwards here: the quarter from 0 to 90 degrees is the lower right.
+    EXPECT_GT(CountIn(kBlue, 30, 30, 64, 64), 20);
+    EXPECT_EQ(0, CountIn(kBlue, 0, 0, 29, 29));
+    EXPECT_EQ(0, CountIn(kBlue, 0, 31, 28, 64));
+}
+
+TEST_F(ObjDrawTest, RoundedRectangle) {
+    MapObject* o = nullptr;
+    ObjPtr h(NewObj(kObjRoundRect, &o));
+    o->bounds = IntRect{10, 10, 50, 40};
+    o->u.roundRect.cornerX = 16;
+    o->u.roundRect.cornerY = 16;
+    Draw(o);
+    EXPECT_EQ(kWhite, win.px(10, 10));  // the corner is cut
+    EXPECT_EQ(kBlack, win.px(30, 10));
+    EXPECT_EQ(kGreen, win.px(30, 25));
+    // The window layer puts the left outline of a rounded rectangle one pixel
+    // further left than that of a plain one.
+    EXPECT_TRUE(win.px(9, 25) == kBlack || win.px(10, 25) == kBlack);
+    EXPECT_EQ(kWhite, win.px(8, 25));
+}
+
+TEST_F(ObjDrawTest, Ellipse) {
+    MapObject* o = nullptr;
+    ObjPtr h(NewObj(kObjEllipse, &o));
+    o->bounds = IntRect{10, 10, 50, 40};
+    Draw(o);
+    EXPECT_EQ(kGreen, win.px(30, 25));
+    EXPECT_EQ(kWhite, win.px(11, 11));
+    EXPECT_EQ(kWhite, win.px(48, 38));
+    EXPECT_EQ(kBlack, win.px(30, 10));
+}
+
+TEST_F(ObjDrawTest, Text) {
+    MapObject* o = nullptr;
+    ObjPtr h(NewObj(kObjText, &o));
+    ASSERT_TRUE(ObjSetText(o, "Ab"));
+    o->u.text.box = IntRect{5, 5, 45, 25};
+    o->bounds = o->u.text.box;
+    Draw(o);
+    int inside = CountIn(kRed, 5, 5, 45, 26), all = win.count(kRed, 64, 64);
+    EXPECT_GT(inside, 20);
+    EXPECT_EQ(all, inside);
+    FontStyle used;
+    ASSERT_TRUE(FontRecFromDc(win.w, &used));
+    EXPECT_STREQ("Liberation Sans", used.faceName);  // Arial is not installed here
+}
+
+TEST_F(ObjDrawTest, Multipoint) {
+    MapObject* o = nullptr;
+    ObjPtr h(NewObj(kObjMultipoint, &o));
+    IntPoint pts[2] = {{15, 15}, {45, 45}};
+    ASSERT_TRUE(ObjMultipointAppend(o, 2, pts));
+    Draw(o);
+    EXPECT_EQ(kRed, win.px(15, 15));
+    EXPECT_EQ(kRed, win.px(45, 45));
+    EXPECT_EQ(kWhite, win.px(30, 30));
+    EXPECT_EQ(288, win.count(kRed, 64, 64));
+}
+
+TEST_F(ObjDrawTest, CollectionDrawsItsPartsUnlessSkipped) {
+    ObjPtr region(MakePoly(kObjRegion, {Square(5, 5, 20)}));
+    ObjPtr line(MakePoly(kObjPolyline, {{{30, 50}, {60, 50}}}));
+    MapObject* mp = nullptr;
+    ObjPtr multi(NewObj(kObjMultipoint, &mp));
+    IntPoint pt{50, 15};
+    ASSERT_TRUE(ObjMultipointAppend(mp, 1, &pt));
+    MapObject* c = nullptr;
+    ObjPtr coll(NewObj(kObjCollection, &c));
+    c->flags |= kObjFlagBorrowed;  // the parts belong to the test
+    c->u.collection.region = region.get();
+    c->u.collection.polyline = line.get();
+    c->u.collection.multipoint = mp;
+    Draw(c);
+    EXPECT_EQ(kGreen, win.px(15, 15));
+    EXPECT_EQ(kBlue, win.px(45, 50));
+    EXPECT_EQ(kRed, win.px(50, 15));
+    Draw(c, kSkipRegion | kSkipMultipoint);
+    EXPECT_EQ(kWhite, win.px(15, 15));
+    EXPECT_EQ(kBlue, win.px(45, 50));
+    EXPECT_EQ(kWhite, win.px(50, 15));
+    c->u.collection = {};
+}
+
+}  // namespace
