@@ -21,6 +21,7 @@
 #include "kestrel/program.h"
 #include "kestrel/runstate.h"
 #include "kestrel/scriptdlg.h"
+#include "kestrel_lib/appfiles.h"
 #include "res/msgids.h"
 
 namespace {
@@ -237,6 +238,8 @@ void EndApplication(KsxApp* app, int runEndHandler) {
         FileRelease(app->file);
         app->file = 0;
     }
+    // The files the program opened by number close with it.
+    CloseAppFiles(app);
     for (SharedTable& t : app->sharedTables) FreeVariableCells(t.cells, t.count);
     app->sharedTables.clear();
     FreeVariableCells(app->globals, app->globalCount);

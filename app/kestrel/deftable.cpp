@@ -17,6 +17,7 @@
 #include "kestrel/runstate.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
+#include "tables/driverops.h"
 #include "tables/tabfile.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
@@ -98,35 +99,9 @@ Flag16 ApplyTableType(BaseTableRec* b, const TableTypeRec& rec, std::int16_t lin
     f.driverType = static_cast<std::uint8_t>(rec.driverType);
     DriverBlockInit(rec.driverType, &f.block);
     const TableTypeOptions& o = rec.options;
-    switch (rec.driverType) {
-        case kDriverText:
-            f.block.text.delimiter = static_cast<std::uint8_t>(o.delimiter);
-            f.block.text.titles = static_cast<std::uint8_t>(o.titles != 0);
-            f.block.text.charset = o.charset;
-            break;
-        case kDriverLotus:
-        case kDriverExcel: {
-            TableDefinitionExtras* x = TableDefinitionExtrasFor(b, 1);
-            x->sheetTitles = static_cast<std::uint8_t>(o.titles != 0);
-            x->sheetRange[0] = '\0';
-            if (o.rangeName)
-                StrCopyBounded(x->sheetRange, static_cast<const char*>(o.rangeName), sizeof x->sheetRange);
-            f.block.sheet.titles = x->sheetTitles;
-            StrCopyBounded(f.block.sheet.range, x->sheetRange, sizeof f.block.sheet.range);
-            break;
-        }
-        case kDriverAccess: {
-            f.block.access.charset = o.charset;
-            TableDefinitionExtras* x = TableDefinitionExtrasFor(b, 1);
-            x->accessTable[0] = '\0';
-            if (o.tableName)
-                StrCopyBounded(x->accessTable, static_cast<const char*>(o.tableName), sizeof x->accessTable);
-            break;
-        }
-        default:
-            f.block.dbf.charset = o.charset;
-            break;
-    }
+    DriverTypeOptions options{o.charset, static_cast<unsigned char>(o.delimiter), o.titles,
+                              static_cast<const char*>(o.rangeName), static_cast<const char*>(o.tableName)};
+    DriverApplyTypeOptions(b, rec.driverType, options);
     b->linked = linked;
     return 1;
 }

@@ -7,11 +7,13 @@
 #include "core/errors.h"
 #include "core/strings.h"
 #include "core/utils.h"
+#include "kestrel/addcolumn.h"
 #include "kestrel/clauses.h"
 #include "kestrel/cmdinfo.h"
 #include "kestrel/commitstmt.h"
 #include "kestrel/createstmt.h"
 #include "kestrel/deftable.h"
+#include "kestrel/filestmts.h"
 #include "kestrel/findstmt.h"
 #include "kestrel/insertstmt.h"
 #include "kestrel/kwids.h"
@@ -24,8 +26,11 @@
 #include "kestrel/runstate.h"
 #include "kestrel/scriptdlg.h"
 #include "kestrel/selectstmt.h"
+#include "kestrel/sessionstmts.h"
+#include "kestrel/settable.h"
 #include "kestrel/statements.h"
 #include "kestrel/tablestmts.h"
+#include "kestrel/tooltarget.h"
 #include "kestrel/variables.h"
 #include "res/msgids.h"
 
@@ -57,7 +62,7 @@ const Route kStatements[] = {
     {kKwContinue, nullptr, "Continue", false},
     {kKwFind, FindStatement, "Find", false},
     {kKwShade, nullptr, "Shade", false},
-    {kKwAdd, nullptr, "Add Map", false},
+    {kKwAdd, AddStatement, "Add", false},
     {kKwAlter, AlterStatement, "Alter", false},
     {kKwBrowse, nullptr, "Browse", false},
     {kKwClose, CloseStatement, "Close", false},
@@ -73,7 +78,7 @@ const Route kStatements[] = {
     {kKwUpdate, UpdateStatement, "Update", false},
     {kKwMenu, MenuStatement, "Menu", false},
     {kKwNote, NoteStatement, "Note", false},
-    {kKwLine, nullptr, "Line Input", false},
+    {kKwLine, LineInputStatement, "Line Input", false},
     {kKwDelete, nullptr, "delete", true},
     {kKwShow, nullptr, "Show", false},
     {kKwHide, nullptr, "Hide", false},
@@ -87,32 +92,32 @@ const Route kStatements[] = {
     {kKwDialog, DialogStatement, "Dialog", false},
     {kKwEnd, EndStatement, "End", false},
     {kKwEvent, EventStatement, "Event", false},
-    {kKwRegister, nullptr, "Register", false},
+    {kKwRegister, RegisterStatement, "Register", false},
     {kKwLayout, nullptr, "Layout", false},
     {kKwRedim, ReDimStatement, "ReDim", false},
     {kKwUndim, UndimStatement, "Undim", false},
     {kKwQuestion, QuestionStatement, "?", false},
     {kKwExport, nullptr, "export", true},
-    {kKwRun, RunApplicationStmt, "Run", false},
+    {kKwRun, RunStatement, "Run", false},
     {kKwProgressBar, nullptr, "ProgressBar", false},
     {kKwError, ErrorStatement, "Error", false},
-    {kKwGet, nullptr, "Get", false},
-    {kKwPut, nullptr, "Put", false},
-    {kKwInput, nullptr, "Input #", false},
+    {kKwGet, GetStatement, "Get", false},
+    {kKwPut, PutStatement, "Put", false},
+    {kKwInput, InputHashStatement, "Input #", false},
     {kKwStop, nullptr, "Stop", false},
-    {kKwSave, nullptr, "Save", false},
+    {kKwSave, SaveStatement, "Save", false},
     {kKwDdeExecute, nullptr, "DDEExecute", false},
     {kKwDdePoke, nullptr, "DDEPoke", false},
     {kKwDdeTerminate, nullptr, "DDETerminate", false},
     {kKwDdeTerminateAll, nullptr, "DDETerminateAll", false},
-    {kKwSeek, nullptr, "Seek", false},
+    {kKwSeek, SeekStatement, "Seek", false},
     {kKwPrintWin, nullptr, "PrintWin", false},
     {kKwPrint, PrintStatement, "Print", false},
-    {kKwWrite, nullptr, "Write #", false},
-    {kKwKill, nullptr, "Kill", false},
+    {kKwWrite, WriteHashStatement, "Write #", false},
+    {kKwKill, KillStatement, "Kill", false},
     {kKwRandomize, nullptr, "Randomize", false},
     {kKwServer, nullptr, "Server", false},
-    {kKwTerminate, nullptr, "Terminate Application", false},
+    {kKwTerminate, TerminateStatement, "Terminate Application", false},
     {kKwReload, nullptr, "Reload", false},
     {kKwDefinition, DefinitionTableStmt, "Definition Table", false},
     {kKwStatusBar, nullptr, "StatusBar", false},
@@ -131,17 +136,17 @@ const Route kStatements[] = {
 const Route kSetStatements[] = {
     {kKwShade, nullptr, "Set Shade", false},
     {kKwBrowse, nullptr, "Set Browse", false},
-    {kKwDate, nullptr, "Set Date Window", false},
+    {kKwDate, SetDateWindowStatement, "Set Date Window", false},
     {kKwFile, SetFileTimeoutStmt, "Set File Timeout", false},
     {kKwGraph, nullptr, "Set Graph", false},
     {kKwNext, nullptr, "Set Next Document", false},
-    {kKwTable, nullptr, "Set Table", false},
+    {kKwTable, SetTableStatement, "Set Table", false},
     {kKwArea, nullptr, "Set Area Units", false},
     {kKwWindow, nullptr, "Set Window", false},
     {kKwCommand, SetCommandInfoStmt, "Set Command Info", false},
     {kKwMap, nullptr, "Set Map", false},
     {kKwNode, SetNodeStmt, "Set Node", false},
-    {kKwResolution, nullptr, "Set Resolution", false},
+    {kKwResolution, SetResolutionStatement, "Set Resolution", false},
     {kKwLegend, nullptr, "Set Legend", false},
     {kKwEvent, SetEventProcessing, "Set Event Processing", false},
     {kKwLayout, nullptr, "Set Layout", false},
@@ -151,13 +156,13 @@ const Route kSetStatements[] = {
     {kKwDistance, nullptr, "Set Distance Units", false},
     {kKwStyle, SetStyleStmt, "Set Style", false},
     {kKwPaper, nullptr, "Set Paper Units", false},
-    {kKwAutopost, nullptr, "Set Autopost", false},
+    {kKwAutopost, SetAutopostStatement, "Set Autopost", false},
     {kKwProgressBars, nullptr, "Set ProgressBars", false},
     {kKwRedistricter, nullptr, "Set Redistricter", false},
-    {kKwFormat, nullptr, "Set Format", false},
-    {kKwTarget, nullptr, "Set Target", false},
-    {kKwDrag, nullptr, "Set Drag", false},
-    {kKwHandler, nullptr, "Set Handler", false},
+    {kKwFormat, SetFormatStatement, "Set Format", false},
+    {kKwTarget, SetTargetStatement, "Set Target", false},
+    {kKwDrag, SetDragStatement, "Set Drag", false},
+    {kKwHandler, SetHandlerStatement, "Set Handler", false},
     {kKwCartographic, nullptr, "Set Cartographic Legend", false},
     {kKwMap3D, nullptr, "Set Map3D", false},
     {kKwPrismMap, nullptr, "Set PrismMap", false},

@@ -118,6 +118,9 @@ const ExprSubSelectHooks* ExprGetSubSelectHooks();
 // While a compiled program runs, its expressions are read from the program
 // (the program loader installs the reader; it fills the work record).
 void ExprSetCompiledReader(Flag16 (*read)(ExprWork* work));
+// Compiles the expression at the token cursor from statement text into the
+// work record (what the compiler does outside compiled programs).
+Flag16 ExprCompileFromText(ExprWork* work);
 
 // Calls of program procedures and declared library functions inside
 // expressions (the program run time installs it). `payload` is the call's

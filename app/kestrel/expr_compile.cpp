@@ -573,6 +573,9 @@ Flag16 CodeIsSingleRef(ExprCode code, int* type, const std::uint8_t** payload) {
 void ExprSetCompiledReader(Flag16 (*read)(ExprWork* work)) {
     gCompiledReader = read;
 }
+Flag16 ExprCompileFromText(ExprWork* work) {
+    return CompileOr(work);
+}
 void ExprSetVariableHooks(const ExprVariableHooks* hooks) {
     gVarHooks = hooks ? *hooks : ExprVariableHooks{};
 }

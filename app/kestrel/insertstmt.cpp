@@ -31,6 +31,73 @@ TableRec* ReadTable(char name[32]) {
     return table;
 }
 
+// The base-table column a value for the table's column goes to; -1 after a report.
+int BaseColumnOf(TableRec* table, int column) {
+    if (column == kColumnObject) return kColumnObject;
+    QueryColumn* columns = TableColumns(table);
+    BaseTableRec* base = nullptr;
+    int baseColumn = -1;
+    if (!columns || !ExprIsColumnRef(columns[column].expression, &base, &baseColumn) ||
+        base != table->bases[0]) {
+        ReportError(kSevError, kMsgNotBaseTableColumn, columns ? columns[column].name : "");
+        return -1;
+    }
+    return baseColumn;
+}
+
+// "Select <expression>, ... From <table>": one new row per row of the source,
+// each value computed from the source's row.
+Flag16 InsertSelect(TableRec* table, const std::vector<int>& targets) {
+    AdvanceToken();  // "select"
+    std::vector<ExprCode> codes;
+    auto freeCodes = [&]() {
+        for (ExprCode& c : codes) FreeExprCode(&c);
+    };
+    for (;;) {
+        ExprCode code = nullptr;
+        if (!CompileExpression(&code, nullptr)) {
+            freeCodes();
+            return 0;
+        }
+        codes.push_back(code);
+        if (!TestKeyword(kKwComma)) break;
+        AdvanceToken();
+    }
+    if (!ExpectKeyword(kKwFrom)) {
+        freeCodes();
+        return 0;
+    }
+    char sourceName[32];
+    if (!ParseNameExpr(sourceName)) {
+        freeCodes();
+        return 0;
+    }
+    TableRec* source = nullptr;
+    if (!FindTableByName(sourceName, nullptr, &source) || !source) {
+        ReportError(kSevError, kMsgTableNotOpen, sourceName);
+        freeCodes();
+        return 0;
+    }
+    if (codes.size() != targets.size()) {
+        ReportError(kSevError, kMsgValueCount);
+        freeCodes();
+        return 0;
+    }
+    ColumnAssignment* list = nullptr;
+    bool ok = true;
+    for (std::size_t i = 0; ok && i < codes.size(); ++i) {
+        int baseColumn = BaseColumnOf(table, targets[i]);
+        ok = baseColumn >= 0 && BindExpressionNames(1, &source, &codes[i]) &&
+             AssignmentListAppend(&list, baseColumn, codes[i]);
+        if (ok) codes[i] = nullptr;  // the list owns it now
+    }
+    freeCodes();
+    std::int32_t last = 0;
+    if (ok) ok = TableInsertRows(table, list, source, 1, &last) != 0;
+    AssignmentListFree(&list);
+    return ok ? 1 : 0;
+}
+
 }  // namespace
 
 Flag16 InsertStatement() {
@@ -69,10 +136,7 @@ Flag16 InsertStatement() {
     } else {
         for (int i = 0; i < table->columnCount; ++i) targets.push_back(i);
     }
-    if (TestKeyword(kKwSelect)) {
-        ReportError(kSevError, kMsgNotAvailable, "Insert ... Select");
-        return 0;
-    }
+    if (TestKeyword(kKwSelect)) return InsertSelect(table, targets);
     if (!ExpectKeyword(kKwValues) || !ExpectKeyword(kKwLParen)) return 0;
     ColumnAssignment* list = nullptr;
     std::size_t count = 0;

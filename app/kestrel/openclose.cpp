@@ -13,6 +13,7 @@
 #include "core/strings.h"
 #include "core/support.h"
 #include "kestrel/clauses.h"
+#include "kestrel/filestmts.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/runstate.h"
@@ -316,7 +317,7 @@ Flag16 OpenStatement() {
     if (word == kKwTable) return OpenTableStatement();
     if (word == kKwWindow) return OpenWindowStatement();
     if (word == kKwReport) return NotAvailable("Open Report");
-    if (word == kKwFile) return NotAvailable("Open File");
+    if (word == kKwFile) return OpenFileStatement();
     ReportExpected(kKwFile);
     return 0;
 }
@@ -327,7 +328,7 @@ Flag16 CloseStatement() {
     if (word == kKwTable) return CloseTableStatement();
     if (word == kKwWindow) return CloseWindowStatement();
     if (word == kKwAll) return CloseAllStatement();
-    if (word == kKwFile) return NotAvailable("Close File");
+    if (word == kKwFile) return CloseFileStatement();
     ReportExpected(kKwFile);
     return 0;
 }

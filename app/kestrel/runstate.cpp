@@ -13,6 +13,7 @@
 #include "kestrel/clauses.h"
 #include "kestrel/dispatch.h"
 #include "kestrel/kwids.h"
+#include "kestrel_lib/appfiles.h"
 #include "res/msgids.h"
 
 namespace {
@@ -186,6 +187,7 @@ Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead,
             if (gState.programRunState == kProgramEnding || !result) {
                 endedApp = RunningApp();
                 if (gProgramHooks.endApplication) gProgramHooks.endApplication(endedApp, 1);
+                CloseAppFiles(endedApp);
             } else if (gProgramHooks.endApplicationIfIdle) {
                 gProgramHooks.endApplicationIfIdle();
             }
@@ -221,6 +223,10 @@ Flag16 AppExitRequested() {
 }
 void ClearAppExitRequest() {
     gExitRequested = 0;
+}
+
+void EndRunningApplication() {
+    if (RunningApp()) gState.programRunState = kProgramEnding;
 }
 
 Flag16 EndStatement() {

@@ -67,6 +67,9 @@ struct ProgramRunHooks {
 };
 void SetProgramRunHooks(const ProgramRunHooks* hooks);
 
+// Ends the running program once its current statement returns (Terminate Application).
+void EndRunningApplication();
+
 // Handlers of the statements that end or steer a run.
 Flag16 EndStatement();
 Flag16 ErrorStatement();

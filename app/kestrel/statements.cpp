@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/apprec.h"
 #include "core/boxes.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
 #include "kestrel/clauses.h"
 #include "kestrel/expr.h"
+#include "kestrel/filestmts.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "res/msgids.h"
@@ -57,8 +59,11 @@ Flag16 NoteStatement() {
 Flag16 PrintStatement() {
     AdvanceToken();
     if (TestKeyword(kKwHash)) {
-        ReportError(kSevError, kMsgNotAvailable, "Print #");
-        return 0;
+        if (GetRunMode() != kRunProgram) {
+            ReportError(kSevError, kMsgProgramOnly, "print");
+            return 0;
+        }
+        return WriteStatement(0);
     }
     ValueCell value;
     std::memset(&value, 0, sizeof value);

@@ -11,6 +11,7 @@
 #include "core/path.h"
 #include "core/strings.h"
 #include "core/tempfile.h"
+#include "kestrel_lib/appfiles.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
 #include "res/msgids.h"
@@ -50,8 +51,31 @@ Flag16 BiOpenFile(ValueCell** top, const BuiltinFunctionRec* row) {
     }
     std::int32_t number = 0;
     if (!FnArgInt(call, 1, &number)) return 0;
-    // The open-file table of running programs is not built yet.
-    return FnNotAvailable(call);
+    ValueCell* cell = call.Result();
+    switch (call.Id()) {
+        case 1281: {
+            int eof = 0;
+            return AppFileEof(number, &eof) && FnSetLogical(cell, eof != 0);
+        }
+        case 1282: {
+            std::int32_t attribute = 0;
+            if (!FnArgInt(call, 2, &attribute)) return 0;
+            int mode = 0;
+            if (attribute != 2) {
+                ReportError(kSevError, kMsgBadType);
+                return 0;
+            }
+            return AppFileMode(number, &mode) && FnSetInt(cell, mode);
+        }
+        case 1283: {
+            std::int32_t position = 0;
+            return AppFilePosition(number, &position) && FnSetInt(cell, position);
+        }
+        default: {
+            std::int32_t length = 0;
+            return AppFileLength(number, &length) && FnSetInt(cell, length);
+        }
+    }
 }
 
 Flag16 BiPathFns(ValueCell** top, const BuiltinFunctionRec* row) {

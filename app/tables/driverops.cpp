@@ -3,6 +3,8 @@
 // kBuiltIn.
 #include "tables/driverops.h"
 
+#include "tables/tablerec.h"
+
 namespace {
 
 struct BuiltIn {
@@ -38,6 +40,20 @@ Flag16 TableDriverRegister(int type, const TableDriverOps* ops) {
     if (type < 0 || type >= kDriverTypeLimit) return 0;
     TheRegistry().ops[type] = ops;
     return 1;
+}
+
+const TableDriverOps& TableDriverOpsOf(int type) {
+    // A type without a registered driver: every operation is refused.
+    static const TableDriverOps kUnknown = {.name = "unknown"};
+    const TableDriverOps* ops = TableDriverOpsFor(type);
+    return ops ? *ops : kUnknown;
+}
+
+void DriverApplyTypeOptions(BaseTableRec* b, int type, const DriverTypeOptions& o) {
+    if (const auto apply = TableDriverOpsOf(type).applyTypeOptions)
+        apply(b, o);
+    else
+        b->file.block.dbf.charset = o.charset;
 }
 
 const TableDriverOps* TableDriverOpsFor(int type) {

@@ -3,20 +3,37 @@
 // own file and is registered under its driver type; the dispatch in
 // tabledriver.cpp reaches every driver through it.
 #include <cstdint>
+#include <string>
 
 #include "core/types.h"
 #include "tables/tabledriver.h"
 
 struct BaseTableRec;
+struct TypeClauseWriter;
 
 // What a driver's files are like, for the parts of the dispatch that differ.
 enum : std::uint32_t {
-    kDriverOpsNoDataFile = 1u << 0,     // keeps no data file of its own
-    kDriverOpsForeignData = 1u << 1,    // a failed create leaves the data file in place
-    kDriverOpsTextBuffers = 1u << 2,    // char columns get text buffers before the structure opens
-    kDriverOpsStreamed = 1u << 3,       // the data file is read as a text stream
-    kDriverOpsOwnStructure = 1u << 4,   // columns come from the definition unless declared foreign
-    kDriverOpsRebuildIndexes = 1u << 5  // indexes older than a changed data file are rebuilt
+    kDriverOpsNoDataFile = 1u << 0,       // keeps no data file of its own
+    kDriverOpsForeignData = 1u << 1,      // a failed create leaves the data file in place
+    kDriverOpsTextBuffers = 1u << 2,      // char columns get text buffers before the structure opens
+    kDriverOpsStreamed = 1u << 3,         // the data file is read as a text stream
+    kDriverOpsOwnStructure = 1u << 4,     // columns come from the definition unless declared foreign
+    kDriverOpsRebuildIndexes = 1u << 5,   // indexes older than a changed data file are rebuilt
+    kDriverOpsDataNotOwned = 1u << 6,     // dropping the table leaves the data where it lives
+    kDriverOpsRemote = 1u << 7,           // data and objects live on a server: no local file moves
+    kDriverOpsQueryDefinition = 1u << 8,  // the definition holds a query, not a data file's columns
+    kDriverOpsUndoInFlags = 1u << 9,      // bit 4 of the base table's driver flags keeps undo off
+    kDriverOpsRegistered = 1u << 10       // a foreign file whose definition is refreshed when it changes
+};
+
+// The driver settings of a definition's Type clause, as the clause reader
+// found them, for the driver to keep in the table's records.
+struct DriverTypeOptions {
+    int charset;
+    int delimiter;
+    int titles;
+    const char* rangeName;  // Lotus and Excel; null for the whole sheet
+    const char* tableName;  // Access
 };
 
 // A null operation has a fixed meaning: the queries (charset, writeWarning,
@@ -46,9 +63,19 @@ struct TableDriverOps {
     int (*charset)(const BaseFileRec* file) = nullptr;
     // Whether writing loses something the file holds (a warning before edits).
     Flag16 (*writeWarning)(BaseFileRec* file) = nullptr;
+    // The Type clause of the table's definition, without the word "Type"; a
+    // null operation means the driver's tables cannot be written as a definition.
+    Flag16 (*typeClause)(const TypeClauseWriter& writer, std::string* out) = nullptr;
+    // Keeps the settings of a Type clause; null: the character set goes into the dBASE block.
+    void (*applyTypeOptions)(BaseTableRec* table, const DriverTypeOptions& options) = nullptr;
 };
 
 constexpr int kDriverTypeLimit = 32;
+
+// The driver of a type, or the table that refuses everything.
+const TableDriverOps& TableDriverOpsOf(int type);
+// Keeps a Type clause's settings in the table's driver block and extras.
+void DriverApplyTypeOptions(BaseTableRec* table, int type, const DriverTypeOptions& options);
 
 // Registers (or with null removes) the driver of a type; 0 for a type out of range.
 Flag16 TableDriverRegister(int type, const TableDriverOps* ops);

@@ -1,8 +1,10 @@
 // The dBASE driver's operations.
 #include "core/charset.h"
+#include "res/msgids.h"
 #include "tables/dbase.h"
 #include "tables/dbflayer.h"
 #include "tables/driverops.h"
+#include "tables/tabfile.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -56,11 +58,18 @@ int Charset(const BaseFileRec* f) {
     return f->block.dbf.charset;
 }
 
+Flag16 TypeClause(const TypeClauseWriter& w, std::string* out) {
+    const BaseFileRec& f = w.table->file;
+    *out = TypeClauseWord(f.block.dbf.shapefile ? kStrTypeShapefile : kStrTypeDbase) +
+           TypeClauseCharset(w, BaseFileCharset(&f));
+    return 1;
+}
+
 }  // namespace
 
 const TableDriverOps kDbaseDriverOps = {
     .name = "dBASE",
-    .flags = kDriverOpsTextBuffers | kDriverOpsRebuildIndexes,
+    .flags = kDriverOpsTextBuffers | kDriverOpsRebuildIndexes | kDriverOpsRegistered,
     .fileKinds = {18, 76},
     .initBlock = InitBlock,
     .create = Create,
@@ -76,4 +85,5 @@ const TableDriverOps kDbaseDriverOps = {
     .deleteRow = DbfDeleteRow,
     .charset = Charset,
     .writeWarning = DbfHasMemo,
+    .typeClause = TypeClause,
 };

@@ -7,6 +7,7 @@
 #include "tables/dbflayer.h"
 #include "tables/driverops.h"
 #include "tables/nativedat.h"
+#include "tables/tabfile.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -51,6 +52,14 @@ int Charset(const BaseFileRec* f) {
     return f->block.dbf.charset;
 }
 
+Flag16 TypeClause(const TypeClauseWriter& w, std::string* out) {
+    MessageId word = w.table->linked               ? kStrTypeLinked
+                     : (w.extras && w.extras->wfs) ? kStrTypeWfs
+                                                   : kStrTypeNative;
+    *out = TypeClauseWord(word) + TypeClauseCharset(w, BaseFileCharset(&w.table->file));
+    return 1;
+}
+
 }  // namespace
 
 const TableDriverOps kNativeDriverOps = {
@@ -70,4 +79,5 @@ const TableDriverOps kNativeDriverOps = {
     .writeRow = WriteRow,
     .deleteRow = DbfDeleteRow,
     .charset = Charset,
+    .typeClause = TypeClause,
 };

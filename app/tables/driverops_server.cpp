@@ -4,6 +4,6 @@
 
 const TableDriverOps kServerDriverOps = {
     .name = "server",
-    .flags = kDriverOpsForeignData,
+    .flags = kDriverOpsForeignData | kDriverOpsDataNotOwned | kDriverOpsRemote,
     .create = DriverOpsNothing,
 };

@@ -1,5 +1,9 @@
 // Spreadsheet tables: Lotus worksheets and Excel workbooks, read only.
+#include "core/strings.h"
+#include "res/msgids.h"
 #include "tables/driverops.h"
+#include "tables/tabfile.h"
+#include "tables/tablerec.h"
 #include "tables/wks.h"
 #include "tables/xls.h"
 
@@ -29,6 +33,26 @@ Flag16 ExcelReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
     return XlsReadRow(f, row, columns);
 }
 
+Flag16 LotusTypeClause(const TypeClauseWriter& w, std::string* out) {
+    *out = TypeClauseWord(kStrTypeLotus) + TypeClauseSheetOptions(w);
+    return 1;
+}
+
+Flag16 ExcelTypeClause(const TypeClauseWriter& w, std::string* out) {
+    *out = TypeClauseWord(kStrTypeExcel) + TypeClauseSheetOptions(w);
+    return 1;
+}
+
+void ApplyTypeOptions(BaseTableRec* b, const DriverTypeOptions& o) {
+    TableDefinitionExtras* x = TableDefinitionExtrasFor(b, 1);
+    if (!x) return;
+    x->sheetTitles = static_cast<std::uint8_t>(o.titles != 0);
+    x->sheetRange[0] = '\0';
+    if (o.rangeName) StrCopyBounded(x->sheetRange, o.rangeName, sizeof x->sheetRange);
+    b->file.block.sheet.titles = x->sheetTitles;
+    StrCopyBounded(b->file.block.sheet.range, x->sheetRange, sizeof b->file.block.sheet.range);
+}
+
 }  // namespace
 
 const TableDriverOps kLotusDriverOps = {
@@ -41,6 +65,8 @@ const TableDriverOps kLotusDriverOps = {
     .close = WksDriverClose,
     .free = WksDriverFree,
     .readRow = LotusReadRow,
+    .typeClause = LotusTypeClause,
+    .applyTypeOptions = ApplyTypeOptions,
 };
 
 const TableDriverOps kExcelDriverOps = {
@@ -53,4 +79,6 @@ const TableDriverOps kExcelDriverOps = {
     .close = XlsDriverClose,
     .free = XlsDriverFree,
     .readRow = ExcelReadRow,
+    .typeClause = ExcelTypeClause,
+    .applyTypeOptions = ApplyTypeOptions,
 };

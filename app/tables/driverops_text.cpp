@@ -1,7 +1,10 @@
 // The delimited-text driver's operations: text tables read as streams, and
 // new comma files, which are only written.
 #include "core/charset.h"
+#include "res/msgids.h"
 #include "tables/driverops.h"
+#include "tables/tabfile.h"
+#include "tables/tablerec.h"
 #include "tables/textdriver.h"
 
 namespace {
@@ -48,11 +51,27 @@ int Charset(const BaseFileRec* f) {
     return f->block.text.charset;
 }
 
+Flag16 TypeClause(const TypeClauseWriter& w, std::string* out) {
+    const BaseFileRec& f = w.table->file;
+    *out = TypeClauseWord(kStrTypeDelimited) + " " + TypeClauseWord(kMsgWordDelimiter) + " " +
+           TypeClauseDelimiter(f.block.text.delimiter);
+    if (f.block.text.titles) *out += " " + TypeClauseWord(kMsgWordTitles);
+    *out += TypeClauseCharset(w, BaseFileCharset(&f));
+    return 1;
+}
+
+void ApplyTypeOptions(BaseTableRec* b, const DriverTypeOptions& o) {
+    TextDriverBlock& t = b->file.block.text;
+    t.delimiter = static_cast<std::uint8_t>(o.delimiter);
+    t.titles = static_cast<std::uint8_t>(o.titles != 0);
+    t.charset = o.charset;
+}
+
 }  // namespace
 
 const TableDriverOps kTextDriverOps = {
     .name = "delimited text",
-    .flags = kDriverOpsTextBuffers | kDriverOpsStreamed,
+    .flags = kDriverOpsTextBuffers | kDriverOpsStreamed | kDriverOpsRegistered,
     .fileKinds = {4},
     .initBlock = InitBlock,
     .create = Create,
@@ -64,6 +83,8 @@ const TableDriverOps kTextDriverOps = {
     .readRow = ReadRow,
     .appendRow = AppendRow,
     .charset = Charset,
+    .typeClause = TypeClause,
+    .applyTypeOptions = ApplyTypeOptions,
 };
 
 const TableDriverOps kCsvCreateDriverOps = {
@@ -74,4 +95,6 @@ const TableDriverOps kCsvCreateDriverOps = {
     .close = CsvClose,
     .free = TextTableFree,  // it keeps its text buffers until freed
     .charset = Charset,
+    .typeClause = TypeClause,
+    .applyTypeOptions = ApplyTypeOptions,
 };

@@ -821,6 +821,10 @@ bool OpenDataForWrite(BaseTableRec* b, DataWriteOpen* w) {
 // Copies of the files a commit writes to, taken before it starts. Rows and
 // objects are written in place one by one, so a commit that fails part way
 // would leave some of its changes behind; the copies are renamed back instead.
+// While the commit runs, a marker beside the definition names the files: a
+// table opened while the marker is there (the program ended in the middle of
+// a commit) gets its copies back first. Removing the marker is the moment
+// the commit is done.
 struct FileCopy {
     FileHandle file = 0;
     char path[1024] = {0};
@@ -829,15 +833,21 @@ struct FileCopy {
 struct CommitSnapshot {
     std::vector<FileCopy> files;
     bool map = false;
+    std::string marker;
 };
+
+const char kCommitMarkerSuffix[] = "~commit";
+const char kCopySuffix[] = "~old";
 
 bool SnapshotAdd(FileHandle file, CommitSnapshot* s) {
     if (file <= 0) return true;
     FileCopy c;
     c.file = file;
     if (!FileGetPath(file, c.path) || !c.path[0]) return false;
+    for (const FileCopy& have : s->files)
+        if (std::strcmp(have.path, c.path) == 0) return true;
     if (PathAccess(c.path, 0) != 0) return true;  // not made yet: nothing to keep
-    c.copy = std::string(c.path) + "~old";
+    c.copy = std::string(c.path) + kCopySuffix;
     PathRemove(c.copy.c_str());
     FileHandle h = FileNewHandleAny(c.copy.c_str(), kFileKindAnyName);
     if (h <= 0) return false;
@@ -852,22 +862,55 @@ bool SnapshotAdd(FileHandle file, CommitSnapshot* s) {
     return true;
 }
 
-bool SnapshotTake(BaseTableRec* b, bool data, bool map, CommitSnapshot* s) {
+// Writes the marker once every copy is complete; false when it cannot be written.
+bool SnapshotMark(BaseTableRec* b, CommitSnapshot* s) {
+    if (s->files.empty() || b->definition <= 0) return true;
+    char def[kPathSize];
+    if (!FileGetPath(b->definition, def) || !def[0]) return false;
+    std::string marker = std::string(def) + kCommitMarkerSuffix;
+    std::string text;
+    for (const FileCopy& c : s->files) text += std::string(c.path) + "\n";
+    std::string spare = marker + "~new";
+    PathRemove(spare.c_str());
+    FileHandle h = FileNewHandleAny(spare.c_str(), kFileKindAnyName);
+    if (h <= 0) return false;
+    bool ok = FileOpen(h, kFileAccessCreate, nullptr) >= 0;
+    if (ok) {
+        std::int32_t n = static_cast<std::int32_t>(text.size());
+        ok = FileWrite(h, text.data(), n) == n;
+        if (FileClose(h) != 0) ok = false;
+    }
+    FileRelease(h);
+    // The marker appears whole or not at all.
+    if (ok) ok = PathRename(spare.c_str(), marker.c_str()) == 0;
+    if (!ok) {
+        PathRemove(spare.c_str());
+        return false;
+    }
+    s->marker = marker;
+    return true;
+}
+
+bool SnapshotTake(BaseTableRec* b, bool data, bool map, bool definition, CommitSnapshot* s) {
     if (data && (b->file.driverType == kDriverNative || b->file.driverType == kDriverDbase) &&
         !SnapshotAdd(b->file.data, s))
         return false;
+    if (data && b->indexFile && !SnapshotAdd(b->indexFile->file, s)) return false;
     if (map && b->mapPart.storageKind == kStorageMapFile) {
         MapPartStorage* st = MapPartStorageOf(&b->mapPart);
         if ((st && !SnapshotAdd(st->map.file, s)) || !SnapshotAdd(b->mapPart.idFile, s)) return false;
         s->map = true;
     }
-    return true;
+    if (definition && !SnapshotAdd(b->definition, s)) return false;
+    return SnapshotMark(b, s);
 }
 
 void SnapshotDrop(CommitSnapshot* s) {
+    if (!s->marker.empty()) PathRemove(s->marker.c_str());
     for (const FileCopy& c : s->files) PathRemove(c.copy.c_str());
     s->files.clear();
     s->map = false;
+    s->marker.clear();
 }
 
 // Puts every file back as it was before the commit. The rename comes first:
@@ -884,10 +927,12 @@ void SnapshotRestore(BaseTableRec* b, CommitSnapshot* s, std::int32_t rowsBefore
         }
         if (FileGetOpenCount(c.file) == 0 && FileIsPhysicallyOpen(c.file)) FileCloseNow(c.file);
     }
+    if (!s->marker.empty()) PathRemove(s->marker.c_str());
     b->file.rowCount = rowsBefore;
     if (s->map) MapPartReload(&b->mapPart);
     s->files.clear();
     s->map = false;
+    s->marker.clear();
 }
 
 bool CloseDataAfterWrite(BaseTableRec* b, DataWriteOpen* w, bool failed = false,
@@ -935,25 +980,30 @@ Flag16 TableCommit(BaseTableRec* b, int) {
     }
     bool versionsRaised = e->versions[0] != b->version || e->versions[1] != b->readEntireVersion ||
                           e->versions[2] != b->editVersion;
+    CommitSnapshot snapshot;
+    // A deleted row takes its stored object with it.
+    bool objectsChange = objectEntries || (rowDeletes && !(b->readOnly & 2));
+    if (!SnapshotTake(b, dataEntries && b->columnCount > 0, objectsChange && HasMap(b),
+                      versionsRaised && b->definition > 0, &snapshot)) {
+        SnapshotDrop(&snapshot);
+        return CommitFail(b);
+    }
+    std::int32_t savedVersions[3] = {b->version, b->readEntireVersion, b->editVersion};
     if (versionsRaised) {
-        std::int32_t saved[3] = {b->version, b->readEntireVersion, b->editVersion};
         b->version = e->versions[0];
         b->readEntireVersion = e->versions[1];
         b->editVersion = e->versions[2];
         if (b->definition > 0 && !SaveTableDefinition(b)) {
-            b->version = saved[0];
-            b->readEntireVersion = saved[1];
-            b->editVersion = saved[2];
+            b->version = savedVersions[0];
+            b->readEntireVersion = savedVersions[1];
+            b->editVersion = savedVersions[2];
+            SnapshotRestore(b, &snapshot, b->file.rowCount);
             return CommitFail(b);
         }
     }
     DataWriteOpen data;
-    CommitSnapshot snapshot;
     bool indexOpen = false, mapOpen = false;
-    // A deleted row takes its stored object with it.
-    bool objectsChange = objectEntries || (rowDeletes && !(b->readOnly & 2));
-    bool ok = SnapshotTake(b, dataEntries && b->columnCount > 0, objectsChange && HasMap(b), &snapshot);
-    if (!ok) SnapshotDrop(&snapshot);
+    bool ok = true;
     if (ok && dataEntries && b->columnCount > 0) {
         ok = OpenDataForWrite(b, &data);
         if (ok && HasIndexedColumns(b)) ok = indexOpen = IndexFileOpenMode(b->indexFile, 2) != 0;
@@ -1034,13 +1084,68 @@ Flag16 TableCommit(BaseTableRec* b, int) {
     if (editDataOpen) BaseFileClose(&e->data);
     if (indexOpen && !IndexFileClose(b->indexFile)) ok = false;
     if (!CloseDataAfterWrite(b, &data, !ok, &snapshot, rowsBefore)) ok = false;
-    if (!ok) return CommitFail(b);
+    if (!ok) {
+        // The definition came back with the files; so do the versions it names.
+        b->version = savedVersions[0];
+        b->readEntireVersion = savedVersions[1];
+        b->editVersion = savedVersions[2];
+        return CommitFail(b);
+    }
     if (b->definition > 0) FileTouch(b->definition);
     EditRecFree(b);
     b->appendedRows = 0;
     b->changeStamp = TableChangeCounterBump();
     if (b->file.rowCount != rowsBefore && b->owner) TableNotifyLayers(b->owner, -1, -1);
     TableUpdateMenus();
+    return 1;
+}
+
+Flag16 TableCommitRecover(const char* definitionPath) {
+    if (!definitionPath || !definitionPath[0]) return 1;
+    std::string marker = std::string(definitionPath) + kCommitMarkerSuffix;
+    if (PathAccess(marker.c_str(), 0) != 0) {
+        // Without a marker a commit either finished or never began writing:
+        // copies it left are of no use.
+        static const FileKind kKinds[] = {1, 17, 18, 5, 6, 7};
+        for (FileKind kind : kKinds) {
+            char path[kPathSize], found[kPathSize];
+            PathCopyWithKindExt(path, definitionPath, kind);
+            std::string copy = std::string(path) + kCopySuffix;
+            if (PathFindCase(copy.c_str(), found, sizeof found)) PathRemove(found);
+        }
+        return 1;
+    }
+    FileHandle h = FileNewHandleAny(marker.c_str(), kFileKindAnyName);
+    if (h <= 0) return 0;
+    std::string text;
+    bool ok = FileOpen(h, kFileAccessRead, nullptr) >= 0;
+    if (ok) {
+        char buffer[4096];
+        std::int32_t n = 0;
+        while ((n = FileRead(h, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+        ok = n == 0;
+        FileClose(h);
+    }
+    FileRelease(h);
+    if (!ok) {
+        ReportError(kSevError, kMsgFileExamineFailed, marker.c_str());
+        return 0;
+    }
+    // Every file the interrupted commit wrote gets its copy back.
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string path = text.substr(at, end - at);
+        at = end + 1;
+        if (path.empty()) continue;
+        std::string copy = path + kCopySuffix;
+        if (PathAccess(copy.c_str(), 0) == 0 && PathRename(copy.c_str(), path.c_str()) != 0) {
+            ReportError(kSevError, kMsgFileExamineFailed, path.c_str());
+            return 0;
+        }
+    }
+    PathRemove(marker.c_str());
     return 1;
 }
 

@@ -33,6 +33,9 @@ Flag16 TableWriteRow(BaseTableRec* baseTable, std::int32_t row, int kind);
 Flag16 TableCommit(BaseTableRec* baseTable, int serverOption);
 // Throws the pending edits away; 0 when there were none.
 Flag16 TableRollback(BaseTableRec* baseTable);
+// Before a table opens: when a commit of it was cut short (its marker is
+// still beside the definition), the files it wrote get their copies back.
+Flag16 TableCommitRecover(const char* definitionPath);
 // The number for a row about to be appended (the appended-rows count rises).
 std::int32_t NextNewRowNumber(BaseTableRec* baseTable);
 // kEditObjectWritten or kEditObjectDeleted when the row's object changed in the edit, else 0.

@@ -13,6 +13,7 @@
 #include "geometry/idset.h"
 #include "geometry/mapobject.h"
 #include "res/msgids.h"
+#include "tables/edittarget.h"
 #include "tables/layer.h"
 #include "tables/objstore.h"
 #include "tables/opentables.h"
@@ -129,6 +130,7 @@ struct Pass {
     SearchCursor cursor;
     std::int32_t lastRow;
     bool written;
+    IdSet* deletedIds;  // base rows deleted, collected when the editing target holds the table
 };
 
 // The target's coordinate system for an object value; the value is brought into it.
@@ -346,6 +348,7 @@ bool DeleteOne(Pass& p, std::int32_t row) {
     std::int16_t end = 0;
     if (!FetchRow(p.table, kFetchRow, row, nullptr, nullptr, &end)) return true;
     std::int32_t baseRow = p.target->file.currentRow;
+    if (p.deletedIds && !p.objectsOnly) IdSetAdd(p.deletedIds, baseRow);
     if (!p.objectsOnly && !TableWriteRow(p.target, baseRow, kWriteDelete)) return false;
     BaseTableRec* objects = TableObjectBase(p.table);
     if (HasMap(objects) && !ObjDeleteFromTableRow(p.table, row, nullptr)) {
@@ -466,8 +469,15 @@ Flag16 DeletePass(TableRec* table, BaseTableRec* base, int kind, bool objectsOnl
     p.table = table;
     p.target = base;
     p.objectsOnly = objectsOnly;
+    // Rows that go leave the editing target too.
+    IdSet deleted = nullptr;
+    if (!objectsOnly && TargetTable() == base && IdSetCreate(&deleted)) p.deletedIds = &deleted;
     if (ok) ok = run(p);
     TableNotifyLayers(table, notifyRow, objectsOnly ? kColumnObject : -1);
+    if (deleted) {
+        TargetRemoveRows(base, &deleted);
+        FreeHandle(&deleted);
+    }
     ReleaseTable(table);
     return ok ? 1 : 0;
 }

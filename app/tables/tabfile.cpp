@@ -23,6 +23,7 @@
 #include "geometry/mapobject.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
+#include "tables/driverops.h"
 #include "tables/metadata.h"
 #include "tables/tabledef.h"
 #include "tables/tabledriver.h"
@@ -122,61 +123,10 @@ struct DefinitionWriter {
         text += '\n';
     }
 
-    // Charset clause: the quoted name, or the family name in old definitions.
-    std::string CharsetClause(int charset) {
-        std::string name = legacy ? CsFamilyName(charset) : Quoted(CsName(charset));
-        return " " + Word(kMsgWordCharset) + " " + name;
-    }
-
-    std::string SheetOptions() {
-        std::string out;
-        bool titles = extras && extras->sheetTitles;
-        if (!legacy && b->version >= 300 && titles) out += Word(kMsgWordTitlesJoined);
-        if (extras && extras->sheetRange[0])
-            out += " " + Word(kMsgWordRange) + " " + Quoted(extras->sheetRange);
-        return out;
-    }
-
     // The Type clause (without "Type"); false for drivers without one.
     bool TypeClause(std::string* out) {
-        const BaseFileRec& f = b->file;
-        int charset = BaseFileCharset(&f);
-        switch (f.driverType) {
-            case kDriverDbase:
-                *out =
-                    Word(f.block.dbf.shapefile ? kStrTypeShapefile : kStrTypeDbase) + CharsetClause(charset);
-                return true;
-            case kDriverLotus:
-                *out = Word(kStrTypeLotus) + SheetOptions();
-                return true;
-            case kDriverExcel:
-                *out = Word(kStrTypeExcel) + SheetOptions();
-                return true;
-            case kDriverText:
-            case kDriverCsvCreate:
-                *out = Word(kStrTypeDelimited) + " " + Word(kMsgWordDelimiter) + " " +
-                       DelimiterText(f.block.text.delimiter);
-                if (f.block.text.titles) *out += " " + Word(kMsgWordTitles);
-                *out += CharsetClause(charset);
-                return true;
-            case kDriverNative: {
-                MessageId word = b->linked                 ? kStrTypeLinked
-                                 : (extras && extras->wfs) ? kStrTypeWfs
-                                                           : kStrTypeNative;
-                *out = Word(word) + CharsetClause(charset);
-                return true;
-            }
-            case kDriverAccess:
-                if (legacy || !extras || !extras->accessTable[0]) return false;
-                *out = Word(kStrTypeAccess) + " " + Word(kMsgWordTable) + " " + Quoted(extras->accessTable) +
-                       CharsetClause(charset);
-                return true;
-            case kDriverQuery:
-                *out = Word(kStrTypeQuery);
-                return true;
-            default:
-                return false;
-        }
+        const auto op = TableDriverOpsOf(b->file.driverType).typeClause;
+        return op && op(TypeClauseWriter{b, extras, legacy}, out);
     }
 
     // The data file as a path relative to the definition, or empty when it is the default one.
@@ -241,7 +191,7 @@ struct DefinitionWriter {
         }
         Line("!table");
         Line(Format("!version %d", b->version));
-        bool query = driver == kDriverQuery;
+        bool query = (TableDriverOpsOf(driver).flags & kDriverOpsQueryDefinition) != 0;
         if (!legacy && !query) Line(std::string("!charset ") + CsName(SysCharset()));
         if (!query && b->readEntireVersion != b->version)
             Line(Format("!readentire_version %d", b->readEntireVersion));
@@ -328,6 +278,32 @@ bool ReplaceFile(const char* path, const std::string& text, int charset, const c
 
 }  // namespace
 
+std::string TypeClauseWord(MessageId id) {
+    return Word(id);
+}
+
+std::string TypeClauseQuoted(const std::string& text) {
+    return Quoted(text);
+}
+
+std::string TypeClauseCharset(const TypeClauseWriter& w, int charset) {
+    std::string name = w.legacy ? CsFamilyName(charset) : Quoted(CsName(charset));
+    return " " + Word(kMsgWordCharset) + " " + name;
+}
+
+std::string TypeClauseSheetOptions(const TypeClauseWriter& w) {
+    std::string out;
+    bool titles = w.extras && w.extras->sheetTitles;
+    if (!w.legacy && w.table->version >= 300 && titles) out += Word(kMsgWordTitlesJoined);
+    if (w.extras && w.extras->sheetRange[0])
+        out += " " + Word(kMsgWordRange) + " " + Quoted(w.extras->sheetRange);
+    return out;
+}
+
+std::string TypeClauseDelimiter(unsigned char delimiter) {
+    return DelimiterText(delimiter);
+}
+
 TableDefinitionExtras* TableDefinitionExtrasFor(const BaseTableRec* base, int create) {
     auto& map = ExtrasMap();
     auto it = map.find(base);
@@ -347,7 +323,10 @@ void TableDefinitionExtrasDrop(const BaseTableRec* base) {
 Flag16 WriteTableDefinition(BaseTableRec* b, const void* /*shapefileState*/, const void* /*wfsRecord*/) {
     if (!b || b->definition <= 0) return 0;
     DefinitionWriter w{
-        b, TableDefinitionExtrasFor(b, 0), b->version < 300 && b->file.driverType != kDriverQuery, {}};
+        b,
+        TableDefinitionExtrasFor(b, 0),
+        b->version < 300 && !(TableDriverOpsOf(b->file.driverType).flags & kDriverOpsQueryDefinition),
+        {}};
     FileGetPath(b->definition, w.defPath);
     if (!w.Build()) return 0;
     int charset = w.legacy ? CsFromName("ANSI") : SysCharset();

@@ -2,6 +2,7 @@
 // Table definition files (.TAB): writing a base table's definition, and the
 // text handling of old line-oriented definitions.
 #include <cstdint>
+#include <string>
 
 #include "core/path.h"
 #include "core/types.h"
@@ -24,6 +25,20 @@ struct TableDefinitionExtras {
     char sourcePaths[kMaxBaseTables][kPathSize];
     char sourceAliases[kMaxBaseTables][32];
 };
+
+// What a driver's Type clause writer is given, and the pieces it is built of.
+struct TypeClauseWriter {
+    const BaseTableRec* table;
+    const TableDefinitionExtras* extras;  // null when the record has none
+    bool legacy;                          // an old line-oriented definition
+};
+std::string TypeClauseWord(MessageId id);
+std::string TypeClauseQuoted(const std::string& text);
+// " Charset <name>": quoted, or the family name in old definitions.
+std::string TypeClauseCharset(const TypeClauseWriter& writer, int charset);
+// Titles and Range of a sheet table.
+std::string TypeClauseSheetOptions(const TypeClauseWriter& writer);
+std::string TypeClauseDelimiter(unsigned char delimiter);
 
 // The extras of a base record (made zero-filled when create is set; else null
 // when there are none). Dropped when the base record goes.

@@ -21,12 +21,8 @@
 
 namespace {
 
-// A type without a registered driver: every operation is refused.
-const TableDriverOps kUnknownDriver = {.name = "unknown"};
-
 const TableDriverOps& OpsOf(int type) {
-    const TableDriverOps* ops = TableDriverOpsFor(type);
-    return ops ? *ops : kUnknownDriver;
+    return TableDriverOpsOf(type);
 }
 
 // An operation the driver does not have.

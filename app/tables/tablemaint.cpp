@@ -2,6 +2,7 @@
 // files of a new table, give a table a map part, drop a column's index.
 #include "tables/tablemaint.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -14,6 +15,7 @@
 #include "core/tempfile.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
+#include "tables/driverops.h"
 #include "tables/idfile.h"
 #include "tables/indexfile.h"
 #include "tables/layer.h"
@@ -210,6 +212,48 @@ bool RenamePath(const char* from, const char* to) {
     return PathRename(from, to) == 0;
 }
 
+// Files found at a rename's destination (in any case), renamed to a free
+// name beside them until the rename is done: then they go; when it fails
+// they come back.
+struct AsideFiles {
+    char original[kGroupMax][kPathSize] = {};
+    char aside[kGroupMax][kPathSize] = {};
+    int count = 0;
+
+    // False when the file is there and cannot be moved.
+    bool MoveAside(const char* path, const char (*own)[kPathSize], int ownCount) {
+        char real[kPathSize];
+        if (!PathFindCase(path, real, sizeof real)) return true;
+        // A table renamed to its own name in another case finds its own files.
+        for (int i = 0; i < ownCount; ++i)
+            if (own[i][0] && StrEqual(own[i], real)) return true;
+        for (int i = 0; i < count; ++i)
+            if (StrEqual(original[i], real)) return true;
+        if (count >= kGroupMax) return false;
+        char spare[kPathSize];
+        for (int n = 0;; ++n) {
+            if (n >= 100) return false;
+            int written = std::snprintf(spare, sizeof spare, "%s~ren%d", real, n);
+            if (written < 0 || written >= static_cast<int>(sizeof spare)) return false;
+            char found[kPathSize];
+            if (!PathFindCase(spare, found, sizeof found)) break;
+        }
+        if (!RenamePath(real, spare)) return false;
+        StrCopyBounded(original[count], real, kPathSize);
+        StrCopyBounded(aside[count], spare, kPathSize);
+        ++count;
+        return true;
+    }
+    void Restore() {
+        for (int i = count - 1; i >= 0; --i) RenamePath(aside[i], original[i]);
+        count = 0;
+    }
+    void Discard() {
+        for (int i = 0; i < count; ++i) PathRemove(aside[i]);
+        count = 0;
+    }
+};
+
 }  // namespace
 
 Flag16 DropTable(const char* alias) {
@@ -237,7 +281,7 @@ Flag16 DropTable(const char* alias) {
     FileGroup group;
     group.AddHandle(b->definition);
     int driver = b->file.driverType;
-    if (special != 3 && driver != kDriverAccess && driver != kDriverServer) {
+    if (special != 3 && !(TableDriverOpsOf(driver).flags & kDriverOpsDataNotOwned)) {
         if (b->file.data > 0) {
             group.AddHandle(b->file.data);
         } else if (int kind = DriverFileKind(driver); kind != 0) {
@@ -407,6 +451,7 @@ Flag16 RenameTableFiles(const char* alias, const char* newPath, const char* newA
         return 0;
     }
     int driver = b->file.driverType;
+    const bool remote = (TableDriverOpsOf(driver).flags & kDriverOpsRemote) != 0;
     int dataKind = DriverFileKind(driver);
     char newDef[kPathSize], newMap[kPathSize], newId[kPathSize], newInd[kPathSize], newData[kPathSize];
     CompanionPath(target, kKindTab, newDef);
@@ -418,7 +463,7 @@ Flag16 RenameTableFiles(const char* alias, const char* newPath, const char* newA
     // names by its own path stays where it is.
     bool moveData = false;
     char oldData[kPathSize] = {};
-    if (special != 3 && driver != kDriverServer && b->file.data > 0 && dataKind != 0) {
+    if (special != 3 && !remote && b->file.data > 0 && dataKind != 0) {
         char defaultData[kPathSize];
         FileGetPath(b->file.data, oldData);
         CompanionPath(oldDef, dataKind, defaultData);
@@ -426,23 +471,38 @@ Flag16 RenameTableFiles(const char* alias, const char* newPath, const char* newA
         if (moveData) CompanionPath(newDef, dataKind, newData);
     }
     // The destination must be none of this table's own files nor a file that
-    // another open table holds.
+    // another open table holds. What lies there is moved aside, and goes only
+    // once this table's files are in place; a rename that fails brings it back.
     const char* destinations[] = {newDef, newMap, newId, newInd, newData};
-    {
-        FileGroup group;
-        for (const char* d : destinations) {
-            if (!d[0]) continue;
-            if (FileFindHandle(d, kFileKindAnyName) > 0) {
-                ReportError(kSevError, kMsgFileAlreadyOpen, d);
-                return 0;
-            }
-            group.AddPath(d);
+    for (const char* d : destinations) {
+        if (d[0] && FileFindHandle(d, kFileKindAnyName) > 0) {
+            ReportError(kSevError, kMsgFileAlreadyOpen, d);
+            return 0;
         }
-        if (!group.Delete()) {
+    }
+    char ownFiles[5][kPathSize] = {};
+    StrCopyBounded(ownFiles[0], oldDef, kPathSize);
+    if (b->indexFile && b->indexFile->file > 0) FileGetPath(b->indexFile->file, ownFiles[1]);
+    StrCopyBounded(ownFiles[2], oldData, kPathSize);
+    CompanionPath(oldDef, kKindMap, ownFiles[3]);
+    CompanionPath(oldDef, kKindId, ownFiles[4]);
+    AsideFiles aside;
+    for (const char* d : destinations) {
+        if (!d[0]) continue;
+        if (!aside.MoveAside(d, ownFiles, 5)) {
+            aside.Restore();
             ReportError(kSevError, kMsgFileRemoveFailed, target);
             return 0;
         }
     }
+    // Every way out before the end puts the destination's files back.
+    struct RestoreAside {
+        AsideFiles* files;
+        bool done = false;
+        ~RestoreAside() {
+            if (!done) files->Restore();
+        }
+    } restoreAside{&aside};
 
     if (!FileRenameHandle(&b->definition, newDef, kKindTab)) return 0;
     auto undoDefinition = [&]() { FileRenameHandle(&b->definition, oldDef, kKindTab); };
@@ -476,7 +536,7 @@ Flag16 RenameTableFiles(const char* alias, const char* newPath, const char* newA
         }
         movedData = true;
     }
-    if (driver != kDriverServer) {
+    if (!remote) {
         MapPartRec* part = &b->mapPart;
         bool ok = true;
         if (part->storageKind == kStorageMapFile && MapPartStorageOf(part)) {
@@ -487,10 +547,14 @@ Flag16 RenameTableFiles(const char* alias, const char* newPath, const char* newA
             char oldMap[kPathSize], oldId[kPathSize];
             CompanionPath(oldDef, kKindMap, oldMap);
             CompanionPath(oldDef, kKindId, oldId);
+            // The files may be spelt in another case than the definition.
+            char realMap[kPathSize], realId[kPathSize];
+            bool haveId = PathFindCase(oldId, realId, sizeof realId) != 0;
+            bool haveMap = PathFindCase(oldMap, realMap, sizeof realMap) != 0;
             bool idMoved = false;
-            if (Exists(oldId)) ok = idMoved = RenamePath(oldId, newId);
-            if (ok && Exists(oldMap) && !RenamePath(oldMap, newMap)) {
-                if (idMoved) RenamePath(newId, oldId);
+            if (haveId) ok = idMoved = RenamePath(realId, newId);
+            if (ok && haveMap && !RenamePath(realMap, newMap)) {
+                if (idMoved) RenamePath(newId, realId);
                 ok = false;
             }
         }
@@ -506,6 +570,8 @@ Flag16 RenameTableFiles(const char* alias, const char* newPath, const char* newA
             return 0;
         }
     }
+    restoreAside.done = true;
+    aside.Discard();
     StrCopyBounded(t->alias, name, sizeof t->alias);
     StrCopyBounded(b->alias, name, sizeof b->alias);
     Flag16 saved = SaveTableDefinition(b);

@@ -19,6 +19,7 @@
 #include "tables/colindex.h"
 #include "tables/dbase.h"
 #include "tables/drilldown.h"
+#include "tables/edittarget.h"
 #include "tables/exprcode.h"
 #include "tables/indexfile.h"
 #include "tables/layer.h"
@@ -583,6 +584,7 @@ void CloseTableRec(TableRec* t, int recursive) {
         TableRegistryRemove(t);
         if (base) {
             if (gForgetHooks.clearSelectionOf) gForgetHooks.clearSelectionOf(base);
+            TargetClearForTable(base);
             if (gForgetHooks.clearEditTargetOf) gForgetHooks.clearEditTargetOf(base);
             BaseTableFree(base);
         }

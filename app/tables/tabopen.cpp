@@ -14,6 +14,8 @@
 #include "tables/layer.h"
 #include "tables/mappart.h"
 #include "tables/metadata.h"
+#include "tables/register.h"
+#include "tables/rowedit.h"
 #include "tables/tabfile.h"
 #include "tables/tabledef.h"
 #include "tables/tabledriver.h"
@@ -95,6 +97,11 @@ Flag16 OpenDefined(BaseTableRec* b, TableDefinitionContext* ctx, const char* def
 
     char dataPath[kPathSize];
     DataFilePath(*ctx, defPath, b->file.driverType, dataPath);
+    // A registered foreign file that changed since its definition was written
+    // is registered again first (a definition that cannot be rewritten is left).
+    if (PathFileExists(dataPath, kFileKindAnyName) && PathAccess(defPath, 2) == 0 &&
+        !ForeignTableRefresh(dataPath, defPath, b))
+        return 0;
     int count = b->columnCount;
     ColumnDesc* columns = b->columns;
     // The driver checks the data file's structure against the definition's columns.
@@ -169,6 +176,10 @@ Flag16 OpenTableDefinition(const char* path, const char* alias, int hide, int in
     StrCopyBounded(defPath, where.path, sizeof defPath);
     char name[32];
     StrCopyBounded(name, where.alias, sizeof name);
+    if (!where.alreadyOpen && !TableCommitRecover(defPath)) {
+        ReportError(kSevError, kMsgOpenTableFailed, where.alias);
+        return 0;
+    }
 
     if (where.alreadyOpen) {
         TableRec* cursor = nullptr;

@@ -163,7 +163,7 @@ TEST_F(InsertStmt, StatementErrors) {
         {"Insert Into Nowhere Values (1)", "311"},
         {"Insert Into Docks (Harbour) Values (1)", "319"},
         {"Insert Into Docks (RowID) Values (1)", "319"},
-        {"Insert Into Docks (Name) Select Name From Docks", "9600"},
+        {"Insert Into Docks (Name) Select Name From Nowhere", "311"},
         {"Insert Into Docks (Obj) Values (3)", "355"},
         {"Update Docks Set Name = \"x\"", "1652"},
         {"Update Nowhere Set Name = \"x\"", "311"},

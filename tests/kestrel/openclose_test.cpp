@@ -308,8 +308,9 @@ TEST_F(OpenClose, FormsWithoutTheirWindowsOrFilesAreReported) {
         MessageId id;
     };
     const Case cases[] = {
-        {"Open File \"x.txt\" For Input As #1", 9600},
-        {"Close File #1", 9600},
+        // File statements belong to compiled programs.
+        {"Open File \"x.txt\" For Input As #1", 592},
+        {"Close File #1", 592},
         {"Open Report \"r.rpt\"", 9600},
         {"Open Window Message", 590},
         {"Close Window Message", 590},

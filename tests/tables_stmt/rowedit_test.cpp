@@ -6,10 +6,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -773,5 +775,150 @@ TEST_F(EditTable, CommitUnderWriteFaultsLeavesBeforeOrAfter) {
             EXPECT_EQ(ObjectOf(4), isAfter ? kObjPoint : 0);
             ErrClear();
         }
+    }
+}
+
+namespace {
+
+// A power cut at the chosen write: from it on no write, rename or removal
+// reaches the disk, so the commit cannot put anything back by itself.
+struct PowerCut {
+    int at = 0;
+    int writes = 0;
+    bool cut = false;
+    std::string only;
+};
+PowerCut gCut;
+
+bool CutCovers(const char* osPath) {
+    return gCut.only.empty() || std::strncmp(osPath, gCut.only.c_str(), gCut.only.size()) == 0;
+}
+
+long CutWrite(int fd, const void* data, std::size_t size) {
+    if (!gCut.cut && FaultVfsCovers(FaultVfsState{WriteFault::None, 0, 0, 0, gCut.only}, fd) &&
+        ++gCut.writes >= gCut.at && gCut.at > 0)
+        gCut.cut = true;
+    if (gCut.cut) {
+        errno = EIO;
+        return -1;
+    }
+    return FileOsDefault()->write(fd, data, size);
+}
+
+int CutRename(const char* from, const char* to, int noReplace) {
+    if (gCut.cut && (CutCovers(from) || CutCovers(to))) {
+        errno = EIO;
+        return -1;
+    }
+    return FileOsDefault()->rename(from, to, noReplace);
+}
+
+int CutRemove(const char* path) {
+    if (gCut.cut && CutCovers(path)) {
+        errno = EIO;
+        return -1;
+    }
+    return FileOsDefault()->remove(path);
+}
+
+class PowerCutScope {
+  public:
+    PowerCutScope(int at, const std::string& only) {
+        gCut = PowerCut{at, 0, false, only};
+        table_ = *FileOsDefault();
+        table_.write = CutWrite;
+        table_.rename = CutRename;
+        table_.remove = CutRemove;
+        FileOsSet(&table_);
+    }
+    ~PowerCutScope() { FileOsSet(nullptr); }
+    int Writes() const { return gCut.writes; }
+
+  private:
+    FileOsVfs table_;
+};
+
+// A digest of each of the table's files (the edit's own files left out).
+std::map<std::string, std::size_t> TableFiles(const std::string& dir) {
+    std::map<std::string, std::size_t> files;
+    for (const char* ext : {"tab", "dat", "map", "id", "ind"}) {
+        std::string path = dir + "/ports." + ext;
+        if (PathAccess(path.c_str(), 0) != 0) continue;
+        std::vector<unsigned char> bytes = ReadAll(path);
+        files[ext] = std::hash<std::string>{}(std::string(bytes.begin(), bytes.end()));
+    }
+    return files;
+}
+
+}  // namespace
+
+// The program stops at each write of a commit of rows, objects and index
+// keys. The next open of the table finds it as it was before the commit or as
+// the commit left it, every file of it alike, and nothing of the commit's
+// copies is left behind.
+TEST_F(EditTable, ACommitCutShortAtAnyWriteIsWholeOrAbsentAtTheNextOpen) {
+    const Row changed{"Hullx", 12.5, 5};
+    const Row added{"Wick", 2.5, 3};
+    const std::vector<Row> before{kHull, kLeith, kOban};
+    const std::vector<Row> after{changed, kOban, added};
+    auto prepare = [&]() {
+        Close();
+        for (const char* ext :
+             {"dat", "map", "id", "ind", "tab~commit", "dat~old", "map~old", "id~old", "ind~old"})
+            std::remove((dir_ + "/ports." + ext).c_str());
+        ASSERT_NO_FATAL_FAILURE(MakeNativeDataFile(
+            dir_ + "/ports.dat",
+            {{"Name", kColChar, 10, 0}, {"Depth", kColDecimal, 8, 2}, {"Berths", kColSmallInt, 2, 0}}));
+        std::ofstream(dir_ + "/ports.tab", std::ios::binary) << kDefinition;
+        Open(true);
+        ObjPtr leith(MakePoint(2, 2)), wick(MakePoint(4, 4));
+        Insert(kHull, nullptr);
+        Insert(kLeith, leith.get());
+        Insert(kOban, nullptr);
+        ASSERT_TRUE(TableCommit(base_, 1)) << OrvTestQueuedIds();
+        ASSERT_TRUE(TableOpenColumnIndex(base_, 0, 0, nullptr, nullptr)) << OrvTestQueuedIds();
+        ASSERT_TRUE(Update(1, changed, nullptr));
+        ASSERT_TRUE(TableDeleteRow(table_, 2, 0, 3)) << OrvTestQueuedIds();
+        Insert(added, wick.get());
+        ErrClear();
+    };
+    char real[4096];
+    ASSERT_NE(realpath(dir_.c_str(), real), nullptr);
+    const std::string tableDir = std::string(real) + "/";
+    int points = 0;
+    std::map<std::string, std::size_t> filesBefore, filesAfter;
+    {
+        ASSERT_NO_FATAL_FAILURE(prepare());
+        filesBefore = TableFiles(dir_);
+        PowerCutScope count(0, tableDir);
+        ASSERT_TRUE(TableCommit(base_, 1)) << OrvTestQueuedIds();
+        points = count.Writes();
+    }
+    Close();
+    filesAfter = TableFiles(dir_);
+    ASSERT_NE(filesBefore, filesAfter);
+    ASSERT_GT(points, 2);
+    for (int at = 1; at <= points; ++at) {
+        SCOPED_TRACE("power cut at write " + std::to_string(at) + " of " + std::to_string(points));
+        ASSERT_NO_FATAL_FAILURE(prepare());
+        {
+            PowerCutScope scope(at, tableDir);
+            TableCommit(base_, 1);
+            // Whatever the program still holds is lost with it.
+            Close();
+        }
+        ErrClear();
+        Open(false);
+        EXPECT_EQ(ErrCount(), 0) << OrvTestQueuedIds();
+        std::vector<Row> rows = AllRows();
+        EXPECT_TRUE(rows == before || rows == after) << ::testing::PrintToString(rows);
+        const bool isAfter = rows == after;
+        EXPECT_EQ(ObjectOf(2), isAfter ? 0 : kObjPoint);
+        EXPECT_EQ(ObjectOf(4), isAfter ? kObjPoint : 0);
+        Close();
+        EXPECT_EQ(TableFiles(dir_), isAfter ? filesAfter : filesBefore);
+        for (const char* ext : {"tab~commit", "dat~old", "map~old", "id~old", "ind~old"})
+            EXPECT_NE(PathAccess((dir_ + "/ports." + ext).c_str(), 0), 0) << "left: " << ext;
+        ErrClear();
     }
 }

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "coordsys/coordsys.h"
 #include "core/errors.h"
 #include "core/file.h"
+#include "core/fileos.h"
 #include "core/path.h"
 #include "core/strings.h"
 #include "tables/colindex.h"
@@ -474,4 +478,125 @@ TEST(TableMaint, RenameWhileTheDataFileIsInUseIsRefused) {
     EXPECT_EQ(RenameTableFiles("Busy", (dir + "/Moved.TAB").c_str(), nullptr), 1) << OrvTestQueuedIds();
     EXPECT_TRUE(OrvTestFileExists(dir + "/Moved.DAT"));
     EXPECT_TRUE(CloseTableByName("Moved", 0));
+}
+
+namespace {
+
+// The chosen rename through the OS table fails (counted from 1); the ones
+// after it, which undo the operation, work.
+struct RenameFaults {
+    int at = 0;
+    int seen = 0;
+};
+RenameFaults gRenameFaults;
+
+int FailingRename(const char* from, const char* to, int noReplace) {
+    if (++gRenameFaults.seen == gRenameFaults.at) {
+        errno = EIO;
+        return -1;
+    }
+    return FileOsDefault()->rename(from, to, noReplace);
+}
+
+class RenameFaultScope {
+  public:
+    explicit RenameFaultScope(int at) {
+        gRenameFaults = RenameFaults{at, 0};
+        table_ = *FileOsDefault();
+        table_.rename = FailingRename;
+        FileOsSet(&table_);
+    }
+    ~RenameFaultScope() { FileOsSet(nullptr); }
+    int Seen() const { return gRenameFaults.seen; }
+
+  private:
+    FileOsVfs table_;
+};
+
+// Every file of the folder with a digest of its bytes.
+std::map<std::string, std::size_t> FolderFiles(const std::string& dir) {
+    std::map<std::string, std::size_t> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        files[e.path().filename().string()] = std::hash<std::string>{}(OrvTestReadFile(e.path().string()));
+    return files;
+}
+
+}  // namespace
+
+// The destination holds an older table whose files are spelt in other cases;
+// each rename of the operation fails in turn. A failed rename leaves both
+// tables' files as they were, byte for byte; one that succeeds replaces the
+// old files, whatever their case, and leaves nothing of them behind.
+TEST(TableMaint, RenameOntoMixedCaseFilesIsUndoneWhenAnyStepFails) {
+    std::string dir = OrvTestFolder("tm_rename_faults");
+    QueuedErrors q;
+    auto prepare = [&]() {
+        for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove(e.path());
+        TableRec* old = MakeTable(dir, "Dest", {{"Other", kColSmallInt, 2, 0}});
+        ASSERT_NE(old, nullptr);
+        CoordSysRec cs;
+        CSysDefaultLonLat(&cs);
+        ASSERT_TRUE(CreateMapForTable(old, &cs));
+        ASSERT_TRUE(CloseTableByName("Dest", 0));
+        // Made on another system: the names are in other cases.
+        for (auto [from, to] : std::vector<std::pair<const char*, const char*>>{{"Dest.TAB", "dest.tab"},
+                                                                                {"Dest.DAT", "DEST.dat"},
+                                                                                {"Dest.MAP", "dEsT.Map"},
+                                                                                {"Dest.ID", "DEST.ID"}})
+            ASSERT_EQ(std::rename((dir + "/" + from).c_str(), (dir + "/" + to).c_str()), 0);
+        TableRec* t = MakeTable(dir, "Moving");
+        ASSERT_NE(t, nullptr);
+        AppendRow(t, "kept", 5, 2.5);
+        ASSERT_TRUE(TableOpenColumnIndex(t->bases[0], 1, 0, nullptr, nullptr)) << OrvTestQueuedIds();
+        ASSERT_TRUE(CreateMapForTable(t, &cs)) << OrvTestQueuedIds();
+        ErrClear();
+    };
+    int points = 0;
+    std::map<std::string, std::size_t> after;
+    {
+        ASSERT_NO_FATAL_FAILURE(prepare());
+        RenameFaultScope count(0);
+        ASSERT_EQ(RenameTableFiles("Moving", (dir + "/Dest.TAB").c_str(), nullptr), 1) << OrvTestQueuedIds();
+        points = count.Seen();
+    }
+    {
+        after = FolderFiles(dir);
+        for (const char* gone : {"dest.tab", "DEST.dat", "dEsT.Map", "DEST.ID", "Moving.TAB", "Moving.DAT"})
+            EXPECT_EQ(after.count(gone), 0u) << gone;
+        for (const char* now : {"Dest.TAB", "Dest.DAT", "Dest.IND", "Dest.MAP", "Dest.ID"})
+            EXPECT_EQ(after.count(now), 1u) << now;
+        EXPECT_EQ(after.size(), 5u) << ::testing::PrintToString(after);
+        EXPECT_TRUE(CloseTableByName("Dest", 0));
+    }
+    ASSERT_GT(points, 4);
+    for (int at = 1; at <= points; ++at) {
+        SCOPED_TRACE("rename " + std::to_string(at) + " of " + std::to_string(points) + " fails");
+        ASSERT_NO_FATAL_FAILURE(prepare());
+        const auto before = FolderFiles(dir);
+        Flag16 ok = 0;
+        {
+            RenameFaultScope scope(at);
+            ok = RenameTableFiles("Moving", (dir + "/Dest.TAB").c_str(), nullptr);
+        }
+        // The file layer may get round a failed rename, and the last one only
+        // rewrites the definition in place (its old text fits the new name as
+        // well): then the rename is whole. Otherwise nothing moved.
+        if (!ok) EXPECT_GT(ErrCount(), 0);
+        ErrClear();
+        const auto now = FolderFiles(dir);
+        const bool moved = now == after;
+        EXPECT_TRUE(moved || now == before);
+        if (ok) EXPECT_TRUE(moved);
+        const char* alias = moved ? "Dest" : "Moving";
+        TableRec* t = OrvTestFindTable(alias);
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(CloseTableByName(alias, 0));
+        // The table still opens from its files, with its row.
+        ASSERT_TRUE(OpenTableDefinitionSimple((dir + "/" + alias + ".TAB").c_str(), "", 0, 0, 0, 0))
+            << OrvTestQueuedIds();
+        t = OrvTestFindTable(alias);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(TableRowCount(t), 1);
+        EXPECT_TRUE(CloseTableByName(alias, 0));
+    }
 }

@@ -1,0 +1,391 @@
+// Register Table, Save File, Run, Terminate Application and the Set
+// statements of the session.
+#include "kestrel/sessionstmts.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/alerts.h"
+#include "core/apprec.h"
+#include "core/dates.h"
+#include "core/errors.h"
+#include "core/file.h"
+#include "core/memory.h"
+#include "core/messages.h"
+#include "core/path.h"
+#include "core/strings.h"
+#include "geometry/objwalk.h"
+#include "kestrel/clauses.h"
+#include "kestrel/filerun.h"
+#include "kestrel/kwids.h"
+#include "kestrel/lexer.h"
+#include "kestrel/runstate.h"
+#include "kestrel/runtext.h"
+#include "kestrel_lib/appfiles.h"
+#include "res/msgids.h"
+#include "tables/driverops.h"
+#include "tables/register.h"
+
+extern char** environ;
+
+namespace {
+
+std::int32_t gDragThreshold = 0;
+int gDateFormatFlag = 0;
+int gNumberFormatFlag = 0;
+
+std::string TakeText(MemHandle* h) {
+    std::string text = *h ? static_cast<const char*>(*h) : "";
+    FreeHandle(h);
+    return text;
+}
+
+const char* FileNamePart(const char* path) {
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\') name = p + 1;
+    return name;
+}
+
+// Whether any file handle or program file holds the path.
+bool PathHeld(const char* path) {
+    return FileFindHandle(path, kFileKindAnyName) > 0 || AppFileHoldsPath(path);
+}
+
+// Copies `from` over `to`: a new file beside the target, renamed over it once
+// complete; with append the copy is added to the target's end.
+Flag16 CopyFile(const char* from, const char* to, bool append) {
+    FileHandle source = FileNewHandleAny(from, kFileKindAnyName);
+    if (source <= 0) return 0;
+    std::string spare = std::string(to) + "~new";
+    const char* written = append ? to : spare.c_str();
+    FileHandle target = FileNewHandleAny(written, kFileKindAnyName);
+    Flag16 ok = target > 0 && FileCopyContents(source, target, append ? 1 : 0);
+    if (target > 0) FileRelease(target);
+    FileRelease(source);
+    if (ok && !append) ok = PathRename(spare.c_str(), to) == 0;
+    if (!append) PathRemove(spare.c_str());
+    if (!ok && ErrCount() == 0) ReportError(kSevError, kMsgFileCopyFailed, to);
+    return ok;
+}
+
+// The words of a command line: blanks part them, double quotes hold blanks.
+std::vector<std::string> SplitCommandLine(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false, have = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            have = true;
+        } else if ((c == ' ' || c == '\t') && !quoted) {
+            if (have) words.push_back(word);
+            word.clear();
+            have = false;
+        } else {
+            word += c;
+            have = true;
+        }
+    }
+    if (have) words.push_back(word);
+    return words;
+}
+
+// Starts the program named first on the line with the other words as its
+// arguments; no shell reads the line.
+Flag16 StartProgram(const std::string& line) {
+    std::vector<std::string> words = SplitCommandLine(line);
+    if (words.empty()) {
+        ReportError(kSevError, kMsgRunProgramFailed, line.c_str());
+        return 0;
+    }
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        ReportError(kSevError, kMsgRunProgramFailed, line.c_str());
+        return 0;
+    }
+    return 1;
+}
+
+Flag16 RegisterTableStatement() {
+    AdvanceToken();  // "table"
+    MemHandle sourceHandle = nullptr;
+    if (!ParsePathExpr(&sourceHandle)) return 0;
+    std::string source = TakeText(&sourceHandle);
+    if (!ExpectKeyword(kKwType)) return 0;
+    // Raster, grid and web-map definitions are written by the raster engine.
+    if (HaveToken() && CurrentToken()->type == kValStringLit) {
+        const char* word = ValueText(CurrentToken());
+        for (KeywordId id : {kKwGrid, kKwRaster, kKwWms})
+            if (word && StrEqualNoCase(word, KeywordText(id))) {
+                ReportError(kSevError, kMsgNotAvailable, "Register Table (raster)");
+                return 0;
+            }
+    }
+    TableTypeRec rec{};
+    std::int16_t linked = 0, wfs = 0;
+    if (!ParseTableTypeClause(&rec, 1, &linked, &wfs)) {
+        TableTypeRecFree(&rec);
+        return 0;
+    }
+    if (rec.foreignDbase || wfs || linked) {
+        TableTypeRecFree(&rec);
+        ReportError(kSevError, kMsgNotAvailable, wfs ? "Register Table (WFS)" : "Register Table (shapefile)");
+        return 0;
+    }
+    char definition[kPathSize];
+    if (TestKeyword(kKwInto)) {
+        AdvanceToken();
+        MemHandle into = nullptr;
+        if (!ParseTablePathExpr(&into)) {
+            TableTypeRecFree(&rec);
+            return 0;
+        }
+        StrCopyBounded(definition, TakeText(&into).c_str(), sizeof definition);
+    } else {
+        PathCompanionName(definition, source.c_str());
+    }
+    PathFixSeparators(definition);
+    // An open file cannot be registered.
+    const char* held = PathHeld(source.c_str()) ? source.c_str()
+                       : PathHeld(definition)   ? definition
+                                                : nullptr;
+    if (held) {
+        TableTypeRecFree(&rec);
+        ReportError(kSevError, kMsgRegisterFileOpen, held);
+        return 0;
+    }
+    const TableTypeOptions& o = rec.options;
+    DriverTypeOptions options{o.charset, static_cast<unsigned char>(o.delimiter), o.titles,
+                              static_cast<const char*>(o.rangeName), static_cast<const char*>(o.tableName)};
+    Flag16 ok = RegisterTableWrite(definition, source.c_str(), rec.driverType, options);
+    TableTypeRecFree(&rec);
+    return ok;
+}
+
+Flag16 RunMenuCommand() {
+    AdvanceToken();  // "menu"
+    if (!ExpectKeyword(kKwCommand)) return 0;
+    if (GetSuppressAlerts()) {
+        ReportError(kSevError, kMsgRunMenuSuppressed);
+        return 0;
+    }
+    // Menu commands belong to the frame's menus, which this build does not have.
+    ReportError(kSevError, kMsgNotAvailable, "Run Menu Command");
+    return 0;
+}
+
+}  // namespace
+
+Flag16 SamePath(const char* a, const char* b) {
+    if (!a || !b) return 0;
+    if (StrEqualNoCase(a, b)) return 1;
+    return StrEqualNoCase(FileNamePart(a), FileNamePart(b)) ? 1 : 0;
+}
+
+std::int32_t DragThreshold() {
+    return gDragThreshold;
+}
+
+int SessionDateFormatFlag() {
+    return gDateFormatFlag;
+}
+
+int SessionNumberFormatFlag() {
+    return gNumberFormatFlag;
+}
+
+Flag16 RegisterStatement() {
+    AdvanceToken();  // "register"
+    if (!TestKeyword(kKwTable)) {
+        ReportExpected(kKwTable);
+        return 0;
+    }
+    return RegisterTableStatement();
+}
+
+Flag16 SaveStatement() {
+    AdvanceToken();  // "save"
+    KeywordId word = HaveToken() ? CurrentKeyword() : 0;
+    if (word == kKwWorkspace || word == kKwOvw || word == kKwWindow) {
+        ReportError(kSevError, kMsgRefused,
+                    word == kKwWorkspace ? "Save Workspace"
+                    : word == kKwOvw     ? "Save Ovw"
+                                         : "Save Window");
+        AdvanceToken();
+        return 0;
+    }
+    if (word != kKwFile) {
+        ReportExpected(kKwWindow);
+        return 0;
+    }
+    AdvanceToken();
+    MemHandle fromHandle = nullptr, toHandle = nullptr;
+    if (!ParsePathExpr(&fromHandle)) return 0;
+    std::string from = TakeText(&fromHandle);
+    if (!ExpectKeyword(kKwAs) || !ParsePathExpr(&toHandle)) return 0;
+    std::string to = TakeText(&toHandle);
+    bool append = false;
+    if (TestKeyword(kKwAppend)) {
+        AdvanceToken();
+        append = true;
+    }
+    for (const std::string* p : {&from, &to}) {
+        if (PathHeld(p->c_str())) {
+            ReportError(kSevError, kMsgFileAlreadyOpen, p->c_str());
+            return 0;
+        }
+    }
+    // A file copied onto itself would be lost.
+    char a[kPathSize], b[kPathSize];
+    if (PathFindCase(from.c_str(), a, sizeof a) && PathFindCase(to.c_str(), b, sizeof b) && StrEqual(a, b)) {
+        ReportError(kSevError, kMsgFileCopyFailed, to.c_str());
+        return 0;
+    }
+    return CopyFile(from.c_str(), to.c_str(), append);
+}
+
+Flag16 RunStatement() {
+    AdvanceToken();  // "run"
+    KeywordId word = HaveToken() ? CurrentKeyword() : 0;
+    if (word == kKwMenu) return RunMenuCommand();
+    if (word == kKwCommand || word == kKwApplication || word == kKwProgram) {
+        AdvanceToken();
+        MemHandle textHandle = nullptr;
+        if (!(word == kKwApplication ? ParsePathExpr(&textHandle) : ParseStringExpr(&textHandle))) return 0;
+        std::string text = TakeText(&textHandle);
+        if (word == kKwCommand) return ExecStatementText(text.c_str(), 0);
+        if (word == kKwApplication) return RunFileByHeader(text.c_str(), 0, nullptr, 1);
+        return StartProgram(text);
+    }
+    char text[32];
+    text[0] = '\0';
+    if (HaveToken()) TokenText(CurrentToken(), text, sizeof text);
+    ReportError(kSevError, kMsgWordAfterKeyword, text, KeywordText(kKwRun));
+    SkipStatement();
+    return 0;
+}
+
+Flag16 TerminateStatement() {
+    AdvanceToken();  // "terminate"
+    if (!ExpectKeyword(kKwApplication)) return 0;
+    MemHandle pathHandle = nullptr;
+    if (!ParsePathExpr(&pathHandle)) return 0;
+    std::string path = TakeText(&pathHandle);
+    // Only the running application is known to this build; no match is no error.
+    AppRec* app = RunningApp();
+    if (app && app->programPath[0] && SamePath(app->programPath, path.c_str())) EndRunningApplication();
+    return 1;
+}
+
+Flag16 SetHandlerStatement() {
+    AdvanceToken();  // "handler"
+    char name[64];
+    name[0] = '\0';
+    if (HaveToken()) TokenText(CurrentToken(), name, sizeof name);
+    int index = -1;
+    if (!HaveToken() || !HandlerNameIndex(name, &index)) {
+        ReportError(kSevError, kMsgNoSuchHandler, name);
+        return 0;
+    }
+    AdvanceToken();
+    ParseOnOff(1);
+    // The handler slots belong to loaded programs; outside one the statement has no effect.
+    return 1;
+}
+
+Flag16 SetDateWindowStatement() {
+    AdvanceToken();  // "date"
+    if (!TestKeyword(kKwWindow)) {
+        char word[32];
+        word[0] = '\0';
+        if (HaveToken()) TokenText(CurrentToken(), word, sizeof word);
+        ReportError(kSevError, kMsgSyntax, word);
+        return 0;
+    }
+    AdvanceToken();
+    std::int16_t value = -1;
+    if (TestKeyword(kKwOff)) {
+        AdvanceToken();
+    } else {
+        std::int32_t n = 0;
+        if (!ParseIntExpr(&n)) return 0;
+        if (n < 0 || n > 99 || !DateWindowIsValid(static_cast<std::int16_t>(n))) {
+            ReportError(kSevError, kMsgDateWindowRange);
+            return 0;
+        }
+        value = static_cast<std::int16_t>(n);
+    }
+    AppRec* app = GetRunMode() == kRunProgram ? RunningApp() : nullptr;
+    if (app)
+        app->dateWindow = value;
+    else
+        DateWindowSet(value);
+    return 1;
+}
+
+Flag16 SetFormatStatement() {
+    AdvanceToken();  // "format"
+    KeywordId word = HaveToken() ? CurrentKeyword() : 0;
+    if (word != kKwDate && word != kKwNumber) {
+        char text[32];
+        text[0] = '\0';
+        if (HaveToken()) TokenText(CurrentToken(), text, sizeof text);
+        ReportError(kSevError, kMsgFormatWord, text);
+        return 0;
+    }
+    AdvanceToken();
+    MemHandle textHandle = nullptr;
+    if (!ParseStringExpr(&textHandle)) return 0;
+    std::string text = TakeText(&textHandle);
+    int flag = -1;
+    if (word == kKwNumber) {
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        if (StrEqualNoCase(text.c_str(), LoadResString(kStrFormatLocalNumber))) flag = 1;
+    } else if (StrEqualNoCase(text.c_str(), LoadResString(kStrFormatLocalDate))) {
+        flag = 1;
+    }
+    if (flag < 0 && StrEqualNoCase(text.c_str(), LoadResString(kStrFormatNeutral))) flag = 0;
+    if (flag < 0) {
+        ReportError(kSevError, word == kKwDate ? kMsgDateFormatText : kMsgNumberFormatText, text.c_str());
+        return 0;
+    }
+    AppRec* app = RunningApp();
+    if (word == kKwDate) {
+        if (app)
+            app->dateFormatFlag = static_cast<std::int16_t>(flag);
+        else
+            gDateFormatFlag = flag;
+    } else {
+        if (app)
+            app->neutralNumbers = static_cast<std::int16_t>(flag ? 0 : 1);
+        else
+            gNumberFormatFlag = flag;
+    }
+    return 1;
+}
+
+Flag16 SetDragStatement() {
+    AdvanceToken();  // "drag"
+    if (!ExpectKeyword(kKwThreshold)) return 0;
+    double seconds = 0;
+    if (!ParseDoubleExpr(&seconds)) return 0;
+    if (seconds < 0) seconds = 0;
+    if (seconds > 2) seconds = 2;
+    gDragThreshold = static_cast<std::int32_t>(seconds * 100 + 0.5);
+    return 1;
+}
+
+Flag16 SetResolutionStatement() {
+    AdvanceToken();  // "resolution"
+    std::int32_t n = 0;
+    if (!ParseIntExpr(&n)) return 0;
+    return ObjSetCurveResolution(n);
+}

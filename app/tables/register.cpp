@@ -1,0 +1,152 @@
+// Register Table and the refresh of registered foreign tables.
+#include "tables/register.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/file.h"
+#include "core/path.h"
+#include "core/strings.h"
+#include "res/msgids.h"
+#include "tables/colindex.h"
+#include "tables/driverops.h"
+#include "tables/tabfile.h"
+#include "tables/tabledriver.h"
+#include "tables/tablerec.h"
+
+namespace {
+
+constexpr FileKind kKindTab = 1;
+constexpr int kVersionRegistered = 300;
+constexpr int kVersionAccess = 410;
+
+// Reads the source's columns into a record of the driver type; false after a report.
+bool Inspect(BaseTableRec* b, const char* sourcePath) {
+    const TableDriverOps& ops = TableDriverOpsOf(b->file.driverType);
+    if (!ops.readStructure || (ops.flags & kDriverOpsOwnStructure)) return false;
+    b->foreignStructure = 1;
+    return BaseFileReadStructure(sourcePath, b) != 0 && b->columnCount > 0 && b->columns;
+}
+
+void FreeInspected(BaseTableRec* b) {
+    if (b->columns) {
+        BaseFileFreeStructure(&b->file, b->columns);
+        ColumnDescsFree(b->columns, b->columnCount);
+    } else if (b->file.data > 0) {
+        FileRelease(b->file.data);
+    }
+    b->file.data = 0;
+    b->columns = nullptr;
+    b->columnCount = 0;
+}
+
+}  // namespace
+
+Flag16 RegisterTableWrite(const char* definitionPath, const char* sourcePath, int driverType,
+                          const DriverTypeOptions& options) {
+    if (!definitionPath || !sourcePath) return 0;
+    auto* b = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));
+    if (!b) {
+        ReportError(kSevError, kMsgNoMemoryForOperation);
+        return 0;
+    }
+    b->file.driverType = static_cast<std::uint8_t>(driverType);
+    DriverBlockInit(driverType, &b->file.block);
+    DriverApplyTypeOptions(b, driverType, options);
+    PathToAlias(definitionPath, b->alias);
+    b->definition = FileNewHandleAny(definitionPath, kKindTab);
+    int version = driverType == kDriverAccess ? kVersionAccess : kVersionRegistered;
+    TableSetVersions(b, version);
+    Flag16 ok = 0;
+    if (b->definition <= 0) {
+        ReportError(kSevError, kMsgDefinitionNotWritten, definitionPath);
+    } else if (!Inspect(b, sourcePath)) {
+        if (ErrFirstCode() != 1825) {
+            ErrClear();
+            ReportError(kSevError, kMsgForeignNotReadable, definitionPath);
+        }
+    } else {
+        b->file.columnCount = b->columnCount;
+        ok = WriteTableDefinition(b, nullptr, nullptr);
+        if (!ok) ReportError(kSevError, kMsgDefinitionNotWritten, definitionPath);
+    }
+    FreeInspected(b);
+    if (b->definition > 0) FileRelease(b->definition);
+    TableDefinitionExtrasDrop(b);
+    std::free(b);
+    return ok;
+}
+
+Flag16 FileTimesCompare(const char* sourcePath, const char* definitionPath, int* sourceNewer) {
+    struct stat s {
+    }, d{};
+    *sourceNewer = 0;
+    if (PathStat(sourcePath, &s) != 0) {
+        ReportError(kSevError, kMsgFileExamineFailed, sourcePath);
+        return 0;
+    }
+    if (PathStat(definitionPath, &d) != 0) {
+        ReportError(kSevError, kMsgFileExamineFailed, definitionPath);
+        return 0;
+    }
+    *sourceNewer = s.st_mtim.tv_sec > d.st_mtim.tv_sec ||
+                   (s.st_mtim.tv_sec == d.st_mtim.tv_sec && s.st_mtim.tv_nsec > d.st_mtim.tv_nsec);
+    return 1;
+}
+
+Flag16 ForeignTableRefresh(const char* sourcePath, const char* definitionPath, BaseTableRec* b) {
+    if (!b || !sourcePath || !definitionPath) return 0;
+    const TableDriverOps& ops = TableDriverOpsOf(b->file.driverType);
+    if (!(ops.flags & kDriverOpsRegistered) || !ops.readStructure) return 1;
+    int newer = 0;
+    if (!FileTimesCompare(sourcePath, definitionPath, &newer)) return 0;
+    if (!newer) return 1;
+    // The source as it is now, read into a record of the same driver.
+    auto* fresh = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));
+    if (!fresh) {
+        ReportError(kSevError, kMsgNoMemoryForOperation);
+        return 0;
+    }
+    fresh->file.driverType = b->file.driverType;
+    fresh->file.block = b->file.block;
+    if (!Inspect(fresh, sourcePath)) {
+        FreeInspected(fresh);
+        std::free(fresh);
+        if (ErrCount() == 0) ReportError(kSevError, kMsgForeignNotReadable, definitionPath);
+        return 0;
+    }
+    // Indexes go with the columns that keep their name and type.
+    for (int i = 0; i < fresh->columnCount; ++i) {
+        ColumnDesc& n = fresh->columns[i];
+        for (int j = 0; j < b->columnCount; ++j) {
+            ColumnDesc& o = b->columns[j];
+            if (o.index && StrEqualNoCase(o.name, n.name) && o.cell.type == n.cell.type) {
+                n.index = o.index;
+                o.index = nullptr;
+            }
+        }
+    }
+    for (int j = 0; j < b->columnCount; ++j) {
+        if (!b->columns[j].index) continue;
+        IndexColumnKeyFree(b->columns[j].index);
+        std::free(b->columns[j].index);
+        b->columns[j].index = nullptr;
+    }
+    ColumnDescsFree(b->columns, b->columnCount);
+    b->columns = fresh->columns;
+    b->columnCount = fresh->columnCount;
+    b->file.columnCount = b->columnCount;
+    fresh->columns = nullptr;
+    fresh->columnCount = 0;
+    // The inspection's handle is not the table's: the table opens its data itself.
+    BaseFileFreeStructure(&fresh->file, nullptr);
+    std::free(fresh);
+    // A registered definition is never written in the old form.
+    if (b->version < kVersionRegistered) TableSetVersions(b, kVersionRegistered);
+    Flag16 ok = WriteTableDefinition(b, nullptr, nullptr);
+    if (!ok) ReportError(kSevError, kMsgDefinitionNotWritten, definitionPath);
+    return ok;
+}

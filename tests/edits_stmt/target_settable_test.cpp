@@ -1,0 +1,194 @@
+// The editing target (Set Target) and Set Table.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/errors.h"
+#include "core/memory.h"
+#include "geometry/idset.h"
+#include "kestrel/tooltarget.h"
+#include "tables/edittarget.h"
+#include "tables/rowedit.h"
+#include "tables/rowpass.h"
+#include "tables/tablerec.h"
+#include "tests/edits_stmt/edits_test_util.h"
+
+namespace {
+
+const char* gSelection = nullptr;
+int gFrontNotices = 0;
+
+class Target : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = OrvTestFolder("target");
+        for (const char* ext : {".tab", ".dat", ".map", ".id", ".TAB", ".DAT", ".MAP", ".ID"})
+            std::remove((dir_ + "/sites" + ext).c_str());
+        ErrClear();
+        ASSERT_EQ(RunText("Create Table Sites (Name Char(10)) File " + Quote(dir_ + "/sites") +
+                          " Create Map For Sites CoordSys Earth Projection 1, 104 "
+                          "Dim o As Object "
+                          "Insert Into Sites (Name, Obj) Values (\"a\", CreatePoint(1, 1)) "
+                          "Insert Into Sites (Name, Obj) Values (\"b\", CreateLine(0, 0, 2, 2)) "
+                          "Create Text Into Variable o \"label\" (0, 0) (2, 1) "
+                          "Insert Into Sites (Name, Obj) Values (\"c\", o) "
+                          "Insert Into Sites (Name) Values (\"d\") "
+                          "Undim o"),
+                  1)
+            << OrvTestQueuedIds();
+        TableEngineHooks hooks{};
+        hooks.selectionAlias = []() -> const char* { return gSelection; };
+        TableEngineSetHooks(&hooks);
+        TargetHooks th{};
+        th.frontWindowNotify = [](int code) {
+            if (code == 4) ++gFrontNotices;
+        };
+        TargetSetHooks(&th);
+        gFrontNotices = 0;
+        gSelection = "Sites";
+    }
+    void TearDown() override {
+        TableEngineSetHooks(nullptr);
+        TargetSetHooks(nullptr);
+        TargetClear();
+        RunText("Close Table Sites");
+        ErrClear();
+    }
+    TableRec* Sites() { return OrvTestFindTable("Sites"); }
+    std::string dir_;
+    QueuedErrors q_;
+};
+
+}  // namespace
+
+TEST_F(Target, SetTargetOnTakesTheSelectedShapesButNotTextsOrRowsWithoutObjects) {
+    ASSERT_EQ(RunText("Set Target On"), 1) << OrvTestQueuedIds();
+    ASSERT_TRUE(TargetIsSet());
+    EXPECT_EQ(TargetTable(), Sites()->bases[0]);
+    EXPECT_EQ(TargetOwnerTable(), Sites());
+    EXPECT_EQ(TargetRowCount(), 2);
+    EXPECT_TRUE(TargetHasRow(Sites(), 1));
+    EXPECT_TRUE(TargetHasRow(Sites(), 2));
+    EXPECT_FALSE(TargetHasRow(Sites(), 3));
+    EXPECT_FALSE(TargetHasRow(Sites(), 4));
+    std::int32_t count = 0;
+    EXPECT_EQ(TargetCountCheck(0, &count), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(TargetCountCheck(1, &count), 1);
+    ASSERT_EQ(RunText("Set Target Off"), 1) << OrvTestQueuedIds();
+    EXPECT_FALSE(TargetIsSet());
+    EXPECT_FALSE(TargetHasRow(Sites(), 1));
+}
+
+TEST_F(Target, ASelectionOfTextsOnlyIsNoTarget) {
+    ASSERT_EQ(RunText("Select * From Sites Where Name = \"c\" Into OnlyText"), 1) << OrvTestQueuedIds();
+    gSelection = "OnlyText";
+    EXPECT_EQ(RunText("Set Target On"), 0);
+    EXPECT_TRUE(ErrIsQueued(984)) << OrvTestQueuedIds();
+    EXPECT_FALSE(TargetIsSet());
+    RunText("Close Table OnlyText");
+}
+
+TEST_F(Target, DeletedRowsLeaveTheTargetAndTheLastOneClearsIt) {
+    ASSERT_EQ(RunText("Set Target On"), 1) << OrvTestQueuedIds();
+    ASSERT_EQ(TargetRowCount(), 2);
+    ASSERT_TRUE(TableDeleteRow(Sites(), 1, 0, 3)) << OrvTestQueuedIds();
+    EXPECT_EQ(TargetRowCount(), 1);
+    EXPECT_FALSE(TargetHasRow(Sites(), 1));
+    EXPECT_EQ(gFrontNotices, 0);
+    // Deleting only the objects keeps the rows in the target.
+    ASSERT_TRUE(TableDeleteRowsOrObjects(1, Sites(), 3, 3)) << OrvTestQueuedIds();
+    EXPECT_EQ(TargetRowCount(), 1);
+    ASSERT_TRUE(TableDeleteRow(Sites(), 2, 0, 3)) << OrvTestQueuedIds();
+    EXPECT_FALSE(TargetIsSet());
+    EXPECT_EQ(gFrontNotices, 1);
+    TableRollback(Sites()->bases[0]);
+}
+
+TEST_F(Target, TheTargetNeverSpansTwoTablesAndGoesWithItsTable) {
+    ASSERT_EQ(RunText("Set Target On"), 1) << OrvTestQueuedIds();
+    IdSet other = nullptr;
+    ASSERT_TRUE(IdSetCreate(&other));
+    ASSERT_TRUE(IdSetAdd(&other, 4));
+    BaseTableRec stranger{};
+    EXPECT_TRUE(TargetAddRows(&stranger, &other));
+    EXPECT_EQ(TargetRowCount(), 2);
+    EXPECT_EQ(TargetTable(), Sites()->bases[0]);
+    TargetRemoveRows(&stranger, &other);
+    EXPECT_EQ(TargetRowCount(), 2);
+    FreeHandle(&other);
+    ASSERT_EQ(RunText("Close Table Sites"), 1) << OrvTestQueuedIds();
+    EXPECT_FALSE(TargetIsSet());
+}
+
+namespace {
+
+class SetTable : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = OrvTestFolder("settable");
+        for (const char* ext : {".tab", ".dat", ".TAB", ".DAT"}) std::remove((dir_ + "/ports" + ext).c_str());
+        ErrClear();
+        ASSERT_EQ(RunText("Create Table Ports (Name Char(10), Depth Float) File " + Quote(dir_ + "/ports")),
+                  1)
+            << OrvTestQueuedIds();
+    }
+    void TearDown() override {
+        RunText("Rollback Table Ports");
+        RunText("Close Table Ports");
+        ErrClear();
+    }
+    TableRec* Ports() { return OrvTestFindTable("Ports"); }
+    std::string dir_;
+    QueuedErrors q_;
+};
+
+}  // namespace
+
+TEST_F(SetTable, WithoutAClauseTheFollowingTokenIsNamed) {
+    EXPECT_EQ(RunText("Set Table Ports Print 1"), 0);
+    EXPECT_TRUE(ErrIsQueued(1236)) << OrvTestQueuedIds();
+    ErrClear();
+    EXPECT_EQ(RunText("Set Table Nowhere FastEdit On"), 0);
+    EXPECT_TRUE(ErrIsQueued(311)) << OrvTestQueuedIds();
+}
+
+TEST_F(SetTable, ReadOnlyRefusesInserts) {
+    ASSERT_EQ(RunText("Set Table Ports ReadOnly"), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(Ports()->readOnlyBits, 255);
+    EXPECT_EQ(RunText("Insert Into Ports (Name) Values (\"x\")"), 0);
+    EXPECT_TRUE(ErrIsQueued(891)) << OrvTestQueuedIds();
+}
+
+TEST_F(SetTable, FastEditAndUndoFollowTheirClausesButNotWhileEditsArePending) {
+    ASSERT_EQ(RunText("Set Table Ports FastEdit On Undo Off"), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(Ports()->bases[0]->editInPlace, 1);
+    EXPECT_EQ(Ports()->bases[0]->noUndo, 1);
+    ASSERT_EQ(RunText("Set Table Ports FastEdit Off Undo"), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(Ports()->bases[0]->editInPlace, 0);
+    EXPECT_EQ(Ports()->bases[0]->noUndo, 0);
+    ASSERT_EQ(RunText("Insert Into Ports (Name) Values (\"x\")"), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(RunText("Set Table Ports FastEdit On"), 0);
+    EXPECT_TRUE(ErrIsQueued(968)) << OrvTestQueuedIds();
+    EXPECT_EQ(Ports()->bases[0]->editInPlace, 0);
+    ErrClear();
+    EXPECT_EQ(RunText("Set Table Ports UserEdit Off"), 0);
+    EXPECT_TRUE(ErrIsQueued(968)) << OrvTestQueuedIds();
+    EXPECT_EQ(Ports()->userOff[kUserEdit], 0);
+}
+
+TEST_F(SetTable, UserSwitchesAndSeamless) {
+    ASSERT_EQ(RunText("Set Table Ports UserEdit Off UserEdit On UserBrowse Off UserMap"), 1)
+        << OrvTestQueuedIds();
+    EXPECT_EQ(Ports()->userOff[kUserEdit], 0);
+    EXPECT_EQ(Ports()->userOff[kUserBrowse], 1);
+    EXPECT_EQ(Ports()->userOff[kUserMap], 0);
+    EXPECT_EQ(Ports()->userOff[kUserClose], 0);
+    // A table of tables needs its members, which this table has not.
+    EXPECT_EQ(RunText("Set Table Ports Seamless On"), 0);
+    EXPECT_TRUE(ErrIsQueued(1332)) << OrvTestQueuedIds();
+    EXPECT_EQ(Ports()->specialKind, 0);
+    ErrClear();
+    EXPECT_EQ(RunText("Set Autopost On"), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(RunText("Set Autopost"), 1) << OrvTestQueuedIds();
+}
