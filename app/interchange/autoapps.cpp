@@ -11,13 +11,6 @@
 
 namespace {
 
-const AutoMember kAppsMembers[] = {
-    {"Application", 0x60010000, kAutoGet, "", 'o'},
-    {"Parent", 0x60010001, kAutoGet, "", 'o'},
-    {"Count", 0x60010002, kAutoGet, "", 'i'},
-    {"Item", 0, kAutoMethod, "v", 'o'},
-    {"_NewEnum", -4, kAutoGet, "", 'o'},
-};
 const AutoMember kKestrelAppMembers[] = {
     {"Application", 0x60010000, kAutoGet, "", 'o'},
     {"Parent", 0x60010001, kAutoGet, "", 'o'},
@@ -27,13 +20,6 @@ const AutoMember kKestrelAppMembers[] = {
     {"Do", 0x60010005, kAutoMethod, "s", 0},
     {"Eval", 0x60010006, kAutoMethod, "s", 's'},
 };
-const AutoMember kGlobalsMembers[] = {
-    {"Application", 0x60010000, kAutoGet, "", 'o'},
-    {"Parent", 0x60010001, kAutoGet, "", 'o'},
-    {"Count", 0x60010002, kAutoGet, "", 'i'},
-    {"Item", 0, kAutoMethod, "v", 'o'},
-    {"_NewEnum", -4, kAutoGet, "", 'o'},
-};
 const AutoMember kGlobalMembers[] = {
     {"Application", 0x60010000, kAutoGet, "", 'o'},
     {"Parent", 0x60010001, kAutoGet, "", 'o'},
@@ -42,9 +28,9 @@ const AutoMember kGlobalMembers[] = {
     {"Value", 0, kAutoGet, "", 's'},
     {"Value", 0, kAutoPut, "s", 0},
 };
-const AutoInterface kIKSApplications = {"IKSApplications", kAppsMembers, 5};
+const AutoInterface kIKSApplications = {"IKSApplications", kAutoCollectionMembers, 5};
 const AutoInterface kIKestrelApplication = {"IKestrelApplication", kKestrelAppMembers, 7};
-const AutoInterface kIKSGlobals = {"IKSGlobals", kGlobalsMembers, 5};
+const AutoInterface kIKSGlobals = {"IKSGlobals", kAutoCollectionMembers, 5};
 const AutoInterface kIKSGlobal = {"IKSGlobal", kGlobalMembers, 6};
 
 // Handler slots of the run time that automation uses.

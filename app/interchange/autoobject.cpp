@@ -312,3 +312,11 @@ void AutoClassFactoryResetForTests() {
     gHandedOut = false;
 }
 #endif
+
+const AutoMember kAutoCollectionMembers[5] = {
+    {"Application", 0x60010000, kAutoGet, "", 'o'},
+    {"Parent", 0x60010001, kAutoGet, "", 'o'},
+    {"Count", 0x60010002, kAutoGet, "", 'i'},
+    {"Item", 0, kAutoMethod, "v", 'o'},
+    {"_NewEnum", -4, kAutoGet, "", 'o'},
+};

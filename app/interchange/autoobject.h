@@ -55,6 +55,9 @@ struct AutoInterface {
     int count;
 };
 
+// The members every collection has: Application, Parent, Count, Item, _NewEnum.
+extern const AutoMember kAutoCollectionMembers[5];
+
 // Results of a call, as the dispatch machinery gives them.
 enum AutoStatus : int {
     kAutoOk = 0,

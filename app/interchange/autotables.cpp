@@ -18,13 +18,6 @@ const AutoMember kSearchInfoMembers[] = {
     {"TableName", 0x60010002, kAutoGet, "", 's'},   {"Rows", 0x60010003, kAutoGet, "", 'o'},
     {"Fields", 0x60010004, kAutoGet, "", 'o'},
 };
-const AutoMember kCollectionMembers[] = {
-    {"Application", 0x60010000, kAutoGet, "", 'o'},
-    {"Parent", 0x60010001, kAutoGet, "", 'o'},
-    {"Count", 0x60010002, kAutoGet, "", 'i'},
-    {"Item", 0, kAutoMethod, "v", 'o'},
-    {"_NewEnum", -4, kAutoGet, "", 'o'},
-};
 const AutoMember kRowMembers[] = {
     {"Application", 0x60010000, kAutoGet, "", 'o'},
     {"Parent", 0x60010001, kAutoGet, "", 'o'},
@@ -37,8 +30,8 @@ const AutoMember kFieldMembers[] = {
 };
 const AutoInterface kIOVSearchInfo = {"IOVSearchInfo", kSearchInfoMembers, 5};
 const AutoInterface kIOVTable = {"IOVTable", kSearchInfoMembers, 5};
-const AutoInterface kIOVRows = {"IOVRows", kCollectionMembers, 5};
-const AutoInterface kIOVFields = {"IOVFields", kCollectionMembers, 5};
+const AutoInterface kIOVRows = {"IOVRows", kAutoCollectionMembers, 5};
+const AutoInterface kIOVFields = {"IOVFields", kAutoCollectionMembers, 5};
 const AutoInterface kIOVRow = {"IOVRow", kRowMembers, 3};
 const AutoInterface kIOVField = {"IOVField", kFieldMembers, 6};
 
