@@ -70,7 +70,7 @@ NativeForm nativeStyle(int32_t type, uint32_t flags) {
         case kPwlCtlIcon:
             f = {"Static", 3};
             break;
-        case kPwlCtlBitmapInfo:
+        case kPwlCtlBitmapView:
             f = {"OVBitvuvUrir", 0x10000};
             break;
         default:

@@ -18,7 +18,7 @@ enum : int32_t {
     kPwlCtlListEdit = 19,
     kPwlCtlGroupBox = 22,
     kPwlCtlIcon = 24,
-    kPwlCtlBitmapInfo = 26,
+    kPwlCtlBitmapView = 26,
 };
 
 // Control flags.
