@@ -174,7 +174,9 @@ bool OffsetOf(const AppFileRec& f, std::int32_t position, long* offset) {
 bool StoreText(ValueCell* variable, const char* text) {
     ValueCell parsed{};
     if (!ParseValue(text, kValString, -1, 0, 1, &parsed)) return false;
-    bool ok = AssignValue(variable, &parsed) != 0;
+    // A text variable takes the whole text; a fixed-width one keeps its width.
+    bool ok = (IsTextVariable(variable->type) ? AssignValueGrow(variable, &parsed)
+                                              : AssignValue(variable, &parsed)) != 0;
     FreeValue(&parsed);
     return ok;
 }
