@@ -166,11 +166,9 @@ void* TryOpen(const std::string& path) {
 
 }  // namespace
 
-#if ORV_TEST_HOOKS
 void DeclaredCallsSetEnabled(int on) {
     gCallsEnabled = on;
 }
-#endif
 
 void* LoadDeclaredLibrary(const char* programFile, const char* name) {
     if (!name || !name[0] || !gCallsEnabled) return nullptr;

@@ -137,10 +137,9 @@ Flag16 ReadArgumentList(KsxApp* app, KsxFrame* frame);
 Flag16 CallDeclaredFunction(int libraryIndex, int functionIndex, int resultType);
 void* LoadDeclaredLibrary(const char* programFile, const char* name);
 void FreeDeclaredLibraries(KsxApp* app);
-#if ORV_TEST_HOOKS
-// Off: declared calls fail as if no library were found (the fuzz target).
+// Off: declared calls fail as if no library were found (the fuzz target runs
+// programs from its input with them off).
 void DeclaredCallsSetEnabled(int on);
-#endif
 
 // Deferred statements, addressed to an application by its path (or to none).
 Flag16 QueueDeferredStatement(const char* appPath, const char* text);
