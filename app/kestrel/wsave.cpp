@@ -129,15 +129,6 @@ const char* WsHeaderText(int mark) {
     return LoadResString(kStrWorkspaceHeader400);
 }
 
-Flag16 WsWriteObject(FileHandle file, const MapObject* o, const CoordSysRec* csys, int parenthesised,
-                     const char* variableName) {
-    std::string text;
-    if (!WsObjectLiteral(&text, o, csys, parenthesised, variableName)) return 0;
-    std::vector<char> buf(text.begin(), text.end());
-    buf.push_back('\0');
-    return FileStreamWriteText(buf.data(), file) >= 0 ? 1 : 0;
-}
-
 Flag16 WsTableWritable(const TableRec* t) {
     return t && TblIsEditable(t) ? 1 : 0;
 }
@@ -218,10 +209,6 @@ Flag16 SaveWorkspace(const char* path) {
         return 0;
     }
     return 1;
-}
-
-FileHandle WindowToWorkspaceText(void*, int) {
-    return 0;
 }
 
 Flag16 CloseAllTables() {

@@ -25,8 +25,6 @@ const char* WsHeaderText(int mark);
 // parentheses and breaks long texts over lines.
 Flag16 WsObjectLiteral(std::string* out, const MapObject* object, const CoordSysRec* csys, int parenthesised,
                        const char* variableName);
-Flag16 WsWriteObject(FileHandle file, const MapObject* object, const CoordSysRec* csys, int parenthesised,
-                     const char* variableName);
 
 // Table statements: the statements of every marked writable table, in the
 // order of the user table list, each table unmarked once written.
@@ -36,19 +34,15 @@ void WsClearMarks(int value);
 Flag16 WsTableStatement(std::string* out, TableRec* table, FileHandle workspace, int absolutePaths);
 Flag16 WsWriteTables(std::string* out, FileHandle workspace, int absolutePaths);
 
-// What the window subsystems add to a workspace: every window's statements
-// (full save) and one window's (single-window text). Empty hooks write no windows.
+// What the window subsystems add to a workspace: every window's statements.
+// An empty hook writes no windows.
 struct WorkspaceWindowHooks {
     Flag16 (*writeWindows)(std::string* out);
-    Flag16 (*writeWindow)(std::string* out, void* window, int flags);
-    void (*markWindowTables)(void* window);
 };
 void WorkspaceSetWindowHooks(const WorkspaceWindowHooks* hooks);
 
 // Writes the session as a workspace at `path`, beside the old file and renamed
 // over it. A null path asks for one (the frame's save dialog); 0 when cancelled.
 Flag16 SaveWorkspace(const char* path);
-// One window's statements in a temporary file (its handle, or 0).
-FileHandle WindowToWorkspaceText(void* window, int flags);
 // Closes every open table by statement: tables that depend on others first.
 Flag16 CloseAllTables();

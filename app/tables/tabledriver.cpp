@@ -83,6 +83,13 @@ Flag16 ColumnDescSetText(ColumnDesc* c, const char* text) {
     }
 }
 
+Flag16 ColumnDescSetTextOrEmpty(ColumnDesc* c, const char* text) {
+    bool clean = ErrCount() == 0;
+    if (ColumnDescSetText(c, text)) return 1;
+    if (clean && (ErrIsQueued(kMsgCannotConvert) || ErrIsQueued(kMsgFpOverflow))) ErrClear();
+    return ColumnDescSetText(c, "");
+}
+
 void ColumnDescsFreeCells(ColumnDesc* columns, int count) {
     if (!columns) return;
     for (int i = 0; i < count; ++i) {

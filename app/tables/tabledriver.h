@@ -152,4 +152,7 @@ ColumnDesc* ColumnDescsAlloc(int count);
 void ColumnDescsFreeCells(ColumnDesc* columns, int count);
 // Sets a column's row buffer from a text of the file, converted to the column's type.
 Flag16 ColumnDescSetText(ColumnDesc* column, const char* text);
+// The same, for worksheet cells: a text that does not convert to the column's
+// type (a cell of another type) sets the empty value and clears its report.
+Flag16 ColumnDescSetTextOrEmpty(ColumnDesc* column, const char* text);
 void ColumnDescsFree(ColumnDesc* columns, int count);

@@ -943,12 +943,8 @@ Flag16 WksReadRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
         if (s && row >= 1 && sheetRow <= s->lastRow && WksSeekCell(s, s->firstColumn + i, sheetRow))
             DecodeCurrent(s, &c);
         ValueTextOf(c, columns[i].cell.type == kColChar, text, sizeof text);
-        // A cell that does not fit a column the definition declared reads as empty.
-        bool clean = ErrCount() == 0;
-        if (!ColumnDescSetText(&columns[i], text)) {
-            if (clean && (ErrIsQueued(kMsgCannotConvert) || ErrIsQueued(kMsgFpOverflow))) ErrClear();
-            if (!ColumnDescSetText(&columns[i], "")) return 0;
-        }
+        // A cell of another type does not stop the read: it reads as empty.
+        if (!ColumnDescSetTextOrEmpty(&columns[i], text)) return 0;
     }
     return 1;
 }

@@ -1238,11 +1238,7 @@ Flag16 XlsReadRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
         if (s && row >= 1 && sheetRow <= s->lastRow && SeekCell(s, column, sheetRow)) v = Decode(s, column);
         std::string text = PlainText(v, columns[i].cell.type == kColChar);
         // A cell of another type does not stop the read: it reads as empty.
-        bool clean = ErrCount() == 0;
-        if (!ColumnDescSetText(&columns[i], text.c_str())) {
-            if (clean && (ErrIsQueued(kMsgCannotConvert) || ErrIsQueued(kMsgFpOverflow))) ErrClear();
-            if (!ColumnDescSetText(&columns[i], "")) return 0;
-        }
+        if (!ColumnDescSetTextOrEmpty(&columns[i], text.c_str())) return 0;
     }
     return 1;
 }
