@@ -284,6 +284,28 @@ TEST_F(SampleTest, LineSymbolAndMixedSampleSizes) {
     EXPECT_EQ(2, l.lineThickness);
 }
 
+TEST_F(SampleTest, LineWidthsInPointsScaleAt300Dpi) {
+    FontStyle f = Font(10);
+    StyleSet line;
+    StyleSetInit(&line, kStyleSetLine);
+    line.linePen = PenStyle{40, 2, 0, 0};  // 3 points
+    struct Case {
+        int resolution, thickness;
+    } cases[] = {{96, 4}, {300, 12}};
+    for (const Case& c : cases) {
+        SetPenDeviceResolution(c.resolution);
+        LegendSampleLayout l{0, 0, 0, 0, 40, 10};
+        StyleSetMeasureSample(win.w, &line, &l, &f);
+        EXPECT_EQ(c.thickness, l.lineThickness) << c.resolution;
+        EXPECT_EQ(c.thickness, l.height);
+    }
+    // Pixel widths (codes 2 to 9) stay pixels.
+    line.linePen.width = 3;
+    LegendSampleLayout l{0, 0, 0, 0, 40, 10};
+    StyleSetMeasureSample(win.w, &line, &l, &f);
+    EXPECT_EQ(3, l.lineThickness);
+}
+
 TEST_F(SampleTest, TextBoxOfOneAndSeveralLines) {
     FontStyle f = Font(10);
     FontSelect(win.w, &f);
