@@ -146,13 +146,73 @@ void PieSectors(PwlWindow* w, const ThmLegendTheme* theme, std::int32_t bottom, 
     }
 }
 
+// A scale value in the legend's number form: nine significant digits, in
+// exponent form when the theme's values need it.
+void ScaleValueText(const ThmLegendTheme* theme, double value, char out[32]) {
+    if (ThmValuesNeedExponent(theme, theme->kind))
+        std::snprintf(out, 22, "%.8e", value);
+    else
+        std::snprintf(out, 22, "%.9g", value);
+}
+
+const double kScaleFractions[3] = {1.0, 0.5, 0.1};
+
+bool SizeMode1(const ThmLegendTheme* theme) {
+    return (theme->chartFlags & (kChartSizeMode1 | kChartSizeMode2)) == kChartSizeMode1;
+}
+
+// Grey lines from the top of each sample to its value, labels kept apart by a line height.
+void SizeScaleDraw(PwlWindow* w, const ThmLegendTheme* theme, std::int32_t left, const std::int32_t* tops,
+                   int count, std::int32_t offset, std::int32_t* height, const CoordTransform* t) {
+    const FontLines f = SelectFont(w, &theme->textFont);
+    char texts[3][32];
+    std::int32_t widest = 0;
+    for (int i = 0; i < count; ++i) {
+        ScaleValueText(theme, kScaleFractions[i] * theme->scaleValue, texts[i]);
+        const std::int32_t wd = Width(w, texts[i]);
+        if (wd > widest) widest = wd;
+    }
+    PenStyle grey{1, 2, 0, 0xC0C0C0};
+    DrawSetPen(w, &grey);
+    const std::int32_t c = Px(6), lineEnd = left + offset + 2 * c, labelEnd = left + offset + 3 * c + widest;
+    std::int32_t labelY = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::int32_t top = tops[i];
+        std::int32_t y = top;
+        if (i > 0 && y < labelY + f.leading + f.ascent) y = labelY + f.leading + f.ascent;
+        labelY = y;
+        const std::int32_t textW = Width(w, texts[i]);
+        IntPoint p1{left, top}, p2{lineEnd, top}, p3{labelEnd - textW, y};
+        DrawMoveToMapPoint(w, &p1, Or(t));
+        DrawLineToMapPoint(w, &p2, Or(t));
+        DrawLineToMapPoint(w, &p3, Or(t));
+        Text(w, labelEnd - textW, y + f.ascent / 2, texts[i], t);
+    }
+    *height = count > 0 ? labelY + f.ascent - tops[0] : 0;
+}
+
 void PieSampleDraw(PwlWindow* w, const ThmLegendTheme* theme, std::int32_t left, std::int32_t* y,
                    double scale, const CoordTransform* t) {
-    std::int32_t r = SizeScaled(ScreenToOutputY(theme->barHeight), theme, scale) / 2;
+    const std::int32_t r = SizeScaled(ScreenToOutputY(theme->barHeight), theme, scale) / 2;
     const bool half = (theme->chartFlags & kChartHalfPie) != 0;
     const std::int32_t bottom = *y + (half ? r : 2 * r);
-    PieSectors(w, theme, bottom, left + Px(8) + r, r, t);
-    *y = bottom + Py(6);
+    const std::int32_t cx = left + Px(8) + r;
+    if (!SizeMode1(theme)) {
+        PieSectors(w, theme, bottom, cx, r, t);
+        *y = bottom + Py(6);
+        return;
+    }
+    // Pies for a whole, a half and a tenth of the scale value, their areas in proportion.
+    std::int32_t tops[3];
+    for (int i = 0; i < 3; ++i) {
+        const std::int32_t ri = RoundToInt(r * std::sqrt(kScaleFractions[i]));
+        PieSectors(w, theme, bottom, cx, ri, t);
+        tops[i] = bottom - (half ? ri : 2 * ri);
+    }
+    std::int32_t scaleHeight = 0;
+    SizeScaleDraw(w, theme, cx, tops, 3, r, &scaleHeight, t);
+    const std::int32_t end = *y + scaleHeight > bottom ? *y + scaleHeight : bottom;
+    *y = end + Py(6);
 }
 
 void BarSampleDraw(PwlWindow* w, const ThmLegendTheme* theme, std::int32_t left, std::int32_t* y,
@@ -173,7 +233,13 @@ void BarSampleDraw(PwlWindow* w, const ThmLegendTheme* theme, std::int32_t left,
         else
             Box(w, x0 + (i - 1) * f / n, bottom - i * c / n, x0 + i * f / n, bottom, t);
     }
-    *y = bottom + Py(6);
+    std::int32_t end = bottom;
+    if (SizeMode1(theme)) {
+        std::int32_t top = *y, scaleHeight = 0;
+        SizeScaleDraw(w, theme, x0 + f, &top, 1, 0, &scaleHeight, t);
+        if (*y + scaleHeight > end) end = *y + scaleHeight;
+    }
+    *y = end + Py(6);
 }
 
 }  // namespace
@@ -222,7 +288,7 @@ std::int32_t ScreenToOutputY(std::int32_t n) {
     return ScreenToOutputX(n);
 }
 
-void ThmChartSampleSize(PwlWindow*, const ThmLegendTheme* theme, double scale, std::int32_t* height,
+void ThmChartSampleSize(PwlWindow* w, const ThmLegendTheme* theme, double scale, std::int32_t* height,
                         std::int32_t* width) {
     std::int32_t h = 0, wd = 0;
     if (theme->kind == kThemeBars) {
@@ -231,6 +297,17 @@ void ThmChartSampleSize(PwlWindow*, const ThmLegendTheme* theme, double scale, s
     } else if (theme->kind == kThemePies) {
         wd = h = SizeScaled(ScreenToOutputX(theme->barHeight), theme, scale);
         if (theme->chartFlags & kChartHalfPie) h /= 2;
+    }
+    if (IsChart(theme->kind) && SizeMode1(theme)) {
+        // Room for the size scale beside the sample.
+        const FontLines f = SelectFont(w, &theme->textFont);
+        const std::int32_t minimum = (f.ascent + f.leading) * (theme->kind == kThemeBars ? 1 : 3);
+        if (h < minimum) h = minimum;
+        char text[32];
+        ScaleValueText(theme, theme->scaleValue, text);
+        wd += Width(w, text) + 3 * Px(6);
+        h += Py(6);
+        wd += 2 * Px(8);
     }
     if (height) *height = h;
     if (width) *width = wd;

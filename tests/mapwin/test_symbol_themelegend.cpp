@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "frame/font.h"
@@ -193,6 +194,48 @@ TEST_F(LayoutTest, CountsAndLineSamplesWidenTheLegend) {
     EXPECT_EQ(48 + 6, c.symbolColumn);
     EXPECT_EQ(c.labelStart + 7 + 7 * 9 + 2, c.totalWidth);
     EXPECT_EQ(c.totalWidth + 2 * 11, size[1]);
+}
+
+TEST_F(LayoutTest, SizeScaleOfChartsWritesItsValues) {
+    std::vector<ThmLegendEntry> e = {Entry("Men", kRed), Entry("Women", kBlue)};
+    ThmLegendTheme t = Theme(kThemePies, e);
+    t.barHeight = 40;
+    t.chartFlags = kChartSizeMode1;
+    t.referenceSize = 1;
+    struct Case {
+        double value;
+        const char* texts[3];
+    } cases[] = {{1e8, {"100000000", "50000000", "10000000"}},
+                 {1e9, {"1.00000000e+09", "5.00000000e+08", "1.00000000e+08"}}};
+    for (const Case& c : cases) {
+        t.scaleValue = c.value;
+        rec.calls.clear();
+        ThmLegendRecord r{1, 1, 0, 0, 0, 0};
+        IntPoint origin{0, 0};
+        ASSERT_TRUE(ThmLegendDraw(w, &t, &r, &origin, nullptr, 1));
+        std::vector<std::string> texts;
+        int pies = 0, greyLines = 0;
+        std::vector<int> baselines;
+        for (const DrawCall& call : rec.calls) {
+            if (call.op == "text" && (call.text[0] == '1' || call.text[0] == '5')) {
+                texts.push_back(call.text);
+                baselines.push_back(call.b);
+            }
+            if (call.op == "pie") ++pies;
+            if (call.op == "lineTo" && call.pen.colour == 0xC0C0C0) ++greyLines;
+        }
+        ASSERT_EQ(3u, texts.size());
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(c.texts[i], texts[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(6, pies);  // three pies of two series
+        EXPECT_EQ(6, greyLines);
+        // The labels keep a line apart although the small pies' tops are close.
+        EXPECT_GE(baselines[1] - baselines[0], 11);
+        EXPECT_GE(baselines[2] - baselines[1], 11);
+    }
+    std::int32_t h = 0, wd = 0;
+    ThmChartSampleSize(w, &t, 1, &h, &wd);
+    EXPECT_EQ(40 + 8, h);
+    EXPECT_EQ(40 + 7 * 14 + 3 * 8 + 2 * 11, wd);
 }
 
 struct DrawLegendTest : ::testing::Test {
