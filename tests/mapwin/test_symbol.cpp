@@ -391,6 +391,27 @@ TEST_F(SymbolTest, HandleExtentOfRotatedFontSymbols) {
     HiddenOwnerForget();
 }
 
+TEST_F(SymbolTest, RaisedCharactersOfTheSymbolFontGetTallerHandles) {
+    ASSERT_TRUE(HiddenOwnerCreate());
+    SymbolStyle s = FontSymbol(kSymbolFontFace, 55, kRed, 14);
+    std::int32_t h = 0, w = 0;
+    SymbolPixelExtent(HiddenOwnerWindow(), &s, &h, &w);
+    ASSERT_GT(h, 0);
+    std::int16_t hw = 0, hh = 0;
+    SymbolSetGlyphRaise(1);
+    SymbolHandleExtent(&s, &hw, &hh);
+    EXPECT_EQ((h + 1) / 2 + h / 2, hh);
+    s.shape = 56;  // not one of the raised characters
+    SymbolHandleExtent(&s, &hw, &hh);
+    EXPECT_EQ((h + 1) / 2, hh);
+    s.shape = 68;
+    SymbolSetGlyphRaise(0);  // samples: centred
+    SymbolHandleExtent(&s, &hw, &hh);
+    EXPECT_EQ((h + 1) / 2, hh);
+    SymbolSetGlyphRaise(1);
+    HiddenOwnerForget();
+}
+
 TEST_F(SymbolTest, VectorSymbolsStayVectorWithoutTheSymbolFont) {
     std::uint8_t one = 1;
     PrefsSet(&one, 0, 98, 1);
