@@ -13,6 +13,7 @@
 #include "kestrel/queryfile.h"
 #include "kestrel/runstate.h"
 #include "kestrel/scriptdlg.h"
+#include "kestrel/selectstmt.h"
 #include "kestrel_lib/layer.h"
 #include "tables/layer.h"
 
@@ -71,6 +72,8 @@ void KestrelStart() {
     tables.refreshView = QueryViewRefresh;
     tables.runStatementQuiet = RunQuiet;
     TablesSetHooks(&tables);
+
+    SelectInstallSubSelectHooks();
 
     KestrelLibHooks lib{};
     lib.commandInfo = GetCommandInfo;

@@ -39,6 +39,7 @@ struct QueryAccessPlan {
     std::int32_t op;      // spatial operator, stated with the row's object on its left
     MemHandle valueText;  // the planned constant, as text for reports and tests
     void* detail;         // the prepared search (owned)
+    TableRec* sub;        // the values are the rows of this sub-select, not one constant
 };
 
 // Fills `query` (built by Select or Create View: From tables, bases, columns,
