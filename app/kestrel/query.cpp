@@ -211,8 +211,8 @@ struct IndexPlan {
 // the exact relation is tested by the condition's own code on each candidate.
 struct SpatialPlan {
     IntRect bounds;
-    bool empty;     // the constant has no object: no row can relate to it
-    ExprCode test;  // the taken condition on its own
+    bool empty;           // the constant has no object: no row can relate to it
+    ExprCode test;        // the taken condition on its own
     std::uint8_t system;  // the driving table's coordinate system
 };
 
@@ -731,7 +731,8 @@ void IndexRows(EvalState* st, IndexPlan* ip, const ValueCell* value) {
         static_cast<int>(std::strlen(ValueText(value))) > ip->key.width)
         return;
     if (!MakeFieldKey(value, &ip->key, decimals, IndexFileSortCrc(ip->file))) return;
-    if (IndexFindEntry(ip->file, ip->column, &ip->key)) CollectEqualEntries(ip->file, ip->column, &st->planRows);
+    if (IndexFindEntry(ip->file, ip->column, &ip->key))
+        CollectEqualEntries(ip->file, ip->column, &st->planRows);
 }
 
 // The driving rows whose objects' bounds meet `object` (in the table's
@@ -782,7 +783,8 @@ void StartPlan(EvalState* st) {
             int errors = ErrCount();
             ForEachSubValue(plan->sub, [&](const ValueCell* v) {
                 // A row without an object relates to nothing.
-                if (v->type != kValObject || !v->ptr || static_cast<const MapObject*>(v->ptr)->kind == kObjNone)
+                if (v->type != kValObject || !v->ptr ||
+                    static_cast<const MapObject*>(v->ptr)->kind == kObjNone)
                     return;
                 ValueCell object{};
                 if (!CopyValue(&object, v)) return;
@@ -1375,6 +1377,7 @@ Flag16 QueryInterrupted() {
 void QueryResultFree(TableRec* q) {
     if (!q) return;
     EvalFree(q);
+    QueryRowIndexFree(q);
     if (q->rowIdFile > 0) {
         FileDelete(q->rowIdFile);
         FileRelease(q->rowIdFile);

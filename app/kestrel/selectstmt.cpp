@@ -793,6 +793,7 @@ Flag16 SelectCheckText(const char* text) {
     }
     gLexer = saved;
     if (gLexer.cursor) gLexer.cursor = &gLexer.token;
-    if (gLexer.token.type == kValNameLit || gLexer.token.type == kValStringLit) gLexer.token.ptr = gLexer.buffer;
+    if (gLexer.token.type == kValNameLit || gLexer.token.type == kValStringLit)
+        gLexer.token.ptr = gLexer.buffer;
     return ok;
 }
