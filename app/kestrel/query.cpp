@@ -22,6 +22,7 @@
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/layer.h"
+#include "maptools/selection.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/indexfile.h"
@@ -1552,4 +1553,89 @@ Flag16 QueryNextSequentialRow(TableRec* q, std::int16_t* end) {
     }
     st->drivingRow = row;
     return FetchRow(from, kFetchRow, row, nullptr, nullptr, nullptr);
+}
+
+Flag16 SelectionRebuild(char* nameOut) {
+    const SelectionState* sel = SelectionGet();
+    TableRec* source = sel->source;
+    if (!source || !sel->base || SelectionIsEmpty()) return 0;
+    const IdSet* selected = SelectionIds();
+    if (!selected) return 0;
+    if (!AcquireTable(source)) return 0;
+    auto* q = static_cast<TableRec*>(std::calloc(1, sizeof(TableRec)));
+    bool ok = q != nullptr;
+    if (ok) {
+        // The source's rows and columns, without its condition, joins or definition texts.
+        q->plainOpen = 1;
+        q->tableClass = source->tableClass;
+        q->sourceCount = 1;
+        q->sources[0] = source;
+        q->baseCount = source->baseCount;
+        for (int i = 0; i < source->baseCount && i < kMaxBaseTables; ++i) q->bases[i] = source->bases[i];
+        q->objectBase = source->objectBase;
+        q->readOnlyBits = source->readOnlyBits;
+        // A table held only by programs' opens hands its copy to the user.
+        q->hidden = source->plainOpen == 0 && source->countedOpens >= 1 ? 0 : source->hidden;
+        QueryColumn* from = TableColumns(source);
+        for (int i = 0; ok && from && i < source->columnCount; ++i) {
+            QueryColumn c{};
+            ok = QueryColumnCopy(&c, &from[i]) != 0;
+            if (!ok) break;
+            QueryColumn* array = nullptr;
+            ok = q->columns
+                     ? ResizeHandle(static_cast<std::uint32_t>(sizeof(QueryColumn) * (q->columnCount + 1)),
+                                    &q->columns, &array) != 0
+                     : AllocHandle(static_cast<std::uint32_t>(sizeof(QueryColumn)), &q->columns, &array) != 0;
+            if (!ok) {
+                QueryColumnFree(&c);
+                break;
+            }
+            array[q->columnCount++] = c;
+        }
+    }
+    if (ok) {
+        // Columns that read a row id cannot be carried by the copy.
+        QueryColumn* columns = TableColumns(q);
+        for (int i = q->columnCount - 1; i >= 0; --i) {
+            bool rowId = false;
+            for (const std::uint8_t* p = static_cast<const std::uint8_t*>(columns[i].expression); p;) {
+                int type = 0, operand = 0;
+                int op = ExprNextOp(&p, &type, &operand);
+                if (op == kOpEnd) break;
+                if (op == kOpConstant && type == kConstRowId) rowId = true;
+            }
+            if (rowId) {
+                QueryColumnRemove(&q->columns, &q->columnCount, i);
+                columns = TableColumns(q);
+            }
+        }
+        NextQueryName(q->alias);
+    }
+    // One row of the new table for each selected id that the source still holds, in id order.
+    std::vector<std::int32_t> ids;
+    if (ok) {
+        IdSetIter it{};
+        for (std::int32_t id = IdSetNext(selected, 1, &it); id > 0; id = IdSetNext(selected, 0, &it)) {
+            std::int32_t row = TableFindDerivedRow(source, id, sel->base);
+            if (row < 1 || !FetchRow(source, kFetchRow, row, nullptr, nullptr, nullptr)) continue;
+            for (int i = 0; i < q->baseCount; ++i) ids.push_back(q->bases[i]->file.currentRow);
+        }
+        ok = WriteRowIdFile(q, ids);
+    }
+    ReleaseTable(source);
+    if (!ok) {
+        if (q) {
+            QueryResultFree(q);
+            QueryColumn* columns = TableColumns(q);
+            for (int i = 0; i < q->columnCount; ++i) QueryColumnFree(&columns[i]);
+            FreeHandle(&q->columns);
+            std::free(q);
+        }
+        ReportError(kSevError, kMsgSelectionRebuildFailed);
+        return 0;
+    }
+    q->kind = kTableQuery;
+    if (nameOut) StrCopyBounded(nameOut, q->alias, 32);
+    TableRegister(q);
+    return 1;
 }

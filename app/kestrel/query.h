@@ -80,3 +80,8 @@ void ExprFillPadding(std::uint8_t* code, int length);
 
 // Deletes a result's row-id file and its grouped table (when it owns one).
 void QueryResultFree(TableRec* query);
+
+// Builds a query table of exactly the selected rows (those its source still
+// holds, in row-id order), registers it and gives its alias (32 bytes); 0
+// without a selection or after a report.
+Flag16 SelectionRebuild(char* nameOut);

@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "core/errors.h"
+#include "core/memory.h"
 #include "core/strings.h"
 #include "geometry/mapobject.h"
 #include "kestrel/expr.h"
@@ -15,6 +17,7 @@
 #include "kestrel/query.h"
 #include "kestrel/runstate.h"
 #include "kestrel/selectstmt.h"
+#include "maptools/selection.h"
 #include "tables/rowfetch.h"
 #include "tables/tablerec.h"
 #include "tests/kestrel/kestrel_test_util.h"
@@ -408,6 +411,82 @@ TEST_F(SubSelectTest, TheCheckFormBindsWithoutEvaluating) {
         EXPECT_EQ(ids.substr(0, std::strlen(c.ids)), c.ids) << c.text << " gave " << ids;
         EXPECT_EQ(OpenTableCount(), before) << c.text;
     }
+}
+
+}  // namespace
+
+namespace {
+
+IdSet Ids(std::initializer_list<std::int32_t> ids) {
+    IdSet set = nullptr;
+    IdSetCreate(&set);
+    for (std::int32_t id : ids) IdSetAdd(&set, id);
+    return set;
+}
+
+TEST_F(SubSelectTest, SelectedRowsBecomeATableWhenSelectionIsNamed) {
+    TableRec* towns = OrvTestFindTable("Towns");
+    ASSERT_NE(towns, nullptr);
+    // A Select's result is the selection.
+    ASSERT_EQ(RunText("Select Name From Towns Where Pop > 120"), 1) << OrvTestQueuedIds();
+    TableRec* result = LastOpenedTable();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(SelectionGetTable(), result);
+    EXPECT_EQ(SelectionHasRow(towns, 2), 1);
+    EXPECT_EQ(SelectionHasRow(towns, 1), 0);
+    EXPECT_EQ(SelectionHasRow(result, 3), 1);
+    EXPECT_EQ(IdSetCount(SelectionIds()), 3);
+    ASSERT_EQ(RunText("Select Name From Selection Into S1 Noselect"), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(Rows("S1"), "Brill;Cray;Esk");
+    // Rows picked by id: "Selection" is a new table of exactly those rows.
+    IdSet picked = Ids({3, 1});
+    ASSERT_EQ(SelectionUpdate(towns, &picked, 0), 1);
+    EXPECT_EQ(SelectionGetTable(), nullptr);
+    ASSERT_EQ(RunText("Select Name From Selection Into S2 Noselect"), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(Rows("S2"), "Alby;Cray");
+    TableRec* rebuilt = SelectionGetTable();
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(rebuilt->kind, kTableQuery);
+    EXPECT_EQ(std::string(rebuilt->alias).rfind("Query", 0), 0u) << rebuilt->alias;
+    // Adding and toggling rows.
+    IdSet more = Ids({6, 1});
+    ASSERT_EQ(SelectionUpdate(towns, &more, 3), 1);
+    ASSERT_EQ(RunText("Select Name From Selection Into S3 Noselect"), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(Rows("S3"), "Cray;Fenn");
+    FreeHandle(&picked);
+    FreeHandle(&more);
+}
+
+TEST_F(SubSelectTest, RebuildingSkipsIdsTheSourceNoLongerHolds) {
+    ASSERT_EQ(RunText("Select Name, Pop From Towns Where Pop > 120 Order By Pop Into Big"), 1)
+        << OrvTestQueuedIds();
+    TableRec* big = OrvTestFindTable("Big");
+    ASSERT_NE(big, nullptr);
+    // Dorn (4) and a row past the table are not rows of Big.
+    IdSet ids = Ids({2, 4, 5, 40});
+    ASSERT_EQ(SelectionUpdate(big, &ids, 0), 1);
+    char name[32] = {};
+    ASSERT_EQ(SelectionRebuild(name), 1) << OrvTestQueuedIds();
+    // The rows in id order, with the source's columns.
+    EXPECT_EQ(Rows(name), "Brill;Esk");
+    TableRec* made = OrvTestFindTable(name);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->columnCount, 2);
+    FreeHandle(&ids);
+    // The source going takes the selection with it.
+    ASSERT_EQ(RunText("Close Table Big"), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(SelectionIsEmpty(), 1);
+    EXPECT_EQ(SelectionTableAlias(), nullptr);
+    EXPECT_EQ(SelectionRebuild(name), 0);
+    EXPECT_EQ(RunText("Select * From Selection Into S"), 0);
+    EXPECT_EQ(OrvTestQueuedIds().substr(0, 3), "311");
+}
+
+TEST_F(SubSelectTest, AnEmptyResultClearsTheSelection) {
+    ASSERT_EQ(RunText("Select Name From Towns Where Pop > 120"), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(SelectionIsEmpty(), 0);
+    ASSERT_EQ(RunText("Select Name From Towns Where Pop > 1000"), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(SelectionIsEmpty(), 1);
 }
 
 }  // namespace
