@@ -198,6 +198,10 @@ const ErrorCase kErrors[] = {
     {"Select Name From Towns Where Name In (Select Town From Nowhere)", "311,878"},
     {"Select Name From Towns Where Name In (Select Town From Mayors) Or Pop In (Select Pop From Towns)",
      "919"},
+    // One sub-select to a condition: the sub-select's own condition holds none.
+    {"Select Name From Towns Where Name In (Select Town From Mayors Where Town In (Select Capital From "
+     "Regions))",
+     "919"},
     {"Print 1 In (Select Town From Mayors)", "970"},
     {"Select Name From Towns Where Pop In (Select Town From Mayors)", "906"},
 };
