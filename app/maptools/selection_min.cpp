@@ -79,6 +79,9 @@ Flag16 SelectionUpdate(TableRec* table, const IdSet* ids, int mode) {
     }
     SelectionIds();
     gSelection.whole = 0;
+    // Rows added through the table itself: it holds every row the selection may name.
+    if (table != gSelection.source && (table->kind == kTableBase || table->kind == kTableFourth))
+        gSelection.source = table;
     gSelection.locked = 1;
     IdSetIter it{};
     for (std::int32_t id = ids ? IdSetNext(ids, 1, &it) : 0; id > 0; id = IdSetNext(ids, 0, &it)) {

@@ -442,6 +442,12 @@ TEST_F(SubSelectTest, SelectedRowsBecomeATableWhenSelectionIsNamed) {
     EXPECT_EQ(IdSetCount(SelectionIds()), 3);
     ASSERT_EQ(RunText("Select Name From Selection Into S1 Noselect"), 1) << OrvTestQueuedIds();
     EXPECT_EQ(Rows("S1"), "Brill;Cray;Esk");
+    // A row added through the table itself joins the rows selected through the result.
+    IdSet extra = Ids({1});
+    ASSERT_EQ(SelectionUpdate(towns, &extra, 1), 1);
+    ASSERT_EQ(RunText("Select Name From Selection Into S4 Noselect"), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(Rows("S4"), "Alby;Brill;Cray;Esk");
+    FreeHandle(&extra);
     // Rows picked by id: "Selection" is a new table of exactly those rows.
     IdSet picked = Ids({3, 1});
     ASSERT_EQ(SelectionUpdate(towns, &picked, 0), 1);
