@@ -2,6 +2,7 @@
 // for statement files and -server) the named files run in the terminal.
 #include "frame/appmain.h"
 #include "interchange/autobus.h"
+#include "mapwin/maprec.h"
 #include "mapwin/texthalo.h"
 
 int main(int argc, char** argv) {
@@ -10,5 +11,7 @@ int main(int argc, char** argv) {
     if (served >= 0) return served;
     // The map window's text effects reach the frame's text drawing through its hooks.
     MapWinDrawStart();
+    // Map windows open for the Map statement, also in runs without the frame.
+    MapWinStart();
     return FrameProgramMain(argc, argv);
 }

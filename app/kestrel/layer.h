@@ -50,6 +50,11 @@ struct KestrelHooks {
     void (*menuBarApply)(int show);
     // The menus follow the front window again (after windows open or close). Empty: nothing.
     void (*menuRefreshFront)();
+
+    // Opens a map window over the tables of a Map statement (initialRect
+    // {top, left, bottom, right} in pixels, or null). Empty: map windows are
+    // not available (the statement says so).
+    Flag16 (*mapOpen)(TableRec* const* tables, int count, const std::int16_t* initialRect);
 };
 
 // Copies the table; null empties every hook.

@@ -15,6 +15,7 @@
 #include "kestrel/clauses.h"
 #include "kestrel/filestmts.h"
 #include "kestrel/kwids.h"
+#include "kestrel/layer.h"
 #include "kestrel/lexer.h"
 #include "kestrel/runstate.h"
 #include "kestrel/runtext.h"
@@ -389,7 +390,11 @@ Flag16 MapStatement() {
     MapStatementArgs args;
     if (!MapStatementParse(&args)) return 0;
     if (args.tableCount == 0) return 0;
-    // The tables are checked; a map window to show them in is not part of this build.
-    ReportError(kSevError, kMsgNotAvailable, "Map");
-    return 0;
+    const KestrelHooks* hooks = KestrelGetHooks();
+    if (!hooks || !hooks->mapOpen) {
+        // The tables are checked; no map window can be made in this run.
+        ReportError(kSevError, kMsgNotAvailable, "Map");
+        return 0;
+    }
+    return hooks->mapOpen(args.tables, args.tableCount, nullptr);
 }

@@ -104,6 +104,9 @@ MapWinRec* MapWinFromWindow(PwlWindow* window);
 // The window a map record belongs to, or null.
 PwlWindow* MapWinWindowOf(const MapWinRec* rec);
 
+// The most recently made map window, or null.
+PwlWindow* MapWinLastWindow();
+
 // Opens a map window over the layers (the list is taken over: on failure the
 // layers are freed). initialRect {top, left, bottom, right} or null. The new
 // window is given in *window when that is not null.

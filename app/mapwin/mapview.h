@@ -42,6 +42,9 @@ void MapWinSyncViewRect(PwlWindow* window, MapWinRec* rec);
 // The client area {0, 0, width, height} in pixels (the size in force while
 // the map is drawn for output).
 void MapWinClientRect(PwlWindow* window, IntRect* out);
+// While the map is drawn for output at another size than its window's
+// (0, 0: the window's size again).
+void MapWinSetOutputSize(PwlWindow* window, int width, int height);
 // Pixel (h right, v down) to map coordinates and back.
 void MapWinPixelToMap(const MapWinRec* rec, double h, double v, DPoint* out);
 void MapWinMapToPixel(const MapWinRec* rec, const DPoint* point, double* h, double* v);
