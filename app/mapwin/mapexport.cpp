@@ -18,7 +18,6 @@
 #include "res/msgids.h"
 
 namespace {
-constexpr int kMaxExportSide = 16000;
 
 const char* FormatName(int format) {
     switch (format) {
@@ -76,7 +75,7 @@ Flag16 MapWinExportImage(PwlWindow* window, const char* path, int format, std::i
     MapWinClientRect(window, &client);
     if (width <= 0) width = client.x2 - client.x1;
     if (height <= 0) height = client.y2 - client.y1;
-    if (width > kMaxExportSide || height > kMaxExportSide) {
+    if (width > kExportMaxSide || height > kExportMaxSide) {
         ReportError(kSevError, kMsgMapExportFailed, path);
         return 0;
     }

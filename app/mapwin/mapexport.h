@@ -8,16 +8,18 @@
 struct PwlWindow;
 struct MapWinRec;
 
-// Export format codes.
+// Export formats: the file kind numbers of the exported files.
 enum : int {
-    kExportBmp = 0,
-    kExportWmf = 1,
-    kExportEmf = 2,
-    kExportJpeg = 3,
-    kExportPng = 4,
-    kExportTiff = 5,
-    kExportGif = 6,
+    kExportBmp = 31,
+    kExportWmf = 35,
+    kExportGif = 47,
+    kExportTiff = 48,
+    kExportJpeg = 54,
+    kExportPng = 64,
+    kExportEmf = 72,
 };
+// Sides above this many pixels are refused.
+constexpr int kExportMaxSide = 20000;
 
 // The format of a file name's extension, or -1.
 int MapExportFormatOfName(const char* path);

@@ -13,6 +13,16 @@ Flag16 MapSysIsValid(PwlWindow* window) {
     return window && pwl_win_is_valid(window) ? 1 : 0;
 }
 
+PwlWindow* MapSysFromId(std::int32_t id) {
+    if (id == 0) return nullptr;
+    PwlWindow* w = pwl_win_from_word(id);
+    return WinIsRegistered(w) ? w : nullptr;
+}
+
+std::int32_t MapSysIdOf(PwlWindow* window) {
+    return MapSysIsValid(window) ? window->serial : 0;
+}
+
 void MapSysClientSize(PwlWindow* window, int* width, int* height) {
     PwlRect r{};
     if (MapSysIsValid(window)) pwl_win_get_client_rect(window, &r);

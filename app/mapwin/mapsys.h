@@ -15,6 +15,9 @@ int MapSysEventKind(const PwlEvent* event);
 enum : int { kMapEvCreate = 0, kMapEvSize = 3, kMapEvUpdate = 4, kMapEvClose = 5 };
 
 Flag16 MapSysIsValid(PwlWindow* window);
+// Window ids of the statement language and automation.
+PwlWindow* MapSysFromId(std::int32_t id);
+std::int32_t MapSysIdOf(PwlWindow* window);
 void MapSysClientSize(PwlWindow* window, int* width, int* height);
 // A registered document window of kind 1 with the record as its data.
 PwlWindow* MapSysCreateWindow(const std::int16_t* rect, void* record);

@@ -111,7 +111,8 @@ Flag16 MapWinZoomToLayerExtent(PwlWindow* window, MapWinRec* map, LayerRec* laye
         const BaseTableRec* b = l->baseTable;
         if (!b || !b->mapPart.storageKind) continue;
         const MapPartRec& p = b->mapPart;
-        if (p.counterA + p.counterB + p.counterC + p.counterD == 0 || p.extent.x1 > p.extent.x2) continue;
+        const IntRect& x = p.extent;
+        if (x.x1 > x.x2 || x.y1 > x.y2 || (x.x1 == 0 && x.y1 == 0 && x.x2 == 0 && x.y2 == 0)) continue;
         DRect e{};
         CSysIntRectToRawUnits(&p.extent, &e, &p.coordsys);
         if (e.x1 > e.x2) std::swap(e.x1, e.x2);

@@ -186,3 +186,37 @@ TEST_F(MapWindowTest, ClosedTableLeavesTheMapWithAWord) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bundled example table of towns, mapped, zoomed and exported.
+TEST(MapWindowExample, TownsMapZoomedAndExported) {
+    ASSERT_TRUE(MapWinHostEnsure());
+    MapWinStart();
+    ErrClear();
+    std::string path = std::string(ORV_EXAMPLES_DIR) + "/data/towns.tab";
+    ASSERT_TRUE(RunText("Open Table \"" + path + "\" As ExTowns\nMap From ExTowns\n"));
+    PwlWindow* w = MapWinLastWindow();
+    MapWinRec* rec = MapWinFromWindow(w);
+    ASSERT_NE(nullptr, rec);
+    // The towns' extent, seen whole, then zoomed in twice on its centre.
+    DRect whole = rec->view;
+    EXPECT_GT(whole.x2 - whole.x1, 0);
+    double zoom = rec->zoom;
+    ASSERT_TRUE(MapWinSetZoom(w, rec, zoom / 2, rec->distanceUnits.unit, nullptr, 0));
+    EXPECT_NEAR(zoom / 2, rec->zoom, zoom * 1e-6);
+    ASSERT_TRUE(MapWinExportImage(w, "towns.png", kExportPng, 300, 200));
+    Image img;
+    ASSERT_TRUE(Read("towns.png", &img));
+    ASSERT_EQ(300, img.w);
+    ASSERT_EQ(200, img.h);
+    int drawn = 0;
+    for (std::uint32_t p : img.px) drawn += p != kWhite;
+    EXPECT_GT(drawn, 20);                 // symbols were drawn
+    EXPECT_LT(drawn, img.w * img.h / 4);  // on a white map
+    RunText("Close All\n");
+    MapWinStop();
+    ErrClear();
+}
+
+}  // namespace
