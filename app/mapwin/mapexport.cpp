@@ -51,6 +51,35 @@ int MapExportFormatOfName(const char* path) {
     return -1;
 }
 
+Flag16 MapWinRenderPixels(PwlWindow* window, std::int32_t width, std::int32_t height,
+                          std::vector<std::uint32_t>* pixels) {
+    MapWinRec* rec = MapWinFromWindow(window);
+    if (!rec || width <= 0 || height <= 0 || width > kExportMaxSide || height > kExportMaxSide) return 0;
+    MapSysOutput* output = MapSysOutputBegin(window, width, height);
+    if (!output) {
+        ReportError(kSevError, kMsgOutOfMemory);
+        return 0;
+    }
+    // Draw the same view at the output size, then give the window its own back.
+    const CoordSysRec savedSys = rec->coordSys;
+    const DRect savedView = rec->view, savedSaved = rec->savedView;
+    MapWinSetOutputSize(window, width, height);
+    IntRect device{0, 0, width, height};
+    DRect view = rec->view;
+    CSysSetViewMapping(&rec->coordSys, &device, &view);
+    MapWinSyncViewRect(window, rec);
+    MapWinRebuildTransforms(window, rec);
+    // An interrupted drawing still gives what was drawn so far.
+    MapWinDrawContent(window, rec, nullptr, nullptr, 1, 1);
+    Flag16 read = MapSysOutputEnd(output, pixels);
+    MapWinSetOutputSize(window, 0, 0);
+    rec->coordSys = savedSys;
+    rec->view = savedView;
+    rec->savedView = savedSaved;
+    MapWinRebuildTransforms(window, rec);
+    return read;
+}
+
 Flag16 MapWinExportImage(PwlWindow* window, const char* path, int format, std::int32_t width,
                          std::int32_t height) {
     MapWinRec* rec = MapWinFromWindow(window);
@@ -79,29 +108,8 @@ Flag16 MapWinExportImage(PwlWindow* window, const char* path, int format, std::i
         ReportError(kSevError, kMsgMapExportFailed, path);
         return 0;
     }
-    MapSysOutput* output = MapSysOutputBegin(window, width, height);
-    if (!output) {
-        ReportError(kSevError, kMsgOutOfMemory);
-        return 0;
-    }
-    // Draw the same view at the output size, then give the window its own back.
-    const CoordSysRec savedSys = rec->coordSys;
-    const DRect savedView = rec->view, savedSaved = rec->savedView;
-    MapWinSetOutputSize(window, width, height);
-    IntRect device{0, 0, width, height};
-    DRect view = rec->view;
-    CSysSetViewMapping(&rec->coordSys, &device, &view);
-    MapWinSyncViewRect(window, rec);
-    MapWinRebuildTransforms(window, rec);
-    Flag16 drawn = MapWinDrawContent(window, rec, nullptr, nullptr, 1, 1);
     std::vector<std::uint32_t> pixels;
-    Flag16 read = MapSysOutputEnd(output, &pixels);
-    MapWinSetOutputSize(window, 0, 0);
-    rec->coordSys = savedSys;
-    rec->view = savedView;
-    rec->savedView = savedSaved;
-    MapWinRebuildTransforms(window, rec);
-    (void)drawn;  // an interrupted drawing still gives what was drawn
+    Flag16 read = MapWinRenderPixels(window, width, height, &pixels);
     if (!read || !pwl_image_write(pixels.data(), width, height, path, name)) {
         ReportError(kSevError, kMsgMapExportFailed, path);
         return 0;

@@ -2,6 +2,7 @@
 // Window export: a map window drawn off screen at a chosen size into an
 // image file (PNG, JPEG, BMP, TIFF, GIF) or a metafile (EMF, WMF).
 #include <cstdint>
+#include <vector>
 
 #include "core/types.h"
 
@@ -27,3 +28,7 @@ int MapExportFormatOfName(const char* path);
 // it; a file that could not be written whole is removed. 1 on success.
 Flag16 MapWinExportImage(PwlWindow* window, const char* path, int format, std::int32_t width,
                          std::int32_t height);
+// Draws the map's view at width x height pixels off screen and gives the
+// pixels (0x00RRGGBB, rows top-down); the window keeps its own view.
+Flag16 MapWinRenderPixels(PwlWindow* window, std::int32_t width, std::int32_t height,
+                          std::vector<std::uint32_t>* pixels);

@@ -105,8 +105,7 @@ Flag16 MapWinDrawLayer(MapDrawCtx* ctx, LayerRec* layer, int cosmetic, int parti
         if (ObjDraw(ctx->window, &o, &layer->mapTransform, &style, (layer->flags & kLayerNodes) ? 1 : 0,
                     (layer->flags & kLayerCentroids) ? 1 : 0, 0, 0))
             ++count;
-        ObjFreeData(&o);
-        InitMapObject(&o, kObjNone);
+        // The object's data block is kept for the next one.
         if ((count & 255) == 0) WinDrawTick();
     }
     ObjFreeData(&o);
