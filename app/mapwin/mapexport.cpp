@@ -69,8 +69,11 @@ Flag16 MapWinRenderPixels(PwlWindow* window, std::int32_t width, std::int32_t he
     CSysSetViewMapping(&rec->coordSys, &device, &view);
     MapWinSyncViewRect(window, rec);
     MapWinRebuildTransforms(window, rec);
-    // An interrupted drawing still gives what was drawn so far.
+    // Drawing for output: the wider device range, the smaller fills, no user break.
+    const int savedOutput = gWinOutputActive;
+    gWinOutputActive = 1;
     MapWinDrawContent(window, rec, nullptr, nullptr, 1, 1);
+    gWinOutputActive = savedOutput;
     Flag16 read = MapSysOutputEnd(output, pixels);
     MapWinSetOutputSize(window, 0, 0);
     rec->coordSys = savedSys;
@@ -115,4 +118,8 @@ Flag16 MapWinExportImage(PwlWindow* window, const char* path, int format, std::i
         return 0;
     }
     return 1;
+}
+
+Flag16 MapWinScreenPixels(PwlWindow* window, int* width, int* height, std::vector<std::uint32_t>* pixels) {
+    return MapSysScreenPixels(window, width, height, pixels);
 }

@@ -32,3 +32,5 @@ Flag16 MapWinExportImage(PwlWindow* window, const char* path, int format, std::i
 // pixels (0x00RRGGBB, rows top-down); the window keeps its own view.
 Flag16 MapWinRenderPixels(PwlWindow* window, std::int32_t width, std::int32_t height,
                           std::vector<std::uint32_t>* pixels);
+// The window's image as it shows now (its client size).
+Flag16 MapWinScreenPixels(PwlWindow* window, int* width, int* height, std::vector<std::uint32_t>* pixels);

@@ -193,7 +193,7 @@ LayerRec* MapWinCreateCosmeticLayer(PwlWindow* window, MapWinRec* rec) {
 }
 
 void LayerGetCoordSys(const LayerRec* layer, CoordSysRec* out) {
-    const BaseTableRec* base = layer ? layer->baseTable : nullptr;
+    const BaseTableRec* base = layer && LayerTableStillOpen(layer) ? layer->baseTable : nullptr;
     if (base && base->mapPart.storageKind != 0 && base->mapPart.coordsys.forward &&
         base->mapPart.coordsys.inverse)
         *out = base->mapPart.coordsys;

@@ -137,3 +137,23 @@ Flag16 MapSysOutputEnd(MapSysOutput* o, std::vector<std::uint32_t>* pixels) {
     delete o;
     return got >= want ? 1 : 0;
 }
+
+Flag16 MapSysScreenPixels(PwlWindow* window, int* width, int* height, std::vector<std::uint32_t>* pixels) {
+    if (!MapSysIsValid(window)) return 0;
+    PwlAttrValue saved = pwl_attr_get(window, kPwlAttrDcOverride);
+    if (saved) pwl_attr_set(window, kPwlAttrDcOverride, 0);
+    PwlNdc dc = pwl_gdi_get_window_dc(pwl_app_get_instance(), window);
+    if (saved) pwl_attr_set(window, kPwlAttrDcOverride, saved);
+    if (!dc) return 0;
+    MapSysClientSize(window, width, height);
+    pixels->assign(static_cast<std::size_t>(*width) * *height, 0);
+    PwlNativeDrawDriver* d = pwl_gdi_drv();
+    for (int v = 0; v < *height; ++v)
+        for (int h = 0; h < *width; ++h) {
+            std::int64_t n = d->get_pixel(dc, h, v);
+            std::uint32_t c = n < 0 ? 0 : static_cast<std::uint32_t>(n);
+            (*pixels)[static_cast<std::size_t>(v) * *width + h] =
+                ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+        }
+    return 1;
+}

@@ -37,6 +37,9 @@ void MapSysSetShownTables(PwlWindow* window, const std::vector<TableRec*>& table
 void MapSysFill(PwlWindow* window, int l, int t, int r, int b, std::uint32_t rgb);
 void MapSysText(PwlWindow* window, int h, int v, const char* text, std::uint32_t rgb);
 
+// The window's own image as shown (not the picture being drawn), 0x00RRGGBB.
+Flag16 MapSysScreenPixels(PwlWindow* window, int* width, int* height, std::vector<std::uint32_t>* pixels);
+
 // Drawing for output: the window's drawing goes into a bitmap of the size
 // until MapSysOutputEnd, which gives the pixels (0x00RRGGBB, rows top-down).
 struct MapSysOutput;

@@ -370,7 +370,7 @@ std::int32_t MapWinComputeBounds(PwlWindow* window, MapWinRec* rec, DRect* outRe
     bool haveRef = false;
     double refArea = 0;
     for (LayerRec* l = rec->layers.first; l; l = l->next) {
-        const BaseTableRec* base = l->baseTable;
+        const BaseTableRec* base = LayerTableStillOpen(l) ? l->baseTable : nullptr;
         if (!base || base->mapPart.storageKind == 0) continue;
         const MapPartRec& part = base->mapPart;
         // The stored objects' extent; objects of pending edits are not in it yet.

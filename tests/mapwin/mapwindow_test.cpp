@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "frame/drawbusy.h"
 #include "kestrel/runstate.h"
 #include "mapwin/mapexport.h"
 #include "mapwin/maphost.h"
+#include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapview.h"
 #include "pwlwin/src/pwl_imagefile.h"
@@ -165,6 +167,45 @@ TEST_F(MapWindowTest, EveryRasterFormatMatchesThePng) {
     }
 }
 
+TEST_F(MapWindowTest, ExportAtTheWindowSizeIsTheWindowsOwnImage) {
+    DRect v{0, 0, 400, 400};
+    ASSERT_TRUE(MapWinSetView(w, rec, &v, 1, 1));
+    ASSERT_TRUE(MapWinRedrawNow(w));
+    Image screen;
+    ASSERT_TRUE(MapWinScreenPixels(w, &screen.w, &screen.h, &screen.px));
+    ASSERT_TRUE(MapWinExportImage(w, "same.png", kExportPng, 0, 0));
+    Image file;
+    ASSERT_TRUE(Read("same.png", &file));
+    ASSERT_EQ(screen.w, file.w);
+    ASSERT_EQ(screen.h, file.h);
+    int differ = 0;
+    for (std::size_t i = 0; i < file.px.size(); ++i) differ += file.px[i] != screen.px[i];
+    EXPECT_EQ(0, differ);
+    int coloured = 0;
+    for (std::uint32_t p : file.px) coloured += p == kRed || p == kBlue;
+    EXPECT_GT(coloured, 100);
+}
+
+TEST_F(MapWindowTest, EscStopsARedrawAndTheMapStillShowsWhatWasDrawn) {
+    static int asked = 0;
+    BusyServices s{};
+    s.keyPressed = [](int which) -> int {
+        ++asked;
+        return which == 0;
+    };
+    BusySetServices(&s);
+    asked = 0;
+    usleep(250000);  // the key is read at most every 200 ms
+    EXPECT_FALSE(MapWinRedrawNow(w));
+    EXPECT_GT(asked, 0);
+    BusySetServices(nullptr);
+    // Without the key the next redraw runs to its end, and exports never stop for it.
+    EXPECT_TRUE(MapWinRedrawNow(w));
+    BusySetServices(&s);
+    EXPECT_TRUE(MapWinExportImage(w, "esc.png", kExportPng, 50, 50));
+    BusySetServices(nullptr);
+}
+
 TEST_F(MapWindowTest, UnwritableFolderFailsAndLeavesNoFile) {
     ErrClear();
     EXPECT_FALSE(MapWinExportImage(w, "no-such-folder/map.png", kExportPng, 50, 50));
@@ -217,6 +258,118 @@ TEST(MapWindowExample, TownsMapZoomedAndExported) {
     RunText("Close All\n");
     MapWinStop();
     ErrClear();
+}
+
+}  // namespace
+
+namespace {
+
+// One table, one object of each kind, each in its own colour and place,
+// drawn at the window's own size; the expected pixels come from the map
+// points through the view mapping.
+struct KindCase {
+    const char* statement;
+    double x, y;         // a map point the object covers
+    std::uint32_t want;  // its colour there; 0x1000000: anything but white
+};
+
+class MapKinds : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(MapWinHostEnsure());
+        MapWinStart();
+        ErrClear();
+        ASSERT_TRUE(
+            RunText("Create Table Kinds (N Integer) File \"kinds.tab\"\n"
+                    "Create Map For Kinds CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+                    "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+                    "Dim k As Object\n"));
+    }
+    void TearDown() override {
+        RunText("Close All\nUndim k\n");
+        MapWinStop();
+        ErrClear();
+    }
+    MapWinRec* rec = nullptr;
+    bool Show(Image* img) {
+        if (!RunText("Map From Kinds\n")) return false;
+        PwlWindow* w = MapWinLastWindow();
+        rec = MapWinFromWindow(w);
+        if (!rec) return false;
+        DRect v{0, 0, 400, 400};
+        if (!MapWinSetView(w, rec, &v, 0, 1)) return false;
+        return MapWinExportImage(w, "kinds.png", kExportPng, 0, 0) && Read("kinds.png", img);
+    }
+};
+
+TEST_F(MapKinds, EveryKindLandsOnItsPixels) {
+    const KindCase cases[] = {
+        {"Create Line Into Variable k (20, 20) (180, 20) Pen (5, 2, 16711680)", 100, 20, kRed},
+        {"Create Pline Into Variable k 3 (20, 100) (100, 100) (100, 180) Pen (5, 2, 255)", 60, 100, kBlue},
+        {"Create Region Into Variable k 1 4 (220, 220) (380, 220) (380, 380) (220, 380) Pen (1, 1, 0) "
+         "Brush (2, 65280, 16777215)",
+         300, 300, 0x00FF00},
+        {"Create Rect Into Variable k (220, 20) (380, 80) Pen (1, 1, 0) Brush (2, 16776960, 16777215)", 300,
+         50, 0xFFFF00},
+        {"Create Ellipse Into Variable k (220, 120) (380, 200) Pen (1, 1, 0) Brush (2, 16711935, 16777215)",
+         300, 160, 0xFF00FF},
+        {"Create Point Into Variable k (50, 350) Symbol (32, 0, 24)", 50, 350, 0x1000000},
+    };
+    for (const KindCase& c : cases)
+        ASSERT_TRUE(RunText(std::string(c.statement) + "\nInsert Into Kinds (N, Obj) Values (1, k)\n"))
+            << c.statement;
+    Image img;
+    ASSERT_TRUE(Show(&img));
+    for (const KindCase& c : cases) {
+        DPoint p{c.x, c.y};
+        double h = 0, v = 0;
+        MapWinMapToPixel(rec, &p, &h, &v);
+        ASSERT_TRUE(h >= 0 && v >= 0 && h < img.w && v < img.h) << c.statement;
+        std::uint32_t got = img.at(static_cast<int>(h), static_cast<int>(v));
+        if (c.want == 0x1000000)
+            EXPECT_NE(kWhite, got) << c.statement;
+        else
+            EXPECT_EQ(c.want, got) << c.statement;
+    }
+    // Away from every object the map stays white.
+    for (DPoint p : {DPoint{200, 200}, DPoint{10, 390}, DPoint{390, 110}}) {
+        double h = 0, v = 0;
+        MapWinMapToPixel(rec, &p, &h, &v);
+        EXPECT_EQ(kWhite, img.at(static_cast<int>(h), static_cast<int>(v))) << p.x << "," << p.y;
+    }
+}
+
+TEST_F(MapKinds, EmptyTableOpensOnItsWholeSpace) {
+    Image img;
+    ASSERT_TRUE(Show(&img));
+    for (std::uint32_t p : img.px) ASSERT_EQ(kWhite, p);
+    MapWinRec* rec = MapWinFromWindow(MapWinLastWindow());
+    ASSERT_NE(nullptr, rec);
+    EXPECT_GT(rec->wholeBounds.x2 - rec->wholeBounds.x1, 0);
+}
+
+TEST_F(MapKinds, ObjectsAtTheCoordinateLimitsAreClippedNotWrapped) {
+    // A region over the whole space of the system, seen from very close: its
+    // corners lie far outside the 16-bit window range.
+    ASSERT_TRUE(
+        RunText("Create Region Into Variable k 1 4 (0, 0) (1000, 0) (1000, 1000) (0, 1000) Pen (1, 1, 0) "
+                "Brush (2, 65280, 16777215)\nInsert Into Kinds (N, Obj) Values (1, k)\n"
+                "Map From Kinds\n"));
+    PwlWindow* w = MapWinLastWindow();
+    MapWinRec* rec = MapWinFromWindow(w);
+    ASSERT_NE(nullptr, rec);
+    DRect v{500, 500, 500.01, 500.01};
+    ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+    ASSERT_TRUE(MapWinExportImage(w, "close.png", kExportPng, 100, 100));
+    Image img;
+    ASSERT_TRUE(Read("close.png", &img));
+    for (std::uint32_t p : img.px) ASSERT_EQ(0x00FF00u, p);
+    // And from far away it is a small square in the middle.
+    DRect far{-1e6, -1e6, 1e6, 1e6};
+    ASSERT_TRUE(MapWinSetView(w, rec, &far, 0, 1));
+    ASSERT_TRUE(MapWinExportImage(w, "far.png", kExportPng, 100, 100));
+    ASSERT_TRUE(Read("far.png", &img));
+    EXPECT_EQ(kWhite, img.at(5, 5));
 }
 
 }  // namespace
