@@ -66,7 +66,7 @@ Scene& Build() {
     FindTableByName("Regions", &cursor, &table);
     if (!table) return s;
     std::mt19937 rng(11);
-    std::uniform_int_distribution<int> cx(-300, kWidth + 300), cy(-300, kHeight + 300), rad(3, 24);
+    std::uniform_int_distribution<int> cx(-300, kWidth + 300), cy(-300, kHeight + 300), rad(2, 8);
     for (int i = 0; i < kCount; ++i) {
         if (!RunStatements("Insert Into Regions (N) Values (1)\n", 0, 0, nullptr)) return s;
         int x = cx(rng), y = cy(rng), r = rad(rng);

@@ -10,11 +10,13 @@
 
 #include "coordsys/xform.h"
 #include "core/errors.h"
+#include "frame/dispatch.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsys.h"
 #include "mapwin/mapview.h"
 #include "pwlwin/src/pwl_imagefile.h"
+#include "pwlwin/src/pwl_metafile.h"
 #include "res/msgids.h"
 
 namespace {
@@ -94,12 +96,9 @@ Flag16 MapWinExportImage(PwlWindow* window, const char* path, int format, std::i
         ReportError(kSevError, kMsgMapExportFailed, "");
         return 0;
     }
-    if (format == kExportWmf || format == kExportEmf) {
-        ReportError(kSevError, kMsgNotAvailable, format == kExportWmf ? "WMF" : "EMF");
-        return 0;
-    }
+    const bool metafile = format == kExportWmf || format == kExportEmf;
     const char* name = FormatName(format);
-    if (!name) {
+    if (!name && !metafile) {
         ReportError(kSevError, kMsgMapExportFormat, path);
         return 0;
     }
@@ -113,7 +112,18 @@ Flag16 MapWinExportImage(PwlWindow* window, const char* path, int format, std::i
     }
     std::vector<std::uint32_t> pixels;
     Flag16 read = MapWinRenderPixels(window, width, height, &pixels);
-    if (!read || !pwl_image_write(pixels.data(), width, height, path, name)) {
+    const ScreenMetrics* m = FrameScreenMetrics();
+    const int dpi = m && m->ppiX > 0 ? m->ppiX : 96;
+    bool written = false;
+    if (read) {
+        if (format == kExportEmf)
+            written = pwl_metafile_write_emf(pixels.data(), width, height, dpi, path);
+        else if (format == kExportWmf)
+            written = pwl_metafile_write_wmf(pixels.data(), width, height, dpi, path);
+        else
+            written = pwl_image_write(pixels.data(), width, height, path, name);
+    }
+    if (!written) {
         ReportError(kSevError, kMsgMapExportFailed, path);
         return 0;
     }

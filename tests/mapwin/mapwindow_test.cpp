@@ -206,13 +206,70 @@ TEST_F(MapWindowTest, EscStopsARedrawAndTheMapStillShowsWhatWasDrawn) {
     BusySetServices(nullptr);
 }
 
+// The bitmap a metafile's one stretch record carries, read back field by field.
+bool ReadMetafileDib(const std::string& path, bool emf, Image* out) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::vector<unsigned char> b;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) b.push_back(static_cast<unsigned char>(c));
+    std::fclose(f);
+    auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8)); };
+    auto u32 = [&](std::size_t at) { return u16(at) | (u16(at + 2) << 16); };
+    std::size_t dib = 0;
+    if (emf) {
+        if (b.size() < 88 || u32(0) != 1 || u32(40) != 0x464D4520 || u32(48) != b.size()) return false;
+        std::size_t rec = u32(4);
+        if (u32(rec) != 81) return false;
+        dib = rec + u32(rec + 48);
+    } else {
+        if (b.size() < 40 || u32(0) != 0x9AC6CDD7) return false;
+        std::uint32_t sum = 0;
+        for (int i = 0; i < 20; i += 2) sum ^= u16(i);
+        if (sum != u16(20)) return false;
+        // After the placeable header (22 bytes), the metafile header (18) and
+        // the two window records of 5 words each.
+        std::size_t at = 22 + 18 + 20;
+        if (u16(at + 4) != 0x0F43) return false;
+        dib = at + 28;
+    }
+    out->w = static_cast<int>(u32(dib + 4));
+    out->h = static_cast<int>(u32(dib + 8));
+    if (u16(dib + 14) != 24) return false;
+    std::size_t stride = (static_cast<std::size_t>(out->w) * 3 + 3) & ~static_cast<std::size_t>(3);
+    std::size_t bits = dib + 40;
+    if (bits + stride * out->h > b.size()) return false;
+    out->px.resize(static_cast<std::size_t>(out->w) * out->h);
+    for (int y = 0; y < out->h; ++y)
+        for (int x = 0; x < out->w; ++x) {
+            std::size_t p = bits + (out->h - 1 - y) * stride + x * 3;
+            out->px[static_cast<std::size_t>(y) * out->w + x] = b[p] | (b[p + 1] << 8) | (b[p + 2] << 16);
+        }
+    return true;
+}
+
+TEST_F(MapWindowTest, MetafilesCarryTheSamePicture) {
+    Image png = Export("meta.png", kExportPng);
+    for (bool emf : {true, false}) {
+        const char* name = emf ? "map.emf" : "map.wmf";
+        ASSERT_EQ(emf ? kExportEmf : kExportWmf, MapExportFormatOfName(name));
+        ASSERT_TRUE(MapWinExportImage(w, name, emf ? kExportEmf : kExportWmf, 200, 200)) << name;
+        Image dib;
+        ASSERT_TRUE(ReadMetafileDib(name, emf, &dib)) << name;
+        ASSERT_EQ(png.w, dib.w);
+        ASSERT_EQ(png.h, dib.h);
+        EXPECT_TRUE(png.px == dib.px) << name;
+    }
+}
+
 TEST_F(MapWindowTest, UnwritableFolderFailsAndLeavesNoFile) {
     ErrClear();
     EXPECT_FALSE(MapWinExportImage(w, "no-such-folder/map.png", kExportPng, 50, 50));
     EXPECT_GT(ErrCount(), 0);
     EXPECT_NE(0, access("no-such-folder/map.png", F_OK));
     ErrClear();
-    EXPECT_FALSE(MapWinExportImage(w, "map.emf", kExportEmf, 50, 50));
+    EXPECT_FALSE(MapWinExportImage(w, "no-such-folder/map.emf", kExportEmf, 50, 50));
+    EXPECT_NE(0, access("no-such-folder/map.emf", F_OK));
     ErrClear();
 }
 
