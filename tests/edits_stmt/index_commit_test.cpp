@@ -91,3 +91,50 @@ TEST_F(IndexCommit, AnIndexMadeOnAnEmptyTableTakesLaterCommitsAfterAReopen) {
     ASSERT_EQ(RunText("Select * From Towns Where Id = 30 Into Found"), 1);
     EXPECT_EQ(TableRowCount(OrvTestFindTable("Found")), 1);
 }
+
+TEST_F(IndexCommit, AReopenedTableKeepsTheFormOfItsDefinition) {
+    const std::string path = Quote(dir_ + "/towns");
+    ASSERT_EQ(
+        RunText("Create Table Towns (Id Integer, Name Char(10)) File " + path +
+                " Close Table Towns Open Table " + path + " Create Index On Towns (Id) Close Table Towns"),
+        1)
+        << OrvTestQueuedIds();
+    std::FILE* f = std::fopen((dir_ + "/towns.TAB").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char head[32] = {};
+    std::fread(head, 1, 22, f);
+    std::fclose(f);
+    EXPECT_EQ(std::string(head, 22), "!table\r\n!version 300\r\n");
+}
+
+TEST_F(IndexCommit, AnOldFormDefinitionBindsItsIndexToTheIndexFile) {
+    const std::string path = Quote(dir_ + "/towns");
+    ASSERT_EQ(RunText("Create Table Towns (Id Integer, Name Char(10)) File " + path +
+                      " Create Index On Towns (Id)"
+                      " Insert Into Towns Values (1, \"Ayr\") Insert Into Towns Values (2, \"Troon\")"
+                      " Commit Table Towns Close Table Towns"),
+              1)
+        << OrvTestQueuedIds();
+    // The same table described in the older form.
+    WriteFile(dir_ + "/towns.TAB",
+              "!table\n!version 100\nFORMAT: NATIVE Charset ANSI\nFIELDS: 2\n"
+              "    Id Integer Index 1\n    Name Char (10)\n");
+    ASSERT_EQ(RunText("Open Table " + path), 1) << OrvTestQueuedIds();
+    ASSERT_TRUE(SetColumn(1, 0, 10)) << OrvTestQueuedIds();
+    ASSERT_EQ(RunText("Insert Into Towns Values (3, \"Irvine\") Commit Table Towns"), 1)
+        << OrvTestQueuedIds();
+    EXPECT_EQ(Ids(), (std::vector<int>{10, 2, 3}));
+    for (int id : {10, 2, 3}) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(RunText("Select * From Towns Where Id = " + std::to_string(id) + " Into Found"), 1);
+        EXPECT_EQ(TableRowCount(OrvTestFindTable("Found")), 1);
+    }
+    // An index number the index file does not have is refused at the open.
+    RunText("Close All");
+    WriteFile(dir_ + "/towns.TAB",
+              "!table\n!version 100\nFORMAT: NATIVE Charset ANSI\nFIELDS: 2\n"
+              "    Id Integer Index 7\n    Name Char (10)\n");
+    ErrClear();
+    EXPECT_EQ(RunText("Open Table " + path), 0);
+    EXPECT_TRUE(ErrIsQueued(501)) << OrvTestQueuedIds();
+}
