@@ -15,6 +15,7 @@
 #include "res/msgids.h"
 #include "tables/rowedit.h"
 #include "tables/savecopy.h"
+#include "tables/tabfile.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
 
@@ -51,7 +52,12 @@ Flag16 SaveCopyAs(TableRec* table) {
     StrCopyBounded(path, static_cast<const char*>(h), sizeof path);
     FreeHandle(&h);
     PathFixSeparators(path);
-    BaseTableRec scratch{};
+    // The Type clause's driver settings; what the clause attached goes on every way out.
+    struct Scratch {
+        BaseTableRec b{};
+        ~Scratch() { TableDefinitionExtrasDrop(&b); }
+    } held;
+    BaseTableRec& scratch = held.b;
     scratch.file.driverType = kDriverNative;
     DriverBlockInit(kDriverNative, &scratch.file.block);
     CoordSysRec coordsys{};

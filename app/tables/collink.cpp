@@ -50,8 +50,9 @@ void FreeLink(ColumnLink* link) {
 }
 
 // The cell of a column type and width, empty.
-bool InitCell(ColumnDesc* c) {
-    int type = c->cell.type;
+bool InitCell(ColumnLink* link) {
+    ColumnDesc* c = &link->column;
+    int type = link->type;
     std::memset(&c->cell, 0, sizeof c->cell);
     if (type == kValString) return InitValueString(&c->cell, kValString, c->width) != 0;
     c->cell.type = static_cast<std::uint8_t>(type);
@@ -130,10 +131,10 @@ Flag16 ColumnLinkAdd(TableRec* t, const char* name, int type, int width, int dec
     link->state = kLinkNotComputed;
     link->table = t;
     StrCopyBounded(link->column.name, name, sizeof link->column.name);
-    link->column.cell.type = static_cast<std::uint8_t>(type);
+    link->type = static_cast<std::uint8_t>(type);
     link->column.width = static_cast<std::uint8_t>(width);
     link->column.decimals = static_cast<std::uint8_t>(decimals);
-    if (!InitCell(&link->column)) {
+    if (!InitCell(link)) {
         FreeLink(link);
         ReportError(kSevError, kMsgOutOfMemory);
         return 0;
@@ -191,6 +192,12 @@ Flag16 ColumnLinkStore(ColumnLink* link, std::int32_t baseRow, const ValueCell* 
     ValueCell& slot = cells[static_cast<std::size_t>(baseRow)];
     FreeValue(&slot);
     if (!value || value->type == kValNone) return 1;
+    // The conversion writes into a cell of the column's own width.
+    FreeValue(&link->column.cell);
+    if (!InitCell(link)) {
+        ReportError(kSevError, kMsgOutOfMemory);
+        return 0;
+    }
     if (!ColumnAssignValue(&link->column, value)) return 0;
     return CopyValue(&slot, &link->column.cell);
 }
@@ -226,7 +233,7 @@ const ValueCell* ColumnLinkValue(BaseTableRec* b, int entry) {
     }
     // A row the column has no value for reads as empty.
     FreeValue(&out);
-    InitCell(&link->column);
+    InitCell(link);
     return &out;
 }
 
@@ -234,7 +241,7 @@ const char* ColumnLinkName(BaseTableRec* b, int entry, int* type, int* width, in
     auto* links = LinksOf(b);
     if (!links || entry < 0 || entry >= static_cast<int>(links->size())) return nullptr;
     ColumnLink* link = (*links)[static_cast<std::size_t>(entry)];
-    if (type) *type = link->column.cell.type;
+    if (type) *type = link->type;
     if (width) *width = link->column.width;
     if (kind) *kind = link->kind;
     return link->column.name;

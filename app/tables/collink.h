@@ -18,6 +18,7 @@ enum : std::int32_t { kLinkNotComputed = -1, kLinkComputed = -2, kLinkComputing 
 
 struct ColumnLink {
     std::uint8_t kind;
+    std::uint8_t type;  // the column's type, whatever its cell holds
     ColumnDesc column;  // name, width, decimals; its cell is the value handed out
     ColumnLinkValues* values;
     std::int32_t state;
