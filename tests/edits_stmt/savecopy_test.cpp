@@ -214,3 +214,18 @@ TEST_F(SaveCopy, AFailedWriteLeavesTheOldTableWholeAndNoSpareFiles) {
         EXPECT_EQ(ReadAll(dir_ + "/dest.TAB"), "<missing>");
     }
 }
+
+TEST_F(SaveCopy, ADbaseCopyWithAnOlderVersion) {
+    ASSERT_EQ(
+        RunText("Commit Table Sites As " + Quote(dir_ + "/flat") + " Type DBF Charset \"WindowsLatin1\""), 1)
+        << OrvTestQueuedIds();
+    EXPECT_NE(ReadAll(dir_ + "/flat.DBF"), "<missing>");
+    EXPECT_NE(ReadAll(dir_ + "/flat.MAP"), "<missing>");
+    std::string def = ReadAll(dir_ + "/flat.TAB");
+    EXPECT_NE(def.find("Type DBF"), std::string::npos) << def;
+    ASSERT_EQ(RunText("Open Table " + Quote(dir_ + "/flat")), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(Listed("Flat").size(), 3u);
+    ASSERT_EQ(RunText("Commit Table Sites As " + Quote(dir_ + "/v450") + " Version 450"), 1)
+        << OrvTestQueuedIds();
+    EXPECT_EQ(ReadAll(dir_ + "/v450.TAB").rfind("!table\r\n!version 450\r\n", 0), 0u);
+}
