@@ -1,5 +1,6 @@
 // The window registry.
 #include "frame/winreg.h"
+#include "frame/winprint.h"
 
 #include <cstdio>
 #include <cstring>
@@ -172,6 +173,7 @@ Flag16 WinUnregister(PwlWindow* window) {
         if (slot == window) slot = nullptr;
     WindowRec* r = Find(window);
     if (!r) return 0;
+    WinFreePrintSetup(window);
     if (!r->closing) {
         if (gHooks.windowClosing) gHooks.windowClosing(window);
         NotifyWindowClosing(window);

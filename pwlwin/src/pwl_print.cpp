@@ -382,6 +382,35 @@ PwlFlag pwl_print_setup_dialog(PwlPrintRecord* r) {
     return changed != 0 ? 1 : 0;
 }
 
+PwlFlag pwl_print_run_dialog(PwlPrintRecord* r, int mode, int32_t* copies, int32_t* first, int32_t* last,
+                             int32_t margins[4]) {
+    if (!pwl_print_record_is_valid(r)) return 0;
+    char device[256];
+    std::snprintf(device, sizeof device, "%s", pwl_print_device_name(r));
+    PwlnPageSetup s = setupOf(r);
+    if (copies && *copies > 0) s.copies = *copies;
+    PwlStringList* enabled = pwl_win_list_enabled(pwl_win_get_modal_owner(kPwlTypeModal));
+    pwl_win_list_enable(enabled, 0);
+    int ok = mode == 1 ? pdrv()->page_dialog(device, sizeof device, &s, margins)
+                       : pdrv()->print_dialog(device, sizeof device, &s, first, last);
+    pwl_win_list_enable(enabled, 1);
+    pwl_slist_destroy(enabled);
+    if (!ok) return 0;
+    if (std::strcmp(device, pwl_print_device_name(r)) != 0) {
+        char file[kPwlPrintFileName];
+        std::memcpy(file, r->file_name, sizeof file);
+        if (!fillForDevice(r, device)) return 0;
+        std::memcpy(r->file_name, file, sizeof file);
+    }
+    if (r->dev_mode) {
+        r->dev_mode->orientation = static_cast<int16_t>(s.orientation);
+        r->dev_mode->paper_size = static_cast<int16_t>(s.paper);
+        r->dev_mode->copies = static_cast<int16_t>(s.copies);
+    }
+    if (copies) *copies = s.copies;
+    return 1;
+}
+
 // ---------------------------------------------------------------------------
 // The shared context.
 

@@ -106,6 +106,13 @@ PwlPrintRecord* pwl_print_new_file_record(const char* path);
 // A record of a named printer (the PDF device included); null when unknown.
 PwlPrintRecord* pwl_print_new_named_record(const char* device);
 
+// The system's print dialog (mode 0) or page set-up dialog (mode 1) over a
+// record: the printer, orientation, paper and copies it chooses go into the
+// record; the page range and the margins (thousandths of an inch, left,
+// right, top, bottom) when given. 1 when the user confirmed.
+PwlFlag pwl_print_run_dialog(PwlPrintRecord* record, int mode, int32_t* copies, int32_t* first_page,
+                             int32_t* last_page, int32_t margins_thou[4]);
+
 // Internal.
 int32_t pwl_print_record_size(const PwlPrintRecord* record);
 PwlFlag pwl_print_record_is_valid(const PwlPrintRecord* record);

@@ -33,6 +33,7 @@ struct PrintWindow {
     int32_t page;
     // The job beneath.
     PwlnJob job;
+    PwlPrintRecord* record;  // the record the document was begun with
     PwlNobj page_bitmap;
     PwlnPageGeometry geometry;
     char status[64];
@@ -200,14 +201,24 @@ int16_t pwl_print_run(PwlPrintProc proc, intptr_t data) {
         result = inst->call_print_proc(reinterpret_cast<void*>(proc), data);
     else if (proc)
         result = proc(data);
-    if (js().active) pwl_err_raise(kPwlErrPrintStillOpen);
+    if (PrintWindow* open = js().active) {
+        // Reported, and ended as cancelled, so no job, file or disabled window outlives the procedure.
+        pwl_err_raise(kPwlErrPrintStillOpen);
+        open->aborted = 1;
+        PwlPrintRecord* r = nullptr;
+        pwl_print_end_doc(&open->base, r);
+    }
     js().printing = 0;
     return static_cast<int16_t>(result);
 }
 
 PwlWindow* pwl_print_begin_doc(PwlPrintRecord* r, const char* title) {
     JobState& s = js();
-    if (!s.printing) pwl_err_raise(kPwlErrPrintBeginOutside);
+    if (!s.printing) {
+        // No job outside the print procedure: nothing would end it.
+        pwl_err_raise(kPwlErrPrintBeginOutside);
+        return nullptr;
+    }
     if (!r) return nullptr;
     auto* pw = static_cast<PrintWindow*>(pwl_mem_alloc_zeroed(sizeof(PrintWindow)));
     if (!pw) return nullptr;
@@ -259,6 +270,7 @@ PwlWindow* pwl_print_begin_doc(PwlPrintRecord* r, const char* title) {
     linkWindow(&pw->base);
     s.active = pw;
     r->job_window = &pw->base;
+    pw->record = r;
 
     char device[256];
     std::snprintf(device, sizeof device, "%s", pwl_print_device_name(r));
@@ -382,6 +394,7 @@ PwlFlag pwl_print_end_doc(PwlWindow* w, PwlPrintRecord* r) {
         }
     }
     pwl_print_release_dc(dc);
+    if (!r) r = pw->record;
     PwlPrintRecord* owner = r && r->job_window == w ? r : nullptr;
     undoBegin(pw, owner);
     closeDialog(pw);
