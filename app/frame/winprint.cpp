@@ -235,8 +235,8 @@ void PrintMarginsStore(PwlWindow* window) {
 }
 
 // One axis of the usable area: the page size, the sheet's extent and the two margins.
-static void usableAxis(int32_t pageSize, int32_t lo, int32_t hi, int32_t marginLo, int32_t marginHi, int32_t* size,
-                       int32_t* start) {
+static void usableAxis(int32_t pageSize, int32_t lo, int32_t hi, int32_t marginLo, int32_t marginHi,
+                       int32_t* size, int32_t* start) {
     int32_t e = hi - lo;
     int32_t g = std::min(pageSize, e) - 10;
     int32_t a = lo < 0 ? 10 - lo : (e - g) / 2;
@@ -355,14 +355,17 @@ int32_t loopProc(intptr_t arg) {
         WinOptionBlockGet(pw, 0, &block);
         if (block.w[6]) {
             pwl_attr_set(nullptr, 10043, block.w[6]);
-            pwl_attr_set(nullptr, 10044, std::clamp(RoundToInt(static_cast<double>(s->dpiX) / screenDpiX()), 1, 10));
-            pwl_attr_set(nullptr, 10045, std::clamp(RoundToInt(static_cast<double>(s->dpiY) / screenDpiY()), 1, 10));
+            pwl_attr_set(nullptr, 10044,
+                         std::clamp(RoundToInt(static_cast<double>(s->dpiX) / screenDpiX()), 1, 10));
+            pwl_attr_set(nullptr, 10045,
+                         std::clamp(RoundToInt(static_cast<double>(s->dpiY) / screenDpiY()), 1, 10));
         } else {
             pwl_attr_set(nullptr, 10043, 0);
         }
         void* data = a->data;
         Flag16 stepped = a->stepPage ? a->stepPage(pw, &data, s, 1) : 1;
-        for (int32_t p = 1; stepped && p < s->firstPage; ++p) stepped = a->stepPage ? a->stepPage(pw, &data, s, 0) : 0;
+        for (int32_t p = 1; stepped && p < s->firstPage; ++p)
+            stepped = a->stepPage ? a->stepPage(pw, &data, s, 0) : 0;
         int64_t count = static_cast<int64_t>(s->lastPage) - s->firstPage + 1;
         bool failed = false;
         for (int64_t page = 0; page < count && stepped; ++page) {

@@ -84,7 +84,8 @@ Flag16 PrintPageMetrics(PwlPrintRecord* record, PrintMetrics* metrics);
 void PrintSettingsInit(int32_t kind, PrintSettings* settings, PwlWindow* window);
 void PrintComputeLayout(PrintSettings* settings, PwlPrintRecord* record, PwlWindow* window, int withMargins);
 void PrintMarginsStore(PwlWindow* window);
-void PrintPageRect(const PrintSettings* settings, int32_t* width, int32_t* height, int32_t* left, int32_t* top);
+void PrintPageRect(const PrintSettings* settings, int32_t* width, int32_t* height, int32_t* left,
+                   int32_t* top);
 struct PrintRect {
     int32_t left, top, right, bottom;
 };

@@ -1,6 +1,5 @@
 // The window registry.
 #include "frame/winreg.h"
-#include "frame/winprint.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include "frame/dispatch.h"
 #include "frame/menus.h"
 #include "frame/notify.h"
+#include "frame/winprint.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
 

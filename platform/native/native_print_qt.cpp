@@ -123,8 +123,8 @@ int geometry(const char* device, const PwlnPageSetup* s, PwlnPageGeometry* out) 
         QRectF full = p.paperRect(QPrinter::DevicePixel);
         if (full.width() > 0 && full.height() > 0) {
             sheet = QRect(0, 0, qRound(full.width()), qRound(full.height()));
-            printable = QRect(qRound(pr.left() - full.left()), qRound(pr.top() - full.top()), qRound(pr.width()),
-                              qRound(pr.height()));
+            printable = QRect(qRound(pr.left() - full.left()), qRound(pr.top() - full.top()),
+                              qRound(pr.width()), qRound(pr.height()));
         }
     }
     QSizeF mm = size.size(QPageSize::Millimeter);
@@ -175,6 +175,8 @@ int jobPage(PwlnJob job, const void* bits, int width, int height, int stride) {
             job->failed = true;
             return 0;
         }
+        // Maps print crisp: the page image is stored without lossy compression.
+        job->painter.setRenderHint(QPainter::LosslessImageRendering);
     } else if (!dev->newPage()) {
         job->failed = true;
         return 0;
@@ -252,9 +254,9 @@ int pageDialog(char* device, int size, PwlnPageSetup* s, int32_t margins[4]) {
     if (!isPdf(device) && printerExists(device)) p.setPrinterName(QString::fromUtf8(device));
     applySetup(p, s);
     if (margins)
-        p.setPageMargins(QMarginsF(margins[0] / 1000.0, margins[2] / 1000.0, margins[1] / 1000.0,
-                                   margins[3] / 1000.0),
-                         QPageLayout::Inch);
+        p.setPageMargins(
+            QMarginsF(margins[0] / 1000.0, margins[2] / 1000.0, margins[1] / 1000.0, margins[3] / 1000.0),
+            QPageLayout::Inch);
     QPageSetupDialog dlg(&p);
     if (dlg.exec() != QDialog::Accepted) return 0;
     if (!isPdf(device)) copyName(p.printerName(), device, size);

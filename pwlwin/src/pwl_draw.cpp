@@ -109,8 +109,9 @@ int fillChain(PwlWindow* w, PwlNdc dc, const ShapeArgs& s) {
                 done = pwl_print_fill_ellipse(w, dc, &r, flag);
                 break;
             case kPie:
-                done = pwl_print_fill_pie(w, dc, &r, pwl_point_make(static_cast<int16_t>(s.a1), static_cast<int16_t>(s.a2)),
-                                          pwl_point_make(static_cast<int16_t>(s.a3), static_cast<int16_t>(s.a4)), flag);
+                done = pwl_print_fill_pie(
+                    w, dc, &r, pwl_point_make(static_cast<int16_t>(s.a1), static_cast<int16_t>(s.a2)),
+                    pwl_point_make(static_cast<int16_t>(s.a3), static_cast<int16_t>(s.a4)), flag);
                 break;
             case kPolygon:
                 done = pwl_print_fill_polygon(w, dc, s.xy, s.count, flag);

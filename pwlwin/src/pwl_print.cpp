@@ -353,7 +353,8 @@ PwlFlag pwl_print_setup_dialog(PwlPrintRecord* r) {
         pwl_print_validate_record(r);
         if (!pwl_print_record_is_valid(r)) {
             char text[100];
-            pwl_msg_error_v("%s", pwl_res_get_string_or(31025, text, sizeof text, "Can't get printer information"));
+            pwl_msg_error_v("%s",
+                            pwl_res_get_string_or(31025, text, sizeof text, "Can't get printer information"));
             return 0;
         }
     }
@@ -534,7 +535,8 @@ PwlFlag pwl_print_report_error(int32_t result) {
     return 1;
 }
 
-int32_t pwl_app_escape(int32_t code, PwlAttrValue argument, int32_t* o1, int32_t* o2, int32_t* o3, int32_t* o4) {
+int32_t pwl_app_escape(int32_t code, PwlAttrValue argument, int32_t* o1, int32_t* o2, int32_t* o3,
+                       int32_t* o4) {
     if (code == 4000) {
         PwlPageMetrics m{};
         if (!pwl_print_get_page_metrics(reinterpret_cast<PwlPrintRecord*>(argument), &m)) return 0;

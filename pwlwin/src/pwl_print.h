@@ -27,7 +27,12 @@ struct PwlDevMode {
     int16_t print_quality;  // dots per inch
     char device_name[32];
 };
-enum : uint32_t { kPwlDmOrientation = 0x1, kPwlDmPaperSize = 0x2, kPwlDmCopies = 0x100, kPwlDmQuality = 0x400 };
+enum : uint32_t {
+    kPwlDmOrientation = 0x1,
+    kPwlDmPaperSize = 0x2,
+    kPwlDmCopies = 0x100,
+    kPwlDmQuality = 0x400
+};
 
 constexpr int kPwlPrintNameArea = 758;
 constexpr int kPwlPrintFileName = 262;
@@ -82,19 +87,19 @@ enum : int32_t {
 // ---------------------------------------------------------------------------
 // Records.
 
-PwlPrintRecord* pwl_print_new_record(int32_t* size = nullptr);  // 206
-void pwl_print_free_record(PwlPrintRecord* record);             // 205
-PwlPrintRecord* pwl_print_copy_record(const PwlPrintRecord* record);  // 606
-PwlFlag pwl_print_validate_record(PwlPrintRecord* record);            // 212
-PwlFlag pwl_print_setup_dialog(PwlPrintRecord* record);               // 209
-void pwl_print_record_from_handles(const PwlPrintHandles* handles, PwlPrintRecord* record);  // 277
+PwlPrintRecord* pwl_print_new_record(int32_t* size = nullptr);                                // 206
+void pwl_print_free_record(PwlPrintRecord* record);                                           // 205
+PwlPrintRecord* pwl_print_copy_record(const PwlPrintRecord* record);                          // 606
+PwlFlag pwl_print_validate_record(PwlPrintRecord* record);                                    // 212
+PwlFlag pwl_print_setup_dialog(PwlPrintRecord* record);                                       // 209
+void pwl_print_record_from_handles(const PwlPrintHandles* handles, PwlPrintRecord* record);   // 277
 PwlFlag pwl_print_record_to_handles(const PwlPrintRecord* record, PwlPrintHandles* handles);  // 278
 PwlFlag pwl_print_get_file_name(const PwlPrintRecord* record, char** buffer);                 // 630
 PwlFlag pwl_print_set_file_name(PwlPrintRecord* record, const char* path);                    // 631
 PwlNdc pwl_print_get_dc(PwlPrintRecord* record, int info_only);                               // 600
-void pwl_print_release_dc(PwlNdc dc);                                                          // 601
-void pwl_print_set_dpi_x(int32_t dpi);                                                         // 628
-void pwl_print_set_dpi_y(int32_t dpi);                                                         // 629
+void pwl_print_release_dc(PwlNdc dc);                                                         // 601
+void pwl_print_set_dpi_x(int32_t dpi);                                                        // 628
+void pwl_print_set_dpi_y(int32_t dpi);                                                        // 629
 int32_t pwl_app_escape(int32_t code, PwlAttrValue argument, int32_t* out1, int32_t* out2, int32_t* out3,
                        int32_t* out4);  // 189
 PwlFlag pwl_print_init();               // 210
@@ -146,12 +151,12 @@ PwlFlag pwl_print_draw_pattern_rect(PwlWindow* window, PwlNdc dc, const PwlRect*
 
 using PwlPrintProc = int32_t (*)(intptr_t data);
 
-int16_t pwl_print_run(PwlPrintProc proc, intptr_t data);                     // 214
+int16_t pwl_print_run(PwlPrintProc proc, intptr_t data);                    // 214
 PwlWindow* pwl_print_begin_doc(PwlPrintRecord* record, const char* title);  // 207
-PwlFlag pwl_print_begin_page(PwlPrintRecord* record);                      // 213
-PwlRect* pwl_print_next_band();                                            // 208
-PwlFlag pwl_print_end_page(PwlPrintRecord* record);                        // 204
-PwlFlag pwl_print_end_doc(PwlWindow* window, PwlPrintRecord* record);      // 203
+PwlFlag pwl_print_begin_page(PwlPrintRecord* record);                       // 213
+PwlRect* pwl_print_next_band();                                             // 208
+PwlFlag pwl_print_end_page(PwlPrintRecord* record);                         // 204
+PwlFlag pwl_print_end_doc(PwlWindow* window, PwlPrintRecord* record);       // 203
 
 // The active print window (null outside a document) and its state.
 PwlWindow* pwl_print_active_window();

@@ -127,8 +127,8 @@ struct Ellipse : Shape {
             double a = cx - q, c = cx + q;
             return (a >= x1 && a <= x2) || (c >= x1 && c <= x2);
         };
-        return crossesV(bx.x1, bx.y1, bx.y2) || crossesV(bx.x2, bx.y1, bx.y2) || crossesH(bx.y1, bx.x1, bx.x2) ||
-               crossesH(bx.y2, bx.x1, bx.x2);
+        return crossesV(bx.x1, bx.y1, bx.y2) || crossesV(bx.x2, bx.y1, bx.y2) ||
+               crossesH(bx.y1, bx.x1, bx.x2) || crossesH(bx.y2, bx.x1, bx.x2);
     }
     bool radialMeets(const Box& bx) const {
         double cx = (l + r) / 2.0, cy = (t + b) / 2.0;
@@ -195,9 +195,11 @@ struct Fill {
             bool spanW = (e.left == 0 && e.right == w) || e.spans_width;
             bool spanH = (e.top == 0 && e.bottom == h) || e.spans_height;
             if (spanW) {
-                for (int y0 = g.y1; y0 < g.y2; y0 += sy.tile) rect(g.x1, y0 + sy.bounds[e.top], g.x2, y0 + sy.bounds[e.bottom]);
+                for (int y0 = g.y1; y0 < g.y2; y0 += sy.tile)
+                    rect(g.x1, y0 + sy.bounds[e.top], g.x2, y0 + sy.bounds[e.bottom]);
             } else if (spanH) {
-                for (int x0 = g.x1; x0 < g.x2; x0 += sx.tile) rect(x0 + sx.bounds[e.left], g.y1, x0 + sx.bounds[e.right], g.y2);
+                for (int x0 = g.x1; x0 < g.x2; x0 += sx.tile)
+                    rect(x0 + sx.bounds[e.left], g.y1, x0 + sx.bounds[e.right], g.y2);
             } else {
                 for (int y0 = g.y1; y0 < g.y2; y0 += sy.tile)
                     for (int x0 = g.x1; x0 < g.x2; x0 += sx.tile)
@@ -231,7 +233,8 @@ struct Fill {
 
     void tile(int x0, int y0) {
         for (const PwlPatternRect& e : rects) {
-            dots(Box{x0 + sx.bounds[e.left], y0 + sy.bounds[e.top], x0 + sx.bounds[e.right], y0 + sy.bounds[e.bottom]});
+            dots(Box{x0 + sx.bounds[e.left], y0 + sy.bounds[e.top], x0 + sx.bounds[e.right],
+                     y0 + sy.bounds[e.bottom]});
             if (!ok) return;
         }
     }
@@ -402,7 +405,8 @@ PwlFlag pwl_print_fill_round_rect(PwlWindow* w, PwlNdc dc, const PwlRect* r, int
     RoundRect s;
     s.l = r->left, s.t = r->top, s.r = r->right, s.b = r->bottom, s.w = cw, s.h = ch;
     if (!fillShape(w, dc, s, Box{s.l, s.t, s.r, s.b}, brushFlag)) return 0;
-    return outline(w, dc, [&](PwlNativeDrawDriver* d) { return d->round_rect(dc, s.l, s.t, s.r, s.b, cw, ch); });
+    return outline(w, dc,
+                   [&](PwlNativeDrawDriver* d) { return d->round_rect(dc, s.l, s.t, s.r, s.b, cw, ch); });
 }
 
 PwlFlag pwl_print_fill_ellipse(PwlWindow* w, PwlNdc dc, const PwlRect* r, int brushFlag) {

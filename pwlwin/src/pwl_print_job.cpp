@@ -96,7 +96,8 @@ void setStatus(PrintWindow* pw, int id, const char* fallback, int page = -1) {
         // The resource text's %d is the page number; nothing else of it is a format.
         const char* at = std::strstr(t, "%d");
         if (at)
-            std::snprintf(pw->status, sizeof pw->status, "%.*s%d%s", static_cast<int>(at - t), t, page, at + 2);
+            std::snprintf(pw->status, sizeof pw->status, "%.*s%d%s", static_cast<int>(at - t), t, page,
+                          at + 2);
         else
             std::snprintf(pw->status, sizeof pw->status, "%s", t);
     } else {
@@ -237,7 +238,8 @@ PwlWindow* pwl_print_begin_doc(PwlPrintRecord* r, const char* title) {
     }
     setStatus(pw, 31006, "Initializing");
     char untitled[100];
-    const char* shown = title && *title ? title : pwl_res_get_string_or(31007, untitled, sizeof untitled, "(Untitled)");
+    const char* shown =
+        title && *title ? title : pwl_res_get_string_or(31007, untitled, sizeof untitled, "(Untitled)");
     if (PwlWindow* c = pwl_ctl_get(pw->abort_dialog, 4)) pwl_win_set_title(c, shown);
 
     pw->dc = pwl_print_get_dc(r, 0);
@@ -278,7 +280,8 @@ PwlWindow* pwl_print_begin_doc(PwlPrintRecord* r, const char* title) {
     if (r->dev_mode) {
         if (r->dev_mode->fields & kPwlDmOrientation) setup.orientation = r->dev_mode->orientation;
         if (r->dev_mode->fields & kPwlDmPaperSize) setup.paper = r->dev_mode->paper_size;
-        if (r->dev_mode->fields & kPwlDmCopies) setup.copies = r->dev_mode->copies > 0 ? r->dev_mode->copies : 1;
+        if (r->dev_mode->fields & kPwlDmCopies)
+            setup.copies = r->dev_mode->copies > 0 ? r->dev_mode->copies : 1;
     }
     const char* docName = title && *title ? title : "(Untitled)";
     pw->job = pdrv()->job_open(device, r->file_name, docName, &setup);
@@ -449,7 +452,8 @@ PwlRect* pwl_print_get_page_rect(PwlWindow* w, PwlRect* out) {
         return out;
     }
     if (out)
-        *out = PwlRect{0, 0, static_cast<int16_t>(pw->geometry.page_height < 32767 ? pw->geometry.page_height : 32767),
-                       static_cast<int16_t>(pw->geometry.page_width < 32767 ? pw->geometry.page_width : 32767)};
+        *out = PwlRect{
+            0, 0, static_cast<int16_t>(pw->geometry.page_height < 32767 ? pw->geometry.page_height : 32767),
+            static_cast<int16_t>(pw->geometry.page_width < 32767 ? pw->geometry.page_width : 32767)};
     return out;
 }

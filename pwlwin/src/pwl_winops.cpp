@@ -2,8 +2,8 @@
 // shown state, rectangles, focus, point translation and fonts.
 #include <cstring>
 
-#include "pwlwin/src/pwl_winstate.h"
 #include "pwlwin/src/pwl_print.h"
+#include "pwlwin/src/pwl_winstate.h"
 
 namespace {
 

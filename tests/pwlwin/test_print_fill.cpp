@@ -47,9 +47,12 @@ TEST(PrintFillRects, LargestFirstWithSpanFlags) {
     PwlPatternRect r[64];
     int n = pwl_print_pattern_rects(ink, 8, 8, r);
     ASSERT_EQ(n, 3);
-    EXPECT_EQ((std::vector<int>{r[0].left, r[0].top, r[0].right, r[0].bottom}), (std::vector<int>{0, 0, 8, 1}));
-    EXPECT_EQ((std::vector<int>{r[1].left, r[1].top, r[1].right, r[1].bottom}), (std::vector<int>{0, 4, 8, 5}));
-    EXPECT_EQ((std::vector<int>{r[2].left, r[2].top, r[2].right, r[2].bottom}), (std::vector<int>{5, 2, 6, 3}));
+    EXPECT_EQ((std::vector<int>{r[0].left, r[0].top, r[0].right, r[0].bottom}),
+              (std::vector<int>{0, 0, 8, 1}));
+    EXPECT_EQ((std::vector<int>{r[1].left, r[1].top, r[1].right, r[1].bottom}),
+              (std::vector<int>{0, 4, 8, 5}));
+    EXPECT_EQ((std::vector<int>{r[2].left, r[2].top, r[2].right, r[2].bottom}),
+              (std::vector<int>{5, 2, 6, 3}));
     // A half row whose other half is also ink in the first matrix spans the width.
     uint8_t two[64] = {};
     for (int x = 0; x < 8; ++x) two[x] = 1;
@@ -112,7 +115,8 @@ struct PrintFill : ::testing::Test {
         pwl_print_run(&fillProc, reinterpret_cast<intptr_t>(&f));
         pwl_print_free_record(f.record);
         EXPECT_EQ(FakePrinter::get().pages.size(), 1u);
-        std::vector<uint32_t> page = FakePrinter::get().pages.empty() ? std::vector<uint32_t>{} : FakePrinter::get().pages[0];
+        std::vector<uint32_t> page =
+            FakePrinter::get().pages.empty() ? std::vector<uint32_t>{} : FakePrinter::get().pages[0];
         FakePrinter::get().pages.clear();
         return page;
     }
@@ -154,14 +158,14 @@ TEST_F(PrintFill, BlockPatternTilesCellsOfSixAndSevenDots) {
 TEST_F(PrintFill, CurvedAndSlantedShapesKeepTheirInkInside) {
     std::vector<uint32_t> oval = print(12, 1);
     ASSERT_FALSE(oval.empty());
-    EXPECT_EQ(at(oval, 150, 100), kRed);        // a block near the centre
-    EXPECT_EQ(at(oval, 50, 50), 0xffffffu);     // tile corner outside the ellipse
-    EXPECT_EQ(at(oval, 300, 200), 0xffffffu);   // likewise
+    EXPECT_EQ(at(oval, 150, 100), kRed);       // a block near the centre
+    EXPECT_EQ(at(oval, 50, 50), 0xffffffu);    // tile corner outside the ellipse
+    EXPECT_EQ(at(oval, 300, 200), 0xffffffu);  // likewise
     std::vector<uint32_t> tri = print(12, 2);
     ASSERT_FALSE(tri.empty());
-    EXPECT_EQ(at(tri, 50, 50), kRed);           // near the right angle
-    EXPECT_EQ(at(tri, 250, 150), 0xffffffu);    // beyond the slanted side
-    EXPECT_EQ(at(tri, 250, 100), 0xffffffu);    // beyond the slanted side too
+    EXPECT_EQ(at(tri, 50, 50), kRed);         // near the right angle
+    EXPECT_EQ(at(tri, 250, 150), 0xffffffu);  // beyond the slanted side
+    EXPECT_EQ(at(tri, 250, 100), 0xffffffu);  // beyond the slanted side too
 }
 
 TEST_F(PrintFill, WithoutTheBrushFlagTheShapeIsDrawnTheOrdinaryWay) {

@@ -1,7 +1,6 @@
 // Print jobs: the states of a job through begin, band and end, cancelled or
 // failed at each step, the errors of calls out of order, and PDF files.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -150,9 +149,9 @@ TEST_F(PrintJobs, CallsOutOfOrderAreReported) {
     EXPECT_EQ(pwl_print_next_band(), nullptr);
     EXPECT_EQ(pwl_print_end_page(r), 0);
     EXPECT_EQ(pwl_print_end_doc(WinLayer::task(), r), 0);
-    EXPECT_EQ(WinLog::takeCodes(),
-              (std::vector<int32_t>{kPwlErrPrintBeginOutside, kPwlErrPrintPageOutside, kPwlErrPrintBandOutside,
-                                    kPwlErrPrintEndPageOutside, kPwlErrPrintEndNotPrintWindow}));
+    EXPECT_EQ(WinLog::takeCodes(), (std::vector<int32_t>{kPwlErrPrintBeginOutside, kPwlErrPrintPageOutside,
+                                                         kPwlErrPrintBandOutside, kPwlErrPrintEndPageOutside,
+                                                         kPwlErrPrintEndNotPrintWindow}));
     // A procedure that leaves its document open: reported, and the document is ended for it.
     pwl_print_run(&outsideProc, reinterpret_cast<intptr_t>(r));
     EXPECT_EQ(WinLog::takeCodes(), std::vector<int32_t>{kPwlErrPrintStillOpen});

@@ -141,7 +141,8 @@ TEST_F(PrintRecords, SharedContextIsCountedAndKeptWhateverKindIsAsked) {
 TEST_F(PrintRecords, EscapeGivesPageMetricsInItsOrder) {
     record = pwl_print_new_record();
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(pwl_app_escape(4000, reinterpret_cast<PwlAttrValue>(record), nullptr, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(
+        pwl_app_escape(4000, reinterpret_cast<PwlAttrValue>(record), nullptr, nullptr, nullptr, nullptr), 1);
     int32_t h = 0, w = 0, dy = 0, dx = 0;
     FakePrinter::get().dpi = 300;
     EXPECT_EQ(pwl_app_escape(4000, reinterpret_cast<PwlAttrValue>(record), &h, &w, &dy, &dx), 1);

@@ -34,21 +34,15 @@ struct FakePrinter {
         return 1;
     }
     static int exists(const char* name) {
-        return name && (std::strcmp(name, kPwlnPdfDevice) == 0 || (get().hasPrinter && !std::strcmp(name, "Desk")));
+        return name &&
+               (std::strcmp(name, kPwlnPdfDevice) == 0 || (get().hasPrinter && !std::strcmp(name, "Desk")));
     }
     static int geometry(const char* device, const PwlnPageSetup*, PwlnPageGeometry* out) {
         if (!exists(device)) return 0;
         FakePrinter& f = get();
-        *out = PwlnPageGeometry{f.width,
-                                f.height,
-                                f.dpi,
-                                f.dpi,
-                                f.width + 2 * f.offsetX,
-                                f.height + 2 * f.offsetY,
-                                f.offsetX,
-                                f.offsetY,
-                                2159,
-                                2794};
+        *out = PwlnPageGeometry{
+            f.width,   f.height,  f.dpi, f.dpi, f.width + 2 * f.offsetX, f.height + 2 * f.offsetY,
+            f.offsetX, f.offsetY, 2159,  2794};
         return 1;
     }
     static PwlnJob open(const char* device, const char* file, const char* title, const PwlnPageSetup*) {
@@ -66,7 +60,8 @@ struct FakePrinter {
         if (f.failPage && static_cast<int>(f.pages.size()) + 1 == f.failPage) return 0;
         std::vector<uint32_t> img(static_cast<size_t>(w) * h);
         for (int y = 0; y < h; ++y)
-            std::memcpy(&img[static_cast<size_t>(y) * w], static_cast<const char*>(bits) + static_cast<size_t>(y) * stride,
+            std::memcpy(&img[static_cast<size_t>(y) * w],
+                        static_cast<const char*>(bits) + static_cast<size_t>(y) * stride,
                         static_cast<size_t>(w) * 4);
         f.pages.push_back(img);
         return 1;
@@ -86,7 +81,8 @@ struct FakePrinter {
     static int pageDialog(char*, int, PwlnPageSetup*, int32_t*) { return 1; }
 
     static PwlNativePrintDriver* driver() {
-        static PwlNativePrintDriver d = {defaultPrinter, exists, geometry, open, page, end, abort, dialog, pageDialog};
+        static PwlNativePrintDriver d = {defaultPrinter, exists, geometry,  open, page, end,
+                                         abort,          dialog, pageDialog};
         return &d;
     }
     uint32_t pixel(size_t pageIndex, int x, int y) const {
