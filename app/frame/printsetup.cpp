@@ -2,6 +2,7 @@
 // sizing of a window's picture on the page, and the printer set-up dialogs.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <numeric>
@@ -12,6 +13,7 @@
 #include "frame/notify.h"
 #include "frame/winprint.h"
 #include "frame/winreg.h"
+#include "kestrel/filerun.h"
 #include "pwlwin/src/pwl_print.h"
 #include "res/msgids.h"
 
@@ -360,4 +362,69 @@ Flag16 PrinterApplySetup(PrinterSetupRequest* req) {
     }
     PrintRecordFree(before);
     return 1;
+}
+
+Flag16 WinApplyPrinterRequest(PwlWindow* w, const WinPrinterRequest* req) {
+    if (!w || !req) return 0;
+    uint32_t flags = req->flags;
+    if (prefWord(14, 264) == 0 && WorkspaceLoading()) {
+        // Workspaces do not choose printers unless the preferences let them.
+        flags &= ~0x3eu;
+        if (!flags) return 1;
+    }
+    Flag16 result = 1;
+    WinOptions* o = optionsOf(w, true);
+    if (flags & 0x2) {
+        WinPrintSetupFree(w);
+        o->has[2] = false;
+        PwlPrintRecord* named = req->printerName ? pwl_print_new_named_record(req->printerName) : nullptr;
+        result = named ? 1 : 0;
+        o->printer = named;
+    }
+    if (!o->printer) o->printer = pwl_print_new_record();
+    if (PwlDevMode* dm = o->printer ? o->printer->dev_mode : nullptr) {
+        if ((flags & 0x8) && (dm->fields & kPwlDmOrientation)) dm->orientation = 2;
+        if ((flags & 0x4) && (dm->fields & kPwlDmOrientation)) dm->orientation = 1;
+        if ((flags & 0x10) && (dm->fields & kPwlDmCopies)) dm->copies = req->copies;
+        if ((flags & 0x20) && (dm->fields & kPwlDmPaperSize)) dm->paper_size = req->paper;
+    }
+    for (int i = 0; i < 4; ++i)
+        if (flags & (0x1000u << i)) o->doubles[i] = req->values[i];
+    WinOptionBlock b{};
+    WinOptionBlockGet(w, 2, &b);
+    const int16_t* r = req->pageWords;  // r2 to r8
+    if (flags & 0x40) b.w[1] = r[1];
+    if (flags & 0x80) b.w[2] = r[2];
+    if (flags & 0x100) b.w[3] = r[3];
+    if (flags & 0x200) b.w[0] = r[0];
+    if (flags & 0x400) b.w[4] = r[4], b.w[5] = r[5];
+    if (flags & 0x800) b.w[6] = r[6];
+    if (flags & 0x10000) b.w[7] = req->lastWord;
+    if (flags & 0x1ffc0u) WinOptionBlockSet(w, 2, &b);
+    if (result) BroadcastNotifyCode(13, w);
+    return result;
+}
+
+Flag16 PrinterResetDefault() {
+    PwlPrintRecord* r = PrintRecordGet(nullptr);
+    if (!r) return 0;
+    int16_t useStored = prefWord(14, 0);
+    Flag16 ok = pwl_print_run_dialog(r, 0, nullptr, nullptr, nullptr, nullptr);
+    if (ok) {
+        char name[256] = {};
+        std::snprintf(name, sizeof name, "%s", pwl_print_device_name(r));
+        PwlPrintRecord* def = pwl_print_new_record();
+        // Choosing the system's default printer keeps following it.
+        useStored = def && std::strcmp(pwl_print_device_name(def), name) == 0 ? 0 : 1;
+        PrintRecordFree(def);
+        PrefsSet(&useStored, 14, 0, 2);
+        if (useStored && r->dev_mode) {
+            PrefsSet(&r->dev_mode->paper_size, 14, 2, 2);
+            PrefsSet(&r->dev_mode->orientation, 14, 4, 2);
+            PrefsSet(name, 14, 6, 256);
+        }
+        PrintRecordReset();
+    }
+    PrintRecordFree(r);
+    return ok;
 }

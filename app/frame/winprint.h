@@ -173,3 +173,20 @@ void WinPrintSetupFree(PwlWindow* window);
 void WinFreePrintSetup(PwlWindow* window);
 Flag16 WinPrintOptionsUpdate(PwlWindow* window, const int16_t settings[8], uint32_t flags);
 Flag16 WinStorePrinterSetup(PwlWindow* window);
+
+// A printer request of the Set Window statement.
+struct WinPrinterRequest {
+    uint32_t flags;
+    const char* printerName;  // flag 0x2
+    int16_t copies;           // r0, flag 0x10
+    int16_t paper;            // r1, flag 0x20
+    int16_t pageWords[7];     // r2 to r8
+    double values[4];         // d0 to d3, flags 0x1000 to 0x8000
+    int16_t lastWord;         // r9, flag 0x10000
+};
+// Applies the request to the window's own printer and page block; 0 when a
+// named printer cannot be read.
+Flag16 WinApplyPrinterRequest(PwlWindow* window, const WinPrinterRequest* request);
+// The preferences' default-printer choice: the printer dialog over the
+// run's set-up, stored in the printer preferences; 1 when confirmed.
+Flag16 PrinterResetDefault();

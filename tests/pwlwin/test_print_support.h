@@ -20,6 +20,7 @@ struct FakePrinter {
     bool failOpen = false;
     int failPage = 0;  // 1-based page whose hand-over fails
     bool failEnd = false;
+    int32_t marginShift = 0;  // what the page set-up dialog adds to the left margin
     // What happened.
     std::vector<std::string> calls;
     std::vector<std::vector<uint32_t>> pages;  // 0x00RRGGBB
@@ -78,7 +79,10 @@ struct FakePrinter {
         f.jobsOpen--;
     }
     static int dialog(char*, int, PwlnPageSetup*, int32_t*, int32_t*) { return 1; }
-    static int pageDialog(char*, int, PwlnPageSetup*, int32_t*) { return 1; }
+    static int pageDialog(char*, int, PwlnPageSetup*, int32_t* margins) {
+        if (margins) margins[0] += get().marginShift;
+        return 1;
+    }
 
     static PwlNativePrintDriver* driver() {
         static PwlNativePrintDriver d = {defaultPrinter, exists, geometry,  open, page, end,
