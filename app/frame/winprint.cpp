@@ -172,7 +172,7 @@ void PrintSettingsInit(int32_t kind, PrintSettings* s, PwlWindow* window) {
     s->kind = kind;
     s->window = window;
     s->printMode = kind == kWinKind3D ? 1 : 2;
-    s->copies = haveSetup() && gSetup ? PrinterCopies(gSetup) : 1;
+    s->copies = (gSetup || PrinterHasDefault()) && ensureSetup() ? PrinterCopies(gSetup) : 1;
     s->firstPage = 1;
     s->lastPage = kPrintLastPageAll;
     s->base = 10;

@@ -280,9 +280,8 @@ PwlWindow* pwl_print_begin_doc(PwlPrintRecord* r, const char* title) {
     if (r->dev_mode) {
         if (r->dev_mode->fields & kPwlDmOrientation) setup.orientation = r->dev_mode->orientation;
         if (r->dev_mode->fields & kPwlDmPaperSize) setup.paper = r->dev_mode->paper_size;
-        if (r->dev_mode->fields & kPwlDmCopies)
-            setup.copies = r->dev_mode->copies > 0 ? r->dev_mode->copies : 1;
     }
+    // Copies are the print procedure's: it begins each page once for each copy.
     const char* docName = title && *title ? title : "(Untitled)";
     pw->job = pdrv()->job_open(device, r->file_name, docName, &setup);
     if (!pw->job && !pw->aborted) {
