@@ -166,6 +166,12 @@ void WinFreePrintSetup(PwlWindow* w) {
     options().erase(w);
 }
 
+void WinPrintOptionsReset() {
+    for (auto& [window, o] : options())
+        if (o.printer) pwl_print_free_record(o.printer);
+    options().clear();
+}
+
 Flag16 WinPrintOptionsUpdate(PwlWindow* w, const int16_t s[8], uint32_t flags) {
     if (!s) return 1;
     WinOptionBlock b{};

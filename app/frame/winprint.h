@@ -171,6 +171,8 @@ const PwlPrintRecord* WinPrinterGet(PwlWindow* window);
 Flag16 WinPrinterSet(PwlWindow* window, const PwlPrintRecord* record);
 void WinPrintSetupFree(PwlWindow* window);
 void WinFreePrintSetup(PwlWindow* window);
+// Forgets every window's print set-up (the registry's reset at the end of a run).
+void WinPrintOptionsReset();
 Flag16 WinPrintOptionsUpdate(PwlWindow* window, const int16_t settings[8], uint32_t flags);
 Flag16 WinStorePrinterSetup(PwlWindow* window);
 

@@ -406,6 +406,7 @@ PwlWindow* FrameWindow() {
 }
 
 void WinRegistryReset() {
+    WinPrintOptionsReset();
     for (WindowRec* r : gList) {
         if (pwl_win_is_valid(r->window) && pwl_win_get_data(r->window) == reinterpret_cast<PwlAttrValue>(r))
             pwl_win_set_data(r->window, 0);
