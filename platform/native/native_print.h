@@ -43,8 +43,9 @@ struct PwlNativePrintDriver {
     void (*job_abort)(PwlnJob job);
     // The system's dialogs over a set-up; 1 when the user confirmed. `device`
     // (at least 256 bytes) may change; the page range and margins only when given.
-    int (*print_dialog)(char* device, int size, PwlnPageSetup* setup, int32_t* first_page,
-                        int32_t* last_page);
+    // `file` (262 bytes, may be null) is the file the user chose to print into, empty for none.
+    int (*print_dialog)(char* device, int size, PwlnPageSetup* setup, int32_t* first_page, int32_t* last_page,
+                        char* file);
     int (*page_dialog)(char* device, int size, PwlnPageSetup* setup, int32_t margins_thou[4]);
 };
 

@@ -224,17 +224,19 @@ void setupFromPrinter(const QPrinter& p, PwlnPageSetup* s) {
     s->copies = p.copyCount() > 0 ? p.copyCount() : 1;
 }
 
-int printDialog(char* device, int size, PwlnPageSetup* s, int32_t* first, int32_t* last) {
+int printDialog(char* device, int size, PwlnPageSetup* s, int32_t* first, int32_t* last, char* file) {
     if (!s) return 0;
     // A run without a display takes the dialog's default answer: the set-up as it stands.
     if (headless() || isPdf(device) || !printerExists(device)) return 1;
     QPrinter p(QPrinterInfo::printerInfo(QString::fromUtf8(device)), QPrinter::HighResolution);
     applySetup(p, s);
     if (first && last && *first >= 1) p.setFromTo(*first, *last < 65535 ? *last : 65535);
+    if (file && *file) p.setOutputFileName(QString::fromUtf8(file));
     QPrintDialog dlg(&p);
     if (dlg.exec() != QDialog::Accepted) return 0;
     copyName(p.printerName(), device, size);
     setupFromPrinter(p, s);
+    if (file) copyName(p.outputFileName(), file, 262);
     if (first && last) {
         if (p.printRange() == QPrinter::PageRange) {
             *first = p.fromPage();

@@ -365,7 +365,7 @@ PwlFlag pwl_print_setup_dialog(PwlPrintRecord* r) {
     PwlnPageSetup s = setupOf(r);
     PwlStringList* enabled = pwl_win_list_enabled(pwl_win_get_modal_owner(kPwlTypeModal));
     pwl_win_list_enable(enabled, 0);
-    int ok = pdrv()->print_dialog(device, sizeof device, &s, nullptr, nullptr);
+    int ok = pdrv()->print_dialog(device, sizeof device, &s, nullptr, nullptr, nullptr);
     pwl_win_list_enable(enabled, 1);
     pwl_slist_destroy(enabled);
     if (!ok) {
@@ -390,19 +390,19 @@ PwlFlag pwl_print_run_dialog(PwlPrintRecord* r, int mode, int32_t* copies, int32
     std::snprintf(device, sizeof device, "%s", pwl_print_device_name(r));
     PwlnPageSetup s = setupOf(r);
     if (copies && *copies > 0) s.copies = *copies;
+    // The dialog may choose a file to print into (or none).
+    char file[kPwlPrintFileName];
+    std::memcpy(file, r->file_name, sizeof file);
     PwlStringList* enabled = pwl_win_list_enabled(pwl_win_get_modal_owner(kPwlTypeModal));
     pwl_win_list_enable(enabled, 0);
     int ok = mode == 1 ? pdrv()->page_dialog(device, sizeof device, &s, margins)
-                       : pdrv()->print_dialog(device, sizeof device, &s, first, last);
+                       : pdrv()->print_dialog(device, sizeof device, &s, first, last, file);
     pwl_win_list_enable(enabled, 1);
     pwl_slist_destroy(enabled);
     if (!ok) return 0;
-    if (std::strcmp(device, pwl_print_device_name(r)) != 0) {
-        char file[kPwlPrintFileName];
-        std::memcpy(file, r->file_name, sizeof file);
-        if (!fillForDevice(r, device)) return 0;
-        std::memcpy(r->file_name, file, sizeof file);
-    }
+    if (std::strcmp(device, pwl_print_device_name(r)) != 0 && !fillForDevice(r, device)) return 0;
+    file[sizeof file - 1] = 0;
+    std::memcpy(r->file_name, file, sizeof file);
     if (r->dev_mode) {
         r->dev_mode->orientation = static_cast<int16_t>(s.orientation);
         r->dev_mode->paper_size = static_cast<int16_t>(s.paper);

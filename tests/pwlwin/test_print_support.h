@@ -78,7 +78,7 @@ struct FakePrinter {
         f.calls.push_back("abort");
         f.jobsOpen--;
     }
-    static int dialog(char*, int, PwlnPageSetup*, int32_t*, int32_t*) { return 1; }
+    static int dialog(char*, int, PwlnPageSetup*, int32_t*, int32_t*, char*) { return 1; }
     static int pageDialog(char*, int, PwlnPageSetup*, int32_t* margins) {
         if (margins) margins[0] += get().marginShift;
         return 1;
