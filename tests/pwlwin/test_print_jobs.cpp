@@ -205,6 +205,15 @@ TEST_F(PrintJobs, CancelFromTheDialogStopsThePagesAndLeavesNoFile) {
     EXPECT_EQ(c.statusAfterCancel, "Cancelling...");
     EXPECT_EQ(c.endDoc, 0);
     EXPECT_FALSE(exists("cancelled.pdf"));
+    // A file already under the name stays as it was.
+    std::ofstream("cancelled.pdf") << "earlier";
+    CancelRun again{r};
+    pwl_print_run(&cancelProc, reinterpret_cast<intptr_t>(&again));
+    EXPECT_EQ(again.endDoc, 0);
+    std::ifstream in("cancelled.pdf");
+    std::string kept;
+    in >> kept;
+    EXPECT_EQ(kept, "earlier");
     pwl_print_free_record(r);
 }
 
