@@ -12,6 +12,7 @@
 #include "core/utils.h"
 #include "frame/notify.h"
 #include "frame/winreg.h"
+#include "kestrel/windows.h"
 #include "pwlwin/src/pwl_print.h"
 #include "res/msgids.h"
 
@@ -342,7 +343,9 @@ int32_t loopProc(intptr_t arg) {
         record = req.record;
     }
     FileCloseIdle();
+    // Exit is refused while a print runs.
     gLoop.busy = 1;
+    PrintFlagSet(1);
     PwlWindow* pw = beginDoc(record, a->window);
     if (pw) {
         pwl_cursor_set_wait();
@@ -391,6 +394,7 @@ int32_t loopProc(intptr_t arg) {
         pwl_cursor_end_wait();
     }
     gLoop.busy = 0;
+    PrintFlagSet(0);
     gLoop.active = nullptr;
     PrintClearScale();
     PrintRecordFree(record);

@@ -13,6 +13,7 @@
 #include "core/errors.h"
 #include "core/utils.h"
 #include "frame/winprint.h"
+#include "kestrel/windows.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_print.h"
 #include "res/msgids.h"
@@ -38,6 +39,8 @@ Flag16 logPrepare(PwlWindow*, void*, PrintSettings*) {
 }
 void logBand(PwlWindow* pw, void*, PrintSettings*) {
     calls().push_back("band" + std::to_string(pwl_print_page_number(pw)));
+    // Exit waits while a print runs.
+    if (!PrintBusy() || !PrintFlagGet()) calls().push_back("not busy");
 }
 
 const WinPrintKindOps kLogOps = {logStep, logPrepare, logBand, nullptr, nullptr};
@@ -72,6 +75,7 @@ TEST_F(PrintLoop, PagesThreeToFourInTwoCopies) {
     EXPECT_EQ(FakePrinter::get().pages.size(), 4u);
     EXPECT_EQ(FakePrinter::get().lastTitle, "W");
     EXPECT_FALSE(PrintBusy());
+    EXPECT_FALSE(PrintFlagGet());
     EXPECT_EQ(PrintActiveSettings(), nullptr);
     EXPECT_EQ(PrintScaleFactor(), 0);
     EXPECT_EQ(pwl_print_dc_count(), 0);
