@@ -13,6 +13,7 @@
 #include "frame/dispatch.h"
 #include "frame/menus.h"
 #include "frame/msgwin.h"
+#include "frame/pads.h"
 #include "frame/prefsfile.h"
 #include "frame/progress_dialog.h"
 #include "frame/recent.h"
@@ -95,6 +96,9 @@ Flag16 InitApplication() {
     RecentFilesLoad();
     RecentFilesMenuRefresh();
     MenuStatesInitial();
+    ButtonPadsInit();
+    ButtonPadsSaveDefinitions();
+    ButtonPadsRestoreLayout();
     // The message window opens with the frame; Print writes into it.
     PwlRect where{};
     if (frame) {
@@ -170,6 +174,7 @@ void FrameAppExit(int ask) {
     PwlWindow* frame = TaskWindow();
     MessageWinDestroy();
     HiddenOwnerForget();
+    ButtonPadsFree();
     WinRegistryReset();
     MenuRecordsFree();
     if (frame) pwl_win_destroy(frame);
