@@ -51,6 +51,9 @@ struct KestrelHooks {
     void (*menuBarApply)(int show);
     // The menus follow the front window again (after windows open or close). Empty: nothing.
     void (*menuRefreshFront)();
+    // An application record is about to be freed (automation forgets its
+    // objects of it). Empty: nothing.
+    void (*appEnded)(void* app);
 
     // Button pads (the frame's pad layer). Empty: no pad layer, as in a run
     // without windows; the pad statements are read and change nothing.
