@@ -28,3 +28,48 @@ std::vector<FilterEntry> FilterBuild(const char* descriptions, FilterKindRoutine
 std::string FilterBytes(const std::vector<FilterEntry>& filter);
 // Whether a file name matches a pattern list ("*.tab;*.wor"), without regard to case.
 Flag16 FilterMatches(const char* patterns, const char* fileName);
+
+// ---- The type lists of the dialogs and their file kinds ----
+enum FileDlgType : int {
+    kFileDlgOpenTables,
+    kFileDlgImport,
+    kFileDlgScriptSources,
+    kFileDlgScriptProjects,
+    kFileDlgQueries,
+    kFileDlgReports,
+    kFileDlgSaveTable,
+    kFileDlgExport,
+    kFileDlgWindowImage,
+    kFileDlgSaveScript,
+    kFileDlgSaveQueries,
+    kFileDlgPlain,
+};
+// The dialog type chosen by the caller's flags.
+FileDlgType FileDlgTypeForFlags(int save, std::int32_t flags);
+// The resource string listing the types (0: none).
+int FileDlgListString(FileDlgType type, std::int32_t flags);
+// The kind of a 0-based list position, and the 0-based position of a kind.
+FileKind FileDlgKindOfPosition(FileDlgType type, int position);
+int FileDlgPositionOfKind(FileDlgType type, FileKind kind);
+// The child item of a file-type family (0..3): 515, 518, 520, 519; else 0.
+int FileDlgFamilyItem(int family);
+// The type list as a filter: each description with its kind's patterns.
+std::vector<FilterEntry> FileDlgFilter(FileDlgType type, std::int32_t flags);
+
+// ---- The places bar ----
+struct PlaceEntry {
+    std::string label;
+    std::string folder;
+};
+struct PlacesRecord {
+    std::vector<PlaceEntry> places;
+};
+// 0 when the label or folder is missing or empty, or the folder does not exist.
+Flag16 PlacesAdd(PlacesRecord* record, const char* label, const char* folder);
+// The folders of the preferences (section 11), else the default data folder.
+Flag16 PlacesBuild(PlacesRecord* record);
+void PlacesFree(PlacesRecord* record);
+// The index of the place of a folder (-1: none), last first.
+int PlacesFind(const PlacesRecord* record, const char* folder);
+// A caption without its last three characters, a blank and string 4344.
+std::string PlaceLabel(int captionString);

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "core/basics.h"
+#include "tests/support/testsupport.h"
+
 namespace {
 
 FileKind TableThenWorkspace(int i) {
@@ -48,6 +53,84 @@ TEST(FileFilters, MatchingIgnoresCase) {
     EXPECT_TRUE(FilterMatches("*.tab;*.kws", "start.Kws"));
     EXPECT_FALSE(FilterMatches("*.tab;*.kws", "parcels.dat"));
     EXPECT_TRUE(FilterMatches("*.*", "README"));
+}
+
+}  // namespace
+
+namespace {
+
+struct KindCase {
+    FileDlgType type;
+    int position;
+    FileKind kind;
+};
+
+TEST(FileDlgTypes, PositionsGiveKinds) {
+    const KindCase cases[] = {
+        {kFileDlgOpenTables, 0, 1},     {kFileDlgOpenTables, 2, 63},     {kFileDlgOpenTables, 9, 20},
+        {kFileDlgOpenTables, 10, 1},    {kFileDlgImport, 5, 81},         {kFileDlgScriptSources, 3, 0},
+        {kFileDlgScriptProjects, 1, 0}, {kFileDlgScriptProjects, 0, 42}, {kFileDlgQueries, 4, 67},
+        {kFileDlgReports, 0, 70},       {kFileDlgSaveTable, 3, 63},      {kFileDlgSaveTable, 7, 1},
+        {kFileDlgExport, 4, 85},        {kFileDlgWindowImage, 6, 48},    {kFileDlgWindowImage, 0, 31},
+        {kFileDlgWindowImage, 12, 31},  {kFileDlgSaveScript, 3, 0},
+    };
+    for (const KindCase& c : cases)
+        EXPECT_EQ(FileDlgKindOfPosition(c.type, c.position), c.kind) << c.type << " " << c.position;
+}
+
+TEST(FileDlgTypes, KindsGivePositions) {
+    const KindCase cases[] = {
+        {kFileDlgOpenTables, 2, 63}, {kFileDlgOpenTables, 0, 1},   {kFileDlgOpenTables, 0, 99},
+        {kFileDlgImport, 6, 27},     {kFileDlgSaveTable, 1, 2},    {kFileDlgSaveTable, 0, 63},
+        {kFileDlgExport, 4, 85},     {kFileDlgWindowImage, 9, 47}, {kFileDlgSaveScript, 2, 42},
+        {kFileDlgSaveScript, 3, 37}, {kFileDlgQueries, 1, 67},
+    };
+    for (const KindCase& c : cases)
+        EXPECT_EQ(FileDlgPositionOfKind(c.type, c.kind), c.position) << c.type << " " << c.kind;
+    EXPECT_EQ(FileDlgFamilyItem(2), 520);
+    EXPECT_EQ(FileDlgFamilyItem(4), 0);
+}
+
+TEST(FileDlgTypes, FlagsChooseTheListAndItsFilter) {
+    EXPECT_EQ(FileDlgTypeForFlags(0, 0x200), kFileDlgOpenTables);
+    EXPECT_EQ(FileDlgTypeForFlags(0, 0x4), kFileDlgImport);
+    EXPECT_EQ(FileDlgTypeForFlags(1, 0x8), kFileDlgSaveTable);
+    EXPECT_EQ(FileDlgListString(kFileDlgSaveTable, 0x8 | 0x200000), 2065);
+    EXPECT_EQ(FileDlgListString(kFileDlgSaveTable, 0x8), 2020);
+    std::vector<FilterEntry> f = FileDlgFilter(kFileDlgOpenTables, 0);
+    ASSERT_EQ(f.size(), 10u);
+    EXPECT_EQ(f[0].patterns, "*.tab");
+    EXPECT_EQ(f[2].patterns, "*.mdb");
+    EXPECT_EQ(f[5].patterns, "*.shp");
+    f = FileDlgFilter(kFileDlgWindowImage, 0);
+    ASSERT_EQ(f.size(), 10u);
+    EXPECT_EQ(f[5].description, "PNG (*.png)");
+}
+
+TEST(PlacesBar, PreferenceFoldersThatExistBecomePlaces) {
+    std::string tables = OrvTestFolder("places_tables");
+    char folder[260] = {};
+    std::snprintf(folder, sizeof folder, "%s", tables.c_str());
+    PrefsSet(folder, 11, 0, 260);
+    char gone[260] = "/no/such/folder";
+    PrefsSet(gone, 11, 6914, 260);
+    char empty[260] = {};
+    PrefsSet(empty, 11, 5122, 260);
+    PrefsSet(empty, 11, 256, 260);
+    PlacesRecord r;
+    EXPECT_FALSE(PlacesBuild(&r));  // one folder is missing
+    ASSERT_EQ(r.places.size(), 1u);
+    EXPECT_EQ(r.places[0].folder, tables);
+    EXPECT_EQ(r.places[0].label, "Tables Folder");
+    EXPECT_EQ(PlacesFind(&r, (tables + "/").c_str()), 0);
+    EXPECT_EQ(PlacesFind(&r, "/tmp"), -1);
+    PlacesFree(&r);
+    // Without any folder the default data folder is the one place.
+    PrefsSet(empty, 11, 0, 260);
+    PrefsSet(empty, 11, 6914, 260);
+    ASSERT_TRUE(PlacesBuild(&r));
+    ASSERT_EQ(r.places.size(), 1u);
+    EXPECT_EQ(r.places[0].label, "Tables Folder");
 }
 
 }  // namespace
