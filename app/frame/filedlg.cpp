@@ -5,12 +5,15 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/basics.h"
+#include "core/errors.h"
 #include "core/file.h"
 #include "core/messages.h"
 #include "core/strings.h"
 #include "res/msgids.h"
+#include "tables/tablerec.h"
 
 namespace {
 
@@ -315,4 +318,54 @@ int PlacesFind(const PlacesRecord* record, const char* folder) {
         if (have == want) return i;
     }
     return -1;
+}
+
+// ---- the check of a name to be saved ------------------------------------------------------------
+
+namespace {
+bool IsOpenFile(const char* path, FileKind kind) {
+    return FileFindHandle(path, kind) != 0;
+}
+}  // namespace
+
+Flag16 SaveNameCheck(char* path, std::int32_t flags, FileKind kind) {
+    const bool table = (flags & 0x40) != 0;
+    if (table && (kind == 1 || kind == 2)) kind = 17;
+    char name[kPathSize];
+    StrCopyBounded(name, path, sizeof name);
+    bool refused = false;
+    if (!table) {
+        refused = IsOpenFile(name, kind);
+    } else {
+        char withExt[kPathSize];
+        StrCopyBounded(withExt, name, sizeof withExt);
+        PathSetKindExtension(withExt, kind);
+        if (std::strcmp(withExt, name) == 0) PathSetKindExtension(withExt, 1);
+        if (std::strcmp(withExt, name) != 0) {
+            ReportError(kSevNotice, kMsgSaveNameChanged, withExt, name);
+            StrCopyBounded(path, withExt, kPathSize);
+        }
+        char tab[kPathSize];
+        StrCopyBounded(tab, path, sizeof tab);
+        PathSetKindExtension(tab, 1);
+        char own[kPathSize];
+        StrCopyBounded(own, path, sizeof own);
+        PathSetKindExtension(own, kind);
+        refused = IsOpenFile(tab, 1) || IsOpenFile(own, kind);
+    }
+    if (refused) {
+        ReportError(kSevNotice, kMsgSaveNameInUse, path);
+        return 0;
+    }
+    if (flags & 0x20) {
+        const char* slash = std::strrchr(path, '/');
+        std::string base = slash ? slash + 1 : path;
+        std::size_t dot = base.rfind('.');
+        if (dot != std::string::npos) base.resize(dot);
+        if (!CheckNewTableName(base.c_str(), 1)) {
+            ErrFlush(1);
+            return 0;
+        }
+    }
+    return 1;
 }

@@ -2,6 +2,7 @@
 // The file types of the file dialogs: filters (pairs of a description and a
 // pattern list, ended by an empty text) built from the file kinds.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -73,3 +74,14 @@ void PlacesFree(PlacesRecord* record);
 int PlacesFind(const PlacesRecord* record, const char* folder);
 // A caption without its last three characters, a blank and string 4344.
 std::string PlaceLabel(int captionString);
+
+// ---- The dialogs ----
+// 2 a file was chosen (path gets it, kind the chosen type's kind), 1 cancelled
+// (also without a display), 0 a failure.
+int OpenFileDialogRun(char* path, const char* title, std::int32_t flags, FileKind* kind);
+// The check routine: (step 1, kind, path, data), 0 rejects the name.
+using SaveCheckRoutine = Flag16 (*)(int step, FileKind kind, const char* path, void* data);
+int SaveFileDialogRun(char* path, const char* title, std::int32_t flags, FileKind* kind,
+                      SaveCheckRoutine check, void* data);
+// Whether a name may be saved to (flag 0x40: a table's name; 0x20: a new table alias).
+Flag16 SaveNameCheck(char* path, std::int32_t flags, FileKind kind);

@@ -134,3 +134,55 @@ TEST(PlacesBar, PreferenceFoldersThatExistBecomePlaces) {
 }
 
 }  // namespace
+
+#include "core/errors.h"
+#include "frame_support.h"
+#include "kestrel/runtext.h"
+#include "pwlwin/src/pwl_ctl.h"
+#include "res/msgids.h"
+
+namespace {
+
+TEST(FileDlgRun, ChosenFileGivesTheKindOfItsType) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    std::string chosen = OrvTestFolder("dlg") + "/Roads.SHP";
+    pwl_dlg_set_test_file(chosen.c_str());
+    char path[260] = {};
+    FileKind kind = 1;
+    EXPECT_EQ(OpenFileDialogRun(path, "Open", 0, &kind), 2);
+    EXPECT_EQ(std::string(path), chosen);
+    EXPECT_EQ(kind, 76);
+    // Nothing chosen: cancelled, the kind untouched.
+    pwl_dlg_set_test_file("");
+    kind = 63;
+    EXPECT_EQ(OpenFileDialogRun(path, "Open", 0, &kind), 1);
+    EXPECT_EQ(kind, 63);
+    // Saving a window as PNG, the extension forced from the kind.
+    pwl_dlg_set_test_file((OrvTestFolder("dlg") + "/map").c_str());
+    kind = 64;
+    EXPECT_EQ(SaveFileDialogRun(path, "Save", 0x400 | 0x10000, &kind, nullptr, nullptr), 2);
+    EXPECT_EQ(std::string(path), OrvTestFolder("dlg") + "/map.png");
+    pwl_dlg_set_test_file(nullptr);
+    ErrClear();
+}
+
+TEST(FileDlgRun, OpenTablesFileCannotBeSavedOver) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    std::string tab = OrvTestFolder("dlgsave") + "/parcels.tab";
+    std::string create = "Create Table Parcels (Name Char(10)) File \"" + tab + "\"";
+    ASSERT_TRUE(RunStatementText(create.c_str(), 1));
+    QueuedErrors q;
+    char path[260];
+    std::snprintf(path, sizeof path, "%s", tab.c_str());
+    EXPECT_FALSE(SaveNameCheck(path, 0, 1));
+    EXPECT_TRUE(ErrIsQueued(kMsgSaveNameInUse));
+    ErrClear();
+    std::string other = OrvTestFolder("dlgsave") + "/other.tab";
+    std::snprintf(path, sizeof path, "%s", other.c_str());
+    EXPECT_TRUE(SaveNameCheck(path, 0, 1));
+    ASSERT_TRUE(RunStatementText("Close Table Parcels", 1));
+}
+
+}  // namespace
