@@ -11,6 +11,7 @@
 #include "core/utils.h"
 #include "frame/cmdfiles.h"
 #include "frame/dispatch.h"
+#include "frame/mail.h"
 #include "frame/menus.h"
 #include "frame/msgwin.h"
 #include "frame/pads.h"
@@ -98,6 +99,7 @@ Flag16 InitApplication() {
     RecentFilesLoad();
     RecentFilesMenuRefresh();
     MenuStatesInitial();
+    IsMailInstalled();
     ButtonPadsInit();
     ButtonPadsSaveDefinitions();
     ButtonPadsRestoreLayout();
@@ -178,6 +180,7 @@ void FrameAppExit(int ask) {
     MessageWinDestroy();
     HiddenOwnerForget();
     ButtonPadsFree();
+    MailUnload();
     WinRegistryReset();
     MenuRecordsFree();
     if (frame) pwl_win_destroy(frame);
