@@ -19,6 +19,7 @@
 #include "frame/progress_dialog.h"
 #include "frame/recent.h"
 #include "frame/scriptdlgwin.h"
+#include "frame/shellpolicy.h"
 #include "frame/tablefacts.h"
 #include "frame/timers.h"
 #include "frame/winids.h"
@@ -100,6 +101,7 @@ Flag16 InitApplication() {
     RecentFilesMenuRefresh();
     MenuStatesInitial();
     IsMailInstalled();
+    PoliciesRead();
     ButtonPadsInit();
     ButtonPadsSaveDefinitions();
     ButtonPadsRestoreLayout();

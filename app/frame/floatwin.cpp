@@ -1,6 +1,10 @@
 // Floating windows and the scrolling services of simple scrolled windows.
 #include "frame/floatwin.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "core/path.h"
 #include "frame/notify.h"
 #include "frame/pads.h"
 #include "frame/winreg.h"
@@ -169,4 +173,25 @@ void WinScrollByEvent(PwlWindow* window, PwlEvent* event, ScrollState* s) {
     pwl_win_scroll_rect(window, &all, vertical ? 0 : old - now, vertical ? old - now : 0);
     pwl_scroll_set_pos(window, 1, s->v);
     pwl_scroll_set_pos(window, 0, s->h);
+}
+
+Flag16 ShellParsePath(const char* path, ShellIdList* idList) {
+    if (!path || !*path || !idList || std::strlen(path) >= sizeof idList->path) return 0;
+    char clean[sizeof idList->path];
+    std::snprintf(clean, sizeof clean, "%s", path);
+    if (!PathMakeAbsoluteChecked(clean)) return 0;
+    std::size_t n = std::strlen(clean);
+    while (n > 1 && clean[n - 1] == '/') clean[--n] = '\0';
+    std::memcpy(idList->path, clean, n + 1);
+    return 1;
+}
+
+Flag16 ShellPathFromIdList(const ShellIdList* idList, char* path, int size) {
+    if (!idList || !path || size < 260) return 0;
+    std::snprintf(path, static_cast<std::size_t>(size), "%s", idList->path);
+    return 1;
+}
+
+Flag16 ShellIdListsEqual(const ShellIdList* a, const ShellIdList* b) {
+    return a && b && std::strcmp(a->path, b->path) == 0 ? 1 : 0;
 }

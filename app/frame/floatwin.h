@@ -32,3 +32,13 @@ void WinScrollFromView(PwlWindow* window, ScrollState* state);
 void WinScrollByEvent(PwlWindow* window, PwlEvent* event, ScrollState* state);
 // The position arithmetic of one scroll step (code 1 line up .. 5 thumb).
 std::int16_t ScrollStepPosition(int code, int position, int thumb, int view, int content);
+
+// Shell folders of the file dialogs: a folder's identifier list is its
+// absolute, cleaned path.
+struct ShellIdList {
+    char path[260];
+};
+Flag16 ShellParsePath(const char* path, ShellIdList* idList);
+// 0 when size is below 260 (nothing is written).
+Flag16 ShellPathFromIdList(const ShellIdList* idList, char* path, int size);
+Flag16 ShellIdListsEqual(const ShellIdList* a, const ShellIdList* b);

@@ -574,3 +574,21 @@ TEST(FloatWin, ScrollSteps) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShellFolders, IdListsOfPaths) {
+    ShellIdList a{}, b{};
+    ASSERT_TRUE(ShellParsePath("/tmp/x/../y/", &a));
+    ASSERT_TRUE(ShellParsePath("/tmp/y", &b));
+    EXPECT_TRUE(ShellIdListsEqual(&a, &b));
+    char small[100] = "untouched";
+    EXPECT_FALSE(ShellPathFromIdList(&a, small, 100));
+    EXPECT_STREQ(small, "untouched");
+    char out[260];
+    ASSERT_TRUE(ShellPathFromIdList(&a, out, 260));
+    EXPECT_STREQ(out, "/tmp/y");
+    EXPECT_FALSE(ShellParsePath("", &a));
+}
+
+}  // namespace
