@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/basics.h"
+#include "frame/prefsfile.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -108,6 +109,7 @@ TEST(FileDlgTypes, FlagsChooseTheListAndItsFilter) {
 }
 
 TEST(PlacesBar, PreferenceFoldersThatExistBecomePlaces) {
+    PrefsCreate();
     std::string tables = OrvTestFolder("places_tables");
     char folder[260] = {};
     std::snprintf(folder, sizeof folder, "%s", tables.c_str());
