@@ -9,8 +9,10 @@
 #include "core/file.h"
 #include "core/messages.h"
 #include "core/utils.h"
+#include "frame/boxwin.h"
 #include "frame/cmdfiles.h"
 #include "frame/dispatch.h"
+#include "frame/exitprompt.h"
 #include "frame/mail.h"
 #include "frame/menus.h"
 #include "frame/msgwin.h"
@@ -81,6 +83,8 @@ Flag16 InitApplication() {
     if (!InitCommon()) return 0;
     if (frame) pwl_win_set_title(frame, LoadResString(kStrFrameTitle));
     FrameSetHeadless(0);
+    // Errors and questions are shown in the frame's boxes from now on.
+    FrameBoxesInstall(1);
     if (frame) {
         WindowRec own;
         own.window = frame;
@@ -94,6 +98,8 @@ Flag16 InitApplication() {
     up.menuRefreshFront = FrameMenuRefreshFront;
     up.runScriptDialog = FrameRunScriptDialog;
     KestrelSetHooks(&up);
+    // Closing tables and the session asks the frame's questions.
+    ExitPromptsInstall(1);
     // The language's End Program and Exit reach the frame's shut-down.
     SetAppExitHook([](int ask, int) { FrameAppExit(ask); });
     MenuInitDefinitions();
@@ -167,16 +173,18 @@ void ShutdownApplication() {
     up.menuRefreshFront = nullptr;
     up.runScriptDialog = nullptr;
     KestrelSetHooks(&up);
+    ExitPromptsInstall(0);
+    FrameBoxesInstall(0);
     SetAppExitHook(nullptr);
 }
 
 void FrameAppExit(int ask) {
     if (gExitInProgress) return;
-    if (ask) {
-        // Tables with pending edits are asked about; a cancel keeps the program running.
-        SessionCloseAll(1);
-        if (FrameOpenTableCount() > 0) return;
-    }
+    AppExitRun(ask);
+}
+
+void FrameShutdownAndClose() {
+    if (gExitInProgress) return;
     ShutdownApplication();
     PwlWindow* frame = TaskWindow();
     MessageWinDestroy();
