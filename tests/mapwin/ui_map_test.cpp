@@ -87,19 +87,19 @@ struct MapUi : ::testing::Test {
         n = std::to_string(++round);
         std::string cs = " CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n";
         std::string text =
-            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\nDim o" + n + " As Object\n";
+            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\nDim uo" + n + " As Object\n";
         for (const char* t : {"Pts", "Lns", "Rgn"})
             text += std::string("Create Table ") + t + n + " (Name Char(10)) File \"" + t + n + ".tab\"\n" +
                     "Create Map For " + t + n + cs;
-        text += "Create Point Into Variable o" + n + " (100, 100) Symbol (35, 255, 12)\n";
-        text += "Insert Into Pts" + n + " (Name, Obj) Values (\"a\", o" + n + ")\n";
-        text += "Create Point Into Variable o" + n + " (300, 300) Symbol (35, 16711680, 12)\n";
-        text += "Insert Into Pts" + n + " (Name, Obj) Values (\"b\", o" + n + ")\n";
-        text += "Create Point Into Variable o" + n + " (120, 300) Symbol (35, 255, 12)\n";
-        text += "Insert Into Pts" + n + " (Name, Obj) Values (\"a\", o" + n + ")\n";
+        text += "Create Point Into Variable uo" + n + " (100, 100) Symbol (35, 255, 12)\n";
+        text += "Insert Into Pts" + n + " (Name, Obj) Values (\"a\", uo" + n + ")\n";
+        text += "Create Point Into Variable uo" + n + " (300, 300) Symbol (35, 16711680, 12)\n";
+        text += "Insert Into Pts" + n + " (Name, Obj) Values (\"b\", uo" + n + ")\n";
+        text += "Create Point Into Variable uo" + n + " (120, 300) Symbol (35, 255, 12)\n";
+        text += "Insert Into Pts" + n + " (Name, Obj) Values (\"a\", uo" + n + ")\n";
         text += "Insert Into Lns" + n + " (Name, Obj) Values (\"l\", CreateLine(50, 100, 150, 100))\n";
-        text += "Create Region Into Variable o" + n + " 1 4 (80, 80) (120, 80) (120, 120) (80, 120)\n";
-        text += "Insert Into Rgn" + n + " (Name, Obj) Values (\"r\", o" + n + ")\n";
+        text += "Create Region Into Variable uo" + n + " 1 4 (80, 80) (120, 80) (120, 120) (80, 120)\n";
+        text += "Insert Into Rgn" + n + " (Name, Obj) Values (\"r\", uo" + n + ")\n";
         text += "Map From Pts" + n + ", Lns" + n + ", Rgn" + n + "\n";
         ASSERT_TRUE(RunText(text)) << OrvTestQueuedIds();
         w = MapWinLastWindow();
