@@ -2,6 +2,7 @@
 // for statement files and -server) the named files run in the terminal.
 #include "frame/appmain.h"
 #include "interchange/autobus.h"
+#include "mapwin/mapevents.h"
 #include "mapwin/maprec.h"
 #include "mapwin/texthalo.h"
 
@@ -13,5 +14,7 @@ int main(int argc, char** argv) {
     MapWinDrawStart();
     // Map windows open for the Map statement, also in runs without the frame.
     MapWinStart();
+    // Their mouse tools, keys, notifications and commands go through the interactive handler.
+    MapUiStart();
     return FrameProgramMain(argc, argv);
 }

@@ -145,6 +145,8 @@ const double* GeoArea(const NotifyEvent* p) {
 }
 
 bool GeoToMap(const MapWinRec* rec, DPoint* points, int n) {
+    // A non-earth map has no geography: its places come in its own coordinates.
+    if (CSysGetType(&rec->coordSys) == 0) return true;
     DatumRec datum{};
     CSysDatumOf(&rec->coordSys, &datum);
     CSysGeoToRawUnits(points, &datum, points, &rec->coordSys, static_cast<std::uint32_t>(n));

@@ -380,6 +380,46 @@ TEST_F(MapUi, ClosingTheTablesOfAMapRemovesLayersAndTheLastClosesIt) {
     w = nullptr;
 }
 
+TEST_F(MapUi, FocusRefreshesMenusAndStatusPanes) {
+    Event e;
+    MapUiMakeFocusEvent(e.get(), 1);
+    DispatchWindowEvent(w, e.get());
+    EXPECT_EQ("Editing: None", gSeen.panes[1]);
+    EXPECT_EQ("Selecting: None", gSeen.panes[2]);
+}
+
+TEST_F(MapUi, SelectionMovingToAnotherTableEndsReshaping) {
+    rec->editableLayer = Layer(0);
+    rec->editMode = 1;
+    gSeen.selection = Layer(1)->table;
+    NotifyEvent ne{};
+    ne.code = kNotifySelectionChanged;
+    ne.table = Layer(1)->table;
+    ne.sender = w;
+    MapWinInternalEvent(w, &ne, rec);
+    EXPECT_EQ(0, rec->editMode);
+    rec->editMode = 1;
+    gSeen.selection = Layer(0)->table;
+    MapWinInternalEvent(w, &ne, rec);
+    EXPECT_EQ(1, rec->editMode);
+}
+
+TEST_F(MapUi, WorldSizedAreaRepaintsWithoutConverting) {
+    NotifyEvent ne{};
+    ne.code = kNotifyTableData;
+    ne.table = Layer(0)->table;
+    double world[4] = {-360, -90, 360, 90};
+    std::memcpy(ne.area, world, sizeof world);
+    EXPECT_TRUE(MapWinInternalEvent(w, &ne, rec));
+    double place[4] = {100, 100, 100, 100};
+    std::memcpy(ne.area, place, sizeof place);
+    ne.code = 7;  // show a place: a point inside the view leaves it as it is
+    DRect before = rec->view;
+    EXPECT_TRUE(MapWinInternalEvent(w, &ne, rec));
+    EXPECT_EQ(before.x1, rec->view.x1);
+    EXPECT_EQ(3, rec->layerCount);
+}
+
 TEST_F(MapUi, EditFilterDropsNotificationsForOtherEditModes) {
     NotifyEvent ne{};
     ne.code = kNotifyTableLeaving;
