@@ -21,6 +21,9 @@ Flag16 MapWinHostEnsure() {
     if (gBegun) return 0;
     // Nothing is shown in such a run: the windows draw into images only.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The off-screen platform's notices (no runtime folder, no raise) are not
+    // the run's errors: stderr keeps only the program's own reports.
+    setenv("QT_LOGGING_RULES", "default.warning=false;qt.qpa.*=false", 0);
     if (!FrameLayerBegin("orvanepro", 1)) return 0;
     gBegun = true;
     gTask = PwlRect{0, 0, 4000, 4000};

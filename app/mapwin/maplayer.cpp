@@ -256,6 +256,15 @@ Flag16 LayerIsWms(const LayerRec* l) {
     return LayerIsWmsImage(l);
 }
 
+Flag16 LayerTableStillOpen(const LayerRec* layer) {
+    if (!layer || !layer->table) return 0;
+    for (TableRec* t = TableUserListFirst(); t; t = t->next)
+        if (t == layer->table) return 1;
+    for (TableRec* t = TablePrivateListFirst(); t; t = t->next)
+        if (t == layer->table) return 1;
+    return 0;
+}
+
 Flag16 LayerVisibleAtZoom(const LayerRec* layer, const MapWinRec* map) {
     if (!layer || layer->displayMode == kLayerDisplayOff) return 0;
     if (!(layer->flags & kLayerZoomLayering) || !map) return 1;

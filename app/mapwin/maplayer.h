@@ -137,6 +137,9 @@ Flag16 LayerIsSelectable(const LayerRec* layer);
 Flag16 LayerIsRasterImage(const LayerRec* layer);
 Flag16 LayerIsWms(const LayerRec* layer);
 
+// Whether the layer's table is still open (a closed table's record is gone).
+Flag16 LayerTableStillOpen(const LayerRec* layer);
+
 // Whether the layer is drawn at the map's settled zoom (display on, and inside
 // its zoom range when zoom layering is on).
 Flag16 LayerVisibleAtZoom(const LayerRec* layer, const MapWinRec* map);

@@ -23,20 +23,12 @@
 
 namespace {
 
-bool TableStillOpen(const TableRec* table) {
-    for (TableRec* t = TableUserListFirst(); t; t = t->next)
-        if (t == table) return true;
-    for (TableRec* t = TablePrivateListFirst(); t; t = t->next)
-        if (t == table) return true;
-    return false;
-}
-
 // Layers whose table has gone leave the map with a word to the user.
 void DropClosedLayers(PwlWindow* window, MapWinRec* rec) {
     int number = 1;
     for (LayerRec* l = rec->layers.first; l; ++number) {
         LayerRec* next = l->next;
-        if (l->table && !TableStillOpen(l->table)) {
+        if (l->table && !LayerTableStillOpen(l)) {
             char name[16];
             std::snprintf(name, sizeof name, "%d", number);
             ReportError(kSevError, kMsgMapLayerTableClosed, name);
@@ -70,7 +62,7 @@ ObjDrawStyle LayerStyle(const LayerRec* layer, const MapObject* o) {
 }  // namespace
 
 Flag16 MapWinDrawLayer(MapDrawCtx* ctx, LayerRec* layer, int cosmetic, int partial) {
-    if (!layer || !layer->table) return 1;
+    if (!layer || !layer->table || !LayerTableStillOpen(layer)) return 1;
     if (!cosmetic && (layer->flags & kLayerNotDrawn)) return 1;
     if (!cosmetic && !LayerVisibleAtZoom(layer, ctx->rec)) return 1;
     if (LayerIsImageLike(layer)) return 1;  // images are drawn by the raster engine, not built here
@@ -97,7 +89,7 @@ Flag16 MapWinDrawLayer(MapDrawCtx* ctx, LayerRec* layer, int cosmetic, int parti
     const int arrows = layer->flags & kLayerArrows ? 1 : 0;
     (void)arrows;
     while (SearchCursorNext(&cursor, 1, &o, nullptr)) {
-        if ((count & 63) == 0 && UserBreakCheck()) {
+        if ((count & 63) == 0 && UserBreakPending(0)) {
             result = 0;
             break;
         }
@@ -105,8 +97,7 @@ Flag16 MapWinDrawLayer(MapDrawCtx* ctx, LayerRec* layer, int cosmetic, int parti
         if (ObjDraw(ctx->window, &o, &layer->mapTransform, &style, (layer->flags & kLayerNodes) ? 1 : 0,
                     (layer->flags & kLayerCentroids) ? 1 : 0, 0, 0))
             ++count;
-        ObjFreeData(&o);
-        InitMapObject(&o, kObjNone);
+        // The object's data block is kept for the next one.
         if ((count & 255) == 0) WinDrawTick();
     }
     ObjFreeData(&o);

@@ -2,6 +2,7 @@
 // the cosmetic layer, teardown, and the window kind's event handler.
 #include "mapwin/maprec.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -79,6 +80,14 @@ MapWinRec* MapWinFromWindow(PwlWindow* window) {
 
 PwlWindow* MapWinWindowOf(const MapWinRec* rec) {
     return MapSysWindowOfRecord(rec);
+}
+
+PwlWindow* MapWinFromId(std::int32_t id) {
+    return MapSysFromId(id);
+}
+
+std::int32_t MapWinIdOf(PwlWindow* window) {
+    return MapSysIdOf(window);
 }
 
 PwlWindow* MapWinLastWindow() {
@@ -184,7 +193,7 @@ LayerRec* MapWinCreateCosmeticLayer(PwlWindow* window, MapWinRec* rec) {
 }
 
 void LayerGetCoordSys(const LayerRec* layer, CoordSysRec* out) {
-    const BaseTableRec* base = layer ? layer->baseTable : nullptr;
+    const BaseTableRec* base = layer && LayerTableStillOpen(layer) ? layer->baseTable : nullptr;
     if (base && base->mapPart.storageKind != 0 && base->mapPart.coordsys.forward &&
         base->mapPart.coordsys.inverse)
         *out = base->mapPart.coordsys;
@@ -234,6 +243,12 @@ Flag16 MapWinDestroy(PwlWindow* window, MapWinRec** recPtr) {
     FreeHandle(&h);
     *recPtr = nullptr;
     return 1;
+}
+
+void MapWinSetCaption(MapWinRec* rec, const char* text) {
+    if (!rec) return;
+    std::free(rec->captionText);
+    rec->captionText = text && *text ? strdup(text) : nullptr;
 }
 
 double MapWinStyleScale(const MapWinRec* rec) {

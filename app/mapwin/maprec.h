@@ -104,6 +104,10 @@ MapWinRec* MapWinFromWindow(PwlWindow* window);
 // The window a map record belongs to, or null.
 PwlWindow* MapWinWindowOf(const MapWinRec* rec);
 
+// A window by its language id (0: none), and the id of a window.
+PwlWindow* MapWinFromId(std::int32_t id);
+std::int32_t MapWinIdOf(PwlWindow* window);
+
 // The most recently made map window, or null.
 PwlWindow* MapWinLastWindow();
 
@@ -118,6 +122,9 @@ void LayerGetCoordSys(const LayerRec* layer, CoordSysRec* out);
 // Frees the record and everything it owns; a second call does nothing.
 Flag16 MapWinDestroy(PwlWindow* window, MapWinRec** rec);
 Flag16 MapWinFreeLayer(PwlWindow* window, LayerRec** layer);
+
+// Sets the one-shot caption of the next window export.
+void MapWinSetCaption(MapWinRec* rec, const char* text);
 
 // The style scale in force (1 when the field holds 0); setting 1.0 stores 0.
 double MapWinStyleScale(const MapWinRec* rec);

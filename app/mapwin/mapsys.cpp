@@ -13,6 +13,16 @@ Flag16 MapSysIsValid(PwlWindow* window) {
     return window && pwl_win_is_valid(window) ? 1 : 0;
 }
 
+PwlWindow* MapSysFromId(std::int32_t id) {
+    if (id == 0) return nullptr;
+    PwlWindow* w = pwl_win_from_word(id);
+    return WinIsRegistered(w) ? w : nullptr;
+}
+
+std::int32_t MapSysIdOf(PwlWindow* window) {
+    return MapSysIsValid(window) ? window->serial : 0;
+}
+
 void MapSysClientSize(PwlWindow* window, int* width, int* height) {
     PwlRect r{};
     if (MapSysIsValid(window)) pwl_win_get_client_rect(window, &r);
@@ -126,4 +136,24 @@ Flag16 MapSysOutputEnd(MapSysOutput* o, std::vector<std::uint32_t>* pixels) {
     d->delete_dc(o->dc);
     delete o;
     return got >= want ? 1 : 0;
+}
+
+Flag16 MapSysScreenPixels(PwlWindow* window, int* width, int* height, std::vector<std::uint32_t>* pixels) {
+    if (!MapSysIsValid(window)) return 0;
+    PwlAttrValue saved = pwl_attr_get(window, kPwlAttrDcOverride);
+    if (saved) pwl_attr_set(window, kPwlAttrDcOverride, 0);
+    PwlNdc dc = pwl_gdi_get_window_dc(pwl_app_get_instance(), window);
+    if (saved) pwl_attr_set(window, kPwlAttrDcOverride, saved);
+    if (!dc) return 0;
+    MapSysClientSize(window, width, height);
+    pixels->assign(static_cast<std::size_t>(*width) * *height, 0);
+    PwlNativeDrawDriver* d = pwl_gdi_drv();
+    for (int v = 0; v < *height; ++v)
+        for (int h = 0; h < *width; ++h) {
+            std::int64_t n = d->get_pixel(dc, h, v);
+            std::uint32_t c = n < 0 ? 0 : static_cast<std::uint32_t>(n);
+            (*pixels)[static_cast<std::size_t>(v) * *width + h] =
+                ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+        }
+    return 1;
 }

@@ -20,7 +20,7 @@
 
 namespace {
 std::string LayerName(const LayerRec* l) {
-    return l && l->table ? std::string(l->table->alias).substr(0, 42) : std::string();
+    return LayerTableStillOpen(l) ? std::string(l->table->alias).substr(0, 42) : std::string();
 }
 }  // namespace
 
@@ -56,9 +56,9 @@ Flag16 MapWinRegisterTables(PwlWindow* window, MapWinRec* map) {
     std::vector<TableRec*> tables;
     int n = 0;
     for (LayerRec* l = map->layers.first; l; l = l->next, ++n)
-        if (l->table) tables.push_back(l->table);
-    if (map->cosmeticLayer && map->cosmeticLayer->table) tables.push_back(map->cosmeticLayer->table);
-    if (map->overlayLayer && map->overlayLayer->table) tables.push_back(map->overlayLayer->table);
+        if (LayerTableStillOpen(l)) tables.push_back(l->table);
+    if (LayerTableStillOpen(map->cosmeticLayer)) tables.push_back(map->cosmeticLayer->table);
+    if (LayerTableStillOpen(map->overlayLayer)) tables.push_back(map->overlayLayer->table);
     if (window) MapSysSetShownTables(window, tables);
     map->layerCount = static_cast<std::int16_t>(n);
     return 1;
@@ -108,10 +108,11 @@ Flag16 MapWinZoomToLayerExtent(PwlWindow* window, MapWinRec* map, LayerRec* laye
     DRect r{};
     bool any = false;
     for (LayerRec* l = layer ? layer : map->layers.first; l; l = layer ? nullptr : l->next) {
-        const BaseTableRec* b = l->baseTable;
+        const BaseTableRec* b = LayerTableStillOpen(l) ? l->baseTable : nullptr;
         if (!b || !b->mapPart.storageKind) continue;
         const MapPartRec& p = b->mapPart;
-        if (p.counterA + p.counterB + p.counterC + p.counterD == 0 || p.extent.x1 > p.extent.x2) continue;
+        const IntRect& x = p.extent;
+        if (x.x1 > x.x2 || x.y1 > x.y2 || (x.x1 == 0 && x.y1 == 0 && x.x2 == 0 && x.y2 == 0)) continue;
         DRect e{};
         CSysIntRectToRawUnits(&p.extent, &e, &p.coordsys);
         if (e.x1 > e.x2) std::swap(e.x1, e.x2);

@@ -5,15 +5,18 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "coordsys/units.h"
 #include "coordsys/xform.h"
 #include "core/errors.h"
 #include "frame/dispatch.h"
+#include "geometry/mapobject.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsys.h"
 #include "res/msgids.h"
+#include "tables/searchcursor.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -65,6 +68,30 @@ bool LayerRectInMap(const MapWinRec* rec, const CoordSysRec* cs, const IntRect* 
     }
     *out = r;
     return true;
+}
+
+// The bounds of every object the table shows now, joined into `e`.
+void ObjectsExtent(TableRec* table, IntRect* e) {
+    SearchCursor cursor;
+    bool empty = e->x1 == 0 && e->y1 == 0 && e->x2 == 0 && e->y2 == 0;
+    if (SearchCursorOpen(&cursor, table)) {
+        MapObject o;
+        InitMapObject(&o, kObjNone);
+        while (SearchCursorNext(&cursor, 0, &o, nullptr)) {
+            const IntRect& b = o.bounds;
+            if (empty) {
+                *e = b;
+                empty = false;
+            } else {
+                *e = IntRect{std::min(e->x1, b.x1), std::min(e->y1, b.y1), std::max(e->x2, b.x2),
+                             std::max(e->y2, b.y2)};
+            }
+            ObjFreeData(&o);
+            InitMapObject(&o, kObjNone);
+        }
+        ObjFreeData(&o);
+    }
+    SearchCursorClose(&cursor);
 }
 
 void Inflate(DRect* r) {
@@ -343,12 +370,13 @@ std::int32_t MapWinComputeBounds(PwlWindow* window, MapWinRec* rec, DRect* outRe
     bool haveRef = false;
     double refArea = 0;
     for (LayerRec* l = rec->layers.first; l; l = l->next) {
-        const BaseTableRec* base = l->baseTable;
+        const BaseTableRec* base = LayerTableStillOpen(l) ? l->baseTable : nullptr;
         if (!base || base->mapPart.storageKind == 0) continue;
         const MapPartRec& part = base->mapPart;
-        const IntRect& e = part.extent;
-        bool extentEmpty = e.x1 > e.x2 || e.y1 > e.y2 ||
-                           (part.counterA + part.counterB + part.counterC + part.counterD) == 0;
+        // The stored objects' extent; objects of pending edits are not in it yet.
+        IntRect e = part.extent;
+        if (base->edit || (e.x1 == 0 && e.y1 == 0 && e.x2 == 0 && e.y2 == 0)) ObjectsExtent(l->table, &e);
+        bool extentEmpty = e.x1 > e.x2 || e.y1 > e.y2 || (e.x1 == 0 && e.y1 == 0 && e.x2 == 0 && e.y2 == 0);
         DRect r{};
         bool ok;
         if (!extentEmpty && !systemBounds) {
