@@ -55,6 +55,9 @@ struct KestrelHooks {
     // {top, left, bottom, right} in pixels, or null). Empty: map windows are
     // not available (the statement says so).
     Flag16 (*mapOpen)(TableRec* const* tables, int count, const std::int16_t* initialRect);
+    // An application record is about to be freed (automation forgets its
+    // objects of it). Empty: nothing.
+    void (*appEnded)(void* app);
 };
 
 // Copies the table; null empties every hook.
