@@ -186,8 +186,10 @@ void MapWinNotifyLegends(PwlWindow* window) {
 void MapWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
     auto* rec = static_cast<MapWinRec*>(record);
     const MapWinHooks* h = MapWinGetHooks();
-    const int kind = MapUiEventKind(event);
-    const int sub = kind == kEvInternal ? EventSubtype(event) : -1;
+    // The dispatch hands the program's own events on with their subtype as the kind.
+    int kind = MapUiEventKind(event);
+    const int sub = kind == kEvInternal ? EventSubtype(event) : kind >= kEvNotify ? kind : -1;
+    if (sub >= 0) kind = kEvInternal;
     if (h->toolCurrent && h->toolCurrent() == kToolFeedback && h->toolFeedbackErase) {
         bool scroll = kind == kEvVScroll || kind == kEvHScroll;
         bool command = sub == kEvCommand && EventCommand(event) != kCmdPaste;

@@ -157,7 +157,9 @@ void RulerWindowUpdate(PwlWindow* window, RulerRec* r, int full) {
 
 void RulerWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
     auto* r = static_cast<RulerRec*>(record);
-    const int kind = MapUiEventKind(event);
+    int kind = MapUiEventKind(event);
+    const int sub = kind == kEvInternal ? EventSubtype(event) : kind >= kEvNotify ? kind : -1;
+    if (sub >= 0) kind = kEvInternal;
     if (kind == 4) {
         RulerWindowUpdate(window, r, 1);
         return;
@@ -167,12 +169,12 @@ void RulerWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
         MapUiShow(window, 0);
         return;
     }
-    if (kind == kEvInternal && EventSubtype(event) == kEvNotify) {
+    if (sub == kEvNotify) {
         NotifyEvent* n = EventNotify(event);
         if (n && r && n->code == kNotifyFloatShown && n->value == 0) r->segmentLength = r->pathLength = 0;
         return;
     }
-    if ((kind == kEvInternal && EventSubtype(event) == kEvCommand) || kind == 10) {
+    if (sub == kEvCommand || kind == 10) {
         PwlWindow* front = MapUiFrontWindow();
         if (front && front != window)
             DispatchWindowEvent(front, event);

@@ -388,6 +388,20 @@ TEST_F(MapUi, FocusRefreshesMenusAndStatusPanes) {
     EXPECT_EQ("Selecting: None", gSeen.panes[2]);
 }
 
+TEST_F(MapUi, NotificationsAndCommandsArriveThroughTheDispatch) {
+    gSeen.editable = true;
+    gSeen.selection = Layer(0)->table;
+    Layer(0)->flags |= kLayerEditable;
+    ASSERT_TRUE(MapWinSetReshape(1, w, rec));
+    ASSERT_EQ(1, rec->editMode);
+    WinSendNotify(w, 17);  // leave reshaping
+    EXPECT_EQ(0, rec->editMode);
+    ASSERT_TRUE(MapWinSetReshape(1, w, rec));
+    gSeen.editable = false;
+    WinSendNotify(w, kNotifyMenusRebuilt);  // the menus see a selection no longer editable
+    EXPECT_EQ(0, rec->editMode);
+}
+
 TEST_F(MapUi, SelectionMovingToAnotherTableEndsReshaping) {
     rec->editableLayer = Layer(0);
     rec->editMode = 1;
@@ -502,6 +516,8 @@ TEST_F(MapUi, PreviousViewFollowsTheSavedView) {
 
 TEST_F(MapUi, ReshapeCommandSwitchesAndOtherCommandsPassOn) {
     gSeen.editable = true;
+    gSeen.selection = Layer(0)->table;
+    Layer(0)->flags |= kLayerEditable;
     EXPECT_EQ(0, MapWinCommand(w, 1601, rec));
     EXPECT_EQ(1, rec->editMode);
     EXPECT_EQ(0, MapWinCommand(w, 1601, rec));
@@ -690,6 +706,8 @@ TEST_F(MapUi, ReshapeNeedsAnEditableSelectionAndSwitchesOnce) {
     EXPECT_EQ(0, rec->editMode);
     EXPECT_EQ(1, FrameBoxLog()->count);
     gSeen.editable = true;
+    gSeen.selection = Layer(0)->table;
+    Layer(0)->flags |= kLayerEditable;
     EXPECT_TRUE(MapWinSetReshape(1, w, rec));
     EXPECT_EQ(1, rec->editMode);
     EXPECT_TRUE(MapWinSetReshape(1, w, rec));
