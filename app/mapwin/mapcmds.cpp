@@ -4,10 +4,15 @@
 
 #include <string>
 
+#include "coordsys/xform.h"
+#include "core/boxes.h"
 #include "core/messages.h"
 #include "frame/menus.h"
+#include "frame/notify.h"
 #include "frame/tablefacts.h"
+#include "geometry/mapobject.h"
 #include "kestrel/runtext.h"
+#include "kestrel/xformobject.h"
 #include "mapwin/layer.h"
 #include "mapwin/mapclip.h"
 #include "mapwin/mapevents.h"
@@ -21,8 +26,10 @@
 #include "mapwin/mapview.h"
 #include "res/msgids.h"
 #include "tables/edittarget.h"
+#include "tables/objstore.h"
 #include "tables/predicates.h"
 #include "tables/rowedit.h"
+#include "tables/searchcursor.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -65,6 +72,27 @@ bool ToolCommandEnabled(MapWinRec* rec, int c, int vectorEditable) {
 
 Flag16 Run(const std::string& text) {
     return RunStatementText(text.c_str(), 1);
+}
+
+MapCosmeticSaveDialogFn gSaveDialog = nullptr;
+
+// Command 812: the selected object becomes the clip region.
+void ClipFromSelection(MapWinRec* rec) {
+    if (rec->clip && rec->clip->clipObject) {
+        int answer = AskUser(LoadResString(kStrCancel), LoadResString(kStrReplace), nullptr,
+                             LoadResString(kMsgClipReplace));
+        if (answer != 1) return;
+    }
+    if (!Run("Fetch First From Selection")) return;
+    if (!Run("Set Map Clipping Object Selection.obj")) return;
+    TableRec* sel = H()->selectionTable ? H()->selectionTable() : nullptr;
+    BaseTableRec* base = sel ? TableObjectBase(sel) : nullptr;
+    if (base && base->mapPart.storageKind == 1) {
+        int answer = AskUser(LoadResString(kStrKeep), LoadResString(kStrDiscard), nullptr,
+                             LoadResString(kMsgClipDiscardSource));
+        if (answer == 1) Run("Delete From Selection");
+    }
+    MenuCheckCommand(813, 1);
 }
 
 }  // namespace
@@ -173,8 +201,73 @@ Flag16 MapWinUpdateMenus(MapWinRec* rec, PwlWindow* window) {
     return 1;
 }
 
+void MapWinSetCosmeticSaveDialog(MapCosmeticSaveDialogFn run) {
+    gSaveDialog = run;
+}
+
+Flag16 MapWinDiscardCosmetic(MapWinRec* rec) {
+    TableRec* cosmetic = MapWinCosmeticTable(rec);
+    BaseTableRec* base = cosmetic ? TableObjectBase(cosmetic) : nullptr;
+    if (!base) return 0;
+    int answer = AskUser(LoadResString(kStrDiscard), LoadResString(kStrCancel), nullptr,
+                         LoadResString(kMsgDiscardCosmetic));
+    if (answer != 0) return 0;
+    return TableRollback(base);
+}
+
+Flag16 LayerCopyObjectsToTable(TableRec* table, LayerRec* layer) {
+    if (!table || !layer || !layer->table) return 0;
+    BaseTableRec* target = TableObjectBase(table);
+    if (!target) return 0;
+    CoordSysRec from{};
+    LayerGetCoordSys(layer, &from);
+    CoordTransform t{};
+    MakeTransform(&t, &from, &target->mapPart.coordsys);
+    SearchCursor cursor;
+    Flag16 ok = 1;
+    if (SearchCursorOpen(&cursor, layer->table)) {
+        MapObject o;
+        InitMapObject(&o, kObjNone);
+        while (ok && SearchCursorNext(&cursor, 1, &o, nullptr)) {
+            XformObject(&o, &t);
+            ok = ObjStoreInTableRow(table, 0, &o, nullptr, nullptr, 0);
+            ObjFreeData(&o);
+            InitMapObject(&o, kObjNone);
+        }
+        ObjFreeData(&o);
+    }
+    SearchCursorClose(&cursor);
+    if (!ok) return 0;
+    // The objects now live in the table; the layer's pending ones go.
+    if (BaseTableRec* own = TableObjectBase(layer->table)) {
+        TableRollback(own);
+        NotifyTableCode(own, kNotifyTableData);
+    }
+    return 1;
+}
+
+Flag16 MapWinSaveCosmeticTo(PwlWindow* window, MapWinRec* rec, TableRec* table) {
+    if (!rec || !rec->cosmeticLayer || !table) return 0;
+    if (!LayerCopyObjectsToTable(table, rec->cosmeticLayer)) return 0;
+    MapWinUpdateMenus(rec, window);
+    return 1;
+}
+
 Flag16 MapWinCommand(PwlWindow* window, std::int32_t command, MapWinRec* rec) {
     switch (command) {
+        case 809:
+            if (gSaveDialog) {
+                if (TableRec* table = gSaveDialog(window, rec)) MapWinSaveCosmeticTo(window, rec, table);
+            }
+            MapWinUpdateMenus(rec, window);
+            return 0;
+        case 810:
+            MapWinDiscardCosmetic(rec);
+            MapWinUpdateMenus(rec, window);
+            return 0;
+        case 812:
+            ClipFromSelection(rec);
+            return 0;
         case 802:
         case 808:
             MapWinUpdateMenus(rec, window);

@@ -11,6 +11,7 @@
 #include "frame/menus.h"
 #include "frame/notify.h"
 #include "geometry/mapobject.h"
+#include "geometry/objwalk.h"
 #include "geometry/objderived.h"
 #include "mapwin/layer.h"
 #include "mapwin/maplayer.h"
@@ -144,4 +145,57 @@ Flag16 ReshapeMoveNodes(MapObject* o, const NodeRange* range, std::int32_t dx, s
     }
     ObjUpdateBounds(o);
     return 1;
+}
+
+Flag16 ReshapeAddNode(const MapObject* o, int section, std::int32_t index, const IntPoint* point,
+                      int nearSmoothed, MemHandle* result, IntRect* area) {
+    if (result) *result = nullptr;
+    if (area) RectSetEmpty(area);
+    if (!ObjIsSimpleKind(o) || !point || !result) return 0;
+    if (area) {
+        RectSet(area, point->x, point->y, point->x, point->y);
+        if (!nearSmoothed || ObjIsSmoothed(o)) {
+            NodeRange around{section, index - 1, index};
+            IntRect r{};
+            if (NodeRangeRect(&r, o, &around, ObjIsSmoothed(o) ? 1 : 0)) RectUnion(area, &r);
+        }
+    }
+    MemHandle h = o->kind == kObjLine ? ObjToPolylineOrRegion(o, 0) : ObjClone(o);
+    auto* copy = static_cast<MapObject*>(DerefHandle(h));
+    if (!copy) return 0;
+    copy->rowId = o->rowId;
+    if (!ObjInsertNodes(copy, section, index, point, 1)) {
+        FreeMapObject(&h);
+        return 0;
+    }
+    ObjRecalc(copy, 0);
+    *result = h;
+    return 1;
+}
+
+int ReshapeDeleteNodes(MapObject* o, const NodeRange* range, IntRect* area) {
+    if (area) RectSetEmpty(area);
+    if (!o || !range || range->first > range->last) return kReshapeDeleteFailed;
+    if (!ObjIsSimpleKind(o)) {
+        ShowWarningBox(LoadResString(kMsgReshapeKindRefused));
+        return kReshapeDeleteFailed;
+    }
+    if (area) NodeRangeRect(area, o, range, ObjIsSmoothed(o) ? 2 : 1);
+    if (o->kind == kObjPoint) return kReshapeDeleteRow;
+    std::int32_t first = ObjWrapNodeIndex(o, nullptr, range->section, range->first);
+    std::int32_t count = range->last - range->first + 1;
+    MapObject work;
+    InitMapObject(&work, kObjNone);
+    bool ok = ObjCopy(o, &work) && ObjIsPolyKind(&work) &&
+              ObjDeleteNodes(&work, range->section, first, count, 1) && !ObjIsEmpty(&work);
+    if (!ok) {
+        ObjFreeData(&work);
+        int answer = AskUser(LoadResString(kStrDelete), LoadResString(kStrCancel), nullptr,
+                             LoadResString(kMsgReshapeDeleteAll));
+        return answer == 0 ? kReshapeDeleteRow : kReshapeCancelled;
+    }
+    ObjRecalc(&work, 0);
+    ObjFreeData(o);
+    *o = work;
+    return kReshapeNodesDeleted;
 }

@@ -39,3 +39,20 @@ Flag16 MapWinSetReshape(int on, PwlWindow* window, MapWinRec* map);
 // comes back in `area` (data coordinates, empty for points and arcs).
 Flag16 ReshapeMoveNodes(MapObject* object, const NodeRange* range, std::int32_t dx, std::int32_t dy,
                         IntRect* area);
+
+// A node inserted before `index` of a section: a line becomes a polyline, any
+// other kind is copied; the new object comes back in *result (its row id
+// carried over). The repaint area (data coordinates) in `area`.
+Flag16 ReshapeAddNode(const MapObject* object, int section, std::int32_t index, const IntPoint* point,
+                      int nearSmoothed, MemHandle* result, IntRect* area);
+
+// What a deletion of nodes leaves.
+enum : int {
+    kReshapeDeleteFailed = 0,
+    kReshapeNodesDeleted = 1,  // the object keeps the rest
+    kReshapeDeleteRow = 2,     // the row goes (a point, or nothing left and the user agreed)
+    kReshapeCancelled = 3      // the object stays as it was
+};
+// Deletes the nodes of the range from the object (asking before the object
+// would be left empty); the repaint area comes back in `area`.
+int ReshapeDeleteNodes(MapObject* object, const NodeRange* range, IntRect* area);

@@ -525,6 +525,58 @@ TEST_F(MapUi, ReshapeCommandSwitchesAndOtherCommandsPassOn) {
     EXPECT_EQ(1, MapWinCommand(w, 102, rec));
 }
 
+int CountObjects(TableRec* table) {
+    SearchCursor c;
+    int count = 0;
+    if (SearchCursorOpen(&c, table)) {
+        MapObject o;
+        InitMapObject(&o, kObjNone);
+        while (SearchCursorNext(&c, 0, &o, nullptr)) {
+            ++count;
+            ObjFreeData(&o);
+            InitMapObject(&o, kObjNone);
+        }
+        ObjFreeData(&o);
+    }
+    SearchCursorClose(&c);
+    return count;
+}
+
+// The cosmetic table of this build takes no objects: the map's cosmetic layer
+// stands over the point table, whose inserted rows are still pending.
+struct CosmeticOverPoints {
+    LayerRec* cosmetic;
+    TableRec* saved;
+    CosmeticOverPoints(MapWinRec* rec, TableRec* points)
+        : cosmetic(rec->cosmeticLayer), saved(cosmetic->table) {
+        cosmetic->table = points;
+    }
+    ~CosmeticOverPoints() { cosmetic->table = saved; }
+};
+
+TEST_F(MapUi, DiscardingCosmeticObjectsAsksFirst) {
+    TableRec* points = Layer(0)->table;
+    CosmeticOverPoints over(rec, points);
+    ASSERT_EQ(3, CountObjects(points));
+    FrameSetQuestionAnswer(1);  // Cancel
+    EXPECT_EQ(0, MapWinCommand(w, 810, rec));
+    EXPECT_EQ(3, CountObjects(points));
+    FrameSetQuestionAnswer(0);  // Discard
+    EXPECT_EQ(0, MapWinCommand(w, 810, rec));
+    EXPECT_EQ(0, CountObjects(points));
+}
+
+TEST_F(MapUi, SavingCosmeticObjectsCopiesThemIntoTheTable) {
+    TableRec* points = Layer(0)->table;
+    CosmeticOverPoints over(rec, points);
+    TableRec* target = Layer(1)->table;
+    ASSERT_EQ(1, CountObjects(target));
+    ASSERT_TRUE(MapWinSaveCosmeticTo(w, rec, target)) << OrvTestQueuedIds();
+    EXPECT_EQ(4, CountObjects(target));
+    EXPECT_EQ(0, CountObjects(points));
+    EXPECT_FALSE(MapWinSaveCosmeticTo(w, rec, nullptr));
+}
+
 // ---- Status texts ----
 
 TEST_F(MapUi, StatusTextByStatusMode) {
