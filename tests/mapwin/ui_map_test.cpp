@@ -790,6 +790,58 @@ TEST_F(MapUi, MovingNodesRepaintsTheirNeighbourhood) {
     EXPECT_TRUE(RectIsEmpty(&area));  // a point repaints its own handles only
 }
 
+TEST_F(MapUi, AddingANodeToALineMakesATwoSegmentPolyline) {
+    MapObject line;
+    InitMapObject(&line, kObjLine);
+    line.u.line = {0, 0, 100, 0};
+    line.rowId = 4;
+    IntPoint p{50, 10};
+    MemHandle h = nullptr;
+    IntRect area{};
+    ASSERT_TRUE(ReshapeAddNode(&line, 0, 1, &p, 0, &h, &area));
+    auto* o = static_cast<MapObject*>(DerefHandle(h));
+    ASSERT_NE(nullptr, o);
+    EXPECT_EQ(kObjPolyline, o->kind);
+    EXPECT_EQ(4, o->rowId);
+    ASSERT_EQ(3, ObjSectionNodeCount(o, nullptr, 0));
+    IntPoint mid{};
+    ASSERT_TRUE(ObjGetNodeAt(o, nullptr, 0, 1, &mid));
+    EXPECT_EQ(50, mid.x);
+    EXPECT_EQ(10, mid.y);
+    EXPECT_EQ((std::vector<int>{0, 0, 100, 10}), (std::vector<int>{area.x1, area.y1, area.x2, area.y2}));
+    FreeMapObject(&h);
+}
+
+TEST_F(MapUi, DeletingEveryNodeOfARegionAsksAndAPointGoesAtOnce) {
+    ASSERT_TRUE(RunText("Create Region Into Variable uo" + n + " 1 4 (0, 0) (10, 0) (10, 10) (0, 10)"));
+    SearchCursor c;
+    MapObject region;
+    InitMapObject(&region, kObjNone);
+    ASSERT_TRUE(SearchCursorOpen(&c, Layer(2)->table));
+    ASSERT_TRUE(SearchCursorNext(&c, 1, &region, nullptr));
+    SearchCursorClose(&c);
+    std::int32_t nodes = ObjSectionNodeCount(&region, nullptr, 0);
+    ASSERT_GE(nodes, 4);
+    NodeRange all{0, 0, nodes - 1};
+    IntRect area{};
+    FrameBoxLogReset();
+    FrameSetQuestionAnswer(1);  // Cancel
+    EXPECT_EQ(kReshapeCancelled, ReshapeDeleteNodes(&region, &all, &area));
+    EXPECT_EQ(nodes, ObjSectionNodeCount(&region, nullptr, 0));
+    FrameSetQuestionAnswer(0);  // Delete
+    EXPECT_EQ(kReshapeDeleteRow, ReshapeDeleteNodes(&region, &all, &area));
+    NodeRange one{0, 1, 1};
+    EXPECT_EQ(kReshapeNodesDeleted, ReshapeDeleteNodes(&region, &one, &area));
+    EXPECT_EQ(nodes - 1, ObjSectionNodeCount(&region, nullptr, 0));
+    ObjFreeData(&region);
+    MapObject pt;
+    InitMapObject(&pt, kObjPoint);
+    NodeRange first{0, 0, 0};
+    FrameSetQuestionAnswer(1);
+    EXPECT_EQ(kReshapeDeleteRow, ReshapeDeleteNodes(&pt, &first, &area));
+    FrameSetQuestionAnswer(0);
+}
+
 // ---- The drawing recording file ----
 
 // Reads a recording back record by record and writes it again.
