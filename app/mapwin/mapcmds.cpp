@@ -18,6 +18,7 @@
 #include "mapwin/mapevents.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maplists.h"
+#include "mapwin/mapoptions.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapreshape.h"
 #include "mapwin/mapsearch.h"
@@ -270,6 +271,7 @@ Flag16 MapWinCommand(PwlWindow* window, std::int32_t command, MapWinRec* rec) {
             return 0;
         case 802:
         case 808:
+            MapWinOptionsDialog(rec);
             MapWinUpdateMenus(rec, window);
             return 0;
         case 806:

@@ -668,6 +668,22 @@ TEST_F(MapUi, OptionChangesBecomeStatements) {
     }
 }
 
+MapOptionsState gDialogSaw{};
+
+TEST_F(MapUi, OptionsCommandRunsTheDialogOnTheMapsState) {
+    rec->statusMode = 2;
+    MapOptionsSetDialog([](MapOptionsState* s) -> Flag16 {
+        gDialogSaw = *s;
+        s->result = 0;  // cancelled: nothing runs
+        return 1;
+    });
+    EXPECT_EQ(0, MapWinCommand(w, 802, rec));
+    MapOptionsSetDialog(nullptr);
+    EXPECT_EQ(2, gDialogSaw.statusMode);
+    EXPECT_EQ(rec->distanceUnits.unit, gDialogSaw.distanceUnits);
+    EXPECT_EQ(2, rec->statusMode);
+}
+
 TEST_F(MapUi, ProjectionOfAnImageMapOnlyWarns) {
     MapOptionsState s{};
     MapOptionsFill(rec, w, &s);
