@@ -756,6 +756,26 @@ TEST_F(MapUi, RulerShowsSegmentAndPathTotal) {
     EXPECT_EQ(0, RulerSegmentCount());
 }
 
+TEST_F(MapUi, ClosingTheRulerOnlyHidesItAndZeroesTheLengths) {
+    PwlWindow* ruler = RulerWindowCreate(0);
+    ASSERT_NE(nullptr, ruler);
+    EXPECT_EQ(ruler, RulerWindowCreate(0));  // one ruler for the program
+    RulerRec* r = RulerRecord();
+    r->pathLength = 5;
+    r->segmentLength = 2;
+    Event e;
+    MapUiMakeEvent(e.get(), 5);
+    DispatchWindowEvent(ruler, e.get());
+    EXPECT_EQ(0, r->pathLength);
+    EXPECT_EQ(0, r->segmentLength);
+    EXPECT_EQ(11, MapUiWindowKind(ruler));  // still there
+    RulerSetWindow(nullptr, 0);
+    EXPECT_EQ(nullptr, r->boundWindow);
+    RulerSetWindow(w, 1);
+    EXPECT_EQ(w, r->boundWindow);
+    EXPECT_EQ(1, r->drawing);
+}
+
 // ---- Reshaping ----
 
 TEST_F(MapUi, HandleSquaresAroundANode) {
