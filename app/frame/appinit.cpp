@@ -13,12 +13,15 @@
 #include "frame/cmdfiles.h"
 #include "frame/dispatch.h"
 #include "frame/exitprompt.h"
+#include "frame/mail.h"
 #include "frame/menus.h"
 #include "frame/msgwin.h"
+#include "frame/pads.h"
 #include "frame/prefsfile.h"
 #include "frame/progress_dialog.h"
 #include "frame/recent.h"
 #include "frame/scriptdlgwin.h"
+#include "frame/shellpolicy.h"
 #include "frame/tablefacts.h"
 #include "frame/timers.h"
 #include "frame/winids.h"
@@ -103,6 +106,11 @@ Flag16 InitApplication() {
     RecentFilesLoad();
     RecentFilesMenuRefresh();
     MenuStatesInitial();
+    IsMailInstalled();
+    PoliciesRead();
+    ButtonPadsInit();
+    ButtonPadsSaveDefinitions();
+    ButtonPadsRestoreLayout();
     // The message window opens with the frame; Print writes into it.
     PwlRect where{};
     if (frame) {
@@ -181,6 +189,8 @@ void FrameShutdownAndClose() {
     PwlWindow* frame = TaskWindow();
     MessageWinDestroy();
     HiddenOwnerForget();
+    ButtonPadsFree();
+    MailUnload();
     WinRegistryReset();
     MenuRecordsFree();
     if (frame) pwl_win_destroy(frame);
