@@ -9,8 +9,10 @@
 #include "core/file.h"
 #include "core/messages.h"
 #include "core/utils.h"
+#include "frame/chrome.h"
 #include "frame/cmdfiles.h"
 #include "frame/dispatch.h"
+#include "frame/help.h"
 #include "frame/menus.h"
 #include "frame/msgwin.h"
 #include "frame/prefsfile.h"
@@ -95,6 +97,7 @@ Flag16 InitApplication() {
     RecentFilesLoad();
     RecentFilesMenuRefresh();
     MenuStatesInitial();
+    FrameChromeStart();
     // The message window opens with the frame; Print writes into it.
     PwlRect where{};
     if (frame) {
@@ -168,6 +171,7 @@ void FrameAppExit(int ask) {
     }
     ShutdownApplication();
     PwlWindow* frame = TaskWindow();
+    FrameChromeStop();
     MessageWinDestroy();
     HiddenOwnerForget();
     WinRegistryReset();
@@ -184,6 +188,10 @@ void FrameCloseAfterFailedStart(PwlWindow* frame) {
 void FrameOwnCommand(PwlWindow* window, int32_t command) {
     if (command == kCmdFileExit) {
         FrameAppExit(1);
+    } else if (command == kCmdHelpContents) {
+        HelpContents(1);
+    } else if (command == kCmdHelpContext) {
+        HelpModeSet(!HelpModeGet());
     } else if (command >= kCmdRecentFirst && command <= kCmdRecentLast) {
         RecentFileOpen(command);
     } else if (command >= kCmdWindowFirst && command < kCmdWindowFirst + 9) {

@@ -43,6 +43,9 @@ struct FrameHooks {
     void (*view3dMoveCamera)(PwlWindow* window, void* record, int h, int v);
     // Tool feedback of a window hidden (0) and shown again (1). Empty: nothing.
     void (*toolFeedbackSuspend)(int restore, PwlWindow* window);
+    // 1 for a browser of a redistricting and for a graph holding a chart:
+    // they have shortcut menus of their own. Empty: 0.
+    std::int16_t (*shortcutVariant)(PwlWindow* window);
 };
 
 // Copies the table; null empties every hook.

@@ -46,6 +46,8 @@ enum : uint32_t {
     PWLM_MBUTTONUP = 520,
     PWLM_MBUTTONDBLCLK = 521,
     PWLM_MOUSELAST = 521,
+    // The wheel: the delta (120 a notch) in the high word of wparam, the point in lparam.
+    PWLM_MOUSEWHEEL = 522,
     PWLM_MDIACTIVATE = 546,
 };
 

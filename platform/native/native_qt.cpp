@@ -301,6 +301,16 @@ class PwlClient : public QWidget {
     void mouseReleaseEvent(QMouseEvent* e) override { mouse(e, PWLM_LBUTTONUP); }
     void mouseDoubleClickEvent(QMouseEvent* e) override { mouse(e, PWLM_LBUTTONDBLCLK); }
     void mouseMoveEvent(QMouseEvent* e) override { mouse(e, PWLM_MOUSEMOVE); }
+    void wheelEvent(QWheelEvent* e) override {
+        // A touchpad that gives only pixels: about 15 pixels a notch.
+        int delta = e->angleDelta().y();
+        if (delta == 0) delta = e->pixelDelta().y() * 8;
+        if (delta == 0) return;
+        QPoint p = e->position().toPoint();
+        post(owner_, PWLM_MOUSEWHEEL, static_cast<uintptr_t>(static_cast<uint16_t>(delta)) << 16,
+             packPoint(p.x(), p.y()), modsOf(e->modifiers()));
+        e->accept();
+    }
     void resizeEvent(QResizeEvent*) override {
         QtFrame frame;
         if (!live(owner_)) return;

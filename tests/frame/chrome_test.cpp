@@ -1,12 +1,18 @@
 // The frame's chrome: status bar, tiling, wheel and pan, tooltips and the
 // toolbar manager, in a running frame.
+#include "frame/chrome.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "frame/dlghelp.h"
+#include "frame/editctl.h"
+#include "frame/help.h"
 #include "frame/layer.h"
+#include "frame/shortcut.h"
 #include "frame/statusbar.h"
 #include "frame/tile.h"
 #include "frame/toolbarmgr.h"
@@ -797,6 +803,297 @@ TEST(ToolbarMgr, SixRowsAlwaysJoinTheRowUnderThePoint) {
     EXPECT_EQ(ToolbarDock(p.pads[6], kDockDockShow, &upper), 6);
     EXPECT_EQ(ToolbarMgrRecord()->slots[2][0], p.pads[6]);
     EXPECT_EQ(ToolbarMgrRecord()->slots[2][1], p.pads[2]);
+}
+
+}  // namespace
+
+// ---- Shortcut menus and the frame's layout ----
+namespace {
+
+int32_t gChoice = 0;
+int32_t ChooseRemembered(PwlWindow*, const ShortcutPopup*, int, int) {
+    return gChoice;
+}
+
+TEST(Shortcut, MenusByWindowKind) {
+    struct Case {
+        int32_t kind;
+        int variant;
+        int32_t menu;
+    };
+    const Case cases[] = {{kWinKindMap, 0, 17},       {kWinKindBrowser, 0, 18},    {kWinKindBrowser, 1, 22},
+                          {kWinKindLayout, 0, 19},    {kWinKindGraph, 1, 20},      {kWinKindGraph, 0, 24},
+                          {kWinKindStatement, 0, 21}, {kWinKindCartLegend, 0, 23}, {kWinKind3D, 0, 25},
+                          {kWinKindInfo, 0, 0},       {kWinKindMessage, 0, 0}};
+    for (const Case& c : cases) EXPECT_EQ(ShortcutMenuIdFor(c.kind, c.variant), c.menu) << c.kind;
+}
+
+TEST(Shortcut, SeparatorsUseNoIdsAndChoicesBecomeCommands) {
+    ChromeRun run;
+    ASSERT_TRUE(run.ok);
+    MenuInitDefinitions();
+    ASSERT_TRUE(ShortcutMenuOwnerCreate());
+    ASSERT_TRUE(ShortcutMenuPopup(0));  // the default menu is defined at once
+    ASSERT_TRUE(MenuCreateRecord(17, "Map;&Zoom In)1705?Zoom in on the map;(-;&Pan)1702;"));
+    PwlWindow* map = FrameRun::window(kWinKindMap);
+    pwl_win_set_front(map);
+    FrameRun::pump();
+    ASSERT_EQ(GetFrontWindow(), map);
+    gChoice = 0;
+    ShortcutSetTracker(ChooseRemembered);
+    ASSERT_TRUE(ShortcutMenuTrack(map, 10, 10));
+    EXPECT_EQ(ShortcutMenuShownId(), 17);
+    const ShortcutPopup* popup = ShortcutMenuPopup(1);
+    ASSERT_TRUE(popup);
+    ASSERT_EQ(popup->size(), 3u);
+    EXPECT_EQ((*popup)[0].popupId, 1);
+    EXPECT_TRUE((*popup)[1].separator);
+    EXPECT_EQ((*popup)[2].popupId, 2);
+    // Highlighting shows the help, or brings the panes back without one.
+    ASSERT_TRUE(CreateStatusBar());
+    StatusBarShow(1);
+    ShortcutMenuHelp(1);
+    EXPECT_STREQ(StatusBarMessage(), "Zoom in on the map");
+    ShortcutMenuHelp(2);
+    EXPECT_TRUE(StatusBarPanesDrawn());
+    // Choosing sends the command to the front window.
+    KindLog::calls().clear();
+    gChoice = 2;
+    ASSERT_TRUE(ShortcutMenuTrack(map, 10, 10));
+    bool sent = false;
+    for (const KindCall& c : KindLog::of(map))
+        if (c.command == 1702) sent = true;
+    EXPECT_TRUE(sent);
+    ShortcutSetTracker(nullptr);
+    ShortcutMenusFree();
+}
+
+TEST(Shortcut, UndefinedMenusFallBackToTheDefault) {
+    ChromeRun run;
+    ASSERT_TRUE(run.ok);
+    MenuInitDefinitions();
+    ASSERT_TRUE(ShortcutMenuOwnerCreate());
+    PwlWindow* browser = FrameRun::window(kWinKindBrowser);
+    pwl_win_set_front(browser);
+    FrameRun::pump();
+    ASSERT_TRUE(ShortcutMenuTrack(browser, 5, 5));
+    EXPECT_EQ(ShortcutMenuShownId(), 16);
+    // Not the front window: no menu.
+    PwlWindow* other = FrameRun::window(kWinKindMap);
+    pwl_win_set_front(browser);
+    FrameRun::pump();
+    EXPECT_FALSE(ShortcutMenuTrack(other, 5, 5));
+    ShortcutMenusFree();
+}
+
+TEST(FrameLayout, StatusBarBelowToolbarsAbove) {
+    const PwlRect client{0, 0, 500, 800};
+    FrameLayout l = FrameLayoutFor(client, 1, 22, 59);
+    EXPECT_EQ(l.statusBar.top, 478);
+    EXPECT_EQ(l.statusBar.bottom, 500);
+    EXPECT_EQ(l.toolbars.bottom, 59);
+    EXPECT_EQ(l.documents.top, 59);
+    EXPECT_EQ(l.documents.bottom, 478);
+    EXPECT_EQ(l.documents.right, 800);
+    FrameLayout hidden = FrameLayoutFor(client, 0, 22, 0);
+    EXPECT_EQ(hidden.documents.top, 0);
+    EXPECT_EQ(hidden.documents.bottom, 500);
+}
+
+}  // namespace
+
+// ---- The program's edit controls ----
+namespace {
+
+TEST(EditCtl, TabAndEnterTypeTheirCharacters) {
+    struct Case {
+        int32_t key;
+        int ctrl;
+        Flag16 mapped;
+        int32_t character;
+        uint32_t data;
+    };
+    const Case cases[] = {{9, 0, 1, 9, 0x000F0001}, {13, 0, 1, 10, 0x401C0001}, {13, 1, 0, 0, 0},
+                          {9, 1, 0, 0, 0},          {65, 0, 0, 0, 0},           {27, 0, 0, 0, 0}};
+    for (const Case& c : cases) {
+        int32_t ch = 0;
+        uint32_t data = 0;
+        EXPECT_EQ(EditCtlKeyChar(c.key, c.ctrl, &ch, &data), c.mapped) << c.key;
+        if (c.mapped) {
+            EXPECT_EQ(ch, c.character);
+            EXPECT_EQ(data, c.data);
+        }
+    }
+}
+
+TEST(EditCtl, HideTwiceShowOnce) {
+    ChromeRun run;
+    ASSERT_TRUE(run.ok);
+    PwlWindow* w = FrameRun::window(kWinKindBrowser);
+    PwlRect r{5, 5, 25, 105};
+    ProgEditCtl* c = CtlCreate(&r, w, 77, 1);
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(CtlIsVisible(c));
+    CtlHide(c);
+    CtlHide(c);
+    EXPECT_FALSE(CtlIsVisible(c));
+    CtlShowAt(c, &r, 1);
+    EXPECT_TRUE(CtlIsVisible(c));
+    EXPECT_FALSE(CtlIsVisible(nullptr));
+    PwlEvent enter{};
+    enter.kind = kPwlEvChar;
+    enter.key.key = 13;
+    EXPECT_TRUE(EditCtlEventHandler(w, c, &enter));
+    enter.key.key = 'a';
+    EXPECT_FALSE(EditCtlEventHandler(w, c, &enter));
+    CtlDestroy(&c);
+    EXPECT_EQ(c, nullptr);
+}
+
+}  // namespace
+
+// ---- Help ----
+namespace {
+
+std::vector<std::string> gOpened;
+Flag16 RecordOpen(const char* path) {
+    gOpened.emplace_back(path);
+    return 1;
+}
+
+std::string Tail(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+TEST(Help, TopicsMapToTheProgramsPages) {
+    EXPECT_EQ(HelpMapTopic(0), 600);
+    EXPECT_EQ(HelpMapTopic(66200), 66156);
+    EXPECT_EQ(HelpMapTopic(66235), 66156);
+    EXPECT_EQ(HelpMapTopic(66236), 66236);
+    ASSERT_TRUE(HelpInit()) << "the help pages lie beside the program";
+    gOpened.clear();
+    HelpSetOpener(RecordOpen);
+    ASSERT_TRUE(ShowHelpTopic(1, 0));
+    ASSERT_TRUE(ShowHelpTopic(1, 301));
+    ASSERT_TRUE(ShowHelpTopic(1, 4242));  // no page of its own: the index
+    ASSERT_EQ(gOpened.size(), 3u);
+    EXPECT_EQ(Tail(gOpened[0]), "600.html");
+    EXPECT_EQ(Tail(gOpened[1]), "301.html");
+    EXPECT_EQ(Tail(gOpened[2]), "index.html");
+    // Every kind's topic has its page.
+    for (int kind = 0; kind < 29; ++kind) {
+        int32_t topic = HelpTopicForKind(kind);
+        if (!topic || topic == 304 || topic == 307) continue;
+        char path[600];
+        ASSERT_TRUE(HelpTopicPath(1, topic, path, sizeof path));
+        EXPECT_EQ(Tail(path), std::to_string(topic) + ".html") << kind;
+    }
+    HelpSetOpener(nullptr);
+}
+
+TEST(Help, AlternativeFilesAndUnavailableHelp) {
+    ASSERT_TRUE(HelpInit());
+    gOpened.clear();
+    HelpSetOpener(RecordOpen);
+    // A path that does not exist leaves none: kind 4 uses the program's pages.
+    EXPECT_FALSE(HelpSetAltFile("no-such-help.html", 0));
+    ASSERT_TRUE(ShowHelpTopic(kHelpKindAlternative, 301));
+    EXPECT_EQ(Tail(gOpened.back()), "301.html");
+    // A selected alternative without a file makes help unavailable.
+    HelpSetAltFile(nullptr, 0);
+    HelpSelectFile();
+    EXPECT_FALSE(HelpAvailable());
+    size_t before = gOpened.size();
+    EXPECT_FALSE(HelpContents(1));
+    EXPECT_FALSE(HelpSearch("map"));
+    EXPECT_EQ(gOpened.size(), before);
+    HelpModeSet(1);
+    EXPECT_FALSE(HelpModeGet());
+    HelpInit();
+    HelpSetOpener(nullptr);
+}
+
+TEST(Help, KindsAndSystemCommands) {
+    const std::pair<int32_t, int32_t> topics[] = {{2, 301}, {4, 302},  {8, 303},  {9, 304},
+                                                  {3, 305}, {20, 305}, {10, 306}, {17, 306},
+                                                  {6, 307}, {7, 308},  {1, 0},    {18, 0}};
+    for (const auto& [kind, topic] : topics) EXPECT_EQ(HelpTopicForKind(kind), topic) << kind;
+    EXPECT_FALSE(HelpIsOwnTopic(305));
+    EXPECT_TRUE(HelpIsOwnTopic(600));
+    EXPECT_FALSE(WinKindHasHelp(17));
+    EXPECT_TRUE(WinKindHasHelp(1));
+    EXPECT_TRUE(IsSystemMenuCommand(0xF063));
+    EXPECT_TRUE(IsSystemMenuCommand(0xF130));
+    EXPECT_FALSE(IsSystemMenuCommand(0xF070));
+}
+
+}  // namespace
+
+// ---- Dialog control helpers ----
+namespace {
+
+TEST(DlgHelp, InsertedNamesGetTheirSeparators) {
+    struct Case {
+        const char* text;
+        int start, end;
+        int commas, blanks;
+        const char* result;
+        int caret;
+    };
+    const Case cases[] = {
+        {"x", 1, 1, 1, 0, "x, Pop", 6},     {"", 0, 0, 1, 0, "Pop", 3},
+        {"Sum(", 4, 4, 1, 0, "Sum(Pop", 7}, {"x + ", 4, 4, 1, 0, "x + Pop", 7},
+        {"ab", 1, 1, 1, 0, "a, Pop, b", 8}, {"()", 1, 1, 1, 0, "(Pop)", 4},
+        {"ab", 1, 1, 0, 1, "a Pop b", 6},   {"a  b", 2, 2, 0, 1, "a Pop b", 5},  // blanks already there
+        {"old", 0, 3, 0, 0, "Pop", 3},                                           // the selection is replaced
+    };
+    for (const Case& c : cases) {
+        char out[512];
+        int caret = -1;
+        ASSERT_TRUE(EditInsertTextCompute(c.text, c.start, c.end, "Pop", 0, c.commas, c.blanks, 0, out,
+                                          sizeof out, &caret))
+            << c.text;
+        EXPECT_STREQ(out, c.result) << c.text;
+        EXPECT_EQ(caret, c.caret) << c.text;
+    }
+    char out[512];
+    int caret = 0;
+    EXPECT_FALSE(EditInsertTextCompute("abcd", 4, 4, "ef", 0, 0, 0, 6, out, sizeof out, &caret));
+    std::string big(510, 'a');
+    EXPECT_FALSE(EditInsertTextCompute(big.c_str(), 0, 0, "bb", 0, 0, 0, 0, out, sizeof out, &caret));
+}
+
+TEST(DlgHelp, ListFilledFromSeparatedItems) {
+    ChromeRun run;
+    ASSERT_TRUE(run.ok);
+    PwlWindow* w = FrameRun::window(kWinKindBrowser);
+    PwlRect r{0, 0, 80, 100};
+    ASSERT_TRUE(pwl_ctl_create(kPwlCtlListBox, &r, "", w, 0, 0, 31));
+    EXPECT_EQ(CtlComboFill(w, 31, "A;B;(-;C", 1), 3);
+    char text[16];
+    pwl_list_get_text(pwl_ctl_get(w, 31), 2, text, sizeof text);
+    EXPECT_STREQ(text, "C");
+    EXPECT_EQ(CtlComboDropHeight(3, 10), 50);
+    EXPECT_EQ(CtlComboDropHeight(30, 10), 120);
+    EXPECT_EQ(CtlComboFill(w, 31, nullptr, 1), 0);
+}
+
+TEST(DlgHelp, SmallZonesComeFirst) {
+    CursorZoneList zones;
+    ASSERT_TRUE(CursorZoneAdd(&zones, 1, 10, 11, PwlRect{0, 0, 100, 100}));
+    ASSERT_TRUE(CursorZoneAdd(&zones, 2, 20, 21, PwlRect{40, 40, 50, 50}));
+    ASSERT_TRUE(CursorZoneAdd(&zones, 0, 30, 31, PwlRect{0, 0, 5, 5}));
+    const CursorZone* z = nullptr;
+    EXPECT_EQ(CursorZoneHit(&zones, 45, 45, &z), 2);
+    EXPECT_EQ(CursorZoneHit(&zones, 2, 2, &z), 1);     // a zone of id 0 is passed over
+    EXPECT_EQ(CursorZoneHit(&zones, 100, 50, &z), 0);  // the right edge lies outside
+    EXPECT_EQ(CursorZoneCursorAt(&zones, 45, 45, 0, 0), 20);
+    EXPECT_EQ(CursorZoneCursorAt(&zones, 45, 45, 0, 1), 21);
+    EXPECT_EQ(CursorZoneCursorAt(&zones, 200, 200, 7, 0), 7);
+    EXPECT_TRUE(CursorZoneFind(&zones, 1, &z));
+    EXPECT_EQ(z->cursor, 10);
+    EXPECT_FALSE(CursorZoneFind(&zones, 5, &z));
 }
 
 }  // namespace
