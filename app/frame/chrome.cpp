@@ -40,6 +40,7 @@ void FrameChromeStart() {
         CreateStatusBar();
         ToolbarMgrCreate();
         StatusBarShow(1);
+        StatusBarUpdateFor(GetFrontWindow());
     }
     ShortcutMenuOwnerCreate();
 }
@@ -107,9 +108,8 @@ void FrameChromeLayout() {
     int toolbars = ToolbarManagerRowCount() > 0 ? ToolbarHeightFor(ToolbarManagerRowCount()) : 0;
     FrameLayout l = FrameLayoutFor(c, StatusBarIsShown(), StatusBarHeight(), toolbars);
     if (StatusBarIsShown() && StatusBarWindow()) pwl_win_move(StatusBarWindow(), &l.statusBar);
-    if (auto client = reinterpret_cast<PwlNwnd>(pwl_attr_get(nullptr, kPwlAttrMdiClient)))
-        pwl_native_driver()->move_window(client, l.documents.left, l.documents.top,
-                                         l.documents.right - l.documents.left,
-                                         l.documents.bottom - l.documents.top);
+    // The document area stays where the toolkit lays it out: the bars are
+    // its children and lie over its edges, and placements keep clear of them
+    // (WinTileArea).
     ToolbarMgrFollowFrame(frame, 0, c.right - c.left, c.bottom - c.top);
 }

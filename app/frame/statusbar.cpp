@@ -122,9 +122,8 @@ void DrawPane(int i) {
     DrawPaneBorder(p.rect);
 }
 
-void DrawMessage() {
+void PaintMessage() {
     if (!Drawable()) return;
-    gRec->panesDrawn = 0;
     PwlRect r{};
     pwl_win_get_client_rect(gBar, &r);
     r.top = static_cast<int16_t>(r.top + 2);
@@ -136,6 +135,18 @@ void DrawMessage() {
     }
     pwl_dctx_set_fore_color(gBar, kText);
     pwl_draw_text(gBar, h, Baseline(r.top, r.bottom), gRec->message, -1);
+}
+
+// The toolkit keeps only what is drawn while the window paints: a change
+// asks for a paint.
+void Repaint() {
+    if (Drawable()) WinInvalidateRect(gBar, nullptr);
+}
+
+void DrawMessage() {
+    if (!gRec) return;
+    gRec->panesDrawn = 0;
+    Repaint();
 }
 
 int TextWidth(const char* text) {
@@ -323,11 +334,7 @@ void StatusBarSetPaneText(int pane, const char* text) {
     if (pane >= 0 && pane < kStatusPaneCount) {
         StrCopyBounded(gPanes[pane].text, text ? text : "", sizeof gPanes[pane].text);
         if (gRec->panesDrawn) {
-            if (Drawable()) {
-                PwlFont font = StatusFont();
-                pwl_dctx_set_font(gBar, &font, 0);
-                DrawPane(pane);
-            }
+            Repaint();
         } else {
             StatusBarRedraw(1);
         }
@@ -337,24 +344,10 @@ void StatusBarSetPaneText(int pane, const char* text) {
     HandToClient(joined);
 }
 
-void StatusBarRedraw(int all) {
+void StatusBarRedraw(int) {
     if (!gRec || !gRec->shown) return;
-    bool wasMessage = !gRec->panesDrawn;
     gRec->panesDrawn = 1;
-    if (!Drawable()) return;
-    PwlFont font = StatusFont();
-    pwl_dctx_set_font(gBar, &font, 0);
-    if (wasMessage) DrawBackground();
-    for (int i = 0; i < kStatusPaneCount; ++i) {
-        const StatusPane& p = gPanes[i];
-        if (!p.shown) {
-            PwlRect r{p.rect.top, p.rect.left, static_cast<int16_t>(p.rect.bottom + 1),
-                      static_cast<int16_t>(p.rect.right + 1)};
-            Fill(r, kFace);
-        } else if (all || wasMessage) {
-            DrawPane(i);
-        }
-    }
+    Repaint();
 }
 
 void StatusBarUpdateFor(PwlWindow* window) {
@@ -431,17 +424,19 @@ Flag16 StatusBarPanesDrawn() {
 void StatusBarWindowEvents(PwlWindow* window, PwlEvent* event, void*) {
     if (window != gBar || !gRec) return;
     switch (event->kind) {
-        case kPwlEvUpdate:
+        case kPwlEvUpdate: {
             if (!gRec->shown) return;
+            PwlFont font = StatusFont();
+            pwl_dctx_set_font(gBar, &font, 0);
             StatusBarLayoutPanes(0);
             DrawBackground();
             if (gRec->panesDrawn) {
-                gRec->panesDrawn = 0;  // the background is fresh: every pane is drawn
-                StatusBarRedraw(1);
+                for (int i = 0; i < kStatusPaneCount; ++i) DrawPane(i);
             } else {
-                DrawMessage();
+                PaintMessage();
             }
             break;
+        }
         case kPwlEvMouseMove:
         case kPwlEvMouseDown: {
             if (!gRec->panesDrawn) return;

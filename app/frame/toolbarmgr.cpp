@@ -243,6 +243,8 @@ Flag16 ToolbarMgrCreate() {
         gRec = nullptr;
         return 0;
     }
+    // Hidden until a pad docks (the toolkit shows children with their frame).
+    pwl_win_show(gMgr, 0);
     return 1;
 }
 

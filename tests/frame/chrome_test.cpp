@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "frame/winwrap.h"
 #include "frame_support.h"
 #include "pwlwin/src/pwl_ctl.h"
+#include "pwlwin/src/pwl_frame_support.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -1094,6 +1097,34 @@ TEST(DlgHelp, SmallZonesComeFirst) {
     EXPECT_TRUE(CursorZoneFind(&zones, 1, &z));
     EXPECT_EQ(z->cursor, 10);
     EXPECT_FALSE(CursorZoneFind(&zones, 5, &z));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FrameChrome, TheFrameShowsItsStatusBarAtTheBottom) {
+    FrameRun run(true);
+    ASSERT_TRUE(run.ok);
+    ASSERT_TRUE(StatusBarWindow());
+    EXPECT_TRUE(StatusBarIsShown());
+    EXPECT_TRUE(ToolbarMgrWindow());
+    StatusBarSetPaneText(2, "Ready");
+    FrameRun::pump();
+    PwlRect client{}, bar{};
+    pwl_win_get_client_rect(FrameRun::frame(), &client);
+    pwl_win_get_outer_rect(StatusBarWindow(), &bar);
+    EXPECT_EQ(bar.bottom, client.bottom);
+    EXPECT_EQ(bar.bottom - bar.top, StatusBarHeight());
+    PwlRect area{};
+    WinTileArea(&area);
+    EXPECT_EQ(area.bottom, client.bottom - StatusBarHeight());
+    // ORV_SHOT_DIR keeps the picture for a look (a run under xvfb-run, say).
+    const char* keep = std::getenv("ORV_SHOT_DIR");
+    std::string png = (keep ? std::string(keep) : OrvTestTempDir()) + "/frame_status.png";
+    int menuItems = 0;
+    EXPECT_GT(pwl_frame_grab_window("Orvane", png.c_str(), &menuItems), 2);
+    std::printf("frame picture: %s\n", png.c_str());
 }
 
 }  // namespace
