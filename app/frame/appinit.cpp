@@ -18,6 +18,7 @@
 #include "frame/prefsfile.h"
 #include "frame/progress_dialog.h"
 #include "frame/recent.h"
+#include "frame/scriptdlgwin.h"
 #include "frame/tablefacts.h"
 #include "frame/timers.h"
 #include "frame/winids.h"
@@ -90,6 +91,7 @@ Flag16 InitApplication() {
     ProgressDialogInstall();
     KestrelHooks up = *KestrelGetHooks();
     up.menuRefreshFront = FrameMenuRefreshFront;
+    up.runScriptDialog = FrameRunScriptDialog;
     KestrelSetHooks(&up);
     // The language's End Program and Exit reach the frame's shut-down.
     SetAppExitHook([](int ask, int) { FrameAppExit(ask); });
@@ -158,6 +160,7 @@ void ShutdownApplication() {
     FrameLanguageHooksRemove();
     KestrelHooks up = *KestrelGetHooks();
     up.menuRefreshFront = nullptr;
+    up.runScriptDialog = nullptr;
     KestrelSetHooks(&up);
     SetAppExitHook(nullptr);
 }

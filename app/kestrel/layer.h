@@ -50,6 +50,9 @@ struct KestrelHooks {
     void (*menuBarApply)(int show);
     // The menus follow the front window again (after windows open or close). Empty: nothing.
     void (*menuRefreshFront)();
+    // An application record is about to be freed (automation forgets its
+    // objects of it). Empty: nothing.
+    void (*appEnded)(void* app);
 };
 
 // Copies the table; null empties every hook.
