@@ -55,6 +55,40 @@ void Build(ShortcutPopup* popup, const MenuRec* menu, int32_t* nextId, int depth
     }
 }
 
+PwlNmenu NativeOf(const ShortcutPopup& popup) {
+    PwlNativeDriver* d = pwl_native_driver();
+    PwlNmenu m = d->menu_create(0);
+    if (!m) return nullptr;
+    int pos = 0;
+    for (const ShortcutItem& it : popup) {
+        if (it.separator) {
+            d->menu_insert(m, pos++, PWLN_MF_SEPARATOR, 0, "", nullptr);
+        } else if (!it.sub.empty() || (it.flags & kMenuItemSubmenu)) {
+            PwlNmenu sub = NativeOf(it.sub);
+            if (sub) d->menu_insert(m, pos++, PWLN_MF_POPUP, 0, it.text.c_str(), sub);
+        } else {
+            uint32_t flags = (it.enabled ? 0u : PWLN_MF_GRAYED) | (it.checked ? PWLN_MF_CHECKED : 0u);
+            d->menu_insert(m, pos++, flags, static_cast<uint32_t>(it.popupId), it.text.c_str(), nullptr);
+        }
+    }
+    return m;
+}
+
+// The toolkit's pop-up menu at the point, tracked until it closes.
+int32_t NativeTracker(PwlWindow* window, const ShortcutPopup* popup, int h, int v) {
+    PwlNativeDriver* d = pwl_native_driver();
+    if (!d->menu_track || !pwl_win_is_valid(window) || !window->native || d->is_headless()) return 0;
+    PwlNmenu m = NativeOf(*popup);
+    if (!m) return 0;
+    int x = 0, y = 0;
+    d->client_origin(window->native, &x, &y);
+    auto hover = [](uint32_t id, void*) { ShortcutMenuHelp(static_cast<int32_t>(id)); };
+    uint32_t chosen = d->menu_track(m, window->native, x + h, y + v, hover, nullptr);
+    d->menu_destroy(m);
+    StatusBarRedraw(0);
+    return static_cast<int32_t>(chosen);
+}
+
 }  // namespace
 
 Flag16 ShortcutMenuOwnerCreate() {
@@ -154,10 +188,8 @@ Flag16 ShortcutMenuTrack(PwlWindow* window, int h, int v) {
     ShortcutMenuBuild(&gPopups[slot], menu, &next);
     gBuilt[slot] = true;
     gShown = id;
-    if (gTracker) {
-        int32_t chosen = gTracker(window, &gPopups[slot], h, v);
-        if (chosen > 0) ShortcutMenuChoose(chosen);
-    }
+    int32_t chosen = (gTracker ? gTracker : NativeTracker)(window, &gPopups[slot], h, v);
+    if (chosen > 0) ShortcutMenuChoose(chosen);
     return 1;
 }
 

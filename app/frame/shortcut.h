@@ -41,8 +41,8 @@ const ShortcutPopup* ShortcutMenuPopup(int slot);
 // Brings enabled states up to date.
 void MenuEnableItems(ShortcutPopup* popup);
 
-// What shows the popup and gives the chosen popup id (0: none). Null: no
-// popup is shown (runs without a display).
+// What shows the popup and gives the chosen popup id (0: none). Null: the
+// toolkit's pop-up menu (none without a display).
 using ShortcutTracker = int32_t (*)(PwlWindow* window, const ShortcutPopup* popup, int h, int v);
 void ShortcutSetTracker(ShortcutTracker tracker);
 // Opens the shortcut menu of a window at a client point; 1 when a menu opened.

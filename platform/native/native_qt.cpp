@@ -962,6 +962,43 @@ void fillQMenu(QWidget* target, PwlNwnd w, PwlNmenu m) {
     }
 }
 
+int isHeadless();
+
+void fillTrackMenu(QMenu* target, PwlNmenu m) {
+    for (auto& it : m->items) {
+        QString text = fromUtf8(it.text.c_str());
+        QAction* a = nullptr;
+        if (it.flags & PWLN_MF_SEPARATOR) {
+            a = target->addSeparator();
+        } else if (it.flags & PWLN_MF_POPUP) {
+            QMenu* sub = target->addMenu(text);
+            if (liveMenu(it.sub)) fillTrackMenu(sub, it.sub);
+            a = sub->menuAction();
+        } else {
+            a = target->addAction(text);
+            a->setData(static_cast<uint>(it.id));
+            if (it.flags & PWLN_MF_CHECKED) {
+                a->setCheckable(true);
+                a->setChecked(true);
+            }
+        }
+        a->setEnabled(!(it.flags & (PWLN_MF_GRAYED | PWLN_MF_DISABLED)));
+    }
+}
+
+uint32_t menuTrack(PwlNmenu m, PwlNwnd owner, int x, int y, void (*hover)(uint32_t, void*), void* ctx) {
+    if (!liveMenu(m) || isHeadless()) return 0;
+    QMenu menu(live(owner) ? owner->outer() : nullptr);
+    fillTrackMenu(&menu, m);
+    if (hover)
+        QObject::connect(&menu, &QMenu::hovered, [hover, ctx](QAction* a) {
+            hover(a->isSeparator() || a->menu() ? 0u : a->data().toUInt(), ctx);
+        });
+    QAction* chosen = menu.exec(QPoint(x, y));
+    rethrowPending();
+    return chosen && !chosen->menu() ? chosen->data().toUInt() : 0;
+}
+
 void realizeBar(PwlNwnd w) {
     if (!live(w) || !w->main) return;
     QMenuBar* bar = w->main->menuBar();
@@ -1914,7 +1951,7 @@ PwlNativeDriver gDriver = {
     caretCreate,   caretDestroy,   caretMove,      caretShow,    caretInfo,      metric,
     fontFamilies,  isHeadless,     createControl,  controlOp,    controlInfo,    controlEditPart,
     childrenOf,    scrollSetRange, scrollSetPos,   scrollGetPos, scrollGetRange, fileDialog,
-    messageBox,    beep,
+    messageBox,    beep,           menuTrack,
 };
 
 }  // namespace

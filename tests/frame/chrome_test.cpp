@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/appearance.h"
+#include "frame/customctl.h"
 #include "frame/dlghelp.h"
 #include "frame/editctl.h"
 #include "frame/help.h"
@@ -1125,6 +1127,82 @@ TEST(FrameChrome, TheFrameShowsItsStatusBarAtTheBottom) {
     int menuItems = 0;
     EXPECT_GT(pwl_frame_grab_window("Orvane", png.c_str(), &menuItems), 2);
     std::printf("frame picture: %s\n", png.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Appearance, MinimumSizesByKind) {
+    const WinMinMetrics m{20, 4, 16, 16, 14};
+    int16_t w = 0, h = 0;
+    WinMinTrackSize(kWinKindMap, m, 0, &w, &h);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 20 + 8 + 64);
+    WinMinTrackSize(kWinKindBrowser, m, 17.5, &w, &h);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 20 + 2 * (4 + 17) + 16 + 21);
+}
+
+TEST(Appearance, SettingsChanges) {
+    struct Case {
+        const char* section;
+        Flag16 check, broadcast;
+    };
+    const Case cases[] = {{nullptr, 1, 1}, {"", 1, 1}, {"Windows", 1, 1}, {"fonts", 1, 0}, {"intl", 0, 0}};
+    for (const Case& c : cases) {
+        SettingsChange s = SettingsChangeFor(c.section);
+        EXPECT_EQ(s.dropPrintSetup, 1);
+        EXPECT_EQ(s.checkPrinter, c.check) << (c.section ? c.section : "null");
+        EXPECT_EQ(s.broadcast, c.broadcast) << (c.section ? c.section : "null");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PictureControls, ToggleFlipsOnlyWhenReleasedInside) {
+    PicCtlState toggle;
+    toggle.type = kPicToggleButton;
+    toggle.width = 20;
+    toggle.height = 20;
+    BitmapCtlPress(&toggle, 0);
+    EXPECT_TRUE(BitmapCtlPressedLook(&toggle));
+    EXPECT_TRUE(BitmapCtlMove(&toggle, 25, 5));  // out: the press look goes
+    EXPECT_FALSE(BitmapCtlPressedLook(&toggle));
+    EXPECT_FALSE(BitmapCtlMove(&toggle, 30, 5));
+    EXPECT_FALSE(BitmapCtlRelease(&toggle, 30, 5));
+    EXPECT_EQ(toggle.state, kPicReleased);
+    BitmapCtlPress(&toggle, 1);
+    EXPECT_TRUE(BitmapCtlRelease(&toggle, 19, 19));
+    EXPECT_EQ(toggle.state, kPicLatched);
+    EXPECT_TRUE(BitmapCtlPressedLook(&toggle));
+    // Space clicks and flips too; a release without a capture does nothing.
+    EXPECT_TRUE(BitmapCtlKeyUp(&toggle, ' '));
+    EXPECT_EQ(toggle.state, kPicReleased);
+    EXPECT_FALSE(BitmapCtlRelease(&toggle, 5, 5));
+    // A picker reports no click of its own.
+    PicCtlState picker;
+    picker.type = kPicPicker;
+    picker.width = picker.height = 10;
+    BitmapCtlPress(&picker, 0);
+    EXPECT_FALSE(BitmapCtlRelease(&picker, 5, 5));
+    EXPECT_FALSE(BitmapCtlKeyUp(&picker, ' '));
+}
+
+TEST(PictureControls, AnswersByType) {
+    EXPECT_EQ(BitmapCtlDialogCode(kPicPushButton), 0x2000);
+    EXPECT_EQ(BitmapCtlDialogCode(kPicToggleButton), 0x40);
+    EXPECT_EQ(BitmapCtlDialogCode(kPicPickerAlt), 1);
+    EXPECT_EQ(BitmapCtlHitTest(kPicStatic), -1);
+    EXPECT_EQ(BitmapCtlHitTest(kPicPicker), 1);
+    EXPECT_EQ(BitmapCtlMouseActivate(kPicStatic), 3);
+    EXPECT_TRUE(FocusIsEditControl("Edit", 1, 0));
+    EXPECT_TRUE(FocusIsEditControl("RichEdit", 1, 0));
+    EXPECT_FALSE(FocusIsEditControl("EDIT", 1, 1));
+    EXPECT_FALSE(FocusIsEditControl("EDIT", 0, 0));
+    EXPECT_FALSE(FocusIsEditControl("BUTTON", 1, 0));
 }
 
 }  // namespace
