@@ -19,6 +19,7 @@
 #include "frame/progress_dialog.h"
 #include "frame/recent.h"
 #include "frame/scriptdlgwin.h"
+#include "frame/statusbar.h"
 #include "frame/tablefacts.h"
 #include "frame/timers.h"
 #include "frame/winids.h"
@@ -191,6 +192,8 @@ void FrameCloseAfterFailedStart(PwlWindow* frame) {
 void FrameOwnCommand(PwlWindow* window, int32_t command) {
     if (command == kCmdFileExit) {
         FrameAppExit(1);
+    } else if (command == kCmdStatusBar) {
+        StatusBarShow(!StatusBarIsShown());
     } else if (command == kCmdHelpContents) {
         HelpContents(1);
     } else if (command == kCmdHelpContext) {

@@ -32,7 +32,6 @@ struct StatusBarRec {
 
 constexpr int16_t kStatusFontSize = 9;
 constexpr PwlColor kFace = 0xF0F0F0, kShadow = 0x808080, kLight = 0xFFFFFF, kText = 0x000000;
-constexpr int kCmdStatusBar = 616;
 constexpr int kToolHotlink = 45;
 constexpr int kPopupListId = 99;
 

@@ -1127,6 +1127,12 @@ TEST(FrameChrome, TheFrameShowsItsStatusBarAtTheBottom) {
     int menuItems = 0;
     EXPECT_GT(pwl_frame_grab_window("Orvane", png.c_str(), &menuItems), 2);
     std::printf("frame picture: %s\n", png.c_str());
+    // The View menu's command hides and shows the bar.
+    FrameOwnCommand(FrameRun::frame(), kCmdStatusBar);
+    EXPECT_FALSE(StatusBarIsShown());
+    EXPECT_FALSE(MenuCommandChecked(kCmdStatusBar));
+    FrameOwnCommand(FrameRun::frame(), kCmdStatusBar);
+    EXPECT_TRUE(StatusBarIsShown());
 }
 
 }  // namespace
@@ -1203,6 +1209,42 @@ TEST(PictureControls, AnswersByType) {
     EXPECT_FALSE(FocusIsEditControl("EDIT", 1, 1));
     EXPECT_FALSE(FocusIsEditControl("EDIT", 0, 0));
     EXPECT_FALSE(FocusIsEditControl("BUTTON", 1, 0));
+}
+
+}  // namespace
+
+namespace {
+
+intptr_t Packed(int h, int v) {
+    return static_cast<intptr_t>((static_cast<uint32_t>(static_cast<uint16_t>(v)) << 16) |
+                                 static_cast<uint16_t>(h));
+}
+
+TEST(FrameChrome, WheelAndMiddleButtonThroughTheQueue) {
+    FrameRun run(true);
+    ASSERT_TRUE(run.ok);
+    FakeMap map;
+    gMap = &map;
+    InstallFakeHooks();
+    PwlWindow* w = FrameRun::window(kWinKindMap);
+    ASSERT_TRUE(w && w->native);
+    pwl_queue_post(w->native, PWLM_MOUSEWHEEL, static_cast<uintptr_t>(static_cast<uint16_t>(-120)) << 16,
+                   Packed(10, 10), 0);
+    FrameRun::pump();
+    ASSERT_EQ(map.zooms.size(), 1u);
+    EXPECT_EQ(map.zooms[0], -10);
+    // A middle click starts a pan that stays; a key ends it.
+    pwl_queue_post(w->native, PWLM_MBUTTONDOWN, 0, Packed(50, 50), 0);
+    pwl_queue_post(w->native, PWLM_MBUTTONUP, 0, Packed(50, 50), 0);
+    FrameRun::pump();
+    EXPECT_TRUE(PanGetState()->sticky);
+    EXPECT_EQ(AutoScrollInterval(), 30u);
+    pwl_queue_post(w->native, PWLM_KEYDOWN, 'A', 1, 0);
+    FrameRun::pump();
+    EXPECT_FALSE(PanGetState()->sticky);
+    PanReset();
+    FrameSetHooks(nullptr);
+    gMap = nullptr;
 }
 
 }  // namespace
