@@ -12,6 +12,7 @@
 #include "frame/chrome.h"
 #include "frame/cmdfiles.h"
 #include "frame/dispatch.h"
+#include "frame/exitprompt.h"
 #include "frame/help.h"
 #include "frame/menus.h"
 #include "frame/msgwin.h"
@@ -94,6 +95,8 @@ Flag16 InitApplication() {
     up.menuRefreshFront = FrameMenuRefreshFront;
     up.runScriptDialog = FrameRunScriptDialog;
     KestrelSetHooks(&up);
+    // Closing tables and the session asks the frame's questions.
+    ExitPromptsInstall(1);
     // The language's End Program and Exit reach the frame's shut-down.
     SetAppExitHook([](int ask, int) { FrameAppExit(ask); });
     MenuInitDefinitions();
@@ -163,16 +166,17 @@ void ShutdownApplication() {
     up.menuRefreshFront = nullptr;
     up.runScriptDialog = nullptr;
     KestrelSetHooks(&up);
+    ExitPromptsInstall(0);
     SetAppExitHook(nullptr);
 }
 
 void FrameAppExit(int ask) {
     if (gExitInProgress) return;
-    if (ask) {
-        // Tables with pending edits are asked about; a cancel keeps the program running.
-        SessionCloseAll(1);
-        if (FrameOpenTableCount() > 0) return;
-    }
+    AppExitRun(ask);
+}
+
+void FrameShutdownAndClose() {
+    if (gExitInProgress) return;
     ShutdownApplication();
     PwlWindow* frame = TaskWindow();
     FrameChromeStop();

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct PwlWindow;
+struct TableRec;
 
 struct FrameHooks {
     // Text with the effects of the window's font (shadow, halo, capitals,
@@ -46,6 +47,10 @@ struct FrameHooks {
     // 1 for a browser of a redistricting and for a graph holding a chart:
     // they have shortcut menus of their own. Empty: 0.
     std::int16_t (*shortcutVariant)(PwlWindow* window);
+    // What a map window would lose that only a workspace keeps: for the
+    // layers of `table` (null: every layer and the cosmetic objects), the
+    // kinds asked about. Empty: nothing.
+    int (*mapSaveNeeds)(PwlWindow* map, TableRec* table, int themes, int labels, int cosmetic);
 };
 
 // Copies the table; null empties every hook.

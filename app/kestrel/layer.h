@@ -53,6 +53,12 @@ struct KestrelHooks {
     // An application record is about to be freed (automation forgets its
     // objects of it). Empty: nothing.
     void (*appEnded)(void* app);
+    // The frame's questions before a table closes (save, discard or cancel its
+    // edits; 0 cancelled) and before Close All with ask (0 refused or
+    // cancelled: nothing closes). Empty: the headless question of the table
+    // close, and no question before Close All.
+    Flag16 (*tableClosePrompt)(TableRec* table, int allowCancel, int raiseFrame);
+    Flag16 (*closeAllPrompt)(int ask);
 };
 
 // Copies the table; null empties every hook.
