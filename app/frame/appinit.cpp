@@ -9,6 +9,7 @@
 #include "core/file.h"
 #include "core/messages.h"
 #include "core/utils.h"
+#include "frame/boxwin.h"
 #include "frame/chrome.h"
 #include "frame/cmdfiles.h"
 #include "frame/dispatch.h"
@@ -82,6 +83,8 @@ Flag16 InitApplication() {
     if (!InitCommon()) return 0;
     if (frame) pwl_win_set_title(frame, LoadResString(kStrFrameTitle));
     FrameSetHeadless(0);
+    // Errors and questions are shown in the frame's boxes from now on.
+    FrameBoxesInstall(1);
     if (frame) {
         WindowRec own;
         own.window = frame;
@@ -167,6 +170,7 @@ void ShutdownApplication() {
     up.runScriptDialog = nullptr;
     KestrelSetHooks(&up);
     ExitPromptsInstall(0);
+    FrameBoxesInstall(0);
     SetAppExitHook(nullptr);
 }
 

@@ -111,6 +111,8 @@ struct ExprSubSelectHooks {
     // Whether the query reads this base table (correlation test).
     Flag16 (*readsBase)(TableRec* query, BaseTableRec* base);
     int (*firstColumnType)(TableRec* query);
+    // Closes a sub-select's query that the compiler refused (not one column, not one row).
+    void (*discard)(TableRec* query);
 };
 void ExprSetSubSelectHooks(const ExprSubSelectHooks* hooks);
 const ExprSubSelectHooks* ExprGetSubSelectHooks();

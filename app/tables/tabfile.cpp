@@ -698,18 +698,19 @@ Flag16 ReadLegacyTableHeader(TableDefinitionContext* context, FileHandle file) {
         } else if (StrEqualNoCase(keyword, "READONLY")) {
             readOnly = true;
         } else if (StrEqualNoCase(keyword, "begin_metadata")) {
-            auto* tree = static_cast<TableMetadataTree*>(b->metadata);
-            bool made = false;
-            if (!tree) {
-                tree = MetadataNew();
-                made = true;
-                if (!tree) return fail(kMsgBadLegacyLine);
-            }
+            // The section goes where the statement form of a definition puts
+            // it, the context, from which the opened table takes it over.
+            TableMetadataTree* tree = MetadataNew();
+            if (!tree) return fail(kMsgBadLegacyLine);
             if (!MetadataParseSection(tree, file)) {
-                if (made) MetadataFree(tree);
+                MetadataFree(tree);
                 return fail(kMsgBadLegacyLine);
             }
-            b->metadata = tree;
+            if (context->metadataTree) MetadataFree(static_cast<TableMetadataTree*>(context->metadataTree));
+            context->metadataTree = tree;
+            context->metadataWritable = MetadataIsReadOnly(tree) ? 0 : 1;
+            context->seamless = MetadataIsSeamless(tree);
+            context->drillDown = MetadataIsDrilldown(tree);
         } else {
             return fail(kMsgBadLegacyLine);
         }
