@@ -2,13 +2,19 @@
 // for statement files and -server) the named files run in the terminal.
 #include "frame/appmain.h"
 #include "interchange/autobus.h"
+#include "interchange/automapwin.h"
+#include "mapwin/maprec.h"
 #include "mapwin/texthalo.h"
 
 int main(int argc, char** argv) {
+    // The map window's text effects reach the frame's text drawing through its hooks.
+    MapWinDrawStart();
+    // Map windows open for the Map statement, also in runs without the frame,
+    // and automation reaches them through its hooks.
+    MapWinStart();
+    InterchangeMapHooksInstall();
     // Started for automation: serve clients on the session bus until none holds the program.
     int served = AutomationRun(argc, argv);
     if (served >= 0) return served;
-    // The map window's text effects reach the frame's text drawing through its hooks.
-    MapWinDrawStart();
     return FrameProgramMain(argc, argv);
 }

@@ -53,7 +53,7 @@ constexpr int kExprPtrSize = static_cast<int>(sizeof(void*));
 constexpr int kExprVarOpSize = 2 + 2 * kExprPtrSize + 2;
 // The table engine builds plain column references itself (tables/exprcode.h).
 static_assert(kCodeOpEnd == kOpEnd && kCodeOpConstant == kOpConstant && kCodeConstColumn == kConstColumn &&
-              kCodePtrSize == kExprPtrSize);
+              kCodeConstDerived == kConstDerived && kCodePtrSize == kExprPtrSize);
 
 // Class byte: what an expression depends on (rises only).
 enum : std::uint8_t {

@@ -59,6 +59,11 @@ struct KestrelHooks {
     // close, and no question before Close All.
     Flag16 (*tableClosePrompt)(TableRec* table, int allowCancel, int raiseFrame);
     Flag16 (*closeAllPrompt)(int ask);
+
+    // Opens a map window over the tables of a Map statement (initialRect
+    // {top, left, bottom, right} in pixels, or null). Empty: map windows are
+    // not available (the statement says so).
+    Flag16 (*mapOpen)(TableRec* const* tables, int count, const std::int16_t* initialRect);
 };
 
 // Copies the table; null empties every hook.

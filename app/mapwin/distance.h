@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "coordsys/units.h"
+
 // How a map shows numbers of one kind (coordinates, distances, areas).
 struct UnitDisplayFormat {
     std::int16_t unit;         // UnitCode; 13 is the degree
@@ -12,7 +14,7 @@ struct UnitDisplayFormat {
     std::uint8_t display;      // with the degree unit, 1: degrees, minutes and seconds
 };
 
-constexpr std::int16_t kUnitDegree = 13;
+// kUnitDegree (13) comes from coordsys/units.h.
 constexpr std::int16_t kNoDecimalLimit = 50;
 
 double NumRoundSignificant(double value, const UnitDisplayFormat* format);

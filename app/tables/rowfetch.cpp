@@ -215,8 +215,6 @@ Flag16 BaseTableEditRow(BaseTableRec* b, std::int32_t row, std::int16_t* outPres
 
 Flag16 BaseTableLoadRow(BaseTableRec* b, std::int32_t row) {
     if (!b) return 0;
-    // Linked columns (Add Column) are brought up to date by their own code,
-    // which is not built here; a base table without links reads straight on.
     std::int16_t present = 0;
     if (b->edit && !b->bypassEdit) {
         Flag16 r = BaseTableEditRow(b, row, &present);

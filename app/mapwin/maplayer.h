@@ -1,0 +1,154 @@
+#pragma once
+// One layer of a map window: the table it draws, how it is displayed, what it
+// allows, and the transform from its table's coordinate system into the map's.
+#include <cstdint>
+
+#include "coordsys/xform.h"
+#include "core/types.h"
+#include "geometry/styles.h"
+
+struct TableRec;
+struct BaseTableRec;
+struct MapWinRec;
+struct LabelState;
+struct HotlinkRec;
+struct ThemeRec;
+struct RasterDisplayRec;
+
+// Layer flag bits.
+enum : std::uint32_t {
+    kLayerEditable = 0x1,
+    kLayerSelectable = 0x2,
+    kLayerZoomLayering = 0x4,
+    kLayerCosmetic = 0x8,
+    kLayerArrows = 0x10,
+    kLayerCentroids = 0x20,
+    kLayerNodes = 0x40,
+    kLayerNotDrawn = 0x100,    // the drawing pipeline passes the layer over
+    kLayerLabelsHere = 0x400,  // labels of it and the layers beneath are drawn right after it
+};
+
+// Display modes.
+enum : std::uint8_t {
+    kLayerDisplayOff = 0,
+    kLayerDisplayGraphic = 1,
+    kLayerDisplayGlobal = 2,
+    kLayerDisplayValue = 3
+};
+
+// Layer kind codes (LayerKindCode).
+enum : int {
+    kLayerKindCosmetic = 0,
+    kLayerKindGraphic = 1,
+    kLayerKindVector = 2,
+    kLayerKindChart = 3,
+    kLayerKindGraduated = 4,
+    kLayerKindDotDensity = 5,
+    kLayerKindRanges = 6,
+    kLayerKindGridContinuous = 7,
+    kLayerKindGridClassified = 8,
+    kLayerKindRaster = 10,
+    kLayerKindVectorOther = 11,
+    kLayerKindWms = 13,
+};
+
+struct LayerRec {
+    LayerRec* next;
+    TableRec* table;
+    BaseTableRec* baseTable;
+    std::uint8_t displayMode;
+    std::int16_t globalChosen;
+    std::uint32_t flags;
+    PenStyle globalLinePen;
+    PenStyle globalBorderPen;
+    BrushStyle globalBrush;
+    FontStyle globalFont;
+    SymbolStyle globalSymbol;
+    double zoomMin;
+    double zoomMax;
+    std::uint16_t zoomUnits;
+    ThemeRec* theme;
+    LabelState* labelState;
+    CoordTransform mapTransform;
+    std::int32_t drawnRowHint;
+    std::int16_t themeNumber;
+    std::int16_t themeCount;
+    std::int32_t controlPosition;
+    LayerRec* sourceLayer;
+    MapWinRec* map;
+    void* seamless;
+    std::uint32_t tableLink;
+    MemHandle legendItems;
+    void* legendFrame;
+    HotlinkRec* hotlink;
+    RasterDisplayRec* rasterDisplay;
+};
+
+// {first, last}; first is the top layer.
+struct LayerList {
+    LayerRec* first;
+    LayerRec* last;
+};
+
+// Allocation and lifetime. The handle is the record's block.
+Flag16 LayerAlloc(MemHandle* handle, LayerRec** layer);
+Flag16 LayerAllocEx(MemHandle* handle, LayerRec** layer, int withLabel, int withHotlink);
+Flag16 LayerAllocBare(MemHandle* handle, LayerRec** layer);
+void LayerInit(LayerRec* layer, TableRec* table);
+Flag16 LayerFree(MemHandle* handle, LayerRec* layer);
+Flag16 LayerCopyInto(const LayerRec* source, LayerRec* target, int keepSource);
+Flag16 LayerNewCopy(const LayerRec* source, MemHandle* handle, LayerRec** layer);
+Flag16 LayerCopySettings(LayerRec* target, const LayerRec* source);
+// The record's block from the record (every layer is one block).
+MemHandle LayerHandleOf(LayerRec* layer);
+
+// Accessors.
+TableRec* LayerGetTable(const LayerRec* layer);
+BaseTableRec* LayerGetMapData(const LayerRec* layer);
+TableRec* LayerGetSourceTable(const LayerRec* layer);
+Flag16 LayerTableIsWritable(const LayerRec* layer);
+void LayerSetMap(LayerRec* layer, MapWinRec* map);
+void LayerSetDisplayMode(LayerRec* layer, int on);
+
+// Kinds.
+int LayerKindCode(const LayerRec* layer);
+int LayerGetKind(const LayerRec* layer);
+int LayerKindClass(const LayerRec* layer);
+// 1 points, 2 lines, 3 regions, 4 the fourth counter.
+int TableMainObjectClass(const TableRec* table);
+std::int32_t LayerThemeDrawOrder(const LayerRec* layer);
+
+// Predicates.
+Flag16 LayerIsListed(const LayerRec* layer);
+Flag16 LayerIsSeamless(const LayerRec* layer);
+Flag16 LayerIsRaster(const LayerRec* layer);
+Flag16 LayerIsGrid(const LayerRec* layer);
+Flag16 LayerIsWmsImage(const LayerRec* layer);
+Flag16 LayerIsPlainVector(const LayerRec* layer);
+Flag16 LayerIsSelectableVector(const LayerRec* layer);
+Flag16 LayerIsNumbered(const LayerRec* layer);
+Flag16 LayerIsEditable(const LayerRec* layer);
+Flag16 LayerIsEditableAndShown(const LayerRec* layer);
+Flag16 LayerIsPlainUnlinked(const LayerRec* layer);
+Flag16 LayerIsImageOrGrid(const LayerRec* layer);
+Flag16 LayerIsImageLike(const LayerRec* layer);
+Flag16 LayerHasThemeNumber(const LayerRec* layer);
+Flag16 LayerIsSelectable(const LayerRec* layer);
+Flag16 LayerIsRasterImage(const LayerRec* layer);
+Flag16 LayerIsWms(const LayerRec* layer);
+
+// Whether the layer's table is still open (a closed table's record is gone).
+Flag16 LayerTableStillOpen(const LayerRec* layer);
+
+// Whether the layer is drawn at the map's settled zoom (display on, and inside
+// its zoom range when zoom layering is on).
+Flag16 LayerVisibleAtZoom(const LayerRec* layer, const MapWinRec* map);
+
+// The list routines the map needs: the n-th layer from the top (0-based) or
+// null; the number of layers; every layer's owning map.
+LayerRec* LayerListNth(const LayerList* list, int index);
+int LayerListCount(const LayerList* list);
+void LayerListSetMap(LayerList* list, MapWinRec* map);
+// Appends at the bottom (atTop 0) or puts on top.
+void LayerListInsert(LayerList* list, LayerRec* layer, int atTop);
+Flag16 LayerListRemove(LayerList* list, LayerRec* layer);

@@ -1,0 +1,291 @@
+// The map window record: creation for the Map statement, the creation event,
+// the cosmetic layer, teardown, and the window kind's event handler.
+#include "mapwin/maprec.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/errors.h"
+#include "core/memory.h"
+#include "frame/dispatch.h"
+#include "frame/offscreen.h"
+#include "kestrel/layer.h"
+#include "mapwin/mapclip.h"
+#include "mapwin/maphost.h"
+#include "mapwin/mappipeline.h"
+#include "mapwin/mapsys.h"
+#include "mapwin/mapupdate.h"
+#include "mapwin/mapview.h"
+#include "res/msgids.h"
+#include "tables/tablerec.h"
+
+namespace {
+
+// The handle of a record is kept in front of it, as for layers.
+struct MapBlock {
+    MemHandle self;
+    MapWinRec rec;
+};
+
+void FreeLayerList(LayerList* list) {
+    while (list->first) {
+        LayerRec* l = list->first;
+        list->first = l->next;
+        LayerFree(nullptr, l);
+    }
+    list->last = nullptr;
+}
+
+void MapWinEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
+    auto* rec = static_cast<MapWinRec*>(record);
+    if (!rec || !event) return;
+    switch (MapSysEventKind(event)) {
+        case kMapEvCreate:
+            // A failed creation leaves the cosmetic layer null; MapWinCreate closes the window.
+            MapWinOnCreate(window, rec);
+            break;
+        case kMapEvUpdate:
+            if (rec->layers.first) MapWinPaint(window, rec, event);
+            break;
+        case kMapEvSize:
+            if (rec->cosmeticLayer) MapWinOnSize(window, event, rec);
+            break;
+        case kMapEvClose: {
+            // Destroy events reach no kind handler: the record goes with the close.
+            MapWinRec* r = rec;
+            MapSysSetKindData(window, nullptr);
+            MapWinDestroy(window, &r);
+            OffscreenRelease(window);
+            MapSysDestroy(window);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+Flag16 MapOpenHook(TableRec* const* tables, int count, const std::int16_t* initialRect) {
+    return MapWinOpenTables(tables, count, initialRect, nullptr);
+}
+
+}  // namespace
+
+MapWinRec* MapWinFromWindow(PwlWindow* window) {
+    int kind = 0;
+    void* data = MapSysKindData(window, &kind);
+    if (kind != 1 && kind != 27) return nullptr;
+    return static_cast<MapWinRec*>(data);
+}
+
+PwlWindow* MapWinWindowOf(const MapWinRec* rec) {
+    return MapSysWindowOfRecord(rec);
+}
+
+PwlWindow* MapWinFromId(std::int32_t id) {
+    return MapSysFromId(id);
+}
+
+std::int32_t MapWinIdOf(PwlWindow* window) {
+    return MapSysIdOf(window);
+}
+
+PwlWindow* MapWinLastWindow() {
+    return MapSysLastOfKind(1);
+}
+
+Flag16 MapWinCreate(LayerList* layerList, const std::int16_t* initialRect, PwlWindow** window) {
+    if (window) *window = nullptr;
+    if (!layerList || !layerList->first) return 0;
+    if (!MapWinHostEnsure()) {
+        FreeLayerList(layerList);
+        ReportError(kSevError, kMsgNotAvailable, "Map");
+        return 0;
+    }
+    std::int16_t rect[4] = {20, 20, 420, 620};
+    if (initialRect && initialRect[2] > initialRect[0] && initialRect[3] > initialRect[1])
+        std::memcpy(rect, initialRect, sizeof rect);
+    MemHandle h = nullptr;
+    MapBlock* block = nullptr;
+    if (!AllocHandle(static_cast<std::uint32_t>(sizeof(MapBlock)), &h, &block)) {
+        FreeLayerList(layerList);
+        return 0;
+    }
+    std::memset(block, 0, sizeof *block);
+    block->self = h;
+    MapWinRec* rec = &block->rec;
+    rec->layers = *layerList;
+    *layerList = LayerList{};
+    rec->pendingLayer = -1;
+    rec->scrollBars = 0;
+    LayerListSetMap(&rec->layers, rec);
+    PwlWindow* w = MapSysCreateWindow(rect, rec);
+    if (!w || !MapSysIsValid(w) || !rec->cosmeticLayer) {
+        // The creation event failed (and reported) or the window never came.
+        bool live = w && MapSysIsValid(w);
+        if (live) MapSysSetKindData(w, nullptr);
+        MapWinRec* r = rec;
+        MapWinDestroy(live ? w : nullptr, &r);
+        if (live) MapSysDestroy(w);
+        return 0;
+    }
+    WinOffscreenMark(w);
+    MapSysShow(w);
+    MapSysProcessPending();
+    MapWinRedrawNow(w);
+    if (window) *window = w;
+    return 1;
+}
+
+Flag16 MapWinOnCreate(PwlWindow* window, MapWinRec* rec) {
+    MapWinUpdateTitle(window, rec);
+    rec->zoom = 1.0;
+    rec->closing = 0;
+    rec->smartPan = 0;
+    rec->viewFlag = 0;
+    MapWinResetDrawState(rec);
+    rec->resizeKeepsZoom = 1;
+    rec->statusMode = 1;
+    rec->editMode = 0;
+    rec->editableLayer = nullptr;
+    rec->imageLayer = nullptr;
+    MapWinInitView(window, rec);
+    MapDefaultUnitsArgs units{&rec->coordSys, &rec->xyUnits.unit, &rec->distanceUnits.unit,
+                              &rec->areaUnits.unit};
+    MapWinDefaultUnits(&units);
+    rec->xyUnits.significant = 10;
+    rec->distanceUnits.significant = rec->areaUnits.significant = 4;
+    rec->xyUnits.maxDecimals = rec->distanceUnits.maxDecimals = rec->areaUnits.maxDecimals = 50;
+    rec->xyUnits.display = 1;
+    rec->distanceUnits.display = rec->areaUnits.display = 0;
+    rec->distanceType = CSysGetType(&rec->coordSys) == 0 ? 1 : 0;
+    if (!rec->clip) MapWinClipAlloc(&rec->clip);
+    DRect initial{};
+    MapWinComputeBounds(window, rec, &initial, 0);
+    rec->cosmeticLayer = MapWinCreateCosmeticLayer(window, rec);
+    if (!rec->cosmeticLayer) {
+        ReportError(kSevError, kMsgCosmeticLayerFailed);
+        return 0;
+    }
+    MapWinRegisterTables(window, rec);
+    MapWinSetView(window, rec, &initial, 0, 0);
+    rec->savedView = rec->view;
+    rec->recording.last = 0;
+    return 1;
+}
+
+LayerRec* MapWinCreateCosmeticLayer(PwlWindow* window, MapWinRec* rec) {
+    MemHandle h = nullptr;
+    LayerRec* layer = nullptr;
+    if (!LayerAllocBare(&h, &layer)) return nullptr;
+    TableRec* table = CreatePrivateTable(kClassCosmetic, window);
+    if (!table) {
+        LayerFree(&h, layer);
+        return nullptr;
+    }
+    table->hidden = 1;
+    LayerInit(layer, table);
+    layer->flags &= ~(kLayerEditable | kLayerSelectable | kLayerZoomLayering);
+    layer->flags |= kLayerCosmetic;
+    layer->displayMode = kLayerDisplayGraphic;
+    layer->map = rec;
+    return layer;
+}
+
+void LayerGetCoordSys(const LayerRec* layer, CoordSysRec* out) {
+    const BaseTableRec* base = layer && LayerTableStillOpen(layer) ? layer->baseTable : nullptr;
+    if (base && base->mapPart.storageKind != 0 && base->mapPart.coordsys.forward &&
+        base->mapPart.coordsys.inverse)
+        *out = base->mapPart.coordsys;
+    else
+        CSysInitPlain(out);
+}
+
+void MapWinSetCoordSysFromTable(PwlWindow* window, MapWinRec* rec, CoordSysRec* out) {
+    if (CSysGetType(&rec->coordSys) == 0) {
+        DRect bounds{};
+        MapWinComputeBounds(window, rec, &bounds, 1);
+        CSysCopyWithBounds(out, &rec->coordSys, &bounds);
+    } else {
+        CSysCopyWithBounds(out, &rec->coordSys, nullptr);
+    }
+}
+
+Flag16 MapWinFreeLayer(PwlWindow*, LayerRec** layer) {
+    if (!layer || !*layer) return 0;
+    LayerRec* l = *layer;
+    // The cosmetic table belongs to the layer; the tables of other layers to their users.
+    if (l->table && (l->flags & kLayerCosmetic) && l->table->tableClass == kClassCosmetic)
+        CloseTable(l->table);
+    LayerFree(nullptr, l);
+    *layer = nullptr;
+    return 1;
+}
+
+Flag16 MapWinDestroy(PwlWindow* window, MapWinRec** recPtr) {
+    if (!recPtr || !*recPtr) return 0;
+    MapWinRec* rec = *recPtr;
+
+    if (rec->closing) return 1;
+    rec->closing = 1;
+    if (rec->cosmeticLayer) MapWinFreeLayer(window, &rec->cosmeticLayer);
+    while (rec->layers.first) {
+        LayerRec* l = rec->layers.first;
+        rec->layers.first = l->next;
+        MapWinFreeLayer(window, &l);
+    }
+    rec->layers.last = nullptr;
+    if (rec->clip) MapWinClipFree(&rec->clip);
+    std::free(rec->captionText);
+    rec->captionText = nullptr;
+    auto* block = reinterpret_cast<MapBlock*>(reinterpret_cast<char*>(rec) - offsetof(MapBlock, rec));
+    MemHandle h = block->self;
+    FreeHandle(&h);
+    *recPtr = nullptr;
+    return 1;
+}
+
+void MapWinSetCaption(MapWinRec* rec, const char* text) {
+    if (!rec) return;
+    std::free(rec->captionText);
+    rec->captionText = text && *text ? strdup(text) : nullptr;
+}
+
+double MapWinStyleScale(const MapWinRec* rec) {
+    return rec && rec->styleScale != 0 ? rec->styleScale : 1.0;
+}
+void MapWinSetStyleScale(MapWinRec* rec, double scale) {
+    if (rec) rec->styleScale = scale == 1.0 ? 0 : scale;
+}
+
+Flag16 MapWinOpenTables(TableRec* const* tables, int count, const std::int16_t* initialRect,
+                        PwlWindow** window) {
+    LayerList list{};
+    for (int i = 0; i < count; ++i) {
+        MemHandle h = nullptr;
+        LayerRec* layer = nullptr;
+        if (!LayerAlloc(&h, &layer)) {
+            FreeLayerList(&list);
+            return 0;
+        }
+        LayerInit(layer, tables[i]);
+        LayerListInsert(&list, layer, 0);
+    }
+    return MapWinCreate(&list, initialRect, window);
+}
+
+void MapWinStart() {
+    FrameSetKindHandler(1, &MapWinEventHandler);
+    KestrelHooks up = *KestrelGetHooks();
+    up.mapOpen = &MapOpenHook;
+    KestrelSetHooks(&up);
+}
+
+void MapWinStop() {
+    FrameSetKindHandler(1, nullptr);
+    KestrelHooks up = *KestrelGetHooks();
+    up.mapOpen = nullptr;
+    KestrelSetHooks(&up);
+    MapWinHostEnd();
+}

@@ -1,0 +1,141 @@
+#pragma once
+// The map window record (window kind 1) and its lifecycle.
+//
+// How the rest of the map window reaches it:
+//  - the record of a window: MapWinFromWindow (window); its layers: rec->layers
+//    (first = top), LayerListNth (&rec->layers, i) with 0-based indexes,
+//    rec->layerCount, rec->cosmeticLayer (drawn above every layer);
+//  - redraw: MapWinRedraw (window) for everything (honours redrawSuspended),
+//    MapWinRefreshOrRedraw (window, rec, fromLayer) for the layers above one,
+//    MapWinLayersChanged (window, rec, depth, noRedraw) after a change of the
+//    layer list (mapupdate.h); drawing itself is MapWinDrawContent (mappipeline.h);
+//  - the view: MapWinSetView, MapWinSetViewByCenter, MapWinSetZoom,
+//    MapWinCenterAt, MapWinPanBy, MapWinPreviousView (mapview.h); every change
+//    ends in MapWinViewChanged; pixels and map coordinates: MapWinPixelToMap,
+//    MapWinMapToPixel (mapview.h).
+#include <cstdint>
+
+#include "coordsys/coordsys.h"
+#include "core/types.h"
+#include "geometry/rect.h"
+#include "geometry/styles.h"
+#include "mapwin/distance.h"
+#include "mapwin/maplayer.h"
+
+struct PwlWindow;
+struct MapClipRec;
+struct CoordTransform;
+
+// The scroll state of the view: the whole extent, the view origin and the
+// scroll bars' reference (0..16384 range).
+struct MapScrollState {
+    double originX, originY;
+    double width, height;
+    double refX, refY;
+    std::int32_t sizeX, sizeY;
+    std::int16_t flag;
+};
+
+// Drawing inside a layout frame.
+struct MapFrameClip {
+    std::int32_t deviceRect[4];
+    PwlWindow* layoutWindow;
+    void* frameObject;
+    const CoordTransform* layoutTransform;
+    std::int16_t on;
+};
+
+// Drawing-recording state.
+struct MapRecording {
+    char fileName[260];
+    std::int16_t counter;
+    std::int32_t handle;
+    std::uint8_t flag;
+    std::uint8_t word[4];
+    std::int32_t last;
+};
+
+struct MapWinRec {
+    // The view part: one leading block (copied whole by the 3D and prism windows).
+    CoordSysRec coordSys;  // view-bound: its integer coordinates are window pixels
+    MapScrollState scroll;
+    DRect wholeBounds;
+    DRect view;
+    DRect savedView;
+    UnitDisplayFormat xyUnits;  // display byte: 0 decimal degrees, 1 DMS, 2 grid reference
+    UnitDisplayFormat distanceUnits;
+    UnitDisplayFormat areaUnits;
+    std::uint16_t distanceType;  // 0 spherical, 1 Cartesian
+    std::uint8_t statusMode;     // 0 scale, 1 zoom, 2 cursor, 3 distance
+    std::uint8_t resizeKeepsZoom;
+    std::uint8_t editMode;
+    std::uint8_t autoscroll;
+    std::uint8_t smartPan;
+    std::int16_t viewFlag;
+    double measuredDistance;
+    // End of the view part.
+    LayerList layers;
+    LayerRec* cosmeticLayer;
+    std::int16_t layerCount;
+    LayerRec* editableLayer;
+    double zoom;  // view width in distanceUnits
+    double settledZoom;
+    double scale;
+    DPoint cursorPos;
+    FontStyle captionFont;
+    char* captionText;  // one-shot caption of the next window export (malloc'd)
+    MapClipRec* clip;
+    std::int16_t redrawSuspended;
+    std::int16_t pendingRedraw;
+    std::int32_t pendingLayer;
+    LayerRec* imageLayer;
+    std::int16_t scrollBars;
+    LayerRec* overlayLayer;
+    void* labelState;
+    std::int16_t closing;
+    double styleScale;  // 0 means 1
+    MapFrameClip frameClip;
+    MapRecording recording;
+    std::int16_t nothingToShow;  // no layer holds objects: the window says so on screen
+};
+
+// The map record of a map window (kind 1) or a cartographic legend window
+// (kind 27); null for any other window.
+MapWinRec* MapWinFromWindow(PwlWindow* window);
+// The window a map record belongs to, or null.
+PwlWindow* MapWinWindowOf(const MapWinRec* rec);
+
+// A window by its language id (0: none), and the id of a window.
+PwlWindow* MapWinFromId(std::int32_t id);
+std::int32_t MapWinIdOf(PwlWindow* window);
+
+// The most recently made map window, or null.
+PwlWindow* MapWinLastWindow();
+
+// Opens a map window over the layers (the list is taken over: on failure the
+// layers are freed). initialRect {top, left, bottom, right} or null. The new
+// window is given in *window when that is not null.
+Flag16 MapWinCreate(LayerList* layerList, const std::int16_t* initialRect, PwlWindow** window = nullptr);
+Flag16 MapWinOnCreate(PwlWindow* window, MapWinRec* rec);
+LayerRec* MapWinCreateCosmeticLayer(PwlWindow* window, MapWinRec* rec);
+void MapWinSetCoordSysFromTable(PwlWindow* window, MapWinRec* rec, CoordSysRec* out);
+void LayerGetCoordSys(const LayerRec* layer, CoordSysRec* out);
+// Frees the record and everything it owns; a second call does nothing.
+Flag16 MapWinDestroy(PwlWindow* window, MapWinRec** rec);
+Flag16 MapWinFreeLayer(PwlWindow* window, LayerRec** layer);
+
+// Sets the one-shot caption of the next window export.
+void MapWinSetCaption(MapWinRec* rec, const char* text);
+
+// The style scale in force (1 when the field holds 0); setting 1.0 stores 0.
+double MapWinStyleScale(const MapWinRec* rec);
+void MapWinSetStyleScale(MapWinRec* rec, double scale);
+
+// Builds the layers of a Map statement over the tables and opens the window.
+Flag16 MapWinOpenTables(TableRec* const* tables, int count, const std::int16_t* initialRect,
+                        PwlWindow** window);
+
+// Start-up of the map window: fills the hooks of the layers below that open
+// and reach map windows.
+void MapWinStart();
+void MapWinStop();

@@ -1,0 +1,47 @@
+#pragma once
+// The window-layer services the map window uses, in plain terms: the map's
+// own files keep the program's point and rectangle types, which the window
+// layer's headers define differently.
+#include <cstdint>
+#include <vector>
+
+#include "core/types.h"
+
+struct PwlWindow;
+struct PwlEvent;
+struct TableRec;
+
+int MapSysEventKind(const PwlEvent* event);
+enum : int { kMapEvCreate = 0, kMapEvSize = 3, kMapEvUpdate = 4, kMapEvClose = 5 };
+
+Flag16 MapSysIsValid(PwlWindow* window);
+// Window ids of the statement language and automation.
+PwlWindow* MapSysFromId(std::int32_t id);
+std::int32_t MapSysIdOf(PwlWindow* window);
+void MapSysClientSize(PwlWindow* window, int* width, int* height);
+// A registered document window of kind 1 with the record as its data.
+PwlWindow* MapSysCreateWindow(const std::int16_t* rect, void* record);
+void MapSysDestroy(PwlWindow* window);
+void MapSysShow(PwlWindow* window);
+void MapSysProcessPending();
+void MapSysSetKindData(PwlWindow* window, void* record);
+void* MapSysKindData(PwlWindow* window, int* kind);
+// The registry record's window for a kind record, or null.
+PwlWindow* MapSysWindowOfRecord(const void* record);
+PwlWindow* MapSysLastOfKind(int kind);
+Flag16 MapSysHasOwnTitle(PwlWindow* window);
+void MapSysSetTitle(PwlWindow* window, const char* title);
+void MapSysSetShownTables(PwlWindow* window, const std::vector<TableRec*>& tables);
+
+// Drawing into what the window draws into now (its picture, or an output bitmap).
+void MapSysFill(PwlWindow* window, int l, int t, int r, int b, std::uint32_t rgb);
+void MapSysText(PwlWindow* window, int h, int v, const char* text, std::uint32_t rgb);
+
+// The window's own image as shown (not the picture being drawn), 0x00RRGGBB.
+Flag16 MapSysScreenPixels(PwlWindow* window, int* width, int* height, std::vector<std::uint32_t>* pixels);
+
+// Drawing for output: the window's drawing goes into a bitmap of the size
+// until MapSysOutputEnd, which gives the pixels (0x00RRGGBB, rows top-down).
+struct MapSysOutput;
+MapSysOutput* MapSysOutputBegin(PwlWindow* window, int width, int height);
+Flag16 MapSysOutputEnd(MapSysOutput* output, std::vector<std::uint32_t>* pixels);

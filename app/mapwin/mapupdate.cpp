@@ -1,0 +1,181 @@
+// What follows a change of a map's layers or size, and small text helpers.
+#include "mapwin/mapupdate.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "coordsys/coordsys.h"
+#include "coordsys/units.h"
+#include "coordsys/xform.h"
+#include "core/errors.h"
+#include "frame/dispatch.h"
+#include "mapwin/mappipeline.h"
+#include "mapwin/maprec.h"
+#include "mapwin/mapsys.h"
+#include "mapwin/mapview.h"
+#include "tables/tablerec.h"
+
+namespace {
+std::string LayerName(const LayerRec* l) {
+    return LayerTableStillOpen(l) ? std::string(l->table->alias).substr(0, 42) : std::string();
+}
+}  // namespace
+
+void MapWinUpdateTitle(PwlWindow* window, MapWinRec* map) {
+    if (!map || MapSysHasOwnTitle(window)) return;
+    const LayerRec* lastLayer = map->layers.last;
+    std::string last = LayerName(lastLayer);
+    std::size_t limit = 30 - std::min<std::size_t>(last.size(), 28);
+    std::string text;
+    std::size_t cut = 0;
+    const LayerRec* l = map->layers.first;
+    for (; l; l = l->next) {
+        if (text.size() > limit) break;
+        if (l->themeNumber) continue;
+        cut = text.size();
+        if (!text.empty()) text += ",";
+        text += LayerName(l);
+    }
+    if (l) {
+        if (cut) {
+            text.resize(cut);
+            text += ",...";
+        } else if (l != lastLayer) {
+            text += ",...";
+        }
+        text += ",";
+        text += last;
+    }
+    if (window) MapSysSetTitle(window, text.c_str());
+}
+
+Flag16 MapWinRegisterTables(PwlWindow* window, MapWinRec* map) {
+    std::vector<TableRec*> tables;
+    int n = 0;
+    for (LayerRec* l = map->layers.first; l; l = l->next, ++n)
+        if (LayerTableStillOpen(l)) tables.push_back(l->table);
+    if (LayerTableStillOpen(map->cosmeticLayer)) tables.push_back(map->cosmeticLayer->table);
+    if (LayerTableStillOpen(map->overlayLayer)) tables.push_back(map->overlayLayer->table);
+    if (window) MapSysSetShownTables(window, tables);
+    map->layerCount = static_cast<std::int16_t>(n);
+    return 1;
+}
+
+void MapWinLayersChanged(PwlWindow* window, MapWinRec* map, int depth, int noRedraw) {
+    LayerListSetMap(&map->layers, map);
+    MapWinComputeBounds(window, map, nullptr, 0);
+    MapWinUpdateTitle(window, map);
+    MapWinRegisterTables(window, map);
+    MapWinRebuildTransforms(window, map);
+    if (noRedraw) return;
+    if (map->redrawSuspended)
+        map->pendingLayer = map->pendingLayer < 0 ? depth : map->pendingLayer + depth;
+    else
+        MapWinRefreshOrRedraw(window, map, depth);
+}
+
+void MapWinResetDrawState(MapWinRec* map) {
+    std::memset(&map->captionFont, 0, sizeof map->captionFont);
+    std::strcpy(map->captionFont.faceName, "Arial");
+    map->captionFont.pointSize = 9;
+    map->captionFont.style = 0x20;
+    map->captionFont.backColour = 0xFFFFFF;
+    std::free(map->captionText);
+    map->captionText = nullptr;
+}
+
+std::int16_t MapWinDefaultUnits(const MapDefaultUnitsArgs* a) {
+    if (!a || (!a->xyUnit && !a->distanceUnit && !a->areaUnit)) return 0;
+    std::int16_t units = CSysGetUnits(a->coordSys);
+    std::int16_t dist, area;
+    if (CSysGetType(a->coordSys) >= 1) {
+        dist = kUnitMile;
+        area = kUnitSquareMile;
+    } else {
+        dist = units;
+        area = static_cast<std::int16_t>(UnitAreaUnit(units));
+    }
+    if (a->xyUnit) *a->xyUnit = units;
+    if (a->distanceUnit) *a->distanceUnit = dist;
+    if (a->areaUnit) *a->areaUnit = area;
+    return area;
+}
+
+Flag16 MapWinZoomToLayerExtent(PwlWindow* window, MapWinRec* map, LayerRec* layer, int redraw) {
+    DRect r{};
+    bool any = false;
+    for (LayerRec* l = layer ? layer : map->layers.first; l; l = layer ? nullptr : l->next) {
+        const BaseTableRec* b = LayerTableStillOpen(l) ? l->baseTable : nullptr;
+        if (!b || !b->mapPart.storageKind) continue;
+        const MapPartRec& p = b->mapPart;
+        const IntRect& x = p.extent;
+        if (x.x1 > x.x2 || x.y1 > x.y2 || (x.x1 == 0 && x.y1 == 0 && x.x2 == 0 && x.y2 == 0)) continue;
+        DRect e{};
+        CSysIntRectToRawUnits(&p.extent, &e, &p.coordsys);
+        if (e.x1 > e.x2) std::swap(e.x1, e.x2);
+        if (e.y1 > e.y2) std::swap(e.y1, e.y2);
+        if (!any) {
+            r = e;
+            any = true;
+        } else {
+            r.x1 = std::min(r.x1, e.x1);
+            r.y1 = std::min(r.y1, e.y1);
+            r.x2 = std::max(r.x2, e.x2);
+            r.y2 = std::max(r.y2, e.y2);
+        }
+    }
+    if (!any) return 0;
+    if (r.x2 == r.x1 && r.y2 == r.y1) {
+        DPoint c{r.x1, r.y1};
+        return MapWinSetViewByCenter(window, map, &c, map->zoom, redraw, 1);
+    }
+    double dx = (r.x2 - r.x1) / 16, dy = (r.y2 - r.y1) / 16;
+    DRect v{r.x1 - dx, r.y1 - dy, r.x2 + dx, r.y2 + dy};
+    return MapWinSetView(window, map, &v, redraw, 1);
+}
+
+void MapWinOnSize(PwlWindow* window, PwlEvent*, MapWinRec* map) {
+    if (map->resizeKeepsZoom) {
+        DPoint c{(map->view.x1 + map->view.x2) / 2, (map->view.y1 + map->view.y2) / 2};
+        MapWinSetViewByCenter(window, map, &c, map->zoom, 1, 0);
+    } else {
+        bool equal = map->view.x1 == map->savedView.x1 && map->view.x2 == map->savedView.x2 &&
+                     map->view.y1 == map->savedView.y1 && map->view.y2 == map->savedView.y2;
+        MapWinSyncViewRect(window, map);
+        if (equal) map->savedView = map->view;
+        MapWinRebuildTransforms(window, map);
+    }
+}
+
+void MapWinClientSizeInUnits(PwlWindow* window, double* width, double* height) {
+    IntRect c{};
+    MapWinClientRect(window, &c);
+    const ScreenMetrics* m = FrameScreenMetrics();
+    double px = m && m->ppiX > 0 ? m->ppiX : 96, py = m && m->ppiY > 0 ? m->ppiY : 96;
+    if (width) *width = (c.x2 - c.x1) / px;
+    if (height) *height = (c.y2 - c.y1) / py;
+}
+
+Flag16 WinPointsApart(const std::int16_t* a, const std::int16_t* b) {
+    return std::abs(a[0] - b[0]) > 8 || std::abs(a[1] - b[1]) > 8;
+}
+
+std::int16_t SegmentAngleTenths(const IntPoint* points, const CoordTransform* transform) {
+    DPoint p[2];
+    XformDataToViewPointsD(transform, points, p, 2);
+    if (p[1].x < p[0].x) std::swap(p[0], p[1]);
+    double dx = p[1].x - p[0].x, dy = -(p[1].y - p[0].y);
+    if (dy == 0) return 0;
+    if (dx == 0) return 2700;
+    int a = static_cast<int>(std::lround(std::atan2(dy, dx) * 180 / 3.141592653589793 * 10)) % 3600;
+    if (a < 0) a += 3600;
+    return static_cast<std::int16_t>(a);
+}
+
+void StrCrToLf(char* text) {
+    for (; text && *text; ++text)
+        if (*text == '\r') *text = '\n';
+}

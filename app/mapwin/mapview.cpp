@@ -1,0 +1,494 @@
+// The view of a map window: set by rectangle, by centre and zoom, by a tool
+// rectangle, by panning and from the previous view; the whole extent of the
+// layers; the per-layer transforms rebuilt once per view change.
+#include "mapwin/mapview.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "coordsys/units.h"
+#include "coordsys/xform.h"
+#include "core/errors.h"
+#include "frame/dispatch.h"
+#include "geometry/mapobject.h"
+#include "mapwin/mappipeline.h"
+#include "mapwin/maprec.h"
+#include "mapwin/mapsys.h"
+#include "res/msgids.h"
+#include "tables/searchcursor.h"
+#include "tables/tablerec.h"
+
+namespace {
+
+// The size the map is drawn at while it is drawn for output (0: the window's).
+PwlWindow* gOutputWindow = nullptr;
+int gOutputWidth = 0, gOutputHeight = 0;
+
+void DeviceRect(PwlWindow* window, IntRect* out) {
+    MapWinClientRect(window, out);
+}
+
+DRect Normalized(DRect r) {
+    if (r.x1 > r.x2) std::swap(r.x1, r.x2);
+    if (r.y1 > r.y2) std::swap(r.y1, r.y2);
+    return r;
+}
+
+bool SameRect(const DRect& a, const DRect& b) {
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+}
+
+bool Near7(double a, double b) {
+    if (a == b) return true;
+    double m = std::max(std::fabs(a), std::fabs(b));
+    return std::fabs(a - b) <= m * 5e-8;
+}
+
+// A layer table's rectangle (internal integers) in the map's raw units.
+bool LayerRectInMap(const MapWinRec* rec, const CoordSysRec* cs, const IntRect* in, DRect* out) {
+    DRect raw{};
+    CSysIntRectToRawUnits(in, &raw, cs);
+    if (CSysSameAs(cs, &rec->coordSys, 0)) {
+        *out = Normalized(raw);
+        return true;
+    }
+    DPoint p[4] = {{raw.x1, raw.y1}, {raw.x2, raw.y1}, {raw.x1, raw.y2}, {raw.x2, raw.y2}};
+    CSysRawUnitsToLonLat(p, p, cs, 4);
+    DatumRec datum{};
+    CSysDatumOf(cs, &datum);
+    CSysGeoToRawUnits(p, &datum, p, &rec->coordSys, 4);
+    DRect r{p[0].x, p[0].y, p[0].x, p[0].y};
+    for (const DPoint& q : p) {
+        if (!std::isfinite(q.x) || !std::isfinite(q.y)) return false;
+        r.x1 = std::min(r.x1, q.x);
+        r.y1 = std::min(r.y1, q.y);
+        r.x2 = std::max(r.x2, q.x);
+        r.y2 = std::max(r.y2, q.y);
+    }
+    *out = r;
+    return true;
+}
+
+// The bounds of every object the table shows now, joined into `e`.
+void ObjectsExtent(TableRec* table, IntRect* e) {
+    SearchCursor cursor;
+    bool empty = e->x1 == 0 && e->y1 == 0 && e->x2 == 0 && e->y2 == 0;
+    if (SearchCursorOpen(&cursor, table)) {
+        MapObject o;
+        InitMapObject(&o, kObjNone);
+        while (SearchCursorNext(&cursor, 0, &o, nullptr)) {
+            const IntRect& b = o.bounds;
+            if (empty) {
+                *e = b;
+                empty = false;
+            } else {
+                *e = IntRect{std::min(e->x1, b.x1), std::min(e->y1, b.y1), std::max(e->x2, b.x2),
+                             std::max(e->y2, b.y2)};
+            }
+            ObjFreeData(&o);
+            InitMapObject(&o, kObjNone);
+        }
+        ObjFreeData(&o);
+    }
+    SearchCursorClose(&cursor);
+}
+
+void Inflate(DRect* r) {
+    double w = r->x2 - r->x1, h = r->y2 - r->y1;
+    if (w > 0 && h > 0) return;
+    double d = std::max(w, h) / 10;
+    if (d == 0) d = 1.0;
+    r->x1 -= d;
+    r->y1 -= d;
+    r->x2 += d;
+    r->y2 += d;
+}
+
+}  // namespace
+
+void MapWinSetOutputSize(PwlWindow* window, int width, int height) {
+    gOutputWindow = width > 0 && height > 0 ? window : nullptr;
+    gOutputWidth = width;
+    gOutputHeight = height;
+}
+
+void MapWinClientRect(PwlWindow* window, IntRect* out) {
+    if (window && window == gOutputWindow) {
+        *out = IntRect{0, 0, gOutputWidth, gOutputHeight};
+        return;
+    }
+    int w = 0, h = 0;
+    MapSysClientSize(window, &w, &h);
+    if (w <= 0) w = 1;
+    if (h <= 0) h = 1;
+    *out = IntRect{0, 0, w, h};
+}
+
+void MapWinPixelToMap(const MapWinRec* rec, double h, double v, DPoint* out) {
+    const CoordSysRec& c = rec->coordSys;
+    out->x = (h - c.offsetX) / c.scaleX;
+    out->y = (v - c.offsetY) / c.scaleY;
+}
+
+void MapWinMapToPixel(const MapWinRec* rec, const DPoint* point, double* h, double* v) {
+    const CoordSysRec& c = rec->coordSys;
+    *h = point->x * c.scaleX + c.offsetX;
+    *v = point->y * c.scaleY + c.offsetY;
+}
+
+void MapWinSyncViewRect(PwlWindow* window, MapWinRec* rec) {
+    IntRect d{};
+    DeviceRect(window, &d);
+    DPoint a{}, b{};
+    MapWinPixelToMap(rec, d.x1, d.y2, &a);
+    MapWinPixelToMap(rec, d.x2, d.y1, &b);
+    rec->view = Normalized(DRect{a.x, a.y, b.x, b.y});
+}
+
+Flag16 MapWinClampZoom(const MapWinRec* rec, double* width) {
+    double w = *width;
+    if (!std::isfinite(w) || w <= 0) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%g", w);
+        ReportError(kSevError, kMsgMapZoomInvalid, text);
+        return 0;
+    }
+    // The limits are those of the view mapping: about a millimetre up to
+    // beyond the earth's circumference, in the map's distance units.
+    double lo = 0, hi = 0;
+    UnitsConvert(&lo, rec->distanceUnits.unit, 0.001, 7);
+    UnitsConvert(&hi, rec->distanceUnits.unit, 1e8, 7);
+    if (CSysGetType(&rec->coordSys) == 0) {
+        lo = 1e-6;
+        hi = 1e12;
+    }
+    double c = std::min(std::max(w, lo), hi);
+    if (c != w) {
+        char a[64], b[64];
+        std::snprintf(a, sizeof a, "%g", w);
+        std::snprintf(b, sizeof b, "%g", c);
+        ReportError(kSevNotice, kMsgMapZoomClamped, a, b);
+        *width = c;
+    }
+    return 1;
+}
+
+Flag16 MapWinSetView(PwlWindow* window, MapWinRec* rec, const DRect* rect, int redraw, int savePrevious) {
+    if (!rec || !rect) return 0;
+    DRect r = Normalized(*rect);
+    if (!std::isfinite(r.x1) || !std::isfinite(r.y1) || !std::isfinite(r.x2) || !std::isfinite(r.y2))
+        return 0;
+    if (r.x2 - r.x1 <= 0 && r.y2 - r.y1 <= 0) Inflate(&r);
+    bool equal = false;
+    if (savePrevious)
+        rec->savedView = rec->view;
+    else
+        equal = SameRect(rec->view, rec->savedView);
+    IntRect d{};
+    DeviceRect(window, &d);
+    CSysSetViewMapping(&rec->coordSys, &d, &r);
+    return MapWinViewChanged(window, rec, redraw, equal);
+}
+
+Flag16 MapWinSetViewByCenter(PwlWindow* window, MapWinRec* rec, const DPoint* centre, double zoomWidth,
+                             int redraw, int savePrevious) {
+    if (!rec || !centre || !std::isfinite(centre->x) || !std::isfinite(centre->y)) return 0;
+    if (!MapWinClampZoom(rec, &zoomWidth)) return 0;
+    bool equal = false;
+    if (savePrevious)
+        rec->savedView = rec->view;
+    else
+        equal = SameRect(rec->view, rec->savedView);
+    IntRect d{};
+    DeviceRect(window, &d);
+    CSysSetViewByCenter(&rec->coordSys, &d, centre, zoomWidth, rec->distanceUnits.unit);
+    return MapWinViewChanged(window, rec, redraw, equal);
+}
+
+Flag16 MapWinSetViewFromTool(PwlWindow* window, MapWinRec* rec, const IntRect* pixelRect, int tool) {
+    if (!rec || !pixelRect) return 0;
+    IntRect c{};
+    DeviceRect(window, &c);
+    double dl = std::min(pixelRect->x1, pixelRect->x2), dr = std::max(pixelRect->x1, pixelRect->x2);
+    double dt = std::min(pixelRect->y1, pixelRect->y2), db = std::max(pixelRect->y1, pixelRect->y2);
+    if (dr - dl < 1 || db - dt < 1) return 0;
+    rec->savedView = rec->view;
+    DPoint a{}, b{};
+    DRect r{};
+    if (tool == 11) {
+        // The whole client area shrinks into the dragged rectangle.
+        double sx = (c.x2 - c.x1) / (dr - dl), sy = (c.y2 - c.y1) / (db - dt);
+        double nl = c.x1 - dl * sx, nt = c.y1 - dt * sy;
+        double nr = nl + (c.x2 - c.x1) * sx, nb = nt + (c.y2 - c.y1) * sy;
+        MapWinPixelToMap(rec, nl, nb, &a);
+        MapWinPixelToMap(rec, nr, nt, &b);
+    } else {
+        MapWinPixelToMap(rec, dl, db, &a);
+        MapWinPixelToMap(rec, dr, dt, &b);
+    }
+    r = Normalized(DRect{a.x, a.y, b.x, b.y});
+    CSysSetViewMapping(&rec->coordSys, &c, &r);
+    return MapWinViewChanged(window, rec, 1, 0);
+}
+
+Flag16 MapWinCenterAt(PwlWindow* window, MapWinRec* rec, const DPoint* point, int) {
+    if (!rec) return 0;
+    return MapWinSetViewByCenter(window, rec, point, rec->zoom, 1, 1);
+}
+
+Flag16 MapWinPanBy(PwlWindow* window, MapWinRec* rec, double north, double east, std::int16_t unit,
+                   int recentre) {
+    if (!rec) return 0;
+    DPoint c{(rec->view.x1 + rec->view.x2) / 2, (rec->view.y1 + rec->view.y2) / 2};
+    if (unit == kUnitDegree && CSysGetType(&rec->coordSys) == 1) {
+        c.x += east;
+        c.y += north;
+    } else {
+        // Distances along the axes, in the system's own units at the centre.
+        double f = CSysScaleFactorAtRaw(&rec->coordSys, &c);
+        if (!(f > 0)) f = 1;
+        int sysUnit = CSysGetUnits(&rec->coordSys);
+        double dx = 0, dy = 0;
+        if (CSysGetType(&rec->coordSys) == 1) {
+            // Degrees of longitude and latitude for a distance on the sphere.
+            double km = 0;
+            UnitsConvert(&km, 1, east, unit);
+            dx = km / (111.19492664 * std::max(1e-9, std::cos(c.y * 3.141592653589793 / 180)));
+            UnitsConvert(&km, 1, north, unit);
+            dy = km / 111.19492664;
+        } else {
+            UnitsConvert(&dx, sysUnit, east, unit);
+            UnitsConvert(&dy, sysUnit, north, unit);
+            dx *= f;
+            dy *= f;
+        }
+        c.x += dx;
+        c.y += dy;
+    }
+    return MapWinCenterAt(window, rec, &c, recentre);
+}
+
+Flag16 MapWinSetZoom(PwlWindow* window, MapWinRec* rec, double width, std::int16_t unit, const DPoint* centre,
+                     int redraw) {
+    if (!rec) return 0;
+    DPoint c =
+        centre ? *centre : DPoint{(rec->view.x1 + rec->view.x2) / 2, (rec->view.y1 + rec->view.y2) / 2};
+    double w = width;
+    if (std::isfinite(width) && width > 0) UnitsConvert(&w, rec->distanceUnits.unit, width, unit);
+    return MapWinSetViewByCenter(window, rec, &c, w, redraw, 1);
+}
+
+Flag16 MapWinSetZoomInUnits(PwlWindow* window, MapWinRec* rec, double paperValue, std::int16_t paperUnit,
+                            double mapValue, std::int16_t mapUnit, int redraw) {
+    if (!rec || !(paperValue > 0)) return 0;
+    double paper = 0, mapDist = 0;
+    UnitsConvert(&paper, kUnitInch, paperValue, paperUnit);
+    UnitsConvert(&mapDist, rec->distanceUnits.unit, mapValue, mapUnit);
+    IntRect c{};
+    DeviceRect(window, &c);
+    const ScreenMetrics* m = FrameScreenMetrics();
+    double ppi = m && m->ppiX > 0 ? m->ppiX : 96;
+    double clientInches = (c.x2 - c.x1) / ppi;
+    return MapWinSetZoom(window, rec, clientInches * mapDist / paper, rec->distanceUnits.unit, nullptr,
+                         redraw);
+}
+
+Flag16 MapWinPreviousView(PwlWindow* window, MapWinRec* rec) {
+    if (!rec) return 0;
+    DRect r = rec->savedView;
+    return MapWinSetView(window, rec, &r, 1, 1);
+}
+
+Flag16 MapWinViewIsSaved(const MapWinRec* rec) {
+    return Near7(rec->view.x1, rec->savedView.x1) && Near7(rec->view.y1, rec->savedView.y1) &&
+           Near7(rec->view.x2, rec->savedView.x2) && Near7(rec->view.y2, rec->savedView.y2);
+}
+
+Flag16 MapWinViewChanged(PwlWindow* window, MapWinRec* rec, int redraw, int viewsWereEqual) {
+    MapWinSyncViewRect(window, rec);
+    if (viewsWereEqual) rec->savedView = rec->view;
+    MapWinRebuildTransforms(window, rec);
+    rec->settledZoom = rec->zoom;
+    if (redraw) {
+        if (rec->cosmeticLayer) rec->cosmeticLayer->drawnRowHint = -1;
+        for (LayerRec* l = rec->layers.first; l; l = l->next) l->drawnRowHint = -1;
+        if (rec->redrawSuspended)
+            rec->pendingRedraw = 1;
+        else if (window && window != gOutputWindow)
+            MapWinRedrawNow(window);
+    }
+    return 1;
+}
+
+Flag16 MapWinRebuildTransforms(PwlWindow* window, MapWinRec* rec) {
+    CoordSysRec cs;
+    for (LayerRec* l = rec->layers.first; l; l = l->next) {
+        LayerGetCoordSys(l, &cs);
+        MakeTransform(&l->mapTransform, &rec->coordSys, &cs);
+    }
+    if (rec->cosmeticLayer) {
+        LayerGetCoordSys(rec->cosmeticLayer, &cs);
+        // A cosmetic table without a system of its own takes the map's.
+        if (!rec->cosmeticLayer->baseTable || rec->cosmeticLayer->baseTable->mapPart.storageKind == 0 ||
+            !cs.forward || !cs.inverse)
+            CSysCopyForView(&cs, &rec->coordSys, nullptr);
+        MakeTransform(&rec->cosmeticLayer->mapTransform, &rec->coordSys, &cs);
+    }
+    if (rec->overlayLayer) {
+        LayerGetCoordSys(rec->overlayLayer, &cs);
+        MakeTransform(&rec->overlayLayer->mapTransform, &rec->coordSys, &cs);
+    }
+    return MapWinComputeScale(window, rec);
+}
+
+double MapWinViewWidth(const MapWinRec* rec, const DRect* rect) {
+    DPoint c{(rect->x1 + rect->x2) / 2, (rect->y1 + rect->y2) / 2};
+    double f = CSysScaleFactorAtRaw(&rec->coordSys, &c);
+    if (!(f > 0) || !std::isfinite(f)) f = 1;
+    double w = (rect->x2 - rect->x1) / f, out = w;
+    UnitsConvert(&out, rec->distanceUnits.unit, w, CSysGetUnits(&rec->coordSys));
+    return out;
+}
+
+Flag16 MapWinComputeScale(PwlWindow* window, MapWinRec* rec) {
+    rec->zoom = MapWinViewWidth(rec, &rec->view);
+    IntRect c{};
+    DeviceRect(window, &c);
+    const ScreenMetrics* m = FrameScreenMetrics();
+    double ppi = m && m->ppiX > 0 ? m->ppiX : 96;
+    double inches = (c.x2 - c.x1) / ppi, paper = inches;
+    UnitsConvert(&paper, kUnitInch, inches, kUnitInch);
+    rec->scale = paper > 0 ? rec->zoom / paper : 0;
+    return 1;
+}
+
+std::int32_t MapWinComputeBounds(PwlWindow* window, MapWinRec* rec, DRect* outRect, int systemBounds) {
+    DRect all{};
+    bool any = false;
+    DRect reference{};
+    bool haveRef = false;
+    double refArea = 0;
+    std::int32_t withObjects = 0;
+    for (LayerRec* l = rec->layers.first; l; l = l->next) {
+        const BaseTableRec* base = LayerTableStillOpen(l) ? l->baseTable : nullptr;
+        if (!base || base->mapPart.storageKind == 0) continue;
+        const MapPartRec& part = base->mapPart;
+        // The stored objects' extent; objects of pending edits are not in it yet.
+        IntRect e = part.extent;
+        if (base->edit || (e.x1 == 0 && e.y1 == 0 && e.x2 == 0 && e.y2 == 0)) ObjectsExtent(l->table, &e);
+        bool extentEmpty = e.x1 > e.x2 || e.y1 > e.y2 || (e.x1 == 0 && e.y1 == 0 && e.x2 == 0 && e.y2 == 0);
+        DRect r{};
+        bool ok;
+        if (!extentEmpty) ++withObjects;
+        if (!extentEmpty && !systemBounds) {
+            ok = LayerRectInMap(rec, &part.coordsys, &e, &r);
+        } else {
+            DRect b{};
+            CSysGetBounds(&part.coordsys, &b, CSysGetUnits(&part.coordsys));
+            IntRect ib{};
+            CSysRawUnitsRectToInt(&b, &ib, &part.coordsys);
+            ok = LayerRectInMap(rec, &part.coordsys, &ib, &r);
+        }
+        if (!ok) continue;
+        if (!any) {
+            all = r;
+            any = true;
+        } else {
+            all.x1 = std::min(all.x1, r.x1);
+            all.y1 = std::min(all.y1, r.y1);
+            all.x2 = std::max(all.x2, r.x2);
+            all.y2 = std::max(all.y2, r.y2);
+        }
+        double area = std::fabs((r.x2 - r.x1) * (r.y2 - r.y1));
+        if (!haveRef || (area > 0 && (refArea == 0 || area < refArea))) {
+            if (!haveRef || area > 0) {
+                reference = r;
+                refArea = area;
+                haveRef = true;
+            }
+        }
+    }
+    if (!any) {
+        CSysGetBounds(&rec->coordSys, &all, CSysGetUnits(&rec->coordSys));
+        reference = all;
+    }
+    Inflate(&all);
+    if (systemBounds) {
+        if (outRect) *outRect = all;
+        return withObjects;
+    }
+    if (outRect) {
+        // The initial view: the union of what the layers hold.
+        *outRect = all;
+    }
+    rec->wholeBounds = all;
+    rec->nothingToShow = withObjects == 0 ? 1 : 0;
+    (void)window;
+    (void)reference;
+    return withObjects;
+}
+
+void MapWinInitView(PwlWindow*, MapWinRec* rec) {
+    CoordSysRec cs;
+    LayerGetCoordSys(rec->layers.first, &cs);
+    CSysCopyForView(&rec->coordSys, &cs, nullptr);
+}
+
+namespace {
+bool ToSystem(const CoordSysRec* from, const CoordSysRec* to, DPoint* p) {
+    DPoint q = *p;
+    CSysRawUnitsToLonLat(&q, &q, from, 1);
+    DatumRec datum{};
+    CSysDatumOf(from, &datum);
+    CSysGeoToRawUnits(&q, &datum, &q, to, 1);
+    if (!std::isfinite(q.x) || !std::isfinite(q.y)) return false;
+    *p = q;
+    return true;
+}
+}  // namespace
+
+Flag16 MapWinApplyRotation(PwlWindow* window, MapWinRec* rec, const CoordSysRec* newSystem) {
+    if (!rec || !newSystem) return 0;
+    CoordSysRec next;
+    CSysCopyForView(&next, newSystem, nullptr);
+    DPoint c{(rec->view.x1 + rec->view.x2) / 2, (rec->view.y1 + rec->view.y2) / 2};
+    // Conversions that fail leave the map as it was.
+    if (!ToSystem(&rec->coordSys, &next, &c)) return 0;
+    DPoint corners[4] = {{rec->wholeBounds.x1, rec->wholeBounds.y1},
+                         {rec->wholeBounds.x2, rec->wholeBounds.y1},
+                         {rec->wholeBounds.x1, rec->wholeBounds.y2},
+                         {rec->wholeBounds.x2, rec->wholeBounds.y2}};
+    DRect whole{};
+    bool wholeOk = true;
+    for (int i = 0; i < 4 && wholeOk; ++i) {
+        wholeOk = ToSystem(&rec->coordSys, &next, &corners[i]);
+        if (!wholeOk) break;
+        if (i == 0) whole = DRect{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+        whole.x1 = std::min(whole.x1, corners[i].x);
+        whole.y1 = std::min(whole.y1, corners[i].y);
+        whole.x2 = std::max(whole.x2, corners[i].x);
+        whole.y2 = std::max(whole.y2, corners[i].y);
+    }
+    const DRect saved = rec->savedView;
+    bool savedSet = saved.x1 != 0 || saved.y1 != 0 || saved.x2 != 0 || saved.y2 != 0;
+    DPoint sc{(saved.x1 + saved.x2) / 2, (saved.y1 + saved.y2) / 2};
+    double savedWidth = MapWinViewWidth(rec, &saved);
+    if (savedSet && !ToSystem(&rec->coordSys, &next, &sc)) savedSet = false;
+    const double zoom = rec->zoom;
+    rec->coordSys = next;
+    if (wholeOk) rec->wholeBounds = whole;
+    IntRect d{};
+    DeviceRect(window, &d);
+    if (savedSet && savedWidth > 0) {
+        CSysSetViewByCenter(&rec->coordSys, &d, &sc, savedWidth, rec->distanceUnits.unit);
+        MapWinSyncViewRect(window, rec);
+        rec->savedView = rec->view;
+    }
+    CSysSetViewByCenter(&rec->coordSys, &d, &c, zoom, rec->distanceUnits.unit);
+    MapWinSyncViewRect(window, rec);
+    if (!savedSet) rec->savedView = rec->view;
+    MapWinRebuildTransforms(window, rec);
+    rec->settledZoom = rec->zoom;
+    return 1;
+}

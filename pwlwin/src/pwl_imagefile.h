@@ -1,0 +1,11 @@
+#pragma once
+// Image files of the imaging kit's formats, written from 32-bit pixels.
+#include <cstdint>
+
+// Writes width x height pixels (0x00RRGGBB words, rows top-down) as `format`
+// ("PNG", "JPEG", "BMP", "TIFF", "GIF"). The image is written beside the file
+// and renamed over it, so a failed write leaves no partial file. 1 on success.
+int pwl_image_write(const uint32_t* pixels, int width, int height, const char* path, const char* format);
+// Reads an image file back into 0x00RRGGBB pixels (pixels may be null to ask
+// only the size). 1 on success.
+int pwl_image_read(const char* path, int* width, int* height, uint32_t* pixels, int capacity);
