@@ -15,12 +15,15 @@
 #include "frame/dispatch.h"
 #include "frame/exitprompt.h"
 #include "frame/help.h"
+#include "frame/mail.h"
 #include "frame/menus.h"
 #include "frame/msgwin.h"
+#include "frame/pads.h"
 #include "frame/prefsfile.h"
 #include "frame/progress_dialog.h"
 #include "frame/recent.h"
 #include "frame/scriptdlgwin.h"
+#include "frame/shellpolicy.h"
 #include "frame/statusbar.h"
 #include "frame/tablefacts.h"
 #include "frame/timers.h"
@@ -107,6 +110,11 @@ Flag16 InitApplication() {
     RecentFilesMenuRefresh();
     MenuStatesInitial();
     FrameChromeStart();
+    IsMailInstalled();
+    PoliciesRead();
+    ButtonPadsInit();
+    ButtonPadsSaveDefinitions();
+    ButtonPadsRestoreLayout();
     // The message window opens with the frame; Print writes into it.
     PwlRect where{};
     if (frame) {
@@ -186,6 +194,8 @@ void FrameShutdownAndClose() {
     FrameChromeStop();
     MessageWinDestroy();
     HiddenOwnerForget();
+    ButtonPadsFree();
+    MailUnload();
     WinRegistryReset();
     MenuRecordsFree();
     if (frame) pwl_win_destroy(frame);

@@ -10,6 +10,7 @@
 #include "frame/menus.h"
 #include "frame/notify.h"
 #include "frame/statusbar.h"
+#include "frame/winprint.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
 
@@ -173,6 +174,7 @@ Flag16 WinUnregister(PwlWindow* window) {
         if (slot == window) slot = nullptr;
     WindowRec* r = Find(window);
     if (!r) return 0;
+    WinFreePrintSetup(window);
     if (!r->closing) {
         if (gHooks.windowClosing) gHooks.windowClosing(window);
         NotifyWindowClosing(window);
@@ -407,6 +409,7 @@ PwlWindow* FrameWindow() {
 }
 
 void WinRegistryReset() {
+    WinPrintOptionsReset();
     for (WindowRec* r : gList) {
         if (pwl_win_is_valid(r->window) && pwl_win_get_data(r->window) == reinterpret_cast<PwlAttrValue>(r))
             pwl_win_set_data(r->window, 0);
