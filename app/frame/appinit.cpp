@@ -10,9 +10,11 @@
 #include "core/messages.h"
 #include "core/utils.h"
 #include "frame/boxwin.h"
+#include "frame/chrome.h"
 #include "frame/cmdfiles.h"
 #include "frame/dispatch.h"
 #include "frame/exitprompt.h"
+#include "frame/help.h"
 #include "frame/mail.h"
 #include "frame/menus.h"
 #include "frame/msgwin.h"
@@ -22,6 +24,7 @@
 #include "frame/recent.h"
 #include "frame/scriptdlgwin.h"
 #include "frame/shellpolicy.h"
+#include "frame/statusbar.h"
 #include "frame/tablefacts.h"
 #include "frame/timers.h"
 #include "frame/winids.h"
@@ -106,6 +109,7 @@ Flag16 InitApplication() {
     RecentFilesLoad();
     RecentFilesMenuRefresh();
     MenuStatesInitial();
+    FrameChromeStart();
     IsMailInstalled();
     PoliciesRead();
     ButtonPadsInit();
@@ -187,6 +191,7 @@ void FrameShutdownAndClose() {
     if (gExitInProgress) return;
     ShutdownApplication();
     PwlWindow* frame = TaskWindow();
+    FrameChromeStop();
     MessageWinDestroy();
     HiddenOwnerForget();
     ButtonPadsFree();
@@ -205,6 +210,12 @@ void FrameCloseAfterFailedStart(PwlWindow* frame) {
 void FrameOwnCommand(PwlWindow* window, int32_t command) {
     if (command == kCmdFileExit) {
         FrameAppExit(1);
+    } else if (command == kCmdStatusBar) {
+        StatusBarShow(!StatusBarIsShown());
+    } else if (command == kCmdHelpContents) {
+        HelpContents(1);
+    } else if (command == kCmdHelpContext) {
+        HelpModeSet(!HelpModeGet());
     } else if (command >= kCmdRecentFirst && command <= kCmdRecentLast) {
         RecentFileOpen(command);
     } else if (command >= kCmdWindowFirst && command < kCmdWindowFirst + 9) {

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/utils.h"
 #include "frame/appinit.h"
+#include "frame/chrome.h"
 #include "frame/menus.h"
 #include "frame/winreg.h"
 #include "kestrel/cmdinfo.h"
@@ -245,6 +246,9 @@ void FrameEventHook(PwlWindow* window, PwlEvent* event) {
             break;
         case kPwlEvClose:
             FrameAppExit(1);
+            break;
+        case kPwlEvSize:
+            FrameChromeLayout();
             break;
         case kEvCommand:
         case kEvStyleChange:

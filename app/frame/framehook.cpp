@@ -1,6 +1,7 @@
 // The frame's native message hook.
 #include "frame/framehook.h"
 
+#include "frame/chrome.h"
 #include "frame/dispatch.h"
 #include "frame/timers.h"
 #include "pwlwin/src/pwl_window.h"
@@ -44,6 +45,11 @@ int32_t FrameMessageHook(intptr_t nativeWord, intptr_t messageWord, intptr_t wpa
     gMessageTime = pwl_native_driver()->tick_count() / 10;
     PwlWindow* window = native ? pwl_win_from_native(native) : nullptr;
     int32_t answer = 0;
+    if (FrameChromeMessage(window, message, static_cast<uintptr_t>(wparam), lparam, &answer)) {
+        if (result) *result = answer;
+        gHandled = saved;
+        return 1;
+    }
     switch (message) {
         case PWLM_TIMER:
             answer = TimerDispatch(window, static_cast<int32_t>(wparam), &gHandled);

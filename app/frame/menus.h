@@ -157,5 +157,6 @@ enum : int32_t {
     kCmdHelpContents = 1206,
     kCmdHelpContext = 1207,
     kCmdWindowMore = 614,
+    kCmdStatusBar = 616,
     kCmdWindowFirst = 620,
 };

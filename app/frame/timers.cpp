@@ -166,3 +166,7 @@ void FrameStatementsClear() {
 void TimerSetHooks(const TimerHooks* hooks) {
     gHooks = hooks ? *hooks : TimerHooks{};
 }
+
+TimerHooks TimerGetHooks() {
+    return gHooks;
+}

@@ -48,3 +48,4 @@ struct TimerHooks {
     Flag16 (*dialogRunning)();
 };
 void TimerSetHooks(const TimerHooks* hooks);
+TimerHooks TimerGetHooks();

@@ -9,6 +9,7 @@
 #include "frame/dispatch.h"
 #include "frame/menus.h"
 #include "frame/notify.h"
+#include "frame/statusbar.h"
 #include "frame/winprint.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
@@ -202,6 +203,7 @@ Flag16 WinUnregister(PwlWindow* window) {
         MenuWinSpecificApply(1);
         if (!anyLeft) {
             if (gHooks.frontChanged) gHooks.frontChanged(nullptr, 0);
+            StatusBarUpdateFor(nullptr);
             MenuStatesAfterClose();
         }
     }
@@ -304,6 +306,7 @@ void WinRegisteredNotify(PwlWindow* window, int kind) {
         gFront = window;
         if (IsLastDocumentKind(kind)) gLastDocument = window;
         if (gHooks.frontChanged) gHooks.frontChanged(window, kind);
+        StatusBarUpdateFor(window);
         MenuWinSpecificApply(1);
     }
     if (kind >= 0 && kind < kWinKindSlots) gLastOfKind[kind] = window;

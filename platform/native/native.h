@@ -46,6 +46,8 @@ enum : uint32_t {
     PWLM_MBUTTONUP = 520,
     PWLM_MBUTTONDBLCLK = 521,
     PWLM_MOUSELAST = 521,
+    // The wheel: the delta (120 a notch) in the high word of wparam, the point in lparam.
+    PWLM_MOUSEWHEEL = 522,
     PWLM_MDIACTIVATE = 546,
 };
 
@@ -393,6 +395,11 @@ struct PwlNativeDriver {
     // A message box with an OK button; answers 1.
     int (*message_box)(PwlNwnd owner, const char* text, const char* title, uint32_t style);
     void (*beep)();
+    // Shows a pop-up menu at a screen point until it closes; hover gets the id
+    // of each item highlighted. Gives the chosen item's id, 0 for none (and at
+    // once when headless).
+    uint32_t (*menu_track)(PwlNmenu m, PwlNwnd owner, int x, int y, void (*hover)(uint32_t id, void* ctx),
+                           void* ctx);
 };
 
 // The driver over Qt Widgets. An offscreen run (QT_QPA_PLATFORM=offscreen) is

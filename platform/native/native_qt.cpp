@@ -301,6 +301,16 @@ class PwlClient : public QWidget {
     void mouseReleaseEvent(QMouseEvent* e) override { mouse(e, PWLM_LBUTTONUP); }
     void mouseDoubleClickEvent(QMouseEvent* e) override { mouse(e, PWLM_LBUTTONDBLCLK); }
     void mouseMoveEvent(QMouseEvent* e) override { mouse(e, PWLM_MOUSEMOVE); }
+    void wheelEvent(QWheelEvent* e) override {
+        // A touchpad that gives only pixels: about 15 pixels a notch.
+        int delta = e->angleDelta().y();
+        if (delta == 0) delta = e->pixelDelta().y() * 8;
+        if (delta == 0) return;
+        QPoint p = e->position().toPoint();
+        post(owner_, PWLM_MOUSEWHEEL, static_cast<uintptr_t>(static_cast<uint16_t>(delta)) << 16,
+             packPoint(p.x(), p.y()), modsOf(e->modifiers()));
+        e->accept();
+    }
     void resizeEvent(QResizeEvent*) override {
         QtFrame frame;
         if (!live(owner_)) return;
@@ -950,6 +960,43 @@ void fillQMenu(QWidget* target, PwlNwnd w, PwlNmenu m) {
         a->setEnabled(!(it.flags & (PWLN_MF_GRAYED | PWLN_MF_DISABLED)));
         target->addAction(a);
     }
+}
+
+int isHeadless();
+
+void fillTrackMenu(QMenu* target, PwlNmenu m) {
+    for (auto& it : m->items) {
+        QString text = fromUtf8(it.text.c_str());
+        QAction* a = nullptr;
+        if (it.flags & PWLN_MF_SEPARATOR) {
+            a = target->addSeparator();
+        } else if (it.flags & PWLN_MF_POPUP) {
+            QMenu* sub = target->addMenu(text);
+            if (liveMenu(it.sub)) fillTrackMenu(sub, it.sub);
+            a = sub->menuAction();
+        } else {
+            a = target->addAction(text);
+            a->setData(static_cast<uint>(it.id));
+            if (it.flags & PWLN_MF_CHECKED) {
+                a->setCheckable(true);
+                a->setChecked(true);
+            }
+        }
+        a->setEnabled(!(it.flags & (PWLN_MF_GRAYED | PWLN_MF_DISABLED)));
+    }
+}
+
+uint32_t menuTrack(PwlNmenu m, PwlNwnd owner, int x, int y, void (*hover)(uint32_t, void*), void* ctx) {
+    if (!liveMenu(m) || isHeadless()) return 0;
+    QMenu menu(live(owner) ? owner->outer() : nullptr);
+    fillTrackMenu(&menu, m);
+    if (hover)
+        QObject::connect(&menu, &QMenu::hovered, [hover, ctx](QAction* a) {
+            hover(a->isSeparator() || a->menu() ? 0u : a->data().toUInt(), ctx);
+        });
+    QAction* chosen = menu.exec(QPoint(x, y));
+    rethrowPending();
+    return chosen && !chosen->menu() ? chosen->data().toUInt() : 0;
 }
 
 void realizeBar(PwlNwnd w) {
@@ -1904,7 +1951,7 @@ PwlNativeDriver gDriver = {
     caretCreate,   caretDestroy,   caretMove,      caretShow,    caretInfo,      metric,
     fontFamilies,  isHeadless,     createControl,  controlOp,    controlInfo,    controlEditPart,
     childrenOf,    scrollSetRange, scrollSetPos,   scrollGetPos, scrollGetRange, fileDialog,
-    messageBox,    beep,
+    messageBox,    beep,           menuTrack,
 };
 
 }  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+// Free-standing edit controls of the program's windows (a browser cell, an
+// Info window value): created, shown, hidden and fed the keys a cell editor
+// wants (Tab and Enter type their characters instead of moving the focus).
+#include <cstdint>
+
+#include "core/types.h"
+#include "pwlwin/src/pwl.h"
+
+struct PwlWindow;
+struct PwlEvent;
+
+struct ProgEditCtl {
+    PwlWindow* control = nullptr;
+    PwlWindow* parent = nullptr;
+    int16_t shown = 0;
+};
+
+ProgEditCtl* CtlCreate(const PwlRect* rect, PwlWindow* parent, int32_t id, int multiLine);
+ProgEditCtl* CtlCreateFocused(const PwlRect* rect, PwlWindow* parent, int32_t id);
+void CtlDestroy(ProgEditCtl** control);
+void CtlHide(ProgEditCtl* control);
+void CtlShowAt(ProgEditCtl* control, const PwlRect* rect, int repaint);
+void CtlSetFocus(ProgEditCtl* control, int doIt);
+Flag16 CtlIsVisible(const ProgEditCtl* control);
+void CtlGetText(ProgEditCtl* control, char* buffer, int size);
+
+// The character a key types into the control (Tab 9, Enter a line feed) and
+// its key data; 0 when the key is not the control's.
+Flag16 EditCtlKeyChar(int32_t key, int ctrl, int32_t* character, uint32_t* keyData);
+// Key events of the owner for the control; 1 when handled.
+Flag16 EditCtlEventHandler(PwlWindow* owner, ProgEditCtl* control, PwlEvent* event);
+
+int EditMarginLeftGet();
+int EditMarginRightGet();
+void EditMarginsSet(int left, int right);

@@ -1,0 +1,38 @@
+#pragma once
+// Tiling, cascading and the default placement of document windows when the
+// window layer runs without a document area of its own, and the size states
+// that statements ask for.
+#include <cstdint>
+
+#include "core/types.h"
+#include "pwlwin/src/pwl.h"
+
+struct PwlWindow;
+
+constexpr int kTileMax = 6;
+
+// The tiles of n windows (1 to 6) in an area; out gets n rectangles.
+void WinTileRects(int n, const PwlRect& area, PwlRect* out);
+// The i-th cascade position (0-based) in an area, with the offsets (h, v).
+PwlRect WinCascadeRect(int i, const PwlRect& area, int offsetH, int offsetV);
+
+// The document windows in registry order (kinds 1 to 7, 27, 28); the count.
+int WinTileDocuments(PwlWindow** out, int max);
+// The area the document windows share: the frame's client area less the
+// status bar and the docked toolbars.
+void WinTileArea(PwlRect* area);
+
+int32_t WinTile();
+int32_t WinCascade();
+int32_t WinArrangeIcons();
+
+// Completes the rectangle of a new document window.
+void WinDefaultPlacement(PwlRect* rect, int extraWidth);
+// A drop on the frame asks the next new window to open at a point (frame coordinates).
+void WinRequestPlacement(int16_t h, int16_t v);
+void WinPlacementReset();
+// Keeps a window rectangle on the screen, size kept.
+void RectFitScreen(PwlRect* rect);
+
+// 0 restores, 1 minimises, 2 maximises; gives the state before (0, 1, 2).
+int WinSetSizeState(PwlWindow* window, int state);
