@@ -495,7 +495,7 @@ int StatusPopupEntries(PwlWindow* map, int pane, char entries[][80], int max, in
         return n;
     }
     int editable = h.mapEditableLayer ? h.mapEditableLayer(map) : -1;
-    add(LoadResString(kStrStatusCosmeticLayer), 0);
+    add(LoadResString(kStrCosmeticLayerName), 0);
     int sel = -1;
     if (editable == 0) sel = 0;
     int count = h.mapLayerCount ? h.mapLayerCount(map) : 0;
@@ -504,7 +504,7 @@ int StatusPopupEntries(PwlWindow* map, int pane, char entries[][80], int max, in
         if (editable == i + 1) sel = n;
         add(h.mapLayerName ? h.mapLayerName(map, i) : "", i + 1);
     }
-    add(LoadResString(kStrStatusNoEditable), -1);
+    add(LoadResString(kStrStatusNone), -1);
     if (selected) *selected = sel >= 0 ? sel : n - 1;
     return n;
 }
@@ -522,7 +522,7 @@ Flag16 StatusPopupStatement(PwlWindow* map, int pane, int index, const char* tex
     char chosen[65];
     StrCopyBounded(chosen, text, sizeof chosen);
     const FrameHooks& h = Hooks();
-    if (std::strcmp(chosen, LoadResString(kStrStatusCosmeticLayer)) == 0 && index == 0) {
+    if (std::strcmp(chosen, LoadResString(kStrCosmeticLayerName)) == 0 && index == 0) {
         std::snprintf(out, size, "Set Map Layer 0 Editable On");
         return 1;
     }

@@ -205,10 +205,18 @@ void TextOutStyled(PwlWindow* w, int h, int v, char character) {
 }
 
 void MapWinDrawStart() {
-    FrameHooks hooks{&TextDrawSpecial, &TextWidthSpecial, &TextMetricsSpecial};
+    // Other parts of the map window fill their own entries of the table.
+    FrameHooks hooks = *FrameGetHooks();
+    hooks.textDraw = &TextDrawSpecial;
+    hooks.textWidth = &TextWidthSpecial;
+    hooks.textMetrics = &TextMetricsSpecial;
     FrameSetHooks(&hooks);
 }
 
 void MapWinDrawStop() {
-    FrameSetHooks(nullptr);
+    FrameHooks hooks = *FrameGetHooks();
+    hooks.textDraw = nullptr;
+    hooks.textWidth = nullptr;
+    hooks.textMetrics = nullptr;
+    FrameSetHooks(&hooks);
 }
