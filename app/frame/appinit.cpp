@@ -11,11 +11,13 @@
 #include "core/utils.h"
 #include "frame/cmdfiles.h"
 #include "frame/dispatch.h"
+#include "frame/exitprompt.h"
 #include "frame/menus.h"
 #include "frame/msgwin.h"
 #include "frame/prefsfile.h"
 #include "frame/progress_dialog.h"
 #include "frame/recent.h"
+#include "frame/scriptdlgwin.h"
 #include "frame/tablefacts.h"
 #include "frame/timers.h"
 #include "frame/winids.h"
@@ -88,7 +90,10 @@ Flag16 InitApplication() {
     ProgressDialogInstall();
     KestrelHooks up = *KestrelGetHooks();
     up.menuRefreshFront = FrameMenuRefreshFront;
+    up.runScriptDialog = FrameRunScriptDialog;
     KestrelSetHooks(&up);
+    // Closing tables and the session asks the frame's questions.
+    ExitPromptsInstall(1);
     // The language's End Program and Exit reach the frame's shut-down.
     SetAppExitHook([](int ask, int) { FrameAppExit(ask); });
     MenuInitDefinitions();
@@ -155,17 +160,19 @@ void ShutdownApplication() {
     FrameLanguageHooksRemove();
     KestrelHooks up = *KestrelGetHooks();
     up.menuRefreshFront = nullptr;
+    up.runScriptDialog = nullptr;
     KestrelSetHooks(&up);
+    ExitPromptsInstall(0);
     SetAppExitHook(nullptr);
 }
 
 void FrameAppExit(int ask) {
     if (gExitInProgress) return;
-    if (ask) {
-        // Tables with pending edits are asked about; a cancel keeps the program running.
-        SessionCloseAll(1);
-        if (FrameOpenTableCount() > 0) return;
-    }
+    AppExitRun(ask);
+}
+
+void FrameShutdownAndClose() {
+    if (gExitInProgress) return;
     ShutdownApplication();
     PwlWindow* frame = TaskWindow();
     MessageWinDestroy();

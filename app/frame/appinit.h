@@ -31,6 +31,8 @@ Flag16 InitApplication();
 void ShutdownApplication();
 // Leaves the program: shut-down, then the frame closes (which ends the loop).
 void FrameAppExit(int ask);
+// The end of an exit the questions allowed: shut-down, then the frame window closes.
+void FrameShutdownAndClose();
 Flag16 AppExitInProgress();
 void FrameCloseAfterFailedStart(PwlWindow* frame);
 // The commands the frame handles itself when nothing above it does.

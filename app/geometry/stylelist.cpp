@@ -176,8 +176,8 @@ std::int32_t StyleListCountType(const StyleListRec* owner, std::int32_t type) {
     return n;
 }
 
-void* ExprItemGetCode(const void*) {
-    return nullptr;
+void* ExprItemGetCode(const ExprItem* item) {
+    return item ? item->code : nullptr;
 }
 
 void StyleListFreeAll(StyleListRec* owner) {

@@ -1,14 +1,25 @@
 #pragma once
-// The least of the map window's style lists that the table engine fills:
-// style sets (one distinct style with the number of objects using it), kept
-// in a main list and four lists by type (area, line, symbol, mixed). Label
-// expressions are not built: an owner carries none.
+// The map window's style lists that the table engine fills: style sets (one
+// distinct style with the number of objects using it), kept in a main list
+// and four lists by type (area, line, symbol, mixed). An owner may carry the
+// label expression of a legend item (built by the map window, mapwin/styleset.h).
 #include <cstdint>
 
 #include "core/types.h"
 #include "geometry/styles.h"
 
 struct MapObject;
+struct TableRec;
+
+// The label expression of a legend item, one block.
+struct ExprItem {
+    std::int32_t kind;  // 1: one of the two built-in names; 2: an expression
+    char name[32];
+    void* code;  // the compiled expression, owned by the item
+    TableRec* table;
+    std::int16_t hasLegendKey;
+    char legendKey[240];  // "\Legend\<column>"
+};
 
 enum : std::int32_t {
     kStyleSetNone = 0,
@@ -38,7 +49,7 @@ struct StyleSetList {
 };
 
 struct StyleListRec {
-    void* item;  // the label expression item; always null here
+    ExprItem* item;  // the label expression item, or none
     std::int16_t rebuild;
     char name[32];
     StyleSetList main, area, line, symbol, mixed;
@@ -62,6 +73,7 @@ void StyleEntryAddCount(StyleSet* entry, std::int32_t n);
 void StyleListsGather(StyleListRec* owner);
 std::int32_t StyleListCount(const StyleListRec* owner);
 std::int32_t StyleListCountType(const StyleListRec* owner, std::int32_t type);
-void* ExprItemGetCode(const void* item);
+// The item's compiled expression; null for a null item.
+void* ExprItemGetCode(const ExprItem* item);
 // Frees every node of the five lists.
 void StyleListFreeAll(StyleListRec* owner);

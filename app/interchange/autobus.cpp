@@ -13,6 +13,7 @@
 #include "interchange/automapgen.h"
 #include "interchange/automation.h"
 #include "interchange/autoobject.h"
+#include "interchange/layer.h"
 #include "platform/dbus/dbusbus.h"
 #include "res/msgids.h"
 
@@ -499,6 +500,7 @@ int AutomationRun(int argc, char** argv) {
         std::fprintf(stderr, "orvanepro: %s\n", started);
         return 1;
     }
+    InterchangeStart();
     std::string why;
     int status = 0;
     if (AutomationServiceOpen(true, &why)) {
@@ -509,6 +511,7 @@ int AutomationRun(int argc, char** argv) {
         std::fprintf(stderr, "orvanepro: %s\n", why.c_str());
         status = 1;
     }
+    InterchangeStop();
     RuntimeStop();
     return status;
 }

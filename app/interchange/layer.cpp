@@ -1,5 +1,8 @@
 #include "interchange/layer.h"
 
+#include "interchange/autoapps.h"
+#include "kestrel/layer.h"
+
 namespace {
 InterchangeHooks gHooks{};
 AutoAppRunTime gRunTime{};
@@ -21,9 +24,18 @@ const AutoAppRunTime& InterchangeAppRunTime() {
     return gRunTime;
 }
 
-void InterchangeStart() {}
+void InterchangeStart() {
+    InterchangeUseProgramRunTime();
+    // Automation objects of an application that ends point at nothing from then on.
+    KestrelHooks up = *KestrelGetHooks();
+    up.appEnded = AppFreeAutomationObjects;
+    KestrelSetHooks(&up);
+}
 
 void InterchangeStop() {
+    KestrelHooks up = *KestrelGetHooks();
+    up.appEnded = nullptr;
+    KestrelSetHooks(&up);
     InterchangeSetHooks(nullptr);
     InterchangeSetAppRunTime(nullptr);
 }

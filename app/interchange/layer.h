@@ -102,6 +102,8 @@ struct AutoAppRunTime {
 };
 void InterchangeSetAppRunTime(const AutoAppRunTime* runtime);
 const AutoAppRunTime& InterchangeAppRunTime();
+// Points the automation objects at the interpreter's loaded applications.
+void InterchangeUseProgramRunTime();
 
 void InterchangeStart();
 void InterchangeStop();

@@ -16,6 +16,7 @@
 #include "kestrel/cmdinfo.h"
 #include "kestrel/expr.h"
 #include "kestrel/filerun.h"
+#include "kestrel/layer.h"
 #include "kestrel/lexer.h"
 #include "kestrel/menustmt.h"
 #include "kestrel/program.h"
@@ -257,6 +258,7 @@ void EndApplication(KsxApp* app, int runEndHandler) {
     if (RunningApp() == app) SetRunningApp(nullptr);
     FreeValue(&app->result);
     int endsSession = app->endsSession;
+    if (KestrelGetHooks()->appEnded) KestrelGetHooks()->appEnded(app);
     delete app;
     if (endsSession && !AppExitRequested()) AppExit(0);
 }
@@ -413,19 +415,22 @@ Flag16 AppGlobalSetText(KsxApp* app, int index, const char* text) {
     return 1;
 }
 
-Flag16 AppAutomationQuery(const char* appPath, const char* text, ValueCell* result) {
+Flag16 AppRunHandlerText(KsxApp* app, int slot, const char* text, ValueCell* result) {
     std::memset(result, 0, sizeof *result);
-    KsxApp* app = appPath ? AppByPath(appPath) : FirstLoadedApp();
-    if (!app || !app->handlerEnabled[11] || !app->handlerOffset[11]) return 0;
-    RunHandlerWithText(app, 11, text);
+    if (!app || !AppIsLoaded(app) || slot < 0 || slot >= kKsxHandlerCount) return 0;
+    if (!app->handlerEnabled[slot] || !app->handlerOffset[slot]) return 0;
+    RunHandlerWithText(app, slot, text);
     if (!AppIsLoaded(app)) {
         char* t = nullptr;
         result->type = kValString;
         AllocValueString(0, result, &t);
         return 0;
     }
-    if (!CopyValue(result, &app->result)) return 0;
-    return 1;
+    return CopyValue(result, &app->result);
+}
+
+Flag16 AppAutomationQuery(const char* appPath, const char* text, ValueCell* result) {
+    return AppRunHandlerText(appPath ? AppByPath(appPath) : FirstLoadedApp(), 11, text, result);
 }
 
 Flag16 AnyAppHasHandler3(int kind) {

@@ -50,6 +50,15 @@ struct KestrelHooks {
     void (*menuBarApply)(int show);
     // The menus follow the front window again (after windows open or close). Empty: nothing.
     void (*menuRefreshFront)();
+    // An application record is about to be freed (automation forgets its
+    // objects of it). Empty: nothing.
+    void (*appEnded)(void* app);
+    // The frame's questions before a table closes (save, discard or cancel its
+    // edits; 0 cancelled) and before Close All with ask (0 refused or
+    // cancelled: nothing closes). Empty: the headless question of the table
+    // close, and no question before Close All.
+    Flag16 (*tableClosePrompt)(TableRec* table, int allowCancel, int raiseFrame);
+    Flag16 (*closeAllPrompt)(int ask);
 
     // Opens a map window over the tables of a Map statement (initialRect
     // {top, left, bottom, right} in pixels, or null). Empty: map windows are

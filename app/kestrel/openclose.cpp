@@ -396,5 +396,22 @@ Flag16 MapStatement() {
         ReportError(kSevError, kMsgNotAvailable, "Map");
         return 0;
     }
-    return hooks->mapOpen(args.tables, args.tableCount, nullptr);
+    // Position, Width and Height (inches) as a window rectangle at 96 pixels an inch.
+    std::int16_t rect[4];
+    const std::int16_t* initial = nullptr;
+    if (args.positionGiven || args.width > 0 || args.height > 0) {
+        auto px = [](double inches) {
+            double p = inches * 96;
+            return static_cast<std::int16_t>(p < 0 ? 0 : p > 16000 ? 16000 : p);
+        };
+        std::int16_t left = args.positionGiven ? px(args.x) : 20, top = args.positionGiven ? px(args.y) : 20;
+        std::int16_t width = args.width > 0 ? px(args.width) : 600,
+                     height = args.height > 0 ? px(args.height) : 400;
+        rect[0] = top;
+        rect[1] = left;
+        rect[2] = static_cast<std::int16_t>(top + (height < 1 ? 1 : height));
+        rect[3] = static_cast<std::int16_t>(left + (width < 1 ? 1 : width));
+        initial = rect;
+    }
+    return hooks->mapOpen(args.tables, args.tableCount, initial);
 }

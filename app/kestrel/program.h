@@ -155,6 +155,9 @@ int AppGlobalType(KsxApp* app, int index);
 Flag16 AppGlobalName(KsxApp* app, int index, char* buffer, std::size_t size);
 Flag16 AppGlobalSetText(KsxApp* app, int index, const char* text);
 Flag16 AppAutomationQuery(const char* appPath, const char* text, ValueCell* result);
+// Runs the handler of `slot` with `text` in CommandInfo 1000 and copies the
+// application's result; 0 when the handler is not enabled or ends the application.
+Flag16 AppRunHandlerText(KsxApp* app, int slot, const char* text, ValueCell* result);
 Flag16 AnyAppHasHandler3(int kind);
 
 // Run Application <path>: runs a program, workspace or other statement file.

@@ -61,7 +61,9 @@ void CurrentWord(char* out, std::size_t size) {
     if (HaveToken()) TokenText(CurrentToken(), out, size);
 }
 
-std::string ArrayItems(const ScriptControl& c) {
+}  // namespace
+
+std::string ScriptControlItems(const ScriptControl& c) {
     if (!c.items) return c.text;
     const ValueCell* cell = c.items;
     if (cell->type != kValArray || !cell->ptr) return c.text;
@@ -74,6 +76,8 @@ std::string ArrayItems(const ScriptControl& c) {
     }
     return all;
 }
+
+namespace {
 
 int AverageCharWidth() {
     static int cached = 0;
@@ -90,7 +94,7 @@ int AverageCharWidth() {
 
 void DefaultSize(ScriptControl& c) {
     int text = DialogTextUnits(c.text.c_str());
-    std::string items = ArrayItems(c);
+    std::string items = ScriptControlItems(c);
     int w = 0, h = 0;
     switch (c.kind) {
         case kCtlButton:
@@ -137,7 +141,7 @@ void DefaultSize(ScriptControl& c) {
 
 int ControlBottom(const ScriptControl& c) {
     if (c.kind == kCtlRadioGroup) {
-        int n = std::max(1, DialogItemCount(ArrayItems(c).c_str()));
+        int n = std::max(1, DialogItemCount(ScriptControlItems(c).c_str()));
         return c.y + n * (c.height + 4) + 4;
     }
     return c.y + c.height + 4;
@@ -325,7 +329,8 @@ Flag16 ControlValueToCell(const ScriptDialog*, const ScriptControl* c, ValueCell
         case kCtlMultiListBox: {
             int v = c->value;
             if (c->kind == kCtlMultiListBox && v == -1) v = 0;
-            if (c->kind == kCtlRadioGroup && (v < 1 || v > DialogItemCount(ArrayItems(*c).c_str()))) v = 1;
+            if (c->kind == kCtlRadioGroup && (v < 1 || v > DialogItemCount(ScriptControlItems(*c).c_str())))
+                v = 1;
             FreeValue(cell);
             return MakeValue(cell, kValSmallInt, v < 0 ? 0 : v);
         }
@@ -442,7 +447,7 @@ Flag16 DialogPush(ScriptDialog* d) {
     DialogLayout(d);
     int radios = 0;
     for (const ScriptControl& c : d->controls)
-        if (c.kind == kCtlRadioGroup) radios += DialogItemCount(ArrayItems(c).c_str());
+        if (c.kind == kCtlRadioGroup) radios += DialogItemCount(ScriptControlItems(c).c_str());
     if (radios > 98) {
         ReportError(kSevError, kMsgTooManyRadioItems);
         return 0;
@@ -810,7 +815,7 @@ Flag16 AlterControlStmt() {
         if (c->kind == kCtlPopupMenu) c->value = 1;
     }
     if (what & 1) {
-        int count = DialogItemCount(ArrayItems(*c).c_str());
+        int count = DialogItemCount(ScriptControlItems(*c).c_str());
         std::int16_t n = 0;
         switch (c->kind) {
             case kCtlButton:

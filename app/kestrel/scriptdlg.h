@@ -67,6 +67,9 @@ int DialogTextUnits(const char* text);
 int DialogItemCount(const char* text);
 Flag16 DialogItemText(const char* text, char* buffer, int n, std::size_t size);
 int DialogItemsWidth(const char* text);
+// A list control's items as one text separated by ";" (its own text, or the
+// strings of its Title From Variable array).
+std::string ScriptControlItems(const ScriptControl& c);
 
 // Gives every automatic position and size its value.
 void DialogLayout(ScriptDialog* dialog);

@@ -35,6 +35,8 @@ Flag16 SpecialWindowRequest(int, std::int32_t, int) {
 
 Flag16 TableClosePrompt(TableRec* table, int allowCancel, int flags) {
     if (gHooks.closePrompt) return gHooks.closePrompt(table, allowCancel, flags);
+    if (const KestrelHooks* h = KestrelGetHooks(); h->tableClosePrompt)
+        return h->tableClosePrompt(table, allowCancel, flags);
     if (!table || !TableHasPendingEdit(table)) return 1;
     char text[512];
     TableFormatMessage(text, sizeof text, kStrSaveChanges, table->alias, nullptr);
@@ -54,6 +56,11 @@ void MenuRefreshFront() {
 }
 
 void SessionCloseAll(int ask) {
+    // The frame settles every table (and the session) first; the tables then close unasked.
+    if (const KestrelHooks* h = KestrelGetHooks(); ask && h->closeAllPrompt) {
+        if (!h->closeAllPrompt(ask)) return;
+        ask = 0;
+    }
     // Each close may take other tables with it, so the walk starts again each time.
     for (;;) {
         TableRec* t = TableUserListFirst();

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "coordsys/xform.h"
 #include "core/errors.h"
+#include "core/messages.h"
 #include "frame/drawbusy.h"
 #include "frame/offscreen.h"
 #include "geometry/mapobject.h"
@@ -156,6 +158,16 @@ Flag16 MapWinDrawContent(PwlWindow* window, MapWinRec* rec, PwlEvent*, const std
     if (c.x2 <= c.x1 || c.y2 <= c.y1) return 0;
     FillBackground(window, c);
     Flag16 result = MapWinDrawLayers(window, rec, rect, deviceOutput, rec->layerCount - 1, labels);
+    if (!deviceOutput && rec->nothingToShow) {
+        // An empty map is not left blank without a word.
+        std::string names;
+        for (LayerRec* l = rec->layers.first; l; l = l->next)
+            if (LayerTableStillOpen(l)) names += (names.empty() ? "" : ", ") + std::string(l->table->alias);
+        std::string text = LoadResString(kMsgMapNoObjects);
+        std::size_t at = text.find("^0");
+        if (at != std::string::npos) text.replace(at, 2, names);
+        MapSysText(window, c.x1 + 8, (c.y1 + c.y2) / 2, text.c_str(), 0x808080);
+    }
     if (deviceOutput && rec->captionText) {
         // The caption of one window export, at the bottom left.
         MapSysText(window, c.x1 + 4, c.y2 - 16, rec->captionText, rec->captionFont.foreColour);

@@ -96,6 +96,7 @@ struct MapWinRec {
     double styleScale;  // 0 means 1
     MapFrameClip frameClip;
     MapRecording recording;
+    std::int16_t nothingToShow;  // no layer holds objects: the window says so on screen
 };
 
 // The map record of a map window (kind 1) or a cartographic legend window

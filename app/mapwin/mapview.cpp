@@ -369,6 +369,7 @@ std::int32_t MapWinComputeBounds(PwlWindow* window, MapWinRec* rec, DRect* outRe
     DRect reference{};
     bool haveRef = false;
     double refArea = 0;
+    std::int32_t withObjects = 0;
     for (LayerRec* l = rec->layers.first; l; l = l->next) {
         const BaseTableRec* base = LayerTableStillOpen(l) ? l->baseTable : nullptr;
         if (!base || base->mapPart.storageKind == 0) continue;
@@ -379,6 +380,7 @@ std::int32_t MapWinComputeBounds(PwlWindow* window, MapWinRec* rec, DRect* outRe
         bool extentEmpty = e.x1 > e.x2 || e.y1 > e.y2 || (e.x1 == 0 && e.y1 == 0 && e.x2 == 0 && e.y2 == 0);
         DRect r{};
         bool ok;
+        if (!extentEmpty) ++withObjects;
         if (!extentEmpty && !systemBounds) {
             ok = LayerRectInMap(rec, &part.coordsys, &e, &r);
         } else {
@@ -414,20 +416,79 @@ std::int32_t MapWinComputeBounds(PwlWindow* window, MapWinRec* rec, DRect* outRe
     Inflate(&all);
     if (systemBounds) {
         if (outRect) *outRect = all;
-        return 1;
+        return withObjects;
     }
     if (outRect) {
         // The initial view: the union of what the layers hold.
         *outRect = all;
     }
     rec->wholeBounds = all;
+    rec->nothingToShow = withObjects == 0 ? 1 : 0;
     (void)window;
     (void)reference;
-    return 1;
+    return withObjects;
 }
 
 void MapWinInitView(PwlWindow*, MapWinRec* rec) {
     CoordSysRec cs;
     LayerGetCoordSys(rec->layers.first, &cs);
     CSysCopyForView(&rec->coordSys, &cs, nullptr);
+}
+
+namespace {
+bool ToSystem(const CoordSysRec* from, const CoordSysRec* to, DPoint* p) {
+    DPoint q = *p;
+    CSysRawUnitsToLonLat(&q, &q, from, 1);
+    DatumRec datum{};
+    CSysDatumOf(from, &datum);
+    CSysGeoToRawUnits(&q, &datum, &q, to, 1);
+    if (!std::isfinite(q.x) || !std::isfinite(q.y)) return false;
+    *p = q;
+    return true;
+}
+}  // namespace
+
+Flag16 MapWinApplyRotation(PwlWindow* window, MapWinRec* rec, const CoordSysRec* newSystem) {
+    if (!rec || !newSystem) return 0;
+    CoordSysRec next;
+    CSysCopyForView(&next, newSystem, nullptr);
+    DPoint c{(rec->view.x1 + rec->view.x2) / 2, (rec->view.y1 + rec->view.y2) / 2};
+    // Conversions that fail leave the map as it was.
+    if (!ToSystem(&rec->coordSys, &next, &c)) return 0;
+    DPoint corners[4] = {{rec->wholeBounds.x1, rec->wholeBounds.y1},
+                         {rec->wholeBounds.x2, rec->wholeBounds.y1},
+                         {rec->wholeBounds.x1, rec->wholeBounds.y2},
+                         {rec->wholeBounds.x2, rec->wholeBounds.y2}};
+    DRect whole{};
+    bool wholeOk = true;
+    for (int i = 0; i < 4 && wholeOk; ++i) {
+        wholeOk = ToSystem(&rec->coordSys, &next, &corners[i]);
+        if (!wholeOk) break;
+        if (i == 0) whole = DRect{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+        whole.x1 = std::min(whole.x1, corners[i].x);
+        whole.y1 = std::min(whole.y1, corners[i].y);
+        whole.x2 = std::max(whole.x2, corners[i].x);
+        whole.y2 = std::max(whole.y2, corners[i].y);
+    }
+    const DRect saved = rec->savedView;
+    bool savedSet = saved.x1 != 0 || saved.y1 != 0 || saved.x2 != 0 || saved.y2 != 0;
+    DPoint sc{(saved.x1 + saved.x2) / 2, (saved.y1 + saved.y2) / 2};
+    double savedWidth = MapWinViewWidth(rec, &saved);
+    if (savedSet && !ToSystem(&rec->coordSys, &next, &sc)) savedSet = false;
+    const double zoom = rec->zoom;
+    rec->coordSys = next;
+    if (wholeOk) rec->wholeBounds = whole;
+    IntRect d{};
+    DeviceRect(window, &d);
+    if (savedSet && savedWidth > 0) {
+        CSysSetViewByCenter(&rec->coordSys, &d, &sc, savedWidth, rec->distanceUnits.unit);
+        MapWinSyncViewRect(window, rec);
+        rec->savedView = rec->view;
+    }
+    CSysSetViewByCenter(&rec->coordSys, &d, &c, zoom, rec->distanceUnits.unit);
+    MapWinSyncViewRect(window, rec);
+    if (!savedSet) rec->savedView = rec->view;
+    MapWinRebuildTransforms(window, rec);
+    rec->settledZoom = rec->zoom;
+    return 1;
 }

@@ -33,9 +33,14 @@ Flag16 MapWinViewChanged(PwlWindow* window, MapWinRec* rec, int redraw, int view
 Flag16 MapWinRebuildTransforms(PwlWindow* window, MapWinRec* rec);
 Flag16 MapWinComputeScale(PwlWindow* window, MapWinRec* rec);
 double MapWinViewWidth(const MapWinRec* rec, const DRect* rect);
+// Gives the number of layers that hold objects (0: the map opens on the
+// whole space of its system).
 std::int32_t MapWinComputeBounds(PwlWindow* window, MapWinRec* rec, DRect* outRect, int systemBounds);
 void MapWinInitView(PwlWindow* window, MapWinRec* rec);
 Flag16 MapWinViewIsSaved(const MapWinRec* rec);
+// The map takes another coordinate system: the view centre, the whole bounds
+// and the saved view go over through longitude/latitude, the zoom stays.
+Flag16 MapWinApplyRotation(PwlWindow* window, MapWinRec* rec, const CoordSysRec* newSystem);
 // view = the client area in map coordinates.
 void MapWinSyncViewRect(PwlWindow* window, MapWinRec* rec);
 

@@ -1218,7 +1218,10 @@ int textOut(PwlNdc d, int x, int y, const char* text, int length) {
     int w = fm.horizontalAdvance(s), h = fm.ascent() + fm.descent();
     int dx = x - d->st.ox, dy = y - d->st.oy;
     QRect cell(dx, dy, std::max(1, w), std::max(1, h));
-    QRect box = grow(cell, fm.maxWidth()) & QRect(0, 0, img->width(), img->height());
+    // A font with an escapement turns its text about the cell's top-left corner.
+    const PwlNobj fo = liveObj(d->st.font) ? d->st.font : nullptr;
+    const int esc = fo ? fo->lf.escapement % 3600 : 0;
+    QRect box = grow(cell, esc ? w + h : fm.maxWidth()) & QRect(0, 0, img->width(), img->height());
     if (box.isEmpty()) return 1;
     QImage mask(box.size(), QImage::Format_Grayscale8);
     mask.fill(0);
@@ -1226,7 +1229,13 @@ int textOut(PwlNdc d, int x, int y, const char* text, int length) {
     p.setRenderHint(QPainter::TextAntialiasing, false);
     p.setFont(f);
     p.setPen(Qt::white);
-    p.drawText(dx - box.left(), dy - box.top() + fm.ascent(), s);
+    if (esc) {
+        p.translate(dx - box.left(), dy - box.top());
+        p.rotate(-esc / 10.0);
+        p.drawText(0, fm.ascent(), s);
+    } else {
+        p.drawText(dx - box.left(), dy - box.top() + fm.ascent(), s);
+    }
     p.end();
     QRegion clip = effectiveClip(d, *img) & QRegion(box);
     for (const QRect& r : clip)
@@ -1236,7 +1245,7 @@ int textOut(PwlNdc d, int x, int y, const char* text, int length) {
             for (int px = r.left(); px <= r.right(); ++px) {
                 if (m[px - box.left()] >= 128)
                     line[px] = toQ(d->st.text);
-                else if (d->st.bk_opaque && cell.contains(px, py))
+                else if (d->st.bk_opaque && !esc && cell.contains(px, py))
                     line[px] = toQ(d->st.bk);
             }
         }

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "coordsys/coordsys.h"
 #include "core/errors.h"
 #include "frame/drawbusy.h"
 #include "kestrel/runstate.h"
@@ -18,6 +20,7 @@
 #include "mapwin/maprec.h"
 #include "mapwin/mapview.h"
 #include "pwlwin/src/pwl_imagefile.h"
+#include "tables/tablerec.h"
 
 namespace {
 
@@ -396,13 +399,34 @@ TEST_F(MapKinds, EveryKindLandsOnItsPixels) {
     }
 }
 
-TEST_F(MapKinds, EmptyTableOpensOnItsWholeSpace) {
+TEST_F(MapKinds, EmptyTableOpensOnItsWholeSpaceWithAWord) {
     Image img;
     ASSERT_TRUE(Show(&img));
     for (std::uint32_t p : img.px) ASSERT_EQ(kWhite, p);
     MapWinRec* rec = MapWinFromWindow(MapWinLastWindow());
     ASSERT_NE(nullptr, rec);
     EXPECT_GT(rec->wholeBounds.x2 - rec->wholeBounds.x1, 0);
+    // The exported picture stays white; the window itself says that nothing is there.
+    PwlWindow* w = MapWinLastWindow();
+    ASSERT_TRUE(MapWinRedrawNow(w));
+    Image screen;
+    ASSERT_TRUE(MapWinScreenPixels(w, &screen.w, &screen.h, &screen.px));
+    int text = 0;
+    for (std::uint32_t p : screen.px) text += p != kWhite;
+    EXPECT_GT(text, 20);
+}
+
+TEST_F(MapKinds, WidthAndHeightClausesSizeTheWindow) {
+    ASSERT_TRUE(
+        RunText("Create Point Into Variable k (1, 1)\nInsert Into Kinds (N, Obj) Values (1, k)\n"
+                "Map From Kinds Position (1, 1) Width 3 Height 2\n"));
+    Image img;
+    ASSERT_TRUE(MapWinScreenPixels(MapWinLastWindow(), &img.w, &img.h, &img.px));
+    // 3 x 2 inches at 96 pixels an inch, less the window's frame.
+    EXPECT_LE(img.w, 288);
+    EXPECT_GT(img.w, 240);
+    EXPECT_LE(img.h, 192);
+    EXPECT_GT(img.h, 120);
 }
 
 TEST_F(MapKinds, ObjectsAtTheCoordinateLimitsAreClippedNotWrapped) {
@@ -427,6 +451,54 @@ TEST_F(MapKinds, ObjectsAtTheCoordinateLimitsAreClippedNotWrapped) {
     ASSERT_TRUE(MapWinExportImage(w, "far.png", kExportPng, 100, 100));
     ASSERT_TRUE(Read("far.png", &img));
     EXPECT_EQ(kWhite, img.at(5, 5));
+}
+
+}  // namespace
+
+namespace {
+
+// A longitude/latitude map changed to a Mercator system: the same place stays
+// in the middle, the zoom is kept, and the region is still drawn there.
+TEST(MapWindowCoordSys, ChangingTheSystemKeepsCentreAndZoom) {
+    ASSERT_TRUE(MapWinHostEnsure());
+    MapWinStart();
+    ErrClear();
+    ASSERT_TRUE(
+        RunText("Create Table Geo (N Integer) File \"geo.tab\"\n"
+                "Create Map For Geo CoordSys Earth Projection 1, 104\n"
+                "Create Table Merc (N Integer) File \"merc.tab\"\n"
+                "Create Map For Merc CoordSys Earth Projection 10, 104, \"m\", 0\n"
+                "Set CoordSys Earth Projection 1, 104\n"
+                "Dim g As Object\n"
+                "Create Region Into Variable g 1 4 (10, 40) (12, 40) (12, 42) (10, 42) Pen (1, 1, 0) "
+                "Brush (2, 16711680, 16777215)\n"
+                "Insert Into Geo (N, Obj) Values (1, g)\n"
+                "Map From Geo\n"));
+    PwlWindow* w = MapWinLastWindow();
+    MapWinRec* rec = MapWinFromWindow(w);
+    ASSERT_NE(nullptr, rec);
+    DPoint centre{11, 41};
+    ASSERT_TRUE(MapWinSetViewByCenter(w, rec, &centre, 500, 0, 1));
+    const double zoom = rec->zoom;
+    TableRec* merc = nullptr;
+    TableRec* cursor = nullptr;
+    FindTableByName("Merc", &cursor, &merc);
+    ASSERT_NE(nullptr, merc);
+    ASSERT_TRUE(MapWinApplyRotation(w, rec, &BaseTableOf(merc)->mapPart.coordsys));
+    EXPECT_EQ(CSysGetType(&BaseTableOf(merc)->mapPart.coordsys), CSysGetType(&rec->coordSys));
+    EXPECT_NEAR(zoom, rec->zoom, zoom * 1e-3);
+    // The view centre is the projected (11, 41): metres now, far from degrees.
+    double cx = (rec->view.x1 + rec->view.x2) / 2, cy = (rec->view.y1 + rec->view.y2) / 2;
+    EXPECT_GT(std::fabs(cx), 1e5);
+    EXPECT_GT(std::fabs(cy), 1e6);
+    ASSERT_TRUE(MapWinExportImage(w, "merc.png", kExportPng, 0, 0));
+    Image img;
+    ASSERT_TRUE(Read("merc.png", &img));
+    EXPECT_EQ(kRed, img.at(img.w / 2, img.h / 2));
+    EXPECT_EQ(kWhite, img.at(2, 2));
+    RunText("Close All\nUndim g\n");
+    MapWinStop();
+    ErrClear();
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ ObjDrawStyle Style() {
     s.font.backColour = kWhite;
     s.symbol.shape = 32;
     s.symbol.colour = kRed;
-    s.symbol.size = 9;  // 12 pixels at 96 per inch
+    s.symbol.size = 9;  // 12 pixels at 96 per inch: the square of shape 32 is 9 x 9
     s.symbol.kind = kSymbolVector;
     return s;
 }
@@ -89,10 +89,10 @@ TEST_F(ObjDrawTest, Point) {
     o->u.point.y = 30;
     Draw(o);
     EXPECT_EQ(kRed, win.px(20, 30));
-    EXPECT_EQ(kRed, win.px(15, 25));
-    EXPECT_EQ(kWhite, win.px(13, 30));
-    EXPECT_EQ(kWhite, win.px(27, 30));
-    EXPECT_EQ(144, win.count(kRed, 64, 64));  // a 12 x 12 square
+    EXPECT_EQ(kRed, win.px(16, 26));
+    EXPECT_EQ(kWhite, win.px(15, 30));
+    EXPECT_EQ(kWhite, win.px(25, 30));
+    EXPECT_EQ(81, win.count(kRed, 64, 64));  // the shipped square 32: 70 % of the extent
 }
 
 TEST_F(ObjDrawTest, Line) {
@@ -190,7 +190,7 @@ TEST_F(ObjDrawTest, Multipoint) {
     EXPECT_EQ(kRed, win.px(15, 15));
     EXPECT_EQ(kRed, win.px(45, 45));
     EXPECT_EQ(kWhite, win.px(30, 30));
-    EXPECT_EQ(288, win.count(kRed, 64, 64));
+    EXPECT_EQ(162, win.count(kRed, 64, 64));
 }
 
 TEST_F(ObjDrawTest, CollectionDrawsItsPartsUnlessSkipped) {

@@ -1,0 +1,122 @@
+// The exit questions' boxes and the table dialog over the window layer.
+#include "frame/exitprompt_ui.h"
+
+#include <string>
+
+#include "core/messages.h"
+#include "frame/winreg.h"
+#include "pwlwin/src/pwl_alert.h"
+#include "pwlwin/src/pwl_ctl.h"
+#include "pwlwin/src/pwl_window.h"
+#include "res/msgids.h"
+
+namespace {
+
+std::string Res(int id) {
+    const char* t = LoadResString(id);
+    return t ? t : "";
+}
+
+struct TableDialog {
+    std::string text;
+    int answer = kAnsCancel;
+};
+
+int32_t TableDialogHandler(PwlWindow* w, PwlEvent* e) {
+    auto* d = reinterpret_cast<TableDialog*>(pwl_win_get_data(w));
+    if (!d) return 1;
+    if (e->kind == kPwlEvCreate) {
+        if (PwlWindow* text = pwl_ctl_get(w, 8)) pwl_win_set_title(text, d->text.c_str());
+    } else if (e->kind == kPwlEvControl) {
+        int id = e->control.id;
+        if (id == kAnsSave || id == kAnsCancel || id == kAnsSaveAll || id == kAnsDiscard ||
+            id == kAnsDiscardAll) {
+            d->answer = id;
+            pwl_win_destroy(w);
+        }
+    } else if (e->kind == kPwlEvClose) {
+        d->answer = kAnsCancel;
+        pwl_win_destroy(w);
+    }
+    return 1;
+}
+
+PwlControlDef Def(int type, int top, int left, int bottom, int right, const char* title, int id,
+                  int flags = 0) {
+    PwlControlDef d{};
+    d.type = type;
+    d.rect = PwlRect{static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(bottom),
+                     static_cast<int16_t>(right)};
+    d.title = const_cast<char*>(title);
+    d.units = 2;
+    d.word5 = id;
+    d.flags = flags;
+    return d;
+}
+
+}  // namespace
+
+int ExitAskYesNoCancel(const char* text) {
+    std::string yes = Res(kStrYes), no = Res(kStrNo), cancel = Res(kStrCancel);
+    int pressed = pwl_msg_ask_v(yes.c_str(), no.c_str(), cancel.c_str(), "%s", text ? text : "");
+    return pressed == 0 ? kAskYes : pressed == 1 ? kAskNo : kAskCancel;
+}
+
+int ExitAskSaveDiscard(const char* text, int allowCancel) {
+    std::string save = Res(kStrSave), discard = Res(kStrDiscard), cancel = Res(kStrCancel);
+    int pressed = pwl_msg_ask_v(save.c_str(), discard.c_str(), allowCancel ? cancel.c_str() : nullptr, "%s",
+                                text ? text : "");
+    return pressed == 0 ? kAnsSave : pressed == 1 ? kAnsDiscard : kAnsCancel;
+}
+
+int ExitTableDialog(const char* text) {
+    TableDialog d;
+    d.text = text ? text : "";
+    std::string save = Res(kStrSave), cancel = Res(kStrCancel), saveAll = Res(kStrSaveAll),
+                discard = Res(kStrDiscard), discardAll = Res(kStrDiscardAll);
+    const PwlControlDef defs[] = {
+        Def(kPwlTypeModal, 40, 40, 112, 320, "Orvane", 0),
+        Def(kPwlCtlText, 8, 8, 40, 272, "", 8),
+        Def(kPwlCtlPushButton, 48, 8, 62, 58, save.c_str(), kAnsSave, kPwlCtlDefault),
+        Def(kPwlCtlPushButton, 48, 62, 62, 112, saveAll.c_str(), kAnsSaveAll),
+        Def(kPwlCtlPushButton, 48, 116, 62, 166, discard.c_str(), kAnsDiscard),
+        Def(kPwlCtlPushButton, 48, 170, 62, 220, discardAll.c_str(), kAnsDiscardAll),
+        Def(kPwlCtlPushButton, 48, 224, 62, 274, cancel.c_str(), kAnsCancel),
+        PwlControlDef{},
+    };
+    int32_t (*handler)(PwlWindow*, PwlEvent*) = TableDialogHandler;
+    if (!pwl_dlg_create_from_def(defs, 0xffffffffu, reinterpret_cast<void*>(handler),
+                                 reinterpret_cast<PwlAttrValue>(&d)))
+        return kAnsCancel;
+    return d.answer;
+}
+
+void ExitErrorBox(const char* text) {
+    pwl_msg_error_v("%s", text ? text : "");
+}
+
+void ExitRaiseWindow(PwlWindow* window, int enable) {
+    if (!window) window = FrameWindow();
+    if (!window || !pwl_win_is_valid(window)) return;
+    if (enable) pwl_win_enable(window, 1);
+    pwl_win_set_front(window);
+}
+
+PwlWindow* ExitNextMapWindow(PwlWindow* after) {
+    WinCursor cursor;
+    bool passed = after == nullptr;
+    for (PwlWindow* w = NextDocumentWindow(1, &cursor); w; w = NextDocumentWindow(0, &cursor)) {
+        if (!passed) {
+            passed = w == after;
+            continue;
+        }
+        std::int32_t kind = 0;
+        GetWindowKind(w, &kind, nullptr);
+        if (kind == 1) return w;
+    }
+    return nullptr;
+}
+
+bool ExitNoUser() {
+    return pwl_app_is_headless() != 0;
+}

@@ -1,0 +1,277 @@
+// Script-defined dialogs over the window layer's dialogs.
+#include "frame/scriptdlgwin.h"
+
+#include <string>
+#include <vector>
+
+#include "kestrel/scriptdlg.h"
+#include "pwlwin/src/pwl_ctl.h"
+#include "pwlwin/src/pwl_window.h"
+
+namespace {
+
+// Native ids: the OK button takes 1 and the Cancel button 2, so that Enter and
+// Escape reach them; every other control (and each radio item) one from 100 on.
+constexpr int kFirstId = 100;
+
+struct NativeItem {
+    int id;
+    int control;  // index into the dialog's controls
+    int item;     // radio item from 0; 0 otherwise
+};
+
+struct Running {
+    ScriptDialog* dialog;
+    std::vector<NativeItem> items;
+    std::vector<std::string> titles;  // kept alive while the definitions are used
+};
+
+bool IsPicker(int kind) {
+    return kind >= kCtlPenPicker && kind <= kCtlFontPicker;
+}
+
+std::vector<std::string> SplitItems(const ScriptControl& c) {
+    std::vector<std::string> out;
+    std::string all = ScriptControlItems(c);
+    int n = DialogItemCount(all.c_str());
+    for (int i = 1; i <= n; ++i) {
+        char text[256];
+        if (!DialogItemText(all.c_str(), text, i, sizeof text)) text[0] = '\0';
+        out.emplace_back(text);
+    }
+    return out;
+}
+
+PwlControlDef Def(int type, int top, int left, int bottom, int right, const char* title, int id, int flags) {
+    PwlControlDef d{};
+    d.type = type;
+    d.rect = PwlRect{static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(bottom),
+                     static_cast<int16_t>(right)};
+    d.title = const_cast<char*>(title);
+    d.units = 2;
+    d.word5 = id;
+    d.flags = flags;
+    return d;
+}
+
+int NativeType(int kind) {
+    switch (kind) {
+        case kCtlButton:
+        case kCtlOkButton:
+        case kCtlCancelButton:
+            return kPwlCtlPushButton;
+        case kCtlCheckBox:
+            return kPwlCtlCheckBox;
+        case kCtlGroupBox:
+        case kCtlDocumentWindow:
+            return kPwlCtlGroupBox;
+        case kCtlEditText:
+            return kPwlCtlEdit;
+        case kCtlListBox:
+        case kCtlMultiListBox:
+            return kPwlCtlListBox;
+        case kCtlPopupMenu:
+            return kPwlCtlListButton;
+        default:
+            // Static text, and the style pickers, whose own dialogs do not exist
+            // here: they show as a plain frame.
+            return kPwlCtlText;
+    }
+}
+
+void BuildDefs(Running* run, std::vector<PwlControlDef>* defs) {
+    ScriptDialog* d = run->dialog;
+    int next = kFirstId;
+    // Titles first, so that the vector no longer grows while pointers are taken.
+    run->titles.reserve(d->controls.size() * 2 + 1);
+    run->titles.push_back(d->title);
+    int top = d->y < 0 ? 40 : d->y, left = d->x < 0 ? 40 : d->x;
+    defs->push_back(
+        Def(kPwlTypeModal, top, left, top + d->height, left + d->width, run->titles.back().c_str(), 0, 0));
+    for (std::size_t i = 0; i < d->controls.size(); ++i) {
+        const ScriptControl& c = d->controls[i];
+        int flags = (c.disabled ? kPwlCtlDisabled : 0) | (c.hidden ? kPwlCtlInvisible : 0);
+        if (c.kind == kCtlRadioGroup) {
+            std::vector<std::string> items = SplitItems(c);
+            int selected = c.value >= 1 && c.value <= static_cast<int>(items.size()) ? c.value - 1 : 0;
+            for (std::size_t k = 0; k < items.size(); ++k) {
+                run->titles.push_back(items[k]);
+                int y = c.y + static_cast<int>(k) * (c.height + 4);
+                int f = flags | (static_cast<int>(k) == selected ? kPwlCtlChecked : 0) |
+                        (k + 1 == items.size() ? kPwlCtlRadioGroupEnd : 0);
+                defs->push_back(Def(kPwlCtlRadio, y, c.x, y + c.height, c.x + c.width,
+                                    run->titles.back().c_str(), next, f));
+                run->items.push_back({next++, static_cast<int>(i), static_cast<int>(k)});
+            }
+            continue;
+        }
+        int id = c.kind == kCtlOkButton ? 1 : c.kind == kCtlCancelButton ? 2 : next++;
+        if (c.kind == kCtlOkButton) flags |= kPwlCtlDefault;
+        if (c.kind == kCtlCheckBox && c.value == 1) flags |= kPwlCtlChecked;
+        if (c.kind == kCtlMultiListBox) flags |= kPwlCtlMultiple;
+        const char* title = "";
+        if (c.kind != kCtlListBox && c.kind != kCtlMultiListBox && c.kind != kCtlPopupMenu &&
+            !IsPicker(c.kind)) {
+            run->titles.push_back(c.text);
+            title = run->titles.back().c_str();
+        }
+        defs->push_back(Def(NativeType(c.kind), c.y, c.x, c.y + c.height, c.x + c.width, title, id, flags));
+        run->items.push_back({id, static_cast<int>(i), 0});
+    }
+    defs->push_back(PwlControlDef{});
+}
+
+const NativeItem* ItemById(const Running* run, int id) {
+    for (const NativeItem& n : run->items)
+        if (n.id == id) return &n;
+    return nullptr;
+}
+
+void FillLists(PwlWindow* w, Running* run) {
+    for (const NativeItem& n : run->items) {
+        const ScriptControl& c = run->dialog->controls[n.control];
+        if (c.kind != kCtlListBox && c.kind != kCtlMultiListBox && c.kind != kCtlPopupMenu) continue;
+        PwlWindow* list = pwl_ctl_get(w, n.id);
+        if (!list) continue;
+        pwl_list_clear(list);
+        for (const std::string& t : SplitItems(c)) pwl_list_insert(list, -1, t.c_str());
+        if (c.value >= 1) pwl_list_select(list, c.value - 1, 1);
+    }
+}
+
+// The record takes what the user set in the window.
+void ReadBack(PwlWindow* w, Running* run, int except) {
+    ScriptDialog* d = run->dialog;
+    for (const NativeItem& n : run->items) {
+        if (n.control == except) continue;
+        ScriptControl& c = d->controls[n.control];
+        PwlWindow* ctl = pwl_ctl_get(w, n.id);
+        if (!ctl) continue;
+        switch (c.kind) {
+            case kCtlCheckBox:
+                c.value = pwl_ctl_is_checked(ctl) ? 1 : 0;
+                break;
+            case kCtlRadioGroup:
+                if (pwl_ctl_is_checked(ctl)) c.value = static_cast<std::int16_t>(n.item + 1);
+                break;
+            case kCtlListBox:
+            case kCtlMultiListBox:
+            case kCtlPopupMenu: {
+                int32_t first = pwl_list_first_selected(ctl);
+                c.value =
+                    static_cast<std::int16_t>(first >= 0 ? first + 1 : (c.kind == kCtlMultiListBox ? 0 : -1));
+                break;
+            }
+            case kCtlEditText: {
+                char text[32768];
+                pwl_win_get_title(ctl, text, sizeof text);
+                c.text = text;
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+// The window shows what the record holds after a handler (Alter Control).
+void ShowRecord(PwlWindow* w, Running* run) {
+    ScriptDialog* d = run->dialog;
+    for (const NativeItem& n : run->items) {
+        const ScriptControl& c = d->controls[n.control];
+        PwlWindow* ctl = pwl_ctl_get(w, n.id);
+        if (!ctl) continue;
+        pwl_win_enable(ctl, c.disabled ? 0 : 1);
+        pwl_win_show(ctl, c.hidden ? 0 : 1);
+        switch (c.kind) {
+            case kCtlCheckBox:
+                pwl_ctl_set_checked(ctl, c.value == 1 ? 1 : 0);
+                break;
+            case kCtlRadioGroup:
+                pwl_ctl_set_checked(ctl, c.value == n.item + 1 || (c.value < 1 && n.item == 0) ? 1 : 0);
+                break;
+            case kCtlButton:
+            case kCtlOkButton:
+            case kCtlCancelButton:
+            case kCtlGroupBox:
+            case kCtlStaticText:
+            case kCtlEditText: {
+                char now[32768];
+                pwl_win_get_title(ctl, now, sizeof now);
+                if (c.text != now) pwl_win_set_title(ctl, c.text.c_str());
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    FillLists(w, run);
+}
+
+int32_t ScriptDialogHandler(PwlWindow* w, PwlEvent* e) {
+    auto* run = reinterpret_cast<Running*>(pwl_win_get_data(w));
+    if (!run) return 1;
+    ScriptDialog* d = run->dialog;
+    switch (e->kind) {
+        case kPwlEvCreate:
+            d->nativeWindow = w;
+            FillLists(w, run);
+            return 1;
+        case kPwlEvClose:
+            d->ok = 0;
+            pwl_win_destroy(w);
+            return 1;
+        case kPwlEvControl: {
+            const NativeItem* n = ItemById(run, e->control.id);
+            if (!n) {
+                // Escape in a dialog without a Cancel button.
+                if (e->control.id == 2) {
+                    d->ok = 0;
+                    pwl_win_destroy(w);
+                }
+                return 1;
+            }
+            const ScriptControl& c = d->controls[n->control];
+            // Typing and focus changes only update the record.
+            if (c.kind == kCtlEditText || c.kind == kCtlStaticText || c.kind == kCtlGroupBox ||
+                c.kind == kCtlDocumentWindow || IsPicker(c.kind)) {
+                ReadBack(w, run, -1);
+                return 1;
+            }
+            int item = n->item;
+            if (c.kind == kCtlListBox || c.kind == kCtlMultiListBox || c.kind == kCtlPopupMenu) {
+                int32_t first = pwl_list_first_selected(e->control.control ? e->control.control : w);
+                item = first >= 0 ? first : 0;
+            }
+            int index = n->control;
+            // Check boxes and radio items are toggled by the record (the event
+            // below), then shown from it.
+            ReadBack(w, run, index);
+            if (ScriptDialogControlEvent(d, index, item)) {
+                pwl_win_destroy(w);
+                return 1;
+            }
+            if (pwl_win_is_valid(w)) ShowRecord(w, run);
+            return 1;
+        }
+        case kPwlEvDestroy:
+            d->nativeWindow = nullptr;
+            return 1;
+        default:
+            return 1;
+    }
+}
+
+}  // namespace
+
+Flag16 FrameRunScriptDialog(ScriptDialog* dialog) {
+    if (!dialog) return 0;
+    Running run{dialog, {}, {}};
+    std::vector<PwlControlDef> defs;
+    BuildDefs(&run, &defs);
+    int32_t (*handler)(PwlWindow*, PwlEvent*) = ScriptDialogHandler;
+    PwlWindow* made = pwl_dlg_create_from_def(defs.data(), 0xffffffffu, reinterpret_cast<void*>(handler),
+                                              reinterpret_cast<PwlAttrValue>(&run));
+    dialog->nativeWindow = nullptr;
+    return made ? 1 : 0;
+}

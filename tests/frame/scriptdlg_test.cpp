@@ -1,0 +1,141 @@
+// Script-defined dialogs shown through the window layer: a compiled program
+// makes the dialog, the test sets controls as a user would and presses
+// buttons, and the program prints what its handlers and Into variables saw.
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frame/scriptdlgwin.h"
+#include "kestrel/filerun.h"
+#include "kestrel/layer.h"
+#include "kestrel/program.h"
+#include "kestrel/runstate.h"
+#include "kestrel/runtext.h"
+#include "kestrel/statements.h"
+#include "kestrel_lib/builtins.h"
+#include "pwlwin/src/pwl_ctl.h"
+#include "tests/pwlwin/win_support.h"
+#include "tests/support/ksxasm.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+std::string gOut;
+void Capture(const char* text) {
+    gOut += text;
+    gOut += "\n";
+}
+
+std::string Fn(const char* name) {
+    return std::to_string(BuiltinLookup(name, 9999));
+}
+
+// Controls in order: button (id 100), check box (101), radio items (102, 103,
+// 104), edit text (105), list (106), OK (1), Cancel (2).
+const char kListing[] = R"(version 780
+global string name
+global logical keep
+global smallint pick
+global smallint colour
+global integer clicks
+proc Main
+  stmt Dialog Title {"Settings"} Control Button Title {"Count"} Calling Clicked Control CheckBox Title {"Keep"} Value {1} Into {&g:keep} Control RadioGroup Title {"One;Two;Three"} Value {2} Into {&g:pick} Control EditText Value {"start"} ID {7} Into {&g:name} Control ListBox Title {"red;green;blue"} Into {&g:colour} Control OKButton Control CancelButton
+  stmt Print {"ok " 1 fn:CMD/1 & " " & g:name & " " & g:keep & " " & g:pick & " " & g:colour & " " & g:clicks &}
+end
+proc Clicked
+  assign g:clicks {g:clicks 1 +}
+  stmt Print {"clicked sees " 7 fn:RCV/1 &}
+  stmt Alter Control {7} Value {"changed"}
+  ret
+end
+)";
+
+std::string Listing() {
+    std::string s = kListing;
+    s.replace(s.find("RCV"), 3, Fn("ReadControlValue"));
+    s.replace(s.find("CMD"), 3, Fn("CommandInfo"));
+    return s;
+}
+
+struct Driver {
+    std::function<void(PwlWindow*)> act;
+};
+Driver gDriver;
+void Drive(PwlWindow* dialog, void*) {
+    if (gDriver.act) gDriver.act(dialog);
+}
+
+class ScriptDialogs : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(layer.ok);
+        gOut.clear();
+        SetPrintOutput(Capture);
+        KestrelHooks h = *KestrelGetHooks();
+        h.runScriptDialog = FrameRunScriptDialog;
+        KestrelSetHooks(&h);
+        pwl_dlg_set_test_driver(Drive, nullptr);
+    }
+    void TearDown() override {
+        pwl_dlg_set_test_driver(nullptr, nullptr);
+        gDriver.act = nullptr;
+        EndAllApplications();
+        KestrelHooks h = *KestrelGetHooks();
+        h.runScriptDialog = nullptr;
+        KestrelSetHooks(&h);
+        SetPrintOutput(nullptr);
+    }
+    Flag16 Run() {
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        EXPECT_TRUE(ksxasm::Assemble(Listing(), &bytes, &error)) << error;
+        std::string path = OrvTestFolder("frame") + "/dialog.ksx";
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        return RunFileByHeader(path.c_str(), 0, nullptr, 0);
+    }
+    WinLayer layer;
+};
+
+}  // namespace
+
+TEST_F(ScriptDialogs, UserSettingsReachTheIntoVariables) {
+    gDriver.act = [](PwlWindow* d) {
+        pwl_win_set_title(pwl_ctl_get(d, 105), "typed");
+        pwl_ctl_click(pwl_ctl_get(d, 101));  // Keep off
+        pwl_ctl_click(pwl_ctl_get(d, 104));  // Three
+        pwl_list_select(pwl_ctl_get(d, 106), 2, 1);
+        pwl_ctl_click(pwl_ctl_get(d, 1));
+    };
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(gOut, "ok T typed F 3 3 0\n");
+}
+
+TEST_F(ScriptDialogs, HandlerReadsTheWindowAndItsChangesShow) {
+    gDriver.act = [](PwlWindow* d) {
+        pwl_win_set_title(pwl_ctl_get(d, 105), "before");
+        pwl_ctl_click(pwl_ctl_get(d, 100));
+        char now[64];
+        pwl_win_get_title(pwl_ctl_get(d, 105), now, sizeof now);
+        gOut += std::string("window shows ") + now + "\n";
+        pwl_ctl_click(pwl_ctl_get(d, 1));
+    };
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(gOut, "clicked sees before\nwindow shows changed\nok T changed T 2 0 1\n");
+}
+
+TEST_F(ScriptDialogs, CancelLeavesTheVariablesAlone) {
+    gDriver.act = [](PwlWindow* d) {
+        pwl_win_set_title(pwl_ctl_get(d, 105), "typed");
+        pwl_ctl_click(pwl_ctl_get(d, 2));
+    };
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(gOut, "ok F  F 0 0 0\n");
+}
+
+TEST_F(ScriptDialogs, WithNobodyToAnswerTheDefaultButtonIsOK) {
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(gOut, "ok T start T 2 0 0\n");
+}
