@@ -70,15 +70,15 @@ struct LabelMapTest : ::testing::Test {
         static int round = 0;
         std::string n = std::to_string(++round);
         std::string t =
-            "Create Table P" + n + " (Name Char(40)) File \"p" + n + ".tab\"\n" + "Create Map For P" + n +
-            " CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" +
-            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" + "Dim o" + n + " As Object\n";
+            "Create Table LabP" + n + " (Name Char(40)) File \"p" + n + ".tab\"\n" + "Create Map For LabP" +
+            n + " CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" +
+            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" + "Dim lbo" + n + " As Object\n";
         for (const Pt& p : points) {
-            t += "Create Point Into Variable o" + n + " (" + std::to_string(p.x) + ", " +
+            t += "Create Point Into Variable lbo" + n + " (" + std::to_string(p.x) + ", " +
                  std::to_string(p.y) + ") Symbol (32, 0, 2)\n";
-            t += "Insert Into P" + n + " (Name, Obj) Values (\"" + p.name + "\", o" + n + ")\n";
+            t += "Insert Into LabP" + n + " (Name, Obj) Values (\"" + p.name + "\", lbo" + n + ")\n";
         }
-        t += "Map From P" + n + "\n";
+        t += "Map From LabP" + n + "\n";
         ASSERT_TRUE(RunText(t));
         w = MapWinLastWindow();
         ASSERT_NE(nullptr, w);

@@ -1,0 +1,235 @@
+// The placement rules without a window: segment angles, anchors, the overlap
+// and duplicate test of placed labels, candidates (text objects never
+// labelled), the carry-over of lists and the process-wide label selection.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "coordsys/xform.h"
+#include "core/memory.h"
+#include "geometry/idset.h"
+#include "geometry/objattr.h"
+#include "mapwin/labellists.h"
+#include "mapwin/labelpass.h"
+#include "mapwin/labelplace.h"
+#include "mapwin/labelstate.h"
+#include "mapwin/maplayer.h"
+#include "mapwin/maprec.h"
+
+namespace {
+
+TEST(LabelAngle, SegmentAnglesReadLeftToRight) {
+    struct Case {
+        IntPoint a, b;
+        int angle;
+    } cases[] = {
+        {{0, 0}, {100, 0}, 0},       // horizontal
+        {{100, 0}, {0, 0}, 0},       // drawn right to left: still 0
+        {{0, 0}, {0, 100}, 2700},    // vertical
+        {{0, 100}, {0, 0}, 2700},    // either direction
+        {{0, 0}, {100, -100}, 450},  // device y grows down: rising to the right
+        {{0, 0}, {100, 100}, 3150},  // falling to the right
+        {{100, 100}, {0, 0}, 3150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle);
+        IntPoint seg[2] = {c.a, c.b};
+        EXPECT_EQ(c.angle, LabelSegmentAngle(seg, nullptr));
+    }
+}
+
+// A map label state over a bare layer, and labels with given boxes.
+struct LabelListsTest : ::testing::Test {
+    MapWinRec map{};
+    LayerRec layer{};
+    LabelState* s = nullptr;
+    MapLabelState* m = nullptr;
+    void SetUp() override {
+        ASSERT_TRUE(MapLabelStateCreate(&m, &map, nullptr, 0));
+        map.labelState = m;
+        layer.map = &map;
+        s = LabelStateCreate(&layer);
+        layer.labelState = s;
+    }
+    void TearDown() override {
+        LabelStateFree(&layer.labelState);
+        MapLabelStateFree(&m);
+    }
+    // A label of row `row` with text and an axis-parallel box (device coordinates).
+    MemHandle Label(std::int32_t row, const char* text, IntRect r, std::int16_t angle = 0) {
+        IntPoint box[4] = {{r.x1, r.y1}, {r.x2, r.y1}, {r.x2, r.y2}, {r.x1, r.y2}};
+        return Label(row, text, box, angle);
+    }
+    MemHandle Label(std::int32_t row, const char* text, const IntPoint box[4], std::int16_t angle) {
+        MemHandle h = nullptr;
+        MapObject* o = nullptr;
+        EXPECT_TRUE(NewMapObject(&h, &o, kObjText, 0));
+        SetObjectAttribute(o, kAttrRowId, &row);
+        SetObjectAttribute(o, kAttrTextString, text);
+        SetObjectAttribute(o, kAttrTextRotatedBox, box);
+        SetObjectAttribute(o, kAttrTextAngle, &angle);
+        return h;
+    }
+    bool Fits(const char* text, IntRect r, std::int16_t angle = 0) {
+        MemHandle h = Label(99, text, r, angle);
+        bool fits = LabelStateFitsAmongPlaced(s, static_cast<MapObject*>(h)) != 0;
+        FreeMapObject(&h);
+        return fits;
+    }
+};
+
+TEST_F(LabelListsTest, OverlapAndDuplicateRules) {
+    ASSERT_EQ(1, LabelStateAddPlaced(s, Label(1, "Alba", {10, 10, 50, 20}), nullptr));
+    struct Case {
+        const char* what;
+        const char* text;
+        IntRect box;
+        std::int16_t angle;
+        int noOverlap, noDup;
+        bool fits;
+    } cases[] = {
+        {"apart", "Other", {100, 100, 140, 110}, 0, 1, 1, true},
+        {"touching edges overlap", "Other", {50, 10, 90, 20}, 0, 1, 1, false},
+        {"one pixel apart", "Other", {51, 10, 90, 20}, 0, 1, 1, true},
+        {"overlapping, rule off", "Other", {20, 12, 60, 18}, 0, 0, 1, true},
+        {"same text far away", "Alba", {100, 100, 140, 110}, 0, 1, 1, false},
+        {"text differing by case", "alba", {100, 100, 140, 110}, 0, 1, 1, true},
+        {"same text, rule off", "Alba", {100, 100, 140, 110}, 0, 1, 0, true},
+        {"rotated and crossing", "Other", {20, 0, 30, 40}, 900, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LabelStateSetNoOverlap(s, c.noOverlap);
+        LabelStateSetNoDuplicates(s, c.noDup);
+        EXPECT_EQ(c.fits, Fits(c.text, c.box, c.angle));
+    }
+    // A turned label whose bounding rectangle meets the placed one's, while the boxes stay apart.
+    LabelStateSetNoOverlap(s, 1);
+    IntPoint diamond[4] = {{48, 28}, {58, 18}, {68, 28}, {58, 38}};
+    MemHandle h = Label(99, "Other", diamond, 450);
+    EXPECT_TRUE(LabelStateFitsAmongPlaced(s, static_cast<MapObject*>(h)));
+    FreeMapObject(&h);
+}
+
+TEST_F(LabelListsTest, CarryOverKeepsEditedLabelsAndMovesTheScreenList) {
+    LabelStateAddPlaced(s, Label(1, "a", {0, 0, 1, 1}), nullptr);
+    LabelStateAddPlaced(s, Label(2, "b", {0, 0, 1, 1}), nullptr);
+    MapLabelCarryOver(m);
+    EXPECT_EQ(0, m->screen.count);
+    ASSERT_EQ(2, m->kept.count);
+    m->kept.first->flags |= 0x2;  // an edited position
+    m->kept.edited = 1;
+    LabelStateAddPlaced(s, Label(3, "c", {0, 0, 1, 1}), nullptr);
+    MapLabelCarryOver(m);
+    // The unedited kept label went; the edited one stays, after the last screen list.
+    ASSERT_EQ(2, m->kept.count);
+    EXPECT_EQ(3, MapLabelEntryRow(m->kept.first));
+    EXPECT_EQ(1, MapLabelEntryRow(m->kept.last));
+}
+
+TEST_F(LabelListsTest, SelectionHolderClearedByLastDeselectionAndByFree) {
+    LabelStateAddPlaced(s, Label(1, "a", {0, 0, 1, 1}), nullptr);
+    LabelStateAddPlaced(s, Label(2, "b", {5, 5, 6, 6}), nullptr);
+    MapLabelState* holder = nullptr;
+    EXPECT_FALSE(MapLabelSelectionOwner(&holder, nullptr));
+    EXPECT_EQ(0, MapLabelSelectionSize(m));
+    ASSERT_TRUE(MapLabelSetSelected(m, 1, s, 1));
+    EXPECT_FALSE(MapLabelSetSelected(m, 1, s, 1));  // no change
+    EXPECT_TRUE(MapLabelSelectionOwner(&holder, nullptr));
+    EXPECT_EQ(m, holder);
+    EXPECT_EQ(1, MapLabelSelectionSize(m));
+    EXPECT_TRUE(LabelIsSelected(m, 1, s));
+    ASSERT_TRUE(MapLabelSetSelected(m, 2, s, 1));
+    EXPECT_EQ(2, MapLabelSelectionSize(m));
+    ASSERT_TRUE(MapLabelSetSelected(m, 1, s, 0));
+    ASSERT_TRUE(MapLabelSetSelected(m, 2, s, 0));
+    EXPECT_EQ(0, MapLabelSelectionSize(m));
+    EXPECT_FALSE(MapLabelSelectionOwner(&holder, nullptr));
+    // A freed map that held the selection leaves no holder behind.
+    ASSERT_TRUE(MapLabelSetSelected(m, 2, s, 1));
+    LabelStateFree(&layer.labelState);
+    MapLabelStateFree(&m);
+    EXPECT_FALSE(MapLabelSelectionOwner(&holder, nullptr));
+    EXPECT_EQ(nullptr, holder);
+}
+
+TEST_F(LabelListsTest, ForgetStateRemovesOnlyItsLabels) {
+    LayerRec other{};
+    other.map = &map;
+    other.labelState = LabelStateCreate(&other);
+    LabelStateAddPlaced(s, Label(1, "a", {0, 0, 1, 1}), nullptr);
+    LabelStateAddPlaced(other.labelState, Label(1, "b", {0, 0, 1, 1}), nullptr);
+    LabelStateAddPlaced(s, Label(2, "c", {0, 0, 1, 1}), nullptr);
+    LabelStateFree(&other.labelState);
+    ASSERT_EQ(2, m->screen.count);
+    EXPECT_EQ(m->screen.last, m->screen.first->next);
+    EXPECT_EQ(s, m->screen.first->state);
+    EXPECT_EQ(s, m->screen.last->state);
+}
+
+// Candidates collected during drawing: text objects never, edited rows never,
+// linear objects tagged for their nodes; nothing with Auto off.
+TEST_F(LabelListsTest, CandidatesCollectedFromDrawnObjects) {
+    m->flags |= kMapLabelPassOn;
+    map.zoom = 10;
+    TableRec* table = reinterpret_cast<TableRec*>(&map);  // only compared, never read
+    struct Obj {
+        ObjectKind kind;
+        std::int32_t row;
+    } drawn[] = {{kObjPoint, 4}, {kObjText, 5}, {kObjPolyline, 6}, {kObjRegion, 2}, {kObjLine, 9}};
+    for (int autoOn : {0, 1}) {
+        SCOPED_TRACE(autoOn);
+        LabelStateSetAuto(s, autoOn);
+        LabelStateSkipPass(s);
+        ASSERT_TRUE(LabelStateBeginPass(s));
+        LabelTableEntry* e = LabelStateFindEntry(s, table, 1);
+        ASSERT_NE(nullptr, e);
+        if (!e->editedRows) IdSetCreate(&e->editedRows);
+        IdSetAdd(&e->editedRows, 9);
+        for (const Obj& d : drawn) {
+            MapObject o;
+            InitMapObject(&o, d.kind);
+            o.rowId = d.row;
+            LabelStateCollectObject(s, &o, table, nullptr);
+        }
+        IdSet* set = &LabelStateFindEntry(s, table, 0)->candidates[kLabelPassScreen];
+        if (!autoOn) {
+            EXPECT_EQ(0, IdSetCount(set));
+            EXPECT_FALSE(LabelStateVisible(s, 1));
+            continue;
+        }
+        EXPECT_TRUE(LabelStateVisible(s, 1));
+        EXPECT_EQ(3, IdSetCount(set));
+        EXPECT_TRUE(IdSetContains(set, 4));
+        EXPECT_TRUE(IdSetContains(set, 2));
+        EXPECT_TRUE(IdSetContains(set, 6 | kLabelTagNodes));
+        EXPECT_FALSE(IdSetContains(set, 5));
+        // Walked in ascending tag order, stopping at the maximum.
+        LabelStateSetMax(s, 2);
+        std::int32_t rows[3] = {0, 0, 0};
+        int n = 0;
+        std::int32_t row = 0;
+        MapObject* kept = nullptr;
+        int withNodes = 0;
+        while (n < 3 && LabelStateNextRowToLabel(s, table, &row, &kept, &withNodes, nullptr)) {
+            rows[n++] = row;
+            ++*s->placedCurrent;  // as a label placed
+        }
+        EXPECT_EQ(2, n);
+        EXPECT_EQ(2, rows[0]);
+        EXPECT_EQ(4, rows[1]);
+        EXPECT_TRUE(s->status & kLabelStRetest);  // the maximum with the tests on
+    }
+}
+
+TEST_F(LabelListsTest, ZoomOutsideRangeCollectsNothing) {
+    m->flags |= kMapLabelPassOn;
+    map.zoom = 500;
+    LabelStateSetAuto(s, 1);
+    ASSERT_TRUE(LabelStateSetVisibility(s, 0, 1, 100));
+    EXPECT_FALSE(LabelStateBeginPass(s));
+    EXPECT_FALSE(s->status & kLabelStCollecting);
+    EXPECT_FALSE(LabelStateVisible(s, 1));
+}
+
+}  // namespace
