@@ -401,3 +401,7 @@ void MapLabelEntryExtent(MapLabelState* m, const MapObject* label, IntRect* out,
         RectUnion(out, &p);
     }
 }
+
+void MapLabelClearHolder(MapLabelState* m) {
+    if (gSelectionHolder == m) gSelectionHolder = nullptr;
+}

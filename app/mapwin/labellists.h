@@ -126,5 +126,7 @@ Flag16 MapLabelSelectionOwner(MapLabelState** m, PwlWindow** window);
 Flag16 MapLabelAnyPlaced(const MapLabelState* m, int screen);
 Flag16 MapWinHasPlacedLabels(const MapWinRec* map, int screen);
 void MapLabelForgetState(LabelState* state);
+// Clears the process-wide selection holder when it names this state.
+void MapLabelClearHolder(MapLabelState* m);
 // The extent of a label in view coordinates (the callout point added when asked).
 void MapLabelEntryExtent(MapLabelState* m, const MapObject* label, IntRect* out, int includeCallout);

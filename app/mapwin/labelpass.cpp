@@ -16,6 +16,7 @@
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
 #include "geometry/spatial.h"
+#include "mapwin/labeledit.h"
 #include "mapwin/labellists.h"
 #include "mapwin/labelplace.h"
 #include "mapwin/labelstate.h"
@@ -162,6 +163,12 @@ Flag16 MapWinDrawLabels(MapWinRec* map, MapDrawCtx* ctx, int fromIndex, int toIn
     int savedIndex = ctx ? ctx->layerIndex : 0;
     Flag16 result = 1;
     if (m->flags & kMapLabelPassOn) {
+        // Edited labels first, then the automatic ones.
+        for (int i = fromIndex; i >= toIndex && result; --i) {
+            LayerRec* layer = LayerListNth(&map->layers, i);
+            if (!layer || (layer->flags & kLayerNotDrawn) || layer->displayMode == kLayerDisplayOff) continue;
+            result = LayerEditedLabelPass(map, layer);
+        }
         for (int i = fromIndex; i >= toIndex && result; --i) {
             LayerRec* layer = LayerListNth(&map->layers, i);
             if (!layer || (layer->flags & kLayerNotDrawn) || layer->displayMode == kLayerDisplayOff) continue;

@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "kestrel/expr.h"
 #include "kestrel/runstate.h"
+#include "mapwin/labeledit.h"
 #include "mapwin/labellists.h"
 #include "mapwin/labelpass.h"
 #include "mapwin/labelplace.h"
@@ -34,6 +35,10 @@ struct Pixels {
     std::vector<std::uint32_t> px;
     std::uint32_t at(int x, int y) const { return px[static_cast<std::size_t>(y) * w + x]; }
     // Pixels of the colour inside [x1, x2) x [y1, y2).
+    // Pixels of the colour inside [x1, x2) x [y1, y2) around a point.
+    int CountAt(std::uint32_t colour, IntPoint at, int x1, int y1, int x2, int y2) const {
+        return Count(colour, at.x + x1, at.y + y1, at.x + x2, at.y + y2);
+    }
     int Count(std::uint32_t colour, int x1, int y1, int x2, int y2) const {
         int n = 0;
         for (int y = y1; y < y2; ++y)
@@ -88,7 +93,14 @@ struct LabelMapTest : ::testing::Test {
         ASSERT_NE(nullptr, layer);
         s = layer->labelState;
         ASSERT_NE(nullptr, s);
-        DRect v{0, 0, 400, 400};
+        // One metre a pixel: data coordinates read as pixels (y up).
+        IntRect c{};
+        MapWinClientRect(w, &c);
+        width = c.x2 - c.x1;
+        height = c.y2 - c.y1;
+        ASSERT_GT(width, 350);
+        ASSERT_GT(height, 350);
+        DRect v{0, 0, static_cast<double>(width), static_cast<double>(height)};
         ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
         FontStyle f{};
         std::strcpy(f.faceName, "Arial");
@@ -100,10 +112,19 @@ struct LabelMapTest : ::testing::Test {
     }
     Pixels Render() {
         Pixels p;
-        p.w = p.h = 200;
-        EXPECT_TRUE(MapWinRenderPixels(w, 200, 200, &p.px));
+        p.w = width;
+        p.h = height;
+        EXPECT_TRUE(MapWinRenderPixels(w, width, height, &p.px));
         return p;
     }
+    // The pixel of a data point.
+    IntPoint At(double x, double y) const {
+        DPoint d{x, y};
+        double h = 0, v = 0;
+        MapWinMapToPixel(rec, &d, &h, &v);
+        return IntPoint{static_cast<std::int32_t>(h), static_cast<std::int32_t>(v)};
+    }
+    int width = 0, height = 0;
     MapLabelState* Labels() const { return static_cast<MapLabelState*>(rec->labelState); }
 };
 
@@ -115,18 +136,19 @@ TEST_F(LabelMapTest, TextPixelsLieWherePositionSays) {
         int x1, y1, x2, y2;      // where red must be
         int nx1, ny1, nx2, ny2;  // where no red may be
     } cases[] = {
-        {5, 102, 90, 160, 110, 40, 80, 98, 120},   // Right
-        {4, 40, 90, 98, 110, 102, 80, 160, 120},   // Left
-        {2, 80, 60, 120, 98, 80, 102, 120, 140},   // Above
-        {7, 80, 102, 120, 140, 80, 60, 120, 98},   // Below
-        {0, 85, 92, 115, 108, 130, 80, 190, 120},  // Center
+        {5, 2, -10, 60, 10, -60, -20, -2, 20},  // Right
+        {4, -60, -10, -2, 10, 2, -20, 60, 20},  // Left
+        {2, -20, -40, 20, -2, -20, 2, 20, 40},  // Above
+        {7, -20, 2, 20, 40, -20, -40, 20, -2},  // Below
+        {0, -15, -8, 15, 8, 30, -20, 90, 20},   // Center
     };
+    IntPoint at = At(200, 200);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
         ASSERT_TRUE(LayerLabelSetPosition(layer, c.position));
         Pixels p = Render();
-        EXPECT_GT(p.Count(kRed, c.x1, c.y1, c.x2, c.y2), 10);
-        EXPECT_EQ(0, p.Count(kRed, c.nx1, c.ny1, c.nx2, c.ny2));
+        EXPECT_GT(p.CountAt(kRed, at, c.x1, c.y1, c.x2, c.y2), 10);
+        EXPECT_EQ(0, p.CountAt(kRed, at, c.nx1, c.ny1, c.nx2, c.ny2));
     }
 }
 
@@ -134,7 +156,7 @@ TEST_F(LabelMapTest, NoLabelsWithoutAuto) {
     MakeMap({{200, 200, "WWW"}});
     ASSERT_TRUE(LayerLabelSetAuto(layer, 0));
     Pixels p = Render();
-    EXPECT_EQ(0, p.Count(kRed, 0, 0, 200, 200));
+    EXPECT_EQ(0, p.Count(kRed, 0, 0, width, height));
 }
 
 // Two points 10 pixels apart whose labels to the right overlap.
@@ -150,9 +172,10 @@ TEST_F(LabelMapTest, OverlappingLabelDroppedWithNoOverlap) {
         SCOPED_TRACE(c.noOverlap);
         ASSERT_TRUE(LayerLabelSetNoOverlap(layer, c.noOverlap));
         Pixels p = Render();
-        // The first label sits right of pixel (50, 100); the longer second one reaches far beyond it.
-        EXPECT_GT(p.Count(kRed, 52, 90, 70, 110), 10);
-        EXPECT_EQ(c.secondShown, p.Count(kRed, 150, 90, 200, 110) > 0);
+        // The first label sits right of its point; the longer second one reaches far beyond it.
+        IntPoint at = At(100, 200);
+        EXPECT_GT(p.CountAt(kRed, at, 2, -10, 20, 10), 10);
+        EXPECT_EQ(c.secondShown, p.CountAt(kRed, at, 100, -10, 150, 10) > 0);
     }
 }
 
@@ -181,7 +204,7 @@ TEST_F(LabelMapTest, MaximumCutsTheWalkInRowOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.maximum);
         ASSERT_TRUE(LayerLabelSetMax(layer, c.maximum));
-        DRect v{0, 0, 400, 400 + c.maximum};  // a new view: labels placed again
+        DRect v{0, 0, 400.0 + c.maximum, 400.0 + c.maximum};  // a new view: labels placed again
         ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
         ASSERT_TRUE(MapWinRedrawNow(w));
         MapLabelState* m = Labels();
@@ -226,6 +249,143 @@ TEST_F(LabelMapTest, FailingExpressionLeavesOnlyItsRowUnlabelled) {
     EXPECT_EQ((std::vector<std::int32_t>{1, 3}), rows);
     EXPECT_LE(ErrCount(), 1);
     ErrClear();
+}
+
+// ---- edits ----------------------------------------------------------------------
+
+TEST_F(LabelMapTest, EditedLabelMovedHiddenAndDiscarded) {
+    MakeMap({{100, 100, "A"}, {300, 300, "B"}});
+    ASSERT_TRUE(LayerLabelSetPosition(layer, 5));
+    ASSERT_TRUE(MapWinRedrawNow(w));
+    MapLabelState* m = Labels();
+    ASSERT_EQ(2, m->screen.count);
+    EXPECT_FALSE(LayerHasEditedLabels(layer));
+    // Row 1's label gets another text.
+    LabelEditRec r;
+    ObjHeaderClear(&r, 1);
+    r.table = LayerGetSourceTable(layer);
+    ASSERT_TRUE(LabelEditSetText(&r, "Edited"));
+    IntRect area{};
+    std::int16_t created = -1;
+    ASSERT_TRUE(LabelApplyStatement(layer, &r, &area, &created));
+    EXPECT_EQ(0, created);
+    EXPECT_TRUE(LayerHasEditedLabels(layer));
+    EXPECT_TRUE(LayerLabelEditsUnsaved(layer));
+    // A new view places the automatic labels again; the edited one keeps its text.
+    DRect v{0, 0, static_cast<double>(width + 1), static_cast<double>(height + 1)};
+    ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(LayerLabelFindByID(layer, nullptr, 1, 1));
+    MemHandle obj = nullptr;
+    std::uint32_t flags = 0;
+    std::int16_t edited = 0, shown = 0;
+    TableRec* table = nullptr;
+    ASSERT_TRUE(LayerLabelInfo(layer, 1, &obj, &flags, &edited, &table, &shown));
+    EXPECT_STREQ("Edited", static_cast<const char*>(ObjGetDataPtr(static_cast<MapObject*>(obj))));
+    EXPECT_TRUE(flags & kLabelEdText);
+    EXPECT_EQ(1, edited);
+    EXPECT_EQ(1, shown);
+    FreeMapObject(&obj);
+    // The workspace writer reads the edit back as a record.
+    LabelEditRec back;
+    MapLabelEntry* cursor = nullptr;
+    ASSERT_TRUE(LayerEditedLabelText(rec, layer, &back, &cursor));
+    EXPECT_EQ(1, back.row);
+    EXPECT_TRUE(back.present & kLabelEdText);
+    EXPECT_STREQ("Edited", static_cast<const char*>(back.text));
+    LabelEditRelease(&back);
+    EXPECT_FALSE(LayerEditedLabelText(rec, layer, &back, &cursor));
+    // Switched off, it is never drawn.
+    ObjHeaderClear(&r, 1);
+    r.valid = 1;
+    r.present = kLabelEdVisibility;
+    r.visibility = 0;
+    ASSERT_TRUE(LabelApplyStatement(layer, &r, &area, &created));
+    Pixels p = Render();
+    EXPECT_EQ(0, p.CountAt(kRed, At(100, 100), 2, -10, 40, 10));
+    EXPECT_GT(p.CountAt(kRed, At(300, 300), 2, -10, 40, 10), 10);
+    // A Default record drops the edits; edits are saved again with none left.
+    ObjHeaderClear(&r, 0);
+    r.valid = 1;
+    r.present = kLabelEdDefault;
+    ASSERT_TRUE(LabelApplyStatement(layer, &r, &area, &created));
+    EXPECT_FALSE(LayerHasEditedLabels(layer));
+    EXPECT_FALSE(LayerLabelEditsUnsaved(layer));
+    p = Render();
+    EXPECT_GT(p.CountAt(kRed, At(100, 100), 2, -10, 40, 10), 10);
+}
+
+TEST_F(LabelMapTest, RecordForALabelNotPlacedBuildsItEdited) {
+    MakeMap({{100, 100, "A"}, {900, 900, "Far"}});
+    ASSERT_TRUE(MapWinRedrawNow(w));
+    LabelEditRec r;
+    ObjHeaderClear(&r, 2);
+    r.table = LayerGetSourceTable(layer);
+    r.valid = 1;
+    r.present = kLabelEdPosition;
+    r.position = 7;
+    IntRect area{};
+    std::int16_t created = 0;
+    ASSERT_TRUE(LabelApplyStatement(layer, &r, &area, &created));
+    EXPECT_EQ(1, created);
+    EXPECT_TRUE(LayerHasEditedLabels(layer));
+    // Not drawn yet: only the edited label is found.
+    ASSERT_TRUE(LayerLabelFindFirst(layer, 1));
+    bool foundFar = false;
+    do {
+        MemHandle obj = nullptr;
+        std::int16_t edited = 0;
+        ASSERT_TRUE(LayerLabelInfo(layer, 0, &obj, nullptr, &edited, nullptr, nullptr));
+        if (static_cast<MapObject*>(obj)->rowId == 2) foundFar = edited == 1;
+    } while (LayerLabelFindNext(layer));
+    EXPECT_TRUE(foundFar);
+}
+
+TEST_F(LabelMapTest, HidingASelectedLabelClearsTheHolder) {
+    MakeMap({{100, 100, "A"}});
+    ASSERT_TRUE(MapWinRedrawNow(w));
+    MapLabelState* m = Labels();
+    ASSERT_TRUE(MapLabelSetSelected(m, 1, s, 1));
+    EXPECT_EQ(1, MapLabelSelectionSize(m));
+    LabelEditRec r;
+    ObjHeaderClear(&r, 1);
+    r.valid = 1;
+    r.present = kLabelEdVisibility;
+    r.visibility = 0;
+    IntRect area{};
+    std::int16_t created = 0;
+    ASSERT_TRUE(LabelApplyStatement(layer, &r, &area, &created));
+    EXPECT_EQ(0, MapLabelSelectionSize(m));
+    MapLabelState* holder = nullptr;
+    EXPECT_FALSE(MapLabelSelectionOwner(&holder, nullptr));
+}
+
+TEST_F(LabelMapTest, LayerRecordStopsAtARefusedOffset) {
+    MakeMap({{100, 100, "A"}});
+    LabelEditRec r;
+    ObjHeaderClear(&r, 0);
+    r.valid = 1;
+    r.present = kLabelEdPosition | kLabelEdOffset | kLabelEdAuto;
+    r.position = 8;
+    r.offset = 201;
+    r.autoOn = 0;
+    IntRect area{};
+    std::int16_t created = 0;
+    EXPECT_FALSE(LabelApplyStatement(layer, &r, &area, &created));
+    EXPECT_EQ(8, LayerLabelGetPosition(layer));  // applied before the refusal
+    EXPECT_TRUE(LayerLabelGetAuto(layer));       // not reached
+}
+
+TEST(LabelLines, CalloutLineHelpers) {
+    IntPoint a{0, 0}, b{10, 20}, v1{5, 0}, v2{5, 10};
+    EXPECT_EQ(10, LineYAtX(&a, &b, 5));
+    EXPECT_EQ(5, LineXAtY(&a, &b, 10));
+    EXPECT_EQ(5, LineXAtY(&v1, &v2, 99));  // vertical line
+    IntPoint out{};
+    IntPoint p{100, 4};
+    LineProjectAxis(&a, &b, &p, &out);  // steep: keeps y
+    EXPECT_EQ(2, out.x);
+    EXPECT_EQ(4, out.y);
 }
 
 }  // namespace
