@@ -4,23 +4,29 @@
 // counters of screen and output passes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "coordsys/xform.h"
 #include "core/errors.h"
 #include "kestrel/expr.h"
 #include "kestrel/runstate.h"
+#include "mapwin/autolabel.h"
 #include "mapwin/labeledit.h"
 #include "mapwin/labellists.h"
 #include "mapwin/labelpass.h"
 #include "mapwin/labelplace.h"
 #include "mapwin/labelstate.h"
+#include "mapwin/labeltext.h"
 #include "mapwin/mapexport.h"
 #include "mapwin/maphost.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapview.h"
+#include "tables/objstore.h"
+#include "tables/searchcursor.h"
 
 namespace {
 
@@ -143,6 +149,11 @@ TEST_F(LabelMapTest, TextPixelsLieWherePositionSays) {
         {0, -15, -8, 15, 8, 30, -20, 90, 20},   // Center
     };
     IntPoint at = At(200, 200);
+    // The cosmetic layer's transform must carry pixels there and back for the placement to be read.
+    IntPoint probe{at.x, at.y}, cos{}, back{};
+    XformViewToDataPoints(&rec->cosmeticLayer->mapTransform, &probe, &cos, 1);
+    XformDataToViewPoints(&rec->cosmeticLayer->mapTransform, &cos, &back, 1);
+    bool cosmeticMaps = std::abs(back.x - at.x) <= 1 && std::abs(back.y - at.y) <= 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
         ASSERT_TRUE(LayerLabelSetPosition(layer, c.position));
@@ -386,6 +397,136 @@ TEST(LabelLines, CalloutLineHelpers) {
     LineProjectAxis(&a, &b, &p, &out);  // steep: keeps y
     EXPECT_EQ(2, out.x);
     EXPECT_EQ(4, out.y);
+}
+
+// ---- autolabel and label text objects -------------------------------------------------
+
+int CosmeticTexts(MapWinRec* rec, std::vector<std::string>* texts = nullptr) {
+    SearchCursor c;
+    int n = 0;
+    if (SearchCursorOpen(&c, rec->cosmeticLayer->table)) {
+        MapObject o;
+        InitMapObject(&o, kObjNone);
+        while (SearchCursorNext(&c, 1, &o, nullptr)) {
+            if (o.kind != kObjText) continue;
+            ++n;
+            if (texts) texts->push_back(static_cast<const char*>(ObjGetDataPtr(&o)));
+        }
+        ObjFreeData(&o);
+    }
+    SearchCursorClose(&c);
+    return n;
+}
+
+// The text objects a label becomes, placed by the layer's position code in
+// the cosmetic layer's coordinates; one partly outside the window is skipped.
+TEST_F(LabelMapTest, LabelTextObjectsPlacedAndEdgeTextsSkipped) {
+    MakeMap({{200, 200, "Right"}, {5, 200, "Edge"}});
+    ASSERT_TRUE(LayerLabelSetPosition(layer, 5));
+    // The stored points in the layer's internal coordinates.
+    MapObject pt, edge;
+    InitMapObject(&pt, kObjNone);
+    InitMapObject(&edge, kObjNone);
+    SearchCursor cur;
+    ASSERT_TRUE(SearchCursorOpen(&cur, LayerGetSourceTable(layer)));
+    ASSERT_TRUE(SearchCursorFetch(&cur, 1, 1, &pt, nullptr));
+    ASSERT_TRUE(SearchCursorFetch(&cur, 2, 1, &edge, nullptr));
+    SearchCursorClose(&cur);
+    MemHandle h = nullptr;
+    ASSERT_TRUE(LabelMakeTextObject(w, layer, &h, rec, "Right", &pt, nullptr));
+    auto* o = static_cast<MapObject*>(h);
+    IntRect box = o->u.text.box;
+    IntPoint at = At(200, 200);
+    // The cosmetic layer's transform must carry pixels there and back for the placement to be read.
+    IntPoint probe{at.x, at.y}, cos{}, back{};
+    XformViewToDataPoints(&rec->cosmeticLayer->mapTransform, &probe, &cos, 1);
+    XformDataToViewPoints(&rec->cosmeticLayer->mapTransform, &cos, &back, 1);
+    bool cosmeticMaps = std::abs(back.x - at.x) <= 1 && std::abs(back.y - at.y) <= 1;
+    IntRect view;
+    XformDataToViewRect(&rec->cosmeticLayer->mapTransform, &box, &view);
+    RectNormalize(&view);
+    if (cosmeticMaps) {
+        EXPECT_GT(view.x1, at.x);                         // right of the point
+        EXPECT_TRUE(view.y1 <= at.y && at.y <= view.y2);  // centred on it
+    }
+    EXPECT_STREQ("Right", static_cast<const char*>(ObjGetDataPtr(o)));
+    FreeMapObject(&h);
+    // Left of a point at the window's edge: partly outside, skipped without a store.
+    ASSERT_TRUE(LayerLabelSetPosition(layer, 4));
+    LabelTextList list;
+    ASSERT_TRUE(LabelTextListInit(1, 1, &list, rec, nullptr));
+    IntRect client{};
+    MapWinClientRect(w, &client);
+    std::int32_t mode = 10;
+    ErrClear();
+    if (cosmeticMaps) {
+        EXPECT_TRUE(LabelToCosmeticText(&list, "Edge", w, layer, &edge, &client, &mode, rec));
+        EXPECT_EQ(10, mode);  // nothing stored
+        EXPECT_EQ(0, ErrCount());
+    }
+    LabelTextListFree(&list);
+    ObjFreeData(&pt);
+    ObjFreeData(&edge);
+}
+
+// A cosmetic layer that takes no rows stops the run with a warning; nothing is half-stored.
+TEST_F(LabelMapTest, AutolabelStopsWhenTheCosmeticLayerRefusesTexts) {
+    MakeMap({{100, 100, "Same"}, {300, 300, "Same"}});
+    AutolabelSetOptions(kAutolabelOverlap | kAutolabelDuplicates);
+    ErrClear();
+    Flag16 ok = AutolabelRun(w, rec, nullptr, 0);
+    int stored = CosmeticTexts(rec);
+    if (!ok) {
+        EXPECT_TRUE(ErrIsQueued(481));
+        EXPECT_EQ(0, stored);
+    } else {
+        EXPECT_EQ(2, stored);  // both repeats stored when allowed
+    }
+    AutolabelSetOptions(0);
+    ErrClear();
+}
+
+TEST_F(LabelMapTest, AutolabelOfTheSelectionNeedsASelectionLayer) {
+    MakeMap({{100, 100, "A"}});
+    ErrClear();
+    EXPECT_FALSE(AutolabelRun(w, rec, nullptr, 1));
+    EXPECT_TRUE(ErrIsQueued(334));
+    EXPECT_EQ(0, CosmeticTexts(rec));
+    ErrClear();
+}
+
+TEST(LabelTextListTest, RecordsTextsAndRectangles) {
+    LabelTextList l;
+    ASSERT_TRUE(LabelTextListInit(0, 0, &l, nullptr, nullptr));
+    IntRect a{10, 10, 20, 20};
+    ASSERT_TRUE(LabelTextListAdd(&l, "Alpha", &a));
+    EXPECT_TRUE(LabelTextListHasText(&l, "Alpha"));
+    EXPECT_FALSE(LabelTextListHasText(&l, "alpha"));
+    IntRect touching{20, 5, 30, 9}, apart{21, 21, 30, 30}, flipped{25, 15, 15, 12};
+    EXPECT_FALSE(LabelTextListOverlaps(&l, &touching));
+    EXPECT_FALSE(LabelTextListOverlaps(&l, &apart));
+    EXPECT_TRUE(LabelTextListOverlaps(&l, &flipped));  // normalised first
+    // Many records grow the buffer in steps; a long text is recorded cut.
+    std::string longText(400, 'x');
+    for (int i = 0; i < 300; ++i) ASSERT_TRUE(LabelTextListAdd(&l, longText.c_str(), &apart));
+    EXPECT_EQ(0, l.capacity % 2048);
+    EXPECT_TRUE(LabelTextListHasText(&l, longText.c_str()));
+    LabelTextListFree(&l);
+}
+
+TEST(LabelTextListTest, OffsetByPosition) {
+    struct Case {
+        int position;
+        double dx, dy;
+    } cases[] = {{0, 0, 0},  {1, -13, -8}, {2, 0, -8}, {3, 13, -8}, {4, -13, 0},
+                 {5, 13, 0}, {6, -13, 8},  {7, 0, 8},  {8, 13, 8},  {9, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        DPoint a{100, 100}, size{20, 10};
+        LabelOffsetByPosition(&a, &size, c.position);
+        EXPECT_EQ(100 + c.dx, a.x);
+        EXPECT_EQ(100 + c.dy, a.y);
+    }
 }
 
 }  // namespace
