@@ -9,6 +9,7 @@
 
 #include "core/alerts.h"
 #include "core/errors.h"
+#include "core/layer.h"
 #include "core/messages.h"
 #include "core/strings.h"
 #include "res/msgids.h"
@@ -18,10 +19,17 @@ BoxLog gLog;
 int gAnswer = 0;
 Flag16 gHeadless = 1;
 
-void Present(const char* kind, const char* text) {
+enum : int { kBoxError = 0, kBoxWarning = 1, kBoxFatal = 2, kBoxQuestion = 3 };
+
+// The frame's box when it has one, else standard error; a question's answer.
+int Present(int kind, const char* text, const char* b1 = nullptr, const char* b2 = nullptr,
+            const char* b3 = nullptr) {
     gLog.count++;
     StrCopyBounded(gLog.lastText, text, sizeof gLog.lastText);
-    std::fprintf(stderr, "%s: %s\n", kind, text);
+    if (const CoreHooks* h = CoreGetHooks(); h->presentBox) return h->presentBox(kind, text, b1, b2, b3);
+    static const char* const kNames[] = {"Error", "Warning", "Fatal error", "Question"};
+    std::fprintf(stderr, "%s: %s\n", kNames[kind], text);
+    return gAnswer;
 }
 }  // namespace
 
@@ -53,12 +61,12 @@ void ShowErrorBox(const char* format, ...) {
         ReportError(kSevError, kMsgPlainText, text, nullptr);
         return;
     }
-    Present("Error", text);
+    Present(kBoxError, text);
 }
 
 void ShowWarningBox(const char* text) {
     if (GetSuppressAlerts()) return;
-    Present("Warning", text ? text : "");
+    Present(kBoxWarning, text ? text : "");
 }
 
 void ShowFatalError(const char* format, const char* argument) {
@@ -70,12 +78,11 @@ void ShowFatalError(const char* format, const char* argument) {
         ReportError(kSevError, kMsgPlainText, text, nullptr);
         return;
     }
-    Present("Fatal error", text);
+    Present(kBoxFatal, text);
     std::_Exit(3);
 }
 
-int AskUser(const char*, const char*, const char*, const char* text) {
+int AskUser(const char* button1, const char* button2, const char* button3, const char* text) {
     if (GetSuppressAlerts()) return 0;
-    Present("Question", text ? text : "");
-    return gAnswer;
+    return Present(kBoxQuestion, text ? text : "", button1, button2, button3);
 }

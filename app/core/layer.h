@@ -21,6 +21,12 @@ struct CoreHooks {
     // Lets pending window messages run during a long step; pulse asks the
     // dialog to redraw its bar. Empty: nothing.
     void (*progressPump)(struct ProgressTask* task, int pulse);
+    // Shows a message box of the frame: kind 0 error, 1 warning, 2 fatal error
+    // (the program ends after it), 3 a question with up to three buttons, whose
+    // answer is the button pressed counted from 0. Empty: the text goes to
+    // standard error and a question answers 0.
+    int (*presentBox)(int kind, const char* text, const char* button1, const char* button2,
+                      const char* button3);
 };
 
 // Copies the table; null empties every hook.

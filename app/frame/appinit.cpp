@@ -9,15 +9,19 @@
 #include "core/file.h"
 #include "core/messages.h"
 #include "core/utils.h"
+#include "frame/boxwin.h"
 #include "frame/cmdfiles.h"
 #include "frame/dispatch.h"
 #include "frame/exitprompt.h"
+#include "frame/mail.h"
 #include "frame/menus.h"
 #include "frame/msgwin.h"
+#include "frame/pads.h"
 #include "frame/prefsfile.h"
 #include "frame/progress_dialog.h"
 #include "frame/recent.h"
 #include "frame/scriptdlgwin.h"
+#include "frame/shellpolicy.h"
 #include "frame/tablefacts.h"
 #include "frame/timers.h"
 #include "frame/winids.h"
@@ -79,6 +83,8 @@ Flag16 InitApplication() {
     if (!InitCommon()) return 0;
     if (frame) pwl_win_set_title(frame, LoadResString(kStrFrameTitle));
     FrameSetHeadless(0);
+    // Errors and questions are shown in the frame's boxes from now on.
+    FrameBoxesInstall(1);
     if (frame) {
         WindowRec own;
         own.window = frame;
@@ -100,6 +106,11 @@ Flag16 InitApplication() {
     RecentFilesLoad();
     RecentFilesMenuRefresh();
     MenuStatesInitial();
+    IsMailInstalled();
+    PoliciesRead();
+    ButtonPadsInit();
+    ButtonPadsSaveDefinitions();
+    ButtonPadsRestoreLayout();
     // The message window opens with the frame; Print writes into it.
     PwlRect where{};
     if (frame) {
@@ -163,6 +174,7 @@ void ShutdownApplication() {
     up.runScriptDialog = nullptr;
     KestrelSetHooks(&up);
     ExitPromptsInstall(0);
+    FrameBoxesInstall(0);
     SetAppExitHook(nullptr);
 }
 
@@ -177,6 +189,8 @@ void FrameShutdownAndClose() {
     PwlWindow* frame = TaskWindow();
     MessageWinDestroy();
     HiddenOwnerForget();
+    ButtonPadsFree();
+    MailUnload();
     WinRegistryReset();
     MenuRecordsFree();
     if (frame) pwl_win_destroy(frame);

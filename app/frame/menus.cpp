@@ -12,6 +12,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "frame/notify.h"
+#include "frame/pads.h"
 #include "frame/recent.h"
 #include "frame/tablefacts.h"
 #include "frame/winreg.h"
@@ -222,6 +223,7 @@ void MenuEnableCommand(int32_t command, int enable) {
         ModelSetEnabled(command, v != 0);
         ApplyToNative(command);
     }
+    ButtonPadsUpdateCommand(slot, command, v);
 }
 
 void MenuCheckCommand(int32_t command, int checked) {
@@ -240,6 +242,7 @@ void MenuCheckCommand(int32_t command, int checked) {
         }
     }
     if (changed && gLive) ApplyToNative(command);
+    ButtonPadsSetChecked(command, checked);
 }
 
 void MenuEnableGroup(int32_t command, int enable) {
@@ -250,6 +253,7 @@ void MenuEnableGroup(int32_t command, int enable) {
 }
 
 void MenuDeferUpdates(int defer) {
+    ButtonPadsFreeze(defer);
     if (defer) {
         gLive = false;
         return;

@@ -9,6 +9,7 @@
 #include "frame/dispatch.h"
 #include "frame/menus.h"
 #include "frame/notify.h"
+#include "frame/winprint.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
 
@@ -172,6 +173,7 @@ Flag16 WinUnregister(PwlWindow* window) {
         if (slot == window) slot = nullptr;
     WindowRec* r = Find(window);
     if (!r) return 0;
+    WinFreePrintSetup(window);
     if (!r->closing) {
         if (gHooks.windowClosing) gHooks.windowClosing(window);
         NotifyWindowClosing(window);
@@ -404,6 +406,7 @@ PwlWindow* FrameWindow() {
 }
 
 void WinRegistryReset() {
+    WinPrintOptionsReset();
     for (WindowRec* r : gList) {
         if (pwl_win_is_valid(r->window) && pwl_win_get_data(r->window) == reinterpret_cast<PwlAttrValue>(r))
             pwl_win_set_data(r->window, 0);

@@ -1,17 +1,23 @@
-// Add Column. The column is filled through an edit of the table, row by row
-// through the row passes, so the change is pending and can be undone.
+// Add Column. An existing column is filled through an edit of the table, row
+// by row through the row passes, so the change is pending and can be undone.
+// A new column is a column link of the table engine: its values are kept
+// while the table is open, and a dynamic one follows its tables.
 #include "kestrel/addcolumn.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "core/errors.h"
 #include "kestrel/clauses.h"
+#include "kestrel/deftable.h"
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "res/msgids.h"
+#include "tables/collink.h"
 #include "tables/rowfetch.h"
 #include "tables/rowpass.h"
 #include "tables/tablerec.h"
@@ -20,6 +26,9 @@
 namespace {
 
 constexpr int kMatchColumns = 1;
+constexpr int kMatchWithin = 2;
+constexpr int kMatchContains = 3;
+constexpr int kMatchIntersects = 4;
 constexpr int kMatchGuess = 10;
 constexpr int kGuessTries = 25;
 constexpr int kGuessRows = 5;
@@ -36,8 +45,65 @@ struct AddColumnRequest {
     int proportion = 0;
     ExprCode value = nullptr;
     ExprCode weight = nullptr;
+    ExprCode relation = nullptr;  // the object relation of a spatial match
+    ExprCode overlap[2] = {};     // the proportions of overlap, source of target and target of source
+    ExprCode centroids[2] = {};   // source centroid within the target, target centroid within the source
     std::uint8_t type = kValFloat;
+    int width = 8;
+    int decimals = 0;
+    bool dynamic = false;
+    ColumnLink* link = nullptr;  // a new column
 };
+
+void FreeRequest(AddColumnRequest* r) {
+    FreeExprCode(&r->value);
+    FreeExprCode(&r->weight);
+    FreeExprCode(&r->relation);
+    for (int i = 0; i < 2; ++i) {
+        FreeExprCode(&r->overlap[i]);
+        FreeExprCode(&r->centroids[i]);
+    }
+}
+
+// An expression over both tables, from text that names them by alias.
+bool CompileBoth(AddColumnRequest* r, const std::string& text, ExprCode* out) {
+    TableRec* both[2] = {r->source, r->target};
+    return CompileExpressionText(text.c_str(), out, nullptr) && BindExpressionNames(2, both, out);
+}
+
+// The spatial match: the object relation and, for Proportion, the overlap measures.
+bool CompileSpatial(AddColumnRequest* r) {
+    static const char* const kRelation[] = {"Within", "Contains", "Intersects"};
+    std::string t = std::string(r->target->alias) + ".Obj", s = std::string(r->source->alias) + ".Obj";
+    if (!CompileBoth(r, t + " " + kRelation[r->match - kMatchWithin] + " " + s, &r->relation)) return false;
+    if (!r->proportion) return true;
+    return CompileBoth(r, "ProportionOverlap(" + s + ", " + t + ")", &r->overlap[0]) &&
+           CompileBoth(r, "ProportionOverlap(" + t + ", " + s + ")", &r->overlap[1]) &&
+           CompileBoth(r, t + " Contains " + s, &r->centroids[0]) &&
+           CompileBoth(r, t + " Within " + s, &r->centroids[1]);
+}
+
+bool Truth(ExprCode code) {
+    ValueCell v{};
+    bool ok = EvaluateExpression(code, &v) && ValueIsTrue(&v);
+    FreeValue(&v);
+    return ok;
+}
+
+// The weight of the current pair of objects by their overlap (order 0: the
+// share of the source object, 1: of the target's). Where no overlap can be
+// measured, a centroid inside the other object counts whole.
+double Proportion(AddColumnRequest* r, int order) {
+    ValueCell v{};
+    double w = 0;
+    bool ok = EvaluateExpression(r->overlap[order], &v) && ValueToDouble(&v, &w);
+    FreeValue(&v);
+    if (ok) return w;
+    ErrClear();
+    bool inside = Truth(r->centroids[0]) || Truth(r->centroids[1]);
+    ErrClear();
+    return inside ? 1 : 0;
+}
 
 bool NumericType(int type) {
     return type == kValDecimal || type == kValInteger || type == kValSmallInt || type == kValFloat;
@@ -121,9 +187,15 @@ bool Aggregate(AddColumnRequest* r, const ValueCell* key, ValueCell* out) {
     for (std::int32_t s = 1; s <= rows; ++s) {
         std::int16_t end = 0;
         if (!FetchRow(r->source, kFetchRow, s, nullptr, nullptr, &end)) continue;
-        ValueCell sv{};
-        bool match = ColumnValue(r->source, r->sourceColumn, &sv) && Equal(*key, sv);
-        FreeValue(&sv);
+        bool match = false;
+        if (r->relation) {
+            match = Truth(r->relation);
+            ErrClear();  // an object that cannot be compared matches nothing
+        } else {
+            ValueCell sv{};
+            match = ColumnValue(r->source, r->sourceColumn, &sv) && Equal(*key, sv);
+            FreeValue(&sv);
+        }
         if (!match) continue;
         ++matched;
         if (r->aggregate == kKwCount) continue;
@@ -141,10 +213,15 @@ bool Aggregate(AddColumnRequest* r, const ValueCell* key, ValueCell* out) {
         bool ok = ValueToDouble(&v, &x) != 0;
         FreeValue(&v);
         if (!ok) return false;
+        bool weighted = r->proportion && r->relation;
+        double w = weighted ? Proportion(r, 0) : 1;
         switch (r->aggregate) {
             case kKwSum:
+                sum += w * x;
+                break;
             case kKwAvg:
-                sum += x;
+                sum += w * x;
+                weights += weighted ? Proportion(r, 1) : 1;
                 break;
             case kKwMin:
                 if (first || x < extreme) extreme = x;
@@ -153,11 +230,12 @@ bool Aggregate(AddColumnRequest* r, const ValueCell* key, ValueCell* out) {
                 if (first || x > extreme) extreme = x;
                 break;
             case kKwWtavg: {
-                ValueCell w{};
+                ValueCell wv{};
                 double y = 0;
-                bool wok = EvaluateExpression(r->weight, &w) && ValueToDouble(&w, &y);
-                FreeValue(&w);
+                bool wok = EvaluateExpression(r->weight, &wv) && ValueToDouble(&wv, &y);
+                FreeValue(&wv);
                 if (!wok) return false;
+                if (weighted) y *= w;
                 sum += x * y;
                 weights += y;
                 break;
@@ -177,7 +255,7 @@ bool Aggregate(AddColumnRequest* r, const ValueCell* key, ValueCell* out) {
             result = sum;
             break;
         case kKwAvg:
-            result = sum / matched;
+            result = weights != 0 ? sum / weights : sum;
             break;
         case kKwMin:
         case kKwMax:
@@ -192,6 +270,57 @@ bool Aggregate(AddColumnRequest* r, const ValueCell* key, ValueCell* out) {
     return MakeNumberValue(result, kValFloat, out) != 0;
 }
 
+bool HasObjects(TableRec* t) {
+    BaseTableRec* b = BaseTableOf(static_cast<const TableRec*>(t));
+    return b && (b->mapPart.storageKind == 1 || b->mapPart.storageKind == 2);
+}
+
+// Without a column to match by, two tables with objects match by them: the
+// target's objects contain the source's when the target has more areas than
+// points, else they lie within the source's.
+bool GuessSpatial(AddColumnRequest* r) {
+    if (!HasObjects(r->target) || !HasObjects(r->source)) return false;
+    BaseTableRec* b = BaseTableOf(static_cast<const TableRec*>(r->target));
+    r->match = b->mapPart.counterC > b->mapPart.counterA ? kMatchContains : kMatchWithin;
+    return CompileSpatial(r);
+}
+
+// Computes the value for every row of the target and hands it to store
+// (target row, base row, value).
+template <class Store>
+Flag16 ComputeRows(AddColumnRequest* r, Store store) {
+    if (!AcquireTable(r->target)) return 0;
+    if (!AcquireTable(r->source)) {
+        ReleaseTable(r->target);
+        return 0;
+    }
+    bool ok = true;
+    if (r->match == kMatchGuess && !GuessJoin(r) && !GuessSpatial(r)) {
+        ReportError(kSevError, kMsgJoinNotFound);
+        ok = false;
+    }
+    BaseTableRec* base = r->target->bases[0];
+    std::int32_t rows = TableRowCount(r->target);
+    for (std::int32_t t = 1; ok && t <= rows; ++t) {
+        std::int16_t end = 0;
+        if (!FetchRow(r->target, kFetchRow, t, nullptr, nullptr, &end)) continue;
+        std::int32_t baseRow = base ? base->file.currentRow : 0;
+        ValueCell key{};
+        if (!r->relation) ok = ColumnValue(r->target, r->targetColumn, &key);
+        ValueCell result{};
+        if (ok) ok = Aggregate(r, &key, &result);
+        FreeValue(&key);
+        // No matching row leaves the cell empty: a number column reads 0.
+        if (ok && result.type == kValNone && NumericType(r->type))
+            ok = MakeNumberValue(0, kValFloat, &result);
+        if (ok) ok = store(t, baseRow, &result);
+        FreeValue(&result);
+    }
+    ReleaseTable(r->source);
+    ReleaseTable(r->target);
+    return ok ? 1 : 0;
+}
+
 Flag16 FillColumn(AddColumnRequest* r) {
     QueryColumn* tcols = TableColumns(r->target);
     BaseTableRec* base = nullptr;
@@ -200,39 +329,86 @@ Flag16 FillColumn(AddColumnRequest* r) {
         ReportError(kSevError, kMsgNotBaseTableColumn, tcols ? tcols[r->fillColumn].name : "");
         return 0;
     }
-    if (!AcquireTable(r->target)) return 0;
-    if (!AcquireTable(r->source)) {
-        ReleaseTable(r->target);
+    return ComputeRows(r, [&](std::int32_t t, std::int32_t, ValueCell* result) {
+        ColumnAssignment node{};
+        node.column = baseColumn;
+        node.valueKind = kAssignLiteral;
+        node.value = *result;
+        return TableUpdateRows(r->target, base, &node, t, 1, 0) != 0;
+    });
+}
+
+Flag16 StoreIntoLink(AddColumnRequest* r) {
+    return ComputeRows(r, [&](std::int32_t, std::int32_t baseRow, ValueCell* result) {
+        return ColumnLinkStore(r->link, baseRow, result) != 0;
+    });
+}
+
+// A dynamic column computes again from the request it keeps.
+Flag16 Recompute(ColumnLink*, void* data) {
+    return StoreIntoLink(static_cast<AddColumnRequest*>(data));
+}
+
+void DisposeRequest(void* data) {
+    auto* r = static_cast<AddColumnRequest*>(data);
+    FreeRequest(r);
+    delete r;
+}
+
+// Adds the new column and fills it; a failed fill takes the column away again.
+Flag16 NewColumnFrom(AddColumnRequest* r, const char* name) {
+    if (r->dynamic && (ExprUsesObjectColumn(r->value) || (r->weight && ExprUsesObjectColumn(r->weight)))) {
+        ReportError(kSevError, kMsgDynamicObject, name);
         return 0;
     }
-    bool ok = true;
-    if (r->match == kMatchGuess && !GuessJoin(r)) {
-        ReportError(kSevError, kMsgJoinNotFound);
-        ok = false;
+    if (!ColumnLinkAdd(r->target, name, r->type, r->width, r->decimals, &r->link)) return 0;
+    if (!StoreIntoLink(r)) {
+        ColumnLinkRemove(r->link);
+        r->link = nullptr;
+        ReportError(kSevError, kMsgAddColumnFailed, name);
+        return 0;
     }
+    TableNotifyLayers(r->target, -1, -1);
+    if (!r->dynamic) return 1;
+    // The link keeps the request, with its compiled expressions, for as long as it follows its tables.
+    auto* kept = new (std::nothrow) AddColumnRequest(*r);
+    if (!kept) {
+        ReportError(kSevError, kMsgOutOfMemory);
+        return 1;  // the values are there; the column only does not follow
+    }
+    *r = AddColumnRequest{};  // the expressions now belong to the kept copy
+    ColumnLinkMakeDynamic(kept->link, kept->source, Recompute, DisposeRequest, kept);
+    return 1;
+}
+
+// "Values <v1>, <v2>, ...": the n-th value goes into the n-th row.
+Flag16 NewColumnValues(AddColumnRequest* r, const char* name) {
+    AdvanceToken();  // "values"
+    if (!ColumnLinkAdd(r->target, name, r->type, r->width, r->decimals, &r->link)) return 0;
+    if (!AcquireTable(r->target)) {
+        ColumnLinkRemove(r->link);
+        return 0;
+    }
+    BaseTableRec* base = r->target->bases[0];
     std::int32_t rows = TableRowCount(r->target);
-    for (std::int32_t t = 1; ok && t <= rows; ++t) {
+    bool ok = true;
+    for (std::int32_t n = 1; ok; ++n) {
+        ValueCell v{};
+        ok = EvaluateExpressionText(&v, 0) != 0;
         std::int16_t end = 0;
-        if (!FetchRow(r->target, kFetchRow, t, nullptr, nullptr, &end)) continue;
-        ValueCell key{};
-        ok = ColumnValue(r->target, r->targetColumn, &key);
-        ValueCell result{};
-        if (ok) ok = Aggregate(r, &key, &result);
-        FreeValue(&key);
-        // No matching row leaves the cell empty: a number column reads 0.
-        if (ok && result.type == kValNone && NumericType(r->type))
-            ok = MakeNumberValue(0, kValFloat, &result);
-        if (ok) {
-            ColumnAssignment node{};
-            node.column = baseColumn;
-            node.valueKind = kAssignLiteral;
-            node.value = result;
-            ok = TableUpdateRows(r->target, base, &node, t, 1, 0) != 0;
+        if (ok && (n > rows || !FetchRow(r->target, kFetchRow, n, nullptr, nullptr, &end))) {
+            // More values than rows: there is no row to take this one.
+            ReportError(kSevError, kMsgAddColumnFailed, name);
+            ok = false;
         }
-        FreeValue(&result);
+        if (ok) ok = ColumnLinkStore(r->link, base->file.currentRow, &v) != 0;
+        FreeValue(&v);
+        if (!ok || !TestKeyword(kKwComma)) break;
+        AdvanceToken();
     }
-    ReleaseTable(r->source);
     ReleaseTable(r->target);
+    // The values stored before a failure stay.
+    TableNotifyLayers(r->target, -1, -1);
     return ok ? 1 : 0;
 }
 
@@ -257,6 +433,7 @@ TableRec* OpenTable(char name[32]) {
     return t;
 }
 
+// "From <table> Set To <value> [Where ...] [Dynamic]": the request is read; the caller fills.
 Flag16 AddColumnFrom(AddColumnRequest* r) {
     char sourceName[32];
     if (!ExpectKeyword(kKwFrom)) return 0;
@@ -296,22 +473,29 @@ Flag16 AddColumnFrom(AddColumnRequest* r) {
         AdvanceToken();
         KeywordId relation = HaveToken() ? CurrentKeyword() : 0;
         if (relation == kKwWithin || relation == kKwContains || relation == kKwIntersects) {
-            // Matching by objects needs the spatial join of the query engine.
-            ReportError(kSevError, kMsgNotAvailable, "Add Column ... Where Within");
-            return 0;
+            AdvanceToken();
+            r->match = relation == kKwWithin     ? kMatchWithin
+                       : relation == kKwContains ? kMatchContains
+                                                 : kMatchIntersects;
+            for (TableRec* t : {r->target, r->source}) {
+                if (!HasObjects(t)) {
+                    ReportError(kSevError, kMsgNoMapObjects, t->alias);
+                    return 0;
+                }
+            }
+            if (!CompileSpatial(r)) return 0;
+        } else {
+            if (!JoinColumn(r->target, &r->targetColumn) || !ExpectKeyword(kKwEq) ||
+                !JoinColumn(r->source, &r->sourceColumn))
+                return 0;
+            r->match = kMatchColumns;
         }
-        if (!JoinColumn(r->target, &r->targetColumn) || !ExpectKeyword(kKwEq) ||
-            !JoinColumn(r->source, &r->sourceColumn))
-            return 0;
-        r->match = kMatchColumns;
     }
     if (TestKeyword(kKwDynamic)) {
-        // A column kept linked to its source belongs to the column links of
-        // the table engine, which this build does not have.
-        ReportError(kSevError, kMsgNotAvailable, "Add Column ... Dynamic");
-        return 0;
+        AdvanceToken();
+        r->dynamic = true;
     }
-    return FillColumn(r);
+    return 1;
 }
 
 }  // namespace
@@ -334,23 +518,35 @@ Flag16 AddColumnStmt() {
         ReportError(kSevError, kMsgColumnExists, column);
         return 0;
     }
-    if (exists) r.type = TableColumns(r.target)[existing].type;
+    if (exists) {
+        r.type = TableColumns(r.target)[existing].type;
+    } else if (spec.type != 0) {
+        r.type = static_cast<std::uint8_t>(spec.type);
+        ColumnDesc d{};
+        d.cell.type = r.type;
+        d.width = static_cast<std::uint8_t>(spec.width);
+        d.decimals = static_cast<std::uint8_t>(spec.decimals);
+        FillSimpleWidth(&d);
+        r.width = d.width;
+        r.decimals = d.decimals;
+    }
+    Flag16 ok = 0;
     if (TestKeyword(kKwValues)) {
         if (exists) {
             ReportError(kSevError, kMsgValuesForExisting, column);
             return 0;
         }
+        ok = NewColumnValues(&r, column);
+    } else if (AddColumnFrom(&r)) {
+        if (exists) {
+            // An existing column is filled through an edit; it follows nothing afterwards.
+            r.fillColumn = existing;
+            ok = FillColumn(&r);
+        } else {
+            ok = NewColumnFrom(&r, column);
+        }
     }
-    if (!exists) {
-        // New columns live in the column links of the table engine, which
-        // this build does not have: only an existing column can be filled.
-        ReportError(kSevError, kMsgAddColumnFailed, column);
-        return 0;
-    }
-    r.fillColumn = existing;
-    Flag16 ok = AddColumnFrom(&r);
-    FreeExprCode(&r.value);
-    FreeExprCode(&r.weight);
+    FreeRequest(&r);
     return ok;
 }
 

@@ -1,23 +1,28 @@
-// Commit Table and Rollback Table.
+// Commit Table, Commit Table ... As and Rollback Table.
 #include "kestrel/commitstmt.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "core/errors.h"
+#include "core/memory.h"
+#include "core/path.h"
+#include "core/strings.h"
 #include "kestrel/clauses.h"
+#include "kestrel/deftable.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "res/msgids.h"
 #include "tables/rowedit.h"
+#include "tables/savecopy.h"
+#include "tables/tabfile.h"
+#include "tables/tabledriver.h"
 #include "tables/tablerec.h"
 
 namespace {
 
-// "Table <alias>": the base table whose edits are meant, or null after a report.
-BaseTableRec* ReadEditedTable() {
-    AdvanceToken();  // "commit" or "rollback"
-    if (!ExpectKeyword(kKwTable)) return nullptr;
-    char name[32];
-    TableRec* table = ParseOpenTable(name);
-    if (!table) return nullptr;
+// The base table of an open table whose edits are meant, or null after a report.
+BaseTableRec* EditedBase(TableRec* table, const char* name) {
     // Only a table over one file of its own holds edits.
     if ((table->kind != kTableBase && table->kind != kTableFourth) || table->baseCount != 1 ||
         !table->bases[0]) {
@@ -27,10 +32,87 @@ BaseTableRec* ReadEditedTable() {
     return table->bases[0];
 }
 
+// "Table <alias>": the base table whose edits are meant, or null after a report.
+BaseTableRec* ReadEditedTable() {
+    AdvanceToken();  // "commit" or "rollback"
+    if (!ExpectKeyword(kKwTable)) return nullptr;
+    char name[32];
+    TableRec* table = ParseOpenTable(name);
+    return table ? EditedBase(table, name) : nullptr;
+}
+
+// "As <path> [Type <type>] [CoordSys <clause>] [Version <n>]", entered on
+// "As": a copy of the table, its pending edits included, as a new table.
+// The source keeps its edits.
+Flag16 SaveCopyAs(TableRec* table) {
+    AdvanceToken();  // "as"
+    MemHandle h = nullptr;
+    if (!ParseTablePathExpr(&h)) return 0;
+    char path[kPathSize];
+    StrCopyBounded(path, static_cast<const char*>(h), sizeof path);
+    FreeHandle(&h);
+    PathFixSeparators(path);
+    // The Type clause's driver settings; what the clause attached goes on every way out.
+    struct Scratch {
+        BaseTableRec b{};
+        ~Scratch() { TableDefinitionExtrasDrop(&b); }
+    } held;
+    BaseTableRec& scratch = held.b;
+    scratch.file.driverType = kDriverNative;
+    DriverBlockInit(kDriverNative, &scratch.file.block);
+    CoordSysRec coordsys{};
+    bool haveCoordsys = false;
+    std::int32_t version = -1;
+    for (bool more = true; more && HaveToken();) {
+        if (TestKeyword(kKwType)) {
+            AdvanceToken();
+            TableTypeRec rec;
+            std::memset(&rec, 0, sizeof rec);
+            std::int16_t linked = 0, wfs = 0;
+            Flag16 ok = ParseTableTypeClause(&rec, 3, &linked, &wfs);
+            if (ok && (linked || wfs || rec.noOptions || rec.foreignDbase)) {
+                ReportError(kSevError, kMsgNotAvailable, "Save Copy of this type");
+                ok = 0;
+            }
+            if (ok) ok = ApplyTableType(&scratch, rec, linked);
+            TableTypeRecFree(&rec);
+            if (!ok) return 0;
+        } else if (TestKeyword(kKwCoordSys)) {
+            AdvanceToken();
+            std::int16_t type = 0;
+            ProjParams params;
+            CSysParamsClear(&params);
+            DRect bounds{0, 0, 0, 0};
+            if (!ParseCoordSysClause(&type, &params, &bounds)) return 0;
+            CSysInitWithBounds(&coordsys, type, &params, &bounds);
+            haveCoordsys = true;
+        } else if (TestKeyword(kKwVersion)) {
+            AdvanceToken();
+            if (!ParseIntExpr(&version)) return 0;
+            if (version < 100 || version > 9999) {
+                char text[16];
+                std::snprintf(text, sizeof text, "%d", static_cast<int>(version));
+                ReportError(kSevError, kMsgCannotConvert, text);
+                return 0;
+            }
+        } else {
+            more = false;
+        }
+    }
+    return SaveTableCopy(table, path, scratch.file.driverType, &scratch.file.block, 0,
+                         haveCoordsys ? &coordsys : nullptr, version, nullptr);
+}
+
 }  // namespace
 
 Flag16 CommitStatement() {
-    BaseTableRec* base = ReadEditedTable();
+    AdvanceToken();  // "commit"
+    if (!ExpectKeyword(kKwTable)) return 0;
+    char name[32];
+    TableRec* table = ParseOpenTable(name);
+    if (!table) return 0;
+    if (TestKeyword(kKwAs)) return SaveCopyAs(table);
+    BaseTableRec* base = EditedBase(table, name);
     if (!base) return 0;
     int interactive = 0;
     if (TestKeyword(kKwInteractive)) {

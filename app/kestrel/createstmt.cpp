@@ -7,6 +7,7 @@
 #include "kestrel/menustmt.h"
 #include "kestrel/objectsstmt.h"
 #include "kestrel/objstmt.h"
+#include "kestrel/padstmts.h"
 #include "kestrel/runstate.h"
 #include "kestrel/selectstmt.h"
 #include "kestrel/tablestmts.h"
@@ -46,8 +47,8 @@ const CreateRoute kCreateRoutes[] = {
     {kKwLegend, nullptr, "Create Legend"},
     {kKwObject, CreateObjectAsStmt, "Create Object"},
     {kKwReport, nullptr, "Create Report"},
-    {kKwButtonPad, nullptr, "Create ButtonPad"},
-    {kKwButtonPads, nullptr, "Create ButtonPads"},
+    {kKwButtonPad, CreateButtonPadStmt, "Create ButtonPad"},
+    {kKwButtonPads, CreateButtonPadsDefaultStmt, "Create ButtonPads"},
     {kKwStyles, nullptr, "Create Styles"},
     {kKwRedistricter, nullptr, "Create Redistricter"},
     {kKwCartographic, nullptr, "Create Cartographic Legend"},

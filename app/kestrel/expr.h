@@ -53,7 +53,7 @@ constexpr int kExprPtrSize = static_cast<int>(sizeof(void*));
 constexpr int kExprVarOpSize = 2 + 2 * kExprPtrSize + 2;
 // The table engine builds plain column references itself (tables/exprcode.h).
 static_assert(kCodeOpEnd == kOpEnd && kCodeOpConstant == kOpConstant && kCodeConstColumn == kConstColumn &&
-              kCodePtrSize == kExprPtrSize);
+              kCodeConstDerived == kConstDerived && kCodePtrSize == kExprPtrSize);
 
 // Class byte: what an expression depends on (rises only).
 enum : std::uint8_t {
@@ -111,6 +111,8 @@ struct ExprSubSelectHooks {
     // Whether the query reads this base table (correlation test).
     Flag16 (*readsBase)(TableRec* query, BaseTableRec* base);
     int (*firstColumnType)(TableRec* query);
+    // Closes a sub-select's query that the compiler refused (not one column, not one row).
+    void (*discard)(TableRec* query);
 };
 void ExprSetSubSelectHooks(const ExprSubSelectHooks* hooks);
 const ExprSubSelectHooks* ExprGetSubSelectHooks();

@@ -104,6 +104,7 @@ Flag16 CompileSubSelect(ExprWork* w, TableRec** query) {
     }
     if (gSubHooks.columnCount && gSubHooks.columnCount(q) != 1) {
         ReportError(kSevError, kMsgSubNotOneColumn);
+        if (gSubHooks.discard) gSubHooks.discard(q);
         return 0;
     }
     Raise(w, kExprClassSubSelect);
@@ -347,6 +348,7 @@ Flag16 CompilePrimary(ExprWork* w) {
             if (!CompileSubSelect(w, &q)) return 0;
             if (gSubHooks.rowCount && gSubHooks.rowCount(q) != 1) {
                 ReportError(kSevError, kMsgSubNotOneRow);
+                if (gSubHooks.discard) gSubHooks.discard(q);
                 return 0;
             }
         } else if (!CompileOr(w)) {

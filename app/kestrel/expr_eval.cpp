@@ -209,6 +209,7 @@ Flag16 CompareAnyAll(bool isAny, int comparison, int count, ValueCell* tested, V
         for (std::int32_t row = 1;; ++row) {
             ValueCell v{};
             if (!hooks->rowValue(query, row, sub->type == kValSubSelectCorr, &v)) break;
+            if (v.type == kValNone) continue;  // a row that cannot be read
             bool r = false;
             Flag16 ok = test(&v, &r);
             FreeValue(&v);

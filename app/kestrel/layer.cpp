@@ -13,8 +13,11 @@
 #include "kestrel/queryfile.h"
 #include "kestrel/runstate.h"
 #include "kestrel/scriptdlg.h"
+#include "kestrel/selectstmt.h"
 #include "kestrel_lib/layer.h"
+#include "maptools/selection.h"
 #include "tables/layer.h"
+#include "tables/tablerec.h"
 
 namespace {
 
@@ -26,6 +29,12 @@ Flag16 RunQuiet(const char* text) {
     Flag16 ok = RunStatements(text, 0, 0, nullptr);
     if (before == 0) ErrClear();
     return ok;
+}
+
+// A closing table lets the selection go before its result is freed.
+void FreeQueryResultOf(TableRec* table) {
+    SelectionTableDropped(table);
+    QueryResultFree(table);
 }
 
 Flag16 StatementFile(FileHandle* file, std::int32_t* line) {
@@ -67,10 +76,23 @@ void KestrelStart() {
     tables.readQueryText = ReadQueryText;
     tables.setTokenRecorder = LexSetRecorder;
     tables.tokenText = TokenText;
-    tables.freeQueryResult = QueryResultFree;
+    tables.freeQueryResult = FreeQueryResultOf;
     tables.refreshView = QueryViewRefresh;
     tables.runStatementQuiet = RunQuiet;
     TablesSetHooks(&tables);
+
+    SelectInstallSubSelectHooks();
+
+    // The selection: "Selection" names the table of the selected rows, made when needed.
+    SelectionSetRebuild(SelectionRebuild);
+    TableEngineHooks engine{};
+    engine.selectionHasRow = SelectionHasRow;
+    engine.selectionAlias = SelectionTableAlias;
+    TableEngineSetHooks(&engine);
+    TableForgetHooks forget{};
+    forget.selectionForget = SelectionTableDropped;
+    forget.clearSelectionOf = SelectionClearIfBase;
+    TableSetForgetHooks(&forget);
 
     KestrelLibHooks lib{};
     lib.commandInfo = GetCommandInfo;
@@ -84,9 +106,11 @@ Flag16 KestrelUserBreak() {
 }
 
 void KestrelSelectTable(TableRec* table) {
+    SelectionSetTable(table);
     if (gHooks.selectTable) gHooks.selectTable(table);
 }
 
 void KestrelClearSelection() {
+    SelectionClear();
     if (gHooks.clearSelection) gHooks.clearSelection();
 }

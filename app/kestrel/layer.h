@@ -5,6 +5,7 @@
 // frame and the selection fill it).
 #include "core/types.h"
 
+struct PadSettings;
 struct ScriptDialog;
 struct TableRec;
 
@@ -64,6 +65,23 @@ struct KestrelHooks {
     // {top, left, bottom, right} in pixels, or null). Empty: map windows are
     // not available (the statement says so).
     Flag16 (*mapOpen)(TableRec* const* tables, int count, const std::int16_t* initialRect);
+    // Button pads (the frame's pad layer). Empty: no pad layer, as in a run
+    // without windows; the pad statements are read and change nothing.
+    int (*padCount)();
+    // A new tool number for a tool button. Empty: -1.
+    int (*padNewId)();
+    // Builds a pad from the settings (taking its buttons); name or id (-1).
+    Flag16 (*padCreate)(const char* name, int id, PadSettings* settings);
+    // The pad's standard layout again; null name and id 0: every pad.
+    Flag16 (*padLoadDefault)(const char* name, int id);
+    // Applies the changes of Alter ButtonPad in their order.
+    Flag16 (*padAlter)(const char* name, int id, PadSettings* settings);
+    // Buttons by command or by ID: what 1 check, 2 uncheck, 3 enable, 4 disable.
+    Flag16 (*buttonAlter)(int key, int byId, int what);
+    // Loads a picture pair from a file; the count of pictures after it, 0 on failure.
+    std::int32_t (*padLoadIcons)(const char* file, int resourceId);
+    // Menu state of a built-in command: which 0 enabled, 1 checked. Empty: enabled, unchecked.
+    Flag16 (*commandState)(int command, int which);
 };
 
 // Copies the table; null empties every hook.

@@ -21,6 +21,7 @@
 #include "kestrel/kwids.h"
 #include "kestrel/menustmt.h"
 #include "kestrel/objbody.h"
+#include "kestrel/padstmts.h"
 #include "kestrel/scriptdlg.h"
 #include "kestrel/textobj.h"
 #include "kestrel/tooltarget.h"
@@ -540,6 +541,8 @@ Flag16 AlterStatement() {
         return AlterObjectStmt();
     }
     if (CurrentKeyword() == kKwMenu) return AlterMenuStmt();
+    if (CurrentKeyword() == kKwButtonPad) return AlterButtonPadStmt();
+    if (CurrentKeyword() == kKwButton) return AlterButtonStmt();
     if (CurrentKeyword() == kKwControl) {
         AdvanceToken();
         return AlterControlStmt();

@@ -15,12 +15,14 @@
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
+#include "core/messages.h"
 #include "core/strings.h"
 #include "core/tempfile.h"
 #include "geometry/mapobject.h"
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/layer.h"
+#include "maptools/selection.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/indexfile.h"
@@ -53,6 +55,7 @@ struct PlanItem {
     BaseTableRec* base;
     int column;
     TableRec* rowIdTable;
+    TableRec* sub;  // the query of a sub-select
 };
 
 struct PlanNode {
@@ -61,6 +64,8 @@ struct PlanNode {
     int parent;
     int count;
     PlanItem items[3];
+    int comparison;  // any and all: the comparison applied to each list value
+    bool subList;    // any and all: the list is the rows of a sub-select
 };
 
 bool IsArithmetic(int op) {
@@ -106,6 +111,7 @@ bool BuildPlanTree(const std::uint8_t* block, std::vector<PlanNode>* nodes) {
                 case kConstSubSelect:
                 case kConstSubSelectCorr:
                     item.kind = kItemSubSelect;
+                    item.sub = static_cast<TableRec*>(ExprReadPtr(payload));
                     break;
                 case kConstDerived:
                 case kConstThird:
@@ -149,7 +155,11 @@ bool BuildPlanTree(const std::uint8_t* block, std::vector<PlanNode>* nodes) {
             n.parent = -1;
             n.count = pops < 3 ? pops : 3;
             for (int i = 0; i < n.count; ++i) n.items[i] = args[i];
-            if (op == kKwAny || op == kKwAll) n.items[1].kind = kItemOther;
+            if (op == kKwAny || op == kKwAll) {
+                n.comparison = operand;
+                n.subList = type == 255 && n.items[1].kind == kItemSubSelect;
+                if (!n.subList) n.items[1].kind = kItemOther;
+            }
             int index = static_cast<int>(nodes->size());
             for (int i = 0; i < n.count; ++i)
                 if (n.items[i].kind == kItemNode) (*nodes)[n.items[i].node].parent = index;
@@ -202,8 +212,9 @@ struct IndexPlan {
 // the exact relation is tested by the condition's own code on each candidate.
 struct SpatialPlan {
     IntRect bounds;
-    bool empty;     // the constant has no object: no row can relate to it
-    ExprCode test;  // the taken condition on its own
+    bool empty;           // the constant has no object: no row can relate to it
+    ExprCode test;        // the taken condition on its own
+    std::uint8_t system;  // the driving table's coordinate system
 };
 
 void PlanDetailFree(QueryAccessPlan* plan) {
@@ -235,6 +246,27 @@ bool HasObjects(const BaseTableRec* b) {
     return b && b->mapPart.storageKind != 0 && b->mapPart.coordsys.type != 0;
 }
 
+bool ConstantSide(const PlanItem& item) {
+    return item.kind == kItemConstant || item.kind == kItemSubSelect;
+}
+
+// The comparison a node makes and which operand is its constant side; false
+// when the node cannot serve as an access path. `x = any (select ...)` (and
+// `x in (select ...)`) compares the column with each row of the sub-select.
+bool NodeShape(const PlanNode& n, int* op, int* constSide) {
+    if (n.op == kKwAny) {
+        if (!n.subList || n.count != 2) return false;
+        *op = n.comparison;
+        *constSide = 1;
+    } else {
+        if ((n.op != kKwEq && !IsSpatialOp(n.op)) || n.count != 2) return false;
+        *op = n.op;
+        *constSide = ConstantSide(n.items[0]) ? 0 : ConstantSide(n.items[1]) ? 1 : -1;
+        if (*constSide < 0) return false;
+    }
+    return *op == kKwEq || IsSpatialOp(*op);
+}
+
 int FindPathNode(const std::vector<PlanNode>& nodes, int index, TableRec* query, TableRec* driving) {
     if (index < 0) return -1;
     const PlanNode& n = nodes[index];
@@ -246,12 +278,11 @@ int FindPathNode(const std::vector<PlanNode>& nodes, int index, TableRec* query,
         }
         return -1;
     }
-    if ((n.op != kKwEq && !IsSpatialOp(n.op)) || n.count != 2) return -1;
-    int constSide = n.items[0].kind == kItemConstant ? 0 : n.items[1].kind == kItemConstant ? 1 : -1;
-    if (constSide < 0) return -1;
+    int op = 0, constSide = -1;
+    if (!NodeShape(n, &op, &constSide)) return -1;
     const PlanItem& col = n.items[1 - constSide];
     BaseTableRec* first = query->bases[0];
-    if (IsSpatialOp(n.op))
+    if (IsSpatialOp(op))
         return col.kind == kItemObject && col.base == first && HasObjects(first) ? index : -1;
     if (col.kind == kItemColumn && col.base == first && !first->edit) {
         if (col.column < 0 || col.column >= first->columnCount) return -1;
@@ -279,15 +310,16 @@ bool CopySpan(ExprCode code, int start, int end, ExprCode* out) {
 bool PlanSpatial(TableRec* query, const PlanNode& n, ValueCell* value, QueryAccessPlan* plan) {
     BaseTableRec* base = query->bases[0];
     auto* sp = new SpatialPlan{};
-    if (!CopySpan(query->condition, n.start, n.end, &sp->test)) {
-        delete sp;
-        return false;
-    }
+    int op = 0, constSide = 0;
+    NodeShape(n, &op, &constSide);
     plan->kind = kAccessSpatial;
     plan->detail = sp;
-    int constSide = n.items[0].kind == kItemConstant ? 0 : 1;
     // Stated with the row's object first.
-    plan->op = constSide == 0 ? MirrorOperator(n.op) : n.op;
+    plan->op = constSide == 0 ? MirrorOperator(op) : op;
+    CoordSysTableIntern(&base->mapPart.coordsys, &sp->system);
+    // The objects of a sub-select are searched for one by one when the walk starts.
+    if (plan->sub) return true;
+    if (!CopySpan(query->condition, n.start, n.end, &sp->test)) return false;
     if (value->type == kValObjectRef) ExprResolveOperand(value);
     if (value->type != kValObject) {
         ReportError(kSevError, kMsgBadOperands);
@@ -320,23 +352,30 @@ bool PlanAccessPath(TableRec* query, TableRec* driving, QueryAccessPlan* plan) {
     int chosen = FindPathNode(nodes, root, query, driving);
     if (chosen < 0) return true;
     const PlanNode& n = nodes[chosen];
-    int constSide = n.items[0].kind == kItemConstant ? 0 : 1;
+    int op = 0, constSide = 0;
+    NodeShape(n, &op, &constSide);
     const PlanItem& col = n.items[1 - constSide];
     ValueCell value{};
-    if (!EvaluateSpan(query->condition, n.items[constSide].start, n.items[constSide].end, &value))
-        return false;
     char text[256];
-    ValueToText(&value, text, sizeof text, -1, 0);
+    if (n.items[constSide].kind == kItemSubSelect) {
+        // The values are the sub-select's rows, taken when the walk starts.
+        plan->sub = n.items[constSide].sub;
+        StrCopyBounded(text, LoadResString(kMsgWordSubSelect), sizeof text);
+    } else {
+        if (!EvaluateSpan(query->condition, n.items[constSide].start, n.items[constSide].end, &value))
+            return false;
+        ValueToText(&value, text, sizeof text, -1, 0);
+    }
     char* kept = nullptr;
     if (AllocHandle(static_cast<std::uint32_t>(std::strlen(text) + 1), &plan->valueText, &kept))
         std::memcpy(kept, text, std::strlen(text) + 1);
     bool ok = true;
-    if (IsSpatialOp(n.op)) {
+    if (IsSpatialOp(op)) {
         ok = PlanSpatial(query, n, &value, plan);
         FreeValue(&value);
     } else if (col.kind == kItemRowId) {
         std::int32_t row = 0;
-        ok = ValueToInt(&value, &row) != 0;
+        ok = plan->sub || ValueToInt(&value, &row) != 0;
         plan->kind = kAccessRowId;
         plan->rowId = row;
         FreeValue(&value);
@@ -665,41 +704,112 @@ bool SpatialTest(EvalState* st) {
     return ok;
 }
 
-// The driving rows of an index or spatial plan, in row order.
+// Each value of a sub-select's first column, in row order; rows that cannot
+// be read are passed over. False when the walk stopped on an error.
+template <typename Fn>
+bool ForEachSubValue(TableRec* sub, Fn fn) {
+    const ExprSubSelectHooks* hooks = ExprGetSubSelectHooks();
+    if (!hooks->rowValue) return false;
+    for (std::int32_t row = 1;; ++row) {
+        ValueCell v{};
+        int errors = ErrCount();
+        Flag16 got = hooks->rowValue(sub, row, 1, &v);
+        if (!got) {
+            FreeValue(&v);
+            return ErrCount() == errors;
+        }
+        if (v.type != kValNone) fn(&v);
+        FreeValue(&v);
+    }
+}
+
+// The index entries whose key equals a value; a text longer than the indexed
+// width matches no row.
+void IndexRows(EvalState* st, IndexPlan* ip, const ValueCell* value) {
+    BaseTableRec* base = st->q->bases[0];
+    int decimals = base->columns[st->plan.column].decimals;
+    if (ValueIsStringFamily(value->type) && ValueText(value) &&
+        static_cast<int>(std::strlen(ValueText(value))) > ip->key.width)
+        return;
+    if (!MakeFieldKey(value, &ip->key, decimals, IndexFileSortCrc(ip->file))) return;
+    if (IndexFindEntry(ip->file, ip->column, &ip->key))
+        CollectEqualEntries(ip->file, ip->column, &st->planRows);
+}
+
+// The driving rows whose objects' bounds meet `object` (in the table's
+// system); with `exact`, only those the plan's operator relates to it.
+void SpatialRows(EvalState* st, const IntRect& bounds, const ValueCell* exact) {
+    auto* sp = static_cast<SpatialPlan*>(st->plan.detail);
+    SearchCursor cursor;
+    if (SearchCursorOpenRect(&cursor, st->driving, &bounds)) {
+        MapObject found;
+        InitMapObject(&found, kObjNone);
+        while (SearchCursorNext(&cursor, exact ? 1 : 0, &found, nullptr)) {
+            bool take = true;
+            if (exact) {
+                ValueCell row{};
+                row.type = kValObject;
+                row.ptr = &found;
+                row.extra = sp->system;
+                take = SpatialOperator(&row, exact, st->plan.op) != 0;
+            }
+            if (take) st->planRows.push_back(found.rowId);
+            ObjFreeData(&found);
+            InitMapObject(&found, kObjNone);
+        }
+        ObjFreeData(&found);
+    }
+    SearchCursorClose(&cursor);
+}
+
+// The driving rows of an index, row-id or spatial plan, each once, in row order.
 void StartPlan(EvalState* st) {
     st->planStarted = true;
     st->planRows.clear();
     st->planNext = 0;
     QueryAccessPlan* plan = &st->plan;
+    std::int32_t rowCount = TableRowCount(st->driving);
     if (plan->kind == kAccessIndex) {
         auto* ip = static_cast<IndexPlan*>(plan->detail);
-        BaseTableRec* base = st->q->bases[0];
-        int decimals = base->columns[plan->column].decimals;
-        // A text longer than the indexed width matches no row.
-        if (ValueIsStringFamily(ip->value.type) && ValueText(&ip->value) &&
-            static_cast<int>(std::strlen(ValueText(&ip->value))) > ip->key.width)
-            return;
-        if (!MakeFieldKey(&ip->value, &ip->key, decimals, IndexFileSortCrc(ip->file))) return;
-        if (IndexFindEntry(ip->file, ip->column, &ip->key))
-            CollectEqualEntries(ip->file, ip->column, &st->planRows);
+        if (plan->sub)
+            ForEachSubValue(plan->sub, [&](const ValueCell* v) { IndexRows(st, ip, v); });
+        else
+            IndexRows(st, ip, &ip->value);
     } else if (plan->kind == kAccessSpatial) {
         auto* sp = static_cast<SpatialPlan*>(plan->detail);
-        if (sp->empty) return;
-        SearchCursor cursor;
-        if (SearchCursorOpenRect(&cursor, st->driving, &sp->bounds)) {
-            MapObject found;
-            InitMapObject(&found, kObjNone);
-            while (SearchCursorNext(&cursor, 0, &found, nullptr)) {
-                st->planRows.push_back(found.rowId);
-                ObjFreeData(&found);
-                InitMapObject(&found, kObjNone);
-            }
-            ObjFreeData(&found);
+        if (plan->sub) {
+            ValueCell target{};
+            target.type = kValObject;
+            target.extra = sp->system;
+            int errors = ErrCount();
+            ForEachSubValue(plan->sub, [&](const ValueCell* v) {
+                // A row without an object relates to nothing.
+                if (v->type != kValObject || !v->ptr ||
+                    static_cast<const MapObject*>(v->ptr)->kind == kObjNone)
+                    return;
+                ValueCell object{};
+                if (!CopyValue(&object, v)) return;
+                if (TransformObjectValue(&object, &target))
+                    SpatialRows(st, static_cast<const MapObject*>(object.ptr)->bounds, &object);
+                FreeValue(&object);
+            });
+            // Sub-select rows whose objects cannot be used are passed over without a report.
+            if (ErrCount() > errors) ErrClear();
+        } else if (!sp->empty) {
+            SpatialRows(st, sp->bounds, nullptr);
         }
-        SearchCursorClose(&cursor);
     } else if (plan->kind == kAccessRowId) {
-        if (plan->rowId >= 1 && plan->rowId <= TableRowCount(st->driving))
-            st->planRows.push_back(plan->rowId);
+        auto add = [&](std::int32_t row) {
+            if (row >= 1 && row <= rowCount) st->planRows.push_back(row);
+        };
+        if (plan->sub) {
+            ForEachSubValue(plan->sub, [&](const ValueCell* v) {
+                std::int32_t row = 0;
+                if (ValueToInt(v, &row)) add(row);
+            });
+        } else {
+            add(plan->rowId);
+        }
     }
     std::sort(st->planRows.begin(), st->planRows.end());
     st->planRows.erase(std::unique(st->planRows.begin(), st->planRows.end()), st->planRows.end());
@@ -718,7 +828,7 @@ bool NextDrivingRow(EvalState* st, const std::int32_t* onlyRow) {
                 continue;
             }
             if (!FetchRow(st->driving, kFetchRow, row, nullptr, nullptr, nullptr)) continue;
-            if (st->plan.kind == kAccessSpatial && !SpatialTest(st)) continue;
+            if (st->plan.kind == kAccessSpatial && !st->plan.sub && !SpatialTest(st)) continue;
             st->drivingRow = row;
             return true;
         }
@@ -1268,6 +1378,7 @@ Flag16 QueryInterrupted() {
 void QueryResultFree(TableRec* q) {
     if (!q) return;
     EvalFree(q);
+    QueryRowIndexFree(q);
     if (q->rowIdFile > 0) {
         FileDelete(q->rowIdFile);
         FileRelease(q->rowIdFile);
@@ -1442,4 +1553,89 @@ Flag16 QueryNextSequentialRow(TableRec* q, std::int16_t* end) {
     }
     st->drivingRow = row;
     return FetchRow(from, kFetchRow, row, nullptr, nullptr, nullptr);
+}
+
+Flag16 SelectionRebuild(char* nameOut) {
+    const SelectionState* sel = SelectionGet();
+    TableRec* source = sel->source;
+    if (!source || !sel->base || SelectionIsEmpty()) return 0;
+    const IdSet* selected = SelectionIds();
+    if (!selected) return 0;
+    if (!AcquireTable(source)) return 0;
+    auto* q = static_cast<TableRec*>(std::calloc(1, sizeof(TableRec)));
+    bool ok = q != nullptr;
+    if (ok) {
+        // The source's rows and columns, without its condition, joins or definition texts.
+        q->plainOpen = 1;
+        q->tableClass = source->tableClass;
+        q->sourceCount = 1;
+        q->sources[0] = source;
+        q->baseCount = source->baseCount;
+        for (int i = 0; i < source->baseCount && i < kMaxBaseTables; ++i) q->bases[i] = source->bases[i];
+        q->objectBase = source->objectBase;
+        q->readOnlyBits = source->readOnlyBits;
+        // A table held only by programs' opens hands its copy to the user.
+        q->hidden = source->plainOpen == 0 && source->countedOpens >= 1 ? 0 : source->hidden;
+        QueryColumn* from = TableColumns(source);
+        for (int i = 0; ok && from && i < source->columnCount; ++i) {
+            QueryColumn c{};
+            ok = QueryColumnCopy(&c, &from[i]) != 0;
+            if (!ok) break;
+            QueryColumn* array = nullptr;
+            ok = q->columns
+                     ? ResizeHandle(static_cast<std::uint32_t>(sizeof(QueryColumn) * (q->columnCount + 1)),
+                                    &q->columns, &array) != 0
+                     : AllocHandle(static_cast<std::uint32_t>(sizeof(QueryColumn)), &q->columns, &array) != 0;
+            if (!ok) {
+                QueryColumnFree(&c);
+                break;
+            }
+            array[q->columnCount++] = c;
+        }
+    }
+    if (ok) {
+        // Columns that read a row id cannot be carried by the copy.
+        QueryColumn* columns = TableColumns(q);
+        for (int i = q->columnCount - 1; i >= 0; --i) {
+            bool rowId = false;
+            for (const std::uint8_t* p = static_cast<const std::uint8_t*>(columns[i].expression); p;) {
+                int type = 0, operand = 0;
+                int op = ExprNextOp(&p, &type, &operand);
+                if (op == kOpEnd) break;
+                if (op == kOpConstant && type == kConstRowId) rowId = true;
+            }
+            if (rowId) {
+                QueryColumnRemove(&q->columns, &q->columnCount, i);
+                columns = TableColumns(q);
+            }
+        }
+        NextQueryName(q->alias);
+    }
+    // One row of the new table for each selected id that the source still holds, in id order.
+    std::vector<std::int32_t> ids;
+    if (ok) {
+        IdSetIter it{};
+        for (std::int32_t id = IdSetNext(selected, 1, &it); id > 0; id = IdSetNext(selected, 0, &it)) {
+            std::int32_t row = TableFindDerivedRow(source, id, sel->base);
+            if (row < 1 || !FetchRow(source, kFetchRow, row, nullptr, nullptr, nullptr)) continue;
+            for (int i = 0; i < q->baseCount; ++i) ids.push_back(q->bases[i]->file.currentRow);
+        }
+        ok = WriteRowIdFile(q, ids);
+    }
+    ReleaseTable(source);
+    if (!ok) {
+        if (q) {
+            QueryResultFree(q);
+            QueryColumn* columns = TableColumns(q);
+            for (int i = 0; i < q->columnCount; ++i) QueryColumnFree(&columns[i]);
+            FreeHandle(&q->columns);
+            std::free(q);
+        }
+        ReportError(kSevError, kMsgSelectionRebuildFailed);
+        return 0;
+    }
+    q->kind = kTableQuery;
+    if (nameOut) StrCopyBounded(nameOut, q->alias, 32);
+    TableRegister(q);
+    return 1;
 }

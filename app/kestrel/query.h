@@ -39,6 +39,7 @@ struct QueryAccessPlan {
     std::int32_t op;      // spatial operator, stated with the row's object on its left
     MemHandle valueText;  // the planned constant, as text for reports and tests
     void* detail;         // the prepared search (owned)
+    TableRec* sub;        // the values are the rows of this sub-select, not one constant
 };
 
 // Fills `query` (built by Select or Create View: From tables, bases, columns,
@@ -79,3 +80,8 @@ void ExprFillPadding(std::uint8_t* code, int length);
 
 // Deletes a result's row-id file and its grouped table (when it owns one).
 void QueryResultFree(TableRec* query);
+
+// Builds a query table of exactly the selected rows (those its source still
+// holds, in row-id order), registers it and gives its alias (32 bytes); 0
+// without a selection or after a report.
+Flag16 SelectionRebuild(char* nameOut);

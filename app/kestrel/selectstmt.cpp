@@ -23,6 +23,7 @@
 #include "kestrel/runstate.h"
 #include "res/msgids.h"
 #include "tables/querydef.h"
+#include "tables/rowfetch.h"
 #include "tables/tabledef.h"
 #include "tables/tablerec.h"
 
@@ -381,6 +382,9 @@ struct Recording {
     }
 };
 bool gRecordingBusy = false;
+// The outermost Select's recording while it runs: a sub-select adds its From
+// tables to it instead of recording on its own.
+Recording* gOuterRecording = nullptr;
 
 // The file a From table is recorded by: a base table's data file, a view's definition.
 void FromTablePath(TableRec* t, char* out) {
@@ -415,9 +419,12 @@ void PruneColumns(TableRec* q) {
 
 }  // namespace
 
-// The Select after "select" (view: the Select of Create View, named viewName).
-Flag16 RunSelect(const char* viewName) {
+// The Select after "select" (view: the Select of Create View, named viewName;
+// check: parsed and bound, then dropped without evaluation).
+Flag16 RunSelect(const char* viewName, bool check) {
     bool view = viewName != nullptr;
+    // A Select inside a Where condition, run while that condition compiles.
+    bool sub = InSubSelect() != 0;
     SetLastOpenedTable(nullptr);
     TableRec* q = NewQueryRecord();
     if (!q) return 0;
@@ -427,13 +434,17 @@ Flag16 RunSelect(const char* viewName) {
     if (outermost) {
         gRecordingBusy = true;
         rec.active = true;
+        gOuterRecording = &rec;
     }
+    // A nested Select leaves the outer recording running: its tokens belong to the outer Where text.
     struct Done {
         Recording* rec;
         bool outermost;
         ~Done() {
+            if (!outermost) return;
             SelectKeepClauseBuffer(nullptr, 0, 0);
-            if (outermost) gRecordingBusy = false;
+            gRecordingBusy = false;
+            gOuterRecording = nullptr;
         }
     } done{&rec, outermost};
     std::vector<SelectItem> items;
@@ -472,7 +483,18 @@ Flag16 RunSelect(const char* viewName) {
             break;
         }
         q->sources[q->sourceCount++] = t;
-        if (t->kind != kTableBase && t->kind != kTableJoin) {
+        if (!outermost) {
+            Recording* outer = gOuterRecording;
+            if (outer && outer->active) {
+                char path[kPathSize];
+                FromTablePath(t, path);
+                QueryDef* def = outer->def;
+                if (def->subSelectTables) SelectAppendClause(&def->subSelectTables, ", ", 0);
+                SelectAppendClause(&def->subSelectTables, t->alias, 0);
+                if (def->subSelectPaths) SelectAppendClause(&def->subSelectPaths, "/", 0);
+                SelectAppendClause(&def->subSelectPaths, path, 1);
+            }
+        } else if (t->kind != kTableBase && t->kind != kTableJoin) {
             rec.Abandon();
         } else if (rec.active) {
             char path[kPathSize];
@@ -588,6 +610,11 @@ Flag16 RunSelect(const char* viewName) {
         ReportError(kSevError, kMsgNoselectNeedsInto);
         ok = false;
     }
+    if (ok && check) {
+        // The check form: the text parses and binds; nothing is evaluated.
+        DropQueryRecord(q);
+        return ErrCount() == 0 ? 1 : 0;
+    }
     if (ok) {
         StrCopyBounded(q->alias, into, sizeof q->alias);
         if (!q->alias[0]) NextQueryName(q->alias);
@@ -599,14 +626,26 @@ Flag16 RunSelect(const char* viewName) {
         DropQueryRecord(q);
         return 0;
     }
-    if (view || TableRowCount(q) > 0 || into[0]) {
+    // A sub-select's result is registered even when empty: the condition reads it.
+    if (view || sub || TableRowCount(q) > 0 || into[0]) {
         if (view) {
             // The tables a view reads stay open while it does.
             for (int i = 0; i < q->sourceCount; ++i) ++q->sources[i]->dependantCount;
+            // Its condition reads its sub-selects' results each time its rows are found again.
+            for (const std::uint8_t* p = static_cast<const std::uint8_t*>(q->condition); p;) {
+                int type = 0, operand = 0;
+                int op = ExprNextOp(&p, &type, &operand);
+                if (op == kOpEnd) break;
+                if (op == kOpConstant && (type == kConstSubSelect || type == kConstSubSelectCorr)) {
+                    auto* held = static_cast<TableRec*>(
+                        ExprReadPtr(static_cast<const std::uint8_t*>(q->condition) + operand));
+                    if (held) ++held->countedOpens;
+                }
+            }
         }
         TableRegister(q);
         SetLastOpenedTable(q);
-        if (!noselect && !view) KestrelSelectTable(q);
+        if (!noselect && !view && !sub) KestrelSelectTable(q);
     } else {
         if (!noselect) KestrelClearSelection();
         DropQueryRecord(q);
@@ -616,7 +655,7 @@ Flag16 RunSelect(const char* viewName) {
 
 Flag16 SelectStatement() {
     AdvanceToken();  // "select"
-    return RunSelect(nullptr);
+    return RunSelect(nullptr, false);
 }
 
 Flag16 CreateViewStmt(KeywordId) {
@@ -629,7 +668,7 @@ Flag16 CreateViewStmt(KeywordId) {
     if (fromDefinition) StrCopyBounded(name, ctx->table->alias, sizeof name);
     if (CheckNewTableName(name, 1)) return 0;
     if (!ExpectKeyword(kKwAs) || !ExpectKeyword(kKwSelect)) return 0;
-    if (!RunSelect(name)) return 0;
+    if (!RunSelect(name, false)) return 0;
     if (fromDefinition) {
         TableRec* view = LastOpenedTable();
         if (view) {
@@ -642,4 +681,119 @@ Flag16 CreateViewStmt(KeywordId) {
         ctx->stage = 2;
     }
     return 1;
+}
+
+// ---- sub-selects ---------------------------------------------------------------
+
+namespace {
+
+// The Select at the cursor ("select"), run for a condition being compiled.
+TableRec* SubSelectCompile() {
+    AdvanceToken();  // "select"
+    if (!RunSelect(nullptr, false)) return nullptr;
+    return LastOpenedTable();
+}
+
+int SubSelectColumnCount(TableRec* q) {
+    return q ? q->columnCount : 0;
+}
+
+std::int32_t SubSelectRowCount(TableRec* q) {
+    return q ? TableRowCount(q) : 0;
+}
+
+// Reading a sub-select's rows moves the rows of the base tables it reads,
+// which the outer query may stand on: they are put back afterwards.
+struct SavedRows {
+    int count = 0;
+    BaseTableRec* bases[2 * kMaxBaseTables] = {};
+    std::int32_t rows[2 * kMaxBaseTables] = {};
+    std::int32_t current = 0;
+    void Save(TableRec* q) {
+        current = q->currentRow;
+        for (int i = 0; i < q->baseCount && count < 2 * kMaxBaseTables; ++i) Keep(q->bases[i]);
+    }
+    void Keep(BaseTableRec* b) {
+        if (!b) return;
+        bases[count] = b;
+        rows[count++] = b->file.currentRow;
+    }
+    void Restore(TableRec* q) {
+        for (int i = 0; i < count; ++i)
+            if (bases[i]->file.currentRow != rows[i] && rows[i] > 0) BaseTableLoadRow(bases[i], rows[i]);
+        q->currentRow = current;
+    }
+};
+
+// The first column of row `row`: 0 past the last row; a row that cannot be
+// read gives an empty cell, which comparisons pass over.
+Flag16 SubSelectRowValue(TableRec* q, std::int32_t row, int, ValueCell* out) {
+    std::memset(out, 0, sizeof *out);
+    if (!q || q->columnCount < 1 || row < 1 || row > TableRowCount(q)) return 0;
+    if (!AcquireTable(q)) return 0;
+    SavedRows saved;
+    saved.Save(q);
+    Flag16 ok = 1;
+    // `out` may be a cell of the evaluator's stack, which a nested evaluation
+    // puts back when it ends: the value is made aside and moved in after.
+    ValueCell v{};
+    if (FetchRow(q, kFetchRow, row, nullptr, nullptr, nullptr)) {
+        if (!QueryColumnEval(&TableColumns(q)[0], &v)) {
+            FreeValue(&v);
+            std::memset(&v, 0, sizeof v);
+            ok = 0;
+        } else if (v.type == kValObjectRef && !ExprResolveOperand(&v)) {
+            // The object is taken while its row is current.
+            ok = 0;
+        }
+    } else {
+        v.type = kValNone;
+    }
+    saved.Restore(q);
+    ReleaseTable(q);
+    *out = v;
+    return ok;
+}
+
+Flag16 SubSelectReadsBase(TableRec* q, BaseTableRec* base) {
+    if (!q || !base) return 0;
+    for (int i = 0; i < q->baseCount; ++i)
+        if (q->bases[i] == base) return 1;
+    // A grouped result keeps the tables it was made from.
+    for (int i = 0; i < q->referenceCount && i < kMaxBaseTables; ++i)
+        if (q->references[i] == base) return 1;
+    return 0;
+}
+
+int SubSelectFirstType(TableRec* q) {
+    return q && q->columnCount > 0 ? TableColumns(q)[0].type : 0;
+}
+
+void SubSelectDiscard(TableRec* q) {
+    if (q) CloseTable(q);
+}
+
+}  // namespace
+
+void SelectInstallSubSelectHooks() {
+    ExprSubSelectHooks hooks{SubSelectCompile,   SubSelectColumnCount, SubSelectRowCount, SubSelectRowValue,
+                             SubSelectReadsBase, SubSelectFirstType,   SubSelectDiscard};
+    ExprSetSubSelectHooks(&hooks);
+}
+
+Flag16 SelectCheckText(const char* text) {
+    LexerState saved = gLexer;
+    LexBeginText(text);
+    AdvanceToken();
+    Flag16 ok = ExpectKeyword(kKwSelect);
+    if (ok) ok = RunSelect(nullptr, true);
+    if (ok && HaveToken()) {
+        ReportExpected(kKwNone);
+        ok = 0;
+    }
+    gLexer = saved;
+    if (gLexer.cursor) gLexer.cursor = &gLexer.token;
+    if (gLexer.token.type == kValNameLit || gLexer.token.type == kValStringLit)
+        gLexer.token.ptr = gLexer.buffer;
+    return ok;
 }

@@ -65,6 +65,7 @@ Flag16 SetTargetFromSelection() {
         ReportError(kSevError, kMsgTargetNoObjects);
         return 0;
     }
+    if (ok) TargetTakenFromSelection();
     TableNotifyLayers(base->owner, -1, -1);
     TableUpdateMenus();
     return ok;

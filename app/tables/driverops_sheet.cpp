@@ -57,7 +57,7 @@ void ApplyTypeOptions(BaseTableRec* b, const DriverTypeOptions& o) {
 
 const TableDriverOps kLotusDriverOps = {
     .name = "Lotus",
-    .flags = kDriverOpsTextBuffers,
+    .flags = kDriverOpsTextBuffers | kDriverOpsRegistered,
     .fileKinds = {20},
     .openStructure = WksCheckStructure,
     .readStructure = LotusReadStructure,
@@ -71,7 +71,7 @@ const TableDriverOps kLotusDriverOps = {
 
 const TableDriverOps kExcelDriverOps = {
     .name = "Excel",
-    .flags = kDriverOpsTextBuffers,
+    .flags = kDriverOpsTextBuffers | kDriverOpsRegistered,
     .fileKinds = {21},
     .openStructure = XlsCheckStructure,
     .readStructure = ExcelReadStructure,

@@ -1,7 +1,9 @@
 // The editing target's state.
 #include "tables/edittarget.h"
 
+#include "core/basics.h"
 #include "core/memory.h"
+#include "geometry/stylerec.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -107,4 +109,38 @@ Flag16 TargetCountCheck(int allowMany, std::int32_t* count) {
     std::int32_t n = gTarget.base ? gTarget.count : 0;
     if (count) *count = n;
     return n >= 1 && (allowMany || n <= 1) ? 1 : 0;
+}
+
+namespace {
+TargetDrawStyles gDrawStyles{};
+constexpr int kPrefsStyles = 4;
+constexpr int kTargetPenOffset = 24;
+constexpr int kTargetBrushOffset = 30;
+constexpr int kTargetColourBrushOffset = 330;
+}  // namespace
+
+void TargetLoadDefaultStyles(TargetDrawStyles* styles) {
+    unsigned char pen[6] = {}, brush[8] = {}, colour[8] = {};
+    PrefsGet(pen, kPrefsStyles, kTargetPenOffset, sizeof pen);
+    PrefsGet(brush, kPrefsStyles, kTargetBrushOffset, sizeof brush);
+    PrefsGet(colour, kPrefsStyles, kTargetColourBrushOffset, sizeof colour);
+    UnpackPenRecord(pen, &styles->pen);
+    styles->border = PenStyle{};
+    styles->border.width = 0;
+    styles->border.pattern = 1;
+    UnpackBrushRecord(brush, &styles->brush);
+    BrushStyle c{};
+    UnpackBrushRecord(colour, &c);
+    styles->colour = c.foreColour;
+}
+
+const TargetDrawStyles* TargetCurrentDrawStyles() {
+    return &gDrawStyles;
+}
+
+void TargetTakenFromSelection() {
+    if (!gTarget.base) return;
+    if (gHooks.selectionClear) gHooks.selectionClear();
+    TargetLoadDefaultStyles(&gDrawStyles);
+    if (gHooks.notifyTableValue) gHooks.notifyTableValue(gTarget.owner, &gTarget.ids);
 }

@@ -5,6 +5,7 @@
 
 #include "core/types.h"
 #include "geometry/idset.h"
+#include "geometry/styles.h"
 
 struct TableRec;
 struct BaseTableRec;
@@ -31,8 +32,25 @@ Flag16 TargetCountCheck(int allowMany, std::int32_t* count);
 
 // Windows are told when the target changes (they draw target objects in a
 // style of their own); the frame installs the notification.
+// The selection owner clears the selection once its rows became the target
+// (empty: the selection stays as it is).
 struct TargetHooks {
     void (*frontWindowNotify)(int code);                          // FrontWinSendNotify
     void (*notifyTableValue)(TableRec* table, const IdSet* ids);  // NotifyTableValue
+    void (*selectionClear)();                                     // SelectionClear
 };
 void TargetSetHooks(const TargetHooks* hooks);
+// A new target was taken from the selection: the selection is cleared, the
+// draw styles of target objects are loaded and the windows showing the table
+// are told.
+void TargetTakenFromSelection();
+
+// How target objects are drawn: from the preferences when a target is set.
+struct TargetDrawStyles {
+    PenStyle pen;
+    PenStyle border;  // invisible
+    BrushStyle brush;
+    std::uint32_t colour;
+};
+void TargetLoadDefaultStyles(TargetDrawStyles* styles);
+const TargetDrawStyles* TargetCurrentDrawStyles();

@@ -8,4 +8,6 @@
 constexpr std::uint8_t kCodeOpEnd = 0;
 constexpr std::uint8_t kCodeOpConstant = 241;
 constexpr std::uint8_t kCodeConstColumn = 26;
+// A column that Add Column added: base pointer and the entry of its links (tables/collink.h).
+constexpr std::uint8_t kCodeConstDerived = 25;
 constexpr int kCodePtrSize = static_cast<int>(sizeof(void*));

@@ -7,6 +7,7 @@
 #include "core/memory.h"
 #include "core/strings.h"
 #include "geometry/mapobject.h"
+#include "tables/collink.h"
 #include "tables/layer.h"
 #include "tables/opentables.h"
 #include "tables/rowfetch.h"
@@ -66,8 +67,8 @@ Flag16 ResolveColumnBinding(int tableCount, TableRec** tables, const char* name,
 const ValueCell* BaseColumnValue(BaseTableRec* b, int column) {
     return ColumnInRange(b, column) ? &b->columns[column].cell : nullptr;
 }
-const ValueCell* BaseDerivedValue(BaseTableRec*, int) {
-    return nullptr;
+const ValueCell* BaseDerivedValue(BaseTableRec* base, int entry) {
+    return ColumnLinkValue(base, entry);
 }
 const ValueCell* BaseThirdValue(BaseTableRec*, int) {
     return nullptr;
@@ -104,8 +105,9 @@ const char* BaseColumnName(BaseTableRec* b, int column, int* type, int* width) {
     if (width) *width = c.width;
     return c.name;
 }
-const char* BaseDerivedName(BaseTableRec*, int, int*, int*, int*) {
-    return nullptr;
+const char* BaseDerivedName(BaseTableRec* base, int entry, int* type, int* width, int* kind) {
+    if (kind) *kind = 0;
+    return ColumnLinkName(base, entry, type, width, kind);
 }
 const char* BaseThirdName(BaseTableRec*, int, int*, int*) {
     return nullptr;

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/path.h"
+#include "core/registry.h"
 #include "core/strings.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
@@ -41,6 +42,12 @@ void FreeInspected(BaseTableRec* b) {
     b->file.data = 0;
     b->columns = nullptr;
     b->columnCount = 0;
+}
+
+bool ExcelRegistersOnTimeChange() {
+    PrepareRegistryRead(kRegRootLocalMachine, kRegCommonKey, nullptr, 0, "ExcelRegisterOnTimestampChange",
+                        kRegReadNumber);
+    return ReadRegistryValue(nullptr, 0) != 0;
 }
 
 }  // namespace
@@ -101,6 +108,8 @@ Flag16 ForeignTableRefresh(const char* sourcePath, const char* definitionPath, B
     if (!b || !sourcePath || !definitionPath) return 0;
     const TableDriverOps& ops = TableDriverOpsOf(b->file.driverType);
     if (!(ops.flags & kDriverOpsRegistered) || !ops.readStructure) return 1;
+    // A workbook is registered again on a later time only when the setting asks for it.
+    if (b->file.driverType == kDriverExcel && !ExcelRegistersOnTimeChange()) return 1;
     int newer = 0;
     if (!FileTimesCompare(sourcePath, definitionPath, &newer)) return 0;
     if (!newer) return 1;

@@ -1,8 +1,11 @@
 // Row fetch and row status.
 #include "tables/rowfetch.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "core/apprec.h"
 #include "core/errors.h"
@@ -74,7 +77,82 @@ bool LoadJoinSteps(TableRec* t) {
     return true;
 }
 
+// The row-id index of a query result: one key column per base table, whose
+// entries map that table's row ids to the result rows that hold them. It is
+// made from the row-id file the first time a base row is looked up.
+bool BuildRowIndex(TableRec* t) {
+    int bases = t->baseCount;
+    if (t->rowIdFile <= 0 || bases < 1 || bases > kMaxBaseTables) return false;
+    std::int32_t rows = TableRowCount(t);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(rows) * bases * 4);
+    if (FileOpen(t->rowIdFile, kFileAccessRead, nullptr) < 0) return false;
+    bool ok =
+        bytes.empty() || (FileSeek(t->rowIdFile, 0, 0) == 0 &&
+                          FileRead(t->rowIdFile, bytes.data(), static_cast<std::int32_t>(bytes.size())) ==
+                              static_cast<std::int32_t>(bytes.size()));
+    FileClose(t->rowIdFile);
+    if (!ok) return false;
+    auto* file = static_cast<IndexFile*>(std::calloc(1, sizeof(IndexFile)));
+    auto* columns = static_cast<IndexColumn*>(std::calloc(kMaxBaseTables, sizeof(IndexColumn)));
+    ok = file && columns && IndexFileOpen(nullptr, nullptr, 0, 1, file) != 0;
+    bool opened = ok && IndexFileOpenMode(file, 2) != 0;
+    ok = opened;
+    IndexKey key{};
+    if (ok) ok = IndexKeyInit(&key, kValInteger, 4) != 0;
+    // Entries go in in key order, which keeps the tree's inserts at its right edge.
+    std::vector<std::pair<std::int32_t, std::int32_t>> entries;
+    for (int i = 0; ok && i < bases; ++i) {
+        ok = IndexColumnCreate(file, &columns[i], kValInteger, 4, 0) != 0;
+        entries.clear();
+        entries.reserve(static_cast<std::size_t>(rows));
+        for (std::int32_t n = 0; ok && n < rows; ++n) {
+            const std::uint8_t* b = &bytes[(static_cast<std::size_t>(n) * bases + i) * 4];
+            auto id = static_cast<std::int32_t>(
+                static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+                (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
+            entries.emplace_back(id, n + 1);
+        }
+        // A base row that several result rows hold (a join) answers its first one.
+        std::sort(entries.begin(), entries.end());
+        entries.erase(std::unique(entries.begin(), entries.end(),
+                                  [](const auto& a, const auto& b) { return a.first == b.first; }),
+                      entries.end());
+        for (const auto& e : entries) {
+            key.cell.lng = e.first;
+            key.row = e.second;
+            if (!IndexAddEntry(file, &columns[i], &key)) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    IndexKeyFree(&key);
+    if (opened) IndexFileClose(file);
+    if (!ok) {
+        if (columns)
+            for (int i = 0; i < kMaxBaseTables; ++i) IndexColumnKeyFree(&columns[i]);
+        if (file) IndexFileFree(file);
+        std::free(file);
+        std::free(columns);
+        return false;
+    }
+    t->rowIndex = file;
+    t->rowIndexColumns = columns;
+    return true;
+}
+
 }  // namespace
+
+void QueryRowIndexFree(TableRec* t) {
+    if (!t) return;
+    if (t->rowIndexColumns)
+        for (int i = 0; i < kMaxBaseTables; ++i) IndexColumnKeyFree(&t->rowIndexColumns[i]);
+    if (t->rowIndex) IndexFileFree(t->rowIndex);
+    std::free(t->rowIndex);
+    std::free(t->rowIndexColumns);
+    t->rowIndex = nullptr;
+    t->rowIndexColumns = nullptr;
+}
 
 void TableClearRowBuffers(TableRec* t) {
     for (int i = 0; i < t->baseCount; ++i) {
@@ -137,8 +215,6 @@ Flag16 BaseTableEditRow(BaseTableRec* b, std::int32_t row, std::int16_t* outPres
 
 Flag16 BaseTableLoadRow(BaseTableRec* b, std::int32_t row) {
     if (!b) return 0;
-    // Linked columns (Add Column) are brought up to date by their own code,
-    // which is not built here; a base table without links reads straight on.
     std::int16_t present = 0;
     if (b->edit && !b->bypassEdit) {
         Flag16 r = BaseTableEditRow(b, row, &present);
@@ -303,9 +379,13 @@ std::int32_t TableFindDerivedRow(TableRec* t, std::int32_t baseRow, BaseTableRec
         }
         return current;
     }
-    // Query result: look the base row up in the query's row index.
+    // Query result: look the base row up in the query's row index. A live
+    // view finds its rows first, which drops an index of older rows.
+    if (baseRow < 1 || TableRowCount(t) < 1) return 0;
     int i = b ? BaseIndexOf(t, b) : ObjectBaseIndex(t);
-    if (i < 0 || !t->rowIndex || !t->rowIndexColumns) return 0;
+    if (i < 0) return 0;
+    if (!t->rowIndex && !BuildRowIndex(t)) return 0;
+    if (!t->rowIndexColumns) return 0;
     IndexColumn* desc = &t->rowIndexColumns[i];
     if (!IndexFileOpenMode(t->rowIndex, 1)) return 0;
     IndexKey key{};

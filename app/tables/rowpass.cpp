@@ -508,6 +508,61 @@ Flag16 TableDeleteRow(TableRec* table, std::int32_t row, int objectsOnly, int ki
     return TableDeleteRowsOrObjects(objectsOnly, table, row, kind);
 }
 
+namespace {
+
+// Deletes the rows (or their objects) of base rows in a set.
+Flag16 DeleteIds(TableRec* table, const IdSet* ids, int kind, bool objectsOnly) {
+    if (!table || table->baseCount < 1 || !table->bases[0]) return 0;
+    BaseTableRec* base = table->bases[0];
+    BaseTableRec* objects = TableObjectBase(table);
+    if ((!objectsOnly && base->readOnly) || (objectsOnly && objects && (objects->readOnly & 2))) {
+        ReportError(kSevError, kMsgReadOnly);
+        return 0;
+    }
+    if (objectsOnly && !HasMap(objects)) {
+        ReportError(kSevError, kMsgNoObjectColumn, table->alias);
+        return 0;
+    }
+    return DeletePass(table, base, kind, objectsOnly, -1,
+                      [&](Pass& p) { return RunIds(p, ids, DeleteOne, kMsgProgressDeleting); });
+}
+
+}  // namespace
+
+Flag16 TableDeleteSelectedRows(int objectsOnly) {
+    const char* alias = TableSelectionAlias();
+    TableRec* selection = nullptr;
+    if (!alias || !FindTableByName(alias, nullptr, &selection) || !selection) return 1;
+    BaseTableRec* base = selection->baseCount > 0 ? selection->bases[0] : nullptr;
+    TableRec* owner = base ? base->owner : nullptr;
+    if (!owner) return 1;
+    // The selection's rows as rows of the table they belong to.
+    IdSet ids = nullptr;
+    if (!IdSetCreate(&ids)) {
+        ReportError(kSevError, kMsgNoMemoryForOperation);
+        return 0;
+    }
+    const bool acquired = AcquireTable(selection) != 0;
+    bool ok = acquired;
+    std::int32_t rows = ok ? TableRowCount(selection) : 0;
+    for (std::int32_t r = 1; ok && r <= rows; ++r) {
+        std::int16_t end = 0;
+        if (FetchRow(selection, kFetchRow, r, nullptr, nullptr, &end))
+            ok = IdSetAdd(&ids, base->file.currentRow);
+    }
+    if (acquired) ReleaseTable(selection);
+    Flag16 result = ok ? (IdSetCount(&ids) == 0 ? 1 : DeleteIds(owner, &ids, 3, objectsOnly != 0)) : 0;
+    FreeHandle(&ids);
+    return result;
+}
+
+Flag16 TableDeleteRows(BaseTableRec* base, std::int32_t row, int kind) {
+    if (!base || !base->owner) return 0;
+    TableRec* table = base->owner;
+    if (row > 0) return TableDeleteRow(table, row, 0, kind);
+    return TableDeleteRowsOrObjects(0, table, 0, kind);
+}
+
 Flag16 TableDeleteRowIds(TableRec* table, const MemHandle* ids, int kind) {
     if (!ids) return TableDeleteRowsOrObjects(0, table, 0, kind);
     if (!table || table->baseCount < 1 || !table->bases[0]) return 0;

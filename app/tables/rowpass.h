@@ -47,3 +47,8 @@ Flag16 TableDeleteRowsOrObjects(int objectsOnly, TableRec* table, std::int32_t r
 Flag16 TableDeleteRow(TableRec* table, std::int32_t row, int objectsOnly, int kind);
 // Deletes the rows of a set of ids (all rows when ids is null).
 Flag16 TableDeleteRowIds(TableRec* table, const MemHandle* ids, int kind);
+// Deletes the selected rows (or only their objects) of the selection's base
+// table, undoable as one change; 1 without a selection.
+Flag16 TableDeleteSelectedRows(int objectsOnly);
+// Deletes one row (row not 0) or all rows of a base table's own table.
+Flag16 TableDeleteRows(BaseTableRec* base, std::int32_t row, int kind);

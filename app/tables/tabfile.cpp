@@ -24,6 +24,7 @@
 #include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/driverops.h"
+#include "tables/indexkey.h"
 #include "tables/metadata.h"
 #include "tables/tabledef.h"
 #include "tables/tabledriver.h"
@@ -616,6 +617,7 @@ bool ParseColumn(const char* line, ColumnDesc* c) {
 
 void FreeColumns(ColumnDesc* columns, int count) {
     for (int i = 0; columns && i < count; ++i) {
+        if (columns[i].index) IndexColumnKeyFree(columns[i].index);
         std::free(columns[i].index);
         columns[i].index = nullptr;
     }
@@ -698,18 +700,19 @@ Flag16 ReadLegacyTableHeader(TableDefinitionContext* context, FileHandle file) {
         } else if (StrEqualNoCase(keyword, "READONLY")) {
             readOnly = true;
         } else if (StrEqualNoCase(keyword, "begin_metadata")) {
-            auto* tree = static_cast<TableMetadataTree*>(b->metadata);
-            bool made = false;
-            if (!tree) {
-                tree = MetadataNew();
-                made = true;
-                if (!tree) return fail(kMsgBadLegacyLine);
-            }
+            // The section goes where the statement form of a definition puts
+            // it, the context, from which the opened table takes it over.
+            TableMetadataTree* tree = MetadataNew();
+            if (!tree) return fail(kMsgBadLegacyLine);
             if (!MetadataParseSection(tree, file)) {
-                if (made) MetadataFree(tree);
+                MetadataFree(tree);
                 return fail(kMsgBadLegacyLine);
             }
-            b->metadata = tree;
+            if (context->metadataTree) MetadataFree(static_cast<TableMetadataTree*>(context->metadataTree));
+            context->metadataTree = tree;
+            context->metadataWritable = MetadataIsReadOnly(tree) ? 0 : 1;
+            context->seamless = MetadataIsSeamless(tree);
+            context->drillDown = MetadataIsDrilldown(tree);
         } else {
             return fail(kMsgBadLegacyLine);
         }
@@ -719,6 +722,25 @@ Flag16 ReadLegacyTableHeader(TableDefinitionContext* context, FileHandle file) {
         ReportError(kSevError, kMsgNoObjectEdits, b->alias);
         FreeColumns(columns, count);
         return 0;
+    }
+    // Each Index clause gets a key of its column's type and, when the index
+    // file is there, must name one of its trees.
+    for (int i = 0; i < count; ++i) {
+        ColumnDesc& c = columns[i];
+        if (!c.index) continue;
+        bool bound = false;
+        if (b->indexFile) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%d", static_cast<int>(c.index->number));
+            bound = IndexColumnDefine(number, b->indexFile, c.index, c.cell.type, c.width, c.index->unique);
+        } else {
+            bound = IndexKeyInit(&c.index->key, ColumnKeyType(c.cell.type), c.width);
+        }
+        if (!bound) {
+            ReportError(kSevError, kMsgIndexBind, c.name);
+            FreeColumns(columns, count);
+            return 0;
+        }
     }
     // Everything was read: only now does the base record take it over.
     if (haveDescription) {

@@ -697,3 +697,25 @@ Flag16 CreateMapForTableByName(const char* alias, const CoordSysRec* coordsys) {
     }
     return CreateMapForTable(t, coordsys);
 }
+
+Flag16 TableFilesPlace(const char* const* from, const char* const* to, int count, const char* failPath) {
+    AsideFiles aside;
+    for (int i = 0; i < count; ++i) {
+        if (!from[i][0]) continue;
+        if (!aside.MoveAside(to[i], nullptr, 0)) {
+            aside.Restore();
+            ReportError(kSevError, kMsgFileRemoveFailed, failPath);
+            return 0;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!from[i][0] || RenamePath(from[i], to[i])) continue;
+        for (int j = i - 1; j >= 0; --j)
+            if (from[j][0]) RenamePath(to[j], from[j]);
+        aside.Restore();
+        ReportError(kSevError, kMsgFileRemoveFailed, failPath);
+        return 0;
+    }
+    aside.Discard();
+    return 1;
+}

@@ -17,3 +17,8 @@ Flag16 RenameTableFiles(const char* alias, const char* newPath, const char* newA
 Flag16 CreateTableFiles(BaseTableRec* baseTable, int openFlags);
 Flag16 CreateMapForTable(TableRec* table, const CoordSysRec* coordsys);
 Flag16 CreateMapForTableByName(const char* alias, const CoordSysRec* coordsys);
+// Renames each file from[i] to to[i] (an empty from[i] is passed over). What
+// lies at a destination (in any case) is moved aside first and removed once
+// every file is in place; when a rename fails, the renames done are undone
+// and the destination's files come back. 0 after message 864 with failPath.
+Flag16 TableFilesPlace(const char* const* from, const char* const* to, int count, const char* failPath);

@@ -17,6 +17,7 @@
 #include "core/strings.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
+#include "tables/collink.h"
 #include "tables/dbase.h"
 #include "tables/drilldown.h"
 #include "tables/edittarget.h"
@@ -515,6 +516,7 @@ void BaseTableFree(BaseTableRec* b) {
     MapPartTeardown(&b->mapPart);
     FreeHandle(&b->description);
     FreeHandle(&b->raster);
+    ColumnLinksFree(b);
     if (b->definition > 0) FileRelease(b->definition);
     b->definition = 0;
     BaseTableMinFree(b);
@@ -961,6 +963,7 @@ void TableForgetReferences(TableRec* t) {
     if (gForgetHooks.forgetChoices) gForgetHooks.forgetChoices(t);
     // Notification 2: the table is going away.
     if (gForgetHooks.notifyWindows) gForgetHooks.notifyWindows(t, 2);
+    ColumnLinksForgetTable(t);
     if (gForgetHooks.cutDerivedLinks) gForgetHooks.cutDerivedLinks(t);
     if (gForgetHooks.selectionForget) gForgetHooks.selectionForget(t);
     --gForgetNesting;

@@ -92,6 +92,11 @@ Flag16 OpenDefined(BaseTableRec* b, TableDefinitionContext* ctx, const char* def
         return 0;
     }
     b->metadata = tree;
+    // The table keeps the versions its definition was written with, so that
+    // a definition written again keeps its form.
+    b->version = ctx->version;
+    b->readEntireVersion = ctx->readEntireVersion;
+    b->editVersion = ctx->editVersion;
     if (ctx->metadataWritable && !readOnly) b->readOnly = 0;
     if (ctx->readOnly) b->readOnly = 255;
 

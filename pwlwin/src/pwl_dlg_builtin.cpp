@@ -92,6 +92,15 @@ const PwlControlDef kHelpText[] = {
     kEnd,
 };
 
+// The cancel dialog of print jobs: the title (4), the status line (5) and Cancel (2).
+const PwlControlDef kPrintAbort[] = {
+    def(kPwlTypeModeless, 40, 40, 112, 240, "Printing", 0),
+    def(kPwlCtlText, 8, 8, 20, 192, "", 4, kPwlCtlCentre),
+    def(kPwlCtlText, 24, 8, 36, 192, "", 5, kPwlCtlCentre),
+    def(kPwlCtlPushButton, 46, 70, 60, 130, "Cancel", 2, kPwlCtlDefault),
+    kEnd,
+};
+
 }  // namespace
 
 const PwlControlDef* pwl_dlg_builtin(int32_t id) {
@@ -112,6 +121,8 @@ const PwlControlDef* pwl_dlg_builtin(int32_t id) {
             return kHelpTopics;
         case 9058:
             return kHelpText;
+        case 9055:
+            return kPrintAbort;
         default:
             return nullptr;
     }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "pwlwin/src/pwl_gdi_state.h"
+#include "pwlwin/src/pwl_print.h"
 #include "pwlwin/src/pwl_res.h"
 
 namespace {
@@ -91,8 +92,33 @@ int fillChain(PwlWindow* w, PwlNdc dc, const ShapeArgs& s) {
     PwlDrawContext* ctx = pwl_dctx_of(w);
     PwlAttrValue transparent = pwl_attr_get(nullptr, 105);
     bool patterned = ctx->brush.pattern > 8 && ctx->mode == 0;
-    // The printer's own pattern fills (attribute 10043) arrive with printing;
-    // until then they fall through to the native call.
+    // On a printer the layer paints pattern fills itself when the program asks (attribute 10043).
+    if (pwl_attr_get(nullptr, 10043) && isPrint(w) && ctx->brush.pattern >= 9 && ctx->mode == 0) {
+        int flag = transparent ? 1 : 0;
+        PwlRect r{static_cast<int16_t>(s.t), static_cast<int16_t>(s.l), static_cast<int16_t>(s.b),
+                  static_cast<int16_t>(s.r)};
+        int done = 0;
+        switch (s.shape) {
+            case kRect:
+                done = pwl_print_fill_rect(w, dc, &r, flag);
+                break;
+            case kRoundRect:
+                done = pwl_print_fill_round_rect(w, dc, &r, s.a1, s.a2, flag);
+                break;
+            case kOval:
+                done = pwl_print_fill_ellipse(w, dc, &r, flag);
+                break;
+            case kPie:
+                done = pwl_print_fill_pie(
+                    w, dc, &r, pwl_point_make(static_cast<int16_t>(s.a1), static_cast<int16_t>(s.a2)),
+                    pwl_point_make(static_cast<int16_t>(s.a3), static_cast<int16_t>(s.a4)), flag);
+                break;
+            case kPolygon:
+                done = pwl_print_fill_polygon(w, dc, s.xy, s.count, flag);
+                break;
+        }
+        if (done) return 1;
+    }
     if (!pwl_attr_get(nullptr, 10043) && transparent && patterned) return fillTransparent(w, dc, s);
     return nativeShape(dc, s);
 }

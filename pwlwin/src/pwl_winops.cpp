@@ -2,6 +2,7 @@
 // shown state, rectangles, focus, point translation and fonts.
 #include <cstring>
 
+#include "pwlwin/src/pwl_print.h"
 #include "pwlwin/src/pwl_winstate.h"
 
 namespace {
@@ -141,6 +142,8 @@ PwlRect* pwl_win_get_client_rect(PwlWindow* w, PwlRect* rect) {
         pwl_err_raise(kPwlErrWinRectKind);
         return rect;
     }
+    // A print window's client area is the printable page.
+    if (w->kind & kPwlKindPrint) return pwl_print_get_page_rect(w, rect);
     if (w->kind & (kPwlKindScreen | kPwlKindTaskNoWindow)) {
         *rect = PwlRect{0, 0, clamp16(static_cast<int>(pwl_attr_get_internal(nullptr, kPwlAttrScreenHeight))),
                         clamp16(static_cast<int>(pwl_attr_get_internal(nullptr, kPwlAttrScreenWidth)))};

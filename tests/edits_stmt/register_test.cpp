@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/registry.h"
 #include "tables/tablerec.h"
 #include "tests/edits_stmt/edits_test_util.h"
 
@@ -135,4 +136,64 @@ TEST_F(Register, OpeningRefreshesTheDefinitionOnlyWhenTheFileIsNewer) {
     EXPECT_NE(now.find("  Fields 3\r\n"), std::string::npos) << now;
     EXPECT_NE(now.find("    Area Decimal (19, 9) ;\r\n"), std::string::npos) << now;
     EXPECT_FALSE(OrvTestFileExists(Path("towns.TAB~new")));
+}
+
+namespace {
+
+void SetExcelRefresh(int on) {
+    PrepareRegistryWrite(kRegRootLocalMachine, kRegCommonKey, nullptr, on, "ExcelRegisterOnTimestampChange",
+                         kRegWriteNumber);
+    ASSERT_TRUE(WriteRegistrySettings());
+}
+
+std::string SheetDefinition(const char* range, const char* fields) {
+    return std::string(
+               "!table\r\n!version 300\r\n!charset WindowsLatin1\r\n\r\nDefinition Table\r\n"
+               "  Type XLS Titles Range \"") +
+           range + "\"\r\n" + fields;
+}
+
+}  // namespace
+
+TEST_F(Register, AWorkbookIsRegisteredAgainOnALaterTimeOnlyWhenTheSettingSaysSo) {
+    const std::string book = OrvTestReadFile(OrvTestData("tables_stmt/towns.xls"));
+    ASSERT_FALSE(book.empty());
+    WriteFile(Path("towns.xls"), book);
+    std::remove(Path("towns.TAB").c_str());
+    ASSERT_EQ(
+        RunText("Register Table " + Quote(Path("towns.xls")) + " Type XLS Titles Range \"Towns!A2:F4\""), 1)
+        << OrvTestQueuedIds();
+    const std::string registered = OrvTestReadFile(Path("towns.TAB"));
+    EXPECT_EQ(registered,
+              SheetDefinition("Towns!A2:F4",
+                              "  Fields 6\r\n    Name Char (12) ;\r\n    People Float ;\r\n"
+                              "    Founded Date ;\r\n    Coastal Logical ;\r\n    Code Char (6) ;\r\n"
+                              "    Area Float ;\r\n"));
+    // The definition is older than the workbook: it is written again (and
+    // gets a new time) only with the setting on.
+    for (int setting : {0, 1}) {
+        SCOPED_TRACE(setting);
+        ASSERT_NO_FATAL_FAILURE(SetExcelRefresh(setting));
+        Age(Path("towns.TAB"), 0);
+        Age(Path("towns.xls"), 10);
+        ASSERT_EQ(RunText("Open Table " + Quote(Path("towns.TAB"))), 1) << OrvTestQueuedIds();
+        TableRec* t = OrvTestFindTable("towns");
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->bases[0]->columnCount, 6);
+        ASSERT_EQ(RunText("Close Table towns"), 1);
+        struct stat st {};
+        ASSERT_EQ(stat(Path("towns.TAB").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime == 1600000000, setting == 0);
+        EXPECT_EQ(OrvTestReadFile(Path("towns.TAB")), registered);
+    }
+    // A range the workbook no longer has: the open fails and the definition stays.
+    const std::string gone = SheetDefinition("Harbours", "  Fields 1\r\n    Name Char (12) ;\r\n");
+    WriteFile(Path("towns.TAB"), gone);
+    Age(Path("towns.TAB"), 0);
+    Age(Path("towns.xls"), 10);
+    ErrClear();
+    EXPECT_EQ(RunText("Open Table " + Quote(Path("towns.TAB"))), 0);
+    EXPECT_GT(ErrCount(), 0);
+    EXPECT_EQ(OrvTestReadFile(Path("towns.TAB")), gone);
+    ASSERT_NO_FATAL_FAILURE(SetExcelRefresh(0));
 }

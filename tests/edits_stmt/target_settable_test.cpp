@@ -3,9 +3,11 @@
 
 #include <string>
 
+#include "core/basics.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "geometry/idset.h"
+#include "geometry/stylerec.h"
 #include "kestrel/tooltarget.h"
 #include "tables/edittarget.h"
 #include "tables/rowedit.h"
@@ -86,6 +88,50 @@ TEST_F(Target, ASelectionOfTextsOnlyIsNoTarget) {
     EXPECT_EQ(RunText("Set Target On"), 0);
     EXPECT_TRUE(ErrIsQueued(984)) << OrvTestQueuedIds();
     EXPECT_FALSE(TargetIsSet());
+    RunText("Close Table OnlyText");
+}
+
+TEST_F(Target, ATargetTakenFromTheSelectionClearsItAndLoadsTheDrawStyles) {
+    static int cleared = 0, told = 0;
+    static std::int32_t toldCount = 0;
+    cleared = told = 0;
+    TargetHooks th{};
+    th.selectionClear = [] { ++cleared; };
+    th.notifyTableValue = [](TableRec*, const IdSet* ids) {
+        ++told;
+        toldCount = IdSetCount(ids);
+    };
+    TargetSetHooks(&th);
+    // The styles of target objects as the preferences keep them.
+    PenStyle pen{3, 2, 0, 0xFF0000};
+    BrushStyle brush{5, 0x00FF00, 0xFFFFFF, 0};
+    BrushStyle colour{2, 0x0000FF, 0xFFFFFF, 0};
+    unsigned char p[6], b[8], c[8];
+    PackPenRecord(&pen, p);
+    PackBrushRecord(&brush, b);
+    PackBrushRecord(&colour, c);
+    ASSERT_TRUE(PrefsSet(p, 4, 24, 6) && PrefsSet(b, 4, 30, 8) && PrefsSet(c, 4, 330, 8));
+    // No qualifying object: the selection stays.
+    ASSERT_EQ(RunText("Select * From Sites Where Name = \"c\" Into OnlyText"), 1) << OrvTestQueuedIds();
+    gSelection = "OnlyText";
+    EXPECT_EQ(RunText("Set Target On"), 0);
+    EXPECT_EQ(cleared, 0);
+    ErrClear();
+    gSelection = "Sites";
+    ASSERT_EQ(RunText("Set Target On"), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(toldCount, 2);
+    const TargetDrawStyles* s = TargetCurrentDrawStyles();
+    EXPECT_EQ(s->pen.width, 3);
+    EXPECT_EQ(s->pen.pattern, 2u);
+    EXPECT_EQ(s->pen.colour, 0xFF0000u);
+    EXPECT_EQ(s->border.width, 0);
+    EXPECT_EQ(s->border.pattern, 1u);
+    EXPECT_EQ(s->brush.pattern, 5u);
+    EXPECT_EQ(s->brush.foreColour, 0x00FF00u);
+    EXPECT_EQ(s->colour, 0x0000FFu);
+    PrefsReset();
     RunText("Close Table OnlyText");
 }
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/basics.h"
+#include "core/boxes.h"
+#include "frame/boxwin.h"
 #include "frame/layer.h"
 #include "frame/winreg.h"
 #include "kestrel/runtext.h"
@@ -194,4 +196,18 @@ TEST_F(ExitPrompts, MapWindowQuestionsFollowTheSettingsAndTheAnswer) {
     gNeeds = 0;
     PrefsSet(&off, 4, 46, 2);
     WinUnregister(map);
+}
+
+TEST_F(ExitPrompts, CoreBoxesShowAsFrameBoxesOnceInstalled) {
+    FrameBoxesInstall(1);
+    ShowErrorBox("Table %s is damaged.", "Towns");
+    ASSERT_EQ(gSeen.size(), 1u);
+    EXPECT_EQ(gSeen[0].text, "Table Towns is damaged.");
+    gPress = {4};
+    EXPECT_EQ(AskUser("Keep", "Drop", nullptr, "Keep the rows?"), 1);
+    EXPECT_EQ(gSeen.size(), 2u);
+    EXPECT_EQ(gSeen[1].text, "Keep the rows?");
+    FrameBoxesInstall(0);
+    ShowWarningBox("only on standard error now");
+    EXPECT_EQ(gSeen.size(), 2u);
 }

@@ -531,17 +531,18 @@ int FakeFirstType(TableRec*) {
 }
 
 struct SubSelects {
+    ExprSubSelectHooks saved = *ExprGetSubSelectHooks();
     explicit SubSelects(TableRec* t, int rows) {
         gFakeRows = rows;
         gFakeBaseOwner = t;
-        ExprSubSelectHooks h{FakeCompile,  FakeColumns,   FakeRowCount,
-                             FakeRowValue, FakeReadsBase, FakeFirstType};
+        ExprSubSelectHooks h{FakeCompile,   FakeColumns,   FakeRowCount, FakeRowValue,
+                             FakeReadsBase, FakeFirstType, nullptr};
         ExprSetSubSelectHooks(&h);
         gExprCompile.subSelectAllowed = 1;
     }
     ~SubSelects() {
         gExprCompile.subSelectAllowed = 0;
-        ExprSetSubSelectHooks(nullptr);
+        ExprSetSubSelectHooks(&saved);
     }
 };
 

@@ -177,3 +177,42 @@ TEST(MetadataStatements, SetKeyThatCannotBeSavedFailsAndLongKeysAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keys set on a table are written to its definition file and read back when
+// it opens again, and the table stays editable as its metadata says.
+TEST(MetadataStatements, KeysComeBackAfterCloseAndOpen) {
+    QueuedErrors errors;
+    std::string dir = OrvTestFolder("metadata_round_trip");
+    for (const char* ext : {".tab", ".dat", ".TAB", ".DAT"}) std::remove((dir + "/kept" + ext).c_str());
+    PrintCapture print;
+    const std::string program = "Create Table Kept (Name Char(20)) File \"" + dir +
+                                "/kept\"\n"
+                                "Insert Into Kept Values (\"a\")\n"
+                                "Commit Table Kept\n"
+                                "Metadata Table Kept SetKey \"\\Owner\\Name\" To \"Ann\"\n"
+                                "Close Table Kept\n"
+                                "Open Table \"" +
+                                dir +
+                                "/kept\"\n"
+                                "Print GetMetadata$(Kept, \"\\Owner\\Name\")\n"
+                                "Metadata Table Kept SetKey \"\\Owner\\Town\" To \"Alby\"\n"
+                                "Close Table Kept\n"
+                                "Open Table \"" +
+                                dir +
+                                "/kept\"\n"
+                                "Print GetMetadata$(Kept, \"\\Owner\\Name\") + \"/\" + GetMetadata$(Kept, "
+                                "\"\\Owner\\Town\")\n"
+                                "Insert Into Kept Values (\"b\")\n"
+                                "Commit Table Kept\n"
+                                "Print TableInfo(Kept, 8)\n"
+                                "Close Table Kept\n";
+    ASSERT_EQ(RunStatements(program.c_str(), 0, 0, nullptr), 1) << OrvTestQueuedIds();
+    ASSERT_EQ(PrintCapture::Lines().size(), 3u);
+    EXPECT_EQ(PrintCapture::Lines()[0], "Ann");
+    EXPECT_EQ(PrintCapture::Lines()[1], "Ann/Alby");
+    EXPECT_EQ(PrintCapture::Lines()[2], "2");
+}
+
+}  // namespace

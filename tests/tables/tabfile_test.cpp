@@ -551,11 +551,16 @@ TEST(TabLegacy, MetadataAndReadOnlyReadBack) {
     ASSERT_TRUE(ReadLegacy(t.defPath, b, &ctx));
     EXPECT_EQ(kDriverNative, b->file.driverType);
     EXPECT_EQ(255, b->readOnly);
-    ASSERT_NE(nullptr, b->metadata);
+    // The section is handed on through the context, which the opened table
+    // takes it from (with its editability), as for the statement form.
+    EXPECT_EQ(nullptr, b->metadata);
+    ASSERT_NE(nullptr, ctx.metadataTree);
+    // Without "\\IsReadOnly" = "FALSE" the metadata does not make the table editable.
+    EXPECT_EQ(0, ctx.metadataWritable);
     char value[64] = {};
-    MetadataGet(static_cast<TableMetadataTree*>(b->metadata), "\\Survey\\Author", value, sizeof value);
+    MetadataGet(static_cast<TableMetadataTree*>(ctx.metadataTree), "\\Survey\\Author", value, sizeof value);
     EXPECT_STREQ("A. Smith", value);
     EXPECT_EQ(3, b->columnCount);
-    MetadataFree(static_cast<TableMetadataTree*>(b->metadata));
+    MetadataFree(static_cast<TableMetadataTree*>(ctx.metadataTree));
     BaseTableMinFree(b);
 }

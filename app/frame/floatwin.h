@@ -1,0 +1,44 @@
+#pragma once
+// Floating windows (button pads and the special windows: message, ruler,
+// Info, theme legend, statistics) shown, hidden and toggled one at a time or
+// all together; the Open and Close Window requests of scripts for them; and
+// the scrolling services of simple scrolled windows.
+#include <cstdint>
+
+#include "core/types.h"
+#include "pwlwin/src/pwl.h"
+
+struct PwlWindow;
+struct PwlEvent;
+
+// The first word of a floating window's kind record: its shown flag.
+Flag16 FloatWinIsShown(PwlWindow* window);
+// show 1 or 0, negative toggles; place: the wanted client rectangle in the
+// parent's coordinates (null keeps the window where it is). 0 when nothing was done.
+Flag16 FloatWinShow(PwlWindow* window, int show, const PwlRect* place);
+void FloatWinsHideAll(int show);
+// Open Window, Close Window, Set Window Show or Hide of the special windows
+// (request: a window kind). 0 when the request is not handled.
+Flag16 SpecialWindowRequest(int request, PwlWindow* window, int value);
+
+struct ScrollState {
+    std::int32_t owner;
+    std::int16_t v, h;
+    std::int16_t contentHeight, contentWidth;
+    std::int16_t viewHeight, viewWidth;
+    PwlRect client;
+};
+void WinScrollFromView(PwlWindow* window, ScrollState* state);
+void WinScrollByEvent(PwlWindow* window, PwlEvent* event, ScrollState* state);
+// The position arithmetic of one scroll step (code 1 line up .. 5 thumb).
+std::int16_t ScrollStepPosition(int code, int position, int thumb, int view, int content);
+
+// Shell folders of the file dialogs: a folder's identifier list is its
+// absolute, cleaned path.
+struct ShellIdList {
+    char path[260];
+};
+Flag16 ShellParsePath(const char* path, ShellIdList* idList);
+// 0 when size is below 260 (nothing is written).
+Flag16 ShellPathFromIdList(const ShellIdList* idList, char* path, int size);
+Flag16 ShellIdListsEqual(const ShellIdList* a, const ShellIdList* b);

@@ -1,0 +1,135 @@
+// The rows of docked pads kept by the frame until a toolbar manager takes them.
+#include "frame/padsbar.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "frame/pads.h"
+#include "frame/winreg.h"
+#include "pwlwin/src/pwl_window.h"
+
+namespace {
+
+PadBarOps gOps{};
+std::vector<std::vector<ButtonPadRec*>> gRows;
+
+int RowHeightOwn() {
+    return PadMetricsGet().cellH + 8;
+}
+
+int FrameWidth() {
+    PwlWindow* f = PadHostWindow();
+    if (!f) return 800;
+    PwlRect r{};
+    pwl_win_get_client_rect(f, &r);
+    return r.right - r.left;
+}
+
+void Forget(ButtonPadRec* pad) {
+    for (auto& row : gRows) row.erase(std::remove(row.begin(), row.end(), pad), row.end());
+    while (!gRows.empty() && gRows.back().empty()) gRows.pop_back();
+}
+
+// Places every docked window at its row and column.
+void Arrange() {
+    int rh = RowHeightOwn();
+    for (std::size_t r = 0; r < gRows.size(); ++r) {
+        int x = 0;
+        for (std::size_t c = 0; c < gRows[r].size(); ++c) {
+            ButtonPadRec* p = gRows[r][c];
+            p->dockRow = static_cast<std::int16_t>(r);
+            p->dockCol = static_cast<std::int16_t>(c);
+            int w = p->dockRect.right - p->dockRect.left;
+            if (w <= 0) w = PadMetricsGet().cellW;
+            p->dockRect =
+                PwlRect{static_cast<std::int16_t>(r * rh), static_cast<std::int16_t>(x),
+                        static_cast<std::int16_t>(r * rh + rh + 2), static_cast<std::int16_t>(x + w)};
+            if (p->docked) {
+                pwl_win_move(p->docked, &p->dockRect);
+                pwl_win_show(p->docked, 1);
+            }
+            x += w;
+        }
+    }
+}
+
+Flag16 Place(ButtonPadRec* pad, int row, int col) {
+    Forget(pad);
+    if (row < 0) row = 0;
+    if (row >= kPadBarMaxRows) row = kPadBarMaxRows - 1;
+    if (row > static_cast<int>(gRows.size())) row = static_cast<int>(gRows.size());
+    if (row == static_cast<int>(gRows.size())) gRows.emplace_back();
+    auto& r = gRows[static_cast<std::size_t>(row)];
+    if (static_cast<int>(r.size()) >= kPadBarMaxCols) return 0;
+    if (col < 0 || col > static_cast<int>(r.size())) col = static_cast<int>(r.size());
+    r.insert(r.begin() + col, pad);
+    Arrange();
+    return 1;
+}
+
+Flag16 OwnOp(int op, ButtonPadRec* pad, PwlPoint at) {
+    switch (op) {
+        case kPadBarShow:
+        case kPadBarMove:
+            return Place(pad, pad->dockRow, pad->dockCol);
+        case kPadBarInsert: {
+            int rh = RowHeightOwn();
+            int row = pwl_point_v(at) / rh, col = 0;
+            if (row < static_cast<int>(gRows.size())) {
+                for (ButtonPadRec* p : gRows[static_cast<std::size_t>(row)]) {
+                    if (p == pad) continue;
+                    if ((p->dockRect.left + p->dockRect.right) / 2 < pwl_point_h(at)) ++col;
+                }
+            }
+            return Place(pad, row, col);
+        }
+        case kPadBarHide:
+        case kPadBarTakeOut:
+            Forget(pad);
+            if (pad->docked) pwl_win_show(pad->docked, 0);
+            Arrange();
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+void PadBarSetOps(const PadBarOps* ops) {
+    gOps = ops ? *ops : PadBarOps{};
+}
+
+Flag16 PadBarOp(int op, ButtonPadRec* pad, PwlPoint at) {
+    if (gOps.op) return gOps.op(op, pad, at);
+    return OwnOp(op, pad, at);
+}
+
+PwlRect PadBarRect() {
+    if (gOps.rect) return gOps.rect();
+    return PwlRect{0, 0, static_cast<std::int16_t>(gRows.size() * RowHeightOwn()),
+                   static_cast<std::int16_t>(FrameWidth())};
+}
+
+int PadBarRows() {
+    return gOps.rows ? gOps.rows() : static_cast<int>(gRows.size());
+}
+
+int PadBarRowHeight() {
+    return gOps.rowHeight ? gOps.rowHeight() : RowHeightOwn();
+}
+
+PwlWindow* PadBarWindow() {
+    return gOps.window ? gOps.window() : nullptr;
+}
+
+Flag16 PadBarHolds(const ButtonPadRec* pad) {
+    for (const auto& row : gRows)
+        for (const ButtonPadRec* p : row)
+            if (p == pad) return 1;
+    return 0;
+}
+
+void PadBarReset() {
+    gRows.clear();
+}

@@ -1,0 +1,272 @@
+// Column links of Add Column.
+#include "tables/collink.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/memory.h"
+#include "core/strings.h"
+#include "res/msgids.h"
+#include "tables/exprcode.h"
+#include "tables/rowfetch.h"
+#include "tables/rowpass.h"
+#include "tables/tablerec.h"
+#include "values/value.h"
+
+struct ColumnLinkValues {
+    std::vector<ValueCell> cells;  // by base row, from 1 (cells[0] unused)
+};
+
+namespace {
+
+std::vector<ColumnLink*>* LinksOf(BaseTableRec* b) {
+    return b ? static_cast<std::vector<ColumnLink*>*>(b->links) : nullptr;
+}
+
+void FreeValues(ColumnLink* link) {
+    if (!link->values) return;
+    for (ValueCell& c : link->values->cells) FreeValue(&c);
+    delete link->values;
+    link->values = nullptr;
+}
+
+void DropDynamic(ColumnLink* link) {
+    if (link->dispose && link->data) link->dispose(link->data);
+    link->dispose = nullptr;
+    link->recompute = nullptr;
+    link->data = nullptr;
+    link->source = nullptr;
+    link->kind = kLinkPlain;
+}
+
+void FreeLink(ColumnLink* link) {
+    DropDynamic(link);
+    FreeValues(link);
+    FreeValue(&link->column.cell);
+    delete link;
+}
+
+// The cell of a column type and width, empty.
+bool InitCell(ColumnLink* link) {
+    ColumnDesc* c = &link->column;
+    int type = link->type;
+    std::memset(&c->cell, 0, sizeof c->cell);
+    if (type == kValString) return InitValueString(&c->cell, kValString, c->width) != 0;
+    c->cell.type = static_cast<std::uint8_t>(type);
+    return true;
+}
+
+std::uint32_t StampOf(const TableRec* t) {
+    std::uint32_t s = 0;
+    for (int i = 0; t && i < t->baseCount; ++i)
+        if (t->bases[i] && t->bases[i]->changeStamp > s) s = t->bases[i]->changeStamp;
+    return s;
+}
+
+// A dynamic link whose tables changed computes again; the rows the tables
+// were on are read again afterwards, so that the reader sees its own row.
+void Refresh(ColumnLink* link) {
+    if (link->kind != kLinkDynamic || !link->recompute || link->state == kLinkComputing) return;
+    if (link->state == kLinkComputed && ColumnLinkTablesStamp(link) == link->stamp) return;
+    RowPosition target{}, source{};
+    RowPositionSave(&target, link->table);
+    RowPositionSave(&source, link->source);
+    link->state = kLinkComputing;
+    Flag16 ok = link->recompute(link, link->data);
+    link->state = kLinkComputed;
+    link->stamp = ColumnLinkTablesStamp(link);
+    link->cellRow = 0;
+    if (!ok) ErrClear();  // the column keeps what it had; a reader has no one to tell
+    if (link->source) RowPositionRestore(&source);
+    RowPositionRestore(&target);
+}
+
+}  // namespace
+
+std::uint32_t ColumnLinkTablesStamp(const ColumnLink* link) {
+    std::uint32_t a = StampOf(link->table), b = StampOf(link->source);
+    return a > b ? a : b;
+}
+
+Flag16 ColumnLinkAdd(TableRec* t, const char* name, int type, int width, int decimals, ColumnLink** out) {
+    *out = nullptr;
+    if (!t || !name) return 0;
+    // A column is added to a table over one base table of its own.
+    bool plainKind = t->kind == kTableBase || t->kind == kTableQuery || t->kind == kTableFourth;
+    if (!plainKind || t->baseCount != 1 || !t->bases[0] || t->specialKind != 0 ||
+        t->tableClass == kClassSeamless) {
+        ReportError(kSevError, kMsgCannotChange, t->alias);
+        return 0;
+    }
+    int existing = -1;
+    if (TableColumnByName(t, name, &existing) && existing >= 0 && existing < t->columnCount) {
+        ReportError(kSevError, kMsgColumnExists, name);
+        return 0;
+    }
+    if (t->columnCount >= 250) {
+        ReportError(kSevError, kMsgAddColumnFailed, name);
+        return 0;
+    }
+    BaseTableRec* b = t->bases[0];
+    auto* links = LinksOf(b);
+    if (!links) {
+        links = new (std::nothrow) std::vector<ColumnLink*>();
+        if (!links) {
+            ReportError(kSevError, kMsgOutOfMemory);
+            return 0;
+        }
+        b->links = links;
+    }
+    auto* link = new (std::nothrow) ColumnLink{};
+    if (link) link->values = new (std::nothrow) ColumnLinkValues();
+    if (!link || !link->values) {
+        delete link;
+        ReportError(kSevError, kMsgOutOfMemory);
+        return 0;
+    }
+    link->kind = kLinkPlain;
+    link->state = kLinkNotComputed;
+    link->table = t;
+    StrCopyBounded(link->column.name, name, sizeof link->column.name);
+    link->type = static_cast<std::uint8_t>(type);
+    link->column.width = static_cast<std::uint8_t>(width);
+    link->column.decimals = static_cast<std::uint8_t>(decimals);
+    if (!InitCell(link)) {
+        FreeLink(link);
+        ReportError(kSevError, kMsgOutOfMemory);
+        return 0;
+    }
+    // The table column reads the link, as entry n of the base's links.
+    int entry = static_cast<int>(links->size());
+    QueryColumn column;
+    if (!QueryColumnInit(&column, t, b, &link->column, entry)) {
+        FreeLink(link);
+        ReportError(kSevError, kMsgOutOfMemory);
+        return 0;
+    }
+    static_cast<std::uint8_t*>(column.expression)[1] = kCodeConstDerived;
+    column.editable = 0;
+    QueryColumn* cols = nullptr;
+    MemHandle h = t->columns;
+    std::uint32_t size = static_cast<std::uint32_t>(sizeof(QueryColumn) * (t->columnCount + 1));
+    if (!(h ? ResizeHandle(size, &h, &cols) : AllocHandle(size, &h, &cols))) {
+        QueryColumnFree(&column);
+        FreeLink(link);
+        ReportError(kSevError, kMsgOutOfMemory);
+        return 0;
+    }
+    t->columns = h;
+    cols[t->columnCount++] = column;
+    links->push_back(link);
+    *out = link;
+    return 1;
+}
+
+void ColumnLinkRemove(ColumnLink* link) {
+    if (!link || !link->table) return;
+    TableRec* t = link->table;
+    BaseTableRec* b = t->bases[0];
+    auto* links = LinksOf(b);
+    if (!links || links->empty() || links->back() != link) return;  // only the last one added goes
+    QueryColumn* cols = TableColumns(t);
+    if (cols && t->columnCount > 0) QueryColumnRemove(&t->columns, &t->columnCount, t->columnCount - 1);
+    links->pop_back();
+    FreeLink(link);
+}
+
+Flag16 ColumnLinkStore(ColumnLink* link, std::int32_t baseRow, const ValueCell* value) {
+    if (!link || baseRow < 1) return 0;
+    auto& cells = link->values->cells;
+    if (cells.size() <= static_cast<std::size_t>(baseRow)) {
+        try {
+            cells.resize(static_cast<std::size_t>(baseRow) + 1, ValueCell{});
+        } catch (const std::bad_alloc&) {
+            ReportError(kSevError, kMsgOutOfMemory);
+            return 0;
+        }
+    }
+    link->cellRow = 0;
+    ValueCell& slot = cells[static_cast<std::size_t>(baseRow)];
+    FreeValue(&slot);
+    if (!value || value->type == kValNone) return 1;
+    // The conversion writes into a cell of the column's own width.
+    FreeValue(&link->column.cell);
+    if (!InitCell(link)) {
+        ReportError(kSevError, kMsgOutOfMemory);
+        return 0;
+    }
+    if (!ColumnAssignValue(&link->column, value)) return 0;
+    return CopyValue(&slot, &link->column.cell);
+}
+
+void ColumnLinkMakeDynamic(ColumnLink* link, TableRec* source, Flag16 (*recompute)(ColumnLink*, void*),
+                           void (*dispose)(void*), void* data) {
+    link->kind = kLinkDynamic;
+    link->source = source;
+    link->recompute = recompute;
+    link->dispose = dispose;
+    link->data = data;
+    link->state = kLinkComputed;
+    link->stamp = ColumnLinkTablesStamp(link);
+}
+
+const ValueCell* ColumnLinkValue(BaseTableRec* b, int entry) {
+    auto* links = LinksOf(b);
+    if (!links || entry < 0 || entry >= static_cast<int>(links->size())) return nullptr;
+    ColumnLink* link = (*links)[static_cast<std::size_t>(entry)];
+    Refresh(link);
+    std::int32_t row = b->file.currentRow;
+    const auto& cells = link->values->cells;
+    ValueCell& out = link->column.cell;
+    if (row >= 1 && row == link->cellRow) return &out;
+    link->cellRow = row;
+    if (row >= 1 && static_cast<std::size_t>(row) < cells.size() && cells[row].type != kValNone) {
+        FreeValue(&out);
+        if (!CopyValue(&out, &cells[static_cast<std::size_t>(row)])) {
+            link->cellRow = 0;
+            return nullptr;
+        }
+        return &out;
+    }
+    // A row the column has no value for reads as empty.
+    FreeValue(&out);
+    InitCell(link);
+    return &out;
+}
+
+const char* ColumnLinkName(BaseTableRec* b, int entry, int* type, int* width, int* kind) {
+    auto* links = LinksOf(b);
+    if (!links || entry < 0 || entry >= static_cast<int>(links->size())) return nullptr;
+    ColumnLink* link = (*links)[static_cast<std::size_t>(entry)];
+    if (type) *type = link->type;
+    if (width) *width = link->column.width;
+    if (kind) *kind = link->kind;
+    return link->column.name;
+}
+
+void ColumnLinksForgetTable(TableRec* gone) {
+    for (TableRec* t = TableMinFirst(); t; t = t->next) {
+        for (int i = 0; i < t->baseCount; ++i) {
+            auto* links = LinksOf(t->bases[i]);
+            if (!links) continue;
+            for (ColumnLink* link : *links) {
+                if (link->kind != kLinkDynamic || (link->source != gone && link->table != gone)) continue;
+                // Bring it up to date while its source can still be read, then let go.
+                if (link->table != gone) Refresh(link);
+                DropDynamic(link);
+            }
+        }
+    }
+}
+
+void ColumnLinksFree(BaseTableRec* b) {
+    auto* links = LinksOf(b);
+    if (!links) return;
+    for (ColumnLink* link : *links) FreeLink(link);
+    delete links;
+    b->links = nullptr;
+    b->linkCount = 0;
+}

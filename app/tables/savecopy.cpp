@@ -1,0 +1,326 @@
+// Saving a copy of an open table. The copy is made as a hidden table under a
+// spare name beside the requested one, through the same steps as a new table
+// (create, index, map, insert, commit), so its files are written by the code
+// that writes every table; only when it is complete and closed do its files
+// take the requested names.
+#include "tables/savecopy.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/file.h"
+#include "core/memory.h"
+#include "core/path.h"
+#include "core/strings.h"
+#include "res/msgids.h"
+#include "tables/colindex.h"
+#include "tables/exprcode.h"
+#include "tables/layer.h"
+#include "tables/metadata.h"
+#include "tables/rowedit.h"
+#include "tables/rowpass.h"
+#include "tables/tabledef.h"
+#include "tables/tabledriver.h"
+#include "tables/tablemaint.h"
+#include "tables/tablerec.h"
+
+namespace {
+
+constexpr FileKind kKindTab = 1;
+constexpr FileKind kKindMap = 5;
+constexpr FileKind kKindId = 6;
+constexpr FileKind kKindInd = 7;
+constexpr int kFileCount = 5;  // definition, data, map, id, index
+
+// The base column a column's code reads when it is a plain column reference.
+bool PlainColumnRef(MemHandle code, BaseTableRec** base, int* number) {
+    if (!code || GetHandleSize(&code) < static_cast<std::uint32_t>(5 + kCodePtrSize + 1)) return false;
+    const auto* p = static_cast<const std::uint8_t*>(code);
+    if (p[0] != kCodeOpConstant || p[1] != kCodeConstColumn || p[4] != kCodeOpEnd) return false;
+    std::memcpy(base, p + 5, kCodePtrSize);
+    *number = p[5 + kCodePtrSize];
+    return *base && *number < (*base)->columnCount;
+}
+
+// The copy's column for a source column: a plain reference keeps its base
+// column's type and width; a computed column takes its result type.
+// Names are made valid for a table ("COL2" becomes "_COL2") and kept apart.
+void CopyColumnDesc(const QueryColumn& q, int number, ColumnDesc* c, std::vector<std::string>* used) {
+    ColumnNameOrCol(c->name, sizeof c->name, &q, number);
+    MakeValidColumnName(c->name, used);
+    BaseTableRec* base = nullptr;
+    int n = -1;
+    if (PlainColumnRef(q.expression, &base, &n)) {
+        const ColumnDesc& from = base->columns[n];
+        c->cell.type = from.cell.type;
+        c->width = from.width;
+        c->decimals = from.decimals;
+        return;
+    }
+    switch (q.type) {
+        case kValDecimal:
+            c->cell.type = kColDecimal;
+            c->width = q.displayWidth > 1 ? q.displayWidth : 20;
+            c->decimals = q.decimals < c->width ? q.decimals : 0;
+            break;
+        case kValInteger:
+            c->cell.type = kColInteger;
+            c->width = 4;
+            break;
+        case kValSmallInt:
+            c->cell.type = kColSmallInt;
+            c->width = 2;
+            break;
+        case kValFloat:
+            c->cell.type = kColFloat;
+            c->width = 8;
+            break;
+        case kValDate:
+            c->cell.type = kColDate;
+            c->width = 4;
+            break;
+        case kValLogical:
+            c->cell.type = kColLogical;
+            c->width = 1;
+            break;
+        default:
+            // Texts and whatever else a column computes are kept as text.
+            c->cell.type = kColChar;
+            c->width = q.displayWidth > 0 ? q.displayWidth : 254;
+            break;
+    }
+}
+
+Flag16 CopyCode(MemHandle from, MemHandle* out) {
+    *out = nullptr;
+    if (!from) return 0;
+    std::uint32_t size = GetHandleSize(&from);
+    void* p = nullptr;
+    if (!AllocHandle(size, out, &p)) return 0;
+    std::memcpy(p, from, size);
+    return 1;
+}
+
+// The spare stem beside the requested definition: no file of the set is there.
+bool SpareStem(const char* definition, char* out) {
+    char stem[kPathSize];
+    PathDropExtension(definition, stem);
+    for (int n = 0; n < 100; ++n) {
+        char candidate[kPathSize];
+        int written = std::snprintf(candidate, sizeof candidate, "%s~copy%d", stem, n);
+        if (written < 0 || written >= static_cast<int>(sizeof candidate) - 5) return false;
+        bool taken = false;
+        for (FileKind kind :
+             {kKindTab, kKindMap, kKindId, kKindInd, static_cast<FileKind>(17), static_cast<FileKind>(18)}) {
+            char path[kPathSize], found[kPathSize];
+            PathCopyWithKindExt(path, candidate, kind);
+            if (PathFindCase(path, found, sizeof found)) taken = true;
+        }
+        if (!taken) {
+            StrCopyBounded(out, candidate, kPathSize);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The files of a table set at a stem, in the order definition, data, map, id, index.
+void SetPaths(const char* stem, int driverType, char paths[kFileCount][kPathSize]) {
+    PathCopyWithKindExt(paths[0], stem, kKindTab);
+    PathCopyWithKindExt(paths[1], paths[0], DriverFileKind(driverType));
+    PathCopyWithKindExt(paths[2], paths[0], kKindMap);
+    PathCopyWithKindExt(paths[3], paths[0], kKindId);
+    PathCopyWithKindExt(paths[4], paths[0], kKindInd);
+}
+
+void RemoveSet(char paths[kFileCount][kPathSize]) {
+    for (int i = 0; i < kFileCount; ++i) {
+        char found[kPathSize];
+        if (PathFindCase(paths[i], found, sizeof found)) PathRemove(found);
+    }
+}
+
+// The hidden working table the copy is made in.
+struct WorkCopy {
+    char alias[32] = {};
+    char spare[kFileCount][kPathSize] = {};
+    bool open = false;
+    bool made = false;
+    ~WorkCopy() {
+        if (open) {
+            TableRec* t = nullptr;
+            if (FindTableByName(alias, nullptr, &t) && t && t->bases[0]) TableRollback(t->bases[0]);
+            CloseTableByName(alias, 0);
+        }
+        if (made) RemoveSet(spare);
+    }
+};
+
+bool Creatable(int driverType) {
+    return driverType == kDriverNative || driverType == kDriverDbase;
+}
+
+}  // namespace
+
+Flag16 SaveTableCopy(TableRec* source, const char* newPath, int driverType, const DriverBlock* driverOptions,
+                     int dataOnly, const CoordSysRec* coordSys, std::int32_t version, void* queryTarget) {
+    if (!source || !newPath || !newPath[0]) return 0;
+    // A source whose files cannot be read fails here.
+    if (!AcquireTable(source)) return 0;
+    ReleaseTable(source);
+    if (source->kind == kTableRaster || source->tableClass == kClassRaster) {
+        ReportError(kSevError, kMsgNotAvailable, "Save Copy of a raster table");
+        return 0;
+    }
+    if (queryTarget) {
+        ReportError(kSevError, kMsgNotAvailable, "Save Copy as a query definition");
+        return 0;
+    }
+    if (!Creatable(driverType)) {
+        ReportError(kSevError, kMsgNotAvailable, "Save Copy of this type");
+        return 0;
+    }
+    char target[kPathSize];
+    StrCopyBounded(target, newPath, sizeof target);
+    PathFixSeparators(target);
+    if (!PathMakeAbsoluteChecked(target)) {
+        ReportError(kSevError, kMsgFileNameTooLong, "260");
+        return 0;
+    }
+    char definition[kPathSize];
+    PathCopyWithKindExt(definition, target, kKindTab);
+    char finals[kFileCount][kPathSize];
+    SetPaths(definition, driverType, finals);
+    if (dataOnly) StrCopyBounded(finals[1], target, kPathSize);
+    // No file of the destination may be held open: that covers a copy onto the source itself.
+    for (int i = 0; i < kFileCount; ++i) {
+        if (dataOnly && i != 1) continue;
+        char found[kPathSize];
+        const char* real = PathFindCase(finals[i], found, sizeof found) ? found : finals[i];
+        if (FileFindHandle(real, kFileKindAnyName) > 0) {
+            ReportError(kSevError, kMsgFileAlreadyOpen, real);
+            return 0;
+        }
+    }
+    WorkCopy work;
+    char stem[kPathSize];
+    if (!SpareStem(definition, stem)) {
+        ReportError(kSevError, kMsgCreateFailed);
+        return 0;
+    }
+    SetPaths(stem, driverType, work.spare);
+    MakeUniqueTableName("SaveCopy", work.alias);
+
+    // The new table's record, as Create Table fills it.
+    auto* b = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));
+    if (!b) {
+        ReportError(kSevError, kMsgOutOfMemory);
+        return 0;
+    }
+    StrCopyBounded(b->alias, work.alias, sizeof b->alias);
+    b->file.driverType = static_cast<std::uint8_t>(driverType);
+    DriverBlockInit(driverType, &b->file.block);
+    if (driverOptions) b->file.block = *driverOptions;
+    TableSetVersions(b, version >= 0 ? version : 300);
+    if (version < 0) TableRaiseVersions(b, source);
+    QueryColumn* qcols = TableColumns(source);
+    int count = source->columnCount > 0 && qcols ? source->columnCount : 0;
+    b->columns = ColumnDescsAlloc(count > 0 ? count : 1);
+    if (!b->columns) {
+        std::free(b);
+        ReportError(kSevError, kMsgOutOfMemory);
+        return 0;
+    }
+    b->columnCount = count > 0 ? count : 1;
+    if (count == 0) {
+        // A source without columns still gives the copy one column.
+        StrCopyBounded(b->columns[0].name, "Id", sizeof b->columns[0].name);
+        b->columns[0].cell.type = kColInteger;
+        b->columns[0].width = 4;
+    }
+    std::vector<std::string> used;
+    for (int i = 0; i < count; ++i) CopyColumnDesc(qcols[i], i, &b->columns[i], &used);
+    b->file.columnCount = b->columnCount;
+    b->definition = FileNewHandleChecked(work.spare[0], kKindTab);
+    Flag16 ok = b->definition > 0;
+    work.made = true;
+    // The definition handle goes in every case; on success the copy is open, hidden.
+    if (ok) ok = CreateTableFiles(b, 1);
+    ColumnDescsFree(b->columns, b->columnCount);
+    if (b->definition > 0) FileRelease(b->definition);
+    std::free(b);
+    TableRec* copy = nullptr;
+    if (ok) {
+        work.open = true;
+        ok = FindTableByName(work.alias, nullptr, &copy) && copy && copy->bases[0];
+    }
+    BaseTableRec* cb = ok ? copy->bases[0] : nullptr;
+
+    // Indexes where the source's column is a plain reference to an indexed column.
+    for (int i = 0; ok && !dataOnly && i < count; ++i) {
+        BaseTableRec* base = nullptr;
+        int n = -1;
+        if (!PlainColumnRef(qcols[i].expression, &base, &n) || !base->columns[n].index) continue;
+        ok = TableOpenColumnIndex(cb, i, base->columns[n].index->unique, nullptr, nullptr);
+    }
+    BaseTableRec* objects = TableObjectBase(source);
+    bool mapped = objects && (objects->mapPart.storageKind == 1 || objects->mapPart.storageKind == 2);
+    if (ok && mapped && !dataOnly) {
+        ok = CreateMapForTable(copy, coordSys ? coordSys : &objects->mapPart.coordsys);
+        if (!ok && ErrCount() == 0) ReportError(kSevError, kMsgCreateFailed);
+    }
+
+    // The rows, in the source's order, each column from its source column.
+    ColumnAssignment* list = nullptr;
+    for (int i = 0; ok && i < count; ++i) {
+        MemHandle code = nullptr;
+        ok = CopyCode(qcols[i].expression, &code) && AssignmentListAppend(&list, i, code);
+        if (!ok && code) TablesFreeExprCode(&code);
+    }
+    if (ok) ok = TableInsertRows(copy, list, source, 0, nullptr);
+    AssignmentListFree(&list);
+    if (ok) ok = TableCommit(cb, 1);
+
+    // The definition is written again with the source's description and metadata.
+    BaseTableRec* sourceBase = source->baseCount > 0 ? source->bases[0] : nullptr;
+    if (ok && !dataOnly && sourceBase) {
+        void* ownTree = cb->metadata;
+        MemHandle ownDescription = cb->description;
+        MemHandle description = nullptr;
+        if (sourceBase->description) {
+            const char* text = static_cast<const char*>(sourceBase->description);
+            void* p = nullptr;
+            std::size_t n = std::strlen(text) + 1;
+            if (AllocHandle(static_cast<std::uint32_t>(n), &description, &p)) std::memcpy(p, text, n);
+        }
+        if (sourceBase->metadata) cb->metadata = sourceBase->metadata;
+        if (description) cb->description = description;
+        ok = SaveTableDefinition(cb);
+        cb->metadata = ownTree;
+        cb->description = ownDescription;
+        FreeHandle(&description);
+        if (!ok) ReportError(kSevError, kMsgDefinitionNotWritten, definition);
+    }
+    if (work.open) {
+        if (!CloseTableByName(work.alias, 0)) ok = 0;
+        work.open = false;
+    }
+    if (!ok) return 0;
+
+    // Complete and closed: the files take their names.
+    const char* from[kFileCount];
+    const char* to[kFileCount];
+    char present[kFileCount][kPathSize] = {};
+    for (int i = 0; i < kFileCount; ++i) {
+        if ((!dataOnly || i == 1) && !PathFindCase(work.spare[i], present[i], kPathSize))
+            present[i][0] = '\0';
+        from[i] = present[i];
+        to[i] = finals[i];
+    }
+    if (!TableFilesPlace(from, to, kFileCount, target)) return 0;
+    return 1;
+}
