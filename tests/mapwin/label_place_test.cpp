@@ -233,3 +233,67 @@ TEST_F(LabelListsTest, ZoomOutsideRangeCollectsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether a screen pass reuses the labels placed before.
+TEST_F(LabelListsTest, ScreenPassReuseRules) {
+    IntRect client{0, 0, 600, 400}, part{10, 10, 50, 50};
+    DRect view{0, 0, 600, 400};
+    struct Case {
+        const char* what;
+        double zoom;
+        IntRect update;
+        int fullRedraw;
+        bool reuse;
+    } cases[] = {
+        {"first pass", 5, client, 1, false},
+        {"same zoom, whole window", 5, client, 1, false},
+        {"same zoom, part of the window", 5, part, 1, true},
+        {"some layers only", 5, client, 0, true},
+        {"zoom changed, part of the window", 6, part, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MapLabelBeginDraw(m, &client, &c.update, nullptr, c.zoom, &view, 1.0, 1, c.fullRedraw);
+        EXPECT_EQ(c.reuse, (m->flags & kMapLabelReuse) != 0);
+        MapLabelEndPass(m, 0);
+    }
+    // A scroll shifts the boxes; a small one keeps the labels for the next pass.
+    LabelStateAddPlaced(s, Label(1, "a", {10, 10, 20, 20}), nullptr);
+    struct Scroll {
+        int dx, dy;
+        bool kept;
+    } scrolls[] = {{5, 0, true}, {700, 500, false}};
+    for (const Scroll& sc : scrolls) {
+        SCOPED_TRACE(sc.dx);
+        m->flags &= ~kMapLabelScrolled;
+        IntPoint before[4], after[4];
+        GetObjectAttribute(MapLabelEntryObject(m->screen.first), kAttrTextRotatedBox, before);
+        EXPECT_FALSE(MapLabelScroll(&map, sc.dx, sc.dy));
+        GetObjectAttribute(MapLabelEntryObject(m->screen.first), kAttrTextRotatedBox, after);
+        EXPECT_EQ(before[0].x + sc.dx, after[0].x);
+        EXPECT_EQ(before[0].y + sc.dy, after[0].y);
+        EXPECT_EQ(sc.kept, (m->flags & kMapLabelScrolled) != 0);
+    }
+    // Labels of a layer with partial segments are not shifted: the window is drawn again.
+    LabelStateSetPartialSegments(s, 1);
+    EXPECT_TRUE(MapLabelScroll(&map, 5, 0));
+}
+
+// A pass for other output keeps its labels apart and frees them at its end.
+TEST_F(LabelListsTest, OutputPassLeavesScreenLabelsAlone) {
+    LabelStateAddPlaced(s, Label(1, "a", {10, 10, 20, 20}), nullptr);
+    IntRect client{0, 0, 200, 200};
+    DRect view{0, 0, 1, 1};
+    MapLabelBeginDraw(m, &client, &client, nullptr, 5, &view, 1.0, 0, 1);
+    EXPECT_EQ(kLabelModeOutput, MapLabelMode(m));
+    LabelStateAddPlaced(s, Label(2, "b", {10, 10, 20, 20}), nullptr);
+    EXPECT_EQ(1, m->output.count);
+    MapLabelEndPass(m, 0);
+    EXPECT_EQ(0, m->output.count);
+    EXPECT_EQ(1, m->screen.count);
+    EXPECT_EQ(kLabelModeScreen, MapLabelMode(m));
+}
+
+}  // namespace
