@@ -529,4 +529,29 @@ TEST(LabelTextListTest, OffsetByPosition) {
     }
 }
 
+// A long line leaving the view: with partial segments its label sits in the
+// middle of the visible part; without, at the middle of the whole line.
+TEST_F(LabelMapTest, PartialSegmentsLabelTheVisiblePart) {
+    MakeMap({{900, 900, "x"}});
+    ASSERT_TRUE(
+        RunText("Dim lline As Object\nCreate Line Into Variable lline (0, 200) (1000, 200)\n"
+                "Insert Into " +
+                std::string(LayerGetSourceTable(layer)->alias) + " (Name, Obj) Values (\"Road\", lline)\n"));
+    ASSERT_TRUE(LayerLabelSetPosition(layer, 0));
+    // The view from x = 600: the line's middle (500) is outside, its visible part's (800) inside.
+    DRect v{600, 0, 600.0 + width, static_cast<double>(height)};
+    ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+    ASSERT_LT(width, 800);
+    struct Case {
+        int partial;
+        bool visible;
+    } cases[] = {{0, false}, {1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.partial);
+        ASSERT_TRUE(LayerLabelSetPartialSegments(layer, c.partial));
+        Pixels p = Render();
+        EXPECT_EQ(c.visible, p.CountAt(kRed, At(800, 200), -30, -12, 30, 12) > 10);
+    }
+}
+
 }  // namespace
