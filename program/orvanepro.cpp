@@ -3,6 +3,7 @@
 #include "frame/appmain.h"
 #include "interchange/autobus.h"
 #include "interchange/automapwin.h"
+#include "mapwin/mapevents.h"
 #include "mapwin/maprec.h"
 #include "mapwin/texthalo.h"
 
@@ -12,6 +13,8 @@ int main(int argc, char** argv) {
     // Map windows open for the Map statement, also in runs without the frame,
     // and automation reaches them through its hooks.
     MapWinStart();
+    // Their mouse tools, keys, notifications and commands go through the interactive handler.
+    MapUiStart();
     InterchangeMapHooksInstall();
     // Started for automation: serve clients on the session bus until none holds the program.
     int served = AutomationRun(argc, argv);

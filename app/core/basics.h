@@ -33,7 +33,7 @@ const char* StrToLongEx(const char* text, std::int32_t* value, int normalise);
 
 // ---- Preferences: numbered sections of bytes. ----
 constexpr int kPrefsSections = 16;
-constexpr int kPrefsSectionSize = 6144;
+constexpr int kPrefsSectionSize = 8192;  // the longest saved section (the folders) is 7938
 Flag16 PrefsGet(void* value, int section, int offset, int size);
 Flag16 PrefsSet(const void* value, int section, int offset, int size);
 void PrefsReset();

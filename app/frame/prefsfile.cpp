@@ -22,6 +22,13 @@ namespace {
 
 constexpr int kSavedSize[15] = {3804, 1190, 0, 2, 1054, 515, 14, 256, 0, 0, 0, 7938, 968, 32, 266};
 constexpr int kSection10Max = 126;
+constexpr bool SectionsFit() {
+    for (int n : kSavedSize)
+        if (n > kPrefsSectionSize) return false;
+    return true;
+}
+// A section longer than the record could hold would be written as zeros.
+static_assert(SectionsFit(), "a saved preferences section is longer than the record's section");
 
 std::vector<uint8_t> gSnapshot;
 bool gDamaged = false;

@@ -209,3 +209,21 @@ TEST(PrefsFile, TheFileLivesInTheSettingsFolder) {
 }
 
 }  // namespace
+
+TEST(PrefsFile, EverySavedSectionRoundTripsToItsLastByte) {
+    Fresh fresh;
+    // The last byte of the longest section (the folders), and one far into it.
+    const std::pair<int, int> spots[] = {{11, 7937}, {11, 6914}, {0, 3803}, {12, 967}};
+    std::uint8_t mark = 0x5A;
+    for (const auto& [section, offset] : spots) ASSERT_TRUE(PrefsSet(&mark, section, offset, 1)) << section;
+    std::string path = OrvTestFolder("prefs") + "/long.prf";
+    std::remove(path.c_str());
+    ASSERT_TRUE(PrefsSaveTo(path.c_str()));
+    PrefsReset();
+    ASSERT_EQ(PrefsLoadFrom(path.c_str()), kPrefsFileLoaded);
+    for (const auto& [section, offset] : spots) {
+        std::uint8_t got = 0;
+        ASSERT_TRUE(PrefsGet(&got, section, offset, 1));
+        EXPECT_EQ(got, mark) << section << ":" << offset;
+    }
+}

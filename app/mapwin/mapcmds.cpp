@@ -1,0 +1,306 @@
+// The map window's own commands, and the state of the menus and tools while
+// a map is the front window.
+#include "mapwin/mapcmds.h"
+
+#include <string>
+
+#include "coordsys/xform.h"
+#include "core/boxes.h"
+#include "core/messages.h"
+#include "frame/menus.h"
+#include "frame/notify.h"
+#include "frame/tablefacts.h"
+#include "geometry/mapobject.h"
+#include "kestrel/runtext.h"
+#include "kestrel/xformobject.h"
+#include "mapwin/layer.h"
+#include "mapwin/mapclip.h"
+#include "mapwin/mapevents.h"
+#include "mapwin/maplayer.h"
+#include "mapwin/maplists.h"
+#include "mapwin/mapoptions.h"
+#include "mapwin/maprec.h"
+#include "mapwin/mapreshape.h"
+#include "mapwin/mapsearch.h"
+#include "mapwin/mapstatus.h"
+#include "mapwin/mapuisys.h"
+#include "mapwin/mapview.h"
+#include "res/msgids.h"
+#include "tables/edittarget.h"
+#include "tables/objstore.h"
+#include "tables/predicates.h"
+#include "tables/rowedit.h"
+#include "tables/searchcursor.h"
+#include "tables/tablerec.h"
+
+namespace {
+
+const MapWinHooks* H() {
+    return MapWinGetHooks();
+}
+
+int CurrentTool() {
+    return H()->toolCurrent ? H()->toolCurrent() : 0;
+}
+
+int CommandOfTool(int tool) {
+    return H()->toolCommandOf ? H()->toolCommandOf(tool) : 1700 + tool;
+}
+
+bool RasterWindowOpen() {
+    return H()->rasterWindowExists && H()->rasterWindowExists();
+}
+
+bool IsDrawingCommand(int c) {
+    return c == 1709 || (c >= 1711 && c <= 1718);
+}
+
+bool IsReshaping(const MapWinRec* rec) {
+    return rec && rec->editMode == 1;
+}
+
+// The state a tool command takes in a map.
+bool ToolCommandEnabled(MapWinRec* rec, int c, int vectorEditable) {
+    if (c == 1723) return IsReshaping(rec);
+    if (c == 1719 || c == 1735) return false;
+    if (c == 1730) return RasterWindowOpen();
+    if (!vectorEditable && IsDrawingCommand(c)) return false;
+    if ((c >= 1724 && c <= 1729) || c == 1731 || c == 1732) return false;
+    if (c == 1703 || c == 1704 || c == 1722 || c == 1733) return MapWinTopSelectableLayer(rec) != nullptr;
+    if (c == 1736) return MapWinHasHotlinkLayer(rec) != 0;
+    return true;
+}
+
+Flag16 Run(const std::string& text) {
+    return RunStatementText(text.c_str(), 1);
+}
+
+MapCosmeticSaveDialogFn gSaveDialog = nullptr;
+
+// Command 812: the selected object becomes the clip region.
+void ClipFromSelection(MapWinRec* rec) {
+    if (rec->clip && rec->clip->clipObject) {
+        int answer = AskUser(LoadResString(kStrCancel), LoadResString(kStrReplace), nullptr,
+                             LoadResString(kMsgClipReplace));
+        if (answer != 1) return;
+    }
+    if (!Run("Fetch First From Selection")) return;
+    if (!Run("Set Map Clipping Object Selection.obj")) return;
+    TableRec* sel = H()->selectionTable ? H()->selectionTable() : nullptr;
+    BaseTableRec* base = sel ? TableObjectBase(sel) : nullptr;
+    if (base && base->mapPart.storageKind == 1) {
+        int answer = AskUser(LoadResString(kStrKeep), LoadResString(kStrDiscard), nullptr,
+                             LoadResString(kMsgClipDiscardSource));
+        if (answer == 1) Run("Delete From Selection");
+    }
+    MenuCheckCommand(813, 1);
+}
+
+}  // namespace
+
+Flag16 MapWinHasVectorEditLayer(const MapWinRec* rec) {
+    return rec && rec->editableLayer && rec->editableLayer->table && !TblIsRaster(rec->editableLayer->table)
+               ? 1
+               : 0;
+}
+
+Flag16 ToolAllowedInMap(MapWinRec* rec, int tool) {
+    if (tool == kToolReshape) return IsReshaping(rec) ? 1 : 0;
+    int c = CommandOfTool(tool);
+    if (c == 1719 || c == 1723 || c == 1735) return 0;
+    if (c == 1730) return RasterWindowOpen() ? 1 : 0;
+    if (IsDrawingCommand(c) && !MapWinHasVectorEditLayer(rec)) return 0;
+    return 1;
+}
+
+void MapWinUpdateToolStates(MapWinRec* rec, int vectorEditable) {
+    const int before = CurrentTool();
+    int current = before;
+    for (int c = kToolCmdFirst; c <= kToolCmdLast; ++c) {
+        bool on = ToolCommandEnabled(rec, c, vectorEditable);
+        MenuEnableCommand(c, on ? 1 : 0);
+        if (!on && current && CommandOfTool(current) == c) {
+            if (H()->toolSelect) H()->toolSelect(kToolCmdSelect - 1700);
+            current = CurrentTool();
+        }
+    }
+    // The cursor and the pads follow a tool that changed.
+    if (current != before && H()->toolSelect) H()->toolSelect(current);
+}
+
+Flag16 MapWinUpdateMenus(MapWinRec* rec, PwlWindow* window) {
+    if (!rec || MapUiFrontWindow() != window) return 0;
+    MenuDeferUpdates(1);
+    LayerRec* edit = rec->editableLayer;
+    const bool E = MapWinHasVectorEditLayer(rec);
+    const bool W = E && TblIsEditable(edit->table);
+    bool T = false, TB = false;
+    if (edit) {
+        T = TargetIsSet();
+        TB = T && TableHasBase(edit->table, TargetTable());
+    }
+    TableRec* sel = H()->selectionTable ? H()->selectionTable() : nullptr;
+    LayerRec* selLayer = sel ? MapWinSelectionLayer(rec) : nullptr;
+    const bool S = selLayer != nullptr;
+    const int K = S && sel ? TableMainObjectClass(sel) : 0;
+    const bool B = S && (selLayer->flags & kLayerEditable);
+    const bool C = MapWinCosmeticTable(rec) != nullptr;
+    bool R = IsReshaping(rec);
+    const bool P = B && H()->selectionIsEditable && H()->selectionIsEditable();
+    if (R && !P) {
+        rec->editMode = 0;
+        R = false;
+    }
+    int section = 0;
+    std::int32_t first = 0, last = 0;
+    const bool N = R && P && !(H()->nodeSelGet && H()->nodeSelGet(&section, &first, &last));
+
+    MenuEnableCommand(111, 1);
+    MenuEnableCommand(112, 1);
+    MenuEnableCommand(114, 0);
+    MenuEnableCommand(115, 0);
+    MenuEnableCommand(307, MapWinHasPlainUnlinkedLayer(rec));
+    MenuEnableCommand(308, MapWinHasLegendLayer(rec));
+    MapWinUpdateToolStates(rec, E ? 1 : 0);
+    MenuEnableCommand(202, B && !N);
+    MenuEnableCommand(203, !sel || S);
+    MenuEnableCommand(204, 0);  // nothing of the map's own kinds on the clipboard here
+    MenuEnableCommand(205, B && !N);
+    MenuEnableCommand(206, B);
+    MenuEnableCommand(207, S && K == 1);
+    MenuCheckCommand(1601, R);
+    MenuEnableCommand(1601, P);
+    for (int c : {1602, 1603, 1604, 1607, 1610, 1619, 1620, 1625}) MenuEnableCommand(c, B);
+    const bool shown = !edit || edit->displayMode != kLayerDisplayOff;
+    for (int c : {1606, 1616, 1617, 1618, 1621, 1622, 1624}) MenuEnableCommand(c, W && S && shown);
+    MenuEnableCommand(1605, (TB && K && TargetRowCount() >= 0) || (B && K > 1));
+    MenuEnableCommand(1611, T);
+    for (int c : {1612, 1613, 1614, 1615, 1623}) MenuEnableCommand(c, TB && K);
+    MenuEnableCommand(1626, B && K == 1 && R);
+    LayerRec* top = MapWinTopSelectableLayer(rec);
+    MenuEnableCommand(303, top && !LayerIsSeamless(top) && !LayerIsGrid(top));
+    MenuEnableGroup(700, 0);
+    MenuEnableGroup(900, 0);
+    MenuEnableGroup(1000, 0);
+    MenuEnableGroup(1100, 0);
+    MenuEnableGroup(800, 1);
+    MenuEnableCommand(803, H()->digitizerActive && H()->digitizerActive());
+    MenuEnableCommand(806, !MapWinViewIsSaved(rec));
+    MenuEnableCommand(809, C);
+    MenuEnableCommand(810, C);
+    MenuEnableCommand(812, K == 1);
+    MenuEnableCommand(813, rec->clip && rec->clip->clipObject);
+    MenuCheckCommand(813, rec->clip && MapWinClipOn(rec->clip));
+    MenuEnableCommand(814, 0);
+    MenuCheckCommand(815, rec->autoscroll);
+    MenuEnableCommand(817, MapWinHasContinuousGrid(rec));
+    MenuEnableCommand(818, MapWinHasEditableThemableLayer(rec));
+    MenuEnableCommand(705, 0);
+    MenuEnableCommand(706, 0);
+    MenuDeferUpdates(0);
+    MapWinStatusLayerText(window, rec);
+    return 1;
+}
+
+void MapWinSetCosmeticSaveDialog(MapCosmeticSaveDialogFn run) {
+    gSaveDialog = run;
+}
+
+Flag16 MapWinDiscardCosmetic(MapWinRec* rec) {
+    TableRec* cosmetic = MapWinCosmeticTable(rec);
+    BaseTableRec* base = cosmetic ? TableObjectBase(cosmetic) : nullptr;
+    if (!base) return 0;
+    int answer = AskUser(LoadResString(kStrDiscard), LoadResString(kStrCancel), nullptr,
+                         LoadResString(kMsgDiscardCosmetic));
+    if (answer != 0) return 0;
+    return TableRollback(base);
+}
+
+Flag16 LayerCopyObjectsToTable(TableRec* table, LayerRec* layer) {
+    if (!table || !layer || !layer->table) return 0;
+    BaseTableRec* target = TableObjectBase(table);
+    if (!target) return 0;
+    CoordSysRec from{};
+    LayerGetCoordSys(layer, &from);
+    CoordTransform t{};
+    MakeTransform(&t, &from, &target->mapPart.coordsys);
+    SearchCursor cursor;
+    Flag16 ok = 1;
+    if (SearchCursorOpen(&cursor, layer->table)) {
+        MapObject o;
+        InitMapObject(&o, kObjNone);
+        while (ok && SearchCursorNext(&cursor, 1, &o, nullptr)) {
+            XformObject(&o, &t);
+            ok = ObjStoreInTableRow(table, 0, &o, nullptr, nullptr, 0);
+            ObjFreeData(&o);
+            InitMapObject(&o, kObjNone);
+        }
+        ObjFreeData(&o);
+    }
+    SearchCursorClose(&cursor);
+    if (!ok) return 0;
+    // The objects now live in the table; the layer's pending ones go.
+    if (BaseTableRec* own = TableObjectBase(layer->table)) {
+        TableRollback(own);
+        NotifyTableCode(own, kNotifyTableData);
+    }
+    return 1;
+}
+
+Flag16 MapWinSaveCosmeticTo(PwlWindow* window, MapWinRec* rec, TableRec* table) {
+    if (!rec || !rec->cosmeticLayer || !table) return 0;
+    if (!LayerCopyObjectsToTable(table, rec->cosmeticLayer)) return 0;
+    MapWinUpdateMenus(rec, window);
+    return 1;
+}
+
+Flag16 MapWinCommand(PwlWindow* window, std::int32_t command, MapWinRec* rec) {
+    switch (command) {
+        case 809:
+            if (gSaveDialog) {
+                if (TableRec* table = gSaveDialog(window, rec)) MapWinSaveCosmeticTo(window, rec, table);
+            }
+            MapWinUpdateMenus(rec, window);
+            return 0;
+        case 810:
+            MapWinDiscardCosmetic(rec);
+            MapWinUpdateMenus(rec, window);
+            return 0;
+        case 812:
+            ClipFromSelection(rec);
+            return 0;
+        case 802:
+        case 808:
+            MapWinOptionsDialog(rec);
+            MapWinUpdateMenus(rec, window);
+            return 0;
+        case 806:
+            MapWinPreviousView(window, rec);
+            return 0;
+        case 811:
+            Run("Run Command WindowInfo(FrontWindow(),15)");
+            return 0;
+        case 813:
+            Run(rec->clip && MapWinClipOn(rec->clip) ? "Set Map Clipping Off" : "Set Map Clipping On");
+            return 0;
+        case 815: {
+            bool checked = rec->autoscroll != 0;
+            Run(std::string("Set Window FrontWindow() Autoscroll ") + (checked ? "Off" : "On") + " ");
+            MapWinUpdateMenus(rec, window);
+            return 0;
+        }
+        case 1601:
+            MapWinSetReshape(rec->editMode == 1 ? 0 : 1, window, rec);
+            return 0;
+        case 1610:
+            Run("Set Target On");
+            MapWinUpdateMenus(rec, window);
+            return 0;
+        case 1611:
+            Run("Set Target Off");
+            MapWinUpdateMenus(rec, window);
+            return 0;
+        default:
+            return 1;
+    }
+}

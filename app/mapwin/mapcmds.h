@@ -1,0 +1,38 @@
+#pragma once
+// The commands of the map window and the state of its menus and tools.
+#include <cstdint>
+
+#include "core/types.h"
+
+struct PwlWindow;
+struct MapWinRec;
+
+// Tool commands the map decides on.
+enum : int {
+    kToolCmdFirst = 1702,
+    kToolCmdLast = 1737,
+    kToolCmdSelect = 1701,
+    kToolReshape = 23,
+};
+
+Flag16 MapWinUpdateMenus(MapWinRec* rec, PwlWindow* window);
+void MapWinUpdateToolStates(MapWinRec* rec, int vectorEditable);
+Flag16 ToolAllowedInMap(MapWinRec* rec, int tool);
+// 0 when the map handled the command, 1 to hand it on.
+Flag16 MapWinCommand(PwlWindow* window, std::int32_t command, MapWinRec* rec);
+// The map has an editable layer whose table is not a raster table.
+Flag16 MapWinHasVectorEditLayer(const MapWinRec* rec);
+
+struct LayerRec;
+struct TableRec;
+
+// Asks, then drops the cosmetic objects that were not saved; 1 when dropped.
+Flag16 MapWinDiscardCosmetic(MapWinRec* rec);
+// Copies every object of the layer into new rows of the table, in its
+// coordinate system; then the layer's table forgets its pending objects.
+Flag16 LayerCopyObjectsToTable(TableRec* table, LayerRec* layer);
+// The cosmetic objects saved into a table (command 809 after its dialog).
+Flag16 MapWinSaveCosmeticTo(PwlWindow* window, MapWinRec* rec, TableRec* table);
+// The dialog that chooses the table (empty: cancelled).
+using MapCosmeticSaveDialogFn = TableRec* (*)(PwlWindow* window, MapWinRec* rec);
+void MapWinSetCosmeticSaveDialog(MapCosmeticSaveDialogFn run);

@@ -1,0 +1,428 @@
+// Map window events: the window layer's events and the program's
+// notifications and commands, routed to the parts of the map window.
+#include "mapwin/mapevents.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "coordsys/coordsys.h"
+#include "core/messages.h"
+#include "frame/dispatch.h"
+#include "frame/menus.h"
+#include "frame/notify.h"
+#include "frame/tablefacts.h"
+#include "frame/winwrap.h"
+#include "mapwin/layer.h"
+#include "mapwin/mapcmds.h"
+#include "mapwin/maplayer.h"
+#include "mapwin/maplists.h"
+#include "mapwin/mappipeline.h"
+#include "mapwin/maprec.h"
+#include "mapwin/mapreshape.h"
+#include "mapwin/mapsearch.h"
+#include "mapwin/mapstatus.h"
+#include "mapwin/mapuisys.h"
+#include "mapwin/mapupdate.h"
+#include "mapwin/mapview.h"
+#include "mapwin/ruler.h"
+#include "res/msgids.h"
+#include "tables/rowedit.h"
+#include "tables/tablerec.h"
+
+namespace {
+
+FrameKindHandler gBaseHandler = nullptr;
+int gLastH = 0, gLastV = 0;
+int gHotKey = -1;  // the digitizing hot key, read once
+
+// Event kinds of the window layer the handler looks at.
+enum : int {
+    kEvCreate = 0,
+    kEvFocus = 2,
+    kEvSize = 3,
+    kEvUpdate = 4,
+    kEvClose = 5,
+    kEvMouseDown = 6,
+    kEvMouseDouble = 9,
+    kEvKey = 10,
+    kEvVScroll = 11,
+    kEvHScroll = 12
+};
+enum : int { kEvDigitizer = 103, kEvToolTimer = 106 };
+constexpr int kToolFeedback = 9;
+constexpr std::int32_t kCmdPaste = 204;
+// Notification codes as the map reads them.
+enum : int {
+    kNtSelection = 1,
+    kNtTableClosed = 2,
+    kNtTableRemoved = 3,
+    kNtMenus = 4,
+    kNtAddPoint = 5,
+    kNtShowPlace = 7,
+    kNtTableArea = 8,
+    kNtThemeRows = 9,
+    kNtRowChanged = 11,
+    kNtTitle = 12,
+    kNtRedraw = 14,
+    kNtUnits = 15,
+    kNtLeaveReshape = 17,
+    kNtNodesSelected = 18,
+    kNtTargetRows = 32,
+    kNtGridSettings = 39,
+    kNtOptionsReset = 40
+};
+
+bool EditFilterPasses(int filter, int editMode) {
+    switch (filter) {
+        case 1:
+            return editMode == 0;
+        case 2:
+            return editMode == 1;
+        case 3:
+            return editMode == 2;
+        case 4:
+            return editMode != 0;
+        default:
+            return true;
+    }
+}
+
+void Base(PwlWindow* window, PwlEvent* event, void* record) {
+    if (gBaseHandler) gBaseHandler(window, event, record);
+}
+
+int HotKey() {
+    if (gHotKey < 0) {
+        const char* s = LoadResString(kStrDigitizeHotKey);
+        gHotKey = s && *s ? std::toupper(static_cast<unsigned char>(*s)) : 0;
+    }
+    return gHotKey;
+}
+
+bool LayerShowsTable(MapWinRec* rec, TableRec* table) {
+    LayerTableRef ref{};
+    return table && MapWinFindTableLayer(rec, table, &ref, 0) && ref.layer;
+}
+
+// Codes 2 and 3: every layer on the table goes; the last one closes the map.
+void RemoveTableLayers(PwlWindow* window, MapWinRec* rec, TableRec* table) {
+    if (rec->closing) return;
+    rec->closing = 1;
+    bool removed = false;
+    for (LayerRec* l = rec->layers.first; l;) {
+        LayerRec* next = l->next;
+        if (LayerMatchesTable(rec, l, table, 0)) {
+            LayerListRemove(&rec->layers, l);
+            --rec->layerCount;
+            if (l == rec->editableLayer) {
+                if (rec->editMode == 1) rec->editMode = 0;
+                rec->editableLayer = nullptr;
+            }
+            if (l == rec->imageLayer) rec->imageLayer = nullptr;
+            MapWinFreeLayer(window, &l);
+            removed = true;
+        }
+        l = next;
+    }
+    if (rec->overlayLayer && rec->overlayLayer->table == table) MapWinFreeLayer(window, &rec->overlayLayer);
+    rec->closing = 0;
+    if (!removed) return;
+    if (!rec->layers.first) {
+        CloseDocumentWindow(window);
+        return;
+    }
+    DRect bounds{};
+    MapWinComputeBounds(window, rec, &bounds, 0);
+    MapWinUpdateTitle(window, rec);
+    MapWinRegisterTables(window, rec);
+    MapWinUpdateMenus(rec, window);
+    MapWinRedraw(window);
+}
+
+const double* GeoArea(const NotifyEvent* p) {
+    return reinterpret_cast<const double*>(p->area);
+}
+
+bool GeoToMap(const MapWinRec* rec, DPoint* points, int n) {
+    // A non-earth map has no geography: its places come in its own coordinates.
+    if (CSysGetType(&rec->coordSys) == 0) return true;
+    DatumRec datum{};
+    CSysDatumOf(&rec->coordSys, &datum);
+    CSysGeoToRawUnits(points, &datum, points, &rec->coordSys, static_cast<std::uint32_t>(n));
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return false;
+    return true;
+}
+
+}  // namespace
+
+void MapUiLastMouse(int* h, int* v) {
+    *h = gLastH;
+    *v = gLastV;
+}
+
+void MapUiStart() {
+    FrameKindHandler current = FrameGetKindHandler(1);
+    if (current == &MapWindowEventHandler) return;
+    gBaseHandler = current;
+    FrameSetKindHandler(1, &MapWindowEventHandler);
+}
+
+void MapUiStop() {
+    if (FrameGetKindHandler(1) == &MapWindowEventHandler) FrameSetKindHandler(1, gBaseHandler);
+    gBaseHandler = nullptr;
+    gHotKey = -1;
+}
+
+void MapWinFrontChanged(PwlWindow*) {
+    MenuFrontWindowChanged(9);
+}
+
+void MapWinNotifyLegends(PwlWindow* window) {
+    if (MapWinGetHooks()->legendNotify) MapWinGetHooks()->legendNotify(window, 3);
+}
+
+void MapWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
+    auto* rec = static_cast<MapWinRec*>(record);
+    const MapWinHooks* h = MapWinGetHooks();
+    // The dispatch hands the program's own events on with their subtype as the kind.
+    int kind = MapUiEventKind(event);
+    const int sub = kind == kEvInternal ? EventSubtype(event) : kind >= kEvNotify ? kind : -1;
+    if (sub >= 0) kind = kEvInternal;
+    if (h->toolCurrent && h->toolCurrent() == kToolFeedback && h->toolFeedbackErase) {
+        bool scroll = kind == kEvVScroll || kind == kEvHScroll;
+        bool command = sub == kEvCommand && EventCommand(event) != kCmdPaste;
+        if (scroll || command) h->toolFeedbackErase(window);
+    }
+    if (!rec) {
+        Base(window, event, record);
+        return;
+    }
+    switch (kind) {
+        case kEvFocus:
+            if (MapUiEventFocusGained(event)) {
+                MapWinFrontChanged(window);
+                if (h->legendNotify) h->legendNotify(window, 2);
+                RulerWindowNotify(window, 1);
+                MapWinUpdateMenus(rec, window);
+            } else if (h->toolAbort) {
+                h->toolAbort(window);
+            }
+            return;
+        case kEvMouseDown:
+        case kEvMouseDown + 1:
+        case kEvMouseDown + 2:
+        case kEvMouseDouble: {
+            int mh = 0, mv = 0;
+            MapUiEventMouse(event, &mh, &mv);
+            bool repeat = kind == kEvMouseDown + 2 && mh == gLastH && mv == gLastV;
+            bool digitizer = h->digitizerActive && h->digitizerActive();
+            if (!digitizer && !(repeat && h->digitizerModeIsOn && h->digitizerModeIsOn()) &&
+                h->toolMouseEvent)
+                h->toolMouseEvent(window, event);
+            gLastH = mh;
+            gLastV = mv;
+            return;
+        }
+        case kEvKey: {
+            if (h->toolKeyEvent && h->toolKeyEvent(window, event)) return;
+            int key = MapUiEventKey(event);
+            if (key > 0 && key < 256 && HotKey() && std::toupper(key) == HotKey() && h->digitizerModeSet) {
+                bool on = h->digitizerModeIsOn && h->digitizerModeIsOn();
+                h->digitizerModeSet(on ? 0 : 1);
+            }
+            return;
+        }
+        case kEvVScroll:
+        case kEvHScroll:
+            MapWinNotifyLegends(window);
+            WinUpdateNow(window);
+            if (h->scroll) h->scroll(window, event);
+            return;
+        case kEvInternal:
+            if (sub == kEvNotify) {
+                if (NotifyEvent* n = EventNotify(event)) MapWinInternalEvent(window, n, rec);
+                return;
+            }
+            if (sub == kEvCommand) {
+                std::int32_t command = EventCommand(event);
+                if (MapWinCommand(window, command, rec) && h->dispatchCommand)
+                    h->dispatchCommand(window, command);
+                return;
+            }
+            if (sub == kEvDigitizer || sub == kEvToolTimer) {
+                if (h->toolMouseEvent) h->toolMouseEvent(window, event);
+                return;
+            }
+            Base(window, event, record);
+            return;
+        default:
+            Base(window, event, record);
+            return;
+    }
+}
+
+Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
+    if (!p || !rec) return 0;
+    if (!EditFilterPasses(p->subcode, rec->editMode)) return 0;
+    const bool fromOther = p->sender && p->sender != window;
+    const MapWinHooks* h = MapWinGetHooks();
+    switch (p->code) {
+        case kNtSelection: {
+            if (rec->editMode == 1 && rec->editableLayer) {
+                TableRec* sel = h->selectionTable ? h->selectionTable() : nullptr;
+                BaseTableRec* base = sel ? TableObjectBase(sel) : nullptr;
+                if (!base || !TableHasBase(rec->editableLayer->table, base)) MapWinSetReshape(0, window, rec);
+            }
+            if (fromOther) {
+                if (p->row == -1 || LayerShowsTable(rec, p->table)) MapWinRedraw(window);
+            }
+            return 1;
+        }
+        case kNtTableClosed:
+        case kNtTableRemoved:
+            RemoveTableLayers(window, rec, p->table);
+            return 1;
+        case kNtMenus:
+            MapWinUpdateMenus(rec, window);
+            return 1;
+        case kNtShowPlace:
+            if (!fromOther) MapWinShowGeoRect(p, rec, window);
+            return 1;
+        case kNtTableArea:
+            if (p->row == -1) {
+                MapWinRedraw(window);
+            } else {
+                MapWinInvalidateGeoRect(window, p, rec, 0);
+                NotifyWindowChanged(window);
+            }
+            return 1;
+        case kNtThemeRows:
+            if (LayerShowsTable(rec, p->table)) MapUiInvalidate(window);
+            return 1;
+        case kNtRowChanged:
+            // Without an in-place draw the row's area is repainted.
+            if (LayerShowsTable(rec, p->table)) {
+                MapUiInvalidate(window);
+                NotifyWindowChanged(window);
+            }
+            return 1;
+        case kNtTitle:
+            MapWinUpdateTitle(window, rec);
+            return 1;
+        case kNtRedraw:
+            MapWinRedraw(window);
+            return 1;
+        case kNtUnits:
+            MapWinComputeScale(window, rec);
+            MapWinNotifyLegends(window);
+            return 1;
+        case kNtLeaveReshape:
+            MapWinSetReshape(0, window, rec);
+            return 1;
+        case kNtNodesSelected:
+            if (fromOther && rec->editMode == 1) MapUiInvalidate(window);
+            MapWinUpdateMenus(rec, window);
+            return 1;
+        case kNtTargetRows:
+            if (LayerShowsTable(rec, p->table)) MapUiInvalidate(window);
+            return 1;
+        case kNtGridSettings:
+            if (LayerShowsTable(rec, p->table)) MapWinRedraw(window);
+            return 1;
+        case kNtOptionsReset:
+            if (MapWinCountImageLayers(rec, nullptr) > 0) MapWinRedraw(window);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+LayerRec* MapWinSelectionLayer(MapWinRec* rec) {
+    const MapWinHooks* h = MapWinGetHooks();
+    TableRec* sel = h->selectionTable ? h->selectionTable() : nullptr;
+    if (!rec || !sel) return nullptr;
+    BaseTableRec* base = TableObjectBase(sel);
+    TableRec* cosmetic = MapWinCosmeticTable(rec);
+    if (cosmetic && (sel == cosmetic || (base && TableHasBase(cosmetic, base)))) return rec->cosmeticLayer;
+    TableRec* source = h->selectionSourceTable ? h->selectionSourceTable() : nullptr;
+    LayerRec* firstMatch = nullptr;
+    LayerRec* sourceMatch = nullptr;
+    for (LayerRec* l = rec->layers.first; l; l = l->next) {
+        if (!l->table || !LayerIsSelectableVector(l)) continue;
+        bool match = l->table == sel || (base && TableHasBase(l->table, base));
+        if (!match) continue;
+        if (l->flags & kLayerEditable) return l;
+        if (!firstMatch) firstMatch = l;
+        if (!sourceMatch && source && l->table == source) sourceMatch = l;
+    }
+    return sourceMatch ? sourceMatch : firstMatch;
+}
+
+Flag16 LayerSameBaseTable(const LayerRec* a, const LayerRec* b) {
+    if (!a || !b) return 0;
+    if (b->table == a->table) return 1;
+    return b->table && a->baseTable && TableHasBase(b->table, a->baseTable) ? 1 : 0;
+}
+
+Flag16 LayerNoVisibleAbove(MapWinRec* rec, const LayerRec* layer) {
+    for (LayerRec* l = rec->layers.first; l; l = l->next) {
+        if (LayerVisibleAtZoom(l, rec)) return 0;
+        if (l == layer) break;
+    }
+    return 1;
+}
+
+LayerRec* MapWinLayerForRowRedraw(MapWinRec* rec, const NotifyEvent* p) {
+    if (!rec || !p) return nullptr;
+    if (MapWinSelectionLayer(rec)) return nullptr;
+    LayerTableRef ref{};
+    if (!MapWinFindTableLayer(rec, p->table, &ref, 0) || !ref.layer) return nullptr;
+    LayerRec* layer = ref.layer;
+    if (layer != rec->cosmeticLayer) {
+        // Any layer visible above it (or it being visible and not the top) would be covered.
+        for (LayerRec* l = rec->layers.first; l && l != layer; l = l->next)
+            if (LayerVisibleAtZoom(l, rec)) return nullptr;
+    }
+    if (layer->flags & 0x80) return nullptr;
+    return layer;
+}
+
+void MapWinInvalidateGeoRect(PwlWindow* window, const NotifyEvent* p, MapWinRec* rec, int raw) {
+    const double* a = GeoArea(p);
+    if (a[0] == -360 || a[2] == 360 || a[1] == -90 || a[3] == 90) {
+        MapUiInvalidate(window);
+        return;
+    }
+    DPoint pts[2] = {{a[0], a[1]}, {a[2], a[3]}};
+    if (!GeoToMap(rec, pts, 2)) {
+        MapUiInvalidate(window);
+        return;
+    }
+    double h1 = 0, v1 = 0, h2 = 0, v2 = 0;
+    MapWinMapToPixel(rec, &pts[0], &h1, &v1);
+    MapWinMapToPixel(rec, &pts[1], &h2, &v2);
+    int l = static_cast<int>(std::floor(std::min(h1, h2))) - p->first;
+    int r = static_cast<int>(std::ceil(std::max(h1, h2))) + p->first;
+    int t = static_cast<int>(std::floor(std::min(v1, v2))) - p->second;
+    int b = static_cast<int>(std::ceil(std::max(v1, v2))) + p->second;
+    auto clamp = [](int x) { return std::max(-4000, std::min(12000, x)); };
+    MapUiInvalidateRect(window, clamp(l), clamp(t), clamp(r) + 1, clamp(b) + 1, raw);
+}
+
+void MapWinShowGeoRect(const NotifyEvent* p, MapWinRec* rec, PwlWindow* window) {
+    const double* a = GeoArea(p);
+    if (a[0] != a[2] || a[1] != a[3]) {
+        DPoint pts[2] = {{a[0], a[1]}, {a[2], a[3]}};
+        if (!GeoToMap(rec, pts, 2)) return;
+        DRect r{pts[0].x, pts[0].y, pts[1].x, pts[1].y};
+        DRectNormalize(&r);
+        MapWinSetView(window, rec, &r, 1, 1);
+        return;
+    }
+    DPoint pt{a[0], a[1]};
+    if (!GeoToMap(rec, &pt, 1)) return;
+    if (DRectContainsPoint(&rec->view, &pt)) return;
+    MapWinCenterAt(window, rec, &pt, 1);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The events of map windows: the window layer's events routed to painting,
+// sizing, the mouse tools, the keyboard and the scroll bars, and the
+// program's notifications and commands.
+#include <cstdint>
+
+#include "core/types.h"
+
+struct PwlWindow;
+struct PwlEvent;
+struct MapWinRec;
+struct LayerRec;
+struct NotifyEvent;
+
+// The handler of window kind 1 (record: the window's MapWinRec).
+void MapWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record);
+// Reaction to a notification; 1 when it was looked at.
+Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* payload, MapWinRec* rec);
+
+// Installs MapWindowEventHandler for kind 1 in front of the handler set there
+// (which keeps creation, painting, sizing and closing).
+void MapUiStart();
+void MapUiStop();
+
+// The layer that shows the current selection, or null.
+LayerRec* MapWinSelectionLayer(MapWinRec* rec);
+Flag16 LayerSameBaseTable(const LayerRec* a, const LayerRec* b);
+// 0 when any layer from the top down to `layer` (included) is visible at the zoom.
+Flag16 LayerNoVisibleAbove(MapWinRec* rec, const LayerRec* layer);
+// The layer in which a changed row may be drawn in place, or null.
+LayerRec* MapWinLayerForRowRedraw(MapWinRec* rec, const NotifyEvent* payload);
+// Repaint of a geographic rectangle (the payload's area: x1, y1, x2, y2 in
+// degrees, and its pixel margins).
+void MapWinInvalidateGeoRect(PwlWindow* window, const NotifyEvent* payload, MapWinRec* rec, int raw);
+void MapWinShowGeoRect(const NotifyEvent* payload, MapWinRec* rec, PwlWindow* window);
+// Tells the menus the front window is a map.
+void MapWinFrontChanged(PwlWindow* window);
+void MapWinNotifyLegends(PwlWindow* window);
+
+// The last mouse position the handler saw (h, v).
+void MapUiLastMouse(int* h, int* v);

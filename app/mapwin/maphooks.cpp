@@ -1,0 +1,14 @@
+// The map window's hook table for what lies above it.
+#include "mapwin/layer.h"
+
+namespace {
+MapWinHooks gHooks{};
+}
+
+void MapWinSetHooks(const MapWinHooks* hooks) {
+    gHooks = hooks ? *hooks : MapWinHooks{};
+}
+
+const MapWinHooks* MapWinGetHooks() {
+    return &gHooks;
+}

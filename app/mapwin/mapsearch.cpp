@@ -1,0 +1,280 @@
+// The search at a point over a map's layers, the cosmetic layer and the
+// placed labels; the editable layer as the tools see it; layer names and
+// table extents.
+#include "mapwin/mapsearch.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "coordsys/coordsys.h"
+#include "coordsys/xform.h"
+#include "core/messages.h"
+#include "core/strings.h"
+#include "frame/drawbusy.h"
+#include "geometry/mapobject.h"
+#include "mapwin/layer.h"
+#include "mapwin/mapevents.h"
+#include "mapwin/maplayer.h"
+#include "mapwin/maprec.h"
+#include "mapwin/mapuisys.h"
+#include "res/msgids.h"
+#include "tables/idfile.h"
+#include "tables/rowedit.h"
+#include "tables/searchcursor.h"
+#include "tables/tablerec.h"
+
+namespace {
+
+// The kept position and what is open at it.
+int gPos = 0;
+enum OpenKind { kOpenNone, kOpenLayer, kOpenLabels };
+OpenKind gOpen = kOpenNone;
+int gCosmeticEdit = 0;
+
+LayerRec* LayerAtPosition(MapWinRec* map, int pos) {
+    if (pos == kSearchPosCosmetic) return map->cosmeticLayer;
+    return LayerListNth(&map->layers, pos);
+}
+
+bool LabelsTakePart(MapWinRec* map, int mode) {
+    const MapWinHooks* h = MapWinGetHooks();
+    return mode != 0 && h->labelsPlaced && h->labelsPlaced(map);
+}
+
+// Whether the position is searched at all.
+bool PositionAllowed(MapWinRec* map, int pos, LayerRec* onlyLayer, int withCosmetic, int mode) {
+    if (pos < 0 && !withCosmetic) return false;
+    if (pos == kSearchPosLabels) {
+        if (!LabelsTakePart(map, mode)) return false;
+        return !onlyLayer || mode == 2;
+    }
+    if (mode == 2 && !onlyLayer) return false;
+    LayerRec* layer = LayerAtPosition(map, pos);
+    if (!layer || !layer->table) return false;
+    if (onlyLayer && layer != onlyLayer && !LayerSameBaseTable(onlyLayer, layer)) return false;
+    if (!LayerIsSelectableAtZoom(map, layer)) return false;
+    // Layers without objects, images and seamless sheets have nothing to hand out here.
+    if (LayerIsImageLike(layer) || LayerIsSeamless(layer)) return false;
+    const BaseTableRec* base = layer->baseTable;
+    return base && base->mapPart.storageKind != 0;
+}
+
+Flag16 OpenLayer(SearchCursor* cursor, MapWinRec* map, LayerRec* layer, const IntRect* rect,
+                 const CoordSysRec* rectSys) {
+    CoordTransform own;
+    const CoordTransform* t = &layer->mapTransform;
+    if (rectSys && !CSysSameAs(rectSys, &map->coordSys, 0)) {
+        CoordSysRec cs;
+        LayerGetCoordSys(layer, &cs);
+        MakeTransform(&own, rectSys, &cs);
+        t = &own;
+    }
+    IntRect data{};
+    XformViewToDataRect(t, rect, &data);
+    RectNormalize(&data);
+    if (!SearchCursorOpenRect(cursor, layer->table, &data, nullptr, 0, &layer->mapTransform)) {
+        SearchCursorClose(cursor);
+        return 0;
+    }
+    return 1;
+}
+
+Flag16 OpenLabels(MapWinRec* map, const IntRect* rect) {
+    const MapWinHooks* h = MapWinGetHooks();
+    if (!h->labelScanBegin) return 0;
+    // The labels are kept in map coordinates: the pixel rectangle turned over.
+    DPoint a{}, b{};
+    a.x = (rect->x1 - map->coordSys.offsetX) / map->coordSys.scaleX;
+    a.y = (rect->y1 - map->coordSys.offsetY) / map->coordSys.scaleY;
+    b.x = (rect->x2 - map->coordSys.offsetX) / map->coordSys.scaleX;
+    b.y = (rect->y2 - map->coordSys.offsetY) / map->coordSys.scaleY;
+    DRect d{a.x, a.y, b.x, b.y};
+    DRectNormalize(&d);
+    IntRect r{};
+    DoubleRectToIntRect(&d, &r);
+    return h->labelScanBegin(map, &r);
+}
+
+void CloseOpen(SearchCursor* cursor) {
+    if (gOpen == kOpenLayer && cursor) SearchCursorClose(cursor);
+    gOpen = kOpenNone;
+}
+
+}  // namespace
+
+int MapWinSearchPosition() {
+    return gPos;
+}
+
+Flag16 MapWinSearchAt(SearchCursor* cursor, SearchCursor*, MapObject* object, MapSearchHit* out,
+                      MapWinRec* map, const IntRect* rect, const CoordSysRec* rectSys, LayerRec* onlyLayer,
+                      int withCosmetic, int topDown, int restart, int mode) {
+    if (!map || !rect || !cursor) return 0;
+    const int count = LayerListCount(&map->layers);
+    const int step = topDown ? 1 : -1;
+    if (restart) {
+        CloseOpen(cursor);
+        gPos = topDown ? kSearchPosLabels : count - 1;
+    }
+    for (;;) {
+        if (topDown ? gPos >= count : gPos < kSearchPosLabels) {
+            CloseOpen(cursor);
+            return 0;
+        }
+        if (gOpen == kOpenNone && PositionAllowed(map, gPos, onlyLayer, withCosmetic, mode)) {
+            if (gPos == kSearchPosLabels) {
+                if (OpenLabels(map, rect)) gOpen = kOpenLabels;
+            } else {
+                if (!OpenLayer(cursor, map, LayerAtPosition(map, gPos), rect, rectSys)) return 0;
+                gOpen = kOpenLayer;
+            }
+        }
+        if (object && gOpen == kOpenLayer) {
+            if (SearchCursorNext(cursor, 1, object, nullptr)) {
+                LayerRec* layer = LayerAtPosition(map, gPos);
+                if (out) *out = MapSearchHit{layer, layer->table};
+                return 1;
+            }
+        } else if (object && gOpen == kOpenLabels) {
+            TableRec* table = nullptr;
+            if (MapWinGetHooks()->labelNextHit(map, object, &table)) {
+                if (out) *out = MapSearchHit{nullptr, table};
+                return 1;
+            }
+        }
+        CloseOpen(cursor);
+        gPos += step;
+        if (!object) return topDown ? gPos < count : gPos >= kSearchPosLabels;
+    }
+}
+
+Flag16 HotlinkSearchAt(PwlWindow*, MapWinRec*, LayerRec*, const IntPoint*, int, int, MapObject*,
+                       MapSearchHit*) {
+    // Hotlink settings are not kept by the layers of this build: nothing opens.
+    return 0;
+}
+
+Flag16 LayerIsSelectableAtZoom(const MapWinRec* map, const LayerRec* layer) {
+    if (!layer || !LayerVisibleAtZoom(layer, map)) return 0;
+    return (layer->flags & (kLayerEditable | kLayerSelectable)) ? 1 : 0;
+}
+
+LayerRec* MapWinTopSelectableLayer(MapWinRec* map) {
+    if (!map) return nullptr;
+    if (map->cosmeticLayer && (map->cosmeticLayer->flags & kLayerSelectable)) return map->cosmeticLayer;
+    for (LayerRec* l = map->layers.first; l; l = l->next)
+        if (l->flags & kLayerSelectable) return l;
+    return nullptr;
+}
+
+void CosmeticEditSet(int flag) {
+    gCosmeticEdit = flag ? 1 : 0;
+}
+
+Flag16 CosmeticEditIsSet() {
+    return gCosmeticEdit;
+}
+
+void MapWinEditLayerInfo(const MapEditLayerArgs* a) {
+    if (!a || !a->layer) return;
+    *a->layer = nullptr;
+    if (a->ids) *a->ids = nullptr;
+    if (a->isCosmetic) *a->isCosmetic = 0;
+    if (MapUiWindowKind(a->window) != 1) return;
+    MapWinRec* map = MapWinFromWindow(a->window);
+    if (!map) return;
+    LayerRec* layer = nullptr;
+    if (gCosmeticEdit) {
+        layer = map->cosmeticLayer;
+        if (a->isCosmetic) *a->isCosmetic = 1;
+    } else if (map->editableLayer) {
+        layer = map->editableLayer;
+        if (a->isCosmetic) *a->isCosmetic = layer == map->cosmeticLayer ? 1 : 0;
+    }
+    *a->layer = layer;
+    if (a->ids && layer && MapWinSelectionLayer(map) == layer && MapWinGetHooks()->selectionIds)
+        *a->ids = MapWinGetHooks()->selectionIds();
+}
+
+void MapWinGetEditLayer(const MapEditLayerArgs* a) {
+    MapWinEditLayerInfo(a);
+    if (!a || !a->layer || !*a->layer) return;
+    MapWinRec* map = MapWinFromWindow(a->window);
+    if (LayerVisibleAtZoom(*a->layer, map)) return;
+    *a->layer = nullptr;
+    if (a->ids) *a->ids = nullptr;
+    if (a->isCosmetic) *a->isCosmetic = 0;
+}
+
+void LayerGetName(const LayerRec* layer, char* buffer, int size) {
+    if (!buffer || size <= 0) return;
+    buffer[0] = 0;
+    if (!layer) return;
+    if (layer->flags & kLayerCosmetic) {
+        StrCopyBounded(buffer, LoadResString(kStrCosmeticLayerName), static_cast<std::size_t>(size));
+        return;
+    }
+    const TableRec* table = layer->table;
+    if (!layer->themeNumber || LayerIsGrid(layer)) {
+        StrCopyBounded(buffer, table ? table->alias : "", static_cast<std::size_t>(size));
+        return;
+    }
+    const MapWinHooks* h = MapWinGetHooks();
+    const TableRec* themed = h->themeTable && layer->theme ? h->themeTable(layer->theme) : nullptr;
+    if (!themed) themed = table;
+    char number[16];
+    std::snprintf(number, sizeof number, "(%d)", layer->themeNumber);
+    int room = size - 1 - static_cast<int>(std::strlen(number));
+    if (room < 0) room = 0;
+    char alias[40];
+    StrCopyBounded(alias, themed ? themed->alias : "", sizeof alias);
+    if (static_cast<int>(std::strlen(alias)) > room) alias[room] = 0;
+    std::string text = std::string(alias) + number;
+    StrCopyBounded(buffer, text.c_str(), static_cast<std::size_t>(size));
+}
+
+Flag16 TableGetExtent(TableRec* table, IntRect* rect) {
+    if (!rect) return 0;
+    RectSetEmpty(rect);
+    if (!table) return 0;
+    bool any = false;
+    if (table->kind == kTableQuery) {
+        SearchCursor cursor;
+        if (SearchCursorOpen(&cursor, table)) {
+            MapObject o;
+            InitMapObject(&o, kObjNone);
+            int n = 0;
+            while (SearchCursorNext(&cursor, 0, &o, nullptr)) {
+                if (any)
+                    RectUnion(rect, &o.bounds);
+                else
+                    *rect = o.bounds;
+                any = true;
+                ObjFreeData(&o);
+                InitMapObject(&o, kObjNone);
+                if ((++n & 63) == 0 && UserBreakCheck()) break;
+            }
+            ObjFreeData(&o);
+        }
+        SearchCursorClose(&cursor);
+        return any ? 1 : 0;
+    }
+    BaseTableRec* base = TableObjectBase(table);
+    if (!base) return 0;
+    const MapPartRec& part = base->mapPart;
+    if (part.storageKind != 0 && (MapPartSizeHint(&part) > 0 || part.storageKind == 3)) {
+        *rect = part.extent;
+        any = true;
+    }
+    const MapPartRec* edit = base->edit ? base->edit->mapPart : nullptr;
+    if (edit && MapPartSizeHint(edit) > 0) {
+        if (any)
+            RectUnion(rect, &edit->extent);
+        else
+            *rect = edit->extent;
+        any = true;
+    }
+    return any ? 1 : 0;
+}

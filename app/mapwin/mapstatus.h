@@ -1,0 +1,23 @@
+#pragma once
+// The status-bar panes of the front map window: the view text, the editable
+// layer, the selection's table and the mode indicators.
+#include <cstddef>
+
+#include "core/types.h"
+
+struct PwlWindow;
+struct MapWinRec;
+
+// The paper unit in which scales are written (initially the inch).
+int MapWinPaperUnits();
+void MapWinSetPaperUnits(int unit);
+// Whether the scale is written as one number in paper units (the preference).
+void MapWinSetScaleAsRatio(int on);
+
+// The pane-0 text of a map by its status mode.
+void MapWinStatusViewText(const MapWinRec* map, char* buffer, std::size_t size);
+void MapWinUpdateStatusBar(PwlWindow* window, MapWinRec* map);
+void MapWinStatusLayerText(PwlWindow* window, MapWinRec* map);
+void MapWinStatusSelectionText(MapWinRec* map);
+// The long name of a unit.
+const char* UnitLongName(int unit);

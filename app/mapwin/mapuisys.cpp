@@ -1,0 +1,159 @@
+// Window-layer and registry services for the map window's interactive code.
+#include "mapwin/mapuisys.h"
+
+#include <cstring>
+
+#include "frame/winreg.h"
+#include "frame/winwrap.h"
+#include "pwlwin/src/pwl_draw.h"
+#include "pwlwin/src/pwl_window.h"
+
+static_assert(sizeof(PwlEvent) <= kMapUiEventBytes, "the event record fits the caller's buffer");
+
+int MapUiWindowKind(PwlWindow* window) {
+    if (!window || !WinIsRegistered(window)) return 0;
+    int32_t kind = 0;
+    void* data = nullptr;
+    GetWindowKind(window, &kind, &data);
+    return kind;
+}
+
+PwlWindow* MapUiFrontWindow() {
+    return GetFrontWindow();
+}
+
+Flag16 MapUiIsValid(PwlWindow* window) {
+    return window && pwl_win_is_valid(window) ? 1 : 0;
+}
+
+int MapUiEventKind(const PwlEvent* event) {
+    return event ? event->kind : -1;
+}
+
+int MapUiEventFocusGained(const PwlEvent* event) {
+    return event && event->focus.active ? 1 : 0;
+}
+
+void MapUiEventMouse(const PwlEvent* event, int* h, int* v) {
+    *h = event ? event->mouse.h : 0;
+    *v = event ? event->mouse.v : 0;
+}
+
+int MapUiEventKey(const PwlEvent* event) {
+    return event ? event->key.key : 0;
+}
+
+void MapUiMakeEvent(PwlEvent* event, int kind) {
+    std::memset(event, 0, sizeof *event);
+    event->kind = kind;
+}
+
+void MapUiMakeMouseEvent(PwlEvent* event, int kind, int h, int v) {
+    MapUiMakeEvent(event, kind);
+    event->mouse.h = static_cast<int16_t>(h);
+    event->mouse.v = static_cast<int16_t>(v);
+}
+
+void MapUiMakeKeyEvent(PwlEvent* event, int key) {
+    MapUiMakeEvent(event, kPwlEvChar);
+    event->key.key = static_cast<int16_t>(key);
+}
+
+void MapUiMakeFocusEvent(PwlEvent* event, int gained) {
+    MapUiMakeEvent(event, kPwlEvFocus);
+    event->focus.active = static_cast<int16_t>(gained ? 1 : 0);
+}
+
+void MapUiClientSize(PwlWindow* window, int* width, int* height) {
+    PwlRect r{};
+    if (MapUiIsValid(window)) pwl_win_get_client_rect(window, &r);
+    *width = r.right - r.left;
+    *height = r.bottom - r.top;
+}
+
+void MapUiInvalidate(PwlWindow* window) {
+    if (!MapUiIsValid(window)) return;
+    WinInvalidateRect(window, nullptr);
+}
+
+void MapUiInvalidateRect(PwlWindow* window, int l, int t, int r, int b, int raw) {
+    if (!MapUiIsValid(window)) return;
+    PwlRect rect{static_cast<int16_t>(t), static_cast<int16_t>(l), static_cast<int16_t>(b),
+                 static_cast<int16_t>(r)};
+    if (raw)
+        WinInvalidateRectRaw(window, &rect);
+    else
+        WinInvalidateRect(window, &rect);
+}
+
+PwlWindow* MapUiCreateWindow(int kind, int top, int left, int bottom, int right, const char* title,
+                             void* record) {
+    PwlRect r{static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(bottom),
+              static_cast<int16_t>(right)};
+    return WinCreate(&r, title ? title : "", kPwlTypeDocument, 1, 0, 0, 1, nullptr, 0, 1, 0xFFFFFF, kind,
+                     record);
+}
+
+void MapUiShow(PwlWindow* window, int show) {
+    if (MapUiIsValid(window)) pwl_win_show(window, show ? 1 : 0);
+}
+
+namespace {
+PwlNdc WindowDc(PwlWindow* window) {
+    return MapUiIsValid(window) ? pwl_gdi_get_window_dc(pwl_app_get_instance(), window) : nullptr;
+}
+}  // namespace
+
+void MapUiFillRect(PwlWindow* window, int l, int t, int r, int b, std::uint32_t rgb) {
+    PwlNdc dc = WindowDc(window);
+    if (!dc) return;
+    PwlNativeDrawDriver* d = pwl_gdi_drv();
+    PwlNobj brush = d->create_brush(PWLN_BS_SOLID, 0, pwl_color_native(rgb), nullptr);
+    d->fill_rect(dc, l, t, r, b, brush);
+    d->delete_object(brush);
+}
+
+void MapUiInvertRect(PwlWindow* window, int l, int t, int r, int b) {
+    PwlNdc dc = WindowDc(window);
+    if (dc) pwl_gdi_drv()->invert_rect(dc, l, t, r, b);
+}
+
+void MapUiText(PwlWindow* window, int h, int v, const char* text, std::uint32_t rgb) {
+    PwlNdc dc = WindowDc(window);
+    if (!dc || !text) return;
+    PwlNativeDrawDriver* d = pwl_gdi_drv();
+    d->set_bk_mode(dc, 0);
+    d->set_text_color(dc, pwl_color_native(rgb));
+    d->text_out(dc, h, v, text, static_cast<int>(std::strlen(text)));
+}
+
+int MapUiTextWidth(PwlWindow* window, const char* text) {
+    PwlNdc dc = WindowDc(window);
+    if (!dc || !text) return 0;
+    int w = 0, h = 0;
+    pwl_gdi_drv()->text_extent(dc, text, static_cast<int>(std::strlen(text)), &w, &h);
+    return w;
+}
+
+int MapUiLineHeight(PwlWindow* window) {
+    PwlNdc dc = WindowDc(window);
+    if (!dc) return 16;
+    PwlNativeTextMetrics m{};
+    pwl_gdi_drv()->text_metrics(dc, &m);
+    int h = m.ascent + m.descent + m.external_leading;
+    return h > 0 ? h : 16;
+}
+
+void MapUiDestroyWindow(PwlWindow* window) {
+    if (!MapUiIsValid(window)) return;
+    WinUnregister(window);
+    pwl_win_destroy(window);
+}
+
+Flag16 MapUiKindExists(int kind, PwlWindow* except) {
+    for (int i = 0; i < WinRegistryCount(); ++i) {
+        WindowRec* r = WinRegistryAt(i);
+        if (r && r->kind == kind && r->window != except) return 1;
+    }
+    return 0;
+}

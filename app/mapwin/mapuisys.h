@@ -1,0 +1,47 @@
+#pragma once
+// The window-layer and registry services the map window's interactive code
+// uses, in plain terms (the window layer's headers define the point and
+// rectangle types differently from the program's).
+#include <cstdint>
+
+#include "core/types.h"
+
+struct PwlWindow;
+struct PwlEvent;
+
+int MapUiWindowKind(PwlWindow* window);
+PwlWindow* MapUiFrontWindow();
+Flag16 MapUiIsValid(PwlWindow* window);
+
+// Event fields.
+int MapUiEventKind(const PwlEvent* event);
+int MapUiEventFocusGained(const PwlEvent* event);
+void MapUiEventMouse(const PwlEvent* event, int* h, int* v);
+int MapUiEventKey(const PwlEvent* event);
+void MapUiMakeEvent(PwlEvent* event, int kind);
+void MapUiMakeMouseEvent(PwlEvent* event, int kind, int h, int v);
+void MapUiMakeKeyEvent(PwlEvent* event, int key);
+void MapUiMakeFocusEvent(PwlEvent* event, int gained);
+// The size of the window layer's event record (to hold one on the stack).
+constexpr int kMapUiEventBytes = 128;
+
+// The client area of a window in pixels.
+void MapUiClientSize(PwlWindow* window, int* width, int* height);
+// Repaint of the whole client area or of a pixel rectangle (l, t, r, b).
+void MapUiInvalidate(PwlWindow* window);
+void MapUiInvalidateRect(PwlWindow* window, int l, int t, int r, int b, int raw);
+
+// A registered document window of a kind with its record; null on failure.
+PwlWindow* MapUiCreateWindow(int kind, int top, int left, int bottom, int right, const char* title,
+                             void* record);
+void MapUiShow(PwlWindow* window, int show);
+
+// Drawing into the window's current target.
+void MapUiFillRect(PwlWindow* window, int l, int t, int r, int b, std::uint32_t rgb);
+void MapUiInvertRect(PwlWindow* window, int l, int t, int r, int b);
+void MapUiText(PwlWindow* window, int h, int v, const char* text, std::uint32_t rgb);
+int MapUiTextWidth(PwlWindow* window, const char* text);
+int MapUiLineHeight(PwlWindow* window);
+void MapUiDestroyWindow(PwlWindow* window);
+// Whether a window of the kind other than `except` is registered.
+Flag16 MapUiKindExists(int kind, PwlWindow* except);

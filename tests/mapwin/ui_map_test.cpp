@@ -1,0 +1,1056 @@
+// The interactive half of map windows over small tables made here: events
+// through the window layer's dispatch, menu and tool states, the search at a
+// point, layer lists, status texts, options and units, the ruler, reshape
+// handles and the drawing recording file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "coordsys/coordsys.h"
+#include "coordsys/units.h"
+#include "coordsys/xform.h"
+#include "core/boxes.h"
+#include "core/errors.h"
+#include "frame/dispatch.h"
+#include "frame/menus.h"
+#include "frame/notify.h"
+#include "geometry/mapobject.h"
+#include "kestrel/runstate.h"
+#include "mapwin/layer.h"
+#include "mapwin/mapcmds.h"
+#include "mapwin/mapevents.h"
+#include "mapwin/maphost.h"
+#include "mapwin/maplayer.h"
+#include "mapwin/maplists.h"
+#include "mapwin/mapoptions.h"
+#include "mapwin/maprec.h"
+#include "mapwin/maprecord.h"
+#include "mapwin/mapreshape.h"
+#include "mapwin/mapsearch.h"
+#include "mapwin/mapstatus.h"
+#include "mapwin/mapuisys.h"
+#include "mapwin/mapview.h"
+#include "mapwin/ruler.h"
+#include "tables/searchcursor.h"
+#include "tables/tablerec.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+bool RunText(const std::string& text) {
+    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
+}
+
+// What the hooks saw.
+struct Seen {
+    int mouse = 0, keys = 0, tool = 0, digitizerMode = 0, labels = 0;
+    bool digitizerActive = false, editable = false;
+    TableRec* selection = nullptr;
+    std::vector<std::string> panes = std::vector<std::string>(6);
+};
+Seen gSeen;
+
+void InstallHooks() {
+    MapWinHooks h{};
+    h.toolCurrent = [] { return gSeen.tool; };
+    h.toolSelect = [](int tool) { gSeen.tool = tool; };
+    h.toolMouseEvent = [](PwlWindow*, PwlEvent*) { ++gSeen.mouse; };
+    h.toolKeyEvent = [](PwlWindow*, PwlEvent* e) -> Flag16 {
+        ++gSeen.keys;
+        return MapUiEventKey(e) == 'x';  // the tool takes x only
+    };
+    h.digitizerActive = []() -> Flag16 { return gSeen.digitizerActive; };
+    h.digitizerModeIsOn = []() -> Flag16 { return gSeen.digitizerMode; };
+    h.digitizerModeSet = [](int on) { gSeen.digitizerMode = on; };
+    h.selectionTable = [] { return gSeen.selection; };
+    h.selectionIsEditable = []() -> Flag16 { return gSeen.editable; };
+    h.statusPaneText = [](int pane, const char* text) {
+        if (pane >= 0 && pane < 6) gSeen.panes[pane] = text;
+    };
+    MapWinSetHooks(&h);
+}
+
+struct MapUi : ::testing::Test {
+    PwlWindow* w = nullptr;
+    MapWinRec* rec = nullptr;
+    std::string n;
+    void SetUp() override {
+        ASSERT_TRUE(MapWinHostEnsure());
+        MapWinStart();
+        MapUiStart();
+        ErrClear();
+        gSeen = Seen{};
+        InstallHooks();
+        static int round = 0;
+        n = std::to_string(++round);
+        std::string cs = " CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n";
+        std::string text =
+            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\nDim uo" + n + " As Object\n";
+        for (const char* t : {"Pts", "Lns", "Rgn"})
+            text += std::string("Create Table ") + t + n + " (Name Char(10)) File \"" + t + n + ".tab\"\n" +
+                    "Create Map For " + t + n + cs;
+        text += "Create Point Into Variable uo" + n + " (100, 100) Symbol (35, 255, 12)\n";
+        text += "Insert Into Pts" + n + " (Name, Obj) Values (\"a\", uo" + n + ")\n";
+        text += "Create Point Into Variable uo" + n + " (300, 300) Symbol (35, 16711680, 12)\n";
+        text += "Insert Into Pts" + n + " (Name, Obj) Values (\"b\", uo" + n + ")\n";
+        text += "Create Point Into Variable uo" + n + " (120, 300) Symbol (35, 255, 12)\n";
+        text += "Insert Into Pts" + n + " (Name, Obj) Values (\"a\", uo" + n + ")\n";
+        text += "Insert Into Lns" + n + " (Name, Obj) Values (\"l\", CreateLine(50, 100, 150, 100))\n";
+        text += "Create Region Into Variable uo" + n + " 1 4 (80, 80) (120, 80) (120, 120) (80, 120)\n";
+        text += "Insert Into Rgn" + n + " (Name, Obj) Values (\"r\", uo" + n + ")\n";
+        text += "Map From Pts" + n + ", Lns" + n + ", Rgn" + n + "\n";
+        ASSERT_TRUE(RunText(text)) << OrvTestQueuedIds();
+        w = MapWinLastWindow();
+        ASSERT_NE(nullptr, w);
+        rec = MapWinFromWindow(w);
+        ASSERT_NE(nullptr, rec);
+        ASSERT_EQ(3, rec->layerCount);
+        DRect v{0, 0, 400, 400};
+        ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 0));
+    }
+    void TearDown() override {
+        RulerWindowDestroy();
+        RunText("Close All\n");
+        MapWinSetHooks(nullptr);
+        MapUiStop();
+        MapWinStop();
+        ErrClear();
+    }
+    LayerRec* Layer(int i) { return LayerListNth(&rec->layers, i); }
+    IntRect Around(double x, double y, int dh = 0) {
+        DPoint p{x, y};
+        double h = 0, v = 0;
+        MapWinMapToPixel(rec, &p, &h, &v);
+        IntPoint c{static_cast<int>(h + 0.5) + dh, static_cast<int>(v + 0.5)};
+        IntRect r{};
+        RectAroundPoint(&r, &c, 3, 3);
+        return r;
+    }
+    // The tables of the hits of one whole search, in order.
+    std::vector<std::string> Hits(const IntRect& r, int topDown, LayerRec* only = nullptr, int mode = 0) {
+        std::vector<std::string> out;
+        SearchCursor cursor{}, sheet{};
+        MapObject o;
+        InitMapObject(&o, kObjNone);
+        MapSearchHit hit{};
+        int restart = 1;
+        while (MapWinSearchAt(&cursor, &sheet, &o, &hit, rec, &r, nullptr, only, 1, topDown, restart, mode)) {
+            restart = 0;
+            std::string name = hit.layer ? std::string(hit.table->alias).substr(0, 3) : "label";
+            out.push_back(name + ":" + std::to_string(o.rowId));
+            ObjFreeData(&o);
+            InitMapObject(&o, kObjNone);
+            EXPECT_LT(out.size(), 20u);
+            if (out.size() >= 20) break;
+        }
+        ObjFreeData(&o);
+        return out;
+    }
+};
+
+// ---- Search at a point ----
+
+TEST_F(MapUi, SearchHandsOutLayersTopDownOrBottomUp) {
+    IntRect r = Around(100, 100);
+    EXPECT_EQ((std::vector<std::string>{"Pts:1", "Lns:1", "Rgn:1"}), Hits(r, 1));
+    EXPECT_EQ((std::vector<std::string>{"Rgn:1", "Lns:1", "Pts:1"}), Hits(r, 0));
+}
+
+TEST_F(MapUi, SearchKeepsToTheRectangleInPixels) {
+    // Ten pixels to the right of the point: the line and region are still there, the point is not.
+    EXPECT_EQ((std::vector<std::string>{}), Hits(Around(100, 100, 10), 1, Layer(0)));
+    EXPECT_EQ((std::vector<std::string>{"Pts:1"}), Hits(Around(100, 100, 2), 1, Layer(0)));
+    EXPECT_EQ((std::vector<std::string>{"Pts:2"}), Hits(Around(300, 300), 1));
+}
+
+TEST_F(MapUi, LayerNeitherEditableNorSelectableIsNeverSearched) {
+    Layer(1)->flags &= ~(kLayerSelectable | kLayerEditable);
+    EXPECT_EQ((std::vector<std::string>{"Pts:1", "Rgn:1"}), Hits(Around(100, 100), 1));
+    Layer(2)->displayMode = kLayerDisplayOff;
+    EXPECT_EQ((std::vector<std::string>{"Pts:1"}), Hits(Around(100, 100), 1));
+}
+
+TEST_F(MapUi, PlacedLabelsComeFirstTopDownAndLastBottomUp) {
+    MapWinHooks h = *MapWinGetHooks();
+    h.labelsPlaced = [](MapWinRec*) -> Flag16 { return 1; };
+    h.labelScanBegin = [](MapWinRec*, const IntRect*) -> Flag16 {
+        gSeen.labels = 1;
+        return 1;
+    };
+    h.labelNextHit = [](MapWinRec*, MapObject* o, TableRec** t) -> Flag16 {
+        if (gSeen.labels-- <= 0) return 0;
+        InitMapObject(o, kObjPoint);
+        o->rowId = 7;
+        *t = nullptr;
+        return 1;
+    };
+    MapWinSetHooks(&h);
+    IntRect r = Around(100, 100);
+    EXPECT_EQ((std::vector<std::string>{"label:7", "Pts:1", "Lns:1", "Rgn:1"}), Hits(r, 1, nullptr, 1));
+    EXPECT_EQ((std::vector<std::string>{"Rgn:1", "Lns:1", "Pts:1", "label:7"}), Hits(r, 0, nullptr, 1));
+    // Mode 0 leaves them out; mode 2 without a layer searches them alone.
+    EXPECT_EQ(3u, Hits(r, 1, nullptr, 0).size());
+    EXPECT_EQ((std::vector<std::string>{"label:7"}), Hits(r, 1, nullptr, 2));
+}
+
+TEST_F(MapUi, EditLayerFollowsTheMapAndTheCosmeticSwitch) {
+    LayerRec* layer = nullptr;
+    std::int16_t cosmetic = -1;
+    MapEditLayerArgs a{w, &layer, nullptr, &cosmetic};
+    MapWinEditLayerInfo(&a);
+    EXPECT_EQ(nullptr, layer);
+    rec->editableLayer = Layer(1);
+    MapWinEditLayerInfo(&a);
+    EXPECT_EQ(Layer(1), layer);
+    EXPECT_EQ(0, cosmetic);
+    Layer(1)->displayMode = kLayerDisplayOff;
+    MapWinGetEditLayer(&a);
+    EXPECT_EQ(nullptr, layer);  // not visible at the zoom
+    CosmeticEditSet(1);
+    MapWinEditLayerInfo(&a);
+    EXPECT_EQ(rec->cosmeticLayer, layer);
+    EXPECT_EQ(1, cosmetic);
+    CosmeticEditSet(0);
+}
+
+TEST_F(MapUi, TableExtentIsTheBoundsOfItsObjects) {
+    IntRect r{};
+    ASSERT_TRUE(TableGetExtent(Layer(2)->table, &r));
+    IntPoint lo{}, hi{};
+    DPoint a{80, 80}, b{120, 120};
+    CSysCoordsToInt(&a, &lo, &Layer(2)->baseTable->mapPart.coordsys, 1);
+    CSysCoordsToInt(&b, &hi, &Layer(2)->baseTable->mapPart.coordsys, 1);
+    EXPECT_EQ(std::min(lo.x, hi.x), r.x1);
+    EXPECT_EQ(std::max(lo.y, hi.y), r.y2);
+    ASSERT_TRUE(RunText("Create Table Empty" + n + " (A Integer) File \"empty" + n +
+                        ".tab\"\nCreate Map For Empty" + n +
+                        " CoordSys NonEarth Units \"m\" Bounds (0, 0) (10, 10)\n"));
+    EXPECT_FALSE(TableGetExtent(OrvTestFindTable(("Empty" + n).c_str()), &r));
+    EXPECT_TRUE(RectIsEmpty(&r));
+    EXPECT_FALSE(TableGetExtent(nullptr, &r));
+}
+
+// ---- Layer lists ----
+
+TEST_F(MapUi, LayerNamesOfThemeLayersCarryTheirNumber) {
+    char buffer[32];
+    LayerGetName(Layer(0), buffer, sizeof buffer);
+    EXPECT_EQ("Pts" + n, buffer);
+    LayerGetName(rec->cosmeticLayer, buffer, sizeof buffer);
+    EXPECT_STREQ("Cosmetic Layer", buffer);
+    LayerRec theme = *Layer(0);
+    theme.themeNumber = 2;
+    LayerGetName(&theme, buffer, sizeof buffer);
+    EXPECT_EQ("Pts" + n + "(2)", buffer);
+    std::string alias = "Pts" + n;
+    TableRec* t = Layer(0)->table;
+    char saved[32];
+    std::memcpy(saved, t->alias, sizeof saved);
+    std::strcpy(t->alias, "Places");
+    LayerGetName(&theme, buffer, 9);
+    EXPECT_STREQ("Place(2)", buffer);
+    std::memcpy(t->alias, saved, sizeof saved);
+}
+
+TEST_F(MapUi, LayersByIndexAndByTable) {
+    EXPECT_EQ(Layer(2), MapWinGetLayer(w, 2));
+    EXPECT_EQ(nullptr, MapWinGetLayer(w, 3));
+    EXPECT_EQ(nullptr, MapWinGetLayer(w, -1));
+    EXPECT_EQ(1, MapWinLayerIndex(w, Layer(1)));
+    EXPECT_EQ(3, MapWinLayerCount(w));
+    LayerTableRef ref{};
+    ASSERT_TRUE(MapWinFindTableLayer(rec, Layer(1)->table, &ref, 0));
+    EXPECT_EQ(Layer(1), ref.layer);
+    ASSERT_TRUE(MapWinFindTableLayer(rec, MapWinCosmeticTable(rec), &ref, 0));
+    EXPECT_EQ(rec->cosmeticLayer, ref.layer);
+    Layer(1)->displayMode = kLayerDisplayOff;
+    EXPECT_FALSE(MapWinFindTableLayer(rec, Layer(1)->table, &ref, kMatchVisible));
+    LayerTableRef it{};
+    ASSERT_TRUE(MapWinFindNextLayerFor(rec, Layer(2)->table, &it, 0));
+    EXPECT_EQ(Layer(2), it.layer);
+    EXPECT_FALSE(MapWinFindNextLayerFor(rec, Layer(2)->table, &it, 0));
+}
+
+TEST_F(MapUi, NullTableOnAMapWithoutCosmeticLayerFindsANullLayer) {
+    LayerRec* cosmetic = rec->cosmeticLayer;
+    rec->cosmeticLayer = nullptr;
+    LayerTableRef ref{Layer(0), nullptr};
+    EXPECT_TRUE(MapWinFindTableLayer(rec, nullptr, &ref, 0));
+    EXPECT_EQ(nullptr, ref.layer);
+    rec->cosmeticLayer = cosmetic;
+}
+
+// Theme layers sit directly above their base layer.
+struct ThemeList {
+    LayerList list{};
+    std::vector<LayerRec*> all;
+    explicit ThemeList(const std::vector<int>& numbers) {
+        for (int number : numbers) {
+            MemHandle h = nullptr;
+            LayerRec* l = nullptr;
+            if (!LayerAlloc(&h, &l)) continue;
+            l->themeNumber = static_cast<std::int16_t>(number);
+            LayerListInsert(&list, l, 0);
+            all.push_back(l);
+        }
+    }
+    ~ThemeList() { LayerListFree(&list); }
+    int count() const { return LayerListCount(&list); }
+};
+
+TEST_F(MapUi, RemovingABaseLayerTakesItsThemeLayersAbove) {
+    // 0 plain, 1 theme, 2 theme, 3 base, 4 plain
+    ThemeList t({0, 2, 1, 0, 0});
+    ASSERT_EQ(5, t.count());
+    ASSERT_TRUE(MapWinRemoveLayer(&t.list, 3, nullptr, 0, 1));
+    ASSERT_EQ(2, t.count());
+    EXPECT_EQ(t.all[0], LayerListNth(&t.list, 0));
+    EXPECT_EQ(t.all[4], LayerListNth(&t.list, 1));
+    ThemeList u({0, 2, 1, 0});
+    ASSERT_TRUE(MapWinRemoveLayer(&u.list, 1, nullptr, 0, 1));  // a theme layer goes alone
+    EXPECT_EQ(3, u.count());
+    EXPECT_FALSE(MapWinRemoveLayer(&u.list, 7, nullptr, 0, 1));
+}
+
+TEST_F(MapUi, IndexWalksStepOverThemeLayers) {
+    ThemeList t({1, 0, 2, 0, 0});
+    EXPECT_EQ(0, LayerListPrevPlainIndex(&t.list, 1));  // even though layer 0 is a theme layer
+    EXPECT_EQ(1, LayerListPrevPlainIndex(&t.list, 3));
+    EXPECT_EQ(3, MapWinNextPlainLayerIndex(&t.list, 1));
+    EXPECT_EQ(4, MapWinNextPlainLayerIndex(&t.list, 3));
+    int index = -5;
+    ASSERT_TRUE(LayerListIndexOfNth(&t.list, 2, &index));
+    EXPECT_EQ(3, index);
+    EXPECT_FALSE(LayerListIndexOfNth(&t.list, 5, &index));
+}
+
+// ---- Events ----
+
+struct Event {
+    alignas(8) unsigned char bytes[kMapUiEventBytes] = {};
+    PwlEvent* get() { return reinterpret_cast<PwlEvent*>(bytes); }
+};
+
+TEST_F(MapUi, MouseEventsReachTheToolThroughTheDispatch) {
+    Event e;
+    MapUiMakeMouseEvent(e.get(), 6, 40, 50);
+    DispatchWindowEvent(w, e.get());
+    MapUiMakeMouseEvent(e.get(), 7, 41, 52);
+    DispatchWindowEvent(w, e.get());
+    EXPECT_EQ(2, gSeen.mouse);
+    int h = 0, v = 0;
+    MapUiLastMouse(&h, &v);
+    EXPECT_EQ(41, h);
+    EXPECT_EQ(52, v);
+    gSeen.digitizerActive = true;  // the digitizer owns the mouse
+    MapUiMakeMouseEvent(e.get(), 6, 10, 10);
+    DispatchWindowEvent(w, e.get());
+    EXPECT_EQ(2, gSeen.mouse);
+}
+
+TEST_F(MapUi, KeysGoToTheToolAndTheHotKeySwitchesDigitizing) {
+    Event e;
+    MapUiMakeKeyEvent(e.get(), 'x');
+    DispatchWindowEvent(w, e.get());
+    EXPECT_EQ(0, gSeen.digitizerMode);
+    MapUiMakeKeyEvent(e.get(), 'd');
+    DispatchWindowEvent(w, e.get());
+    EXPECT_EQ(1, gSeen.digitizerMode);
+    MapUiMakeKeyEvent(e.get(), 'D');
+    DispatchWindowEvent(w, e.get());
+    EXPECT_EQ(0, gSeen.digitizerMode);
+    EXPECT_EQ(3, gSeen.keys);
+}
+
+TEST_F(MapUi, ClosingTheTablesOfAMapRemovesLayersAndTheLastClosesIt) {
+    NotifyEvent ne{};
+    ne.code = kNotifyTableLeaving;
+    ne.table = Layer(1)->table;
+    ASSERT_TRUE(MapWinInternalEvent(w, &ne, rec));
+    EXPECT_EQ(2, rec->layerCount);
+    EXPECT_EQ(2, LayerListCount(&rec->layers));
+    ne.table = Layer(0)->table;
+    MapWinInternalEvent(w, &ne, rec);
+    ASSERT_EQ(1, LayerListCount(&rec->layers));
+    ne.table = Layer(0)->table;
+    MapWinInternalEvent(w, &ne, rec);
+    EXPECT_EQ(0, MapUiWindowKind(w));  // the window is gone
+    w = nullptr;
+}
+
+TEST_F(MapUi, FocusRefreshesMenusAndStatusPanes) {
+    Event e;
+    MapUiMakeFocusEvent(e.get(), 1);
+    DispatchWindowEvent(w, e.get());
+    EXPECT_EQ("Editing: None", gSeen.panes[1]);
+    EXPECT_EQ("Selecting: None", gSeen.panes[2]);
+}
+
+TEST_F(MapUi, NotificationsAndCommandsArriveThroughTheDispatch) {
+    gSeen.editable = true;
+    gSeen.selection = Layer(0)->table;
+    Layer(0)->flags |= kLayerEditable;
+    ASSERT_TRUE(MapWinSetReshape(1, w, rec));
+    ASSERT_EQ(1, rec->editMode);
+    WinSendNotify(w, 17);  // leave reshaping
+    EXPECT_EQ(0, rec->editMode);
+    ASSERT_TRUE(MapWinSetReshape(1, w, rec));
+    gSeen.editable = false;
+    WinSendNotify(w, kNotifyMenusRebuilt);  // the menus see a selection no longer editable
+    EXPECT_EQ(0, rec->editMode);
+}
+
+TEST_F(MapUi, SelectionMovingToAnotherTableEndsReshaping) {
+    rec->editableLayer = Layer(0);
+    rec->editMode = 1;
+    gSeen.selection = Layer(1)->table;
+    NotifyEvent ne{};
+    ne.code = kNotifySelectionChanged;
+    ne.table = Layer(1)->table;
+    ne.sender = w;
+    MapWinInternalEvent(w, &ne, rec);
+    EXPECT_EQ(0, rec->editMode);
+    rec->editMode = 1;
+    gSeen.selection = Layer(0)->table;
+    MapWinInternalEvent(w, &ne, rec);
+    EXPECT_EQ(1, rec->editMode);
+}
+
+TEST_F(MapUi, WorldSizedAreaRepaintsWithoutConverting) {
+    NotifyEvent ne{};
+    ne.code = kNotifyTableData;
+    ne.table = Layer(0)->table;
+    double world[4] = {-360, -90, 360, 90};
+    std::memcpy(ne.area, world, sizeof world);
+    EXPECT_TRUE(MapWinInternalEvent(w, &ne, rec));
+    double place[4] = {100, 100, 100, 100};
+    std::memcpy(ne.area, place, sizeof place);
+    ne.code = 7;  // show a place: a point inside the view leaves it as it is
+    DRect before = rec->view;
+    EXPECT_TRUE(MapWinInternalEvent(w, &ne, rec));
+    EXPECT_EQ(before.x1, rec->view.x1);
+    EXPECT_EQ(3, rec->layerCount);
+}
+
+TEST_F(MapUi, EditFilterDropsNotificationsForOtherEditModes) {
+    NotifyEvent ne{};
+    ne.code = kNotifyTableLeaving;
+    ne.table = Layer(1)->table;
+    ne.subcode = 2;  // only while reshaping
+    EXPECT_FALSE(MapWinInternalEvent(w, &ne, rec));
+    EXPECT_EQ(3, rec->layerCount);
+}
+
+TEST_F(MapUi, SelectionLayerPrefersTheEditableLayerOfTheTable) {
+    EXPECT_EQ(nullptr, MapWinSelectionLayer(rec));
+    gSeen.selection = Layer(1)->table;
+    EXPECT_EQ(Layer(1), MapWinSelectionLayer(rec));
+    gSeen.selection = MapWinCosmeticTable(rec);
+    EXPECT_EQ(rec->cosmeticLayer, MapWinSelectionLayer(rec));
+    EXPECT_TRUE(LayerSameBaseTable(Layer(1), Layer(1)));
+    EXPECT_FALSE(LayerSameBaseTable(Layer(1), Layer(2)));
+    EXPECT_FALSE(LayerSameBaseTable(nullptr, Layer(2)));
+}
+
+TEST_F(MapUi, RowOfALayerUnderAVisibleLayerIsNotDrawnInPlace) {
+    NotifyEvent ne{};
+    ne.code = kNotifyObjectStored;
+    ne.table = Layer(2)->table;
+    EXPECT_EQ(nullptr, MapWinLayerForRowRedraw(rec, &ne));
+    ne.table = Layer(0)->table;
+    EXPECT_EQ(Layer(0), MapWinLayerForRowRedraw(rec, &ne));
+    Layer(0)->displayMode = kLayerDisplayOff;
+    Layer(1)->displayMode = kLayerDisplayOff;
+    ne.table = Layer(2)->table;
+    EXPECT_EQ(Layer(2), MapWinLayerForRowRedraw(rec, &ne));
+    gSeen.selection = Layer(0)->table;  // a map with a selection layer draws no row in place
+    Layer(0)->displayMode = kLayerDisplayGraphic;
+    EXPECT_EQ(nullptr, MapWinLayerForRowRedraw(rec, &ne));
+}
+
+// ---- Menu and tool states ----
+
+TEST_F(MapUi, DrawingToolsNeedAnEditableLayer) {
+    ASSERT_EQ(w, MapUiFrontWindow());
+    gSeen.tool = 11;  // a drawing tool is current
+    ASSERT_TRUE(MapWinUpdateMenus(rec, w));
+    EXPECT_FALSE(CommandIsEnabled(1711));
+    EXPECT_FALSE(CommandIsEnabled(1709));
+    EXPECT_EQ(1, gSeen.tool);  // the select tool took over
+    EXPECT_FALSE(ToolAllowedInMap(rec, 11));
+    rec->editableLayer = Layer(0);
+    ASSERT_TRUE(MapWinUpdateMenus(rec, w));
+    EXPECT_TRUE(CommandIsEnabled(1711));
+    EXPECT_TRUE(ToolAllowedInMap(rec, 11));
+    EXPECT_FALSE(CommandIsEnabled(1719));
+    EXPECT_FALSE(CommandIsEnabled(1723));  // the reshape tool only while reshaping
+    EXPECT_TRUE(CommandIsEnabled(1703));   // a selectable layer exists
+    EXPECT_FALSE(ToolAllowedInMap(rec, kToolReshape));
+}
+
+TEST_F(MapUi, MenusEndReshapingWhenTheSelectionIsNoLongerEditable) {
+    rec->editableLayer = Layer(0);
+    Layer(0)->flags |= kLayerEditable;
+    rec->editMode = 1;
+    gSeen.selection = Layer(0)->table;
+    ASSERT_TRUE(MapWinUpdateMenus(rec, w));
+    EXPECT_EQ(0, rec->editMode);
+    EXPECT_FALSE(CommandIsEnabled(1601));
+    EXPECT_TRUE(CommandIsEnabled(206));  // the selection's layer may be edited
+    gSeen.selection = nullptr;
+    ASSERT_TRUE(MapWinUpdateMenus(rec, w));
+    EXPECT_FALSE(CommandIsEnabled(206));
+    EXPECT_TRUE(CommandIsEnabled(809));  // cosmetic objects can be saved
+}
+
+TEST_F(MapUi, PreviousViewFollowsTheSavedView) {
+    rec->savedView = rec->view;
+    ASSERT_TRUE(MapWinUpdateMenus(rec, w));
+    EXPECT_FALSE(CommandIsEnabled(806));
+    rec->savedView.x1 -= 10;
+    ASSERT_TRUE(MapWinUpdateMenus(rec, w));
+    EXPECT_TRUE(CommandIsEnabled(806));
+}
+
+TEST_F(MapUi, ReshapeCommandSwitchesAndOtherCommandsPassOn) {
+    gSeen.editable = true;
+    gSeen.selection = Layer(0)->table;
+    Layer(0)->flags |= kLayerEditable;
+    EXPECT_EQ(0, MapWinCommand(w, 1601, rec));
+    EXPECT_EQ(1, rec->editMode);
+    EXPECT_EQ(0, MapWinCommand(w, 1601, rec));
+    EXPECT_EQ(0, rec->editMode);
+    EXPECT_EQ(1, MapWinCommand(w, 102, rec));
+}
+
+int CountObjects(TableRec* table) {
+    SearchCursor c;
+    int count = 0;
+    if (SearchCursorOpen(&c, table)) {
+        MapObject o;
+        InitMapObject(&o, kObjNone);
+        while (SearchCursorNext(&c, 0, &o, nullptr)) {
+            ++count;
+            ObjFreeData(&o);
+            InitMapObject(&o, kObjNone);
+        }
+        ObjFreeData(&o);
+    }
+    SearchCursorClose(&c);
+    return count;
+}
+
+// The cosmetic table of this build takes no objects: the map's cosmetic layer
+// stands over the point table, whose inserted rows are still pending.
+struct CosmeticOverPoints {
+    LayerRec* cosmetic;
+    TableRec* saved;
+    CosmeticOverPoints(MapWinRec* rec, TableRec* points)
+        : cosmetic(rec->cosmeticLayer), saved(cosmetic->table) {
+        cosmetic->table = points;
+    }
+    ~CosmeticOverPoints() { cosmetic->table = saved; }
+};
+
+TEST_F(MapUi, DiscardingCosmeticObjectsAsksFirst) {
+    TableRec* points = Layer(0)->table;
+    CosmeticOverPoints over(rec, points);
+    ASSERT_EQ(3, CountObjects(points));
+    FrameSetQuestionAnswer(1);  // Cancel
+    EXPECT_EQ(0, MapWinCommand(w, 810, rec));
+    EXPECT_EQ(3, CountObjects(points));
+    FrameSetQuestionAnswer(0);  // Discard
+    EXPECT_EQ(0, MapWinCommand(w, 810, rec));
+    EXPECT_EQ(0, CountObjects(points));
+}
+
+TEST_F(MapUi, SavingCosmeticObjectsCopiesThemIntoTheTable) {
+    TableRec* points = Layer(0)->table;
+    CosmeticOverPoints over(rec, points);
+    TableRec* target = Layer(1)->table;
+    ASSERT_EQ(1, CountObjects(target));
+    ASSERT_TRUE(MapWinSaveCosmeticTo(w, rec, target)) << OrvTestQueuedIds();
+    EXPECT_EQ(4, CountObjects(target));
+    EXPECT_EQ(0, CountObjects(points));
+    EXPECT_FALSE(MapWinSaveCosmeticTo(w, rec, nullptr));
+}
+
+// ---- Status texts ----
+
+TEST_F(MapUi, StatusTextByStatusMode) {
+    rec->distanceUnits = UnitDisplayFormat{kUnitKilometre, kNoDecimalLimit, 4, 0};
+    rec->xyUnits = UnitDisplayFormat{kUnitMetre, 2, 10, 0};
+    rec->zoom = 1234.56;
+    rec->scale = 2.5;
+    rec->measuredDistance = 0.012345;
+    rec->cursorPos = DPoint{123.5, 456.25};
+    struct Case {
+        int mode;
+        int ratio;
+        const char* text;
+    } cases[] = {
+        {0, 0, "1 in = 2.500 km"},    {0, 1, "Scale 1:98430"},        {1, 0, "Zoom: 1235 km"},
+        {2, 0, "123.50 m, 456.25 m"}, {3, 0, "Distance: 0.01235 km"}, {7, 0, ""},
+    };
+    for (const Case& c : cases) {
+        rec->statusMode = static_cast<std::uint8_t>(c.mode);
+        MapWinSetScaleAsRatio(c.ratio);
+        char text[128];
+        MapWinStatusViewText(rec, text, sizeof text);
+        EXPECT_STREQ(c.text, text) << "mode " << c.mode;
+    }
+    MapWinSetScaleAsRatio(0);
+    // The measured distance stays while the cursor moves.
+    rec->statusMode = 3;
+    rec->cursorPos = DPoint{1, 1};
+    char text[128];
+    MapWinStatusViewText(rec, text, sizeof text);
+    EXPECT_STREQ("Distance: 0.01235 km", text);
+}
+
+TEST_F(MapUi, StatusPanesNameTheEditableLayerAndTheSelection) {
+    rec->editableLayer = Layer(1);
+    gSeen.selection = Layer(2)->table;
+    MapWinStatusLayerText(w, rec);
+    EXPECT_EQ("Editing: Lns" + n, gSeen.panes[1]);
+    EXPECT_EQ("Selecting: Rgn" + n, gSeen.panes[2]);
+    EXPECT_EQ("", gSeen.panes[3]);
+    gSeen.digitizerMode = 1;
+    gSeen.selection = nullptr;
+    rec->editableLayer = nullptr;
+    MapWinStatusLayerText(w, rec);
+    EXPECT_EQ("Editing: None", gSeen.panes[1]);
+    EXPECT_EQ("Selecting: None", gSeen.panes[2]);
+    EXPECT_EQ("DIGITIZING", gSeen.panes[3]);
+}
+
+// ---- Options and units ----
+
+TEST_F(MapUi, OptionChangesBecomeStatements) {
+    MapOptionsState before{};
+    MapOptionsFill(rec, w, &before);
+    before.coordUnits = kUnitMetre;
+    before.distanceUnits = kUnitMile;
+    before.areaUnits = kUnitSquareMile;
+    before.coordDisplay = 0;
+    before.statusMode = 0;
+    before.resizeMode = 1;
+    before.distanceType = 0;
+    before.clipMethod = 0;
+    std::vector<std::string> out;
+    MapOptionsStatements(&before, &before, &out);
+    EXPECT_TRUE(out.empty());
+    struct Case {
+        void (*change)(MapOptionsState*);
+        std::vector<std::string> text;
+    } cases[] = {
+        {[](MapOptionsState* s) { s->coordDisplay = 1; }, {"Set Map XY Units \"m\" Display Decimal Off "}},
+        {[](MapOptionsState* s) { s->distanceUnits = kUnitKilometre; }, {"Set Map Distance Units \"km\" "}},
+        {[](MapOptionsState* s) {
+             s->coordUnits = kUnitFoot;
+             s->areaUnits = kUnitSquareMetre;
+         },
+         {"Set Map XY Units \"ft\" Area Units \"sq m\" "}},
+        {[](MapOptionsState* s) { s->statusMode = 1; }, {"Set Map Display Zoom "}},
+        {[](MapOptionsState* s) { s->resizeMode = 0; }, {"Set Map Preserve Scale "}},
+        {[](MapOptionsState* s) { s->scrollBars = !s->scrollBars; },
+         {std::string("Set Window FrontWindow() ScrollBars ") + (before.scrollBars ? "Off " : "On ")}},
+        {[](MapOptionsState* s) { s->distanceType = 1; }, {"Set Map Distance Type Cartesian "}},
+        {[](MapOptionsState* s) { s->clipMethod = 2; }, {"Set Map Clipping using Overlay"}},
+    };
+    for (const Case& c : cases) {
+        MapOptionsState after = before;
+        c.change(&after);
+        MapOptionsStatements(&before, &after, &out);
+        EXPECT_EQ(c.text, out);
+    }
+}
+
+MapOptionsState gDialogSaw{};
+
+TEST_F(MapUi, OptionsCommandRunsTheDialogOnTheMapsState) {
+    rec->statusMode = 2;
+    MapOptionsSetDialog([](MapOptionsState* s) -> Flag16 {
+        gDialogSaw = *s;
+        s->result = 0;  // cancelled: nothing runs
+        return 1;
+    });
+    EXPECT_EQ(0, MapWinCommand(w, 802, rec));
+    MapOptionsSetDialog(nullptr);
+    EXPECT_EQ(2, gDialogSaw.statusMode);
+    EXPECT_EQ(rec->distanceUnits.unit, gDialogSaw.distanceUnits);
+    EXPECT_EQ(2, rec->statusMode);
+}
+
+TEST_F(MapUi, ProjectionOfAnImageMapOnlyWarns) {
+    MapOptionsState s{};
+    MapOptionsFill(rec, w, &s);
+    EXPECT_TRUE(MapOptionsProjectionAllowed(&s));
+    FrameBoxLogReset();
+    s.imageLayer = Layer(0);
+    EXPECT_FALSE(MapOptionsProjectionAllowed(&s));
+    EXPECT_EQ(1, FrameBoxLog()->count);
+}
+
+TEST_F(MapUi, DistanceUnitChangeConvertsTheRulerAndTheZoom) {
+    ASSERT_NE(nullptr, RulerWindowCreate(0));
+    rec->distanceUnits.unit = kUnitMile;
+    rec->distanceType = 1;
+    RulerSetWindow(w, 0);
+    DPoint a{0, 0}, b{3000, 4000};
+    RulerAddPoint(&a);
+    RulerAddPoint(&b);
+    RulerRec* r = RulerRecord();
+    double miles = r->pathLength;
+    EXPECT_NEAR(5000 / 1609.344, miles, 1e-9);
+    double zoom = rec->settledZoom;
+    MapRulerUnitsArgs args{w, rec, kUnitKilometre};
+    MapWinSetRulerUnits(&args);
+    EXPECT_EQ(kUnitKilometre, MapWinDistanceUnits(rec));
+    EXPECT_NEAR(5.0, r->pathLength, 1e-9);
+    EXPECT_NEAR(zoom * 1.609344, rec->settledZoom, 1e-6 * (1 + zoom));
+}
+
+TEST_F(MapUi, CoordinateUnitChangeConvertsTheCursorPosition) {
+    rec->xyUnits.unit = kUnitMetre;
+    rec->cursorPos = DPoint{1000, 2000};
+    MapWinSetCoordUnits(w, rec, kUnitKilometre);
+    EXPECT_EQ(kUnitKilometre, rec->xyUnits.unit);
+    EXPECT_NEAR(1.0, rec->cursorPos.x, 1e-9);
+    EXPECT_NEAR(2.0, rec->cursorPos.y, 1e-9);
+    MapWinSetAreaUnits(w, rec, kUnitSquareMetre);
+    EXPECT_EQ(kUnitSquareMetre, rec->areaUnits.unit);
+}
+
+// ---- The ruler ----
+
+TEST_F(MapUi, RulerShowsSegmentAndPathTotal) {
+    ASSERT_NE(nullptr, RulerWindowCreate(0));
+    rec->distanceUnits = UnitDisplayFormat{kUnitKilometre, kNoDecimalLimit, 4, 0};
+    rec->distanceType = 1;
+    RulerSetWindow(w, 0);
+    RulerRec* r = RulerRecord();
+    ASSERT_EQ(w, r->boundWindow);
+    DPoint a{0, 0}, b{3000, 4000};
+    RulerAddPoint(&a);
+    RulerAddPoint(&b);
+    EXPECT_EQ(2, RulerSegmentCount());
+    DPoint cursor{3000, 5000};
+    RulerSetCursorPoint(&cursor);
+    RulerWindowUpdate(RulerWindow(), r, 1);
+    char line[128];
+    RulerLineText(r, 0, line, sizeof line);
+    EXPECT_EQ("= 1.000 km Cartesian" + std::string(16, ' '), line);
+    RulerLineText(r, 1, line, sizeof line);
+    EXPECT_EQ("= 6.000 km Cartesian" + std::string(17, ' '), line);
+    IntPoint last{};
+    RulerRemoveLastPoint(&last);
+    EXPECT_EQ(1, RulerSegmentCount());
+    EXPECT_NEAR(0, r->pathLength, 1e-9);
+    RulerRemoveLastPoint(&last);  // fewer than two points: nothing
+    EXPECT_EQ(1, RulerSegmentCount());
+    RulerWindowNotify(w, 0);
+    EXPECT_EQ(nullptr, r->boundWindow);
+    EXPECT_EQ(0, RulerSegmentCount());
+}
+
+TEST_F(MapUi, ClosingTheRulerOnlyHidesItAndZeroesTheLengths) {
+    PwlWindow* ruler = RulerWindowCreate(0);
+    ASSERT_NE(nullptr, ruler);
+    EXPECT_EQ(ruler, RulerWindowCreate(0));  // one ruler for the program
+    RulerRec* r = RulerRecord();
+    r->pathLength = 5;
+    r->segmentLength = 2;
+    Event e;
+    MapUiMakeEvent(e.get(), 5);
+    DispatchWindowEvent(ruler, e.get());
+    EXPECT_EQ(0, r->pathLength);
+    EXPECT_EQ(0, r->segmentLength);
+    EXPECT_EQ(11, MapUiWindowKind(ruler));  // still there
+    RulerSetWindow(nullptr, 0);
+    EXPECT_EQ(nullptr, r->boundWindow);
+    RulerSetWindow(w, 1);
+    EXPECT_EQ(w, r->boundWindow);
+    EXPECT_EQ(1, r->drawing);
+}
+
+// ---- Reshaping ----
+
+TEST_F(MapUi, HandleSquaresAroundANode) {
+    IntPoint p{100, 100};
+    IntRect r{};
+    HandleRectAtMapPoint(&p, XformIdentity(), &r, 5);
+    EXPECT_EQ((std::vector<int>{98, 98, 103, 103}), (std::vector<int>{r.x1, r.y1, r.x2, r.y2}));
+    HandleRectAtMapPoint(&p, XformIdentity(), &r, 6);
+    EXPECT_EQ((std::vector<int>{97, 97, 103, 103}), (std::vector<int>{r.x1, r.y1, r.x2, r.y2}));
+    EXPECT_GE(HandleSizePixels(), 5);
+}
+
+TEST_F(MapUi, ReshapeNeedsAnEditableSelectionAndSwitchesOnce) {
+    FrameBoxLogReset();
+    EXPECT_FALSE(MapWinSetReshape(1, w, rec));
+    EXPECT_EQ(0, rec->editMode);
+    EXPECT_EQ(1, FrameBoxLog()->count);
+    gSeen.editable = true;
+    gSeen.selection = Layer(0)->table;
+    Layer(0)->flags |= kLayerEditable;
+    EXPECT_TRUE(MapWinSetReshape(1, w, rec));
+    EXPECT_EQ(1, rec->editMode);
+    EXPECT_TRUE(MapWinSetReshape(1, w, rec));
+    EXPECT_EQ(1, rec->editMode);
+    NotifyEvent ne{};
+    ne.code = 17;  // leave reshaping
+    MapWinInternalEvent(w, &ne, rec);
+    EXPECT_EQ(0, rec->editMode);
+}
+
+TEST_F(MapUi, MovingNodesRepaintsTheirNeighbourhood) {
+    MapObject o;
+    InitMapObject(&o, kObjLine);
+    o.u.line = {0, 0, 100, 0};
+    NodeRange range{0, 1, 1};
+    IntRect area{};
+    ASSERT_TRUE(ReshapeMoveNodes(&o, &range, 5, 7, &area));
+    EXPECT_EQ(105, o.u.line.x2);
+    EXPECT_EQ(7, o.u.line.y2);
+    EXPECT_EQ(0, o.u.line.x1);
+    EXPECT_EQ((std::vector<int>{0, 0, 105, 7}), (std::vector<int>{area.x1, area.y1, area.x2, area.y2}));
+    NodeRange bad{0, 1, 4};
+    EXPECT_FALSE(ReshapeMoveNodes(&o, &bad, 1, 1, &area));
+    MapObject pt;
+    InitMapObject(&pt, kObjPoint);
+    NodeRange one{0, 0, 0};
+    ASSERT_TRUE(ReshapeMoveNodes(&pt, &one, 3, 4, &area));
+    EXPECT_TRUE(RectIsEmpty(&area));  // a point repaints its own handles only
+}
+
+TEST_F(MapUi, AddingANodeToALineMakesATwoSegmentPolyline) {
+    MapObject line;
+    InitMapObject(&line, kObjLine);
+    line.u.line = {0, 0, 100, 0};
+    line.rowId = 4;
+    IntPoint p{50, 10};
+    MemHandle h = nullptr;
+    IntRect area{};
+    ASSERT_TRUE(ReshapeAddNode(&line, 0, 1, &p, 0, &h, &area));
+    auto* o = static_cast<MapObject*>(DerefHandle(h));
+    ASSERT_NE(nullptr, o);
+    EXPECT_EQ(kObjPolyline, o->kind);
+    EXPECT_EQ(4, o->rowId);
+    ASSERT_EQ(3, ObjSectionNodeCount(o, nullptr, 0));
+    IntPoint mid{};
+    ASSERT_TRUE(ObjGetNodeAt(o, nullptr, 0, 1, &mid));
+    EXPECT_EQ(50, mid.x);
+    EXPECT_EQ(10, mid.y);
+    EXPECT_EQ((std::vector<int>{0, 0, 100, 10}), (std::vector<int>{area.x1, area.y1, area.x2, area.y2}));
+    FreeMapObject(&h);
+}
+
+TEST_F(MapUi, DeletingEveryNodeOfARegionAsksAndAPointGoesAtOnce) {
+    ASSERT_TRUE(RunText("Create Region Into Variable uo" + n + " 1 4 (0, 0) (10, 0) (10, 10) (0, 10)"));
+    SearchCursor c;
+    MapObject region;
+    InitMapObject(&region, kObjNone);
+    ASSERT_TRUE(SearchCursorOpen(&c, Layer(2)->table));
+    ASSERT_TRUE(SearchCursorNext(&c, 1, &region, nullptr));
+    SearchCursorClose(&c);
+    std::int32_t nodes = ObjSectionNodeCount(&region, nullptr, 0);
+    ASSERT_GE(nodes, 4);
+    NodeRange all{0, 0, nodes - 1};
+    IntRect area{};
+    FrameBoxLogReset();
+    FrameSetQuestionAnswer(1);  // Cancel
+    EXPECT_EQ(kReshapeCancelled, ReshapeDeleteNodes(&region, &all, &area));
+    EXPECT_EQ(nodes, ObjSectionNodeCount(&region, nullptr, 0));
+    FrameSetQuestionAnswer(0);  // Delete
+    EXPECT_EQ(kReshapeDeleteRow, ReshapeDeleteNodes(&region, &all, &area));
+    NodeRange one{0, 1, 1};
+    EXPECT_EQ(kReshapeNodesDeleted, ReshapeDeleteNodes(&region, &one, &area));
+    EXPECT_EQ(nodes - 1, ObjSectionNodeCount(&region, nullptr, 0));
+    ObjFreeData(&region);
+    MapObject pt;
+    InitMapObject(&pt, kObjPoint);
+    NodeRange first{0, 0, 0};
+    FrameSetQuestionAnswer(1);
+    EXPECT_EQ(kReshapeDeleteRow, ReshapeDeleteNodes(&pt, &first, &area));
+    FrameSetQuestionAnswer(0);
+}
+
+// ---- The drawing recording file ----
+
+// Reads a recording back record by record and writes it again.
+struct RecordingReader {
+    std::string b;
+    std::size_t at = 0;
+    bool ok = true;
+    std::vector<int> types;
+    std::vector<int> styleIndexes;
+    std::vector<std::string> names;
+    std::vector<std::pair<int, int>> points;
+    int styleRecords = 0;
+    std::uint32_t u(int n) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < n; ++i) {
+            if (at >= b.size()) {
+                ok = false;
+                return 0;
+            }
+            v = (v << 8) | static_cast<unsigned char>(b[at++]);
+        }
+        return v;
+    }
+    std::string s() {
+        std::uint32_t n = u(2);
+        if (at + n > b.size()) {
+            ok = false;
+            return "";
+        }
+        std::string t = b.substr(at, n);
+        at += n;
+        return t;
+    }
+    void Read() {
+        for (;;) {
+            int type = static_cast<int>(u(1));
+            if (!ok) return;
+            types.push_back(type);
+            switch (type) {
+                case 0:
+                    ok = ok && at == b.size();
+                    return;
+                case 1:
+                    u(1), u(1), u(1), u(2), u(4), u(4), u(4), u(4), u(4), u(4), u(4), u(1);
+                    break;
+                case 2:
+                    u(2), s(), u(1), u(4), u(4), u(4), u(4), u(1), u(4), u(4), u(4), u(4);
+                    break;
+                case 3: {
+                    ++styleRecords;
+                    int kind = static_cast<int>(u(1));
+                    if (kind == 1) {
+                        int sym = static_cast<int>(u(1));
+                        if (sym == 0) u(2), u(2), u(4);
+                        if (sym == 1) s(), u(2), u(2), u(1), u(4), u(4), u(2);
+                        if (sym == 2) s(), u(2), u(4), u(1);
+                    } else {
+                        u(1), u(2), u(4);
+                        if (kind == 3) u(1), u(4), u(4), u(1);
+                    }
+                    break;
+                }
+                case 4: {
+                    int kind = static_cast<int>(u(1));
+                    styleIndexes.push_back(static_cast<int>(u(1)));
+                    u(4), u(4);
+                    if (kind == 1) {
+                        int x = static_cast<int>(u(4)), y = static_cast<int>(u(4));
+                        points.push_back({x, y});
+                    } else if (kind == 2) {
+                        u(4), u(4), u(4), u(4);
+                    } else {
+                        int sections = static_cast<int>(u(2));
+                        u(4), u(4);
+                        for (int i = 0; i < sections && ok; ++i) {
+                            int nodes = static_cast<int>(u(2));
+                            for (int j = 0; j < nodes && ok; ++j) u(4), u(4);
+                        }
+                    }
+                    break;
+                }
+                case 5:
+                    names.push_back(s());
+                    break;
+                default:
+                    ok = false;
+                    return;
+            }
+        }
+    }
+};
+
+TEST_F(MapUi, RecordingOfAPointLayerWithTwoStyles) {
+    // Only the point layer is drawn.
+    Layer(1)->displayMode = kLayerDisplayOff;
+    Layer(2)->displayMode = kLayerDisplayOff;
+    std::string path = OrvTestTempDir() + "/points" + n + ".rec";
+    MapRecRequest(rec, path.c_str(), 0, 9, 0x01020304);
+    ASSERT_TRUE(MapRecIsOn(w));
+    ASSERT_TRUE(MapRecRecordMap(w)) << OrvTestQueuedIds();
+    EXPECT_FALSE(MapRecIsOn(w));
+    RecordingReader r;
+    r.b = OrvTestReadFile(path);
+    ASSERT_GT(r.b.size(), 40u);
+    EXPECT_EQ(1, r.b[0]);
+    EXPECT_EQ(1, r.b[1]);
+    EXPECT_EQ(0, r.b[2]);
+    EXPECT_EQ(9, r.b[3]);
+    EXPECT_EQ(std::string("\x00\x00\x01\x02\x03\x04", 6), r.b.substr(4, 6));
+    r.Read();
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 3, 4, 4, 4, 5, 5, 0}), r.types);
+    EXPECT_EQ(2, r.styleRecords);
+    EXPECT_EQ((std::vector<std::string>{"a", "b"}), r.names);
+    ASSERT_EQ(3u, r.styleIndexes.size());
+    EXPECT_EQ(r.styleIndexes[0], r.styleIndexes[2]);
+    EXPECT_NE(r.styleIndexes[0], r.styleIndexes[1]);
+    // The points in the table's own integer coordinates.
+    IntPoint p{};
+    DPoint d{100, 100};
+    CSysCoordsToInt(&d, &p, &Layer(0)->baseTable->mapPart.coordsys, 1);
+    EXPECT_EQ(std::make_pair(p.x, p.y), r.points[0]);
+}
+
+TEST_F(MapUi, GlobalStylesGiveThreeStyleRecordsAndRegionsAreRecorded) {
+    Layer(0)->displayMode = kLayerDisplayOff;
+    Layer(2)->displayMode = kLayerDisplayGlobal;
+    std::string path = OrvTestTempDir() + "/global" + n + ".rec";
+    MapRecRequest(rec, path.c_str(), 1, 0, 0);
+    ASSERT_TRUE(MapRecRecordMap(w)) << OrvTestQueuedIds();
+    RecordingReader r;
+    r.b = OrvTestReadFile(path);
+    r.Read();
+    ASSERT_TRUE(r.ok);
+    // Bottom-up as drawn: the region layer (three global styles), then the line layer (its own).
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 3, 3, 4, 5, 2, 3, 4, 5, 0}), r.types);
+    EXPECT_EQ((std::vector<int>{3, 1}), r.styleIndexes);
+}
+
+TEST_F(MapUi, TheStyleAfterTheLastIsTheFirstOfItsKind) {
+    std::string path = OrvTestTempDir() + "/styles" + n + ".rec";
+    MapRecRequest(rec, path.c_str(), 0, 0, 0);
+    ASSERT_TRUE(MapRecBegin(w));
+    ASSERT_TRUE(MapRecLayerBegin(w, Layer(0)));
+    ASSERT_TRUE(MapRecLayerTable(w, Layer(0)));
+    MapObject o;
+    InitMapObject(&o, kObjText);
+    EXPECT_TRUE(MapRecObject(w, &o));  // passed over
+    for (int i = 0; i < 256; ++i) {
+        InitMapObject(&o, kObjPoint);
+        o.u.point.symbol.shape = 35;
+        o.u.point.symbol.colour = static_cast<std::uint32_t>(i);
+        ASSERT_TRUE(MapRecObject(w, &o));
+    }
+    ASSERT_TRUE(MapRecLayerEnd(w));
+    ASSERT_TRUE(MapRecEnd(w));
+    RecordingReader r;
+    r.b = OrvTestReadFile(path);
+    r.Read();
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(255, r.styleRecords);
+    ASSERT_EQ(256u, r.styleIndexes.size());
+    EXPECT_EQ(255, r.styleIndexes[254]);
+    EXPECT_EQ(1, r.styleIndexes[255]);
+}
+
+TEST_F(MapUi, RecordingThatCannotOpenItsFileLeavesNone) {
+    QueuedErrors q;
+    std::string path = OrvTestTempDir() + "/no/such/folder/x.rec";
+    MapRecRequest(rec, path.c_str(), 0, 0, 0);
+    EXPECT_FALSE(MapRecRecordMap(w));
+    EXPECT_FALSE(MapRecIsOn(w));
+    EXPECT_FALSE(OrvTestFileExists(path));
+}
+
+}  // namespace
