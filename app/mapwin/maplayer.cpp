@@ -8,6 +8,7 @@
 #include "coordsys/units.h"
 #include "core/memory.h"
 #include "geometry/mapobject.h"
+#include "mapwin/labelstate.h"
 #include "mapwin/maprec.h"
 #include "tables/tablerec.h"
 
@@ -51,10 +52,13 @@ Flag16 LayerAlloc(MemHandle* handle, LayerRec** layer) {
     return LayerAllocEx(handle, layer, 1, 1);
 }
 
-// No label state or hotlink record is built in this program: the layer works
-// without them, and asking for them still succeeds.
-Flag16 LayerAllocEx(MemHandle* handle, LayerRec** layer, int, int) {
-    return AllocBlock(handle, layer);
+// No hotlink record is built in this program: the layer works without one,
+// and asking for it still succeeds.
+Flag16 LayerAllocEx(MemHandle* handle, LayerRec** layer, int withLabel, int) {
+    if (!AllocBlock(handle, layer)) return 0;
+    // Label hook: the layer's label state.
+    if (withLabel) (*layer)->labelState = LabelStateCreate(*layer);
+    return 1;
 }
 
 Flag16 LayerAllocBare(MemHandle* handle, LayerRec** layer) {
@@ -83,6 +87,8 @@ void LayerInit(LayerRec* layer, TableRec* table) {
     DefaultGlobals(layer);
     if (!table) return;
     if (!IsRasterTable(table)) layer->flags |= kLayerSelectable;
+    // Label hook: the label defaults of the table.
+    if (layer->labelState) LayerLabelDefaults(layer);
     const BaseTableRec* base = layer->baseTable;
     if (base) {
         const CoordSysRec& cs = base->mapPart.coordsys;
@@ -94,6 +100,8 @@ void LayerInit(LayerRec* layer, TableRec* table) {
 Flag16 LayerFree(MemHandle* handle, LayerRec* layer) {
     MemHandle h = handle && *handle ? *handle : LayerHandleOf(layer);
     if (!h) return 0;
+    // Label hook: the label state goes with its layer.
+    if (layer && layer->labelState) LabelStateFree(&layer->labelState);
     FreeHandle(&h);
     if (handle) *handle = nullptr;
     return 1;

@@ -15,6 +15,7 @@
 #include "frame/drawbusy.h"
 #include "frame/offscreen.h"
 #include "geometry/mapobject.h"
+#include "mapwin/labelpass.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsys.h"
 #include "mapwin/mapview.h"
@@ -66,7 +67,10 @@ ObjDrawStyle LayerStyle(const LayerRec* layer, const MapObject* o) {
 Flag16 MapWinDrawLayer(MapDrawCtx* ctx, LayerRec* layer, int cosmetic, int partial) {
     if (!layer || !layer->table || !LayerTableStillOpen(layer)) return 1;
     if (!cosmetic && (layer->flags & kLayerNotDrawn)) return 1;
-    if (!cosmetic && !LayerVisibleAtZoom(layer, ctx->rec)) return 1;
+    if (!cosmetic && !LayerVisibleAtZoom(layer, ctx->rec)) {
+        LayerLabelSkipPass(layer);  // label hook
+        return 1;
+    }
     if (LayerIsImageLike(layer)) return 1;  // images are drawn by the raster engine, not built here
     const BaseTableRec* base = layer->baseTable;
     if (!base || base->mapPart.storageKind == 0) return 1;
@@ -86,6 +90,8 @@ Flag16 MapWinDrawLayer(MapDrawCtx* ctx, LayerRec* layer, int cosmetic, int parti
     }
     Flag16 result = 1;
     std::int32_t count = 0;
+    // Label hook: the layer's label pass begins; drawn objects become candidates.
+    const int collect = cosmetic ? 0 : LayerLabelBeginPass(layer);
     MapObject o;
     InitMapObject(&o, kObjNone);
     const int arrows = layer->flags & kLayerArrows ? 1 : 0;
@@ -97,8 +103,10 @@ Flag16 MapWinDrawLayer(MapDrawCtx* ctx, LayerRec* layer, int cosmetic, int parti
         }
         ObjDrawStyle style = LayerStyle(layer, &o);
         if (ObjDraw(ctx->window, &o, &layer->mapTransform, &style, (layer->flags & kLayerNodes) ? 1 : 0,
-                    (layer->flags & kLayerCentroids) ? 1 : 0, 0, 0))
+                    (layer->flags & kLayerCentroids) ? 1 : 0, 0, 0)) {
             ++count;
+            if (collect) LayerLabelCollect(layer, &o);  // label hook
+        }
         // The object's data block is kept for the next one.
         if ((count & 255) == 0) WinDrawTick();
     }
@@ -110,20 +118,36 @@ Flag16 MapWinDrawLayer(MapDrawCtx* ctx, LayerRec* layer, int cosmetic, int parti
     return result;
 }
 
-Flag16 MapWinDrawLayers(PwlWindow* window, MapWinRec* rec, const std::int16_t*, int partial, int fromLayer,
-                        int) {
+Flag16 MapWinDrawLayers(PwlWindow* window, MapWinRec* rec, const std::int16_t* rect, int partial,
+                        int fromLayer, int labels) {
     if (UserBreakPending(0)) return 0;
     DropClosedLayers(window, rec);
     int top = rec->layerCount - 1;
     if (fromLayer > top) fromLayer = top;
     MapDrawCtx ctx{window, rec, 0, 0, 0};
     ObjSetOutputScale(ObjGetOutputScale());
+    // Label hook: the label pass of this redraw.
+    if (labels) MapLabelBeginRedraw(rec, window, rect, fromLayer == top ? 1 : 0);
+    int labelFrom = fromLayer;
     Flag16 result = 1;
     for (int i = fromLayer; i >= 0 && result; --i) {
         ctx.layerIndex = i;
-        result = MapWinDrawLayer(&ctx, LayerListNth(&rec->layers, i), 0, partial);
+        LayerRec* layer = LayerListNth(&rec->layers, i);
+        result = MapWinDrawLayer(&ctx, layer, 0, partial);
+        // Label hook: labels of the layers so far, right above them.
+        if (labels && result && layer && (layer->flags & kLayerLabelsHere)) {
+            MapWinDrawLabels(rec, &ctx, labelFrom, i, 0);
+            labelFrom = i - 1;
+        }
     }
     if (result && rec->cosmeticLayer) result = MapWinDrawLayer(&ctx, rec->cosmeticLayer, 1, partial);
+    // Label hook: the remaining labels, and the end of the pass (also after a break).
+    if (labels) {
+        if (result)
+            MapWinDrawLabels(rec, &ctx, labelFrom, 0, 1);
+        else
+            MapWinDrawLabels(rec, &ctx, -1, 0, 1);
+    }
     return result;
 }
 

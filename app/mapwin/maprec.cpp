@@ -12,6 +12,7 @@
 #include "frame/dispatch.h"
 #include "frame/offscreen.h"
 #include "kestrel/layer.h"
+#include "mapwin/labellists.h"
 #include "mapwin/mapclip.h"
 #include "mapwin/maphost.h"
 #include "mapwin/mappipeline.h"
@@ -169,6 +170,12 @@ Flag16 MapWinOnCreate(PwlWindow* window, MapWinRec* rec) {
         return 0;
     }
     MapWinRegisterTables(window, rec);
+    // Label hook: the map's placed labels and pass context.
+    if (!rec->labelState) {
+        MapLabelState* labels = nullptr;
+        MapLabelStateCreate(&labels, rec, window, rec->distanceUnits.unit);
+        rec->labelState = labels;
+    }
     MapWinSetView(window, rec, &initial, 0, 0);
     rec->savedView = rec->view;
     rec->recording.last = 0;
@@ -236,6 +243,12 @@ Flag16 MapWinDestroy(PwlWindow* window, MapWinRec** recPtr) {
         MapWinFreeLayer(window, &l);
     }
     rec->layers.last = nullptr;
+    // Label hook: after the layers, whose label states leave its lists.
+    if (rec->labelState) {
+        auto* labels = static_cast<MapLabelState*>(rec->labelState);
+        MapLabelStateFree(&labels);
+        rec->labelState = nullptr;
+    }
     if (rec->clip) MapWinClipFree(&rec->clip);
     std::free(rec->captionText);
     rec->captionText = nullptr;

@@ -1,0 +1,110 @@
+#pragma once
+// Changes to labels: the edit record that carries a layer's label settings or
+// one label's edits from statements, tools and dialogs into the engine; the
+// edited labels kept and discarded; and the queries scripts ask of labels.
+#include <cstdint>
+
+#include "core/types.h"
+#include "geometry/mapobject.h"
+#include "geometry/rect.h"
+#include "geometry/styles.h"
+
+struct LayerRec;
+struct TableRec;
+struct MapWinRec;
+struct PwlWindow;
+struct MapLabelState;
+struct MapLabelEntry;
+struct LabelState;
+
+// Present flags of the record.
+enum : std::uint32_t {
+    kLabelEdPosition = 1u << 0,
+    kLabelEdFont = 1u << 1,
+    kLabelEdPen = 1u << 2,
+    kLabelEdText = 1u << 3,
+    kLabelEdAngle = 1u << 4,
+    kLabelEdLabelPoint = 1u << 5,
+    kLabelEdLineKind = 1u << 6,
+    kLabelEdOffset = 1u << 7,
+    kLabelEdParallel = 1u << 8,
+    kLabelEdVisibility = 1u << 9,
+    kLabelEdAuto = 1u << 10,
+    kLabelEdNoOverlap = 1u << 11,
+    kLabelEdNoDuplicates = 1u << 12,
+    kLabelEdMax = 1u << 13,
+    kLabelEdExpr = 1u << 14,
+    kLabelEdZoom = 1u << 15,
+    kLabelEdCallout = 1u << 16,
+    kLabelEdDefault = 1u << 17,
+    kLabelEdPartial = 1u << 18,
+    kLabelEdAngleFromSegment = 1u << 19,
+    kLabelEdRefresh = 1u << 20,
+    kLabelEdSameTable = 1u << 21,
+    kLabelEdSelected = 1u << 22,  // in LayerLabelInfo's edit flags only
+};
+
+struct LabelEditRec {
+    FontStyle font;
+    PenStyle pen;
+    std::int16_t position;
+    std::int16_t lineKind;
+    std::int16_t offset;
+    IntPoint labelPoint;
+    IntPoint calloutPoint;
+    IntPoint segment[2];
+    std::int16_t parallel;
+    std::int16_t angle;
+    MemHandle text;  // owned until applied
+    TableRec* table;
+    LayerRec* layer;
+    std::int16_t visibility;
+    double zoomMin, zoomMax;
+    std::int16_t noOverlap, noDuplicates, autoOn;
+    std::int32_t maxLabels;
+    MemHandle expr;  // owned until applied
+    std::int16_t resetFont;
+    std::int16_t partialSegments;
+    std::int32_t row;
+    std::int16_t valid;
+    std::uint32_t present;
+};
+
+void ObjHeaderClear(LabelEditRec* record, std::int32_t row);
+// Sets the record's text (a copy); the record owns it until applied.
+Flag16 LabelEditSetText(LabelEditRec* record, const char* text);
+void LabelEditRelease(LabelEditRec* record);
+
+// Applies a layer record (row 0) or a label record; rect gets the area to redraw.
+Flag16 LabelApplyStatement(LayerRec* layer, LabelEditRec* record, IntRect* rect, std::int16_t* created);
+Flag16 LabelObjectPlacement(MapLabelState* m, MapObject* labelObject, MapLabelEntry* entry,
+                            LabelEditRec* record, IntRect* rect);
+Flag16 MapLabelCreateFromRecord(LayerRec* layer, LabelEditRec* record, IntRect* rect, int test);
+void MapLabelReapplyState(LabelState* state, LabelEditRec* record);
+void MapLabelHideSelected(MapLabelState* m, PwlWindow* window);
+Flag16 MapLabelDiscardAllEdits(PwlWindow* window, MapWinRec* map);
+Flag16 MapLabelHasEdits(const MapLabelState* m);
+
+// Workspace support.
+Flag16 LayerHasEditedLabels(const LayerRec* layer);
+Flag16 LayerLabelEditsUnsaved(const LayerRec* layer);
+void LayerMarkLabelEditsSaved(LayerRec* layer);
+// The next edited label of the layer as a record (cursor null starts); 0 at the end.
+Flag16 LayerEditedLabelText(MapWinRec* map, LayerRec* layer, LabelEditRec* record, MapLabelEntry** cursor);
+
+// Queries.
+Flag16 LayerLabelFindFirst(LayerRec* layer, int screen);
+Flag16 LayerLabelFindNext(LayerRec* layer);
+Flag16 LayerLabelFindByID(LayerRec* layer, TableRec* table, std::int32_t row, int screen);
+// object: with wantObject a copy the caller frees (FreeMapObject), else the entry's own.
+Flag16 LayerLabelInfo(LayerRec* layer, int wantObject, MemHandle* object, std::uint32_t* editFlags,
+                      std::int16_t* edited, TableRec** table, std::int16_t* shown);
+Flag16 LabelFontForRow(LayerRec* layer, TableRec* table, std::int32_t row, int screen, FontStyle* font);
+
+// Line helpers for callout points.
+std::int32_t LineYAtX(const IntPoint* a, const IntPoint* b, std::int32_t x);
+std::int32_t LineXAtY(const IntPoint* a, const IntPoint* b, std::int32_t y);
+void LineProjectAxis(const IntPoint* a, const IntPoint* b, const IntPoint* p, IntPoint* out);
+
+// The edited labels of a layer drawn in a pass (before its automatic labels).
+Flag16 LayerEditedLabelPass(MapWinRec* map, LayerRec* layer);

@@ -1,0 +1,407 @@
+// The map label state: lists of placed labels, the overlap and duplicate
+// rules, lookup and the process-wide label selection.
+#include "mapwin/labellists.h"
+
+#include <cstring>
+#include <new>
+
+#include "coordsys/xform.h"
+#include "core/memory.h"
+#include "core/strings.h"
+#include "geometry/idset.h"
+#include "geometry/objattr.h"
+#include "geometry/spatial.h"
+#include "mapwin/labelstate.h"
+#include "mapwin/maplayer.h"
+#include "mapwin/maprec.h"
+
+namespace {
+
+// The map label state that holds selected labels (one map at a time).
+MapLabelState* gSelectionHolder = nullptr;
+
+MapLabelList* ListsOf(MapLabelState* m, int i) {
+    MapLabelList* lists[4] = {&m->screen, &m->kept, &m->output, &m->frame};
+    return lists[i];
+}
+
+void FreeList(MapLabelState* m, MapLabelList* list) {
+    MapLabelEntry* e = list->first;
+    while (e) {
+        MapLabelEntry* next = e->next;
+        if (e->flags & kLabelEntrySelected) --m->selected;
+        MapLabelEntryFree(e);
+        e = next;
+    }
+    *list = MapLabelList{};
+    if (m->selected <= 0) {
+        m->selected = 0;
+        if (gSelectionHolder == m) gSelectionHolder = nullptr;
+    }
+}
+
+bool IsEdited(const MapLabelEntry* e) {
+    return (e->flags & ~kLabelEntrySelected) != 0;
+}
+
+bool Rotated(const MapObject* o) {
+    std::int16_t a = 0;
+    GetObjectAttribute(o, kAttrTextAngle, &a);
+    return a % 3600 != 0;
+}
+
+MapLabelEntry* FindIn(MapLabelList* list, std::int32_t row, const LabelState* state) {
+    for (MapLabelEntry* e = list->first; e; e = e->next)
+        if (e->state == state && MapLabelEntryRow(e) == row) return e;
+    return nullptr;
+}
+
+}  // namespace
+
+Flag16 MapLabelStateCreate(MapLabelState** state, MapWinRec* map, PwlWindow* window, int units) {
+    if (!state) return 0;
+    *state = new (std::nothrow) MapLabelState{};
+    if (!*state) return 0;
+    MapLabelState* m = *state;
+    m->drawWindow = m->ownWindow = window;
+    m->map = map;
+    m->units = units;
+    m->zoom = -1;
+    m->currentView = &m->clientRect;
+    return 1;
+}
+
+void MapLabelStateFree(MapLabelState** state) {
+    if (!state || !*state) return;
+    MapLabelState* m = *state;
+    for (int i = 0; i < 4; ++i) FreeList(m, ListsOf(m, i));
+    FreeMapObject(&m->viewRegion);
+    if (gSelectionHolder == m) gSelectionHolder = nullptr;
+    delete m;
+    *state = nullptr;
+}
+
+void MapLabelSetUnits(MapLabelState* m, int units) {
+    if (m) m->units = units;
+}
+
+MapLabelState* LayerMapLabelState(const LayerRec* layer) {
+    if (!layer || !layer->map) return nullptr;
+    return static_cast<MapLabelState*>(layer->map->labelState);
+}
+
+int MapLabelMode(const MapLabelState* m) {
+    return m ? static_cast<int>((m->flags & kMapLabelModeMask) >> 6) : kLabelModeScreen;
+}
+
+void MapLabelSetMode(MapLabelState* m, int mode) {
+    if (m) m->flags = (m->flags & ~kMapLabelModeMask) | (static_cast<std::uint32_t>(mode & 3) << 6);
+}
+
+MapLabelList* MapLabelCurrentList(MapLabelState* m) {
+    switch (MapLabelMode(m)) {
+        case kLabelModeOutput:
+            return &m->output;
+        case kLabelModeFrame:
+        case kLabelModeFrameRender:
+            return &m->frame;
+        default:
+            return &m->screen;
+    }
+}
+
+MapObject* MapLabelEntryObject(const MapLabelEntry* e) {
+    return e ? static_cast<MapObject*>(e->object) : nullptr;
+}
+
+std::int32_t MapLabelEntryRow(const MapLabelEntry* e) {
+    const MapObject* o = MapLabelEntryObject(e);
+    return o ? o->rowId : 0;
+}
+
+void MapLabelEntryFree(MapLabelEntry* e) {
+    if (!e) return;
+    FreeMapObject(&e->object);
+    delete e;
+}
+
+Flag16 MapLabelListAppend(MapLabelList* list, MapLabelEntry* e) {
+    if (!list || !e) return 0;
+    e->next = nullptr;
+    if (list->last)
+        list->last->next = e;
+    else
+        list->first = e;
+    list->last = e;
+    ++list->count;
+    if (e->flags & kLabelEntrySelected) ++list->selected;
+    if (IsEdited(e)) ++list->edited;
+    return 1;
+}
+
+Flag16 MapLabelListUnlink(MapLabelList* list, MapLabelEntry* e) {
+    if (!list || !e) return 0;
+    MapLabelEntry* prev = nullptr;
+    for (MapLabelEntry* p = list->first; p; prev = p, p = p->next) {
+        if (p != e) continue;
+        if (prev)
+            prev->next = p->next;
+        else
+            list->first = p->next;
+        if (list->last == p) list->last = prev;
+        p->next = nullptr;
+        --list->count;
+        if (p->flags & kLabelEntrySelected) --list->selected;
+        if (IsEdited(p)) --list->edited;
+        return 1;
+    }
+    return 0;
+}
+
+Flag16 MapLabelEntryListed(MapLabelState* m, const MapLabelEntry* e) {
+    if (!m || !e) return 0;
+    for (int i = 0; i < 4; ++i)
+        for (MapLabelEntry* p = ListsOf(m, i)->first; p; p = p->next)
+            if (p == e) return 1;
+    return 0;
+}
+
+std::int32_t LabelStateAddPlaced(LabelState* state, MemHandle labelObject, TableRec* table) {
+    MapLabelState* m = state ? LayerMapLabelState(state->owner) : nullptr;
+    if (!m || !labelObject) return 0;
+    auto* e = new (std::nothrow) MapLabelEntry{};
+    if (!e) return 0;
+    e->table = table;
+    e->state = state;
+    e->object = labelObject;
+    MapLabelList* list = MapLabelCurrentList(m);
+    MapLabelListAppend(list, e);
+    return list->count;
+}
+
+Flag16 LabelStateFitsAmongPlaced(LabelState* state, const MapObject* label) {
+    MapLabelState* m = state ? LayerMapLabelState(state->owner) : nullptr;
+    if (!m) return 1;
+    return MapLabelFitsAmongPlaced(m, state, label, nullptr);
+}
+
+Flag16 MapLabelFitsAmongPlaced(MapLabelState* m, LabelState* state, const MapObject* label,
+                               const MapLabelEntry* except) {
+    if (!m || !state || !label) return 1;
+    MapLabelList* list = MapLabelCurrentList(m);
+    bool noDup = (state->flags & kLabelNoDuplicates) != 0;
+    bool noOverlap = (state->flags & kLabelNoOverlap) != 0;
+    const char* text = noDup ? static_cast<const char*>(ObjGetDataPtr(label)) : nullptr;
+    IntPoint box[4];
+    GetObjectAttribute(label, kAttrTextRotatedBox, box);
+    IntRect bounds;
+    RectOfPoints(&bounds, box, 4);
+    bool rotated = Rotated(label);
+    for (MapLabelEntry* e = list->first; e; e = e->next) {
+        if (e == except) continue;
+        const MapObject* other = MapLabelEntryObject(e);
+        if (!other) continue;
+        if (noDup && text) {
+            const char* otherText = static_cast<const char*>(ObjGetDataPtr(other));
+            // Byte for byte: texts differing in case are different labels.
+            if (otherText && StrCompare(text, otherText) == 0) return 0;
+        }
+        if (noOverlap) {
+            IntPoint obox[4];
+            GetObjectAttribute(other, kAttrTextRotatedBox, obox);
+            if (!rotated && !Rotated(other)) {
+                IntRect ob;
+                RectOfPoints(&ob, obox, 4);
+                if (RectsOverlap(&bounds, &ob)) return 0;  // touching counts
+            } else if (QuadsOverlap(box, obox, 0)) {
+                return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+void MapLabelCarryOver(MapLabelState* m) {
+    if (!m) return;
+    MapLabelList edited{};
+    MapLabelEntry* e = m->kept.first;
+    m->kept = MapLabelList{};
+    while (e) {
+        MapLabelEntry* next = e->next;
+        if (IsEdited(e)) {
+            MapLabelListAppend(&edited, e);
+        } else {
+            if (e->flags & kLabelEntrySelected) --m->selected;
+            MapLabelEntryFree(e);
+        }
+        e = next;
+    }
+    m->kept = m->screen;
+    m->screen = MapLabelList{};
+    for (e = edited.first; e;) {
+        MapLabelEntry* next = e->next;
+        MapLabelListAppend(&m->kept, e);
+        e = next;
+    }
+    if (m->selected <= 0) {
+        m->selected = 0;
+        if (gSelectionHolder == m) gSelectionHolder = nullptr;
+    }
+}
+
+void MapLabelListClear(MapLabelState* m, MapLabelList* list) {
+    if (m && list) FreeList(m, list);
+}
+
+Flag16 MapLabelFindRow(MapLabelState* m, std::int32_t row, const LabelState* state, int listType,
+                       MapLabelEntry** entry) {
+    if (entry) *entry = nullptr;
+    if (!m) return 0;
+    MapLabelList* list = nullptr;
+    switch (listType) {
+        case kLabelListKept:
+            list = &m->kept;
+            break;
+        case kLabelListScreen:
+            list = &m->screen;
+            break;
+        case kLabelListFrame:
+            list = &m->frame;
+            break;
+        case kLabelListOutput:
+            list = &m->output;
+            break;
+        default:
+            list = MapLabelCurrentList(m);
+            break;
+    }
+    MapLabelEntry* e = FindIn(list, row, state);
+    if (entry) *entry = e;
+    return e ? 1 : 0;
+}
+
+Flag16 MapLabelFindPlaced(MapLabelState* m, std::int32_t row, const LabelState* state, int* listFound,
+                          MapLabelEntry** entry) {
+    if (listFound) *listFound = 0;
+    if (entry) *entry = nullptr;
+    if (!m) return 0;
+    int mode = MapLabelMode(m);
+    bool reuse = (m->flags & kMapLabelReuse) != 0;
+    int order[2] = {0, 0};
+    if (mode == kLabelModeFrame || mode == kLabelModeFrameRender) {
+        order[0] = kLabelListFrame;
+        if (!reuse) order[1] = kLabelListScreen;
+    } else if (mode == kLabelModeScreen && (m->flags & kMapLabelPassOn) && !reuse) {
+        order[0] = kLabelListKept;
+    } else {
+        order[0] = kLabelListScreen;
+        order[1] = kLabelListKept;
+    }
+    for (int type : order) {
+        if (!type) continue;
+        MapLabelEntry* e = nullptr;
+        if (MapLabelFindRow(m, row, state, type, &e)) {
+            if (listFound) *listFound = type;
+            if (entry) *entry = e;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+Flag16 MapLabelObjectOfRow(MapLabelState* m, std::int32_t row, const LabelState* state, MapObject** label) {
+    if (label) *label = nullptr;
+    MapLabelEntry* e = nullptr;
+    if (!MapLabelFindRow(m, row, state, kLabelListScreen, &e))
+        MapLabelFindRow(m, row, state, kLabelListKept, &e);
+    if (label) *label = MapLabelEntryObject(e);
+    return e ? 1 : 0;
+}
+
+Flag16 LabelIsSelected(MapLabelState* m, std::int32_t row, const LabelState* state) {
+    if (!m || m->selected <= 0) return 0;
+    MapLabelEntry* e = nullptr;
+    if (!MapLabelFindRow(m, row, state, kLabelListScreen, &e)) return 0;
+    return (e->flags & kLabelEntrySelected) ? 1 : 0;
+}
+
+Flag16 MapLabelSetSelected(MapLabelState* m, std::int32_t row, const LabelState* state, int on) {
+    MapLabelEntry* e = nullptr;
+    if (!MapLabelFindRow(m, row, state, kLabelListScreen, &e)) return 0;
+    bool was = (e->flags & kLabelEntrySelected) != 0;
+    if (was == (on != 0)) return 0;
+    if (on) {
+        e->flags |= kLabelEntrySelected;
+        ++m->screen.selected;
+        ++m->selected;
+        gSelectionHolder = m;
+    } else {
+        e->flags &= static_cast<std::uint16_t>(~kLabelEntrySelected);
+        --m->screen.selected;
+        if (--m->selected <= 0) {
+            m->selected = 0;
+            if (gSelectionHolder == m) gSelectionHolder = nullptr;
+        }
+    }
+    return 1;
+}
+
+int MapLabelSelectionSize(const MapLabelState* m) {
+    if (!m || m->selected <= 0) return 0;
+    return m->selected >= 2 ? 2 : 1;
+}
+
+Flag16 MapLabelSelectionOwner(MapLabelState** m, PwlWindow** window) {
+    if (m) *m = gSelectionHolder;
+    if (window) *window = gSelectionHolder ? gSelectionHolder->ownWindow : nullptr;
+    return gSelectionHolder ? 1 : 0;
+}
+
+Flag16 MapLabelAnyPlaced(const MapLabelState* m, int screen) {
+    if (!m) return 0;
+    if (screen) return m->screen.count > 0 ? 1 : 0;
+    return m->frame.count > 0 || m->screen.count > 0 ? 1 : 0;
+}
+
+Flag16 MapWinHasPlacedLabels(const MapWinRec* map, int screen) {
+    return map ? MapLabelAnyPlaced(static_cast<const MapLabelState*>(map->labelState), screen) : 0;
+}
+
+void MapLabelForgetState(LabelState* state) {
+    MapLabelState* m = state ? LayerMapLabelState(state->owner) : nullptr;
+    if (!m) return;
+    for (int i = 0; i < 4; ++i) {
+        MapLabelList* list = ListsOf(m, i);
+        MapLabelEntry* e = list->first;
+        while (e) {
+            MapLabelEntry* next = e->next;
+            if (e->state == state) {
+                if (e->flags & kLabelEntrySelected) --m->selected;
+                MapLabelListUnlink(list, e);
+                MapLabelEntryFree(e);
+            }
+            e = next;
+        }
+    }
+    if (m->selected <= 0) {
+        m->selected = 0;
+        if (gSelectionHolder == m) gSelectionHolder = nullptr;
+    }
+}
+
+void MapLabelEntryExtent(MapLabelState* m, const MapObject* label, IntRect* out, int includeCallout) {
+    IntPoint box[4];
+    GetObjectAttribute(label, kAttrTextRotatedBox, box);
+    RectOfPoints(out, box, 4);
+    if (includeCallout && m && ObjTextHasLabelLine(label) && m->transform) {
+        IntPoint callout{}, dev{};
+        GetObjectAttribute(label, kAttrTextLineEnd, &callout);
+        XformDataToViewPoints(m->transform, &callout, &dev, 1);
+        IntRect p{dev.x, dev.y, dev.x, dev.y};
+        RectUnion(out, &p);
+    }
+}
+
+void MapLabelClearHolder(MapLabelState* m) {
+    if (gSelectionHolder == m) gSelectionHolder = nullptr;
+}

@@ -1,0 +1,132 @@
+#pragma once
+// The labels a map window placed, kept in lists as text objects: the current
+// screen list, the kept list (the source of reuse and home of edited labels
+// not shown), the list of other output and the layout-frame list; with the
+// overlap and duplicate rules, the label selection and the pass context.
+#include <cstdint>
+
+#include "core/types.h"
+#include "geometry/mapobject.h"
+#include "geometry/rect.h"
+
+struct LabelState;
+struct LayerRec;
+struct MapWinRec;
+struct PwlWindow;
+struct TableRec;
+struct CoordTransform;
+
+// Entry flag bits.
+enum : std::uint16_t {
+    kLabelEntrySelected = 0x1,
+    kLabelEntryEditMask = 0x7FE,  // bits 1..10: the edited properties
+    kLabelEntryHidden = 0x800,
+};
+
+struct MapLabelEntry {
+    MapLabelEntry* next;
+    TableRec* table;
+    LabelState* state;
+    MemHandle object;  // MapObject of kind 6, owned
+    std::uint16_t flags;
+};
+
+struct MapLabelList {
+    MapLabelEntry* first;
+    MapLabelEntry* last;
+    std::int32_t count;
+    std::int32_t selected;
+    std::int32_t edited;
+};
+
+// List types of MapLabelFindRow.
+enum : int {
+    kLabelListKept = 1,
+    kLabelListScreen = 2,
+    kLabelListFrame = 4,
+    kLabelListOutput = 8,
+    kLabelListCurrent = -1,
+};
+
+// Flag bits of the map label state.
+enum : std::uint32_t {
+    kMapLabelRecompute = 0x1,
+    kMapLabelClientChanged = 0x2,
+    kMapLabelReuse = 0x4,
+    kMapLabelZoomChanged = 0x8,
+    kMapLabelPassOn = 0x10,
+    kMapLabelFrameReuse = 0x20,
+    kMapLabelModeMask = 0xC0,
+    kMapLabelScrolled = 0x800,
+};
+
+// Drawing modes.
+enum : int { kLabelModeScreen = 0, kLabelModeFrame = 1, kLabelModeOutput = 2, kLabelModeFrameRender = 3 };
+
+struct MapLabelState {
+    MapLabelList screen;
+    MapLabelList kept;
+    MapLabelList output;
+    MapLabelList frame;
+    std::int32_t scanCount, scanIndex;
+    std::int32_t selected;
+    std::int32_t selectList;
+    std::int16_t includeCallout;
+    PwlWindow* drawWindow;
+    IntRect viewRect;
+    IntRect clientRect;
+    double zoom, outputScale;
+    DRect view;
+    PwlWindow* ownWindow;
+    MapWinRec* map;
+    std::uint32_t frameStatus;
+    std::int32_t frameDiffers;
+    const IntRect* currentView;
+    MemHandle viewRegion;  // MapObject of kind 5
+    std::uint32_t flags;
+    std::int32_t units;
+    // The transform of the pass (data of the layer being labelled to view).
+    const CoordTransform* transform;
+};
+
+// Lifetime.
+Flag16 MapLabelStateCreate(MapLabelState** state, MapWinRec* map, PwlWindow* window, int units);
+void MapLabelStateFree(MapLabelState** state);
+void MapLabelSetUnits(MapLabelState* state, int units);
+MapLabelState* LayerMapLabelState(const LayerRec* layer);
+
+int MapLabelMode(const MapLabelState* m);
+void MapLabelSetMode(MapLabelState* m, int mode);
+MapLabelList* MapLabelCurrentList(MapLabelState* m);
+// The label object of an entry.
+MapObject* MapLabelEntryObject(const MapLabelEntry* e);
+std::int32_t MapLabelEntryRow(const MapLabelEntry* e);
+void MapLabelEntryFree(MapLabelEntry* e);
+
+// Placement support.
+std::int32_t LabelStateAddPlaced(LabelState* state, MemHandle labelObject, TableRec* table);
+Flag16 MapLabelListAppend(MapLabelList* list, MapLabelEntry* e);
+Flag16 MapLabelListUnlink(MapLabelList* list, MapLabelEntry* e);
+Flag16 LabelStateFitsAmongPlaced(LabelState* state, const MapObject* label);
+Flag16 MapLabelFitsAmongPlaced(MapLabelState* m, LabelState* state, const MapObject* label,
+                               const MapLabelEntry* except);
+void MapLabelCarryOver(MapLabelState* m);
+void MapLabelListClear(MapLabelState* m, MapLabelList* list);
+
+// Lookup and selection.
+Flag16 MapLabelFindRow(MapLabelState* m, std::int32_t row, const LabelState* state, int listType,
+                       MapLabelEntry** entry);
+Flag16 MapLabelFindPlaced(MapLabelState* m, std::int32_t row, const LabelState* state, int* listFound,
+                          MapLabelEntry** entry);
+Flag16 MapLabelObjectOfRow(MapLabelState* m, std::int32_t row, const LabelState* state, MapObject** label);
+Flag16 LabelIsSelected(MapLabelState* m, std::int32_t row, const LabelState* state);
+Flag16 MapLabelSetSelected(MapLabelState* m, std::int32_t row, const LabelState* state, int on);
+int MapLabelSelectionSize(const MapLabelState* m);
+Flag16 MapLabelSelectionOwner(MapLabelState** m, PwlWindow** window);
+Flag16 MapLabelAnyPlaced(const MapLabelState* m, int screen);
+Flag16 MapWinHasPlacedLabels(const MapWinRec* map, int screen);
+void MapLabelForgetState(LabelState* state);
+// Clears the process-wide selection holder when it names this state.
+void MapLabelClearHolder(MapLabelState* m);
+// The extent of a label in view coordinates (the callout point added when asked).
+void MapLabelEntryExtent(MapLabelState* m, const MapObject* label, IntRect* out, int includeCallout);
