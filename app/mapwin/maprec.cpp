@@ -293,6 +293,7 @@ void MapWinStart() {
     KestrelHooks up = *KestrelGetHooks();
     up.mapOpen = &MapOpenHook;
     KestrelSetHooks(&up);
+    MapWinFrameHooksInstall(1);
 }
 
 void MapWinStop() {
@@ -300,5 +301,6 @@ void MapWinStop() {
     KestrelHooks up = *KestrelGetHooks();
     up.mapOpen = nullptr;
     KestrelSetHooks(&up);
+    MapWinFrameHooksInstall(0);
     MapWinHostEnd();
 }

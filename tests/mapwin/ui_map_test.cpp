@@ -14,6 +14,7 @@
 #include "core/boxes.h"
 #include "core/errors.h"
 #include "frame/dispatch.h"
+#include "frame/layer.h"
 #include "frame/menus.h"
 #include "frame/notify.h"
 #include "geometry/mapobject.h"
@@ -1054,3 +1055,32 @@ TEST_F(MapUi, RecordingThatCannotOpenItsFileLeavesNone) {
 }
 
 }  // namespace
+
+// The frame's wheel, pan and status bar reach the map through its hooks.
+TEST_F(MapUi, FrameHooksZoomPanAndListTheLayers) {
+    const FrameHooks* h = FrameGetHooks();
+    ASSERT_NE(h->zoomStep, nullptr);
+    double zoom = rec->zoom;
+    ASSERT_GT(zoom, 0);
+    h->zoomStep(w, 1, 0, 0, 0);
+    EXPECT_NEAR(rec->zoom, zoom / 2, zoom * 1e-9);
+    h->zoomStep(w, -1, 0, 0, 0);
+    EXPECT_NEAR(rec->zoom, zoom, zoom * 1e-9);
+    // A wheel notch at a point zooms in on that point: it becomes the centre.
+    DPoint before{};
+    MapWinPixelToMap(rec, 10, 10, &before);
+    h->zoomStep(w, 1, 1, 10, 10);
+    EXPECT_NEAR((rec->view.x1 + rec->view.x2) / 2, before.x, 1e-6);
+    EXPECT_NEAR((rec->view.y1 + rec->view.y2) / 2, before.y, 1e-6);
+    // Panning north and east by a tenth of the view width.
+    double width = h->mapViewWidth(w, nullptr);
+    EXPECT_DOUBLE_EQ(width, rec->zoom);
+    double cx = (rec->view.x1 + rec->view.x2) / 2, cy = (rec->view.y1 + rec->view.y2) / 2;
+    h->mapPanBy(w, nullptr, width * 0.1, width * 0.1);
+    EXPECT_NEAR((rec->view.x1 + rec->view.x2) / 2 - cx, width * 0.1, width * 1e-6);
+    EXPECT_NEAR((rec->view.y1 + rec->view.y2) / 2 - cy, width * 0.1, width * 1e-6);
+    EXPECT_EQ(h->mapLayerCount(w), 3);
+    EXPECT_STREQ(h->mapLayerName(w, 0), ("Pts" + n).c_str());
+    EXPECT_EQ(h->mapEditableLayer(w), -1);
+    EXPECT_EQ(h->mapSaveNeeds(w, nullptr, 0, 0, 1), 0) << "nothing unsaved in the cosmetic layer";
+}
