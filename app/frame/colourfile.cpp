@@ -14,6 +14,7 @@
 #include "core/platform.h"
 #include "core/strings.h"
 #include "core/support.h"
+#include "frame/prefsfile.h"
 #include "res/msgids.h"
 
 namespace {
@@ -149,24 +150,8 @@ Flag16 ColourFileSaveTo(const char* path) {
     for (int i = 0; i < count; ++i)
         for (int k = 0; k < 4; ++k)
             image.push_back(static_cast<unsigned char>(gTable[static_cast<std::size_t>(i)] >> (8 * k)));
-    // Written beside the old file and renamed over it.
-    std::string temp = std::string(path) + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    bool ok = fd >= 0;
-    std::size_t done = 0;
-    while (ok && done < image.size()) {
-        ssize_t n = ::write(fd, image.data() + done, image.size() - done);
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(n);
-    }
-    if (fd >= 0 && ::close(fd) != 0) ok = false;
-    if (ok) ok = std::rename(name.data(), path) == 0;
+    bool ok = FileWriteReplacing(path, image);
     if (!ok) {
-        if (fd >= 0) ::unlink(name.data());
         ReportError(kSevError, kMsgFileCopyFailed, path);
         return 0;
     }

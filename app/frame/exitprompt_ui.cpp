@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/messages.h"
+#include "frame/dlgdef.h"
 #include "frame/winreg.h"
 #include "pwlwin/src/pwl_alert.h"
 #include "pwlwin/src/pwl_ctl.h"
@@ -41,19 +42,6 @@ int32_t TableDialogHandler(PwlWindow* w, PwlEvent* e) {
     return 1;
 }
 
-PwlControlDef Def(int type, int top, int left, int bottom, int right, const char* title, int id,
-                  int flags = 0) {
-    PwlControlDef d{};
-    d.type = type;
-    d.rect = PwlRect{static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(bottom),
-                     static_cast<int16_t>(right)};
-    d.title = const_cast<char*>(title);
-    d.units = 2;
-    d.word5 = id;
-    d.flags = flags;
-    return d;
-}
-
 }  // namespace
 
 int ExitAskYesNoCancel(const char* text) {
@@ -75,13 +63,13 @@ int ExitTableDialog(const char* text) {
     std::string save = Res(kStrSave), cancel = Res(kStrCancel), saveAll = Res(kStrSaveAll),
                 discard = Res(kStrDiscard), discardAll = Res(kStrDiscardAll);
     const PwlControlDef defs[] = {
-        Def(kPwlTypeModal, 40, 40, 112, 320, "Orvane", 0),
-        Def(kPwlCtlText, 8, 8, 40, 272, "", 8),
-        Def(kPwlCtlPushButton, 48, 8, 62, 58, save.c_str(), kAnsSave, kPwlCtlDefault),
-        Def(kPwlCtlPushButton, 48, 62, 62, 112, saveAll.c_str(), kAnsSaveAll),
-        Def(kPwlCtlPushButton, 48, 116, 62, 166, discard.c_str(), kAnsDiscard),
-        Def(kPwlCtlPushButton, 48, 170, 62, 220, discardAll.c_str(), kAnsDiscardAll),
-        Def(kPwlCtlPushButton, 48, 224, 62, 274, cancel.c_str(), kAnsCancel),
+        DialogDef(kPwlTypeModal, 40, 40, 112, 320, "Orvane", 0),
+        DialogDef(kPwlCtlText, 8, 8, 40, 272, "", 8),
+        DialogDef(kPwlCtlPushButton, 48, 8, 62, 58, save.c_str(), kAnsSave, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 48, 62, 62, 112, saveAll.c_str(), kAnsSaveAll),
+        DialogDef(kPwlCtlPushButton, 48, 116, 62, 166, discard.c_str(), kAnsDiscard),
+        DialogDef(kPwlCtlPushButton, 48, 170, 62, 220, discardAll.c_str(), kAnsDiscardAll),
+        DialogDef(kPwlCtlPushButton, 48, 224, 62, 274, cancel.c_str(), kAnsCancel),
         PwlControlDef{},
     };
     int32_t (*handler)(PwlWindow*, PwlEvent*) = TableDialogHandler;

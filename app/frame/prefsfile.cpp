@@ -129,8 +129,9 @@ std::vector<uint8_t> BuildImage(const std::vector<uint8_t>* old) {
     return out;
 }
 
-// Written beside the target, then renamed over it.
-bool WriteAtomically(const char* path, const std::vector<uint8_t>& image) {
+}  // namespace
+
+bool FileWriteReplacing(const char* path, const std::vector<uint8_t>& image) {
     std::string temp = std::string(path) + ".XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
@@ -151,8 +152,6 @@ bool WriteAtomically(const char* path, const std::vector<uint8_t>& image) {
     if (!ok) ::unlink(name.data());
     return ok;
 }
-
-}  // namespace
 
 int PrefsSavedSize(int section) {
     return section >= 0 && section < 15 ? kSavedSize[section] : 0;
@@ -218,7 +217,7 @@ Flag16 PrefsSaveTo(const char* path) {
     std::vector<OldEntry> entries;
     if (merge && !WalkEntries(old, &entries)) merge = false;
     std::vector<uint8_t> image = BuildImage(merge ? &old : nullptr);
-    if (!WriteAtomically(path, image)) {
+    if (!FileWriteReplacing(path, image)) {
         if (ErrCount() == 0) ReportError(kSevError, kMsgPrefsWriteFailed, path);
         return 0;
     }

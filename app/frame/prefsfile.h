@@ -2,7 +2,9 @@
 // The preferences file: the numbered sections of the preferences record as
 // tagged entries (magic 0xD1D2, a count, then id, length and bytes each),
 // read at start and written at the end when anything changed.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/types.h"
 
@@ -30,3 +32,7 @@ void PrefsMarkSaved();
 // $XDG_CONFIG_HOME/orvane/orvane.prf.
 std::string PrefsFilePath();
 Flag16 PrefsFileWasDamaged();
+
+// Writes the bytes into a new file beside `path` and renames it over `path`,
+// so a failed write leaves the old file whole and no part file behind.
+bool FileWriteReplacing(const char* path, const std::vector<uint8_t>& image);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/dlgdef.h"
 #include "kestrel/scriptdlg.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
@@ -42,18 +43,6 @@ std::vector<std::string> SplitItems(const ScriptControl& c) {
     return out;
 }
 
-PwlControlDef Def(int type, int top, int left, int bottom, int right, const char* title, int id, int flags) {
-    PwlControlDef d{};
-    d.type = type;
-    d.rect = PwlRect{static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(bottom),
-                     static_cast<int16_t>(right)};
-    d.title = const_cast<char*>(title);
-    d.units = 2;
-    d.word5 = id;
-    d.flags = flags;
-    return d;
-}
-
 int NativeType(int kind) {
     switch (kind) {
         case kCtlButton:
@@ -86,8 +75,8 @@ void BuildDefs(Running* run, std::vector<PwlControlDef>* defs) {
     run->titles.reserve(d->controls.size() * 2 + 1);
     run->titles.push_back(d->title);
     int top = d->y < 0 ? 40 : d->y, left = d->x < 0 ? 40 : d->x;
-    defs->push_back(
-        Def(kPwlTypeModal, top, left, top + d->height, left + d->width, run->titles.back().c_str(), 0, 0));
+    defs->push_back(DialogDef(kPwlTypeModal, top, left, top + d->height, left + d->width,
+                              run->titles.back().c_str(), 0, 0));
     for (std::size_t i = 0; i < d->controls.size(); ++i) {
         const ScriptControl& c = d->controls[i];
         int flags = (c.disabled ? kPwlCtlDisabled : 0) | (c.hidden ? kPwlCtlInvisible : 0);
@@ -99,8 +88,8 @@ void BuildDefs(Running* run, std::vector<PwlControlDef>* defs) {
                 int y = c.y + static_cast<int>(k) * (c.height + 4);
                 int f = flags | (static_cast<int>(k) == selected ? kPwlCtlChecked : 0) |
                         (k + 1 == items.size() ? kPwlCtlRadioGroupEnd : 0);
-                defs->push_back(Def(kPwlCtlRadio, y, c.x, y + c.height, c.x + c.width,
-                                    run->titles.back().c_str(), next, f));
+                defs->push_back(DialogDef(kPwlCtlRadio, y, c.x, y + c.height, c.x + c.width,
+                                          run->titles.back().c_str(), next, f));
                 run->items.push_back({next++, static_cast<int>(i), static_cast<int>(k)});
             }
             continue;
@@ -115,7 +104,8 @@ void BuildDefs(Running* run, std::vector<PwlControlDef>* defs) {
             run->titles.push_back(c.text);
             title = run->titles.back().c_str();
         }
-        defs->push_back(Def(NativeType(c.kind), c.y, c.x, c.y + c.height, c.x + c.width, title, id, flags));
+        defs->push_back(
+            DialogDef(NativeType(c.kind), c.y, c.x, c.y + c.height, c.x + c.width, title, id, flags));
         run->items.push_back({id, static_cast<int>(i), 0});
     }
     defs->push_back(PwlControlDef{});

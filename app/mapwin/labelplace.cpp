@@ -50,21 +50,6 @@ bool IsLinearOrCollection(const MapObject* o) {
     return ObjIsLinearKind(o) || o->kind == kObjCollection;
 }
 
-std::int16_t LineAlignment(int position) {
-    switch (position) {
-        case 1:
-        case 4:
-        case 6:
-            return 2;
-        case 3:
-        case 5:
-        case 8:
-            return 0;
-        default:
-            return 1;
-    }
-}
-
 }  // namespace
 
 Flag16 LabelStateBeginPass(LabelState* s) {
@@ -319,7 +304,7 @@ MapObject* LabelCreateForRow(LabelState* s, const MapObject* object, TableRec* t
     std::int32_t row = object->rowId;
     std::int16_t one = 1, zero = 0;
     std::int16_t position = static_cast<std::int16_t>(s->position), offset = s->offset;
-    std::int16_t align = LineAlignment(s->position);
+    std::int16_t align = PlacementToJustification(static_cast<std::int16_t>(s->position));
     SetObjectAttribute(label, kAttrRowId, &row);
     if (!SetObjectAttribute(label, kAttrTextString, text)) {
         FreeMapObject(&h);

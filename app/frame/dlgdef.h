@@ -1,0 +1,17 @@
+#pragma once
+// One entry of a dialog built in code: a control of `type` at a rectangle in
+// dialog units with its title, id and flags (the title must outlive the dialog's creation).
+#include "pwlwin/src/pwl_ctl.h"
+
+inline PwlControlDef DialogDef(int type, int top, int left, int bottom, int right, const char* title, int id,
+                               int flags = 0) {
+    PwlControlDef d{};
+    d.type = type;
+    d.rect = PwlRect{static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(bottom),
+                     static_cast<int16_t>(right)};
+    d.title = const_cast<char*>(title);
+    d.units = 2;
+    d.word5 = id;
+    d.flags = flags;
+    return d;
+}
