@@ -294,6 +294,7 @@ void MapWinStart() {
     up.mapOpen = &MapOpenHook;
     KestrelSetHooks(&up);
     MapWinFrameHooksInstall(1);
+    MapWinPrintInstall(1);
 }
 
 void MapWinStop() {
@@ -302,5 +303,6 @@ void MapWinStop() {
     up.mapOpen = nullptr;
     KestrelSetHooks(&up);
     MapWinFrameHooksInstall(0);
+    MapWinPrintInstall(0);
     MapWinHostEnd();
 }

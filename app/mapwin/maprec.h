@@ -142,3 +142,5 @@ void MapWinStop();
 // The frame's questions about map windows (status bar layers, wheel and
 // middle-button moves, what a close would lose), answered from here.
 void MapWinFrameHooksInstall(int on);
+// Map windows print through the frame's window printing.
+void MapWinPrintInstall(int on);
