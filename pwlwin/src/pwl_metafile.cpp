@@ -27,7 +27,7 @@ uint32_t Stride(int width) {
     return (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
 }
 
-// BITMAPINFOHEADER and the rows bottom-up, blue, green, red.
+// The 40-byte device-independent bitmap header, then the rows bottom-up, blue, green, red.
 void PutDib(Out* o, const uint32_t* pixels, int width, int height, int dpi) {
     const uint32_t stride = Stride(width);
     const int32_t ppm = static_cast<int32_t>(dpi * 10000 / 254);
