@@ -159,16 +159,23 @@ void SetPane(int i, int shown, int popup) {
     gPanes[i].popup = static_cast<int16_t>(popup);
 }
 
+void FreePopupRecord(PwlWindow* window, StatusPopupRec* record) {
+    if (WindowRec* r = WinGetRecord(window))
+        if (r->kindData == record) r->kindData = nullptr;
+    delete record;
+}
+
 void ClosePopup() {
     if (!gPopup) return;
     PwlWindow* w = gPopup;
     gPopup = nullptr;
-    if (pwl_win_is_valid(w)) CloseDocumentWindow(w);
-}
-
-void FreePopupRecord(PwlWindow* window, StatusPopupRec* record) {
-    if (WindowRec* r = WinGetRecord(window))
-        if (r->kindData == record) r->kindData = nullptr;
+    if (!pwl_win_is_valid(w)) return;
+    // The window leaves the registry before it is destroyed, so its destroy
+    // event no longer finds the record: it is freed here.
+    WindowRec* r = WinGetRecord(w);
+    auto* record = r ? static_cast<StatusPopupRec*>(r->kindData) : nullptr;
+    if (r) r->kindData = nullptr;
+    CloseDocumentWindow(w);
     delete record;
 }
 

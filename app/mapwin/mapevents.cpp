@@ -3,8 +3,10 @@
 #include "mapwin/mapevents.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 
 #include "coordsys/coordsys.h"
 #include "core/messages.h"
@@ -140,8 +142,12 @@ void RemoveTableLayers(PwlWindow* window, MapWinRec* rec, TableRec* table) {
     MapWinRedraw(window);
 }
 
-const double* GeoArea(const NotifyEvent* p) {
-    return reinterpret_cast<const double*>(p->area);
+// The notification's area as four doubles; copied out, since the record keeps
+// them at any alignment.
+std::array<double, 4> GeoArea(const NotifyEvent* p) {
+    std::array<double, 4> a{};
+    std::memcpy(a.data(), p->area, sizeof(double) * 4);
+    return a;
 }
 
 bool GeoToMap(const MapWinRec* rec, DPoint* points, int n) {
@@ -390,7 +396,7 @@ LayerRec* MapWinLayerForRowRedraw(MapWinRec* rec, const NotifyEvent* p) {
 }
 
 void MapWinInvalidateGeoRect(PwlWindow* window, const NotifyEvent* p, MapWinRec* rec, int raw) {
-    const double* a = GeoArea(p);
+    const std::array<double, 4> a = GeoArea(p);
     if (a[0] == -360 || a[2] == 360 || a[1] == -90 || a[3] == 90) {
         MapUiInvalidate(window);
         return;
@@ -412,7 +418,7 @@ void MapWinInvalidateGeoRect(PwlWindow* window, const NotifyEvent* p, MapWinRec*
 }
 
 void MapWinShowGeoRect(const NotifyEvent* p, MapWinRec* rec, PwlWindow* window) {
-    const double* a = GeoArea(p);
+    const std::array<double, 4> a = GeoArea(p);
     if (a[0] != a[2] || a[1] != a[3]) {
         DPoint pts[2] = {{a[0], a[1]}, {a[2], a[3]}};
         if (!GeoToMap(rec, pts, 2)) return;

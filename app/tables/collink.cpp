@@ -248,16 +248,17 @@ const char* ColumnLinkName(BaseTableRec* b, int entry, int* type, int* width, in
 }
 
 void ColumnLinksForgetTable(TableRec* gone) {
+    // Links live on base tables: each is reached through the table that owns
+    // it (a query's base pointers may outlive a base closed before the query).
     for (TableRec* t = TableMinFirst(); t; t = t->next) {
-        for (int i = 0; i < t->baseCount; ++i) {
-            auto* links = LinksOf(t->bases[i]);
-            if (!links) continue;
-            for (ColumnLink* link : *links) {
-                if (link->kind != kLinkDynamic || (link->source != gone && link->table != gone)) continue;
-                // Bring it up to date while its source can still be read, then let go.
-                if (link->table != gone) Refresh(link);
-                DropDynamic(link);
-            }
+        if (t->kind != kTableBase || t->baseCount < 1) continue;
+        auto* links = LinksOf(t->bases[0]);
+        if (!links) continue;
+        for (ColumnLink* link : *links) {
+            if (link->kind != kLinkDynamic || (link->source != gone && link->table != gone)) continue;
+            // Bring it up to date while its source can still be read, then let go.
+            if (link->table != gone) Refresh(link);
+            DropDynamic(link);
         }
     }
 }
