@@ -59,14 +59,9 @@ int ProgramsAnswer(const char* text) {
     return answer == 2 || answer == 3 ? answer : 1;
 }
 
-std::string Res(int id) {
-    const char* t = LoadResString(id);
-    return t ? t : "";
-}
-
 // Yes saves the workspace first and counts only once the save went through.
 int AskSaveWorkspace(int message) {
-    std::string text = Res(message);
+    std::string text = ExitText(message);
     for (;;) {
         int answer = ExitAskYesNoCancel(text.c_str());
         if (answer != kAskYes) return answer;
@@ -142,15 +137,15 @@ Flag16 FrameTableClosePrompt(TableRec* table, int allowCancel, int raiseFrame) {
     if (table->baseCount < 1 || !table->bases[0]) return 1;
     if (!TableHasPendingEdit(table)) return 1;
     BaseTableRec* base = table->bases[0];
-    int answer = 0;
     if (raiseFrame) ExitRaiseWindow(nullptr, 1);
+    std::string text = MessageFill(ExitText(kStrSaveChanges).c_str(), {table->alias});
+    int answer = 0;
     if (gExit.exiting) {
-        answer = gExit.answer == kAnsSaveAll || gExit.answer == kAnsDiscardAll
-                     ? gExit.answer
-                     : ExitTableDialog(MessageFill(Res(kStrSaveChanges).c_str(), {table->alias}).c_str());
+        // Save All and Discard All answer for the rest of the exit.
+        bool standing = gExit.answer == kAnsSaveAll || gExit.answer == kAnsDiscardAll;
+        answer = standing ? gExit.answer : ExitTableDialog(text.c_str());
         gExit.answer = answer;
     } else {
-        std::string text = MessageFill(Res(kStrSaveChanges).c_str(), {table->alias});
         answer = ExitAskSaveDiscard(text.c_str(), allowCancel);
     }
     // A failed save keeps the table open and stops the close.
@@ -165,7 +160,7 @@ void TablesClosePromptAll() {
 
 Flag16 ExitCloseTables(int ask) {
     if (Busy()) {
-        ExitErrorBox(Res(kStrCannotExitBusy).c_str());
+        ExitErrorBox(ExitText(kStrCannotExitBusy).c_str());
         ExitRaiseWindow(nullptr, 1);
         return 0;
     }

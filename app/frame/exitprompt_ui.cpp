@@ -13,11 +13,6 @@
 
 namespace {
 
-std::string Res(int id) {
-    const char* t = LoadResString(id);
-    return t ? t : "";
-}
-
 struct TableDialog {
     std::string text;
     int answer = kAnsCancel;
@@ -44,14 +39,19 @@ int32_t TableDialogHandler(PwlWindow* w, PwlEvent* e) {
 
 }  // namespace
 
+std::string ExitText(int id) {
+    const char* t = LoadResString(id);
+    return t ? t : "";
+}
+
 int ExitAskYesNoCancel(const char* text) {
-    std::string yes = Res(kStrYes), no = Res(kStrNo), cancel = Res(kStrCancel);
+    std::string yes = ExitText(kStrYes), no = ExitText(kStrNo), cancel = ExitText(kStrCancel);
     int pressed = pwl_msg_ask_v(yes.c_str(), no.c_str(), cancel.c_str(), "%s", text ? text : "");
     return pressed == 0 ? kAskYes : pressed == 1 ? kAskNo : kAskCancel;
 }
 
 int ExitAskSaveDiscard(const char* text, int allowCancel) {
-    std::string save = Res(kStrSave), discard = Res(kStrDiscard), cancel = Res(kStrCancel);
+    std::string save = ExitText(kStrSave), discard = ExitText(kStrDiscard), cancel = ExitText(kStrCancel);
     int pressed = pwl_msg_ask_v(save.c_str(), discard.c_str(), allowCancel ? cancel.c_str() : nullptr, "%s",
                                 text ? text : "");
     return pressed == 0 ? kAnsSave : pressed == 1 ? kAnsDiscard : kAnsCancel;
@@ -60,8 +60,8 @@ int ExitAskSaveDiscard(const char* text, int allowCancel) {
 int ExitTableDialog(const char* text) {
     TableDialog d;
     d.text = text ? text : "";
-    std::string save = Res(kStrSave), cancel = Res(kStrCancel), saveAll = Res(kStrSaveAll),
-                discard = Res(kStrDiscard), discardAll = Res(kStrDiscardAll);
+    std::string save = ExitText(kStrSave), cancel = ExitText(kStrCancel), saveAll = ExitText(kStrSaveAll),
+                discard = ExitText(kStrDiscard), discardAll = ExitText(kStrDiscardAll);
     const PwlControlDef defs[] = {
         DialogDef(kPwlTypeModal, 40, 40, 112, 320, "Orvane", 0),
         DialogDef(kPwlCtlText, 8, 8, 40, 272, "", 8),

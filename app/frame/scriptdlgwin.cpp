@@ -1,6 +1,7 @@
 // Script-defined dialogs over the window layer's dialogs.
 #include "frame/scriptdlgwin.h"
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,8 @@ struct NativeItem {
 struct Running {
     ScriptDialog* dialog;
     std::vector<NativeItem> items;
-    std::vector<std::string> titles;  // kept alive while the definitions are used
+    // Kept alive while the definitions point at them; a deque never moves its strings.
+    std::deque<std::string> titles;
 };
 
 bool IsPicker(int kind) {
@@ -71,8 +73,6 @@ int NativeType(int kind) {
 void BuildDefs(Running* run, std::vector<PwlControlDef>* defs) {
     ScriptDialog* d = run->dialog;
     int next = kFirstId;
-    // Titles first, so that the vector no longer grows while pointers are taken.
-    run->titles.reserve(d->controls.size() * 2 + 1);
     run->titles.push_back(d->title);
     int top = d->y < 0 ? 40 : d->y, left = d->x < 0 ? 40 : d->x;
     defs->push_back(DialogDef(kPwlTypeModal, top, left, top + d->height, left + d->width,

@@ -14,9 +14,11 @@
 
 namespace {
 
-int ScreenDpi() {
+// Printer dots for one screen pixel (never below 1).
+double PageScale(const PrintSettings* s) {
     auto dpi = static_cast<int>(pwl_attr_get(nullptr, kPwlAttrDpiX));
-    return dpi > 0 ? dpi : 96;
+    double k = s->dpiX > 0 ? static_cast<double>(s->dpiX) / (dpi > 0 ? dpi : 96) : 1.0;
+    return k < 1 ? 1 : k;
 }
 
 Flag16 OnePage(PwlWindow*, void**, PrintSettings*, int first) {
@@ -27,8 +29,7 @@ Flag16 OnePage(PwlWindow*, void**, PrintSettings*, int first) {
 void Layout(PrintSettings* s) {
     int w = 0, h = 0;
     MapSysClientSize(s->window, &w, &h);
-    double k = s->dpiX > 0 ? static_cast<double>(s->dpiX) / ScreenDpi() : 1.0;
-    if (k < 1) k = 1;
+    double k = PageScale(s);
     s->wantWidth = RoundToInt(w * k);
     s->wantHeight = RoundToInt(h * k);
 }
@@ -36,8 +37,7 @@ void Layout(PrintSettings* s) {
 void DrawBand(PwlWindow* printWindow, void*, PrintSettings* s) {
     int outW = s->outRight - s->outLeft, outH = s->outBottom - s->outTop;
     if (outW < 1 || outH < 1) return;
-    double k = s->dpiX > 0 ? static_cast<double>(s->dpiX) / ScreenDpi() : 1.0;
-    if (k < 1) k = 1;
+    double k = PageScale(s);
     int w = RoundToInt(outW / k), h = RoundToInt(outH / k);
     if (w < 1) w = 1;
     if (h < 1) h = 1;

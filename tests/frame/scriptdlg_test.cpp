@@ -139,3 +139,35 @@ TEST_F(ScriptDialogs, WithNobodyToAnswerTheDefaultButtonIsOK) {
     EXPECT_EQ(Run(), 1);
     EXPECT_EQ(gOut, "ok T start T 2 0 0\n");
 }
+
+// A radio group of many items and few other controls: every item keeps its caption.
+TEST_F(ScriptDialogs, ManyRadioItemsKeepTheirCaptions) {
+    const char* listing = R"(version 780
+global smallint pick
+proc Main
+  stmt Dialog Title {"Many"} Control RadioGroup Title {"a;b;c;d;e;f;g;h;i;j;k;l"} Value {11} Into {&g:pick} Control OKButton
+  stmt Print {"picked " g:pick &}
+end
+)";
+    std::vector<std::string> captions;
+    gDriver.act = [&captions](PwlWindow* d) {
+        for (int id = 100; id < 112; ++id) {
+            char text[16] = {};
+            if (PwlWindow* c = pwl_ctl_get(d, id)) pwl_win_get_title(c, text, sizeof text);
+            captions.emplace_back(text);
+        }
+        pwl_ctl_click(pwl_ctl_get(d, 103));
+        pwl_ctl_click(pwl_ctl_get(d, 1));
+    };
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(ksxasm::Assemble(listing, &bytes, &error)) << error;
+    std::string path = OrvTestFolder("frame") + "/many.ksx";
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    EXPECT_EQ(RunFileByHeader(path.c_str(), 0, nullptr, 0), 1);
+    EXPECT_EQ(captions,
+              (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}));
+    EXPECT_EQ(gOut, "picked 4\n");
+}
