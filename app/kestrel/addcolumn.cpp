@@ -4,6 +4,8 @@
 // while the table is open, and a dynamic one follows its tables.
 #include "kestrel/addcolumn.h"
 
+#include "kestrel/dispatch.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -13,6 +15,7 @@
 #include "core/errors.h"
 #include "kestrel/clauses.h"
 #include "kestrel/deftable.h"
+#include "kestrel/dispatch.h"
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
@@ -553,6 +556,7 @@ Flag16 AddColumnStmt() {
 Flag16 AddStatement() {
     AdvanceToken();  // "add"
     if (TestKeyword(kKwColumn)) return AddColumnStmt();
+    if (StatementHandler addMap = InstalledAddMapStatement(); addMap && TestKeyword(kKwMap)) return addMap();
     ReportError(kSevError, kMsgNotAvailable, "Add Map");
     return 0;
 }

@@ -168,6 +168,24 @@ const Route kSetStatements[] = {
     {kKwPrismMap, nullptr, "Set PrismMap", false},
 };
 
+constexpr std::size_t kStatementCount = sizeof kStatements / sizeof kStatements[0];
+constexpr std::size_t kSetCount = sizeof kSetStatements / sizeof kSetStatements[0];
+// Handlers installed by the layers above over the routes they own.
+Handler gInstalledStatements[kStatementCount];
+Handler gInstalledSet[kSetCount];
+Handler gAddMapHandler;
+
+Handler RouteHandler(const Route* r) {
+    if (r >= kStatements && r < kStatements + kStatementCount) {
+        Handler h = gInstalledStatements[r - kStatements];
+        if (h) return h;
+    } else if (r >= kSetStatements && r < kSetStatements + kSetCount) {
+        Handler h = gInstalledSet[r - kSetStatements];
+        if (h) return h;
+    }
+    return r->handler;
+}
+
 const Route* FindRoute(const Route* table, std::size_t count, KeywordId id) {
     for (std::size_t i = 0; i < count; ++i)
         if (table[i].id == id) return &table[i];
@@ -227,7 +245,7 @@ StatementRouteInfo StatementRouteOf(KeywordId id, int afterSet) {
     if (!r) return {StatementRoute::kNone, nullptr};
     if (r->refused) return {StatementRoute::kRefused, r->name};
     if (r->id == kKwEndOfStatement) return {StatementRoute::kEmpty, r->name};
-    if (!r->handler) return {StatementRoute::kNotAvailable, r->name};
+    if (!RouteHandler(r)) return {StatementRoute::kNotAvailable, r->name};
     return {StatementRoute::kHandler, r->name};
 }
 
@@ -273,10 +291,10 @@ Flag16 DispatchStatement() {
             ReportError(kSevError, kMsgRefused, route->name);
             AdvanceToken();
             result = 0;
-        } else if (!route->handler) {
-            result = ReportNotAvailable(route->name);
+        } else if (Handler handler = RouteHandler(route)) {
+            result = handler();
         } else {
-            result = route->handler();
+            result = ReportNotAvailable(route->name);
         }
     } else {
         result = NonKeywordPath();
@@ -301,6 +319,27 @@ Flag16 SetStatement() {
         ReportError(kSevError, kMsgWordAfterKeyword, word, KeywordText(kKwSet));
         return 0;
     }
-    if (!route->handler) return ReportNotAvailable(route->name);
-    return route->handler();
+    Handler handler = RouteHandler(route);
+    if (!handler) return ReportNotAvailable(route->name);
+    return handler();
+}
+
+Flag16 StatementInstall(KeywordId first, KeywordId second, StatementHandler handler) {
+    if (first == kKwAdd && second == kKwMap) {
+        gAddMapHandler = handler;
+        return 1;
+    }
+    bool afterSet = first == kKwSet;
+    if (!afterSet && second) return 0;
+    const Route* table = afterSet ? kSetStatements : kStatements;
+    std::size_t count = afterSet ? kSetCount : kStatementCount;
+    Handler* installed = afterSet ? gInstalledSet : gInstalledStatements;
+    const Route* r = FindRoute(table, count, afterSet ? second : first);
+    if (!r || r->refused) return 0;
+    installed[r - table] = handler;
+    return 1;
+}
+
+StatementHandler InstalledAddMapStatement() {
+    return gAddMapHandler;
 }

@@ -229,6 +229,10 @@ const OldName kOldNames[] = {
 
 const char* const kArgTexts[] = {"0", "1", "2", "3", "4", "5", "6", "7"};
 
+// Handlers installed by the layers above (windows, maps) over the rows whose
+// subsystem lives there; empty: the row's own handler.
+BuiltinHandler gInstalled[kBuiltinCount];
+
 }  // namespace
 
 const BuiltinFunctionRec* BuiltinTable() {
@@ -258,7 +262,18 @@ int BuiltinLookup(const char* name, int syntaxVersion) {
 Flag16 BuiltinCall(int index, ValueCell** top) {
     const BuiltinFunctionRec* row = BuiltinAt(index);
     if (!row || !top || !*top) return 0;
-    return row->handler(top, row);
+    BuiltinHandler handler = gInstalled[index] ? gInstalled[index] : row->handler;
+    return handler(top, row);
+}
+
+Flag16 BuiltinInstall(const char* name, BuiltinHandler handler) {
+    int found = 0;
+    for (int i = 0; name && i < kBuiltinCount; ++i)
+        if (StrEqualNoCase(name, kTable[i].name)) {
+            gInstalled[i] = handler;
+            found = 1;
+        }
+    return found;
 }
 
 ValueCell* BuiltinArg(ValueCell* top, int n, int k) {

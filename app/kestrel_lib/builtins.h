@@ -50,6 +50,11 @@ const char* BuiltinRenameOld(const char* name);
 // entry; it pops nothing itself).
 Flag16 BuiltinCall(int index, ValueCell** top);
 
+// A layer above the library installs the handler of the rows named `name`
+// (every row of that name; null restores the row's own); 0 when no row has it.
+// The owner installs at its start and restores at its stop.
+Flag16 BuiltinInstall(const char* name, BuiltinHandler handler);
+
 // Argument k (1-based) of a call with n arguments.
 ValueCell* BuiltinArg(ValueCell* top, int n, int k);
 

@@ -165,3 +165,53 @@ TEST(Dispatch, SetFileTimeout) {
     EXPECT_EQ(RunStatements("Set File 3", 0, 0, nullptr), 0);
     EXPECT_EQ(OrvTestQueuedIds(), "615");
 }
+
+// A layer above installs the handler of a statement it owns; restoring it
+// gives back the "not available" answer, and unknown or refused routes are
+// not installable.
+namespace {
+int gInstalledCalls = 0;
+KeywordId gInstalledWord = 0;
+Flag16 InstalledHandler() {
+    ++gInstalledCalls;
+    gInstalledWord = CurrentKeyword();
+    AdvanceToken();
+    SkipStatement();
+    return 1;
+}
+}  // namespace
+
+TEST(Dispatch, InstalledStatementHandlers) {
+    struct Case {
+        KeywordId first, second;
+        const char* text;
+        KeywordId current;
+    };
+    const Case cases[] = {
+        {kKwSet, kKwMap, "Set Map Zoom 5", kKwMap},
+        {kKwRemove, 0, "Remove Layer 1", kKwRemove},
+        {kKwAdd, kKwMap, "Add Map Layer t", kKwMap},
+    };
+    for (const Case& c : cases) {
+        QueuedErrors q;
+        ASSERT_EQ(StatementInstall(c.first, c.second, InstalledHandler), 1) << c.text;
+        gInstalledCalls = 0;
+        EXPECT_EQ(RunStatements(c.text, 0, 0, nullptr), 1) << c.text;
+        EXPECT_EQ(gInstalledCalls, 1) << c.text;
+        EXPECT_EQ(gInstalledWord, c.current) << c.text;
+        ASSERT_EQ(StatementInstall(c.first, c.second, nullptr), 1);
+        EXPECT_EQ(RunStatements(c.text, 0, 0, nullptr), 0) << c.text;
+        EXPECT_EQ(gInstalledCalls, 1) << c.text;
+    }
+    // Add Column keeps its own handler while Add Map is installed.
+    ASSERT_EQ(StatementInstall(kKwAdd, kKwMap, InstalledHandler), 1);
+    gInstalledCalls = 0;
+    {
+        QueuedErrors q;
+        RunStatements("Add Column nosuch (x Integer)", 0, 0, nullptr);
+        EXPECT_EQ(gInstalledCalls, 0);
+    }
+    StatementInstall(kKwAdd, kKwMap, nullptr);
+    EXPECT_EQ(StatementInstall(kKwRename, 0, InstalledHandler), 0);
+    EXPECT_EQ(StatementInstall(kKwSelect, kKwMap, InstalledHandler), 0);
+}

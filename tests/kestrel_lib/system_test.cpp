@@ -218,3 +218,24 @@ TEST(FileFunctions, OverlongNamesDoNotExist) {
     EXPECT_EQ(r.result.logical, 0);
     EXPECT_EQ(r.errorId, 0);  // nothing queued for a plain "no"
 }
+
+// A layer above installs the handler of a function it owns; restoring it
+// gives back the row's own answer.
+namespace {
+Flag16 InstalledWindowInfo(ValueCell** top, const BuiltinFunctionRec*) {
+    ValueCell* first = BuiltinArg(*top, 2, 1);
+    FreeValue(first);
+    return MakeNumberValue(42, kValInteger, first);
+}
+}  // namespace
+
+TEST(SystemFunctions, InstalledHandlers) {
+    EXPECT_FALSE(CallFn("WindowInfo", {I(1), I(1)}).ok);
+    ASSERT_EQ(BuiltinInstall("WindowInfo", InstalledWindowInfo), 1);
+    FnOutcome r = CallFn("WindowInfo", {I(1), I(1)});
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.Text(), "42");
+    ASSERT_EQ(BuiltinInstall("WindowInfo", nullptr), 1);
+    EXPECT_FALSE(CallFn("WindowInfo", {I(1), I(1)}).ok);
+    EXPECT_EQ(BuiltinInstall("NoSuchFunction", InstalledWindowInfo), 0);
+}
