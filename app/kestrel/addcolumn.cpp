@@ -4,8 +4,6 @@
 // while the table is open, and a dynamic one follows its tables.
 #include "kestrel/addcolumn.h"
 
-#include "kestrel/dispatch.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <new>
