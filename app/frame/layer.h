@@ -55,6 +55,10 @@ struct FrameHooks {
     // FrameWindowOption codes of frame/winstmts.h). 1 when the window took
     // it. Empty: 0 (the kind keeps no such setting).
     std::int16_t (*windowOption)(PwlWindow* window, int option, int value);
+    // The control rules of a dialog resource (which controls are enabled or
+    // shown for the others' values), applied at creation (creating 1) and
+    // after each control event. Empty: no rules.
+    void (*dialogRulesApply)(PwlWindow* dialog, std::int32_t resourceId, int creating);
 };
 
 // Copies the table; null empties every hook.
