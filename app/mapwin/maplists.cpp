@@ -7,6 +7,7 @@
 #include "frame/notify.h"
 #include "geometry/idset.h"
 #include "mapwin/layer.h"
+#include "mapwin/maphotlink.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsearch.h"
@@ -211,8 +212,10 @@ Flag16 MapWinHasContinuousGrid(const MapWinRec* map) {
     return 0;
 }
 
-Flag16 MapWinHasHotlinkLayer(const MapWinRec*) {
-    // No layer of this build carries a hotlink expression.
+Flag16 MapWinHasHotlinkLayer(const MapWinRec* map) {
+    if (!map) return 0;
+    for (LayerRec* l = map->layers.first; l; l = l->next)
+        if (LayerHasHotlinkAtZoom(l, map)) return 1;
     return 0;
 }
 
