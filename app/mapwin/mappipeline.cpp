@@ -816,8 +816,10 @@ void MapWinRefreshOrRedraw(PwlWindow* window, MapWinRec* rec, int fromLayer) {
     MemHandle collected = nullptr;
     IdSetCreate(&collected);
     Flag16 ok = 1;
-    LayerRec* selLayer = MapWinSelectionLayer(rec);
     const SelectionState* sel = SelectionGet();
+    LayerRec* selLayer = MapWinSelectionLayer(rec);
+    for (LayerRec* l = rec->layers.first; !selLayer && sel->base && l; l = l->next)
+        if (LayerIsSelectableVector(l) && l->table && BaseTableOf(l->table) == sel->base) selLayer = l;
     if (fromLayer >= 0) {
         int from = fromLayer - 1;
         if (from < 0) from = 0;

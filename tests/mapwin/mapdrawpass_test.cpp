@@ -10,6 +10,8 @@
 #include "coordsys/coordsys.h"
 #include "coordsys/sessioncs.h"
 #include "core/errors.h"
+#include "core/memory.h"
+#include "geometry/idset.h"
 #include "geometry/mapobject.h"
 #include "geometry/objderived.h"
 #include "kestrel/runstate.h"
@@ -261,6 +263,47 @@ TEST_F(DrawPassTest, RangesThemeStylesTheRowsOfItsBaseLayer) {
     Pixels q = Screen();
     EXPECT_EQ(kBlue, ColourAt(q, 150, 150));
     EXPECT_EQ(kWhite, ColourAt(q, 300, 150));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DrawPassTest, ChangedLayerIsRedrawnInPlaceWithTheSelection) {
+    Pixels before = Screen();
+    EXPECT_EQ(0, Count(before, kRed, 250, 100, 350, 200));
+    ASSERT_TRUE(RunText("Select * From " + name + " Where N = 50\n"));
+    // The picture is drawn over where it stands: the layers from the changed one, then the highlight.
+    MapWinRefreshOrRedraw(w, rec, 0);
+    Pixels p;
+    ASSERT_TRUE(MapSysScreenPixels(w, &p.w, &p.h, &p.px));
+    EXPECT_GT(Count(p, kRed, 250, 100, 350, 200), Area(250, 100, 350, 200) / 10);
+    EXPECT_EQ(0, Count(p, kRed, 100, 100, 200, 200));
+    // One row on its own, with the target's style.
+    MapWinDrawTargetRows(w, rec->layers.first, table, nullptr, rec);
+    MemHandle one = nullptr;
+    ASSERT_TRUE(IdSetCreate(&one));
+    ASSERT_TRUE(IdSetAdd(&one, 1));
+    EXPECT_TRUE(MapWinDrawSelectionRows(w, rec->layers.first, table, &one, 0, 1, rec, nullptr, 0));
+    FreeHandle(&one);
+    Pixels q;
+    ASSERT_TRUE(MapSysScreenPixels(w, &q.w, &q.h, &q.px));
+    EXPECT_GT(Count(q, kBlue, 100, 100, 200, 200), 0);
+}
+
+TEST_F(DrawPassTest, MultiPassPenIsDrawnAfterTheLayersOtherObjects) {
+    // Row 4: a red line with a multi-pass pen, row 5: a green square over it.
+    std::string o = "m" + name;
+    ASSERT_TRUE(
+        RunText("Dim " + o + " As Object\n" + "Create Line Into Variable " + o +
+                " (20, 380) (380, 380) Pen (4, 130, 16711680)\n" + "Insert Into " + name +
+                " (N, Obj) Values (2, " + o + ")\n" + "Create Region Into Variable " + o +
+                " 1 4 (10, 360) (390, 360) (390, 395) (10, 395) Pen (1, 2, 0) Brush (2, 65280, 16777215)\n" +
+                "Insert Into " + name + " (N, Obj) Values (3, " + o + ")\n"));
+    Pixels p = Screen();
+    // Drawn in row order the square would cover the line; deferred, the line lies on top.
+    EXPECT_GT(Count(p, kRed, 40, 370, 360, 390), 0);
+    EXPECT_GT(Count(p, kGreen, 40, 370, 360, 390), 0);
 }
 
 }  // namespace
