@@ -180,6 +180,14 @@ int MapWinCountVisibleWms(const MapWinRec* map) {
     return n;
 }
 
+int MapWinCountLegendLayers(const MapWinRec* map) {
+    if (!map) return 0;
+    int n = 0, i = 0;
+    for (LayerRec* l = map->layers.first; l && i < map->layerCount; l = l->next, ++i)
+        if (LayerIsNumbered(l) || LayerKindCode(l) == kLayerKindGridContinuous) ++n;
+    return n;
+}
+
 Flag16 MapWinHasPlainUnlinkedLayer(const MapWinRec* map) {
     if (!map) return 0;
     for (LayerRec* l = map->layers.first; l; l = l->next)

@@ -20,6 +20,7 @@
 #include "mapwin/mapexport.h"
 #include "mapwin/maphost.h"
 #include "mapwin/maplayer.h"
+#include "mapwin/maplists.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsys.h"
@@ -205,7 +206,9 @@ TEST_F(DrawPassTest, DotDensityDrawsRepeatableDotsInsideAreasOnly) {
     theme->dotSize = 2;
     theme->dotStyle = 1;
     theme->dotColour = kBlack;
+    EXPECT_EQ(0, MapWinCountLegendLayers(rec));
     ASSERT_NE(nullptr, AddTheme(theme));
+    EXPECT_EQ(1, MapWinCountLegendLayers(rec));  // the theme layer has a legend, its base layer none
     Pixels a = Screen();
     // N = 50 gives dots inside the right square, N = 1 at most one in the left one.
     int right = Count(a, kBlack, 250, 100, 350, 200);
