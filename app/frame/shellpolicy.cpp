@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -207,8 +208,44 @@ void ShellReportResult(std::int32_t result, const char* name) {
     }
 }
 
+std::int32_t ShellOpenRefusal(const char* name) {
+    if (!name || !*name) return 2;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
+        if (*p < 0x20 || *p == 0x7F) return 11;
+    // A leading '-' would reach the opener as one of its options.
+    if (name[0] == '-') return 11;
+    // An address: letters, digits, '+', '-', '.' before a ':' (two at least, so
+    // no drive letter), and only the schemes a browser or mail program takes.
+    const char* p = name;
+    while (std::isalnum(static_cast<unsigned char>(*p)) || *p == '+' || *p == '-' || *p == '.') ++p;
+    if (*p == ':' && p - name >= 2 && std::isalpha(static_cast<unsigned char>(name[0]))) {
+        std::string scheme(name, static_cast<std::size_t>(p - name));
+        for (const char* ok : {"http", "https", "ftp", "mailto"})
+            if (StrEqualNoCase(scheme.c_str(), ok)) return 0;
+        return 11;
+    }
+    struct stat st {};
+    if (stat(name, &st) != 0) return 2;
+    if (S_ISDIR(st.st_mode)) return 0;
+    if (!S_ISREG(st.st_mode)) return 11;
+    // Programs and launchers would run rather than open.
+    if (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) return 11;
+    const char* dot = std::strrchr(name, '.');
+    const char* slash = std::strrchr(name, '/');
+    if (dot && (!slash || dot > slash)) {
+        for (const char* bad : {".desktop", ".sh", ".bash", ".csh", ".run", ".bin", ".appimage", ".jar",
+                                ".exe", ".com", ".bat", ".cmd", ".msi", ".py", ".pl", ".rb", ".deb", ".rpm"})
+            if (StrEqualNoCase(dot, bad)) return 11;
+    }
+    return 0;
+}
+
 std::int32_t ShellOpenFile(const char* name) {
     if (!name || !*name) return 2;
+    if (std::int32_t refused = ShellOpenRefusal(name)) {
+        ShellReportResult(refused, name);
+        return refused;
+    }
     pid_t pid = Spawn({"xdg-open", name});
     std::int32_t result = 0;
     if (pid <= 0) {

@@ -18,7 +18,14 @@ void ModuleFolderGet(const char* module, char* out);
 // Starts a command line (words split as a shell would, but no shell runs it)
 // and waits up to timeoutMs (0: without limit). 1 when it ended in time.
 Flag16 RunProgramWait(const char* commandLine, std::int32_t timeoutMs);
-// Above 32 on success; else a failure code, reported (2 not found, 31 no program, ...).
+// Whether a name from outside (table data, a script) may be handed to the
+// desktop to open: 0 when it may, else the failure code ShellOpenFile gives
+// (2 not found, 11 not a document: control characters, a leading '-', an
+// address of another scheme than http, https, ftp or mailto, an executable
+// file or a launcher).
+std::int32_t ShellOpenRefusal(const char* name);
+// Above 32 on success; else a failure code, reported (2 not found, 31 no
+// program, 11 refused by ShellOpenRefusal, ...).
 std::int32_t ShellOpenFile(const char* name);
 // The failure code of an xdg-open exit status (33 when it succeeded).
 std::int32_t ShellResultOfExit(int status, const char* name);

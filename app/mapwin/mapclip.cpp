@@ -2,9 +2,17 @@
 
 #include <new>
 
+#include "coordsys/coordsys.h"
+#include "coordsys/sessioncs.h"
+#include "coordsys/xform.h"
+#include "frame/draw.h"
 #include "geometry/objderived.h"
 #include "geometry/objwalk.h"
 #include "geometry/spatial.h"
+#include "kestrel/xformobject.h"
+#include "mapwin/mapclipregion.h"
+#include "mapwin/maprec.h"
+#include "mapwin/objdraw.h"
 
 namespace {
 
@@ -27,6 +35,7 @@ void MapWinClipFree(MapClipRec** rec) {
     if (!rec || !*rec) return;
     FreeMapObject(&(*rec)->clipObject);
     FreeMapObject(&(*rec)->layerClip);
+    MapClipRegionDelete((*rec)->region);
     delete *rec;
     *rec = nullptr;
 }
@@ -96,4 +105,96 @@ Flag16 MapClipSkipObject(const MapClipRec* rec, const MapObject* object) {
     IntPoint c;
     if (!ObjGetCentroid(object, &c)) return 0;
     return ObjCoversPoint(&c, ClipFor(rec)) ? 0 : 1;
+}
+
+Flag16 MapClipActive(const MapWinRec* map) {
+    return map && map->clip && map->clip->on && map->clip->clipObject ? 1 : 0;
+}
+
+void MapClipRegionRelease(MapClipRec* rec, PwlWindow* window) {
+    if (!rec) return;
+    if (rec->regionSelected) MapClipSelectRegion(window, rec, 0);
+    MapClipRegionDelete(rec->region);
+    rec->region = nullptr;
+}
+
+void MapClipRegionBuild(PwlWindow* window, MapWinRec* map) {
+    MapClipRec* rec = map ? map->clip : nullptr;
+    if (!rec || !rec->clipObject) return;
+    MapClipRegionRelease(rec, window);
+    CoordSysRec cs;
+    if (rec->csIndex < 0 || rec->csIndex > 255 ||
+        !CoordSysTableGet(static_cast<std::uint8_t>(rec->csIndex), &cs))
+        return;  // drawn unclipped
+    CoordTransform t;
+    MakeTransform(&t, &map->coordSys, &cs);
+    MemHandle clone = ObjClone(Obj(rec->clipObject));
+    if (!clone) return;
+    // The region is the clip object's outline traced as a path of the window.
+    ObjDrawStyle style = CurrentStyles;
+    style.borderPen = PenStyle{1, 2, 0, 0};
+    style.brush = BrushStyle{2, 0, 0xFFFFFF, 0};
+    DrawStateSave();
+    if (MapClipPathBegin(window)) {
+        ObjDraw(window, Obj(clone), &t, &style, 0, 0, 0, 0);
+        rec->region = MapClipPathEnd(window);
+    }
+    DrawStateRestore();
+    FreeMapObject(&clone);
+}
+
+Flag16 MapClipSelectRegion(PwlWindow* window, MapClipRec* rec, int select) {
+    if (!rec || !rec->on || !rec->clipObject) return 0;
+    if (select) {
+        if (rec->regionSelected || !rec->region) return 0;
+        if (!MapClipRegionSelectInto(window, rec->region)) return 0;
+        rec->regionSelected = 1;
+        return 1;
+    }
+    if (!rec->regionSelected) return 0;
+    MapClipRegionUnselect(window);
+    rec->regionSelected = 0;
+    return 1;
+}
+
+void MapClipBegin(PwlWindow* window, MapWinRec* map) {
+    MapClipRec* rec = map ? map->clip : nullptr;
+    if (!rec) return;
+    rec->layerClipKey = nullptr;
+    if (!rec->on || !rec->clipObject || rec->method == kClipOverlay) return;
+    MapClipRegionBuild(window, map);
+    if (rec->method == kClipDisplayAll) MapClipSelectRegion(window, rec, 1);
+}
+
+void MapClipEnd(PwlWindow* window, MapWinRec* map) {
+    MapClipRec* rec = map ? map->clip : nullptr;
+    if (!rec || !rec->on) return;
+    if (rec->method == kClipDisplayAll) MapClipSelectRegion(window, rec, 0);
+    if (rec->method != kClipOverlay) MapClipRegionRelease(rec, window);
+    FreeMapObject(&rec->layerClip);
+    rec->layerClipKey = nullptr;
+}
+
+void LayerClipObjectPrepare(MapClipRec* rec, const LayerRec* layer) {
+    if (!rec || !rec->clipObject || !layer) return;
+    if (rec->layerClip && rec->layerClipKey == layer->baseTable) return;
+    FreeMapObject(&rec->layerClip);
+    rec->layerClipKey = nullptr;
+    CoordSysRec from, to;
+    if (rec->csIndex < 0 || rec->csIndex > 255 ||
+        !CoordSysTableGet(static_cast<std::uint8_t>(rec->csIndex), &from))
+        return;
+    LayerGetCoordSys(layer, &to);
+    MemHandle clone = ObjClone(Obj(rec->clipObject));
+    if (!clone) return;
+    if (!CSysSameAs(&from, &to, 0)) {
+        CoordTransform t;
+        MakeTransform(&t, &from, &to);
+        if (!XformObject(Obj(clone), &t)) {
+            FreeMapObject(&clone);
+            return;
+        }
+    }
+    rec->layerClip = clone;
+    rec->layerClipKey = layer->baseTable;
 }

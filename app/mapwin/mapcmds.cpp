@@ -25,6 +25,7 @@
 #include "mapwin/mapstatus.h"
 #include "mapwin/mapuisys.h"
 #include "mapwin/mapview.h"
+#include "mapwin/mapviewdlg.h"
 #include "res/msgids.h"
 #include "tables/edittarget.h"
 #include "tables/objstore.h"
@@ -273,6 +274,9 @@ Flag16 MapWinCommand(PwlWindow* window, std::int32_t command, MapWinRec* rec) {
         case 808:
             MapWinOptionsDialog(rec);
             MapWinUpdateMenus(rec, window);
+            return 0;
+        case 805:
+            MapWinViewDialog(window, rec);
             return 0;
         case 806:
             MapWinPreviousView(window, rec);

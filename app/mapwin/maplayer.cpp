@@ -9,8 +9,10 @@
 #include "core/memory.h"
 #include "geometry/mapobject.h"
 #include "mapwin/labelstate.h"
+#include "mapwin/maphotlink.h"
 #include "mapwin/maprec.h"
 #include "tables/tablerec.h"
+#include "themes/theme.h"
 
 namespace {
 
@@ -52,13 +54,12 @@ Flag16 LayerAlloc(MemHandle* handle, LayerRec** layer) {
     return LayerAllocEx(handle, layer, 1, 1);
 }
 
-// No hotlink record is built in this program: the layer works without one,
-// and asking for it still succeeds.
-Flag16 LayerAllocEx(MemHandle* handle, LayerRec** layer, int withLabel, int) {
+Flag16 LayerAllocEx(MemHandle* handle, LayerRec** layer, int withLabel, int withHotlink) {
     if (!AllocBlock(handle, layer)) return 0;
     // Label hook: the layer's label state.
     if (withLabel) (*layer)->labelState = LabelStateCreate(*layer);
-    return 1;
+    if (withHotlink) (*layer)->hotlink = HotlinkAlloc();
+    return withHotlink && !(*layer)->hotlink ? 0 : 1;
 }
 
 Flag16 LayerAllocBare(MemHandle* handle, LayerRec** layer) {
@@ -86,6 +87,11 @@ void LayerInit(LayerRec* layer, TableRec* table) {
     layer->legendFrame = nullptr;
     DefaultGlobals(layer);
     if (!table) return;
+    // Ordinary and seamless tables carry hotlinks; images do not.
+    if (table->tableClass == kClassOrdinary || table->tableClass == kClassSeamless)
+        HotlinkReset(layer->hotlink, table);
+    else
+        HotlinkFree(&layer->hotlink);
     if (!IsRasterTable(table)) layer->flags |= kLayerSelectable;
     // Label hook: the label defaults of the table.
     if (layer->labelState) LayerLabelDefaults(layer);
@@ -102,6 +108,7 @@ Flag16 LayerFree(MemHandle* handle, LayerRec* layer) {
     if (!h) return 0;
     // Label hook: the label state goes with its layer.
     if (layer && layer->labelState) LabelStateFree(&layer->labelState);
+    if (layer) HotlinkFree(&layer->hotlink);
     FreeHandle(&h);
     if (handle) *handle = nullptr;
     return 1;
@@ -121,6 +128,8 @@ Flag16 LayerCopyInto(const LayerRec* source, LayerRec* target, int keepSource) {
     MemHandle legend = target->legendItems;
     bool subRecords = label || hot || legend;
     LayerRec* next = target->next;
+    Flag16 copied = 0;
+    if (hot && source->hotlink) copied = HotlinkCopy(hot, source->hotlink);
     *target = *source;
     target->next = next;
     if (subRecords) {
@@ -128,6 +137,7 @@ Flag16 LayerCopyInto(const LayerRec* source, LayerRec* target, int keepSource) {
         target->hotlink = hot;
         target->legendItems = legend;
         if (!keepSource) target->sourceLayer = nullptr;
+        return copied;
     } else {
         target->labelState = nullptr;
         target->legendItems = nullptr;
@@ -179,6 +189,24 @@ void LayerSetDisplayMode(LayerRec* layer, int on) {
 
 int LayerKindCode(const LayerRec* layer) {
     if (!layer) return kLayerKindVector;
+    if (layer->theme) {
+        switch (ThmGetKind(layer->theme)) {
+            case kThmRanges:
+            case kThmValues:
+                return kLayerKindRanges;
+            case kThmBars:
+            case kThmPies:
+                return kLayerKindChart;
+            case kThmGraduated:
+                return kLayerKindGraduated;
+            case kThmDotDensity:
+                return kLayerKindDotDensity;
+            case kThmGrid:
+                return kLayerKindGridContinuous;
+            default:
+                break;
+        }
+    }
     if (layer->flags & kLayerCosmetic) return kLayerKindCosmetic;
     if (LayerIsRaster(layer)) return kLayerKindRaster;
     return layer->displayMode == kLayerDisplayGraphic ? kLayerKindGraphic : kLayerKindVector;

@@ -52,6 +52,16 @@ enum : int {
     kLayerKindWms = 13,
 };
 
+// Hotlink settings of a layer: the expression whose value, per row, names
+// the file or address a click of the hotlink tool opens (maphotlink.h).
+struct HotlinkRec {
+    MemHandle expr;         // compiled and bound to `table`; null when none
+    TableRec* table;        // the table it is bound to
+    std::int32_t mode;      // 0 labels, 1 objects, 2 labels and objects
+    std::int16_t relative;  // targets that are not addresses are taken from the table's folder
+    char exprText[256];     // the expression as given
+};
+
 struct LayerRec {
     LayerRec* next;
     TableRec* table;

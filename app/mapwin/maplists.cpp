@@ -7,6 +7,7 @@
 #include "frame/notify.h"
 #include "geometry/idset.h"
 #include "mapwin/layer.h"
+#include "mapwin/maphotlink.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsearch.h"
@@ -179,6 +180,14 @@ int MapWinCountVisibleWms(const MapWinRec* map) {
     return n;
 }
 
+int MapWinCountLegendLayers(const MapWinRec* map) {
+    if (!map) return 0;
+    int n = 0, i = 0;
+    for (LayerRec* l = map->layers.first; l && i < map->layerCount; l = l->next, ++i)
+        if (LayerIsNumbered(l) || LayerKindCode(l) == kLayerKindGridContinuous) ++n;
+    return n;
+}
+
 Flag16 MapWinHasPlainUnlinkedLayer(const MapWinRec* map) {
     if (!map) return 0;
     for (LayerRec* l = map->layers.first; l; l = l->next)
@@ -211,8 +220,10 @@ Flag16 MapWinHasContinuousGrid(const MapWinRec* map) {
     return 0;
 }
 
-Flag16 MapWinHasHotlinkLayer(const MapWinRec*) {
-    // No layer of this build carries a hotlink expression.
+Flag16 MapWinHasHotlinkLayer(const MapWinRec* map) {
+    if (!map) return 0;
+    for (LayerRec* l = map->layers.first; l; l = l->next)
+        if (LayerHasHotlinkAtZoom(l, map)) return 1;
     return 0;
 }
 

@@ -55,6 +55,8 @@ Flag16 MapWinRemoveLayer(LayerList* list, int n, PwlWindow* owner, int selectNex
 
 int MapWinCountImageLayers(const MapWinRec* map, LayerRec** last);
 int MapWinCountVisibleWms(const MapWinRec* map);
+// Layers among the first layerCount that have a legend (theme layers and continuous grids).
+int MapWinCountLegendLayers(const MapWinRec* map);
 Flag16 MapWinHasPlainUnlinkedLayer(const MapWinRec* map);
 Flag16 MapWinHasEditableThemableLayer(const MapWinRec* map);
 Flag16 MapWinHasLegendLayer(const MapWinRec* map);

@@ -4,12 +4,19 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "geometry/mapobject.h"
 #include "geometry/rect.h"
+#include "geometry/styles.h"
+#include "values/value.h"
 
 struct PwlWindow;
 struct PwlEvent;
 struct MapWinRec;
 struct LayerRec;
+struct CoordTransform;
+
+struct ThemeRec;
+struct TableRec;
 
 // One drawing pass.
 struct MapDrawCtx {
@@ -17,8 +24,20 @@ struct MapDrawCtx {
     MapWinRec* rec;
     int layerIndex;
     std::int16_t themesOnly;
-    std::int32_t drawn;  // objects drawn in this pass
+    std::int32_t drawn;       // objects drawn in this pass
+    MemHandle visibleThemes;  // IdSet: indexes of the visible ranges and values theme layers
+    // The rows drawn in this pass that are selected, and that are in the
+    // editing target, with the layer and table they were met in.
+    LayerRec* selLayer;
+    TableRec* selTable;
+    MemHandle selRows;
+    LayerRec* tgtLayer;
+    TableRec* tgtTable;
+    MemHandle tgtRows;  // null when no editing target is set
 };
+
+// The styles one object is drawn with (line pen, border pen, brush, font, symbol).
+using MapRowStyle = CurrentStylesRec;
 
 Flag16 MapWinPaint(PwlWindow* window, MapWinRec* rec, PwlEvent* event);
 // rect {top, left, bottom, right} or null (the client area).
@@ -31,3 +50,41 @@ void MapWinRedraw(PwlWindow* window);
 void MapWinRefreshOrRedraw(PwlWindow* window, MapWinRec* rec, int fromLayer);
 // Draws at once what is owed (paint pending or not): the headless redraw.
 Flag16 MapWinRedrawNow(PwlWindow* window);
+
+// The style of one row by its layer's kind (and the ranges and values themes
+// folded over it); *draw 0 when the row is not drawn. 0 when a row of a
+// theme's table cannot be fetched.
+Flag16 MapLayerResolveRowStyle(MapDrawCtx* ctx, LayerRec* layer, int kind, LayerRec* above, int kindAbove,
+                               MapObject* object, MapRowStyle* style, int* draw, int* styled);
+// Draws one object by its layer's kind; *drawn tells whether it counts as drawn.
+Flag16 MapDrawLayerObject(MapDrawCtx* ctx, LayerRec* layer, int kind, MapObject* object,
+                          const MapRowStyle* style, int* drawn, int partFlags);
+// The object with a style under the map's clipping.
+Flag16 MapDrawStyledObject(MapObject* object, PwlWindow* window, LayerRec* layer,
+                           const CoordTransform* transform, const MapRowStyle* style, int showArrows,
+                           int showCentroids, int showNodes, int partFlags);
+
+// Dot density: the number of dots of a row's value, and their drawing.
+std::int32_t DotDensityCount(const MapObject* object, const ThemeRec* theme, const ValueCell* value);
+void DotDensityDraw(const ThemeRec* theme, const MapObject* object, PwlWindow* window, MapWinRec* map,
+                    const CoordTransform* transform, std::int32_t count);
+
+// Whether the row takes part in a ranges or values theme (value: the theme
+// expression's value, filled here).
+Flag16 ThmRowMatches(const ThemeRec* theme, std::int32_t row, ValueCell* value);
+// The style of the entry the value falls in over the object's style; 0 when none applies.
+Flag16 ThmApplyEntryStyle(const ThemeRec* theme, const ValueCell* value, const MapObject* object,
+                          MapRowStyle* style);
+
+// Partial redraws: the highlight of some rows of one layer (highlight on:
+// the selection's highlight, off: the target's style); rows null with oneRow
+// for a single row. Rows highlighted are added to `collected` when given.
+Flag16 MapWinDrawSelectionRows(PwlWindow* window, LayerRec* layer, TableRec* table, const MemHandle* rows,
+                               std::int32_t oneRow, int knownPresent, MapWinRec* rec, MemHandle* collected,
+                               int highlight);
+Flag16 MapWinPartialRedraw(PwlWindow* window, LayerRec* layer, TableRec* table, const MemHandle* rows,
+                           std::int32_t oneRow, int knownPresent, MapWinRec* rec, MemHandle* collected);
+Flag16 MapWinDrawTargetRows(PwlWindow* window, LayerRec* layer, TableRec* table, const MemHandle* rows,
+                            MapWinRec* rec);
+// Whether the raster palette of the window changed (never with the images of this build).
+Flag16 MapWinRasterPalettes(PwlWindow* window, MapWinRec* rec, const std::int16_t* rect);

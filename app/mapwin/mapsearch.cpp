@@ -14,8 +14,10 @@
 #include "core/strings.h"
 #include "frame/drawbusy.h"
 #include "geometry/mapobject.h"
+#include "geometry/spatial.h"
 #include "mapwin/layer.h"
 #include "mapwin/mapevents.h"
+#include "mapwin/maphotlink.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapuisys.h"
@@ -150,9 +152,33 @@ Flag16 MapWinSearchAt(SearchCursor* cursor, SearchCursor*, MapObject* object, Ma
     }
 }
 
-Flag16 HotlinkSearchAt(PwlWindow*, MapWinRec*, LayerRec*, const IntPoint*, int, int, MapObject*,
-                       MapSearchHit*) {
-    // Hotlink settings are not kept by the layers of this build: nothing opens.
+Flag16 HotlinkSearchAt(PwlWindow*, MapWinRec* map, LayerRec* layer, const IntPoint* point, int scope,
+                       int restart, MapObject* object, MapSearchHit* out) {
+    static SearchCursor cursor;
+    if (!map || !point) return 0;
+    IntRect r{};
+    RectAroundPoint(&r, point, 3, 3);
+    if (!object)
+        return MapWinSearchAt(&cursor, nullptr, nullptr, nullptr, map, &r, nullptr, layer, 1, 1, restart,
+                              scope);
+    if (!LayerHasHotlinkAtZoom(layer, map)) return 0;
+    int first = 1;
+    MapSearchHit hit{};
+    while (MapWinSearchAt(&cursor, nullptr, object, &hit, map, &r, nullptr, layer, 1, 1, first, scope)) {
+        first = 0;
+        if (hit.layer != layer) continue;
+        // An area must hold the point itself; other kinds are hit within the 3 pixels.
+        const ObjectKind k = object->kind;
+        if (k == kObjRegion || k == kObjRect || k == kObjRoundRect || k == kObjEllipse) {
+            IntPoint data{};
+            XformViewToDataPoints(&layer->mapTransform, point, &data, 1);
+            if (!ObjCoversPoint(&data, object)) continue;
+        }
+        if (LayerHasHotlinkTarget(layer, hit.table, object->rowId)) {
+            if (out) *out = hit;
+            return 1;
+        }
+    }
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // layers; the per-layer transforms rebuilt once per view change.
 #include "mapwin/mapview.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "core/errors.h"
 #include "frame/dispatch.h"
 #include "geometry/mapobject.h"
+#include "mapwin/maplists.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsys.h"
@@ -174,6 +176,30 @@ Flag16 MapWinClampZoom(const MapWinRec* rec, double* width) {
     return 1;
 }
 
+Flag16 MapWinLonLatAspect(MapWinRec* rec, std::int16_t* reinitialised, const DPoint* centre) {
+    if (reinitialised) *reinitialised = 0;
+    if (!rec || !centre || CSysGetType(&rec->coordSys) != 1) return 0;
+    CoordSysRec& cs = rec->coordSys;
+    const bool registered = (cs.flags & kCSysRegAffine) || (cs.params.affineFlags & 1);
+    double latitude = 0;
+    if (MapWinCountVisibleWms(rec) > 0) {
+        // A web-map image is drawn in plain degrees.
+        latitude = 0;
+    } else if (!registered) {
+        DPoint ll{};
+        CSysRawUnitsToLonLat(centre, &ll, &cs, 1);
+        if (!std::isfinite(ll.y)) return 0;
+        latitude = ll.y;
+    } else {
+        return 0;
+    }
+    if (cs.params.params[0] == latitude) return 0;
+    // The aspect latitude and the factor the display keeps true at it.
+    cs.params.params[0] = latitude;
+    cs.derived.value[0] = std::cos(std::clamp(latitude, -80.0, 80.0) * 3.14159265358979323846 / 180.0);
+    return 1;
+}
+
 Flag16 MapWinSetView(PwlWindow* window, MapWinRec* rec, const DRect* rect, int redraw, int savePrevious) {
     if (!rec || !rect) return 0;
     DRect r = Normalized(*rect);
@@ -185,6 +211,8 @@ Flag16 MapWinSetView(PwlWindow* window, MapWinRec* rec, const DRect* rect, int r
         rec->savedView = rec->view;
     else
         equal = SameRect(rec->view, rec->savedView);
+    DPoint centre{(r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2};
+    MapWinLonLatAspect(rec, nullptr, &centre);
     IntRect d{};
     DeviceRect(window, &d);
     CSysSetViewMapping(&rec->coordSys, &d, &r);
@@ -200,6 +228,7 @@ Flag16 MapWinSetViewByCenter(PwlWindow* window, MapWinRec* rec, const DPoint* ce
         rec->savedView = rec->view;
     else
         equal = SameRect(rec->view, rec->savedView);
+    MapWinLonLatAspect(rec, nullptr, centre);
     IntRect d{};
     DeviceRect(window, &d);
     CSysSetViewByCenter(&rec->coordSys, &d, centre, zoomWidth, rec->distanceUnits.unit);
@@ -228,6 +257,8 @@ Flag16 MapWinSetViewFromTool(PwlWindow* window, MapWinRec* rec, const IntRect* p
         MapWinPixelToMap(rec, dr, dt, &b);
     }
     r = Normalized(DRect{a.x, a.y, b.x, b.y});
+    DPoint centre{(r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2};
+    MapWinLonLatAspect(rec, nullptr, &centre);
     CSysSetViewMapping(&rec->coordSys, &c, &r);
     return MapWinViewChanged(window, rec, 1, 0);
 }

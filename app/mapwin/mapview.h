@@ -31,6 +31,10 @@ Flag16 MapWinSetZoomInUnits(PwlWindow* window, MapWinRec* rec, double paperValue
 Flag16 MapWinPreviousView(PwlWindow* window, MapWinRec* rec);
 Flag16 MapWinViewChanged(PwlWindow* window, MapWinRec* rec, int redraw, int viewsWereEqual);
 Flag16 MapWinRebuildTransforms(PwlWindow* window, MapWinRec* rec);
+// Longitude/latitude maps keep the scale true at the view centre's latitude
+// (at 0 while a web-map image is drawn; unchanged with a registration
+// affine). 1 when the aspect changed.
+Flag16 MapWinLonLatAspect(MapWinRec* rec, std::int16_t* reinitialised, const DPoint* centre);
 Flag16 MapWinComputeScale(PwlWindow* window, MapWinRec* rec);
 double MapWinViewWidth(const MapWinRec* rec, const DRect* rect);
 // Gives the number of layers that hold objects (0: the map opens on the

@@ -1,0 +1,356 @@
+// Hotlinks of map layers: the settings record, the wrappers the layer code
+// and the statements use, and the hotlink tool's click. A target is table
+// data: it is opened only as a document (argument vector, no shell), as a
+// workspace or program through quoted statement text, or not at all.
+#include "mapwin/maphotlink.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/errors.h"
+#include "core/memory.h"
+#include "core/path.h"
+#include "core/strings.h"
+#include "frame/cmdfiles.h"
+#include "frame/shellpolicy.h"
+#include "geometry/mapobject.h"
+#include "geometry/spatial.h"
+#include "kestrel/expr.h"
+#include "kestrel/runtext.h"
+#include "mapwin/maplayer.h"
+#include "mapwin/maprec.h"
+#include "mapwin/mapsearch.h"
+#include "res/msgids.h"
+#include "tables/metadata.h"
+#include "tables/rowfetch.h"
+#include "tables/searchcursor.h"
+#include "tables/tablerec.h"
+
+namespace {
+
+constexpr int kTargetSize = 260;
+
+bool IsClearingText(const char* text) {
+    if (!text) return true;
+    while (*text == ' ' || *text == '\t') ++text;
+    if (!*text) return true;
+    std::string t = text;
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
+    return t == "\"\"";
+}
+
+void DropExpr(HotlinkRec* rec) {
+    if (rec->expr) FreeExprCode(&rec->expr);
+    rec->expr = nullptr;
+    rec->exprText[0] = 0;
+}
+
+// The text compiled and bound to the table; null and 0 when it does not compile.
+Flag16 CompileBound(const char* text, TableRec* table, MemHandle* out) {
+    *out = nullptr;
+    ExprCode code = nullptr;
+    if (!CompileExpressionText(text, &code, nullptr)) return 0;
+    TableRec* tables[1] = {table};
+    if (!BindExpressionNames(table ? 1 : 0, tables, &code)) {
+        FreeExprCode(&code);
+        return 0;
+    }
+    *out = code;
+    return 1;
+}
+
+TableMetadataTree* MetadataOf(TableRec* table) {
+    BaseTableRec* base = table ? BaseTableOf(table) : nullptr;
+    if (!base && table && table->baseCount > 0) base = table->bases[0];
+    return base ? static_cast<TableMetadataTree*>(base->metadata) : nullptr;
+}
+
+// The folder of the table's definition file, with its trailing '/'; empty when unknown.
+std::string TableFolder(TableRec* table) {
+    BaseTableRec* base = table ? BaseTableOf(table) : nullptr;
+    if (!base && table && table->baseCount > 0) base = table->bases[0];
+    if (!base || !base->definition) return "";
+    char folder[kPathSize] = {};
+    FileGetFolder(base->definition, folder);
+    std::string f = folder;
+    if (!f.empty() && f.back() != '/') f += '/';
+    return f;
+}
+
+// The file kind of a target by its extension (0 when none).
+int TargetKind(const char* target) {
+    return FileKindOfPath(target);
+}
+
+}  // namespace
+
+HotlinkRec* HotlinkAlloc() {
+    MemHandle h = nullptr;
+    HotlinkRec* rec = nullptr;
+    if (!AllocHandle(static_cast<std::uint32_t>(sizeof(HotlinkRec) + sizeof(MemHandle)), &h, &rec))
+        return nullptr;
+    // The handle sits after the record so that the record alone frees its block.
+    std::memset(rec, 0, sizeof *rec);
+    std::memcpy(reinterpret_cast<char*>(rec) + sizeof(HotlinkRec), &h, sizeof h);
+    rec->mode = kHotlinkBoth;
+    rec->relative = 1;
+    return rec;
+}
+
+void HotlinkFree(HotlinkRec** rec) {
+    if (!rec || !*rec) return;
+    DropExpr(*rec);
+    MemHandle h = nullptr;
+    std::memcpy(&h, reinterpret_cast<char*>(*rec) + sizeof(HotlinkRec), sizeof h);
+    FreeHandle(&h);
+    *rec = nullptr;
+}
+
+Flag16 HotlinkCopy(HotlinkRec* target, const HotlinkRec* source) {
+    if (!target || !source || target == source) return 0;
+    DropExpr(target);
+    target->table = source->table;
+    if (source->mode >= 0 && source->mode <= 2) target->mode = source->mode;
+    target->relative = source->relative;
+    if (!source->expr) return source->mode >= 0 && source->mode <= 2 ? 1 : 0;
+    // The copy has its own code, bound to the same table.
+    if (!CompileBound(source->exprText, target->table, &target->expr)) return 0;
+    StrCopyBounded(target->exprText, source->exprText, sizeof target->exprText);
+    return source->mode >= 0 && source->mode <= 2 ? 1 : 0;
+}
+
+void HotlinkReset(HotlinkRec* rec, TableRec* table) {
+    if (!rec) return;
+    DropExpr(rec);
+    rec->table = table;
+    rec->mode = kHotlinkBoth;
+    rec->relative = 1;
+    TableMetadataTree* tree = MetadataOf(table);
+    if (!tree) return;
+    char value[512] = {};
+    if (MetadataGet(tree, "\\ActiveObject\\Mode", value, sizeof value) > 0) {
+        if (StrEqualNoCase(value, "HOTLINK_MODE_LABEL"))
+            rec->mode = kHotlinkLabels;
+        else if (StrEqualNoCase(value, "HOTLINK_MODE_OBJ"))
+            rec->mode = kHotlinkObjects;
+        else if (StrEqualNoCase(value, "HOTLINK_MODE_BOTH"))
+            rec->mode = kHotlinkBoth;
+    }
+    value[0] = 0;
+    if (MetadataGet(tree, "\\ActiveObject\\Relative", value, sizeof value) > 0)
+        rec->relative = StrEqualNoCase(value, "FALSE") ? 0 : 1;
+    value[0] = 0;
+    if (MetadataGet(tree, "\\ActiveObject\\Expr", value, sizeof value) > 0 && !IsClearingText(value)) {
+        // A stored expression that no longer compiles leaves the layer without one, quietly.
+        int before = ErrCount();
+        if (!HotlinkSetExpr(rec, value) && ErrCount() > before) ErrClear();
+    }
+}
+
+std::int32_t HotlinkGetMode(const HotlinkRec* rec) {
+    return rec ? rec->mode : -1;
+}
+
+Flag16 HotlinkSetMode(HotlinkRec* rec, std::int32_t mode) {
+    if (!rec || mode < 0 || mode > 2) return 0;
+    rec->mode = mode;
+    return 1;
+}
+
+int HotlinkExprText(const HotlinkRec* rec, char* buffer, int size) {
+    if (!buffer || size <= 0) return 0;
+    buffer[0] = 0;
+    if (!rec || !rec->expr) return 0;
+    StrCopyBounded(buffer, rec->exprText, static_cast<std::size_t>(size));
+    return static_cast<int>(std::strlen(buffer));
+}
+
+Flag16 HotlinkSetExpr(HotlinkRec* rec, const char* text) {
+    if (!rec) return 0;
+    if (IsClearingText(text)) {
+        DropExpr(rec);
+        return 1;
+    }
+    if (std::strlen(text) >= sizeof rec->exprText) {
+        ReportError(kSevError, kMsgTooComplex);
+        return 0;
+    }
+    MemHandle code = nullptr;
+    if (!CompileBound(text, rec->table, &code)) return 0;
+    DropExpr(rec);
+    rec->expr = code;
+    StrCopyBounded(rec->exprText, text, sizeof rec->exprText);
+    return 1;
+}
+
+std::int16_t HotlinkGetRelative(const HotlinkRec* rec) {
+    return rec ? rec->relative : 0;
+}
+
+void HotlinkSetRelative(HotlinkRec* rec, int on) {
+    if (rec) rec->relative = on ? 1 : 0;
+}
+
+Flag16 HotlinkHasExpr(const HotlinkRec* rec) {
+    return rec && rec->expr ? 1 : 0;
+}
+
+Flag16 HotlinkValidate(HotlinkRec* rec) {
+    if (!rec || !rec->expr) return 1;
+    MemHandle code = nullptr;
+    int before = ErrCount();
+    if (CompileBound(rec->exprText, rec->table, &code)) {
+        FreeExprCode(&rec->expr);
+        rec->expr = code;
+        return 1;
+    }
+    // A column that went away: the hotlink goes too, without a word.
+    if (ErrCount() > before) ErrClear();
+    DropExpr(rec);
+    return 0;
+}
+
+Flag16 HotlinkTargetIsUrl(const char* target) {
+    if (!target) return 0;
+    const char* p = target;
+    while (std::isalnum(static_cast<unsigned char>(*p)) || *p == '+' || *p == '-' || *p == '.') ++p;
+    // Two letters at least before the ':', so that "C:" stays a drive.
+    return *p == ':' && p - target >= 2 && std::isalpha(static_cast<unsigned char>(target[0])) ? 1 : 0;
+}
+
+int HotlinkEvalTarget(const HotlinkEvalArgs* a) {
+    if (!a || !a->buffer || a->size <= 0) return 0;
+    a->buffer[0] = 0;
+    if (!a->rec || !a->rec->expr) return 0;
+    char value[1024] = {};
+    if (!EvaluateExpressionToText(a->rec->expr, value, sizeof value, 0)) return 0;
+    std::string target = value;
+    while (!target.empty() && (target.back() == ' ' || target.back() == '\t')) target.pop_back();
+    std::size_t lead = target.find_first_not_of(" \t");
+    target = lead == std::string::npos ? std::string() : target.substr(lead);
+    if (target.empty()) return 0;
+    if (!HotlinkTargetIsUrl(target.c_str())) {
+        for (char& c : target)
+            if (c == '\\') c = '/';
+        if (a->rec->relative && target[0] != '/') target = TableFolder(a->table) + target;
+    }
+    if (target.size() >= static_cast<std::size_t>(a->size)) return 0;  // never a cut target
+    StrCopyBounded(a->buffer, target.c_str(), static_cast<std::size_t>(a->size));
+    return static_cast<int>(target.size());
+}
+
+std::int32_t LayerGetHotlink(const LayerRec* layer) {
+    return HotlinkGetMode(layer ? layer->hotlink : nullptr);
+}
+
+Flag16 LayerSetHotlinkMode(LayerRec* layer, std::int32_t mode) {
+    return layer ? HotlinkSetMode(layer->hotlink, mode) : 0;
+}
+
+int LayerHotlinkExprText(const LayerRec* layer, char* buffer, int size) {
+    if (buffer && size > 0) buffer[0] = 0;
+    return layer ? HotlinkExprText(layer->hotlink, buffer, size) : 0;
+}
+
+Flag16 LayerSetHotlinkExpr(LayerRec* layer, const char* text) {
+    if (!layer) return 0;
+    if (!layer->hotlink) {
+        // Only tables that keep objects of their own carry hotlinks.
+        if (!layer->table || LayerIsImageLike(layer)) return 0;
+        layer->hotlink = HotlinkAlloc();
+        if (!layer->hotlink) return 0;
+        layer->hotlink->table = layer->table;
+    }
+    if (!layer->hotlink->table) layer->hotlink->table = layer->table;
+    return HotlinkSetExpr(layer->hotlink, text);
+}
+
+std::int16_t LayerHotlinkRelative(const LayerRec* layer) {
+    return layer ? HotlinkGetRelative(layer->hotlink) : 0;
+}
+
+void LayerSetHotlinkRelative(LayerRec* layer, int on) {
+    if (layer) HotlinkSetRelative(layer->hotlink, on);
+}
+
+Flag16 LayerValidateHotlink(LayerRec* layer) {
+    return layer ? HotlinkValidate(layer->hotlink) : 0;
+}
+
+int LayerHotlinkTargetForRow(LayerRec* layer, TableRec* table, std::int32_t row, char* buffer, int size) {
+    if (buffer && size > 0) buffer[0] = 0;
+    if (!layer || !layer->hotlink || !layer->hotlink->expr || !table || !buffer || size <= 0) return 0;
+    if (!AcquireTable(table)) return 0;
+    int n = 0;
+    if (FetchRowByBaseRow(table, row)) {
+        HotlinkEvalArgs args{layer->hotlink, table, buffer, size};
+        n = HotlinkEvalTarget(&args);
+    }
+    ReleaseTable(table);
+    return n;
+}
+
+Flag16 LayerHasHotlinkTarget(LayerRec* layer, TableRec* table, std::int32_t row) {
+    char target[kTargetSize];
+    return LayerHotlinkTargetForRow(layer, table, row, target, sizeof target) > 0 ? 1 : 0;
+}
+
+Flag16 LayerHasHotlinkAtZoom(const LayerRec* layer, const MapWinRec* map) {
+    if (!layer || !LayerIsSelectableAtZoom(map, layer)) return 0;
+    return HotlinkHasExpr(layer->hotlink);
+}
+
+Flag16 HotlinkTargetAt(PwlWindow* window, const IntPoint* point, char* target, int size) {
+    if (target && size > 0) target[0] = 0;
+    MapWinRec* map = MapWinFromWindow(window);
+    if (!map || !point || !target || size <= 0) return 0;
+    for (LayerRec* l = map->layers.first; l; l = l->next) {
+        if (!LayerHasHotlinkAtZoom(l, map)) continue;
+        MapObject o;
+        InitMapObject(&o, kObjNone);
+        MapSearchHit hit{};
+        // Search modes: 0 objects, 1 objects and labels, 2 labels.
+        const std::int32_t mode = LayerGetHotlink(l);
+        const int scope = mode == kHotlinkLabels ? 2 : mode == kHotlinkObjects ? 0 : 1;
+        Flag16 found = HotlinkSearchAt(window, map, l, point, scope, 1, &o, &hit);
+        if (found) found = LayerHotlinkTargetForRow(l, hit.table, o.rowId, target, size) > 0 ? 1 : 0;
+        ObjFreeData(&o);
+        // The search is closed for the next caller.
+        HotlinkSearchAt(window, map, l, point, 0, 1, nullptr, nullptr);
+        if (found) return 1;
+    }
+    return 0;
+}
+
+Flag16 HotlinkToolClick(PwlWindow* window, const IntPoint* point) {
+    char target[kTargetSize];
+    if (!HotlinkTargetAt(window, point, target, sizeof target)) return 0;
+    return HotlinkOpenTarget(target);
+}
+
+Flag16 HotlinkOpenTarget(const char* target) {
+    if (!target || !*target) return 0;
+    // Refused targets are reported here, before anything runs.
+    if (std::int32_t refused = ShellOpenRefusal(target)) {
+        ShellReportResult(refused, target);
+        return 0;
+    }
+    if (!HotlinkTargetIsUrl(target)) {
+        switch (TargetKind(target)) {
+            case 1:   // a table
+            case 3:   // a workspace
+            case 16:  // a compiled program
+            {
+                // Statement text with the path quoted by the one quoting helper.
+                std::string text = DroppedFileStatement(target, TargetKind(target));
+                if (text.empty()) break;
+                return RunStatementText(text.c_str(), 1);
+            }
+            default:
+                break;
+        }
+    }
+    return ShellOpenFile(target) > 32 ? 1 : 0;
+}

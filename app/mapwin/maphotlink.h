@@ -1,0 +1,75 @@
+#pragma once
+// Hotlinks: a layer's expression whose value, per row, names a file or a web
+// address; the record's operations, the layer-side wrappers, and what a click
+// of the hotlink tool opens. Targets come from table data, so they are
+// checked before anything is opened and never reach a shell.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/types.h"
+#include "geometry/rect.h"
+
+struct PwlWindow;
+struct MapWinRec;
+struct LayerRec;
+struct TableRec;
+struct HotlinkRec;
+
+enum : std::int32_t { kHotlinkLabels = 0, kHotlinkObjects = 1, kHotlinkBoth = 2 };
+
+// The record (null when it cannot be made) and its release (with the expression).
+HotlinkRec* HotlinkAlloc();
+void HotlinkFree(HotlinkRec** rec);
+// Expression, table, mode and relative flag; 1 when all were copied.
+Flag16 HotlinkCopy(HotlinkRec* target, const HotlinkRec* source);
+// Cleared, attached to the table and filled from its metadata keys
+// "\ActiveObject\Expr", "\ActiveObject\Mode" and "\ActiveObject\Relative".
+void HotlinkReset(HotlinkRec* rec, TableRec* table);
+// -1 without a record.
+std::int32_t HotlinkGetMode(const HotlinkRec* rec);
+// Modes outside 0..2 are refused and change nothing.
+Flag16 HotlinkSetMode(HotlinkRec* rec, std::int32_t mode);
+// The expression's text (empty when none); its length.
+int HotlinkExprText(const HotlinkRec* rec, char* buffer, int size);
+// Compiles the text and binds it to the record's table; an empty text or ""
+// clears the expression. A text that does not compile leaves the old one.
+Flag16 HotlinkSetExpr(HotlinkRec* rec, const char* text);
+std::int16_t HotlinkGetRelative(const HotlinkRec* rec);
+void HotlinkSetRelative(HotlinkRec* rec, int on);
+Flag16 HotlinkHasExpr(const HotlinkRec* rec);
+// Whether the expression still binds to the table (it is cleared when not).
+Flag16 HotlinkValidate(HotlinkRec* rec);
+struct HotlinkEvalArgs {
+    HotlinkRec* rec;
+    TableRec* table;
+    char* buffer;
+    int size;
+};
+// The expression for the table's current row; a relative target that is not
+// an address is taken from the folder of the table's file. Its length.
+int HotlinkEvalTarget(const HotlinkEvalArgs* args);
+// Whether a target names an address ("http://...", "mailto:...") rather than a file.
+Flag16 HotlinkTargetIsUrl(const char* target);
+
+// The layer's settings.
+std::int32_t LayerGetHotlink(const LayerRec* layer);
+Flag16 LayerSetHotlinkMode(LayerRec* layer, std::int32_t mode);
+int LayerHotlinkExprText(const LayerRec* layer, char* buffer, int size);
+Flag16 LayerSetHotlinkExpr(LayerRec* layer, const char* text);
+std::int16_t LayerHotlinkRelative(const LayerRec* layer);
+void LayerSetHotlinkRelative(LayerRec* layer, int on);
+Flag16 LayerValidateHotlink(LayerRec* layer);
+// The target of one row (its base row) of the layer's table; its length, 0 when none.
+int LayerHotlinkTargetForRow(LayerRec* layer, TableRec* table, std::int32_t row, char* buffer, int size);
+Flag16 LayerHasHotlinkTarget(LayerRec* layer, TableRec* table, std::int32_t row);
+// A layer selectable at the map's zoom with a hotlink expression.
+Flag16 LayerHasHotlinkAtZoom(const LayerRec* layer, const MapWinRec* map);
+
+// The hotlink target under a window point (the first found, from the top
+// layer down); 1 and the target when there is one.
+Flag16 HotlinkTargetAt(PwlWindow* window, const IntPoint* point, char* target, int size);
+// A click of the hotlink tool: the target under the point is opened.
+Flag16 HotlinkToolClick(PwlWindow* window, const IntPoint* point);
+// Opens a target: a workspace or compiled program is run, a table opened,
+// any other file or an address handed to the desktop. 0 after a report.
+Flag16 HotlinkOpenTarget(const char* target);

@@ -1,0 +1,119 @@
+// The map view dialog: its state, the zoom and scale kept in step, and the
+// statements it runs.
+#include "mapwin/mapviewdlg.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "coordsys/coordsys.h"
+#include "coordsys/prjlist.h"
+#include "coordsys/units.h"
+#include "core/messages.h"
+#include "kestrel/runtext.h"
+#include "mapwin/maprec.h"
+#include "mapwin/mapstatus.h"
+#include "mapwin/mapupdate.h"
+#include "mapwin/mapview.h"
+#include "res/msgids.h"
+
+namespace {
+
+MapViewDialogFn gDialog = nullptr;
+
+// Numbers in statement text: shortest round-trip form, never the locale's.
+std::string Num(double v) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::string ShortName(int unit) {
+    char name[40] = {};
+    UnitShortName(unit, name, sizeof name);
+    return name;
+}
+
+bool Differs(double a, double b) {
+    double m = std::max(std::fabs(a), std::fabs(b));
+    return std::fabs(a - b) > m * 1e-9;
+}
+
+}  // namespace
+
+void MapViewSetDialog(MapViewDialogFn run) {
+    gDialog = run;
+}
+
+void MapViewDlgFill(PwlWindow* window, MapWinRec* rec, MapViewDlgState* s) {
+    *s = MapViewDlgState{};
+    if (!rec) return;
+    s->xyUnit = rec->xyUnits.unit;
+    s->distanceUnit = rec->distanceUnits.unit;
+    s->paperUnit = static_cast<std::int16_t>(MapWinPaperUnits());
+    s->display = rec->xyUnits.display;
+    DPoint c{(rec->view.x1 + rec->view.x2) / 2, (rec->view.y1 + rec->view.y2) / 2};
+    PointConvertUnits(&s->centre, s->xyUnit, &c, CSysGetUnits(&rec->coordSys), &rec->coordSys);
+    s->startCentre = s->centre;
+    s->zoom = s->startZoom = rec->zoom;
+    double inches = 0;
+    MapWinClientSizeInUnits(window, &inches, nullptr);
+    s->clientWidthPaper = inches;
+    if (s->paperUnit != kUnitInch) UnitsConvert(&s->clientWidthPaper, s->paperUnit, inches, kUnitInch);
+    s->scale = s->startScale = s->clientWidthPaper > 0 ? rec->zoom / s->clientWidthPaper : 0;
+}
+
+void ViewDlgZoomChanged(MapViewDlgState* s, double zoom) {
+    s->zoom = zoom;
+    s->scale = s->clientWidthPaper > 0 ? zoom / s->clientWidthPaper : 0;
+    s->zoomEdited = 1;
+    s->scaleEdited = 0;
+}
+
+void ViewDlgScaleChanged(MapViewDlgState* s, double scale) {
+    s->scale = scale;
+    s->zoom = scale * s->clientWidthPaper;
+    s->scaleEdited = 1;
+    s->zoomEdited = 0;
+}
+
+void MapViewDlgStatements(const MapWinRec* rec, const MapViewDlgState* s, std::string* coordSys,
+                          std::string* map) {
+    coordSys->clear();
+    map->clear();
+    if (!rec || !s) return;
+    std::string parts;
+    if (Differs(s->centre.x, s->startCentre.x) || Differs(s->centre.y, s->startCentre.y)) {
+        char clause[600];
+        if (CoordSysToClause(&rec->coordSys, clause, sizeof clause, 1))
+            *coordSys = std::string("Set ") + clause;
+        // Back into the system's own units, in which the clause reads them.
+        DPoint c{};
+        PointConvertUnits(&c, CSysGetUnits(&rec->coordSys), &s->centre, s->xyUnit, &rec->coordSys);
+        parts +=
+            " " + MessageFill(LoadResString(kStrSetMapCenterClause), {Num(c.x).c_str(), Num(c.y).c_str()});
+    }
+    if (s->zoomEdited && Differs(s->zoom, s->startZoom) && s->zoom > 0)
+        parts += " " + MessageFill(LoadResString(kStrSetMapZoomClause),
+                                   {Num(s->zoom).c_str(), ShortName(s->distanceUnit).c_str()});
+    if (s->scaleEdited && Differs(s->scale, s->startScale) && s->scale > 0)
+        parts += " " + MessageFill(LoadResString(kStrSetMapScaleClause),
+                                   {ShortName(s->paperUnit).c_str(), Num(s->scale).c_str(),
+                                    ShortName(s->distanceUnit).c_str()});
+    if (parts.empty()) {
+        coordSys->clear();
+        return;
+    }
+    *map = LoadResString(kStrSetMap) + parts;
+}
+
+Flag16 MapWinViewDialog(PwlWindow* window, MapWinRec* rec) {
+    if (!rec) return 0;
+    MapViewDlgState s{};
+    MapViewDlgFill(window, rec, &s);
+    if (!gDialog || !gDialog(&s) || s.result != 1) return 0;
+    std::string coordSys, map;
+    MapViewDlgStatements(rec, &s, &coordSys, &map);
+    if (map.empty()) return 1;
+    if (!coordSys.empty() && !RunStatementText(coordSys.c_str(), 1)) return 0;
+    return RunStatementText(map.c_str(), 1);
+}

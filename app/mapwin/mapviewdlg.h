@@ -1,0 +1,36 @@
+#pragma once
+// The map view dialog (command 805): the view's centre, zoom and scale as the
+// user edits them, and the statement an OK turns them into.
+#include <cstdint>
+#include <string>
+
+#include "core/types.h"
+#include "geometry/rect.h"
+
+struct PwlWindow;
+struct MapWinRec;
+
+struct MapViewDlgState {
+    std::int16_t result;  // 1 OK, 0 Cancel
+    std::int16_t zoomEdited, scaleEdited;
+    DPoint startCentre, centre;  // in the map's coordinate units (xyUnit)
+    double zoom, startZoom;      // in distanceUnit
+    double scale, startScale;    // distanceUnit per paperUnit
+    std::int16_t xyUnit, distanceUnit, paperUnit;
+    std::uint8_t display;     // 2: the centre is shown as a grid reference
+    double clientWidthPaper;  // the window's width in paper units
+};
+
+void MapViewDlgFill(PwlWindow* window, MapWinRec* rec, MapViewDlgState* state);
+// Editing one of zoom and scale recomputes the other and marks it edited.
+void ViewDlgZoomChanged(MapViewDlgState* state, double zoom);
+void ViewDlgScaleChanged(MapViewDlgState* state, double scale);
+// What an OK runs: a "Set CoordSys" statement first when the centre changed
+// (so that the centre is read in the map's system), then one "Set Map" with
+// the changed parts; both empty when nothing changed.
+void MapViewDlgStatements(const MapWinRec* rec, const MapViewDlgState* state, std::string* coordSysStatement,
+                          std::string* mapStatement);
+// The dialog as the frame shows it; empty: cancelled.
+using MapViewDialogFn = Flag16 (*)(MapViewDlgState* state);
+void MapViewSetDialog(MapViewDialogFn run);
+Flag16 MapWinViewDialog(PwlWindow* window, MapWinRec* rec);

@@ -1,0 +1,241 @@
+// Hotlinks of map layers: the settings wrappers, targets evaluated per row
+// and taken from the table's folder, the click of the hotlink tool, and the
+// targets from table data that are refused before anything runs.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "core/errors.h"
+#include "frame/shellpolicy.h"
+#include "kestrel/runstate.h"
+#include "mapwin/maphost.h"
+#include "mapwin/maphotlink.h"
+#include "mapwin/maplayer.h"
+#include "mapwin/maplists.h"
+#include "mapwin/maprec.h"
+#include "mapwin/mapview.h"
+#include "tables/tablerec.h"
+
+namespace {
+
+bool RunText(const std::string& text) {
+    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
+}
+
+std::string Cwd() {
+    char buf[4096] = {};
+    return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
+}
+
+// One region (100,100)-(300,300) whose Link column names a target.
+struct HotlinkTest : ::testing::Test {
+    PwlWindow* w = nullptr;
+    MapWinRec* rec = nullptr;
+    LayerRec* layer = nullptr;
+    std::string name;
+    void SetUp() override {
+        ASSERT_TRUE(MapWinHostEnsure());
+        MapWinStart();
+        ErrClear();
+        static int round = 0;
+        name = "Hot" + std::to_string(++round);
+        std::string o = "o" + name;
+        ASSERT_TRUE(RunText("Create Table " + name + " (Link Char(200)) File \"" + name + ".tab\"\n" +
+                            "Create Map For " + name +
+                            " CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" +
+                            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" + "Dim " + o +
+                            " As Object\n" + "Create Region Into Variable " + o +
+                            " 1 4 (100, 100) (300, 100) (300, 300) (100, 300)\n" + "Insert Into " + name +
+                            " (Link, Obj) Values (\"notes.txt\", " + o + ")\n" + "Map From " + name + "\n"));
+        w = MapWinLastWindow();
+        ASSERT_NE(nullptr, w);
+        rec = MapWinFromWindow(w);
+        ASSERT_NE(nullptr, rec);
+        layer = rec->layers.first;
+        ASSERT_NE(nullptr, layer);
+        DRect v{0, 0, 400, 400};
+        ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+    }
+    void TearDown() override {
+        RunText("Close All\n");
+        MapWinStop();
+        ErrClear();
+    }
+    // The row's target through an expression of the text (the column when it is "Link").
+    void SetLink(const std::string& value) {
+        if (value == "Link") {
+            ASSERT_TRUE(LayerSetHotlinkExpr(layer, "Link"));
+            return;
+        }
+        std::string quoted = "\"";
+        for (char c : value) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        ASSERT_TRUE(LayerSetHotlinkExpr(layer, (quoted + "\"").c_str()));
+    }
+    IntPoint Centre() const {
+        DPoint d{200, 200};
+        double h = 0, v = 0;
+        MapWinMapToPixel(rec, &d, &h, &v);
+        return IntPoint{static_cast<std::int32_t>(h), static_cast<std::int32_t>(v)};
+    }
+};
+
+TEST_F(HotlinkTest, SettingsOfALayer) {
+    char text[300];
+    EXPECT_EQ(0, LayerHotlinkExprText(layer, text, sizeof text));
+    EXPECT_STREQ("", text);
+    EXPECT_FALSE(MapWinHasHotlinkLayer(rec));
+    ASSERT_TRUE(LayerSetHotlinkExpr(layer, "Link"));
+    EXPECT_EQ(4, LayerHotlinkExprText(layer, text, sizeof text));
+    EXPECT_STREQ("Link", text);
+    EXPECT_TRUE(MapWinHasHotlinkLayer(rec));
+    // Mode 3 is refused and changes nothing.
+    ASSERT_TRUE(LayerSetHotlinkMode(layer, kHotlinkObjects));
+    EXPECT_FALSE(LayerSetHotlinkMode(layer, 3));
+    EXPECT_EQ(kHotlinkObjects, LayerGetHotlink(layer));
+    // A text that does not compile leaves the old expression.
+    ErrClear();
+    EXPECT_FALSE(LayerSetHotlinkExpr(layer, "NoSuchColumn +"));
+    ErrClear();
+    EXPECT_EQ(4, LayerHotlinkExprText(layer, text, sizeof text));
+    // "" clears it; a layer that is not selectable has no hotlink at the zoom.
+    ASSERT_TRUE(LayerSetHotlinkExpr(layer, "\"\""));
+    EXPECT_EQ(0, LayerHotlinkExprText(layer, text, sizeof text));
+    ASSERT_TRUE(LayerSetHotlinkExpr(layer, "Link"));
+    layer->flags &= ~(kLayerSelectable | kLayerEditable);
+    EXPECT_FALSE(LayerHasHotlinkAtZoom(layer, rec));
+    EXPECT_FALSE(MapWinHasHotlinkLayer(rec));
+}
+
+TEST_F(HotlinkTest, TargetsComeFromTheRowAndTheTablesFolder) {
+    ASSERT_TRUE(LayerSetHotlinkExpr(layer, "Link"));
+    char target[260];
+    struct Case {
+        const char* link;
+        int relative;
+        std::string want;
+    } cases[] = {
+        {"Link", 1, Cwd() + "/notes.txt"},
+        {"sub\\doc.pdf", 1, Cwd() + "/sub/doc.pdf"},
+        {"notes.txt", 0, "notes.txt"},
+        {"/abs/file.txt", 1, "/abs/file.txt"},
+        {"https://example.org/a?b=1", 1, "https://example.org/a?b=1"},
+        {" ", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        SetLink(c.link);
+        LayerSetHotlinkRelative(layer, c.relative);
+        int n = LayerHotlinkTargetForRow(layer, layer->table, 1, target, sizeof target);
+        EXPECT_EQ(c.want, std::string(target));
+        EXPECT_EQ(static_cast<int>(c.want.size()), n);
+        EXPECT_EQ(!c.want.empty(), LayerHasHotlinkTarget(layer, layer->table, 1) != 0);
+    }
+    // The tool finds the target under the click, and nothing beside the object.
+    SetLink("notes.txt");
+    LayerSetHotlinkRelative(layer, 0);
+    IntPoint at = Centre();
+    ASSERT_TRUE(HotlinkTargetAt(w, &at, target, sizeof target));
+    EXPECT_STREQ("notes.txt", target);
+    DPoint away{380, 380};
+    double h = 0, v = 0;
+    MapWinMapToPixel(rec, &away, &h, &v);
+    IntPoint off{static_cast<std::int32_t>(h), static_cast<std::int32_t>(v)};
+    EXPECT_FALSE(HotlinkTargetAt(w, &off, target, sizeof target));
+}
+
+TEST_F(HotlinkTest, UnsafeTargetsAreRefusedBeforeAnythingRuns) {
+    // A file that would run rather than open.
+    {
+        std::ofstream f("tool.sh");
+        f << "#!/bin/sh\ntouch ran.flag\n";
+    }
+    chmod("tool.sh", 0755);
+    {
+        std::ofstream f("launcher.desktop");
+        f << "[Desktop Entry]\nExec=touch ran.flag\n";
+    }
+    {
+        std::ofstream f("plain.dat");
+        f << "data";
+    }
+    chmod("plain.dat", 0755);
+    struct Case {
+        std::string target;
+        std::int32_t refusal;
+    } cases[] = {
+        {"-x", 11},
+        {"--help", 11},
+        {"javascript:alert(1)", 11},
+        {"file:///etc/passwd", 11},
+        {"smb://server/share", 11},
+        {"notes.txt\nrm -rf /", 11},
+        {"tool.sh", 11},
+        {"launcher.desktop", 11},
+        {"plain.dat", 11},
+        {"no_such_file.pdf; touch ran.flag", 2},
+        {"$(touch ran.flag)", 2},
+        {"https://example.org/x", 0},
+        {"mailto:someone@example.org", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        EXPECT_EQ(c.refusal, ShellOpenRefusal(c.target.c_str()));
+        if (c.refusal == 0) continue;
+        ErrClear();
+        EXPECT_FALSE(HotlinkOpenTarget(c.target.c_str()));
+        EXPECT_GT(ErrCount(), 0);  // reported, not silently dropped
+        ErrClear();
+    }
+    struct stat st {};
+    EXPECT_NE(0, stat("ran.flag", &st));
+    // The same targets reached through a click of the tool.
+    ASSERT_TRUE(LayerSetHotlinkExpr(layer, "Link"));
+    LayerSetHotlinkRelative(layer, 0);
+    SetLink("tool.sh");
+    IntPoint at = Centre();
+    ErrClear();
+    EXPECT_FALSE(HotlinkToolClick(w, &at));
+    EXPECT_GT(ErrCount(), 0);
+    ErrClear();
+    EXPECT_NE(0, stat("ran.flag", &st));
+}
+
+TEST_F(HotlinkTest, WorkspaceTargetRunsWithItsPathQuoted) {
+    // A name with a quote cannot end the statement's string early.
+    const std::string ws = "odd\"name.kws";
+    {
+        std::ofstream f(ws);
+        f << "!Workspace\n!Version 780\n!Charset WindowsLatin1\n"
+             "Create Table HotRan (N Integer) File \"hotran.tab\"\n";
+    }
+    ASSERT_TRUE(LayerSetHotlinkExpr(layer, "Link"));
+    LayerSetHotlinkRelative(layer, 1);
+    SetLink(ws);
+    IntPoint at = Centre();
+    ErrClear();
+    EXPECT_TRUE(HotlinkToolClick(w, &at));
+    struct stat st {};
+    EXPECT_EQ(0, stat("hotran.tab", &st));
+    ErrClear();
+}
+
+TEST_F(HotlinkTest, MetadataSettingsAreReadWhenTheLayerIsMade) {
+    ASSERT_TRUE(RunText(
+        "Metadata Table " + name + " SetKey \"\\ActiveObject\\Expr\" To \"Link\"\n" + "Metadata Table " +
+        name + " SetKey \"\\ActiveObject\\Mode\" To \"HOTLINK_MODE_OBJ\"\n" + "Metadata Table " + name +
+        " SetKey \"\\ActiveObject\\Relative\" To \"FALSE\"\n" + "Map From " + name + "\n"));
+    MapWinRec* second = MapWinFromWindow(MapWinLastWindow());
+    ASSERT_NE(nullptr, second);
+    ASSERT_NE(second, rec);
+    LayerRec* l = second->layers.first;
+    char text[300];
+    EXPECT_EQ(4, LayerHotlinkExprText(l, text, sizeof text));
+    EXPECT_EQ(kHotlinkObjects, LayerGetHotlink(l));
+    EXPECT_EQ(0, LayerHotlinkRelative(l));
+}
+
+}  // namespace
