@@ -50,10 +50,8 @@ int GlobalType(void* app, int index) {
 Flag16 GlobalText(void* app, int index, char* out, std::size_t size) {
     if (!out || !size) return 0;
     out[0] = '\0';
-    if (!StillRuns(app) || index < 0 || index >= Ksx(app)->globalCount || !Ksx(app)->globals) return 0;
-    const ValueCell* cell = &Ksx(app)->globals[index];
-    if (cell->type == kValArray || cell->type == kValStruct) return 0;
-    return ValueToText(cell, out, size, -1, 0);
+    if (!StillRuns(app) || AppGlobalValueText(Ksx(app), index, nullptr, 0) <= 0) return 0;
+    return AppGlobalValueText(Ksx(app), index, out, size) ? 1 : 0;
 }
 
 Flag16 GlobalSetText(void* app, int index, const char* text) {
@@ -63,6 +61,8 @@ Flag16 GlobalSetText(void* app, int index, const char* text) {
 Flag16 RunHandler(void* app, int slot, const char* text, char* result, std::size_t size) {
     if (result && size) result[0] = '\0';
     if (!StillRuns(app)) return 0;
+    // A notification gives no result.
+    if (slot == 12) return AppAutomationNotify(Ksx(app)->programPath, text);
     ValueCell value{};
     Flag16 ok = AppRunHandlerText(Ksx(app), slot, text, &value);
     if (ok && result && size) ok = ValueToText(&value, result, size, -1, 0);

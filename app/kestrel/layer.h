@@ -18,6 +18,17 @@ struct KestrelHooks {
     void (*selectTable)(TableRec* table);
     // The selection is emptied. Empty: nothing to do.
     void (*clearSelection)();
+    // While a compiled program runs: Ctrl+Break since the last check (the
+    // program ends as at End Program; empty: never), and a chance for pending
+    // events to run (menus, dialogs and timers may call into programs;
+    // empty: nothing).
+    Flag16 (*userCancel)();
+    void (*idleEvents)();
+    // Run Menu Command: delivers a command number to the window with the
+    // keyboard focus (empty: 0, nothing is delivered), and runs the menu item,
+    // else the pad button, with an ID (empty: 0).
+    Flag16 (*postMenuCommand)(int command);
+    Flag16 (*runMenuItemById)(int id);
 
     // Shows a script dialog modally and runs it to its end (the dialog layer
     // calls ScriptDialogControlEvent for control events). Empty: no display;
@@ -88,5 +99,6 @@ struct KestrelHooks {
 void KestrelSetHooks(const KestrelHooks* hooks);
 const KestrelHooks* KestrelGetHooks();
 Flag16 KestrelUserBreak();
+Flag16 KestrelUserCancel();
 void KestrelSelectTable(TableRec* table);
 void KestrelClearSelection();

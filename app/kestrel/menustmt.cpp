@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/alerts.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/strings.h"
@@ -444,6 +445,38 @@ Flag16 ParseCallingClause(int* command, int* itemId, int allowId) {
     int id = 0;
     if (!AppCommandFind(app, offset, &id) && !RegisterAppCommandId(app, offset, &id)) return 0;
     *command = id;
+    return 1;
+}
+
+Flag16 PostMenuCommand(int command) {
+    // Commands that open their own file or table dialogs are not posted.
+    static const int kNotPosted[] = {102, 105, 106, 108, 109, 110, 116, 117, 301, 302,
+                                     305, 307, 308, 401, 402, 407, 608, 609, 801};
+    for (int c : kNotPosted)
+        if (c == command) return 0;
+    const KestrelHooks* h = KestrelGetHooks();
+    return h->postMenuCommand ? h->postMenuCommand(command) : 0;
+}
+
+Flag16 RunMenuItemById(int id) {
+    const KestrelHooks* h = KestrelGetHooks();
+    return h->runMenuItemById ? h->runMenuItemById(id) : 0;
+}
+
+Flag16 RunMenuCommandStmt() {
+    AdvanceToken();  // "menu"
+    if (!ExpectKeyword(kKwCommand)) return 0;
+    if (GetSuppressAlerts()) {
+        ReportError(kSevError, kMsgRunMenuSuppressed);
+        return 0;
+    }
+    int command = 0, itemId = 0;
+    if (!ParseCallingClause(&command, &itemId, 1)) return 0;
+    // What the command does is its own business; posting it is the statement's.
+    if (itemId)
+        RunMenuItemById(itemId);
+    else
+        PostMenuCommand(command);
     return 1;
 }
 
