@@ -3,6 +3,8 @@
 // quiet behaviour written beside it, so the frame runs alone in its tests.
 #include <cstdint>
 
+#include "core/types.h"
+
 struct PwlWindow;
 struct TableRec;
 
@@ -51,6 +53,11 @@ struct FrameHooks {
     // layers of `table` (null: every layer and the cosmetic objects), the
     // kinds asked about. Empty: nothing.
     int (*mapSaveNeeds)(PwlWindow* map, TableRec* table, int themes, int labels, int cosmetic);
+    // Where a click of a program's tool lies (window kind 1, 2 or 3 and its
+    // record, client h, v): a map's or layout's coordinates in the window's
+    // coordinate system, or a browser's column (from 1) and row. Empty: 0,
+    // the click carries no position.
+    Flag16 (*toolPointFacts)(PwlWindow* window, int kind, void* record, int h, int v, double* a, double* b);
 };
 
 // Copies the table; null empties every hook.

@@ -2,8 +2,11 @@
 // interpreter's loaded applications, their globals and handlers.
 #include <cstring>
 
+#include "frame/layer.h"
 #include "interchange/layer.h"
+#include "kestrel/menustmt.h"
 #include "kestrel/program.h"
+#include "mapwin/mapview.h"
 #include "values/value.h"
 
 namespace {
@@ -78,6 +81,21 @@ void End(void* app) {
     if (StillRuns(app)) EndApplication(Ksx(app), 1);
 }
 
+// A click of a program's tool in a map window: the point in the map's coordinates.
+Flag16 ToolPointFacts(PwlWindow*, int kind, void* record, int h, int v, double* a, double* b) {
+    constexpr int kMapWindow = 1;
+    if (kind != kMapWindow || !record) return 0;
+    DPoint at{};
+    MapWinPixelToMap(static_cast<const MapWinRec*>(record), h, v, &at);
+    *a = at.x;
+    *b = at.y;
+    return 1;
+}
+
+void PostCommand(int id) {
+    PostMenuCommand(id);
+}
+
 const AutoAppRunTime kRunTime = {First,       Next,          StillRuns,  Path,       NameMatches,
                                  GlobalCount, GlobalName,    GlobalType, GlobalText, GlobalSetText,
                                  RunHandler,  QueueDeferred, End};
@@ -86,4 +104,11 @@ const AutoAppRunTime kRunTime = {First,       Next,          StillRuns,  Path,  
 
 void InterchangeUseProgramRunTime() {
     InterchangeSetAppRunTime(&kRunTime);
+    // Automation's RunMenuCommand takes the road of the language's Run Menu Command.
+    InterchangeHooks h = InterchangeGetHooks();
+    if (!h.postMenuCommand) h.postMenuCommand = PostCommand;
+    InterchangeSetHooks(&h);
+    FrameHooks f = *FrameGetHooks();
+    f.toolPointFacts = ToolPointFacts;
+    FrameSetHooks(&f);
 }

@@ -250,6 +250,7 @@ void EndApplication(KsxApp* app, int runEndHandler) {
     app->pendingCount = 0;
     UnlinkApp(app);
     AppCommandsFree(app, -1);
+    if (KestrelGetHooks()->appButtonsRemove) KestrelGetHooks()->appButtonsRemove(app);
     FreeDeclaredLibraries(app);
     FreeAppDialogs(app);
     // Deferred statements of the application go with it.

@@ -5,6 +5,7 @@
 // frame and the selection fill it).
 #include "core/types.h"
 
+struct AppRec;
 struct PadSettings;
 struct ScriptDialog;
 struct TableRec;
@@ -65,6 +66,8 @@ struct KestrelHooks {
     // An application record is about to be freed (automation forgets its
     // objects of it). Empty: nothing.
     void (*appEnded)(void* app);
+    // The pad buttons an application added go with it. Empty: nothing.
+    void (*appButtonsRemove)(AppRec* app);
     // The frame's questions before a table closes (save, discard or cancel its
     // edits; 0 cancelled) and before Close All with ask (0 refused or
     // cancelled: nothing closes). Empty: the headless question of the table

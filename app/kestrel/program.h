@@ -21,6 +21,7 @@ constexpr int kKsxProcHeaderSize = 40;
 constexpr int kKsxBodyOffset = 256;  // where the body starts for versions above 299
 constexpr std::uint32_t kKsxTrailer = 1000000;
 constexpr int kKsxHandlerCount = 13;
+constexpr int kHandlerSlotTool = 3;  // the program's own tool
 
 // Variable types that only compiled programs have: an array cell (28) and a
 // structure cell (29) point at a VarBlock of element or member cells.

@@ -11,12 +11,17 @@
 #include "core/apprec.h"
 #include "core/boxes.h"
 #include "core/errors.h"
+#include "kestrel/apphandlers.h"
 #include "kestrel/cmdinfo.h"
 #include "kestrel/filerun.h"
 #include "kestrel/layer.h"
+#include "kestrel/menustmt.h"
+#include "kestrel/padstmts.h"
 #include "kestrel/program.h"
 #include "kestrel/runstate.h"
+#include "kestrel/scriptdlg.h"
 #include "kestrel/statements.h"
+#include "kestrel_lib/builtins.h"
 #include "tables/rowfetch.h"
 #include "tables/tablerec.h"
 #include "tests/support/ksxasm.h"
@@ -167,6 +172,255 @@ TEST_F(RuntimeSubSelect, ASubSelectOutsideASelectIsRefused) {
     EXPECT_EQ(RunListing(listing), 0);
     EXPECT_EQ(gOut, "");
     EXPECT_FALSE(OrvTestQueuedIds().empty());
+}
+
+// ---- between statements -------------------------------------------------------------
+
+std::string Fn(const char* name) {
+    return std::to_string(BuiltinLookup(name, 9999));
+}
+
+int gCancelCalls = 0;
+Flag16 CancelAtOnce() {
+    ++gCancelCalls;
+    return 1;
+}
+
+const char kLoop[] = R"(version 780
+global integer n
+proc Main
+top:
+  assign g:n {g:n 1 +}
+  cond {g:n 2000 <}
+  jt top
+  stmt Print {"end " g:n &}
+end
+)";
+
+TEST_F(Runtime, CtrlBreakEndsTheProgramAsEndProgramDoes) {
+    KestrelHooks h{};
+    h.userCancel = CancelAtOnce;
+    KestrelSetHooks(&h);
+    gCancelCalls = 0;
+    ProgramIdleCheckDue();
+    EXPECT_EQ(RunListing(kLoop), 1);
+    EXPECT_EQ(gOut, "");
+    EXPECT_EQ(gCancelCalls, 1);
+    EXPECT_EQ(FirstLoadedApp(), nullptr);
+    // Without a break the loop runs to its end.
+    KestrelSetHooks(nullptr);
+    gOut.clear();
+    EXPECT_EQ(RunListing(kLoop), 1);
+    EXPECT_EQ(gOut, "end 2000\n");
+}
+
+int gIdleRuns = 0;
+// Pending events while the program runs: each check is due again at once,
+// and the third one is a message for the programs, whose handler runs nested.
+void IdleEvents() {
+    ++gIdleRuns;
+    ProgramIdleCheckDue();
+    if (gIdleRuns == 3) NotifyAppsMessage("hello");
+}
+
+std::string IdleListing(bool eventsOff) {
+    return std::string("version 780\nglobal integer n\nproc Main\n") +
+           (eventsOff ? "  stmt Set Event Processing Off\n" : "") +
+           "top:\n  assign g:n {g:n 1 +}\n  cond {g:n 10 <}\n  jt top\n  stmt Print {\"end \" g:n &}\nend\n"
+           "proc AddressMatchHandler\n  stmt Print {\"message \" 1 fn:" +
+           Fn("CommandInfo") + "/1 & \" at \" & g:n &}\nend\n";
+}
+
+TEST_F(Runtime, PendingEventsRunBetweenStatementsUnlessSwitchedOff) {
+    KestrelHooks h{};
+    h.idleEvents = IdleEvents;
+    KestrelSetHooks(&h);
+    gIdleRuns = 0;
+    ProgramIdleCheckDue();
+    EXPECT_EQ(RunListing(IdleListing(false)), 1) << OrvTestQueuedIds();
+    // The handler ran in the middle of the loop, and the loop went on after it.
+    EXPECT_EQ(gOut, "message hello at 1\nend 10\n");
+    EXPECT_GT(gIdleRuns, 10);
+    EndAllApplications();
+
+    gOut.clear();
+    gIdleRuns = 0;
+    ProgramIdleCheckDue();
+    EXPECT_EQ(RunListing(IdleListing(true)), 1) << OrvTestQueuedIds();
+    // Only the check before the Set statement let events run.
+    EXPECT_EQ(gIdleRuns, 1);
+    EXPECT_EQ(gOut, "end 10\n");
+}
+
+// ---- automation ---------------------------------------------------------------------
+
+TEST_F(Runtime, AutomationNotificationsAndGlobalTexts) {
+    std::string listing =
+        "version 780\nglobal integer n\nglobal string s\nglobal integer a array 2\n"
+        "proc Main\n  assign g:n {42}\n  assign g:s {\"abc\"}\nend\n"
+        "proc RemoteWfsHandler\n  stmt Print {\"note \" 1000 fn:" +
+        Fn("CommandInfo") + "/1 &}\nend\n";
+    ASSERT_EQ(RunListing(listing), 1) << OrvTestQueuedIds();
+    KsxApp* app = FirstLoadedApp();
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(AppAutomationNotify(nullptr, "ping"), 0);
+    EXPECT_EQ(AppAutomationNotify(app->programPath, "pong"), 0);
+    EXPECT_EQ(AppAutomationNotify("nosuch.ksx", "lost"), 0);
+    EXPECT_EQ(gOut, "note ping\nnote pong\n");
+    char text[64];
+    EXPECT_GT(AppGlobalValueText(app, 0, nullptr, 0), 0);
+    EXPECT_EQ(AppGlobalValueText(app, 0, text, sizeof text), 1);
+    EXPECT_STREQ(text, "42");
+    EXPECT_EQ(AppGlobalValueText(app, 1, nullptr, 0), 3);
+    EXPECT_EQ(AppGlobalValueText(app, 1, text, sizeof text), 1);
+    EXPECT_STREQ(text, "abc");
+    // Arrays have no text; indexes outside the globals give nothing.
+    EXPECT_EQ(AppGlobalValueText(app, 2, text, sizeof text), 0);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(AppGlobalValueText(app, 3, nullptr, 0), 0);
+    EXPECT_EQ(AppGlobalValueText(app, -1, text, sizeof text), 0);
+}
+
+// ---- menu commands --------------------------------------------------------------------
+
+std::vector<int> gPosted, gItems;
+Flag16 Posted(int command) {
+    gPosted.push_back(command);
+    return 1;
+}
+Flag16 ItemRun(int id) {
+    gItems.push_back(id);
+    return 1;
+}
+
+TEST_F(Runtime, RunMenuCommandPostsCommandsAndRunsItemsById) {
+    KestrelHooks h{};
+    h.postMenuCommand = Posted;
+    h.runMenuItemById = ItemRun;
+    KestrelSetHooks(&h);
+    gPosted.clear();
+    gItems.clear();
+    QueuedErrors queued;
+    EXPECT_EQ(RunText("Run Menu Command 103"), 1);
+    EXPECT_EQ(RunText("Run Menu Command 102"), 1);  // opens its own file dialog: not posted
+    EXPECT_EQ(RunText("Run Menu Command 801"), 1);
+    EXPECT_EQ(RunText("Run Menu Command ID 7"), 1);
+    EXPECT_EQ(gPosted, std::vector<int>{103});
+    EXPECT_EQ(gItems, std::vector<int>{7});
+    EXPECT_EQ(PostMenuCommand(102), 0);
+    EXPECT_EQ(PostMenuCommand(104), 1);
+    EXPECT_EQ(OrvTestQueuedIds(), "");
+    // A command reference is required.
+    EXPECT_EQ(RunText("Run Menu Command"), 0);
+    EXPECT_NE(OrvTestQueuedIds().find("1701"), std::string::npos);
+}
+
+// ---- the program's own tool ----------------------------------------------------------
+
+std::vector<ButtonDef> gAdded;
+int gAddedPad = 0;
+std::vector<AppRec*> gButtonsGone;
+Flag16 PadAlter(const char*, int id, PadSettings* s) {
+    gAddedPad = id;
+    gAdded = s->add;
+    return 1;
+}
+int NewToolId() {
+    return 77;
+}
+void ButtonsGone(AppRec* app) {
+    gButtonsGone.push_back(app);
+}
+
+TEST_F(Runtime, AToolHandlerGetsAToolButtonAndTheClicksFacts) {
+    KestrelHooks h{};
+    h.padAlter = PadAlter;
+    h.padNewId = NewToolId;
+    h.appButtonsRemove = ButtonsGone;
+    KestrelSetHooks(&h);
+    gAdded.clear();
+    gButtonsGone.clear();
+    std::string ci = Fn("CommandInfo");
+    std::string listing =
+        "version 780\nproc Main\n  stmt Print {\"loaded\"}\nend\nproc ToolHandler\n"
+        "  stmt Print {\"tool \" 1 fn:" +
+        ci + "/1 & \" \" & 2 fn:" + ci + "/1 &}\nend\n";
+    ASSERT_EQ(RunListing(listing, "tool.ksx"), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(gOut, "loaded\n");
+    KsxApp* app = FirstLoadedApp();
+    ASSERT_NE(app, nullptr);  // the tool keeps it loaded
+    EXPECT_EQ(gAddedPad, 1);
+    ASSERT_EQ(gAdded.size(), 2u);
+    EXPECT_EQ(gAdded[0].kind, kButtonSeparator);
+    const ButtonDef& tool = gAdded[1];
+    EXPECT_EQ(tool.kind, kButtonTool);
+    EXPECT_GE(tool.command, kAppCommandBase);
+    EXPECT_EQ(tool.owner, app);
+    EXPECT_EQ(tool.tool, 77);
+    EXPECT_EQ(static_cast<std::uint32_t>(tool.word1), app->handlerOffset[3]);
+    EXPECT_EQ(tool.word2, 1);
+    EXPECT_EQ(tool.drawMode, 21);
+    EXPECT_EQ(tool.cursor, 138);
+    EXPECT_STREQ(tool.help, app->programPath);
+    EXPECT_EQ(AnyAppHasHandler3(1), 1);
+    EXPECT_EQ(AnyAppHasHandler3(4), 0);
+
+    // A map click: the point waits in slots 1 and 2; the keys in 3 and 4.
+    gOut.clear();
+    EXPECT_EQ(NotifyAppsToolClick(1, 1, 0, 1, 12.5, -3, tool.command), 1);
+    EXPECT_EQ(gOut, "tool 12.5 -3\n");
+    ValueCell v{};
+    EXPECT_EQ(GetCommandInfo(&v, 3), 1);
+    EXPECT_EQ(ValueIsTrue(&v), 1);
+    FreeValue(&v);
+    EXPECT_EQ(GetCommandInfo(&v, 4), 1);
+    EXPECT_EQ(ValueIsTrue(&v), 0);
+    FreeValue(&v);
+    // A browser click: column and row.
+    gOut.clear();
+    EXPECT_EQ(NotifyAppsToolClick(2, 0, 0, 1, 3, 9, tool.command), 1);
+    EXPECT_EQ(gOut, "tool 3 9\n");
+    // Other windows, and commands no program owns, are not the tool's.
+    EXPECT_EQ(NotifyAppsToolClick(4, 0, 0, 1, 3, 9, tool.command), 0);
+    EXPECT_EQ(RunToolHandler(31999), 0);
+
+    int command = tool.command;
+    EndAllApplications();
+    EXPECT_EQ(gButtonsGone, std::vector<AppRec*>{app});
+    AppRec* owner = nullptr;
+    std::intptr_t target = 0;
+    EXPECT_EQ(AppCommandLookup(command, &owner, &target), 0);
+    EXPECT_EQ(AnyAppHasHandler3(1), 0);
+}
+
+// ---- script dialogs --------------------------------------------------------------------
+
+// The user picks items 2 and 4 of the list and presses OK.
+Flag16 PickTwo(ScriptDialog* d) {
+    for (std::size_t i = 0; i < d->controls.size(); ++i)
+        if (d->controls[i].kind == kCtlMultiListBox) ScriptControlSetSelection(&d->controls[i], {3, 1});
+    for (std::size_t i = 0; i < d->controls.size(); ++i)
+        if (d->controls[i].kind == kCtlOkButton) return ScriptDialogControlEvent(d, static_cast<int>(i), 0);
+    return 1;
+}
+
+TEST_F(Runtime, AMultipleSelectionListIsReadItemByItem) {
+    KestrelHooks h{};
+    h.runScriptDialog = PickTwo;
+    KestrelSetHooks(&h);
+    std::string rcv = Fn("ReadControlValue");
+    std::string listing =
+        "version 780\nglobal integer picked\nproc Main\n"
+        "  stmt Dialog Title {\"Pick\"} Control MultiListBox Title {\"a;b;c;d\"} ID {4} Into "
+        "{&g:picked} Control OKButton Calling Done\n"
+        "  stmt Print {\"into \" g:picked &}\nend\n"
+        "proc Done\n  local integer k\ntop:\n  assign l:k {l:k 1 +}\n"
+        "  stmt Print {4 fn:" +
+        rcv + "/1}\n  cond {l:k 4 <}\n  jt top\nend\n";
+    ASSERT_EQ(RunListing(listing), 1) << OrvTestQueuedIds();
+    // Each chosen item once, then 0, then from the first again; the Into
+    // variable takes what the last read left.
+    EXPECT_EQ(gOut, "2\n4\n0\n2\ninto 2\n");
 }
 
 }  // namespace
