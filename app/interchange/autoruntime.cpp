@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "frame/layer.h"
+#include "interchange/automation.h"
 #include "interchange/layer.h"
+#include "kestrel/layer.h"
 #include "kestrel/menustmt.h"
 #include "kestrel/program.h"
 #include "mapwin/mapview.h"
@@ -111,4 +113,8 @@ void InterchangeUseProgramRunTime() {
     FrameHooks f = *FrameGetHooks();
     f.toolPointFacts = ToolPointFacts;
     FrameSetHooks(&f);
+    // Menu items with an OLE callback call the automation client.
+    KestrelHooks k = *KestrelGetHooks();
+    k.automationCallText = AutomationCallText;
+    KestrelSetHooks(&k);
 }

@@ -30,6 +30,9 @@ struct KestrelHooks {
     // else the pad button, with an ID (empty: 0).
     Flag16 (*postMenuCommand)(int command);
     Flag16 (*runMenuItemById)(int id);
+    // Calls a method of the automation client with one text (a menu item's
+    // OLE callback). Empty: 0, there is no client.
+    Flag16 (*automationCallText)(const char* method, const char* text);
 
     // Shows a script dialog modally and runs it to its end (the dialog layer
     // calls ScriptDialogControlEvent for control events). Empty: no display;

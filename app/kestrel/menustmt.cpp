@@ -11,6 +11,7 @@
 #include "core/memory.h"
 #include "core/strings.h"
 #include "kestrel/clauses.h"
+#include "kestrel/cmdinfo.h"
 #include "kestrel/layer.h"
 #include "kestrel/lexer.h"
 #include "kestrel/program.h"
@@ -374,8 +375,17 @@ Flag16 RunAppCommand(int id) {
     std::intptr_t target = 0;
     if (!AppCommandLookup(id, &owner, &target)) return 0;
     if (owner == kCallbackOwner) {
-        // DDE and automation callbacks need the session bus layer.
-        ReportError(kSevError, kMsgNotAvailable, "DDE/OLE menu callback");
+        const MenuAction* action = gCommands[id - kAppCommandBase].action;
+        if (!action) return 0;
+        // The client is handed "OV:" and the CommandInfo text.
+        char text[512] = "OV:";
+        CommandInfoToText(text + 3, sizeof text - 3);
+        const KestrelHooks* h = KestrelGetHooks();
+        if (action->kind == 2 && h->automationCallText)
+            return h->automationCallText(action->topic.c_str(), text);
+        // There is no DDE on this platform; an automation callback needs its client.
+        ReportError(kSevError, kMsgNotAvailable,
+                    action->kind == 1 ? "DDE menu callback" : "OLE menu callback");
         return 0;
     }
     if (!AppIsLoaded(owner)) return 0;

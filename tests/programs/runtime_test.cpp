@@ -315,6 +315,51 @@ TEST_F(Runtime, RunMenuCommandPostsCommandsAndRunsItemsById) {
     EXPECT_NE(OrvTestQueuedIds().find("1701"), std::string::npos);
 }
 
+std::string gMethod, gCallText;
+Flag16 CallClient(const char* method, const char* text) {
+    gMethod = method;
+    gCallText = text;
+    return 1;
+}
+
+// The command numbers of the callback items made so far.
+std::vector<int> CallbackCommands() {
+    std::vector<int> out;
+    for (int i = 0; i < AppCommandTableSize(); ++i) {
+        AppRec* owner = nullptr;
+        std::intptr_t target = 0;
+        if (AppCommandLookup(kAppCommandBase + i, &owner, &target) && owner == kCallbackOwner)
+            out.push_back(kAppCommandBase + i);
+    }
+    return out;
+}
+
+TEST_F(Runtime, MenuCallbacksReachTheAutomationClient) {
+    KestrelHooks h{};
+    h.automationCallText = CallClient;
+    KestrelSetHooks(&h);
+    std::vector<int> before = CallbackCommands();
+    QueuedErrors queued;
+    ASSERT_EQ(RunText("Create Menu \"Calls\" As \"Ole\" Calling OLE \"Picked\", \"Dde\" Calling DDE \"srv\", "
+                      "\"topic\""),
+              1)
+        << OrvTestQueuedIds();
+    std::vector<int> after = CallbackCommands();
+    ASSERT_EQ(after.size(), before.size() + 2);
+    int ole = after[after.size() - 2], dde = after.back();
+    ClearCommandInfo();
+    SetCommandInfo(1, kValString, "first");
+    SetCommandInfo(3, kValInteger, 7);
+    EXPECT_EQ(RunAppCommand(ole), 1);
+    EXPECT_EQ(gMethod, "Picked");
+    EXPECT_EQ(gCallText, "OV:first,,7");
+    // No DDE here: said so.
+    EXPECT_EQ(RunAppCommand(dde), 0);
+    EXPECT_NE(OrvTestQueuedIds().find("9600"), std::string::npos);
+    AppCommandsFree(kCallbackOwner, -1);
+    ClearCommandInfo();
+}
+
 // ---- the program's own tool ----------------------------------------------------------
 
 std::vector<ButtonDef> gAdded;
