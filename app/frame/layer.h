@@ -58,6 +58,10 @@ struct FrameHooks {
     // coordinate system, or a browser's column (from 1) and row. Empty: 0,
     // the click carries no position.
     Flag16 (*toolPointFacts)(PwlWindow* window, int kind, void* record, int h, int v, double* a, double* b);
+    // The control rules of a dialog resource (which controls are enabled or
+    // shown for the others' values), applied at creation (creating 1) and
+    // after each control event. Empty: no rules.
+    void (*dialogRulesApply)(PwlWindow* dialog, std::int32_t resourceId, int creating);
 };
 
 // Copies the table; null empties every hook.
