@@ -102,4 +102,8 @@ void FrameProgramRunTimeInstall(int install) {
         apps.frontWindow = FrontWindow;
     }
     FrameSetAppHooks(&apps);
+    // Programs' tool buttons are live while a program has a tool handler.
+    PadToolHooks tools = *ButtonPadToolHooks();
+    tools.appHasHandler = install ? AnyAppHasHandler3 : nullptr;
+    ButtonPadSetToolHooks(&tools);
 }
