@@ -468,8 +468,9 @@ Flag16 LoadCompiledProgram(FileHandle file, const char* path, std::uint32_t body
     app->units[1] = 0;
     app->units[2] = 14;
     SetModuleNames(app, 0);
-    // A tool button that cannot be added (its pad gone) is reported; the program still runs.
-    if (app->handlerEnabled[kHandlerSlotTool] && app->handlerOffset[kHandlerSlotTool]) AddToolButton(app);
+    // A tool button that cannot be added (its pad gone) is shown; the program still runs.
+    if (app->handlerEnabled[kHandlerSlotTool] && app->handlerOffset[kHandlerSlotTool] && !AddToolButton(app))
+        ErrFlush(1);
     *out = app;
     if (mainOffset) *mainOffset = app->handlerOffset[0];
     return 1;

@@ -137,7 +137,7 @@ bool IdleCheck(KsxApp* app) {
         return false;
     }
     const KestrelHooks* h = KestrelGetHooks();
-    if (h->idleEvents && !app->eventProcessingOff && !EventProcessingOff() && !app->errorTrap) {
+    if (h->idleEvents && !app->eventProcessingOff && !app->errorTrap) {
         h->idleEvents();
         if (!AppIsLoaded(app) || ProgramRunState() != kProgramRunning) return false;
     }

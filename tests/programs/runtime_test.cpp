@@ -22,6 +22,7 @@
 #include "kestrel/scriptdlg.h"
 #include "kestrel/statements.h"
 #include "kestrel_lib/builtins.h"
+#include "res/msgids.h"
 #include "tables/rowfetch.h"
 #include "tables/tablerec.h"
 #include "tests/support/ksxasm.h"
@@ -250,6 +251,13 @@ TEST_F(Runtime, PendingEventsRunBetweenStatementsUnlessSwitchedOff) {
     // Only the check before the Set statement let events run.
     EXPECT_EQ(gIdleRuns, 1);
     EXPECT_EQ(gOut, "end 10\n");
+    EndAllApplications();
+
+    // The setting ended with its program.
+    gIdleRuns = 0;
+    ProgramIdleCheckDue();
+    EXPECT_EQ(RunListing(IdleListing(false)), 1);
+    EXPECT_GT(gIdleRuns, 10);
 }
 
 // ---- automation ---------------------------------------------------------------------
@@ -436,6 +444,23 @@ TEST_F(Runtime, AToolHandlerGetsAToolButtonAndTheClicksFacts) {
     std::intptr_t target = 0;
     EXPECT_EQ(AppCommandLookup(command, &owner, &target), 0);
     EXPECT_EQ(AnyAppHasHandler3(1), 0);
+}
+
+Flag16 PadGone(const char*, int, PadSettings*) {
+    ReportError(kSevError, kMsgButtonPadIdRange);
+    return 0;
+}
+
+TEST_F(Runtime, AToolButtonThatCannotBeAddedDoesNotStopTheProgram) {
+    KestrelHooks h{};
+    h.padAlter = PadGone;
+    KestrelSetHooks(&h);
+    std::string listing =
+        "version 780\nproc Main\n  stmt Print {\"loaded\"}\nend\nproc ToolHandler\n  ret\nend\n";
+    EXPECT_EQ(RunListing(listing, "tool.ksx"), 1);
+    EXPECT_EQ(gOut, "loaded\n");
+    EXPECT_NE(FirstLoadedApp(), nullptr);
+    EXPECT_EQ(ErrCount(), 0);
 }
 
 // ---- script dialogs --------------------------------------------------------------------
