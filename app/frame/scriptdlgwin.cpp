@@ -220,6 +220,13 @@ int32_t ScriptDialogHandler(PwlWindow* w, PwlEvent* e) {
         case kPwlEvCreate:
             d->nativeWindow = w;
             FillLists(w, run);
+            // A document window control reads as its window's id, the parent a
+            // program gives the document window it shows there.
+            for (const NativeItem& n : run->items) {
+                ScriptControl& c = d->controls[n.control];
+                PwlWindow* host = c.kind == kCtlDocumentWindow ? pwl_ctl_get(w, n.id) : nullptr;
+                if (host) c.hostWindow = host->serial;
+            }
             return 1;
         case kPwlEvClose:
             d->ok = 0;

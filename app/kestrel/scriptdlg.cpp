@@ -340,6 +340,7 @@ Flag16 ControlValueToCell(const ScriptDialog*, const ScriptControl* c, ValueCell
             return MakeValue(cell, kValString, c->text.c_str());
         case kCtlDocumentWindow:
             FreeValue(cell);
+            if (c->hostWindow) return MakeValue(cell, kValInteger, c->hostWindow);
             return MakeValue(cell, kValInteger, c->value < 0 ? 0 : c->value);
         case kCtlOkButton:
         case kCtlCancelButton:

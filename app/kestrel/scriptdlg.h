@@ -47,6 +47,7 @@ struct ScriptControl {
     ValueCell style{};                   // a picker's style value
     std::int16_t password = 0;
     std::int16_t nativeId = 0;
+    std::int32_t hostWindow = 0;  // a document window control's window id while shown
 };
 
 struct ScriptDialog {
