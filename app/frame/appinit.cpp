@@ -9,6 +9,7 @@
 #include "core/file.h"
 #include "core/messages.h"
 #include "core/utils.h"
+#include "frame/appruntime.h"
 #include "frame/boxwin.h"
 #include "frame/chrome.h"
 #include "frame/cmdfiles.h"
@@ -105,6 +106,7 @@ Flag16 InitApplication() {
     up.menuRefreshFront = FrameMenuRefreshFront;
     up.runScriptDialog = FrameRunScriptDialog;
     KestrelSetHooks(&up);
+    FrameProgramRunTimeInstall(1);
     // Closing tables and the session asks the frame's questions.
     ExitPromptsInstall(1);
     // The language's End Program and Exit reach the frame's shut-down.
@@ -181,6 +183,7 @@ void ShutdownApplication() {
     up.menuRefreshFront = nullptr;
     up.runScriptDialog = nullptr;
     KestrelSetHooks(&up);
+    FrameProgramRunTimeInstall(0);
     ExitPromptsInstall(0);
     FrameBoxesInstall(0);
     SetAppExitHook(nullptr);

@@ -257,7 +257,10 @@ void FrameEventHook(PwlWindow* window, PwlEvent* event) {
             if (front && front != window) {
                 DispatchWindowEvent(front, event);
             } else {
-                DefaultWindowEventHandler(nullptr, event, nullptr);
+                // With no document window, a program's own command still reaches it.
+                bool taken = event->kind == kEvCommand && EventCommand(event) > 31999 && gApps.toolEvent &&
+                             gApps.toolEvent(window, event);
+                if (!taken) DefaultWindowEventHandler(nullptr, event, nullptr);
                 if (IsInputKind(event->kind) && ErrCount() > 0) {
                     ErrSetDisplayMode(1);
                     ErrFlush(0);

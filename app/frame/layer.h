@@ -3,6 +3,8 @@
 // quiet behaviour written beside it, so the frame runs alone in its tests.
 #include <cstdint>
 
+#include "core/types.h"
+
 struct PwlWindow;
 struct TableRec;
 
@@ -55,6 +57,11 @@ struct FrameHooks {
     // FrameWindowOption codes of frame/winstmts.h). 1 when the window took
     // it. Empty: 0 (the kind keeps no such setting).
     std::int16_t (*windowOption)(PwlWindow* window, int option, int value);
+    // Where a click of a program's tool lies (window kind 1, 2 or 3 and its
+    // record, client h, v): a map's or layout's coordinates in the window's
+    // coordinate system, or a browser's column (from 1) and row. Empty: 0,
+    // the click carries no position.
+    Flag16 (*toolPointFacts)(PwlWindow* window, int kind, void* record, int h, int v, double* a, double* b);
     // The control rules of a dialog resource (which controls are enabled or
     // shown for the others' values), applied at creation (creating 1) and
     // after each control event. Empty: no rules.

@@ -125,8 +125,21 @@ void FillLists(PwlWindow* w, Running* run) {
         if (!list) continue;
         pwl_list_clear(list);
         for (const std::string& t : SplitItems(c)) pwl_list_insert(list, -1, t.c_str());
-        if (c.value >= 1) pwl_list_select(list, c.value - 1, 1);
+        if (c.kind == kCtlMultiListBox) {
+            for (std::int16_t item : c.selected) pwl_list_select(list, item, 1);
+        } else if (c.value >= 1) {
+            pwl_list_select(list, c.value - 1, 1);
+        }
     }
+}
+
+// A multiple-selection list's chosen items, read one by one by the program.
+void ReadSelection(PwlWindow* list, ScriptControl* c) {
+    std::vector<std::int16_t> items;
+    int32_t n = pwl_list_count(list);
+    for (int32_t i = 0; i < n && i < 32767; ++i)
+        if (pwl_list_is_selected(list, i)) items.push_back(static_cast<std::int16_t>(i));
+    if (items != c->selected || c->value != -1) ScriptControlSetSelection(c, items);
 }
 
 // The record takes what the user set in the window.
@@ -144,12 +157,13 @@ void ReadBack(PwlWindow* w, Running* run, int except) {
             case kCtlRadioGroup:
                 if (pwl_ctl_is_checked(ctl)) c.value = static_cast<std::int16_t>(n.item + 1);
                 break;
-            case kCtlListBox:
             case kCtlMultiListBox:
+                ReadSelection(ctl, &c);
+                break;
+            case kCtlListBox:
             case kCtlPopupMenu: {
                 int32_t first = pwl_list_first_selected(ctl);
-                c.value =
-                    static_cast<std::int16_t>(first >= 0 ? first + 1 : (c.kind == kCtlMultiListBox ? 0 : -1));
+                c.value = static_cast<std::int16_t>(first >= 0 ? first + 1 : -1);
                 break;
             }
             case kCtlEditText: {
@@ -206,6 +220,13 @@ int32_t ScriptDialogHandler(PwlWindow* w, PwlEvent* e) {
         case kPwlEvCreate:
             d->nativeWindow = w;
             FillLists(w, run);
+            // A document window control reads as its window's id, the parent a
+            // program gives the document window it shows there.
+            for (const NativeItem& n : run->items) {
+                ScriptControl& c = d->controls[n.control];
+                PwlWindow* host = c.kind == kCtlDocumentWindow ? pwl_ctl_get(w, n.id) : nullptr;
+                if (host) c.hostWindow = host->serial;
+            }
             return 1;
         case kPwlEvClose:
             d->ok = 0;
@@ -237,6 +258,10 @@ int32_t ScriptDialogHandler(PwlWindow* w, PwlEvent* e) {
             // Check boxes and radio items are toggled by the record (the event
             // below), then shown from it.
             ReadBack(w, run, index);
+            if (c.kind == kCtlMultiListBox) {
+                PwlWindow* list = pwl_ctl_get(w, n->id);
+                if (list) ReadSelection(list, &d->controls[index]);
+            }
             if (ScriptDialogControlEvent(d, index, item)) {
                 pwl_win_destroy(w);
                 return 1;

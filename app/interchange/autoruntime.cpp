@@ -2,8 +2,13 @@
 // interpreter's loaded applications, their globals and handlers.
 #include <cstring>
 
+#include "frame/layer.h"
+#include "interchange/automation.h"
 #include "interchange/layer.h"
+#include "kestrel/layer.h"
+#include "kestrel/menustmt.h"
 #include "kestrel/program.h"
+#include "mapwin/mapview.h"
 #include "values/value.h"
 
 namespace {
@@ -50,10 +55,8 @@ int GlobalType(void* app, int index) {
 Flag16 GlobalText(void* app, int index, char* out, std::size_t size) {
     if (!out || !size) return 0;
     out[0] = '\0';
-    if (!StillRuns(app) || index < 0 || index >= Ksx(app)->globalCount || !Ksx(app)->globals) return 0;
-    const ValueCell* cell = &Ksx(app)->globals[index];
-    if (cell->type == kValArray || cell->type == kValStruct) return 0;
-    return ValueToText(cell, out, size, -1, 0);
+    if (!StillRuns(app) || AppGlobalValueText(Ksx(app), index, nullptr, 0) <= 0) return 0;
+    return AppGlobalValueText(Ksx(app), index, out, size) ? 1 : 0;
 }
 
 Flag16 GlobalSetText(void* app, int index, const char* text) {
@@ -63,6 +66,8 @@ Flag16 GlobalSetText(void* app, int index, const char* text) {
 Flag16 RunHandler(void* app, int slot, const char* text, char* result, std::size_t size) {
     if (result && size) result[0] = '\0';
     if (!StillRuns(app)) return 0;
+    // A notification gives no result.
+    if (slot == 12) return AppAutomationNotify(Ksx(app)->programPath, text);
     ValueCell value{};
     Flag16 ok = AppRunHandlerText(Ksx(app), slot, text, &value);
     if (ok && result && size) ok = ValueToText(&value, result, size, -1, 0);
@@ -78,6 +83,21 @@ void End(void* app) {
     if (StillRuns(app)) EndApplication(Ksx(app), 1);
 }
 
+// A click of a program's tool in a map window: the point in the map's coordinates.
+Flag16 ToolPointFacts(PwlWindow*, int kind, void* record, int h, int v, double* a, double* b) {
+    constexpr int kMapWindow = 1;
+    if (kind != kMapWindow || !record) return 0;
+    DPoint at{};
+    MapWinPixelToMap(static_cast<const MapWinRec*>(record), h, v, &at);
+    *a = at.x;
+    *b = at.y;
+    return 1;
+}
+
+void PostCommand(int id) {
+    PostMenuCommand(id);
+}
+
 const AutoAppRunTime kRunTime = {First,       Next,          StillRuns,  Path,       NameMatches,
                                  GlobalCount, GlobalName,    GlobalType, GlobalText, GlobalSetText,
                                  RunHandler,  QueueDeferred, End};
@@ -86,4 +106,15 @@ const AutoAppRunTime kRunTime = {First,       Next,          StillRuns,  Path,  
 
 void InterchangeUseProgramRunTime() {
     InterchangeSetAppRunTime(&kRunTime);
+    // Automation's RunMenuCommand takes the road of the language's Run Menu Command.
+    InterchangeHooks h = InterchangeGetHooks();
+    if (!h.postMenuCommand) h.postMenuCommand = PostCommand;
+    InterchangeSetHooks(&h);
+    FrameHooks f = *FrameGetHooks();
+    f.toolPointFacts = ToolPointFacts;
+    FrameSetHooks(&f);
+    // Menu items with an OLE callback call the automation client.
+    KestrelHooks k = *KestrelGetHooks();
+    k.automationCallText = AutomationCallText;
+    KestrelSetHooks(&k);
 }

@@ -2,6 +2,7 @@
 #include "kestrel/apphandlers.h"
 
 #include "kestrel/cmdinfo.h"
+#include "kestrel/menustmt.h"
 #include "kestrel/runstate.h"
 #include "values/value.h"
 
@@ -94,4 +95,35 @@ Flag16 NotifyAppsMessage(const char* text) {
     ClearCommandInfo();
     SetCommandInfo(1, kValString, text ? text : "");
     return RunAppHandlers(kHandlerMessage);
+}
+
+Flag16 NotifyAppsToolClick(int windowKind, int shift, int control, int hasPoint, double a, double b,
+                           int command) {
+    if (windowKind < 1 || windowKind > 3) return 0;
+    ClearCommandInfo();
+    SetCommandInfo(3, kValLogical, shift ? 1 : 0);
+    SetCommandInfo(4, kValLogical, control ? 1 : 0);
+    if (hasPoint) {
+        if (windowKind == 2) {
+            SetCommandInfo(1, kValInteger, static_cast<std::int32_t>(a));
+            SetCommandInfo(2, kValInteger, static_cast<std::int32_t>(b));
+            SetCommandInfo(0, kValInteger, 0);
+        } else {
+            // The point waits in the window's coordinates until the program reads it.
+            CommandInfoSetPendingPoints(1, a, b, 0, 0, nullptr);
+        }
+    }
+    return RunToolHandler(command);
+}
+
+Flag16 RunToolHandler(int command) {
+    SetHandlerDisposition(kDispositionNone);
+    AppRec* owner = nullptr;
+    std::intptr_t target = 0;
+    if (!AppCommandLookup(command, &owner, &target) || owner == kCallbackOwner || !gApps.callProcedure)
+        return 0;
+    if (gApps.busySuppressAdjust) gApps.busySuppressAdjust(1);
+    gApps.callProcedure(owner, static_cast<std::int32_t>(target));
+    if (gApps.busySuppressAdjust) gApps.busySuppressAdjust(0);
+    return HandlerDisposition() == kDispositionPass ? 0 : 1;
 }

@@ -250,6 +250,7 @@ void EndApplication(KsxApp* app, int runEndHandler) {
     app->pendingCount = 0;
     UnlinkApp(app);
     AppCommandsFree(app, -1);
+    if (KestrelGetHooks()->appButtonsRemove) KestrelGetHooks()->appButtonsRemove(app);
     FreeDeclaredLibraries(app);
     FreeAppDialogs(app);
     // Deferred statements of the application go with it.
@@ -431,6 +432,23 @@ Flag16 AppRunHandlerText(KsxApp* app, int slot, const char* text, ValueCell* res
 
 Flag16 AppAutomationQuery(const char* appPath, const char* text, ValueCell* result) {
     return AppRunHandlerText(appPath ? AppByPath(appPath) : FirstLoadedApp(), 11, text, result);
+}
+
+Flag16 AppAutomationNotify(const char* appPath, const char* text) {
+    ValueCell ignored{};
+    AppRunHandlerText(appPath ? AppByPath(appPath) : FirstLoadedApp(), 12, text, &ignored);
+    FreeValue(&ignored);
+    return 0;
+}
+
+int AppGlobalValueText(KsxApp* app, int index, char* buffer, std::size_t size) {
+    if (buffer && size) buffer[0] = '\0';
+    if (!app || !AppIsLoaded(app) || index < 0 || index >= app->globalCount || !app->globals) return 0;
+    const ValueCell* cell = &app->globals[index];
+    if (cell->type == kValArray || cell->type == kValStruct || cell->type == kValVarRef) return 0;
+    if (!buffer) return ValueDisplayWidth(cell);
+    if (!size) return 0;
+    return ValueToPlainText(cell, buffer, size, -1) ? 1 : 0;
 }
 
 Flag16 AnyAppHasHandler3(int kind) {

@@ -143,6 +143,11 @@ Flag16 CompileExpressionText(const char* text, ExprCode* code, std::uint8_t* inf
 Flag16 ExprAppendBytes(int toCode, ExprWork* work, int* at, const void* bytes, int count);
 Flag16 ExprEmitByte(ExprWork* work, int byte);
 Flag16 ExprCompileOperand(ExprWork* work, int type, const void* data, int dataSize);
+// The sub-select at the cursor (on "select") into the code, and the check
+// that a sub-select used as a value (not after Any, All or In) gives one row
+// (refused: reported and the query closed).
+Flag16 ExprCompileSubSelect(ExprWork* work, TableRec** query);
+Flag16 ExprSubSelectOneRow(TableRec* query);
 
 // ---- evaluator -------------------------------------------------------------
 Flag16 EvaluateExpression(ExprCode code, ValueCell* result);

@@ -618,6 +618,17 @@ Flag16 ExprEmitByte(ExprWork* w, int byte) {
     return ExprAppendBytes(1, w, &at, &b, 1);
 }
 
+Flag16 ExprCompileSubSelect(ExprWork* w, TableRec** query) {
+    return CompileSubSelect(w, query);
+}
+
+Flag16 ExprSubSelectOneRow(TableRec* query) {
+    if (!gSubHooks.rowCount || gSubHooks.rowCount(query) == 1) return 1;
+    ReportError(kSevError, kMsgSubNotOneRow);
+    if (gSubHooks.discard) gSubHooks.discard(query);
+    return 0;
+}
+
 Flag16 ExprCompileOperand(ExprWork* w, int type, const void* data, int dataSize) {
     if (!data) return EmitOp(w, type);
     return EmitConstant(w, type, data, dataSize, 0);

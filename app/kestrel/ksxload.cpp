@@ -10,7 +10,10 @@
 #include "core/file.h"
 #include "core/path.h"
 #include "core/strings.h"
+#include "kestrel/layer.h"
 #include "kestrel/lexer.h"
+#include "kestrel/menustmt.h"
+#include "kestrel/padstmts.h"
 #include "kestrel/program.h"
 #include "res/msgids.h"
 
@@ -353,6 +356,32 @@ Flag16 ReadProcedures(KsxApp* app) {
     return 1;
 }
 
+// A program with a tool handler gets a tool button on the standard pad: a
+// separator and the tool, whose command runs the handler.
+Flag16 AddToolButton(KsxApp* app) {
+    int command = 0;
+    if (!RegisterAppCommandId(app, app->handlerOffset[kHandlerSlotTool], &command)) return 0;
+    const KestrelHooks* h = KestrelGetHooks();
+    if (!h->padAlter) return 1;
+    PadSettings settings;
+    settings.changes = kPadChangeAdd;
+    ButtonDef separator;
+    separator.kind = kButtonSeparator;
+    separator.owner = app;
+    ButtonDef tool;
+    tool.kind = kButtonTool;
+    tool.command = static_cast<std::int16_t>(command);
+    tool.owner = app;
+    StrCopyBounded(tool.help, app->programPath, sizeof tool.help);
+    tool.tool = static_cast<std::int16_t>(h->padNewId ? h->padNewId() : -1);
+    tool.word1 = static_cast<std::int32_t>(app->handlerOffset[kHandlerSlotTool]);
+    tool.cursor = 138;
+    tool.drawMode = 21;
+    tool.word2 = 1;
+    settings.add = {separator, tool};
+    return h->padAlter(nullptr, 1, &settings);
+}
+
 }  // namespace
 
 void SetModuleNames(KsxApp* app, int module) {
@@ -439,6 +468,9 @@ Flag16 LoadCompiledProgram(FileHandle file, const char* path, std::uint32_t body
     app->units[1] = 0;
     app->units[2] = 14;
     SetModuleNames(app, 0);
+    // A tool button that cannot be added (its pad gone) is shown; the program still runs.
+    if (app->handlerEnabled[kHandlerSlotTool] && app->handlerOffset[kHandlerSlotTool] && !AddToolButton(app))
+        ErrFlush(1);
     *out = app;
     if (mainOffset) *mainOffset = app->handlerOffset[0];
     return 1;

@@ -9,7 +9,9 @@
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/file.h"
+#include "core/utils.h"
 #include "kestrel/expr.h"
+#include "kestrel/layer.h"
 #include "kestrel/lexer.h"
 #include "kestrel/program.h"
 #include "kestrel/runstate.h"
@@ -119,6 +121,27 @@ void FailStep() {
         gFailed = 1;
         Stop();
     }
+}
+
+// Between statements, at most every 0.3 seconds: idle files close, Ctrl+Break
+// ends the program, and pending events run unless the program switched event
+// processing off or its error handler runs. False when the program must stop.
+std::uint32_t gLastIdleCheck = 0;
+bool IdleCheck(KsxApp* app) {
+    std::uint32_t now = TickCount100();
+    if (now - gLastIdleCheck <= 30) return true;
+    gLastIdleCheck = now;
+    FileCloseIdle();
+    if (KestrelUserCancel()) {
+        if (app->errorTrap) ErrClear();
+        return false;
+    }
+    const KestrelHooks* h = KestrelGetHooks();
+    if (h->idleEvents && !app->eventProcessingOff && !app->errorTrap) {
+        h->idleEvents();
+        if (!AppIsLoaded(app) || ProgramRunState() != kProgramRunning) return false;
+    }
+    return true;
 }
 
 void RecordRestart(KsxApp* app, KsxFrame* f, std::int32_t codeAt) {
@@ -252,6 +275,12 @@ Flag16 EvaluateInto(ValueCell* out) {
 }
 
 }  // namespace
+
+#if ORV_TEST_HOOKS
+void ProgramIdleCheckDue() {
+    gLastIdleCheck = TickCount100() - 31;
+}
+#endif
 
 void NoteProgramFailure() {
     gFailed = 1;
@@ -583,6 +612,9 @@ void NextCompiledToken() {
         KsxFrame* f = CurrentFrame(app);
         if (!f || app->frameCount <= app->runFloor) return;
         if (f->inStatement) return TokenMode(app, f);
+        if (!IdleCheck(app)) return Stop();
+        f = CurrentFrame(app);
+        if (!f || app->frameCount <= app->runFloor) return;
         std::int32_t at = CodeTell(app, f);
         std::uint8_t code = 0;
         if (!CodeReadByte(app, f, &code)) return Stop();
@@ -843,6 +875,55 @@ Flag16 EmitCall(KsxApp* app, KsxFrame* f, ExprWork* w, int code) {
     return EmitBytes(w, op, 4);
 }
 
+// A sub-select inside an expression: its Select comes as statement tokens up
+// to the end-of-statement code; Any or All after it take its rows as their
+// list, otherwise it is a value and must give one row. The tokens of the
+// statement around it are left as they were.
+Flag16 SubSelectItem(KsxApp* app, KsxFrame* f, ExprWork* w) {
+    LexerState saved = gLexer;
+    std::int16_t savedInStatement = f->inStatement;
+    auto restore = [&]() {
+        f->inStatement = savedInStatement;
+        gLexer = saved;
+        if (gLexer.cursor) gLexer.cursor = &gLexer.token;
+        if (gLexer.token.type == kValNameLit || gLexer.token.type == kValStringLit)
+            gLexer.token.ptr = gLexer.buffer;
+    };
+    // Its own expressions are outermost expressions of its statement.
+    int savedDepth = gExprDepth;
+    gExprDepth = 0;
+    struct DepthBack {
+        int depth;
+        ~DepthBack() { gExprDepth = depth; }
+    } depthBack{savedDepth};
+    f->inStatement = 1;
+    AdvanceToken();
+    if (!HaveToken() || CurrentKeyword() != kKwSelect) {
+        restore();
+        return Malformed();
+    }
+    TableRec* query = nullptr;
+    Flag16 ok = ExprCompileSubSelect(w, &query);
+    // The Select reads up to the end of its tokens, and no further.
+    if (ok && (f->inStatement || !HaveToken() || CurrentKeyword() != kKwEndOfStatement)) {
+        restore();
+        return Malformed();
+    }
+    restore();
+    if (!ok) return 0;
+    std::int32_t at = CodeTell(app, f);
+    std::uint8_t next = 0;
+    if (!CodeReadByte(app, f, &next)) return 0;
+    if (next == kKwAny || next == kKwAll) {
+        std::uint8_t op[3] = {next, 0, 0};
+        if (!CodeReadByte(app, f, &op[1]) || !CodeReadByte(app, f, &op[2])) return 0;
+        RaiseClass(w, kExprClassOperator);
+        return EmitBytes(w, op, 3);
+    }
+    if (!CodeSeek(app, f, at)) return 0;
+    return ExprSubSelectOneRow(query);
+}
+
 }  // namespace
 
 Flag16 ReadCompiledExpression(ExprWork* w) {
@@ -907,10 +988,8 @@ Flag16 ReadCompiledExpression(ExprWork* w) {
                 if (f->inStatement && gExprDepth == 1) AdvanceToken();
                 return 1;
             case kCodeStatement:
-                // Sub-selects are read from tokens by the Select parser, which
-                // this run time does not drive from inside an expression.
-                ReportError(kSevError, kMsgNotAvailable, "Select");
-                return fail();
+                if (!SubSelectItem(app, f, w)) return fail();
+                break;
             default:
                 RaiseClass(w, kExprClassOperator);
                 if (!ExprEmitByte(w, b)) return fail();

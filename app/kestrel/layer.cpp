@@ -105,6 +105,10 @@ Flag16 KestrelUserBreak() {
     return gHooks.userBreak ? gHooks.userBreak() : 0;
 }
 
+Flag16 KestrelUserCancel() {
+    return gHooks.userCancel ? gHooks.userCancel() : 0;
+}
+
 void KestrelSelectTable(TableRec* table) {
     SelectionSetTable(table);
     if (gHooks.selectTable) gHooks.selectTable(table);

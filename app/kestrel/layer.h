@@ -5,6 +5,7 @@
 // frame and the selection fill it).
 #include "core/types.h"
 
+struct AppRec;
 struct PadSettings;
 struct ScriptDialog;
 struct TableRec;
@@ -18,6 +19,20 @@ struct KestrelHooks {
     void (*selectTable)(TableRec* table);
     // The selection is emptied. Empty: nothing to do.
     void (*clearSelection)();
+    // While a compiled program runs: Ctrl+Break since the last check (the
+    // program ends as at End Program; empty: never), and a chance for pending
+    // events to run (menus, dialogs and timers may call into programs;
+    // empty: nothing).
+    Flag16 (*userCancel)();
+    void (*idleEvents)();
+    // Run Menu Command: delivers a command number to the window with the
+    // keyboard focus (empty: 0, nothing is delivered), and runs the menu item,
+    // else the pad button, with an ID (empty: 0).
+    Flag16 (*postMenuCommand)(int command);
+    Flag16 (*runMenuItemById)(int id);
+    // Calls a method of the automation client with one text (a menu item's
+    // OLE callback). Empty: 0, there is no client.
+    Flag16 (*automationCallText)(const char* method, const char* text);
 
     // Shows a script dialog modally and runs it to its end (the dialog layer
     // calls ScriptDialogControlEvent for control events). Empty: no display;
@@ -54,6 +69,8 @@ struct KestrelHooks {
     // An application record is about to be freed (automation forgets its
     // objects of it). Empty: nothing.
     void (*appEnded)(void* app);
+    // The pad buttons an application added go with it. Empty: nothing.
+    void (*appButtonsRemove)(AppRec* app);
     // The frame's questions before a table closes (save, discard or cancel its
     // edits; 0 cancelled) and before Close All with ask (0 refused or
     // cancelled: nothing closes). Empty: the headless question of the table
@@ -88,5 +105,6 @@ struct KestrelHooks {
 void KestrelSetHooks(const KestrelHooks* hooks);
 const KestrelHooks* KestrelGetHooks();
 Flag16 KestrelUserBreak();
+Flag16 KestrelUserCancel();
 void KestrelSelectTable(TableRec* table);
 void KestrelClearSelection();

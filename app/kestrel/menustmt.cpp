@@ -6,10 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "core/alerts.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/strings.h"
 #include "kestrel/clauses.h"
+#include "kestrel/cmdinfo.h"
 #include "kestrel/layer.h"
 #include "kestrel/lexer.h"
 #include "kestrel/program.h"
@@ -373,8 +375,17 @@ Flag16 RunAppCommand(int id) {
     std::intptr_t target = 0;
     if (!AppCommandLookup(id, &owner, &target)) return 0;
     if (owner == kCallbackOwner) {
-        // DDE and automation callbacks need the session bus layer.
-        ReportError(kSevError, kMsgNotAvailable, "DDE/OLE menu callback");
+        const MenuAction* action = gCommands[id - kAppCommandBase].action;
+        if (!action) return 0;
+        // The client is handed "OV:" and the CommandInfo text.
+        char text[512] = "OV:";
+        CommandInfoToText(text + 3, sizeof text - 3);
+        const KestrelHooks* h = KestrelGetHooks();
+        if (action->kind == 2 && h->automationCallText)
+            return h->automationCallText(action->topic.c_str(), text);
+        // There is no DDE on this platform; an automation callback needs its client.
+        ReportError(kSevError, kMsgNotAvailable,
+                    action->kind == 1 ? "DDE menu callback" : "OLE menu callback");
         return 0;
     }
     if (!AppIsLoaded(owner)) return 0;
@@ -444,6 +455,38 @@ Flag16 ParseCallingClause(int* command, int* itemId, int allowId) {
     int id = 0;
     if (!AppCommandFind(app, offset, &id) && !RegisterAppCommandId(app, offset, &id)) return 0;
     *command = id;
+    return 1;
+}
+
+Flag16 PostMenuCommand(int command) {
+    // Commands that open their own file or table dialogs are not posted.
+    static const int kNotPosted[] = {102, 105, 106, 108, 109, 110, 116, 117, 301, 302,
+                                     305, 307, 308, 401, 402, 407, 608, 609, 801};
+    for (int c : kNotPosted)
+        if (c == command) return 0;
+    const KestrelHooks* h = KestrelGetHooks();
+    return h->postMenuCommand ? h->postMenuCommand(command) : 0;
+}
+
+Flag16 RunMenuItemById(int id) {
+    const KestrelHooks* h = KestrelGetHooks();
+    return h->runMenuItemById ? h->runMenuItemById(id) : 0;
+}
+
+Flag16 RunMenuCommandStmt() {
+    AdvanceToken();  // "menu"
+    if (!ExpectKeyword(kKwCommand)) return 0;
+    if (GetSuppressAlerts()) {
+        ReportError(kSevError, kMsgRunMenuSuppressed);
+        return 0;
+    }
+    int command = 0, itemId = 0;
+    if (!ParseCallingClause(&command, &itemId, 1)) return 0;
+    // What the command does is its own business; posting it is the statement's.
+    if (itemId)
+        RunMenuItemById(itemId);
+    else
+        PostMenuCommand(command);
     return 1;
 }
 

@@ -33,6 +33,14 @@ std::string MenuEscape(const char* text, int help);
 // allowId, "ID n" gives the item ID instead (command 0).
 Flag16 ParseCallingClause(int* command, int* itemId, int allowId);
 
+// A command number to the window with the keyboard focus (the commands that
+// open file or table dialogs are not posted: 0); a menu item, else a pad
+// button, by ID. 0 when nothing took it.
+Flag16 PostMenuCommand(int command);
+Flag16 RunMenuItemById(int id);
+// Run Menu Command (entered on "menu").
+Flag16 RunMenuCommandStmt();
+
 Flag16 CreateMenuStmt(KeywordId word);
 Flag16 AlterMenuStmt();
 Flag16 MenuStatement();

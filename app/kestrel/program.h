@@ -21,6 +21,7 @@ constexpr int kKsxProcHeaderSize = 40;
 constexpr int kKsxBodyOffset = 256;  // where the body starts for versions above 299
 constexpr std::uint32_t kKsxTrailer = 1000000;
 constexpr int kKsxHandlerCount = 13;
+constexpr int kHandlerSlotTool = 3;  // the program's own tool
 
 // Variable types that only compiled programs have: an array cell (28) and a
 // structure cell (29) point at a VarBlock of element or member cells.
@@ -156,6 +157,12 @@ int AppGlobalType(KsxApp* app, int index);
 Flag16 AppGlobalName(KsxApp* app, int index, char* buffer, std::size_t size);
 Flag16 AppGlobalSetText(KsxApp* app, int index, const char* text);
 Flag16 AppAutomationQuery(const char* appPath, const char* text, ValueCell* result);
+// Runs the notification handler of the application (null: the first) with
+// the text in CommandInfo 1000; always 0.
+Flag16 AppAutomationNotify(const char* appPath, const char* text);
+// A global's display width (null buffer), or its plain text at automatic
+// precision (1, or 0 for an index outside the globals, an array or a structure).
+int AppGlobalValueText(KsxApp* app, int index, char* buffer, std::size_t size);
 // Runs the handler of `slot` with `text` in CommandInfo 1000 and copies the
 // application's result; 0 when the handler is not enabled or ends the application.
 Flag16 AppRunHandlerText(KsxApp* app, int slot, const char* text, ValueCell* result);
@@ -186,6 +193,12 @@ Flag16 TakeProgramFailure();
 // reference expression, and a procedure of the running program by name.
 Flag16 ProgramVariableRef(ValueCell** cell, int* index);
 Flag16 ProgramProcedureOffset(const char* name, std::uint32_t* offset);
+
+#if ORV_TEST_HOOKS
+// The next check between statements (idle files, Ctrl+Break, pending events)
+// is due at once.
+void ProgramIdleCheckDue();
+#endif
 
 // Installs the program run time into the interpreter's hooks.
 void ProgramStart();

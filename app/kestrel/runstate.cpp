@@ -13,6 +13,7 @@
 #include "kestrel/clauses.h"
 #include "kestrel/dispatch.h"
 #include "kestrel/kwids.h"
+#include "kestrel/program.h"
 #include "kestrel_lib/appfiles.h"
 #include "res/msgids.h"
 
@@ -32,7 +33,6 @@ ProgramRunHooks gProgramHooks{};
 void (*gAppExitHook)(int, int) = nullptr;
 Flag16 gExitRequested = 0;
 // Event processing of the running program (Set Event Processing Off).
-std::int16_t gEventProcessingOff = 0;
 
 }  // namespace
 
@@ -206,7 +206,8 @@ Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead,
 // ---- End, Error, Event, Set Event Processing ------------------------------
 
 std::int16_t EventProcessingOff() {
-    return gEventProcessingOff;
+    KsxApp* app = RunningKsx();
+    return app ? app->eventProcessingOff : 0;
 }
 
 void SetAppExitHook(void (*hook)(int ask, int flags)) {
@@ -280,6 +281,8 @@ Flag16 SetEventProcessing() {
     AdvanceToken();
     if (!ExpectKeyword(kKwProcessing)) return 0;
     int on = ParseOnOff(1);
-    if (GetRunMode() == kRunProgram) gEventProcessingOff = on ? 0 : 1;
+    // The running program's own setting: it ends with the program.
+    KsxApp* app = RunningKsx();
+    if (GetRunMode() == kRunProgram && app) app->eventProcessingOff = on ? 0 : 1;
     return 1;
 }

@@ -75,7 +75,7 @@ Flag16 EndStatement();
 Flag16 ErrorStatement();
 Flag16 EventStatement();
 Flag16 SetEventProcessing();
-// Set by "Set Event Processing Off" while a program runs.
+// Set by "Set Event Processing Off" for the running program (0 when none runs).
 std::int16_t EventProcessingOff();
 
 // What End Orvane calls to leave the program (the frame installs it); the

@@ -340,6 +340,7 @@ Flag16 ControlValueToCell(const ScriptDialog*, const ScriptControl* c, ValueCell
             return MakeValue(cell, kValString, c->text.c_str());
         case kCtlDocumentWindow:
             FreeValue(cell);
+            if (c->hostWindow) return MakeValue(cell, kValInteger, c->hostWindow);
             return MakeValue(cell, kValInteger, c->value < 0 ? 0 : c->value);
         case kCtlOkButton:
         case kCtlCancelButton:
@@ -379,6 +380,30 @@ Flag16 DialogFindControl(int id, ScriptControl** out) {
     return 0;
 }
 
+void ScriptControlSetSelection(ScriptControl* c, const std::vector<std::int16_t>& items) {
+    c->selected = items;
+    std::sort(c->selected.begin(), c->selected.end());
+    c->selectedLeft = static_cast<std::int16_t>(c->selected.size());
+    c->value = -1;
+}
+
+void ScriptControlNextSelected(ScriptControl* c) {
+    if (c->value == -1 && c->selectedLeft > 0 && !c->selected.empty()) {
+        c->value = static_cast<std::int16_t>(c->selected.front() + 1);
+        --c->selectedLeft;
+        return;
+    }
+    // The next chosen item after the current one.
+    for (std::int16_t item : c->selected)
+        if (c->value >= 1 && item + 1 > c->value) {
+            c->value = static_cast<std::int16_t>(item + 1);
+            if (c->selectedLeft > 0) --c->selectedLeft;
+            return;
+        }
+    c->value = -1;
+    c->selectedLeft = static_cast<std::int16_t>(c->selected.size());
+}
+
 Flag16 ScriptDialogReadValue(int id, ValueCell* cell) {
     std::memset(cell, 0, sizeof *cell);
     if (!TopScriptDialog()) {
@@ -387,6 +412,7 @@ Flag16 ScriptDialogReadValue(int id, ValueCell* cell) {
     }
     ScriptControl* c = nullptr;
     if (!DialogFindControl(id, &c)) return 0;
+    if (c->kind == kCtlMultiListBox) ScriptControlNextSelected(c);
     if (!ControlValueToCell(TopScriptDialog(), c, cell)) return 0;
     if (cell->type == kValNone) return MakeValue(cell, kValSmallInt, 0);
     return 1;
@@ -426,6 +452,10 @@ Flag16 ScriptDialogControlEvent(ScriptDialog* d, int index, int item) {
         c.value = c.value == 1 ? 0 : 1;
     } else if (c.kind == kCtlRadioGroup || c.kind == kCtlListBox || c.kind == kCtlPopupMenu) {
         c.value = static_cast<std::int16_t>(item + 1);
+    } else if (c.kind == kCtlMultiListBox) {
+        // Its items are read one by one from the first again.
+        c.value = -1;
+        c.selectedLeft = static_cast<std::int16_t>(c.selected.size());
     }
     d->eventId = c.id;
     d->eventIndex = static_cast<std::int16_t>(index);
@@ -812,6 +842,7 @@ Flag16 AlterControlStmt() {
             c->items = nullptr;
         }
         if (c->kind == kCtlListBox || c->kind == kCtlMultiListBox) c->value = 0;
+        if (c->kind == kCtlMultiListBox) c->selected.clear(), c->selectedLeft = 0;
         if (c->kind == kCtlPopupMenu) c->value = 1;
     }
     if (what & 1) {
@@ -846,6 +877,14 @@ Flag16 AlterControlStmt() {
                 if (!inRange) {
                     ReportError(kSevError, kMsgControlValueRange);
                     return done(0);
+                }
+                if (c->kind == kCtlMultiListBox) {
+                    // 0 clears the choice; another item joins it.
+                    std::vector<std::int16_t> items = n == 0 ? std::vector<std::int16_t>{} : c->selected;
+                    if (n > 0 && std::find(items.begin(), items.end(), n - 1) == items.end())
+                        items.push_back(static_cast<std::int16_t>(n - 1));
+                    ScriptControlSetSelection(c, items);
+                    break;
                 }
                 c->value = n;
                 break;

@@ -40,12 +40,14 @@ struct ScriptControl {
     std::string text;         // caption, edit text or items separated by ";"
     std::int16_t value = -1;  // check state, 1-based item, radio item; -1 not given
     std::int16_t selectedLeft = 0;
-    std::int32_t handler = 0;    // procedure offset
-    ValueCell* into = nullptr;   // the Into variable
-    ValueCell* items = nullptr;  // Title From Variable: an array of strings
-    ValueCell style{};           // a picker's style value
+    std::vector<std::int16_t> selected;  // a multiple-selection list's chosen items, from 0
+    std::int32_t handler = 0;            // procedure offset
+    ValueCell* into = nullptr;           // the Into variable
+    ValueCell* items = nullptr;          // Title From Variable: an array of strings
+    ValueCell style{};                   // a picker's style value
     std::int16_t password = 0;
     std::int16_t nativeId = 0;
+    std::int32_t hostWindow = 0;  // a document window control's window id while shown
 };
 
 struct ScriptDialog {
@@ -89,6 +91,13 @@ Flag16 ControlValueToCell(const ScriptDialog* dialog, const ScriptControl* contr
 Flag16 DialogFindControl(int id, ScriptControl** control);
 // The open dialogs, newest last.
 ScriptDialog* TopScriptDialog();
+
+// A multiple-selection list's chosen items (from 0) as the window has them:
+// the value is -1 and the items are read one by one from the first.
+void ScriptControlSetSelection(ScriptControl* control, const std::vector<std::int16_t>& items);
+// The next chosen item of a multiple-selection list into its value (1-based);
+// after the last, -1, and the next read starts over.
+void ScriptControlNextSelected(ScriptControl* control);
 
 // The function library's ReadControlValue and TriggerControl.
 Flag16 ScriptDialogReadValue(int id, ValueCell* cell);

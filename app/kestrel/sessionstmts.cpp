@@ -23,6 +23,7 @@
 #include "kestrel/filerun.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
+#include "kestrel/menustmt.h"
 #include "kestrel/runstate.h"
 #include "kestrel/runtext.h"
 #include "kestrel_lib/appfiles.h"
@@ -170,18 +171,6 @@ Flag16 RegisterTableStatement() {
     return ok;
 }
 
-Flag16 RunMenuCommand() {
-    AdvanceToken();  // "menu"
-    if (!ExpectKeyword(kKwCommand)) return 0;
-    if (GetSuppressAlerts()) {
-        ReportError(kSevError, kMsgRunMenuSuppressed);
-        return 0;
-    }
-    // Menu commands belong to the frame's menus, which this build does not have.
-    ReportError(kSevError, kMsgNotAvailable, "Run Menu Command");
-    return 0;
-}
-
 }  // namespace
 
 Flag16 SamePath(const char* a, const char* b) {
@@ -255,7 +244,7 @@ Flag16 SaveStatement() {
 Flag16 RunStatement() {
     AdvanceToken();  // "run"
     KeywordId word = HaveToken() ? CurrentKeyword() : 0;
-    if (word == kKwMenu) return RunMenuCommand();
+    if (word == kKwMenu) return RunMenuCommandStmt();
     if (word == kKwCommand || word == kKwApplication || word == kKwProgram) {
         AdvanceToken();
         MemHandle textHandle = nullptr;

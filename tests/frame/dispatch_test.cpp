@@ -187,6 +187,32 @@ TEST(Dispatch, CommandsOfTheFrameAndTheMessageWindowGoToTheFrontWindow) {
     MessageWinDestroy();
 }
 
+TEST(Dispatch, AProgramsCommandReachesItWithNoDocumentWindow) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    MenuCreateRecord(0, "Bar;Open)102;");
+    ASSERT_EQ(GetFrontWindow(), nullptr);
+    FrameAppHooks apps{};
+    apps.anyLoaded = Loaded;
+    apps.toolEvent = ToolEvent;
+    FrameSetAppHooks(&apps);
+    gLoaded = 1;
+    gToolAnswer = 1;
+    gToolCalls = 0;
+    int32_t command = 32005;
+    PwlEvent e{};
+    EventMakeInternal(&e, kEvCommand, &command);
+    DispatchWindowEvent(FrameRun::frame(), &e);
+    EXPECT_EQ(gToolCalls, 1);
+    // The frame's own commands are not offered.
+    command = 102;
+    EventMakeInternal(&e, kEvCommand, &command);
+    DispatchWindowEvent(FrameRun::frame(), &e);
+    EXPECT_EQ(gToolCalls, 1);
+    gLoaded = 0;
+    FrameSetAppHooks(nullptr);
+}
+
 // What a handler queues is shown after mouse, key, control and command
 // events, and stays queued after the others.
 TEST(Dispatch, ErrorsAreFlushedOnlyAfterInputEvents) {

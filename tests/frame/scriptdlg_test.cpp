@@ -86,10 +86,10 @@ class ScriptDialogs : public ::testing::Test {
         KestrelSetHooks(&h);
         SetPrintOutput(nullptr);
     }
-    Flag16 Run() {
+    Flag16 Run(const std::string& listing = Listing()) {
         std::vector<std::uint8_t> bytes;
         std::string error;
-        EXPECT_TRUE(ksxasm::Assemble(Listing(), &bytes, &error)) << error;
+        EXPECT_TRUE(ksxasm::Assemble(listing, &bytes, &error)) << error;
         std::string path = OrvTestFolder("frame") + "/dialog.ksx";
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -170,4 +170,28 @@ end
     EXPECT_EQ(captions,
               (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}));
     EXPECT_EQ(gOut, "picked 4\n");
+}
+
+TEST_F(ScriptDialogs, AMultipleSelectionListAndADocumentWindowAsTheProgramReadsThem) {
+    // Native ids: the list 100, the document window 101, OK 1.
+    std::string rcv = Fn("ReadControlValue");
+    std::string listing =
+        "version 780\nproc Main\n"
+        "  stmt Dialog Title {\"Pick\"} Control MultiListBox Title {\"a;b;c;d\"} ID {4} "
+        "Control DocumentWindow ID {5} Control OKButton Calling Done\nend\n"
+        "proc Done\n  stmt Print {4 fn:" +
+        rcv + "/1 \" \" & 4 fn:" + rcv + "/1 & \" \" & 4 fn:" + rcv + "/1 & \" \" & 5 fn:" + rcv +
+        "/1 &}\nend\n";
+    std::int32_t host = -1;
+    gDriver.act = [&](PwlWindow* d) {
+        PwlWindow* list = pwl_ctl_get(d, 100);
+        pwl_list_select(list, 1, 1);
+        pwl_list_select(list, 3, 1);
+        if (PwlWindow* w = pwl_ctl_get(d, 101)) host = w->serial;
+        pwl_ctl_click(pwl_ctl_get(d, 1));
+    };
+    ASSERT_EQ(Run(listing), 1);
+    ASSERT_GT(host, 0);
+    // The chosen items one by one, then 0; the document window reads as its window.
+    EXPECT_EQ(gOut, "2 4 0 " + std::to_string(host) + "\n");
 }

@@ -610,8 +610,9 @@ TEST_F(Programs, RunApplicationFromAWorkspace) {
     EXPECT_EQ(Run(kws), 1);
     EXPECT_EQ(gOut, "before\n7\nafter\n");
     QueuedErrors queued;
-    RunStatementText("Run Menu Command 102", 0);
-    EXPECT_EQ(OrvTestQueuedIds(), "9600");
+    // A command that opens its own file dialog is not posted, and that is no error.
+    EXPECT_EQ(RunStatementText("Run Menu Command 102", 0), 1);
+    EXPECT_EQ(OrvTestQueuedIds(), "");
 }
 
 // ---- dialog layout ---------------------------------------------------------------------

@@ -338,6 +338,17 @@ class ProcWriter {
             } else if (item.rfind("line:", 0) == 0) {
                 Byte(250);
                 Word(std::atoi(item.c_str() + 5));
+            } else if (item[0] == '(') {
+                // A sub-select: its statement tokens.
+                Byte(252);
+                Tokens(Words(item.substr(1, item.size() - 2)), 0);
+            } else if (item.rfind("any:", 0) == 0 || item.rfind("all:", 0) == 0) {
+                // After a sub-select: its rows are the list of the comparison.
+                auto cmp = kOps.find(item.substr(4));
+                if (cmp == kOps.end()) throw Fail{"unknown comparison in " + item};
+                Byte(item[1] == 'n' ? 27 : 28);
+                Byte(255);
+                Byte(cmp->second);
             } else {
                 throw Fail{"unknown expression item " + item};
             }
@@ -366,7 +377,12 @@ class ProcWriter {
 
     void Statement(const std::vector<std::string>& w) {
         Byte(252);
-        for (std::size_t i = 1; i < w.size(); ++i) {
+        Tokens(w, 1);
+    }
+
+    // Statement tokens from w[from] on, then the end of the statement.
+    void Tokens(const std::vector<std::string>& w, std::size_t from) {
+        for (std::size_t i = from; i < w.size(); ++i) {
             const std::string& t = w[i];
             if (t[0] == '{') {
                 Byte(253);

@@ -24,6 +24,7 @@
 // subscripts [N]. ARGS: TYPE:VAR (by reference) or TYPE:{EXPR} (by value).
 // EXPR is in postfix order. Items: numbers, "text", VAR, &VAR (a reference), @name, operators
 // (+ - * / = <> < > <= >= and or not neg & ^), fn:INDEX/COUNT (built-in),
+// (select ...) (a sub-select, in statement words), any:OP / all:OP after it,
 // pcall:PROC/COUNT/TYPE[/ARGTYPES], pcallrel:..., lcall:L/F/COUNT/TYPE[/ARGTYPES]
 // (ARGTYPES: TYPE.TYPE...), line:N.
 #include <cstdint>

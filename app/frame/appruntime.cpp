@@ -1,0 +1,109 @@
+// Compiled programs as the frame sees them.
+#include "frame/appruntime.h"
+
+#include "frame/dispatch.h"
+#include "frame/drawbusy.h"
+#include "frame/layer.h"
+#include "frame/menus.h"
+#include "frame/pads.h"
+#include "frame/winreg.h"
+#include "kestrel/apphandlers.h"
+#include "kestrel/layer.h"
+#include "kestrel/menustmt.h"
+#include "kestrel/program.h"
+#include "pwlwin/src/pwl_window.h"
+
+namespace {
+
+Flag16 AnyLoaded() {
+    return FirstLoadedApp() ? 1 : 0;
+}
+
+Flag16 CommandsRegistered() {
+    return AppCommandTableSize() > 0 ? 1 : 0;
+}
+
+void FrontWindow(PwlWindow* window) {
+    NotifyAppsFrontWindow(pwl_win_is_valid(window) ? window->serial : 0);
+}
+
+void IdleEvents() {
+    pwl_app_process_pending();
+}
+
+void DispatchCommand(int32_t* command) {
+    PwlEvent e{};
+    EventMakeCommand(&e, command);
+    PwlWindow* front = GetFrontWindow();
+    DispatchWindowEvent(front ? front : FrameWindow(), &e);
+}
+
+}  // namespace
+
+Flag16 FramePostMenuCommand(int command) {
+    int32_t number = command;
+    PwlEvent e{};
+    EventMakeInternal(&e, kEvCommand, &number);
+    DispatchWindowEvent(pwl_win_get_focus(), &e);
+    return 1;
+}
+
+Flag16 FrameRunMenuItemById(int id) {
+    for (int slot = 0; slot < kMenuSlots; ++slot) {
+        MenuRec* menu = MenuSlot(slot);
+        if (!menu) continue;
+        for (const MenuItemRec& item : menu->items) {
+            if (item.itemId != id || !item.command || (item.flags & (kMenuItemSeparator | kMenuItemSubmenu)))
+                continue;
+            int32_t command = item.command;
+            DispatchCommand(&command);
+            return 1;
+        }
+    }
+    return ButtonPadRunById(id);
+}
+
+Flag16 FrameProgramToolEvent(PwlWindow* window, PwlEvent* event) {
+    if (!event) return 0;
+    if (event->kind == kEvCommand) {
+        int32_t command = EventCommand(event);
+        return command >= kAppCommandBase ? RunAppCommand(command) : 0;
+    }
+    int command = ButtonCurrentWord();
+    if (event->kind != kPwlEvMouseDown || command < kPadCustomCommand) return 0;
+    int32_t kind = 0;
+    void* record = nullptr;
+    GetWindowKind(window, &kind, &record);
+    if (kind < kWinKindMap || kind > kWinKindLayout) return 0;
+    PwlRect client{};
+    pwl_win_get_client_rect(window, &client);
+    int h = event->mouse.h, v = event->mouse.v;
+    // A click outside the window's area is taken and goes no further.
+    if (h < client.left || h >= client.right || v < client.top || v >= client.bottom) return 1;
+    double a = 0, b = 0;
+    const FrameHooks* hooks = FrameGetHooks();
+    int hasPoint = hooks->toolPointFacts && hooks->toolPointFacts(window, kind, record, h, v, &a, &b) ? 1 : 0;
+    return NotifyAppsToolClick(kind, event->mouse.shift, event->mouse.control, hasPoint, a, b, command);
+}
+
+void FrameProgramRunTimeInstall(int install) {
+    KestrelHooks up = *KestrelGetHooks();
+    up.userCancel = install ? UserCancelCheck : nullptr;
+    up.idleEvents = install ? IdleEvents : nullptr;
+    up.postMenuCommand = install ? FramePostMenuCommand : nullptr;
+    up.runMenuItemById = install ? FrameRunMenuItemById : nullptr;
+    up.appButtonsRemove = install ? ButtonPadsRemoveApp : nullptr;
+    KestrelSetHooks(&up);
+    FrameAppHooks apps{};
+    if (install) {
+        apps.anyLoaded = AnyLoaded;
+        apps.commandsRegistered = CommandsRegistered;
+        apps.toolEvent = FrameProgramToolEvent;
+        apps.frontWindow = FrontWindow;
+    }
+    FrameSetAppHooks(&apps);
+    // Programs' tool buttons are live while a program has a tool handler.
+    PadToolHooks tools = *ButtonPadToolHooks();
+    tools.appHasHandler = install ? AnyAppHasHandler3 : nullptr;
+    ButtonPadSetToolHooks(&tools);
+}
