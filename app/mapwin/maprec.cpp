@@ -14,6 +14,7 @@
 #include "kestrel/layer.h"
 #include "mapwin/labellists.h"
 #include "mapwin/mapclip.h"
+#include "mapwin/mapfns.h"
 #include "mapwin/maphost.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/mapsys.h"
@@ -295,6 +296,7 @@ void MapWinStart() {
     KestrelSetHooks(&up);
     MapWinFrameHooksInstall(1);
     MapWinPrintInstall(1);
+    MapFnsInstall(1);
 }
 
 void MapWinStop() {
@@ -304,5 +306,6 @@ void MapWinStop() {
     KestrelSetHooks(&up);
     MapWinFrameHooksInstall(0);
     MapWinPrintInstall(0);
+    MapFnsInstall(0);
     MapWinHostEnd();
 }
