@@ -74,6 +74,15 @@ PwlWindow* NthWindow(int n, bool all, int* count) {
     return found;
 }
 
+// The session's window of a kind: the registry keeps the last of each
+// document kind; the tool windows are looked for.
+PwlWindow* SessionWindowOfKind(int kind) {
+    if (PwlWindow* w = WinLastOfKind(kind)) return w;
+    for (int i = WinRegistryCount() - 1; i >= 0; --i)
+        if (WindowRec* r = WinRegistryAt(i); r && r->window && r->kind == kind) return r->window;
+    return nullptr;
+}
+
 // A window argument resolved: the window (null for a kind without one) and its kind.
 struct WinTarget {
     PwlWindow* window;
@@ -119,16 +128,16 @@ Flag16 ResolveWindow(std::int32_t n, WinTarget* t, bool quietNone) {
             ReportError(kSevError, kMsgWindowNotFound, IdText(n).c_str());
             return 0;
         case 1007:
-            *t = WinTarget{WinLastOfKind(kWinKindRuler), kWinKindRuler};
+            *t = WinTarget{SessionWindowOfKind(kWinKindRuler), kWinKindRuler};
             return 1;
         case 1008:
-            *t = WinTarget{WinLastOfKind(kWinKindInfo), kWinKindInfo};
+            *t = WinTarget{SessionWindowOfKind(kWinKindInfo), kWinKindInfo};
             return 1;
         case 1009:
-            *t = WinTarget{WinLastOfKind(kWinKindLegend), kWinKindLegend};
+            *t = WinTarget{SessionWindowOfKind(kWinKindLegend), kWinKindLegend};
             return 1;
         case 1010:
-            *t = WinTarget{WinLastOfKind(kWinKindStatistics), kWinKindStatistics};
+            *t = WinTarget{SessionWindowOfKind(kWinKindStatistics), kWinKindStatistics};
             return 1;
         case 1011:
             *t = WinTarget{FrameWindow(), kWinKindFrame};

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/sessioncs.h"
 #include "core/errors.h"
 #include "core/strings.h"
 #include "geometry/mapobject.h"
@@ -136,12 +137,16 @@ Flag16 BiLabelInfo(ValueCell** top, const BuiltinFunctionRec* row) {
         }
         case 3:
         case 4: {
+            // The label-line end is the point the label is attached to, in
+            // the layer's data coordinates.
             IntPoint anchor{};
-            if (label) GetObjectAttribute(label, kAttrTextAnchor, &anchor);
-            // Placed labels are kept in the map's own integer coordinates.
+            if (label) GetObjectAttribute(label, kAttrTextLineEnd, &anchor);
+            CoordSysRec from, current;
+            LayerGetCoordSys(layer, &from);
+            if (!GetCurrentCoordSys(&current)) return 0;
             DPoint p{};
-            CSysIntToCoords(&anchor, &p, &rec->coordSys, 1);
-            MapFnsMapToCurrent(rec, &p, 1);
+            FnIntToCurrent(&anchor, &p, 1, &from, MapFnsLayerCsysIndex(layer), &current,
+                           CurrentCoordSysIndex());
             return FnSetDouble(cell, attribute == 3 ? p.x : p.y);
         }
         case 6:

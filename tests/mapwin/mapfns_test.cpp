@@ -11,7 +11,9 @@
 
 #include "core/errors.h"
 #include "kestrel/runstate.h"
+#include "mapwin/labelstate.h"
 #include "mapwin/maphost.h"
+#include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "tables/tablerec.h"
 #include "tests/kestrel_lib/fntest.h"
@@ -126,6 +128,27 @@ TEST_F(MapFnsTest, WindowInfoSpecialWindowsAndErrors) {
     EXPECT_EQ("644:2", CallFn("WindowInfo", {I(id), S(2)}).error);
     EXPECT_EQ("644:2", CallFn("WindowInfo", {I(id), S(41)}).error);
     EXPECT_EQ("305:2", CallFn("WindowInfo", {I(id), T("x")}).error);
+}
+
+TEST_F(MapFnsTest, NegativeNumbersCountTheToolWindowsToo) {
+    // An Info window (kind 12): "NumAllWindows" counts it, "NumWindows" does not.
+    const int info = MapFnsTestMakeWindow(12);
+    ASSERT_NE(0, info);
+    EXPECT_EQ("1008", CallFn("WindowInfo", {I(info), S(3)}).Text());
+    EXPECT_EQ("1008", CallFn("WindowInfo", {I(1008), S(3)}).Text());
+    EXPECT_EQ(std::to_string(info), CallFn("WindowID", {I(1008)}).Text());
+    const int numWindows = CallFn("NumWindows", {}).result.shrt;
+    const int numAll = CallFn("NumAllWindows", {}).result.shrt;
+    EXPECT_GT(numAll, numWindows);
+    bool infoByNegative = false;
+    for (int i = 1; i <= numAll; ++i)
+        infoByNegative = infoByNegative || CallFn("WindowInfo", {I(-i), S(3)}).Text() == "1008";
+    EXPECT_TRUE(infoByNegative);
+    for (int i = 1; i <= numWindows; ++i) EXPECT_NE("1008", CallFn("WindowInfo", {I(i), S(3)}).Text()) << i;
+    FnOutcome past = CallFn("WindowInfo", {I(numWindows + 1), S(3)});
+    EXPECT_EQ(648, past.errorId);
+    EXPECT_EQ(std::to_string(numWindows + 1), past.errorText1);
+    MapFnsTestDropWindow(info);
 }
 
 TEST_F(MapFnsTest, NoFrontWindowAfterClosing) {
@@ -292,6 +315,45 @@ TEST_F(MapFnsTest, LabelFunctionsWithoutLabels) {
     EXPECT_EQ("305:4", CallFn("LabelFindByID", {I(id), S(1), I(1), T("NoSuchTable"), L(false)}).error);
     EXPECT_EQ("F", CallFn("LabelFindByID", {I(id), S(1), I(1), T(pts.c_str()), L(false)}).Text());
     EXPECT_EQ("644:2", CallFn("LabelFindFirst", {I(id), S(5), L(true)}).error);
+}
+
+TEST_F(MapFnsTest, LabelCursorWalksThePlacedLabels) {
+    LayerRec* layer = LayerListNth(&rec->layers, 0);
+    ASSERT_TRUE(LayerLabelSetAuto(layer, 1));
+    ASSERT_TRUE(MapWinRedrawNow(w));
+    std::vector<std::string> rows;
+    for (bool more = CallFn("LabelFindFirst", {I(id), S(1), L(true)}).Text() == "T"; more && rows.size() < 5;
+         more = CallFn("LabelFindNext", {I(id), S(1)}).Text() == "T") {
+        rows.push_back(CallFn("LabelInfo", {I(id), S(1), S(6)}).Text());
+        EXPECT_EQ(pts, CallFn("LabelInfo", {I(id), S(1), S(7)}).Text());
+        EXPECT_EQ("F", CallFn("LabelInfo", {I(id), S(1), S(8)}).Text());
+        EXPECT_EQ("T", CallFn("LabelInfo", {I(id), S(1), S(20)}).Text());
+        FnOutcome object = CallFn("LabelInfo", {I(id), S(1), S(1)});
+        ASSERT_TRUE(object.ok) << object.error;
+        EXPECT_EQ(kValObject, object.result.type);
+        ASSERT_NE(nullptr, object.result.ptr);
+        EXPECT_EQ(kObjText, static_cast<const MapObject*>(object.result.ptr)->kind);
+        // A point label is attached to its point (100, 100) or (500, 500).
+        const double x = CallFn("LabelInfo", {I(id), S(1), S(3)}).result.num;
+        const double y = CallFn("LabelInfo", {I(id), S(1), S(4)}).result.num;
+        const double px = rows.back() == "1" ? 100 : 500;
+        EXPECT_NEAR(px, x, 0.01) << rows.back();
+        EXPECT_NEAR(px, y, 0.01) << rows.back();
+        EXPECT_EQ("644:3", CallFn("LabelInfo", {I(id), S(1), S(21)}).error);
+    }
+    EXPECT_EQ((std::vector<std::string>{"1", "2"}), rows);
+    // After the last label no label is current.
+    EXPECT_EQ(1344, CallFn("LabelInfo", {I(id), S(1), S(6)}).errorId);
+
+    FnOutcome byId = CallFn("LabelFindByID", {I(id), S(1), I(2), T(""), L(true)});
+    ASSERT_TRUE(byId.ok) << byId.error;
+    EXPECT_EQ("T", byId.Text());
+    EXPECT_EQ("2", CallFn("LabelInfo", {I(id), S(1), S(6)}).Text());
+    EXPECT_EQ("T", CallFn("LabelFindByID", {I(id), S(1), I(1), T(pts.c_str()), L(false)}).Text());
+    EXPECT_EQ("1", CallFn("LabelInfo", {I(id), S(1), S(6)}).Text());
+    EXPECT_EQ("F", CallFn("LabelFindByID", {I(id), S(1), I(3), T(""), L(true)}).Text());
+    // The regions' layer shows no labels.
+    EXPECT_EQ("F", CallFn("LabelFindFirst", {I(id), S(2), L(false)}).Text());
 }
 
 TEST_F(MapFnsTest, LegendAnd3DFunctionsNameTheWrongWindow) {
