@@ -2,9 +2,12 @@
 // every window kind the registry knows; the installation of the whole family.
 #include "mapwin/mapfns.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "coordsys/sessioncs.h"
 #include "coordsys/units.h"
@@ -13,6 +16,7 @@
 #include "core/messages.h"
 #include "frame/dispatch.h"
 #include "frame/msgwin.h"
+#include "frame/pads.h"
 #include "frame/winprint.h"
 #include "frame/winreg.h"
 #include "kestrel/kwids.h"
@@ -369,7 +373,72 @@ Flag16 WindowID(const FnCall& call) {
     return FnSetInt(call.Result(), MapFnsIdOf(t.window));
 }
 
+// The longest run of buttons in one row of the laid-out pad (separators not counted).
+int PadWidthInButtons(const ButtonPadRec* pad) {
+    std::vector<std::pair<std::int16_t, int>> rows;
+    for (const ButtonRec& b : pad->buttons) {
+        if (b.kind == kPadButtonSeparator) continue;
+        auto it =
+            std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.first == b.rect.top; });
+        if (it == rows.end())
+            rows.push_back({b.rect.top, 1});
+        else
+            ++it->second;
+    }
+    int widest = 0;
+    for (const auto& r : rows) widest = std::max(widest, r.second);
+    return widest;
+}
+
+Flag16 ButtonPadInfo(const FnCall& call) {
+    const char* name = nullptr;
+    std::int16_t attribute = 0;
+    if (!FnArgText(call, 1, &name)) return 0;
+    if (!FnArgSmallInt(call, 2, &attribute)) return 0;
+    ButtonPadRec* pad = ButtonPadRecord(name, -1);
+    if (!pad) {
+        ReportError(kSevError, kMsgPadNameUnknown, name);
+        return 0;
+    }
+    // Without a frame (headless runs) a pad has no window yet.
+    PwlWindow* w = ButtonPadCurrentWindow(pad);
+    const int kind = w ? KindOf(w) : kWinKindButtonPad;
+    if (kind != kWinKindButtonPad && kind != kWinKindToolbar) return FnBadArg(call, 1);
+    ValueCell* cell = call.Result();
+    const bool floating = !pad->fixed;
+    switch (attribute) {
+        case 1:
+            return FnSetLogical(cell, pad->shown != 0);
+        case 2:
+            return FnSetSmallInt(cell, static_cast<std::int16_t>(PadWidthInButtons(pad)));
+        case 3: {
+            std::int16_t n = 0;
+            for (const ButtonRec& b : pad->buttons)
+                if (b.kind != kPadButtonSeparator) ++n;
+            return FnSetSmallInt(cell, n);
+        }
+        case 4:
+        case 5: {
+            if (!floating) return FnSetSmallInt(cell, attribute == 4 ? pad->dockCol : pad->dockRow);
+            const ScreenMetrics* m = FrameScreenMetrics();
+            const double ppi =
+                m && (attribute == 4 ? m->ppiX : m->ppiY) > 0 ? (attribute == 4 ? m->ppiX : m->ppiY) : 96;
+            const double pixels = attribute == 4 ? pad->floatRect.left : pad->floatRect.top;
+            return FnSetDouble(cell, MapFnsInchesToPaper(pixels / ppi));
+        }
+        case 6:
+            return FnSetInt(cell, MapFnsIdOf(w));
+        default:
+            return FnOutOfRange(call, 2);
+    }
+}
+
 }  // namespace
+
+Flag16 BiButtonPadInfo(ValueCell** top, const BuiltinFunctionRec* row) {
+    FnCall call(top, row);
+    return ButtonPadInfo(call);
+}
 
 PwlWindow* MapFnsRegistered(std::int32_t id) {
     return RegisteredById(id);
@@ -417,16 +486,17 @@ void MapFnsInstall(int on) {
         BuiltinHandler handler;
     };
     static const Row kRows[] = {
-        {"FrontWindow", BiWindowCounts},   {"NumWindows", BiWindowCounts},
-        {"NumAllWindows", BiWindowCounts}, {"WindowInfo", BiWindowFns},
-        {"WindowID", BiWindowFns},         {"MapperInfo", BiMapperInfo},
-        {"LayerInfo", BiLayerInfo},        {"LabelFindFirst", BiLabelFind},
-        {"LabelFindNext", BiLabelFind},    {"LabelFindByID", BiLabelFindByID},
-        {"LabelInfo", BiLabelInfo},        {"LegendInfo", BiLegendFns},
-        {"LegendFrameInfo", BiLegendFns},  {"LegendStyleInfo", BiLegendFns},
-        {"Map3DInfo", BiMap3DInfo},        {"PrismVuvUrir", BiMap3DInfo},
-        {"SearchPoint", BiSearchFns},      {"SearchRect", BiSearchFns},
-        {"SearchRadius", BiSearchFns},     {"SearchInfo", BiSearchInfo},
+        {"FrontWindow", BiWindowCounts},    {"NumWindows", BiWindowCounts},
+        {"NumAllWindows", BiWindowCounts},  {"WindowInfo", BiWindowFns},
+        {"WindowID", BiWindowFns},          {"MapperInfo", BiMapperInfo},
+        {"LayerInfo", BiLayerInfo},         {"LabelFindFirst", BiLabelFind},
+        {"LabelFindNext", BiLabelFind},     {"LabelFindByID", BiLabelFindByID},
+        {"LabelInfo", BiLabelInfo},         {"LegendInfo", BiLegendFns},
+        {"LegendFrameInfo", BiLegendFns},   {"LegendStyleInfo", BiLegendFns},
+        {"Map3DInfo", BiMap3DInfo},         {"PrismVuvUrir", BiMap3DInfo},
+        {"SearchPoint", BiSearchFns},       {"SearchRect", BiSearchFns},
+        {"SearchRadius", BiSearchFns},      {"SearchInfo", BiSearchInfo},
+        {"ButtonPadInfo", BiButtonPadInfo},
     };
     for (const Row& r : kRows) BuiltinInstall(r.name, on ? r.handler : nullptr);
     if (!on) {

@@ -28,6 +28,7 @@ const char* MapFnsFirstTableName(PwlWindow* window);
 bool MapFnsViewSetting(PwlWindow* window, int which);
 
 Flag16 BiWindowFns(ValueCell** top, const BuiltinFunctionRec* row);
+Flag16 BiButtonPadInfo(ValueCell** top, const BuiltinFunctionRec* row);
 Flag16 BiWindowCounts(ValueCell** top, const BuiltinFunctionRec* row);
 Flag16 BiMapperInfo(ValueCell** top, const BuiltinFunctionRec* row);
 Flag16 BiLayerInfo(ValueCell** top, const BuiltinFunctionRec* row);

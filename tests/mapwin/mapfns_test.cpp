@@ -20,6 +20,8 @@
 
 int MapFnsTestMakeWindow(int kind);
 void MapFnsTestDropWindow(int id);
+void MapFnsTestPadsBegin();
+void MapFnsTestPadsEnd();
 
 namespace {
 
@@ -363,6 +365,26 @@ TEST_F(MapFnsTest, LegendAnd3DFunctionsNameTheWrongWindow) {
     EXPECT_EQ(590, CallFn("LegendInfo", {I(999999), S(1)}).errorId);
     EXPECT_EQ(1422, CallFn("Map3DInfo", {I(id), S(1)}).errorId);
     EXPECT_EQ(1422, CallFn("PrismVuvUrir", {I(id), S(1)}).errorId);
+}
+
+TEST_F(MapFnsTest, ButtonPadInfoOfAFloatingPad) {
+    FnOutcome none = CallFn("ButtonPadInfo", {T("NoSuchPad"), S(1)});
+    EXPECT_EQ(654, none.errorId);
+    EXPECT_EQ("NoSuchPad", none.errorText1);
+    MapFnsTestPadsBegin();
+    ASSERT_TRUE(
+        RunText("Create ButtonPad \"FnPad\" As PushButton Calling 102 Separator PushButton Calling 103 "
+                "PushButton Calling 104 Width 3\n"));
+    EXPECT_EQ("T", CallFn("ButtonPadInfo", {T("FnPad"), S(1)}).Text());
+    EXPECT_EQ("3", CallFn("ButtonPadInfo", {T("fnpad"), S(3)}).Text());
+    FnOutcome width = CallFn("ButtonPadInfo", {T("FnPad"), S(2)});
+    ASSERT_TRUE(width.ok) << width.error;
+    EXPECT_GE(width.result.shrt, 1);
+    EXPECT_LE(width.result.shrt, 3);
+    EXPECT_TRUE(CallFn("ButtonPadInfo", {T("FnPad"), S(6)}).ok);
+    EXPECT_TRUE(CallFn("ButtonPadInfo", {T("FnPad"), S(4)}).ok);
+    EXPECT_EQ("644:2", CallFn("ButtonPadInfo", {T("FnPad"), S(7)}).error);
+    MapFnsTestPadsEnd();
 }
 
 TEST_F(MapFnsTest, StopRestoresTheRows) {

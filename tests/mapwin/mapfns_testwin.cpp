@@ -1,5 +1,6 @@
 // Registered windows of kinds the map window functions do not own, for the
 // map function tests (the window layer's headers stay out of the map's).
+#include "frame/pads.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
 #include "pwlwin/src/pwl_window.h"
@@ -13,4 +14,15 @@ int MapFnsTestMakeWindow(int kind) {
 void MapFnsTestDropWindow(int id) {
     PwlWindow* w = pwl_win_from_word(id);
     if (w && WinIsRegistered(w)) CloseDocumentWindow(w);
+}
+
+// The pad statements as the frame's start-up installs them.
+void MapFnsTestPadsBegin() {
+    ButtonPadsTestReset();
+    ButtonPadsInit();
+    ButtonPadsSetStartupMode(0);
+}
+
+void MapFnsTestPadsEnd() {
+    ButtonPadsTestReset();
 }
