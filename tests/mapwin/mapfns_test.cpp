@@ -40,18 +40,18 @@ struct MapFnsTest : ::testing::Test {
         ErrClear();
         static int round = 0;
         const std::string n = std::to_string(++round);
-        pts = "Pts" + n;
-        regs = "Regs" + n;
+        pts = "MfPts" + n;
+        regs = "MfRegs" + n;
         const std::string cs = " CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n";
-        std::string text = "Create Table " + pts + " (N Integer) File \"pts" + n + ".tab\"\n" +
+        std::string text = "Create Table " + pts + " (N Integer) File \"mfpts" + n + ".tab\"\n" +
                            "Create Map For " + pts + cs + "Create Table " + regs +
-                           " (N Integer) File \"regs" + n + ".tab\"\n" + "Create Map For " + regs + cs +
-                           "Set" + cs + "Dim o" + n + " As Object\n" + "Create Point Into Variable o" + n +
-                           " (100, 100)\n" + "Insert Into " + pts + " (N, Obj) Values (1, o" + n + ")\n" +
-                           "Create Point Into Variable o" + n + " (500, 500)\n" + "Insert Into " + pts +
-                           " (N, Obj) Values (2, o" + n + ")\n" + "Create Region Into Variable o" + n +
-                           " 1 4 (200, 200) (400, 200) (400, 400) (200, 400)\n" + "Insert Into " + regs +
-                           " (N, Obj) Values (1, o" + n + ")\n" + "Map From " + pts + ", " + regs + "\n";
+                           " (N Integer) File \"mfregs" + n + ".tab\"\n" + "Create Map For " + regs + cs +
+                           "Set" + cs + "Dim mfo" + n + " As Object\n" + "Create Point Into Variable mfo" +
+                           n + " (100, 100)\n" + "Insert Into " + pts + " (N, Obj) Values (1, mfo" + n +
+                           ")\n" + "Create Point Into Variable mfo" + n + " (500, 500)\n" + "Insert Into " +
+                           pts + " (N, Obj) Values (2, mfo" + n + ")\n" + "Create Region Into Variable mfo" +
+                           n + " 1 4 (200, 200) (400, 200) (400, 400) (200, 400)\n" + "Insert Into " + regs +
+                           " (N, Obj) Values (1, mfo" + n + ")\n" + "Map From " + pts + ", " + regs + "\n";
         ASSERT_TRUE(RunText(text));
         w = MapWinLastWindow();
         ASSERT_NE(nullptr, w);
