@@ -14,6 +14,7 @@
 #include "kestrel/layer.h"
 #include "mapwin/labellists.h"
 #include "mapwin/mapclip.h"
+#include "mapwin/mapfns.h"
 #include "mapwin/maphost.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/mapsys.h"
@@ -297,6 +298,7 @@ void MapWinStart() {
     MapWinFrameHooksInstall(1);
     MapWinPrintInstall(1);
     WinStmtsMapInstall(1);
+    MapFnsInstall(1);
 }
 
 void MapWinStop() {
@@ -307,5 +309,6 @@ void MapWinStop() {
     MapWinFrameHooksInstall(0);
     MapWinPrintInstall(0);
     WinStmtsMapInstall(0);
+    MapFnsInstall(0);
     MapWinHostEnd();
 }
