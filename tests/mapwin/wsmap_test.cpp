@@ -10,18 +10,23 @@
 #include <string>
 #include <vector>
 
+#include "coordsys/sessioncs.h"
 #include "core/errors.h"
 #include "core/utils.h"
 #include "frame/winwrap.h"
 #include "frame/wssave.h"
+#include "geometry/mapobject.h"
 #include "kestrel/expr.h"
 #include "kestrel/filerun.h"
 #include "kestrel/runstate.h"
+#include "kestrel/variables.h"
 #include "kestrel/wsave.h"
 #include "mapwin/labelstate.h"
+#include "mapwin/mapclip.h"
 #include "mapwin/maphost.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
+#include "tables/objstore.h"
 #include "tables/opentables.h"
 #include "tables/tablerec.h"
 #include "tests/support/testsupport.h"
@@ -262,6 +267,79 @@ TEST_F(WsMapTest, ASavedWorkspaceReopensTheSameMap) {
     std::string text2 = OrvTestReadFile(path2);
     EXPECT_EQ(LinesStarting(text2, "Map From "), LinesStarting(text, "Map From "));
     EXPECT_EQ(LinesStarting(text2, "  Width "), LinesStarting(text, "  Width "));
+}
+
+TEST_F(WsMapTest, CosmeticObjectsAndTheClipRegionAreCreatedAgain) {
+    PwlWindow* w = MapOf(1);
+    ASSERT_NE(nullptr, w);
+    MapWinRec* rec = MapWinFromWindow(w);
+    ASSERT_NE(nullptr, rec->cosmeticLayer);
+    ASSERT_TRUE(
+        RunText("Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+                "Dim wsObj As Object\n"
+                "Create Rect Into Variable wsObj (10, 20) (30, 40)\n"))
+        << OrvTestQueuedIds();
+    int i = InteractiveVarFind("wsObj");
+    ASSERT_GE(i, 0);
+    MapObject copy;
+    InitMapObject(&copy, kObjNone);
+    ASSERT_TRUE(ObjCopy(static_cast<const MapObject*>(InteractiveVarCells()[i].ptr), &copy));
+    bool stored = ObjStoreInTableRow(LayerGetTable(rec->cosmeticLayer), 0, &copy, nullptr, nullptr, -1) != 0;
+    ObjFreeData(&copy);
+    ErrClear();
+    std::string text = Text(w, kWsNoTables);
+    if (stored) {
+        std::size_t at = text.find("Set CoordSys NonEarth");
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_NE(text.find("\nSet Map Layer 0 Editable\nCreate Rect\n    (10,20) (30,40)", at),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Set Map Layer 0 Editable Off\nSet CoordSys Earth\n", at), std::string::npos)
+            << text;
+    } else {
+        // A cosmetic layer that holds nothing writes nothing.
+        EXPECT_EQ(text.find("Set Map Layer 0 Editable"), std::string::npos) << text;
+    }
+    // The clip region: a region in the session's coordinate system.
+    MemHandle h = nullptr;
+    MapObject* o = nullptr;
+    ASSERT_TRUE(NewMapObject(&h, &o, kObjRect, 0));
+    ASSERT_TRUE(ObjCopy(static_cast<const MapObject*>(InteractiveVarCells()[i].ptr), o));
+    if (!rec->clip) ASSERT_TRUE(MapWinClipAlloc(&rec->clip));
+    ASSERT_TRUE(MapWinSetClipObject(rec->clip, &h, CurrentCoordSysIndex()));
+    ASSERT_TRUE(MapWinSetClipOn(rec->clip, 1));
+    struct Case {
+        int method;
+        const char* clause;
+    } cases[] = {{0, "Set Map Clipping Object TempClipObject\nUnDim TempClipObject\n"},
+                 {2, "Set Map Clipping Object TempClipObject Using Overlay\nUnDim TempClipObject\n"}};
+    for (const Case& c : cases) {
+        MapWinSetClipMethod(rec->clip, static_cast<std::int16_t>(c.method));
+        text = Text(w, kWsNoTables);
+        std::size_t dim =
+            text.find("\nDim TempClipObject As Object\nCreate Region Into Variable TempClipObject ");
+        ASSERT_NE(dim, std::string::npos) << text;
+        EXPECT_NE(text.find(c.clause, dim), std::string::npos) << text;
+    }
+    ASSERT_TRUE(RunText("Undim wsObj\n"));
+}
+
+TEST_F(WsMapTest, AFullSaveWritesEveryMapInTheOrderOfTheWindows) {
+    PwlWindow* first = MapOf(1);
+    ASSERT_NE(nullptr, first);
+    ++round;
+    PwlWindow* second = MapOf(2);
+    ASSERT_NE(nullptr, second);
+    std::string path = dir + "/two.kws";
+    ASSERT_TRUE(SaveWorkspace(path.c_str())) << OrvTestQueuedIds();
+    std::string text = OrvTestReadFile(path);
+    std::vector<std::string> maps = LinesStarting(text, "Map From ");
+    ASSERT_EQ(maps.size(), 2u) << text;
+    EXPECT_EQ(maps[0], "Map From T" + std::to_string(round - 1) + "_1 ");
+    EXPECT_EQ(maps[1], "Map From T" + std::to_string(round) + "_1, T" + std::to_string(round) + "_2 ");
+    EXPECT_EQ(text.find("WorkspaceMaximizedWindow"), std::string::npos);
+    // Every table before the first window.
+    EXPECT_LT(text.rfind("Open Table "), text.find("Map From "));
 }
 
 }  // namespace
