@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "coordsys/sessioncs.h"
 #include "core/errors.h"
+#include "core/file.h"
 #include "core/utils.h"
 #include "frame/winwrap.h"
 #include "frame/wssave.h"
@@ -340,6 +342,25 @@ TEST_F(WsMapTest, AFullSaveWritesEveryMapInTheOrderOfTheWindows) {
     EXPECT_EQ(text.find("WorkspaceMaximizedWindow"), std::string::npos);
     // Every table before the first window.
     EXPECT_LT(text.rfind("Open Table "), text.find("Map From "));
+}
+
+TEST_F(WsMapTest, TheWindowTextFileHoldsTheWindowsStatements) {
+    PwlWindow* w = MapOf(2);
+    ASSERT_NE(nullptr, w);
+    std::string expected = Text(w, kWsNoTables);
+    FileHandle file = WindowToWorkspaceText(w, kWsNoTables);
+    ASSERT_GT(file, 0) << OrvTestQueuedIds();
+    std::int32_t length = FileGetLength(file);
+    ASSERT_EQ(length, static_cast<std::int32_t>(expected.size()));
+    std::string got(static_cast<std::size_t>(length), '\0');
+    FileSeek(file, 0, SEEK_SET);
+    EXPECT_EQ(FileRead(file, got.data(), length), length);
+    EXPECT_EQ(got, expected);
+    FileClose(file);
+    FileDelete(file);
+    FileRelease(file);
+    // No window, no file.
+    EXPECT_EQ(WindowToWorkspaceText(nullptr, 0), 0);
 }
 
 }  // namespace
