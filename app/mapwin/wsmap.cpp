@@ -314,6 +314,11 @@ Flag16 WsWriteCosmetic(std::string* out, MapWinRec* rec, int editableLayer) {
 Flag16 WsWriteMapWindow(PwlWindow* window, MapWinRec* rec, std::string* out, int sizeState,
                         std::string* preserve, int flags) {
     if (!window || !rec || !out) return 0;
+    // Without a layer to reopen there is no window for the Set Map blocks:
+    // they would change whichever window was opened before.
+    bool any = false;
+    for (LayerRec* l = rec->layers.first; l && !any; l = l->next) any = WsMapLayerWritten(l) != 0;
+    if (!any) return 1;
     MapStatement(out, window, rec, sizeState, flags);
     ViewBlock(out, rec, preserve);
     int editable = -1;
