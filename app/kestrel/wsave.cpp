@@ -8,18 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "core/basics.h"
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/file.h"
+#include "core/identifier.h"
+#include "core/memory.h"
 #include "core/messages.h"
 #include "core/path.h"
 #include "core/strings.h"
+#include "core/tempfile.h"
 #include "core/utils.h"
 #include "geometry/styles.h"
 #include "kestrel/expr.h"
 #include "kestrel/runtext.h"
 #include "res/msgids.h"
 #include "tables/predicates.h"
+#include "tables/querydef.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
 
@@ -28,6 +33,12 @@ namespace {
 int gMark = 400;
 WorkspaceWindowHooks gWindowHooks{};
 std::vector<TableRec*> gMarked;
+int gIncludeQueries = 0;
+
+// A query table whose Select statement is kept.
+bool HasStoredQuery(const TableRec* t) {
+    return t && t->kind == kTableQuery && (t->queryDef.tables || t->queryDef.fields);
+}
 
 bool IsMarked(const TableRec* t) {
     for (TableRec* m : gMarked)
@@ -61,9 +72,7 @@ std::string TablePath(const char* full, const std::string& workspaceFolder, bool
 }
 
 std::string Quoted(const std::string& text) {
-    std::vector<char> out(text.size() * 16 + 8);
-    StrQuoteDouble(out.data(), text.c_str(), out.size());
-    return out.data();
+    return WsQuote(text);
 }
 
 // The columns a view rearranged from its base: "ReProject" with each column's
@@ -99,6 +108,46 @@ void Reproject(std::string* out, TableRec* t, BaseTableRec* base) {
 
 }  // namespace
 
+std::string WsQuote(const std::string& text, std::size_t maxChars) {
+    std::string cut = text.substr(0, maxChars);
+    // Room for every character written as a Chr$ join.
+    std::vector<char> out(cut.size() * 16 + 8);
+    StrQuoteDouble(out.data(), cut.c_str(), out.size());
+    return out.data();
+}
+
+std::string WsName(const char* name) {
+    if (!name) name = "";
+    if (name[0] && IsValidIdentifier(name)) return name;
+    return WsQuote(name, 64);
+}
+
+std::string WsNumber(double value, int shortForm) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, shortForm ? "%g" : "%.10g", value);
+    return buf;
+}
+
+Flag16 WsBlockFits(std::string* out, std::size_t blockStart, int flags, std::size_t small,
+                   std::size_t large) {
+    std::size_t limit = (flags & kWsLimit32K) ? small : (flags & kWsLimit64K) ? large : 0;
+    if (!limit || out->size() < limit) return 1;
+    out->resize(blockStart);
+    return 0;
+}
+
+void WsSetIncludeQueries(int on) {
+    gIncludeQueries = on ? 1 : 0;
+}
+
+Flag16 WsIncludeQueries() {
+    return static_cast<Flag16>(gIncludeQueries);
+}
+
+Flag16 WsTableMarked(const TableRec* t) {
+    return IsMarked(t) ? 1 : 0;
+}
+
 void WsResetVersion() {
     gMark = 400;
 }
@@ -130,11 +179,19 @@ const char* WsHeaderText(int mark) {
 }
 
 Flag16 WsTableWritable(const TableRec* t) {
-    return t && TblIsEditable(t) ? 1 : 0;
+    if (!t) return 0;
+    if (gIncludeQueries && HasStoredQuery(t)) return 1;
+    return TblIsEditable(t) ? 1 : 0;
 }
 
 void WsMarkTable(TableRec* t) {
-    if (t && !IsMarked(t)) gMarked.push_back(t);
+    if (!t) return;
+    if (!IsMarked(t)) gMarked.push_back(t);
+    // A query is re-run from its tables: they are written before it.
+    if (gIncludeQueries && HasStoredQuery(t))
+        for (int i = 0; i < t->sourceCount && i < kMaxBaseTables; ++i)
+            if (t->sources[i] && t->sources[i] != t && WsTableWritable(t->sources[i]))
+                WsMarkTable(t->sources[i]);
 }
 
 void WsClearMarks(int value) {
@@ -144,6 +201,24 @@ void WsClearMarks(int value) {
 }
 
 Flag16 WsTableStatement(std::string* out, TableRec* t, FileHandle workspace, int absolutePaths) {
+    if (HasStoredQuery(t)) {
+        MemHandle text = nullptr;
+        Flag16 ok = QueryDefBuild(&text, &t->queryDef, t);
+        if (ok && text) {
+            const char* p = static_cast<const char*>(LockHandle(text));
+            std::string select = p ? p : "";
+            UnlockHandle(text);
+            // The clause texts are statement text as it was typed; a line
+            // break inside one would split the statement.
+            for (char& c : select)
+                if (c == '\n' || c == '\r') c = ' ';
+            while (!select.empty() && select.back() == ' ') select.pop_back();
+            *out += select;
+            *out += "\n";
+        }
+        if (text) FreeHandle(&text);
+        return ok;
+    }
     std::string options;
     if (t->hidden) options += " Hide";
     options += " Interactive";
@@ -163,8 +238,8 @@ Flag16 WsTableStatement(std::string* out, TableRec* t, FileHandle workspace, int
 Flag16 WsWriteTables(std::string* out, FileHandle workspace, int absolutePaths) {
     for (TableRec* t = TableUserListFirst(); t; t = t->next) {
         if (!IsMarked(t)) continue;
+        if (!WsTableWritable(t)) continue;  // a query stays marked for the pass with queries
         Unmark(t);
-        if (!WsTableWritable(t)) continue;
         if (!WsTableStatement(out, t, workspace, absolutePaths)) return 0;
     }
     return 1;
@@ -174,20 +249,100 @@ void WorkspaceSetWindowHooks(const WorkspaceWindowHooks* hooks) {
     gWindowHooks = hooks ? *hooks : WorkspaceWindowHooks{};
 }
 
-Flag16 SaveWorkspace(const char* path) {
-    if (!path || !path[0]) return 0;  // choosing a file is the frame's part
+const WorkspaceWindowHooks* WorkspaceGetWindowHooks() {
+    return &gWindowHooks;
+}
+
+Flag16 WsSessionText(std::string* out, FileHandle workspace) {
     WsResetVersion();
-    // The whole text first: the header depends on what the sections need.
     std::string body = "!Charset ";
     body += CsName(SysCharset());
     body += "\n";
-    FileHandle target = FileNewHandleChecked(path, kFileKindAnyName);
+    if (gWindowHooks.anyPartialSegments && gWindowHooks.anyPartialSegments()) WsRequireVersion(410);
     WsClearMarks(1);
-    bool ok = target > 0 && WsWriteTables(&body, target, 0) != 0;
+    std::int16_t saveQueries = 0;
+    PrefsGet(&saveQueries, 0, 1172, sizeof saveQueries);
+    bool ok = WsWriteTables(&body, workspace, 0) != 0;
+    if (ok && saveQueries) {
+        WsSetIncludeQueries(1);
+        ok = WsWriteTables(&body, workspace, 0) != 0;
+    }
     if (ok && gWindowHooks.writeWindows) ok = gWindowHooks.writeWindows(&body) != 0;
+    if (ok && gWindowHooks.writeDigitizer) ok = gWindowHooks.writeDigitizer(&body) != 0;
+    WsSetIncludeQueries(0);
     gMarked.clear();
+    *out = std::string(WsHeaderText(WsVersionMark())) + body;
+    return ok ? 1 : 0;
+}
+
+Flag16 WsWindowText(PwlWindow* window, int flags, std::string* out) {
+    if (!window || !out || !gWindowHooks.writeWindow) return 0;
+    out->clear();
+    WsClearMarks(0);
+    if (flags & kWsQueries) WsSetIncludeQueries(1);
+    if (gWindowHooks.markWindowTables) gWindowHooks.markWindowTables(window);
+    WsSetIncludeQueries(0);
+    bool ok = true;
+    if (!(flags & kWsNoTables)) {
+        ok = WsWriteTables(out, 0, 1) != 0;
+        if (ok && (flags & kWsQueries)) {
+            WsSetIncludeQueries(1);
+            ok = WsWriteTables(out, 0, 1) != 0;
+        }
+    }
+    if (flags & kWsQueries) WsSetIncludeQueries(1);
+    if (ok) ok = gWindowHooks.writeWindow(window, flags | kWsSingle, out) != 0;
+    WsSetIncludeQueries(0);
+    gMarked.clear();
+    if (!ok) out->clear();
+    return ok ? 1 : 0;
+}
+
+FileHandle WindowToWorkspaceText(PwlWindow* window, int flags) {
+    std::string text;
+    if (!WsWindowText(window, flags, &text)) return 0;
+    char path[kPathSize] = {};
+    if (!TempFileName(path, nullptr)) return 0;
+    FileHandle file = FileNewHandleChecked(path, kFileKindAnyName);
+    bool ok = file > 0 && FileOpen(file, kFileAccessCreate, nullptr) >= 0;
+    if (ok) FileSetCharset(file, SysCharset());
+    if (ok)
+        ok = FileWrite(file, text.data(), static_cast<std::int32_t>(text.size())) ==
+             static_cast<std::int32_t>(text.size());
+    if (ok) ok = FileSetLength(file, static_cast<std::int32_t>(text.size())) >= 0 && FileFlush(file);
+    if (!ok) {
+        if (file > 0) {
+            FileClose(file);
+            FileDelete(file);
+            FileRelease(file);
+        } else {
+            PathRemove(path);
+        }
+        return 0;
+    }
+    FileSeek(file, 0, SEEK_SET);
+    return file;
+}
+
+Flag16 SaveWorkspace(const char* given) {
+    char chosen[kPathSize] = {};
+    const char* path = given;
+    if (!path || !path[0]) {
+        if (!gWindowHooks.chooseSavePath || !gWindowHooks.chooseSavePath(chosen, sizeof chosen)) return 0;
+        std::size_t n = std::strlen(chosen);
+        if (n >= 3 && StrEqualNoCase(chosen + n - 3, "ovw")) {
+            // The XML workspace document is written by its own dialog.
+            ReportError(kSevError, kMsgNotAvailable, chosen);
+            return 0;
+        }
+        if (gWindowHooks.recordSavePath) gWindowHooks.recordSavePath(chosen);
+        path = chosen;
+    }
+    // The whole text first: the header depends on what the sections need.
+    FileHandle target = FileNewHandleChecked(path, kFileKindAnyName);
+    std::string text;
+    bool ok = target > 0 && WsSessionText(&text, target) != 0;
     if (target > 0) FileRelease(target);
-    std::string text = std::string(WsHeaderText(WsVersionMark())) + body;
     // Written beside the old workspace and renamed over it.
     char tmpPath[kPathSize + 16];
     std::snprintf(tmpPath, sizeof tmpPath, "%s.new", path);

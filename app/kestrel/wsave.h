@@ -2,6 +2,7 @@
 // The workspace writer: the statements that reopen a session's tables and
 // rebuild its windows, and the object literals of objects that live only in
 // a window.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -10,7 +11,19 @@
 struct MapObject;
 struct CoordSysRec;
 struct PenStyle;
+struct PwlWindow;
 struct TableRec;
+
+// The one quoting of every text that goes into a workspace (paths, aliases,
+// column names, titles, expressions' texts): a double-quoted string in which
+// a quote, a backslash or a line break can never end the string early or
+// start a new statement. At most maxChars characters of the text are taken.
+std::string WsQuote(const std::string& text, std::size_t maxChars = 4096);
+// A name in a name position: the bare name when it is a valid identifier,
+// else the quoted text (the name positions read string expressions too).
+std::string WsName(const char* name);
+// A number as the workspace writes it: "%.10g" (and "%g" for the short form).
+std::string WsNumber(double value, int shortForm = 0);
 
 // The required-version mark of the workspace being written.
 void WsResetVersion();
@@ -27,22 +40,69 @@ Flag16 WsObjectLiteral(std::string* out, const MapObject* object, const CoordSys
                        const char* variableName);
 
 // Table statements: the statements of every marked writable table, in the
-// order of the user table list, each table unmarked once written.
+// order of the user table list, each table unmarked once written. While the
+// include-queries flag is set, query tables with a stored definition count as
+// writable and are written as their Select statements.
+void WsSetIncludeQueries(int on);
+Flag16 WsIncludeQueries();
 Flag16 WsTableWritable(const TableRec* table);
+Flag16 WsTableMarked(const TableRec* table);
 void WsMarkTable(TableRec* table);
 void WsClearMarks(int value);
 Flag16 WsTableStatement(std::string* out, TableRec* table, FileHandle workspace, int absolutePaths);
 Flag16 WsWriteTables(std::string* out, FileHandle workspace, int absolutePaths);
 
-// What the window subsystems add to a workspace: every window's statements.
-// An empty hook writes no windows.
+// Window-text flags.
+enum : int {
+    kWsNoPosition = 1,   // omit a map window's position line
+    kWsQueries = 2,      // include query tables
+    kWsNoTables = 4,     // omit the table statements
+    kWsForceHidden = 8,  // write a special tool window even when hidden
+    kWsSingle = 16,      // single-window text
+    kWsLimit32K = 32,    // blocks ending at or beyond 32,767 bytes are dropped
+    kWsLimit64K = 64,    // the same at 65,535
+};
+
+// Size limits of blocks in a window text: a block that would end at or beyond
+// the limit of the flags is cut back to where it began (1 kept, 0 dropped).
+// `small` and `large` are the limits for flags 32 and 64.
+Flag16 WsBlockFits(std::string* out, std::size_t blockStart, int flags, std::size_t small = 32767,
+                   std::size_t large = 65535);
+
+// What the window subsystems add to a workspace. Empty entries write no
+// windows (and a save without a path is refused).
 struct WorkspaceWindowHooks {
+    // Every window's statements (full save, two passes, maximised window last).
     Flag16 (*writeWindows)(std::string* out);
+    // One window's statements with the given flags.
+    Flag16 (*writeWindow)(PwlWindow* window, int flags, std::string* out);
+    // Marks the tables a window shows (WsMarkTable).
+    void (*markWindowTables)(PwlWindow* window);
+    // Whether some map shows labels with partial segments (the mark starts at 410).
+    Flag16 (*anyPartialSegments)();
+    // Asks for the path of a save (the save dialog); 0 when cancelled.
+    Flag16 (*chooseSavePath)(char* path, std::size_t size);
+    // Keeps a chosen path: the preferences' last workspace and the recent files.
+    void (*recordSavePath)(const char* path);
+    // The digitizer settings at the end of a full save.
+    Flag16 (*writeDigitizer)(std::string* out);
 };
 void WorkspaceSetWindowHooks(const WorkspaceWindowHooks* hooks);
+const WorkspaceWindowHooks* WorkspaceGetWindowHooks();
+
+// The statements of one window (clipboard, data transfer, WindowInfo): its
+// tables (absolute paths) unless flag 4, then the window with flag 16 added.
+// The text version is what the temporary file gets.
+Flag16 WsWindowText(PwlWindow* window, int flags, std::string* out);
+// A temporary file holding the window's statements, or 0 (the file deleted).
+FileHandle WindowToWorkspaceText(PwlWindow* window, int flags);
 
 // Writes the session as a workspace at `path`, beside the old file and renamed
 // over it. A null path asks for one (the frame's save dialog); 0 when cancelled.
+// A chosen path is recorded as the last workspace; a chosen ".ovw" name is the
+// XML workspace document's, which this writer does not make.
 Flag16 SaveWorkspace(const char* path);
+// The text of a full save: the header, the "!Charset" line and every section.
+Flag16 WsSessionText(std::string* out, FileHandle workspace);
 // Closes every open table by statement: tables that depend on others first.
 Flag16 CloseAllTables();

@@ -21,6 +21,7 @@
 #include "mapwin/mapupdate.h"
 #include "mapwin/mapview.h"
 #include "mapwin/winstmts_map.h"
+#include "mapwin/wsmap.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
 
@@ -299,6 +300,7 @@ void MapWinStart() {
     MapWinPrintInstall(1);
     WinStmtsMapInstall(1);
     MapFnsInstall(1);
+    WsMapInstall(1);
 }
 
 void MapWinStop() {
@@ -310,5 +312,6 @@ void MapWinStop() {
     MapWinPrintInstall(0);
     WinStmtsMapInstall(0);
     MapFnsInstall(0);
+    WsMapInstall(0);
     MapWinHostEnd();
 }

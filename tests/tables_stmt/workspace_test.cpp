@@ -8,6 +8,7 @@
 
 #include "coordsys/coordsys.h"
 #include "coordsys/sessioncs.h"
+#include "core/basics.h"
 #include "core/errors.h"
 #include "core/utils.h"
 #include "geometry/mapobject.h"
@@ -15,8 +16,11 @@
 #include "kestrel/runtext.h"
 #include "kestrel/variables.h"
 #include "kestrel/wsave.h"
+#include "kestrel/wsexport.h"
+#include "tables/tablerec.h"
 #include "tests/support/faultvfs.h"
 #include "tests/support/testsupport.h"
+#include "values/value.h"
 
 namespace {
 
@@ -185,5 +189,127 @@ TEST(WorkspaceSave, PathsWithQuotesReopenTheirTable) {
     ASSERT_TRUE(CloseAllTables());
     ASSERT_TRUE(RunFileByHeader(path.c_str(), 0, nullptr, 0)) << OrvTestReadFile(path) << OrvTestQueuedIds();
     EXPECT_NE(OrvTestFindTable("Lakes"), nullptr);
+    ASSERT_TRUE(CloseAllTables());
+}
+
+TEST(WorkspaceQuote, EveryTextReadsBackAsItselfAndNeverStartsAStatement) {
+    const char* texts[] = {"plain", "say \"hi\"", "C:\\maps\\", "two\nlines\r\nthree", "\"\nClose All\n\"",
+                           ""};
+    for (const char* t : texts) {
+        std::string quoted = WsQuote(t);
+        EXPECT_EQ(quoted.find('\n'), std::string::npos) << quoted;
+        ExecStatementText("Undim wsq", 0);
+        ErrClear();
+        ASSERT_TRUE(Exec("Dim wsq As String"));
+        ASSERT_TRUE(Exec("wsq = " + quoted)) << quoted << " " << OrvTestQueuedIds();
+        int i = InteractiveVarFind("wsq");
+        ASSERT_GE(i, 0);
+        const char* back = nullptr;
+        ASSERT_TRUE(ValueStringPtr(&InteractiveVarCells()[i], &back));
+        EXPECT_STREQ(back, t) << quoted;
+    }
+    ExecStatementText("Undim wsq", 0);
+    // Names stay bare when they are names, and are quoted when they are not.
+    EXPECT_EQ(WsName("Roads"), "Roads");
+    EXPECT_EQ(WsName("two words"), "\"two words\"");
+}
+
+TEST(WorkspaceLimits, ABlockEndingAtTheLimitIsCutBackWhole) {
+    struct Case {
+        int flags;
+        std::size_t size;
+        bool kept;
+    } cases[] = {
+        {0, 70000, true},           {kWsLimit32K, 32766, true},  {kWsLimit32K, 32767, false},
+        {kWsLimit64K, 40000, true}, {kWsLimit64K, 65535, false},
+    };
+    for (const Case& c : cases) {
+        std::string out(100, 'x');
+        out.resize(c.size, 'y');
+        EXPECT_EQ(WsBlockFits(&out, 100, c.flags) != 0, c.kept) << c.flags << " " << c.size;
+        EXPECT_EQ(out.size(), c.kept ? c.size : 100u);
+    }
+    // The smaller limits of the cosmetic objects and the clip region.
+    std::string out(31231, 'x');
+    EXPECT_FALSE(WsBlockFits(&out, 10, kWsLimit32K, 31231, 63998));
+}
+
+TEST(WorkspaceSave, QueryTablesAreWrittenAsTheirSelectAndReopen) {
+    std::string dir = OrvTestFolder("wsq1");
+    ASSERT_TRUE(Exec("Create Table Towns (Name Char(10), N Integer) File \"" + dir + "/towns.tab\""));
+    ASSERT_TRUE(Exec("Insert Into Towns (Name, N) Values (\"a\", 1)"));
+    ASSERT_TRUE(Exec("Insert Into Towns (Name, N) Values (\"b\", 5)"));
+    ASSERT_TRUE(Exec("Commit Table Towns")) << OrvTestQueuedIds();
+    ASSERT_TRUE(Exec("Select * From Towns Where N > 2 Into Big")) << OrvTestQueuedIds();
+    std::int16_t on = 1, off = 0;
+    PrefsSet(&on, 0, 1172, sizeof on);
+    std::string path = dir + "/q.kws";
+    bool saved = SaveWorkspace(path.c_str()) != 0;
+    PrefsSet(&off, 0, 1172, sizeof off);
+    ASSERT_TRUE(saved) << OrvTestQueuedIds();
+    std::string text = OrvTestReadFile(path);
+    std::size_t open = text.find("Open Table \"towns\" As Towns");
+    std::size_t select = text.find("Select ");
+    ASSERT_NE(open, std::string::npos) << text;
+    ASSERT_NE(select, std::string::npos) << text;
+    EXPECT_LT(open, select) << text;
+    EXPECT_NE(text.find("Into Big", select), std::string::npos) << text;
+    EXPECT_EQ(text.find("Select ", select + 1), std::string::npos) << text;
+    ASSERT_TRUE(CloseAllTables());
+    ASSERT_TRUE(RunFileByHeader(path.c_str(), 0, nullptr, 0)) << text << OrvTestQueuedIds();
+    TableRec* big = OrvTestFindTable("Big");
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(TableRowCount(big), 1) << text;
+    ASSERT_TRUE(CloseAllTables());
+}
+
+TEST(WorkspaceExport, TheStatementCarriesTheChosenClauses) {
+    std::string dir = OrvTestFolder("wsx1");
+    ASSERT_TRUE(Exec("Create Table Parcels (N Integer) File \"" + dir + "/parcels.tab\""));
+    ASSERT_TRUE(Exec("Create Map For Parcels CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)"));
+    ASSERT_TRUE(Exec("Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)"));
+    ASSERT_TRUE(DimObject("a"));
+    ASSERT_TRUE(Exec("Create Rect Into Variable a (10, 20) (30, 40)"));
+    ASSERT_TRUE(Exec("Insert Into Parcels (N, Obj) Values (1, a)")) << OrvTestQueuedIds();
+    ExportOptions o{};
+    ASSERT_TRUE(ExportDefaults("Parcels", &o)) << OrvTestQueuedIds();
+    EXPECT_NEAR(o.bounds.x1, 10, 1e-6);
+    EXPECT_NEAR(o.bounds.y2, 40, 1e-6);
+    std::string target = dir + "/out \"1\".dxf";
+    std::string text;
+    ASSERT_TRUE(ExportStatementText("Parcels", target.c_str(), &o, &text));
+    EXPECT_EQ(text, "Export Parcels Into " + WsQuote(target) +
+                        " Type \"DXF\" Preserve AttributeData ASCII DecimalPlaces 6 Version 12");
+    EXPECT_EQ(o.coordSys, nullptr);  // the copy is freed once the statement is built
+    // An existing file is overwritten; the other choices give their clauses.
+    std::ofstream(target) << "old";
+    ASSERT_TRUE(ExportDefaults("Parcels", &o));
+    o.asciiOn = 0;
+    o.preserveData = 0;
+    o.preserveRegions = 1;
+    o.transform = 1;
+    o.target = DRect{0, 0, 1, 1};
+    ASSERT_TRUE(ExportStatementText("Parcels", target.c_str(), &o, &text));
+    EXPECT_EQ(text,
+              "Export Parcels Into " + WsQuote(target) +
+                  " Type \"DXF\" Overwrite Preserve MultiPolygonRgns As Blocks Binary Version 12 Transform "
+                  "(0,0) (1,1) (10,20) (30,40)");
+    ASSERT_TRUE(ExportStatementTextSimple("Parcels", target.c_str(), &text));
+    EXPECT_EQ(text, "Export Parcels Into " + WsQuote(target) + " Type \"DBF\" Overwrite");
+    // Tables that cannot be exported.
+    ASSERT_TRUE(Exec("Create Table Empty (N Integer) File \"" + dir + "/empty.tab\""));
+    ASSERT_TRUE(Exec("Create Map For Empty CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)"));
+    ASSERT_TRUE(Exec("Create Table Plain (N Integer) File \"" + dir + "/plain.tab\""));
+    ASSERT_TRUE(Exec("Insert Into Plain (N) Values (1)"));
+    struct Case {
+        const char* table;
+        int message;
+    } cases[] = {{"Nowhere", 311}, {"Empty", 380}, {"Plain", 380}};
+    for (const Case& c : cases) {
+        QueuedErrors q;
+        EXPECT_FALSE(ExportDefaults(c.table, &o)) << c.table;
+        EXPECT_TRUE(ErrIsQueued(c.message)) << c.table << " " << OrvTestQueuedIds();
+        EXPECT_EQ(o.coordSys, nullptr);
+    }
     ASSERT_TRUE(CloseAllTables());
 }

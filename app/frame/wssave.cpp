@@ -1,0 +1,309 @@
+// The window part of a workspace: which windows are written, in what order,
+// and the lines they share. Each window kind's own statements come from the
+// writer its owner installs.
+#include "frame/wssave.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/basics.h"
+#include "core/messages.h"
+#include "core/path.h"
+#include "core/strings.h"
+#include "core/utils.h"
+#include "frame/filedlg.h"
+#include "frame/floatwin.h"
+#include "frame/recent.h"
+#include "frame/statusbar.h"
+#include "frame/winreg.h"
+#include "kestrel/wsave.h"
+#include "pwlwin/src/pwl_window.h"
+#include "res/msgids.h"
+
+namespace {
+
+WsKindWriter gWriters[kWinKindSlots] = {};
+
+const WsKindWriter* WriterOf(int kind) {
+    if (kind <= 0 || kind >= kWinKindSlots || !gWriters[kind].write) return nullptr;
+    return &gWriters[kind];
+}
+
+void Rect(PwlWindow* window, double* left, double* top, double* width, double* height) {
+    PwlRect r{};
+    pwl_win_get_outer_rect(window, &r);
+    // The Map and Set Window statements read inches at 96 pixels an inch.
+    const double rx = 96, ry = 96;
+    *left = r.left / rx;
+    *top = r.top / ry;
+    *width = (r.right - r.left) / rx;
+    *height = (r.bottom - r.top) / ry;
+}
+
+// Inches to the hundredth, as the dialogs show them.
+std::string Inches(double v) {
+    double r = static_cast<double>(static_cast<long long>(v * 100 + (v < 0 ? -0.5 : 0.5))) / 100;
+    return WsNumber(r, 1);
+}
+
+const char* kMaximizedLines =
+    "Dim WorkspaceMaximizedWindow As Integer\nWorkspaceMaximizedWindow = Frontwindow()\n";
+
+// The kinds of pass 1, in the registry's order of windows.
+bool FirstPassKind(int kind) {
+    switch (kind) {
+        case kWinKindMap:
+        case kWinKindBrowser:
+        case kWinKindGraph:
+        case kWinKindStatement:
+        case kWinKind3D:
+        case kWinKindMessage:
+        case kWinKindRuler:
+        case kWinKindInfo:
+        case kWinKindLegend:
+        case kWinKindStatistics:
+        case kWinKindStatusBar:
+            return true;
+        default:
+            return false;
+    }
+}
+
+Flag16 HookWriteWindow(PwlWindow* window, int flags, std::string* out) {
+    return WsWriteWindow(window, out, WsWindowSizeState(window), nullptr, flags);
+}
+
+void HookMarkTables(PwlWindow* window) {
+    int32_t kind = 0;
+    void* record = nullptr;
+    GetWindowKind(window, &kind, &record);
+    const WsKindWriter* w = WriterOf(kind);
+    if (w && w->markTables) w->markTables(window, record);
+}
+
+Flag16 HookPartialSegments() {
+    for (int i = 0; i < WinRegistryCount(); ++i) {
+        WindowRec* r = WinRegistryAt(i);
+        const WsKindWriter* w = r ? WriterOf(r->kind) : nullptr;
+        if (w && w->partialSegments && w->partialSegments(r->window, r->kindData)) return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void WsSetKindWriter(int kind, const WsKindWriter* writer) {
+    if (kind <= 0 || kind >= kWinKindSlots) return;
+    gWriters[kind] = writer ? *writer : WsKindWriter{};
+}
+
+int WsWindowSizeState(PwlWindow* window) {
+    if (!pwl_win_is_valid(window) || !window->native) return 0;
+    PwlNativeDriver* d = pwl_native_driver();
+    if (!d) return 0;
+    return d->is_minimized(window->native) ? 1 : d->is_maximized(window->native) ? 2 : 0;
+}
+
+const char* WsWindowName(int kind) {
+    switch (kind) {
+        case kWinKindHelp:
+            return "Help";
+        case kWinKindStatement:
+            return "Kestrel";
+        case kWinKindMessage:
+            return "Message";
+        case kWinKindRuler:
+            return "Ruler";
+        case kWinKindInfo:
+            return "Info";
+        case kWinKindLegend:
+            return "Legend";
+        case kWinKindStatistics:
+            return "Statistics";
+        case kWinKindFrame:
+            return "Orvane";
+        default:
+            return "FrontWindow()";
+    }
+}
+
+std::string WsPositionLineAt(double left, double top) {
+    return MessageFill(LoadResString(kStrWsPosition), {Inches(left).c_str(), Inches(top).c_str()});
+}
+
+std::string WsSizeLineWith(double width, double height, const char* stateWord) {
+    return MessageFill(LoadResString(kStrWsSize), {Inches(width).c_str(), Inches(height).c_str(), stateWord});
+}
+
+std::string WsSizeLineOf(double width, double height, int sizeState) {
+    return WsSizeLineWith(width, height, sizeState == 1 ? "Min" : sizeState == 2 ? "Max" : "");
+}
+
+std::string WsPositionLine(PwlWindow* window) {
+    double l, t, w, h;
+    Rect(window, &l, &t, &w, &h);
+    return WsPositionLineAt(l, t);
+}
+
+std::string WsSizeLine(PwlWindow* window, int sizeState) {
+    double l, t, w, h;
+    Rect(window, &l, &t, &w, &h);
+    return WsSizeLineOf(w, h, sizeState);
+}
+
+Flag16 WsWindowUserTitle(PwlWindow* window, std::string* title) {
+    WindowRec* r = WinGetRecord(window);
+    if (!r || !r->explicitTitle) return 0;
+    if (title) title->assign(r->title, strnlen(r->title, sizeof r->title));
+    return 1;
+}
+
+Flag16 WsWriteTitle(PwlWindow* window, int kind, std::string* out) {
+    std::string title;
+    if (kind == kWinKindMap || kind == kWinKindCartLegend || !WsWindowUserTitle(window, &title)) return 1;
+    *out += "Set Window ";
+    *out += WsWindowName(kind);
+    *out += " Title " + WsQuote(title, 100) + "\n";
+    return 1;
+}
+
+Flag16 WsWriteSpecialWindow(PwlWindow* window, int kind, std::string* out, int force) {
+    bool shown = FloatWinIsShown(window) != 0;
+    if (!shown && !force) return 1;
+    const char* name = kind == kWinKindMessage  ? "Message"
+                       : kind == kWinKindRuler  ? LoadResString(kStrWsRulerName)
+                       : kind == kWinKindInfo   ? "Info"
+                       : kind == kWinKindLegend ? LoadResString(kStrWsLegendName)
+                                                : LoadResString(kStrWsStatisticsName);
+    std::string n = name;
+    *out += "Set Window " + n + "\n";
+    *out += WsPositionLine(window);
+    if (kind != kWinKindRuler) *out += WsSizeLine(window, 0);
+    if (shown) *out += "Open Window " + n + "\n";
+    return 1;
+}
+
+Flag16 WsWriteStatusBar(std::string* out, int hidden) {
+    if (hidden) *out += "StatusBar Hide\n";
+    return 1;
+}
+
+Flag16 WsWriteStatementWindow(PwlWindow* window, std::string* out, int sizeState) {
+    *out += "Set Window Kestrel\n";
+    *out += WsPositionLine(window);
+    *out += WsSizeLine(window, sizeState);
+    *out += "Open Window Kestrel\n";
+    return 1;
+}
+
+Flag16 WsWriteWindow(PwlWindow* window, std::string* out, int sizeState, std::string* preserve, int flags) {
+    int32_t kind = 0;
+    void* record = nullptr;
+    GetWindowKind(window, &kind, &record);
+    Flag16 ok = 1;
+    switch (kind) {
+        case kWinKindStatement:
+            ok = WsWriteStatementWindow(window, out, sizeState);
+            break;
+        case kWinKindMessage:
+        case kWinKindRuler:
+        case kWinKindInfo:
+        case kWinKindLegend:
+        case kWinKindStatistics:
+            ok = WsWriteSpecialWindow(window, kind, out, (flags & kWsForceHidden) != 0);
+            break;
+        case kWinKindStatusBar:
+        case kWinKindStatusPane:
+            ok = WsWriteStatusBar(out, !StatusBarIsShown());
+            break;
+        case kWinKindButtonPad:
+            return 1;
+        default: {
+            const WsKindWriter* w = WriterOf(kind);
+            // A kind whose owner installs no writer is not rebuilt.
+            if (!w) return 1;
+            ok = w->write(window, record, out, sizeState, preserve, flags);
+            if (ok && w->ownTitle) return 1;
+            break;
+        }
+    }
+    if (ok) ok = WsWriteTitle(window, kind, out);
+    return ok;
+}
+
+Flag16 WsWriteAllWindows(std::string* out) {
+    int maximisedKind = 0;
+    std::string preserve;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < WinRegistryCount(); ++i) {
+            WindowRec* r = WinRegistryAt(i);
+            if (!r || !r->window) continue;
+            bool wanted = pass == 0 ? FirstPassKind(r->kind) : r->kind == kWinKindLayout;
+            if (!wanted) continue;
+            int state = WsWindowSizeState(r->window);
+            std::string held;
+            if (!WsWriteWindow(r->window, out, state, state == 2 ? &held : nullptr, 0)) return 0;
+            if (state != 2) continue;
+            maximisedKind = r->kind;
+            if (r->kind == kWinKindMap) {
+                preserve = held;
+            } else if (r->kind != kWinKindStatement) {
+                *out += kMaximizedLines;
+            }
+        }
+    }
+    if (maximisedKind == kWinKindStatement) {
+        *out += "Set Window Kestrel Max\n";
+    } else if (maximisedKind) {
+        *out += "Set Window WorkspaceMaximizedWindow Max\n";
+        if (!preserve.empty()) {
+            std::size_t at = preserve.find("%s");
+            if (at != std::string::npos) preserve.replace(at, 2, "WorkspaceMaximizedWindow");
+            *out += preserve;
+        }
+        *out += "Undim WorkspaceMaximizedWindow\n";
+    }
+    return 1;
+}
+
+Flag16 WsChooseSavePath(char* path, std::size_t size) {
+    char last[kPathSize] = {};
+    PrefsGet(last, 7, 0, kPathSize - 1);
+    last[kPathSize - 1] = '\0';
+    std::string start = last;
+    if (start.empty()) {
+        start = LoadResString(kStrWsUntitled);
+        start += ".";
+        start += FileKindExtension(3);
+    }
+    char chosen[kPathSize] = {};
+    StrCopyBounded(chosen, start.c_str(), sizeof chosen);
+    FileKind kind = 3;
+    int r = SaveFileDialogRun(chosen, LoadResString(kStrWsSaveTitle), 0, &kind, nullptr, nullptr);
+    if (r != 2 || !chosen[0]) return 0;
+    StrCopyBounded(path, chosen, size);
+    return 1;
+}
+
+void WsRecordSavePath(const char* path) {
+    if (!path || !path[0]) return;
+    char buf[kPathSize] = {};
+    StrCopyBounded(buf, path, sizeof buf);
+    PrefsSet(buf, 7, 0, kPathSize);
+    RecentFilesAdd(path, 1, 1, 3);
+}
+
+void WsFrameInstall(int on) {
+    if (!on) {
+        WorkspaceSetWindowHooks(nullptr);
+        return;
+    }
+    WorkspaceWindowHooks h = *WorkspaceGetWindowHooks();
+    h.writeWindows = &WsWriteAllWindows;
+    h.writeWindow = &HookWriteWindow;
+    h.markWindowTables = &HookMarkTables;
+    h.anyPartialSegments = &HookPartialSegments;
+    h.chooseSavePath = &WsChooseSavePath;
+    h.recordSavePath = &WsRecordSavePath;
+    WorkspaceSetWindowHooks(&h);
+}

@@ -1,0 +1,368 @@
+// The workspace statements of a map window, in the order a workspace runs
+// them: the Map statement, the window's scroll settings, the Set Map block of
+// the view, the cosmetic layer's state, the Set Map block of the layers with
+// their labels, the cosmetic objects, the editable layer, the clip region and
+// the title.
+#include "mapwin/wsmap.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "coordsys/coordsys.h"
+#include "coordsys/prjlist.h"
+#include "coordsys/sessioncs.h"
+#include "coordsys/units.h"
+#include "core/basics.h"
+#include "core/messages.h"
+#include "frame/wssave.h"
+#include "geometry/mapobject.h"
+#include "geometry/styleclause.h"
+#include "kestrel/wsave.h"
+#include "mapwin/labelstate.h"
+#include "mapwin/mapclip.h"
+#include "mapwin/maplayer.h"
+#include "mapwin/maprec.h"
+#include "res/msgids.h"
+#include "tables/searchcursor.h"
+#include "tables/tablerec.h"
+
+namespace {
+
+std::string Res(MessageId id) {
+    return LoadResString(id);
+}
+
+std::string Fill(MessageId id, std::initializer_list<const char*> args) {
+    return MessageFill(LoadResString(id), args);
+}
+
+std::string Unit(int code) {
+    char name[32] = {};
+    if (!UnitShortName(code, name, sizeof name)) name[0] = '\0';
+    return name;
+}
+
+// A style clause without the blank some clause writers end with.
+std::string Clause(const char* text) {
+    std::string s = text;
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+std::string OnOff(bool on) {
+    return Res(on ? kStrWsOn : kStrWsOff);
+}
+
+std::string CoordSysClause(const CoordSysRec* cs) {
+    char clause[301] = {};
+    if (!CoordSysToClause(cs, clause, sizeof clause, 0)) return std::string();
+    return clause;
+}
+
+std::string LayerName(const LayerRec* layer) {
+    const TableRec* t = LayerGetTable(layer);
+    char alias[33] = {};
+    if (t) std::snprintf(alias, sizeof alias, "%s", t->alias);
+    return WsName(alias);
+}
+
+// Newer readers are needed for the later projection types.
+void RequireProjectionVersion(const CoordSysRec* cs) {
+    switch (CSysGetType(cs)) {
+        case 27:
+            WsRequireVersion(550);
+            break;
+        case 28:
+            WsRequireVersion(600);
+            break;
+        case 29:
+            WsRequireVersion(650);
+            break;
+        case 30:
+        case 31:
+            WsRequireVersion(700);
+            break;
+        default:
+            break;
+    }
+}
+
+void MapStatement(std::string* out, PwlWindow* window, MapWinRec* rec, int sizeState, int flags) {
+    int listed = 0;
+    for (LayerRec* l = rec->layers.first; l; l = l->next)
+        if (WsMapLayerWritten(l)) ++listed;
+    if (listed == 0) return;
+    *out += Res(kStrWsMapFrom);
+    int n = 0;
+    for (LayerRec* l = rec->layers.first; l; l = l->next) {
+        if (!WsMapLayerWritten(l)) continue;
+        ++n;
+        *out += Fill(kStrWsMapFromLayer, {LayerName(l).c_str(), n < listed ? "," : " "});
+        if (n % 6 == 0 && listed - n >= 3) *out += Res(kStrWsMapFromMore);
+    }
+    *out += "\n";
+    if (!(flags & kWsNoPosition)) *out += WsPositionLine(window);
+    *out += WsSizeLine(window, sizeState);
+    *out += "Set Window FrontWindow() ScrollBars " + OnOff(rec->scrollBars != 0) + " Autoscroll " +
+            OnOff(rec->autoscroll != 0) + (rec->smartPan ? " Smart Pan On" : "") + "\n";
+}
+
+void ViewBlock(std::string* out, MapWinRec* rec, std::string* preserve) {
+    *out += Res(kStrWsSetMap);
+    std::string clause = CoordSysClause(&rec->coordSys);
+    RequireProjectionVersion(&rec->coordSys);
+    *out += Fill(kStrWsMapCoordSys, {clause.c_str()});
+    DPoint centre{(rec->view.x1 + rec->view.x2) / 2, (rec->view.y1 + rec->view.y2) / 2};
+    *out += Fill(kStrWsMapCenter, {WsNumber(centre.x).c_str(), WsNumber(centre.y).c_str()});
+    *out += Fill(kStrWsMapZoom, {WsNumber(rec->zoom).c_str(), Unit(rec->distanceUnits.unit).c_str()});
+    // The map keeps no preserve settings of its own: both words are the default.
+    std::string first = Res(kStrWordScale);
+    if (preserve) {
+        *preserve = "Set Map Window %s Preserve " + Res(kStrWordScale) + "\n";
+        first = Res(kStrWordZoom);
+    }
+    std::string second = Res(kStrWordScale);
+    *out += Fill(kStrWsMapPreserve, {first.c_str(), second.c_str()});
+    *out += "  Distance Units " + WsQuote(Unit(rec->distanceUnits.unit)) + " Area Units " +
+            WsQuote(Unit(rec->areaUnits.unit)) + " XY Units " + WsQuote(Unit(rec->xyUnits.unit)) + "\n";
+    std::int16_t type = static_cast<std::int16_t>(rec->distanceType);
+    Flag16 spherical = 0, cartesian = 0;
+    if ((type != 0 || WsVersionMark() >= 550) &&
+        DistanceTypeCheck(&type, &rec->coordSys, &spherical, &cartesian, 0)) {
+        *out +=
+            "  " +
+            Fill(kStrSetMapDistanceType, {Res(static_cast<MessageId>(kStrWordSpherical + type)).c_str()}) +
+            "\n";
+        WsRequireVersion(550);
+    }
+}
+
+void LabelLines(std::string* out, LayerRec* l, const MapWinRec* rec) {
+    static const MessageId kLineWords[3] = {kStrWsLineNone, kStrWsLineSimple, kStrWsLineArrow};
+    int line = LayerLabelGetLineKind(l);
+    *out += Res(kStrWsLabelLine) + Res(kLineWords[line >= 0 && line <= 2 ? line : 0]);
+    char text[kStyleClauseSize];
+    LabelPositionText(LayerLabelGetPosition(l), text, sizeof text);
+    *out += text;
+    FontStyle font{};
+    LayerGetLabelFont(l, &font);
+    FontClauseText(font, text, sizeof text);
+    *out += " " + Clause(text);
+    PenStyle pen{};
+    LayerGetLabelLinePen(l, &pen);
+    PenClauseText(pen, text, sizeof text);
+    WsRequireStyleVersion(pen);
+    *out += " " + Clause(text);
+    char expr[257] = {};
+    if (LayerGetLabelExprText(l, expr, sizeof expr) && expr[0])
+        *out += Fill(kStrWsLabelWith, {expr});
+    else
+        *out += "\n";
+    *out += Res(kStrWsLabelParallel) + OnOff(LayerLabelGetParallel(l) != 0);
+    *out += " Auto " + OnOff(LayerLabelGetAuto(l) != 0);
+    *out += " Overlap " + OnOff(LayerLabelGetNoOverlap(l) == 0);
+    *out += " Duplicates " + OnOff(LayerLabelGetNoDuplicates(l) == 0);
+    if (LayerLabelGetPartialSegments(l)) *out += " PartialSegments " + OnOff(true);
+    if (int offset = LayerLabelGetOffset(l)) *out += " Offset " + std::to_string(offset);
+    std::int32_t max = LayerLabelGetMax(l);
+    if (max != 2147483647 && max >= 0) *out += " Max " + std::to_string(max);
+    *out += "\n      Visibility";
+    double lo = 0, hi = 0;
+    if (l->labelState && LabelStateGetVisibility(l->labelState, &lo, &hi) == 0 &&
+        LayerLabelZoomRange(l, &lo, &hi))
+        *out +=
+            " Zoom (" + WsNumber(lo) + ", " + WsNumber(hi) + ") Units " +
+            WsQuote(Unit(l->labelState->zoomUnits >= 0 ? l->labelState->zoomUnits : rec->distanceUnits.unit));
+    else
+        *out += " " + OnOff(LayerLabelVisibilityOn(l) != 0);
+    *out += "\n";
+}
+
+// One layer's part of the layer block.
+void LayerBlock(std::string* out, LayerRec* l, int number, const MapWinRec* rec) {
+    static const MessageId kDisplayWords[4] = {kStrWsDisplayOff, kStrWsDisplayGraphic, kStrWsDisplayGlobal,
+                                               kStrWsDisplayValue};
+    *out += Fill(kStrWsMapLayer, {std::to_string(number).c_str()});
+    int mode = l->displayMode <= 3 ? l->displayMode : 1;
+    *out += Res(kStrWsLayerDisplay) + Res(kDisplayWords[mode]);
+    char pen[kStyleClauseSize], brush[kStyleClauseSize], symbol[kStyleClauseSize * 2], line[kStyleClauseSize],
+        font[kStyleClauseSize];
+    PenClauseText(l->globalBorderPen, pen, sizeof pen);
+    BrushClauseText(l->globalBrush, brush, sizeof brush);
+    SymbolClauseText(l->globalSymbol, symbol, sizeof symbol);
+    LineClauseText(l->globalLinePen, line, sizeof line);
+    FontClauseText(l->globalFont, font, sizeof font);
+    WsRequireStyleVersion(l->globalBorderPen);
+    WsRequireStyleVersion(l->globalLinePen);
+    std::string global = " " + Clause(pen) + " " + Clause(brush) + (symbol[0] ? " " : "") + Clause(symbol) +
+                         " " + Clause(line) + " " + Clause(font);
+    *out += Fill(kStrWsLayerGlobal, {global.c_str()});
+    if (!(l->flags & kLayerSelectable))
+        *out += Res(kStrWsLayerNotSelectable);
+    else if (LayerIsWms(l))
+        *out += "    Selectable On\n";
+    if (l->flags & kLayerArrows) *out += Res(kStrWsLayerArrows);
+    if (l->flags & kLayerCentroids) *out += Res(kStrWsLayerCentroids);
+    if (l->flags & kLayerNodes) *out += Res(kStrWsLayerNodes);
+    bool layering = (l->flags & kLayerZoomLayering) != 0;
+    if (l->zoomMin != 0 || l->zoomMax != 100000 || layering)
+        *out += Fill(kStrWsLayerZoom,
+                     {WsNumber(l->zoomMin).c_str(), WsNumber(l->zoomMax).c_str(), Unit(l->zoomUnits).c_str(),
+                      layering ? "" : LoadResString(kStrWsLayerZoomOff)});
+    if (LayerHasLabels(l)) LabelLines(out, l, rec);
+}
+
+void ClipRegion(std::string* out, MapWinRec* rec) {
+    if (!rec->clip || !MapWinClipOn(rec->clip)) return;
+    MemHandle object = nullptr;
+    std::int32_t csIndex = 0;
+    if (!MapWinGetClipObject(rec->clip, &object, &csIndex) || !object) return;
+    CoordSysRec cs{};
+    if (!CoordSysTableGet(static_cast<std::uint8_t>(csIndex), &cs)) return;
+    std::string literal;
+    if (!WsObjectLiteral(&literal, static_cast<const MapObject*>(object), &cs, 1, "TempClipObject")) return;
+    *out += "Set " + CoordSysClause(&cs) + "\nDim TempClipObject As Object\nCreate " + literal;
+    *out += "Set Map Clipping Object TempClipObject";
+    std::int16_t method = 0;
+    MapWinClipMethod(rec->clip, &method);
+    if (method == 1) {
+        *out += " Using Display PolyObj";
+        WsRequireVersion(600);
+    } else if (method == 2) {
+        *out += " Using Overlay";
+        WsRequireVersion(600);
+    } else {
+        std::int16_t preferred = 0;
+        PrefsGet(&preferred, 4, 314, sizeof preferred);
+        if (preferred != 0) {
+            *out += " Using Display All";
+            WsRequireVersion(600);
+        }
+    }
+    *out += "\nUnDim TempClipObject\n";
+}
+
+Flag16 KindWrite(PwlWindow* window, void* record, std::string* out, int sizeState, std::string* preserve,
+                 int flags) {
+    return WsWriteMapWindow(window, static_cast<MapWinRec*>(record), out, sizeState, preserve, flags);
+}
+
+void KindMark(PwlWindow*, void* record) {
+    WsMapMarkTables(static_cast<MapWinRec*>(record));
+}
+
+Flag16 KindPartial(PwlWindow*, void* record) {
+    return WsMapPartialSegments(static_cast<const MapWinRec*>(record));
+}
+
+}  // namespace
+
+Flag16 WsMapLayerWritten(const LayerRec* l) {
+    if (!l || !LayerIsListed(l) || !LayerTableStillOpen(l)) return 0;
+    if (l->theme || LayerIsNumbered(l)) return 0;
+    return WsTableWritable(LayerGetTable(l));
+}
+
+void WsMapMarkTables(MapWinRec* rec) {
+    if (!rec) return;
+    for (LayerRec* l = rec->layers.first; l; l = l->next)
+        if (WsMapLayerWritten(l)) WsMarkTable(LayerGetTable(l));
+}
+
+Flag16 WsMapPartialSegments(const MapWinRec* rec) {
+    if (!rec) return 0;
+    for (LayerRec* l = rec->layers.first; l; l = l->next)
+        if (WsMapLayerWritten(l) && LayerHasLabels(l) && LayerLabelGetPartialSegments(l)) return 1;
+    return 0;
+}
+
+Flag16 WsWriteCosmetic(std::string* out, MapWinRec* rec, int editableLayer) {
+    LayerRec* cosmetic = rec ? rec->cosmeticLayer : nullptr;
+    TableRec* table = cosmetic ? LayerGetTable(cosmetic) : nullptr;
+    if (!table || !AcquireTable(table)) return 1;
+    CoordSysRec cs{};
+    LayerGetCoordSys(cosmetic, &cs);
+    std::string objects;
+    bool ok = true;
+    SearchCursor c;
+    if (SearchCursorOpen(&c, table)) {
+        MapObject o;
+        InitMapObject(&o, kObjNone);
+        while (SearchCursorNext(&c, 1, &o, nullptr)) {
+            std::string literal;
+            if (!WsObjectLiteral(&literal, &o, &cs, 1, nullptr)) {
+                ok = false;
+                break;
+            }
+            objects += "Create " + literal;
+        }
+        ObjFreeData(&o);
+    }
+    SearchCursorClose(&c);
+    ReleaseTable(table);
+    if (!ok) return 0;
+    if (objects.empty()) return 1;
+    *out += "Set " + CoordSysClause(&cs) + "\n";
+    *out += "Set Map Layer 0 Editable\n";
+    *out += objects;
+    if (editableLayer < 0) *out += "Set Map Layer 0 Editable Off\n";
+    *out += "Set CoordSys Earth\n";
+    return 1;
+}
+
+Flag16 WsWriteMapWindow(PwlWindow* window, MapWinRec* rec, std::string* out, int sizeState,
+                        std::string* preserve, int flags) {
+    if (!window || !rec || !out) return 0;
+    // Without a layer to reopen there is no window for the Set Map blocks:
+    // they would change whichever window was opened before.
+    bool any = false;
+    for (LayerRec* l = rec->layers.first; l && !any; l = l->next) any = WsMapLayerWritten(l) != 0;
+    if (!any) return 1;
+    MapStatement(out, window, rec, sizeState, flags);
+    ViewBlock(out, rec, preserve);
+    int editable = -1;
+    if (rec->cosmeticLayer && (rec->cosmeticLayer->flags & kLayerEditable))
+        editable = 0;
+    else if (rec->cosmeticLayer && (rec->cosmeticLayer->flags & kLayerSelectable))
+        *out += "Set Map Layer 0 Selectable\n";
+    *out += Res(kStrWsSetMap);
+    int number = 0;
+    for (LayerRec* l = rec->layers.first; l; l = l->next) {
+        if (!WsMapLayerWritten(l)) continue;
+        std::size_t start = out->size();
+        LayerBlock(out, l, ++number, rec);
+        // A layer that outgrows the limit is left out with every layer after it.
+        if (!WsBlockFits(out, start, flags)) break;
+        if (l->flags & kLayerEditable) editable = number;
+    }
+    std::size_t start = out->size();
+    if (!WsWriteCosmetic(out, rec, editable)) return 0;
+    WsBlockFits(out, start, flags, 31231, 63998);
+    if (editable > 0) *out += "Set Map Layer " + std::to_string(editable) + " Editable\n";
+    start = out->size();
+    ClipRegion(out, rec);
+    WsBlockFits(out, start, flags, 31743, 64511);
+    std::string title;
+    if (WsWindowUserTitle(window, &title)) {
+        *out += "Set Window FrontWindow() Title " + WsQuote(title, 100) + "\n";
+    }
+    if (sizeState == 2 && !(flags & kWsSingle))
+        *out += "Dim WorkspaceMaximizedWindow As Integer\nWorkspaceMaximizedWindow = Frontwindow()\n";
+    return 1;
+}
+
+void WsMapInstall(int on) {
+    if (on) {
+        WsFrameInstall(1);
+        WsKindWriter w{};
+        w.write = &KindWrite;
+        w.markTables = &KindMark;
+        w.partialSegments = &KindPartial;
+        w.ownTitle = 1;
+        WsSetKindWriter(1, &w);
+    } else {
+        WsSetKindWriter(1, nullptr);
+        WsFrameInstall(0);
+    }
+}

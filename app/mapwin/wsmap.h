@@ -1,0 +1,31 @@
+#pragma once
+// The workspace statements of a map window: the Map statement over its
+// layers, the Set Map blocks of the view and of every layer with its labels,
+// the cosmetic objects and the clip region.
+#include <string>
+
+#include "core/types.h"
+
+struct PwlWindow;
+struct MapWinRec;
+struct LayerRec;
+
+// Whether a layer is written: a listed layer whose table a workspace can
+// reopen (thematic layers are rebuilt by their themes, which are not kept here).
+Flag16 WsMapLayerWritten(const LayerRec* layer);
+// The map window's statements. sizeState 1 minimised, 2 maximised; a given
+// preserve buffer receives the window's preserve statement (with "%s" for the
+// window) instead of the Set Map block's; flags as the window texts' flags.
+Flag16 WsWriteMapWindow(PwlWindow* window, MapWinRec* rec, std::string* out, int sizeState,
+                        std::string* preserve, int flags);
+// The cosmetic objects: the layer's coordinate system, the layer made
+// editable, each object as a Create statement, and the settings put back.
+Flag16 WsWriteCosmetic(std::string* out, MapWinRec* rec, int editableLayer);
+// Marks the table of every written layer.
+void WsMapMarkTables(MapWinRec* rec);
+// Whether a written layer's labels allow partial segments.
+Flag16 WsMapPartialSegments(const MapWinRec* rec);
+
+// Installs the map window's writer (and the frame's window walk) into the
+// workspace writer; off removes them.
+void WsMapInstall(int on);
