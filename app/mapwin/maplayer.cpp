@@ -10,6 +10,7 @@
 #include "geometry/mapobject.h"
 #include "mapwin/labelstate.h"
 #include "mapwin/maprec.h"
+#include "mapwin/rasterdisplay.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -102,6 +103,7 @@ Flag16 LayerFree(MemHandle* handle, LayerRec* layer) {
     if (!h) return 0;
     // Label hook: the label state goes with its layer.
     if (layer && layer->labelState) LabelStateFree(&layer->labelState);
+    if (layer) RasterDisplayFree(&layer->rasterDisplay);
     FreeHandle(&h);
     if (handle) *handle = nullptr;
     return 1;
@@ -121,8 +123,11 @@ Flag16 LayerCopyInto(const LayerRec* source, LayerRec* target, int keepSource) {
     MemHandle legend = target->legendItems;
     bool subRecords = label || hot || legend;
     LayerRec* next = target->next;
+    // The display record of an image layer stays with the layer that made it.
+    RasterDisplayRec* display = target->rasterDisplay;
     *target = *source;
     target->next = next;
+    target->rasterDisplay = display;
     if (subRecords) {
         target->labelState = label;
         target->hotlink = hot;
@@ -144,6 +149,7 @@ Flag16 LayerNewCopy(const LayerRec* source, MemHandle* handle, LayerRec** layer)
     (*layer)->labelState = nullptr;
     (*layer)->hotlink = nullptr;
     (*layer)->legendItems = nullptr;
+    (*layer)->rasterDisplay = nullptr;
     return 1;
 }
 

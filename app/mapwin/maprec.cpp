@@ -16,6 +16,7 @@
 #include "mapwin/mapclip.h"
 #include "mapwin/maphost.h"
 #include "mapwin/mappipeline.h"
+#include "mapwin/mapstmts.h"
 #include "mapwin/mapsys.h"
 #include "mapwin/mapupdate.h"
 #include "mapwin/mapview.h"
@@ -295,6 +296,7 @@ void MapWinStart() {
     KestrelSetHooks(&up);
     MapWinFrameHooksInstall(1);
     MapWinPrintInstall(1);
+    MapStmtsInstall(1);
 }
 
 void MapWinStop() {
@@ -304,5 +306,6 @@ void MapWinStop() {
     KestrelSetHooks(&up);
     MapWinFrameHooksInstall(0);
     MapWinPrintInstall(0);
+    MapStmtsInstall(0);
     MapWinHostEnd();
 }
