@@ -41,28 +41,30 @@ int FirstError() {
 struct MapStmtsTest : ::testing::Test {
     PwlWindow* w = nullptr;
     MapWinRec* rec = nullptr;
-    std::string n;  // suffix of this test's table names
+    std::string n;  // suffix of this test's table and variable names
+    int displayMode = 1;
 
     void SetUp() override {
         ASSERT_TRUE(MapWinHostEnsure());
         MapWinStart();
         FrameLanguageHooksInstall();
+        displayMode = ErrGetDisplayMode();
         ErrSetDisplayMode(2);
         ErrClear();
         static int round = 0;
         n = std::to_string(++round);
         std::string text =
-            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\nDim o" + n + " As Object\n";
+            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\nDim smo" + n + " As Object\n";
         // T1 on top ... T4 at the bottom; each holds one square of its own.
         for (int i = 1; i <= 4; ++i) {
             std::string t = Table(i);
             int x = 100 * i;
             text += "Create Table " + t + " (N Integer) File \"" + t + ".tab\"\n";
             text += "Create Map For " + t + " CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n";
-            text += "Create Region Into Variable o" + n + " 1 4 (" + std::to_string(x) + ", 100) (" +
+            text += "Create Region Into Variable smo" + n + " 1 4 (" + std::to_string(x) + ", 100) (" +
                     std::to_string(x + 50) + ", 100) (" + std::to_string(x + 50) + ", 150) (" +
                     std::to_string(x) + ", 150) Brush (2, 255, 16777215)\n";
-            text += "Insert Into " + t + " (N, Obj) Values (" + std::to_string(i) + ", o" + n + ")\n";
+            text += "Insert Into " + t + " (N, Obj) Values (" + std::to_string(i) + ", smo" + n + ")\n";
             text += "Commit Table " + t + "\n";
         }
         text += "Map From " + Table(1) + ", " + Table(2) + ", " + Table(3) + ", " + Table(4) + "\n";
@@ -79,7 +81,7 @@ struct MapStmtsTest : ::testing::Test {
         FrameLanguageHooksRemove();
         MapWinStop();
         ErrClear();
-        ErrSetDisplayMode(1);
+        ErrSetDisplayMode(displayMode);
     }
     std::string Table(int i) const { return "S" + n + "_" + std::to_string(i); }
     LayerRec* Layer(int i) const { return LayerListNth(&rec->layers, i - 1); }
@@ -256,7 +258,7 @@ struct Snapshot {
 };
 
 TEST_F(MapStmtsTest, RejectedStatementsChangeNothing) {
-    ASSERT_TRUE(RunText("Dim p" + n + " As Object\nCreate Point Into Variable p" + n + " (5, 5)\n"));
+    ASSERT_TRUE(RunText("Dim smp" + n + " As Object\nCreate Point Into Variable smp" + n + " (5, 5)\n"));
     auto snap = [&] {
         Snapshot s{rec->view,
                    rec->zoom,
@@ -286,7 +288,7 @@ TEST_F(MapStmtsTest, RejectedStatementsChangeNothing) {
         {"Set Map Layer 1 Display Off Layer 2 Display Sideways", 608},
         {"Set Map Clipping Using Nothing", 655},
         {"Set Map Redraw Off Clipping On", 655},
-        {"Set Map Clipping Object p" + n, 656},
+        {"Set Map Clipping Object smp" + n, 656},
         {"Set Map Move Nodes 2", 766},
         {"Set Map Layer 1 Alpha 20", 1375},
         {"Set Map Layer 1 Translucency 50", 1375},
@@ -320,8 +322,8 @@ TEST_F(MapStmtsTest, NoMapWindowMeansMessage313) {
 
 TEST_F(MapStmtsTest, ClippingObjectAndMethod) {
     ASSERT_TRUE(
-        RunText("Dim c" + n + " As Object\nCreate Rect Into Variable c" + n + " (0, 0) (200, 200)\n"));
-    ASSERT_TRUE(RunText("Set Map Clipping Object c" + n + " Clipping Using Display PolyObj\n"))
+        RunText("Dim smc" + n + " As Object\nCreate Rect Into Variable smc" + n + " (0, 0) (200, 200)\n"));
+    ASSERT_TRUE(RunText("Set Map Clipping Object smc" + n + " Clipping Using Display PolyObj\n"))
         << OrvTestQueuedIds();
     EXPECT_TRUE(MapWinClipOn(rec->clip));
     std::int16_t method = -1;
