@@ -618,6 +618,7 @@ Flag16 ApplyMasked(PwlWindow* window, MapWinRec* map, SetMapWork* w) {
         if (m & kSmContainerZoom) map->containerZoom = w->containerZoom == 1 ? 0 : w->containerZoom;
     }
     if (m & kSmCoordSys) SetCurrentCoordSysIndex(savedIndex);
+    if (!ok && ErrCount() == 0) ReportError(kSevError, kMsgCannotConvert);
     return ok;
 }
 

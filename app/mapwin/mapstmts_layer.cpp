@@ -25,7 +25,6 @@
 #include "mapwin/mapstmts_int.h"
 #include "mapwin/mapupdate.h"
 #include "res/msgids.h"
-#include "tables/idfile.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -209,32 +208,22 @@ Flag16 CheckWork(MapWinRec*, MapLayerWork* w) {
             return 0;
         }
     }
-    if (w->defaultZoom && !LayerTableIsWritable(layer)) {
-        ReportError(kSevError, kMsgCannotChange, layer->table ? layer->table->alias : "");
+    // Labels belong to layers of objects that keep label settings.
+    if (w->labels.first && !layer->labelState) {
+        ReportError(kSevError, kMsgSettingNotForLayer);
+        return 0;
+    }
+    if (w->defaultZoom) {
+        if (!LayerTableIsWritable(layer)) {
+            ReportError(kSevError, kMsgCannotChange, layer->table ? layer->table->alias : "");
+            return 0;
+        }
+        // The map file keeps its header on the handle it reads through: a
+        // default view set here could not be written back.
+        ReportError(kSevError, kMsgNotAvailable, "Set Map Layer Default Zoom");
         return 0;
     }
     return 1;
-}
-
-// The table's default view becomes the window's view.
-void TableSetMapBoundsFromView(MapWinRec* map, LayerRec* layer) {
-    BaseTableRec* base = layer->baseTable;
-    if (!base || !base->mapPart.storageKind) return;
-    const CoordSysRec& tcs = base->mapPart.coordsys;
-    DPoint corners[2] = {{map->view.x1, map->view.y1}, {map->view.x2, map->view.y2}};
-    IntPoint out[2];
-    if (CSysGetType(&map->coordSys) == 0 || CSysGetType(&tcs) == 0 || CSysSameAs(&map->coordSys, &tcs, 0)) {
-        CSysRawUnitsToInt(corners, out, &tcs, 2);
-    } else {
-        DatumRec datum{};
-        CSysRawUnitsToLonLat(corners, corners, &map->coordSys, 2);
-        CSysDatumOf(&map->coordSys, &datum);
-        CSysGeoToInt(corners, &datum, out, &tcs, 2);
-    }
-    IntRect r{};
-    RectSet(&r, out[0].x, out[0].y, out[1].x, out[1].y);
-    RectNormalize(&r);
-    MapPartSetBounds(&base->mapPart, &r);
 }
 
 }  // namespace
@@ -394,7 +383,6 @@ Flag16 MapLayerClauseApply(PwlWindow* window, MapWinRec* map, MapLayerWork* w, M
         if (m & kRasterColour) d->transparentColour = w->raster.transparentColour;
         owed->full = true;
     }
-    if (w->defaultZoom) TableSetMapBoundsFromView(map, layer);
     // What the window shows changed: from this layer, or all of it.
     const bool visible = LayerVisibleAtZoom(layer, map) != 0;
     if (visible != wasVisible || layer->displayMode != oldDisplay || labelsChanged || visible) {
@@ -648,6 +636,19 @@ Flag16 ParseLabelClause(TableRec* tableRef, LabelEditRec* c, MapWinRec* map, Lay
             AdvanceToken();
             FreeExprCode(&c->expr);
             if (!CompileExpression(&c->expr, nullptr)) return 0;
+            // The names must be the table's: bound once on a copy to find out.
+            TableRec* table = LayerGetSourceTable(layer);
+            MemHandle trial = nullptr;
+            void* bytes = nullptr;
+            std::uint32_t size = GetHandleSize(&c->expr);
+            if (!table || !AllocHandle(size, &trial, &bytes)) return 0;
+            std::memcpy(bytes, c->expr, size);
+            Flag16 bound = BindExpressionNames(1, &table, &trial);
+            FreeHandle(&trial);
+            if (!bound) {
+                if (ErrCount() == 0) ReportError(kSevError, kMsgSyntax, KeywordText(kKwWith));
+                return 0;
+            }
             c->present |= kLabelEdExpr;
         } else if (wide && word == kKwParallel) {
             AdvanceToken();

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "coordsys/coordsys.h"
+#include "coordsys/units.h"
 #include "core/apprec.h"
 #include "core/errors.h"
 #include "frame/winids.h"
@@ -105,7 +107,7 @@ TEST_F(MapStmtsTest, CentreAndZoomMoveTheView) {
     ASSERT_TRUE(RunText("Set Map Pan 50 Units \"m\" East\nSet Map Pan 20 Units \"m\" South\n"));
     EXPECT_NEAR(350, Centre().x, 1e-6);
     EXPECT_NEAR(380, Centre().y, 1e-6);
-    ASSERT_TRUE(RunText("Set Map Zoom Entire Layer 1\n"));
+    ASSERT_TRUE(RunText("Set Map Window " + std::to_string(MapWinIdOf(w)) + " Zoom Entire Layer 1\n"));
     // The first layer's square (100..150) with its margin.
     EXPECT_NEAR(125, Centre().x, 1e-6);
     EXPECT_NEAR(125, Centre().y, 1e-6);
@@ -200,6 +202,51 @@ TEST_F(MapStmtsTest, LabelMaxAndOffset) {
     EXPECT_FALSE(RunText("Set Map Layer 1 Label Offset 250\n"));
     EXPECT_EQ(1318, FirstError());
     EXPECT_EQ(7, LabelStateGetOffset(s));
+}
+
+TEST_F(MapStmtsTest, LabelExpressionIsBoundToTheLayersTable) {
+    ASSERT_TRUE(RunText("Set Map Layer 2 Label With N + 1 Auto On Overlap On\n")) << OrvTestQueuedIds();
+    char text[64];
+    ASSERT_TRUE(LayerGetLabelExprText(Layer(2), text, sizeof text));
+    EXPECT_STREQ("N+1", text);
+    EXPECT_TRUE(LabelStateGetAuto(Layer(2)->labelState));
+    EXPECT_FALSE(LabelStateGetNoOverlap(Layer(2)->labelState));
+    EXPECT_FALSE(RunText("Set Map Layer 2 Display Off Label With NoColumn\n"));
+    EXPECT_NE(0, FirstError());
+    EXPECT_EQ(kLayerDisplayGraphic, Layer(2)->displayMode);
+    ASSERT_TRUE(LayerGetLabelExprText(Layer(2), text, sizeof text));
+    EXPECT_STREQ("N+1", text);
+}
+
+TEST_F(MapStmtsTest, CoordSysKeepsTheViewAndReadsTheCentreInIt) {
+    ASSERT_TRUE(RunText("Set Map Center (300, 300) Zoom 100 Units \"m\"\n"));
+    ASSERT_TRUE(RunText("Set Map CoordSys NonEarth Units \"km\" Bounds (0, 0) (5, 5) Center (0.31, 0.32)\n"))
+        << OrvTestQueuedIds();
+    EXPECT_EQ(kUnitKilometre, CSysGetUnits(&rec->coordSys));
+    EXPECT_NEAR(0.31, Centre().x, 1e-9);
+    EXPECT_NEAR(0.32, Centre().y, 1e-9);
+    EXPECT_NEAR(0.1, rec->view.x2 - rec->view.x1, 1e-9);  // the zoom stays 100 m
+}
+
+TEST_F(MapStmtsTest, DefaultZoomLeavesTheTableAlone) {
+    IntRect before = Layer(1)->baseTable->mapPart.bounds;
+    EXPECT_FALSE(RunText("Set Map Layer 1 Display Off Default Zoom\n"));
+    EXPECT_EQ(9600, FirstError());
+    IntRect after = Layer(1)->baseTable->mapPart.bounds;
+    EXPECT_TRUE(before.x1 == after.x1 && before.y1 == after.y1 && before.x2 == after.x2 &&
+                before.y2 == after.y2);
+    EXPECT_EQ(kLayerDisplayGraphic, Layer(1)->displayMode);
+}
+
+TEST_F(MapStmtsTest, OneObjectsLabel) {
+    ASSERT_TRUE(RunText("Set Map Layer 1 Label Object 1 Table " + Table(1) +
+                        " Text \"Plot\" Angle -90 Anchor (120, 120) Font (\"Arial\", 0, 9, 255)\n"))
+        << OrvTestQueuedIds();
+    EXPECT_FALSE(RunText("Set Map Layer 1 Label Object 1 Table " + Table(2) + " Text \"x\"\n"));
+    EXPECT_EQ(311, FirstError());
+    // Per-object clauses are not layer-wide ones, and the other way round.
+    EXPECT_FALSE(RunText("Set Map Layer 1 Label Text \"x\"\n"));
+    EXPECT_NE(0, FirstError());
 }
 
 TEST_F(MapStmtsTest, OldSyntaxCentreIsMicrodegrees) {
@@ -412,7 +459,8 @@ TEST_F(MapStmtsTest, RemoveMapTakesLayersAndClosesWithTheLast) {
     EXPECT_FALSE(RunText("Remove Column X\n"));
     EXPECT_EQ(851, FirstError());
     std::int32_t id = MapWinIdOf(w);
-    ASSERT_TRUE(RunText("Remove Map Layer 1, 2\n")) << OrvTestQueuedIds();
+    ASSERT_TRUE(RunText("Remove Map Window " + std::to_string(id) + " Layer 1, 2 Interactive\n"))
+        << OrvTestQueuedIds();
     EXPECT_FALSE(WinIdIsRegistered(id));
     EXPECT_EQ(nullptr, MapWinLastWindow());
 }
