@@ -13,6 +13,7 @@
 #include "kestrel/lexer.h"
 #include "mapwin/labeledit.h"
 #include "mapwin/mapcmds.h"
+#include "mapwin/mapevents.h"
 #include "mapwin/maplists.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
@@ -214,6 +215,7 @@ Flag16 RemoveMapStatement() {
         if (marked && !MapWinClosePrompt(window)) remove.clear();
     }
     int removed = 0;
+    bool themed = false;
     for (LayerRec* l : remove) {
         int index = MapWinLayerIndex(window, l);
         if (index < 0) continue;  // went with a theme layer's base
@@ -222,9 +224,11 @@ Flag16 RemoveMapStatement() {
             map->editableLayer = nullptr;
         }
         if (l == map->imageLayer) map->imageLayer = nullptr;
+        themed = themed || l->theme;
         MapWinRemoveLayer(&map->layers, index, window, 0, 1);
         ++removed;
     }
+    if (themed && map->layers.first) MapWinNotifyLegends(window);
     if (removed && !map->layers.first) {
         CloseDocumentWindow(window);
         return 1;

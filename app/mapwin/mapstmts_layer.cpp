@@ -18,6 +18,8 @@
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "mapwin/labelstate.h"
+#include "mapwin/mapcmds.h"
+#include "mapwin/mapevents.h"
 #include "mapwin/maplists.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapreshape.h"
@@ -392,7 +394,11 @@ Flag16 MapLayerClauseApply(PwlWindow* window, MapWinRec* map, MapLayerWork* w, M
             owed->fromLayer = w->index;
     }
     if (wasSelectable != ((layer->flags & kLayerSelectable) != 0)) owed->selection = true;
+    // A layer shown by value appears in the theme legends.
+    if (layer->displayMode != oldDisplay && layer->displayMode == kLayerDisplayValue)
+        MapWinNotifyLegends(window);
     MapWinUpdateTitle(window, map);
+    MapWinUpdateMenus(map, window);
     return ok;
 }
 
