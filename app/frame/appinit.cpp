@@ -84,7 +84,12 @@ Flag16 AppExitInProgress() {
 }
 
 Flag16 InitApplication() {
-    if (gModes.windowless) return InitCommon();
+    if (gModes.windowless) {
+        if (!InitCommon()) return 0;
+        // Statements name windows (map windows open headless too) through the registry.
+        FrameLanguageHooksInstall();
+        return 1;
+    }
     PwlWindow* frame = TaskWindow();
     if (!HiddenOwnerCreate()) return 0;
     HeartbeatTimerStart();

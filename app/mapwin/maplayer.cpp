@@ -11,6 +11,7 @@
 #include "mapwin/labelstate.h"
 #include "mapwin/maphotlink.h"
 #include "mapwin/maprec.h"
+#include "mapwin/rasterdisplay.h"
 #include "tables/tablerec.h"
 #include "themes/theme.h"
 
@@ -109,6 +110,7 @@ Flag16 LayerFree(MemHandle* handle, LayerRec* layer) {
     // Label hook: the label state goes with its layer.
     if (layer && layer->labelState) LabelStateFree(&layer->labelState);
     if (layer) HotlinkFree(&layer->hotlink);
+    if (layer) RasterDisplayFree(&layer->rasterDisplay);
     FreeHandle(&h);
     if (handle) *handle = nullptr;
     return 1;
@@ -130,8 +132,11 @@ Flag16 LayerCopyInto(const LayerRec* source, LayerRec* target, int keepSource) {
     LayerRec* next = target->next;
     Flag16 copied = 0;
     if (hot && source->hotlink) copied = HotlinkCopy(hot, source->hotlink);
+    // The display record of an image layer stays with the layer that made it.
+    RasterDisplayRec* display = target->rasterDisplay;
     *target = *source;
     target->next = next;
+    target->rasterDisplay = display;
     if (subRecords) {
         target->labelState = label;
         target->hotlink = hot;
@@ -154,6 +159,7 @@ Flag16 LayerNewCopy(const LayerRec* source, MemHandle* handle, LayerRec** layer)
     (*layer)->labelState = nullptr;
     (*layer)->hotlink = nullptr;
     (*layer)->legendItems = nullptr;
+    (*layer)->rasterDisplay = nullptr;
     return 1;
 }
 

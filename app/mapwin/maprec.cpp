@@ -17,6 +17,7 @@
 #include "mapwin/mapfns.h"
 #include "mapwin/maphost.h"
 #include "mapwin/mappipeline.h"
+#include "mapwin/mapstmts.h"
 #include "mapwin/mapsys.h"
 #include "mapwin/mapupdate.h"
 #include "mapwin/mapview.h"
@@ -301,6 +302,7 @@ void MapWinStart() {
     WinStmtsMapInstall(1);
     MapFnsInstall(1);
     WsMapInstall(1);
+    MapStmtsInstall(1);
 }
 
 void MapWinStop() {
@@ -313,5 +315,6 @@ void MapWinStop() {
     WinStmtsMapInstall(0);
     MapFnsInstall(0);
     WsMapInstall(0);
+    MapStmtsInstall(0);
     MapWinHostEnd();
 }

@@ -97,6 +97,7 @@ struct MapWinRec {
     MapFrameClip frameClip;
     MapRecording recording;
     std::int16_t nothingToShow;  // no layer holds objects: the window says so on screen
+    double containerZoom;        // zoom of the window shown in a container (0: none)
 };
 
 // The map record of a map window (kind 1) or a cartographic legend window
