@@ -555,7 +555,7 @@ Flag16 ParseClause(SetWindowWork* w, int kind) {
                 std::int32_t n = 0;
                 if (!ParseIntExpr(&n)) return 0;
                 if (n < 0 || n > 50) {
-                    ReportError(kSevError, kMsgSnapThresholdRange);
+                    ReportError(kSevError, kMsgSettingOutOfRange);
                     return 0;
                 }
                 w->snapThreshold = n;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "coordsys/coordsys.h"
@@ -352,7 +353,7 @@ Flag16 ReadMoveNodes(SetMapWork* w) {
     std::int32_t n = 0;
     if (!ParseIntExpr(&n)) return 0;
     if (n != 0 && n != 1) {
-        ReportError(kSevError, kMsgMoveNodesValue);
+        ReportError(kSevError, kMsgSettingOutOfRange);
         return 0;
     }
     w->moveNodes = n;
@@ -876,7 +877,7 @@ Flag16 SetMap3DStmt() {
     Map3DWorkFree(&w);
     if (!ok) return 0;
     // No 3D or prism map window, and no scene renderer, exists in this build.
-    if (ErrCount() == 0) ReportError(kSevError, kMsgNot3DWindow);
+    if (ErrCount() == 0) ReportError(kSevError, kMsgNot3DWindow, std::to_string(id).c_str());
     return 0;
 }
 

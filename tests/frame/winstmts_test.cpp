@@ -90,9 +90,9 @@ TEST(SetWindow, BadClausesReportAndChangeNothing) {
     };
     const Case cases[] = {
         {"Set Window %d Table Nothing Rec 1", map, kMsgWindowCannotOpenClose},
-        {"Set Window %d Snap Threshold 51", map, kMsgSnapThresholdRange},
-        {"Set Window %d Snap Threshold -1", map, kMsgSnapThresholdRange},
-        {"Set Window %d Title \"Changed\" Snap Threshold 60", map, kMsgSnapThresholdRange},
+        {"Set Window %d Snap Threshold 51", map, kMsgSettingOutOfRange},
+        {"Set Window %d Snap Threshold -1", map, kMsgSettingOutOfRange},
+        {"Set Window %d Title \"Changed\" Snap Threshold 60", map, kMsgSettingOutOfRange},
         {"Set Window %d Permanent", map, kMsgWindowCannotOpenClose},
         {"Set Window %d Show", map, kMsgWindowCannotOpenClose},
         {"Set Window %d ReadOnly", map, kMsgWindowCannotOpenClose},

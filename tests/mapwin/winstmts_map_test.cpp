@@ -69,7 +69,7 @@ TEST_F(WinStmtsMapTest, MapKeepsScrollBarsAutoscrollAndSmartPan) {
     EXPECT_EQ(rec->smartPan, 0);
     // A failing clause later in the statement keeps the earlier ones from the map too.
     EXPECT_FALSE(Quiet("Set Window " + id + " ScrollBars On Snap Threshold 51\n"));
-    EXPECT_TRUE(ErrIsQueued(kMsgSnapThresholdRange));
+    EXPECT_TRUE(ErrIsQueued(kMsgSettingOutOfRange));
     EXPECT_EQ(rec->scrollBars, 0);
     ErrClear();
 }
