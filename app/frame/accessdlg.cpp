@@ -6,6 +6,7 @@
 
 #include "core/boxes.h"
 #include "core/errors.h"
+#include "core/file.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/path.h"

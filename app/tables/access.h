@@ -80,6 +80,8 @@ Flag16 AccessDropTable(BaseFileRec* file);
 
 Flag16 AccessOpenFile(BaseFileRec* file, int access, std::uint32_t* changed);
 Flag16 AccessCloseFile(BaseFileRec* file);
+// Whether the table's fields (as last read) still fit the definition's columns.
+Flag16 AccessStructureFits(BaseFileRec* file, const ColumnDesc* columns);
 // Reads row `row` into the columns' cells; 0 without a report for a row whose
 // record is gone (deleted set) or whose key is 0.
 Flag16 AccessReadRow(BaseFileRec* file, std::int32_t row, ColumnDesc* columns, int* deleted);

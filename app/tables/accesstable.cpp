@@ -450,11 +450,8 @@ Flag16 AccessOpenStructure(BaseFileRec* f, ColumnDesc* columns) {
     }
     if (ok) {
         MapFields(f, s);
-        ok = MappedCount(s) == f->columnCount && f->columnCount > 0;
+        ok = AccessStructureFits(f, columns) != 0;
     }
-    const std::vector<MdbFieldDesc>& fields = MdbTableFields(s->table);
-    for (std::size_t i = 0; ok && i < fields.size(); ++i)
-        if (s->fieldColumn[i] >= 0) ok = ColumnFits(fields[i], columns[s->fieldColumn[i]]);
     if (!ok) {
         FreeState(f);
         return 0;
@@ -566,12 +563,22 @@ Flag16 AccessOpenFile(BaseFileRec* f, int, std::uint32_t* changed) {
             if (!OpenTable(s)) return 0;
             FindCounter(s);
             if (!SyncRows(f, s)) return 0;
+            MapFields(f, s);
             if (changed) *changed |= 1;
         }
         // Rows are only read: the row-key file opens for reading whatever was asked.
         if (!RowKeysOpen(s, kFileAccessRead)) return 0;
     }
     ++s->useCount;
+    return 1;
+}
+
+Flag16 AccessStructureFits(BaseFileRec* f, const ColumnDesc* columns) {
+    AccessState* s = StateOf(f);
+    if (!s || !s->table || !columns || MappedCount(s) != f->columnCount || f->columnCount <= 0) return 0;
+    const std::vector<MdbFieldDesc>& fields = MdbTableFields(s->table);
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (s->fieldColumn[i] >= 0 && !ColumnFits(fields[i], columns[s->fieldColumn[i]])) return 0;
     return 1;
 }
 

@@ -15,8 +15,9 @@ void InitBlock(int, DriverBlock* block) {
     block->access.charset = SysCharset();
 }
 
-Flag16 StillMatches(BaseTableRec*, BaseFileRec*) {
-    return 1;
+// After the database changed: its table must still have the definition's columns.
+Flag16 StillMatches(BaseTableRec* b, BaseFileRec* f) {
+    return AccessStructureFits(f, b->columns);
 }
 
 int Charset(const BaseFileRec* f) {

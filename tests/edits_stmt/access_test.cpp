@@ -273,3 +273,27 @@ TEST_F(Access, BadFilesAreReportedAndNothingIsLeftHalfMade) {
     EXPECT_EQ(OrvTestFindTable("nokeys"), nullptr);
     EXPECT_EQ(AccessEngineUses(), 0);
 }
+
+TEST_F(Access, ADatabaseChangedWhileTheTableIsOpenIsReadAfresh) {
+    ASSERT_TRUE(JetWriteDatabase(Path("live.mdb"), 4, {Towns({1, 2})}));
+    Register("live.mdb", "Towns", "live.TAB");
+    Age(Path("live.mdb"), 0);
+    ASSERT_EQ(RunText("Open Table " + Quote(Path("live.TAB")) + " As Towns"), 1) << OrvTestQueuedIds();
+    // A record added: the next read finds it as a new last row.
+    ASSERT_TRUE(JetWriteDatabase(Path("live.mdb"), 4, {Towns({2, 9, 1})}));
+    Age(Path("live.mdb"), 100);
+    {
+        Printed out;
+        ASSERT_EQ(RunText("Fetch Last From Towns Print Towns.ID"), 1) << OrvTestQueuedIds();
+        EXPECT_EQ(Printed::Lines(), (std::vector<std::string>{"9"}));
+    }
+    // A field added: the table no longer fits its definition and is not read.
+    JetTable wider = Towns({1, 2, 9});
+    wider.columns.push_back({"Extra", kJetLong});
+    for (auto& r : wider.rows) r.push_back(JetNumber(1));
+    ASSERT_TRUE(JetWriteDatabase(Path("live.mdb"), 4, {wider}));
+    Age(Path("live.mdb"), 200);
+    EXPECT_EQ(RunText("Fetch First From Towns"), 0);
+    EXPECT_GT(ErrCount(), 0) << OrvTestQueuedIds();
+    ErrClear();
+}

@@ -8,6 +8,8 @@
 #include "core/boxes.h"
 #include "core/errors.h"
 #include "core/memory.h"
+#include "core/path.h"
+#include "core/strings.h"
 #include "core/utils.h"
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl_ctl.h"
