@@ -13,6 +13,7 @@
 #include "core/strings.h"
 #include "core/utils.h"
 #include "frame/dlgdef.h"
+#include "frame/dlgrun.h"
 #include "frame/filedlg.h"
 #include "frame/help.h"
 #include "pwlwin/src/pwl_ctl.h"
@@ -25,11 +26,12 @@ namespace {
 constexpr FileKind kMdbKind = 63;
 constexpr int kHelpChooser = 7250, kHelpPassword = 7260, kHelpNewTable = 7270;
 
-using Handler = int32_t (*)(PwlWindow*, PwlEvent*);
+// Creation, close request, control and program events.
+constexpr std::uint32_t kDialogEvents = 294947;
 
-bool RunModal(const PwlControlDef* defs, Handler handler, void* data) {
-    return pwl_dlg_create_from_def(defs, 0xffffffffu, reinterpret_cast<void*>(handler),
-                                   reinterpret_cast<PwlAttrValue>(data)) != nullptr;
+// Through the dialog runner: its trampoline passes the close box on as Cancel.
+bool RunModal(const PwlControlDef* defs, DlgCallback handler, void* data) {
+    return RunModelessDialog(defs, kDialogEvents, handler, reinterpret_cast<PwlAttrValue>(data)) != nullptr;
 }
 
 template <typename T>
@@ -210,7 +212,8 @@ int32_t NewTableHandler(PwlWindow* w, PwlEvent* e) {
             }
             if (ListHolds(pwl_ctl_get(w, 6), name.c_str())) {
                 std::string ok = "OK", cancel = Message(kStrCancel);
-                if (AskUser(ok.c_str(), cancel.c_str(), nullptr, Message(kMsgAccessTableExists).c_str()) != 0)
+                if (AskQuestion(ok.c_str(), cancel.c_str(), nullptr,
+                                Message(kMsgAccessTableExists).c_str()) != 0)
                     return 1;
             }
             StrCopyBounded(d->tableName, name.c_str(), sizeof d->tableName);

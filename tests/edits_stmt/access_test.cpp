@@ -257,6 +257,21 @@ TEST_F(Access, BadFilesAreReportedAndNothingIsLeftHalfMade) {
         EXPECT_FALSE(OrvTestFileExists(Path(def)));
         EXPECT_FALSE(OrvTestFileExists(Path(std::string("bad_") + c.file + ".aid")));
     }
+    // A registration that fails keeps the old definition and its row keys.
+    JetTable memos;
+    memos.name = "Memos";
+    memos.columns = {{"Body", kJetMemo}};
+    memos.rows = {{JetText("only a memo")}};
+    ASSERT_TRUE(JetWriteDatabase(Path("memos.mdb"), 4, {Towns({1, 2}), memos}));
+    Register("memos.mdb", "Towns", "kept.TAB");
+    std::string keptDef = OrvTestReadFile(Path("kept.TAB"));
+    EXPECT_EQ(RunText("Register Table " + Quote(Path("memos.mdb")) + " Type ACCESS Table \"Memos\" Into " +
+                      Quote(Path("kept.TAB"))),
+              0);
+    EXPECT_TRUE(ErrIsQueued(755)) << OrvTestQueuedIds();
+    ErrClear();
+    EXPECT_EQ(OrvTestReadFile(Path("kept.TAB")), keptDef);
+    EXPECT_EQ(RowKeys("kept.aid"), (std::vector<std::int32_t>{1, 2}));
     // A registered table whose database was cut short since does not open.
     Register("whole.mdb", "Plain", "later.TAB");
     WriteFile(Path("whole.mdb"), whole.substr(0, 5 * 4096 + 100));
