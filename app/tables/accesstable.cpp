@@ -121,10 +121,10 @@ bool RowKeyWrite(AccessState* s, std::int32_t n, std::int32_t key) {
     std::int32_t at = 4 * (n - 1);
     static const unsigned char kZeros[256] = {};
     while (length < at) {
-        std::int32_t piece = std::min<std::int32_t>(256, at - length);
-        if (FileSeek(s->rowKeys, length, SEEK_SET) < 0 || FileWrite(s->rowKeys, kZeros, piece) != piece)
+        std::int32_t chunk = std::min<std::int32_t>(256, at - length);
+        if (FileSeek(s->rowKeys, length, SEEK_SET) < 0 || FileWrite(s->rowKeys, kZeros, chunk) != chunk)
             return false;
-        length += piece;
+        length += chunk;
     }
     auto u = static_cast<std::uint32_t>(key);
     unsigned char b[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),

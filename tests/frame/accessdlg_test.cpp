@@ -181,3 +181,31 @@ TEST_F(AccessDialogs, AnExistingDatabaseNeedsNoPassword) {
     EXPECT_EQ(AccessFileCheck(missing.c_str(), password, &version), 1);
     EXPECT_EQ(version, 0);
 }
+
+TEST_F(AccessDialogs, PasswordDialogStaysUntilADatabaseTakesThePassword) {
+    // The database opens: the password typed is given back with the version.
+    gAct = [](PwlWindow* d) {
+        pwl_win_set_title(pwl_ctl_get(d, 5), "secret");
+        pwl_ctl_click(pwl_ctl_get(d, 1));
+    };
+    char password[kAccessPasswordMax + 1] = {};
+    int version = 0;
+    ASSERT_EQ(AccessPasswordDialog(db_.c_str(), password, &version), 1) << OrvTestQueuedIds();
+    EXPECT_STREQ(password, "secret");
+    EXPECT_EQ(version, 5);
+    // A database that does not open: the warning, the dialog stays, Cancel ends it.
+    int boxes = -1;
+    bool open = false;
+    gAct = [&](PwlWindow* d) {
+        FrameBoxLogReset();
+        pwl_ctl_click(pwl_ctl_get(d, 1));
+        boxes = FrameBoxLog()->count;
+        open = pwl_ctl_get(d, 5) != nullptr;
+        pwl_ctl_click(pwl_ctl_get(d, 2));
+    };
+    std::string missing = dir_ + "/gone.mdb";
+    EXPECT_EQ(AccessPasswordDialog(missing.c_str(), password, &version), 0);
+    EXPECT_GE(boxes, 1);
+    EXPECT_TRUE(open);
+    EXPECT_STREQ(password, "secret");
+}
