@@ -19,6 +19,7 @@
 #include "mapwin/mapsys.h"
 #include "mapwin/mapupdate.h"
 #include "mapwin/mapview.h"
+#include "mapwin/winstmts_map.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
 
@@ -295,6 +296,7 @@ void MapWinStart() {
     KestrelSetHooks(&up);
     MapWinFrameHooksInstall(1);
     MapWinPrintInstall(1);
+    WinStmtsMapInstall(1);
 }
 
 void MapWinStop() {
@@ -304,5 +306,6 @@ void MapWinStop() {
     KestrelSetHooks(&up);
     MapWinFrameHooksInstall(0);
     MapWinPrintInstall(0);
+    WinStmtsMapInstall(0);
     MapWinHostEnd();
 }
