@@ -135,9 +135,10 @@ Flag16 TypeClause(BaseTableRec* b) {
     std::int16_t linked = 0, wfs = 0;
     Flag16 ok = ParseTableTypeClause(&rec, 3, &linked, &wfs);
     if (ok) {
-        // Only these drivers can make a new data file here.
+        // Only these drivers can make a new data file here (Access says itself why it cannot).
         int d = rec.driverType;
-        bool creatable = d == kDriverNative || d == kDriverDbase || d == kDriverText || d == kDriverCsvCreate;
+        bool creatable = d == kDriverNative || d == kDriverDbase || d == kDriverText ||
+                         d == kDriverCsvCreate || d == kDriverAccess;
         if (!creatable || linked || wfs || rec.noOptions || rec.foreignDbase) {
             ReportError(kSevError, kMsgNotAvailable, "Create Table of this type");
             ok = 0;

@@ -1,9 +1,10 @@
-// Access tables. The Access driver is not built yet: the table lives inside
-// the database file, so it keeps no data file of its own; the character set
-// and the write warning are known, every other operation is refused.
+// Access tables: one table of an Access database, read through the
+// platform's database reader (access.h); the table lives inside the
+// database file, so it keeps no data file of its own.
 #include "core/charset.h"
 #include "core/strings.h"
 #include "res/msgids.h"
+#include "tables/access.h"
 #include "tables/driverops.h"
 #include "tables/tabfile.h"
 #include "tables/tablerec.h"
@@ -14,8 +15,9 @@ void InitBlock(int, DriverBlock* block) {
     block->access.charset = SysCharset();
 }
 
-Flag16 StillMatches(BaseTableRec*, BaseFileRec*) {
-    return 1;
+// After the database changed: its table must still have the definition's columns.
+Flag16 StillMatches(BaseTableRec* b, BaseFileRec* f) {
+    return AccessStructureFits(f, b->columns);
 }
 
 int Charset(const BaseFileRec* f) {
@@ -24,6 +26,18 @@ int Charset(const BaseFileRec* f) {
 
 Flag16 WriteWarning(BaseFileRec* f) {
     return (f->block.access.flags & 1) ? 1 : 0;
+}
+
+Flag16 ReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
+    return AccessReadRow(f, row, columns, nullptr);
+}
+
+Flag16 AppendRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t* row) {
+    return AccessAppendRow(f, row, columns);
+}
+
+Flag16 WriteRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
+    return AccessWriteRow(f, row, columns);
 }
 
 // Old definitions cannot name an Access table.
@@ -36,6 +50,7 @@ Flag16 TypeClause(const TypeClauseWriter& w, std::string* out) {
 
 void ApplyTypeOptions(BaseTableRec* b, const DriverTypeOptions& o) {
     b->file.block.access.charset = o.charset;
+    b->file.block.access.owner = b;
     TableDefinitionExtras* x = TableDefinitionExtrasFor(b, 1);
     if (!x) return;
     x->accessTable[0] = '\0';
@@ -50,7 +65,17 @@ const TableDriverOps kAccessDriverOps = {
              kDriverOpsUndoInFlags,
     .fileKinds = {63},
     .initBlock = InitBlock,
+    .create = AccessCreateTable,
+    .openStructure = AccessOpenStructure,
+    .readStructure = AccessReadStructure,
+    .open = AccessOpenFile,
     .stillMatches = StillMatches,
+    .close = AccessCloseFile,
+    .free = AccessFreeStructure,
+    .readRow = ReadRow,
+    .appendRow = AppendRow,
+    .writeRow = WriteRow,
+    .deleteRow = AccessDeleteRow,
     .charset = Charset,
     .writeWarning = WriteWarning,
     .typeClause = TypeClause,

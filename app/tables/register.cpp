@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +22,7 @@
 namespace {
 
 constexpr FileKind kKindTab = 1;
+constexpr FileKind kKindRowKeys = 62;  // .aid
 constexpr int kVersionRegistered = 300;
 constexpr int kVersionAccess = 410;
 
@@ -67,6 +69,15 @@ Flag16 RegisterTableWrite(const char* definitionPath, const char* sourcePath, in
     b->definition = FileNewHandleAny(definitionPath, kKindTab);
     int version = driverType == kDriverAccess ? kVersionAccess : kVersionRegistered;
     TableSetVersions(b, version);
+    // An Access table's row keys are written while its columns are read: an old
+    // file of them waits aside until the new definition is in place.
+    char rowKeys[kPathSize] = {}, aside[kPathSize] = {};
+    if (driverType == kDriverAccess) {
+        PathCopyWithKindExt(rowKeys, definitionPath, kKindRowKeys);
+        std::snprintf(aside, sizeof aside, "%s~", rowKeys);
+        if (PathAccess(rowKeys, 0) == 0 && PathRename(rowKeys, aside) != 0) aside[0] = '\0';
+        if (PathAccess(aside, 0) != 0) aside[0] = '\0';
+    }
     Flag16 ok = 0;
     if (b->definition <= 0) {
         ReportError(kSevError, kMsgDefinitionNotWritten, definitionPath);
@@ -81,6 +92,12 @@ Flag16 RegisterTableWrite(const char* definitionPath, const char* sourcePath, in
         if (!ok) ReportError(kSevError, kMsgDefinitionNotWritten, definitionPath);
     }
     FreeInspected(b);
+    if (rowKeys[0] && !ok) {
+        PathRemove(rowKeys);
+        if (aside[0]) PathRename(aside, rowKeys);
+    } else if (aside[0]) {
+        PathRemove(aside);
+    }
     if (b->definition > 0) FileRelease(b->definition);
     TableDefinitionExtrasDrop(b);
     std::free(b);

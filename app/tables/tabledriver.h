@@ -57,10 +57,14 @@ struct SheetDriverBlock {
     char range[64];  // empty for the whole sheet
 };
 
+// An Access table: the database table is named in the definition's extras
+// of the owner; the state lives while the structure is open.
 struct AccessDriverBlock {
-    void* table;
+    void* state;
+    BaseTableRec* owner;  // the table whose definition names the row-key file
     std::int32_t charset;
-    std::uint8_t flags;
+    std::uint8_t flags;     // 1 confirm changes, 2 ask for the password, 4 no stale-index check, 8 deny write
+    std::uint8_t readOnly;  // 1: the table is used read-only
 };
 
 struct ServerDriverBlock {

@@ -14,6 +14,7 @@
 #include "core/strings.h"
 #include "core/tempfile.h"
 #include "res/msgids.h"
+#include "tables/access.h"
 #include "tables/colindex.h"
 #include "tables/driverops.h"
 #include "tables/idfile.h"
@@ -296,6 +297,12 @@ Flag16 DropTable(const char* alias) {
         group.AddHandle(b->indexFile->file);
     }
     AddMapFiles(&group, b, defPath);
+    // An Access table's row keys go with its definition; the database stays.
+    if (driver == kDriverAccess) {
+        char aid[kPathSize];
+        CompanionPath(defPath, kKindAid, aid);
+        group.AddPath(aid);
+    }
     if (!group.Delete()) {
         ReportError(kSevError, kMsgCannotChange, t->alias);
         return 0;
@@ -458,6 +465,12 @@ Flag16 RenameTableFiles(const char* alias, const char* newPath, const char* newA
     CompanionPath(newDef, kKindMap, newMap);
     CompanionPath(newDef, kKindId, newId);
     CompanionPath(newDef, kKindInd, newInd);
+    // An Access table is renamed in its database too, before any file moves.
+    if (driver == kDriverAccess) {
+        char newAid[kPathSize];
+        CompanionPath(newDef, kKindAid, newAid);
+        if (!AccessRenameTableFiles(&b->file, name, newAid)) return 0;
+    }
     newData[0] = '\0';
     // Only a data file named after the definition moves; one the definition
     // names by its own path stays where it is.
