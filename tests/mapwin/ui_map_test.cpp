@@ -113,6 +113,8 @@ struct MapUi : ::testing::Test {
     }
     void TearDown() override {
         RulerWindowDestroy();
+        // The selection the hooks hand out goes before its table does.
+        gSeen = Seen{};
         RunText("Close All\n");
         MapWinSetHooks(nullptr);
         MapUiStop();
