@@ -5,6 +5,7 @@
 
 #include "core/messages.h"
 #include "frame/dlgdef.h"
+#include "frame/dlgrun.h"
 #include "frame/winreg.h"
 #include "pwlwin/src/pwl_alert.h"
 #include "pwlwin/src/pwl_ctl.h"
@@ -72,9 +73,7 @@ int ExitTableDialog(const char* text) {
         DialogDef(kPwlCtlPushButton, 48, 224, 62, 274, cancel.c_str(), kAnsCancel),
         PwlControlDef{},
     };
-    int32_t (*handler)(PwlWindow*, PwlEvent*) = TableDialogHandler;
-    if (!pwl_dlg_create_from_def(defs, 0xffffffffu, reinterpret_cast<void*>(handler),
-                                 reinterpret_cast<PwlAttrValue>(&d)))
+    if (!RunModelessDialog(defs, 0xffffffffu, TableDialogHandler, reinterpret_cast<PwlAttrValue>(&d)))
         return kAnsCancel;
     return d.answer;
 }

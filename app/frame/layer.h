@@ -51,6 +51,10 @@ struct FrameHooks {
     // layers of `table` (null: every layer and the cosmetic objects), the
     // kinds asked about. Empty: nothing.
     int (*mapSaveNeeds)(PwlWindow* map, TableRec* table, int themes, int labels, int cosmetic);
+    // The control rules of a dialog resource (which controls are enabled or
+    // shown for the others' values), applied at creation (creating 1) and
+    // after each control event. Empty: no rules.
+    void (*dialogRulesApply)(PwlWindow* dialog, std::int32_t resourceId, int creating);
 };
 
 // Copies the table; null empties every hook.

@@ -339,7 +339,7 @@ void MapLabelReapplyState(LabelState* s, LabelEditRec* r) {
             MapLabelEntryFree(e);
         e = next;
     }
-    m->screen = MapLabelList{};
+    MapLabelListReset(&m->screen);
     MapLabelListClear(m, &m->frame);
     for (MapLabelEntry* e = edited.first; e;) {
         MapLabelEntry* next = e->next;

@@ -3,7 +3,10 @@
 #include "mapwin/labellists.h"
 
 #include <cstring>
+#include <functional>
 #include <new>
+#include <unordered_map>
+#include <utility>
 
 #include "coordsys/xform.h"
 #include "core/memory.h"
@@ -15,7 +18,46 @@
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 
+// Entries of a list by their label state and row, so that a redraw that
+// reuses thousands of labels finds each in constant time.
+struct MapLabelRowIndex {
+    struct KeyHash {
+        std::size_t operator()(const std::pair<const LabelState*, std::int32_t>& k) const {
+            return std::hash<const void*>()(k.first) ^
+                   (static_cast<std::size_t>(k.second) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    std::unordered_multimap<std::pair<const LabelState*, std::int32_t>, MapLabelEntry*, KeyHash> rows;
+};
+
 namespace {
+
+// Lists shorter than this are searched in order.
+constexpr std::int32_t kIndexFrom = 16;
+
+std::pair<const LabelState*, std::int32_t> KeyOf(const MapLabelEntry* e) {
+    return {e->state, MapLabelEntryRow(e)};
+}
+
+void IndexAdd(MapLabelList* list, MapLabelEntry* e) {
+    try {
+        list->index->rows.emplace(KeyOf(e), e);
+    } catch (const std::bad_alloc&) {
+        // Without memory for the index the list is searched in order.
+        delete list->index;
+        list->index = nullptr;
+    }
+}
+
+void IndexRemove(MapLabelList* list, MapLabelEntry* e) {
+    if (!list->index) return;
+    auto range = list->index->rows.equal_range(KeyOf(e));
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second == e) {
+            list->index->rows.erase(it);
+            return;
+        }
+}
 
 // The map label state that holds selected labels (one map at a time).
 MapLabelState* gSelectionHolder = nullptr;
@@ -33,7 +75,7 @@ void FreeList(MapLabelState* m, MapLabelList* list) {
         MapLabelEntryFree(e);
         e = next;
     }
-    *list = MapLabelList{};
+    MapLabelListReset(list);
     if (m->selected <= 0) {
         m->selected = 0;
         if (gSelectionHolder == m) gSelectionHolder = nullptr;
@@ -50,10 +92,39 @@ bool Rotated(const MapObject* o) {
     return a % 3600 != 0;
 }
 
-MapLabelEntry* FindIn(MapLabelList* list, std::int32_t row, const LabelState* state) {
+MapLabelEntry* LinearFind(MapLabelList* list, std::int32_t row, const LabelState* state) {
     for (MapLabelEntry* e = list->first; e; e = e->next)
         if (e->state == state && MapLabelEntryRow(e) == row) return e;
     return nullptr;
+}
+
+MapLabelEntry* FindIn(MapLabelList* list, std::int32_t row, const LabelState* state) {
+    if (!list->index) {
+        if (list->count < kIndexFrom) return LinearFind(list, row, state);
+        list->index = new (std::nothrow) MapLabelRowIndex;
+        if (!list->index) return LinearFind(list, row, state);
+        try {
+            list->index->rows.reserve(static_cast<std::size_t>(list->count) * 2);
+        } catch (const std::bad_alloc&) {
+        }
+        for (MapLabelEntry* e = list->first; e && list->index; e = e->next) IndexAdd(list, e);
+        if (!list->index) return LinearFind(list, row, state);
+    }
+    // The first in list order, as the ordered search finds it.
+    auto range = list->index->rows.equal_range({state, row});
+    MapLabelEntry* found = nullptr;
+    for (auto it = range.first; it != range.second; ++it) {
+        if (!found) {
+            found = it->second;
+            continue;
+        }
+        for (MapLabelEntry* p = it->second->next; p; p = p->next)
+            if (p == found) {
+                found = it->second;
+                break;
+            }
+    }
+    return found;
 }
 
 }  // namespace
@@ -128,34 +199,51 @@ void MapLabelEntryFree(MapLabelEntry* e) {
 Flag16 MapLabelListAppend(MapLabelList* list, MapLabelEntry* e) {
     if (!list || !e) return 0;
     e->next = nullptr;
+    e->prev = list->last;
+    e->owner = list;
     if (list->last)
         list->last->next = e;
     else
         list->first = e;
     list->last = e;
     ++list->count;
+    if (list->index) IndexAdd(list, e);
     if (e->flags & kLabelEntrySelected) ++list->selected;
     if (IsEdited(e)) ++list->edited;
     return 1;
 }
 
 Flag16 MapLabelListUnlink(MapLabelList* list, MapLabelEntry* e) {
-    if (!list || !e) return 0;
-    MapLabelEntry* prev = nullptr;
-    for (MapLabelEntry* p = list->first; p; prev = p, p = p->next) {
-        if (p != e) continue;
-        if (prev)
-            prev->next = p->next;
-        else
-            list->first = p->next;
-        if (list->last == p) list->last = prev;
-        p->next = nullptr;
-        --list->count;
-        if (p->flags & kLabelEntrySelected) --list->selected;
-        if (IsEdited(p)) --list->edited;
-        return 1;
-    }
-    return 0;
+    if (!list || !e || e->owner != list) return 0;
+    if (e->prev)
+        e->prev->next = e->next;
+    else
+        list->first = e->next;
+    if (e->next)
+        e->next->prev = e->prev;
+    else
+        list->last = e->prev;
+    IndexRemove(list, e);
+    e->next = e->prev = nullptr;
+    e->owner = nullptr;
+    --list->count;
+    if (e->flags & kLabelEntrySelected) --list->selected;
+    if (IsEdited(e)) --list->edited;
+    return 1;
+}
+
+void MapLabelListReset(MapLabelList* list) {
+    if (!list) return;
+    delete list->index;
+    *list = MapLabelList{};
+}
+
+void MapLabelListMove(MapLabelList* to, MapLabelList* from) {
+    if (!to || !from || to == from) return;
+    MapLabelListReset(to);
+    *to = *from;
+    for (MapLabelEntry* e = to->first; e; e = e->next) e->owner = to;
+    *from = MapLabelList{};
 }
 
 Flag16 MapLabelEntryListed(MapLabelState* m, const MapLabelEntry* e) {
@@ -225,7 +313,7 @@ void MapLabelCarryOver(MapLabelState* m) {
     if (!m) return;
     MapLabelList edited{};
     MapLabelEntry* e = m->kept.first;
-    m->kept = MapLabelList{};
+    MapLabelListReset(&m->kept);
     while (e) {
         MapLabelEntry* next = e->next;
         if (IsEdited(e)) {
@@ -236,8 +324,7 @@ void MapLabelCarryOver(MapLabelState* m) {
         }
         e = next;
     }
-    m->kept = m->screen;
-    m->screen = MapLabelList{};
+    MapLabelListMove(&m->kept, &m->screen);
     for (e = edited.first; e;) {
         MapLabelEntry* next = e->next;
         MapLabelListAppend(&m->kept, e);

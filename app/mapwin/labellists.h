@@ -23,20 +23,30 @@ enum : std::uint16_t {
     kLabelEntryHidden = 0x800,
 };
 
+struct MapLabelList;
+struct MapLabelRowIndex;
+
+// Entries move between lists only through MapLabelListAppend and
+// MapLabelListUnlink, which keep `prev`, `owner` and the list's row index.
 struct MapLabelEntry {
     MapLabelEntry* next;
+    MapLabelEntry* prev;
+    MapLabelList* owner;  // the list that holds the entry
     TableRec* table;
     LabelState* state;
     MemHandle object;  // MapObject of kind 6, owned
     std::uint16_t flags;
 };
 
+// A list owns its row index (made on the first lookup of a long list), so a
+// list is emptied with MapLabelListReset, never by assigning an empty one.
 struct MapLabelList {
     MapLabelEntry* first;
     MapLabelEntry* last;
     std::int32_t count;
     std::int32_t selected;
     std::int32_t edited;
+    MapLabelRowIndex* index;
 };
 
 // List types of MapLabelFindRow.
@@ -107,6 +117,10 @@ void MapLabelEntryFree(MapLabelEntry* e);
 std::int32_t LabelStateAddPlaced(LabelState* state, MemHandle labelObject, TableRec* table);
 Flag16 MapLabelListAppend(MapLabelList* list, MapLabelEntry* e);
 Flag16 MapLabelListUnlink(MapLabelList* list, MapLabelEntry* e);
+// Forgets the entries (already moved or freed) and frees the row index.
+void MapLabelListReset(MapLabelList* list);
+// Moves every entry of `from` to the empty list `to`; `from` is left empty.
+void MapLabelListMove(MapLabelList* to, MapLabelList* from);
 Flag16 LabelStateFitsAmongPlaced(LabelState* state, const MapObject* label);
 Flag16 MapLabelFitsAmongPlaced(MapLabelState* m, LabelState* state, const MapObject* label,
                                const MapLabelEntry* except);

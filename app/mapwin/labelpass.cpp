@@ -115,7 +115,15 @@ Flag16 LayerLabelPass(MapWinRec* map, LayerRec* layer) {
     if (!drawAsPlaced) {
         MapObject* label = nullptr;
         MapLabelEntry* cur = nullptr;
+        // Only the part being repainted changes: labels wholly outside it
+        // (with room for a halo or shadow) are not drawn again.
+        constexpr int kEffectMargin = 8;
+        IntRect repaint{m->viewRect.x1 - kEffectMargin, m->viewRect.y1 - kEffectMargin,
+                        m->viewRect.x2 + kEffectMargin, m->viewRect.y2 + kEffectMargin};
         while (MapLabelNextCached(m, s, &label, &cur)) {
+            IntRect extent;
+            MapLabelEntryExtent(m, label, &extent, 1);
+            if (!RectsOverlap(&extent, &repaint)) continue;
             MapLabelDrawObject(w, label, layer, t);
             WinDrawTick();
         }

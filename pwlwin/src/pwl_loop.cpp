@@ -160,6 +160,10 @@ PwlFlag pwl_app_pump(uint32_t first, uint32_t last, PwlNwnd window) {
     return 1;
 }
 
+void pwl_app_wait_input(int32_t milliseconds) {
+    if (pwl_ws().queue.empty()) pwl_drv()->wait_input(milliseconds);
+}
+
 PwlFlag pwl_app_process_pending() {
     return pwl_app_pump(0, 0, nullptr);
 }

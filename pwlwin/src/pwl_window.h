@@ -246,6 +246,8 @@ int16_t pwl_app_run(void* kept, void* task_handler, PwlAppConfig* config);  // 2
 // The run up to its loop: the instance finished, the task window made.
 PwlFlag pwl_app_start(void* kept, void* task_handler, PwlAppConfig* config);
 PwlFlag pwl_app_process_pending();  // 151
+// Waits up to `milliseconds` (-1: without end) for input while the queue is empty.
+void pwl_app_wait_input(int32_t milliseconds);
 PwlFlag pwl_app_pump(uint32_t first, uint32_t last, PwlNwnd window);
 PwlFlag pwl_key_translate(PwlNwnd native, uint32_t message, uintptr_t wparam, intptr_t lparam,
                           PwlKeyRecord* key);
