@@ -194,4 +194,26 @@ TEST_F(CosmeticTest, PixelTransformRoundTrips) {
     }
 }
 
+// The cosmetic objects have no files: a commit is refused and keeps them; a
+// rollback discards them and the layer takes new ones afterwards.
+TEST_F(CosmeticTest, CommitIsRefusedAndRollbackDiscards) {
+    const std::string alias = cosmetic->alias;
+    ASSERT_TRUE(RunText("Insert Into " + alias + " (Obj) Values (CreatePoint(200, 200))\n"))
+        << OrvTestQueuedIds();
+    ErrClear();
+    EXPECT_FALSE(RunText("Commit Table " + alias + "\n"));
+    ErrClear();
+    EXPECT_EQ(1u, Objects().size());
+    EXPECT_EQ(1, TableRowCount(cosmetic));
+    ASSERT_TRUE(RunText("Fetch First From " + alias + "\n")) << OrvTestQueuedIds();
+    ASSERT_TRUE(RunText("Rollback Table " + alias + "\n")) << OrvTestQueuedIds();
+    EXPECT_TRUE(Objects().empty());
+    EXPECT_EQ(0, TableRowCount(cosmetic));
+    ASSERT_TRUE(RunText("Insert Into " + alias + " (Obj) Values (CreatePoint(100, 300))\n"))
+        << OrvTestQueuedIds();
+    std::vector<DPoint> got = Objects();
+    ASSERT_EQ(1u, got.size());
+    EXPECT_NEAR(300, got[0].y, 0.01);
+}
+
 }  // namespace
