@@ -29,6 +29,7 @@
 #include "frame/timers.h"
 #include "frame/winids.h"
 #include "frame/winreg.h"
+#include "frame/winstmts.h"
 #include "kestrel/filerun.h"
 #include "kestrel/layer.h"
 #include "kestrel/runstate.h"
@@ -61,6 +62,9 @@ Flag16 InitCommon() {
     // A damaged preferences file is told of here, once, and charged to no file of the run.
     if (ErrCount()) ErrFlush(1);
     InstallKindHandlers();
+    // The window statements and window clauses work with and without windows.
+    WinStmtsInstall(1);
+    FrameLanguageHooksInstall();
     return 1;
 }
 
@@ -126,7 +130,6 @@ Flag16 InitApplication() {
                             static_cast<int16_t>(w < 500 ? w - 10 : 490)};
     }
     if (CreateWindow1003(where.bottom ? &where : nullptr)) SetPrintOutput(MessageWinPrint);
-    FrameLanguageHooksInstall();
     WinClearBeingCreated();
     MenuBarApply(1);
     if (frame) {
@@ -173,6 +176,7 @@ void ShutdownApplication() {
     FrameStatementsClear();
     SetPrintOutput(nullptr);
     FrameLanguageHooksRemove();
+    WinStmtsInstall(0);
     KestrelHooks up = *KestrelGetHooks();
     up.menuRefreshFront = nullptr;
     up.runScriptDialog = nullptr;

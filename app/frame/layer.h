@@ -51,6 +51,10 @@ struct FrameHooks {
     // layers of `table` (null: every layer and the cosmetic objects), the
     // kinds asked about. Empty: nothing.
     int (*mapSaveNeeds)(PwlWindow* map, TableRec* table, int themes, int labels, int cosmetic);
+    // A Set Window setting that a window kind keeps in its own record (the
+    // FrameWindowOption codes of frame/winstmts.h). 1 when the window took
+    // it. Empty: 0 (the kind keeps no such setting).
+    std::int16_t (*windowOption)(PwlWindow* window, int option, int value);
     // The control rules of a dialog resource (which controls are enabled or
     // shown for the others' values), applied at creation (creating 1) and
     // after each control event. Empty: no rules.

@@ -161,6 +161,16 @@ void WinPrintSetupFree(PwlWindow* w) {
     std::fill(o->doubles, o->doubles + 4, 0.0);
 }
 
+void WinReleaseExtras(PwlWindow* w) {
+    WinPrintSetupFree(w);
+    if (WinOptions* o = optionsOf(w, false)) o->has[2] = false;
+    BroadcastNotifyCode(13, w);
+}
+
+void WinOptionsFreeExtra(PwlWindow* w) {
+    if (WinOptions* o = optionsOf(w, false)) o->has[3] = false;
+}
+
 void WinFreePrintSetup(PwlWindow* w) {
     WinPrintSetupFree(w);
     options().erase(w);

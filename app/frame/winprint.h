@@ -170,6 +170,11 @@ void WinPrintValueSet(PwlWindow* window, int16_t value);
 const PwlPrintRecord* WinPrinterGet(PwlWindow* window);
 Flag16 WinPrinterSet(PwlWindow* window, const PwlPrintRecord* record);
 void WinPrintSetupFree(PwlWindow* window);
+// The window's own printer and page block go (the defaults hold again);
+// notification 13 tells the windows.
+void WinReleaseExtras(PwlWindow* window);
+// The window's own export options go.
+void WinOptionsFreeExtra(PwlWindow* window);
 void WinFreePrintSetup(PwlWindow* window);
 // Forgets every window's print set-up (the registry's reset at the end of a run).
 void WinPrintOptionsReset();

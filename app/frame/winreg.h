@@ -85,6 +85,11 @@ struct WindowRec {
     int16_t explicitTitle = 0;
     int16_t closeBox = 1;
     int16_t closingGuard = 0;
+    // Set by statements (Set Window): the contents read-only, and the snap
+    // mode and own snap threshold of map and layout windows (-1: none of its own).
+    int16_t readOnly = 0;
+    int16_t snapMode = 0;
+    int16_t snapThreshold = -1;
 };
 
 // Creates a registered window. A bar option is 0 (none), -1 (kept hidden) or

@@ -24,6 +24,7 @@
 #include "mapwin/mapsys.h"
 #include "mapwin/mapupdate.h"
 #include "mapwin/mapview.h"
+#include "mapwin/winstmts_map.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
 
@@ -354,6 +355,7 @@ void MapWinStart() {
     TableSetForgetHooks(&forget);
     MapWinFrameHooksInstall(1);
     MapWinPrintInstall(1);
+    WinStmtsMapInstall(1);
 }
 
 void MapWinStop() {
@@ -368,5 +370,6 @@ void MapWinStop() {
     TableSetForgetHooks(&forget);
     MapWinFrameHooksInstall(0);
     MapWinPrintInstall(0);
+    WinStmtsMapInstall(0);
     MapWinHostEnd();
 }

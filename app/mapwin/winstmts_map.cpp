@@ -1,0 +1,142 @@
+// The map window's part of the window statements: the Set Window settings a
+// map keeps in its record, Autolabel, and Reload Symbols.
+#include "mapwin/winstmts_map.h"
+
+#include <string>
+
+#include "core/errors.h"
+#include "core/memory.h"
+#include "frame/layer.h"
+#include "frame/winstmts.h"
+#include "kestrel/clauses.h"
+#include "kestrel/dispatch.h"
+#include "kestrel/kwids.h"
+#include "kestrel/lexer.h"
+#include "mapwin/autolabel.h"
+#include "mapwin/bmpsymbol.h"
+#include "mapwin/maplists.h"
+#include "mapwin/maprec.h"
+#include "mapwin/mapupdate.h"
+#include "mapwin/symbolfile.h"
+#include "res/msgids.h"
+
+namespace {
+
+std::int16_t MapWindowOption(PwlWindow* window, int option, int value) {
+    MapWinRec* rec = MapWinFromWindow(window);
+    if (!rec) return 0;
+    switch (option) {
+        case kWinOptScrollBars:
+            rec->scrollBars = static_cast<std::int16_t>(value ? 1 : 0);
+            return 1;
+        case kWinOptAutoscroll:
+            rec->autoscroll = static_cast<std::uint8_t>(value ? 1 : 0);
+            return 1;
+        case kWinOptSmartPan:
+            rec->smartPan = static_cast<std::uint8_t>(value ? 1 : 0);
+            return 1;
+        case kWinOptSnapMode:
+            return 1;
+        case kWinOptTitleDefault:
+            MapWinUpdateTitle(window, rec);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+int ClauseLayerCount(std::int32_t id) {
+    MapWinRec* rec = MapWinFromWindow(MapWinFromId(id));
+    return rec ? rec->layerCount : 0;
+}
+
+Flag16 ClauseLayerName(std::int32_t id, int index, char* buffer, std::size_t size) {
+    PwlWindow* w = MapWinFromId(id);
+    if (!MapWinGetLayer(w, index)) return 0;
+    MapWinLayerName(w, index, buffer, static_cast<int>(size));
+    return 1;
+}
+
+// Autolabel [Window w] [Selection | Layer l] { Overlap | Duplicates } [On | Off] ...
+Flag16 AutolabelStmt() {
+    AdvanceToken();  // "autolabel"
+    std::int32_t id = 0;
+    int kind = 0;
+    if (!ParseWindowClause(&id, &kind, 1)) return 0;
+    PwlWindow* window = MapWinFromId(id);
+    MapWinRec* map = kind == 1 ? MapWinFromWindow(window) : nullptr;
+    if (!map) {
+        ReportError(kSevError, kMsgNotMap);
+        return 0;
+    }
+    bool selection = false;
+    LayerRec* layer = nullptr;
+    if (TestKeyword(kKwSelection)) {
+        AdvanceToken();
+        selection = true;
+    } else if (TestKeyword(kKwLayer)) {
+        AdvanceToken();
+        int index = -1;
+        if (!ParseLayerRef(id, &index)) return 0;
+        layer = MapWinGetLayer(window, index);
+        if (!layer) {
+            ReportError(kSevError, kMsgNoSuchLayer, "");
+            return 0;
+        }
+    }
+    std::uint32_t options = 0;
+    while (!WinStmtAtEnd()) {
+        std::uint32_t bit = TestKeyword(kKwOverlap)      ? kAutolabelOverlap
+                            : TestKeyword(kKwDuplicates) ? kAutolabelDuplicates
+                                                         : 0;
+        if (!bit) {
+            char word[64];
+            TokenText(CurrentToken(), word, sizeof word);
+            ReportError(kSevError, kMsgSyntax, word);
+            return 0;
+        }
+        AdvanceToken();
+        if (ParseOnOff(1))
+            options |= bit;
+        else
+            options &= ~bit;
+    }
+    AutolabelSetOptions(options);
+    return AutolabelRun(window, map, layer, selection ? 1 : 0);
+}
+
+// Reload Symbols | Reload Custom Symbols From folder.
+Flag16 ReloadStmt() {
+    AdvanceToken();  // "reload"
+    if (TestKeyword(kKwSymbols)) {
+        AdvanceToken();
+        SetStylePickerWord(1);
+        return StyleFileLoad();
+    }
+    if (!ExpectKeyword(kKwCustom) || !ExpectKeyword(kKwSymbols) || !ExpectKeyword(kKwFrom)) return 0;
+    MemHandle folder = nullptr;
+    if (!ParsePathExpr(&folder)) return 0;
+    std::string path = folder ? static_cast<const char*>(folder) : "";
+    FreeHandle(&folder);
+    return SymbolBitmapsReload(path.c_str());
+}
+
+}  // namespace
+
+void WinStmtsMapInstall(int on) {
+    FrameHooks hooks = *FrameGetHooks();
+    hooks.windowOption = on ? MapWindowOption : nullptr;
+    FrameSetHooks(&hooks);
+    ClauseWindowHooks clause = *GetClauseWindowHooks();
+    // Layer references by name; another owner's entries are kept.
+    if (on) {
+        if (!clause.layerCount) clause.layerCount = ClauseLayerCount;
+        if (!clause.layerName) clause.layerName = ClauseLayerName;
+    } else {
+        if (clause.layerCount == ClauseLayerCount) clause.layerCount = nullptr;
+        if (clause.layerName == ClauseLayerName) clause.layerName = nullptr;
+    }
+    SetClauseWindowHooks(&clause);
+    StatementInstall(kKwAutolabel, 0, on ? AutolabelStmt : nullptr);
+    StatementInstall(kKwReload, 0, on ? ReloadStmt : nullptr);
+}
