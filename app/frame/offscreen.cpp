@@ -125,6 +125,14 @@ void CopyToScreen(PwlWindow* w, const Offscreen& o) {
 }
 
 void Select(PwlWindow* w, Offscreen& o, bool begin) {
+    if (!begin && o.dc) {
+        // Between drawings the picture holds only stock objects: the layer's
+        // cache deletes its pens, brushes and fonts while no window draws here,
+        // and a selected one could not be deleted.
+        D()->select(o.dc, D()->stock(PWLN_STOCK_BLACK_PEN));
+        D()->select(o.dc, D()->stock(PWLN_STOCK_WHITE_BRUSH));
+        D()->select(o.dc, D()->stock(PWLN_STOCK_SYSTEM_FONT));
+    }
     pwl_attr_set(w, kPwlAttrDcOverride, begin ? reinterpret_cast<PwlAttrValue>(o.dc) : 0);
 }
 

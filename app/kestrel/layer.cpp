@@ -85,11 +85,11 @@ void KestrelStart() {
 
     // The selection: "Selection" names the table of the selected rows, made when needed.
     SelectionSetRebuild(SelectionRebuild);
-    TableEngineHooks engine{};
+    TableEngineHooks engine = *TableEngineGetHooks();
     engine.selectionHasRow = SelectionHasRow;
     engine.selectionAlias = SelectionTableAlias;
     TableEngineSetHooks(&engine);
-    TableForgetHooks forget{};
+    TableForgetHooks forget = *TableGetForgetHooks();
     forget.selectionForget = SelectionTableDropped;
     forget.clearSelectionOf = SelectionClearIfBase;
     TableSetForgetHooks(&forget);

@@ -2,18 +2,23 @@
 // the cosmetic layer, teardown, and the window kind's event handler.
 #include "mapwin/maprec.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/memory.h"
 #include "frame/dispatch.h"
+#include "frame/notify.h"
 #include "frame/offscreen.h"
 #include "kestrel/layer.h"
 #include "mapwin/labellists.h"
 #include "mapwin/mapclip.h"
+#include "mapwin/mapevents.h"
 #include "mapwin/mapfns.h"
 #include "mapwin/maphost.h"
 #include "mapwin/mappipeline.h"
@@ -27,6 +32,9 @@
 #include "tables/tablerec.h"
 
 namespace {
+
+// How far (in the layers' extents, each way) the cosmetic objects of a planar map may lie.
+constexpr double kCosmeticRoom = 50;
 
 // The handle of a record is kept in front of it, as for layers.
 struct MapBlock {
@@ -57,15 +65,11 @@ void MapWinEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
         case kMapEvSize:
             if (rec->cosmeticLayer) MapWinOnSize(window, event, rec);
             break;
-        case kMapEvClose: {
+        case kMapEvClose:
             // Destroy events reach no kind handler: the record goes with the close.
-            MapWinRec* r = rec;
-            MapSysSetKindData(window, nullptr);
-            MapWinDestroy(window, &r);
-            OffscreenRelease(window);
+            MapWinReleaseRecord(window);
             MapSysDestroy(window);
             break;
-        }
         default:
             break;
     }
@@ -73,6 +77,20 @@ void MapWinEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
 
 Flag16 MapOpenHook(TableRec* const* tables, int count, const std::int16_t* initialRect) {
     return MapWinOpenTables(tables, count, initialRect, nullptr);
+}
+
+// A table goes: the maps showing it let its layers go, and a map left
+// without layers closes (with its record).
+void TableGoing(TableRec* table, int code) {
+    if (!table || table->tableClass == kClassCosmetic) return;
+    for (PwlWindow* w : MapSysWindowsOfKind(1)) {
+        MapWinRec* rec = MapSysIsValid(w) ? MapWinFromWindow(w) : nullptr;
+        if (!rec) continue;
+        NotifyEvent n{};
+        n.code = code;
+        n.table = table;
+        MapWinInternalEvent(w, &n, rec);
+    }
 }
 
 }  // namespace
@@ -196,6 +214,25 @@ LayerRec* MapWinCreateCosmeticLayer(PwlWindow* window, MapWinRec* rec) {
         return nullptr;
     }
     table->hidden = 1;
+    // The cosmetic objects keep the map's system of this moment, so that a
+    // later change of the map's projection carries them along.
+    if (BaseTableRec* base = BaseTableOf(table)) {
+        CoordSysRec cs;
+        if (CSysGetType(&rec->coordSys) == 0) {
+            // A planar map's bounds are its layers'; the cosmetic objects may lie
+            // anywhere the view goes, so they get room far beyond them.
+            DRect b{};
+            MapWinComputeBounds(window, rec, &b, 1);
+            double half = std::max(b.x2 - b.x1, b.y2 - b.y1) * kCosmeticRoom;
+            if (!(half > 0) || !std::isfinite(half)) half = 1e6;
+            DPoint c{(b.x1 + b.x2) / 2, (b.y1 + b.y2) / 2};
+            DRect room{c.x - half, c.y - half, c.x + half, c.y + half};
+            CSysCopyWithBounds(&cs, &rec->coordSys, &room);
+        } else {
+            MapWinSetCoordSysFromTable(window, rec, &cs);
+        }
+        base->mapPart.coordsys = cs;
+    }
     LayerInit(layer, table);
     layer->flags &= ~(kLayerEditable | kLayerSelectable | kLayerZoomLayering);
     layer->flags |= kLayerCosmetic;
@@ -227,7 +264,8 @@ Flag16 MapWinFreeLayer(PwlWindow*, LayerRec** layer) {
     if (!layer || !*layer) return 0;
     LayerRec* l = *layer;
     // The cosmetic table belongs to the layer; the tables of other layers to their users.
-    if (l->table && (l->flags & kLayerCosmetic) && l->table->tableClass == kClassCosmetic)
+    // A session's Close All may have closed it first.
+    if ((l->flags & kLayerCosmetic) && LayerTableStillOpen(l) && l->table->tableClass == kClassCosmetic)
         CloseTable(l->table);
     LayerFree(nullptr, l);
     *layer = nullptr;
@@ -261,6 +299,24 @@ Flag16 MapWinDestroy(PwlWindow* window, MapWinRec** recPtr) {
     FreeHandle(&h);
     *recPtr = nullptr;
     return 1;
+}
+
+void MapWinReleaseRecord(PwlWindow* window) {
+    MapWinRec* rec = MapWinFromWindow(window);
+    if (rec) {
+        MapSysSetKindData(window, nullptr);
+        MapWinDestroy(window, &rec);
+    }
+    OffscreenRelease(window);
+}
+
+void MapWinCloseAll() {
+    // Collected first: each close takes a window out of the registry.
+    for (PwlWindow* w : MapSysWindowsOfKind(1)) {
+        if (!MapSysIsValid(w)) continue;
+        MapWinReleaseRecord(w);
+        MapSysDestroy(w);
+    }
 }
 
 void MapWinSetCaption(MapWinRec* rec, const char* text) {
@@ -297,6 +353,9 @@ void MapWinStart() {
     KestrelHooks up = *KestrelGetHooks();
     up.mapOpen = &MapOpenHook;
     KestrelSetHooks(&up);
+    TableForgetHooks forget = *TableGetForgetHooks();
+    forget.notifyWindows = &TableGoing;
+    TableSetForgetHooks(&forget);
     MapWinFrameHooksInstall(1);
     MapWinPrintInstall(1);
     WinStmtsMapInstall(1);
@@ -306,10 +365,15 @@ void MapWinStart() {
 }
 
 void MapWinStop() {
+    // The windows go with their records while the kind still answers for them.
+    MapWinCloseAll();
     FrameSetKindHandler(1, nullptr);
     KestrelHooks up = *KestrelGetHooks();
     up.mapOpen = nullptr;
     KestrelSetHooks(&up);
+    TableForgetHooks forget = *TableGetForgetHooks();
+    if (forget.notifyWindows == &TableGoing) forget.notifyWindows = nullptr;
+    TableSetForgetHooks(&forget);
     MapWinFrameHooksInstall(0);
     MapWinPrintInstall(0);
     WinStmtsMapInstall(0);

@@ -124,6 +124,11 @@ void LayerGetCoordSys(const LayerRec* layer, CoordSysRec* out);
 // Frees the record and everything it owns; a second call does nothing.
 Flag16 MapWinDestroy(PwlWindow* window, MapWinRec** rec);
 Flag16 MapWinFreeLayer(PwlWindow* window, LayerRec** layer);
+// Frees the window's map record and its off-screen picture ahead of the
+// window itself: every path that destroys a map window goes through here.
+void MapWinReleaseRecord(PwlWindow* window);
+// Closes every map window with its record (at the end of a run).
+void MapWinCloseAll();
 
 // Sets the one-shot caption of the next window export.
 void MapWinSetCaption(MapWinRec* rec, const char* text);

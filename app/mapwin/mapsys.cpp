@@ -66,6 +66,15 @@ PwlWindow* MapSysWindowOfRecord(const void* record) {
 PwlWindow* MapSysLastOfKind(int kind) {
     return WinLastOfKind(kind);
 }
+std::vector<PwlWindow*> MapSysWindowsOfKind(int kind) {
+    std::vector<PwlWindow*> out;
+    WinCursor cursor;
+    for (PwlWindow* w = NextDocumentWindow(1, &cursor); w; w = NextDocumentWindow(0, &cursor)) {
+        WindowRec* r = WinGetRecord(w);
+        if (r && r->kind == kind) out.push_back(w);
+    }
+    return out;
+}
 Flag16 MapSysHasOwnTitle(PwlWindow* window) {
     WindowRec* r = WinGetRecord(window);
     return r && r->explicitTitle ? 1 : 0;
@@ -131,9 +140,11 @@ Flag16 MapSysOutputEnd(MapSysOutput* o, std::vector<std::uint32_t>* pixels) {
     pixels->assign(static_cast<std::size_t>(o->width) * o->height, 0);
     int want = static_cast<int>(pixels->size() * 4);
     int got = d->bitmap_bits(o->bitmap, pixels->data(), want);
-    d->select(o->dc, o->old);
-    d->delete_object(o->bitmap);
+    // A memory DC gives its first bitmap back as the one it held: nothing to put back then.
+    if (o->old && o->old != o->bitmap) d->select(o->dc, o->old);
+    // The DC lets go of the bitmap when it goes; a bitmap still selected cannot be deleted.
     d->delete_dc(o->dc);
+    d->delete_object(o->bitmap);
     delete o;
     return got >= want ? 1 : 0;
 }

@@ -29,6 +29,8 @@ void* MapSysKindData(PwlWindow* window, int* kind);
 // The registry record's window for a kind record, or null.
 PwlWindow* MapSysWindowOfRecord(const void* record);
 PwlWindow* MapSysLastOfKind(int kind);
+// The registered windows of a kind, in registry order.
+std::vector<PwlWindow*> MapSysWindowsOfKind(int kind);
 Flag16 MapSysHasOwnTitle(PwlWindow* window);
 void MapSysSetTitle(PwlWindow* window, const char* title);
 void MapSysSetShownTables(PwlWindow* window, const std::vector<TableRec*>& tables);

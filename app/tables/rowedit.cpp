@@ -961,6 +961,12 @@ Flag16 CommitFail(BaseTableRec* b) {
 Flag16 TableCommit(BaseTableRec* b, int) {
     if (!b) return 0;
     if (!b->edit) return 1;
+    // A map's cosmetic objects have no files of their own: they stay pending
+    // until they are saved into another table or discarded.
+    if (b->owner && b->owner->tableClass == kClassCosmetic) {
+        ReportError(kSevError, kMsgCosmeticNotSaved);
+        return 0;
+    }
     PendingEdit* e = b->edit;
     std::vector<Entry> entries;
     if (!ReadEntries(e, &entries)) {

@@ -287,15 +287,27 @@ TableRec* TableRecCreate(const TableRecRequest* rq) {
         }
         b->window = rq->window;
         TableSetVersions(b, 400);
-        b->mapPart.storageKind = cls == kClassThematic ? 2 : 3;
-        b->mapPart.owner = b;
+        if (cls == kClassCosmetic) {
+            // The cosmetic objects live in memory: rows come only from edits,
+            // which keep them until the window closes or they are discarded.
+            if (!MapPartInit(&b->mapPart, kStorageList, b, -1, nullptr, 0, 0)) {
+                std::free(b);
+                std::free(t);
+                ReportError(kSevError, kMsgOutOfMemory);
+                return nullptr;
+            }
+        } else {
+            b->mapPart.storageKind = cls == kClassThematic ? 2 : 3;
+            b->mapPart.owner = b;
+        }
         std::uint32_t* counter = cls == kClassCosmetic ? &gCosmeticCounter
                                  : cls == kClassLayout ? &gLayoutCounter
                                                        : &gThematicCounter;
         const char* prefix = cls == kClassCosmetic ? "Cosmetic" : cls == kClassLayout ? "Layout" : "Thematic";
         NextGeneratedName(t->alias, prefix, counter);
         StrCopyBounded(b->alias, t->alias, sizeof b->alias);
-        t->readOnlyTable = 1;
+        // Layout and theme tables are never edited; the cosmetic table takes new objects.
+        t->readOnlyTable = cls == kClassCosmetic ? 0 : 1;
         t->objectBase = 1;
     } else {
         StrCopyBounded(t->alias, b->alias, sizeof t->alias);
@@ -951,6 +963,10 @@ void MakeUniqueTableName(const char* path, char* out) {
 
 void TableSetForgetHooks(const TableForgetHooks* hooks) {
     gForgetHooks = hooks ? *hooks : TableForgetHooks{};
+}
+
+const TableForgetHooks* TableGetForgetHooks() {
+    return &gForgetHooks;
 }
 
 int TableForgetNesting() {

@@ -389,7 +389,9 @@ struct TableForgetHooks {
     void (*clearSelectionOf)(BaseTableRec* base);
     void (*clearEditTargetOf)(BaseTableRec* base);
 };
+// Copied; null empties every hook. Owners read, change their entries, set again.
 void TableSetForgetHooks(const TableForgetHooks* hooks);
+const TableForgetHooks* TableGetForgetHooks();
 
 // ---- Engine services that the file drivers, row fetch and indexes call
 // (row counts, edit stamps, acquire and release, deferred statements,
@@ -426,7 +428,10 @@ struct TableEngineHooks {
     // The alias of the current selection's query table, made when needed; null without a selection.
     const char* (*selectionAlias)();  // SelectionTableByName
 };
+// Copied; null empties every hook. Each owner reads the table, changes its
+// own entries and sets it again, so the other owners' entries survive.
 void TableEngineSetHooks(const TableEngineHooks* hooks);
+const TableEngineHooks* TableEngineGetHooks();
 void TableQueueStatement(const char* text);
 // Queues "<verb> <alias>" when the alias is a plain name; a name that could
 // change what the statement does is never put into statement text.

@@ -129,6 +129,10 @@ void TableEngineSetHooks(const TableEngineHooks* hooks) {
         gHooks = TableEngineHooks{};
 }
 
+const TableEngineHooks* TableEngineGetHooks() {
+    return &gHooks;
+}
+
 void TableQueueStatement(const char* text) {
     if (gHooks.queueStatement)
         gHooks.queueStatement(text);

@@ -32,13 +32,14 @@ class RowPass : public ::testing::Test {
                           Quote(dir_ + "/plain") + " Insert Into Plain (N) Values (1)"),
                   1)
             << OrvTestQueuedIds();
-        TableEngineHooks hooks{};
+        savedEngine_ = *TableEngineGetHooks();
+        TableEngineHooks hooks = savedEngine_;
         hooks.selectionAlias = []() -> const char* { return gSelection; };
         TableEngineSetHooks(&hooks);
         gSelection = nullptr;
     }
     void TearDown() override {
-        TableEngineSetHooks(nullptr);
+        TableEngineSetHooks(&savedEngine_);
         RunText("Close All");
         ErrClear();
     }
@@ -58,6 +59,7 @@ class RowPass : public ::testing::Test {
         return out;
     }
     std::string dir_;
+    TableEngineHooks savedEngine_{};
     QueuedErrors q_;
 };
 

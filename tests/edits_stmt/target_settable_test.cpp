@@ -38,7 +38,8 @@ class Target : public ::testing::Test {
                           "Undim o"),
                   1)
             << OrvTestQueuedIds();
-        TableEngineHooks hooks{};
+        savedEngine_ = *TableEngineGetHooks();
+        TableEngineHooks hooks = savedEngine_;
         hooks.selectionAlias = []() -> const char* { return gSelection; };
         TableEngineSetHooks(&hooks);
         TargetHooks th{};
@@ -50,7 +51,7 @@ class Target : public ::testing::Test {
         gSelection = "Sites";
     }
     void TearDown() override {
-        TableEngineSetHooks(nullptr);
+        TableEngineSetHooks(&savedEngine_);
         TargetSetHooks(nullptr);
         TargetClear();
         RunText("Close Table Sites");
@@ -58,6 +59,7 @@ class Target : public ::testing::Test {
     }
     TableRec* Sites() { return OrvTestFindTable("Sites"); }
     std::string dir_;
+    TableEngineHooks savedEngine_{};
     QueuedErrors q_;
 };
 

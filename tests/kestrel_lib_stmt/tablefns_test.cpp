@@ -255,7 +255,8 @@ TEST_F(TableFns, SelectionInfoFollowsTheSelectionTable) {
     EXPECT_EQ("", CallFn("SelectionInfo", {S(1)}).Text());
     EXPECT_EQ("", CallFn("SelectionInfo", {S(2)}).Text());
     EXPECT_EQ("0", CallFn("SelectionInfo", {S(3)}).Text());
-    TableEngineHooks hooks{};
+    const TableEngineHooks saved = *TableEngineGetHooks();
+    TableEngineHooks hooks = saved;
     hooks.selectionAlias = SelectionIsRoads;
     TableEngineSetHooks(&hooks);
     EXPECT_EQ("roads", CallFn("SelectionInfo", {S(2)}).Text());
@@ -263,7 +264,6 @@ TEST_F(TableFns, SelectionInfoFollowsTheSelectionTable) {
     EXPECT_EQ("0", CallFn("SelectionInfo", {S(3)}).Text());
     // "Selection" as a table name resolves to the same table.
     EXPECT_EQ("roads", CallFn("TableInfo", {T("Selection"), S(1)}).Text());
-    TableEngineHooks none{};
-    TableEngineSetHooks(&none);
+    TableEngineSetHooks(&saved);
     EXPECT_EQ("644:1", CallFn("SelectionInfo", {S(4)}).error);
 }

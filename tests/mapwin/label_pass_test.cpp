@@ -4,6 +4,7 @@
 // counters of screen and output passes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -27,6 +28,7 @@
 #include "mapwin/mapview.h"
 #include "tables/objstore.h"
 #include "tables/searchcursor.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -149,11 +151,6 @@ TEST_F(LabelMapTest, TextPixelsLieWherePositionSays) {
         {0, -15, -8, 15, 8, 30, -20, 90, 20},   // Center
     };
     IntPoint at = At(200, 200);
-    // The cosmetic layer's transform must carry pixels there and back for the placement to be read.
-    IntPoint probe{at.x, at.y}, cos{}, back{};
-    XformViewToDataPoints(&rec->cosmeticLayer->mapTransform, &probe, &cos, 1);
-    XformDataToViewPoints(&rec->cosmeticLayer->mapTransform, &cos, &back, 1);
-    bool cosmeticMaps = std::abs(back.x - at.x) <= 1 && std::abs(back.y - at.y) <= 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
         ASSERT_TRUE(LayerLabelSetPosition(layer, c.position));
@@ -437,18 +434,17 @@ TEST_F(LabelMapTest, LabelTextObjectsPlacedAndEdgeTextsSkipped) {
     auto* o = static_cast<MapObject*>(h);
     IntRect box = o->u.text.box;
     IntPoint at = At(200, 200);
-    // The cosmetic layer's transform must carry pixels there and back for the placement to be read.
+    // The cosmetic layer's transform carries pixels there and back.
     IntPoint probe{at.x, at.y}, cos{}, back{};
     XformViewToDataPoints(&rec->cosmeticLayer->mapTransform, &probe, &cos, 1);
     XformDataToViewPoints(&rec->cosmeticLayer->mapTransform, &cos, &back, 1);
-    bool cosmeticMaps = std::abs(back.x - at.x) <= 1 && std::abs(back.y - at.y) <= 1;
+    EXPECT_LE(std::abs(back.x - at.x), 1);
+    EXPECT_LE(std::abs(back.y - at.y), 1);
     IntRect view;
     XformDataToViewRect(&rec->cosmeticLayer->mapTransform, &box, &view);
     RectNormalize(&view);
-    if (cosmeticMaps) {
-        EXPECT_GT(view.x1, at.x);                         // right of the point
-        EXPECT_TRUE(view.y1 <= at.y && at.y <= view.y2);  // centred on it
-    }
+    EXPECT_GT(view.x1, at.x);                         // right of the point
+    EXPECT_TRUE(view.y1 <= at.y && at.y <= view.y2);  // centred on it
     EXPECT_STREQ("Right", static_cast<const char*>(ObjGetDataPtr(o)));
     FreeMapObject(&h);
     // Left of a point at the window's edge: partly outside, skipped without a store.
@@ -459,29 +455,66 @@ TEST_F(LabelMapTest, LabelTextObjectsPlacedAndEdgeTextsSkipped) {
     MapWinClientRect(w, &client);
     std::int32_t mode = 10;
     ErrClear();
-    if (cosmeticMaps) {
-        EXPECT_TRUE(LabelToCosmeticText(&list, "Edge", w, layer, &edge, &client, &mode, rec));
-        EXPECT_EQ(10, mode);  // nothing stored
-        EXPECT_EQ(0, ErrCount());
-    }
+    EXPECT_TRUE(LabelToCosmeticText(&list, "Edge", w, layer, &edge, &client, &mode, rec));
+    EXPECT_EQ(10, mode);  // nothing stored
+    EXPECT_EQ(0, ErrCount());
+    EXPECT_EQ(0, CosmeticTexts(rec));
+    // The one wholly inside is stored, and the mode drops for the next rows.
+    ASSERT_TRUE(LayerLabelSetPosition(layer, 5));
+    EXPECT_TRUE(LabelToCosmeticText(&list, "Right", w, layer, &pt, &client, &mode, rec))
+        << OrvTestQueuedIds();
+    EXPECT_EQ(0, mode);
+    std::vector<std::string> texts;
+    EXPECT_EQ(1, CosmeticTexts(rec, &texts));
+    EXPECT_EQ(std::vector<std::string>{"Right"}, texts);
     LabelTextListFree(&list);
     ObjFreeData(&pt);
     ObjFreeData(&edge);
 }
 
-// A cosmetic layer that takes no rows stops the run with a warning; nothing is half-stored.
-TEST_F(LabelMapTest, AutolabelStopsWhenTheCosmeticLayerRefusesTexts) {
-    MakeMap({{100, 100, "Same"}, {300, 300, "Same"}});
+// With repeats and overlaps allowed every visible object gets its text.
+TEST_F(LabelMapTest, AutolabelStoresEveryTextWhenRepeatsAreAllowed) {
+    MakeMap({{100, 100, "Same"}, {300, 300, "Same"}, {104, 100, "Near"}});
     AutolabelSetOptions(kAutolabelOverlap | kAutolabelDuplicates);
     ErrClear();
-    Flag16 ok = AutolabelRun(w, rec, nullptr, 0);
-    int stored = CosmeticTexts(rec);
-    if (!ok) {
-        EXPECT_TRUE(ErrIsQueued(481));
-        EXPECT_EQ(0, stored);
-    } else {
-        EXPECT_EQ(2, stored);  // both repeats stored when allowed
-    }
+    EXPECT_TRUE(AutolabelRun(w, rec, nullptr, 0)) << OrvTestQueuedIds();
+    std::vector<std::string> texts;
+    EXPECT_EQ(3, CosmeticTexts(rec, &texts));
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ((std::vector<std::string>{"Near", "Same", "Same"}), texts);
+    EXPECT_FALSE(ErrIsQueued(481));
+    // The stored texts are drawn: the labels' colour shows even with labelling off.
+    ASSERT_TRUE(LayerLabelSetAuto(layer, 0));
+    Pixels p = Render();
+    EXPECT_GT(p.CountAt(kRed, At(300, 300), -40, -20, 60, 20), 10);
+    AutolabelSetOptions(0);
+    ErrClear();
+}
+
+// Repeats refused: a text already in the cosmetic layer is not stored again,
+// so a second run adds nothing.
+TEST_F(LabelMapTest, AutolabelTwiceWithoutRepeatsAddsNothing) {
+    MakeMap({{100, 100, "Same"}, {300, 300, "Same"}, {200, 200, "Other"}});
+    AutolabelSetOptions(kAutolabelOverlap);
+    ErrClear();
+    EXPECT_TRUE(AutolabelRun(w, rec, nullptr, 0)) << OrvTestQueuedIds();
+    std::vector<std::string> texts;
+    EXPECT_EQ(2, CosmeticTexts(rec, &texts));
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ((std::vector<std::string>{"Other", "Same"}), texts);
+    EXPECT_TRUE(AutolabelRun(w, rec, nullptr, 0)) << OrvTestQueuedIds();
+    EXPECT_EQ(2, CosmeticTexts(rec));
+    AutolabelSetOptions(0);
+    ErrClear();
+}
+
+// Overlaps refused: of two texts on the same spot only one is stored.
+TEST_F(LabelMapTest, AutolabelWithoutOverlapKeepsOneOfTwoTextsOnOneSpot) {
+    MakeMap({{200, 200, "First"}, {202, 200, "Second"}});
+    AutolabelSetOptions(kAutolabelDuplicates);
+    ErrClear();
+    EXPECT_TRUE(AutolabelRun(w, rec, nullptr, 0)) << OrvTestQueuedIds();
+    EXPECT_EQ(1, CosmeticTexts(rec));
     AutolabelSetOptions(0);
     ErrClear();
 }

@@ -276,13 +276,15 @@ TEST_F(MapWindowTest, UnwritableFolderFailsAndLeavesNoFile) {
     ErrClear();
 }
 
-TEST_F(MapWindowTest, ClosedTableLeavesTheMapWithAWord) {
+// A closed table's layer leaves the map; what is left draws as before.
+TEST_F(MapWindowTest, ClosedTableLeavesTheMapWithoutItsLayer) {
     ASSERT_TRUE(RunText("Close Table " + top + "\n"));
     ErrClear();
-    Image img = Export();
-    EXPECT_GT(ErrCount(), 0);
-    ErrClear();
     EXPECT_EQ(1, rec->layerCount);
+    EXPECT_EQ(nullptr, rec->layers.first->next);
+    Image img = Export();
+    EXPECT_EQ(0, ErrCount());
+    ErrClear();
     EXPECT_EQ(kRed, img.at(125, 75));
 }
 

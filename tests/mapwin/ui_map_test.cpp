@@ -4,6 +4,7 @@
 // handles and the drawing recording file.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "mapwin/mapuisys.h"
 #include "mapwin/mapview.h"
 #include "mapwin/ruler.h"
+#include "tables/rowedit.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
 #include "tests/support/testsupport.h"
@@ -113,6 +115,8 @@ struct MapUi : ::testing::Test {
     }
     void TearDown() override {
         RulerWindowDestroy();
+        // The selection the hooks hand out goes before its table does.
+        gSeen = Seen{};
         RunText("Close All\n");
         MapWinSetHooks(nullptr);
         MapUiStop();
@@ -543,38 +547,52 @@ int CountObjects(TableRec* table) {
     return count;
 }
 
-// The cosmetic table of this build takes no objects: the map's cosmetic layer
-// stands over the point table, whose inserted rows are still pending.
-struct CosmeticOverPoints {
-    LayerRec* cosmetic;
-    TableRec* saved;
-    CosmeticOverPoints(MapWinRec* rec, TableRec* points)
-        : cosmetic(rec->cosmeticLayer), saved(cosmetic->table) {
-        cosmetic->table = points;
-    }
-    ~CosmeticOverPoints() { cosmetic->table = saved; }
-};
+// Three points drawn into the map's own cosmetic layer.
+TableRec* CosmeticWithPoints(MapWinRec* rec) {
+    TableRec* cosmetic = rec->cosmeticLayer->table;
+    std::string alias = cosmetic->alias;
+    for (const char* p : {"100, 100", "300, 300", "120, 300"})
+        if (!RunText("Insert Into " + alias + " (Obj) Values (CreatePoint(" + p + "))\n")) return nullptr;
+    return cosmetic;
+}
 
 TEST_F(MapUi, DiscardingCosmeticObjectsAsksFirst) {
-    TableRec* points = Layer(0)->table;
-    CosmeticOverPoints over(rec, points);
-    ASSERT_EQ(3, CountObjects(points));
+    TableRec* cosmetic = CosmeticWithPoints(rec);
+    ASSERT_NE(nullptr, cosmetic) << OrvTestQueuedIds();
+    ASSERT_EQ(3, CountObjects(cosmetic));
     FrameSetQuestionAnswer(1);  // Cancel
     EXPECT_EQ(0, MapWinCommand(w, 810, rec));
-    EXPECT_EQ(3, CountObjects(points));
+    EXPECT_EQ(3, CountObjects(cosmetic));
     FrameSetQuestionAnswer(0);  // Discard
     EXPECT_EQ(0, MapWinCommand(w, 810, rec));
-    EXPECT_EQ(0, CountObjects(points));
+    EXPECT_EQ(0, CountObjects(cosmetic));
 }
 
 TEST_F(MapUi, SavingCosmeticObjectsCopiesThemIntoTheTable) {
-    TableRec* points = Layer(0)->table;
-    CosmeticOverPoints over(rec, points);
+    TableRec* cosmetic = CosmeticWithPoints(rec);
+    ASSERT_NE(nullptr, cosmetic) << OrvTestQueuedIds();
     TableRec* target = Layer(1)->table;
     ASSERT_EQ(1, CountObjects(target));
     ASSERT_TRUE(MapWinSaveCosmeticTo(w, rec, target)) << OrvTestQueuedIds();
     EXPECT_EQ(4, CountObjects(target));
-    EXPECT_EQ(0, CountObjects(points));
+    EXPECT_EQ(0, CountObjects(cosmetic));
+    // The points keep their place on the map in the table's own system.
+    int found = 0;
+    SearchCursor c;
+    if (SearchCursorOpen(&c, target)) {
+        MapObject o;
+        InitMapObject(&o, kObjNone);
+        while (SearchCursorNext(&c, 1, &o, nullptr)) {
+            if (o.kind != kObjPoint) continue;
+            IntPoint ip{o.u.point.x, o.u.point.y};
+            DPoint d{};
+            CSysIntToCoords(&ip, &d, &TableObjectBase(target)->mapPart.coordsys, 1);
+            if (std::abs(d.x - 300) < 0.01 && std::abs(d.y - 300) < 0.01) ++found;
+        }
+        ObjFreeData(&o);
+    }
+    SearchCursorClose(&c);
+    EXPECT_EQ(1, found);
     EXPECT_FALSE(MapWinSaveCosmeticTo(w, rec, nullptr));
 }
 

@@ -79,7 +79,8 @@ class ObjectsStmt : public ::testing::Test {
         dir_ = OrvTestTempDir() + "/objects_stmt/" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name();
         FolderCreateTree(dir_.c_str());
-        TableEngineHooks th{};
+        savedEngine_ = *TableEngineGetHooks();
+        TableEngineHooks th = savedEngine_;
         th.selectionAlias = SelectionAlias;
         TableEngineSetHooks(&th);
         ObjectsHooks oh{};
@@ -97,7 +98,7 @@ class ObjectsStmt : public ::testing::Test {
     }
     void TearDown() override {
         for (const std::string& t : tables_) CloseTableByName(t.c_str(), 0);
-        TableEngineSetHooks(nullptr);
+        TableEngineSetHooks(&savedEngine_);
         ObjectsSetHooks(nullptr);
         ProgressSetCancelPoll(nullptr);
         ErrClear();
@@ -175,6 +176,7 @@ class ObjectsStmt : public ::testing::Test {
         return out;
     }
     std::string dir_;
+    TableEngineHooks savedEngine_{};
     std::vector<std::string> tables_;
 };
 

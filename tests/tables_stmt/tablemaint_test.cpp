@@ -304,12 +304,13 @@ TEST(TableMaint, DroppingAQueryTableOrTheSelectionDeletesNoFile) {
     TableRec* selection = TableMinNew("Query8", kTableQuery);
     TableMinAddBase(selection, t->bases[0]);
     selection->plainOpen = 1;
-    TableEngineHooks hooks{};
+    const TableEngineHooks saved = *TableEngineGetHooks();
+    TableEngineHooks hooks = saved;
     hooks.selectionAlias = []() -> const char* { return "Query8"; };
     TableEngineSetHooks(&hooks);
     EXPECT_EQ(DropTable("SELECTION"), 1) << OrvTestQueuedIds();
     EXPECT_EQ(ErrCount(), 0) << OrvTestQueuedIds();
-    TableEngineSetHooks(nullptr);
+    TableEngineSetHooks(&saved);
     EXPECT_EQ(OrvTestFindTable("Query8"), nullptr);
     EXPECT_EQ(OrvTestFindTable("Source"), t);
     EXPECT_TRUE(OrvTestFileExists(dir + "/Source.DAT"));

@@ -590,11 +590,33 @@ const char* SelectionIsQuery1() {
 TEST_F(TableRecTest, SelectionFindsTheSelectionsQueryTable) {
     TableRec* q = Open("Query1");
     EXPECT_EQ(Find("Selection"), nullptr);  // no selection
-    TableEngineHooks hooks{};
+    const TableEngineHooks saved = *TableEngineGetHooks();
+    TableEngineHooks hooks = saved;
     hooks.selectionAlias = SelectionIsQuery1;
     TableEngineSetHooks(&hooks);
     EXPECT_EQ(Find("SELECTION"), q);
+    TableEngineSetHooks(&saved);
+}
+
+}  // namespace
+
+namespace {
+
+// The engine's hooks have several owners: one reads the table, changes its
+// own entry and sets it again, and the interpreter's entries stay.
+TEST(TableEngineHooksTest, AnOwnerChangesOnlyItsOwnEntries) {
+    const TableEngineHooks saved = *TableEngineGetHooks();
+    ASSERT_NE(nullptr, saved.selectionHasRow);  // filled at the interpreter's start
+    TableEngineHooks mine = *TableEngineGetHooks();
+    mine.updateMenus = [] {};
+    TableEngineSetHooks(&mine);
+    EXPECT_EQ(saved.selectionHasRow, TableEngineGetHooks()->selectionHasRow);
+    EXPECT_EQ(saved.selectionAlias, TableEngineGetHooks()->selectionAlias);
+    EXPECT_NE(nullptr, TableEngineGetHooks()->updateMenus);
     TableEngineSetHooks(nullptr);
+    EXPECT_EQ(nullptr, TableEngineGetHooks()->selectionHasRow);
+    TableEngineSetHooks(&saved);
+    EXPECT_EQ(saved.selectionHasRow, TableEngineGetHooks()->selectionHasRow);
 }
 
 }  // namespace
