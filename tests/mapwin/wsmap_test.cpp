@@ -281,19 +281,18 @@ TEST_F(WsMapTest, CosmeticObjectsAndTheClipRegionAreCreatedAgain) {
                 "Dim wsObj As Object\n"
                 "Create Rect Into Variable wsObj (10, 20) (30, 40)\n"))
         << OrvTestQueuedIds();
+    // Stored as a user stores it: the object in the session's coordinates.
+    std::string insert = std::string("Insert Into ") + LayerGetTable(rec->cosmeticLayer)->alias +
+                         " (Obj) Values (wsObj)";
+    bool stored = RunText(insert);
     int i = InteractiveVarFind("wsObj");
     ASSERT_GE(i, 0);
-    MapObject copy;
-    InitMapObject(&copy, kObjNone);
-    ASSERT_TRUE(ObjCopy(static_cast<const MapObject*>(InteractiveVarCells()[i].ptr), &copy));
-    bool stored = ObjStoreInTableRow(LayerGetTable(rec->cosmeticLayer), 0, &copy, nullptr, nullptr, -1) != 0;
-    ObjFreeData(&copy);
     ErrClear();
     std::string text = Text(w, kWsNoTables);
     if (stored) {
         std::size_t at = text.find("Set CoordSys NonEarth");
         ASSERT_NE(at, std::string::npos) << text;
-        EXPECT_NE(text.find("\nSet Map Layer 0 Editable\nCreate Rect\n    (10,20) (30,40)", at),
+        EXPECT_NE(text.find("\nSet Map Layer 0 Editable\nCreate Rect (10,20) (30,40)", at),
                   std::string::npos)
             << text;
         EXPECT_NE(text.find("Set Map Layer 0 Editable Off\nSet CoordSys Earth\n", at), std::string::npos)
