@@ -2,10 +2,17 @@
 
 #include "interchange/autoapps.h"
 #include "kestrel/layer.h"
+#include "mapwin/mapfns.h"
 
 namespace {
 InterchangeHooks gHooks{};
 AutoAppRunTime gRunTime{};
+
+// What an ending application leaves: its automation objects and its map searches.
+void AppEnded(void* app) {
+    AppFreeAutomationObjects(app);
+    SearchResultsFree(static_cast<AppRec*>(app), 0);
+}
 }  // namespace
 
 void InterchangeSetHooks(const InterchangeHooks* hooks) {
@@ -28,7 +35,7 @@ void InterchangeStart() {
     InterchangeUseProgramRunTime();
     // Automation objects of an application that ends point at nothing from then on.
     KestrelHooks up = *KestrelGetHooks();
-    up.appEnded = AppFreeAutomationObjects;
+    up.appEnded = AppEnded;
     KestrelSetHooks(&up);
 }
 

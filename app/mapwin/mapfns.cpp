@@ -21,6 +21,7 @@
 #include "frame/winreg.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
+#include "kestrel/wsave.h"
 #include "kestrel_lib/fnargs.h"
 #include "mapwin/mapfnswin.h"
 #include "platform/native/native.h"
@@ -334,10 +335,12 @@ Flag16 WindowInfo(const FnCall& call) {
         case 13:
             return FnSetInt(cell, MapFnsIdOf(w));
         case 14:
-        case 15:
-            // One window's workspace statements come with the workspace
-            // writer of the windows, which this build lacks.
-            return FnNotAvailable(call);
+        case 15: {
+            // A window copied (15) leaves its position to the copy.
+            std::string text;
+            if (!WsWindowText(w, attribute == 15 ? kWsNoPosition : 0, &text)) return 0;
+            return FnSetText(cell, text.c_str());
+        }
         case 16:
             return FnSetLogical(cell, w ? WinCloseBoxState(w) != 0 : false);
         case 17:

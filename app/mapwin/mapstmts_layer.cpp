@@ -20,6 +20,7 @@
 #include "mapwin/labelstate.h"
 #include "mapwin/mapcmds.h"
 #include "mapwin/mapevents.h"
+#include "mapwin/maphotlink.h"
 #include "mapwin/maplists.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapreshape.h"
@@ -191,9 +192,18 @@ Flag16 CheckWork(MapWinRec*, MapLayerWork* w) {
             ReportError(kSevError, kMsgNoSuchLayer, name);
             return 0;
         }
-        // Hotlink records are not built in this program.
-        ReportError(kSevError, kMsgNotAvailable, "Set Map Layer Activate");
-        return 0;
+        // The expression must name the layer's table: bound once on a trial copy.
+        if (w->hotlinkExprGiven && w->hotlinkExpr[0]) {
+            ExprCode trial = nullptr;
+            TableRec* table = layer->table;
+            Flag16 bound = table && CompileExpressionText(w->hotlinkExpr, &trial, nullptr) &&
+                           BindExpressionNames(1, &table, &trial);
+            FreeExprCode(&trial);
+            if (!bound) {
+                if (ErrCount() == 0) ReportError(kSevError, kMsgSyntax, KeywordText(kKwActivate));
+                return 0;
+            }
+        }
     }
     if (w->rasterMask) {
         const std::uint32_t imageBits = kRasterContrast | kRasterBrightness | kRasterGrayscale |
@@ -368,6 +378,14 @@ Flag16 MapLayerClauseApply(PwlWindow* window, MapWinRec* map, MapLayerWork* w, M
     std::int16_t labelsChanged = 0;
     Flag16 ok = LabelChangesApply(work, layer, &w->labels, &labelsChanged);
     layer->sourceLayer = source;
+    // After the settings are copied back, which would take the working copy's
+    // hotlink; the expression was bound to the table when the clause was read.
+    if (ok && w->hotlinkGiven) {
+        if (w->hotlinkExprGiven || !layer->hotlink)
+            ok = LayerSetHotlinkExpr(layer, w->hotlinkExprGiven ? w->hotlinkExpr : "");
+        if (ok && w->hotlinkMode >= 0) LayerSetHotlinkMode(layer, w->hotlinkMode);
+        if (ok && w->hotlinkRelative >= 0) LayerSetHotlinkRelative(layer, w->hotlinkRelative);
+    }
     if (w->rasterMask) {
         if (!layer->rasterDisplay) {
             layer->rasterDisplay = RasterDisplayAlloc();

@@ -107,6 +107,14 @@ TEST_F(MapFnsTest, WindowInfoAttributes) {
     FnOutcome width = CallFn("WindowInfo", {I(id), S(4)});
     ASSERT_TRUE(width.ok);
     EXPECT_GT(width.result.num, 0.0);
+    // The window's own workspace statements; a copy leaves out the position.
+    FnOutcome own = CallFn("WindowInfo", {I(id), S(14)});
+    ASSERT_TRUE(own.ok) << own.error;
+    EXPECT_NE(std::string::npos, own.Text().find("Map From " + pts)) << own.Text();
+    EXPECT_NE(std::string::npos, own.Text().find("  Position (")) << own.Text();
+    FnOutcome copy = CallFn("WindowInfo", {I(id), S(15)});
+    ASSERT_TRUE(copy.ok) << copy.error;
+    EXPECT_EQ(std::string::npos, copy.Text().find("  Position (")) << copy.Text();
     // Printer option words answer with the keyword table's words.
     for (int a : {29, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40}) {
         FnOutcome r = CallFn("WindowInfo", {I(id), S(a)});

@@ -21,6 +21,7 @@
 #include "mapwin/labelstate.h"
 #include "mapwin/mapclip.h"
 #include "mapwin/maphost.h"
+#include "mapwin/maphotlink.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapstmts_int.h"
 #include "mapwin/mapsys.h"
@@ -303,6 +304,24 @@ struct Snapshot {
                distanceUnit == o.distanceUnit;
     }
 };
+
+// Activate keeps the hotlink expression bound to the layer's table with its
+// mode and relative flag; an expression that does not bind changes nothing.
+TEST_F(MapStmtsTest, ActivateSetsTheLayersHotlink) {
+    ASSERT_TRUE(RunText("Set Map Redraw Off\n"));
+    ASSERT_TRUE(RunText("Set Map Layer 2 Activate Using Str$(N) + \".txt\" On Objects Relative Path On\n"))
+        << OrvTestQueuedIds();
+    char text[300];
+    LayerHotlinkExprText(Layer(2), text, sizeof text);
+    EXPECT_NE(std::string(text).find("N"), std::string::npos) << text;
+    EXPECT_EQ(1, LayerHotlinkRelative(Layer(2)));
+    EXPECT_FALSE(RunText("Set Map Layer 2 Activate Using NoSuchColumn Relative Path Off\n"));
+    EXPECT_NE(0, FirstError());
+    LayerHotlinkExprText(Layer(2), text, sizeof text);
+    EXPECT_NE(std::string(text).find("N"), std::string::npos) << "kept: " << text;
+    EXPECT_EQ(1, LayerHotlinkRelative(Layer(2)));
+    ASSERT_TRUE(RunText("Set Map Redraw On\n"));
+}
 
 TEST_F(MapStmtsTest, RejectedStatementsChangeNothing) {
     ASSERT_TRUE(RunText("Dim smp" + n + " As Object\nCreate Point Into Variable smp" + n + " (5, 5)\n"));
