@@ -282,8 +282,8 @@ TEST_F(WsMapTest, CosmeticObjectsAndTheClipRegionAreCreatedAgain) {
                 "Create Rect Into Variable wsObj (10, 20) (30, 40)\n"))
         << OrvTestQueuedIds();
     // Stored as a user stores it: the object in the session's coordinates.
-    std::string insert = std::string("Insert Into ") + LayerGetTable(rec->cosmeticLayer)->alias +
-                         " (Obj) Values (wsObj)";
+    std::string insert =
+        std::string("Insert Into ") + LayerGetTable(rec->cosmeticLayer)->alias + " (Obj) Values (wsObj)";
     bool stored = RunText(insert);
     int i = InteractiveVarFind("wsObj");
     ASSERT_GE(i, 0);
@@ -292,8 +292,7 @@ TEST_F(WsMapTest, CosmeticObjectsAndTheClipRegionAreCreatedAgain) {
     if (stored) {
         std::size_t at = text.find("Set CoordSys NonEarth");
         ASSERT_NE(at, std::string::npos) << text;
-        EXPECT_NE(text.find("\nSet Map Layer 0 Editable\nCreate Rect (10,20) (30,40)", at),
-                  std::string::npos)
+        EXPECT_NE(text.find("\nSet Map Layer 0 Editable\nCreate Rect (10,20) (30,40)", at), std::string::npos)
             << text;
         EXPECT_NE(text.find("Set Map Layer 0 Editable Off\nSet CoordSys Earth\n", at), std::string::npos)
             << text;
