@@ -26,53 +26,23 @@
 #include "kestrel/statements.h"
 #include "kestrel_lib/builtins.h"
 #include "res/msgids.h"
+#include "tests/programs/program_fixture.h"
 #include "tests/support/ksxasm.h"
 #include "tests/support/testsupport.h"
 
 namespace {
 
-std::string gOut;
-
-void Capture(const char* text) {
-    gOut += text;
-    gOut += "\n";
-}
-
-class Programs : public ::testing::Test {
+// Listings run under the name prog.ksx unless another is given.
+class Programs : public ProgramFixture {
   protected:
-    void SetUp() override {
-        gOut.clear();
-        SetPrintOutput(Capture);
-        ErrClear();
-        ErrSetDisplayMode(1);
-        FrameBoxLogReset();
-        ClearAppExitRequest();
-        KestrelSetHooks(nullptr);
-    }
-    void TearDown() override {
-        EndAllApplications();
-        KestrelSetHooks(nullptr);
-        SetPrintOutput(nullptr);
-        ClearAppExitRequest();
-        ErrClear();
-        SetProgramRunState(kProgramRunning);
-    }
-
-    static std::vector<std::uint8_t> Asm(const std::string& listing, ksxasm::Layout* layout = nullptr) {
-        std::vector<std::uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(ksxasm::Assemble(listing, &bytes, &error, layout)) << error;
-        return bytes;
-    }
     static std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-        std::string path = OrvTestFolder("programs") + "/" + name;
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return path;
+        return ProgramFixture::Write(name, bytes);
     }
-    static Flag16 Run(const std::string& path) { return RunFileByHeader(path.c_str(), 0, nullptr, 0); }
+    static std::string Write(const std::string& name, const std::string& listing) {
+        return ProgramFixture::Write(name, Asm(listing));
+    }
     static Flag16 RunListing(const std::string& listing, const std::string& name = "prog.ksx") {
-        return Run(Write(name, Asm(listing)));
+        return ProgramFixture::RunListing(listing, name);
     }
 };
 
@@ -100,7 +70,7 @@ end
 
 TEST_F(Programs, SmallProgramRunsAndEnds) {
     ASSERT_EQ(RunListing(kSmall), 1);
-    EXPECT_EQ(gOut, "7\n");
+    EXPECT_EQ(gProgramOut, "7\n");
     EXPECT_EQ(FirstLoadedApp(), nullptr);  // nothing left to run: ended
     EXPECT_EQ(RunningApp(), nullptr);
 }
@@ -124,10 +94,10 @@ TEST_F(Programs, LoaderRefusals) {
     cases.push_back({"unknown character set", Asm(cs), 1283});
     for (const Case& c : cases) {
         QueuedErrors queued;
-        gOut.clear();
+        gProgramOut.clear();
         EXPECT_EQ(Run(Write("bad.ksx", c.bytes)), 0) << c.what;
         EXPECT_NE(OrvTestQueuedIds().find(std::to_string(c.message)), std::string::npos) << c.what;
-        EXPECT_EQ(gOut, "") << c.what;
+        EXPECT_EQ(gProgramOut, "") << c.what;
         EXPECT_EQ(FirstLoadedApp(), nullptr) << c.what;
     }
 }
@@ -141,13 +111,13 @@ TEST_F(Programs, EveryTruncationIsRefusedWhole) {
             std::vector<std::uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n));
             if (withTrailer) cut.insert(cut.end(), trailer, trailer + 4);
             QueuedErrors queued;
-            gOut.clear();
+            gProgramOut.clear();
             Flag16 ok = Run(Write("cut.ksx", cut));
             std::string ids = OrvTestQueuedIds();
             EXPECT_EQ(ok, 0) << "cut at " << n << " trailer " << withTrailer;
             EXPECT_FALSE(ids.empty()) << "cut at " << n;
             // Never half-run: the Print at the end needs every byte.
-            EXPECT_EQ(gOut, "") << "cut at " << n;
+            EXPECT_EQ(gProgramOut, "") << "cut at " << n;
             EXPECT_EQ(FirstLoadedApp(), nullptr) << "cut at " << n;
             EXPECT_EQ(RunningApp(), nullptr);
         }
@@ -173,9 +143,9 @@ end
             EXPECT_LT(layout.body, 256u);
         else
             EXPECT_EQ(layout.body, 256u);
-        gOut.clear();
+        gProgramOut.clear();
         ASSERT_EQ(Run(Write("v.ksx", bytes)), 1) << version;
-        EXPECT_EQ(gOut, "42\n") << version;
+        EXPECT_EQ(gProgramOut, "42\n") << version;
         // The handler keeps it loaded, so its record can be read.
         KsxApp* app = FirstLoadedApp();
         ASSERT_NE(app, nullptr);
@@ -277,13 +247,13 @@ TEST_F(Programs, EachCodeOfTheStream) {
     dst << src.rdbuf();
     dst.close();
     for (const CodeCase& c : cases) {
-        gOut.clear();
+        gProgramOut.clear();
         FrameBoxLogReset();
         ClearAppExitRequest();
         std::string listing = "version 780\n" + c.body;
         Flag16 ok = RunListing(listing);
         EXPECT_EQ(ok, c.ok) << "code " << c.code;
-        EXPECT_EQ(gOut, c.output) << "code " << c.code;
+        EXPECT_EQ(gProgramOut, c.output) << "code " << c.code;
         EXPECT_EQ(FirstLoadedApp(), nullptr) << "code " << c.code;
         if (c.code == 228) {
             EXPECT_TRUE(AppExitRequested());
@@ -310,7 +280,7 @@ TEST_F(Programs, JumpsAcrossTheCodeWindowRefillIt) {
     for (int i = 0; i < 300; ++i) listing += "  assign g:n {g:n 1 +}\n";
     listing += "  assign g:k {g:k 1 +}\n  cond {g:k 3 <}\n  jt top\n  stmt Print {g:n}\nend\n";
     ASSERT_EQ(RunListing(listing), 1);
-    EXPECT_EQ(gOut, "900\n");
+    EXPECT_EQ(gProgramOut, "900\n");
 }
 
 // ---- error traps ------------------------------------------------------------------
@@ -347,9 +317,9 @@ end
     for (const Case& c : cases) {
         std::string listing = base;
         listing.replace(listing.find("RESUME"), 6, c.resume);
-        gOut.clear();
+        gProgramOut.clear();
         EXPECT_EQ(RunListing(listing), 1) << c.resume;
-        EXPECT_EQ(gOut, c.output) << c.resume;
+        EXPECT_EQ(gProgramOut, c.output) << c.resume;
         EXPECT_EQ(ErrCount(), 0);
         EXPECT_EQ(FirstLoadedApp(), nullptr);
     }
@@ -374,7 +344,7 @@ trap:
 end
 )";
     EXPECT_EQ(RunListing(listing), 1);
-    EXPECT_EQ(gOut, "p trapped\np goes on\nmain goes on\n");
+    EXPECT_EQ(gProgramOut, "p trapped\np goes on\nmain goes on\n");
 }
 
 // ---- handlers, nested calls and dialogs ----------------------------------------------
@@ -431,7 +401,7 @@ TEST_F(Programs, NestedCallFromADialogResumesTheOuterFrames) {
     listing.replace(listing.find("HANDLER_END"), 11, "ret");
     EXPECT_EQ(RunListing(listing), 1);
     EXPECT_EQ(gEvents, 1);
-    EXPECT_EQ(gOut, "clicked abc -1\nask after 1\nmain after abc 1\n");
+    EXPECT_EQ(gProgramOut, "clicked abc -1\nask after 1\nmain after abc 1\n");
     EXPECT_EQ(FirstLoadedApp(), nullptr);
 }
 
@@ -446,7 +416,7 @@ TEST_F(Programs, EndingWhileItsDialogIsOpenWaitsForTheDialog) {
     // Still loaded while the dialog was open; gone once it unwound, and no
     // statement after the dialog ran.
     EXPECT_TRUE(gLoadedDuringDialog);
-    EXPECT_EQ(gOut, "clicked abc -1\n");
+    EXPECT_EQ(gProgramOut, "clicked abc -1\n");
     EXPECT_EQ(FirstLoadedApp(), nullptr);
     EXPECT_EQ(RunningApp(), nullptr);
     EXPECT_EQ(TopScriptDialog(), nullptr);
@@ -456,7 +426,7 @@ TEST_F(Programs, HeadlessDialogAnswersWithItsDefaultsAndSaysSo) {
     std::string listing = DialogProgram();
     listing.replace(listing.find("HANDLER_END"), 11, "ret");
     EXPECT_EQ(RunListing(listing), 1);
-    EXPECT_EQ(gOut, "ask after 0\nmain after abc 0\n");
+    EXPECT_EQ(gProgramOut, "ask after 0\nmain after abc 0\n");
     EXPECT_NE(std::string(FrameBoxLog()->lastText).find("Pick"), std::string::npos);
 }
 
@@ -486,7 +456,7 @@ end
     EXPECT_EQ(QueueDeferredStatement(nullptr, "for the preview helper"), 1);
     EXPECT_EQ(DeferredStatementCount(), 3);
     RunDeferredStatements();
-    EXPECT_EQ(gOut, "loaded\ngot first\ngot second\n");
+    EXPECT_EQ(gProgramOut, "loaded\ngot first\ngot second\n");
     // Without the preview helper loaded, the statement for no application is dropped.
     EXPECT_EQ(DeferredStatementCount(), 0);
     char found[300];
@@ -560,7 +530,7 @@ end
     // One structure global only.
     text.erase(text.find("global pair p struct pair\n"), std::strlen("global pair p struct pair\n"));
     ASSERT_EQ(RunListing(text), 1) << FrameBoxLog()->lastText;
-    EXPECT_EQ(gOut, "5\n6\n42\n20\n2.5\n3\nABC!\n4 2\n3 6 9\n7\n");
+    EXPECT_EQ(gProgramOut, "5\n6\n42\n20\n2.5\n3\nABC!\n4 2\n3 6 9\n7\n");
 }
 
 TEST_F(DeclaredCalls, MissingLibraryOrFunctionIsReported) {
@@ -579,10 +549,10 @@ TEST_F(DeclaredCalls, MissingLibraryOrFunctionIsReported) {
             std::string("version 780\nlibrary \"") + c.library + "\"\n  function " + c.function +
             "\nend\nproc Main\n stmt Print {\"x\" lcall:0/0/1/3}\n stmt Print {\"on\"}\nend\n";
         QueuedErrors queued;
-        gOut.clear();
+        gProgramOut.clear();
         EXPECT_EQ(RunListing(listing), 0) << c.library;
         EXPECT_NE(OrvTestQueuedIds().find(std::to_string(c.message)), std::string::npos) << c.library;
-        EXPECT_EQ(gOut, "");
+        EXPECT_EQ(gProgramOut, "");
         EXPECT_EQ(FirstLoadedApp(), nullptr);
     }
 }
@@ -596,8 +566,8 @@ TEST_F(Programs, TheExampleProgramMatchesItsListing) {
     std::string committed = OrvTestReadFile(examples + "program.ksx");
     EXPECT_EQ(committed, std::string(bytes.begin(), bytes.end()));
     ASSERT_EQ(Run(Write("program.ksx", bytes)), 1);
-    EXPECT_NE(gOut.find("12 squared is 144"), std::string::npos);
-    EXPECT_NE(gOut.find("The dialog answered Kestrel"), std::string::npos);
+    EXPECT_NE(gProgramOut.find("12 squared is 144"), std::string::npos);
+    EXPECT_NE(gProgramOut.find("The dialog answered Kestrel"), std::string::npos);
 }
 
 TEST_F(Programs, RunApplicationFromAWorkspace) {
@@ -608,7 +578,7 @@ TEST_F(Programs, RunApplicationFromAWorkspace) {
         out << "!Workspace\n!Version 780\nPrint \"before\"\nRun Application \"small.ksx\"\nPrint \"after\"\n";
     }
     EXPECT_EQ(Run(kws), 1);
-    EXPECT_EQ(gOut, "before\n7\nafter\n");
+    EXPECT_EQ(gProgramOut, "before\n7\nafter\n");
     QueuedErrors queued;
     // A command that opens its own file dialog is not posted, and that is no error.
     EXPECT_EQ(RunStatementText("Run Menu Command 102", 0), 1);

@@ -25,48 +25,23 @@
 #include "res/msgids.h"
 #include "tables/rowfetch.h"
 #include "tables/tablerec.h"
+#include "tests/programs/program_fixture.h"
 #include "tests/support/ksxasm.h"
 #include "tests/support/testsupport.h"
 
 namespace {
 
-std::string gOut;
-
-void Capture(const char* text) {
-    gOut += text;
-    gOut += "\n";
-}
-
-class Runtime : public ::testing::Test {
+// Listings run under the name rt.ksx unless another is given.
+class Runtime : public ProgramFixture {
   protected:
-    void SetUp() override {
-        gOut.clear();
-        SetPrintOutput(Capture);
-        ErrClear();
-        ErrSetDisplayMode(1);
-        FrameBoxLogReset();
-        ClearAppExitRequest();
-        KestrelSetHooks(nullptr);
-    }
-    void TearDown() override {
-        EndAllApplications();
-        KestrelSetHooks(nullptr);
-        SetPrintOutput(nullptr);
-        ClearAppExitRequest();
-        ErrClear();
-        SetProgramRunState(kProgramRunning);
+    static std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        return ProgramFixture::Write(name, bytes);
     }
     static std::string Write(const std::string& name, const std::string& listing) {
-        std::vector<std::uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(ksxasm::Assemble(listing, &bytes, &error)) << error;
-        std::string path = OrvTestFolder("programs") + "/" + name;
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return path;
+        return ProgramFixture::Write(name, Asm(listing));
     }
     static Flag16 RunListing(const std::string& listing, const std::string& name = "rt.ksx") {
-        return RunFileByHeader(Write(name, listing).c_str(), 0, nullptr, 0);
+        return ProgramFixture::RunListing(listing, name);
     }
 };
 
@@ -140,12 +115,12 @@ TEST_F(RuntimeSubSelect, SubSelectsInAProgramsSelect) {
         {"{@Pop (Select {@Pop} From {@Towns} Where {@Name \"Alby\" =}) = @Region \"North\" = and}", "Alby"},
     };
     for (const SubCase& c : cases) {
-        gOut.clear();
+        gProgramOut.clear();
         std::string listing =
             std::string("version 780\nproc Main\n  stmt Select {@Name} From {@Towns} Where ") + c.where +
             " Into {@Res}\n  stmt Print {\"done\"}\nend\n";
         EXPECT_EQ(RunListing(listing), 1) << c.where << " " << OrvTestQueuedIds();
-        EXPECT_EQ(gOut, "done\n") << c.where;
+        EXPECT_EQ(gProgramOut, "done\n") << c.where;
         EXPECT_EQ(Rows("Res"), c.rows) << c.where;
         RunText("Close Table Res");
     }
@@ -159,7 +134,7 @@ TEST_F(RuntimeSubSelect, ASubSelectValueOfManyRowsStopsTheProgram) {
     QueuedErrors queued;
     ErrSetDisplayMode(2);
     EXPECT_EQ(RunListing(listing), 0);
-    EXPECT_EQ(gOut, "");
+    EXPECT_EQ(gProgramOut, "");
     EXPECT_NE(OrvTestQueuedIds().find("879"), std::string::npos);
     EXPECT_EQ(FirstLoadedApp(), nullptr);
 }
@@ -171,7 +146,7 @@ TEST_F(RuntimeSubSelect, ASubSelectOutsideASelectIsRefused) {
     QueuedErrors queued;
     ErrSetDisplayMode(2);
     EXPECT_EQ(RunListing(listing), 0);
-    EXPECT_EQ(gOut, "");
+    EXPECT_EQ(gProgramOut, "");
     EXPECT_FALSE(OrvTestQueuedIds().empty());
 }
 
@@ -205,14 +180,14 @@ TEST_F(Runtime, CtrlBreakEndsTheProgramAsEndProgramDoes) {
     gCancelCalls = 0;
     ProgramIdleCheckDue();
     EXPECT_EQ(RunListing(kLoop), 1);
-    EXPECT_EQ(gOut, "");
+    EXPECT_EQ(gProgramOut, "");
     EXPECT_EQ(gCancelCalls, 1);
     EXPECT_EQ(FirstLoadedApp(), nullptr);
     // Without a break the loop runs to its end.
     KestrelSetHooks(nullptr);
-    gOut.clear();
+    gProgramOut.clear();
     EXPECT_EQ(RunListing(kLoop), 1);
-    EXPECT_EQ(gOut, "end 2000\n");
+    EXPECT_EQ(gProgramOut, "end 2000\n");
 }
 
 int gIdleRuns = 0;
@@ -240,17 +215,17 @@ TEST_F(Runtime, PendingEventsRunBetweenStatementsUnlessSwitchedOff) {
     ProgramIdleCheckDue();
     EXPECT_EQ(RunListing(IdleListing(false)), 1) << OrvTestQueuedIds();
     // The handler ran in the middle of the loop, and the loop went on after it.
-    EXPECT_EQ(gOut, "message hello at 1\nend 10\n");
+    EXPECT_EQ(gProgramOut, "message hello at 1\nend 10\n");
     EXPECT_GT(gIdleRuns, 10);
     EndAllApplications();
 
-    gOut.clear();
+    gProgramOut.clear();
     gIdleRuns = 0;
     ProgramIdleCheckDue();
     EXPECT_EQ(RunListing(IdleListing(true)), 1) << OrvTestQueuedIds();
     // Only the check before the Set statement let events run.
     EXPECT_EQ(gIdleRuns, 1);
-    EXPECT_EQ(gOut, "end 10\n");
+    EXPECT_EQ(gProgramOut, "end 10\n");
     EndAllApplications();
 
     // The setting ended with its program.
@@ -274,7 +249,7 @@ TEST_F(Runtime, AutomationNotificationsAndGlobalTexts) {
     EXPECT_EQ(AppAutomationNotify(nullptr, "ping"), 0);
     EXPECT_EQ(AppAutomationNotify(app->programPath, "pong"), 0);
     EXPECT_EQ(AppAutomationNotify("nosuch.ksx", "lost"), 0);
-    EXPECT_EQ(gOut, "note ping\nnote pong\n");
+    EXPECT_EQ(gProgramOut, "note ping\nnote pong\n");
     char text[64];
     EXPECT_GT(AppGlobalValueText(app, 0, nullptr, 0), 0);
     EXPECT_EQ(AppGlobalValueText(app, 0, text, sizeof text), 1);
@@ -399,7 +374,7 @@ TEST_F(Runtime, AToolHandlerGetsAToolButtonAndTheClicksFacts) {
         "  stmt Print {\"tool \" 1 fn:" +
         ci + "/1 & \" \" & 2 fn:" + ci + "/1 &}\nend\n";
     ASSERT_EQ(RunListing(listing, "tool.ksx"), 1) << OrvTestQueuedIds();
-    EXPECT_EQ(gOut, "loaded\n");
+    EXPECT_EQ(gProgramOut, "loaded\n");
     KsxApp* app = FirstLoadedApp();
     ASSERT_NE(app, nullptr);  // the tool keeps it loaded
     EXPECT_EQ(gAddedPad, 1);
@@ -419,9 +394,9 @@ TEST_F(Runtime, AToolHandlerGetsAToolButtonAndTheClicksFacts) {
     EXPECT_EQ(AnyAppHasHandler3(4), 0);
 
     // A map click: the point waits in slots 1 and 2; the keys in 3 and 4.
-    gOut.clear();
+    gProgramOut.clear();
     EXPECT_EQ(NotifyAppsToolClick(1, 1, 0, 1, 12.5, -3, tool.command), 1);
-    EXPECT_EQ(gOut, "tool 12.5 -3\n");
+    EXPECT_EQ(gProgramOut, "tool 12.5 -3\n");
     ValueCell v{};
     EXPECT_EQ(GetCommandInfo(&v, 3), 1);
     EXPECT_EQ(ValueIsTrue(&v), 1);
@@ -430,9 +405,9 @@ TEST_F(Runtime, AToolHandlerGetsAToolButtonAndTheClicksFacts) {
     EXPECT_EQ(ValueIsTrue(&v), 0);
     FreeValue(&v);
     // A browser click: column and row.
-    gOut.clear();
+    gProgramOut.clear();
     EXPECT_EQ(NotifyAppsToolClick(2, 0, 0, 1, 3, 9, tool.command), 1);
-    EXPECT_EQ(gOut, "tool 3 9\n");
+    EXPECT_EQ(gProgramOut, "tool 3 9\n");
     // Other windows, and commands no program owns, are not the tool's.
     EXPECT_EQ(NotifyAppsToolClick(4, 0, 0, 1, 3, 9, tool.command), 0);
     EXPECT_EQ(RunToolHandler(31999), 0);
@@ -458,7 +433,7 @@ TEST_F(Runtime, AToolButtonThatCannotBeAddedDoesNotStopTheProgram) {
     std::string listing =
         "version 780\nproc Main\n  stmt Print {\"loaded\"}\nend\nproc ToolHandler\n  ret\nend\n";
     EXPECT_EQ(RunListing(listing, "tool.ksx"), 1);
-    EXPECT_EQ(gOut, "loaded\n");
+    EXPECT_EQ(gProgramOut, "loaded\n");
     EXPECT_NE(FirstLoadedApp(), nullptr);
     EXPECT_EQ(ErrCount(), 0);
 }
@@ -490,7 +465,7 @@ TEST_F(Runtime, AMultipleSelectionListIsReadItemByItem) {
     ASSERT_EQ(RunListing(listing), 1) << OrvTestQueuedIds();
     // Each chosen item once, then 0, then from the first again; the Into
     // variable takes what the last read left.
-    EXPECT_EQ(gOut, "2\n4\n0\n2\ninto 2\n");
+    EXPECT_EQ(gProgramOut, "2\n4\n0\n2\ninto 2\n");
 }
 
 }  // namespace
