@@ -443,7 +443,9 @@ Flag16 ReadClauses(SetMapWork* w, PwlWindow* window, std::int32_t id, MapWinRec*
             case kKwCoordSys:
                 std::memset(&w->csParams, 0, sizeof w->csParams);
                 w->csBounds = DRect{};
-                ok = ParseCoordSysClause(&w->csType, &w->csParams, &w->csBounds);
+                // The window gives the bounds (its own for a non-earth system), so
+                // the clause needs none, as a workspace writes it.
+                ok = ParseCoordSysClause(&w->csType, &w->csParams, nullptr);
                 if (ok) w->mask |= kSmCoordSys;
                 break;
             case kKwDistance:

@@ -131,6 +131,19 @@ Flag16 ReadRaster(KeywordId word, MapLayerWork* w) {
     }
 }
 
+// The layer's global styles: the style clauses that follow.
+Flag16 ReadGlobalStyles(LayerRec* l) {
+    StyleGroup g{l->globalLinePen, l->globalBorderPen, l->globalBrush, l->globalFont, l->globalSymbol};
+    if (!ParseStyleClauses(&g) && ErrCount() != 0) return 0;
+    l->globalLinePen = g.linePen;
+    l->globalBorderPen = g.borderPen;
+    l->globalBrush = g.brush;
+    l->globalFont = g.font;
+    l->globalSymbol = g.symbol;
+    l->globalChosen = 1;
+    return 1;
+}
+
 Flag16 ReadActivate(MapLayerWork* w) {
     bool any = false;
     for (;;) {
@@ -298,17 +311,11 @@ Flag16 MapLayerClauseRead(PwlWindow* window, MapWinRec* map, MapLayerWork* w) {
                 return 0;
             }
             AdvanceToken();
-            if (mode == kKwGlobal) {
-                StyleGroup g{l->globalLinePen, l->globalBorderPen, l->globalBrush, l->globalFont,
-                             l->globalSymbol};
-                if (!ParseStyleClauses(&g) && ErrCount() != 0) return 0;
-                l->globalLinePen = g.linePen;
-                l->globalBorderPen = g.borderPen;
-                l->globalBrush = g.brush;
-                l->globalFont = g.font;
-                l->globalSymbol = g.symbol;
-                l->globalChosen = 1;
-            }
+            // Display Global may carry the styles itself, as old sources write it.
+            if (mode == kKwGlobal && !ReadGlobalStyles(l)) return 0;
+        } else if (word == kKwGlobal) {
+            AdvanceToken();
+            if (!ReadGlobalStyles(l)) return 0;
         } else if (word == kKwHighlight) {
             // Read for old sources; the highlight is the selection's own.
             AdvanceToken();

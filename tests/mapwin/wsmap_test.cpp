@@ -15,6 +15,8 @@
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/utils.h"
+#include "frame/winids.h"
+#include "frame/winstmts.h"
 #include "frame/winwrap.h"
 #include "frame/wssave.h"
 #include "geometry/mapobject.h"
@@ -362,3 +364,30 @@ TEST_F(WsMapTest, TheWindowTextFileHoldsTheWindowsStatements) {
 }
 
 }  // namespace
+
+// The whole round trip: a session saved, everything closed, the workspace run
+// again and saved again gives the same file.
+TEST_F(WsMapTest, AWorkspaceRunAgainSavesTheSameFile) {
+    PwlWindow* w = MapOf(2);
+    ASSERT_NE(nullptr, w);
+    // The frame's window statements, and its answers to which window a statement names.
+    FrameLanguageHooksInstall();
+    WinStmtsInstall(1);
+    ASSERT_TRUE(
+        RunText("Set Map Zoom 700 Units \"m\" Center (400, 450)\n"
+                "Set Map Layer 1 Display Global Pen (2, 2, 255) Label With N Auto On\n"))
+        << OrvTestQueuedIds();
+    std::string first = dir + "/round1.kws", second = dir + "/round2.kws";
+    ASSERT_TRUE(SaveWorkspace(first.c_str())) << OrvTestQueuedIds();
+    CloseDocumentWindow(w);
+    ASSERT_TRUE(RunText("Close All\n")) << OrvTestQueuedIds();
+    ASSERT_TRUE(RunFileByHeader(first.c_str(), 0, nullptr, 0)) << OrvTestQueuedIds();
+    ASSERT_TRUE(SaveWorkspace(second.c_str())) << OrvTestQueuedIds();
+    std::string a = OrvTestReadFile(first), b = OrvTestReadFile(second);
+    EXPECT_NE(a.find("Zoom 700 Units \"m\""), std::string::npos) << a;
+    EXPECT_NE(a.find("Global Pen (2,2,255)"), std::string::npos) << a;
+    EXPECT_EQ(a, b);
+    if (PwlWindow* again = MapWinLastWindow()) CloseDocumentWindow(again);
+    WinStmtsInstall(0);
+    FrameLanguageHooksRemove();
+}
