@@ -2,6 +2,9 @@
 // with theme layers, map-wide tests and walks over theme layers.
 #include "mapwin/maplists.h"
 
+#include "coordsys/xform.h"
+#include "core/errors.h"
+#include "core/file.h"
 #include "core/memory.h"
 #include "core/strings.h"
 #include "frame/notify.h"
@@ -11,6 +14,10 @@
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsearch.h"
+#include "mapwin/mapview.h"
+#include "res/msgids.h"
+#include "tables/idfile.h"
+#include "tables/mappart.h"
 #include "tables/predicates.h"
 #include "tables/tablerec.h"
 
@@ -263,4 +270,20 @@ Flag16 LayerListIndexOfNth(const LayerList* list, int count, int* index) {
     }
     if (index) *index = i;
     return i >= 0 || count == 0 ? 1 : 0;
+}
+
+Flag16 TableSetMapBoundsFromView(PwlWindow* window, LayerRec* layer) {
+    BaseTableRec* base = layer ? layer->baseTable : nullptr;
+    if (!base || !LayerTableIsWritable(layer)) {
+        ReportError(kSevError, kMsgCannotChange, layer && layer->table ? layer->table->alias : "");
+        return 0;
+    }
+    IntRect client{}, view{}, data{};
+    MapWinClientRect(window, &client);
+    view = client;
+    if (!XformViewToDataRect(&layer->mapTransform, &view, &data)) return 0;
+    MapPartRec* part = &base->mapPart;
+    if (!MapPartOpen(part, kFileAccessUpdate)) return 0;
+    MapPartSetBounds(part, &data);
+    return MapPartClose(part);
 }

@@ -68,3 +68,8 @@ Flag16 MapWinVisibleValueThemeSet(const MapWinRec* map, MemHandle* set);
 int LayerListPrevPlainIndex(const LayerList* list, int n);
 int MapWinNextPlainLayerIndex(const LayerList* list, int n);
 Flag16 LayerListIndexOfNth(const LayerList* list, int count, int* index);
+
+// The window's visible area becomes the map bounds of the layer's table (its
+// default view), written to the table's map file; 0 after a report (891 for a
+// table that cannot be changed).
+Flag16 TableSetMapBoundsFromView(PwlWindow* window, LayerRec* layer);

@@ -243,10 +243,6 @@ Flag16 CheckWork(MapWinRec*, MapLayerWork* w) {
             ReportError(kSevError, kMsgCannotChange, layer->table ? layer->table->alias : "");
             return 0;
         }
-        // The map file keeps its header on the handle it reads through: a
-        // default view set here could not be written back.
-        ReportError(kSevError, kMsgNotAvailable, "Set Map Layer Default Zoom");
-        return 0;
     }
     return 1;
 }
@@ -365,6 +361,8 @@ Flag16 MapLayerClauseRead(PwlWindow* window, MapWinRec* map, MapLayerWork* w) {
 Flag16 MapLayerClauseApply(PwlWindow* window, MapWinRec* map, MapLayerWork* w, MapRedrawOwed* owed) {
     LayerRec* layer = w->layer;
     LayerRec* work = w->work;
+    // The table's file first: when it cannot be written the window stays as it was.
+    if (w->defaultZoom && !TableSetMapBoundsFromView(window, layer)) return 0;
     const bool wasVisible = LayerVisibleAtZoom(layer, map) != 0;
     const bool wasSelectable = (layer->flags & kLayerSelectable) != 0;
     const std::uint8_t oldDisplay = layer->displayMode;

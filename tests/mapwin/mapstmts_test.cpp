@@ -26,6 +26,7 @@
 #include "mapwin/mapstmts_int.h"
 #include "mapwin/mapsys.h"
 #include "mapwin/rasterdisplay.h"
+#include "tables/opentables.h"
 #include "tables/tablerec.h"
 #include "tests/support/testsupport.h"
 
@@ -229,14 +230,27 @@ TEST_F(MapStmtsTest, CoordSysKeepsTheViewAndReadsTheCentreInIt) {
     EXPECT_NEAR(0.1, rec->view.x2 - rec->view.x1, 1e-9);  // the zoom stays 100 m
 }
 
-TEST_F(MapStmtsTest, DefaultZoomLeavesTheTableAlone) {
+// Default Zoom stores the window's view as the table's map bounds, in its
+// map file, so that the table opened again keeps it.
+TEST_F(MapStmtsTest, DefaultZoomStoresTheViewWithTheTable) {
+    ASSERT_TRUE(
+        RunText("Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+                "Set Map Center (300, 200) Zoom 200 Units \"m\"\n"))
+        << OrvTestQueuedIds();
     IntRect before = Layer(1)->baseTable->mapPart.bounds;
-    EXPECT_FALSE(RunText("Set Map Layer 1 Display Off Default Zoom\n"));
-    EXPECT_EQ(9600, FirstError());
-    IntRect after = Layer(1)->baseTable->mapPart.bounds;
-    EXPECT_TRUE(before.x1 == after.x1 && before.y1 == after.y1 && before.x2 == after.x2 &&
-                before.y2 == after.y2);
-    EXPECT_EQ(kLayerDisplayGraphic, Layer(1)->displayMode);
+    ASSERT_TRUE(RunText("Set Map Layer 1 Default Zoom\n")) << OrvTestQueuedIds();
+    IntRect set = Layer(1)->baseTable->mapPart.bounds;
+    EXPECT_FALSE(before.x1 == set.x1 && before.x2 == set.x2) << "the bounds changed";
+    EXPECT_LT(set.x1, set.x2);
+    EXPECT_LT(set.y1, set.y2);
+    std::string t = Table(1);
+    ASSERT_TRUE(RunText("Close Table " + t + "\nOpen Table \"" + t + ".tab\"\n")) << OrvTestQueuedIds();
+    TableRec* again = FindTableByName(t.c_str());
+    ASSERT_NE(nullptr, again);
+    ASSERT_NE(nullptr, again->bases[0]);
+    IntRect stored = again->bases[0]->mapPart.bounds;
+    EXPECT_TRUE(stored.x1 == set.x1 && stored.y1 == set.y1 && stored.x2 == set.x2 && stored.y2 == set.y2)
+        << stored.x1 << "," << stored.y1 << " " << stored.x2 << "," << stored.y2;
 }
 
 TEST_F(MapStmtsTest, OneObjectsLabel) {
