@@ -18,6 +18,7 @@ namespace {
 
 FrameKindHandler gKindHandlers[kWinKindSlots] = {};
 FrameKindHandler gDefaultHandler = nullptr;
+FrameKindRelease gKindReleases[kWinKindSlots] = {};
 FrameCommandHandler gCommandHandler = nullptr;
 FrameAppHooks gApps{};
 Flag16 gPaintSuppressed = 0;
@@ -108,6 +109,12 @@ void FrameSetKindHandler(int kind, FrameKindHandler handler) {
 }
 FrameKindHandler FrameGetKindHandler(int kind) {
     return kind >= 0 && kind < kWinKindSlots ? gKindHandlers[kind] : nullptr;
+}
+void FrameSetKindRelease(int kind, FrameKindRelease release) {
+    if (kind >= 0 && kind < kWinKindSlots) gKindReleases[kind] = release;
+}
+FrameKindRelease FrameGetKindRelease(int kind) {
+    return kind >= 0 && kind < kWinKindSlots ? gKindReleases[kind] : nullptr;
 }
 void FrameSetDefaultHandler(FrameKindHandler handler) {
     gDefaultHandler = handler;

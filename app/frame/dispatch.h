@@ -38,6 +38,11 @@ using FrameKindHandler = void (*)(PwlWindow* window, PwlEvent* event, void* reco
 // handler again.
 void FrameSetKindHandler(int kind, FrameKindHandler handler);
 FrameKindHandler FrameGetKindHandler(int kind);
+// What a kind frees of a window of its own when the window is closed without
+// its close event (CloseDocumentWindow); null: nothing.
+using FrameKindRelease = void (*)(PwlWindow* window);
+void FrameSetKindRelease(int kind, FrameKindRelease release);
+FrameKindRelease FrameGetKindRelease(int kind);
 // The handler of the frame, of windows the registry does not know and of kinds
 // without a handler; null restores the frame's own (commands to the command
 // handler, nothing else).

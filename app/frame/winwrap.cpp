@@ -76,6 +76,8 @@ void CloseDocumentWindow(PwlWindow* window) {
         r->closing = 1;
         NotifyWindowClosing(window);
         r->hScroll = r->vScroll = nullptr;
+        // The kind's own record goes too: no close event reaches it on this path.
+        if (FrameKindRelease release = FrameGetKindRelease(r->kind)) release(window);
     }
     if (gCapture == window) MouseCaptureRelease();
     WinUnregister(window);

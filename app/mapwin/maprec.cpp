@@ -350,6 +350,7 @@ Flag16 MapWinOpenTables(TableRec* const* tables, int count, const std::int16_t* 
 
 void MapWinStart() {
     FrameSetKindHandler(1, &MapWinEventHandler);
+    FrameSetKindRelease(1, &MapWinReleaseRecord);
     KestrelHooks up = *KestrelGetHooks();
     up.mapOpen = &MapOpenHook;
     KestrelSetHooks(&up);
@@ -368,6 +369,7 @@ void MapWinStop() {
     // The windows go with their records while the kind still answers for them.
     MapWinCloseAll();
     FrameSetKindHandler(1, nullptr);
+    FrameSetKindRelease(1, nullptr);
     KestrelHooks up = *KestrelGetHooks();
     up.mapOpen = nullptr;
     KestrelSetHooks(&up);
