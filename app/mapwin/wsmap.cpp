@@ -21,6 +21,7 @@
 #include "kestrel/wsave.h"
 #include "mapwin/labelstate.h"
 #include "mapwin/mapclip.h"
+#include "mapwin/maphotlink.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "res/msgids.h"
@@ -211,6 +212,20 @@ void LayerBlock(std::string* out, LayerRec* l, int number, const MapWinRec* rec)
                      {WsNumber(l->zoomMin).c_str(), WsNumber(l->zoomMax).c_str(), Unit(l->zoomUnits).c_str(),
                       layering ? "" : LoadResString(kStrWsLayerZoomOff)});
     if (LayerHasLabels(l)) LabelLines(out, l, rec);
+    if (LayerHasHotlinkAtZoom(l, rec)) {
+        char expr[300];
+        LayerHotlinkExprText(l, expr, sizeof expr);
+        std::int32_t mode = LayerGetHotlink(l);
+        std::string line = "    Activate Using " + std::string(expr);
+        line += std::string(" On") + (mode == 0 || mode == 2 ? " Labels" : "") +
+                (mode == 1 || mode == 2 ? " Objects" : "") + " Relative Path " +
+                (LayerHotlinkRelative(l) ? "On" : "Off") + "\n";
+        // At most 512 characters: an expression that long is left out whole.
+        if (line.size() <= 512) {
+            *out += line;
+            WsRequireVersion(600);
+        }
+    }
 }
 
 void ClipRegion(std::string* out, MapWinRec* rec) {

@@ -375,7 +375,8 @@ TEST_F(WsMapTest, AWorkspaceRunAgainSavesTheSameFile) {
     WinStmtsInstall(1);
     ASSERT_TRUE(
         RunText("Set Map Zoom 700 Units \"m\" Center (400, 450)\n"
-                "Set Map Layer 1 Display Global Pen (2, 2, 255) Label With N Auto On\n"))
+                "Set Map Layer 1 Display Global Pen (2, 2, 255) Label With N Auto On\n"
+                "Set Map Layer 2 Activate Using Name On Objects Relative Path On\n"))
         << OrvTestQueuedIds();
     std::string first = dir + "/round1.kws", second = dir + "/round2.kws";
     ASSERT_TRUE(SaveWorkspace(first.c_str())) << OrvTestQueuedIds();
@@ -386,6 +387,7 @@ TEST_F(WsMapTest, AWorkspaceRunAgainSavesTheSameFile) {
     std::string a = OrvTestReadFile(first), b = OrvTestReadFile(second);
     EXPECT_NE(a.find("Zoom 700 Units \"m\""), std::string::npos) << a;
     EXPECT_NE(a.find("Global Pen (2,2,255)"), std::string::npos) << a;
+    EXPECT_NE(a.find("    Activate Using Name On Objects Relative Path On\n"), std::string::npos) << a;
     EXPECT_EQ(a, b);
     if (PwlWindow* again = MapWinLastWindow()) CloseDocumentWindow(again);
     WinStmtsInstall(0);
