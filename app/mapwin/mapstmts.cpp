@@ -176,14 +176,8 @@ Flag16 ReadZoom(SetMapWork* w, std::int32_t id, MapWinRec* map) {
         if (TestKeyword(kKwLayer)) {
             AdvanceToken();
             int index = 0;
-            if (!ParseLayerRef(id, &index)) return 0;
-            LayerRec* l = index == -1 ? map->cosmeticLayer : LayerListNth(&map->layers, index);
-            if (!l) {
-                char text[16];
-                std::snprintf(text, sizeof text, "%d", index + 1);
-                ReportError(kSevError, kMsgNoSuchLayer, text);
-                return 0;
-            }
+            LayerRec* l = MapStmtLayer(id, map, &index, 1);
+            if (!l) return 0;
             w->entireLayer = l;
         }
         w->mask |= kSmZoomEntire;
@@ -365,14 +359,8 @@ Flag16 ReadOrder(SetMapWork* w, std::int32_t id, MapWinRec* map) {
     std::vector<LayerRec*> named;
     for (;;) {
         int index = 0;
-        if (!ParseLayerRef(id, &index)) return 0;
-        LayerRec* l = LayerListNth(&map->layers, index);
-        if (!l) {
-            char text[16];
-            std::snprintf(text, sizeof text, "%d", index + 1);
-            ReportError(kSevError, kMsgNoSuchLayer, text);
-            return 0;
-        }
+        LayerRec* l = MapStmtLayer(id, map, &index, 0);
+        if (!l) return 0;
         for (LayerRec* seen : named) {
             if (seen == l) {
                 char text[16];

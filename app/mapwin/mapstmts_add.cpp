@@ -179,14 +179,8 @@ Flag16 RemoveMapStatement() {
             dropAnimation = true;
         } else {
             int index = 0;
-            if (!ParseLayerRef(id, &index)) return 0;
-            LayerRec* l = LayerListNth(&map->layers, index);
-            if (!l) {
-                char text[16];
-                std::snprintf(text, sizeof text, "%d", index + 1);
-                ReportError(kSevError, kMsgNoSuchLayer, text);
-                return 0;
-            }
+            LayerRec* l = MapStmtLayer(id, map, &index, 0);
+            if (!l) return 0;
             bool seen = false;
             for (LayerRec* r : remove) seen = seen || r == l;
             if (!seen && remove.size() < room) remove.push_back(l);

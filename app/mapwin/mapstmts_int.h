@@ -98,3 +98,7 @@ struct Map3DWork {
 // Reads the clauses after the window clause up to the end of the statement.
 Flag16 Map3DClausesRead(Map3DWork* work);
 void Map3DWorkFree(Map3DWork* work);
+
+// A layer reference read at the cursor (-1, the cosmetic layer, only when
+// allowed); null after the report of a layer the window does not have.
+LayerRec* MapStmtLayer(std::int32_t id, MapWinRec* map, int* index, int cosmeticAllowed);

@@ -260,12 +260,8 @@ Flag16 MapLayerClauseRead(PwlWindow* window, MapWinRec* map, MapLayerWork* w) {
         ReportError(kSevError, kMsgNoSuchLayer, KeywordText(kKwPrev));
         return 0;
     }
-    if (!ParseLayerRef(id, &index)) return 0;
-    LayerRec* layer = index == -1 ? map->cosmeticLayer : LayerListNth(&map->layers, index);
-    if (!layer) {
-        ReportNoLayer(index);
-        return 0;
-    }
+    LayerRec* layer = MapStmtLayer(id, map, &index, 1);
+    if (!layer) return 0;
     w->layer = layer;
     w->index = index;
     LayerCopyArgs copy{layer, &w->workHandle, &w->work};
@@ -743,4 +739,11 @@ Flag16 ParseLabelClause(TableRec* tableRef, LabelEditRec* c, MapWinRec* map, Lay
         return 0;
     }
     return 1;
+}
+
+LayerRec* MapStmtLayer(std::int32_t id, MapWinRec* map, int* index, int cosmeticAllowed) {
+    if (!ParseLayerRef(id, index)) return nullptr;
+    LayerRec* l = *index == -1 && cosmeticAllowed ? map->cosmeticLayer : LayerListNth(&map->layers, *index);
+    if (!l) ReportNoLayer(*index);
+    return l;
 }
