@@ -18,6 +18,7 @@
 #include "geometry/spatial.h"
 #include "interchange/layer.h"
 #include "mapwin/mapexport.h"
+#include "mapwin/mapfns.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsearch.h"
@@ -133,65 +134,6 @@ Flag16 Export(std::int32_t id, const char* path, int format, std::int32_t width,
     return MapWinExportImage(w, path, format, width, height);
 }
 
-// The nearest distance from a point to an object's nodes and segments, in
-// the object's integer coordinates.
-struct NearWalk {
-    DPoint p;
-    double best;
-};
-
-Flag16 NearNode(const IntPoint* a, void* user) {
-    auto* w = static_cast<NearWalk*>(user);
-    w->best = std::min(w->best, std::hypot(a->x - w->p.x, a->y - w->p.y));
-    return 1;
-}
-
-Flag16 NearSegment(const IntPoint* a, const IntPoint* b, void* user) {
-    auto* w = static_cast<NearWalk*>(user);
-    double dx = static_cast<double>(b->x) - a->x, dy = static_cast<double>(b->y) - a->y;
-    double len = dx * dx + dy * dy;
-    double t = len > 0 ? ((w->p.x - a->x) * dx + (w->p.y - a->y) * dy) / len : 0;
-    t = std::clamp(t, 0.0, 1.0);
-    w->best = std::min(w->best, std::hypot(a->x + t * dx - w->p.x, a->y + t * dy - w->p.y));
-    return 1;
-}
-
-bool IsClosedKind(int kind) {
-    return kind == kObjRegion || kind == kObjRect || kind == kObjRoundRect || kind == kObjEllipse ||
-           kind == kObjCollection;
-}
-
-// A point search hit: a closed object holding the point, or one whose line
-// work comes within the tolerance (both in the layer's integer coordinates).
-bool HitsPoint(const MapObject& o, const DPoint& p, double tolerance) {
-    IntPoint ip{static_cast<std::int32_t>(std::lround(p.x)), static_cast<std::int32_t>(std::lround(p.y))};
-    if (IsClosedKind(o.kind) && ObjCoversPoint(&ip, &o)) return true;
-    if (o.kind == kObjText) {
-        IntRect b = o.bounds;
-        RectNormalize(&b);
-        if (ip.x >= b.x1 && ip.x <= b.x2 && ip.y >= b.y1 && ip.y <= b.y2) return true;
-    }
-    NearWalk w{p, HUGE_VAL};
-    ObjForEachNode(&o, NearNode, &w);
-    ObjForEachSegment(&o, NearSegment, &w);
-    return w.best <= tolerance;
-}
-
-// An area search hit: the object's centroid inside the rectangle, or for
-// mode 2 inside the ellipse inscribed in it (both in window pixels).
-bool HitsArea(const MapObject& o, const CoordTransform* t, const DRect& pixels, int mode) {
-    IntPoint c{};
-    if (!ObjGetCentroid(&o, &c)) return false;
-    DPoint in{static_cast<double>(c.x), static_cast<double>(c.y)}, at = in;
-    XformDataToViewDoubles(t, &in, &at, 1);
-    if (at.x < pixels.x1 || at.x > pixels.x2 || at.y < pixels.y1 || at.y > pixels.y2) return false;
-    if (mode != 2) return true;
-    double rx = (pixels.x2 - pixels.x1) / 2, ry = (pixels.y2 - pixels.y1) / 2;
-    if (rx <= 0 || ry <= 0) return false;
-    double nx = (at.x - (pixels.x1 + rx)) / rx, ny = (at.y - (pixels.y1 + ry)) / ry;
-    return nx * nx + ny * ny <= 1.0;
-}
-
 Flag16 Search(std::int32_t id, int mode, double x1, double y1, double x2, double y2, AutoSearchHit** hits,
               std::int32_t* count) {
     if (hits) *hits = nullptr;
@@ -203,59 +145,22 @@ Flag16 Search(std::int32_t id, int mode, double x1, double y1, double x2, double
     DRect pixels{};
     MapWinMapToPixel(rec, &a, &pixels.x1, &pixels.y1);
     MapWinMapToPixel(rec, &b, &pixels.x2, &pixels.y2);
-    DRectNormalize(&pixels);
-    IntRect square{};
-    if (mode == 0) {
-        // A point: the 3 by 3 pixels round it.
-        IntPoint c{static_cast<std::int32_t>(std::lround(pixels.x1)),
-                   static_cast<std::int32_t>(std::lround(pixels.y1))};
-        square = IntRect{c.x - 1, c.y - 1, c.x + 1, c.y + 1};
-    } else {
-        square = IntRect{static_cast<std::int32_t>(std::floor(pixels.x1)),
-                         static_cast<std::int32_t>(std::floor(pixels.y1)),
-                         static_cast<std::int32_t>(std::ceil(pixels.x2)),
-                         static_cast<std::int32_t>(std::ceil(pixels.y2))};
-    }
-    std::vector<AutoSearchHit> found;
-    SearchCursor cursor{}, sheet{};
-    MapObject o;
-    InitMapObject(&o, kObjNone);
-    MapSearchHit hit{};
-    for (int restart = 1;
-         MapWinSearchAt(&cursor, &sheet, &o, &hit, rec, &square, nullptr, nullptr, 1, 1, restart, 0);
-         restart = 0) {
-        if (!hit.layer || !hit.table) continue;
-        const CoordTransform* t = &hit.layer->mapTransform;
-        bool take = false;
-        if (mode == 0) {
-            DPoint at{pixels.x1, pixels.y1}, data = at;
-            XformViewToDataDoubles(t, &at, &data, 1);
-            IntRect near{};
-            XformViewToDataRect(t, &square, &near);
-            RectNormalize(&near);
-            // Half the side of the three pixels, the square spanning two pixel steps.
-            double tolerance =
-                std::max(static_cast<double>(near.x2) - near.x1, static_cast<double>(near.y2) - near.y1) *
-                0.75;
-            take = HitsPoint(o, data, tolerance);
-        } else {
-            take = HitsArea(o, t, pixels, mode);
-        }
-        if (!take) continue;
-        AutoSearchHit h{};
-        h.table = hit.table;
-        h.rowId = TableFindDerivedRow(hit.table, o.rowId, nullptr);
-        if (h.rowId <= 0) h.rowId = o.rowId;
-        StrCopyBounded(h.alias, hit.table->alias, sizeof h.alias);
-        found.push_back(h);
-    }
-    ObjFreeData(&o);
-    // The most recent hit comes first.
-    std::reverse(found.begin(), found.end());
+    // A point hit comes within 1.5 pixels; seamless tables are searched sheet by sheet.
+    std::vector<MapPixelHit> found;
+    if (!MapWinSearchPixels(rec, mode, pixels.x1, pixels.y1, pixels.x2, pixels.y2, 1.5, 1, &found)) return 0;
     if (!found.empty()) {
         *hits = new (std::nothrow) AutoSearchHit[found.size()];
         if (!*hits) return 0;
-        std::copy(found.begin(), found.end(), *hits);
+    }
+    // The most recent hit comes first.
+    std::size_t n = 0;
+    for (auto f = found.rbegin(); f != found.rend(); ++f, ++n) {
+        AutoSearchHit& h = (*hits)[n];
+        h = AutoSearchHit{};
+        h.table = f->table;
+        h.rowId = TableFindDerivedRow(f->table, f->row, nullptr);
+        if (h.rowId <= 0) h.rowId = f->row;
+        StrCopyBounded(h.alias, f->table->alias, sizeof h.alias);
     }
     *count = static_cast<std::int32_t>(found.size());
     return 1;

@@ -4,12 +4,15 @@
 // searches whose hits "SearchInfo" reads. The map window installs them into
 // the function table at its start and takes them out at its stop.
 #include <cstdint>
+#include <vector>
 
 #include "core/types.h"
 
 struct PwlWindow;
 struct TableRec;
 struct AppRec;
+struct LayerRec;
+struct MapWinRec;
 
 void MapFnsInstall(int on);
 
@@ -19,6 +22,21 @@ struct SearchResultItem {
     TableRec* table;
     char tableName[32];
 };
+
+// One object found by MapWinSearchPixels: its layer, the table the search
+// read it from and its row there.
+struct MapPixelHit {
+    LayerRec* layer;
+    TableRec* table;
+    std::int32_t row;
+};
+// The objects of the window's searchable layers, in search order, in the
+// map's pixel coordinates: mode 0 under the point (x1, y1), a closed object
+// holding it or one whose outline comes within `tolerancePixels`; 1 with the
+// centroid in the rectangle, 2 in the ellipse inside it. `seamless` also
+// searches the sheets of seamless tables.
+Flag16 MapWinSearchPixels(MapWinRec* rec, int mode, double x1, double y1, double x2, double y2,
+                          double tolerancePixels, int seamless, std::vector<MapPixelHit>* hits);
 
 // Searches the map window's layers: mode 0 round the point (x1, y1), 1 the
 // rectangle (x1, y1)-(x2, y2) by centroid, 2 the ellipse inside it by

@@ -13,6 +13,7 @@
 #include "core/apprec.h"
 #include "core/errors.h"
 #include "core/memory.h"
+#include "core/strings.h"
 #include "geometry/collection.h"
 #include "geometry/mapobject.h"
 #include "geometry/objattr.h"
@@ -137,16 +138,64 @@ bool CentroidInside(const MapObject* o, const LayerRec* layer, const DRect& area
     return dx * dx + dy * dy <= 1.0;
 }
 
-// Data point and tolerance of a point search on one layer.
-void PointInData(const LayerRec* layer, const DPoint& pixel, const IntRect& square, DPoint* p, double* tol) {
+// Data point and tolerance of a point search on one layer: the square spans
+// two pixel steps, so half its side is one pixel.
+void PointInData(const LayerRec* layer, const DPoint& pixel, const IntRect& square, double tolerancePixels,
+                 DPoint* p, double* tol) {
     XformViewToDataDoubles(&layer->mapTransform, &pixel, p, 1);
     IntRect d{};
     XformViewToDataRect(&layer->mapTransform, &square, &d);
     RectNormalize(&d);
-    *tol = std::max(d.x2 - d.x1, d.y2 - d.y1) / 2.0;
+    *tol = std::max(d.x2 - d.x1, d.y2 - d.y1) / 2.0 * tolerancePixels;
 }
 
 }  // namespace
+
+Flag16 MapWinSearchPixels(MapWinRec* rec, int mode, double x1, double y1, double x2, double y2,
+                          double tolerancePixels, int seamless, std::vector<MapPixelHit>* hits) {
+    if (!rec || !hits) return 0;
+    hits->clear();
+    const DPoint point{x1, y1};
+    IntRect square{};
+    DRect area{};
+    if (mode == 0) {
+        const std::int32_t px = static_cast<std::int32_t>(std::lround(x1));
+        const std::int32_t py = static_cast<std::int32_t>(std::lround(y1));
+        square = IntRect{px - 1, py - 1, px + 1, py + 1};
+    } else {
+        area = DRect{x1, y1, x2, y2};
+        DRectNormalize(&area);
+        square = IntRect{
+            static_cast<std::int32_t>(std::floor(area.x1)), static_cast<std::int32_t>(std::floor(area.y1)),
+            static_cast<std::int32_t>(std::ceil(area.x2)), static_cast<std::int32_t>(std::ceil(area.y2))};
+    }
+    SearchCursor cursor{}, sheet{};
+    MapObject o;
+    InitMapObject(&o, kObjNone);
+    MapSearchHit hit{};
+    LayerRec* pointLayer = nullptr;
+    DPoint dataPoint{};
+    double tolerance = 0;
+    for (int restart = 1; MapWinSearchAt(&cursor, seamless ? &sheet : nullptr, &o, &hit, rec, &square,
+                                         nullptr, nullptr, 1, 1, restart, 0);
+         restart = 0) {
+        LayerRec* layer = hit.layer;
+        if (!layer || !hit.table) continue;
+        bool take;
+        if (mode == 0) {
+            if (layer != pointLayer) {
+                PointInData(layer, point, square, tolerancePixels, &dataPoint, &tolerance);
+                pointLayer = layer;
+            }
+            take = PointHits(&o, dataPoint, tolerance);
+        } else {
+            take = CentroidInside(&o, layer, area, mode);
+        }
+        if (take) hits->push_back(MapPixelHit{layer, hit.table, o.rowId});
+    }
+    ObjFreeData(&o);
+    return 1;
+}
 
 Flag16 SearchAtPosition(PwlWindow* window, const double* points, int mode, AppRec* app, std::int32_t* count) {
     if (count) *count = 0;
@@ -161,54 +210,19 @@ Flag16 SearchAtPosition(PwlWindow* window, const double* points, int mode, AppRe
     DPoint pts[2] = {{points[0], points[1]}, {mode ? points[2] : points[0], mode ? points[3] : points[1]}};
     MapFnsCurrentToMap(rec, pts, 2);
     CSysCoordsToInternalD(pts, pts, &rec->coordSys, 2);
-    IntRect square{};
-    DRect area{};
-    if (mode == 0) {
-        const std::int32_t px = static_cast<std::int32_t>(std::lround(pts[0].x));
-        const std::int32_t py = static_cast<std::int32_t>(std::lround(pts[0].y));
-        square = IntRect{px - 1, py - 1, px + 1, py + 1};
-    } else {
-        area = DRect{pts[0].x, pts[0].y, pts[1].x, pts[1].y};
-        DRectNormalize(&area);
-        square = IntRect{
-            static_cast<std::int32_t>(std::floor(area.x1)), static_cast<std::int32_t>(std::floor(area.y1)),
-            static_cast<std::int32_t>(std::ceil(area.x2)), static_cast<std::int32_t>(std::ceil(area.y2))};
-    }
-    std::vector<SearchResultItem> found;
-    SearchCursor cursor{};
-    MapObject o;
-    InitMapObject(&o, kObjNone);
-    MapSearchHit hit{};
-    LayerRec* pointLayer = nullptr;
-    DPoint dataPoint{};
-    double tolerance = 0;
-    for (int restart = 1;
-         MapWinSearchAt(&cursor, nullptr, &o, &hit, rec, &square, nullptr, nullptr, 1, 1, restart, 0);
-         restart = 0) {
-        LayerRec* layer = hit.layer;
-        if (!layer || !hit.table) continue;
-        bool take;
-        if (mode == 0) {
-            if (layer != pointLayer) {
-                PointInData(layer, pts[0], square, &dataPoint, &tolerance);
-                pointLayer = layer;
-            }
-            take = PointHits(&o, dataPoint, tolerance);
-        } else {
-            take = CentroidInside(&o, layer, area, mode);
-        }
-        if (!take) continue;
-        std::int32_t row = TableFindDerivedRow(layer->table, o.rowId, nullptr);
+    std::vector<MapPixelHit> hits;
+    MapWinSearchPixels(rec, mode, pts[0].x, pts[0].y, pts[1].x, pts[1].y, 1.0, 0, &hits);
+    // Each hit goes in at the front: the last found is the first item.
+    for (auto h = hits.rbegin(); h != hits.rend(); ++h) {
+        TableRec* table = h->layer->table;
+        std::int32_t row = TableFindDerivedRow(table, h->row, nullptr);
         if (row <= 0) continue;
         SearchResultItem item{};
         item.rowId = row;
-        item.table = layer->table;
-        std::strncpy(item.tableName, layer->table->alias, sizeof item.tableName - 1);
-        found.push_back(item);
+        item.table = table;
+        StrCopyBounded(item.tableName, table->alias, sizeof item.tableName);
+        list.push_back(item);
     }
-    ObjFreeData(&o);
-    // Each hit goes in at the front: the last found is the first item.
-    list.assign(found.rbegin(), found.rend());
     if (count) *count = static_cast<std::int32_t>(list.size());
     return 1;
 }
