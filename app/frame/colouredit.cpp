@@ -215,10 +215,8 @@ std::int32_t ColourEditDlgProc(PwlWindow* dialog, PwlEvent* event) {
 
 Flag16 DlgRun1750(std::uint32_t* colour) {
     if (!colour) return 0;
-    auto text = [](MessageId id) {
-        const char* t = LoadResString(id);
-        return std::string(t ? t : "");
-    };
+    // Copied: the ten texts outlast the resource ring's slots.
+    auto text = [](MessageId id) { return std::string(LoadResString(id)); };
     const std::string title = text(kStrColourEditTitle), ok = text(kStrColourEditOk),
                       cancel = text(kStrCancel), help = text(kStrColourEditHelp);
     const std::string labels[6] = {text(kStrColourEditRed),        text(kStrColourEditGreen),

@@ -90,18 +90,17 @@ std::int32_t DlgCallbackTrampoline(PwlWindow* dialog, PwlEvent* event) {
         passed.kind = kPwlEvControl;
         passed.control.id = 2;
     }
+    // The dialog's callback and resource id, read before the callback may end it.
+    if (event->kind == kPwlEvCreate) gCurrent.dialog = dialog;
     DlgCallback callback = nullptr;
-    if (event->kind == kPwlEvCreate) {
+    std::int32_t id = 0;
+    if (dialog == gCurrent.dialog) {
         callback = gCurrent.callback;
-        gCurrent.dialog = dialog;
-    } else if (dialog == gCurrent.dialog) {
-        callback = gCurrent.callback;
+        id = gCurrent.resourceId;
     } else if (DialogNode* n = NodeOf(dialog, nullptr)) {
         callback = n->callback;
+        id = n->resourceId;
     }
-    // The callback may end the dialog; its id is read before.
-    std::int32_t id = dialog == gCurrent.dialog ? gCurrent.resourceId : 0;
-    if (DialogNode* n = dialog != gCurrent.dialog ? NodeOf(dialog, nullptr) : nullptr) id = n->resourceId;
     std::int32_t result = callback ? callback(dialog, &passed) : 0;
     switch (event->kind) {
         case kPwlEvCreate:
