@@ -131,8 +131,7 @@ void RemoveTableLayers(PwlWindow* window, MapWinRec* rec, TableRec* table) {
     rec->closing = 0;
     if (!removed) return;
     if (!rec->layers.first) {
-        // The record goes first: the window layer's destroy reaches no kind handler.
-        MapWinReleaseRecord(window);
+        // The close hands the record to the kind's release.
         CloseDocumentWindow(window);
         return;
     }
