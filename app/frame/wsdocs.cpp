@@ -9,7 +9,6 @@
 
 #include "coordsys/prjlist.h"
 #include "frame/wssave.h"
-#include "geometry/styleclause.h"
 #include "kestrel/wsave.h"
 #include "tables/tablerec.h"
 
@@ -31,36 +30,17 @@ std::string OnOff(bool on) {
     return on ? "On" : "Off";
 }
 
-// A style clause without the blank some clause writers end with.
-std::string Clause(const char* text) {
-    std::string s = text;
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 std::string Pen(const PenStyle& pen) {
-    char text[kStyleClauseSize];
-    PenClauseText(pen, text, sizeof text);
-    WsRequireStyleVersion(pen);
-    return Clause(text);
+    return WsPenClause(pen);
 }
-
 std::string Brush(const BrushStyle& brush) {
-    char text[kStyleClauseSize];
-    BrushClauseText(brush, text, sizeof text);
-    return Clause(text);
+    return WsBrushClause(brush);
 }
-
 std::string Symbol(const SymbolStyle& symbol) {
-    char text[kStyleClauseSize * 2];
-    SymbolClauseText(symbol, text, sizeof text);
-    return Clause(text);
+    return WsSymbolClause(symbol);
 }
-
 std::string Font(const FontStyle& font) {
-    char text[kStyleClauseSize];
-    FontClauseText(font, text, sizeof text);
-    return Clause(text);
+    return WsFontClause(font);
 }
 
 std::string Snap(bool mode, std::int16_t threshold) {

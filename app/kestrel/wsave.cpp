@@ -19,6 +19,7 @@
 #include "core/strings.h"
 #include "core/tempfile.h"
 #include "core/utils.h"
+#include "geometry/styleclause.h"
 #include "geometry/styles.h"
 #include "kestrel/expr.h"
 #include "kestrel/runtext.h"
@@ -158,6 +159,46 @@ void WsRequireVersion(int version) {
 
 void WsRequireStyleVersion(const PenStyle& pen) {
     if (pen.width >= 10) WsRequireVersion(450);
+}
+
+namespace {
+std::string TrimmedClause(const char* text) {
+    std::string s = text;
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+}  // namespace
+
+std::string WsPenClause(const PenStyle& pen) {
+    char text[kStyleClauseSize];
+    PenClauseText(pen, text, sizeof text);
+    WsRequireStyleVersion(pen);
+    return TrimmedClause(text);
+}
+
+std::string WsLineClause(const PenStyle& pen) {
+    char text[kStyleClauseSize];
+    LineClauseText(pen, text, sizeof text);
+    WsRequireStyleVersion(pen);
+    return TrimmedClause(text);
+}
+
+std::string WsBrushClause(const BrushStyle& brush) {
+    char text[kStyleClauseSize];
+    BrushClauseText(brush, text, sizeof text);
+    return TrimmedClause(text);
+}
+
+std::string WsSymbolClause(const SymbolStyle& symbol) {
+    char text[kStyleClauseSize * 2];
+    SymbolClauseText(symbol, text, sizeof text);
+    return TrimmedClause(text);
+}
+
+std::string WsFontClause(const FontStyle& font) {
+    char text[kStyleClauseSize];
+    FontClauseText(font, text, sizeof text);
+    return TrimmedClause(text);
 }
 
 int WsVersionMark() {

@@ -11,6 +11,9 @@
 struct MapObject;
 struct CoordSysRec;
 struct PenStyle;
+struct BrushStyle;
+struct SymbolStyle;
+struct FontStyle;
 struct PwlWindow;
 struct TableRec;
 
@@ -29,6 +32,13 @@ std::string WsNumber(double value, int shortForm = 0);
 void WsResetVersion();
 void WsRequireVersion(int version);
 void WsRequireStyleVersion(const PenStyle& pen);
+// Style clauses as a workspace writes them, without the blank some clause
+// writers end with; pens raise the version mark as their width needs.
+std::string WsPenClause(const PenStyle& pen);
+std::string WsLineClause(const PenStyle& pen);
+std::string WsBrushClause(const BrushStyle& brush);
+std::string WsSymbolClause(const SymbolStyle& symbol);
+std::string WsFontClause(const FontStyle& font);
 int WsVersionMark();
 // The header text of a mark (the same length for every mark).
 const char* WsHeaderText(int mark);

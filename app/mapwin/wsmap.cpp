@@ -44,13 +44,6 @@ std::string Unit(int code) {
     return name;
 }
 
-// A style clause without the blank some clause writers end with.
-std::string Clause(const char* text) {
-    std::string s = text;
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 std::string OnOff(bool on) {
     return Res(on ? kStrWsOn : kStrWsOff);
 }
@@ -148,13 +141,10 @@ void LabelLines(std::string* out, LayerRec* l, const MapWinRec* rec) {
     *out += text;
     FontStyle font{};
     LayerGetLabelFont(l, &font);
-    FontClauseText(font, text, sizeof text);
-    *out += " " + Clause(text);
+    *out += " " + WsFontClause(font);
     PenStyle pen{};
     LayerGetLabelLinePen(l, &pen);
-    PenClauseText(pen, text, sizeof text);
-    WsRequireStyleVersion(pen);
-    *out += " " + Clause(text);
+    *out += " " + WsPenClause(pen);
     char expr[257] = {};
     if (LayerGetLabelExprText(l, expr, sizeof expr) && expr[0])
         *out += Fill(kStrWsLabelWith, {expr});
@@ -187,17 +177,10 @@ void LayerBlock(std::string* out, LayerRec* l, int number, const MapWinRec* rec)
     *out += Fill(kStrWsMapLayer, {std::to_string(number).c_str()});
     int mode = l->displayMode <= 3 ? l->displayMode : 1;
     *out += Res(kStrWsLayerDisplay) + Res(kDisplayWords[mode]);
-    char pen[kStyleClauseSize], brush[kStyleClauseSize], symbol[kStyleClauseSize * 2], line[kStyleClauseSize],
-        font[kStyleClauseSize];
-    PenClauseText(l->globalBorderPen, pen, sizeof pen);
-    BrushClauseText(l->globalBrush, brush, sizeof brush);
-    SymbolClauseText(l->globalSymbol, symbol, sizeof symbol);
-    LineClauseText(l->globalLinePen, line, sizeof line);
-    FontClauseText(l->globalFont, font, sizeof font);
-    WsRequireStyleVersion(l->globalBorderPen);
-    WsRequireStyleVersion(l->globalLinePen);
-    std::string global = " " + Clause(pen) + " " + Clause(brush) + (symbol[0] ? " " : "") + Clause(symbol) +
-                         " " + Clause(line) + " " + Clause(font);
+    const std::string symbol = WsSymbolClause(l->globalSymbol);
+    std::string global = " " + WsPenClause(l->globalBorderPen) + " " + WsBrushClause(l->globalBrush) +
+                         (symbol.empty() ? "" : " ") + symbol + " " + WsLineClause(l->globalLinePen) + " " +
+                         WsFontClause(l->globalFont);
     *out += Fill(kStrWsLayerGlobal, {global.c_str()});
     if (!(l->flags & kLayerSelectable))
         *out += Res(kStrWsLayerNotSelectable);
