@@ -19,6 +19,7 @@
 #include "frame/pads.h"
 #include "frame/winprint.h"
 #include "frame/winreg.h"
+#include "frame/winstmts.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/wsave.h"
@@ -326,12 +327,9 @@ Flag16 WindowInfo(const FnCall& call) {
         case 11:
             if (!FloatingKind(t.kind)) return FnSetLogical(cell, true);
             return FnSetLogical(cell, NativeState(w, &PwlNativeDriver::is_visible));
-        case 12: {
-            // The native handle is a pointer here: its low 32 bits, as the
-            // language's integer holds no more.
-            auto h = reinterpret_cast<std::uintptr_t>(w ? pwl_win_native_of(w) : nullptr);
-            return FnSetInt(cell, static_cast<std::int32_t>(h & 0xFFFFFFFFu));
-        }
+        case 12:
+            // The low 32 bits of the native handle, the number Set Window takes back.
+            return FnSetInt(cell, WinNativeNumber(w));
         case 13:
             return FnSetInt(cell, MapFnsIdOf(w));
         case 14:
