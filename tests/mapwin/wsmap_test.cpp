@@ -250,6 +250,9 @@ TEST_F(WsMapTest, ASavedWorkspaceReopensTheSameMap) {
     std::string part = text.substr(0, end);
     CloseDocumentWindow(w);
     ASSERT_TRUE(RunText("Close All\n")) << OrvTestQueuedIds();
+    // The closed window's memory may be reused, so the new window is told
+    // apart by there being no map window before the run.
+    ASSERT_EQ(nullptr, MapWinLastWindow());
     std::string reopen = dir + "/reopen.kws";
     {
         FILE* f = std::fopen(reopen.c_str(), "wb");
@@ -260,7 +263,6 @@ TEST_F(WsMapTest, ASavedWorkspaceReopensTheSameMap) {
     ASSERT_TRUE(RunFileByHeader(reopen.c_str(), 0, nullptr, 0)) << part << OrvTestQueuedIds();
     PwlWindow* again = MapWinLastWindow();
     ASSERT_NE(nullptr, again);
-    ASSERT_NE(w, again);
     MapWinRec* rec2 = MapWinFromWindow(again);
     std::vector<std::string> after;
     for (LayerRec* l = rec2->layers.first; l; l = l->next) after.push_back(LayerGetTable(l)->alias);
