@@ -220,7 +220,7 @@ Flag16 DeferredLinesDraw(MapDrawCtx* ctx, LayerRec* layer, int kind, int labelle
 
 // The highlight of the rows collected in a pass.
 void DrawCollectedHighlight(PwlWindow* window, LayerRec* layer, TableRec* table, MemHandle rows,
-                            const MapRowStyle* styles) {
+                            const MapRowStyle* styles, int editable, int mode) {
     if (!layer || !table || !rows || IdSetCount(&rows) == 0) return;
     SearchCursor cursor;
     if (!SearchCursorOpen(&cursor, table)) {
@@ -233,7 +233,8 @@ void DrawCollectedHighlight(PwlWindow* window, LayerRec* layer, TableRec* table,
     IdSetIter it{};
     for (std::int32_t row = IdSetNext(&rows, 1, &it); row > 0; row = IdSetNext(&rows, 0, &it)) {
         if (UserBreakPending(0)) break;
-        if (SearchCursorFetch(&cursor, row, 1, &o, nullptr)) MapDrawHighlight(window, &o, t, styles);
+        if (SearchCursorFetch(&cursor, row, 1, &o, nullptr))
+            ObjDrawSelected(window, &o, t, editable, mode, styles);
     }
     ObjFreeData(&o);
     SearchCursorClose(&cursor);
@@ -650,11 +651,16 @@ Flag16 MapWinDrawLayers(PwlWindow* window, MapWinRec* rec, const std::int16_t* r
         MapRowStyle styles{};
         if (ctx.selLayer) {
             MapSelectionHighlightStyles(&styles);
-            DrawCollectedHighlight(window, ctx.selLayer, ctx.selTable, ctx.selRows, &styles);
+            DrawCollectedHighlight(window, ctx.selLayer, ctx.selTable, ctx.selRows, &styles,
+                                   ctx.selLayer->flags & kLayerEditable, rec->editMode);
+        } else {
+            // Without selected rows the selected labels are shown instead.
+            MapWinDrawSelectedLabels(window);
         }
         if (ctx.tgtLayer) {
             MapTargetHighlightStyles(&styles);
-            DrawCollectedHighlight(window, ctx.tgtLayer, ctx.tgtTable, ctx.tgtRows, &styles);
+            DrawCollectedHighlight(window, ctx.tgtLayer, ctx.tgtTable, ctx.tgtRows, &styles, 0,
+                                   kHighlightPlain);
         }
     }
     FreeHandle(&ctx.selRows);
@@ -757,7 +763,10 @@ Flag16 MapWinDrawSelectionRows(PwlWindow* window, LayerRec* layer, TableRec* tab
     InitMapObject(&o, kObjNone);
     const std::int32_t n = rows ? IdSetCount(rows) : 1;
     auto highlightOne = [&](MapObject* obj) {
-        MapDrawHighlight(window, obj, xf, &styles);
+        if (highlight)
+            ObjDrawSelected(window, obj, xf, layer->flags & kLayerEditable, rec->editMode, &styles);
+        else
+            ObjDrawSelected(window, obj, xf, 0, kHighlightPlain, &styles);
         if (collected) IdSetAdd(collected, obj->rowId);
         WinDrawTick();
     };
