@@ -181,7 +181,8 @@ Flag16 HotlinkSearchAt(PwlWindow*, MapWinRec* map, LayerRec* layer, const IntPoi
         return MapWinSearchAt(&cursor, nullptr, nullptr, nullptr, map, &r, nullptr, layer, 1, 1, restart,
                               scope);
     if (!LayerHasHotlinkAtZoom(layer, map)) return 0;
-    int first = 1;
+    // A walk restarts on its first call and goes on from there afterwards.
+    int first = restart ? 1 : 0;
     MapSearchHit hit{};
     while (MapWinSearchAt(&cursor, nullptr, object, &hit, map, &r, nullptr, layer, 1, 1, first, scope)) {
         first = 0;
