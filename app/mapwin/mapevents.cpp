@@ -15,7 +15,10 @@
 #include "frame/notify.h"
 #include "frame/tablefacts.h"
 #include "frame/winwrap.h"
+#include "maptools/selection.h"
 #include "mapwin/labeldrag.h"
+#include "mapwin/labellists.h"
+#include "mapwin/labelpass.h"
 #include "mapwin/layer.h"
 #include "mapwin/mapcmds.h"
 #include "mapwin/maplayer.h"
@@ -288,6 +291,12 @@ Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
     const MapWinHooks* h = MapWinGetHooks();
     switch (p->code) {
         case kNtSelection: {
+            // Selected rows take the place of selected labels.
+            MapLabelState* holder = nullptr;
+            PwlWindow* holderWindow = nullptr;
+            if (!SelectionIsEmpty() && MapLabelSelectionOwner(&holder, &holderWindow) &&
+                holderWindow == window)
+                LabelSelectionChanged();
             if (rec->editMode == 1 && rec->editableLayer) {
                 TableRec* sel = h->selectionTable ? h->selectionTable() : nullptr;
                 BaseTableRec* base = sel ? TableObjectBase(sel) : nullptr;

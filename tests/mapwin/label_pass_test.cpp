@@ -13,9 +13,11 @@
 #include "coordsys/xform.h"
 #include "core/errors.h"
 #include "frame/dispatch.h"
+#include "frame/notify.h"
 #include "geometry/objattr.h"
 #include "kestrel/expr.h"
 #include "kestrel/runstate.h"
+#include "maptools/selection.h"
 #include "mapwin/autolabel.h"
 #include "mapwin/labeldrag.h"
 #include "mapwin/labeledit.h"
@@ -823,6 +825,21 @@ TEST_F(LabelSelectTest, DraggingALabelMovesItsLabelPointByTheDrag) {
     EXPECT_EQ(0, p.Count(kRed, before.x1, before.y1, before.x2, before.y2));
     // The other label stayed.
     EXPECT_GT(p.CountAt(kRed, At(300, 300), 2, -10, 40, 10), 10);
+}
+
+TEST_F(LabelSelectTest, SelectingRowsDeselectsTheLabels) {
+    MakeMap({{100, 100, "A"}});
+    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapLabelSetSelected(Labels(), 1, s, 1));
+    ASSERT_EQ(1, MapLabelSelectionSize(Labels()));
+    // The window told that rows were selected (an empty selection changes nothing).
+    WinSendNotify(w, kNotifySelectionChanged);
+    EXPECT_EQ(1, MapLabelSelectionSize(Labels()));
+    ASSERT_TRUE(RunText("Select * From " + std::string(LayerGetSourceTable(layer)->alias) + "\n"));
+    WinSendNotify(w, kNotifySelectionChanged);
+    EXPECT_EQ(0, MapLabelSelectionSize(Labels()));
+    EXPECT_FALSE(MapLabelSelectionOwner(nullptr, nullptr));
+    SelectionClear();
 }
 
 TEST_F(LabelSelectTest, PressAwayFromLabelsIsLeftToTheTool) {
