@@ -829,21 +829,30 @@ void MapWinRefreshOrRedraw(PwlWindow* window, MapWinRec* rec, int fromLayer) {
     LayerRec* selLayer = MapWinSelectionLayer(rec);
     for (LayerRec* l = rec->layers.first; !selLayer && sel->base && l; l = l->next)
         if (LayerIsSelectableVector(l) && l->table && BaseTableOf(l->table) == sel->base) selLayer = l;
+    // Highlights are drawn inverting: the ones on the picture are taken away
+    // first, so that those under layers not drawn again do not vanish.
+    const IdSet* ids = selLayer && sel->source ? SelectionIds() : nullptr;
+    LayerTableRef target{};
+    TableRec* owner = TargetIsSet() ? TargetOwnerTable() : nullptr;
+    if (!owner || !MapWinFindTableLayer(rec, owner, &target, 0)) target = LayerTableRef{};
+    auto highlights = [&](bool first) {
+        if (ids) {
+            if (first)
+                MapWinDrawSelectionRows(window, selLayer, selLayer->table, ids, 0, 0, rec, &collected, 1);
+            else
+                MapWinDrawSelectionRows(window, selLayer, selLayer->table, &collected, 0, 1, rec, nullptr, 1);
+        } else if (!selLayer) {
+            MapWinDrawSelectedLabels(window);
+        }
+        if (target.layer) MapWinDrawTargetRows(window, target.layer, owner, TargetObjectList(), rec);
+    };
+    highlights(true);
     if (fromLayer >= 0) {
         int from = fromLayer - 1;
         if (from < 0) from = 0;
         ok = MapWinDrawLayers(window, rec, nullptr, 1, from, 1);
     }
-    if (ok && selLayer && sel->source) {
-        const IdSet* ids = SelectionIds();
-        if (ids) MapWinDrawSelectionRows(window, selLayer, selLayer->table, ids, 0, 0, rec, &collected, 1);
-    }
-    if (ok && TargetIsSet()) {
-        TableRec* owner = TargetOwnerTable();
-        LayerTableRef ref{};
-        if (owner && MapWinFindTableLayer(rec, owner, &ref, 0) && ref.layer)
-            MapWinDrawTargetRows(window, ref.layer, owner, TargetObjectList(), rec);
-    }
+    if (ok) highlights(false);
     FreeHandle(&collected);
     WinDrawEnd(window, 1);
 }

@@ -299,6 +299,28 @@ TEST_F(DrawPassTest, ChangedLayerIsRedrawnInPlaceWithTheSelection) {
     EXPECT_GT(Count(q, NotXor(kBlue, kGreen), 100, 100, 200, 200), 0);
 }
 
+TEST_F(DrawPassTest, InPlaceRefreshKeepsTheHighlightsOfLayersNotDrawnAgain) {
+    ASSERT_TRUE(RunText("Select * From " + name + " Where N = 1\n"));
+    Pixels p = Screen();
+    const int shown = Count(p, NotXor(kRed, kGreen), 100, 100, 200, 200);
+    ASSERT_GT(shown, Area(100, 100, 200, 200) / 10);
+    // No layer is drawn again: the highlight is taken away and drawn again, not drawn twice.
+    MapWinRefreshOrRedraw(w, rec, -1);
+    Pixels q;
+    ASSERT_TRUE(MapSysScreenPixels(w, &q.w, &q.h, &q.px));
+    EXPECT_EQ(p.px, q.px);
+    // Drawing the rows once more on their own takes the highlight away.
+    MemHandle one = nullptr;
+    ASSERT_TRUE(IdSetCreate(&one));
+    ASSERT_TRUE(IdSetAdd(&one, 1));
+    EXPECT_TRUE(MapWinDrawSelectionRows(w, rec->layers.first, table, &one, 0, 1, rec, nullptr, 1));
+    FreeHandle(&one);
+    Pixels r;
+    ASSERT_TRUE(MapSysScreenPixels(w, &r.w, &r.h, &r.px));
+    EXPECT_EQ(0, Count(r, NotXor(kRed, kGreen), 100, 100, 200, 200));
+    EXPECT_GT(Count(r, kGreen, 100, 100, 200, 200), Area(100, 100, 200, 200) * 9 / 10);
+}
+
 TEST_F(DrawPassTest, MultiPassPenIsDrawnAfterTheLayersOtherObjects) {
     // Row 4: a red line with a multi-pass pen, row 5: a green square over it.
     std::string o = "m" + name;
