@@ -347,6 +347,7 @@ void MapLabelReapplyState(LabelState* s, LabelEditRec* r) {
         e = next;
     }
     m->selected = m->kept.selected;
+    if (m->selected <= 0) MapLabelClearHolder(m);  // the selected labels went with the rest
     // Unedited kept labels are stale for the new settings.
     for (MapLabelEntry* e = m->kept.first; e;) {
         MapLabelEntry* next = e->next;

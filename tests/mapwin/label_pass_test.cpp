@@ -842,6 +842,23 @@ TEST_F(LabelSelectTest, SelectingRowsDeselectsTheLabels) {
     SelectionClear();
 }
 
+TEST_F(LabelSelectTest, NewLayerSettingsDropTheSelectionWithTheLabels) {
+    MakeMap({{100, 100, "A"}});
+    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapLabelSetSelected(Labels(), 1, s, 1));
+    LabelEditRec r;
+    ObjHeaderClear(&r, 0);
+    r.valid = 1;
+    r.present = kLabelEdPosition;
+    r.position = 7;
+    IntRect area{};
+    std::int16_t created = 0;
+    ASSERT_TRUE(LabelApplyStatement(layer, &r, &area, &created));
+    // The labels are placed again: none is selected, and no map holds a selection.
+    EXPECT_EQ(0, MapLabelSelectionSize(Labels()));
+    EXPECT_FALSE(MapLabelSelectionOwner(nullptr, nullptr));
+}
+
 TEST_F(LabelSelectTest, PressAwayFromLabelsIsLeftToTheTool) {
     MakeMap({{100, 100, "A"}});
     ASSERT_TRUE(MapWinRedrawNow(w));
