@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <algorithm>
@@ -85,8 +86,8 @@ class PwlView : public QTreeWidget {
             setRootIsDecorated((style & kTvLinesAtRoot) != 0);
             setSelectionMode(QAbstractItemView::SingleSelection);
             if (style & kTvEditLabels) setEditTriggers(QAbstractItemView::SelectedClicked);
-            connect(this, &QTreeWidget::currentItemChanged, this,
-                    [this](QTreeWidgetItem* now, QTreeWidgetItem* before) { treeSelection(now, before); });
+            // The selection, not the current item: the focus may move the current item alone.
+            connect(this, &QTreeWidget::itemSelectionChanged, this, [this]() { treeSelection(); });
             connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* i) { expanded(i, 2); });
             connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* i) { expanded(i, 1); });
         } else {
@@ -150,10 +151,19 @@ class PwlView : public QTreeWidget {
         }
     }
 
-    void treeSelection(QTreeWidgetItem* now, QTreeWidgetItem* before) {
+    QTreeWidgetItem* selectedOne() const {
+        QList<QTreeWidgetItem*> s = selectedItems();
+        return s.isEmpty() ? nullptr : s.first();
+    }
+
+    void treeSelection() {
+        QTreeWidgetItem* now = selectedOne();
+        intptr_t before = lastSelected_;
+        lastSelected_ = handleOf(now);
+        if (lastSelected_ == before) return;
         PwlNativeNotify n = blank(PWLN_TVN_SELCHANGED);
-        n.handle = handleOf(now);
-        n.old_handle = handleOf(before);
+        n.handle = lastSelected_;
+        n.old_handle = before;
         n.new_state = now ? PWLN_VS_SELECTED : 0;
         if (now) n.data = now->data(0, kRoleData).value<qlonglong>();
         tell(n);
@@ -299,6 +309,7 @@ class PwlView : public QTreeWidget {
         for (const QPersistentModelIndex& i : kept)
             if (i.isValid())
                 selectionModel()->select(i, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        lastSelected_ = handleOf(selectedOne());
         return 1;
     }
 
@@ -306,6 +317,7 @@ class PwlView : public QTreeWidget {
         Quiet q(this);
         handles_.clear();
         clear();
+        lastSelected_ = 0;
     }
 
     int columnsShown() const { return std::max(1, columns_); }
@@ -403,10 +415,8 @@ class PwlView : public QTreeWidget {
                 if (i + 1 >= n) return 0;
                 return handleOf(p ? p->child(i + 1) : topLevelItem(i + 1));
             }
-            case 3: {
-                QTreeWidgetItem* c = currentItem();
-                return c && c->isSelected() ? handleOf(c) : 0;
-            }
+            case 3:
+                return handleOf(selectedOne());
             case 4:
                 return topLevelItemCount() ? handleOf(topLevelItem(0)) : 0;
             default:
@@ -432,8 +442,9 @@ class PwlView : public QTreeWidget {
                     p->setExpanded(true);
                 }
                 setCurrentItem(item);
-            } else if (currentItem() == item)
-                setCurrentItem(nullptr);
+            } else if (item->isSelected()) {
+                selectionModel()->clearSelection();
+            }
             return;
         }
         auto how = QItemSelectionModel::Rows | (on ? (selectionMode() == QAbstractItemView::SingleSelection
@@ -584,8 +595,11 @@ class PwlView : public QTreeWidget {
                 copyOut(headerItem()->text(v->column), v->out, v->size);
                 v->w = columnWidth(v->column);
                 return v->w;
-            case PWLN_VW_CLIENT_WIDTH:
-                return viewport()->width();
+            case PWLN_VW_CLIENT_WIDTH: {
+                // Inside the frame and beside a shown vertical bar, known before the first layout.
+                QScrollBar* bar = verticalScrollBar();
+                return contentsRect().width() - (bar && bar->isVisible() ? bar->width() : 0);
+            }
             case PWLN_VW_ITEM_RECT:
                 return itemRect(v);
             case PWLN_VW_EDIT_LABEL: {
@@ -635,6 +649,7 @@ class PwlView : public QTreeWidget {
     int quiet_ = 0;
     int columns_ = 0;
     qlonglong lastHandle_ = 0;
+    intptr_t lastSelected_ = 0;  // tree: the selected item last told
     std::unordered_map<intptr_t, QTreeWidgetItem*> handles_;
     std::vector<QImage> images_;
     PwlLabelDelegate* delegate_;

@@ -9,6 +9,7 @@
 #include "pwlwin/src/pwl_res.h"
 #include "pwlwin/src/pwl_slist.h"
 #include "pwlwin/src/pwl_views.h"
+#include "tests/pwlwin/bmp_support.h"
 #include "tests/pwlwin/win_support.h"
 
 namespace {
@@ -75,35 +76,6 @@ std::vector<std::string> column(PwlWindow* list, int32_t c) {
     for (int32_t i = 0; i < pwl_lview_count(list); ++i)
         out.push_back(pwl_lview_get_text(list, i, c, buffer, sizeof buffer) ? buffer : "<fail>");
     return out;
-}
-
-// A 24-bit bottom-up BMP of w x h pixels from a colour function.
-std::vector<unsigned char> Bmp(int w, int h, uint32_t (*colour)(int x, int y)) {
-    int stride = (w * 3 + 3) & ~3;
-    int size = 54 + stride * h;
-    std::vector<unsigned char> b(static_cast<size_t>(size), 0);
-    auto put32 = [&](int at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[static_cast<size_t>(at + i)] = static_cast<unsigned char>(v >> (8 * i));
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, static_cast<uint32_t>(size));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(w));
-    put32(22, static_cast<uint32_t>(h));
-    b[26] = 1;
-    b[28] = 24;
-    put32(34, static_cast<uint32_t>(stride * h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint32_t c = colour(x, y);
-            size_t at = 54 + static_cast<size_t>((h - 1 - y) * stride + x * 3);
-            b[at] = static_cast<unsigned char>(c);
-            b[at + 1] = static_cast<unsigned char>(c >> 8);
-            b[at + 2] = static_cast<unsigned char>(c >> 16);
-        }
-    return b;
 }
 
 // Two 8 x 8 images: a green frame (the top-left colour) around red, and blue
