@@ -173,6 +173,15 @@ TEST(Views, ListItemsColumnsAndCellsReadBack) {
     EXPECT_EQ(pwl_err_get_state(), kPwlSoftBadLength);
     EXPECT_EQ(pwl_tview_insert(list, 0, "x", -1, 0), 0);
     EXPECT_EQ(pwl_lview_insert(list, -1, nullptr, -1), -1);
+    // The list-box calls on a list view, and the item operations of list boxes
+    // sent to one, find no list of their kind.
+    pwl_lview_insert(list, -1, "kept", -1);
+    EXPECT_EQ(pwl_list_count(list), -1);
+    EXPECT_FALSE(pwl_list_insert(list, 5, "x"));
+    EXPECT_FALSE(pwl_list_get_text(list, 0, buffer, sizeof buffer));
+    for (int code : {PWLN_CT_INSERT, PWLN_CT_TEXT, PWLN_CT_DOUBLE_CLICK, PWLN_CT_DELETE})
+        EXPECT_EQ(pwl_native_driver()->control_op(list->native, code, 3, 0, buffer, sizeof buffer), -1);
+    EXPECT_EQ(pwl_lview_count(list), 1);
 }
 
 TEST(Views, SortedListsPutItemsInTheirPlace) {
