@@ -104,7 +104,7 @@ MapOutputResolution::~MapOutputResolution() {
     SymbolCachesReset();
 }
 
-void MapWinExportRender(int, PwlWindow* window, PwlWindow* target, const IntRect* targetRect,
+void MapWinExportRender(int exportKind, PwlWindow* window, PwlWindow* target, const IntRect* targetRect,
                         const CoordSysRec* viewCoordSys) {
     MapWinRec* rec = MapWinFromWindow(window);
     if (!rec || !targetRect) return;
@@ -121,13 +121,23 @@ void MapWinExportRender(int, PwlWindow* window, PwlWindow* target, const IntRect
     }
     MapWinSyncViewRect(window, rec);
     MapWinRebuildTransforms(window, rec);
-    if (WinOptionWord(target, 3)) DrawOutputFrame(window, &r);
+    // The frame the options ask for is drawn over the map's edge, after the
+    // drawing (which clears the whole output first).
+    const bool framed = exportKind != kMapRenderPart && WinOptionWord(target, 3) != 0;
+    IntRect inner = r;
+    if (framed) {
+        inner.x1 += 1;
+        inner.y1 += 1;
+        inner.x2 -= 1;
+        inner.y2 -= 1;
+    }
     // Drawing for output: the wider device range, the smaller fills, no user break.
     const int savedOutput = gWinOutputActive;
     gWinOutputActive = 1;
-    const std::int16_t area[4] = {static_cast<std::int16_t>(r.y1), static_cast<std::int16_t>(r.x1),
-                                  static_cast<std::int16_t>(r.y2), static_cast<std::int16_t>(r.x2)};
+    const std::int16_t area[4] = {static_cast<std::int16_t>(inner.y1), static_cast<std::int16_t>(inner.x1),
+                                  static_cast<std::int16_t>(inner.y2), static_cast<std::int16_t>(inner.x2)};
     MapWinDrawContent(window, rec, nullptr, area, 1, 1);
+    if (framed) DrawOutputFrame(window, &r);
     gWinOutputActive = savedOutput;
     rec->coordSys = savedSys;
     rec->view = savedView;
@@ -137,7 +147,7 @@ void MapWinExportRender(int, PwlWindow* window, PwlWindow* target, const IntRect
 
 Flag16 MapWinRenderPixelsAt(PwlWindow* window, std::int32_t width, std::int32_t height,
                             std::int32_t resolution, const CoordSysRec* viewSys,
-                            std::vector<std::uint32_t>* pixels) {
+                            std::vector<std::uint32_t>* pixels, int exportKind) {
     MapWinRec* rec = MapWinFromWindow(window);
     if (!rec || !pixels || width <= 0 || height <= 0 || width > kExportMaxSide || height > kExportMaxSide)
         return 0;
@@ -150,7 +160,7 @@ Flag16 MapWinRenderPixelsAt(PwlWindow* window, std::int32_t width, std::int32_t 
     {
         MapOutputResolution device(resolution);
         const IntRect target{0, 0, width, height};
-        MapWinExportRender(0, window, window, &target, viewSys);
+        MapWinExportRender(exportKind, window, window, &target, viewSys);
     }
     Flag16 read = MapSysOutputEnd(output, pixels);
     MapWinSetOutputSize(window, 0, 0);

@@ -42,9 +42,12 @@ Flag16 MapWinRenderPixels(PwlWindow* window, std::int32_t width, std::int32_t he
 // The same at a device resolution (0: the screen's), and with viewSys the
 // map's system with its view mapping for the output instead of the view
 // mapped onto the whole output.
+// exportKind kMapRenderPart: the output is a part of a larger picture, whose
+// frame (when the options ask for one) is the caller's to draw.
+enum : int { kMapRenderWhole = 0, kMapRenderPart = 1 };
 Flag16 MapWinRenderPixelsAt(PwlWindow* window, std::int32_t width, std::int32_t height,
                             std::int32_t resolution, const CoordSysRec* viewSys,
-                            std::vector<std::uint32_t>* pixels);
+                            std::vector<std::uint32_t>* pixels, int exportKind = kMapRenderWhole);
 
 // The map drawn for an output into targetRect of what the window draws into
 // now (an output begun with MapSysOutputBegin): with viewCoordSys, the map

@@ -188,7 +188,7 @@ Flag16 MapPrintTilePixels(MapPrintJob* job, IntRect* outRect, std::vector<std::u
     const int px = out.x1 - job->page.x1 + job->tile.x1, py = out.y1 - job->page.y1 + job->tile.y1;
     CoordSysRec sys = job->sys;
     CSysShiftViewOrigin(&sys, -px, -py);
-    if (!MapWinRenderPixelsAt(job->window, w, h, job->resolution, &sys, pixels)) return 0;
+    if (!MapWinRenderPixelsAt(job->window, w, h, job->resolution, &sys, pixels, kMapRenderPart)) return 0;
     return 1;
 }
 

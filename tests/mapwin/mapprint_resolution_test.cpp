@@ -293,3 +293,73 @@ TEST_F(MapOutputTest, PrintedPensKeepTheirWidthInPoints) {
 }
 
 }  // namespace
+
+namespace {
+
+bool Black(std::uint32_t p) {
+    return (p >> 16 & 0xFF) < 60 && (p >> 8 & 0xFF) < 60 && (p & 0xFF) < 60;
+}
+
+TEST_F(MapOutputTest, FrameAskedForByThePrintOptionsSurroundsTheOutput) {
+    // Without the option the edges show the map's white background.
+    Pixels plain = Render(200, 150, 96);
+    EXPECT_FALSE(Black(plain.at(0, 75)));
+    EXPECT_FALSE(Black(plain.at(100, 0)));
+    WinOptionBlock block{};
+    WinOptionBlockGet(w, 0, &block);
+    block.w[3] = 1;
+    ASSERT_TRUE(WinOptionBlockSet(w, 0, &block));
+    Pixels framed = Render(200, 150, 96);
+    for (int y : {0, 75, 149}) {
+        EXPECT_TRUE(Black(framed.at(0, y))) << y;
+        EXPECT_TRUE(Black(framed.at(199, y))) << y;
+    }
+    EXPECT_TRUE(Black(framed.at(100, 0)));
+    EXPECT_TRUE(Black(framed.at(100, 149)));
+    // The map is drawn inside the frame, not over it.
+    EXPECT_FALSE(Black(framed.at(1, 75)));
+}
+
+TEST_F(MapOutputTest, PrintedFrameRunsAlongThePicturesEdges) {
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm is not installed";
+    pwl_native_print_set_driver(nullptr);
+    PrintRecordReset();
+    // The printed window takes its options from the map's print block.
+    WinOptionBlock block{};
+    WinOptionBlockGet(w, 2, &block);
+    block.w[3] = 1;
+    ASSERT_TRUE(WinOptionBlockSet(w, 2, &block));
+    // A line of one device pixel may come out of the rasteriser spread over two, in grey.
+    auto dark = [](std::uint32_t p) {
+        return (p >> 16 & 0xFF) < 170 && (p >> 8 & 0xFF) < 170 && (p & 0xFF) < 170;
+    };
+    auto longBlackRows = [&dark](const Ppm& page) {
+        int rows = 0;
+        for (int y = 0; y < page.height; ++y) {
+            int n = 0;
+            for (int x = 0; x < page.width; ++x)
+                if (dark(page.at(x, y))) ++n;
+            if (n > page.width / 2) ++rows;
+        }
+        return rows;
+    };
+    ASSERT_EQ(PrintToFileSet(w, "resframe.pdf"), 1);
+    ErrClear();
+    ASSERT_EQ(PrintWindow(w), 1);
+    PrintToFileSet(w, nullptr);
+    ASSERT_EQ(std::system("pdftoppm -r 300 -singlefile resframe.pdf resframe >/dev/null 2>&1"), 0);
+    Ppm page;
+    ASSERT_TRUE(ReadPpm("resframe.ppm", &page));
+    // The top and the bottom of the picture.
+    EXPECT_GE(longBlackRows(page), 2);
+    block.w[3] = 0;
+    ASSERT_TRUE(WinOptionBlockSet(w, 2, &block));
+    ASSERT_EQ(PrintToFileSet(w, "resnoframe.pdf"), 1);
+    ASSERT_EQ(PrintWindow(w), 1);
+    PrintToFileSet(w, nullptr);
+    ASSERT_EQ(std::system("pdftoppm -r 300 -singlefile resnoframe.pdf resnoframe >/dev/null 2>&1"), 0);
+    ASSERT_TRUE(ReadPpm("resnoframe.ppm", &page));
+    EXPECT_EQ(0, longBlackRows(page));
+}
+
+}  // namespace
