@@ -90,6 +90,13 @@ void PadMetricsChoose(int large);
 // The frame window the pads live in (the registered frame, else the layer's task window).
 PwlWindow* PadHostWindow();
 
+struct ButtonImageSet;
+// The button pictures: loaded at start in the size and colour mode of the
+// preferences, made again after either changes.
+const ButtonImageSet* ButtonPadImages();
+void ButtonPadImagesLoad();
+void ButtonPadImagesRebuild();
+
 // ---- Registry and life ----
 void ButtonPadsInit();
 void ButtonPadsFree();

@@ -9,6 +9,7 @@
 #include "core/boxes.h"
 #include "core/errors.h"
 #include "core/strings.h"
+#include "frame/bitmap.h"
 #include "frame/dispatch.h"
 #include "frame/floatwin.h"
 #include "frame/menus.h"
@@ -84,24 +85,7 @@ bool Contains(const PwlRect& r, PwlPoint p) {
 
 void DrawButton(PwlWindow* w, const ButtonRec& b, int state) {
     if (!w || b.kind == kPadButtonSeparator) return;
-    PwlRect r = b.rect;
-    PwlPen pen{1, kPwlPatSolid, 0, 0x00808080};
-    PwlBrush brush{kPwlPatSolid, 0x00C0C0C0};
-    if (state == kBtnDrawChecked || state == kBtnDrawDisabledChecked) brush.color = 0x00E0E0E0;
-    if (state == kBtnDrawPressed) brush.color = 0x00A0A0A0;
-    pwl_dctx_set_pen(w, &pen);
-    pwl_dctx_set_brush(w, &brush);
-    pwl_draw_rect(w, &r);
-    // The icon: a mark whose shade tells the picture number apart.
-    PwlRect mark = MakeRect(r.top + 5, r.left + 6, r.bottom - 5, r.right - 6);
-    std::uint32_t shade = static_cast<std::uint32_t>((b.icon * 53) & 0x7F);
-    PwlBrush ink{kPwlPatSolid, (state == kBtnDrawDisabled || state == kBtnDrawDisabledChecked)
-                                   ? 0x00A8A8A8u
-                                   : (shade << 16) | ((shade / 2) << 8) | 0x60u};
-    PwlPen none{1, kPwlPatHollow, 0, 0};
-    pwl_dctx_set_pen(w, &none);
-    pwl_dctx_set_brush(w, &ink);
-    pwl_draw_rect(w, &mark);
+    BitmapDrawState(w, ButtonPadImages(), b.rect.left, b.rect.top, b.icon, state);
 }
 
 void Paint(PwlWindow* w, ButtonPadRec* p) {
@@ -658,6 +642,7 @@ void ButtonPadsRebuild() {
     std::int16_t large = 0;
     PrefsGet(&large, 0, 106, 2);
     PadMetricsChoose(large);
+    ButtonPadImagesRebuild();
     for (int i = 0; i < ButtonPadListCount(); ++i) {
         ButtonPadRec* p = ButtonPadListAt(i);
         if (!p->fixed) {
