@@ -184,7 +184,8 @@ int pwl_image_read(const char* path, int* width, int* height, uint32_t* pixels, 
     return CopyOut(QImage(QString::fromUtf8(path)), width, height, pixels, capacity);
 }
 
-int pwl_image_decode(const void* bytes, size_t size, int* width, int* height, uint32_t* pixels, int capacity) {
+int pwl_image_decode(const void* bytes, size_t size, int* width, int* height, uint32_t* pixels,
+                     int capacity) {
     if (!bytes || !size || size > 0x7FFFFFFF) return 0;
     QImage image;
     if (!image.loadFromData(static_cast<const uchar*>(bytes), static_cast<int>(size))) return 0;
