@@ -234,6 +234,7 @@ void ButtonPadImagesRebuild() {
 void ButtonPadsFree() {
     ButtonPadsInstallLanguageHooks(0);
     ButtonImagesClear(&gImages);
+    ButtonPadBandFree();
     while (!gPads.empty()) FreePad(gPads.back());
     gCount = 0;
     gKept.clear();

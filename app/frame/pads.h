@@ -223,3 +223,6 @@ void ButtonPadMouseUp(ButtonPadRec* pad, PwlWindow* window, PwlPoint frameAt, Pw
 // The rubber band, drawn on an overlay window of the frame (null when none is drawn).
 PwlRect ButtonPadBandRect();
 Flag16 ButtonPadBandShown();
+// The band's windows: top, bottom, left and right side (null before the first drag).
+PwlWindow* ButtonPadBandEdge(int side);
+void ButtonPadBandFree();
