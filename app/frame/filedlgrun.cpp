@@ -27,6 +27,7 @@ std::int32_t DialogHook(std::intptr_t description) {
     fd->filter = gFilterBytes.c_str();
     fd->filter_index = gFilterIndex;
     fd->default_ext = gDefaultExt.empty() ? nullptr : gDefaultExt.c_str();
+    fd->places = FileDlgPlacesBytes();
     return 1;
 }
 
