@@ -1,0 +1,57 @@
+#pragma once
+// Connections to database servers as the rest of the program sees them: the
+// open connections, their owners (schemas) and tables, and the record of the
+// last server table chosen.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+
+struct SrvConnection;  // one open connection, owned by the server layer
+
+struct SrvDataSource {
+    SrvConnection* connection = nullptr;
+    std::string label;
+    std::string connectText;   // up to 1,024 characters
+    std::string databaseText;  // up to 512
+    std::string driverName;    // up to 31
+};
+
+struct SrvOwner {
+    std::string name;  // up to 128 characters
+    bool isDefault = false;
+};
+
+constexpr int kSrvLabelSize = 140;
+constexpr int kSrvConnectSize = 1024;
+constexpr int kSrvDatabaseSize = 512;
+constexpr int kSrvDriverSize = 32;
+constexpr int kSrvNameSize = 129;
+
+// The chosen connection, owner and table; kept for the whole run so the last
+// choice is offered again.
+struct OpenServerTableRec {
+    SrvConnection* connection;
+    char label[kSrvLabelSize];
+    char connectText[kSrvConnectSize];
+    char databaseText[kSrvDatabaseSize];
+    char driverName[kSrvDriverSize];
+    char owner[kSrvNameSize];
+    char table[kSrvNameSize];
+};
+OpenServerTableRec* SrvOpenTableRecord();
+
+// Each of these leaves an empty list when nothing can be listed.
+Flag16 SrvListDataSources(std::vector<SrvDataSource>* out);
+Flag16 SrvListOwners(SrvConnection* connection, std::vector<SrvOwner>* out);
+Flag16 SrvListTables(SrvConnection* connection, const char* owner, std::int32_t listing, std::int32_t option,
+                     std::vector<std::string>* out);
+Flag16 SrvConnIsKnownKind(SrvConnection* connection);
+Flag16 SrvConnIsSpatial(SrvConnection* connection);
+// Whether the server has a table of that name; reports nothing.
+Flag16 SrvTableExistsQuiet(SrvConnection* connection, const char* owner, const char* table);
+// The connect command; 1 when it opened a connection.
+Flag16 CmdServerConnect125();
+// The table-listing settings dialog; 1 when the listing value changed.
+Flag16 DbmsRefreshDialog(std::int32_t* listing);
