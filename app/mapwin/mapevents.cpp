@@ -31,6 +31,7 @@
 #include "mapwin/mapuisys.h"
 #include "mapwin/mapupdate.h"
 #include "mapwin/mapview.h"
+#include "mapwin/rasterstyle.h"
 #include "mapwin/ruler.h"
 #include "res/msgids.h"
 #include "tables/rowedit.h"
@@ -175,6 +176,7 @@ void MapUiLastMouse(int* h, int* v) {
 }
 
 void MapUiStart() {
+    ImageStyleKindInstall(1);
     FrameKindHandler current = FrameGetKindHandler(1);
     if (current == &MapWindowEventHandler) return;
     gBaseHandler = current;
@@ -182,6 +184,7 @@ void MapUiStart() {
 }
 
 void MapUiStop() {
+    ImageStyleKindInstall(0);
     if (FrameGetKindHandler(1) == &MapWindowEventHandler) FrameSetKindHandler(1, gBaseHandler);
     gBaseHandler = nullptr;
     gHotKey = -1;

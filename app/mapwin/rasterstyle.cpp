@@ -1,0 +1,297 @@
+// The raster image style window: the values being edited, the preview and
+// its swatch, and applying or discarding the changes at the end.
+#include "mapwin/rasterstyle.h"
+
+#include <cstdio>
+
+#include "core/messages.h"
+#include "frame/dispatch.h"
+#include "frame/help.h"
+#include "frame/winreg.h"
+#include "frame/winwrap.h"
+#include "pwlwin/src/pwl_window.h"
+#include "res/msgids.h"
+
+namespace {
+
+std::string PercentText(int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%3d%%", value);
+    return text;
+}
+
+// Blue-green-red to red-green-blue.
+std::uint32_t SwapRedBlue(std::uint32_t c) {
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+void ShowZoomLimits(ImageStyleState* s) {
+    s->controls.zoomInEnabled = s->zoom < kImageStyleZoomMax;
+    s->controls.zoomOutEnabled = s->zoom > kImageStyleZoomMin;
+}
+
+void Changed(ImageStyleState* s) {
+    s->swatchRedraw = 1;
+    s->controls.check18 = s->transparencyOn != 0;
+    ImageStylePaint(s);
+}
+
+}  // namespace
+
+int TranslucencyPercent(std::int32_t translucency) {
+    return static_cast<int>((255 - translucency) / 2.55);
+}
+
+std::int32_t TranslucencyFromPercent(int percent) {
+    return static_cast<std::int32_t>(255 - percent * 2.55);
+}
+
+bool PercentScrollStep(std::string* text, int code, int thumb, std::int32_t* value) {
+    std::int32_t v = *value;
+    switch (code) {
+        case kScrollLineUp:
+            v -= 1;
+            break;
+        case kScrollLineDown:
+            v += 1;
+            break;
+        case kScrollPageUp:
+            v -= 10;
+            break;
+        case kScrollPageDown:
+            v += 10;
+            break;
+        case kScrollThumb:
+            v = thumb;
+            break;
+        default:
+            break;
+    }
+    if (v < 0) v = 0;
+    if (v > 100) v = 100;
+    bool changed = v != *value;
+    *value = v;
+    if (text) *text = PercentText(v);
+    return changed;
+}
+
+ImageStyleState* ImageStyleStateNew(TableRec* table, RasterDisplayRec* display, ImageStyleDone done,
+                                    void* user, PwlWindow* owner) {
+    auto* s = new ImageStyleState;
+    s->table = table;
+    s->display = display;
+    s->done = done;
+    s->user = user;
+    s->owner = owner;
+    if (display) {
+        s->first = display->brightness;
+        s->second = display->contrast;
+        s->colourMode = display->grayscale ? 1 : 0;
+        s->transparencyOn = display->transparency;
+        s->pickedColour = static_cast<std::int32_t>(display->transparentColour);
+        s->colourPicked = display->transparency ? 1 : 0;
+        s->translucency = display->alpha;
+    }
+    return s;
+}
+
+void ImageStyleCreate(ImageStyleState* s) {
+    RasterSaveTransparency(s->table, &s->savedTransparency);
+    s->startFirst = s->first;
+    s->startSecond = s->second;
+    s->startMode = s->colourMode;
+    ImageStyleControls& c = s->controls;
+    c.bar12 = s->first;
+    c.bar13 = s->second;
+    c.text14 = PercentText(s->first);
+    c.text15 = PercentText(s->second);
+    int percent = TranslucencyPercent(s->translucency);
+    c.bar22 = percent;
+    c.text23 = PercentText(percent);
+    c.radio8 = s->colourMode == 0;
+    c.radio9 = s->colourMode == 1;
+    c.check18 = s->transparencyOn != 0;
+    s->picking = 0;
+    s->swatchRedraw = 1;
+    if (!s->colourPicked) {
+        s->pickedColour = 0;
+        s->colourPicked = 1;
+    }
+    ShowZoomLimits(s);
+}
+
+void ImageStylePaint(ImageStyleState* s) {
+    RasterSetTransparencyMode(s->table, s->transparencyOn);
+    s->controls.previewDrawn = true;
+    if (s->swatchRedraw) {
+        if (s->transparencyOn && s->colourPicked) {
+            std::uint32_t adjusted = RasterSetColorAdjust(static_cast<std::uint32_t>(s->pickedColour),
+                                                          s->colourMode, s->first, s->second);
+            s->controls.swatch = SwapRedBlue(adjusted);
+        } else {
+            s->controls.swatch = kImageStyleSwatchGrey;
+        }
+        s->swatchRedraw = 0;
+    }
+    s->controls.markerShown = s->transparencyOn && s->colourPicked;
+}
+
+void ImageStylePick(ImageStyleState* s, std::uint32_t colour, int x, int y) {
+    if (!s->picking) return;
+    s->pickedColour = static_cast<std::int32_t>(colour);
+    s->colourPicked = 1;
+    s->pickX = x;
+    s->pickY = y;
+    s->transparencyOn = 1;
+    s->picking = 0;
+    s->controls.text20.clear();
+    RasterSetTransparentColour(s->table, colour);
+    Changed(s);
+}
+
+void ImageStyleMouse(ImageStyleState* s, bool press, int x, int y) {
+    if (!s->picking) return;
+    std::uint32_t colour = 0;
+    Flag16 found = RasterPreviewColourAt(s->table, s->zoom, x, y, &colour);
+    if (press && found) ImageStylePick(s, colour, x, y);
+}
+
+void ImageStyleControl(PwlWindow* window, ImageStyleState** state, int control, int code, int thumb) {
+    ImageStyleState* s = *state;
+    if (!s) return;
+    ImageStyleControls& c = s->controls;
+    switch (control) {
+        case 4:
+            ImageStyleWindowEnd(window, 1, state);
+            return;
+        case 5:
+            RasterRestoreTransparency(s->table, &s->savedTransparency);
+            ImageStyleWindowEnd(window, 0, state);
+            return;
+        case 6:
+            if (s->zoom < kImageStyleZoomMax) ++s->zoom;
+            ShowZoomLimits(s);
+            break;
+        case 7:
+            if (s->zoom > kImageStyleZoomMin) --s->zoom;
+            ShowZoomLimits(s);
+            break;
+        case 8:
+        case 9:
+            s->colourMode = control == 8 ? 0 : 1;
+            c.radio8 = s->colourMode == 0;
+            c.radio9 = s->colourMode == 1;
+            RasterSetOptionValue(s->table, s->colourMode == 1 ? 0 : 1);
+            break;
+        case 12:
+        case 13: {
+            std::int32_t* value = control == 12 ? &s->first : &s->second;
+            if (!PercentScrollStep(control == 12 ? &c.text14 : &c.text15, code, thumb, value)) return;
+            (control == 12 ? c.bar12 : c.bar13) = *value;
+            RasterSetOptionPair(s->table, s->first, s->second);
+            break;
+        }
+        case 18:
+            s->transparencyOn = s->transparencyOn ? 0 : 1;
+            break;
+        case 19:
+            s->picking = 1;
+            c.text20 = LoadResString(kStrPickTransparent);
+            return;
+        case 22: {
+            std::int32_t percent = TranslucencyPercent(s->translucency);
+            if (!PercentScrollStep(&c.text23, code, thumb, &percent)) return;
+            c.bar22 = percent;
+            s->translucency = TranslucencyFromPercent(percent);
+            break;
+        }
+        case 24:
+            ShowHelpTopic(0, kImageStyleHelpTopic);
+            return;
+        default:
+            return;
+    }
+    Changed(s);
+}
+
+void ImageStyleWindowEnd(PwlWindow* window, int apply, ImageStyleState** state) {
+    ImageStyleState* s = *state;
+    if (!s) return;
+    if (s->owner) {
+        WinEnable(s->owner, 1);
+    } else {
+        WinCursor cursor;
+        for (PwlWindow* w = NextDocumentWindow(1, &cursor); w; w = NextDocumentWindow(0, &cursor))
+            if (w != window) WinEnable(w, 1);
+    }
+    s->closed = true;
+    if (window) {
+        // The window no longer owns the state: closing it must not free it again.
+        if (WindowRec* record = WinGetRecord(window)) record->kindData = nullptr;
+        CloseDocumentWindow(window);
+    }
+    if (apply) {
+        if (s->colourMode != s->startMode) {
+            RasterSetOptionValue(s->table, s->colourMode == 1 ? 0 : 1);
+            RasterSetOptionPair(s->table, s->first, s->second);
+        } else if (s->first != s->startFirst || s->second != s->startSecond) {
+            RasterSetOptionPair(s->table, s->first, s->second);
+        }
+        if (s->display) {
+            s->display->brightness = static_cast<std::int16_t>(s->first);
+            s->display->contrast = static_cast<std::int16_t>(s->second);
+            s->display->grayscale = s->colourMode;
+            s->display->transparency = s->transparencyOn;
+            s->display->transparentColour = static_cast<std::uint32_t>(s->pickedColour);
+            s->display->alpha = static_cast<std::int16_t>(s->translucency);
+        }
+    }
+    ImageStyleDone done = s->done;
+    void* user = s->user;
+    delete s;
+    *state = nullptr;
+    if (done) done(user, apply);
+}
+
+void ImageStyleWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
+    auto* state = static_cast<ImageStyleState*>(record);
+    if (!state || !event) return;
+    switch (event->kind) {
+        case kPwlEvCreate:
+            ImageStyleCreate(state);
+            break;
+        case kPwlEvUpdate:
+            ImageStylePaint(state);
+            break;
+        case kPwlEvMouseDown:
+        case kPwlEvMouseMove:
+            ImageStyleMouse(state, event->kind == kPwlEvMouseDown, event->mouse.h, event->mouse.v);
+            break;
+        case kPwlEvControl:
+            ImageStyleControl(window, &state, event->control.id, event->control.a, event->control.b);
+            break;
+        case kEvCommand:
+            ImageStyleControl(window, &state, EventCommand(event));
+            break;
+        case kPwlEvClose:
+            RasterRestoreTransparency(state->table, &state->savedTransparency);
+            ImageStyleWindowEnd(window, 0, &state);
+            break;
+        default:
+            break;
+    }
+}
+
+void ImageStyleWindowRelease(PwlWindow* window) {
+    WindowRec* record = WinGetRecord(window);
+    if (!record || !record->kindData) return;
+    auto* state = static_cast<ImageStyleState*>(record->kindData);
+    record->kindData = nullptr;
+    RasterRestoreTransparency(state->table, &state->savedTransparency);
+    ImageStyleWindowEnd(nullptr, 0, &state);
+}
+
+void ImageStyleKindInstall(int on) {
+    FrameSetKindHandler(kWinKindImageStyle, on ? &ImageStyleWindowEventHandler : nullptr);
+    FrameSetKindRelease(kWinKindImageStyle, on ? &ImageStyleWindowRelease : nullptr);
+}
