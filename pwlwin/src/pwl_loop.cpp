@@ -44,11 +44,9 @@ PwlFlag pwl_queue_remove(PwlNwnd native, uint32_t message) {
 }
 
 PwlFlag pwl_queue_take_key(uint32_t key, uint32_t mods) {
-    PwlWinState& s = pwl_ws();
-    if (!s.driver_ready) return 0;
-    // Input the toolkit holds is fed in first, as an asynchronous key test sees it.
-    s.drv->process_input();
-    auto& q = s.queue;
+    // The queue only: feeding the toolkit's input in here would deliver paints
+    // into the drawing loops that ask.
+    auto& q = pwl_ws().queue;
     bool found = false;
     for (const auto& m : q)
         if (m.message == PWLM_KEYDOWN && m.wparam == key && (m.mods & mods) == mods) found = true;
