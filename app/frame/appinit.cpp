@@ -13,6 +13,7 @@
 #include "frame/boxwin.h"
 #include "frame/chrome.h"
 #include "frame/cmdfiles.h"
+#include "frame/columndlg.h"
 #include "frame/dispatch.h"
 #include "frame/drawbusy.h"
 #include "frame/editctl.h"
@@ -137,6 +138,8 @@ Flag16 InitApplication() {
     FrameProgramRunTimeInstall(1);
     // Closing tables and the session asks the frame's questions.
     ExitPromptsInstall(1);
+    // Interactive imports show their columns to the user.
+    ColumnListDialogInstall(1);
     // The language's End Program and Exit reach the frame's shut-down.
     SetAppExitHook([](int ask, int) { FrameAppExit(ask); });
     MenuInitDefinitions();
@@ -220,6 +223,7 @@ void ShutdownApplication() {
     FrameProgramRunTimeInstall(0);
     BusyServicesInstall(0);
     ExitPromptsInstall(0);
+    ColumnListDialogInstall(0);
     FrameBoxesInstall(0);
     SetAppExitHook(nullptr);
 }
