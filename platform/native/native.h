@@ -68,6 +68,7 @@ enum : uint32_t {
     PWLK_SHIFT = 16,
     PWLK_CONTROL = 17,
     PWLK_MENU = 18,
+    PWLK_PAUSE = 19,
     PWLK_ESCAPE = 27,
     PWLK_SPACE = 32,
     PWLK_PRIOR = 33,

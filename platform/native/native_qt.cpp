@@ -214,6 +214,8 @@ uint32_t keyCode(int key) {
             return PWLK_MENU;
         case Qt::Key_Escape:
             return PWLK_ESCAPE;
+        case Qt::Key_Pause:
+            return PWLK_PAUSE;
         case Qt::Key_Space:
             return PWLK_SPACE;
         case Qt::Key_PageUp:
