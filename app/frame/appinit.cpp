@@ -16,6 +16,7 @@
 #include "frame/columndlg.h"
 #include "frame/dispatch.h"
 #include "frame/drawbusy.h"
+#include "frame/drawstart.h"
 #include "frame/editctl.h"
 #include "frame/exitprompt.h"
 #include "frame/help.h"
@@ -113,6 +114,8 @@ Flag16 InitApplication() {
     HeartbeatTimerStart();
     if (!InitCommon()) return 0;
     if (frame) pwl_win_set_title(frame, LoadResString(kStrFrameTitle));
+    // Dialogs are built in the dialog font, which also sets the dialog units.
+    FrameDrawingStart();
     FrameSetHeadless(0);
     // Edit-control margins: strings 6611 and 6612 when they hold non-negative numbers.
     EditMarginsSet(ResNonNegative(6611), ResNonNegative(6612));
@@ -224,6 +227,7 @@ void ShutdownApplication() {
     BusyServicesInstall(0);
     ExitPromptsInstall(0);
     ColumnListDialogInstall(0);
+    FrameDrawingStop();
     FrameBoxesInstall(0);
     SetAppExitHook(nullptr);
 }
