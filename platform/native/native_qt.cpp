@@ -1658,6 +1658,60 @@ intptr_t comboOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size
     }
 }
 
+// The selection, the undo and the typed replacement of edit controls
+// (single-line, multi-line and the edit part of a drop-down list).
+intptr_t editOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size) {
+    QLineEdit* e = qobject_cast<QLineEdit*>(w->ctl);
+    if (auto* cb = qobject_cast<QComboBox*>(w->ctl); cb && !e) e = cb->lineEdit();
+    auto* pe = qobject_cast<QPlainTextEdit*>(w->ctl);
+    if (!e && !pe) return -1;
+    switch (op) {
+        case PWLN_CT_SEL_GET: {
+            int first = 0, last = 0;
+            if (e) {
+                first = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+                last = e->hasSelectedText() ? e->selectionEnd() : first;
+            } else {
+                QTextCursor c = pe->textCursor();
+                first = c.selectionStart();
+                last = c.selectionEnd();
+            }
+            if (a) *reinterpret_cast<int*>(a) = first;
+            if (b) *reinterpret_cast<int*>(b) = last;
+            return 0;
+        }
+        case PWLN_CT_SEL_TEXT:
+            // The multi-line control's paragraph separator reads as a line feed.
+            return copyOut(
+                e ? e->selectedText() : pe->textCursor().selectedText().replace(QChar(0x2029), QChar('\n')),
+                text, size);
+        case PWLN_CT_SEL_REPLACE:
+            if (e) {
+                if (e->isReadOnly()) return -1;
+                e->insert(fromUtf8(text));
+            } else {
+                if (pe->isReadOnly()) return -1;
+                pe->textCursor().insertText(fromUtf8(text));
+            }
+            return 0;
+        case PWLN_CT_CAN_UNDO:
+            if (e) return e->isUndoAvailable() && !e->isReadOnly() ? 1 : 0;
+            return pe->document()->isUndoAvailable() && !pe->isReadOnly() ? 1 : 0;
+        case PWLN_CT_UNDO:
+            if (e) {
+                if (!e->isUndoAvailable() || e->isReadOnly()) return 0;
+                e->undo();
+            } else {
+                if (!pe->document()->isUndoAvailable() || pe->isReadOnly()) return 0;
+                pe->undo();
+            }
+            return 1;
+        default:
+            (void)size;
+            return -1;
+    }
+}
+
 intptr_t controlOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size) {
     if (!live(w) || !w->ctl) return -1;
     intptr_t r = -1;
@@ -1709,6 +1763,13 @@ intptr_t controlOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int si
                         pe->setTextCursor(c);
                     }
                     r = 0;
+                    break;
+                case PWLN_CT_SEL_GET:
+                case PWLN_CT_SEL_TEXT:
+                case PWLN_CT_SEL_REPLACE:
+                case PWLN_CT_CAN_UNDO:
+                case PWLN_CT_UNDO:
+                    r = editOp(w, op, a, b, text, size);
                     break;
                 case PWLN_CT_SET_ICON:
                     if (auto* l = qobject_cast<QLabel*>(w->ctl)) {
