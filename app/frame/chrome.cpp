@@ -4,6 +4,7 @@
 #include "frame/dispatch.h"
 #include "frame/help.h"
 #include "frame/shortcut.h"
+#include "frame/smallcap.h"
 #include "frame/statusbar.h"
 #include "frame/timers.h"
 #include "frame/toolbarmgr.h"
@@ -30,6 +31,7 @@ PwlWindow* Task() {
 
 void FrameChromeStart() {
     HelpInit();
+    CaptionInit();
     FrameSetKindHandler(kWinKindStatusPane, StatusBarWindowEvents);
     FrameSetKindHandler(kWinKindStatusBar, StatusPaneEventHandler);
     FrameSetKindHandler(kWinKindToolbarManager, ToolbarManagerEventHandler);
@@ -52,6 +54,7 @@ void FrameChromeStop() {
     ShortcutMenusFree();
     StatusBarDestroy();
     ToolbarMgrDestroy();
+    CaptionFree();
 }
 
 Flag16 FrameChromeMessage(PwlWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam,

@@ -406,6 +406,9 @@ struct PwlNativeDriver {
     // once when headless).
     uint32_t (*menu_track)(PwlNmenu m, PwlNwnd owner, int x, int y, void (*hover)(uint32_t id, void* ctx),
                            void* ctx);
+    // The style word a window or control was made with (PWLN_WS_ bits for
+    // windows), 0 for a stale handle.
+    uint32_t (*window_style)(PwlNwnd w);
 };
 
 // The driver over Qt Widgets. An offscreen run (QT_QPA_PLATFORM=offscreen) is

@@ -986,6 +986,10 @@ void fillTrackMenu(QMenu* target, PwlNmenu m) {
     }
 }
 
+uint32_t windowStyle(PwlNwnd w) {
+    return live(w) ? w->style : 0;
+}
+
 uint32_t menuTrack(PwlNmenu m, PwlNwnd owner, int x, int y, void (*hover)(uint32_t, void*), void* ctx) {
     if (!liveMenu(m) || isHeadless()) return 0;
     QMenu menu(live(owner) ? owner->outer() : nullptr);
@@ -2012,7 +2016,7 @@ PwlNativeDriver gDriver = {
     caretCreate,   caretDestroy,   caretMove,      caretShow,    caretInfo,      metric,
     fontFamilies,  isHeadless,     createControl,  controlOp,    controlInfo,    controlEditPart,
     childrenOf,    scrollSetRange, scrollSetPos,   scrollGetPos, scrollGetRange, fileDialog,
-    messageBox,    beep,           menuTrack,
+    messageBox,    beep,           menuTrack,      windowStyle,
 };
 
 }  // namespace
