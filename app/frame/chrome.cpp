@@ -3,6 +3,7 @@
 
 #include "frame/dispatch.h"
 #include "frame/help.h"
+#include "frame/piccontrol.h"
 #include "frame/shortcut.h"
 #include "frame/smallcap.h"
 #include "frame/statusbar.h"
@@ -55,6 +56,7 @@ void FrameChromeStop() {
     StatusBarDestroy();
     ToolbarMgrDestroy();
     CaptionFree();
+    PicCtlSharedFree();
 }
 
 Flag16 FrameChromeMessage(PwlWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam,

@@ -1,6 +1,8 @@
 // The program's own edit controls.
 #include "frame/editctl.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <new>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "core/charset.h"
 #include "core/errors.h"
 #include "frame/dispatch.h"
+#include "frame/editctl_font.h"
 #include "frame/winwrap.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_draw.h"
@@ -97,6 +100,7 @@ ProgEditCtl* CtlCreateFocused(const PwlRect* rect, PwlWindow* parent, int32_t id
 void CtlDestroy(ProgEditCtl** control) {
     if (!control || !*control) return;
     if (pwl_win_is_valid((*control)->control)) pwl_win_destroy((*control)->control);
+    if ((*control)->font) pwl_native_draw_driver()->delete_object(static_cast<PwlNobj>((*control)->font));
     delete *control;
     *control = nullptr;
 }
@@ -147,6 +151,34 @@ Flag16 EditCtlKeyChar(int32_t key, int ctrl, int32_t* character, uint32_t* keyDa
         return 1;
     }
     return 0;
+}
+
+void EditLimitText(ProgEditCtl* c, int32_t) {
+    // The platform's controls take any length: the largest limit, as on the newer shells.
+    Op(c, PWLN_CT_LIMIT_TEXT, 0, 0, nullptr, 0);
+}
+
+void EditSetLongText(ProgEditCtl* c, const char* text) {
+    if (NativeOf(c)) pwl_win_set_title(c->control, text ? text : "");
+}
+
+void EditCtlSetLogFont(ProgEditCtl* c, const PwlNativeLogFont* lf) {
+    PwlNwnd n = NativeOf(c);
+    if (!n || !lf) return;
+    char cls[40] = "";
+    pwl_native_driver()->control_info(n, cls, sizeof cls, nullptr, nullptr);
+    void* before = c->font;
+    if (strcasecmp(cls, "RICHEDIT") == 0) {
+        // The character format of every character; the selection stays the user's.
+        c->font = nullptr;
+        Op(c, PWLN_CT_SET_FONT, reinterpret_cast<intptr_t>(lf), -1, nullptr, 0);
+    } else {
+        c->font = pwl_native_draw_driver()->create_font(lf);
+        intptr_t margins =
+            (EditMarginLeftGet() & 0xFFFF) | (static_cast<intptr_t>(EditMarginRightGet() & 0xFFFF) << 16);
+        Op(c, PWLN_CT_SET_FONT, reinterpret_cast<intptr_t>(lf), margins, nullptr, 0);
+    }
+    if (before) pwl_native_draw_driver()->delete_object(static_cast<PwlNobj>(before));
 }
 
 void EditSetSel(ProgEditCtl* c, int32_t start, int32_t end) {

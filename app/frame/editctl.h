@@ -14,6 +14,7 @@ struct ProgEditCtl {
     PwlWindow* control = nullptr;
     PwlWindow* parent = nullptr;
     int16_t shown = 0;
+    void* font = nullptr;  // the font object made for the control, or none
 };
 
 ProgEditCtl* CtlCreate(const PwlRect* rect, PwlWindow* parent, int32_t id, int multiLine);
@@ -23,6 +24,10 @@ void CtlHide(ProgEditCtl* control);
 void CtlShowAt(ProgEditCtl* control, const PwlRect* rect, int repaint);
 void CtlSetFocus(ProgEditCtl* control, int doIt);
 Flag16 CtlIsVisible(const ProgEditCtl* control);
+// The edit-text limit: on this platform always the largest one.
+void EditLimitText(ProgEditCtl* control, int32_t maximum);
+// A text of any length (no 64 KB step is needed here).
+void EditSetLongText(ProgEditCtl* control, const char* text);
 void CtlGetText(ProgEditCtl* control, char* buffer, int size);
 
 // The selection of an edit control, in characters; 0..0 without a control.

@@ -256,6 +256,12 @@ enum : int {
     PWLN_CT_SEL_REPLACE = 23,  // text in: replaces the selection as typing would (undoable)
     PWLN_CT_CAN_UNDO = 24,     // -> 1 when the control can undo
     PWLN_CT_UNDO = 25,         // -> 1 when an edit was undone
+    // a const PwlNativeLogFont* (native_draw.h): the control's font for all
+    // its text; b the left margin in the low and the right one in the high
+    // half, -1 to keep them.
+    PWLN_CT_SET_FONT = 26,
+    PWLN_CT_GET_FONT = 27,    // a PwlNativeLogFont* out: face, pixel height, weight, italic, underline
+    PWLN_CT_LIMIT_TEXT = 28,  // a the most characters, 0 the largest
 };
 
 struct PwlNativeControl {

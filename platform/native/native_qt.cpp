@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -35,8 +36,10 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -1710,6 +1713,51 @@ intptr_t editOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size)
                 pe->undo();
             }
             return 1;
+        case PWLN_CT_SET_FONT: {
+            const auto* lf = reinterpret_cast<const PwlNativeLogFont*>(a);
+            if (!lf) return -1;
+            QWidget* target = e ? static_cast<QWidget*>(e) : static_cast<QWidget*>(pe);
+            QFont f = target->font();
+            if (lf->face[0])
+                f.setFamily(QString::fromUtf8(lf->face, static_cast<int>(strnlen(lf->face, 32))));
+            int h = lf->height < 0 ? -lf->height : (lf->height > 0 ? lf->height * 7 / 8 : 13);
+            f.setPixelSize(std::max(1, h));
+            f.setWeight(lf->weight >= 600 ? QFont::Bold : QFont::Normal);
+            f.setItalic(lf->italic != 0);
+            f.setUnderline(lf->underline != 0);
+            f.setStrikeOut(lf->strike_out != 0);
+            // The multi-line control keeps the user's selection across the change.
+            if (pe) {
+                QTextCursor keep = pe->textCursor();
+                pe->setFont(f);
+                pe->setTextCursor(keep);
+            } else {
+                e->setFont(f);
+                if (b >= 0)
+                    e->setTextMargins(static_cast<int>(b & 0xFFFF), 0, static_cast<int>((b >> 16) & 0xFFFF),
+                                      0);
+            }
+            return 0;
+        }
+        case PWLN_CT_GET_FONT: {
+            auto* lf = reinterpret_cast<PwlNativeLogFont*>(a);
+            if (!lf) return -1;
+            QFont f = (e ? static_cast<QWidget*>(e) : static_cast<QWidget*>(pe))->font();
+            *lf = PwlNativeLogFont{};
+            lf->height = -(f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize());
+            lf->weight = f.weight() >= QFont::DemiBold ? 700 : 400;
+            lf->italic = f.italic() ? 1 : 0;
+            lf->underline = f.underline() ? 1 : 0;
+            QByteArray face = f.family().toUtf8();
+            std::snprintf(lf->face, sizeof lf->face, "%s", face.constData());
+            return 0;
+        }
+        case PWLN_CT_LIMIT_TEXT:
+            if (e)
+                e->setMaxLength(a > 0 && a < std::numeric_limits<int>::max()
+                                    ? static_cast<int>(a)
+                                    : std::numeric_limits<int>::max());
+            return 0;
         default:
             (void)size;
             return -1;
@@ -1773,6 +1821,9 @@ intptr_t controlOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int si
                 case PWLN_CT_SEL_REPLACE:
                 case PWLN_CT_CAN_UNDO:
                 case PWLN_CT_UNDO:
+                case PWLN_CT_SET_FONT:
+                case PWLN_CT_GET_FONT:
+                case PWLN_CT_LIMIT_TEXT:
                     r = editOp(w, op, a, b, text, size);
                     break;
                 case PWLN_CT_SET_ICON:

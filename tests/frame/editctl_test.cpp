@@ -6,8 +6,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "frame/dispatch.h"
+#include "frame/editctl_font.h"
 #include "frame_support.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_draw.h"
@@ -203,6 +205,66 @@ TEST(EditCtlCommands, OtherCommandsAndNullControlsAreNotHandled) {
     EditGetSel(nullptr, &a, &b);
     EXPECT_EQ(a, 0);
     EXPECT_EQ(b, 0);
+}
+
+PwlNativeLogFont FontOf(ProgEditCtl* c) {
+    PwlNativeLogFont lf{};
+    pwl_native_driver()->control_op(c->control->native, PWLN_CT_GET_FONT, reinterpret_cast<intptr_t>(&lf), 0,
+                                    nullptr, 0);
+    return lf;
+}
+
+FontStyle Style(const char* face, int16_t points, uint32_t bits) {
+    FontStyle f{};
+    std::strncpy(f.faceName, face, sizeof f.faceName - 1);
+    f.pointSize = points;
+    f.style = bits;
+    return f;
+}
+
+TEST(EditCtlFonts, PlainAndRichControlsTakeTheProgramsFont) {
+    EditRun run;
+    ASSERT_TRUE(run.ok && run.single && run.multi);
+    FontStyle big = Style("Sans", 20, 1 | 2);  // bold italic
+    CtlApplyFont(run.owner, run.single, &big);
+    PwlNativeLogFont lf = FontOf(run.single);
+    EXPECT_EQ(lf.weight, 700);
+    EXPECT_EQ(lf.italic, 1);
+    EXPECT_GT(-lf.height, 16);  // 20 points at the screen's resolution
+    EXPECT_TRUE(run.single->font);
+    void* first = run.single->font;
+    FontStyle small = Style("Sans", 8, 0);
+    CtlApplyFont(run.owner, run.single, &small);
+    lf = FontOf(run.single);
+    EXPECT_EQ(lf.weight, 400);
+    EXPECT_EQ(lf.italic, 0);
+    EXPECT_LT(-lf.height, 16);
+    EXPECT_TRUE(run.single->font);
+    (void)first;
+
+    // The multi-line control takes the font as its text's format and keeps the selection.
+    SetText(run.multi, "abcdefgh");
+    EditSetSel(run.multi, 2, 5);
+    CtlApplyFont(run.owner, run.multi, &big);
+    int32_t a = 0, b = 0;
+    EditGetSel(run.multi, &a, &b);
+    EXPECT_EQ(a, 2);
+    EXPECT_EQ(b, 5);
+    EXPECT_EQ(FontOf(run.multi).weight, 700);
+    EXPECT_EQ(run.multi->font, nullptr);
+    CtlApplyFont(run.owner, nullptr, &big);
+    CtlApplyFont(run.owner, run.multi, nullptr);
+}
+
+TEST(EditCtlFonts, LongTextsKeepEveryCharacter) {
+    EditRun run;
+    ASSERT_TRUE(run.ok && run.single);
+    std::string text(40000, 'k');
+    EditLimitText(run.single, 100);  // the largest limit whatever is asked
+    EditSetLongText(run.single, text.c_str());
+    std::vector<char> back(text.size() + 16);
+    CtlGetText(run.single, back.data(), static_cast<int>(back.size()));
+    EXPECT_EQ(std::strlen(back.data()), text.size());
 }
 
 }  // namespace
