@@ -67,6 +67,10 @@ struct FrameHooks {
     // shown for the others' values), applied at creation (creating 1) and
     // after each control event. Empty: no rules.
     void (*dialogRulesApply)(PwlWindow* dialog, std::int32_t resourceId, int creating);
+    // A window was repainted from its off-screen buffer: the map overlay
+    // (unless a drag runs), the tool feedback, the reshape handles and the
+    // ruler go back on top. Empty: nothing.
+    void (*redrawExtras)(PwlWindow* window);
     // Picker grids shown in picture controls (frame/piccontrol.h): made for
     // a control, laid out again, removed with it; a list's selected item and
     // its selection. Empty: no grid; a picture list keeps its own selection.
