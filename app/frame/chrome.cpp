@@ -3,7 +3,9 @@
 
 #include "frame/dispatch.h"
 #include "frame/help.h"
+#include "frame/piccontrol.h"
 #include "frame/shortcut.h"
+#include "frame/smallcap.h"
 #include "frame/statusbar.h"
 #include "frame/timers.h"
 #include "frame/toolbarmgr.h"
@@ -30,6 +32,7 @@ PwlWindow* Task() {
 
 void FrameChromeStart() {
     HelpInit();
+    CaptionInit();
     FrameSetKindHandler(kWinKindStatusPane, StatusBarWindowEvents);
     FrameSetKindHandler(kWinKindStatusBar, StatusPaneEventHandler);
     FrameSetKindHandler(kWinKindToolbarManager, ToolbarManagerEventHandler);
@@ -52,6 +55,8 @@ void FrameChromeStop() {
     ShortcutMenusFree();
     StatusBarDestroy();
     ToolbarMgrDestroy();
+    CaptionFree();
+    PicCtlSharedFree();
 }
 
 Flag16 FrameChromeMessage(PwlWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam,

@@ -12,6 +12,7 @@
 #include "frame/drawbusy.h"
 #include "frame/help.h"
 #include "frame/layer.h"
+#include "frame/piccontrol.h"
 #include "frame/statusbar.h"
 #include "frame/winreg.h"
 #include "res/msgids.h"
@@ -178,8 +179,9 @@ void DlgBeginModal(PwlWindow*, int countNesting) {
     if (countNesting) ++gModalDepth;
 }
 
-Flag16 DlgEndModal(PwlWindow*, int countNesting) {
+Flag16 DlgEndModal(PwlWindow* dialog, int countNesting) {
     Flag16 escape = KeyPressedWhileForeground(0);
+    if (dialog) PicCtlRemoveDialog(dialog);
     if (countNesting && gModalDepth > 0 && --gModalDepth == 0) StatusBarRedraw(0);
     return escape;
 }

@@ -3,6 +3,7 @@
 
 #include "frame/chrome.h"
 #include "frame/dispatch.h"
+#include "frame/smallcap.h"
 #include "frame/timers.h"
 #include "pwlwin/src/pwl_window.h"
 
@@ -49,6 +50,15 @@ int32_t FrameMessageHook(intptr_t nativeWord, intptr_t messageWord, intptr_t wpa
         if (result) *result = answer;
         gHandled = saved;
         return 1;
+    }
+    // The non-client messages of small-caption tool windows.
+    if (window && WinIsSmallCaptionLayer(window)) {
+        intptr_t capAnswer = 0;
+        if (SmallCaptionWndProc(native, message, static_cast<uintptr_t>(wparam), lparam, &capAnswer)) {
+            if (result) *result = static_cast<int32_t>(capAnswer);
+            gHandled = saved;
+            return 1;
+        }
     }
     switch (message) {
         case PWLM_TIMER:

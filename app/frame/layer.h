@@ -7,6 +7,7 @@
 
 struct PwlWindow;
 struct TableRec;
+struct PickerParams;
 
 struct FrameHooks {
     // Text with the effects of the window's font (shadow, halo, capitals,
@@ -70,6 +71,14 @@ struct FrameHooks {
     // (unless a drag runs), the tool feedback, the reshape handles and the
     // ruler go back on top. Empty: nothing.
     void (*redrawExtras)(PwlWindow* window);
+    // Picker grids shown in picture controls (frame/piccontrol.h): made for
+    // a control, laid out again, removed with it; a list's selected item and
+    // its selection. Empty: no grid; a picture list keeps its own selection.
+    Flag16 (*pickerCreate)(const PickerParams* params);
+    void (*pickerLayout)(const PickerParams* params, int mode);
+    void (*pickerRemove)(PwlWindow* dialog, std::int32_t id);
+    std::int32_t (*pickerGetSelection)(PwlWindow* dialog, std::int32_t id);
+    void (*pickerSelect)(PwlWindow* dialog, std::int32_t id, std::int32_t index);
 };
 
 // Copies the table; null empties every hook.

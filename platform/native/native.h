@@ -68,6 +68,7 @@ enum : uint32_t {
     PWLK_SHIFT = 16,
     PWLK_CONTROL = 17,
     PWLK_MENU = 18,
+    PWLK_PAUSE = 19,
     PWLK_ESCAPE = 27,
     PWLK_SPACE = 32,
     PWLK_PRIOR = 33,
@@ -253,6 +254,18 @@ enum : int {
     PWLN_CT_KEY = 18,           // a key code, b character (0 none): typed as the user would
     PWLN_CT_DOUBLE_CLICK = 19,  // a index: a list item double-clicked as the user would
     PWLN_CT_DROP_DOWN = 20,     // opens the list of a drop-down control
+    // Edit controls; positions count characters.
+    PWLN_CT_SEL_GET = 21,      // a int* first, b int* last of the selection
+    PWLN_CT_SEL_TEXT = 22,     // text out (size) -> bytes of the selected text
+    PWLN_CT_SEL_REPLACE = 23,  // text in: replaces the selection as typing would (undoable)
+    PWLN_CT_CAN_UNDO = 24,     // -> 1 when the control can undo
+    PWLN_CT_UNDO = 25,         // -> 1 when an edit was undone
+    // a const PwlNativeLogFont* (native_draw.h): the control's font for all
+    // its text; b the left margin in the low and the right one in the high
+    // half, -1 to keep them.
+    PWLN_CT_SET_FONT = 26,
+    PWLN_CT_GET_FONT = 27,    // a PwlNativeLogFont* out: face, pixel height, weight, italic, underline
+    PWLN_CT_LIMIT_TEXT = 28,  // a the most characters, 0 the largest
 };
 
 // List views ("SysListView32": rows of texts in columns, one image each) and
@@ -523,6 +536,9 @@ struct PwlNativeDriver {
     // once when headless).
     uint32_t (*menu_track)(PwlNmenu m, PwlNwnd owner, int x, int y, void (*hover)(uint32_t id, void* ctx),
                            void* ctx);
+    // The style word a window or control was made with (PWLN_WS_ bits for
+    // windows), 0 for a stale handle.
+    uint32_t (*window_style)(PwlNwnd w);
 };
 
 // The driver over Qt Widgets. An offscreen run (QT_QPA_PLATFORM=offscreen) is

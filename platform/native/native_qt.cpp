@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -35,8 +36,10 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -214,6 +217,8 @@ uint32_t keyCode(int key) {
             return PWLK_MENU;
         case Qt::Key_Escape:
             return PWLK_ESCAPE;
+        case Qt::Key_Pause:
+            return PWLK_PAUSE;
         case Qt::Key_Space:
             return PWLK_SPACE;
         case Qt::Key_PageUp:
@@ -989,6 +994,10 @@ void fillTrackMenu(QMenu* target, PwlNmenu m) {
     }
 }
 
+uint32_t windowStyle(PwlNwnd w) {
+    return live(w) ? w->style : 0;
+}
+
 uint32_t menuTrack(PwlNmenu m, PwlNwnd owner, int x, int y, void (*hover)(uint32_t, void*), void* ctx) {
     if (!liveMenu(m) || isHeadless()) return 0;
     QMenu menu(live(owner) ? owner->outer() : nullptr);
@@ -1664,6 +1673,105 @@ intptr_t comboOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size
     }
 }
 
+// The selection, the undo and the typed replacement of edit controls
+// (single-line, multi-line and the edit part of a drop-down list).
+intptr_t editOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size) {
+    QLineEdit* e = qobject_cast<QLineEdit*>(w->ctl);
+    if (auto* cb = qobject_cast<QComboBox*>(w->ctl); cb && !e) e = cb->lineEdit();
+    auto* pe = qobject_cast<QPlainTextEdit*>(w->ctl);
+    if (!e && !pe) return -1;
+    switch (op) {
+        case PWLN_CT_SEL_GET: {
+            int first = 0, last = 0;
+            if (e) {
+                first = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+                last = e->hasSelectedText() ? e->selectionEnd() : first;
+            } else {
+                QTextCursor c = pe->textCursor();
+                first = c.selectionStart();
+                last = c.selectionEnd();
+            }
+            if (a) *reinterpret_cast<int*>(a) = first;
+            if (b) *reinterpret_cast<int*>(b) = last;
+            return 0;
+        }
+        case PWLN_CT_SEL_TEXT:
+            // The multi-line control's paragraph separator reads as a line feed.
+            return copyOut(
+                e ? e->selectedText() : pe->textCursor().selectedText().replace(QChar(0x2029), QChar('\n')),
+                text, size);
+        case PWLN_CT_SEL_REPLACE:
+            if (e) {
+                if (e->isReadOnly()) return -1;
+                e->insert(fromUtf8(text));
+            } else {
+                if (pe->isReadOnly()) return -1;
+                pe->textCursor().insertText(fromUtf8(text));
+            }
+            return 0;
+        case PWLN_CT_CAN_UNDO:
+            if (e) return e->isUndoAvailable() && !e->isReadOnly() ? 1 : 0;
+            return pe->document()->isUndoAvailable() && !pe->isReadOnly() ? 1 : 0;
+        case PWLN_CT_UNDO:
+            if (e) {
+                if (!e->isUndoAvailable() || e->isReadOnly()) return 0;
+                e->undo();
+            } else {
+                if (!pe->document()->isUndoAvailable() || pe->isReadOnly()) return 0;
+                pe->undo();
+            }
+            return 1;
+        case PWLN_CT_SET_FONT: {
+            const auto* lf = reinterpret_cast<const PwlNativeLogFont*>(a);
+            if (!lf) return -1;
+            QWidget* target = e ? static_cast<QWidget*>(e) : static_cast<QWidget*>(pe);
+            QFont f = target->font();
+            if (lf->face[0])
+                f.setFamily(QString::fromUtf8(lf->face, static_cast<int>(strnlen(lf->face, 32))));
+            int h = lf->height < 0 ? -lf->height : (lf->height > 0 ? lf->height * 7 / 8 : 13);
+            f.setPixelSize(std::max(1, h));
+            f.setWeight(lf->weight >= 600 ? QFont::Bold : QFont::Normal);
+            f.setItalic(lf->italic != 0);
+            f.setUnderline(lf->underline != 0);
+            f.setStrikeOut(lf->strike_out != 0);
+            // The multi-line control keeps the user's selection across the change.
+            if (pe) {
+                QTextCursor keep = pe->textCursor();
+                pe->setFont(f);
+                pe->setTextCursor(keep);
+            } else {
+                e->setFont(f);
+                if (b >= 0)
+                    e->setTextMargins(static_cast<int>(b & 0xFFFF), 0, static_cast<int>((b >> 16) & 0xFFFF),
+                                      0);
+            }
+            return 0;
+        }
+        case PWLN_CT_GET_FONT: {
+            auto* lf = reinterpret_cast<PwlNativeLogFont*>(a);
+            if (!lf) return -1;
+            QFont f = (e ? static_cast<QWidget*>(e) : static_cast<QWidget*>(pe))->font();
+            *lf = PwlNativeLogFont{};
+            lf->height = -(f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize());
+            lf->weight = f.weight() >= QFont::DemiBold ? 700 : 400;
+            lf->italic = f.italic() ? 1 : 0;
+            lf->underline = f.underline() ? 1 : 0;
+            QByteArray face = f.family().toUtf8();
+            std::snprintf(lf->face, sizeof lf->face, "%s", face.constData());
+            return 0;
+        }
+        case PWLN_CT_LIMIT_TEXT:
+            if (e)
+                e->setMaxLength(a > 0 && a < std::numeric_limits<int>::max()
+                                    ? static_cast<int>(a)
+                                    : std::numeric_limits<int>::max());
+            return 0;
+        default:
+            (void)size;
+            return -1;
+    }
+}
+
 intptr_t controlOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size) {
     if (!live(w) || !w->ctl) return -1;
     intptr_t r = -1;
@@ -1718,6 +1826,16 @@ intptr_t controlOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int si
                         pe->setTextCursor(c);
                     }
                     r = 0;
+                    break;
+                case PWLN_CT_SEL_GET:
+                case PWLN_CT_SEL_TEXT:
+                case PWLN_CT_SEL_REPLACE:
+                case PWLN_CT_CAN_UNDO:
+                case PWLN_CT_UNDO:
+                case PWLN_CT_SET_FONT:
+                case PWLN_CT_GET_FONT:
+                case PWLN_CT_LIMIT_TEXT:
+                    r = editOp(w, op, a, b, text, size);
                     break;
                 case PWLN_CT_SET_ICON:
                     if (auto* l = qobject_cast<QLabel*>(w->ctl)) {
@@ -1976,7 +2094,7 @@ PwlNativeDriver gDriver = {
     caretCreate,   caretDestroy,   caretMove,      caretShow,    caretInfo,      metric,
     fontFamilies,  isHeadless,     createControl,  controlOp,    controlInfo,    controlEditPart,
     childrenOf,    scrollSetRange, scrollSetPos,   scrollGetPos, scrollGetRange, fileDialog,
-    messageBox,    beep,           menuTrack,
+    messageBox,    beep,           menuTrack,      windowStyle,
 };
 
 }  // namespace

@@ -1,0 +1,12 @@
+#include "frame/drawstart.h"
+
+#include "frame/drawdither.h"
+#include "frame/font.h"
+
+void FrameDrawingStart() {
+    DialogFontInit();
+}
+
+void FrameDrawingStop() {
+    DitherBrushFree();
+}

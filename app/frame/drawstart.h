@@ -1,0 +1,9 @@
+#pragma once
+// What the drawing layer sets up when the desktop program starts and lets go
+// of at its end (kept apart from the drawing headers, which the window
+// layer's own headers cannot sit beside).
+
+// The dialog font (and with it the dialog units).
+void FrameDrawingStart();
+// The cached dither brush.
+void FrameDrawingStop();

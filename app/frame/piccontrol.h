@@ -1,0 +1,127 @@
+#pragma once
+// Picture controls of dialogs: bitmap push and toggle buttons, drawn
+// pictures and picture lists attached to ordinary controls (found by dialog
+// and control id), their content and state, and their removal when the
+// dialog ends. A picture list is a list of texts drawn into one picture and
+// shown through a picker grid.
+#include <cstdint>
+
+#include "core/types.h"
+#include "platform/native/native_draw.h"
+
+struct PwlWindow;
+
+// A bitmap with its size.
+struct BitmapRec {
+    PwlNobj bitmap = nullptr;
+    int32_t width = 0, height = 0;
+};
+
+// Bitmap resource `id` of the resource library; null when missing.
+BitmapRec* BitmapRecordLoad(int32_t id);
+// A new record around a bitmap object; the object moves into it and *object is cleared.
+BitmapRec* GdiObjectToRecord(PwlNobj* object);
+void GdiRecordFree(BitmapRec** record);
+
+// The items of a picture list and their drawn picture.
+struct PicListRec {
+    char** items = nullptr;
+    BitmapRec* picture = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;  // grown by 10
+    int32_t width = 0;
+    int32_t itemHeight = 0;
+    int32_t widest = -1;
+    int32_t selected = -1;  // the selection while no picker grid shows the list
+};
+
+enum : int16_t {
+    kPicTypeButton = 4,
+    kPicTypeToggle = 8,
+    kPicTypePicture = 16,
+    kPicTypeList = 128,
+    kPicTypeBitmap = 32,
+};
+enum : int16_t {
+    kPicStateNormal = 2,
+    kPicStateDisabled = 4,
+    kPicStatePressed = 11,
+    kPicStatePressedDisabled = 13
+};
+enum : uint32_t { kPicFlagResize = 2, kPicFlagButton = 4, kPicFlagToggle = 8, kPicFlagPicture = 0x10 };
+
+struct PicCtlRec {
+    PicCtlRec* next = nullptr;
+    BitmapRec* content = nullptr;  // the bitmap, the states strip or the picture
+    BitmapRec* frames = nullptr;   // the button frames of types 4 and 8
+    void* data = nullptr;          // type 128: its PicListRec; otherwise the caller's
+    uint32_t flags = 0;
+    PwlWindow* dialog = nullptr;
+    int32_t id = 0;
+    int32_t width = 0, height = 0;
+    int32_t x = 0, y = 0;
+    int16_t reserved = 0;
+    int16_t state = kPicStateNormal;
+    int16_t type = kPicTypeBitmap;
+};
+
+// What a picker grid is made from.
+struct PickerParams {
+    PwlWindow* dialog = nullptr;
+    int32_t id = 0;
+    int16_t isList = 0;
+    BitmapRec* picture = nullptr;
+    int32_t width = 0, itemHeight = 0, count = 0;
+    int32_t columns = 1;
+    int32_t cellWidth = 10, cellHeight = 10;
+    int32_t visibleRows = 10;
+    int32_t lastItem = -1;  // the upper bound of the selection
+    uint32_t background = 0xFFFFFF;
+};
+
+// The shared drop-arrow bitmap and its size plus 6 each way.
+void PicCtlSharedInit();
+void PicCtlSharedFree();
+const BitmapRec* PicCtlSharedArrow();
+int32_t PicCtlSharedWidth();
+int32_t PicCtlSharedHeight();
+
+PicCtlRec* PicCtlCreate(PwlWindow* dialog, int32_t id, BitmapRec* content, int32_t x, int32_t y,
+                        uint32_t flags);
+PicCtlRec* PicCtlCreateFromPicture(PwlWindow* dialog, int32_t id, BitmapRec* picture, uint32_t flags,
+                                   PickerParams* params);
+PicCtlRec* PicCtlFind(PwlWindow* dialog, int32_t id);
+Flag16 PicCtlSetContent(PwlWindow* dialog, int32_t id, BitmapRec* content);
+void PicCtlSetState(PwlWindow* dialog, int32_t id, int pressed);
+void PicCtlSetEnabled(PwlWindow* dialog, int32_t id, int enabled);
+Flag16 PicCtlInvalidate(PicCtlRec* record);
+void PicCtlRemove(PwlWindow* dialog, int32_t id);
+void PicCtlRemoveDialog(PwlWindow* dialog);
+// The drawing variant of a bitmap button for a state: frame index, image row
+// and whether the image is drawn pushed in by a pixel.
+void PicCtlBitmapStyle(int state, int pressed, int* image, int* frame, int* pushed);
+void PicCtlSetData(PwlWindow* dialog, int32_t id, void* data);
+void* PicCtlGetData(PwlWindow* dialog, int32_t id);
+void CtlShow(PwlWindow* dialog, int32_t id, int show);
+// The display's bits per pixel as the bitmap styles see it (measured at start).
+void PicCtlSetScreenBits(int bits);
+
+struct PwlRect;
+void RectShrinkBy6(PwlRect* rect);
+void RectShrinkForPicText(PwlRect* rect);
+Flag16 PicCtlSetText(PwlWindow* dialog, int32_t id, const char* text);
+BitmapRec* PicTextRender(PwlWindow* dialog, int32_t id, const char* text);
+
+// Picture lists.
+PicCtlRec* PicListCreate(PwlWindow* dialog, int32_t id, const char* text);
+// A picture list control around a picture already drawn (it owns the picture from then on).
+PicCtlRec* PicListCreateFromPicture(PwlWindow* dialog, int32_t id, BitmapRec* picture);
+int32_t PicListSetItems(PwlWindow* dialog, int32_t id, const char* text, int replace);
+Flag16 PicListSetArray(PwlWindow* dialog, int32_t id, char*** items, int32_t count, int32_t capacity);
+int32_t PicListCount(PwlWindow* dialog, int32_t id);
+void PicListSelect(PwlWindow* dialog, int32_t id, int32_t index);
+void PicListGetText(PwlWindow* dialog, int32_t id, int32_t index, char* out, int32_t size);
+Flag16 PicListRender(PwlWindow* dialog, int32_t id, PicListRec* list);
+Flag16 PicListRefresh(PwlWindow* dialog, int32_t id, PicListRec* list);
+void PicListParamsInit(PickerParams* params, PwlWindow* dialog, int32_t id);
+void PicListFree(PicListRec** list);
