@@ -56,6 +56,7 @@ Flag16 ServerControlsCreate(FileDlgServerState* state) {
     c.serverShown = false;
     c.databaseShown = false;
     c.ownerEnabled = !state->save;
+    c.connectTip = LoadResString(kStrServerConnectTip);
     if (c.typeList.size() > 7) c.typeDropCount += 3;
     return 1;
 }

@@ -46,6 +46,7 @@ struct ServerDlgControls {
     bool tableNameFocused = false;
     bool typeListFocused = false;
     bool okPosted = false;
+    std::string connectTip;  // the connect button's tooltip
 };
 
 // The services the dialog asks; the server layer's by default.

@@ -274,8 +274,10 @@ void ImageStyleWindowEventHandler(PwlWindow* window, PwlEvent* event, void* reco
             ImageStyleControl(window, &state, EventCommand(event));
             break;
         case kPwlEvClose:
+            // The window is closing already: end the state without closing it again.
+            if (WindowRec* rec = WinGetRecord(window)) rec->kindData = nullptr;
             RasterRestoreTransparency(state->table, &state->savedTransparency);
-            ImageStyleWindowEnd(window, 0, &state);
+            ImageStyleWindowEnd(nullptr, 0, &state);
             break;
         default:
             break;

@@ -338,6 +338,7 @@ TEST(ServerDlgText, ALongTypeListDropsDownFurther) {
     s.controls.typeList = std::vector<std::string>(8, "t");
     ASSERT_TRUE(ServerControlsCreate(&s));
     EXPECT_EQ(s.controls.typeDropCount, 10);
+    EXPECT_FALSE(s.controls.connectTip.empty());
 }
 
 }  // namespace

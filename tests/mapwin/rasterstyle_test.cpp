@@ -170,4 +170,20 @@ TEST_F(ImageStyle, TheHandlerTakesControlEvents) {
     EXPECT_FALSE(state->controls.zoomInEnabled);
 }
 
+TEST_F(ImageStyle, ClosingTheWindowDiscardsTheChanges) {
+    Control(19);
+    ImageStylePick(state, 0x445566, 3, 4);
+    Control(12, kScrollPageDown);
+    PwlEvent event{};
+    event.kind = kPwlEvClose;
+    ImageStyleWindowEventHandler(nullptr, &event, state);
+    state = nullptr;  // freed by the window
+    EXPECT_EQ(log.calls, 1);
+    EXPECT_EQ(log.apply, 0);
+    RasterTransparency now{};
+    RasterGetTransparency(table, &now);
+    EXPECT_EQ(now.colour, 0x112233u);
+    EXPECT_EQ(display.brightness, 50);
+}
+
 }  // namespace
