@@ -11,6 +11,7 @@
 #include "coordsys/xform.h"
 #include "core/errors.h"
 #include "frame/dispatch.h"
+#include "mapwin/mapmeta.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsys.h"
@@ -110,10 +111,12 @@ Flag16 MapWinExportImage(PwlWindow* window, const char* path, int format, std::i
         ReportError(kSevError, kMsgMapExportFailed, path);
         return 0;
     }
-    std::vector<std::uint32_t> pixels;
-    Flag16 read = MapWinRenderPixels(window, width, height, &pixels);
     const ScreenMetrics* m = FrameScreenMetrics();
     const int dpi = m && m->ppiX > 0 ? m->ppiX : 96;
+    // Metafiles keep the map's drawing calls.
+    if (metafile) return MapWinExportMetafile(window, path, format, width, height, dpi);
+    std::vector<std::uint32_t> pixels;
+    Flag16 read = MapWinRenderPixels(window, width, height, &pixels);
     bool written = false;
     if (read) {
         if (format == kExportEmf)
