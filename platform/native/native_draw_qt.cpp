@@ -292,6 +292,38 @@ QRect surfaceBox(PwlNdc d) {
 
 // Lines of width 1: every pixel from the start up to, not including, the end.
 void stepLine(Cover& c, int x0, int y0, int x1, int y1, int style, int* phase) {
+    // A very long line (a far point of a played picture) is first cut to the
+    // cover's box, the dash phase moved on by the steps cut off, so that the
+    // walk stays as short as what can be seen.
+    const int64_t steps = std::max(std::abs(int64_t{x1} - x0), std::abs(int64_t{y1} - y0));
+    if (steps > 65536) {
+        const QRect b = c.box.adjusted(-2, -2, 2, 2);
+        double t0 = 0, t1 = 1;
+        const double ddx = double(x1) - x0, ddy = double(y1) - y0;
+        auto edge = [&](double p, double q) {
+            if (p == 0) return q >= 0;
+            double r = q / p;
+            if (p < 0) {
+                if (r > t1) return false;
+                t0 = std::max(t0, r);
+            } else {
+                if (r < t0) return false;
+                t1 = std::min(t1, r);
+            }
+            return true;
+        };
+        if (!edge(-ddx, x0 - b.left()) || !edge(ddx, b.right() - x0) || !edge(-ddy, y0 - b.top()) ||
+            !edge(ddy, b.bottom() - y0) || t0 > t1) {
+            *phase += static_cast<int>(steps % 72);
+            return;
+        }
+        *phase += static_cast<int>(std::llround(t0 * steps) % 72);
+        const int nx0 = static_cast<int>(std::lround(x0 + t0 * ddx)),
+                  ny0 = static_cast<int>(std::lround(y0 + t0 * ddy));
+        const int nx1 = static_cast<int>(std::lround(x0 + t1 * ddx)),
+                  ny1 = static_cast<int>(std::lround(y0 + t1 * ddy));
+        x0 = nx0, y0 = ny0, x1 = nx1, y1 = ny1;
+    }
     int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
     int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
     int err = dx + dy;
@@ -1088,14 +1120,17 @@ int rectangleE(PwlNdc d, int l, int t, int r, int b) {
                 stepLine(c, pts[i].x(), pts[i].y(), pts[(i + 1) % 4].x(), pts[(i + 1) % 4].y(), pen->style,
                          &phase);
         } else {
-            for (int y = outer.top(); y <= outer.bottom(); ++y)
-                for (int x = outer.left(); x <= outer.right(); ++x)
+            // Only what lies in the cover's box can be marked.
+            const QRect seen = outer & c.box;
+            for (int y = seen.top(); y <= seen.bottom(); ++y)
+                for (int x = seen.left(); x <= seen.right(); ++x)
                     if (!inner.contains(x, y)) c.mark(x, y, 2);
         }
     }
-    for (int y = fill.top(); y <= fill.bottom(); ++y)
-        for (int x = fill.left(); x <= fill.right(); ++x)
-            if (c.box.contains(x, y) && !c.at(x, y)) c.mark(x, y, 1);
+    const QRect seen = fill & c.box;
+    for (int y = seen.top(); y <= seen.bottom(); ++y)
+        for (int x = seen.left(); x <= seen.right(); ++x)
+            if (!c.at(x, y)) c.mark(x, y, 1);
     applyCover(d, c, pen->color);
     return 1;
 }
@@ -1412,8 +1447,10 @@ struct PlayXf {
     double mx = 1, my = 1, wx = 0, wy = 0, vx = 0, vy = 0;  // window onto viewport
     double sx() const { return mx * fx; }
     double sy() const { return my * fy; }
-    int X(double x) const { return static_cast<int>(std::lround(((x - wx) * mx + vx - fl) * fx + dl)); }
-    int Y(double y) const { return static_cast<int>(std::lround(((y - wy) * my + vy - ft) * fy + dt)); }
+    // Held within a billion, so that sums of coordinates stay in range.
+    static int fit(double v) { return static_cast<int>(std::lround(std::clamp(v, -1e9, 1e9))); }
+    int X(double x) const { return fit(((x - wx) * mx + vx - fl) * fx + dl); }
+    int Y(double y) const { return fit(((y - wy) * my + vy - ft) * fy + dt); }
     bool unit() const { return sx() == 1 && sy() == 1; }
 };
 
@@ -1444,7 +1481,7 @@ int playRecords(PwlNdc d, PwlNobj o, int l, int t, int r, int b, PlayXf xf) {
         const int32_t* a = &rec[i + 2];
         switch (rec[i]) {
             case kOpState: {
-                int width = a[1] > 0 ? std::max(1, scaledLength(a[1], penScale)) : a[1];
+                int width = a[1] > 0 ? std::clamp(scaledLength(a[1], penScale), 1, 4096) : a[1];
                 PwlNobj pen = createPen(a[0], width, static_cast<uint32_t>(a[2]));
                 PwlNobj br = a[3] == PWLN_BS_NULL
                                  ? stockObj(PWLN_STOCK_NULL_BRUSH)
@@ -1459,6 +1496,9 @@ int playRecords(PwlNdc d, PwlNobj o, int l, int t, int r, int b, PlayXf xf) {
                         lf.height = scaledLength(lf.height, std::fabs(xf.sy()));
                         lf.width = scaledLength(lf.width, std::fabs(xf.sx()));
                     }
+                    // Sizes beyond any surface are held to one.
+                    lf.height = std::clamp(lf.height, -4096, 4096);
+                    lf.width = std::clamp(lf.width, -4096, 4096);
                     if (PwlNobj f = createFont(&lf)) font = f;
                 }
                 for (PwlNobj x : {pen, br, font}) {
@@ -1536,7 +1576,8 @@ int playRecords(PwlNdc d, PwlNobj o, int l, int t, int r, int b, PlayXf xf) {
                 break;
             }
             case kOpBitmap: {
-                int x0 = xf.X(a[0]), y0 = xf.Y(a[1]), x1 = xf.X(a[0] + a[2]), y1 = xf.Y(a[1] + a[3]);
+                int x0 = xf.X(a[0]), y0 = xf.Y(a[1]);
+                int x1 = xf.X(static_cast<double>(a[0]) + a[2]), y1 = xf.Y(static_cast<double>(a[1]) + a[3]);
                 if (x1 < x0) std::swap(x0, x1);
                 if (y1 < y0) std::swap(y0, y1);
                 if (!a[7]) {

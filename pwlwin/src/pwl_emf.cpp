@@ -174,6 +174,11 @@ enum : uint32_t {
     EMR_POLYPOLYGON16 = 91,
 };
 
+// a + b + c without overflow, held to 32 bits.
+int32_t sum(int64_t a, int64_t b, int64_t c) {
+    return static_cast<int32_t>(std::clamp<int64_t>(a + b + c, INT32_MIN, INT32_MAX));
+}
+
 // The advance of each character of a text in the state's font.
 void advances(const State& s, const uint8_t* text, int32_t n, std::vector<int32_t>* dx) {
     PwlNativeDrawDriver* d = pwl_native_draw_driver();
@@ -323,7 +328,7 @@ struct EmfWriter {
     void fill(const int32_t* a) {
         createBrush(7, a[4], a[6], a[5]);
         begin(EMR_FILLRGN);
-        rectl(a[0], a[1], a[2] - 1, a[3] - 1);
+        rectl(a[0], a[1], sum(a[2], 0, -1), sum(a[3], 0, -1));
         o.u32(48);
         o.u32(7);
         o.u32(32);  // region data: header, then one rectangle
@@ -339,7 +344,7 @@ struct EmfWriter {
     void bitmap(const int32_t* a) {
         if (!a[7]) {
             begin(EMR_BITBLT);
-            rectl(a[0], a[1], a[0] + a[2] - 1, a[1] + a[3] - 1);
+            rectl(a[0], a[1], sum(a[0], a[2], -1), sum(a[1], a[3], -1));
             o.i32(a[0]);
             o.i32(a[1]);
             o.i32(a[2]);
@@ -356,7 +361,7 @@ struct EmfWriter {
         const int32_t cw = a[4], ch = a[5];
         const uint32_t bits = ((static_cast<uint32_t>(cw) * 3 + 3) & ~3u) * static_cast<uint32_t>(ch);
         begin(EMR_STRETCHDIBITS);
-        rectl(a[0], a[1], a[0] + a[2] - 1, a[1] + a[3] - 1);
+        rectl(a[0], a[1], sum(a[0], a[2], -1), sum(a[1], a[3], -1));
         o.i32(a[0]);
         o.i32(a[1]);
         o.i32(0);
@@ -535,6 +540,16 @@ void stockInto(uint32_t index, State* s) {
     }
 }
 
+// A rectangle given from its far side: its near corner and a positive size.
+bool flip(int32_t* at, int32_t* size) {
+    if (*size >= 0) return true;
+    const int64_t near = int64_t{*at} + *size;
+    if (*size == INT32_MIN || near < INT32_MIN) return false;
+    *at = static_cast<int32_t>(near);
+    *size = -*size;
+    return true;
+}
+
 struct EmfReader {
     const uint8_t* p;
     size_t size;
@@ -569,9 +584,7 @@ struct EmfReader {
                       uint32_t rop, int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint32_t offBmi,
                       uint32_t cbBmi, uint32_t offBits, uint32_t cbBits, uint32_t usage,
                       bool bottomOrigin = false) {
-        if (cx < 0) x += cx, cx = -cx;
-        if (cy < 0) y += cy, cy = -cy;
-        if (cx == INT32_MIN || cy == INT32_MIN) return false;
+        if (!flip(&x, &cx) || !flip(&y, &cy)) return false;
         if (!cbBmi) {
             if (rop == kDstInvert)
                 lb.draw(kOpInvert,
@@ -583,8 +596,7 @@ struct EmfReader {
         if (offBmi > rsize || cbBmi > rsize - offBmi || offBits > rsize || cbBits > rsize - offBits)
             return false;
         if (usage != 0) return true;  // palette indices: nothing to show them by
-        if (sw < 0) sx += sw, sw = -sw;
-        if (sh < 0) sy += sh, sh = -sh;
+        if (!flip(&sx, &sw) || !flip(&sy, &sh)) return false;
         // The source of a bottom-up bitmap counts its rows from the bottom.
         if (bottomOrigin && cbBmi >= 12 && rdi32(r + offBmi + 8) > 0)
             sy = static_cast<int32_t>(

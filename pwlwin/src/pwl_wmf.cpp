@@ -179,7 +179,7 @@ struct WmfWriter {
         for (int32_t i = 0; i < 2 * std::min(a[0], 32767); ++i) o.u16(static_cast<uint16_t>(c16(a[1 + i])));
         end();
     }
-    void patblt(uint32_t rop, int32_t x, int32_t y, int32_t w, int32_t h) {
+    void patblt(uint32_t rop, int64_t x, int64_t y, int64_t w, int64_t h) {
         begin(META_PATBLT);
         o.u32(rop);
         for (int64_t v : {int64_t{h}, int64_t{w}, int64_t{y}, int64_t{x}})
@@ -253,7 +253,7 @@ int pwl_wmf_encode(const int32_t* words, size_t count, std::vector<uint8_t>* out
                          {a[7], a[6], a[5], a[4], a[3], a[2], a[1], a[0]});
                 break;
             case kOpInvert:
-                w.patblt(kDstInvert, a[0], a[1], a[2] - a[0], a[3] - a[1]);
+                w.patblt(kDstInvert, a[0], a[1], int64_t{a[2]} - a[0], int64_t{a[3]} - a[1]);
                 break;
             case kOpText: {
                 const int32_t n = std::min(a[2], 32767);
@@ -284,7 +284,7 @@ int pwl_wmf_encode(const int32_t* words, size_t count, std::vector<uint8_t>* out
             case kOpFillRect: {
                 int slot = w.makeBrush(a[4], a[6], a[5]);
                 w.select(slot);
-                w.patblt(kPatCopy, a[0], a[1], a[2] - a[0], a[3] - a[1]);
+                w.patblt(kPatCopy, a[0], a[1], int64_t{a[2]} - a[0], int64_t{a[3]} - a[1]);
                 w.select(w.brush);
                 w.release(slot);
                 break;

@@ -70,7 +70,9 @@ TEST(MapMeta, BitsGoOutInPiecesAfterTheHeader) {
     EXPECT_EQ(22, sink.pieces[0]);
     std::int64_t bits = 0;
     for (std::size_t i = 1; i < sink.pieces.size(); ++i) {
-        if (i + 1 < sink.pieces.size()) EXPECT_EQ(16384, sink.pieces[i]);
+        if (i + 1 < sink.pieces.size()) {
+            EXPECT_EQ(16384, sink.pieces[i]);
+        }
         EXPECT_LE(sink.pieces[i], 16384);
         bits += sink.pieces[i];
     }

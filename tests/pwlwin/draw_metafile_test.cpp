@@ -182,7 +182,9 @@ TEST(DrawMetafile, EveryDrawingCallComesBackFromEitherFormat) {
         // The same calls in the same order, drawing the same pixels.
         const bool emf = std::string(f.name) == "emf";
         EXPECT_EQ(Ops(back, emf), Ops(words, emf));
-        if (emf) EXPECT_EQ(back, words);
+        if (emf) {
+            EXPECT_EQ(back, words);
+        }
         PwlNobj again = D()->create_picture(back.data(), back.size() * 4);
         ASSERT_NE(again, nullptr);
         EXPECT_EQ(Played(dw, again), direct);
@@ -486,4 +488,37 @@ TEST(DrawMetafile, TheClipboardCarriesMetafilesForOtherPrograms) {
         EXPECT_EQ(pwl_err_get_state(), kPwlSoftBadArg);
         pwl_clip_close();
     }
+}
+
+TEST(DrawMetafile, FarCoordinatesOfAPictureDrawOnlyWhatShows) {
+    DrawWin dw(100, 80);
+    // A rectangle and a dashed line reaching a billion pixels out either way,
+    // as a damaged or hostile file may hold them.
+    std::vector<int32_t> w = {kPictMagic, 0, 0, 0, 100, 80};
+    auto rec = [&](int32_t op, std::vector<int32_t> p) {
+        w.push_back(op);
+        w.push_back(static_cast<int32_t>(p.size() + 2));
+        w.insert(w.end(), p.begin(), p.end());
+    };
+    std::vector<int32_t> state = {
+        PWLN_PS_NULL, 0, 0, PWLN_BS_SOLID, 0, 0x00FF00, 13, 1, 0xFFFFFF, 0, 0, 0, 0};
+    state.resize(kPictStateWords, 0);
+    rec(kOpState, state);
+    rec(kOpRect, {-1000000000, -1000000000, 1000000000, 1000000000});
+    state[0] = PWLN_PS_DASH, state[1] = 1, state[2] = 0x0000FF;
+    rec(kOpMoveTo, {-1000000000, 10});
+    rec(kOpState, state);
+    rec(kOpLineTo, {1000000000, 10});
+    w[1] = static_cast<int32_t>(w.size());
+    PwlNobj pict = D()->create_picture(w.data(), w.size() * 4);
+    ASSERT_NE(pict, nullptr);
+    dw.fill(0xffffff);
+    ASSERT_EQ(D()->play_picture(dw.dc(), pict, 0, 0, 100, 80), 1);
+    EXPECT_EQ(dw.px(0, 0), 0x00FF00);
+    EXPECT_EQ(dw.px(99, 79), 0x00FF00);
+    int dashes = 0;
+    for (int h = 0; h < 100; ++h) dashes += dw.px(h, 10) == 0x0000FF;
+    EXPECT_GT(dashes, 50);   // dashed: mostly ink,
+    EXPECT_LT(dashes, 100);  // with gaps
+    D()->delete_object(pict);
 }
