@@ -13,6 +13,7 @@
 #include "frame/boxwin.h"
 #include "frame/chrome.h"
 #include "frame/cmdfiles.h"
+#include "frame/columndlg.h"
 #include "frame/dispatch.h"
 #include "frame/exitprompt.h"
 #include "frame/help.h"
@@ -114,6 +115,8 @@ Flag16 InitApplication() {
     FrameProgramRunTimeInstall(1);
     // Closing tables and the session asks the frame's questions.
     ExitPromptsInstall(1);
+    // Interactive imports show their columns to the user.
+    ColumnListDialogInstall(1);
     // The language's End Program and Exit reach the frame's shut-down.
     SetAppExitHook([](int ask, int) { FrameAppExit(ask); });
     MenuInitDefinitions();
@@ -190,6 +193,7 @@ void ShutdownApplication() {
     KestrelSetHooks(&up);
     FrameProgramRunTimeInstall(0);
     ExitPromptsInstall(0);
+    ColumnListDialogInstall(0);
     FrameBoxesInstall(0);
     SetAppExitHook(nullptr);
 }

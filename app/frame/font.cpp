@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "core/strings.h"
+#include "frame/font_dialog.h"
 #include "frame/layer.h"
 #include "geometry/drawsvc.h"
 
@@ -36,6 +37,8 @@ struct WindowFont {
 std::unordered_map<PwlWindow*, WindowFont> gWindowFonts;
 bool gMeasuring = false;
 FrameHooks gHooks{};
+FontStyle gDialogPreference{};
+std::int32_t gAvgCharWidth = 0, gDialogLineHeight = 0;
 
 std::string Key(const char* face) {
     std::string k(face ? face : "");
@@ -133,6 +136,7 @@ Flag16 PrinterDefaultChanged(int force) {
 }
 
 void FontListFree() {
+    DialogFontRemove();
     gFonts.clear();
     gListBuilt = false;
 }
@@ -401,4 +405,41 @@ void DrawFontMetrics(PwlWindow* w, std::int32_t* leading, std::int32_t* ascent, 
         gHooks.textMetrics(w, leading, ascent, descent);
     else
         DrawDev()->fontMetrics(w, leading, ascent, descent);
+}
+
+void DialogFontSetPreference(const FontStyle* font) {
+    gDialogPreference = font ? *font : FontStyle{};
+}
+
+Flag16 DialogFontInit() {
+    char face[32] = {};
+    int size = 0, bold = 0, italic = 0;
+    if (gDialogPreference.pointSize > 0) {
+        std::memcpy(face, gDialogPreference.faceName, 31);
+        size = gDialogPreference.pointSize;
+        bold = (gDialogPreference.style & 1) ? 1 : 0;
+        italic = (gDialogPreference.style & 2) ? 1 : 0;
+    } else {
+        // The system font, under the installed face of its family.
+        std::int32_t height = 0, internal = 0, weight = 400;
+        if (!SystemFontMetrics(&height, &internal, &weight)) return 0;
+        const int dpi = std::max(1, PenDeviceResolution());
+        size = ((height - internal) * 72 + dpi / 2) / dpi;
+        bold = weight >= 700 ? 1 : 0;
+        FontLookup("MS Sans Serif", face);
+    }
+    if (size < 1) size = 1;
+    std::int32_t avg = 0, line = 0;
+    if (!DialogFontInstall(face, size, bold, italic, &avg, &line)) return 0;
+    gAvgCharWidth = avg;
+    gDialogLineHeight = line;
+    return 1;
+}
+
+std::int32_t FontAvgCharWidth() {
+    return gAvgCharWidth;
+}
+
+std::int32_t DialogFontLineHeight() {
+    return gDialogLineHeight;
 }

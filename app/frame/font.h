@@ -64,6 +64,15 @@ void FontWindowGone(PwlWindow* w);
 // Pixels per inch that font sizes are converted at (the current drawing scale).
 double FontZoomFactor();
 
+// The dialog font: the preferences' font when it has a size, else the system
+// font under the face the substitution table finds for it; handed to the
+// window layer for every dialog it builds, and measured for the dialog units.
+void DialogFontSetPreference(const FontStyle* font);
+Flag16 DialogFontInit();
+// The dialog font's average character width and line height in pixels (0 before DialogFontInit).
+std::int32_t FontAvgCharWidth();
+std::int32_t DialogFontLineHeight();
+
 // Fills the rectangle in a solid colour without an outline, turned about its
 // centre by `angle` tenths of a degree (a plain rectangle one pixel larger on
 // the right and bottom when the angle is a whole turn).

@@ -66,6 +66,10 @@ struct FrameHooks {
     // shown for the others' values), applied at creation (creating 1) and
     // after each control event. Empty: no rules.
     void (*dialogRulesApply)(PwlWindow* dialog, std::int32_t resourceId, int creating);
+    // A window was repainted from its off-screen buffer: the map overlay
+    // (unless a drag runs), the tool feedback, the reshape handles and the
+    // ruler go back on top. Empty: nothing.
+    void (*redrawExtras)(PwlWindow* window);
 };
 
 // Copies the table; null empties every hook.

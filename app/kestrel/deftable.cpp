@@ -99,8 +99,12 @@ Flag16 ApplyTableType(BaseTableRec* b, const TableTypeRec& rec, std::int16_t lin
     f.driverType = static_cast<std::uint8_t>(rec.driverType);
     DriverBlockInit(rec.driverType, &f.block);
     const TableTypeOptions& o = rec.options;
-    DriverTypeOptions options{o.charset, static_cast<unsigned char>(o.delimiter), o.titles,
-                              static_cast<const char*>(o.rangeName), static_cast<const char*>(o.tableName)};
+    DriverTypeOptions options{o.charset,
+                              static_cast<unsigned char>(o.delimiter),
+                              o.titles,
+                              static_cast<const char*>(o.rangeName),
+                              static_cast<const char*>(o.tableName),
+                              0};
     DriverApplyTypeOptions(b, rec.driverType, options);
     b->linked = linked;
     return 1;

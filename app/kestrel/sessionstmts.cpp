@@ -164,8 +164,12 @@ Flag16 RegisterTableStatement() {
         return 0;
     }
     const TableTypeOptions& o = rec.options;
-    DriverTypeOptions options{o.charset, static_cast<unsigned char>(o.delimiter), o.titles,
-                              static_cast<const char*>(o.rangeName), static_cast<const char*>(o.tableName)};
+    DriverTypeOptions options{o.charset,
+                              static_cast<unsigned char>(o.delimiter),
+                              o.titles,
+                              static_cast<const char*>(o.rangeName),
+                              static_cast<const char*>(o.tableName),
+                              o.interactive};
     Flag16 ok = RegisterTableWrite(definition, source.c_str(), rec.driverType, options);
     TableTypeRecFree(&rec);
     return ok;

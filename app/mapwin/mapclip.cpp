@@ -168,7 +168,15 @@ void MapClipBegin(PwlWindow* window, MapWinRec* map) {
 
 void MapClipEnd(PwlWindow* window, MapWinRec* map) {
     MapClipRec* rec = map ? map->clip : nullptr;
-    if (!rec || !rec->on) return;
+    if (!rec) return;
+    if (!rec->on) {
+        // Clipping went off during the pass: the region it built still goes.
+        if (rec->regionSelected) MapClipRegionUnselect(window);
+        rec->regionSelected = 0;
+        MapClipRegionDelete(rec->region);
+        rec->region = nullptr;
+        return;
+    }
     if (rec->method == kClipDisplayAll) MapClipSelectRegion(window, rec, 0);
     if (rec->method != kClipOverlay) MapClipRegionRelease(rec, window);
     FreeMapObject(&rec->layerClip);

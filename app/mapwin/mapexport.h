@@ -8,6 +8,8 @@
 
 struct PwlWindow;
 struct MapWinRec;
+struct IntRect;
+struct CoordSysRec;
 
 // Export formats: the file kind numbers of the exported files.
 enum : int {
@@ -28,9 +30,48 @@ int MapExportFormatOfName(const char* path);
 // it; a file that could not be written whole is removed. 1 on success.
 Flag16 MapWinExportImage(PwlWindow* window, const char* path, int format, std::int32_t width,
                          std::int32_t height);
+// The same at a resolution in pixels per inch (0: the screen's): pens in
+// points, symbols and text are drawn at their sizes on that device, and a
+// side left at 0 is the window's side on paper at that resolution.
+Flag16 MapWinExportImageAt(PwlWindow* window, const char* path, int format, std::int32_t width,
+                           std::int32_t height, std::int32_t resolution);
 // Draws the map's view at width x height pixels off screen and gives the
 // pixels (0x00RRGGBB, rows top-down); the window keeps its own view.
 Flag16 MapWinRenderPixels(PwlWindow* window, std::int32_t width, std::int32_t height,
                           std::vector<std::uint32_t>* pixels);
+// The same at a device resolution (0: the screen's), and with viewSys the
+// map's system with its view mapping for the output instead of the view
+// mapped onto the whole output.
+// exportKind kMapRenderPart: the output is a part of a larger picture, whose
+// frame (when the options ask for one) is the caller's to draw.
+enum : int { kMapRenderWhole = 0, kMapRenderPart = 1 };
+Flag16 MapWinRenderPixelsAt(PwlWindow* window, std::int32_t width, std::int32_t height,
+                            std::int32_t resolution, const CoordSysRec* viewSys,
+                            std::vector<std::uint32_t>* pixels, int exportKind = kMapRenderWhole);
+
+// The map drawn for an output into targetRect of what the window draws into
+// now (an output begun with MapSysOutputBegin): with viewCoordSys, the map
+// takes that system as it is; without, its view is mapped onto targetRect.
+// The map's own system and transforms are put back at the end. target is
+// the window whose print options apply (the map window when null).
+void MapWinExportRender(int exportKind, PwlWindow* window, PwlWindow* target, const IntRect* targetRect,
+                        const CoordSysRec* viewCoordSys);
+
+// The pixels per inch drawing assumes outside any output.
+std::int32_t MapOutputScreenResolution();
+// While one lives, drawing is for a device of the resolution: pen widths in
+// points, symbol and font sizes follow it, and pixel widths and marker sizes
+// are multiplied by the whole ratio to the screen. Put back when it ends.
+class MapOutputResolution {
+  public:
+    explicit MapOutputResolution(std::int32_t resolution);
+    ~MapOutputResolution();
+    MapOutputResolution(const MapOutputResolution&) = delete;
+    MapOutputResolution& operator=(const MapOutputResolution&) = delete;
+
+  private:
+    std::int32_t savedResolution_;
+    std::int32_t savedFactor_;
+};
 // The window's image as it shows now (its client size).
 Flag16 MapWinScreenPixels(PwlWindow* window, int* width, int* height, std::vector<std::uint32_t>* pixels);

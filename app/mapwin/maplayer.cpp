@@ -12,6 +12,7 @@
 #include "mapwin/maphotlink.h"
 #include "mapwin/maprec.h"
 #include "mapwin/rasterdisplay.h"
+#include "mapwin/stylesetlayer.h"
 #include "tables/tablerec.h"
 #include "themes/theme.h"
 
@@ -111,6 +112,8 @@ Flag16 LayerFree(MemHandle* handle, LayerRec* layer) {
     if (layer && layer->labelState) LabelStateFree(&layer->labelState);
     if (layer) HotlinkFree(&layer->hotlink);
     if (layer) RasterDisplayFree(&layer->rasterDisplay);
+    // The legend rows built for the layer go with it.
+    if (layer) LayerRecLegendItemsFree(layer);
     FreeHandle(&h);
     if (handle) *handle = nullptr;
     return 1;

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "coordsys/xform.h"
 #include "core/errors.h"
 #include "mapwin/mapexport.h"
 #include "mapwin/mapmeta_int.h"
@@ -17,30 +16,21 @@
 #include "pwlwin/src/pwl_emf.h"
 #include "res/msgids.h"
 
-void* MapWinRecordPicture(PwlWindow* window, std::int32_t width, std::int32_t height) {
+void* MapWinRecordPicture(PwlWindow* window, std::int32_t width, std::int32_t height,
+                          std::int32_t resolution) {
     MapWinRec* rec = MapWinFromWindow(window);
     if (!rec || width <= 0 || height <= 0 || width > kExportMaxSide || height > kExportMaxSide)
         return nullptr;
     // The frame is the output's own size: the map is drawn at it, unscaled.
     if (!MapMetaOpen(window, width, height, width, height)) return nullptr;
-    // Draw the same view at the output size, then give the window its own back.
-    const CoordSysRec savedSys = rec->coordSys;
-    const DRect savedView = rec->view, savedSaved = rec->savedView;
     MapWinSetOutputSize(window, width, height);
-    IntRect device{0, 0, width, height};
-    DRect view = rec->view;
-    CSysSetViewMapping(&rec->coordSys, &device, &view);
-    MapWinSyncViewRect(window, rec);
-    MapWinRebuildTransforms(window, rec);
-    const int savedOutput = gWinOutputActive;
-    gWinOutputActive = 1;
-    MapWinDrawContent(window, rec, nullptr, nullptr, 1, 1);
-    gWinOutputActive = savedOutput;
+    {
+        MapOutputResolution device(resolution);
+        const IntRect target{0, 0, width, height};
+        MapWinExportRender(kMapRenderWhole, window, window, &target, nullptr);
+    }
     void* picture = MapMetaClose(window);
     MapWinSetOutputSize(window, 0, 0);
-    rec->coordSys = savedSys;
-    rec->view = savedView;
-    rec->savedView = savedSaved;
     MapWinRebuildTransforms(window, rec);
     return picture;
 }
@@ -97,8 +87,8 @@ void MetafilePictExtents(std::int32_t width, std::int32_t height, int xres, int 
 }
 
 Flag16 MapWinExportMetafile(PwlWindow* window, const char* path, int format, std::int32_t width,
-                            std::int32_t height, int inch) {
-    void* picture = MapWinRecordPicture(window, width, height);
+                            std::int32_t height, std::int32_t resolution, int inch) {
+    void* picture = MapWinRecordPicture(window, width, height, resolution);
     bool written = false;
     if (picture && format == kExportEmf) {
         written = pwl_emf_write_file(static_cast<PwlNobj>(picture), path) == 1;

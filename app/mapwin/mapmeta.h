@@ -21,15 +21,16 @@ struct MetaSizeRect {
     std::int32_t left, top, right, bottom;
 };
 
-// Draws the map's view at width x height pixels into a picture of that frame
-// (an enhanced metafile recording); the picture handle, or null. The window
-// keeps its own view.
-void* MapWinRecordPicture(PwlWindow* window, std::int32_t width, std::int32_t height);
+// Draws the map's view at width x height pixels, for a device of the
+// resolution (0: the screen's), into a picture of that frame (an enhanced
+// metafile recording); the picture handle, or null. The window keeps its own view.
+void* MapWinRecordPicture(PwlWindow* window, std::int32_t width, std::int32_t height,
+                          std::int32_t resolution);
 // Writes a map window as a metafile file: kExportEmf or kExportWmf; inch is
 // the units per inch of a placeable file (the export resolution). A file
 // that cannot be written whole is removed. 1 on success.
 Flag16 MapWinExportMetafile(PwlWindow* window, const char* path, int format, std::int32_t width,
-                            std::int32_t height, int inch);
+                            std::int32_t height, std::int32_t resolution, int inch);
 // The 22-byte placeable header and then the picture's Windows metafile bits,
 // in pieces of at most 16384 bytes. The picture is destroyed in every case. 1 when all was written.
 Flag16 PlaceableMetafileWrite(const MetafileSink* sink, void* picture, const MetaSizeRect* size, int inch);

@@ -32,6 +32,7 @@
 #include "mapwin/mapsys.h"
 #include "mapwin/mapview.h"
 #include "mapwin/objdraw.h"
+#include "mapwin/themelegend.h"
 #include "objects/objops.h"
 #include "res/msgids.h"
 #include "tables/edittarget.h"
@@ -596,6 +597,8 @@ Flag16 MapWinDrawLayer(MapDrawCtx* ctx, LayerRec* layer, int cosmetic, int parti
     MapDeferredLines deferred;
     Flag16 result = DrawObjectLayer(ctx, layer, kind, above, kindAbove, cosmetic, partial, &deferred);
     if (acquire) ReleaseTable(table);
+    // A legend frame layer shows the theme legend of the layer it stands for.
+    if (result && !ctx->themesOnly && layer->legendFrame) ThmLegendDrawOnMap(ctx->window, ctx->rec, layer);
     ctx->themesOnly = 0;
     return result;
 }

@@ -1,72 +1,239 @@
-// Map windows printed: the map's view drawn off screen at the size it has on
-// screen and stretched onto the page's output rectangle, so that symbols and
-// line widths keep their proportions to the map.
-#include <cstring>
-#include <vector>
+// Map windows printed: the picture (the map's view at the printed size and
+// scale) is centred on the whole pages it needs and printed tile by tile;
+// each page's part of the map is drawn at the printer's resolution, so that
+// pens in points, symbols and text keep their sizes on paper.
+#include "mapwin/mapprint.h"
 
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "coordsys/units.h"
+#include "core/errors.h"
 #include "core/utils.h"
 #include "frame/winprint.h"
-#include "frame/winreg.h"
 #include "mapwin/mapexport.h"
+#include "mapwin/maprec.h"
 #include "mapwin/mapsys.h"
-#include "pwlwin/src/pwl_draw.h"
-#include "pwlwin/src/pwl_window.h"
+#include "mapwin/mapview.h"
+#include "res/msgids.h"
 
 namespace {
 
-// Printer dots for one screen pixel (never below 1).
-double PageScale(const PrintSettings* s) {
-    auto dpi = static_cast<int>(pwl_attr_get(nullptr, kPwlAttrDpiX));
-    double k = s->dpiX > 0 ? static_cast<double>(s->dpiX) / (dpi > 0 ? dpi : 96) : 1.0;
-    return k < 1 ? 1 : k;
+constexpr int kMapWindowKind = 1;  // the window registry's kind of map windows
+
+IntRect gWhole{};
+IntRect gViewOnPage{};
+
+void PixelToMap(const CoordSysRec& c, double h, double v, DPoint* out) {
+    out->x = (h - c.offsetX) / c.scaleX;
+    out->y = (v - c.offsetY) / c.scaleY;
 }
 
-Flag16 OnePage(PwlWindow*, void**, PrintSettings*, int first) {
-    return first ? 1 : 0;
+// Points the map's own system at the current tile: the tile's part of the
+// map onto the page rectangle.
+void AimAtTile(MapPrintJob* job) {
+    MapWinRec* rec = MapWinFromWindow(job->window);
+    if (!rec) return;
+    DPoint a{}, b{};
+    PixelToMap(job->sys, job->tile.x1, job->tile.y2, &a);
+    PixelToMap(job->sys, job->tile.x2, job->tile.y1, &b);
+    DRect r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    CSysSetViewMapping(&rec->coordSys, &job->page, &r);
+    MapWinRebuildTransforms(job->window, rec);
 }
 
-// The map keeps its on-screen size, at the printer's resolution.
+// ---- the print loop's callbacks ----
+
+Flag16 StepPage(PwlWindow*, void** data, PrintSettings* s, int first) {
+    auto* job = static_cast<MapPrintJob*>(*data);
+    if (first && !job) {
+        job = new (std::nothrow) MapPrintJob{};
+        if (!job) {
+            ReportError(kSevError, kMsgOutOfMemory);
+            return 0;
+        }
+        *data = job;
+        if (!MapPrintJobInit(job, s->window, s)) return 0;
+    }
+    return job ? MapWinPrintBand(nullptr, job, first) : 0;
+}
+
+void DrawBand(PwlWindow* printWindow, void* data, PrintSettings* s) {
+    auto* job = static_cast<MapPrintJob*>(data);
+    if (job) MapWinPrintPage(printWindow, MapWinFromWindow(s->window), job);
+}
+
+// The scale of the print: the map's own, or as much larger as the picture
+// grew to fit the page.
 void Layout(PrintSettings* s) {
-    int w = 0, h = 0;
-    MapSysClientSize(s->window, &w, &h);
-    double k = PageScale(s);
-    s->wantWidth = RoundToInt(w * k);
-    s->wantHeight = RoundToInt(h * k);
+    MapWinRec* rec = MapWinFromWindow(s->window);
+    if (!rec) return;
+    s->distUnit = rec->distanceUnits.unit;
+    s->mapScale = rec->scale;
+    s->printScale = s->mapScale;
+    if (!s->fixedPage && s->winWidth > 0 && s->winHeight > 0) {
+        std::int32_t pw = 1, ph = 1;
+        PrintPageRect(s, &pw, &ph, nullptr, nullptr);
+        const double k =
+            std::min(static_cast<double>(pw) / s->winWidth, static_cast<double>(ph) / s->winHeight);
+        if (k > 0) s->printScale = s->mapScale / k;
+    }
 }
 
-void DrawBand(PwlWindow* printWindow, void*, PrintSettings* s) {
-    int outW = s->outRight - s->outLeft, outH = s->outBottom - s->outTop;
-    if (outW < 1 || outH < 1) return;
-    double k = PageScale(s);
-    int w = RoundToInt(outW / k), h = RoundToInt(outH / k);
-    if (w < 1) w = 1;
-    if (h < 1) h = 1;
-    std::vector<std::uint32_t> pixels;
-    if (!MapWinRenderPixels(s->window, w, h, &pixels) || pixels.size() < static_cast<std::size_t>(w) * h)
-        return;
-    // A 32-bit memory image: the header, then the rows top-down.
-    std::vector<std::uint8_t> image(sizeof(PwlBitmapDesc) + pixels.size() * 4);
-    PwlBitmapDesc d{};
-    d.type = 0;
-    d.width = w;
-    d.height = h;
-    d.stride = w * 4;
-    d.planes = 1;
-    d.bpp = 32;
-    std::memcpy(image.data(), &d, sizeof d);
-    std::memcpy(image.data() + sizeof d, pixels.data(), pixels.size() * 4);
-    PwlNobj bitmap = pwl_bitmap_from_memory(image.data(), image.size());
-    if (!bitmap) return;
-    PwlRect dest{static_cast<int16_t>(s->outTop), static_cast<int16_t>(s->outLeft),
-                 static_cast<int16_t>(s->outBottom), static_cast<int16_t>(s->outRight)};
-    pwl_pict_draw(printWindow, bitmap, &dest);
-    pwl_gdi_delete_object(bitmap);
+void Finish(void* data) {
+    auto* job = static_cast<MapPrintJob*>(data);
+    MapPrintJobEnd(job);
+    delete job;
 }
 
-const WinPrintKindOps kMapPrint = {OnePage, nullptr, DrawBand, Layout, nullptr};
+const WinPrintKindOps kMapPrint = {StepPage, nullptr, DrawBand, Layout, Finish};
 
 }  // namespace
 
+const IntRect* MapPrintWholePicture() {
+    return &gWhole;
+}
+
+const IntRect* MapPrintViewOnPage() {
+    return &gViewOnPage;
+}
+
+Flag16 MapPrintJobInit(MapPrintJob* job, PwlWindow* window, const PrintSettings* s) {
+    MapWinRec* rec = MapWinFromWindow(window);
+    if (!job || !rec || !s) return 0;
+    *job = MapPrintJob{};
+    job->window = window;
+    job->resolution = s->dpiX > 0 ? s->dpiX : static_cast<std::int16_t>(MapOutputScreenResolution());
+    std::int32_t pw = 1, ph = 1, l = 0, t = 0;
+    PrintPageRect(s, &pw, &ph, &l, &t);
+    job->page = IntRect{l, t, l + pw, t + ph};
+    job->pictureWidth = std::max<std::int32_t>(1, s->wantWidth);
+    job->pictureHeight = std::max<std::int32_t>(1, s->wantHeight);
+    job->distUnit = s->distUnit;
+    job->zoomFactor = s->printScale > 0 ? s->printScale : rec->scale;
+    job->paperUnit = s->paperUnit > 0 ? s->paperUnit : kUnitInch;
+    job->savedSys = rec->coordSys;
+    job->savedView = rec->view;
+    job->savedSavedView = rec->savedView;
+    return 1;
+}
+
+Flag16 MapWinPrintBand(void*, MapPrintJob* job, int firstPage) {
+    MapWinRec* rec = job ? MapWinFromWindow(job->window) : nullptr;
+    if (!rec) return 0;
+    const std::int32_t pw = std::max(1, job->page.x2 - job->page.x1);
+    const std::int32_t ph = std::max(1, job->page.y2 - job->page.y1);
+    const std::int32_t W = job->pictureWidth, H = job->pictureHeight;
+    if (firstPage) {
+        gWhole = IntRect{0, 0, W, H};
+        // Centred on the whole pages the picture needs.
+        job->marginH = static_cast<int>(((static_cast<std::int64_t>(W) + pw - 1) / pw * pw - W) / 2);
+        job->marginV = static_cast<int>(((static_cast<std::int64_t>(H) + ph - 1) / ph * ph - H) / 2);
+        // The width of the picture on paper, times the print's scale, is its width on the map.
+        const double inches = static_cast<double>(W) / std::max<std::int16_t>(1, job->resolution);
+        double paper = inches;
+        UnitsConvert(&paper, job->paperUnit, inches, kUnitInch);
+        const double zoom = paper * job->zoomFactor;
+        const DPoint centre{(job->savedView.x1 + job->savedView.x2) / 2,
+                            (job->savedView.y1 + job->savedView.y2) / 2};
+        job->sys = job->savedSys;
+        if (zoom > 0 && std::isfinite(zoom))
+            CSysSetViewByCenter(&job->sys, &gWhole, &centre, zoom, job->distUnit);
+        else
+            CSysSetViewMapping(&job->sys, &gWhole, &job->savedView);
+        job->tile = IntRect{-job->marginH, -job->marginV, pw - job->marginH, ph - job->marginV};
+        job->pageCopy = job->page;
+        // The map's view on the first page.
+        double h1 = job->savedView.x1 * job->sys.scaleX + job->sys.offsetX;
+        double h2 = job->savedView.x2 * job->sys.scaleX + job->sys.offsetX;
+        double v1 = job->savedView.y1 * job->sys.scaleY + job->sys.offsetY;
+        double v2 = job->savedView.y2 * job->sys.scaleY + job->sys.offsetY;
+        gViewOnPage =
+            IntRect{RoundToInt(std::min(h1, h2)) + job->page.x1, RoundToInt(std::min(v1, v2)) + job->page.y1,
+                    RoundToInt(std::max(h1, h2)) + job->page.x1, RoundToInt(std::max(v1, v2)) + job->page.y1};
+    } else if (job->tile.x2 < W) {
+        job->tile = IntRect{job->tile.x2, job->tile.y1, job->tile.x2 + pw, job->tile.y2};
+    } else if (job->tile.y2 >= H) {
+        return 0;
+    } else {
+        job->tile = IntRect{-job->marginH, job->tile.y2, pw - job->marginH, ph + job->tile.y2};
+    }
+    ++job->pages;
+    AimAtTile(job);
+    return 1;
+}
+
+Flag16 PrintPageFrame(MapPrintJob* job, PwlWindow*, IntRect* outRect, const CoordSysRec*) {
+    if (!job || !outRect) return 0;
+    // The whole picture in page coordinates: picture pixel p lies at page.x1 + p - tile.x1.
+    const IntRect picture{job->page.x1 - job->tile.x1, job->page.y1 - job->tile.y1,
+                          job->page.x1 - job->tile.x1 + job->pictureWidth,
+                          job->page.y1 - job->tile.y1 + job->pictureHeight};
+    IntRect r{std::max(picture.x1, job->page.x1), std::max(picture.y1, job->page.y1),
+              std::min(picture.x2, job->page.x2), std::min(picture.y2, job->page.y2)};
+    *outRect = r;
+    return r.x2 > r.x1 && r.y2 > r.y1 ? 1 : 0;
+}
+
+Flag16 MapPrintTilePixels(MapPrintJob* job, IntRect* outRect, std::vector<std::uint32_t>* pixels) {
+    MapWinRec* rec = job ? MapWinFromWindow(job->window) : nullptr;
+    if (!rec || !outRect || !pixels) return 0;
+    IntRect out{};
+    if (!PrintPageFrame(job, job->window, &out, &job->sys)) return 0;
+    *outRect = out;
+    const int w = out.x2 - out.x1, h = out.y2 - out.y1;
+    // The picture pixels the part covers, drawn with the whole picture's system moved by whole pixels,
+    // so that neighbouring pages meet without a seam.
+    const int px = out.x1 - job->page.x1 + job->tile.x1, py = out.y1 - job->page.y1 + job->tile.y1;
+    CoordSysRec sys = job->sys;
+    CSysShiftViewOrigin(&sys, -px, -py);
+    if (!MapWinRenderPixelsAt(job->window, w, h, job->resolution, &sys, pixels, kMapRenderPart)) return 0;
+    return 1;
+}
+
+Flag16 MapWinPrintPage(PwlWindow* window, MapWinRec* rec, MapPrintJob* job) {
+    if (!rec || !job) return 0;
+    IntRect out{};
+    std::vector<std::uint32_t> pixels;
+    if (!MapPrintTilePixels(job, &out, &pixels)) return 0;
+    const int w = out.x2 - out.x1, h = out.y2 - out.y1;
+    if (window && WinOptionWord(window, 3)) {
+        // The frame of the whole picture, on the sides this page shows.
+        const int left = job->page.x1 - job->tile.x1, top = job->page.y1 - job->tile.y1;
+        const int right = left + job->pictureWidth - 1, bottom = top + job->pictureHeight - 1;
+        auto put = [&](int x, int y) {
+            if (x >= out.x1 && x < out.x2 && y >= out.y1 && y < out.y2)
+                pixels[static_cast<std::size_t>(y - out.y1) * w + (x - out.x1)] = 0;
+        };
+        for (int x = out.x1; x < out.x2; ++x) {
+            put(x, top);
+            put(x, bottom);
+        }
+        for (int y = out.y1; y < out.y2; ++y) {
+            put(left, y);
+            put(right, y);
+        }
+    }
+    return MapSysBlitPixels(window, out.x1, out.y1, w, h, pixels);
+}
+
+void MapPrintJobEnd(MapPrintJob* job) {
+    MapWinRec* rec = job ? MapWinFromWindow(job->window) : nullptr;
+    if (!rec) return;
+    rec->coordSys = job->savedSys;
+    rec->view = job->savedView;
+    rec->savedView = job->savedSavedView;
+    MapWinRebuildTransforms(job->window, rec);
+}
+
+Flag16 MapWinPrint(PwlWindow* window, MapWinRec* rec) {
+    if (!window || !rec) return 0;
+    PrintSettings s;
+    PrintSettingsInit(kMapWindowKind, &s, window);
+    return PrintWithCallback(&s, window, nullptr, DrawBand, nullptr, StepPage);
+}
+
 void MapWinPrintInstall(int on) {
-    WinPrintSetKindOps(kWinKindMap, on ? &kMapPrint : nullptr);
+    WinPrintSetKindOps(kMapWindowKind, on ? &kMapPrint : nullptr);
 }

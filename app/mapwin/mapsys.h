@@ -47,3 +47,6 @@ Flag16 MapSysScreenPixels(PwlWindow* window, int* width, int* height, std::vecto
 struct MapSysOutput;
 MapSysOutput* MapSysOutputBegin(PwlWindow* window, int width, int height);
 Flag16 MapSysOutputEnd(MapSysOutput* output, std::vector<std::uint32_t>* pixels);
+// Copies pixels (0x00RRGGBB, rows top-down) one to one onto a window at (x, y).
+Flag16 MapSysBlitPixels(PwlWindow* window, int x, int y, int width, int height,
+                        const std::vector<std::uint32_t>& pixels);

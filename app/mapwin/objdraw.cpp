@@ -8,11 +8,17 @@
 #include "core/memory.h"
 #include "frame/draw.h"
 #include "frame/font.h"
+#include "geometry/objattr.h"
+#include "geometry/objderived.h"
 #include "geometry/objwalk.h"
 #include "mapwin/mapdraw.h"
+#include "mapwin/mapreshape.h"
 #include "mapwin/symbol.h"
 
 namespace {
+
+Flag16 ObjDrawPlain(PwlWindow* w, MapObject* o, const CoordTransform* t, const ObjDrawStyle* style,
+                    int skipFlags);
 
 constexpr double kPi = 3.141592653589793;
 double gOutputScale = 1.0;
@@ -42,6 +48,16 @@ bool ViewKeepsYDirection(const CoordTransform* t, const DPoint* c) {
     return out[1].y > out[0].y;
 }
 
+// A point of the unrotated view box turned by the text's angle about its pivot.
+PwlPoint TurnedPoint(double h, double v, const DPoint* pivot, double ca, double sa) {
+    DPoint in{h, v}, out;
+    RotatePointAbout(&in, pivot, &out, ca, sa);
+    DPoint one[1] = {out};
+    PwlPoint p;
+    DPointsToWindowPoints(one, &p, 1, 0);
+    return p;
+}
+
 Flag16 DrawText(PwlWindow* w, const MapObject* o, const CoordTransform* t, const FontStyle* style) {
     const auto* text = static_cast<const char*>(ObjGetDataPtr(o));
     std::int32_t length = o->u.text.length;
@@ -61,26 +77,104 @@ Flag16 DrawText(PwlWindow* w, const MapObject* o, const CoordTransform* t, const
     FontStyle f = *style;
     f.pointSize = static_cast<std::int16_t>(std::lround(px * 72.0 / FontZoomFactor()));
     if (f.pointSize < 1) f.pointSize = 1;
-    FontSelectEx(w, &f, o->u.text.angle);
+    const std::int16_t angle = o->u.text.angle;
+    FontSelectEx(w, &f, angle);
     std::int32_t leading = 0, ascent = 0, descent = 0;
     DrawFontMetrics(w, &leading, &ascent, &descent);
     PwlRect wb;
     RectToWindowRect(&box, &wb, 0);
+    // The box turns about the view point of its first data corner, as its
+    // rotated corners were made; each line's start turns with it, so the
+    // line step becomes (step sin a, step cos a) and a justification shift
+    // (shift cos a, -shift sin a).
+    IntPoint corner{o->u.text.box.x1, o->u.text.box.y1};
+    DPoint pivot;
+    XformDataToViewPointsD(t, &corner, &pivot, 1);
+    double a = angle * kPi / 1800.0, ca = std::cos(a), sa = std::sin(a);
     double step = (ascent + descent + leading) * factor;
-    double y = wb.top + ascent;
     std::int32_t width = wb.right - wb.left;
     std::int32_t at = 0;
+    int index = 0;
     while (at <= length) {
         std::int32_t end = at;
         while (end < length && text[end] != '\n') ++end;
         std::int32_t n = end - at;
-        std::int32_t lw = n > 0 ? DrawTextWidth(w, text + at, n) : 0;
-        std::int32_t shift = justify == 1 ? (width - lw) / 2 : justify == 2 ? width - lw : 0;
-        if (n > 0) DrawTextAt(w, wb.left + shift, static_cast<int>(std::lround(y)), text + at, n);
-        y += step;
+        if (n > 0) {
+            std::int32_t lw = DrawTextWidth(w, text + at, n);
+            std::int32_t shift = justify == 1 ? (width - lw) / 2 : justify == 2 ? width - lw : 0;
+            double h = wb.left + shift, v = wb.top + ascent + index * step;
+            if (angle == 0) {
+                DrawTextAt(w, static_cast<int>(h), static_cast<int>(std::lround(v)), text + at, n);
+            } else {
+                PwlPoint p = TurnedPoint(h, v, &pivot, ca, sa);
+                DrawTextAt(w, p.h, p.v, text + at, n);
+            }
+        }
+        ++index;
         at = end + 1;
     }
     return 1;
+}
+
+// The label line's two ends in window coordinates: from the text box (the
+// corner of its turned outline nearest the end point) to the end point.
+void TextLabelLineEnds(const MapObject* o, const CoordTransform* t, PwlPoint* start, PwlPoint* end) {
+    DPoint e;
+    XformDataToViewPointsD(t, &o->u.text.lineEnd, &e, 1);
+    IntPoint corner{o->u.text.box.x1, o->u.text.box.y1};
+    DPoint pivot;
+    XformDataToViewPointsD(t, &corner, &pivot, 1);
+    IntRect box;
+    XformDataToViewRect(t, &o->u.text.box, &box);
+    RectNormalize(&box);
+    double a = o->u.text.angle * kPi / 1800.0, ca = std::cos(a), sa = std::sin(a);
+    const double hs[4] = {double(box.x1), double(box.x2), double(box.x2), double(box.x1)};
+    const double vs[4] = {double(box.y1), double(box.y1), double(box.y2), double(box.y2)};
+    DPoint best{};
+    double bestD = -1;
+    for (int i = 0; i < 4; ++i) {
+        DPoint in{hs[i], vs[i]}, out = in;
+        if (o->u.text.angle) RotatePointAbout(&in, &pivot, &out, ca, sa);
+        double d = std::hypot(out.x - e.x, out.y - e.y);
+        if (bestD < 0 || d < bestD) {
+            bestD = d;
+            best = out;
+        }
+    }
+    DPoint both[2] = {best, e};
+    PwlPoint wp[2];
+    DPointsToWindowPoints(both, wp, 2, 0);
+    *start = wp[0];
+    *end = wp[1];
+}
+
+// 1 when two window points lie more than 8 apart in either coordinate.
+bool HandleFar(PwlPoint a, PwlPoint b) {
+    return std::abs(a.h - b.h) > 8 || std::abs(a.v - b.v) > 8;
+}
+
+void DrawLabelLine(PwlWindow* w, const MapObject* o, const CoordTransform* t, const PenStyle* pen) {
+    std::int16_t kind = 0;
+    GetObjectAttribute(o, kAttrTextLabelLine, &kind);
+    if (!kind) return;
+    PwlPoint start, end;
+    TextLabelLineEnds(o, t, &start, &end);
+    if (!HandleFar(start, end)) return;  // a line this short would hide under the text
+    DrawSetPen(w, pen);
+    DrawMoveTo(w, start);
+    if (kind == 2)
+        DrawArrow(w, end, 0, 1);
+    else
+        DrawLineTo(w, end);
+}
+
+void DrawSectionHandles(PwlWindow* w, const MapObject* o, const CoordTransform* t) {
+    int sections = ObjIsPolyKind(o) ? o->u.poly.sectionCount : 1;
+    for (int s = 0; s < sections; ++s) {
+        IntPoint p{};
+        if (ObjSectionNodeCount(o, nullptr, s) > 0 && ObjGetNodeAt(o, nullptr, s, 0, &p))
+            DrawHandleBox(w, &p, t, 0);
+    }
 }
 
 }  // namespace
@@ -240,9 +334,31 @@ Flag16 ObjDrawArc(PwlWindow* w, const IntRect* rect, std::int16_t start, std::in
     return 1;
 }
 
-Flag16 ObjDraw(PwlWindow* w, MapObject* o, const CoordTransform* t, const ObjDrawStyle* style, int, int, int,
-               int skipFlags) {
+Flag16 ObjDraw(PwlWindow* w, MapObject* o, const CoordTransform* t, const ObjDrawStyle* style,
+               int nodeHandles, int centroidHandle, int sectionHandles, int skipFlags) {
     if (!o || !t || !style) return 0;
+    const bool nodes = nodeHandles && (o->kind == kObjLine || o->kind == kObjPolyline);
+    const bool centroid = centroidHandle && o->kind == kObjRegion;
+    const bool sections = sectionHandles && ObjIsLinearOrRegion(o);
+    if (!nodes && !centroid && !sections) return ObjDrawPlain(w, o, t, style, skipFlags);
+    // The handles come from a copy taken before drawing, so what the drawing
+    // does to the object's blocks cannot move them.
+    MemHandle copy = ObjClone(o);
+    Flag16 r = ObjDrawPlain(w, o, t, style, skipFlags);
+    if (const auto* c = static_cast<const MapObject*>(copy)) {
+        if (nodes) ObjDrawNodeMarkers(w, c, t, nullptr);
+        IntPoint p{};
+        if (centroid && ObjGetCentroid(c, &p)) DrawHandleBox(w, &p, t, 0);
+        if (sections) DrawSectionHandles(w, c, t);
+    }
+    FreeMapObject(&copy);
+    return r;
+}
+
+namespace {
+
+Flag16 ObjDrawPlain(PwlWindow* w, MapObject* o, const CoordTransform* t, const ObjDrawStyle* style,
+                    int skipFlags) {
     switch (o->kind) {
         case kObjPoint: {
             IntPoint p{o->u.point.x, o->u.point.y};
@@ -268,6 +384,7 @@ Flag16 ObjDraw(PwlWindow* w, MapObject* o, const CoordTransform* t, const ObjDra
             return 1;
         }
         case kObjText:
+            DrawLabelLine(w, o, t, &style->linePen);
             return DrawText(w, o, t, &style->font);
         case kObjRect:
         case kObjFrame:
@@ -303,3 +420,5 @@ Flag16 ObjDraw(PwlWindow* w, MapObject* o, const CoordTransform* t, const ObjDra
             return 0;
     }
 }
+
+}  // namespace

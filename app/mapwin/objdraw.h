@@ -18,8 +18,10 @@ ObjDrawStyle ObjDrawStyleOf(const MapObject* o);
 // Skip flags of a collection's parts.
 enum : int { kSkipMultipoint = 1, kSkipRegion = 2, kSkipPolyline = 4 };
 
-// Draws one object; the result is the kind's drawing result. The handle flags
-// belong to the editing tools and are not drawn here.
+// Draws one object; the result is the kind's drawing result. Editing handles
+// follow: node handles on lines and polylines, the centroid handle on
+// regions, a handle at the first node of each section of objects with nodes.
+// A text with a label line gets the line first, when it is longer than a handle.
 Flag16 ObjDraw(PwlWindow* w, MapObject* o, const CoordTransform* t, const ObjDrawStyle* style,
                int nodeHandles, int centroidHandle, int sectionHandles, int skipFlags);
 // An arc of the ellipse in `rect` from angle `start` to `end` (tenths of a

@@ -39,8 +39,24 @@ Flag16 EngineMetadata(TableRec* table, const char* key, char* out, int size) {
     return TableMetadataGet(table, key, size, out);
 }
 
-const LegendTableSource kEngineSource = {EngineKinds, EngineStyles, EngineMetadata,
-                                         nullptr,     nullptr,      nullptr};
+// Every object of the table, until `each` says stop.
+Flag16 EngineForEach(TableRec* table, LegendObjectFn each, void* ctx) {
+    SearchCursor c{};
+    if (!SearchCursorOpen(&c, table)) {
+        SearchCursorClose(&c);
+        return 0;
+    }
+    MapObject o;
+    InitMapObject(&o, kObjNone);
+    while (SearchCursorNext(&c, 1, &o, nullptr))
+        if (!each(&o, ctx)) break;
+    ObjFreeData(&o);
+    SearchCursorClose(&c);
+    return 1;
+}
+
+const LegendTableSource kEngineSource = {EngineKinds, EngineStyles,  EngineMetadata,
+                                         nullptr,     EngineForEach, nullptr};
 const LegendTableSource* gSource = &kEngineSource;
 
 int KindsOf(const LegendLayerRec* layer) {

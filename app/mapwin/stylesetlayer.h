@@ -12,11 +12,11 @@
 #include "core/types.h"
 #include "geometry/stylelist.h"
 #include "geometry/styles.h"
+#include "mapwin/maplayer.h"  // the display modes (kLayerDisplayGlobal)
 
 struct MapObject;
 struct TableRec;
 
-enum : std::int16_t { kLayerDisplayGlobal = 2 };
 enum : std::int16_t { kLegendLayerCosmetic = 0, kLegendLayerVector = 1, kLegendLayerTheme = 2 };
 // Kinds of object a table holds (LegendTableSource::objectKinds).
 enum : int { kTableHasPoints = 1, kTableHasLines = 2, kTableHasRegions = 4 };
@@ -70,3 +70,31 @@ Flag16 LayerHasShields(const LegendLayerRec* layer);
 Flag16 LayerUsesBitmapSymbols(const LegendLayerRec* layer);
 // Marks for rebuild the legend lists of the layers whose tables derive from `table`.
 Flag16 MapWinMarkLegendsForTable(LegendLayerRec* layers, std::int32_t count, TableRec* table);
+
+// ---------------------------------------------------------------------------
+// The same over the map's own layer records: the layer is read into a
+// LegendLayerRec (its table, display, globals, name and theme entries) and
+// the list it gets stays on the layer (LayerRec::legendItems), freed with it.
+
+struct MapWinRec;
+struct PwlWindow;
+
+// The layer as the legend routines read it; themeSymbols and themeEntryFlags
+// point into `entries`, which must outlive the record.
+struct LegendLayerEntries {
+    std::int32_t count;
+    SymbolStyle* symbols;
+    std::uint32_t* flags;
+};
+void LegendLayerFromLayer(const LayerRec* layer, LegendLayerRec* out, LegendLayerEntries* entries);
+void LegendLayerEntriesFree(LegendLayerEntries* entries);
+
+StyleListRec* LayerRecLegendItemsSync(LayerRec* layer, const ExprItem* item);
+void LayerRecLegendItemsFree(LayerRec* layer);
+Flag16 LayerRecGlobalStylesShown(const LayerRec* layer);
+Flag16 LayerRecHasObjects(const LayerRec* layer);
+Flag16 LayerRecHasShields(const LayerRec* layer);
+Flag16 LayerRecUsesBitmapSymbols(const LayerRec* layer);
+// Only for map windows: marks for rebuild the lists of the map's layers
+// whose tables derive from the table (the cosmetic layer's among them).
+Flag16 MapWinMarkLegendsForTable(PwlWindow* window, MapWinRec* map, TableRec* table);

@@ -132,3 +132,21 @@ void ThmLegendDrawRow(std::int32_t entry, PwlWindow* w, const ThmLegendTheme* th
                       double outputScale);
 void ThmLegendDrawLabel(const ThmLegendColumns* columns, const char* text, PwlWindow* w, std::int32_t left,
                         std::int32_t baseline, std::int32_t kind, const CoordTransform* t);
+
+// ---------------------------------------------------------------------------
+// Theme legends in the legend frames of a map.
+
+struct MapWinRec;
+struct LayerRec;
+struct ThemeRec;
+
+// A theme read as its legend shows it: the entries (allocated, the caller
+// frees them with std::free) with their labels, the samples by the kind of
+// objects the theme's table holds. 0 without a theme or memory.
+Flag16 ThmLegendThemeFromTheme(const ThemeRec* theme, ThmLegendTheme* out, ThmLegendEntry** entries);
+// The frame of a legend frame layer: its table's first object's rectangle in
+// the map window's pixels; 0 when the table holds none.
+Flag16 ThmLegendFrameRect(LayerRec* frameLayer, IntRect* out);
+// Draws the theme legend of the layer a legend frame layer stands for into
+// the frame, at the map's output scale. 0 when there is nothing to draw.
+Flag16 ThmLegendDrawOnMap(PwlWindow* window, MapWinRec* mapWin, LayerRec* frameLayer);

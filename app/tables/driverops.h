@@ -34,6 +34,7 @@ struct DriverTypeOptions {
     int titles;
     const char* rangeName;  // Lotus and Excel; null for the whole sheet
     const char* tableName;  // Access
+    int interactive;        // Excel: the columns found are shown to the user to adjust
 };
 
 // A null operation has a fixed meaning: the queries (charset, writeWarning,

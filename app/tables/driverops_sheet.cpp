@@ -50,6 +50,7 @@ void ApplyTypeOptions(BaseTableRec* b, const DriverTypeOptions& o) {
     x->sheetRange[0] = '\0';
     if (o.rangeName) StrCopyBounded(x->sheetRange, o.rangeName, sizeof x->sheetRange);
     b->file.block.sheet.titles = x->sheetTitles;
+    b->file.block.sheet.interactive = static_cast<std::uint8_t>(o.interactive != 0);
     StrCopyBounded(b->file.block.sheet.range, x->sheetRange, sizeof b->file.block.sheet.range);
 }
 

@@ -54,7 +54,8 @@ struct SheetDriverBlock {
     void* state;
     std::int16_t word6;
     std::uint8_t titles;
-    char range[64];  // empty for the whole sheet
+    std::uint8_t interactive;  // registering: the user adjusts the columns found
+    char range[64];            // empty for the whole sheet
 };
 
 // An Access table: the database table is named in the definition's extras

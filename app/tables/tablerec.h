@@ -427,6 +427,9 @@ struct TableEngineHooks {
     void (*updateMenus)();                                                  // UpdateMenuStates
     // The alias of the current selection's query table, made when needed; null without a selection.
     const char* (*selectionAlias)();  // SelectionTableByName
+    // Shows a column list for the user to change names, widths, decimals and
+    // types; 1 when accepted (the changes are in the columns), 0 when cancelled.
+    Flag16 (*columnListBuild)(ColumnDesc* columns, int count);  // ColumnListBuild
 };
 // Copied; null empties every hook. Each owner reads the table, changes its
 // own entries and sets it again, so the other owners' entries survive.
@@ -440,6 +443,8 @@ void TableNotifyLayers(TableRec* table, std::int32_t a, std::int32_t b);
 Flag16 TableSelectionHasRow(TableRec* table, std::int32_t row);
 void TableUpdateMenus();
 const char* TableSelectionAlias();
+// Empty hook: no one to ask, the columns are taken as they are (1).
+Flag16 TableColumnListBuild(ColumnDesc* columns, int count);
 // Statements queued without an installed hook (tests read them).
 int TableQueuedStatementCount();
 const char* TableQueuedStatement(int index);

@@ -163,6 +163,9 @@ void TableUpdateMenus() {
 const char* TableSelectionAlias() {
     return gHooks.selectionAlias ? gHooks.selectionAlias() : nullptr;
 }
+Flag16 TableColumnListBuild(ColumnDesc* columns, int count) {
+    return gHooks.columnListBuild ? gHooks.columnListBuild(columns, count) : 1;
+}
 int TableQueuedStatementCount() {
     return static_cast<int>(gQueued.size());
 }

@@ -1192,6 +1192,12 @@ Flag16 XlsOpenStructure(BaseFileRec* f, ColumnDesc** out) {
         }
     }
     for (int i = 0; i < count; ++i) MakeValidColumnName(columns, count, i);
+    // Registered interactively: the user adjusts what the cells suggested.
+    if (f->block.sheet.interactive && !TableColumnListBuild(columns, count)) {
+        ReportError(kSevSeparator, kMsgSilentStop);
+        ColumnDescsFree(columns, count);
+        return FailStructure(f);
+    }
     XlsClose(s);
     f->currentRow = 0;
     *out = columns;

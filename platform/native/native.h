@@ -25,6 +25,9 @@ enum : uint32_t {
     PWLM_QUIT = 18,
     PWLM_ENDSESSION = 22,
     PWLM_SETCURSOR = 32,
+    // A list view or tree view tells its parent: wparam the control id,
+    // lparam a PwlNativeNotify that lives for the call.
+    PWLM_NOTIFY = 78,
     PWLM_NCDESTROY = 130,
     PWLM_KEYDOWN = 256,
     PWLM_CHAR = 258,
@@ -250,6 +253,102 @@ enum : int {
     PWLN_CT_KEY = 18,           // a key code, b character (0 none): typed as the user would
     PWLN_CT_DOUBLE_CLICK = 19,  // a index: a list item double-clicked as the user would
     PWLN_CT_DROP_DOWN = 20,     // opens the list of a drop-down control
+};
+
+// List views ("SysListView32": rows of texts in columns, one image each) and
+// tree views ("SysTreeView32": items under parents). Their operations go
+// through control_op with `a` pointing at a PwlNativeView (b, text and size
+// unused). Tree items are handles that stay valid until their item is
+// deleted; 0 is no item (the root as a parent), and a stale handle is ignored.
+// Style bits of a list view: 1 report, 4 single selection, 8 selection shown
+// always, 0x10 sorted ascending, 0x20 descending, 0x200 labels editable, 0x4000
+// no column header. Of a tree view: 1 buttons, 2 lines, 4 lines at the root,
+// 8 labels editable, 0x20 selection shown always.
+enum : int {
+    PWLN_VW_COUNT = 40,          // -> items (tree: every item)
+    PWLN_VW_CLEAR = 41,          // removes every item
+    PWLN_VW_INSERT = 42,         // list: item (-1 or past the end appends), text, image -> index; tree:
+                                 // parent, text, image, data -> handle
+    PWLN_VW_DELETE = 43,         // list: item; tree: handle (and its children) -> 1, or -1
+    PWLN_VW_GET_TEXT = 44,       // item/handle, column, out/size -> bytes of the whole text, or -1
+    PWLN_VW_SET_TEXT = 45,       // item/handle, column, text -> 1, or -1
+    PWLN_VW_GET_STATE = 46,      // item/handle -> PWLN_VS_ bits, or -1
+    PWLN_VW_SET_STATE = 47,      // item (-1 every item)/handle, state, mask -> 1, or -1
+    PWLN_VW_NEXT_SELECTED = 48,  // list: the first selected item after `item` (-1 from the start), or -1
+    PWLN_VW_FIND = 49,           // list: text -> first item whose text equals it regardless of case, or -1
+    PWLN_VW_GET_IMAGE = 50,      // item/handle -> image index, -1 none
+    PWLN_VW_SET_IMAGE = 51,      // item/handle, image -> 1, or -1
+    PWLN_VW_SET_IMAGES = 52,     // data/size an encoded image strip (PNG, BMP ...), width of one image,
+                                 // state 1: the top-left colour is transparent -> images, or -1
+    PWLN_VW_IMAGE_COUNT = 53,    // -> images of the image list
+    PWLN_VW_IMAGE_PIXEL = 54,    // image, x, y -> 0xAARRGGBB of that pixel, or -1
+    PWLN_VW_COLUMN_COUNT = 55,   // list -> columns
+    PWLN_VW_COLUMN_SET = 56,     // list: column, text -> 1, or -1 when there is no such column
+    PWLN_VW_COLUMN_INSERT = 57,  // list: column, text, w width (-1 fits the text) -> index, or -1
+    PWLN_VW_COLUMN_GET = 58,     // list: column, out/size -> width (w too), or -1
+    PWLN_VW_CLIENT_WIDTH = 59,   // -> width of the area that shows the items
+    PWLN_VW_ITEM_RECT = 60,      // item/handle, column 0 the whole item, 1 its image, 2 its label -> 1
+                                 // and x, y, w, h in the control's coordinates, or -1
+    PWLN_VW_EDIT_LABEL = 61,     // item/handle: the control takes the focus and edits the label -> 1
+    PWLN_VW_END_EDIT = 62,       // text (null cancels): ends the label edit as the user would -> 1, or -1
+    PWLN_VW_UPDATE = 63,         // repaints now
+    PWLN_VW_EXPAND = 64,         // tree: handle, state 1 expand, 0 collapse -> 1, or -1
+    PWLN_VW_RELATIVE = 65,       // tree: handle, state 0 parent, 1 first child, 2 next sibling,
+                                 // 3 the selected item, 4 first root item -> handle, or 0
+    PWLN_VW_GET_DATA = 66,       // tree: handle -> data in `data`, 1, or -1
+    PWLN_VW_DOUBLE_CLICK = 67,   // item/handle, column 1 on its image, 0 on its label: as the user would
+};
+
+// Item states.
+enum : uint32_t {
+    PWLN_VS_FOCUSED = 0x1,
+    PWLN_VS_SELECTED = 0x2,
+    PWLN_VS_EXPANDED = 0x20,
+};
+
+struct PwlNativeView {
+    int item;         // list item, -1 none
+    intptr_t handle;  // tree item
+    intptr_t parent;  // tree parent, 0 root
+    int column;
+    int image;  // -1 none
+    uint32_t state;
+    uint32_t mask;
+    intptr_t data;     // tree item data
+    const char* text;  // UTF-8 in
+    char* out;         // text out
+    int size;
+    const void* bytes;  // an encoded image strip
+    int byte_count;
+    int x, y, w, h;
+};
+
+// What a view tells its parent (PWLM_NOTIFY).
+enum : uint32_t {
+    PWLN_NM_CLICK = 1,
+    PWLN_NM_DBLCLK = 2,
+    PWLN_LVN_ITEMCHANGED = 100,   // item, new and old state (selection)
+    PWLN_LVN_KEYDOWN = 101,       // key
+    PWLN_LVN_ENDLABELEDIT = 102,  // item, text (null: cancelled)
+    PWLN_TVN_SELCHANGED = 200,    // handle the new selection, old_handle the old one
+    PWLN_TVN_ITEMEXPANDED = 201,  // handle, action 1 collapsed, 2 expanded
+    PWLN_TVN_KEYDOWN = 202,       // key
+    PWLN_TVN_ENDLABELEDIT = 203,  // handle, text (null: cancelled)
+};
+
+struct PwlNativeNotify {
+    PwlNwnd from;
+    int id;
+    uint32_t code;
+    int item;  // list item, -1 none
+    intptr_t handle;
+    intptr_t old_handle;
+    uint32_t new_state, old_state;
+    int action;
+    int key;           // PWLK_ code
+    int x, y;          // the point, in the control's coordinates
+    const char* text;  // UTF-8
+    intptr_t data;     // tree item data
 };
 
 struct PwlNativeControl {

@@ -1257,12 +1257,14 @@ int stretchBlt(PwlNdc dst, int x, int y, int w, int h, PwlNdc src, int sx, int s
             for (int px = r.left(); px <= r.right(); ++px) {
                 uint32_t s = 0;
                 if (in) {
-                    int ix = sx - src->st.ox + ((px - (x - dst->st.ox)) * sw) / w;
-                    int iy = sy - src->st.oy + ((py - (y - dst->st.oy)) * sh) / h;
+                    // In 64 bits: a played picture may place a transfer far off the surface.
+                    const int64_t ix = int64_t{sx} - src->st.ox + ((int64_t{px} - (x - dst->st.ox)) * sw) / w;
+                    const int64_t iy = int64_t{sy} - src->st.oy + ((int64_t{py} - (y - dst->st.oy)) * sh) / h;
                     if (ix < 0 || iy < 0 || ix >= in->width() || iy >= in->height()) continue;
                     s = in->format() == QImage::Format_Mono
-                            ? (in->pixelIndex(ix, iy) ? dst->st.bk : dst->st.text)
-                            : fromQ(in->pixel(ix, iy));
+                            ? (in->pixelIndex(static_cast<int>(ix), static_cast<int>(iy)) ? dst->st.bk
+                                                                                          : dst->st.text)
+                            : fromQ(in->pixel(static_cast<int>(ix), static_cast<int>(iy)));
                 }
                 uint32_t p = 0;
                 brushAt(dst, dst->st.brush, px, py, &p);

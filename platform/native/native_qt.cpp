@@ -46,6 +46,7 @@
 
 #include "platform/native/native.h"
 #include "platform/native/native_draw.h"
+#include "platform/native/native_views_qt.h"
 
 namespace {
 
@@ -258,6 +259,7 @@ enum CtlKind {
     kCtlCombo,
     kCtlPlain,
     kCtlEditPart,
+    kCtlView,  // list view or tree view (native_views_qt.cpp)
 };
 
 }  // namespace
@@ -1456,6 +1458,9 @@ PwlNwnd createControl(const PwlNativeControl* c) {
                              [w]() { notify(w, PWLN_CBN_EDITCHANGE); });
         }
         widget = cb;
+    } else if (QWidget* view = pwlViewCreate(w, host, c->cls, c->style)) {
+        w->ctlKind = kCtlView;
+        widget = view;
     } else {
         w->ctlKind = kCtlPlain;
         widget = new QWidget(host);
@@ -1670,10 +1675,13 @@ intptr_t controlOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int si
             case kCtlCombo:
                 r = comboOp(w, op, a, b, text, size);
                 break;
+            case kCtlView:
+                if (op != PWLN_CT_KEY) r = pwlViewOp(w->ctl, op, a);
+                break;
             default:
                 break;
         }
-        if (w->ctlKind != kCtlList && w->ctlKind != kCtlCombo) {
+        if (w->ctlKind != kCtlList && w->ctlKind != kCtlCombo && w->ctlKind != kCtlView) {
             auto* btn = qobject_cast<QAbstractButton*>(w->ctl);
             switch (op) {
                 case PWLN_CT_CHECK_GET:
@@ -1754,6 +1762,9 @@ intptr_t controlOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int si
                     break;
                 case PWLK_RIGHT:
                     key = Qt::Key_Right;
+                    break;
+                case PWLK_DELETE:
+                    key = Qt::Key_Delete;
                     break;
                 default:
                     key = (a >= PWLK_F1 && a <= PWLK_F15) ? Qt::Key_F1 + static_cast<int>(a - PWLK_F1)
@@ -1955,6 +1966,23 @@ PwlNativeDriver gDriver = {
 };
 
 }  // namespace
+
+bool pwlNativeLive(PwlNwnd w) {
+    return live(w);
+}
+
+intptr_t pwlNativeNotifyParent(PwlNwnd control, PwlNativeNotify* n) {
+    if (!n || !live(control) || !live(control->parent)) return 0;
+    n->from = control;
+    n->id = control->ctlId;
+    QtFrame frame;
+    return send(control->parent, PWLM_NOTIFY, static_cast<uintptr_t>(control->ctlId),
+                reinterpret_cast<intptr_t>(n));
+}
+
+uint32_t pwlNativeKeyCode(int qtKey) {
+    return keyCode(qtKey);
+}
 
 PwlNativeDriver* pwl_native_qt_driver() {
     return &gDriver;

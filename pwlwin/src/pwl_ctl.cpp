@@ -5,10 +5,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "pwlwin/src/pwl_alert.h"
 #include "pwlwin/src/pwl_res.h"
 #include "pwlwin/src/pwl_sysmetrics.h"
+#include "pwlwin/src/pwl_views.h"
 #include "pwlwin/src/pwl_winstate.h"
 
 namespace {
@@ -64,6 +66,13 @@ NativeForm nativeStyle(int32_t type, uint32_t flags) {
         case kPwlCtlListEdit:
             f = {"Combobox", 0x2000C2};
             break;
+        case kPwlCtlListView:
+            // Report view with a border; one selection unless several are asked for.
+            f = {"SysListView32", 0x800000u | 0x9u | ((flags & kPwlCtlMultiple) ? 0u : 0x4u)};
+            break;
+        case kPwlCtlTreeView:
+            f = {"SysTreeView32", 0x800027u};
+            break;
         case kPwlCtlGroupBox:
             f = {"Button", 7};
             break;
@@ -87,6 +96,8 @@ NativeForm nativeStyle(int32_t type, uint32_t flags) {
         case 17:
         case 18:
         case 19:
+        case 20:
+        case 21:
         case 26:
             f.style |= PWLN_CS_GROUP | PWLN_CS_TABSTOP;
             break;
@@ -342,10 +353,10 @@ int32_t pwl_ctl_classify(PwlNwnd native) {
         int32_t type;
     };
     static const Row kRows[] = {
-        {"button", 4, 11}, {"button", 9, 11},  {"button", 2, 12},    {"button", 3, 12},
-        {"button", 7, 22}, {"button", 0, 10},  {"scrollbar", 1, 14}, {"scrollbar", 0, 13},
-        {"edit", 0, 15},   {"listbox", 0, 17}, {"combobox", 3, 18},  {"combobox", 2, 19},
-        {"static", 3, 24}, {"static", 0, 16},
+        {"button", 4, 11}, {"button", 9, 11},  {"button", 2, 12},        {"button", 3, 12},
+        {"button", 7, 22}, {"button", 0, 10},  {"scrollbar", 1, 14},     {"scrollbar", 0, 13},
+        {"edit", 0, 15},   {"listbox", 0, 17}, {"combobox", 3, 18},      {"combobox", 2, 19},
+        {"static", 3, 24}, {"static", 0, 16},  {"syslistview32", 0, 20}, {"systreeview32", 0, 21},
     };
     char cls[40];
     uint32_t style = 0;
@@ -461,6 +472,41 @@ PwlFlag pwl_ev_control(PwlNwnd parent, int32_t id, PwlNwnd control, uint32_t cod
     return 1;
 }
 
+intptr_t pwl_ev_notify(PwlNwnd parent, const PwlNativeNotify* n) {
+    PwlWinState& s = pwl_ws();
+    if (!n || s.ignore_notifications) return 0;
+    PwlWindow* c = pwl_win_from_native(n->from);
+    if (!c || c->kind != kPwlKindControl || (c->type != kPwlCtlListView && c->type != kPwlCtlTreeView))
+        return 0;
+    PwlWindow* target = c->parent ? c->parent : pwl_win_from_native(parent);
+    if (!target) return 0;
+    // The label travels in a copy of our own, which the handler may trim in place.
+    std::string label = n->text ? n->text : "";
+    PwlNotify record{};
+    record.control = c;
+    record.id = c->control_id;
+    record.code = n->code;
+    record.item = n->item;
+    record.handle = n->handle;
+    record.old_handle = n->old_handle;
+    record.new_state = n->new_state;
+    record.old_state = n->old_state;
+    record.action = n->action;
+    record.key = n->key;
+    record.h = static_cast<int16_t>(n->x);
+    record.v = static_cast<int16_t>(n->y);
+    record.text = n->text ? label.data() : nullptr;
+    record.data = n->data;
+    PwlEvent ev{};
+    ev.kind = kPwlEvControl;
+    ev.control.id = static_cast<int16_t>(c->control_id);
+    ev.control.type = c->type;
+    ev.control.control = c;
+    ev.control.a = static_cast<int32_t>(n->code);
+    ev.control.notify = &record;
+    return pwl_win_dispatch_event(target, &ev);
+}
+
 // ---------------------------------------------------------------------------
 // The window procedures of controls.
 
@@ -522,7 +568,8 @@ intptr_t pwl_ctl_proc(PwlWindow* w, uint32_t msg, uintptr_t wp, intptr_t lp) {
         case PWLM_KEYDOWN: {
             bool toParent = wp == 3 || (wp >= PWLK_F1 && wp <= PWLK_F15);
             if (isArrow(wp) && t != kPwlCtlHScroll && t != kPwlCtlVScroll && t != kPwlCtlEdit &&
-                t != kPwlCtlListBox && t != kPwlCtlListButton && t != kPwlCtlListEdit)
+                t != kPwlCtlListBox && t != kPwlCtlListButton && t != kPwlCtlListEdit &&
+                t != kPwlCtlListView && t != kPwlCtlTreeView)
                 toParent = true;
             if (w->adopted) toParent = wp == 3 || (wp >= PWLK_F1 && wp <= PWLK_F15);
             if (!toParent || !pn) return 0;

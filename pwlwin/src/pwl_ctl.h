@@ -16,6 +16,8 @@ enum : int32_t {
     kPwlCtlListBox = 17,
     kPwlCtlListButton = 18,
     kPwlCtlListEdit = 19,
+    kPwlCtlListView = 20,  // rows of texts in columns (pwl_views.h)
+    kPwlCtlTreeView = 21,  // items under parents (pwl_views.h)
     kPwlCtlGroupBox = 22,
     kPwlCtlIcon = 24,
     kPwlCtlBitmapView = 26,
@@ -54,6 +56,9 @@ PwlFlag pwl_ctl_click(PwlWindow* control);
 
 // The control event of a native notification; 1 when an event was sent.
 PwlFlag pwl_ev_control(PwlNwnd parent, int32_t id, PwlNwnd control, uint32_t code);
+// The control event of a list view's or tree view's notification; the
+// handler's answer (0 when no event was sent).
+intptr_t pwl_ev_notify(PwlNwnd parent, const PwlNativeNotify* notify);
 // The scroll event of a window bar, or the control event of a scroll-bar control (lp).
 void pwl_ev_scroll(PwlWindow* w, uint32_t msg, uintptr_t wp, intptr_t lp);
 // The window procedures of control records (control, dialog control, list-edit part).

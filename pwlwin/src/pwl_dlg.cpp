@@ -26,11 +26,15 @@ struct ClassRow {
 };
 
 const ClassRow kClassRows[] = {
-    {8, nullptr, 1, 0x80080080},      {9, nullptr, 1, 0x80C80000},      {10, "BUTTON", 1, 0x44030000},
-    {11, "BUTTON", 1, 0x40000004},    {12, "BUTTON", 1, 0x44030002},    {22, "BUTTON", 1, 0x40000007},
-    {13, "SCROLLBAR", 0, 0x44030000}, {14, "SCROLLBAR", 0, 0x44030001}, {15, "EDIT", 1, 0x44830080},
-    {24, "STATIC", 0, 0x40000003},    {17, "LISTBOX", 0, 0x44A30000},   {16, "STATIC", 1, 0x40000000},
-    {18, "COMBOBOX", 1, 0x44230003},  {19, "COMBOBOX", 1, 0x442300C2},  {26, "OVBitmapCtl", 0, 0x44030000},
+    {8, nullptr, 1, 0x80080080},          {9, nullptr, 1, 0x80C80000},
+    {10, "BUTTON", 1, 0x44030000},        {11, "BUTTON", 1, 0x40000004},
+    {12, "BUTTON", 1, 0x44030002},        {22, "BUTTON", 1, 0x40000007},
+    {13, "SCROLLBAR", 0, 0x44030000},     {14, "SCROLLBAR", 0, 0x44030001},
+    {15, "EDIT", 1, 0x44830080},          {24, "STATIC", 0, 0x40000003},
+    {17, "LISTBOX", 0, 0x44A30000},       {16, "STATIC", 1, 0x40000000},
+    {18, "COMBOBOX", 1, 0x44230003},      {19, "COMBOBOX", 1, 0x442300C2},
+    {26, "OVBitmapCtl", 0, 0x44030000},   {20, "SysListView32", 0, 0x4483000D},
+    {21, "SysTreeView32", 0, 0x44830027},
 };
 
 const ClassRow* gLastRow = nullptr;
@@ -261,6 +265,9 @@ uint32_t pwl_dlg_item_style(const PwlControlDef* e) {
             if (!(flags & kPwlCtlReadOnly)) style |= 1;
             if (flags & kPwlCtlMultiple) style |= 0x800;
             style |= 0x100;
+            break;
+        case kPwlCtlListView:
+            if (flags & kPwlCtlMultiple) style &= ~0x4u;
             break;
         default:
             break;
@@ -710,6 +717,8 @@ intptr_t pwl_dlg_proc(PwlWindow* w, uint32_t msg, uintptr_t wp, intptr_t lp) {
         case PWLM_VSCROLL:
             if (lp) pwl_ev_scroll(w, msg, wp, lp);
             return 0;
+        case PWLM_NOTIFY:
+            return pwl_ev_notify(w->native, reinterpret_cast<const PwlNativeNotify*>(lp));
         case PWLM_CHAR:
             if (wp == 27) {
                 // Escape is the cancel command.

@@ -70,6 +70,7 @@ struct PwlCaretRec {
 };
 
 struct PwlMenuRec;
+struct PwlNotify;  // what a list view or tree view tells (pwl_views.h)
 
 struct PwlWindow {
     uint16_t kind;
@@ -193,6 +194,9 @@ struct PwlEvent {
             PwlWindow* control;
             int32_t a;  // scroll code, or focus-change flag / double-click flag
             int16_t b;  // position, or gained flag
+            // List and tree views: a is the notification code, and this the
+            // notification, valid while the event is handled.
+            PwlNotify* notify;
         } control;
         struct {
             int32_t id;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <cstring>
 #include <string>
 
 #include "core/errors.h"
@@ -196,4 +197,59 @@ TEST_F(Register, AWorkbookIsRegisteredAgainOnALaterTimeOnlyWhenTheSettingSaysSo)
     EXPECT_GT(ErrCount(), 0);
     EXPECT_EQ(OrvTestReadFile(Path("towns.TAB")), gone);
     ASSERT_NO_FATAL_FAILURE(SetExcelRefresh(0));
+}
+
+namespace {
+// The column list as a user answers it: renames the first column and makes
+// the second an integer, or cancels.
+int gListCalls = 0;
+bool gListCancels = false;
+Flag16 AnswerColumnList(ColumnDesc* columns, int count) {
+    ++gListCalls;
+    if (gListCancels || count < 2) return 0;
+    std::snprintf(columns[0].name, sizeof columns[0].name, "Town");
+    columns[1].cell.type = kColInteger;
+    return 1;
+}
+}  // namespace
+
+TEST_F(Register, AnInteractiveWorkbookTakesTheColumnsAsTheUserLeftThem) {
+    WriteFile(Path("towns.xls"), OrvTestReadFile(OrvTestData("tables_stmt/towns.xls")));
+    const TableEngineHooks saved = *TableEngineGetHooks();
+    TableEngineHooks h = saved;
+    h.columnListBuild = AnswerColumnList;
+    TableEngineSetHooks(&h);
+    const std::string statement =
+        "Register Table " + Quote(Path("towns.xls")) + " Type XLS Titles Range \"Towns!A2:F4\" Interactive";
+    struct Case {
+        bool cancel;
+        bool interactive;
+        int result;
+        int calls;
+    } cases[] = {{false, true, 1, 1}, {true, true, 0, 1}, {true, false, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cancel * 2 + c.interactive);
+        std::remove(Path("towns.TAB").c_str());
+        gListCalls = 0;
+        gListCancels = c.cancel;
+        ErrClear();
+        std::string text = statement;
+        if (!c.interactive) text.resize(text.size() - std::strlen(" Interactive"));
+        EXPECT_EQ(RunText(text), c.result) << OrvTestQueuedIds();
+        EXPECT_EQ(gListCalls, c.calls);
+        std::string written = OrvTestReadFile(Path("towns.TAB"));
+        if (c.result && c.interactive) {
+            EXPECT_NE(written.find("    Town Char (12) ;\r\n    People Integer ;\r\n"), std::string::npos)
+                << written;
+        } else if (c.result) {
+            EXPECT_NE(written.find("    Name Char (12) ;\r\n    People Float ;\r\n"), std::string::npos)
+                << written;
+        } else {
+            // A cancelled list writes nothing and tells of nothing but the stop.
+            EXPECT_TRUE(written.empty()) << written;
+            EXPECT_EQ(ErrFirstCode(), 1825) << OrvTestQueuedIds();
+        }
+    }
+    TableEngineSetHooks(&saved);
+    gListCancels = false;
 }

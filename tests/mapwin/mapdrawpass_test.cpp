@@ -199,6 +199,55 @@ TEST_F(DrawPassTest, ClipObjectLimitsWhatEachMethodDraws) {
     }
 }
 
+TEST_F(DrawPassTest, ClipRegionCutsAnAreaAcrossItsEdgeAndLastsOnlyForThePass) {
+    // The clip object's edge at x = 150 runs through the first square.
+    const std::int16_t methods[] = {kClipDisplayAll, kClipDisplayPolyObj, kClipOverlay};
+    for (std::int16_t method : methods) {
+        SCOPED_TRACE(method);
+        CoordSysRec cs = table->bases[0]->mapPart.coordsys;
+        DPoint corners[4] = {{0, 0}, {150, 0}, {150, 400}, {0, 400}};
+        IntPoint ring[4];
+        CSysRawUnitsToInt(corners, ring, &cs, 4);
+        MemHandle region = MakePoly(kObjRegion, {Ring(ring, ring + 4)});
+        ObjUpdateBounds(static_cast<MapObject*>(region));
+        std::uint8_t index = 0;
+        ASSERT_TRUE(CoordSysTableIntern(&cs, &index));
+        ASSERT_TRUE(MapWinSetClipObject(rec->clip, &region, index));
+        MapWinSetClipMethod(rec->clip, method);
+        Pixels p = Screen();
+        EXPECT_GT(Count(p, kGreen, 100, 100, 148, 200), Area(100, 100, 148, 200) * 9 / 10);  // the inner part
+        EXPECT_EQ(0, Count(p, kGreen, 152, 100, 200, 200));  // cut at the edge
+        EXPECT_EQ(0, Count(p, kGreen, 250, 100, 350, 200));
+        // The device region goes with the pass.
+        EXPECT_EQ(nullptr, rec->clip->region);
+        EXPECT_EQ(0, rec->clip->regionSelected);
+        ASSERT_TRUE(MapWinSetClipOn(rec->clip, 0));
+    }
+}
+
+TEST_F(DrawPassTest, ClipRegionGoesAtTheEndEvenWhenClippingWentOffMeanwhile) {
+    CoordSysRec cs = table->bases[0]->mapPart.coordsys;
+    DPoint corners[4] = {{0, 0}, {150, 0}, {150, 400}, {0, 400}};
+    IntPoint ring[4];
+    CSysRawUnitsToInt(corners, ring, &cs, 4);
+    MemHandle region = MakePoly(kObjRegion, {Ring(ring, ring + 4)});
+    ObjUpdateBounds(static_cast<MapObject*>(region));
+    std::uint8_t index = 0;
+    ASSERT_TRUE(CoordSysTableIntern(&cs, &index));
+    ASSERT_TRUE(MapWinSetClipObject(rec->clip, &region, index));
+    MapWinSetClipMethod(rec->clip, kClipDisplayAll);
+    MapClipBegin(w, rec);
+    EXPECT_NE(nullptr, rec->clip->region);
+    EXPECT_EQ(1, rec->clip->regionSelected);
+    ASSERT_TRUE(MapWinSetClipOn(rec->clip, 0));
+    MapClipEnd(w, rec);
+    EXPECT_EQ(nullptr, rec->clip->region);
+    EXPECT_EQ(0, rec->clip->regionSelected);
+    // The window draws unclipped again.
+    Pixels p = Screen();
+    EXPECT_EQ(kGreen, ColourAt(p, 300, 150));
+}
+
 TEST_F(DrawPassTest, DotDensityDrawsRepeatableDotsInsideAreasOnly) {
     ThemeRec* theme = ThmNew(kThmDotDensity, table, "N");
     ASSERT_NE(nullptr, theme);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -216,6 +217,119 @@ TEST_F(ObjDrawTest, CollectionDrawsItsPartsUnlessSkipped) {
     EXPECT_EQ(kBlue, win.px(45, 50));
     EXPECT_EQ(kWhite, win.px(50, 15));
     c->u.collection = {};
+}
+
+// The bounds of the pixels of one colour: {left, top, right, bottom}, right
+// and bottom outside; all zero when there is none.
+struct Box {
+    int l = 0, t = 0, r = 0, b = 0;
+};
+Box BoundsOf(const DrawTestWindow& win, std::uint32_t c, int width, int height) {
+    Box b{width, height, -1, -1};
+    for (int v = 0; v < height; ++v)
+        for (int h = 0; h < width; ++h)
+            if (win.px(h, v) == c) {
+                b.l = std::min(b.l, h), b.t = std::min(b.t, v);
+                b.r = std::max(b.r, h + 1), b.b = std::max(b.b, v + 1);
+            }
+    return b.r < 0 ? Box{} : b;
+}
+
+TEST_F(ObjDrawTest, TextLabelLineByKindAndLength) {
+    struct Case {
+        std::int16_t kind;
+        IntPoint end;
+        bool line;
+    } cases[] = {
+        {0, {55, 55}, false},  // no label line
+        {1, {55, 55}, true},
+        {2, {55, 55}, true},
+        {1, {30, 20}, false},  // the end lies within a handle of the box corner
+    };
+    int plainNearEnd = 0;
+    for (const Case& c : cases) {
+        MapObject* o = nullptr;
+        ObjPtr h(NewObj(kObjText, &o));
+        ASSERT_TRUE(ObjSetText(o, "Ab"));
+        o->u.text.box = IntRect{5, 5, 25, 15};
+        o->bounds = o->u.text.box;
+        SetObjectAttribute(o, kAttrTextLabelLine, &c.kind);
+        SetObjectAttribute(o, kAttrTextLineEnd, &c.end);
+        Draw(o);
+        int all = win.count(kBlue, 64, 64);
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind);
+        if (!c.line) {
+            EXPECT_EQ(0, all);
+            continue;
+        }
+        // From the box's nearest corner (25, 15) to the end point.
+        EXPECT_EQ(kBlue, win.px(40, 35));
+        EXPECT_EQ(kBlue, win.px(54, 54));
+        int nearEnd = CountIn(kBlue, 45, 45, 60, 60);
+        if (c.kind == 1) plainNearEnd = nearEnd;
+        if (c.kind == 2) EXPECT_GT(nearEnd, plainNearEnd + 5);  // the arrow head
+    }
+}
+
+TEST_F(ObjDrawTest, EditHandlesFollowTheObjectKind) {
+    ObjPtr line(MakePoly(kObjPolyline, {{{10, 10}, {50, 10}, {50, 50}}}));
+    ObjPtr region(MakePoly(kObjRegion, {Square(10, 10, 40)}));
+    const IntPoint centroid{24, 36};
+    ASSERT_TRUE(SetObjectAttribute(region.get(), kAttrLabelPoint, &centroid));
+    style.brush = BrushStyle{2, kGreen, kWhite, 0};
+    auto drawWith = [&](MapObject* o, int nodes, int centroid, int sections) {
+        win.fill(kWhite);
+        EXPECT_TRUE(ObjDraw(win.w, o, XformIdentity(), &style, nodes, centroid, sections, 0));
+    };
+    // Node handles on a polyline: a black square on every node.
+    drawWith(line.get(), 1, 0, 0);
+    EXPECT_EQ(kBlack, win.px(8, 8));
+    EXPECT_EQ(kBlack, win.px(52, 12));
+    EXPECT_EQ(kBlack, win.px(48, 48));
+    // Section handles: the first node only.
+    drawWith(line.get(), 0, 0, 1);
+    EXPECT_EQ(kBlack, win.px(8, 8));
+    EXPECT_NE(kBlack, win.px(52, 12));
+    // A centroid handle on a polyline and node handles on a region draw nothing.
+    drawWith(line.get(), 0, 1, 0);
+    EXPECT_EQ(0, win.count(kBlack, 64, 64));
+    drawWith(region.get(), 1, 0, 0);
+    EXPECT_EQ(kWhite, win.px(8, 8));
+    EXPECT_EQ(kGreen, win.px(24, 36));
+    // The centroid handle of a region sits on its centroid.
+    drawWith(region.get(), 0, 1, 0);
+    EXPECT_EQ(kBlack, win.px(24, 36));
+    EXPECT_EQ(kBlack, win.px(26, 34));
+    EXPECT_EQ(kGreen, win.px(30, 30));
+}
+
+TEST(ObjDrawRotated, TwoLinesTurnAsOneBlock) {
+    // A two-line text at 90 degrees covers the transpose of its upright
+    // footprint: the second line lies beside the first, not below it.
+    DrawTestWindow win(120, 120);
+    ASSERT_TRUE(win.ok);
+    ObjDrawStyle style = Style();
+    Box seen[2];
+    const std::int16_t angles[2] = {0, 900};
+    for (int i = 0; i < 2; ++i) {
+        MapObject* o = nullptr;
+        ObjPtr h(NewObj(kObjText, &o));
+        ASSERT_TRUE(ObjSetText(o, "HHHH\nHHHH"));
+        o->u.text.box = IntRect{30, 70, 80, 100};
+        o->bounds = o->u.text.box;
+        o->u.text.angle = angles[i];
+        win.fill(kWhite);
+        EXPECT_TRUE(ObjDraw(win.w, o, XformIdentity(), &style, 0, 0, 0, 0));
+        seen[i] = BoundsOf(win, kRed, 120, 120);
+        ASSERT_GT(seen[i].r, seen[i].l);
+    }
+    int w0 = seen[0].r - seen[0].l, h0 = seen[0].b - seen[0].t;
+    int w1 = seen[1].r - seen[1].l, h1 = seen[1].b - seen[1].t;
+    EXPECT_GT(w0, h0);  // upright: wider than high
+    EXPECT_NEAR(w1, h0, 3);
+    EXPECT_NEAR(h1, w0, 3);
+    // Turned about the box's first corner: the text rises above it.
+    EXPECT_LE(seen[1].b, 71);
 }
 
 }  // namespace

@@ -1,0 +1,126 @@
+#include "frame/drawredraw.h"
+
+#include <algorithm>
+
+#include "frame/bitmap.h"
+#include "frame/layer.h"
+#include "frame/offscreen.h"
+#include "frame/winreg.h"
+#include "pwlwin/src/pwl_draw.h"
+
+namespace {
+
+constexpr int kKindSlots = 64;
+FrameKindDrawer gDrawers[kKindSlots] = {};
+
+void FillRect(PwlWindow* w, PwlRect r, std::uint32_t colour) {
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    PwlDrawContext saved{};
+    pwl_dctx_get(w, &saved);
+    PwlBrush brush{kPwlPatSolid, colour};
+    pwl_dctx_set_brush(w, &brush);
+    PwlPen pen{1, kPwlPatHollow, 0, colour};
+    pwl_dctx_set_pen(w, &pen);
+    pwl_draw_rect(w, &r);
+    pwl_dctx_set(w, &saved);
+}
+
+void UpdateChildren(PwlWindow* w) {
+    if (!w->native) return;
+    PwlNwnd kids[64];
+    int n = std::min(pwl_native_driver()->children(w->native, kids, 64), 64);
+    for (int i = 0; i < n; ++i) pwl_gdi_drv()->update_now(kids[i]);
+}
+
+bool MouseHeld() {
+    return pwl_native_driver()->get_capture() != nullptr;
+}
+
+std::int16_t S16(int v) {
+    return static_cast<std::int16_t>(std::clamp(v, -32768, 32767));
+}
+
+}  // namespace
+
+void FrameSetKindDrawer(int kind, FrameKindDrawer drawer) {
+    if (kind >= 0 && kind < kKindSlots) gDrawers[kind] = drawer;
+}
+
+FrameKindDrawer FrameGetKindDrawer(int kind) {
+    return kind >= 0 && kind < kKindSlots ? gDrawers[kind] : nullptr;
+}
+
+std::uint32_t WinBackgroundColour(PwlWindow* window) {
+    const WindowRec* r = WinGetRecord(window);
+    return SysColourResolve(r ? r->background : -1) & 0xFFFFFF;
+}
+
+void WinPaintSizeBox(PwlWindow* window) {
+    const WindowRec* r = WinGetRecord(window);
+    if (!r || !pwl_win_is_valid(window)) return;
+    if (!(r->flags & kWinRecHBar) || !(r->flags & kWinRecVBar)) return;
+    if (r->flags & (kWinRecHBarHidden | kWinRecVBarHidden)) return;
+    PwlRect client{};
+    pwl_win_get_client_rect(window, &client);
+    PwlRect box{S16(client.bottom - r->hBarHeight), S16(client.right - r->vBarWidth), client.bottom,
+                client.right};
+    FillRect(window, box, SysColourGet(16));
+}
+
+void WinRedrawKind(PwlWindow* window, int mode) {
+    WindowRec* r = WinGetRecord(window);
+    if (!r || !pwl_win_is_valid(window) || WinIsBeingDrawn(window)) return;
+    if (mode < kRedrawChildren || mode > kRedrawByKind) return;
+    if (mode != kRedrawChildren) {
+        pwl_win_set_clip(window, nullptr);
+        PwlRect client{};
+        pwl_win_get_client_rect(window, &client);
+        bool repainted = false;
+        if (mode == kRedrawFromBuffer && WinOffscreenPaint(window)) {
+            repainted = true;
+            const FrameHooks* h = FrameGetHooks();
+            if (h->redrawExtras) h->redrawExtras(window);
+        }
+        if (!repainted) {
+            FrameKindDrawer draw = FrameGetKindDrawer(r->kind);
+            if (draw && !MouseHeld())
+                draw(window, &client);
+            else
+                FillRect(window, client, WinBackgroundColour(window));
+        }
+        WinPaintSizeBox(window);
+    }
+    UpdateChildren(window);
+}
+
+void WinScrollRect(PwlWindow* window, const PwlRect* rect, int dx, int dy, int repaint) {
+    if (!pwl_win_is_valid(window) || (dx == 0 && dy == 0)) return;
+    PwlRect client{};
+    pwl_win_get_client_rect(window, &client);
+    PwlRect area = rect ? *rect : client;
+    area.left = std::max(area.left, client.left);
+    area.top = std::max(area.top, client.top);
+    area.right = std::min(area.right, client.right);
+    area.bottom = std::min(area.bottom, client.bottom);
+    if (area.right <= area.left || area.bottom <= area.top) return;
+    // The buffer is told first, so a repaint from it lands where the pixels went.
+    WinOffscreenAddOffset(window, dx, dy);
+    pwl_win_scroll_rect(window, &area, dx, dy);
+    if (!repaint) return;
+    // What the scroll uncovered: a strip along one side for each direction.
+    PwlRect strips[2];
+    int n = 0;
+    if (dx > 0)
+        strips[n++] = PwlRect{area.top, area.left, area.bottom, S16(std::min(area.left + dx, +area.right))};
+    if (dx < 0)
+        strips[n++] = PwlRect{area.top, S16(std::max(area.right + dx, +area.left)), area.bottom, area.right};
+    if (dy > 0)
+        strips[n++] = PwlRect{area.top, area.left, S16(std::min(area.top + dy, +area.bottom)), area.right};
+    if (dy < 0)
+        strips[n++] = PwlRect{S16(std::max(area.bottom + dy, +area.top)), area.left, area.bottom, area.right};
+    const std::uint32_t background = WinBackgroundColour(window);
+    for (int i = 0; i < n; ++i) {
+        FillRect(window, strips[i], background);
+        pwl_win_invalidate_rect(window, &strips[i]);
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+// A window redrawn now (by its kind's drawing routine, from its off-screen
+// buffer or by its background colour), its pixels scrolled together with the
+// buffer, and the corner between its two scroll bars.
+#include <cstdint>
+
+#include "core/types.h"
+
+struct PwlWindow;
+struct PwlRect;
+
+// The drawing routine of a window kind: draws the whole client area.
+using FrameKindDrawer = void (*)(PwlWindow* window, const PwlRect* client);
+void FrameSetKindDrawer(int kind, FrameKindDrawer drawer);
+FrameKindDrawer FrameGetKindDrawer(int kind);
+
+enum : int { kRedrawChildren = 0, kRedrawFromBuffer = 1, kRedrawByKind = 2 };
+// Mode 1 repaints from the off-screen buffer when it can (then the frame's
+// redrawExtras hook puts back the overlays), else draws as mode 2; mode 2
+// draws through the kind's routine, or fills the background when the kind has
+// none or a window holds the mouse; both then paint the size box. Every mode
+// from 0 to 2 ends by updating the window's child windows at once.
+void WinRedrawKind(PwlWindow* window, int mode);
+// The square between the two scroll bars, in system colour 16, when the
+// window shows both bars.
+void WinPaintSizeBox(PwlWindow* window);
+// Scrolls the pixels of the part of `rect` (null: the client area) inside the
+// client area by (dx, dy) together with the off-screen buffer. With repaint
+// the strips the scroll uncovered are filled with the background colour and
+// marked for the window's next drawing.
+void WinScrollRect(PwlWindow* window, const PwlRect* rect, int dx, int dy, int repaint);
+// The window's background colour as red x 65536 + green x 256 + blue.
+std::uint32_t WinBackgroundColour(PwlWindow* window);

@@ -1,0 +1,140 @@
+// Theme legends drawn into the legend frames of a map: the frame layer's
+// first object gives the box, the layer it stands for gives the theme.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "coordsys/coordsys.h"
+#include "coordsys/xform.h"
+#include "geometry/mapobject.h"
+#include "mapwin/maplayer.h"
+#include "mapwin/maprec.h"
+#include "mapwin/mapsys.h"
+#include "mapwin/objdraw.h"
+#include "mapwin/themelegend.h"
+#include "tables/searchcursor.h"
+#include "themes/theme.h"
+
+namespace {
+
+// The transform of a theme layer's objects: its base layer's (theme layers have no table).
+const CoordTransform* FrameXform(LayerRec* layer) {
+    return &layer->mapTransform;
+}
+
+// What the rows show: the samples of the kind of objects the theme's table holds.
+std::uint32_t SamplesFor(const ThemeRec* theme) {
+    if (theme->kind == kThmGraduated) return kLegendSymbolSamples;
+    if (theme->kind != kThmRanges && theme->kind != kThmValues) return kLegendAreaSamples;
+    SearchCursor c{};
+    std::uint32_t flags = kLegendAreaSamples;
+    if (theme->table && SearchCursorOpen(&c, theme->table)) {
+        if (SearchCursorHasCounterC(&c))
+            flags = kLegendAreaSamples;
+        else if (SearchCursorHasCounterB(&c))
+            flags = kLegendLineSamples;
+        else if (SearchCursorHasCounterA(&c))
+            flags = kLegendSymbolSamples;
+    }
+    SearchCursorClose(&c);
+    return flags;
+}
+
+}  // namespace
+
+Flag16 ThmLegendThemeFromTheme(const ThemeRec* theme, ThmLegendTheme* out, ThmLegendEntry** entries) {
+    if (!theme || !out || !entries) return 0;
+    *out = ThmLegendTheme{};
+    *entries = nullptr;
+    out->kind = theme->kind;
+    out->textFont = CurrentStyles.font;
+    if (out->textFont.pointSize <= 0) out->textFont.pointSize = 8;
+    out->titleFont = out->subtitleFont = out->textFont;
+    out->legendFlags = SamplesFor(theme);
+    out->dotValue = theme->dotValue;
+    out->dotSize = theme->dotSize;
+    out->dotStyle = theme->dotStyle;
+    out->dotColour = theme->dotColour;
+    const std::int32_t n = theme->entries && theme->entryCount > 0 ? theme->entryCount : 0;
+    if (n > 0) {
+        auto* e =
+            static_cast<ThmLegendEntry*>(std::calloc(static_cast<std::size_t>(n), sizeof(ThmLegendEntry)));
+        if (!e) return 0;
+        for (std::int32_t i = 0; i < n; ++i) {
+            const ThemeEntry& s = theme->entries[i];
+            e[i].count = s.count;
+            if (s.text[0] || theme->kind != kThmRanges)
+                std::snprintf(e[i].label, sizeof e[i].label, "%s", s.text);
+            else
+                std::snprintf(e[i].label, sizeof e[i].label, "%g to %g", s.low, s.high);
+            e[i].linePen = s.linePen;
+            e[i].borderPen = s.borderPen;
+            e[i].brush = s.brush;
+            e[i].symbol = s.symbol;
+            e[i].flags = s.flags;
+        }
+        out->lastRangeBound = theme->entries[n - 1].high;
+        *entries = e;
+    }
+    out->entryCount = n;
+    out->entries = *entries;
+    return 1;
+}
+
+Flag16 ThmLegendFrameRect(LayerRec* frameLayer, IntRect* out) {
+    TableRec* table = frameLayer ? LayerGetTable(frameLayer) : nullptr;
+    if (!table || !out) return 0;
+    SearchCursor c{};
+    if (!SearchCursorOpen(&c, table)) {
+        SearchCursorClose(&c);
+        return 0;
+    }
+    MapObject o;
+    InitMapObject(&o, kObjNone);
+    Flag16 found = SearchCursorNext(&c, 0, &o, nullptr);
+    IntRect data = o.bounds;
+    ObjFreeData(&o);
+    SearchCursorClose(&c);
+    if (!found) return 0;
+    IntRect view{};
+    if (!XformDataToViewRect(FrameXform(frameLayer), &data, &view)) return 0;
+    *out = IntRect{std::min(view.x1, view.x2), std::min(view.y1, view.y2), std::max(view.x1, view.x2),
+                   std::max(view.y1, view.y2)};
+    return 1;
+}
+
+Flag16 ThmLegendDrawOnMap(PwlWindow* window, MapWinRec* mapWin, LayerRec* frameLayer) {
+    auto* described = frameLayer ? static_cast<LayerRec*>(frameLayer->legendFrame) : nullptr;
+    if (!window || !mapWin || !described || !described->theme) return 0;
+    IntRect frame{};
+    if (!ThmLegendFrameRect(frameLayer, &frame)) return 0;
+    ThmLegendTheme theme{};
+    ThmLegendEntry* entries = nullptr;
+    if (!ThmLegendThemeFromTheme(described->theme, &theme, &entries)) return 0;
+    // The distance scale is that of the map the described layer belongs to; a
+    // legend drawn in another window starts at the frame's left edge.
+    ThmLegendRecord record{};
+    record.startAtOrigin = 1;
+    IntPoint origin{frame.x1 + ScreenToOutputX(1), frame.y1 + ScreenToOutputY(2)};
+    const double s = ObjGetOutputScale();
+    CoordTransform scaled{};
+    const CoordTransform* t = nullptr;
+    if (s > 0 && s != 1.0) {
+        // Legend coordinates grow by s about the frame's top-left corner: a view of
+        // the frame over a rectangle s times smaller, from a plain system whose
+        // vertical runs down like the legend's.
+        CoordSysRec view{}, legend{};
+        ProjParams params{};
+        const double w = (frame.x2 - frame.x1) / s, h = (frame.y2 - frame.y1) / s;
+        const DRect area{static_cast<double>(frame.x1), -(frame.y1 + h), frame.x1 + w,
+                         -static_cast<double>(frame.y1)};
+        CSysInitForView(&view, 0, &params, &frame, &area);
+        CSysInitScaled(&legend, 0, &params, 1, -1, 0, 0);
+        MakeTransform(&scaled, &legend, &view);
+        t = &scaled;
+    }
+    Flag16 drawn = ThmLegendDraw(window, &theme, &record, &origin, t, s > 0 ? s : 1.0);
+    std::free(entries);
+    return drawn;
+}

@@ -1,0 +1,137 @@
+// Layer legend style lists read from the map's own layers: the rows of a
+// layer displayed global, the distinct styles of its table, the rebuild
+// marks after a table's settings change, and the lists going with the map.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/errors.h"
+#include "kestrel/runstate.h"
+#include "mapwin/maphost.h"
+#include "mapwin/maplayer.h"
+#include "mapwin/maprec.h"
+#include "mapwin/styleset.h"
+#include "mapwin/stylesetlayer.h"
+#include "tables/tablerec.h"
+
+namespace {
+
+bool RunText(const std::string& text) {
+    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
+}
+
+ExprItem Item(const char* name) {
+    ExprItem item{};
+    StyleNameKind(&item, name);
+    return item;
+}
+
+struct RealLayerLegendTest : ::testing::Test {
+    PwlWindow* w = nullptr;
+    MapWinRec* rec = nullptr;
+    void SetUp() override {
+        ASSERT_TRUE(MapWinHostEnsure());
+        MapWinStart();
+        ErrClear();
+        static int round = 0;
+        const std::string n = std::to_string(++round);
+        // Towns: two regions of one style and a point; Roads: one line.
+        ASSERT_TRUE(RunText(
+            "Create Table Towns" + n + " (N Integer) File \"towns" + n + ".tab\"\n" + "Create Map For Towns" +
+            n + " CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" + "Create Table Roads" + n +
+            " (N Integer) File \"roads" + n + ".tab\"\n" + "Create Map For Roads" + n +
+            " CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" +
+            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" + "Dim lo" + n + " As Object\n" +
+            "Create Region Into Variable lo" + n +
+            " 1 4 (100, 100) (200, 100) (200, 200) (100, 200) Pen (1, 2, 0) Brush (2, 255, 16777215)\n" +
+            "Insert Into Towns" + n + " (N, Obj) Values (1, lo" + n + ")\n" +
+            "Create Region Into Variable lo" + n +
+            " 1 4 (300, 300) (400, 300) (400, 400) (300, 400) Pen (1, 2, 0) Brush (2, 255, 16777215)\n" +
+            "Insert Into Towns" + n + " (N, Obj) Values (2, lo" + n + ")\n" +
+            "Create Point Into Variable lo" + n + " (500, 500) Symbol (34, 0, 12)\n" + "Insert Into Towns" +
+            n + " (N, Obj) Values (3, lo" + n + ")\n" + "Create Line Into Variable lo" + n +
+            " (0, 0) (900, 900) Pen (2, 2, 65280)\n" + "Insert Into Roads" + n + " (N, Obj) Values (1, lo" +
+            n + ")\n" + "Map From Roads" + n + ", Towns" + n + "\n"));
+        w = MapWinLastWindow();
+        ASSERT_NE(nullptr, w);
+        rec = MapWinFromWindow(w);
+        ASSERT_NE(nullptr, rec);
+        ASSERT_EQ(2, rec->layerCount);
+    }
+    void TearDown() override {
+        // Closing frees the layers and the lists they hold.
+        RunText("Close All\n");
+        MapWinStop();
+        ErrClear();
+    }
+    LayerRec* Towns() { return LayerListNth(&rec->layers, 1); }
+    LayerRec* Roads() { return LayerListNth(&rec->layers, 0); }
+};
+
+TEST_F(RealLayerLegendTest, GlobalLayerRowsComeFromTheLayerAndItsTable) {
+    LayerRec* towns = Towns();
+    ASSERT_NE(nullptr, towns);
+    towns->displayMode = kLayerDisplayGlobal;
+    towns->globalSymbol = SymbolStyle{};
+    towns->globalSymbol.kind = kSymbolVector;
+    towns->globalSymbol.shape = 35;
+    towns->globalSymbol.size = 12;
+    towns->globalBrush = BrushStyle{2, 0xFF0000, 0xFFFFFF, 0};
+    towns->globalBorderPen = PenStyle{1, 2, 0, 0};
+    ExprItem item = Item("");
+    StyleListRec* list = LayerRecLegendItemsSync(towns, &item);
+    ASSERT_NE(nullptr, list);
+    // The table holds points and regions, not lines: the symbol first, then the region.
+    ASSERT_EQ(2, StyleListCount(list));
+    EXPECT_EQ(kStyleSetSymbol, list->main.first->type);
+    EXPECT_EQ(kStyleSetArea, list->main.first->next->type);
+    EXPECT_EQ(0xFF0000u, list->main.first->next->brush.foreColour);
+    EXPECT_EQ(static_cast<MemHandle>(list), towns->legendItems);
+    EXPECT_TRUE(LayerRecGlobalStylesShown(towns));
+    EXPECT_TRUE(LayerRecHasObjects(towns));
+    EXPECT_FALSE(LayerRecHasShields(towns));
+    EXPECT_FALSE(LayerRecUsesBitmapSymbols(towns));
+    // The same item again reuses the layer's list.
+    EXPECT_EQ(list, LayerRecLegendItemsSync(towns, &item));
+    // An invisible global symbol leaves the region row alone.
+    LayerRecLegendItemsFree(towns);
+    EXPECT_EQ(nullptr, towns->legendItems);
+    towns->globalSymbol.shape = 31;
+    list = LayerRecLegendItemsSync(towns, &item);
+    ASSERT_NE(nullptr, list);
+    ASSERT_EQ(1, StyleListCount(list));
+    EXPECT_EQ(kStyleSetArea, list->main.first->type);
+}
+
+TEST_F(RealLayerLegendTest, StylesOfTheTableAndRebuildMarks) {
+    LayerRec* towns = Towns();
+    LayerRec* roads = Roads();
+    ASSERT_TRUE(towns && roads);
+    ExprItem item = Item("Style");
+    StyleListRec* townRows = LayerRecLegendItemsSync(towns, &item);
+    ASSERT_NE(nullptr, townRows);
+    // One row for the two regions of one style, one for the point.
+    EXPECT_EQ(2, StyleListCount(townRows));
+    StyleListRec* roadRows = LayerRecLegendItemsSync(roads, &item);
+    ASSERT_NE(nullptr, roadRows);
+    ASSERT_EQ(1, StyleListCount(roadRows));
+    EXPECT_EQ(kStyleSetLine, roadRows->main.first->type);
+    EXPECT_EQ(0x00FF00u, roadRows->main.first->linePen.colour & 0xFFFFFF);
+    // The towns' settings changed: only their list is marked for rebuild.
+    ASSERT_TRUE(MapWinMarkLegendsForTable(w, rec, towns->table));
+    EXPECT_EQ(1, RecGetWord1(townRows));
+    EXPECT_EQ(0, RecGetWord1(roadRows));
+    // The next use builds it again, unmarked; the roads keep theirs.
+    StyleListRec* again = LayerRecLegendItemsSync(towns, &item);
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(0, RecGetWord1(again));
+    EXPECT_EQ(2, StyleListCount(again));
+    EXPECT_EQ(roadRows, LayerRecLegendItemsSync(roads, &item));
+    // An expression that is not an indexed column gives no list.
+    ExprItem expr{};
+    expr.kind = 2;
+    EXPECT_EQ(nullptr, LayerRecLegendItemsSync(roads, &expr));
+    EXPECT_EQ(nullptr, roads->legendItems);
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// Theme legends in the legend frames of a map: a frame layer that stands for
+// a ranges theme layer shows the theme's samples inside its frame, only for
+// the entries put into the legend.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "kestrel/runstate.h"
+#include "mapwin/mapexport.h"
+#include "mapwin/maphost.h"
+#include "mapwin/maplayer.h"
+#include "mapwin/maprec.h"
+#include "mapwin/mapview.h"
+#include "mapwin/objdraw.h"
+#include "mapwin/themelegend.h"
+#include "tables/tablerec.h"
+#include "themes/theme.h"
+
+namespace {
+
+constexpr std::uint32_t kBlue = 0x0000FF, kYellow = 0xFFFF00, kWhite = 0xFFFFFF;
+
+bool RunText(const std::string& text) {
+    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
+}
+
+struct LegendOnMapTest : ::testing::Test {
+    PwlWindow* w = nullptr;
+    MapWinRec* rec = nullptr;
+    LayerRec* themeLayer = nullptr;
+    ThemeRec* theme = nullptr;
+    void SetUp() override {
+        ASSERT_TRUE(MapWinHostEnsure());
+        MapWinStart();
+        ErrClear();
+        static int round = 0;
+        const std::string n = std::to_string(++round);
+        // The frame: one white rectangle at the top left; the zones: two squares at the bottom right.
+        ASSERT_TRUE(RunText(
+            "Create Table Frame" + n + " (N Integer) File \"frame" + n + ".tab\"\n" + "Create Map For Frame" +
+            n + " CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" + "Create Table Zones" + n +
+            " (N Integer) File \"zones" + n + ".tab\"\n" + "Create Map For Zones" + n +
+            " CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" +
+            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" + "Dim fo" + n + " As Object\n" +
+            "Create Region Into Variable fo" + n +
+            " 1 4 (0, 500) (500, 500) (500, 1000) (0, 1000) Pen (1, 2, 0) Brush (2, 16777215, 16777215)\n" +
+            "Insert Into Frame" + n + " (N, Obj) Values (1, fo" + n + ")\n" +
+            "Create Region Into Variable fo" + n +
+            " 1 4 (600, 100) (700, 100) (700, 200) (600, 200) Pen (1, 2, 0) Brush (2, 0, 16777215)\n" +
+            "Insert Into Zones" + n + " (N, Obj) Values (1, fo" + n + ")\n" +
+            "Create Region Into Variable fo" + n +
+            " 1 4 (800, 100) (900, 100) (900, 200) (800, 200) Pen (1, 2, 0) Brush (2, 0, 16777215)\n" +
+            "Insert Into Zones" + n + " (N, Obj) Values (50, fo" + n + ")\n" + "Map From Zones" + n +
+            ", Frame" + n + "\n"));
+        w = MapWinLastWindow();
+        ASSERT_NE(nullptr, w);
+        rec = MapWinFromWindow(w);
+        ASSERT_NE(nullptr, rec);
+        LayerRec* zones = rec->layers.first;
+        theme = ThmNew(kThmRanges, zones->table, "N");
+        ASSERT_NE(nullptr, theme);
+        ThemeEntry low{};
+        low.low = 0;
+        low.high = 10;
+        low.brush = BrushStyle{2, kBlue, kWhite, 0};
+        low.borderPen = PenStyle{1, 2, 0, 0};
+        low.flags = 1;
+        ThemeEntry high = low;
+        high.low = 10;
+        high.high = 100;
+        high.brush.foreColour = kYellow;
+        ASSERT_TRUE(ThmAddEntry(theme, &low));
+        ASSERT_TRUE(ThmAddEntry(theme, &high));
+        // The theme layer, made on the zones and put on top of them.
+        MemHandle h = nullptr;
+        ASSERT_TRUE(LayerNewCopy(zones, &h, &themeLayer));
+        themeLayer->table = nullptr;
+        themeLayer->baseTable = nullptr;
+        themeLayer->themeNumber = static_cast<std::int16_t>(++zones->themeCount);
+        themeLayer->theme = theme;
+        themeLayer->displayMode = kLayerDisplayValue;
+        LayerListInsert(&rec->layers, themeLayer, 1);
+        LayerListSetMap(&rec->layers, rec);
+        rec->layerCount = static_cast<std::int16_t>(LayerListCount(&rec->layers));
+    }
+    void TearDown() override {
+        if (LayerRec* frame = FrameLayer()) frame->legendFrame = nullptr;
+        if (themeLayer) {
+            LayerListRemove(&rec->layers, themeLayer);
+            ThmFree(&themeLayer->theme);
+            LayerFree(nullptr, themeLayer);
+            rec->layerCount = static_cast<std::int16_t>(LayerListCount(&rec->layers));
+        }
+        RunText("Close All\n");
+        MapWinStop();
+        ErrClear();
+    }
+    LayerRec* FrameLayer() const {
+        for (LayerRec* l = rec ? rec->layers.first : nullptr; l; l = l->next)
+            if (l->table && std::string(l->table->alias).rfind("Frame", 0) == 0) return l;
+        return nullptr;
+    }
+    // Pixels of a colour inside the frame, drawn at the window's own size.
+    int InFrame(std::uint32_t colour) {
+        IntRect client{};
+        MapWinClientRect(w, &client);
+        std::vector<std::uint32_t> px;
+        EXPECT_TRUE(MapWinRenderPixels(w, client.x2, client.y2, &px));
+        IntRect frame{};
+        EXPECT_TRUE(ThmLegendFrameRect(FrameLayer(), &frame));
+        int n = 0;
+        for (int y = std::max(0, frame.y1); y < std::min(client.y2, frame.y2); ++y)
+            for (int x = std::max(0, frame.x1); x < std::min(client.x2, frame.x2); ++x)
+                if ((px[static_cast<std::size_t>(y) * client.x2 + x] & 0xFFFFFF) == colour) ++n;
+        return n;
+    }
+};
+
+TEST_F(LegendOnMapTest, FrameShowsTheSamplesOfTheEntriesInTheLegend) {
+    LayerRec* frame = FrameLayer();
+    ASSERT_NE(nullptr, frame);
+    IntRect r{};
+    ASSERT_TRUE(ThmLegendFrameRect(frame, &r));
+    EXPECT_GT(r.x2 - r.x1, 20);
+    EXPECT_GT(r.y2 - r.y1, 20);
+    // Without a link the frame stays white.
+    EXPECT_EQ(0, InFrame(kBlue));
+    EXPECT_EQ(0, InFrame(kYellow));
+    frame->legendFrame = themeLayer;
+    EXPECT_GT(InFrame(kBlue), 10);
+    EXPECT_GT(InFrame(kYellow), 10);
+    // At an output scale of 2 the legend grows about the frame's corner, still inside it.
+    const int blue = InFrame(kBlue);
+    ObjSetOutputScale(2.0);
+    const int grown = InFrame(kBlue);
+    ObjResetOutputScale();
+    EXPECT_GT(grown, blue * 3) << blue;
+    EXPECT_LT(grown, blue * 5) << blue;
+    // An entry left out of the legend takes no row.
+    theme->entries[1].flags = 0;
+    EXPECT_GT(InFrame(kBlue), 10);
+    EXPECT_EQ(0, InFrame(kYellow));
+}
+
+TEST(LegendOnMapTheme, RangeLabelsAndSamplesFromTheTheme) {
+    ThemeRec t{};
+    ThemeEntry e[2]{};
+    e[0].low = 1.5;
+    e[0].high = 2;
+    e[0].flags = 1;
+    e[1].low = 10;
+    e[1].high = 20.25;
+    std::snprintf(e[1].text, sizeof e[1].text, "%s", "Big ones");
+    t.kind = kThmRanges;
+    t.entryCount = 2;
+    t.entries = e;
+    ThmLegendTheme lt{};
+    ThmLegendEntry* entries = nullptr;
+    ASSERT_TRUE(ThmLegendThemeFromTheme(&t, &lt, &entries));
+    ASSERT_EQ(2, lt.entryCount);
+    EXPECT_STREQ("1.5 to 2", entries[0].label);
+    EXPECT_STREQ("Big ones", entries[1].label);
+    EXPECT_EQ(1u, entries[0].flags);
+    EXPECT_EQ(20.25, lt.lastRangeBound);
+    EXPECT_EQ(kLegendAreaSamples, lt.legendFlags);
+    std::free(entries);
+    EXPECT_FALSE(ThmLegendThemeFromTheme(nullptr, &lt, &entries));
+}
+
+}  // namespace
