@@ -717,8 +717,10 @@ PwlNobj createFont(const PwlNativeLogFont* lf) {
             family = QStringLiteral("Liberation Sans");
     }
     QFont f(family);
-    int h = lf->height < 0 ? -lf->height : (lf->height > 0 ? lf->height * 7 / 8 : 13);
-    f.setPixelSize(std::max(1, h));
+    // In 64 bits and held to a size a surface can show: a font may come from a file.
+    const int64_t lh = lf->height;
+    const int64_t h = lh < 0 ? -lh : (lh > 0 ? lh * 7 / 8 : 13);
+    f.setPixelSize(static_cast<int>(std::clamp<int64_t>(h, 1, 4096)));
     f.setWeight(lf->weight >= 600 ? QFont::Bold : QFont::Normal);
     f.setItalic(lf->italic != 0);
     f.setUnderline(lf->underline != 0);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -521,4 +522,54 @@ TEST(DrawMetafile, FarCoordinatesOfAPictureDrawOnlyWhatShows) {
     EXPECT_GT(dashes, 50);   // dashed: mostly ink,
     EXPECT_LT(dashes, 100);  // with gaps
     D()->delete_object(pict);
+}
+
+TEST(DrawMetafile, RandomlyDamagedFilesAreReadSafely) {
+    DrawWin dw(100, 80);
+    PwlRect frame{0, 0, 80, 100};
+    PwlNobj pict = RecordScene(dw, frame);
+    ASSERT_NE(pict, nullptr);
+    const std::vector<int32_t> words = Words(pict);
+    pwl_pict_destroy(pict);
+    std::vector<uint8_t> files[2];
+    ASSERT_EQ(pwl_emf_encode(words.data(), words.size(), 96, &files[0]), 1);
+    ASSERT_EQ(pwl_wmf_encode(words.data(), words.size(), &files[1]), 1);
+    // A fixed series of damage: bytes, bits, sizes and counts overwritten.
+    std::mt19937 rng(12345);
+    const int rounds =
+        std::getenv("ORV_METAFILE_ROUNDS") ? std::atoi(std::getenv("ORV_METAFILE_ROUNDS")) : 300;
+    int read[2] = {0, 0};
+    for (int round = 0; round < rounds; ++round)
+        for (int f = 0; f < 2; ++f) {
+            std::vector<uint8_t> b = files[f];
+            for (int m = 1 + static_cast<int>(rng() % 6); m > 0; --m) {
+                const size_t at = rng() % b.size();
+                const unsigned how = rng() % 4;
+                if (how == 0) b[at] = static_cast<uint8_t>(rng());
+                if (how == 1) b[at] ^= static_cast<uint8_t>(1u << (rng() % 8));
+                if (how == 2 && at + 4 <= b.size()) {
+                    const uint32_t v = rng() % 3 ? rng() % 70000 : static_cast<uint32_t>(rng());
+                    std::memcpy(&b[at], &v, 4);
+                }
+                if (how == 3) b[at] = 0xFF;
+            }
+            std::vector<int32_t> out;
+            if (!(f ? pwl_wmf_decode(b.data(), b.size(), 96, &out)
+                    : pwl_emf_decode(b.data(), b.size(), &out)))
+                continue;
+            ++read[f];
+            // What a reader gives is a picture the drawing services take, play and write again.
+            PwlNobj p = D()->create_picture(out.data(), out.size() * 4);
+            ASSERT_NE(p, nullptr) << f << " " << round;
+            dw.fill(0xffffff);
+            EXPECT_EQ(D()->play_picture(dw.dc(), p, 0, 0, 100, 80), 1);
+            EXPECT_EQ(D()->play_picture_into(dw.dc(), p, 0, 0, 50, 40), 1);
+            std::vector<uint8_t> again;
+            EXPECT_EQ(pwl_emf_encode(out.data(), out.size(), 96, &again), 1);
+            EXPECT_EQ(pwl_wmf_encode(out.data(), out.size(), &again), 1);
+            D()->delete_object(p);
+        }
+    // Some damage leaves a readable file (a colour, a coordinate), most does not.
+    EXPECT_GT(read[0], 0);
+    EXPECT_GT(read[1], 0);
 }
