@@ -1628,8 +1628,8 @@ int playPictureInto(PwlNdc d, PwlNobj o, int l, int t, int r, int b) {
     PlayXf xf;
     xf.fl = h[2], xf.ft = h[3];
     xf.dl = l, xf.dt = t;
-    xf.fx = static_cast<double>(r - l) / (h[4] - h[2]);
-    xf.fy = static_cast<double>(b - t) / (h[5] - h[3]);
+    xf.fx = (static_cast<double>(r) - l) / (static_cast<double>(h[4]) - h[2]);
+    xf.fy = (static_cast<double>(b) - t) / (static_cast<double>(h[5]) - h[3]);
     return playRecords(d, o, l, t, r, b, xf);
 }
 

@@ -205,7 +205,10 @@ int pwl_wmf_encode(const int32_t* words, size_t count, std::vector<uint8_t>* out
     w.o.u16(0);
     w.o.u32(0);
     w.o.u16(0);
-    w.win[0] = l, w.win[1] = t, w.win[2] = r - l, w.win[3] = b - t;
+    auto span = [](int32_t lo, int32_t hi) {
+        return static_cast<int32_t>(std::min<int64_t>(int64_t{hi} - lo, INT32_MAX));
+    };
+    w.win[0] = l, w.win[1] = t, w.win[2] = span(l, r), w.win[3] = span(t, b);
     // A mapping at the start gives the metafile its window.
     if (count > kPictHeader + 2 && words[kPictHeader] == kOpMapping)
         std::copy(words + kPictHeader + 2, words + kPictHeader + 6, w.win);
