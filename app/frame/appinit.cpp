@@ -15,6 +15,8 @@
 #include "frame/cmdfiles.h"
 #include "frame/columndlg.h"
 #include "frame/dispatch.h"
+#include "frame/drawbusy.h"
+#include "frame/editctl.h"
 #include "frame/exitprompt.h"
 #include "frame/help.h"
 #include "frame/mail.h"
@@ -72,6 +74,16 @@ Flag16 InitCommon() {
 
 }  // namespace
 
+namespace {
+int ResNonNegative(int id) {
+    if (!ResStringExists(static_cast<MessageId>(id))) return -1;
+    const char* text = LoadResString(static_cast<MessageId>(id));
+    std::int32_t value = 0;
+    const char* end = StrToLongEx(text, &value, 0);
+    return end && value >= 0 ? static_cast<int>(value) : -1;
+}
+}  // namespace
+
 FrameModes* FrameModesGet() {
     return &gModes;
 }
@@ -92,11 +104,20 @@ Flag16 InitApplication() {
         return 1;
     }
     PwlWindow* frame = TaskWindow();
+    // No DDE server to start first: Linux has no DDE; other programs reach this
+    // one through automation on the session bus, which runs as its own mode.
+    // The helper libraries XTLOADER, OVOPENH and TOOLREG, the system's common
+    // controls, CTL3D and RICHED32 are Windows libraries: the window layer's
+    // own controls take their place, so those steps have nothing to load.
     if (!HiddenOwnerCreate()) return 0;
     HeartbeatTimerStart();
     if (!InitCommon()) return 0;
     if (frame) pwl_win_set_title(frame, LoadResString(kStrFrameTitle));
     FrameSetHeadless(0);
+    // Edit-control margins: strings 6611 and 6612 when they hold non-negative numbers.
+    EditMarginsSet(ResNonNegative(6611), ResNonNegative(6612));
+    // No splash window: the frame itself opens at once on Linux, and a splash
+    // over it would only hide it for the moment of the start.
     // Errors and questions are shown in the frame's boxes from now on.
     FrameBoxesInstall(1);
     if (frame) {
@@ -106,8 +127,10 @@ Flag16 InitApplication() {
         own.closeBox = 1;
         WinRegister(&own);
     }
-    // Long work shows the progress dialog from now on.
+    // Long work shows the progress dialog from now on, and the busy state
+    // disables the frame and reads Esc from the window side.
     ProgressDialogInstall();
+    BusyServicesInstall(1);
     KestrelHooks up = *KestrelGetHooks();
     up.menuRefreshFront = FrameMenuRefreshFront;
     up.runScriptDialog = FrameRunScriptDialog;
@@ -126,8 +149,12 @@ Flag16 InitApplication() {
     FrameChromeStart();
     IsMailInstalled();
     PoliciesRead();
+    // Help (FrameChromeStart) marks itself unavailable when its folder is
+    // missing rather than stopping the start: the pages are optional here.
     ButtonPadsInit();
     ButtonPadsSaveDefinitions();
+    // Shows the pads the preferences mark as shown and docks them (a run
+    // without windows, as the server runs, never comes here).
     ButtonPadsRestoreLayout();
     // The message window opens with the frame; Print writes into it.
     PwlRect where{};
@@ -147,6 +174,8 @@ Flag16 InitApplication() {
         pwl_win_enable(frame, 1);
     }
     gInitialised = 1;
+    // The per-user set-up workspace "AddUser" follows an installer run; the
+    // package manager installs for every user here, so there is none to follow.
     if (!OpenCommandLineFiles(gModes.words)) {
         FrameAppExit(0);
         return 1;
@@ -192,6 +221,7 @@ void ShutdownApplication() {
     up.runScriptDialog = nullptr;
     KestrelSetHooks(&up);
     FrameProgramRunTimeInstall(0);
+    BusyServicesInstall(0);
     ExitPromptsInstall(0);
     ColumnListDialogInstall(0);
     FrameBoxesInstall(0);

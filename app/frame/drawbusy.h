@@ -31,3 +31,10 @@ struct BusyServices {
     int (*modalDialogs)();
 };
 void BusySetServices(const BusyServices* services);
+
+// The active window is the frame or one of its windows; the program holds the
+// keyboard (Linux has no other foreground to ask).
+Flag16 AppIsActive();
+Flag16 AppIsForeground();
+// Fills the services from the window side (install 1) or empties them.
+void BusyServicesInstall(int install);

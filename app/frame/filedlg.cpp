@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/basics.h"
+#include "core/charset.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/messages.h"
@@ -368,4 +369,28 @@ Flag16 SaveNameCheck(char* path, std::int32_t flags, FileKind kind) {
         }
     }
     return 1;
+}
+
+std::string PlacesBytes(const PlacesRecord* record) {
+    std::string out;
+    if (!record) return std::string(1, '\0');
+    for (const PlaceEntry& p : record->places) {
+        for (const std::string* t : {&p.label, &p.folder}) {
+            std::string utf8(t->size() * 3 + 1, '\0');
+            if (!CsToUtf8(t->c_str(), SysCharset(), utf8.data(), utf8.size())) utf8 = *t;
+            out += utf8.c_str();
+            out += '\0';
+        }
+    }
+    out += '\0';
+    return out;
+}
+
+const char* FileDlgPlacesBytes() {
+    static std::string bytes;
+    PlacesRecord record;
+    PlacesBuild(&record);
+    bytes = PlacesBytes(&record);
+    PlacesFree(&record);
+    return bytes.c_str();
 }

@@ -74,6 +74,11 @@ void PlacesFree(PlacesRecord* record);
 int PlacesFind(const PlacesRecord* record, const char* folder);
 // A caption without its last three characters, a blank and string 4344.
 std::string PlaceLabel(int captionString);
+// The places as the file dialogs take them: label and folder of each, in
+// UTF-8, each text ended by a zero byte, and a last empty text.
+std::string PlacesBytes(const PlacesRecord* record);
+// The places bytes of the preferences' folders, made afresh for each dialog.
+const char* FileDlgPlacesBytes();
 
 // ---- The dialogs ----
 // 2 a file was chosen (path gets it, kind the chosen type's kind), 1 cancelled

@@ -1,6 +1,8 @@
 // The open and save dialogs of the program: the window layer's file dialog
 // with the type list of the caller's flags, the file kind of the chosen type,
 // and the check of a name to be saved.
+#include "frame/filedlgrun.h"
+
 #include <cstring>
 #include <string>
 
@@ -27,6 +29,7 @@ std::int32_t DialogHook(std::intptr_t description) {
     fd->filter = gFilterBytes.c_str();
     fd->filter_index = gFilterIndex;
     fd->default_ext = gDefaultExt.empty() ? nullptr : gDefaultExt.c_str();
+    fd->places = FileDlgPlacesBytes();
     return 1;
 }
 
@@ -94,4 +97,43 @@ int SaveFileDialogRun(char* path, const char* title, std::int32_t flags, FileKin
     if (check && !check(1, k, path, data)) return 1;
     if (!SaveNameCheck(path, flags, k)) return 1;
     return 2;
+}
+
+// ---- the entry points -----------------------------------------------------------------------------
+
+int FileDlgOpen(char* path, const char* title, std::int32_t flags, FileKind* kind, std::int32_t* option) {
+    (void)option;
+    return OpenFileDialogRun(path, title, flags, kind);
+}
+
+int FileDlgOpenMulti(std::vector<std::string>* list, char* path, const char* title, std::int32_t flags,
+                     FileKind* kind, std::int32_t* option, std::int32_t* count, std::intptr_t extra) {
+    (void)option;
+    (void)extra;
+    if (list) list->clear();
+    if (count) *count = 0;
+    int answer = OpenFileDialogRun(path, title, flags | 0x200, kind);
+    if (answer != 2) return answer;
+    // The layer's dialog gives one name at a time.
+    if (list) list->push_back(path);
+    if (count) *count = 1;
+    return answer;
+}
+
+int FileDlgSaveAs(char* path, const char* title, std::int32_t flags, FileKind* kind, SaveCheckRoutine hook,
+                  void* hookData) {
+    return SaveFileDialogRun(path, title, flags, kind, hook, hookData);
+}
+
+int FileDlgSaveEx(char* path, const char* title, std::int32_t flags, FileKind* kind, SaveCheckRoutine hook,
+                  void* hookData, std::intptr_t extra) {
+    (void)extra;
+    return SaveFileDialogRun(path, title, flags, kind, hook, hookData);
+}
+
+int FileDlgSaveFull(char* path, const char* title, std::int32_t flags, FileKind* kind, SaveCheckRoutine hook,
+                    void* hookData, std::int32_t* option, std::intptr_t extra) {
+    (void)option;
+    (void)extra;
+    return SaveFileDialogRun(path, title, flags, kind, hook, hookData);
 }

@@ -1,10 +1,13 @@
-// Segment crossings and packed coordinates.
+// Segment and object crossings, packed coordinates, and the loose
+// comparison of names.
 #include "frame/helpers.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "core/utils.h"
+#include "geometry/objwalk.h"
 #include "geometry/rect.h"
 
 namespace {
@@ -75,4 +78,143 @@ void PackPointRelative(const IntPoint* point, uint32_t* packed, const IntPoint* 
     auto dx = static_cast<uint16_t>(point->x - origin->x);
     auto dy = static_cast<uint16_t>(point->y - origin->y);
     *packed = (static_cast<uint32_t>(dy) << 16) | dx;
+}
+
+void PackedRectOffset(const uint32_t packed[2], IntRect* rect, const IntPoint* origin) {
+    if (!packed || !rect || !origin) return;
+    IntPoint a{}, b{};
+    PackedPointOffset(&packed[0], &a, origin);
+    PackedPointOffset(&packed[1], &b, origin);
+    *rect = IntRect{a.x, a.y, b.x, b.y};
+}
+
+void PackRectRelative(const IntRect* rect, uint32_t packed[2], const IntPoint* origin) {
+    if (!packed || !rect || !origin) return;
+    const IntPoint a{rect->x1, rect->y1}, b{rect->x2, rect->y2};
+    PackPointRelative(&a, &packed[0], origin);
+    PackPointRelative(&b, &packed[1], origin);
+}
+
+// ---- crossing objects ----
+
+namespace {
+
+struct EdgeWalk {
+    const MapObject* other;
+    const IntPoint* a;
+    const IntPoint* b;
+    IntPoint* point;
+    bool found;
+};
+
+Flag16 InnerSegment(const IntPoint* q1, const IntPoint* q2, void* user) {
+    auto* w = static_cast<EdgeWalk*>(user);
+    IntPoint at{};
+    if (QuadEdgeOrder(w->a, w->b, q1, q2, &at)) {
+        if (w->point) *w->point = at;
+        w->found = true;
+        return 0;
+    }
+    return 1;
+}
+
+Flag16 OuterSegment(const IntPoint* p1, const IntPoint* p2, void* user) {
+    auto* w = static_cast<EdgeWalk*>(user);
+    w->a = p1;
+    w->b = p2;
+    ObjForEachSegment(w->other, InnerSegment, w);
+    return w->found ? 0 : 1;
+}
+
+}  // namespace
+
+Flag16 WinEdgeWalk(const MapObject* a, const MapObject* b, IntPoint* point) {
+    if (!a || !b) return 0;
+    EdgeWalk w{b, nullptr, nullptr, point, false};
+    ObjForEachSegment(a, OuterSegment, &w);
+    return w.found ? 1 : 0;
+}
+
+// ---- loose name comparison ----
+
+int NameWordsSplit(int lengths[8], const char* text, int offsets[8]) {
+    if (!text) return 0;
+    int n = 0;
+    int i = 0;
+    auto separator = [](char c) { return c == ' ' || c == '.' || c == ',' || c == ';'; };
+    while (text[i] && n < 8) {
+        while (text[i] && separator(text[i])) ++i;
+        if (!text[i]) break;
+        int start = i;
+        while (text[i] && !separator(text[i])) ++i;
+        offsets[n] = start;
+        lengths[n] = std::min(i - start, 40);
+        ++n;
+    }
+    return n;
+}
+
+int NameWordCommonLength(int length2, const char* word2, const char* word1, int length1) {
+    if (!word1 || !word2 || length1 <= 0 || length2 <= 0) return 0;
+    int row[41] = {};
+    for (int i = 1; i <= length1; ++i) {
+        int diagonal = 0;
+        for (int j = 1; j <= length2; ++j) {
+            int above = row[j];
+            row[j] = word1[i - 1] == word2[j - 1] ? diagonal + 1 : std::max(row[j], row[j - 1]);
+            diagonal = above;
+        }
+    }
+    return row[length2];
+}
+
+int NamesMatchLoosely(const char* name1, const char* name2) {
+    char a[100] = {}, b[100] = {};
+    for (int i = 0; name1 && name1[i] && i < 99; ++i)
+        a[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name1[i])));
+    for (int i = 0; name2 && name2[i] && i < 99; ++i)
+        b[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name2[i])));
+    int la[8], oa[8], lb[8], ob[8];
+    int na = NameWordsSplit(la, a, oa), nb = NameWordsSplit(lb, b, ob);
+    if (!na || !nb) return 0;
+    int common[8][8];
+    int letters = 0;
+    for (int i = 0; i < na; ++i) letters += la[i];
+    for (int j = 0; j < nb; ++j) letters += lb[j];
+    for (int i = 0; i < na; ++i)
+        for (int j = 0; j < nb; ++j) common[i][j] = NameWordCommonLength(lb[j], b + ob[j], a + oa[i], la[i]);
+    bool rowGone[8] = {}, columnGone[8] = {};
+    int partner[8];
+    for (int i = 0; i < 8; ++i) partner[i] = -1;
+    int sum = 0;
+    for (int k = 0; k < std::min(na, nb); ++k) {
+        int bi = -1, bj = -1, best = -1;
+        for (int i = 0; i < na; ++i)
+            for (int j = 0; j < nb; ++j)
+                if (!rowGone[i] && !columnGone[j] && common[i][j] > best) {
+                    best = common[i][j];
+                    bi = i;
+                    bj = j;
+                }
+        if (bi < 0) break;
+        sum += best;
+        rowGone[bi] = columnGone[bj] = true;
+        partner[bi] = bj;
+    }
+    int score = letters ? sum * 200 / letters : 0;
+    int previous = -1;
+    for (int i = 0; i < na; ++i) {
+        if (partner[i] < 0) continue;
+        if (previous >= 0 && partner[i] < previous) score -= 10;
+        previous = partner[i];
+    }
+    return std::max(score, 0);
+}
+
+void* ReturnSelf(void* object) {
+    return object;
+}
+
+std::int32_t ReturnZeroCallback() {
+    return 0;
 }

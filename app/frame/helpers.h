@@ -6,6 +6,7 @@
 #include "core/types.h"
 
 struct IntPoint;
+struct IntRect;
 
 // Whether segment p1-p2 meets segment q1-q2, and where (collinear overlaps
 // meet at the first end that lies within the other segment).
@@ -15,3 +16,24 @@ Flag16 QuadEdgeOrder(const IntPoint* p1, const IntPoint* p2, const IntPoint* q1,
 // A packed point: low 16 bits the signed x offset, high 16 bits the y offset.
 void PackedPointOffset(const uint32_t* packed, IntPoint* point, const IntPoint* origin);
 void PackPointRelative(const IntPoint* point, uint32_t* packed, const IntPoint* origin);
+void PackedRectOffset(const uint32_t packed[2], IntRect* rect, const IntPoint* origin);
+void PackRectRelative(const IntRect* rect, uint32_t packed[2], const IntPoint* origin);
+
+struct MapObject;
+// Whether some segment of object A crosses some segment of object B; the
+// first crossing found goes to `point`.
+Flag16 WinEdgeWalk(const MapObject* a, const MapObject* b, IntPoint* point);
+
+// A similarity score of two names, 0 to 100: their words (at most 8, split at
+// " .,;", upper-cased) are paired by their longest common letter runs; a pair
+// out of the first name's order costs 10.
+int NamesMatchLoosely(const char* name1, const char* name2);
+// The longest common subsequence of two words.
+int NameWordCommonLength(int length2, const char* word2, const char* word1, int length1);
+// Splits a name into words: their offsets and lengths (at most 40 counted);
+// gives the number of words (at most 8).
+int NameWordsSplit(int lengths[8], const char* text, int offsets[8]);
+
+// Do-nothing callbacks.
+void* ReturnSelf(void* object);
+std::int32_t ReturnZeroCallback();

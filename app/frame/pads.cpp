@@ -10,6 +10,7 @@
 #include "core/basics.h"
 #include "core/errors.h"
 #include "core/strings.h"
+#include "frame/bitmap.h"
 #include "frame/dispatch.h"
 #include "frame/floatwin.h"
 #include "frame/menus.h"
@@ -38,6 +39,7 @@ int gFrozen = 0;
 int gStartupMode = 1;
 int gCascadeSteps = 0;
 PadToolHooks gToolHooks{};
+ButtonImageSet gImages;
 
 struct KeptDefinition {
     std::string name;
@@ -189,6 +191,7 @@ void ButtonPadsInit() {
     std::int16_t large = 0;
     PrefsGet(&large, 0, 106, 2);
     PadMetricsChoose(large);
+    ButtonPadImagesLoad();
     gCurrent = ButtonRec{};
     gCurrent.tool = -1;
     FrameSetKindHandler(kWinKindButtonPad, ButtonPadEventHandler);
@@ -196,8 +199,42 @@ void ButtonPadsInit() {
     ButtonPadsInstallLanguageHooks(1);
 }
 
+const ButtonImageSet* ButtonPadImages() {
+    return &gImages;
+}
+
+void ButtonPadImagesLoad() {
+    ButtonImagesClear(&gImages);
+    std::int16_t large = 0, colour = 0;
+    PrefsGet(&large, 0, 106, 2);
+    PrefsGet(&colour, 0, 104, 2);
+    // The strips are the resource pairs 9001/9002, 9003/9004, ... up to the first missing one.
+    for (int id = 9001; id < 9001 + 2 * 64; id += 2) {
+        ButtonImages* strip =
+            BitmapButtonMake(nullptr, kBitmapFromResources, id, id + 1, nullptr, nullptr, large, colour, 0);
+        if (!strip) break;
+        ButtonImagesAdd(&gImages, strip);
+    }
+    gImages.cellWidth = gMetrics.cellW;
+    gImages.cellHeight = gMetrics.cellH;
+    gImages.frames = ButtonFramesPicture(gMetrics.cellW, gMetrics.cellH);
+}
+
+void ButtonPadImagesRebuild() {
+    std::int16_t large = 0, colour = 0;
+    PrefsGet(&large, 0, 106, 2);
+    PrefsGet(&colour, 0, 104, 2);
+    for (ButtonImages* strip : gImages.strips) BitmapRecordReset(strip, large, colour);
+    gImages.cellWidth = gMetrics.cellW;
+    gImages.cellHeight = gMetrics.cellH;
+    BitmapFree(gImages.frames);
+    gImages.frames = ButtonFramesPicture(gMetrics.cellW, gMetrics.cellH);
+}
+
 void ButtonPadsFree() {
     ButtonPadsInstallLanguageHooks(0);
+    ButtonImagesClear(&gImages);
+    ButtonPadBandFree();
     while (!gPads.empty()) FreePad(gPads.back());
     gCount = 0;
     gKept.clear();

@@ -90,6 +90,13 @@ void PadMetricsChoose(int large);
 // The frame window the pads live in (the registered frame, else the layer's task window).
 PwlWindow* PadHostWindow();
 
+struct ButtonImageSet;
+// The button pictures: loaded at start in the size and colour mode of the
+// preferences, made again after either changes.
+const ButtonImageSet* ButtonPadImages();
+void ButtonPadImagesLoad();
+void ButtonPadImagesRebuild();
+
 // ---- Registry and life ----
 void ButtonPadsInit();
 void ButtonPadsFree();
@@ -216,3 +223,6 @@ void ButtonPadMouseUp(ButtonPadRec* pad, PwlWindow* window, PwlPoint frameAt, Pw
 // The rubber band, drawn on an overlay window of the frame (null when none is drawn).
 PwlRect ButtonPadBandRect();
 Flag16 ButtonPadBandShown();
+// The band's windows: top, bottom, left and right side (null before the first drag).
+PwlWindow* ButtonPadBandEdge(int side);
+void ButtonPadBandFree();

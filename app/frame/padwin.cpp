@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/basics.h"
 #include "core/boxes.h"
 #include "core/errors.h"
 #include "core/strings.h"
+#include "frame/bitmap.h"
 #include "frame/dispatch.h"
+#include "frame/drawdev.h"
 #include "frame/floatwin.h"
 #include "frame/menus.h"
 #include "frame/pads.h"
@@ -84,24 +87,7 @@ bool Contains(const PwlRect& r, PwlPoint p) {
 
 void DrawButton(PwlWindow* w, const ButtonRec& b, int state) {
     if (!w || b.kind == kPadButtonSeparator) return;
-    PwlRect r = b.rect;
-    PwlPen pen{1, kPwlPatSolid, 0, 0x00808080};
-    PwlBrush brush{kPwlPatSolid, 0x00C0C0C0};
-    if (state == kBtnDrawChecked || state == kBtnDrawDisabledChecked) brush.color = 0x00E0E0E0;
-    if (state == kBtnDrawPressed) brush.color = 0x00A0A0A0;
-    pwl_dctx_set_pen(w, &pen);
-    pwl_dctx_set_brush(w, &brush);
-    pwl_draw_rect(w, &r);
-    // The icon: a mark whose shade tells the picture number apart.
-    PwlRect mark = MakeRect(r.top + 5, r.left + 6, r.bottom - 5, r.right - 6);
-    std::uint32_t shade = static_cast<std::uint32_t>((b.icon * 53) & 0x7F);
-    PwlBrush ink{kPwlPatSolid, (state == kBtnDrawDisabled || state == kBtnDrawDisabledChecked)
-                                   ? 0x00A8A8A8u
-                                   : (shade << 16) | ((shade / 2) << 8) | 0x60u};
-    PwlPen none{1, kPwlPatHollow, 0, 0};
-    pwl_dctx_set_pen(w, &none);
-    pwl_dctx_set_brush(w, &ink);
-    pwl_draw_rect(w, &mark);
+    BitmapDrawState(w, ButtonPadImages(), b.rect.left, b.rect.top, b.icon, state);
 }
 
 void Paint(PwlWindow* w, ButtonPadRec* p) {
@@ -172,12 +158,70 @@ void Relayout(PwlWindow* w, ButtonPadRec* p) {
     gInResize = false;
 }
 
+// The band is drawn on four thin windows over the frame, one for each side,
+// so that nothing beneath it is painted over or needs redrawing.
+PwlWindow* gEdges[4] = {};
+
+std::int32_t EdgeHandler(PwlWindow* w, PwlEvent* e) {
+    if (e->kind == kPwlEvDestroy) {
+        for (PwlWindow*& edge : gEdges)
+            if (edge == w) edge = nullptr;
+    } else if (e->kind == kPwlEvUpdate) {
+        // The halftone of the band: alternate white and black pixels.
+        PwlRect c{};
+        pwl_win_get_client_rect(w, &c);
+        int cw = Width(c), ch = Height(c);
+        if (cw <= 0 || ch <= 0) return 0;
+        std::vector<std::uint32_t> px(static_cast<std::size_t>(cw) * static_cast<std::size_t>(ch));
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x)
+                px[static_cast<std::size_t>(y) * static_cast<std::size_t>(cw) + static_cast<std::size_t>(x)] =
+                    ((x + y) & 1) ? 0x000000u : 0xFFFFFFu;
+        DrawDev()->stretchPixels(w, 0, 0, cw, ch, px.data(), cw, ch, 0, 0, cw, ch);
+    }
+    return 0;
+}
+
+void EdgesPlace(const PwlRect& band) {
+    PwlWindow* frame = PadHostWindow();
+    auto* screen = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrScreenRecord));
+    if (!frame || !pwl_win_is_valid(screen)) return;
+    // Borderless windows of the screen, so that they float over the pads too.
+    PwlPoint corner = pwl_point_make(band.left, band.top);
+    pwl_win_translate_points(frame, screen, &corner, 1);
+    const PwlRect r = MakeRect(pwl_point_v(corner), pwl_point_h(corner), pwl_point_v(corner) + Height(band),
+                               pwl_point_h(corner) + Width(band));
+    const int t = kFrameBorder;
+    const PwlRect sides[4] = {MakeRect(r.top, r.left, r.top + t, r.right),
+                              MakeRect(r.bottom - t, r.left, r.bottom, r.right),
+                              MakeRect(r.top + t, r.left, r.bottom - t, r.left + t),
+                              MakeRect(r.top + t, r.right - t, r.bottom - t, r.right)};
+    for (int i = 0; i < 4; ++i) {
+        if (!gEdges[i] || !pwl_win_is_valid(gEdges[i]))
+            gEdges[i] =
+                pwl_win_create(kPwlTypePlain, &sides[i], "", 0, screen, kPwlWinInvisible | kPwlWinNoMenu,
+                               0xffffffffu, reinterpret_cast<void*>(&EdgeHandler), 0);
+        if (!gEdges[i]) continue;
+        // Shown before it is moved: a hidden window's frame is not known yet.
+        pwl_win_show(gEdges[i], Width(sides[i]) > 0 && Height(sides[i]) > 0);
+        pwl_win_move(gEdges[i], &sides[i]);
+        pwl_win_invalidate_rect(gEdges[i], nullptr);
+    }
+}
+
+void EdgesHide() {
+    for (PwlWindow* edge : gEdges)
+        if (edge && pwl_win_is_valid(edge)) pwl_win_show(edge, 0);
+}
+
 void BandShow(const PwlRect& r) {
     gDrag.band = r;
     gDrag.bandShown = true;
+    EdgesPlace(r);
 }
 void BandHide() {
     gDrag.bandShown = false;
+    EdgesHide();
 }
 
 }  // namespace
@@ -383,6 +427,19 @@ void ButtonPadRedrawButton(ButtonPadRec* pad, int index, int state) {
 
 std::int32_t ButtonPadResizing() {
     return gDrag.mode == DragMode::Resizing ? 1 : 0;
+}
+
+void ButtonPadBandFree() {
+    for (PwlWindow*& edge : gEdges) {
+        PwlWindow* w = edge;
+        edge = nullptr;
+        if (w && pwl_win_is_valid(w)) pwl_win_destroy(w);
+    }
+    gDrag.bandShown = false;
+}
+
+PwlWindow* ButtonPadBandEdge(int side) {
+    return side >= 0 && side < 4 && gEdges[side] && pwl_win_is_valid(gEdges[side]) ? gEdges[side] : nullptr;
 }
 
 PwlRect ButtonPadBandRect() {
@@ -658,6 +715,7 @@ void ButtonPadsRebuild() {
     std::int16_t large = 0;
     PrefsGet(&large, 0, 106, 2);
     PadMetricsChoose(large);
+    ButtonPadImagesRebuild();
     for (int i = 0; i < ButtonPadListCount(); ++i) {
         ButtonPadRec* p = ButtonPadListAt(i);
         if (!p->fixed) {

@@ -45,3 +45,40 @@ SearchDirButtons SearchDirButtonStates(const FolderPrefsModel& model, int select
 // OK: the search list joined by ";" (at most 4,096 characters) with its flag
 // word, and the whole copy stored with one PrefsSet.
 Flag16 FolderPrefsApply(FolderPrefsModel* model);
+
+// ---- The legend defaults dialog: its copy of preferences section 12 ----
+// Three 64-byte font records (title, subtitle, a third text style), the
+// border pen at 192, three default texts (256 bytes each) at 198, 454 and
+// 710 and the choice word at 966.
+constexpr int kLegendSectionSize = 968;
+constexpr int kLegendFontSize = 64;
+struct PenStyle;
+
+struct LegendPrefsModel {
+    std::vector<std::uint8_t> section;
+    std::int16_t penWidth = 1;
+    std::uint32_t penPattern = 1, penColour = 0;
+    bool border = false;
+};
+void LegendPrefsBegin(LegendPrefsModel* model);
+std::string LegendPrefsText(const LegendPrefsModel& model, int which);
+void LegendPrefsSetText(LegendPrefsModel* model, int which, const char* text);
+int LegendPrefsChoice(const LegendPrefsModel& model);
+void LegendPrefsSetChoice(LegendPrefsModel* model, int choice);
+std::uint8_t* LegendPrefsFont(LegendPrefsModel* model, int which);
+void LegendPrefsPen(const LegendPrefsModel& model, PenStyle* pen);
+void LegendPrefsSetPen(LegendPrefsModel* model, const PenStyle& pen);
+// Border on: a pen of no line takes the stored one, or a solid line of width 1.
+void LegendBorderToggle(LegendPrefsModel* model);
+// OK: without a border the pen is no line of width 0; the whole copy stored with one PrefsSet.
+Flag16 LegendPrefsApply(LegendPrefsModel* model);
+
+// The style dialogs the legend dialog opens, filled by their owner (empty: the
+// buttons change nothing). Each answers 1 on OK.
+struct LegendStyleDialogs {
+    Flag16 (*font)(std::uint8_t record[kLegendFontSize]);
+    Flag16 (*pen)(PenStyle* pen);
+};
+void LegendSetStyleDialogs(const LegendStyleDialogs* dialogs);
+// Runs the legend defaults dialog; 1 when closed with OK.
+Flag16 LegendPrefsDialog();

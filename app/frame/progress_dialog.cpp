@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "core/layer.h"
+#include "frame/dispatch.h"
+#include "frame/dlgrun.h"
+#include "frame/winreg.h"
 #include "pwlwin/src/pwl_ctl.h"
 
 namespace {
@@ -53,6 +56,7 @@ void drawBar(Run& r) {
 
 void close(Run& r, int cancelled) {
     r.task->cancelled = static_cast<std::int16_t>(cancelled);
+    if (WinSyncTarget() == r.dialog) WinSetSyncTarget(nullptr);
     if (r.timer >= 0) pwl_timer_kill(r.timer);
     r.timer = -1;
     PwlWindow* d = r.dialog;
@@ -97,6 +101,7 @@ int32_t callback(PwlWindow* w, PwlEvent* e) {
             drawBar(*r);
             r->timer = pwl_timer_create(w, 1);
             r->pulseWanted = true;
+            WinSetSyncTarget(w);
             t->firstCall = 0;
             return 1;
         }
@@ -125,6 +130,7 @@ int32_t callback(PwlWindow* w, PwlEvent* e) {
             }
             return 1;
         case kPwlEvDestroy:
+            if (WinSyncTarget() == w) WinSetSyncTarget(nullptr);
             r->dialog = nullptr;
             return 1;
         default:
@@ -165,7 +171,11 @@ Flag16 ProgressDialogRun(ProgressTask* task) {
         entry(kPwlCtlPushButton, 54, 80, 68, 140, "Cancel", kButton),
         {},
     };
-    PwlWindow* made = pwl_dlg_create_from_def(defs, 0xffffffffu, reinterpret_cast<void*>(callback), 0);
+    // Document windows wait for the end of the work to be painted, once.
+    FrameSetPaintSuppressed(1);
+    PwlWindow* made = RunModelessDialog(defs, 0xffffffffu, callback, 0);
+    FrameSetPaintSuppressed(0);
+    WinFlushPendingInvalidations();
     gRun = nullptr;
     if (!made) return 0;
     if (run.dialog && pwl_win_is_valid(run.dialog)) close(run, 1);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/dlgdef.h"
+#include "frame/dlgrun.h"
 #include "kestrel/scriptdlg.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
@@ -285,8 +286,8 @@ Flag16 FrameRunScriptDialog(ScriptDialog* dialog) {
     std::vector<PwlControlDef> defs;
     BuildDefs(&run, &defs);
     int32_t (*handler)(PwlWindow*, PwlEvent*) = ScriptDialogHandler;
-    PwlWindow* made = pwl_dlg_create_from_def(defs.data(), 0xffffffffu, reinterpret_cast<void*>(handler),
-                                              reinterpret_cast<PwlAttrValue>(&run));
+    PwlWindow* made =
+        RunModelessDialog(defs.data(), 0xffffffffu, handler, reinterpret_cast<PwlAttrValue>(&run));
     dialog->nativeWindow = nullptr;
     return made ? 1 : 0;
 }

@@ -3,14 +3,20 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/errors.h"
+#include "core/messages.h"
 #include "core/strings.h"
 #include "frame/dispatch.h"
 #include "frame/menus.h"
 #include "frame/notify.h"
+#include "frame/offscreen.h"
+#include "frame/placement.h"
 #include "frame/statusbar.h"
 #include "frame/winprint.h"
+#include "frame/winwrap.h"
+#include "kestrel/runstate.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
 
@@ -38,6 +44,14 @@ void SetLayerTitle(PwlWindow* window, const char* text) {
     if (pwl_win_is_valid(window)) pwl_win_set_title(window, text);
 }
 
+// The first "%s" of a resource format replaced by the text (no other directive is read).
+void FormatWithText(char* out, int size, const char* format, const char* text) {
+    std::string f = format ? format : "%s";
+    std::size_t at = f.find("%s");
+    if (at != std::string::npos) f.replace(at, 2, text ? text : "");
+    StrCopyBounded(out, f.c_str(), static_cast<std::size_t>(size));
+}
+
 void DropListsOf(WindowRec* r) {
     for (const WinDependency& d : r->dependencies)
         if (WindowRec* dep = Find(d.window))
@@ -54,10 +68,12 @@ int32_t WinCreateCallback(PwlWindow* window, PwlEvent* event) {
         pwl_attr_set(nullptr, kPwlAttrNextIconId, 0);
         pwl_attr_set(nullptr, kPwlAttrMdiAsPopups, 0);
         pwl_attr_set(nullptr, kPwlAttrMdiAsChildren, 0);
+        SetLayerAttr10052(0);
         r->window = window;
         gList.push_back(r);
         WinMakeUniqueTitle(window, "", r->title);
         if (!pwl_attr_get(nullptr, kPwlAttrMdiOpenBehind)) WinRegisteredNotify(window, r->kind);
+        WinSavePlacement(window);
         pwl_win_set_handler(window, reinterpret_cast<void*>(&DispatchWindowEvent));
         DispatchWindowEvent(window, event);
         return 0;
@@ -75,6 +91,12 @@ int32_t WinCreateCallback(PwlWindow* window, PwlEvent* event) {
 PwlWindow* WinCreate(const PwlRect* rect, const char* title, int32_t layerType, int optionA, int vBar,
                      int hBar, int optionB, PwlWindow* parent, int optionC, int optionD, int32_t background,
                      int32_t kind, void* kindData) {
+    std::intptr_t mode = GetLayerAttr10052();
+    if (mode == 2 || mode == 3) {
+        SetLayerAttr10052(mode + 0x4000);
+        return WinCreateDocument(rect, title, layerType, optionA, vBar, hBar, optionB, parent, optionC,
+                                 optionD, background, kind, kindData);
+    }
     if (!parent) parent = FrameWindow();
     if (!parent) parent = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrTaskWindow));
     auto* r = new (std::nothrow) WindowRec;
@@ -197,17 +219,116 @@ Flag16 WinUnregister(PwlWindow* window) {
     }
     delete r;
     if (WinKindIsDocumentLike(kind)) {
-        bool anyLeft = false;
-        for (WindowRec* o : gList)
-            if (WinKindIsDocumentLike(o->kind)) anyLeft = true;
         MenuWinSpecificApply(1);
-        if (!anyLeft) {
-            if (gHooks.frontChanged) gHooks.frontChanged(nullptr, 0);
-            StatusBarUpdateFor(nullptr);
-            MenuStatesAfterClose();
-        }
+        WinUpdateDocumentMenus();
     }
     return 1;
+}
+
+void WinUpdateDocumentMenus() {
+    for (WindowRec* o : gList)
+        if (WinKindIsDocumentLike(o->kind)) return;
+    if (gHooks.frontChanged) gHooks.frontChanged(nullptr, 0);
+    StatusBarUpdateFor(nullptr);
+    MenuStatesAfterClose();
+}
+
+void WinTitleFormat(char* title, int size) {
+    if (!title || size <= 0) return;
+    // Programs written for the old syntax read legend titles in the old form.
+    std::int16_t version = PendingSyntaxVersion();
+    if (version > 0 && version < 500) {
+        WinTitleFormatOld(title, size);
+        return;
+    }
+    char inner[100];
+    StrCopyBounded(inner, title, sizeof inner);
+    FormatWithText(title, size, LoadResString(kStrLegendTitleFormat), inner);
+}
+
+void WinTitleFormatOld(char* title, int size) {
+    if (!title || size <= 0) return;
+    char inner[100];
+    StrCopyBounded(inner, title, sizeof inner);
+    FormatWithText(title, size, LoadResString(kStrLegendTitleFormatOld), inner);
+}
+
+void WinGetTitle(int kind, PwlWindow* window, char* buffer, int size) {
+    if (!buffer || size <= 0) return;
+    buffer[0] = '\0';
+    if (kind == 0 || !pwl_win_is_valid(window)) return;
+    pwl_win_get_title(window, buffer, size);
+    if (kind == kWinKindLegend && !IsWindowOfKind(window, kWinKindLegend)) WinTitleFormat(buffer, size);
+}
+
+void WinSetKindTitle(PwlWindow* window, int kind, const char* name) {
+    WindowRec* r = Find(window);
+    if (!r) return;
+    char title[100];
+    StrCopyBounded(title, name ? name : "", 91);
+    if (!r->explicitTitle) {
+        int word = kind == 1    ? kStrWsMapTitleWord
+                   : kind == 2  ? kStrBrowserTitleWord
+                   : kind == 3  ? kStrLayoutTitleWord
+                   : kind == 4  ? kStrGraphTitleWord
+                   : kind == 28 ? kStrGridWindowWord
+                                : 0;
+        if (word) {
+            char suffix[64];
+            StrCopyBounded(suffix, LoadResString(static_cast<MessageId>(word)), sizeof suffix);
+            std::size_t n = std::strlen(title);
+            std::snprintf(title + n, sizeof title - n, "%s%s", n ? " " : "", suffix);
+        }
+    }
+    char old[100];
+    StrCopyBounded(old, r->title, sizeof old);
+    StrCopyBounded(r->title, title, sizeof r->title);
+    WinMakeUniqueTitle(window, old, r->title);
+    if (WinKindIsDocumentLike(kind)) WinUpdateDocumentMenus();
+}
+
+void WinSetTitleByKind(PwlWindow* window, int kind) {
+    if (kind == kWinKindFrame) {
+        if (pwl_win_is_valid(window)) pwl_win_set_title(window, LoadResString(kStrFrameTitle));
+        return;
+    }
+    WindowRec* r = Find(window);
+    if (!r) return;
+    r->explicitTitle = 0;
+    int fixed = kind == kWinKindStatement    ? kStrStatementWindowTitle
+                : kind == kWinKindMessage    ? kStrMessageWindowTitle
+                : kind == kWinKindRuler      ? kStrRulerTitle
+                : kind == kWinKindInfo       ? kStrInfoTitle
+                : kind == kWinKindStatistics ? kStrStatisticsTitle
+                                             : 0;
+    if (fixed) {
+        char text[100];
+        StrCopyBounded(text, LoadResString(static_cast<MessageId>(fixed)), sizeof text);
+        WinSetBaseTitle(window, text);
+        return;
+    }
+    if (gHooks.kindTitle) gHooks.kindTitle(window, kind);
+}
+
+void WinFlushPendingInvalidations() {
+    for (WindowRec* r : gList) {
+        if (!(r->flags & kWinRecRepaintOwed)) continue;
+        r->flags &= ~kWinRecRepaintOwed;
+        if (!pwl_win_is_valid(r->window)) continue;
+        // A window with a buffer is painted again from it (the buffer keeps
+        // what it still owes); one without is drawn again whole.
+        if (WinOffscreenHasBuffer(r->window))
+            WinInvalidateRectRaw(r->window, nullptr);
+        else
+            WinInvalidateRect(r->window, nullptr);
+    }
+}
+
+Flag16 RectHasExtent(const double rect[4]) {
+    if (!rect) return 0;
+    for (int i = 0; i < 4; ++i)
+        if (rect[i] != 0.0) return 1;
+    return 0;
 }
 
 void GetWindowKind(PwlWindow* window, int32_t* kind, void** kindData) {
@@ -305,6 +426,9 @@ void WinRegisteredNotify(PwlWindow* window, int kind) {
     if (gFront != window) {
         gFront = window;
         if (IsLastDocumentKind(kind)) gLastDocument = window;
+        // A tool half-way through its action on the window ends it.
+        if ((kind == kWinKindMap || kind == kWinKindLayout) && gHooks.toolActionEnd)
+            if (WindowRec* r = Find(window); r && r->toolFlag) gHooks.toolActionEnd(window);
         if (gHooks.frontChanged) gHooks.frontChanged(window, kind);
         StatusBarUpdateFor(window);
         MenuWinSpecificApply(1);
@@ -420,6 +544,9 @@ void WinRegistryReset() {
     for (PwlWindow*& slot : gLastOfKind) slot = nullptr;
 }
 
+void WinRegistryToolHooks(const WinRegistryHooks* hooks);
+
 void WinRegistrySetHooks(const WinRegistryHooks* hooks) {
     gHooks = hooks ? *hooks : WinRegistryHooks{};
+    WinRegistryToolHooks(hooks);
 }

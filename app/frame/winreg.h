@@ -90,6 +90,19 @@ struct WindowRec {
     int16_t readOnly = 0;
     int16_t snapMode = 0;
     int16_t snapThreshold = -1;
+    // The interaction settings map and layout windows share (their tools read
+    // and write them through the MapLayout accessors).
+    int16_t toolFlag = 0, toolFlag2 = 0;
+    int32_t toolFlag3 = 0, toolFlag4 = 0;
+    double toolPoint[2] = {}, toolPoint1b[2] = {}, toolPoint2[2] = {};
+    double toolRect[4] = {};
+    int32_t toolBlock[18] = {};
+    // The view flag and value of a map window.
+    int16_t viewFlag = 0;
+    double viewValue = 0;
+    // The remembered placement: top, left, height, width of the client area.
+    int16_t placement[4] = {};
+    int16_t hasPlacement = 0;
 };
 
 // Creates a registered window. A bar option is 0 (none), -1 (kept hidden) or
@@ -97,6 +110,12 @@ struct WindowRec {
 PwlWindow* WinCreate(const PwlRect* rect, const char* title, int32_t layerType, int optionA, int vBar,
                      int hBar, int optionB, PwlWindow* parent, int optionC, int optionD, int32_t background,
                      int32_t kind, void* kindData);
+// The same outside the document-area modes: the window is made a separate
+// top-level window of the program (and in the mode without a maximise box,
+// without one).
+PwlWindow* WinCreateDocument(const PwlRect* rect, const char* title, int32_t layerType, int optionA, int vBar,
+                             int hBar, int optionB, PwlWindow* parent, int optionC, int optionD,
+                             int32_t background, int32_t kind, void* kindData);
 // Enters a filled record (the frame, windows made elsewhere); the record is copied.
 Flag16 WinRegister(const WindowRec* record);
 // Forgets a window; 0 when it had no record.
@@ -142,6 +161,66 @@ void WinMakeUniqueTitle(PwlWindow* window, const char* oldTitle, const char* new
 void WinSetBaseTitle(PwlWindow* window, const char* title);
 Flag16 WinFindByTitle(const char* title, int32_t* kind, PwlWindow** window);
 
+// The layer title of a window (empty for kind 0 or no window); kind 13 asked
+// of a window that is no theme legend gives the title its legend would bear.
+void WinGetTitle(int kind, PwlWindow* window, char* buffer, int size);
+// Wraps a title in the legend title format (the old one for programs of
+// syntax version below 500), in place and bounded by size.
+void WinTitleFormat(char* title, int size);
+void WinTitleFormatOld(char* title, int size);
+// The base title from a name and the kind's word (not after an explicit
+// title), numbered against equal titles.
+void WinSetKindTitle(PwlWindow* window, int kind, const char* name);
+// The automatic title of a window of a kind the registry names itself (the
+// frame, the tool windows); the document kinds ask `kindTitle` of the hooks.
+void WinSetTitleByKind(PwlWindow* window, int kind);
+// Every window whose repaint was held back (paint suppression) is invalidated.
+void WinFlushPendingInvalidations();
+// With no document-like window left: the status bar forgets its window and
+// the menus go back to their no-document state.
+void WinUpdateDocumentMenus();
+// Whether any of the four values of a rectangle is nonzero.
+Flag16 RectHasExtent(const double rect[4]);
+
+// Any registered graph window whose graph shows its own legend.
+Flag16 AnyGraphWithLegend();
+// The callback with the kind record of a map window, or of each map a
+// layout's frames show, until it gives nonzero; the second also takes
+// cartographic legend windows and the layout's bitmap symbols that need
+// transparency.
+using MapRecordRoutine = int32_t (*)(void* record, void* data);
+int32_t ForEachMapOfWindow(PwlWindow* window, MapRecordRoutine callback, void* data);
+int32_t ForEachMapOfWindow2(PwlWindow* window, MapRecordRoutine callback, void* data);
+
+// The interaction settings of map and layout windows (any other window gives
+// 0 and changes nothing).
+int16_t MapLayoutGetToolFlag(PwlWindow* window);
+void MapLayoutSetToolFlag(PwlWindow* window, int16_t value);
+int16_t MapLayoutGetToolFlag2(PwlWindow* window);
+void MapLayoutSetToolFlag2(PwlWindow* window, int16_t value);
+int32_t MapLayoutGetToolFlag3(PwlWindow* window);
+void MapLayoutSetToolFlag3(PwlWindow* window, int32_t value);
+int32_t MapLayoutGetToolFlag4(PwlWindow* window);
+void MapLayoutSetToolFlag4(PwlWindow* window, int32_t value);
+Flag16 MapLayoutGetToolPoint(PwlWindow* window, double point[2]);
+void MapLayoutSetToolPoint(PwlWindow* window, const double point[2]);
+Flag16 MapLayoutGetToolPoint1b(PwlWindow* window, double point[2]);
+void MapLayoutSetToolPoint1b(PwlWindow* window, const double point[2]);
+Flag16 MapLayoutGetToolPoint2(PwlWindow* window, double point[2]);
+void MapLayoutSetToolPoint2(PwlWindow* window, const double point[2]);
+Flag16 MapLayoutGetToolRect(PwlWindow* window, double rect[4]);
+void MapLayoutSetToolRect(PwlWindow* window, const double rect[4]);
+Flag16 MapLayoutCopyToolBlock(PwlWindow* window, int32_t block[18]);
+void MapLayoutSetToolBlock(PwlWindow* window, const int32_t block[18]);
+// Ends a pending tool action, puts the snap threshold back to the preference
+// and clears the second, third and fourth settings.
+void WinRestoreKindDefaults(PwlWindow* window);
+// The view flag and value of a map window; the value reads 0 without the flag.
+void MapWinSetViewFlag(PwlWindow* window, int16_t flag);
+int16_t MapWinGetViewFlag(PwlWindow* window);
+void MapWinSetViewValue(PwlWindow* window, double value);
+double MapWinGetViewValue(PwlWindow* window);
+
 // The frame's own record (kind 0) is entered by the initialisation.
 PwlWindow* FrameWindow();
 
@@ -153,5 +232,18 @@ void WinRegistryReset();
 struct WinRegistryHooks {
     void (*frontChanged)(PwlWindow* window, int kind);
     void (*windowClosing)(PwlWindow* window);
+    // The automatic title of a document window (map, browser, layout, graph,
+    // legends); null leaves it as it is.
+    void (*kindTitle)(PwlWindow* window, int kind);
+    // Whether a graph window (its kind record) shows its own legend.
+    Flag16 (*graphShowsLegend)(void* graph);
+    // Calls `each` with the kind record of every map window a layout's frames
+    // show (with legends, also cartographic legend windows) until it gives
+    // nonzero; with bitmaps, also gives 1 for a bitmap symbol that needs
+    // transparency. Gives the last answer.
+    int32_t (*layoutForEachMap)(PwlWindow* layout, int legends, int32_t (*each)(void* record, void* data),
+                                void* data);
+    // Ends the pending action of a map or layout window's tool.
+    void (*toolActionEnd)(PwlWindow* window);
 };
 void WinRegistrySetHooks(const WinRegistryHooks* hooks);

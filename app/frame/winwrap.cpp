@@ -6,6 +6,7 @@
 #include "core/basics.h"
 #include "frame/dispatch.h"
 #include "frame/notify.h"
+#include "frame/placement.h"
 #include "frame/winreg.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
@@ -105,7 +106,15 @@ void CursorBeginWait() {
 void WinGetRawClientRect(PwlWindow* window, PwlRect* rect) {
     if (!rect) return;
     *rect = PwlRect{};
-    if (pwl_win_is_valid(window)) pwl_win_get_client_rect(window, rect);
+    if (!pwl_win_is_valid(window)) return;
+    // A minimised document window keeps the size it had.
+    std::int16_t kept[4];
+    if (LayerTypeIsDocument(window->type) && window->native &&
+        pwl_native_driver()->is_minimized(window->native) && WinGetPlacement(window, kept)) {
+        *rect = PwlRect{0, 0, kept[2], kept[3]};
+        return;
+    }
+    pwl_win_get_client_rect(window, rect);
 }
 
 void WinGetClientRect(PwlWindow* window, PwlRect* rect) {

@@ -347,6 +347,7 @@ void MapLabelReapplyState(LabelState* s, LabelEditRec* r) {
         e = next;
     }
     m->selected = m->kept.selected;
+    if (m->selected <= 0) MapLabelClearHolder(m);  // the selected labels went with the rest
     // Unedited kept labels are stale for the new settings.
     for (MapLabelEntry* e = m->kept.first; e;) {
         MapLabelEntry* next = e->next;
@@ -434,6 +435,89 @@ Flag16 MapLabelDiscardAllEdits(PwlWindow* window, MapWinRec* map) {
     m->frameStatus |= 1;
     m->zoom = -1;
     return 1;
+}
+
+Flag16 LabelEditObject(PwlWindow* window, LayerRec* layer, LabelEditRec* r, MapLabelState* m,
+                       int withLabels) {
+    if (!r) return 0;
+    IntRect area{};
+    std::int16_t created = 0;
+    Flag16 ok = LabelApplyStatement(layer, r, &area, &created);
+    if (!ok || !window || !m) return ok;
+    // The area a selected label's handles reach is repainted too.
+    const int reach = MapLabelSelectedReach();
+    area = IntRect{area.x1 - reach, area.y1 - reach, area.x2 + reach, area.y2 + reach};
+    MapLabelInvalidateRect(window, m, &area, withLabels);
+    return ok;
+}
+
+double NearestOnSegment(const IntPoint* a, const IntPoint* b, const IntPoint* p, IntPoint* out) {
+    const double dx = static_cast<double>(b->x) - a->x, dy = static_cast<double>(b->y) - a->y;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((p->x - a->x) * dx + (p->y - a->y) * dy) / len2 : 0;
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    const double x = a->x + t * dx, y = a->y + t * dy;
+    if (out)
+        *out = IntPoint{static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y))};
+    return (x - p->x) * (x - p->x) + (y - p->y) * (y - p->y);
+}
+
+Flag16 LabelDragEnd(PwlWindow* window, MapWinRec* map, LayerRec* layer, TableRec* table,
+                    const MapObject* picked, const IntPoint* drop) {
+    if (!map || !layer || !layer->labelState || !picked || !drop) return 0;
+    if (!LayerLabelVisible(layer)) return 0;
+    MapLabelState* m = static_cast<MapLabelState*>(map->labelState);
+    if (!m) return 0;
+    LabelEditRec r;
+    ObjHeaderClear(&r, picked->rowId);
+    r.table = table ? table : LayerGetSourceTable(layer);
+    r.layer = layer;
+    IntPoint at{};
+    XformViewToDataPoints(&layer->mapTransform, drop, &at, 1);
+    IntPoint labelPoint = at;
+    switch (picked->kind) {
+        case kObjPolyline: {
+            // The nearest point of the nearest segment, over every section.
+            double best = -1;
+            const int sections = picked->u.poly.sectionCount;
+            for (int sec = 0; sec < sections; ++sec) {
+                const std::int32_t n = ObjSectionNodeCount(picked, nullptr, sec);
+                IntPoint prev{};
+                for (std::int32_t i = 0; i < n; ++i) {
+                    IntPoint cur{};
+                    if (!ObjGetNodeAt(picked, nullptr, sec, i, &cur)) break;
+                    if (i > 0) {
+                        IntPoint on{};
+                        double d = NearestOnSegment(&prev, &cur, &at, &on);
+                        if (best < 0 || d < best) {
+                            best = d;
+                            labelPoint = on;
+                            r.segment[0] = prev;
+                            r.segment[1] = cur;
+                        }
+                    }
+                    prev = cur;
+                }
+            }
+            if (best >= 0 && LayerLabelGetParallel(layer)) r.present |= kLabelEdAngleFromSegment;
+            break;
+        }
+        case kObjLine: {
+            IntPoint a{picked->u.line.x1, picked->u.line.y1}, b{picked->u.line.x2, picked->u.line.y2};
+            NearestOnSegment(&a, &b, &at, &labelPoint);
+            break;
+        }
+        case kObjPoint:
+            labelPoint = IntPoint{picked->u.point.x, picked->u.point.y};
+            break;
+        default:
+            break;  // a region, or the label itself: the drop point
+    }
+    r.labelPoint = labelPoint;
+    r.visibility = 1;
+    r.present |= kLabelEdLabelPoint | kLabelEdVisibility;
+    r.valid = 1;
+    return LabelEditObject(window, layer, &r, m, 1);
 }
 
 // ---- workspace support ---------------------------------------------------------------

@@ -85,6 +85,20 @@ void MapLabelHideSelected(MapLabelState* m, PwlWindow* window);
 Flag16 MapLabelDiscardAllEdits(PwlWindow* window, MapWinRec* map);
 Flag16 MapLabelHasEdits(const MapLabelState* m);
 
+// One label's record applied (LabelApplyStatement) with the label's area
+// before and after repainted; withLabels grows that area by the labels it touches.
+Flag16 LabelEditObject(PwlWindow* window, LayerRec* layer, LabelEditRec* record, MapLabelState* m,
+                       int withLabels);
+// The end of a label drag: the label of the picked object's row (picked is
+// the label itself or the row's map object) gets its label point from the
+// drop point (window pixels): on the nearest segment of a polyline (its
+// angle following it with Parallel on), on a line, on a point object's
+// position, or the drop point itself.
+Flag16 LabelDragEnd(PwlWindow* window, MapWinRec* map, LayerRec* layer, TableRec* table,
+                    const MapObject* picked, const IntPoint* dropPoint);
+// The nearest point of the segment a-b to p; its squared distance.
+double NearestOnSegment(const IntPoint* a, const IntPoint* b, const IntPoint* p, IntPoint* out);
+
 // Workspace support.
 Flag16 LayerHasEditedLabels(const LayerRec* layer);
 Flag16 LayerLabelEditsUnsaved(const LayerRec* layer);

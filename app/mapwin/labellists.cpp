@@ -7,16 +7,24 @@
 #include <new>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "coordsys/xform.h"
 #include "core/memory.h"
 #include "core/strings.h"
+#include "frame/notify.h"
+#include "frame/winwrap.h"
 #include "geometry/idset.h"
 #include "geometry/objattr.h"
 #include "geometry/spatial.h"
+#include "mapwin/labelplace.h"
 #include "mapwin/labelstate.h"
+#include "mapwin/maphighlight.h"
 #include "mapwin/maplayer.h"
+#include "mapwin/maplists.h"
 #include "mapwin/maprec.h"
+#include "mapwin/mapreshape.h"
+#include "mapwin/mapuisys.h"
 
 // Entries of a list by their label state and row, so that a redraw that
 // reuses thousands of labels finds each in constant time.
@@ -491,4 +499,187 @@ void MapLabelEntryExtent(MapLabelState* m, const MapObject* label, IntRect* out,
 
 void MapLabelClearHolder(MapLabelState* m) {
     if (gSelectionHolder == m) gSelectionHolder = nullptr;
+}
+
+namespace {
+
+const CoordTransform* EntryTransform(const MapLabelEntry* e) {
+    return e && e->state && e->state->owner ? &e->state->owner->mapTransform : nullptr;
+}
+
+void EntryExtent(MapLabelState* m, const MapLabelEntry* e, IntRect* out, int includeCallout) {
+    // The callout point goes through the label's own layer.
+    const CoordTransform* saved = m->transform;
+    m->transform = EntryTransform(e);
+    MapLabelEntryExtent(m, MapLabelEntryObject(e), out, includeCallout);
+    m->transform = saved;
+}
+
+void Deselect(MapLabelState* m, MapLabelEntry* e) {
+    if (!(e->flags & kLabelEntrySelected)) return;
+    e->flags &= static_cast<std::uint16_t>(~kLabelEntrySelected);
+    if (e->owner) --e->owner->selected;
+    if (--m->selected <= 0) {
+        m->selected = 0;
+        if (gSelectionHolder == m) gSelectionHolder = nullptr;
+    }
+}
+
+bool Hidden(const MapLabelEntry* e) {
+    return (e->flags & kLabelEntryHidden) != 0;
+}
+
+}  // namespace
+
+Flag16 MapLabelNextSelected(MapLabelState* m, int deselect, int screenOnly, MapObject** label,
+                            LayerTableRef* lt, MapLabelEntry** cursor, IntRect* rect, int includeCallout) {
+    if (label) *label = nullptr;
+    if (lt) *lt = LayerTableRef{nullptr, nullptr};
+    if (!m || !cursor) return 0;
+    MapLabelEntry* e = nullptr;
+    if (!*cursor) {
+        m->selectList = 2;
+        e = m->screen.first;
+    } else {
+        e = (*cursor)->next;
+    }
+    for (;;) {
+        if (!e) {
+            if (m->selectList != 2) break;
+            m->selectList = 1;
+            e = m->kept.first;
+            continue;
+        }
+        if (!(e->flags & kLabelEntrySelected)) {
+            e = e->next;
+            continue;
+        }
+        const bool kept = m->selectList == 1;
+        if (kept && screenOnly) {
+            // Kept labels are only deselected, never handed out.
+            if (!deselect) break;
+            Deselect(m, e);
+            e = e->next;
+            continue;
+        }
+        if (kept) LabelObjRelayout(e->state, MapLabelEntryObject(e), m, EntryTransform(e));
+        if (deselect) Deselect(m, e);
+        *cursor = e;
+        if (label) *label = MapLabelEntryObject(e);
+        if (lt) *lt = LayerTableRef{e->state ? e->state->owner : nullptr, e->table};
+        if (rect) EntryExtent(m, e, rect, includeCallout);
+        return 1;
+    }
+    m->selectList = 0;
+    *cursor = nullptr;
+    return 0;
+}
+
+Flag16 MapLabelNextSelectedLabel(MapLabelState* m, MapObject** label, LayerTableRef* lt,
+                                 MapLabelEntry** cursor, IntRect* rect) {
+    return MapLabelNextSelected(m, 0, 0, label, lt, cursor, rect, m ? m->includeCallout : 0);
+}
+
+Flag16 MapLabelNextSelectedAt(MapLabelState* m, int deselect, int screenOnly, MapObject** label,
+                              LayerTableRef* lt, MapLabelEntry** cursor) {
+    return MapLabelNextSelected(m, deselect, screenOnly, label, lt, cursor, nullptr, 0);
+}
+
+std::int32_t MapLabelBeginScan(MapLabelState* m, const IntRect* rect, int includeCallout) {
+    if (!m) return 0;
+    m->scanCount = m->scanIndex = 0;
+    if (!rect) return 0;
+    const bool skipHidden = m->screen.edited > 0 || m->kept.edited > 0;
+    // The hits first, in their order, then the rest: only the links change,
+    // so the counts and the row index stay as they are.
+    std::vector<MapLabelEntry*> hits, rest;
+    for (MapLabelEntry* e = m->screen.first; e; e = e->next) {
+        bool hit = false;
+        if (!(skipHidden && Hidden(e))) {
+            IntRect ext{};
+            EntryExtent(m, e, &ext, includeCallout);
+            hit = RectsOverlap(&ext, rect) != 0;
+        }
+        (hit ? hits : rest).push_back(e);
+    }
+    if (hits.empty()) return 0;
+    hits.insert(hits.end(), rest.begin(), rest.end());
+    MapLabelEntry* prev = nullptr;
+    for (MapLabelEntry* e : hits) {
+        e->prev = prev;
+        if (prev) prev->next = e;
+        prev = e;
+    }
+    prev->next = nullptr;
+    m->screen.first = hits.front();
+    m->screen.last = prev;
+    m->scanCount = static_cast<std::int32_t>(hits.size() - rest.size());
+    return m->scanCount;
+}
+
+namespace {
+
+// The scan's n-th entry, counted from the front (a position, not a pointer,
+// so that a list changed meanwhile never leaves a stale one).
+MapLabelEntry* ScanEntryAt(const MapLabelState* m, std::int32_t n) {
+    if (!m || n < 0 || n >= m->scanCount) return nullptr;
+    MapLabelEntry* e = m->screen.first;
+    while (e && n-- > 0) e = e->next;
+    return e;
+}
+
+MapLabelEntry* ScanNext(MapLabelState* m) {
+    MapLabelEntry* e = ScanEntryAt(m, m ? m->scanIndex : 0);
+    if (e) ++m->scanIndex;
+    return e;
+}
+
+}  // namespace
+
+Flag16 MapLabelNextInScan(MapLabelState* m, IntRect* rect, int includeCallout) {
+    MapLabelEntry* e = ScanNext(m);
+    if (!e) return 0;
+    if (rect) EntryExtent(m, e, rect, includeCallout);
+    return 1;
+}
+
+Flag16 MapLabelNextHit(MapLabelState* m, MapObject* copy, LayerTableRef* lt) {
+    MapLabelEntry* e = ScanNext(m);
+    if (!e || !copy) return 0;
+    ObjFreeData(copy);
+    if (!ObjCopy(MapLabelEntryObject(e), copy)) {
+        InitMapObject(copy, kObjNone);
+        return 0;
+    }
+    if (lt) *lt = LayerTableRef{e->state ? e->state->owner : nullptr, e->table};
+    return 1;
+}
+
+MapLabelEntry* MapLabelScanEntry(const MapLabelState* m) {
+    return m ? ScanEntryAt(m, m->scanIndex - 1) : nullptr;
+}
+
+int MapLabelSelectedReach() {
+    return HandleSizePixels() + HandleOffsetPixels() + 2;
+}
+
+void MapLabelInvalidateRect(PwlWindow* window, MapLabelState* m, const IntRect* rect, int withLabels) {
+    if (!window || !rect) return;
+    IntRect area = *rect;
+    RectNormalize(&area);
+    if (withLabels && m) {
+        for (MapLabelEntry* e = m->screen.first; e; e = e->next) {
+            IntRect ext{};
+            EntryExtent(m, e, &ext, 1);
+            if (!RectsOverlap(&ext, rect)) continue;
+            if (e->flags & kLabelEntrySelected) {
+                const int reach = MapLabelSelectedReach();
+                ext = IntRect{ext.x1 - reach, ext.y1 - reach, ext.x2 + reach, ext.y2 + reach};
+            }
+            RectUnion(&area, &ext);
+        }
+    }
+    MapUiInvalidateRect(window, area.x1, area.y1, area.x2 + 1, area.y2 + 1, 0);
+    FrontWinSendNotify(kNotifyMenusRebuilt);
+    NotifyWindowChanged(window);
 }

@@ -15,6 +15,7 @@ struct MapWinRec;
 struct PwlWindow;
 struct TableRec;
 struct CoordTransform;
+struct LayerTableRef;
 
 // Entry flag bits.
 enum : std::uint16_t {
@@ -144,3 +145,35 @@ void MapLabelForgetState(LabelState* state);
 void MapLabelClearHolder(MapLabelState* m);
 // The extent of a label in view coordinates (the callout point added when asked).
 void MapLabelEntryExtent(MapLabelState* m, const MapObject* label, IntRect* out, int includeCallout);
+
+// The selected labels one by one, those of the current screen list first,
+// then those of the kept list (laid out again); `cursor` null starts. Gives
+// the label, its layer and table and (rect given) its extent. deselect
+// clears each label reached; screenOnly leaves the kept list out, except
+// that with deselect its labels are deselected without being returned.
+Flag16 MapLabelNextSelected(MapLabelState* m, int deselect, int screenOnly, MapObject** label,
+                            LayerTableRef* layerTable, MapLabelEntry** cursor, IntRect* rect,
+                            int includeCallout);
+Flag16 MapLabelNextSelectedLabel(MapLabelState* m, MapObject** label, LayerTableRef* layerTable,
+                                 MapLabelEntry** cursor, IntRect* rect);
+Flag16 MapLabelNextSelectedAt(MapLabelState* m, int deselect, int screenOnly, MapObject** label,
+                              LayerTableRef* layerTable, MapLabelEntry** cursor);
+
+// Rectangle scans of the current screen list (window pixels): the labels
+// whose extent overlaps the rectangle are moved to the front, in their
+// order, and counted; hidden labels are passed over.
+std::int32_t MapLabelBeginScan(MapLabelState* m, const IntRect* rect, int includeCallout);
+// The next label of the scan: its extent; 0 at the end.
+Flag16 MapLabelNextInScan(MapLabelState* m, IntRect* rect, int includeCallout);
+// The next label of the scan as a copy the caller frees (ObjFreeData), with
+// its layer and table; 0 at the end.
+Flag16 MapLabelNextHit(MapLabelState* m, MapObject* copy, LayerTableRef* layerTable);
+// The entry the last MapLabelNextHit or MapLabelNextInScan gave.
+MapLabelEntry* MapLabelScanEntry(const MapLabelState* m);
+
+// Repaints a part of the window; withLabels grows it first by every label
+// overlapping it. The front window's menus and the window's dependants are told.
+void MapLabelInvalidateRect(PwlWindow* window, MapLabelState* m, const IntRect* rect, int withLabels);
+// How far a selected label's drawing reaches beyond its box (handles, the
+// rotation handle), in pixels.
+int MapLabelSelectedReach();

@@ -20,7 +20,9 @@
 #include "mapwin/labellists.h"
 #include "mapwin/labelplace.h"
 #include "mapwin/labelstate.h"
+#include "mapwin/maphighlight.h"
 #include "mapwin/maplayer.h"
+#include "mapwin/maplists.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapview.h"
@@ -457,4 +459,53 @@ Flag16 MapLabelDrawObject(PwlWindow* w, const MapObject* label, const LayerRec*,
         at = end + 1;
     }
     return 1;
+}
+
+// ---- selected labels ---------------------------------------------------------------
+
+Flag16 MapLabelDrawInWindow(PwlWindow* window, LayerRec* layer, MapObject* label) {
+    MapWinRec* map = MapWinFromWindow(window);
+    if (!map || !label) return 0;
+    IntRect client{};
+    MapWinClientRect(window, &client);
+    IntPoint box[4];
+    GetObjectAttribute(label, kAttrTextRotatedBox, box);
+    IntRect bounds{};
+    RectOfPoints(&bounds, box, 4);
+    if (!RectsOverlap(&bounds, &client)) return 1;
+    // A label is always edited as one: its handles show outside reshape mode.
+    return ObjDrawSelectedDefault(window, label, layer ? &layer->mapTransform : nullptr, 1, map->editMode);
+}
+
+namespace {
+
+void DrawSelectedLabels(MapLabelState* m, PwlWindow* window, int deselect) {
+    MapObject* label = nullptr;
+    LayerTableRef lt{};
+    MapLabelEntry* cursor = nullptr;
+    while (MapLabelNextSelectedAt(m, deselect, 1, &label, &lt, &cursor))
+        MapLabelDrawInWindow(window, lt.layer, label);
+}
+
+}  // namespace
+
+void MapLabelDrawSelected(MapLabelState* m, PwlWindow* window, int deselect) {
+    if (!m || !window || m->selected <= 0) return;
+    WinDrawBegin(window, 0);
+    DrawSelectedLabels(m, window, deselect);
+    WinDrawEnd(window, 1);
+}
+
+void MapWinDrawSelectedLabels(PwlWindow* window) {
+    MapLabelState* m = nullptr;
+    PwlWindow* holder = nullptr;
+    // Inside the map's own drawing: no bracket of its own.
+    if (gWinOutputActive || !MapLabelSelectionOwner(&m, &holder) || holder != window) return;
+    DrawSelectedLabels(m, window, 0);
+}
+
+void LabelSelectionChanged() {
+    MapLabelState* m = nullptr;
+    PwlWindow* holder = nullptr;
+    if (MapLabelSelectionOwner(&m, &holder)) MapLabelDrawSelected(m, holder, 1);
 }

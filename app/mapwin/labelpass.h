@@ -50,3 +50,14 @@ Flag16 MapLabelEntryListed(MapLabelState* m, const MapLabelEntry* e);
 // Draws one label (its callout line, then its text) into the window.
 Flag16 MapLabelDrawObject(PwlWindow* window, const MapObject* label, const LayerRec* layer,
                           const CoordTransform* t);
+
+// The selected labels of the current screen list drawn over the window, each
+// as a selection (inverting, so a second drawing takes it away); deselect
+// clears every selected label, those of the kept list too.
+void MapLabelDrawSelected(MapLabelState* m, PwlWindow* window, int deselect);
+// The selected labels, when this window's map holds the label selection.
+void MapWinDrawSelectedLabels(PwlWindow* window);
+// The object selection changed: the selected labels are taken away.
+void LabelSelectionChanged();
+// One label drawn as selected, clipped to the window's client area.
+Flag16 MapLabelDrawInWindow(PwlWindow* window, LayerRec* layer, MapObject* label);

@@ -15,6 +15,10 @@
 #include "frame/notify.h"
 #include "frame/tablefacts.h"
 #include "frame/winwrap.h"
+#include "maptools/selection.h"
+#include "mapwin/labeldrag.h"
+#include "mapwin/labellists.h"
+#include "mapwin/labelpass.h"
 #include "mapwin/layer.h"
 #include "mapwin/mapcmds.h"
 #include "mapwin/maplayer.h"
@@ -53,6 +57,7 @@ enum : int {
 };
 enum : int { kEvDigitizer = 103, kEvToolTimer = 106 };
 constexpr int kToolFeedback = 9;
+constexpr int kToolSelect = 0;
 constexpr std::int32_t kCmdPaste = 204;
 // Notification codes as the map reads them.
 enum : int {
@@ -213,8 +218,9 @@ void MapWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
                 if (h->legendNotify) h->legendNotify(window, 2);
                 RulerWindowNotify(window, 1);
                 MapWinUpdateMenus(rec, window);
-            } else if (h->toolAbort) {
-                h->toolAbort(window);
+            } else {
+                MapLabelDragCancel(window);
+                if (h->toolAbort) h->toolAbort(window);
             }
             return;
         case kEvMouseDown:
@@ -225,6 +231,14 @@ void MapWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             MapUiEventMouse(event, &mh, &mv);
             bool repeat = kind == kEvMouseDown + 2 && mh == gLastH && mv == gLastV;
             bool digitizer = h->digitizerActive && h->digitizerActive();
+            // The select tool moves placed labels by themselves.
+            const bool selectTool = !h->toolCurrent || h->toolCurrent() == kToolSelect;
+            if (!digitizer && ((selectTool && rec->editMode == 0) || MapLabelDragActive(window)) &&
+                kind != kEvMouseDouble && MapLabelMouseEvent(window, rec, kind, mh, mv)) {
+                gLastH = mh;
+                gLastV = mv;
+                return;
+            }
             if (!digitizer && !(repeat && h->digitizerModeIsOn && h->digitizerModeIsOn()) &&
                 h->toolMouseEvent)
                 h->toolMouseEvent(window, event);
@@ -277,6 +291,12 @@ Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
     const MapWinHooks* h = MapWinGetHooks();
     switch (p->code) {
         case kNtSelection: {
+            // Selected rows take the place of selected labels.
+            MapLabelState* holder = nullptr;
+            PwlWindow* holderWindow = nullptr;
+            if (!SelectionIsEmpty() && MapLabelSelectionOwner(&holder, &holderWindow) &&
+                holderWindow == window)
+                LabelSelectionChanged();
             if (rec->editMode == 1 && rec->editableLayer) {
                 TableRec* sel = h->selectionTable ? h->selectionTable() : nullptr;
                 BaseTableRec* base = sel ? TableObjectBase(sel) : nullptr;

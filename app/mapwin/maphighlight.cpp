@@ -2,13 +2,21 @@
 #include "mapwin/maphighlight.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "coordsys/xform.h"
 #include "core/basics.h"
+#include "frame/dispatch.h"
 #include "frame/draw.h"
+#include "frame/drawdev.h"
 #include "geometry/mapobject.h"
+#include "geometry/objattr.h"
 #include "geometry/stylerec.h"
+#include "mapwin/layer.h"
 #include "mapwin/mapdraw.h"
+#include "mapwin/maprec.h"
+#include "mapwin/mapreshape.h"
+#include "mapwin/mapview.h"
 #include "mapwin/objdraw.h"
 #include "tables/edittarget.h"
 
@@ -36,6 +44,65 @@ void BoxAround(PwlWindow* w, const IntPoint* p, const CoordTransform* t, int mar
               static_cast<std::int16_t>(std::clamp(q.x + margin + 1, -32000, 32000))};
     DrawRectangle(w, &r);
 }
+
+std::int16_t Clamp16(std::int32_t v) {
+    return static_cast<std::int16_t>(std::clamp(v, -32000, 32000));
+}
+
+bool IsLabelText(const MapObject* o) {
+    if (!o || o->kind != kObjText) return false;
+    std::int16_t flag = 0;
+    GetObjectAttribute(o, kAttrTextFlag0, &flag);
+    return flag != 0;
+}
+
+// The four corners of a text's box in window pixels: a label keeps its box
+// in pixels, any other text in its own coordinates.
+void TextCornersInView(const MapObject* o, const CoordTransform* t, IntPoint out[4]) {
+    IntPoint c[4];
+    for (int i = 0; i < 4; ++i) c[i] = o->u.text.rotated[i];
+    bool any = false;
+    for (const IntPoint& p : c) any = any || p.x != 0 || p.y != 0;
+    if (!any) {
+        const IntRect& b = o->bounds;
+        c[0] = {b.x1, b.y1};
+        c[1] = {b.x2, b.y1};
+        c[2] = {b.x2, b.y2};
+        c[3] = {b.x1, b.y2};
+    }
+    if (IsLabelText(o) || !t) {
+        for (int i = 0; i < 4; ++i) out[i] = c[i];
+        return;
+    }
+    XformDataToViewPoints(t, c, out, 4);
+}
+
+void FillBox(PwlWindow* w, const IntRect& r) {
+    PwlRect p{Clamp16(r.y1), Clamp16(r.x1), Clamp16(r.y2), Clamp16(r.x2)};
+    DrawRectangle(w, &p);
+}
+
+Flag16 DrawHighlightInView(PwlWindow* w, MapObject* o, const CoordTransform* t, const MapRowStyle* styles) {
+    if (!IsLabelText(o)) return MapDrawHighlight(w, o, t, styles);
+    // A label's box is already in window pixels.
+    BrushStyle solid = styles->brush;
+    if (solid.pattern != 1) solid.pattern = 2;
+    solid.foreColour = styles->symbol.colour;
+    DrawSetHollowPen(w);
+    DrawSetBrush(w, &solid);
+    IntPoint c[4];
+    TextCornersInView(o, t, c);
+    PwlPoint pts[5];
+    for (int i = 0; i < 5; ++i) pts[i] = PwlPoint{Clamp16(c[i % 4].y), Clamp16(c[i % 4].x)};
+    DrawPolygon(w, pts, 5);
+    return 1;
+}
+
+struct FeedbackScope {
+    PwlWindow* w;
+    explicit FeedbackScope(PwlWindow* window) : w(window) { FeedbackDrawMode(w, 1); }
+    ~FeedbackScope() { FeedbackDrawMode(w, 0); }
+};
 
 }  // namespace
 
@@ -119,4 +186,180 @@ Flag16 MapDrawHighlight(PwlWindow* w, MapObject* o, const CoordTransform* t, con
     if (o->kind == kObjRegion || o->kind == kObjRect || o->kind == kObjRoundRect || o->kind == kObjEllipse)
         s.borderPen = s.linePen;
     return ObjDraw(w, o, t, &s, 0, 0, 0, 0);
+}
+
+void FeedbackDrawMode(PwlWindow* w, int on) {
+    if (!w) return;
+    const DrawDevice* d = DrawDev();
+    d->setMode(w, on ? 2 : 0);  // not-xor: a second drawing restores the picture
+    if (on) {
+        IntRect c{};
+        MapWinClientRect(w, &c);
+        const std::int16_t r[4] = {Clamp16(c.y1), Clamp16(c.x1), Clamp16(c.y2), Clamp16(c.x2)};
+        d->setClip(w, r);
+    } else {
+        d->setClip(w, nullptr);
+    }
+}
+
+int HandleOffsetPixels() {
+    const ScreenMetrics* m = FrameScreenMetrics();
+    int ppi = m && m->ppiX > 0 ? m->ppiX : 96;
+    return std::max(1, ppi / 8);
+}
+
+int ObjComputeHandles(PwlWindow*, const MapObject* o, const CoordTransform* t, ObjHandle* out) {
+    if (!o || !out) return 0;
+    int n = 0;
+    auto toView = [&](IntPoint p) {
+        IntPoint v = p;
+        if (t) XformDataToViewPoints(t, &p, &v, 1);
+        return v;
+    };
+    auto add = [&](std::int16_t kind, IntPoint view) {
+        if (n >= kObjHandlesMax) return;
+        IntPoint data = view;
+        if (t && !IsLabelText(o)) XformViewToDataPoints(t, &view, &data, 1);
+        out[n++] = ObjHandle{kind, view, data};
+    };
+    IntRect vr{};
+    switch (o->kind) {
+        case kObjNone:
+            return 0;
+        case kObjPoint:
+            add(kHandleMove, toView(IntPoint{o->u.point.x, o->u.point.y}));
+            return n;
+        case kObjLine: {
+            IntPoint a = toView(IntPoint{o->u.line.x1, o->u.line.y1});
+            IntPoint b = toView(IntPoint{o->u.line.x2, o->u.line.y2});
+            IntRect r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+            IntPoint tl{r.x1, r.y1};
+            bool mainDiagonal = (a.x == tl.x && a.y == tl.y) || (b.x == tl.x && b.y == tl.y);
+            if (mainDiagonal) {
+                add(kHandleTopLeft, tl);
+                add(kHandleBottomRight, IntPoint{r.x2, r.y2});
+            } else {
+                add(kHandleTopRight, IntPoint{r.x2, r.y1});
+                add(kHandleBottomLeft, IntPoint{r.x1, r.y2});
+            }
+            vr = r;
+            break;
+        }
+        case kObjText: {
+            IntPoint c[4];
+            TextCornersInView(o, t, c);
+            for (const IntPoint& p : c) add(kHandleMove, p);
+            if (ObjTextHasLabelLine(o)) {
+                IntPoint end{};
+                GetObjectAttribute(o, kAttrTextLineEnd, &end);
+                add(kHandleLabelLine, toView(end));
+            }
+            // The rotation handle: out from corner 2 along the bisector of its edges.
+            const int d = HandleOffsetPixels();
+            IntPoint rot{c[2].x + d, c[2].y + d};
+            if (o->u.text.angle % 3600 != 0) {
+                auto unit = [](IntPoint from, IntPoint to, double* ux, double* uy) {
+                    double dx = to.x - from.x, dy = to.y - from.y, len = std::hypot(dx, dy);
+                    *ux = len > 0 ? dx / len : 0;
+                    *uy = len > 0 ? dy / len : 0;
+                };
+                double ax = 0, ay = 0, bx = 0, by = 0;
+                unit(c[3], c[2], &ax, &ay);
+                unit(c[1], c[2], &bx, &by);
+                const double k = d / std::sqrt(2.0);
+                rot = IntPoint{c[2].x + static_cast<std::int32_t>(std::lround((ax + bx) * k)),
+                               c[2].y + static_cast<std::int32_t>(std::lround((ay + by) * k))};
+            }
+            add(kHandleRotate, rot);
+            return n;
+        }
+        default: {
+            IntRect r = o->bounds;
+            if (t) XformDataToViewRect(t, &o->bounds, &r);
+            RectNormalize(&r);
+            add(kHandleTopLeft, IntPoint{r.x1, r.y1});
+            add(kHandleTopRight, IntPoint{r.x2, r.y1});
+            add(kHandleBottomRight, IntPoint{r.x2, r.y2});
+            add(kHandleBottomLeft, IntPoint{r.x1, r.y2});
+            vr = r;
+            break;
+        }
+    }
+    const ObjectKind k = o->kind;
+    if ((k >= kObjLine && k <= kObjEllipse) || k == kObjMultipoint || k == kObjCollection) {
+        const int d = HandleOffsetPixels();
+        add(kHandleRotate, IntPoint{vr.x2 + d, vr.y2 + d});
+    }
+    return n;
+}
+
+void HandleRect(const MapObject* o, const ObjHandle* h, IntRect* r, int size) {
+    if (!h || !r) return;
+    const int half = size / 2;
+    r->x1 = h->view.x - half;
+    r->x2 = h->view.x + half;
+    r->y1 = h->view.y - half;
+    r->y2 = h->view.y + half;
+    if (size % 2 == 0) return;
+    // The odd pixel goes outward at the corners.
+    const bool line = o && o->kind == kObjLine;
+    if (line || (h->kind != kHandleBottomLeft && h->kind != kHandleBottomRight))
+        ++r->y2;
+    else
+        --r->y1;
+    if (!line && (h->kind == kHandleTopRight || h->kind == kHandleBottomRight))
+        --r->x1;
+    else
+        ++r->x2;
+}
+
+void ObjDrawHandles(PwlWindow* w, const MapObject* o, const CoordTransform* t) {
+    ObjHandle hs[kObjHandlesMax];
+    const int n = ObjComputeHandles(w, o, t, hs);
+    const int size = HandleSizePixels();
+    DrawSetHollowPen(w);
+    BrushStyle black{2, 0x000000, 0xFFFFFF, 0};
+    DrawSetBrush(w, &black);
+    IntRect drawn[kObjHandlesMax];
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        IntRect r{};
+        HandleRect(o, &hs[i], &r, size);
+        // Two handles on the same pixels would cancel each other out.
+        bool twice = false;
+        for (int j = 0; j < count; ++j)
+            twice = twice || (drawn[j].x1 == r.x1 && drawn[j].y1 == r.y1 && drawn[j].x2 == r.x2 &&
+                              drawn[j].y2 == r.y2);
+        if (twice) continue;
+        drawn[count++] = r;
+        if (hs[i].kind == kHandleRotate) {
+            PwlRect p{Clamp16(r.y1 - 1), Clamp16(r.x1 - 1), Clamp16(r.y2 + 1), Clamp16(r.x2 + 1)};
+            DrawOval(w, &p);
+        } else {
+            FillBox(w, r);
+        }
+    }
+}
+
+Flag16 ObjDrawSelected(PwlWindow* w, MapObject* o, const CoordTransform* t, int editable, int mode,
+                       const MapRowStyle* styles) {
+    if (!w || !o || !styles) return 0;
+    if (!editable) mode = kHighlightPlain;
+    FeedbackScope feedback(w);
+    if (mode == kHighlightHandles) {
+        ObjDrawHandles(w, o, t);
+    } else if (mode == kHighlightNodes) {
+        const MapWinHooks* h = MapWinGetHooks();
+        NodeRange range{0, 0, -1};
+        bool has = h->nodeSelGet && h->nodeSelGet(&range.section, &range.first, &range.last);
+        ObjDrawNodeMarkers(w, o, t, has ? &range : nullptr);
+    }
+    if (mode == kHighlightPlain || o->kind != kObjPoint) return DrawHighlightInView(w, o, t, styles);
+    return 1;
+}
+
+Flag16 ObjDrawSelectedDefault(PwlWindow* w, MapObject* o, const CoordTransform* t, int editable, int mode) {
+    MapRowStyle styles{};
+    MapSelectionHighlightStyles(&styles);
+    return ObjDrawSelected(w, o, t, editable, mode, &styles);
 }

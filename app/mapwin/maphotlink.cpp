@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/memory.h"
+#include "core/messages.h"
 #include "core/path.h"
 #include "core/strings.h"
 #include "frame/cmdfiles.h"
@@ -302,11 +304,15 @@ Flag16 LayerHasHotlinkAtZoom(const LayerRec* layer, const MapWinRec* map) {
     return HotlinkHasExpr(layer->hotlink);
 }
 
-Flag16 HotlinkTargetAt(PwlWindow* window, const IntPoint* point, char* target, int size) {
-    if (target && size > 0) target[0] = 0;
-    MapWinRec* map = MapWinFromWindow(window);
-    if (!map || !point || !target || size <= 0) return 0;
+namespace {
+
+// Visits the objects with hotlinks under a point, layer by layer from the
+// top, each with its layer's hotlink mode; `visit` answers false to stop.
+template <typename Visit>
+void ForEachHotlinkHit(PwlWindow* window, MapWinRec* map, const IntPoint* point, Visit visit) {
+    int position = 0;
     for (LayerRec* l = map->layers.first; l; l = l->next) {
+        ++position;
         if (!LayerHasHotlinkAtZoom(l, map)) continue;
         MapObject o;
         InitMapObject(&o, kObjNone);
@@ -314,20 +320,77 @@ Flag16 HotlinkTargetAt(PwlWindow* window, const IntPoint* point, char* target, i
         // Search modes: 0 objects, 1 objects and labels, 2 labels.
         const std::int32_t mode = LayerGetHotlink(l);
         const int scope = mode == kHotlinkLabels ? 2 : mode == kHotlinkObjects ? 0 : 1;
-        Flag16 found = HotlinkSearchAt(window, map, l, point, scope, 1, &o, &hit);
-        if (found) found = LayerHotlinkTargetForRow(l, hit.table, o.rowId, target, size) > 0 ? 1 : 0;
+        bool go = true;
+        for (int restart = 1; go && HotlinkSearchAt(window, map, l, point, scope, restart, &o, &hit);
+             restart = 0)
+            go = visit(l, position, hit.table, o.rowId);
         ObjFreeData(&o);
         // The search is closed for the next caller.
         HotlinkSearchAt(window, map, l, point, 0, 1, nullptr, nullptr);
-        if (found) return 1;
+        if (!go) return;
     }
-    return 0;
+}
+
+}  // namespace
+
+Flag16 HotlinkTargetAt(PwlWindow* window, const IntPoint* point, char* target, int size) {
+    if (target && size > 0) target[0] = 0;
+    MapWinRec* map = MapWinFromWindow(window);
+    if (!map || !point || !target || size <= 0) return 0;
+    LayerRec* firstLayer = nullptr;
+    std::int32_t firstRow = 0;
+    bool found = false;
+    ForEachHotlinkHit(window, map, point, [&](LayerRec* l, int, TableRec* table, std::int32_t row) {
+        if (!found) {
+            if (LayerHotlinkTargetForRow(l, table, row, target, size) <= 0) return true;
+            found = true;
+            firstLayer = l;
+            firstRow = row;
+            return true;
+        }
+        if (l == firstLayer && row == firstRow) return true;
+        char other[kTargetSize];
+        if (LayerHotlinkTargetForRow(l, table, row, other, sizeof other) <= 0) return true;
+        // Another row names a target too: the click will offer a choice.
+        StrCopyBounded(target, LoadResString(kStrHotlinkSeveral), static_cast<std::size_t>(size));
+        return false;
+    });
+    return found ? 1 : 0;
+}
+
+int HotlinkCollectTargets(PwlWindow* window, const IntPoint* point, std::vector<HotlinkTarget>* out) {
+    if (out) out->clear();
+    MapWinRec* map = MapWinFromWindow(window);
+    if (!map || !point || !out) return 0;
+    LayerRec* takenLayer = nullptr;
+    std::vector<std::int32_t> taken;  // rows of the layer being walked
+    ForEachHotlinkHit(window, map, point, [&](LayerRec* l, int position, TableRec* table, std::int32_t row) {
+        if (l != takenLayer) {
+            takenLayer = l;
+            taken.clear();
+        }
+        for (std::int32_t r : taken)
+            if (r == row) return true;
+        taken.push_back(row);
+        HotlinkTarget t{};
+        if (LayerHotlinkTargetForRow(l, table, row, t.path, sizeof t.path) <= 0) return true;
+        StrCopyBounded(t.text, t.path, sizeof t.text);
+        t.window = window;
+        t.layer = l;
+        t.row = row;
+        t.position = position;
+        out->push_back(t);
+        return true;
+    });
+    return static_cast<int>(out->size());
 }
 
 Flag16 HotlinkToolClick(PwlWindow* window, const IntPoint* point) {
-    char target[kTargetSize];
-    if (!HotlinkTargetAt(window, point, target, sizeof target)) return 0;
-    return HotlinkOpenTarget(target);
+    std::vector<HotlinkTarget> targets;
+    const int n = HotlinkCollectTargets(window, point, &targets);
+    if (n == 0) return 0;
+    if (n == 1) return HotlinkOpenTarget(targets.front().path);
+    return FileListPopup(window, point, &targets);
 }
 
 Flag16 HotlinkOpenTarget(const char* target) {

@@ -5,6 +5,7 @@
 // checked before anything is opened and never reach a shell.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/types.h"
 #include "geometry/rect.h"
@@ -65,11 +66,36 @@ Flag16 LayerHasHotlinkTarget(LayerRec* layer, TableRec* table, std::int32_t row)
 // A layer selectable at the map's zoom with a hotlink expression.
 Flag16 LayerHasHotlinkAtZoom(const LayerRec* layer, const MapWinRec* map);
 
-// The hotlink target under a window point (the first found, from the top
-// layer down); 1 and the target when there is one.
+// The hotlink target under a window point, from the top layer down; 1 and
+// the target when there is one, the "several targets" text when objects of
+// other rows name targets too.
 Flag16 HotlinkTargetAt(PwlWindow* window, const IntPoint* point, char* target, int size);
-// A click of the hotlink tool: the target under the point is opened.
+
+// One target under a click.
+struct HotlinkTarget {
+    char path[261];
+    char text[513];  // what the chooser shows
+    PwlWindow* window;
+    LayerRec* layer;
+    std::int32_t row;
+    std::int32_t position;  // the layer's place in the map, from 1
+};
+// Every row under the point (each row once per layer) that names a target.
+int HotlinkCollectTargets(PwlWindow* window, const IntPoint* point, std::vector<HotlinkTarget>* out);
+// A click of the hotlink tool: one target is opened, several are offered
+// in a list at the pointer.
 Flag16 HotlinkToolClick(PwlWindow* window, const IntPoint* point);
+
+// The chooser: a small list at the point (window pixels) of the window,
+// one line per target, at most four lines shown; Enter or a click opens the
+// line's target, Esc or the focus leaving closes it. It takes the targets;
+// fewer than two are refused.
+Flag16 FileListPopup(PwlWindow* window, const IntPoint* point, std::vector<HotlinkTarget>* targets);
+PwlWindow* FileListPopupWindow();
+int FileListPopupCount();
+// Opens the target of a line (as Enter does) and closes the chooser.
+Flag16 FileListPopupChoose(int index);
+void FileListPopupClose();
 // Opens a target: a workspace or compiled program is run, a table opened,
 // any other file or an address handed to the desktop. 0 after a report.
 Flag16 HotlinkOpenTarget(const char* target);

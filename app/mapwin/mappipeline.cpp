@@ -221,7 +221,7 @@ Flag16 DeferredLinesDraw(MapDrawCtx* ctx, LayerRec* layer, int kind, int labelle
 
 // The highlight of the rows collected in a pass.
 void DrawCollectedHighlight(PwlWindow* window, LayerRec* layer, TableRec* table, MemHandle rows,
-                            const MapRowStyle* styles) {
+                            const MapRowStyle* styles, int editable, int mode) {
     if (!layer || !table || !rows || IdSetCount(&rows) == 0) return;
     SearchCursor cursor;
     if (!SearchCursorOpen(&cursor, table)) {
@@ -234,7 +234,8 @@ void DrawCollectedHighlight(PwlWindow* window, LayerRec* layer, TableRec* table,
     IdSetIter it{};
     for (std::int32_t row = IdSetNext(&rows, 1, &it); row > 0; row = IdSetNext(&rows, 0, &it)) {
         if (UserBreakPending(0)) break;
-        if (SearchCursorFetch(&cursor, row, 1, &o, nullptr)) MapDrawHighlight(window, &o, t, styles);
+        if (SearchCursorFetch(&cursor, row, 1, &o, nullptr))
+            ObjDrawSelected(window, &o, t, editable, mode, styles);
     }
     ObjFreeData(&o);
     SearchCursorClose(&cursor);
@@ -653,11 +654,16 @@ Flag16 MapWinDrawLayers(PwlWindow* window, MapWinRec* rec, const std::int16_t* r
         MapRowStyle styles{};
         if (ctx.selLayer) {
             MapSelectionHighlightStyles(&styles);
-            DrawCollectedHighlight(window, ctx.selLayer, ctx.selTable, ctx.selRows, &styles);
+            DrawCollectedHighlight(window, ctx.selLayer, ctx.selTable, ctx.selRows, &styles,
+                                   ctx.selLayer->flags & kLayerEditable, rec->editMode);
+        } else {
+            // Without selected rows the selected labels are shown instead.
+            MapWinDrawSelectedLabels(window);
         }
         if (ctx.tgtLayer) {
             MapTargetHighlightStyles(&styles);
-            DrawCollectedHighlight(window, ctx.tgtLayer, ctx.tgtTable, ctx.tgtRows, &styles);
+            DrawCollectedHighlight(window, ctx.tgtLayer, ctx.tgtTable, ctx.tgtRows, &styles, 0,
+                                   kHighlightPlain);
         }
     }
     FreeHandle(&ctx.selRows);
@@ -760,7 +766,10 @@ Flag16 MapWinDrawSelectionRows(PwlWindow* window, LayerRec* layer, TableRec* tab
     InitMapObject(&o, kObjNone);
     const std::int32_t n = rows ? IdSetCount(rows) : 1;
     auto highlightOne = [&](MapObject* obj) {
-        MapDrawHighlight(window, obj, xf, &styles);
+        if (highlight)
+            ObjDrawSelected(window, obj, xf, layer->flags & kLayerEditable, rec->editMode, &styles);
+        else
+            ObjDrawSelected(window, obj, xf, 0, kHighlightPlain, &styles);
         if (collected) IdSetAdd(collected, obj->rowId);
         WinDrawTick();
     };
@@ -823,21 +832,30 @@ void MapWinRefreshOrRedraw(PwlWindow* window, MapWinRec* rec, int fromLayer) {
     LayerRec* selLayer = MapWinSelectionLayer(rec);
     for (LayerRec* l = rec->layers.first; !selLayer && sel->base && l; l = l->next)
         if (LayerIsSelectableVector(l) && l->table && BaseTableOf(l->table) == sel->base) selLayer = l;
+    // Highlights are drawn inverting: the ones on the picture are taken away
+    // first, so that those under layers not drawn again do not vanish.
+    const IdSet* ids = selLayer && sel->source ? SelectionIds() : nullptr;
+    LayerTableRef target{};
+    TableRec* owner = TargetIsSet() ? TargetOwnerTable() : nullptr;
+    if (!owner || !MapWinFindTableLayer(rec, owner, &target, 0)) target = LayerTableRef{};
+    auto highlights = [&](bool first) {
+        if (ids) {
+            if (first)
+                MapWinDrawSelectionRows(window, selLayer, selLayer->table, ids, 0, 0, rec, &collected, 1);
+            else
+                MapWinDrawSelectionRows(window, selLayer, selLayer->table, &collected, 0, 1, rec, nullptr, 1);
+        } else if (!selLayer) {
+            MapWinDrawSelectedLabels(window);
+        }
+        if (target.layer) MapWinDrawTargetRows(window, target.layer, owner, TargetObjectList(), rec);
+    };
+    highlights(true);
     if (fromLayer >= 0) {
         int from = fromLayer - 1;
         if (from < 0) from = 0;
         ok = MapWinDrawLayers(window, rec, nullptr, 1, from, 1);
     }
-    if (ok && selLayer && sel->source) {
-        const IdSet* ids = SelectionIds();
-        if (ids) MapWinDrawSelectionRows(window, selLayer, selLayer->table, ids, 0, 0, rec, &collected, 1);
-    }
-    if (ok && TargetIsSet()) {
-        TableRec* owner = TargetOwnerTable();
-        LayerTableRef ref{};
-        if (owner && MapWinFindTableLayer(rec, owner, &ref, 0) && ref.layer)
-            MapWinDrawTargetRows(window, ref.layer, owner, TargetObjectList(), rec);
-    }
+    if (ok) highlights(false);
     FreeHandle(&collected);
     WinDrawEnd(window, 1);
 }

@@ -8,6 +8,7 @@
 #include "core/boxes.h"
 #include "core/messages.h"
 #include "frame/dispatch.h"
+#include "frame/draw.h"
 #include "frame/menus.h"
 #include "frame/notify.h"
 #include "geometry/mapobject.h"
@@ -21,7 +22,13 @@
 
 namespace {
 
-constexpr std::uint32_t kHandleColour = 0x000000, kHandleInner = 0xFFFFFF;
+constexpr std::uint32_t kHandleColour = 0x000000;
+
+void HandleSquare(PwlWindow* w, std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
+    auto c = [](std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32000, 32000)); };
+    PwlRect p{c(t), c(l), c(b), c(r)};
+    DrawRectangle(w, &p);
+}
 
 bool InRange(const NodeRange* range, int section, std::int32_t node) {
     return range && range->section == section && node >= range->first && node <= range->last;
@@ -81,11 +88,15 @@ Flag16 NodeRangeRect(IntRect* rect, const MapObject* o, const NodeRange* range, 
 void DrawHandleBox(PwlWindow* window, const IntPoint* point, const CoordTransform* t, int selected) {
     IntRect r{};
     HandleRectAtMapPoint(point, t, &r, HandleSizePixels());
+    // Drawn inverting: the two squares of a selected node leave a frame.
+    DrawSetHollowPen(window);
+    BrushStyle solid{2, kHandleColour, 0xFFFFFF, 0};
+    DrawSetBrush(window, &solid);
     if (selected) {
-        MapUiFillRect(window, r.x1 - 1, r.y1 - 1, r.x2 + 1, r.y2 + 1, kHandleColour);
-        MapUiFillRect(window, r.x1 + 1, r.y1 + 1, r.x2 - 1, r.y2 - 1, kHandleInner);
+        HandleSquare(window, r.x1 - 1, r.y1 - 1, r.x2 + 1, r.y2 + 1);
+        HandleSquare(window, r.x1 + 1, r.y1 + 1, r.x2 - 1, r.y2 - 1);
     } else {
-        MapUiFillRect(window, r.x1, r.y1, r.x2, r.y2, kHandleColour);
+        HandleSquare(window, r.x1, r.y1, r.x2, r.y2);
     }
 }
 

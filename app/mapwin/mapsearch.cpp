@@ -15,10 +15,12 @@
 #include "frame/drawbusy.h"
 #include "geometry/mapobject.h"
 #include "geometry/spatial.h"
+#include "mapwin/labellists.h"
 #include "mapwin/layer.h"
 #include "mapwin/mapevents.h"
 #include "mapwin/maphotlink.h"
 #include "mapwin/maplayer.h"
+#include "mapwin/maplists.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapuisys.h"
 #include "res/msgids.h"
@@ -40,9 +42,16 @@ LayerRec* LayerAtPosition(MapWinRec* map, int pos) {
     return LayerListNth(&map->layers, pos);
 }
 
+MapLabelState* LabelsOf(MapWinRec* map) {
+    return static_cast<MapLabelState*>(map->labelState);
+}
+
+// The hooks, when set, stand in for the map's own placed labels.
 bool LabelsTakePart(MapWinRec* map, int mode) {
     const MapWinHooks* h = MapWinGetHooks();
-    return mode != 0 && h->labelsPlaced && h->labelsPlaced(map);
+    if (mode == 0) return false;
+    if (h->labelsPlaced) return h->labelsPlaced(map) != 0;
+    return MapLabelAnyPlaced(LabelsOf(map), 1) != 0;
 }
 
 // Whether the position is searched at all.
@@ -85,7 +94,11 @@ Flag16 OpenLayer(SearchCursor* cursor, MapWinRec* map, LayerRec* layer, const In
 
 Flag16 OpenLabels(MapWinRec* map, const IntRect* rect) {
     const MapWinHooks* h = MapWinGetHooks();
-    if (!h->labelScanBegin) return 0;
+    if (!h->labelScanBegin) {
+        // The placed labels are kept in window pixels.
+        MapLabelState* m = LabelsOf(map);
+        return m && MapLabelBeginScan(m, rect, m->includeCallout) > 0 ? 1 : 0;
+    }
     // The labels are kept in map coordinates: the pixel rectangle turned over.
     DPoint a{}, b{};
     a.x = (rect->x1 - map->coordSys.offsetX) / map->coordSys.scaleX;
@@ -141,8 +154,14 @@ Flag16 MapWinSearchAt(SearchCursor* cursor, SearchCursor*, MapObject* object, Ma
             }
         } else if (object && gOpen == kOpenLabels) {
             TableRec* table = nullptr;
-            if (MapWinGetHooks()->labelNextHit(map, object, &table)) {
-                if (out) *out = MapSearchHit{nullptr, table};
+            LayerTableRef lt{};
+            if (MapWinGetHooks()->labelNextHit) {
+                if (MapWinGetHooks()->labelNextHit(map, object, &table)) {
+                    if (out) *out = MapSearchHit{nullptr, table};
+                    return 1;
+                }
+            } else if (MapLabelNextHit(LabelsOf(map), object, &lt)) {
+                if (out) *out = MapSearchHit{lt.layer, lt.table};
                 return 1;
             }
         }
@@ -162,7 +181,8 @@ Flag16 HotlinkSearchAt(PwlWindow*, MapWinRec* map, LayerRec* layer, const IntPoi
         return MapWinSearchAt(&cursor, nullptr, nullptr, nullptr, map, &r, nullptr, layer, 1, 1, restart,
                               scope);
     if (!LayerHasHotlinkAtZoom(layer, map)) return 0;
-    int first = 1;
+    // A walk restarts on its first call and goes on from there afterwards.
+    int first = restart ? 1 : 0;
     MapSearchHit hit{};
     while (MapWinSearchAt(&cursor, nullptr, object, &hit, map, &r, nullptr, layer, 1, 1, first, scope)) {
         first = 0;

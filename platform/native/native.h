@@ -68,6 +68,7 @@ enum : uint32_t {
     PWLK_SHIFT = 16,
     PWLK_CONTROL = 17,
     PWLK_MENU = 18,
+    PWLK_PAUSE = 19,
     PWLK_ESCAPE = 27,
     PWLK_SPACE = 32,
     PWLK_PRIOR = 33,
@@ -373,7 +374,31 @@ struct PwlNativeFileDialog {
     const char* default_ext;
     int confirm_overwrite;
     char file[1024];  // in: initial name; out: the chosen full path
+    // The program's places: pairs of terminated texts (label, folder), ended
+    // by an empty text. Null or empty: the system's places alone.
+    const char* places;
 };
+
+#if ORV_TEST_HOOKS
+// Stands in for the user of the file dialogs that follow: called with the
+// shown dialog instead of waiting for input; answers 2 to accept, 1 to cancel.
+// The probe calls below work on that dialog. Null ends it.
+using PwlNativeFileDialogDriver = int (*)(void* dialog, void* context);
+void pwl_native_file_dialog_set_driver(PwlNativeFileDialogDriver driver, void* context);
+int pwl_native_fdlg_place_count(void* dialog);
+// The label of a place (into buffer), the index of the checked one (-1 none).
+void pwl_native_fdlg_place_label(void* dialog, int index, char* buffer, int size);
+int pwl_native_fdlg_checked_place(void* dialog);
+// A click on a place's button; a move to a folder as the user would make it.
+void pwl_native_fdlg_click_place(void* dialog, int index);
+void pwl_native_fdlg_go_to(void* dialog, const char* folder);
+void pwl_native_fdlg_set_name(void* dialog, const char* text);
+void pwl_native_fdlg_name(void* dialog, char* buffer, int size);
+void pwl_native_fdlg_directory(void* dialog, char* buffer, int size);
+// The radio buttons: 1 the program's places, 0 the system's; and whether a bar is shown.
+void pwl_native_fdlg_choose_places(void* dialog, int ours);
+int pwl_native_fdlg_bar_visible(void* dialog, int ours);
+#endif
 
 // Message box styles and answers.
 enum : uint32_t {

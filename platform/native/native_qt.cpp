@@ -46,6 +46,7 @@
 
 #include "platform/native/native.h"
 #include "platform/native/native_draw.h"
+#include "platform/native/native_places_qt.h"
 #include "platform/native/native_views_qt.h"
 
 namespace {
@@ -213,6 +214,8 @@ uint32_t keyCode(int key) {
             return PWLK_MENU;
         case Qt::Key_Escape:
             return PWLK_ESCAPE;
+        case Qt::Key_Pause:
+            return PWLK_PAUSE;
         case Qt::Key_Space:
             return PWLK_SPACE;
         case Qt::Key_PageUp:
@@ -1879,6 +1882,11 @@ int isHeadless() {
     return p == QLatin1String("offscreen") || p == QLatin1String("minimal") ? 1 : 0;
 }
 
+#if ORV_TEST_HOOKS
+PwlNativeFileDialogDriver gFileDialogDriver = nullptr;
+void* gFileDialogContext = nullptr;
+#endif
+
 int fileDialog(PwlNativeFileDialog* fd) {
     if (!fd) return 0;
     ensureApp();
@@ -1914,7 +1922,15 @@ int fileDialog(PwlNativeFileDialog* fd) {
     if (fd->title && *fd->title) dlg.setWindowTitle(QString::fromUtf8(fd->title));
     if (fd->default_ext && *fd->default_ext) dlg.setDefaultSuffix(QString::fromUtf8(fd->default_ext));
     if (fd->file[0]) dlg.selectFile(QString::fromUtf8(fd->file));
+    NativePlacesAttach(&dlg, fd->places);
     int answer = 0;
+#if ORV_TEST_HOOKS
+    if (gFileDialogDriver) {
+        dlg.show();
+        answer = gFileDialogDriver(&dlg, gFileDialogContext) == 2 ? QDialog::Accepted : QDialog::Rejected;
+        dlg.hide();
+    } else
+#endif
     {
         QtFrame frame;
         answer = dlg.exec();
@@ -1991,6 +2007,13 @@ PwlNativeDriver* pwl_native_qt_driver() {
 namespace {
 PwlNativeDriver* gCurrent = nullptr;
 }
+
+#if ORV_TEST_HOOKS
+void pwl_native_file_dialog_set_driver(PwlNativeFileDialogDriver driver, void* context) {
+    gFileDialogDriver = driver;
+    gFileDialogContext = context;
+}
+#endif
 
 PwlNativeDriver* pwl_native_driver() {
     return gCurrent ? gCurrent : &gDriver;

@@ -162,9 +162,8 @@ int pwl_image_write(const uint32_t* pixels, int width, int height, const char* p
     return ok ? 1 : 0;
 }
 
-int pwl_image_read(const char* path, int* width, int* height, uint32_t* pixels, int capacity) {
-    if (!path) return 0;
-    QImage image(QString::fromUtf8(path));
+namespace {
+int CopyOut(QImage image, int* width, int* height, uint32_t* pixels, int capacity) {
     if (image.isNull()) return 0;
     image = image.convertToFormat(QImage::Format_RGB32);
     if (width) *width = image.width();
@@ -177,4 +176,18 @@ int pwl_image_read(const char* path, int* width, int* height, uint32_t* pixels, 
             pixels[static_cast<size_t>(y) * image.width() + x] = row[x] & 0xFFFFFF;
     }
     return 1;
+}
+}  // namespace
+
+int pwl_image_read(const char* path, int* width, int* height, uint32_t* pixels, int capacity) {
+    if (!path) return 0;
+    return CopyOut(QImage(QString::fromUtf8(path)), width, height, pixels, capacity);
+}
+
+int pwl_image_decode(const void* bytes, size_t size, int* width, int* height, uint32_t* pixels,
+                     int capacity) {
+    if (!bytes || !size || size > 0x7FFFFFFF) return 0;
+    QImage image;
+    if (!image.loadFromData(static_cast<const uchar*>(bytes), static_cast<int>(size))) return 0;
+    return CopyOut(image, width, height, pixels, capacity);
 }

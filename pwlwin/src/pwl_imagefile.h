@@ -1,5 +1,6 @@
 #pragma once
 // Image files of the imaging kit's formats, written from 32-bit pixels.
+#include <cstddef>
 #include <cstdint>
 
 // Writes width x height pixels (0x00RRGGBB words, rows top-down) as `format`
@@ -9,3 +10,6 @@ int pwl_image_write(const uint32_t* pixels, int width, int height, const char* p
 // Reads an image file back into 0x00RRGGBB pixels (pixels may be null to ask
 // only the size). 1 on success.
 int pwl_image_read(const char* path, int* width, int* height, uint32_t* pixels, int capacity);
+// Decodes an image held in memory (any of the formats above) into 0x00RRGGBB
+// pixels, as pwl_image_read does for a file. 1 on success.
+int pwl_image_decode(const void* bytes, size_t size, int* width, int* height, uint32_t* pixels, int capacity);

@@ -43,6 +43,20 @@ PwlFlag pwl_queue_remove(PwlNwnd native, uint32_t message) {
     return 0;
 }
 
+PwlFlag pwl_queue_take_key(uint32_t key, uint32_t mods) {
+    // The queue only: feeding the toolkit's input in here would deliver paints
+    // into the drawing loops that ask.
+    auto& q = pwl_ws().queue;
+    bool found = false;
+    for (const auto& m : q)
+        if (m.message == PWLM_KEYDOWN && m.wparam == key && (m.mods & mods) == mods) found = true;
+    if (!found) return 0;
+    // The key must not reach a window afterwards: every keyboard message goes.
+    for (auto it = q.begin(); it != q.end();)
+        it = it->message >= PWLM_KEYDOWN && it->message <= PWLM_KEYDOWN + 8 ? q.erase(it) : it + 1;
+    return 1;
+}
+
 namespace {
 
 // Reads an accelerator table in the resource library's text form:

@@ -261,6 +261,9 @@ void pwl_app_accept_quit();  // 117
 void pwl_queue_post(PwlNwnd native, uint32_t message, uintptr_t wparam, intptr_t lparam, uint32_t mods);
 int pwl_queue_count();
 PwlFlag pwl_queue_holds(PwlNwnd native, uint32_t message);
+// Whether a key-down of `key` with at least the modifier bits `mods` waits in
+// the queue; when one does, every keyboard message of the queue is dropped.
+PwlFlag pwl_queue_take_key(uint32_t key, uint32_t mods);
 // The window procedure every message of a layer window goes through.
 intptr_t pwl_win_proc(PwlNwnd native, uint32_t msg, uintptr_t wparam, intptr_t lparam);
 

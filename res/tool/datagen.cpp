@@ -1,8 +1,8 @@
 // Builds the data resources of the resource library from the files under
-// res/data/<kind>/: menus, accelerator tables, cursors, icons, bitmaps and raw
-// data. A file's name without its extension is the resource's number, or its
-// name when it is not a number; its bytes are the resource. Two files giving
-// one kind the same number or name stop the build.
+// res/data/<kind>/ (and the button strips of res/buttons/, bitmaps): menus, accelerator tables, cursors,
+// icons, bitmaps and raw data. A file's name without its extension is the resource's number, or its name when
+// it is not a number; its bytes are the resource. Two files giving one kind the same number or name stop the
+// build.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,7 +15,7 @@
 namespace {
 int KindOf(const std::string& folder) {
     if (folder == "cursor") return 1;
-    if (folder == "bitmap") return 2;
+    if (folder == "bitmap" || folder == "buttons") return 2;
     if (folder == "icon") return 3;
     if (folder == "menu") return 4;
     if (folder == "accelerators") return 9;

@@ -13,6 +13,7 @@
 #include "frame/padsbar.h"
 #include "frame_support.h"
 #include "kestrel/runtext.h"
+#include "platform/native/native.h"
 #include "res/msgids.h"
 #include "tests/support/testsupport.h"
 
@@ -361,6 +362,35 @@ PwlPoint FrameOrigin(PwlWindow* w) {
     return o;
 }
 
+bool Visible(PwlWindow* w) {
+    return w && w->native && pwl_native_driver()->is_visible(w->native);
+}
+
+// The band's four side windows frame its rectangle (frame coordinates),
+// each as thick as a window frame.
+void ExpectBandEdges(const PwlRect& band) {
+    const int t = 4;
+    const Rect want[4] = {{band.top, band.left, band.top + t, band.right},
+                          {band.bottom - t, band.left, band.bottom, band.right},
+                          {band.top + t, band.left, band.bottom - t, band.left + t},
+                          {band.top + t, band.right - t, band.bottom - t, band.right}};
+    for (int side = 0; side < 4; ++side) {
+        PwlWindow* e = ButtonPadBandEdge(side);
+        ASSERT_NE(e, nullptr) << side;
+        EXPECT_TRUE(Visible(e)) << side;
+        PwlPoint o = FrameOrigin(e);
+        PwlRect c{};
+        pwl_win_get_client_rect(e, &c);
+        EXPECT_EQ(pwl_point_v(o), want[side].top) << side;
+        EXPECT_EQ(pwl_point_h(o), want[side].left) << side;
+        // The narrow left and right sides are placed, but the offscreen
+        // platform keeps such thin top-level windows at a size of its own.
+        if (side >= 2) continue;
+        EXPECT_EQ(c.bottom, want[side].bottom - want[side].top) << side;
+        EXPECT_EQ(c.right, want[side].right - want[side].left) << side;
+    }
+}
+
 TEST(PadDocking, DragIntoTheBarDocksAndOutFloats) {
     PadsRun r;
     ASSERT_TRUE(r.run.ok);
@@ -373,9 +403,11 @@ TEST(PadDocking, DragIntoTheBarDocksAndOutFloats) {
     Mouse(p->floating, kPwlEvMouseDown, pwl_point_make(pwl_point_h(o) + 1, pwl_point_v(o) + 1));
     Mouse(p->floating, kPwlEvMouseMove, pwl_point_make(250, 250));
     EXPECT_TRUE(ButtonPadBandShown());
+    ExpectBandEdges(ButtonPadBandRect());
     Mouse(p->floating, kPwlEvMouseMove, pwl_point_make(40, 4));
     Mouse(p->floating, kPwlEvMouseUp, pwl_point_make(40, 4));
     EXPECT_FALSE(ButtonPadBandShown());
+    for (int side = 0; side < 4; ++side) EXPECT_FALSE(Visible(ButtonPadBandEdge(side))) << side;
     EXPECT_EQ(p->fixed, 1);
     EXPECT_TRUE(PadBarHolds(p));
     EXPECT_EQ(p->dockRow, 0);

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "core/layer.h"
+#include "frame/dispatch.h"
+#include "frame/dlgrun.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "tests/pwlwin/win_support.h"
 
@@ -119,4 +121,58 @@ TEST(ProgressDialog, WithoutADisplayTheTaskRunsInAPlainLoop) {
     EXPECT_EQ(work.calls, 4);
     EXPECT_EQ(created, 0);
     gWork = nullptr;
+}
+
+namespace {
+
+struct RunnerSeen {
+    bool current = false;
+    bool sync = false;
+};
+RunnerSeen* gSeen = nullptr;
+
+void driveAndLook(PwlWindow* dlg, void*) {
+    gSeen->current = DlgCurrentWindow() == dlg;
+    gSeen->sync = WinSyncTarget() == dlg;
+    drive(dlg, nullptr);
+}
+
+}  // namespace
+
+TEST(ProgressDialog, RunsThroughTheDialogRunnerAndItsWindowCloseIsAStop) {
+    WinLayer layer;
+    ASSERT_TRUE(layer.ok);
+    Scope scope;
+    Work work;
+    gWork = &work;
+    RunnerSeen seen;
+    gSeen = &seen;
+    pwl_dlg_set_test_driver(driveAndLook, nullptr);
+    ProgressTask task;
+    ProgressTaskInit(&task, &work, "Runner", 2, 4);
+    EXPECT_EQ(ProgressRunStep(&task, Step), 1);
+    EXPECT_TRUE(seen.current);
+    EXPECT_TRUE(seen.sync);
+    // The runner forgets the dialog and the sync target with it.
+    EXPECT_EQ(DlgCurrentWindow(), nullptr);
+    EXPECT_EQ(WinSyncTarget(), nullptr);
+    EXPECT_EQ(FramePaintSuppressed(), 0);
+    // Closing the window of a Stop dialog between steps stops the run.
+    Work closed;
+    gWork = &closed;
+    pwl_dlg_set_test_driver(
+        [](PwlWindow* dlg, void*) {
+            gWork->dialog = dlg;
+            PwlEvent close{};
+            close.kind = kPwlEvClose;
+            pwl_win_dispatch_event(dlg, &close);
+            drive(dlg, nullptr);
+        },
+        nullptr);
+    ProgressTaskInit(&task, &closed, "Runner", 2, 4);
+    EXPECT_EQ(ProgressRunStep(&task, Step), 0);
+    EXPECT_EQ(closed.calls, 0);
+    EXPECT_EQ(task.cancelled, 1);
+    gWork = nullptr;
+    gSeen = nullptr;
 }

@@ -8,16 +8,20 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
+#include "core/messages.h"
 #include "frame/shellpolicy.h"
 #include "kestrel/runstate.h"
 #include "mapwin/maphost.h"
 #include "mapwin/maphotlink.h"
+#include "mapwin/maphotlinkwin.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maplists.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapview.h"
+#include "res/msgids.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -236,6 +240,101 @@ TEST_F(HotlinkTest, MetadataSettingsAreReadWhenTheLayerIsMade) {
     EXPECT_EQ(4, LayerHotlinkExprText(l, text, sizeof text));
     EXPECT_EQ(kHotlinkObjects, LayerGetHotlink(l));
     EXPECT_EQ(0, LayerHotlinkRelative(l));
+}
+
+// A second region over the middle of the first, with a target of its own.
+TEST_F(HotlinkTest, SeveralTargetsUnderAClickAreOfferedInAList) {
+    const std::string ws = "chosen.kws";
+    {
+        std::ofstream f(ws);
+        f << "!Workspace\n!Version 780\n!Charset WindowsLatin1\n"
+             "Create Table HotChosen (N Integer) File \"hotchosen.tab\"\n";
+    }
+    std::string o = "p" + name;
+    ASSERT_TRUE(RunText("Dim " + o + " As Object\n" + "Create Region Into Variable " + o +
+                        " 1 4 (150, 150) (250, 150) (250, 250) (150, 250)\n" + "Insert Into " + name +
+                        " (Link, Obj) Values (\"" + ws + "\", " + o + ")\n"));
+    ASSERT_TRUE(LayerSetHotlinkExpr(layer, "Link"));
+    LayerSetHotlinkRelative(layer, 0);
+    IntPoint at = Centre();
+    std::vector<HotlinkTarget> found;
+    ASSERT_EQ(2, HotlinkCollectTargets(w, &at, &found));
+    EXPECT_STREQ("notes.txt", found[0].path);
+    EXPECT_STREQ("chosen.kws", found[1].path);
+    for (const HotlinkTarget& t : found) {
+        EXPECT_EQ(layer, t.layer);
+        EXPECT_EQ(1, t.position);
+        EXPECT_EQ(w, t.window);
+    }
+    EXPECT_NE(found[0].row, found[1].row);
+    // The pointer over both: the status text says there is a choice.
+    char target[260];
+    ASSERT_TRUE(HotlinkTargetAt(w, &at, target, sizeof target));
+    EXPECT_STREQ(LoadResString(kStrHotlinkSeveral), target);
+    // Over the outer region alone: its own target.
+    DPoint edge{120, 120};
+    double h = 0, v = 0;
+    MapWinMapToPixel(rec, &edge, &h, &v);
+    IntPoint outer{static_cast<std::int32_t>(h), static_cast<std::int32_t>(v)};
+    ASSERT_EQ(1, HotlinkCollectTargets(w, &outer, &found));
+    ASSERT_TRUE(HotlinkTargetAt(w, &outer, target, sizeof target));
+    EXPECT_STREQ("notes.txt", target);
+    // A click offers both; Esc (a close) takes the list away and opens nothing.
+    ASSERT_TRUE(HotlinkToolClick(w, &at));
+    ASSERT_NE(nullptr, FileListPopupWindow());
+    EXPECT_EQ(2, FileListPopupCount());
+    FileListPopupClose();
+    EXPECT_EQ(nullptr, FileListPopupWindow());
+    struct stat st {};
+    EXPECT_NE(0, stat("hotchosen.tab", &st));
+    // Choosing the second line opens its target and closes the list.
+    ASSERT_TRUE(HotlinkToolClick(w, &at));
+    EXPECT_TRUE(FileListPopupChoose(1));
+    EXPECT_EQ(nullptr, FileListPopupWindow());
+    EXPECT_EQ(0, stat("hotchosen.tab", &st));
+    // A line that is not there opens nothing.
+    EXPECT_FALSE(FileListPopupChoose(0));
+    ErrClear();
+}
+
+TEST(HotlinkChooser, SizeShowsAtMostFourLines) {
+    struct Case {
+        int lines, widest;
+        int width, height;
+    } cases[] = {
+        {3, 120, 120, 48},  // three lines, no scroll bar
+        {4, 120, 120, 64},  // four still fit
+        {5, 120, 136, 64},  // five: four shown and a scroll bar
+        {2, 20, 50, 32},    // never narrower than 50
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        int width = 0, height = 0;
+        FileListPopupSize(c.lines, c.widest, 16, 16, &width, &height);
+        EXPECT_EQ(c.width, width);
+        EXPECT_EQ(c.height, height);
+    }
+}
+
+TEST(HotlinkChooser, PlacedBesideThePointerAndTurnedAtTheScreensEdges) {
+    struct Case {
+        int x, y;
+        int left, top;
+    } cases[] = {
+        {100, 100, 90, 95},    // room to the right and below
+        {950, 100, 860, 95},   // at the right edge: to the left of the pointer
+        {100, 740, 90, 685},   // at the bottom: above the pointer
+        {950, 740, 860, 685},  // in the corner
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x * 10000 + c.y);
+        int r[4];
+        FileListPopupPlace(c.x, c.y, 100, 60, 1024, 768, r);
+        EXPECT_EQ(c.left, r[0]);
+        EXPECT_EQ(c.top, r[1]);
+        EXPECT_EQ(c.left + 100, r[2]);
+        EXPECT_EQ(c.top + 60, r[3]);
+    }
 }
 
 }  // namespace

@@ -12,19 +12,29 @@
 
 #include "coordsys/xform.h"
 #include "core/errors.h"
+#include "frame/dispatch.h"
+#include "frame/notify.h"
+#include "geometry/objattr.h"
 #include "kestrel/expr.h"
 #include "kestrel/runstate.h"
+#include "maptools/selection.h"
 #include "mapwin/autolabel.h"
+#include "mapwin/labeldrag.h"
 #include "mapwin/labeledit.h"
 #include "mapwin/labellists.h"
 #include "mapwin/labelpass.h"
 #include "mapwin/labelplace.h"
 #include "mapwin/labelstate.h"
 #include "mapwin/labeltext.h"
+#include "mapwin/mapevents.h"
 #include "mapwin/mapexport.h"
 #include "mapwin/maphost.h"
+#include "mapwin/maplists.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
+#include "mapwin/mapsearch.h"
+#include "mapwin/mapsys.h"
+#include "mapwin/mapuisys.h"
 #include "mapwin/mapview.h"
 #include "tables/objstore.h"
 #include "tables/searchcursor.h"
@@ -588,3 +598,341 @@ TEST_F(LabelMapTest, PartialSegmentsLabelTheVisiblePart) {
 }
 
 }  // namespace
+
+// ---- Selected labels, rectangle scans and drags ----
+
+namespace {
+
+struct MouseEvent {
+    alignas(8) unsigned char bytes[kMapUiEventBytes] = {};
+    PwlEvent* get() { return reinterpret_cast<PwlEvent*>(bytes); }
+};
+
+void Mouse(PwlWindow* w, int kind, IntPoint at) {
+    MouseEvent e;
+    MapUiMakeMouseEvent(e.get(), kind, at.x, at.y);
+    DispatchWindowEvent(w, e.get());
+}
+
+Pixels ScreenOf(PwlWindow* w) {
+    Pixels p;
+    EXPECT_TRUE(MapSysScreenPixels(w, &p.w, &p.h, &p.px));
+    for (std::uint32_t& c : p.px) c &= 0xFFFFFF;
+    return p;
+}
+
+}  // namespace
+
+struct LabelSelectTest : LabelMapTest {
+    // The map window's own event handler, as the program installs it.
+    void SetUp() override {
+        LabelMapTest::SetUp();
+        MapUiStart();
+    }
+    void TearDown() override {
+        MapUiStop();
+        LabelMapTest::TearDown();
+    }
+    // The screen-list entry of a row's label and its box in window pixels.
+    MapLabelEntry* Entry(std::int32_t row) {
+        MapLabelEntry* e = nullptr;
+        EXPECT_TRUE(MapLabelFindRow(Labels(), row, s, kLabelListScreen, &e));
+        return e;
+    }
+    IntRect Box(std::int32_t row) {
+        IntRect r{};
+        if (MapLabelEntry* e = Entry(row)) MapLabelEntryExtent(Labels(), MapLabelEntryObject(e), &r, 0);
+        return r;
+    }
+    IntPoint Middle(std::int32_t row) {
+        IntRect r = Box(row);
+        return IntPoint{(r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2};
+    }
+    std::vector<std::int32_t> ScreenRows() {
+        std::vector<std::int32_t> rows;
+        for (MapLabelEntry* e = Labels()->screen.first; e; e = e->next) rows.push_back(MapLabelEntryRow(e));
+        return rows;
+    }
+};
+
+TEST_F(LabelSelectTest, RectangleScanPutsTheLabelsItMeetsFirstInTheirOrder) {
+    MakeMap({{100, 100, "A"}, {300, 300, "B"}, {100, 300, "C"}});
+    ASSERT_TRUE(LayerLabelSetPosition(layer, 5));
+    ASSERT_TRUE(MapWinRedrawNow(w));
+    MapLabelState* m = Labels();
+    ASSERT_EQ((std::vector<std::int32_t>{1, 2, 3}), ScreenRows());
+    // A rectangle over C and A (y runs down in pixels: C is above A).
+    IntRect a = Box(1), c = Box(3);
+    IntRect both{std::min(a.x1, c.x1), std::min(a.y1, c.y1), std::max(a.x2, c.x2), std::max(a.y2, c.y2)};
+    ASSERT_EQ(2, MapLabelBeginScan(m, &both, 0));
+    EXPECT_EQ((std::vector<std::int32_t>{1, 3, 2}), ScreenRows());
+    IntRect ext{};
+    ASSERT_TRUE(MapLabelNextInScan(m, &ext, 0));
+    EXPECT_EQ(a.x1, ext.x1);
+    EXPECT_EQ(a.y2, ext.y2);
+    ASSERT_TRUE(MapLabelNextInScan(m, &ext, 0));
+    EXPECT_EQ(c.y1, ext.y1);
+    EXPECT_FALSE(MapLabelNextInScan(m, &ext, 0));
+    // One label: a copy handed out with its layer and table.
+    IntRect onB{Middle(2).x, Middle(2).y, Middle(2).x + 1, Middle(2).y + 1};
+    ASSERT_EQ(1, MapLabelBeginScan(m, &onB, 0));
+    EXPECT_EQ(2, ScreenRows().front());
+    MapObject copy;
+    InitMapObject(&copy, kObjNone);
+    LayerTableRef lt{};
+    ASSERT_TRUE(MapLabelNextHit(m, &copy, &lt));
+    EXPECT_EQ(2, copy.rowId);
+    EXPECT_EQ(kObjText, copy.kind);
+    EXPECT_STREQ("B", static_cast<const char*>(ObjGetDataPtr(&copy)));
+    EXPECT_NE(MapLabelEntryObject(Entry(2)), &copy);
+    EXPECT_EQ(layer, lt.layer);
+    EXPECT_EQ(LayerGetSourceTable(layer), lt.table);
+    EXPECT_FALSE(MapLabelNextHit(m, &copy, &lt));
+    ObjFreeData(&copy);
+    // Nowhere near a label: nothing, and the order stays.
+    IntRect empty{5, 5, 8, 8};
+    EXPECT_EQ(0, MapLabelBeginScan(m, &empty, 0));
+    EXPECT_FALSE(MapLabelNextInScan(m, &ext, 0));
+    // A hidden label is passed over once the map has edited labels.
+    LabelEditRec r;
+    ObjHeaderClear(&r, 2);
+    r.valid = 1;
+    r.present = kLabelEdVisibility;
+    r.visibility = 0;
+    IntRect area{};
+    std::int16_t created = 0;
+    ASSERT_TRUE(LabelApplyStatement(layer, &r, &area, &created));
+    EXPECT_EQ(0, MapLabelBeginScan(m, &onB, 0));
+}
+
+TEST_F(LabelSelectTest, MapSearchFindsPlacedLabelsBeforeTheLayers) {
+    MakeMap({{100, 100, "A"}});
+    ASSERT_TRUE(LayerLabelSetPosition(layer, 5));
+    ASSERT_TRUE(MapWinRedrawNow(w));
+    IntPoint p = Middle(1);
+    IntRect r{p.x - 1, p.y - 1, p.x + 1, p.y + 1};
+    SearchCursor cursor{};
+    MapObject o;
+    InitMapObject(&o, kObjNone);
+    MapSearchHit hit{};
+    // Objects and labels: the label under the point comes first.
+    ASSERT_TRUE(MapWinSearchAt(&cursor, nullptr, &o, &hit, rec, &r, nullptr, nullptr, 1, 1, 1, 1));
+    EXPECT_EQ(kObjText, o.kind);
+    EXPECT_EQ(1, o.rowId);
+    EXPECT_EQ(layer, hit.layer);
+    while (MapWinSearchAt(&cursor, nullptr, &o, &hit, rec, &r, nullptr, nullptr, 1, 1, 0, 1)) {
+    }
+    // Objects only: no label.
+    bool label = false;
+    for (int restart = 1;
+         MapWinSearchAt(&cursor, nullptr, &o, &hit, rec, &r, nullptr, nullptr, 1, 1, restart, 0); restart = 0)
+        label = label || o.kind == kObjText;
+    EXPECT_FALSE(label);
+    ObjFreeData(&o);
+}
+
+TEST_F(LabelSelectTest, SelectedLabelsWalkedAndDeselectedOnTheWay) {
+    MakeMap({{100, 100, "A"}, {300, 300, "B"}, {100, 300, "C"}});
+    ASSERT_TRUE(MapWinRedrawNow(w));
+    MapLabelState* m = Labels();
+    ASSERT_TRUE(MapLabelSetSelected(m, 1, s, 1));
+    ASSERT_TRUE(MapLabelSetSelected(m, 3, s, 1));
+    std::vector<std::int32_t> rows;
+    MapObject* label = nullptr;
+    LayerTableRef lt{};
+    MapLabelEntry* cursor = nullptr;
+    IntRect ext{};
+    while (MapLabelNextSelectedLabel(m, &label, &lt, &cursor, &ext)) {
+        rows.push_back(label->rowId);
+        EXPECT_EQ(layer, lt.layer);
+        EXPECT_EQ(Box(label->rowId).x1, ext.x1);
+    }
+    EXPECT_EQ((std::vector<std::int32_t>{1, 3}), rows);
+    EXPECT_EQ(2, MapLabelSelectionSize(m));
+    // Walking with deselect leaves no selection and no holder.
+    rows.clear();
+    cursor = nullptr;
+    while (MapLabelNextSelectedAt(m, 1, 1, &label, &lt, &cursor)) rows.push_back(label->rowId);
+    EXPECT_EQ((std::vector<std::int32_t>{1, 3}), rows);
+    EXPECT_EQ(0, MapLabelSelectionSize(m));
+    EXPECT_EQ(0, m->screen.selected);
+    EXPECT_FALSE(MapLabelSelectionOwner(nullptr, nullptr));
+}
+
+TEST_F(LabelSelectTest, SelectedLabelIsDrawnInvertedAndTakenAwayAgain) {
+    MakeMap({{100, 100, "A"}});
+    ASSERT_TRUE(LayerLabelSetPosition(layer, 5));
+    ASSERT_TRUE(MapWinRedrawNow(w));
+    Pixels plain = ScreenOf(w);
+    IntRect box = Box(1);
+    MapLabelState* m = Labels();
+    ASSERT_TRUE(MapLabelSetSelected(m, 1, s, 1));
+    // A redraw shows the selected label: its box inverted, with black handles at the corners.
+    ASSERT_TRUE(MapWinRedrawNow(w));
+    Pixels shown = ScreenOf(w);
+    int changed = 0;
+    for (std::size_t i = 0; i < plain.px.size(); ++i) changed += plain.px[i] != shown.px[i];
+    EXPECT_GT(changed, (box.x2 - box.x1) * (box.y2 - box.y1) / 2);
+    // The corner handle reaches past the box, where it inverts the white to black.
+    EXPECT_EQ(0x000000u, shown.at(box.x1 - 1, box.y1 - 1));
+    EXPECT_EQ(0xFFFFFFu, plain.at(box.x1 - 1, box.y1 - 1));
+    // Away from the label nothing changed.
+    EXPECT_EQ(plain.Count(kRed, 0, box.y2 + 20, plain.w, plain.h),
+              shown.Count(kRed, 0, box.y2 + 20, shown.w, shown.h));
+    // The object selection changing takes the labels away: the same drawing once more.
+    LabelSelectionChanged();
+    EXPECT_EQ(0, MapLabelSelectionSize(m));
+    Pixels after = ScreenOf(w);
+    EXPECT_EQ(plain.px, after.px);
+}
+
+TEST_F(LabelSelectTest, DraggingALabelMovesItsLabelPointByTheDrag) {
+    MakeMap({{100, 100, "A"}, {300, 300, "B"}});
+    ASSERT_TRUE(LayerLabelSetPosition(layer, 5));
+    ASSERT_TRUE(MapWinRedrawNow(w));
+    MapLabelState* m = Labels();
+    IntPoint start = Middle(1);
+    IntRect before = Box(1);
+    // A click selects the label and moves nothing.
+    Mouse(w, 6, start);
+    Mouse(w, 7, IntPoint{start.x + 1, start.y});
+    EXPECT_EQ(1, MapLabelSelectionSize(m));
+    EXPECT_TRUE(LabelIsSelected(m, 1, s));
+    EXPECT_FALSE(LayerHasEditedLabels(layer));
+    // A drag 60 pixels right and 40 down.
+    Mouse(w, 6, start);
+    Mouse(w, 8, IntPoint{start.x + 30, start.y + 20});
+    EXPECT_TRUE(MapLabelDragActive(w));
+    Mouse(w, 8, IntPoint{start.x + 60, start.y + 40});
+    Mouse(w, 7, IntPoint{start.x + 60, start.y + 40});
+    EXPECT_FALSE(MapLabelDragActive(w));
+    EXPECT_TRUE(LayerHasEditedLabels(layer));
+    MapLabelEntry* e = Entry(1);
+    ASSERT_NE(nullptr, e);
+    IntPoint anchor{};
+    GetObjectAttribute(MapLabelEntryObject(e), kAttrTextAnchor, &anchor);
+    IntPoint view{};
+    XformDataToViewPoints(&layer->mapTransform, &anchor, &view, 1);
+    IntPoint was = At(100, 100);
+    EXPECT_NEAR(was.x + 60, view.x, 1);
+    EXPECT_NEAR(was.y + 40, view.y, 1);
+    // The text is drawn where it was dropped, and no longer where it was.
+    ASSERT_TRUE(MapLabelSetSelected(m, 1, s, 0));
+    Pixels p = Render();
+    IntRect after = Box(1);
+    EXPECT_NEAR(before.x1 + 60, after.x1, 1);
+    EXPECT_GT(p.Count(kRed, after.x1, after.y1, after.x2, after.y2), 10);
+    EXPECT_EQ(0, p.Count(kRed, before.x1, before.y1, before.x2, before.y2));
+    // The other label stayed.
+    EXPECT_GT(p.CountAt(kRed, At(300, 300), 2, -10, 40, 10), 10);
+}
+
+TEST_F(LabelSelectTest, SelectingRowsDeselectsTheLabels) {
+    MakeMap({{100, 100, "A"}});
+    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapLabelSetSelected(Labels(), 1, s, 1));
+    ASSERT_EQ(1, MapLabelSelectionSize(Labels()));
+    // The window told that rows were selected (an empty selection changes nothing).
+    WinSendNotify(w, kNotifySelectionChanged);
+    EXPECT_EQ(1, MapLabelSelectionSize(Labels()));
+    ASSERT_TRUE(RunText("Select * From " + std::string(LayerGetSourceTable(layer)->alias) + "\n"));
+    WinSendNotify(w, kNotifySelectionChanged);
+    EXPECT_EQ(0, MapLabelSelectionSize(Labels()));
+    EXPECT_FALSE(MapLabelSelectionOwner(nullptr, nullptr));
+    SelectionClear();
+}
+
+TEST_F(LabelSelectTest, NewLayerSettingsDropTheSelectionWithTheLabels) {
+    MakeMap({{100, 100, "A"}});
+    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapLabelSetSelected(Labels(), 1, s, 1));
+    LabelEditRec r;
+    ObjHeaderClear(&r, 0);
+    r.valid = 1;
+    r.present = kLabelEdPosition;
+    r.position = 7;
+    IntRect area{};
+    std::int16_t created = 0;
+    ASSERT_TRUE(LabelApplyStatement(layer, &r, &area, &created));
+    // The labels are placed again: none is selected, and no map holds a selection.
+    EXPECT_EQ(0, MapLabelSelectionSize(Labels()));
+    EXPECT_FALSE(MapLabelSelectionOwner(nullptr, nullptr));
+}
+
+TEST_F(LabelSelectTest, PressAwayFromLabelsIsLeftToTheTool) {
+    MakeMap({{100, 100, "A"}});
+    ASSERT_TRUE(MapWinRedrawNow(w));
+    Mouse(w, 6, IntPoint{5, 5});
+    EXPECT_FALSE(MapLabelDragActive(w));
+    Mouse(w, 7, IntPoint{60, 60});
+    EXPECT_EQ(0, MapLabelSelectionSize(Labels()));
+    EXPECT_FALSE(LayerHasEditedLabels(layer));
+}
+
+TEST_F(LabelSelectTest, DropOnAPickedObjectTakesItsLabelPointFromIt) {
+    MakeMap({{100, 100, "A"}});
+    ASSERT_TRUE(MapWinRedrawNow(w));
+    TableRec* table = LayerGetSourceTable(layer);
+    IntPoint drop = At(150, 120);
+    IntPoint dropData{};
+    XformViewToDataPoints(&layer->mapTransform, &drop, &dropData, 1);
+    IntPoint pointPos{};
+    {
+        IntPoint v = At(100, 100);
+        XformViewToDataPoints(&layer->mapTransform, &v, &pointPos, 1);
+    }
+    MapObject point;
+    InitMapObject(&point, kObjPoint);
+    point.rowId = 1;
+    point.u.point.x = pointPos.x;
+    point.u.point.y = pointPos.y;
+    MapObject line;
+    InitMapObject(&line, kObjLine);
+    line.rowId = 1;
+    line.u.line.x1 = dropData.x - 1000;
+    line.u.line.y1 = dropData.y + 500;
+    line.u.line.x2 = dropData.x + 1000;
+    line.u.line.y2 = dropData.y + 500;
+    MapObject region;
+    InitMapObject(&region, kObjRegion);
+    region.rowId = 1;
+    struct Case {
+        const char* what;
+        const MapObject* picked;
+        IntPoint want;
+    } cases[] = {
+        {"point: its own position", &point, pointPos},
+        {"line: the nearest point of it", &line, IntPoint{dropData.x, dropData.y + 500}},
+        {"region: the drop point", &region, dropData},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(LabelDragEnd(w, rec, layer, table, c.picked, &drop));
+        MapObject* label = nullptr;
+        ASSERT_TRUE(MapLabelObjectOfRow(Labels(), 1, s, &label));
+        IntPoint anchor{};
+        GetObjectAttribute(label, kAttrTextAnchor, &anchor);
+        EXPECT_EQ(c.want.x, anchor.x);
+        EXPECT_EQ(c.want.y, anchor.y);
+    }
+    ObjFreeData(&region);
+}
+
+TEST(LabelDrop, NearestPointOfASegment) {
+    struct Case {
+        IntPoint a, b, p, want;
+        double d2;
+    } cases[] = {
+        {{0, 0}, {10, 0}, {4, 3}, {4, 0}, 9},      // inside
+        {{0, 0}, {10, 0}, {-5, 1}, {0, 0}, 26},    // before the start
+        {{0, 0}, {10, 0}, {14, -3}, {10, 0}, 25},  // past the end
+        {{0, 0}, {10, 10}, {0, 10}, {5, 5}, 50},   // diagonal
+        {{3, 3}, {3, 3}, {0, 7}, {3, 3}, 25},      // a segment of one point
+    };
+    for (const Case& c : cases) {
+        IntPoint out{};
+        EXPECT_DOUBLE_EQ(c.d2, NearestOnSegment(&c.a, &c.b, &c.p, &out));
+        EXPECT_EQ(c.want.x, out.x);
+        EXPECT_EQ(c.want.y, out.y);
+    }
+}

@@ -33,6 +33,11 @@ namespace {
 
 constexpr std::uint32_t kWhite = 0xFFFFFF, kGreen = 0x00FF00, kRed = 0xFF0000, kBlack = 0x000000,
                         kBlue = 0x0000FF, kYellow = 0xFFFF00;
+// Highlights are drawn not-xor over the picture: a colour over white stays
+// itself, over another colour it becomes the complement of their xor.
+constexpr std::uint32_t NotXor(std::uint32_t pen, std::uint32_t under) {
+    return ~(pen ^ under) & 0xFFFFFF;
+}
 
 bool RunText(const std::string& text) {
     return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
@@ -154,9 +159,9 @@ TEST_F(DrawPassTest, SelectionIsHighlightedOnScreenAndNotInAnExport) {
     ASSERT_FALSE(SelectionIsEmpty());
     Pixels p = Screen();
     ASSERT_GT(p.w, 0);
-    // The selected square carries the red highlight; the other stays green.
-    EXPECT_GT(Count(p, kRed, 100, 100, 200, 200), Area(100, 100, 200, 200) / 10);
-    EXPECT_EQ(0, Count(p, kRed, 250, 100, 350, 200));
+    // The selected square carries the red highlight inverted over its green; the other stays green.
+    EXPECT_GT(Count(p, NotXor(kRed, kGreen), 100, 100, 200, 200), Area(100, 100, 200, 200) / 10);
+    EXPECT_EQ(0, Count(p, NotXor(kRed, kGreen), 250, 100, 350, 200));
     EXPECT_GT(Count(p, kGreen, 250, 100, 350, 200), Area(250, 100, 350, 200) * 9 / 10);
     // An export shows the map, not the selection.
     Pixels out = Output();
@@ -165,7 +170,7 @@ TEST_F(DrawPassTest, SelectionIsHighlightedOnScreenAndNotInAnExport) {
     // Without a selection the square is plain again.
     SelectionClear();
     Pixels q = Screen();
-    EXPECT_EQ(0, Count(q, kRed, 100, 100, 200, 200));
+    EXPECT_EQ(0, Count(q, NotXor(kRed, kGreen), 100, 100, 200, 200));
 }
 
 TEST_F(DrawPassTest, ClipObjectLimitsWhatEachMethodDraws) {
@@ -323,14 +328,14 @@ namespace {
 
 TEST_F(DrawPassTest, ChangedLayerIsRedrawnInPlaceWithTheSelection) {
     Pixels before = Screen();
-    EXPECT_EQ(0, Count(before, kRed, 250, 100, 350, 200));
+    EXPECT_EQ(0, Count(before, NotXor(kRed, kGreen), 250, 100, 350, 200));
     ASSERT_TRUE(RunText("Select * From " + name + " Where N = 50\n"));
     // The picture is drawn over where it stands: the layers from the changed one, then the highlight.
     MapWinRefreshOrRedraw(w, rec, 0);
     Pixels p;
     ASSERT_TRUE(MapSysScreenPixels(w, &p.w, &p.h, &p.px));
-    EXPECT_GT(Count(p, kRed, 250, 100, 350, 200), Area(250, 100, 350, 200) / 10);
-    EXPECT_EQ(0, Count(p, kRed, 100, 100, 200, 200));
+    EXPECT_GT(Count(p, NotXor(kRed, kGreen), 250, 100, 350, 200), Area(250, 100, 350, 200) / 10);
+    EXPECT_EQ(0, Count(p, NotXor(kRed, kGreen), 100, 100, 200, 200));
     // One row on its own, with the target's style.
     MapWinDrawTargetRows(w, rec->layers.first, table, nullptr, rec);
     MemHandle one = nullptr;
@@ -340,7 +345,29 @@ TEST_F(DrawPassTest, ChangedLayerIsRedrawnInPlaceWithTheSelection) {
     FreeHandle(&one);
     Pixels q;
     ASSERT_TRUE(MapSysScreenPixels(w, &q.w, &q.h, &q.px));
-    EXPECT_GT(Count(q, kBlue, 100, 100, 200, 200), 0);
+    EXPECT_GT(Count(q, NotXor(kBlue, kGreen), 100, 100, 200, 200), 0);
+}
+
+TEST_F(DrawPassTest, InPlaceRefreshKeepsTheHighlightsOfLayersNotDrawnAgain) {
+    ASSERT_TRUE(RunText("Select * From " + name + " Where N = 1\n"));
+    Pixels p = Screen();
+    const int shown = Count(p, NotXor(kRed, kGreen), 100, 100, 200, 200);
+    ASSERT_GT(shown, Area(100, 100, 200, 200) / 10);
+    // No layer is drawn again: the highlight is taken away and drawn again, not drawn twice.
+    MapWinRefreshOrRedraw(w, rec, -1);
+    Pixels q;
+    ASSERT_TRUE(MapSysScreenPixels(w, &q.w, &q.h, &q.px));
+    EXPECT_EQ(p.px, q.px);
+    // Drawing the rows once more on their own takes the highlight away.
+    MemHandle one = nullptr;
+    ASSERT_TRUE(IdSetCreate(&one));
+    ASSERT_TRUE(IdSetAdd(&one, 1));
+    EXPECT_TRUE(MapWinDrawSelectionRows(w, rec->layers.first, table, &one, 0, 1, rec, nullptr, 1));
+    FreeHandle(&one);
+    Pixels r;
+    ASSERT_TRUE(MapSysScreenPixels(w, &r.w, &r.h, &r.px));
+    EXPECT_EQ(0, Count(r, NotXor(kRed, kGreen), 100, 100, 200, 200));
+    EXPECT_GT(Count(r, kGreen, 100, 100, 200, 200), Area(100, 100, 200, 200) * 9 / 10);
 }
 
 TEST_F(DrawPassTest, MultiPassPenIsDrawnAfterTheLayersOtherObjects) {

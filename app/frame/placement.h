@@ -1,0 +1,52 @@
+#pragma once
+// Window placement: the remembered position and size of each window (the
+// frame's own and each registered window's), the extents the window
+// functions report in inches, document windows made as separate top-level
+// windows outside the document-area mode, and the frame's outside-owner state.
+#include <cstdint>
+
+#include "core/types.h"
+
+struct PwlWindow;
+
+// Remembers where a window is: the frame (unless minimised) its outer and
+// client rectangles in screen coordinates; another registered window (unless
+// minimised or maximised) the top and left of its client area (in the
+// document area's coordinates, or the screen's for a top-level window) and
+// its height and width.
+void WinSavePlacement(PwlWindow* window);
+// The remembered placement {top, left, height, width}; 0 when there is none.
+Flag16 WinGetPlacement(PwlWindow* window, std::int16_t placement[4]);
+// (0, 0, height, width) of the remembered placement as {top, left, bottom, right}.
+void WinGetPlacementRect(PwlWindow* window, std::int16_t rect[4]);
+// The remembered frame rectangles (screen), {top, left, bottom, right}; 0 before the first save.
+Flag16 FramePlacementGet(std::int16_t outer[4], std::int16_t client[4]);
+
+// In inches: the outer top-left corner (x, y) and the client width and
+// height, from the remembered placement (a minimised or maximised window
+// reports its last normal placement). Any output may be null.
+void WinGetFrameExtent(PwlWindow* window, double origin[2], double* width, double* height);
+// The same from the window's present state (a minimised window from its
+// remembered placement), without its own scroll bars.
+void WinGetClientExtent(PwlWindow* window, double origin[2], double* width, double* height);
+// The conversion both use: a client placement {top, left, height, width} in
+// pixels to inches, the corner moved to the outer corner.
+void PlacementToInches(const std::int16_t placement[4], int toolStyle, double origin[2], double* width,
+                       double* height);
+
+// Kinds 8 to 13, 15, 19 and 25 answer whether their floating window is shown;
+// every other kind gives 1.
+Flag16 WinKindHasFloat(PwlWindow* window, int kind);
+
+// The frame's outside-owner flag follows the modal-owner attribute; a change
+// rebuilds the menu accelerators.
+void FrameSyncBusy();
+Flag16 FrameOwnerFlag();
+
+// The two stored creation values of the window layer: the native parent of
+// the next window, and the document-window mode (1 and 4: the document-area
+// modes; low 14 bits 2: document windows without a maximise box).
+std::intptr_t GetLayerAttr10051();
+void SetLayerAttr10051(std::intptr_t value);
+std::intptr_t GetLayerAttr10052();
+void SetLayerAttr10052(std::intptr_t value);

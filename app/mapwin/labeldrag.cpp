@@ -1,0 +1,147 @@
+// Label drags: the press on a placed label, the box that follows the
+// pointer (drawn inverting, so drawing it again takes it away) and the drop.
+#include "mapwin/labeldrag.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "coordsys/xform.h"
+#include "frame/draw.h"
+#include "frame/offscreen.h"
+#include "geometry/mapobject.h"
+#include "geometry/objattr.h"
+#include "geometry/rect.h"
+#include "mapwin/labeledit.h"
+#include "mapwin/labellists.h"
+#include "mapwin/labelpass.h"
+#include "mapwin/maphighlight.h"
+#include "mapwin/maplayer.h"
+#include "mapwin/maplists.h"
+#include "mapwin/maprec.h"
+
+namespace {
+
+enum : int { kPress = 6, kRelease = 7, kMove = 8 };
+// A press that moves less than this is a click.
+constexpr int kDragSlop = 3;
+// Half the side of the square a press looks in for a label.
+constexpr int kPickTolerance = 3;
+
+struct Drag {
+    PwlWindow* window = nullptr;
+    LayerRec* layer = nullptr;
+    TableRec* table = nullptr;
+    MapObject label{};  // a copy of the label as it was pressed
+    IntPoint box[4]{};  // its box in window pixels
+    IntPoint press{}, last{};
+    bool moved = false;
+    bool shown = false;  // the moved box is on the window
+};
+Drag gDrag;
+
+std::int16_t Clamp16(std::int32_t v) {
+    return static_cast<std::int16_t>(std::clamp(v, -32000, 32000));
+}
+
+// The label's box moved by (dx, dy), as an outline.
+void DrawMovedBox(PwlWindow* w, int dx, int dy) {
+    WinDrawBegin(w, 0);
+    FeedbackDrawMode(w, 1);
+    DrawSetPenValues(w, 1, 2, 0x000000);
+    BrushStyle hollow{1, 0, 0xFFFFFF, 1};
+    DrawSetBrush(w, &hollow);
+    PwlPoint pts[5];
+    for (int i = 0; i < 5; ++i)
+        pts[i] = PwlPoint{Clamp16(gDrag.box[i % 4].y + dy), Clamp16(gDrag.box[i % 4].x + dx)};
+    DrawOpenPolyline(w, pts, 5);
+    FeedbackDrawMode(w, 0);
+    WinDrawEnd(w, 1);
+}
+
+void HideMovedBox() {
+    if (!gDrag.shown) return;
+    DrawMovedBox(gDrag.window, gDrag.last.x - gDrag.press.x, gDrag.last.y - gDrag.press.y);
+    gDrag.shown = false;
+}
+
+void EndDrag() {
+    ObjFreeData(&gDrag.label);
+    gDrag = Drag{};
+}
+
+Flag16 Press(PwlWindow* w, MapWinRec* map, int h, int v) {
+    auto* m = static_cast<MapLabelState*>(map->labelState);
+    if (!m || !MapLabelAnyPlaced(m, 1)) return 0;
+    IntRect r{h - kPickTolerance, v - kPickTolerance, h + kPickTolerance, v + kPickTolerance};
+    if (MapLabelBeginScan(m, &r, 0) <= 0) return 0;
+    MapObject copy;
+    InitMapObject(&copy, kObjNone);
+    LayerTableRef lt{};
+    if (!MapLabelNextHit(m, &copy, &lt) || !lt.layer || !lt.layer->labelState) {
+        ObjFreeData(&copy);
+        return 0;
+    }
+    const std::int32_t row = copy.rowId;
+    if (!LabelIsSelected(m, row, lt.layer->labelState)) {
+        // A press on another label selects it alone.
+        LabelSelectionChanged();
+        MapLabelSetSelected(m, row, lt.layer->labelState, 1);
+        MapLabelDrawSelected(m, w, 0);
+    }
+    if (gDrag.window) EndDrag();
+    gDrag.window = w;
+    gDrag.layer = lt.layer;
+    gDrag.table = lt.table;
+    gDrag.label = copy;
+    GetObjectAttribute(&copy, kAttrTextRotatedBox, gDrag.box);
+    gDrag.press = gDrag.last = IntPoint{h, v};
+    return 1;
+}
+
+}  // namespace
+
+Flag16 MapLabelMouseEvent(PwlWindow* w, MapWinRec* map, int kind, int h, int v) {
+    if (!w || !map) return 0;
+    if (kind == kPress) return Press(w, map, h, v);
+    if (gDrag.window != w) return 0;
+    if (kind == kMove) {
+        const int dx = h - gDrag.press.x, dy = v - gDrag.press.y;
+        if (!gDrag.moved && std::abs(dx) < kDragSlop && std::abs(dy) < kDragSlop) return 1;
+        gDrag.moved = true;
+        HideMovedBox();
+        gDrag.last = IntPoint{h, v};
+        DrawMovedBox(w, dx, dy);
+        gDrag.shown = true;
+        return 1;
+    }
+    if (kind != kRelease) return 0;
+    HideMovedBox();
+    // The layer may have gone while the button was down.
+    bool layerThere = gDrag.layer == map->cosmeticLayer;
+    for (LayerRec* l = map->layers.first; l && !layerThere; l = l->next) layerThere = l == gDrag.layer;
+    if (!layerThere) {
+        EndDrag();
+        return 1;
+    }
+    const int dx = h - gDrag.press.x, dy = v - gDrag.press.y;
+    if (gDrag.moved || std::abs(dx) >= kDragSlop || std::abs(dy) >= kDragSlop) {
+        // The label point goes as far as the pointer went.
+        IntPoint anchor{}, view{};
+        GetObjectAttribute(&gDrag.label, kAttrTextAnchor, &anchor);
+        XformDataToViewPoints(&gDrag.layer->mapTransform, &anchor, &view, 1);
+        IntPoint drop{view.x + dx, view.y + dy};
+        LabelDragEnd(w, map, gDrag.layer, gDrag.table, &gDrag.label, &drop);
+    }
+    EndDrag();
+    return 1;
+}
+
+Flag16 MapLabelDragActive(const PwlWindow* w) {
+    return w && gDrag.window == w ? 1 : 0;
+}
+
+void MapLabelDragCancel(PwlWindow* w) {
+    if (!w || gDrag.window != w) return;
+    HideMovedBox();
+    EndDrag();
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The window of the hotlink chooser in the window layer's own terms: a list
+// window owned by a map window, plain numbers and texts only.
+#include <cstdint>
+
+struct PwlWindow;
+
+struct HotlinkListCallbacks {
+    void (*choose)(int index);  // Enter, or a click on a line
+    void (*close)();            // Esc, the close box, or the focus leaving
+};
+
+// The list window at a window point of the owner, sized by the caller's
+// rule; null when it cannot be made.
+PwlWindow* HotlinkListCreate(PwlWindow* owner, int h, int v, const char* const* texts, int count,
+                             const HotlinkListCallbacks* callbacks);
+void HotlinkListDestroy(PwlWindow* list);
+int HotlinkListCount(PwlWindow* list);
+// The line shown selected (-1 none).
+int HotlinkListSelected(PwlWindow* list);
+
+// The list's size for n lines, the widest text and the line height: at least
+// 50 wide, at most four lines high, a scroll bar beside more.
+void FileListPopupSize(int lines, int widest, int lineHeight, int scrollBarWidth, int* width, int* height);
+// Where a popup of that size goes for a point on a screen: {left, top, right, bottom}.
+void FileListPopupPlace(int x, int y, int width, int height, int screenWidth, int screenHeight, int out[4]);

@@ -1,0 +1,186 @@
+// Window placement, document windows outside the document area, the
+// outside-owner state, and the busy state's services from the window side.
+#include "frame/placement.h"
+
+#include <gtest/gtest.h>
+
+#include "frame/dlgrun.h"
+#include "frame/drawbusy.h"
+#include "frame/winwrap.h"
+#include "frame_support.h"
+#include "platform/native/native.h"
+
+namespace {
+
+TEST(Placement, CreationRemembersTheClientPlacementAndMovesUpdateIt) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    PwlWindow* w = FrameRun::window(2, "B");
+    ASSERT_TRUE(w);
+    std::int16_t p[4];
+    ASSERT_TRUE(WinGetPlacement(w, p));
+    PwlRect client{};
+    pwl_win_get_client_rect(w, &client);
+    EXPECT_EQ(p[2], client.bottom - client.top);
+    EXPECT_EQ(p[3], client.right - client.left);
+    std::int16_t rect[4];
+    WinGetPlacementRect(w, rect);
+    EXPECT_EQ(rect[0], 0);
+    EXPECT_EQ(rect[1], 0);
+    EXPECT_EQ(rect[2], p[2]);
+    EXPECT_EQ(rect[3], p[3]);
+    // A window of another size remembers its own size.
+    FrameSetKindHandler(2, &KindLog::handler);
+    PwlRect larger{10, 10, 250, 410};
+    PwlWindow* w2 =
+        WinCreate(&larger, "B2", kPwlTypeDocument, 1, 0, 0, 1, nullptr, 1, 1, 0xFFFFFF, 2, nullptr);
+    ASSERT_TRUE(w2);
+    std::int16_t p2[4];
+    ASSERT_TRUE(WinGetPlacement(w2, p2));
+    pwl_win_get_client_rect(w2, &client);
+    EXPECT_EQ(p2[2], client.bottom - client.top);
+    EXPECT_EQ(p2[3], client.right - client.left);
+    EXPECT_GT(p2[3], p[3]);
+    // The extents in inches come from the same placement.
+    double o[2] = {}, width = 0, height = 0;
+    WinGetFrameExtent(w, o, &width, &height);
+    EXPECT_GT(width, 0.0);
+    EXPECT_NEAR(width / height, static_cast<double>(p[3]) / p[2], 1e-9);
+    double cw = 0, ch = 0;
+    WinGetClientExtent(w, nullptr, &cw, &ch);
+    EXPECT_DOUBLE_EQ(cw, width);
+    EXPECT_DOUBLE_EQ(ch, height);
+    // A window without record has no placement.
+    EXPECT_FALSE(WinGetPlacement(nullptr, p));
+    EXPECT_EQ(p[2], 0);
+}
+
+TEST(Placement, TheFramesRectanglesAreRemembered) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    WinSavePlacement(FrameRun::frame());
+    std::int16_t outer[4], client[4];
+    ASSERT_TRUE(FramePlacementGet(outer, client));
+    EXPECT_LE(outer[0], client[0]);
+    EXPECT_LE(outer[1], client[1]);
+    EXPECT_GE(outer[2], client[2]);
+    EXPECT_GE(outer[3], client[3]);
+    std::int16_t rect[4];
+    WinGetPlacementRect(FrameRun::frame(), rect);
+    EXPECT_EQ(rect[2], client[2] - client[0]);
+    EXPECT_EQ(rect[3], client[3] - client[1]);
+}
+
+TEST(Placement, DocumentWindowsOutsideTheDocumentAreaModesAreTopLevel) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    FrameSetKindHandler(2, &KindLog::handler);
+    PwlNativeDriver* d = pwl_native_driver();
+    PwlRect r{10, 10, 110, 210};
+    struct Case {
+        std::intptr_t mode;
+        bool topLevel;
+    };
+    const Case cases[] = {{1, false}, {4, false}, {0, true}, {2, true}};
+    for (const Case& c : cases) {
+        SetLayerAttr10052(c.mode);
+        PwlAttrValue hookBefore = pwl_attr_get(nullptr, kPwlAttrCreateHook);
+        PwlWindow* w =
+            WinCreateDocument(&r, "Doc", kPwlTypeDocument, 1, 0, 0, 1, nullptr, 1, 1, 0xFFFFFF, 2, nullptr);
+        ASSERT_TRUE(w) << c.mode;
+        EXPECT_EQ((w->kind & kPwlKindDetDoc) != 0, c.topLevel) << c.mode;
+        EXPECT_TRUE(WinIsRegistered(w)) << c.mode;
+        EXPECT_EQ(WinCloseBoxState(w), 1) << c.mode;
+        // The creation values are the layer's again afterwards.
+        EXPECT_EQ(pwl_attr_get(nullptr, kPwlAttrCreateHook), hookBefore) << c.mode;
+        EXPECT_EQ(pwl_attr_get(nullptr, kPwlAttrMdiAsPopups), 0) << c.mode;
+        EXPECT_EQ(GetLayerAttr10052(), 0) << c.mode;
+    }
+    // WinCreate itself hands modes 2 and 3 on.
+    SetLayerAttr10052(3);
+    PwlWindow* w = WinCreate(&r, "Doc", kPwlTypeDocument, 1, 0, 0, 1, nullptr, 1, 1, 0xFFFFFF, 2, nullptr);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->kind & kPwlKindDetDoc);
+    EXPECT_EQ(GetLayerAttr10052(), 0);
+}
+
+TEST(Placement, FloatKindsOwnerFlagAndCreationValues) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    EXPECT_EQ(WinKindHasFloat(nullptr, 14), 1);
+    EXPECT_EQ(WinKindHasFloat(nullptr, 1), 1);
+    SetLayerAttr10051(1234);
+    EXPECT_EQ(GetLayerAttr10051(), 1234);
+    SetLayerAttr10051(0);
+    EXPECT_EQ(FrameOwnerFlag(), 0);
+    pwl_attr_set(nullptr, kPwlAttrModalOwner, 77);
+    FrameSyncBusy();
+    EXPECT_EQ(FrameOwnerFlag(), 1);
+    EXPECT_EQ(WinIsBusyKind(nullptr), 1);
+    pwl_attr_set(nullptr, kPwlAttrModalOwner, 0);
+    FrameSyncBusy();
+    EXPECT_EQ(FrameOwnerFlag(), 0);
+}
+
+// ---- the busy state's services ----
+
+struct Services {
+    Services() { BusyServicesInstall(1); }
+    ~Services() { BusyServicesInstall(0); }
+};
+
+TEST(BusyServices, EscInTheQueueIsABreakOnceAndTheKeysGo) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    Services services;
+    PwlWindow* w = FrameRun::window(1, "M");
+    ASSERT_TRUE(w);
+    PwlNativeDriver* d = pwl_native_driver();
+    d->set_focus(w->native);
+    FrameRun::pump();
+    ASSERT_TRUE(AppIsForeground());
+    pwl_queue_post(w->native, PWLM_KEYDOWN, PWLK_ESCAPE, 1, 0);
+    pwl_queue_post(w->native, PWLM_CHAR, 27, 1, 0);
+    EXPECT_EQ(KeyPressedWhileForeground(1), 0);  // Esc is no Ctrl+Break
+    EXPECT_TRUE(pwl_queue_holds(w->native, PWLM_KEYDOWN));
+    EXPECT_EQ(KeyPressedWhileForeground(0), 1);
+    EXPECT_FALSE(pwl_queue_holds(w->native, PWLM_KEYDOWN));
+    EXPECT_FALSE(pwl_queue_holds(w->native, PWLM_CHAR));
+    EXPECT_EQ(KeyPressedWhileForeground(0), 0);
+    // Ctrl+Pause is the break of which 1; Pause alone is not.
+    pwl_queue_post(w->native, PWLM_KEYDOWN, PWLK_PAUSE, 1, 0);
+    EXPECT_EQ(KeyPressedWhileForeground(1), 0);
+    pwl_queue_post(w->native, PWLM_KEYDOWN, PWLK_PAUSE, 1, PWLN_MOD_CONTROL);
+    EXPECT_EQ(KeyPressedWhileForeground(1), 1);
+    // Nothing holds the focus: not the foreground, and the key stays queued.
+    d->set_focus(nullptr);
+    pwl_queue_post(w->native, PWLM_KEYDOWN, PWLK_ESCAPE, 1, 0);
+    EXPECT_EQ(KeyPressedWhileForeground(0), 0);
+    EXPECT_TRUE(pwl_queue_holds(w->native, PWLM_KEYDOWN));
+}
+
+TEST(BusyServices, BusySectionsDisableTheFrameAndAModalDialogKeepsItDisabled) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    Services services;
+    PwlNativeDriver* d = pwl_native_driver();
+    PwlNwnd frame = FrameRun::frame()->native;
+    ASSERT_TRUE(d->is_enabled(frame));
+    FrameBusy(1);
+    FrameBusy(1);
+    EXPECT_FALSE(d->is_enabled(frame));
+    FrameBusy(0);
+    EXPECT_FALSE(d->is_enabled(frame));
+    FrameBusy(0);
+    EXPECT_TRUE(d->is_enabled(frame));
+    // The outermost section ends while a modal dialog is open: the frame stays
+    // disabled for the dialog.
+    FrameBusy(1);
+    DlgBeginModal(nullptr, 1);
+    FrameBusy(0);
+    EXPECT_FALSE(d->is_enabled(frame));
+    DlgEndModal(nullptr, 1);
+    d->enable_window(frame, 1);
+}
+
+}  // namespace

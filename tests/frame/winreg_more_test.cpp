@@ -1,0 +1,241 @@
+// Titles the registry gives by kind, legend title formats, held-back repaints
+// and the extent test.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/messages.h"
+#include "frame/winstmts.h"
+#include "frame_support.h"
+#include "kestrel/runstate.h"
+#include "platform/native/native_draw.h"
+#include "res/msgids.h"
+
+namespace {
+
+std::string TitleOf(PwlWindow* w) {
+    char t[128];
+    pwl_win_get_title(w, t, sizeof t);
+    return t;
+}
+
+std::string Res(MessageId id) {
+    return LoadResString(id);
+}
+
+TEST(RegistryTitles, KindTitlesTakeTheKindsWordAndAreNumbered) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    PwlWindow* a = FrameRun::window(2, "x");
+    PwlWindow* b = FrameRun::window(2, "y");
+    WinSetKindTitle(a, 2, "Parcels");
+    std::string browser = "Parcels " + Res(kStrBrowserTitleWord);
+    EXPECT_EQ(TitleOf(a), browser);
+    WinSetKindTitle(b, 2, "Parcels");
+    EXPECT_EQ(TitleOf(a), browser + ":1");
+    EXPECT_EQ(TitleOf(b), browser + ":2");
+    // The base title in the record never carries the number.
+    EXPECT_EQ(std::string(WinGetRecord(b)->title), browser);
+    // An explicit title takes no word; renaming the second frees the first's number.
+    WinGetRecord(b)->explicitTitle = 1;
+    WinSetKindTitle(b, 2, "Owners");
+    EXPECT_EQ(TitleOf(b), "Owners");
+    EXPECT_EQ(TitleOf(a), browser);
+    // A name is cut at 90 characters before its word.
+    WinSetKindTitle(a, 3, std::string(120, 'n').c_str());
+    EXPECT_EQ(std::string(WinGetRecord(a)->title), std::string(90, 'n') + " " + Res(kStrLayoutTitleWord));
+}
+
+TEST(RegistryTitles, TitlesByKindForToolWindowsAndTheFrame) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    struct Case {
+        int kind;
+        MessageId title;
+    };
+    const Case cases[] = {{kWinKindStatement, kStrStatementWindowTitle},
+                          {kWinKindMessage, kStrMessageWindowTitle},
+                          {kWinKindRuler, kStrRulerTitle},
+                          {kWinKindInfo, kStrInfoTitle},
+                          {kWinKindStatistics, kStrStatisticsTitle}};
+    for (const Case& c : cases) {
+        PwlWindow* w = FrameRun::window(c.kind, "untitled");
+        WinGetRecord(w)->explicitTitle = 1;
+        WinSetTitleByKind(w, c.kind);
+        EXPECT_EQ(TitleOf(w), Res(c.title)) << c.kind;
+        EXPECT_EQ(WinGetRecord(w)->explicitTitle, 0) << c.kind;
+    }
+    pwl_win_set_title(FrameRun::frame(), "changed");
+    WinSetTitleByKind(FrameRun::frame(), kWinKindFrame);
+    EXPECT_EQ(TitleOf(FrameRun::frame()), Res(kStrFrameTitle));
+    // The document kinds are titled by their owners through the hook.
+    static int asked = 0;
+    WinRegistryHooks hooks{};
+    hooks.kindTitle = [](PwlWindow*, int kind) { asked = kind; };
+    WinRegistrySetHooks(&hooks);
+    PwlWindow* map = FrameRun::window(1, "Roads");
+    WinSetTitleByKind(map, 1);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(TitleOf(map), "Roads");
+    WinRegistrySetHooks(nullptr);
+}
+
+TEST(RegistryTitles, LegendTitlesFollowTheProgramsSyntaxVersion) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    auto formatted = [](MessageId format, const char* title) {
+        std::string f = LoadResString(format);
+        f.replace(f.find("%s"), 2, title);
+        return f;
+    };
+    char t[100] = "Roads";
+    WinTitleFormat(t, sizeof t);
+    EXPECT_EQ(std::string(t), formatted(kStrLegendTitleFormat, "Roads"));
+    std::int16_t saved = PendingSyntaxVersion();
+    SetPendingSyntaxVersion(450);
+    std::snprintf(t, sizeof t, "Roads");
+    WinTitleFormat(t, sizeof t);
+    EXPECT_EQ(std::string(t), formatted(kStrLegendTitleFormatOld, "Roads"));
+    SetPendingSyntaxVersion(saved);
+    // A bounded buffer stays terminated.
+    char small[6] = "Roads";
+    WinTitleFormatOld(small, sizeof small);
+    EXPECT_EQ(std::string(small), formatted(kStrLegendTitleFormatOld, "Roads").substr(0, 5));
+    // Kind 13 asked of a map window gives the title its legend would bear.
+    PwlWindow* map = FrameRun::window(1, "Roads");
+    char out[100];
+    WinGetTitle(kWinKindLegend, map, out, sizeof out);
+    EXPECT_EQ(std::string(out), formatted(kStrLegendTitleFormat, "Roads"));
+    WinGetTitle(kWinKindMap, map, out, sizeof out);
+    EXPECT_EQ(std::string(out), "Roads");
+    WinGetTitle(0, map, out, sizeof out);
+    EXPECT_EQ(std::string(out), "");
+}
+
+std::vector<PwlNwnd>& Invalidated() {
+    static std::vector<PwlNwnd> v;
+    return v;
+}
+
+TEST(RegistryTitles, HeldBackRepaintsAreFlushedOnce) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    PwlWindow* a = FrameRun::window(1, "A");
+    PwlWindow* b = FrameRun::window(2, "B");
+    // The draw driver's invalidation is watched for the two windows.
+    PwlNativeDrawDriver* d = pwl_native_draw_driver();
+    auto saved = d->invalidate_rect;
+    d->invalidate_rect = [](PwlNwnd w, int, int, int, int, int) { Invalidated().push_back(w); };
+    Invalidated().clear();
+    WinGetRecord(a)->flags |= kWinRecRepaintOwed;
+    WinFlushPendingInvalidations();
+    WinFlushPendingInvalidations();
+    d->invalidate_rect = saved;
+    EXPECT_FALSE(WinGetRecord(a)->flags & kWinRecRepaintOwed);
+    ASSERT_EQ(Invalidated().size(), 1u);
+    EXPECT_EQ(Invalidated()[0], a->native);
+    (void)b;
+}
+
+TEST(RegistryTitles, RectHasExtent) {
+    const double cases[][4] = {{0, 0, 0, 0}, {0, 0, 0, 1e-300}, {-1, 0, 0, 0}, {0, 2, 3, 0}};
+    const Flag16 expected[] = {0, 1, 1, 1};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(RectHasExtent(cases[i]), expected[i]) << i;
+    EXPECT_EQ(RectHasExtent(nullptr), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RegistryTools, SharedSettingsOfMapAndLayoutWindowsOnly) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    PwlWindow* map = FrameRun::window(kWinKindMap, "M");
+    PwlWindow* layout = FrameRun::window(kWinKindLayout, "L");
+    PwlWindow* browser = FrameRun::window(kWinKindBrowser, "B");
+    for (PwlWindow* w : {map, layout}) {
+        MapLayoutSetToolFlag(w, 3);
+        MapLayoutSetToolFlag2(w, 4);
+        MapLayoutSetToolFlag3(w, 5);
+        MapLayoutSetToolFlag4(w, 6);
+        const double p[2] = {1.5, -2.5}, rect[4] = {1, 2, 3, 4};
+        MapLayoutSetToolPoint2(w, p);
+        MapLayoutSetToolRect(w, rect);
+        int32_t block[18];
+        for (int i = 0; i < 18; ++i) block[i] = i * 7;
+        MapLayoutSetToolBlock(w, block);
+        EXPECT_EQ(MapLayoutGetToolFlag(w), 3);
+        double back[4] = {};
+        ASSERT_TRUE(MapLayoutGetToolPoint2(w, back));
+        EXPECT_EQ(back[1], -2.5);
+        ASSERT_TRUE(MapLayoutGetToolRect(w, back));
+        EXPECT_EQ(back[3], 4);
+        int32_t out[18] = {};
+        ASSERT_TRUE(MapLayoutCopyToolBlock(w, out));
+        EXPECT_EQ(out[17], 17 * 7);
+        // The defaults put back: the first setting stays, the others go.
+        MapLayoutSetSnapThreshold(w, -1, 9);
+        WinRestoreKindDefaults(w);
+        EXPECT_EQ(MapLayoutGetToolFlag(w), 3);
+        EXPECT_EQ(MapLayoutGetToolFlag2(w), 0);
+        EXPECT_EQ(MapLayoutGetToolFlag3(w), 0);
+        EXPECT_EQ(MapLayoutGetToolFlag4(w), 0);
+        EXPECT_FALSE(MapLayoutHasSnapThreshold(w));
+    }
+    // Another kind answers 0 and keeps nothing.
+    MapLayoutSetToolFlag(browser, 3);
+    EXPECT_EQ(MapLayoutGetToolFlag(browser), 0);
+    double p[2] = {9, 9};
+    EXPECT_FALSE(MapLayoutGetToolPoint(browser, p));
+    EXPECT_EQ(p[0], 9);
+    // The view value of a map window answers only with its flag.
+    MapWinSetViewValue(map, 2.5);
+    EXPECT_EQ(MapWinGetViewValue(map), 0);
+    MapWinSetViewFlag(map, 1);
+    EXPECT_EQ(MapWinGetViewValue(map), 2.5);
+    MapWinSetViewFlag(layout, 1);
+    EXPECT_EQ(MapWinGetViewFlag(layout), 0);
+}
+
+TEST(RegistryTools, MapsOfAWindowAndGraphLegends) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    int mapRecord = 1, legendRecord = 2, graphRecord = 3;
+    PwlWindow* map = FrameRun::window(kWinKindMap, "M", &mapRecord);
+    PwlWindow* legend = FrameRun::window(kWinKindCartLegend, "C", &legendRecord);
+    PwlWindow* layout = FrameRun::window(kWinKindLayout, "L");
+    FrameRun::window(kWinKindGraph, "G", &graphRecord);
+    std::vector<void*> seen;
+    auto each = [](void* record, void* data) -> int32_t {
+        static_cast<std::vector<void*>*>(data)->push_back(record);
+        return 0;
+    };
+    ForEachMapOfWindow(map, each, &seen);
+    ForEachMapOfWindow(legend, each, &seen);
+    ForEachMapOfWindow2(legend, each, &seen);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], &mapRecord);
+    EXPECT_EQ(seen[1], &legendRecord);
+    // A layout's maps come from its owner, which stops at the first nonzero.
+    EXPECT_EQ(ForEachMapOfWindow(layout, each, &seen), 0);
+    WinRegistryHooks hooks{};
+    hooks.layoutForEachMap = [](PwlWindow*, int legends, int32_t (*cb)(void*, void*), void* data) -> int32_t {
+        static int a = 10, b = 20;
+        if (int32_t r = cb(&a, data)) return r;
+        return legends ? cb(&b, data) : 0;
+    };
+    hooks.graphShowsLegend = [](void* graph) -> Flag16 { return *static_cast<int*>(graph) == 3; };
+    WinRegistrySetHooks(&hooks);
+    seen.clear();
+    ForEachMapOfWindow2(layout, each, &seen);
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(AnyGraphWithLegend());
+    graphRecord = 4;
+    EXPECT_FALSE(AnyGraphWithLegend());
+    WinRegistrySetHooks(nullptr);
+    EXPECT_FALSE(AnyGraphWithLegend());
+}
+
+}  // namespace
