@@ -16,6 +16,7 @@
 #include "frame/drawbusy.h"
 #include "frame/winprint.h"
 #include "geometry/drawsvc.h"
+#include "mapwin/mapmeta.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsys.h"
@@ -206,10 +207,12 @@ Flag16 MapWinExportImageAt(PwlWindow* window, const char* path, int format, std:
         ReportError(kSevError, kMsgMapExportFailed, path);
         return 0;
     }
-    std::vector<std::uint32_t> pixels;
-    Flag16 read = MapWinRenderPixelsAt(window, width, height, resolution, nullptr, &pixels);
     const ScreenMetrics* m = FrameScreenMetrics();
     const int dpi = resolution > 0 ? resolution : m && m->ppiX > 0 ? m->ppiX : 96;
+    // Metafiles keep the map's drawing calls.
+    if (metafile) return MapWinExportMetafile(window, path, format, width, height, resolution, dpi);
+    std::vector<std::uint32_t> pixels;
+    Flag16 read = MapWinRenderPixelsAt(window, width, height, resolution, nullptr, &pixels);
     bool written = false;
     if (read) {
         if (format == kExportEmf)

@@ -168,6 +168,14 @@ struct PwlNativeDrawDriver {
     // A picture from its bytes, checked record by record; null when damaged.
     PwlNobj (*create_picture)(const void* bytes, size_t size);
     int (*play_picture)(PwlNdc dc, PwlNobj picture, int l, int t, int r, int b);
+    // Plays a picture with its frame stretched over (l, t, r, b).
+    int (*play_picture_into)(PwlNdc dc, PwlNobj picture, int l, int t, int r, int b);
+    // On a recording DC: window origin x, y, extent x, y, viewport origin x, y,
+    // extent x, y; what is drawn after it is in window units, scaled onto the
+    // viewport (frame units). The DC's window origin becomes the window's.
+    int (*record_mapping)(PwlNdc dc, const int32_t* mapping);
+    // A picture of what a recording DC holds so far; the recording goes on.
+    PwlNobj (*record_snapshot)(PwlNdc dc);
 };
 
 PwlNativeDrawDriver* pwl_native_draw_driver();

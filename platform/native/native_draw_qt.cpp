@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/native/native_draw.h"
+#include "platform/native/native_pict.h"
 
 struct PwlNativeGdiObject_ {
     int kind = 0;
@@ -291,6 +292,38 @@ QRect surfaceBox(PwlNdc d) {
 
 // Lines of width 1: every pixel from the start up to, not including, the end.
 void stepLine(Cover& c, int x0, int y0, int x1, int y1, int style, int* phase) {
+    // A very long line (a far point of a played picture) is first cut to the
+    // cover's box, the dash phase moved on by the steps cut off, so that the
+    // walk stays as short as what can be seen.
+    const int64_t steps = std::max(std::abs(int64_t{x1} - x0), std::abs(int64_t{y1} - y0));
+    if (steps > 65536) {
+        const QRect b = c.box.adjusted(-2, -2, 2, 2);
+        double t0 = 0, t1 = 1;
+        const double ddx = double(x1) - x0, ddy = double(y1) - y0;
+        auto edge = [&](double p, double q) {
+            if (p == 0) return q >= 0;
+            double r = q / p;
+            if (p < 0) {
+                if (r > t1) return false;
+                t0 = std::max(t0, r);
+            } else {
+                if (r < t0) return false;
+                t1 = std::min(t1, r);
+            }
+            return true;
+        };
+        if (!edge(-ddx, x0 - b.left()) || !edge(ddx, b.right() - x0) || !edge(-ddy, y0 - b.top()) ||
+            !edge(ddy, b.bottom() - y0) || t0 > t1) {
+            *phase += static_cast<int>(steps % 72);
+            return;
+        }
+        *phase += static_cast<int>(std::llround(t0 * steps) % 72);
+        const int nx0 = static_cast<int>(std::lround(x0 + t0 * ddx)),
+                  ny0 = static_cast<int>(std::lround(y0 + t0 * ddy));
+        const int nx1 = static_cast<int>(std::lround(x0 + t1 * ddx)),
+                  ny1 = static_cast<int>(std::lround(y0 + t1 * ddy));
+        x0 = nx0, y0 = ny0, x1 = nx1, y1 = ny1;
+    }
     int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
     int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
     int err = dx + dy;
@@ -451,28 +484,9 @@ QPainterPath arcPath(const QRectF& r, int x1, int y1, int x2, int y2, int pie) {
 }
 
 // ---------------------------------------------------------------------------
-// Pictures: a display list of the drawing calls. Header: magic, word count,
-// frame left, top, right, bottom; then records of (op, word count, payload).
+// Pictures: a display list of the drawing calls (native_pict.h).
 
-constexpr int32_t kPictMagic = 0x464D5750;  // "PWMF"
-constexpr int kPictHeader = 6;
-enum PictOp : int32_t {
-    kOpState = 1,
-    kOpMoveTo,
-    kOpLineTo,
-    kOpPolyline,
-    kOpPolygon,
-    kOpRect,
-    kOpEllipse,
-    kOpRoundRect,
-    kOpPie,
-    kOpArc,
-    kOpInvert,
-    kOpText,
-    kOpClip,
-    kOpLast = kOpClip,
-};
-constexpr int kStateWords = 13 + 15;
+constexpr int kStateWords = kPictStateWords;
 
 void recWords(PwlNdc d, int32_t op, const std::vector<int32_t>& payload) {
     d->rec.push_back(op);
@@ -510,6 +524,17 @@ int recDraw(PwlNdc d, int32_t op, const std::vector<int32_t>& payload) {
     recState(d);
     recWords(d, op, payload);
     return 1;
+}
+
+void recClip(PwlNdc d) {
+    if (!d->st.has_clip) {
+        recWords(d, kOpClip, {0, 0, 0, 0, 0});
+        return;
+    }
+    QRect b = d->st.clip.boundingRect();
+    recWords(
+        d, kOpClip,
+        {1, b.left() + d->st.ox, b.top() + d->st.oy, b.right() + 1 + d->st.ox, b.bottom() + 1 + d->st.oy});
 }
 
 int recPoints(PwlNdc d, int32_t op, const int32_t* xy, int count) {
@@ -557,6 +582,22 @@ bool pictValid(const std::vector<int32_t>& r) {
                 break;
             case kOpClip:
                 if (payload != 5) return false;
+                break;
+            case kOpFillRect:
+                if (payload != 7) return false;
+                break;
+            case kOpBitmap: {
+                if (payload < 8 || a[2] < 0 || a[3] < 0) return false;
+                int64_t pixels = 0;
+                if (a[7]) {
+                    if (a[4] <= 0 || a[5] <= 0 || int64_t{a[4]} * a[5] > kPictMaxBitmapPixels) return false;
+                    pixels = int64_t{a[4]} * a[5];
+                }
+                if (payload != 8 + pixels) return false;
+                break;
+            }
+            case kOpMapping:
+                if (payload != 8 || a[2] == 0 || a[3] == 0 || a[6] == 0 || a[7] == 0) return false;
                 break;
         }
         i += static_cast<size_t>(n);
@@ -676,8 +717,10 @@ PwlNobj createFont(const PwlNativeLogFont* lf) {
             family = QStringLiteral("Liberation Sans");
     }
     QFont f(family);
-    int h = lf->height < 0 ? -lf->height : (lf->height > 0 ? lf->height * 7 / 8 : 13);
-    f.setPixelSize(std::max(1, h));
+    // In 64 bits and held to a size a surface can show: a font may come from a file.
+    const int64_t lh = lf->height;
+    const int64_t h = lh < 0 ? -lh : (lh > 0 ? lh * 7 / 8 : 13);
+    f.setPixelSize(static_cast<int>(std::clamp<int64_t>(h, 1, 4096)));
     f.setWeight(lf->weight >= 600 ? QFont::Bold : QFont::Normal);
     f.setItalic(lf->italic != 0);
     f.setUnderline(lf->underline != 0);
@@ -855,6 +898,8 @@ int restoreDc(PwlNdc d, int id) {
     d->st = d->saved[target - 1];  // keeps the hold that the saved copy took
     for (int i = n - 1; i >= target; --i) unselectAll(d->saved[i]);
     d->saved.resize(target - 1);
+    // A picture plays its clips in order: the clip the state brings back is recorded too.
+    if (d->recording) recClip(d);
     return 1;
 }
 
@@ -876,9 +921,11 @@ int selectClip(PwlNdc d, PwlNobj rgn, int mode) {
         // Pictures keep rectangle clips: the region's bounding box.
         if (rgn && (!liveObj(rgn) || rgn->kind != PWLN_OBJ_REGION)) return PWLN_CLIP_ERROR;
         QRect b = rgn ? rgn->region.boundingRect() : QRect();
-        recWords(d, kOpClip,
-                 {rgn ? 1 : 0, b.left() + d->st.ox, b.top() + d->st.oy, b.right() + 1 + d->st.ox,
-                  b.bottom() + 1 + d->st.oy});
+        if (rgn && d->st.has_clip && mode == PWLN_RGN_AND) b &= d->st.clip.boundingRect();
+        if (rgn && d->st.has_clip && mode == PWLN_RGN_OR) b |= d->st.clip.boundingRect();
+        d->st.has_clip = rgn != nullptr;
+        d->st.clip = rgn ? QRegion(b) : QRegion();
+        recClip(d);
         return PWLN_CLIP_SIMPLE;
     }
     if (!rgn) {
@@ -1075,14 +1122,17 @@ int rectangleE(PwlNdc d, int l, int t, int r, int b) {
                 stepLine(c, pts[i].x(), pts[i].y(), pts[(i + 1) % 4].x(), pts[(i + 1) % 4].y(), pen->style,
                          &phase);
         } else {
-            for (int y = outer.top(); y <= outer.bottom(); ++y)
-                for (int x = outer.left(); x <= outer.right(); ++x)
+            // Only what lies in the cover's box can be marked.
+            const QRect seen = outer & c.box;
+            for (int y = seen.top(); y <= seen.bottom(); ++y)
+                for (int x = seen.left(); x <= seen.right(); ++x)
                     if (!inner.contains(x, y)) c.mark(x, y, 2);
         }
     }
-    for (int y = fill.top(); y <= fill.bottom(); ++y)
-        for (int x = fill.left(); x <= fill.right(); ++x)
-            if (c.box.contains(x, y) && !c.at(x, y)) c.mark(x, y, 1);
+    const QRect seen = fill & c.box;
+    for (int y = seen.top(); y <= seen.bottom(); ++y)
+        for (int x = seen.left(); x <= seen.right(); ++x)
+            if (!c.at(x, y)) c.mark(x, y, 1);
     applyCover(d, c, pen->color);
     return 1;
 }
@@ -1149,6 +1199,11 @@ int invertRect(PwlNdc d, int l, int t, int r, int b) {
 
 int fillRect(PwlNdc d, int l, int t, int r, int b, PwlNobj brush) {
     if (!liveDc(d) || !liveObj(brush) || brush->kind != PWLN_OBJ_BRUSH) return 0;
+    if (d->recording) {
+        int kind = brush->brush_kind == PWLN_BS_PATTERN ? PWLN_BS_SOLID : brush->brush_kind;
+        recWords(d, kOpFillRect, {l, t, r, b, kind, brush->hatch, static_cast<int32_t>(brush->color)});
+        return 1;
+    }
     QRect box = devRect(d, l, t, r, b) & surfaceBox(d);
     if (box.isEmpty()) return 1;
     Cover c(box);
@@ -1162,8 +1217,35 @@ int fillRect(PwlNdc d, int l, int t, int r, int b, PwlNobj brush) {
     return 1;
 }
 
+// A transfer into a picture keeps the source's pixels (0x00RRGGBB), taken
+// every step-th pixel when the source is larger than a record may hold.
+int recTransfer(PwlNdc dst, int x, int y, int w, int h, PwlNdc src, int sx, int sy, int sw, int sh,
+                uint32_t rop) {
+    if (w <= 0 || h <= 0) return 0;
+    if (!src) return recDraw(dst, kOpBitmap, {x, y, w, h, 0, 0, static_cast<int32_t>(rop), 0});
+    QImage* in = surface(src);
+    if (!in || sw <= 0 || sh <= 0) return 0;
+    int step = 1;
+    while (int64_t{(sw + step - 1) / step} * ((sh + step - 1) / step) > kPictMaxBitmapPixels) ++step;
+    int cw = (sw + step - 1) / step, ch = (sh + step - 1) / step;
+    std::vector<int32_t> words = {x, y, w, h, cw, ch, static_cast<int32_t>(rop), 1};
+    words.reserve(words.size() + static_cast<size_t>(cw) * ch);
+    const bool mono = in->format() == QImage::Format_Mono;
+    for (int j = 0; j < ch; ++j)
+        for (int i = 0; i < cw; ++i) {
+            int ix = sx - src->st.ox + i * step, iy = sy - src->st.oy + j * step;
+            uint32_t v = 0xffffff;
+            if (ix >= 0 && iy >= 0 && ix < in->width() && iy < in->height())
+                v = mono ? (toQ(in->pixelIndex(ix, iy) ? dst->st.bk : dst->st.text) & 0xffffff)
+                         : (in->pixel(ix, iy) & 0xffffff);
+            words.push_back(static_cast<int32_t>(v));
+        }
+    return recDraw(dst, kOpBitmap, words);
+}
+
 int stretchBlt(PwlNdc dst, int x, int y, int w, int h, PwlNdc src, int sx, int sy, int sw, int sh,
                uint32_t rop) {
+    if (liveDc(dst) && dst->recording) return recTransfer(dst, x, y, w, h, src, sx, sy, sw, sh, rop);
     QImage* out = surface(dst);
     if (!out || w <= 0 || h <= 0) return 0;
     QImage* in = src ? surface(src) : nullptr;
@@ -1177,12 +1259,14 @@ int stretchBlt(PwlNdc dst, int x, int y, int w, int h, PwlNdc src, int sx, int s
             for (int px = r.left(); px <= r.right(); ++px) {
                 uint32_t s = 0;
                 if (in) {
-                    int ix = sx - src->st.ox + ((px - (x - dst->st.ox)) * sw) / w;
-                    int iy = sy - src->st.oy + ((py - (y - dst->st.oy)) * sh) / h;
+                    // In 64 bits: a played picture may place a transfer far off the surface.
+                    const int64_t ix = int64_t{sx} - src->st.ox + ((int64_t{px} - (x - dst->st.ox)) * sw) / w;
+                    const int64_t iy = int64_t{sy} - src->st.oy + ((int64_t{py} - (y - dst->st.oy)) * sh) / h;
                     if (ix < 0 || iy < 0 || ix >= in->width() || iy >= in->height()) continue;
                     s = in->format() == QImage::Format_Mono
-                            ? (in->pixelIndex(ix, iy) ? dst->st.bk : dst->st.text)
-                            : fromQ(in->pixel(ix, iy));
+                            ? (in->pixelIndex(static_cast<int>(ix), static_cast<int>(iy)) ? dst->st.bk
+                                                                                          : dst->st.text)
+                            : fromQ(in->pixel(static_cast<int>(ix), static_cast<int>(iy)));
                 }
                 uint32_t p = 0;
                 brushAt(dst, dst->st.brush, px, py, &p);
@@ -1349,7 +1433,8 @@ int pictureBytes(PwlNobj o, void* out, int size) {
 }
 
 PwlNobj createPicture(const void* bytes, size_t size) {
-    if (!bytes || size % 4 || size < kPictHeader * 4 || size > (size_t{64} << 20)) return nullptr;
+    if (!bytes || size % 4 || size < kPictHeader * 4 || size > static_cast<size_t>(kPictMaxBytes))
+        return nullptr;
     std::vector<int32_t> r(size / 4);
     std::memcpy(r.data(), bytes, size);
     if (!pictValid(r)) return nullptr;
@@ -1358,8 +1443,29 @@ PwlNobj createPicture(const void* bytes, size_t size) {
     return o;
 }
 
-// Plays a picture with its frame's top-left on (l, t), clipped to (l, t, r, b).
-int playPicture(PwlNdc d, PwlNobj o, int l, int t, int r, int b) {
+// Where a picture's coordinates land: target = coordinate x scale + shift,
+// from the picture's mapping (window onto viewport) and the frame onto the
+// destination.
+struct PlayXf {
+    double fx = 1, fy = 1, fl = 0, ft = 0, dl = 0, dt = 0;  // frame onto the destination
+    double mx = 1, my = 1, wx = 0, wy = 0, vx = 0, vy = 0;  // window onto viewport
+    double sx() const { return mx * fx; }
+    double sy() const { return my * fy; }
+    // Held within a billion, so that sums of coordinates stay in range.
+    static int fit(double v) { return static_cast<int>(std::lround(std::clamp(v, -1e9, 1e9))); }
+    int X(double x) const { return fit(((x - wx) * mx + vx - fl) * fx + dl); }
+    int Y(double y) const { return fit(((y - wy) * my + vy - ft) * fy + dt); }
+    bool unit() const { return sx() == 1 && sy() == 1; }
+};
+
+int scaledLength(int v, double s) {
+    if (v == 0) return 0;
+    long n = std::lround(v * s);
+    if (n == 0) n = v > 0 ? 1 : -1;
+    return static_cast<int>(std::clamp<long>(n, -1000000, 1000000));
+}
+
+int playRecords(PwlNdc d, PwlNobj o, int l, int t, int r, int b, PlayXf xf) {
     if (!liveDc(d) || d->recording || !liveObj(o) || o->kind != PWLN_OBJ_PICTURE || !pictValid(o->records))
         return 0;
     const std::vector<int32_t>& rec = o->records;
@@ -1367,14 +1473,20 @@ int playPicture(PwlNdc d, PwlNobj o, int l, int t, int r, int b) {
     int ox = d->st.ox, oy = d->st.oy;
     PwlNobj dest = createRectRegion(l - ox, t - oy, r - ox, b - oy);
     selectClip(d, dest, PWLN_RGN_AND);
-    d->st.ox = rec[2] - (l - ox);
-    d->st.oy = rec[3] - (t - oy);
     std::vector<PwlNobj> made;
+    std::vector<int32_t> pts;
+    const double penScale = (std::fabs(xf.sx()) + std::fabs(xf.sy())) / 2;
+    auto box = [&](const int32_t* a, int n) {
+        std::vector<int32_t> v(a, a + n);
+        for (int k = 0; k + 1 < n; k += 2) v[k] = xf.X(a[k]), v[k + 1] = xf.Y(a[k + 1]);
+        return v;
+    };
     for (size_t i = kPictHeader; i < rec.size(); i += static_cast<size_t>(rec[i + 1])) {
         const int32_t* a = &rec[i + 2];
         switch (rec[i]) {
             case kOpState: {
-                PwlNobj pen = createPen(a[0], a[1], static_cast<uint32_t>(a[2]));
+                int width = a[1] > 0 ? std::clamp(scaledLength(a[1], penScale), 1, 4096) : a[1];
+                PwlNobj pen = createPen(a[0], width, static_cast<uint32_t>(a[2]));
                 PwlNobj br = a[3] == PWLN_BS_NULL
                                  ? stockObj(PWLN_STOCK_NULL_BRUSH)
                                  : createBrush(a[3] == PWLN_BS_HATCHED ? PWLN_BS_HATCHED : PWLN_BS_SOLID,
@@ -1384,6 +1496,13 @@ int playPicture(PwlNdc d, PwlNobj o, int l, int t, int r, int b) {
                     PwlNativeLogFont lf;
                     std::memcpy(&lf, a + 13, sizeof lf);
                     lf.face[31] = 0;
+                    if (!xf.unit()) {
+                        lf.height = scaledLength(lf.height, std::fabs(xf.sy()));
+                        lf.width = scaledLength(lf.width, std::fabs(xf.sx()));
+                    }
+                    // Sizes beyond any surface are held to one.
+                    lf.height = std::clamp(lf.height, -4096, 4096);
+                    lf.width = std::clamp(lf.width, -4096, 4096);
                     if (PwlNobj f = createFont(&lf)) font = f;
                 }
                 for (PwlNobj x : {pen, br, font}) {
@@ -1396,59 +1515,138 @@ int playPicture(PwlNdc d, PwlNobj o, int l, int t, int r, int b) {
                 d->st.bk = static_cast<uint32_t>(a[8]) & 0xffffff;
                 d->st.text = static_cast<uint32_t>(a[9]) & 0xffffff;
                 // Recorded in logical units, so the pattern lands where it would have.
-                d->st.bx = a[10] - d->st.ox;
-                d->st.by = a[11] - d->st.oy;
+                d->st.bx = xf.X(a[10]) - d->st.ox;
+                d->st.by = xf.Y(a[11]) - d->st.oy;
                 break;
             }
             case kOpMoveTo:
-                moveTo(d, a[0], a[1]);
+                moveTo(d, xf.X(a[0]), xf.Y(a[1]));
                 break;
             case kOpLineTo:
-                lineTo(d, a[0], a[1]);
+                lineTo(d, xf.X(a[0]), xf.Y(a[1]));
                 break;
             case kOpPolyline:
-                polylineE(d, a + 1, a[0]);
-                break;
             case kOpPolygon:
-                polygonE(d, a + 1, a[0]);
+                pts = box(a + 1, 2 * a[0]);
+                if (rec[i] == kOpPolyline)
+                    polylineE(d, pts.data(), a[0]);
+                else
+                    polygonE(d, pts.data(), a[0]);
                 break;
             case kOpRect:
-                rectangleE(d, a[0], a[1], a[2], a[3]);
+                rectangleE(d, xf.X(a[0]), xf.Y(a[1]), xf.X(a[2]), xf.Y(a[3]));
                 break;
             case kOpEllipse:
-                ellipseE(d, a[0], a[1], a[2], a[3]);
+                ellipseE(d, xf.X(a[0]), xf.Y(a[1]), xf.X(a[2]), xf.Y(a[3]));
                 break;
             case kOpRoundRect:
-                roundRectE(d, a[0], a[1], a[2], a[3], a[4], a[5]);
+                roundRectE(d, xf.X(a[0]), xf.Y(a[1]), xf.X(a[2]), xf.Y(a[3]), scaledLength(a[4], xf.sx()),
+                           scaledLength(a[5], xf.sy()));
                 break;
             case kOpPie:
-                pieE(d, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
-                break;
             case kOpArc:
-                arcE(d, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+                pts = box(a, 8);
+                if (rec[i] == kOpPie)
+                    pieE(d, pts[0], pts[1], pts[2], pts[3], pts[4], pts[5], pts[6], pts[7]);
+                else
+                    arcE(d, pts[0], pts[1], pts[2], pts[3], pts[4], pts[5], pts[6], pts[7]);
                 break;
             case kOpInvert:
-                invertRect(d, a[0], a[1], a[2], a[3]);
+                invertRect(d, xf.X(a[0]), xf.Y(a[1]), xf.X(a[2]), xf.Y(a[3]));
                 break;
             case kOpText:
-                textOut(d, a[0], a[1], reinterpret_cast<const char*>(a + 3), a[2]);
+                textOut(d, xf.X(a[0]), xf.Y(a[1]), reinterpret_cast<const char*>(a + 3), a[2]);
                 break;
             case kOpClip: {
                 d->st.clip = dest->region;
                 d->st.has_clip = true;
                 if (a[0]) {
-                    PwlNobj c =
-                        createRectRegion(a[1] - d->st.ox, a[2] - d->st.oy, a[3] - d->st.ox, a[4] - d->st.oy);
+                    int cl = xf.X(a[1]), ct = xf.Y(a[2]), cr = xf.X(a[3]), cb = xf.Y(a[4]);
+                    PwlNobj c = createRectRegion(std::min(cl, cr) - d->st.ox, std::min(ct, cb) - d->st.oy,
+                                                 std::max(cl, cr) - d->st.ox, std::max(ct, cb) - d->st.oy);
                     d->st.clip &= c->region;
                     deleteObject(c);
                 }
                 break;
             }
+            case kOpFillRect: {
+                PwlNobj br = createBrush(a[4] == PWLN_BS_HATCHED ? PWLN_BS_HATCHED
+                                         : a[4] == PWLN_BS_NULL  ? PWLN_BS_NULL
+                                                                 : PWLN_BS_SOLID,
+                                         a[5], static_cast<uint32_t>(a[6]), nullptr);
+                if (br && a[4] != PWLN_BS_NULL)
+                    fillRect(d, xf.X(a[0]), xf.Y(a[1]), xf.X(a[2]), xf.Y(a[3]), br);
+                deleteObject(br);
+                break;
+            }
+            case kOpBitmap: {
+                int x0 = xf.X(a[0]), y0 = xf.Y(a[1]);
+                int x1 = xf.X(static_cast<double>(a[0]) + a[2]), y1 = xf.Y(static_cast<double>(a[1]) + a[3]);
+                if (x1 < x0) std::swap(x0, x1);
+                if (y1 < y0) std::swap(y0, y1);
+                if (!a[7]) {
+                    stretchBlt(d, x0, y0, x1 - x0, y1 - y0, nullptr, 0, 0, 0, 0, static_cast<uint32_t>(a[6]));
+                    break;
+                }
+                PwlNobj bmp = createBitmap(a[4], a[5], 32, a + 8, a[4] * 4);
+                PwlNdc mem = memoryDc(nullptr);
+                if (bmp && selectObj(mem, bmp))
+                    stretchBlt(d, x0, y0, x1 - x0, y1 - y0, mem, 0, 0, a[4], a[5],
+                               static_cast<uint32_t>(a[6]));
+                deleteDc(mem);
+                deleteObject(bmp);
+                break;
+            }
+            case kOpMapping:
+                xf.wx = a[0], xf.wy = a[1], xf.vx = a[4], xf.vy = a[5];
+                xf.mx = static_cast<double>(a[6]) / a[2];
+                xf.my = static_cast<double>(a[7]) / a[3];
+                break;
         }
     }
     restoreDc(d, id);
     deleteObject(dest);
     for (PwlNobj x : made) deleteObject(x);
+    return 1;
+}
+
+// Plays a picture with its frame's top-left on (l, t), clipped to (l, t, r, b).
+int playPicture(PwlNdc d, PwlNobj o, int l, int t, int r, int b) {
+    if (!liveObj(o) || o->kind != PWLN_OBJ_PICTURE || o->records.size() < kPictHeader) return 0;
+    PlayXf xf;
+    xf.fl = o->records[2], xf.ft = o->records[3];
+    xf.dl = l, xf.dt = t;
+    return playRecords(d, o, l, t, r, b, xf);
+}
+
+// Plays a picture with its frame stretched over (l, t, r, b).
+int playPictureInto(PwlNdc d, PwlNobj o, int l, int t, int r, int b) {
+    if (!liveObj(o) || o->kind != PWLN_OBJ_PICTURE || o->records.size() < kPictHeader || r <= l || b <= t)
+        return 0;
+    const std::vector<int32_t>& h = o->records;
+    if (h[4] <= h[2] || h[5] <= h[3]) return 0;
+    PlayXf xf;
+    xf.fl = h[2], xf.ft = h[3];
+    xf.dl = l, xf.dt = t;
+    xf.fx = (static_cast<double>(r) - l) / (static_cast<double>(h[4]) - h[2]);
+    xf.fy = (static_cast<double>(b) - t) / (static_cast<double>(h[5]) - h[3]);
+    return playRecords(d, o, l, t, r, b, xf);
+}
+
+PwlNobj recordSnapshot(PwlNdc d) {
+    if (!liveDc(d) || !d->recording) return nullptr;
+    PwlNobj o = newObj(PWLN_OBJ_PICTURE);
+    o->records = d->rec;
+    o->records[1] = static_cast<int32_t>(o->records.size());
+    return o;
+}
+
+// The records after this are in window units, scaled onto the viewport.
+int recordMapping(PwlNdc d, const int32_t* m) {
+    if (!liveDc(d) || !d->recording || !m || !m[2] || !m[3] || !m[6] || !m[7]) return 0;
+    recWords(d, kOpMapping, std::vector<int32_t>(m, m + 8));
+    d->st.ox = m[0];
+    d->st.oy = m[1];
     return 1;
 }
 
@@ -1520,6 +1718,9 @@ PwlNativeDrawDriver gDraw = {
     pictureBytes,
     createPicture,
     playPicture,
+    playPictureInto,
+    recordMapping,
+    recordSnapshot,
 };
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include "platform/native/native_clip.h"
 #include "pwlwin/src/pwl_draw.h"
+#include "pwlwin/src/pwl_emf.h"
+#include "pwlwin/src/pwl_sysmetrics.h"
 
 namespace {
 
@@ -44,8 +46,35 @@ std::vector<std::string>& registered() {
 }
 
 constexpr uint32_t kFirstRegistered = 0xC000;
-// Both metafile kinds travel as the layer's own display list.
+// Both metafile kinds travel as the layer's own display list, and beside it
+// in their outside form for other programs: format 14 as an enhanced
+// metafile, format 3 as a Windows metafile.
 const char* const kPictureMime = "application/x-orvane-picture";
+const char* const kEmfMime = "image/emf";
+const char* const kWmfMime = "image/wmf";
+
+const char* outsideMime(uint32_t format) {
+    return format == 14 ? kEmfMime : kWmfMime;
+}
+
+// A metafile of another program as our display list, checked record by record.
+void* outsidePicture(uint32_t format, size_t* n) {
+    size_t size = 0;
+    void* bytes = clip()->get(outsideMime(format), &size);
+    if (!bytes) return nullptr;
+    std::vector<int32_t> words;
+    int32_t dpi = 96;
+    pwl_sys_screen_dpi(&dpi, nullptr);
+    const auto* b = static_cast<const uint8_t*>(bytes);
+    int ok = format == 14 ? pwl_emf_decode(b, size, &words) : pwl_wmf_decode(b, size, dpi, &words);
+    std::free(bytes);
+    if (!ok) return nullptr;
+    void* out = std::malloc(words.size() * 4);
+    if (!out) return nullptr;
+    std::memcpy(out, words.data(), words.size() * 4);
+    *n = words.size() * 4;
+    return out;
+}
 
 std::string lower(const char* s) {
     std::string out(s);
@@ -177,6 +206,7 @@ PwlFlag pwl_clip_close() {
 int32_t pwl_clip_has_format(int32_t kind, const char* name) {
     uint32_t format = formatOf(kind, name);
     std::string mime = mimeOf(format);
+    if ((format == 3 || format == 14) && clip()->has(outsideMime(format))) return 1;
     return !mime.empty() && clip()->has(mime.c_str()) ? 1 : 0;
 }
 
@@ -198,6 +228,10 @@ void* pwl_clip_get(int32_t kind, const char* name, uint32_t* size) {
     } else {
         size_t n = 0;
         void* bytes = clip()->get(mimeOf(format).c_str(), &n);
+        if (!bytes && (format == 3 || format == 14)) {
+            bytes = outsidePicture(format, &n);
+            if (!bytes) pwl_err_set_state(kPwlSoftBadArg);
+        }
         if (bytes && (format == 3 || format == 14)) {
             // A picture from outside is checked record by record before it is handed on.
             PwlNobj check = pwl_gdi_drv()->create_picture(bytes, n);
@@ -260,6 +294,12 @@ PwlFlag pwl_clip_put(int32_t kind, const char* name, uint32_t, void* handle) {
         if (pwl_gdi_drv()->picture_bytes(static_cast<PwlNobj>(handle), bytes.data(), n) != n ||
             !clip()->put(kPictureMime, bytes.data(), bytes.size()))
             return 0;
+        std::vector<uint8_t> outside;
+        const uint32_t format = kind == 4 ? 14 : 3;
+        const auto* words = reinterpret_cast<const int32_t*>(bytes.data());
+        int encoded = format == 14 ? pwl_emf_encode(words, bytes.size() / 4, 96, &outside)
+                                   : pwl_wmf_encode(words, bytes.size() / 4, &outside);
+        if (!encoded || !clip()->put(outsideMime(format), outside.data(), outside.size())) return 0;
         pwl_gdi_drv()->delete_object(static_cast<PwlNobj>(handle));
         pwl_attr_set(nullptr, kPwlAttrPictureKind, 1);
         return 1;

@@ -202,6 +202,9 @@ PwlNdc pwl_pict_make_offscreen(PwlWindow* window, int flatten);                 
 void* pwl_pict_lock(PwlNobj bitmap, uint32_t* size);                            // 88
 PwlNobj pwl_pict_from_image(void* image, PwlRect* out);                         // 89
 void pwl_pict_unlock();                                                         // 90
+// Internal: plays the enhanced metafile recorded so far into dc; the recording
+// DC that drawing goes on with (the same one), or null.
+PwlNdc pwl_pict_flatten_emf(PwlWindow* window, PwlNdc dc);
 // Internal: a bitmap as a movable memory image, and the checked way back.
 void* pwl_bitmap_to_memory(PwlNobj bitmap);
 PwlNobj pwl_bitmap_from_memory(const void* image, size_t size);

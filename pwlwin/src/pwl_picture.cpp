@@ -1,14 +1,24 @@
 // Pictures recorded into windows, bitmaps drawn into windows, and bitmaps as
 // memory images. A bitmap picture redirects the window's drawing into a
 // memory DC until it is closed; a metafile picture (kinds 2 and 3) into a DC
-// that keeps the drawing calls as a display list. The imaging kit's bitmaps
-// (kind 4) are not offered: opening one gives 0.
+// that keeps the drawing calls as a display list, written to its file as a
+// Windows or enhanced metafile when it closes. An enhanced metafile can keep
+// an off-screen bitmap beside it. The imaging kit's bitmaps (kind 4) are not
+// offered: opening one gives 0.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "pwlwin/src/pwl_draw.h"
+#include "pwlwin/src/pwl_emf.h"
 #include "pwlwin/src/pwl_gdi_state.h"
 #include "pwlwin/src/pwl_res.h"
 
@@ -32,6 +42,60 @@ void setKind(int32_t k) {
 
 constexpr size_t kMaxImageBytes = size_t{256} << 20;
 
+// The enhanced metafile's names: the one asked for and the one written to.
+constexpr size_t kNameChars = 288;
+std::string gRequested, gInUse;
+
+// What a recording was opened with, for the off-screen bitmap: the window
+// origin and extent of its logical space.
+struct Recording {
+    int32_t wx, wy, ww, wh;
+};
+std::map<PwlWindow*, Recording> gRecordings;
+
+// A file of the process's own, made exclusively in a private folder.
+std::string tempMetafileName() {
+    static std::string folder;
+    if (folder.empty()) {
+        const char* base = std::getenv("TMPDIR");
+        std::string t = std::string(base && *base ? base : "/tmp") + "/orvane-pict-XXXXXX";
+        std::vector<char> buf(t.begin(), t.end());
+        buf.push_back(0);
+        if (!mkdtemp(buf.data())) return "";
+        folder = buf.data();
+    }
+    std::string t = folder + "/~MAPXXXXXX";
+    std::vector<char> buf(t.begin(), t.end());
+    buf.push_back(0);
+    int fd = mkstemp(buf.data());
+    if (fd < 0) return "";
+    close(fd);
+    return buf.data();
+}
+
+// Moves a file, copying it when the folders lie on different file systems.
+bool moveFile(const std::string& from, const std::string& to) {
+    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    FILE* in = std::fopen(from.c_str(), "rb");
+    if (!in) return false;
+    const std::string part = to + ".part";
+    FILE* out = std::fopen(part.c_str(), "wb");
+    bool ok = out != nullptr;
+    char buf[65536];
+    size_t n = 0;
+    while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0) ok = std::fwrite(buf, 1, n, out) == n;
+    ok = ok && !std::ferror(in);
+    std::fclose(in);
+    if (out) ok = std::fclose(out) == 0 && ok;
+    if (ok) ok = std::rename(part.c_str(), to.c_str()) == 0;
+    if (!ok) {
+        std::remove(part.c_str());
+        return false;
+    }
+    std::remove(from.c_str());
+    return true;
+}
+
 }  // namespace
 
 PwlFlag pwl_pict_open(PwlWindow* w, const PwlRect* frame) {
@@ -42,18 +106,39 @@ PwlFlag pwl_pict_open(PwlWindow* w, const PwlRect* frame) {
     return pwl_pict_open_ex(w, frame, nullptr, nullptr);
 }
 
-PwlFlag pwl_pict_open_ex(PwlWindow* w, const PwlRect* frame, const PwlRect*, const char*) {
+PwlFlag pwl_pict_open_ex(PwlWindow* w, const PwlRect* frame, const PwlRect* logical, const char* name) {
     if (!pwl_win_is_valid(w) || w->override_dc || !frame) return 0;
     int32_t k = kind();
     PwlNdc wdc = pwl_gdi_get_window_dc(pwl_app_get_instance(), w);
     if (!wdc) return 0;
     if (k == 2 || k == 3) {
-        // Files of the metafile formats are not written: the recording stays in memory.
+        // A name that does not fit the name buffers is refused rather than cut.
+        if (name && std::strlen(name) >= kNameChars) {
+            if (k == 3) setKind(1);
+            return 0;
+        }
         PwlNdc rec = drv()->record_dc(frame->left, frame->top, frame->right, frame->bottom);
         if (!rec) {
             if (k == 3) setKind(1);
             return 0;
         }
+        gRequested = gInUse = name ? name : "";
+        Recording r{frame->left, frame->top, frame->right - frame->left, frame->bottom - frame->top};
+        // A logical rectangle is scaled onto the frame.
+        if (k == 3 && logical && logical->right != logical->left && logical->bottom != logical->top) {
+            r = Recording{logical->left, logical->top, logical->right - logical->left,
+                          logical->bottom - logical->top};
+            const int32_t m[8] = {r.wx,
+                                  r.wy,
+                                  r.ww,
+                                  r.wh,
+                                  frame->left,
+                                  frame->top,
+                                  frame->right - frame->left,
+                                  frame->bottom - frame->top};
+            drv()->record_mapping(rec, m);
+        }
+        gRecordings[w] = r;
         drv()->save_dc(rec);
         w->override_dc = rec;
         return 1;
@@ -86,8 +171,29 @@ void* pwl_pict_close(PwlWindow* w) {
     }
     int32_t k = kind();
     if (k == 2 || k == 3) {
+        if (w->offscreen_dc) {
+            auto* off = static_cast<PwlNdc>(w->offscreen_dc);
+            auto* bmp = static_cast<PwlNobj>(w->picture);
+            if (w->displaced && w->displaced != bmp) {
+                PwlNobj out = drv()->select(off, static_cast<PwlNobj>(w->displaced));
+                pwl_assert_text("win_picture_close: (EMF) Bitmap not selected object in memory DC",
+                                out == bmp, __FILE__, __LINE__);
+            }
+            drv()->delete_dc(off);
+            drv()->delete_object(bmp);
+            w->offscreen_dc = nullptr;
+            w->picture = nullptr;
+            w->displaced = nullptr;
+        }
         PwlNobj picture = drv()->close_record(static_cast<PwlNdc>(w->override_dc));
         w->override_dc = nullptr;
+        gRecordings.erase(w);
+        // A recording on a named file is written to it now.
+        if (picture && !gInUse.empty()) {
+            int ok = k == 3 ? pwl_emf_write_file(picture, gInUse.c_str())
+                            : pwl_wmf_write_file(picture, gInUse.c_str());
+            if (!ok) pwl_err_set_state(kPwlSoftBadArg);
+        }
         return picture;
     }
     void* picture = w->picture;
@@ -105,6 +211,14 @@ void pwl_pict_destroy(void* picture) {
     int32_t k = kind();
     if (k != 1) {
         if (picture) drv()->delete_object(static_cast<PwlNobj>(picture));
+        // A recording continued in a file of its own takes the asked-for name now.
+        if (k == 3 && !gRequested.empty() && !gInUse.empty() && gRequested != gInUse) {
+            struct stat st;
+            if (stat(gRequested.c_str(), &st) == 0) std::remove(gRequested.c_str());
+            if (!moveFile(gInUse, gRequested)) pwl_err_set_state(kPwlSoftBadArg);
+        }
+        gRequested.clear();
+        gInUse.clear();
         setKind(1);
         return;
     }
@@ -150,10 +264,61 @@ PwlFlag pwl_pict_swap_dc(PwlWindow* w) {
     return 1;
 }
 
-PwlNdc pwl_pict_make_offscreen(PwlWindow* w, int) {
-    // Only enhanced metafiles carry an off-screen bitmap, and they are not offered.
+// The vector drawing so far is played into the off-screen DC; the recording
+// goes on, in a temporary file of its own when it was named.
+PwlNdc pwl_pict_flatten_emf(PwlWindow* w, PwlNdc dc) {
+    if (!pwl_win_is_valid(w) || !w->override_dc) return nullptr;
+    auto* rec = static_cast<PwlNdc>(w->override_dc);
+    auto it = gRecordings.find(w);
+    if (kind() != 3 || it == gRecordings.end()) return rec;
+    const Recording r = it->second;
+    PwlNobj so_far = drv()->record_snapshot(rec);
+    if (!so_far) return nullptr;
+    drv()->fill_rect(dc, r.wx, r.wy, r.wx + r.ww, r.wy + r.wh, drv()->stock(PWLN_STOCK_WHITE_BRUSH));
+    drv()->play_picture_into(dc, so_far, r.wx, r.wy, r.wx + r.ww, r.wy + r.wh);
+    drv()->delete_object(so_far);
+    if (!gInUse.empty()) {
+        std::string temp = tempMetafileName();
+        if (!temp.empty()) gInUse = temp;
+    }
+    return rec;
+}
+
+PwlNdc pwl_pict_make_offscreen(PwlWindow* w, int flatten) {
     if (!pwl_win_is_valid(w) || kind() != 3) return nullptr;
-    return static_cast<PwlNdc>(w->offscreen_dc);
+    if (w->offscreen_dc) return static_cast<PwlNdc>(w->offscreen_dc);
+    auto it = gRecordings.find(w);
+    if (!w->override_dc || it == gRecordings.end()) return nullptr;
+    const Recording r = it->second;
+    if (r.ww <= 0 || r.wh <= 0) return nullptr;
+    PwlNdc screen = static_cast<PwlNdc>(w->dc);
+    PwlNdc mem = drv()->memory_dc(screen);
+    if (!mem) return nullptr;
+    drv()->set_window_origin(mem, r.wx, r.wy);
+    if (w->picture) drv()->delete_object(static_cast<PwlNobj>(w->picture));
+    w->picture = drv()->create_bitmap(r.ww, r.wh, 32, nullptr, 0);
+    if (!w->picture) {
+        drv()->delete_dc(mem);
+        return nullptr;
+    }
+    PwlNobj displaced = drv()->select(mem, static_cast<PwlNobj>(w->picture));
+    if (!displaced) {
+        drv()->delete_dc(mem);
+        drv()->delete_object(static_cast<PwlNobj>(w->picture));
+        w->picture = nullptr;
+        return nullptr;
+    }
+    w->offscreen_dc = mem;
+    w->displaced = displaced;
+    PwlRect area{static_cast<int16_t>(r.wy), static_cast<int16_t>(r.wx), static_cast<int16_t>(r.wy + r.wh),
+                 static_cast<int16_t>(r.wx + r.ww)};
+    drv()->fill_rect(mem, area.left, area.top, area.right, area.bottom, drv()->stock(PWLN_STOCK_WHITE_BRUSH));
+    pwl_gdi_set_dc_clip(mem, &area, nullptr, PWLN_RGN_COPY);
+    drv()->save_dc(mem);
+    if (flatten) {
+        if (PwlNdc next = pwl_pict_flatten_emf(w, mem)) w->override_dc = next;
+    }
+    return mem;
 }
 
 // ---------------------------------------------------------------------------

@@ -19,6 +19,8 @@
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapview.h"
+#include "platform/native/native_pict.h"
+#include "pwlwin/src/pwl_emf.h"
 #include "pwlwin/src/pwl_imagefile.h"
 #include "tables/tablerec.h"
 
@@ -209,46 +211,27 @@ TEST_F(MapWindowTest, EscStopsARedrawAndTheMapStillShowsWhatWasDrawn) {
     BusySetServices(nullptr);
 }
 
-// The bitmap a metafile's one stretch record carries, read back field by field.
-bool ReadMetafileDib(const std::string& path, bool emf, Image* out) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    std::vector<unsigned char> b;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) b.push_back(static_cast<unsigned char>(c));
-    std::fclose(f);
-    auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8)); };
-    auto u32 = [&](std::size_t at) { return u16(at) | (u16(at + 2) << 16); };
-    std::size_t dib = 0;
-    if (emf) {
-        if (b.size() < 88 || u32(0) != 1 || u32(40) != 0x464D4520 || u32(48) != b.size()) return false;
-        std::size_t rec = u32(4);
-        if (u32(rec) != 81) return false;
-        dib = rec + u32(rec + 48);
-    } else {
-        if (b.size() < 40 || u32(0) != 0x9AC6CDD7) return false;
-        std::uint32_t sum = 0;
-        for (int i = 0; i < 20; i += 2) sum ^= u16(i);
-        if (sum != u16(20)) return false;
-        // After the placeable header (22 bytes), the metafile header (18) and
-        // the two window records of 5 words each.
-        std::size_t at = 22 + 18 + 20;
-        if (u16(at + 4) != 0x0F43) return false;
-        dib = at + 28;
-    }
-    out->w = static_cast<int>(u32(dib + 4));
-    out->h = static_cast<int>(u32(dib + 8));
-    if (u16(dib + 14) != 24) return false;
-    std::size_t stride = (static_cast<std::size_t>(out->w) * 3 + 3) & ~static_cast<std::size_t>(3);
-    std::size_t bits = dib + 40;
-    if (bits + stride * out->h > b.size()) return false;
+// A metafile read back with the window layer's readers and played over a
+// bitmap of the size it was exported at.
+bool ReadMetafilePicture(const std::string& path, bool emf, Image* out, std::vector<std::int32_t>* words) {
+    PwlNobj pict = emf ? pwl_emf_read_file(path.c_str()) : pwl_wmf_read_file(path.c_str());
+    if (!pict) return false;
+    PwlNativeDrawDriver* d = pwl_native_draw_driver();
+    int n = d->picture_bytes(pict, nullptr, 0);
+    words->assign(static_cast<std::size_t>(n) / 4, 0);
+    d->picture_bytes(pict, words->data(), n);
+    out->w = (*words)[4] - (*words)[2];
+    out->h = (*words)[5] - (*words)[3];
+    PwlNobj bmp = d->create_bitmap(out->w, out->h, 32, nullptr, 0);
+    PwlNdc dc = d->memory_dc(nullptr);
+    d->select(dc, bmp);
+    bool ok = d->play_picture_into(dc, pict, 0, 0, out->w, out->h) == 1;
     out->px.resize(static_cast<std::size_t>(out->w) * out->h);
-    for (int y = 0; y < out->h; ++y)
-        for (int x = 0; x < out->w; ++x) {
-            std::size_t p = bits + (out->h - 1 - y) * stride + x * 3;
-            out->px[static_cast<std::size_t>(y) * out->w + x] = b[p] | (b[p + 1] << 8) | (b[p + 2] << 16);
-        }
-    return true;
+    ok = ok && d->bitmap_bits(bmp, out->px.data(), static_cast<int>(out->px.size() * 4)) > 0;
+    d->delete_dc(dc);
+    d->delete_object(bmp);
+    d->delete_object(pict);
+    return ok;
 }
 
 TEST_F(MapWindowTest, MetafilesCarryTheSamePicture) {
@@ -258,11 +241,60 @@ TEST_F(MapWindowTest, MetafilesCarryTheSamePicture) {
         ASSERT_EQ(emf ? kExportEmf : kExportWmf, MapExportFormatOfName(name));
         ASSERT_TRUE(MapWinExportImage(w, name, emf ? kExportEmf : kExportWmf, 200, 200)) << name;
         Image dib;
-        ASSERT_TRUE(ReadMetafileDib(name, emf, &dib)) << name;
+        std::vector<std::int32_t> words;
+        ASSERT_TRUE(ReadMetafilePicture(name, emf, &dib, &words)) << name;
         ASSERT_EQ(png.w, dib.w);
         ASSERT_EQ(png.h, dib.h);
         EXPECT_TRUE(png.px == dib.px) << name;
     }
+}
+
+TEST_F(MapWindowTest, MetafileExportKeepsTheMapsDrawingCalls) {
+    DRect v{0, 0, 400, 400};
+    ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+    ASSERT_TRUE(MapWinExportImage(w, "calls.emf", kExportEmf, 200, 200));
+    Image img;
+    std::vector<std::int32_t> words;
+    ASSERT_TRUE(ReadMetafilePicture("calls.emf", true, &img, &words));
+    EXPECT_EQ((std::vector<std::int32_t>{0, 0, 200, 200}),
+              std::vector<std::int32_t>(words.begin() + 2, words.begin() + 6));
+    // The background first, then each layer's square as a polygon filled with
+    // its brush, the bottom layer first: (100, 100)-(300, 300) and (200, 200)-(300, 300), y up.
+    struct Poly {
+        std::uint32_t brush;
+        std::int32_t l, t, r, b;
+    };
+    std::vector<Poly> polys;
+    bool background = false;
+    std::uint32_t brush = 0;
+    for (std::size_t i = kPictHeader; i < words.size(); i += static_cast<std::size_t>(words[i + 1])) {
+        const std::int32_t* a = &words[i + 2];
+        if (words[i] == kOpFillRect && polys.empty() && a[0] <= 0 && a[1] <= 0 && a[2] >= 200 && a[3] >= 200)
+            background = a[6] == 0xFFFFFF;
+        if (words[i] == kOpState) brush = static_cast<std::uint32_t>(a[5]);
+        if (words[i] != kOpPolygon) continue;
+        Poly p{brush, a[1], a[2], a[1], a[2]};
+        for (int k = 0; k < a[0]; ++k) {
+            p.l = std::min(p.l, a[1 + 2 * k]), p.r = std::max(p.r, a[1 + 2 * k]);
+            p.t = std::min(p.t, a[2 + 2 * k]), p.b = std::max(p.b, a[2 + 2 * k]);
+        }
+        polys.push_back(p);
+    }
+    EXPECT_TRUE(background);
+    ASSERT_EQ(2u, polys.size());
+    // The output shows the view's 400 metres square about (200, 200) at 3 metres a pixel.
+    auto px = [](double m) { return 100 + (m - 200) / 3; };
+    auto py = [](double m) { return 100 - (m - 200) / 3; };
+    EXPECT_EQ(0x0000FFu, polys[0].brush);  // red, as a native colour
+    EXPECT_NEAR(px(100), polys[0].l, 1);
+    EXPECT_NEAR(py(300), polys[0].t, 1);
+    EXPECT_NEAR(px(300), polys[0].r, 1);
+    EXPECT_NEAR(py(100), polys[0].b, 1);
+    EXPECT_EQ(0xFF0000u, polys[1].brush);  // blue
+    EXPECT_NEAR(px(200), polys[1].l, 1);
+    EXPECT_NEAR(py(300), polys[1].t, 1);
+    EXPECT_NEAR(px(300), polys[1].r, 1);
+    EXPECT_NEAR(py(200), polys[1].b, 1);
 }
 
 TEST_F(MapWindowTest, UnwritableFolderFailsAndLeavesNoFile) {

@@ -1,0 +1,14 @@
+#pragma once
+// Between the two halves of the map window's metafile outputs.
+#include <cstdint>
+
+#include "core/types.h"
+
+struct PwlWindow;
+
+// Opens an enhanced-metafile picture on the window: a frame of frameWidth x
+// frameHeight with width x height logical pixels scaled onto it. 1 on success.
+Flag16 MapMetaOpen(PwlWindow* window, std::int32_t frameWidth, std::int32_t frameHeight, std::int32_t width,
+                   std::int32_t height);
+void* MapMetaClose(PwlWindow* window);
+void MapMetaDestroy(void* picture);
