@@ -23,7 +23,6 @@
 #include "mapwin/mapview.h"
 #include "mapwin/symbol.h"
 #include "pwlwin/src/pwl_imagefile.h"
-#include "pwlwin/src/pwl_metafile.h"
 #include "res/msgids.h"
 
 namespace {
@@ -214,14 +213,7 @@ Flag16 MapWinExportImageAt(PwlWindow* window, const char* path, int format, std:
     std::vector<std::uint32_t> pixels;
     Flag16 read = MapWinRenderPixelsAt(window, width, height, resolution, nullptr, &pixels);
     bool written = false;
-    if (read) {
-        if (format == kExportEmf)
-            written = pwl_metafile_write_emf(pixels.data(), width, height, dpi, path);
-        else if (format == kExportWmf)
-            written = pwl_metafile_write_wmf(pixels.data(), width, height, dpi, path);
-        else
-            written = pwl_image_write(pixels.data(), width, height, path, name);
-    }
+    if (read) written = pwl_image_write(pixels.data(), width, height, path, name);
     if (!written) {
         ReportError(kSevError, kMsgMapExportFailed, path);
         return 0;
