@@ -71,7 +71,7 @@ int32_t pwl_lview_column_insert(PwlWindow* list, int32_t column, const char* tex
 int32_t pwl_lview_column_get(PwlWindow* list, int32_t column, char* buffer, int32_t size);
 // The width of the area that shows the items.
 int32_t pwl_lview_client_width(PwlWindow* list);
-// Part 0 the whole item, 1 its image, 2 its label, in the control's coordinates.
+// Which rectangle: 0 the whole item, 1 its image, 2 its label, in the control's coordinates.
 PwlFlag pwl_lview_item_rect(PwlWindow* list, int32_t index, int32_t part, PwlRect* rect);
 // Takes the focus and edits the item's label; the end comes as PWLN_LVN_ENDLABELEDIT.
 PwlFlag pwl_lview_edit_label(PwlWindow* list, int32_t index);
