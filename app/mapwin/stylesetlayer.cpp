@@ -2,14 +2,20 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "core/strings.h"
 #include "frame/winwrap.h"
 #include "geometry/objstyle.h"
+#include "kestrel/expr.h"
 #include "mapwin/bmpsymbol.h"
 #include "mapwin/styleset.h"
+#include "tables/colindex.h"
+#include "tables/indexref.h"
 #include "tables/metadata.h"
+#include "tables/rowfetch.h"
 #include "tables/searchcursor.h"
+#include "tables/tablerec.h"
 
 namespace {
 
@@ -55,8 +61,59 @@ Flag16 EngineForEach(TableRec* table, LegendObjectFn each, void* ctx) {
     return 1;
 }
 
-const LegendTableSource kEngineSource = {EngineKinds, EngineStyles,  EngineMetadata,
-                                         nullptr,     EngineForEach, nullptr};
+// The distinct values of an indexed column in index order, each with the
+// first row holding it made current. Only an index the column already has
+// is walked: building one for a legend would change the table's files.
+Flag16 EngineByIndexedValue(TableRec* table, const ExprItem* item, LegendObjectFn each, void* ctx) {
+    BaseTableRec* base = nullptr;
+    int column = -1;
+    if (!item || !item->code || !ExprIsColumnRef(item->code, &base, &column)) return 0;
+    if (!AcquireTable(table)) return 0;
+    Flag16 ok = 0;
+    IndexRef ref;
+    IndexKey key{};
+    if (IndexRefForColumnIndex(table, base, column, &ref) && IndexRefMakeKey(&ref, &key) &&
+        IndexRefOpen(&ref)) {
+        SearchCursor c{};
+        if (SearchCursorOpen(&c, table)) {
+            ok = 1;
+            MapObject o;
+            InitMapObject(&o, kObjNone);
+            // Entries of one value need not come in row order: the value's
+            // row is the lowest of its entries.
+            auto visit = [&](std::int32_t row) {
+                std::int16_t end = 0;
+                if (!FetchRow(table, kFetchRow, row, nullptr, nullptr, &end)) return true;
+                if (!SearchCursorFetch(&c, row, 1, &o, nullptr)) return true;
+                return each(&o, ctx) != 0;
+            };
+            std::string value;
+            std::int32_t first = 0;
+            bool more = IndexRefSeek(&ref, kSeekRewind, nullptr, nullptr) != 0;
+            while (more && IndexRefSeek(&ref, kSeekNext, nullptr, &key)) {
+                if (key.row <= 0 || !IndexKeyEncode(&key, nullptr)) continue;
+                std::string bytes(static_cast<const char*>(key.bytes), key.width);
+                if (first && bytes == value) {
+                    if (key.row < first) first = key.row;
+                    continue;
+                }
+                if (first) more = visit(first);
+                value = bytes;
+                first = key.row;
+            }
+            if (more && first) visit(first);
+            ObjFreeData(&o);
+        }
+        SearchCursorClose(&c);
+        IndexRefClose(&ref);
+    }
+    IndexKeyClear(&key);
+    ReleaseTable(table);
+    return ok;
+}
+
+const LegendTableSource kEngineSource = {EngineKinds,          EngineStyles,  EngineMetadata,
+                                         EngineByIndexedValue, EngineForEach, nullptr};
 const LegendTableSource* gSource = &kEngineSource;
 
 int KindsOf(const LegendLayerRec* layer) {

@@ -196,6 +196,22 @@ int IndexPlanKindForColumn(TableRec* t, BaseTableRec* b, int column, int noColum
     return plan;
 }
 
+Flag16 IndexRefForColumnIndex(TableRec* t, BaseTableRec* b, int column, IndexRef* ref) {
+    IndexRefInit(ref);
+    if (!t || !b || TableIsServerDirect(t)) return 0;
+    bool ownBase = false;
+    for (int i = 0; i < t->baseCount; ++i)
+        if (t->bases[i] == b) ownBase = true;
+    IndexFile* f = nullptr;
+    IndexColumn* c = nullptr;
+    if (!ownBase || !TableIndexOf(b, column, &f, &c)) return 0;
+    ref->kind = t->kind == kTableBase || t->kind == kTableFourth ? kRefDirect : kRefFiltered;
+    ref->file = f;
+    ref->column = c;
+    ref->table = t;
+    return 1;
+}
+
 Flag16 IndexPlanChooseColumn(TableRec* t, BaseTableRec* b, int column, IndexRef* plan,
                              std::int32_t* outCount) {
     IndexRefInit(plan);

@@ -43,6 +43,9 @@ Flag16 IndexRefMakeKey(const IndexRef* ref, IndexKey* key);
 struct BaseTableRec;
 int IndexPlanKindForColumn(TableRec* table, BaseTableRec* baseTable, int column, int noColumnIndex,
                            int requireIndex, int* outHasIndex);
+// The index a base column already has, read through `table` (one of whose
+// bases is `baseTable`); 0 when the column has none (no index is made).
+Flag16 IndexRefForColumnIndex(TableRec* table, BaseTableRec* baseTable, int column, IndexRef* ref);
 Flag16 IndexPlanChooseColumn(TableRec* table, BaseTableRec* baseTable, int column, IndexRef* plan,
                              std::int32_t* outCount);
 

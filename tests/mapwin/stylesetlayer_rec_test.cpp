@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
+#include "kestrel/expr.h"
 #include "kestrel/runstate.h"
 #include "mapwin/maphost.h"
 #include "mapwin/maplayer.h"
@@ -132,6 +134,90 @@ TEST_F(RealLayerLegendTest, StylesOfTheTableAndRebuildMarks) {
     expr.kind = 2;
     EXPECT_EQ(nullptr, LayerRecLegendItemsSync(roads, &expr));
     EXPECT_EQ(nullptr, roads->legendItems);
+}
+
+// One row per distinct value of an indexed column, in index order, with the
+// style of the first object holding it and the value as its label.
+TEST(LayerLegendByValueTest, IndexedColumnGivesOneRowPerValue) {
+    ASSERT_TRUE(MapWinHostEnsure());
+    MapWinStart();
+    ErrClear();
+    // Rows: B red, A green, B blue, C without an object, A point; only Zone is indexed.
+    const char* rows[][3] = {{"B", "1", "Brush (2, 16711680, 16777215)"},
+                             {"A", "2", "Brush (2, 65280, 16777215)"},
+                             {"B", "3", "Brush (2, 255, 16777215)"},
+                             {"C", "4", nullptr},
+                             {"A", "5", "point"}};
+    std::string text =
+        "Create Table Parcels (Zone Char(10), N Integer) File \"parcels.tab\"\n"
+        "Create Map For Parcels CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+        "Create Index On Parcels (Zone)\n"
+        "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+        "Dim po As Object\n";
+    for (const auto& r : rows) {
+        if (!r[2]) {
+            text += std::string("Insert Into Parcels (Zone, N) Values (\"") + r[0] + "\", " + r[1] + ")\n";
+            continue;
+        }
+        if (std::string(r[2]) == "point")
+            text += "Create Point Into Variable po (500, 500) Symbol (34, 0, 12)\n";
+        else
+            text += std::string(
+                        "Create Region Into Variable po 1 4 (100, 100) (200, 100) (200, 200) (100, 200) ") +
+                    "Pen (1, 2, 0) " + r[2] + "\n";
+        text +=
+            std::string("Insert Into Parcels (Zone, N, Obj) Values (\"") + r[0] + "\", " + r[1] + ", po)\n";
+    }
+    text += "Commit Table Parcels\nMap From Parcels\n";
+    ASSERT_TRUE(RunText(text));
+    MapWinRec* rec = MapWinFromWindow(MapWinLastWindow());
+    ASSERT_NE(nullptr, rec);
+    LayerRec* parcels = LayerListNth(&rec->layers, 0);
+    ASSERT_NE(nullptr, parcels);
+
+    struct Case {
+        const char* expr;
+        std::vector<std::string> labels;  // empty: no list
+    } cases[] = {
+        {"Parcels.Zone", {"A", "B"}},
+        {"Parcels.N", {}},             // a column without an index
+        {"Parcels.Zone + \"x\"", {}},  // not a plain column
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expr);
+        MemHandle code = nullptr;
+        std::uint8_t info = 0;
+        ASSERT_TRUE(CompileExpressionText(c.expr, &code, &info));
+        TableRec* tables[] = {parcels->table};
+        ASSERT_TRUE(BindExpressionNames(1, tables, &code));
+        ExprItem item{};
+        StyleNameSet(&item, parcels->table, c.expr, code);
+        ASSERT_EQ(2, item.kind);
+        StyleListRec* list = LayerRecLegendItemsSync(parcels, &item);
+        if (c.labels.empty()) {
+            EXPECT_EQ(nullptr, list);
+            EXPECT_EQ(nullptr, parcels->legendItems);
+        } else {
+            ASSERT_NE(nullptr, list);
+            ASSERT_EQ(static_cast<int>(c.labels.size()), StyleListCount(list));
+            const StyleSet* s = list->main.first;
+            for (const std::string& label : c.labels) {
+                EXPECT_EQ(label, s->label);
+                EXPECT_EQ(1, s->count);
+                s = s->next;
+            }
+            // The first object of each value gives the style: A green, B red.
+            EXPECT_EQ(0x00FF00u, list->main.first->brush.foreColour & 0xFFFFFF);
+            EXPECT_EQ(0xFF0000u, list->main.first->next->brush.foreColour & 0xFFFFFF);
+            // The same expression again keeps the list; another one replaces it.
+            EXPECT_EQ(list, LayerRecLegendItemsSync(parcels, &item));
+        }
+        FreeExprCode(&item.code);
+    }
+    EXPECT_EQ(nullptr, parcels->legendItems);
+    RunText("Close All\n");
+    MapWinStop();
+    ErrClear();
 }
 
 }  // namespace
