@@ -84,7 +84,9 @@ Flag16 EngineByIndexedValue(TableRec* table, const ExprItem* item, LegendObjectF
             auto visit = [&](std::int32_t row) {
                 std::int16_t end = 0;
                 if (!FetchRow(table, kFetchRow, row, nullptr, nullptr, &end)) return true;
-                if (!SearchCursorFetch(&c, row, 1, &o, nullptr)) return true;
+                // The map part holds the rows of the table's object base.
+                const std::int32_t objectRow = TableObjectRowOf(table, row);
+                if (objectRow <= 0 || !SearchCursorFetch(&c, objectRow, 1, &o, nullptr)) return true;
                 return each(&o, ctx) != 0;
             };
             std::string value;

@@ -215,6 +215,29 @@ TEST(LayerLegendByValueTest, IndexedColumnGivesOneRowPerValue) {
         FreeExprCode(&item.code);
     }
     EXPECT_EQ(nullptr, parcels->legendItems);
+
+    // A query of the table reads the same index, keeping only its own rows:
+    // without row 1, zone B takes the blue region of row 3.
+    ASSERT_TRUE(RunText("Select * From Parcels Where N > 1 Into Later\nMap From Later\n"));
+    MapWinRec* later = MapWinFromWindow(MapWinLastWindow());
+    ASSERT_NE(nullptr, later);
+    LayerRec* layer = LayerListNth(&later->layers, 0);
+    ASSERT_NE(nullptr, layer);
+    MemHandle code = nullptr;
+    std::uint8_t info = 0;
+    ASSERT_TRUE(CompileExpressionText("Later.Zone", &code, &info));
+    TableRec* tables[] = {layer->table};
+    ASSERT_TRUE(BindExpressionNames(1, tables, &code));
+    ExprItem item{};
+    StyleNameSet(&item, layer->table, "Later.Zone", code);
+    StyleListRec* list = LayerRecLegendItemsSync(layer, &item);
+    ASSERT_NE(nullptr, list);
+    ASSERT_EQ(2, StyleListCount(list));
+    EXPECT_STREQ("A", list->main.first->label);
+    EXPECT_EQ(0x00FF00u, list->main.first->brush.foreColour & 0xFFFFFF);
+    EXPECT_STREQ("B", list->main.first->next->label);
+    EXPECT_EQ(0x0000FFu, list->main.first->next->brush.foreColour & 0xFFFFFF);
+    FreeExprCode(&item.code);
     RunText("Close All\n");
     MapWinStop();
     ErrClear();
