@@ -23,7 +23,10 @@
 #include "mapwin/maprec.h"
 #include "mapwin/mapsys.h"
 #include "mapwin/mapview.h"
+#include "tables/rowpass.h"
+#include "tables/tablerec.h"
 #include "tests/support/testsupport.h"
+#include "values/value.h"
 
 namespace {
 
@@ -94,6 +97,21 @@ struct LabelEditTest : ::testing::Test {
         ASSERT_TRUE(LayerLabelSetPosition(layer, 5));
         ASSERT_TRUE(MapWinRedrawNow(w));
         ASSERT_EQ(3, Labels()->screen.count);
+    }
+    // Appends a suffix to the name of every row, as a cell edit would.
+    void RenameRows(const char* suffix) {
+        TableRec* t = LayerGetSourceTable(layer);
+        ASSERT_NE(nullptr, t);
+        const char* names[] = {"A", "B", "C"};
+        for (std::int32_t row = 1; row <= 3; ++row) {
+            std::string name = std::string(names[row - 1]) + suffix;
+            ColumnAssignment node{};
+            node.column = 0;
+            node.valueKind = kAssignLiteral;
+            ASSERT_TRUE(MakeValue(&node.value, kValString, name.c_str()));
+            EXPECT_TRUE(TableUpdateRows(t, nullptr, &node, row, 0, 0));
+            FreeValue(&node.value);
+        }
     }
     MapLabelState* Labels() const { return static_cast<MapLabelState*>(rec->labelState); }
     MapLabelEntry* Entry(std::int32_t row) {
@@ -230,7 +248,7 @@ TEST_F(LabelEditTest, ChangedRowsGetNewLabelsAndKeepTheirEdits) {
     MakeMap();
     EditFont(1, Font("Courier", 10, 0x00FF00));
     LayerMarkLabelEditsSaved(layer);
-    ASSERT_TRUE(RunText("Update " + table + " Set Name = Name + \"x\"\n"));
+    RenameRows("x");
     EXPECT_EQ("A", TextOf(1));  // not told yet
     struct Case {
         std::int32_t row;
@@ -260,7 +278,7 @@ TEST_F(LabelEditTest, ChangedRowsGetNewLabelsAndKeepTheirEdits) {
 TEST_F(LabelEditTest, WholeTableChangeKeepsEditsAndPlacesTheRestAgain) {
     MakeMap();
     EditFont(2, Font("Courier", 10, 0x00FF00));
-    ASSERT_TRUE(RunText("Update " + table + " Set Name = Name + \"y\"\n"));
+    RenameRows("y");
     ASSERT_TRUE(MapLabelRowsChanged(w, rec, layer->table, -1, nullptr));
     EXPECT_TRUE(IsEdited(2));
     EXPECT_EQ("By", TextOf(2));
