@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/memory.h"
 #include "frame/notify.h"
+#include "geometry/idset.h"
 #include "geometry/objattr.h"
 #include "geometry/stylemerge.h"
 #include "kestrel/runstate.h"
@@ -196,6 +198,31 @@ TEST_F(LabelEditTest, SeveralSelectedLabelsMergeOnlyTheChosenFontAttributes) {
     }
 }
 
+// The callout pen merges the same way: a colour alone keeps each label's width.
+TEST_F(LabelEditTest, SeveralSelectedLabelsMergeOnlyTheChosenPenAttributes) {
+    MakeMap();
+    MapLabelState* m = Labels();
+    ASSERT_TRUE(MapLabelSetSelected(m, 1, s, 1));
+    ASSERT_TRUE(MapLabelSetSelected(m, 3, s, 1));
+    const PenStyle before1 = MapLabelEntryObject(Entry(1))->pen;
+    LabelEditRec r;
+    ObjHeaderClear(&r, 0);
+    r.valid = 1;
+    r.present = kLabelEdPen;
+    r.pen.width = before1.width + 4;
+    r.pen.pattern = 2;
+    r.pen.colour = 0x00FF00;
+    ASSERT_TRUE(LabelApplyEdit(w, m, nullptr, &r, kMergePenColour | kMergeFontAll));
+    for (std::int32_t row : {1, 3}) {
+        SCOPED_TRACE(row);
+        const PenStyle& pen = MapLabelEntryObject(Entry(row))->pen;
+        EXPECT_EQ(0x00FF00u, pen.colour);
+        EXPECT_EQ(before1.width, pen.width);
+        EXPECT_TRUE(IsEdited(row));
+    }
+    EXPECT_FALSE(IsEdited(2));
+}
+
 // One selected label, or the label named by layer and table, takes the
 // record's font whole whatever the attribute flags say.
 TEST_F(LabelEditTest, OneLabelTakesTheWholeFont) {
@@ -271,6 +298,22 @@ TEST_F(LabelEditTest, ChangedRowsGetNewLabelsAndKeepTheirEdits) {
         EXPECT_FALSE(LayerLabelEditsUnsaved(layer));
     }
     EXPECT_EQ(3, Labels()->screen.count);
+}
+
+// A set of rows: each of them is built again, the others stay as they were.
+TEST_F(LabelEditTest, ChangedRowSetRebuildsEachOfItsRows) {
+    MakeMap();
+    RenameRows("z");
+    MemHandle rows = nullptr;
+    ASSERT_TRUE(IdSetCreate(&rows));
+    ASSERT_TRUE(IdSetAdd(&rows, 1));
+    ASSERT_TRUE(IdSetAdd(&rows, 3));
+    EXPECT_TRUE(MapLabelRowsChanged(w, rec, layer->table, 0, &rows));
+    EXPECT_EQ("Az", TextOf(1));
+    EXPECT_EQ("B", TextOf(2));
+    EXPECT_EQ("Cz", TextOf(3));
+    EXPECT_EQ(3, Labels()->screen.count);
+    FreeHandle(&rows);
 }
 
 // The whole table changed: the edited label is built again with its edits,
