@@ -82,6 +82,11 @@ Flag16 LabelApplyEdit(PwlWindow* window, MapLabelState* m, const LayerTableRef* 
         return 0;
     }
     if (lt && lt->layer) {
+        // Without a row the record would be taken for the whole layer's settings.
+        if (r->row == 0) {
+            LabelEditRelease(r);
+            return 0;
+        }
         if (!r->table) r->table = lt->table;
         r->layer = lt->layer;
         return LabelEditObject(window, lt->layer, r, m, 1);

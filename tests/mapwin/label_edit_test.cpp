@@ -241,6 +241,12 @@ TEST_F(LabelEditTest, OneLabelTakesTheWholeFont) {
     EXPECT_STREQ("Courier", FontOf(3).faceName);
     EXPECT_EQ(8, FontOf(3).pointSize);
     EXPECT_STREQ("Arial", FontOf(1).faceName);
+    // Named without a row, the record is refused rather than taken for the layer's settings.
+    LabelEditRec noRow = FontRecord(Font("Times", 30, 0x0000FF));
+    EXPECT_FALSE(LabelApplyEdit(w, m, &lt, &noRow, 0));
+    FontStyle layerFont{};
+    ASSERT_TRUE(LayerGetLabelFont(layer, &layerFont));
+    EXPECT_EQ(14, layerFont.pointSize);
 }
 
 // Each selected label gets its own copy of the record's text; a record that
