@@ -14,6 +14,7 @@
 #include "mapwin/maprec.h"
 #include "mapwin/styleset.h"
 #include "mapwin/stylesetlayer.h"
+#include "tables/rowfetch.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -215,6 +216,12 @@ TEST(LayerLegendByValueTest, IndexedColumnGivesOneRowPerValue) {
         FreeExprCode(&item.code);
     }
     EXPECT_EQ(nullptr, parcels->legendItems);
+    // Asking by the column without an index made no index for it.
+    const BaseTableRec* base = BaseTableOf(parcels->table);
+    ASSERT_NE(nullptr, base);
+    ASSERT_EQ(2, base->columnCount);
+    EXPECT_NE(nullptr, base->columns[0].index);
+    EXPECT_EQ(nullptr, base->columns[1].index);
 
     // A query of the table reads the same index, keeping only its own rows:
     // without row 1, zone B takes the blue region of row 3.
