@@ -186,6 +186,10 @@ TEST_F(Redraw, PendingAreaFollowsInvalidationsAndValidations) {
             EXPECT_EQ(1, WinValidateRect(win.w, r));
         EXPECT_EQ(st.pending, WinHasUpdateRect(win.w));
     }
+    // A paint takes what it painted off the area.
+    pwl_win_invalidate_rect(win.w, nullptr);
+    pwl_win_update_now(win.w);
+    EXPECT_EQ(0, WinHasUpdateRect(win.w));
     EXPECT_EQ(0, WinHasUpdateRect(nullptr));
     EXPECT_EQ(0, WinValidateRect(nullptr, nullptr));
 }
