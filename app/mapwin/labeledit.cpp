@@ -136,8 +136,9 @@ int EntryApplyEdit(MapLabelState* m, MapLabelEntry* e, LabelEditRec* r) {
     bool wasEdited = IsEdited(e);
     MapObject* o = MapLabelEntryObject(e);
     bool needCallout = false;
-    ApplyProps(e, o, r, 1, &needCallout);
+    bool changed = ApplyProps(e, o, r, 1, &needCallout);
     if (r->present & kLabelEdVisibility) {
+        changed = changed || ((e->flags & kLabelEntryHidden) != 0) == (r->visibility != 0);
         if (r->visibility) {
             e->flags &= static_cast<std::uint16_t>(~kLabelEntryHidden);
         } else {
@@ -169,7 +170,7 @@ int EntryApplyEdit(MapLabelState* m, MapLabelEntry* e, LabelEditRec* r) {
     bool nowEdited = IsEdited(e);
     if (nowEdited != wasEdited)
         MarkEdited(e->state, e->table, MapLabelEntryRow(e), nowEdited);
-    else
+    else if (changed)  // a record that changes nothing (a refresh) leaves the saved state
         e->state->status &= ~kLabelStEditsSaved;
     return nowEdited == wasEdited ? 0 : nowEdited ? 1 : -1;
 }
@@ -520,6 +521,10 @@ Flag16 LabelDragEnd(PwlWindow* window, MapWinRec* map, LayerRec* layer, TableRec
     return LabelEditObject(window, layer, &r, m, 1);
 }
 
+void LabelStateMarkEdited(LabelState* s, TableRec* table, std::int32_t row, int add) {
+    if (s) MarkEdited(s, table, row, add != 0);
+}
+
 // ---- workspace support ---------------------------------------------------------------
 
 Flag16 LayerHasEditedLabels(const LayerRec* layer) {
@@ -562,6 +567,11 @@ Flag16 LayerEditedLabelText(MapWinRec* map, LayerRec* layer, LabelEditRec* r, Ma
     }
     *cursor = e;
     if (!e) return 0;
+    return LabelEntryToEditRec(e, layer, r);
+}
+
+Flag16 LabelEntryToEditRec(const MapLabelEntry* e, LayerRec* layer, LabelEditRec* r) {
+    if (!e || !r) return 0;
     const MapObject* o = MapLabelEntryObject(e);
     ObjHeaderClear(r, MapLabelEntryRow(e));
     r->table = e->table;

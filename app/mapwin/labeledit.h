@@ -99,6 +99,23 @@ Flag16 LabelDragEnd(PwlWindow* window, MapWinRec* map, LayerRec* layer, TableRec
 // The nearest point of the segment a-b to p; its squared distance.
 double NearestOnSegment(const IntPoint* a, const IntPoint* b, const IntPoint* p, IntPoint* out);
 
+// The edits of a placed label as a record (row, table and each edited property).
+Flag16 LabelEntryToEditRec(const MapLabelEntry* entry, LayerRec* layer, LabelEditRec* record);
+// The row joins (add) or leaves the table's edited rows; the edits-saved flag follows.
+void LabelStateMarkEdited(LabelState* state, TableRec* table, std::int32_t row, int add);
+
+// One record applied to the label of layerTable's row (layerTable given), or
+// to every selected label. With several selected labels, the font and pen of
+// the record are merged into each label's own (styleFlags: kMergeFont...,
+// kMergePen...), so each keeps what the user did not change.
+struct LayerTableRef;
+Flag16 LabelApplyEdit(PwlWindow* window, MapLabelState* m, const LayerTableRef* layerTable,
+                      LabelEditRec* record, std::uint32_t styleFlags);
+// The labels of changed rows built again (row, or each row of rowSet; row -1
+// and no set: every row of the table), their edits kept, their areas repainted.
+Flag16 MapLabelRowsChanged(PwlWindow* window, MapWinRec* map, TableRec* table, std::int32_t row,
+                           const MemHandle* rowSet);
+
 // Workspace support.
 Flag16 LayerHasEditedLabels(const LayerRec* layer);
 Flag16 LayerLabelEditsUnsaved(const LayerRec* layer);

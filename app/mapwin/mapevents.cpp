@@ -17,6 +17,7 @@
 #include "frame/winwrap.h"
 #include "maptools/selection.h"
 #include "mapwin/labeldrag.h"
+#include "mapwin/labeledit.h"
 #include "mapwin/labellists.h"
 #include "mapwin/labelpass.h"
 #include "mapwin/layer.h"
@@ -329,7 +330,10 @@ Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
             }
             return 1;
         case kNtThemeRows:
-            if (LayerShowsTable(rec, p->table)) MapUiInvalidate(window);
+            if (LayerShowsTable(rec, p->table)) {
+                MapLabelRowsChanged(window, rec, p->table, p->row, nullptr);
+                MapUiInvalidate(window);
+            }
             return 1;
         case kNtRowChanged:
             // Without an in-place draw the row's area is repainted.
