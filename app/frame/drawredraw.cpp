@@ -124,3 +124,55 @@ void WinScrollRect(PwlWindow* window, const PwlRect* rect, int dx, int dy, int r
         pwl_win_invalidate_rect(window, &strips[i]);
     }
 }
+
+void WinScrollAndUpdate(PwlWindow* window, const PwlRect* rect, int dx, int dy) {
+    if (!pwl_win_is_valid(window)) return;
+    std::int16_t area[4] = {};
+    if (rect) area[0] = rect->top, area[1] = rect->left, area[2] = rect->bottom, area[3] = rect->right;
+    WinOffscreenScroll(window, rect ? area : nullptr, dx, dy);
+    const FrameHooks* h = FrameGetHooks();
+    if (h->mapOverlayRedraw) {
+        PwlRect client{};
+        pwl_win_get_client_rect(window, &client);
+        h->mapOverlayRedraw(window, &client);
+    }
+    const WindowRec* r = WinGetRecord(window);
+    if (!r || !r->eraseAfterScroll) return;
+    PwlNobj pending = pwl_win_update_region(window);
+    if (!pending) return;
+    PwlNativeDrawDriver* d = pwl_gdi_drv();
+    int l = 0, t = 0, rr = 0, b = 0;
+    if (d->region_box(pending, &l, &t, &rr, &b) > PWLN_CLIP_NONE) {
+        if (PwlNdc dc = WinClipToUpdate(window)) {
+            PwlNobj brush =
+                d->create_brush(PWLN_BS_SOLID, 0, pwl_color_native(WinBackgroundColour(window)), nullptr);
+            if (brush) d->fill_rect(dc, l, t, rr, b, brush);
+            d->delete_dc(dc);
+            if (brush) d->delete_object(brush);
+        }
+        PwlRect box{S16(t), S16(l), S16(b), S16(rr)};
+        pwl_win_invalidate_rect(window, &box);
+    }
+    d->delete_object(pending);
+}
+
+Flag16 WinValidateRect(PwlWindow* window, const PwlRect* rect) {
+    return pwl_win_validate_rect(window, rect) ? 1 : 0;
+}
+
+PwlNdc WinClipToUpdate(PwlWindow* window) {
+    PwlNobj pending = pwl_win_update_region(window);
+    if (!pending) return nullptr;
+    PwlNativeDrawDriver* d = pwl_gdi_drv();
+    PwlNdc dc = d->window_dc(window->native);
+    if (dc && d->select_clip(dc, pending, PWLN_RGN_COPY) == PWLN_CLIP_ERROR) {
+        d->delete_dc(dc);
+        dc = nullptr;
+    }
+    d->delete_object(pending);
+    return dc;
+}
+
+Flag16 WinHasUpdateRect(PwlWindow* window) {
+    return pwl_win_has_update(window) ? 1 : 0;
+}

@@ -8,6 +8,7 @@
 
 struct PwlWindow;
 struct PwlRect;
+struct PwlNativeDc_;
 
 // The drawing routine of a window kind: draws the whole client area.
 using FrameKindDrawer = void (*)(PwlWindow* window, const PwlRect* client);
@@ -29,5 +30,17 @@ void WinPaintSizeBox(PwlWindow* window);
 // the strips the scroll uncovered are filled with the background colour and
 // marked for the window's next drawing.
 void WinScrollRect(PwlWindow* window, const PwlRect* rect, int dx, int dy, int repaint);
+// Scrolls the off-screen buffer's contents of `rect` (null: all) by (dx, dy),
+// lets the map overlay draw again, and when the window's record asks for it
+// erases (background colour) and invalidates what still awaits repaint.
+void WinScrollAndUpdate(PwlWindow* window, const PwlRect* rect, int dx, int dy);
+// Takes `rect` (null: the whole window) off the area awaiting repaint.
+Flag16 WinValidateRect(PwlWindow* window, const PwlRect* rect);
+// A new device context of the window's native window clipped to the area
+// awaiting repaint; the caller releases it (pwl_gdi_drv()->delete_dc). Null
+// when the window has no native window.
+PwlNativeDc_* WinClipToUpdate(PwlWindow* window);
+// 1 when any part of the window awaits repaint.
+Flag16 WinHasUpdateRect(PwlWindow* window);
 // The window's background colour as red x 65536 + green x 256 + blue.
 std::uint32_t WinBackgroundColour(PwlWindow* window);

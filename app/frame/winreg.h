@@ -79,7 +79,8 @@ struct WindowRec {
     uint32_t flags = 0;
     int32_t hBarHeight = 0;
     int32_t vBarWidth = 0;
-    int32_t background = -1;  // RGB, or -1 window colour, -2 highlight, -3 button face
+    int32_t background = -1;       // RGB, or -1 window colour, -2 highlight, -3 button face
+    int16_t eraseAfterScroll = 0;  // a scroll erases what still awaits repaint
     char title[100] = {};
     int16_t reshowMark = 0;
     int16_t explicitTitle = 0;

@@ -159,6 +159,11 @@ struct PwlNativeDrawDriver {
     void (*invalidate_rect)(PwlNwnd w, int has_rect, int l, int t, int r, int b);
     void (*update_now)(PwlNwnd w);
     int (*scroll)(PwlNwnd w, int l, int t, int r, int b, int dx, int dy);
+    // The area awaiting repaint: validating takes a rectangle (has_rect 0: all)
+    // off it; update_region copies it into a region object (out may be null)
+    // and gives its PWLN_CLIP_ kind, PWLN_CLIP_NONE when nothing waits.
+    void (*validate_rect)(PwlNwnd w, int has_rect, int l, int t, int r, int b);
+    int (*update_region)(PwlNwnd w, PwlNobj out);
 
     // Pictures: a DC that records the drawing calls made on it (logical
     // coordinates, the frame's top-left as its origin) into a display list.
@@ -183,4 +188,6 @@ PwlNativeDrawDriver* pwl_native_draw_driver();
 // Hook-ups of the window driver: presenting a window's image on paint and
 // forgetting it when the window goes.
 void pwl_native_draw_present(PwlNwnd w, void* widget);
+// A paint of (l, t, r, b) begins: that part no longer awaits repaint.
+void pwl_native_draw_painting(PwlNwnd w, int l, int t, int r, int b);
 void pwl_native_draw_forget(PwlNwnd w);

@@ -1371,13 +1371,52 @@ QPointer<QWidget>& widgetOf(PwlNwnd w) {
     return widgetMap()[w];
 }
 
+// The area awaiting repaint of each window: what was invalidated and has not
+// been painted or validated since. Qt keeps its own pending area private.
+std::map<PwlNwnd, QRegion>& pendingMap() {
+    static std::map<PwlNwnd, QRegion> pending;
+    return pending;
+}
+
+QRect wholeArea(PwlNwnd w) {
+    auto it = gImages.find(w);
+    if (it != gImages.end() && !it->second.isNull())
+        return QRect(0, 0, it->second.width(), it->second.height());
+    return QRect(0, 0, 30000, 30000);
+}
+
 void invalidateRect(PwlNwnd w, int hasRect, int l, int t, int r, int b) {
     if (!pwl_native_driver()->is_window(w)) return;
+    if (hasRect && r > l && b > t)
+        pendingMap()[w] |= QRegion(l, t, r - l, b - t) & QRegion(wholeArea(w));
+    else if (!hasRect)
+        pendingMap()[w] = QRegion(wholeArea(w));
     QWidget* widget = widgetOf(w).data();
     if (widget && hasRect && r > l && b > t)
         widget->update(l, t, r - l, b - t);
     else
         pwl_native_driver()->invalidate(w);
+}
+
+void validateRect(PwlNwnd w, int hasRect, int l, int t, int r, int b) {
+    auto it = pendingMap().find(w);
+    if (it == pendingMap().end()) return;
+    if (!hasRect)
+        pendingMap().erase(it);
+    else if (r > l && b > t)
+        it->second -= QRegion(l, t, r - l, b - t);
+}
+
+int updateRegion(PwlNwnd w, PwlNobj out) {
+    if (!pwl_native_driver()->is_window(w)) return PWLN_CLIP_ERROR;
+    auto it = pendingMap().find(w);
+    QRegion area = it == pendingMap().end() ? QRegion() : it->second & QRegion(wholeArea(w));
+    if (out) {
+        if (!liveObj(out) || out->kind != PWLN_OBJ_REGION) return PWLN_CLIP_ERROR;
+        out->region = area;
+    }
+    if (area.isEmpty()) return PWLN_CLIP_NONE;
+    return area.rectCount() > 1 ? PWLN_CLIP_COMPLEX : PWLN_CLIP_SIMPLE;
 }
 
 void updateNow(PwlNwnd w) {
@@ -1713,6 +1752,8 @@ PwlNativeDrawDriver gDraw = {
     invalidateRect,
     updateNow,
     scrollE,
+    validateRect,
+    updateRegion,
     recordDc,
     closeRecord,
     pictureBytes,
@@ -1739,7 +1780,12 @@ void pwl_native_draw_present(PwlNwnd w, void* widget) {
     p.drawImage(0, 0, it->second);
 }
 
+void pwl_native_draw_painting(PwlNwnd w, int l, int t, int r, int b) {
+    validateRect(w, 1, l, t, r, b);
+}
+
 void pwl_native_draw_forget(PwlNwnd w) {
+    pendingMap().erase(w);
     gImages.erase(w);
     widgetMap().erase(w);
     for (PwlNdc d : gDcs)

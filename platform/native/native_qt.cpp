@@ -334,6 +334,7 @@ class PwlClient : public QWidget {
     void paintEvent(QPaintEvent* e) override {
         QtFrame frame;
         QRect r = e->rect();
+        if (live(owner_)) pwl_native_draw_painting(owner_, r.left(), r.top(), r.right() + 1, r.bottom() + 1);
         int16_t rect[4] = {static_cast<int16_t>(r.top()), static_cast<int16_t>(r.left()),
                            static_cast<int16_t>(r.bottom() + 1), static_cast<int16_t>(r.right() + 1)};
         send(owner_, PWLM_PAINT, 0, reinterpret_cast<intptr_t>(rect));

@@ -180,7 +180,13 @@ int32_t pwl_win_needs_update(PwlWindow* window, const PwlRect* rect);           
 int32_t pwl_win_update_now(PwlWindow* window);                                        // 239
 int32_t pwl_win_scroll_rect(PwlWindow* window, const PwlRect* rect, int dh, int dv);  // 109
 PwlRect* pwl_win_get_clip(PwlWindow* window, PwlRect* out);                           // 244
-void pwl_win_set_clip(PwlWindow* window, const PwlRect* rect);                        // 246
+// The area of the window awaiting repaint: a rectangle (null: all) taken off
+// it, whether any is left, and a copy as a new region object (the caller
+// deletes it; null when the window has no native window).
+int32_t pwl_win_validate_rect(PwlWindow* window, const PwlRect* rect);
+int32_t pwl_win_has_update(PwlWindow* window);
+PwlNobj pwl_win_update_region(PwlWindow* window);
+void pwl_win_set_clip(PwlWindow* window, const PwlRect* rect);  // 246
 PwlNdc pwl_gdi_begin_paint(PwlInstance* inst, PwlWindow* window, const PwlRect* paint);
 void pwl_gdi_end_paint(PwlInstance* inst, PwlWindow* window);
 void pwl_gdi_set_dc_clip(PwlNdc dc, const PwlRect* rect, PwlNobj extra, int mode);

@@ -106,6 +106,31 @@ int32_t pwl_win_invalidate_rect(PwlWindow* w, const PwlRect* r) {
     return 1;
 }
 
+int32_t pwl_win_validate_rect(PwlWindow* w, const PwlRect* r) {
+    if (!pwl_win_is_valid(w) || !w->native) return 0;
+    if (r)
+        drv()->validate_rect(w->native, 1, r->left, r->top, r->right, r->bottom);
+    else
+        drv()->validate_rect(w->native, 0, 0, 0, 0, 0);
+    return 1;
+}
+
+int32_t pwl_win_has_update(PwlWindow* w) {
+    if (!pwl_win_is_valid(w) || !w->native) return 0;
+    int kind = drv()->update_region(w->native, nullptr);
+    return kind == PWLN_CLIP_SIMPLE || kind == PWLN_CLIP_COMPLEX ? 1 : 0;
+}
+
+PwlNobj pwl_win_update_region(PwlWindow* w) {
+    if (!pwl_win_is_valid(w) || !w->native) return nullptr;
+    PwlNobj region = drv()->create_rect_region(0, 0, 0, 0);
+    if (region && drv()->update_region(w->native, region) == PWLN_CLIP_ERROR) {
+        drv()->delete_object(region);
+        return nullptr;
+    }
+    return region;
+}
+
 int32_t pwl_win_update_now(PwlWindow* w) {
     if (!pwl_win_is_valid(w) || !w->native) return 0;
     drv()->update_now(w->native);

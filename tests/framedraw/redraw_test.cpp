@@ -159,4 +159,113 @@ TEST_F(Redraw, ScrollMovesPixelsAndFillsWhatItUncovered) {
     EXPECT_EQ(0, win.count(kGreen, 64, 48));
 }
 
+TEST_F(Redraw, PendingAreaFollowsInvalidationsAndValidations) {
+    struct Step {
+        bool invalidate;
+        bool whole;
+        PwlRect rect;
+        int pending;  // WinHasUpdateRect after the step
+    } steps[] = {
+        {false, true, {}, 0},                 // start from nothing pending
+        {true, false, {10, 10, 20, 20}, 1},   // one rectangle
+        {false, false, {30, 30, 40, 40}, 1},  // validating elsewhere leaves it
+        {false, false, {10, 10, 20, 15}, 1},  // half of it
+        {false, false, {10, 15, 20, 20}, 0},  // the other half: nothing left
+        {true, true, {}, 1},                  // the whole window
+        {false, false, {0, 0, 48, 32}, 1},    // the left half
+        {false, false, {0, 32, 48, 64}, 0},   // and the right half
+        {true, false, {5, 5, 5, 9}, 0},       // an empty rectangle adds nothing
+    };
+    int i = 0;
+    for (const Step& st : steps) {
+        SCOPED_TRACE(i++);
+        const PwlRect* r = st.whole ? nullptr : &st.rect;
+        if (st.invalidate)
+            pwl_win_invalidate_rect(win.w, r);
+        else
+            EXPECT_EQ(1, WinValidateRect(win.w, r));
+        EXPECT_EQ(st.pending, WinHasUpdateRect(win.w));
+    }
+    // A paint takes what it painted off the area.
+    pwl_win_invalidate_rect(win.w, nullptr);
+    pwl_win_update_now(win.w);
+    EXPECT_EQ(0, WinHasUpdateRect(win.w));
+    EXPECT_EQ(0, WinHasUpdateRect(nullptr));
+    EXPECT_EQ(0, WinValidateRect(nullptr, nullptr));
+}
+
+TEST_F(Redraw, ClipToUpdateDrawsOnlyWhereRepaintIsAwaited) {
+    PwlNativeDrawDriver* d = pwl_gdi_drv();
+    PwlNobj red = d->create_brush(PWLN_BS_SOLID, 0, pwl_color_native(kRed), nullptr);
+    ASSERT_NE(nullptr, red);
+    WinValidateRect(win.w, nullptr);
+    PwlRect a{10, 10, 20, 20}, b{30, 40, 40, 50};
+    pwl_win_invalidate_rect(win.w, &a);
+    pwl_win_invalidate_rect(win.w, &b);
+    win.fill(kWhite);
+    PwlNdc dc = WinClipToUpdate(win.w);
+    ASSERT_NE(nullptr, dc);
+    d->fill_rect(dc, 0, 0, 64, 48, red);
+    d->delete_dc(dc);
+    EXPECT_EQ(kRed, win.px(10, 10));
+    EXPECT_EQ(kRed, win.px(19, 19));
+    EXPECT_EQ(kRed, win.px(45, 35));
+    EXPECT_EQ(kWhite, win.px(20, 15));  // right of the first rectangle
+    EXPECT_EQ(kWhite, win.px(30, 15));  // between the two: not their bounding box
+    EXPECT_EQ(200, win.count(kRed, 64, 48));
+
+    // Nothing awaiting repaint: the context draws nowhere.
+    WinValidateRect(win.w, nullptr);
+    win.fill(kWhite);
+    dc = WinClipToUpdate(win.w);
+    ASSERT_NE(nullptr, dc);
+    d->fill_rect(dc, 0, 0, 64, 48, red);
+    d->delete_dc(dc);
+    EXPECT_EQ(0, win.count(kRed, 64, 48));
+    d->delete_object(red);
+    EXPECT_EQ(nullptr, WinClipToUpdate(nullptr));
+}
+
+int gOverlayCalls = 0;
+PwlRect gOverlayClient{};
+void Overlay(PwlWindow*, const PwlRect* client) {
+    ++gOverlayCalls;
+    gOverlayClient = *client;
+}
+
+TEST_F(Redraw, ScrollAndUpdateMovesTheBufferAndErasesWhenAsked) {
+    FrameHooks h{};
+    h.mapOverlayRedraw = &Overlay;
+    FrameSetHooks(&h);
+    ASSERT_TRUE(WinOffscreenMark(win.w));
+    WinOffscreenFit(win.w);
+    for (int erase : {0, 1}) {
+        SCOPED_TRACE(erase);
+        WinGetRecord(win.w)->eraseAfterScroll = static_cast<std::int16_t>(erase);
+        ASSERT_TRUE(WinDrawBegin(win.w, 0));
+        WinDrawEnd(win.w, 1);
+        gOverlayCalls = 0;
+        WinValidateRect(win.w, nullptr);
+        PwlRect waiting{5, 5, 15, 15};
+        pwl_win_invalidate_rect(win.w, &waiting);
+        win.fill(kWhite);
+        WinScrollAndUpdate(win.w, nullptr, -20, 0);
+        // What awaited repaint is erased only when the record asks; it still awaits.
+        EXPECT_EQ(erase ? kGreen : kWhite, win.px(5, 5));
+        EXPECT_EQ(erase ? kGreen : kWhite, win.px(14, 14));
+        EXPECT_EQ(kWhite, win.px(15, 15));
+        EXPECT_EQ(erase ? 100 : 0, win.count(kGreen, 64, 48));
+        EXPECT_EQ(1, WinHasUpdateRect(win.w));
+        // The buffer moved: the strip it uncovered at the right edge is to draw.
+        std::int16_t box[4] = {32767, 32767, -32768, -32768};
+        ASSERT_TRUE(WinDrawDirtyBegin(win.w, box));
+        EXPECT_EQ(44, box[1]);
+        EXPECT_EQ(64, box[3]);
+        WinDrawDirtyEnd(win.w);
+        EXPECT_EQ(1, gOverlayCalls);
+        EXPECT_EQ(64, gOverlayClient.right);
+        EXPECT_EQ(48, gOverlayClient.bottom);
+    }
+}
+
 }  // namespace
