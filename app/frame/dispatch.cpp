@@ -10,6 +10,7 @@
 #include "frame/chrome.h"
 #include "frame/menus.h"
 #include "frame/winreg.h"
+#include "frame/winwrap.h"
 #include "kestrel/cmdinfo.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
@@ -52,14 +53,7 @@ void FillBackground(PwlWindow* window, WindowRec* record) {
     PwlRect r{};
     pwl_win_get_client_rect(window, &r);
     PwlColor colour = record->background >= 0 ? static_cast<PwlColor>(record->background) : 0xFFFFFFu;
-    PwlDrawContext saved{};
-    pwl_dctx_get(window, &saved);
-    PwlBrush brush{kPwlPatSolid, colour};
-    pwl_dctx_set_brush(window, &brush);
-    PwlPen pen{1, kPwlPatHollow, 0, colour};
-    pwl_dctx_set_pen(window, &pen);
-    pwl_draw_rect(window, &r);
-    pwl_dctx_set(window, &saved);
+    WinFillRectSolid(window, &r, colour);
 }
 
 void FrameCommand(PwlWindow* window, int32_t command) {

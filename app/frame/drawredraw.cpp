@@ -6,6 +6,7 @@
 #include "frame/layer.h"
 #include "frame/offscreen.h"
 #include "frame/winreg.h"
+#include "frame/winwrap.h"
 #include "pwlwin/src/pwl_draw.h"
 
 namespace {
@@ -14,15 +15,7 @@ constexpr int kKindSlots = 64;
 FrameKindDrawer gDrawers[kKindSlots] = {};
 
 void FillRect(PwlWindow* w, PwlRect r, std::uint32_t colour) {
-    if (r.right <= r.left || r.bottom <= r.top) return;
-    PwlDrawContext saved{};
-    pwl_dctx_get(w, &saved);
-    PwlBrush brush{kPwlPatSolid, colour};
-    pwl_dctx_set_brush(w, &brush);
-    PwlPen pen{1, kPwlPatHollow, 0, colour};
-    pwl_dctx_set_pen(w, &pen);
-    pwl_draw_rect(w, &r);
-    pwl_dctx_set(w, &saved);
+    WinFillRectSolid(w, &r, colour);
 }
 
 void UpdateChildren(PwlWindow* w) {

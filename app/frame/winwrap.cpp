@@ -352,3 +352,16 @@ Flag16 WinIsBusyKind(PwlWindow* window) {
     WindowRec* r = WinGetRecord(window);
     return r && (r->flags & 0x100) ? 1 : 0;
 }
+
+void WinFillRectSolid(PwlWindow* window, const PwlRect* rect, uint32_t colour) {
+    if (!rect || rect->right <= rect->left || rect->bottom <= rect->top) return;
+    PwlDrawContext saved{};
+    pwl_dctx_get(window, &saved);
+    PwlBrush brush{kPwlPatSolid, colour};
+    pwl_dctx_set_brush(window, &brush);
+    PwlPen pen{1, kPwlPatHollow, 0, colour};
+    pwl_dctx_set_pen(window, &pen);
+    PwlRect r = *rect;
+    pwl_draw_rect(window, &r);
+    pwl_dctx_set(window, &saved);
+}

@@ -14,6 +14,9 @@ struct ListNode;
 Flag16 LayerTypeIsDocument(int32_t type);
 void WinInvalidateRect(PwlWindow* window, const PwlRect* rect);
 void WinInvalidateRectRaw(PwlWindow* window, const PwlRect* rect);
+// Fills a rectangle in one colour without an outline, keeping the window's
+// drawing state; an empty rectangle draws nothing.
+void WinFillRectSolid(PwlWindow* window, const PwlRect* rect, uint32_t colour);
 PwlWindow* WinGetFocus();
 // Brings a window to the front, restoring it when minimised.
 void WinRaise(PwlWindow* window);
