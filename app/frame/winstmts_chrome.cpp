@@ -13,6 +13,7 @@
 #include "frame/statusbar.h"
 #include "frame/winreg.h"
 #include "frame/winstmts.h"
+#include "frame/winwrap.h"
 #include "kestrel/clauses.h"
 #include "kestrel/dispatch.h"
 #include "kestrel/kwids.h"
@@ -46,20 +47,6 @@ std::int16_t ToDevice(double inches, int vertical) {
     return static_cast<std::int16_t>(v < 0 ? v - 0.5 : v + 0.5);
 }
 
-// The client rectangle of a window in its parent's coordinates.
-PwlRect PlaceInParent(PwlWindow* window) {
-    PwlRect client{};
-    pwl_win_get_client_rect(window, &client);
-    PwlPoint corner = pwl_point_make(0, 0);
-    PwlWindow* parent = pwl_win_is_valid(window->parent)
-                            ? window->parent
-                            : reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrScreenRecord));
-    if (parent) pwl_win_translate_points(window, parent, &corner, 1);
-    std::int16_t top = pwl_point_v(corner), left = pwl_point_h(corner);
-    return PwlRect{top, left, static_cast<std::int16_t>(top + client.bottom - client.top),
-                   static_cast<std::int16_t>(left + client.right - client.left)};
-}
-
 // Shows or hides a tool window; the place (inches) only where given, and no
 // size for the measurement window.
 void ShowFloatWindow(PwlWindow* window, int useShow, int show, const double* position, const double* size) {
@@ -71,7 +58,7 @@ void ShowFloatWindow(PwlWindow* window, int useShow, int show, const double* pos
         FloatWinShow(window, want, nullptr);
         return;
     }
-    PwlRect place = PlaceInParent(window);
+    PwlRect place = WinPlaceInParent(window);
     if (position) {
         std::int16_t h = place.bottom - place.top, w = place.right - place.left;
         place.left = ToDevice(position[0], 0);
@@ -181,7 +168,7 @@ Flag16 ShowHide(int show) {
     }
     double* sizeArg = nullptr;
     if (hasWidth || hasHeight) {
-        PwlRect place = PlaceInParent(window);
+        PwlRect place = WinPlaceInParent(window);
         if (!hasWidth) size[0] = (place.right - place.left) / DotsPerInch(0);
         if (!hasHeight) size[1] = (place.bottom - place.top) / DotsPerInch(1);
         sizeArg = size;

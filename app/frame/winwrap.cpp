@@ -302,21 +302,27 @@ void WinGetOriginSize(PwlWindow* window, int16_t origin[2], int16_t size[2]) {
     }
 }
 
+PwlRect WinPlaceInParent(PwlWindow* window) {
+    PwlRect client{};
+    pwl_win_get_client_rect(window, &client);
+    PwlPoint corner = pwl_point_make(0, 0);
+    PwlWindow* parent = pwl_win_is_valid(window->parent)
+                            ? window->parent
+                            : reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrScreenRecord));
+    if (parent) pwl_win_translate_points(window, parent, &corner, 1);
+    int16_t top = pwl_point_v(corner), left = pwl_point_h(corner);
+    return PwlRect{top, left, static_cast<int16_t>(top + client.bottom - client.top),
+                   static_cast<int16_t>(left + client.right - client.left)};
+}
+
 void WinMoveTo(PwlWindow* window, int show, const int16_t* origin, const int16_t* size) {
     if (!pwl_win_is_valid(window)) return;
     if (window != Frame()) {
-        // The client rectangle in its parent's coordinates, as the layer moves windows.
-        PwlRect client{};
-        pwl_win_get_client_rect(window, &client);
-        PwlPoint corner = pwl_point_make(0, 0);
-        PwlWindow* parent = pwl_win_is_valid(window->parent)
-                                ? window->parent
-                                : reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrScreenRecord));
-        if (parent) pwl_win_translate_points(window, parent, &corner, 1);
-        int16_t top = origin ? origin[0] : pwl_point_v(corner);
-        int16_t left = origin ? origin[1] : pwl_point_h(corner);
-        int16_t h = size ? size[0] : static_cast<int16_t>(client.bottom - client.top);
-        int16_t w = size ? size[1] : static_cast<int16_t>(client.right - client.left);
+        PwlRect place = WinPlaceInParent(window);
+        int16_t top = origin ? origin[0] : place.top;
+        int16_t left = origin ? origin[1] : place.left;
+        int16_t h = size ? size[0] : static_cast<int16_t>(place.bottom - place.top);
+        int16_t w = size ? size[1] : static_cast<int16_t>(place.right - place.left);
         PwlRect r{top, left, static_cast<int16_t>(top + h), static_cast<int16_t>(left + w)};
         pwl_win_move(window, &r);
     }

@@ -62,6 +62,9 @@ void ListAppendList(ListHeader* list, const ListHeader* other, int where);
 // Window placement: the client area's top-left corner in screen coordinates
 // and its size (height, width).
 void WinGetOriginSize(PwlWindow* window, int16_t origin[2], int16_t size[2]);
+// A window's client rectangle in its parent's coordinates (the screen's
+// for a window without a parent), as the layer moves windows.
+PwlRect WinPlaceInParent(PwlWindow* window);
 // Moves a top-level or child window to an origin (v, h) and size (height,
 // width), either of them null to keep it, then shows or hides it.
 void WinMoveTo(PwlWindow* window, int show, const int16_t* origin, const int16_t* size);
