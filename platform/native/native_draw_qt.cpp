@@ -257,17 +257,34 @@ bool brushAt(PwlNdc d, PwlNobj b, int x, int y, uint32_t* out) {
     return true;
 }
 
+// Whether the selected brush can mark any pixel at all.
+bool brushPaints(PwlNdc d) {
+    return d->st.brush && d->st.brush->brush_kind != PWLN_BS_NULL;
+}
+
 void applyCover(PwlNdc d, const Cover& c, uint32_t penColor) {
     QImage* img = surface(d);
     if (!img) return;
     QRegion clip = effectiveClip(d, *img) & QRegion(c.box);
-    int rop = d->st.rop2;
+    const int rop = d->st.rop2;
+    // Copying a solid colour, the common case, needs no per-pixel lookups.
+    const bool solid = d->st.brush && d->st.brush->brush_kind == PWLN_BS_SOLID;
+    const bool copy = rop == PWLN_R2_COPYPEN;
+    const QRgb penQ = toQ(penColor & 0xffffff);
+    const QRgb fillQ = solid ? toQ(d->st.brush->color & 0xffffff) : 0;
+    const bool fills = brushPaints(d);
     for (const QRect& r : clip) {
         for (int y = r.top(); y <= r.bottom(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(img->scanLine(y));
+            const uint8_t* cov = c.m.data() + static_cast<size_t>(y - c.box.top()) * c.box.width() - c.box.left();
             for (int x = r.left(); x <= r.right(); ++x) {
-                uint8_t v = c.at(x, y);
+                const uint8_t v = cov[x];
                 if (!v) continue;
+                if (v != 2 && !fills) continue;
+                if (copy && (v == 2 || solid)) {
+                    line[x] = v == 2 ? penQ : fillQ;
+                    continue;
+                }
                 uint32_t src;
                 if (v == 2) {
                     src = penColor;
@@ -346,12 +363,17 @@ void stepLine(Cover& c, int x0, int y0, int x1, int y1, int style, int* phase) {
     }
 }
 
-// A painter on a grey mask over the cover's box, anti-aliasing off.
+// A painter on a one-bit mask over the cover's box, anti-aliasing off. One
+// bit a pixel also keeps Qt from handing each fill's spans to its thread
+// pool, which for thousands of small shapes costs more than the fill.
 struct MaskPainter {
     QImage mask;
     QPainter p;
     explicit MaskPainter(const QRect& box)
-        : mask(std::max(1, box.width()), std::max(1, box.height()), QImage::Format_Grayscale8) {
+        : mask(std::max(1, box.width()), std::max(1, box.height()), QImage::Format_MonoLSB) {
+        mask.setColorCount(2);
+        mask.setColor(0, qRgb(0, 0, 0));
+        mask.setColor(1, qRgb(255, 255, 255));
         mask.fill(0);
         p.begin(&mask);
         p.setRenderHint(QPainter::Antialiasing, false);
@@ -359,10 +381,17 @@ struct MaskPainter {
     }
     void into(Cover& c, uint8_t v, bool onlyEmpty) {
         p.end();
+        const int w = c.box.width();
         for (int y = 0; y < c.box.height(); ++y) {
             const uchar* line = mask.constScanLine(y);
-            for (int x = 0; x < c.box.width(); ++x)
-                if (line[x] && (!onlyEmpty || !c.m[y * c.box.width() + x])) c.m[y * c.box.width() + x] = v;
+            uint8_t* out = c.m.data() + static_cast<size_t>(y) * w;
+            for (int x = 0; x < w; ++x) {
+                if (!(x & 7) && !line[x >> 3]) {
+                    x += 7;
+                    continue;
+                }
+                if ((line[x >> 3] >> (x & 7)) & 1 && (!onlyEmpty || !out[x])) out[x] = v;
+            }
         }
     }
 };
@@ -456,7 +485,7 @@ int drawClosed(PwlNdc d, const QPainterPath& fill, const QPainterPath& outline, 
     if (box.isEmpty()) return 1;
     Cover c(box);
     strokePath(d, c, outline);
-    fillPath(c, fill);
+    if (brushPaints(d)) fillPath(c, fill);
     applyCover(d, c, pen->color);
     return 1;
 }
@@ -1085,7 +1114,7 @@ int polygonE(PwlNdc d, const int32_t* xy, int count) {
     if (box.isEmpty()) return 1;
     Cover c(box);
     strokeOutline(d, c, pts, true);
-    fillPath(c, fill);
+    if (brushPaints(d)) fillPath(c, fill);
     applyCover(d, c, pen->color);
     return 1;
 }
