@@ -285,3 +285,26 @@ TEST_F(ScriptDialogs, PickersWithoutADisplayAnswerTheirStyles) {
     ASSERT_EQ(Run(listing), 1);
     EXPECT_EQ(gOut, "pen 2 2 255\nbrush 2 2\ncalls 0\n");
 }
+
+TEST_F(ScriptDialogs, AlterControlGivesAPickerANewStyleThatShows) {
+    // The button is native id 100, the symbol picker 101.
+    std::string listing = "version 780\nglobal symbol s\nproc Main\n"
+                          "  stmt Dialog Title {\"Alter\"} Control Button Title {\"Bigger\"} Calling Grow "
+                          "Control SymbolPicker Value {34 255 10 fn:MKS/3} ID {6} Into {&g:s} Control OKButton\n"
+                          "  stmt Print {g:s 3 fn:SA/2}\nend\n"
+                          "proc Grow\n  stmt Alter Control {6} Value {34 255 24 fn:MKS/3}\nend\n";
+    listing.replace(listing.find("MKS"), 3, Fn("MakeSymbol"));
+    listing.replace(listing.find("MKS"), 3, Fn("MakeSymbol"));
+    listing.replace(listing.find("SA/"), 2, Fn("StyleAttr"));
+    std::string before, after;
+    gDriver.act = [&](PwlWindow* d) {
+        before = Title(pwl_ctl_get(d, 101));
+        pwl_ctl_click(pwl_ctl_get(d, 100));
+        after = Title(pwl_ctl_get(d, 101));
+        pwl_ctl_click(pwl_ctl_get(d, 1));
+    };
+    ASSERT_EQ(Run(listing), 1);
+    EXPECT_EQ(before, "(34,255,10)");
+    EXPECT_EQ(after, "(34,255,24)");
+    EXPECT_EQ(gOut, "24\n");
+}
