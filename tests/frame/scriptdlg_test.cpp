@@ -288,11 +288,12 @@ TEST_F(ScriptDialogs, PickersWithoutADisplayAnswerTheirStyles) {
 
 TEST_F(ScriptDialogs, AlterControlGivesAPickerANewStyleThatShows) {
     // The button is native id 100, the symbol picker 101.
-    std::string listing = "version 780\nglobal symbol s\nproc Main\n"
-                          "  stmt Dialog Title {\"Alter\"} Control Button Title {\"Bigger\"} Calling Grow "
-                          "Control SymbolPicker Value {34 255 10 fn:MKS/3} ID {6} Into {&g:s} Control OKButton\n"
-                          "  stmt Print {g:s 3 fn:SA/2}\nend\n"
-                          "proc Grow\n  stmt Alter Control {6} Value {34 255 24 fn:MKS/3}\nend\n";
+    std::string listing =
+        "version 780\nglobal symbol s\nproc Main\n"
+        "  stmt Dialog Title {\"Alter\"} Control Button Title {\"Bigger\"} Calling Grow "
+        "Control SymbolPicker Value {34 255 10 fn:MKS/3} ID {6} Into {&g:s} Control OKButton\n"
+        "  stmt Print {g:s 3 fn:SA/2}\nend\n"
+        "proc Grow\n  stmt Alter Control {6} Value {34 255 24 fn:MKS/3}\nend\n";
     listing.replace(listing.find("MKS"), 3, Fn("MakeSymbol"));
     listing.replace(listing.find("MKS"), 3, Fn("MakeSymbol"));
     listing.replace(listing.find("SA/"), 2, Fn("StyleAttr"));
