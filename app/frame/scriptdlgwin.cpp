@@ -7,6 +7,9 @@
 
 #include "frame/dlgdef.h"
 #include "frame/dlgrun.h"
+#include "frame/styledlg.h"
+#include "geometry/styleclause.h"
+#include "geometry/styles.h"
 #include "kestrel/scriptdlg.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
@@ -34,6 +37,82 @@ bool IsPicker(int kind) {
     return kind >= kCtlPenPicker && kind <= kCtlFontPicker;
 }
 
+// A picker's sample: its style in the clause notation, "(1,2,0)" for a pen.
+std::string PickerCaption(const ScriptControl& c) {
+    char text[kStyleClauseSize] = "";
+    switch (c.style.type) {
+        case kValPen: {
+            PenStyle pen{};
+            if (GetPenOfValue(&c.style, &pen)) PenClauseText(pen, text, sizeof text);
+            break;
+        }
+        case kValBrush: {
+            BrushStyle brush{};
+            if (GetBrushOfValue(&c.style, &brush)) BrushClauseText(brush, text, sizeof text);
+            break;
+        }
+        case kValSymbol: {
+            SymbolStyle symbol{};
+            if (GetSymbolOfValue(&c.style, &symbol)) SymbolClauseText(symbol, text, sizeof text);
+            break;
+        }
+        case kValFont: {
+            FontStyle font{};
+            if (GetFontOfValue(&c.style, &font)) FontClauseText(font, text, sizeof text);
+            break;
+        }
+        default:
+            break;
+    }
+    std::string caption = text;
+    std::size_t open = caption.find('(');
+    if (open != std::string::npos) caption.erase(0, open);
+    while (!caption.empty() && caption.back() == ' ') caption.pop_back();
+    return caption;
+}
+
+// The picker's style dialog over its style; 1 when the user took a new style.
+Flag16 EditPickerStyle(ScriptControl* c) {
+    ValueCell made{};
+    Flag16 ok = 0;
+    switch (c->kind) {
+        case kCtlPenPicker: {
+            PenStyle pen{};
+            if (!GetPenOfValue(&c->style, &pen) || !StyleDlgPen(&pen)) return 0;
+            ok = MakePenValue(&made, pen.width, pen.pattern, static_cast<std::int32_t>(pen.colour));
+            break;
+        }
+        case kCtlBrushPicker: {
+            BrushStyle brush{};
+            if (!GetBrushOfValue(&c->style, &brush) || !StyleDlgBrush(&brush)) return 0;
+            ok = MakeBrushValue(&made, brush.pattern, static_cast<std::int32_t>(brush.foreColour),
+                                brush.transparent ? -1 : static_cast<std::int32_t>(brush.backColour));
+            break;
+        }
+        case kCtlSymbolPicker: {
+            SymbolStyle symbol{};
+            if (!GetSymbolOfValue(&c->style, &symbol) || !StyleDlgSymbol(&symbol)) return 0;
+            ok = MakeSymbolValue(&symbol, &made);
+            break;
+        }
+        case kCtlFontPicker: {
+            FontStyle font{};
+            if (!GetFontOfValue(&c->style, &font) || !FontStyleDialog(&font, &font)) return 0;
+            ok = MakeFontValue(&font, &made);
+            break;
+        }
+        default:
+            return 0;
+    }
+    if (!ok) {
+        FreeValue(&made);
+        return 0;
+    }
+    FreeValue(&c->style);
+    c->style = made;
+    return 1;
+}
+
 std::vector<std::string> SplitItems(const ScriptControl& c) {
     std::vector<std::string> out;
     std::string all = ScriptControlItems(c);
@@ -51,6 +130,11 @@ int NativeType(int kind) {
         case kCtlButton:
         case kCtlOkButton:
         case kCtlCancelButton:
+        case kCtlPenPicker:
+        case kCtlBrushPicker:
+        case kCtlSymbolPicker:
+        case kCtlFontPicker:
+            // A picker is a button showing its style; a click opens its style dialog.
             return kPwlCtlPushButton;
         case kCtlCheckBox:
             return kPwlCtlCheckBox;
@@ -65,8 +149,6 @@ int NativeType(int kind) {
         case kCtlPopupMenu:
             return kPwlCtlListButton;
         default:
-            // Static text, and the style pickers, whose own dialogs do not exist
-            // here: they show as a plain frame.
             return kPwlCtlText;
     }
 }
@@ -100,8 +182,10 @@ void BuildDefs(Running* run, std::vector<PwlControlDef>* defs) {
         if (c.kind == kCtlCheckBox && c.value == 1) flags |= kPwlCtlChecked;
         if (c.kind == kCtlMultiListBox) flags |= kPwlCtlMultiple;
         const char* title = "";
-        if (c.kind != kCtlListBox && c.kind != kCtlMultiListBox && c.kind != kCtlPopupMenu &&
-            !IsPicker(c.kind)) {
+        if (IsPicker(c.kind)) {
+            run->titles.push_back(PickerCaption(c));
+            title = run->titles.back().c_str();
+        } else if (c.kind != kCtlListBox && c.kind != kCtlMultiListBox && c.kind != kCtlPopupMenu) {
             run->titles.push_back(c.text);
             title = run->titles.back().c_str();
         }
@@ -207,6 +291,12 @@ void ShowRecord(PwlWindow* w, Running* run) {
                 break;
             }
             default:
+                if (IsPicker(c.kind)) {
+                    std::string caption = PickerCaption(c);
+                    char now[256];
+                    pwl_win_get_title(ctl, now, sizeof now);
+                    if (caption != now) pwl_win_set_title(ctl, caption.c_str());
+                }
                 break;
         }
     }
@@ -246,8 +336,22 @@ int32_t ScriptDialogHandler(PwlWindow* w, PwlEvent* e) {
             const ScriptControl& c = d->controls[n->control];
             // Typing and focus changes only update the record.
             if (c.kind == kCtlEditText || c.kind == kCtlStaticText || c.kind == kCtlGroupBox ||
-                c.kind == kCtlDocumentWindow || IsPicker(c.kind)) {
+                c.kind == kCtlDocumentWindow) {
                 ReadBack(w, run, -1);
+                return 1;
+            }
+            if (IsPicker(c.kind)) {
+                ReadBack(w, run, -1);
+                // A cancelled style dialog ends the event; a new style shows
+                // and reaches the control's handler.
+                int index = n->control;
+                if (!EditPickerStyle(&d->controls[index])) return 1;
+                if (pwl_win_is_valid(w)) ShowRecord(w, run);
+                if (ScriptDialogControlEvent(d, index, 0)) {
+                    pwl_win_destroy(w);
+                    return 1;
+                }
+                if (pwl_win_is_valid(w)) ShowRecord(w, run);
                 return 1;
             }
             int item = n->item;

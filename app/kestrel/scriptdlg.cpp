@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/strings.h"
+#include "geometry/mapobject.h"
 #include "kestrel/clauses.h"
 #include "kestrel/cmdinfo.h"
 #include "kestrel/expr.h"
@@ -17,6 +18,7 @@
 #include "kestrel/lexer.h"
 #include "kestrel/program.h"
 #include "kestrel/runstate.h"
+#include "kestrel_lib/fnstyles.h"
 #include "res/msgids.h"
 
 namespace {
@@ -558,6 +560,21 @@ Flag16 RefuseClause(const char* word) {
     return 0;
 }
 
+// A picker without a Value shows the session's current style of its kind.
+Flag16 DefaultPickerStyle(ScriptControl* c) {
+    if (!IsPicker(c->kind) || c->style.type != kValNone) return 1;
+    switch (c->kind) {
+        case kCtlPenPicker:
+            return FnMakePen(&c->style, CurrentStyles.linePen);
+        case kCtlBrushPicker:
+            return FnMakeBrush(&c->style, CurrentStyles.brush);
+        case kCtlSymbolPicker:
+            return FnMakeSymbol(&c->style, CurrentStyles.symbol);
+        default:
+            return MakeFontValue(&CurrentStyles.font, &c->style);
+    }
+}
+
 Flag16 ParseControlClauses(ScriptDialog* d, ScriptControl& c) {
     for (;;) {
         KeywordId kw = CurrentKeyword();
@@ -740,7 +757,7 @@ Flag16 DialogStatement() {
         AdvanceToken();
         ScriptControl c{};
         c.kind = kind;
-        if (!ParseControlClauses(d, c)) {
+        if (!ParseControlClauses(d, c) || !DefaultPickerStyle(&c)) {
             FreeValue(&c.style);
             return fail();
         }

@@ -1,6 +1,7 @@
 // Script-defined dialogs shown through the window layer: a compiled program
 // makes the dialog, the test sets controls as a user would and presses
 // buttons, and the program prints what its handlers and Into variables saw.
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -194,4 +195,117 @@ TEST_F(ScriptDialogs, AMultipleSelectionListAndADocumentWindowAsTheProgramReadsT
     ASSERT_GT(host, 0);
     // The chosen items one by one, then 0; the document window reads as its window.
     EXPECT_EQ(gOut, "2 4 0 " + std::to_string(host) + "\n");
+}
+
+// ---- style pickers ---------------------------------------------------------------
+
+namespace {
+
+std::string Title(PwlWindow* w) {
+    char text[128] = {};
+    if (w) pwl_win_get_title(w, text, sizeof text);
+    return text;
+}
+
+// The pen picker (native id 100) has a Value and a handler; the brush picker
+// (101) has neither and starts from the session's current brush.
+std::string PickerListing() {
+    std::string s = R"(version 780
+global pen p
+global brush b
+global integer calls
+proc Main
+  stmt Dialog Title {"Styles"} Control PenPicker Value {2 2 255 fn:MKP/3} ID {5} Into {&g:p} Calling Picked Control BrushPicker Into {&g:b} Control OKButton Control CancelButton
+  stmt Print {"pen " g:p 1 fn:SA/2 & " " & g:p 2 fn:SA/2 & " " & g:p 4 fn:SA/2 &}
+  stmt Print {"brush " g:b 1 fn:SA/2 & " " & fn:CBR/0 1 fn:SA/2 &}
+  stmt Print {"calls " g:calls &}
+end
+proc Picked
+  assign g:calls {g:calls 1 +}
+  stmt Print {"handler sees " 5 fn:RCV/1 1 fn:SA/2 &}
+  ret
+end
+)";
+    auto put = [&s](const char* key, const char* name) {
+        for (std::size_t at = s.find(key); at != std::string::npos; at = s.find(key))
+            s.replace(at, std::strlen(key), Fn(name));
+    };
+    put("MKP", "MakePen");
+    put("RCV", "ReadControlValue");
+    put("CBR", "CurrentBrush");
+    return s;
+}
+
+}  // namespace
+
+TEST_F(ScriptDialogs, APickerShowsItsStyleAndItsStyleDialogChangesIt) {
+    std::vector<std::string> seen;
+    gDriver.act = [&seen](PwlWindow* d) {
+        std::string title = Title(d);
+        seen.push_back(title);
+        if (title == "Line Style") {
+            // Width, pattern, colour; a wrong colour keeps the dialog open.
+            seen.push_back(Title(pwl_ctl_get(d, 10)) + "/" + Title(pwl_ctl_get(d, 11)) + "/" +
+                           Title(pwl_ctl_get(d, 12)));
+            pwl_win_set_title(pwl_ctl_get(d, 10), "3");
+            pwl_win_set_title(pwl_ctl_get(d, 12), "#1000000");
+            pwl_ctl_click(pwl_ctl_get(d, 1));
+            seen.push_back(pwl_win_is_valid(d) ? "still open" : "closed");
+            pwl_win_set_title(pwl_ctl_get(d, 12), "#00FF00");
+            pwl_ctl_click(pwl_ctl_get(d, 1));
+            return;
+        }
+        if (title == "Fill Style") {
+            pwl_win_set_title(pwl_ctl_get(d, 10), "5");
+            pwl_ctl_click(pwl_ctl_get(d, 2));  // cancelled: the brush stays
+            return;
+        }
+        seen.push_back(Title(pwl_ctl_get(d, 100)));
+        pwl_ctl_click(pwl_ctl_get(d, 100));
+        seen.push_back(Title(pwl_ctl_get(d, 100)));
+        pwl_ctl_click(pwl_ctl_get(d, 101));
+        pwl_ctl_click(pwl_ctl_get(d, 1));
+    };
+    std::string listing = PickerListing();
+    for (std::size_t at = listing.find("SA/"); at != std::string::npos; at = listing.find("SA/"))
+        listing.replace(at, 2, Fn("StyleAttr"));
+    ASSERT_EQ(Run(listing), 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Styles", "(2,2,255)", "Line Style", "2/2/#0000FF",
+                                              "still open", "(3,2,65280)", "Fill Style"}));
+    EXPECT_EQ(gOut, "handler sees 3\npen 3 2 65280\nbrush 2 2\ncalls 1\n");
+}
+
+TEST_F(ScriptDialogs, PickersWithoutADisplayAnswerTheirStyles) {
+    KestrelHooks h = *KestrelGetHooks();
+    h.runScriptDialog = nullptr;
+    KestrelSetHooks(&h);
+    std::string listing = PickerListing();
+    for (std::size_t at = listing.find("SA/"); at != std::string::npos; at = listing.find("SA/"))
+        listing.replace(at, 2, Fn("StyleAttr"));
+    ASSERT_EQ(Run(listing), 1);
+    EXPECT_EQ(gOut, "pen 2 2 255\nbrush 2 2\ncalls 0\n");
+}
+
+TEST_F(ScriptDialogs, AlterControlGivesAPickerANewStyleThatShows) {
+    // The button is native id 100, the symbol picker 101.
+    std::string listing =
+        "version 780\nglobal symbol s\nproc Main\n"
+        "  stmt Dialog Title {\"Alter\"} Control Button Title {\"Bigger\"} Calling Grow "
+        "Control SymbolPicker Value {34 255 10 fn:MKS/3} ID {6} Into {&g:s} Control OKButton\n"
+        "  stmt Print {g:s 3 fn:SA/2}\nend\n"
+        "proc Grow\n  stmt Alter Control {6} Value {34 255 24 fn:MKS/3}\nend\n";
+    listing.replace(listing.find("MKS"), 3, Fn("MakeSymbol"));
+    listing.replace(listing.find("MKS"), 3, Fn("MakeSymbol"));
+    listing.replace(listing.find("SA/"), 2, Fn("StyleAttr"));
+    std::string before, after;
+    gDriver.act = [&](PwlWindow* d) {
+        before = Title(pwl_ctl_get(d, 101));
+        pwl_ctl_click(pwl_ctl_get(d, 100));
+        after = Title(pwl_ctl_get(d, 101));
+        pwl_ctl_click(pwl_ctl_get(d, 1));
+    };
+    ASSERT_EQ(Run(listing), 1);
+    EXPECT_EQ(before, "(34,255,10)");
+    EXPECT_EQ(after, "(34,255,24)");
+    EXPECT_EQ(gOut, "24\n");
 }
