@@ -148,6 +148,8 @@ const char* KindName(int kind) {
             return "text";
         case kObjRect:
             return "rectangle";
+        case kObjRoundRect:
+            return "rounded rectangle";
         case kObjEllipse:
             return "ellipse";
         case kObjMultipoint:
@@ -262,6 +264,40 @@ void Check(DrawTestWindow& win, MapObject* o, const CoordTransform& t) {
                 }
             break;
         }
+        case kObjRect:
+        case kObjEllipse: {
+            // Filled inside the outline, blank outside it.
+            DRect vb;
+            XformDataRectToViewDRect(&t, &o->bounds, &vb);
+            double l = std::min(vb.x1, vb.x2), r = std::max(vb.x1, vb.x2);
+            double top = std::min(vb.y1, vb.y2), bottom = std::max(vb.y1, vb.y2);
+            double ex = (l + r) / 2, ey = (top + bottom) / 2, ax = (r - l) / 2, ay = (bottom - top) / 2;
+            int filled = 0;
+            for (int v = 0; v < kSize; ++v)
+                for (int x = 0; x < kSize; ++x) {
+                    double px = x + 0.5, py = v + 0.5;
+                    bool in = false, edge = false;
+                    if (o->kind == kObjRect) {
+                        in = px > l && px < r && py > top && py < bottom;
+                        edge = std::min({std::abs(px - l), std::abs(px - r), std::abs(py - top),
+                                         std::abs(py - bottom)}) < 2.0;
+                    } else {
+                        // The ellipse's own equation, with a band of two pixels about its outline.
+                        double q = std::hypot((px - ex) / ax, (py - ey) / ay);
+                        in = q < 1;
+                        edge = std::abs(q - 1) * std::min(ax, ay) < 2.0;
+                    }
+                    if (edge) continue;
+                    ASSERT_EQ(in ? kGreen : kWhite, win.px(x, v)) << x << "," << v;
+                    filled += in;
+                }
+            EXPECT_GT(filled, 0);
+            break;
+        }
+        case kObjText:
+            // The text's colour, and nothing outside its box.
+            EXPECT_GT(win.count(kRed, kSize, kSize), 0);
+            [[fallthrough]];
         default: {
             // Anything else stays within its own bounds.
             IntRect vb;
@@ -271,6 +307,10 @@ void Check(DrawTestWindow& win, MapObject* o, const CoordTransform& t) {
                 for (int x = 0; x < kSize; ++x)
                     if (x < vb.x1 - 2 || x > vb.x2 + 2 || v < vb.y1 - 2 || v > vb.y2 + 2)
                         ASSERT_EQ(kWhite, win.px(x, v)) << x << "," << v;
+            if (o->kind == kObjRoundRect) {
+                EXPECT_EQ(kGreen, win.px((vb.x1 + vb.x2) / 2, (vb.y1 + vb.y2) / 2));
+            }
+            if (o->kind == kObjArc) EXPECT_GT(win.count(kBlue, kSize, kSize), 0);
             break;
         }
     }
