@@ -15,6 +15,7 @@
 #include "frame/winids.h"
 #include "kestrel/runstate.h"
 #include "maptools/selection.h"
+#include "mapwin/mapexport.h"
 #include "mapwin/maphost.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
@@ -125,6 +126,23 @@ TEST_F(OverlayTest, DrawsOnlyWhatLiesInItsRectangle) {
     EXPECT_EQ(kRed, At(300, 150));
     // Nothing for a missing layer or a window that is no map.
     EXPECT_FALSE(MapWinDrawOverlayLayer(nullptr, &away, w));
+}
+
+TEST_F(OverlayTest, AnExportCarriesTheOverlay) {
+    std::vector<std::uint32_t> px;
+    ASSERT_TRUE(MapWinRenderPixels(w, 200, 200, &px));
+    // The red square of the overlay lies right of the green one, both filled.
+    long greenX = 0, redX = 0, green = 0, red = 0;
+    for (std::size_t i = 0; i < px.size(); ++i) {
+        std::uint32_t c = px[i] & 0xFFFFFF;
+        long x = static_cast<long>(i % 200);
+        if (c == kGreen) green++, greenX += x;
+        if (c == kRed) red++, redX += x;
+    }
+    ASSERT_GT(green, 100);
+    ASSERT_GT(red, 100);
+    EXPECT_NEAR(1.0, static_cast<double>(red) / green, 0.2);
+    EXPECT_GT(redX / red, greenX / green);
 }
 
 }  // namespace
