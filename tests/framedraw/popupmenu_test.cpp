@@ -283,4 +283,29 @@ TEST(PopupMenuClass, ACreationTheProcedureRefusesLeavesNoWindow) {
     EXPECT_EQ(nullptr, pwl_class_find("OrvaneRefusing"));
 }
 
+int gProbePaints = 0;
+intptr_t PaintProbe(PwlNwnd, std::uint32_t msg, uintptr_t, intptr_t) {
+    if (msg == PWLM_PAINT) ++gProbePaints;
+    return 0;
+}
+
+TEST(PopupMenuClass, AClassControlIsPaintedByItsProcedure) {
+    DrawTestWindow win{100, 100};
+    ASSERT_TRUE(win.ok);
+    ASSERT_TRUE(pwl_class_register("OrvanePaintProbe", &PaintProbe));
+    PwlNativeControl nc{"OrvanePaintProbe", "", PWLN_CS_VISIBLE, 5, 5, 40, 20, win.w->native, 15};
+    PwlNwnd c = pwl_class_create_control(&nc);
+    ASSERT_NE(nullptr, c);
+    gProbePaints = 0;
+    PwlNativeDriver* d = pwl_native_driver();
+    d->invalidate(c);
+    for (int i = 0; i < 20 && gProbePaints == 0; ++i) {
+        d->process_input();
+        d->wait_input(5);
+    }
+    EXPECT_GT(gProbePaints, 0);
+    d->destroy_window(c);
+    pwl_class_unregister("OrvanePaintProbe");
+}
+
 }  // namespace
