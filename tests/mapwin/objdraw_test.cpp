@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "coordsys/xform.h"
 #include "core/memory.h"
 #include "frame/font.h"
 #include "geometry/objattr.h"
+#include "mapwin/labelpass.h"
 #include "tests/geometry/geomtest.h"
 #include "tests/support/drawwindow.h"
 
@@ -365,6 +367,17 @@ TEST(ObjDrawStoredBox, ALabelDrawsFromItsStoredTurnedBox) {
         EXPECT_TRUE(ObjDraw(win.w, o, XformIdentity(), &style, 0, 0, 0, 0));
         seen[i] = BoundsOf(win, kRed, 64, 64);
         ASSERT_GT(seen[i].r, seen[i].l) << c.angle;
+        // The label pass draws the same label onto the same pixels.
+        std::vector<int> drawn;
+        for (int v = 0; v < 64; ++v)
+            for (int x = 0; x < 64; ++x) drawn.push_back(win.px(x, v) == kRed);
+        o->u.text.font = style.font;
+        win.fill(kWhite);
+        EXPECT_TRUE(MapLabelDrawObject(win.w, o, nullptr, XformIdentity()));
+        int differ = 0;
+        for (int v = 0; v < 64; ++v)
+            for (int x = 0; x < 64; ++x) differ += (win.px(x, v) == kRed) != (drawn[v * 64 + x] != 0);
+        EXPECT_EQ(0, differ) << c.angle;
         EXPECT_GE(seen[i].l, c.within.l) << c.angle;
         EXPECT_GE(seen[i].t, c.within.t) << c.angle;
         EXPECT_LE(seen[i].r, c.within.r) << c.angle;
