@@ -1085,7 +1085,9 @@ int polygonE(PwlNdc d, const int32_t* xy, int count) {
     if (box.isEmpty()) return 1;
     Cover c(box);
     strokeOutline(d, c, pts, true);
-    fillPath(c, fill);
+    // A hollow brush paints nothing inside: the fill's mask is not worth making.
+    PwlNobj brush = d->st.brush;
+    if (brush && brush->brush_kind != PWLN_BS_NULL) fillPath(c, fill);
     applyCover(d, c, pen->color);
     return 1;
 }
