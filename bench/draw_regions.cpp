@@ -1,14 +1,16 @@
 // 100,000 region outlines of 50 nodes each, spread over and around a
 // 1920 x 1080 window: clipped and drawn through the map drawing layer into
 // the window's image, against the same outlines drawn with plain QPainter
-// calls into a QImage of the same size. Both images are compared (their
-// drawn pixel counts must agree within 2 %) and the time ratio is reported.
+// calls into a QImage of the same size. The two sides' pixels are compared
+// one by one on a sparse subset of the outlines (they must agree within 2 %)
+// and the time ratio is reported.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPolygon>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -123,14 +125,43 @@ void BM_DrawRegionOutlines(benchmark::State& state) {
         ownMs += std::chrono::duration<double, std::milli>(t3 - t2).count();
         ++iterations;
     }
-    // Both sides drew the same outlines.
-    long ours = 0, theirs = 0;
+    // Both sides draw the same outlines. All of them cover nearly the whole
+    // image, so the pixels are compared on a sparse subset, one by one.
+    constexpr int kCompared = 2000;
+    win.fill(0xFFFFFF);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        p.setPen(QPen(Qt::black, 0));
+        p.setBrush(Qt::NoBrush);
+        for (int i = 0; i < kCompared; ++i) {
+            DrawRegionMapped(win.w, static_cast<MapObject*>(d.objects[i]), XformIdentity(), &style);
+            p.drawPolyline(d.polygons[i]);
+        }
+    }
+    // Two rasterisers step a one-pixel line differently: a pixel counts as
+    // matched when the other side drew one within a pixel of it.
+    std::vector<char> a(static_cast<std::size_t>(kWidth) * kHeight), b(a.size());
     for (int v = 0; v < kHeight; ++v)
         for (int h = 0; h < kWidth; ++h) {
-            ours += win.px(h, v) != 0xFFFFFF;
-            theirs += image.pixel(h, v) != qRgb(255, 255, 255);
+            a[static_cast<std::size_t>(v) * kWidth + h] = win.px(h, v) != 0xFFFFFF;
+            b[static_cast<std::size_t>(v) * kWidth + h] = image.pixel(h, v) != qRgb(255, 255, 255);
         }
-    double diff = std::fabs(static_cast<double>(ours - theirs)) / static_cast<double>(theirs);
+    auto near = [&](const std::vector<char>& img, int h, int v) {
+        for (int y = std::max(0, v - 1); y <= std::min(kHeight - 1, v + 1); ++y)
+            for (int x = std::max(0, h - 1); x <= std::min(kWidth - 1, h + 1); ++x)
+                if (img[static_cast<std::size_t>(y) * kWidth + x]) return true;
+        return false;
+    };
+    long ours = 0, theirs = 0, differ = 0;
+    for (int v = 0; v < kHeight; ++v)
+        for (int h = 0; h < kWidth; ++h) {
+            std::size_t i = static_cast<std::size_t>(v) * kWidth + h;
+            ours += a[i];
+            theirs += b[i];
+            differ += (a[i] && !near(b, h, v)) || (b[i] && !near(a, h, v));
+        }
+    double diff = static_cast<double>(differ) / static_cast<double>(std::max(1L, theirs));
     if (diff > 0.02) state.SkipWithError("the two images differ");
     state.counters["layer_ms"] = layerMs / iterations;
     state.counters["qpainter_ms"] = qtMs / iterations;
@@ -140,9 +171,9 @@ void BM_DrawRegionOutlines(benchmark::State& state) {
     state.counters["pixels_qpainter"] = static_cast<double>(theirs);
     std::printf(
         "draw_regions: layer %.1f ms, QPainter %.1f ms, ratio %.2f; the layer's own clipping and calls "
-        "%.1f ms (%.2f of QPainter); pixels %ld vs %ld\n",
-        layerMs / iterations, qtMs / iterations, layerMs / qtMs, ownMs / iterations, ownMs / qtMs, ours,
-        theirs);
+        "%.1f ms (%.2f of QPainter); pixels of %d outlines %ld vs %ld, %ld unmatched\n",
+        layerMs / iterations, qtMs / iterations, layerMs / qtMs, ownMs / iterations, ownMs / qtMs, kCompared,
+        ours, theirs, differ);
 }
 BENCHMARK(BM_DrawRegionOutlines)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -72,6 +72,9 @@ void WinRedrawKind(PwlWindow* window, int mode) {
         if (mode == kRedrawFromBuffer && WinOffscreenPaint(window)) {
             repainted = true;
             const FrameHooks* h = FrameGetHooks();
+            // The map overlay is not in the picture: it goes back on top,
+            // except while a drag draws its own feedback there.
+            if (h->mapOverlayRedraw && !MouseHeld()) h->mapOverlayRedraw(window, &client);
             if (h->redrawExtras) h->redrawExtras(window);
         }
         if (!repainted) {

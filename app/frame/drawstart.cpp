@@ -2,9 +2,11 @@
 
 #include "frame/drawdither.h"
 #include "frame/font.h"
+#include "frame/popupmenu.h"
 
 void FrameDrawingStart() {
     DialogFontInit();
+    PopupMenuClassRegister();
 }
 
 void FrameDrawingStop() {

@@ -72,8 +72,9 @@ struct FrameHooks {
     // (unless a drag runs), the tool feedback, the reshape handles and the
     // ruler go back on top. Empty: nothing.
     void (*redrawExtras)(PwlWindow* window);
-    // A window's buffer was scrolled: a map window with an overlay layer
-    // draws the overlay again over `client`. Empty: nothing.
+    // A window's picture reached the screen (a redraw's end, a repaint from
+    // its buffer, a scroll): a map window with an overlay layer draws the
+    // overlay again over `client`. Empty: nothing.
     void (*mapOverlayRedraw)(PwlWindow* window, const PwlRect* client);
     // Picker grids shown in picture controls (frame/piccontrol.h): made for
     // a control, laid out again, removed with it; a list's selected item and

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "core/utils.h"
+#include "frame/layer.h"
 #include "pwlwin/src/pwl_draw.h"
 
 namespace {
@@ -147,6 +148,15 @@ Offscreen* Find(PwlWindow* w) {
     return it == gWindows.end() ? nullptr : &it->second;
 }
 
+// A map window's overlay over what the screen now shows.
+void OverlayRedraw(PwlWindow* w) {
+    const FrameHooks* h = FrameGetHooks();
+    if (!h->mapOverlayRedraw || !pwl_win_is_valid(w)) return;
+    PwlRect client{};
+    pwl_win_get_client_rect(w, &client);
+    h->mapOverlayRedraw(w, &client);
+}
+
 }  // namespace
 
 void OffscreenSetEnabled(int on) {
@@ -261,12 +271,19 @@ Flag16 WinDrawBegin(PwlWindow* w, int progressive) {
 
 Flag16 WinDrawEnd(PwlWindow* w, int show) {
     Offscreen* o = Find(w);
-    if (!o || !o->present) return 0;
+    if (!o || !o->present) {
+        if (show) OverlayRedraw(w);
+        return 0;
+    }
     if (gNesting > 0 && --gNesting > 0) return 1;
     gDrawing = nullptr;
     Select(w, *o, false);
     o->dirty = false;
-    if (show) CopyToScreen(w, *o);
+    if (show) {
+        CopyToScreen(w, *o);
+        // The overlay goes on top of the picture, never into it.
+        OverlayRedraw(w);
+    }
     return 1;
 }
 

@@ -5,9 +5,13 @@
 #include <new>
 #include <unordered_map>
 
+#include "core/boxes.h"
+#include "core/messages.h"
 #include "frame/bitmap.h"
+#include "pwlwin/src/pwl_class.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -268,4 +272,10 @@ intptr_t PopupMenuCtlWndProc(PwlNwnd w, std::uint32_t msg, uintptr_t wp, intptr_
         default:
             return 0;
     }
+}
+
+int PopupMenuClassRegister() {
+    if (pwl_class_register(kPopupMenuClass, &PopupMenuCtlWndProc)) return 1;
+    ShowWarningBox(LoadResString(kMsgPopupMenuClassFailed));
+    return 0;
 }

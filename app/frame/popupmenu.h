@@ -26,6 +26,11 @@ constexpr std::uint32_t kPopupCbnSelChange = 1;
 // Item texts are copied out up to this many bytes, the terminating zero included.
 constexpr int kPopupItemTextMax = 256;
 
+constexpr const char* kPopupMenuClass = "OrvanePopupMenu";
+// Registers the control's window class with the window layer, so every
+// control of that class name answers through the procedure below; a failure
+// is shown as a warning. 1 when registered.
+int PopupMenuClassRegister();
 // The window procedure of the control.
 intptr_t PopupMenuCtlWndProc(PwlNwnd control, std::uint32_t msg, uintptr_t wparam, intptr_t lparam);
 // Opens the control's menu below it; the chosen item becomes the selection

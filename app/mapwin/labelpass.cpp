@@ -449,11 +449,14 @@ Flag16 MapLabelDrawObject(PwlWindow* w, const MapObject* label, const LayerRec*,
         if (n > 0) {
             double lw = DrawTextWidth(w, text + at, n);
             double shift = align == 1 ? (boxWidth - lw) / 2 : align == 2 ? boxWidth - lw : 0;
-            double dx = shift, dy = ascent + lineIndex * step;
-            // Turned counter-clockwise on the device (y grows downwards).
+            double dx = shift, dy = lineIndex * step;
+            // The line's cell corner, turned counter-clockwise on the device (y
+            // grows downwards); a turned font turns about that corner, which the
+            // layer finds an ascent straight above the point given.
             double x = box[0].x + dx * ca + dy * sa;
             double y = box[0].y - dx * sa + dy * ca;
-            DrawTextAt(w, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), text + at, n);
+            DrawTextAt(w, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)) + ascent,
+                       text + at, n);
         }
         ++lineIndex;
         at = end + 1;

@@ -22,6 +22,7 @@
 #include "geometry/mapobject.h"
 #include "geometry/spatial.h"
 #include "maptools/selection.h"
+#include "mapwin/drawoverlay.h"
 #include "mapwin/labelpass.h"
 #include "mapwin/mapclip.h"
 #include "mapwin/mapdraw.h"
@@ -695,6 +696,13 @@ Flag16 MapWinDrawContent(PwlWindow* window, MapWinRec* rec, PwlEvent*, const std
         MapSysText(window, c.x1 + 4, c.y2 - 16, rec->captionText, rec->captionFont.foreColour);
         std::free(rec->captionText);
         rec->captionText = nullptr;
+    }
+    // An export carries the overlay; the screen gets it over the shown picture (WinDrawEnd).
+    if (deviceOutput && rec->overlayLayer) {
+        PwlRect r = rect ? PwlRect{rect[0], rect[1], rect[2], rect[3]}
+                         : PwlRect{static_cast<std::int16_t>(c.y1), static_cast<std::int16_t>(c.x1),
+                                   static_cast<std::int16_t>(c.y2), static_cast<std::int16_t>(c.x2)};
+        MapWinDrawOverlayLayer(rec->overlayLayer, &r, window);
     }
     return result;
 }

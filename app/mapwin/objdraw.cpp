@@ -58,41 +58,67 @@ PwlPoint TurnedPoint(double h, double v, const DPoint* pivot, double ca, double 
     return p;
 }
 
+// A text whose box was laid out in window pixels (a label: flag bits 0 and 8)
+// is drawn from its stored turned box as it stands, in the font as given.
+bool TextKeepsStoredBox(const MapObject* o) {
+    return (o->u.text.flags & 0x101u) == 0x101u;
+}
+
 Flag16 DrawText(PwlWindow* w, const MapObject* o, const CoordTransform* t, const FontStyle* style) {
     const auto* text = static_cast<const char*>(ObjGetDataPtr(o));
     std::int32_t length = o->u.text.length;
     if (!text || length <= 0) return 1;
     std::int32_t lines = 1;
     TextLineCount(text, length, &lines);
-    IntRect box;
-    XformDataToViewRect(t, &o->u.text.box, &box);
-    RectNormalize(&box);
-    const IntRect* range = MapDeviceRange();
-    if (!RectsOverlap(&box, range)) return 1;
     std::uint32_t flags = o->u.text.flags;
     double factor = TextSpacingFactor(static_cast<std::int16_t>((flags >> 3) & 3));
     std::int16_t justify = static_cast<std::int16_t>((flags >> 1) & 3);
-    // The display size follows the box: its lines fill its height.
-    double px = (box.y2 - box.y1) / (1.0 + (lines - 1) * factor);
-    FontStyle f = *style;
-    f.pointSize = static_cast<std::int16_t>(std::lround(px * 72.0 / FontZoomFactor()));
-    if (f.pointSize < 1) f.pointSize = 1;
     const std::int16_t angle = o->u.text.angle;
+    const bool stored = TextKeepsStoredBox(o);
+    const IntRect* range = MapDeviceRange();
+    FontStyle f = *style;
+    // Origin, width and the point the lines turn about.
+    double originH = 0, originV = 0, width = 0;
+    DPoint pivot;
+    if (stored) {
+        const IntPoint* c = o->u.text.rotated;
+        IntRect seen{c[0].x, c[0].y, c[0].x, c[0].y};
+        for (int i = 1; i < 4; ++i) {
+            IntRect p{c[i].x, c[i].y, c[i].x, c[i].y};
+            RectUnion(&seen, &p);
+        }
+        if (!RectsOverlap(&seen, range)) return 1;
+        originH = c[0].x;
+        originV = c[0].y;
+        width = angle == 0 ? double(c[1].x - c[0].x)
+                           : std::hypot(double(c[1].x - c[0].x), double(c[1].y - c[0].y));
+        pivot = DPoint{originH, originV};
+    } else {
+        IntRect box;
+        XformDataToViewRect(t, &o->u.text.box, &box);
+        RectNormalize(&box);
+        if (!RectsOverlap(&box, range)) return 1;
+        // The display size follows the box: its lines fill its height.
+        double px = (box.y2 - box.y1) / (1.0 + (lines - 1) * factor);
+        f.pointSize = static_cast<std::int16_t>(std::lround(px * 72.0 / FontZoomFactor()));
+        if (f.pointSize < 1) f.pointSize = 1;
+        PwlRect wb;
+        RectToWindowRect(&box, &wb, 0);
+        originH = wb.left;
+        originV = wb.top;
+        width = wb.right - wb.left;
+        // The box turns about the view point of its first data corner, as its
+        // rotated corners were made.
+        IntPoint corner{o->u.text.box.x1, o->u.text.box.y1};
+        XformDataToViewPointsD(t, &corner, &pivot, 1);
+    }
     FontSelectEx(w, &f, angle);
     std::int32_t leading = 0, ascent = 0, descent = 0;
     DrawFontMetrics(w, &leading, &ascent, &descent);
-    PwlRect wb;
-    RectToWindowRect(&box, &wb, 0);
-    // The box turns about the view point of its first data corner, as its
-    // rotated corners were made; each line's start turns with it, so the
-    // line step becomes (step sin a, step cos a) and a justification shift
-    // (shift cos a, -shift sin a).
-    IntPoint corner{o->u.text.box.x1, o->u.text.box.y1};
-    DPoint pivot;
-    XformDataToViewPointsD(t, &corner, &pivot, 1);
+    // Each line's start turns with the box, so the line step becomes
+    // (step sin a, step cos a) and a justification shift (shift cos a, -shift sin a).
     double a = angle * kPi / 1800.0, ca = std::cos(a), sa = std::sin(a);
     double step = (ascent + descent + leading) * factor;
-    std::int32_t width = wb.right - wb.left;
     std::int32_t at = 0;
     int index = 0;
     while (at <= length) {
@@ -101,13 +127,17 @@ Flag16 DrawText(PwlWindow* w, const MapObject* o, const CoordTransform* t, const
         std::int32_t n = end - at;
         if (n > 0) {
             std::int32_t lw = DrawTextWidth(w, text + at, n);
-            std::int32_t shift = justify == 1 ? (width - lw) / 2 : justify == 2 ? width - lw : 0;
-            double h = wb.left + shift, v = wb.top + ascent + index * step;
+            double shift = justify == 1 ? (width - lw) / 2 : justify == 2 ? width - lw : 0;
+            if (!stored) shift = std::trunc(shift);
+            double h = originH + shift, v = originV + index * step;
             if (angle == 0) {
-                DrawTextAt(w, static_cast<int>(h), static_cast<int>(std::lround(v)), text + at, n);
+                DrawTextAt(w, static_cast<int>(std::lround(h)), static_cast<int>(std::lround(v + ascent)),
+                           text + at, n);
             } else {
+                // A turned font turns about its cell's top-left corner, which
+                // the layer finds an ascent straight above the point given.
                 PwlPoint p = TurnedPoint(h, v, &pivot, ca, sa);
-                DrawTextAt(w, p.h, p.v, text + at, n);
+                DrawTextAt(w, p.h, p.v + ascent, text + at, n);
             }
         }
         ++index;
@@ -130,11 +160,15 @@ void TextLabelLineEnds(const MapObject* o, const CoordTransform* t, PwlPoint* st
     double a = o->u.text.angle * kPi / 1800.0, ca = std::cos(a), sa = std::sin(a);
     const double hs[4] = {double(box.x1), double(box.x2), double(box.x2), double(box.x1)};
     const double vs[4] = {double(box.y1), double(box.y1), double(box.y2), double(box.y2)};
+    const bool stored = TextKeepsStoredBox(o);
     DPoint best{};
     double bestD = -1;
     for (int i = 0; i < 4; ++i) {
         DPoint in{hs[i], vs[i]}, out = in;
-        if (o->u.text.angle) RotatePointAbout(&in, &pivot, &out, ca, sa);
+        if (stored)
+            out = DPoint{double(o->u.text.rotated[i].x), double(o->u.text.rotated[i].y)};
+        else if (o->u.text.angle)
+            RotatePointAbout(&in, &pivot, &out, ca, sa);
         double d = std::hypot(out.x - e.x, out.y - e.y);
         if (bestD < 0 || d < bestD) {
             bestD = d;

@@ -9,6 +9,7 @@
 #include "frame/font.h"
 #include "frame/layer.h"
 #include "geometry/drawsvc.h"
+#include "mapwin/drawoverlay.h"
 
 namespace {
 
@@ -210,6 +211,7 @@ void MapWinDrawStart() {
     hooks.textDraw = &TextDrawSpecial;
     hooks.textWidth = &TextWidthSpecial;
     hooks.textMetrics = &TextMetricsSpecial;
+    hooks.mapOverlayRedraw = &MapWinOverlayRedraw;
     FrameSetHooks(&hooks);
 }
 
@@ -218,5 +220,6 @@ void MapWinDrawStop() {
     hooks.textDraw = nullptr;
     hooks.textWidth = nullptr;
     hooks.textMetrics = nullptr;
+    hooks.mapOverlayRedraw = nullptr;
     FrameSetHooks(&hooks);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pwlwin/src/pwl_alert.h"
+#include "pwlwin/src/pwl_class.h"
 #include "pwlwin/src/pwl_res.h"
 #include "pwlwin/src/pwl_sysmetrics.h"
 #include "pwlwin/src/pwl_views.h"
@@ -208,7 +209,7 @@ static PwlWindow* createNative(int32_t type, const PwlRect* rect, const char* ti
         s.owner->call_create_hook(hook, &exstyle, &cls, &title, &style, &x, &y, &cw, &ch, &natParent, &menu,
                                   &instance, &param);
     PwlNativeControl c{cls, title, style, x, y, cw, ch, natParent, id};
-    PwlNwnd native = d->create_control(&c);
+    PwlNwnd native = pwl_class_create_control(&c);
     if (!native || !pwl_win_is_valid(w)) {
         if (pwl_win_is_valid(w)) pwl_win_release(w);
         return nullptr;

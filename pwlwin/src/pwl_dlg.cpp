@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pwlwin/src/pwl_class.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_res.h"
 #include "pwlwin/src/pwl_resfile.h"
@@ -427,7 +428,7 @@ PwlNwnd createFromTemplate(const uint8_t* t, PwlWindow* rec, PwlNwnd owner) {
         }
         if (cls == "EDIT" && (istyle & 0x4)) cls = "RICHEDIT";
         PwlNativeControl nc{cls.c_str(), text.c_str(), istyle, ix, iy, right - ix, bottom - iy, dlg, id};
-        d->create_control(&nc);
+        pwl_class_create_control(&nc);
     }
     return dlg;
 }

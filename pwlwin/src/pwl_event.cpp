@@ -3,6 +3,7 @@
 // while a window is being created, and the keyboard translation.
 #include <algorithm>
 
+#include "pwlwin/src/pwl_class.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_winstate.h"
@@ -509,6 +510,8 @@ intptr_t pwl_win_proc(PwlNwnd native, uint32_t msg, uintptr_t wp, intptr_t lp) {
                                                         reinterpret_cast<intptr_t>(&result))))
             return result;
     }
+    if (PwlClassProc proc = pwl_class_window_proc(native))
+        return pwl_class_deliver(native, proc, msg, wp, lp);
     // Windows without a record answer as the default procedure does: the session may end.
     const intptr_t byDefault = msg == PWLM_QUERYENDSESSION ? 1 : 0;
     if (native && native == s.utility) {

@@ -2,6 +2,7 @@
 // The window side's per-process state, shared by its source files only. It
 // belongs to the current layer instance: a new instance starts it afresh.
 #include <deque>
+#include <unordered_map>
 #include <vector>
 
 #include "pwlwin/src/pwl_window.h"
@@ -43,6 +44,8 @@ struct PwlWinState {
     int valid_result = 0;
 
     PwlClassEntry classes[11] = {};
+    // Windows of the program's own classes and their procedures (pwl_class.h).
+    std::unordered_map<PwlNwnd, intptr_t (*)(PwlNwnd, uint32_t, uintptr_t, intptr_t)> class_windows;
     PwlNwnd mdi_client = nullptr;
     PwlNmenu window_menu = nullptr;
     char window_menu_title[50] = {};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pwlwin/src/pwl_class.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
 #include "tests/support/drawwindow.h"
@@ -216,6 +217,95 @@ TEST_F(PopupMenu, ALongLabelEndsInDotsBeforeTheMark) {
     d->delete_dc(dc);
     EXPECT_GT(rightmost, 60);        // the text runs on ...
     EXPECT_LT(rightmost, 120 - 26);  // ... but stops short of the mark's space
+}
+
+intptr_t RefuseCreation(PwlNwnd, std::uint32_t msg, uintptr_t, intptr_t) {
+    return msg == PWLM_CREATE ? -1 : 0;
+}
+
+TEST(PopupMenuClass, AControlMadeByClassNameAnswersAsThePopupMenu) {
+    DrawTestWindow win{200, 100};
+    ASSERT_TRUE(win.ok);
+    ASSERT_TRUE(PopupMenuClassRegister());
+    // The name is the class's in any case; another procedure cannot take it.
+    EXPECT_TRUE(pwl_class_register("orvanepopupmenu", &PopupMenuCtlWndProc));
+    EXPECT_FALSE(pwl_class_register("OrvanePopupMenu", &RefuseCreation));
+    gSent.clear();
+    gChoose = 1;
+    PopupMenuSetSender(&Capture);
+    PopupMenuSetTracker(&Track);
+    PwlNativeControl nc{"OrvanePopupMenu", "Colour", PWLN_CS_VISIBLE, 10, 20, 120, 24, win.w->native, 12};
+    PwlNwnd c = pwl_class_create_control(&nc);
+    ASSERT_NE(nullptr, c);
+    // Messages reach the control through the layer's window procedure, the
+    // way the native side delivers them.
+    auto send = [&](std::uint32_t msg, uintptr_t wp = 0, const char* text = nullptr) {
+        return pwl_win_proc(c, msg, wp, reinterpret_cast<intptr_t>(text));
+    };
+    EXPECT_EQ(-1, send(kPopupCbGetCurSel));  // its record was made at creation
+    EXPECT_EQ(0, send(kPopupCbAddString, 0, "Red"));
+    EXPECT_EQ(1, send(kPopupCbAddString, 0, "Green"));
+    EXPECT_EQ(2, send(kPopupCbGetCount));
+    EXPECT_EQ(0, send(kPopupMsgSetText, 0, "ignored"));
+    send(PWLM_LBUTTONDOWN);
+    EXPECT_NE(nullptr, gShown);
+    EXPECT_EQ(1, send(kPopupCbGetCurSel));
+    bool told = false;
+    for (const Sent& s : gSent)
+        told = told || (s.msg == PWLM_COMMAND && s.to == win.w->native &&
+                        s.wp == ((std::uintptr_t{kPopupCbnSelChange} << 16) | 12u));
+    EXPECT_TRUE(told);
+    // A plain control of any other name is not routed there.
+    PwlNativeControl other{"SomePlainChild", "x", PWLN_CS_VISIBLE, 0, 0, 20, 20, win.w->native, 13};
+    PwlNwnd plain = pwl_class_create_control(&other);
+    ASSERT_NE(nullptr, plain);
+    EXPECT_EQ(nullptr, pwl_class_window_proc(plain));
+    EXPECT_EQ(0, pwl_win_proc(plain, kPopupCbAddString, 0, reinterpret_cast<intptr_t>("Red")));
+    pwl_native_driver()->destroy_window(plain);
+    // Destroying the window ends the control: its record and menu go with it.
+    pwl_native_driver()->destroy_window(c);
+    EXPECT_EQ(nullptr, pwl_class_window_proc(c));
+    EXPECT_EQ(0, PopupMenuCtlWndProc(c, kPopupCbGetCount, 0, 0));
+    PopupMenuSetSender(nullptr);
+    PopupMenuSetTracker(nullptr);
+    gChoose = -1;
+}
+
+TEST(PopupMenuClass, ACreationTheProcedureRefusesLeavesNoWindow) {
+    DrawTestWindow win{100, 100};
+    ASSERT_TRUE(win.ok);
+    ASSERT_TRUE(pwl_class_register("OrvaneRefusing", &RefuseCreation));
+    PwlNativeControl nc{"OrvaneRefusing", "", PWLN_CS_VISIBLE, 0, 0, 20, 20, win.w->native, 14};
+    EXPECT_EQ(nullptr, pwl_class_create_control(&nc));
+    PwlNwnd kids[4];
+    EXPECT_EQ(0, pwl_native_driver()->children(win.w->native, kids, 4));
+    EXPECT_TRUE(pwl_class_unregister("OrvaneRefusing"));
+    EXPECT_EQ(nullptr, pwl_class_find("OrvaneRefusing"));
+}
+
+int gProbePaints = 0;
+intptr_t PaintProbe(PwlNwnd, std::uint32_t msg, uintptr_t, intptr_t) {
+    if (msg == PWLM_PAINT) ++gProbePaints;
+    return 0;
+}
+
+TEST(PopupMenuClass, AClassControlIsPaintedByItsProcedure) {
+    DrawTestWindow win{100, 100};
+    ASSERT_TRUE(win.ok);
+    ASSERT_TRUE(pwl_class_register("OrvanePaintProbe", &PaintProbe));
+    PwlNativeControl nc{"OrvanePaintProbe", "", PWLN_CS_VISIBLE, 5, 5, 40, 20, win.w->native, 15};
+    PwlNwnd c = pwl_class_create_control(&nc);
+    ASSERT_NE(nullptr, c);
+    gProbePaints = 0;
+    PwlNativeDriver* d = pwl_native_driver();
+    d->invalidate(c);
+    for (int i = 0; i < 20 && gProbePaints == 0; ++i) {
+        d->process_input();
+        d->wait_input(5);
+    }
+    EXPECT_GT(gProbePaints, 0);
+    d->destroy_window(c);
+    pwl_class_unregister("OrvanePaintProbe");
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "coordsys/xform.h"
 #include "core/memory.h"
 #include "frame/font.h"
 #include "geometry/objattr.h"
+#include "mapwin/labelpass.h"
 #include "tests/geometry/geomtest.h"
 #include "tests/support/drawwindow.h"
 
@@ -330,6 +332,67 @@ TEST(ObjDrawRotated, TwoLinesTurnAsOneBlock) {
     EXPECT_NEAR(h1, w0, 3);
     // Turned about the box's first corner: the text rises above it.
     EXPECT_LE(seen[1].b, 71);
+}
+
+TEST(ObjDrawStoredBox, ALabelDrawsFromItsStoredTurnedBox) {
+    // A text laid out in window pixels (flag bits 0 and 8) keeps its turned
+    // box: its data box, far off the window, is not looked at, and the font
+    // keeps its size instead of growing to fill the box.
+    DrawTestWindow win(64, 64);
+    ASSERT_TRUE(win.ok);
+    ObjDrawStyle style = Style();
+    struct Case {
+        std::int16_t angle;
+        IntPoint box[4];
+        Box within;  // where the text may fall
+    } cases[] = {
+        {0, {{10, 10}, {50, 10}, {50, 50}, {10, 50}}, {10, 10, 50, 50}},
+        // Turned a quarter counter-clockwise about its first corner (10, 50).
+        {900, {{10, 50}, {10, 10}, {50, 10}, {50, 50}}, {10, 10, 50, 50}},
+    };
+    Box seen[2];
+    for (int i = 0; i < 2; ++i) {
+        const Case& c = cases[i];
+        MapObject* o = nullptr;
+        ObjPtr h(NewObj(kObjText, &o));
+        ASSERT_TRUE(ObjSetText(o, "HHH"));
+        std::int16_t one = 1;
+        SetObjectAttribute(o, kAttrTextFlag0, &one);
+        SetObjectAttribute(o, kAttrTextFlag8, &one);
+        o->u.text.box = IntRect{5000, 5000, 5400, 5400};
+        o->bounds = o->u.text.box;
+        o->u.text.angle = c.angle;
+        for (int k = 0; k < 4; ++k) o->u.text.rotated[k] = c.box[k];
+        win.fill(kWhite);
+        EXPECT_TRUE(ObjDraw(win.w, o, XformIdentity(), &style, 0, 0, 0, 0));
+        seen[i] = BoundsOf(win, kRed, 64, 64);
+        ASSERT_GT(seen[i].r, seen[i].l) << c.angle;
+        // The label pass draws the same label onto the same pixels.
+        std::vector<int> drawn;
+        for (int v = 0; v < 64; ++v)
+            for (int x = 0; x < 64; ++x) drawn.push_back(win.px(x, v) == kRed);
+        o->u.text.font = style.font;
+        win.fill(kWhite);
+        EXPECT_TRUE(MapLabelDrawObject(win.w, o, nullptr, XformIdentity()));
+        int differ = 0;
+        for (int v = 0; v < 64; ++v)
+            for (int x = 0; x < 64; ++x) differ += (win.px(x, v) == kRed) != (drawn[v * 64 + x] != 0);
+        EXPECT_EQ(0, differ) << c.angle;
+        EXPECT_GE(seen[i].l, c.within.l) << c.angle;
+        EXPECT_GE(seen[i].t, c.within.t) << c.angle;
+        EXPECT_LE(seen[i].r, c.within.r) << c.angle;
+        EXPECT_LE(seen[i].b, c.within.b) << c.angle;
+    }
+    // Upright: the text starts at the box's left edge and top, a 10 point
+    // line high (13 pixels at 96 per inch), far less than the box.
+    EXPECT_LE(seen[0].l, 12);
+    EXPECT_LE(seen[0].t, 14);
+    EXPECT_LT(seen[0].b - seen[0].t, 16);
+    // Turned: the same footprint transposed, reading upwards from the corner.
+    EXPECT_NEAR(seen[1].r - seen[1].l, seen[0].b - seen[0].t, 2);
+    EXPECT_NEAR(seen[1].b - seen[1].t, seen[0].r - seen[0].l, 2);
+    EXPECT_GE(seen[1].b, 46);
+    EXPECT_LE(seen[1].l, 12);
 }
 
 }  // namespace

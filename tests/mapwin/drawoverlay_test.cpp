@@ -1,0 +1,148 @@
+// A map's overlay (animation) layer is drawn over the picture on the screen
+// at the end of each redraw and after each repaint from the picture, and is
+// never part of the picture itself.
+#include "mapwin/drawoverlay.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "frame/drawredraw.h"
+#include "frame/layer.h"
+#include "frame/offscreen.h"
+#include "frame/winids.h"
+#include "kestrel/runstate.h"
+#include "maptools/selection.h"
+#include "mapwin/mapexport.h"
+#include "mapwin/maphost.h"
+#include "mapwin/mappipeline.h"
+#include "mapwin/maprec.h"
+#include "mapwin/mapsys.h"
+#include "mapwin/mapview.h"
+#include "mapwin/texthalo.h"
+
+namespace {
+
+constexpr std::uint32_t kWhite = 0xFFFFFF, kGreen = 0x00FF00, kRed = 0xFF0000;
+
+bool RunText(const std::string& text) {
+    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
+}
+
+// A green square (100,100)-(200,200) on the map and a red one
+// (250,100)-(350,200) on its overlay layer.
+struct OverlayTest : ::testing::Test {
+    PwlWindow* w = nullptr;
+    MapWinRec* rec = nullptr;
+    void SetUp() override {
+        ASSERT_TRUE(MapWinHostEnsure());
+        MapWinDrawStart();
+        MapWinStart();
+        FrameLanguageHooksInstall();
+        ErrClear();
+        static int round = 0;
+        std::string n = std::to_string(++round);
+        std::string base = "OvBase" + n, anim = "OvAnim" + n;
+        auto table = [](const std::string& name, int x, int colour) {
+            std::string x1 = std::to_string(x), x2 = std::to_string(x + 100), o = "o" + name;
+            return "Create Table " + name + " (N Integer) File \"" + name + ".tab\"\n" + "Create Map For " +
+                   name + " CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" + "Dim " + o +
+                   " As Object\n" + "Create Region Into Variable " + o + " 1 4 (" + x1 + ", 100) (" + x2 +
+                   ", 100) (" + x2 + ", 200) (" + x1 + ", 200) Pen (1, 2, 0) Brush (2, " +
+                   std::to_string(colour) + ", 16777215)\n" + "Insert Into " + name +
+                   " (N, Obj) Values (1, " + o + ")\n";
+        };
+        ASSERT_TRUE(RunText("Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" +
+                            table(base, 100, 65280) + table(anim, 250, 16711680) + "Map From " + base +
+                            "\n"));
+        w = MapWinLastWindow();
+        ASSERT_NE(nullptr, w);
+        rec = MapWinFromWindow(w);
+        ASSERT_NE(nullptr, rec);
+        ASSERT_TRUE(
+            RunText("Add Map Window " + std::to_string(MapWinIdOf(w)) + " Layer " + anim + " Animate\n"));
+        ASSERT_NE(nullptr, rec->overlayLayer);
+        DRect v{0, 0, 400, 400};
+        ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+    }
+    void TearDown() override {
+        SelectionClear();
+        RunText("Close All\n");
+        FrameLanguageHooksRemove();
+        MapWinStop();
+        MapWinDrawStop();
+        ErrClear();
+    }
+    std::uint32_t At(double x, double y) {
+        DPoint d{x, y};
+        double h = 0, v = 0;
+        MapWinMapToPixel(rec, &d, &h, &v);
+        int width = 0, height = 0;
+        std::vector<std::uint32_t> px;
+        EXPECT_TRUE(MapSysScreenPixels(w, &width, &height, &px));
+        int ih = static_cast<int>(h), iv = static_cast<int>(v);
+        if (ih < 0 || iv < 0 || ih >= width || iv >= height) return 0xFFFFFFFF;
+        return px[static_cast<std::size_t>(iv) * width + ih] & 0xFFFFFF;
+    }
+};
+
+TEST_F(OverlayTest, ShownOverThePictureAndKeptOutOfIt) {
+    ASSERT_TRUE(WinOffscreenHasBuffer(w));
+    ASSERT_TRUE(MapWinRedrawNow(w));
+    EXPECT_EQ(kGreen, At(150, 150));
+    EXPECT_EQ(kRed, At(300, 150));  // drawn when the redraw ended
+    // A repaint from the picture alone shows no overlay: it is not in there.
+    FrameHooks saved = *FrameGetHooks(), none = saved;
+    none.mapOverlayRedraw = nullptr;
+    FrameSetHooks(&none);
+    WinRedrawKind(w, kRedrawFromBuffer);
+    FrameSetHooks(&saved);
+    EXPECT_EQ(kGreen, At(150, 150));
+    EXPECT_EQ(kWhite, At(300, 150));
+    // The repaint puts it back on top.
+    WinRedrawKind(w, kRedrawFromBuffer);
+    EXPECT_EQ(kRed, At(300, 150));
+    EXPECT_EQ(kGreen, At(150, 150));
+    // So does a scroll of the picture, over its new place on the screen.
+    WinScrollAndUpdate(w, nullptr, 0, 0);
+    EXPECT_EQ(kRed, At(300, 150));
+}
+
+TEST_F(OverlayTest, DrawsOnlyWhatLiesInItsRectangle) {
+    ASSERT_TRUE(MapWinRedrawNow(w));
+    FrameHooks saved = *FrameGetHooks(), none = saved;
+    none.mapOverlayRedraw = nullptr;
+    FrameSetHooks(&none);
+    WinRedrawKind(w, kRedrawFromBuffer);
+    FrameSetHooks(&saved);
+    ASSERT_EQ(kWhite, At(300, 150));
+    // A rectangle away from the red square draws nothing; the client area does.
+    PwlRect away{0, 0, 10, 10};
+    EXPECT_TRUE(MapWinDrawOverlayLayer(rec->overlayLayer, &away, w));
+    EXPECT_EQ(kWhite, At(300, 150));
+    MapWinDrawOverlay(w);
+    EXPECT_EQ(kRed, At(300, 150));
+    // Nothing for a missing layer or a window that is no map.
+    EXPECT_FALSE(MapWinDrawOverlayLayer(nullptr, &away, w));
+}
+
+TEST_F(OverlayTest, AnExportCarriesTheOverlay) {
+    std::vector<std::uint32_t> px;
+    ASSERT_TRUE(MapWinRenderPixels(w, 200, 200, &px));
+    // The red square of the overlay lies right of the green one, both filled.
+    long greenX = 0, redX = 0, green = 0, red = 0;
+    for (std::size_t i = 0; i < px.size(); ++i) {
+        std::uint32_t c = px[i] & 0xFFFFFF;
+        long x = static_cast<long>(i % 200);
+        if (c == kGreen) green++, greenX += x;
+        if (c == kRed) red++, redX += x;
+    }
+    ASSERT_GT(green, 100);
+    ASSERT_GT(red, 100);
+    EXPECT_NEAR(1.0, static_cast<double>(red) / green, 0.2);
+    EXPECT_GT(redX / red, greenX / green);
+}
+
+}  // namespace
