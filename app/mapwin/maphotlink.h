@@ -74,14 +74,20 @@ Flag16 HotlinkTargetAt(PwlWindow* window, const IntPoint* point, char* target, i
 // One target under a click.
 struct HotlinkTarget {
     char path[261];
-    char text[513];  // what the chooser shows
+    char text[513];  // what the chooser shows: the layer's text for the row, else the path
     PwlWindow* window;
     LayerRec* layer;
+    TableRec* table;
     std::int32_t row;
     std::int32_t position;  // the layer's place in the map, from 1
 };
 // Every row under the point (each row once per layer) that names a target.
 int HotlinkCollectTargets(PwlWindow* window, const IntPoint* point, std::vector<HotlinkTarget>* out);
+// Publishes a followed hotlink for programs before it is opened:
+// CommandInfo 17 the window's id, 18 the table's name, 19 the row, 20 the
+// layer's position (-1 from a browser), 21 the target.
+void HotlinkSetCommandInfo(PwlWindow* window, const TableRec* table, std::int32_t row, std::int32_t layer,
+                           const char* target);
 // A click of the hotlink tool: one target is opened, several are offered
 // in a list at the pointer.
 Flag16 HotlinkToolClick(PwlWindow* window, const IntPoint* point);
@@ -95,6 +101,8 @@ PwlWindow* FileListPopupWindow();
 int FileListPopupCount();
 // Opens the target of a line (as Enter does) and closes the chooser.
 Flag16 FileListPopupChoose(int index);
+// The pointer rests on a line: its path goes on the status bar.
+void FileListPopupHover(int index);
 void FileListPopupClose();
 // Opens a target: a workspace or compiled program is run, a table opened,
 // any other file or an address handed to the desktop. 0 after a report.
