@@ -11,17 +11,21 @@
 #include <vector>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/xform.h"
 #include "core/errors.h"
 #include "frame/drawbusy.h"
+#include "geometry/mapobject.h"
 #include "kestrel/runstate.h"
 #include "mapwin/mapexport.h"
 #include "mapwin/maphost.h"
+#include "mapwin/maplayer.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapview.h"
 #include "platform/native/native_pict.h"
 #include "pwlwin/src/pwl_emf.h"
 #include "pwlwin/src/pwl_imagefile.h"
+#include "tables/searchcursor.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -349,6 +353,32 @@ TEST(MapWindowExample, TownsMapZoomedAndExported) {
     for (std::uint32_t p : img.px) drawn += p != kWhite;
     EXPECT_GT(drawn, 20);                 // symbols were drawn
     EXPECT_LT(drawn, img.w * img.h / 4);  // on a white map
+    // At the window's own size each town in the view has its symbol on its
+    // own pixel (within the symbol's half width).
+    ASSERT_TRUE(MapWinExportImage(w, "towns-own.png", kExportPng, 0, 0));
+    ASSERT_TRUE(Read("towns-own.png", &img));
+    LayerRec* layer = rec->layers.first;
+    ASSERT_NE(nullptr, layer);
+    SearchCursor c;
+    ASSERT_TRUE(SearchCursorOpen(&c, layer->table));
+    MapObject o;
+    InitMapObject(&o, kObjNone);
+    int towns = 0, inked = 0;
+    while (SearchCursorNext(&c, 1, &o, nullptr)) {
+        if (o.kind != kObjPoint) continue;
+        IntPoint data{o.u.point.x, o.u.point.y}, px{};
+        ASSERT_TRUE(XformDataToViewPoints(&layer->mapTransform, &data, &px, 1));
+        if (px.x < 3 || px.y < 3 || px.x >= img.w - 3 || px.y >= img.h - 3) continue;
+        ++towns;
+        bool ink = false;
+        for (int dy = -2; dy <= 2 && !ink; ++dy)
+            for (int dx = -2; dx <= 2 && !ink; ++dx) ink = img.at(px.x + dx, px.y + dy) != kWhite;
+        inked += ink;
+    }
+    ObjFreeData(&o);
+    SearchCursorClose(&c);
+    EXPECT_GT(towns, 0);
+    EXPECT_EQ(towns, inked);
     RunText("Close All\n");
     MapWinStop();
     ErrClear();
