@@ -20,6 +20,7 @@
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsys.h"
+#include "mapwin/mapuisys.h"
 #include "res/msgids.h"
 #include "tables/rowfetch.h"
 #include "tables/searchcursor.h"
@@ -541,4 +542,15 @@ int LayerEvalAtRowOrPoint(LayerRec* layer, TableRec* table, std::int32_t row, co
     ReleaseTable(table);
     if (!made) out[0] = 0;
     return static_cast<int>(std::strlen(out));
+}
+
+void WinClipToMapRect(PwlWindow* window, const IntRect* rect, const CoordTransform* transform) {
+    if (!rect || !transform) {
+        MapUiSetClip(window, nullptr);
+        return;
+    }
+    PwlRect w{};
+    if (!XformDataToWindowRect(transform, rect, &w)) return;
+    const std::int16_t r[4] = {w.top, w.left, w.bottom, w.right};
+    MapUiSetClip(window, r);
 }

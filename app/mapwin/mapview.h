@@ -68,3 +68,9 @@ struct TableRec;
 // The text's length, 0 when none could be made.
 int LayerEvalAtRowOrPoint(LayerRec* layer, TableRec* table, std::int32_t row, const DPoint* point, char* out,
                           int size);
+
+struct CoordTransform;
+// Clips the window's drawing to a rectangle of integer map coordinates seen
+// through the transform; a null rectangle removes the clip. Browsers, legends
+// and layouts use it too.
+void WinClipToMapRect(PwlWindow* window, const IntRect* rect, const CoordTransform* transform);

@@ -21,6 +21,7 @@
 #include "mapwin/maplayer.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
+#include "mapwin/mapuisys.h"
 #include "mapwin/mapview.h"
 #include "platform/native/native_pict.h"
 #include "pwlwin/src/pwl_emf.h"
@@ -193,6 +194,36 @@ TEST_F(MapWindowTest, ExportAtTheWindowSizeIsTheWindowsOwnImage) {
     int coloured = 0;
     for (std::uint32_t p : file.px) coloured += p == kRed || p == kBlue;
     EXPECT_GT(coloured, 100);
+}
+
+// Drawing clipped to a map rectangle lands inside it only.
+TEST_F(MapWindowTest, ClipToAMapRectangleKeepsDrawingInside) {
+    DRect v{0, 0, 400, 400};
+    ASSERT_TRUE(MapWinSetView(w, rec, &v, 1, 1));
+    ASSERT_TRUE(MapWinRedrawNow(w));
+    LayerRec* layer = rec->layers.first;
+    CoordSysRec cs{};
+    LayerGetCoordSys(layer, &cs);
+    const DRect area{0, 0, 200, 200};
+    IntRect data{};
+    CSysCoordsRectToInt(&area, &data, &cs);
+    WinClipToMapRect(w, &data, &layer->mapTransform);
+    int cw = 0, ch = 0;
+    MapUiClientSize(w, &cw, &ch);
+    MapUiFillRect(w, 0, 0, cw, ch, 0x00ff00);
+    WinClipToMapRect(w, nullptr, nullptr);
+    Image screen;
+    ASSERT_TRUE(MapWinScreenPixels(w, &screen.w, &screen.h, &screen.px));
+    auto at = [&](double x, double y) {
+        DPoint p{x, y};
+        double h = 0, vv = 0;
+        MapWinMapToPixel(rec, &p, &h, &vv);
+        return screen.at(static_cast<int>(h), static_cast<int>(vv));
+    };
+    const std::uint32_t green = 0x00FF00;
+    EXPECT_EQ(green, at(100, 100));
+    EXPECT_NE(green, at(300, 300));
+    EXPECT_NE(green, at(100, 300));
 }
 
 TEST_F(MapWindowTest, EscStopsARedrawAndTheMapStillShowsWhatWasDrawn) {
