@@ -62,9 +62,10 @@ void HookInstall() {
 
 void HookRemove() {
     if (!gHooked) return;
-    // Only our own link is taken out; a hook set over it since stays.
-    if (pwl_attr_get(nullptr, kPwlAttrNativeHook) == reinterpret_cast<PwlAttrValue>(&ChooserHook))
-        pwl_attr_set(nullptr, kPwlAttrNativeHook, reinterpret_cast<PwlAttrValue>(gNextHook));
+    // Only our own link is taken out. A hook set over it since may call
+    // through us: then we stay in the chain, passing everything on.
+    if (pwl_attr_get(nullptr, kPwlAttrNativeHook) != reinterpret_cast<PwlAttrValue>(&ChooserHook)) return;
+    pwl_attr_set(nullptr, kPwlAttrNativeHook, reinterpret_cast<PwlAttrValue>(gNextHook));
     gHooked = false;
     gNextHook = nullptr;
 }
