@@ -22,9 +22,11 @@
 #include "kestrel/cmdinfo.h"
 #include "kestrel/expr.h"
 #include "kestrel/runtext.h"
+#include "mapwin/maphotlinkwin.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsearch.h"
+#include "mapwin/mapuisys.h"
 #include "mapwin/mapview.h"
 #include "res/msgids.h"
 #include "tables/metadata.h"
@@ -401,6 +403,23 @@ Flag16 HotlinkToolClick(PwlWindow* window, const IntPoint* point) {
         return HotlinkOpenTarget(t.path);
     }
     return FileListPopup(window, point, &targets);
+}
+
+Flag16 HotlinkToolEvent(PwlWindow* window, const PwlEvent* event) {
+    constexpr int kMouseUp = 7;
+    if (!event || MapUiEventKind(event) != kMouseUp) return 0;
+    int h = 0, v = 0;
+    MapUiEventMouse(event, &h, &v);
+    IntPoint p{h, v};
+    return HotlinkToolClick(window, &p);
+}
+
+Flag16 HotlinkToolStatus(PwlWindow* window, const IntPoint* point) {
+    char target[kTargetSize];
+    const Flag16 found = HotlinkTargetAt(window, point, target, sizeof target);
+    // No shell icons on Linux: the pane shows the text alone.
+    HotlinkStatusPaneMessage(found ? target : "");
+    return found;
 }
 
 void HotlinkSetCommandInfo(PwlWindow* window, const TableRec* table, std::int32_t row, std::int32_t layer,

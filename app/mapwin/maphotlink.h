@@ -92,6 +92,14 @@ void HotlinkSetCommandInfo(PwlWindow* window, const TableRec* table, std::int32_
 // in a list at the pointer.
 Flag16 HotlinkToolClick(PwlWindow* window, const IntPoint* point);
 
+struct PwlEvent;
+// The hotlink tool's events: only a button release acts, opening what lies
+// under it (HotlinkToolClick); 1 when something was opened or offered.
+Flag16 HotlinkToolEvent(PwlWindow* window, const PwlEvent* event);
+// While the hotlink tool moves: the target under the pointer, or the
+// several-targets text, goes on the status bar's message pane; 1 when there is one.
+Flag16 HotlinkToolStatus(PwlWindow* window, const IntPoint* point);
+
 // The chooser: a small list at the point (window pixels) of the window,
 // one line per target, at most four lines shown; Enter or a click opens the
 // line's target, Esc or the focus leaving closes it. It takes the targets;

@@ -147,6 +147,10 @@ void HotlinkStatusMessage(const char* text) {
     StatusBarSetMessage(text);
 }
 
+void HotlinkStatusPaneMessage(const char* text) {
+    StatusBarSetPaneMessage(text, 0);
+}
+
 int HotlinkListLineAt(int y, int lineHeight, int top, int count) {
     if (y < 0 || lineHeight <= 0) return -1;
     const int line = top + y / lineHeight;

@@ -31,6 +31,8 @@ int HotlinkListLineAt(int y, int lineHeight, int top, int count);
 
 // The status bar's message (the frame's bar; nothing without one).
 void HotlinkStatusMessage(const char* text);
+// The message pane of a map's status bar.
+void HotlinkStatusPaneMessage(const char* text);
 
 // The list's size for n lines, the widest text and the line height: at least
 // 50 wide, at most four lines high, a scroll bar beside more.

@@ -22,6 +22,7 @@
 #include "mapwin/maplayer.h"
 #include "mapwin/maplists.h"
 #include "mapwin/maprec.h"
+#include "mapwin/mapuisys.h"
 #include "mapwin/mapview.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
@@ -371,11 +372,20 @@ TEST_F(HotlinkTest, ChooserLinesKeysClicksAndThePointer) {
     ASSERT_TRUE(GetCommandInfo(&v, 18));
     EXPECT_STREQ(name.c_str(), ValueText(&v));
     FreeValue(&v);
-    // Opened again, the pointer far away closes it and opens nothing.
+    // Opened again by the tool's button release (a press does nothing), the
+    // pointer far away closes it and opens nothing.
     RunText("Close Table HotClicked\n");
     std::remove("hotclicked.tab");
-    ASSERT_TRUE(HotlinkToolClick(w, &at));
+    alignas(8) unsigned char bytes[kMapUiEventBytes] = {};
+    auto* event = reinterpret_cast<PwlEvent*>(bytes);
+    MapUiMakeMouseEvent(event, 6, at.x, at.y);
+    EXPECT_FALSE(HotlinkToolEvent(w, event));
+    EXPECT_EQ(nullptr, FileListPopupWindow());
+    MapUiMakeMouseEvent(event, 7, at.x, at.y);
+    ASSERT_TRUE(HotlinkToolEvent(w, event));
     ASSERT_NE(nullptr, FileListPopupWindow());
+    // Over several targets the tool's status names the choice.
+    EXPECT_TRUE(HotlinkToolStatus(w, &at));
     HotlinkListTick(-30000, -30000);
     EXPECT_EQ(nullptr, FileListPopupWindow());
     EXPECT_NE(0, stat("hotclicked.tab", &st));
