@@ -19,11 +19,15 @@
 #include "frame/shellpolicy.h"
 #include "geometry/mapobject.h"
 #include "geometry/spatial.h"
+#include "kestrel/cmdinfo.h"
 #include "kestrel/expr.h"
 #include "kestrel/runtext.h"
+#include "mapwin/maphotlinkwin.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsearch.h"
+#include "mapwin/mapuisys.h"
+#include "mapwin/mapview.h"
 #include "res/msgids.h"
 #include "tables/metadata.h"
 #include "tables/rowfetch.h"
@@ -374,9 +378,13 @@ int HotlinkCollectTargets(PwlWindow* window, const IntPoint* point, std::vector<
         taken.push_back(row);
         HotlinkTarget t{};
         if (LayerHotlinkTargetForRow(l, table, row, t.path, sizeof t.path) <= 0) return true;
-        StrCopyBounded(t.text, t.path, sizeof t.text);
+        // The line shows what the layer shows for the row; a row without
+        // such a text shows its path, so no line is blank.
+        if (LayerEvalAtRowOrPoint(l, table, row, nullptr, t.text, sizeof t.text) <= 0)
+            StrCopyBounded(t.text, t.path, sizeof t.text);
         t.window = window;
         t.layer = l;
+        t.table = table;
         t.row = row;
         t.position = position;
         out->push_back(t);
@@ -389,8 +397,38 @@ Flag16 HotlinkToolClick(PwlWindow* window, const IntPoint* point) {
     std::vector<HotlinkTarget> targets;
     const int n = HotlinkCollectTargets(window, point, &targets);
     if (n == 0) return 0;
-    if (n == 1) return HotlinkOpenTarget(targets.front().path);
+    if (n == 1) {
+        const HotlinkTarget& t = targets.front();
+        HotlinkSetCommandInfo(window, t.table, t.row, t.position, t.path);
+        return HotlinkOpenTarget(t.path);
+    }
     return FileListPopup(window, point, &targets);
+}
+
+Flag16 HotlinkToolEvent(PwlWindow* window, const PwlEvent* event) {
+    constexpr int kMouseUp = 7;
+    if (!event || MapUiEventKind(event) != kMouseUp) return 0;
+    int h = 0, v = 0;
+    MapUiEventMouse(event, &h, &v);
+    IntPoint p{h, v};
+    return HotlinkToolClick(window, &p);
+}
+
+Flag16 HotlinkToolStatus(PwlWindow* window, const IntPoint* point) {
+    char target[kTargetSize];
+    const Flag16 found = HotlinkTargetAt(window, point, target, sizeof target);
+    // No shell icons on Linux: the pane shows the text alone.
+    HotlinkStatusPaneMessage(found ? target : "");
+    return found;
+}
+
+void HotlinkSetCommandInfo(PwlWindow* window, const TableRec* table, std::int32_t row, std::int32_t layer,
+                           const char* target) {
+    SetCommandInfo(17, kValInteger, MapWinIdOf(window));
+    SetCommandInfo(18, kValString, table ? table->alias : "");
+    SetCommandInfo(19, kValInteger, row);
+    SetCommandInfo(20, kValInteger, layer);
+    SetCommandInfo(21, kValString, target ? target : "");
 }
 
 Flag16 HotlinkOpenTarget(const char* target) {

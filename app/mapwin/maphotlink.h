@@ -74,17 +74,31 @@ Flag16 HotlinkTargetAt(PwlWindow* window, const IntPoint* point, char* target, i
 // One target under a click.
 struct HotlinkTarget {
     char path[261];
-    char text[513];  // what the chooser shows
+    char text[513];  // what the chooser shows: the layer's text for the row, else the path
     PwlWindow* window;
     LayerRec* layer;
+    TableRec* table;
     std::int32_t row;
     std::int32_t position;  // the layer's place in the map, from 1
 };
 // Every row under the point (each row once per layer) that names a target.
 int HotlinkCollectTargets(PwlWindow* window, const IntPoint* point, std::vector<HotlinkTarget>* out);
+// Publishes a followed hotlink for programs before it is opened:
+// CommandInfo 17 the window's id, 18 the table's name, 19 the row, 20 the
+// layer's position (-1 from a browser), 21 the target.
+void HotlinkSetCommandInfo(PwlWindow* window, const TableRec* table, std::int32_t row, std::int32_t layer,
+                           const char* target);
 // A click of the hotlink tool: one target is opened, several are offered
 // in a list at the pointer.
 Flag16 HotlinkToolClick(PwlWindow* window, const IntPoint* point);
+
+struct PwlEvent;
+// The hotlink tool's events: only a button release acts, opening what lies
+// under it (HotlinkToolClick); 1 when something was opened or offered.
+Flag16 HotlinkToolEvent(PwlWindow* window, const PwlEvent* event);
+// While the hotlink tool moves: the target under the pointer, or the
+// several-targets text, goes on the status bar's message pane; 1 when there is one.
+Flag16 HotlinkToolStatus(PwlWindow* window, const IntPoint* point);
 
 // The chooser: a small list at the point (window pixels) of the window,
 // one line per target, at most four lines shown; Enter or a click opens the
@@ -95,6 +109,8 @@ PwlWindow* FileListPopupWindow();
 int FileListPopupCount();
 // Opens the target of a line (as Enter does) and closes the chooser.
 Flag16 FileListPopupChoose(int index);
+// The pointer rests on a line: its path goes on the status bar.
+void FileListPopupHover(int index);
 void FileListPopupClose();
 // Opens a target: a workspace or compiled program is run, a table opened,
 // any other file or an address handed to the desktop. 0 after a report.

@@ -23,6 +23,10 @@ void OnClose() {
     FileListPopupClose();
 }
 
+void OnHover(int index) {
+    FileListPopupHover(index);
+}
+
 }  // namespace
 
 Flag16 FileListPopup(PwlWindow* window, const IntPoint* point, std::vector<HotlinkTarget>* targets) {
@@ -34,7 +38,7 @@ Flag16 FileListPopup(PwlWindow* window, const IntPoint* point, std::vector<Hotli
     std::vector<const char*> texts;
     for (const HotlinkTarget& t : p->targets) texts.push_back(t.text);
     gPopup = p;
-    static const HotlinkListCallbacks callbacks{&OnChoose, &OnClose};
+    static const HotlinkListCallbacks callbacks{&OnChoose, &OnClose, &OnHover};
     p->window = HotlinkListCreate(window, point->x, point->y, texts.data(), static_cast<int>(texts.size()),
                                   &callbacks);
     if (!p->window) {
@@ -57,10 +61,17 @@ int FileListPopupCount() {
 Flag16 FileListPopupChoose(int index) {
     if (!gPopup || index < 0 || index >= static_cast<int>(gPopup->targets.size())) return 0;
     // The path is copied first: closing frees the list it lives in.
+    const HotlinkTarget& t = gPopup->targets[static_cast<std::size_t>(index)];
     char path[sizeof(HotlinkTarget::path)];
-    StrCopyBounded(path, gPopup->targets[static_cast<std::size_t>(index)].path, sizeof path);
+    StrCopyBounded(path, t.path, sizeof path);
+    HotlinkSetCommandInfo(t.window, t.table, t.row, t.position, t.path);
     FileListPopupClose();
     return HotlinkOpenTarget(path);
+}
+
+void FileListPopupHover(int index) {
+    if (!gPopup || index < 0 || index >= static_cast<int>(gPopup->targets.size())) return;
+    HotlinkStatusMessage(gPopup->targets[static_cast<std::size_t>(index)].path);
 }
 
 void FileListPopupClose() {
@@ -69,4 +80,6 @@ void FileListPopupClose() {
     gPopup = nullptr;
     HotlinkListDestroy(p->window);
     delete p;
+    // The path of the line last pointed at leaves with the list.
+    HotlinkStatusMessage("");
 }

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstring>
 
+#include "coordsys/coordsys.h"
+#include "coordsys/sessioncs.h"
 #include "coordsys/units.h"
 #include "core/memory.h"
 #include "geometry/mapobject.h"
@@ -13,6 +15,7 @@
 #include "mapwin/maprec.h"
 #include "mapwin/rasterdisplay.h"
 #include "mapwin/stylesetlayer.h"
+#include "tables/predicates.h"
 #include "tables/tablerec.h"
 #include "themes/theme.h"
 
@@ -251,14 +254,13 @@ Flag16 LayerIsSeamless(const LayerRec* l) {
     return l && l->seamless;
 }
 Flag16 LayerIsRaster(const LayerRec* l) {
-    return l && IsRasterTable(l->table);
+    return l && TblIsImageRaster(l->table);
 }
-// Grid and web-map image tables are not built: no table answers to them.
-Flag16 LayerIsGrid(const LayerRec*) {
-    return 0;
+Flag16 LayerIsGrid(const LayerRec* l) {
+    return l && TblIsGridRaster(l->table);
 }
-Flag16 LayerIsWmsImage(const LayerRec*) {
-    return 0;
+Flag16 LayerIsWmsImage(const LayerRec* l) {
+    return l && TblIsWmsRaster(l->table);
 }
 Flag16 LayerIsPlainVector(const LayerRec* l) {
     return l && !(l->flags & kLayerCosmetic) && !LayerIsRaster(l) && !LayerIsWmsImage(l) && !LayerIsGrid(l);
@@ -273,6 +275,8 @@ Flag16 LayerIsEditable(const LayerRec* l) {
     if (!l) return 0;
     if (l->flags & kLayerCosmetic) return 1;
     if (LayerIsNumbered(l) || LayerIsImageLike(l) || LayerIsSeamless(l)) return 0;
+    // Set Table User Edit Off takes editing away from the user.
+    if (l->table && l->table->userOff[kUserEdit]) return 0;
     return LayerTableIsWritable(l);
 }
 Flag16 LayerIsEditableAndShown(const LayerRec* l) {
@@ -299,6 +303,87 @@ Flag16 LayerIsRasterImage(const LayerRec* l) {
 }
 Flag16 LayerIsWms(const LayerRec* l) {
     return LayerIsWmsImage(l);
+}
+Flag16 LayerIsContinuousGrid(const LayerRec* l) {
+    return l && TblIsGridPlain(l->table);
+}
+Flag16 LayerIsGridClassified(const LayerRec* l) {
+    return l && TblIsGridFlagged(l->table);
+}
+namespace {
+// The layer's own image settings are in force.
+const RasterDisplayRec* OwnDisplay(const LayerRec* l) {
+    return l->globalChosen ? l->rasterDisplay : nullptr;
+}
+}  // namespace
+Flag16 LayerImageIsTransparent(const LayerRec* l) {
+    if (!l) return 0;
+    if (LayerIsGrid(l)) return 1;
+    if (!LayerIsRaster(l) && !LayerIsWmsImage(l)) return 0;
+    if (const RasterDisplayRec* d = OwnDisplay(l)) return d->transparency != 0;
+    return TblRasterHasOption(l->table);
+}
+Flag16 LayerImageIsTranslucent(const LayerRec* l) {
+    if (!l) return 0;
+    if ((LayerIsRaster(l) || LayerIsWmsImage(l)) && OwnDisplay(l)) return OwnDisplay(l)->alpha <= 254;
+    if (LayerIsRaster(l) || LayerIsWmsImage(l) || LayerIsGrid(l)) return TblRasterIsTranslucent(l->table);
+    return 0;
+}
+Flag16 LayerIsBaseTableVector(const LayerRec* l) {
+    if (!LayerIsPlainVector(l) || l->themeNumber != 0 || LayerIsSeamless(l)) return 0;
+    const TableRec* source = LayerGetSourceTable(l);
+    return source && source->kind == kTableBase;
+}
+Flag16 LayerHasLegend(const LayerRec* l) {
+    return LayerIsNumbered(l) || (l && TblIsGridPlain(LayerGetSourceTable(l)));
+}
+Flag16 LayerControlRowShown(const LayerRec* l) {
+    if (!l) return 0;
+    if ((l->flags & kLayerCosmetic) || LayerIsNumbered(l)) return 1;
+    return !l->table || l->table->userOff[kUserDisplayMap] == 0;
+}
+Flag16 LayerCanThemeObjects(const LayerRec* l) {
+    if (!l || LayerIsNumbered(l)) return 0;
+    const TableRec* source = LayerGetSourceTable(l);
+    const BaseTableRec* base = source ? BaseTableOf(source) : nullptr;
+    if (!base) return 0;
+    // Regions are the third object counter, counted also in pending edits.
+    if (base->mapPart.counterC > 0) return 1;
+    return base->edit && base->edit->mapPart && base->edit->mapPart->counterC > 0;
+}
+Flag16 LayerIsNumberedOrGrid(const LayerRec* l) {
+    return LayerIsNumbered(l) || LayerIsContinuousGrid(l);
+}
+Flag16 LayerIsPlainLabelLayer(const LayerRec* l) {
+    const int code = LayerKindCode(l);
+    if (!l || (code != kLayerKindGraphic && code != kLayerKindVector && code != kLayerKindVectorOther))
+        return 0;
+    LegendLayerRec legend{};
+    LegendLayerFromLayer(l, &legend, nullptr);
+    return LayerHasObjects(&legend) && !LayerHasShields(&legend);
+}
+Flag16 LayerIsGridTable(const LayerRec* l) {
+    return l && TblIsGridRaster(l->table);
+}
+Flag16 LayerTableIsContinuousGrid(const LayerRec* l) {
+    return l && TblIsGridPlain(l->table);
+}
+
+void LayerCoordsFromCurrentSys(const LayerRec* layer, const DPoint* point, IntPoint* out) {
+    if (!out) return;
+    *out = IntPoint{0, 0};
+    if (!layer || !point) return;
+    CoordSysRec current{}, table{};
+    if (!GetCurrentCoordSys(&current)) return;
+    LayerGetCoordSys(layer, &table);
+    if (CSysSameDatumAs(&current, &table, 0)) {
+        CSysCoordsToInt(point, out, &table, 1);
+        return;
+    }
+    DPoint geo{};
+    DatumRec datum{};
+    CSysCoordsToGeo(point, &geo, &datum, &current, 1);
+    CSysGeoToInt(&geo, &datum, out, &table, 1);
 }
 
 Flag16 LayerTableStillOpen(const LayerRec* layer) {

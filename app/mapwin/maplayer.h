@@ -146,6 +146,28 @@ Flag16 LayerHasThemeNumber(const LayerRec* layer);
 Flag16 LayerIsSelectable(const LayerRec* layer);
 Flag16 LayerIsRasterImage(const LayerRec* layer);
 Flag16 LayerIsWms(const LayerRec* layer);
+Flag16 LayerIsContinuousGrid(const LayerRec* layer);
+Flag16 LayerIsGridClassified(const LayerRec* layer);
+// Whether an image layer lets what lies below show through: a transparent
+// colour, or an alpha below 255 (the layer's own display settings when it
+// chose them, else its table's).
+Flag16 LayerImageIsTransparent(const LayerRec* layer);
+Flag16 LayerImageIsTranslucent(const LayerRec* layer);
+Flag16 LayerIsBaseTableVector(const LayerRec* layer);
+Flag16 LayerHasLegend(const LayerRec* layer);
+// Whether the layer control lists the layer (Set Table User Display Map Off hides it).
+Flag16 LayerControlRowShown(const LayerRec* layer);
+// Whether a theme of the layer can shade regions: its base table has some.
+Flag16 LayerCanThemeObjects(const LayerRec* layer);
+Flag16 LayerIsNumberedOrGrid(const LayerRec* layer);
+// A vector layer whose table holds objects and no shield labels.
+Flag16 LayerIsPlainLabelLayer(const LayerRec* layer);
+Flag16 LayerIsGridTable(const LayerRec* layer);
+Flag16 LayerTableIsContinuousGrid(const LayerRec* layer);
+struct DPoint;
+// A point of the program's current coordinate system in the integer
+// coordinates of the layer's table.
+void LayerCoordsFromCurrentSys(const LayerRec* layer, const DPoint* point, IntPoint* out);
 
 // Whether the layer's table is still open (a closed table's record is gone).
 Flag16 LayerTableStillOpen(const LayerRec* layer);

@@ -15,6 +15,7 @@
 #include "mapwin/maprec.h"
 #include "mapwin/mapsearch.h"
 #include "mapwin/mapview.h"
+#include "mapwin/stylesetlayer.h"
 #include "res/msgids.h"
 #include "tables/idfile.h"
 #include "tables/mappart.h"
@@ -225,6 +226,35 @@ Flag16 MapWinHasContinuousGrid(const MapWinRec* map) {
     for (LayerRec* l = map->layers.first; l; l = l->next)
         if (LayerKindCode(l) == kLayerKindGridContinuous) return 1;
     return 0;
+}
+
+Flag16 MapWinHasTranslucentLayer(const MapWinRec* map) {
+    if (!map) return 0;
+    for (LayerRec* l = map->layers.first; l; l = l->next)
+        if (LayerImageIsTranslucent(l)) return 1;
+    return 0;
+}
+
+Flag16 MapWinHasVisibleTranslucentLayer(const MapWinRec* map) {
+    if (!map) return 0;
+    for (LayerRec* l = map->layers.first; l; l = l->next)
+        if (l->displayMode != kLayerDisplayOff && LayerImageIsTranslucent(l)) return 1;
+    return 0;
+}
+
+Flag16 MapWinHasVisibleSeeThroughLayer(const MapWinRec* map) {
+    if (!map) return 0;
+    for (LayerRec* l = map->layers.first; l; l = l->next)
+        if (l->displayMode != kLayerDisplayOff && (LayerImageIsTransparent(l) || LayerImageIsTranslucent(l)))
+            return 1;
+    return 0;
+}
+
+Flag16 MapWinUsesBitmapSymbols(const MapWinRec* map) {
+    if (!map) return 0;
+    for (LayerRec* l = map->layers.first; l; l = l->next)
+        if (l->displayMode != kLayerDisplayOff && LayerRecUsesBitmapSymbols(l)) return 1;
+    return map->cosmeticLayer && LayerRecUsesBitmapSymbols(map->cosmeticLayer) ? 1 : 0;
 }
 
 Flag16 MapWinHasHotlinkLayer(const MapWinRec* map) {

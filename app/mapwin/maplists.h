@@ -62,6 +62,12 @@ Flag16 MapWinHasEditableThemableLayer(const MapWinRec* map);
 Flag16 MapWinHasLegendLayer(const MapWinRec* map);
 Flag16 MapWinHasContinuousGrid(const MapWinRec* map);
 Flag16 MapWinHasHotlinkLayer(const MapWinRec* map);
+// Whether export and print must render what lies below image layers.
+Flag16 MapWinHasTranslucentLayer(const MapWinRec* map);
+Flag16 MapWinHasVisibleTranslucentLayer(const MapWinRec* map);
+Flag16 MapWinHasVisibleSeeThroughLayer(const MapWinRec* map);
+// Some shown layer, or else the cosmetic layer, draws bitmap symbols.
+Flag16 MapWinUsesBitmapSymbols(const MapWinRec* map);
 // The indexes of the visible layers of kind code 6 (into a new set).
 Flag16 MapWinVisibleValueThemeSet(const MapWinRec* map, MemHandle* set);
 

@@ -17,6 +17,7 @@
 #include "mapwin/layer.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
+#include "mapwin/mapsearch.h"
 #include "mapwin/mapuisys.h"
 #include "res/msgids.h"
 
@@ -209,4 +210,47 @@ int ReshapeDeleteNodes(MapObject* o, const NodeRange* range, IntRect* area) {
     ObjFreeData(o);
     *o = work;
     return kReshapeNodesDeleted;
+}
+
+Flag16 RegionCentroidShown(PwlWindow* window, const MapObject* o) {
+    if (!o || o->kind != kObjRegion) return 0;
+    LayerRec* layer = nullptr;
+    MapEditLayerArgs args{window, &layer, nullptr, nullptr};
+    MapWinGetEditLayer(&args);
+    return layer && (layer->flags & kLayerCentroids) ? 1 : 0;
+}
+
+Flag16 ReshapeMoveCentroid(MapObject* o, const IntPoint* point, IntRect* area) {
+    if (area) RectSetEmpty(area);
+    if (!o || o->kind != kObjRegion || !point) return 0;
+    IntPoint old{};
+    ObjGetCentroid(o, &old);
+    if (!ObjSetCentroid(o, point, 1)) {
+        ShowWarningBox(LoadResString(kMsgCentroidOutside));
+        return 0;
+    }
+    if (area) {
+        RectSet(area, old.x, old.y, old.x, old.y);
+        IntRect moved{point->x, point->y, point->x, point->y};
+        RectUnion(area, &moved);
+    }
+    return 1;
+}
+
+Flag16 ReshapeRecalcRect(IntRect* rect, MapObject* o, PwlWindow* window) {
+    if (!o) return 0;
+    const bool shown = rect && RegionCentroidShown(window, o);
+    IntPoint before{};
+    if (shown) ObjGetCentroid(o, &before);
+    const Flag16 result = ObjRecalc(o, 0);
+    if (shown) {
+        IntPoint after{};
+        ObjGetCentroid(o, &after);
+        if (after.x != before.x || after.y != before.y) {
+            IntRect a{before.x, before.y, before.x, before.y}, b{after.x, after.y, after.x, after.y};
+            RectUnion(rect, &a);
+            RectUnion(rect, &b);
+        }
+    }
+    return result;
 }

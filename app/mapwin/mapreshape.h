@@ -21,6 +21,8 @@ struct NodeRange {
 Flag16 ObjIsSimpleKind(const MapObject* object);
 Flag16 ObjIsLinearOrRegion(const MapObject* object);
 Flag16 ObjIsSmoothed(const MapObject* object);
+// A region whose centroid the window's editable layer shows.
+Flag16 RegionCentroidShown(PwlWindow* window, const MapObject* object);
 
 // The handle square of a point in data coordinates: left, top, right, bottom in pixels.
 void HandleRectAtMapPoint(const IntPoint* point, const CoordTransform* transform, IntRect* rect, int size);
@@ -56,3 +58,11 @@ enum : int {
 // Deletes the nodes of the range from the object (asking before the object
 // would be left empty); the repaint area comes back in `area`.
 int ReshapeDeleteNodes(MapObject* object, const NodeRange* range, IntRect* area);
+
+// Moves a region's centroid to `point` (data coordinates); a point outside
+// the region is refused with a warning and changes nothing. The repaint area
+// (data coordinates) is the rectangle of the old and new centroids.
+Flag16 ReshapeMoveCentroid(MapObject* object, const IntPoint* point, IntRect* area);
+// Recomputes the object's derived data; with `rect`, a region whose centroid
+// the window shows and that moved extends it by the old and new centroids.
+Flag16 ReshapeRecalcRect(IntRect* rect, MapObject* object, PwlWindow* window);

@@ -104,6 +104,16 @@ PwlNdc WindowDc(PwlWindow* window) {
 }
 }  // namespace
 
+void MapUiSetClip(PwlWindow* window, const std::int16_t* r) {
+    if (!pwl_win_is_valid(window)) return;
+    if (!r) {
+        pwl_win_set_clip(window, nullptr);
+        return;
+    }
+    PwlRect clip{r[0], r[1], r[2], r[3]};
+    pwl_win_set_clip(window, &clip);
+}
+
 void MapUiFillRect(PwlWindow* window, int l, int t, int r, int b, std::uint32_t rgb) {
     PwlNdc dc = WindowDc(window);
     if (!dc) return;

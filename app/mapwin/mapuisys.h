@@ -36,6 +36,10 @@ PwlWindow* MapUiCreateWindow(int kind, int top, int left, int bottom, int right,
                              void* record);
 void MapUiShow(PwlWindow* window, int show);
 
+// The window's drawing clipped to a pixel rectangle (top, left, bottom, right
+// as the window layer orders them); null removes the clip.
+void MapUiSetClip(PwlWindow* window, const std::int16_t* topLeftBottomRight);
+
 // Drawing into the window's current target.
 void MapUiFillRect(PwlWindow* window, int l, int t, int r, int b, std::uint32_t rgb);
 void MapUiInvertRect(PwlWindow* window, int l, int t, int r, int b);

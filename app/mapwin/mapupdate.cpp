@@ -12,8 +12,10 @@
 #include "coordsys/xform.h"
 #include "core/errors.h"
 #include "frame/dispatch.h"
+#include "mapwin/maplayer.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
+#include "mapwin/mapsearch.h"
 #include "mapwin/mapsys.h"
 #include "mapwin/mapview.h"
 #include "tables/tablerec.h"
@@ -105,27 +107,44 @@ std::int16_t MapWinDefaultUnits(const MapDefaultUnitsArgs* a) {
 }
 
 Flag16 MapWinZoomToLayerExtent(PwlWindow* window, MapWinRec* map, LayerRec* layer, int redraw) {
+    if (!map) return 0;
     DRect r{};
     bool any = false;
-    for (LayerRec* l = layer ? layer : map->layers.first; l; l = layer ? nullptr : l->next) {
-        const BaseTableRec* b = LayerTableStillOpen(l) ? l->baseTable : nullptr;
-        if (!b || !b->mapPart.storageKind) continue;
-        const MapPartRec& p = b->mapPart;
-        const IntRect& x = p.extent;
-        if (x.x1 > x.x2 || x.y1 > x.y2 || (x.x1 == 0 && x.y1 == 0 && x.x2 == 0 && x.y2 == 0)) continue;
+    // The extent of one layer's table joined in, in the map's coordinates;
+    // unsaved rows count (the table's stored extent does not hold them yet).
+    auto join = [&](LayerRec* l) {
+        if (!l || !LayerTableStillOpen(l)) return;
+        IntRect x{};
+        if (!TableGetExtent(l->table, &x)) return;
+        CoordSysRec cs{};
+        LayerGetCoordSys(l, &cs);
         DRect e{};
-        CSysIntRectToRawUnits(&p.extent, &e, &p.coordsys);
+        if (CSysSameAs(&cs, &map->coordSys, 0)) {
+            CSysIntRectToRawUnits(&x, &e, &cs);
+        } else {
+            DRect geo{};
+            DatumRec datum{};
+            CSysIntRectToGeoRect(&x, &geo, &datum, &cs);
+            CSysNormalizeRectCorners(&geo, &map->coordSys);
+            CSysGeoRectToRawRect(&geo, &datum, &e, &map->coordSys);
+        }
         if (e.x1 > e.x2) std::swap(e.x1, e.x2);
         if (e.y1 > e.y2) std::swap(e.y1, e.y2);
         if (!any) {
             r = e;
             any = true;
-        } else {
-            r.x1 = std::min(r.x1, e.x1);
-            r.y1 = std::min(r.y1, e.y1);
-            r.x2 = std::max(r.x2, e.x2);
-            r.y2 = std::max(r.y2, e.y2);
+            return;
         }
+        r.x1 = std::min(r.x1, e.x1);
+        r.y1 = std::min(r.y1, e.y1);
+        r.x2 = std::max(r.x2, e.x2);
+        r.y2 = std::max(r.y2, e.y2);
+    };
+    if (layer) {
+        join(layer);
+    } else {
+        for (LayerRec* l = map->layers.first; l; l = l->next) join(l);
+        join(map->cosmeticLayer);
     }
     if (!any) return 0;
     if (r.x2 == r.x1 && r.y2 == r.y1) {

@@ -7,17 +7,22 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "coordsys/units.h"
 #include "coordsys/xform.h"
 #include "core/errors.h"
 #include "frame/dispatch.h"
 #include "geometry/mapobject.h"
+#include "mapwin/labelstate.h"
+#include "mapwin/maplayer.h"
 #include "mapwin/maplists.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsys.h"
+#include "mapwin/mapuisys.h"
 #include "res/msgids.h"
+#include "tables/rowfetch.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
 
@@ -522,4 +527,30 @@ Flag16 MapWinApplyRotation(PwlWindow* window, MapWinRec* rec, const CoordSysRec*
     MapWinRebuildTransforms(window, rec);
     rec->settledZoom = rec->zoom;
     return 1;
+}
+
+int LayerEvalAtRowOrPoint(LayerRec* layer, TableRec* table, std::int32_t row, const DPoint* point, char* out,
+                          int size) {
+    (void)point;  // only grid layers read a value at the point
+    if (out && size > 0) out[0] = 0;
+    if (!layer || !table || !out || size <= 0 || LayerIsGrid(layer) || !layer->labelState) return 0;
+    MemHandle code = nullptr;
+    if (!LayerGetLabelExpr(layer, table, &code) || !AcquireTable(table)) return 0;
+    Flag16 made = 0;
+    if (FetchRowByBaseRow(table, row))
+        made = LabelStateEvalText(layer->labelState, table, out, static_cast<std::size_t>(size));
+    ReleaseTable(table);
+    if (!made) out[0] = 0;
+    return static_cast<int>(std::strlen(out));
+}
+
+void WinClipToMapRect(PwlWindow* window, const IntRect* rect, const CoordTransform* transform) {
+    if (!rect || !transform) {
+        MapUiSetClip(window, nullptr);
+        return;
+    }
+    PwlRect w{};
+    if (!XformDataToWindowRect(transform, rect, &w)) return;
+    const std::int16_t r[4] = {w.top, w.left, w.bottom, w.right};
+    MapUiSetClip(window, r);
 }

@@ -60,3 +60,17 @@ void MapWinMapToPixel(const MapWinRec* rec, const DPoint* point, double* h, doub
 // A zoom width in distance units brought into the supported range; 0 when it
 // is not a number or not above 0 (then the view is left as it is).
 Flag16 MapWinClampZoom(const MapWinRec* rec, double* width);
+
+struct TableRec;
+// The text a layer shows for a row (its label expression's value there), as
+// the info tool, legends and the hotlink chooser give it; the row is the
+// table's base row. Grid layers have no cell reader yet and give nothing.
+// The text's length, 0 when none could be made.
+int LayerEvalAtRowOrPoint(LayerRec* layer, TableRec* table, std::int32_t row, const DPoint* point, char* out,
+                          int size);
+
+struct CoordTransform;
+// Clips the window's drawing to a rectangle of integer map coordinates seen
+// through the transform; a null rectangle removes the clip. Browsers, legends
+// and layouts use it too.
+void WinClipToMapRect(PwlWindow* window, const IntRect* rect, const CoordTransform* transform);

@@ -10,7 +10,9 @@
 #include "coordsys/units.h"
 #include "core/messages.h"
 #include "kestrel/runtext.h"
+#include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
+#include "mapwin/mapsearch.h"
 #include "mapwin/mapstatus.h"
 #include "mapwin/mapupdate.h"
 #include "mapwin/mapview.h"
@@ -19,6 +21,7 @@
 namespace {
 
 MapViewDialogFn gDialog = nullptr;
+MapViewEntireDialogFn gEntireDialog = nullptr;
 
 // Numbers in statement text: shortest round-trip form, never the locale's.
 std::string Num(double v) {
@@ -116,4 +119,41 @@ Flag16 MapWinViewDialog(PwlWindow* window, MapWinRec* rec) {
     if (map.empty()) return 1;
     if (!coordSys.empty() && !RunStatementText(coordSys.c_str(), 1)) return 0;
     return RunStatementText(map.c_str(), 1);
+}
+
+void MapViewEntireSetDialog(MapViewEntireDialogFn run) {
+    gEntireDialog = run;
+}
+
+void MapViewEntireFill(const MapWinRec* rec, MapViewEntireState* s) {
+    *s = MapViewEntireState{};
+    if (rec)
+        for (LayerRec* l = rec->layers.first; l; l = l->next) {
+            if (!LayerIsListed(l)) continue;
+            char name[128];
+            LayerGetName(l, name, sizeof name);
+            s->entries.emplace_back(name);
+        }
+    s->layerCount = static_cast<int>(s->entries.size());
+    if (!s->entries.empty()) s->entries.emplace_back("(-");
+    s->entries.emplace_back(LoadResString(kStrAllLayers));
+    s->chosen = static_cast<int>(s->entries.size()) - 1;
+}
+
+std::string MapViewEntireStatement(std::int32_t id, const MapViewEntireState* s) {
+    std::string text = MessageFill(LoadResString(kStrSetMapZoomEntire), {std::to_string(id).c_str()});
+    if (s && s->chosen >= 0 && s->chosen < s->layerCount)
+        text +=
+            " " + MessageFill(LoadResString(kStrZoomEntireLayer), {std::to_string(s->chosen + 1).c_str()});
+    return text;
+}
+
+Flag16 MapWinViewEntireDialog(PwlWindow* window, MapWinRec* rec) {
+    if (!rec) return 0;
+    MapViewEntireState s{};
+    MapViewEntireFill(rec, &s);
+    if (!gEntireDialog || !gEntireDialog(&s) || s.result != 1) return 0;
+    // The separator is no choice.
+    if (s.chosen == s.layerCount && s.layerCount > 0) return 0;
+    return RunStatementText(MapViewEntireStatement(MapWinIdOf(window), &s).c_str(), 1);
 }

@@ -3,6 +3,7 @@
 // user edits them, and the statement an OK turns them into.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/types.h"
 #include "geometry/rect.h"
@@ -34,3 +35,18 @@ void MapViewDlgStatements(const MapWinRec* rec, const MapViewDlgState* state, st
 using MapViewDialogFn = Flag16 (*)(MapViewDlgState* state);
 void MapViewSetDialog(MapViewDialogFn run);
 Flag16 MapWinViewDialog(PwlWindow* window, MapWinRec* rec);
+
+// The View Entire Layer dialog: the map's listed layers, top first, then a
+// separator and "all layers", which starts chosen.
+struct MapViewEntireState {
+    std::vector<std::string> entries;
+    int layerCount;       // the entries before the separator
+    int chosen;           // the entry chosen
+    std::int16_t result;  // 1 OK
+};
+void MapViewEntireFill(const MapWinRec* rec, MapViewEntireState* state);
+// The statement for window `id`: a chosen layer is named by its place from 1.
+std::string MapViewEntireStatement(std::int32_t id, const MapViewEntireState* state);
+using MapViewEntireDialogFn = Flag16 (*)(MapViewEntireState* state);
+void MapViewEntireSetDialog(MapViewEntireDialogFn run);
+Flag16 MapWinViewEntireDialog(PwlWindow* window, MapWinRec* rec);

@@ -13,6 +13,8 @@
 #include "core/errors.h"
 #include "core/messages.h"
 #include "frame/shellpolicy.h"
+#include "frame/winids.h"
+#include "kestrel/cmdinfo.h"
 #include "kestrel/runstate.h"
 #include "mapwin/maphost.h"
 #include "mapwin/maphotlink.h"
@@ -20,9 +22,16 @@
 #include "mapwin/maplayer.h"
 #include "mapwin/maplists.h"
 #include "mapwin/maprec.h"
+#include "mapwin/mapuisys.h"
 #include "mapwin/mapview.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
+#include "values/value.h"
+
+bool HotlinkTestLineText(PwlWindow* popup, int index, char* text, int size);
+void HotlinkTestKeyDown(PwlWindow* popup);
+void HotlinkTestClickLine(PwlWindow* popup, int index);
+void HotlinkTestListOrigin(PwlWindow* popup, int* x, int* y);
 
 namespace {
 
@@ -295,6 +304,107 @@ TEST_F(HotlinkTest, SeveralTargetsUnderAClickAreOfferedInAList) {
     // A line that is not there opens nothing.
     EXPECT_FALSE(FileListPopupChoose(0));
     ErrClear();
+}
+
+// The chooser's lines show the layer's text for each row; an arrow key moves
+// the selection without opening, a click on a line opens it and publishes it
+// for programs, and the pointer leaving closes the list.
+TEST_F(HotlinkTest, ChooserLinesKeysClicksAndThePointer) {
+    // Windows named by id in statements.
+    FrameLanguageHooksInstall();
+    const std::string ws = "clicked.kws";
+    {
+        std::ofstream f(ws);
+        f << "!Workspace\n!Version 780\n!Charset WindowsLatin1\n"
+             "Create Table HotClicked (N Integer) File \"hotclicked.tab\"\n";
+    }
+    std::string o = "q" + name;
+    ASSERT_TRUE(RunText("Dim " + o + " As Object\n" + "Create Region Into Variable " + o +
+                        " 1 4 (150, 150) (250, 150) (250, 250) (150, 250)\n" + "Insert Into " + name +
+                        " (Link, Obj) Values (\"" + ws + "\", " + o + ")\n" + "Create Region Into Variable " +
+                        o + " 1 4 (180, 180) (220, 180) (220, 220) (180, 220)\n" + "Insert Into " + name +
+                        " (Link, Obj) Values (\"other.txt\", " + o + ")\n" + "Set Map Window " +
+                        std::to_string(MapWinIdOf(w)) + " Layer 1 Label With \"Note \" + Link\n"))
+        << "label";
+    ASSERT_TRUE(LayerSetHotlinkExpr(layer, "Link"));
+    LayerSetHotlinkRelative(layer, 0);
+    IntPoint at = Centre();
+    ASSERT_TRUE(HotlinkToolClick(w, &at));
+    PwlWindow* popup = FileListPopupWindow();
+    ASSERT_NE(nullptr, popup);
+    ASSERT_EQ(3, FileListPopupCount());
+    int wsLine = -1;
+    for (int i = 0; i < 3; ++i) {
+        char text[300] = {};
+        ASSERT_TRUE(HotlinkTestLineText(popup, i, text, sizeof text));
+        EXPECT_EQ(0, std::string(text).rfind("Note ", 0)) << text;
+        if (std::string(text) == "Note " + ws) wsLine = i;
+    }
+    ASSERT_GE(wsLine, 0);
+    // Nothing starts selected, so a first click on any line is a change.
+    EXPECT_EQ(-1, HotlinkListSelected(popup));
+    // An arrow key moves the selection; the list stays and nothing opens.
+    HotlinkTestKeyDown(popup);
+    ASSERT_EQ(popup, FileListPopupWindow());
+    const int selected = HotlinkListSelected(popup);
+    EXPECT_GE(selected, 0);
+    ASSERT_NE(wsLine, selected);
+    // The pointer over the list keeps it.
+    int lx = 0, ly = 0;
+    HotlinkTestListOrigin(popup, &lx, &ly);
+    HotlinkListTick(lx + 5, ly + 2);
+    ASSERT_EQ(popup, FileListPopupWindow());
+    struct stat st {};
+    EXPECT_NE(0, stat("hotclicked.tab", &st));
+    // A click on the workspace's line (the list box changes its selection as
+    // for a click) opens it and tells programs what was followed.
+    HotlinkTestClickLine(popup, wsLine);
+    EXPECT_EQ(nullptr, FileListPopupWindow());
+    EXPECT_EQ(0, stat("hotclicked.tab", &st));
+    ValueCell v{};
+    ASSERT_TRUE(GetCommandInfo(&v, 21));
+    ASSERT_NE(nullptr, ValueText(&v));
+    EXPECT_STREQ(ws.c_str(), ValueText(&v));
+    FreeValue(&v);
+    ASSERT_TRUE(GetCommandInfo(&v, 20));
+    EXPECT_EQ(1, v.lng);
+    FreeValue(&v);
+    ASSERT_TRUE(GetCommandInfo(&v, 18));
+    EXPECT_STREQ(name.c_str(), ValueText(&v));
+    FreeValue(&v);
+    // Opened again by the tool's button release (a press does nothing), the
+    // pointer far away closes it and opens nothing.
+    RunText("Close Table HotClicked\n");
+    std::remove("hotclicked.tab");
+    alignas(8) unsigned char bytes[kMapUiEventBytes] = {};
+    auto* event = reinterpret_cast<PwlEvent*>(bytes);
+    MapUiMakeMouseEvent(event, 6, at.x, at.y);
+    EXPECT_FALSE(HotlinkToolEvent(w, event));
+    EXPECT_EQ(nullptr, FileListPopupWindow());
+    MapUiMakeMouseEvent(event, 7, at.x, at.y);
+    ASSERT_TRUE(HotlinkToolEvent(w, event));
+    ASSERT_NE(nullptr, FileListPopupWindow());
+    // Over several targets the tool's status names the choice.
+    EXPECT_TRUE(HotlinkToolStatus(w, &at));
+    HotlinkListTick(-30000, -30000);
+    EXPECT_EQ(nullptr, FileListPopupWindow());
+    EXPECT_NE(0, stat("hotclicked.tab", &st));
+    FrameLanguageHooksRemove();
+    ErrClear();
+}
+
+TEST(HotlinkChooser, LineUnderThePointer) {
+    struct Case {
+        int y, top, count, line;
+    } cases[] = {
+        {0, 0, 3, 0},   {15, 0, 3, 0}, {16, 0, 3, 1}, {40, 0, 3, 2}, {48, 0, 3, -1},  // below the last line
+        {5, 2, 6, 2},                                                                 // scrolled down
+        {-1, 0, 3, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.y);
+        EXPECT_EQ(c.line, HotlinkListLineAt(c.y, 16, c.top, c.count));
+    }
 }
 
 TEST(HotlinkChooser, SizeShowsAtMostFourLines) {

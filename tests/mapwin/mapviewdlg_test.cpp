@@ -10,6 +10,7 @@
 #include "coordsys/coordsys.h"
 #include "coordsys/units.h"
 #include "core/errors.h"
+#include "frame/winids.h"
 #include "kestrel/runstate.h"
 #include "mapwin/maphost.h"
 #include "mapwin/mappipeline.h"
@@ -45,11 +46,51 @@ struct ViewDlgTest : ::testing::Test {
     }
     void TearDown() override {
         MapViewSetDialog(nullptr);
+        MapViewEntireSetDialog(nullptr);
         RunText("Close All\n");
         MapWinStop();
         ErrClear();
     }
 };
+
+// The View Entire dialog lists the layers, then a separator and every layer,
+// which starts chosen; its OK zooms to the chosen layer.
+TEST_F(ViewDlgTest, ViewEntireListsTheLayersAndZoomsToTheChosenOne) {
+    Open("CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)",
+         "(100, 100) (300, 100) (300, 300) (100, 300)");
+    MapViewEntireState s{};
+    MapViewEntireFill(rec, &s);
+    ASSERT_EQ(3u, s.entries.size());
+    EXPECT_EQ(1, s.layerCount);
+    EXPECT_EQ("(-", s.entries[1]);
+    EXPECT_EQ("All Layers", s.entries[2]);
+    EXPECT_EQ(2, s.chosen);
+    EXPECT_EQ("Set Map Window 7 Zoom Entire", MapViewEntireStatement(7, &s));
+    s.chosen = 0;
+    EXPECT_EQ("Set Map Window 7 Zoom Entire Layer 1", MapViewEntireStatement(7, &s));
+    // Through the dialog: the first layer chosen, the view goes back round it.
+    FrameLanguageHooksInstall();
+    DRect small{0, 0, 50, 50};
+    ASSERT_TRUE(MapWinSetView(w, rec, &small, 0, 1));
+    MapViewEntireSetDialog([](MapViewEntireState* st) -> Flag16 {
+        st->chosen = 0;
+        st->result = 1;
+        return 1;
+    });
+    EXPECT_TRUE(MapWinViewEntireDialog(w, rec));
+    EXPECT_LE(rec->view.x1, 100);
+    EXPECT_GE(rec->view.x2, 300);
+    EXPECT_LE(rec->view.y1, 100);
+    EXPECT_GE(rec->view.y2, 300);
+    // Cancel runs nothing.
+    ASSERT_TRUE(MapWinSetView(w, rec, &small, 0, 1));
+    const DRect before = rec->view;
+    MapViewEntireSetDialog([](MapViewEntireState*) -> Flag16 { return 0; });
+    EXPECT_FALSE(MapWinViewEntireDialog(w, rec));
+    EXPECT_EQ(before.x1, rec->view.x1);
+    EXPECT_EQ(before.x2, rec->view.x2);
+    FrameLanguageHooksRemove();
+}
 
 TEST_F(ViewDlgTest, ZoomAndScaleKeepInStepAndBuildOneStatement) {
     Open("CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)",

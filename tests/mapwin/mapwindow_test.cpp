@@ -11,17 +11,22 @@
 #include <vector>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/xform.h"
 #include "core/errors.h"
 #include "frame/drawbusy.h"
+#include "geometry/mapobject.h"
 #include "kestrel/runstate.h"
 #include "mapwin/mapexport.h"
 #include "mapwin/maphost.h"
+#include "mapwin/maplayer.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
+#include "mapwin/mapuisys.h"
 #include "mapwin/mapview.h"
 #include "platform/native/native_pict.h"
 #include "pwlwin/src/pwl_emf.h"
 #include "pwlwin/src/pwl_imagefile.h"
+#include "tables/searchcursor.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -191,6 +196,36 @@ TEST_F(MapWindowTest, ExportAtTheWindowSizeIsTheWindowsOwnImage) {
     EXPECT_GT(coloured, 100);
 }
 
+// Drawing clipped to a map rectangle lands inside it only.
+TEST_F(MapWindowTest, ClipToAMapRectangleKeepsDrawingInside) {
+    DRect v{0, 0, 400, 400};
+    ASSERT_TRUE(MapWinSetView(w, rec, &v, 1, 1));
+    ASSERT_TRUE(MapWinRedrawNow(w));
+    LayerRec* layer = rec->layers.first;
+    CoordSysRec cs{};
+    LayerGetCoordSys(layer, &cs);
+    const DRect area{0, 0, 200, 200};
+    IntRect data{};
+    CSysCoordsRectToInt(&area, &data, &cs);
+    WinClipToMapRect(w, &data, &layer->mapTransform);
+    int cw = 0, ch = 0;
+    MapUiClientSize(w, &cw, &ch);
+    MapUiFillRect(w, 0, 0, cw, ch, 0x00ff00);
+    WinClipToMapRect(w, nullptr, nullptr);
+    Image screen;
+    ASSERT_TRUE(MapWinScreenPixels(w, &screen.w, &screen.h, &screen.px));
+    auto at = [&](double x, double y) {
+        DPoint p{x, y};
+        double h = 0, vv = 0;
+        MapWinMapToPixel(rec, &p, &h, &vv);
+        return screen.at(static_cast<int>(h), static_cast<int>(vv));
+    };
+    const std::uint32_t green = 0x00FF00;
+    EXPECT_EQ(green, at(100, 100));
+    EXPECT_NE(green, at(300, 300));
+    EXPECT_NE(green, at(100, 300));
+}
+
 TEST_F(MapWindowTest, EscStopsARedrawAndTheMapStillShowsWhatWasDrawn) {
     static int asked = 0;
     BusyServices s{};
@@ -349,6 +384,32 @@ TEST(MapWindowExample, TownsMapZoomedAndExported) {
     for (std::uint32_t p : img.px) drawn += p != kWhite;
     EXPECT_GT(drawn, 20);                 // symbols were drawn
     EXPECT_LT(drawn, img.w * img.h / 4);  // on a white map
+    // At the window's own size each town in the view has its symbol on its
+    // own pixel (within the symbol's half width).
+    ASSERT_TRUE(MapWinExportImage(w, "towns-own.png", kExportPng, 0, 0));
+    ASSERT_TRUE(Read("towns-own.png", &img));
+    LayerRec* layer = rec->layers.first;
+    ASSERT_NE(nullptr, layer);
+    SearchCursor c;
+    ASSERT_TRUE(SearchCursorOpen(&c, layer->table));
+    MapObject o;
+    InitMapObject(&o, kObjNone);
+    int towns = 0, inked = 0;
+    while (SearchCursorNext(&c, 1, &o, nullptr)) {
+        if (o.kind != kObjPoint) continue;
+        IntPoint data{o.u.point.x, o.u.point.y}, px{};
+        ASSERT_TRUE(XformDataToViewPoints(&layer->mapTransform, &data, &px, 1));
+        if (px.x < 3 || px.y < 3 || px.x >= img.w - 3 || px.y >= img.h - 3) continue;
+        ++towns;
+        bool ink = false;
+        for (int dy = -2; dy <= 2 && !ink; ++dy)
+            for (int dx = -2; dx <= 2 && !ink; ++dx) ink = img.at(px.x + dx, px.y + dy) != kWhite;
+        inked += ink;
+    }
+    ObjFreeData(&o);
+    SearchCursorClose(&c);
+    EXPECT_GT(towns, 0);
+    EXPECT_EQ(towns, inked);
     RunText("Close All\n");
     MapWinStop();
     ErrClear();

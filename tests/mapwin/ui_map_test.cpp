@@ -4,6 +4,7 @@
 // handles and the drawing recording file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -14,11 +15,13 @@
 #include "coordsys/xform.h"
 #include "core/boxes.h"
 #include "core/errors.h"
+#include "core/messages.h"
 #include "frame/dispatch.h"
 #include "frame/layer.h"
 #include "frame/menus.h"
 #include "frame/notify.h"
 #include "geometry/mapobject.h"
+#include "geometry/objderived.h"
 #include "kestrel/runstate.h"
 #include "mapwin/layer.h"
 #include "mapwin/mapcmds.h"
@@ -35,6 +38,7 @@
 #include "mapwin/mapuisys.h"
 #include "mapwin/mapview.h"
 #include "mapwin/ruler.h"
+#include "res/msgids.h"
 #include "tables/rowedit.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
@@ -895,6 +899,42 @@ TEST_F(MapUi, DeletingEveryNodeOfARegionAsksAndAPointGoesAtOnce) {
     FrameSetQuestionAnswer(1);
     EXPECT_EQ(kReshapeDeleteRow, ReshapeDeleteNodes(&pt, &first, &area));
     FrameSetQuestionAnswer(0);
+}
+
+TEST_F(MapUi, MovingACentroidKeepsItInsideTheRegion) {
+    ASSERT_TRUE(RunText("Create Region Into Variable uo" + n + " 1 4 (0, 0) (10, 0) (10, 10) (0, 10)"));
+    SearchCursor c;
+    MapObject region;
+    InitMapObject(&region, kObjNone);
+    ASSERT_TRUE(SearchCursorOpen(&c, Layer(2)->table));
+    ASSERT_TRUE(SearchCursorNext(&c, 1, &region, nullptr));
+    SearchCursorClose(&c);
+    ASSERT_EQ(kObjRegion, region.kind);
+    IntPoint old{};
+    ASSERT_TRUE(ObjGetCentroid(&region, &old));
+    // Inside: moved, and the old and new places repaint.
+    IntPoint inside{region.bounds.x1 + 1, region.bounds.y1 + 1};
+    IntRect area{};
+    ASSERT_TRUE(ReshapeMoveCentroid(&region, &inside, &area));
+    IntPoint now{};
+    ASSERT_TRUE(ObjGetCentroid(&region, &now));
+    EXPECT_EQ(inside.x, now.x);
+    EXPECT_EQ(inside.y, now.y);
+    EXPECT_EQ(std::min(old.x, inside.x), area.x1);
+    EXPECT_EQ(std::max(old.y, inside.y), area.y2);
+    // Outside: a warning, and the centroid stays.
+    FrameBoxLogReset();
+    IntPoint outside{region.bounds.x2 + 1000, region.bounds.y2 + 1000};
+    EXPECT_FALSE(ReshapeMoveCentroid(&region, &outside, &area));
+    EXPECT_EQ(1, FrameBoxLog()->count);
+    EXPECT_STREQ(LoadResString(kMsgCentroidOutside), FrameBoxLog()->lastText);
+    ASSERT_TRUE(ObjGetCentroid(&region, &now));
+    EXPECT_EQ(inside.x, now.x);
+    // Other kinds have no centroid to move.
+    MapObject line;
+    InitMapObject(&line, kObjLine);
+    EXPECT_FALSE(ReshapeMoveCentroid(&line, &inside, &area));
+    ObjFreeData(&region);
 }
 
 // ---- The drawing recording file ----
