@@ -144,6 +144,9 @@ Flag16 BitmapCtlShowsPressed(const PicCtlRec* record);
 // The window procedure of a picture control's native window. *handled is 0
 // for the messages the window's own procedure then handles as usual.
 intptr_t BitmapCtlWndProc(PwlNwnd native, uint32_t msg, uintptr_t wparam, intptr_t lparam, Flag16* handled);
+// The layer's key code of a navigation key for a picker's grid (Page Up 305,
+// Page Down 306, End 310, Home 309, Left 304, Up 301, Right 303, Down 302), else 0.
+int32_t PickerKeyCode(int virtualKey);
 // Drops the tracking state of a record that goes.
 void BitmapCtlForget(const PicCtlRec* record);
 // The key-up message the procedure takes for Space (the native queue of this

@@ -6,6 +6,7 @@
 
 #include "frame/bitmap.h"
 #include "frame/customctl.h"
+#include "frame/layer.h"
 #include "frame/piccontrol.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
@@ -179,12 +180,41 @@ void Paint(PwlNwnd native, const PicCtlRec* r) {
     Gdi()->delete_dc(dc);
 }
 
+const FrameHooks& Hooks() {
+    static const FrameHooks kNone{};
+    const FrameHooks* h = FrameGetHooks();
+    return h ? *h : kNone;
+}
+
 void EndCapture() {
     if (PicCtlTrack()->captured) pwl_native_driver()->release_capture();
     *PicCtlTrack() = PicCtlTracking{};
 }
 
 }  // namespace
+
+int32_t PickerKeyCode(int virtualKey) {
+    switch (virtualKey) {
+        case PWLK_PRIOR:
+            return 305;
+        case PWLK_NEXT:
+            return 306;
+        case PWLK_END:
+            return 310;
+        case PWLK_HOME:
+            return 309;
+        case PWLK_LEFT:
+            return 304;
+        case PWLK_UP:
+            return 301;
+        case PWLK_RIGHT:
+            return 303;
+        case PWLK_DOWN:
+            return 302;
+        default:
+            return 0;
+    }
+}
 
 void BitmapCtlForget(const PicCtlRec* r) {
     auto it = gStates.find(r);
@@ -246,6 +276,7 @@ intptr_t BitmapCtlWndProc(PwlNwnd native, uint32_t msg, uintptr_t wp, intptr_t l
             r->focus = 0;
             r->keyDown = 0;
             PicCtlInvalidate(r);
+            if (IsPicker(r->type) && Hooks().pickerRelease) Hooks().pickerRelease(r->dialog, r->id);
             return 0;
         case PWLM_LBUTTONDOWN:
         case PWLM_LBUTTONDBLCLK:
@@ -254,17 +285,24 @@ intptr_t BitmapCtlWndProc(PwlNwnd native, uint32_t msg, uintptr_t wp, intptr_t l
             TakeState(r, s);
             pwl_native_driver()->capture(native);
             PicCtlInvalidate(r);
+            if (IsPicker(r->type) && Hooks().pickerShowPopup) Hooks().pickerShowPopup(r->dialog, r->id);
             return 0;
-        case PWLM_MOUSEMOVE:
+        case PWLM_MOUSEMOVE: {
             if (track->captured != s) return 0;
-            if (BitmapCtlMove(s, Low(lp), High(lp))) PicCtlInvalidate(r);
+            const int x = Low(lp), y = High(lp);
+            if (BitmapCtlMove(s, x, y)) PicCtlInvalidate(r);
+            if (IsPicker(r->type) && !track->inside && Hooks().pickerPopupMove)
+                Hooks().pickerPopupMove(r->dialog, r->id, x, y);
             return done(0);
+        }
         case PWLM_LBUTTONUP: {
             if (track->captured != s) return 0;
             pwl_native_driver()->release_capture();
             Flag16 click = BitmapCtlRelease(s, Low(lp), High(lp));
             TakeState(r, s);
             PicCtlInvalidate(r);
+            if (IsPicker(r->type) && Hooks().pickerPopupRelease)
+                Hooks().pickerPopupRelease(r->dialog, r->id, Low(lp), High(lp));
             if (click) SendClick(native, r);
             return done(0);
         }
@@ -280,7 +318,17 @@ intptr_t BitmapCtlWndProc(PwlNwnd native, uint32_t msg, uintptr_t wp, intptr_t l
                 return done(0);
             }
             // The navigation keys belong to a picker's grid; the other types ignore them.
-            if (wp >= PWLK_PRIOR && wp <= PWLK_DOWN) return done(0);
+            if (wp >= PWLK_PRIOR && wp <= PWLK_DOWN) {
+                if (!IsPicker(r->type)) return done(0);
+                const uint32_t mods = pwl_msg_mods();
+                if ((mods & PWLN_MOD_ALT) && (wp == PWLK_UP || wp == PWLK_DOWN)) {
+                    if (Hooks().pickerShowPopup) Hooks().pickerShowPopup(r->dialog, r->id);
+                } else if (Hooks().pickerPopupKey) {
+                    Hooks().pickerPopupKey(r->dialog, r->id, PickerKeyCode(static_cast<int>(wp)),
+                                           (mods & PWLN_MOD_CONTROL) ? 1 : 0);
+                }
+                return done(0);
+            }
             return 0;
         case kBitmapCtlKeyUp: {
             if (wp != PWLK_SPACE || !IsButton(r->type) || !r->keyDown) return 0;

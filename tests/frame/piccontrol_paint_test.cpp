@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/bitmap.h"
+#include "frame/layer.h"
 #include "frame/piccontrol.h"
 #include "frame_support.h"
 #include "pwlwin/src/pwl_ctl.h"
@@ -298,6 +299,89 @@ TEST(PicCtlPaint, PressesReleasesAndSpace) {
     pwl_win_proc(native, PWLM_SETFOCUS, 0, 0);
     EXPECT_EQ(run.clicks(), 3);
     EXPECT_EQ(pic->focus, 0);
+}
+
+// What the picker popup saw.
+struct PopupLog {
+    int shows = 0, releases = 0, moves = 0, ups = 0, keys = 0;
+    int x = 0, y = 0, key = 0, ctrl = -1;
+};
+PopupLog* gPopup = nullptr;
+
+TEST(PicCtlPaint, PickerFieldsDriveTheirPopup) {
+    PaintRun run;
+    ASSERT_TRUE(run.ok && run.ctl(11) && run.ctl(12));
+    FrameHooks saved{};
+    if (const FrameHooks* h = FrameGetHooks()) saved = *h;
+    PopupLog log;
+    gPopup = &log;
+    FrameHooks h = saved;
+    h.pickerShowPopup = [](PwlWindow*, int32_t id) -> Flag16 {
+        gPopup->shows += id == 12;
+        return 1;
+    };
+    h.pickerRelease = [](PwlWindow*, int32_t) { ++gPopup->releases; };
+    h.pickerPopupMove = [](PwlWindow*, int32_t, int x, int y) {
+        ++gPopup->moves;
+        gPopup->x = x;
+        gPopup->y = y;
+    };
+    h.pickerPopupRelease = [](PwlWindow*, int32_t, int x, int y) {
+        ++gPopup->ups;
+        gPopup->x = x;
+        gPopup->y = y;
+    };
+    h.pickerPopupKey = [](PwlWindow*, int32_t, int32_t key, int ctrl) {
+        ++gPopup->keys;
+        gPopup->key = key;
+        gPopup->ctrl = ctrl;
+    };
+    FrameSetHooks(&h);
+    PwlNwnd native = run.ctl(12)->native;
+    PicCtlRec* p = PicCtlCreateFromPicture(run.window, 12, Solid(20, 10, kRed), kPicFlagPicture, nullptr);
+    PicCtlRec* b = PicCtlCreate(run.window, 11, Image(), 0, 0, kPicFlagButton);
+    ASSERT_TRUE(p && b);
+    // A press opens the popup; moves outside the field and the release go to it.
+    pwl_win_proc(native, PWLM_LBUTTONDOWN, 0, Point(3, 3));
+    EXPECT_EQ(log.shows, 1);
+    pwl_win_proc(native, PWLM_MOUSEMOVE, 0, Point(5, 200));
+    EXPECT_EQ(log.moves, 1);
+    EXPECT_EQ(log.y, 200);
+    pwl_win_proc(native, PWLM_MOUSEMOVE, 0, Point(4, 4));  // back inside: the field's own
+    EXPECT_EQ(log.moves, 1);
+    pwl_win_proc(native, PWLM_LBUTTONUP, 0, Point(6, 150));
+    EXPECT_EQ(log.ups, 1);
+    EXPECT_EQ(log.x, 6);
+    EXPECT_EQ(log.y, 150);
+    EXPECT_EQ(run.clicks(), 0);  // a picker reports its choice through its grid
+    // The navigation keys, with the Ctrl state; Alt+Down opens the popup.
+    pwl_win_proc(native, PWLM_KEYDOWN, PWLK_LEFT, 1);
+    EXPECT_EQ(log.key, 304);
+    EXPECT_EQ(log.ctrl, 0);
+    pwl_queue_post(native, PWLM_KEYDOWN, PWLK_PRIOR, 1, PWLN_MOD_CONTROL);
+    FrameRun::pump();
+    EXPECT_EQ(log.key, 305);
+    EXPECT_EQ(log.ctrl, 1);
+    const int keys = log.keys;
+    pwl_queue_post(native, PWLM_KEYDOWN, PWLK_DOWN, 1, PWLN_MOD_ALT);
+    FrameRun::pump();
+    EXPECT_EQ(log.shows, 2);
+    EXPECT_EQ(log.keys, keys);
+    // Losing the focus closes it.
+    pwl_win_proc(native, PWLM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(log.releases, 1);
+    // A bitmap button ignores the navigation keys.
+    pwl_win_proc(run.ctl(11)->native, PWLM_KEYDOWN, PWLK_UP, 1);
+    EXPECT_EQ(log.keys, keys);
+    FrameSetHooks(&saved);
+    gPopup = nullptr;
+}
+
+TEST(PicCtlPaint, PickerKeyCodes) {
+    const int keys[][2] = {{PWLK_PRIOR, 305}, {PWLK_NEXT, 306}, {PWLK_END, 310},
+                           {PWLK_HOME, 309},  {PWLK_LEFT, 304}, {PWLK_UP, 301},
+                           {PWLK_RIGHT, 303}, {PWLK_DOWN, 302}, {PWLK_SPACE, 0}};
+    for (const auto& k : keys) EXPECT_EQ(PickerKeyCode(k[0]), k[1]) << k[0];
 }
 
 }  // namespace
