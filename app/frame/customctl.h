@@ -61,3 +61,10 @@ Flag16 FocusIsEditControlNative(PwlNwnd focus);
 void EditMenuStateUpdate();
 // Whether the last update found an edit control with the focus.
 Flag16 EditMenuHasEditFocus();
+
+struct PwlWindow;
+// Greys Close for a window: its close box is disabled.
+void SysMenuDisableClose(PwlWindow* window);
+// Sets a window's cursor; with an owner module the cursor is taken from that
+// module (the resource module is the owner's while it is set, then restored).
+void CursorSetWithOwner(PwlWindow* window, std::int32_t cursorId, void* owner);

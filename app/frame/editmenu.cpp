@@ -76,3 +76,22 @@ void EditMenuStateUpdate() {
 Flag16 EditMenuHasEditFocus() {
     return gEditFocus;
 }
+
+void SysMenuDisableClose(PwlWindow* window) {
+    // The window manager draws the frames here: the window's close box is
+    // marked disabled, which greys Close in the program's caption menus and
+    // refuses the close.
+    if (window) WinEnableCloseBox(window, 0);
+}
+
+void CursorSetWithOwner(PwlWindow* window, int32_t cursorId, void* owner) {
+    if (!owner) {
+        pwl_cursor_set(window, static_cast<int>(cursorId));
+        return;
+    }
+    // A script tool's cursor: the resource module is the tool's library while the cursor is set.
+    const PwlAttrValue saved = pwl_attr_get(nullptr, kPwlAttrResourceModule);
+    pwl_attr_set(nullptr, kPwlAttrResourceModule, reinterpret_cast<PwlAttrValue>(owner));
+    pwl_cursor_set(window, static_cast<int>(cursorId));
+    pwl_attr_set(nullptr, kPwlAttrResourceModule, saved);
+}

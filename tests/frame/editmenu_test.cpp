@@ -54,4 +54,24 @@ TEST(EditMenuState, FollowsTheFocusedEditControl) {
     EXPECT_EQ(KindLog::notifications(GetFrontWindow(), 4), 1);
 }
 
+TEST(CustomCtlWindows, CloseGreyedAndCursorsOfAnotherModule) {
+    FrameRun run(true);
+    ASSERT_TRUE(run.ok);
+    PwlWindow* w = FrameRun::window(kWinKindMap);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(WinCloseBoxState(w));
+    SysMenuDisableClose(w);
+    EXPECT_FALSE(WinCloseBoxState(w));
+    SysMenuDisableClose(nullptr);  // nothing to grey
+
+    CursorSetWithOwner(w, 1, nullptr);
+    EXPECT_EQ(w->cursor_id, 1);
+    // The owner is a loaded module: the resource library itself will do.
+    const PwlAttrValue module = pwl_attr_get(nullptr, kPwlAttrResourceModule);
+    ASSERT_TRUE(module);
+    CursorSetWithOwner(w, 4, reinterpret_cast<void*>(module));
+    EXPECT_EQ(w->cursor_id, 4);
+    EXPECT_EQ(pwl_attr_get(nullptr, kPwlAttrResourceModule), module);  // put back
+}
+
 }  // namespace
