@@ -66,9 +66,10 @@ struct Surface {
     }
 };
 
+// The whole frame, shown, so that the toolkit paints the controls itself.
 struct PaintRun : FrameRun {
     PwlWindow* window = nullptr;
-    explicit PaintRun() {
+    PaintRun() : FrameRun(true) {
         if (!ok) return;
         window = FrameRun::window(kWinKindBrowser);
         PwlRect a{5, 5, 35, 125}, b{40, 5, 80, 125};
@@ -236,7 +237,8 @@ TEST(PicCtlPaint, TheControlPaintsThroughTheFrameHook) {
     ASSERT_TRUE(native);
     PicCtlRec* r = PicCtlCreate(run.window, 12, Image(), 0, 0, kPicFlagButton | kPicFlagResize);
     ASSERT_TRUE(r);
-    pwl_win_proc(native, PWLM_PAINT, 0, 0);
+    // The toolkit paints the control it was asked to repaint.
+    FrameRun::pump();
     PwlNdc dc = Gdi()->window_dc(native);
     ASSERT_TRUE(dc);
     auto at = [&](int x, int y) {
@@ -245,6 +247,8 @@ TEST(PicCtlPaint, TheControlPaintsThroughTheFrameHook) {
     EXPECT_EQ(at(13, 13), kShadow);
     EXPECT_EQ(at(6, 6), 0u);
     EXPECT_EQ(at(4, 9), kYellow);
+    pwl_win_proc(native, PWLM_PAINT, 0, 0);
+    EXPECT_EQ(at(6, 6), 0u);
     // Pressed inside, the button paints pressed.
     pwl_win_proc(native, PWLM_LBUTTONDOWN, 0, Point(5, 5));
     pwl_win_proc(native, PWLM_PAINT, 0, 0);
