@@ -1,6 +1,7 @@
 // The frame's chrome: start, stop, native messages and the client layout.
 #include "frame/chrome.h"
 
+#include "frame/customctl.h"
 #include "frame/dispatch.h"
 #include "frame/help.h"
 #include "frame/piccontrol.h"
@@ -38,6 +39,7 @@ void FrameChromeStart() {
     FrameSetKindHandler(kWinKindToolbarManager, ToolbarManagerEventHandler);
     TimerHooks timers = TimerGetHooks();
     timers.autoScrollStep = AutoScrollStep;
+    timers.editMenuState = EditMenuStateUpdate;
     TimerSetHooks(&timers);
     if (Task()) {
         CreateStatusBar();
@@ -49,6 +51,9 @@ void FrameChromeStart() {
 }
 
 void FrameChromeStop() {
+    TimerHooks timers = TimerGetHooks();
+    timers.editMenuState = nullptr;
+    TimerSetHooks(&timers);
     HelpShutdown();
     TooltipHide();
     PanCancelIfActive();

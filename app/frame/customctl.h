@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "platform/native/native.h"
 
 enum : int32_t {
     kPicPushButton = 4,
@@ -48,3 +49,22 @@ int32_t BitmapCtlMouseActivate(int type);  // 1 activate, 3 no activate, 0
 
 // 1 for an edit control ("EDIT" or "RICHEDIT") outside a modal dialog frame.
 Flag16 FocusIsEditControl(const char* className, int hasParent, int parentIsModalFrame);
+
+// The same for a native window: its class, whether it has a parent and whether
+// that parent is a modal dialog.
+Flag16 FocusIsEditControlNative(PwlNwnd focus);
+// Every heartbeat: while an edit control outside a modal dialog has the
+// focus, Undo follows its undo answer, Cut, Copy and Clear its selection and
+// Paste whether the clipboard holds text. When the focus leaves it, Undo
+// follows the program's own undo and the front document window is told to set
+// the Edit commands (without one they are greyed).
+void EditMenuStateUpdate();
+// Whether the last update found an edit control with the focus.
+Flag16 EditMenuHasEditFocus();
+
+struct PwlWindow;
+// Greys Close for a window: its close box is disabled.
+void SysMenuDisableClose(PwlWindow* window);
+// Sets a window's cursor; with an owner module the cursor is taken from that
+// module (the resource module is the owner's while it is set, then restored).
+void CursorSetWithOwner(PwlWindow* window, std::int32_t cursorId, void* owner);

@@ -3,6 +3,7 @@
 
 #include "frame/chrome.h"
 #include "frame/dispatch.h"
+#include "frame/piccontrol.h"
 #include "frame/smallcap.h"
 #include "frame/timers.h"
 #include "pwlwin/src/pwl_window.h"
@@ -50,6 +51,17 @@ int32_t FrameMessageHook(intptr_t nativeWord, intptr_t messageWord, intptr_t wpa
         if (result) *result = answer;
         gHandled = saved;
         return 1;
+    }
+    // The program's picture controls paint themselves and track their own presses.
+    if (native) {
+        Flag16 taken = 0;
+        intptr_t picAnswer =
+            BitmapCtlWndProc(native, message, static_cast<uintptr_t>(wparam), lparam, &taken);
+        if (taken) {
+            if (result) *result = static_cast<int32_t>(picAnswer);
+            gHandled = saved;
+            return 1;
+        }
     }
     // The non-client messages of small-caption tool windows.
     if (window && WinIsSmallCaptionLayer(window)) {

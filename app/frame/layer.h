@@ -84,6 +84,16 @@ struct FrameHooks {
     void (*pickerRemove)(PwlWindow* dialog, std::int32_t id);
     std::int32_t (*pickerGetSelection)(PwlWindow* dialog, std::int32_t id);
     void (*pickerSelect)(PwlWindow* dialog, std::int32_t id, std::int32_t index);
+    // The popup grid of a picker field: opened by a press on the field or by
+    // Alt+Up or Alt+Down, closed when the field loses the focus; a press's
+    // moves outside the field and its release (in the field's coordinates)
+    // and the navigation keys (the layer's key codes 301 to 310, with the
+    // Ctrl state) go to the open popup. Empty: no popup.
+    Flag16 (*pickerShowPopup)(PwlWindow* dialog, std::int32_t id);
+    void (*pickerRelease)(PwlWindow* dialog, std::int32_t id);
+    void (*pickerPopupMove)(PwlWindow* dialog, std::int32_t id, int x, int y);
+    void (*pickerPopupRelease)(PwlWindow* dialog, std::int32_t id, int x, int y);
+    void (*pickerPopupKey)(PwlWindow* dialog, std::int32_t id, std::int32_t key, int ctrl);
 };
 
 // Copies the table; null empties every hook.

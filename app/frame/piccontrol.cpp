@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -31,13 +32,6 @@ uint32_t Rgb(uint32_t c) {
     return c & 0xFFFFFF;
 }
 
-// A 32-bit bitmap of a size, every pixel `fill`.
-PwlNobj SolidBitmap(int w, int h, uint32_t fill) {
-    if (w <= 0 || h <= 0) return nullptr;
-    std::vector<uint32_t> bits(static_cast<size_t>(w) * static_cast<size_t>(h), Rgb(fill));
-    return Gdi()->create_bitmap(w, h, 32, bits.data(), w * 4);
-}
-
 std::vector<uint32_t> BitsOf(const BitmapRec* b) {
     std::vector<uint32_t> out;
     if (!b || !b->bitmap || b->width <= 0 || b->height <= 0) return out;
@@ -57,23 +51,21 @@ BitmapRec* RecordOf(PwlNobj bmp) {
 }
 
 // The four rows of a bitmap button: normal, pressed, and the two disabled
-// rows in grey (the image's colours averaged).
+// rows with the image's dark shapes embossed on the button face, as the pads
+// make their states (one cell as wide as the image).
 BitmapRec* StatesOf(const BitmapRec* image) {
     std::vector<uint32_t> src = BitsOf(image);
     if (src.empty()) return nullptr;
-    const int w = image->width, h = image->height;
-    std::vector<uint32_t> out(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    for (int row = 0; row < 4; ++row)
-        for (int i = 0; i < w * h; ++i) {
-            uint32_t p = src[static_cast<size_t>(i)] & 0xFFFFFF;
-            if (row >= 2) {
-                uint32_t g = (((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255)) / 3;
-                // The grey keeps its distance from the button face so the shape stays visible.
-                p = p == (SysColourGet(0) & 0xFFFFFF) ? p : (g << 16) | (g << 8) | g;
-            }
-            out[static_cast<size_t>(row) * static_cast<size_t>(w * h) + static_cast<size_t>(i)] = p;
-        }
-    return RecordOf(Gdi()->create_bitmap(w, h * 4, 32, out.data(), w * 4));
+    PixelBitmap pixels;
+    pixels.width = image->width;
+    pixels.height = image->height;
+    pixels.pixels = std::move(src);
+    PixelBitmap* states = BitmapMakeStates(&pixels, image->height, image->width, 1, 1, 1);
+    if (!states) return nullptr;
+    BitmapRec* r = RecordOf(
+        Gdi()->create_bitmap(states->width, states->height, 32, states->pixels.data(), states->width * 4));
+    BitmapFree(states);
+    return r;
 }
 
 // Four button frames side by side, each cell (w, h): raised, raised with a
@@ -137,6 +129,7 @@ bool Unlink(PicCtlRec* r) {
 }
 
 void FreeRecord(PicCtlRec* r) {
+    BitmapCtlForget(r);
     if (r->type == kPicTypePicture || r->type == kPicTypeList) {
         if (const FrameHooks* h = FrameGetHooks(); h && h->pickerRemove) h->pickerRemove(r->dialog, r->id);
     }
@@ -230,6 +223,10 @@ void PicCtlSetScreenBits(int bits) {
     gScreenBits = bits;
 }
 
+int PicCtlScreenBits() {
+    return gScreenBits;
+}
+
 PicCtlRec* PicCtlCreate(PwlWindow* dialog, int32_t id, BitmapRec* content, int32_t x, int32_t y,
                         uint32_t flags) {
     if (!content || !content->bitmap) return nullptr;
@@ -296,6 +293,15 @@ PicCtlRec* PicCtlCreateFromPicture(PwlWindow* dialog, int32_t id, BitmapRec* pic
     }
     PicCtlInvalidate(r);
     return r;
+}
+
+PicCtlRec* BitmapCtlFind(PwlNwnd native) {
+    if (!native) return nullptr;
+    for (PicCtlRec* r = gRecords; r; r = r->next) {
+        PwlWindow* c = ControlOf(r);
+        if (c && c->native == native) return r;
+    }
+    return nullptr;
 }
 
 PicCtlRec* PicCtlFind(PwlWindow* dialog, int32_t id) {

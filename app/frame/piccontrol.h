@@ -63,6 +63,9 @@ struct PicCtlRec {
     int16_t reserved = 0;
     int16_t state = kPicStateNormal;
     int16_t type = kPicTypeBitmap;
+    int16_t focus = 0;        // set while the control has the keyboard focus
+    int16_t pressOrigin = 0;  // 0 button-down or Space, 1 double click
+    int16_t keyDown = 0;      // Space is held on a button
 };
 
 // What a picker grid is made from.
@@ -105,6 +108,7 @@ void* PicCtlGetData(PwlWindow* dialog, int32_t id);
 void CtlShow(PwlWindow* dialog, int32_t id, int show);
 // The display's bits per pixel as the bitmap styles see it (measured at start).
 void PicCtlSetScreenBits(int bits);
+int PicCtlScreenBits();
 
 struct PwlRect;
 void RectShrinkBy6(PwlRect* rect);
@@ -125,3 +129,26 @@ Flag16 PicListRender(PwlWindow* dialog, int32_t id, PicListRec* list);
 Flag16 PicListRefresh(PwlWindow* dialog, int32_t id, PicListRec* list);
 void PicListParamsInit(PickerParams* params, PwlWindow* dialog, int32_t id);
 void PicListFree(PicListRec** list);
+
+// ---- Drawing and input of the controls (piccontrol_paint.cpp) ----
+
+// The record whose dialog and control id name a native window, or null.
+PicCtlRec* BitmapCtlFind(PwlNwnd native);
+// One-pixel bevel lines: top and left in `first`, then, when asked, right and
+// bottom in `second` (colours in the program's RGB order).
+void DrawBevelLines(PwlNdc dc, const PwlRect& rect, uint32_t first, uint32_t second, int drawSecond);
+// Paints a control of `width` x `height` client pixels; `pressed` is its pressed look.
+void BitmapCtlPaint(PwlNdc dc, const PicCtlRec* record, int width, int height, int pressed);
+// Whether the control shows pressed now (captured with the pointer inside, Space held, or latched).
+Flag16 BitmapCtlShowsPressed(const PicCtlRec* record);
+// The window procedure of a picture control's native window. *handled is 0
+// for the messages the window's own procedure then handles as usual.
+intptr_t BitmapCtlWndProc(PwlNwnd native, uint32_t msg, uintptr_t wparam, intptr_t lparam, Flag16* handled);
+// The layer's key code of a navigation key for a picker's grid (Page Up 305,
+// Page Down 306, End 310, Home 309, Left 304, Up 301, Right 303, Down 302), else 0.
+int32_t PickerKeyCode(int virtualKey);
+// Drops the tracking state of a record that goes.
+void BitmapCtlForget(const PicCtlRec* record);
+// The key-up message the procedure takes for Space (the native queue of this
+// platform has none; toolkits that report key releases send it).
+enum : uint32_t { kBitmapCtlKeyUp = 257 };

@@ -1262,6 +1262,37 @@ class PwlCombo : public QComboBox {
     PwlNwnd owner_;
 };
 
+// A control of a class the toolkit has none of: the program paints it
+// through its window's drawing surface and sees the mouse while a button is
+// held (the press comes through the control filter).
+class PwlPlainCtl : public QWidget {
+  public:
+    PwlPlainCtl(PwlNwnd owner, QWidget* parent) : QWidget(parent), owner_(owner) {}
+    PwlNwnd owner_;
+
+  protected:
+    void paintEvent(QPaintEvent* e) override {
+        QtFrame frame;
+        QRect r = e->rect();
+        if (live(owner_)) pwl_native_draw_painting(owner_, r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+        int16_t rect[4] = {static_cast<int16_t>(r.top()), static_cast<int16_t>(r.left()),
+                           static_cast<int16_t>(r.bottom() + 1), static_cast<int16_t>(r.right() + 1)};
+        send(owner_, PWLM_PAINT, 0, reinterpret_cast<intptr_t>(rect));
+        if (live(owner_)) pwl_native_draw_present(owner_, this);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        QtFrame frame;
+        QPoint p = e->position().toPoint();
+        if (live(owner_)) send(owner_, PWLM_MOUSEMOVE, 0, packPoint(p.x(), p.y()));
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton) return;
+        QtFrame frame;
+        QPoint p = e->position().toPoint();
+        if (live(owner_)) send(owner_, PWLM_LBUTTONUP, 0, packPoint(p.x(), p.y()));
+    }
+};
+
 // Every control's input passes the layer first: a nonzero answer to a key,
 // character or button message means the layer took it.
 class PwlCtlFilter : public QObject {
@@ -1485,7 +1516,7 @@ PwlNwnd createControl(const PwlNativeControl* c) {
         widget = view;
     } else {
         w->ctlKind = kCtlPlain;
-        widget = new QWidget(host);
+        widget = new PwlPlainCtl(w, host);
     }
     w->ctl = widget;
     widget->installEventFilter(new PwlCtlFilter(w, widget));

@@ -457,6 +457,9 @@ int pwl_ev_mods_shift() {
 int pwl_ev_mods_control() {
     return (pwl_ws().mods & PWLN_MOD_CONTROL) ? 1 : 0;
 }
+uint32_t pwl_msg_mods() {
+    return pwl_ws().mods;
+}
 
 void pwl_focus_gained(PwlWindow* w, PwlNwnd from) {
     PwlWindow* top = w->top ? w->top : w;

@@ -259,6 +259,8 @@ void pwl_app_accept_quit();  // 117
 
 // The layer's queue: what the native side feeds, and what the layer posts to itself.
 void pwl_queue_post(PwlNwnd native, uint32_t message, uintptr_t wparam, intptr_t lparam, uint32_t mods);
+// The modifier bits (PWLN_MOD_) of the message being handled.
+uint32_t pwl_msg_mods();
 int pwl_queue_count();
 PwlFlag pwl_queue_holds(PwlNwnd native, uint32_t message);
 // Whether a key-down of `key` with at least the modifier bits `mods` waits in
