@@ -51,9 +51,21 @@ TEST(FolderPrefs, CancelStoresNothingAndOkStoresTheWholeSection) {
     char now[256] = {};
     PrefsGet(now, 11, 0, 256);
     EXPECT_STREQ(now, "/old/tables");
+    char kind[260] = {};
     ASSERT_TRUE(FolderPrefsApply(&m));
     PrefsGet(now, 11, 0, 256);
     EXPECT_STREQ(now, "/new/tables");
+    // The next dialog of those kinds starts in the new folders; other kinds share the default.
+    PrefsGetKindFolder(3, kind, sizeof kind);
+    EXPECT_STREQ(kind, "/new/workspaces/");
+    PrefsGetKindFolder(1, kind, sizeof kind);
+    EXPECT_STREQ(kind, "/new/tables/");
+    PrefsGetKindFolder(40, kind, sizeof kind);
+    EXPECT_STREQ(kind, "/new/tables/");
+    // A path keeps its folder part.
+    PrefsSetKindFolder(76, "/data/shapes/roads.shp");
+    PrefsGetKindFolder(76, kind, sizeof kind);
+    EXPECT_STREQ(kind, "/data/shapes/");
     PrefsGet(now, 11, 256, 256);
     EXPECT_STREQ(now, "/new/workspaces");
     char list[16] = {};
