@@ -121,13 +121,14 @@ class FolderDialog : public ::testing::Test {
 };
 
 TEST_F(FolderDialog, ChosenFoldersReplaceRowsAndJoinTheSearchList) {
-    std::string first, rowAfter;
+    std::string first, rowAfter, workspaces;
     bool upAtTop = true, downAtTop = false;
     int searchShown = 0;
     gAct = [&](PwlWindow* d) {
         PwlWindow* rows = pwl_ctl_get(d, 4);
         EXPECT_EQ(pwl_list_count(rows), kFolderRows);
         first = Line(rows, 0);
+        workspaces = Line(rows, 2);
         searchShown = pwl_list_count(pwl_ctl_get(d, 6));
         upAtTop = Enabled(d, 10);
         downAtTop = Enabled(d, 11);
@@ -144,6 +145,7 @@ TEST_F(FolderDialog, ChosenFoldersReplaceRowsAndJoinTheSearchList) {
     };
     EXPECT_TRUE(FolderPrefsDialog());
     EXPECT_EQ(first, "Tables: /old/tables");
+    EXPECT_EQ(workspaces.rfind("Workspaces: ", 0), 0u) << workspaces;
     EXPECT_EQ(rowAfter, "Tables: /new/tables");
     EXPECT_EQ(searchShown, 2);
     EXPECT_FALSE(upAtTop);
