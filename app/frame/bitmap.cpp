@@ -374,3 +374,75 @@ Flag16 BitmapDrawState(PwlWindow* w, const ButtonImageSet* set, int x, int y, in
     }
     return 0;
 }
+
+// ---- button pictures from image files ----------------------------------------------------------
+
+namespace {
+
+// Image `index` of the file centred in a cell of w x h on the see-through
+// background; its pixels less than half opaque become that background.
+PixelBitmap* IconCell(const char* path, int index, int w, int h, int* tooLarge) {
+    int iw = 0, ih = 0;
+    if (!pwl_image_read_at(path, index, &iw, &ih, nullptr, 0)) return nullptr;
+    if (iw <= 0 || ih <= 0 || iw > w || ih > h) {
+        *tooLarge = 1;
+        return nullptr;
+    }
+    std::vector<std::uint32_t> argb(static_cast<std::size_t>(iw) * static_cast<std::size_t>(ih));
+    if (!pwl_image_read_at(path, index, &iw, &ih, argb.data(), static_cast<int>(argb.size()))) return nullptr;
+    PixelBitmap* cell = NewBitmap(w, h, kKeyFace);
+    if (!cell) return nullptr;
+    const int x0 = (w - iw) / 2, y0 = (h - ih) / 2;
+    for (int y = 0; y < ih; ++y)
+        for (int x = 0; x < iw; ++x) {
+            std::uint32_t c = argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(iw) +
+                                   static_cast<std::size_t>(x)];
+            if ((c >> 24) >= 0x80) Put(cell, x0 + x, y0 + y, c & 0xFFFFFF);
+        }
+    return cell;
+}
+
+}  // namespace
+
+ButtonImages* BitmapButtonFromImageFile(const char* path, int number, int large, int colour) {
+    int count = path && *path ? pwl_image_count(path) : 0;
+    if (count <= 0) {
+        ReportError(kSevError, kMsgIconFileUnreadable, path ? path : "", nullptr);
+        return nullptr;
+    }
+    char which[16];
+    std::snprintf(which, sizeof which, "%d", number);
+    if (number < 1 || number > count) {
+        ReportError(kSevError, kMsgIconFileNoImage, path, which);
+        return nullptr;
+    }
+    // The small picture is image `number`; the large one the image after it
+    // when the file holds one, else the small picture again.
+    int tooLarge = 0;
+    PixelBitmap* small = IconCell(path, number - 1, 18, 16, &tooLarge);
+    PixelBitmap* big =
+        small ? IconCell(path, number < count ? number : number - 1, 26, 24, &tooLarge) : nullptr;
+    if (!small || !big) {
+        BitmapFree(small);
+        BitmapFree(big);
+        if (tooLarge)
+            ReportError(kSevError, kMsgIconImageTooLarge, path, which);
+        else
+            ReportError(kSevError, kMsgIconFileUnreadable, path, nullptr);
+        return nullptr;
+    }
+    auto* r = new (std::nothrow) ButtonImages;
+    if (!r) {
+        BitmapFree(small);
+        BitmapFree(big);
+        return nullptr;
+    }
+    r->smallSource = small;
+    r->largeSource = big;
+    r->cells = 1;
+    if (!BitmapRecordReset(r, large, colour)) {
+        BitmapPairFree(r);
+        return nullptr;
+    }
+    return r;
+}

@@ -92,3 +92,9 @@ Flag16 BitmapDrawState(PwlWindow* window, const ButtonImageSet* set, int x, int 
 // The states row (0..3) and the frame (0..3) a drawing state uses.
 int BitmapStateRow(int state);
 int BitmapStateFrame(int state);
+// A strip of one button picture from an image file: image `number` (from 1)
+// small, the image after it (or the same) large, each centred in its cell;
+// pixels less than half opaque show the button face. Reports 9790 for a file
+// that is no readable image, 9791 for a missing image, 9792 for one larger
+// than a button. Null on failure.
+ButtonImages* BitmapButtonFromImageFile(const char* path, int number, int large, int colour);

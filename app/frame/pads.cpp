@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/apprec.h"
 #include "core/basics.h"
@@ -649,10 +650,25 @@ void ButtonPadsRemoveApp(AppRec* app) {
     for (const std::string& n : empty) ButtonPadRemove(n.c_str(), -1);
 }
 
-std::int32_t ButtonPadLoadIcons(const char* file, int) {
-    // Icons of outside libraries are not read on this platform.
-    (void)file;
-    return 0;
+std::int32_t ButtonPadLoadIcons(const char* file, int number) {
+    if (!file || !*file) return 0;
+    // A relative name is taken from the folder of the running application.
+    std::string path = file;
+    AppRec* app = RunningApp();
+    if (path[0] != '/' && app && app->programPath[0]) {
+        std::string folder = app->programPath;
+        std::size_t slash = folder.rfind('/');
+        if (slash != std::string::npos) path = folder.substr(0, slash + 1) + path;
+    }
+    std::int16_t large = 0, colour = 0;
+    PrefsGet(&large, 0, 106, 2);
+    PrefsGet(&colour, 0, 104, 2);
+    ButtonImages* strip = BitmapButtonFromImageFile(path.c_str(), number, large, colour);
+    if (!strip || !ButtonImagesAdd(&gImages, strip)) {
+        BitmapPairFree(strip);
+        return 0;
+    }
+    return gImages.total;
 }
 
 ButtonRec ButtonFromDef(const ButtonDef& d) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/basics.h"
+#include "frame/prefsfile.h"
 
 namespace {
 
@@ -104,6 +105,13 @@ SearchDirButtons SearchDirButtonStates(const FolderPrefsModel& m, int selected) 
 }
 
 Flag16 FolderPrefsApply(FolderPrefsModel* m) {
+    // The changed folders are used at once by the next dialog of their kind.
+    for (int row = 1; row <= kFolderRows; ++row) {
+        if (!m->changed[row - 1]) continue;
+        std::string folder = FolderRowFolder(*m, row);
+        if (!folder.empty() && folder.back() != '/') folder += '/';
+        PrefsSetKindFolder(kRows[row - 1].kind, folder.c_str());
+    }
     std::string list;
     for (const std::string& d : m->search) {
         std::string next = list.empty() ? d : list + ";" + d;

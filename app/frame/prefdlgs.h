@@ -82,3 +82,9 @@ struct LegendStyleDialogs {
 void LegendSetStyleDialogs(const LegendStyleDialogs* dialogs);
 // Runs the legend defaults dialog; 1 when closed with OK.
 Flag16 LegendPrefsDialog();
+
+// The folder chooser on a path buffer of size bytes (the starting folder in);
+// 1 and the chosen folder in path when the user chose one.
+Flag16 ChooseFolderForPath(char* path, int size);
+// Runs the folders dialog; 1 when closed with OK (the section stored).
+Flag16 FolderPrefsDialog();

@@ -226,6 +226,7 @@ Flag16 PrefsSaveTo(const char* path) {
 
 void PrefsCreate() {
     PrefsReset();
+    PrefsKindFoldersReset();
     gDamaged = false;
     gDamagedPath.clear();
     std::string path = PrefsFilePath();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/path.h"
 #include "core/types.h"
 
 constexpr int kPrefsMagic = 0xD1D2;
@@ -36,3 +37,12 @@ Flag16 PrefsFileWasDamaged();
 // Writes the bytes into a new file beside `path` and renames it over `path`,
 // so a failed write leaves the old file whole and no part file behind.
 bool FileWriteReplacing(const char* path, const std::vector<uint8_t>& image);
+
+// The folder remembered for each file kind in this run: fourteen slots, the
+// first the default, the others for kinds 3, 16, 22, 60, 66, 67, 69, 70, 71,
+// 75, 76, 82 and 83; filled from section 11 on first use. Setting keeps the
+// folder part of the path (up to its last '/'); section 11 is not touched.
+void PrefsGetKindFolder(FileKind kind, char* buffer, int size);
+void PrefsSetKindFolder(FileKind kind, const char* path);
+// Empties the table so that it is filled again (a new record).
+void PrefsKindFoldersReset();

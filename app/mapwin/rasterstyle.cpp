@@ -6,6 +6,7 @@
 
 #include "core/messages.h"
 #include "frame/dispatch.h"
+#include "frame/drawbusy_dlg.h"
 #include "frame/help.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
@@ -256,6 +257,11 @@ void ImageStyleWindowEnd(PwlWindow* window, int apply, ImageStyleState** state) 
 void ImageStyleWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
     auto* state = static_cast<ImageStyleState*>(record);
     if (!state || !event) return;
+    // Keys move between the controls first (arrows within the colour-mode
+    // group); Esc becomes Cancel.
+    if ((event->kind == kPwlEvChar || event->kind == kEvCommand) &&
+        DlgKeyNavigate(window, event, kImageStyleHelpTopic, 5, 1))
+        return;
     switch (event->kind) {
         case kPwlEvCreate:
             ImageStyleCreate(state);

@@ -412,6 +412,11 @@ void pwl_native_fdlg_choose_places(void* dialog, int ours);
 int pwl_native_fdlg_bar_visible(void* dialog, int ours);
 #endif
 
+// The folder chooser: folder holds the starting folder and receives the
+// chosen one (UTF-8, at most size - 1 bytes). 2 chosen, 1 cancelled, 0 the
+// choice does not fit. The file dialogs' test driver stands in for the user.
+int pwl_native_choose_folder(PwlNwnd owner, const char* title, char* folder, int size);
+
 // Message box styles and answers.
 enum : uint32_t {
     PWLN_MB_OK = 0,

@@ -2104,6 +2104,39 @@ int fileDialog(PwlNativeFileDialog* fd) {
     return 2;
 }
 
+// The folder chooser: Qt's dialog in directory mode, driven by the file
+// dialogs' test driver when one is set.
+int folderDialog(PwlNwnd owner, const char* title, char* folder, int size) {
+    if (!folder || size <= 0) return 0;
+    ensureApp();
+    QFileDialog dlg(live(owner) ? owner->outer() : nullptr);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setFileMode(QFileDialog::Directory);
+    dlg.setOption(QFileDialog::ShowDirsOnly);
+    if (title && *title) dlg.setWindowTitle(QString::fromUtf8(title));
+    if (folder[0]) dlg.setDirectory(QString::fromUtf8(folder));
+    int answer = 0;
+#if ORV_TEST_HOOKS
+    if (gFileDialogDriver) {
+        dlg.show();
+        answer = gFileDialogDriver(&dlg, gFileDialogContext) == 2 ? QDialog::Accepted : QDialog::Rejected;
+        dlg.hide();
+    } else
+#endif
+    {
+        QtFrame frame;
+        answer = dlg.exec();
+    }
+    rethrowPending();
+    if (answer != QDialog::Accepted) return 1;
+    QStringList chosen = dlg.selectedFiles();
+    QByteArray path = chosen.isEmpty() ? dlg.directory().absolutePath().toUtf8() : chosen.first().toUtf8();
+    if (path.isEmpty()) return 1;
+    if (path.size() >= size) return 0;
+    std::memcpy(folder, path.constData(), static_cast<size_t>(path.size()) + 1);
+    return 2;
+}
+
 int messageBox(PwlNwnd owner, const char* text, const char* title, uint32_t style) {
     ensureApp();
     QMessageBox box(live(owner) ? owner->outer() : nullptr);
@@ -2173,6 +2206,10 @@ void pwl_native_file_dialog_set_driver(PwlNativeFileDialogDriver driver, void* c
     gFileDialogContext = context;
 }
 #endif
+
+int pwl_native_choose_folder(PwlNwnd owner, const char* title, char* folder, int size) {
+    return folderDialog(owner, title, folder, size);
+}
 
 PwlNativeDriver* pwl_native_driver() {
     return gCurrent ? gCurrent : &gDriver;

@@ -112,6 +112,9 @@ PwlNwnd pwl_win_get_modal_owner(int32_t type);          // 603
 // 0 error, 1 cancelled, 2 a file was chosen and written into the record.
 int16_t pwl_dlg_open_file(PwlFileSpec* spec, const char* prompt);  // 118
 int16_t pwl_dlg_save_file(PwlFileSpec* spec, const char* prompt);  // 119
+// The folder chooser on folder (a buffer of size bytes, the starting
+// folder in, the chosen one out); the same answers. Cancelled when headless.
+int16_t pwl_dlg_choose_folder(char* folder, int size, const char* prompt);
 
 // The in-memory dialog template (the classic wide-character layout).
 PwlFlag pwl_dlg_template_build(const PwlControlDef* defs, void** handle, void** address);
@@ -137,4 +140,6 @@ using PwlDlgTestDriver = void (*)(PwlWindow* dialog, void* context);
 void pwl_dlg_set_test_driver(PwlDlgTestDriver driver, void* context);
 // The answer file dialogs give in a run without a display (null: cancel).
 void pwl_dlg_set_test_file(const char* path);
+// The answer of the folder chooser in a run without a display (null or empty: cancel).
+void pwl_dlg_set_test_folder(const char* folder);
 #endif

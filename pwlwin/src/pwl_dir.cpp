@@ -372,6 +372,48 @@ void pwl_dlg_set_test_file(const char* path) {
 }
 #endif
 
+#if ORV_TEST_HOOKS
+namespace {
+std::string gTestFolder;
+bool gTestFolderSet = false;
+}  // namespace
+void pwl_dlg_set_test_folder(const char* folder) {
+    gTestFolderSet = folder != nullptr;
+    gTestFolder = folder ? folder : "";
+}
+#endif
+
+int16_t pwl_dlg_choose_folder(char* folder, int size, const char* prompt) {
+    if (!folder || size <= 0) return 0;
+    PwlNativeDriver* d = pwl_drv();
+    if (d->is_headless()) {
+        // Nobody can choose: cancelled.
+#if ORV_TEST_HOOKS
+        if (gTestFolderSet && !gTestFolder.empty()) {
+            if (gTestFolder.size() >= static_cast<size_t>(size)) return 0;
+            copyBounded(folder, static_cast<size_t>(size), gTestFolder);
+            return 2;
+        }
+#endif
+        return 1;
+    }
+    std::string start = slashes(folder);
+    char chosen[kDirMax + 256] = {};
+    copyBounded(chosen, sizeof chosen, start);
+    PwlStringList* disabled = pwl_win_list_enabled(nullptr);
+    if (disabled) pwl_win_list_enable(disabled, 0);
+    int answer = pwl_native_choose_folder(pwl_win_get_modal_owner(kPwlTypeModal), prompt, chosen,
+                                          static_cast<int>(sizeof chosen));
+    if (disabled) {
+        pwl_win_list_enable(disabled, 1);
+        pwl_slist_destroy(disabled);
+    }
+    if (answer != 2) return answer == 1 ? 1 : 0;
+    if (std::strlen(chosen) >= static_cast<size_t>(size)) return 0;
+    copyBounded(folder, static_cast<size_t>(size), chosen);
+    return 2;
+}
+
 int16_t pwl_dlg_open_file(PwlFileSpec* spec, const char* prompt) {
     return fileDialog(spec, prompt, 1);
 }

@@ -13,3 +13,9 @@ int pwl_image_read(const char* path, int* width, int* height, uint32_t* pixels, 
 // Decodes an image held in memory (any of the formats above) into 0x00RRGGBB
 // pixels, as pwl_image_read does for a file. 1 on success.
 int pwl_image_decode(const void* bytes, size_t size, int* width, int* height, uint32_t* pixels, int capacity);
+// The number of images a file holds (an icon file holds several), 0 when it
+// is no image file Qt reads.
+int pwl_image_count(const char* path);
+// Image `index` (from 0) of such a file as 0xAARRGGBB pixels (pixels may be
+// null to ask only the size). 1 on success.
+int pwl_image_read_at(const char* path, int index, int* width, int* height, uint32_t* pixels, int capacity);

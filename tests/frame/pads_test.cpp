@@ -5,15 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "core/basics.h"
 #include "core/errors.h"
+#include "frame/bitmap.h"
 #include "frame/floatwin.h"
 #include "frame/padsbar.h"
 #include "frame_support.h"
 #include "kestrel/runtext.h"
 #include "platform/native/native.h"
+#include "pwlwin/src/pwl_frame_support.h"
+#include "pwlwin/src/pwl_imagefile.h"
 #include "res/msgids.h"
 #include "tests/support/testsupport.h"
 
@@ -139,7 +145,7 @@ TEST(PadFit, LargeButtonsUseTheirMetrics) {
 
 struct PadsRun {
     FrameRun run;
-    PadsRun() {
+    explicit PadsRun(bool full = false) : run(full) {
         ButtonPadsTestReset();
         ButtonPadsInit();
         ButtonPadsSetStartupMode(0);
@@ -603,6 +609,183 @@ TEST(FloatWin, ScrollSteps) {
     EXPECT_EQ(ScrollStepPosition(2, 0, 0, 100, 500), 20);
     EXPECT_EQ(ScrollStepPosition(3, 50, 0, 100, 500), 0);
     EXPECT_EQ(ScrollStepPosition(5, 0, 999, 100, 500), 400);
+}
+
+// ---- button icons from image files ---------------------------------------------------------
+
+// An icon file of 32-bit images, each of one colour with a see-through top-left pixel.
+struct IcoImage {
+    int w, h;
+    std::uint32_t colour;
+};
+void Put16(std::string& s, int v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+}
+void Put32(std::string& s, std::uint32_t v) {
+    Put16(s, static_cast<int>(v & 0xFFFF));
+    Put16(s, static_cast<int>(v >> 16));
+}
+std::string WriteIco(const std::string& name, const std::vector<IcoImage>& images) {
+    std::vector<std::string> bodies;
+    for (const IcoImage& im : images) {
+        std::string b;
+        Put32(b, 40);
+        Put32(b, static_cast<std::uint32_t>(im.w));
+        Put32(b, static_cast<std::uint32_t>(2 * im.h));
+        Put16(b, 1);
+        Put16(b, 32);
+        for (int i = 0; i < 6; ++i) Put32(b, 0);
+        for (int y = im.h - 1; y >= 0; --y)  // bottom-up
+            for (int x = 0; x < im.w; ++x) Put32(b, x == 0 && y == 0 ? 0 : (0xFF000000u | im.colour));
+        const int maskRow = (im.w + 31) / 32 * 4;
+        for (int y = im.h - 1; y >= 0; --y)
+            for (int i = 0; i < maskRow; ++i) b += static_cast<char>(i == 0 && y == 0 ? 0x80 : 0);
+        bodies.push_back(b);
+    }
+    std::string f;
+    Put16(f, 0);
+    Put16(f, 1);
+    Put16(f, static_cast<int>(images.size()));
+    std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(images.size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        f += static_cast<char>(images[i].w & 0xFF);
+        f += static_cast<char>(images[i].h & 0xFF);
+        f += '\0';
+        f += '\0';
+        Put16(f, 1);
+        Put16(f, 32);
+        Put32(f, static_cast<std::uint32_t>(bodies[i].size()));
+        Put32(f, offset);
+        offset += static_cast<std::uint32_t>(bodies[i].size());
+    }
+    for (const std::string& b : bodies) f += b;
+    std::string path = OrvTestTempDir() + "/" + name;
+    std::ofstream(path, std::ios::binary) << f;
+    return path;
+}
+
+TEST(PadIcons, AnImageOfAnIconFileBecomesTheButtonsPicture) {
+    PadsRun r;
+    ASSERT_TRUE(r.run.ok);
+    std::string ico = WriteIco("two.ico", {{16, 16, 0xFF0000}, {24, 24, 0x0000FF}});
+    ASSERT_EQ(pwl_image_count(ico.c_str()), 2);
+    int before = ButtonPadImages()->total;
+    std::string s = "Create ButtonPad \"I\" As PushButton Calling 102 Icon 1 File \"" + ico + "\"";
+    ASSERT_TRUE(Stmt(s.c_str()));
+    const ButtonImageSet* set = ButtonPadImages();
+    ASSERT_EQ(set->total, before + 1);
+    EXPECT_EQ(PadsRun::pad("I")->buttons[0].icon, before);
+    const ButtonImages* strip = set->strips.back();
+    ASSERT_NE(strip->smallSource, nullptr);
+    ASSERT_NE(strip->largeSource, nullptr);
+    // Centred in the 18 x 16 and 26 x 24 cells; the see-through pixel shows the face.
+    EXPECT_EQ(strip->smallSource->at(9, 8), 0xFF0000u);
+    EXPECT_EQ(strip->smallSource->at(1, 0), 0xC0C0C0u);
+    EXPECT_EQ(strip->smallSource->at(0, 8), 0xC0C0C0u);
+    EXPECT_EQ(strip->largeSource->at(13, 12), 0x0000FFu);
+    EXPECT_EQ(strip->largeSource->at(1, 0), 0xC0C0C0u);
+    // The last image of a file is also its own large picture, centred in the larger cell.
+    std::string one = WriteIco("single.ico", {{16, 16, 0x00FF00}});
+    s = "Create ButtonPad \"J\" As PushButton Calling 102 Icon 1 File \"" + one + "\"";
+    ASSERT_TRUE(Stmt(s.c_str()));
+    EXPECT_EQ(PadsRun::pad("J")->buttons[0].icon, before + 1);
+    const ButtonImages* single = ButtonPadImages()->strips.back();
+    EXPECT_EQ(single->largeSource->at(6, 5), 0x00FF00u);
+    EXPECT_EQ(single->largeSource->at(5, 4), 0xC0C0C0u);  // the see-through corner
+    EXPECT_EQ(single->largeSource->at(4, 12), 0xC0C0C0u);
+}
+
+TEST(PadIcons, BadFilesMissingAndOversizedImagesAreReported) {
+    PadsRun r;
+    ASSERT_TRUE(r.run.ok);
+    QueuedErrors q;
+    std::string junk = OrvTestTempDir() + "/junk.ico";
+    std::ofstream(junk, std::ios::binary) << "not an icon at all";
+    std::string one = WriteIco("one.ico", {{16, 16, 0x00FF00}});
+    std::string big = WriteIco("big.ico", {{32, 32, 0x00FF00}});
+    struct Case {
+        std::string file;
+        int number;
+        MessageId first;
+    };
+    const Case cases[] = {{junk, 1, kMsgIconFileUnreadable},
+                          {OrvTestTempDir() + "/none.ico", 1, kMsgIconFileUnreadable},
+                          {one, 2, kMsgIconFileNoImage},
+                          {one, 0, kMsgIconFileNoImage},
+                          {big, 1, kMsgIconImageTooLarge}};
+    int before = ButtonPadImages()->total;
+    for (const Case& c : cases) {
+        ErrClear();
+        std::string s = "Create ButtonPad \"E\" As PushButton Calling 102 Icon " + std::to_string(c.number) +
+                        " File \"" + c.file + "\"";
+        EXPECT_FALSE(Stmt(s.c_str())) << c.file;
+        EXPECT_EQ(ErrFirstCode(), c.first) << c.file;
+        EXPECT_TRUE(ErrIsQueued(kMsgIconFileLoad)) << c.file;
+        EXPECT_EQ(PadsRun::pad("E"), nullptr);
+    }
+    ErrClear();
+    EXPECT_EQ(ButtonPadImages()->total, before);
+}
+
+// ---- the frame with its pads, as a picture ---------------------------------------------------
+
+// The frame's picture (rows top-down) and where the frame's client area starts in it.
+struct Shot {
+    int w = 0, h = 0, dx = 0, dy = 0;
+    std::vector<std::uint32_t> px;
+    std::uint32_t at(int x, int y) const { return px[static_cast<std::size_t>(y) * w + x]; }
+};
+
+// The number of colours inside a window's client rectangle in the picture.
+int ColoursIn(const Shot& s, PwlWindow* w) {
+    PwlPoint o = FrameOrigin(w);
+    PwlRect c{};
+    pwl_win_get_client_rect(w, &c);
+    std::vector<std::uint32_t> seen;
+    for (int y = c.top; y < c.bottom; ++y)
+        for (int x = c.left; x < c.right; ++x) {
+            int ix = s.dx + pwl_point_h(o) + x, iy = s.dy + pwl_point_v(o) + y;
+            if (ix < 0 || iy < 0 || ix >= s.w || iy >= s.h) return -1;
+            std::uint32_t p = s.at(ix, iy);
+            if (std::find(seen.begin(), seen.end(), p) == seen.end()) seen.push_back(p);
+        }
+    return static_cast<int>(seen.size());
+}
+
+TEST(PadPicture, TheFrameShowsOnePadDockedAndOneFloating) {
+    PadsRun r(true);
+    ASSERT_TRUE(r.run.ok);
+    ASSERT_TRUE(
+        Stmt("Create ButtonPad \"Docked\" As PushButton Calling 102 Icon 1 PushButton Calling 103 "
+             "Icon 2 Fixed"));
+    ASSERT_TRUE(
+        Stmt("Create ButtonPad \"Floating\" As PushButton Calling 102 Icon 3 PushButton Calling 105 "
+             "Icon 4 Position (3, 2)"));
+    ButtonPadRec* d = PadsRun::pad("Docked");
+    ButtonPadRec* f = PadsRun::pad("Floating");
+    ASSERT_TRUE(PadBarHolds(d));
+    ASSERT_TRUE(FloatWinIsShown(f->floating));
+    FrameRun::pump();
+    // ORV_SHOT_DIR keeps the picture for a look (a run under xvfb-run, say).
+    const char* keep = std::getenv("ORV_SHOT_DIR");
+    std::string png = (keep ? std::string(keep) : OrvTestTempDir()) + "/frame_pads.png";
+    int menuItems = 0;
+    ASSERT_GT(pwl_frame_grab_window("Orvane", png.c_str(), &menuItems), 2);
+    std::printf("frame picture: %s\n", png.c_str());
+    Shot s;
+    ASSERT_TRUE(pwl_image_read(png.c_str(), &s.w, &s.h, nullptr, 0));
+    s.px.resize(static_cast<std::size_t>(s.w) * s.h);
+    ASSERT_TRUE(pwl_image_read(png.c_str(), &s.w, &s.h, s.px.data(), static_cast<int>(s.px.size())));
+    // The picture's top left is the frame's outer corner.
+    int ox = 0, oy = 0, ow = 0, oh = 0, cx = 0, cy = 0;
+    pwl_native_driver()->get_outer_rect(FrameRun::frame()->native, &ox, &oy, &ow, &oh);
+    pwl_native_driver()->client_origin(FrameRun::frame()->native, &cx, &cy);
+    s.dx = cx - ox;
+    s.dy = cy - oy;
+    // Button frames and pictures: many colours in each pad, where a blank area has one.
+    EXPECT_GT(ColoursIn(s, d->docked), 3);
+    EXPECT_GT(ColoursIn(s, f->floating), 3);
 }
 
 }  // namespace

@@ -1,12 +1,20 @@
-// The folders preference dialog's model: rows, search directories and what OK stores.
+// The folders preference dialog: its model's rows, search directories and
+// what OK stores, the dialog driven as a user would, and its folder chooser.
 #include "frame/prefdlgs.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "core/basics.h"
 #include "frame/prefsfile.h"
+#include "frame_support.h"
+#include "platform/native/native.h"
+#include "pwlwin/src/pwl_ctl.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -43,9 +51,21 @@ TEST(FolderPrefs, CancelStoresNothingAndOkStoresTheWholeSection) {
     char now[256] = {};
     PrefsGet(now, 11, 0, 256);
     EXPECT_STREQ(now, "/old/tables");
+    char kind[260] = {};
     ASSERT_TRUE(FolderPrefsApply(&m));
     PrefsGet(now, 11, 0, 256);
     EXPECT_STREQ(now, "/new/tables");
+    // The next dialog of those kinds starts in the new folders; other kinds share the default.
+    PrefsGetKindFolder(3, kind, sizeof kind);
+    EXPECT_STREQ(kind, "/new/workspaces/");
+    PrefsGetKindFolder(1, kind, sizeof kind);
+    EXPECT_STREQ(kind, "/new/tables/");
+    PrefsGetKindFolder(40, kind, sizeof kind);
+    EXPECT_STREQ(kind, "/new/tables/");
+    // A path keeps its folder part.
+    PrefsSetKindFolder(76, "/data/shapes/roads.shp");
+    PrefsGetKindFolder(76, kind, sizeof kind);
+    EXPECT_STREQ(kind, "/data/shapes/");
     PrefsGet(now, 11, 256, 256);
     EXPECT_STREQ(now, "/new/workspaces");
     char list[16] = {};
@@ -55,6 +75,146 @@ TEST(FolderPrefs, CancelStoresNothingAndOkStoresTheWholeSection) {
     PrefsGet(&flag, 11, 4864, 2);
     EXPECT_EQ(flag, 1);
     EXPECT_EQ(FolderRowTable()[1].kind, 75);
+}
+
+}  // namespace
+
+// ---- the dialog, driven as a user would, and its folder chooser -------------------------
+
+namespace {
+
+std::function<void(PwlWindow*)> gAct;
+void Drive(PwlWindow* d, void*) {
+    if (gAct) gAct(d);
+}
+
+std::string Line(PwlWindow* list, int i) {
+    char t[300] = {};
+    pwl_list_get_text(list, i, t, sizeof t);
+    return t;
+}
+
+bool Enabled(PwlWindow* d, int id) {
+    PwlWindow* c = pwl_ctl_get(d, id);
+    return c && c->native && pwl_native_driver()->is_enabled(c->native);
+}
+
+class FolderDialog : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(run.ok);
+        // With a display the chooser waits for a user.
+        if (!pwl_app_is_headless()) GTEST_SKIP() << "needs a run without a display";
+        PrefsCreate();
+        char tables[256] = "/old/tables";
+        PrefsSet(tables, 11, 0, 256);
+        char list[16] = "/s1;/s2";
+        PrefsSet(list, 11, 768, 16);
+        pwl_dlg_set_test_driver(Drive, nullptr);
+    }
+    void TearDown() override {
+        pwl_dlg_set_test_driver(nullptr, nullptr);
+        pwl_dlg_set_test_folder(nullptr);
+        gAct = nullptr;
+    }
+    FrameRun run;
+};
+
+TEST_F(FolderDialog, ChosenFoldersReplaceRowsAndJoinTheSearchList) {
+    std::string first, rowAfter, workspaces;
+    bool upAtTop = true, downAtTop = false;
+    int searchShown = 0;
+    gAct = [&](PwlWindow* d) {
+        PwlWindow* rows = pwl_ctl_get(d, 4);
+        EXPECT_EQ(pwl_list_count(rows), kFolderRows);
+        first = Line(rows, 0);
+        workspaces = Line(rows, 2);
+        searchShown = pwl_list_count(pwl_ctl_get(d, 6));
+        upAtTop = Enabled(d, 10);
+        downAtTop = Enabled(d, 11);
+        pwl_dlg_set_test_folder("/new/tables");
+        pwl_list_select(rows, 0, 1);
+        pwl_ctl_click(pwl_ctl_get(d, 5));
+        rowAfter = Line(rows, 0);
+        // Added after the selected first entry, then moved down past /s2.
+        pwl_dlg_set_test_folder("/added");
+        pwl_list_select(pwl_ctl_get(d, 6), 0, 1);
+        pwl_ctl_click(pwl_ctl_get(d, 7));
+        pwl_ctl_click(pwl_ctl_get(d, 11));
+        pwl_ctl_click(pwl_ctl_get(d, 1));
+    };
+    EXPECT_TRUE(FolderPrefsDialog());
+    EXPECT_EQ(first, "Tables: /old/tables");
+    EXPECT_EQ(workspaces.rfind("Workspaces: ", 0), 0u) << workspaces;
+    EXPECT_EQ(rowAfter, "Tables: /new/tables");
+    EXPECT_EQ(searchShown, 2);
+    EXPECT_FALSE(upAtTop);
+    EXPECT_TRUE(downAtTop);
+    char now[256] = {};
+    PrefsGet(now, 11, 0, 256);
+    EXPECT_STREQ(now, "/new/tables");
+    char list[32] = {};
+    PrefsGet(list, 11, 768, 31);
+    EXPECT_STREQ(list, "/s1;/s2;/added");
+}
+
+TEST_F(FolderDialog, CancelAndAnUnchosenFolderStoreNothing) {
+    gAct = [&](PwlWindow* d) {
+        // Headless without an answer: the chooser is cancelled and nothing changes.
+        pwl_list_select(pwl_ctl_get(d, 4), 0, 1);
+        pwl_ctl_click(pwl_ctl_get(d, 5));
+        EXPECT_EQ(Line(pwl_ctl_get(d, 4), 0), "Tables: /old/tables");
+        pwl_dlg_set_test_folder("/new/tables");
+        pwl_ctl_click(pwl_ctl_get(d, 5));
+        pwl_list_select(pwl_ctl_get(d, 6), 1, 1);
+        pwl_ctl_click(pwl_ctl_get(d, 8));
+        EXPECT_EQ(pwl_list_count(pwl_ctl_get(d, 6)), 1);
+        pwl_ctl_click(pwl_ctl_get(d, 2));
+    };
+    EXPECT_FALSE(FolderPrefsDialog());
+    char now[256] = {};
+    PrefsGet(now, 11, 0, 256);
+    EXPECT_STREQ(now, "/old/tables");
+    char list[16] = {};
+    PrefsGet(list, 11, 768, 15);
+    EXPECT_STREQ(list, "/s1;/s2");
+}
+
+std::string gGoTo;
+int gAnswer = 2;
+int ChooseAs(void* dialog, void*) {
+    if (!gGoTo.empty()) pwl_native_fdlg_go_to(dialog, gGoTo.c_str());
+    return gAnswer;
+}
+
+TEST(FolderChooser, TheQtDialogGivesTheFolderTheUserWentTo) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    char buffer[4096];
+    std::string start = realpath(OrvTestFolder("chooser_a").c_str(), buffer);
+    std::string target = realpath(OrvTestFolder("chooser_b").c_str(), buffer);
+    pwl_native_file_dialog_set_driver(ChooseAs, nullptr);
+    char folder[256] = {};
+    std::snprintf(folder, sizeof folder, "%s", start.c_str());
+    gGoTo = target;
+    gAnswer = 2;
+    EXPECT_EQ(pwl_native_choose_folder(nullptr, "Folder", folder, sizeof folder), 2);
+    EXPECT_EQ(std::string(realpath(folder, buffer)), target);
+    // Cancelled: the buffer keeps the starting folder.
+    std::snprintf(folder, sizeof folder, "%s", start.c_str());
+    gAnswer = 1;
+    EXPECT_EQ(pwl_native_choose_folder(nullptr, "Folder", folder, sizeof folder), 1);
+    EXPECT_EQ(std::string(folder), start);
+    // A choice longer than the buffer is refused, not cut.
+    char small[4] = {};
+    gAnswer = 2;
+    EXPECT_EQ(pwl_native_choose_folder(nullptr, "Folder", small, sizeof small), 0);
+    pwl_native_file_dialog_set_driver(nullptr, nullptr);
+    // Through the window layer a headless run cancels.
+    if (!pwl_app_is_headless()) return;
+    std::snprintf(folder, sizeof folder, "%s", start.c_str());
+    EXPECT_EQ(pwl_dlg_choose_folder(folder, sizeof folder, nullptr), 1);
+    EXPECT_FALSE(ChooseFolderForPath(folder, sizeof folder));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "frame/dispatch.h"
+#include "frame/drawbusy_dlg.h"
 #include "pwlwin/src/pwl_window.h"
 
 namespace {
@@ -168,6 +169,24 @@ TEST_F(ImageStyle, TheHandlerTakesControlEvents) {
     event.control.id = 6;
     for (int i = 0; i < 5; ++i) ImageStyleWindowEventHandler(nullptr, &event, state);
     EXPECT_FALSE(state->controls.zoomInEnabled);
+}
+
+TEST_F(ImageStyle, EscCancelsAndOtherKeysLeaveTheValues) {
+    Control(12, kScrollPageDown);
+    PwlEvent key{};
+    key.kind = kPwlEvChar;
+    key.key.key = kDlgKeyTab;  // no control has the focus: nothing moves
+    ImageStyleWindowEventHandler(nullptr, &key, state);
+    ASSERT_EQ(log.calls, 0);
+    EXPECT_EQ(state->first, 60);
+    key = PwlEvent{};
+    key.kind = kPwlEvChar;
+    key.key.key = kDlgKeyEsc;
+    ImageStyleWindowEventHandler(nullptr, &key, state);
+    state = nullptr;  // freed by the window's end
+    EXPECT_EQ(log.calls, 1);
+    EXPECT_EQ(log.apply, 0);
+    EXPECT_EQ(display.brightness, 50);
 }
 
 TEST_F(ImageStyle, ClosingTheWindowDiscardsTheChanges) {
