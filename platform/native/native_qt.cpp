@@ -1301,21 +1301,10 @@ class PwlCtlFilter : public QObject {
     PwlNwnd owner_;
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* e) override {
+    bool eventFilter(QObject*, QEvent* e) override {
         if (!live(owner_)) return false;
         QtFrame frame;
         switch (e->type()) {
-            case QEvent::Paint: {
-                // A plain child is painted by its class's procedure, as a window is.
-                if (owner_->ctlKind != kCtlPlain) return false;
-                QRect r = static_cast<QPaintEvent*>(e)->rect();
-                pwl_native_draw_painting(owner_, r.left(), r.top(), r.right() + 1, r.bottom() + 1);
-                int16_t rect[4] = {static_cast<int16_t>(r.top()), static_cast<int16_t>(r.left()),
-                                   static_cast<int16_t>(r.bottom() + 1), static_cast<int16_t>(r.right() + 1)};
-                send(owner_, PWLM_PAINT, 0, reinterpret_cast<intptr_t>(rect));
-                if (live(owner_)) pwl_native_draw_present(owner_, watched);
-                return false;
-            }
             case QEvent::KeyPress: {
                 auto* k = static_cast<QKeyEvent*>(e);
                 uint32_t vk = keyCode(k->key());
