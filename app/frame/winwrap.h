@@ -36,6 +36,16 @@ void WinUpdateNow(PwlWindow* window);
 void WinShow(PwlWindow* window, int show);
 void WinEnable(PwlWindow* window, int enable);
 void WinSetScrollBarsShown(PwlWindow* window, int show);
+// Places a document window's own scroll-bar controls along the bottom and
+// right edges of the rectangle (null: its raw client rectangle); hidden bars
+// take no space.
+void WinLayoutScrollBars(PwlWindow* window, const PwlRect* rect);
+// Bars 0 (horizontal) and 1 (vertical) of a document window are its own
+// scroll-bar controls (none: nothing happens); other bars are the window's.
+void WinSetScrollPos(PwlWindow* window, int bar, int32_t position);
+void WinSetScrollProportion(PwlWindow* window, int bar, int32_t proportion);
+// A control bar is enabled only while minimum < maximum.
+void WinSetScrollRange(PwlWindow* window, int bar, int32_t minimum, int32_t maximum);
 
 // Places a tool window of the given size in a corner of a free area (2 top
 // left, 3 bottom left, 4 bottom right, other top right) and shrinks the area.
