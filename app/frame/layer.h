@@ -83,6 +83,9 @@ struct FrameHooks {
     void (*pickerRemove)(PwlWindow* dialog, std::int32_t id);
     std::int32_t (*pickerGetSelection)(PwlWindow* dialog, std::int32_t id);
     void (*pickerSelect)(PwlWindow* dialog, std::int32_t id, std::int32_t index);
+    // The output scale of the object drawing code (symbol and text sizes).
+    // Empty: 1.
+    double (*outputScale)();
 };
 
 // Copies the table; null empties every hook.
