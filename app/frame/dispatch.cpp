@@ -25,6 +25,7 @@ FrameCommandHandler gCommandHandler = nullptr;
 FrameAppHooks gApps{};
 Flag16 gPaintSuppressed = 0;
 int gPaintNesting = 0;
+int gDispatchDepth = 0;  // window events being dispatched
 ScreenMetrics gMetrics{};
 
 struct InternalBody {
@@ -130,6 +131,10 @@ int FramePaintNesting() {
     return gPaintNesting;
 }
 
+int FrameDispatchDepth() {
+    return gDispatchDepth;
+}
+
 void DefaultWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
     if (gDefaultHandler) {
         gDefaultHandler(window, event, record);
@@ -143,10 +148,12 @@ int32_t DispatchWindowEvent(PwlWindow* window, PwlEvent* event) {
     if (event->kind == kEvInternal) event->kind = EventSubtype(event);
     const bool paint = event->kind == kPwlEvUpdate;
     if (paint) ++gPaintNesting;
+    ++gDispatchDepth;
     struct PaintGuard {
         bool on;
         ~PaintGuard() {
             if (on) --gPaintNesting;
+            --gDispatchDepth;
         }
     } guard{paint};
 

@@ -82,3 +82,14 @@ void WinMoveTo(PwlWindow* window, int show, const int16_t* origin, const int16_t
 int32_t KeyFromVirtualKey(int32_t code);
 // Whether a window is busy: a document window's busy flag, or the frame's owner flag.
 Flag16 WinIsBusyKind(PwlWindow* window);
+
+// Pictures: recording a window's drawing into a picture of a rectangle.
+Flag16 PictureOpen(PwlWindow* window, const PwlRect* rect);
+// The window when recording began, else null.
+PwlWindow* PictureOpenOn(PwlWindow* window, const PwlRect* rect);
+// Ends the recording on the window PictureOpenOn gave; null gives null.
+void* PictureClose(PwlWindow* window);
+Flag16 PictureDraw(PwlWindow* window, void* picture, const PwlRect* rect);
+// Copies the part of a bitmap from (x, y) to the rectangle's top-left
+// corner, cut to the rectangle and to what remains of the bitmap; no scaling.
+void DrawBitmapClipped(PwlWindow* window, void* bitmap, int x, int y, const PwlRect* rect);

@@ -264,8 +264,10 @@ enum : int {
     // its text; b the left margin in the low and the right one in the high
     // half, -1 to keep them.
     PWLN_CT_SET_FONT = 26,
-    PWLN_CT_GET_FONT = 27,    // a PwlNativeLogFont* out: face, pixel height, weight, italic, underline
-    PWLN_CT_LIMIT_TEXT = 28,  // a the most characters, 0 the largest
+    PWLN_CT_GET_FONT = 27,     // a PwlNativeLogFont* out: face, pixel height, weight, italic, underline
+    PWLN_CT_LIMIT_TEXT = 28,   // a the most characters, 0 the largest
+    PWLN_CT_TOP_INDEX = 29,    // list -> the first visible item, or -1 for an empty list
+    PWLN_CT_ITEM_HEIGHT = 30,  // list: a index -> the item's height in pixels, or -1
 };
 
 // List views ("SysListView32": rows of texts in columns, one image each) and

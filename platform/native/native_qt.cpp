@@ -1610,6 +1610,18 @@ intptr_t listOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size)
             l->setCurrentRow(static_cast<int>(a), QItemSelectionModel::ClearAndSelect);
             emit l->itemDoubleClicked(l->item(static_cast<int>(a)));
             return 1;
+        case PWLN_CT_TOP_INDEX: {
+            if (n == 0) return -1;
+            // A list never laid out shows its first item at the top.
+            QModelIndex top = l->indexAt(QPoint(1, 1));
+            return top.isValid() ? top.row() : 0;
+        }
+        case PWLN_CT_ITEM_HEIGHT: {
+            if (a < 0 || a >= n) return -1;
+            int h = l->visualItemRect(l->item(static_cast<int>(a))).height();
+            if (h <= 0) h = l->sizeHintForRow(static_cast<int>(a));
+            return h > 0 ? h : l->fontMetrics().height();
+        }
         default:
             return -1;
     }

@@ -184,6 +184,29 @@ TEST(BusyServices, BusySectionsDisableTheFrameAndAModalDialogKeepsItDisabled) {
     d->enable_window(frame, 1);
 }
 
+TEST(BusyServices, IdleCheckLetsEventsThroughOnlyWhileBusyAndUnhindered) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    Services services;
+    PwlWindow* w = FrameRun::window(1, "M");
+    ASSERT_TRUE(w);
+    FrameRun::pump();
+    EXPECT_FALSE(BusyIdleCheck());  // not busy
+    FrameBusy(1);
+    pwl_queue_post(w->native, PWLM_KEYDOWN, 'A', 1, 0);
+    EXPECT_TRUE(BusyIdleCheck());
+    EXPECT_FALSE(pwl_queue_holds(w->native, PWLM_KEYDOWN));
+    // A suppressed section or an open dialog keeps the queue as it is.
+    BusySuppressAdjust(1);
+    EXPECT_FALSE(BusyIdleCheck());
+    BusySuppressAdjust(0);
+    DlgBeginModal(nullptr, 1);
+    EXPECT_FALSE(BusyIdleCheck());
+    DlgEndModal(nullptr, 1);
+    FrameBusy(0);
+    pwl_native_driver()->enable_window(FrameRun::frame()->native, 1);
+}
+
 }  // namespace
 
 namespace {

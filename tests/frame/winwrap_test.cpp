@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/basics.h"
 #include "frame/digitizer.h"
 #include "frame_support.h"
 #include "platform/native/native.h"
+#include "platform/native/native_draw.h"
 #include "pwlwin/src/pwl_ctl.h"
+#include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_sysmetrics.h"
 
 namespace {
@@ -281,6 +285,47 @@ TEST(ScrollBars, AWindowWithoutBarsIgnoresTheirPositions) {
     WinSetScrollProportion(w, 1, 10);
     EXPECT_EQ(pwl_scroll_get_pos(w, 0), 0);
     CloseDocumentWindow(w);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pictures, ClippedBitmapCopiesWhatRemainsFromItsCorner) {
+    FrameRun run(true);
+    ASSERT_TRUE(run.ok);
+    PwlWindow* w = FrameRun::window(2, "Pict");
+    ASSERT_TRUE(w);
+    PwlNativeDrawDriver* g = pwl_gdi_drv();
+    // 8 x 8: the left half red, the right half blue.
+    std::vector<uint32_t> bits(64);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) bits[static_cast<size_t>(y * 8 + x)] = x < 4 ? 0xFFFF0000u : 0xFF0000FFu;
+    PwlNobj bmp = g->create_bitmap(8, 8, 32, bits.data(), 32);
+    ASSERT_TRUE(bmp);
+    PwlRect all{0, 0, 60, 60};
+    WinFillRectSolid(w, &all, 0xFFFFFF);
+    PwlNdc dc = pwl_gdi_get_window_dc(pwl_app_get_instance(), w);
+    const int64_t white = g->get_pixel(dc, 40, 40);
+    PwlRect to{10, 10, 30, 30};
+    DrawBitmapClipped(w, bmp, 4, 0, &to);
+    PwlNdc src = g->memory_dc(dc);
+    PwlNobj old = g->select(src, bmp);
+    const int64_t blue = g->get_pixel(src, 5, 0);
+    g->select(src, old);
+    g->delete_dc(src);
+    EXPECT_NE(blue, white);
+    EXPECT_EQ(g->get_pixel(dc, 10, 10), blue);
+    EXPECT_EQ(g->get_pixel(dc, 13, 17), blue);
+    // No wider than what remains of the bitmap past x, no higher than it.
+    EXPECT_EQ(g->get_pixel(dc, 14, 10), white);
+    EXPECT_EQ(g->get_pixel(dc, 10, 18), white);
+    // A start past the bitmap draws nothing; the picture wrappers pass null through.
+    DrawBitmapClipped(w, bmp, 8, 0, &all);
+    EXPECT_EQ(g->get_pixel(dc, 0, 0), white);
+    EXPECT_EQ(PictureClose(nullptr), nullptr);
+    EXPECT_FALSE(PictureDraw(w, nullptr, &to));
+    g->delete_object(bmp);
 }
 
 }  // namespace
