@@ -176,6 +176,7 @@ Flag16 InitApplication() {
         if (!gModes.server) pwl_win_show(frame, 1);
         pwl_win_enable(frame, 1);
     }
+    FrameAcceptDrops();
     gInitialised = 1;
     // The per-user set-up workspace "AddUser" follows an installer run; the
     // package manager installs for every user here, so there is none to follow.

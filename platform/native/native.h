@@ -541,6 +541,9 @@ struct PwlNativeDriver {
     // The style word a window or control was made with (PWLN_WS_ bits for
     // windows), 0 for a stale handle.
     uint32_t (*window_style)(PwlNwnd w);
+    // Files dropped on a top-level window (null handler: drops refused).
+    // The handler runs after the drop has ended, with the local paths (UTF-8).
+    void (*accept_drops)(PwlNwnd w, void (*handler)(PwlNwnd w, const char* const* paths, int count));
 };
 
 // The driver over Qt Widgets. An offscreen run (QT_QPA_PLATFORM=offscreen) is

@@ -7,6 +7,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -23,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
@@ -35,6 +38,7 @@
 #include <QStyle>
 #include <QTextCursor>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -349,8 +353,41 @@ class PwlMain : public QMainWindow {
   public:
     explicit PwlMain(PwlNwnd owner) : owner_(owner) {}
     PwlNwnd owner_;
+    void (*dropHandler_)(PwlNwnd w, const char* const* paths, int count) = nullptr;
+
+    static std::vector<std::string> LocalPaths(const QMimeData* data) {
+        std::vector<std::string> paths;
+        if (!data || !data->hasUrls()) return paths;
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile()) paths.push_back(url.toLocalFile().toUtf8().toStdString());
+        return paths;
+    }
 
   protected:
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        if (dropHandler_ && !LocalPaths(e->mimeData()).empty())
+            e->acceptProposedAction();
+        else
+            e->ignore();
+    }
+    void dropEvent(QDropEvent* e) override {
+        std::vector<std::string> paths = LocalPaths(e->mimeData());
+        if (!dropHandler_ || paths.empty()) {
+            e->ignore();
+            return;
+        }
+        e->acceptProposedAction();
+        // The files open once the drop is over, so that the source of the
+        // drag is not kept waiting on the questions opening may ask.
+        QPointer<PwlMain> self(this);
+        auto handler = dropHandler_;
+        QTimer::singleShot(0, [self, handler, paths]() {
+            if (!self) return;
+            std::vector<const char*> list;
+            for (const std::string& p : paths) list.push_back(p.c_str());
+            handler(self->owner_, list.data(), static_cast<int>(list.size()));
+        });
+    }
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
         post(owner_, PWLM_CLOSE, 0, 0, 0);
@@ -2094,6 +2131,13 @@ void beep() {
     QApplication::beep();
 }
 
+void acceptDrops(PwlNwnd w, void (*handler)(PwlNwnd w, const char* const* paths, int count)) {
+    if (!live(w) || !w->main) return;
+    auto* m = static_cast<PwlMain*>(w->main);
+    m->dropHandler_ = handler;
+    m->setAcceptDrops(handler != nullptr);
+}
+
 PwlNativeDriver gDriver = {
     "qt",          init,           shutdown,       createWindow, destroyWindow,  isWindow,
     showWindow,    moveWindow,     getClientSize,  getOuterRect, clientOrigin,   isVisible,
@@ -2107,7 +2151,7 @@ PwlNativeDriver gDriver = {
     caretCreate,   caretDestroy,   caretMove,      caretShow,    caretInfo,      metric,
     fontFamilies,  isHeadless,     createControl,  controlOp,    controlInfo,    controlEditPart,
     childrenOf,    scrollSetRange, scrollSetPos,   scrollGetPos, scrollGetRange, fileDialog,
-    messageBox,    beep,           menuTrack,      windowStyle,
+    messageBox,    beep,           menuTrack,      windowStyle,  acceptDrops,
 };
 
 }  // namespace

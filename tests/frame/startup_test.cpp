@@ -13,6 +13,7 @@
 #include "frame_support.h"
 #include "kestrel/runtext.h"
 #include "kestrel/statements.h"
+#include "platform/native/native.h"
 #include "pwlwin/src/pwl_frame_support.h"
 #include "tests/support/testsupport.h"
 
@@ -113,6 +114,32 @@ TEST(DroppedFiles, LineBreaksReachTheStatementQuotedAndUnknownKindsAreRefused) {
     // From the command line a file of another kind ends the program.
     EXPECT_FALSE(OpenDocumentFile("/tmp/notes.xyz", 1, &error));
     EXPECT_EQ(error, 1);
+}
+
+TEST(DroppedFiles, FilesDroppedOnTheFrameQueueTheirStatementsQuoted) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    static void (*handler)(PwlNwnd, const char* const*, int) = nullptr;
+    static PwlNwnd target = nullptr;
+    PwlNativeDriver* real = pwl_native_driver();
+    PwlNativeDriver fake = *real;
+    fake.accept_drops = [](PwlNwnd w, void (*h)(PwlNwnd, const char* const*, int)) {
+        target = w;
+        handler = h;
+    };
+    pwl_native_use_driver(&fake);
+    FrameAcceptDrops();
+    pwl_native_use_driver(nullptr);
+    ASSERT_TRUE(handler);
+    EXPECT_EQ(target, FrameRun::frame()->native);
+    QueuedErrors queued;
+    FrameStatementsClear();
+    const char* paths[] = {"/tmp/a\"b.tab", "/tmp/notes.xyz", "/tmp/w.kws"};
+    handler(target, paths, 3);
+    ASSERT_EQ(FrameStatementCount(), 2);
+    EXPECT_STREQ(FrameStatementAt(0), "Open Table \"/tmp/a\"\"b.tab\" Interactive");
+    EXPECT_STREQ(FrameStatementAt(1), "Run Application \"/tmp/w.kws\"");
+    FrameStatementsClear();
 }
 
 std::string gPrinted;
