@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/messages.h"
 #include "core/wintitle.h"
 #include "frame/cmdfiles.h"
 #include "frame/winids.h"
@@ -15,6 +16,7 @@
 #include "kestrel/statements.h"
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl_frame_support.h"
+#include "res/msgids.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -238,6 +240,27 @@ TEST(FrameWindow, TwoFilesOutsideServerModeEndTheProgram) {
     FrameRun run(true, {"a.tab", "b.tab"});
     EXPECT_EQ(FrameRun::frame(), nullptr);
     ErrClear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ButtonTexts, TranslatedCaptionsReplaceTheBuiltInOnesWhenNotEmpty) {
+    ResSetTestText(kStrButtonDiscard, "Verwerfen");
+    ButtonTextsLoad();
+    EXPECT_STREQ(ButtonCaption(kStrButtonDiscard), "Verwerfen");
+    EXPECT_STREQ(ButtonCaption(kStrButtonOk), "OK");
+    EXPECT_STREQ(ButtonCaption(kStrButtonRespecify), "Respecify...");
+    EXPECT_STREQ(ButtonCaption(kStrButtonStop), "Stop");
+    EXPECT_STREQ(ButtonCaption(4999), "");
+    // Captions are cut at 40 characters.
+    ResSetTestText(kStrButtonDiscard, std::string(60, 'd').c_str());
+    ButtonTextsLoad();
+    EXPECT_EQ(std::string(ButtonCaption(kStrButtonDiscard)), std::string(40, 'd'));
+    ResSetTestText(kStrButtonDiscard, nullptr);
+    ButtonTextsLoad();
+    EXPECT_STREQ(ButtonCaption(kStrButtonDiscard), "Discard");
 }
 
 }  // namespace
