@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/messages.h"
+#include "core/strings.h"
 #include "core/utils.h"
 #include "frame/appruntime.h"
 #include "frame/boxwin.h"
@@ -97,6 +98,45 @@ Flag16 AppExitInProgress() {
     return gExitInProgress;
 }
 
+namespace {
+struct ButtonText {
+    MessageId id;
+    const char* builtIn;
+    char caption[41];
+};
+ButtonText gButtonTexts[] = {
+    {kStrButtonOk, "OK", {}},
+    {kStrButtonCancel, "Cancel", {}},
+    {kStrButtonDelete, "Delete", {}},
+    {kStrButtonIgnore, "Ignore", {}},
+    {kStrButtonRespecify, "Respecify...", {}},
+    {kStrButtonTopics, "Topics", {}},
+    {kStrButtonPrevious, "Previous", {}},
+    {kStrButtonDiscard, "Discard", {}},
+    {kStrButtonContinue, "Continue", {}},
+    {kStrButtonTerminate, "Terminate", {}},
+    {kStrButtonReplace, "Replace", {}},
+    {kStrButtonSave, "Save", {}},
+    {kStrButtonHelp, "Help", {}},
+    {kStrButtonRetry, "Retry", {}},
+    {kStrButtonCreate, "Create...", {}},
+    {kStrButtonStop, "Stop", {}},
+};
+}  // namespace
+
+void ButtonTextsLoad() {
+    for (ButtonText& b : gButtonTexts) {
+        const char* text = LoadResString(b.id);
+        StrCopyBounded(b.caption, text && *text ? text : b.builtIn, sizeof b.caption);
+    }
+}
+
+const char* ButtonCaption(int stringId) {
+    for (const ButtonText& b : gButtonTexts)
+        if (b.id == stringId) return b.caption[0] ? b.caption : b.builtIn;
+    return "";
+}
+
 Flag16 InitApplication() {
     if (gModes.windowless) {
         if (!InitCommon()) return 0;
@@ -114,6 +154,7 @@ Flag16 InitApplication() {
     HeartbeatTimerStart();
     if (!InitCommon()) return 0;
     if (frame) pwl_win_set_title(frame, LoadResString(kStrFrameTitle));
+    ButtonTextsLoad();
     // Dialogs are built in the dialog font, which also sets the dialog units.
     FrameDrawingStart();
     FrameSetHeadless(0);
@@ -176,6 +217,7 @@ Flag16 InitApplication() {
         if (!gModes.server) pwl_win_show(frame, 1);
         pwl_win_enable(frame, 1);
     }
+    FrameAcceptDrops();
     gInitialised = 1;
     // The per-user set-up workspace "AddUser" follows an installer run; the
     // package manager installs for every user here, so there is none to follow.

@@ -45,3 +45,9 @@ int FrameRunWithoutWindows(const std::vector<std::string>& files);
 
 // Tests: start the frame in an already begun window layer.
 void FrameTestReset();
+
+// Button captions: each of the sixteen built-in captions (string numbers
+// 5000 to 5014 and 5018) is replaced by its string when that is not empty.
+void ButtonTextsLoad();
+// The caption of a button string (kStrButtonOk ...); another number gives "".
+const char* ButtonCaption(int stringId);

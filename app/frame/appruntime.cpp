@@ -28,7 +28,11 @@ void FrontWindow(PwlWindow* window) {
 }
 
 void IdleEvents() {
-    pwl_app_process_pending();
+    // A busy section lets events through on its own terms.
+    if (FrameDisabledByBusy())
+        BusyIdleCheck();
+    else
+        pwl_app_process_pending();
 }
 
 void DispatchCommand(int32_t* command) {

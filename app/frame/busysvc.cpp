@@ -1,7 +1,10 @@
 // What the busy state needs of the window side: enabling the frame and
 // handing the focus back, the key test, and the number of open dialogs.
+#include "core/errors.h"
+#include "frame/dispatch.h"
 #include "frame/dlgrun.h"
 #include "frame/drawbusy.h"
+#include "frame/winwrap.h"
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl_window.h"
 
@@ -55,6 +58,14 @@ Flag16 AppIsForeground() {
     // that is the foreground here, whether the frame or an outside host owns it.
     PwlNwnd focus = pwl_native_driver()->get_focus();
     return focus && pwl_win_is_native_known(focus) ? 1 : 0;
+}
+
+Flag16 BusyIdleCheck() {
+    if (!FrameDisabledByBusy() || DlgModalDepth() || BusySuppressCount() || FrameDispatchDepth()) return 0;
+    pwl_app_process_pending();
+    ErrFlush(1);
+    CursorBeginWait();
+    return 1;
 }
 
 void BusyServicesInstall(int install) {

@@ -15,6 +15,7 @@
 #include "frame/timers.h"
 #include "kestrel/filerun.h"
 #include "kestrel/runtext.h"
+#include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
 
 namespace {
@@ -141,6 +142,14 @@ void DropFilesOpen(const char* const* paths, int count) {
         int error = 0;
         OpenDocumentFile(paths[i], 0, &error);
     }
+}
+
+void FrameAcceptDrops() {
+    auto* frame = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrTaskWindow));
+    pwl_win_accept_drops(frame, [](PwlWindow*, const char* const* paths, int count) {
+        DropFilesOpen(paths, count);
+        ErrFlush(1);
+    });
 }
 
 Flag16 RunStartupProgram() {

@@ -18,6 +18,8 @@ Flag16 OpenDocumentFile(const char* path, int fromCommandLine, int* error);
 // The statement a dropped file queues ("" when the kind opens nothing).
 std::string DroppedFileStatement(const char* path, int kind);
 void DropFilesOpen(const char* const* paths, int count);
+// Files dropped on the frame open as DropFilesOpen opens them.
+void FrameAcceptDrops();
 // Opens the files named on the command line, then runs the start-up program
 // of the program's folder (not in server or automation mode). 0 when the
 // program must end.

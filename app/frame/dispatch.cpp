@@ -9,6 +9,7 @@
 #include "frame/appinit.h"
 #include "frame/chrome.h"
 #include "frame/menus.h"
+#include "frame/placement.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
 #include "kestrel/cmdinfo.h"
@@ -24,6 +25,7 @@ FrameCommandHandler gCommandHandler = nullptr;
 FrameAppHooks gApps{};
 Flag16 gPaintSuppressed = 0;
 int gPaintNesting = 0;
+int gDispatchDepth = 0;  // window events being dispatched
 ScreenMetrics gMetrics{};
 
 struct InternalBody {
@@ -129,6 +131,10 @@ int FramePaintNesting() {
     return gPaintNesting;
 }
 
+int FrameDispatchDepth() {
+    return gDispatchDepth;
+}
+
 void DefaultWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
     if (gDefaultHandler) {
         gDefaultHandler(window, event, record);
@@ -142,10 +148,12 @@ int32_t DispatchWindowEvent(PwlWindow* window, PwlEvent* event) {
     if (event->kind == kEvInternal) event->kind = EventSubtype(event);
     const bool paint = event->kind == kPwlEvUpdate;
     if (paint) ++gPaintNesting;
+    ++gDispatchDepth;
     struct PaintGuard {
         bool on;
         ~PaintGuard() {
             if (on) --gPaintNesting;
+            --gDispatchDepth;
         }
     } guard{paint};
 
@@ -182,6 +190,18 @@ int32_t DispatchWindowEvent(PwlWindow* window, PwlEvent* event) {
     if (event->kind == kPwlEvSize) {
         if (pwl_win_is_valid(window) && window->native && pwl_native_driver()->is_minimized(window->native))
             return 0;
+        WinSavePlacement(window);
+        WindowRec* own = WinGetRecord(window);
+        if (kind != 6 && own && (own->flags & (kWinRecHBar | kWinRecVBar))) {
+            // The handler lays out what the window's own scroll bars leave.
+            WinLayoutScrollBars(window, nullptr);
+            PwlRect client{};
+            WinGetClientRect(window, &client);
+            scroll = *event;
+            scroll.size.height = static_cast<int16_t>(client.bottom - client.top);
+            scroll.size.width = static_cast<int16_t>(client.right - client.left);
+            event = &scroll;
+        }
     } else if (event->kind == kPwlEvControl && (event->control.id == 1 || event->control.id == 2)) {
         if (event->control.a == 6 && kind != kWinKindGridPicker) return 0;
         // The window's own scroll bars become scroll events.

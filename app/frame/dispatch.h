@@ -74,6 +74,8 @@ void FrameEventHook(PwlWindow* window, PwlEvent* event);
 void FrameSetPaintSuppressed(Flag16 suppressed);
 Flag16 FramePaintSuppressed();
 int FramePaintNesting();
+// How many window events are being dispatched (nested dispatches count each).
+int FrameDispatchDepth();
 
 // The screen metrics every drawing and export reads.
 struct ScreenMetrics {

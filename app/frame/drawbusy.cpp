@@ -27,6 +27,10 @@ void BusySetServices(const BusyServices* s) {
     gServices = s ? *s : BusyServices{};
 }
 
+std::int32_t BusySuppressCount() {
+    return gSuppress;
+}
+
 void BusySuppressAdjust(int enter) {
     gSuppress += enter ? 1 : -1;
     if (gSuppress < 0) gSuppress = 0;

@@ -10,6 +10,7 @@ void BusySuppressAdjust(int enter);
 // Nested sections disable the frame once and enable it when the outermost ends.
 void FrameBusy(int begin);
 Flag16 FrameDisabledByBusy();
+std::int32_t BusySuppressCount();
 std::int32_t FrameBusyDepth();
 
 // which 0: Esc, 1: Ctrl+Break; true when pressed since the last test while
@@ -36,5 +37,9 @@ void BusySetServices(const BusyServices* services);
 // keyboard (Linux has no other foreground to ask).
 Flag16 AppIsActive();
 Flag16 AppIsForeground();
+// While a busy section has disabled the frame, and no dialog, suppression,
+// or window event stands in the way: pending window messages run once, then
+// queued errors are shown and the wait cursor comes back. 1 when they ran.
+Flag16 BusyIdleCheck();
 // Fills the services from the window side (install 1) or empties them.
 void BusyServicesInstall(int install);

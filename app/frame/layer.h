@@ -94,6 +94,9 @@ struct FrameHooks {
     void (*pickerPopupMove)(PwlWindow* dialog, std::int32_t id, int x, int y);
     void (*pickerPopupRelease)(PwlWindow* dialog, std::int32_t id, int x, int y);
     void (*pickerPopupKey)(PwlWindow* dialog, std::int32_t id, std::int32_t key, int ctrl);
+    // The output scale of the object drawing code (symbol and text sizes).
+    // Empty: 1.
+    double (*outputScale)();
 };
 
 // Copies the table; null empties every hook.

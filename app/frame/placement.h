@@ -34,6 +34,15 @@ void WinGetClientExtent(PwlWindow* window, double origin[2], double* width, doub
 void PlacementToInches(const std::int16_t placement[4], int toolStyle, double origin[2], double* width,
                        double* height);
 
+// The resolution text and symbols are sized at: a print job's or a printed
+// layout's vertical resolution, else the output scale times the screen's.
+double ViewZoomFactor();
+// A window's position and extents in inches for the window-information
+// functions: document kinds from their remembered placement, tool windows
+// with their frame and caption, the frame from its outer rectangle (the
+// extents are its width and height). Other kinds give 0; null outputs are skipped.
+void WinGetPaperSize(PwlWindow* window, int kind, double origin[2], double* extent1, double* extent2);
+
 // Kinds 8 to 13, 15, 19 and 25 answer whether their floating window is shown;
 // every other kind gives 1.
 Flag16 WinKindHasFloat(PwlWindow* window, int kind);

@@ -1,7 +1,11 @@
 // The placement conversion to inches; apart because it works in the
 // geometry's window points and rectangles.
+#include "frame/layer.h"
 #include "frame/placement.h"
 #include "frame/wingeom.h"
+#include "frame/winprint.h"
+#include "frame/winwrap.h"
+#include "geometry/drawsvc.h"
 
 void PlacementToInches(const std::int16_t placement[4], int toolStyle, double origin[2], double* width,
                        double* height) {
@@ -16,4 +20,61 @@ void PlacementToInches(const std::int16_t placement[4], int toolStyle, double or
     }
     if (width) *width = out[1].x;
     if (height) *height = out[1].y;
+}
+
+double ViewZoomFactor() {
+    // The print code knows the resolution of a job or a printed layout.
+    if (PrintJobActive() || PrintBusy()) return PointsToPixelsY(72);
+    const FrameHooks* h = FrameGetHooks();
+    double scale = h && h->outputScale ? h->outputScale() : 1.0;
+    return scale * PenDeviceResolution();
+}
+
+void WinGetPaperSize(PwlWindow* window, int kind, double origin[2], double* extent1, double* extent2) {
+    double o[2] = {0, 0}, a = 0, b = 0;
+    switch (kind) {
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 27:
+        case 28:
+            WinGetFrameExtent(window, o, &a, &b);
+            break;
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+        case 15:
+        case 19:
+        case 25: {
+            std::int16_t corner[2] = {}, size[2] = {};
+            WinGetOriginSize(window, corner, size);
+            const std::int16_t p[4] = {corner[0], corner[1], size[0], size[1]};
+            PlacementToInches(p, 1, o, &a, &b);
+            break;
+        }
+        case 17: {
+            std::int16_t outer[4] = {};
+            FramePlacementGet(outer, nullptr);
+            const PwlPoint points[2] = {{outer[0], outer[1]}, {outer[2], outer[3]}};
+            DPoint out[2];
+            XformFromDevicePoints(ScreenTransformGet(), points, out, 2);
+            o[0] = out[0].x;
+            o[1] = out[0].y;
+            a = out[1].x - out[0].x;
+            b = out[1].y - out[0].y;
+            break;
+        }
+        default:
+            break;
+    }
+    if (origin) {
+        origin[0] = o[0];
+        origin[1] = o[1];
+    }
+    if (extent1) *extent1 = a;
+    if (extent2) *extent2 = b;
 }

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -143,3 +145,29 @@ std::intptr_t IdentityValue(std::intptr_t value) {
 }
 
 void NoOperation() {}
+
+Flag16 TextAppendFormat(char* text, std::size_t capacity, const char* format, ...) {
+    if (!text || !format) return 0;
+    char piece[512];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(piece, sizeof piece, format, args);
+    va_end(args);
+    if (n < 0) return 0;
+    const std::size_t have = std::strlen(text);
+    const std::size_t add = std::strlen(piece);
+    if (have + add >= capacity) return 0;
+    std::memcpy(text + have, piece, add + 1);
+    return 1;
+}
+
+Flag16 TextAppendNumber(char* text, double value, std::size_t capacity, int withComma) {
+    if (!text) return 0;
+    char number[64];
+    FormatNumber14(value, number, sizeof number, 0);
+    const std::size_t have = std::strlen(text), add = std::strlen(number) + (withComma ? 1 : 0);
+    if (have + add >= capacity) return 0;
+    if (withComma) std::strcat(text, ",");
+    std::strcat(text, number);
+    return 1;
+}

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/types.h"
+
 // Decimal integers as the run-time library reads them (leading white space
 // and a sign), in range of their type; with normalise the text is first put
 // into the program's neutral number form.
@@ -25,3 +27,9 @@ void StrNonPrintToBlank(char* text);
 // Do-nothing callbacks.
 std::intptr_t IdentityValue(std::intptr_t value);
 void NoOperation();
+
+// Bounded appends: the text of `capacity` bytes is left as it was and 0 is
+// given when the result would not fit with its terminator.
+Flag16 TextAppendFormat(char* text, std::size_t capacity, const char* format, ...);
+// The number in the program's 14-digit form, after a "," when asked.
+Flag16 TextAppendNumber(char* text, double value, std::size_t capacity, int withComma);

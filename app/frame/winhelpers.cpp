@@ -5,6 +5,7 @@
 
 #include "core/strings.h"
 #include "frame/winreg.h"
+#include "platform/native/native.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 
@@ -60,4 +61,59 @@ int32_t ListCtlForEachSelected(PwlWindow* list, ListSelectedRoutine callback, vo
     }
     pwl_list_resume(list);
     return answer;
+}
+
+int32_t ListBoxTopIndex(PwlWindow* list) {
+    if (!pwl_win_is_valid(list) || !list->native) return -1;
+    return static_cast<int32_t>(
+        pwl_native_driver()->control_op(list->native, PWLN_CT_TOP_INDEX, 0, 0, nullptr, 0));
+}
+
+int32_t ListBoxItemHeight(PwlWindow* list, int32_t index) {
+    if (!pwl_win_is_valid(list) || !list->native) return -1;
+    return static_cast<int32_t>(
+        pwl_native_driver()->control_op(list->native, PWLN_CT_ITEM_HEIGHT, index, 0, nullptr, 0));
+}
+
+Flag16 WinHasScrollStyle(PwlWindow* window) {
+    if (!pwl_win_is_valid(window) || !window->native) return 0;
+    return (pwl_native_driver()->window_style(window->native) & (PWLN_WS_HSCROLL | PWLN_WS_VSCROLL)) ? 1 : 0;
+}
+
+namespace {
+PwlAttrValue gSavedHook = 0;
+
+// Only the window being made: a caption with its close box and a dialog's
+// frame; the window manager's own menu offers moving and closing.
+int32_t ModelessIntercept(void*, void*, void*, void* style, void*, void*, void*, void*, void*, void*, void*,
+                          void*) {
+    if (auto* s = static_cast<uint32_t*>(style)) {
+        *s |= PWLN_WS_CAPTION | PWLN_WS_SYSMENU | PWLN_WS_DLGFRAME;
+        *s &= ~(PWLN_WS_MINBOX | PWLN_WS_MAXBOX | PWLN_WS_SIZEBOX);
+    }
+    pwl_attr_set(nullptr, kPwlAttrCreateHook, gSavedHook);
+    return 0;
+}
+}  // namespace
+
+PwlWindow* ModelessWindowCreate(const PwlRect* rect, const char* title, uint32_t flags, void* handler,
+                                std::intptr_t data) {
+    auto* frame = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrTaskWindow));
+    if (!pwl_win_is_valid(frame)) frame = nullptr;
+    gSavedHook = pwl_attr_get(nullptr, kPwlAttrCreateHook);
+    int32_t (*intercept)(void*, void*, void*, void*, void*, void*, void*, void*, void*, void*, void*, void*) =
+        ModelessIntercept;
+    pwl_attr_set(nullptr, kPwlAttrCreateHook, reinterpret_cast<PwlAttrValue>(intercept));
+    pwl_attr_set(nullptr, kPwlAttrMdiAsPopups, 1);
+    // An outside window that owns the program's dialogs owns this one too.
+    const PwlAttrValue owner = pwl_attr_get(nullptr, kPwlAttrModalOwner);
+    const PwlAttrValue savedParent = pwl_attr_get(nullptr, kPwlAttrNativeParent);
+    if (owner) pwl_attr_set(nullptr, kPwlAttrNativeParent, owner);
+    PwlWindow* w = pwl_win_create(kPwlTypeModeless, rect, title ? title : "", 0, frame, flags, 0xffffffffu,
+                                  handler, static_cast<PwlAttrValue>(data));
+    if (owner) pwl_attr_set(nullptr, kPwlAttrNativeParent, savedParent);
+    pwl_attr_set(nullptr, kPwlAttrMdiAsPopups, 0);
+    if (pwl_attr_get(nullptr, kPwlAttrCreateHook) == reinterpret_cast<PwlAttrValue>(intercept))
+        pwl_attr_set(nullptr, kPwlAttrCreateHook, gSavedHook);
+    return w;
 }

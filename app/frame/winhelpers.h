@@ -2,11 +2,13 @@
 // Small window and list helpers: all document windows enabled or all but one
 // disabled around modeless work, and list boxes filled from texts and walked
 // by their selection.
+#include <cstddef>
 #include <cstdint>
 
 #include "core/types.h"
 
 struct PwlWindow;
+struct PwlRect;
 
 void DocWindowsEnableAll();
 // Disables every registered window but this one (enabled); a window that is
@@ -21,3 +23,16 @@ void ListBoxFillFromText(PwlWindow* list, const char* text);
 // 0; gives the last answer (1 when none was called).
 using ListSelectedRoutine = int32_t (*)(const char* text, int32_t index, void* data);
 int32_t ListCtlForEachSelected(PwlWindow* list, ListSelectedRoutine callback, void* data);
+
+// The list's first visible item (-1 for an empty list or no list) and an
+// item's height in pixels (-1 for a bad index).
+int32_t ListBoxTopIndex(PwlWindow* list);
+int32_t ListBoxItemHeight(PwlWindow* list, int32_t index);
+// Whether the window was made with a horizontal or vertical scroll bar.
+Flag16 WinHasScrollStyle(PwlWindow* window);
+
+// A modeless top-level window owned by the frame (or by the outside window
+// that owns the program's dialogs), with a caption and a close box only.
+// The handler takes every event; null when the window cannot be made.
+PwlWindow* ModelessWindowCreate(const PwlRect* rect, const char* title, uint32_t flags, void* handler,
+                                std::intptr_t data);

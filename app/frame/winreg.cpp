@@ -17,6 +17,7 @@
 #include "frame/winprint.h"
 #include "frame/winwrap.h"
 #include "kestrel/runstate.h"
+#include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
 
@@ -27,6 +28,7 @@ PwlWindow* gFront = nullptr;
 PwlWindow* gLastDocument = nullptr;
 PwlWindow* gLastOfKind[kWinKindSlots] = {};
 PwlWindow* gBeingCreated = nullptr;
+bool gBarsFailed = false;  // a scroll bar of the window being created could not be made
 WinRegistryHooks gHooks{};
 
 WindowRec* Find(PwlWindow* window) {
@@ -70,9 +72,22 @@ int32_t WinCreateCallback(PwlWindow* window, PwlEvent* event) {
         pwl_attr_set(nullptr, kPwlAttrMdiAsChildren, 0);
         SetLayerAttr10052(0);
         r->window = window;
+        // The window's own scroll bars start out of sight; the layout places them.
+        const PwlRect away{-100, -100, -50, -50};
+        if (r->flags & kWinRecHBar)
+            r->hScroll = pwl_ctl_create(kPwlCtlHScroll, &away, nullptr, window, 0, 0, 1);
+        if (r->flags & kWinRecVBar)
+            r->vScroll = pwl_ctl_create(kPwlCtlVScroll, &away, nullptr, window, 0, 0, 2);
+        if (((r->flags & kWinRecHBar) && !r->hScroll) || ((r->flags & kWinRecVBar) && !r->vScroll)) {
+            // WinCreate destroys the window; the destroy event frees the record.
+            r->hScroll = r->vScroll = nullptr;
+            gBarsFailed = true;
+            return 0;
+        }
         gList.push_back(r);
         WinMakeUniqueTitle(window, "", r->title);
         if (!pwl_attr_get(nullptr, kPwlAttrMdiOpenBehind)) WinRegisteredNotify(window, r->kind);
+        WinLayoutScrollBars(window, nullptr);
         WinSavePlacement(window);
         pwl_win_set_handler(window, reinterpret_cast<void*>(&DispatchWindowEvent));
         DispatchWindowEvent(window, event);
@@ -151,6 +166,12 @@ PwlWindow* WinCreate(const PwlRect* rect, const char* title, int32_t layerType, 
         pwl_win_create(layerType, rect, r->title, 0, parent, flags, 0xffffffffu,
                        reinterpret_cast<void*>(&WinCreateCallback), reinterpret_cast<PwlAttrValue>(r));
     gBeingCreated = w;
+    if (w && gBarsFailed) {
+        gBarsFailed = false;
+        gBeingCreated = nullptr;
+        pwl_win_destroy(w);
+        return nullptr;
+    }
     if (!w) {
         // The record is either freed by the destroy event or was never attached.
         bool attached = false;

@@ -8,7 +8,9 @@
 #include "frame/notify.h"
 #include "frame/placement.h"
 #include "frame/winreg.h"
+#include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_draw.h"
+#include "pwlwin/src/pwl_sysmetrics.h"
 #include "pwlwin/src/pwl_window.h"
 
 namespace {
@@ -168,6 +170,95 @@ void WinSetScrollBarsShown(PwlWindow* window, int show) {
     size.size.height = static_cast<int16_t>(client.bottom - client.top);
     size.size.width = static_cast<int16_t>(client.right - client.left);
     DispatchWindowEvent(window, &size);
+}
+
+namespace {
+// The corner square between the two bars, sized by the thicknesses kept.
+void InvalidateBarCorner(PwlWindow* window, const WindowRec* r, const PwlRect& client) {
+    PwlRect corner{static_cast<int16_t>(client.bottom - r->hBarHeight),
+                   static_cast<int16_t>(client.right - r->vBarWidth), client.bottom, client.right};
+    if (corner.bottom > corner.top && corner.right > corner.left) pwl_win_invalidate_rect(window, &corner);
+}
+
+// The control of bar 0 or 1 of a document window; null with `own` false for
+// bars that go to the window itself.
+PwlWindow* BarControl(PwlWindow* window, int bar, bool* own) {
+    *own = false;
+    if (!pwl_win_is_valid(window) || (bar != 0 && bar != 1) || !LayerTypeIsDocument(window->type))
+        return nullptr;
+    *own = true;
+    WindowRec* r = WinGetRecord(window);
+    if (!r) return nullptr;
+    PwlWindow* c = bar == 0 ? r->hScroll : r->vScroll;
+    return pwl_win_is_valid(c) ? c : nullptr;
+}
+}  // namespace
+
+void WinLayoutScrollBars(PwlWindow* window, const PwlRect* rect) {
+    if (!pwl_win_is_valid(window) || !LayerTypeIsDocument(window->type)) return;
+    WindowRec* r = WinGetRecord(window);
+    if (!r) return;
+    PwlRect client{};
+    if (rect)
+        client = *rect;
+    else
+        WinGetRawClientRect(window, &client);
+    const bool hHidden = (r->flags & kWinRecHBarHidden) != 0, vHidden = (r->flags & kWinRecVBarHidden) != 0;
+    const bool hShown = pwl_win_is_valid(r->hScroll) && !hHidden;
+    const bool vShown = pwl_win_is_valid(r->vScroll) && !vHidden;
+    if (!hHidden && !vHidden) InvalidateBarCorner(window, r, client);
+    r->hBarHeight = hShown ? pwl_sys_metric(kPwlSmHScrollHeight) - 1 : 0;
+    r->vBarWidth = vShown ? pwl_sys_metric(kPwlSmVScrollWidth) - 1 : 0;
+    // Each bar reaches one pixel past the client edges it runs along, so
+    // its own border falls outside the window.
+    if (pwl_win_is_valid(r->hScroll)) {
+        if (hShown) {
+            PwlRect b{static_cast<int16_t>(client.bottom - r->hBarHeight),
+                      static_cast<int16_t>(client.left - 1), static_cast<int16_t>(client.bottom + 1),
+                      static_cast<int16_t>(vShown ? client.right - r->vBarWidth : client.right + 1)};
+            pwl_win_move(r->hScroll, &b);
+        }
+        pwl_win_show(r->hScroll, hShown ? 1 : 0);
+    }
+    if (pwl_win_is_valid(r->vScroll)) {
+        if (vShown) {
+            PwlRect b{static_cast<int16_t>(client.top - 1), static_cast<int16_t>(client.right - r->vBarWidth),
+                      static_cast<int16_t>(hShown ? client.bottom - r->hBarHeight : client.bottom + 1),
+                      static_cast<int16_t>(client.right + 1)};
+            pwl_win_move(r->vScroll, &b);
+        }
+        pwl_win_show(r->vScroll, vShown ? 1 : 0);
+    }
+    if (!hHidden && !vHidden) InvalidateBarCorner(window, r, client);
+}
+
+void WinSetScrollPos(PwlWindow* window, int bar, int32_t position) {
+    bool own = false;
+    PwlWindow* c = BarControl(window, bar, &own);
+    if (c)
+        pwl_scroll_set_pos(c, 2, position);
+    else if (!own && pwl_win_is_valid(window))
+        pwl_scroll_set_pos(window, bar, position);
+}
+
+void WinSetScrollProportion(PwlWindow* window, int bar, int32_t proportion) {
+    bool own = false;
+    PwlWindow* c = BarControl(window, bar, &own);
+    if (c)
+        pwl_scroll_set_proportion(c, 2, proportion);
+    else if (!own && pwl_win_is_valid(window))
+        pwl_scroll_set_proportion(window, bar, proportion);
+}
+
+void WinSetScrollRange(PwlWindow* window, int bar, int32_t minimum, int32_t maximum) {
+    bool own = false;
+    PwlWindow* c = BarControl(window, bar, &own);
+    if (c) {
+        pwl_scroll_set_range(c, 2, minimum, maximum);
+        pwl_win_enable(c, minimum < maximum ? 1 : 0);
+    } else if (!own && pwl_win_is_valid(window)) {
+        pwl_scroll_set_range(window, bar, minimum, maximum);
+    }
 }
 
 void DlgFitOnScreen(PwlRect* rect, PwlRect* area, int width, int height, int corner) {

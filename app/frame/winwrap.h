@@ -36,6 +36,16 @@ void WinUpdateNow(PwlWindow* window);
 void WinShow(PwlWindow* window, int show);
 void WinEnable(PwlWindow* window, int enable);
 void WinSetScrollBarsShown(PwlWindow* window, int show);
+// Places a document window's own scroll-bar controls along the bottom and
+// right edges of the rectangle (null: its raw client rectangle); hidden bars
+// take no space.
+void WinLayoutScrollBars(PwlWindow* window, const PwlRect* rect);
+// Bars 0 (horizontal) and 1 (vertical) of a document window are its own
+// scroll-bar controls (none: nothing happens); other bars are the window's.
+void WinSetScrollPos(PwlWindow* window, int bar, int32_t position);
+void WinSetScrollProportion(PwlWindow* window, int bar, int32_t proportion);
+// A control bar is enabled only while minimum < maximum.
+void WinSetScrollRange(PwlWindow* window, int bar, int32_t minimum, int32_t maximum);
 
 // Places a tool window of the given size in a corner of a free area (2 top
 // left, 3 bottom left, 4 bottom right, other top right) and shrinks the area.
@@ -72,3 +82,14 @@ void WinMoveTo(PwlWindow* window, int show, const int16_t* origin, const int16_t
 int32_t KeyFromVirtualKey(int32_t code);
 // Whether a window is busy: a document window's busy flag, or the frame's owner flag.
 Flag16 WinIsBusyKind(PwlWindow* window);
+
+// Pictures: recording a window's drawing into a picture of a rectangle.
+Flag16 PictureOpen(PwlWindow* window, const PwlRect* rect);
+// The window when recording began, else null.
+PwlWindow* PictureOpenOn(PwlWindow* window, const PwlRect* rect);
+// Ends the recording on the window PictureOpenOn gave; null gives null.
+void* PictureClose(PwlWindow* window);
+Flag16 PictureDraw(PwlWindow* window, void* picture, const PwlRect* rect);
+// Copies the part of a bitmap from (x, y) to the rectangle's top-left
+// corner, cut to the rectangle and to what remains of the bitmap; no scaling.
+void DrawBitmapClipped(PwlWindow* window, void* bitmap, int x, int y, const PwlRect* rect);

@@ -5,6 +5,7 @@
 #include "mapwin/maprec.h"
 #include "mapwin/mapsearch.h"
 #include "mapwin/mapview.h"
+#include "mapwin/objdraw.h"
 #include "mapwin/ruler.h"
 #include "tables/rowfetch.h"
 
@@ -96,6 +97,7 @@ void MapWinFrameHooksInstall(int on) {
     h.mapPanBy = on ? PanBy : nullptr;
     h.zoomStep = on ? ZoomStep : nullptr;
     h.mapSaveNeeds = on ? SaveNeeds : nullptr;
+    h.outputScale = on ? ObjGetOutputScale : nullptr;
     // A repaint from the off-screen buffer loses the ruler's marks: they go back on top.
     h.redrawExtras = on ? RulerWindowRedraw : nullptr;
     FrameSetHooks(&h);

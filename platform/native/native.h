@@ -264,8 +264,10 @@ enum : int {
     // its text; b the left margin in the low and the right one in the high
     // half, -1 to keep them.
     PWLN_CT_SET_FONT = 26,
-    PWLN_CT_GET_FONT = 27,    // a PwlNativeLogFont* out: face, pixel height, weight, italic, underline
-    PWLN_CT_LIMIT_TEXT = 28,  // a the most characters, 0 the largest
+    PWLN_CT_GET_FONT = 27,     // a PwlNativeLogFont* out: face, pixel height, weight, italic, underline
+    PWLN_CT_LIMIT_TEXT = 28,   // a the most characters, 0 the largest
+    PWLN_CT_TOP_INDEX = 29,    // list -> the first visible item, or -1 for an empty list
+    PWLN_CT_ITEM_HEIGHT = 30,  // list: a index -> the item's height in pixels, or -1
 };
 
 // List views ("SysListView32": rows of texts in columns, one image each) and
@@ -544,6 +546,9 @@ struct PwlNativeDriver {
     // The style word a window or control was made with (PWLN_WS_ bits for
     // windows), 0 for a stale handle.
     uint32_t (*window_style)(PwlNwnd w);
+    // Files dropped on a top-level window (null handler: drops refused).
+    // The handler runs after the drop has ended, with the local paths (UTF-8).
+    void (*accept_drops)(PwlNwnd w, void (*handler)(PwlNwnd w, const char* const* paths, int count));
 };
 
 // The driver over Qt Widgets. An offscreen run (QT_QPA_PLATFORM=offscreen) is

@@ -7,6 +7,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -23,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
@@ -35,6 +38,7 @@
 #include <QStyle>
 #include <QTextCursor>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -349,8 +353,41 @@ class PwlMain : public QMainWindow {
   public:
     explicit PwlMain(PwlNwnd owner) : owner_(owner) {}
     PwlNwnd owner_;
+    void (*dropHandler_)(PwlNwnd w, const char* const* paths, int count) = nullptr;
+
+    static std::vector<std::string> LocalPaths(const QMimeData* data) {
+        std::vector<std::string> paths;
+        if (!data || !data->hasUrls()) return paths;
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile()) paths.push_back(url.toLocalFile().toUtf8().toStdString());
+        return paths;
+    }
 
   protected:
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        if (dropHandler_ && !LocalPaths(e->mimeData()).empty())
+            e->acceptProposedAction();
+        else
+            e->ignore();
+    }
+    void dropEvent(QDropEvent* e) override {
+        std::vector<std::string> paths = LocalPaths(e->mimeData());
+        if (!dropHandler_ || paths.empty()) {
+            e->ignore();
+            return;
+        }
+        e->acceptProposedAction();
+        // The files open once the drop is over, so that the source of the
+        // drag is not kept waiting on the questions opening may ask.
+        QPointer<PwlMain> self(this);
+        auto handler = dropHandler_;
+        QTimer::singleShot(0, [self, handler, paths]() {
+            if (!self) return;
+            std::vector<const char*> list;
+            for (const std::string& p : paths) list.push_back(p.c_str());
+            handler(self->owner_, list.data(), static_cast<int>(list.size()));
+        });
+    }
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
         post(owner_, PWLM_CLOSE, 0, 0, 0);
@@ -1641,6 +1678,18 @@ intptr_t listOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size)
             l->setCurrentRow(static_cast<int>(a), QItemSelectionModel::ClearAndSelect);
             emit l->itemDoubleClicked(l->item(static_cast<int>(a)));
             return 1;
+        case PWLN_CT_TOP_INDEX: {
+            if (n == 0) return -1;
+            // A list never laid out shows its first item at the top.
+            QModelIndex top = l->indexAt(QPoint(1, 1));
+            return top.isValid() ? top.row() : 0;
+        }
+        case PWLN_CT_ITEM_HEIGHT: {
+            if (a < 0 || a >= n) return -1;
+            int h = l->visualItemRect(l->item(static_cast<int>(a))).height();
+            if (h <= 0) h = l->sizeHintForRow(static_cast<int>(a));
+            return h > 0 ? h : l->fontMetrics().height();
+        }
         default:
             return -1;
     }
@@ -2146,6 +2195,13 @@ void beep() {
     QApplication::beep();
 }
 
+void acceptDrops(PwlNwnd w, void (*handler)(PwlNwnd w, const char* const* paths, int count)) {
+    if (!live(w) || !w->main) return;
+    auto* m = static_cast<PwlMain*>(w->main);
+    m->dropHandler_ = handler;
+    m->setAcceptDrops(handler != nullptr);
+}
+
 PwlNativeDriver gDriver = {
     "qt",          init,           shutdown,       createWindow, destroyWindow,  isWindow,
     showWindow,    moveWindow,     getClientSize,  getOuterRect, clientOrigin,   isVisible,
@@ -2159,7 +2215,7 @@ PwlNativeDriver gDriver = {
     caretCreate,   caretDestroy,   caretMove,      caretShow,    caretInfo,      metric,
     fontFamilies,  isHeadless,     createControl,  controlOp,    controlInfo,    controlEditPart,
     childrenOf,    scrollSetRange, scrollSetPos,   scrollGetPos, scrollGetRange, fileDialog,
-    messageBox,    beep,           menuTrack,      windowStyle,
+    messageBox,    beep,           menuTrack,      windowStyle,  acceptDrops,
 };
 
 }  // namespace

@@ -315,3 +315,8 @@ void pwl_mouse_release();                                          // 68
 int32_t pwl_timer_create(PwlWindow* window, int32_t interval_ms);  // 186
 PwlFlag pwl_timer_kill(int32_t id);                                // 180
 void pwl_timer_kill_window(PwlNwnd native);
+
+// Files dropped on a top-level window reach the handler once the drop has
+// ended; a null handler refuses drops again.
+using PwlDropHandler = void (*)(PwlWindow* window, const char* const* paths, int count);
+void pwl_win_accept_drops(PwlWindow* window, PwlDropHandler handler);

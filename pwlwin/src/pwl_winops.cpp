@@ -282,3 +282,20 @@ PwlStringList* pwl_font_list() {
     pwl_slist_destroy(list);
     return nullptr;
 }
+
+namespace {
+PwlDropHandler gDropHandler = nullptr;
+
+void DeliverDrop(PwlNwnd native, const char* const* paths, int count) {
+    PwlWindow* w = pwl_win_from_native(native);
+    if (gDropHandler && pwl_win_is_valid(w)) gDropHandler(w, paths, count);
+}
+}  // namespace
+
+void pwl_win_accept_drops(PwlWindow* window, PwlDropHandler handler) {
+    if (!pwl_win_is_valid(window) || !window->native) return;
+    PwlNativeDriver* d = pwl_native_driver();
+    if (!d->accept_drops) return;
+    gDropHandler = handler;
+    d->accept_drops(window->native, handler ? DeliverDrop : nullptr);
+}

@@ -6,6 +6,7 @@
 
 #include "frame/dlgrun.h"
 #include "frame/drawbusy.h"
+#include "frame/layer.h"
 #include "frame/winwrap.h"
 #include "frame_support.h"
 #include "platform/native/native.h"
@@ -181,6 +182,72 @@ TEST(BusyServices, BusySectionsDisableTheFrameAndAModalDialogKeepsItDisabled) {
     EXPECT_FALSE(d->is_enabled(frame));
     DlgEndModal(nullptr, 1);
     d->enable_window(frame, 1);
+}
+
+TEST(BusyServices, IdleCheckLetsEventsThroughOnlyWhileBusyAndUnhindered) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    Services services;
+    PwlWindow* w = FrameRun::window(1, "M");
+    ASSERT_TRUE(w);
+    FrameRun::pump();
+    EXPECT_FALSE(BusyIdleCheck());  // not busy
+    FrameBusy(1);
+    pwl_queue_post(w->native, PWLM_KEYDOWN, 'A', 1, 0);
+    EXPECT_TRUE(BusyIdleCheck());
+    EXPECT_FALSE(pwl_queue_holds(w->native, PWLM_KEYDOWN));
+    // A suppressed section or an open dialog keeps the queue as it is.
+    BusySuppressAdjust(1);
+    EXPECT_FALSE(BusyIdleCheck());
+    BusySuppressAdjust(0);
+    DlgBeginModal(nullptr, 1);
+    EXPECT_FALSE(BusyIdleCheck());
+    DlgEndModal(nullptr, 1);
+    FrameBusy(0);
+    pwl_native_driver()->enable_window(FrameRun::frame()->native, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PaperSize, DocumentKindsFromTheirPlacementAndOtherKindsZero) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    PwlWindow* w = FrameRun::window(2, "B");
+    ASSERT_TRUE(w);
+    double expectO[2], expectW = 0, expectH = 0;
+    WinGetFrameExtent(w, expectO, &expectW, &expectH);
+    double o[2] = {-1, -1}, a = -1, b = -1;
+    WinGetPaperSize(w, 2, o, &a, &b);
+    EXPECT_DOUBLE_EQ(o[0], expectO[0]);
+    EXPECT_DOUBLE_EQ(a, expectW);
+    EXPECT_DOUBLE_EQ(b, expectH);
+    EXPECT_GT(a, 0);
+    // A kind without paper size answers 0; outputs not given are skipped.
+    WinGetPaperSize(w, 14, o, &a, nullptr);
+    EXPECT_EQ(o[0], 0);
+    EXPECT_EQ(a, 0);
+    // The frame's extents are the sides of its outer rectangle.
+    WinSavePlacement(FrameRun::frame());
+    std::int16_t outer[4];
+    ASSERT_TRUE(FramePlacementGet(outer, nullptr));
+    WinGetPaperSize(FrameRun::frame(), 17, nullptr, &a, &b);
+    EXPECT_NEAR(a * FrameScreenMetrics()->ppiX, outer[3] - outer[1], 1.0);
+    EXPECT_NEAR(b * FrameScreenMetrics()->ppiY, outer[2] - outer[0], 1.0);
+}
+
+TEST(PaperSize, ZoomFactorFollowsTheOutputScale) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    const double base = ViewZoomFactor();
+    EXPECT_GT(base, 0);
+    FrameHooks saved = *FrameGetHooks();
+    FrameHooks h = saved;
+    h.outputScale = [] { return 2.5; };
+    FrameSetHooks(&h);
+    EXPECT_DOUBLE_EQ(ViewZoomFactor(), 2.5 * base);
+    FrameSetHooks(&saved);
 }
 
 }  // namespace

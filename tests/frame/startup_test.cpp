@@ -7,13 +7,16 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/messages.h"
 #include "core/wintitle.h"
 #include "frame/cmdfiles.h"
 #include "frame/winids.h"
 #include "frame_support.h"
 #include "kestrel/runtext.h"
 #include "kestrel/statements.h"
+#include "platform/native/native.h"
 #include "pwlwin/src/pwl_frame_support.h"
+#include "res/msgids.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -115,6 +118,32 @@ TEST(DroppedFiles, LineBreaksReachTheStatementQuotedAndUnknownKindsAreRefused) {
     EXPECT_EQ(error, 1);
 }
 
+TEST(DroppedFiles, FilesDroppedOnTheFrameQueueTheirStatementsQuoted) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    static void (*handler)(PwlNwnd, const char* const*, int) = nullptr;
+    static PwlNwnd target = nullptr;
+    PwlNativeDriver* real = pwl_native_driver();
+    PwlNativeDriver fake = *real;
+    fake.accept_drops = [](PwlNwnd w, void (*h)(PwlNwnd, const char* const*, int)) {
+        target = w;
+        handler = h;
+    };
+    pwl_native_use_driver(&fake);
+    FrameAcceptDrops();
+    pwl_native_use_driver(nullptr);
+    ASSERT_TRUE(handler);
+    EXPECT_EQ(target, FrameRun::frame()->native);
+    QueuedErrors queued;
+    FrameStatementsClear();
+    const char* paths[] = {"/tmp/a\"b.tab", "/tmp/notes.xyz", "/tmp/w.kws"};
+    handler(target, paths, 3);
+    ASSERT_EQ(FrameStatementCount(), 2);
+    EXPECT_STREQ(FrameStatementAt(0), "Open Table \"/tmp/a\"\"b.tab\" Interactive");
+    EXPECT_STREQ(FrameStatementAt(1), "Run Application \"/tmp/w.kws\"");
+    FrameStatementsClear();
+}
+
 std::string gPrinted;
 void Capture(const char* text) {
     gPrinted += text;
@@ -211,6 +240,27 @@ TEST(FrameWindow, TwoFilesOutsideServerModeEndTheProgram) {
     FrameRun run(true, {"a.tab", "b.tab"});
     EXPECT_EQ(FrameRun::frame(), nullptr);
     ErrClear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ButtonTexts, TranslatedCaptionsReplaceTheBuiltInOnesWhenNotEmpty) {
+    ResSetTestText(kStrButtonDiscard, "Verwerfen");
+    ButtonTextsLoad();
+    EXPECT_STREQ(ButtonCaption(kStrButtonDiscard), "Verwerfen");
+    EXPECT_STREQ(ButtonCaption(kStrButtonOk), "OK");
+    EXPECT_STREQ(ButtonCaption(kStrButtonRespecify), "Respecify...");
+    EXPECT_STREQ(ButtonCaption(kStrButtonStop), "Stop");
+    EXPECT_STREQ(ButtonCaption(4999), "");
+    // Captions are cut at 40 characters.
+    ResSetTestText(kStrButtonDiscard, std::string(60, 'd').c_str());
+    ButtonTextsLoad();
+    EXPECT_EQ(std::string(ButtonCaption(kStrButtonDiscard)), std::string(40, 'd'));
+    ResSetTestText(kStrButtonDiscard, nullptr);
+    ButtonTextsLoad();
+    EXPECT_STREQ(ButtonCaption(kStrButtonDiscard), "Discard");
 }
 
 }  // namespace

@@ -80,3 +80,24 @@ TEST(StrEdits, TrimReverseReplaceAndBlank) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StrEdits, BoundedAppendsFailWithoutChangingTheText) {
+    char text[12] = "ab";
+    EXPECT_TRUE(TextAppendFormat(text, sizeof text, "%d-%s", 12, "cd"));
+    EXPECT_STREQ(text, "ab12-cd");
+    // Reaching the capacity (no room for the terminator) fails.
+    EXPECT_FALSE(TextAppendFormat(text, sizeof text, "%s", "vwxyz"));
+    EXPECT_STREQ(text, "ab12-cd");
+    EXPECT_TRUE(TextAppendFormat(text, sizeof text, "%s", "wxyz"));
+    EXPECT_STREQ(text, "ab12-cdwxyz");
+    char numbers[10] = "";
+    EXPECT_TRUE(TextAppendNumber(numbers, 1.5, sizeof numbers, 0));
+    EXPECT_TRUE(TextAppendNumber(numbers, -2, sizeof numbers, 1));
+    EXPECT_STREQ(numbers, "1.5,-2");
+    EXPECT_FALSE(TextAppendNumber(numbers, 123, sizeof numbers, 1));
+    EXPECT_STREQ(numbers, "1.5,-2");
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/winwrap.h"
 #include "frame_support.h"
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl_ctl.h"
@@ -84,6 +85,43 @@ TEST(WinHelpers, ListsFromTextsAndTheirSelection) {
     seen = Seen{{}, 1};
     EXPECT_EQ(ListCtlForEachSelected(list, each, &seen), 1);
     EXPECT_TRUE(seen.texts.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WinHelpers, ListTopIndexItemHeightAndScrollStyle) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    PwlWindow* w = FrameRun::window(2, "Lists");
+    PwlRect r{4, 4, 104, 154};
+    PwlWindow* list = pwl_ctl_create(kPwlCtlListBox, &r, "", w, 0, 0, 31);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(ListBoxTopIndex(list), -1);
+    ListBoxFillFromText(list, "A;B;C");
+    EXPECT_EQ(ListBoxTopIndex(list), 0);
+    EXPECT_GT(ListBoxItemHeight(list, 0), 0);
+    EXPECT_EQ(ListBoxItemHeight(list, 3), -1);
+    EXPECT_EQ(ListBoxTopIndex(nullptr), -1);
+    EXPECT_FALSE(WinHasScrollStyle(nullptr));
+}
+
+TEST(WinHelpers, ModelessWindowsAreOwnedTopLevelWindowsWithACaption) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    PwlRect r{50, 50, 150, 250};
+    PwlWindow* m = ModelessWindowCreate(&r, "Tool", 0, nullptr, 0);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->type, kPwlTypeModeless);
+    uint32_t style = pwl_native_driver()->window_style(m->native);
+    EXPECT_TRUE(style & PWLN_WS_CAPTION);
+    EXPECT_FALSE(style & PWLN_WS_MAXBOX);
+    EXPECT_FALSE(style & PWLN_WS_MINBOX);
+    // The creation hook is back as it was and the attribute cleared.
+    EXPECT_EQ(pwl_attr_get(nullptr, kPwlAttrCreateHook), 0);
+    EXPECT_EQ(pwl_attr_get(nullptr, kPwlAttrMdiAsPopups), 0);
+    pwl_win_destroy(m);
 }
 
 }  // namespace

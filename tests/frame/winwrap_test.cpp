@@ -3,9 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/basics.h"
 #include "frame/digitizer.h"
 #include "frame_support.h"
+#include "platform/native/native.h"
+#include "platform/native/native_draw.h"
+#include "pwlwin/src/pwl_ctl.h"
+#include "pwlwin/src/pwl_draw.h"
+#include "pwlwin/src/pwl_sysmetrics.h"
 
 namespace {
 
@@ -168,6 +175,157 @@ TEST(Placement, MoveKeepsWhatIsNotGivenAndKeysMap) {
     EXPECT_EQ(KeyFromVirtualKey(0x29), 0x29);
     EXPECT_FALSE(WinIsBusyKind(w));
     EXPECT_FALSE(WinIsBusyKind(nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+PwlWindow* BarsWindow(int vBar, int hBar) {
+    FrameSetKindHandler(2, &KindLog::handler);
+    PwlRect r{10, 10, 210, 310};
+    return WinCreate(&r, "Bars", kPwlTypeDocument, 1, vBar, hBar, 1, nullptr, 1, 1, 0xFFFFFF, 2, nullptr);
+}
+
+bool Visible(PwlWindow* w) {
+    return pwl_native_driver()->is_visible(w->native) != 0;
+}
+
+TEST(ScrollBars, ShownBarsLieAlongTheEdgesAndTakeTheirSpace) {
+    FrameRun run(true);
+    ASSERT_TRUE(run.ok);
+    PwlWindow* w = BarsWindow(1, 1);
+    ASSERT_NE(w, nullptr);
+    WindowRec* r = WinGetRecord(w);
+    ASSERT_TRUE(pwl_win_is_valid(r->hScroll));
+    ASSERT_TRUE(pwl_win_is_valid(r->vScroll));
+    EXPECT_EQ(pwl_ctl_get(w, 1), r->hScroll);
+    EXPECT_EQ(pwl_ctl_get(w, 2), r->vScroll);
+    EXPECT_EQ(r->hBarHeight, pwl_sys_metric(kPwlSmHScrollHeight) - 1);
+    EXPECT_EQ(r->vBarWidth, pwl_sys_metric(kPwlSmVScrollWidth) - 1);
+    PwlRect raw{}, client{};
+    WinGetRawClientRect(w, &raw);
+    WinGetClientRect(w, &client);
+    EXPECT_EQ(client.bottom, raw.bottom - r->hBarHeight);
+    EXPECT_EQ(client.right, raw.right - r->vBarWidth);
+    // One pixel past the client edges, the horizontal bar ending at the vertical one.
+    PwlRect h = WinPlaceInParent(r->hScroll), v = WinPlaceInParent(r->vScroll);
+    EXPECT_EQ(h.left, raw.left - 1);
+    EXPECT_EQ(h.bottom, raw.bottom + 1);
+    EXPECT_EQ(h.right, raw.right - r->vBarWidth);
+    EXPECT_EQ(v.top, raw.top - 1);
+    EXPECT_EQ(v.right, raw.right + 1);
+    EXPECT_EQ(v.bottom, raw.bottom - r->hBarHeight);
+    EXPECT_TRUE(Visible(r->hScroll));
+    // A size event reaches the handler with what the bars leave.
+    KindLog::calls().clear();
+    static int seen[2];
+    KindLog::hook() = [](PwlWindow*, PwlEvent* e) {
+        if (e->kind == kPwlEvSize) seen[0] = e->size.height, seen[1] = e->size.width;
+    };
+    PwlEvent size{};
+    size.kind = kPwlEvSize;
+    size.size.height = static_cast<int16_t>(raw.bottom - raw.top);
+    size.size.width = static_cast<int16_t>(raw.right - raw.left);
+    DispatchWindowEvent(w, &size);
+    ASSERT_EQ(KindLog::of(w).size(), 1u);
+    EXPECT_EQ(seen[0], client.bottom - client.top);
+    EXPECT_EQ(seen[1], client.right - client.left);
+    KindLog::hook() = nullptr;
+    // The range enables the control only while it is not empty; positions go to the control.
+    WinSetScrollRange(w, 0, 0, 0);
+    EXPECT_FALSE(pwl_native_driver()->is_enabled(r->hScroll->native));
+    WinSetScrollRange(w, 0, 0, kScrollRange);
+    EXPECT_TRUE(pwl_native_driver()->is_enabled(r->hScroll->native));
+    WinSetScrollPos(w, 0, 4096);
+    EXPECT_EQ(pwl_scroll_get_pos(r->hScroll, 2), 4096);
+    WinSetScrollRange(w, 1, 0, kScrollRange);
+    WinSetScrollPos(w, 1, 12000);
+    EXPECT_EQ(pwl_scroll_get_pos(r->vScroll, 2), 12000);
+    CloseDocumentWindow(w);
+}
+
+TEST(ScrollBars, HiddenBarsTakeNoSpaceUntilShown) {
+    FrameRun run(true);
+    ASSERT_TRUE(run.ok);
+    PwlWindow* w = BarsWindow(-1, -1);
+    ASSERT_NE(w, nullptr);
+    WindowRec* r = WinGetRecord(w);
+    ASSERT_TRUE(pwl_win_is_valid(r->hScroll));
+    EXPECT_FALSE(Visible(r->hScroll));
+    EXPECT_FALSE(Visible(r->vScroll));
+    EXPECT_EQ(r->hBarHeight, 0);
+    PwlRect raw{}, client{};
+    WinGetRawClientRect(w, &raw);
+    WinGetClientRect(w, &client);
+    EXPECT_EQ(client.bottom, raw.bottom);
+    EXPECT_EQ(client.right, raw.right);
+    // Showing them lays the window out again through its size event.
+    KindLog::calls().clear();
+    WinSetScrollBarsShown(w, 1);
+    EXPECT_TRUE(Visible(r->hScroll));
+    EXPECT_TRUE(Visible(r->vScroll));
+    ASSERT_FALSE(KindLog::of(w).empty());
+    const KindCall c = KindLog::of(w).back();
+    EXPECT_EQ(c.kind, kPwlEvSize);
+    WinGetClientRect(w, &client);
+    EXPECT_EQ(client.bottom, raw.bottom - r->hBarHeight);
+    CloseDocumentWindow(w);
+}
+
+TEST(ScrollBars, AWindowWithoutBarsIgnoresTheirPositions) {
+    FrameRun run(true);
+    ASSERT_TRUE(run.ok);
+    PwlWindow* w = BarsWindow(0, 0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(WinGetRecord(w)->hScroll, nullptr);
+    EXPECT_EQ(pwl_ctl_get(w, 1), nullptr);
+    WinSetScrollRange(w, 0, 0, 100);
+    WinSetScrollPos(w, 0, 50);
+    WinSetScrollProportion(w, 1, 10);
+    EXPECT_EQ(pwl_scroll_get_pos(w, 0), 0);
+    CloseDocumentWindow(w);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pictures, ClippedBitmapCopiesWhatRemainsFromItsCorner) {
+    FrameRun run(true);
+    ASSERT_TRUE(run.ok);
+    PwlWindow* w = FrameRun::window(2, "Pict");
+    ASSERT_TRUE(w);
+    PwlNativeDrawDriver* g = pwl_gdi_drv();
+    // 8 x 8: the left half red, the right half blue.
+    std::vector<uint32_t> bits(64);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) bits[static_cast<size_t>(y * 8 + x)] = x < 4 ? 0xFFFF0000u : 0xFF0000FFu;
+    PwlNobj bmp = g->create_bitmap(8, 8, 32, bits.data(), 32);
+    ASSERT_TRUE(bmp);
+    PwlRect all{0, 0, 60, 60};
+    WinFillRectSolid(w, &all, 0xFFFFFF);
+    PwlNdc dc = pwl_gdi_get_window_dc(pwl_app_get_instance(), w);
+    const int64_t white = g->get_pixel(dc, 40, 40);
+    PwlRect to{10, 10, 30, 30};
+    DrawBitmapClipped(w, bmp, 4, 0, &to);
+    PwlNdc src = g->memory_dc(dc);
+    PwlNobj old = g->select(src, bmp);
+    const int64_t blue = g->get_pixel(src, 5, 0);
+    g->select(src, old);
+    g->delete_dc(src);
+    EXPECT_NE(blue, white);
+    EXPECT_EQ(g->get_pixel(dc, 10, 10), blue);
+    EXPECT_EQ(g->get_pixel(dc, 13, 17), blue);
+    // No wider than what remains of the bitmap past x, no higher than it.
+    EXPECT_EQ(g->get_pixel(dc, 14, 10), white);
+    EXPECT_EQ(g->get_pixel(dc, 10, 18), white);
+    // A start past the bitmap draws nothing; the picture wrappers pass null through.
+    DrawBitmapClipped(w, bmp, 8, 0, &all);
+    EXPECT_EQ(g->get_pixel(dc, 0, 0), white);
+    EXPECT_EQ(PictureClose(nullptr), nullptr);
+    EXPECT_FALSE(PictureDraw(w, nullptr, &to));
+    g->delete_object(bmp);
 }
 
 }  // namespace
