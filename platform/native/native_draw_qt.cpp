@@ -276,7 +276,8 @@ void applyCover(PwlNdc d, const Cover& c, uint32_t penColor) {
     for (const QRect& r : clip) {
         for (int y = r.top(); y <= r.bottom(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(img->scanLine(y));
-            const uint8_t* cov = c.m.data() + static_cast<size_t>(y - c.box.top()) * c.box.width() - c.box.left();
+            const uint8_t* cov =
+                c.m.data() + static_cast<size_t>(y - c.box.top()) * c.box.width() - c.box.left();
             for (int x = r.left(); x <= r.right(); ++x) {
                 const uint8_t v = cov[x];
                 if (!v) continue;
