@@ -307,7 +307,7 @@ Flag16 AccessPasswordDialog(const char* path, char* password, int* version) {
         DialogDef(kPwlCtlText, 6, 6, 16, 50, "Database:", 3),
         DialogDef(kPwlCtlText, 6, 52, 16, 214, "", 4),
         DialogDef(kPwlCtlText, 22, 6, 32, 50, "Password:", 7),
-        DialogDef(kPwlCtlEdit, 20, 52, 32, 160, "", 5),
+        DialogDef(kPwlCtlEdit, 20, 52, 32, 160, "", 5, kPwlCtlPassword),
         DialogDef(kPwlCtlPushButton, 44, 6, 58, 56, ok.c_str(), 1, kPwlCtlDefault),
         DialogDef(kPwlCtlPushButton, 44, 60, 58, 110, cancel.c_str(), 2),
         DialogDef(kPwlCtlPushButton, 44, 114, 58, 164, "Help", 6),

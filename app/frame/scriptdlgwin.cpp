@@ -181,6 +181,7 @@ void BuildDefs(Running* run, std::vector<PwlControlDef>* defs) {
         if (c.kind == kCtlOkButton) flags |= kPwlCtlDefault;
         if (c.kind == kCtlCheckBox && c.value == 1) flags |= kPwlCtlChecked;
         if (c.kind == kCtlMultiListBox) flags |= kPwlCtlMultiple;
+        if (c.kind == kCtlEditText && c.password) flags |= kPwlCtlPassword;
         const char* title = "";
         if (IsPicker(c.kind)) {
             run->titles.push_back(PickerCaption(c));

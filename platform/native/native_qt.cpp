@@ -1491,6 +1491,7 @@ PwlNwnd createControl(const PwlNativeControl* c) {
             w->ctlKind = kCtlEdit;
             auto* e = new QLineEdit(text, host);
             e->setReadOnly(readOnly);
+            if (low & 0x20) e->setEchoMode(QLineEdit::Password);
             QObject::connect(e, &QLineEdit::textChanged, [w]() { notify(w, PWLN_EN_CHANGE); });
             widget = e;
         }

@@ -52,7 +52,8 @@ NativeForm nativeStyle(int32_t type, uint32_t flags) {
             f = {"Scrollbar", 1};
             break;
         case kPwlCtlEdit:
-            f = {"Edit", (flags & kPwlCtlReadOnly) ? 0x880u : 0x80u};
+            f = {"Edit",
+                 ((flags & kPwlCtlReadOnly) ? 0x880u : 0x80u) | ((flags & kPwlCtlPassword) ? 0x20u : 0u)};
             break;
         case kPwlCtlText:
             f = {"Static", (flags & kPwlCtlCentre) ? 0x81u : (flags & kPwlCtlRight) ? 0x82u : 0x80u};

@@ -32,6 +32,7 @@ enum : uint32_t {
     kPwlCtlRadioGroupEnd = 0x20,
     kPwlCtlReadOnly = 0x200,  // list box: no selection notifications
     kPwlCtlMultiple = 0x400,
+    kPwlCtlPassword = 0x800,  // edit: what is typed is shown as bullets
     kPwlCtlCentre = 0x4000,
     kPwlCtlRight = 0x8000,
     kPwlCtlNativeStyle = 0x10000,

@@ -184,13 +184,19 @@ TEST_F(AccessDialogs, AnExistingDatabaseNeedsNoPassword) {
 
 TEST_F(AccessDialogs, PasswordDialogStaysUntilADatabaseTakesThePassword) {
     // The database opens: the password typed is given back with the version.
-    gAct = [](PwlWindow* d) {
+    uint32_t style = 0;
+    gAct = [&style](PwlWindow* d) {
+        // The field is a password field: the toolkit shows bullets, not the text.
+        char cls[32] = {};
+        int id = 0;
+        pwl_native_driver()->control_info(pwl_ctl_get(d, 5)->native, cls, sizeof cls, &style, &id);
         pwl_win_set_title(pwl_ctl_get(d, 5), "secret");
         pwl_ctl_click(pwl_ctl_get(d, 1));
     };
     char password[kAccessPasswordMax + 1] = {};
     int version = 0;
     ASSERT_EQ(AccessPasswordDialog(db_.c_str(), password, &version), 1) << OrvTestQueuedIds();
+    EXPECT_TRUE(style & 0x20u) << std::hex << style;
     EXPECT_STREQ(password, "secret");
     EXPECT_EQ(version, 5);
     // A database that does not open: the warning, the dialog stays, Cancel ends it.

@@ -15,6 +15,7 @@
 #include "kestrel/runtext.h"
 #include "kestrel/statements.h"
 #include "kestrel_lib/builtins.h"
+#include "platform/native/native.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "tests/pwlwin/win_support.h"
 #include "tests/support/ksxasm.h"
@@ -308,4 +309,27 @@ TEST_F(ScriptDialogs, AlterControlGivesAPickerANewStyleThatShows) {
     EXPECT_EQ(before, "(34,255,10)");
     EXPECT_EQ(after, "(34,255,24)");
     EXPECT_EQ(gOut, "24\n");
+}
+
+TEST_F(ScriptDialogs, APasswordEditTextHidesWhatIsTyped) {
+    std::string listing = R"(version 780
+global string secret
+proc Main
+  stmt Dialog Title {"Login"} Control EditText Value {""} Password Into {&g:secret} Control EditText Value {"user"} Control OKButton
+  stmt Print {"got " g:secret &}
+end
+)";
+    uint32_t hidden = 0, plain = 0;
+    gDriver.act = [&](PwlWindow* d) {
+        char cls[32] = {};
+        int id = 0;
+        pwl_native_driver()->control_info(pwl_ctl_get(d, 100)->native, cls, sizeof cls, &hidden, &id);
+        pwl_native_driver()->control_info(pwl_ctl_get(d, 101)->native, cls, sizeof cls, &plain, &id);
+        pwl_win_set_title(pwl_ctl_get(d, 100), "s3cret");
+        pwl_ctl_click(pwl_ctl_get(d, 1));
+    };
+    EXPECT_EQ(Run(listing), 1);
+    EXPECT_TRUE(hidden & 0x20u);
+    EXPECT_FALSE(plain & 0x20u);
+    EXPECT_EQ(gOut, "got s3cret\n");
 }
