@@ -2085,6 +2085,24 @@ PwlNativeFileDialogDriver gFileDialogDriver = nullptr;
 void* gFileDialogContext = nullptr;
 #endif
 
+// Runs a file or folder dialog, or hands it to the tests' driver when one is set.
+int execFileDialog(QFileDialog& dlg) {
+    int answer = 0;
+#if ORV_TEST_HOOKS
+    if (gFileDialogDriver) {
+        dlg.show();
+        answer = gFileDialogDriver(&dlg, gFileDialogContext) == 2 ? QDialog::Accepted : QDialog::Rejected;
+        dlg.hide();
+    } else
+#endif
+    {
+        QtFrame frame;
+        answer = dlg.exec();
+    }
+    rethrowPending();
+    return answer;
+}
+
 int fileDialog(PwlNativeFileDialog* fd) {
     if (!fd) return 0;
     ensureApp();
@@ -2121,19 +2139,7 @@ int fileDialog(PwlNativeFileDialog* fd) {
     if (fd->default_ext && *fd->default_ext) dlg.setDefaultSuffix(QString::fromUtf8(fd->default_ext));
     if (fd->file[0]) dlg.selectFile(QString::fromUtf8(fd->file));
     NativePlacesAttach(&dlg, fd->places);
-    int answer = 0;
-#if ORV_TEST_HOOKS
-    if (gFileDialogDriver) {
-        dlg.show();
-        answer = gFileDialogDriver(&dlg, gFileDialogContext) == 2 ? QDialog::Accepted : QDialog::Rejected;
-        dlg.hide();
-    } else
-#endif
-    {
-        QtFrame frame;
-        answer = dlg.exec();
-    }
-    rethrowPending();
+    int answer = execFileDialog(dlg);
     if (answer != QDialog::Accepted) return 1;
     QStringList files = dlg.selectedFiles();
     if (files.isEmpty()) return 1;
@@ -2154,19 +2160,7 @@ int folderDialog(PwlNwnd owner, const char* title, char* folder, int size) {
     dlg.setOption(QFileDialog::ShowDirsOnly);
     if (title && *title) dlg.setWindowTitle(QString::fromUtf8(title));
     if (folder[0]) dlg.setDirectory(QString::fromUtf8(folder));
-    int answer = 0;
-#if ORV_TEST_HOOKS
-    if (gFileDialogDriver) {
-        dlg.show();
-        answer = gFileDialogDriver(&dlg, gFileDialogContext) == 2 ? QDialog::Accepted : QDialog::Rejected;
-        dlg.hide();
-    } else
-#endif
-    {
-        QtFrame frame;
-        answer = dlg.exec();
-    }
-    rethrowPending();
+    int answer = execFileDialog(dlg);
     if (answer != QDialog::Accepted) return 1;
     QStringList chosen = dlg.selectedFiles();
     QByteArray path = chosen.isEmpty() ? dlg.directory().absolutePath().toUtf8() : chosen.first().toUtf8();
