@@ -183,7 +183,7 @@ PwlWindow* WinCreateDocument(const PwlRect* rect, const char* title, int32_t lay
     return w;
 }
 
-Flag16 WinKindHasFloat(PwlWindow* window, int kind) {
+Flag16 WinKindIsToolWindow(int kind) {
     switch (kind) {
         case 8:
         case 9:
@@ -194,10 +194,14 @@ Flag16 WinKindHasFloat(PwlWindow* window, int kind) {
         case 15:
         case 19:
         case 25:
-            return FloatWinIsShown(window);
-        default:
             return 1;
+        default:
+            return 0;
     }
+}
+
+Flag16 WinKindHasFloat(PwlWindow* window, int kind) {
+    return WinKindIsToolWindow(kind) ? FloatWinIsShown(window) : 1;
 }
 
 void FrameSyncBusy() {

@@ -43,8 +43,11 @@ double ViewZoomFactor();
 // extents are its width and height). Other kinds give 0; null outputs are skipped.
 void WinGetPaperSize(PwlWindow* window, int kind, double origin[2], double* extent1, double* extent2);
 
-// Kinds 8 to 13, 15, 19 and 25 answer whether their floating window is shown;
-// every other kind gives 1.
+// Kinds 8 to 13, 15, 19 and 25: the tool windows, which float beside the
+// document windows.
+Flag16 WinKindIsToolWindow(int kind);
+// Tool windows answer whether their floating window is shown; every other
+// kind gives 1.
 Flag16 WinKindHasFloat(PwlWindow* window, int kind);
 
 // The frame's outside-owner flag follows the modal-owner attribute; a change

@@ -41,21 +41,6 @@ void WinGetPaperSize(PwlWindow* window, int kind, double origin[2], double* exte
         case 28:
             WinGetFrameExtent(window, o, &a, &b);
             break;
-        case 8:
-        case 9:
-        case 10:
-        case 11:
-        case 12:
-        case 13:
-        case 15:
-        case 19:
-        case 25: {
-            std::int16_t corner[2] = {}, size[2] = {};
-            WinGetOriginSize(window, corner, size);
-            const std::int16_t p[4] = {corner[0], corner[1], size[0], size[1]};
-            PlacementToInches(p, 1, o, &a, &b);
-            break;
-        }
         case 17: {
             std::int16_t outer[4] = {};
             FramePlacementGet(outer, nullptr);
@@ -69,6 +54,12 @@ void WinGetPaperSize(PwlWindow* window, int kind, double origin[2], double* exte
             break;
         }
         default:
+            if (WinKindIsToolWindow(kind)) {
+                std::int16_t corner[2] = {}, size[2] = {};
+                WinGetOriginSize(window, corner, size);
+                const std::int16_t p[4] = {corner[0], corner[1], size[0], size[1]};
+                PlacementToInches(p, 1, o, &a, &b);
+            }
             break;
     }
     if (origin) {
