@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <algorithm>
 #include <cstdio>
@@ -163,21 +164,42 @@ int pwl_image_write(const uint32_t* pixels, int width, int height, const char* p
 }
 
 namespace {
-int CopyOut(QImage image, int* width, int* height, uint32_t* pixels, int capacity) {
+// The image's pixels row by row, with their transparency when `alpha`.
+int CopyOut(QImage image, int* width, int* height, uint32_t* pixels, int capacity, bool alpha = false) {
     if (image.isNull()) return 0;
-    image = image.convertToFormat(QImage::Format_RGB32);
+    image = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (width) *width = image.width();
     if (height) *height = image.height();
     if (!pixels) return 1;
     if (capacity < image.width() * image.height()) return 0;
+    const uint32_t mask = alpha ? 0xFFFFFFFFu : 0xFFFFFFu;
     for (int y = 0; y < image.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x)
-            pixels[static_cast<size_t>(y) * image.width() + x] = row[x] & 0xFFFFFF;
+            pixels[static_cast<size_t>(y) * image.width() + x] = row[x] & mask;
     }
     return 1;
 }
 }  // namespace
+
+// The images of a file that holds several (an icon file, a multi-page TIFF),
+// read one at a time with their transparency.
+int pwl_image_count(const char* path) {
+    if (!path || !*path) return 0;
+    QImageReader reader(QString::fromUtf8(path));
+    if (!reader.canRead()) return 0;
+    int n = reader.imageCount();
+    // Formats that do not count their images hold one.
+    return n > 0 ? n : 1;
+}
+
+int pwl_image_read_at(const char* path, int index, int* width, int* height, uint32_t* pixels, int capacity) {
+    if (!path || !*path || index < 0) return 0;
+    QImageReader reader(QString::fromUtf8(path));
+    if (!reader.canRead()) return 0;
+    if (index > 0 && !reader.jumpToImage(index)) return 0;
+    return CopyOut(reader.read(), width, height, pixels, capacity, true);
+}
 
 int pwl_image_read(const char* path, int* width, int* height, uint32_t* pixels, int capacity) {
     if (!path) return 0;
