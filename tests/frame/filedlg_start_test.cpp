@@ -2,10 +2,12 @@
 // UTF-8 and the system character set (dialogs and dropped files).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 
+#include "core/basics.h"
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/path.h"
@@ -13,6 +15,7 @@
 #include "frame/filedlg.h"
 #include "frame/prefsfile.h"
 #include "frame/timers.h"
+#include "frame/wssave.h"
 #include "frame_support.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "tests/support/testsupport.h"
@@ -104,6 +107,34 @@ TEST(FileDlgStart, NextDialogOfAKindStartsInItsNewFolder) {
     EXPECT_STREQ(path, "Untitled.kws");
     EXPECT_NE(OrvTestQueuedIds().find("9793"), std::string::npos);
     pwl_dlg_set_test_file(nullptr);
+    ErrClear();
+}
+
+TEST(FileDlgStart, WorkspaceSaveStartsFromTheLastNameAndKeepsTheChosenFolder) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    KindFolders guard;
+    char saved[kPathSize] = {};
+    PrefsGet(saved, 7, 0, kPathSize);
+    const std::string works = OrvTestFolder("wssave/works");
+    const std::string other = OrvTestFolder("wssave/other");
+    char last[kPathSize] = {};
+    std::snprintf(last, sizeof last, "%s/Old.kws", other.c_str());
+    PrefsSet(last, 7, 0, kPathSize);
+    PrefsSetKindFolder(3, (works + "/").c_str());
+    // The user keeps the name offered: it is the last one, in the workspaces' folder.
+    pwl_dlg_set_test_file("Old.kws");
+    char path[kPathSize] = {};
+    ASSERT_TRUE(WsChooseSavePath(path, sizeof path));
+    EXPECT_EQ(std::string(path), works + "/Old.kws");
+    // A name in another folder makes that folder the workspaces' folder.
+    pwl_dlg_set_test_file((other + "/New.kws").c_str());
+    ASSERT_TRUE(WsChooseSavePath(path, sizeof path));
+    char folder[kPathSize] = {};
+    PrefsGetKindFolder(3, folder, sizeof folder);
+    EXPECT_EQ(std::string(folder), other + "/");
+    pwl_dlg_set_test_file(nullptr);
+    PrefsSet(saved, 7, 0, kPathSize);
     ErrClear();
 }
 
