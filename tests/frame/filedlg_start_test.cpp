@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/basics.h"
 #include "core/charset.h"
@@ -13,6 +14,7 @@
 #include "core/path.h"
 #include "frame/cmdfiles.h"
 #include "frame/filedlg.h"
+#include "frame/prefdlgs.h"
 #include "frame/prefsfile.h"
 #include "frame/timers.h"
 #include "frame/wssave.h"
@@ -107,6 +109,27 @@ TEST(FileDlgStart, NextDialogOfAKindStartsInItsNewFolder) {
     EXPECT_STREQ(path, "Untitled.kws");
     EXPECT_NE(OrvTestQueuedIds().find("9793"), std::string::npos);
     pwl_dlg_set_test_file(nullptr);
+    ErrClear();
+}
+
+TEST(FileDlgStart, FolderChangedInThePreferencesServesTheNextDialogOfItsKind) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    KindFolders guard;
+    std::vector<char> section(7938);
+    PrefsGet(section.data(), 11, 0, static_cast<int>(section.size()));
+    const std::string programs = OrvTestFolder("prefs/programs");
+    FolderPrefsModel model;
+    FolderPrefsBegin(&model);
+    FolderRowModify(&model, 4, programs.c_str());  // compiled programs, kind 16
+    ASSERT_TRUE(FolderPrefsApply(&model));
+    pwl_dlg_set_test_file("Tool.kbx");
+    char path[kPathSize] = {};
+    FileKind kind = 16;
+    ASSERT_EQ(OpenFileDialogRun(path, "Open", 0, &kind), 2);
+    EXPECT_EQ(std::string(path), programs + "/Tool.kbx");
+    pwl_dlg_set_test_file(nullptr);
+    PrefsSet(section.data(), 11, 0, static_cast<int>(section.size()));
     ErrClear();
 }
 
