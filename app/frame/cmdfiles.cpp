@@ -12,6 +12,7 @@
 #include "core/strings.h"
 #include "core/utils.h"
 #include "frame/appinit.h"
+#include "frame/filedlg.h"
 #include "frame/timers.h"
 #include "kestrel/filerun.h"
 #include "kestrel/runtext.h"
@@ -27,6 +28,12 @@ constexpr const char* kSwitches[] = {"-nosplash",   "/nosplash",  "-noexec",   "
 bool Exists(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A path of program text (system character set) that names a regular file.
+bool ExistsAsFile(const std::string& path) {
+    char os[4 * kPathSize];
+    return PathToOs(path.c_str(), os, sizeof os) && Exists(os);
 }
 
 const char* NameOf(const char* path) {
@@ -93,7 +100,7 @@ std::string DroppedFileStatement(const char* path, int kind) {
             std::size_t dot = p.find_last_of('.');
             std::string base = dot == std::string::npos ? p : p.substr(0, dot);
             std::string upper = base + ".TAB", lower = base + ".tab";
-            std::string table = Exists(upper) ? upper : Exists(lower) ? lower : base;
+            std::string table = ExistsAsFile(upper) ? upper : ExistsAsFile(lower) ? lower : base;
             return WithQuotedPath(kStrOpenTableInteractive, table.c_str());
         }
         default:
@@ -139,8 +146,17 @@ Flag16 OpenDocumentFile(const char* path, int fromCommandLine, int* error) {
 
 void DropFilesOpen(const char* const* paths, int count) {
     for (int i = 0; paths && i < count; ++i) {
+        if (!paths[i] || !paths[i][0]) continue;
+        // Dropped names come in UTF-8; statements hold the system character set.
+        char path[kPathSize] = {};
+        if (!FileNameFromOs(paths[i], path, sizeof path)) {
+            char name[kPathSize] = {};
+            PathFromOs(NameOf(paths[i]), name, sizeof name);
+            ReportError(kSevError, kMsgCannotOpenDropped, name);
+            continue;
+        }
         int error = 0;
-        OpenDocumentFile(paths[i], 0, &error);
+        OpenDocumentFile(path, 0, &error);
     }
 }
 

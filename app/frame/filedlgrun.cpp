@@ -12,6 +12,7 @@
 #include "core/path.h"
 #include "core/strings.h"
 #include "frame/filedlg.h"
+#include "frame/prefsfile.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
@@ -38,14 +39,30 @@ bool OneBased(FileDlgType type) {
            type == kFileDlgReports || type == kFileDlgSaveQueries || type == kFileDlgSaveScript;
 }
 
-void SplitPath(const char* path, PwlFileSpec* spec) {
+std::string FolderOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string Trimmed(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+bool IsFolder(const std::string& folder) {
+    return !folder.empty() && PathIsFolder(folder.c_str());
+}
+
+// The layer's dialog works on file-system names: the start folder and the
+// name go to it in UTF-8.
+bool SplitPath(const char* path, FileKind kind, PwlFileSpec* spec) {
     std::string p = path ? path : "";
     std::size_t slash = p.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string() : p.substr(0, slash == 0 ? 1 : slash);
     std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
-    StrCopyBounded(spec->directory, dir.c_str(), sizeof spec->directory);
-    StrCopyBounded(spec->name, name.c_str(), sizeof spec->name);
+    std::string dir = FileDlgStartFolder(p.c_str(), kind);
     spec->type[0] = '\0';
+    return PathToOs(dir.c_str(), spec->directory, sizeof spec->directory) &&
+           PathToOs(name.c_str(), spec->name, sizeof spec->name);
 }
 
 int RunDialog(int save, char* path, const char* title, std::int32_t flags, FileKind* kind) {
@@ -60,29 +77,57 @@ int RunDialog(int save, char* path, const char* title, std::int32_t flags, FileK
     for (char& c : gDefaultExt)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     PwlFileSpec spec{};
-    SplitPath(path, &spec);
+    if (!SplitPath(path, kind ? *kind : 0, &spec)) return 0;
     PwlAttrValue old = pwl_attr_get(nullptr, kPwlAttrFileDialogHook);
     pwl_attr_set(nullptr, kPwlAttrFileDialogHook, reinterpret_cast<PwlAttrValue>(&DialogHook));
     int answer = save ? pwl_dlg_save_file(&spec, title) : pwl_dlg_open_file(&spec, title);
     pwl_attr_set(nullptr, kPwlAttrFileDialogHook, old);
     if (answer != 2) return answer;
-    std::string chosen = spec.directory;
-    if (!chosen.empty() && chosen.back() != '/') chosen += '/';
-    chosen += spec.name;
-    if (chosen.size() >= static_cast<std::size_t>(kPathSize)) return 0;
+    std::string osChosen = spec.directory;
+    if (!osChosen.empty() && osChosen.back() != '/') osChosen += '/';
+    osChosen += spec.name;
+    char chosen[kPathSize] = {};
+    if (osChosen.size() >= static_cast<std::size_t>(kPathSize)) return 0;
+    if (!FileNameFromOs(osChosen.c_str(), chosen, sizeof chosen)) {
+        if (chosen[0]) ReportError(kSevError, kMsgFileNameNotInCharset, chosen);
+        return 0;
+    }
     // The chosen type: the first entry whose patterns take the name.
-    if (kind) {
+    // A plain dialog lists only the caller's kind (and every file): its kind stands.
+    if (kind && type != kFileDlgPlain) {
         int found = -1;
         for (std::size_t i = 0; i < filter.size() && found < 0; ++i)
             if (filter[i].patterns != "*.*" && FilterMatches(filter[i].patterns.c_str(), spec.name))
                 found = static_cast<int>(i);
         if (found >= 0) *kind = FileDlgKindOfPosition(type, found);
     }
-    StrCopyBounded(path, chosen.c_str(), kPathSize);
+    StrCopyBounded(path, chosen, kPathSize);
     return 2;
 }
 
 }  // namespace
+
+std::string FileDlgStartFolder(const char* path, FileKind kind) {
+    std::string dir = Trimmed(FolderOf(path ? path : ""));
+    if (IsFolder(dir)) return dir;
+    char folder[kPathSize] = {};
+    for (FileKind k : {kind, FileKind{1}}) {
+        PrefsGetKindFolder(k, folder, sizeof folder);
+        dir = Trimmed(folder);
+        if (IsFolder(dir)) return dir;
+    }
+    CurrentFolderGet(folder);
+    return Trimmed(folder);
+}
+
+Flag16 FileNameFromOs(const char* osPath, char* out, std::size_t size) {
+    if (!osPath || !out || size == 0) return 0;
+    // The conversion puts a stand-in for a character the set lacks; going
+    // back to UTF-8 shows whether anything was lost.
+    std::string back(std::strlen(osPath) * 3 + 4, '\0');
+    if (!PathFromOs(osPath, out, size) || !PathToOs(out, back.data(), back.size())) return 0;
+    return std::strcmp(back.c_str(), osPath) == 0 ? 1 : 0;
+}
 
 int OpenFileDialogRun(char* path, const char* title, std::int32_t flags, FileKind* kind) {
     return RunDialog(0, path, title, flags, kind);

@@ -13,6 +13,7 @@
 #include "core/utils.h"
 #include "frame/filedlg.h"
 #include "frame/floatwin.h"
+#include "frame/prefsfile.h"
 #include "frame/recent.h"
 #include "frame/statusbar.h"
 #include "frame/winreg.h"
@@ -270,7 +271,9 @@ Flag16 WsChooseSavePath(char* path, std::size_t size) {
     char last[kPathSize] = {};
     PrefsGet(last, 7, 0, kPathSize - 1);
     last[kPathSize - 1] = '\0';
-    std::string start = last;
+    // Only the name: the dialog starts in the workspaces' folder.
+    const char* slash = std::strrchr(last, '/');
+    std::string start = slash ? slash + 1 : last;
     if (start.empty()) {
         start = LoadResString(kStrWsUntitled);
         start += ".";
@@ -281,6 +284,7 @@ Flag16 WsChooseSavePath(char* path, std::size_t size) {
     FileKind kind = 3;
     int r = SaveFileDialogRun(chosen, LoadResString(kStrWsSaveTitle), 0, &kind, nullptr, nullptr);
     if (r != 2 || !chosen[0]) return 0;
+    PrefsSetKindFolder(3, chosen);
     StrCopyBounded(path, chosen, size);
     return 1;
 }
