@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/boxes.h"
 #include "core/errors.h"
@@ -13,6 +15,7 @@
 #include "core/strings.h"
 #include "frame/appinit.h"
 #include "frame/dispatch.h"
+#include "frame/filedlg.h"
 #include "frame/framehook.h"
 #include "frame/startup.h"
 #include "pwlwin/src/pwl_window.h"
@@ -281,6 +284,27 @@ int CustomControlClassify(const char* className) {
     return -1;
 }
 
+Flag16 CommandLineFromOs(int argc, char** argv, std::vector<std::string>* words) {
+    // File names arrive in the system's UTF-8; program text is in the system
+    // character set, so each is converted once here. A name the set cannot
+    // hold is refused rather than left to fail as a missing file.
+    words->assign(1, argc > 0 && argv[0] ? argv[0] : "");
+    Flag16 all = 1;
+    for (int i = 1; i < argc; ++i) {
+        std::string w = argv[i] ? argv[i] : "";
+        char converted[kPathSize];
+        if (IsSwitchWord(w)) {
+            words->push_back(w);
+        } else if (FileNameFromOs(w.c_str(), converted, sizeof converted)) {
+            words->emplace_back(converted);
+        } else {
+            ReportError(kSevError, kMsgFileNameNotInCharset, w.c_str());
+            all = 0;
+        }
+    }
+    return all;
+}
+
 int FrameProgramMain(int argc, char** argv) {
     char why[512];
     if (!RuntimeStart(why, sizeof why)) {
@@ -290,6 +314,14 @@ int FrameProgramMain(int argc, char** argv) {
         return 1;
     }
     FrameModesReset();
+    std::vector<std::string> words;
+    const bool refused = !CommandLineFromOs(argc, argv, &words);
+    if (refused) ErrFlush(1);
+    std::vector<char*> args;
+    for (std::string& w : words) args.push_back(w.data());
+    args.push_back(nullptr);
+    argc = static_cast<int>(words.size());
+    argv = args.data();
     ParseCommandLineSwitches(argc, argv);
     FrameModes* modes = FrameModesGet();
     int status = 0;
@@ -310,11 +342,14 @@ int FrameProgramMain(int argc, char** argv) {
         std::vector<std::string> files;
         for (const std::string& w : modes->words)
             if (!IsSwitchWord(w)) files.push_back(w);
+        if (refused) status = 1;
         if (files.empty() && !modes->server) {
-            std::printf("Orvane 7.8, resource library %s\n", ResLibraryVersion());
-            std::printf("usage: orvanepro FILE...\n");
-        } else {
-            status = FrameRunWithoutWindows(files);
+            if (!refused) {
+                std::printf("Orvane 7.8, resource library %s\n", ResLibraryVersion());
+                std::printf("usage: orvanepro FILE...\n");
+            }
+        } else if (int run = FrameRunWithoutWindows(files)) {
+            status = run;
         }
     }
     RuntimeStop();

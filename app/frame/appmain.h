@@ -18,6 +18,10 @@ constexpr int kMaxWordLength = 1027;
 // toggles quoting and stays part of the word. Counts the module path as the
 // first word; `out` (may be null) receives the module path, then the words.
 int SplitCommandLine(const char* commandLine, const char* modulePath, std::vector<std::string>* out);
+// The command line's words with every file name converted from the system's
+// UTF-8 to the system character set; a name the set cannot hold is reported
+// (9793) and left out, and the answer is 0.
+Flag16 CommandLineFromOs(int argc, char** argv, std::vector<std::string>* words);
 // The command line as the layer keeps it: the words joined by blanks, a word
 // with a blank in double quotes.
 std::string JoinCommandLine(int argc, char** argv);

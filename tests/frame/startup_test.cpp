@@ -6,9 +6,11 @@
 #include <fstream>
 #include <string>
 
+#include "core/charset.h"
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/wintitle.h"
+#include "frame/appmain.h"
 #include "frame/cmdfiles.h"
 #include "frame/winids.h"
 #include "frame_support.h"
@@ -68,6 +70,28 @@ TEST(CommandLine, Switches) {
     EXPECT_EQ(CustomControlClassify("ovbitmapctl"), 0);
     EXPECT_EQ(CustomControlClassify("OrvanePopupMenu"), 1);
     EXPECT_EQ(CustomControlClassify("Button"), -1);
+}
+
+TEST(CommandLine, FileNamesAreConvertedToTheSystemSetOrRefused) {
+    ASSERT_EQ(SysCharset(), kCharsetWindowsLatin1);
+    QueuedErrors q;
+    char prog[] = "orvanepro", server[] = "-server", plain[] = "a.kws",
+         german[] =
+             "St\xC3\xA4"
+             "dte.kws",
+         japanese[] = "\xE6\x9D\xB1\xE4\xBA\xAC.kws";
+    char* argv[] = {prog, server, plain, german, japanese};
+    std::vector<std::string> words;
+    EXPECT_EQ(CommandLineFromOs(5, argv, &words), 0);
+    const std::vector<std::string> expected = {"orvanepro", "-server", "a.kws",
+                                               "St\xE4"
+                                               "dte.kws"};
+    EXPECT_EQ(words, expected);
+    EXPECT_EQ(OrvTestQueuedIds(), std::to_string(kMsgFileNameNotInCharset));
+    char* clean[] = {prog, plain};
+    EXPECT_EQ(CommandLineFromOs(2, clean, &words), 1);
+    EXPECT_EQ(words.size(), 2u);
+    EXPECT_EQ(OrvTestQueuedIds(), "");
 }
 
 TEST(CommandLine, StatementFilesAndServerModeRunWithoutWindows) {
