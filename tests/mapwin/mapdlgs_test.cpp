@@ -19,6 +19,7 @@
 #include "mapwin/maphost.h"
 #include "mapwin/mapoptions.h"
 #include "mapwin/maprec.h"
+#include "mapwin/mapscroll.h"
 #include "mapwin/mapview.h"
 #include "mapwin/mapviewdlg.h"
 #include "tables/tablerec.h"
@@ -404,4 +405,33 @@ TEST_F(MapDlgTest, CosmeticSaveOffersTheWritableTablesAndRefusesAnEmptyChoice) {
     EXPECT_NE(std::string::npos, message.find("The cosmetic objects of this map cannot be saved."))
         << message;
     EXPECT_EQ(7, index);
+}
+
+// The scroll bars follow where the view lies in the whole extent; a view that
+// takes in the extent on an axis leaves that bar nothing to scroll.
+TEST_F(MapDlgTest, ScrollBarsFollowTheViewWithinTheWholeExtent) {
+    OpenMetres();
+    struct Case {
+        DRect whole, view;
+        int range[2], position[2];
+    } cases[] = {
+        {{0, 0, 1000, 1000}, {0, 0, 100, 100}, {16384, 16384}, {0, 16384}},  // bottom left
+        {{0, 0, 1000, 1000}, {900, 900, 1000, 1000}, {16384, 16384}, {16384, 0}},
+        {{0, 0, 1000, 1000}, {450, 450, 550, 550}, {16384, 16384}, {8192, 8192}},
+        {{0, 0, 1000, 1000}, {-10, 400, 1010, 500}, {0, 16384}, {8192, 9102}},
+    };
+    for (const Case& c : cases) {
+        rec->wholeBounds = c.whole;
+        rec->view = c.view;
+        MapScrollBars bars{};
+        MapWinScrollBarsFor(rec, &bars);
+        EXPECT_EQ(c.range[0], bars.range[0]);
+        EXPECT_EQ(c.range[1], bars.range[1]);
+        EXPECT_NEAR(c.position[0], bars.position[0], 1);
+        EXPECT_NEAR(c.position[1], bars.position[1], 1);
+        EXPECT_EQ(1000, rec->scroll.width);
+    }
+    // A map window made without bars is left alone.
+    EXPECT_EQ(0, MapSysHasScrollBars(w));
+    MapWinUpdateScrollBars(w, rec);
 }
