@@ -331,6 +331,48 @@ TEST_F(MapDlgTest, ViewReadsDegreesMinutesAndSeconds) {
     EXPECT_NEAR(-60.26, s.centre.y, 1e-12);
 }
 
+// With the grid display the centre is a grid reference: a good one moves the
+// centre, a bad one is refused and the reference goes back to the centre's.
+TEST_F(MapDlgTest, ViewReadsTheCentreAsAGridReference) {
+    Open("CoordSys Earth Projection 1, 104", "(10, 55) (12, 55) (12, 65) (10, 65)");
+    rec->xyUnits.unit = kUnitDegree;
+    rec->xyUnits.display = 2;
+    MapViewDlgState start{};
+    MapViewDlgFill(w, rec, &start);
+    MapViewDlgState s = start;
+    std::string shown, kept, message;
+    int boxes = 0;
+    DlgTestBegin([&](PwlWindow* d) {
+        shown = DlgField(d, 17);
+        DlgType(d, 17, "not a reference");
+        FrameBoxLogReset();
+        DlgClick(d, 1);
+        boxes = FrameBoxLog()->count;
+        message = FrameBoxLog()->lastText;
+        kept = DlgField(d, 17);
+        DlgClick(d, 2);
+    });
+    EXPECT_EQ(0, MapViewDialogRun(&s));
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(1, boxes);
+    EXPECT_NE(std::string::npos, message.find("not a reference is not a valid grid reference.")) << message;
+    EXPECT_EQ(shown, kept);
+    EXPECT_EQ(start.centre.x, s.centre.x);
+    // A reference a little east of the shown one: the centre follows it.
+    DlgTestBegin([&](PwlWindow* d) {
+        std::string ref = DlgField(d, 17);
+        // The easting is the first half of the digits after the square letters.
+        std::size_t digits = ref.find_first_of("0123456789", 5);
+        ASSERT_NE(std::string::npos, digits);
+        ref[digits] = ref[digits] == '9' ? '8' : static_cast<char>(ref[digits] + 1);
+        DlgType(d, 17, ref.c_str());
+        DlgClick(d, 1);
+    });
+    ASSERT_EQ(1, MapViewDialogRun(&s));
+    EXPECT_NE(start.centre.x, s.centre.x);
+    EXPECT_NEAR(start.centre.y, s.centre.y, 0.01);
+}
+
 TEST_F(MapDlgTest, ViewEntireListsTheLayersAndTheCommandZoomsToTheChosenOne) {
     OpenMetres();
     MapViewEntireState s{};
