@@ -281,6 +281,9 @@ Flag16 MapWinCommand(PwlWindow* window, std::int32_t command, MapWinRec* rec) {
         case 806:
             MapWinPreviousView(window, rec);
             return 0;
+        case 807:
+            MapWinViewEntireDialog(window, rec);
+            return 0;
         case 811:
             Run("Run Command WindowInfo(FrontWindow(),15)");
             return 0;

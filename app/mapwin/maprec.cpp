@@ -18,6 +18,7 @@
 #include "kestrel/layer.h"
 #include "mapwin/labellists.h"
 #include "mapwin/mapclip.h"
+#include "mapwin/mapdlgs.h"
 #include "mapwin/mapevents.h"
 #include "mapwin/mapfns.h"
 #include "mapwin/maphost.h"
@@ -363,6 +364,7 @@ void MapWinStart() {
     MapFnsInstall(1);
     WsMapInstall(1);
     MapStmtsInstall(1);
+    MapWinDialogsInstall(1);
 }
 
 void MapWinStop() {
@@ -382,5 +384,6 @@ void MapWinStop() {
     MapFnsInstall(0);
     WsMapInstall(0);
     MapStmtsInstall(0);
+    MapWinDialogsInstall(0);
     MapWinHostEnd();
 }

@@ -19,6 +19,7 @@
 #include "mapwin/maplists.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
+#include "mapwin/mapscroll.h"
 #include "mapwin/mapsys.h"
 #include "mapwin/mapuisys.h"
 #include "res/msgids.h"
@@ -343,6 +344,7 @@ Flag16 MapWinViewIsSaved(const MapWinRec* rec) {
 
 Flag16 MapWinViewChanged(PwlWindow* window, MapWinRec* rec, int redraw, int viewsWereEqual) {
     MapWinSyncViewRect(window, rec);
+    MapWinUpdateScrollBars(window, rec);
     if (viewsWereEqual) rec->savedView = rec->view;
     MapWinRebuildTransforms(window, rec);
     rec->settledZoom = rec->zoom;

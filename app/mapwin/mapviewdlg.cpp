@@ -54,6 +54,7 @@ void MapViewDlgFill(PwlWindow* window, MapWinRec* rec, MapViewDlgState* s) {
     s->distanceUnit = rec->distanceUnits.unit;
     s->paperUnit = static_cast<std::int16_t>(MapWinPaperUnits());
     s->display = rec->xyUnits.display;
+    s->coordSys = rec->coordSys;
     DPoint c{(rec->view.x1 + rec->view.x2) / 2, (rec->view.y1 + rec->view.y2) / 2};
     PointConvertUnits(&s->centre, s->xyUnit, &c, CSysGetUnits(&rec->coordSys), &rec->coordSys);
     s->startCentre = s->centre;

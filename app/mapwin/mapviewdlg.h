@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "coordsys/coordsys.h"
 #include "core/types.h"
 #include "geometry/rect.h"
 
@@ -20,6 +21,7 @@ struct MapViewDlgState {
     std::int16_t xyUnit, distanceUnit, paperUnit;
     std::uint8_t display;     // 2: the centre is shown as a grid reference
     double clientWidthPaper;  // the window's width in paper units
+    CoordSysRec coordSys;     // the map's, for grid references
 };
 
 void MapViewDlgFill(PwlWindow* window, MapWinRec* rec, MapViewDlgState* state);
