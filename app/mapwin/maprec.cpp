@@ -280,6 +280,8 @@ Flag16 MapWinDestroy(PwlWindow* window, MapWinRec** recPtr) {
     if (rec->closing) return 1;
     rec->closing = 1;
     if (rec->cosmeticLayer) MapWinFreeLayer(window, &rec->cosmeticLayer);
+    // The animation layer is kept apart from the list and goes with the window.
+    if (rec->overlayLayer) MapWinFreeLayer(window, &rec->overlayLayer);
     while (rec->layers.first) {
         LayerRec* l = rec->layers.first;
         rec->layers.first = l->next;
