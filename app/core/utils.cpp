@@ -177,11 +177,17 @@ std::int32_t DivRound(std::int32_t a, std::int32_t b) {
 }
 
 std::int32_t RoundToInt(double x) {
-    double r = x < 0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5);
-    if (!(r == r)) return 0;
-    if (r > INT32_MAX) return INT32_MAX;
-    if (r < INT32_MIN) return INT32_MIN;
-    return static_cast<std::int32_t>(r);
+    // Halves away from zero. Inside the range, truncating x + 0.5 is the
+    // floor, without a library call: drawing rounds every point through here.
+    if (!(x == x)) return 0;
+    if (x >= 0) {
+        if (x >= 2147483647.0) return INT32_MAX;
+        const std::int64_t r = static_cast<std::int64_t>(x + 0.5);
+        return r > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(r);
+    }
+    if (x <= -2147483648.0) return INT32_MIN;
+    const std::int64_t r = -static_cast<std::int64_t>(-x + 0.5);
+    return r < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(r);
 }
 
 std::int32_t RoundToLong(double x) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "core/memory.h"
@@ -22,6 +23,15 @@ TEST(Rounding, HalvesAwayFromZeroAndSaturation) {
         {-40000.0, -40000, -32768},
         {1e12, INT32_MAX, 32767},
         {-1e12, INT32_MIN, -32768},
+        {2147483646.5, INT32_MAX, 32767},
+        {2147483646.4, 2147483646, 32767},
+        {-2147483647.5, INT32_MIN, -32768},
+        {-2147483646.5, -2147483647, -32768},
+        {-0.5, -1, -1},
+        {-0.0, 0, 0},
+        {std::numeric_limits<double>::infinity(), INT32_MAX, 32767},
+        {-std::numeric_limits<double>::infinity(), INT32_MIN, -32768},
+        {std::numeric_limits<double>::quiet_NaN(), 0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RoundToInt(c.x), c.toInt) << c.x;
