@@ -272,6 +272,17 @@ enum CtlKind {
     kCtlView,  // list view or tree view (native_views_qt.cpp)
 };
 
+// A repaint the program draws: its surface opened on the rectangle, the paint
+// message sent, and what it drew shown on the widget.
+void paintByProgram(PwlNwnd owner, QWidget* widget, const QRect& r) {
+    QtFrame frame;
+    if (live(owner)) pwl_native_draw_painting(owner, r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+    int16_t rect[4] = {static_cast<int16_t>(r.top()), static_cast<int16_t>(r.left()),
+                       static_cast<int16_t>(r.bottom() + 1), static_cast<int16_t>(r.right() + 1)};
+    send(owner, PWLM_PAINT, 0, reinterpret_cast<intptr_t>(rect));
+    if (live(owner)) pwl_native_draw_present(owner, widget);
+}
+
 }  // namespace
 
 // The client area of every layer window: turns Qt input into queued messages.
@@ -335,15 +346,7 @@ class PwlClient : public QWidget {
         QtFrame frame;
         send(owner_, PWLM_MOVE, 0, 0);
     }
-    void paintEvent(QPaintEvent* e) override {
-        QtFrame frame;
-        QRect r = e->rect();
-        if (live(owner_)) pwl_native_draw_painting(owner_, r.left(), r.top(), r.right() + 1, r.bottom() + 1);
-        int16_t rect[4] = {static_cast<int16_t>(r.top()), static_cast<int16_t>(r.left()),
-                           static_cast<int16_t>(r.bottom() + 1), static_cast<int16_t>(r.right() + 1)};
-        send(owner_, PWLM_PAINT, 0, reinterpret_cast<intptr_t>(rect));
-        if (live(owner_)) pwl_native_draw_present(owner_, this);
-    }
+    void paintEvent(QPaintEvent* e) override { paintByProgram(owner_, this, e->rect()); }
 };
 
 namespace {
@@ -1308,15 +1311,7 @@ class PwlPlainCtl : public QWidget {
     PwlNwnd owner_;
 
   protected:
-    void paintEvent(QPaintEvent* e) override {
-        QtFrame frame;
-        QRect r = e->rect();
-        if (live(owner_)) pwl_native_draw_painting(owner_, r.left(), r.top(), r.right() + 1, r.bottom() + 1);
-        int16_t rect[4] = {static_cast<int16_t>(r.top()), static_cast<int16_t>(r.left()),
-                           static_cast<int16_t>(r.bottom() + 1), static_cast<int16_t>(r.right() + 1)};
-        send(owner_, PWLM_PAINT, 0, reinterpret_cast<intptr_t>(rect));
-        if (live(owner_)) pwl_native_draw_present(owner_, this);
-    }
+    void paintEvent(QPaintEvent* e) override { paintByProgram(owner_, this, e->rect()); }
     void mouseMoveEvent(QMouseEvent* e) override {
         QtFrame frame;
         QPoint p = e->position().toPoint();
