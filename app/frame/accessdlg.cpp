@@ -40,10 +40,7 @@ T* DataOf(PwlWindow* w) {
 }
 
 std::string Text(PwlWindow* dialog, int id, int size) {
-    std::string t(static_cast<std::size_t>(size) + 1, '\0');
-    if (PwlWindow* c = pwl_ctl_get(dialog, id)) pwl_win_get_title(c, t.data(), size + 1);
-    t.resize(std::strlen(t.c_str()));
-    return t;
+    return DialogFieldText(dialog, id, size + 1);
 }
 
 bool Exists(const char* path) {

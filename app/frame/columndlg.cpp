@@ -64,9 +64,7 @@ std::string LineOf(const ListData* d, const Entry& e) {
 }
 
 std::string FieldText(PwlWindow* dialog, int id) {
-    char text[64] = {};
-    if (PwlWindow* c = pwl_ctl_get(dialog, id)) pwl_win_get_title(c, text, sizeof text);
-    return text;
+    return DialogFieldText(dialog, id, 64);
 }
 
 int FieldNumber(PwlWindow* dialog, int id, int fallback) {

@@ -120,9 +120,7 @@ struct LegendRun {
 };
 
 std::string Field(PwlWindow* d, int id) {
-    char text[kTextSize + 1] = {};
-    if (PwlWindow* c = pwl_ctl_get(d, id)) pwl_win_get_title(c, text, sizeof text);
-    return text;
+    return DialogFieldText(d, id, kTextSize + 1);
 }
 
 void ShowBorder(PwlWindow* d, const LegendRun* r) {

@@ -78,9 +78,7 @@ bool ParseNumber(const Field& f, const std::string& text, long* out) {
 }
 
 std::string FieldText(PwlWindow* dialog, int id) {
-    char text[256] = {};
-    if (PwlWindow* c = pwl_ctl_get(dialog, id)) pwl_win_get_title(c, text, sizeof text);
-    return text;
+    return DialogFieldText(dialog, id, 256);
 }
 
 // Reads every field; the first wrong one is reported and stops the reading

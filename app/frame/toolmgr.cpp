@@ -366,10 +366,7 @@ ToolEntryProblem ToolEntryCheck(const char* title, const char* description, cons
 namespace {
 
 std::string FieldText(PwlWindow* d, int id, int size) {
-    std::string t(static_cast<std::size_t>(size) + 2, '\0');
-    if (PwlWindow* c = pwl_ctl_get(d, id)) pwl_win_get_title(c, t.data(), size + 2);
-    t.resize(std::strlen(t.c_str()));
-    return t;
+    return DialogFieldText(d, id, size + 2);
 }
 
 struct EntryRun {

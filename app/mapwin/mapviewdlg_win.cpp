@@ -92,9 +92,7 @@ bool ReadDegrees(const std::string& text, double* out) {
 }
 
 std::string FieldText(PwlWindow* dialog, int id) {
-    char text[256] = {};
-    if (PwlWindow* c = pwl_ctl_get(dialog, id)) pwl_win_get_title(c, text, sizeof text);
-    return text;
+    return DialogFieldText(dialog, id, 256);
 }
 
 void SetField(PwlWindow* dialog, int id, const std::string& text) {
