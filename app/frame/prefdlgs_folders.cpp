@@ -4,10 +4,13 @@
 #include <string>
 
 #include "core/basics.h"
+#include "core/errors.h"
 #include "core/messages.h"
+#include "core/path.h"
 #include "core/strings.h"
 #include "frame/dlgdef.h"
 #include "frame/dlgrun.h"
+#include "frame/filedlg.h"
 #include "frame/help.h"
 #include "frame/prefdlgs.h"
 #include "pwlwin/src/pwl_ctl.h"
@@ -145,7 +148,18 @@ std::int32_t FolderHandler(PwlWindow* d, PwlEvent* e) {
 
 Flag16 ChooseFolderForPath(char* path, int size) {
     if (!path || size <= 0) return 0;
-    return pwl_dlg_choose_folder(path, size, nullptr) == 2 ? 1 : 0;
+    // The chooser speaks UTF-8; the folder comes back in the system set, as
+    // the file dialogs' names do.
+    char os[kPathSize * 3] = {};
+    if (!PathToOs(path, os, sizeof os) || pwl_dlg_choose_folder(os, sizeof os, nullptr) != 2) return 0;
+    char chosen[kPathSize] = {};
+    if (!FileNameFromOs(os, chosen, sizeof chosen)) {
+        if (chosen[0]) ReportError(kSevError, kMsgFileNameNotInCharset, chosen);
+        return 0;
+    }
+    if (std::strlen(chosen) >= static_cast<std::size_t>(size)) return 0;
+    std::memcpy(path, chosen, std::strlen(chosen) + 1);
+    return 1;
 }
 
 Flag16 FolderPrefsDialog() {

@@ -14,6 +14,7 @@
 #include "frame_support.h"
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl_ctl.h"
+#include "res/msgids.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -178,6 +179,30 @@ TEST_F(FolderDialog, CancelAndAnUnchosenFolderStoreNothing) {
     char list[16] = {};
     PrefsGet(list, 11, 768, 15);
     EXPECT_STREQ(list, "/s1;/s2");
+}
+
+TEST_F(FolderDialog, AChosenFolderIsStoredInTheSystemSetAndOneItCannotHoldIsRefused) {
+    gAct = [&](PwlWindow* d) {
+        // The chooser answers in UTF-8: "/St\u00e4dte" is stored in WindowsLatin1.
+        pwl_dlg_set_test_folder(
+            "/St\xC3\xA4"
+            "dte");
+        pwl_list_select(pwl_ctl_get(d, 4), 0, 1);
+        pwl_ctl_click(pwl_ctl_get(d, 5));
+        // Two Japanese characters have no place in it: refused, the row kept
+        // (what is stored at OK is still the first choice).
+        QueuedErrors q;
+        pwl_dlg_set_test_folder("/\xE6\x9D\xB1\xE4\xBA\xAC");
+        pwl_ctl_click(pwl_ctl_get(d, 5));
+        EXPECT_EQ(OrvTestQueuedIds(), std::to_string(kMsgFileNameNotInCharset));
+        pwl_ctl_click(pwl_ctl_get(d, 1));
+    };
+    EXPECT_TRUE(FolderPrefsDialog());
+    char now[256] = {};
+    PrefsGet(now, 11, 0, 256);
+    EXPECT_STREQ(now,
+                 "/St\xE4"
+                 "dte");
 }
 
 std::string gGoTo;
