@@ -551,3 +551,11 @@ Flag16 PathToOs(const char* path, char* out, std::size_t size) {
 Flag16 PathFromOs(const char* osPath, char* out, std::size_t size) {
     return CsFromUtf8(osPath, SysCharset(), out, size);
 }
+
+Flag16 PathFromOsExact(const char* osPath, char* out, std::size_t size) {
+    if (!osPath || !out || size == 0) return 0;
+    // Going back to UTF-8 shows whether anything was lost.
+    std::string back(std::strlen(osPath) * 3 + 4, '\0');
+    if (!PathFromOs(osPath, out, size) || !PathToOs(out, back.data(), back.size())) return 0;
+    return std::strcmp(back.c_str(), osPath) == 0 ? 1 : 0;
+}

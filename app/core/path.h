@@ -73,3 +73,6 @@ struct PathListingScope {
 // file system. 0 when the result does not fit.
 Flag16 PathToOs(const char* path, char* out, std::size_t size);
 Flag16 PathFromOs(const char* osPath, char* out, std::size_t size);
+// As PathFromOs, but 0 also when a character has no place in the system set
+// (PathFromOs puts a stand-in for it).
+Flag16 PathFromOsExact(const char* osPath, char* out, std::size_t size);

@@ -10,12 +10,12 @@
 #include "core/boxes.h"
 #include "core/errors.h"
 #include "core/messages.h"
+#include "core/path.h"
 #include "core/platform.h"
 #include "core/restext.h"
 #include "core/strings.h"
 #include "frame/appinit.h"
 #include "frame/dispatch.h"
-#include "frame/filedlg.h"
 #include "frame/framehook.h"
 #include "frame/startup.h"
 #include "pwlwin/src/pwl_window.h"
@@ -295,7 +295,7 @@ Flag16 CommandLineFromOs(int argc, char** argv, std::vector<std::string>* words)
         char converted[kPathSize];
         if (IsSwitchWord(w)) {
             words->push_back(w);
-        } else if (FileNameFromOs(w.c_str(), converted, sizeof converted)) {
+        } else if (PathFromOsExact(w.c_str(), converted, sizeof converted)) {
             words->emplace_back(converted);
         } else {
             ReportError(kSevError, kMsgFileNameNotInCharset, w.c_str());

@@ -12,7 +12,6 @@
 #include "core/strings.h"
 #include "core/utils.h"
 #include "frame/appinit.h"
-#include "frame/filedlg.h"
 #include "frame/timers.h"
 #include "kestrel/filerun.h"
 #include "kestrel/runtext.h"
@@ -149,7 +148,7 @@ void DropFilesOpen(const char* const* paths, int count) {
         if (!paths[i] || !paths[i][0]) continue;
         // Dropped names come in UTF-8; statements hold the system character set.
         char path[kPathSize] = {};
-        if (!FileNameFromOs(paths[i], path, sizeof path)) {
+        if (!PathFromOsExact(paths[i], path, sizeof path)) {
             char name[kPathSize] = {};
             PathFromOs(NameOf(paths[i]), name, sizeof name);
             ReportError(kSevError, kMsgCannotOpenDropped, name);

@@ -85,9 +85,6 @@ const char* FileDlgPlacesBytes();
 // one that exists, else the folder remembered for the kind, else the default
 // folder (that of tables), else the current folder.
 std::string FileDlgStartFolder(const char* path, FileKind kind);
-// A file-system name (UTF-8) in the system character set; 0 when a character
-// has no place in that set or the result does not fit.
-Flag16 FileNameFromOs(const char* osPath, char* out, std::size_t size);
 // 2 a file was chosen (path gets it, kind the chosen type's kind), 1 cancelled
 // (also without a display), 0 a failure.
 int OpenFileDialogRun(char* path, const char* title, std::int32_t flags, FileKind* kind);

@@ -88,7 +88,7 @@ int RunDialog(int save, char* path, const char* title, std::int32_t flags, FileK
     osChosen += spec.name;
     char chosen[kPathSize] = {};
     if (osChosen.size() >= static_cast<std::size_t>(kPathSize)) return 0;
-    if (!FileNameFromOs(osChosen.c_str(), chosen, sizeof chosen)) {
+    if (!PathFromOsExact(osChosen.c_str(), chosen, sizeof chosen)) {
         if (chosen[0]) ReportError(kSevError, kMsgFileNameNotInCharset, chosen);
         return 0;
     }
@@ -118,15 +118,6 @@ std::string FileDlgStartFolder(const char* path, FileKind kind) {
     }
     CurrentFolderGet(folder);
     return Trimmed(folder);
-}
-
-Flag16 FileNameFromOs(const char* osPath, char* out, std::size_t size) {
-    if (!osPath || !out || size == 0) return 0;
-    // The conversion puts a stand-in for a character the set lacks; going
-    // back to UTF-8 shows whether anything was lost.
-    std::string back(std::strlen(osPath) * 3 + 4, '\0');
-    if (!PathFromOs(osPath, out, size) || !PathToOs(out, back.data(), back.size())) return 0;
-    return std::strcmp(back.c_str(), osPath) == 0 ? 1 : 0;
 }
 
 int OpenFileDialogRun(char* path, const char* title, std::int32_t flags, FileKind* kind) {

@@ -10,7 +10,6 @@
 #include "core/strings.h"
 #include "frame/dlgdef.h"
 #include "frame/dlgrun.h"
-#include "frame/filedlg.h"
 #include "frame/help.h"
 #include "frame/prefdlgs.h"
 #include "pwlwin/src/pwl_ctl.h"
@@ -153,7 +152,7 @@ Flag16 ChooseFolderForPath(char* path, int size) {
     char os[kPathSize * 3] = {};
     if (!PathToOs(path, os, sizeof os) || pwl_dlg_choose_folder(os, sizeof os, nullptr) != 2) return 0;
     char chosen[kPathSize] = {};
-    if (!FileNameFromOs(os, chosen, sizeof chosen)) {
+    if (!PathFromOsExact(os, chosen, sizeof chosen)) {
         if (chosen[0]) ReportError(kSevError, kMsgFileNameNotInCharset, chosen);
         return 0;
     }

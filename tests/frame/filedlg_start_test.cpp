@@ -164,10 +164,10 @@ TEST(FileDlgStart, WorkspaceSaveStartsFromTheLastNameAndKeepsTheChosenFolder) {
 TEST(FileDlgStart, NamesFromTheFileSystemKeepEveryCharacterOrAreRefused) {
     ASSERT_EQ(SysCharset(), kCharsetWindowsLatin1);
     char out[kPathSize];
-    EXPECT_TRUE(FileNameFromOs(("/data/" + kUtf8 + ".tab").c_str(), out, sizeof out));
+    EXPECT_TRUE(PathFromOsExact(("/data/" + kUtf8 + ".tab").c_str(), out, sizeof out));
     EXPECT_EQ(std::string(out), "/data/" + kLatin + ".tab");
-    EXPECT_FALSE(FileNameFromOs("/data/\xe6\x9d\xb1\xe4\xba\xac.tab", out, sizeof out));
-    EXPECT_FALSE(FileNameFromOs(("/" + std::string(300, 'a')).c_str(), out, sizeof out));
+    EXPECT_FALSE(PathFromOsExact("/data/\xe6\x9d\xb1\xe4\xba\xac.tab", out, sizeof out));
+    EXPECT_FALSE(PathFromOsExact(("/" + std::string(300, 'a')).c_str(), out, sizeof out));
 }
 
 TEST(DroppedNames, ArriveInTheSystemCharacterSetOrAreRefused) {
