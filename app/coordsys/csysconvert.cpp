@@ -5,18 +5,15 @@
 #include <cstring>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/proj_internal.h"
 #include "core/utils.h"
 #include "geometry/rect.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-
-std::int32_t ToCoordInt(double v) {
-    if (!(v > -1e9)) return v != v ? 0 : -kCoordLimit;  // NaN maps to 0
-    if (v >= 1e9) return kCoordLimit;
-    return static_cast<std::int32_t>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
-}
+using projimpl::kD2R;
+using projimpl::kR2D;
+using projimpl::Lim;
 
 void Normalize(DRect* r) {
     if (r->x2 < r->x1) std::swap(r->x1, r->x2);
@@ -57,17 +54,17 @@ bool HasAffine(const CoordSysRec* rec) {
 
 void ToInt(const DPoint* in, IntPoint* out) {
     const DPoint p = *in;
-    out->x = ToCoordInt(p.x);
-    out->y = ToCoordInt(p.y);
+    out->x = RoundToCoord(p.x);
+    out->y = RoundToCoord(p.y);
 }
 
 void ToIntRect(const DRect* in, IntRect* out) {
     DRect r = *in;
     Normalize(&r);
-    out->x1 = ToCoordInt(r.x1);
-    out->y1 = ToCoordInt(r.y1);
-    out->x2 = ToCoordInt(r.x2);
-    out->y2 = ToCoordInt(r.y2);
+    out->x1 = RoundToCoord(r.x1);
+    out->y1 = RoundToCoord(r.y1);
+    out->x2 = RoundToCoord(r.x2);
+    out->y2 = RoundToCoord(r.y2);
 }
 
 void FromInt(const IntPoint* in, DPoint* out, std::uint32_t count) {
@@ -136,18 +133,14 @@ void CSysNormalizeRectCorners(DRect* r, const CoordSysRec* rec) {
     *r = {a.x, a.y, b.x, b.y};
 }
 
-static double Limit(double v, double lo, double hi) {
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-
 void LonLatToRadians(const DPoint* in, DPoint* out) {
-    out->x = Limit(in->x, -360.0, 360.0) * (kPi / 180.0);
-    out->y = Limit(in->y, -90.0, 90.0) * (kPi / 180.0);
+    out->x = Lim(in->x, -360.0, 360.0) * kD2R;
+    out->y = Lim(in->y, -90.0, 90.0) * kD2R;
 }
 
 void RadiansToLonLat(const DPoint* in, DPoint* out) {
-    out->x = Limit(in->x * (180.0 / kPi), -360.0, 360.0);
-    out->y = Limit(in->y * (180.0 / kPi), -90.0, 90.0);
+    out->x = Lim(in->x * kR2D, -360.0, 360.0);
+    out->y = Lim(in->y * kR2D, -90.0, 90.0);
 }
 
 // ---------------------------------------------------------------------------

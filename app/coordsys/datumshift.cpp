@@ -7,23 +7,21 @@
 #include "coordsys/datumgrid.h"
 #include "coordsys/frgrid.h"
 #include "coordsys/jgdgrid.h"
+#include "coordsys/proj_internal.h"
 #include "geometry/rect.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kD2R = kPi / 180.0;
-constexpr double kR2D = 180.0 / kPi;
-
-double Limit(double v, double lo, double hi) {
-    return v < lo ? lo : (v > hi ? hi : v);
-}
+using projimpl::kD2R;
+using projimpl::kPi;
+using projimpl::kR2D;
+using projimpl::Lim;
 
 // Out-of-range input passes through limited and unshifted.
 bool PassThrough(const DPoint& p, DPoint* out) {
     if (p.x <= -360.0 || p.x >= 360.0 || p.y <= -90.0 || p.y >= 90.0) {
-        out->x = Limit(p.x, -360.0, 360.0);
-        out->y = Limit(p.y, -90.0, 90.0);
+        out->x = Lim(p.x, -360.0, 360.0);
+        out->y = Lim(p.y, -90.0, 90.0);
         return true;
     }
     return false;
@@ -47,7 +45,7 @@ void DatumShiftGeneral(const DPoint* in, const DatumRec* src, const EllipsoidPar
     for (std::uint32_t i = 0; i < count; ++i) {
         const DPoint p = in[i];
         if (PassThrough(p, &out[i])) continue;
-        const double phi = Limit(p.y, -89.9, 89.9) * kD2R;
+        const double phi = Lim(p.y, -89.9, 89.9) * kD2R;
         const double lam = (p.x + src->primeMeridian) * kD2R;
         const double sp = std::sin(phi), cp = std::cos(phi);
         const double sl = std::sin(lam), cl = std::cos(lam);
@@ -62,8 +60,8 @@ void DatumShiftGeneral(const DPoint* in, const DatumRec* src, const EllipsoidPar
                    (dZ * cp + a * (ry * cl - rx * sl - e2 * ds * sp * cp) - sp * (dY * sl + dX * cl)) / a) *
                   kR2D;
         }
-        out[i].x = Limit(lon, -360.0, 360.0);
-        out[i].y = Limit(lat, -90.0, 90.0);
+        out[i].x = Lim(lon, -360.0, 360.0);
+        out[i].y = Lim(lat, -90.0, 90.0);
     }
 }
 
@@ -79,7 +77,7 @@ void DatumShiftMolodensky(const DPoint* in, const DatumRec* src, const Ellipsoid
     for (std::uint32_t i = 0; i < count; ++i) {
         const DPoint p = in[i];
         if (PassThrough(p, &out[i])) continue;
-        const double phi = Limit(p.y, -89.9, 89.9) * kD2R;
+        const double phi = Lim(p.y, -89.9, 89.9) * kD2R;
         const double lam = (p.x + src->primeMeridian) * kD2R;
         const double s = std::sin(phi), c = std::cos(phi);
         const double sl = std::sin(lam), cl = std::cos(lam);
@@ -91,8 +89,8 @@ void DatumShiftMolodensky(const DPoint* in, const DatumRec* src, const Ellipsoid
                                    e2 * s * n * c * da / a) /
                                       m) *
                            kR2D;
-        out[i].x = Limit(lon, -360.0, 360.0);
-        out[i].y = Limit(lat, -90.0, 90.0);
+        out[i].x = Lim(lon, -360.0, 360.0);
+        out[i].y = Lim(lat, -90.0, 90.0);
     }
 }
 

@@ -4,13 +4,12 @@
 #include <initializer_list>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/proj_internal.h"
 #include "coordsys/units.h"
 #include "core/utils.h"
 #include "geometry/rect.h"
 
-namespace {
-constexpr double kPi = 3.141592653589793;
-}
+using projimpl::kPi;
 
 double PointDistance(const DPoint* a, const DPoint* b) {
     const double dx = b->x - a->x, dy = b->y - a->y;

@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kRecord = 64;
 constexpr int kHeaderRecords = 3;
-FrenchGrid* gActive = nullptr;
+FrenchGrid* gActiveFrenchGrid = nullptr;
 
 double F64(const unsigned char* p) {
     std::uint64_t bits = 0;
@@ -69,8 +69,8 @@ Flag16 DatumGridLoadPath(const char* path, FrenchGrid** out) {
         FileRelease(h);
         return 0;
     }
-    if (gActive && gActive != grid) DatumGridFree(gActive);
-    gActive = grid;
+    if (gActiveFrenchGrid && gActiveFrenchGrid != grid) DatumGridFree(gActiveFrenchGrid);
+    gActiveFrenchGrid = grid;
     *out = grid;
     return 1;
 }
@@ -86,12 +86,12 @@ void DatumGridFree(FrenchGrid* grid) {
     if (!grid) return;
     FileClose(grid->handle);
     FileRelease(grid->handle);
-    if (gActive == grid) gActive = nullptr;
+    if (gActiveFrenchGrid == grid) gActiveFrenchGrid = nullptr;
     delete grid;
 }
 
 FrenchGrid* FrenchGridActive() {
-    return gActive;
+    return gActiveFrenchGrid;
 }
 
 Flag16 GridCellIndex(const DPoint* p, const FrenchGrid* g, FrenchGridCell* cell) {
@@ -155,7 +155,7 @@ Flag16 FrenchGridFromNtf(FrenchGrid* g, const DatumRec* ntf, const DPoint* in, D
 
 Flag16 DatumShiftFrenchGrid(const DPoint* in, const DatumRec* src, const EllipsoidParams* srcEll, DPoint* out,
                             const DatumRec* dst, const EllipsoidParams* dstEll, std::uint32_t count) {
-    FrenchGrid* g = gActive;
+    FrenchGrid* g = gActiveFrenchGrid;
     if (!g) return 0;
     auto isZero = [](const DatumRec* d) { return DatumIsGrs80Zero(d) || DatumIsWgs84Zero(d); };
     bool toNtf = isZero(src) && DatumIsNtf(dst);

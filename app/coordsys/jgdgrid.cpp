@@ -15,39 +15,40 @@ namespace {
 
 constexpr int kCacheSize = 100;
 
-struct CacheEntry {
-    bool used;
-    std::int32_t code;
-    double lonShift, latShift;
-};
-
 // Mesh indices: first level p (latitude), q (longitude); second r, s (0..7);
 // third t, u (0..9).
 struct MeshIndex {
     int p, r, t, q, s, u;
 };
 
-struct Work {
+}  // namespace
+
+// The parts of the state the header declares (so not file-local either).
+struct JgdCacheEntry {
+    bool used;
+    std::int32_t code;
+    double lonShift, latShift;
+};
+
+struct JgdCorners {
     std::int32_t codes[4];  // south-west, south-east, north-east, north-west
     double latShift[4], lonShift[4];
     double fracLat, fracLon;
 };
 
-}  // namespace
-
 struct JgdGridState {
     bool triedFailed;
     bool loaded;
     JgdMeshSource source;
-    CacheEntry* cache;
+    JgdCacheEntry* cache;
     int nextSlot;
-    Work* work;
+    JgdCorners* work;
     long sourceLookups;
 };
 
 namespace {
 
-JgdGridState* gActive = nullptr;
+JgdGridState* gActiveJgdGrid = nullptr;
 
 std::int32_t CodeOf(const MeshIndex& m) {
     return m.p * 1000000 + m.q * 10000 + m.r * 1000 + m.s * 100 + m.t * 10 + m.u;
@@ -92,7 +93,7 @@ MeshIndex IndexOf(double lon, double lat, double* fracLat, double* fracLon) {
     return m;
 }
 
-void MeshCodes(Work* w, double lon, double lat) {
+void MeshCodes(JgdCorners* w, double lon, double lat) {
     MeshIndex sw = IndexOf(lon, lat, &w->fracLat, &w->fracLon);
     MeshIndex se = sw, ne = sw, nw = sw;
     if (w->fracLon != 0) {
@@ -115,7 +116,7 @@ void MeshCodes(Work* w, double lon, double lat) {
 
 bool CacheFind(const JgdGridState* st, std::int32_t code, double* lat, double* lon) {
     for (int i = 0; i < kCacheSize; ++i) {
-        const CacheEntry& e = st->cache[i];
+        const JgdCacheEntry& e = st->cache[i];
         if (e.used && e.code == code) {
             *lat = e.latShift;
             *lon = e.lonShift;
@@ -139,7 +140,7 @@ bool LookupMesh(JgdGridState* st, std::int32_t code, double* lat, double* lon) {
 }
 
 bool JgdForward(JgdGridState* st, const DPoint& in, DPoint* out) {
-    Work* w = st->work;
+    JgdCorners* w = st->work;
     std::memset(w, 0, sizeof *w);
     if (!(in.x >= 120 && in.x <= 154 && in.y >= 20 && in.y <= 46)) return false;
     MeshCodes(w, in.x, in.y);
@@ -184,8 +185,8 @@ bool Ready(JgdGridState* st) {
 }
 
 bool AllocateWork(JgdGridState* st) {
-    st->cache = new (std::nothrow) CacheEntry[kCacheSize]();
-    st->work = new (std::nothrow) Work();
+    st->cache = new (std::nothrow) JgdCacheEntry[kCacheSize]();
+    st->work = new (std::nothrow) JgdCorners();
     return st->cache && st->work;
 }
 
@@ -204,8 +205,8 @@ Flag16 JgdGridOpen(JgdGridState** out) {
     if (!CSysFindSupportFile("jgd2000.tab", path, sizeof path)) return 0;
     JgdGridState* st = NewState();
     if (!st) return 0;
-    if (gActive && gActive != st) JgdGridClose(gActive);
-    gActive = st;
+    if (gActiveJgdGrid && gActiveJgdGrid != st) JgdGridClose(gActiveJgdGrid);
+    gActiveJgdGrid = st;
     *out = st;
     return 1;
 }
@@ -220,8 +221,8 @@ Flag16 JgdGridOpenWithSource(const JgdMeshSource* source, JgdGridState** out) {
         return 0;
     }
     st->loaded = true;
-    if (gActive && gActive != st) JgdGridClose(gActive);
-    gActive = st;
+    if (gActiveJgdGrid && gActiveJgdGrid != st) JgdGridClose(gActiveJgdGrid);
+    gActiveJgdGrid = st;
     *out = st;
     return 1;
 }
@@ -253,12 +254,12 @@ void JgdGridClose(JgdGridState* st) {
     if (st->loaded && st->source.close) st->source.close(st->source.context);
     delete[] st->cache;
     delete st->work;
-    if (gActive == st) gActive = nullptr;
+    if (gActiveJgdGrid == st) gActiveJgdGrid = nullptr;
     delete st;
 }
 
 JgdGridState* JgdGridActive() {
-    return gActive;
+    return gActiveJgdGrid;
 }
 
 long JgdSourceLookups(const JgdGridState* st) {
@@ -282,7 +283,7 @@ Flag16 JgdToTokyo(JgdGridState* st, const DPoint* in, DPoint* out) {
 Flag16 DatumShiftJapaneseGrid(const DPoint* in, const DatumRec* src, const EllipsoidParams* srcEll,
                               DPoint* out, const DatumRec* dst, const EllipsoidParams* dstEll,
                               std::uint32_t count) {
-    JgdGridState* st = gActive;
+    JgdGridState* st = gActiveJgdGrid;
     if (!st) return 0;
     auto isZero = [](const DatumRec* d) { return DatumIsGrs80Zero(d) || DatumIsWgs84Zero(d); };
     auto isTokyo = [](const DatumRec* d) { return DatumIsTokyo(d) || DatumIsTokyoRegional(d); };

@@ -8,41 +8,40 @@
 #include <cstring>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/proj_internal.h"
 #include "core/strings.h"
 #include "core/utils.h"
 #include "geometry/rect.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kD2R = kPi / 180;
-constexpr double kR2D = 180 / kPi;
+using projimpl::kD2R;
+using projimpl::kPi;
+using projimpl::kR2D;
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 enum : int {
-    kA = 0,
-    kB = 1,
-    kC = 2,
-    kD = 3,
-    kE = 4,
-    kH = 7,
-    kI = 8,
-    kJ = 9,
-    kL = 11,
-    kM = 12,
-    kN = 13,
-    kO = 14,
-    kP = 15,
-    kU = 20,
-    kV = 21,
-    kW = 22,
-    kX = 23,
-    kY = 24,
-    kZ = 25
+    kLetterA = 0,
+    kLetterB = 1,
+    kLetterC = 2,
+    kLetterD = 3,
+    kLetterE = 4,
+    kLetterH = 7,
+    kLetterI = 8,
+    kLetterJ = 9,
+    kLetterL = 11,
+    kLetterM = 12,
+    kLetterN = 13,
+    kLetterO = 14,
+    kLetterP = 15,
+    kLetterU = 20,
+    kLetterV = 21,
+    kLetterW = 22,
+    kLetterX = 23,
+    kLetterY = 24,
+    kLetterZ = 25
 };
 
-double Lim(double v, double lo, double hi) {
-    return v < lo ? lo : (v > hi ? hi : v);
-}
+using projimpl::Lim;
 
 void GridParams(ProjParams* p) {
     CSysParamsClear(p);
@@ -96,14 +95,14 @@ ColumnSet MgrsGridValues(long zone) {
     long set = ((zone - 1) % 6) + 1;
     ColumnSet s;
     if (set == 1 || set == 4) {
-        s.low = kA;
-        s.high = kH;
+        s.low = kLetterA;
+        s.high = kLetterH;
     } else if (set == 2 || set == 5) {
-        s.low = kJ;
+        s.low = kLetterJ;
         s.high = 17;  // R
     } else {
         s.low = 18;  // S
-        s.high = kZ;
+        s.high = kLetterZ;
     }
     // Even sets shift their rows by five letters.
     s.rowOffset = set % 2 == 0 ? 1500000.0 : 0.0;
@@ -118,17 +117,17 @@ struct UpsValues {
 
 bool UpsGridValues(int polar, UpsValues* v) {
     switch (polar) {
-        case kA:
-            *v = {kJ, kZ, 800000, 800000, kZ};
+        case kLetterA:
+            *v = {kLetterJ, kLetterZ, 800000, 800000, kLetterZ};
             return true;
-        case kB:
-            *v = {kA, 17, 2000000, 800000, kZ};
+        case kLetterB:
+            *v = {kLetterA, 17, 2000000, 800000, kLetterZ};
             return true;
-        case kY:
-            *v = {kJ, kZ, 800000, 1300000, kP};
+        case kLetterY:
+            *v = {kLetterJ, kLetterZ, 800000, 1300000, kLetterP};
             return true;
-        case kZ:
-            *v = {kA, kJ, 2000000, 1300000, kP};
+        case kLetterZ:
+            *v = {kLetterA, kLetterJ, 2000000, 1300000, kLetterP};
             return true;
         default:
             return false;
@@ -137,10 +136,10 @@ bool UpsGridValues(int polar, UpsValues* v) {
 
 void MgrsLatitudeBandEdges(int band, double* south, double* north) {
     double s = 8.0 * band - 96;
-    if (band > kH) s -= 8;
-    if (band > kN) s -= 8;
+    if (band > kLetterH) s -= 8;
+    if (band > kLetterN) s -= 8;
     *south = s;
-    *north = s + (band == kX ? 12 : 8);
+    *north = s + (band == kLetterX ? 12 : 8);
 }
 
 // Digits of one coordinate within its 100 km square. With digits to write, a
@@ -173,8 +172,8 @@ void MgrsMakeString(char* buffer, long zone, const int letters[3], double eastin
 }
 
 int SkipLetters(int v) {
-    if (v > kH) ++v;
-    if (v > kN) ++v;
+    if (v > kLetterH) ++v;
+    if (v > kLetterN) ++v;
     return v;
 }
 
@@ -189,8 +188,8 @@ void UtmFormatMgrs(long zone, double latitude, double easting, double northing, 
     ColumnSet set = MgrsGridValues(zone);
     int letters[3];
     int band = SkipLetters(static_cast<int>((latitude + 80) / 8 + 2 + 1e-8));
-    if (band >= 24) band = kX;
-    if (latitude == 0 && band == kM) band = kN;
+    if (band >= 24) band = kLetterX;
+    if (latitude == 0 && band == kLetterM) band = kLetterN;
     letters[0] = band;
     double n = std::round(northing);
     if (n == 10000000) n = 9999999;
@@ -200,11 +199,11 @@ void UtmFormatMgrs(long zone, double latitude, double easting, double northing, 
     // Rounded like the northing: the digits of a value that rounds up to the
     // next square wrap to 0, so its letter must be that square's.
     double e = std::round(easting);
-    if (zone == 31 && band == kV && e == 500000) e = 499999;
+    if (zone == 31 && band == kLetterV && e == 500000) e = 499999;
     int col = set.low + static_cast<int>((e + 0.1) / 100000) - 1;
-    if (set.low == kJ && col > kN) ++col;
+    if (set.low == kLetterJ && col > kLetterN) ++col;
     letters[1] = col;
-    if (zone == 31 && band == kV && easting > 500000) easting = 500000;
+    if (zone == 31 && band == kLetterV && easting > 500000) easting = 500000;
     MgrsMakeString(buffer, zone, letters, easting, northing, precision);
 }
 
@@ -215,20 +214,20 @@ void UpsFormatMgrs(int hemisphere, double easting, double northing, int precisio
     precision = precision < 0 ? 0 : (precision > 5 ? 5 : precision);
     double re = std::round(easting), rn = std::round(northing);
     int letters[3];
-    letters[0] = north ? kY : kA;
-    if (re >= 2000000) letters[0] = north ? kZ : kB;
+    letters[0] = north ? kLetterY : kLetterA;
+    if (re >= 2000000) letters[0] = north ? kLetterZ : kLetterB;
     UpsValues v;
     UpsGridValues(letters[0], &v);
     int row = static_cast<int>((rn - v.falseNorthing + 0.1) / 100000);
     letters[2] = SkipLetters(row);
     int col = v.low + static_cast<int>((re - v.falseEasting + 0.1) / 100000);
     if (re < 2000000) {
-        if (col > kL) col += 3;
-        if (col > kU) col += 2;
+        if (col > kLetterL) col += 3;
+        if (col > kLetterU) col += 2;
     } else {
-        if (col > kC) col += 2;
-        if (col > kH) col += 1;
-        if (col > kL) col += 3;
+        if (col > kLetterC) col += 2;
+        if (col > kLetterH) col += 1;
+        if (col > kLetterL) col += 3;
     }
     letters[1] = col;
     MgrsMakeString(buffer, 0, letters, easting, northing, precision);
@@ -250,19 +249,19 @@ void MgrsBandMinNorthing(long zone, double south, double* minNorthing, double* s
 int MgrsToUtm(const MgrsParts& m, double* easting, double* northing, char* hemisphere) {
     int band = m.letters[0], col = m.letters[1], row = m.letters[2];
     // Bands A, B, Y and Z are the polar zones; they have no UTM band.
-    if (band < kC || band > kX) return 1;
-    if (band == kX && (m.zone == 32 || m.zone == 34 || m.zone == 36)) return 1;
+    if (band < kLetterC || band > kLetterX) return 1;
+    if (band == kLetterX && (m.zone == 32 || m.zone == 34 || m.zone == 36)) return 1;
     double south, north;
     MgrsLatitudeBandEdges(band, &south, &north);
     double minN, scaledMin;
     MgrsBandMinNorthing(m.zone, south, &minN, &scaledMin);
     ColumnSet set = MgrsGridValues(m.zone);
-    if (col < set.low || col > set.high || row > kV) return 1;
+    if (col < set.low || col > set.high || row > kLetterV) return 1;
     double N = row * 100000.0 + set.rowOffset;
     double E = (col - set.low + 1) * 100000.0;
-    if (set.low == kJ && col > kO) E -= 100000;
-    if (row > kO) N -= 100000;
-    if (row > kI) N -= 100000;
+    if (set.low == kLetterJ && col > kLetterO) E -= 100000;
+    if (row > kLetterO) N -= 100000;
+    if (row > kLetterI) N -= 100000;
     if (std::round(N) >= 2000000) N -= 2000000;
     double d = std::round(N) - scaledMin;
     if (d < 0) d += 2000000;
@@ -284,21 +283,21 @@ int MgrsToUps(const MgrsParts& m, double* easting, double* northing, char* hemis
     int polar = m.letters[0], col = m.letters[1], row = m.letters[2];
     UpsValues v;
     if (!UpsGridValues(polar, &v)) return 1;
-    *hemisphere = (polar == kY || polar == kZ) ? 'N' : 'S';
+    *hemisphere = (polar == kLetterY || polar == kLetterZ) ? 'N' : 'S';
     if (col < v.low || col > v.high) return 1;
-    if (col == kD || col == kE || col == kM || col == kN || col == kV || col == kW) return 1;
+    if (col == kLetterD || col == kLetterE || col == kLetterM || col == kLetterN || col == kLetterV || col == kLetterW) return 1;
     if (row > v.lastRow) return 1;
     double N = row * 100000.0 + v.falseNorthing;
-    if (row > kI) N -= 100000;
-    if (row > kO) N -= 100000;
+    if (row > kLetterI) N -= 100000;
+    if (row > kLetterO) N -= 100000;
     double E = (col - v.low) * 100000.0 + v.falseEasting;
-    if (v.low == kJ) {
-        if (col > kL) E -= 300000;
-        if (col > kU) E -= 200000;
+    if (v.low == kLetterJ) {
+        if (col > kLetterL) E -= 300000;
+        if (col > kLetterU) E -= 200000;
     } else {
-        if (col > kC) E -= 200000;
-        if (col > kI) E -= 100000;
-        if (col > kL) E -= 300000;
+        if (col > kLetterC) E -= 200000;
+        if (col > kLetterI) E -= 100000;
+        if (col > kLetterL) E -= 300000;
     }
     *easting = m.easting + E;
     *northing = m.northing + N;
@@ -384,7 +383,7 @@ int MgrsParse(const char* text, MgrsParts* out) {
         int c = ChrUpper(static_cast<unsigned char>(s[i]));
         int v = c - 'A';
         if (v < 0 || v > 25) return 1;  // a letter outside A..Z of the character set
-        if (v == kI || v == kO) err = 1;
+        if (v == kLetterI || v == kLetterO) err = 1;
         out->letters[i] = v;
     }
     s += 3;

@@ -91,7 +91,7 @@ struct NadconSet {
 
 namespace {
 
-NadconSet* gActive = nullptr;
+NadconSet* gActiveNadconSet = nullptr;
 
 bool ReadHeader(Area* area) {
     unsigned char h1[kHeaderSize], h2[kHeaderSize];
@@ -159,7 +159,7 @@ bool LoadCell(GridFile* f, const Area& a, std::int32_t r, std::int32_t c, double
 }  // namespace
 
 NadconSet* NadconActiveSet() {
-    return gActive;
+    return gActiveNadconSet;
 }
 
 Flag16 CheckDatumShiftFiles(NadconSet** out) {
@@ -185,8 +185,8 @@ Flag16 CheckDatumShiftFiles(NadconSet** out) {
     }
     set->openArea = 0;
     set->cacheArea = -1;
-    if (gActive != nullptr && gActive != set) NadconFree(gActive);
-    gActive = set;
+    if (gActiveNadconSet != nullptr && gActiveNadconSet != set) NadconFree(gActiveNadconSet);
+    gActiveNadconSet = set;
     if (out) *out = set;
     return 1;
 }
@@ -197,7 +197,7 @@ void NadconFree(NadconSet* set) {
         GridRelease(&a.los);
         GridRelease(&a.las);
     }
-    if (gActive == set) gActive = nullptr;
+    if (gActiveNadconSet == set) gActiveNadconSet = nullptr;
     delete set;
 }
 

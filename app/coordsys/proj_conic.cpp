@@ -8,7 +8,7 @@ using namespace projimpl;
 namespace {
 
 // Shared slots: v0 lam0, v1 e, v2 n, v3 negative-cone flag.
-enum { kLam0 = 0, kE = 1, kN = 2, kNeg = 3 };
+enum { kConicLam0 = 0, kE = 1, kN = 2, kNeg = 3 };
 // Lambert: v4 1/n, v5 aF, v6 rho0, v7..v10 conformal series; code 1 = Belgian.
 // Albers: v4 1-e2, v5 sphere flag, v6 1/(2e), v7 a/n, v8 n2/a2, v9 C, v10 rho0,
 //         v11 qp, v12..v15 authalic series, v16 e2, v17 a.
@@ -24,7 +24,7 @@ struct ConeParams {
 ConeParams InitCone(CoordSysRec* rec) {
     ProjConstants& k = KW(rec);
     double lon0 = LimLon(P(rec, 0));
-    k.value[kLam0] = lon0 * kD2R;
+    k.value[kConicLam0] = lon0 * kD2R;
     k.value[kE] = std::sqrt(EllE2(rec));
     ConeParams c;
     c.phi0 = LimLat(P(rec, 1)) * kD2R;
@@ -110,7 +110,7 @@ void Proj3Forward(const DPoint* in, DPoint* out, const CoordSysRec* rec, std::ui
         double lam, phi;
         ToRad(in[i], &lam, &phi);
         double rho = LambertRho(v, phi);
-        double theta = v[kN] * (lam - v[kLam0]) - corr;
+        double theta = v[kN] * (lam - v[kConicLam0]) - corr;
         ConeXY(rec, rho, theta, v[6], &out[i]);
     }
 }
@@ -128,7 +128,7 @@ void Proj3Inverse(const DPoint* in, DPoint* out, const CoordSysRec* rec, std::ui
         else
             chi = kHalfPi - 2 * std::atan(std::pow(u, v[4]));
         double phi = chi + SeriesEval(v + 7, chi);
-        double lam = v[kLam0] + (theta + corr) / v[kN];
+        double lam = v[kConicLam0] + (theta + corr) / v[kN];
         out[i] = FromRad(lam, phi);
     }
 }
@@ -174,7 +174,7 @@ void Proj9Forward(const DPoint* in, DPoint* out, const CoordSysRec* rec, std::ui
         ToRad(in[i], &lam, &phi);
         double q = FnQ(v[kE], v[16], phi);
         double rho = C - n * q > 0 ? v[7] * std::sqrt(C - n * q) : 0;
-        ConeXY(rec, rho, n * (lam - v[kLam0]), v[10], &out[i]);
+        ConeXY(rec, rho, n * (lam - v[kConicLam0]), v[10], &out[i]);
     }
 }
 
@@ -186,7 +186,7 @@ void Proj9Inverse(const DPoint* in, DPoint* out, const CoordSysRec* rec, std::ui
         ConeRhoTheta(rec, in[i], v[10], false, false, &rho, &theta);
         double q = (v[9] - rho * rho * v[8]) / n;
         double beta = AsinL(q / v[11]);
-        out[i] = FromRad(v[kLam0] + theta / n, beta + SeriesEval(v + 12, beta));
+        out[i] = FromRad(v[kConicLam0] + theta / n, beta + SeriesEval(v + 12, beta));
     }
 }
 
@@ -224,7 +224,7 @@ void Proj6Forward(const DPoint* in, DPoint* out, const CoordSysRec* rec, std::ui
         double lam, phi;
         ToRad(in[i], &lam, &phi);
         double rho = v[8] - MeridianDist(v + 4, phi);
-        ConeXY(rec, rho, v[kN] * (lam - v[kLam0]), v[9], &out[i]);
+        ConeXY(rec, rho, v[kN] * (lam - v[kConicLam0]), v[9], &out[i]);
     }
 }
 
@@ -234,7 +234,7 @@ void Proj6Inverse(const DPoint* in, DPoint* out, const CoordSysRec* rec, std::ui
         double rho, theta;
         ConeRhoTheta(rec, in[i], v[9], true, true, &rho, &theta);
         double mu = (v[8] - rho) / v[4];
-        out[i] = FromRad(v[kLam0] + theta / v[kN], mu + SeriesEval(v + 10, mu));
+        out[i] = FromRad(v[kConicLam0] + theta / v[kN], mu + SeriesEval(v + 10, mu));
     }
 }
 

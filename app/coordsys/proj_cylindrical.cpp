@@ -4,16 +4,6 @@
 
 using namespace projimpl;
 
-namespace {
-
-double InitOrigin(CoordSysRec* rec) {
-    double lon0 = LimLon(P(rec, 0));
-    SetOrigin(rec, lon0, 0);
-    return lon0 * kD2R;
-}
-
-}  // namespace
-
 // ---- cylindrical equal-area: v0 lam0, v1 cs, v2 a*cs, v3 a/cs ----
 
 void Proj2Init(CoordSysRec* rec) {

@@ -79,6 +79,12 @@ inline double Lim(double v, double lo, double hi) {
 inline double LimLon(double v) {
     return Lim(v, -360.0, 360.0);
 }
+// Sets the origin from parameter 0 (the central meridian); gives it in radians.
+inline double InitOrigin(CoordSysRec* rec) {
+    double lon0 = LimLon(P(rec, 0));
+    SetOrigin(rec, lon0, 0);
+    return lon0 * kD2R;
+}
 inline double LimLat(double v) {
     return Lim(v, -90.0, 90.0);
 }

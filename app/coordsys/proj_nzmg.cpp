@@ -56,7 +56,7 @@ const double kS[8] = {1.3230946238, -0.8680281742, 0.6629999306, -0.14371346,
 
 // v0 phi0 (degrees), v1 lam0, v2..v5 longitude/latitude box, v6..v9
 // projected box, v10 a.
-enum { kPhi0, kLam0, kBox, kPBox = 6, kA_ = 10 };
+enum { kNzmgPhi0, kNzmgLam0, kBox, kPBox = 6, kA_ = 10 };
 
 double RealPoly(const double* c, int n, double x) {
     double sum = 0, p = 1;
@@ -69,9 +69,9 @@ double RealPoly(const double* c, int n, double x) {
 
 // zeta of a longitude/latitude point already clamped into the box.
 Complex Zeta(const double* v, double lon, double lat) {
-    double dpsi = RealPoly(kA, 10, (lat - v[kPhi0]) * 0.036);
+    double dpsi = RealPoly(kA, 10, (lat - v[kNzmgPhi0]) * 0.036);
     Complex z;
-    return *ComplexMake(&z, dpsi, lon * kD2R - v[kLam0]);
+    return *ComplexMake(&z, dpsi, lon * kD2R - v[kNzmgLam0]);
 }
 
 DPoint ClampBox(const double* box, double x, double y) {
@@ -94,8 +94,8 @@ void Rect18(const DRect* in, DRect* out, const CoordSysRec* rec, ProjPointsFn fn
 void Proj18Init(CoordSysRec* rec) {
     ProjConstants& k = KW(rec);
     double lon0 = LimLon(P(rec, 0)), lat0 = LimLat(P(rec, 1));
-    k.value[kPhi0] = lat0;
-    k.value[kLam0] = lon0 * kD2R;
+    k.value[kNzmgPhi0] = lat0;
+    k.value[kNzmgLam0] = lon0 * kD2R;
     k.value[kA_] = EllA(rec);
     DRect box = {LimLon(lon0 - 15), LimLat(lat0 - 15), LimLon(lon0 + 15), LimLat(lat0 + 15)};
     k.value[kBox] = box.x1;
@@ -153,7 +153,7 @@ void Proj18Inverse(const DPoint* in, DPoint* out, const CoordSysRec* rec, std::u
         Complex zeta1;
         ComplexDiv(&zeta1, &num, &den);
         double dphi = RealPoly(kC, 9, zeta1.re);
-        out[i] = Pt((zeta1.im + v[kLam0]) * kR2D, dphi / 0.036 + v[kPhi0]);
+        out[i] = Pt((zeta1.im + v[kNzmgLam0]) * kR2D, dphi / 0.036 + v[kNzmgPhi0]);
     }
 }
 

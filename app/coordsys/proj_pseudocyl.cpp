@@ -19,11 +19,6 @@ const double kPdfe[20] = {0.0000, 0.0620, 0.1240, 0.1860, 0.2480, 0.3100, 0.3720
 // is no longer a finite number (the derivative vanishes at the poles).
 constexpr int kMaxNewton = 100;
 
-double InitOrigin(CoordSysRec* rec) {
-    double lon0 = LimLon(P(rec, 0));
-    SetOrigin(rec, lon0, 0);
-    return lon0 * kD2R;
-}
 
 void RobinsonRow(double absLatDeg, double* plen, double* pdfe) {
     double q = absLatDeg / 5;

@@ -102,6 +102,12 @@ Flag16 UnitShortName(int unit, char* buffer, std::size_t size) {
     return 1;
 }
 
+std::string UnitShortNameText(int unit) {
+    char name[40] = {};
+    UnitShortName(unit, name, sizeof name);
+    return name;
+}
+
 Flag16 UnitParseShortName(const char* text, std::int16_t* unit) {
     if (text == nullptr) return 0;
     while (*text == ' ') ++text;

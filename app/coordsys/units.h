@@ -4,6 +4,7 @@
 // the 6,370,997 m sphere), 14 the first area unit.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/types.h"
 
@@ -33,6 +34,7 @@ Flag16 UnitIsValid(int unit);
 // Inches (square inches) per unit; 0 for an invalid code.
 double UnitSize(int unit);
 Flag16 UnitShortName(int unit, char* buffer, std::size_t size);
+std::string UnitShortNameText(int unit);
 Flag16 UnitParseShortName(const char* text, std::int16_t* unit);
 
 // Both coordinates of a point between two units; degrees (13) pass through

@@ -14,12 +14,6 @@ namespace {
 
 constexpr std::uint32_t kChunk = 256;
 
-std::int32_t ToCoordInt(double v) {
-    if (!(v > -1e9)) return v != v ? 0 : -kCoordLimit;
-    if (v >= 1e9) return kCoordLimit;
-    return static_cast<std::int32_t>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
-}
-
 void GeneralChain(const CoordSysRec* s, const CoordSysRec* t, std::uint32_t flags, DPoint* p,
                   std::uint32_t n) {
     CSysInternalToRawUnits(p, p, s, n);
@@ -56,8 +50,8 @@ Flag16 GeneralPoints(const CoordSysRec* s, const CoordSysRec* t, std::uint32_t f
         GeneralChain(s, t, flags, buf, n);
         for (std::uint32_t i = 0; i < n; ++i) {
             if (outI) {
-                outI[base + i].x = ToCoordInt(buf[i].x);
-                outI[base + i].y = ToCoordInt(buf[i].y);
+                outI[base + i].x = RoundToCoord(buf[i].x);
+                outI[base + i].y = RoundToCoord(buf[i].y);
             } else {
                 outD[base + i] = buf[i];
             }
@@ -91,10 +85,10 @@ Flag16 GeneralRect(const CoordSysRec* s, const CoordSysRec* t, std::uint32_t fla
     }
     CSysRawUnitsRectToInternal(&r, &r, t);
     if (outI) {
-        outI->x1 = ToCoordInt(r.x1);
-        outI->y1 = ToCoordInt(r.y1);
-        outI->x2 = ToCoordInt(r.x2);
-        outI->y2 = ToCoordInt(r.y2);
+        outI->x1 = RoundToCoord(r.x1);
+        outI->y1 = RoundToCoord(r.y1);
+        outI->x2 = RoundToCoord(r.x2);
+        outI->y2 = RoundToCoord(r.y2);
     } else {
         *outD = r;
     }
@@ -131,7 +125,7 @@ Flag16 XformCopyPoints(const IntPoint* inI, const DPoint* inD, IntPoint* outI, D
                 outD[i] = {static_cast<double>(inI[i].x), static_cast<double>(inI[i].y)};
         }
     } else if (outI) {
-        for (std::uint32_t i = 0; i < count; ++i) outI[i] = {ToCoordInt(inD[i].x), ToCoordInt(inD[i].y)};
+        for (std::uint32_t i = 0; i < count; ++i) outI[i] = {RoundToCoord(inD[i].x), RoundToCoord(inD[i].y)};
     } else if (outD != inD) {
         std::memmove(outD, inD, sizeof(DPoint) * count);
     }
@@ -148,7 +142,7 @@ Flag16 XformCopyRect(const IntRect* inI, const DRect* inD, IntRect* outI, DRect*
                      static_cast<double>(inI->y2)};
         }
     } else if (outI) {
-        *outI = {ToCoordInt(inD->x1), ToCoordInt(inD->y1), ToCoordInt(inD->x2), ToCoordInt(inD->y2)};
+        *outI = {RoundToCoord(inD->x1), RoundToCoord(inD->y1), RoundToCoord(inD->x2), RoundToCoord(inD->y2)};
     } else if (outD != inD) {
         *outD = *inD;
     }
@@ -316,7 +310,7 @@ Flag16 XformDataToViewDRect(const CoordTransform* t, const DRect* in, DRect* out
 Flag16 XformViewDRectToDataRect(const CoordTransform* t, const DRect* in, IntRect* out) {
     DRect r;
     const Flag16 ok = t->rects[kSlotViewToData](nullptr, in, nullptr, &r, t);
-    *out = {ToCoordInt(r.x1), ToCoordInt(r.y1), ToCoordInt(r.x2), ToCoordInt(r.y2)};
+    *out = {RoundToCoord(r.x1), RoundToCoord(r.y1), RoundToCoord(r.x2), RoundToCoord(r.y2)};
     return ok;
 }
 Flag16 XformViewDoublesToDataInt(const CoordTransform* t, const DPoint* in, IntPoint* out,
@@ -325,7 +319,7 @@ Flag16 XformViewDoublesToDataInt(const CoordTransform* t, const DPoint* in, IntP
     for (std::uint32_t i = 0; i < count; ++i) {
         DPoint p;
         ok = t->points[kSlotViewToData](nullptr, &in[i], nullptr, &p, t, 1);
-        out[i] = {ToCoordInt(p.x), ToCoordInt(p.y)};
+        out[i] = {RoundToCoord(p.x), RoundToCoord(p.y)};
     }
     return ok;
 }

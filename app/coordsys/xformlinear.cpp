@@ -13,12 +13,6 @@ namespace {
 
 constexpr std::int32_t kLimitBase = 1073741823;
 
-std::int32_t ToCoordInt(double v) {
-    if (!(v > -1e9)) return v != v ? 0 : -kCoordLimit;
-    if (v >= 1e9) return kCoordLimit;
-    return static_cast<std::int32_t>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
-}
-
 std::int32_t Saturate32(std::int64_t v) {
     if (v > INT32_MAX) return INT32_MAX;
     if (v < INT32_MIN) return INT32_MIN;
@@ -190,7 +184,7 @@ Flag16 XformLinearViewToData(const IntPoint* inI, const DPoint* inD, IntPoint* o
             DPoint q{(p.x - v.devX) * t->dataWidth / v.devWidth + t->dataX,
                      (p.y - v.devY) * t->dataHeight / v.devHeight + t->dataY};
             if (outI)
-                outI[i] = {ToCoordInt(q.x), ToCoordInt(q.y)};
+                outI[i] = {RoundToCoord(q.x), RoundToCoord(q.y)};
             else
                 outD[i] = q;
         }
@@ -255,7 +249,7 @@ Flag16 LinearToUnits(const IntPoint* inI, const DPoint* inD, IntPoint* outI, DPo
         p.x = (p.x - t->linOffsetX) / t->linScaleX;
         p.y = (p.y - t->linOffsetY) / t->linScaleY;
         if (outI)
-            outI[i] = {ToCoordInt(p.x), ToCoordInt(p.y)};
+            outI[i] = {RoundToCoord(p.x), RoundToCoord(p.y)};
         else
             outD[i] = p;
     }
@@ -269,7 +263,7 @@ Flag16 LinearFromUnits(const IntPoint* inI, const DPoint* inD, IntPoint* outI, D
         p.x = p.x * t->linScaleX + t->linOffsetX;
         p.y = p.y * t->linScaleY + t->linOffsetY;
         if (outI)
-            outI[i] = {ToCoordInt(p.x), ToCoordInt(p.y)};
+            outI[i] = {RoundToCoord(p.x), RoundToCoord(p.y)};
         else
             outD[i] = p;
     }
@@ -383,7 +377,7 @@ void XformDataRectToViewSampled(const CoordTransform* t, const IntRect* in, IntR
 void XformViewDPointToDataRect(const CoordTransform* t, const DRect* in, IntRect* out) {
     DRect r;
     XformRectWithSampling(in, t, &r, t->points[kSlotViewToData], t->rects[kSlotViewToData]);
-    *out = {ToCoordInt(r.x1), ToCoordInt(r.y1), ToCoordInt(r.x2), ToCoordInt(r.y2)};
+    *out = {RoundToCoord(r.x1), RoundToCoord(r.y1), RoundToCoord(r.x2), RoundToCoord(r.y2)};
 }
 
 void XformDataRectToViewD(const CoordTransform* t, const IntRect* in, DRect* out) {

@@ -61,7 +61,7 @@ Flag16 CodeRefill(AppRec* app, std::int32_t lowerBound) {
         start = a - kCodeWindowSize / 2;
         if (start < lowerBound) start = lowerBound;
     }
-    if (start < 0 || start > a && a != 0 || start >= app->fileLength) return CodeFail();
+    if (start < 0 || (start > a && a != 0) || start >= app->fileLength) return CodeFail();
     std::int32_t offset = a == 0 ? 0 : static_cast<std::int32_t>(a - start);
     if (FileStreamSeek(app->file, static_cast<long>(start), 0) != 0) return CodeFail();
     std::int64_t left = static_cast<std::int64_t>(app->fileLength) - start;

@@ -56,7 +56,7 @@ struct SlotCounts {
     std::int32_t first = -1;       // the file's list of blocks
     std::int32_t firstDirty = -1;  // and of its dirty blocks
 };
-std::vector<SlotCounts> gSlots;
+std::vector<SlotCounts> gFileSlots;
 // Staging for joined write-backs and for read-ahead; apart, because a
 // read-ahead's block assignments may write blocks back.
 std::vector<unsigned char> gWriteStage;
@@ -64,12 +64,12 @@ std::vector<unsigned char> gReadStage;
 
 SlotCounts& CountsOf(std::int32_t handle) {
     std::size_t i = static_cast<std::size_t>(handle - kFileHandleBase);
-    if (i >= gSlots.size()) gSlots.resize(i + 64);
-    return gSlots[i];
+    if (i >= gFileSlots.size()) gFileSlots.resize(i + 64);
+    return gFileSlots[i];
 }
 bool HasBlocks(std::int32_t handle) {
     std::size_t i = static_cast<std::size_t>(handle - kFileHandleBase);
-    return handle >= kFileHandleBase && i < gSlots.size() && gSlots[i].blocks > 0;
+    return handle >= kFileHandleBase && i < gFileSlots.size() && gFileSlots[i].blocks > 0;
 }
 
 unsigned char* BufferOf(int d) {
@@ -414,7 +414,7 @@ void FreeCache() {
     gBuf = nullptr;
     gBlocks = 0;
     gHash.clear();
-    gSlots.clear();
+    gFileSlots.clear();
 }
 
 Flag16 BuildCache(int blocks, int size, int readAhead) {
@@ -442,7 +442,7 @@ Flag16 BuildCache(int blocks, int size, int readAhead) {
     while (hashSize < static_cast<std::uint32_t>(blocks) * 2) hashSize <<= 1;
     gHash.assign(hashSize, kEmpty);
     gHashMask = hashSize - 1;
-    gSlots.clear();
+    gFileSlots.clear();
     gHead = 0;
     return 1;
 }
@@ -486,12 +486,12 @@ Flag16 CacheFlush(FileHandle handle) {
     std::vector<int> list;
     if (handle != -1) {
         std::size_t i = static_cast<std::size_t>(handle - kFileHandleBase);
-        if (handle < kFileHandleBase || i >= gSlots.size() || gSlots[i].dirty == 0) return 1;
+        if (handle < kFileHandleBase || i >= gFileSlots.size() || gFileSlots[i].dirty == 0) return 1;
         BlocksOf(handle, &list, true);
         return WriteBlocks(list);
     }
-    for (std::size_t i = 0; i < gSlots.size(); ++i) {
-        if (gSlots[i].dirty == 0) continue;
+    for (std::size_t i = 0; i < gFileSlots.size(); ++i) {
+        if (gFileSlots[i].dirty == 0) continue;
         BlocksOf(kFileHandleBase + static_cast<std::int32_t>(i), &list, true);
         if (!WriteBlocks(list)) return 0;
     }
@@ -500,8 +500,8 @@ Flag16 CacheFlush(FileHandle handle) {
 
 Flag16 CacheDropFile(FileHandle handle) {
     if (!gDesc) return 1;
-    if (handle >= kFileHandleBase && static_cast<std::size_t>(handle - kFileHandleBase) < gSlots.size())
-        gSlots[static_cast<std::size_t>(handle - kFileHandleBase)].nextRead = -1;
+    if (handle >= kFileHandleBase && static_cast<std::size_t>(handle - kFileHandleBase) < gFileSlots.size())
+        gFileSlots[static_cast<std::size_t>(handle - kFileHandleBase)].nextRead = -1;
     if (!HasBlocks(handle)) return 1;
     std::vector<int> all, dirty;
     BlocksOf(handle, &all, false);
@@ -517,8 +517,8 @@ Flag16 CacheDropFile(FileHandle handle) {
 
 void CacheDiscardFile(FileHandle handle) {
     if (!gDesc) return;
-    if (handle >= kFileHandleBase && static_cast<std::size_t>(handle - kFileHandleBase) < gSlots.size())
-        gSlots[static_cast<std::size_t>(handle - kFileHandleBase)].nextRead = -1;
+    if (handle >= kFileHandleBase && static_cast<std::size_t>(handle - kFileHandleBase) < gFileSlots.size())
+        gFileSlots[static_cast<std::size_t>(handle - kFileHandleBase)].nextRead = -1;
     if (!HasBlocks(handle)) return;
     std::vector<int> all;
     BlocksOf(handle, &all, false);

@@ -424,6 +424,10 @@ char* FileGetRelativeName(FileHandle handle, char* out, FileHandle base) {
     return out;
 }
 
+bool PathGivenAndExists(const char* path) {
+    return path && path[0] && PathFileExists(path, kFileKindAnyName);
+}
+
 Flag16 PathFileExists(const char* path, FileKind kind) {
     FileName parsed;
     if (!FileNameParse(path, &parsed, kind)) return 0;

@@ -9,6 +9,12 @@ using FileKind = std::int32_t;
 constexpr int kPathSize = 260;  // buffers hold 259 characters and a zero
 constexpr int kFileNameSize = 256;
 constexpr int kFileKindCount = 86;
+// The kinds of a table's own files: definition (.TAB), objects (.MAP), their
+// index (.ID) and the column indexes (.IND).
+constexpr FileKind kFileKindTab = 1;
+constexpr FileKind kFileKindMap = 5;
+constexpr FileKind kFileKindId = 6;
+constexpr FileKind kFileKindInd = 7;
 
 struct FileName {
     FolderKey folder;
@@ -52,6 +58,8 @@ char* FileGetFolder(FileHandle handle, char* out);
 char* FileGetName(FileHandle handle, char* out);
 char* FileGetRelativeName(FileHandle handle, char* out, FileHandle base);
 Flag16 PathFileExists(const char* path, FileKind kind);
+// A path that is given (not null or empty) and names an existing file as it stands.
+bool PathGivenAndExists(const char* path);
 FileHandle FileNewHandleFor(FileHandle base, const char* path, FileKind kind);
 void FileEnterFolder(FileHandle handle, char* saved);
 void FileLeaveFolder(const char* saved);

@@ -16,7 +16,7 @@
 
 namespace {
 FolderKey gFolders[kStdFolderCount] = {};
-char gSlots[9][kPathSize] = {};
+char gSlotFolders[9][kPathSize] = {};
 SupportOpenDialog gOpenDialog = nullptr;
 SupportFolderDialog gFolderDialog = nullptr;
 
@@ -103,13 +103,13 @@ Flag16 FindSupportFile(char* name, FileKind kind, int ask) {
 
 void FolderSetForSlot(int slot, const char* path) {
     if (slot < 0 || slot > 8 || !path) return;
-    StrCopyBounded(gSlots[slot], path, kPathSize);
+    StrCopyBounded(gSlotFolders[slot], path, kPathSize);
 }
 
 void FolderGetForSlot(int slot, char* out, int size) {
     if (!out || size <= 0) return;
     if (slot >= 0 && slot <= 8)
-        StrCopyBounded(out, gSlots[slot], static_cast<std::size_t>(size));
+        StrCopyBounded(out, gSlotFolders[slot], static_cast<std::size_t>(size));
     else
         out[0] = 0;  // the preferences' remembered folders of kinds 66 and 71 are not kept yet
 }

@@ -27,11 +27,10 @@ constexpr FileKind kMdbKind = 63;
 constexpr int kHelpChooser = 7250, kHelpPassword = 7260, kHelpNewTable = 7270;
 
 // Creation, close request, control and program events.
-constexpr std::uint32_t kDialogEvents = 294947;
 
 // Through the dialog runner: its trampoline passes the close box on as Cancel.
 bool RunModal(const PwlControlDef* defs, DlgCallback handler, void* data) {
-    return RunModelessDialog(defs, kDialogEvents, handler, reinterpret_cast<PwlAttrValue>(data)) != nullptr;
+    return RunModelessDialog(defs, kDlgEventMask, handler, reinterpret_cast<PwlAttrValue>(data)) != nullptr;
 }
 
 template <typename T>
@@ -43,9 +42,6 @@ std::string Text(PwlWindow* dialog, int id, int size) {
     return DialogFieldText(dialog, id, size + 1);
 }
 
-bool Exists(const char* path) {
-    return path && path[0] && PathFileExists(path, kFileKindAnyName);
-}
 
 std::string Message(MessageId id) {
     const char* t = LoadResString(id);
@@ -168,7 +164,7 @@ void Browse(PwlWindow* w, NewTableData* d) {
     char password[kAccessPasswordMax + 1] = {};
     int version = 0;
     PwlWindow* list = pwl_ctl_get(w, 6);
-    if (Exists(path)) {
+    if (PathGivenAndExists(path)) {
         if (!AccessFileCheck(path, password, &version)) return;
         if (!AccessFillTableList(password, list, path)) return;
     } else if (list) {
@@ -178,7 +174,7 @@ void Browse(PwlWindow* w, NewTableData* d) {
     StrCopyBounded(d->password, password, sizeof d->password);
     d->version = version;
     CtlSetFileName(d->path, pwl_ctl_get(w, 4));
-    AccessShowVersion(w, Exists(d->path) ? d->version : 0);
+    AccessShowVersion(w, PathGivenAndExists(d->path) ? d->version : 0);
 }
 
 int32_t NewTableHandler(PwlWindow* w, PwlEvent* e) {
@@ -192,7 +188,7 @@ int32_t NewTableHandler(PwlWindow* w, PwlEvent* e) {
             pwl_list_select(formats, 0, 1);
         }
         CtlSetFileName(d->path, pwl_ctl_get(w, 4));
-        bool exists = Exists(d->path);
+        bool exists = PathGivenAndExists(d->path);
         AccessShowVersion(w, exists ? d->version : 0);
         if (PwlWindow* name = pwl_ctl_get(w, 5)) pwl_win_set_title(name, d->tableName);
         if (exists && !AccessFillTableList(d->password, pwl_ctl_get(w, 6), d->path)) {
@@ -215,7 +211,7 @@ int32_t NewTableHandler(PwlWindow* w, PwlEvent* e) {
             }
             StrCopyBounded(d->tableName, name.c_str(), sizeof d->tableName);
             d->accepted = 1;
-            if (!Exists(d->path)) {
+            if (!PathGivenAndExists(d->path)) {
                 PwlWindow* formats = pwl_ctl_get(w, 10);
                 int32_t chosen = formats ? pwl_list_first_selected(formats) : -1;
                 d->version = chosen == 0 ? 5 : chosen == 1 ? 4 : 0;
@@ -319,7 +315,7 @@ Flag16 AccessPasswordDialog(const char* path, char* password, int* version) {
 
 Flag16 AccessFileCheck(const char* path, char* password, int* version) {
     *version = 0;
-    if (!Exists(path)) return 1;
+    if (!PathGivenAndExists(path)) return 1;
     int accepted = 0;
     if (!AccessDatabaseVersion(path, nullptr, version, &accepted)) return 0;
     if (accepted) return 1;

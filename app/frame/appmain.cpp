@@ -72,7 +72,7 @@ int32_t ClassifierEntry(intptr_t name) {
     return CustomControlClassify(reinterpret_cast<const char*>(name));
 }
 
-PwlStartupRecord gRecord{};
+PwlStartupRecord gStartupRecord{};
 std::string gCommandLine;
 PwlAppConfig gConfig{};
 bool gLayerBegun = false;
@@ -211,10 +211,10 @@ void FrameFillStartupRecord(PwlStartupRecord* r, const char* commandLine, int ar
 
 Flag16 FrameLayerBegin(const char* commandLine, int argumentCount) {
     gCommandLine = commandLine ? commandLine : "";
-    FrameFillStartupRecord(&gRecord, gCommandLine.c_str(), argumentCount);
-    if (!pwlwi_Begin(&gRecord)) return 0;
+    FrameFillStartupRecord(&gStartupRecord, gCommandLine.c_str(), argumentCount);
+    if (!pwlwi_Begin(&gStartupRecord)) return 0;
     gLayerBegun = true;
-    if (!pwl_app_init(&gRecord)) {
+    if (!pwl_app_init(&gStartupRecord)) {
         FrameLayerEnd();
         return 0;
     }
@@ -251,7 +251,7 @@ void SetWindowLayerAttributes() {
 
 Flag16 FrameAppStart() {
     try {
-        return pwl_app_start(nullptr, reinterpret_cast<void*>(&DispatchWindowEvent), &gConfig);
+        return pwl_app_start(nullptr, DispatchWindowEventHandler(), &gConfig);
     } catch (const PwlUnwind&) {
         // The program ended during its start (a refused command-line file).
         return 0;
@@ -260,7 +260,7 @@ Flag16 FrameAppStart() {
 
 int RunApplication() {
     try {
-        pwl_app_run(nullptr, reinterpret_cast<void*>(&DispatchWindowEvent), &gConfig);
+        pwl_app_run(nullptr, DispatchWindowEventHandler(), &gConfig);
     } catch (const PwlUnwind&) {
         // The frame was destroyed: the loop has ended.
     }

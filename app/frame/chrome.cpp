@@ -12,6 +12,7 @@
 #include "frame/toolbarmgr.h"
 #include "frame/tooltip.h"
 #include "frame/wheelpan.h"
+#include "frame/winhelpers.h"
 #include "frame/winreg.h"
 #include "pwlwin/src/pwl_window.h"
 
@@ -22,11 +23,6 @@ int16_t LowWord(intptr_t v) {
 }
 int16_t HighWord(intptr_t v) {
     return static_cast<int16_t>((v >> 16) & 0xffff);
-}
-
-PwlWindow* Task() {
-    auto* t = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrTaskWindow));
-    return pwl_win_is_valid(t) ? t : nullptr;
 }
 
 }  // namespace
@@ -41,7 +37,7 @@ void FrameChromeStart() {
     timers.autoScrollStep = AutoScrollStep;
     timers.editMenuState = EditMenuStateUpdate;
     TimerSetHooks(&timers);
-    if (Task()) {
+    if (FrameTaskWindow()) {
         CreateStatusBar();
         ToolbarMgrCreate();
         StatusBarShow(1);
@@ -111,7 +107,7 @@ FrameLayout FrameLayoutFor(const PwlRect& c, int statusShown, int statusHeight, 
 }
 
 void FrameChromeLayout() {
-    PwlWindow* frame = Task();
+    PwlWindow* frame = FrameTaskWindow();
     if (!frame || (frame->native && pwl_native_driver()->is_minimized(frame->native))) return;
     PwlRect c{};
     pwl_win_get_client_rect(frame, &c);

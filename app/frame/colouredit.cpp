@@ -30,7 +30,7 @@ bool gFilling = false;
 // The sample's rectangle in the dialog's pixels, found from its control.
 PwlRect gSampleRect{};
 
-struct Run {
+struct ColourEditRun {
     std::uint32_t* colour;
     bool stored = false;
 };
@@ -148,7 +148,7 @@ std::uint32_t ColourDialogCurrentHsv() {
 }
 
 std::int32_t ColourEditDlgProc(PwlWindow* dialog, PwlEvent* event) {
-    auto* run = reinterpret_cast<Run*>(pwl_win_get_data(dialog));
+    auto* run = reinterpret_cast<ColourEditRun*>(pwl_win_get_data(dialog));
     switch (event->kind) {
         case kPwlEvCreate: {
             FindSampleRect(dialog);
@@ -238,7 +238,7 @@ Flag16 DlgRun1750(std::uint32_t* colour) {
         DialogDef(kPwlCtlPushButton, 8 + 6 * 16, 64, 8 + 6 * 16 + 14, 114, cancel.c_str(), kCancel));
     defs.push_back(DialogDef(kPwlCtlPushButton, 8 + 6 * 16, 120, 8 + 6 * 16 + 14, 170, help.c_str(), kHelp));
     defs.push_back(PwlControlDef{});
-    Run run{colour};
+    ColourEditRun run{colour};
     if (!RunModelessDialog(defs.data(), 0xffffffffu, ColourEditDlgProc, reinterpret_cast<PwlAttrValue>(&run)))
         return 0;
     return run.stored ? 1 : 0;

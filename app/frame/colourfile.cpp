@@ -22,14 +22,14 @@ namespace {
 constexpr FileKind kColourFileKind = 43;
 constexpr int kColourFolderSlot = 2;
 
-const std::uint32_t kBuiltIn[16] = {0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF,
+const std::uint32_t kBuiltInColours[16] = {0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF,
                                     0xFF00FF, 0xFFFF00, 0x000080, 0x008000, 0x800000, 0x008080,
                                     0x800080, 0x808000, 0xC0C0C0, 0x808080};
 
-std::vector<std::uint32_t> gTable;
+std::vector<std::uint32_t> gColourTable;
 std::uint16_t gMagic = 0;
 
-std::string FolderOf(const std::string& path) {
+std::string FolderWithSlash(const std::string& path) {
     std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
@@ -42,8 +42,8 @@ bool ContainsNoCase(const std::string& hay, const std::string& needle) {
 }
 
 void UseBuiltIn() {
-    gTable.assign(kBuiltIn, kBuiltIn + 16);
-    gTable.insert(gTable.end(), kColourExtra, 0xFFFFFF);
+    gColourTable.assign(kBuiltInColours, kBuiltInColours + 16);
+    gColourTable.insert(gColourTable.end(), kColourExtra, 0xFFFFFF);
     gMagic = kColourFileMagic;
 }
 
@@ -90,7 +90,7 @@ Flag16 ColourFileLoadFrom(const char* path) {
             static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
             static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
     }
-    gTable.swap(table);
+    gColourTable.swap(table);
     gMagic = kColourFileMagic;
     return 1;
 }
@@ -100,25 +100,25 @@ void ColourFileLoad() {
     StrCopyBounded(name, ColourFileName().c_str(), sizeof name);
     bool loaded = false;
     if (FindSupportFile(name, kColourFileKind, 0)) {
-        FolderSetForSlot(kColourFolderSlot, FolderOf(name).c_str());
+        FolderSetForSlot(kColourFolderSlot, FolderWithSlash(name).c_str());
         loaded = ColourFileLoadFrom(name) != 0;
     }
     if (!loaded && gMagic != kColourFileMagic) UseBuiltIn();
 }
 
 std::uint32_t CustomColourGet(int index) {
-    return index >= 0 && index < static_cast<int>(gTable.size()) ? gTable[static_cast<std::size_t>(index)]
+    return index >= 0 && index < static_cast<int>(gColourTable.size()) ? gColourTable[static_cast<std::size_t>(index)]
                                                                  : 0;
 }
 
 int CustomColourTotal() {
-    return static_cast<int>(gTable.size());
+    return static_cast<int>(gColourTable.size());
 }
 
 std::uint32_t* CustomColoursCopy() {
-    if (gTable.empty()) return nullptr;
-    auto* out = new (std::nothrow) std::uint32_t[gTable.size()];
-    if (out) std::memcpy(out, gTable.data(), gTable.size() * sizeof *out);
+    if (gColourTable.empty()) return nullptr;
+    auto* out = new (std::nothrow) std::uint32_t[gColourTable.size()];
+    if (out) std::memcpy(out, gColourTable.data(), gColourTable.size() * sizeof *out);
     return out;
 }
 
@@ -140,8 +140,8 @@ std::string ColourFileSavePath() {
 }
 
 Flag16 ColourFileSaveTo(const char* path) {
-    if (gMagic != kColourFileMagic || gTable.size() < static_cast<std::size_t>(kColourExtra)) return 1;
-    int count = static_cast<int>(gTable.size()) - kColourExtra;
+    if (gMagic != kColourFileMagic || gColourTable.size() < static_cast<std::size_t>(kColourExtra)) return 1;
+    int count = static_cast<int>(gColourTable.size()) - kColourExtra;
     std::vector<unsigned char> image;
     image.push_back(kColourFileMagic & 0xFF);
     image.push_back(kColourFileMagic >> 8);
@@ -149,7 +149,7 @@ Flag16 ColourFileSaveTo(const char* path) {
     image.push_back(static_cast<unsigned char>((count >> 8) & 0xFF));
     for (int i = 0; i < count; ++i)
         for (int k = 0; k < 4; ++k)
-            image.push_back(static_cast<unsigned char>(gTable[static_cast<std::size_t>(i)] >> (8 * k)));
+            image.push_back(static_cast<unsigned char>(gColourTable[static_cast<std::size_t>(i)] >> (8 * k)));
     bool ok = FileWriteReplacing(path, image);
     if (!ok) {
         ReportError(kSevError, kMsgFileCopyFailed, path);
@@ -163,6 +163,6 @@ Flag16 ColourFileSave() {
 }
 
 void ColourFileReset() {
-    gTable.clear();
+    gColourTable.clear();
     gMagic = 0;
 }

@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kIdList = 4, kIdName = 5, kIdType = 6, kIdWidth = 7, kIdDecimals = 8;
 // Creation, close request, control and program events.
-constexpr std::uint32_t kDialogEvents = 294947;
 
 using Entry = ColumnListEntry;
 
@@ -63,12 +62,8 @@ std::string LineOf(const ListData* d, const Entry& e) {
     return line;
 }
 
-std::string FieldText(PwlWindow* dialog, int id) {
-    return DialogFieldText(dialog, id, 64);
-}
-
 int FieldNumber(PwlWindow* dialog, int id, int fallback) {
-    std::string t = FieldText(dialog, id);
+    std::string t = DialogFieldText(dialog, id, 64);
     char* end = nullptr;
     long v = std::strtol(t.c_str(), &end, 10);
     if (t.empty() || (end && *end)) return fallback;
@@ -103,7 +98,7 @@ void Store(PwlWindow* dialog, ListData* d) {
     int i = d->current;
     if (i < 0 || i >= static_cast<int>(d->entries.size())) return;
     Entry& e = d->entries[static_cast<std::size_t>(i)];
-    e.name = FieldText(dialog, kIdName);
+    e.name = DialogFieldText(dialog, kIdName, 64);
     PwlWindow* types = pwl_ctl_get(dialog, kIdType);
     int t = types ? pwl_list_first_selected(types) : -1;
     if (t >= 0 && t < static_cast<int>(d->types->size()))
@@ -217,7 +212,7 @@ Flag16 ColumnListRun(std::vector<ColumnListEntry>* entries, const std::vector<Co
         DialogDef(kPwlCtlPushButton, 124, 218, 138, 268, cancel.c_str(), 2),
         PwlControlDef{},
     };
-    if (!RunModelessDialog(defs, kDialogEvents, ListHandler, reinterpret_cast<PwlAttrValue>(&d))) return 0;
+    if (!RunModelessDialog(defs, kDlgEventMask, ListHandler, reinterpret_cast<PwlAttrValue>(&d))) return 0;
     if (!d.accepted) return 0;
     *entries = d.entries;
     return 1;

@@ -7,10 +7,10 @@ namespace {
 
 PicCtlTracking gTrack;
 
-bool IsButton(int type) {
+bool IsPicButton(int type) {
     return type == kPicPushButton || type == kPicToggleButton;
 }
-bool IsPicker(int type) {
+bool IsPicPicker(int type) {
     return type == kPicPicker || type == kPicPickerAlt;
 }
 void Toggle(PicCtlState* c) {
@@ -43,17 +43,17 @@ Flag16 BitmapCtlRelease(PicCtlState* c, int x, int y) {
     bool inside = x >= 0 && x < c->width && y >= 0 && y < c->height;
     if (c->type == kPicToggleButton && inside) Toggle(c);
     gTrack = PicCtlTracking{};
-    return inside && !IsPicker(c->type) ? 1 : 0;
+    return inside && !IsPicPicker(c->type) ? 1 : 0;
 }
 
 Flag16 BitmapCtlKeyDown(PicCtlState* c, int key, int repeated) {
-    if (!c || key != ' ' || repeated || !IsButton(c->type)) return 0;
+    if (!c || key != ' ' || repeated || !IsPicButton(c->type)) return 0;
     c->pressOrigin = 0;
     return 0;
 }
 
 Flag16 BitmapCtlKeyUp(PicCtlState* c, int key) {
-    if (!c || key != ' ' || !IsButton(c->type)) return 0;
+    if (!c || key != ' ' || !IsPicButton(c->type)) return 0;
     if (c->type == kPicToggleButton) Toggle(c);
     return 1;
 }
@@ -67,17 +67,17 @@ Flag16 BitmapCtlPressedLook(const PicCtlState* c) {
 int32_t BitmapCtlDialogCode(int type) {
     if (type == kPicPushButton) return 0x2000;
     if (type == kPicToggleButton) return 0x40;
-    if (IsPicker(type)) return 1;
+    if (IsPicPicker(type)) return 1;
     return 0;
 }
 
 int32_t BitmapCtlHitTest(int type) {
-    if (IsButton(type) || IsPicker(type)) return 1;
+    if (IsPicButton(type) || IsPicPicker(type)) return 1;
     return type == kPicStatic ? -1 : 0;
 }
 
 int32_t BitmapCtlMouseActivate(int type) {
-    if (IsButton(type) || IsPicker(type)) return 1;
+    if (IsPicButton(type) || IsPicPicker(type)) return 1;
     return type == kPicStatic ? 3 : 0;
 }
 

@@ -22,11 +22,11 @@ FrameKindHandler gKindHandlers[kWinKindSlots] = {};
 FrameKindHandler gDefaultHandler = nullptr;
 FrameKindRelease gKindReleases[kWinKindSlots] = {};
 FrameCommandHandler gCommandHandler = nullptr;
-FrameAppHooks gApps{};
+FrameAppHooks gFrameAppHooks{};
 Flag16 gPaintSuppressed = 0;
 int gPaintNesting = 0;
 int gDispatchDepth = 0;  // window events being dispatched
-ScreenMetrics gMetrics{};
+ScreenMetrics gScreenMetrics{};
 
 struct InternalBody {
     int32_t subtype;
@@ -42,7 +42,7 @@ const char* BodyOf(const PwlEvent* event) {
 }
 
 bool AppsLoaded() {
-    return gApps.anyLoaded && gApps.anyLoaded();
+    return gFrameAppHooks.anyLoaded && gFrameAppHooks.anyLoaded();
 }
 
 // Input events: what the user did; the errors they queued are shown after them.
@@ -119,7 +119,7 @@ void FrameSetCommandHandler(FrameCommandHandler handler) {
     gCommandHandler = handler;
 }
 void FrameSetAppHooks(const FrameAppHooks* hooks) {
-    gApps = hooks ? *hooks : FrameAppHooks{};
+    gFrameAppHooks = hooks ? *hooks : FrameAppHooks{};
 }
 void FrameSetPaintSuppressed(Flag16 suppressed) {
     gPaintSuppressed = suppressed;
@@ -221,11 +221,11 @@ int32_t DispatchWindowEvent(PwlWindow* window, PwlEvent* event) {
 
     if (event->kind == kPwlEvClose) {
         if (WinTestSetClosing(window, 0)) return 0;
-        if (AppsLoaded() && gApps.frontWindow) gApps.frontWindow(nullptr);
+        if (AppsLoaded() && gFrameAppHooks.frontWindow) gFrameAppHooks.frontWindow(nullptr);
     }
     if ((AppsLoaded() ||
-         (event->kind == kEvCommand && gApps.commandsRegistered && gApps.commandsRegistered())) &&
-        gApps.toolEvent && gApps.toolEvent(window, event))
+         (event->kind == kEvCommand && gFrameAppHooks.commandsRegistered && gFrameAppHooks.commandsRegistered())) &&
+        gFrameAppHooks.toolEvent && gFrameAppHooks.toolEvent(window, event))
         return 0;
 
     if (event->kind == kPwlEvFocus && event->focus.active && kind != kWinKindStatusBar)
@@ -238,9 +238,9 @@ int32_t DispatchWindowEvent(PwlWindow* window, PwlEvent* event) {
         handler = FrameGetKindHandler(kind);
         if (handler && kind != kWinKindFrame && kind != 0) {
             handler(window, event, record);
-            if (AppsLoaded() && event->kind == kPwlEvFocus && event->focus.active && gApps.frontWindow &&
+            if (AppsLoaded() && event->kind == kPwlEvFocus && event->focus.active && gFrameAppHooks.frontWindow &&
                 kind != kWinKindToolbarManager)
-                gApps.frontWindow(window);
+                gFrameAppHooks.frontWindow(window);
         } else {
             DefaultWindowEventHandler(window, event, nullptr);
         }
@@ -279,8 +279,8 @@ void FrameEventHook(PwlWindow* window, PwlEvent* event) {
                 DispatchWindowEvent(front, event);
             } else {
                 // With no document window, a program's own command still reaches it.
-                bool taken = event->kind == kEvCommand && EventCommand(event) > 31999 && gApps.toolEvent &&
-                             gApps.toolEvent(window, event);
+                bool taken = event->kind == kEvCommand && EventCommand(event) > 31999 && gFrameAppHooks.toolEvent &&
+                             gFrameAppHooks.toolEvent(window, event);
                 if (!taken) DefaultWindowEventHandler(nullptr, event, nullptr);
                 if (IsInputKind(event->kind) && ErrCount() > 0) {
                     ErrSetDisplayMode(1);
@@ -295,23 +295,23 @@ void FrameEventHook(PwlWindow* window, PwlEvent* event) {
 }
 
 ScreenMetrics* FrameScreenMetrics() {
-    return &gMetrics;
+    return &gScreenMetrics;
 }
 
 void ScreenMetricsInit() {
     auto width = static_cast<int16_t>(pwl_attr_get(nullptr, kPwlAttrScreenWidth));
     auto height = static_cast<int16_t>(pwl_attr_get(nullptr, kPwlAttrScreenHeight));
-    gMetrics.width = gMetrics.width2 = width;
-    gMetrics.height = gMetrics.height2 = height;
-    gMetrics.ppiX = static_cast<int16_t>(pwl_attr_get(nullptr, kPwlAttrDpiX));
-    gMetrics.ppiY = static_cast<int16_t>(pwl_attr_get(nullptr, kPwlAttrDpiY));
-    if (!gMetrics.savedWidth) {
-        gMetrics.savedWidth = gMetrics.width;
-        gMetrics.savedHeight = gMetrics.height;
-        gMetrics.savedPpiX = gMetrics.ppiX;
-        gMetrics.savedPpiY = gMetrics.ppiY;
+    gScreenMetrics.width = gScreenMetrics.width2 = width;
+    gScreenMetrics.height = gScreenMetrics.height2 = height;
+    gScreenMetrics.ppiX = static_cast<int16_t>(pwl_attr_get(nullptr, kPwlAttrDpiX));
+    gScreenMetrics.ppiY = static_cast<int16_t>(pwl_attr_get(nullptr, kPwlAttrDpiY));
+    if (!gScreenMetrics.savedWidth) {
+        gScreenMetrics.savedWidth = gScreenMetrics.width;
+        gScreenMetrics.savedHeight = gScreenMetrics.height;
+        gScreenMetrics.savedPpiX = gScreenMetrics.ppiX;
+        gScreenMetrics.savedPpiY = gScreenMetrics.ppiY;
     }
     // Decoration sizes are read only where the layer keeps them.
-    if (pwl_attr_row_index(409) >= 0) gMetrics.decorationV = static_cast<int16_t>(pwl_attr_get(nullptr, 409));
-    if (pwl_attr_row_index(408) >= 0) gMetrics.decorationH = static_cast<int16_t>(pwl_attr_get(nullptr, 408));
+    if (pwl_attr_row_index(409) >= 0) gScreenMetrics.decorationV = static_cast<int16_t>(pwl_attr_get(nullptr, 409));
+    if (pwl_attr_row_index(408) >= 0) gScreenMetrics.decorationH = static_cast<int16_t>(pwl_attr_get(nullptr, 408));
 }

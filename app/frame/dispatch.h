@@ -68,6 +68,11 @@ void FrameSetAppHooks(const FrameAppHooks* hooks);
 // The application event handler the layer calls (and the rest of the program,
 // for notifications and commands). Always 0.
 int32_t DispatchWindowEvent(PwlWindow* window, PwlEvent* event);
+// DispatchWindowEvent as the window layer takes a handler (the name alone is
+// ambiguous where the interpreter's window stand-ins are visible too).
+inline void* DispatchWindowEventHandler() {
+    return reinterpret_cast<void*>(static_cast<int32_t (*)(PwlWindow*, PwlEvent*)>(&DispatchWindowEvent));
+}
 void FrameEventHook(PwlWindow* window, PwlEvent* event);
 
 // Paint events are not handled while a progress task runs or a window prints.

@@ -34,7 +34,7 @@ struct Current {
     std::int32_t resourceId = 0;
 };
 
-Current gCurrent;
+Current gCurrentDialog;
 DialogNode* gStack = nullptr;
 std::int32_t gModalDepth = 0;
 bool gWaitLoop = false;
@@ -42,9 +42,9 @@ PwlWindow* gSyncTarget = nullptr;
 
 // Pushes the current triple (if a dialog is current) before another starts.
 void PushCurrent() {
-    if (!gCurrent.callback && !gCurrent.dialog) return;
+    if (!gCurrentDialog.callback && !gCurrentDialog.dialog) return;
     auto* node =
-        new (std::nothrow) DialogNode{gStack, gCurrent.dialog, gCurrent.callback, gCurrent.resourceId};
+        new (std::nothrow) DialogNode{gStack, gCurrentDialog.dialog, gCurrentDialog.callback, gCurrentDialog.resourceId};
     // Without memory the dialog still runs; the interrupted one loses its callback.
     if (node) gStack = node;
 }
@@ -52,10 +52,10 @@ void PushCurrent() {
 void PopInto() {
     DialogNode* head = gStack;
     if (!head) {
-        gCurrent = Current{};
+        gCurrentDialog = Current{};
         return;
     }
-    gCurrent = Current{head->dialog, head->callback, head->resourceId};
+    gCurrentDialog = Current{head->dialog, head->callback, head->resourceId};
     gStack = head->next;
     delete head;
 }
@@ -92,12 +92,12 @@ std::int32_t DlgCallbackTrampoline(PwlWindow* dialog, PwlEvent* event) {
         passed.control.id = 2;
     }
     // The dialog's callback and resource id, read before the callback may end it.
-    if (event->kind == kPwlEvCreate) gCurrent.dialog = dialog;
+    if (event->kind == kPwlEvCreate) gCurrentDialog.dialog = dialog;
     DlgCallback callback = nullptr;
     std::int32_t id = 0;
-    if (dialog == gCurrent.dialog) {
-        callback = gCurrent.callback;
-        id = gCurrent.resourceId;
+    if (dialog == gCurrentDialog.dialog) {
+        callback = gCurrentDialog.callback;
+        id = gCurrentDialog.resourceId;
     } else if (DialogNode* n = NodeOf(dialog, nullptr)) {
         callback = n->callback;
         id = n->resourceId;
@@ -108,7 +108,7 @@ std::int32_t DlgCallbackTrampoline(PwlWindow* dialog, PwlEvent* event) {
             ApplyRules(dialog, id, 1);
             break;
         case kPwlEvDestroy:
-            if (dialog == gCurrent.dialog) {
+            if (dialog == gCurrentDialog.dialog) {
                 PopInto();
             } else {
                 DialogNode* prev = nullptr;
@@ -131,7 +131,7 @@ std::int32_t RunDialog(std::int32_t kind, std::int32_t resourceId, std::uint32_t
                        DlgCallback callback, PwlAttrValue data) {
     if (RefusedWhileSuppressed()) return 0;
     PushCurrent();
-    gCurrent = Current{nullptr, callback, resourceId};
+    gCurrentDialog = Current{nullptr, callback, resourceId};
     if (HelpAvailable() && resourceId != 0 && resourceId != kProgressDialogId)
         StatusBarSetMessage(LoadResString(kStrStatusUserDialog));
     std::int32_t (*trampoline)(PwlWindow*, PwlEvent*) = DlgCallbackTrampoline;
@@ -144,25 +144,25 @@ PwlWindow* RunModelessDialog(const PwlControlDef* definition, std::uint32_t even
                              PwlAttrValue data) {
     if (RefusedWhileSuppressed()) return nullptr;
     PushCurrent();
-    gCurrent.callback = callback;
+    gCurrentDialog.callback = callback;
     std::int32_t (*trampoline)(PwlWindow*, PwlEvent*) = DlgCallbackTrampoline;
     return pwl_dlg_create_from_def(definition, eventMask, reinterpret_cast<void*>(trampoline), data);
 }
 
 std::int32_t DlgCurrentId() {
-    return gCurrent.resourceId;
+    return gCurrentDialog.resourceId;
 }
 
 PwlWindow* DlgCurrentWindow() {
-    return gCurrent.dialog;
+    return gCurrentDialog.dialog;
 }
 
 Flag16 DlgIsUserDialog() {
-    return HelpAvailable() && gCurrent.resourceId != 0 && gCurrent.resourceId != kProgressDialogId ? 1 : 0;
+    return HelpAvailable() && gCurrentDialog.resourceId != 0 && gCurrentDialog.resourceId != kProgressDialogId ? 1 : 0;
 }
 
 Flag16 DlgSendCancel() {
-    PwlWindow* d = gCurrent.dialog;
+    PwlWindow* d = gCurrentDialog.dialog;
     if (!d) return 0;
     if (pwl_win_is_valid(d) && pwl_win_get_type(d) == kPwlTypeModal) {
         PwlEvent e{};

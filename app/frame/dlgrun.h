@@ -12,6 +12,9 @@
 
 using DlgCallback = std::int32_t (*)(PwlWindow* dialog, PwlEvent* event);
 
+// The events the program's dialogs built from definition lists ask for.
+constexpr std::uint32_t kDlgEventMask = 294947;
+
 // A dialog of the resource library (kind 8 modal, 9 modeless); the layer's
 // result. Refused with message 1540 while alerts are suppressed.
 std::int32_t RunDialog(std::int32_t kind, std::int32_t resourceId, std::uint32_t eventMask,

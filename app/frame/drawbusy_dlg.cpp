@@ -16,30 +16,27 @@
 
 namespace {
 
-PwlNativeDriver* N() {
-    return pwl_native_driver();
-}
 
 bool Style(PwlNwnd w, std::uint32_t* style) {
     char cls[40];
     *style = 0;
-    return N()->control_info(w, cls, sizeof cls, style, nullptr) != 0;
+    return pwl_native_driver()->control_info(w, cls, sizeof cls, style, nullptr) != 0;
 }
 
 bool Reachable(PwlNwnd w) {
-    return N()->is_visible(w) && N()->is_enabled(w);
+    return pwl_native_driver()->is_visible(w) && pwl_native_driver()->is_enabled(w);
 }
 
 // The siblings of a control in creation order, and where it stands among them.
 std::vector<PwlNwnd> Siblings(PwlNwnd from, int* at) {
     std::vector<PwlNwnd> out;
     *at = -1;
-    PwlNwnd parent = from ? N()->get_parent(from) : nullptr;
+    PwlNwnd parent = from ? pwl_native_driver()->get_parent(from) : nullptr;
     if (!parent) return out;
-    int n = N()->children(parent, nullptr, 0);
+    int n = pwl_native_driver()->children(parent, nullptr, 0);
     if (n <= 0) return out;
     out.resize(static_cast<std::size_t>(n));
-    n = N()->children(parent, out.data(), n);
+    n = pwl_native_driver()->children(parent, out.data(), n);
     out.resize(static_cast<std::size_t>(n > 0 ? n : 0));
     for (std::size_t i = 0; i < out.size(); ++i)
         if (out[i] == from) *at = static_cast<int>(i);
@@ -95,7 +92,7 @@ Flag16 DlgKeyNavigate(PwlWindow* dialog, PwlEvent* event, std::int32_t helpTopic
                       int groupKeys) {
     if (!event) return 0;
     if (event->kind == kPwlEvChar) {
-        PwlNwnd focus = N()->get_focus();
+        PwlNwnd focus = pwl_native_driver()->get_focus();
         if (focus) {
             PwlNwnd next = nullptr;
             switch (event->key.key) {
@@ -121,7 +118,7 @@ Flag16 DlgKeyNavigate(PwlWindow* dialog, PwlEvent* event, std::int32_t helpTopic
                     break;
             }
             if (next) {
-                N()->set_focus(next);
+                pwl_native_driver()->set_focus(next);
                 return 1;
             }
         }
@@ -161,7 +158,7 @@ PwlWindow* ListBoxCreate(const PwlRect* rect, PwlWindow* parent, int visible, st
     def.title = const_cast<char*>("");
     def.units = 0;
     def.word5 = id;
-    def.flags = visible ? 0 : kPwlCtlInvisible;
+    def.flags = visible ? 0 : static_cast<std::int32_t>(kPwlCtlInvisible);
     return pwl_ctl_create_from_def(&def, parent, 0);
 }
 
@@ -172,7 +169,7 @@ void ListBoxClear(PwlWindow* control) {
 std::int32_t ListBoxAppend(PwlWindow* control, const char* text) {
     if (!pwl_win_is_valid(control) || !control->native || !text) return -1;
     return static_cast<std::int32_t>(
-        N()->control_op(control->native, PWLN_CT_INSERT, -1, 0, const_cast<char*>(text), 0));
+        pwl_native_driver()->control_op(control->native, PWLN_CT_INSERT, -1, 0, const_cast<char*>(text), 0));
 }
 
 Flag16 ListBoxSelect(PwlWindow* control, std::int32_t index, int select) {
@@ -188,13 +185,13 @@ std::int32_t ListBoxGetSelText(PwlWindow* control, char* out, std::int32_t size)
     if (out && size > 0) out[0] = 0;
     if (!pwl_win_is_valid(control) || !control->native) return -1;
     auto index =
-        static_cast<std::int32_t>(N()->control_op(control->native, PWLN_CT_CUR_SEL, 0, 0, nullptr, 0));
+        static_cast<std::int32_t>(pwl_native_driver()->control_op(control->native, PWLN_CT_CUR_SEL, 0, 0, nullptr, 0));
     if (index < 0) return -1;
     if (!out || size <= 0) return index;
-    intptr_t len = N()->control_op(control->native, PWLN_CT_TEXT_LEN, index, 0, nullptr, 0);
+    intptr_t len = pwl_native_driver()->control_op(control->native, PWLN_CT_TEXT_LEN, index, 0, nullptr, 0);
     if (len < 0) return index;
     std::vector<char> text(static_cast<std::size_t>(len) + 1, 0);
-    N()->control_op(control->native, PWLN_CT_TEXT, index, 0, text.data(), static_cast<int>(text.size()));
+    pwl_native_driver()->control_op(control->native, PWLN_CT_TEXT, index, 0, text.data(), static_cast<int>(text.size()));
     StrCopyBounded(out, text.data(), static_cast<std::size_t>(size));
     return index;
 }

@@ -24,11 +24,12 @@ void MoveTo(PwlWindow* w, std::int16_t h, std::int16_t v) {
 void LineTo(PwlWindow* w, std::int16_t h, std::int16_t v) {
     pwl_draw_line_to(w, pwl_point_make(h, v));
 }
+// The words are the drawing layer's window points, passed in plain types.
 void Polyline(PwlWindow* w, const std::uint32_t* p, std::int32_t n) {
-    pwl_draw_polyline(w, p, n);
+    pwl_draw_polyline(w, reinterpret_cast<const PwlPoint*>(p), n);
 }
 void Polygon(PwlWindow* w, const std::uint32_t* p, std::int32_t n) {
-    pwl_draw_polygon(w, p, n);
+    pwl_draw_polygon(w, reinterpret_cast<const PwlPoint*>(p), n);
 }
 void Rectangle(PwlWindow* w, const std::int16_t r[4]) {
     PwlRect x = R(r);

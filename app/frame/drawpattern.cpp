@@ -25,10 +25,10 @@ constexpr FileKind kPenPatternKind = 33;  // ".PEN"
 constexpr int kMaxCodesPerElement = 256;
 constexpr int kMaxZeroElements = 64;
 
-std::vector<std::uint8_t> gTable;
-std::int32_t gCount = 3;
+std::vector<std::uint8_t> gPatternTable;
+std::int32_t gPatternCount = 3;
 std::int32_t gPhase = -1;
-const std::uint8_t kBuiltIn[] = {1, 0, 0, 2, 1, 0};
+const std::uint8_t kBuiltInPatterns[] = {1, 0, 0, 2, 1, 0};
 
 struct Record {
     const std::uint8_t* base;
@@ -36,16 +36,16 @@ struct Record {
 };
 
 Record Lookup(std::uint32_t pattern) {
-    if (gTable.empty()) return Record{kBuiltIn, sizeof kBuiltIn};
+    if (gPatternTable.empty()) return Record{kBuiltInPatterns, sizeof kBuiltInPatterns};
     std::int32_t index = static_cast<std::int32_t>(pattern & 127);
-    if (index >= gCount) index = 2;
+    if (index >= gPatternCount) index = 2;
     std::size_t at = 8 + 2 * static_cast<std::size_t>(index);
-    if (at + 2 > gTable.size()) return Record{kBuiltIn, sizeof kBuiltIn};
-    std::int16_t off = static_cast<std::int16_t>(gTable[at] | (gTable[at + 1] << 8));
+    if (at + 2 > gPatternTable.size()) return Record{kBuiltInPatterns, sizeof kBuiltInPatterns};
+    std::int16_t off = static_cast<std::int16_t>(gPatternTable[at] | (gPatternTable[at + 1] << 8));
     // An offset outside the table falls back to the solid line.
-    if (off < 0 || static_cast<std::size_t>(off) + 3 > gTable.size())
-        return Record{kBuiltIn, sizeof kBuiltIn};
-    return Record{gTable.data() + off, gTable.size() - off};
+    if (off < 0 || static_cast<std::size_t>(off) + 3 > gPatternTable.size())
+        return Record{kBuiltInPatterns, sizeof kBuiltInPatterns};
+    return Record{gPatternTable.data() + off, gPatternTable.size() - off};
 }
 
 // The program of pass k of a record, bounded by the table's end.
@@ -489,8 +489,8 @@ Walker gWalker;
 }  // namespace
 
 Flag16 PenPatternsLoadFile(const char* path) {
-    gTable.clear();
-    gCount = 3;
+    gPatternTable.clear();
+    gPatternCount = 3;
     std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
     if (!f) return 1;
     std::uint8_t head[10];
@@ -505,8 +505,8 @@ Flag16 PenPatternsLoadFile(const char* path) {
                 count = 128;
                 ShowWarningBox(LoadResString(kMsgTooManyPenPatterns));
             }
-            gTable.swap(table);
-            gCount = count;
+            gPatternTable.swap(table);
+            gPatternCount = count;
         }
     }
     std::fclose(f);
@@ -517,8 +517,8 @@ Flag16 PenPatternsLoad() {
     char name[kPathSize] = {};
     PathCopyWithKindExt(name, LoadResString(kStrProgramBaseName), kPenPatternKind);
     if (!FindSupportFile(name, kPenPatternKind, 1)) {
-        gTable.clear();
-        gCount = 3;
+        gPatternTable.clear();
+        gPatternCount = 3;
         return 1;
     }
     char folder[kPathSize];
@@ -532,16 +532,16 @@ Flag16 PenPatternsLoad() {
 }
 
 void PenPatternsFree() {
-    gTable.clear();
-    gCount = 3;
+    gPatternTable.clear();
+    gPatternCount = 3;
 }
 
 std::int32_t PenPatternCount() {
-    return gCount;
+    return gPatternCount;
 }
 
 Flag16 PenPatternRecord(std::uint32_t pattern, std::int32_t* widthCode, std::int32_t* flags) {
-    if (gTable.empty()) return 0;
+    if (gPatternTable.empty()) return 0;
     Record r = Lookup(pattern);
     if (widthCode) *widthCode = r.base[1];
     if (flags) *flags = r.base[2];
@@ -549,12 +549,12 @@ Flag16 PenPatternRecord(std::uint32_t pattern, std::int32_t* widthCode, std::int
 }
 
 std::int32_t PenPatternInfo(std::uint32_t pattern) {
-    if (gTable.empty() || static_cast<std::int32_t>(pattern & 127) >= gCount) return 1;
+    if (gPatternTable.empty() || static_cast<std::int32_t>(pattern & 127) >= gPatternCount) return 1;
     return Lookup(pattern).base[0];
 }
 
 Flag16 PenPatternIsScalable(std::uint32_t pattern) {
-    if (gTable.empty() || static_cast<std::int32_t>(pattern & 127) >= gCount) return 0;
+    if (gPatternTable.empty() || static_cast<std::int32_t>(pattern & 127) >= gPatternCount) return 0;
     Record r = Lookup(pattern);
     return r.base[0] > 1 && r.base[2] == 4 ? 1 : 0;
 }

@@ -39,7 +39,7 @@ bool OneBased(FileDlgType type) {
            type == kFileDlgReports || type == kFileDlgSaveQueries || type == kFileDlgSaveScript;
 }
 
-std::string FolderOf(const std::string& path) {
+std::string ParentFolder(const std::string& path) {
     std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
 }
@@ -108,7 +108,7 @@ int RunDialog(int save, char* path, const char* title, std::int32_t flags, FileK
 }  // namespace
 
 std::string FileDlgStartFolder(const char* path, FileKind kind) {
-    std::string dir = Trimmed(FolderOf(path ? path : ""));
+    std::string dir = Trimmed(ParentFolder(path ? path : ""));
     if (IsFolder(dir)) return dir;
     char folder[kPathSize] = {};
     for (FileKind k : {kind, FileKind{1}}) {

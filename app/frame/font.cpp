@@ -78,18 +78,17 @@ void EnsureList() {
 }
 
 void Copy32(char out[32], const char* in) {
-    std::memset(out, 0, 32);
-    if (in) std::strncpy(out, in, 31);
+    StrCopyBounded(out, in, 32);
 }
 
-const FontEntry* Find(const char* face) {
+const FontEntry* FindFont(const char* face) {
     EnsureList();
     auto it = gFonts.find(Key(face));
     return it == gFonts.end() ? nullptr : &it->second;
 }
 
 bool Installed(const char* face) {
-    const FontEntry* e = Find(face);
+    const FontEntry* e = FindFont(face);
     return e && !(e->flags & kFontAdded);
 }
 
@@ -171,7 +170,7 @@ Flag16 FontListGetNthSymbol(std::int32_t n, char* out, std::int32_t size) {
 }
 
 std::uint32_t FontListFlags(const char* face) {
-    const FontEntry* e = Find(face);
+    const FontEntry* e = FindFont(face);
     return e ? e->flags : 0;
 }
 
@@ -180,13 +179,13 @@ Flag16 FontIsInstalled(const char* face) {
 }
 
 Flag16 FontOnPrinter(const FontStyle* font) {
-    const FontEntry* e = Find(font->faceName);
+    const FontEntry* e = FindFont(font->faceName);
     // The display's faces print as they show.
     return !e || (e->flags & (kFontOnPrinter | kFontOnScreen)) ? 1 : 0;
 }
 
 Flag16 FontIsScalableOnOutput(const FontStyle* font) {
-    const FontEntry* e = Find(font->faceName);
+    const FontEntry* e = FindFont(font->faceName);
     if (!e) return 0;
     return (e->flags & 0x180) == 0x180 || (e->flags & 0x208) == 0x208 ? 1 : 0;
 }
@@ -210,7 +209,7 @@ const char* FontDefaultFace() {
 
 void FontLookup(const char* face, char out[32]) {
     if (Installed(face)) {
-        const FontEntry* e = Find(face);
+        const FontEntry* e = FindFont(face);
         Copy32(out, e->name.c_str());
         return;
     }
@@ -218,12 +217,12 @@ void FontLookup(const char* face, char out[32]) {
         if (!StrEqualNoCase(row.face, face ? face : "")) continue;
         for (const char* s : row.subs)
             if (s && Installed(s)) {
-                Copy32(out, Find(s)->name.c_str());
+                Copy32(out, FindFont(s)->name.c_str());
                 return;
             }
         for (const char* s : kFamilyFaces[row.family])
             if (Installed(s)) {
-                Copy32(out, Find(s)->name.c_str());
+                Copy32(out, FindFont(s)->name.c_str());
                 return;
             }
         break;
@@ -240,14 +239,14 @@ void FontRecToLogFont(PwlWindow*, const FontStyle* font, std::int16_t angle, Dra
     EnsureList();
     char face[32];
     Copy32(face, font->faceName);
-    const FontEntry* e = Find(face);
+    const FontEntry* e = FindFont(face);
     if (!e) {
         FontEntry added;
         added.name = face;
         added.flags = kFontOnScreen | kFontAdded;
         added.type = 1;
         gFonts[Key(face)] = added;
-        e = Find(face);
+        e = FindFont(face);
     }
     lf->charset = 0;
     lf->pitchFamily = 0x22;

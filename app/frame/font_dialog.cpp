@@ -11,7 +11,7 @@ namespace {
 
 // The record attribute 10028 points at while it is set.
 PwlFont gDialogFont{};
-bool gInstalled = false;
+bool gFontDialogInstalled = false;
 
 const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
@@ -30,7 +30,7 @@ Flag16 DialogFontInstall(const char* face, int pointSize, int bold, int italic, 
     f.size = static_cast<std::int16_t>(std::min(pointSize, 999));
     std::strncpy(f.face, face, sizeof f.face - 1);
     gDialogFont = f;
-    gInstalled = true;
+    gFontDialogInstalled = true;
     pwl_attr_set(nullptr, kPwlAttrControlFont, reinterpret_cast<PwlAttrValue>(&gDialogFont));
 
     PwlNativeDrawDriver* d = pwl_gdi_drv();
@@ -60,10 +60,10 @@ Flag16 DialogFontInstall(const char* face, int pointSize, int bold, int italic, 
 }
 
 void DialogFontRemove() {
-    if (!gInstalled) return;
+    if (!gFontDialogInstalled) return;
     if (pwl_attr_get(nullptr, kPwlAttrControlFont) == reinterpret_cast<PwlAttrValue>(&gDialogFont))
         pwl_attr_set(nullptr, kPwlAttrControlFont, 0);
-    gInstalled = false;
+    gFontDialogInstalled = false;
     gDialogFont = PwlFont{};
 }
 

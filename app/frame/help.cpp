@@ -49,7 +49,7 @@ Flag16 DesktopOpen(const char* path) {
 
 HelpOpener gOpener = DesktopOpen;
 
-const char* FolderOf(int32_t kind) {
+const char* HelpFolderOf(int32_t kind) {
     if (kind == kHelpKindAlternative && gAltSet && gAltPath[0]) return gAltPath;
     if (gUnavailable) return nullptr;
     return gMainFolder;
@@ -77,7 +77,7 @@ int32_t HelpMapTopic(int32_t topic) {
 Flag16 HelpTopicPath(int32_t kind, int32_t topic, char* out, int size) {
     if (!out || size <= 0) return 0;
     out[0] = 0;
-    const char* folder = FolderOf(kind);
+    const char* folder = HelpFolderOf(kind);
     if (!folder) return 0;
     if (Exists(folder, false)) {
         // A program's help may be one page.

@@ -26,7 +26,7 @@ struct CommandRow {
     int first, count;
 };
 // Hundreds 100 to 2300.
-constexpr CommandRow kRows[23] = {{0, 29},  {29, 18},  {47, 11},  {58, 22},  {80, 4},   {84, 18},
+constexpr CommandRow kCommandRows[23] = {{0, 29},  {29, 18},  {47, 11},  {58, 22},  {80, 4},   {84, 18},
                                   {102, 9}, {111, 18}, {129, 10}, {139, 4},  {143, 2},  {145, 13},
                                   {0, 0},   {0, 0},    {0, 0},    {158, 26}, {184, 37}, {221, 3},
                                   {224, 4}, {228, 8},  {236, 7},  {243, 1},  {0, 0}};
@@ -38,7 +38,7 @@ std::unique_ptr<MenuRec> gSaved[kMenuSlots];
 int32_t gWinSpecific = 0;
 int32_t gFilesMenuId = 0;
 int32_t gWindowListMenuId = 0;
-bool gInstalled = false;
+bool gMenusInstalled = false;
 bool gInStep = false;
 bool gLive = true;
 bool gWindowListChanged = false;
@@ -75,7 +75,7 @@ bool IsListCommand(int32_t c) {
     return (c >= 150 && c <= 159) || (c >= 620 && c <= 699) || c == kCmdWindowMore;
 }
 
-PwlWindow* Frame() {
+PwlWindow* FrameWindowAttr() {
     return reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrTaskWindow));
 }
 
@@ -176,8 +176,8 @@ PwlMenuItem* BuildLevel(MenuRec* m, const TagWalk& walk, int depth) {
     return level;
 }
 
-void ApplyToNative(int32_t command) {
-    if (!gInstalled || !gInStep) return;
+void ApplyToNative() {
+    if (!gMenusInstalled || !gInStep) return;
     // Rebuilding the tree keeps the native menu and the model in one state.
     MenuBarApply(1);
 }
@@ -201,7 +201,7 @@ int MenuSlotOfCommand(int32_t command) {
         return -2;
     int h = command / 100, r = command % 100;
     if (h < 1 || h > 23) return -1;
-    const CommandRow& row = kRows[h - 1];
+    const CommandRow& row = kCommandRows[h - 1];
     if (row.count == 0 || r == 0 || r > row.count) return -1;
     return row.first + r - 1;
 }
@@ -221,7 +221,7 @@ void MenuEnableCommand(int32_t command, int enable) {
     gCache[slot] = v;
     if (gLive) {
         ModelSetEnabled(command, v != 0);
-        ApplyToNative(command);
+        ApplyToNative();
     }
     ButtonPadsUpdateCommand(slot, command, v);
 }
@@ -241,14 +241,14 @@ void MenuCheckCommand(int32_t command, int checked) {
             changed = changed || before != it.flags;
         }
     }
-    if (changed && gLive) ApplyToNative(command);
+    if (changed && gLive) ApplyToNative();
     ButtonPadsSetChecked(command, checked);
 }
 
 void MenuEnableGroup(int32_t command, int enable) {
     int h = command / 100;
     if (h < 1 || h > 23) return;
-    const CommandRow& row = kRows[h - 1];
+    const CommandRow& row = kCommandRows[h - 1];
     for (int i = 0; i < row.count; ++i) gCache[row.first + i] = enable ? 1 : 0;
 }
 
@@ -271,7 +271,7 @@ void MenuDeferUpdates(int defer) {
                 it.flags &= ~kMenuItemEnabled;
         }
     }
-    if (gInstalled && gInStep) MenuBarApply(1);
+    if (gMenusInstalled && gInStep) MenuBarApply(1);
 }
 
 Flag16 MenuCommandChecked(int32_t command) {
@@ -294,7 +294,7 @@ void MenuSetCommandText(int32_t command, const char* definition) {
             if (it.command == command && !(it.flags & kMenuItemSubmenu))
                 StrCopyBounded(it.text1, ShownText(parsed), 81);
     }
-    ApplyToNative(command);
+    ApplyToNative();
 }
 
 // ---------------------------------------------------------------------------
@@ -605,7 +605,7 @@ void MenuRecordsFree() {
     for (auto& m : gMenus) m.reset();
     for (auto& m : gSaved) m.reset();
     gFilesMenuId = gWindowListMenuId = gWinSpecific = 0;
-    gInstalled = gInStep = false;
+    gMenusInstalled = gInStep = false;
     gLive = true;
     std::memset(gCache, 0, sizeof gCache);
     gLastTables = -1;
@@ -764,10 +764,10 @@ void MenuAccelRebuild() {
 }
 
 void MenuBarApply(int show) {
-    PwlWindow* frame = Frame();
+    PwlWindow* frame = FrameWindowAttr();
     if (!show) {
         pwl_frame_set_accelerators(nullptr, 0);
-        gInstalled = false;
+        gMenusInstalled = false;
         return;
     }
     if (!pwl_win_is_valid(frame) || !gMenus[0]) return;
@@ -778,7 +778,7 @@ void MenuBarApply(int show) {
     pwl_menu_set(frame, tree);
     pwl_menu_free(tree);
     gInStep = true;
-    gInstalled = true;
+    gMenusInstalled = true;
     if (gWindowListChanged) {
         gWindowListChanged = false;
         bool any = AnyDocumentWindow() != 0;
@@ -787,11 +787,11 @@ void MenuBarApply(int show) {
 }
 
 void MenuBarApplyIfNeeded() {
-    if (!gInStep) MenuBarApply(gInstalled ? 1 : 0);
+    if (!gInStep) MenuBarApply(gMenusInstalled ? 1 : 0);
 }
 
 Flag16 MenuBarInstalled() {
-    return gInstalled ? 1 : 0;
+    return gMenusInstalled ? 1 : 0;
 }
 
 void MenuWinSpecificApply(int show) {
@@ -820,10 +820,12 @@ void MenuWinSpecificApply(int show) {
                     continue;
                 }
                 MenuItemRec it;
-                it.flags = kMenuItemEnabled | kMenuItemCheckable | (w == front ? kMenuItemChecked : 0);
+                it.flags = kMenuItemEnabled | kMenuItemCheckable | (w == front ? static_cast<std::uint32_t>(kMenuItemChecked) : 0u);
                 char title[512];
                 pwl_win_get_title(w, title, sizeof title);
-                std::snprintf(it.text1, sizeof it.text1, "&%d. %s", listed + 1, title);
+                // A long title is cut to the item text's size.
+                const std::string text = "&" + std::to_string(listed + 1) + ". " + title;
+                StrCopyBounded(it.text1, text.c_str(), sizeof it.text1);
                 StrCopyBounded(it.help, LoadResString(kStrMenuWindowItemHelp), sizeof it.help);
                 it.command = kCmdWindowFirst + listed;
                 it.data = w;
@@ -846,14 +848,14 @@ void MenuWinSpecificApply(int show) {
         }
     }
     for (int32_t c : {611, 612, 610, 613}) MenuEnableCommand(c, listed > 0);
-    if (show && gInstalled) MenuBarApply(1);
+    if (show && gMenusInstalled) MenuBarApply(1);
 }
 
 void MenuFrontWindowChanged(int32_t menuId) {
     bool changed = menuId != gWinSpecific;
     gWinSpecific = menuId;
     MenuWinSpecificApply(0);
-    if (changed || !gInStep) MenuBarApply(gInstalled ? 1 : 0);
+    if (changed || !gInStep) MenuBarApply(gMenusInstalled ? 1 : 0);
 }
 
 void FrameMenuRefreshFront() {

@@ -14,7 +14,7 @@
 namespace {
 
 PwlWindow* gWindow = nullptr;
-MessageWinRec* gRecord = nullptr;
+MessageWinRec* gMessageWin = nullptr;
 constexpr int kMargin = 5;  // 4 points at the screen's 96 pixels an inch
 
 void DropFirstLine(char* text) {
@@ -113,11 +113,11 @@ PwlWindow* CreateWindow1003(const PwlRect* rect) {
     if (!r) return nullptr;
     PwlRect where = rect ? *rect : PwlRect{40, 40, 40 + 88, 40 + 250};
     if (where.bottom - where.top < 20 || where.right - where.left < 20) where = PwlRect{40, 40, 128, 290};
-    gRecord = r;
+    gMessageWin = r;
     PwlWindow* w = WinCreate(&where, LoadResString(kStrMessageWindowTitle), kPwlTypeDocument, 1, 0, 0, 1,
                              nullptr, 1, 1, 0xFFFFFF, kWinKindMessage, r);
     if (!w) {
-        gRecord = nullptr;
+        gMessageWin = nullptr;
         delete r;
         return nullptr;
     }
@@ -131,19 +131,19 @@ PwlWindow* MessageWindow() {
     return gWindow;
 }
 MessageWinRec* MessageWindowRecord() {
-    return gRecord;
+    return gMessageWin;
 }
 
 void Window1003SetText(const char* text, int flags) {
-    if (!gWindow || !gRecord) return;
+    if (!gWindow || !gMessageWin) return;
     bool full = false;
-    MsgWinAppendText(gRecord->text, text, flags, &full);
-    Measure(gWindow, gRecord);
-    int bottom = gRecord->contentHeight - gRecord->viewHeight;
-    gRecord->top = static_cast<int16_t>(bottom > 0 ? bottom : 0);
-    if (!gRecord->shown && gRecord->text[0]) {
+    MsgWinAppendText(gMessageWin->text, text, flags, &full);
+    Measure(gWindow, gMessageWin);
+    int bottom = gMessageWin->contentHeight - gMessageWin->viewHeight;
+    gMessageWin->top = static_cast<int16_t>(bottom > 0 ? bottom : 0);
+    if (!gMessageWin->shown && gMessageWin->text[0]) {
         pwl_win_show(gWindow, 1);
-        gRecord->shown = 1;
+        gMessageWin->shown = 1;
     }
     pwl_win_invalidate_rect(gWindow, nullptr);
     NotifyWindowChanged(gWindow);
@@ -200,6 +200,6 @@ void MessageWinDestroy() {
         WinUnregister(w);
         if (pwl_win_is_valid(w)) pwl_win_destroy(w);
     }
-    delete gRecord;
-    gRecord = nullptr;
+    delete gMessageWin;
+    gMessageWin = nullptr;
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-NotifyAppHooks gApps{};
+NotifyAppHooks gNotifyAppHooks{};
 bool gCode10Running = false;
 
 bool IsSourceClass(int32_t code) {
@@ -104,7 +104,7 @@ void NotifyDependents(PwlWindow* window, NotifyEvent* record) {
 void NotifyWindowChanged(PwlWindow* window) {
     WindowRec* r = WinGetRecord(window);
     if (!r) return;
-    if (gApps.windowChanged) gApps.windowChanged(window, r->kind);
+    if (gNotifyAppHooks.windowChanged) gNotifyAppHooks.windowChanged(window, r->kind);
     if (r->dependantCount == 0) return;
     NotifyEvent n{};
     n.code = kNotifyWindowChanged;
@@ -115,7 +115,7 @@ void NotifyWindowChanged(PwlWindow* window) {
 
 void NotifyWindowClosing(PwlWindow* window) {
     WindowRec* r = WinGetRecord(window);
-    if (r && WinKindIsDocument(r->kind) && gApps.windowClosed) gApps.windowClosed(window);
+    if (r && WinKindIsDocument(r->kind) && gNotifyAppHooks.windowClosed) gNotifyAppHooks.windowClosed(window);
     NotifyEvent n{};
     n.code = kNotifyWindowClosing;
     NotifyDependents(window, &n);
@@ -225,5 +225,5 @@ int32_t WinDependentCount(PwlWindow* window) {
 }
 
 void NotifySetAppHooks(const NotifyAppHooks* hooks) {
-    gApps = hooks ? *hooks : NotifyAppHooks{};
+    gNotifyAppHooks = hooks ? *hooks : NotifyAppHooks{};
 }

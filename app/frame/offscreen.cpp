@@ -21,7 +21,7 @@ struct Offscreen {
     PwlNobj old = nullptr;
     int width = 0, height = 0;
     bool dirty = false;
-    Rect dirtyBox;
+    Rect dirtyBox{};
     int scrollX = 0, scrollY = 0;
 };
 
@@ -143,7 +143,7 @@ void FillWhite(Offscreen& o, const Rect& r) {
     D()->delete_object(b);
 }
 
-Offscreen* Find(PwlWindow* w) {
+Offscreen* FindOffscreen(PwlWindow* w) {
     auto it = gWindows.find(w);
     return it == gWindows.end() ? nullptr : &it->second;
 }
@@ -170,7 +170,7 @@ Flag16 WinOffscreenMark(PwlWindow* w) {
 }
 
 Flag16 WinOffscreenFit(PwlWindow* w) {
-    Offscreen* o = Find(w);
+    Offscreen* o = FindOffscreen(w);
     if (!o || !o->wanted) return 0;
     int width = 0, height = 0;
     ClientSize(w, &width, &height);
@@ -180,12 +180,12 @@ Flag16 WinOffscreenFit(PwlWindow* w) {
 }
 
 Flag16 WinOffscreenHasBuffer(PwlWindow* w) {
-    Offscreen* o = Find(w);
+    Offscreen* o = FindOffscreen(w);
     return o && o->present ? 1 : 0;
 }
 
 void OffscreenRelease(PwlWindow* w) {
-    Offscreen* o = Find(w);
+    Offscreen* o = FindOffscreen(w);
     if (!o) return;
     if (gDrawing == w) {
         Select(w, *o, false);
@@ -197,7 +197,7 @@ void OffscreenRelease(PwlWindow* w) {
 }
 
 void WinOffscreenAddDirty(PwlWindow* w, const std::int16_t* rect) {
-    Offscreen* o = Find(w);
+    Offscreen* o = FindOffscreen(w);
     if (!o || !o->present) return;
     if (!rect)
         AddDirty(*o, Rect{0, 0, o->width, o->height}, o->width, o->height);
@@ -206,12 +206,12 @@ void WinOffscreenAddDirty(PwlWindow* w, const std::int16_t* rect) {
 }
 
 Flag16 WinOffscreenHasDirty(PwlWindow* w) {
-    Offscreen* o = Find(w);
+    Offscreen* o = FindOffscreen(w);
     return o && o->present && o->dirty ? 1 : 0;
 }
 
 void WinOffscreenScroll(PwlWindow* w, const std::int16_t* rect, int dx, int dy) {
-    Offscreen* o = Find(w);
+    Offscreen* o = FindOffscreen(w);
     if (!o) return;
     o->scrollX = o->scrollY = 0;
     if (!o->present) return;
@@ -234,14 +234,14 @@ void WinOffscreenScroll(PwlWindow* w, const std::int16_t* rect, int dx, int dy) 
 }
 
 void WinOffscreenAddOffset(PwlWindow* w, int dx, int dy) {
-    Offscreen* o = Find(w);
+    Offscreen* o = FindOffscreen(w);
     if (!o) return;
     o->scrollX += dx;
     o->scrollY += dy;
 }
 
 Flag16 WinOffscreenPaint(PwlWindow* w) {
-    Offscreen* o = Find(w);
+    Offscreen* o = FindOffscreen(w);
     if (!o || !o->present) return 0;
     if (o->dirty) return pwl_attr_get(nullptr, kPwlAttrUpdateRegion) ? 1 : 0;
     CopyToScreen(w, *o);
@@ -251,14 +251,14 @@ Flag16 WinOffscreenPaint(PwlWindow* w) {
 std::uint32_t WinDrawTick() {
     std::uint32_t now = TickCount100();
     if (gDrawing && gProgressive && static_cast<std::int32_t>(now - gNextTick) >= gInterval) {
-        if (Offscreen* o = Find(gDrawing)) CopyToScreen(gDrawing, *o);
+        if (Offscreen* o = FindOffscreen(gDrawing)) CopyToScreen(gDrawing, *o);
         gNextTick = now;
     }
     return now;
 }
 
 Flag16 WinDrawBegin(PwlWindow* w, int progressive) {
-    Offscreen* o = Find(w);
+    Offscreen* o = FindOffscreen(w);
     if (!o || !o->present) return 1;
     if (gNesting++ > 0) return 1;
     gDrawing = w;
@@ -270,7 +270,7 @@ Flag16 WinDrawBegin(PwlWindow* w, int progressive) {
 }
 
 Flag16 WinDrawEnd(PwlWindow* w, int show) {
-    Offscreen* o = Find(w);
+    Offscreen* o = FindOffscreen(w);
     if (!o || !o->present) {
         if (show) OverlayRedraw(w);
         return 0;
@@ -288,7 +288,7 @@ Flag16 WinDrawEnd(PwlWindow* w, int show) {
 }
 
 Flag16 WinDrawDirtyBegin(PwlWindow* w, std::int16_t* rect) {
-    Offscreen* o = Find(w);
+    Offscreen* o = FindOffscreen(w);
     if (!o || !o->present) return 1;
     if (!o->dirty) {
         CopyToScreen(w, *o);
@@ -314,7 +314,7 @@ Flag16 WinDrawDirtyBegin(PwlWindow* w, std::int16_t* rect) {
 }
 
 void WinDrawDirtyEnd(PwlWindow* w) {
-    Offscreen* o = Find(w);
+    Offscreen* o = FindOffscreen(w);
     if (!o || !o->present) return;
     if (gNesting > 0) --gNesting;
     gDrawing = nullptr;

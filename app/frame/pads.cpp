@@ -28,18 +28,16 @@ namespace {
 
 constexpr PadMetrics kSmall{24, 22, 5, 3, 6, 4};
 constexpr PadMetrics kLarge{32, 30, 8, 5, 9, 6};
-constexpr int kSmallCaption = 16;
 
-PadMetrics gMetrics = kSmall;
+PadMetrics gPadMetrics = kSmall;
 std::vector<ButtonPadRec*> gPads;
-int gCount = 0;
-int gNextId = 7;
-ButtonRec gCurrent{};
-bool gCurrentSet = false;
+int gPadCount = 0;
+int gNextPadId = 7;
+ButtonRec gCurrentButton{};
 int gFrozen = 0;
 int gStartupMode = 1;
 int gCascadeSteps = 0;
-PadToolHooks gToolHooks{};
+PadToolHooks gPadToolHooks{};
 ButtonImageSet gImages;
 
 struct KeptDefinition {
@@ -54,7 +52,7 @@ bool SameName(const char* a, const char* b) {
     return a && b && StrEqualNoCase(a, b);
 }
 
-ButtonPadRec* Find(const char* name, int id) {
+ButtonPadRec* FindPad(const char* name, int id) {
     for (ButtonPadRec* p : gPads) {
         if (id > 0 ? p->padId == id : SameName(p->name, name)) return p;
     }
@@ -77,13 +75,13 @@ PwlRect FrameClient() {
 }
 
 void SelectDefaultTool() {
-    if (gToolHooks.toolSelect) gToolHooks.toolSelect(8, 1701);
+    if (gPadToolHooks.toolSelect) gPadToolHooks.toolSelect(8, 1701);
     MenuCheckCommand(301, 1);
 }
 
 // Whether a button is the current tool.
 bool IsCurrentTool(const ButtonRec& b) {
-    return b.kind == kPadButtonTool && gCurrent.tool >= 0 && b.tool == gCurrent.tool;
+    return b.kind == kPadButtonTool && gCurrentButton.tool >= 0 && b.tool == gCurrentButton.tool;
 }
 
 void RedrawIfChanged(ButtonPadRec* p, int index) {
@@ -108,13 +106,13 @@ void FrontWindowAfterTool() {
     PwlWindow* front = GetFrontWindow();
     std::int32_t kind = 0;
     if (front) GetWindowKind(front, &kind, nullptr);
-    if (kind == kWinKindMap && gToolHooks.frontMapStatus) gToolHooks.frontMapStatus(front);
+    if (kind == kWinKindMap && gPadToolHooks.frontMapStatus) gPadToolHooks.frontMapStatus(front);
 }
 
 int CascadeSteps() {
     if (!gCascadeSteps) {
         PwlRect c = FrameClient();
-        int step = kSmallCaption + gMetrics.cellH + 2 * gMetrics.marginV;
+        int step = kPadSmallCaption + gPadMetrics.cellH + 2 * gPadMetrics.marginV;
         gCascadeSteps = ((c.bottom - c.top) * 3 / 4) / (step > 0 ? step : 1);
         if (gCascadeSteps < 1) gCascadeSteps = 1;
     }
@@ -171,19 +169,19 @@ PwlWindow* PadHostWindow() {
 }
 
 const PadMetrics& PadMetricsGet() {
-    return gMetrics;
+    return gPadMetrics;
 }
 
 void PadMetricsChoose(int large) {
-    gMetrics = large ? kLarge : kSmall;
+    gPadMetrics = large ? kLarge : kSmall;
     gCascadeSteps = 0;
 }
 
 void ButtonPadSetToolHooks(const PadToolHooks* hooks) {
-    gToolHooks = hooks ? *hooks : PadToolHooks{};
+    gPadToolHooks = hooks ? *hooks : PadToolHooks{};
 }
 const PadToolHooks* ButtonPadToolHooks() {
-    return &gToolHooks;
+    return &gPadToolHooks;
 }
 
 // ---- registry and life -------------------------------------------------------------------
@@ -193,8 +191,8 @@ void ButtonPadsInit() {
     PrefsGet(&large, 0, 106, 2);
     PadMetricsChoose(large);
     ButtonPadImagesLoad();
-    gCurrent = ButtonRec{};
-    gCurrent.tool = -1;
+    gCurrentButton = ButtonRec{};
+    gCurrentButton.tool = -1;
     FrameSetKindHandler(kWinKindButtonPad, ButtonPadEventHandler);
     FrameSetKindHandler(kWinKindToolbar, ButtonPadEventHandler);
     ButtonPadsInstallLanguageHooks(1);
@@ -216,9 +214,9 @@ void ButtonPadImagesLoad() {
         if (!strip) break;
         ButtonImagesAdd(&gImages, strip);
     }
-    gImages.cellWidth = gMetrics.cellW;
-    gImages.cellHeight = gMetrics.cellH;
-    gImages.frames = ButtonFramesPicture(gMetrics.cellW, gMetrics.cellH);
+    gImages.cellWidth = gPadMetrics.cellW;
+    gImages.cellHeight = gPadMetrics.cellH;
+    gImages.frames = ButtonFramesPicture(gPadMetrics.cellW, gPadMetrics.cellH);
 }
 
 void ButtonPadImagesRebuild() {
@@ -226,10 +224,10 @@ void ButtonPadImagesRebuild() {
     PrefsGet(&large, 0, 106, 2);
     PrefsGet(&colour, 0, 104, 2);
     for (ButtonImages* strip : gImages.strips) BitmapRecordReset(strip, large, colour);
-    gImages.cellWidth = gMetrics.cellW;
-    gImages.cellHeight = gMetrics.cellH;
+    gImages.cellWidth = gPadMetrics.cellW;
+    gImages.cellHeight = gPadMetrics.cellH;
     BitmapFree(gImages.frames);
-    gImages.frames = ButtonFramesPicture(gMetrics.cellW, gMetrics.cellH);
+    gImages.frames = ButtonFramesPicture(gPadMetrics.cellW, gPadMetrics.cellH);
 }
 
 void ButtonPadsFree() {
@@ -237,17 +235,17 @@ void ButtonPadsFree() {
     ButtonImagesClear(&gImages);
     ButtonPadBandFree();
     while (!gPads.empty()) FreePad(gPads.back());
-    gCount = 0;
+    gPadCount = 0;
     gKept.clear();
     PadBarReset();
 }
 
 int ButtonPadCount() {
-    return gCount;
+    return gPadCount;
 }
 
 int ButtonPadNewId() {
-    return gNextId++;
+    return gNextPadId++;
 }
 
 int ButtonPadListCount() {
@@ -264,15 +262,15 @@ PwlWindow* ButtonPadCurrentWindow(const ButtonPadRec* pad) {
 }
 
 PwlWindow* ButtonPadFindByName(const char* name) {
-    return ButtonPadCurrentWindow(Find(name, -1));
+    return ButtonPadCurrentWindow(FindPad(name, -1));
 }
 
 PwlWindow* ButtonPadFindById(int id) {
-    return ButtonPadCurrentWindow(Find(nullptr, id));
+    return ButtonPadCurrentWindow(FindPad(nullptr, id));
 }
 
 ButtonPadRec* ButtonPadRecord(const char* name, int id) {
-    return Find(name, id);
+    return FindPad(name, id);
 }
 
 ButtonPadRec* ButtonPadOfWindow(PwlWindow* window) {
@@ -290,13 +288,13 @@ Flag16 ButtonPadsStartupMode() {
 }
 
 PwlWindow* ButtonPadCreateFromDef(const char* name, int id, const PadDefinition* def) {
-    if (gCount >= kPadLimit || !PadHostWindow()) return nullptr;
+    if (gPadCount >= kPadLimit || !PadHostWindow()) return nullptr;
     bool removed = false;
-    if (ButtonPadRec* old = (id >= 1 && id <= 6) ? Find(nullptr, id) : Find(name, -1)) {
+    if (ButtonPadRec* old = (id >= 1 && id <= 6) ? FindPad(nullptr, id) : FindPad(name, -1)) {
         ButtonPadRemove(old->name, -1);
         removed = true;
     }
-    const PadMetrics& m = gMetrics;
+    const PadMetrics& m = gPadMetrics;
     auto* p = new ButtonPadRec;
     StrCopyBounded(p->name, name ? name : "", sizeof p->name);
     p->padId = static_cast<std::int16_t>(id > 0 ? id : ButtonPadNewId());
@@ -312,14 +310,14 @@ PwlWindow* ButtonPadCreateFromDef(const char* name, int id, const PadDefinition*
     int h = (n / p->width) * m.cellH + 2 * m.marginV;
     if (h < m.cellH + 2 * m.marginV) h = m.cellH + 2 * m.marginV;
     // Its place.
-    int cascade = (gCount - (removed ? 1 : 0)) % CascadeSteps();
+    int cascade = (gPadCount - (removed ? 1 : 0)) % CascadeSteps();
     if (cascade < 0) cascade = 0;
-    int step = kSmallCaption + m.cellH + 2 * m.marginV;
+    int step = kPadSmallCaption + m.cellH + 2 * m.marginV;
     PwlRect c = FrameClient();
     int top = def->top, left = def->left;
     if (top == -1 && left == -1) {
         left = c.right - 4 - w;
-        top = 2 * kSmallCaption + 12 + (step + 8) * cascade;
+        top = 2 * kPadSmallCaption + 12 + (step + 8) * cascade;
     } else if (left == -1) {
         left = 35;
         top = top + step * cascade;
@@ -352,12 +350,12 @@ PwlWindow* ButtonPadCreateFromDef(const char* name, int id, const PadDefinition*
         pwl_win_set_title(p->floating, p->name);
     }
     gPads.push_back(p);
-    ++gCount;
+    ++gPadCount;
     ButtonPadAppendButtons(p, def->buttons);
     int shown = gStartupMode ? 0 : def->shown;
     p->shown = static_cast<std::int16_t>(shown);
     if (p->fixed && shown) {
-        PadBarOp(kPadBarShow, p, 0);
+        PadBarOp(kPadBarShow, p, PwlPoint{});
         if (p->floating) pwl_win_show(p->floating, 0);
         p->floatShown = 0;
     } else {
@@ -378,7 +376,7 @@ PwlWindow* ButtonPadCreateFromDef(const char* name, int id, const PadDefinition*
 }
 
 Flag16 ButtonPadRemove(const char* name, int id) {
-    ButtonPadRec* p = Find(name, id);
+    ButtonPadRec* p = FindPad(name, id);
     if (!p) {
         ReportNotFound(name, id);
         return 0;
@@ -388,9 +386,9 @@ Flag16 ButtonPadRemove(const char* name, int id) {
             SelectDefaultTool();
             break;
         }
-    if (p->fixed) PadBarOp(kPadBarTakeOut, p, 0);
+    if (p->fixed) PadBarOp(kPadBarTakeOut, p, PwlPoint{});
     FreePad(p);
-    if (gCount > 0) --gCount;
+    if (gPadCount > 0) --gPadCount;
     return 1;
 }
 
@@ -421,7 +419,7 @@ void ButtonPadsSaveDefinitions() {
 }
 
 Flag16 ButtonPadLoadDefinition(const char* name, int id) {
-    ButtonPadRec* p = Find(name, id);
+    ButtonPadRec* p = FindPad(name, id);
     if (!p) {
         ReportNotFound(name, id);
         return 0;
@@ -474,7 +472,7 @@ Flag16 ButtonPadsRestoreAll() {
 // ---- statement operations ------------------------------------------------------------
 
 Flag16 ButtonPadInfoGet(const char* name, int id, ButtonPadRec** record, const char* newTitle) {
-    ButtonPadRec* p = Find(name, id);
+    ButtonPadRec* p = FindPad(name, id);
     if (!p) return 0;
     if (record) *record = p;
     if (newTitle) {
@@ -493,13 +491,13 @@ Flag16 ButtonPadSetTitle(const char* name, int id, const char* title) {
 }
 
 Flag16 ButtonPadShow(const char* name, int id, int show) {
-    ButtonPadRec* p = Find(name, id);
+    ButtonPadRec* p = FindPad(name, id);
     if (!p) return 0;
     show = show ? 1 : 0;
     if (p->shown == show) return 0;
     p->shown = static_cast<std::int16_t>(show);
     if (p->fixed) {
-        PadBarOp(show ? kPadBarShow : kPadBarHide, p, 0);
+        PadBarOp(show ? kPadBarShow : kPadBarHide, p, PwlPoint{});
     } else if (p->floating) {
         PwlRect place = p->floatRect;
         PwlRect cr{};
@@ -515,7 +513,7 @@ Flag16 ButtonPadShow(const char* name, int id, int show) {
 }
 
 Flag16 ButtonPadDock(const char* name, int id, int fixed) {
-    ButtonPadRec* p = Find(name, id);
+    ButtonPadRec* p = FindPad(name, id);
     if (!p) {
         ReportNotFound(name, id);
         return 0;
@@ -527,10 +525,10 @@ Flag16 ButtonPadDock(const char* name, int id, int fixed) {
     if (fixed) {
         if (p->floating) FloatWinShow(p->floating, 0, nullptr);
         p->floatShown = 0;
-        PadBarOp(kPadBarShow, p, 0);
+        PadBarOp(kPadBarShow, p, PwlPoint{});
         ButtonPadLayout(p->docked, p, nullptr, 0, 0);
     } else {
-        PadBarOp(kPadBarTakeOut, p, 0);
+        PadBarOp(kPadBarTakeOut, p, PwlPoint{});
         if (p->floating) FloatWinShow(p->floating, 1, &p->floatRect);
         p->floatShown = 1;
         ButtonPadLayout(p->floating, p, nullptr, 0, 0);
@@ -540,12 +538,12 @@ Flag16 ButtonPadDock(const char* name, int id, int fixed) {
 
 Flag16 ButtonPadAlterPosition(const char* name, int id, int width, const std::int16_t* position,
                               const std::int32_t* dockPosition) {
-    ButtonPadRec* p = Find(name, id);
+    ButtonPadRec* p = FindPad(name, id);
     if (!p) {
         ReportNotFound(name, id);
         return 0;
     }
-    const PadMetrics& m = gMetrics;
+    const PadMetrics& m = gPadMetrics;
     bool wasShown = !p->fixed && p->floatShown;
     if (wasShown && p->floating) FloatWinShow(p->floating, 0, nullptr);
     PwlRect r = p->floatRect;
@@ -583,7 +581,7 @@ Flag16 ButtonPadAlterPosition(const char* name, int id, int width, const std::in
         std::int16_t oldRow = p->dockRow, oldCol = p->dockCol;
         if (dockPosition[0] != -1) p->dockRow = static_cast<std::int16_t>(dockPosition[0]);
         if (dockPosition[1] != -1) p->dockCol = static_cast<std::int16_t>(dockPosition[1]);
-        if (p->fixed && p->shown && !PadBarOp(kPadBarMove, p, 0)) {
+        if (p->fixed && p->shown && !PadBarOp(kPadBarMove, p, PwlPoint{})) {
             p->dockRow = oldRow;
             p->dockCol = oldCol;
         }
@@ -592,7 +590,7 @@ Flag16 ButtonPadAlterPosition(const char* name, int id, int width, const std::in
 }
 
 Flag16 ButtonPadAlter(const char* name, int id, const ButtonRec* button) {
-    ButtonPadRec* p = Find(name, id);
+    ButtonPadRec* p = FindPad(name, id);
     if (!p) {
         ReportNotFound(name, id);
         return 0;
@@ -602,7 +600,7 @@ Flag16 ButtonPadAlter(const char* name, int id, const ButtonRec* button) {
 }
 
 Flag16 ButtonPadRemoveButtons(const char* name, int id, int value, int byId) {
-    ButtonPadRec* p = Find(name, id);
+    ButtonPadRec* p = FindPad(name, id);
     if (!p) {
         ReportNotFound(name, id);
         return 0;
@@ -691,7 +689,7 @@ ButtonRec ButtonFromDef(const ButtonDef& d) {
 }
 
 Flag16 ButtonPadApplySettings(const char* name, int id, PadSettings* s) {
-    if (!Find(name, id)) {
+    if (!FindPad(name, id)) {
         ReportNotFound(name, id);
         return 0;
     }
@@ -795,7 +793,7 @@ void ButtonPadsRefreshCustom(int value) {
         for (std::size_t i = 0; i < p->buttons.size(); ++i) {
             ButtonRec& b = p->buttons[i];
             if (b.kind != kPadButtonTool || b.command < kPadCustomCommand || !b.handlerFlag) continue;
-            std::int16_t e = gToolHooks.appHasHandler ? (gToolHooks.appHasHandler(value) ? 1 : 0) : b.enabled;
+            std::int16_t e = gPadToolHooks.appHasHandler ? (gPadToolHooks.appHasHandler(value) ? 1 : 0) : b.enabled;
             if (e == b.enabled) continue;
             b.enabled = e;
             RedrawIfChanged(p, static_cast<int>(i));
@@ -826,35 +824,35 @@ Flag16 ButtonFindByCommand(int tool, ButtonPadRec** pad, int* index) {
 
 void ButtonCurrentSet(int tool) {
     if (tool == -1) {
-        gCurrent = ButtonRec{};
-        std::memset(&gCurrent.rect, 0, sizeof gCurrent.rect);
-        gCurrent.command = 0;
-        gCurrent.kind = 0;
-        gCurrent.enabled = 0;
-        gCurrent.tool = -1;
+        gCurrentButton = ButtonRec{};
+        std::memset(&gCurrentButton.rect, 0, sizeof gCurrentButton.rect);
+        gCurrentButton.command = 0;
+        gCurrentButton.kind = 0;
+        gCurrentButton.enabled = 0;
+        gCurrentButton.tool = -1;
         return;
     }
-    if (ButtonRec* b = FirstToolButton(tool, nullptr, nullptr)) gCurrent = *b;
+    if (ButtonRec* b = FirstToolButton(tool, nullptr, nullptr)) gCurrentButton = *b;
 }
 
 void ButtonCurrentCopy(const ButtonRec* button) {
-    if (button) gCurrent = *button;
+    if (button) gCurrentButton = *button;
 }
 
 int ButtonCurrentTool() {
-    return gCurrent.tool;
+    return gCurrentButton.tool;
 }
 int ButtonCurrentWord() {
-    return gCurrent.command;
+    return gCurrentButton.command;
 }
 int ButtonCurrentCursor() {
-    return gCurrent.cursor & 0xFFFF;
+    return gCurrentButton.cursor & 0xFFFF;
 }
 int ButtonCurrentCursorData() {
-    return gCurrent.cursorData;
+    return gCurrentButton.cursorData;
 }
 int ButtonCurrentDrawMode() {
-    return gCurrent.drawMode;
+    return gCurrentButton.drawMode;
 }
 
 int ButtonPress(ButtonPadRec* pad, int index) {
@@ -875,9 +873,9 @@ int ButtonPress(ButtonPadRec* pad, int index) {
         int tool = 1721;
         if (b.drawMode == 21)
             tool = 1720;
-        else if (gToolHooks.toolIsTool && gToolHooks.toolIsTool(b.command))
+        else if (gPadToolHooks.toolIsTool && gPadToolHooks.toolIsTool(b.command))
             tool = b.command;
-        if (gToolHooks.toolSelect) gToolHooks.toolSelect(8, tool);
+        if (gPadToolHooks.toolSelect) gPadToolHooks.toolSelect(8, tool);
         FrontWindowAfterTool();
         return result;
     }
@@ -936,7 +934,7 @@ Flag16 HookCreate(const char* name, int id, PadSettings* s) {
     for (const ButtonDef& d : s->add) def.buttons.push_back(ButtonFromDef(d));
     const char* padName = id > 0 ? s->title.c_str() : name;
     if (id > 0) {
-        if (ButtonPadRec* old = Find(nullptr, id)) {
+        if (ButtonPadRec* old = FindPad(nullptr, id)) {
             if (s->title.empty()) padName = old->name;
         }
     }
@@ -988,10 +986,10 @@ void ButtonPadsInstallLanguageHooks(int install) {
 #if ORV_TEST_HOOKS
 void ButtonPadsTestReset() {
     ButtonPadsFree();
-    gNextId = 7;
+    gNextPadId = 7;
     gStartupMode = 0;
     gFrozen = 0;
-    gCurrent = ButtonRec{};
-    gCurrent.tool = -1;
+    gCurrentButton = ButtonRec{};
+    gCurrentButton.tool = -1;
 }
 #endif

@@ -30,6 +30,8 @@ enum : int {
 };
 
 constexpr int kPadLimit = 96;
+// The height of a floating pad's small caption.
+constexpr int kPadSmallCaption = 16;
 constexpr int kPadCustomCommand = 32000;
 constexpr std::int16_t kButtonIdAlone = static_cast<std::int16_t>(0x8000);
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-PadBarOps gOps{};
+PadBarOps gPadBarOps{};
 std::vector<std::vector<ButtonPadRec*>> gRows;
 
 int RowHeightOwn() {
@@ -97,30 +97,30 @@ Flag16 OwnOp(int op, ButtonPadRec* pad, PwlPoint at) {
 }  // namespace
 
 void PadBarSetOps(const PadBarOps* ops) {
-    gOps = ops ? *ops : PadBarOps{};
+    gPadBarOps = ops ? *ops : PadBarOps{};
 }
 
 Flag16 PadBarOp(int op, ButtonPadRec* pad, PwlPoint at) {
-    if (gOps.op) return gOps.op(op, pad, at);
+    if (gPadBarOps.op) return gPadBarOps.op(op, pad, at);
     return OwnOp(op, pad, at);
 }
 
 PwlRect PadBarRect() {
-    if (gOps.rect) return gOps.rect();
+    if (gPadBarOps.rect) return gPadBarOps.rect();
     return PwlRect{0, 0, static_cast<std::int16_t>(gRows.size() * RowHeightOwn()),
                    static_cast<std::int16_t>(FrameWidth())};
 }
 
 int PadBarRows() {
-    return gOps.rows ? gOps.rows() : static_cast<int>(gRows.size());
+    return gPadBarOps.rows ? gPadBarOps.rows() : static_cast<int>(gRows.size());
 }
 
 int PadBarRowHeight() {
-    return gOps.rowHeight ? gOps.rowHeight() : RowHeightOwn();
+    return gPadBarOps.rowHeight ? gPadBarOps.rowHeight() : RowHeightOwn();
 }
 
 PwlWindow* PadBarWindow() {
-    return gOps.window ? gOps.window() : nullptr;
+    return gPadBarOps.window ? gPadBarOps.window() : nullptr;
 }
 
 Flag16 PadBarHolds(const ButtonPadRec* pad) {

@@ -26,7 +26,6 @@
 namespace {
 
 constexpr int kFrameBorder = 4;
-constexpr int kSmallCaption = 16;
 
 enum class DragMode { None, Pressing, Resizing, Dragging };
 
@@ -44,7 +43,7 @@ struct DragState {
     int grabH = 0, grabV = 0;
     bool wasFixed = false;
     PwlRect pressRect{};  // the pad's current window at the press, frame coordinates
-    PwlPoint pressAt = 0;
+    PwlPoint pressAt{};
 };
 
 DragState gDrag;
@@ -243,7 +242,7 @@ int ButtonPadColumns(int width) {
 void ButtonPadFrameSize(int* width, int* height) {
     const PadMetrics& m = PadMetricsGet();
     if (width) *width = m.cellW + 2 * (kFrameBorder + m.marginH);
-    if (height) *height = kSmallCaption + m.cellH + 2 * (kFrameBorder + m.marginV);
+    if (height) *height = kPadSmallCaption + m.cellH + 2 * (kFrameBorder + m.marginV);
 }
 
 int ButtonPadLayout(PwlWindow* window, ButtonPadRec* pad, int* width, int measureOnly, int anchor) {
@@ -491,7 +490,7 @@ void ButtonPadMouseDown(ButtonPadRec* p, PwlWindow* w, PwlPoint frameAt, PwlPoin
     gDrag.dockedW = Width(d);
     gDrag.dockedH = Height(d);
     gDrag.floatW = Width(f) + 2 * kFrameBorder;
-    gDrag.floatH = Height(f) + 2 * kFrameBorder + kSmallCaption;
+    gDrag.floatH = Height(f) + 2 * kFrameBorder + kPadSmallCaption;
     gDrag.pressRect = WindowFrameRect(w);
     gDrag.grabH = pwl_point_h(frameAt) - gDrag.pressRect.left;
     gDrag.grabV = pwl_point_v(frameAt) - gDrag.pressRect.top;
@@ -556,8 +555,8 @@ void ButtonPadMouseUp(ButtonPadRec* p, PwlWindow* w, PwlPoint frameAt, PwlPoint 
         PadBarOp(kPadBarInsert, p, frameAt);
     } else if (gDrag.wasFixed) {
         p->fixed = 0;
-        PadBarOp(kPadBarHide, p, 0);
-        PwlRect client = MakeRect(band.top + kSmallCaption + kFrameBorder, band.left + kFrameBorder,
+        PadBarOp(kPadBarHide, p, PwlPoint{});
+        PwlRect client = MakeRect(band.top + kPadSmallCaption + kFrameBorder, band.left + kFrameBorder,
                                   band.bottom - kFrameBorder, band.right - kFrameBorder);
         p->floatRect = client;
         if (p->floating) {
@@ -580,7 +579,7 @@ void ButtonPadMouseUp(ButtonPadRec* p, PwlWindow* w, PwlPoint frameAt, PwlPoint 
             ButtonPadLayout(p->docked, p, nullptr, 0, 0);
         }
     } else {
-        PwlRect client = MakeRect(band.top + kSmallCaption + kFrameBorder, band.left + kFrameBorder,
+        PwlRect client = MakeRect(band.top + kPadSmallCaption + kFrameBorder, band.left + kFrameBorder,
                                   band.bottom - kFrameBorder, band.right - kFrameBorder);
         PwlRect now = WindowFrameRect(w);
         if (client.top != now.top || client.left != now.left) {
@@ -728,7 +727,7 @@ void ButtonPadsRebuild() {
     }
     for (int i = 0; i < ButtonPadListCount(); ++i) {
         ButtonPadRec* p = ButtonPadListAt(i);
-        if (p->fixed && p->shown) PadBarOp(kPadBarMove, p, 0);
+        if (p->fixed && p->shown) PadBarOp(kPadBarMove, p, PwlPoint{});
     }
 }
 
@@ -828,7 +827,7 @@ void ButtonPadsRestoreLayout() {
         ButtonPadRec* p = grid[c];
         if (!p) continue;
         std::int16_t row = p->dockRow, col = p->dockCol;
-        PadBarOp(kPadBarShow, p, 0);
+        PadBarOp(kPadBarShow, p, PwlPoint{});
         // The bar packs its columns; the saved place is what is kept.
         p->dockRow = row;
         p->dockCol = col;

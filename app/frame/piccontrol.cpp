@@ -18,15 +18,12 @@
 
 namespace {
 
-PicCtlRec* gRecords = nullptr;
+PicCtlRec* gPicControls = nullptr;
 BitmapRec* gArrow = nullptr;  // the shared drop arrow
 BitmapRec* gSecond = nullptr;
 int32_t gArrowW = 6, gArrowH = 6;
 int gScreenBits = 24;
 
-PwlNativeDrawDriver* Gdi() {
-    return pwl_native_draw_driver();
-}
 
 uint32_t Rgb(uint32_t c) {
     return c & 0xFFFFFF;
@@ -35,11 +32,11 @@ uint32_t Rgb(uint32_t c) {
 std::vector<uint32_t> BitsOf(const BitmapRec* b) {
     std::vector<uint32_t> out;
     if (!b || !b->bitmap || b->width <= 0 || b->height <= 0) return out;
-    int n = Gdi()->bitmap_bits(b->bitmap, nullptr, 0);
+    int n = pwl_native_draw_driver()->bitmap_bits(b->bitmap, nullptr, 0);
     size_t want = static_cast<size_t>(b->width) * static_cast<size_t>(b->height) * 4;
     if (n < static_cast<int>(want)) return out;
     std::vector<uint8_t> raw(static_cast<size_t>(n));
-    Gdi()->bitmap_bits(b->bitmap, raw.data(), n);
+    pwl_native_draw_driver()->bitmap_bits(b->bitmap, raw.data(), n);
     out.resize(want / 4);
     std::memcpy(out.data(), raw.data(), want);
     return out;
@@ -63,7 +60,7 @@ BitmapRec* StatesOf(const BitmapRec* image) {
     PixelBitmap* states = BitmapMakeStates(&pixels, image->height, image->width, 1, 1, 1);
     if (!states) return nullptr;
     BitmapRec* r = RecordOf(
-        Gdi()->create_bitmap(states->width, states->height, 32, states->pixels.data(), states->width * 4));
+        pwl_native_draw_driver()->create_bitmap(states->width, states->height, 32, states->pixels.data(), states->width * 4));
     BitmapFree(states);
     return r;
 }
@@ -90,7 +87,7 @@ BitmapRec* FramesOf(int w, int h) {
             put(x0 + w - 1, y, outlined ? dark : br);
         }
     }
-    return RecordOf(Gdi()->create_bitmap(W, h, 32, bits.data(), W * 4));
+    return RecordOf(pwl_native_draw_driver()->create_bitmap(W, h, 32, bits.data(), W * 4));
 }
 
 PwlWindow* ControlOf(const PicCtlRec* r) {
@@ -120,7 +117,7 @@ void FreeContent(PicCtlRec* r) {
 }
 
 bool Unlink(PicCtlRec* r) {
-    for (PicCtlRec** p = &gRecords; *p; p = &(*p)->next)
+    for (PicCtlRec** p = &gPicControls; *p; p = &(*p)->next)
         if (*p == r) {
             *p = r->next;
             return true;
@@ -160,7 +157,7 @@ bool BuildButton(PicCtlRec* r, BitmapRec* image) {
 BitmapRec* GdiObjectToRecord(PwlNobj* object) {
     if (!object || !*object) return nullptr;
     int w = 0, h = 0, bpp = 0;
-    if (!Gdi()->bitmap_info(*object, &w, &h, &bpp)) return nullptr;
+    if (!pwl_native_draw_driver()->bitmap_info(*object, &w, &h, &bpp)) return nullptr;
     auto* r = new (std::nothrow) BitmapRec;
     if (!r) {
         ReportError(kSevError, kMsgOutOfMemory);
@@ -175,7 +172,7 @@ BitmapRec* GdiObjectToRecord(PwlNobj* object) {
 
 void GdiRecordFree(BitmapRec** record) {
     if (!record || !*record) return;
-    if ((*record)->bitmap) Gdi()->delete_object((*record)->bitmap);
+    if ((*record)->bitmap) pwl_native_draw_driver()->delete_object((*record)->bitmap);
     delete *record;
     *record = nullptr;
 }
@@ -197,7 +194,7 @@ void PicCtlSharedInit() {
         std::vector<uint32_t> bits(w * h, 0xFFFFFF);
         for (int y = 0; y < h; ++y)
             for (int x = y; x < w - y; ++x) bits[static_cast<size_t>(y * w + x)] = 0;
-        gArrow = RecordOf(Gdi()->create_bitmap(w, h, 32, bits.data(), w * 4));
+        gArrow = RecordOf(pwl_native_draw_driver()->create_bitmap(w, h, 32, bits.data(), w * 4));
     }
     gArrowW = (gArrow ? gArrow->width : 0) + 6;
     gArrowH = (gArrow ? gArrow->height : 0) + 6;
@@ -257,8 +254,8 @@ PicCtlRec* PicCtlCreate(PwlWindow* dialog, int32_t id, BitmapRec* content, int32
         r->height = content->height;
         if (flags & kPicFlagResize) ResizeControl(r, x + content->width, y + content->height);
     }
-    r->next = gRecords;
-    gRecords = r;
+    r->next = gPicControls;
+    gPicControls = r;
     PicCtlInvalidate(r);
     return r;
 }
@@ -280,8 +277,8 @@ PicCtlRec* PicCtlCreateFromPicture(PwlWindow* dialog, int32_t id, BitmapRec* pic
     r->width = picture->width + gArrowW + 9;
     r->height = picture->height + 10;
     r->state = kPicStateNormal;
-    r->next = gRecords;
-    gRecords = r;
+    r->next = gPicControls;
+    gPicControls = r;
     ResizeControl(r, r->width, r->height);
     if (const FrameHooks* h = FrameGetHooks(); h && h->pickerCreate) {
         PickerParams p = params ? *params : PickerParams{};
@@ -297,7 +294,7 @@ PicCtlRec* PicCtlCreateFromPicture(PwlWindow* dialog, int32_t id, BitmapRec* pic
 
 PicCtlRec* BitmapCtlFind(PwlNwnd native) {
     if (!native) return nullptr;
-    for (PicCtlRec* r = gRecords; r; r = r->next) {
+    for (PicCtlRec* r = gPicControls; r; r = r->next) {
         PwlWindow* c = ControlOf(r);
         if (c && c->native == native) return r;
     }
@@ -305,7 +302,7 @@ PicCtlRec* BitmapCtlFind(PwlNwnd native) {
 }
 
 PicCtlRec* PicCtlFind(PwlWindow* dialog, int32_t id) {
-    for (PicCtlRec* r = gRecords; r; r = r->next)
+    for (PicCtlRec* r = gPicControls; r; r = r->next)
         if (r->dialog == dialog && r->id == id) return r;
     return nullptr;
 }
@@ -382,7 +379,7 @@ void PicCtlRemove(PwlWindow* dialog, int32_t id) {
 }
 
 void PicCtlRemoveDialog(PwlWindow* dialog) {
-    for (PicCtlRec** p = &gRecords; *p;) {
+    for (PicCtlRec** p = &gPicControls; *p;) {
         PicCtlRec* r = *p;
         if (r->dialog == dialog) {
             *p = r->next;

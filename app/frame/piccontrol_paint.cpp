@@ -15,9 +15,6 @@ namespace {
 
 constexpr uint32_t kSrcCopy = 0x00CC0020;
 
-PwlNativeDrawDriver* Gdi() {
-    return pwl_native_draw_driver();
-}
 
 uint32_t Native(uint32_t rgb) {
     return pwl_color_native(rgb & 0xFFFFFF);
@@ -29,21 +26,21 @@ uint32_t Sys(int index) {
 
 void FillRgb(PwlNdc dc, int l, int t, int r, int b, uint32_t rgb) {
     if (r <= l || b <= t) return;
-    PwlNobj brush = Gdi()->create_brush(PWLN_BS_SOLID, 0, Native(rgb), nullptr);
+    PwlNobj brush = pwl_native_draw_driver()->create_brush(PWLN_BS_SOLID, 0, Native(rgb), nullptr);
     if (!brush) return;
-    Gdi()->fill_rect(dc, l, t, r, b, brush);
-    Gdi()->delete_object(brush);
+    pwl_native_draw_driver()->fill_rect(dc, l, t, r, b, brush);
+    pwl_native_draw_driver()->delete_object(brush);
 }
 
 // Copies part of a bitmap record unscaled; a missing bitmap draws nothing.
 void Blit(PwlNdc dc, const BitmapRec* b, int x, int y, int w, int h, int sx, int sy) {
     if (!b || !b->bitmap || w <= 0 || h <= 0) return;
-    PwlNdc mem = Gdi()->memory_dc(dc);
+    PwlNdc mem = pwl_native_draw_driver()->memory_dc(dc);
     if (!mem) return;
-    PwlNobj old = Gdi()->select(mem, b->bitmap);
-    Gdi()->bit_blt(dc, x, y, w, h, mem, sx, sy, kSrcCopy);
-    if (old) Gdi()->select(mem, old);
-    Gdi()->delete_dc(mem);
+    PwlNobj old = pwl_native_draw_driver()->select(mem, b->bitmap);
+    pwl_native_draw_driver()->bit_blt(dc, x, y, w, h, mem, sx, sy, kSrcCopy);
+    if (old) pwl_native_draw_driver()->select(mem, old);
+    pwl_native_draw_driver()->delete_dc(mem);
 }
 
 // The drop arrow in two colours: its dark pixels in `ink`, the rest in `paper`.
@@ -51,16 +48,16 @@ void DrawArrow(PwlNdc dc, const BitmapRec* arrow, int x, int y, uint32_t ink, ui
     if (!arrow || !arrow->bitmap || arrow->width <= 0 || arrow->height <= 0) return;
     const size_t n = static_cast<size_t>(arrow->width) * static_cast<size_t>(arrow->height);
     std::vector<uint32_t> bits(n);
-    if (Gdi()->bitmap_bits(arrow->bitmap, bits.data(), static_cast<int>(n * 4)) < static_cast<int>(n * 4))
+    if (pwl_native_draw_driver()->bitmap_bits(arrow->bitmap, bits.data(), static_cast<int>(n * 4)) < static_cast<int>(n * 4))
         return;
     for (uint32_t& p : bits) {
         uint32_t grey = (((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255)) / 3;
         p = grey < 128 ? ink & 0xFFFFFF : paper & 0xFFFFFF;
     }
-    PwlNobj bmp = Gdi()->create_bitmap(arrow->width, arrow->height, 32, bits.data(), arrow->width * 4);
+    PwlNobj bmp = pwl_native_draw_driver()->create_bitmap(arrow->width, arrow->height, 32, bits.data(), arrow->width * 4);
     BitmapRec tinted{bmp, arrow->width, arrow->height};
     Blit(dc, &tinted, x, y, arrow->width, arrow->height, 0, 0);
-    if (bmp) Gdi()->delete_object(bmp);
+    if (bmp) pwl_native_draw_driver()->delete_object(bmp);
 }
 
 void PaintButton(PwlNdc dc, const PicCtlRec* r, int pressed) {
@@ -170,20 +167,14 @@ void SendClick(PwlNwnd native, const PicCtlRec* r) {
 }
 
 void Paint(PwlNwnd native, const PicCtlRec* r) {
-    PwlNdc dc = Gdi()->window_dc(native);
+    PwlNdc dc = pwl_native_draw_driver()->window_dc(native);
     if (!dc) return;
     int w = 0, h = 0;
     pwl_native_driver()->get_client_size(native, &w, &h);
     // The background is erased white before the control paints.
     FillRgb(dc, 0, 0, w, h, 0xFFFFFF);
     BitmapCtlPaint(dc, r, w, h, BitmapCtlShowsPressed(r));
-    Gdi()->delete_dc(dc);
-}
-
-const FrameHooks& Hooks() {
-    static const FrameHooks kNone{};
-    const FrameHooks* h = FrameGetHooks();
-    return h ? *h : kNone;
+    pwl_native_draw_driver()->delete_dc(dc);
 }
 
 void EndCapture() {
@@ -276,7 +267,7 @@ intptr_t BitmapCtlWndProc(PwlNwnd native, uint32_t msg, uintptr_t wp, intptr_t l
             r->focus = 0;
             r->keyDown = 0;
             PicCtlInvalidate(r);
-            if (IsPicker(r->type) && Hooks().pickerRelease) Hooks().pickerRelease(r->dialog, r->id);
+            if (IsPicker(r->type) && FrameGetHooks()->pickerRelease) FrameGetHooks()->pickerRelease(r->dialog, r->id);
             return 0;
         case PWLM_LBUTTONDOWN:
         case PWLM_LBUTTONDBLCLK:
@@ -285,14 +276,14 @@ intptr_t BitmapCtlWndProc(PwlNwnd native, uint32_t msg, uintptr_t wp, intptr_t l
             TakeState(r, s);
             pwl_native_driver()->capture(native);
             PicCtlInvalidate(r);
-            if (IsPicker(r->type) && Hooks().pickerShowPopup) Hooks().pickerShowPopup(r->dialog, r->id);
+            if (IsPicker(r->type) && FrameGetHooks()->pickerShowPopup) FrameGetHooks()->pickerShowPopup(r->dialog, r->id);
             return 0;
         case PWLM_MOUSEMOVE: {
             if (track->captured != s) return 0;
             const int x = Low(lp), y = High(lp);
             if (BitmapCtlMove(s, x, y)) PicCtlInvalidate(r);
-            if (IsPicker(r->type) && !track->inside && Hooks().pickerPopupMove)
-                Hooks().pickerPopupMove(r->dialog, r->id, x, y);
+            if (IsPicker(r->type) && !track->inside && FrameGetHooks()->pickerPopupMove)
+                FrameGetHooks()->pickerPopupMove(r->dialog, r->id, x, y);
             return done(0);
         }
         case PWLM_LBUTTONUP: {
@@ -301,8 +292,8 @@ intptr_t BitmapCtlWndProc(PwlNwnd native, uint32_t msg, uintptr_t wp, intptr_t l
             Flag16 click = BitmapCtlRelease(s, Low(lp), High(lp));
             TakeState(r, s);
             PicCtlInvalidate(r);
-            if (IsPicker(r->type) && Hooks().pickerPopupRelease)
-                Hooks().pickerPopupRelease(r->dialog, r->id, Low(lp), High(lp));
+            if (IsPicker(r->type) && FrameGetHooks()->pickerPopupRelease)
+                FrameGetHooks()->pickerPopupRelease(r->dialog, r->id, Low(lp), High(lp));
             if (click) SendClick(native, r);
             return done(0);
         }
@@ -322,9 +313,9 @@ intptr_t BitmapCtlWndProc(PwlNwnd native, uint32_t msg, uintptr_t wp, intptr_t l
                 if (!IsPicker(r->type)) return done(0);
                 const uint32_t mods = pwl_msg_mods();
                 if ((mods & PWLN_MOD_ALT) && (wp == PWLK_UP || wp == PWLK_DOWN)) {
-                    if (Hooks().pickerShowPopup) Hooks().pickerShowPopup(r->dialog, r->id);
-                } else if (Hooks().pickerPopupKey) {
-                    Hooks().pickerPopupKey(r->dialog, r->id, PickerKeyCode(static_cast<int>(wp)),
+                    if (FrameGetHooks()->pickerShowPopup) FrameGetHooks()->pickerShowPopup(r->dialog, r->id);
+                } else if (FrameGetHooks()->pickerPopupKey) {
+                    FrameGetHooks()->pickerPopupKey(r->dialog, r->id, PickerKeyCode(static_cast<int>(wp)),
                                            (mods & PWLN_MOD_CONTROL) ? 1 : 0);
                 }
                 return done(0);

@@ -28,7 +28,7 @@ int gPaletteSize = 0;
 std::uint8_t gAges[kPickerRecentSlots] = {};
 std::string gNames[kPickerFixedColours - 1];
 Flag16 (*gDialog)(std::uint32_t*) = nullptr;
-void* gKept[4] = {};
+void* gKeptSamples[4] = {};
 
 // COLORREF (red low) to the layer's colour (red in bits 16-23).
 PwlColor LayerColour(std::uint32_t c) {
@@ -142,12 +142,12 @@ void* PickerSampleImage(PwlWindow* window, const PwlRect* rect, std::uint32_t co
 
 void PickerKeepBitmap(int slot, void* picture) {
     if (slot < 0 || slot >= 4) return;
-    if (gKept[slot] && gKept[slot] != picture) pwl_pict_destroy(gKept[slot]);
-    gKept[slot] = picture;
+    if (gKeptSamples[slot] && gKeptSamples[slot] != picture) pwl_pict_destroy(gKeptSamples[slot]);
+    gKeptSamples[slot] = picture;
 }
 
 void FreePickerBitmaps() {
-    for (void*& p : gKept) {
+    for (void*& p : gKeptSamples) {
         if (p) pwl_pict_destroy(p);
         p = nullptr;
     }

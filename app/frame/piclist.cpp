@@ -18,9 +18,6 @@ namespace {
 
 constexpr int kItemMax = 255;
 
-PwlNativeDrawDriver* Gdi() {
-    return pwl_native_draw_driver();
-}
 
 // A white bitmap with a memory context drawing into it in the dialog font.
 struct Canvas {
@@ -30,41 +27,41 @@ struct Canvas {
     bool ownFont = false;
 
     bool Begin(int width, int height) {
-        dc = Gdi()->memory_dc(nullptr);
+        dc = pwl_native_draw_driver()->memory_dc(nullptr);
         if (!dc) return false;
         SelectFont();
         if (width <= 0 || height <= 0) return true;  // measuring only
         std::vector<uint32_t> white(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFFFFFF);
-        bitmap = Gdi()->create_bitmap(width, height, 32, white.data(), width * 4);
+        bitmap = pwl_native_draw_driver()->create_bitmap(width, height, 32, white.data(), width * 4);
         if (!bitmap) return false;
-        oldBitmap = Gdi()->select(dc, bitmap);
-        Gdi()->set_bk_mode(dc, 0);
-        Gdi()->set_text_color(dc, 0);
+        oldBitmap = pwl_native_draw_driver()->select(dc, bitmap);
+        pwl_native_draw_driver()->set_bk_mode(dc, 0);
+        pwl_native_draw_driver()->set_text_color(dc, 0);
         return true;
     }
     void SelectFont() {
         font = reinterpret_cast<PwlNobj>(pwl_attr_get(nullptr, kPwlAttrControlFont));
-        if (!font || !Gdi()->object_kind(font)) {
+        if (!font || !pwl_native_draw_driver()->object_kind(font)) {
             PwlNativeLogFont lf{};
             lf.height = -11;  // 8 points on a 96-dot screen
             lf.weight = 400;
             lf.pitch_family = 2 | 0x20;
             StrCopyBounded(lf.face, "Sans", sizeof lf.face);
-            font = Gdi()->create_font(&lf);
+            font = pwl_native_draw_driver()->create_font(&lf);
             ownFont = font != nullptr;
         }
-        if (font) oldFont = Gdi()->select(dc, font);
+        if (font) oldFont = pwl_native_draw_driver()->select(dc, font);
     }
     void Metrics(int32_t* ascent, int32_t* descent, int32_t* leading) {
         PwlNativeTextMetrics tm{};
-        Gdi()->text_metrics(dc, &tm);
+        pwl_native_draw_driver()->text_metrics(dc, &tm);
         *ascent = tm.ascent;
         *descent = tm.descent;
         *leading = tm.external_leading;
     }
     int Width(const char* text, int length) {
         int w = 0, h = 0;
-        Gdi()->text_extent(dc, text, length, &w, &h);
+        pwl_native_draw_driver()->text_extent(dc, text, length, &w, &h);
         return w;
     }
     // The bitmap as a record; the context goes.
@@ -76,18 +73,18 @@ struct Canvas {
     }
     void Release() {
         if (dc) {
-            if (oldFont) Gdi()->select(dc, oldFont);
-            if (oldBitmap && oldBitmap != bitmap) Gdi()->select(dc, oldBitmap);
-            Gdi()->delete_dc(dc);
+            if (oldFont) pwl_native_draw_driver()->select(dc, oldFont);
+            if (oldBitmap && oldBitmap != bitmap) pwl_native_draw_driver()->select(dc, oldBitmap);
+            pwl_native_draw_driver()->delete_dc(dc);
             dc = nullptr;
         }
-        if (ownFont && font) Gdi()->delete_object(font);
+        if (ownFont && font) pwl_native_draw_driver()->delete_object(font);
         font = nullptr;
         ownFont = false;
     }
     ~Canvas() {
         Release();
-        if (bitmap) Gdi()->delete_object(bitmap);
+        if (bitmap) pwl_native_draw_driver()->delete_object(bitmap);
     }
 };
 
@@ -152,10 +149,6 @@ int LineBytes(Canvas& c, const char* p, int width, int* skip) {
     return n;
 }
 
-const FrameHooks* Hooks() {
-    return FrameGetHooks();
-}
-
 }  // namespace
 
 BitmapRec* PicTextRender(PwlWindow* dialog, int32_t id, const char* text) {
@@ -186,7 +179,7 @@ BitmapRec* PicTextRender(PwlWindow* dialog, int32_t id, const char* text) {
         int skip = 0;
         int n = LineBytes(c, p, width, &skip);
         if (n + skip == 0) break;
-        if (n > 0) Gdi()->text_out(c.dc, 0, top, p, n);
+        if (n > 0) pwl_native_draw_driver()->text_out(c.dc, 0, top, p, n);
         p += n + skip;
         top += lineHeight > 0 ? lineHeight : height;
     }
@@ -270,7 +263,7 @@ void PicListSelect(PwlWindow* dialog, int32_t id, int32_t index) {
     PicListRec* list = ListOf(dialog, id);
     if (!list || index >= list->count) return;
     list->selected = index < 0 ? -1 : index;
-    if (const FrameHooks* h = Hooks(); h && h->pickerSelect) h->pickerSelect(dialog, id, list->selected);
+    if (const FrameHooks* h = FrameGetHooks(); h && h->pickerSelect) h->pickerSelect(dialog, id, list->selected);
 }
 
 void PicListGetText(PwlWindow* dialog, int32_t id, int32_t, char* out, int32_t size) {
@@ -279,7 +272,7 @@ void PicListGetText(PwlWindow* dialog, int32_t id, int32_t, char* out, int32_t s
     PicListRec* list = ListOf(dialog, id);
     if (!list) return;
     int32_t index = list->selected;
-    if (const FrameHooks* h = Hooks(); h && h->pickerGetSelection) index = h->pickerGetSelection(dialog, id);
+    if (const FrameHooks* h = FrameGetHooks(); h && h->pickerGetSelection) index = h->pickerGetSelection(dialog, id);
     if (index >= 0 && index < list->count) StrCopyBounded(out, list->items[index], static_cast<size_t>(size));
 }
 
@@ -310,7 +303,7 @@ Flag16 PicListRender(PwlWindow* dialog, int32_t id, PicListRec* list) {
     Canvas c;
     if (!c.Begin(pw, ph)) return 0;
     for (int32_t i = 0; i < list->count; ++i)
-        Gdi()->text_out(c.dc, 1, i * (line + 1), list->items[i],
+        pwl_native_draw_driver()->text_out(c.dc, 1, i * (line + 1), list->items[i],
                         static_cast<int>(std::strlen(list->items[i])));
     BitmapRec* picture = c.End();
     if (!picture) return 0;
@@ -329,7 +322,7 @@ Flag16 PicListRender(PwlWindow* dialog, int32_t id, PicListRec* list) {
 
 Flag16 PicListRefresh(PwlWindow* dialog, int32_t id, PicListRec* list) {
     if (!PicListRender(dialog, id, list)) return 0;
-    if (const FrameHooks* h = Hooks(); h && h->pickerLayout) {
+    if (const FrameHooks* h = FrameGetHooks(); h && h->pickerLayout) {
         PickerParams p;
         PicListParamsInit(&p, dialog, id);
         p.picture = list->picture;

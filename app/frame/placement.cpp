@@ -4,6 +4,7 @@
 
 #include "frame/floatwin.h"
 #include "frame/menus.h"
+#include "frame/winhelpers.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
 #include "platform/native/native.h"
@@ -18,11 +19,6 @@ std::int16_t gFrameClient[4] = {};
 bool gFrameSaved = false;
 Flag16 gOwnerFlag = 0;
 PwlAttrValue gSavedIntercept = 0;
-
-PwlWindow* Task() {
-    auto* t = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrTaskWindow));
-    return pwl_win_is_valid(t) ? t : nullptr;
-}
 
 std::int16_t Clamp16(int v) {
     return static_cast<std::int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
@@ -57,7 +53,7 @@ void WinSavePlacement(PwlWindow* window) {
     if (!pwl_win_is_valid(window) || !window->native) return;
     PwlNativeDriver* d = pwl_native_driver();
     if (d->is_minimized(window->native)) return;
-    if (window == Task()) {
+    if (window == FrameTaskWindow()) {
         int x = 0, y = 0, w = 0, h = 0;
         d->get_outer_rect(window->native, &x, &y, &w, &h);
         gFrameOuter[0] = Clamp16(y);
@@ -99,7 +95,7 @@ void WinSavePlacement(PwlWindow* window) {
 Flag16 WinGetPlacement(PwlWindow* window, std::int16_t placement[4]) {
     if (!placement) return 0;
     for (int i = 0; i < 4; ++i) placement[i] = 0;
-    if (window && window == Task()) {
+    if (window && window == FrameTaskWindow()) {
         if (!gFrameSaved) return 0;
         placement[0] = gFrameClient[0];
         placement[1] = gFrameClient[1];
@@ -146,7 +142,7 @@ void WinGetClientExtent(PwlWindow* window, double origin[2], double* width, doub
         WinGetClientRect(window, &client);
         PwlPoint corner = pwl_point_make(0, 0);
         PwlWindow* to = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrMdiClient));
-        if (window == Task() || IsTopLevel(window) || !pwl_win_is_valid(to))
+        if (window == FrameTaskWindow() || IsTopLevel(window) || !pwl_win_is_valid(to))
             to = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrScreenRecord));
         if (to) pwl_win_translate_points(window, to, &corner, 1);
         p[0] = pwl_point_v(corner);
@@ -173,7 +169,7 @@ PwlWindow* WinCreateDocument(const PwlRect* rect, const char* title, int32_t lay
     int32_t (*intercept)(void*, void*, void*, void*, void*, void*, void*, void*, void*, void*, void*, void*) =
         DocumentIntercept;
     pwl_attr_set(nullptr, kPwlAttrCreateHook, reinterpret_cast<PwlAttrValue>(intercept));
-    PwlWindow* w = WinCreate(rect, title, layerType, optionA, vBar, hBar, optionB, Task(), 0, optionD,
+    PwlWindow* w = WinCreate(rect, title, layerType, optionA, vBar, hBar, optionB, FrameTaskWindow(), 0, optionD,
                              background, kind, kindData);
     // The intercept puts the old hook back itself; a window that was never made leaves it here.
     if (pwl_attr_get(nullptr, kPwlAttrCreateHook) == reinterpret_cast<PwlAttrValue>(intercept))

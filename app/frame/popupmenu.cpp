@@ -25,18 +25,15 @@ struct PopupMenuCtlRec {
     char title[100] = {};
 };
 
-std::unordered_map<PwlNwnd, PopupMenuCtlRec*> gRecords;
+std::unordered_map<PwlNwnd, PopupMenuCtlRec*> gPopupMenus;
 std::int32_t gRowsPerColumn = 0;
 PopupMenuSender gSender = nullptr;
-PopupMenuTracker gTracker = nullptr;
+PopupMenuTracker gPopupTracker = nullptr;
 
-PwlNativeDriver* N() {
-    return pwl_native_driver();
-}
 
 PopupMenuCtlRec* Rec(PwlNwnd w) {
-    auto it = gRecords.find(w);
-    return it == gRecords.end() ? nullptr : it->second;
+    auto it = gPopupMenus.find(w);
+    return it == gPopupMenus.end() ? nullptr : it->second;
 }
 
 intptr_t Send(PwlNwnd w, std::uint32_t msg, uintptr_t wp, intptr_t lp) {
@@ -52,15 +49,15 @@ std::int32_t MeasureRows() {
         d->text_metrics(dc, &tm);
         d->delete_dc(dc);
     }
-    return PopupMenuRowsFor(N()->metric(PWLN_SM_CYSCREEN), N()->metric(PWLN_SM_CYCAPTION), tm.height,
+    return PopupMenuRowsFor(pwl_native_driver()->metric(PWLN_SM_CYSCREEN), pwl_native_driver()->metric(PWLN_SM_CYCAPTION), tm.height,
                             tm.external_leading);
 }
 
 int PositionOf(PwlNmenu menu, std::uint32_t nativeId) {
-    int n = N()->menu_count(menu);
+    int n = pwl_native_driver()->menu_count(menu);
     PwlNativeMenuItem item{};
     for (int i = 0; i < n; ++i)
-        if (N()->menu_item(menu, i, &item) && item.id == nativeId) return i;
+        if (pwl_native_driver()->menu_item(menu, i, &item) && item.id == nativeId) return i;
     return -1;
 }
 
@@ -68,13 +65,13 @@ int PositionOf(PwlNmenu menu, std::uint32_t nativeId) {
 // with `mayBreak` that fills a column starts the next one.
 intptr_t Insert(PopupMenuCtlRec* r, intptr_t position, const char* text, bool mayBreak) {
     if (!r->menu) return -1;
-    int count = N()->menu_count(r->menu);
+    int count = pwl_native_driver()->menu_count(r->menu);
     if (count < 0) return -1;
     if (position < 0 || position > count) position = count;
     std::uint32_t flags = 0;
     const std::int32_t rows = gRowsPerColumn > 0 ? gRowsPerColumn : 1;
     if (mayBreak && position == count && count > 0 && count % rows == 0) flags |= PWLN_MF_MENUBARBREAK;
-    if (!N()->menu_insert(r->menu, static_cast<int>(position), flags, r->nextId, text ? text : "", nullptr))
+    if (!pwl_native_driver()->menu_insert(r->menu, static_cast<int>(position), flags, r->nextId, text ? text : "", nullptr))
         return -1;
     ++r->nextId;
     return position;
@@ -85,14 +82,14 @@ void Paint(PwlNwnd w, const PopupMenuCtlRec* r) {
     PwlNdc dc = d->window_dc(w);
     if (!dc) return;
     int cw = 0, ch = 0;
-    N()->get_client_size(w, &cw, &ch);
+    pwl_native_driver()->get_client_size(w, &cw, &ch);
     const int right = cw - 2, bottom = ch - 2;
     const std::uint32_t frame = pwl_color_native(SysColourGet(20));
     PwlNobj pen = d->create_pen(PWLN_PS_SOLID, 1, frame);
     PwlNobj oldPen = pen ? d->select(dc, pen) : nullptr;
     // The parent chooses the face, as it does for buttons.
     auto face =
-        reinterpret_cast<PwlNobj>(Send(N()->get_parent(w), kPopupMsgCtlColorBtn,
+        reinterpret_cast<PwlNobj>(Send(pwl_native_driver()->get_parent(w), kPopupMsgCtlColorBtn,
                                        reinterpret_cast<uintptr_t>(dc), reinterpret_cast<intptr_t>(w)));
     PwlNobj oldBrush = face && d->object_kind(face) == PWLN_OBJ_BRUSH ? d->select(dc, face) : nullptr;
     d->rectangle(dc, 0, 0, right, bottom);
@@ -138,10 +135,10 @@ void Choose(PwlNwnd w, PopupMenuCtlRec* r, std::int32_t position) {
     int id = 0;
     char cls[40];
     std::uint32_t style = 0;
-    N()->control_info(w, cls, sizeof cls, &style, &id);
+    pwl_native_driver()->control_info(w, cls, sizeof cls, &style, &id);
     const uintptr_t wp =
         (static_cast<uintptr_t>(id) & 0xFFFF) | (static_cast<uintptr_t>(kPopupCbnSelChange) << 16);
-    Send(N()->get_parent(w), PWLM_COMMAND, wp, reinterpret_cast<intptr_t>(w));
+    Send(pwl_native_driver()->get_parent(w), PWLM_COMMAND, wp, reinterpret_cast<intptr_t>(w));
 }
 
 }  // namespace
@@ -171,7 +168,7 @@ void PopupMenuSetSender(PopupMenuSender sender) {
 }
 
 void PopupMenuSetTracker(PopupMenuTracker tracker) {
-    gTracker = tracker;
+    gPopupTracker = tracker;
 }
 
 #if ORV_TEST_HOOKS
@@ -184,10 +181,10 @@ int PopupMenuCtlShow(PwlNwnd w) {
     PopupMenuCtlRec* r = Rec(w);
     if (!r || !r->menu) return 0;
     int x = 0, y = 0, cw = 0, ch = 0;
-    N()->client_origin(w, &x, &y);
-    N()->get_client_size(w, &cw, &ch);
-    const std::uint32_t chosen = gTracker ? gTracker(r->menu, w, x, y + ch - 2)
-                                          : N()->menu_track(r->menu, w, x, y + ch - 2, nullptr, nullptr);
+    pwl_native_driver()->client_origin(w, &x, &y);
+    pwl_native_driver()->get_client_size(w, &cw, &ch);
+    const std::uint32_t chosen = gPopupTracker ? gPopupTracker(r->menu, w, x, y + ch - 2)
+                                          : pwl_native_driver()->menu_track(r->menu, w, x, y + ch - 2, nullptr, nullptr);
     if (!chosen) return 0;
     // The menu's choice arrives as the control's own command.
     PopupMenuCtlWndProc(w, PWLM_COMMAND, chosen, 0);
@@ -201,16 +198,16 @@ intptr_t PopupMenuCtlWndProc(PwlNwnd w, std::uint32_t msg, uintptr_t wp, intptr_
             if (r) return 0;
             r = new (std::nothrow) PopupMenuCtlRec;
             if (!r) return -1;
-            r->menu = N()->menu_create(0);
-            N()->get_title(w, r->title, sizeof r->title);
+            r->menu = pwl_native_driver()->menu_create(0);
+            pwl_native_driver()->get_title(w, r->title, sizeof r->title);
             if (gRowsPerColumn <= 0) gRowsPerColumn = MeasureRows();
-            gRecords[w] = r;
+            gPopupMenus[w] = r;
             return 0;
         }
         case kPopupMsgDestroy:
             if (!r) return 0;
-            if (r->menu) N()->menu_destroy(r->menu);
-            gRecords.erase(w);
+            if (r->menu) pwl_native_driver()->menu_destroy(r->menu);
+            gPopupMenus.erase(w);
             delete r;
             return 0;
         case kPopupMsgSetText:
@@ -235,23 +232,23 @@ intptr_t PopupMenuCtlWndProc(PwlNwnd w, std::uint32_t msg, uintptr_t wp, intptr_
         case kPopupCbAddString:
             return Insert(r, -1, reinterpret_cast<const char*>(lp), true);
         case kPopupCbInsertString: {
-            const int count = r->menu ? N()->menu_count(r->menu) : -1;
+            const int count = r->menu ? pwl_native_driver()->menu_count(r->menu) : -1;
             const auto at = static_cast<intptr_t>(wp);
             if (count < 0 || (at != -1 && (at < 0 || at > count))) return -1;
             return Insert(r, at == -1 ? count : at, reinterpret_cast<const char*>(lp), false);
         }
         case kPopupCbDeleteString: {
-            if (!r->menu || !N()->menu_remove(r->menu, static_cast<int>(wp))) return -1;
-            return N()->menu_count(r->menu);
+            if (!r->menu || !pwl_native_driver()->menu_remove(r->menu, static_cast<int>(wp))) return -1;
+            return pwl_native_driver()->menu_count(r->menu);
         }
         case kPopupCbGetCount:
-            return r->menu ? N()->menu_count(r->menu) : -1;
+            return r->menu ? pwl_native_driver()->menu_count(r->menu) : -1;
         case kPopupCbGetCurSel:
             return r->selection;
         case kPopupCbGetLbText:
         case kPopupCbGetLbTextLen: {
             PwlNativeMenuItem item{};
-            if (!r->menu || !N()->menu_item(r->menu, static_cast<int>(wp), &item)) return -1;
+            if (!r->menu || !pwl_native_driver()->menu_item(r->menu, static_cast<int>(wp), &item)) return -1;
             item.text[sizeof item.text - 1] = 0;
             const auto length =
                 static_cast<intptr_t>(std::min<std::size_t>(std::strlen(item.text), kPopupItemTextMax - 1));
@@ -264,8 +261,8 @@ intptr_t PopupMenuCtlWndProc(PwlNwnd w, std::uint32_t msg, uintptr_t wp, intptr_
             return length;
         }
         case kPopupCbResetContent:
-            if (r->menu) N()->menu_destroy(r->menu);
-            r->menu = N()->menu_create(0);
+            if (r->menu) pwl_native_driver()->menu_destroy(r->menu);
+            r->menu = pwl_native_driver()->menu_create(0);
             return 1;
         case kPopupEmGetSel:
             return 1;

@@ -14,7 +14,7 @@ constexpr int kSearchOffset = 768;
 constexpr int kSearchSize = 4096;
 constexpr int kSearchFlagOffset = 4864;
 
-const FolderRowDef kRows[kFolderRows] = {
+const FolderRowDef kFolderRowDefs[kFolderRows] = {
     {0, 3791, 1},     {6914, 4320, 75}, {256, 3792, 3},   {512, 3793, 16},  {5122, 3794, 22},
     {5378, 3915, 60}, {5634, 3860, 66}, {5890, 3883, 67}, {6146, 4150, 69}, {6402, 3885, 70},
     {6658, 4200, 71}, {7170, 4322, 76}, {7426, 4321, 82}, {7682, 4319, 83},
@@ -39,7 +39,7 @@ void PutText(std::vector<std::uint8_t>& s, int offset, int size, const std::stri
 }  // namespace
 
 const FolderRowDef* FolderRowTable() {
-    return kRows;
+    return kFolderRowDefs;
 }
 
 void FolderPrefsBegin(FolderPrefsModel* m) {
@@ -60,12 +60,12 @@ void FolderPrefsBegin(FolderPrefsModel* m) {
 
 std::string FolderRowFolder(const FolderPrefsModel& m, int row) {
     if (row < 1 || row > kFolderRows) return {};
-    return TextAt(m.section, kRows[row - 1].offset, 256);
+    return TextAt(m.section, kFolderRowDefs[row - 1].offset, 256);
 }
 
 void FolderRowModify(FolderPrefsModel* m, int row, const char* folder) {
     if (row < 1 || row > kFolderRows || !folder) return;
-    PutText(m->section, kRows[row - 1].offset, 256, folder);
+    PutText(m->section, kFolderRowDefs[row - 1].offset, 256, folder);
     m->changed[row - 1] = true;
 }
 
@@ -110,7 +110,7 @@ Flag16 FolderPrefsApply(FolderPrefsModel* m) {
         if (!m->changed[row - 1]) continue;
         std::string folder = FolderRowFolder(*m, row);
         if (!folder.empty() && folder.back() != '/') folder += '/';
-        PrefsSetKindFolder(kRows[row - 1].kind, folder.c_str());
+        PrefsSetKindFolder(kFolderRowDefs[row - 1].kind, folder.c_str());
     }
     std::string list;
     for (const std::string& d : m->search) {

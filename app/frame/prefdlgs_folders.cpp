@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int kFoldersDialog = 1601;
-constexpr std::uint32_t kDialogEvents = 294947;
 constexpr int kChooserPath = 256;
 
 struct FolderRun {
@@ -183,7 +182,7 @@ Flag16 FolderPrefsDialog() {
         DialogDef(kPwlCtlPushButton, 188, 114, 202, 164, "Help", 12),
         PwlControlDef{},
     };
-    RunModelessDialog(defs, kDialogEvents, FolderHandler, reinterpret_cast<PwlAttrValue>(run));
+    RunModelessDialog(defs, kDlgEventMask, FolderHandler, reinterpret_cast<PwlAttrValue>(run));
     Flag16 ok = run->ok ? 1 : 0;
     delete run;
     return ok;

@@ -21,7 +21,6 @@ constexpr int kTextAt[3] = {198, 454, 710};
 constexpr int kTextSize = 256;
 constexpr int kChoiceAt = 966;
 constexpr int kLegendDialog = 1600;
-constexpr std::uint32_t kDialogEvents = 294947;
 
 LegendStyleDialogs gDialogs{};
 
@@ -211,7 +210,7 @@ Flag16 LegendPrefsDialog() {
         DialogDef(kPwlCtlPushButton, 130, 114, 144, 164, "Help", 12),
         PwlControlDef{},
     };
-    RunModelessDialog(defs, kDialogEvents, LegendHandler, reinterpret_cast<PwlAttrValue>(run));
+    RunModelessDialog(defs, kDlgEventMask, LegendHandler, reinterpret_cast<PwlAttrValue>(run));
     Flag16 ok = run->ok ? 1 : 0;
     delete run;
     return ok;

@@ -9,15 +9,15 @@
 
 namespace {
 
-constexpr int kSlots = 14;
+constexpr int kPrefKindSlots = 14;
 constexpr int kSlotSize = 260;
-constexpr FileKind kKinds[kSlots - 1] = {3, 16, 22, 60, 66, 67, 69, 70, 71, 75, 76, 82, 83};
+constexpr FileKind kKinds[kPrefKindSlots - 1] = {3, 16, 22, 60, 66, 67, 69, 70, 71, 75, 76, 82, 83};
 
-char gFolders[kSlots][kSlotSize];
+char gFolders[kPrefKindSlots][kSlotSize];
 bool gFilled = false;
 
 int SlotOf(FileKind kind) {
-    for (int i = 0; i < kSlots - 1; ++i)
+    for (int i = 0; i < kPrefKindSlots - 1; ++i)
         if (kKinds[i] == kind) return i + 1;
     return 0;
 }
@@ -25,7 +25,7 @@ int SlotOf(FileKind kind) {
 void Fill() {
     if (gFilled) return;
     gFilled = true;
-    for (int slot = 0; slot < kSlots; ++slot) {
+    for (int slot = 0; slot < kPrefKindSlots; ++slot) {
         // Slots 0 to 2 at 0, 256 and 512; the others from 5122 in steps of 256.
         int offset = slot < 3 ? slot * 256 : 5122 + (slot - 3) * 256;
         std::memset(gFolders[slot], 0, kSlotSize);

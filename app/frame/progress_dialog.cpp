@@ -16,14 +16,14 @@ constexpr int kTitle = 3, kStatus = 4, kBar = 5, kButton = 2;
 constexpr int kPulse = 8999;  // the idle pulse's control id
 constexpr int kBarCells = 30;
 
-struct Run {
+struct ProgressDialogState {
     ProgressTask* task = nullptr;
     PwlWindow* dialog = nullptr;
     int lastPercent = -1;
     int timer = -1;
     bool pulseWanted = false;
 };
-Run* gRun = nullptr;
+ProgressDialogState* gRun = nullptr;
 #if ORV_TEST_HOOKS
 int gForce = 0;
 #endif
@@ -40,7 +40,7 @@ PwlControlDef entry(int32_t type, int16_t top, int16_t left, int16_t bottom, int
     return d;
 }
 
-void drawBar(Run& r) {
+void drawBar(ProgressDialogState& r) {
     ProgressTask* t = r.task;
     int percent = ProgressTaskPercent(t);
     char bar[64];
@@ -54,7 +54,7 @@ void drawBar(Run& r) {
     r.lastPercent = percent;
 }
 
-void close(Run& r, int cancelled) {
+void close(ProgressDialogState& r, int cancelled) {
     r.task->cancelled = static_cast<std::int16_t>(cancelled);
     if (WinSyncTarget() == r.dialog) WinSetSyncTarget(nullptr);
     if (r.timer >= 0) pwl_timer_kill(r.timer);
@@ -65,7 +65,7 @@ void close(Run& r, int cancelled) {
 }
 
 // One slice of the work, outside any other step.
-void pulse(Run& r) {
+void pulse(ProgressDialogState& r) {
     ProgressTask* t = r.task;
     if (t->firstCall) return;  // a step is running: its reports pump
     t->firstCall = 1;
@@ -83,7 +83,7 @@ void pulse(Run& r) {
 }
 
 int32_t callback(PwlWindow* w, PwlEvent* e) {
-    Run* r = gRun;
+    ProgressDialogState* r = gRun;
     if (!r || !r->task) return 1;
     ProgressTask* t = r->task;
     switch (e->kind) {
@@ -160,7 +160,7 @@ Flag16 ProgressDialogRun(ProgressTask* task) {
 #endif
     // No dialog inside another, and none that nobody could see.
     if (gRun || headless || !pwl_app_get_instance()) return 0;
-    Run run;
+    ProgressDialogState run;
     run.task = task;
     gRun = &run;
     const PwlControlDef defs[] = {
@@ -183,7 +183,7 @@ Flag16 ProgressDialogRun(ProgressTask* task) {
 }
 
 void ProgressDialogPump(ProgressTask* task, int wantPulse) {
-    Run* r = gRun;
+    ProgressDialogState* r = gRun;
     if (!r || r->task != task || !r->dialog) return;
     if (wantPulse && ProgressTaskPercent(task) != r->lastPercent) drawBar(*r);
     pwl_app_process_pending();

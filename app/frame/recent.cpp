@@ -21,7 +21,7 @@ struct RecentEntry {
     int32_t command;
     int kind;
 };
-std::vector<RecentEntry> gList;
+std::vector<RecentEntry> gRecentList;
 Flag16 gForced = 0;
 
 constexpr int kPrefsPaths = 1176;
@@ -33,12 +33,12 @@ bool Active() {
 }
 
 void Renumber() {
-    for (std::size_t i = 0; i < gList.size(); ++i) gList[i].command = 150 + static_cast<int32_t>(i);
+    for (std::size_t i = 0; i < gRecentList.size(); ++i) gRecentList[i].command = 150 + static_cast<int32_t>(i);
 }
 
-int Find(const char* path) {
-    for (std::size_t i = 0; i < gList.size(); ++i)
-        if (StrEqualNoCase(gList[i].path.c_str(), path)) return static_cast<int>(i);
+int FindRecent(const char* path) {
+    for (std::size_t i = 0; i < gRecentList.size(); ++i)
+        if (StrEqualNoCase(gRecentList[i].path.c_str(), path)) return static_cast<int>(i);
     return -1;
 }
 
@@ -50,14 +50,14 @@ void RecentFilesForceActive(Flag16 active) {
 
 Flag16 RecentFilesAdd(const char* path, int first, int refreshMenu, int kind) {
     if (!Active() || !path || !path[0]) return 0;
-    int at = Find(path);
-    if (at >= 0) gList.erase(gList.begin() + at);
-    if (static_cast<int>(gList.size()) >= kRecentMax) gList.pop_back();
+    int at = FindRecent(path);
+    if (at >= 0) gRecentList.erase(gRecentList.begin() + at);
+    if (static_cast<int>(gRecentList.size()) >= kRecentMax) gRecentList.pop_back();
     RecentEntry e{std::string(path).substr(0, kPathField - 1), 0, kind};
     if (first)
-        gList.insert(gList.begin(), e);
+        gRecentList.insert(gRecentList.begin(), e);
     else
-        gList.push_back(e);
+        gRecentList.push_back(e);
     Renumber();
     if (refreshMenu) {
         RecentFilesMenuRefresh();
@@ -67,38 +67,38 @@ Flag16 RecentFilesAdd(const char* path, int first, int refreshMenu, int kind) {
 }
 
 Flag16 RecentFilesRemove(const char* path, int refreshMenu) {
-    int at = path ? Find(path) : -1;
+    int at = path ? FindRecent(path) : -1;
     if (at < 0) return 0;
-    gList.erase(gList.begin() + at);
+    gRecentList.erase(gRecentList.begin() + at);
     Renumber();
     if (refreshMenu) RecentFilesMenuRefresh();
     return 1;
 }
 
 Flag16 RecentFileGet(int index, char* path, int size, int* kind) {
-    if (index < 0 || index >= static_cast<int>(gList.size())) return 0;
-    if (path) StrCopyBounded(path, gList[index].path.c_str(), static_cast<std::size_t>(size));
-    if (kind) *kind = gList[index].kind;
+    if (index < 0 || index >= static_cast<int>(gRecentList.size())) return 0;
+    if (path) StrCopyBounded(path, gRecentList[index].path.c_str(), static_cast<std::size_t>(size));
+    if (kind) *kind = gRecentList[index].kind;
     return 1;
 }
 
 int RecentFileCount() {
-    return static_cast<int>(gList.size());
+    return static_cast<int>(gRecentList.size());
 }
 
 void RecentFilesClear() {
-    gList.clear();
+    gRecentList.clear();
 }
 
 void RecentFilesLoad() {
-    if (!gList.empty()) return;
+    if (!gRecentList.empty()) return;
     for (int n = 0; n < kRecentMax; ++n) {
         char path[kPathField];
         int16_t kind = 0;
         PrefsGet(path, 0, kPrefsPaths + kPathField * n, kPathField);
         PrefsGet(&kind, 0, kPrefsKinds + 2 * n, 2);
         path[kPathField - 1] = '\0';
-        if (path[0]) gList.push_back({path, 0, kind});
+        if (path[0]) gRecentList.push_back({path, 0, kind});
     }
     Renumber();
 }
@@ -107,9 +107,9 @@ void RecentFilesSave() {
     for (int n = 0; n < kRecentMax; ++n) {
         char path[kPathField] = {};
         int16_t kind = 0;
-        if (n < static_cast<int>(gList.size())) {
-            StrCopyBounded(path, gList[n].path.c_str(), sizeof path);
-            kind = static_cast<int16_t>(gList[n].kind);
+        if (n < static_cast<int>(gRecentList.size())) {
+            StrCopyBounded(path, gRecentList[n].path.c_str(), sizeof path);
+            kind = static_cast<int16_t>(gRecentList[n].kind);
         }
         PrefsSet(path, 0, kPrefsPaths + kPathField * n, kPathField);
         PrefsSet(&kind, 0, kPrefsKinds + 2 * n, 2);
@@ -121,10 +121,10 @@ void RecentFilesMenuRefresh() {
     if (!sub) return;
     sub->items.clear();
     const char* help = LoadResString(kStrRecentFileHelp);
-    for (std::size_t i = 0; i < gList.size(); ++i) {
+    for (std::size_t i = 0; i < gRecentList.size(); ++i) {
         MenuItemRec it;
         it.flags = kMenuItemEnabled;
-        RecentFileMenuLabel(gList[i].path.c_str(), static_cast<int>(i) + 1, 1, it.text1, sizeof it.text1);
+        RecentFileMenuLabel(gRecentList[i].path.c_str(), static_cast<int>(i) + 1, 1, it.text1, sizeof it.text1);
         StrCopyBounded(it.help, help, sizeof it.help);
         it.command = 150 + static_cast<int32_t>(i);
         it.listKind = 0;
@@ -133,7 +133,7 @@ void RecentFilesMenuRefresh() {
     if (MenuRec* holder = MenuFind(MenuFilesListMenuId()))
         for (MenuItemRec& it : holder->items)
             if (it.listKind == kMenuListFiles) {
-                if (gList.empty())
+                if (gRecentList.empty())
                     it.flags &= ~kMenuItemEnabled;
                 else
                     it.flags |= kMenuItemEnabled;

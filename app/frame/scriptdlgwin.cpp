@@ -33,7 +33,7 @@ struct Running {
     std::deque<std::string> titles;
 };
 
-bool IsPicker(int kind) {
+bool IsStylePicker(int kind) {
     return kind >= kCtlPenPicker && kind <= kCtlFontPicker;
 }
 
@@ -162,15 +162,15 @@ void BuildDefs(Running* run, std::vector<PwlControlDef>* defs) {
                               run->titles.back().c_str(), 0, 0));
     for (std::size_t i = 0; i < d->controls.size(); ++i) {
         const ScriptControl& c = d->controls[i];
-        int flags = (c.disabled ? kPwlCtlDisabled : 0) | (c.hidden ? kPwlCtlInvisible : 0);
+        int flags = (c.disabled ? static_cast<int>(kPwlCtlDisabled) : 0) | (c.hidden ? static_cast<int>(kPwlCtlInvisible) : 0);
         if (c.kind == kCtlRadioGroup) {
             std::vector<std::string> items = SplitItems(c);
             int selected = c.value >= 1 && c.value <= static_cast<int>(items.size()) ? c.value - 1 : 0;
             for (std::size_t k = 0; k < items.size(); ++k) {
                 run->titles.push_back(items[k]);
                 int y = c.y + static_cast<int>(k) * (c.height + 4);
-                int f = flags | (static_cast<int>(k) == selected ? kPwlCtlChecked : 0) |
-                        (k + 1 == items.size() ? kPwlCtlRadioGroupEnd : 0);
+                int f = flags | (static_cast<int>(k) == selected ? static_cast<int>(kPwlCtlChecked) : 0) |
+                        (k + 1 == items.size() ? static_cast<int>(kPwlCtlRadioGroupEnd) : 0);
                 defs->push_back(DialogDef(kPwlCtlRadio, y, c.x, y + c.height, c.x + c.width,
                                           run->titles.back().c_str(), next, f));
                 run->items.push_back({next++, static_cast<int>(i), static_cast<int>(k)});
@@ -183,7 +183,7 @@ void BuildDefs(Running* run, std::vector<PwlControlDef>* defs) {
         if (c.kind == kCtlMultiListBox) flags |= kPwlCtlMultiple;
         if (c.kind == kCtlEditText && c.password) flags |= kPwlCtlPassword;
         const char* title = "";
-        if (IsPicker(c.kind)) {
+        if (IsStylePicker(c.kind)) {
             run->titles.push_back(PickerCaption(c));
             title = run->titles.back().c_str();
         } else if (c.kind != kCtlListBox && c.kind != kCtlMultiListBox && c.kind != kCtlPopupMenu) {
@@ -292,7 +292,7 @@ void ShowRecord(PwlWindow* w, Running* run) {
                 break;
             }
             default:
-                if (IsPicker(c.kind)) {
+                if (IsStylePicker(c.kind)) {
                     std::string caption = PickerCaption(c);
                     char now[256];
                     pwl_win_get_title(ctl, now, sizeof now);
@@ -341,7 +341,7 @@ int32_t ScriptDialogHandler(PwlWindow* w, PwlEvent* e) {
                 ReadBack(w, run, -1);
                 return 1;
             }
-            if (IsPicker(c.kind)) {
+            if (IsStylePicker(c.kind)) {
                 ReadBack(w, run, -1);
                 // A cancelled style dialog ends the event; a new style shows
                 // and reaches the control's handler.

@@ -14,11 +14,11 @@
 
 namespace {
 
-constexpr int kSlots = kShortcutLast - kShortcutFirst + 1;
-ShortcutPopup gPopups[kSlots];
-bool gBuilt[kSlots] = {};
+constexpr int kShortcutSlots = kShortcutLast - kShortcutFirst + 1;
+ShortcutPopup gPopups[kShortcutSlots];
+bool gBuilt[kShortcutSlots] = {};
 int32_t gShown = 0;
-ShortcutTracker gTracker = nullptr;
+ShortcutTracker gShortcutTracker = nullptr;
 
 const ShortcutItem* FindById(const ShortcutPopup& popup, int32_t id) {
     for (const ShortcutItem& it : popup) {
@@ -93,7 +93,7 @@ int32_t NativeTracker(PwlWindow* window, const ShortcutPopup* popup, int h, int 
 
 Flag16 ShortcutMenuOwnerCreate() {
     if (!MenuFind(kShortcutFirst)) MenuCreateRecord(kShortcutFirst, LoadResString(kStrShortcutDefault));
-    for (int i = 0; i < kSlots; ++i) {
+    for (int i = 0; i < kShortcutSlots; ++i) {
         gPopups[i].clear();
         gBuilt[i] = false;
         if (const MenuRec* m = MenuFind(kShortcutFirst + i)) {
@@ -106,7 +106,7 @@ Flag16 ShortcutMenuOwnerCreate() {
 }
 
 void ShortcutMenusFree() {
-    for (int i = 0; i < kSlots; ++i) {
+    for (int i = 0; i < kShortcutSlots; ++i) {
         gPopups[i].clear();
         gBuilt[i] = false;
     }
@@ -144,7 +144,7 @@ Flag16 ShortcutMenuBuild(ShortcutPopup* popup, const MenuRec* menu, int32_t* nex
 }
 
 const ShortcutPopup* ShortcutMenuPopup(int slot) {
-    return slot >= 0 && slot < kSlots && gBuilt[slot] ? &gPopups[slot] : nullptr;
+    return slot >= 0 && slot < kShortcutSlots && gBuilt[slot] ? &gPopups[slot] : nullptr;
 }
 
 void MenuEnableItems(ShortcutPopup* popup) {
@@ -160,7 +160,7 @@ void MenuEnableItems(ShortcutPopup* popup) {
 }
 
 void ShortcutSetTracker(ShortcutTracker tracker) {
-    gTracker = tracker;
+    gShortcutTracker = tracker;
 }
 
 int32_t ShortcutMenuShownId() {
@@ -188,7 +188,7 @@ Flag16 ShortcutMenuTrack(PwlWindow* window, int h, int v) {
     ShortcutMenuBuild(&gPopups[slot], menu, &next);
     gBuilt[slot] = true;
     gShown = id;
-    int32_t chosen = (gTracker ? gTracker : NativeTracker)(window, &gPopups[slot], h, v);
+    int32_t chosen = (gShortcutTracker ? gShortcutTracker : NativeTracker)(window, &gPopups[slot], h, v);
     if (chosen > 0) ShortcutMenuChoose(chosen);
     return 1;
 }

@@ -34,9 +34,6 @@ int gOldShellForTest = 0;
 PwlNativeDriver* Drv() {
     return pwl_native_driver();
 }
-PwlNativeDrawDriver* Gdi() {
-    return pwl_native_draw_driver();
-}
 
 bool NewShell() {
     return OsNewShell() && !gOldShellForTest;
@@ -117,10 +114,10 @@ bool Reparented(PwlNwnd w) {
 
 void InvertBox() {
     if (!gCap.boxSet || !Drv()->is_window(gCap.boxWindow)) return;
-    PwlNdc dc = Gdi()->window_dc(gCap.boxWindow);
+    PwlNdc dc = pwl_native_draw_driver()->window_dc(gCap.boxWindow);
     if (!dc) return;
-    Gdi()->invert_rect(dc, gCap.box[0], gCap.box[1], gCap.box[2], gCap.box[3]);
-    Gdi()->delete_dc(dc);
+    pwl_native_draw_driver()->invert_rect(dc, gCap.box[0], gCap.box[1], gCap.box[2], gCap.box[3]);
+    pwl_native_draw_driver()->delete_dc(dc);
 }
 
 // The keyboard menu of a floating window belongs to the frame: the top-level
@@ -225,15 +222,15 @@ Flag16 CaptionInit() {
     lf.quality = 2;              // proof quality
     lf.pitch_family = 2 | 0x20;  // variable pitch, sans serif
     StrCopyBounded(lf.face, face, sizeof lf.face);
-    gCap.font = Gdi()->create_font(&lf);
+    gCap.font = pwl_native_draw_driver()->create_font(&lf);
     if (!gCap.font) return 0;
     gCap.fontHeight = -lf.height;
-    if (PwlNdc dc = Gdi()->memory_dc(nullptr)) {
-        PwlNobj old = Gdi()->select(dc, gCap.font);
+    if (PwlNdc dc = pwl_native_draw_driver()->memory_dc(nullptr)) {
+        PwlNobj old = pwl_native_draw_driver()->select(dc, gCap.font);
         PwlNativeTextMetrics tm{};
-        if (Gdi()->text_metrics(dc, &tm)) gCap.fontHeight = tm.ascent + tm.descent;
-        if (old) Gdi()->select(dc, old);
-        Gdi()->delete_dc(dc);
+        if (pwl_native_draw_driver()->text_metrics(dc, &tm)) gCap.fontHeight = tm.ascent + tm.descent;
+        if (old) pwl_native_draw_driver()->select(dc, old);
+        pwl_native_draw_driver()->delete_dc(dc);
     }
     if (!NewShell()) {
         gCap.menu = Drv()->menu_create(0);
@@ -247,7 +244,7 @@ Flag16 CaptionInit() {
 }
 
 void CaptionFree() {
-    if (gCap.font) Gdi()->delete_object(gCap.font);
+    if (gCap.font) pwl_native_draw_driver()->delete_object(gCap.font);
     if (gCap.menu) Drv()->menu_destroy(gCap.menu);
     gCap = CaptionState{};
 }
@@ -337,10 +334,10 @@ int32_t CaptionSetText(PwlNwnd window, const char* text) {
 
 void FillRectSolid(uint32_t colour, PwlNdc dc, int top, int left, int width, int height) {
     if (!dc || width <= 0 || height <= 0) return;
-    PwlNobj brush = Gdi()->create_brush(0, 0, colour, nullptr);
+    PwlNobj brush = pwl_native_draw_driver()->create_brush(0, 0, colour, nullptr);
     if (!brush) return;
-    Gdi()->fill_rect(dc, left, top, left + width, top + height, brush);
-    Gdi()->delete_object(brush);
+    pwl_native_draw_driver()->fill_rect(dc, left, top, left + width, top + height, brush);
+    pwl_native_draw_driver()->delete_object(brush);
 }
 
 void SmallCaptionCalcSize(PwlNwnd window, int validRects, CaptionCalcRect* r) {

@@ -36,7 +36,7 @@ constexpr int kToolHotlink = 45;
 constexpr int kPopupListId = 99;
 
 PwlWindow* gBar = nullptr;
-StatusBarRec* gRec = nullptr;
+StatusBarRec* gStatusBar = nullptr;
 StatusPane gPanes[kStatusPaneCount];
 int16_t gPopupSetting[2] = {1, 1};
 int32_t gLastKind = -1;
@@ -44,14 +44,8 @@ PwlWindow* gPopup = nullptr;
 int32_t gPopupLayers[128];
 int gPopupLayerCount = 0;
 
-const FrameHooks& Hooks() {
-    static const FrameHooks empty{};
-    const FrameHooks* h = FrameGetHooks();
-    return h ? *h : empty;
-}
-
 void HandToClient(const char* text) {
-    if (Hooks().statusText) Hooks().statusText(text ? text : "");
+    if (FrameGetHooks()->statusText) FrameGetHooks()->statusText(text ? text : "");
 }
 
 PwlFont StatusFont() {
@@ -61,7 +55,7 @@ PwlFont StatusFont() {
 }
 
 bool Drawable() {
-    return gBar && gRec && gRec->shown && pwl_win_is_valid(gBar);
+    return gBar && gStatusBar && gStatusBar->shown && pwl_win_is_valid(gBar);
 }
 
 void Fill(const PwlRect& r, PwlColor colour) {
@@ -128,12 +122,12 @@ void PaintMessage() {
     r.top = static_cast<int16_t>(r.top + 2);
     Fill(r, kFace);
     int h = 6;
-    if (gRec->icon) {
-        pwl_draw_icon(gBar, 6, r.top + (r.bottom - r.top - 16) / 2, gRec->icon);
+    if (gStatusBar->icon) {
+        pwl_draw_icon(gBar, 6, r.top + (r.bottom - r.top - 16) / 2, gStatusBar->icon);
         h = 28;
     }
     pwl_dctx_set_fore_color(gBar, kText);
-    pwl_draw_text(gBar, h, Baseline(r.top, r.bottom), gRec->message, -1);
+    pwl_draw_text(gBar, h, Baseline(r.top, r.bottom), gStatusBar->message, -1);
 }
 
 // The toolkit keeps only what is drawn while the window paints: a change
@@ -143,8 +137,8 @@ void Repaint() {
 }
 
 void DrawMessage() {
-    if (!gRec) return;
-    gRec->panesDrawn = 0;
+    if (!gStatusBar) return;
+    gStatusBar->panesDrawn = 0;
     Repaint();
 }
 
@@ -183,27 +177,27 @@ void ClosePopup() {
 
 Flag16 CreateStatusBar() {
     if (gBar) return 1;
-    gRec = new (std::nothrow) StatusBarRec;
-    if (!gRec) {
+    gStatusBar = new (std::nothrow) StatusBarRec;
+    if (!gStatusBar) {
         ReportError(kSevError, kMsgOutOfMemory);
         return 0;
     }
     for (StatusPane& p : gPanes) p = StatusPane{};
-    gRec->height = StatusBarHeight();
+    gStatusBar->height = StatusBarHeight();
     StatusBarLayoutPanes(1);
     PwlWindow* frame = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrTaskWindow));
-    PwlRect r{0, 0, gRec->height, 600};
+    PwlRect r{0, 0, gStatusBar->height, 600};
     if (pwl_win_is_valid(frame)) {
         PwlRect c{};
         pwl_win_get_client_rect(frame, &c);
-        r = PwlRect{static_cast<int16_t>(c.bottom - gRec->height), 0, c.bottom, c.right};
+        r = PwlRect{static_cast<int16_t>(c.bottom - gStatusBar->height), 0, c.bottom, c.right};
     }
     pwl_attr_set(nullptr, kPwlAttrMdiAsChildren, 1);
-    gBar = WinCreate(&r, "status", kPwlTypeDocument, 0, 0, 0, 0, frame, 0, 1, -3, kWinKindStatusPane, gRec);
+    gBar = WinCreate(&r, "status", kPwlTypeDocument, 0, 0, 0, 0, frame, 0, 1, -3, kWinKindStatusPane, gStatusBar);
     pwl_attr_set(nullptr, kPwlAttrMdiAsChildren, 0);
     if (!gBar) {
-        delete gRec;
-        gRec = nullptr;
+        delete gStatusBar;
+        gStatusBar = nullptr;
         return 0;
     }
     gPopupLayerCount = 0;
@@ -219,8 +213,8 @@ void StatusBarDestroy() {
         if (WindowRec* r = WinGetRecord(bar)) r->kindData = nullptr;
         CloseDocumentWindow(bar);
     }
-    delete gRec;
-    gRec = nullptr;
+    delete gStatusBar;
+    gStatusBar = nullptr;
     for (StatusPane& p : gPanes) p = StatusPane{};
     gPopupSetting[0] = gPopupSetting[1] = 1;
     gLastKind = -1;
@@ -231,12 +225,12 @@ PwlWindow* StatusBarWindow() {
 }
 
 void StatusBarShow(int show) {
-    if (!gBar || !gRec) return;
-    gRec->shown = static_cast<int16_t>(show ? 1 : 0);
-    WinShow(gBar, gRec->shown);
-    if (gRec->shown) StatusBarLayout();
+    if (!gBar || !gStatusBar) return;
+    gStatusBar->shown = static_cast<int16_t>(show ? 1 : 0);
+    WinShow(gBar, gStatusBar->shown);
+    if (gStatusBar->shown) StatusBarLayout();
     WinUpdateNow(gBar);
-    MenuCheckCommand(kCmdStatusBar, gRec->shown);
+    MenuCheckCommand(kCmdStatusBar, gStatusBar->shown);
     // The document area shrinks or grows with the bar.
     PwlWindow* frame = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrTaskWindow));
     if (pwl_win_is_valid(frame)) {
@@ -251,7 +245,7 @@ void StatusBarShow(int show) {
 }
 
 Flag16 StatusBarIsShown() {
-    return gRec ? gRec->shown : 0;
+    return gStatusBar ? gStatusBar->shown : 0;
 }
 
 int16_t StatusBarHeight() {
@@ -259,7 +253,7 @@ int16_t StatusBarHeight() {
 }
 
 void StatusBarLayout() {
-    if (!gBar || !gRec || !gRec->shown) return;
+    if (!gBar || !gStatusBar || !gStatusBar->shown) return;
     PwlWindow* frame = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrTaskWindow));
     if (!pwl_win_is_valid(frame)) return;
     PwlRect c{};
@@ -293,25 +287,25 @@ void StatusBarLayoutPanes(int measure) {
 }
 
 void StatusBarSetMessage(const char* text) {
-    if (!gRec) return;
-    StrCopyBounded(gRec->message, text ? text : "", sizeof gRec->message);
-    gRec->icon = 0;
+    if (!gStatusBar) return;
+    StrCopyBounded(gStatusBar->message, text ? text : "", sizeof gStatusBar->message);
+    gStatusBar->icon = 0;
     if (Drawable())
         DrawMessage();
     else
-        gRec->panesDrawn = 0;
-    HandToClient(gRec->message);
+        gStatusBar->panesDrawn = 0;
+    HandToClient(gStatusBar->message);
 }
 
 void StatusBarSetPaneMessage(const char* text, int32_t icon) {
-    if (!gRec) return;
-    StrCopyBounded(gRec->message, text ? text : "", sizeof gRec->message);
-    gRec->icon = icon;
+    if (!gStatusBar) return;
+    StrCopyBounded(gStatusBar->message, text ? text : "", sizeof gStatusBar->message);
+    gStatusBar->icon = icon;
     if (Drawable())
         DrawMessage();
     else
-        gRec->panesDrawn = 0;
-    HandToClient(gRec->message);
+        gStatusBar->panesDrawn = 0;
+    HandToClient(gStatusBar->message);
 }
 
 void StatusBarJoinedPanes(char* out, int size) {
@@ -336,10 +330,10 @@ void StatusBarJoinedPanes(char* out, int size) {
 }
 
 void StatusBarSetPaneText(int pane, const char* text) {
-    if (!gRec) return;
+    if (!gStatusBar) return;
     if (pane >= 0 && pane < kStatusPaneCount) {
         StrCopyBounded(gPanes[pane].text, text ? text : "", sizeof gPanes[pane].text);
-        if (gRec->panesDrawn) {
+        if (gStatusBar->panesDrawn) {
             Repaint();
         } else {
             StatusBarRedraw(1);
@@ -351,13 +345,13 @@ void StatusBarSetPaneText(int pane, const char* text) {
 }
 
 void StatusBarRedraw(int) {
-    if (!gRec || !gRec->shown) return;
-    gRec->panesDrawn = 1;
+    if (!gStatusBar || !gStatusBar->shown) return;
+    gStatusBar->panesDrawn = 1;
     Repaint();
 }
 
 void StatusBarUpdateFor(PwlWindow* window) {
-    if (!gRec) return;
+    if (!gStatusBar) return;
     int32_t kind = 0;
     if (window) GetWindowKind(window, &kind, nullptr);
     if (kind == gLastKind && kind != kWinKindMap) return;
@@ -367,7 +361,7 @@ void StatusBarUpdateFor(PwlWindow* window) {
     }
     switch (kind) {
         case kWinKindMap: {
-            int32_t tool = Hooks().currentTool ? Hooks().currentTool() : 0;
+            int32_t tool = FrameGetHooks()->currentTool ? FrameGetHooks()->currentTool() : 0;
             if (tool != kToolHotlink) {
                 for (int i = 0; i < kStatusPaneCount; ++i) SetPane(i, 1, 0);
                 gPanes[0].popup = gPopupSetting[0];
@@ -399,7 +393,7 @@ void StatusBarUpdateFor(PwlWindow* window) {
 }
 
 void StatusBarMenuHelp(int32_t tag) {
-    if (!gRec) return;
+    if (!gStatusBar) return;
     const char* help = MenuHelpTextOfTag(tag);
     if (help && *help) {
         StatusBarSetMessage(help);
@@ -420,23 +414,23 @@ const StatusPane* StatusBarPane(int pane) {
 }
 
 const char* StatusBarMessage() {
-    return gRec ? gRec->message : "";
+    return gStatusBar ? gStatusBar->message : "";
 }
 
 Flag16 StatusBarPanesDrawn() {
-    return gRec ? gRec->panesDrawn : 0;
+    return gStatusBar ? gStatusBar->panesDrawn : 0;
 }
 
 void StatusBarWindowEvents(PwlWindow* window, PwlEvent* event, void*) {
-    if (window != gBar || !gRec) return;
+    if (window != gBar || !gStatusBar) return;
     switch (event->kind) {
         case kPwlEvUpdate: {
-            if (!gRec->shown) return;
+            if (!gStatusBar->shown) return;
             PwlFont font = StatusFont();
             pwl_dctx_set_font(gBar, &font, 0);
             StatusBarLayoutPanes(0);
             DrawBackground();
-            if (gRec->panesDrawn) {
+            if (gStatusBar->panesDrawn) {
                 for (int i = 0; i < kStatusPaneCount; ++i) DrawPane(i);
             } else {
                 PaintMessage();
@@ -445,7 +439,7 @@ void StatusBarWindowEvents(PwlWindow* window, PwlEvent* event, void*) {
         }
         case kPwlEvMouseMove:
         case kPwlEvMouseDown: {
-            if (!gRec->panesDrawn) return;
+            if (!gStatusBar->panesDrawn) return;
             int hit = -1;
             for (int i = 0; i < kStatusPaneCount; ++i) {
                 const StatusPane& p = gPanes[i];
@@ -468,8 +462,8 @@ void StatusBarWindowEvents(PwlWindow* window, PwlEvent* event, void*) {
         case kPwlEvDestroy: {
             gBar = nullptr;
             if (WindowRec* r = WinGetRecord(window)) r->kindData = nullptr;
-            delete gRec;
-            gRec = nullptr;
+            delete gStatusBar;
+            gStatusBar = nullptr;
         }
         default:
             break;
@@ -491,7 +485,7 @@ int StatusPopupEntries(PwlWindow* map, int pane, char entries[][80], int max, in
         if (layers) layers[n] = layer;
         ++n;
     };
-    const FrameHooks& h = Hooks();
+    const FrameHooks& h = *FrameGetHooks();
     if (selected) *selected = 0;
     if (pane == 0) {
         add(LoadResString(kStrStatusShowZoom), -1);
@@ -528,7 +522,7 @@ Flag16 StatusPopupStatement(PwlWindow* map, int pane, int index, const char* tex
     if (pane != 1 || !text) return 0;
     char chosen[65];
     StrCopyBounded(chosen, text, sizeof chosen);
-    const FrameHooks& h = Hooks();
+    const FrameHooks& h = *FrameGetHooks();
     if (std::strcmp(chosen, LoadResString(kStrCosmeticLayerName)) == 0 && index == 0) {
         std::snprintf(out, size, "Set Map Layer 0 Editable On");
         return 1;

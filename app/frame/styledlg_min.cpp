@@ -24,13 +24,12 @@
 namespace {
 
 // Creation, close request, control and program events.
-constexpr std::uint32_t kDialogEvents = 294947;
 constexpr int kFirstField = 10, kFirstLabel = 40;
 constexpr long kMostColour = 0xFFFFFF;
 
 enum class FieldKind { kNumber, kColour, kText };
 
-struct Field {
+struct StyleField {
     const char* label = "";
     FieldKind kind = FieldKind::kNumber;
     long low = 0, high = 0;  // numbers and colours; a text's longest length in `high`
@@ -43,11 +42,11 @@ struct Field {
 };
 
 struct FieldDialog {
-    std::vector<Field>* fields;
+    std::vector<StyleField>* fields;
     bool accepted = false;
 };
 
-std::string Shown(const Field& f) {
+std::string Shown(const StyleField& f) {
     if (f.blank) return "";
     if (f.kind == FieldKind::kText) return f.text;
     if (f.kind == FieldKind::kColour && f.number >= 0) {
@@ -59,7 +58,7 @@ std::string Shown(const Field& f) {
 }
 
 // The number a field's text gives, or false.
-bool ParseNumber(const Field& f, const std::string& text, long* out) {
+bool ParseNumber(const StyleField& f, const std::string& text, long* out) {
     const char* s = text.c_str();
     while (*s == ' ') ++s;
     int base = 10;
@@ -77,19 +76,15 @@ bool ParseNumber(const Field& f, const std::string& text, long* out) {
     return true;
 }
 
-std::string FieldText(PwlWindow* dialog, int id) {
-    return DialogFieldText(dialog, id, 256);
-}
-
 // Reads every field; the first wrong one is reported and stops the reading
 // (nothing is taken then).
-bool ReadFields(PwlWindow* dialog, std::vector<Field>* fields) {
-    std::vector<Field> read = *fields;
+bool ReadFields(PwlWindow* dialog, std::vector<StyleField>* fields) {
+    std::vector<StyleField> read = *fields;
     for (std::size_t i = 0; i < read.size(); ++i) {
-        Field& f = read[i];
+        StyleField& f = read[i];
         if (!f.enabled) continue;
         int id = kFirstField + static_cast<int>(i);
-        std::string text = FieldText(dialog, id);
+        std::string text = DialogFieldText(dialog, id, 256);
         if (f.blank && text.empty()) continue;
         bool ok = true;
         if (f.kind == FieldKind::kText) {
@@ -137,14 +132,14 @@ int32_t FieldHandler(PwlWindow* w, PwlEvent* e) {
 
 // Runs the dialog; 1 when the user accepted it, the fields then hold what
 // was entered.
-Flag16 RunFields(const char* title, std::vector<Field>* fields) {
+Flag16 RunFields(const char* title, std::vector<StyleField>* fields) {
     std::deque<std::string> texts;
     std::vector<PwlControlDef> defs;
     int rows = static_cast<int>(fields->size());
     int bottom = 8 + rows * 16 + 24;
     defs.push_back(DialogDef(kPwlTypeModal, 40, 40, 40 + bottom, 40 + 170, title, 0));
     for (int i = 0; i < rows; ++i) {
-        const Field& f = (*fields)[static_cast<std::size_t>(i)];
+        const StyleField& f = (*fields)[static_cast<std::size_t>(i)];
         int y = 8 + i * 16;
         texts.push_back(f.label);
         defs.push_back(DialogDef(kPwlCtlText, y + 2, 6, y + 12, 70, texts.back().c_str(), kFirstLabel + i));
@@ -159,14 +154,14 @@ Flag16 RunFields(const char* title, std::vector<Field>* fields) {
     defs.push_back(DialogDef(kPwlCtlPushButton, y, 110, y + 14, 160, texts.back().c_str(), 2));
     defs.push_back(PwlControlDef{});
     FieldDialog d{fields};
-    if (!RunModelessDialog(defs.data(), kDialogEvents, FieldHandler, reinterpret_cast<PwlAttrValue>(&d)))
+    if (!RunModelessDialog(defs.data(), kDlgEventMask, FieldHandler, reinterpret_cast<PwlAttrValue>(&d)))
         return 0;
     return d.accepted ? 1 : 0;
 }
 
-Field Number(const char* label, long low, long high, std::uint32_t bit, long value, std::uint32_t allowed,
+StyleField Number(const char* label, long low, long high, std::uint32_t bit, long value, std::uint32_t allowed,
              std::uint32_t mixed) {
-    Field f;
+    StyleField f;
     f.label = label;
     f.low = low;
     f.high = high;
@@ -177,16 +172,16 @@ Field Number(const char* label, long low, long high, std::uint32_t bit, long val
     return f;
 }
 
-Field Colour(const char* label, std::uint32_t bit, long value, std::uint32_t allowed, std::uint32_t mixed,
+StyleField Colour(const char* label, std::uint32_t bit, long value, std::uint32_t allowed, std::uint32_t mixed,
              long low = 0) {
-    Field f = Number(label, low, kMostColour, bit, value, allowed, mixed);
+    StyleField f = Number(label, low, kMostColour, bit, value, allowed, mixed);
     f.kind = FieldKind::kColour;
     return f;
 }
 
-std::uint32_t ChangedMask(const std::vector<Field>& fields) {
+std::uint32_t ChangedMask(const std::vector<StyleField>& fields) {
     std::uint32_t mask = 0;
-    for (const Field& f : fields)
+    for (const StyleField& f : fields)
         if (f.changed) mask |= f.bit;
     return mask;
 }
@@ -195,7 +190,7 @@ std::uint32_t ChangedMask(const std::vector<Field>& fields) {
 
 Flag16 StyleDlgPen(PenStyle* pen, std::uint32_t* changed, std::uint32_t allowed, std::uint32_t mixed) {
     if (!pen) return 0;
-    std::vector<Field> fields = {
+    std::vector<StyleField> fields = {
         Number("Width:", 0, 2047, kStylePenWidth, pen->width, allowed, mixed),
         Number("Pattern:", 1, 255, kStylePenPattern, static_cast<long>(pen->pattern), allowed, mixed),
         Colour("Colour:", kStylePenColour, static_cast<long>(pen->colour & kMostColour), allowed, mixed),
@@ -219,7 +214,7 @@ Flag16 StyleDlgBrush(BrushStyle* brush, std::uint32_t* changed, std::uint32_t al
     if (!brush) return 0;
     // -1 as the background: the pattern's background is not painted.
     long back = brush->transparent ? -1 : static_cast<long>(brush->backColour & kMostColour);
-    std::vector<Field> fields = {
+    std::vector<StyleField> fields = {
         Number("Pattern:", 1, 255, kStyleBrushPattern, static_cast<long>(brush->pattern), allowed, mixed),
         Colour("Foreground:", kStyleBrushFore, static_cast<long>(brush->foreColour & kMostColour), allowed,
                mixed),
@@ -237,7 +232,7 @@ Flag16 StyleDlgBrush(BrushStyle* brush, std::uint32_t* changed, std::uint32_t al
 Flag16 StyleDlgSymbol(SymbolStyle* symbol, std::uint32_t* changed, std::uint32_t allowed,
                       std::uint32_t mixed) {
     if (!symbol) return 0;
-    std::vector<Field> fields = {
+    std::vector<StyleField> fields = {
         Number("Shape:", 0, 32767, kStyleSymbolShape, symbol->shape, allowed, mixed),
         Colour("Colour:", kStyleSymbolColour, static_cast<long>(symbol->colour & kMostColour), allowed,
                mixed),
@@ -255,12 +250,12 @@ Flag16 StyleDlgSymbol(SymbolStyle* symbol, std::uint32_t* changed, std::uint32_t
 
 Flag16 FontStyleDialog(const FontStyle* font, FontStyle* result) {
     if (!font || !result) return 0;
-    Field name;
+    StyleField name;
     name.label = "Font:";
     name.kind = FieldKind::kText;
     name.high = static_cast<long>(sizeof font->faceName) - 1;
     name.text = font->faceName;
-    std::vector<Field> fields = {
+    std::vector<StyleField> fields = {
         name,
         Number("Size:", 0, 999, 0, font->pointSize, 0, 0),
         Number("Style:", 0, 0x7FF, 0, FontStyleWord(font), 0, 0),

@@ -5,6 +5,7 @@
 
 #include "frame/statusbar.h"
 #include "frame/toolbarmgr.h"
+#include "frame/winhelpers.h"
 #include "frame/winreg.h"
 #include "pwlwin/src/pwl_window.h"
 
@@ -13,11 +14,6 @@ namespace {
 int32_t gPlacementCounter = 0;
 bool gRequested = false;
 int16_t gRequestH = 0, gRequestV = 0;
-
-PwlWindow* Frame() {
-    auto* t = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrTaskWindow));
-    return pwl_win_is_valid(t) ? t : nullptr;
-}
 
 bool Mdi() {
     return pwl_attr_get(nullptr, kPwlAttrMdiMode) != 0;
@@ -139,7 +135,7 @@ int WinTileDocuments(PwlWindow** out, int max) {
 
 void WinTileArea(PwlRect* area) {
     *area = PwlRect{0, 0, 0, 0};
-    PwlWindow* frame = Frame();
+    PwlWindow* frame = FrameTaskWindow();
     if (!frame) return;
     pwl_win_get_client_rect(frame, area);
     if (StatusBarIsShown()) area->bottom = static_cast<int16_t>(area->bottom - StatusBarHeight());

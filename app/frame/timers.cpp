@@ -15,7 +15,7 @@ namespace {
 PwlWindow* gHidden = nullptr;
 Flag16 gHeartbeat = 0, gDigitizer = 0, gAutoScroll = 0;
 uint32_t gAutoInterval = 0;
-TimerHooks gHooks{};
+TimerHooks gTimerHooks{};
 std::vector<std::string> gDeferred;
 bool gRunningDeferred = false;
 
@@ -109,19 +109,19 @@ int32_t TimerDispatch(PwlWindow*, int32_t timerId, Flag16* handled) {
             FileCloseIdleAll();
             RunFrameStatements();
             RunDeferredStatements();  // the applications' own queue
-            if (gHooks.automationFlush) gHooks.automationFlush();
-            if (gHooks.editMenuState) gHooks.editMenuState();
+            if (gTimerHooks.automationFlush) gTimerHooks.automationFlush();
+            if (gTimerHooks.editMenuState) gTimerHooks.editMenuState();
             if (handled) *handled = 1;
             break;
         case kTimerDigitizer: {
             uint32_t mods = pwl_native_driver()->modifiers();
-            if (gHooks.digitizerPoll)
-                gHooks.digitizerPoll((mods & PWLN_MOD_SHIFT) ? 1 : 0, (mods & PWLN_MOD_CONTROL) ? 1 : 0);
+            if (gTimerHooks.digitizerPoll)
+                gTimerHooks.digitizerPoll((mods & PWLN_MOD_SHIFT) ? 1 : 0, (mods & PWLN_MOD_CONTROL) ? 1 : 0);
             if (handled) *handled = 1;
             break;
         }
         case kTimerAutoScroll:
-            if (gHooks.autoScrollStep) gHooks.autoScrollStep();
+            if (gTimerHooks.autoScrollStep) gTimerHooks.autoScrollStep();
             break;
         default:
             break;
@@ -145,7 +145,7 @@ const char* FrameStatementAt(int index) {
 
 int RunFrameStatements() {
     if (gRunningDeferred || gDeferred.empty()) return 0;
-    if (gHooks.dialogRunning && gHooks.dialogRunning()) return 0;
+    if (gTimerHooks.dialogRunning && gTimerHooks.dialogRunning()) return 0;
     if (pwl_native_driver()->get_capture()) return 0;
     gRunningDeferred = true;
     int ran = 0;
@@ -164,9 +164,9 @@ void FrameStatementsClear() {
 }
 
 void TimerSetHooks(const TimerHooks* hooks) {
-    gHooks = hooks ? *hooks : TimerHooks{};
+    gTimerHooks = hooks ? *hooks : TimerHooks{};
 }
 
 TimerHooks TimerGetHooks() {
-    return gHooks;
+    return gTimerHooks;
 }

@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "frame/dispatch.h"
+#include "frame/winhelpers.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
 #include "pwlwin/src/pwl_draw.h"
@@ -16,19 +17,10 @@
 namespace {
 
 PwlWindow* gMgr = nullptr;
-ToolbarMgrRec* gRec = nullptr;
+ToolbarMgrRec* gToolbarMgr = nullptr;
 int gButtonHeight = 22, gMargin = 3;
 int gLastSizeState = 0;
-std::map<PwlWindow*, ToolbarPadState> gPads;
-
-PwlWindow* Task() {
-    auto* t = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrTaskWindow));
-    return pwl_win_is_valid(t) ? t : nullptr;
-}
-
-PwlWindow* Screen() {
-    return reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrScreenRecord));
-}
+std::map<PwlWindow*, ToolbarPadState> gToolbarPads;
 
 int H() {
     return ToolbarRowHeight();
@@ -49,7 +41,7 @@ int PadWidth(PwlWindow* pad) {
 }
 
 bool FrameMaximised() {
-    PwlWindow* t = Task();
+    PwlWindow* t = FrameTaskWindow();
     return t && t->native && pwl_native_driver()->is_maximized(t->native);
 }
 
@@ -58,7 +50,7 @@ void Resize(ToolbarMgrRec* r) {
     r->shown = r->rowCount > 0;
     if (pwl_win_is_valid(gMgr)) {
         PwlRect c{};
-        PwlWindow* task = Task();
+        PwlWindow* task = FrameTaskWindow();
         if (task) pwl_win_get_client_rect(task, &c);
         PwlRect place{0, 0, static_cast<int16_t>(height), c.right};
         pwl_win_move(gMgr, &place);
@@ -138,7 +130,7 @@ void RemoveRow(ToolbarMgrRec* r, int at) {
     for (int row = at; row < r->rowCount; ++row) ToolbarRowLayout(r, row, 0, 1);
 }
 
-bool Find(const ToolbarMgrRec* r, PwlWindow* pad, int* row, int* slot) {
+bool FindPadSlot(const ToolbarMgrRec* r, PwlWindow* pad, int* row, int* slot) {
     for (int i = 0; i < r->rowCount; ++i)
         for (int s = 0; s < kToolbarSlots && r->slots[i][s]; ++s)
             if (r->slots[i][s] == pad) {
@@ -150,7 +142,7 @@ bool Find(const ToolbarMgrRec* r, PwlWindow* pad, int* row, int* slot) {
 }
 
 int32_t Dock(PwlWindow* pad, int32_t mode, const PwlPoint* screenPoint) {
-    ToolbarMgrRec* r = gRec;
+    ToolbarMgrRec* r = gToolbarMgr;
     ToolbarPadState* st = ToolbarPadStateOf(pad);
     if (!st->dockable) return 0;
     int show = (mode & 0x10) ? 0 : 1;
@@ -169,7 +161,7 @@ int32_t Dock(PwlWindow* pad, int32_t mode, const PwlPoint* screenPoint) {
         }
     } else {
         PwlPoint p = *screenPoint;
-        if (pwl_win_is_valid(gMgr) && Screen()) pwl_win_translate_points(Screen(), gMgr, &p, 1);
+        if (pwl_win_is_valid(gMgr) && FrameScreenWindow()) pwl_win_translate_points(FrameScreenWindow(), gMgr, &p, 1);
         h = pwl_point_h(p);
         v = pwl_point_v(p);
         RowSlotAt(r, h, v, &row, &slot);
@@ -202,9 +194,9 @@ int32_t Dock(PwlWindow* pad, int32_t mode, const PwlPoint* screenPoint) {
 }
 
 int32_t Undock(PwlWindow* pad, int32_t mode) {
-    ToolbarMgrRec* r = gRec;
+    ToolbarMgrRec* r = gToolbarMgr;
     int row = 0, slot = 0;
-    if (!Find(r, pad, &row, &slot)) return 0;
+    if (!FindPadSlot(r, pad, &row, &slot)) return 0;
     if (!(mode & 0x10) && pwl_win_is_valid(pad)) WinShow(pad, 0);
     if (RowLength(r, row) == 1) {
         RemoveRow(r, row);
@@ -224,23 +216,23 @@ int32_t Undock(PwlWindow* pad, int32_t mode) {
 
 Flag16 ToolbarMgrCreate() {
     if (gMgr) return 1;
-    gRec = new (std::nothrow) ToolbarMgrRec;
-    if (!gRec) {
+    gToolbarMgr = new (std::nothrow) ToolbarMgrRec;
+    if (!gToolbarMgr) {
         ReportError(kSevError, kMsgOutOfMemory);
         return 0;
     }
-    gRec->initialHeight = H() / 2 + 1;
-    PwlWindow* task = Task();
+    gToolbarMgr->initialHeight = H() / 2 + 1;
+    PwlWindow* task = FrameTaskWindow();
     PwlRect c{0, 0, 0, 600};
     if (task) pwl_win_get_client_rect(task, &c);
-    PwlRect r{0, 0, static_cast<int16_t>(gRec->initialHeight), c.right};
+    PwlRect r{0, 0, static_cast<int16_t>(gToolbarMgr->initialHeight), c.right};
     pwl_attr_set(nullptr, kPwlAttrMdiAsChildren, 1);
     gMgr = WinCreate(&r, "toolbarMgr", kPwlTypeDocument, 0, 0, 0, 0, task, 0, 1, -3, kWinKindToolbarManager,
-                     gRec);
+                     gToolbarMgr);
     pwl_attr_set(nullptr, kPwlAttrMdiAsChildren, 0);
     if (!gMgr) {
-        delete gRec;
-        gRec = nullptr;
+        delete gToolbarMgr;
+        gToolbarMgr = nullptr;
         return 0;
     }
     // Hidden until a pad docks (the toolkit shows children with their frame).
@@ -255,9 +247,9 @@ void ToolbarMgrDestroy() {
         if (WindowRec* r = WinGetRecord(w)) r->kindData = nullptr;
         CloseDocumentWindow(w);
     }
-    delete gRec;
-    gRec = nullptr;
-    gPads.clear();
+    delete gToolbarMgr;
+    gToolbarMgr = nullptr;
+    gToolbarPads.clear();
 }
 
 PwlWindow* ToolbarMgrWindow() {
@@ -265,7 +257,7 @@ PwlWindow* ToolbarMgrWindow() {
 }
 
 ToolbarMgrRec* ToolbarMgrRecord() {
-    return gRec;
+    return gToolbarMgr;
 }
 
 void ToolbarManagerEventHandler(PwlWindow* window, PwlEvent* event, void*) {
@@ -292,8 +284,8 @@ void ToolbarManagerEventHandler(PwlWindow* window, PwlEvent* event, void*) {
             if (window == gMgr) {
                 gMgr = nullptr;
                 if (WindowRec* r = WinGetRecord(window)) r->kindData = nullptr;
-                delete gRec;
-                gRec = nullptr;
+                delete gToolbarMgr;
+                gToolbarMgr = nullptr;
             }
             break;
         default:
@@ -302,7 +294,7 @@ void ToolbarManagerEventHandler(PwlWindow* window, PwlEvent* event, void*) {
 }
 
 int32_t ToolbarManagerRowCount() {
-    return gMgr && gRec ? gRec->rowCount : 0;
+    return gMgr && gToolbarMgr ? gToolbarMgr->rowCount : 0;
 }
 
 void ToolbarSetButtonSize(int buttonHeight, int margin) {
@@ -327,15 +319,15 @@ Flag16 WinIsButtonPad(PwlWindow* window) {
 
 ToolbarPadState* ToolbarPadStateOf(PwlWindow* pad) {
     if (!pad) return nullptr;
-    return &gPads[pad];
+    return &gToolbarPads[pad];
 }
 
 void ToolbarPadForget(PwlWindow* pad) {
-    if (gRec) {
+    if (gToolbarMgr) {
         int row = 0, slot = 0;
-        if (Find(gRec, pad, &row, &slot)) Undock(pad, kDockUndock);
+        if (FindPadSlot(gToolbarMgr, pad, &row, &slot)) Undock(pad, kDockUndock);
     }
-    gPads.erase(pad);
+    gToolbarPads.erase(pad);
 }
 
 void ToolbarRowLayout(ToolbarMgrRec* r, int row, int firstSlot, int show) {
@@ -371,7 +363,7 @@ void ToolbarRowLayout(ToolbarMgrRec* r, int row, int firstSlot, int show) {
 }
 
 int32_t ToolbarDock(PwlWindow* pad, int32_t mode, const PwlPoint* point) {
-    if (!gMgr || !gRec || !pad) return 0;
+    if (!gMgr || !gToolbarMgr || !pad) return 0;
     switch (mode) {
         case kDockDock:
         case kDockDockShow:
@@ -380,23 +372,23 @@ int32_t ToolbarDock(PwlWindow* pad, int32_t mode, const PwlPoint* point) {
         case kDockUndock:
         case kDockUndockShow:
         case kDockMoveUndock:
-            return Undock(pad, mode) ? gRec->rowCount : 0;
+            return Undock(pad, mode) ? gToolbarMgr->rowCount : 0;
         case kDockMove: {
             ToolbarPadState* st = ToolbarPadStateOf(pad);
             int row = 0, slot = 0;
-            if (!st->docked || !Find(gRec, pad, &row, &slot) || !point) return 0;
+            if (!st->docked || !FindPadSlot(gToolbarMgr, pad, &row, &slot) || !point) return 0;
             PwlPoint p = *point;
-            if (pwl_win_is_valid(gMgr) && Screen()) pwl_win_translate_points(Screen(), gMgr, &p, 1);
+            if (pwl_win_is_valid(gMgr) && FrameScreenWindow()) pwl_win_translate_points(FrameScreenWindow(), gMgr, &p, 1);
             int pointRow = pwl_point_v(p) / (H() - 1);
-            if (RowLength(gRec, row) == 1 && pointRow == row) return 0;
-            bool removesRowAbove = RowLength(gRec, row) == 1 && row < pointRow;
+            if (RowLength(gToolbarMgr, row) == 1 && pointRow == row) return 0;
+            bool removesRowAbove = RowLength(gToolbarMgr, row) == 1 && row < pointRow;
             Undock(pad, kDockMoveUndock);
             PwlPoint again = *point;
             if (removesRowAbove)
                 again =
                     pwl_point_make(pwl_point_h(again), static_cast<int16_t>(pwl_point_v(again) - (H() - 1)));
             int32_t rows = Dock(pad, kDockMoveDock, &again);
-            Resize(gRec);
+            Resize(gToolbarMgr);
             return rows;
         }
         default:
@@ -411,15 +403,15 @@ void ToolbarMgrFrameSized(PwlWindow* window, uint32_t message, uintptr_t wparam,
 }
 
 void ToolbarMgrFollowFrame(PwlWindow*, int sizeType, int width, int) {
-    if (!gMgr || !gRec || width == 0) return;
+    if (!gMgr || !gToolbarMgr || width == 0) return;
     PwlRect c{};
     pwl_win_get_client_rect(gMgr, &c);
-    PwlRect place{0, 0, static_cast<int16_t>(ToolbarHeightFor(gRec->rowCount)), static_cast<int16_t>(width)};
-    if (gRec->rowCount == 0) place.bottom = static_cast<int16_t>(gRec->initialHeight);
+    PwlRect place{0, 0, static_cast<int16_t>(ToolbarHeightFor(gToolbarMgr->rowCount)), static_cast<int16_t>(width)};
+    if (gToolbarMgr->rowCount == 0) place.bottom = static_cast<int16_t>(gToolbarMgr->initialHeight);
     pwl_win_move(gMgr, &place);
     WinInvalidateRect(gMgr, nullptr);
     if (sizeType != gLastSizeState) {
         gLastSizeState = sizeType;
-        for (int row = 0; row < gRec->rowCount; ++row) ToolbarRowLayout(gRec, row, 0, 0);
+        for (int row = 0; row < gToolbarMgr->rowCount; ++row) ToolbarRowLayout(gToolbarMgr, row, 0, 0);
     }
 }

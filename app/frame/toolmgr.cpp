@@ -31,13 +31,12 @@ namespace {
 
 constexpr const char* kToolsKey = "Software\\Orvane\\Orvane\\Tools";
 constexpr FileKind kProgramKind = 16;
-constexpr std::uint32_t kDialogEvents = 294947;
 constexpr int kManagerDialog = 1821, kEntryDialog = 1822;
 
 // ---- registry -------------------------------------------------------------------------------
 
 std::vector<ToolEntry> gReg;
-std::uint32_t gNextId = 1;
+std::uint32_t gNextToolId = 1;
 bool gRegOpen = false;
 
 std::uint32_t IdOf(const ToolEntry& e) {
@@ -82,7 +81,7 @@ Flag16 Save() {
     RegStoreDeleteKey(kToolsKey);
     if (!RegStoreCreateKey(kToolsKey)) return 0;
     bool ok = RegStoreSet(kToolsKey, "Count", Dword(static_cast<std::uint32_t>(gReg.size()))) &&
-              RegStoreSet(kToolsKey, "NextId", Dword(gNextId));
+              RegStoreSet(kToolsKey, "NextId", Dword(gNextToolId));
     for (std::size_t i = 0; ok && i < gReg.size(); ++i) {
         const ToolEntry& e = gReg[i];
         std::string n = std::to_string(i);
@@ -134,7 +133,7 @@ Flag16 RealBrowse(char* path, int size) {
 }
 
 const ToolRunOps kRealOps = {RealIsRunning, RealTerminate, RealRun, RealBrowse};
-ToolRunOps gOps = kRealOps;
+ToolRunOps gToolRunOps = kRealOps;
 
 // ---- the list -------------------------------------------------------------------------------
 
@@ -158,9 +157,6 @@ void CopyFields(ToolEntry* to, const ToolEntry& from) {
     StrCopyBounded(to->mark, LoadResString(kStrToolEntryMark), sizeof to->mark);
 }
 
-bool Exists(const char* path) {
-    return path && path[0] && PathFileExists(path, kFileKindAnyName);
-}
 
 }  // namespace
 
@@ -169,7 +165,7 @@ bool Exists(const char* path) {
 Flag16 ToolRegInit(void*) {
     gReg.clear();
     std::uint32_t n = GetDword("Count");
-    gNextId = std::max<std::uint32_t>(1, GetDword("NextId"));
+    gNextToolId = std::max<std::uint32_t>(1, GetDword("NextId"));
     for (std::uint32_t i = 0; i < n && i < 10000; ++i) {
         ToolEntry e{};
         std::string k = std::to_string(i);
@@ -179,8 +175,8 @@ Flag16 ToolRegInit(void*) {
         GetText("Path" + k, e.path, sizeof e.path);
         GetText("Mark" + k, e.mark, sizeof e.mark);
         e.autoload = static_cast<std::int16_t>(GetDword("Autoload" + k) & 0xFFFF);
-        if (!IdOf(e)) SetId(&e, gNextId++);
-        gNextId = std::max(gNextId, IdOf(e) + 1);
+        if (!IdOf(e)) SetId(&e, gNextToolId++);
+        gNextToolId = std::max(gNextToolId, IdOf(e) + 1);
         gReg.push_back(e);
     }
     gRegOpen = true;
@@ -204,7 +200,7 @@ Flag16 ToolRegEnum(ToolEntry* entry, int index) {
 
 Flag16 ToolRegItemAdd(ToolEntry* entry) {
     if (!entry || !gRegOpen) return 0;
-    SetId(entry, gNextId++);
+    SetId(entry, gNextToolId++);
     gReg.push_back(*entry);
     return Save();
 }
@@ -227,19 +223,19 @@ Flag16 ToolRegItemRemove(const ToolEntry* entry) {
 // ---- programs -------------------------------------------------------------------------------
 
 void ToolSetRunOps(const ToolRunOps* ops) {
-    gOps = ops ? *ops : kRealOps;
+    gToolRunOps = ops ? *ops : kRealOps;
 }
 
 Flag16 ToolIsRunning(const ToolEntry* entry) {
-    return gOps.isRunning ? gOps.isRunning(entry) : 0;
+    return gToolRunOps.isRunning ? gToolRunOps.isRunning(entry) : 0;
 }
 
 void ToolTerminate(const ToolEntry* entry) {
-    if (gOps.terminate && entry) gOps.terminate(entry);
+    if (gToolRunOps.terminate && entry) gToolRunOps.terminate(entry);
 }
 
 Flag16 ToolBrowse(char* path, int size) {
-    return gOps.browse ? gOps.browse(path, size) : 0;
+    return gToolRunOps.browse ? gToolRunOps.browse(path, size) : 0;
 }
 
 void ToolTerminateStatement(const char* path, char* out, std::size_t size) {
@@ -320,8 +316,8 @@ void ToolManagerFinish(ToolManagerModel* m) {
         if (t.wasRunning) {
             if (!t.loadNow && ToolIsRunning(&t.entry)) ToolTerminate(&t.entry);
         } else if (t.loadNow && !ToolIsRunning(&t.entry)) {
-            if (Exists(t.entry.path)) {
-                if (gOps.run) gOps.run(t.entry.path);
+            if (PathGivenAndExists(t.entry.path)) {
+                if (gToolRunOps.run) gToolRunOps.run(t.entry.path);
             } else {
                 std::string text = MessageFill(LoadResString(kMsgToolProgramNotFound), {t.entry.title});
                 ShowWarningBox(text.c_str());
@@ -329,7 +325,7 @@ void ToolManagerFinish(ToolManagerModel* m) {
                 StrCopyBounded(path, t.entry.path, sizeof path);
                 if (ToolBrowse(path, sizeof path)) {
                     StrCopyBounded(t.entry.path, path, sizeof t.entry.path);
-                    if (gOps.run) gOps.run(t.entry.path);
+                    if (gToolRunOps.run) gToolRunOps.run(t.entry.path);
                     t.changed = 1;
                 }
             }
@@ -357,7 +353,7 @@ ToolEntryProblem ToolEntryCheck(const char* title, const char* description, cons
     if (std::strlen(description) >= 257) return {kMsgToolDescriptionTooLong, 7};
     if (!*path) return {kMsgToolPathEmpty, 6};
     if (std::strlen(path) >= 261) return {kMsgToolPathTooLong, 6};
-    if (!Exists(path)) return {kMsgToolPathMissing, 6};
+    if (!PathGivenAndExists(path)) return {kMsgToolPathMissing, 6};
     return {0, 0};
 }
 
@@ -539,7 +535,7 @@ Flag16 ToolEntryDialog(ToolEntry* entry, int prefill) {
         DialogDef(kPwlCtlPushButton, 100, 180, 114, 230, "Help", 9),
         PwlControlDef{},
     };
-    RunModelessDialog(defs, kDialogEvents, EntryHandler, reinterpret_cast<PwlAttrValue>(&run));
+    RunModelessDialog(defs, kDlgEventMask, EntryHandler, reinterpret_cast<PwlAttrValue>(&run));
     return run.accepted ? 1 : 0;
 }
 
@@ -562,7 +558,7 @@ void ToolManagerDialog(void* context) {
         DialogDef(kPwlCtlPushButton, 184, 114, 198, 164, "Help", 9),
         PwlControlDef{},
     };
-    RunModelessDialog(defs, kDialogEvents, ManagerHandler, reinterpret_cast<PwlAttrValue>(run));
+    RunModelessDialog(defs, kDlgEventMask, ManagerHandler, reinterpret_cast<PwlAttrValue>(run));
     if (run->ok) ToolManagerFinish(&run->model);
     delete run;
     ToolRegUninit();

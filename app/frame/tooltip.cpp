@@ -5,6 +5,7 @@
 
 #include "core/strings.h"
 #include "frame/statusbar.h"
+#include "frame/winhelpers.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
 
@@ -70,12 +71,8 @@ bool CursorInside() {
     return h >= gTip.hot.left && h < gTip.hot.right && v >= gTip.hot.top && v < gTip.hot.bottom;
 }
 
-PwlWindow* Screen() {
-    return reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrScreenRecord));
-}
-
 PwlWindow* TopLevel(PwlWindow* w) {
-    while (pwl_win_is_valid(w) && pwl_win_is_valid(w->parent) && w->parent != Screen() &&
+    while (pwl_win_is_valid(w) && pwl_win_is_valid(w->parent) && w->parent != FrameScreenWindow() &&
            !(w->kind & (kPwlKindTask | kPwlKindMdiTask | kPwlKindDrawTask)))
         w = w->parent;
     return w;
@@ -104,14 +101,14 @@ Flag16 Arm(PwlWindow* window, const char* text, const PwlRect* rect, int quick, 
         return 0;
     }
     PwlPoint corners[2] = {pwl_point_make(rect->left, rect->top), pwl_point_make(rect->right, rect->bottom)};
-    if (Screen()) pwl_win_translate_points(window, Screen(), corners, 2);
+    if (FrameScreenWindow()) pwl_win_translate_points(window, FrameScreenWindow(), corners, 2);
     gTip.hot = PwlRect{pwl_point_v(corners[0]), pwl_point_h(corners[0]), pwl_point_v(corners[1]),
                        pwl_point_h(corners[1])};
     gTip.callback = callback;
     gTip.owner = window;
     StrCopyBounded(gTip.text, text ? text : "", sizeof gTip.text);
     PwlRect zero{0, 0, 0, 0};
-    gTip.window = pwl_win_create(kPwlTypePlain, &zero, gTip.text, 0, Screen(),
+    gTip.window = pwl_win_create(kPwlTypePlain, &zero, gTip.text, 0, FrameScreenWindow(),
                                  kPwlWinInvisible | kPwlWinNoMenu, 0, nullptr, 0);
     if (!gTip.window) return 0;
     gTip.visible = false;

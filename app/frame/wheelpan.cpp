@@ -33,7 +33,7 @@ void SendScroll(PwlWindow* w, int32_t kind, int code) {
     DispatchWindowEvent(w, &e);
 }
 
-bool IsDocumentKind(int32_t kind) {
+bool IsWheelPanKind(int32_t kind) {
     return (kind >= 1 && kind <= 7) || kind == kWinKindCartLegend || kind == kWinKind3D;
 }
 
@@ -207,7 +207,7 @@ Flag16 HookMouseWheel(int32_t delta, PwlWindow* window, int ctrl, int16_t h, int
         kind = 0;
         record = nullptr;
         GetWindowKind(target, &kind, &record);
-        if (!target || !IsDocumentKind(kind)) return 1;
+        if (!target || !IsWheelPanKind(kind)) return 1;
         if (kind == kWinKindStatement && record) {
             target = *static_cast<PwlWindow**>(record);
             GetWindowKind(target, &kind, &record);

@@ -9,6 +9,20 @@
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 
+PwlWindow* FrameScreenWindow() {
+    return reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrScreenRecord));
+}
+
+double ScreenDotsPerInch(int vertical) {
+    auto dpi = static_cast<double>(pwl_attr_get(nullptr, vertical ? kPwlAttrDpiY : kPwlAttrDpiX));
+    return dpi > 0 ? dpi : 96.0;
+}
+
+PwlWindow* FrameTaskWindow() {
+    auto* t = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrTaskWindow));
+    return pwl_win_is_valid(t) ? t : nullptr;
+}
+
 void DocWindowsEnableAll() {
     for (int i = 0; i < WinRegistryCount(); ++i)
         if (WindowRec* r = WinRegistryAt(i); r && pwl_win_is_valid(r->window)) pwl_win_enable(r->window, 1);

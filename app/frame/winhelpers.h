@@ -10,6 +10,13 @@
 struct PwlWindow;
 struct PwlRect;
 
+// The frame: the window layer's task window, or null when there is none.
+PwlWindow* FrameTaskWindow();
+// The window layer's screen record.
+PwlWindow* FrameScreenWindow();
+// The screen's dots per inch across (or down when vertical); 96 when unknown.
+double ScreenDotsPerInch(int vertical);
+
 void DocWindowsEnableAll();
 // Disables every registered window but this one (enabled); a window that is
 // not registered enables them all.

@@ -23,17 +23,17 @@
 
 namespace {
 
-std::vector<WindowRec*> gList;
+std::vector<WindowRec*> gWindowList;
 PwlWindow* gFront = nullptr;
 PwlWindow* gLastDocument = nullptr;
 PwlWindow* gLastOfKind[kWinKindSlots] = {};
 PwlWindow* gBeingCreated = nullptr;
 bool gBarsFailed = false;  // a scroll bar of the window being created could not be made
-WinRegistryHooks gHooks{};
+WinRegistryHooks gWinRegHooks{};
 
-WindowRec* Find(PwlWindow* window) {
+WindowRec* FindWindowRec(PwlWindow* window) {
     if (!window) return nullptr;
-    for (WindowRec* r : gList)
+    for (WindowRec* r : gWindowList)
         if (r->window == window) return r;
     return nullptr;
 }
@@ -56,7 +56,7 @@ void FormatWithText(char* out, int size, const char* format, const char* text) {
 
 void DropListsOf(WindowRec* r) {
     for (const WinDependency& d : r->dependencies)
-        if (WindowRec* dep = Find(d.window))
+        if (WindowRec* dep = FindWindowRec(d.window))
             if (dep->dependantCount > 0) --dep->dependantCount;
     r->dependencies.clear();
     r->shownTables.clear();
@@ -84,12 +84,12 @@ int32_t WinCreateCallback(PwlWindow* window, PwlEvent* event) {
             gBarsFailed = true;
             return 0;
         }
-        gList.push_back(r);
+        gWindowList.push_back(r);
         WinMakeUniqueTitle(window, "", r->title);
         if (!pwl_attr_get(nullptr, kPwlAttrMdiOpenBehind)) WinRegisteredNotify(window, r->kind);
         WinLayoutScrollBars(window, nullptr);
         WinSavePlacement(window);
-        pwl_win_set_handler(window, reinterpret_cast<void*>(&DispatchWindowEvent));
+        pwl_win_set_handler(window, DispatchWindowEventHandler());
         DispatchWindowEvent(window, event);
         return 0;
     }
@@ -152,8 +152,8 @@ PwlWindow* WinCreate(const PwlRect* rect, const char* title, int32_t layerType, 
     r->kind = kind;
     r->kindData = kindData;
     if (optionA) r->flags |= kWinRecOptionA;
-    if (hBar) r->flags |= kWinRecHBar | (hBar == -1 ? kWinRecHBarHidden : 0);
-    if (vBar) r->flags |= kWinRecVBar | (vBar == -1 ? kWinRecVBarHidden : 0);
+    if (hBar) r->flags |= kWinRecHBar | (hBar == -1 ? static_cast<std::uint32_t>(kWinRecHBarHidden) : 0u);
+    if (vBar) r->flags |= kWinRecVBar | (vBar == -1 ? static_cast<std::uint32_t>(kWinRecVBarHidden) : 0u);
     r->background = background;
     r->closeBox = 1;
     StrCopyBounded(r->title, title ? title : "", 100);
@@ -175,7 +175,7 @@ PwlWindow* WinCreate(const PwlRect* rect, const char* title, int32_t layerType, 
     if (!w) {
         // The record is either freed by the destroy event or was never attached.
         bool attached = false;
-        for (WindowRec* o : gList)
+        for (WindowRec* o : gWindowList)
             if (o == r) attached = true;
         if (!attached && !pwl_win_is_valid(r->window)) delete r;
         return nullptr;
@@ -191,7 +191,7 @@ PwlWindow* WinCreate(const PwlRect* rect, const char* title, int32_t layerType, 
 
 Flag16 WinRegister(const WindowRec* record) {
     if (!record || !record->window) return 0;
-    if (WindowRec* old = Find(record->window)) {
+    if (WindowRec* old = FindWindowRec(record->window)) {
         DropListsOf(old);
         *old = *record;
         pwl_win_set_data(old->window, reinterpret_cast<PwlAttrValue>(old));
@@ -203,7 +203,7 @@ Flag16 WinRegister(const WindowRec* record) {
         return 0;
     }
     pwl_win_set_data(r->window, reinterpret_cast<PwlAttrValue>(r));
-    gList.push_back(r);
+    gWindowList.push_back(r);
     WinRegisteredNotify(r->window, r->kind);
     return 1;
 }
@@ -215,17 +215,17 @@ Flag16 WinUnregister(PwlWindow* window) {
     if (gBeingCreated == window) gBeingCreated = nullptr;
     for (PwlWindow*& slot : gLastOfKind)
         if (slot == window) slot = nullptr;
-    WindowRec* r = Find(window);
+    WindowRec* r = FindWindowRec(window);
     if (!r) return 0;
     WinFreePrintSetup(window);
     if (!r->closing) {
-        if (gHooks.windowClosing) gHooks.windowClosing(window);
+        if (gWinRegHooks.windowClosing) gWinRegHooks.windowClosing(window);
         NotifyWindowClosing(window);
     }
     DropListsOf(r);
-    for (std::size_t i = 0; i < gList.size(); ++i)
-        if (gList[i] == r) {
-            gList.erase(gList.begin() + static_cast<std::ptrdiff_t>(i));
+    for (std::size_t i = 0; i < gWindowList.size(); ++i)
+        if (gWindowList[i] == r) {
+            gWindowList.erase(gWindowList.begin() + static_cast<std::ptrdiff_t>(i));
             break;
         }
     char base[100];
@@ -236,7 +236,7 @@ Flag16 WinUnregister(PwlWindow* window) {
     WinMakeUniqueTitle(nullptr, base, "");
     if (pwl_win_is_valid(window) && pwl_win_get_data(window) == reinterpret_cast<PwlAttrValue>(r)) {
         pwl_win_set_data(window, 0);
-        pwl_win_set_handler(window, reinterpret_cast<void*>(&DispatchWindowEvent));
+        pwl_win_set_handler(window, DispatchWindowEventHandler());
     }
     delete r;
     if (WinKindIsDocumentLike(kind)) {
@@ -247,9 +247,9 @@ Flag16 WinUnregister(PwlWindow* window) {
 }
 
 void WinUpdateDocumentMenus() {
-    for (WindowRec* o : gList)
+    for (WindowRec* o : gWindowList)
         if (WinKindIsDocumentLike(o->kind)) return;
-    if (gHooks.frontChanged) gHooks.frontChanged(nullptr, 0);
+    if (gWinRegHooks.frontChanged) gWinRegHooks.frontChanged(nullptr, 0);
     StatusBarUpdateFor(nullptr);
     MenuStatesAfterClose();
 }
@@ -283,7 +283,7 @@ void WinGetTitle(int kind, PwlWindow* window, char* buffer, int size) {
 }
 
 void WinSetKindTitle(PwlWindow* window, int kind, const char* name) {
-    WindowRec* r = Find(window);
+    WindowRec* r = FindWindowRec(window);
     if (!r) return;
     char title[100];
     StrCopyBounded(title, name ? name : "", 91);
@@ -313,7 +313,7 @@ void WinSetTitleByKind(PwlWindow* window, int kind) {
         if (pwl_win_is_valid(window)) pwl_win_set_title(window, LoadResString(kStrFrameTitle));
         return;
     }
-    WindowRec* r = Find(window);
+    WindowRec* r = FindWindowRec(window);
     if (!r) return;
     r->explicitTitle = 0;
     int fixed = kind == kWinKindStatement    ? kStrStatementWindowTitle
@@ -328,11 +328,11 @@ void WinSetTitleByKind(PwlWindow* window, int kind) {
         WinSetBaseTitle(window, text);
         return;
     }
-    if (gHooks.kindTitle) gHooks.kindTitle(window, kind);
+    if (gWinRegHooks.kindTitle) gWinRegHooks.kindTitle(window, kind);
 }
 
 void WinFlushPendingInvalidations() {
-    for (WindowRec* r : gList) {
+    for (WindowRec* r : gWindowList) {
         if (!(r->flags & kWinRecRepaintOwed)) continue;
         r->flags &= ~kWinRecRepaintOwed;
         if (!pwl_win_is_valid(r->window)) continue;
@@ -361,7 +361,7 @@ void GetWindowKind(PwlWindow* window, int32_t* kind, void** kindData) {
     } else if (pwl_win_is_valid(window)) {
         int32_t type = window->type;
         if (type == kPwlTypeDocument || type == kPwlTypePlain || type == kPwlTypeNoBorder) {
-            if (WindowRec* r = Find(window)) {
+            if (WindowRec* r = FindWindowRec(window)) {
                 k = r->kind;
                 data = r->kindData;
             }
@@ -372,7 +372,7 @@ void GetWindowKind(PwlWindow* window, int32_t* kind, void** kindData) {
 }
 
 WindowRec* WinGetRecord(PwlWindow* window) {
-    return Find(window);
+    return FindWindowRec(window);
 }
 
 Flag16 IsWindowOfKind(PwlWindow* window, int32_t kind) {
@@ -404,34 +404,34 @@ PwlWindow* NextDocumentWindow(int restart, WinCursor* cursor) {
         cursor->last = nullptr;
     } else if (cursor->last) {
         // Still in its place: move past it; removed: the next one took its place.
-        if (cursor->position < static_cast<int>(gList.size()) && gList[cursor->position] == cursor->last)
+        if (cursor->position < static_cast<int>(gWindowList.size()) && gWindowList[cursor->position] == cursor->last)
             ++cursor->position;
     }
-    if (cursor->position >= static_cast<int>(gList.size())) {
+    if (cursor->position >= static_cast<int>(gWindowList.size())) {
         cursor->last = nullptr;
         return nullptr;
     }
-    cursor->last = gList[cursor->position];
+    cursor->last = gWindowList[cursor->position];
     return cursor->last->window;
 }
 
 int WinRegistryCount() {
-    return static_cast<int>(gList.size());
+    return static_cast<int>(gWindowList.size());
 }
 WindowRec* WinRegistryAt(int index) {
-    return index >= 0 && index < static_cast<int>(gList.size()) ? gList[index] : nullptr;
+    return index >= 0 && index < static_cast<int>(gWindowList.size()) ? gWindowList[index] : nullptr;
 }
 
 Flag16 WinIsRegistered(PwlWindow* window) {
-    return Find(window) ? 1 : 0;
+    return FindWindowRec(window) ? 1 : 0;
 }
 Flag16 WinKindExists(int kind) {
-    for (WindowRec* r : gList)
+    for (WindowRec* r : gWindowList)
         if (r->kind == kind) return 1;
     return 0;
 }
 Flag16 AnyDocumentWindow() {
-    for (WindowRec* r : gList)
+    for (WindowRec* r : gWindowList)
         if (WinKindIsDocument(r->kind)) return 1;
     return 0;
 }
@@ -448,9 +448,9 @@ void WinRegisteredNotify(PwlWindow* window, int kind) {
         gFront = window;
         if (IsLastDocumentKind(kind)) gLastDocument = window;
         // A tool half-way through its action on the window ends it.
-        if ((kind == kWinKindMap || kind == kWinKindLayout) && gHooks.toolActionEnd)
-            if (WindowRec* r = Find(window); r && r->toolFlag) gHooks.toolActionEnd(window);
-        if (gHooks.frontChanged) gHooks.frontChanged(window, kind);
+        if ((kind == kWinKindMap || kind == kWinKindLayout) && gWinRegHooks.toolActionEnd)
+            if (WindowRec* r = FindWindowRec(window); r && r->toolFlag) gWinRegHooks.toolActionEnd(window);
+        if (gWinRegHooks.frontChanged) gWinRegHooks.frontChanged(window, kind);
         StatusBarUpdateFor(window);
         MenuWinSpecificApply(1);
     }
@@ -458,7 +458,7 @@ void WinRegisteredNotify(PwlWindow* window, int kind) {
 }
 
 Flag16 WinTestSetClosing(PwlWindow* window, int mark) {
-    WindowRec* r = Find(window);
+    WindowRec* r = FindWindowRec(window);
     if (!r) return 0;
     if (r->closingGuard) return 1;
     if (mark) r->closingGuard = 1;
@@ -466,11 +466,11 @@ Flag16 WinTestSetClosing(PwlWindow* window, int mark) {
 }
 
 void WinEnableCloseBox(PwlWindow* window, int enable) {
-    if (WindowRec* r = Find(window)) r->closeBox = enable ? 1 : 0;
+    if (WindowRec* r = FindWindowRec(window)) r->closeBox = enable ? 1 : 0;
 }
 
 Flag16 WinCloseBoxState(PwlWindow* window) {
-    WindowRec* r = Find(window);
+    WindowRec* r = FindWindowRec(window);
     return r ? r->closeBox : 1;
 }
 
@@ -488,14 +488,14 @@ void WinMakeUniqueTitle(PwlWindow* window, const char* oldTitle, const char* new
     const char* n = newTitle ? newTitle : "";
     if (StrEqualNoCase(o, n)) return;
     int othersOld = 0, othersNew = 0;
-    for (WindowRec* r : gList) {
+    for (WindowRec* r : gWindowList) {
         if (r->window == window) continue;
         if (o[0] && StrEqualNoCase(r->title, o)) ++othersOld;
         if (n[0] && StrEqualNoCase(r->title, n)) ++othersNew;
     }
     unsigned first = 1, second = 1;
     char text[128];
-    for (WindowRec* r : gList) {
+    for (WindowRec* r : gWindowList) {
         if (o[0] && StrEqualNoCase(r->title, o)) {
             // Each window keeps the letters of its own base title.
             if (othersOld > 1) {
@@ -516,7 +516,7 @@ void WinMakeUniqueTitle(PwlWindow* window, const char* oldTitle, const char* new
 }
 
 void WinSetBaseTitle(PwlWindow* window, const char* title) {
-    WindowRec* r = Find(window);
+    WindowRec* r = FindWindowRec(window);
     if (!r) return;
     char old[100];
     StrCopyBounded(old, r->title, sizeof old);
@@ -532,7 +532,7 @@ Flag16 WinFindByTitle(const char* title, int32_t* kind, PwlWindow** window) {
         StrCopyBounded(sought, title, sizeof sought);
         if (pass == 1) WinStripTitleNumber(sought);
         std::size_t len = pass == 1 ? std::strlen(sought) : n;
-        for (WindowRec* r : gList) {
+        for (WindowRec* r : gWindowList) {
             if (r->kind < 0 || r->kind >= kWinKindSlots || !pwl_win_is_valid(r->window)) continue;
             char shown[101];
             pwl_win_get_title(r->window, shown, sizeof shown);
@@ -548,19 +548,19 @@ Flag16 WinFindByTitle(const char* title, int32_t* kind, PwlWindow** window) {
 }
 
 PwlWindow* FrameWindow() {
-    for (WindowRec* r : gList)
+    for (WindowRec* r : gWindowList)
         if (r->kind == 0) return r->window;
     return nullptr;
 }
 
 void WinRegistryReset() {
     WinPrintOptionsReset();
-    for (WindowRec* r : gList) {
+    for (WindowRec* r : gWindowList) {
         if (pwl_win_is_valid(r->window) && pwl_win_get_data(r->window) == reinterpret_cast<PwlAttrValue>(r))
             pwl_win_set_data(r->window, 0);
         delete r;
     }
-    gList.clear();
+    gWindowList.clear();
     gFront = gLastDocument = gBeingCreated = nullptr;
     for (PwlWindow*& slot : gLastOfKind) slot = nullptr;
 }
@@ -568,6 +568,6 @@ void WinRegistryReset() {
 void WinRegistryToolHooks(const WinRegistryHooks* hooks);
 
 void WinRegistrySetHooks(const WinRegistryHooks* hooks) {
-    gHooks = hooks ? *hooks : WinRegistryHooks{};
+    gWinRegHooks = hooks ? *hooks : WinRegistryHooks{};
     WinRegistryToolHooks(hooks);
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-WinRegistryHooks gToolHooks{};
+WinRegistryHooks gWinRegToolHooks{};
 
 // The record of a map or layout window, else null.
 WindowRec* MapOrLayout(PwlWindow* window) {
@@ -32,8 +32,8 @@ int32_t ForEachMap(PwlWindow* window, MapRecordRoutine callback, void* data, int
     void* record = nullptr;
     GetWindowKind(window, &kind, &record);
     if (kind == kWinKindMap || (legends && kind == kWinKindCartLegend)) return callback(record, data);
-    if (kind == kWinKindLayout && gToolHooks.layoutForEachMap)
-        return gToolHooks.layoutForEachMap(window, legends, callback, data);
+    if (kind == kWinKindLayout && gWinRegToolHooks.layoutForEachMap)
+        return gWinRegToolHooks.layoutForEachMap(window, legends, callback, data);
     return 0;
 }
 
@@ -41,14 +41,14 @@ int32_t ForEachMap(PwlWindow* window, MapRecordRoutine callback, void* data, int
 
 // The registry hands its hooks here too (WinRegistrySetHooks).
 void WinRegistryToolHooks(const WinRegistryHooks* hooks) {
-    gToolHooks = hooks ? *hooks : WinRegistryHooks{};
+    gWinRegToolHooks = hooks ? *hooks : WinRegistryHooks{};
 }
 
 Flag16 AnyGraphWithLegend() {
-    if (!gToolHooks.graphShowsLegend) return 0;
+    if (!gWinRegToolHooks.graphShowsLegend) return 0;
     for (int i = 0; i < WinRegistryCount(); ++i) {
         WindowRec* r = WinRegistryAt(i);
-        if (r && r->kind == kWinKindGraph && gToolHooks.graphShowsLegend(r->kindData)) return 1;
+        if (r && r->kind == kWinKindGraph && gWinRegToolHooks.graphShowsLegend(r->kindData)) return 1;
     }
     return 0;
 }
@@ -131,7 +131,7 @@ void MapLayoutSetToolBlock(PwlWindow* window, const int32_t block[18]) {
 void WinRestoreKindDefaults(PwlWindow* window) {
     WindowRec* r = MapOrLayout(window);
     if (!r) return;
-    if (gToolHooks.toolActionEnd) gToolHooks.toolActionEnd(window);
+    if (gWinRegToolHooks.toolActionEnd) gWinRegToolHooks.toolActionEnd(window);
     MapLayoutSetSnapThreshold(window, -1, -1);
     r->toolFlag2 = 0;
     r->toolFlag3 = 0;

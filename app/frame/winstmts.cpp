@@ -20,6 +20,7 @@
 #include "frame/layer.h"
 #include "frame/notify.h"
 #include "frame/tile.h"
+#include "frame/winhelpers.h"
 #include "frame/winprint.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
@@ -117,17 +118,6 @@ Flag16 NotForKind() {
     return 0;
 }
 
-void CurrentWord(char* text, std::size_t size) {
-    text[0] = '\0';
-    if (HaveToken()) TokenText(CurrentToken(), text, size);
-}
-
-Flag16 SyntaxHere() {
-    char word[64];
-    CurrentWord(word, sizeof word);
-    ReportError(kSevError, kMsgSyntax, word);
-    return 0;
-}
 
 Flag16 TakeText(std::string* out) {
     MemHandle h = nullptr;
@@ -148,11 +138,6 @@ Flag16 RequireOnOff(int* value) {
     return 1;
 }
 
-double DotsPerInch(int vertical) {
-    auto dpi = static_cast<double>(pwl_attr_get(nullptr, vertical ? kPwlAttrDpiY : kPwlAttrDpiX));
-    return dpi > 0 ? dpi : 96.0;
-}
-
 // A paper distance with an optional Units clause, in inches; position values
 // may be negative, sizes must be positive; either must fit the window layer's
 // 16-bit device coordinates.
@@ -163,7 +148,7 @@ Flag16 ParsePaperValue(double* inches, bool size, int vertical) {
     if (!ParseUnitsClause(0, &unit)) return 0;
     double in = 0;
     UnitsConvert(&in, 2, value, unit);
-    double limit = 32767.0 / DotsPerInch(vertical);
+    double limit = 32767.0 / ScreenDotsPerInch(vertical);
     if ((size && in <= 0) || in > limit || in < -limit) {
         double low = 0, high = 0;
         UnitsConvert(&low, unit, size ? 0.0 : -limit, 2);
@@ -190,7 +175,7 @@ Flag16 ParsePositionClause(SetWindowWork* w) {
     double xi = 0, yi = 0;
     UnitsConvert(&xi, 2, x, unit);
     UnitsConvert(&yi, 2, y, unit);
-    double hx = 32767.0 / DotsPerInch(0), hy = 32767.0 / DotsPerInch(1);
+    double hx = 32767.0 / ScreenDotsPerInch(0), hy = 32767.0 / ScreenDotsPerInch(1);
     if (xi > hx || xi < -hx || yi > hy || yi < -hy) {
         double low = 0, high = 0;
         UnitsConvert(&low, unit, -(hx < hy ? hx : hy), 2);
@@ -250,7 +235,7 @@ Flag16 ParseOutputSetting(KeywordId id, std::int16_t* words, std::uint32_t* flag
             *flags |= kOptDither;
             return 1;
         case kKwMethod:
-            if (!printer) return SyntaxHere();
+            if (!printer) return ReportSyntaxHere();
             if (TestKeyword(kKwDevice)) {
                 words[2] = 1;
             } else if (TestKeyword(kKwEmf)) {
@@ -303,7 +288,7 @@ Flag16 ParseOutputSetting(KeywordId id, std::int16_t* words, std::uint32_t* flag
             return 1;
         }
         default:
-            return SyntaxHere();
+            return ReportSyntaxHere();
     }
 }
 
@@ -614,7 +599,7 @@ Flag16 ParseClause(SetWindowWork* w, int kind) {
             if (!IsDocumentKind(kind)) return NotForKind();
             return ParseExportClause(w);
         default:
-            return SyntaxHere();
+            return ReportSyntaxHere();
     }
 }
 
@@ -677,7 +662,7 @@ void ApplySizeAndPlace(PwlWindow* window, int kind, const SetWindowWork& w) {
     WinSetSizeState(window, 0);
     PwlRect client{};
     pwl_win_get_client_rect(window, &client);
-    double dx = DotsPerInch(0), dy = DotsPerInch(1);
+    double dx = ScreenDotsPerInch(0), dy = ScreenDotsPerInch(1);
     std::int16_t size[2] = {static_cast<std::int16_t>(client.bottom - client.top),
                             static_cast<std::int16_t>(client.right - client.left)};
     if (w.has & kHasHeight) size[0] = static_cast<std::int16_t>(w.height * dy + 0.5);

@@ -11,6 +11,7 @@
 #include "core/strings.h"
 #include "frame/floatwin.h"
 #include "frame/statusbar.h"
+#include "frame/winhelpers.h"
 #include "frame/winreg.h"
 #include "frame/winstmts.h"
 #include "frame/winwrap.h"
@@ -35,13 +36,8 @@ void ReportNoWindow(std::int32_t number) {
     ReportError(kSevError, kMsgNoSuchWindow, text);
 }
 
-double DotsPerInch(int vertical) {
-    auto dpi = static_cast<double>(pwl_attr_get(nullptr, vertical ? kPwlAttrDpiY : kPwlAttrDpiX));
-    return dpi > 0 ? dpi : 96.0;
-}
-
 std::int16_t ToDevice(double inches, int vertical) {
-    double v = inches * DotsPerInch(vertical);
+    double v = inches * ScreenDotsPerInch(vertical);
     if (v > 32767) v = 32767;
     if (v < -32768) v = -32768;
     return static_cast<std::int16_t>(v < 0 ? v - 0.5 : v + 0.5);
@@ -87,9 +83,9 @@ void SkipPalette() {
 }
 
 Flag16 PositiveInches(double value) {
-    if (value > 0 && value * DotsPerInch(0) <= 32767) return 1;
+    if (value > 0 && value * ScreenDotsPerInch(0) <= 32767) return 1;
     char high[32];
-    std::snprintf(high, sizeof high, "%g", 32767 / DotsPerInch(0));
+    std::snprintf(high, sizeof high, "%g", 32767 / ScreenDotsPerInch(0));
     ReportError(kSevError, kMsgValueNotBetween, "0", high);
     return 0;
 }
@@ -169,8 +165,8 @@ Flag16 ShowHide(int show) {
     double* sizeArg = nullptr;
     if (hasWidth || hasHeight) {
         PwlRect place = WinPlaceInParent(window);
-        if (!hasWidth) size[0] = (place.right - place.left) / DotsPerInch(0);
-        if (!hasHeight) size[1] = (place.bottom - place.top) / DotsPerInch(1);
+        if (!hasWidth) size[0] = (place.right - place.left) / ScreenDotsPerInch(0);
+        if (!hasHeight) size[1] = (place.bottom - place.top) / ScreenDotsPerInch(1);
         sizeArg = size;
     }
     ShowFloatWindow(window, 1, 1, hasPosition ? position : nullptr, sizeArg);

@@ -29,13 +29,6 @@
 
 namespace {
 
-Flag16 SyntaxHere() {
-    char word[64];
-    word[0] = '\0';
-    if (HaveToken()) TokenText(CurrentToken(), word, sizeof word);
-    ReportError(kSevError, kMsgSyntax, word);
-    return 0;
-}
 
 Flag16 BeepStmt() {
     AdvanceToken();
@@ -82,7 +75,7 @@ Flag16 PrintWinStmt() {
                 overwrite = true;
             }
         } else {
-            return SyntaxHere();
+            return ReportSyntaxHere();
         }
     }
     PwlWindow* window = id ? pwl_win_from_word(id) : nullptr;

@@ -7,6 +7,7 @@
 #include "frame/dispatch.h"
 #include "frame/notify.h"
 #include "frame/placement.h"
+#include "frame/winhelpers.h"
 #include "frame/winreg.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_draw.h"
@@ -17,13 +18,8 @@ namespace {
 PwlWindow* gCapture = nullptr;
 Flag16 gUpdating = 0;
 
-PwlWindow* Frame() {
-    auto* t = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrTaskWindow));
-    return pwl_win_is_valid(t) ? t : nullptr;
-}
-
 bool FrameMinimised() {
-    PwlWindow* f = Frame();
+    PwlWindow* f = FrameTaskWindow();
     return f && f->native && pwl_native_driver()->is_minimized(f->native);
 }
 
@@ -64,7 +60,7 @@ PwlWindow* WinGetFocus() {
 void WinRaise(PwlWindow* window) {
     if (!pwl_win_is_valid(window)) return;
     pwl_win_set_front(window);
-    if (window != Frame() && window->type >= 1 && window->type <= 9 && window->native &&
+    if (window != FrameTaskWindow() && window->type >= 1 && window->type <= 9 && window->native &&
         pwl_native_driver()->is_minimized(window->native))
         pwl_native_driver()->show_window(window->native, PWLN_SW_RESTORE);
 }
@@ -143,7 +139,7 @@ void WinUpdateNow(PwlWindow* window) {
 
 void WinShow(PwlWindow* window, int show) {
     if (!pwl_win_is_valid(window)) return;
-    PwlWindow* frame = Frame();
+    PwlWindow* frame = FrameTaskWindow();
     if (show && window != frame && FrameMinimised() && window->parent == frame) {
         // Shown again when the frame is restored.
         if (WindowRec* r = WinGetRecord(window)) r->reshowMark = 1;
@@ -408,7 +404,7 @@ PwlRect WinPlaceInParent(PwlWindow* window) {
 
 void WinMoveTo(PwlWindow* window, int show, const int16_t* origin, const int16_t* size) {
     if (!pwl_win_is_valid(window)) return;
-    if (window != Frame()) {
+    if (window != FrameTaskWindow()) {
         PwlRect place = WinPlaceInParent(window);
         int16_t top = origin ? origin[0] : place.top;
         int16_t left = origin ? origin[1] : place.left;
@@ -444,7 +440,7 @@ int32_t KeyFromVirtualKey(int32_t code) {
 }
 
 Flag16 WinIsBusyKind(PwlWindow* window) {
-    if (!window || window == Frame()) return pwl_attr_get(nullptr, kPwlAttrModalOwner) ? 1 : 0;
+    if (!window || window == FrameTaskWindow()) return pwl_attr_get(nullptr, kPwlAttrModalOwner) ? 1 : 0;
     if (!LayerTypeIsDocument(window->type)) return 0;
     WindowRec* r = WinGetRecord(window);
     return r && (r->flags & 0x100) ? 1 : 0;

@@ -172,6 +172,10 @@ bool ObjIsSimpleShape(const MapObject* o);
 inline bool ObjIsPolyKind(const MapObject* o) {
     return o->kind == kObjPolyline || o->kind == kObjRegion;
 }
+// Text, rectangles and rounded rectangles: shapes given by their bounds.
+inline bool ObjIsBoxKind(const MapObject* o) {
+    return o->kind == kObjText || o->kind == kObjRect || o->kind == kObjRoundRect;
+}
 
 // Creation and kind.
 void InitMapObject(MapObject* o, ObjectKind kind);

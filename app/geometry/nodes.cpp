@@ -2,6 +2,7 @@
 // 1-based node numbers of the language, and ring cursors.
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "core/apprec.h"
 #include "core/errors.h"
@@ -23,13 +24,12 @@ bool MultiRangeOk(const MapObject* o, std::int32_t index, std::int32_t count) {
            index + count <= o->u.multipoint.count;
 }
 
-constexpr double kPi = 3.14159265358979323846;
 
 IntPoint EllipsePoint(const IntRect& r, int tenths) {
     IntPoint c;
     RectCenter(&r, &c);
     double a = (static_cast<double>(r.x2) - r.x1) / 2.0, b = (static_cast<double>(r.y2) - r.y1) / 2.0;
-    double t = tenths * kPi / 1800.0;
+    double t = tenths * std::numbers::pi / 1800.0;
     IntPoint p{ClampToCoord(c.x + a * std::cos(t)), ClampToCoord(c.y + b * std::sin(t))};
     return p;
 }
@@ -39,7 +39,7 @@ std::int16_t AngleOfPoint(const IntRect& r, const IntPoint& p) {
     RectCenter(&r, &c);
     double a = (static_cast<double>(r.x2) - r.x1) / 2.0, b = (static_cast<double>(r.y2) - r.y1) / 2.0;
     double dx = a != 0 ? (p.x - c.x) / a : 0.0, dy = b != 0 ? (p.y - c.y) / b : 0.0;
-    double deg = std::atan2(dy, dx) * 1800.0 / kPi;
+    double deg = std::atan2(dy, dx) * 1800.0 / std::numbers::pi;
     if (deg < 0) deg += 3600.0;
     int t = static_cast<int>(std::lround(deg));
     return static_cast<std::int16_t>(t >= 3600 ? t - 3600 : t);

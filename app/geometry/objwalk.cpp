@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "core/errors.h"
 #include "core/memory.h"
@@ -14,11 +15,6 @@
 
 namespace {
 std::int32_t gCurveResolution = 100;
-constexpr double kPi = 3.14159265358979323846;
-
-bool IsBoxKind(ObjectKind k) {
-    return k == kObjText || k == kObjRect || k == kObjRoundRect;
-}
 
 // Calls fn for consecutive node pairs; equal pairs are skipped when asked.
 Flag16 PairWalk(const IntPoint* p, std::int32_t n, SegmentFn fn, void* user, bool skipEqual, Flag16* last) {
@@ -45,7 +41,7 @@ Flag16 ObjForEachSegment(const MapObject* o, SegmentFn fn, void* user) {
         }
         return last;
     }
-    if (IsBoxKind(o->kind)) {
+    if (ObjIsBoxKind(o)) {
         IntPoint ring[5];
         ObjCornerRing(ring, o);
         PairWalk(ring, 5, fn, user, false, &last);
@@ -262,8 +258,8 @@ std::int32_t ObjCurveToNodes(const MapObject* o, std::int32_t resolution, MemHan
     RectCenter(&r, &c);
     double a = static_cast<double>((static_cast<std::int64_t>(r.x2) - r.x1) / 2);
     double b = static_cast<double>((static_cast<std::int64_t>(r.y2) - r.y1) / 2);
-    double step = static_cast<double>(sweep) * kPi / (static_cast<double>(count - 1) * 1800.0);
-    double t0 = start * kPi / 1800.0;
+    double step = static_cast<double>(sweep) * std::numbers::pi / (static_cast<double>(count - 1) * 1800.0);
+    double t0 = start * std::numbers::pi / 1800.0;
     auto clampTrunc = [](double v) {
         if (v > kCoordLimit) return kCoordLimit;
         if (v < -kCoordLimit) return -kCoordLimit;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "core/wincoords.h"
 
 struct IntPoint {
     std::int32_t x, y;
@@ -18,18 +19,15 @@ struct DPoint {
 struct DRect {
     double x1, y1, x2, y2;
 };
-// Window-layer point: vertical first; passed as one word with v in the low half.
-struct PwlPoint {
-    std::int16_t v, h;
-};
-struct PwlRect {
-    std::int16_t top, left, bottom, right;
-};
 
 // Window coordinate ranges.
 constexpr std::int16_t kWinCoordMin = -4000;
 constexpr std::int16_t kWinCoordMaxScreen = 12000;
 constexpr std::int16_t kWinCoordMaxOutput = 28000;
+// Cut to +-32,000: inside 16 bits, beyond every window range.
+inline std::int16_t ClampToWinShort(std::int32_t v) {
+    return static_cast<std::int16_t>(v < -32000 ? -32000 : (v > 32000 ? 32000 : v));
+}
 
 // Set while output goes to a printer or a window is exported: window
 // coordinates then use the wider output range. Owned by the printing and
@@ -47,6 +45,9 @@ void RectExtendByPoint(IntRect* r, const IntPoint* p);
 Flag16 RectIsEmpty(const IntRect* r);
 Flag16 RectIsZero(const IntRect* r);
 Flag16 RectsOverlap(const IntRect* a, const IntRect* b);
+inline bool RectsEqual(const IntRect& a, const IntRect& b) {
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+}
 Flag16 RectIsInside(const IntRect* inner, const IntRect* outer);
 Flag16 RectContainsPoint(const IntRect* r, const IntPoint* p);
 void PointMidpoint(const IntPoint* a, const IntPoint* b, IntPoint* out);

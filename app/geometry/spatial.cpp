@@ -19,10 +19,6 @@ bool IsAreaKind(ObjectKind k) {
     return k >= kObjRegion && k <= kObjEllipse;
 }
 
-bool IsBoxKind(ObjectKind k) {
-    return k == kObjText || k == kObjRect || k == kObjRoundRect;
-}
-
 // Closed bounding boxes of two segments overlap.
 bool SegmentBoxesOverlap(const IntPoint* p1, const IntPoint* p2, const IntPoint* q1, const IntPoint* q2) {
     return std::max(p1->x, p2->x) >= std::min(q1->x, q2->x) &&
@@ -529,9 +525,9 @@ bool ObjRegionIntersects(const MapObject* r, const MapObject* x) {
 }
 
 bool ObjBoxIntersects(const MapObject* a, const MapObject* b) {
-    const MapObject* box = IsBoxKind(a->kind) ? a : b;
+    const MapObject* box = ObjIsBoxKind(a) ? a : b;
     const MapObject* other = box == a ? b : a;
-    if (IsBoxKind(other->kind)) return true;
+    if (ObjIsBoxKind(other)) return true;
     const IntRect* r = &box->bounds;
     if (AnyNode(other, [r](const IntPoint* p) { return RectContainsPoint(r, p) != 0; })) return true;
     return AnySegment(other,

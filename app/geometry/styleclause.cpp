@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/strings.h"
+
 namespace {
 
 unsigned U16(std::int16_t v) {
@@ -12,8 +14,7 @@ unsigned long Rgb(std::uint32_t c) {
     return static_cast<unsigned long>(c & 0xFFFFFF);
 }
 void Name31(const char* in, char out[32]) {
-    std::memset(out, 0, 32);
-    std::strncpy(out, in, 31);
+    StrCopyBounded(out, in, 32);
 }
 
 }  // namespace

@@ -45,12 +45,6 @@ struct AppAutoCache {
 };
 std::map<void*, AppAutoCache> gCaches;
 
-AutoVariant AppObject() {
-    AutoApplication* app = AutoServerObject();
-    if (app) app->AddRef();
-    return AutoVariant::Object(app);
-}
-
 bool AppRuns(void* app) {
     const AutoAppRunTime& rt = InterchangeAppRunTime();
     if (!app || !rt.first || !rt.next) return false;
@@ -151,7 +145,7 @@ int AutoKSApplications::Member(int member, AutoArgs& args, AutoVariant* result) 
     switch (member) {
         case 0:
         case 1:
-            *result = AppObject();
+            *result = AutoServerObjectValue();
             return kAutoOk;
         case 2:
             *result = AutoVariant::Int32(AppCount());
@@ -206,7 +200,7 @@ int AutoKestrelApplication::Member(int member, AutoArgs& args, AutoVariant* resu
     switch (member) {
         case 0:
         case 1:
-            *result = AppObject();
+            *result = AutoServerObjectValue();
             return kAutoOk;
         case 2:
             *result = AutoVariant::Text(app && rt.path ? AnsiToBstr(FileNameOf(rt.path(app)).c_str()) : "");
@@ -277,7 +271,7 @@ int AutoKSGlobals::Member(int member, AutoArgs& args, AutoVariant* result) {
     void* app = owner->app;
     switch (member) {
         case 0:
-            *result = AppObject();
+            *result = AutoServerObjectValue();
             return kAutoOk;
         case 1:
             owner->AddRef();
@@ -340,7 +334,7 @@ int AutoKSGlobal::Member(int member, AutoArgs& args, AutoVariant* result) {
     const AutoAppRunTime& rt = InterchangeAppRunTime();
     switch (member) {
         case 0:
-            *result = AppObject();
+            *result = AutoServerObjectValue();
             return kAutoOk;
         case 1:
             *result = AutoVariant::Object(AppAutomationObject(app));

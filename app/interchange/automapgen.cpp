@@ -355,9 +355,7 @@ int AutoMapGen::Member(int member, AutoArgs& args, AutoVariant* result) {
     switch (member) {
         case 0:
         case 1: {
-            AutoObject* app = AutoServerObject();
-            if (app) app->AddRef();
-            *result = AutoVariant::Object(app);
+            *result = AutoServerObjectValue();
             return kAutoOk;
         }
         case 2:

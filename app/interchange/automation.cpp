@@ -275,6 +275,11 @@ AutoApplication* AutoServerObject() {
     return gServer;
 }
 
+AutoVariant AutoServerObjectValue() {
+    if (gServer) gServer->AddRef();
+    return AutoVariant::Object(gServer);
+}
+
 std::int32_t AutoServerRefCount() {
     return gServer && AutoServerHandedOut() ? gServer->RefCount() : 0;
 }

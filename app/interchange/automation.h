@@ -36,6 +36,9 @@ extern const AutoInterface kIOrvane;
 AutoApplication* AutoServerCreate();
 void AutoServerDestroy(AutoApplication* object);
 AutoApplication* AutoServerObject();
+// The application object with a new reference, as a property's value (empty
+// when there is none): what every object's Application property gives.
+AutoVariant AutoServerObjectValue();
 // The reference count while the object exists and was handed out, else 0.
 std::int32_t AutoServerRefCount();
 

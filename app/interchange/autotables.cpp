@@ -35,12 +35,6 @@ const AutoInterface kIOVFields = {"IOVFields", kAutoCollectionMembers, 5};
 const AutoInterface kIOVRow = {"IOVRow", kRowMembers, 3};
 const AutoInterface kIOVField = {"IOVField", kFieldMembers, 6};
 
-AutoVariant AppObject() {
-    AutoObject* app = AutoServerObject();
-    if (app) app->AddRef();
-    return AutoVariant::Object(app);
-}
-
 AutoVariant Referenced(AutoObject* o) {
     if (o) o->AddRef();
     return AutoVariant::Object(o);
@@ -79,7 +73,7 @@ class AutoField : public AutoTableFamily {
     int Member(int member, AutoArgs&, AutoVariant* result) override {
         switch (member) {
             case 0:
-                *result = AppObject();
+                *result = AutoServerObjectValue();
                 return kAutoOk;
             case 1:
                 *result = Referenced(parent_);
@@ -137,7 +131,7 @@ class AutoFields : public AutoTableFamily {
         std::int32_t count = static_cast<std::int32_t>(descs_.size());
         switch (member) {
             case 0:
-                *result = AppObject();
+                *result = AutoServerObjectValue();
                 return kAutoOk;
             case 1:
                 *result = Referenced(parent_);
@@ -193,7 +187,7 @@ class AutoRow : public AutoTableFamily {
     int Member(int member, AutoArgs& args, AutoVariant* result) override {
         switch (member) {
             case 0:
-                *result = AppObject();
+                *result = AutoServerObjectValue();
                 return kAutoOk;
             case 1:
                 *result = Referenced(parent_);
@@ -239,7 +233,7 @@ class AutoRows : public AutoTableFamily {
     int Member(int member, AutoArgs& args, AutoVariant* result) override {
         switch (member) {
             case 0:
-                *result = AppObject();
+                *result = AutoServerObjectValue();
                 return kAutoOk;
             case 1:
                 *result = Referenced(parent_);
@@ -327,7 +321,7 @@ class AutoSearchInfo : public AutoTableFamily {
     int Member(int member, AutoArgs&, AutoVariant* result) override {
         switch (member) {
             case 0:
-                *result = AppObject();
+                *result = AutoServerObjectValue();
                 return kAutoOk;
             case 1:
                 *result = Referenced(parent_);
@@ -372,7 +366,7 @@ class AutoTable : public AutoTableFamily {
     int Member(int member, AutoArgs&, AutoVariant* result) override {
         switch (member) {
             case 0:
-                *result = AppObject();
+                *result = AutoServerObjectValue();
                 return kAutoOk;
             case 1:
                 *result = Referenced(parent_);

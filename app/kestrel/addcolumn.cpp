@@ -106,10 +106,6 @@ double Proportion(AddColumnRequest* r, int order) {
     return inside ? 1 : 0;
 }
 
-bool NumericType(int type) {
-    return type == kValDecimal || type == kValInteger || type == kValSmallInt || type == kValFloat;
-}
-
 // The value of a table column for the table's current row.
 bool ColumnValue(TableRec* t, int column, ValueCell* out) {
     QueryColumn* cols = TableColumns(t);
@@ -312,7 +308,7 @@ Flag16 ComputeRows(AddColumnRequest* r, Store store) {
         if (ok) ok = Aggregate(r, &key, &result);
         FreeValue(&key);
         // No matching row leaves the cell empty: a number column reads 0.
-        if (ok && result.type == kValNone && NumericType(r->type))
+        if (ok && result.type == kValNone && ValueTypeIsNumber(r->type))
             ok = MakeNumberValue(0, kValFloat, &result);
         if (ok) ok = store(t, baseRow, &result);
         FreeValue(&result);
@@ -448,7 +444,7 @@ Flag16 AddColumnFrom(AddColumnRequest* r) {
     bool aggregate = word == kKwSum || word == kKwMin || word == kKwMax || word == kKwAvg ||
                      word == kKwWtavg || word == kKwCount;
     if (aggregate) {
-        if (!NumericType(r->type)) {
+        if (!ValueTypeIsNumber(r->type)) {
             ReportError(kSevError, kMsgAggregateNotNumeric);
             return 0;
         }

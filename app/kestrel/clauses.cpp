@@ -28,12 +28,7 @@
 
 namespace {
 
-ClauseWindowHooks gWindowHooks{};
-
-void CurrentWord(char* out, std::size_t size) {
-    out[0] = '\0';
-    if (HaveToken()) TokenText(CurrentToken(), out, size);
-}
+ClauseWindowHooks gClauseWindowHooks{};
 
 // A number token of a literal clause, with an optional leading minus.
 Flag16 ReadNumberToken(double* x) {
@@ -129,13 +124,13 @@ Flag16 NewTextHandle(const char* text, std::size_t size, MemHandle* out) {
 
 void SetClauseWindowHooks(const ClauseWindowHooks* hooks) {
     if (hooks)
-        gWindowHooks = *hooks;
+        gClauseWindowHooks = *hooks;
     else
-        gWindowHooks = ClauseWindowHooks{};
+        gClauseWindowHooks = ClauseWindowHooks{};
 }
 
 const ClauseWindowHooks* GetClauseWindowHooks() {
-    return &gWindowHooks;
+    return &gClauseWindowHooks;
 }
 
 std::uint32_t ClauseDefaultBackground() {
@@ -353,6 +348,15 @@ Flag16 ParseSmallIntExpr(std::int16_t* n) {
     return ParseConvertedExpr(n, ValueToSmallInt);
 }
 
+Flag16 ParseStringExprText(std::string* out) {
+    MemHandle h = nullptr;
+    if (!ParseStringExpr(&h)) return 0;
+    const char* t = static_cast<const char*>(h);
+    *out = t ? t : "";
+    FreeHandle(&h);
+    return 1;
+}
+
 Flag16 ParseStringExpr(MemHandle* text) {
     *text = nullptr;
     ValueCell value;
@@ -554,8 +558,8 @@ Flag16 ParseWindowClause(std::int32_t* window, int* kind, int wantedKind) {
     *window = 0;
     *kind = 0;
     if (!TestKeyword(kKwWindow)) {
-        if (gWindowHooks.lastOfKind) *window = gWindowHooks.lastOfKind(wantedKind);
-        if (*window && gWindowHooks.kindOf) *kind = gWindowHooks.kindOf(*window);
+        if (gClauseWindowHooks.lastOfKind) *window = gClauseWindowHooks.lastOfKind(wantedKind);
+        if (*window && gClauseWindowHooks.kindOf) *kind = gClauseWindowHooks.kindOf(*window);
         return 1;
     }
     AdvanceToken();
@@ -576,20 +580,20 @@ Flag16 ParseWindowClause(std::int32_t* window, int* kind, int wantedKind) {
         return CheckWantedKind(*kind, wantedKind);
     }
     std::int32_t win = number;
-    if (word) win = gWindowHooks.special ? gWindowHooks.special(word->number) : 0;
-    if (win == 0 || !gWindowHooks.isRegistered || !gWindowHooks.isRegistered(win)) {
+    if (word) win = gClauseWindowHooks.special ? gClauseWindowHooks.special(word->number) : 0;
+    if (win == 0 || !gClauseWindowHooks.isRegistered || !gClauseWindowHooks.isRegistered(win)) {
         char text[24];
         std::snprintf(text, sizeof text, "%ld", static_cast<long>(win));
         ReportError(kSevError, kMsgNoSuchWindow, text);
         return 0;
     }
     *window = win;
-    *kind = gWindowHooks.kindOf ? gWindowHooks.kindOf(win) : 0;
+    *kind = gClauseWindowHooks.kindOf ? gClauseWindowHooks.kindOf(win) : 0;
     return CheckWantedKind(*kind, wantedKind);
 }
 
 Flag16 ParseLayerRef(std::int32_t window, int* index) {
-    int kind = (window && gWindowHooks.kindOf) ? gWindowHooks.kindOf(window) : 0;
+    int kind = (window && gClauseWindowHooks.kindOf) ? gClauseWindowHooks.kindOf(window) : 0;
     if (kind != 1 && kind != 27) {
         ReportError(kSevError, kMsgNotMap);
         return 0;
@@ -618,10 +622,10 @@ Flag16 ParseLayerRef(std::int32_t window, int* index) {
         *index = static_cast<int>(number) - 1;
         return 1;
     }
-    int count = gWindowHooks.layerCount ? gWindowHooks.layerCount(window) : 0;
+    int count = gClauseWindowHooks.layerCount ? gClauseWindowHooks.layerCount(window) : 0;
     for (int i = 0; name[0] && i < count; ++i) {
         char layer[100];
-        if (gWindowHooks.layerName && gWindowHooks.layerName(window, i, layer, sizeof layer) &&
+        if (gClauseWindowHooks.layerName && gClauseWindowHooks.layerName(window, i, layer, sizeof layer) &&
             StrEqualNoCase(layer, name)) {
             *index = i;
             return 1;
@@ -739,7 +743,7 @@ struct TypeWordRow {
     std::int16_t driver;
     int flag;  // 1 foreign dBASE, 2 linked, 3 WFS, 4 no options
 };
-const TypeWordRow kTypeWords[] = {
+const TypeWordRow kTableTypeWords[] = {
     {kStrTypeDelimited, 3, 0}, {kStrTypeLotus, 2, 0}, {kStrTypeExcel, 4, 0},     {kStrTypeDbase, 1, 0},
     {kStrTypeNative, 5, 0},    {kStrTypeOdbc, 10, 0}, {kStrTypeShapefile, 1, 1}, {kStrTypeAccess, 8, 0},
     {kStrTypeLinked, 5, 2},    {kStrTypeWfs, 5, 3},   {kStrTypeQuery, 5, 4},
@@ -772,7 +776,7 @@ Flag16 ParseTableTypeClause(TableTypeRec* rec, int context, std::int16_t* linked
         StrCopyBounded(word, text ? text : "", sizeof word);
     }
     const TypeWordRow* row = nullptr;
-    for (const TypeWordRow& r : kTypeWords) {
+    for (const TypeWordRow& r : kTableTypeWords) {
         if (word[0] && StrEqualNoCase(word, LoadResString(r.text))) {
             row = &r;
             break;
@@ -882,11 +886,11 @@ Flag16 ParseProcedureRef(std::int32_t* codeOffset) {
     char name[81];
     name[0] = '\0';
     if (!HaveToken() || !(TestKeyword(kWantName) || TestKeyword(kWantString))) {
-        CurrentWord(name, sizeof name);
+        CurrentTokenText(name, sizeof name);
         ReportError(kSevError, kMsgUnknownProcedure, name);
         return 0;
     }
-    CurrentWord(name, sizeof name);
+    CurrentTokenText(name, sizeof name);
     *codeOffset = 0;
     std::uint32_t offset = 0;
     if (ProgramProcedureOffset(name, &offset)) {

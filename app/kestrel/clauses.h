@@ -4,6 +4,8 @@
 // column types, units, the table-type clause, procedure references and the
 // CoordSys clause. Each returns 1 on success; a parser that fails has
 // reported its own message unless noted, and leaves the cursor where it failed.
+#include <string>
+
 #include "core/types.h"
 #include "geometry/stylegroup.h"
 #include "geometry/styles.h"
@@ -28,6 +30,7 @@ Flag16 ParseIntExpr(std::int32_t* n);
 Flag16 ParseSmallIntExpr(std::int16_t* n);
 // A string value; the caller frees the handle.
 Flag16 ParseStringExpr(MemHandle* text);
+Flag16 ParseStringExprText(std::string* out);
 Flag16 ParseNameExpr(char name[32]);
 // A table name that must be open: the table, or null after message 311.
 TableRec* ParseOpenTable(char name[32]);

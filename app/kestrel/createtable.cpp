@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr FileKind kDefinitionKind = 1;
-constexpr int kMaxColumns = 250;
 
 // The base record the statement fills; what it still holds at the end goes.
 struct WorkTable {
@@ -43,7 +41,7 @@ struct WorkTable {
 
 // Grows the column array by one zero-filled descriptor.
 ColumnDesc* AddColumn(BaseTableRec* b) {
-    if (b->columnCount >= kMaxColumns) {
+    if (b->columnCount >= kTableMaxColumns) {
         char count[16];
         std::snprintf(count, sizeof count, "%d", b->columnCount + 1);
         ReportError(kSevError, kMsgBadFieldCount, count, b->alias);
@@ -128,7 +126,7 @@ Flag16 UsingTable(BaseTableRec* b) {
     return 1;
 }
 
-Flag16 TypeClause(BaseTableRec* b) {
+Flag16 CreateTypeClause(BaseTableRec* b) {
     AdvanceToken();
     TableTypeRec rec;
     std::memset(&rec, 0, sizeof rec);
@@ -170,7 +168,7 @@ Flag16 CheckDefinitionPath(char* defPath) {
         ReportError(kSevError, kMsgFileNameTooLong, "260");
         return 0;
     }
-    if (FileFindHandle(defPath, kDefinitionKind) > 0) {
+    if (FileFindHandle(defPath, kFileKindTab) > 0) {
         ReportError(kSevError, kMsgPathInUse, defPath);
         return 0;
     }
@@ -222,7 +220,7 @@ Flag16 CreateTableStmt(KeywordId) {
         if (TestKeyword(kKwFile))
             ok = FileClause(defPath);
         else if (TestKeyword(kKwType))
-            ok = TypeClause(b);
+            ok = CreateTypeClause(b);
         else if (TestKeyword(kKwDescription))
             ok = ParseDescriptionClause(b);
         else if (TestKeyword(kKwVersion))
@@ -250,7 +248,7 @@ Flag16 CreateTableStmt(KeywordId) {
         return 0;
     }
     if (driver == kDriverAccess) TableSetVersions(b, 410);
-    b->definition = FileNewHandleChecked(defPath, kDefinitionKind);
+    b->definition = FileNewHandleChecked(defPath, kFileKindTab);
     if (b->definition <= 0) {
         b->definition = 0;
         return 0;

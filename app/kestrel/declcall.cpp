@@ -22,12 +22,6 @@ namespace {
 constexpr std::size_t kTextByRefRoom = 4096;
 int gCallsEnabled = 1;
 
-ValueCell* Deref(ValueCell* cell) {
-    for (int guard = 0; cell && cell->type == kValVarRef && cell->ptr && guard < 1000; ++guard)
-        cell = &static_cast<ValueCell*>(cell->ptr)[cell->extra];
-    return cell;
-}
-
 ffi_type* ScalarType(int type) {
     switch (type) {
         case kValString:
@@ -50,7 +44,7 @@ ffi_type* ScalarType(int type) {
 }
 
 void Flatten(ValueCell* cell, std::vector<ValueCell*>* leaves) {
-    cell = Deref(cell);
+    cell = ValueFollowRefs(cell);
     if (cell->type == kValArray || cell->type == kValStruct) {
         auto* block = static_cast<VarBlock*>(cell->ptr);
         if (!block) return;
@@ -229,7 +223,7 @@ Flag16 CallDeclaredFunction(int libraryIndex, int functionIndex, int resultType)
     for (int i = 0; i < count; ++i) {
         Arg& a = args[i];
         bool byRef = cells[i].type == kValVarRef;
-        ValueCell* target = Deref(&cells[i]);
+        ValueCell* target = ValueFollowRefs(&cells[i]);
         int type = target->type;
         if (type == kValArray || type == kValStruct) {
             a.record = std::make_unique<Record>();

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int kMaxColumns = 250;
 
 Flag16 TextHandle(const char* text, MemHandle* out) {
     void* p = nullptr;
@@ -112,7 +111,7 @@ Flag16 ApplyTableType(BaseTableRec* b, const TableTypeRec& rec, std::int16_t lin
 
 namespace {
 
-Flag16 TypeClause(BaseTableRec* b) {
+Flag16 DefinitionTypeClause(BaseTableRec* b) {
     AdvanceToken();
     char word[32];
     word[0] = '\0';
@@ -251,7 +250,7 @@ Flag16 FieldsClause(TableDefinitionContext* ctx, BaseTableRec* b) {
     double wanted = 0;
     if (!ValueToDouble(CurrentToken(), &wanted)) return 0;
     AdvanceToken();
-    if (wanted < 1 || wanted > kMaxColumns || wanted != static_cast<int>(wanted)) {
+    if (wanted < 1 || wanted > kTableMaxColumns || wanted != static_cast<int>(wanted)) {
         char text[32];
         std::snprintf(text, sizeof text, "%g", wanted);
         ReportError(kSevError, kMsgBadFieldCount, text, b->alias);
@@ -299,7 +298,7 @@ Flag16 DefinitionTableStmt() {
         } else if (TestKeyword(kKwDescription)) {
             ok = ParseDescriptionClause(b);
         } else if (TestKeyword(kKwType)) {
-            ok = TypeClause(b);
+            ok = DefinitionTypeClause(b);
         } else if (TestKeyword(kKwFields)) {
             ok = FieldsClause(ctx, b);
         } else if (TestKeyword(kKwReadOnly)) {

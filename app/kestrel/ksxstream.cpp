@@ -75,14 +75,6 @@ std::uint16_t Rd16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
 
-ValueCell* Deref(ValueCell* cell) {
-    for (int guard = 0; cell && cell->type == kValVarRef && guard < 1000; ++guard) {
-        auto* cells = static_cast<ValueCell*>(cell->ptr);
-        if (!cells) return cell;
-        cell = &cells[cell->extra];
-    }
-    return cell;
-}
 
 // A value of `type` with nothing in it.
 void EmptyOfType(ValueCell* cell, int type) {
@@ -99,7 +91,7 @@ void EmptyOfType(ValueCell* cell, int type) {
 
 // Assigns with conversion to the target's own type.
 Flag16 AssignConverted(ValueCell* target, const ValueCell* value) {
-    target = Deref(target);
+    target = ValueFollowRefs(target);
     if (target->type == kValArray || target->type == kValStruct) {
         ReportError(kSevError, kMsgBadType);
         return 0;
@@ -185,7 +177,7 @@ Flag16 ReadConstantToken(KsxApp* app, KsxFrame* f) {
         if (n > kTokenBufferSize - 1) n = kTokenBufferSize - 1;
         std::memcpy(gLexer.buffer, text, n);
         gLexer.buffer[n] = '\0';
-        gLexer.token.type = type == 22 ? kValNameLit : type;
+        gLexer.token.type = type == 22 ? static_cast<int>(kValNameLit) : type;
         gLexer.token.ptr = gLexer.buffer;
         if (type == 22) {
             // A column by number: the name, ".COL" and the number's value.
@@ -406,7 +398,7 @@ Flag16 EnterProcedure(KsxApp* app, std::uint32_t offset) {
                 if (local->type == kValVarRef && arg->type == kValVarRef) {
                     *local = *arg;
                 } else if (arg->type == kValVarRef) {
-                    AssignConverted(local, Deref(arg));
+                    AssignConverted(local, ValueFollowRefs(arg));
                 } else if (local->type == kValVarRef) {
                     *local = *arg;
                     std::memset(arg, 0, sizeof *arg);

@@ -19,7 +19,7 @@ LexerState gLexer = {};
 namespace {
 
 void (*gRecorder)(const ValueCell*) = nullptr;
-void (*gCompiledReader)() = nullptr;
+void (*gCompiledTokenReader)() = nullptr;
 
 struct SortedKeywords {
     KeywordEntry entries[700];
@@ -109,7 +109,7 @@ void LexSetRecorder(void (*record)(const ValueCell*)) {
     gRecorder = record;
 }
 void LexSetCompiledReader(void (*next)()) {
-    gCompiledReader = next;
+    gCompiledTokenReader = next;
 }
 
 void LexBeginText(const char* text) {
@@ -326,8 +326,8 @@ KeywordId CurrentKeyword() {
 void AdvanceToken() {
     if (gRecorder && gLexer.cursor) gRecorder(gLexer.cursor);
     if (GetRunMode() == 2) {
-        if (gCompiledReader)
-            gCompiledReader();
+        if (gCompiledTokenReader)
+            gCompiledTokenReader();
         else
             gLexer.cursor = nullptr;
         return;
@@ -383,6 +383,19 @@ Flag16 TestKeyword(int what) {
         default:
             return 0;
     }
+}
+
+void CurrentTokenText(char* buffer, std::size_t size) {
+    if (!buffer || size == 0) return;
+    buffer[0] = '\0';
+    if (HaveToken()) TokenText(CurrentToken(), buffer, size);
+}
+
+Flag16 ReportSyntaxHere() {
+    char word[64];
+    CurrentTokenText(word, sizeof word);
+    ReportError(kSevError, kMsgSyntax, word);
+    return 0;
 }
 
 void TokenText(const ValueCell* token, char* buffer, std::size_t size) {

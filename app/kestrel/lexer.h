@@ -96,6 +96,10 @@ Flag16 RequireKeyword(int what);
 void ReportExpected(int what);
 void SkipStatement();
 void TokenText(const ValueCell* token, char* buffer, std::size_t size);
+// The text of the current token; empty when there is none.
+void CurrentTokenText(char* buffer, std::size_t size);
+// Reports a syntax error at the current token (with its text); gives 0.
+Flag16 ReportSyntaxHere();
 const char* KeywordText(int id);
 Flag16 KeywordFlag(const ValueCell* token);
 // The id of the current token when it is a keyword token, else 0.

@@ -218,14 +218,6 @@ Flag16 ResetBar(const char* text) {
 
 // ---- parsing ------------------------------------------------------------------------
 
-Flag16 ParseText(std::string* out) {
-    MemHandle h = nullptr;
-    if (!ParseStringExpr(&h)) return 0;
-    const char* t = static_cast<const char*>(h);
-    *out = t ? t : "";
-    FreeHandle(&h);
-    return 1;
-}
 
 Flag16 ParseShortInt(int* out) {
     std::int32_t n = 0;
@@ -248,7 +240,7 @@ Flag16 ParseMenuRef(int* id, std::string* nameOut, int create) {
         return ParseShortInt(id);
     }
     std::string name;
-    if (!ParseText(&name)) return 0;
+    if (!ParseStringExprText(&name)) return 0;
     *id = IdByName(name.c_str(), create);
     if (nameOut) *nameOut = name;
     if (*id < 0) {
@@ -261,7 +253,7 @@ Flag16 ParseMenuRef(int* id, std::string* nameOut, int create) {
 // One item: text [ID n] [HelpMsg text] [Calling clause | As menu].
 Flag16 ParseItem(std::string* out) {
     std::string text;
-    if (!ParseText(&text)) return 0;
+    if (!ParseStringExprText(&text)) return 0;
     std::string item = MenuEscape(text.c_str(), 0);
     std::string tail;
     for (bool more = true; more;) {
@@ -276,7 +268,7 @@ Flag16 ParseItem(std::string* out) {
             case kKwHelpmsg: {
                 AdvanceToken();
                 std::string help;
-                if (!ParseText(&help)) return 0;
+                if (!ParseStringExprText(&help)) return 0;
                 item += "?" + MenuEscape(help.c_str(), 1);
                 break;
             }
@@ -290,7 +282,7 @@ Flag16 ParseItem(std::string* out) {
             case kKwAs: {
                 AdvanceToken();
                 std::string sub;
-                if (!ParseText(&sub)) return 0;
+                if (!ParseStringExprText(&sub)) return 0;
                 if (IdByName(sub.c_str(), 0) < 0) {
                     ReportError(kSevError, kMsgMenuUnknown, sub.c_str());
                     return 0;
@@ -431,9 +423,9 @@ Flag16 ParseCallingClause(int* command, int* itemId, int allowId) {
     if (kw == kKwDde || kw == kKwOle) {
         AdvanceToken();
         auto* action = new MenuAction{kw == kKwDde ? 1 : 2, 0, {}, {}};
-        bool ok = ParseText(&action->service);
+        bool ok = ParseStringExprText(&action->service);
         if (ok && kw == kKwDde) {
-            ok = ExpectKeyword(kKwComma) && ParseText(&action->topic);
+            ok = ExpectKeyword(kKwComma) && ParseStringExprText(&action->topic);
         } else if (ok) {
             action->topic = action->service;
             action->service.clear();
@@ -516,7 +508,7 @@ Flag16 CreateMenuStmt(KeywordId) {
         return ResetBar(bar.c_str());
     }
     std::string name;
-    if (!ParseText(&name)) return 0;
+    if (!ParseStringExprText(&name)) return 0;
     int id = -1;
     if (CurrentKeyword() == kKwId) {
         AdvanceToken();
@@ -582,7 +574,7 @@ Flag16 AlterMenuStmt() {
             } else if (kw == kKwText) {
                 AdvanceToken();
                 std::string text;
-                if (!ParseText(&text)) return 0;
+                if (!ParseStringExprText(&text)) return 0;
                 if (text.size() > 81) text.resize(81);
                 if (!AlterItem(key, byId, 5, MenuEscape(text.c_str(), 0).c_str())) return 0;
             } else if (kw == kKwCalling) {
@@ -593,7 +585,7 @@ Flag16 AlterMenuStmt() {
             } else if (kw == kKwAs) {
                 AdvanceToken();
                 std::string sub;
-                if (!ParseText(&sub)) return 0;
+                if (!ParseStringExprText(&sub)) return 0;
                 if (IdByName(sub.c_str(), 0) < 0) {
                     ReportError(kSevError, kMsgMenuUnknown, sub.c_str());
                     return 0;
@@ -636,7 +628,7 @@ Flag16 AlterMenuStmt() {
             if (!ParseCallingClause(&command, nullptr, 0) || !RemoveItem(menu, command, 0, nullptr)) return 0;
         } else {
             std::string text;
-            if (!ParseText(&text) || !RemoveItem(menu, 0, 0, text.c_str())) return 0;
+            if (!ParseStringExprText(&text) || !RemoveItem(menu, 0, 0, text.c_str())) return 0;
         }
         if (CurrentKeyword() != kKwComma) return 1;
         AdvanceToken();

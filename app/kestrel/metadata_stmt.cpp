@@ -54,7 +54,7 @@ bool ReadKey(std::string* key) {
 }
 
 // The variable named by the current token; the cursor moves past it.
-ValueCell* ReadVariable() {
+ValueCell* ResolveNamedVariable() {
     char name[64];
     TokenText(CurrentToken(), name, sizeof name);
     const ExprVariableHooks* hooks = ExprGetVariableHooks();
@@ -125,7 +125,7 @@ Flag16 MetadataTableStatement() {
                 hierarchical = true;
             }
             if (!ExpectKeyword(kKwInto) || !ExpectKeyword(kKwId)) return 0;
-            ValueCell* target = ReadVariable();
+            ValueCell* target = ResolveNamedVariable();
             if (!target) return 0;
             auto* record = new (std::nothrow) MetadataTraversal();
             if (!record) {
@@ -161,9 +161,9 @@ Flag16 MetadataTraverseStatement() {
     if (TestKeyword(kKwNext)) {
         AdvanceToken();
         if (!ExpectKeyword(kKwInto) || !ExpectKeyword(kKwKey)) return 0;
-        ValueCell* keyVar = ReadVariable();
+        ValueCell* keyVar = ResolveNamedVariable();
         if (!keyVar || !ExpectKeyword(kKwInto) || !ExpectKeyword(kKwValue)) return 0;
-        ValueCell* valueVar = ReadVariable();
+        ValueCell* valueVar = ResolveNamedVariable();
         if (!valueVar) return 0;
         std::string key, value;
         if (MetadataTraverseAdvance(t)) {

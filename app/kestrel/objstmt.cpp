@@ -38,7 +38,7 @@ struct KindRow {
     Body body;
 };
 
-const KindRow kKinds[] = {
+const KindRow kObjectKindRows[] = {
     {kKwLine, kObjLine, ParseLineBody},
     {kKwPoint, kObjPoint, ParsePointBody},
     {kKwPline, kObjPolyline, ParsePlineBody},
@@ -462,7 +462,7 @@ void SetArcAngle(MapObject* arc, int which, double degrees) {
 
 Flag16 CreateObjectStmt(KeywordId kindKeyword) {
     const KindRow* row = nullptr;
-    for (const KindRow& r : kKinds)
+    for (const KindRow& r : kObjectKindRows)
         if (r.word == kindKeyword) row = &r;
     if (!row) return 0;
     AdvanceToken();

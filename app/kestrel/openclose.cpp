@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr FileKind kDefinitionKind = 1;
 constexpr int kInch = 2;  // unit code of the inch
 
 bool gCloseInteractive = false;
@@ -144,7 +143,7 @@ Flag16 OpenTableStatement() {
     // A table found on the search path is opened from there.
     SearchPathRec* search = SearchPathLoad();
     char found[kPathSize];
-    if (search && SearchPathFind(search, path, kDefinitionKind, found, sizeof found))
+    if (search && SearchPathFind(search, path, kFileKindTab, found, sizeof found))
         StrCopyBounded(path, found, sizeof path);
     SearchPathFree(search);
 

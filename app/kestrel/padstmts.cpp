@@ -31,22 +31,9 @@ Flag16 CommandState(int command, int which) {
     return which == 0 ? 1 : 0;
 }
 
-Flag16 ParseText(std::string* out) {
-    MemHandle h = nullptr;
-    if (!ParseStringExpr(&h)) return 0;
-    const char* t = static_cast<const char*>(h);
-    *out = t ? t : "";
-    FreeHandle(&h);
-    return 1;
-}
 
 Flag16 ParseShort(std::int32_t* out) {
     return ParseIntExpr(out);
-}
-
-void CurrentWord(char* text, std::size_t size) {
-    text[0] = '\0';
-    if (HaveToken()) TokenText(CurrentToken(), text, size);
 }
 
 // Reports 301 for a clause the button's kind does not take.
@@ -61,7 +48,7 @@ Flag16 ParseIconClause(ButtonDef* b) {
     if (!TestKeyword(kKwFile)) return 1;
     AdvanceToken();
     std::string file;
-    if (!ParseText(&file)) return 0;
+    if (!ParseStringExprText(&file)) return 0;
     const KestrelHooks* h = KestrelGetHooks();
     std::int32_t count = h->padLoadIcons ? h->padLoadIcons(file.c_str(), n) : 0;
     if (count <= 0) {
@@ -79,7 +66,7 @@ Flag16 ParseCursorClause(ButtonDef* b, bool fits) {
     if (!TestKeyword(kKwFile)) return 1;
     AdvanceToken();
     std::string file;
-    if (!ParseText(&file)) return 0;
+    if (!ParseStringExprText(&file)) return 0;
     // Cursors from outside files are not loaded on this platform: the
     // button keeps the standard cursor of its number when the file is there.
     std::FILE* f = std::fopen(file.c_str(), "rb");
@@ -105,7 +92,7 @@ Flag16 ParsePadRef(std::string* name, int* id) {
         *id = n;
         return 1;
     }
-    return ParseText(name);
+    return ParseStringExprText(name);
 }
 
 bool IsButtonKindWord(KeywordId kw) {
@@ -141,7 +128,7 @@ Flag16 ParseButtonKind(std::int16_t* kind) {
             break;
         default: {
             char word[64];
-            CurrentWord(word, sizeof word);
+            CurrentTokenText(word, sizeof word);
             ReportError(kSevError, kMsgButtonKindExpected, word);
             return 0;
         }
@@ -186,7 +173,7 @@ int ParseButtonList(std::vector<ButtonDef>* buttons) {
                     int on = ParseOnOff(-1);
                     if (on < 0) {
                         char word[64];
-                        CurrentWord(word, sizeof word);
+                        CurrentTokenText(word, sizeof word);
                         ReportError(kSevError, kMsgSyntax, word);
                         return -1;
                     }
@@ -203,7 +190,7 @@ int ParseButtonList(std::vector<ButtonDef>* buttons) {
                         return -1;
                     }
                     std::string help;
-                    if (!ParseText(&help)) return -1;
+                    if (!ParseStringExprText(&help)) return -1;
                     StrCopyBounded(b.help, help.c_str(), sizeof b.help);
                     break;
                 }
@@ -265,7 +252,7 @@ Flag16 ParsePadOption(int mode, PadSettings* s) {
     switch (kw) {
         case kKwTitle:
             AdvanceToken();
-            if (!ParseText(&s->title)) return 0;
+            if (!ParseStringExprText(&s->title)) return 0;
             s->changes |= kPadChangeTitle;
             return 1;
         case kKwWidth: {
@@ -422,7 +409,7 @@ Flag16 AlterButtonStmt() {
     }
     if (!any) {
         char word[64];
-        CurrentWord(word, sizeof word);
+        CurrentTokenText(word, sizeof word);
         ReportError(kSevError, kMsgSyntax, word);
         return 0;
     }

@@ -403,7 +403,7 @@ bool PlanAccessPath(TableRec* query, TableRec* driving, QueryAccessPlan* plan) {
 // Index look-ups of join keys kept for one evaluation, at most this many keys.
 constexpr std::size_t kJoinKeyCacheMax = 1 << 20;
 
-struct Step {
+struct JoinPlanStep {
     int op = 0;
     int outerColumn = -1, innerColumn = -1;
     IndexFile* file = nullptr;  // the inner column's index, when usable
@@ -448,8 +448,8 @@ int BaseIndex(const TableRec* q, const BaseTableRec* b) {
     return -1;
 }
 
-bool PlanJoins(TableRec* q, std::vector<Step>* steps) {
-    steps->assign(q->baseCount - 1, Step{});
+bool PlanJoins(TableRec* q, std::vector<JoinPlanStep>* steps) {
+    steps->assign(q->baseCount - 1, JoinPlanStep{});
     std::vector<PlanNode> nodes;
     if (!q->condition || !BuildPlanTree(static_cast<std::uint8_t*>(q->condition), &nodes) || nodes.empty()) {
         ReportError(kSevError, kMsgJoinNotPlanned);
@@ -484,7 +484,7 @@ bool PlanJoins(TableRec* q, std::vector<Step>* steps) {
             ReportError(kSevError, kMsgJoinNotPlanned);
             return false;
         }
-        Step& s = (*steps)[a];
+        JoinPlanStep& s = (*steps)[a];
         if (s.op) continue;
         s.op = op;
         s.outerColumn = spatial ? kColumnObject : ca;
@@ -500,9 +500,9 @@ bool PlanJoins(TableRec* q, std::vector<Step>* steps) {
 }
 
 // Readies the inner side of each step: its index, or a key table built by one pass.
-bool OpenSteps(TableRec* q, std::vector<Step>* steps) {
+bool OpenSteps(TableRec* q, std::vector<JoinPlanStep>* steps) {
     for (int i = 0; i + 1 < q->baseCount; ++i) {
-        Step& s = (*steps)[i];
+        JoinPlanStep& s = (*steps)[i];
         BaseTableRec* inner = q->bases[i + 1];
         TableRec* innerTable = q->sources[i + 1];
         if (s.op != kKwEq) {
@@ -534,7 +534,7 @@ struct EvalState {
     TableRec* q = nullptr;
     TableRec* driving = nullptr;
     QueryAccessPlan plan{};
-    std::vector<Step> steps;
+    std::vector<JoinPlanStep> steps;
     bool stepsOpen = false;
     std::uint8_t restart = 1;  // 0 continue, 1 from the first row, 2 from drivingRow + 1
     bool active = false;
@@ -560,8 +560,8 @@ EvalState* EvalOf(const TableRec* q) {
     return it == gEvals.end() ? nullptr : it->second;
 }
 
-void CloseSteps(std::vector<Step>* steps) {
-    for (Step& s : *steps) {
+void CloseSteps(std::vector<JoinPlanStep>* steps) {
+    for (JoinPlanStep& s : *steps) {
         if (s.index) IndexKeyFree(&s.key);
         s.index = nullptr;
         s.file = nullptr;
@@ -648,7 +648,7 @@ void FillLevel(EvalState* st, int d) {
     EvalState::Level& level = st->levels[d];
     level.rows.clear();
     level.next = 0;
-    Step& s = st->steps[d - 1];
+    JoinPlanStep& s = st->steps[d - 1];
     BaseTableRec* outer = st->q->bases[d - 1];
     BaseTableRec* inner = st->q->bases[d];
     if (s.op != kKwEq) {
@@ -852,7 +852,7 @@ bool EvaluateNext(EvalState* st, MessageId breakMessage, const std::int32_t* onl
             st->planStarted = false;
             st->drivingRow = 0;
             // The index look-ups of an earlier walk may no longer hold.
-            for (Step& s : st->steps)
+            for (JoinPlanStep& s : st->steps)
                 if (s.index) s.rows.clear();
         }
         st->restart = 0;
@@ -1171,8 +1171,8 @@ bool BuildGroupedTable(TableRec* q, Collector* c) {
     for (int i = 0; i < n; ++i) {
         ColumnDesc& d = b->columns[i];
         StrCopyBounded(d.name, columns[i].name, sizeof d.name);
-        int type = columns[i].aggregate == kKwCount ? kValInteger
-                   : columns[i].aggregate           ? kValFloat
+        int type = columns[i].aggregate == kKwCount ? static_cast<int>(kValInteger)
+                   : columns[i].aggregate           ? static_cast<int>(kValFloat)
                                                     : columns[i].type;
         if (type == kValObjectRef) type = kValInteger;
         d.cell.type = static_cast<std::uint8_t>(type);
@@ -1389,7 +1389,7 @@ void QueryResultFree(TableRec* q) {
 namespace {
 
 // The checks and join plan of a query over several tables.
-bool PlanFromTables(TableRec* q, std::vector<Step>* steps) {
+bool PlanFromTables(TableRec* q, std::vector<JoinPlanStep>* steps) {
     if (!q->condition) {
         ReportError(kSevError, kMsgJoinNeedsWhere);
         return false;
@@ -1477,7 +1477,7 @@ Flag16 QueryPrepare(TableRec* q, SortKeySpec* grouping, SortKeySpec* ordering, i
     if (ordering && ordering->count == 0) ordering = nullptr;
     if (asView) {
         // Its joins are checked now; its rows are found when it is first read.
-        std::vector<Step> steps;
+        std::vector<JoinPlanStep> steps;
         if (q->sourceCount >= 2 && !PlanFromTables(q, &steps)) return 0;
         q->kind = kTableJoin;
         q->viewLive = 1;

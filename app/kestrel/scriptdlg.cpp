@@ -23,13 +23,13 @@
 
 namespace {
 
-std::vector<ScriptDialog*> gStack;  // open dialogs, newest last
+std::vector<ScriptDialog*> gDialogStack;  // open dialogs, newest last
 
 struct KindWord {
     KeywordId id;
     std::int16_t kind;
 };
-const KindWord kKinds[] = {
+const KindWord kControlKindWords[] = {
     {kKwButton, kCtlButton},
     {kKwOkbutton, kCtlOkButton},
     {kKwCancelbutton, kCtlCancelButton},
@@ -56,11 +56,6 @@ bool IsPicker(int kind) {
 }
 bool IsLineControl(int kind) {
     return kind == kCtlStaticText || kind == kCtlEditText || kind == kCtlPopupMenu;
-}
-
-void CurrentWord(char* out, std::size_t size) {
-    out[0] = '\0';
-    if (HaveToken()) TokenText(CurrentToken(), out, size);
 }
 
 }  // namespace
@@ -357,7 +352,7 @@ Flag16 ControlValueToCell(const ScriptDialog*, const ScriptControl* c, ValueCell
 }
 
 ScriptDialog* TopScriptDialog() {
-    return gStack.empty() ? nullptr : gStack.back();
+    return gDialogStack.empty() ? nullptr : gDialogStack.back();
 }
 
 Flag16 DialogFindControl(int id, ScriptControl** out) {
@@ -486,7 +481,7 @@ Flag16 DialogPush(ScriptDialog* d) {
     }
     KsxApp* app = d->app;
     d->state = kDlgRunning;
-    gStack.push_back(d);
+    gDialogStack.push_back(d);
     ++app->dialogsOpen;
     const KestrelHooks* h = KestrelGetHooks();
     Flag16 ok = 1;
@@ -503,7 +498,7 @@ Flag16 DialogPush(ScriptDialog* d) {
         ReportError(kSevNotice, kMsgDialogHeadless, d->title.c_str());
         if (ErrGetDisplayMode() == 1) ErrFlush(1);
     }
-    gStack.erase(std::remove(gStack.begin(), gStack.end(), d), gStack.end());
+    gDialogStack.erase(std::remove(gDialogStack.begin(), gDialogStack.end(), d), gDialogStack.end());
     if (AppIsLoaded(app)) --app->dialogsOpen;
     return ok;
 }
@@ -516,7 +511,7 @@ void DialogFree(ScriptDialog* d) {
 
 void FreeAppDialogs(KsxApp* app) {
     for (ScriptDialog* d : app->dialogs) {
-        gStack.erase(std::remove(gStack.begin(), gStack.end(), d), gStack.end());
+        gDialogStack.erase(std::remove(gDialogStack.begin(), gDialogStack.end(), d), gDialogStack.end());
         d->app = nullptr;
         DialogFree(d);
     }
@@ -527,14 +522,6 @@ void FreeAppDialogs(KsxApp* app) {
 
 namespace {
 
-Flag16 ParseText(std::string* out) {
-    MemHandle h = nullptr;
-    if (!ParseStringExpr(&h)) return 0;
-    const char* t = static_cast<const char*>(h);
-    *out = t ? t : "";
-    FreeHandle(&h);
-    return 1;
-}
 
 Flag16 ParseShort(std::int16_t* out) {
     std::int32_t n = 0;
@@ -579,7 +566,7 @@ Flag16 ParseControlClauses(ScriptDialog* d, ScriptControl& c) {
     for (;;) {
         KeywordId kw = CurrentKeyword();
         char word[64];
-        CurrentWord(word, sizeof word);
+        CurrentTokenText(word, sizeof word);
         switch (kw) {
             case kKwPosition: {
                 AdvanceToken();
@@ -624,7 +611,7 @@ Flag16 ParseControlClauses(ScriptDialog* d, ScriptControl& c) {
                     if (!ExpectKeyword(kKwVariable)) return 0;
                     int index = 0;
                     if (!ParseVariableRef(&c.items, &index)) return 0;
-                } else if (!ParseText(&c.text)) {
+                } else if (!ParseStringExprText(&c.text)) {
                     return 0;
                 }
                 break;
@@ -681,7 +668,7 @@ Flag16 ParseControlClauses(ScriptDialog* d, ScriptControl& c) {
 
 Flag16 DialogStatement() {
     char word[64];
-    CurrentWord(word, sizeof word);
+    CurrentTokenText(word, sizeof word);
     KsxApp* app = RunningKsx();
     if (GetRunMode() != kRunProgram || !app) {
         ReportError(kSevError, kMsgProgramOnly, word);
@@ -693,7 +680,7 @@ Flag16 DialogStatement() {
     if (kw == kKwPreserve || kw == kKwRemove) {
         ScriptDialog* current = nullptr;
         if (!FindDialogOf(app, &current)) {
-            CurrentWord(word, sizeof word);
+            CurrentTokenText(word, sizeof word);
             ReportError(kSevError, kMsgNoCurrentDialog, word);
             return 0;
         }
@@ -711,7 +698,7 @@ Flag16 DialogStatement() {
         switch (CurrentKeyword()) {
             case kKwTitle:
                 AdvanceToken();
-                if (!ParseText(&d->title)) return fail();
+                if (!ParseStringExprText(&d->title)) return fail();
                 break;
             case kKwWidth:
                 AdvanceToken();
@@ -746,10 +733,10 @@ Flag16 DialogStatement() {
         AdvanceToken();
         KeywordId k = CurrentKeyword();
         std::int16_t kind = 0;
-        for (const KindWord& w : kKinds)
+        for (const KindWord& w : kControlKindWords)
             if (w.id == k) kind = w.kind;
         if (!kind) {
-            CurrentWord(word, sizeof word);
+            CurrentTokenText(word, sizeof word);
             ReportError(kSevError, kMsgWordAfterKeyword, word, KeywordText(kKwControl));
             if (HaveToken()) AdvanceToken();
             return fail();
@@ -776,7 +763,7 @@ Flag16 DialogStatement() {
 
 Flag16 AlterControlStmt() {
     char word[64];
-    CurrentWord(word, sizeof word);
+    CurrentTokenText(word, sizeof word);
     if (GetRunMode() != kRunProgram) {
         ReportError(kSevError, kMsgProgramOnly, word);
         AdvanceToken();
@@ -824,7 +811,7 @@ Flag16 AlterControlStmt() {
                     if (!ExpectKeyword(kKwVariable)) return done(0);
                     int index = 0;
                     if (!ParseVariableRef(&titleVar, &index)) return done(0);
-                } else if (!ParseText(&title)) {
+                } else if (!ParseStringExprText(&title)) {
                     return done(0);
                 }
                 what |= 2;
@@ -835,7 +822,7 @@ Flag16 AlterControlStmt() {
         }
     }
     if (!what) {
-        CurrentWord(word, sizeof word);
+        CurrentTokenText(word, sizeof word);
         ReportError(kSevError, kMsgWordAfterKeyword, word, KeywordText(kKwAlter));
         return done(0);
     }

@@ -110,10 +110,6 @@ bool ParseSelectList(std::vector<SelectItem>* items, bool* star) {
     }
 }
 
-bool NumericType(int type) {
-    return type == kValDecimal || type == kValInteger || type == kValSmallInt || type == kValFloat;
-}
-
 // The name text of a code that is one unbound name, or null.
 const char* SingleName(ExprCode code) {
     const auto* block = static_cast<const std::uint8_t*>(code);
@@ -189,7 +185,7 @@ bool BuildColumns(TableRec* q, std::vector<SelectItem>* items, bool star) {
                 ok = false;
                 break;
             }
-            if (item.aggregate && item.aggregate != kKwCount && !NumericType(c.type)) {
+            if (item.aggregate && item.aggregate != kKwCount && !ValueTypeIsNumber(c.type)) {
                 QueryColumnFree(&c);
                 ReportError(kSevError, kMsgNotComparable);
                 ok = false;

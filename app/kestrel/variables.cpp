@@ -38,18 +38,13 @@ struct TypeWord {
     KeywordId id;
     std::uint8_t type;
 };
-const TypeWord kTypeWords[] = {
+const TypeWord kVariableTypeWords[] = {
     {kKwDecimal, kValDecimal}, {kKwInteger, kValInteger}, {kKwSmallInt, kValSmallInt},
     {kKwDate, kValDate},       {kKwLogical, kValLogical}, {kKwFloat, kValFloat},
     {kKwPen, kValPen},         {kKwBrush, kValBrush},     {kKwObject, kValObject},
     {kKwSymbol, kValSymbol},   {kKwFont, kValFont},       {kKwString, kValString},
     {kKwAlias, kValName},
 };
-
-void CurrentWord(char* out, std::size_t size) {
-    out[0] = '\0';
-    if (HaveToken()) TokenText(CurrentToken(), out, size);
-}
 
 // Reads one identifier, with statement keywords refused as names.
 Flag16 ReadVariableName(char* out, std::size_t size) {
@@ -58,7 +53,7 @@ Flag16 ReadVariableName(char* out, std::size_t size) {
     Flag16 ok = RequireKeyword(kWantName);
     gLexer.statementGuard = guard;
     if (!ok) return 0;
-    CurrentWord(out, size);
+    CurrentTokenText(out, size);
     return 1;
 }
 
@@ -152,18 +147,18 @@ Flag16 DimStatement() {
         if (TestKeyword(kKwLParen)) {
             // Arrays belong to compiled programs.
             char word[32];
-            CurrentWord(word, sizeof word);
+            CurrentTokenText(word, sizeof word);
             ReportError(kSevError, kMsgSyntax, word);
             return 0;
         }
         if (!ExpectKeyword(kKwAs)) return 0;
         KeywordId id = CurrentKeyword();
         std::uint8_t type = kValNone;
-        for (const TypeWord& t : kTypeWords)
+        for (const TypeWord& t : kVariableTypeWords)
             if (t.id == id) type = t.type;
         if (type == kValNone) {
             char word[32];
-            CurrentWord(word, sizeof word);
+            CurrentTokenText(word, sizeof word);
             ReportError(kSevError, kMsgBadType, word);
             return 0;
         }
@@ -227,7 +222,7 @@ Flag16 AssignStatement(int index) {
         return 0;
     }
     char name[kVarNameMax + 1];
-    CurrentWord(name, sizeof name);
+    CurrentTokenText(name, sizeof name);
     AdvanceToken();
     if (!TestKeyword(kKwEq)) {
         ReportError(kSevError, kMsgAssignNoEquals, name);
@@ -256,7 +251,7 @@ Flag16 AssignStatement(int index) {
 Flag16 ReDimStatement() {
     if (GetRunMode() == kRunText) {
         char word[32];
-        CurrentWord(word, sizeof word);
+        CurrentTokenText(word, sizeof word);
         ReportError(kSevError, kMsgProgramOnly, word);
         AdvanceToken();
         return 0;

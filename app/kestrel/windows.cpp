@@ -14,17 +14,17 @@
 
 namespace {
 
-WindowMinHooks gHooks{};
+WindowMinHooks gWindowMinHooks{};
 bool gPrintFlag = false;
 
 }  // namespace
 
 void WindowMinSetHooks(const WindowMinHooks* hooks) {
-    gHooks = hooks ? *hooks : WindowMinHooks{};
+    gWindowMinHooks = hooks ? *hooks : WindowMinHooks{};
 }
 
 std::int32_t LastWindowOfKind(int kind) {
-    if (gHooks.lastOfKind) return gHooks.lastOfKind(kind);
+    if (gWindowMinHooks.lastOfKind) return gWindowMinHooks.lastOfKind(kind);
     const ClauseWindowHooks* w = GetClauseWindowHooks();
     return w && w->lastOfKind ? w->lastOfKind(kind) : 0;
 }
@@ -34,7 +34,7 @@ Flag16 SpecialWindowRequest(int, std::int32_t, int) {
 }
 
 Flag16 TableClosePrompt(TableRec* table, int allowCancel, int flags) {
-    if (gHooks.closePrompt) return gHooks.closePrompt(table, allowCancel, flags);
+    if (gWindowMinHooks.closePrompt) return gWindowMinHooks.closePrompt(table, allowCancel, flags);
     if (const KestrelHooks* h = KestrelGetHooks(); h->tableClosePrompt)
         return h->tableClosePrompt(table, allowCancel, flags);
     if (!table || !TableHasPendingEdit(table)) return 1;
@@ -79,7 +79,7 @@ void WinEnableCloseBox(std::int32_t, int) {}
 void DispatchWindowEvent(std::int32_t, int) {}
 
 Flag16 OpenTableViewChoice(int* view, int mappable, TableRec* table) {
-    if (gHooks.viewChoice) return gHooks.viewChoice(view, mappable, table);
+    if (gWindowMinHooks.viewChoice) return gWindowMinHooks.viewChoice(view, mappable, table);
     if (view) *view = mappable ? 2 : 1;
     return 1;
 }

@@ -32,7 +32,7 @@
 namespace {
 
 int gMark = 400;
-WorkspaceWindowHooks gWindowHooks{};
+WorkspaceWindowHooks gWorkspaceWindowHooks{};
 std::vector<TableRec*> gMarked;
 int gIncludeQueries = 0;
 
@@ -287,11 +287,11 @@ Flag16 WsWriteTables(std::string* out, FileHandle workspace, int absolutePaths) 
 }
 
 void WorkspaceSetWindowHooks(const WorkspaceWindowHooks* hooks) {
-    gWindowHooks = hooks ? *hooks : WorkspaceWindowHooks{};
+    gWorkspaceWindowHooks = hooks ? *hooks : WorkspaceWindowHooks{};
 }
 
 const WorkspaceWindowHooks* WorkspaceGetWindowHooks() {
-    return &gWindowHooks;
+    return &gWorkspaceWindowHooks;
 }
 
 Flag16 WsSessionText(std::string* out, FileHandle workspace) {
@@ -299,7 +299,7 @@ Flag16 WsSessionText(std::string* out, FileHandle workspace) {
     std::string body = "!Charset ";
     body += CsName(SysCharset());
     body += "\n";
-    if (gWindowHooks.anyPartialSegments && gWindowHooks.anyPartialSegments()) WsRequireVersion(410);
+    if (gWorkspaceWindowHooks.anyPartialSegments && gWorkspaceWindowHooks.anyPartialSegments()) WsRequireVersion(410);
     WsClearMarks(1);
     std::int16_t saveQueries = 0;
     PrefsGet(&saveQueries, 0, 1172, sizeof saveQueries);
@@ -308,8 +308,8 @@ Flag16 WsSessionText(std::string* out, FileHandle workspace) {
         WsSetIncludeQueries(1);
         ok = WsWriteTables(&body, workspace, 0) != 0;
     }
-    if (ok && gWindowHooks.writeWindows) ok = gWindowHooks.writeWindows(&body) != 0;
-    if (ok && gWindowHooks.writeDigitizer) ok = gWindowHooks.writeDigitizer(&body) != 0;
+    if (ok && gWorkspaceWindowHooks.writeWindows) ok = gWorkspaceWindowHooks.writeWindows(&body) != 0;
+    if (ok && gWorkspaceWindowHooks.writeDigitizer) ok = gWorkspaceWindowHooks.writeDigitizer(&body) != 0;
     WsSetIncludeQueries(0);
     gMarked.clear();
     *out = std::string(WsHeaderText(WsVersionMark())) + body;
@@ -317,11 +317,11 @@ Flag16 WsSessionText(std::string* out, FileHandle workspace) {
 }
 
 Flag16 WsWindowText(PwlWindow* window, int flags, std::string* out) {
-    if (!window || !out || !gWindowHooks.writeWindow) return 0;
+    if (!window || !out || !gWorkspaceWindowHooks.writeWindow) return 0;
     out->clear();
     WsClearMarks(0);
     if (flags & kWsQueries) WsSetIncludeQueries(1);
-    if (gWindowHooks.markWindowTables) gWindowHooks.markWindowTables(window);
+    if (gWorkspaceWindowHooks.markWindowTables) gWorkspaceWindowHooks.markWindowTables(window);
     WsSetIncludeQueries(0);
     bool ok = true;
     if (!(flags & kWsNoTables)) {
@@ -332,7 +332,7 @@ Flag16 WsWindowText(PwlWindow* window, int flags, std::string* out) {
         }
     }
     if (flags & kWsQueries) WsSetIncludeQueries(1);
-    if (ok) ok = gWindowHooks.writeWindow(window, flags | kWsSingle, out) != 0;
+    if (ok) ok = gWorkspaceWindowHooks.writeWindow(window, flags | kWsSingle, out) != 0;
     WsSetIncludeQueries(0);
     gMarked.clear();
     if (!ok) out->clear();
@@ -369,14 +369,14 @@ Flag16 SaveWorkspace(const char* given) {
     char chosen[kPathSize] = {};
     const char* path = given;
     if (!path || !path[0]) {
-        if (!gWindowHooks.chooseSavePath || !gWindowHooks.chooseSavePath(chosen, sizeof chosen)) return 0;
+        if (!gWorkspaceWindowHooks.chooseSavePath || !gWorkspaceWindowHooks.chooseSavePath(chosen, sizeof chosen)) return 0;
         std::size_t n = std::strlen(chosen);
         if (n >= 3 && StrEqualNoCase(chosen + n - 3, "ovw")) {
             // The XML workspace document is written by its own dialog.
             ReportError(kSevError, kMsgNotAvailable, chosen);
             return 0;
         }
-        if (gWindowHooks.recordSavePath) gWindowHooks.recordSavePath(chosen);
+        if (gWorkspaceWindowHooks.recordSavePath) gWorkspaceWindowHooks.recordSavePath(chosen);
         path = chosen;
     }
     // The whole text first: the header depends on what the sections need.

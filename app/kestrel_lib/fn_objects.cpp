@@ -26,7 +26,8 @@
 
 namespace {
 
-constexpr double kTiny = 2.220446e-16;
+// How far below zero an argument that must not be negative may stray by rounding.
+constexpr double kNegativeSlack = 2.220446e-16;
 
 Flag16 CurrentCsys(const FnCall& call, CoordSysRec* out) {
     if (!GetCurrentCoordSys(out)) return FnNotAvailable(call);
@@ -259,7 +260,7 @@ Flag16 BiCreate(ValueCell** top, const BuiltinFunctionRec* row) {
     int n = call.argc;
     for (int k = 1; k <= n; ++k)
         if (!FnArgDouble(call, k, &v[k - 1])) return 0;
-    if (id == 2306 && v[2] < -kTiny) return FnOutOfRange(call, 3);
+    if (id == 2306 && v[2] < -kNegativeSlack) return FnOutOfRange(call, 3);
     CoordSysRec cs;
     if (!CurrentCsys(call, &cs)) return 0;
     std::uint8_t index = CurrentCoordSysIndex();

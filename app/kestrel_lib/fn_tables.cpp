@@ -21,10 +21,6 @@
 
 namespace {
 
-bool IsNumberType(int type) {
-    return type == kValDecimal || type == kValInteger || type == kValSmallInt || type == kValFloat;
-}
-
 // Position among the visible tables of the user list, from 1; 0 when hidden
 // or not in the list.
 int TableNumber(const TableRec* table) {
@@ -68,7 +64,7 @@ Flag16 ArgTable(const FnCall& call, TableRec** table, int* number) {
         *number = TableNumber(t);
         return 1;
     }
-    if (!IsNumberType(a->type)) return FnBadArg(call, 1);
+    if (!ValueTypeIsNumber(a->type)) return FnBadArg(call, 1);
     double x = 0;
     if (!FnArgDouble(call, 1, &x)) return 0;
     std::int32_t n = static_cast<std::int32_t>(std::trunc(x));
@@ -305,7 +301,7 @@ Flag16 ColumnInfoAttr(const FnCall& call, TableRec* t) {
     const ValueCell* nameCell = call.Arg(2);
     const char* name = ValueIsStringFamily(nameCell->type) ? ValueText(nameCell) : nullptr;
     std::int16_t attr = 0;
-    if (!name || !IsNumberType(call.Arg(3)->type) || !ValueToSmallInt(call.Arg(3), &attr))
+    if (!name || !ValueTypeIsNumber(call.Arg(3)->type) || !ValueToSmallInt(call.Arg(3), &attr))
         return FnBadArg(call, 0);
     int number = -1;
     if (!TableColumnByName(t, name, &number) || number == kColumnObject || number == kColumnRowId ||
@@ -372,7 +368,7 @@ Flag16 BiTableFns(ValueCell** top, const BuiltinFunctionRec* row) {
     int number = 0;
     switch (call.Id()) {
         case 1038: {  // TableInfo: the attribute is checked before the table
-            if (!IsNumberType(call.Arg(2)->type)) return FnBadArg(call, 2);
+            if (!ValueTypeIsNumber(call.Arg(2)->type)) return FnBadArg(call, 2);
             std::int16_t attr = 0;
             if (!FnArgSmallInt(call, 2, &attr)) return 0;
             if (!ArgTable(call, &t, &number)) return 0;

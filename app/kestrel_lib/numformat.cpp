@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr double kTiny = 2.220446e-16;
+// Magnitudes below it format as zero.
+constexpr double kZeroBelow = 2.220446e-16;
 constexpr std::size_t kPartMax = 63;
 
 struct Item {
@@ -214,7 +215,7 @@ Flag16 FormatPictureNumber(double x, const char* picture, char* out, std::size_t
     std::size_t chosen = 0;
     bool negative = false;
     double v = x;
-    if (std::fabs(x) < kTiny && x <= kTiny) {
+    if (std::fabs(x) < kZeroBelow && x <= kZeroBelow) {
         // Zero: its own section, else the negative one, else the positive one.
         if (sections.size() >= 3)
             chosen = 2;

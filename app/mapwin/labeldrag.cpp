@@ -39,10 +39,6 @@ struct Drag {
 };
 Drag gDrag;
 
-std::int16_t Clamp16(std::int32_t v) {
-    return static_cast<std::int16_t>(std::clamp(v, -32000, 32000));
-}
-
 // The label's box moved by (dx, dy), as an outline.
 void DrawMovedBox(PwlWindow* w, int dx, int dy) {
     WinDrawBegin(w, 0);
@@ -52,7 +48,7 @@ void DrawMovedBox(PwlWindow* w, int dx, int dy) {
     DrawSetBrush(w, &hollow);
     PwlPoint pts[5];
     for (int i = 0; i < 5; ++i)
-        pts[i] = PwlPoint{Clamp16(gDrag.box[i % 4].y + dy), Clamp16(gDrag.box[i % 4].x + dx)};
+        pts[i] = PwlPoint{ClampToWinShort(gDrag.box[i % 4].y + dy), ClampToWinShort(gDrag.box[i % 4].x + dx)};
     DrawOpenPolyline(w, pts, 5);
     FeedbackDrawMode(w, 0);
     WinDrawEnd(w, 1);

@@ -39,10 +39,6 @@ enum : std::uint16_t {
     kEdCallout = 1 << 10,
 };
 
-bool IsEdited(const MapLabelEntry* e) {
-    return (e->flags & ~kLabelEntrySelected) != 0;
-}
-
 const CoordTransform* TransformOf(MapLabelState* m, const LabelState* s) {
     if (m && m->transform) return m->transform;
     return s && s->owner ? &s->owner->mapTransform : nullptr;
@@ -133,7 +129,7 @@ MapLabelList* ListHolding(MapLabelState* m, const MapLabelEntry* e) {
 
 // The record onto one entry; the change of its edited state (+1, -1, 0).
 int EntryApplyEdit(MapLabelState* m, MapLabelEntry* e, LabelEditRec* r) {
-    bool wasEdited = IsEdited(e);
+    bool wasEdited = MapLabelEntryIsEdited(e);
     MapObject* o = MapLabelEntryObject(e);
     bool needCallout = false;
     bool changed = ApplyProps(e, o, r, 1, &needCallout);
@@ -167,7 +163,7 @@ int EntryApplyEdit(MapLabelState* m, MapLabelEntry* e, LabelEditRec* r) {
             e->flags |= kEdLineKind;
         }
     }
-    bool nowEdited = IsEdited(e);
+    bool nowEdited = MapLabelEntryIsEdited(e);
     if (nowEdited != wasEdited)
         MarkEdited(e->state, e->table, MapLabelEntryRow(e), nowEdited);
     else if (changed)  // a record that changes nothing (a refresh) leaves the saved state
@@ -334,7 +330,7 @@ void MapLabelReapplyState(LabelState* s, LabelEditRec* r) {
     for (MapLabelEntry* e = m->screen.first; e;) {
         MapLabelEntry* next = e->next;
         MapLabelListUnlink(&m->screen, e);
-        if (IsEdited(e))
+        if (MapLabelEntryIsEdited(e))
             MapLabelListAppend(&edited, e);
         else
             MapLabelEntryFree(e);
@@ -352,7 +348,7 @@ void MapLabelReapplyState(LabelState* s, LabelEditRec* r) {
     // Unedited kept labels are stale for the new settings.
     for (MapLabelEntry* e = m->kept.first; e;) {
         MapLabelEntry* next = e->next;
-        if (e->state == s && !IsEdited(e)) {
+        if (e->state == s && !MapLabelEntryIsEdited(e)) {
             MapLabelListUnlink(&m->kept, e);
             MapLabelEntryFree(e);
         }
@@ -361,7 +357,7 @@ void MapLabelReapplyState(LabelState* s, LabelEditRec* r) {
     if (r) {
         for (MapLabelEntry* e = m->kept.first; e;) {
             MapLabelEntry* next = e->next;
-            if (e->state != s || !IsEdited(e)) {
+            if (e->state != s || !MapLabelEntryIsEdited(e)) {
                 e = next;
                 continue;
             }
@@ -408,7 +404,7 @@ Flag16 MapLabelHasEdits(const MapLabelState* m) {
     const MapLabelList* lists[2] = {&m->screen, &m->kept};
     for (const MapLabelList* l : lists)
         for (const MapLabelEntry* e = l->first; e; e = e->next)
-            if (IsEdited(e)) return 1;
+            if (MapLabelEntryIsEdited(e)) return 1;
     return 0;
 }
 
@@ -421,7 +417,7 @@ Flag16 MapLabelDiscardAllEdits(PwlWindow* window, MapWinRec* map) {
     for (MapLabelList* l : lists)
         for (MapLabelEntry* e = l->first; e;) {
             MapLabelEntry* next = e->next;
-            if (IsEdited(e)) {
+            if (MapLabelEntryIsEdited(e)) {
                 MarkEdited(e->state, e->table, MapLabelEntryRow(e), false);
                 if (e->flags & kLabelEntrySelected) --m->selected;
                 MapLabelListUnlink(l, e);
@@ -558,7 +554,7 @@ Flag16 LayerEditedLabelText(MapWinRec* map, LayerRec* layer, LabelEditRec* r, Ma
         if (!e && ListHolding(m, *cursor) == &m->screen) e = m->kept.first;
     }
     for (;;) {
-        while (e && !(e->state == s && IsEdited(e))) {
+        while (e && !(e->state == s && MapLabelEntryIsEdited(e))) {
             MapLabelEntry* next = e->next;
             if (!next && ListHolding(m, e) == &m->screen) next = m->kept.first;
             e = next;
@@ -629,7 +625,7 @@ namespace {
 
 MapLabelEntry* FirstOf(MapLabelEntry* from, const LabelState* s, bool editedOnly) {
     for (MapLabelEntry* e = from; e; e = e->next)
-        if (e->state == s && (!editedOnly || IsEdited(e))) return e;
+        if (e->state == s && (!editedOnly || MapLabelEntryIsEdited(e))) return e;
     return nullptr;
 }
 
@@ -674,7 +670,7 @@ Flag16 LayerLabelFindByID(LayerRec* layer, TableRec*, std::int32_t row, int scre
     MapLabelFindRow(m, row, s, screen ? kLabelListScreen : kLabelListFrame, &e);
     if (!e && screen) {
         MapLabelFindRow(m, row, s, kLabelListKept, &e);
-        if (e && !IsEdited(e)) e = nullptr;
+        if (e && !MapLabelEntryIsEdited(e)) e = nullptr;
         mode = 1;
     }
     s->findEntry = e;
@@ -707,7 +703,7 @@ Flag16 LayerLabelInfo(LayerRec* layer, int wantObject, MemHandle* object, std::u
     for (const auto& k : kMap)
         if (e->flags & k.bit) flags |= k.present;
     if (editFlags) *editFlags = flags;
-    if (edited) *edited = IsEdited(e) ? 1 : 0;
+    if (edited) *edited = MapLabelEntryIsEdited(e) ? 1 : 0;
     if (table) *table = e->table;
     if (shown) *shown = s->findMode != 1 ? 1 : 0;
     if (!object) return 1;
@@ -789,7 +785,7 @@ Flag16 LayerEditedLabelPass(MapWinRec* map, LayerRec* layer) {
         MapLabelList* list = lists[li];
         for (MapLabelEntry* e = list->first; e;) {
             MapLabelEntry* next = e->next;
-            if (e->state != s || !IsEdited(e) || (e->flags & kLabelEntryHidden) || (!recompute && !visible)) {
+            if (e->state != s || !MapLabelEntryIsEdited(e) || (e->flags & kLabelEntryHidden) || (!recompute && !visible)) {
                 e = next;
                 continue;
             }

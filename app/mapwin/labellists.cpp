@@ -90,10 +90,6 @@ void FreeList(MapLabelState* m, MapLabelList* list) {
     }
 }
 
-bool IsEdited(const MapLabelEntry* e) {
-    return (e->flags & ~kLabelEntrySelected) != 0;
-}
-
 bool Rotated(const MapObject* o) {
     std::int16_t a = 0;
     GetObjectAttribute(o, kAttrTextAngle, &a);
@@ -217,7 +213,7 @@ Flag16 MapLabelListAppend(MapLabelList* list, MapLabelEntry* e) {
     ++list->count;
     if (list->index) IndexAdd(list, e);
     if (e->flags & kLabelEntrySelected) ++list->selected;
-    if (IsEdited(e)) ++list->edited;
+    if (MapLabelEntryIsEdited(e)) ++list->edited;
     return 1;
 }
 
@@ -236,7 +232,7 @@ Flag16 MapLabelListUnlink(MapLabelList* list, MapLabelEntry* e) {
     e->owner = nullptr;
     --list->count;
     if (e->flags & kLabelEntrySelected) --list->selected;
-    if (IsEdited(e)) --list->edited;
+    if (MapLabelEntryIsEdited(e)) --list->edited;
     return 1;
 }
 
@@ -324,7 +320,7 @@ void MapLabelCarryOver(MapLabelState* m) {
     MapLabelListReset(&m->kept);
     while (e) {
         MapLabelEntry* next = e->next;
-        if (IsEdited(e)) {
+        if (MapLabelEntryIsEdited(e)) {
             MapLabelListAppend(&edited, e);
         } else {
             if (e->flags & kLabelEntrySelected) --m->selected;

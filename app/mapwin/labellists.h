@@ -39,6 +39,11 @@ struct MapLabelEntry {
     std::uint16_t flags;
 };
 
+// An entry edited by the user: any flag beside the selection.
+inline bool MapLabelEntryIsEdited(const MapLabelEntry* e) {
+    return (e->flags & ~kLabelEntrySelected) != 0;
+}
+
 // A list owns its row index (made on the first lookup of a long list), so a
 // list is emptied with MapLabelListReset, never by assigning an empty one.
 struct MapLabelList {

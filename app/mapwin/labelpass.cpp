@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <numbers>
 
 #include "coordsys/xform.h"
 #include "core/memory.h"
@@ -33,7 +34,6 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 
 MapLabelState* StateOfMap(const MapWinRec* map) {
     return map ? static_cast<MapLabelState*>(map->labelState) : nullptr;
@@ -436,7 +436,7 @@ Flag16 MapLabelDrawObject(PwlWindow* w, const MapObject* label, const LayerRec*,
     FontSelectEx(w, &font, angle);
     std::int32_t leading = 0, ascent = 0, descent = 0;
     DrawFontMetrics(w, &leading, &ascent, &descent);
-    double a = angle * kPi / 1800.0, ca = std::cos(a), sa = std::sin(a);
+    double a = angle * std::numbers::pi / 1800.0, ca = std::cos(a), sa = std::sin(a);
     double boxWidth =
         std::hypot(static_cast<double>(box[1].x - box[0].x), static_cast<double>(box[1].y - box[0].y));
     double step = ascent + descent + leading;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "coordsys/xform.h"
 #include "core/memory.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 
 int PassKind(const MapLabelState* m) {
     switch (m ? MapLabelMode(m) : kLabelModeScreen) {
@@ -183,7 +183,7 @@ std::int16_t LabelSegmentAngle(const IntPoint seg[2], const CoordTransform* t) {
     double dy = -(out[1].y - out[0].y);
     if (std::fabs(dy) < 1e-9) return 0;
     if (std::fabs(dx) < 1e-9) return 2700;
-    long a = std::lround(std::atan2(dy, dx) * 180.0 / kPi * 10.0);
+    long a = std::lround(std::atan2(dy, dx) * 180.0 / std::numbers::pi * 10.0);
     a %= 3600;
     if (a < 0) a += 3600;
     return static_cast<std::int16_t>(a);

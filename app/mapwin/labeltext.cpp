@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 #include <string>
 
 #include "coordsys/xform.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr std::int32_t kGrowStep = 2048;
 
 bool Reserve(LabelTextList* l, std::int32_t more) {
@@ -226,16 +226,16 @@ Flag16 LabelMakeTextObject(PwlWindow* w, LayerRec* layer, MemHandle* textObject,
             double a = angle;
             double dx, dy, gap = height - ascentD;
             if (a <= 900) {
-                double r = a * kPi / 1800.0;
+                double r = a * std::numbers::pi / 1800.0;
                 dx = std::cos(r) * gap;
                 dy = -std::sin(r) * gap;
             } else {
-                double r = (a - 2700) * kPi / 1800.0;
+                double r = (a - 2700) * std::numbers::pi / 1800.0;
                 dx = std::sin(r) * gap;
                 dy = -std::cos(r) * gap;
             }
             double half = (width / 1.2) / 2;
-            double r = a * kPi / 1800.0;
+            double r = a * std::numbers::pi / 1800.0;
             dx -= std::cos(r) * half;
             dy -= std::sin(r) * half;
             corner.x += dx + (lineKind ? 10 : 0);

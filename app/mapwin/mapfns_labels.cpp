@@ -52,7 +52,7 @@ Flag16 ArgLogical(const FnCall& call, int k, bool* out) {
     return 1;
 }
 
-void LayerName(const LayerRec* layer, char* name, int size) {
+void LabelLayerName(const LayerRec* layer, char* name, int size) {
     name[0] = 0;
     LayerGetName(layer, name, size);
 }
@@ -122,7 +122,7 @@ Flag16 BiLabelInfo(ValueCell** top, const BuiltinFunctionRec* row) {
     TableRec* table = nullptr;
     if (!s || !s->findEntry || !LayerLabelInfo(layer, 0, &own, &editFlags, &edited, &table, &shown)) {
         char name[256];
-        LayerName(layer, name, sizeof name);
+        LabelLayerName(layer, name, sizeof name);
         ReportError(kSevError, kMsgNoCurrentLabel, name);
         return 0;
     }

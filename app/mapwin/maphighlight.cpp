@@ -45,10 +45,6 @@ void BoxAround(PwlWindow* w, const IntPoint* p, const CoordTransform* t, int mar
     DrawRectangle(w, &r);
 }
 
-std::int16_t Clamp16(std::int32_t v) {
-    return static_cast<std::int16_t>(std::clamp(v, -32000, 32000));
-}
-
 bool IsLabelText(const MapObject* o) {
     if (!o || o->kind != kObjText) return false;
     std::int16_t flag = 0;
@@ -78,7 +74,7 @@ void TextCornersInView(const MapObject* o, const CoordTransform* t, IntPoint out
 }
 
 void FillBox(PwlWindow* w, const IntRect& r) {
-    PwlRect p{Clamp16(r.y1), Clamp16(r.x1), Clamp16(r.y2), Clamp16(r.x2)};
+    PwlRect p{ClampToWinShort(r.y1), ClampToWinShort(r.x1), ClampToWinShort(r.y2), ClampToWinShort(r.x2)};
     DrawRectangle(w, &p);
 }
 
@@ -93,7 +89,7 @@ Flag16 DrawHighlightInView(PwlWindow* w, MapObject* o, const CoordTransform* t, 
     IntPoint c[4];
     TextCornersInView(o, t, c);
     PwlPoint pts[5];
-    for (int i = 0; i < 5; ++i) pts[i] = PwlPoint{Clamp16(c[i % 4].y), Clamp16(c[i % 4].x)};
+    for (int i = 0; i < 5; ++i) pts[i] = PwlPoint{ClampToWinShort(c[i % 4].y), ClampToWinShort(c[i % 4].x)};
     DrawPolygon(w, pts, 5);
     return 1;
 }
@@ -195,7 +191,7 @@ void FeedbackDrawMode(PwlWindow* w, int on) {
     if (on) {
         IntRect c{};
         MapWinClientRect(w, &c);
-        const std::int16_t r[4] = {Clamp16(c.y1), Clamp16(c.x1), Clamp16(c.y2), Clamp16(c.x2)};
+        const std::int16_t r[4] = {ClampToWinShort(c.y1), ClampToWinShort(c.x1), ClampToWinShort(c.y2), ClampToWinShort(c.x2)};
         d->setClip(w, r);
     } else {
         d->setClip(w, nullptr);
@@ -333,7 +329,7 @@ void ObjDrawHandles(PwlWindow* w, const MapObject* o, const CoordTransform* t) {
         if (twice) continue;
         drawn[count++] = r;
         if (hs[i].kind == kHandleRotate) {
-            PwlRect p{Clamp16(r.y1 - 1), Clamp16(r.x1 - 1), Clamp16(r.y2 + 1), Clamp16(r.x2 + 1)};
+            PwlRect p{ClampToWinShort(r.y1 - 1), ClampToWinShort(r.x1 - 1), ClampToWinShort(r.y2 + 1), ClampToWinShort(r.x2 + 1)};
             DrawOval(w, &p);
         } else {
             FillBox(w, r);

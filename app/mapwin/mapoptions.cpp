@@ -22,7 +22,7 @@
 
 namespace {
 
-MapOptionsDialogFn gDialog = nullptr;
+MapOptionsDialogFn gOptionsDialog = nullptr;
 
 std::string Text(MessageId id) {
     const char* s = LoadResString(id);
@@ -31,12 +31,6 @@ std::string Text(MessageId id) {
 
 std::string Fill(MessageId id, const char* arg) {
     return MessageFill(LoadResString(id), {arg});
-}
-
-std::string ShortName(int unit) {
-    char name[40] = {};
-    UnitShortName(unit, name, sizeof name);
-    return name;
 }
 
 std::string SetMap() {
@@ -59,7 +53,7 @@ void Recompute(PwlWindow* window, MapWinRec* map) {
 }  // namespace
 
 void MapOptionsSetDialog(MapOptionsDialogFn run) {
-    gDialog = run;
+    gOptionsDialog = run;
 }
 
 void MapOptionsFill(MapWinRec* map, PwlWindow* window, MapOptionsState* s) {
@@ -92,7 +86,7 @@ void MapOptionsStatements(const MapOptionsState* b, const MapOptionsState* a, st
     const bool displayChanged = a->coordDisplay != b->coordDisplay;
     if (unitsChanged || displayChanged) {
         // The display clause follows the units it is about.
-        text += Fill(kStrSetMapXyUnits, ShortName(a->coordUnits).c_str()) + " ";
+        text += Fill(kStrSetMapXyUnits, UnitShortNameText(a->coordUnits).c_str()) + " ";
         appended = true;
     }
     if (displayChanged) {
@@ -101,11 +95,11 @@ void MapOptionsStatements(const MapOptionsState* b, const MapOptionsState* a, st
         text += kDisplay[a->coordDisplay <= 2 ? a->coordDisplay : 0];
     }
     if (a->distanceUnits != b->distanceUnits) {
-        text += Fill(kStrSetMapDistanceUnits, ShortName(a->distanceUnits).c_str()) + " ";
+        text += Fill(kStrSetMapDistanceUnits, UnitShortNameText(a->distanceUnits).c_str()) + " ";
         appended = true;
     }
     if (a->areaUnits != b->areaUnits) {
-        text += Fill(kStrSetMapAreaUnits, ShortName(a->areaUnits).c_str()) + " ";
+        text += Fill(kStrSetMapAreaUnits, UnitShortNameText(a->areaUnits).c_str()) + " ";
         appended = true;
     }
     if (!CSysSameAs(&a->coordSys, &b->coordSys, 0)) {
@@ -160,7 +154,7 @@ Flag16 MapWinOptionsDialog(MapWinRec* map) {
     MapOptionsState before{}, after{};
     MapOptionsFill(map, window, &before);
     after = before;
-    if (!gDialog || !gDialog(&after) || after.result != 1) return 0;
+    if (!gOptionsDialog || !gOptionsDialog(&after) || after.result != 1) return 0;
     std::vector<std::string> statements;
     MapOptionsStatements(&before, &after, &statements);
     Flag16 ok = 1;
@@ -208,5 +202,5 @@ void MapWinSetRulerUnits(const MapRulerUnitsArgs* a) {
 }
 
 int MapWinDistanceUnits(const MapWinRec* map) {
-    return map ? map->distanceUnits.unit : kUnitMile;
+    return map ? map->distanceUnits.unit : static_cast<std::int16_t>(kUnitMile);
 }

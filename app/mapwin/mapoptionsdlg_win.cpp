@@ -16,7 +16,6 @@
 namespace {
 
 // Creation, close request, control and program events.
-constexpr std::uint32_t kDialogEvents = 294947;
 constexpr int kOptionsDialog = 3640;
 enum : int {
     kIdCoordUnits = 4,
@@ -201,7 +200,7 @@ Flag16 MapOptionsFormRun(MapOptionsForm* form) {
         DialogDef(kPwlCtlPushButton, 206, 232, 220, 282, "Help", kIdHelp),
         PwlControlDef{},
     };
-    if (!RunModelessDialog(defs, kDialogEvents, OptionsHandler, reinterpret_cast<PwlAttrValue>(&d))) return 0;
+    if (!RunModelessDialog(defs, kDlgEventMask, OptionsHandler, reinterpret_cast<PwlAttrValue>(&d))) return 0;
     if (!d.accepted) return 0;
     *form = d.work;
     return 1;

@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/utils.h"
 #include "frame/winprint.h"
+#include "frame/winreg.h"
 #include "mapwin/mapexport.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsys.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr int kMapWindowKind = 1;  // the window registry's kind of map windows
 
 IntRect gWhole{};
 IntRect gViewOnPage{};
@@ -112,7 +112,7 @@ Flag16 MapPrintJobInit(MapPrintJob* job, PwlWindow* window, const PrintSettings*
     job->pictureHeight = std::max<std::int32_t>(1, s->wantHeight);
     job->distUnit = s->distUnit;
     job->zoomFactor = s->printScale > 0 ? s->printScale : rec->scale;
-    job->paperUnit = s->paperUnit > 0 ? s->paperUnit : kUnitInch;
+    job->paperUnit = s->paperUnit > 0 ? s->paperUnit : static_cast<std::int16_t>(kUnitInch);
     job->savedSys = rec->coordSys;
     job->savedView = rec->view;
     job->savedSavedView = rec->savedView;
@@ -230,10 +230,10 @@ void MapPrintJobEnd(MapPrintJob* job) {
 Flag16 MapWinPrint(PwlWindow* window, MapWinRec* rec) {
     if (!window || !rec) return 0;
     PrintSettings s;
-    PrintSettingsInit(kMapWindowKind, &s, window);
+    PrintSettingsInit(kWinKindMap, &s, window);
     return PrintWithCallback(&s, window, nullptr, DrawBand, nullptr, StepPage);
 }
 
 void MapWinPrintInstall(int on) {
-    WinPrintSetKindOps(kMapWindowKind, on ? &kMapPrint : nullptr);
+    WinPrintSetKindOps(kWinKindMap, on ? &kMapPrint : nullptr);
 }

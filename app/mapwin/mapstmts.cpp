@@ -104,11 +104,6 @@ void FreeWork(SetMapWork* w) {
     w->layers.clear();
 }
 
-void CurrentWord(char* text, std::size_t size) {
-    text[0] = '\0';
-    if (HaveToken()) TokenText(CurrentToken(), text, size);
-}
-
 Flag16 ZoomWidthValid(double width) {
     if (std::isfinite(width) && width > 0) return 1;
     char text[64];
@@ -231,7 +226,7 @@ Flag16 ReadPan(SetMapWork* w) {
             break;
         default: {
             char word[64];
-            CurrentWord(word, sizeof word);
+            CurrentTokenText(word, sizeof word);
             ReportError(kSevError, kMsgBadPanDirection, word);
             return 0;
         }
@@ -642,7 +637,7 @@ Flag16 MapStmtAtEnd() {
 
 void MapStmtSyntaxError() {
     char word[64];
-    CurrentWord(word, sizeof word);
+    CurrentTokenText(word, sizeof word);
     ReportError(kSevError, kMsgSyntax, word);
 }
 

@@ -32,11 +32,6 @@
 
 namespace {
 
-void CurrentWord(char* text, std::size_t size) {
-    text[0] = '\0';
-    if (HaveToken()) TokenText(CurrentToken(), text, size);
-}
-
 void ReportNoLayer(int index) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", index + 1);
@@ -298,7 +293,7 @@ Flag16 MapLayerClauseRead(PwlWindow* window, MapWinRec* map, MapLayerWork* w) {
                 l->displayMode = kLayerDisplayValue;
             else {
                 char text[64];
-                CurrentWord(text, sizeof text);
+                CurrentTokenText(text, sizeof text);
                 ReportError(kSevError, kMsgBadDisplayMode, text);
                 return 0;
             }

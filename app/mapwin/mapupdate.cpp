@@ -21,7 +21,7 @@
 #include "tables/tablerec.h"
 
 namespace {
-std::string LayerName(const LayerRec* l) {
+std::string LayerTitleName(const LayerRec* l) {
     return LayerTableStillOpen(l) ? std::string(l->table->alias).substr(0, 42) : std::string();
 }
 }  // namespace
@@ -29,7 +29,7 @@ std::string LayerName(const LayerRec* l) {
 void MapWinUpdateTitle(PwlWindow* window, MapWinRec* map) {
     if (!map || MapSysHasOwnTitle(window)) return;
     const LayerRec* lastLayer = map->layers.last;
-    std::string last = LayerName(lastLayer);
+    std::string last = LayerTitleName(lastLayer);
     std::size_t limit = 30 - std::min<std::size_t>(last.size(), 28);
     std::string text;
     std::size_t cut = 0;
@@ -39,7 +39,7 @@ void MapWinUpdateTitle(PwlWindow* window, MapWinRec* map) {
         if (l->themeNumber) continue;
         cut = text.size();
         if (!text.empty()) text += ",";
-        text += LayerName(l);
+        text += LayerTitleName(l);
     }
     if (l) {
         if (cut) {

@@ -20,7 +20,7 @@
 
 namespace {
 
-MapViewDialogFn gDialog = nullptr;
+MapViewDialogFn gViewDialog = nullptr;
 MapViewEntireDialogFn gEntireDialog = nullptr;
 
 // Numbers in statement text: shortest round-trip form, never the locale's.
@@ -28,12 +28,6 @@ std::string Num(double v) {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
-}
-
-std::string ShortName(int unit) {
-    char name[40] = {};
-    UnitShortName(unit, name, sizeof name);
-    return name;
 }
 
 bool Differs(double a, double b) {
@@ -44,7 +38,7 @@ bool Differs(double a, double b) {
 }  // namespace
 
 void MapViewSetDialog(MapViewDialogFn run) {
-    gDialog = run;
+    gViewDialog = run;
 }
 
 void MapViewDlgFill(PwlWindow* window, MapWinRec* rec, MapViewDlgState* s) {
@@ -98,11 +92,11 @@ void MapViewDlgStatements(const MapWinRec* rec, const MapViewDlgState* s, std::s
     }
     if (s->zoomEdited && Differs(s->zoom, s->startZoom) && s->zoom > 0)
         parts += " " + MessageFill(LoadResString(kStrSetMapZoomClause),
-                                   {Num(s->zoom).c_str(), ShortName(s->distanceUnit).c_str()});
+                                   {Num(s->zoom).c_str(), UnitShortNameText(s->distanceUnit).c_str()});
     if (s->scaleEdited && Differs(s->scale, s->startScale) && s->scale > 0)
         parts += " " + MessageFill(LoadResString(kStrSetMapScaleClause),
-                                   {ShortName(s->paperUnit).c_str(), Num(s->scale).c_str(),
-                                    ShortName(s->distanceUnit).c_str()});
+                                   {UnitShortNameText(s->paperUnit).c_str(), Num(s->scale).c_str(),
+                                    UnitShortNameText(s->distanceUnit).c_str()});
     if (parts.empty()) {
         coordSys->clear();
         return;
@@ -114,7 +108,7 @@ Flag16 MapWinViewDialog(PwlWindow* window, MapWinRec* rec) {
     if (!rec) return 0;
     MapViewDlgState s{};
     MapViewDlgFill(window, rec, &s);
-    if (!gDialog || !gDialog(&s) || s.result != 1) return 0;
+    if (!gViewDialog || !gViewDialog(&s) || s.result != 1) return 0;
     std::string coordSys, map;
     MapViewDlgStatements(rec, &s, &coordSys, &map);
     if (map.empty()) return 1;

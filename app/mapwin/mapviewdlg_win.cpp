@@ -18,7 +18,6 @@
 namespace {
 
 // Creation, close request, control and program events.
-constexpr std::uint32_t kDialogEvents = 294947;
 constexpr int kViewDialog = 3580, kEntireDialog = 3810, kSaveDialog = 3590;
 enum : int {
     kIdZoom = 4,
@@ -28,7 +27,7 @@ enum : int {
     kIdScaleUnit = 8,
     kIdCentreX = 9,
     kIdCentreY = 11,
-    kIdHelp = 13,
+    kIdViewHelp = 13,
     kIdGridRef = 17,
     kIdLabelX = 20,
     kIdLabelY = 21,
@@ -216,7 +215,7 @@ int32_t ViewHandler(PwlWindow* w, PwlEvent* e) {
             // While typing, a text that is not a number yet waits for OK.
             double v = 0;
             if (ReadNumber(FieldText(w, id), &v) && v > 0) TakeZoomOrScale(w, d, id);
-        } else if (id == kIdHelp) {
+        } else if (id == kIdViewHelp) {
             ShowHelpTopic(1, kViewDialog);
         } else if (id == 1) {
             // The form is given back only when everything reads.
@@ -262,7 +261,7 @@ int32_t EntireHandler(PwlWindow* w, PwlEvent* e) {
         if (line > 0) pwl_list_select(list, selected, 1);
     } else if (e->kind == kPwlEvControl) {
         int id = e->control.id;
-        if (id == kIdHelp) {
+        if (id == kIdViewHelp) {
             ShowHelpTopic(1, d->help);
         } else if (id == 1) {
             PwlWindow* list = pwl_ctl_get(w, kIdEntireList);
@@ -295,10 +294,10 @@ Flag16 RunList(const char* title, const char* prompt, const char* ok, EntireData
         DialogDef(kPwlCtlListBox, 18, 6, 120, 174, nullptr, kIdEntireList),
         DialogDef(kPwlCtlPushButton, 128, 8, 142, 58, ok, 1, kPwlCtlDefault),
         DialogDef(kPwlCtlPushButton, 128, 64, 142, 114, cancel.c_str(), 2),
-        DialogDef(kPwlCtlPushButton, 128, 120, 142, 170, "Help", kIdHelp),
+        DialogDef(kPwlCtlPushButton, 128, 120, 142, 170, "Help", kIdViewHelp),
         PwlControlDef{},
     };
-    if (!RunModelessDialog(defs, kDialogEvents, EntireHandler, reinterpret_cast<PwlAttrValue>(d))) return 0;
+    if (!RunModelessDialog(defs, kDlgEventMask, EntireHandler, reinterpret_cast<PwlAttrValue>(d))) return 0;
     return d->accepted ? 1 : 0;
 }
 
@@ -327,10 +326,10 @@ Flag16 MapViewFormRun(MapViewForm* form) {
         DialogDef(kPwlCtlEdit, 50, 104, 62, 220, "", kIdGridRef, kPwlCtlInvisible),
         DialogDef(kPwlCtlPushButton, 112, 60, 126, 110, "OK", 1, kPwlCtlDefault),
         DialogDef(kPwlCtlPushButton, 112, 116, 126, 166, cancel.c_str(), 2),
-        DialogDef(kPwlCtlPushButton, 112, 172, 126, 222, "Help", kIdHelp),
+        DialogDef(kPwlCtlPushButton, 112, 172, 126, 222, "Help", kIdViewHelp),
         PwlControlDef{},
     };
-    if (!RunModelessDialog(defs, kDialogEvents, ViewHandler, reinterpret_cast<PwlAttrValue>(&d))) return 0;
+    if (!RunModelessDialog(defs, kDlgEventMask, ViewHandler, reinterpret_cast<PwlAttrValue>(&d))) return 0;
     if (!d.accepted) return 0;
     *form = d.work;
     return 1;

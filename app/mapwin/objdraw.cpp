@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 #include "coordsys/xform.h"
@@ -20,7 +21,6 @@ namespace {
 Flag16 ObjDrawPlain(PwlWindow* w, MapObject* o, const CoordTransform* t, const ObjDrawStyle* style,
                     int skipFlags);
 
-constexpr double kPi = 3.141592653589793;
 double gOutputScale = 1.0;
 
 struct SymbolCtx {
@@ -117,7 +117,7 @@ Flag16 DrawText(PwlWindow* w, const MapObject* o, const CoordTransform* t, const
     DrawFontMetrics(w, &leading, &ascent, &descent);
     // Each line's start turns with the box, so the line step becomes
     // (step sin a, step cos a) and a justification shift (shift cos a, -shift sin a).
-    double a = angle * kPi / 1800.0, ca = std::cos(a), sa = std::sin(a);
+    double a = angle * std::numbers::pi / 1800.0, ca = std::cos(a), sa = std::sin(a);
     double step = (ascent + descent + leading) * factor;
     std::int32_t at = 0;
     int index = 0;
@@ -157,7 +157,7 @@ void TextLabelLineEnds(const MapObject* o, const CoordTransform* t, PwlPoint* st
     IntRect box;
     XformDataToViewRect(t, &o->u.text.box, &box);
     RectNormalize(&box);
-    double a = o->u.text.angle * kPi / 1800.0, ca = std::cos(a), sa = std::sin(a);
+    double a = o->u.text.angle * std::numbers::pi / 1800.0, ca = std::cos(a), sa = std::sin(a);
     const double hs[4] = {double(box.x1), double(box.x2), double(box.x2), double(box.x1)};
     const double vs[4] = {double(box.y1), double(box.y1), double(box.y2), double(box.y2)};
     const bool stored = TextKeepsStoredBox(o);
@@ -309,7 +309,7 @@ void RotatePointAbout(const DPoint* p, const DPoint* c, DPoint* out, double cosA
 }
 
 void RotatePointsTenths(const DRect* rect, const DPoint* centre, std::int16_t angle, DPoint out[4]) {
-    double a = angle * kPi / 1800.0, ca = std::cos(a), sa = std::sin(a);
+    double a = angle * std::numbers::pi / 1800.0, ca = std::cos(a), sa = std::sin(a);
     DPoint corners[4] = {
         {rect->x1, rect->y1}, {rect->x2, rect->y1}, {rect->x2, rect->y2}, {rect->x1, rect->y2}};
     for (int i = 0; i < 4; ++i) RotatePointAbout(&corners[i], centre, &out[i], ca, sa);
@@ -325,7 +325,7 @@ Flag16 ObjDrawArc(PwlWindow* w, const IntRect* rect, std::int16_t start, std::in
     DPoint c{(rect->x1 + static_cast<double>(rect->x2)) / 2, (rect->y1 + static_cast<double>(rect->y2)) / 2};
     double rx = std::fabs(rect->x2 - static_cast<double>(rect->x1)) / 2;
     double ry = std::fabs(rect->y2 - static_cast<double>(rect->y1)) / 2;
-    double a0 = start * kPi / 1800.0, a1 = end * kPi / 1800.0;
+    double a0 = start * std::numbers::pi / 1800.0, a1 = end * std::numbers::pi / 1800.0;
     if (RectIsInside(&v, range)) {
         DPoint in[2] = {{c.x + rx * std::cos(a0), c.y + ry * std::sin(a0)},
                         {c.x + rx * std::cos(a1), c.y + ry * std::sin(a1)}};
@@ -354,7 +354,7 @@ Flag16 ObjDrawArc(PwlWindow* w, const IntRect* rect, std::int16_t start, std::in
     }
     // Partly outside: the arc as a polyline, cut at the range.
     double sweep = a1 - a0;
-    while (sweep <= 0) sweep += 2 * kPi;
+    while (sweep <= 0) sweep += 2 * std::numbers::pi;
     const int n = 64;
     IntPoint pts[n + 1];
     for (int i = 0; i <= n; ++i) {

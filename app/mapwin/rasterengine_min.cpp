@@ -7,13 +7,13 @@
 
 namespace {
 
-struct Options {
+struct RasterOptions {
     RasterTransparency transparency{0, 0, 255};
     std::int32_t first = 50, second = 50, colourOption = 0;
 };
 
-std::map<TableRec*, Options>& All() {
-    static std::map<TableRec*, Options> all;
+std::map<TableRec*, RasterOptions>& All() {
+    static std::map<TableRec*, RasterOptions> all;
     return all;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frame/tablefacts.h"
+#include "frame/winreg.h"
 #include "geometry/mapobject.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr int kMapWindowKind = 1;  // the window registry's kind of map windows
 
 std::int16_t LegendKindOf(const LayerRec* layer) {
     if (layer->flags & kLayerCosmetic) return kLegendLayerCosmetic;
@@ -111,7 +111,7 @@ Flag16 LayerRecUsesBitmapSymbols(const LayerRec* layer) {
 
 Flag16 MapWinMarkLegendsForTable(PwlWindow* window, MapWinRec* map, TableRec* table) {
     int kind = 0;
-    if (!map || !table || (window && (MapSysKindData(window, &kind), kind != kMapWindowKind))) return 0;
+    if (!map || !table || (window && (MapSysKindData(window, &kind), kind != kWinKindMap))) return 0;
     const BaseTableRec* base = BaseTableOf(table);
     auto mark = [&](LayerRec* layer) {
         if (!layer || !layer->legendItems) return;

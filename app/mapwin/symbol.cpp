@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "coordsys/xform.h"
 #include "core/basics.h"
@@ -25,7 +26,6 @@ const SymbolStyle kDefaultSymbol = [] {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr int kPrefsVectorAsFont = 98;  // section 0: 1 draws vector symbols as symbol-font characters
 
 char gSymbolFace[32] = {};
@@ -370,7 +370,7 @@ void RotatePointTenths(std::int16_t angle, PwlPoint* point, PwlPoint centre) {
     if (angle == 0) return;
     const double dh = point->h - centre.h, dv = point->v - centre.v;
     const double r = std::sqrt(dh * dh + dv * dv);
-    const double theta = std::atan2(-dv, dh) + angle / 10.0 * kPi / 180.0;
+    const double theta = std::atan2(-dv, dh) + angle / 10.0 * std::numbers::pi / 180.0;
     point->h = static_cast<std::int16_t>(centre.h + RoundToInt(r * std::cos(theta)));
     point->v = static_cast<std::int16_t>(centre.v - RoundToInt(r * std::sin(theta)));
 }

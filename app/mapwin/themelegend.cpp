@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 #include <string>
 
 #include "coordsys/xform.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr std::int32_t kScreenResolution = 96;  // pixels per inch of legend coordinates on the screen
 
 struct FontLines {
@@ -135,7 +135,7 @@ void PieSectors(PwlWindow* w, const ThmLegendTheme* theme, std::int32_t bottom, 
     if (clockwise) step = -step;
     DrawSetPen(w, &theme->outlinePen);
     for (std::int32_t i = 1; i <= n; ++i) {
-        const double a1 = (start + (i - 1) * step) * kPi / 180.0, a2 = (start + i * step) * kPi / 180.0;
+        const double a1 = (start + (i - 1) * step) * std::numbers::pi / 180.0, a2 = (start + i * step) * std::numbers::pi / 180.0;
         IntPoint p1{cx + RoundToInt(r * std::cos(a1)), RoundToInt(cy - r * std::sin(a1))};
         IntPoint p2{cx + RoundToInt(r * std::cos(a2)), RoundToInt(cy - r * std::sin(a2))};
         DrawSetBrush(w, &theme->entries[i - 1].brush);

@@ -86,9 +86,9 @@ Flag16 AutolabelStmt() {
     }
     std::uint32_t options = 0;
     while (!WinStmtAtEnd()) {
-        std::uint32_t bit = TestKeyword(kKwOverlap)      ? kAutolabelOverlap
-                            : TestKeyword(kKwDuplicates) ? kAutolabelDuplicates
-                                                         : 0;
+        std::uint32_t bit = TestKeyword(kKwOverlap)      ? static_cast<std::uint32_t>(kAutolabelOverlap)
+                            : TestKeyword(kKwDuplicates) ? static_cast<std::uint32_t>(kAutolabelDuplicates)
+                                                         : 0u;
         if (!bit) {
             char word[64];
             TokenText(CurrentToken(), word, sizeof word);

@@ -54,7 +54,7 @@ std::string CoordSysClause(const CoordSysRec* cs) {
     return clause;
 }
 
-std::string LayerName(const LayerRec* layer) {
+std::string LayerAliasWsName(const LayerRec* layer) {
     const TableRec* t = LayerGetTable(layer);
     char alias[33] = {};
     if (t) std::snprintf(alias, sizeof alias, "%s", t->alias);
@@ -92,7 +92,7 @@ void MapStatement(std::string* out, PwlWindow* window, MapWinRec* rec, int sizeS
     for (LayerRec* l = rec->layers.first; l; l = l->next) {
         if (!WsMapLayerWritten(l)) continue;
         ++n;
-        *out += Fill(kStrWsMapFromLayer, {LayerName(l).c_str(), n < listed ? "," : " "});
+        *out += Fill(kStrWsMapFromLayer, {LayerAliasWsName(l).c_str(), n < listed ? "," : " "});
         if (n % 6 == 0 && listed - n >= 3) *out += Res(kStrWsMapFromMore);
     }
     *out += "\n";

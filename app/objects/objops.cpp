@@ -28,17 +28,8 @@ enum : std::int32_t {
     kOpCommonBoundary = 21,
 };
 
-bool IsArea(const MapObject* o) {
-    return o->kind >= kObjRegion && o->kind <= kObjEllipse;
-}
-bool IsLinear(const MapObject* o) {
-    return o->kind >= kObjLine && o->kind <= kObjPolyline;
-}
-bool IsPointKind(const MapObject* o) {
-    return o->kind == kObjPoint || o->kind == kObjMultipoint;
-}
 bool SameClass(const MapObject* a, const MapObject* b) {
-    return (IsArea(a) && IsArea(b)) || (IsLinear(a) && IsLinear(b)) || (IsPointKind(a) && IsPointKind(b));
+    return (ObjIsAreaKind(a) && ObjIsAreaKind(b)) || (ObjIsLinearKind(a) && ObjIsLinearKind(b)) || (ObjIsPointKind(a) && ObjIsPointKind(b));
 }
 
 // A session that closes itself.
@@ -141,7 +132,7 @@ Flag16 ObjCollMerge(MapObject* c, const MapObject* x, const CoordSysRec* cs) {
         return 1;
     }
     if (!ObjIsCollectable(x)) return 0;
-    ObjectKind slot = IsArea(x) ? kObjRegion : IsLinear(x) ? kObjPolyline : kObjMultipoint;
+    ObjectKind slot = ObjIsAreaKind(x) ? kObjRegion : ObjIsLinearKind(x) ? kObjPolyline : kObjMultipoint;
     const MapObject* part = ObjCollPart(c, slot);
     if (!part) return ObjCollAddObject(c, x, 0);
     MemHandle combined = ObjCombine(part, x, cs);
@@ -153,7 +144,7 @@ Flag16 ObjCollMerge(MapObject* c, const MapObject* x, const CoordSysRec* cs) {
 
 MemHandle ObjAreaOp(const MapObject* t, const MapObject* c, std::int32_t op, const CoordSysRec* cs,
                     int emptyRegion) {
-    if (!t || !c || !IsArea(c)) return nullptr;
+    if (!t || !c || !ObjIsAreaKind(c)) return nullptr;
     Session s(1, 0, cs);
     if (!s.ok()) return nullptr;
     s.Add(c, 1, 2, 1);
@@ -178,18 +169,18 @@ MemHandle ObjAreaOp(const MapObject* t, const MapObject* c, std::int32_t op, con
 }
 
 MemHandle ObjErase(const MapObject* a, const MapObject* b, const CoordSysRec* cs) {
-    if (!a || !b || !IsArea(b)) return nullptr;
+    if (!a || !b || !ObjIsAreaKind(b)) return nullptr;
     return ObjAreaOp(a, b, kOpErase, cs, 1);
 }
 
 MemHandle ObjOverlap(const MapObject* a, const MapObject* b, const CoordSysRec* cs) {
     if (!a || !b) return nullptr;
     const MapObject *target = a, *cutter = b;
-    if (IsArea(a) && !IsArea(b)) {
+    if (ObjIsAreaKind(a) && !ObjIsAreaKind(b)) {
         target = b;
         cutter = a;
     }
-    if (IsArea(cutter)) {
+    if (ObjIsAreaKind(cutter)) {
         if (!ObjBoundsOverlap(target, cutter)) return NewEmpty(kObjRegion);
         return ObjAreaOp(target, cutter, kOpIntersection, cs, 1);
     }
@@ -254,7 +245,7 @@ MemHandle ObjCommonBoundary(const MapObject* a, const MapObject* b, const CoordS
 
 Flag16 ObjAreaOverlap(const MapObject* a, const MapObject* b, double* out, const CoordSysRec* cs,
                       int areaUnit, int asProportion, int legacyMeasure) {
-    if (!a || !b || !out || !IsArea(a) || !IsArea(b)) return 0;
+    if (!a || !b || !out || !ObjIsAreaKind(a) || !ObjIsAreaKind(b)) return 0;
     MemHandle r = ObjOverlap(a, b, cs);
     if (!r) return 0;
     CoordSysRec lonlat;

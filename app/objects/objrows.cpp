@@ -25,7 +25,7 @@ namespace {
 
 enum : int { kInputOk = 1, kInputSkip = 2, kInputStop = 0 };
 
-bool IsArea(const MapObject* o) {
+bool IsAreaClass(const MapObject* o) {
     return ObjClassOf(o) == 3;
 }
 
@@ -59,7 +59,7 @@ int CheckInput(ObjectsJob* job, const MapObject* o) {
     switch (job->op) {
         case kObjOpSnap:
             if (!simple || o->kind == kObjText) return Stop(kMsgSnapNeedsShapes);
-            if (!IsArea(o) && job->snap.vectorTolerance > job->snap.nodeTolerance)
+            if (!IsAreaClass(o) && job->snap.vectorTolerance > job->snap.nodeTolerance)
                 return Stop(kMsgSnapVectorTooLarge);
             if (job->groupCount == 1)
                 job->groupClass = cls;
@@ -83,13 +83,13 @@ int CheckInput(ObjectsJob* job, const MapObject* o) {
             return kInputOk;
         case kObjOpCheck:
         case kObjOpClean:
-            if (!IsArea(o)) return Stop(kMsgCheckNeedsAreas);
+            if (!IsAreaClass(o)) return Stop(kMsgCheckNeedsAreas);
             return kInputOk;
         case kObjOpConvexHull:
             if (!simple && cls != 1 && cls != 4) return Stop(kMsgHullNeedsShapes);
             return kInputOk;
         case kObjOpEnclose:
-            if (!IsArea(o) && cls != 2) {
+            if (!IsAreaClass(o) && cls != 2) {
                 ReportError(1, kMsgEncloseNeedsLines);
                 return kInputSkip;
             }
@@ -387,7 +387,7 @@ Flag16 ExplodeRow(ObjectsJob* job, std::int32_t row, const MapObject* o) {
         MemHandle h = ObjClone(o);
         return h && ObjectsWriteResult(job, row, &h);
     }
-    job->wholeArea = IsArea(o) ? ObjArea(o, &job->cs, kUnitSquareMile, 0, nullptr) : 0;
+    job->wholeArea = IsAreaClass(o) ? ObjArea(o, &job->cs, kUnitSquareMile, 0, nullptr) : 0;
     return ForEachObjectPart(o, job->explodeAll, WritePart, job);
 }
 
@@ -430,7 +430,7 @@ Flag16 AddToSession(ObjectsJob* job, std::int32_t row, const MapObject* o) {
         double w = 0;
         bool ok = job->buffer->width && TablesEvaluate(job->buffer->width, &v) && ValueToDouble(&v, &w);
         FreeValue(&v);
-        if (!ok || (w == 0 && !IsArea(o))) return Stop(kMsgBufferWidthInvalid);
+        if (!ok || (w == 0 && !IsAreaClass(o))) return Stop(kMsgBufferWidthInvalid);
         b.distance = w;
         b.resolution = job->buffer->resolution;
         b.units = job->buffer->units;

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr std::int32_t kOpEnclose = 9;
-constexpr std::int32_t kOpCutterLines = 20;
 
 bool Within(const JqCoord& c, const JqCoord env[2]) {
     return c.x >= env[0].x && c.x <= env[1].x && c.y >= env[0].y && c.y <= env[1].y;
@@ -91,14 +89,14 @@ Flag16 LineSplit(const MapObject* line, IntRect* rect, const CoordSysRec* cs, Me
     bool addFailed = false;
     if (ok) {
         MemHandle first = nullptr;
-        if (TopoRunToObject(&session, kOpCutterLines, &first, 0)) {
+        if (TopoRunToObject(&session, kTopoOpCutterLines, &first, 0)) {
             if (first) FreeMapObject(&first);
             if (!TopoAddGeometry(&session, &box, 0, 1, 2, 0, nullptr)) {
                 addFailed = true;
                 ok = 0;
             }
         }
-        if (!addFailed) ok = TopoRunRules(&session, kOpEnclose, LineSplitTakeResult, out, 1, nullptr);
+        if (!addFailed) ok = TopoRunRules(&session, kTopoOpEnclose, LineSplitTakeResult, out, 1, nullptr);
     }
     jqgeo_free_geometry(&box);
     TopoSessionClose(&session);

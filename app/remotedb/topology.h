@@ -118,6 +118,16 @@ Flag16 TopoResultKind(const IntRect* bounds, std::int16_t kind, TopoListStats* l
 
 // ---- runs -----------------------------------------------------------------------
 
+// Operation numbers of the runs.
+enum : std::int32_t {
+    kTopoOpUnion = 0,
+    kTopoOpIntersect = 1,
+    kTopoOpBuffer = 2,
+    kTopoOpConvexHull = 8,
+    kTopoOpEnclose = 9,
+    kTopoOpCutterLines = 20
+};
+
 // One result's inputs: the operation and (role, id, third) triples.
 struct TopoIds {
     std::int32_t operation;

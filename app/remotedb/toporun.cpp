@@ -15,7 +15,6 @@
 
 namespace {
 
-enum : std::int32_t { kOpUnion = 0, kOpIntersect = 1, kOpBuffer = 2, kOpConvexHull = 8, kOpEnclose = 9 };
 
 struct Dispatch {
     TopoCallback callback;
@@ -69,7 +68,7 @@ int ResultDispatch(void* data, JqGeometry* result, NList* list) {
         ReportError(1, kMsgTopoResultUnconverted, nullptr, nullptr);
         return 0;
     }
-    if (d->operation == kOpConvexHull && o->kind != kObjRegion) {
+    if (d->operation == kTopoOpConvexHull && o->kind != kObjRegion) {
         FreeMapObject(&h);
         std::free(ids);
         ReportError(1, kMsgTooFewPointsForHull, nullptr, nullptr);
@@ -333,7 +332,7 @@ Flag16 TopoResultCallback(void* data, void* result, TopoIds* ids) {
     auto* g = static_cast<JqGeometry*>(result);
     if (!ids) return 0;
     std::int32_t role = ids->count > 0 ? ids->triples[0][0] : 1;
-    std::int32_t id = t->operation == kOpEnclose ? ++t->running : ids->count > 0 ? ids->triples[0][1] : 0;
+    std::int32_t id = t->operation == kTopoOpEnclose ? ++t->running : ids->count > 0 ? ids->triples[0][1] : 0;
     std::free(ids);
     JqGeometry copy = *g;
     qv_te_spatialobject_init(g, 0);  // the second session takes the items over
@@ -415,13 +414,13 @@ Flag16 TopoRunRules(MemHandle* handle, std::int32_t op, TopoCallback callback, v
         }
     }
     OperationSettings(s, op, &r, &work);
-    if (op == kOpConvexHull && s->primary.coords + s->secondary.coords < 3) {
+    if (op == kTopoOpConvexHull && s->primary.coords + s->secondary.coords < 3) {
         ReportError(1, kMsgTooFewPointsForHull, nullptr, nullptr);
         return 0;
     }
     if (makeObjects) {
-        bool single = op == kOpIntersect && s->primary.count == 1 && s->secondary.count == 0;
-        bool noBuffer = op == kOpBuffer && s->bufferMode == 0 && !r.perObjectBuffer && s->bufferDistance == 0;
+        bool single = op == kTopoOpIntersect && s->primary.count == 1 && s->secondary.count == 0;
+        bool noBuffer = op == kTopoOpBuffer && s->bufferMode == 0 && !r.perObjectBuffer && s->bufferDistance == 0;
         if (single || noBuffer) return HandOverInputs(s, handle, op, callback, data);
     }
     if (!qv_te_rules_verify(&r) || !qv_te_func_abstract(s->items, &r)) return 0;

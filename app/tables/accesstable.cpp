@@ -48,7 +48,7 @@ struct AccessState {
     std::string tableName;
 };
 
-AccessState* StateOf(BaseFileRec* f) {
+AccessState* AccessStateOf(BaseFileRec* f) {
     return static_cast<AccessState*>(f->block.access.state);
 }
 
@@ -246,8 +246,8 @@ bool SyncRows(BaseFileRec* f, AccessState* s) {
     return true;
 }
 
-void FreeState(BaseFileRec* f) {
-    AccessState* s = StateOf(f);
+void AccessFreeState(BaseFileRec* f) {
+    AccessState* s = AccessStateOf(f);
     if (!s) return;
     RowKeysRelease(s);
     CloseTable(s);
@@ -271,7 +271,7 @@ AccessState* NewState(BaseFileRec* f, const char* path) {
     s->tableName = TableNameOf(f);
     s->databaseTime = AccessFileTime(s->path.c_str());
     if (!OpenTable(s)) {
-        FreeState(f);
+        AccessFreeState(f);
         return nullptr;
     }
     // The engine only reads.
@@ -453,7 +453,7 @@ Flag16 AccessOpenStructure(BaseFileRec* f, ColumnDesc* columns) {
         ok = AccessStructureFits(f, columns) != 0;
     }
     if (!ok) {
-        FreeState(f);
+        AccessFreeState(f);
         return 0;
     }
     // The engine cannot write: the table is read-only, its objects too.
@@ -499,18 +499,18 @@ Flag16 AccessReadStructure(BaseFileRec* f, const char* path, ColumnDesc** out) {
         if (columns) ColumnDescsFree(columns, MappedCount(s));
         columns = nullptr;
     }
-    FreeState(f);
+    AccessFreeState(f);
     *out = columns;
     return ok ? 1 : 0;
 }
 
 Flag16 AccessFreeStructure(BaseFileRec* f) {
-    FreeState(f);
+    AccessFreeState(f);
     return 1;
 }
 
 Flag16 AccessRenameTable(BaseFileRec* f, const char* newName) {
-    AccessState* s = StateOf(f);
+    AccessState* s = AccessStateOf(f);
     if (!s || !s->database) return 0;
     MdbChangeDesign(s->database, newName);
     AccessReportErrors();
@@ -518,7 +518,7 @@ Flag16 AccessRenameTable(BaseFileRec* f, const char* newName) {
 }
 
 Flag16 AccessRenameTableFiles(BaseFileRec* f, const char* newName, const char* newRowKeyPath) {
-    AccessState* s = StateOf(f);
+    AccessState* s = AccessStateOf(f);
     if (!s) return 0;
     std::string old = s->tableName;
     if (!AccessRenameTable(f, newName)) return 0;
@@ -530,7 +530,7 @@ Flag16 AccessRenameTableFiles(BaseFileRec* f, const char* newName, const char* n
 }
 
 Flag16 AccessDropTable(BaseFileRec* f) {
-    AccessState* s = StateOf(f);
+    AccessState* s = AccessStateOf(f);
     if (!s || !s->database) return 0;
     std::vector<std::string> names;
     bool present = false;
@@ -552,7 +552,7 @@ Flag16 AccessDropTable(BaseFileRec* f) {
 }
 
 Flag16 AccessOpenFile(BaseFileRec* f, int, std::uint32_t* changed) {
-    AccessState* s = StateOf(f);
+    AccessState* s = AccessStateOf(f);
     if (!s) return 0;
     if (s->useCount == 0) {
         std::int64_t now = AccessFileTime(s->path.c_str());
@@ -574,7 +574,7 @@ Flag16 AccessOpenFile(BaseFileRec* f, int, std::uint32_t* changed) {
 }
 
 Flag16 AccessStructureFits(BaseFileRec* f, const ColumnDesc* columns) {
-    AccessState* s = StateOf(f);
+    AccessState* s = AccessStateOf(f);
     if (!s || !s->table || !columns || MappedCount(s) != f->columnCount || f->columnCount <= 0) return 0;
     const std::vector<MdbFieldDesc>& fields = MdbTableFields(s->table);
     for (std::size_t i = 0; i < fields.size(); ++i)
@@ -583,7 +583,7 @@ Flag16 AccessStructureFits(BaseFileRec* f, const ColumnDesc* columns) {
 }
 
 Flag16 AccessCloseFile(BaseFileRec* f) {
-    AccessState* s = StateOf(f);
+    AccessState* s = AccessStateOf(f);
     if (!s || s->useCount == 0) return 1;
     if (--s->useCount > 0) return 1;
     return RowKeysClose(s) ? 1 : 0;
@@ -591,7 +591,7 @@ Flag16 AccessCloseFile(BaseFileRec* f) {
 
 Flag16 AccessReadRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns, int* deleted) {
     if (deleted) *deleted = 0;
-    AccessState* s = StateOf(f);
+    AccessState* s = AccessStateOf(f);
     if (!s || !s->table || row < 1 || row > s->rowCount) return 0;
     std::int32_t key = 0;
     if (!RowKeyRead(s, row, &key) || key == 0) return 0;
@@ -614,7 +614,7 @@ Flag16 AccessReadRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns, int*
 }
 
 Flag16 AccessAppendRow(BaseFileRec* f, std::int32_t* row, ColumnDesc*) {
-    AccessState* s = StateOf(f);
+    AccessState* s = AccessStateOf(f);
     Flag16 ok = RefuseWrite(s);
     char text[16];
     std::snprintf(text, sizeof text, "%ld", static_cast<long>(s ? s->rowCount + 1 : (row ? *row : 0)));
@@ -623,15 +623,15 @@ Flag16 AccessAppendRow(BaseFileRec* f, std::int32_t* row, ColumnDesc*) {
 }
 
 Flag16 AccessWriteRow(BaseFileRec* f, std::int32_t, ColumnDesc*) {
-    return RefuseWrite(StateOf(f));
+    return RefuseWrite(AccessStateOf(f));
 }
 
 Flag16 AccessDeleteRow(BaseFileRec* f, std::int32_t) {
-    return RefuseWrite(StateOf(f));
+    return RefuseWrite(AccessStateOf(f));
 }
 
 std::int32_t AccessRowKey(BaseFileRec* f, std::int32_t row) {
-    AccessState* s = StateOf(f);
+    AccessState* s = AccessStateOf(f);
     std::int32_t key = 0;
     if (!s || !RowKeyRead(s, row, &key)) return 0;
     return key;

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kMaxColumns = 250;
 
 bool IsMemo(char type) {
     return type == 'M' || type == 'P';
@@ -211,7 +210,7 @@ void DbfFieldName(const char* columnName, char* field, int convert, int charset)
 
 Flag16 DbfCreate(BaseFileRec* f, ColumnDesc* columns) {
     int n = f->columnCount;
-    if (n > kMaxColumns) {
+    if (n > kTableMaxColumns) {
         ReportError(kSevError, kMsgTooManyColumns);
         return 0;
     }

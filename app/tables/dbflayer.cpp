@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/byteorder.h"
 #include "core/dates.h"
 #include "core/file.h"
 
@@ -14,20 +15,6 @@ constexpr int kDescSize = 32;
 constexpr int kOpenReadSize = 8194;
 constexpr std::uint32_t kMaxWidthSum = 4000;
 
-void PutU16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void PutU32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-std::uint32_t GetU16(const std::uint8_t* p) {
-    return p[0] | (p[1] << 8);
-}
-std::uint32_t GetU32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 void StampToday(std::uint8_t* three) {
     DateRec today{};

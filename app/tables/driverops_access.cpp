@@ -11,44 +11,44 @@
 
 namespace {
 
-void InitBlock(int, DriverBlock* block) {
+void AccessOpsInitBlock(int, DriverBlock* block) {
     block->access.charset = SysCharset();
 }
 
 // After the database changed: its table must still have the definition's columns.
-Flag16 StillMatches(BaseTableRec* b, BaseFileRec* f) {
+Flag16 AccessOpsStillMatches(BaseTableRec* b, BaseFileRec* f) {
     return AccessStructureFits(f, b->columns);
 }
 
-int Charset(const BaseFileRec* f) {
+int AccessOpsCharset(const BaseFileRec* f) {
     return f->block.access.charset;
 }
 
-Flag16 WriteWarning(BaseFileRec* f) {
+Flag16 AccessOpsWriteWarning(BaseFileRec* f) {
     return (f->block.access.flags & 1) ? 1 : 0;
 }
 
-Flag16 ReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
+Flag16 AccessOpsReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
     return AccessReadRow(f, row, columns, nullptr);
 }
 
-Flag16 AppendRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t* row) {
+Flag16 AccessOpsAppendRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t* row) {
     return AccessAppendRow(f, row, columns);
 }
 
-Flag16 WriteRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
+Flag16 AccessOpsWriteRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
     return AccessWriteRow(f, row, columns);
 }
 
 // Old definitions cannot name an Access table.
-Flag16 TypeClause(const TypeClauseWriter& w, std::string* out) {
+Flag16 AccessOpsTypeClause(const TypeClauseWriter& w, std::string* out) {
     if (w.legacy || !w.extras || !w.extras->accessTable[0]) return 0;
     *out = TypeClauseWord(kStrTypeAccess) + " " + TypeClauseWord(kMsgWordTable) + " " +
            TypeClauseQuoted(w.extras->accessTable) + TypeClauseCharset(w, BaseFileCharset(&w.table->file));
     return 1;
 }
 
-void ApplyTypeOptions(BaseTableRec* b, const DriverTypeOptions& o) {
+void AccessOpsApplyTypeOptions(BaseTableRec* b, const DriverTypeOptions& o) {
     b->file.block.access.charset = o.charset;
     b->file.block.access.owner = b;
     TableDefinitionExtras* x = TableDefinitionExtrasFor(b, 1);
@@ -64,20 +64,20 @@ const TableDriverOps kAccessDriverOps = {
     .flags = kDriverOpsNoDataFile | kDriverOpsForeignData | kDriverOpsTextBuffers | kDriverOpsDataNotOwned |
              kDriverOpsUndoInFlags,
     .fileKinds = {63},
-    .initBlock = InitBlock,
+    .initBlock = AccessOpsInitBlock,
     .create = AccessCreateTable,
     .openStructure = AccessOpenStructure,
     .readStructure = AccessReadStructure,
     .open = AccessOpenFile,
-    .stillMatches = StillMatches,
+    .stillMatches = AccessOpsStillMatches,
     .close = AccessCloseFile,
     .free = AccessFreeStructure,
-    .readRow = ReadRow,
-    .appendRow = AppendRow,
-    .writeRow = WriteRow,
+    .readRow = AccessOpsReadRow,
+    .appendRow = AccessOpsAppendRow,
+    .writeRow = AccessOpsWriteRow,
     .deleteRow = AccessDeleteRow,
-    .charset = Charset,
-    .writeWarning = WriteWarning,
-    .typeClause = TypeClause,
-    .applyTypeOptions = ApplyTypeOptions,
+    .charset = AccessOpsCharset,
+    .writeWarning = AccessOpsWriteWarning,
+    .typeClause = AccessOpsTypeClause,
+    .applyTypeOptions = AccessOpsApplyTypeOptions,
 };

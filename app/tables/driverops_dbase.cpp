@@ -9,21 +9,21 @@
 
 namespace {
 
-void InitBlock(int, DriverBlock* block) {
+void DbaseInitBlock(int, DriverBlock* block) {
     block->dbf.charset = SysCharset();
 }
 
-Flag16 Create(BaseFileRec* f, ColumnDesc* columns) {
+Flag16 DbaseCreate(BaseFileRec* f, ColumnDesc* columns) {
     return DbfCreate(f, columns) && DbfOpen(f, columns);
 }
 
-Flag16 ReadStructure(BaseFileRec* f, const char*, ColumnDesc** columns) {
+Flag16 DbaseReadStructure(BaseFileRec* f, const char*, ColumnDesc** columns) {
     return DbfReadStructure(f, columns);
 }
 
 // The file changed on disk: its columns are read once more beside the open
 // handle and compared with the table's.
-Flag16 StillMatches(BaseTableRec* b, BaseFileRec* f) {
+Flag16 DbaseStillMatches(BaseTableRec* b, BaseFileRec* f) {
     DbfDriverBlock& blk = f->block.dbf;
     std::int32_t count = 0;
     if (blk.layer && DbfLayerRecordCount(blk.layer, &count) == kDbfOk) f->rowCount = count;
@@ -40,25 +40,25 @@ Flag16 StillMatches(BaseTableRec* b, BaseFileRec* f) {
     return match;
 }
 
-Flag16 ReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
+Flag16 DbaseReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
     return DbfReadRow(f, row, columns);
 }
 
-Flag16 AppendRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t* row) {
+Flag16 DbaseAppendRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t* row) {
     if (!DbfAppendRow(f, row, columns)) return 0;
     DriverRowAppended(f, *row);
     return 1;
 }
 
-Flag16 WriteRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
+Flag16 DbaseWriteRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
     return DbfWriteRow(f, row, columns);
 }
 
-int Charset(const BaseFileRec* f) {
+int DbaseCharset(const BaseFileRec* f) {
     return f->block.dbf.charset;
 }
 
-Flag16 TypeClause(const TypeClauseWriter& w, std::string* out) {
+Flag16 DbaseTypeClause(const TypeClauseWriter& w, std::string* out) {
     const BaseFileRec& f = w.table->file;
     *out = TypeClauseWord(f.block.dbf.shapefile ? kStrTypeShapefile : kStrTypeDbase) +
            TypeClauseCharset(w, BaseFileCharset(&f));
@@ -71,19 +71,19 @@ const TableDriverOps kDbaseDriverOps = {
     .name = "dBASE",
     .flags = kDriverOpsTextBuffers | kDriverOpsRebuildIndexes | kDriverOpsRegistered,
     .fileKinds = {18, 76},
-    .initBlock = InitBlock,
-    .create = Create,
+    .initBlock = DbaseInitBlock,
+    .create = DbaseCreate,
     .openStructure = DbfOpen,
-    .readStructure = ReadStructure,
+    .readStructure = DbaseReadStructure,
     .open = DbfFileOpen,
-    .stillMatches = StillMatches,
+    .stillMatches = DbaseStillMatches,
     .close = DbfFileClose,
     .free = DriverBufferFree,
-    .readRow = ReadRow,
-    .appendRow = AppendRow,
-    .writeRow = WriteRow,
+    .readRow = DbaseReadRow,
+    .appendRow = DbaseAppendRow,
+    .writeRow = DbaseWriteRow,
     .deleteRow = DbfDeleteRow,
-    .charset = Charset,
+    .charset = DbaseCharset,
     .writeWarning = DbfHasMemo,
-    .typeClause = TypeClause,
+    .typeClause = DbaseTypeClause,
 };

@@ -6,23 +6,23 @@
 namespace {
 
 // The memory rows keep the character set in the dBASE block's place.
-void InitBlock(int, DriverBlock* block) {
+void MemoryInitBlock(int, DriverBlock* block) {
     block->dbf.charset = SysCharset();
 }
 
-Flag16 ReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
+Flag16 MemoryReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
     return MemRowRead(f, row, columns);
 }
 
 // Rows may come back at an earlier number: the count only grows.
-Flag16 AppendRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t* row) {
+Flag16 MemoryAppendRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t* row) {
     if (!MemoryRowsAppend(f, *row, columns)) return 0;
     if (*row > f->rowCount) f->rowCount = *row;
     f->currentRow = *row;
     return 1;
 }
 
-Flag16 WriteRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
+Flag16 MemoryWriteRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
     return MemRowWrite(f, row, columns);
 }
 
@@ -31,13 +31,13 @@ Flag16 WriteRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
 const TableDriverOps kMemoryDriverOps = {
     .name = "memory rows",
     .flags = kDriverOpsOwnStructure,
-    .initBlock = InitBlock,
+    .initBlock = MemoryInitBlock,
     .create = MemoryRowsCreate,
     .openStructure = MemoryRowsCreate,
     .open = DriverOpsOpenNothing,
     .free = MemRowsFree,
-    .readRow = ReadRow,
-    .appendRow = AppendRow,
-    .writeRow = WriteRow,
+    .readRow = MemoryReadRow,
+    .appendRow = MemoryAppendRow,
+    .writeRow = MemoryWriteRow,
     .deleteRow = MemRowDelete,
 };

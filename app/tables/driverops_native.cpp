@@ -12,47 +12,47 @@
 
 namespace {
 
-void InitBlock(int, DriverBlock* block) {
+void NativeInitBlock(int, DriverBlock* block) {
     block->dbf.charset = SysCharset();
 }
 
-Flag16 Create(BaseFileRec* f, ColumnDesc* columns) {
+Flag16 NativeCreate(BaseFileRec* f, ColumnDesc* columns) {
     return DatCreate(f, columns) && DatCheckStructure(f, columns);
 }
 
 // A native table's columns live in its definition; a data file cannot supply them.
-Flag16 ReadStructure(BaseFileRec*, const char* path, ColumnDesc**) {
+Flag16 NativeReadStructure(BaseFileRec*, const char* path, ColumnDesc**) {
     ReportError(kSevError, kMsgFileNotFoundOrDiskFull, path);
     return 0;
 }
 
 // The driver checks its own structure; only the row count is taken again.
-Flag16 StillMatches(BaseTableRec*, BaseFileRec* f) {
+Flag16 NativeStillMatches(BaseTableRec*, BaseFileRec* f) {
     DbfLayerHandle* layer = f->block.dbf.layer;
     std::int32_t count = 0;
     if (layer && DbfLayerRecordCount(layer, &count) == kDbfOk) f->rowCount = count;
     return 1;
 }
 
-Flag16 ReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
+Flag16 NativeReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
     return DatReadRow(f, row, columns);
 }
 
-Flag16 AppendRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t* row) {
+Flag16 NativeAppendRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t* row) {
     if (!DatAppendRow(f, row, columns)) return 0;
     DriverRowAppended(f, *row);
     return 1;
 }
 
-Flag16 WriteRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
+Flag16 NativeWriteRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
     return DatWriteRow(f, row, columns);
 }
 
-int Charset(const BaseFileRec* f) {
+int NativeCharset(const BaseFileRec* f) {
     return f->block.dbf.charset;
 }
 
-Flag16 TypeClause(const TypeClauseWriter& w, std::string* out) {
+Flag16 NativeTypeClause(const TypeClauseWriter& w, std::string* out) {
     MessageId word = w.table->linked               ? kStrTypeLinked
                      : (w.extras && w.extras->wfs) ? kStrTypeWfs
                                                    : kStrTypeNative;
@@ -66,18 +66,18 @@ const TableDriverOps kNativeDriverOps = {
     .name = "native",
     .flags = kDriverOpsTextBuffers | kDriverOpsOwnStructure,
     .fileKinds = {17, 1, 2},
-    .initBlock = InitBlock,
-    .create = Create,
+    .initBlock = NativeInitBlock,
+    .create = NativeCreate,
     .openStructure = DatCheckStructure,
-    .readStructure = ReadStructure,
+    .readStructure = NativeReadStructure,
     .open = DbfFileOpen,
-    .stillMatches = StillMatches,
+    .stillMatches = NativeStillMatches,
     .close = DbfFileClose,
     .free = DriverBufferFree,
-    .readRow = ReadRow,
-    .appendRow = AppendRow,
-    .writeRow = WriteRow,
+    .readRow = NativeReadRow,
+    .appendRow = NativeAppendRow,
+    .writeRow = NativeWriteRow,
     .deleteRow = DbfDeleteRow,
-    .charset = Charset,
-    .typeClause = TypeClause,
+    .charset = NativeCharset,
+    .typeClause = NativeTypeClause,
 };

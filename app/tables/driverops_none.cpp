@@ -4,18 +4,18 @@
 
 namespace {
 
-Flag16 AppendRow(BaseFileRec* f, ColumnDesc*, std::int32_t* row) {
+Flag16 NoDriverAppendRow(BaseFileRec* f, ColumnDesc*, std::int32_t* row) {
     ++f->rowCount;
     *row = f->rowCount;
     return 1;
 }
 
-Flag16 WriteRow(BaseFileRec* f, ColumnDesc*, std::int32_t row) {
+Flag16 NoDriverWriteRow(BaseFileRec* f, ColumnDesc*, std::int32_t row) {
     f->currentRow = row;
     return 1;
 }
 
-Flag16 DeleteRow(BaseFileRec* f, std::int32_t row) {
+Flag16 NoDriverDeleteRow(BaseFileRec* f, std::int32_t row) {
     f->currentRow = row;
     return 1;
 }
@@ -28,9 +28,9 @@ const TableDriverOps kNoDriverOps = {
     .create = DriverOpsNothing,
     .openStructure = DriverOpsNothing,
     .open = DriverOpsOpenNothing,
-    .appendRow = AppendRow,
-    .writeRow = WriteRow,
-    .deleteRow = DeleteRow,
+    .appendRow = NoDriverAppendRow,
+    .writeRow = NoDriverWriteRow,
+    .deleteRow = NoDriverDeleteRow,
 };
 
 const TableDriverOps kNoRowsDriverOps = {

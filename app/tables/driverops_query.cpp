@@ -5,7 +5,7 @@
 
 namespace {
 
-Flag16 TypeClause(const TypeClauseWriter&, std::string* out) {
+Flag16 QueryTypeClause(const TypeClauseWriter&, std::string* out) {
     *out = TypeClauseWord(kStrTypeQuery);
     return 1;
 }
@@ -17,5 +17,5 @@ const TableDriverOps kQueryDriverOps = {
     .flags = kDriverOpsQueryDefinition,
     .fileKinds = {67},
     .create = DriverOpsNothing,
-    .typeClause = TypeClause,
+    .typeClause = QueryTypeClause,
 };

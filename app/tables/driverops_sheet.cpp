@@ -43,7 +43,7 @@ Flag16 ExcelTypeClause(const TypeClauseWriter& w, std::string* out) {
     return 1;
 }
 
-void ApplyTypeOptions(BaseTableRec* b, const DriverTypeOptions& o) {
+void SheetApplyTypeOptions(BaseTableRec* b, const DriverTypeOptions& o) {
     TableDefinitionExtras* x = TableDefinitionExtrasFor(b, 1);
     if (!x) return;
     x->sheetTitles = static_cast<std::uint8_t>(o.titles != 0);
@@ -67,7 +67,7 @@ const TableDriverOps kLotusDriverOps = {
     .free = WksDriverFree,
     .readRow = LotusReadRow,
     .typeClause = LotusTypeClause,
-    .applyTypeOptions = ApplyTypeOptions,
+    .applyTypeOptions = SheetApplyTypeOptions,
 };
 
 const TableDriverOps kExcelDriverOps = {
@@ -81,5 +81,5 @@ const TableDriverOps kExcelDriverOps = {
     .free = XlsDriverFree,
     .readRow = ExcelReadRow,
     .typeClause = ExcelTypeClause,
-    .applyTypeOptions = ApplyTypeOptions,
+    .applyTypeOptions = SheetApplyTypeOptions,
 };

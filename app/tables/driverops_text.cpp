@@ -9,26 +9,26 @@
 
 namespace {
 
-void InitBlock(int type, DriverBlock* block) {
+void TextInitBlock(int type, DriverBlock* block) {
     block->text.delimiter = type == kDriverText ? '\t' : ',';
     block->text.titles = 0;
     block->text.charset = SysCharset();
 }
 
-Flag16 Create(BaseFileRec* f, ColumnDesc* columns) {
+Flag16 TextCreate(BaseFileRec* f, ColumnDesc* columns) {
     return TextTableCreate(f, columns) && TextTableInit(f, columns);
 }
 
-Flag16 ReadStructure(BaseFileRec* f, const char*, ColumnDesc** columns) {
+Flag16 TextReadStructure(BaseFileRec* f, const char*, ColumnDesc** columns) {
     return TextTableScanColumns(f, columns);
 }
 
-Flag16 Open(BaseFileRec* f, int access, std::uint32_t*) {
+Flag16 TextOpen(BaseFileRec* f, int access, std::uint32_t*) {
     return TextTableOpen(f, access);
 }
 
 // Closing a text table leaves its stream ready to be read again.
-Flag16 Close(BaseFileRec* f) {
+Flag16 TextClose(BaseFileRec* f) {
     return TextTableReopen(f);
 }
 
@@ -37,21 +37,21 @@ Flag16 CsvClose(BaseFileRec*) {
     return 0;
 }
 
-Flag16 ReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
+Flag16 TextReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
     return TextTableReadRow(f, row, columns);
 }
 
-Flag16 AppendRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t* row) {
+Flag16 TextAppendRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t* row) {
     if (!TextTableAppendRow(f, row, columns)) return 0;
     DriverRowAppended(f, *row);
     return 1;
 }
 
-int Charset(const BaseFileRec* f) {
+int TextCharset(const BaseFileRec* f) {
     return f->block.text.charset;
 }
 
-Flag16 TypeClause(const TypeClauseWriter& w, std::string* out) {
+Flag16 TextTypeClause(const TypeClauseWriter& w, std::string* out) {
     const BaseFileRec& f = w.table->file;
     *out = TypeClauseWord(kStrTypeDelimited) + " " + TypeClauseWord(kMsgWordDelimiter) + " " +
            TypeClauseDelimiter(f.block.text.delimiter);
@@ -60,7 +60,7 @@ Flag16 TypeClause(const TypeClauseWriter& w, std::string* out) {
     return 1;
 }
 
-void ApplyTypeOptions(BaseTableRec* b, const DriverTypeOptions& o) {
+void TextApplyTypeOptions(BaseTableRec* b, const DriverTypeOptions& o) {
     TextDriverBlock& t = b->file.block.text;
     t.delimiter = static_cast<std::uint8_t>(o.delimiter);
     t.titles = static_cast<std::uint8_t>(o.titles != 0);
@@ -73,28 +73,28 @@ const TableDriverOps kTextDriverOps = {
     .name = "delimited text",
     .flags = kDriverOpsTextBuffers | kDriverOpsStreamed | kDriverOpsRegistered,
     .fileKinds = {4},
-    .initBlock = InitBlock,
-    .create = Create,
+    .initBlock = TextInitBlock,
+    .create = TextCreate,
     .openStructure = TextTableInit,
-    .readStructure = ReadStructure,
-    .open = Open,
-    .close = Close,
+    .readStructure = TextReadStructure,
+    .open = TextOpen,
+    .close = TextClose,
     .free = TextTableFree,
-    .readRow = ReadRow,
-    .appendRow = AppendRow,
-    .charset = Charset,
-    .typeClause = TypeClause,
-    .applyTypeOptions = ApplyTypeOptions,
+    .readRow = TextReadRow,
+    .appendRow = TextAppendRow,
+    .charset = TextCharset,
+    .typeClause = TextTypeClause,
+    .applyTypeOptions = TextApplyTypeOptions,
 };
 
 const TableDriverOps kCsvCreateDriverOps = {
     .name = "new comma file",
     .fileKinds = {85},
-    .initBlock = InitBlock,
-    .create = Create,
+    .initBlock = TextInitBlock,
+    .create = TextCreate,
     .close = CsvClose,
     .free = TextTableFree,  // it keeps its text buffers until freed
-    .charset = Charset,
-    .typeClause = TypeClause,
-    .applyTypeOptions = ApplyTypeOptions,
+    .charset = TextCharset,
+    .typeClause = TextTypeClause,
+    .applyTypeOptions = TextApplyTypeOptions,
 };

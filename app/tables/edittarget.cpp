@@ -16,7 +16,7 @@ struct Target {
 };
 
 Target gTarget;
-TargetHooks gHooks{};
+TargetHooks gTargetHooks{};
 
 void Forget() {
     gTarget.base = nullptr;
@@ -29,7 +29,7 @@ void Forget() {
 }  // namespace
 
 void TargetSetHooks(const TargetHooks* hooks) {
-    gHooks = hooks ? *hooks : TargetHooks{};
+    gTargetHooks = hooks ? *hooks : TargetHooks{};
 }
 
 bool TargetIsSet() {
@@ -87,7 +87,7 @@ void TargetRemoveRows(BaseTableRec* base, const IdSet* ids) {
         if (!IdSetContains(&gTarget.ids, id)) continue;
         if (gTarget.count <= 1) {
             Forget();
-            if (gHooks.frontWindowNotify) gHooks.frontWindowNotify(4);
+            if (gTargetHooks.frontWindowNotify) gTargetHooks.frontWindowNotify(4);
             return;
         }
         IdSetRemove(&gTarget.ids, id);
@@ -97,7 +97,7 @@ void TargetRemoveRows(BaseTableRec* base, const IdSet* ids) {
 
 void TargetClearForTable(BaseTableRec* base) {
     if (!gTarget.base || !gTarget.ids || base != gTarget.base) return;
-    if (gHooks.notifyTableValue) gHooks.notifyTableValue(gTarget.owner, &gTarget.ids);
+    if (gTargetHooks.notifyTableValue) gTargetHooks.notifyTableValue(gTarget.owner, &gTarget.ids);
     Forget();
 }
 
@@ -140,7 +140,7 @@ const TargetDrawStyles* TargetCurrentDrawStyles() {
 
 void TargetTakenFromSelection() {
     if (!gTarget.base) return;
-    if (gHooks.selectionClear) gHooks.selectionClear();
+    if (gTargetHooks.selectionClear) gTargetHooks.selectionClear();
     TargetLoadDefaultStyles(&gDrawStyles);
-    if (gHooks.notifyTableValue) gHooks.notifyTableValue(gTarget.owner, &gTarget.ids);
+    if (gTargetHooks.notifyTableValue) gTargetHooks.notifyTableValue(gTarget.owner, &gTarget.ids);
 }

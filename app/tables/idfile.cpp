@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/byteorder.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/path.h"
@@ -23,15 +24,6 @@ void* DataOf(FileHandle h) {
     return reinterpret_cast<void*>(static_cast<std::intptr_t>(h));
 }
 
-void PutI32(std::uint8_t* p, std::int32_t v) {
-    std::uint32_t u = static_cast<std::uint32_t>(v);
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(u >> (8 * i));
-}
-std::int32_t GetI32(const std::uint8_t* p) {
-    return static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-        (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
-}
 
 // Rows are counted in 32 bits; their byte offset must stay within the file layer's range.
 bool RowOffset(std::int32_t row, std::int32_t* offset) {

@@ -7,6 +7,7 @@
 
 #include "core/assert.h"
 #include "core/boxes.h"
+#include "core/byteorder.h"
 #include "core/charset.h"
 #include "core/collate.h"
 #include "core/errors.h"
@@ -21,22 +22,6 @@ namespace {
 constexpr int kNodeHead = 12;
 constexpr int kMinPathCapacity = 10;
 
-void PutU16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void PutI32(std::uint8_t* p, std::int32_t v) {
-    std::uint32_t u = static_cast<std::uint32_t>(v);
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(u >> (8 * i));
-}
-std::uint16_t GetU16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::int32_t GetI32(const std::uint8_t* p) {
-    return static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-        (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
-}
 
 // Node image accessors (entries numbered from 1).
 struct NodeView {

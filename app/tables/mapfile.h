@@ -4,6 +4,7 @@
 // blocks), all little-endian and read and written field by field.
 #include <vector>
 
+#include "core/byteorder.h"
 #include "coordsys/coordsys.h"
 #include "core/types.h"
 #include "geometry/mapobject.h"
@@ -81,23 +82,6 @@ struct MapFileState {
     int charset;  // character set of the file's texts; 0: the program's
 };
 
-// Byte-order helpers for stored forms.
-inline void PutI16(unsigned char* p, std::int16_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(static_cast<std::uint16_t>(v) >> 8);
-}
-inline void PutI32(unsigned char* p, std::int32_t v) {
-    std::uint32_t u = static_cast<std::uint32_t>(v);
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(u >> (8 * i));
-}
-inline std::int16_t GetI16(const unsigned char* p) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
-}
-inline std::int32_t GetI32(const unsigned char* p) {
-    return static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-        (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
-}
 void PutF64(unsigned char* p, double v);
 double GetF64(const unsigned char* p);
 

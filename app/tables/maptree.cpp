@@ -17,7 +17,7 @@
 
 namespace {
 
-struct Entry {
+struct IndexEntry {
     IntRect rect;
     std::int32_t child;
 };
@@ -49,11 +49,7 @@ double Area(const IntRect& r) {
     return (static_cast<double>(r.x2) - r.x1) * (static_cast<double>(r.y2) - r.y1);
 }
 
-bool SameRect(const IntRect& a, const IntRect& b) {
-    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
-}
-
-bool ReadIndex(MapFileState* mf, std::int32_t pos, std::vector<Entry>* out) {
+bool ReadIndex(MapFileState* mf, std::int32_t pos, std::vector<IndexEntry>* out) {
     std::vector<unsigned char> b(static_cast<std::size_t>(mf->header.blockSize));
     if (!MapBlockRead(mf, pos, b.data()) || GetI16(b.data()) != kBlockIndex) return false;
     int n = GetI16(b.data() + 2);
@@ -62,12 +58,12 @@ bool ReadIndex(MapFileState* mf, std::int32_t pos, std::vector<Entry>* out) {
     for (int i = 0; i < n; ++i) {
         const unsigned char* e = b.data() + kIndexEntries + i * kIndexEntrySize;
         out->push_back(
-            Entry{IntRect{GetI32(e), GetI32(e + 4), GetI32(e + 8), GetI32(e + 12)}, GetI32(e + 16)});
+            IndexEntry{IntRect{GetI32(e), GetI32(e + 4), GetI32(e + 8), GetI32(e + 12)}, GetI32(e + 16)});
     }
     return true;
 }
 
-bool WriteIndex(MapFileState* mf, std::int32_t pos, const std::vector<Entry>& entries) {
+bool WriteIndex(MapFileState* mf, std::int32_t pos, const std::vector<IndexEntry>& entries) {
     // Inserts split a full node first, so a node never holds more than a block's entries.
     ORV_ASSERT(static_cast<int>(entries.size()) <= Capacity(mf));
     std::vector<unsigned char> b(static_cast<std::size_t>(mf->header.blockSize), 0);
@@ -85,16 +81,16 @@ bool WriteIndex(MapFileState* mf, std::int32_t pos, const std::vector<Entry>& en
 }
 
 // Keeps entries in descending order of their centre x.
-void InsertByCentre(std::vector<Entry>* entries, const Entry& e) {
+void InsertByCentre(std::vector<IndexEntry>* entries, const IndexEntry& e) {
     std::int64_t cx = CentreX(e.rect);
     auto it = entries->begin();
     while (it != entries->end() && CentreX(it->rect) > cx) ++it;
     entries->insert(it, e);
 }
 
-IntRect UnionOf(const std::vector<Entry>& entries) {
+IntRect UnionOf(const std::vector<IndexEntry>& entries) {
     IntRect r = entries.front().rect;
-    for (const Entry& e : entries) r = Union(r, e.rect);
+    for (const IndexEntry& e : entries) r = Union(r, e.rect);
     return r;
 }
 
@@ -115,8 +111,8 @@ std::int64_t SpatialKey(const IntRect& e, const IntRect& node) {
     return (node.x2 / 10) * (c + odd) + (odd ? -cx / 10 : cx / 10);
 }
 
-void SpatialSort(std::vector<Entry>* entries, const IntRect& node) {
-    std::stable_sort(entries->begin(), entries->end(), [&](const Entry& x, const Entry& y) {
+void SpatialSort(std::vector<IndexEntry>* entries, const IntRect& node) {
+    std::stable_sort(entries->begin(), entries->end(), [&](const IndexEntry& x, const IndexEntry& y) {
         return SpatialKey(x.rect, node) < SpatialKey(y.rect, node);
     });
 }
@@ -214,7 +210,7 @@ struct Owned {
 // Splits a full leaf: the new object and the records on its side go to a new
 // block, the rest stay in the old block, rebuilt around its new centre.
 bool SplitLeaf(MapFileState* mf, std::int32_t pos, const IntRect& leafRect, const MapObject* o,
-               std::int32_t row, PendingIds* pending, std::vector<Entry>* up) {
+               std::int32_t row, PendingIds* pending, std::vector<IndexEntry>* up) {
     Leaf old;
     if (!ReadLeaf(mf, pos, &old)) return false;
     IntRect r = Union(leafRect, o->bounds);
@@ -301,11 +297,11 @@ bool SplitLeaf(MapFileState* mf, std::int32_t pos, const IntRect& leafRect, cons
     up->clear();
     if (rebuiltAny) {
         if (!MapBlockWrite(mf, pos, rebuilt.b.data())) return false;
-        up->push_back(Entry{rebuiltRect, pos});
-        up->push_back(Entry{freshRect, newPos});
+        up->push_back(IndexEntry{rebuiltRect, pos});
+        up->push_back(IndexEntry{freshRect, newPos});
     } else {
         MapBlockFree(mf, pos);
-        up->push_back(Entry{freshRect, newPos});
+        up->push_back(IndexEntry{freshRect, newPos});
     }
     FreeCoordChain(mf, oldChain);
     return true;
@@ -313,16 +309,16 @@ bool SplitLeaf(MapFileState* mf, std::int32_t pos, const IntRect& leafRect, cons
 
 // Splits a full index node that must take one more entry.
 bool SplitIndex(MapFileState* mf, std::int32_t pos, const IntRect& nodeRect,
-                const std::vector<Entry>& entries, const Entry& extra, std::vector<Entry>* up) {
+                const std::vector<IndexEntry>& entries, const IndexEntry& extra, std::vector<IndexEntry>* up) {
     IntRect r = Union(nodeRect, extra.rect);
     bool alongX = (static_cast<std::int64_t>(r.y2) - r.y1) < (static_cast<std::int64_t>(r.x2) - r.x1);
     std::int64_t value = alongX ? CentreX(r) : CentreY(r);
     auto centreOf = [&](const IntRect& b) { return alongX ? CentreX(b) : CentreY(b); };
-    std::vector<Entry> low, high;
+    std::vector<IndexEntry> low, high;
     int total = static_cast<int>(entries.size());
     for (int i = 0; i < total; ++i) {
         int left = total - i;
-        const Entry& e = entries[static_cast<std::size_t>(i)];
+        const IndexEntry& e = entries[static_cast<std::size_t>(i)];
         if (left == 2 - static_cast<int>(low.size())) {
             low.push_back(e);
         } else if (left == 2 - static_cast<int>(high.size())) {
@@ -352,8 +348,8 @@ bool SplitIndex(MapFileState* mf, std::int32_t pos, const IntRect& nodeRect,
     if (!newPos) return false;
     if (!WriteIndex(mf, pos, low) || !WriteIndex(mf, newPos, high)) return false;
     up->clear();
-    up->push_back(Entry{UnionOf(low), pos});
-    up->push_back(Entry{UnionOf(high), newPos});
+    up->push_back(IndexEntry{UnionOf(low), pos});
+    up->push_back(IndexEntry{UnionOf(high), newPos});
     return true;
 }
 
@@ -385,7 +381,7 @@ bool ChooseLeaf(MapFileState* mf, const IntRect& bounds, std::vector<MapTreeLeve
     stack->clear();
     stack->push_back(MapTreeLevel{h.bounds, h.root, 0});
     for (int level = 1; level < h.depth; ++level) {
-        std::vector<Entry> entries;
+        std::vector<IndexEntry> entries;
         if (!ReadIndex(mf, stack->back().pos, &entries) || entries.empty()) return false;
         int best = 0;
         double bestGrowth = 0, bestArea = 0;
@@ -407,7 +403,7 @@ bool ChooseLeaf(MapFileState* mf, const IntRect& bounds, std::vector<MapTreeLeve
 
 // The index of the entry pointing at `child` in an index node, -1 when none does.
 int EntryIndexOf(MapFileState* mf, std::int32_t node, std::int32_t child) {
-    std::vector<Entry> entries;
+    std::vector<IndexEntry> entries;
     if (!ReadIndex(mf, node, &entries)) return -1;
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (entries[i].child == child) return static_cast<int>(i);
@@ -419,7 +415,7 @@ int EntryIndexOf(MapFileState* mf, std::int32_t node, std::int32_t child) {
 // grows a new root above a split root. With `path`, the path to the block
 // `follow` (one of the entries handed up) is rebuilt there, root first and
 // the block's own level last, so that a pack can keep filling that block.
-bool AdjustPath(MapFileState* mf, std::vector<MapTreeLevel> stack, std::vector<Entry> up, std::int32_t follow,
+bool AdjustPath(MapFileState* mf, std::vector<MapTreeLevel> stack, std::vector<IndexEntry> up, std::int32_t follow,
                 std::vector<MapTreeLevel>* path) {
     MapFileHeader& h = mf->header;
     std::vector<MapTreeLevel> below;  // the followed path, bottom level first
@@ -427,7 +423,7 @@ bool AdjustPath(MapFileState* mf, std::vector<MapTreeLevel> stack, std::vector<E
     // Finds the node among those handed up that now holds `cur`.
     auto track = [&](bool leafLevel) {
         if (!path) return true;
-        for (const Entry& e : up) {
+        for (const IndexEntry& e : up) {
             int index = leafLevel ? 0 : EntryIndexOf(mf, e.child, cur);
             if ((leafLevel && e.child == cur) || (!leafLevel && index >= 0)) {
                 below.push_back(MapTreeLevel{e.rect, e.child, index});
@@ -446,11 +442,11 @@ bool AdjustPath(MapFileState* mf, std::vector<MapTreeLevel> stack, std::vector<E
     while (!stack.empty()) {
         MapTreeLevel node = stack.back();
         stack.pop_back();
-        std::vector<Entry> entries;
+        std::vector<IndexEntry> entries;
         if (!ReadIndex(mf, node.pos, &entries)) return false;
         if (node.index < 0 || node.index >= static_cast<int>(entries.size())) return false;
-        const Entry& chosen = entries[static_cast<std::size_t>(node.index)];
-        if (up.size() == 1 && up[0].child == chosen.child && SameRect(up[0].rect, chosen.rect)) {
+        const IndexEntry& chosen = entries[static_cast<std::size_t>(node.index)];
+        if (up.size() == 1 && up[0].child == chosen.child && RectsEqual(up[0].rect, chosen.rect)) {
             // Nothing changed below this node, so nothing changes above it.
             stack.push_back(node);
             finish();
@@ -463,28 +459,28 @@ bool AdjustPath(MapFileState* mf, std::vector<MapTreeLevel> stack, std::vector<E
                 InsertByCentre(&entries, up[1]);
                 if (!WriteIndex(mf, node.pos, entries)) return false;
                 IntRect grown = Union(Union(node.rect, up[0].rect), up[1].rect);
-                up.assign(1, Entry{grown, node.pos});
+                up.assign(1, IndexEntry{grown, node.pos});
             } else {
-                Entry extra = up[1];
+                IndexEntry extra = up[1];
                 if (!SplitIndex(mf, node.pos, node.rect, entries, extra, &up)) return false;
             }
         } else {
             if (!WriteIndex(mf, node.pos, entries)) return false;
-            up.assign(1, Entry{Union(node.rect, up[0].rect), node.pos});
+            up.assign(1, IndexEntry{Union(node.rect, up[0].rect), node.pos});
         }
         if (!track(false)) return false;
     }
     if (up.size() == 2) {
         std::int32_t rootPos = MapBlockNew(mf);
         if (!rootPos) return false;
-        std::vector<Entry> entries;
+        std::vector<IndexEntry> entries;
         InsertByCentre(&entries, up[0]);
         InsertByCentre(&entries, up[1]);
         if (!WriteIndex(mf, rootPos, entries)) return false;
         h.root = rootPos;
         h.depth = static_cast<std::uint8_t>(h.depth + 1);
         h.bounds = Union(up[0].rect, up[1].rect);
-        up.assign(1, Entry{h.bounds, rootPos});
+        up.assign(1, IndexEntry{h.bounds, rootPos});
         if (!track(false)) return false;
     } else {
         h.root = up[0].child;
@@ -550,11 +546,11 @@ Flag16 MapTreeSearchNext(MapTreeScan* scan, MapFileState* mf, int withData, MapF
             }
             auto entryAt = [&](int i) {
                 const unsigned char* e = b.data() + kIndexEntries + i * kIndexEntrySize;
-                return Entry{IntRect{GetI32(e), GetI32(e + 4), GetI32(e + 8), GetI32(e + 12)},
+                return IndexEntry{IntRect{GetI32(e), GetI32(e + 4), GetI32(e + 8), GetI32(e + 12)},
                              GetI32(e + 16)};
             };
             // Only a spatially ordered visit needs the entries sorted; the others read them in place.
-            std::vector<Entry> entries;
+            std::vector<IndexEntry> entries;
             bool sorted = scan->spatialOrder && static_cast<int>(scan->stack.size()) + 1 == mf->header.depth;
             if (sorted) {
                 entries.reserve(static_cast<std::size_t>(n));
@@ -563,7 +559,7 @@ Flag16 MapTreeSearchNext(MapTreeScan* scan, MapFileState* mf, int withData, MapF
             }
             bool pushed = false;
             for (int i = top.index; i < n; ++i) {
-                const Entry e = sorted ? entries[static_cast<std::size_t>(i)] : entryAt(i);
+                const IndexEntry e = sorted ? entries[static_cast<std::size_t>(i)] : entryAt(i);
                 if (!filter || filter(&e.rect, 0, filterData)) {
                     top.index = i;
                     MapTreeLevel child{e.rect, e.child, 0};
@@ -656,7 +652,7 @@ Flag16 MapTreeInsert(MapFileState* mf, const MapObject* o, std::int32_t row, Map
     stack.pop_back();
     Leaf leaf;
     if (!ReadLeaf(mf, leafLevel.pos, &leaf)) return 0;
-    std::vector<Entry> up;
+    std::vector<IndexEntry> up;
     int type = MapTypeCodeForm(MapTypeCodeFor(o), o, leaf.centre());
     int size = MapTypeRecordSize(type);
     if (size <= 0) {
@@ -676,7 +672,7 @@ Flag16 MapTreeInsert(MapFileState* mf, const MapObject* o, std::int32_t row, Map
             MapBlockWrite(mf, leafLevel.pos, leaf.b.data());
             return 0;
         }
-        up.push_back(Entry{Union(leafLevel.rect, o->bounds), leafLevel.pos});
+        up.push_back(IndexEntry{Union(leafLevel.rect, o->bounds), leafLevel.pos});
     } else {
         if (!SplitLeaf(mf, leafLevel.pos, leafLevel.rect, o, row, &pending, &up)) return 0;
         if (!StorePending(pending, store, storeData)) return 0;
@@ -714,9 +710,9 @@ Flag16 MapTreeSampleRect(MapFileState* mf, IntRect* rect) {
     if (h.depth > 1) {
         std::int32_t pos = h.root;
         for (int level = 1; level < h.depth; ++level) {
-            std::vector<Entry> entries;
+            std::vector<IndexEntry> entries;
             if (!ReadIndex(mf, pos, &entries) || entries.empty()) break;
-            const Entry& mid = entries[entries.size() / 2];
+            const IndexEntry& mid = entries[entries.size() / 2];
             *rect = mid.rect;
             pos = mid.child;
         }
@@ -776,7 +772,7 @@ bool PackAppend(MapFileState* mf, PackTarget* t, const MapObject* o, std::int32_
                 return false;
             std::vector<MapTreeLevel> stack = std::move(t->path);
             stack.pop_back();
-            std::vector<Entry> up{Entry{Union(leafLevel.rect, o->bounds), leafLevel.pos}};
+            std::vector<IndexEntry> up{IndexEntry{Union(leafLevel.rect, o->bounds), leafLevel.pos}};
             return AdjustPath(mf, std::move(stack), std::move(up), leafLevel.pos, &t->path);
         }
     }
@@ -803,7 +799,7 @@ bool PackAppend(MapFileState* mf, PackTarget* t, const MapObject* o, std::int32_
     // The new leaf sits beside the chosen one, as the second half of a split would.
     MapTreeLevel chosen = stack.back();
     stack.pop_back();
-    std::vector<Entry> up{Entry{chosen.rect, chosen.pos}, Entry{o->bounds, pos}};
+    std::vector<IndexEntry> up{IndexEntry{chosen.rect, chosen.pos}, IndexEntry{o->bounds, pos}};
     return AdjustPath(mf, std::move(stack), std::move(up), pos, &t->path);
 }
 

@@ -10,15 +10,15 @@
 #include "tables/searchcursor.h"
 
 namespace {
-ObjStoreHooks gHooks{};
+ObjStoreHooks gObjStoreHooks{};
 
 constexpr std::uint32_t kTextFlagLayout = 0x100;
 // The caller begins the undoable change; a store inside it must not start another.
 constexpr int kEditModeObjects = 0;
 
 bool SelectionHoldsOnly(TableRec* table, std::int32_t* row) {
-    if (!gHooks.selectionTable || !gHooks.selectionRows || gHooks.selectionTable() != table) return false;
-    const IdSet* rows = gHooks.selectionRows();
+    if (!gObjStoreHooks.selectionTable || !gObjStoreHooks.selectionRows || gObjStoreHooks.selectionTable() != table) return false;
+    const IdSet* rows = gObjStoreHooks.selectionRows();
     if (!rows || IdSetCount(rows) != 1) return false;
     std::int32_t first = 0;
     IdSetFirstLast(rows, &first, nullptr, nullptr);
@@ -27,8 +27,8 @@ bool SelectionHoldsOnly(TableRec* table, std::int32_t* row) {
 }
 
 bool RowSelected(TableRec* table, std::int32_t row) {
-    if (!gHooks.selectionTable || !gHooks.selectionRows || gHooks.selectionTable() != table) return false;
-    return IdSetContains(gHooks.selectionRows(), row) != 0;
+    if (!gObjStoreHooks.selectionTable || !gObjStoreHooks.selectionRows || gObjStoreHooks.selectionTable() != table) return false;
+    return IdSetContains(gObjStoreHooks.selectionRows(), row) != 0;
 }
 
 // The area of a rectangle in longitude/latitude (or coordinates for non-earth systems).
@@ -41,29 +41,25 @@ DRect GeoArea(BaseTableRec* base, const IntRect& r) {
     return a;
 }
 
-bool SameRect(const IntRect& a, const IntRect& b) {
-    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
-}
-
 // The base record's object state word is stale once an object edit begins.
 void ClearObjectState(BaseTableRec* base) {
     if (base->objectState == 1) base->objectStateWord = 0;
 }
 
 void ClearNodeSelection(TableRec* table, std::int32_t row) {
-    if (gHooks.nodeSelActive && gHooks.nodeSelActive() && RowSelected(table, row) && gHooks.nodeSelClear)
-        gHooks.nodeSelClear();
+    if (gObjStoreHooks.nodeSelActive && gObjStoreHooks.nodeSelActive() && RowSelected(table, row) && gObjStoreHooks.nodeSelClear)
+        gObjStoreHooks.nodeSelClear();
 }
 
 void Reselect(TableRec* table, std::int32_t row) {
     std::int32_t only = 0;
-    if (SelectionHoldsOnly(table, &only) && only == row && gHooks.selectionSetRow)
-        gHooks.selectionSetRow(table, row);
+    if (SelectionHoldsOnly(table, &only) && only == row && gObjStoreHooks.selectionSetRow)
+        gObjStoreHooks.selectionSetRow(table, row);
 }
 }  // namespace
 
 void ObjStoreSetHooks(const ObjStoreHooks* hooks) {
-    gHooks = hooks ? *hooks : ObjStoreHooks{};
+    gObjStoreHooks = hooks ? *hooks : ObjStoreHooks{};
 }
 
 Flag16 ObjStoreInTableRow(TableRec* table, std::int32_t row, MapObject* object, void*,
@@ -75,7 +71,7 @@ Flag16 ObjStoreInTableRow(TableRec* table, std::int32_t row, MapObject* object, 
     if (table->specialKind == 2) {
         if (object->kind == kObjText) {
             object->u.text.flags |= kTextFlagLayout;
-            if (gHooks.layoutTextUpdate) gHooks.layoutTextUpdate(table, object);
+            if (gObjStoreHooks.layoutTextUpdate) gObjStoreHooks.layoutTextUpdate(table, object);
         }
     } else if (object->kind == kObjFrame) {
         ReportError(kSevError, kMsgLayoutFrameNeedsLayout);
@@ -121,8 +117,8 @@ Flag16 ObjStoreInTableRow(TableRec* table, std::int32_t row, MapObject* object, 
             ObjFreeData(&o);
             SearchCursorClose(&c);
             bool canMove = true;
-            if (!hasObject && gHooks.canMoveToRow) {
-                canMove = AcquireTable(table) && gHooks.canMoveToRow(table, only);
+            if (!hasObject && gObjStoreHooks.canMoveToRow) {
+                canMove = AcquireTable(table) && gObjStoreHooks.canMoveToRow(table, only);
                 ReleaseTable(table);
             }
             if (!hasObject && canMove) row = only;
@@ -153,24 +149,24 @@ Flag16 ObjStoreInTableRow(TableRec* table, std::int32_t row, MapObject* object, 
         if (!TableWriteRow(base, row, kWriteObject)) return 0;
         stored = true;
     }
-    bool boundsChanged = !haveOld || !SameRect(oldBounds, object->bounds);
+    bool boundsChanged = !haveOld || !RectsEqual(oldBounds, object->bounds);
     DRect newArea = GeoArea(base, object->bounds);
     // Redraw what changed.
     if ((haveOld && boundsChanged) || !previousBounds) {
         if (haveOld) NotifyTableChanged(table, &oldArea, nullptr, nullptr, 0);
     }
     if (rowGiven || tag != -1) {
-        bool prevSame = previousBounds && SameRect(*previousBounds, object->bounds);
+        bool prevSame = previousBounds && RectsEqual(*previousBounds, object->bounds);
         if (!(previousBounds && prevSame)) NotifyTableChanged(table, &newArea, object, nullptr, 0);
         if (previousBounds && !prevSame) {
             DRect prevArea = GeoArea(base, *previousBounds);
             NotifyTableChanged(table, &prevArea, object, nullptr, 4);
         }
-    } else if (stored && gHooks.notifyNewObject) {
-        gHooks.notifyNewObject(table, row, &newArea, object);
+    } else if (stored && gObjStoreHooks.notifyNewObject) {
+        gObjStoreHooks.notifyNewObject(table, row, &newArea, object);
     }
     if (frameChanged) NotifyTableLayers(table, -1, 255);
-    if (oldFramedWindow && gHooks.notifyFrameWindow) gHooks.notifyFrameWindow(table);
+    if (oldFramedWindow && gObjStoreHooks.notifyFrameWindow) gObjStoreHooks.notifyFrameWindow(table);
     if (stored) Reselect(table, row);
     return 1;
 }
@@ -195,8 +191,8 @@ Flag16 ObjDeleteFromTableRow(TableRec* table, std::int32_t row, void*) {
     if (has) {
         DRect area = GeoArea(base, old.bounds);
         NotifyTableChanged(table, &area, nullptr, nullptr, 0);
-        if (old.kind == kObjFrame && old.u.frame.window && gHooks.notifyFrameWindow)
-            gHooks.notifyFrameWindow(table);
+        if (old.kind == kObjFrame && old.u.frame.window && gObjStoreHooks.notifyFrameWindow)
+            gObjStoreHooks.notifyFrameWindow(table);
         result = TableWriteRow(base, row, kWriteObjectDelete);
     }
     ObjFreeData(&old);

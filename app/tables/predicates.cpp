@@ -8,7 +8,7 @@
 
 namespace {
 
-TablePredicateHooks gHooks{};
+TablePredicateHooks gPredicateHooks{};
 bool gNoSaveSeen = false;
 
 const BaseTableRec* Base(const TableRec* t) {
@@ -50,7 +50,7 @@ bool Wfs(const TableRec* t) {
 bool Raster(const TableRec* t, TableRasterInfo* info) {
     *info = TableRasterInfo{0, 8, 0, 0, 255};
     if (!t || !IsClass(t, kClassRaster)) return false;
-    if (gHooks.rasterInfo) gHooks.rasterInfo(t, info);
+    if (gPredicateHooks.rasterInfo) gPredicateHooks.rasterInfo(t, info);
     return true;
 }
 
@@ -79,7 +79,7 @@ bool NoSaveAllows(const TableRec* t) {
 }  // namespace
 
 void TablePredicatesSetHooks(const TablePredicateHooks* hooks) {
-    gHooks = hooks ? *hooks : TablePredicateHooks{};
+    gPredicateHooks = hooks ? *hooks : TablePredicateHooks{};
 }
 
 void TableSetNoSaveSeen(int on) {
@@ -202,8 +202,8 @@ Flag16 TblCanEditStructure(const TableRec* t) {
 }
 
 Flag16 TblHasRecordedSelect(const TableRec* t) {
-    if (!t || !gHooks.queryDef) return 0;
-    const QueryDef* q = gHooks.queryDef(t);
+    if (!t || !gPredicateHooks.queryDef) return 0;
+    const QueryDef* q = gPredicateHooks.queryDef(t);
     return q && q->fromPaths && static_cast<const char*>(q->fromPaths)[0];
 }
 

@@ -29,7 +29,7 @@ constexpr FileKind kQueryFileKind = 67;
 constexpr int kQueryTokenSize = 2201;
 constexpr int kQueryLineSize = 2201;
 
-MemHandle* gTarget = nullptr;  // the clause being recorded
+MemHandle* gRecordingSlot = nullptr;  // the clause being recorded
 
 const char* Text(MemHandle h) {
     return h ? static_cast<const char*>(h) : nullptr;
@@ -44,7 +44,7 @@ bool Append(MemHandle* slot, const char* text) {
 }
 
 void RecordHook(const ValueCell* token) {
-    if (gTarget) RecordTokenText(gTarget, token);
+    if (gRecordingSlot) RecordTokenText(gRecordingSlot, token);
 }
 
 // A text in double quotes, inner quotes doubled, so that it reads back as one string.
@@ -106,16 +106,16 @@ Flag16 SelectKeepClauseBuffer(MemHandle* slot, std::uint32_t reserve, int start)
     if (GetRunMode() != 0) return 1;
     if (start) {
         Flag16 ok = TextBufferGrow(slot, reserve);
-        gTarget = ok ? slot : nullptr;
-        TablesSetTokenRecorder(gTarget ? RecordHook : nullptr);
+        gRecordingSlot = ok ? slot : nullptr;
+        TablesSetTokenRecorder(gRecordingSlot ? RecordHook : nullptr);
         return ok;
     }
-    if (gTarget && slot && gTarget != slot) {
+    if (gRecordingSlot && slot && gRecordingSlot != slot) {
         if (*slot) FreeHandle(slot);
-        *slot = *gTarget;
-        *gTarget = nullptr;
+        *slot = *gRecordingSlot;
+        *gRecordingSlot = nullptr;
     }
-    gTarget = nullptr;
+    gRecordingSlot = nullptr;
     TablesSetTokenRecorder(nullptr);
     return 1;
 }
@@ -154,10 +154,10 @@ Flag16 LoadQueryFile(QueryDef* def, const char* path) {
     if (readError) return 0;
 
     QueryDefFree(def);
-    MemHandle* savedTarget = gTarget;
-    gTarget = nullptr;
+    MemHandle* savedTarget = gRecordingSlot;
+    gRecordingSlot = nullptr;
     bool ok = TablesReadQueryText(def, text.c_str()) != 0;
-    gTarget = savedTarget;
+    gRecordingSlot = savedTarget;
     return ok ? 1 : 0;
 }
 

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr FileKind kKindTab = 1;
 constexpr FileKind kKindRowKeys = 62;  // .aid
 constexpr int kVersionRegistered = 300;
 constexpr int kVersionAccess = 410;
@@ -66,7 +65,7 @@ Flag16 RegisterTableWrite(const char* definitionPath, const char* sourcePath, in
     DriverBlockInit(driverType, &b->file.block);
     DriverApplyTypeOptions(b, driverType, options);
     PathToAlias(definitionPath, b->alias);
-    b->definition = FileNewHandleAny(definitionPath, kKindTab);
+    b->definition = FileNewHandleAny(definitionPath, kFileKindTab);
     int version = driverType == kDriverAccess ? kVersionAccess : kVersionRegistered;
     TableSetVersions(b, version);
     // An Access table's row keys are written while its columns are read: an old

@@ -47,7 +47,7 @@ const char* AliasOf(const BaseTableRec* b) {
     return b->owner ? b->owner->alias : b->alias;
 }
 
-bool HasMap(const BaseTableRec* b) {
+bool KeepsObjects(const BaseTableRec* b) {
     return b->mapPart.storageKind == kStorageMapFile || b->mapPart.storageKind == kStorageList;
 }
 
@@ -594,7 +594,7 @@ Flag16 EditRecCreate(BaseTableRec* b) {
     if (ok && IndexFileOpenMode(e->index, 2)) e->filesHeld |= 1;
     if (ok && e->columns && BaseFileOpen(nullptr, &e->data, 2)) e->filesHeld |= 2;
     // The private map part for changed objects.
-    if (ok && HasMap(b)) {
+    if (ok && KeepsObjects(b)) {
         e->mapPart = new (std::nothrow) MapPartRec{};
         ok = e->mapPart && MapPartInit(e->mapPart, kStorageList, b, -1, &b->mapPart.coordsys, 1, 0);
         if (!ok && e->mapPart) {
@@ -989,7 +989,7 @@ Flag16 TableCommit(BaseTableRec* b, int) {
     CommitSnapshot snapshot;
     // A deleted row takes its stored object with it.
     bool objectsChange = objectEntries || (rowDeletes && !(b->readOnly & 2));
-    if (!SnapshotTake(b, dataEntries && b->columnCount > 0, objectsChange && HasMap(b),
+    if (!SnapshotTake(b, dataEntries && b->columnCount > 0, objectsChange && KeepsObjects(b),
                       versionsRaised && b->definition > 0, &snapshot)) {
         SnapshotDrop(&snapshot);
         return CommitFail(b);
@@ -1014,7 +1014,7 @@ Flag16 TableCommit(BaseTableRec* b, int) {
         ok = OpenDataForWrite(b, &data);
         if (ok && HasIndexedColumns(b)) ok = indexOpen = IndexFileOpenMode(b->indexFile, 2) != 0;
     }
-    if (ok && objectsChange && HasMap(b)) ok = mapOpen = MapPartOpen(&b->mapPart, kFileAccessUpdate) != 0;
+    if (ok && objectsChange && KeepsObjects(b)) ok = mapOpen = MapPartOpen(&b->mapPart, kFileAccessUpdate) != 0;
     if (ok && data.open) ok = BaseFileOpen(nullptr, &e->data, 1) != 0;
     bool editDataOpen = ok && data.open;
     MapPartScan editScan{};

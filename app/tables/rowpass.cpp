@@ -24,7 +24,7 @@
 
 namespace {
 
-bool HasMap(const BaseTableRec* b) {
+bool HasObjectStorage(const BaseTableRec* b) {
     return b && (b->mapPart.storageKind == 1 || b->mapPart.storageKind == 2);
 }
 
@@ -351,7 +351,7 @@ bool DeleteOne(Pass& p, std::int32_t row) {
     if (p.deletedIds && !p.objectsOnly) IdSetAdd(p.deletedIds, baseRow);
     if (!p.objectsOnly && !TableWriteRow(p.target, baseRow, kWriteDelete)) return false;
     BaseTableRec* objects = TableObjectBase(p.table);
-    if (HasMap(objects) && !ObjDeleteFromTableRow(p.table, row, nullptr)) {
+    if (HasObjectStorage(objects) && !ObjDeleteFromTableRow(p.table, row, nullptr)) {
         ReportError(kSevError, kMsgObjectDelete, p.table->alias);
         return false;
     }
@@ -416,7 +416,7 @@ Flag16 TableInsertRows(TableRec* table, const ColumnAssignment* assignments, Tab
     p.list = assignments;
     p.source = source;
     bool ok = TableBeginEdit(table, target, undoable ? 2 : 0) != 0;
-    if (ok && source && HasMap(TableObjectBase(source)) && HasMap(target)) {
+    if (ok && source && HasObjectStorage(TableObjectBase(source)) && HasObjectStorage(target)) {
         p.sourceObjects = SearchCursorOpen(&p.cursor, source) != 0;
         if (!p.sourceObjects) SearchCursorClose(&p.cursor);
     }
@@ -492,7 +492,7 @@ Flag16 TableDeleteRowsOrObjects(int objectsOnly, TableRec* table, std::int32_t r
         ReportError(kSevError, kMsgReadOnly);
         return 0;
     }
-    if (objectsOnly && !HasMap(objects)) {
+    if (objectsOnly && !HasObjectStorage(objects)) {
         ReportError(kSevError, kMsgNoObjectColumn, table->alias);
         return 0;
     }
@@ -519,7 +519,7 @@ Flag16 DeleteIds(TableRec* table, const IdSet* ids, int kind, bool objectsOnly) 
         ReportError(kSevError, kMsgReadOnly);
         return 0;
     }
-    if (objectsOnly && !HasMap(objects)) {
+    if (objectsOnly && !HasObjectStorage(objects)) {
         ReportError(kSevError, kMsgNoObjectColumn, table->alias);
         return 0;
     }

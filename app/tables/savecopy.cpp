@@ -30,10 +30,6 @@
 
 namespace {
 
-constexpr FileKind kKindTab = 1;
-constexpr FileKind kKindMap = 5;
-constexpr FileKind kKindId = 6;
-constexpr FileKind kKindInd = 7;
 constexpr int kFileCount = 5;  // definition, data, map, id, index
 
 // The base column a column's code reads when it is a plain column reference.
@@ -115,7 +111,7 @@ bool SpareStem(const char* definition, char* out) {
         if (written < 0 || written >= static_cast<int>(sizeof candidate) - 5) return false;
         bool taken = false;
         for (FileKind kind :
-             {kKindTab, kKindMap, kKindId, kKindInd, static_cast<FileKind>(17), static_cast<FileKind>(18)}) {
+             {kFileKindTab, kFileKindMap, kFileKindId, kFileKindInd, static_cast<FileKind>(17), static_cast<FileKind>(18)}) {
             char path[kPathSize], found[kPathSize];
             PathCopyWithKindExt(path, candidate, kind);
             if (PathFindCase(path, found, sizeof found)) taken = true;
@@ -130,11 +126,11 @@ bool SpareStem(const char* definition, char* out) {
 
 // The files of a table set at a stem, in the order definition, data, map, id, index.
 void SetPaths(const char* stem, int driverType, char paths[kFileCount][kPathSize]) {
-    PathCopyWithKindExt(paths[0], stem, kKindTab);
+    PathCopyWithKindExt(paths[0], stem, kFileKindTab);
     PathCopyWithKindExt(paths[1], paths[0], DriverFileKind(driverType));
-    PathCopyWithKindExt(paths[2], paths[0], kKindMap);
-    PathCopyWithKindExt(paths[3], paths[0], kKindId);
-    PathCopyWithKindExt(paths[4], paths[0], kKindInd);
+    PathCopyWithKindExt(paths[2], paths[0], kFileKindMap);
+    PathCopyWithKindExt(paths[3], paths[0], kFileKindId);
+    PathCopyWithKindExt(paths[4], paths[0], kFileKindInd);
 }
 
 void RemoveSet(char paths[kFileCount][kPathSize]) {
@@ -192,7 +188,7 @@ Flag16 SaveTableCopy(TableRec* source, const char* newPath, int driverType, cons
         return 0;
     }
     char definition[kPathSize];
-    PathCopyWithKindExt(definition, target, kKindTab);
+    PathCopyWithKindExt(definition, target, kFileKindTab);
     char finals[kFileCount][kPathSize];
     SetPaths(definition, driverType, finals);
     if (dataOnly) StrCopyBounded(finals[1], target, kPathSize);
@@ -245,7 +241,7 @@ Flag16 SaveTableCopy(TableRec* source, const char* newPath, int driverType, cons
     std::vector<std::string> used;
     for (int i = 0; i < count; ++i) CopyColumnDesc(qcols[i], i, &b->columns[i], &used);
     b->file.columnCount = b->columnCount;
-    b->definition = FileNewHandleChecked(work.spare[0], kKindTab);
+    b->definition = FileNewHandleChecked(work.spare[0], kFileKindTab);
     Flag16 ok = b->definition > 0;
     work.made = true;
     // The definition handle goes in every case; on success the copy is open, hidden.

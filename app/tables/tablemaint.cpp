@@ -29,10 +29,6 @@
 
 namespace {
 
-constexpr FileKind kKindTab = 1;
-constexpr FileKind kKindMap = 5;
-constexpr FileKind kKindId = 6;
-constexpr FileKind kKindInd = 7;
 constexpr FileKind kKindTda = 10;
 constexpr FileKind kKindLda = 56;
 constexpr FileKind kKindLma = 57;
@@ -169,9 +165,9 @@ void AddMapFiles(FileGroup* g, BaseTableRec* b, const char* defPath) {
     }
     if (part->storageKind != 0 && part->storageKind != kStorageMapFile) return;
     char path[kPathSize];
-    CompanionPath(defPath, kKindMap, path);
+    CompanionPath(defPath, kFileKindMap, path);
     g->AddPath(path);
-    CompanionPath(defPath, kKindId, path);
+    CompanionPath(defPath, kFileKindId, path);
     g->AddPath(path);
 }
 
@@ -461,10 +457,10 @@ Flag16 RenameTableFiles(const char* alias, const char* newPath, const char* newA
     const bool remote = (TableDriverOpsOf(driver).flags & kDriverOpsRemote) != 0;
     int dataKind = DriverFileKind(driver);
     char newDef[kPathSize], newMap[kPathSize], newId[kPathSize], newInd[kPathSize], newData[kPathSize];
-    CompanionPath(target, kKindTab, newDef);
-    CompanionPath(newDef, kKindMap, newMap);
-    CompanionPath(newDef, kKindId, newId);
-    CompanionPath(newDef, kKindInd, newInd);
+    CompanionPath(target, kFileKindTab, newDef);
+    CompanionPath(newDef, kFileKindMap, newMap);
+    CompanionPath(newDef, kFileKindId, newId);
+    CompanionPath(newDef, kFileKindInd, newInd);
     // An Access table is renamed in its database too, before any file moves.
     if (driver == kDriverAccess) {
         char newAid[kPathSize];
@@ -497,8 +493,8 @@ Flag16 RenameTableFiles(const char* alias, const char* newPath, const char* newA
     StrCopyBounded(ownFiles[0], oldDef, kPathSize);
     if (b->indexFile && b->indexFile->file > 0) FileGetPath(b->indexFile->file, ownFiles[1]);
     StrCopyBounded(ownFiles[2], oldData, kPathSize);
-    CompanionPath(oldDef, kKindMap, ownFiles[3]);
-    CompanionPath(oldDef, kKindId, ownFiles[4]);
+    CompanionPath(oldDef, kFileKindMap, ownFiles[3]);
+    CompanionPath(oldDef, kFileKindId, ownFiles[4]);
     AsideFiles aside;
     for (const char* d : destinations) {
         if (!d[0]) continue;
@@ -517,8 +513,8 @@ Flag16 RenameTableFiles(const char* alias, const char* newPath, const char* newA
         }
     } restoreAside{&aside};
 
-    if (!FileRenameHandle(&b->definition, newDef, kKindTab)) return 0;
-    auto undoDefinition = [&]() { FileRenameHandle(&b->definition, oldDef, kKindTab); };
+    if (!FileRenameHandle(&b->definition, newDef, kFileKindTab)) return 0;
+    auto undoDefinition = [&]() { FileRenameHandle(&b->definition, oldDef, kFileKindTab); };
     char oldInd[kPathSize] = {};
     IndexFile* index = b->indexFile;
     bool movedIndex = false;
@@ -526,7 +522,7 @@ Flag16 RenameTableFiles(const char* alias, const char* newPath, const char* newA
         FileGetPath(index->file, oldInd);
         int mode = index->openMode;
         if (mode) IndexFileClose(index);
-        if (!FileRenameHandle(&index->file, newInd, kKindInd)) {
+        if (!FileRenameHandle(&index->file, newInd, kFileKindInd)) {
             if (mode) IndexFileOpenMode(index, mode);
             undoDefinition();
             return 0;
@@ -535,7 +531,7 @@ Flag16 RenameTableFiles(const char* alias, const char* newPath, const char* newA
         movedIndex = true;
     }
     auto undoIndex = [&]() {
-        if (movedIndex) FileRenameHandle(&index->file, oldInd, kKindInd);
+        if (movedIndex) FileRenameHandle(&index->file, oldInd, kFileKindInd);
     };
     bool movedData = false;
     if (moveData) {
@@ -558,8 +554,8 @@ Flag16 RenameTableFiles(const char* alias, const char* newPath, const char* newA
         } else if (part->storageKind == 0) {
             // Map files of an unattached part move by name.
             char oldMap[kPathSize], oldId[kPathSize];
-            CompanionPath(oldDef, kKindMap, oldMap);
-            CompanionPath(oldDef, kKindId, oldId);
+            CompanionPath(oldDef, kFileKindMap, oldMap);
+            CompanionPath(oldDef, kFileKindId, oldId);
             // The files may be spelt in another case than the definition.
             char realMap[kPathSize], realId[kPathSize];
             bool haveId = PathFindCase(oldId, realId, sizeof realId) != 0;
@@ -615,7 +611,7 @@ Flag16 CreateTableFiles(BaseTableRec* b, int openFlags) {
         return 0;
     }
     // Companion files of an older table of that name go, unless someone holds them.
-    static const FileKind kStale[] = {kKindLda, kKindLma, kKindLin, kKindMap, kKindId, kKindAid, kKindInd};
+    static const FileKind kStale[] = {kKindLda, kKindLma, kKindLin, kFileKindMap, kFileKindId, kKindAid, kFileKindInd};
     for (FileKind kind : kStale) {
         CompanionPath(defPath, kind, path);
         if (!FileFree(path)) {

@@ -228,6 +228,8 @@ inline bool TableReadsRowIds(const TableRec* t) {
 // Column numbers that stand for the object and the row id.
 constexpr int kColumnObject = 255;
 constexpr int kColumnRowId = 254;
+// The most columns a table may have.
+constexpr int kTableMaxColumns = 250;
 
 // A column of an open table: a name and the expression that gives its value
 // for the current row.

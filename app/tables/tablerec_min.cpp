@@ -27,7 +27,7 @@
 
 namespace {
 std::uint32_t gChangeCounter = 0;
-TableEngineHooks gHooks{};
+TableEngineHooks gEngineHooks{};
 std::vector<std::string> gQueued;
 }  // namespace
 
@@ -124,18 +124,18 @@ Flag16 BaseTableMayChange(const BaseTableRec* b) {
 
 void TableEngineSetHooks(const TableEngineHooks* hooks) {
     if (hooks)
-        gHooks = *hooks;
+        gEngineHooks = *hooks;
     else
-        gHooks = TableEngineHooks{};
+        gEngineHooks = TableEngineHooks{};
 }
 
 const TableEngineHooks* TableEngineGetHooks() {
-    return &gHooks;
+    return &gEngineHooks;
 }
 
 void TableQueueStatement(const char* text) {
-    if (gHooks.queueStatement)
-        gHooks.queueStatement(text);
+    if (gEngineHooks.queueStatement)
+        gEngineHooks.queueStatement(text);
     else
         gQueued.emplace_back(text ? text : "");
 }
@@ -152,19 +152,19 @@ void TableQueueAliasStatement(const char* verb, const char* alias) {
 }
 
 void TableNotifyLayers(TableRec* table, std::int32_t a, std::int32_t b) {
-    if (gHooks.notifyLayers) gHooks.notifyLayers(table, a, b);
+    if (gEngineHooks.notifyLayers) gEngineHooks.notifyLayers(table, a, b);
 }
 Flag16 TableSelectionHasRow(TableRec* table, std::int32_t row) {
-    return gHooks.selectionHasRow ? gHooks.selectionHasRow(table, row) : 0;
+    return gEngineHooks.selectionHasRow ? gEngineHooks.selectionHasRow(table, row) : 0;
 }
 void TableUpdateMenus() {
-    if (gHooks.updateMenus) gHooks.updateMenus();
+    if (gEngineHooks.updateMenus) gEngineHooks.updateMenus();
 }
 const char* TableSelectionAlias() {
-    return gHooks.selectionAlias ? gHooks.selectionAlias() : nullptr;
+    return gEngineHooks.selectionAlias ? gEngineHooks.selectionAlias() : nullptr;
 }
 Flag16 TableColumnListBuild(ColumnDesc* columns, int count) {
-    return gHooks.columnListBuild ? gHooks.columnListBuild(columns, count) : 1;
+    return gEngineHooks.columnListBuild ? gEngineHooks.columnListBuild(columns, count) : 1;
 }
 int TableQueuedStatementCount() {
     return static_cast<int>(gQueued.size());

@@ -13,10 +13,10 @@
 #include "core/utils.h"
 #include "res/msgids.h"
 #include "tables/tabledriver.h"
+#include "tables/tablerec.h"
 
 namespace {
 
-constexpr int kMaxColumns = 250;
 constexpr int kMaxLine = kTextLineSize - 1;
 
 char* LineA(BaseFileRec* f) {
@@ -276,7 +276,7 @@ Flag16 TextTableScanColumns(BaseFileRec* f, ColumnDesc** outColumns) {
             ++first;
         if (first == 0) first = 1;
     }
-    if (first > kMaxColumns) {
+    if (first > kTableMaxColumns) {
         ReportError(kSevError, kMsgTooManyColumns);
         return fail();
     }
@@ -286,7 +286,7 @@ Flag16 TextTableScanColumns(BaseFileRec* f, ColumnDesc** outColumns) {
     } else {
         std::memcpy(LineB(f), LineA(f), kTextLineSize);
     }
-    cols = ColumnDescsAlloc(kMaxColumns);
+    cols = ColumnDescsAlloc(kTableMaxColumns);
     if (!cols) {
         ReportError(kSevError, kMsgNoMemoryForOperation);
         return fail();
@@ -300,7 +300,7 @@ Flag16 TextTableScanColumns(BaseFileRec* f, ColumnDesc** outColumns) {
         for (const char* fld = TextSplitField(split, line, delim); fld;
              fld = TextSplitField(split, nullptr, delim), ++i) {
             if (i >= count) {
-                if (count >= kMaxColumns) {
+                if (count >= kTableMaxColumns) {
                     ReportError(kSevError, kMsgTooManyColumns);
                     return fail();
                 }
@@ -457,7 +457,7 @@ Flag16 TextTableAppendRow(BaseFileRec* f, std::int32_t* row, ColumnDesc* columns
 }
 
 Flag16 TextTableCreate(BaseFileRec* f, ColumnDesc* columns) {
-    if (f->columnCount > kMaxColumns) {
+    if (f->columnCount > kTableMaxColumns) {
         ReportError(kSevError, kMsgTooManyColumns);
         return 0;
     }

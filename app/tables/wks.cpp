@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "core/byteorder.h"
 #include "core/charset.h"
 #include "core/dates.h"
 #include "core/errors.h"
@@ -33,11 +34,6 @@ enum : std::int16_t {
 };
 
 constexpr int kMaxRuns = 31998;
-constexpr int kMaxColumns = 250;
-
-std::uint16_t U16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
 
 bool IsCell(const WksSheet* s, int type) {
     if (s->newer) return type >= 20 && type <= 25;
@@ -57,14 +53,14 @@ bool CellPos(const WksSheet* s, WksCellPos* pos) {
     if (!IsCell(s, s->type)) return false;
     if (s->newer) {
         if (s->length < 4) return false;
-        pos->row = U16(s->body);
+        pos->row = GetU16(s->body);
         pos->sheet = s->body[2];
         pos->column = s->body[3];
     } else {
         if (s->length < 5) return false;
         pos->sheet = 0;
-        pos->column = U16(s->body + 1);
-        pos->row = U16(s->body + 3);
+        pos->column = GetU16(s->body + 1);
+        pos->row = GetU16(s->body + 3);
     }
     return true;
 }
@@ -93,8 +89,8 @@ bool ReadOne(WksSheet* s) {
             s->error = kWksErrRead;
             return false;
         }
-        s->nextType = U16(header);
-        s->nextLength = U16(header + 2);
+        s->nextType = GetU16(header);
+        s->nextLength = GetU16(header + 2);
         s->nextOffset += 4;
         s->haveNext = true;
     }
@@ -127,8 +123,8 @@ bool ReadOne(WksSheet* s) {
     }
     s->nextOffset += s->length;
     if (got == want) {
-        s->nextType = U16(s->body + s->length);
-        s->nextLength = U16(s->body + s->length + 2);
+        s->nextType = GetU16(s->body + s->length);
+        s->nextLength = GetU16(s->body + s->length + 2);
         s->nextOffset += 4;
         s->haveNext = true;
     }
@@ -343,12 +339,12 @@ void ValueTextOf(const CellText& c, bool charColumn, char* out, std::size_t size
     }
 }
 
-WksSheet* StateOf(BaseFileRec* f) {
+WksSheet* WksStateOf(BaseFileRec* f) {
     return static_cast<WksSheet*>(f->block.sheet.state);
 }
 
-void FreeState(BaseFileRec* f) {
-    WksSheet* s = StateOf(f);
+void WksFreeState(BaseFileRec* f) {
+    WksSheet* s = WksStateOf(f);
     if (!s) return;
     delete s;
     f->block.sheet.state = nullptr;
@@ -373,10 +369,10 @@ bool ScanFile(WksSheet* s, FileFacts* facts) {
     if (!ReadOne(s)) return false;  // the beginning-of-file record
     if (s->newer) {
         const std::uint8_t* b = s->body;
-        facts->fr = static_cast<std::int16_t>(U16(b + 4));
+        facts->fr = static_cast<std::int16_t>(GetU16(b + 4));
         facts->fs = b[6];
         facts->fc = b[7];
-        facts->lr = static_cast<std::int16_t>(U16(b + 8));
+        facts->lr = static_cast<std::int16_t>(GetU16(b + 8));
         facts->ls = b[10];
         facts->lc = b[11];
         s->lmbcsGroup = b[16] ? b[16] : 1;
@@ -389,30 +385,30 @@ bool ScanFile(WksSheet* s, FileFacts* facts) {
         int n = s->length;
         if (!s->newer) {
             if (s->type == 6 && n >= 8) {
-                facts->fc = static_cast<std::int16_t>(U16(b));
-                facts->fr = static_cast<std::int16_t>(U16(b + 2));
-                facts->lc = static_cast<std::int16_t>(U16(b + 4));
-                facts->lr = static_cast<std::int16_t>(U16(b + 6));
+                facts->fc = static_cast<std::int16_t>(GetU16(b));
+                facts->fr = static_cast<std::int16_t>(GetU16(b + 2));
+                facts->lc = static_cast<std::int16_t>(GetU16(b + 4));
+                facts->lr = static_cast<std::int16_t>(GetU16(b + 6));
             } else if (s->type == 7 && n >= 20) {
-                s->defaultWidth = static_cast<std::int16_t>(U16(b + 6));
-                s->titleRows = static_cast<std::int16_t>(U16(b + 18));
+                s->defaultWidth = static_cast<std::int16_t>(GetU16(b + 6));
+                s->titleRows = static_cast<std::int16_t>(GetU16(b + 18));
                 facts->haveTitles = true;
                 afterWindow = true;
                 continue;
             } else if (s->type == 8 && n >= 3 && afterWindow) {
-                facts->widths.push_back({U16(b), b[2]});
+                facts->widths.push_back({GetU16(b), b[2]});
                 continue;
             } else if ((s->type == 11 || s->type == 71) && n >= 24) {
                 char name[17];
                 std::memcpy(name, b, 16);
                 name[16] = '\0';
                 facts->names.push_back(
-                    {name, static_cast<std::int16_t>(U16(b + 16)), static_cast<std::int16_t>(U16(b + 18)),
-                     static_cast<std::int16_t>(U16(b + 20)), static_cast<std::int16_t>(U16(b + 22)), 0, 0});
+                    {name, static_cast<std::int16_t>(GetU16(b + 16)), static_cast<std::int16_t>(GetU16(b + 18)),
+                     static_cast<std::int16_t>(GetU16(b + 20)), static_cast<std::int16_t>(GetU16(b + 22)), 0, 0});
             }
         } else {
             if (s->type == 5 && n >= 16) {
-                s->titleRows = static_cast<std::int16_t>(U16(b + 14));
+                s->titleRows = static_cast<std::int16_t>(GetU16(b + 14));
                 facts->haveTitles = true;
             } else if (s->type == 6 && n >= 5) {
                 s->defaultWidth = b[4];
@@ -425,8 +421,8 @@ bool ScanFile(WksSheet* s, FileFacts* facts) {
                 char name[17];
                 std::memcpy(name, b + 2, 16);
                 name[16] = '\0';
-                facts->names.push_back({name, b[21], static_cast<std::int16_t>(U16(b + 18)), b[25],
-                                        static_cast<std::int16_t>(U16(b + 22)), b[20], b[24]});
+                facts->names.push_back({name, b[21], static_cast<std::int16_t>(GetU16(b + 18)), b[25],
+                                        static_cast<std::int16_t>(GetU16(b + 22)), b[20], b[24]});
             }
         }
         afterWindow = false;
@@ -451,12 +447,12 @@ bool ReadRowFormats(WksSheet* s) {
         if (s->type != 19 || s->length < 4 || s->body[0] != s->currentSheet) continue;
         const std::uint8_t* b = s->body;
         int kind = b[1];
-        int row = U16(b + 2);
+        int row = GetU16(b + 2);
         if (kind == 1) {
             if (s->length >= 5) s->defaultFormat = b[4];
         } else if (kind == 2) {
-            if (s->length < 8 || U16(b + 4) != s->currentSheet) continue;
-            int from = U16(b + 6);
+            if (s->length < 8 || GetU16(b + 4) != s->currentSheet) continue;
+            int from = GetU16(b + 6);
             if (row <= s->lastRow && from <= s->lastRow) s->rowRuns[row] = s->rowRuns[from];
         } else if (kind == 0) {
             if (row > s->lastRow) continue;
@@ -487,7 +483,7 @@ bool ReadRowFormats(WksSheet* s) {
 
 // Opens the file and finds the table's range; the state stays in the block.
 bool FindRange(BaseFileRec* f, FileFacts* facts) {
-    FreeState(f);
+    WksFreeState(f);
     std::int16_t error = 0;
     WksSheet* s = WksOpen(f->data, kFileAccessRead, &error);
     if (!s) {
@@ -562,7 +558,7 @@ bool FindRange(BaseFileRec* f, FileFacts* facts) {
         }
         s->currentSheet = static_cast<std::uint8_t>(fs);
     }
-    if (lc < fc || lr < fr || lc - fc + 1 > kMaxColumns) {
+    if (lc < fc || lr < fr || lc - fc + 1 > kTableMaxColumns) {
         ReportError(kSevError, kMsgSheetRangeInvalid, range[0] ? range : LoadResString(kStrSheetWhole));
         return false;
     }
@@ -579,8 +575,8 @@ bool FindRange(BaseFileRec* f, FileFacts* facts) {
     return true;
 }
 
-bool FailStructure(BaseFileRec* f) {
-    FreeState(f);
+bool WksFailStructure(BaseFileRec* f) {
+    WksFreeState(f);
     FileCloseIfOpen(f->data);
     return false;
 }
@@ -603,10 +599,10 @@ WksSheet* WksOpen(FileHandle file, int access, std::int16_t* error) {
     }
     Rewind(s);
     bool ok = ReadOne(s);
-    if (ok && s->type == 0 && s->length == 2 && (U16(s->body) == 0x0404 || U16(s->body) == 0x0406)) {
+    if (ok && s->type == 0 && s->length == 2 && (GetU16(s->body) == 0x0404 || GetU16(s->body) == 0x0406)) {
         s->newer = 0;
         s->charset = kCharsetLics;
-    } else if (ok && s->type == 0 && s->length == 26 && (U16(s->body) == 0x1000 || U16(s->body) == 0x1002)) {
+    } else if (ok && s->type == 0 && s->length == 26 && (GetU16(s->body) == 0x1000 || GetU16(s->body) == 0x1002)) {
         s->newer = 1;
         s->charset = kCharsetLmbcs;
         s->lmbcsGroup = s->body[16] ? s->body[16] : 1;
@@ -687,7 +683,7 @@ Flag16 WksCellValue(WksSheet* s, char* kind, std::int32_t* integer, double* numb
             case 25: {
                 if (n < 14) return 1;
                 double v = 0;
-                int exponent = U16(b + 12) & 0x7FFF;
+                int exponent = GetU16(b + 12) & 0x7FFF;
                 if (exponent == 0x7FFF || !ExtendedToDouble(b + 4, &v)) return 1;
                 *number = v;
                 *kind = s->type == 23 ? kWksNumber : kWksFormula;
@@ -695,7 +691,7 @@ Flag16 WksCellValue(WksSheet* s, char* kind, std::int32_t* integer, double* numb
             }
             case 24: {
                 if (n < 6) return 1;
-                auto value = static_cast<std::int16_t>(U16(b + 4));
+                auto value = static_cast<std::int16_t>(GetU16(b + 4));
                 static const double kFactors[8] = {5000, 500, 0.05, 0.005, 0.0005, 0.00005, 0.0625, 0.015625};
                 if (value & 1) {
                     *number = (value >> 4) * kFactors[(value >> 1) & 7];
@@ -717,7 +713,7 @@ Flag16 WksCellValue(WksSheet* s, char* kind, std::int32_t* integer, double* numb
     switch (s->type) {
         case 13:
             if (n < 7) return 1;
-            *integer = static_cast<std::int16_t>(U16(b + 5));
+            *integer = static_cast<std::int16_t>(GetU16(b + 5));
             *kind = kWksInteger;
             return 1;
         case 14:
@@ -791,14 +787,14 @@ void WksReportError(FileHandle file, const WksSheet*, std::int16_t error) {
 
 Flag16 WksOpenStructure(BaseFileRec* f, ColumnDesc** out) {
     FileFacts facts;
-    if (!FindRange(f, &facts)) return FailStructure(f);
-    WksSheet* s = StateOf(f);
+    if (!FindRange(f, &facts)) return WksFailStructure(f);
+    WksSheet* s = WksStateOf(f);
     int count = f->columnCount;
     std::vector<Building> cols(static_cast<std::size_t>(count));
     ColumnDesc* columns = ColumnDescsAlloc(count);
     if (!columns) {
         ReportError(kSevError, kMsgNoMemoryForOperation);
-        return FailStructure(f);
+        return WksFailStructure(f);
     }
     for (int i = 0; i < count; ++i) {
         WksColumnName(columns[i].name, s->firstColumn + i);
@@ -906,19 +902,19 @@ Flag16 WksOpenStructure(BaseFileRec* f, ColumnDesc** out) {
 Flag16 WksCheckStructure(BaseFileRec* f, ColumnDesc*) {
     int wanted = f->columnCount;
     FileFacts facts;
-    if (!FindRange(f, &facts)) return FailStructure(f);
+    if (!FindRange(f, &facts)) return WksFailStructure(f);
     if (f->columnCount != wanted) {
         ReportError(kSevError, kMsgSheetColumnCount);
         f->columnCount = wanted;
-        return FailStructure(f);
+        return WksFailStructure(f);
     }
-    WksClose(StateOf(f));
+    WksClose(WksStateOf(f));
     f->currentRow = 0;
     return 1;
 }
 
 Flag16 WksDriverOpen(BaseFileRec* f, int access) {
-    WksSheet* s = StateOf(f);
+    WksSheet* s = WksStateOf(f);
     if (!s || access != kFileAccessRead || FileOpen(f->data, kFileAccessRead, nullptr) < 0) {
         WksReportError(f->data, s, kWksErrOpen);
         return 0;
@@ -934,7 +930,7 @@ Flag16 WksDriverOpen(BaseFileRec* f, int access) {
 }
 
 Flag16 WksReadRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
-    WksSheet* s = StateOf(f);
+    WksSheet* s = WksStateOf(f);
     f->currentRow = row;
     char text[512];
     for (int i = 0; i < f->columnCount; ++i) {
@@ -956,6 +952,6 @@ Flag16 WksDriverClose(BaseFileRec* f) {
 
 Flag16 WksDriverFree(BaseFileRec* f) {
     if (f->data > 0) FileCloseIfOpen(f->data);
-    FreeState(f);
+    WksFreeState(f);
     return 1;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/byteorder.h"
 #include "core/charset.h"
 #include "core/dates.h"
 #include "core/errors.h"
@@ -32,16 +33,8 @@ enum : std::int16_t {
     kXlsErrPassword = 42
 };
 
-constexpr int kMaxColumns = 250;
 constexpr int kEof = 10;
 
-std::uint16_t U16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::uint32_t U32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) |
-           (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 void Reposition(XlsSheet* s, std::int64_t offset) {
     s->nextOffset = offset;
@@ -60,8 +53,8 @@ bool ReadOne(XlsSheet* s) {
             s->error = kXlsErrRead;
             return false;
         }
-        s->nextType = U16(header);
-        s->nextLength = U16(header + 2);
+        s->nextType = GetU16(header);
+        s->nextLength = GetU16(header + 2);
         s->nextOffset += 4;
     }
     s->type = s->nextType;
@@ -83,8 +76,8 @@ bool ReadOne(XlsSheet* s) {
     }
     s->nextOffset += s->length;
     if (got == want) {
-        s->nextType = U16(s->body.data() + s->length);
-        s->nextLength = U16(s->body.data() + s->length + 2);
+        s->nextType = GetU16(s->body.data() + s->length);
+        s->nextLength = GetU16(s->body.data() + s->length + 2);
         s->nextOffset += 4;
         s->haveNext = true;
     }
@@ -96,7 +89,7 @@ bool ReadOne(XlsSheet* s) {
 std::string Utf16ToSystem(const std::uint8_t* p, int count) {
     std::string utf8;
     for (int i = 0; i < count; ++i) {
-        unsigned c = U16(p + 2 * i);
+        unsigned c = GetU16(p + 2 * i);
         if (c < 0x80) {
             utf8 += static_cast<char>(c);
         } else if (c < 0x800) {
@@ -138,7 +131,7 @@ std::string Biff8Text(const XlsSheet* s, int at, int count) {
 // The text of a label-like body: length at `at`, then the characters.
 std::string LabelText(const XlsSheet* s, int at, bool byteLength) {
     if (at + (byteLength ? 1 : 2) > s->length) return {};
-    int count = byteLength ? s->body[static_cast<std::size_t>(at)] : U16(s->body.data() + at);
+    int count = byteLength ? s->body[static_cast<std::size_t>(at)] : GetU16(s->body.data() + at);
     at += byteLength ? 1 : 2;
     if (s->biff == 8) return Biff8Text(s, at, count);
     return Bytes8ToSystem(s, s->body.data() + at, std::min(count, std::max(0, s->length - at)));
@@ -316,12 +309,12 @@ bool IsStringType(const XlsSheet* s, int type) {
 
 bool SpanOf(const XlsSheet* s, CellSpan* span) {
     if (!IsCellType(s, s->type) || s->length < 4) return false;
-    span->row = U16(s->body.data());
-    span->first = U16(s->body.data() + 2);
+    span->row = GetU16(s->body.data());
+    span->first = GetU16(s->body.data() + 2);
     span->last = span->first;
     if (s->type == 189 || s->type == 190) {
         if (s->length < 6) return false;
-        span->last = U16(s->body.data() + s->length - 2);
+        span->last = GetU16(s->body.data() + s->length - 2);
         if (span->last < span->first) return false;
     }
     return true;
@@ -418,7 +411,7 @@ double RkValue(std::uint32_t rk) {
 std::uint8_t CellClass(const XlsSheet* s, int xfAt) {
     if (s->biff == 2) return s->length > 5 ? ClassAt(s->numberFormatClass, s->body[5] & 0x3F) : 0;
     if (xfAt + 2 > s->length) return 0;
-    return ClassAt(s->cellFormatClass, U16(s->body.data() + xfAt));
+    return ClassAt(s->cellFormatClass, GetU16(s->body.data() + xfAt));
 }
 
 // The value at `column` of the current cell record.
@@ -431,7 +424,7 @@ CellValue Decode(XlsSheet* s, int column) {
     v.fclass = CellClass(s, 4);
     switch (s->type) {
         case 2:  // integer (BIFF2)
-            if (old && n >= 9) v.kind = kInteger, v.number = U16(b + 7);
+            if (old && n >= 9) v.kind = kInteger, v.number = GetU16(b + 7);
             break;
         case 3:
         case 515:
@@ -441,20 +434,20 @@ CellValue Decode(XlsSheet* s, int column) {
             }
             break;
         case 638:
-            if (n >= 10) v.kind = kFloat, v.number = RkValue(U32(b + 6));
+            if (n >= 10) v.kind = kFloat, v.number = RkValue(GetU32(b + 6));
             break;
         case 189: {
-            int i = column - U16(b + 2);
+            int i = column - GetU16(b + 2);
             int at = 4 + 6 * i;
             if (i >= 0 && at + 6 <= n - 2) {
                 v.fclass = CellClass(s, at);
                 v.kind = kFloat;
-                v.number = RkValue(U32(b + at + 2));
+                v.number = RkValue(GetU32(b + at + 2));
             }
             break;
         }
         case 190: {
-            int i = column - U16(b + 2);
+            int i = column - GetU16(b + 2);
             if (i >= 0) v.fclass = CellClass(s, 4 + 2 * i);
             break;
         }
@@ -466,7 +459,7 @@ CellValue Decode(XlsSheet* s, int column) {
             break;
         case 253:
             if (n >= 10) {
-                std::uint32_t i = U32(b + 6);
+                std::uint32_t i = GetU32(b + 6);
                 if (i < s->strings.size()) v.kind = kText, v.text = s->strings[i];
             }
             break;
@@ -548,12 +541,12 @@ std::string PlainText(const CellValue& v, bool charColumn) {
     }
 }
 
-XlsSheet* StateOf(BaseFileRec* f) {
+XlsSheet* XlsStateOf(BaseFileRec* f) {
     return static_cast<XlsSheet*>(f->block.sheet.state);
 }
 
-void FreeState(BaseFileRec* f) {
-    delete StateOf(f);
+void XlsFreeState(BaseFileRec* f) {
+    delete XlsStateOf(f);
     f->block.sheet.state = nullptr;
 }
 
@@ -582,8 +575,8 @@ bool RunFormula(XlsSheet* s, const XlsName& name, int depth, Ref* out) {
             case 0x24:
             case 0x2C: {
                 if (!need(b8 ? 4 : 3)) return false;
-                int row = U16(p + i) & (b8 ? 0xFFFF : 0x3FFF);
-                int col = b8 ? (U16(p + i + 2) & 0xFF) : p[i + 2];
+                int row = GetU16(p + i) & (b8 ? 0xFFFF : 0x3FFF);
+                int col = b8 ? (GetU16(p + i + 2) & 0xFF) : p[i + 2];
                 i += b8 ? 4 : 3;
                 stack.push_back({1, name.sheet, row, col, row, col});
                 break;
@@ -591,9 +584,9 @@ bool RunFormula(XlsSheet* s, const XlsName& name, int depth, Ref* out) {
             case 0x25:
             case 0x2D: {
                 if (!need(b8 ? 8 : 6)) return false;
-                int r1 = U16(p + i) & (b8 ? 0xFFFF : 0x3FFF), r2 = U16(p + i + 2) & (b8 ? 0xFFFF : 0x3FFF);
-                int c1 = b8 ? (U16(p + i + 4) & 0xFF) : p[i + 4];
-                int c2 = b8 ? (U16(p + i + 6) & 0xFF) : p[i + 5];
+                int r1 = GetU16(p + i) & (b8 ? 0xFFFF : 0x3FFF), r2 = GetU16(p + i + 2) & (b8 ? 0xFFFF : 0x3FFF);
+                int c1 = b8 ? (GetU16(p + i + 4) & 0xFF) : p[i + 4];
+                int c2 = b8 ? (GetU16(p + i + 6) & 0xFF) : p[i + 5];
                 i += b8 ? 8 : 6;
                 stack.push_back({2, name.sheet, r1, c1, r2, c2});
                 break;
@@ -604,30 +597,30 @@ bool RunFormula(XlsSheet* s, const XlsName& name, int depth, Ref* out) {
                 int sheet = 0, r1, r2, c1, c2;
                 if (b8) {
                     if (!need(area ? 10 : 6)) return false;
-                    int ixti = U16(p + i);
+                    int ixti = GetU16(p + i);
                     if (ixti >= static_cast<int>(s->externSheets.size()) / 2) return false;
                     int first = s->externSheets[static_cast<std::size_t>(ixti) * 2];
                     int last = s->externSheets[static_cast<std::size_t>(ixti) * 2 + 1];
                     if (first == 0xFFFF || first != last) return false;
                     sheet = first + 1;
-                    r1 = U16(p + i + 2);
+                    r1 = GetU16(p + i + 2);
                     if (area) {
-                        r2 = U16(p + i + 4), c1 = U16(p + i + 6) & 0xFF, c2 = U16(p + i + 8) & 0xFF;
+                        r2 = GetU16(p + i + 4), c1 = GetU16(p + i + 6) & 0xFF, c2 = GetU16(p + i + 8) & 0xFF;
                         i += 10;
                     } else {
-                        r2 = r1, c1 = c2 = U16(p + i + 4) & 0xFF;
+                        r2 = r1, c1 = c2 = GetU16(p + i + 4) & 0xFF;
                         i += 6;
                     }
                 } else {
                     if (!need(area ? 20 : 17)) return false;
-                    auto ixals = static_cast<std::int16_t>(U16(p + i));
-                    auto first = static_cast<std::int16_t>(U16(p + i + 10));
-                    auto last = static_cast<std::int16_t>(U16(p + i + 12));
+                    auto ixals = static_cast<std::int16_t>(GetU16(p + i));
+                    auto first = static_cast<std::int16_t>(GetU16(p + i + 10));
+                    auto last = static_cast<std::int16_t>(GetU16(p + i + 12));
                     if (ixals >= 0 || first != last || first < 0) return false;
                     sheet = first + 1;
-                    r1 = U16(p + i + 14) & 0x3FFF;
+                    r1 = GetU16(p + i + 14) & 0x3FFF;
                     if (area) {
-                        r2 = U16(p + i + 16) & 0x3FFF, c1 = p[i + 18], c2 = p[i + 19];
+                        r2 = GetU16(p + i + 16) & 0x3FFF, c1 = p[i + 18], c2 = p[i + 19];
                         i += 20;
                     } else {
                         r2 = r1, c1 = c2 = p[i + 16];
@@ -639,7 +632,7 @@ bool RunFormula(XlsSheet* s, const XlsName& name, int depth, Ref* out) {
             }
             case 0x23: {
                 if (!need(b8 ? 4 : 14)) return false;
-                int ordinal = U16(p + i);
+                int ordinal = GetU16(p + i);
                 i += b8 ? 4 : 14;
                 XlsName* target = nullptr;
                 for (XlsName& other : s->names)
@@ -721,13 +714,13 @@ bool ReadGlobals(XlsSheet* s, std::int32_t* fc, std::int32_t* fr, std::int32_t* 
         if (s->type == kEof) break;
         switch (s->type) {
             case 66:
-                if (n >= 2) s->charset = CharsetOfCodePage(U16(b));
+                if (n >= 2) s->charset = CharsetOfCodePage(GetU16(b));
                 break;
             case 34:
-                if (n >= 2) s->date1904 = U16(b) == 1;
+                if (n >= 2) s->date1904 = GetU16(b) == 1;
                 break;
             case 15:
-                if (n >= 2) s->r1c1 = U16(b) == 0;
+                if (n >= 2) s->r1c1 = GetU16(b) == 0;
                 break;
             case 30:
             case 1054: {
@@ -737,9 +730,9 @@ bool ReadGlobals(XlsSheet* s, std::int32_t* fc, std::int32_t* fr, std::int32_t* 
                     if (n >= 1)
                         text = std::string(reinterpret_cast<const char*>(b + 1), std::min<int>(b[0], n - 1));
                 } else if (n >= 3) {
-                    index = U16(b);
+                    index = GetU16(b);
                     if (s->biff == 8) {
-                        if (n >= 5) text = Biff8Text(s, 4, U16(b + 2));
+                        if (n >= 5) text = Biff8Text(s, 4, GetU16(b + 2));
                     } else {
                         text = std::string(reinterpret_cast<const char*>(b + 3), std::min<int>(b[2], n - 3));
                     }
@@ -750,7 +743,7 @@ bool ReadGlobals(XlsSheet* s, std::int32_t* fc, std::int32_t* fr, std::int32_t* 
             case 224:
             case 579:
             case 1091: {
-                int format = s->type == 224 ? (n >= 4 ? U16(b + 2) : 0) : (n >= 2 ? b[1] : 0);
+                int format = s->type == 224 ? (n >= 4 ? GetU16(b + 2) : 0) : (n >= 2 ? b[1] : 0);
                 std::size_t xf = s->cellFormatClass.size();
                 SetClass(&s->cellFormatClass, xf,
                          ClassAt(s->numberFormatClass, static_cast<std::size_t>(format)));
@@ -774,14 +767,14 @@ bool ReadGlobals(XlsSheet* s, std::int32_t* fc, std::int32_t* fr, std::int32_t* 
                 e.sheet = sheetCount;
                 e.sheetEntry = true;
                 s->names.push_back(e);
-                s->sheets.push_back({name, sheetCount, U32(b)});
+                s->sheets.push_back({name, sheetCount, GetU32(b)});
                 break;
             }
             case 24:
             case 536: {
                 ++nameOrdinal;
                 if (s->biff < 5 || n < 14) break;
-                int options = U16(b), nameLength = b[3], formulaLength = U16(b + 4);
+                int options = GetU16(b), nameLength = b[3], formulaLength = GetU16(b + 4);
                 int at = 14;
                 std::string name;
                 if (s->biff == 8) {
@@ -806,10 +799,10 @@ bool ReadGlobals(XlsSheet* s, std::int32_t* fc, std::int32_t* fr, std::int32_t* 
             }
             case 23:
                 if (s->biff == 8 && n >= 2) {
-                    int count = U16(b);
+                    int count = GetU16(b);
                     for (int i = 0; i < count && 2 + 6 * i + 6 <= n; ++i) {
-                        int book = U16(b + 2 + 6 * i);
-                        std::uint16_t first = U16(b + 4 + 6 * i), last = U16(b + 6 + 6 * i);
+                        int book = GetU16(b + 2 + 6 * i);
+                        std::uint16_t first = GetU16(b + 4 + 6 * i), last = GetU16(b + 6 + 6 * i);
                         // References to the workbook itself have no other book's name.
                         s->externSheets.push_back(book == 0 ? first : 0xFFFF);
                         s->externSheets.push_back(book == 0 ? last : 0xFFFF);
@@ -822,7 +815,7 @@ bool ReadGlobals(XlsSheet* s, std::int32_t* fc, std::int32_t* fr, std::int32_t* 
             case 0:
             case 512:
                 if (s->biff <= 4 && n >= 8) {
-                    *fr = U16(b), *lr = U16(b + 2) - 1, *fc = U16(b + 4), *lc = U16(b + 6) - 1;
+                    *fr = GetU16(b), *lr = GetU16(b + 2) - 1, *fc = GetU16(b + 4), *lc = GetU16(b + 6) - 1;
                     return true;
                 }
                 break;
@@ -849,10 +842,10 @@ bool ReadGlobals(XlsSheet* s, std::int32_t* fc, std::int32_t* fr, std::int32_t* 
             const std::uint8_t* b = s->body.data();
             std::int32_t r0, r1, c0, c1;
             if (s->biff == 8 && s->length >= 12) {
-                r0 = static_cast<std::int32_t>(U32(b)), r1 = static_cast<std::int32_t>(U32(b + 4)) - 1;
-                c0 = U16(b + 8), c1 = U16(b + 10) - 1;
+                r0 = static_cast<std::int32_t>(GetU32(b)), r1 = static_cast<std::int32_t>(GetU32(b + 4)) - 1;
+                c0 = GetU16(b + 8), c1 = GetU16(b + 10) - 1;
             } else if (s->length >= 8) {
-                r0 = U16(b), r1 = U16(b + 2) - 1, c0 = U16(b + 4), c1 = U16(b + 6) - 1;
+                r0 = GetU16(b), r1 = GetU16(b + 2) - 1, c0 = GetU16(b + 4), c1 = GetU16(b + 6) - 1;
             } else {
                 break;
             }
@@ -890,7 +883,7 @@ void SelectSheet(XlsSheet* s, int number) {
 }
 
 bool FindRange(BaseFileRec* f) {
-    FreeState(f);
+    XlsFreeState(f);
     std::int16_t error = 0;
     XlsSheet* s = XlsOpen(f->data, kFileAccessRead, &error);
     if (!s) {
@@ -915,7 +908,7 @@ bool FindRange(BaseFileRec* f) {
             return false;
         }
     }
-    if (lc < fc || lr < fr || lc - fc + 1 > kMaxColumns) {
+    if (lc < fc || lr < fr || lc - fc + 1 > kTableMaxColumns) {
         ReportError(kSevError, kMsgSheetRangeInvalid, range[0] ? range : LoadResString(kStrSheetWhole));
         return false;
     }
@@ -927,55 +920,55 @@ bool FindRange(BaseFileRec* f) {
 }
 
 // After a failed structure operation: the workbook closed when it was opened.
-bool FailStructure(BaseFileRec* f) {
-    if (StateOf(f)) XlsClose(StateOf(f));
-    FreeState(f);
+bool XlsFailStructure(BaseFileRec* f) {
+    if (XlsStateOf(f)) XlsClose(XlsStateOf(f));
+    XlsFreeState(f);
     return false;
 }
 
-enum ColKind { kKindNone, kKindChar, kKindInteger, kKindDate, kKindLogical, kKindFloat };
+enum XlsColKind { kXlsColNone, kXlsColChar, kXlsColInteger, kXlsColDate, kXlsColLogical, kXlsColFloat };
 
-void Merge(ColKind* col, int* width, const CellValue& v) {
+void Merge(XlsColKind* col, int* width, const CellValue& v) {
     int w = 0;
-    ColKind cell;
+    XlsColKind cell;
     switch (v.kind) {
         case kInteger:
-            cell = kKindInteger, w = 11;
+            cell = kXlsColInteger, w = 11;
             break;
         case kDate:
-            cell = kKindDate, w = 10;
+            cell = kXlsColDate, w = 10;
             break;
         case kLogical:
-            cell = kKindLogical, w = 1;
+            cell = kXlsColLogical, w = 1;
             break;
         case kFloat:
-            cell = kKindFloat, w = 10;
+            cell = kXlsColFloat, w = 10;
             break;
         case kText:
-            cell = kKindChar, w = static_cast<int>(v.text.size());
+            cell = kXlsColChar, w = static_cast<int>(v.text.size());
             break;
         default:
             return;
     }
     if (w > *width) *width = w;
     switch (cell) {
-        case kKindInteger:
-            if (*col == kKindNone || *col == kKindInteger)
-                *col = kKindInteger;
-            else if (*col == kKindDate || *col == kKindLogical)
-                *col = kKindChar;
+        case kXlsColInteger:
+            if (*col == kXlsColNone || *col == kXlsColInteger)
+                *col = kXlsColInteger;
+            else if (*col == kXlsColDate || *col == kXlsColLogical)
+                *col = kXlsColChar;
             break;
-        case kKindDate:
-            *col = *col == kKindNone || *col == kKindDate ? kKindDate : kKindChar;
+        case kXlsColDate:
+            *col = *col == kXlsColNone || *col == kXlsColDate ? kXlsColDate : kXlsColChar;
             break;
-        case kKindLogical:
-            *col = *col == kKindNone || *col == kKindLogical ? kKindLogical : kKindChar;
+        case kXlsColLogical:
+            *col = *col == kXlsColNone || *col == kXlsColLogical ? kXlsColLogical : kXlsColChar;
             break;
-        case kKindFloat:
-            if (*col != kKindChar) *col = kKindFloat;
+        case kXlsColFloat:
+            if (*col != kXlsColChar) *col = kXlsColFloat;
             break;
         default:
-            *col = kKindChar;
+            *col = kXlsColChar;
             break;
     }
 }
@@ -999,7 +992,7 @@ XlsSheet* XlsOpen(FileHandle file, int access, std::int16_t* error) {
     Reposition(s, 0);
     bool ok = ReadOne(s);
     const std::uint8_t* b = s->body.data();
-    int version = ok && s->length >= 4 ? U16(b) : -1, doc = ok && s->length >= 4 ? U16(b + 2) : -1;
+    int version = ok && s->length >= 4 ? GetU16(b) : -1, doc = ok && s->length >= 4 ? GetU16(b + 2) : -1;
     if (!ok)
         s->error = kXlsErrRead;
     else if (s->type == 9 && s->length == 4 && version > 1 && doc == 16)
@@ -1125,15 +1118,15 @@ int XlsDefinitionVersion(const BaseFileRec* f) {
 }
 
 Flag16 XlsOpenStructure(BaseFileRec* f, ColumnDesc** out) {
-    if (!FindRange(f)) return FailStructure(f);
-    XlsSheet* s = StateOf(f);
+    if (!FindRange(f)) return XlsFailStructure(f);
+    XlsSheet* s = XlsStateOf(f);
     int count = f->columnCount;
     ColumnDesc* columns = ColumnDescsAlloc(count);
     if (!columns) {
         ReportError(kSevError, kMsgNoMemoryForOperation);
-        return FailStructure(f);
+        return XlsFailStructure(f);
     }
-    std::vector<ColKind> kinds(static_cast<std::size_t>(count), kKindNone);
+    std::vector<XlsColKind> kinds(static_cast<std::size_t>(count), kXlsColNone);
     std::vector<int> widths(static_cast<std::size_t>(count), 0);
     for (int i = 0; i < count; ++i) XlsColumnName(s, columns[i].name, s->firstColumn + i);
     bool end = false;
@@ -1165,28 +1158,28 @@ Flag16 XlsOpenStructure(BaseFileRec* f, ColumnDesc** out) {
     if (!started || !end) {
         XlsReportError(f->data, s, started && s->error ? s->error : static_cast<std::int16_t>(kXlsErrSheet));
         ColumnDescsFree(columns, count);
-        return FailStructure(f);
+        return XlsFailStructure(f);
     }
     for (int i = 0; i < count; ++i) {
         ColumnDesc& d = columns[i];
         int w = std::clamp(widths[static_cast<std::size_t>(i)], 1, 254);
         switch (kinds[static_cast<std::size_t>(i)]) {
-            case kKindNone:
+            case kXlsColNone:
                 d.cell.type = kColChar, d.width = 1;
                 break;
-            case kKindChar:
+            case kXlsColChar:
                 d.cell.type = kColChar, d.width = static_cast<std::uint8_t>(w);
                 break;
-            case kKindInteger:
+            case kXlsColInteger:
                 d.cell.type = kColInteger;
                 break;
-            case kKindDate:
+            case kXlsColDate:
                 d.cell.type = kColDate;
                 break;
-            case kKindLogical:
+            case kXlsColLogical:
                 d.cell.type = kColLogical;
                 break;
-            case kKindFloat:
+            case kXlsColFloat:
                 d.cell.type = kColFloat;
                 break;
         }
@@ -1196,7 +1189,7 @@ Flag16 XlsOpenStructure(BaseFileRec* f, ColumnDesc** out) {
     if (f->block.sheet.interactive && !TableColumnListBuild(columns, count)) {
         ReportError(kSevSeparator, kMsgSilentStop);
         ColumnDescsFree(columns, count);
-        return FailStructure(f);
+        return XlsFailStructure(f);
     }
     XlsClose(s);
     f->currentRow = 0;
@@ -1208,20 +1201,20 @@ Flag16 XlsCheckStructure(BaseFileRec* f, ColumnDesc*) {
     int wanted = f->columnCount;
     if (!FindRange(f)) {
         f->columnCount = wanted;
-        return FailStructure(f);
+        return XlsFailStructure(f);
     }
     if (f->columnCount != wanted) {
         ReportError(kSevError, kMsgSheetColumnCount);
         f->columnCount = wanted;
-        return FailStructure(f);
+        return XlsFailStructure(f);
     }
-    XlsClose(StateOf(f));
+    XlsClose(XlsStateOf(f));
     f->currentRow = 0;
     return 1;
 }
 
 Flag16 XlsDriverOpen(BaseFileRec* f, int access) {
-    XlsSheet* s = StateOf(f);
+    XlsSheet* s = XlsStateOf(f);
     if (!s || access != kFileAccessRead || FileOpenCompound(f->data, kFileAccessRead, nullptr, "Book") < 0) {
         XlsReportError(f->data, s, kXlsErrOpen);
         return 0;
@@ -1235,7 +1228,7 @@ Flag16 XlsDriverOpen(BaseFileRec* f, int access) {
 }
 
 Flag16 XlsReadRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
-    XlsSheet* s = StateOf(f);
+    XlsSheet* s = XlsStateOf(f);
     f->currentRow = row;
     for (int i = 0; i < f->columnCount; ++i) {
         CellValue v;
@@ -1255,6 +1248,6 @@ Flag16 XlsDriverClose(BaseFileRec* f) {
 }
 
 Flag16 XlsDriverFree(BaseFileRec* f) {
-    FreeState(f);
+    XlsFreeState(f);
     return 1;
 }

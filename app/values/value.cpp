@@ -624,6 +624,12 @@ Flag16 ParseValueEx(const char* text, int type, int maxLength, int places, int i
 // ---------------------------------------------------------------------------
 // Freeing
 
+ValueCell* ValueFollowRefs(ValueCell* cell) {
+    for (int guard = 0; cell && cell->type == kValVarRef && cell->ptr && guard < 1000; ++guard)
+        cell = &static_cast<ValueCell*>(cell->ptr)[cell->extra];
+    return cell;
+}
+
 void FreeValue(ValueCell* cell) {
     if (!cell) return;
     switch (cell->type) {

@@ -44,6 +44,11 @@ enum ValueType : std::uint8_t {
     kValSubSelectCorr = 32  // as 31, correlated with the outer expression
 };
 
+// Decimal, integer, small integer and float: the number types.
+inline bool ValueTypeIsNumber(int type) {
+    return type == kValDecimal || type == kValInteger || type == kValSmallInt || type == kValFloat;
+}
+
 struct ValueCell {
     std::uint8_t type;
     union {
@@ -113,6 +118,9 @@ Flag16 InitValueAs(ValueCell* cell, int type, int length, const ValueCell* sourc
 
 // Freeing and clearing.
 void FreeValue(ValueCell* cell);
+// The cell a variable reference leads to, through chained references (at
+// most 1000); the cell itself when it is no reference.
+ValueCell* ValueFollowRefs(ValueCell* cell);
 void ClearValue(ValueCell* cell);
 
 // Copying and assigning.

@@ -38,9 +38,8 @@ struct PwlNativeGdiObject_ {
     int selected = 0;              // how many DCs hold it
 };
 
-namespace {
-
-struct DcState {
+// What SaveDC keeps; part of the DC the header declares, so not file-local.
+struct PwlNativeDcState {
     PwlNobj pen = nullptr, brush = nullptr, font = nullptr, bitmap = nullptr;
     int rop2 = PWLN_R2_COPYPEN;
     int bk_opaque = 1;
@@ -52,12 +51,10 @@ struct DcState {
     QRegion clip;
 };
 
-}  // namespace
-
 struct PwlNativeDc_ {
     PwlNwnd window = nullptr;
-    DcState st;
-    std::vector<DcState> saved;
+    PwlNativeDcState st;
+    std::vector<PwlNativeDcState> saved;
     bool has_system = false;
     QRegion system;
     bool in_path = false, path_done = false;
@@ -131,7 +128,7 @@ PwlNobj stockObj(int id) {
 }
 
 void resetDc(PwlNdc d) {
-    d->st = DcState{};
+    d->st = PwlNativeDcState{};
     d->st.pen = stockObj(PWLN_STOCK_BLACK_PEN);
     d->st.brush = stockObj(PWLN_STOCK_WHITE_BRUSH);
     d->st.font = stockObj(PWLN_STOCK_SYSTEM_FONT);
@@ -661,7 +658,7 @@ PwlNdc memoryDc(PwlNdc) {
     return d;
 }
 
-void unselectAll(DcState& st) {
+void unselectAll(PwlNativeDcState& st) {
     for (PwlNobj o : {st.pen, st.brush, st.font, st.bitmap})
         if (liveObj(o) && o->selected > 0) o->selected--;
 }
@@ -669,7 +666,7 @@ void unselectAll(DcState& st) {
 void deleteDc(PwlNdc d) {
     if (!liveDc(d)) return;
     unselectAll(d->st);
-    for (DcState& s : d->saved) unselectAll(s);
+    for (PwlNativeDcState& s : d->saved) unselectAll(s);
     gDcs.erase(d);
     delete d;
 }
@@ -810,7 +807,7 @@ int isStock(PwlNobj o) {
     return liveObj(o) && o->stock ? 1 : 0;
 }
 
-PwlNobj* slotOf(DcState& st, int kind) {
+PwlNobj* slotOf(PwlNativeDcState& st, int kind) {
     switch (kind) {
         case PWLN_OBJ_PEN:
             return &st.pen;
@@ -907,7 +904,7 @@ void getWindowOrigin(PwlNdc d, int* x, int* y) {
     if (y) *y = d->st.oy;
 }
 
-void holdAll(DcState& st) {
+void holdAll(PwlNativeDcState& st) {
     for (PwlNobj o : {st.pen, st.brush, st.font, st.bitmap})
         if (liveObj(o)) o->selected++;
 }
@@ -1238,7 +1235,7 @@ int fillRect(PwlNdc d, int l, int t, int r, int b, PwlNobj brush) {
     if (box.isEmpty()) return 1;
     Cover c(box);
     std::fill(c.m.begin(), c.m.end(), 1);
-    DcState keep = d->st;
+    PwlNativeDcState keep = d->st;
     d->st.brush = brush;
     d->st.rop2 = PWLN_R2_COPYPEN;
     applyCover(d, c, 0);

@@ -185,7 +185,7 @@ void pwl_native_fdlg_go_to(void* dialog, const char* folder) {
     auto* d = static_cast<QFileDialog*>(dialog);
     if (!d || !folder) return;
     d->setDirectory(QString::fromUtf8(folder));
-    emit d->directoryEntered(QString::fromUtf8(folder));
+    Q_EMIT d->directoryEntered(QString::fromUtf8(folder));
 }
 void pwl_native_fdlg_set_name(void* dialog, const char* text) {
     auto* d = static_cast<QFileDialog*>(dialog);

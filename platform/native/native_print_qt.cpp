@@ -275,16 +275,16 @@ int pageDialog(char* device, int size, PwlnPageSetup* s, int32_t margins[4]) {
 
 PwlNativePrintDriver gSystem = {defaultPrinter, printerExists, geometry,    jobOpen,   jobPage,
                                 jobEnd,         jobAbort,      printDialog, pageDialog};
-PwlNativePrintDriver* gCurrent = &gSystem;
+PwlNativePrintDriver* gPrintDriver = &gSystem;
 
 }  // namespace
 
 PwlNativePrintDriver* pwl_native_print_driver() {
-    return gCurrent;
+    return gPrintDriver;
 }
 
 void pwl_native_print_set_driver(PwlNativePrintDriver* driver) {
-    gCurrent = driver ? driver : &gSystem;
+    gPrintDriver = driver ? driver : &gSystem;
 }
 
 PwlNativePrintDriver* pwl_native_print_system_driver() {

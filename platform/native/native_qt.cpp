@@ -1606,15 +1606,6 @@ QString ctlText(PwlNwnd w) {
     }
 }
 
-int copyOut(const QString& text, char* out, int size) {
-    QByteArray b = text.toUtf8();
-    if (out && size > 0) {
-        int n = std::min(static_cast<int>(b.size()), size - 1);
-        std::memcpy(out, b.constData(), static_cast<size_t>(n));
-        out[n] = 0;
-    }
-    return static_cast<int>(b.size());
-}
 
 intptr_t listOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size) {
     auto* l = static_cast<QListWidget*>(w->ctl);
@@ -1640,7 +1631,7 @@ intptr_t listOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size)
             return l->item(static_cast<int>(a))->text().toUtf8().size();
         case PWLN_CT_TEXT:
             if (a < 0 || a >= n) return -1;
-            return copyOut(l->item(static_cast<int>(a))->text(), text, size);
+            return pwlNativeCopyText(l->item(static_cast<int>(a))->text(), text, size);
         case PWLN_CT_GET_SEL:
             if (a < 0 || a >= n) return -1;
             return l->item(static_cast<int>(a))->isSelected() ? 1 : 0;
@@ -1672,7 +1663,7 @@ intptr_t listOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size)
         case PWLN_CT_DOUBLE_CLICK:
             if (a < 0 || a >= n) return -1;
             l->setCurrentRow(static_cast<int>(a), QItemSelectionModel::ClearAndSelect);
-            emit l->itemDoubleClicked(l->item(static_cast<int>(a)));
+            Q_EMIT l->itemDoubleClicked(l->item(static_cast<int>(a)));
             return 1;
         case PWLN_CT_TOP_INDEX: {
             if (n == 0) return -1;
@@ -1721,7 +1712,7 @@ intptr_t comboOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size
             return cb->itemText(static_cast<int>(a)).toUtf8().size();
         case PWLN_CT_TEXT:
             if (a < 0 || a >= n) return -1;
-            return copyOut(cb->itemText(static_cast<int>(a)), text, size);
+            return pwlNativeCopyText(cb->itemText(static_cast<int>(a)), text, size);
         case PWLN_CT_CUR_SEL:
             return cb->currentIndex();
         case PWLN_CT_SET_CUR_SEL:
@@ -1739,7 +1730,7 @@ intptr_t comboOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size
         case PWLN_CT_DOUBLE_CLICK:
             if (a < 0 || a >= n) return -1;
             cb->setCurrentIndex(static_cast<int>(a));
-            emit cb->activated(static_cast<int>(a));
+            Q_EMIT cb->activated(static_cast<int>(a));
             return 1;
         case PWLN_CT_DROP_DOWN:
             cb->showPopup();
@@ -1774,7 +1765,7 @@ intptr_t editOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size)
         }
         case PWLN_CT_SEL_TEXT:
             // The multi-line control's paragraph separator reads as a line feed.
-            return copyOut(
+            return pwlNativeCopyText(
                 e ? e->selectedText() : pe->textCursor().selectedText().replace(QChar(0x2029), QChar('\n')),
                 text, size);
         case PWLN_CT_SEL_REPLACE:
@@ -2210,6 +2201,16 @@ PwlNativeDriver gDriver = {
 
 }  // namespace
 
+int pwlNativeCopyText(const QString& text, char* out, int size) {
+    QByteArray b = text.toUtf8();
+    if (out && size > 0) {
+        int n = std::min(static_cast<int>(b.size()), size - 1);
+        std::memcpy(out, b.constData(), static_cast<size_t>(n));
+        out[n] = 0;
+    }
+    return static_cast<int>(b.size());
+}
+
 bool pwlNativeLive(PwlNwnd w) {
     return live(w);
 }
@@ -2232,7 +2233,7 @@ PwlNativeDriver* pwl_native_qt_driver() {
 }
 
 namespace {
-PwlNativeDriver* gCurrent = nullptr;
+PwlNativeDriver* gDriverInUse = nullptr;
 }
 
 #if ORV_TEST_HOOKS
@@ -2247,8 +2248,8 @@ int pwl_native_choose_folder(PwlNwnd owner, const char* title, char* folder, int
 }
 
 PwlNativeDriver* pwl_native_driver() {
-    return gCurrent ? gCurrent : &gDriver;
+    return gDriverInUse ? gDriverInUse : &gDriver;
 }
 void pwl_native_use_driver(PwlNativeDriver* driver) {
-    gCurrent = driver;
+    gDriverInUse = driver;
 }

@@ -39,15 +39,6 @@ QString text(const char* s) {
     return QString::fromUtf8(s ? s : "");
 }
 
-int copyOut(const QString& t, char* out, int size) {
-    QByteArray b = t.toUtf8();
-    if (out && size > 0) {
-        int n = std::min(static_cast<int>(b.size()), size - 1);
-        std::memcpy(out, b.constData(), static_cast<size_t>(n));
-        out[n] = 0;
-    }
-    return static_cast<int>(b.size());
-}
 
 class PwlView;
 
@@ -164,7 +155,7 @@ class PwlView : public QTreeWidget {
         PwlNativeNotify n = blank(PWLN_TVN_SELCHANGED);
         n.handle = lastSelected_;
         n.old_handle = before;
-        n.new_state = now ? PWLN_VS_SELECTED : 0;
+        n.new_state = now ? static_cast<uint32_t>(PWLN_VS_SELECTED) : 0u;
         if (now) n.data = now->data(0, kRoleData).value<qlonglong>();
         tell(n);
     }
@@ -173,7 +164,7 @@ class PwlView : public QTreeWidget {
         PwlNativeNotify n = blank(PWLN_TVN_ITEMEXPANDED);
         n.handle = handleOf(item);
         n.action = action;
-        n.new_state = action == 2 ? PWLN_VS_EXPANDED : 0;
+        n.new_state = action == 2 ? static_cast<uint32_t>(PWLN_VS_EXPANDED) : 0u;
         tell(n);
     }
 
@@ -512,11 +503,11 @@ class PwlView : public QTreeWidget {
         if (!editor || delegate_->committed_) return -1;
         if (v->text) {
             editor->setText(text(v->text));
-            emit delegate_->commitData(editor);
+            Q_EMIT delegate_->commitData(editor);
             if (!alive()) return 1;
-            emit delegate_->closeEditor(editor, QAbstractItemDelegate::NoHint);
+            Q_EMIT delegate_->closeEditor(editor, QAbstractItemDelegate::NoHint);
         } else {
-            emit delegate_->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+            Q_EMIT delegate_->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
         }
         return 1;
     }
@@ -535,7 +526,7 @@ class PwlView : public QTreeWidget {
             case PWLN_VW_GET_TEXT: {
                 QTreeWidgetItem* item = itemOf(v);
                 if (!item || v->column < 0) return -1;
-                return copyOut(v->column < columnCount() ? item->text(v->column) : QString(), v->out,
+                return pwlNativeCopyText(v->column < columnCount() ? item->text(v->column) : QString(), v->out,
                                v->size);
             }
             case PWLN_VW_SET_TEXT: {
@@ -592,7 +583,7 @@ class PwlView : public QTreeWidget {
                 return tree_ ? -1 : columnInsert(v);
             case PWLN_VW_COLUMN_GET:
                 if (tree_ || v->column < 0 || v->column >= columns_) return -1;
-                copyOut(headerItem()->text(v->column), v->out, v->size);
+                pwlNativeCopyText(headerItem()->text(v->column), v->out, v->size);
                 v->w = columnWidth(v->column);
                 return v->w;
             case PWLN_VW_CLIENT_WIDTH: {

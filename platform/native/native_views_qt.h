@@ -6,6 +6,7 @@
 
 #include "platform/native/native.h"
 
+class QString;
 class QWidget;
 
 // The widget of a view class (compared without regard to case), or null when
@@ -16,6 +17,8 @@ intptr_t pwlViewOp(QWidget* view, int op, intptr_t a);
 
 // What the driver offers the views.
 bool pwlNativeLive(PwlNwnd w);
+// Copies the text as UTF-8 into out (cut to size, zero-ended); gives its full length.
+int pwlNativeCopyText(const QString& text, char* out, int size);
 // Sends PWLM_NOTIFY to the control's parent; the parent's answer, 0 when
 // either is gone.
 intptr_t pwlNativeNotifyParent(PwlNwnd control, PwlNativeNotify* n);

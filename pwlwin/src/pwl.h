@@ -3,36 +3,28 @@
 // and attribute access. Every other header of the layer builds on this one.
 //
 // The layer reaches the program only through the start-up record; nothing
-// here includes a header of the program or of Qt.
+// here includes Qt or a header of the program, but for the window
+// coordinates it shares with the program's drawing (core/wincoords.h).
 #include <cstddef>
 #include <cstdint>
+
+#include "core/wincoords.h"
 
 using PwlFlag = int16_t;        // 1 success / true, 0 failure / false
 using PwlAttrValue = intptr_t;  // attribute values hold pointers on 64-bit systems
 
 // ---------------------------------------------------------------------------
-// Rectangles and points (16-bit window coordinates).
-
-// Right and bottom lie just outside: a point belongs when left <= h < right
-// and top <= v < bottom.
-struct PwlRect {
-    int16_t top;
-    int16_t left;
-    int16_t bottom;
-    int16_t right;
-};
-
-// v in the low 16 bits, h in the high 16 bits, both signed; passed by value.
-using PwlPoint = uint32_t;
+// Rectangles and points (16-bit window coordinates, core/wincoords.h): a
+// point is passed by value.
 
 inline PwlPoint pwl_point_make(int16_t h, int16_t v) {
-    return (static_cast<uint32_t>(static_cast<uint16_t>(h)) << 16) | static_cast<uint16_t>(v);
+    return PwlPoint{v, h};
 }
 inline int16_t pwl_point_h(PwlPoint p) {
-    return static_cast<int16_t>(p >> 16);
+    return p.h;
 }
 inline int16_t pwl_point_v(PwlPoint p) {
-    return static_cast<int16_t>(p & 0xffff);
+    return p.v;
 }
 
 // Red in bits 16-23, green 8-15, blue 0-7; an index byte on top that the

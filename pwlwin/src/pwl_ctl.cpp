@@ -18,11 +18,6 @@ namespace {
 
 // Sets the ignore-notifications flag for a scope: native changes made by the
 // layer itself give no control events.
-struct Quiet {
-    int saved;
-    Quiet() : saved(pwl_ws().ignore_notifications) { pwl_ws().ignore_notifications = 1; }
-    ~Quiet() { pwl_ws().ignore_notifications = saved; }
-};
 
 constexpr uint32_t kHoldsControls =
     kPwlKindDrawTask | kPwlKindDetDoc | kPwlKindDoc | kPwlKindMdiDoc | kPwlKindChild;
@@ -193,7 +188,7 @@ static PwlWindow* createNative(int32_t type, const PwlRect* rect, const char* ti
         std::snprintf(iconText, sizeof iconText, "#%d", id);
         title = iconText;
     }
-    Quiet quiet;
+    PwlQuietNotifications quiet;
     const char* cls = form.cls;
     uint32_t style = form.style;
     if (flags & kPwlCtlNativeStyle) style |= native_style;
@@ -278,7 +273,7 @@ PwlFlag pwl_ctl_is_checked(PwlWindow* control) {
 
 void pwl_ctl_set_checked(PwlWindow* control, int16_t state) {
     if (!pwl_win_is_valid(control)) return;
-    Quiet quiet;
+    PwlQuietNotifications quiet;
     pwl_drv()->control_op(control->native, PWLN_CT_CHECK_SET, static_cast<intptr_t>(state), 0, nullptr, 0);
 }
 
@@ -301,7 +296,7 @@ void pwl_ctl_set_text_sel(PwlWindow* control, int32_t first, int32_t last) {
     bool hadFocus = d->get_focus() == control->native ||
                     (control->edit_part && d->get_focus() == control->edit_part->native);
     {
-        Quiet quiet;
+        PwlQuietNotifications quiet;
         if (control->type == kPwlCtlListButton) {
             pwl_err_raise(33203);
             d->set_focus(control->native);
@@ -448,7 +443,7 @@ PwlFlag pwl_ev_control(PwlNwnd parent, int32_t id, PwlNwnd control, uint32_t cod
             if (code == PWLN_LBN_SELCHANGE || code == PWLN_LBN_DBLCLK) {
                 char text[256];
                 if (pwl_list_find_selected(c, text, sizeof text, nullptr)) {
-                    Quiet quiet;
+                    PwlQuietNotifications quiet;
                     pwl_drv()->set_title(c->native, text);
                 }
                 ev.control.a = 0;

@@ -13,11 +13,6 @@
 
 namespace {
 
-struct Quiet {
-    int saved;
-    Quiet() : saved(pwl_ws().ignore_notifications) { pwl_ws().ignore_notifications = 1; }
-    ~Quiet() { pwl_ws().ignore_notifications = saved; }
-};
 
 struct ClassRow {
     int32_t type;
@@ -470,7 +465,7 @@ void initDialog(PwlWindow* w) {
         }
     }
     if (w->defs) {
-        Quiet quiet;
+        PwlQuietNotifications quiet;
         for (const PwlControlDef* e = w->defs + 1; e->type; ++e)
             if ((e->type == kPwlCtlCheckBox || e->type == kPwlCtlRadio) && (e->flags & kPwlCtlChecked))
                 pwl_ctl_set_checked(pwl_ctl_get(w, e->word5), 1);
@@ -484,7 +479,7 @@ void initDialog(PwlWindow* w) {
     if (!pwl_win_is_valid(w)) return;
     // The focus starts on the default button, else on the first control that takes it.
     if (PwlWindow* b = defaultButton(w); b && d->get_focus() != b->native) {
-        Quiet quiet;
+        PwlQuietNotifications quiet;
         d->set_focus(b->native);
     }
 }

@@ -12,9 +12,6 @@
 
 namespace {
 
-PwlNativeDrawDriver* drv() {
-    return pwl_gdi_drv();
-}
 
 // The drawing DC of a checked window, or null (after reporting a bad window).
 PwlNdc drawDc(PwlWindow* w, int32_t code) {
@@ -32,17 +29,17 @@ bool isPrint(PwlWindow* w) {
 // Fills a band on a printer in one colour; the stand-in for the printer's
 // pattern rectangle until printing exists.
 int printBand(PwlNdc dc, int l, int t, int r, int b, PwlColor color) {
-    PwlNobj brush = drv()->create_brush(PWLN_BS_SOLID, 0, pwl_color_native(color), nullptr);
+    PwlNobj brush = pwl_gdi_drv()->create_brush(PWLN_BS_SOLID, 0, pwl_color_native(color), nullptr);
     if (!brush) return 0;
-    int ok = drv()->fill_rect(dc, l, t, r, b, brush);
-    drv()->delete_object(brush);
+    int ok = pwl_gdi_drv()->fill_rect(dc, l, t, r, b, brush);
+    pwl_gdi_drv()->delete_object(brush);
     return ok;
 }
 
-enum Shape { kRect, kRoundRect, kOval, kPie, kPolygon };
+enum ShapeKind { kRect, kRoundRect, kOval, kPie, kPolygon };
 
 struct ShapeArgs {
-    Shape shape;
+    ShapeKind shape;
     int l, t, r, b;
     int a1, a2, a3, a4;  // corner size, or the radial points
     const int32_t* xy;
@@ -52,15 +49,15 @@ struct ShapeArgs {
 int nativeShape(PwlNdc dc, const ShapeArgs& s) {
     switch (s.shape) {
         case kRect:
-            return drv()->rectangle(dc, s.l, s.t, s.r, s.b);
+            return pwl_gdi_drv()->rectangle(dc, s.l, s.t, s.r, s.b);
         case kRoundRect:
-            return drv()->round_rect(dc, s.l, s.t, s.r, s.b, s.a1, s.a2);
+            return pwl_gdi_drv()->round_rect(dc, s.l, s.t, s.r, s.b, s.a1, s.a2);
         case kOval:
-            return drv()->ellipse(dc, s.l, s.t, s.r, s.b);
+            return pwl_gdi_drv()->ellipse(dc, s.l, s.t, s.r, s.b);
         case kPie:
-            return drv()->pie(dc, s.l, s.t, s.r, s.b, s.a1, s.a2, s.a3, s.a4);
+            return pwl_gdi_drv()->pie(dc, s.l, s.t, s.r, s.b, s.a1, s.a2, s.a3, s.a4);
         case kPolygon:
-            return drv()->polygon(dc, s.xy, s.count);
+            return pwl_gdi_drv()->polygon(dc, s.xy, s.count);
     }
     return 0;
 }
@@ -69,7 +66,7 @@ int nativeShape(PwlNdc dc, const ShapeArgs& s) {
 // black, then merged with the brush colour, then the outline drawn.
 int fillTransparent(PwlWindow* w, PwlNdc dc, const ShapeArgs& s) {
     PwlDrawContext* ctx = pwl_dctx_of(w);
-    PwlNativeDrawDriver* d = drv();
+    PwlNativeDrawDriver* d = pwl_gdi_drv();
     d->select(dc, d->stock(PWLN_STOCK_NULL_PEN));
     if (PwlNobj brush = pwl_gdi_get_brush(w, &ctx->brush)) d->select(dc, brush);
     d->set_rop2(dc, PWLN_R2_MASKNOTPEN);
@@ -174,7 +171,7 @@ void pwl_points_free() {
 int32_t pwl_draw_move_to(PwlWindow* w, PwlPoint p) {
     PwlNdc dc = drawDc(w, kPwlErrDrawMoveTo);
     if (!dc) return 0;
-    drv()->move_to(dc, pwl_point_h(p), pwl_point_v(p));
+    pwl_gdi_drv()->move_to(dc, pwl_point_h(p), pwl_point_v(p));
     return 1;
 }
 
@@ -188,7 +185,7 @@ void pwl_draw_line_to(PwlWindow* w, PwlPoint end) {
         int pw = static_cast<int16_t>(ctx->pen.width);
         if (pw == 0) pw = 1;
         int sh = 0, sv = 0;
-        drv()->current_pos(dc, &sh, &sv);
+        pwl_gdi_drv()->current_pos(dc, &sh, &sv);
         bool band = false;
         int l = 0, t = 0, r = 0, b = 0;
         if (sh == eh) {
@@ -199,12 +196,12 @@ void pwl_draw_line_to(PwlWindow* w, PwlPoint end) {
             band = true;
         }
         if (band && printBand(dc, l, t, r, b, ctx->pen.color)) {
-            drv()->move_to(dc, eh, ev);
+            pwl_gdi_drv()->move_to(dc, eh, ev);
             return;
         }
     }
     pwl_gdi_select_pen(w, dc);
-    drv()->line_to(dc, eh, ev);
+    pwl_gdi_drv()->line_to(dc, eh, ev);
 }
 
 int32_t pwl_isqrt16(int32_t x) {
@@ -272,7 +269,7 @@ void pwl_draw_arrowhead(PwlWindow* w, PwlNdc dc, PwlPoint from, PwlPoint tip) {
     pwl_dctx_set(w, &fill);
     pwl_gdi_select_pen(w, dc);
     pwl_gdi_select_brush(w, dc);
-    drv()->polygon(dc, pts, 3);
+    pwl_gdi_drv()->polygon(dc, pts, 3);
     pwl_dctx_set(w, &saved);
 }
 
@@ -281,12 +278,12 @@ void pwl_draw_line_arrows(PwlWindow* w, PwlPoint end, int at_start, int at_end) 
     if (!dc) return;
     pwl_gdi_select_pen(w, dc);
     int sh = 0, sv = 0;
-    if (at_start || at_end) drv()->current_pos(dc, &sh, &sv);
+    if (at_start || at_end) pwl_gdi_drv()->current_pos(dc, &sh, &sv);
     PwlPoint start = pwl_point_make(static_cast<int16_t>(sh), static_cast<int16_t>(sv));
-    drv()->line_to(dc, pwl_point_h(end), pwl_point_v(end));
+    pwl_gdi_drv()->line_to(dc, pwl_point_h(end), pwl_point_v(end));
     if (at_start) pwl_draw_arrowhead(w, dc, end, start);
     if (at_end) pwl_draw_arrowhead(w, dc, start, end);
-    drv()->move_to(dc, pwl_point_h(end), pwl_point_v(end));
+    pwl_gdi_drv()->move_to(dc, pwl_point_h(end), pwl_point_v(end));
 }
 
 void pwl_draw_polyline(PwlWindow* w, const PwlPoint* points, int32_t count) {
@@ -295,14 +292,14 @@ void pwl_draw_polyline(PwlWindow* w, const PwlPoint* points, int32_t count) {
     int32_t* xy = pwl_points_to_native(count, points);
     if (!xy) return;
     pwl_gdi_select_pen(w, dc);
-    drv()->polyline(dc, xy, count);
+    pwl_gdi_drv()->polyline(dc, xy, count);
 }
 
 int32_t pwl_draw_arc(PwlWindow* w, const PwlRect* r, int sh, int sv, int eh, int ev) {
     PwlNdc dc = drawDc(w, kPwlErrDrawArc);
     if (!dc || !r) return 0;
     pwl_gdi_select_pen(w, dc);
-    return drv()->arc(dc, r->left, r->top, r->right, r->bottom, sh, sv, eh, ev);
+    return pwl_gdi_drv()->arc(dc, r->left, r->top, r->right, r->bottom, sh, sv, eh, ev);
 }
 
 // ---------------------------------------------------------------------------
@@ -368,7 +365,7 @@ int32_t pwl_draw_rect(PwlWindow* w, PwlRect* r) {
     }
     if (pen.pattern == kPwlPatHollow && brush.pattern == kPwlPatSolid && (brush.color & 0xffffff) == 0 &&
         ctx->mode == 2)
-        return drv()->invert_rect(dc, r->left, r->top, r->right, r->bottom);
+        return pwl_gdi_drv()->invert_rect(dc, r->left, r->top, r->right, r->bottom);
     int width = pwl_gdi_select_pen(w, dc);
     pwl_gdi_select_brush(w, dc);
     // Without an outline the native rectangle fills one pixel less.
@@ -392,14 +389,14 @@ void pwl_draw_icon(PwlWindow* w, int h, int v, int32_t icon_id) {
     auto* bits = static_cast<uint32_t*>(pwl_mem_alloc(size));
     if (!bits) return;
     if (pwl_res_load(kPwlResIcon, icon_id, nullptr, bits, size) == size) {
-        PwlNobj bmp = drv()->create_bitmap(32, 32, 32, bits, 32 * 4);
-        PwlNdc mem = bmp ? drv()->memory_dc(dc) : nullptr;
+        PwlNobj bmp = pwl_gdi_drv()->create_bitmap(32, 32, 32, bits, 32 * 4);
+        PwlNdc mem = bmp ? pwl_gdi_drv()->memory_dc(dc) : nullptr;
         if (mem) {
-            drv()->select(mem, bmp);
-            drv()->bit_blt(dc, h, v, 32, 32, mem, 0, 0, 0x00CC0020);
-            drv()->delete_dc(mem);
+            pwl_gdi_drv()->select(mem, bmp);
+            pwl_gdi_drv()->bit_blt(dc, h, v, 32, 32, mem, 0, 0, 0x00CC0020);
+            pwl_gdi_drv()->delete_dc(mem);
         }
-        drv()->delete_object(bmp);
+        pwl_gdi_drv()->delete_object(bmp);
     }
     pwl_mem_free(bits);
 }
@@ -409,9 +406,9 @@ void pwl_draw_icon(PwlWindow* w, int h, int v, int32_t icon_id) {
 
 int16_t pwl_font_text_extent(PwlNdc dc, const char* text, int32_t length) {
     int width = 0;
-    if (!drv()->text_extent(dc, text, length, &width, nullptr)) return 0;
+    if (!pwl_gdi_drv()->text_extent(dc, text, length, &width, nullptr)) return 0;
     if (length >= 1) {
-        int c = drv()->char_trailing(dc, static_cast<unsigned char>(text[length - 1]));
+        int c = pwl_gdi_drv()->char_trailing(dc, static_cast<unsigned char>(text[length - 1]));
         if (c < 0) width += -c;
     }
     return static_cast<int16_t>(width);
@@ -436,7 +433,7 @@ void pwl_draw_text(PwlWindow* w, int h, int v, const char* text, int32_t length)
     if (ctx->font.size == kPwlFontNative) lf->escapement = lf->orientation = 0;
     pwl_gdi_select_font(w, tdc);
     PwlNativeTextMetrics tm{};
-    drv()->text_metrics(tdc, &tm);
+    pwl_gdi_drv()->text_metrics(tdc, &tm);
     if (ctx->font.size == kPwlFontNative) {
         lf->escapement = esc;
         lf->orientation = ori;
@@ -444,26 +441,26 @@ void pwl_draw_text(PwlWindow* w, int h, int v, const char* text, int32_t length)
     int y = v - tm.ascent;
     if ((ctx->font.size == kPwlFontNative && ori != 0) || dc != tdc) pwl_gdi_select_font(w, dc);
     if (ctx->mode == 0) {
-        drv()->text_out(dc, h, y, text, length);
+        pwl_gdi_drv()->text_out(dc, h, y, text, length);
         return;
     }
     int width = pwl_font_text_extent(dc, text, length);
     int height = tm.ascent + tm.descent;
     if (width <= 0 || height <= 0) return;
-    PwlNobj bmp = drv()->create_bitmap(width, height, 32, nullptr, 0);
-    PwlNdc mem = bmp ? drv()->memory_dc(dc) : nullptr;
+    PwlNobj bmp = pwl_gdi_drv()->create_bitmap(width, height, 32, nullptr, 0);
+    PwlNdc mem = bmp ? pwl_gdi_drv()->memory_dc(dc) : nullptr;
     if (mem) {
-        drv()->select(mem, bmp);
-        drv()->fill_rect(mem, 0, 0, width, height, drv()->stock(PWLN_STOCK_WHITE_BRUSH));
-        drv()->select(mem, drv()->selected(dc, PWLN_OBJ_FONT));
-        drv()->set_text_color(mem, pwl_color_native(ctx->fore));
-        drv()->set_bk_color(mem, pwl_color_native(ctx->back));
-        drv()->set_bk_mode(mem, ctx->opaque_text ? 1 : 0);
-        drv()->text_out(mem, 0, 0, text, length);
-        drv()->bit_blt(dc, h, y, width, height, mem, 0, 0, pwl_gdi_transfer_rop(ctx->mode));
-        drv()->delete_dc(mem);
+        pwl_gdi_drv()->select(mem, bmp);
+        pwl_gdi_drv()->fill_rect(mem, 0, 0, width, height, pwl_gdi_drv()->stock(PWLN_STOCK_WHITE_BRUSH));
+        pwl_gdi_drv()->select(mem, pwl_gdi_drv()->selected(dc, PWLN_OBJ_FONT));
+        pwl_gdi_drv()->set_text_color(mem, pwl_color_native(ctx->fore));
+        pwl_gdi_drv()->set_bk_color(mem, pwl_color_native(ctx->back));
+        pwl_gdi_drv()->set_bk_mode(mem, ctx->opaque_text ? 1 : 0);
+        pwl_gdi_drv()->text_out(mem, 0, 0, text, length);
+        pwl_gdi_drv()->bit_blt(dc, h, y, width, height, mem, 0, 0, pwl_gdi_transfer_rop(ctx->mode));
+        pwl_gdi_drv()->delete_dc(mem);
     }
-    if (bmp) drv()->delete_object(bmp);
+    if (bmp) pwl_gdi_drv()->delete_object(bmp);
 }
 
 void pwl_font_get_metrics(PwlWindow* w, int32_t* leading, int32_t* ascent, int32_t* descent) {
@@ -475,7 +472,7 @@ void pwl_font_get_metrics(PwlWindow* w, int32_t* leading, int32_t* ascent, int32
     if (!dc) return;
     pwl_gdi_select_font(w, dc);
     PwlNativeTextMetrics tm{};
-    if (!drv()->text_metrics(dc, &tm)) return;
+    if (!pwl_gdi_drv()->text_metrics(dc, &tm)) return;
     if (leading) *leading = tm.external_leading;
     if (ascent) *ascent = tm.ascent;
     if (descent) *descent = tm.descent;

@@ -203,7 +203,6 @@ void advances(const State& s, const uint8_t* text, int32_t n, std::vector<int32_
 }
 
 constexpr uint32_t kStock = 0x80000000u;
-constexpr uint32_t kDstInvert = 0x00550009u;
 constexpr uint32_t kStockSystemFont = 13;
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,9 @@
 
 namespace pwlmeta {
 
+// The raster operation that inverts the destination.
+constexpr uint32_t kDstInvert = 0x00550009u;
+
 struct ByteOut {
     std::vector<uint8_t> b;
     void u8(uint32_t v) { b.push_back(static_cast<uint8_t>(v & 255)); }

@@ -21,17 +21,10 @@ enum : uint32_t {
     kPrivateMdiActivate = 2036,
 };
 
-bool isTaskKind(uint16_t k) {
-    return k & (kPwlKindTask | kPwlKindMdiTask | kPwlKindDrawTask);
-}
 bool isDocClass(uint16_t k) {
     return k & (kPwlKindDrawTask | kPwlKindDetDoc | kPwlKindDoc | kPwlKindChild);
 }
 
-PwlWindow* taskWindow() {
-    PwlWindow* t = reinterpret_cast<PwlWindow*>(pwl_attr_get_internal(nullptr, kPwlAttrTaskWindow));
-    return pwl_win_is_valid(t) ? t : nullptr;
-}
 
 PwlWindow* gLastFocusTop = nullptr;
 
@@ -378,7 +371,7 @@ void destroyed(PwlWindow* w) {
     if (s.captured == w->native) pwl_mouse_release();
     w->flags |= kPwlWinFlagDestroyed;
     PwlNwnd native = w->native;
-    bool quits = isTaskKind(w->kind);
+    bool quits = pwl_kind_is_task(w->kind);
     send(w, kPwlEvDestroy);
     pwl_win_release(w);
     if (quits) pwl_queue_post(native, PWLM_QUIT, 0, 0, 0);
@@ -415,7 +408,7 @@ void mdiActivation(PwlWindow* w, uintptr_t wp, intptr_t lp) {
         if (pwl_win_is_valid(w)) sendFocus(w, 1);
     } else if (deactivated == w->native) {
         if (!activated) {
-            if (PwlWindow* t = taskWindow()) pwl_menu_show(t);
+            if (PwlWindow* t = pwl_task_window()) pwl_menu_show(t);
         }
         if (pwl_win_is_valid(w)) sendFocus(w, 0);
     }
@@ -429,7 +422,7 @@ void mdiFocusIn(PwlWindow* w, PwlNwnd from) {
         return;
     }
     w->top->focus = w;
-    if (PwlWindow* t = taskWindow(); t && w->top->parent == t && t->native) t->focus = w;
+    if (PwlWindow* t = pwl_task_window(); t && w->top->parent == t && t->native) t->focus = w;
     pwl_caret_focus_in(w);
     if (!ownControl(w, from)) sendFocus(w, 1);
 }
@@ -464,7 +457,7 @@ uint32_t pwl_msg_mods() {
 void pwl_focus_gained(PwlWindow* w, PwlNwnd from) {
     PwlWindow* top = w->top ? w->top : w;
     top->focus = w;
-    PwlWindow* task = taskWindow();
+    PwlWindow* task = pwl_task_window();
     if (task && top->parent == task && task->native) task->focus = w;
     bool topChanged = top != gLastFocusTop;
     gLastFocusTop = top;
@@ -530,7 +523,7 @@ intptr_t pwl_win_proc(PwlNwnd native, uint32_t msg, uintptr_t wp, intptr_t lp) {
     switch (msg) {
         case PWLM_CREATE:
             pwl_queue_post(native, kPrivateCreated, 0, 0, s.mods);
-            if (isTaskKind(k))
+            if (pwl_kind_is_task(k))
                 pwl_attr_set_privileged(nullptr, kPwlAttrTaskWindow, reinterpret_cast<PwlAttrValue>(w));
             if (k == kPwlKindMdiTask) {
                 PwlNativeCreate c{
@@ -605,11 +598,11 @@ intptr_t pwl_win_proc(PwlNwnd native, uint32_t msg, uintptr_t wp, intptr_t lp) {
             return 0;
         case PWLM_HSCROLL:
         case PWLM_VSCROLL:
-            if (!isTaskKind(k)) scrollEvent(w, msg, wp, lp);
+            if (!pwl_kind_is_task(k)) scrollEvent(w, msg, wp, lp);
             return 0;
         case PWLM_SETFOCUS:
         case kPrivateFocusIn:
-            if (isTaskKind(k) && k != kPwlKindDrawTask) {
+            if (pwl_kind_is_task(k) && k != kPwlKindDrawTask) {
                 if (msg == PWLM_SETFOCUS)
                     pwl_queue_post(native, kPrivateFocusIn, wp, 0, s.mods);
                 else
@@ -624,7 +617,7 @@ intptr_t pwl_win_proc(PwlNwnd native, uint32_t msg, uintptr_t wp, intptr_t lp) {
             return 0;
         case PWLM_KILLFOCUS:
         case kPrivateFocusOut:
-            if (isTaskKind(k) && k != kPwlKindDrawTask) {
+            if (pwl_kind_is_task(k) && k != kPwlKindDrawTask) {
                 return 0;
             } else if (k == kPwlKindMdiDoc) {
                 mdiFocusOut(w, reinterpret_cast<PwlNwnd>(wp));

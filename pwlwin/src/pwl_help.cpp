@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kMagic = 27637;
+constexpr uint32_t kHelpFileMagic = 27637;
 constexpr int kMaxTexts = 10;
 constexpr int kTitleWidth = 49;
 
@@ -85,7 +85,7 @@ bool readIndex(PwlWindow* dlg) {
     }
     std::rewind(s.file);
     unsigned char header[8];
-    if (std::fread(header, 1, 8, s.file) != 8 || le32(header) != kMagic) {
+    if (std::fread(header, 1, 8, s.file) != 8 || le32(header) != kHelpFileMagic) {
         pwl_msg_error_v("Error reading help file.");
         closeFile(false);
         return false;

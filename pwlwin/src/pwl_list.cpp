@@ -8,11 +8,6 @@
 
 namespace {
 
-struct Quiet {
-    int saved;
-    Quiet() : saved(pwl_ws().ignore_notifications) { pwl_ws().ignore_notifications = 1; }
-    ~Quiet() { pwl_ws().ignore_notifications = saved; }
-};
 
 // The longest item the whole-list reads take, terminator included.
 constexpr int kItemBuffer = 300;
@@ -33,7 +28,7 @@ bool multiple(PwlWindow* list) {
 }
 
 PwlFlag insertOne(PwlWindow* list, int32_t index, const char* text) {
-    Quiet quiet;
+    PwlQuietNotifications quiet;
     intptr_t r = op(list, PWLN_CT_INSERT, index, 0, const_cast<char*>(text), 0);
     if (r < 0) {
         pwl_err_set_state(kPwlSoftBadLength);
@@ -67,7 +62,7 @@ PwlFlag pwl_list_insert(PwlWindow* list, int32_t index, const void* text_or_list
 
 PwlFlag pwl_list_clear(PwlWindow* list) {
     if (!pwl_win_is_valid(list)) return 1;
-    Quiet quiet;
+    PwlQuietNotifications quiet;
     op(list, PWLN_CT_RESET);
     return 1;
 }
@@ -85,7 +80,7 @@ int32_t pwl_list_count(PwlWindow* list) {
 PwlFlag pwl_list_delete(PwlWindow* list, int32_t index) {
     if (!pwl_win_is_valid(list)) return 0;
     {
-        Quiet quiet;
+        PwlQuietNotifications quiet;
         if (op(list, PWLN_CT_DELETE, index) < 0) {
             pwl_err_set_state(kPwlSoftBadLength);
             return 0;
@@ -192,7 +187,7 @@ int32_t pwl_list_count_selected(PwlWindow* list) {
 PwlFlag pwl_list_select(PwlWindow* list, int32_t index, int16_t flag) {
     if (!pwl_win_is_valid(list)) return 1;
     if (list->type == kPwlCtlListEdit) pwl_err_raise(32305);
-    Quiet quiet;
+    PwlQuietNotifications quiet;
     int32_t cls = nativeClass(list);
     if (cls == kPwlCtlListBox) {
         if (multiple(list))

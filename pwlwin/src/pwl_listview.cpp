@@ -11,7 +11,7 @@
 namespace {
 
 // The longest item the whole-list read takes, terminator included.
-constexpr int kItemBuffer = 300;
+constexpr int kViewItemBuffer = 300;
 
 bool isType(PwlWindow* w, int32_t type) {
     return pwl_win_check_kind(w, kPwlKindControl) && w->type == type;
@@ -112,14 +112,14 @@ PwlStringList* pwl_lview_get_all(PwlWindow* list, int32_t column) {
     if (n < 0) return nullptr;
     PwlStringList* out = pwl_slist_create();
     if (!out) return nullptr;
-    char* buffer = static_cast<char*>(pwl_mem_alloc(kItemBuffer));
+    char* buffer = static_cast<char*>(pwl_mem_alloc(kViewItemBuffer));
     if (!buffer) {
         pwl_slist_destroy(out);
         pwl_err_set_state(kPwlSoftNoMemory);
         return nullptr;
     }
     for (int32_t i = 0; i < n; ++i) {
-        if (!pwl_lview_get_text(list, i, column, buffer, kItemBuffer) ||
+        if (!pwl_lview_get_text(list, i, column, buffer, kViewItemBuffer) ||
             !pwl_slist_add(out, nullptr, buffer, i)) {
             if (pwl_err_get_state() == kPwlSoftNone) pwl_err_set_state(kPwlSoftNoMemory);
             break;

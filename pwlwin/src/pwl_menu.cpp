@@ -438,10 +438,6 @@ bool realize(PwlMenuRec* r) {
     return true;
 }
 
-PwlWindow* taskWindow() {
-    PwlWindow* t = reinterpret_cast<PwlWindow*>(pwl_attr_get_internal(nullptr, kPwlAttrTaskWindow));
-    return pwl_win_is_valid(t) ? t : nullptr;
-}
 
 // The menu record an item call works on, realised; null after a report.
 PwlMenuRec* forChange(PwlWindow* w, int32_t noMenu, int32_t noRealize, bool clearId) {
@@ -595,7 +591,7 @@ void pwl_menu_show(PwlWindow* w) {
         }
         return;
     }
-    PwlWindow* task = taskWindow();
+    PwlWindow* task = pwl_task_window();
     PwlMenuRec* r = w->menu ? w->menu : (task ? task->menu : nullptr);
     if (!r || !task || !task->native || !realize(r)) return;
     if (d->window_get_menu(task->native) != r->native) {
@@ -609,7 +605,7 @@ void pwl_menu_detach(PwlWindow* w) {
     PwlMenuRec* r = w->menu;
     if (!r) return;
     PwlNativeDriver* d = pwl_drv();
-    PwlWindow* task = taskWindow();
+    PwlWindow* task = pwl_task_window();
     if (w->kind & (kPwlKindTask | kPwlKindDrawTask | kPwlKindDetDoc | kPwlKindMdiTask)) {
         if (w->native) d->window_set_menu(w->native, nullptr);
     } else if (task && task != w && task->native && r->native &&
@@ -729,7 +725,7 @@ void pwl_menu_set(PwlWindow* w, PwlMenuItem* tree) {
         return;
     }
     PwlNativeDriver* d = pwl_drv();
-    PwlWindow* task = taskWindow();
+    PwlWindow* task = pwl_task_window();
     bool wasShown = old->node && old->node == pwl_ws().cache_shown;
     bool onTaskBar = task && task->native && d->window_get_menu(task->native) == old->native;
     PwlMenuRec* r = recordNew(w, 0, tree);
@@ -753,7 +749,7 @@ void pwl_menu_set(PwlWindow* w, PwlMenuItem* tree) {
 void pwl_menu_redraw(PwlWindow* w) {
     PwlMenuRec* r = forChange(w, 33014, 33101, false);
     if (!r) return;
-    PwlWindow* task = taskWindow();
+    PwlWindow* task = pwl_task_window();
     PwlNativeDriver* d = pwl_drv();
     if (w->kind == kPwlKindDetDoc)
         d->menu_redraw(w->native);

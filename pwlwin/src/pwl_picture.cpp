@@ -24,9 +24,6 @@
 
 namespace {
 
-PwlNativeDrawDriver* drv() {
-    return pwl_gdi_drv();
-}
 
 void* gLocked = nullptr;  // the one locked memory image (a movable block)
 std::vector<void*> gEarlierLocks;
@@ -117,7 +114,7 @@ PwlFlag pwl_pict_open_ex(PwlWindow* w, const PwlRect* frame, const PwlRect* logi
             if (k == 3) setKind(1);
             return 0;
         }
-        PwlNdc rec = drv()->record_dc(frame->left, frame->top, frame->right, frame->bottom);
+        PwlNdc rec = pwl_gdi_drv()->record_dc(frame->left, frame->top, frame->right, frame->bottom);
         if (!rec) {
             if (k == 3) setKind(1);
             return 0;
@@ -136,10 +133,10 @@ PwlFlag pwl_pict_open_ex(PwlWindow* w, const PwlRect* frame, const PwlRect* logi
                                   frame->top,
                                   frame->right - frame->left,
                                   frame->bottom - frame->top};
-            drv()->record_mapping(rec, m);
+            pwl_gdi_drv()->record_mapping(rec, m);
         }
         gRecordings[w] = r;
-        drv()->save_dc(rec);
+        pwl_gdi_drv()->save_dc(rec);
         w->override_dc = rec;
         return 1;
     }
@@ -148,19 +145,19 @@ PwlFlag pwl_pict_open_ex(PwlWindow* w, const PwlRect* frame, const PwlRect* logi
         return 0;
     }
     int width = frame->right - frame->left, height = frame->bottom - frame->top;
-    PwlNdc mem = drv()->memory_dc(wdc);
+    PwlNdc mem = pwl_gdi_drv()->memory_dc(wdc);
     if (!mem) return 0;
-    drv()->set_window_origin(mem, frame->left, frame->top);
-    PwlNobj bmp = drv()->create_bitmap(width, height, 32, nullptr, 0);
-    if (!bmp || !drv()->select(mem, bmp)) {
-        drv()->delete_dc(mem);
-        if (bmp) drv()->delete_object(bmp);
+    pwl_gdi_drv()->set_window_origin(mem, frame->left, frame->top);
+    PwlNobj bmp = pwl_gdi_drv()->create_bitmap(width, height, 32, nullptr, 0);
+    if (!bmp || !pwl_gdi_drv()->select(mem, bmp)) {
+        pwl_gdi_drv()->delete_dc(mem);
+        if (bmp) pwl_gdi_drv()->delete_object(bmp);
         return 0;
     }
     w->override_dc = mem;
     w->picture = bmp;
-    drv()->fill_rect(mem, frame->left, frame->top, frame->right, frame->bottom,
-                     drv()->stock(PWLN_STOCK_WHITE_BRUSH));
+    pwl_gdi_drv()->fill_rect(mem, frame->left, frame->top, frame->right, frame->bottom,
+                     pwl_gdi_drv()->stock(PWLN_STOCK_WHITE_BRUSH));
     return 1;
 }
 
@@ -175,17 +172,17 @@ void* pwl_pict_close(PwlWindow* w) {
             auto* off = static_cast<PwlNdc>(w->offscreen_dc);
             auto* bmp = static_cast<PwlNobj>(w->picture);
             if (w->displaced && w->displaced != bmp) {
-                PwlNobj out = drv()->select(off, static_cast<PwlNobj>(w->displaced));
+                PwlNobj out = pwl_gdi_drv()->select(off, static_cast<PwlNobj>(w->displaced));
                 pwl_assert_text("win_picture_close: (EMF) Bitmap not selected object in memory DC",
                                 out == bmp, __FILE__, __LINE__);
             }
-            drv()->delete_dc(off);
-            drv()->delete_object(bmp);
+            pwl_gdi_drv()->delete_dc(off);
+            pwl_gdi_drv()->delete_object(bmp);
             w->offscreen_dc = nullptr;
             w->picture = nullptr;
             w->displaced = nullptr;
         }
-        PwlNobj picture = drv()->close_record(static_cast<PwlNdc>(w->override_dc));
+        PwlNobj picture = pwl_gdi_drv()->close_record(static_cast<PwlNdc>(w->override_dc));
         w->override_dc = nullptr;
         gRecordings.erase(w);
         // A recording on a named file is written to it now.
@@ -200,7 +197,7 @@ void* pwl_pict_close(PwlWindow* w) {
     w->picture = nullptr;
     if (w->override_dc) {
         auto* mem = static_cast<PwlNdc>(w->override_dc);
-        drv()->delete_dc(mem);
+        pwl_gdi_drv()->delete_dc(mem);
         w->override_dc = nullptr;
     }
     setKind(1);
@@ -210,7 +207,7 @@ void* pwl_pict_close(PwlWindow* w) {
 void pwl_pict_destroy(void* picture) {
     int32_t k = kind();
     if (k != 1) {
-        if (picture) drv()->delete_object(static_cast<PwlNobj>(picture));
+        if (picture) pwl_gdi_drv()->delete_object(static_cast<PwlNobj>(picture));
         // A recording continued in a file of its own takes the asked-for name now.
         if (k == 3 && !gRequested.empty() && !gInUse.empty() && gRequested != gInUse) {
             struct stat st;
@@ -228,7 +225,7 @@ void pwl_pict_destroy(void* picture) {
         pwl_alert_warning(text[0] ? text : "Picture still locked.");
         pwl_pict_unlock();
     }
-    if (picture) drv()->delete_object(static_cast<PwlNobj>(picture));
+    if (picture) pwl_gdi_drv()->delete_object(static_cast<PwlNobj>(picture));
 }
 
 PwlFlag pwl_pict_draw(PwlWindow* w, PwlNobj bitmap, const PwlRect* dest) {
@@ -238,17 +235,17 @@ PwlFlag pwl_pict_draw(PwlWindow* w, PwlNobj bitmap, const PwlRect* dest) {
     }
     PwlNdc dc = pwl_gdi_get_window_dc(pwl_app_get_instance(), w);
     int width = 0, height = 0, bpp = 0;
-    if (!dc || !dest || !drv()->bitmap_info(bitmap, &width, &height, &bpp)) return 0;
+    if (!dc || !dest || !pwl_gdi_drv()->bitmap_info(bitmap, &width, &height, &bpp)) return 0;
     // Every window surface holds 32 bits a pixel, so 32-bit and monochrome bitmaps always match.
-    PwlNdc mem = drv()->memory_dc(dc);
+    PwlNdc mem = pwl_gdi_drv()->memory_dc(dc);
     if (!mem) return 0;
     PwlFlag ok = 0;
-    if (drv()->select(mem, bitmap))
-        ok = drv()->stretch_blt(dc, dest->left, dest->top, dest->right - dest->left, dest->bottom - dest->top,
+    if (pwl_gdi_drv()->select(mem, bitmap))
+        ok = pwl_gdi_drv()->stretch_blt(dc, dest->left, dest->top, dest->right - dest->left, dest->bottom - dest->top,
                                 mem, 0, 0, width, height, 0x00CC0020)
                  ? 1
                  : 0;
-    drv()->delete_dc(mem);
+    pwl_gdi_drv()->delete_dc(mem);
     return ok;
 }
 
@@ -272,11 +269,11 @@ PwlNdc pwl_pict_flatten_emf(PwlWindow* w, PwlNdc dc) {
     auto it = gRecordings.find(w);
     if (kind() != 3 || it == gRecordings.end()) return rec;
     const Recording r = it->second;
-    PwlNobj so_far = drv()->record_snapshot(rec);
+    PwlNobj so_far = pwl_gdi_drv()->record_snapshot(rec);
     if (!so_far) return nullptr;
-    drv()->fill_rect(dc, r.wx, r.wy, r.wx + r.ww, r.wy + r.wh, drv()->stock(PWLN_STOCK_WHITE_BRUSH));
-    drv()->play_picture_into(dc, so_far, r.wx, r.wy, r.wx + r.ww, r.wy + r.wh);
-    drv()->delete_object(so_far);
+    pwl_gdi_drv()->fill_rect(dc, r.wx, r.wy, r.wx + r.ww, r.wy + r.wh, pwl_gdi_drv()->stock(PWLN_STOCK_WHITE_BRUSH));
+    pwl_gdi_drv()->play_picture_into(dc, so_far, r.wx, r.wy, r.wx + r.ww, r.wy + r.wh);
+    pwl_gdi_drv()->delete_object(so_far);
     if (!gInUse.empty()) {
         std::string temp = tempMetafileName();
         if (!temp.empty()) gInUse = temp;
@@ -292,19 +289,19 @@ PwlNdc pwl_pict_make_offscreen(PwlWindow* w, int flatten) {
     const Recording r = it->second;
     if (r.ww <= 0 || r.wh <= 0) return nullptr;
     PwlNdc screen = static_cast<PwlNdc>(w->dc);
-    PwlNdc mem = drv()->memory_dc(screen);
+    PwlNdc mem = pwl_gdi_drv()->memory_dc(screen);
     if (!mem) return nullptr;
-    drv()->set_window_origin(mem, r.wx, r.wy);
-    if (w->picture) drv()->delete_object(static_cast<PwlNobj>(w->picture));
-    w->picture = drv()->create_bitmap(r.ww, r.wh, 32, nullptr, 0);
+    pwl_gdi_drv()->set_window_origin(mem, r.wx, r.wy);
+    if (w->picture) pwl_gdi_drv()->delete_object(static_cast<PwlNobj>(w->picture));
+    w->picture = pwl_gdi_drv()->create_bitmap(r.ww, r.wh, 32, nullptr, 0);
     if (!w->picture) {
-        drv()->delete_dc(mem);
+        pwl_gdi_drv()->delete_dc(mem);
         return nullptr;
     }
-    PwlNobj displaced = drv()->select(mem, static_cast<PwlNobj>(w->picture));
+    PwlNobj displaced = pwl_gdi_drv()->select(mem, static_cast<PwlNobj>(w->picture));
     if (!displaced) {
-        drv()->delete_dc(mem);
-        drv()->delete_object(static_cast<PwlNobj>(w->picture));
+        pwl_gdi_drv()->delete_dc(mem);
+        pwl_gdi_drv()->delete_object(static_cast<PwlNobj>(w->picture));
         w->picture = nullptr;
         return nullptr;
     }
@@ -312,9 +309,9 @@ PwlNdc pwl_pict_make_offscreen(PwlWindow* w, int flatten) {
     w->displaced = displaced;
     PwlRect area{static_cast<int16_t>(r.wy), static_cast<int16_t>(r.wx), static_cast<int16_t>(r.wy + r.wh),
                  static_cast<int16_t>(r.wx + r.ww)};
-    drv()->fill_rect(mem, area.left, area.top, area.right, area.bottom, drv()->stock(PWLN_STOCK_WHITE_BRUSH));
+    pwl_gdi_drv()->fill_rect(mem, area.left, area.top, area.right, area.bottom, pwl_gdi_drv()->stock(PWLN_STOCK_WHITE_BRUSH));
     pwl_gdi_set_dc_clip(mem, &area, nullptr, PWLN_RGN_COPY);
-    drv()->save_dc(mem);
+    pwl_gdi_drv()->save_dc(mem);
     if (flatten) {
         if (PwlNdc next = pwl_pict_flatten_emf(w, mem)) w->override_dc = next;
     }
@@ -326,15 +323,15 @@ PwlNdc pwl_pict_make_offscreen(PwlWindow* w, int flatten) {
 
 void* pwl_bitmap_to_memory(PwlNobj bitmap) {
     int width = 0, height = 0, bpp = 0;
-    if (!drv()->bitmap_info(bitmap, &width, &height, &bpp)) return nullptr;
-    int bytes = drv()->bitmap_bits(bitmap, nullptr, 0);
+    if (!pwl_gdi_drv()->bitmap_info(bitmap, &width, &height, &bpp)) return nullptr;
+    int bytes = pwl_gdi_drv()->bitmap_bits(bitmap, nullptr, 0);
     if (bytes <= 0) return nullptr;
     void* block = pwl_gmem_alloc(sizeof(PwlBitmapDesc) + static_cast<size_t>(bytes));
     if (!block) return nullptr;
     auto* p = static_cast<uint8_t*>(pwl_gmem_lock(block));
     PwlBitmapDesc desc{0, width, height, bytes / height, 1, static_cast<int16_t>(bpp), 0};
     std::memcpy(p, &desc, sizeof desc);
-    bool ok = drv()->bitmap_bits(bitmap, p + sizeof desc, bytes) == bytes;
+    bool ok = pwl_gdi_drv()->bitmap_bits(bitmap, p + sizeof desc, bytes) == bytes;
     pwl_gmem_unlock(block);
     if (!ok) {
         pwl_gmem_free(block);
@@ -356,7 +353,7 @@ PwlNobj pwl_bitmap_from_memory(const void* image, size_t size) {
     int64_t need = int64_t{d.stride} * d.height;
     if (need > static_cast<int64_t>(kMaxImageBytes) || static_cast<int64_t>(size - sizeof d) < need)
         return nullptr;
-    return drv()->create_bitmap(d.width, d.height, d.bpp, static_cast<const uint8_t*>(image) + sizeof d,
+    return pwl_gdi_drv()->create_bitmap(d.width, d.height, d.bpp, static_cast<const uint8_t*>(image) + sizeof d,
                                 d.stride);
 }
 

@@ -17,9 +17,6 @@
 
 namespace {
 
-PwlNativePrintDriver* pdrv() {
-    return pwl_native_print_driver();
-}
 
 uint16_t word(const uint8_t* area, int i) {
     uint16_t v = 0;
@@ -85,7 +82,7 @@ PwlDevMode* newDevMode(const char* device) {
     std::snprintf(dm->device_name, sizeof dm->device_name, "%s", device ? device : "");
     PwlnPageGeometry g{};
     PwlnPageSetup s{1, 1, 1, 300};
-    if (pdrv()->geometry(device, &s, &g)) {
+    if (pwl_native_print_driver()->geometry(device, &s, &g)) {
         dm->paper_width = static_cast<int16_t>(g.paper_width);
         dm->paper_length = static_cast<int16_t>(g.paper_length);
     }
@@ -124,7 +121,7 @@ PwlNdc makeDc(PwlPrintRecord* r) {
     }
     PwlnPageSetup s = setupOf(r);
     PwlnPageGeometry g{};
-    if (!pdrv()->geometry(pwl_print_device_name(r), &s, &g)) return nullptr;
+    if (!pwl_native_print_driver()->geometry(pwl_print_device_name(r), &s, &g)) return nullptr;
     PwlNdc dc = pwl_gdi_drv()->memory_dc(nullptr);
     if (!dc) return nullptr;
     keyOf(r, &gCache.key, gCache.offsets);
@@ -189,7 +186,7 @@ PwlFlag pwl_print_set_names(PwlPrintRecord* r, const char* driver, const char* d
 PwlFlag pwl_print_reset_record(PwlPrintRecord* r) {
     if (!r) return 0;
     char name[256] = {};
-    if (pdrv()->default_printer(name, sizeof name) && fillForDevice(r, name)) return 1;
+    if (pwl_native_print_driver()->default_printer(name, sizeof name) && fillForDevice(r, name)) return 1;
     // No printer installed: silent, the caller reports.
     pwl_mem_free(r->dev_mode);
     std::memset(r, 0, sizeof *r);
@@ -208,7 +205,7 @@ PwlPrintRecord* pwl_print_new_record(int32_t* size) {
 }
 
 PwlPrintRecord* pwl_print_new_named_record(const char* device) {
-    if (!device || !pdrv()->printer_exists(device)) return nullptr;
+    if (!device || !pwl_native_print_driver()->printer_exists(device)) return nullptr;
     auto* r = static_cast<PwlPrintRecord*>(pwl_mem_alloc_zeroed(sizeof(PwlPrintRecord)));
     if (!r) return nullptr;
     if (!fillForDevice(r, device)) {
@@ -252,7 +249,7 @@ PwlFlag pwl_print_validate_record(PwlPrintRecord* r) {
     if (pwl_print_record_is_valid(r)) {
         PwlnPageSetup s = setupOf(r);
         PwlnPageGeometry g{};
-        if (pdrv()->geometry(pwl_print_device_name(r), &s, &g)) return 0;
+        if (pwl_native_print_driver()->geometry(pwl_print_device_name(r), &s, &g)) return 0;
     }
     pwl_print_reset_record(r);
     return 1;
@@ -365,7 +362,7 @@ PwlFlag pwl_print_setup_dialog(PwlPrintRecord* r) {
     PwlnPageSetup s = setupOf(r);
     PwlStringList* enabled = pwl_win_list_enabled(pwl_win_get_modal_owner(kPwlTypeModal));
     pwl_win_list_enable(enabled, 0);
-    int ok = pdrv()->print_dialog(device, sizeof device, &s, nullptr, nullptr, nullptr);
+    int ok = pwl_native_print_driver()->print_dialog(device, sizeof device, &s, nullptr, nullptr, nullptr);
     pwl_win_list_enable(enabled, 1);
     pwl_slist_destroy(enabled);
     if (!ok) {
@@ -395,8 +392,8 @@ PwlFlag pwl_print_run_dialog(PwlPrintRecord* r, int mode, int32_t* copies, int32
     std::memcpy(file, r->file_name, sizeof file);
     PwlStringList* enabled = pwl_win_list_enabled(pwl_win_get_modal_owner(kPwlTypeModal));
     pwl_win_list_enable(enabled, 0);
-    int ok = mode == 1 ? pdrv()->page_dialog(device, sizeof device, &s, margins)
-                       : pdrv()->print_dialog(device, sizeof device, &s, first, last, file);
+    int ok = mode == 1 ? pwl_native_print_driver()->page_dialog(device, sizeof device, &s, margins)
+                       : pwl_native_print_driver()->print_dialog(device, sizeof device, &s, first, last, file);
     pwl_win_list_enable(enabled, 1);
     pwl_slist_destroy(enabled);
     if (!ok) return 0;

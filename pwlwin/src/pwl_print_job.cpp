@@ -60,9 +60,6 @@ PrintWindow* asPrint(PwlWindow* w) {
     return reinterpret_cast<PrintWindow*>(w);
 }
 
-PwlNativePrintDriver* pdrv() {
-    return pwl_native_print_driver();
-}
 
 void linkWindow(PwlWindow* w) {
     PwlWinState& s = pwl_ws();
@@ -184,7 +181,7 @@ int32_t endPage(PrintWindow* pw) {
     void* bits = pwl_mem_alloc(static_cast<size_t>(size));
     if (!bits) return kPwlSpOutOfMemory;
     d->bitmap_bits(pw->page_bitmap, bits, size);
-    int ok = pdrv()->job_page(pw->job, bits, bw, bh, size / bh);
+    int ok = pwl_native_print_driver()->job_page(pw->job, bits, bw, bh, size / bh);
     pwl_mem_free(bits);
     return ok ? 1 : kPwlSpError;
 }
@@ -283,7 +280,7 @@ PwlWindow* pwl_print_begin_doc(PwlPrintRecord* r, const char* title) {
     }
     // Copies are the print procedure's: it begins each page once for each copy.
     const char* docName = title && *title ? title : "(Untitled)";
-    pw->job = pdrv()->job_open(device, r->file_name, docName, &setup);
+    pw->job = pwl_native_print_driver()->job_open(device, r->file_name, docName, &setup);
     if (!pw->job && !pw->aborted) {
         undoBegin(pw, r);
         pwl_print_report_error(kPwlSpError);
@@ -296,7 +293,7 @@ PwlWindow* pwl_print_begin_doc(PwlPrintRecord* r, const char* title) {
     setStatus(pw, 31009, "(Started Document)");
     abortProc();
     if (pw->aborted) {
-        if (pw->job) pdrv()->job_abort(pw->job);
+        if (pw->job) pwl_native_print_driver()->job_abort(pw->job);
         pw->job = nullptr;
         undoBegin(pw, r);
         closeDialog(pw);
@@ -370,7 +367,7 @@ PwlFlag pwl_print_end_doc(PwlWindow* w, PwlPrintRecord* r) {
     bool endFailed = false;
     if (!cancelled) {
         setStatus(pw, 31010, "(Ending Document)");
-        int ok = pdrv()->job_end(pw->job);
+        int ok = pwl_native_print_driver()->job_end(pw->job);
         pw->job = nullptr;
         if (!ok) {
             endFailed = true;
@@ -378,7 +375,7 @@ PwlFlag pwl_print_end_doc(PwlWindow* w, PwlPrintRecord* r) {
         }
     } else if (pw->job) {
         // Cancelled or failed: nothing stays under the requested name.
-        pdrv()->job_abort(pw->job);
+        pwl_native_print_driver()->job_abort(pw->job);
         pw->job = nullptr;
     }
     PwlNdc dc = pw->dc;

@@ -7,7 +7,7 @@
 #include "pwlwin/src/pwl_res.h"
 
 namespace {
-constexpr uint32_t kMagic = 0xDEADC0DE;
+constexpr uint32_t kResFileMagic = 0xDEADC0DE;
 constexpr int kVersion = 3;
 constexpr int kEntrySize = 12;
 constexpr int kMaxPerPage = 256;
@@ -24,7 +24,7 @@ struct Entry {
     uint32_t offset;
 };
 
-struct Reader {
+struct ResFileReader {
     PwlResourceStream* stream = nullptr;
     uint32_t magic = 0;
     int version = 0;
@@ -36,7 +36,7 @@ struct Reader {
     int page_count = 0;
     int loaded_page = -1;
 };
-Reader gReader;
+ResFileReader gReader;
 
 bool ReadBytes(void* out, size_t n) {
     if (n == 0) return true;
@@ -130,7 +130,7 @@ uint32_t KeyOf(const Entry& e) {
 }
 
 bool BuildPages() {
-    Reader& r = gReader;
+    ResFileReader& r = gReader;
     if (r.pages) return true;
     if (r.per_page <= 0) return false;
     int n = (r.entry_count + r.per_page - 1) / r.per_page;
@@ -159,7 +159,7 @@ bool BuildPages() {
 }
 
 bool Find(int type, int id, Entry* out) {
-    Reader& r = gReader;
+    ResFileReader& r = gReader;
     if (!r.stream || r.entry_count <= 0 || !BuildPages()) return false;
     uint32_t key = static_cast<uint32_t>(type) * 65536u + static_cast<uint16_t>(id);
     for (int i = 0; i < r.page_count; ++i) {
@@ -198,15 +198,15 @@ bool FindAndSeek(int type, int id) {
 // Field programs.
 
 enum FieldOp : int {
-    kOp32 = 0,
-    kOp16 = 1,
-    kOp8 = 2,
-    kOpText = 3,
-    kOpUnsupported = 4,
-    kOpSkip = 5,
-    kOpSkipCounted = 6,
-    kOpSkipAttached = 7,
-    kOpEnd = 8
+    kField32 = 0,
+    kField16 = 1,
+    kField8 = 2,
+    kFieldText = 3,
+    kFieldUnsupported = 4,
+    kFieldSkip = 5,
+    kFieldSkipCounted = 6,
+    kFieldSkipAttached = 7,
+    kFieldEnd = 8
 };
 struct FieldStep {
     int op;
@@ -221,40 +221,40 @@ PwlFlag pwl_res_read_fields(const int* program, void* destination) {
         int op = p[0];
         size_t off = static_cast<size_t>(p[1]);
         switch (op) {
-            case kOp32: {
+            case kField32: {
                 uint32_t v;
                 if (!Read32(&v)) return 0;
                 std::memcpy(d + off, &v, 4);
                 break;
             }
-            case kOp16: {
+            case kField16: {
                 uint16_t v;
                 if (!Read16(&v)) return 0;
                 std::memcpy(d + off, &v, 2);
                 break;
             }
-            case kOp8:
+            case kField8:
                 if (!ReadBytes(d + off, 1)) return 0;
                 break;
-            case kOpText: {
+            case kFieldText: {
                 char* text = nullptr;
                 if (!ReadText(&text)) return 0;
                 std::memcpy(d + off, &text, sizeof text);
                 break;
             }
-            case kOpUnsupported:
+            case kFieldUnsupported:
                 pwl_err_raise(kPwlErrResFieldOp4);
                 return 0;
-            case kOpSkip:
+            case kFieldSkip:
                 if (!Skip(static_cast<uint32_t>(off))) return 0;
                 break;
-            case kOpSkipCounted:
+            case kFieldSkipCounted:
                 if (!SkipText()) return 0;
                 break;
-            case kOpSkipAttached:
+            case kFieldSkipAttached:
                 if (!SkipAttached()) return 0;
                 break;
-            case kOpEnd:
+            case kFieldEnd:
                 return 1;
             default:
                 pwl_err_raise(kPwlErrResFieldOp);
@@ -268,46 +268,46 @@ struct RawItem {
     uint16_t id, mnemonic, flags;
     char* text;
 };
-const int kItemProgram[] = {kOp16,           offsetof(RawItem, id),
-                            kOp16,           offsetof(RawItem, mnemonic),
-                            kOp16,           offsetof(RawItem, flags),
-                            kOpText,         offsetof(RawItem, text),
-                            kOpSkipAttached, 0,
-                            kOpEnd,          0};
-const int kItemHeadProgram[] = {kOp16,          offsetof(RawItem, id),
-                                kOp16,          offsetof(RawItem, mnemonic),
-                                kOp16,          offsetof(RawItem, flags),
-                                kOpSkipCounted, 0,
-                                kOpEnd,         0};
+const int kItemProgram[] = {kField16,           offsetof(RawItem, id),
+                            kField16,           offsetof(RawItem, mnemonic),
+                            kField16,           offsetof(RawItem, flags),
+                            kFieldText,         offsetof(RawItem, text),
+                            kFieldSkipAttached, 0,
+                            kFieldEnd,          0};
+const int kItemHeadProgram[] = {kField16,          offsetof(RawItem, id),
+                                kField16,          offsetof(RawItem, mnemonic),
+                                kField16,          offsetof(RawItem, flags),
+                                kFieldSkipCounted, 0,
+                                kFieldEnd,         0};
 
 struct RawRecord {
     uint16_t type, control_id, x, y, width, height, value, flags, units;
     char* title;
 };
-const int kRecordProgram[] = {kOp16,           offsetof(RawRecord, type),
-                              kOp16,           offsetof(RawRecord, control_id),
-                              kOp16,           offsetof(RawRecord, x),
-                              kOp16,           offsetof(RawRecord, y),
-                              kOp16,           offsetof(RawRecord, width),
-                              kOp16,           offsetof(RawRecord, height),
-                              kOp16,           offsetof(RawRecord, value),
-                              kOp16,           offsetof(RawRecord, flags),
-                              kOp16,           offsetof(RawRecord, units),
-                              kOpText,         offsetof(RawRecord, title),
-                              kOpSkipAttached, 0,
-                              kOpEnd,          0};
+const int kRecordProgram[] = {kField16,           offsetof(RawRecord, type),
+                              kField16,           offsetof(RawRecord, control_id),
+                              kField16,           offsetof(RawRecord, x),
+                              kField16,           offsetof(RawRecord, y),
+                              kField16,           offsetof(RawRecord, width),
+                              kField16,           offsetof(RawRecord, height),
+                              kField16,           offsetof(RawRecord, value),
+                              kField16,           offsetof(RawRecord, flags),
+                              kField16,           offsetof(RawRecord, units),
+                              kFieldText,         offsetof(RawRecord, title),
+                              kFieldSkipAttached, 0,
+                              kFieldEnd,          0};
 // The same record up to its title, which is skipped.
-const int kRecordHeadProgram[] = {kOp16,          offsetof(RawRecord, type),
-                                  kOp16,          offsetof(RawRecord, control_id),
-                                  kOp16,          offsetof(RawRecord, x),
-                                  kOp16,          offsetof(RawRecord, y),
-                                  kOp16,          offsetof(RawRecord, width),
-                                  kOp16,          offsetof(RawRecord, height),
-                                  kOp16,          offsetof(RawRecord, value),
-                                  kOp16,          offsetof(RawRecord, flags),
-                                  kOp16,          offsetof(RawRecord, units),
-                                  kOpSkipCounted, 0,
-                                  kOpEnd,         0};
+const int kRecordHeadProgram[] = {kField16,          offsetof(RawRecord, type),
+                                  kField16,          offsetof(RawRecord, control_id),
+                                  kField16,          offsetof(RawRecord, x),
+                                  kField16,          offsetof(RawRecord, y),
+                                  kField16,          offsetof(RawRecord, width),
+                                  kField16,          offsetof(RawRecord, height),
+                                  kField16,          offsetof(RawRecord, value),
+                                  kField16,          offsetof(RawRecord, flags),
+                                  kField16,          offsetof(RawRecord, units),
+                                  kFieldSkipCounted, 0,
+                                  kFieldEnd,         0};
 constexpr int kFontBlockCode = 14;
 constexpr int kFontBlockSize = 12;
 
@@ -495,7 +495,7 @@ char* MenuText(int item_id, int key, int depth, bool* done) {
 PwlFlag pwl_res_open(const char*) {
     pwl_res_close();
     pwl_err_set_state(kPwlSoftNone);
-    Reader& r = gReader;
+    ResFileReader& r = gReader;
     r.stream = pwl_rstream_open();
     if (!r.stream) {
         if (pwl_err_get_state() == kPwlSoftNone) pwl_err_set_state(kPwlSoftNoStream);
@@ -508,7 +508,7 @@ PwlFlag pwl_res_open(const char*) {
         pwl_res_close();
         return 0;
     }
-    if (magic != kMagic || version != kVersion) {
+    if (magic != kResFileMagic || version != kVersion) {
         pwl_res_close();
         pwl_err_set_state(kPwlSoftBadArg);
         return 0;
@@ -522,7 +522,7 @@ PwlFlag pwl_res_open(const char*) {
 }
 
 void pwl_res_close() {
-    Reader& r = gReader;
+    ResFileReader& r = gReader;
     pwl_rstream_close(r.stream);
     r.stream = nullptr;
     pwl_heap_free(r.pages);

@@ -13,7 +13,7 @@ PwlNativeView on(PwlTreeItem item) {
     return v;
 }
 
-intptr_t call(PwlWindow* tree, int code, PwlNativeView* v) {
+intptr_t treeCall(PwlWindow* tree, int code, PwlNativeView* v) {
     if (!pwl_win_check_kind(tree, kPwlKindControl) || tree->type != kPwlCtlTreeView) {
         pwl_err_set_state(kPwlSoftBadLength);
         return -1;
@@ -23,7 +23,7 @@ intptr_t call(PwlWindow* tree, int code, PwlNativeView* v) {
     return r;
 }
 
-PwlFlag flag(intptr_t r) {
+PwlFlag treeFlag(intptr_t r) {
     return r < 0 ? 0 : 1;
 }
 
@@ -31,7 +31,7 @@ PwlFlag flag(intptr_t r) {
 
 PwlFlag pwl_tview_clear(PwlWindow* tree) {
     PwlNativeView v = on(0);
-    return flag(call(tree, PWLN_VW_CLEAR, &v));
+    return treeFlag(treeCall(tree, PWLN_VW_CLEAR, &v));
 }
 
 PwlTreeItem pwl_tview_insert(PwlWindow* tree, PwlTreeItem parent, const char* text, int32_t image,
@@ -45,18 +45,18 @@ PwlTreeItem pwl_tview_insert(PwlWindow* tree, PwlTreeItem parent, const char* te
     v.text = text;
     v.image = image;
     v.data = data;
-    intptr_t r = call(tree, PWLN_VW_INSERT, &v);
+    intptr_t r = treeCall(tree, PWLN_VW_INSERT, &v);
     return r < 0 ? 0 : r;
 }
 
 PwlFlag pwl_tview_delete(PwlWindow* tree, PwlTreeItem item) {
     PwlNativeView v = on(item);
-    return flag(call(tree, PWLN_VW_DELETE, &v));
+    return treeFlag(treeCall(tree, PWLN_VW_DELETE, &v));
 }
 
 int32_t pwl_tview_count(PwlWindow* tree) {
     PwlNativeView v = on(0);
-    return static_cast<int32_t>(call(tree, PWLN_VW_COUNT, &v));
+    return static_cast<int32_t>(treeCall(tree, PWLN_VW_COUNT, &v));
 }
 
 PwlFlag pwl_tview_get_text(PwlWindow* tree, PwlTreeItem item, char* buffer, int32_t size) {
@@ -67,7 +67,7 @@ PwlFlag pwl_tview_get_text(PwlWindow* tree, PwlTreeItem item, char* buffer, int3
     PwlNativeView v = on(item);
     v.out = buffer;
     v.size = size;
-    intptr_t n = call(tree, PWLN_VW_GET_TEXT, &v);
+    intptr_t n = treeCall(tree, PWLN_VW_GET_TEXT, &v);
     if (n < 0) return 0;
     if (n >= size) {
         buffer[0] = 0;
@@ -84,25 +84,25 @@ PwlFlag pwl_tview_set_text(PwlWindow* tree, PwlTreeItem item, const char* text) 
     }
     PwlNativeView v = on(item);
     v.text = text;
-    return flag(call(tree, PWLN_VW_SET_TEXT, &v));
+    return treeFlag(treeCall(tree, PWLN_VW_SET_TEXT, &v));
 }
 
 PwlFlag pwl_tview_get_data(PwlWindow* tree, PwlTreeItem item, PwlAttrValue* data) {
     PwlNativeView v = on(item);
-    if (call(tree, PWLN_VW_GET_DATA, &v) < 0) return 0;
+    if (treeCall(tree, PWLN_VW_GET_DATA, &v) < 0) return 0;
     if (data) *data = v.data;
     return 1;
 }
 
 int32_t pwl_tview_get_image(PwlWindow* tree, PwlTreeItem item) {
     PwlNativeView v = on(item);
-    return static_cast<int32_t>(call(tree, PWLN_VW_GET_IMAGE, &v));
+    return static_cast<int32_t>(treeCall(tree, PWLN_VW_GET_IMAGE, &v));
 }
 
 PwlTreeItem pwl_tview_get_selected(PwlWindow* tree) {
     PwlNativeView v = on(0);
     v.state = 3;
-    intptr_t r = call(tree, PWLN_VW_RELATIVE, &v);
+    intptr_t r = treeCall(tree, PWLN_VW_RELATIVE, &v);
     return r < 0 ? 0 : r;
 }
 
@@ -113,23 +113,23 @@ PwlFlag pwl_tview_select(PwlWindow* tree, PwlTreeItem item) {
         if (!current) return pwl_win_check_kind(tree, kPwlKindControl) ? 1 : 0;
         PwlNativeView v = on(current);
         v.mask = kPwlViewSelected;
-        return flag(call(tree, PWLN_VW_SET_STATE, &v));
+        return treeFlag(treeCall(tree, PWLN_VW_SET_STATE, &v));
     }
     PwlNativeView v = on(item);
     v.mask = kPwlViewSelected;
     v.state = kPwlViewSelected;
-    return flag(call(tree, PWLN_VW_SET_STATE, &v));
+    return treeFlag(treeCall(tree, PWLN_VW_SET_STATE, &v));
 }
 
 PwlFlag pwl_tview_expand(PwlWindow* tree, PwlTreeItem item, int16_t expand) {
     PwlNativeView v = on(item);
     v.state = expand ? 1u : 0u;
-    return flag(call(tree, PWLN_VW_EXPAND, &v));
+    return treeFlag(treeCall(tree, PWLN_VW_EXPAND, &v));
 }
 
 PwlFlag pwl_tview_is_expanded(PwlWindow* tree, PwlTreeItem item) {
     PwlNativeView v = on(item);
-    intptr_t s = call(tree, PWLN_VW_GET_STATE, &v);
+    intptr_t s = treeCall(tree, PWLN_VW_GET_STATE, &v);
     return s > 0 && (s & kPwlViewExpanded) ? 1 : 0;
 }
 
@@ -138,11 +138,11 @@ PwlTreeItem pwl_tview_relative(PwlWindow* tree, PwlTreeItem item, int32_t which)
         return 0;
     PwlNativeView v = on(item);
     v.state = static_cast<uint32_t>(which);
-    intptr_t r = call(tree, PWLN_VW_RELATIVE, &v);
+    intptr_t r = treeCall(tree, PWLN_VW_RELATIVE, &v);
     return r < 0 ? 0 : r;
 }
 
 PwlFlag pwl_tview_edit_label(PwlWindow* tree, PwlTreeItem item) {
     PwlNativeView v = on(item);
-    return flag(call(tree, PWLN_VW_EDIT_LABEL, &v));
+    return treeFlag(treeCall(tree, PWLN_VW_EDIT_LABEL, &v));
 }

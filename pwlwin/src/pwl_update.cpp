@@ -7,9 +7,6 @@
 
 namespace {
 
-PwlNativeDrawDriver* drv() {
-    return pwl_gdi_drv();
-}
 
 bool isWhole(const PwlRect& r) {
     return r.top == 0 && r.left == 0 && r.bottom == 30000 && r.right == 30000;
@@ -17,7 +14,7 @@ bool isWhole(const PwlRect& r) {
 
 void setUpdateRegion(PwlNobj region) {
     PwlGdiState& g = pwl_gdi();
-    if (g.update_region) drv()->delete_object(g.update_region);
+    if (g.update_region) pwl_gdi_drv()->delete_object(g.update_region);
     g.update_region = region;
     pwl_attr_store(kPwlAttrUpdateRegion, nullptr, reinterpret_cast<PwlAttrValue>(region), 1);
 }
@@ -30,7 +27,7 @@ PwlRect pwl_update_rect() {
 
 void pwl_gdi_set_dc_clip(PwlNdc dc, const PwlRect* r, PwlNobj extra, int mode) {
     if (!dc || !r) return;
-    PwlNativeDrawDriver* d = drv();
+    PwlNativeDrawDriver* d = pwl_gdi_drv();
     if (pwl_attr_get(nullptr, kPwlAttrPictureKind) == 2 && !d->dc_window(dc)) {
         // A recording takes no regions: back to its frame clip, then narrowed.
         d->restore_dc(dc, -1);
@@ -58,10 +55,10 @@ PwlNdc pwl_gdi_begin_paint(PwlInstance* inst, PwlWindow* w, const PwlRect* paint
     pwl_gdi_release_window_dc(inst, w);
     PwlRect area = paint ? *paint : kPwlWholeRect;
     // The native update area comes as one rectangle.
-    setUpdateRegion(drv()->create_rect_region(area.left, area.top, area.right, area.bottom));
-    PwlNdc dc = drv()->window_dc(w->native);
+    setUpdateRegion(pwl_gdi_drv()->create_rect_region(area.left, area.top, area.right, area.bottom));
+    PwlNdc dc = pwl_gdi_drv()->window_dc(w->native);
     if (!dc) return nullptr;
-    drv()->set_system_clip(dc, pwl_gdi().update_region);
+    pwl_gdi_drv()->set_system_clip(dc, pwl_gdi().update_region);
     PwlGdiState& g = pwl_gdi();
     if (g.dc_owner && g.dc_owner != w && pwl_win_is_valid(g.dc_owner))
         pwl_gdi_release_window_dc(inst, g.dc_owner);
@@ -80,52 +77,52 @@ void pwl_gdi_end_paint(PwlInstance*, PwlWindow* w) {
     g.update_rect = kPwlWholeRect;
     auto* dc = static_cast<PwlNdc>(w->dc);
     pwl_gdi_select_stock(dc, 1, 1, 1);
-    drv()->delete_dc(dc);
+    pwl_gdi_drv()->delete_dc(dc);
     w->dc = nullptr;
     if (g.dc_owner == w) g.dc_owner = nullptr;
     setUpdateRegion(nullptr);
     if (w->paint_nesting == 0 && w->invalidate_pending) {
         w->invalidate_pending = 0;
-        drv()->invalidate_rect(w->native, 0, 0, 0, 0, 0);
+        pwl_gdi_drv()->invalidate_rect(w->native, 0, 0, 0, 0, 0);
     }
 }
 
 int32_t pwl_win_needs_update(PwlWindow*, const PwlRect* r) {
     if (!r) return 0;
     PwlGdiState& g = pwl_gdi();
-    if (g.update_region) return drv()->rect_in_region(g.update_region, r->left, r->top, r->right, r->bottom);
+    if (g.update_region) return pwl_gdi_drv()->rect_in_region(g.update_region, r->left, r->top, r->right, r->bottom);
     return pwl_rect_intersect(nullptr, r, &g.update_rect) ? 1 : 0;
 }
 
 int32_t pwl_win_invalidate_rect(PwlWindow* w, const PwlRect* r) {
     if (!pwl_win_is_valid(w) || !w->native) return 0;
     if (r)
-        drv()->invalidate_rect(w->native, 1, r->left, r->top, r->right, r->bottom);
+        pwl_gdi_drv()->invalidate_rect(w->native, 1, r->left, r->top, r->right, r->bottom);
     else
-        drv()->invalidate_rect(w->native, 0, 0, 0, 0, 0);
+        pwl_gdi_drv()->invalidate_rect(w->native, 0, 0, 0, 0, 0);
     return 1;
 }
 
 int32_t pwl_win_validate_rect(PwlWindow* w, const PwlRect* r) {
     if (!pwl_win_is_valid(w) || !w->native) return 0;
     if (r)
-        drv()->validate_rect(w->native, 1, r->left, r->top, r->right, r->bottom);
+        pwl_gdi_drv()->validate_rect(w->native, 1, r->left, r->top, r->right, r->bottom);
     else
-        drv()->validate_rect(w->native, 0, 0, 0, 0, 0);
+        pwl_gdi_drv()->validate_rect(w->native, 0, 0, 0, 0, 0);
     return 1;
 }
 
 int32_t pwl_win_has_update(PwlWindow* w) {
     if (!pwl_win_is_valid(w) || !w->native) return 0;
-    int kind = drv()->update_region(w->native, nullptr);
+    int kind = pwl_gdi_drv()->update_region(w->native, nullptr);
     return kind == PWLN_CLIP_SIMPLE || kind == PWLN_CLIP_COMPLEX ? 1 : 0;
 }
 
 PwlNobj pwl_win_update_region(PwlWindow* w) {
     if (!pwl_win_is_valid(w) || !w->native) return nullptr;
-    PwlNobj region = drv()->create_rect_region(0, 0, 0, 0);
-    if (region && drv()->update_region(w->native, region) == PWLN_CLIP_ERROR) {
-        drv()->delete_object(region);
+    PwlNobj region = pwl_gdi_drv()->create_rect_region(0, 0, 0, 0);
+    if (region && pwl_gdi_drv()->update_region(w->native, region) == PWLN_CLIP_ERROR) {
+        pwl_gdi_drv()->delete_object(region);
         return nullptr;
     }
     return region;
@@ -133,7 +130,7 @@ PwlNobj pwl_win_update_region(PwlWindow* w) {
 
 int32_t pwl_win_update_now(PwlWindow* w) {
     if (!pwl_win_is_valid(w) || !w->native) return 0;
-    drv()->update_now(w->native);
+    pwl_gdi_drv()->update_now(w->native);
     return 1;
 }
 
@@ -146,12 +143,12 @@ int32_t pwl_win_scroll_rect(PwlWindow* w, const PwlRect* r, int dh, int dv) {
         pwl_err_raise(kPwlErrScrollRectNull);
         return 0;
     }
-    drv()->update_now(w->native);
+    pwl_gdi_drv()->update_now(w->native);
     PwlRect client{}, area{};
     pwl_win_get_client_rect(w, &client);
     if (!pwl_rect_intersect(&area, r, &client)) return 1;
-    int ok = drv()->scroll(w->native, area.left, area.top, area.right, area.bottom, dh, dv);
-    drv()->update_now(w->native);
+    int ok = pwl_gdi_drv()->scroll(w->native, area.left, area.top, area.right, area.bottom, dh, dv);
+    pwl_gdi_drv()->update_now(w->native);
     return ok;
 }
 
@@ -167,7 +164,7 @@ PwlRect* pwl_win_get_clip(PwlWindow* w, PwlRect* out) {
     pwl_dctx_of(w);  // a window's clip rectangle starts as the whole rectangle
     PwlNdc dc = pwl_gdi_get_window_dc(pwl_app_get_instance(), w);
     int l = 0, t = 0, r = 0, b = 0;
-    if (dc && drv()->has_clip(dc) && drv()->get_clip_box(dc, &l, &t, &r, &b) > PWLN_CLIP_NONE && r > l &&
+    if (dc && pwl_gdi_drv()->has_clip(dc) && pwl_gdi_drv()->get_clip_box(dc, &l, &t, &r, &b) > PWLN_CLIP_NONE && r > l &&
         b > t) {
         *out = PwlRect{static_cast<int16_t>(t), static_cast<int16_t>(l), static_cast<int16_t>(b),
                        static_cast<int16_t>(r)};
@@ -190,7 +187,7 @@ void pwl_win_set_clip(PwlWindow* w, const PwlRect* r) {
         w->clip_rect = kPwlWholeRect;
     } else {
         int l = 0, t = 0, rr = 0, b = 0;
-        if (!drv()->has_clip(dc) || drv()->get_clip_box(dc, &l, &t, &rr, &b) <= PWLN_CLIP_NONE) {
+        if (!pwl_gdi_drv()->has_clip(dc) || pwl_gdi_drv()->get_clip_box(dc, &l, &t, &rr, &b) <= PWLN_CLIP_NONE) {
             w->clip_rect = *r;
         } else {
             PwlRect cut{};

@@ -389,20 +389,17 @@ static uint32_t styleFor(uint16_t kind, int32_t type, uint32_t flags) {
     return st;
 }
 
-static PwlWindow* taskWindow() {
+PwlWindow* pwl_task_window() {
     PwlWindow* t = reinterpret_cast<PwlWindow*>(pwl_attr_get_internal(nullptr, kPwlAttrTaskWindow));
     return pwl_win_is_valid(t) ? t : nullptr;
 }
 
-static bool isTaskKind(uint16_t k) {
-    return k & (kPwlKindTask | kPwlKindMdiTask | kPwlKindDrawTask);
-}
 
 // Client rectangle to native position and size; the driver adds its frame.
 static void geometry(PwlWindow* w, const PwlRect* rect, int* x, int* y, int* cw, int* ch) {
     PwlNativeDriver* d = pwl_drv();
     PwlInstance* inst = pwl_ws().owner;
-    PwlWindow* task = taskWindow();
+    PwlWindow* task = pwl_task_window();
     *x = *y = *cw = *ch = PWLN_DEFAULT;
     auto fillTask = [&]() {
         if (task && task->native) {
@@ -437,7 +434,7 @@ static void geometry(PwlWindow* w, const PwlRect* rect, int* x, int* y, int* cw,
         }
         return;
     }
-    if (isTaskKind(w->kind) || w->kind == kPwlKindDetDoc) return;
+    if (pwl_kind_is_task(w->kind) || w->kind == kPwlKindDetDoc) return;
     fillTask();
 }
 
@@ -515,13 +512,13 @@ PwlWindow* pwl_win_create_tree(int32_t type, const PwlRect* rect, const char* ti
     bool behind = false;
     PwlNwnd active = nullptr;
 
-    if (isTaskKind(kind)) {
+    if (pwl_kind_is_task(kind)) {
         native = nativeCreate(w, PWLN_TOPLEVEL, cls, title, style, x, y, cw, ch, nullptr);
     } else if (kind == kPwlKindDetDoc || kind == kPwlKindDoc) {
         natParent = attrParent ? attrParent : parent->native;
-        PwlWindow* task = taskWindow();
+        PwlWindow* task = pwl_task_window();
         if (kind == kPwlKindDetDoc && pwl_attr_get_internal(nullptr, kPwlAttrMdiAsPopups) && task &&
-            isTaskKind(task->kind))
+            pwl_kind_is_task(task->kind))
             style = (style & ~PWLN_WS_MINBOX) | PWLN_WS_POPUP;
         bool top = kind == kPwlKindDetDoc;
         native = nativeCreate(w, top ? PWLN_TOPLEVEL : PWLN_CHILD, cls, title, style, x, y, cw, ch,
@@ -630,7 +627,7 @@ static void endApplication(PwlWindow* w, int unwind) {
     for (bool again = true; again;) {
         again = false;
         for (PwlWindow* o = s.head; o; o = o->next) {
-            if (o == w || isTaskKind(o->kind) || (o->kind & (kPwlKindScreen | kPwlKindTaskNoWindow)))
+            if (o == w || pwl_kind_is_task(o->kind) || (o->kind & (kPwlKindScreen | kPwlKindTaskNoWindow)))
                 continue;
             if (o->top != o || !o->native || d->get_parent(o->native)) continue;
             d->destroy_window(o->native);
@@ -665,7 +662,7 @@ static void destroyInternal(PwlWindow* w, int unwind) {
         return;
     }
     PwlNativeDriver* d = pwl_drv();
-    if (isTaskKind(w->kind) || w->kind == kPwlKindTaskNoWindow) {
+    if (pwl_kind_is_task(w->kind) || w->kind == kPwlKindTaskNoWindow) {
         endApplication(w, unwind);
         return;
     }

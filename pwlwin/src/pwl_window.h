@@ -24,6 +24,10 @@ enum PwlKind : uint16_t {
     kPwlKindDetDocSave = 0x8000,  // class table only
 };
 
+inline bool pwl_kind_is_task(uint16_t k) {
+    return k & (kPwlKindTask | kPwlKindMdiTask | kPwlKindDrawTask);
+}
+
 // Window type numbers.
 enum PwlWindowType : int32_t {
     kPwlTypeEditPart = 0,

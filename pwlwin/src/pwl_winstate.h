@@ -97,6 +97,17 @@ struct PwlWinState {
 
 // The state of the current instance (started afresh for a new one).
 PwlWinState& pwl_ws();
+
+// Notifications are ignored while one of these lives (changes made by the
+// layer itself, not by the user).
+struct PwlQuietNotifications {
+    int saved;
+    PwlQuietNotifications() : saved(pwl_ws().ignore_notifications) { pwl_ws().ignore_notifications = 1; }
+    ~PwlQuietNotifications() { pwl_ws().ignore_notifications = saved; }
+};
+
+// The instance's task window, or null when there is none (or it is gone).
+PwlWindow* pwl_task_window();
 // The native driver, started on first use.
 PwlNativeDriver* pwl_drv();
 

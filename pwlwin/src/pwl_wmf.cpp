@@ -52,7 +52,6 @@ enum : uint16_t {
 };
 
 constexpr uint32_t kPatCopy = 0x00F00021u;
-constexpr uint32_t kDstInvert = 0x00550009u;
 
 int16_t c16(int64_t v) {
     return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767));

@@ -92,8 +92,6 @@ class Nadcon : public ::testing::Test {
     NadconSet* set_ = nullptr;
 };
 
-}  // namespace
-
 TEST_F(Nadcon, ShiftsInterpolateAndRoundTrip) {
     ASSERT_TRUE(CheckDatumShiftFiles(&set_));
     ASSERT_EQ(NadconActiveSet(), set_);
@@ -207,3 +205,5 @@ TEST_F(Nadcon, TruncatedFileFailsThePoint) {
     const DPoint p{-100.3, 40.7};
     EXPECT_FALSE(NadconToNad83(set_, &p, &out));
 }
+
+}  // namespace

@@ -120,8 +120,6 @@ const char* const kTownsRow =
     "Year(Towns.Founded) & \"|\" & Towns.Capital & \"|\" & Towns.Rank & \"|\" & Towns.Budget & \"|\" & "
     "Towns.Ratio & \"|\" & Towns.Code";
 
-}  // namespace
-
 TEST_F(Access, RegisteredTableReadsEveryMappedFieldInKeyOrder) {
     for (int version : {4, 3}) {
         SCOPED_TRACE(version);
@@ -312,3 +310,5 @@ TEST_F(Access, ADatabaseChangedWhileTheTableIsOpenIsReadAfresh) {
     EXPECT_GT(ErrCount(), 0) << OrvTestQueuedIds();
     ErrClear();
 }
+
+}  // namespace

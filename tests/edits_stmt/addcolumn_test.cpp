@@ -60,8 +60,6 @@ class AddColumn : public ::testing::Test {
     QueuedErrors q_;
 };
 
-}  // namespace
-
 TEST_F(AddColumn, EachAggregateOverTheMatchingRows) {
     struct Case {
         const char* value;
@@ -119,8 +117,6 @@ TEST_F(AddColumn, RefusalsNameWhatIsWrong) {
     EXPECT_EQ(Totals(), (std::vector<double>{0, 0, 0}));
 }
 
-namespace {
-
 // The values of a table column, as text, row by row.
 std::vector<std::string> ColumnTexts(const char* alias, const char* column) {
     std::vector<std::string> out;
@@ -143,20 +139,8 @@ std::vector<std::string> ColumnTexts(const char* alias, const char* column) {
     return out;
 }
 
-std::string ReadAll(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return "<missing>";
-    std::string out;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) out.append(buffer, n);
-    std::fclose(f);
-    return out;
-}
-
-}  // namespace
-
 TEST_F(AddColumn, ANewColumnIsAFloatByDefaultAndLastsWhileTheTableIsOpen) {
-    const std::string before = ReadAll(dir_ + "/ports.TAB") + ReadAll(dir_ + "/ports.DAT");
+    const std::string before = ReadFileText(dir_ + "/ports.TAB") + ReadFileText(dir_ + "/ports.DAT");
     ASSERT_EQ(RunText("Add Column Ports (Tonnage) From Calls Set To Sum(Tons) Where Id = PortId"), 1)
         << OrvTestQueuedIds();
     TableRec* t = OrvTestFindTable("Ports");
@@ -169,7 +153,7 @@ TEST_F(AddColumn, ANewColumnIsAFloatByDefaultAndLastsWhileTheTableIsOpen) {
     EXPECT_EQ(ColumnTexts("Busy", "Name"), (std::vector<std::string>{"Leith"}));
     // The table's files do not change, and no edit is pending.
     EXPECT_FALSE(TableHasPendingEdit(t));
-    EXPECT_EQ(ReadAll(dir_ + "/ports.TAB") + ReadAll(dir_ + "/ports.DAT"), before);
+    EXPECT_EQ(ReadFileText(dir_ + "/ports.TAB") + ReadFileText(dir_ + "/ports.DAT"), before);
     // A second column of that name is refused; filling it as an existing column too.
     EXPECT_EQ(RunText("Add Column Ports (Tonnage Float) From Calls Set To Sum(Tons)"), 0);
     EXPECT_TRUE(ErrIsQueued(757)) << OrvTestQueuedIds();
@@ -198,7 +182,9 @@ TEST_F(AddColumn, ValuesGoIntoTheRowsInTurn) {
         SCOPED_TRACE(c.text);
         ErrClear();
         EXPECT_EQ(RunText(c.text), c.result) << OrvTestQueuedIds();
-        if (!c.result) EXPECT_TRUE(ErrIsQueued(979)) << OrvTestQueuedIds();
+        if (!c.result) {
+            EXPECT_TRUE(ErrIsQueued(979)) << OrvTestQueuedIds();
+        }
         EXPECT_EQ(ColumnTexts("Ports", c.column), c.values);
     }
     ErrClear();
@@ -303,3 +289,5 @@ TEST_F(AddColumnSpatial, ObjectsMatchByContainsWithinAndIntersects) {
     EXPECT_EQ(RunText("Add Column Zones (X) From Plain Set To Count(*) Where Within"), 0);
     EXPECT_TRUE(ErrIsQueued(683)) << OrvTestQueuedIds();
 }
+
+}  // namespace

@@ -40,12 +40,10 @@ class FileStmts : public ::testing::Test {
     QueuedErrors q_;
 };
 
-}  // namespace
-
 TEST_F(FileStmts, OutsideProgramsEveryFileStatementButKillIsRefused) {
     const std::string path = Path("plain.txt");
     WriteFile(path, "x\n");
-    for (const std::string text :
+    for (const std::string& text :
          {"Open File " + Quote(path) + " For Input As #1", std::string("Close File #1"),
           std::string("Input #1, s"), std::string("Line Input #1, s"), std::string("Print #1, \"a\""),
           std::string("Write #1, 1"), std::string("Get #1, 1, n"), std::string("Put #1, 1, n"),
@@ -232,3 +230,5 @@ TEST_F(FileStmts, AnOutputFileThatCannotBeCreatedIsReportedAndTakesNoNumber) {
     EXPECT_EQ(RunAsProgram("Close File #5"), 0);
     EXPECT_TRUE(ErrIsQueued(366)) << OrvTestQueuedIds();
 }
+
+}  // namespace

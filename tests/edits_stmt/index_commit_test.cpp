@@ -53,8 +53,6 @@ class IndexCommit : public ::testing::Test {
     QueuedErrors q_;
 };
 
-}  // namespace
-
 TEST_F(IndexCommit, AnIndexMadeOnAnEmptyTableTakesLaterCommitsAfterAReopen) {
     const std::string path = Quote(dir_ + "/towns");
     ASSERT_EQ(RunText("Create Table Towns (Id Integer, Name Char(10)) File " + path +
@@ -138,3 +136,5 @@ TEST_F(IndexCommit, AnOldFormDefinitionBindsItsIndexToTheIndexFile) {
     EXPECT_EQ(RunText("Open Table " + path), 0);
     EXPECT_TRUE(ErrIsQueued(501)) << OrvTestQueuedIds();
 }
+
+}  // namespace

@@ -59,8 +59,6 @@ class Insert : public ::testing::Test {
 
 using Rows = std::vector<std::pair<std::string, double>>;
 
-}  // namespace
-
 TEST_F(Insert, SelectFromAnotherTableComputesEachValueFromItsRow) {
     ASSERT_EQ(RunText("Insert Into Copy (Name, Depth) Select Name + \"!\", Id * 1.5 From Ports"), 1)
         << OrvTestQueuedIds();
@@ -104,8 +102,6 @@ TEST_F(Insert, CountsAndNamesAreCheckedBeforeAnyRowIsWritten) {
     EXPECT_TRUE(CopyRows().empty());
 }
 
-namespace {
-
 class Session : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -120,8 +116,6 @@ class Session : public ::testing::Test {
     std::string dir_;
     QueuedErrors q_;
 };
-
-}  // namespace
 
 TEST_F(Session, SaveFileCopiesOrAppendsAndRefusesFilesInUse) {
     WriteFile(Path("from.txt"), "abc\n");
@@ -191,3 +185,5 @@ TEST_F(Session, RunCommandAndTerminate) {
     EXPECT_TRUE(SamePath("/a/b/Prog.KBX", "/c/prog.kbx"));
     EXPECT_FALSE(SamePath("/a/b/one.kbx", "/a/b/two.kbx"));
 }
+
+}  // namespace

@@ -49,8 +49,6 @@ constexpr const char* kDbfDefinition =
     "  Type DBF Charset \"WindowsLatin1\"\r\n  Fields 2\r\n    Name Char (10) ;\r\n    Pop Decimal (11, 0) "
     ";\r\n";
 
-}  // namespace
-
 TEST_F(Register, ADbaseFileGetsItsDefinitionBesideIt) {
     ASSERT_NO_FATAL_FAILURE(MakeDbf("cities", "Name Char(10), Pop Integer"));
     ASSERT_EQ(RunText("Register Table " + Quote(Path("cities.dbf")) + " Type DBF"), 1) << OrvTestQueuedIds();
@@ -139,8 +137,6 @@ TEST_F(Register, OpeningRefreshesTheDefinitionOnlyWhenTheFileIsNewer) {
     EXPECT_FALSE(OrvTestFileExists(Path("towns.TAB~new")));
 }
 
-namespace {
-
 void SetExcelRefresh(int on) {
     PrepareRegistryWrite(kRegRootLocalMachine, kRegCommonKey, nullptr, on, "ExcelRegisterOnTimestampChange",
                          kRegWriteNumber);
@@ -153,8 +149,6 @@ std::string SheetDefinition(const char* range, const char* fields) {
                "  Type XLS Titles Range \"") +
            range + "\"\r\n" + fields;
 }
-
-}  // namespace
 
 TEST_F(Register, AWorkbookIsRegisteredAgainOnALaterTimeOnlyWhenTheSettingSaysSo) {
     const std::string book = OrvTestReadFile(OrvTestData("tables_stmt/towns.xls"));
@@ -199,7 +193,6 @@ TEST_F(Register, AWorkbookIsRegisteredAgainOnALaterTimeOnlyWhenTheSettingSaysSo)
     ASSERT_NO_FATAL_FAILURE(SetExcelRefresh(0));
 }
 
-namespace {
 // The column list as a user answers it: renames the first column and makes
 // the second an integer, or cancels.
 int gListCalls = 0;
@@ -211,8 +204,6 @@ Flag16 AnswerColumnList(ColumnDesc* columns, int count) {
     columns[1].cell.type = kColInteger;
     return 1;
 }
-}  // namespace
-
 TEST_F(Register, AnInteractiveWorkbookTakesTheColumnsAsTheUserLeftThem) {
     WriteFile(Path("towns.xls"), OrvTestReadFile(OrvTestData("tables_stmt/towns.xls")));
     const TableEngineHooks saved = *TableEngineGetHooks();
@@ -253,3 +244,5 @@ TEST_F(Register, AnInteractiveWorkbookTakesTheColumnsAsTheUserLeftThem) {
     TableEngineSetHooks(&saved);
     gListCancels = false;
 }
+
+}  // namespace

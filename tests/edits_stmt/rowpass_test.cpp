@@ -63,8 +63,6 @@ class RowPass : public ::testing::Test {
     QueuedErrors q_;
 };
 
-}  // namespace
-
 TEST_F(RowPass, WithoutASelectionNothingIsDeleted) {
     EXPECT_EQ(TableDeleteSelectedRows(0), 1);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"1", "2", "3", "4", "5", "6"}));
@@ -100,3 +98,5 @@ TEST_F(RowPass, ObjectsOfATableWithoutThemAndReadOnlyTablesAreRefused) {
     ASSERT_EQ(TableDeleteRows(sites, 0, 3), 1) << OrvTestQueuedIds();
     EXPECT_TRUE(Rows().empty());
 }
+
+}  // namespace

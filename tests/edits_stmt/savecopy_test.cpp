@@ -19,14 +19,6 @@ namespace {
 
 const char* const kExts[] = {".TAB", ".DAT", ".MAP", ".ID", ".IND"};
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "<missing>";
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::vector<std::string> Names(const std::string& dir) {
     std::vector<std::string> out;
     if (DIR* d = opendir(dir.c_str())) {
@@ -88,7 +80,7 @@ class SaveCopy : public ::testing::Test {
     }
     std::string Set(const std::string& stem) {
         std::string all;
-        for (const char* e : kExts) all += std::string(e) + "=" + ReadAll(dir_ + "/" + stem + e) + "\n";
+        for (const char* e : kExts) all += std::string(e) + "=" + ReadFileText(dir_ + "/" + stem + e) + "\n";
         return all;
     }
     bool SpareLeft() {
@@ -99,8 +91,6 @@ class SaveCopy : public ::testing::Test {
     std::string dir_;
     QueuedErrors q_;
 };
-
-}  // namespace
 
 TEST_F(SaveCopy, TheCopyHoldsThePendingEditsAndMatchesATableWrittenDirectly) {
     ASSERT_EQ(RunText(Rows("Sites", 3, 4)), 1) << OrvTestQueuedIds();
@@ -128,7 +118,7 @@ TEST_F(SaveCopy, TheCopyHoldsThePendingEditsAndMatchesATableWrittenDirectly) {
 TEST_F(SaveCopy, AQueryKeepsTheIndexOfAPlainColumnOnly) {
     ASSERT_EQ(RunText("Select Id, Depth * 2 From Sites Where Id > 1 Into Deep"), 1) << OrvTestQueuedIds();
     ASSERT_EQ(RunText("Commit Table Deep As " + Quote(dir_ + "/deep")), 1) << OrvTestQueuedIds();
-    std::string def = ReadAll(dir_ + "/deep.TAB");
+    std::string def = ReadFileText(dir_ + "/deep.TAB");
     EXPECT_NE(def.find("Id Integer Index 1"), std::string::npos) << def;
     EXPECT_NE(def.find("_COL2 Float ;"), std::string::npos) << def;
     EXPECT_EQ(def.find("_COL2 Float Index"), std::string::npos) << def;
@@ -171,7 +161,9 @@ TEST_F(SaveCopy, RefusalsLeaveNoFileBehind) {
         SCOPED_TRACE(c.text);
         ErrClear();
         EXPECT_EQ(RunText(c.text), 0);
-        if (c.id) EXPECT_TRUE(ErrIsQueued(c.id)) << OrvTestQueuedIds();
+        if (c.id) {
+            EXPECT_TRUE(ErrIsQueued(c.id)) << OrvTestQueuedIds();
+        }
         EXPECT_EQ(Names(dir_).size(), files);
     }
     EXPECT_EQ(Set("sites"), before);
@@ -184,7 +176,7 @@ TEST_F(SaveCopy, AFailedWriteLeavesTheOldTableWholeAndNoSpareFiles) {
               1)
         << OrvTestQueuedIds();
     std::string old;
-    for (const char* e : {".TAB", ".DAT"}) old += ReadAll(dir_ + "/DEST" + e);
+    for (const char* e : {".TAB", ".DAT"}) old += ReadFileText(dir_ + "/DEST" + e);
     int writes = 0;
     {
         FaultVfsScope count(WriteFault::None, 0, dir_);
@@ -209,9 +201,9 @@ TEST_F(SaveCopy, AFailedWriteLeavesTheOldTableWholeAndNoSpareFiles) {
             break;
         }
         std::string now;
-        for (const char* e : {".TAB", ".DAT"}) now += ReadAll(dir_ + "/DEST" + e);
+        for (const char* e : {".TAB", ".DAT"}) now += ReadFileText(dir_ + "/DEST" + e);
         EXPECT_EQ(now, old);
-        EXPECT_EQ(ReadAll(dir_ + "/dest.TAB"), "<missing>");
+        EXPECT_EQ(ReadFileText(dir_ + "/dest.TAB"), "<missing>");
     }
 }
 
@@ -219,13 +211,15 @@ TEST_F(SaveCopy, ADbaseCopyWithAnOlderVersion) {
     ASSERT_EQ(
         RunText("Commit Table Sites As " + Quote(dir_ + "/flat") + " Type DBF Charset \"WindowsLatin1\""), 1)
         << OrvTestQueuedIds();
-    EXPECT_NE(ReadAll(dir_ + "/flat.DBF"), "<missing>");
-    EXPECT_NE(ReadAll(dir_ + "/flat.MAP"), "<missing>");
-    std::string def = ReadAll(dir_ + "/flat.TAB");
+    EXPECT_NE(ReadFileText(dir_ + "/flat.DBF"), "<missing>");
+    EXPECT_NE(ReadFileText(dir_ + "/flat.MAP"), "<missing>");
+    std::string def = ReadFileText(dir_ + "/flat.TAB");
     EXPECT_NE(def.find("Type DBF"), std::string::npos) << def;
     ASSERT_EQ(RunText("Open Table " + Quote(dir_ + "/flat")), 1) << OrvTestQueuedIds();
     EXPECT_EQ(Listed("Flat").size(), 3u);
     ASSERT_EQ(RunText("Commit Table Sites As " + Quote(dir_ + "/v450") + " Version 450"), 1)
         << OrvTestQueuedIds();
-    EXPECT_EQ(ReadAll(dir_ + "/v450.TAB").rfind("!table\r\n!version 450\r\n", 0), 0u);
+    EXPECT_EQ(ReadFileText(dir_ + "/v450.TAB").rfind("!table\r\n!version 450\r\n", 0), 0u);
 }
+
+}  // namespace

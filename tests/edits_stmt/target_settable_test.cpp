@@ -17,7 +17,7 @@
 
 namespace {
 
-const char* gSelection = nullptr;
+const char* gTargetSelection = nullptr;
 int gFrontNotices = 0;
 
 class Target : public ::testing::Test {
@@ -40,7 +40,7 @@ class Target : public ::testing::Test {
             << OrvTestQueuedIds();
         savedEngine_ = *TableEngineGetHooks();
         TableEngineHooks hooks = savedEngine_;
-        hooks.selectionAlias = []() -> const char* { return gSelection; };
+        hooks.selectionAlias = []() -> const char* { return gTargetSelection; };
         TableEngineSetHooks(&hooks);
         TargetHooks th{};
         th.frontWindowNotify = [](int code) {
@@ -48,7 +48,7 @@ class Target : public ::testing::Test {
         };
         TargetSetHooks(&th);
         gFrontNotices = 0;
-        gSelection = "Sites";
+        gTargetSelection = "Sites";
     }
     void TearDown() override {
         TableEngineSetHooks(&savedEngine_);
@@ -62,8 +62,6 @@ class Target : public ::testing::Test {
     TableEngineHooks savedEngine_{};
     QueuedErrors q_;
 };
-
-}  // namespace
 
 TEST_F(Target, SetTargetOnTakesTheSelectedShapesButNotTextsOrRowsWithoutObjects) {
     ASSERT_EQ(RunText("Set Target On"), 1) << OrvTestQueuedIds();
@@ -86,7 +84,7 @@ TEST_F(Target, SetTargetOnTakesTheSelectedShapesButNotTextsOrRowsWithoutObjects)
 
 TEST_F(Target, ASelectionOfTextsOnlyIsNoTarget) {
     ASSERT_EQ(RunText("Select * From Sites Where Name = \"c\" Into OnlyText"), 1) << OrvTestQueuedIds();
-    gSelection = "OnlyText";
+    gTargetSelection = "OnlyText";
     EXPECT_EQ(RunText("Set Target On"), 0);
     EXPECT_TRUE(ErrIsQueued(984)) << OrvTestQueuedIds();
     EXPECT_FALSE(TargetIsSet());
@@ -115,11 +113,11 @@ TEST_F(Target, ATargetTakenFromTheSelectionClearsItAndLoadsTheDrawStyles) {
     ASSERT_TRUE(PrefsSet(p, 4, 24, 6) && PrefsSet(b, 4, 30, 8) && PrefsSet(c, 4, 330, 8));
     // No qualifying object: the selection stays.
     ASSERT_EQ(RunText("Select * From Sites Where Name = \"c\" Into OnlyText"), 1) << OrvTestQueuedIds();
-    gSelection = "OnlyText";
+    gTargetSelection = "OnlyText";
     EXPECT_EQ(RunText("Set Target On"), 0);
     EXPECT_EQ(cleared, 0);
     ErrClear();
-    gSelection = "Sites";
+    gTargetSelection = "Sites";
     ASSERT_EQ(RunText("Set Target On"), 1) << OrvTestQueuedIds();
     EXPECT_EQ(cleared, 1);
     EXPECT_EQ(told, 1);
@@ -169,8 +167,6 @@ TEST_F(Target, TheTargetNeverSpansTwoTablesAndGoesWithItsTable) {
     EXPECT_FALSE(TargetIsSet());
 }
 
-namespace {
-
 class SetTable : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -190,8 +186,6 @@ class SetTable : public ::testing::Test {
     std::string dir_;
     QueuedErrors q_;
 };
-
-}  // namespace
 
 TEST_F(SetTable, WithoutAClauseTheFollowingTokenIsNamed) {
     EXPECT_EQ(RunText("Set Table Ports Print 1"), 0);
@@ -240,3 +234,5 @@ TEST_F(SetTable, UserSwitchesAndSeamless) {
     EXPECT_EQ(RunText("Set Autopost On"), 1) << OrvTestQueuedIds();
     EXPECT_EQ(RunText("Set Autopost"), 1) << OrvTestQueuedIds();
 }
+
+}  // namespace

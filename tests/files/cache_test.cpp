@@ -46,13 +46,13 @@ long FaultWrite(int fd, const void* d, std::size_t n) {
     return FileOsDefault()->write(fd, d, n);
 }
 
-FileOsVfs MakeFaulty() {
+FileOsVfs MakeFaultyReadWrite() {
     FileOsVfs v = *FileOsDefault();
     v.read = FaultRead;
     v.write = FaultWrite;
     return v;
 }
-const FileOsVfs kFaulty = MakeFaulty();
+const FileOsVfs kFaultyReadWrite = MakeFaultyReadWrite();
 
 class CacheTest : public ::testing::Test {
   protected:
@@ -61,7 +61,7 @@ class CacheTest : public ::testing::Test {
         gFaults = Faults();
         // The cases below count in blocks of the classic geometry.
         ASSERT_TRUE(FileCacheConfigure(kCacheBlockCount, kCacheBlockSize));
-        FileOsSet(&kFaulty);
+        FileOsSet(&kFaultyReadWrite);
         ErrClear();
     }
     void TearDown() override {
@@ -364,7 +364,7 @@ TEST_F(CacheTest, ReleasingAFileWhoseChangesCannotBeWrittenSaysSo) {
 
 TEST_F(CacheTest, FailedExtensionKeepsTheKnownLength) {
     FileHandle h = OpenNew("ext", Pattern(100, 1));
-    FileOsVfs noGrow = kFaulty;
+    FileOsVfs noGrow = kFaultyReadWrite;
     noGrow.truncate = [](int, std::int64_t) {
         errno = EFBIG;
         return -1;
@@ -375,7 +375,7 @@ TEST_F(CacheTest, FailedExtensionKeepsTheKnownLength) {
     EXPECT_EQ(FileGetLength(h), 100);
     EXPECT_EQ(FileSetLength(h, 5000), -1);
     EXPECT_EQ(FileGetLength(h), 100);
-    FileOsSet(&kFaulty);
+    FileOsSet(&kFaultyReadWrite);
     FileClose(h);
 }
 

@@ -129,8 +129,6 @@ TEST_F(RegistryTest, DefaultLocationFollowsXdg) {
     ASSERT_EQ(stat((dir + "/orvane").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
-}  // namespace
-
 // Every write of a settings save, failed in each way in turn: the file read
 // back is the old one or the new one, the save says it failed, and no
 // temporary file is left beside it.
@@ -168,11 +166,17 @@ TEST_F(RegistryTest, SaveUnderWriteFaultsLeavesOldOrNew) {
                 ok = WriteRegistrySettings();
                 failed = scope.Failed();
             }
-            if (failed > 0 && fault != WriteFault::Short) EXPECT_EQ(ok, 0);
+            if (failed > 0 && fault != WriteFault::Short) {
+                EXPECT_EQ(ok, 0);
+            }
             std::string now = ReadBytes(path);
             EXPECT_TRUE(now == before || now == after);
-            if (ok) EXPECT_EQ(now, after);
-            if (!ok) EXPECT_EQ(now, before);
+            if (ok) {
+                EXPECT_EQ(now, after);
+            }
+            if (!ok) {
+                EXPECT_EQ(now, before);
+            }
             int entries = 0;
             for (const auto& e : std::filesystem::directory_iterator(dir))
                 entries += e.is_regular_file() ? 1 : 0;
@@ -183,3 +187,5 @@ TEST_F(RegistryTest, SaveUnderWriteFaultsLeavesOldOrNew) {
         }
     }
 }
+
+}  // namespace

@@ -13,16 +13,12 @@
 #include "core/utils.h"
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl_ctl.h"
+#include "tests/frame/dialog_support.h"
 #include "tests/pwlwin/win_support.h"
 #include "tests/support/jetwriter.h"
 #include "tests/support/testsupport.h"
 
 namespace {
-
-std::function<void(PwlWindow*)> gAct;
-void Drive(PwlWindow* dialog, void*) {
-    if (gAct) gAct(dialog);
-}
 
 JetTable Named(const std::string& name) {
     JetTable t;
@@ -36,7 +32,7 @@ class AccessDialogs : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(layer.ok);
-        pwl_dlg_set_test_driver(Drive, nullptr);
+        pwl_dlg_set_test_driver(DriveDialog, nullptr);
         dir_ = OrvTestFolder("accessdlg");
         db_ = dir_ + "/four.mdb";
         ASSERT_TRUE(
@@ -44,7 +40,7 @@ class AccessDialogs : public ::testing::Test {
     }
     void TearDown() override {
         pwl_dlg_set_test_driver(nullptr, nullptr);
-        gAct = nullptr;
+        gDialogAct = nullptr;
         ErrClear();
     }
     WinLayer layer;
@@ -58,12 +54,10 @@ std::string Title(PwlWindow* d, int id) {
     return text;
 }
 
-}  // namespace
-
 TEST_F(AccessDialogs, ChooserGivesTheSelectedTablesAndGreysOkWithoutOne) {
     int okEnabledBefore = -1, listed = 0;
     std::string shown;
-    gAct = [&](PwlWindow* d) {
+    gDialogAct = [&](PwlWindow* d) {
         PwlWindow* list = pwl_ctl_get(d, 5);
         listed = pwl_list_count(list);
         shown = Title(d, 4);
@@ -90,7 +84,7 @@ TEST_F(AccessDialogs, ChooserGivesTheSelectedTablesAndGreysOkWithoutOne) {
     EXPECT_EQ(names, "Parks;Roads;Towns;");
     FreeHandle(&data.chosen);
     // A database that cannot be listed fails the dialog.
-    gAct = nullptr;
+    gDialogAct = nullptr;
     std::string missing = dir_ + "/none.mdb";
     EXPECT_EQ(AccessTableDialog(missing.c_str(), nullptr, &data, &chosen), 0);
     EXPECT_EQ(chosen, 0);
@@ -100,7 +94,7 @@ TEST_F(AccessDialogs, ChooserGivesTheSelectedTablesAndGreysOkWithoutOne) {
 TEST_F(AccessDialogs, NewTableInANewDatabaseOffersTheFormats) {
     std::string formats;
     bool versionHidden = false;
-    gAct = [&](PwlWindow* d) {
+    gDialogAct = [&](PwlWindow* d) {
         PwlWindow* list = pwl_ctl_get(d, 10);
         char text[64];
         for (int i = 0; i < pwl_list_count(list); ++i) {
@@ -129,7 +123,7 @@ TEST_F(AccessDialogs, ANameTakenInTheDatabaseAsksAndCancelStays) {
     int boxesBefore = 0;
     bool stayed = false;
     std::string versionName;
-    gAct = [&](PwlWindow* d) {
+    gDialogAct = [&](PwlWindow* d) {
         versionName = Title(d, 9);
         EXPECT_EQ(pwl_list_count(pwl_ctl_get(d, 6)), 4);
         // No name: a warning, the dialog stays.
@@ -159,7 +153,7 @@ TEST_F(AccessDialogs, ANameTakenInTheDatabaseAsksAndCancelStays) {
     EXPECT_EQ(version, 0);  // an existing database keeps its format
     EXPECT_STREQ(table, "Lakes");
     // The check gives the description of what was confirmed.
-    gAct = [](PwlWindow* d) {
+    gDialogAct = [](PwlWindow* d) {
         pwl_win_set_title(pwl_ctl_get(d, 5), "Wells");
         pwl_ctl_click(pwl_ctl_get(d, 1));
     };
@@ -185,7 +179,7 @@ TEST_F(AccessDialogs, AnExistingDatabaseNeedsNoPassword) {
 TEST_F(AccessDialogs, PasswordDialogStaysUntilADatabaseTakesThePassword) {
     // The database opens: the password typed is given back with the version.
     uint32_t style = 0;
-    gAct = [&style](PwlWindow* d) {
+    gDialogAct = [&style](PwlWindow* d) {
         // The field is a password field: the toolkit shows bullets, not the text.
         char cls[32] = {};
         int id = 0;
@@ -202,7 +196,7 @@ TEST_F(AccessDialogs, PasswordDialogStaysUntilADatabaseTakesThePassword) {
     // A database that does not open: the warning, the dialog stays, Cancel ends it.
     int boxes = -1;
     bool open = false;
-    gAct = [&](PwlWindow* d) {
+    gDialogAct = [&](PwlWindow* d) {
         FrameBoxLogReset();
         pwl_ctl_click(pwl_ctl_get(d, 1));
         boxes = FrameBoxLog()->count;
@@ -215,3 +209,5 @@ TEST_F(AccessDialogs, PasswordDialogStaysUntilADatabaseTakesThePassword) {
     EXPECT_TRUE(open);
     EXPECT_STREQ(password, "secret");
 }
+
+}  // namespace

@@ -20,11 +20,11 @@
 #include "pwlwin/src/pwl_imagefile.h"
 #include "pwlwin/src/pwl_res.h"
 #include "res/msgids.h"
+#include "tests/support/colours.h"
 #include "tests/support/testsupport.h"
 
 namespace {
 
-constexpr std::uint32_t kFace = 0xC0C0C0;
 
 // Bitmap resources served in place of the library's, as PNG bytes.
 std::map<int, std::string>& Served() {
@@ -32,7 +32,7 @@ std::map<int, std::string>& Served() {
     return m;
 }
 
-std::int32_t Provider(int kind, int id, const char* name, void* buffer, size_t size) {
+std::int32_t ServeBitmap(int kind, int id, const char* name, void* buffer, size_t size) {
     if (kind != kPwlResBitmap || name) return -1;
     auto it = Served().find(id);
     if (it == Served().end()) return -1;
@@ -51,12 +51,12 @@ std::string WritePng(const std::string& file, int w, int h, std::uint32_t fill) 
 
 struct ServedStrips {
     PwlResProvider old;
-    ServedStrips() { old = pwl_res_set_provider(Provider); }
+    ServedStrips() { old = pwl_res_set_provider(ServeBitmap); }
     ~ServedStrips() {
         pwl_res_set_provider(old);
         Served().clear();
     }
-    void serve(int id, int w, int h) { Served()[id] = OrvTestReadFile(WritePng("s.png", w, h, kFace)); }
+    void serve(int id, int w, int h) { Served()[id] = OrvTestReadFile(WritePng("s.png", w, h, kButtonFace)); }
 };
 
 std::string FirstText1() {
@@ -85,8 +85,8 @@ TEST_P(StripChecks, SizesAreCheckedAndTheWrongStripNamed) {
         served.serve(700, c.sw, c.sh);
         served.serve(701, c.lw, c.lh);
     } else {
-        first = WritePng("small.png", c.sw, c.sh, kFace);
-        second = WritePng("large.png", c.lw, c.lh, kFace);
+        first = WritePng("small.png", c.sw, c.sh, kButtonFace);
+        second = WritePng("large.png", c.lw, c.lh, kButtonFace);
     }
     ButtonImages* r = BitmapButtonMake(nullptr, c.kind, 700, 701, first.c_str(), second.c_str(), 0, 1,
                                        c.kind == kBitmapFromFiles);
@@ -160,7 +160,7 @@ PixelBitmap Sample() {
     PixelBitmap b;
     b.width = 36;
     b.height = 16;
-    b.pixels.assign(36 * 16, kFace);
+    b.pixels.assign(36 * 16, kButtonFace);
     b.pixels[5 * 36 + 5] = 0x000000;
     b.pixels[7 * 36 + 7] = 0xFFFF00;
     b.pixels[3 * 36 + 17] = 0x808080;
@@ -180,17 +180,17 @@ TEST(Bitmaps, StatesRowsFromAStrip) {
     // Normal: the picture on the face colour.
     EXPECT_EQ(At(s, 0, 5, 5), 0x000000u);
     EXPECT_EQ(At(s, 0, 7, 7), 0xFFFF00u);
-    EXPECT_EQ(At(s, 0, 0, 0), kFace);
+    EXPECT_EQ(At(s, 0, 0, 0), kButtonFace);
     // Checked: the background is the white and face pattern.
-    EXPECT_EQ(At(s, 1, 0, 0), kFace);
+    EXPECT_EQ(At(s, 1, 0, 0), kButtonFace);
     EXPECT_EQ(At(s, 1, 1, 0), 0xFFFFFFu);
     EXPECT_EQ(At(s, 1, 5, 5), 0x000000u);
     // Disabled: dark shapes in the shadow colour, highlighted below right; light ones gone.
     EXPECT_EQ(At(s, 2, 5, 5), 0x808080u);
     EXPECT_EQ(At(s, 2, 6, 6), 0xFFFFFFu);
-    EXPECT_EQ(At(s, 2, 7, 7), kFace);
+    EXPECT_EQ(At(s, 2, 7, 7), kButtonFace);
     EXPECT_EQ(At(s, 2, 17, 3), 0x808080u);
-    EXPECT_EQ(At(s, 2, 18, 4), kFace);  // the highlight stays in its own cell
+    EXPECT_EQ(At(s, 2, 18, 4), kButtonFace);  // the highlight stays in its own cell
     EXPECT_EQ(At(s, 3, 5, 5), 0x808080u);
     EXPECT_EQ(At(s, 3, 6, 6), 0xFFFFFFu);
     EXPECT_EQ(At(s, 3, 1, 0), 0xFFFFFFu);

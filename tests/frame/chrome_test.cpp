@@ -966,11 +966,6 @@ Flag16 RecordOpen(const char* path) {
     return 1;
 }
 
-std::string Tail(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 TEST(Help, TopicsMapToTheProgramsPages) {
     EXPECT_EQ(HelpMapTopic(0), 600);
     EXPECT_EQ(HelpMapTopic(66200), 66156);
@@ -983,16 +978,16 @@ TEST(Help, TopicsMapToTheProgramsPages) {
     ASSERT_TRUE(ShowHelpTopic(1, 301));
     ASSERT_TRUE(ShowHelpTopic(1, 4242));  // no page of its own: the index
     ASSERT_EQ(gOpened.size(), 3u);
-    EXPECT_EQ(Tail(gOpened[0]), "600.html");
-    EXPECT_EQ(Tail(gOpened[1]), "301.html");
-    EXPECT_EQ(Tail(gOpened[2]), "index.html");
+    EXPECT_EQ(OrvTestLastPart(gOpened[0]), "600.html");
+    EXPECT_EQ(OrvTestLastPart(gOpened[1]), "301.html");
+    EXPECT_EQ(OrvTestLastPart(gOpened[2]), "index.html");
     // Every kind's topic has its page.
     for (int kind = 0; kind < 29; ++kind) {
         int32_t topic = HelpTopicForKind(kind);
         if (!topic || topic == 304 || topic == 307) continue;
         char path[600];
         ASSERT_TRUE(HelpTopicPath(1, topic, path, sizeof path));
-        EXPECT_EQ(Tail(path), std::to_string(topic) + ".html") << kind;
+        EXPECT_EQ(OrvTestLastPart(path), std::to_string(topic) + ".html") << kind;
     }
     HelpSetOpener(nullptr);
 }
@@ -1004,7 +999,7 @@ TEST(Help, AlternativeFilesAndUnavailableHelp) {
     // A path that does not exist leaves none: kind 4 uses the program's pages.
     EXPECT_FALSE(HelpSetAltFile("no-such-help.html", 0));
     ASSERT_TRUE(ShowHelpTopic(kHelpKindAlternative, 301));
-    EXPECT_EQ(Tail(gOpened.back()), "301.html");
+    EXPECT_EQ(OrvTestLastPart(gOpened.back()), "301.html");
     // A selected alternative without a file makes help unavailable.
     HelpSetAltFile(nullptr, 0);
     HelpSelectFile();

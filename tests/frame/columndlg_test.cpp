@@ -14,6 +14,7 @@
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
+#include "tests/frame/dialog_support.h"
 #include "tests/pwlwin/win_support.h"
 #include "tests/support/testsupport.h"
 
@@ -22,26 +23,12 @@ namespace {
 // The table engine's type codes the dialog is given.
 enum : std::uint8_t { kChar = 1, kDecimal = 2, kInteger = 3, kDate = 5 };
 
-std::function<void(PwlWindow*)> gAct;
-void Driver(PwlWindow* dialog, void*) {
-    if (gAct) gAct(dialog);
-}
-
-std::string Field(PwlWindow* dialog, int id) {
-    char text[64] = "";
-    pwl_win_get_title(pwl_ctl_get(dialog, id), text, sizeof text);
-    return text;
-}
-
 void Event(PwlWindow* dialog, int id, int type) {
     PwlEvent e{};
     e.kind = kPwlEvControl;
     e.control.id = static_cast<int16_t>(id);
     e.control.type = static_cast<int16_t>(type);
     pwl_win_dispatch_event(dialog, &e);
-}
-void Typed(PwlWindow* dialog, int id, const char* text) {
-    pwl_win_set_title(pwl_ctl_get(dialog, id), text);
 }
 // A column chosen in the list, as a click gives it.
 void Pick(PwlWindow* dialog, int index) {
@@ -53,7 +40,7 @@ void PickType(PwlWindow* dialog, int index) {
     pwl_list_select(pwl_ctl_get(dialog, 6), index, 1);
     Event(dialog, 6, kPwlCtlListButton);
 }
-std::string Line(PwlWindow* dialog, int index) {
+std::string ColumnLine(PwlWindow* dialog, int index) {
     char text[96] = "";
     pwl_list_get_text(pwl_ctl_get(dialog, 4), index, text, sizeof text);
     return text;
@@ -71,13 +58,13 @@ class ColumnList : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(layer.ok);
-        pwl_dlg_set_test_driver(Driver, nullptr);
+        pwl_dlg_set_test_driver(DriveDialog, nullptr);
         entries = {{"A", kChar, 12, 0}, {"B", kInteger, 0, 0}, {"C", kDate, 0, 0}};
         ErrClear();
     }
     void TearDown() override {
         pwl_dlg_set_test_driver(nullptr, nullptr);
-        gAct = nullptr;
+        gDialogAct = nullptr;
         ErrClear();
     }
     Flag16 Run() { return ColumnListRun(&entries, types, CheckName); }
@@ -89,21 +76,19 @@ class ColumnList : public ::testing::Test {
                                                {kDate, "Date", 0, -1}};
 };
 
-}  // namespace
-
 TEST_F(ColumnList, ChangesToSeveralColumnsComeBackOnOk) {
     std::string first, lines;
-    gAct = [&](PwlWindow* d) {
-        first = Field(d, 5) + "/" + Field(d, 7);
-        Typed(d, 5, "Town");
-        Typed(d, 7, "400");  // beyond the widest text: its limit
+    gDialogAct = [&](PwlWindow* d) {
+        first = ControlText(d, 5) + "/" + ControlText(d, 7);
+        SetControlText(d, 5, "Town");
+        SetControlText(d, 7, "400");  // beyond the widest text: its limit
         Pick(d, 1);          // the edits of the first column are kept on leaving it
-        Typed(d, 5, "Amount");
+        SetControlText(d, 5, "Amount");
         PickType(d, 1);  // Decimal
-        Typed(d, 7, "8");
-        Typed(d, 8, "9");  // more decimals than the width leaves room for
+        SetControlText(d, 7, "8");
+        SetControlText(d, 8, "9");  // more decimals than the width leaves room for
         Pick(d, 2);
-        lines = Line(d, 0) + "|" + Line(d, 1) + "|" + Line(d, 2);
+        lines = ColumnLine(d, 0) + "|" + ColumnLine(d, 1) + "|" + ColumnLine(d, 2);
         pwl_ctl_click(pwl_ctl_get(d, 1));
     };
     ASSERT_EQ(Run(), 1) << OrvTestQueuedIds();
@@ -128,14 +113,14 @@ TEST_F(ColumnList, RefusedNamesKeepTheDialogOpenOnTheColumn) {
         SCOPED_TRACE(c.name);
         int boxes = 0, shownAfter = -1;
         std::string fieldAfter;
-        gAct = [&](PwlWindow* d) {
+        gDialogAct = [&](PwlWindow* d) {
             Pick(d, c.column);
-            Typed(d, 5, c.name);
+            SetControlText(d, 5, c.name);
             int before = FrameBoxLog()->count;
             pwl_ctl_click(pwl_ctl_get(d, 1));
             boxes = FrameBoxLog()->count - before;
             shownAfter = pwl_list_first_selected(pwl_ctl_get(d, 4));
-            fieldAfter = Field(d, 5);
+            fieldAfter = ControlText(d, 5);
             pwl_ctl_click(pwl_ctl_get(d, 2));
         };
         EXPECT_EQ(Run(), 0);
@@ -149,8 +134,8 @@ TEST_F(ColumnList, RefusedNamesKeepTheDialogOpenOnTheColumn) {
 
 TEST_F(ColumnList, CancelAndTheCloseBoxLeaveTheColumnsAlone) {
     for (int close : {0, 1}) {
-        gAct = [&](PwlWindow* d) {
-            Typed(d, 5, "Changed");
+        gDialogAct = [&](PwlWindow* d) {
+            SetControlText(d, 5, "Changed");
             PickType(d, 2);
             if (close) {
                 PwlEvent e{};
@@ -167,6 +152,8 @@ TEST_F(ColumnList, CancelAndTheCloseBoxLeaveTheColumnsAlone) {
     }
 }
 
+}  // namespace
+
 // For the test of the installed dialog (columndlg_cols_test.cpp), which
 // cannot include the window layer: Begin opens the layer, Rename makes the
 // next dialog rename its first column and answer OK (null: a dialog that
@@ -180,19 +167,19 @@ bool ColumnListTestBegin() {
 }
 void ColumnListTestEnd() {
     pwl_dlg_set_test_driver(nullptr, nullptr);
-    gAct = nullptr;
+    gDialogAct = nullptr;
     delete gLayer;
     gLayer = nullptr;
 }
 void ColumnListTestRename(const char* name) {
-    pwl_dlg_set_test_driver(Driver, nullptr);
+    pwl_dlg_set_test_driver(DriveDialog, nullptr);
     if (!name) {
-        gAct = [](PwlWindow*) { ADD_FAILURE() << "no dialog was expected"; };
+        gDialogAct = [](PwlWindow*) { ADD_FAILURE() << "no dialog was expected"; };
         return;
     }
     std::string n = name;
-    gAct = [n](PwlWindow* d) {
-        Typed(d, 5, n.c_str());
+    gDialogAct = [n](PwlWindow* d) {
+        SetControlText(d, 5, n.c_str());
         pwl_ctl_click(pwl_ctl_get(d, 1));
     };
 }

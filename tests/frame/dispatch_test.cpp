@@ -82,7 +82,9 @@ TEST_P(DispatchTable, HandlerCalledDroppedOrForwarded) {
     } else {
         ASSERT_EQ(seen.size(), 1u) << c.name;
         EXPECT_EQ(seen[0].kind, c.seenKind) << c.name;
-        if (c.eventKind == kEvCommand) EXPECT_EQ(seen[0].command, c.command) << c.name;
+        if (c.eventKind == kEvCommand) {
+            EXPECT_EQ(seen[0].command, c.command) << c.name;
+        }
     }
     EXPECT_EQ(gToolCalls > 0, c.programAsked) << c.name;
     gLoaded = 0;

@@ -17,11 +17,11 @@
 
 namespace {
 
-std::vector<std::string> gLog;
+std::vector<std::string> gRunnerLog;
 std::vector<std::vector<int>> gPresses;  // per dialog shown, the ids pressed in turn
 int gShown = 0;
 
-void Driver(PwlWindow* dialog, void*) {
+void PressInTurn(PwlWindow* dialog, void*) {
     int index = gShown++;
     if (index >= static_cast<int>(gPresses.size())) return;
     for (int id : gPresses[index]) {
@@ -38,22 +38,22 @@ void Driver(PwlWindow* dialog, void*) {
 
 PwlWindow* RunDef(const char* title, DlgCallback callback);
 
-std::int32_t Inner(PwlWindow* w, PwlEvent* e) {
-    if (e->kind == kPwlEvCreate) gLog.push_back("inner create");
+std::int32_t InnerDialog(PwlWindow* w, PwlEvent* e) {
+    if (e->kind == kPwlEvCreate) gRunnerLog.push_back("inner create");
     if (e->kind == kPwlEvControl) {
-        gLog.push_back("inner control " + std::to_string(e->control.id));
+        gRunnerLog.push_back("inner control " + std::to_string(e->control.id));
         if (e->control.id == 1 || e->control.id == 2) pwl_win_destroy(w);
     }
     return 1;
 }
 
-std::int32_t Outer(PwlWindow* w, PwlEvent* e) {
-    if (e->kind == kPwlEvCreate) gLog.push_back("outer create");
+std::int32_t OuterDialog(PwlWindow* w, PwlEvent* e) {
+    if (e->kind == kPwlEvCreate) gRunnerLog.push_back("outer create");
     if (e->kind != kPwlEvControl) return 1;
-    gLog.push_back("outer control " + std::to_string(e->control.id));
+    gRunnerLog.push_back("outer control " + std::to_string(e->control.id));
     if (e->control.id == 10) {
-        RunDef("inner", Inner);
-        gLog.push_back(std::string("outer current again: ") + (DlgCurrentWindow() == w ? "yes" : "no"));
+        RunDef("inner", InnerDialog);
+        gRunnerLog.push_back(std::string("outer current again: ") + (DlgCurrentWindow() == w ? "yes" : "no"));
     } else if (e->control.id == 1 || e->control.id == 2) {
         pwl_win_destroy(w);
     }
@@ -75,33 +75,31 @@ class DialogRunner : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(layer.ok);
-        gLog.clear();
+        gRunnerLog.clear();
         gPresses.clear();
         gShown = 0;
-        pwl_dlg_set_test_driver(Driver, nullptr);
+        pwl_dlg_set_test_driver(PressInTurn, nullptr);
     }
     void TearDown() override { pwl_dlg_set_test_driver(nullptr, nullptr); }
     WinLayer layer;
 };
 
-}  // namespace
-
 TEST_F(DialogRunner, DialogOpenedFromADialogHandsBackToTheOuterOne) {
     // Outer: More (opens inner), then OK. Inner: OK.
     gPresses = {{10, 1}, {1}};
-    RunDef("outer", Outer);
+    RunDef("outer", OuterDialog);
     const std::vector<std::string> want = {"outer create",    "outer control 10",         "inner create",
                                            "inner control 1", "outer current again: yes", "outer control 1"};
-    EXPECT_EQ(gLog, want);
+    EXPECT_EQ(gRunnerLog, want);
     EXPECT_EQ(DlgCurrentWindow(), nullptr);
     EXPECT_EQ(DlgStackDepth(), 0);
 }
 
 TEST_F(DialogRunner, CloseBoxReachesTheCallbackAsCancel) {
     gPresses = {{-1}};
-    RunDef("outer", Outer);
-    ASSERT_EQ(gLog.size(), 2u);
-    EXPECT_EQ(gLog[1], "outer control 2");
+    RunDef("outer", OuterDialog);
+    ASSERT_EQ(gRunnerLog.size(), 2u);
+    EXPECT_EQ(gRunnerLog[1], "outer control 2");
     EXPECT_EQ(DlgStackDepth(), 0);
 }
 
@@ -110,17 +108,17 @@ TEST_F(DialogRunner, RefusedWhileAlertsAreSuppressed) {
     SetSuppressAlerts(1);
     {
         QueuedErrors q;
-        EXPECT_EQ(RunDef("outer", Outer), nullptr);
+        EXPECT_EQ(RunDef("outer", OuterDialog), nullptr);
         EXPECT_EQ(OrvTestQueuedIds(), "1540");
     }
     {
         QueuedErrors q;
-        EXPECT_EQ(RunDialog(kPwlTypeModal, 3000, 0xffffffffu, Outer, 0), 0);
+        EXPECT_EQ(RunDialog(kPwlTypeModal, 3000, 0xffffffffu, OuterDialog, 0), 0);
         EXPECT_EQ(OrvTestQueuedIds(), "1540");
     }
     EXPECT_EQ(AskQuestion("Yes", "No", nullptr, "Go on?"), 1);
     SetSuppressAlerts(saved);
-    EXPECT_TRUE(gLog.empty());
+    EXPECT_TRUE(gRunnerLog.empty());
     EXPECT_EQ(DlgStackDepth(), 0);
 }
 
@@ -136,3 +134,5 @@ TEST_F(DialogRunner, UserDialogAndModalDepth) {
     EXPECT_EQ(DlgModalDepth(), 0) << "never below zero";
     EXPECT_EQ(DlgSendCancel(), 0) << "no dialog is current";
 }
+
+}  // namespace

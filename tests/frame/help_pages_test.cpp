@@ -4,24 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "frame/help.h"
+#include "tests/support/testsupport.h"
 
 namespace {
-
-std::string Tail(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string Read(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST(HelpPages, EveryTopicAskedForHasItsPage) {
     ASSERT_TRUE(HelpInit()) << "the help pages lie beside the program";
@@ -31,8 +19,8 @@ TEST(HelpPages, EveryTopicAskedForHasItsPage) {
     for (int topic : topics) {
         char path[600];
         ASSERT_TRUE(HelpTopicPath(1, topic, path, sizeof path)) << topic;
-        EXPECT_EQ(Tail(path), std::to_string(topic) + ".html") << topic;
-        std::string page = Read(path);
+        EXPECT_EQ(OrvTestLastPart(path), std::to_string(topic) + ".html") << topic;
+        std::string page = OrvTestReadFile(path);
         EXPECT_NE(page.find("<title>Orvane Help: "), std::string::npos) << topic;
         EXPECT_NE(page.find("href=\"600.html\""), std::string::npos) << topic;
     }
@@ -43,9 +31,9 @@ TEST(HelpPages, ContentsLinksLeadToPages) {
     char path[600];
     ASSERT_TRUE(HelpTopicPath(1, 4242, path, sizeof path));  // a topic without a page: the index
     const std::string index = path;
-    ASSERT_EQ(Tail(index), "index.html");
-    const std::string folder = index.substr(0, index.size() - Tail(index).size());
-    const std::string text = Read(index);
+    ASSERT_EQ(OrvTestLastPart(index), "index.html");
+    const std::string folder = index.substr(0, index.size() - OrvTestLastPart(index).size());
+    const std::string text = OrvTestReadFile(index);
     int links = 0;
     for (size_t at = text.find("href=\""); at != std::string::npos; at = text.find("href=\"", at + 1)) {
         size_t end = text.find('"', at + 6);

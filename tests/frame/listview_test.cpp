@@ -25,7 +25,7 @@ uint32_t Colour(int x, int) {
     return x < 8 ? 0xff0000u : 0x0000ffu;
 }
 
-int32_t Provider(int kind, int id, const char*, void* buffer, size_t size) {
+int32_t ServeStrip(int kind, int id, const char*, void* buffer, size_t size) {
     static const std::vector<unsigned char> strip = Bmp(16, 8, Colour);
     if (kind != kPwlResBitmap || id != 800) return -1;
     if (!buffer) return static_cast<int32_t>(strip.size());
@@ -36,7 +36,7 @@ int32_t Provider(int kind, int id, const char*, void* buffer, size_t size) {
 
 struct ProviderScope {
     PwlResProvider saved;
-    ProviderScope() : saved(pwl_res_set_provider(Provider)) {}
+    ProviderScope() : saved(pwl_res_set_provider(ServeStrip)) {}
     ~ProviderScope() { pwl_res_set_provider(saved); }
 };
 
@@ -116,8 +116,6 @@ class ListViews : public ::testing::Test {
     WinLayer layer;
     std::vector<PwlControlDef> defs;
 };
-
-}  // namespace
 
 TEST_F(ListViews, DialogHoldingBothViewsAnswersWithTheChoice) {
     gChosen = Chosen{};
@@ -215,8 +213,6 @@ TEST_F(ListViews, ColumnsFindingAndTheSelectionAtTheEdges) {
     pwl_win_destroy(d);
 }
 
-namespace {
-
 // A hook that runs a reader on each notification of the list while it is handled.
 struct Reading {
     PwlWindow* dialog = nullptr;
@@ -242,8 +238,6 @@ std::int32_t Reader(PwlWindow* dialog, PwlEvent* event) {
         gReading.log.push_back("double " + std::to_string(hit));
     return 1;
 }
-
-}  // namespace
 
 TEST_F(ListViews, NotificationReaders) {
     ProviderScope provider;
@@ -290,3 +284,5 @@ TEST_F(ListViews, NotificationReaders) {
     }
     pwl_win_destroy(d);
 }
+
+}  // namespace

@@ -21,6 +21,7 @@
 #include "pwlwin/src/pwl_frame_support.h"
 #include "pwlwin/src/pwl_imagefile.h"
 #include "res/msgids.h"
+#include "tests/frame/dialog_support.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -368,10 +369,6 @@ PwlPoint FrameOrigin(PwlWindow* w) {
     return o;
 }
 
-bool Visible(PwlWindow* w) {
-    return w && w->native && pwl_native_driver()->is_visible(w->native);
-}
-
 // The band's four side windows frame its rectangle (frame coordinates),
 // each as thick as a window frame.
 void ExpectBandEdges(const PwlRect& band) {
@@ -383,7 +380,7 @@ void ExpectBandEdges(const PwlRect& band) {
     for (int side = 0; side < 4; ++side) {
         PwlWindow* e = ButtonPadBandEdge(side);
         ASSERT_NE(e, nullptr) << side;
-        EXPECT_TRUE(Visible(e)) << side;
+        EXPECT_TRUE(WindowShown(e)) << side;
         PwlPoint o = FrameOrigin(e);
         PwlRect c{};
         pwl_win_get_client_rect(e, &c);
@@ -413,7 +410,7 @@ TEST(PadDocking, DragIntoTheBarDocksAndOutFloats) {
     Mouse(p->floating, kPwlEvMouseMove, pwl_point_make(40, 4));
     Mouse(p->floating, kPwlEvMouseUp, pwl_point_make(40, 4));
     EXPECT_FALSE(ButtonPadBandShown());
-    for (int side = 0; side < 4; ++side) EXPECT_FALSE(Visible(ButtonPadBandEdge(side))) << side;
+    for (int side = 0; side < 4; ++side) EXPECT_FALSE(WindowShown(ButtonPadBandEdge(side))) << side;
     EXPECT_EQ(p->fixed, 1);
     EXPECT_TRUE(PadBarHolds(p));
     EXPECT_EQ(p->dockRow, 0);

@@ -11,36 +11,27 @@
 #include "frame_support.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_draw.h"
+#include "tests/frame/picture_support.h"
+#include "tests/support/colours.h"
 
 namespace {
 
-PwlNativeDrawDriver* Gdi() {
-    return pwl_native_draw_driver();
-}
-
-constexpr uint32_t kFace = 0xC0C0C0, kHigh = 0xFFFFFF, kShadow = 0x808080, kRed = 0xFF0000,
-                   kYellow = 0xFFFF00;
+constexpr uint32_t kHigh = 0xFFFFFF, kShadow = 0x808080;
 
 // An 8 x 8 image on the button face with a black 2 x 2 square at (3, 3) and
 // a yellow pixel at (1, 6).
 BitmapRec* Image() {
-    std::vector<uint32_t> bits(64, kFace);
+    std::vector<uint32_t> bits(64, kButtonFace);
     for (int y = 3; y <= 4; ++y)
         for (int x = 3; x <= 4; ++x) bits[static_cast<size_t>(y * 8 + x)] = 0;
     bits[6 * 8 + 1] = kYellow;
-    PwlNobj b = Gdi()->create_bitmap(8, 8, 32, bits.data(), 32);
-    return GdiObjectToRecord(&b);
-}
-
-BitmapRec* Solid(int w, int h, uint32_t colour) {
-    std::vector<uint32_t> bits(static_cast<size_t>(w * h), colour);
-    PwlNobj b = Gdi()->create_bitmap(w, h, 32, bits.data(), w * 4);
+    PwlNobj b = pwl_native_draw_driver()->create_bitmap(8, 8, 32, bits.data(), 32);
     return GdiObjectToRecord(&b);
 }
 
 std::vector<uint32_t> Bits(const BitmapRec* b) {
     std::vector<uint32_t> out(static_cast<size_t>(b->width * b->height));
-    Gdi()->bitmap_bits(b->bitmap, out.data(), static_cast<int>(out.size() * 4));
+    pwl_native_draw_driver()->bitmap_bits(b->bitmap, out.data(), static_cast<int>(out.size() * 4));
     for (uint32_t& p : out) p &= 0xFFFFFF;
     return out;
 }
@@ -51,18 +42,18 @@ struct Surface {
     PwlNobj bitmap = nullptr, old = nullptr;
     Surface(int w, int h) {
         std::vector<uint32_t> white(static_cast<size_t>(w * h), 0xFFFFFF);
-        bitmap = Gdi()->create_bitmap(w, h, 32, white.data(), w * 4);
-        dc = Gdi()->memory_dc(nullptr);
-        old = Gdi()->select(dc, bitmap);
+        bitmap = pwl_native_draw_driver()->create_bitmap(w, h, 32, white.data(), w * 4);
+        dc = pwl_native_draw_driver()->memory_dc(nullptr);
+        old = pwl_native_draw_driver()->select(dc, bitmap);
     }
     ~Surface() {
-        if (old) Gdi()->select(dc, old);
-        Gdi()->delete_dc(dc);
-        Gdi()->delete_object(bitmap);
+        if (old) pwl_native_draw_driver()->select(dc, old);
+        pwl_native_draw_driver()->delete_dc(dc);
+        pwl_native_draw_driver()->delete_object(bitmap);
     }
     // The pixel in the program's RGB order.
     uint32_t at(int x, int y) const {
-        return pwl_color_native(static_cast<uint32_t>(Gdi()->get_pixel(dc, x, y)));
+        return pwl_color_native(static_cast<uint32_t>(pwl_native_draw_driver()->get_pixel(dc, x, y)));
     }
 };
 
@@ -109,7 +100,7 @@ TEST(PicCtlPaint, DisabledRowsEmbossTheDarkShapes) {
     // The normal row keeps the image.
     EXPECT_EQ(at(0, 3, 3), 0u);
     EXPECT_EQ(at(0, 1, 6), kYellow);
-    EXPECT_EQ(at(0, 0, 0), kFace);
+    EXPECT_EQ(at(0, 0, 0), kButtonFace);
     for (int row = 2; row <= 3; ++row) {
         // The dark square in the shadow colour, its highlight one pixel down and right.
         EXPECT_EQ(at(row, 3, 3), kShadow) << row;
@@ -119,9 +110,9 @@ TEST(PicCtlPaint, DisabledRowsEmbossTheDarkShapes) {
         // A light colour leaves no shape on a disabled button.
         EXPECT_NE(at(row, 1, 6), kYellow) << row;
     }
-    EXPECT_EQ(at(2, 2, 7), kFace);
-    EXPECT_EQ(at(2, 1, 6), kFace);
-    EXPECT_EQ(at(2, 7, 0), kFace);
+    EXPECT_EQ(at(2, 2, 7), kButtonFace);
+    EXPECT_EQ(at(2, 1, 6), kButtonFace);
+    EXPECT_EQ(at(2, 7, 0), kButtonFace);
 }
 
 TEST(PicCtlPaint, ButtonsByStateAndPress) {
@@ -137,7 +128,7 @@ TEST(PicCtlPaint, ButtonsByStateAndPress) {
         EXPECT_EQ(s.at(13, 13), kShadow);  // dark below and right
         EXPECT_EQ(s.at(6, 6), 0u);         // the image at (3, 3)
         EXPECT_EQ(s.at(4, 9), kYellow);
-        EXPECT_EQ(s.at(5, 5), kFace);
+        EXPECT_EQ(s.at(5, 5), kButtonFace);
     }
     {
         // Pressed: the next frame (outlined) and the image a pixel further in.
@@ -145,7 +136,7 @@ TEST(PicCtlPaint, ButtonsByStateAndPress) {
         BitmapCtlPaint(s.dc, r, 14, 14, 1);
         EXPECT_EQ(s.at(0, 0), 0u);
         EXPECT_EQ(s.at(7, 7), 0u);
-        EXPECT_EQ(s.at(6, 6), kFace);
+        EXPECT_EQ(s.at(6, 6), kButtonFace);
         EXPECT_EQ(s.at(5, 10), kYellow);
     }
     {
@@ -173,7 +164,7 @@ TEST(PicCtlPaint, ButtonsByStateAndPress) {
 TEST(PicCtlPaint, PickerFieldAndStaticPicture) {
     PaintRun run;
     ASSERT_TRUE(run.ok && run.ctl(11) && run.ctl(12));
-    PicCtlRec* p = PicCtlCreateFromPicture(run.window, 11, Solid(20, 10, kRed), kPicFlagPicture, nullptr);
+    PicCtlRec* p = PicCtlCreateFromPicture(run.window, 11, SolidBitmap(20, 10, kRed), kPicFlagPicture, nullptr);
     ASSERT_TRUE(p);
     const int W = PicCtlSharedWidth(), w = p->width, h = p->height;
     ASSERT_EQ(w, 20 + W + 9);
@@ -220,7 +211,7 @@ TEST(PicCtlPaint, PickerFieldAndStaticPicture) {
         EXPECT_GT(grey, 4);
         EXPECT_EQ(black, 0);
     }
-    PicCtlRec* pic = PicCtlCreate(run.window, 12, Solid(6, 4, kRed), 10, 7, 0);
+    PicCtlRec* pic = PicCtlCreate(run.window, 12, SolidBitmap(6, 4, kRed), 10, 7, 0);
     ASSERT_TRUE(pic);
     Surface s(40, 20);
     BitmapCtlPaint(s.dc, pic, 40, 20, 0);
@@ -239,10 +230,10 @@ TEST(PicCtlPaint, TheControlPaintsThroughTheFrameHook) {
     ASSERT_TRUE(r);
     // The toolkit paints the control it was asked to repaint.
     FrameRun::pump();
-    PwlNdc dc = Gdi()->window_dc(native);
+    PwlNdc dc = pwl_native_draw_driver()->window_dc(native);
     ASSERT_TRUE(dc);
     auto at = [&](int x, int y) {
-        return pwl_color_native(static_cast<uint32_t>(Gdi()->get_pixel(dc, x, y)));
+        return pwl_color_native(static_cast<uint32_t>(pwl_native_draw_driver()->get_pixel(dc, x, y)));
     };
     EXPECT_EQ(at(13, 13), kShadow);
     EXPECT_EQ(at(6, 6), 0u);
@@ -254,7 +245,7 @@ TEST(PicCtlPaint, TheControlPaintsThroughTheFrameHook) {
     pwl_win_proc(native, PWLM_PAINT, 0, 0);
     EXPECT_EQ(at(0, 0), 0u);
     EXPECT_EQ(at(7, 7), 0u);
-    Gdi()->delete_dc(dc);
+    pwl_native_draw_driver()->delete_dc(dc);
     pwl_win_proc(native, PWLM_LBUTTONUP, 0, Point(5, 5));
     EXPECT_EQ(run.clicks(), 1);
 }
@@ -296,7 +287,7 @@ TEST(PicCtlPaint, PressesReleasesAndSpace) {
     EXPECT_FALSE(BitmapCtlShowsPressed(r));
     // A static picture lets clicks through and sends nothing.
     PicCtlRemove(run.window, 12);
-    PicCtlRec* pic = PicCtlCreate(run.window, 12, Solid(6, 4, kRed), 0, 0, 0);
+    PicCtlRec* pic = PicCtlCreate(run.window, 12, SolidBitmap(6, 4, kRed), 0, 0, 0);
     ASSERT_TRUE(pic);
     pwl_win_proc(native, PWLM_LBUTTONDOWN, 0, Point(2, 2));
     pwl_win_proc(native, PWLM_LBUTTONUP, 0, Point(2, 2));
@@ -342,7 +333,7 @@ TEST(PicCtlPaint, PickerFieldsDriveTheirPopup) {
     };
     FrameSetHooks(&h);
     PwlNwnd native = run.ctl(12)->native;
-    PicCtlRec* p = PicCtlCreateFromPicture(run.window, 12, Solid(20, 10, kRed), kPicFlagPicture, nullptr);
+    PicCtlRec* p = PicCtlCreateFromPicture(run.window, 12, SolidBitmap(20, 10, kRed), kPicFlagPicture, nullptr);
     PicCtlRec* b = PicCtlCreate(run.window, 11, Image(), 0, 0, kPicFlagButton);
     ASSERT_TRUE(p && b);
     // A press opens the popup; moves outside the field and the release go to it.

@@ -13,18 +13,9 @@
 #include "frame_support.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_draw.h"
+#include "tests/frame/picture_support.h"
 
 namespace {
-
-PwlNativeDrawDriver* Gdi() {
-    return pwl_native_draw_driver();
-}
-
-BitmapRec* Solid(int w, int h, uint32_t colour) {
-    std::vector<uint32_t> bits(static_cast<size_t>(w * h), colour);
-    PwlNobj b = Gdi()->create_bitmap(w, h, 32, bits.data(), w * 4);
-    return GdiObjectToRecord(&b);
-}
 
 PwlRect OuterOf(PwlWindow* c) {
     PwlRect r{};
@@ -38,7 +29,7 @@ struct PickerLog {
     PickerParams lastCreate, lastLayout;
     int32_t selection = -1;
 };
-PickerLog* gLog = nullptr;
+PickerLog* gPickerLog = nullptr;
 
 struct PicRun : FrameRun {
     PwlWindow* dialog = nullptr;
@@ -46,22 +37,22 @@ struct PicRun : FrameRun {
     FrameHooks saved{};
     explicit PicRun(bool withPickers = false) {
         if (!ok) return;
-        gLog = &log;
+        gPickerLog = &log;
         if (const FrameHooks* h = FrameGetHooks()) saved = *h;
         if (withPickers) {
             FrameHooks h = saved;
             h.pickerCreate = [](const PickerParams* p) -> Flag16 {
-                ++gLog->creates;
-                gLog->lastCreate = *p;
+                ++gPickerLog->creates;
+                gPickerLog->lastCreate = *p;
                 return 1;
             };
             h.pickerLayout = [](const PickerParams* p, int) {
-                ++gLog->layouts;
-                gLog->lastLayout = *p;
+                ++gPickerLog->layouts;
+                gPickerLog->lastLayout = *p;
             };
-            h.pickerRemove = [](PwlWindow*, int32_t) { ++gLog->removes; };
-            h.pickerGetSelection = [](PwlWindow*, int32_t) { return gLog->selection; };
-            h.pickerSelect = [](PwlWindow*, int32_t, int32_t index) { gLog->selection = index; };
+            h.pickerRemove = [](PwlWindow*, int32_t) { ++gPickerLog->removes; };
+            h.pickerGetSelection = [](PwlWindow*, int32_t) { return gPickerLog->selection; };
+            h.pickerSelect = [](PwlWindow*, int32_t, int32_t index) { gPickerLog->selection = index; };
             FrameSetHooks(&h);
         }
         dialog = window(kWinKindBrowser);
@@ -75,7 +66,7 @@ struct PicRun : FrameRun {
         if (dialog) PicCtlRemoveDialog(dialog);
         PicCtlSharedFree();
         FrameSetHooks(&saved);
-        gLog = nullptr;
+        gPickerLog = nullptr;
     }
     PwlWindow* ctl(int id) const { return pwl_ctl_get(dialog, id); }
 };
@@ -104,8 +95,8 @@ TEST(PicCtl, BitmapStylesByStateAndPress) {
 TEST(PicCtl, StatesOfToggleAndPushButtons) {
     PicRun run;
     ASSERT_TRUE(run.ok && run.ctl(1) && run.ctl(2));
-    PicCtlRec* push = PicCtlCreate(run.dialog, 1, Solid(16, 16, 0xFF0000), 0, 0, kPicFlagButton);
-    PicCtlRec* toggle = PicCtlCreate(run.dialog, 2, Solid(16, 16, 0x00FF00), 0, 0, kPicFlagToggle);
+    PicCtlRec* push = PicCtlCreate(run.dialog, 1, SolidBitmap(16, 16, 0xFF0000), 0, 0, kPicFlagButton);
+    PicCtlRec* toggle = PicCtlCreate(run.dialog, 2, SolidBitmap(16, 16, 0x00FF00), 0, 0, kPicFlagToggle);
     ASSERT_TRUE(push && toggle);
     EXPECT_EQ(push->type, kPicTypeButton);
     EXPECT_EQ(toggle->type, kPicTypeToggle);
@@ -139,7 +130,7 @@ TEST(PicCtl, ContentSizesAndResizing) {
     EXPECT_EQ(PicCtlFind(run.dialog, 1), nullptr);
 
     PwlRect before = OuterOf(run.ctl(1));
-    PicCtlRec* plain = PicCtlCreate(run.dialog, 1, Solid(30, 12, 0x0000FF), 4, 3, kPicFlagResize);
+    PicCtlRec* plain = PicCtlCreate(run.dialog, 1, SolidBitmap(30, 12, 0x0000FF), 4, 3, kPicFlagResize);
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->type, kPicTypeBitmap);
     PwlRect after = OuterOf(run.ctl(1));
@@ -148,13 +139,13 @@ TEST(PicCtl, ContentSizesAndResizing) {
     EXPECT_EQ(after.right - after.left, 34);
     EXPECT_EQ(after.bottom - after.top, 15);
 
-    EXPECT_TRUE(PicCtlSetContent(run.dialog, 1, Solid(10, 10, 0)));
+    EXPECT_TRUE(PicCtlSetContent(run.dialog, 1, SolidBitmap(10, 10, 0)));
     EXPECT_EQ(plain->width, 10);
     after = OuterOf(run.ctl(1));
     EXPECT_EQ(after.right - after.left, 14);
 
     PicCtlRec* button =
-        PicCtlCreate(run.dialog, 2, Solid(18, 16, 0xC0C0C0), 0, 0, kPicFlagButton | kPicFlagResize);
+        PicCtlCreate(run.dialog, 2, SolidBitmap(18, 16, 0xC0C0C0), 0, 0, kPicFlagButton | kPicFlagResize);
     ASSERT_TRUE(button);
     after = OuterOf(run.ctl(2));
     EXPECT_EQ(after.right - after.left, 24);
@@ -173,9 +164,9 @@ TEST(PicCtl, RemovalWithTheDialogEnd) {
     PwlWindow* other = FrameRun::window(kWinKindBrowser);
     PwlRect r{5, 5, 35, 125};
     pwl_ctl_create(kPwlCtlText, &r, "", other, 0, 0, 1);
-    ASSERT_TRUE(PicCtlCreate(run.dialog, 1, Solid(8, 8, 0), 0, 0, 0));
+    ASSERT_TRUE(PicCtlCreate(run.dialog, 1, SolidBitmap(8, 8, 0), 0, 0, 0));
     ASSERT_TRUE(PicListCreate(run.dialog, 2, "choose"));
-    ASSERT_TRUE(PicCtlCreate(other, 1, Solid(8, 8, 0), 0, 0, 0));
+    ASSERT_TRUE(PicCtlCreate(other, 1, SolidBitmap(8, 8, 0), 0, 0, 0));
     EXPECT_EQ(run.log.creates, 1);
     EXPECT_TRUE(run.log.lastCreate.isList);
 
@@ -258,7 +249,7 @@ TEST(PicList, TheDrawnListAndItsGrid) {
 
     // Each item's row holds dark text pixels on white.
     std::vector<uint32_t> bits(static_cast<size_t>(list->picture->width * list->picture->height));
-    ASSERT_GT(Gdi()->bitmap_bits(list->picture->bitmap, bits.data(), static_cast<int>(bits.size() * 4)), 0);
+    ASSERT_GT(pwl_native_draw_driver()->bitmap_bits(list->picture->bitmap, bits.data(), static_cast<int>(bits.size() * 4)), 0);
     for (int item = 0; item < 3; ++item) {
         int dark = 0;
         for (int y = item * (line + 1); y < (item + 1) * (line + 1); ++y)
@@ -321,7 +312,7 @@ TEST(PicCtl, TextPicturesAndRectangles) {
     BitmapRec* text = PicTextRender(run.dialog, 3, "Line");
     ASSERT_TRUE(text);
     std::vector<uint32_t> bits(static_cast<size_t>(text->width * text->height));
-    Gdi()->bitmap_bits(text->bitmap, bits.data(), static_cast<int>(bits.size() * 4));
+    pwl_native_draw_driver()->bitmap_bits(text->bitmap, bits.data(), static_cast<int>(bits.size() * 4));
     int dark = 0;
     for (uint32_t p : bits)
         if ((p & 0xFFFFFF) < 0x404040) ++dark;

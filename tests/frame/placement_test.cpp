@@ -76,7 +76,6 @@ TEST(Placement, DocumentWindowsOutsideTheDocumentAreaModesAreTopLevel) {
     FrameRun run;
     ASSERT_TRUE(run.ok);
     FrameSetKindHandler(2, &KindLog::handler);
-    PwlNativeDriver* d = pwl_native_driver();
     PwlRect r{10, 10, 110, 210};
     struct Case {
         std::intptr_t mode;

@@ -13,6 +13,7 @@
 #include "geometry/stylerec.h"
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl_ctl.h"
+#include "tests/frame/dialog_support.h"
 
 namespace {
 
@@ -100,11 +101,6 @@ TEST(LegendPrefs, TextsAreCutToTheirFields) {
     EXPECT_EQ(choice, 1);
 }
 
-std::function<void(PwlWindow*)> gAct;
-void Drive(PwlWindow* d, void*) {
-    if (gAct) gAct(d);
-}
-
 Flag16 WidePen(PenStyle* p) {
     p->width = 4;
     p->colour = 0x0000FF;
@@ -120,7 +116,7 @@ class LegendDialog : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(run.ok);
-        pwl_dlg_set_test_driver(Drive, nullptr);
+        pwl_dlg_set_test_driver(DriveDialog, nullptr);
         const LegendStyleDialogs dialogs = {BoldFont, WidePen};
         LegendSetStyleDialogs(&dialogs);
         StorePen(0, 1, 0);
@@ -130,7 +126,7 @@ class LegendDialog : public ::testing::Test {
     void TearDown() override {
         pwl_dlg_set_test_driver(nullptr, nullptr);
         LegendSetStyleDialogs(nullptr);
-        gAct = nullptr;
+        gDialogAct = nullptr;
     }
     FrameRun run;
 };
@@ -138,7 +134,7 @@ class LegendDialog : public ::testing::Test {
 TEST_F(LegendDialog, OkStoresWhatTheControlsShow) {
     std::string shown;
     bool penEnabledBefore = true;
-    gAct = [&](PwlWindow* d) {
+    gDialogAct = [&](PwlWindow* d) {
         char t[257] = {};
         pwl_win_get_title(pwl_ctl_get(d, 4), t, sizeof t);
         shown = t;
@@ -168,7 +164,7 @@ TEST_F(LegendDialog, OkStoresWhatTheControlsShow) {
 }
 
 TEST_F(LegendDialog, CancelStoresNothing) {
-    gAct = [&](PwlWindow* d) {
+    gDialogAct = [&](PwlWindow* d) {
         pwl_win_set_title(pwl_ctl_get(d, 4), "Changed");
         pwl_ctl_click(pwl_ctl_get(d, 10));
         pwl_ctl_click(pwl_ctl_get(d, 2));

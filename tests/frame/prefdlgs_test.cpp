@@ -15,6 +15,7 @@
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "res/msgids.h"
+#include "tests/frame/dialog_support.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -84,39 +85,25 @@ TEST(FolderPrefs, CancelStoresNothingAndOkStoresTheWholeSection) {
 
 namespace {
 
-std::function<void(PwlWindow*)> gAct;
-void Drive(PwlWindow* d, void*) {
-    if (gAct) gAct(d);
-}
-
-std::string Line(PwlWindow* list, int i) {
-    char t[300] = {};
-    pwl_list_get_text(list, i, t, sizeof t);
-    return t;
-}
-
-bool Enabled(PwlWindow* d, int id) {
-    PwlWindow* c = pwl_ctl_get(d, id);
-    return c && c->native && pwl_native_driver()->is_enabled(c->native);
-}
-
 class FolderDialog : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(run.ok);
         // With a display the chooser waits for a user.
-        if (!pwl_app_is_headless()) GTEST_SKIP() << "needs a run without a display";
+        if (!pwl_app_is_headless()) {
+            GTEST_SKIP() << "needs a run without a display";
+        }
         PrefsCreate();
         char tables[256] = "/old/tables";
         PrefsSet(tables, 11, 0, 256);
         char list[16] = "/s1;/s2";
         PrefsSet(list, 11, 768, 16);
-        pwl_dlg_set_test_driver(Drive, nullptr);
+        pwl_dlg_set_test_driver(DriveDialog, nullptr);
     }
     void TearDown() override {
         pwl_dlg_set_test_driver(nullptr, nullptr);
         pwl_dlg_set_test_folder(nullptr);
-        gAct = nullptr;
+        gDialogAct = nullptr;
     }
     FrameRun run;
 };
@@ -125,18 +112,18 @@ TEST_F(FolderDialog, ChosenFoldersReplaceRowsAndJoinTheSearchList) {
     std::string first, rowAfter, workspaces;
     bool upAtTop = true, downAtTop = false;
     int searchShown = 0;
-    gAct = [&](PwlWindow* d) {
+    gDialogAct = [&](PwlWindow* d) {
         PwlWindow* rows = pwl_ctl_get(d, 4);
         EXPECT_EQ(pwl_list_count(rows), kFolderRows);
-        first = Line(rows, 0);
-        workspaces = Line(rows, 2);
+        first = ListLine(rows, 0);
+        workspaces = ListLine(rows, 2);
         searchShown = pwl_list_count(pwl_ctl_get(d, 6));
-        upAtTop = Enabled(d, 10);
-        downAtTop = Enabled(d, 11);
+        upAtTop = ControlEnabled(d, 10);
+        downAtTop = ControlEnabled(d, 11);
         pwl_dlg_set_test_folder("/new/tables");
         pwl_list_select(rows, 0, 1);
         pwl_ctl_click(pwl_ctl_get(d, 5));
-        rowAfter = Line(rows, 0);
+        rowAfter = ListLine(rows, 0);
         // Added after the selected first entry, then moved down past /s2.
         pwl_dlg_set_test_folder("/added");
         pwl_list_select(pwl_ctl_get(d, 6), 0, 1);
@@ -160,11 +147,11 @@ TEST_F(FolderDialog, ChosenFoldersReplaceRowsAndJoinTheSearchList) {
 }
 
 TEST_F(FolderDialog, CancelAndAnUnchosenFolderStoreNothing) {
-    gAct = [&](PwlWindow* d) {
+    gDialogAct = [&](PwlWindow* d) {
         // Headless without an answer: the chooser is cancelled and nothing changes.
         pwl_list_select(pwl_ctl_get(d, 4), 0, 1);
         pwl_ctl_click(pwl_ctl_get(d, 5));
-        EXPECT_EQ(Line(pwl_ctl_get(d, 4), 0), "Tables: /old/tables");
+        EXPECT_EQ(ListLine(pwl_ctl_get(d, 4), 0), "Tables: /old/tables");
         pwl_dlg_set_test_folder("/new/tables");
         pwl_ctl_click(pwl_ctl_get(d, 5));
         pwl_list_select(pwl_ctl_get(d, 6), 1, 1);
@@ -182,7 +169,7 @@ TEST_F(FolderDialog, CancelAndAnUnchosenFolderStoreNothing) {
 }
 
 TEST_F(FolderDialog, AChosenFolderIsStoredInTheSystemSetAndOneItCannotHoldIsRefused) {
-    gAct = [&](PwlWindow* d) {
+    gDialogAct = [&](PwlWindow* d) {
         // The chooser answers in UTF-8: "/St\u00e4dte" is stored in WindowsLatin1.
         pwl_dlg_set_test_folder(
             "/St\xC3\xA4"

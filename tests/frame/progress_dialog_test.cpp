@@ -129,11 +129,11 @@ struct RunnerSeen {
     bool current = false;
     bool sync = false;
 };
-RunnerSeen* gSeen = nullptr;
+RunnerSeen* gRunnerSeen = nullptr;
 
 void driveAndLook(PwlWindow* dlg, void*) {
-    gSeen->current = DlgCurrentWindow() == dlg;
-    gSeen->sync = WinSyncTarget() == dlg;
+    gRunnerSeen->current = DlgCurrentWindow() == dlg;
+    gRunnerSeen->sync = WinSyncTarget() == dlg;
     drive(dlg, nullptr);
 }
 
@@ -146,7 +146,7 @@ TEST(ProgressDialog, RunsThroughTheDialogRunnerAndItsWindowCloseIsAStop) {
     Work work;
     gWork = &work;
     RunnerSeen seen;
-    gSeen = &seen;
+    gRunnerSeen = &seen;
     pwl_dlg_set_test_driver(driveAndLook, nullptr);
     ProgressTask task;
     ProgressTaskInit(&task, &work, "Runner", 2, 4);
@@ -174,5 +174,5 @@ TEST(ProgressDialog, RunsThroughTheDialogRunnerAndItsWindowCloseIsAStop) {
     EXPECT_EQ(closed.calls, 0);
     EXPECT_EQ(task.cancelled, 1);
     gWork = nullptr;
-    gSeen = nullptr;
+    gRunnerSeen = nullptr;
 }

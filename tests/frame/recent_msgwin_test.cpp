@@ -87,14 +87,14 @@ TEST(RecentFiles, PathShortening) {
     EXPECT_STREQ(out, "averyveryveryveryveryveryverylongfilename.tab");
 }
 
-struct Text {
+struct MessageBuffer {
     char text[kMsgWinTextSize] = {};
     bool full = false;
     void add(const std::string& s, int flags = 0) { MsgWinAppendText(text, s.c_str(), flags, &full); }
 };
 
 TEST(MessageText, NineThousandCharactersWithoutABreakKeepTheLast809) {
-    Text t;
+    MessageBuffer t;
     std::string input;
     for (int i = 0; i < 9000; ++i) input += static_cast<char>('a' + i % 26);
     t.add(input);
@@ -104,7 +104,7 @@ TEST(MessageText, NineThousandCharactersWithoutABreakKeepTheLast809) {
 }
 
 TEST(MessageText, FullTextDropsTheFirstLineWhole) {
-    Text t;
+    MessageBuffer t;
     t.add(std::string(100, 'x') + "\n");
     t.add(std::string(7900, 'y') + "\n");
     t.add(std::string(200, 'z'));
@@ -134,7 +134,7 @@ TEST(MessageText, ControlCharacters) {
         {"\xe9t\xe9", 0, "\xe9t\xe9"},
     };
     for (const Case& c : cases) {
-        Text t;
+        MessageBuffer t;
         t.add(c.in, c.flags);
         EXPECT_STREQ(t.text, c.out) << c.in;
     }

@@ -5,36 +5,31 @@
 #include <string>
 
 #include "frame_support.h"
+#include "tests/frame/dialog_support.h"
 
 namespace {
-
-std::string TitleOf(PwlWindow* w) {
-    char t[128];
-    pwl_win_get_title(w, t, sizeof t);
-    return t;
-}
 
 TEST(Registry, EqualTitlesAreNumberedInRegistryOrder) {
     FrameRun run;
     ASSERT_TRUE(run.ok);
     PwlWindow* a = FrameRun::window(1, "Parcels Map");
-    EXPECT_EQ(TitleOf(a), "Parcels Map");
+    EXPECT_EQ(WindowTitle(a), "Parcels Map");
     PwlWindow* b = FrameRun::window(1, "Parcels Map");
-    EXPECT_EQ(TitleOf(a), "Parcels Map:1");
-    EXPECT_EQ(TitleOf(b), "Parcels Map:2");
+    EXPECT_EQ(WindowTitle(a), "Parcels Map:1");
+    EXPECT_EQ(WindowTitle(b), "Parcels Map:2");
     PwlWindow* c = FrameRun::window(1, "parcels map");
-    EXPECT_EQ(TitleOf(c), "parcels map:3");
+    EXPECT_EQ(WindowTitle(c), "parcels map:3");
     // Closing the second renumbers the two that remain.
     WinUnregister(b);
     pwl_win_destroy(b);
-    EXPECT_EQ(TitleOf(a), "Parcels Map:1");
-    EXPECT_EQ(TitleOf(c), "parcels map:2");
+    EXPECT_EQ(WindowTitle(a), "Parcels Map:1");
+    EXPECT_EQ(WindowTitle(c), "parcels map:2");
     WinUnregister(c);
     pwl_win_destroy(c);
-    EXPECT_EQ(TitleOf(a), "Parcels Map");
+    EXPECT_EQ(WindowTitle(a), "Parcels Map");
     // A new title nobody else has stays plain.
     WinSetBaseTitle(a, "Roads Map");
-    EXPECT_EQ(TitleOf(a), "Roads Map");
+    EXPECT_EQ(WindowTitle(a), "Roads Map");
 }
 
 TEST(Registry, KindsFrontWindowAndLastOfKind) {
@@ -98,7 +93,7 @@ TEST(Registry, AWindowTheLayerDestroysLeavesTheRegistry) {
     pwl_win_destroy(b);
     EXPECT_FALSE(WinIsRegistered(b));
     EXPECT_EQ(WinRegistryCount(), 1);
-    EXPECT_EQ(TitleOf(a), "A");
+    EXPECT_EQ(WindowTitle(a), "A");
     EXPECT_EQ(GetFrontWindow(), nullptr);
 }
 

@@ -17,17 +17,12 @@
 #include "kestrel_lib/builtins.h"
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl_ctl.h"
+#include "tests/frame/print_output.h"
 #include "tests/pwlwin/win_support.h"
 #include "tests/support/ksxasm.h"
 #include "tests/support/testsupport.h"
 
 namespace {
-
-std::string gOut;
-void Capture(const char* text) {
-    gOut += text;
-    gOut += "\n";
-}
 
 std::string Fn(const char* name) {
     return std::to_string(BuiltinLookup(name, 9999));
@@ -64,7 +59,7 @@ struct Driver {
     std::function<void(PwlWindow*)> act;
 };
 Driver gDriver;
-void Drive(PwlWindow* dialog, void*) {
+void DriveScriptDialog(PwlWindow* dialog, void*) {
     if (gDriver.act) gDriver.act(dialog);
 }
 
@@ -72,12 +67,12 @@ class ScriptDialogs : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(layer.ok);
-        gOut.clear();
-        SetPrintOutput(Capture);
+        gPrinted.clear();
+        SetPrintOutput(CapturePrinted);
         KestrelHooks h = *KestrelGetHooks();
         h.runScriptDialog = FrameRunScriptDialog;
         KestrelSetHooks(&h);
-        pwl_dlg_set_test_driver(Drive, nullptr);
+        pwl_dlg_set_test_driver(DriveScriptDialog, nullptr);
     }
     void TearDown() override {
         pwl_dlg_set_test_driver(nullptr, nullptr);
@@ -101,8 +96,6 @@ class ScriptDialogs : public ::testing::Test {
     WinLayer layer;
 };
 
-}  // namespace
-
 TEST_F(ScriptDialogs, UserSettingsReachTheIntoVariables) {
     gDriver.act = [](PwlWindow* d) {
         pwl_win_set_title(pwl_ctl_get(d, 105), "typed");
@@ -112,7 +105,7 @@ TEST_F(ScriptDialogs, UserSettingsReachTheIntoVariables) {
         pwl_ctl_click(pwl_ctl_get(d, 1));
     };
     EXPECT_EQ(Run(), 1);
-    EXPECT_EQ(gOut, "ok T typed F 3 3 0\n");
+    EXPECT_EQ(gPrinted, "ok T typed F 3 3 0\n");
 }
 
 TEST_F(ScriptDialogs, HandlerReadsTheWindowAndItsChangesShow) {
@@ -121,11 +114,11 @@ TEST_F(ScriptDialogs, HandlerReadsTheWindowAndItsChangesShow) {
         pwl_ctl_click(pwl_ctl_get(d, 100));
         char now[64];
         pwl_win_get_title(pwl_ctl_get(d, 105), now, sizeof now);
-        gOut += std::string("window shows ") + now + "\n";
+        gPrinted += std::string("window shows ") + now + "\n";
         pwl_ctl_click(pwl_ctl_get(d, 1));
     };
     EXPECT_EQ(Run(), 1);
-    EXPECT_EQ(gOut, "clicked sees before\nwindow shows changed\nok T changed T 2 0 1\n");
+    EXPECT_EQ(gPrinted, "clicked sees before\nwindow shows changed\nok T changed T 2 0 1\n");
 }
 
 TEST_F(ScriptDialogs, CancelLeavesTheVariablesAlone) {
@@ -134,12 +127,12 @@ TEST_F(ScriptDialogs, CancelLeavesTheVariablesAlone) {
         pwl_ctl_click(pwl_ctl_get(d, 2));
     };
     EXPECT_EQ(Run(), 1);
-    EXPECT_EQ(gOut, "ok F  F 0 0 0\n");
+    EXPECT_EQ(gPrinted, "ok F  F 0 0 0\n");
 }
 
 TEST_F(ScriptDialogs, WithNobodyToAnswerTheDefaultButtonIsOK) {
     EXPECT_EQ(Run(), 1);
-    EXPECT_EQ(gOut, "ok T start T 2 0 0\n");
+    EXPECT_EQ(gPrinted, "ok T start T 2 0 0\n");
 }
 
 // A radio group of many items and few other controls: every item keeps its caption.
@@ -171,7 +164,7 @@ end
     EXPECT_EQ(RunFileByHeader(path.c_str(), 0, nullptr, 0), 1);
     EXPECT_EQ(captions,
               (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}));
-    EXPECT_EQ(gOut, "picked 4\n");
+    EXPECT_EQ(gPrinted, "picked 4\n");
 }
 
 TEST_F(ScriptDialogs, AMultipleSelectionListAndADocumentWindowAsTheProgramReadsThem) {
@@ -195,12 +188,10 @@ TEST_F(ScriptDialogs, AMultipleSelectionListAndADocumentWindowAsTheProgramReadsT
     ASSERT_EQ(Run(listing), 1);
     ASSERT_GT(host, 0);
     // The chosen items one by one, then 0; the document window reads as its window.
-    EXPECT_EQ(gOut, "2 4 0 " + std::to_string(host) + "\n");
+    EXPECT_EQ(gPrinted, "2 4 0 " + std::to_string(host) + "\n");
 }
 
 // ---- style pickers ---------------------------------------------------------------
-
-namespace {
 
 std::string Title(PwlWindow* w) {
     char text[128] = {};
@@ -237,8 +228,6 @@ end
     return s;
 }
 
-}  // namespace
-
 TEST_F(ScriptDialogs, APickerShowsItsStyleAndItsStyleDialogChangesIt) {
     std::vector<std::string> seen;
     gDriver.act = [&seen](PwlWindow* d) {
@@ -273,7 +262,7 @@ TEST_F(ScriptDialogs, APickerShowsItsStyleAndItsStyleDialogChangesIt) {
     ASSERT_EQ(Run(listing), 1);
     EXPECT_EQ(seen, (std::vector<std::string>{"Styles", "(2,2,255)", "Line Style", "2/2/#0000FF",
                                               "still open", "(3,2,65280)", "Fill Style"}));
-    EXPECT_EQ(gOut, "handler sees 3\npen 3 2 65280\nbrush 2 2\ncalls 1\n");
+    EXPECT_EQ(gPrinted, "handler sees 3\npen 3 2 65280\nbrush 2 2\ncalls 1\n");
 }
 
 TEST_F(ScriptDialogs, PickersWithoutADisplayAnswerTheirStyles) {
@@ -284,7 +273,7 @@ TEST_F(ScriptDialogs, PickersWithoutADisplayAnswerTheirStyles) {
     for (std::size_t at = listing.find("SA/"); at != std::string::npos; at = listing.find("SA/"))
         listing.replace(at, 2, Fn("StyleAttr"));
     ASSERT_EQ(Run(listing), 1);
-    EXPECT_EQ(gOut, "pen 2 2 255\nbrush 2 2\ncalls 0\n");
+    EXPECT_EQ(gPrinted, "pen 2 2 255\nbrush 2 2\ncalls 0\n");
 }
 
 TEST_F(ScriptDialogs, AlterControlGivesAPickerANewStyleThatShows) {
@@ -308,7 +297,7 @@ TEST_F(ScriptDialogs, AlterControlGivesAPickerANewStyleThatShows) {
     ASSERT_EQ(Run(listing), 1);
     EXPECT_EQ(before, "(34,255,10)");
     EXPECT_EQ(after, "(34,255,24)");
-    EXPECT_EQ(gOut, "24\n");
+    EXPECT_EQ(gPrinted, "24\n");
 }
 
 TEST_F(ScriptDialogs, APasswordEditTextHidesWhatIsTyped) {
@@ -331,5 +320,7 @@ end
     EXPECT_EQ(Run(listing), 1);
     EXPECT_TRUE(hidden & 0x20u);
     EXPECT_FALSE(plain & 0x20u);
-    EXPECT_EQ(gOut, "got s3cret\n");
+    EXPECT_EQ(gPrinted, "got s3cret\n");
 }
+
+}  // namespace

@@ -19,6 +19,7 @@
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl_frame_support.h"
 #include "res/msgids.h"
+#include "tests/frame/print_output.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -63,7 +64,9 @@ TEST(CommandLine, Switches) {
         EXPECT_EQ(m->server, c.server) << c.args[1];
         EXPECT_EQ(m->automation, c.automation) << c.args[1];
         EXPECT_EQ(m->registration, c.registration) << c.args[1];
-        if (c.registration) EXPECT_EQ(m->registerLast, c.registerLast) << c.args[1];
+        if (c.registration) {
+            EXPECT_EQ(m->registerLast, c.registerLast) << c.args[1];
+        }
         EXPECT_EQ(m->words.size(), c.args.size() - 1);
     }
     FrameModesReset();
@@ -168,17 +171,11 @@ TEST(DroppedFiles, FilesDroppedOnTheFrameQueueTheirStatementsQuoted) {
     FrameStatementsClear();
 }
 
-std::string gPrinted;
-void Capture(const char* text) {
-    gPrinted += text;
-    gPrinted += "\n";
-}
-
 TEST(Timers, QueuedStatementRunsOnTheNextLoopTurn) {
     FrameRun run(true);
     ASSERT_TRUE(run.ok);
     ASSERT_TRUE(HeartbeatTimerOn());
-    SetPrintOutput(Capture);
+    SetPrintOutput(CapturePrinted);
     gPrinted.clear();
     QueueFrameStatement("Print \"queued\"");
     EXPECT_EQ(gPrinted, "");

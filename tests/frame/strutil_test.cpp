@@ -23,7 +23,9 @@ TEST(StrParse, ShortAndIntegerRanges) {
         const char* end = StrToShortEx(c.text, &v, 0);
         EXPECT_EQ(end != nullptr, c.ok) << c.text;
         EXPECT_EQ(v, c.value) << c.text;
-        if (end) EXPECT_EQ(end - c.text, c.endOffset) << c.text;
+        if (end) {
+            EXPECT_EQ(end - c.text, c.endOffset) << c.text;
+        }
     }
     std::int32_t i = 5;
     EXPECT_TRUE(StrToIntEx("40000", &i, 0));

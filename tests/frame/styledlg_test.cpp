@@ -14,15 +14,11 @@
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
+#include "tests/frame/dialog_support.h"
 #include "tests/pwlwin/win_support.h"
 #include "tests/support/testsupport.h"
 
 namespace {
-
-std::function<void(PwlWindow*)> gAct;
-void Driver(PwlWindow* dialog, void*) {
-    if (gAct) gAct(dialog);
-}
 
 // Fields are ids 10, 11, ... from the top.
 std::string Field(PwlWindow* d, int n) {
@@ -33,8 +29,8 @@ std::string Field(PwlWindow* d, int n) {
 void Type(PwlWindow* d, int n, const char* text) {
     pwl_win_set_title(pwl_ctl_get(d, 10 + n), text);
 }
-bool Enabled(PwlWindow* d, int n) {
-    return pwl_native_driver()->is_enabled(pwl_ctl_get(d, 10 + n)->native) != 0;
+bool FieldEnabled(PwlWindow* d, int n) {
+    return ControlEnabled(d, 10 + n);
 }
 void Press(PwlWindow* d, int id) {
     pwl_ctl_click(pwl_ctl_get(d, id));
@@ -44,23 +40,21 @@ class StyleDialogs : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(layer.ok);
-        pwl_dlg_set_test_driver(Driver, nullptr);
+        pwl_dlg_set_test_driver(DriveDialog, nullptr);
         ErrClear();
     }
     void TearDown() override {
         pwl_dlg_set_test_driver(nullptr, nullptr);
-        gAct = nullptr;
+        gDialogAct = nullptr;
         ErrClear();
     }
     WinLayer layer;
 };
 
-}  // namespace
-
 TEST_F(StyleDialogs, PenTakesItsFieldsAndAZeroWidthBecomesTheSolidPen) {
     PenStyle pen{3, 2, 0, 0x0000FF};
     std::string shown;
-    gAct = [&](PwlWindow* d) {
+    gDialogAct = [&](PwlWindow* d) {
         shown = Field(d, 0) + "/" + Field(d, 1) + "/" + Field(d, 2);
         Type(d, 0, "0");
         Type(d, 2, "255");  // a plain number is a colour too
@@ -78,7 +72,7 @@ TEST_F(StyleDialogs, PenTakesItsFieldsAndAZeroWidthBecomesTheSolidPen) {
 
 TEST_F(StyleDialogs, CancelLeavesThePenAlone) {
     PenStyle pen{3, 2, 0, 7};
-    gAct = [](PwlWindow* d) {
+    gDialogAct = [](PwlWindow* d) {
         Type(d, 0, "9");
         Press(d, 2);
     };
@@ -89,7 +83,7 @@ TEST_F(StyleDialogs, CancelLeavesThePenAlone) {
 TEST_F(StyleDialogs, BrushBackgroundMinusOneIsTransparent) {
     BrushStyle brush{5, 0xFF0000, 0xFFFFFF, 1};
     std::string shown;
-    gAct = [&](PwlWindow* d) {
+    gDialogAct = [&](PwlWindow* d) {
         shown = Field(d, 2);
         Type(d, 2, "#00FF00");
         Press(d, 1);
@@ -100,7 +94,7 @@ TEST_F(StyleDialogs, BrushBackgroundMinusOneIsTransparent) {
     EXPECT_EQ(brush.transparent, 0);
     EXPECT_EQ(brush.backColour, 0x00FF00u);
     EXPECT_EQ(changed, kStyleBrushBack);
-    gAct = [](PwlWindow* d) {
+    gDialogAct = [](PwlWindow* d) {
         Type(d, 2, "-1");
         Press(d, 1);
     };
@@ -116,9 +110,9 @@ TEST_F(StyleDialogs, SymbolKeepsWhatIsNotAllowedAndAMixedFieldLeftEmpty) {
     symbol.size = 12;
     std::string shown;
     bool sizeEnabled = true;
-    gAct = [&](PwlWindow* d) {
+    gDialogAct = [&](PwlWindow* d) {
         shown = Field(d, 0) + "/" + Field(d, 1) + "/" + Field(d, 2);
-        sizeEnabled = Enabled(d, 2);
+        sizeEnabled = FieldEnabled(d, 2);
         Type(d, 0, "40");
         Type(d, 2, "99");  // disabled: not read
         Press(d, 1);
@@ -147,7 +141,7 @@ TEST_F(StyleDialogs, WrongFieldsKeepTheDialogOpenAndTakeNothing) {
         symbol.size = 12;
         int presses = 0;
         bool openAfterWrong = false;
-        gAct = [&](PwlWindow* d) {
+        gDialogAct = [&](PwlWindow* d) {
             Type(d, 0, "50");
             Type(d, c.field, c.text);
             Press(d, 1);
@@ -171,7 +165,7 @@ TEST_F(StyleDialogs, FontNameSizeStyleAndColour) {
     font.backColour = 0xFFFFFF;
     std::string shown;
     bool tooLongRefused = false;
-    gAct = [&](PwlWindow* d) {
+    gDialogAct = [&](PwlWindow* d) {
         shown = Field(d, 0) + "/" + Field(d, 1) + "/" + Field(d, 2) + "/" + Field(d, 3);
         Type(d, 0, "A name of thirty-two characters.");
         Press(d, 1);
@@ -194,3 +188,5 @@ TEST_F(StyleDialogs, FontNameSizeStyleAndColour) {
     EXPECT_EQ(result.foreColour, 0xFF0000u);
     EXPECT_EQ(result.backColour, 0xFFFFFFu);
 }
+
+}  // namespace

@@ -167,7 +167,9 @@ bool readPpm(const std::string& path, Ppm* out) {
 }
 
 TEST_F(PrintLoop, WindowPrintedToPdfMatchesItsDrawingAtTheSameResolution) {
-    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm is not installed";
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "pdftoppm is not installed";
+    }
     // The real printers: none is needed to print into a file.
     pwl_native_print_set_driver(nullptr);
     PrintRecordReset();

@@ -229,7 +229,7 @@ TEST_F(Tools, TerminateStatementQuotesThePath) {
 // ---- driven dialogs ---------------------------------------------------------------------------
 
 std::function<void(PwlWindow*)> gManager, gEntry;
-void Drive(PwlWindow* d, void*) {
+void DriveToolDialogs(PwlWindow* d, void*) {
     // The entry dialog is the one with a description field.
     if (pwl_ctl_get(d, 7)) {
         if (gEntry) gEntry(d);
@@ -253,7 +253,7 @@ class ToolDialogs : public Tools {
     void SetUp() override {
         ASSERT_TRUE(run.ok);
         Tools::SetUp();
-        pwl_dlg_set_test_driver(Drive, nullptr);
+        pwl_dlg_set_test_driver(DriveToolDialogs, nullptr);
     }
     void TearDown() override {
         pwl_dlg_set_test_driver(nullptr, nullptr);

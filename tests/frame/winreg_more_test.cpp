@@ -11,14 +11,9 @@
 #include "kestrel/runstate.h"
 #include "platform/native/native_draw.h"
 #include "res/msgids.h"
+#include "tests/frame/dialog_support.h"
 
 namespace {
-
-std::string TitleOf(PwlWindow* w) {
-    char t[128];
-    pwl_win_get_title(w, t, sizeof t);
-    return t;
-}
 
 std::string Res(MessageId id) {
     return LoadResString(id);
@@ -31,17 +26,17 @@ TEST(RegistryTitles, KindTitlesTakeTheKindsWordAndAreNumbered) {
     PwlWindow* b = FrameRun::window(2, "y");
     WinSetKindTitle(a, 2, "Parcels");
     std::string browser = "Parcels " + Res(kStrBrowserTitleWord);
-    EXPECT_EQ(TitleOf(a), browser);
+    EXPECT_EQ(WindowTitle(a), browser);
     WinSetKindTitle(b, 2, "Parcels");
-    EXPECT_EQ(TitleOf(a), browser + ":1");
-    EXPECT_EQ(TitleOf(b), browser + ":2");
+    EXPECT_EQ(WindowTitle(a), browser + ":1");
+    EXPECT_EQ(WindowTitle(b), browser + ":2");
     // The base title in the record never carries the number.
     EXPECT_EQ(std::string(WinGetRecord(b)->title), browser);
     // An explicit title takes no word; renaming the second frees the first's number.
     WinGetRecord(b)->explicitTitle = 1;
     WinSetKindTitle(b, 2, "Owners");
-    EXPECT_EQ(TitleOf(b), "Owners");
-    EXPECT_EQ(TitleOf(a), browser);
+    EXPECT_EQ(WindowTitle(b), "Owners");
+    EXPECT_EQ(WindowTitle(a), browser);
     // A name is cut at 90 characters before its word.
     WinSetKindTitle(a, 3, std::string(120, 'n').c_str());
     EXPECT_EQ(std::string(WinGetRecord(a)->title), std::string(90, 'n') + " " + Res(kStrLayoutTitleWord));
@@ -63,12 +58,12 @@ TEST(RegistryTitles, TitlesByKindForToolWindowsAndTheFrame) {
         PwlWindow* w = FrameRun::window(c.kind, "untitled");
         WinGetRecord(w)->explicitTitle = 1;
         WinSetTitleByKind(w, c.kind);
-        EXPECT_EQ(TitleOf(w), Res(c.title)) << c.kind;
+        EXPECT_EQ(WindowTitle(w), Res(c.title)) << c.kind;
         EXPECT_EQ(WinGetRecord(w)->explicitTitle, 0) << c.kind;
     }
     pwl_win_set_title(FrameRun::frame(), "changed");
     WinSetTitleByKind(FrameRun::frame(), kWinKindFrame);
-    EXPECT_EQ(TitleOf(FrameRun::frame()), Res(kStrFrameTitle));
+    EXPECT_EQ(WindowTitle(FrameRun::frame()), Res(kStrFrameTitle));
     // The document kinds are titled by their owners through the hook.
     static int asked = 0;
     WinRegistryHooks hooks{};
@@ -77,7 +72,7 @@ TEST(RegistryTitles, TitlesByKindForToolWindowsAndTheFrame) {
     PwlWindow* map = FrameRun::window(1, "Roads");
     WinSetTitleByKind(map, 1);
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(TitleOf(map), "Roads");
+    EXPECT_EQ(WindowTitle(map), "Roads");
     WinRegistrySetHooks(nullptr);
 }
 

@@ -157,10 +157,10 @@ TEST(SetWindow, SnapTitleCloseBoxAndAccess) {
 
 // The outer rectangle in the parent's coordinates less the frame the window
 // had before: the client size and place the statement asked for.
-struct Outer {
+struct OuterSize {
     PwlWindow* w;
     PwlRect first{}, client{};
-    explicit Outer(PwlWindow* window) : w(window) {
+    explicit OuterSize(PwlWindow* window) : w(window) {
         pwl_win_get_outer_rect(w, &first);
         pwl_win_get_client_rect(w, &client);
     }
@@ -180,7 +180,7 @@ TEST(SetWindow, SizePositionAndFont) {
     FrameRun run;
     ASSERT_TRUE(run.ok);
     PwlWindow* map = FrameRun::window(kWinKindMap, "Map");
-    Outer outer(map);
+    OuterSize outer(map);
     ASSERT_TRUE(Stmt(WithId("Set Window %d Width 3 Height 1 Units \"in\"", map))) << ErrFirstCode();
     EXPECT_EQ(outer.width(), 3 * Dpi(0));
     EXPECT_EQ(outer.height(), Dpi(1));
@@ -298,7 +298,7 @@ TEST(ChromeStatements, ShowHideToolWindows) {
     int16_t shown = 0;
     PwlWindow* info = FrameRun::window(kWinKindInfo, "Info", &shown);
     ASSERT_TRUE(info);
-    Outer outer(info);
+    OuterSize outer(info);
     ASSERT_TRUE(OldStmt("Show Info Palette Position (1, 0.5) Width 3 Height 1")) << ErrFirstCode();
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(outer.width(), 3 * Dpi(0));

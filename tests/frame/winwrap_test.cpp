@@ -13,6 +13,7 @@
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_sysmetrics.h"
+#include "tests/frame/dialog_support.h"
 
 namespace {
 
@@ -187,10 +188,6 @@ PwlWindow* BarsWindow(int vBar, int hBar) {
     return WinCreate(&r, "Bars", kPwlTypeDocument, 1, vBar, hBar, 1, nullptr, 1, 1, 0xFFFFFF, 2, nullptr);
 }
 
-bool Visible(PwlWindow* w) {
-    return pwl_native_driver()->is_visible(w->native) != 0;
-}
-
 TEST(ScrollBars, ShownBarsLieAlongTheEdgesAndTakeTheirSpace) {
     FrameRun run(true);
     ASSERT_TRUE(run.ok);
@@ -216,7 +213,7 @@ TEST(ScrollBars, ShownBarsLieAlongTheEdgesAndTakeTheirSpace) {
     EXPECT_EQ(v.top, raw.top - 1);
     EXPECT_EQ(v.right, raw.right + 1);
     EXPECT_EQ(v.bottom, raw.bottom - r->hBarHeight);
-    EXPECT_TRUE(Visible(r->hScroll));
+    EXPECT_TRUE(WindowShown(r->hScroll));
     // A size event reaches the handler with what the bars leave.
     KindLog::calls().clear();
     static int seen[2];
@@ -252,8 +249,8 @@ TEST(ScrollBars, HiddenBarsTakeNoSpaceUntilShown) {
     ASSERT_NE(w, nullptr);
     WindowRec* r = WinGetRecord(w);
     ASSERT_TRUE(pwl_win_is_valid(r->hScroll));
-    EXPECT_FALSE(Visible(r->hScroll));
-    EXPECT_FALSE(Visible(r->vScroll));
+    EXPECT_FALSE(WindowShown(r->hScroll));
+    EXPECT_FALSE(WindowShown(r->vScroll));
     EXPECT_EQ(r->hBarHeight, 0);
     PwlRect raw{}, client{};
     WinGetRawClientRect(w, &raw);
@@ -263,8 +260,8 @@ TEST(ScrollBars, HiddenBarsTakeNoSpaceUntilShown) {
     // Showing them lays the window out again through its size event.
     KindLog::calls().clear();
     WinSetScrollBarsShown(w, 1);
-    EXPECT_TRUE(Visible(r->hScroll));
-    EXPECT_TRUE(Visible(r->vScroll));
+    EXPECT_TRUE(WindowShown(r->hScroll));
+    EXPECT_TRUE(WindowShown(r->vScroll));
     ASSERT_FALSE(KindLog::of(w).empty());
     const KindCall c = KindLog::of(w).back();
     EXPECT_EQ(c.kind, kPwlEvSize);

@@ -4,11 +4,11 @@
 
 #include "frame/drawdither.h"
 #include "pwlwin/src/pwl_draw.h"
+#include "tests/support/colours.h"
 #include "tests/support/drawwindow.h"
 
 namespace {
 
-constexpr std::uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kWhite = 0xFFFFFF;
 
 TEST(DitherBrush, AlternatesTheTwoColoursPixelByPixel) {
     DrawTestWindow win(32, 32);

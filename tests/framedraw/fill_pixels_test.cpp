@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "frame/draw.h"
+#include "tests/support/colours.h"
 #include "tests/support/drawwindow.h"
 #include "tests/support/testsupport.h"
 
 namespace {
 
-constexpr std::uint32_t kRed = 0xFF0000, kWhite = 0xFFFFFF;
 
 TEST(FillPixels, QuadrantFillLeavesNoSeams) {
     DrawTestWindow win(200, 200);

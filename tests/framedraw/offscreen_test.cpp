@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "frame/draw.h"
+#include "tests/support/colours.h"
 #include "tests/support/drawwindow.h"
 
 namespace {
 
-constexpr std::uint32_t kRed = 0xFF0000, kWhite = 0xFFFFFF;
 
 void RedBox(PwlWindow* w, std::int16_t left) {
     DrawSetPenValues(w, 1, 2, kRed);

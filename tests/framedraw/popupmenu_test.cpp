@@ -193,7 +193,9 @@ TEST_F(PopupMenu, PaintsFrameShadowMarkAndLabel) {
     int ink = 0;
     for (int y = 2; y < 20; ++y)
         for (int x = 2; x < 94; ++x) {
-            if (x < 8) EXPECT_NE(0, px(x, y)) << x << "," << y;
+            if (x < 8) {
+                EXPECT_NE(0, px(x, y)) << x << "," << y;
+            }
             ink += px(x, y) == 0;
         }
     EXPECT_GT(ink, 10);

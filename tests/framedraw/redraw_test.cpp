@@ -9,11 +9,11 @@
 #include "frame/winreg.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
+#include "tests/support/colours.h"
 #include "tests/support/drawwindow.h"
 
 namespace {
 
-constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00C000, kWhite = 0xFFFFFF, kBlue = 0x0000FF;
 
 int gDrawCalls = 0;
 int gExtrasCalls = 0;
@@ -48,7 +48,7 @@ struct Redraw : ::testing::Test {
         WindowRec r{};
         r.window = win.w;
         r.kind = kWinKindGraph;
-        r.background = static_cast<std::int32_t>(kGreen);
+        r.background = static_cast<std::int32_t>(kMidGreen);
         ASSERT_TRUE(WinRegister(&r));
         gDrawCalls = gExtrasCalls = 0;
         FrameHooks h{};
@@ -71,7 +71,7 @@ TEST_F(Redraw, ModesChooseTheKindTheBufferOrTheBackground) {
         std::uint32_t centre, corner;  // pixels at (25, 25) and (2, 2)
     } cases[] = {
         {2, true, false, 1, 0, kRed, kWhite},     // the kind's routine
-        {2, false, false, 0, 0, kGreen, kGreen},  // no routine: the background
+        {2, false, false, 0, 0, kMidGreen, kMidGreen},  // no routine: the background
         {1, true, false, 1, 0, kRed, kWhite},     // no valid buffer: as mode 2
         {1, true, true, 0, 1, kBlue, kWhite},     // from the buffer, then the extras
         {0, true, false, 0, 0, kWhite, kWhite},   // children only
@@ -106,7 +106,7 @@ TEST_F(Redraw, HoldingTheMouseFillsTheBackgroundInstead) {
     WinRedrawKind(win.w, 2);
     pwl_mouse_release();
     EXPECT_EQ(0, gDrawCalls);
-    EXPECT_EQ(kGreen, win.px(25, 25));
+    EXPECT_EQ(kMidGreen, win.px(25, 25));
 }
 
 TEST_F(Redraw, SizeBoxOnlyWithBothBarsShown) {
@@ -144,8 +144,8 @@ TEST_F(Redraw, ScrollMovesPixelsAndFillsWhatItUncovered) {
     EXPECT_EQ(kRed, win.px(29, 15));
     EXPECT_EQ(kWhite, win.px(31, 15));
     EXPECT_EQ(kWhite, win.px(53, 15));  // left of the uncovered strip
-    EXPECT_EQ(kGreen, win.px(54, 15));  // the strip takes the background
-    EXPECT_EQ(kGreen, win.px(63, 47));
+    EXPECT_EQ(kMidGreen, win.px(54, 15));  // the strip takes the background
+    EXPECT_EQ(kMidGreen, win.px(63, 47));
 
     // Without repaint nothing is filled; a rectangle limits what moves.
     win.fill(kWhite);
@@ -156,7 +156,7 @@ TEST_F(Redraw, ScrollMovesPixelsAndFillsWhatItUncovered) {
     EXPECT_EQ(kRed, win.px(35, 19));  // the upper box moved down by 5
     EXPECT_EQ(kWhite, win.px(35, 12));
     EXPECT_EQ(kRed, win.px(35, 30));  // the lower box stayed
-    EXPECT_EQ(0, win.count(kGreen, 64, 48));
+    EXPECT_EQ(0, win.count(kMidGreen, 64, 48));
 }
 
 TEST_F(Redraw, PendingAreaFollowsInvalidationsAndValidations) {
@@ -251,10 +251,10 @@ TEST_F(Redraw, ScrollAndUpdateMovesTheBufferAndErasesWhenAsked) {
         win.fill(kWhite);
         WinScrollAndUpdate(win.w, nullptr, -20, 0);
         // What awaited repaint is erased only when the record asks; it still awaits.
-        EXPECT_EQ(erase ? kGreen : kWhite, win.px(5, 5));
-        EXPECT_EQ(erase ? kGreen : kWhite, win.px(14, 14));
+        EXPECT_EQ(erase ? kMidGreen : kWhite, win.px(5, 5));
+        EXPECT_EQ(erase ? kMidGreen : kWhite, win.px(14, 14));
         EXPECT_EQ(kWhite, win.px(15, 15));
-        EXPECT_EQ(erase ? 100 : 0, win.count(kGreen, 64, 48));
+        EXPECT_EQ(erase ? 100 : 0, win.count(kMidGreen, 64, 48));
         EXPECT_EQ(1, WinHasUpdateRect(win.w));
         // The buffer moved: the strip it uncovered at the right edge is to draw.
         std::int16_t box[4] = {32767, 32767, -32768, -32768};

@@ -13,7 +13,6 @@
 
 namespace {
 
-PwlWindow* const kWin = nullptr;
 
 FontStyle Font(const char* face, int size) {
     FontStyle f{};

@@ -63,23 +63,25 @@ AutoAppRunTime FakeRunTime() {
     return rt;
 }
 
-std::string PathOf(const BusReply& r) {
+std::string ObjectPath(const BusReply& r) {
     return r.ok && !r.values.empty() ? r.values[0].s : std::string("<failed>");
 }
-std::string Text(const BusReply& r) {
+std::string ReplyText(const BusReply& r) {
     return r.ok && !r.values.empty() ? r.values[0].s : std::string("<failed>");
 }
 
 class AutomationApps : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!BusReady()) GTEST_SKIP() << BusSkipReason();
+        if (!BusReady()) {
+            GTEST_SKIP() << BusSkipReason();
+        }
         gApps = {{"/progs/First.ksx",
                   {{"Counter", 3, "12"}, {"OutlinePen", 11, "Pen (1, 2, 0)"}, {"Names", 28, ""}}},
                  {"/progs/second.ksx", {}}};
         AutoAppRunTime rt = FakeRunTime();
         InterchangeSetAppRunTime(&rt);
-        apps = PathOf(BusGet(BusApp(), "IOrvane", "KSApplications"));
+        apps = ObjectPath(BusGet(BusApp(), "IOrvane", "KSApplications"));
     }
     void TearDown() override {
         if (!BusReady()) return;
@@ -92,41 +94,39 @@ class AutomationApps : public ::testing::Test {
     std::string apps;
 };
 
-}  // namespace
-
 TEST_F(AutomationApps, ByNumberAndByNameTheSameObject) {
     EXPECT_EQ(BusGet(apps, "IKSApplications", "Count").values.at(0).i, 2);
-    std::string first = PathOf(Item(apps, DbusValue::Int32(1)));
+    std::string first = ObjectPath(Item(apps, DbusValue::Int32(1)));
     ASSERT_NE(first, "/");
     for (const char* name : {"First.ksx", "first", "/progs/First.ksx", "FIRST"})
-        EXPECT_EQ(PathOf(Item(apps, DbusValue::Text(name))), first) << name;
-    EXPECT_EQ(Text(BusGet(first, "IKestrelApplication", "Name")), "First.ksx");
-    EXPECT_EQ(Text(BusGet(first, "IKestrelApplication", "FullName")), "/progs/First.ksx");
-    EXPECT_NE(PathOf(Item(apps, DbusValue::Int16(2))), first);
+        EXPECT_EQ(ObjectPath(Item(apps, DbusValue::Text(name))), first) << name;
+    EXPECT_EQ(ReplyText(BusGet(first, "IKestrelApplication", "Name")), "First.ksx");
+    EXPECT_EQ(ReplyText(BusGet(first, "IKestrelApplication", "FullName")), "/progs/First.ksx");
+    EXPECT_NE(ObjectPath(Item(apps, DbusValue::Int16(2))), first);
     for (std::int32_t outside : {0, 3, -1})
-        EXPECT_EQ(PathOf(Item(apps, DbusValue::Int32(outside))), "/") << outside;
-    EXPECT_EQ(PathOf(Item(apps, DbusValue::Text("third"))), "/");
-    EXPECT_EQ(PathOf(Item(apps, DbusValue::Double(1))), "/");
+        EXPECT_EQ(ObjectPath(Item(apps, DbusValue::Int32(outside))), "/") << outside;
+    EXPECT_EQ(ObjectPath(Item(apps, DbusValue::Text("third"))), "/");
+    EXPECT_EQ(ObjectPath(Item(apps, DbusValue::Double(1))), "/");
 }
 
 TEST_F(AutomationApps, GlobalsByNameKeepTheClientsSpellingAndTellTheirType) {
-    std::string first = PathOf(Item(apps, DbusValue::Int32(1)));
-    std::string globals = PathOf(BusGet(first, "IKestrelApplication", "KSGlobals"));
+    std::string first = ObjectPath(Item(apps, DbusValue::Int32(1)));
+    std::string globals = ObjectPath(BusGet(first, "IKestrelApplication", "KSGlobals"));
     EXPECT_EQ(BusGet(globals, "IKSGlobals", "Count").values.at(0).i, 3);
-    std::string counter = PathOf(Item(globals, DbusValue::Text("counter")));
+    std::string counter = ObjectPath(Item(globals, DbusValue::Text("counter")));
     ASSERT_NE(counter, "/");
-    EXPECT_EQ(Text(BusGet(counter, "IKSGlobal", "Name")), "counter");
-    EXPECT_EQ(Text(BusGet(counter, "IKSGlobal", "Type")), "Integer");
-    EXPECT_EQ(Text(BusGet(counter, "IKSGlobal", "Value")), "12");
+    EXPECT_EQ(ReplyText(BusGet(counter, "IKSGlobal", "Name")), "counter");
+    EXPECT_EQ(ReplyText(BusGet(counter, "IKSGlobal", "Type")), "Integer");
+    EXPECT_EQ(ReplyText(BusGet(counter, "IKSGlobal", "Value")), "12");
     EXPECT_TRUE(BusSet(counter, "IKSGlobal", "Value", DbusValue::Text("13")).ok);
     EXPECT_EQ(gApps[0].globals[0].value, "13");
-    EXPECT_EQ(PathOf(Item(globals, DbusValue::Int32(1))), counter) << "the cached object";
-    EXPECT_EQ(Text(BusGet(PathOf(Item(globals, DbusValue::Int32(2))), "IKSGlobal", "Type")), "Pen");
-    EXPECT_EQ(Text(BusGet(PathOf(Item(globals, DbusValue::Int32(3))), "IKSGlobal", "Type")), "Array");
-    EXPECT_EQ(PathOf(Item(globals, DbusValue::Int32(4))), "/");
-    EXPECT_EQ(PathOf(Item(globals, DbusValue::Text("NoSuchGlobal"))), "/");
+    EXPECT_EQ(ObjectPath(Item(globals, DbusValue::Int32(1))), counter) << "the cached object";
+    EXPECT_EQ(ReplyText(BusGet(ObjectPath(Item(globals, DbusValue::Int32(2))), "IKSGlobal", "Type")), "Pen");
+    EXPECT_EQ(ReplyText(BusGet(ObjectPath(Item(globals, DbusValue::Int32(3))), "IKSGlobal", "Type")), "Array");
+    EXPECT_EQ(ObjectPath(Item(globals, DbusValue::Int32(4))), "/");
+    EXPECT_EQ(ObjectPath(Item(globals, DbusValue::Text("NoSuchGlobal"))), "/");
 
-    std::string e = PathOf(BusGet(globals, "IKSGlobals", "_NewEnum"));
+    std::string e = ObjectPath(BusGet(globals, "IKSGlobals", "_NewEnum"));
     BusReply all = BusCall(e, "", "Next", {DbusValue::Int32(3)});
     ASSERT_EQ(all.values.at(0).items.size(), 3u);
     EXPECT_EQ(all.values[0].items[0], counter);
@@ -134,14 +134,14 @@ TEST_F(AutomationApps, GlobalsByNameKeepTheClientsSpellingAndTellTheirType) {
 }
 
 TEST_F(AutomationApps, ObjectsOfAnEndedApplicationAreDetached) {
-    std::string first = PathOf(Item(apps, DbusValue::Int32(1)));
-    std::string globals = PathOf(BusGet(first, "IKestrelApplication", "KSGlobals"));
-    std::string counter = PathOf(Item(globals, DbusValue::Int32(1)));
+    std::string first = ObjectPath(Item(apps, DbusValue::Int32(1)));
+    std::string globals = ObjectPath(BusGet(first, "IKestrelApplication", "KSGlobals"));
+    std::string counter = ObjectPath(Item(globals, DbusValue::Int32(1)));
     gApps[0].runs = false;
     AppFreeAutomationObjects(&gApps[0]);
-    EXPECT_EQ(Text(BusGet(first, "IKestrelApplication", "Name")), "");
+    EXPECT_EQ(ReplyText(BusGet(first, "IKestrelApplication", "Name")), "");
     EXPECT_EQ(BusGet(globals, "IKSGlobals", "Count").values.at(0).i, 0);
-    EXPECT_EQ(Text(BusGet(counter, "IKSGlobal", "Value")), "");
+    EXPECT_EQ(ReplyText(BusGet(counter, "IKSGlobal", "Value")), "");
     EXPECT_TRUE(BusSet(counter, "IKSGlobal", "Value", DbusValue::Text("99")).ok);
     EXPECT_EQ(gApps[0].globals[0].value, "12") << "a detached global writes nothing";
     EXPECT_EQ(BusGet(apps, "IKSApplications", "Count").values.at(0).i, 1);
@@ -157,3 +157,5 @@ TEST(GlobalTypeText, EveryTypeByteHasItsName) {
                  {29, "Structure"}, {0, "unknown"}, {99, "unknown"}};
     for (const Case& c : cases) EXPECT_STREQ(AutoGlobalTypeText(c.type), c.text) << c.type;
 }
+
+}  // namespace

@@ -32,20 +32,18 @@ double Real(const BusReply& r) {
 }
 
 // A path handed back as a result, or "" on failure.
-std::string PathOf(const BusReply& r) {
+std::string ResultPath(const BusReply& r) {
     return r.ok && !r.values.empty() ? r.values[0].s : std::string();
 }
 
 std::string MapGen() {
-    return PathOf(BusGet(BusApp(), kApp, "OVMapGen"));
+    return ResultPath(BusGet(BusApp(), kApp, "OVMapGen"));
 }
 
 void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
 }
-
-}  // namespace
 
 TEST(AutomationBus, ApplicationIsHandedOutOnceThroughTheFactory) {
     REQUIRE_BUS();
@@ -63,7 +61,7 @@ TEST(AutomationBus, FixedPropertiesAnswer) {
     EXPECT_EQ(Number(BusGet(BusApp(), kApp, "ProductLevel")), 200);
     EXPECT_EQ(Text(BusGet(BusApp(), kApp, "Name")), "Orvane");
     EXPECT_NE(Text(BusGet(BusApp(), kApp, "FullName")).find("test_interchange"), std::string::npos);
-    EXPECT_EQ(PathOf(BusGet(BusApp(), kApp, "Application")), kAutoAppPath);
+    EXPECT_EQ(ResultPath(BusGet(BusApp(), kApp, "Application")), kAutoAppPath);
     BusReply unknown = BusGet(BusApp(), kApp, "NoSuchProperty");
     EXPECT_FALSE(unknown.ok);
     BusReply wrongType =
@@ -128,11 +126,11 @@ TEST(AutomationBus, LastErrorCodeCanBeSet) {
 
 TEST(AutomationBus, NoApplicationRunsWithoutTheProgramRunTime) {
     REQUIRE_BUS();
-    std::string apps = PathOf(BusGet(BusApp(), kApp, "KSApplications"));
+    std::string apps = ResultPath(BusGet(BusApp(), kApp, "KSApplications"));
     ASSERT_FALSE(apps.empty());
     EXPECT_EQ(Number(BusGet(apps, "IKSApplications", "Count")), 0);
-    EXPECT_EQ(PathOf(BusCall(apps, "", "Item", {DbusValue::Int32(1).AsVariant()})), "/");
-    EXPECT_EQ(PathOf(BusCall(apps, "", "Item", {DbusValue::Text("startup").AsVariant()})), "/");
+    EXPECT_EQ(ResultPath(BusCall(apps, "", "Item", {DbusValue::Int32(1).AsVariant()})), "/");
+    EXPECT_EQ(ResultPath(BusCall(apps, "", "Item", {DbusValue::Text("startup").AsVariant()})), "/");
     EXPECT_TRUE(BusCall(apps, "org.orvane.Runtime.Unknown", "Release").ok);
 }
 
@@ -141,7 +139,9 @@ TEST(AutomationBus, NoApplicationRunsWithoutTheProgramRunTime) {
 class AutomationTables : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!BusReady()) GTEST_SKIP() << BusSkipReason();
+        if (!BusReady()) {
+            GTEST_SKIP() << BusSkipReason();
+        }
         std::string dir = OrvTestFolder("auto_tables");
         for (const char* ext : {".tab", ".dat", ".map", ".id", ".ind"})
             std::remove((dir + "/towns" + ext).c_str());
@@ -153,7 +153,7 @@ class AutomationTables : public ::testing::Test {
                              "Insert Into Towns (Name, Pop, Area) Values (\"Leeds\", 474632, 551.72)\n";
         BusReply r = BusCall(BusApp(), "org.orvane.Runtime.IOrvane", "Do", {DbusValue::Text(script)});
         ASSERT_TRUE(r.ok) << r.errorName << " " << r.errorText;
-        table = PathOf(BusCall(MapGen(), "", "GetTable", {DbusValue::Text("towns")}));
+        table = ResultPath(BusCall(MapGen(), "", "GetTable", {DbusValue::Text("towns")}));
         ASSERT_FALSE(table.empty());
         ASSERT_NE(table, "/");
     }
@@ -165,11 +165,11 @@ class AutomationTables : public ::testing::Test {
 
 TEST_F(AutomationTables, RowsAndFieldsReadThroughTheBus) {
     EXPECT_EQ(Text(BusGet(table, "IOVTable", "TableName")), "towns");
-    std::string rows = PathOf(BusGet(table, "IOVTable", "Rows"));
+    std::string rows = ResultPath(BusGet(table, "IOVTable", "Rows"));
     ASSERT_NE(rows, "/");
     EXPECT_EQ(Number(BusGet(rows, "IOVRows", "Count")), 3);
 
-    std::string first = PathOf(BusCall(rows, "", "Item", {DbusValue::Int32(0).AsVariant()}));
+    std::string first = ResultPath(BusCall(rows, "", "Item", {DbusValue::Int32(0).AsVariant()}));
     ASSERT_NE(first, "/");
     struct Case {
         DbusValue index;
@@ -182,24 +182,24 @@ TEST_F(AutomationTables, RowsAndFieldsReadThroughTheBus) {
     for (const Case& c : cases)
         EXPECT_EQ(Text(BusCall(first, "org.orvane.Runtime.IOVRow", "Value", {c.index.AsVariant()})), c.text)
             << c.index.s << c.index.i;
-    std::string third = PathOf(BusCall(rows, "", "Item", {DbusValue::Int32(2).AsVariant()}));
+    std::string third = ResultPath(BusCall(rows, "", "Item", {DbusValue::Int32(2).AsVariant()}));
     EXPECT_EQ(Text(BusCall(third, "", "Value", {DbusValue::Text("Name").AsVariant()})), "Leeds");
     for (std::int32_t outside : {3, -1, -7})
-        EXPECT_EQ(PathOf(BusCall(rows, "", "Item", {DbusValue::Int32(outside).AsVariant()})), "/") << outside;
-    EXPECT_EQ(PathOf(BusGet(first, "IOVRow", "Parent")), rows);
+        EXPECT_EQ(ResultPath(BusCall(rows, "", "Item", {DbusValue::Int32(outside).AsVariant()})), "/") << outside;
+    EXPECT_EQ(ResultPath(BusGet(first, "IOVRow", "Parent")), rows);
 
-    std::string fields = PathOf(BusGet(table, "IOVTable", "Fields"));
+    std::string fields = ResultPath(BusGet(table, "IOVTable", "Fields"));
     ASSERT_NE(fields, "/");
     EXPECT_EQ(Number(BusGet(fields, "IOVFields", "Count")), 3);
-    std::string area = PathOf(BusCall(fields, "", "Item", {DbusValue::Int32(2).AsVariant()}));
+    std::string area = ResultPath(BusCall(fields, "", "Item", {DbusValue::Int32(2).AsVariant()}));
     EXPECT_EQ(Text(BusCall(area, "", "Name")), "Area");
     EXPECT_EQ(Number(BusCall(area, "", "Width")), 8);
     EXPECT_EQ(Number(BusCall(area, "", "DecimalPlaces")), 2);
 }
 
 TEST_F(AutomationTables, EnumeratorGivesWhatThereIsAndSaysWhenItRanShort) {
-    std::string fields = PathOf(BusGet(table, "IOVTable", "Fields"));
-    std::string e = PathOf(BusGet(fields, "IOVFields", "_NewEnum"));
+    std::string fields = ResultPath(BusGet(table, "IOVTable", "Fields"));
+    std::string e = ResultPath(BusGet(fields, "IOVFields", "_NewEnum"));
     ASSERT_NE(e, "/");
     BusReply next = BusCall(e, "org.orvane.Runtime.IEnumVARIANT", "Next", {DbusValue::Int32(5)});
     ASSERT_TRUE(next.ok) << next.errorName;
@@ -216,23 +216,23 @@ TEST_F(AutomationTables, EnumeratorGivesWhatThereIsAndSaysWhenItRanShort) {
 }
 
 TEST_F(AutomationTables, ObjectsOfAClosedTableGiveNullAndNeverReadIt) {
-    std::string rows = PathOf(BusGet(table, "IOVTable", "Rows"));
-    std::string first = PathOf(BusCall(rows, "", "Item", {DbusValue::Int32(0).AsVariant()}));
+    std::string rows = ResultPath(BusGet(table, "IOVTable", "Rows"));
+    std::string first = ResultPath(BusCall(rows, "", "Item", {DbusValue::Int32(0).AsVariant()}));
     ASSERT_TRUE(BusCall(BusApp(), "", "Do", {DbusValue::Text("Close Table Towns")}).ok);
     EXPECT_EQ(Text(BusCall(first, "", "Value", {DbusValue::Text("Name").AsVariant()})), "");
-    EXPECT_EQ(PathOf(BusGet(table, "IOVTable", "Fields")), "/");
-    EXPECT_EQ(PathOf(BusGet(table, "IOVTable", "Rows")), "/");
+    EXPECT_EQ(ResultPath(BusGet(table, "IOVTable", "Fields")), "/");
+    EXPECT_EQ(ResultPath(BusGet(table, "IOVTable", "Rows")), "/");
     // Opened again under the same alias, the old objects still do not read the new record.
     std::string dir = OrvTestFolder("auto_tables");
     ASSERT_TRUE(BusCall(BusApp(), "", "Do", {DbusValue::Text("Open Table \"" + dir + "/towns\"")}).ok);
-    EXPECT_EQ(PathOf(BusGet(table, "IOVTable", "Fields")), "/");
+    EXPECT_EQ(ResultPath(BusGet(table, "IOVTable", "Fields")), "/");
     EXPECT_EQ(Number(BusGet(BusApp(), kApp, "LastErrorCode")), 0);
 }
 
 TEST_F(AutomationTables, ReleasedObjectsLeaveTheBus) {
     int before = AutomationExportedCount();
-    std::string rows = PathOf(BusGet(table, "IOVTable", "Rows"));
-    std::string row = PathOf(BusCall(rows, "", "Item", {DbusValue::Int32(1).AsVariant()}));
+    std::string rows = ResultPath(BusGet(table, "IOVTable", "Rows"));
+    std::string row = ResultPath(BusCall(rows, "", "Item", {DbusValue::Int32(1).AsVariant()}));
     EXPECT_EQ(AutomationExportedCount(), before + 2);
     EXPECT_TRUE(BusCall(row, "org.orvane.Runtime.Unknown", "Release").ok);
     EXPECT_TRUE(BusCall(rows, "org.orvane.Runtime.Unknown", "Release").ok);
@@ -242,13 +242,11 @@ TEST_F(AutomationTables, ReleasedObjectsLeaveTheBus) {
 }
 
 TEST_F(AutomationTables, GetTableOfSelectionWithoutOneIsNull) {
-    EXPECT_EQ(PathOf(BusCall(MapGen(), "", "GetTable", {DbusValue::Text("Selection")})), "/");
-    EXPECT_EQ(PathOf(BusCall(MapGen(), "", "GetTable", {DbusValue::Text("NotOpen")})), "/");
+    EXPECT_EQ(ResultPath(BusCall(MapGen(), "", "GetTable", {DbusValue::Text("Selection")})), "/");
+    EXPECT_EQ(ResultPath(BusCall(MapGen(), "", "GetTable", {DbusValue::Text("NotOpen")})), "/");
 }
 
 // ---- the map generator -----------------------------------------------------------------
-
-namespace {
 
 struct FakeMap {
     double x = 0, y = 0, zoom = 100;
@@ -302,7 +300,9 @@ InterchangeHooks FakeMapHooks() {
 class AutomationMapGen : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!BusReady()) GTEST_SKIP() << BusSkipReason();
+        if (!BusReady()) {
+            GTEST_SKIP() << BusSkipReason();
+        }
         gMap = FakeMap{};
         InterchangeHooks h = FakeMapHooks();
         InterchangeSetHooks(&h);
@@ -324,8 +324,6 @@ class AutomationMapGen : public ::testing::Test {
     std::string gen;
     std::string workspace;
 };
-
-}  // namespace
 
 TEST(MapGenZoom, FactorsAboveOneDivideBelowMinusOneMultiplyOthersKeep) {
     struct Case {
@@ -425,13 +423,13 @@ TEST_F(AutomationMapGen, SearchesGiveResultsOverTheHits) {
         return 1;
     };
     InterchangeSetHooks(&h);
-    std::string info = PathOf(BusCall(gen, "", "SearchPoint", {DbusValue::Double(1), DbusValue::Double(2)}));
+    std::string info = ResultPath(BusCall(gen, "", "SearchPoint", {DbusValue::Double(1), DbusValue::Double(2)}));
     ASSERT_NE(info, "/");
     EXPECT_EQ(Text(BusGet(info, "IOVSearchInfo", "TableName")), "");
-    std::string rows = PathOf(BusGet(info, "IOVSearchInfo", "Rows"));
+    std::string rows = ResultPath(BusGet(info, "IOVSearchInfo", "Rows"));
     EXPECT_EQ(Number(BusGet(rows, "IOVRows", "Count")), 0);
-    EXPECT_EQ(PathOf(BusCall(rows, "", "Item", {DbusValue::Int32(0).AsVariant()})), "/");
-    std::string fields = PathOf(BusGet(info, "IOVSearchInfo", "Fields"));
+    EXPECT_EQ(ResultPath(BusCall(rows, "", "Item", {DbusValue::Int32(0).AsVariant()})), "/");
+    std::string fields = ResultPath(BusGet(info, "IOVSearchInfo", "Fields"));
     EXPECT_EQ(Number(BusGet(fields, "IOVFields", "Count")), 0);
 }
 
@@ -471,3 +469,5 @@ TEST(AutomationBus, AClientThatLeavesGivesBackWhatItHeld) {
     EXPECT_EQ(AutoObjectsCreated() - AutoObjectsDestroyed(), live) << "the enumerator went with its client";
     EXPECT_EQ(Text(BusGet(BusApp(), kApp, "Version")), "780") << "the first client's object stays";
 }
+
+}  // namespace

@@ -60,8 +60,6 @@ class ProgramRunTime : public ::testing::Test {
     std::string path, apps;
 };
 
-}  // namespace
-
 TEST_F(ProgramRunTime, GlobalsReadAndSetThroughTheBus) {
     EXPECT_EQ(BusGet(apps, "IKSApplications", "Count").values.at(0).i, 1);
     std::string app = PathOf(Item(apps, DbusValue::Text("tally")));
@@ -94,3 +92,5 @@ TEST_F(ProgramRunTime, AnEndedProgramLeavesDetachedObjects) {
     EXPECT_EQ(PathOf(BusGet(counter, "IKSGlobal", "Value")), "");
     EXPECT_TRUE(BusSet(counter, "IKSGlobal", "Value", DbusValue::Text("5")).ok);
 }
+
+}  // namespace

@@ -18,14 +18,11 @@
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
 #include "tables/tabopen.h"
+#include "tests/support/runtext.h"
 #include "tests/support/testsupport.h"
 #include "values/value.h"
 
 namespace {
-
-Flag16 RunText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr);
-}
 
 struct ColumnExpect {
     const char* name;

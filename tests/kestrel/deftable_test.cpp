@@ -162,8 +162,9 @@ TEST(DefinitionTable, WrittenDefinitionReadsBackIntoAnEqualRecord) {
         ASSERT_NE(d.b->description, nullptr);
         EXPECT_STREQ(static_cast<const char*>(d.b->description), "Main \"A\" roads");
         // Only a data file other than the default one is named, relative to the definition.
-        if (c.driver == kDriverNative)
+        if (c.driver == kDriverNative) {
             EXPECT_EQ(d.DataFile(), "other_data.dat");
+        }
         else
             EXPECT_EQ(d.DataFile(), "");
         ASSERT_EQ(d.b->columnCount, static_cast<int>(kCols.size()));

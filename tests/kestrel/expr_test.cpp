@@ -116,8 +116,6 @@ struct ExprFixture : ::testing::Test {
     }
 };
 
-}  // namespace
-
 TEST_F(ExprFixture, ValuesOfOperatorsAndTypes) {
     struct Case {
         const char* text;
@@ -495,8 +493,6 @@ TEST_F(ExprFixture, NestedEvaluationKeepsTheOuterStack) {
     EXPECT_EQ(Show(w), "8:20");
 }
 
-namespace {
-
 // A stand-in for the Select statement's sub-select form: it reads up to the
 // closing parenthesis and answers rows 10, 20, ... of one column.
 int gFakeRows = 1;
@@ -545,8 +541,6 @@ struct SubSelects {
         ExprSetSubSelectHooks(&saved);
     }
 };
-
-}  // namespace
 
 TEST_F(ExprFixture, SubSelectAsValueAndAsList) {
     {
@@ -597,8 +591,6 @@ TEST_F(ExprFixture, FunctionsThatChangeTheirArgumentLeaveTheCodeIntact) {
     EXPECT_EQ(Eval("Abs(-3)"), "8:3");
 }
 
-namespace {
-
 // Interactive variables as the variable layer would hand them to the compiler.
 ValueCell gVars[3];
 Flag16 FakeResolve(const char* name, ValueCell** cells, int* index, void** app) {
@@ -613,8 +605,6 @@ Flag16 FakeResolve(const char* name, ValueCell** cells, int* index, void** app) 
     }
     return 0;
 }
-
-}  // namespace
 
 TEST_F(ExprFixture, VariablesArePushedAsCopies) {
     MakeNumberValue(41, kValInteger, &gVars[0]);
@@ -639,3 +629,5 @@ TEST_F(ExprFixture, VariablesArePushedAsCopies) {
     ExprSetVariableHooks(&saved);
     for (auto& c : gVars) FreeValue(&c);
 }
+
+}  // namespace

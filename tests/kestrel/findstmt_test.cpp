@@ -13,12 +13,9 @@
 #include "kestrel/runstate.h"
 #include "tables/tablerec.h"
 #include "tests/kestrel/kestrel_test_util.h"
+#include "tests/support/runtext.h"
 
 namespace {
-
-Flag16 RunText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr);
-}
 
 class FindTest : public ::testing::Test {
   protected:

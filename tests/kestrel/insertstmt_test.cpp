@@ -97,8 +97,6 @@ class InsertStmt : public ::testing::Test {
     BaseTableRec* base_ = nullptr;
 };
 
-}  // namespace
-
 TEST_F(InsertStmt, ValuesPairWithTheNamedColumnsOrWithAllColumnsInOrder) {
     QueuedErrors q;
     ASSERT_EQ(Run("Insert Into Docks (Berths, Name) Values (3, \"Hull\")"), 1) << OrvTestQueuedIds();
@@ -250,7 +248,6 @@ TEST_F(InsertStmt, AProgramStoresObjectVariablesInRowsAndKeepsThem) {
     EXPECT_EQ(ObjectKind(2), kObjLine);
 }
 
-namespace {
 // Counts the calls that open, close, lock and look at files.
 struct OsCounts {
     int opens = 0, closes = 0, locks = 0, stats = 0;
@@ -279,8 +276,6 @@ FileOsVfs CountingOs() {
     };
     return v;
 }
-}  // namespace
-
 TEST_F(InsertStmt, InsertsFindTheEditFilesOpen) {
     QueuedErrors q;
     ASSERT_EQ(Run("Insert Into Docks Values (\"Oban\", 2, 1)"), 1) << OrvTestQueuedIds();
@@ -305,3 +300,5 @@ TEST_F(InsertStmt, InsertsFindTheEditFilesOpen) {
     EXPECT_EQ(RowText(1), "Oban 2 1");
     EXPECT_EQ(RowText(51), "Row49 49 1");
 }
+
+}  // namespace

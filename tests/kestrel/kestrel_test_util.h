@@ -10,6 +10,7 @@
 #include "coordsys/coordsys.h"
 #include "coordsys/sessioncs.h"
 #include "core/errors.h"
+#include "geometry/mapobject.h"
 #include "geometry/rect.h"
 #include "kestrel/runstate.h"
 #include "kestrel/statements.h"
@@ -24,7 +25,9 @@ struct InFolder {
         EXPECT_EQ(chdir(dir.c_str()), 0);
     }
     ~InFolder() {
-        if (saved[0] && chdir(saved) != 0) ADD_FAILURE() << "cannot return to " << saved;
+        if (saved[0] && chdir(saved) != 0) {
+            ADD_FAILURE() << "cannot return to " << saved;
+        }
     }
     InFolder(const InFolder&) = delete;
     InFolder& operator=(const InFolder&) = delete;
@@ -73,6 +76,32 @@ inline IntRect Box(double x1, double y1, double x2, double y2) {
     IntRect r;
     RectFromPoints(&r, &a, &b);
     return r;
+}
+
+// Object relations by bounding rectangles, as spatial predicates for the
+// tests: enough to tell a search's candidates from its answers.
+inline bool BoxInside(const IntRect& r, std::int64_t x, std::int64_t y) {
+    return x >= r.x1 && x <= r.x2 && y >= r.y1 && y <= r.y2;
+}
+inline Flag16 BoxCentroidWithin(const MapObject* a, const MapObject* b) {
+    std::int64_t x = (static_cast<std::int64_t>(a->bounds.x1) + a->bounds.x2) / 2;
+    std::int64_t y = (static_cast<std::int64_t>(a->bounds.y1) + a->bounds.y2) / 2;
+    return BoxInside(b->bounds, x, y) ? 1 : 0;
+}
+inline Flag16 BoxIntersects(const MapObject* a, const MapObject* b) {
+    return a->bounds.x1 <= b->bounds.x2 && b->bounds.x1 <= a->bounds.x2 && a->bounds.y1 <= b->bounds.y2 &&
+                   b->bounds.y1 <= a->bounds.y2
+               ? 1
+               : 0;
+}
+inline Flag16 BoxEntirelyWithin(const MapObject* a, const MapObject* b) {
+    return BoxInside(b->bounds, a->bounds.x1, a->bounds.y1) && BoxInside(b->bounds, a->bounds.x2, a->bounds.y2) ? 1
+                                                                                                          : 0;
+}
+
+// A text handle's text, "<none>" for none.
+inline std::string HandleText(MemHandle h) {
+    return h ? static_cast<const char*>(h) : "<none>";
 }
 
 inline bool SameRect(const IntRect& a, const IntRect& b) {

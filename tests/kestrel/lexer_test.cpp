@@ -80,8 +80,6 @@ struct FileRun {
     }
 };
 
-}  // namespace
-
 TEST_F(LexerFixture, TokenTable) {
     struct Case {
         const char* text;
@@ -360,3 +358,5 @@ TEST_F(LexerFixture, MillionCharacterLineGivesEveryToken) {
     EXPECT_EQ(sum, static_cast<double>(count) * (count + 1) / 2);
     EXPECT_EQ(last, "N:end_word");
 }
+
+}  // namespace

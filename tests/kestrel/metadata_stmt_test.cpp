@@ -39,12 +39,12 @@ Flag16 RunDefinition(const std::string& name, const std::string& text, TableDefi
     return ok;
 }
 
-const char* kHeader = "!table\n!version 300\n!charset WindowsLatin1\n\n";
+const char* kMetadataTableHeader = "!table\n!version 300\n!charset WindowsLatin1\n\n";
 
 TEST(MetadataStatements, SectionOfADefinitionFileIsReadAndEndsTheFile) {
     PrintCapture cap;
     TableDefinitionContext ctx;
-    std::string text = std::string(kHeader) +
+    std::string text = std::string(kMetadataTableHeader) +
                        "begin_metadata\n\"\\IsReadOnly\" = \"FALSE\"\n\"\\Author\" = \"me\"\nend_metadata\n"
                        "Print \"never\"\n";
     ErrClear();
@@ -61,7 +61,7 @@ TEST(MetadataStatements, SectionOfADefinitionFileIsReadAndEndsTheFile) {
 
 TEST(MetadataStatements, ReadOnlyMetadataMakesTheDefinitionReadOnly) {
     TableDefinitionContext ctx;
-    std::string text = std::string(kHeader) + "begin_metadata\n\"\\Author\" = \"me\"\nend_metadata\n";
+    std::string text = std::string(kMetadataTableHeader) + "begin_metadata\n\"\\Author\" = \"me\"\nend_metadata\n";
     ErrClear();
     EXPECT_EQ(RunDefinition("ro.tab", text, &ctx), 1) << OrvTestQueuedIds();
     EXPECT_EQ(ctx.metadataWritable, 0);
@@ -85,7 +85,7 @@ TEST(MetadataStatements, DefinitionFilesRunOnlyDefinitionStatements) {
     for (const char* statement : injected) {
         PrintCapture cap;
         TableDefinitionContext ctx;
-        std::string text = std::string(kHeader) + statement + "\n";
+        std::string text = std::string(kMetadataTableHeader) + statement + "\n";
         ErrClear();
         EXPECT_EQ(RunDefinition("bad.tab", text, &ctx), 0) << statement;
         EXPECT_TRUE(PrintCapture::Lines().empty()) << statement;

@@ -44,8 +44,6 @@ class ObjectOps : public ::testing::Test {
     }
 };
 
-}  // namespace
-
 TEST_F(ObjectOps, SetOperationsMatchShapely) {
     const OpCase cases[] = {
         {"Format$(Area(Combine(a, b), \"sq mi\"), \"0.0\")", "175.0"},
@@ -131,3 +129,5 @@ TEST_F(ObjectOps, OverlapOfDisjointRegionsIsAnEmptyRegion) {
     EXPECT_EQ(Print("ObjectInfo(Overlap(a, far), 1)"), "7");
     EXPECT_EQ(Print("Area(Overlap(a, far), \"sq mi\")"), "0");
 }
+
+}  // namespace

@@ -54,8 +54,6 @@ std::int32_t NodeTotal(const MapObject* o) {
     return total;
 }
 
-}  // namespace
-
 TEST_F(ObjStmt, EachKindIntoVariable) {
     ASSERT_EQ(Run("Set Style Pen (3, 2, 255) Brush (2, 65280, 0) Symbol (35, 16711680, 12)"), "ok");
     struct Case {
@@ -327,42 +325,39 @@ TEST_F(ObjStmt, SetNodeReadsAndChangesNothing) {
     EXPECT_EQ(std::memcmp(&before, &CurrentStyles, sizeof before), 0);
 }
 
-namespace {
 // Window 7 is a map window (with a coordinate system when gWindowCs is set),
 // window 8 a browser.
 bool gWindowCs = false;
-Flag16 FakeRegistered(std::int32_t w) {
+Flag16 ObjFakeRegistered(std::int32_t w) {
     return w == 7 || w == 8;
 }
-int FakeKind(std::int32_t w) {
+int ObjFakeKind(std::int32_t w) {
     return w == 7 ? 1 : w == 8 ? 2 : 0;
 }
-std::int32_t FakeLast(int kind) {
+std::int32_t ObjFakeLast(int kind) {
     return kind == 0 ? 8 : 0;
 }
 Flag16 FakeCoordSys(std::int32_t w, CoordSysRec* out, DRect*) {
     if (w != 7 || !gWindowCs) return 0;
     return GetCurrentCoordSys(out);
 }
-struct FakeWindows {
+struct ObjFakeWindows {
     const ClauseWindowHooks* saved = GetClauseWindowHooks();
     ClauseWindowHooks hooks{};
-    FakeWindows() {
-        hooks.isRegistered = FakeRegistered;
-        hooks.kindOf = FakeKind;
-        hooks.lastOfKind = FakeLast;
+    ObjFakeWindows() {
+        hooks.isRegistered = ObjFakeRegistered;
+        hooks.kindOf = ObjFakeKind;
+        hooks.lastOfKind = ObjFakeLast;
         hooks.coordSys = FakeCoordSys;
         SetClauseWindowHooks(&hooks);
     }
-    ~FakeWindows() {
+    ~ObjFakeWindows() {
         SetClauseWindowHooks(saved);
         gWindowCs = false;
     }
 };
-}  // namespace
-
 TEST_F(ObjStmt, CreateIntoWindow) {
-    FakeWindows w;
+    ObjFakeWindows w;
     // The front window is a browser.
     EXPECT_EQ(Run("Create Point (1, 2)"), "458");
     EXPECT_EQ(Run("Create Point Window 8 (1, 2)"), "458");
@@ -381,3 +376,5 @@ TEST_F(ObjStmt, CollectionWithAnEmptyPart) {
     EXPECT_EQ(Run("Create Collection Into Variable c 1 Pline 2 (0, 0) (1, 1) Region 0"), "599");
     EXPECT_TRUE(ObjCollHasPolyline(Obj("c")));
 }
+
+}  // namespace

@@ -24,6 +24,7 @@
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
 #include "tests/kestrel/kestrel_test_util.h"
+#include "tests/support/runtext.h"
 #include "tests/support/tablefactory.h"
 #include "tests/tables/tables_testutil.h"
 #include "values/value.h"
@@ -78,10 +79,6 @@ std::string MakeTable(const std::string& dir, const std::string& name, bool with
 TableRec* Find(const char* alias) {
     TableRec* t = nullptr;
     return FindTableByName(alias, nullptr, &t) ? t : nullptr;
-}
-
-Flag16 RunText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr);
 }
 
 std::string Q(const std::string& path) {

@@ -22,12 +22,9 @@
 #include "tables/rowfetch.h"
 #include "tables/tablerec.h"
 #include "tests/kestrel/kestrel_test_util.h"
+#include "tests/support/runtext.h"
 
 namespace {
-
-Flag16 RunText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr);
-}
 
 // Every row of an open table, its columns joined by "|", rows by ";".
 std::string Rows(const char* alias) {
@@ -249,7 +246,9 @@ TEST_F(SelectTest, AccessPlanFollowsIndexes) {
     for (const PlanCase& c : cases) {
         ASSERT_EQ(RunText(c.select), 1) << c.select << " " << OrvTestQueuedIds();
         EXPECT_EQ(QueryLastPlan()->kind, c.kind) << c.select;
-        if (c.kind == kAccessIndex) EXPECT_EQ(QueryLastPlan()->column, c.column) << c.select;
+        if (c.kind == kAccessIndex) {
+            EXPECT_EQ(QueryLastPlan()->column, c.column) << c.select;
+        }
         EXPECT_EQ(Rows("R"), c.rows) << c.select;
         ASSERT_EQ(RunText("Close Table R"), 1);
     }
@@ -294,8 +293,9 @@ TEST_F(SelectTest, ErrorsAreReportedAndLeaveNoTable) {
     for (const ErrorCase& c : kErrorCases) {
         EXPECT_EQ(RunText(c.select), 0) << c.select;
         std::string ids = OrvTestQueuedIds();
-        if (c.ids)
+        if (c.ids) {
             EXPECT_EQ(ids.substr(0, std::string(c.ids).size()), c.ids) << c.select << " gave " << ids;
+        }
         else
             EXPECT_FALSE(ids.empty()) << c.select;
         int after = 0;
@@ -315,25 +315,6 @@ TEST_F(SelectTest, TenFromTablesAtMost) {
 
 namespace {
 
-// Object relations by bounding rectangles: enough to tell a join's candidates from its answers.
-bool Inside(const IntRect& r, std::int64_t x, std::int64_t y) {
-    return x >= r.x1 && x <= r.x2 && y >= r.y1 && y <= r.y2;
-}
-Flag16 CentroidWithin(const MapObject* a, const MapObject* b) {
-    std::int64_t x = (static_cast<std::int64_t>(a->bounds.x1) + a->bounds.x2) / 2;
-    std::int64_t y = (static_cast<std::int64_t>(a->bounds.y1) + a->bounds.y2) / 2;
-    return Inside(b->bounds, x, y) ? 1 : 0;
-}
-Flag16 Intersects(const MapObject* a, const MapObject* b) {
-    return a->bounds.x1 <= b->bounds.x2 && b->bounds.x1 <= a->bounds.x2 && a->bounds.y1 <= b->bounds.y2 &&
-                   b->bounds.y1 <= a->bounds.y2
-               ? 1
-               : 0;
-}
-Flag16 EntirelyWithin(const MapObject* a, const MapObject* b) {
-    return Inside(b->bounds, a->bounds.x1, a->bounds.y1) && Inside(b->bounds, a->bounds.x2, a->bounds.y2) ? 1
-                                                                                                          : 0;
-}
 
 TEST_F(SelectTest, SpatialJoinFindsObjectsThroughTheirBounds) {
     std::uint8_t savedSystem = CurrentCoordSysIndex();
@@ -370,7 +351,7 @@ TEST_F(SelectTest, SpatialJoinFindsObjectsThroughTheirBounds) {
         from = end + 1;
         ASSERT_EQ(RunText(line), 1) << line << " " << OrvTestQueuedIds();
     }
-    ExprSpatialHooks hooks{CentroidWithin, Intersects, EntirelyWithin, nullptr, nullptr};
+    ExprSpatialHooks hooks{BoxCentroidWithin, BoxIntersects, BoxEntirelyWithin, nullptr, nullptr};
     ExprSetSpatialHooks(&hooks);
     ASSERT_EQ(RunText("Select Site, Zone From Sites, Zones Where Sites.Obj Within Zones.Obj Into R"), 1)
         << OrvTestQueuedIds();
@@ -500,29 +481,26 @@ TEST_F(SelectTest, ColumnsTakeTheirNamesTypesAndWidths) {
     EXPECT_EQ(wide.browserWidth, 12);
 }
 
-std::string Text(MemHandle h) {
-    return h ? static_cast<const char*>(h) : "<none>";
-}
 
 TEST_F(SelectTest, SelectKeepsTheTextsOfItsClauses) {
     ASSERT_EQ(RunText("Select Name, Pop From Towns Where Pop > 120 Order By Pop Desc Into Big"), 1)
         << OrvTestQueuedIds();
     TableRec* big = OrvTestFindTable("Big");
     ASSERT_NE(big, nullptr);
-    EXPECT_EQ(Text(big->queryDef.fields), "Name , Pop ");
-    EXPECT_EQ(Text(big->queryDef.tables), "Towns ");
-    EXPECT_EQ(Text(big->queryDef.where), "Pop > 120 ");
-    EXPECT_EQ(Text(big->queryDef.order), "Pop desc ");
-    EXPECT_EQ(Text(big->queryDef.into), "Big ");
-    EXPECT_EQ(Text(big->queryDef.group), "<none>");
-    EXPECT_NE(Text(big->queryDef.fromPaths).find("/towns."), std::string::npos)
-        << Text(big->queryDef.fromPaths);
+    EXPECT_EQ(HandleText(big->queryDef.fields), "Name , Pop ");
+    EXPECT_EQ(HandleText(big->queryDef.tables), "Towns ");
+    EXPECT_EQ(HandleText(big->queryDef.where), "Pop > 120 ");
+    EXPECT_EQ(HandleText(big->queryDef.order), "Pop desc ");
+    EXPECT_EQ(HandleText(big->queryDef.into), "Big ");
+    EXPECT_EQ(HandleText(big->queryDef.group), "<none>");
+    EXPECT_NE(HandleText(big->queryDef.fromPaths).find("/towns."), std::string::npos)
+        << HandleText(big->queryDef.fromPaths);
     // A result is no table whose definition can be written back: nothing is kept.
     ASSERT_EQ(RunText("Select Name From Big Where Pop < 300 Group By Name Into Mid"), 1)
         << OrvTestQueuedIds();
     TableRec* mid = OrvTestFindTable("Mid");
-    EXPECT_EQ(Text(mid->queryDef.fields), "<none>");
-    EXPECT_EQ(Text(mid->queryDef.where), "<none>");
+    EXPECT_EQ(HandleText(mid->queryDef.fields), "<none>");
+    EXPECT_EQ(HandleText(mid->queryDef.where), "<none>");
 }
 
 std::vector<std::string> gSelected;
@@ -641,7 +619,9 @@ TEST_F(SelectTest, ConstantObjectsSearchTheMapIndex) {
     for (const PlanCase& c : cases) {
         ASSERT_EQ(RunText(c.select), 1) << c.select << " " << OrvTestQueuedIds();
         EXPECT_EQ(QueryLastPlan()->kind, c.kind) << c.select;
-        if (c.kind == kAccessSpatial) EXPECT_EQ(QueryLastPlan()->op, c.op) << c.select;
+        if (c.kind == kAccessSpatial) {
+            EXPECT_EQ(QueryLastPlan()->op, c.op) << c.select;
+        }
         EXPECT_EQ(Rows("R"), c.rows) << c.select;
         RunText("Close Table R");
     }

@@ -21,15 +21,12 @@
 #include "tables/rowfetch.h"
 #include "tables/tablerec.h"
 #include "tests/kestrel/kestrel_test_util.h"
+#include "tests/support/runtext.h"
 
 namespace {
 
-Flag16 RunText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr);
-}
-
 // The first column of every row of an open table, joined by ";".
-std::string Rows(const char* alias) {
+std::string FirstColumnRows(const char* alias) {
     TableRec* t = nullptr;
     if (!FindTableByNameEx(alias, nullptr, &t, 1) || !t) return "<not open>";
     std::string out;
@@ -52,9 +49,6 @@ int OpenTableCount() {
     return n;
 }
 
-std::string Text(MemHandle h) {
-    return h ? static_cast<const char*>(h) : "<none>";
-}
 
 // Towns, their regions and the mayors of some towns.
 class SubSelectTest : public ::testing::Test {
@@ -101,13 +95,13 @@ class SubSelectTest : public ::testing::Test {
     }
 };
 
-struct RowsCase {
+struct WhereRowsCase {
     const char* where;
     const char* rows;
 };
 
 // Each is run as "Select Name From Towns Where <where> Into R".
-const RowsCase kForms[] = {
+const WhereRowsCase kForms[] = {
     {"Name In (Select Town From Mayors)", "Alby;Brill;Dorn"},
     {"Name Not In (Select Town From Mayors)", "Cray;Esk;Fenn"},
     // A parenthesised sub-select is the value of its one row.
@@ -129,10 +123,10 @@ const RowsCase kForms[] = {
 };
 
 TEST_F(SubSelectTest, EachFormGivesItsRows) {
-    for (const RowsCase& c : kForms) {
+    for (const WhereRowsCase& c : kForms) {
         std::string text = std::string("Select Name From Towns Where ") + c.where + " Into R";
         ASSERT_EQ(RunText(text), 1) << text << " " << OrvTestQueuedIds();
-        EXPECT_EQ(Rows("R"), c.rows) << text;
+        EXPECT_EQ(FirstColumnRows("R"), c.rows) << text;
         ASSERT_EQ(RunText("Close Table R"), 1) << text;
     }
 }
@@ -164,7 +158,7 @@ TEST_F(SubSelectTest, TheSubSelectTableStaysOpenEvenWhenEmpty) {
         << OrvTestQueuedIds();
     // The sub-select's result and R.
     EXPECT_EQ(OpenTableCount(), before + 2);
-    EXPECT_EQ(Rows("R"), "");
+    EXPECT_EQ(FirstColumnRows("R"), "");
 }
 
 TEST_F(SubSelectTest, TheOuterSelectRecordsTheSubSelectsTables) {
@@ -175,23 +169,23 @@ TEST_F(SubSelectTest, TheOuterSelectRecordsTheSubSelectsTables) {
         << OrvTestQueuedIds();
     TableRec* r = OrvTestFindTable("R");
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(Text(r->queryDef.subSelectTables), "Mayors");
-    EXPECT_NE(Text(r->queryDef.subSelectPaths).find("/mayors."), std::string::npos)
-        << Text(r->queryDef.subSelectPaths);
+    EXPECT_EQ(HandleText(r->queryDef.subSelectTables), "Mayors");
+    EXPECT_NE(HandleText(r->queryDef.subSelectPaths).find("/mayors."), std::string::npos)
+        << HandleText(r->queryDef.subSelectPaths);
     // The Where text is the whole condition, the sub-select included.
-    std::string where = Text(r->queryDef.where);
+    std::string where = HandleText(r->queryDef.where);
     EXPECT_NE(where.find("Mayors"), std::string::npos) << where;
     EXPECT_NE(where.find("Pop > 0"), std::string::npos) << where;
-    EXPECT_EQ(Text(r->queryDef.tables), "Towns ");
-    EXPECT_EQ(Rows("R"), "Alby;Brill");
+    EXPECT_EQ(HandleText(r->queryDef.tables), "Towns ");
+    EXPECT_EQ(FirstColumnRows("R"), "Alby;Brill");
 }
 
-struct ErrorCase {
+struct SubSelectErrorCase {
     const char* text;
     const char* ids;  // the first message numbers queued
 };
 
-const ErrorCase kErrors[] = {
+const SubSelectErrorCase kErrors[] = {
     {"Select Name From Towns Where Name In (Select Town, Mayor From Mayors)", "578"},
     {"Select Name From Towns Where Name = (Select Town From Mayors)", "879"},
     {"Select Name From Towns Where Name = (Select Town From Mayors Where 1 = 0)", "879"},
@@ -207,14 +201,15 @@ const ErrorCase kErrors[] = {
 };
 
 TEST_F(SubSelectTest, ErrorsAreReported) {
-    for (const ErrorCase& c : kErrors) {
+    for (const SubSelectErrorCase& c : kErrors) {
         int before = OpenTableCount();
         EXPECT_EQ(RunText(c.text), 0) << c.text;
         std::string ids = OrvTestQueuedIds();
         EXPECT_EQ(ids.substr(0, std::strlen(c.ids)), c.ids) << c.text << " gave " << ids;
         // A sub-select refused for its shape leaves no table behind.
-        if (std::strcmp(c.ids, "578") == 0 || std::strcmp(c.ids, "879") == 0)
+        if (std::strcmp(c.ids, "578") == 0 || std::strcmp(c.ids, "879") == 0) {
             EXPECT_EQ(OpenTableCount(), before) << c.text;
+        }
     }
 }
 
@@ -244,31 +239,14 @@ TEST_F(SubSelectTest, IndexAndRowIdPathsReadTheSubSelectRows) {
         std::string text = std::string("Select Name From Towns Where ") + c.where + " Into R";
         ASSERT_EQ(RunText(text), 1) << text << " " << OrvTestQueuedIds();
         EXPECT_EQ(QueryLastPlan()->kind, c.kind) << text;
-        if (c.kind != kAccessNone) EXPECT_NE(QueryLastPlan()->sub, nullptr) << text;
-        EXPECT_EQ(Rows("R"), c.rows) << text;
+        if (c.kind != kAccessNone) {
+            EXPECT_NE(QueryLastPlan()->sub, nullptr) << text;
+        }
+        EXPECT_EQ(FirstColumnRows("R"), c.rows) << text;
         ASSERT_EQ(RunText("Close Table R"), 1) << text;
     }
 }
 
-// Object relations by bounding rectangles: enough to tell candidates from answers.
-bool Inside(const IntRect& r, std::int64_t x, std::int64_t y) {
-    return x >= r.x1 && x <= r.x2 && y >= r.y1 && y <= r.y2;
-}
-Flag16 CentroidWithin(const MapObject* a, const MapObject* b) {
-    std::int64_t x = (static_cast<std::int64_t>(a->bounds.x1) + a->bounds.x2) / 2;
-    std::int64_t y = (static_cast<std::int64_t>(a->bounds.y1) + a->bounds.y2) / 2;
-    return Inside(b->bounds, x, y) ? 1 : 0;
-}
-Flag16 Intersects(const MapObject* a, const MapObject* b) {
-    return a->bounds.x1 <= b->bounds.x2 && b->bounds.x1 <= a->bounds.x2 && a->bounds.y1 <= b->bounds.y2 &&
-                   b->bounds.y1 <= a->bounds.y2
-               ? 1
-               : 0;
-}
-Flag16 EntirelyWithin(const MapObject* a, const MapObject* b) {
-    return Inside(b->bounds, a->bounds.x1, a->bounds.y1) && Inside(b->bounds, a->bounds.x2, a->bounds.y2) ? 1
-                                                                                                          : 0;
-}
 
 TEST_F(SubSelectTest, SpatialPathsSearchByEachSubSelectObject) {
     std::uint8_t savedSystem = CurrentCoordSysIndex();
@@ -303,7 +281,7 @@ TEST_F(SubSelectTest, SpatialPathsSearchByEachSubSelectObject) {
         if (at != std::string::npos) text.replace(at, 7, dir);
         ASSERT_EQ(RunText(text), 1) << text << " " << OrvTestQueuedIds();
     }
-    ExprSpatialHooks hooks{CentroidWithin, Intersects, EntirelyWithin, nullptr, nullptr};
+    ExprSpatialHooks hooks{BoxCentroidWithin, BoxIntersects, BoxEntirelyWithin, nullptr, nullptr};
     ExprSetSpatialHooks(&hooks);
     struct PlanCase {
         const char* where;
@@ -325,8 +303,10 @@ TEST_F(SubSelectTest, SpatialPathsSearchByEachSubSelectObject) {
         std::string text = std::string("Select Site From Sites Where ") + c.where + " Into R";
         ASSERT_EQ(RunText(text), 1) << text << " " << OrvTestQueuedIds();
         EXPECT_EQ(QueryLastPlan()->kind, c.kind) << text;
-        if (c.kind == kAccessSpatial) EXPECT_EQ(QueryLastPlan()->op, c.op) << text;
-        EXPECT_EQ(Rows("R"), c.rows) << text;
+        if (c.kind == kAccessSpatial) {
+            EXPECT_EQ(QueryLastPlan()->op, c.op) << text;
+        }
+        EXPECT_EQ(FirstColumnRows("R"), c.rows) << text;
         RunText("Close Table R");
     }
     ExprSetSpatialHooks(nullptr);
@@ -339,7 +319,7 @@ TEST_F(SubSelectTest, AViewWithASubSelectKeepsItsSubSelectTable) {
                 "Mayor <> \"\")"),
         1)
         << OrvTestQueuedIds();
-    EXPECT_EQ(Rows("Led"), "Alby;Brill;Dorn");
+    EXPECT_EQ(FirstColumnRows("Led"), "Alby;Brill;Dorn");
     TableRec* led = OrvTestFindTable("Led");
     ASSERT_NE(led, nullptr);
     // The view's condition reads the sub-select's table, which a plain Close does not take away.
@@ -351,7 +331,7 @@ TEST_F(SubSelectTest, AViewWithASubSelectKeepsItsSubSelectTable) {
     StrCopyBounded(alias, sub->alias, sizeof alias);
     ASSERT_EQ(RunText(std::string("Close Table ") + alias), 1) << OrvTestQueuedIds();
     ASSERT_EQ(RunText("Insert Into Towns Values (\"Gale\", \"East\", 10, 1)"), 1) << OrvTestQueuedIds();
-    EXPECT_EQ(Rows("Led"), "Alby;Brill;Dorn");
+    EXPECT_EQ(FirstColumnRows("Led"), "Alby;Brill;Dorn");
 }
 
 TEST_F(SubSelectTest, DerivedRowsOfQueryResults) {
@@ -404,12 +384,12 @@ TEST_F(SubSelectTest, TheCheckFormBindsWithoutEvaluating) {
         << OrvTestQueuedIds();
     EXPECT_EQ(OrvTestFindTable("R"), nullptr);
     EXPECT_EQ(OpenTableCount(), before);
-    const ErrorCase bad[] = {
+    const SubSelectErrorCase bad[] = {
         {"Select Name From Towns Where Nope = 1", "414"}, {"Select Name From Nowhere", "311"},
         {"Select Name From Towns Order By 3", "571"},     {"Select Name From Towns Where", "615"},
         {"Select Name From Towns Into R extra", "615"},
     };
-    for (const ErrorCase& c : bad) {
+    for (const SubSelectErrorCase& c : bad) {
         EXPECT_EQ(SelectCheckText(c.text), 0) << c.text;
         std::string ids = OrvTestQueuedIds();
         EXPECT_EQ(ids.substr(0, std::strlen(c.ids)), c.ids) << c.text << " gave " << ids;
@@ -441,19 +421,19 @@ TEST_F(SubSelectTest, SelectedRowsBecomeATableWhenSelectionIsNamed) {
     EXPECT_EQ(SelectionHasRow(result, 3), 1);
     EXPECT_EQ(IdSetCount(SelectionIds()), 3);
     ASSERT_EQ(RunText("Select Name From Selection Into S1 Noselect"), 1) << OrvTestQueuedIds();
-    EXPECT_EQ(Rows("S1"), "Brill;Cray;Esk");
+    EXPECT_EQ(FirstColumnRows("S1"), "Brill;Cray;Esk");
     // A row added through the table itself joins the rows selected through the result.
     IdSet extra = Ids({1});
     ASSERT_EQ(SelectionUpdate(towns, &extra, 1), 1);
     ASSERT_EQ(RunText("Select Name From Selection Into S4 Noselect"), 1) << OrvTestQueuedIds();
-    EXPECT_EQ(Rows("S4"), "Alby;Brill;Cray;Esk");
+    EXPECT_EQ(FirstColumnRows("S4"), "Alby;Brill;Cray;Esk");
     FreeHandle(&extra);
-    // Rows picked by id: "Selection" is a new table of exactly those rows.
+    // FirstColumnRows picked by id: "Selection" is a new table of exactly those rows.
     IdSet picked = Ids({3, 1});
     ASSERT_EQ(SelectionUpdate(towns, &picked, 0), 1);
     EXPECT_EQ(SelectionGetTable(), nullptr);
     ASSERT_EQ(RunText("Select Name From Selection Into S2 Noselect"), 1) << OrvTestQueuedIds();
-    EXPECT_EQ(Rows("S2"), "Alby;Cray");
+    EXPECT_EQ(FirstColumnRows("S2"), "Alby;Cray");
     TableRec* rebuilt = SelectionGetTable();
     ASSERT_NE(rebuilt, nullptr);
     EXPECT_EQ(rebuilt->kind, kTableQuery);
@@ -462,7 +442,7 @@ TEST_F(SubSelectTest, SelectedRowsBecomeATableWhenSelectionIsNamed) {
     IdSet more = Ids({6, 1});
     ASSERT_EQ(SelectionUpdate(towns, &more, 3), 1);
     ASSERT_EQ(RunText("Select Name From Selection Into S3 Noselect"), 1) << OrvTestQueuedIds();
-    EXPECT_EQ(Rows("S3"), "Cray;Fenn");
+    EXPECT_EQ(FirstColumnRows("S3"), "Cray;Fenn");
     FreeHandle(&picked);
     FreeHandle(&more);
 }
@@ -478,7 +458,7 @@ TEST_F(SubSelectTest, RebuildingSkipsIdsTheSourceNoLongerHolds) {
     char name[32] = {};
     ASSERT_EQ(SelectionRebuild(name), 1) << OrvTestQueuedIds();
     // The rows in id order, with the source's columns.
-    EXPECT_EQ(Rows(name), "Brill;Esk");
+    EXPECT_EQ(FirstColumnRows(name), "Brill;Esk");
     TableRec* made = OrvTestFindTable(name);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->columnCount, 2);

@@ -14,12 +14,9 @@
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
 #include "tests/kestrel/kestrel_test_util.h"
+#include "tests/support/runtext.h"
 
 namespace {
-
-Flag16 RunText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr);
-}
 
 // The session's default longitude/latitude system as the current one.
 struct DefaultCoordSys {

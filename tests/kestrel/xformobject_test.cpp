@@ -170,13 +170,13 @@ MemHandle MakeKind(ObjectKind kind) {
 }
 
 // Counts calls so a test can see that nothing was touched.
-int gCalls = 0;
+int gXformCalls = 0;
 Flag16 CountPoints(const IntPoint*, const DPoint*, IntPoint*, DPoint*, const CoordTransform*, std::uint32_t) {
-    ++gCalls;
+    ++gXformCalls;
     return 1;
 }
 Flag16 CountRect(const IntRect*, const DRect*, IntRect*, DRect*, const CoordTransform*) {
-    ++gCalls;
+    ++gXformCalls;
     return 1;
 }
 
@@ -193,9 +193,9 @@ TEST(XformObject, IdentityLeavesTheObjectAlone) {
         MapObject before;
         std::memcpy(&before, o.get(), sizeof before);
         const std::vector<IntPoint> places = PlacePoints(o.get());
-        gCalls = 0;
+        gXformCalls = 0;
         EXPECT_EQ(XformObjectWith(o.get(), &t, CountPoints, CountRect), 1);
-        EXPECT_EQ(gCalls, 0) << int(kind);
+        EXPECT_EQ(gXformCalls, 0) << int(kind);
         EXPECT_EQ(XformObject(o.get(), &t), 1);
         EXPECT_EQ(std::memcmp(&before, o.get(), sizeof before), 0) << int(kind);
         EXPECT_EQ(PlacePoints(o.get()), places) << int(kind);

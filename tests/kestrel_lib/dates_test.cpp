@@ -28,8 +28,6 @@ class DateFunctions : public ::testing::Test {
     std::int16_t savedWindow = -1;
 };
 
-}  // namespace
-
 TEST_F(DateFunctions, PartsOfDates) {
     struct Case {
         const char* name;
@@ -157,3 +155,5 @@ TEST_F(DateFunctions, FormatDate) {
     FnOutcome bad = CallFn("FormatDate$", {T("not a date")});
     EXPECT_FALSE(bad.ok);
 }
+
+}  // namespace

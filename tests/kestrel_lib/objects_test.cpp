@@ -107,8 +107,6 @@ class ObjectFunctions : public ::testing::Test {
     std::int16_t savedDistance = 0;
 };
 
-}  // namespace
-
 TEST_F(ObjectFunctions, SessionTableInterns) {
     std::uint8_t again = 0;
     ASSERT_TRUE(CoordSysTableIntern(&plain, &again));
@@ -345,3 +343,5 @@ TEST_F(ObjectFunctions, CollectionParts) {
     FreeValue(&cell);
     FreeValue(&sq);
 }
+
+}  // namespace

@@ -59,8 +59,6 @@ class TextFunctions : public ::testing::Test {
     void SetUp() override { LocSetValues('.', ',', 3, '/', 0); }
 };
 
-}  // namespace
-
 TEST_F(TextFunctions, CaseTrimAndSlices) {
     RunCases({
         {"UCase$", {t("abc Def")}, "ABC DEF"},
@@ -223,3 +221,5 @@ TEST_F(TextFunctions, DoubleByteCharactersCountAsOne) {
     });
     SetSysCharset(saved);
 }
+
+}  // namespace

@@ -110,8 +110,6 @@ class TableFns : public ::testing::Test {
     std::string dir_;
 };
 
-}  // namespace
-
 TEST_F(TableFns, NumbersCountOnlyVisibleTables) {
     EXPECT_EQ("2", CallFn("NumTables", {}).Text());
     EXPECT_EQ("1", CallFn("TableInfo", {T("towns"), S(2)}).Text());
@@ -245,12 +243,9 @@ TEST_F(TableFns, GetSeamlessSheetChecksTheTable) {
     EXPECT_EQ("Towns", plain.errorText1);
 }
 
-namespace {
 const char* SelectionIsRoads() {
     return "roads";
 }
-}  // namespace
-
 TEST_F(TableFns, SelectionInfoFollowsTheSelectionTable) {
     EXPECT_EQ("", CallFn("SelectionInfo", {S(1)}).Text());
     EXPECT_EQ("", CallFn("SelectionInfo", {S(2)}).Text());
@@ -267,3 +262,5 @@ TEST_F(TableFns, SelectionInfoFollowsTheSelectionTable) {
     TableEngineSetHooks(&saved);
     EXPECT_EQ("644:1", CallFn("SelectionInfo", {S(4)}).error);
 }
+
+}  // namespace

@@ -22,13 +22,10 @@
 #include "tables/objstore.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
+#include "tests/support/runtext.h"
 #include "tests/support/testsupport.h"
 
 namespace {
-
-bool RunText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
-}
 
 struct CosmeticTest : ::testing::Test {
     PwlWindow* w = nullptr;

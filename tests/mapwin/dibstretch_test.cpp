@@ -10,7 +10,6 @@
 
 namespace {
 
-PwlWindow* const kWin = nullptr;
 
 struct Dib8 {
     int w, h;

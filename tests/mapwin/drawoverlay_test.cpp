@@ -22,14 +22,11 @@
 #include "mapwin/mapsys.h"
 #include "mapwin/mapview.h"
 #include "mapwin/texthalo.h"
+#include "tests/support/colours.h"
+#include "tests/support/runtext.h"
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF, kGreen = 0x00FF00, kRed = 0xFF0000;
-
-bool RunText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
-}
 
 // A green square (100,100)-(200,200) on the map and a red one
 // (250,100)-(350,200) on its overlay layer.

@@ -21,20 +21,20 @@
 #include "tables/opentables.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
+#include "tests/support/colours.h"
 #include "tests/support/drawwindow.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF, kBlack = 0, kRed = 0xFF0000, kGreen = 0x00C000, kBlue = 0x0000FF;
 constexpr int kSize = 64, kMargin = 6;
 
-ObjDrawStyle Style() {
+ObjDrawStyle ExampleStyle() {
     ObjDrawStyle s{};
     s.linePen = PenStyle{1, 2, 0, kBlue};
     s.borderPen = PenStyle{1, 2, 0, kBlack};
-    s.brush = BrushStyle{2, kGreen, kWhite, 0};
+    s.brush = BrushStyle{2, kMidGreen, kWhite, 0};
     std::strcpy(s.font.faceName, "Arial");
     s.font.pointSize = 8;
     s.font.foreColour = kRed;
@@ -184,7 +184,7 @@ void DrawAndCheck(DrawTestWindow& win, MapObject* o, const std::string& where) {
         return;
     }
     // A collection draws as its parts, each checked on its own in the same place.
-    ObjDrawStyle style = Style();
+    ObjDrawStyle style = ExampleStyle();
     win.fill(kWhite);
     ASSERT_TRUE(ObjDraw(win.w, o, &t, &style, 0, 0, 0, 0));
     EXPECT_LT(win.count(kWhite, kSize, kSize), kSize * kSize);
@@ -196,7 +196,7 @@ void DrawAndCheck(DrawTestWindow& win, MapObject* o, const std::string& where) {
 }
 
 void Check(DrawTestWindow& win, MapObject* o, const CoordTransform& t) {
-    ObjDrawStyle style = Style();
+    ObjDrawStyle style = ExampleStyle();
     win.fill(kWhite);
     ASSERT_TRUE(ObjDraw(win.w, o, &t, &style, 0, 0, 0, 0));
     int inked = 0;
@@ -212,9 +212,9 @@ void Check(DrawTestWindow& win, MapObject* o, const CoordTransform& t) {
                 for (int x = 0; x < kSize; ++x) {
                     double px = x + 0.5, py = v + 0.5;
                     if (Nearest(segs, px, py) < 2.0) continue;  // the outline and its rounding
-                    std::uint32_t want = Inside(rings, px, py) ? kGreen : kWhite;
+                    std::uint32_t want = Inside(rings, px, py) ? kMidGreen : kWhite;
                     ASSERT_EQ(want, win.px(x, v)) << x << "," << v;
-                    filled += want == kGreen;
+                    filled += want == kMidGreen;
                 }
             EXPECT_GT(filled, 0);
             EXPECT_GT(win.count(kBlack, kSize, kSize), 0);  // the border
@@ -233,8 +233,9 @@ void Check(DrawTestWindow& win, MapObject* o, const CoordTransform& t) {
             }
             for (int v = 0; v < kSize; ++v)
                 for (int x = 0; x < kSize; ++x)
-                    if (Nearest(segs, x + 0.5, v + 0.5) >= 2.0)
+                    if (Nearest(segs, x + 0.5, v + 0.5) >= 2.0) {
                         ASSERT_EQ(kWhite, win.px(x, v)) << x << "," << v;
+                    }
             for (const Seg& s : segs) {
                 if (std::hypot(s.b.x - s.a.x, s.b.y - s.a.y) < 3) continue;
                 double mx = (s.a.x + s.b.x) / 2, my = (s.a.y + s.b.y) / 2;
@@ -260,7 +261,9 @@ void Check(DrawTestWindow& win, MapObject* o, const CoordTransform& t) {
                     double d = 1e300;
                     for (const DPoint& p : at)
                         d = std::min(d, std::max(std::abs(x + 0.5 - p.x), std::abs(v + 0.5 - p.y)));
-                    if (d > 8) ASSERT_EQ(kWhite, win.px(x, v)) << x << "," << v;
+                    if (d > 8) {
+                        ASSERT_EQ(kWhite, win.px(x, v)) << x << "," << v;
+                    }
                 }
             break;
         }
@@ -288,7 +291,7 @@ void Check(DrawTestWindow& win, MapObject* o, const CoordTransform& t) {
                         edge = std::abs(q - 1) * std::min(ax, ay) < 2.0;
                     }
                     if (edge) continue;
-                    ASSERT_EQ(in ? kGreen : kWhite, win.px(x, v)) << x << "," << v;
+                    ASSERT_EQ(in ? kMidGreen : kWhite, win.px(x, v)) << x << "," << v;
                     filled += in;
                 }
             EXPECT_GT(filled, 0);
@@ -305,12 +308,15 @@ void Check(DrawTestWindow& win, MapObject* o, const CoordTransform& t) {
             RectNormalize(&vb);
             for (int v = 0; v < kSize; ++v)
                 for (int x = 0; x < kSize; ++x)
-                    if (x < vb.x1 - 2 || x > vb.x2 + 2 || v < vb.y1 - 2 || v > vb.y2 + 2)
+                    if (x < vb.x1 - 2 || x > vb.x2 + 2 || v < vb.y1 - 2 || v > vb.y2 + 2) {
                         ASSERT_EQ(kWhite, win.px(x, v)) << x << "," << v;
+                    }
             if (o->kind == kObjRoundRect) {
-                EXPECT_EQ(kGreen, win.px((vb.x1 + vb.x2) / 2, (vb.y1 + vb.y2) / 2));
+                EXPECT_EQ(kMidGreen, win.px((vb.x1 + vb.x2) / 2, (vb.y1 + vb.y2) / 2));
             }
-            if (o->kind == kObjArc) EXPECT_GT(win.count(kBlue, kSize, kSize), 0);
+            if (o->kind == kObjArc) {
+                EXPECT_GT(win.count(kBlue, kSize, kSize), 0);
+            }
             break;
         }
     }

@@ -13,11 +13,11 @@
 #include "geometry/objattr.h"
 #include "mapwin/maphighlight.h"
 #include "mapwin/mapreshape.h"
+#include "tests/support/colours.h"
 #include "tests/support/drawwindow.h"
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF, kBlack = 0, kRed = 0xFF0000, kGreen = 0x00C000;
 
 MapRowStyle Styles() {
     MapRowStyle s{};
@@ -158,7 +158,7 @@ TEST_F(HighlightDraw, DrawnTwiceRestoresThePicture) {
     for (int mode : {kHighlightHandles, kHighlightNodes, kHighlightPlain}) {
         for (MapObject* o : {region, &line}) {
             SCOPED_TRACE(mode);
-            win.fill(kGreen);
+            win.fill(kMidGreen);
             std::vector<std::int64_t> before = Pixels();
             ASSERT_TRUE(ObjDrawSelected(win.w, o, XformIdentity(), 1, mode, &styles));
             EXPECT_NE(before, Pixels());

@@ -26,6 +26,7 @@
 #include "mapwin/mapview.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
+#include "tests/support/runtext.h"
 #include "values/value.h"
 
 bool HotlinkTestLineText(PwlWindow* popup, int index, char* text, int size);
@@ -34,10 +35,6 @@ void HotlinkTestClickLine(PwlWindow* popup, int index);
 void HotlinkTestListOrigin(PwlWindow* popup, int* x, int* y);
 
 namespace {
-
-bool RunText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
-}
 
 std::string Cwd() {
     char buf[4096] = {};

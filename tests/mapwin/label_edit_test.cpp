@@ -27,14 +27,11 @@
 #include "mapwin/mapview.h"
 #include "tables/rowpass.h"
 #include "tables/tablerec.h"
+#include "tests/support/runtext.h"
 #include "tests/support/testsupport.h"
 #include "values/value.h"
 
 namespace {
-
-bool RunText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
-}
 
 FontStyle Font(const char* face, std::int16_t size, std::uint32_t fore) {
     FontStyle f{};
@@ -157,8 +154,6 @@ struct LabelEditTest : ::testing::Test {
         return r;
     }
 };
-
-}  // namespace
 
 // With several labels selected only the chosen attributes reach each label;
 // the rest of each label's own font stays, and a merge that changes nothing
@@ -339,3 +334,5 @@ TEST_F(LabelEditTest, WholeTableChangeKeepsEditsAndPlacesTheRestAgain) {
     EXPECT_TRUE(IsEdited(2));
     EXPECT_FALSE(IsEdited(1));
 }
+
+}  // namespace

@@ -38,22 +38,19 @@
 #include "mapwin/mapview.h"
 #include "tables/objstore.h"
 #include "tables/searchcursor.h"
+#include "tests/support/colours.h"
+#include "tests/support/runtext.h"
 #include "tests/support/testsupport.h"
 
 namespace {
 
-constexpr std::uint32_t kRed = 0xFF0000;
 
-bool RunText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
-}
-
-struct Pixels {
+struct LabelPixels {
     int w = 0, h = 0;
     std::vector<std::uint32_t> px;
     std::uint32_t at(int x, int y) const { return px[static_cast<std::size_t>(y) * w + x]; }
-    // Pixels of the colour inside [x1, x2) x [y1, y2).
-    // Pixels of the colour inside [x1, x2) x [y1, y2) around a point.
+    // LabelPixels of the colour inside [x1, x2) x [y1, y2).
+    // LabelPixels of the colour inside [x1, x2) x [y1, y2) around a point.
     int CountAt(std::uint32_t colour, IntPoint at, int x1, int y1, int x2, int y2) const {
         return Count(colour, at.x + x1, at.y + y1, at.x + x2, at.y + y2);
     }
@@ -128,8 +125,8 @@ struct LabelMapTest : ::testing::Test {
         ASSERT_TRUE(LayerLabelSetAuto(layer, 1));
         ASSERT_TRUE(LayerLabelSetOffset(layer, 0));
     }
-    Pixels Render() {
-        Pixels p;
+    LabelPixels Render() {
+        LabelPixels p;
         p.w = width;
         p.h = height;
         EXPECT_TRUE(MapWinRenderPixels(w, width, height, &p.px));
@@ -164,7 +161,7 @@ TEST_F(LabelMapTest, TextPixelsLieWherePositionSays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
         ASSERT_TRUE(LayerLabelSetPosition(layer, c.position));
-        Pixels p = Render();
+        LabelPixels p = Render();
         EXPECT_GT(p.CountAt(kRed, at, c.x1, c.y1, c.x2, c.y2), 10);
         EXPECT_EQ(0, p.CountAt(kRed, at, c.nx1, c.ny1, c.nx2, c.ny2));
     }
@@ -173,7 +170,7 @@ TEST_F(LabelMapTest, TextPixelsLieWherePositionSays) {
 TEST_F(LabelMapTest, NoLabelsWithoutAuto) {
     MakeMap({{200, 200, "WWW"}});
     ASSERT_TRUE(LayerLabelSetAuto(layer, 0));
-    Pixels p = Render();
+    LabelPixels p = Render();
     EXPECT_EQ(0, p.Count(kRed, 0, 0, width, height));
 }
 
@@ -189,7 +186,7 @@ TEST_F(LabelMapTest, OverlappingLabelDroppedWithNoOverlap) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.noOverlap);
         ASSERT_TRUE(LayerLabelSetNoOverlap(layer, c.noOverlap));
-        Pixels p = Render();
+        LabelPixels p = Render();
         // The first label sits right of its point; the longer second one reaches far beyond it.
         IntPoint at = At(100, 200);
         EXPECT_GT(p.CountAt(kRed, at, 2, -10, 20, 10), 10);
@@ -227,7 +224,9 @@ TEST_F(LabelMapTest, MaximumCutsTheWalkInRowOrder) {
         ASSERT_TRUE(MapWinRedrawNow(w));
         MapLabelState* m = Labels();
         EXPECT_EQ(c.placed, m->screen.count);
-        if (c.placed > 0) EXPECT_EQ(1, MapLabelEntryRow(m->screen.first));
+        if (c.placed > 0) {
+            EXPECT_EQ(1, MapLabelEntryRow(m->screen.first));
+        }
     }
 }
 
@@ -319,7 +318,7 @@ TEST_F(LabelMapTest, EditedLabelMovedHiddenAndDiscarded) {
     r.present = kLabelEdVisibility;
     r.visibility = 0;
     ASSERT_TRUE(LabelApplyStatement(layer, &r, &area, &created));
-    Pixels p = Render();
+    LabelPixels p = Render();
     EXPECT_EQ(0, p.CountAt(kRed, At(100, 100), 2, -10, 40, 10));
     EXPECT_GT(p.CountAt(kRed, At(300, 300), 2, -10, 40, 10), 10);
     // A Default record drops the edits; edits are saved again with none left.
@@ -495,7 +494,7 @@ TEST_F(LabelMapTest, AutolabelStoresEveryTextWhenRepeatsAreAllowed) {
     EXPECT_FALSE(ErrIsQueued(481));
     // The stored texts are drawn: the labels' colour shows even with labelling off.
     ASSERT_TRUE(LayerLabelSetAuto(layer, 0));
-    Pixels p = Render();
+    LabelPixels p = Render();
     EXPECT_GT(p.CountAt(kRed, At(300, 300), -40, -20, 60, 20), 10);
     AutolabelSetOptions(0);
     ErrClear();
@@ -592,7 +591,7 @@ TEST_F(LabelMapTest, PartialSegmentsLabelTheVisiblePart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.partial);
         ASSERT_TRUE(LayerLabelSetPartialSegments(layer, c.partial));
-        Pixels p = Render();
+        LabelPixels p = Render();
         EXPECT_EQ(c.visible, p.CountAt(kRed, At(800, 200), -30, -12, 30, 12) > 10);
     }
 }
@@ -614,8 +613,8 @@ void Mouse(PwlWindow* w, int kind, IntPoint at) {
     DispatchWindowEvent(w, e.get());
 }
 
-Pixels ScreenOf(PwlWindow* w) {
-    Pixels p;
+LabelPixels ScreenOf(PwlWindow* w) {
+    LabelPixels p;
     EXPECT_TRUE(MapSysScreenPixels(w, &p.w, &p.h, &p.px));
     for (std::uint32_t& c : p.px) c &= 0xFFFFFF;
     return p;
@@ -763,13 +762,13 @@ TEST_F(LabelSelectTest, SelectedLabelIsDrawnInvertedAndTakenAwayAgain) {
     MakeMap({{100, 100, "A"}});
     ASSERT_TRUE(LayerLabelSetPosition(layer, 5));
     ASSERT_TRUE(MapWinRedrawNow(w));
-    Pixels plain = ScreenOf(w);
+    LabelPixels plain = ScreenOf(w);
     IntRect box = Box(1);
     MapLabelState* m = Labels();
     ASSERT_TRUE(MapLabelSetSelected(m, 1, s, 1));
     // A redraw shows the selected label: its box inverted, with black handles at the corners.
     ASSERT_TRUE(MapWinRedrawNow(w));
-    Pixels shown = ScreenOf(w);
+    LabelPixels shown = ScreenOf(w);
     int changed = 0;
     for (std::size_t i = 0; i < plain.px.size(); ++i) changed += plain.px[i] != shown.px[i];
     EXPECT_GT(changed, (box.x2 - box.x1) * (box.y2 - box.y1) / 2);
@@ -782,7 +781,7 @@ TEST_F(LabelSelectTest, SelectedLabelIsDrawnInvertedAndTakenAwayAgain) {
     // The object selection changing takes the labels away: the same drawing once more.
     LabelSelectionChanged();
     EXPECT_EQ(0, MapLabelSelectionSize(m));
-    Pixels after = ScreenOf(w);
+    LabelPixels after = ScreenOf(w);
     EXPECT_EQ(plain.px, after.px);
 }
 
@@ -818,7 +817,7 @@ TEST_F(LabelSelectTest, DraggingALabelMovesItsLabelPointByTheDrag) {
     EXPECT_NEAR(was.y + 40, view.y, 1);
     // The text is drawn where it was dropped, and no longer where it was.
     ASSERT_TRUE(MapLabelSetSelected(m, 1, s, 0));
-    Pixels p = Render();
+    LabelPixels p = Render();
     IntRect after = Box(1);
     EXPECT_NEAR(before.x1 + 60, after.x1, 1);
     EXPECT_GT(p.Count(kRed, after.x1, after.y1, after.x2, after.y2), 10);

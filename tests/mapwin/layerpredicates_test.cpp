@@ -15,13 +15,10 @@
 #include "mapwin/maplists.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapview.h"
+#include "tests/support/runtext.h"
 #include "tests/support/testsupport.h"
 
 namespace {
-
-bool RunText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
-}
 
 // A map of a table of regions over a table of points.
 struct LayerPredicates : ::testing::Test {

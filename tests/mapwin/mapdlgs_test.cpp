@@ -24,12 +24,9 @@
 #include "mapwin/mapviewdlg.h"
 #include "tables/tablerec.h"
 #include "tests/mapwin/mapdlgs_testwin.h"
+#include "tests/support/runtext.h"
 
 namespace {
-
-bool RunText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
-}
 
 // Control ids of the dialogs.
 enum : int {
@@ -102,8 +99,6 @@ struct MapDlgTest : ::testing::Test {
         ErrClear();
     }
 };
-
-}  // namespace
 
 TEST_F(MapDlgTest, OptionsShowTheMapsStateAndOkGivesItsStatements) {
     OpenMetres();
@@ -477,3 +472,5 @@ TEST_F(MapDlgTest, ScrollBarsFollowTheViewWithinTheWholeExtent) {
     EXPECT_EQ(0, MapSysHasScrollBars(w));
     MapWinUpdateScrollBars(w, rec);
 }
+
+}  // namespace

@@ -13,7 +13,6 @@
 
 namespace {
 
-PwlWindow* const kWin = nullptr;
 
 MapDrawStyle Style(std::uint32_t brushPattern) {
     PenStyle pen{1, 2, 0, 0};

@@ -27,27 +27,23 @@
 #include "mapwin/mapview.h"
 #include "tables/tablerec.h"
 #include "tests/geometry/geomtest.h"
+#include "tests/support/colours.h"
+#include "tests/support/runtext.h"
 #include "themes/theme.h"
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF, kGreen = 0x00FF00, kRed = 0xFF0000, kBlack = 0x000000,
-                        kBlue = 0x0000FF, kYellow = 0xFFFF00;
 // Highlights are drawn not-xor over the picture: a colour over white stays
 // itself, over another colour it becomes the complement of their xor.
 constexpr std::uint32_t NotXor(std::uint32_t pen, std::uint32_t under) {
     return ~(pen ^ under) & 0xFFFFFF;
 }
 
-bool RunText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
-}
-
-struct Pixels {
+struct PassPixels {
     int w = 0, h = 0;
     std::vector<std::uint32_t> px;
     std::uint32_t at(int x, int y) const { return px[static_cast<std::size_t>(y) * w + x] & 0xFFFFFF; }
-    // Pixels of the colour inside [x1, x2) x [y1, y2).
+    // PassPixels of the colour inside [x1, x2) x [y1, y2).
     int Count(std::uint32_t colour, int x1, int y1, int x2, int y2) const {
         int n = 0;
         for (int y = std::max(0, y1); y < std::min(h, y2); ++y)
@@ -128,12 +124,12 @@ struct DrawPassTest : ::testing::Test {
         MapWinMapToPixel(rec, &d, &h, &v);
         return IntPoint{static_cast<std::int32_t>(h), static_cast<std::int32_t>(v)};
     }
-    // Pixels of a map rectangle (x1, y1)-(x2, y2), inset by 3 pixels.
-    int Count(const Pixels& p, std::uint32_t colour, double x1, double y1, double x2, double y2) const {
+    // PassPixels of a map rectangle (x1, y1)-(x2, y2), inset by 3 pixels.
+    int Count(const PassPixels& p, std::uint32_t colour, double x1, double y1, double x2, double y2) const {
         IntPoint a = At(x1, y2), b = At(x2, y1);
         return p.Count(colour, a.x + 3, a.y + 3, b.x - 3, b.y - 3);
     }
-    std::uint32_t ColourAt(const Pixels& p, double x, double y) const {
+    std::uint32_t ColourAt(const PassPixels& p, double x, double y) const {
         IntPoint a = At(x, y);
         return p.at(a.x, a.y);
     }
@@ -141,14 +137,14 @@ struct DrawPassTest : ::testing::Test {
         IntPoint a = At(x1, y2), b = At(x2, y1);
         return (b.x - a.x - 6) * (b.y - a.y - 6);
     }
-    Pixels Screen() {
-        Pixels p;
+    PassPixels Screen() {
+        PassPixels p;
         EXPECT_TRUE(MapWinRedrawNow(w));
         EXPECT_TRUE(MapSysScreenPixels(w, &p.w, &p.h, &p.px));
         return p;
     }
-    Pixels Output() {
-        Pixels p{200, 200, {}};
+    PassPixels Output() {
+        PassPixels p{200, 200, {}};
         EXPECT_TRUE(MapWinRenderPixels(w, 200, 200, &p.px));
         return p;
     }
@@ -157,19 +153,19 @@ struct DrawPassTest : ::testing::Test {
 TEST_F(DrawPassTest, SelectionIsHighlightedOnScreenAndNotInAnExport) {
     ASSERT_TRUE(RunText("Select * From " + name + " Where N = 1\n"));
     ASSERT_FALSE(SelectionIsEmpty());
-    Pixels p = Screen();
+    PassPixels p = Screen();
     ASSERT_GT(p.w, 0);
     // The selected square carries the red highlight inverted over its green; the other stays green.
     EXPECT_GT(Count(p, NotXor(kRed, kGreen), 100, 100, 200, 200), Area(100, 100, 200, 200) / 10);
     EXPECT_EQ(0, Count(p, NotXor(kRed, kGreen), 250, 100, 350, 200));
     EXPECT_GT(Count(p, kGreen, 250, 100, 350, 200), Area(250, 100, 350, 200) * 9 / 10);
     // An export shows the map, not the selection.
-    Pixels out = Output();
+    PassPixels out = Output();
     EXPECT_EQ(kGreen, out.at(75, 125));  // (150, 150)
     EXPECT_EQ(0, out.Count(kRed, 50, 100, 100, 150));
     // Without a selection the square is plain again.
     SelectionClear();
-    Pixels q = Screen();
+    PassPixels q = Screen();
     EXPECT_EQ(0, Count(q, NotXor(kRed, kGreen), 100, 100, 200, 200));
 }
 
@@ -193,12 +189,12 @@ TEST_F(DrawPassTest, ClipObjectLimitsWhatEachMethodDraws) {
         ASSERT_TRUE(CoordSysTableIntern(&cs, &index));
         ASSERT_TRUE(MapWinSetClipObject(rec->clip, &region, index));
         MapWinSetClipMethod(rec->clip, c.method);
-        Pixels p = Screen();
+        PassPixels p = Screen();
         EXPECT_EQ(kGreen, ColourAt(p, 150, 150));          // inside the clip object
         EXPECT_EQ(kWhite, ColourAt(p, 300, 150));          // outside it
         EXPECT_EQ(0, Count(p, kRed, 280, 280, 320, 320));  // the point at (300, 300) lies outside
         ASSERT_TRUE(MapWinSetClipOn(rec->clip, 0));
-        Pixels all = Screen();
+        PassPixels all = Screen();
         EXPECT_EQ(kGreen, ColourAt(all, 300, 150));
         EXPECT_GT(Count(all, kRed, 280, 280, 320, 320), 0);
     }
@@ -219,7 +215,7 @@ TEST_F(DrawPassTest, ClipRegionCutsAnAreaAcrossItsEdgeAndLastsOnlyForThePass) {
         ASSERT_TRUE(CoordSysTableIntern(&cs, &index));
         ASSERT_TRUE(MapWinSetClipObject(rec->clip, &region, index));
         MapWinSetClipMethod(rec->clip, method);
-        Pixels p = Screen();
+        PassPixels p = Screen();
         EXPECT_GT(Count(p, kGreen, 100, 100, 148, 200), Area(100, 100, 148, 200) * 9 / 10);  // the inner part
         EXPECT_EQ(0, Count(p, kGreen, 152, 100, 200, 200));  // cut at the edge
         EXPECT_EQ(0, Count(p, kGreen, 250, 100, 350, 200));
@@ -249,7 +245,7 @@ TEST_F(DrawPassTest, ClipRegionGoesAtTheEndEvenWhenClippingWentOffMeanwhile) {
     EXPECT_EQ(nullptr, rec->clip->region);
     EXPECT_EQ(0, rec->clip->regionSelected);
     // The window draws unclipped again.
-    Pixels p = Screen();
+    PassPixels p = Screen();
     EXPECT_EQ(kGreen, ColourAt(p, 300, 150));
 }
 
@@ -263,7 +259,7 @@ TEST_F(DrawPassTest, DotDensityDrawsRepeatableDotsInsideAreasOnly) {
     EXPECT_EQ(0, MapWinCountLegendLayers(rec));
     ASSERT_NE(nullptr, AddTheme(theme));
     EXPECT_EQ(1, MapWinCountLegendLayers(rec));  // the theme layer has a legend, its base layer none
-    Pixels a = Screen();
+    PassPixels a = Screen();
     // N = 50 gives dots inside the right square, N = 1 at most one in the left one.
     int right = Count(a, kBlack, 250, 100, 350, 200);
     int left = Count(a, kBlack, 100, 100, 200, 200);
@@ -272,11 +268,11 @@ TEST_F(DrawPassTest, DotDensityDrawsRepeatableDotsInsideAreasOnly) {
     EXPECT_EQ(0, Count(a, kBlack, 0, 210, 400, 400));    // nothing above the squares
     EXPECT_EQ(0, Count(a, kBlack, 205, 100, 245, 200));  // nor between them
     // The same rows and colour give the same dots.
-    Pixels b = Screen();
+    PassPixels b = Screen();
     EXPECT_EQ(a.px, b.px);
     // A dot value of 0 draws none.
     theme->dotValue = 0;
-    Pixels none = Screen();
+    PassPixels none = Screen();
     EXPECT_EQ(0, Count(none, kBlack, 250, 100, 350, 200));
 }
 
@@ -311,13 +307,13 @@ TEST_F(DrawPassTest, RangesThemeStylesTheRowsOfItsBaseLayer) {
     ASSERT_TRUE(ThmAddEntry(theme, &low));
     ASSERT_TRUE(ThmAddEntry(theme, &high));
     ASSERT_NE(nullptr, AddTheme(theme));
-    Pixels p = Screen();
+    PassPixels p = Screen();
     EXPECT_EQ(kBlue, ColourAt(p, 150, 150));    // N = 1
     EXPECT_EQ(kYellow, ColourAt(p, 300, 150));  // N = 50
     // The base layer hidden: only the rows a theme entry styles are drawn.
     rec->layers.last->displayMode = kLayerDisplayOff;
     theme->entryCount = 1;
-    Pixels q = Screen();
+    PassPixels q = Screen();
     EXPECT_EQ(kBlue, ColourAt(q, 150, 150));
     EXPECT_EQ(kWhite, ColourAt(q, 300, 150));
 }
@@ -327,12 +323,12 @@ TEST_F(DrawPassTest, RangesThemeStylesTheRowsOfItsBaseLayer) {
 namespace {
 
 TEST_F(DrawPassTest, ChangedLayerIsRedrawnInPlaceWithTheSelection) {
-    Pixels before = Screen();
+    PassPixels before = Screen();
     EXPECT_EQ(0, Count(before, NotXor(kRed, kGreen), 250, 100, 350, 200));
     ASSERT_TRUE(RunText("Select * From " + name + " Where N = 50\n"));
     // The picture is drawn over where it stands: the layers from the changed one, then the highlight.
     MapWinRefreshOrRedraw(w, rec, 0);
-    Pixels p;
+    PassPixels p;
     ASSERT_TRUE(MapSysScreenPixels(w, &p.w, &p.h, &p.px));
     EXPECT_GT(Count(p, NotXor(kRed, kGreen), 250, 100, 350, 200), Area(250, 100, 350, 200) / 10);
     EXPECT_EQ(0, Count(p, NotXor(kRed, kGreen), 100, 100, 200, 200));
@@ -343,19 +339,19 @@ TEST_F(DrawPassTest, ChangedLayerIsRedrawnInPlaceWithTheSelection) {
     ASSERT_TRUE(IdSetAdd(&one, 1));
     EXPECT_TRUE(MapWinDrawSelectionRows(w, rec->layers.first, table, &one, 0, 1, rec, nullptr, 0));
     FreeHandle(&one);
-    Pixels q;
+    PassPixels q;
     ASSERT_TRUE(MapSysScreenPixels(w, &q.w, &q.h, &q.px));
     EXPECT_GT(Count(q, NotXor(kBlue, kGreen), 100, 100, 200, 200), 0);
 }
 
 TEST_F(DrawPassTest, InPlaceRefreshKeepsTheHighlightsOfLayersNotDrawnAgain) {
     ASSERT_TRUE(RunText("Select * From " + name + " Where N = 1\n"));
-    Pixels p = Screen();
+    PassPixels p = Screen();
     const int shown = Count(p, NotXor(kRed, kGreen), 100, 100, 200, 200);
     ASSERT_GT(shown, Area(100, 100, 200, 200) / 10);
     // No layer is drawn again: the highlight is taken away and drawn again, not drawn twice.
     MapWinRefreshOrRedraw(w, rec, -1);
-    Pixels q;
+    PassPixels q;
     ASSERT_TRUE(MapSysScreenPixels(w, &q.w, &q.h, &q.px));
     EXPECT_EQ(p.px, q.px);
     // Drawing the rows once more on their own takes the highlight away.
@@ -364,7 +360,7 @@ TEST_F(DrawPassTest, InPlaceRefreshKeepsTheHighlightsOfLayersNotDrawnAgain) {
     ASSERT_TRUE(IdSetAdd(&one, 1));
     EXPECT_TRUE(MapWinDrawSelectionRows(w, rec->layers.first, table, &one, 0, 1, rec, nullptr, 1));
     FreeHandle(&one);
-    Pixels r;
+    PassPixels r;
     ASSERT_TRUE(MapSysScreenPixels(w, &r.w, &r.h, &r.px));
     EXPECT_EQ(0, Count(r, NotXor(kRed, kGreen), 100, 100, 200, 200));
     EXPECT_GT(Count(r, kGreen, 100, 100, 200, 200), Area(100, 100, 200, 200) * 9 / 10);
@@ -379,7 +375,7 @@ TEST_F(DrawPassTest, MultiPassPenIsDrawnAfterTheLayersOtherObjects) {
                 " (N, Obj) Values (2, " + o + ")\n" + "Create Region Into Variable " + o +
                 " 1 4 (10, 360) (390, 360) (390, 395) (10, 395) Pen (1, 2, 0) Brush (2, 65280, 16777215)\n" +
                 "Insert Into " + name + " (N, Obj) Values (3, " + o + ")\n"));
-    Pixels p = Screen();
+    PassPixels p = Screen();
     // Drawn in row order the square would cover the line; deferred, the line lies on top.
     EXPECT_GT(Count(p, kRed, 40, 370, 360, 390), 0);
     EXPECT_GT(Count(p, kGreen, 40, 370, 360, 390), 0);

@@ -17,6 +17,7 @@
 #include "mapwin/maprec.h"
 #include "tables/tablerec.h"
 #include "tests/kestrel_lib/fntest.h"
+#include "tests/support/runtext.h"
 
 int MapFnsTestMakeWindow(int kind);
 void MapFnsTestDropWindow(int id);
@@ -24,10 +25,6 @@ void MapFnsTestPadsBegin();
 void MapFnsTestPadsEnd();
 
 namespace {
-
-bool RunText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
-}
 
 struct MapFnsTest : ::testing::Test {
     PwlWindow* w = nullptr;

@@ -16,13 +16,10 @@
 #include "mapwin/maprec.h"
 #include "mapwin/mapuisys.h"
 #include "tables/tablerec.h"
+#include "tests/support/runtext.h"
 #include "tests/support/testsupport.h"
 
 namespace {
-
-bool RunText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
-}
 
 // The window tables the registry still holds for map windows.
 int CosmeticTables() {

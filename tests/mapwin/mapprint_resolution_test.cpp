@@ -20,12 +20,10 @@
 #include "mapwin/mapview.h"
 #include "platform/native/native_print.h"
 #include "pwlwin/src/pwl_imagefile.h"
+#include "tests/support/ppm.h"
+#include "tests/support/runtext.h"
 
 namespace {
-
-bool RunText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
-}
 
 struct Pixels {
     int w = 0, h = 0;
@@ -245,29 +243,10 @@ TEST_F(MapOutputTest, PagesMeetWithoutGapOrOverlap) {
     EXPECT_GT(ColumnCount(p, 2 * W / 3, Bluish), 0);
 }
 
-struct Ppm {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    std::uint32_t at(int x, int y) const {
-        const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-        return static_cast<std::uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
-    }
-};
-
-bool ReadPpm(const std::string& path, Ppm* out) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maxval = 0;
-    in >> magic >> out->width >> out->height >> maxval;
-    if (magic != "P6" || maxval != 255) return false;
-    in.get();
-    out->rgb.resize(static_cast<std::size_t>(out->width) * out->height * 3);
-    in.read(reinterpret_cast<char*>(out->rgb.data()), static_cast<std::streamsize>(out->rgb.size()));
-    return static_cast<bool>(in);
-}
-
 TEST_F(MapOutputTest, PrintedPensKeepTheirWidthInPoints) {
-    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm is not installed";
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "pdftoppm is not installed";
+    }
     pwl_native_print_set_driver(nullptr);
     PrintRecordReset();
     ASSERT_EQ(PrintToFileSet(w, "respoints.pdf"), 1);
@@ -321,7 +300,9 @@ TEST_F(MapOutputTest, FrameAskedForByThePrintOptionsSurroundsTheOutput) {
 }
 
 TEST_F(MapOutputTest, PrintedFrameRunsAlongThePicturesEdges) {
-    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm is not installed";
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "pdftoppm is not installed";
+    }
     pwl_native_print_set_driver(nullptr);
     PrintRecordReset();
     // The printed window takes its options from the map's print block.

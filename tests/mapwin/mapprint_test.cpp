@@ -14,38 +14,17 @@
 #include "mapwin/maphost.h"
 #include "mapwin/maprec.h"
 #include "platform/native/native_print.h"
+#include "tests/support/ppm.h"
+#include "tests/support/runtext.h"
 
 namespace {
-
-bool RunText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
-}
-
-struct Ppm {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    std::uint32_t at(int x, int y) const {
-        const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-        return static_cast<std::uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
-    }
-};
-
-bool ReadPpm(const std::string& path, Ppm* out) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maxval = 0;
-    in >> magic >> out->width >> out->height >> maxval;
-    if (magic != "P6" || maxval != 255) return false;
-    in.get();
-    out->rgb.resize(static_cast<std::size_t>(out->width) * out->height * 3);
-    in.read(reinterpret_cast<char*>(out->rgb.data()), static_cast<std::streamsize>(out->rgb.size()));
-    return static_cast<bool>(in);
-}
 
 }  // namespace
 
 TEST(MapPrint, MapWindowPrintsToPdfHeadless) {
-    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm is not installed";
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "pdftoppm is not installed";
+    }
     ASSERT_TRUE(MapWinHostEnsure());
     MapWinStart();
     ErrClear();

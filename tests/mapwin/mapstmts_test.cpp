@@ -28,13 +28,10 @@
 #include "mapwin/rasterdisplay.h"
 #include "tables/opentables.h"
 #include "tables/tablerec.h"
+#include "tests/support/runtext.h"
 #include "tests/support/testsupport.h"
 
 namespace {
-
-bool RunText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
-}
 
 // The first message a failed statement queued (the queue is emptied).
 int FirstError() {

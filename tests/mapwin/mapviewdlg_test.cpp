@@ -16,12 +16,9 @@
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapview.h"
+#include "tests/support/runtext.h"
 
 namespace {
-
-bool RunText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
-}
 
 struct ViewDlgTest : ::testing::Test {
     PwlWindow* w = nullptr;

@@ -28,14 +28,11 @@
 #include "pwlwin/src/pwl_imagefile.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
+#include "tests/support/colours.h"
+#include "tests/support/runtext.h"
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF, kRed = 0xFF0000, kBlue = 0x0000FF;
-
-bool RunText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
-}
 
 struct Image {
     int w = 0, h = 0;
@@ -481,8 +478,9 @@ TEST_F(MapKinds, EveryKindLandsOnItsPixels) {
         MapWinMapToPixel(rec, &p, &h, &v);
         ASSERT_TRUE(h >= 0 && v >= 0 && h < img.w && v < img.h) << c.statement;
         std::uint32_t got = img.at(static_cast<int>(h), static_cast<int>(v));
-        if (c.want == 0x1000000)
+        if (c.want == 0x1000000) {
             EXPECT_NE(kWhite, got) << c.statement;
+        }
         else
             EXPECT_EQ(c.want, got) << c.statement;
     }

@@ -15,17 +15,17 @@
 #include "geometry/objattr.h"
 #include "mapwin/labelpass.h"
 #include "tests/geometry/geomtest.h"
+#include "tests/support/colours.h"
 #include "tests/support/drawwindow.h"
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF, kBlack = 0, kRed = 0xFF0000, kGreen = 0x00C000, kBlue = 0x0000FF;
 
 ObjDrawStyle Style() {
     ObjDrawStyle s{};
     s.linePen = PenStyle{1, 2, 0, kBlue};
     s.borderPen = PenStyle{1, 2, 0, kBlack};
-    s.brush = BrushStyle{2, kGreen, kWhite, 0};
+    s.brush = BrushStyle{2, kMidGreen, kWhite, 0};
     std::strcpy(s.font.faceName, "Arial");
     s.font.pointSize = 10;
     s.font.foreColour = kRed;
@@ -70,7 +70,7 @@ TEST_F(ObjDrawTest, Rectangle) {
         for (int h = 0; h < 34; ++h) {
             std::uint32_t want = kWhite;
             if (h >= 10 && h < 30 && v >= 10 && v < 20)
-                want = (h == 10 || h == 29 || v == 10 || v == 19) ? kBlack : kGreen;
+                want = (h == 10 || h == 29 || v == 10 || v == 19) ? kBlack : kMidGreen;
             ASSERT_EQ(want, win.px(h, v)) << h << "," << v;
         }
 }
@@ -81,7 +81,7 @@ TEST_F(ObjDrawTest, FrameDrawsAsItsRectangle) {
     o->bounds = IntRect{4, 4, 20, 12};
     Draw(o);
     EXPECT_EQ(kBlack, win.px(4, 4));
-    EXPECT_EQ(kGreen, win.px(10, 8));
+    EXPECT_EQ(kMidGreen, win.px(10, 8));
     EXPECT_EQ(kWhite, win.px(20, 8));
 }
 
@@ -121,7 +121,7 @@ TEST_F(ObjDrawTest, RegionWithHole) {
     ObjPtr o(MakePoly(kObjRegion, {Square(10, 10, 40), Square(25, 25, 10)}));
     ObjSections(o.get())[0].holeCount = 1;
     Draw(o.get());
-    EXPECT_EQ(kGreen, win.px(15, 15));
+    EXPECT_EQ(kMidGreen, win.px(15, 15));
     EXPECT_EQ(kWhite, win.px(30, 30));  // the hole
     EXPECT_EQ(kBlack, win.px(10, 30));  // outer outline
     EXPECT_EQ(kBlack, win.px(25, 30));  // the hole's outline
@@ -151,7 +151,7 @@ TEST_F(ObjDrawTest, RoundedRectangle) {
     Draw(o);
     EXPECT_EQ(kWhite, win.px(10, 10));  // the corner is cut
     EXPECT_EQ(kBlack, win.px(30, 10));
-    EXPECT_EQ(kGreen, win.px(30, 25));
+    EXPECT_EQ(kMidGreen, win.px(30, 25));
     // The window layer puts the left outline of a rounded rectangle one pixel
     // further left than that of a plain one.
     EXPECT_TRUE(win.px(9, 25) == kBlack || win.px(10, 25) == kBlack);
@@ -163,7 +163,7 @@ TEST_F(ObjDrawTest, Ellipse) {
     ObjPtr h(NewObj(kObjEllipse, &o));
     o->bounds = IntRect{10, 10, 50, 40};
     Draw(o);
-    EXPECT_EQ(kGreen, win.px(30, 25));
+    EXPECT_EQ(kMidGreen, win.px(30, 25));
     EXPECT_EQ(kWhite, win.px(11, 11));
     EXPECT_EQ(kWhite, win.px(48, 38));
     EXPECT_EQ(kBlack, win.px(30, 10));
@@ -211,7 +211,7 @@ TEST_F(ObjDrawTest, CollectionDrawsItsPartsUnlessSkipped) {
     c->u.collection.polyline = line.get();
     c->u.collection.multipoint = mp;
     Draw(c);
-    EXPECT_EQ(kGreen, win.px(15, 15));
+    EXPECT_EQ(kMidGreen, win.px(15, 15));
     EXPECT_EQ(kBlue, win.px(45, 50));
     EXPECT_EQ(kRed, win.px(50, 15));
     Draw(c, kSkipRegion | kSkipMultipoint);
@@ -269,7 +269,9 @@ TEST_F(ObjDrawTest, TextLabelLineByKindAndLength) {
         EXPECT_EQ(kBlue, win.px(54, 54));
         int nearEnd = CountIn(kBlue, 45, 45, 60, 60);
         if (c.kind == 1) plainNearEnd = nearEnd;
-        if (c.kind == 2) EXPECT_GT(nearEnd, plainNearEnd + 5);  // the arrow head
+        if (c.kind == 2) {
+            EXPECT_GT(nearEnd, plainNearEnd + 5);  // the arrow head
+        }
     }
 }
 
@@ -278,7 +280,7 @@ TEST_F(ObjDrawTest, EditHandlesFollowTheObjectKind) {
     ObjPtr region(MakePoly(kObjRegion, {Square(10, 10, 40)}));
     const IntPoint centroid{24, 36};
     ASSERT_TRUE(SetObjectAttribute(region.get(), kAttrLabelPoint, &centroid));
-    style.brush = BrushStyle{2, kGreen, kWhite, 0};
+    style.brush = BrushStyle{2, kMidGreen, kWhite, 0};
     auto drawWith = [&](MapObject* o, int nodes, int centroid, int sections) {
         win.fill(kWhite);
         EXPECT_TRUE(ObjDraw(win.w, o, XformIdentity(), &style, nodes, centroid, sections, 0));
@@ -297,12 +299,12 @@ TEST_F(ObjDrawTest, EditHandlesFollowTheObjectKind) {
     EXPECT_EQ(0, win.count(kBlack, 64, 64));
     drawWith(region.get(), 1, 0, 0);
     EXPECT_EQ(kWhite, win.px(8, 8));
-    EXPECT_EQ(kGreen, win.px(24, 36));
+    EXPECT_EQ(kMidGreen, win.px(24, 36));
     // The centroid handle of a region sits on its centroid.
     drawWith(region.get(), 0, 1, 0);
     EXPECT_EQ(kBlack, win.px(24, 36));
     EXPECT_EQ(kBlack, win.px(26, 34));
-    EXPECT_EQ(kGreen, win.px(30, 30));
+    EXPECT_EQ(kMidGreen, win.px(30, 30));
 }
 
 TEST(ObjDrawRotated, TwoLinesTurnAsOneBlock) {

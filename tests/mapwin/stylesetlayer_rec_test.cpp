@@ -16,12 +16,9 @@
 #include "mapwin/stylesetlayer.h"
 #include "tables/rowfetch.h"
 #include "tables/tablerec.h"
+#include "tests/support/runtext.h"
 
 namespace {
-
-bool RunText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
-}
 
 ExprItem Item(const char* name) {
     ExprItem item{};

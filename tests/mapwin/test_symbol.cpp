@@ -20,11 +20,11 @@
 #include "mapwin/symbol.h"
 #include "mapwin/symbolfile.h"
 #include "mapwin/texthalo.h"
+#include "tests/support/colours.h"
 #include "tests/support/drawwindow.h"
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF, kBlack = 0, kRed = 0xFF0000, kGrey = 0x808080;
 
 std::string ShippedSymbolFile() {
     return std::string(ORV_TEST_DATA_DIR) + "/../../res/symbols/orvane.FNT";

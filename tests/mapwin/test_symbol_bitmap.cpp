@@ -18,11 +18,11 @@
 #include "mapwin/symbol.h"
 #include "mapwin/symbolfile.h"
 #include "res/msgids.h"
+#include "tests/support/colours.h"
 #include "tests/support/drawwindow.h"
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF, kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00;
 
 void Put32(std::vector<std::uint8_t>& f, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) f.push_back(static_cast<std::uint8_t>(v >> (8 * i)));

@@ -96,7 +96,7 @@ struct LayerLegendTest : ::testing::Test {
     }
 };
 
-ExprItem Item(const char* name) {
+ExprItem LegendItem(const char* name) {
     ExprItem item{};
     StyleNameKind(&item, name);
     return item;
@@ -106,7 +106,7 @@ TEST_F(LayerLegendTest, GlobalLayerShowsOneRowPerKindSymbolFirst) {
     layer.displayMode = kLayerDisplayGlobal;
     table.kinds = kTableHasPoints | kTableHasRegions;
     table.allPoints = "All cities";
-    ExprItem item = Item("");
+    ExprItem item = LegendItem("");
     StyleListRec* list = LayerLegendItemsSync(&layer, &item);
     ASSERT_NE(nullptr, list);
     ASSERT_EQ(2, StyleListCount(list));
@@ -131,7 +131,7 @@ TEST_F(LayerLegendTest, GlobalLayerShowsOneRowPerKindSymbolFirst) {
 }
 
 TEST_F(LayerLegendTest, StylesOfTheTableAndTheirRebuild) {
-    ExprItem item = Item("Style");
+    ExprItem item = LegendItem("Style");
     StyleListRec* list = LayerLegendItemsSync(&layer, &item);
     ASSERT_NE(nullptr, list);
     EXPECT_EQ(1, table.collects);
@@ -157,20 +157,20 @@ TEST_F(LayerLegendTest, StylesOfTheTableAndTheirRebuild) {
 }
 
 TEST_F(LayerLegendTest, AnotherItemReplacesTheList) {
-    ExprItem style = Item("Style");
+    ExprItem style = LegendItem("Style");
     ASSERT_NE(nullptr, LayerLegendItemsSync(&layer, &style));
     SymbolStyle s{};
     s.kind = kSymbolVector;
     s.shape = 40;
     table.objects = {Point(s), Point(s)};
-    ExprItem indexed = Item("Indexed");
+    ExprItem indexed = LegendItem("Indexed");
     StyleListRec* list = LayerLegendItemsSync(&layer, &indexed);
     ASSERT_NE(nullptr, list);
     EXPECT_EQ(2, StyleListCount(list));
     EXPECT_EQ(2, StyleListOwnerKind(list));
     EXPECT_EQ(kStyleSetSymbol, list->main.first->type);
     // An expression that no index answers gives no list.
-    ExprItem plain = Item("Pop / Area");
+    ExprItem plain = LegendItem("Pop / Area");
     EXPECT_EQ(nullptr, LayerLegendItemsSync(&layer, &plain));
     EXPECT_EQ(nullptr, layer.legendItems);
 }

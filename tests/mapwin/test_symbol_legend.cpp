@@ -19,11 +19,11 @@
 #include "mapwin/texthalo.h"
 #include "res/msgids.h"
 #include "tests/geometry/geomtest.h"
+#include "tests/support/colours.h"
 #include "tests/support/drawwindow.h"
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF, kRed = 0xFF0000, kGreen = 0x00C000, kBlue = 0x0000FF;
 
 StyleSet Area(std::uint32_t fill, int brushPattern = 2) {
     StyleSet s;
@@ -159,14 +159,14 @@ struct SampleTest : ::testing::Test {
 };
 
 TEST_F(SampleTest, SamplesOfEachKindDrawTheirStyles) {
-    StyleSet area = Area(kGreen);
+    StyleSet area = Area(kMidGreen);
     MemHandle h = nullptr;
     MapObject* o = nullptr;
     ASSERT_TRUE(StyleSetMakeSample(&area, &h, &o));
     ASSERT_EQ(kObjRect, o->kind);
     o->bounds = IntRect{10, 10, 40, 30};
     Draw(o);
-    EXPECT_EQ(kGreen, win.px(25, 20));
+    EXPECT_EQ(kMidGreen, win.px(25, 20));
     EXPECT_EQ(0u, win.px(10, 20));
     FreeMapObject(&h);
 
@@ -203,7 +203,7 @@ TEST_F(SampleTest, MixedSamplesFollowThePartsOrWhatIsVisible) {
     mixed.partMask = kCollRegion | kCollMultipoint;
     mixed.symbol.kind = kSymbolVector;
     mixed.symbol.shape = 32;
-    mixed.brush = BrushStyle{2, kGreen, kWhite, 0};
+    mixed.brush = BrushStyle{2, kMidGreen, kWhite, 0};
     mixed.borderPen = PenStyle{1, 2, 0, 0};
     mixed.linePen = PenStyle{1, 1, 0, 0};  // pattern 1: not shown
     MemHandle h = nullptr;
@@ -237,7 +237,7 @@ TEST_F(SampleTest, AreaSampleSizeFollowsTheFont) {
         FontSelect(win.w, &f);
         std::int32_t leading = 0, ascent = 0, descent = 0;
         DrawFontMetrics(win.w, &leading, &ascent, &descent);
-        StyleSet area = Area(kGreen);
+        StyleSet area = Area(kMidGreen);
         area.borderPen = PenStyle{3, 2, 0, 0};
         LegendSampleLayout l{};
         l.preferredWidth = 40;

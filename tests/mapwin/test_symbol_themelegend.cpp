@@ -12,12 +12,12 @@
 #include "geometry/rect.h"
 #include "mapwin/objdraw.h"
 #include "mapwin/themelegend.h"
+#include "tests/support/colours.h"
 #include "tests/support/drawrecorder.h"
 #include "tests/support/drawwindow.h"
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF, kRed = 0xFF0000, kBlue = 0x0000FF;
 
 TEST(ThemeLegendLabels, SplitAtNumbers) {
     struct Case {

@@ -12,7 +12,6 @@
 
 namespace {
 
-PwlWindow* const kWin = nullptr;
 
 FontStyle Font(std::uint32_t fore, std::uint32_t back) {
     FontStyle f{};

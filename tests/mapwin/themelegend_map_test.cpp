@@ -19,15 +19,12 @@
 #include "mapwin/objdraw.h"
 #include "mapwin/themelegend.h"
 #include "tables/tablerec.h"
+#include "tests/support/colours.h"
+#include "tests/support/runtext.h"
 #include "themes/theme.h"
 
 namespace {
 
-constexpr std::uint32_t kBlue = 0x0000FF, kYellow = 0xFFFF00, kWhite = 0xFFFFFF;
-
-bool RunText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
-}
 
 struct LegendOnMapTest : ::testing::Test {
     PwlWindow* w = nullptr;

@@ -42,13 +42,10 @@
 #include "tables/rowedit.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
+#include "tests/support/runtext.h"
 #include "tests/support/testsupport.h"
 
 namespace {
-
-bool RunText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
-}
 
 // What the hooks saw.
 struct Seen {
@@ -337,13 +334,13 @@ TEST_F(MapUi, IndexWalksStepOverThemeLayers) {
 
 // ---- Events ----
 
-struct Event {
+struct DispatchedEvent {
     alignas(8) unsigned char bytes[kMapUiEventBytes] = {};
     PwlEvent* get() { return reinterpret_cast<PwlEvent*>(bytes); }
 };
 
 TEST_F(MapUi, MouseEventsReachTheToolThroughTheDispatch) {
-    Event e;
+    DispatchedEvent e;
     MapUiMakeMouseEvent(e.get(), 6, 40, 50);
     DispatchWindowEvent(w, e.get());
     MapUiMakeMouseEvent(e.get(), 7, 41, 52);
@@ -360,7 +357,7 @@ TEST_F(MapUi, MouseEventsReachTheToolThroughTheDispatch) {
 }
 
 TEST_F(MapUi, KeysGoToTheToolAndTheHotKeySwitchesDigitizing) {
-    Event e;
+    DispatchedEvent e;
     MapUiMakeKeyEvent(e.get(), 'x');
     DispatchWindowEvent(w, e.get());
     EXPECT_EQ(0, gSeen.digitizerMode);
@@ -390,7 +387,7 @@ TEST_F(MapUi, ClosingTheTablesOfAMapRemovesLayersAndTheLastClosesIt) {
 }
 
 TEST_F(MapUi, FocusRefreshesMenusAndStatusPanes) {
-    Event e;
+    DispatchedEvent e;
     MapUiMakeFocusEvent(e.get(), 1);
     DispatchWindowEvent(w, e.get());
     EXPECT_EQ("Editing: None", gSeen.panes[1]);
@@ -786,7 +783,7 @@ TEST_F(MapUi, ClosingTheRulerOnlyHidesItAndZeroesTheLengths) {
     RulerRec* r = RulerRecord();
     r->pathLength = 5;
     r->segmentLength = 2;
-    Event e;
+    DispatchedEvent e;
     MapUiMakeEvent(e.get(), 5);
     DispatchWindowEvent(ruler, e.get());
     EXPECT_EQ(0, r->pathLength);
@@ -1112,8 +1109,6 @@ TEST_F(MapUi, RecordingThatCannotOpenItsFileLeavesNone) {
     EXPECT_FALSE(OrvTestFileExists(path));
 }
 
-}  // namespace
-
 // The frame's wheel, pan and status bar reach the map through its hooks.
 TEST_F(MapUi, FrameHooksZoomPanAndListTheLayers) {
     const FrameHooks* h = FrameGetHooks();
@@ -1142,3 +1137,5 @@ TEST_F(MapUi, FrameHooksZoomPanAndListTheLayers) {
     EXPECT_EQ(h->mapEditableLayer(w), -1);
     EXPECT_EQ(h->mapSaveNeeds(w, nullptr, 0, 0, 1), 0) << "nothing unsaved in the cosmetic layer";
 }
+
+}  // namespace

@@ -13,13 +13,10 @@
 #include "mapwin/maphost.h"
 #include "mapwin/maprec.h"
 #include "res/msgids.h"
+#include "tests/support/runtext.h"
 #include "tests/support/testsupport.h"
 
 namespace {
-
-bool RunText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
-}
 
 // Errors stay queued for the test to read.
 bool Quiet(const std::string& text) {

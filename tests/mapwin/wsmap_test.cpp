@@ -33,13 +33,10 @@
 #include "tables/objstore.h"
 #include "tables/opentables.h"
 #include "tables/tablerec.h"
+#include "tests/support/runtext.h"
 #include "tests/support/testsupport.h"
 
 namespace {
-
-bool RunText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
-}
 
 // The lines of a text that begin with a prefix.
 std::vector<std::string> LinesStarting(const std::string& text, const std::string& prefix) {
@@ -309,7 +306,9 @@ TEST_F(WsMapTest, CosmeticObjectsAndTheClipRegionAreCreatedAgain) {
     MapObject* o = nullptr;
     ASSERT_TRUE(NewMapObject(&h, &o, kObjRect, 0));
     ASSERT_TRUE(ObjCopy(static_cast<const MapObject*>(InteractiveVarCells()[i].ptr), o));
-    if (!rec->clip) ASSERT_TRUE(MapWinClipAlloc(&rec->clip));
+    if (!rec->clip) {
+        ASSERT_TRUE(MapWinClipAlloc(&rec->clip));
+    }
     ASSERT_TRUE(MapWinSetClipObject(rec->clip, &h, CurrentCoordSysIndex()));
     ASSERT_TRUE(MapWinSetClipOn(rec->clip, 1));
     struct Case {
@@ -365,8 +364,6 @@ TEST_F(WsMapTest, TheWindowTextFileHoldsTheWindowsStatements) {
     EXPECT_EQ(WindowToWorkspaceText(nullptr, 0), 0);
 }
 
-}  // namespace
-
 // The whole round trip: a session saved, everything closed, the workspace run
 // again and saved again gives the same file.
 TEST_F(WsMapTest, AWorkspaceRunAgainSavesTheSameFile) {
@@ -395,3 +392,5 @@ TEST_F(WsMapTest, AWorkspaceRunAgainSavesTheSameFile) {
     WinStmtsInstall(0);
     FrameLanguageHooksRemove();
 }
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include "kestrel/variables.h"
 #include "kestrel/wsave.h"
 #include "mapwin/maphost.h"
+#include "tests/support/runtext.h"
 #include "tests/support/testsupport.h"
 #include "values/value.h"
 
@@ -22,10 +23,6 @@ void MapWinStart();
 void MapWinStop();
 
 namespace {
-
-bool RunText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
-}
 
 TEST(WsMapTitle, ATitleWithQuotesBackslashesAndLineBreaksStaysOneString) {
     ASSERT_TRUE(MapWinHostEnsure());

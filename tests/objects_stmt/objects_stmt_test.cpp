@@ -637,10 +637,6 @@ TEST_F(ObjectsStmt, ObjectsTravelBetweenCoordinateSystems) {
     ExpectBounds(back[2], 2.0, 50.0, 2.2, 50.1);
 }
 
-}  // namespace
-
-namespace {
-
 // A gap of 10 x 10 at (10, 10)-(20, 20), closed in by a below, c to the left
 // and the L-shaped b to the right and above (b shares 20 m of its outline).
 class GapFixture : public ObjectsStmt {
@@ -652,8 +648,6 @@ class GapFixture : public ObjectsStmt {
         Square("Ring", "c", 1, 0, 10, 10, 20);
     }
 };
-
-}  // namespace
 
 TEST_F(GapFixture, CheckFindsTheGap) {
     Ring();
@@ -783,3 +777,5 @@ TEST_F(ObjectsStmt, VoronoiRegionsClippedToTheEditingTarget) {
     EXPECT_LE(total, 400.0 + kAreaTol);
     EXPECT_EQ(rows[0].name, "w1");
 }
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include "kestrel/program.h"
 #include "kestrel/runstate.h"
 #include "kestrel/statements.h"
+#include "kestrel_lib/builtins.h"
 #include "tests/support/ksxasm.h"
 #include "tests/support/testsupport.h"
 
@@ -24,6 +25,11 @@ inline std::string gProgramOut;
 inline void ProgramCapture(const char* text) {
     gProgramOut += text;
     gProgramOut += "\n";
+}
+
+// The id of a built-in function as text, "9999" when there is none.
+inline std::string Fn(const char* name) {
+    return std::to_string(BuiltinLookup(name, 9999));
 }
 
 class ProgramFixture : public ::testing::Test {

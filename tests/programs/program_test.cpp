@@ -46,10 +46,6 @@ class Programs : public ProgramFixture {
     }
 };
 
-std::string Fn(const char* name) {
-    return std::to_string(BuiltinLookup(name, 9999));
-}
-
 // ---- the loader ----------------------------------------------------------------
 
 const char kSmall[] = R"(version 780
@@ -139,8 +135,9 @@ end
 )";
         ksxasm::Layout layout;
         std::vector<std::uint8_t> bytes = Asm(listing, &layout);
-        if (version == 299)
+        if (version == 299) {
             EXPECT_LT(layout.body, 256u);
+        }
         else
             EXPECT_EQ(layout.body, 256u);
         gProgramOut.clear();

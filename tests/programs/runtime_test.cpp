@@ -152,10 +152,6 @@ TEST_F(RuntimeSubSelect, ASubSelectOutsideASelectIsRefused) {
 
 // ---- between statements -------------------------------------------------------------
 
-std::string Fn(const char* name) {
-    return std::to_string(BuiltinLookup(name, 9999));
-}
-
 int gCancelCalls = 0;
 Flag16 CancelAtOnce() {
     ++gCancelCalls;

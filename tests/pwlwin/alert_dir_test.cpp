@@ -39,12 +39,6 @@ void look(PwlWindow* dlg, void*) {
     if (gSeen.press) pwl_ctl_click(pwl_ctl_get(dlg, gSeen.press));
 }
 
-std::vector<std::string> texts(PwlStringList* list) {
-    std::vector<std::string> out;
-    for (PwlStringElem* e = pwl_slist_first(list); e; e = pwl_slist_next(list, e)) out.push_back(e->text);
-    return out;
-}
-
 void touch(const std::string& path) {
     std::ofstream(path) << "x";
 }

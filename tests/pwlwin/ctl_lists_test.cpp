@@ -7,15 +7,9 @@
 
 namespace {
 
-PwlWindow* make(PwlWindow* parent, int32_t type, int32_t id, uint32_t flags = 0) {
+PwlWindow* makeListControl(PwlWindow* parent, int32_t type, int32_t id, uint32_t flags = 0) {
     PwlRect r{10, 10, 120, 160};
     return pwl_ctl_create(type, &r, "", parent, flags, 0, id);
-}
-
-std::vector<std::string> texts(PwlStringList* list) {
-    std::vector<std::string> out;
-    for (PwlStringElem* e = pwl_slist_first(list); e; e = pwl_slist_next(list, e)) out.push_back(e->text);
-    return out;
 }
 
 }  // namespace
@@ -25,7 +19,7 @@ TEST(CtlLists, WholeListReadsStopAtThreeHundredCharacters) {
     ASSERT_TRUE(layer.ok);
     PwlWindow* doc = WinLayer::doc("lists", 10, 10, 400, 300);
     for (int32_t type : {kPwlCtlListBox, kPwlCtlListButton, kPwlCtlListEdit}) {
-        PwlWindow* list = make(doc, type, type);
+        PwlWindow* list = makeListControl(doc, type, type);
         ASSERT_NE(list, nullptr);
         std::string fits(299, 'a'), tooLong(300, 'b');
         ASSERT_TRUE(pwl_list_insert(list, -1, "short"));
@@ -58,7 +52,7 @@ TEST(CtlLists, InsertionOrderSelectionAndDeletion) {
     WinLayer layer;
     ASSERT_TRUE(layer.ok);
     PwlWindow* doc = WinLayer::doc("lists", 10, 10, 400, 300);
-    PwlWindow* box = make(doc, kPwlCtlListBox, 1);
+    PwlWindow* box = makeListControl(doc, kPwlCtlListBox, 1);
     PwlStringList* two = pwl_slist_create();
     pwl_slist_add(two, nullptr, "b", 0);
     pwl_slist_add(two, nullptr, "c", 0);
@@ -84,7 +78,7 @@ TEST(CtlLists, InsertionOrderSelectionAndDeletion) {
     EXPECT_FALSE(pwl_list_insert(box, 0, nullptr));
     EXPECT_EQ(WinLog::takeCodes(), (std::vector<int32_t>{32311}));
     // Several selections in an extended list box.
-    PwlWindow* multi = make(doc, kPwlCtlListBox, 2, kPwlCtlMultiple);
+    PwlWindow* multi = makeListControl(doc, kPwlCtlListBox, 2, kPwlCtlMultiple);
     for (const char* t : {"a", "b", "c"}) pwl_list_insert(multi, -1, t);
     pwl_list_select(multi, 0, 1);
     pwl_list_select(multi, 2, 1);
@@ -93,10 +87,10 @@ TEST(CtlLists, InsertionOrderSelectionAndDeletion) {
     pwl_slist_destroy(sel);
 
     // A list button selects its first item, not a list's worth.
-    PwlWindow* button = make(doc, kPwlCtlListButton, 3);
+    PwlWindow* button = makeListControl(doc, kPwlCtlListButton, 3);
     pwl_list_insert(button, -1, "only");
     EXPECT_EQ(pwl_list_first_selected(button), 0);
-    PwlWindow* button2 = make(doc, kPwlCtlListButton, 4);
+    PwlWindow* button2 = makeListControl(doc, kPwlCtlListButton, 4);
     PwlStringList* pair = pwl_slist_create();
     pwl_slist_add(pair, nullptr, "x", 0);
     pwl_slist_add(pair, nullptr, "y", 0);
@@ -116,7 +110,7 @@ TEST(CtlLists, ListEditSelectionCopiesTheItemBeforeTheEvent) {
     WinLayer layer;
     ASSERT_TRUE(layer.ok);
     PwlWindow* doc = WinLayer::doc("lists", 10, 10, 400, 300);
-    PwlWindow* le = make(doc, kPwlCtlListEdit, 9);
+    PwlWindow* le = makeListControl(doc, kPwlCtlListEdit, 9);
     pwl_list_insert(le, -1, "first");
     pwl_list_insert(le, -1, "second");
     std::string seen;

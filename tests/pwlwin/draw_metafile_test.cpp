@@ -242,7 +242,9 @@ TEST(DrawMetafile, OutsideToolsReadOurFiles) {
     std::remove(emf.c_str());
     std::remove(wmf.c_str());
     pwl_pict_destroy(pict);
-    if (!ran) GTEST_SKIP() << "no metafile tool installed";
+    if (!ran) {
+        GTEST_SKIP() << "no metafile tool installed";
+    }
 }
 
 TEST(DrawMetafile, DamagedFilesAreRefusedWhole) {

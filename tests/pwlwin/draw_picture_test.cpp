@@ -59,7 +59,7 @@ TEST(DrawPicture, KitBitmapsAreRefusedAndTheKindGoesBackToBitmap) {
 namespace {
 
 // The same drawing, made on whatever DC the window draws on at the moment.
-void Scene(PwlWindow* w) {
+void PictureScene(PwlWindow* w) {
     PwlPen pen{2, 2, 0, 0x00FF0000};
     pwl_dctx_set_pen(w, &pen);
     PwlBrush brush{7, 0x000000FF};  // cross hatch
@@ -87,14 +87,14 @@ TEST(DrawPicture, MetafilePicturesReplayExactlyWhatWasDrawn) {
         dw.fill(0x808080);
         ASSERT_EQ(pwl_pict_open(dw.w, &frame), 1);
         EXPECT_EQ(pwl_pict_open(dw.w, &frame), 0);
-        Scene(dw.w);
+        PictureScene(dw.w);
         auto pict = static_cast<PwlNobj>(pwl_pict_close(dw.w));
         ASSERT_NE(pict, nullptr);
         EXPECT_EQ(dw.px(40, 30), 0x808080);  // nothing of the scene reached the window
 
         // Drawn straight into the window, then played over a copy of the same background.
         dw.fill(0xffffff);
-        Scene(dw.w);
+        PictureScene(dw.w);
         std::vector<int64_t> direct;
         for (int v = 0; v < 80; ++v)
             for (int h = 0; h < 100; ++h) direct.push_back(dw.px(h, v));

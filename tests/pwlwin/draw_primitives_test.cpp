@@ -98,9 +98,15 @@ TEST(DrawPrimitives, EveryPrimitiveInEveryModeFollowsTheFormulas) {
                         << "pixel " << h << "," << v << " = " << std::hex << got;
                     if (got != S) ++touched;
                 }
-            if (wantPen != S || wantBrush != S) EXPECT_GT(touched, 0);
-            if (c.ph >= 0) EXPECT_EQ(dw.px(c.ph, c.pv), wantPen);
-            if (c.bh >= 0) EXPECT_EQ(dw.px(c.bh, c.bv), wantBrush);
+            if (wantPen != S || wantBrush != S) {
+                EXPECT_GT(touched, 0);
+            }
+            if (c.ph >= 0) {
+                EXPECT_EQ(dw.px(c.ph, c.pv), wantPen);
+            }
+            if (c.bh >= 0) {
+                EXPECT_EQ(dw.px(c.bh, c.bv), wantBrush);
+            }
             EXPECT_EQ(dw.px(c.oh, c.ov), S);
         }
     }
@@ -323,10 +329,10 @@ TEST(DrawPrimitives, BadWindowsAndArgumentsReportTheirCodes) {
         int32_t code;
     };
     std::vector<Case> cases = {
-        {[&] { pwl_draw_line_arrows(bad, 0, 1, 1); }, 31124},
+        {[&] { pwl_draw_line_arrows(bad, PwlPoint{}, 1, 1); }, 31124},
         {[&] { pwl_draw_arc(bad, &r, 0, 0, 0, 0); }, 31119},
         {[&] { pwl_draw_icon(bad, 0, 0, 1); }, 31113},
-        {[&] { pwl_draw_line_to(bad, 0); }, 31125},
+        {[&] { pwl_draw_line_to(bad, PwlPoint{}); }, 31125},
         {[&] { pwl_draw_oval(bad, &r); }, 31117},
         {[&] { pwl_draw_pie(bad, &r, 0, 0, 0, 0); }, 31120},
         {[&] { pwl_draw_polygon(bad, pts, 2); }, 31122},
@@ -336,7 +342,7 @@ TEST(DrawPrimitives, BadWindowsAndArgumentsReportTheirCodes) {
         {[&] { pwl_draw_text(bad, 0, 0, "x", 1); }, 31126},
         {[&] { pwl_font_get_metrics(bad, nullptr, nullptr, nullptr); }, 31127},
         {[&] { pwl_font_text_width(bad, "x", 1); }, 31128},
-        {[&] { pwl_draw_move_to(bad, 0); }, 31123},
+        {[&] { pwl_draw_move_to(bad, PwlPoint{}); }, 31123},
         {[&] { pwl_draw_rect(dw.w, nullptr); }, 31116},
         {[&] { pwl_draw_polygon(dw.w, pts, -1); }, 31114},
         {[&] { pwl_draw_polyline(nullptr, pts, 2); }, 31121},

@@ -114,7 +114,9 @@ TEST(DrawUpdate, UpdateEventsDrawIntoTheWindowImage) {
     pwl_win_update_now(dw.w);
     WinLayer::pump();
     WinLog::hook() = nullptr;
-    if (updates == 0) GTEST_SKIP() << "no paint delivered on this platform";
+    if (updates == 0) {
+        GTEST_SKIP() << "no paint delivered on this platform";
+    }
     EXPECT_EQ(dw.px(3, 3), 0xff0000);
     EXPECT_EQ(dw.w->paint_nesting, 0);
 }

@@ -129,8 +129,9 @@ TEST(PwlAttributes, TableRowsAccessAndDefaults) {
         EXPECT_EQ(pwl_attr_row_index(c.id), row);
         EXPECT_EQ(pwl_attr_row_access(row), c.access);
         PwlAttrValue v = pwl_attr_get(nullptr, c.id);
-        if (c.value <= kMetric)
+        if (c.value <= kMetric) {
             EXPECT_EQ(v, pwl_sys_metric(static_cast<int>(kMetric - c.value)));
+        }
         else if (c.value >= 0)
             EXPECT_EQ(v, c.value);
     }

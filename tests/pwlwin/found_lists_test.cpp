@@ -1,6 +1,8 @@
 // String lists and rectangles.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -260,7 +262,7 @@ TEST(PwlRects, IntersectOffsetSet) {
     EXPECT_EQ(w.top | w.left | w.bottom | w.right, 0);
     EXPECT_EQ(pwl_point_h(pwl_point_make(-3, 7)), -3);
     EXPECT_EQ(pwl_point_v(pwl_point_make(-3, 7)), 7);
-    EXPECT_EQ(pwl_point_make(1, 2), 0x00010002u);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(pwl_point_make(1, 2)), 0x00010002u);
 }
 
 TEST(PwlRects, NullRectanglesAreReported) {
@@ -268,7 +270,7 @@ TEST(PwlRects, NullRectanglesAreReported) {
     PwlRect a = R(0, 0, 1, 1);
     EXPECT_EQ(pwl_rect_is_empty(nullptr), 0);
     pwl_rect_offset(nullptr, 1, 1);
-    EXPECT_EQ(pwl_rect_contains(nullptr, 0), 0);
+    EXPECT_EQ(pwl_rect_contains(nullptr, PwlPoint{}), 0);
     EXPECT_EQ(pwl_rect_intersect(&a, nullptr, &a), 0);
     pwl_rect_set(nullptr, 1, 2, 3, 4);
     pwl_rect_clear(nullptr);

@@ -166,7 +166,7 @@ TEST_F(PrintJobs, CallsOutOfOrderAreReported) {
 
 struct CancelRun {
     PwlPrintRecord* record;
-    std::string statusAfterCancel, title;
+    std::string statusAfterCancel{}, title{};
     int pagesPrinted = 0;
     int endDoc = -1;
 };

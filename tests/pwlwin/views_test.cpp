@@ -64,12 +64,6 @@ PwlWindow* makeView(PwlWindow* parent, int32_t type, int32_t id, uint32_t flags 
     return pwl_ctl_create_from_def(&d, parent, 0);
 }
 
-std::vector<std::string> texts(PwlStringList* list) {
-    std::vector<std::string> out;
-    for (PwlStringElem* e = pwl_slist_first(list); e; e = pwl_slist_next(list, e)) out.push_back(e->text);
-    return out;
-}
-
 std::vector<std::string> column(PwlWindow* list, int32_t c) {
     std::vector<std::string> out;
     char buffer[400];

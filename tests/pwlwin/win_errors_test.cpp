@@ -23,7 +23,7 @@ TEST(WinErrors, BadWindowsAndNullArgumentsReportTheirCodes) {
     auto* wrong = reinterpret_cast<PwlWindow*>(notAWindow);
     char buf[16];
     PwlRect r{};
-    PwlPoint pt = 0;
+    PwlPoint pt{};
     PwlFont f{};
     const BadCall calls[] = {
         {"destroy", kPwlErrWinDestroy, [](PwlWindow* b, PwlWindow*, PwlWindow*) { pwl_win_destroy(b); }},

@@ -7,12 +7,21 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/restext.h"
 #include "pwlwin/src/pwl.h"
 #include "pwlwin/src/pwl_menu.h"
+#include "pwlwin/src/pwl_slist.h"
 #include "pwlwin/src/pwl_window.h"
+
+// The texts of a string list, in order.
+inline std::vector<std::string> texts(PwlStringList* list) {
+    std::vector<std::string> out;
+    for (PwlStringElem* e = pwl_slist_first(list); e; e = pwl_slist_next(list, e)) out.push_back(e->text);
+    return out;
+}
 
 struct WinSeen {
     PwlWindow* window;

@@ -9,6 +9,11 @@
 
 #include "frame/drawdev.h"
 
+struct PwlWindow;
+
+// The window the recorded calls name: none, since nothing reaches a window.
+inline PwlWindow* const kWin = nullptr;
+
 struct DrawCall {
     std::string op;
     std::vector<std::uint32_t> points;  // {v, h} words

@@ -72,6 +72,11 @@ bool OrvTestFileExists(const std::string& path) {
     return PathFileExists(path.c_str(), kFileKindAnyName) != 0;
 }
 
+std::string OrvTestLastPart(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string OrvTestReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;

@@ -25,6 +25,8 @@ std::string OrvTestFolder(const std::string& name);
 bool OrvTestFileExists(const std::string& path);
 // The bytes of a file as they stand (empty when it cannot be read).
 std::string OrvTestReadFile(const std::string& path);
+// The last part of a path, after its last slash.
+std::string OrvTestLastPart(const std::string& path);
 
 struct TableRec;
 // The open table of that alias, or nullptr.

@@ -25,15 +25,6 @@ FileHandle NewHandle(const std::string& name) {
     return FileNewHandleAny(path.c_str(), kFileKindAnyName);
 }
 
-DbfFieldDesc Field(const char* name, char type, int width, int decimals = 0) {
-    DbfFieldDesc f{};
-    std::strncpy(f.name, name, 10);
-    f.type = type;
-    f.width = static_cast<std::uint8_t>(width);
-    f.decimals = static_cast<std::uint8_t>(decimals);
-    return f;
-}
-
 // A header with given version and record length over one C(5) field.
 std::string RawHeader(unsigned char version, int recordLength) {
     std::string h(32, '\0');
@@ -53,7 +44,7 @@ TEST(DbfLayer, CreateAppendCloseStampsHeader) {
     DateRec today{2026, 3, 4};
     DateSetTodayForTest(&today);
     FileHandle h = NewHandle("layer.dbf");
-    DbfFieldDesc fields[] = {Field("NAME", 'C', 5), Field("N", 'n', 4, 1)};
+    DbfFieldDesc fields[] = {DbfField("NAME", 'C', 5), DbfField("N", 'n', 4, 1)};
     ASSERT_EQ(kDbfOk, DbfLayerCreate(h, 2, fields));
     std::vector<unsigned char> bytes = ReadAll(HandlePath(h));
     ASSERT_EQ(32u + 64 + 1 + 1, bytes.size());
@@ -112,27 +103,27 @@ TEST(DbfLayer, CreateRefusesBadFields) {
         std::vector<DbfFieldDesc> fields;
         int result;
     } cases[] = {
-        {{Field("A", 'C', 0)}, kDbfFailed},
-        {{Field("A", 'C', 255)}, kDbfFailed},
-        {{Field("A", 'X', 5)}, kDbfFailed},
+        {{DbfField("A", 'C', 0)}, kDbfFailed},
+        {{DbfField("A", 'C', 255)}, kDbfFailed},
+        {{DbfField("A", 'X', 5)}, kDbfFailed},
         {{}, kDbfFailed},
-        {std::vector<DbfFieldDesc>(16, Field("A", 'C', 250)), kDbfFailed},  // 4,000 + 1 too many below
+        {std::vector<DbfFieldDesc>(16, DbfField("A", 'C', 250)), kDbfFailed},  // 4,000 + 1 too many below
     };
-    cases[4].fields.push_back(Field("B", 'C', 1));  // 16 x 250 + 1 = 4,001
+    cases[4].fields.push_back(DbfField("B", 'C', 1));  // 16 x 250 + 1 = 4,001
     for (const Case& c : cases) {
         FileHandle h = NewHandle("bad.dbf");
         EXPECT_EQ(c.result, DbfLayerCreate(h, static_cast<int>(c.fields.size()), c.fields.data()));
         FileRelease(h);
     }
     FileHandle h = NewHandle("limit.dbf");
-    std::vector<DbfFieldDesc> exact(16, Field("A", 'C', 250));
+    std::vector<DbfFieldDesc> exact(16, DbfField("A", 'C', 250));
     EXPECT_EQ(kDbfOk, DbfLayerCreate(h, 16, exact.data()));  // 4,000 is allowed
     FileRelease(h);
 }
 
 TEST(DbfLayer, DeletedRecordIsCountedAndRead) {
     FileHandle h = NewHandle("del.dbf");
-    DbfFieldDesc f[] = {Field("A", 'C', 3)};
+    DbfFieldDesc f[] = {DbfField("A", 'C', 3)};
     ASSERT_EQ(kDbfOk, DbfLayerCreate(h, 1, f));
     DbfLayerHandle* l = nullptr;
     ASSERT_EQ(kDbfOk, DbfLayerOpen(h, &l, kFileAccessUpdate, nullptr));
@@ -171,7 +162,7 @@ long FailingWrite(int fd, const void* data, std::size_t size) {
 
 TEST(DbfLayer, FailedFlushKeepsPendingRecords) {
     FileHandle h = NewHandle("flush.dbf");
-    DbfFieldDesc f[] = {Field("A", 'C', 4)};
+    DbfFieldDesc f[] = {DbfField("A", 'C', 4)};
     ASSERT_EQ(kDbfOk, DbfLayerCreate(h, 1, f));
     DbfLayerHandle* l = nullptr;
     ASSERT_EQ(kDbfOk, DbfLayerOpen(h, &l, kFileAccessUpdate, nullptr));
@@ -318,7 +309,7 @@ TEST(DbaseDriver, NumberTooWideForItsFieldIsReported) {
 
 TEST(DbaseDriver, IntegerOverNarrowCharFieldIsReportedNotCut) {
     FileHandle h = NewHandle("narrow.dbf");
-    DbfFieldDesc f[] = {Field("CODE", 'C', 3)};
+    DbfFieldDesc f[] = {DbfField("CODE", 'C', 3)};
     ASSERT_EQ(kDbfOk, DbfLayerCreate(h, 1, f));
     std::string path = HandlePath(h);
     FileRelease(h);
@@ -479,7 +470,7 @@ TEST(Dispatch, ChangedFileThatNoLongerMatchesIsRefused) {
     FileCloseIdle();
     sleep(1);
     FileHandle other = FileNewHandleAny(t.path.c_str(), kFileKindAnyName);
-    DbfFieldDesc f[] = {Field("X", 'C', 2)};
+    DbfFieldDesc f[] = {DbfField("X", 'C', 2)};
     ASSERT_EQ(kDbfOk, DbfLayerCreate(other, 1, f));
     FileRelease(other);
     ErrClear();
@@ -560,7 +551,7 @@ TEST(Dispatch, StatementsNeverCarryAnOddAlias) {
 
 TEST(DbfLayer, ChangesInsideAndOutsideTheBuffer) {
     FileHandle h = NewHandle("mixed.dbf");
-    DbfFieldDesc f[] = {Field("A", 'C', 2)};
+    DbfFieldDesc f[] = {DbfField("A", 'C', 2)};
     ASSERT_EQ(kDbfOk, DbfLayerCreate(h, 1, f));
     DbfLayerHandle* l = nullptr;
     ASSERT_EQ(kDbfOk, DbfLayerOpen(h, &l, kFileAccessUpdate, nullptr));
@@ -597,7 +588,7 @@ namespace {
 // A layer file of `rows` records of one C(4) field whose header then claims `claimed`.
 std::string FileClaiming(const char* name, int rows, std::uint32_t claimed) {
     FileHandle h = NewHandle(name);
-    DbfFieldDesc f[] = {Field("A", 'C', 4)};
+    DbfFieldDesc f[] = {DbfField("A", 'C', 4)};
     EXPECT_EQ(kDbfOk, DbfLayerCreate(h, 1, f));
     DbfLayerHandle* l = nullptr;
     EXPECT_EQ(kDbfOk, DbfLayerOpen(h, &l, kFileAccessUpdate, nullptr));

@@ -690,10 +690,6 @@ TEST(MapFileCodec, SectionAdjust) {
 }
 
 namespace {
-std::uint64_t Fnv(std::uint64_t h, const unsigned char* p, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
 }  // namespace
 
 // The stored layout of every record form does not move: the records, the

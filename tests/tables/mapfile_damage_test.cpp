@@ -15,12 +15,12 @@
 
 namespace {
 
-std::vector<char> ReadAll(const std::string& path) {
+std::vector<char> ReadFileChars(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void WriteAll(const std::string& path, const std::vector<char>& bytes) {
+void WriteFileChars(const std::string& path, const std::vector<char>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
@@ -79,14 +79,14 @@ TEST(MapFileFrameDamage, FramesAndArraysInADamagedFileAreReadSafely) {
     const MapObject* objects[3] = {frame.o, small.o, big.o};
     ASSERT_NO_FATAL_FAILURE(MapPartStoreAll(&owner, &cs, objects, 3));
     std::string mapPath = base + ".map";
-    std::vector<char> good = ReadAll(mapPath);
+    std::vector<char> good = ReadFileChars(mapPath);
     if (good.empty()) {
         mapPath = base + ".MAP";
-        good = ReadAll(mapPath);
+        good = ReadFileChars(mapPath);
     }
     ASSERT_GT(good.size(), 1024u);
     std::string idPath = mapPath.substr(0, mapPath.size() - 3) + (mapPath.back() == 'p' ? "id" : "ID");
-    std::vector<char> goodId = ReadAll(idPath);
+    std::vector<char> goodId = ReadFileChars(idPath);
 
     ASSERT_EQ(3, ReadEverything(&owner));
     std::mt19937 rng(1234);
@@ -95,15 +95,15 @@ TEST(MapFileFrameDamage, FramesAndArraysInADamagedFileAreReadSafely) {
         SCOPED_TRACE(round);
         std::vector<char> bad = good;
         for (int k = 0; k < 1 + round % 4; ++k) bad[at(rng)] = static_cast<char>(rng());
-        WriteAll(mapPath, bad);
+        WriteFileChars(mapPath, bad);
         ReadEverything(&owner);
     }
     for (std::size_t cut = 512; cut < good.size(); cut += 97) {
         SCOPED_TRACE(cut);
-        WriteAll(mapPath, std::vector<char>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)));
+        WriteFileChars(mapPath, std::vector<char>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)));
         ReadEverything(&owner);
     }
-    WriteAll(mapPath, good);
-    WriteAll(idPath, goodId);
+    WriteFileChars(mapPath, good);
+    WriteFileChars(idPath, goodId);
     FileRelease(owner.definition);
 }

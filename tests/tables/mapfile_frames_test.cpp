@@ -308,10 +308,6 @@ TEST(MapFileFrames, TitleGoesThroughTheFilesCharacterSet) {
 }
 
 namespace {
-std::uint64_t Fnv(std::uint64_t h, const unsigned char* p, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
 }  // namespace
 
 // The stored layout of frames and arrays does not move: every member's

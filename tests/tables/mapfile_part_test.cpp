@@ -42,8 +42,9 @@ class MapPartKinds : public ::testing::TestWithParam<int> {
     }
     std::vector<std::int32_t> ScanRows(const IntRect* rect) {
         MapPartScan scan;
-        if (rect)
+        if (rect) {
             EXPECT_TRUE(MapPartScanOpenRect(&scan, &part_, rect));
+        }
         else
             EXPECT_TRUE(MapPartScanOpen(&scan, &part_));
         std::vector<std::int32_t> rows;

@@ -29,12 +29,6 @@ std::set<std::int32_t> TreeSearch(TestMap& m, const IntRect& area) {
     return rows;
 }
 
-IntRect RandomRect(std::mt19937& rng, std::int32_t span, std::int32_t maxSize) {
-    std::uniform_int_distribution<std::int32_t> pos(-span, span), size(0, maxSize);
-    std::int32_t x = pos(rng), y = pos(rng);
-    return IntRect{x, y, x + size(rng), y + size(rng)};
-}
-
 // A mix of kinds so that leaves hold records of different sizes and some
 // objects keep coordinate data that must move with a split.
 void MakeObject(std::mt19937& rng, const IntRect& r, int which, MapObject* o) {

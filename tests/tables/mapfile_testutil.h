@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -128,4 +129,17 @@ inline void MapPartStoreAll(BaseTableRec* owner, const CoordSysRec* cs, const Ma
     MapPartWriteEnd(&ctx, &part);
     ASSERT_TRUE(MapPartClose(&part));
     MapPartTeardown(&part);
+}
+
+// FNV-1a over bytes, continuing from h: checksums of stored forms.
+inline std::uint64_t Fnv(std::uint64_t h, const unsigned char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+// A rectangle at a random place within +-span, at most maxSize wide and high.
+inline IntRect RandomRect(std::mt19937& rng, std::int32_t span, std::int32_t maxSize) {
+    std::uniform_int_distribution<std::int32_t> pos(-span, span), size(0, maxSize);
+    std::int32_t x = pos(rng), y = pos(rng);
+    return IntRect{x, y, x + size(rng), y + size(rng)};
 }

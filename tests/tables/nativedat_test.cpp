@@ -83,15 +83,6 @@ std::string RawFile(const char* name, const std::vector<DbfFieldDesc>& fields) {
     return path;
 }
 
-DbfFieldDesc Field(const char* name, char type, int width, int decimals = 0) {
-    DbfFieldDesc f{};
-    std::strncpy(f.name, name, 10);
-    f.type = type;
-    f.width = static_cast<std::uint8_t>(width);
-    f.decimals = static_cast<std::uint8_t>(decimals);
-    return f;
-}
-
 }  // namespace
 
 TEST(NativeDat, FreshFileHeaderFieldByField) {
@@ -311,17 +302,17 @@ TEST(NativeDat, StructureCheckAgainstTheDefinition) {
         bool opens;
     } cases[] = {
         {"matching",
-         {Field("A", 'C', 6), Field("B", 'C', 2), Field("C", 'N', 7, 2)},
+         {DbfField("A", 'C', 6), DbfField("B", 'C', 2), DbfField("C", 'N', 7, 2)},
          {{"A", kColChar, 6, 0}, {"B", kColSmallInt, 0, 0}, {"C", kColDecimal, 7, 2}},
          true},
-        {"one field fewer", {Field("A", 'C', 6)}, {{"A", kColChar, 6, 0}, {"B", kColSmallInt, 0, 0}}, false},
-        {"small integer 4 wide", {Field("B", 'C', 4)}, {{"B", kColSmallInt, 0, 0}}, false},
-        {"integer 2 wide", {Field("B", 'C', 2)}, {{"B", kColInteger, 0, 0}}, false},
-        {"date over a number", {Field("B", 'N', 8)}, {{"B", kColDate, 0, 0}}, false},
-        {"logical over char", {Field("B", 'C', 1)}, {{"B", kColLogical, 0, 0}}, false},
-        {"float as a number field", {Field("F", 'N', 19, 9)}, {{"F", kColFloat, 0, 0}}, true},
-        {"memo field", {Field("M", 'M', 10)}, {{"M", 9, 10, 0}}, false},
-        {"char takes the file's width", {Field("A", 'C', 12)}, {{"A", kColChar, 6, 0}}, true},
+        {"one field fewer", {DbfField("A", 'C', 6)}, {{"A", kColChar, 6, 0}, {"B", kColSmallInt, 0, 0}}, false},
+        {"small integer 4 wide", {DbfField("B", 'C', 4)}, {{"B", kColSmallInt, 0, 0}}, false},
+        {"integer 2 wide", {DbfField("B", 'C', 2)}, {{"B", kColInteger, 0, 0}}, false},
+        {"date over a number", {DbfField("B", 'N', 8)}, {{"B", kColDate, 0, 0}}, false},
+        {"logical over char", {DbfField("B", 'C', 1)}, {{"B", kColLogical, 0, 0}}, false},
+        {"float as a number field", {DbfField("F", 'N', 19, 9)}, {{"F", kColFloat, 0, 0}}, true},
+        {"memo field", {DbfField("M", 'M', 10)}, {{"M", 9, 10, 0}}, false},
+        {"char takes the file's width", {DbfField("A", 'C', 12)}, {{"A", kColChar, 6, 0}}, true},
     };
     for (Case& c : cases) {
         std::string path = RawFile("check.dat", c.fields);
@@ -343,7 +334,7 @@ TEST(NativeDat, StructureCheckAgainstTheDefinition) {
 }
 
 TEST(NativeDat, FloatInNumberFieldReadAndWrittenAsText) {
-    std::string path = RawFile("floattext.dat", {Field("F", 'N', 12, 3)});
+    std::string path = RawFile("floattext.dat", {DbfField("F", 'N', 12, 3)});
     BaseFileRec file{};
     DriverBlockInit(kDriverNative, &file.block);
     int n = 1;
@@ -392,7 +383,7 @@ TEST(NativeDat, TextIsKeptInTheTablesCharacterSet) {
 }
 
 TEST(NativeDat, WiderTextInTheFileIsReadWhole) {
-    std::string path = RawFile("wider.dat", {Field("A", 'C', 12)});
+    std::string path = RawFile("wider.dat", {DbfField("A", 'C', 12)});
     FileHandle h = FileNewHandleAny(path.c_str(), kFileKindAnyName);
     DbfLayerHandle* l = nullptr;
     ASSERT_EQ(kDbfOk, DbfLayerOpen(h, &l, kFileAccessUpdate, nullptr));
@@ -417,7 +408,7 @@ TEST(NativeDat, WiderTextInTheFileIsReadWhole) {
 }
 
 TEST(NativeDat, DataFileClaimingMissingRowsIsRefused) {
-    std::string path = RawFile("phantom.dat", {Field("A", 'C', 4)});
+    std::string path = RawFile("phantom.dat", {DbfField("A", 'C', 4)});
     FileHandle h = FileNewHandleAny(path.c_str(), kFileKindAnyName);
     DbfLayerHandle* l = nullptr;
     ASSERT_EQ(kDbfOk, DbfLayerOpen(h, &l, kFileAccessUpdate, nullptr));

@@ -31,12 +31,6 @@ struct Obj {
     IntRect r;
 };
 
-IntRect RandomRect(std::mt19937& rng, int span, int maxSize) {
-    std::uniform_int_distribution<int> pos(-span, span), size(0, maxSize);
-    int x = pos(rng), y = pos(rng);
-    return IntRect{x, y, x + size(rng), y + size(rng)};
-}
-
 void Store(MapPartRec* part, const std::vector<Obj>& objects) {
     ASSERT_TRUE(MapPartOpen(part, kFileAccessUpdate)) << ErrorText();
     MapPartWriteContext ctx{};
@@ -109,8 +103,6 @@ class CursorForms : public ::testing::TestWithParam<int> {
     PendingEdit* edit_ = nullptr;
     MapPartRec* editPart_ = nullptr;
 };
-
-}  // namespace
 
 // 400 stored rectangles, a fifth of them replaced or deleted in the edit and
 // 30 added; 60 random search rectangles.
@@ -320,8 +312,6 @@ TEST(MapPartFiles, ChangedOnDiskIsReadAgain) {
     FileRelease(b.definition);
 }
 
-namespace {
-
 struct Styled {
     std::int32_t row;
     ObjectKind kind;
@@ -367,8 +357,6 @@ std::vector<std::tuple<int, std::uint32_t, int, int>> Sets(const StyleListRec& l
     std::sort(out.begin(), out.end());
     return out;
 }
-
-}  // namespace
 
 // Points in a map file answer from its symbol table; regions with several
 // border pens need the counting pass; an object list always does.
@@ -464,3 +452,5 @@ TEST(MapPartMarks, DeleteFromASharedListKeepsThePlace) {
         MapPartTeardown(&part);
     }
 }
+
+}  // namespace

@@ -170,8 +170,9 @@ TEST(TabWriter, FileLineOnlyForAnotherName) {
     for (const Case& c : cases) {
         Table t("Parcels.TAB", c.data, kDriverNative, kRoadCols);
         std::string text = t.Written();
-        if (c.line)
+        if (c.line) {
             EXPECT_TRUE(HasLine(text, c.line)) << text;
+        }
         else
             EXPECT_EQ(std::string::npos, text.find("File")) << text;
     }
@@ -352,7 +353,9 @@ TEST(TabWriter, SaveUnderWriteFaultsLeavesOldOrNew) {
             }
             std::string now = ReadText(t.defPath);
             EXPECT_EQ(now, ok ? fresh : old);
-            if (!ok) EXPECT_TRUE(ErrIsQueued(7361)) << OrvTestQueuedIds();
+            if (!ok) {
+                EXPECT_TRUE(ErrIsQueued(7361)) << OrvTestQueuedIds();
+            }
             struct stat st {};
             EXPECT_NE(0, stat((t.defPath + "~new").c_str(), &st));
             ErrClear();

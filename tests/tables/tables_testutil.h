@@ -10,6 +10,7 @@
 #include "core/file.h"
 #include "core/memory.h"
 #include "core/strings.h"
+#include "tables/dbflayer.h"
 #include "tables/tabledriver.h"
 #include "tests/support/testsupport.h"
 #include "values/value.h"
@@ -78,4 +79,14 @@ inline void WriteAll(const std::string& path, const std::string& bytes) {
     ASSERT_NE(nullptr, f);
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
+}
+
+// A dBASE field description.
+inline DbfFieldDesc DbfField(const char* name, char type, int width, int decimals = 0) {
+    DbfFieldDesc f{};
+    std::strncpy(f.name, name, 10);
+    f.type = type;
+    f.width = static_cast<std::uint8_t>(width);
+    f.decimals = static_cast<std::uint8_t>(decimals);
+    return f;
 }

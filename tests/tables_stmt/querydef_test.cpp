@@ -24,7 +24,7 @@ std::string Path(const char* name) {
     return OrvTestTempDir() + "/" + name;
 }
 
-void WriteText(const std::string& path, const std::string& text) {
+void WriteQueryText(const std::string& path, const std::string& text) {
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(nullptr, f);
     std::fwrite(text.data(), 1, text.size(), f);
@@ -100,7 +100,7 @@ TEST(QueryDef, FilesReadTheSameInAnyLayout) {
     std::string first;
     for (const char* text : layouts) {
         std::string path = Path("layout.QRY");
-        WriteText(path, text);
+        WriteQueryText(path, text);
         Def q;
         ASSERT_TRUE(LoadQueryFile(&q.d, path.c_str())) << text;
         std::string got = Str(q.d.fields) + "|" + Str(q.d.tables) + "|" + Str(q.d.where) + "|" +
@@ -114,7 +114,7 @@ TEST(QueryDef, FilesReadTheSameInAnyLayout) {
 
 TEST(QueryDef, BrowseAloneAndBadFiles) {
     std::string path = Path("browse.QRY");
-    WriteText(path, "Browse\n");
+    WriteQueryText(path, "Browse\n");
     Def q;
     ASSERT_TRUE(LoadQueryFile(&q.d, path.c_str()));
     EXPECT_EQ(1, q.d.browse);
@@ -129,7 +129,7 @@ TEST(QueryDef, BrowseAloneAndBadFiles) {
                  {"no opening brace", "Fields a }\n", false},
                  {"no closing brace", "Fields {a , b\n", false}};
     for (const Case& c : cases) {
-        WriteText(path, c.text);
+        WriteQueryText(path, c.text);
         FrameBoxLogReset();
         Def bad;
         EXPECT_FALSE(LoadQueryFile(&bad.d, path.c_str())) << c.what;
@@ -143,7 +143,7 @@ TEST(QueryDef, BrowseAloneAndBadFiles) {
 
 TEST(QueryDef, StringsKeepTheirQuotesThroughAFile) {
     std::string path = Path("strings.QRY");
-    WriteText(path, "Fields {*}\nTables {Cities}\nWhere {CityName = \"Big \"\"Apple\"\"\" }\n");
+    WriteQueryText(path, "Fields {*}\nTables {Cities}\nWhere {CityName = \"Big \"\"Apple\"\"\" }\n");
     Def q;
     ASSERT_TRUE(LoadQueryFile(&q.d, path.c_str()));
     // An inner quote stays doubled, so the text still reads as one string.

@@ -229,8 +229,6 @@ const Row kHull{"Hull", 11.5, 4};
 const Row kLeith{"Leith", 7.25, 2};
 const Row kOban{"Oban", 3, 1};
 
-}  // namespace
-
 TEST_F(EditTable, InsertedRowsAndObjectsArePendingThenKeptByCommit) {
     ObjPtr point(MakePoint(1000, 2000));
     ObjPtr line(MakeLine(0, 0, 5000, 7000));
@@ -369,7 +367,6 @@ TEST_F(EditTable, CommitWithoutEditsSucceeds) {
     EXPECT_EQ(Bytes("dat"), before);
 }
 
-namespace {
 // Refuses to open data files for writing.
 int gRefusedOpens = 0;
 int RefuseDataWrites(const char* path, int flags, int mode) {
@@ -381,8 +378,6 @@ int RefuseDataWrites(const char* path, int flags, int mode) {
     }
     return FileOsDefault()->open(path, flags, mode);
 }
-}  // namespace
-
 TEST_F(EditTable, AFailedCommitReportsAndKeepsTheEdits) {
     Insert(kHull, nullptr);
     ASSERT_TRUE(TableCommit(base_, 1));
@@ -424,7 +419,6 @@ TEST_F(EditTable, ObjectsOnlyDeleteKeepsTheRow) {
     EXPECT_EQ(AllRows(), (std::vector<Row>{kHull}));
 }
 
-namespace {
 // The row that the Name index gives for a name, 0 when it has none.
 std::int32_t IndexedRow(BaseTableRec* b, const char* name) {
     ColumnDesc& c = b->columns[0];
@@ -443,8 +437,6 @@ std::int32_t IndexedRow(BaseTableRec* b, const char* name) {
     IndexKeyClear(&key);
     return row;
 }
-}  // namespace
-
 TEST_F(EditTable, CommitKeepsTheColumnIndexesInStep) {
     Insert(kHull, nullptr);
     Insert(kLeith, nullptr);
@@ -463,7 +455,6 @@ TEST_F(EditTable, CommitKeepsTheColumnIndexesInStep) {
     EXPECT_EQ(IndexedRow(base_, "Oban"), 3);
 }
 
-namespace {
 // Undo preferences for the life of the guard.
 struct UndoPrefs {
     std::int16_t rows0 = 0;
@@ -485,8 +476,6 @@ std::string MenuText() {
     UndoMenuState(text, sizeof text);
     return text;
 }
-}  // namespace
-
 TEST_F(EditTable, UndoOfAnUpdateRestoresTheRowAndRedoReappliesIt) {
     UndoPrefs prefs(100, 100000);
     ObjPtr p(MakePoint(1, 1)), q(MakePoint(9, 9));
@@ -571,17 +560,14 @@ TEST_F(EditTable, TooLittleUndoMemoryDropsTheUndoButKeepsTheChange) {
     EXPECT_EQ(x.name, "A");
 }
 
-namespace {
-int gPolls = 0;
+int gRowEditPolls = 0;
 std::string gPollTitle;
 bool gCancel = false;
 Flag16 RecordPoll(ProgressTask* task) {
-    ++gPolls;
+    ++gRowEditPolls;
     gPollTitle = task->title;
     return gCancel ? 1 : 0;
 }
-}  // namespace
-
 TEST_F(EditTable, PassesOfMoreThanFiftyRowsRunInTheProgressDialog) {
     for (int i = 0; i < 50; ++i) Insert(Row{"R" + std::to_string(i), 1, i}, nullptr);
     ASSERT_TRUE(TableCommit(base_, 1));
@@ -592,17 +578,17 @@ TEST_F(EditTable, PassesOfMoreThanFiftyRowsRunInTheProgressDialog) {
     ProgressSetCancelPoll(RecordPoll);
     gCancel = false;
     // Fifty rows run directly.
-    gPolls = 0;
+    gRowEditPolls = 0;
     EXPECT_TRUE(TableUpdateRows(table_, nullptr, list, 0, 0, 0)) << OrvTestQueuedIds();
-    EXPECT_EQ(gPolls, 0);
+    EXPECT_EQ(gRowEditPolls, 0);
     ASSERT_TRUE(TableRollback(base_));
 
     // Fifty-one show the dialog, with the table's alias in its text.
     Insert(Row{"Extra", 1, 1}, nullptr);
     ASSERT_TRUE(TableCommit(base_, 1));
-    gPolls = 0;
+    gRowEditPolls = 0;
     EXPECT_TRUE(TableUpdateRows(table_, nullptr, list, 0, 0, 0)) << OrvTestQueuedIds();
-    EXPECT_GT(gPolls, 0);
+    EXPECT_GT(gRowEditPolls, 0);
     EXPECT_NE(gPollTitle.find("Ports"), std::string::npos) << gPollTitle;
     Row x;
     ASSERT_TRUE(Read(51, &x));
@@ -651,9 +637,9 @@ TEST_F(EditTable, DeletingASetOfIdsShowsTheDialogFromFiftyIds) {
         ASSERT_TRUE(IdSetCreate(&ids));
         for (int i = 0; i < c.ids; ++i) IdSetAdd(&ids, 1 + 2 * (i % 30) + (i >= 30 ? 1 : 0));
         ASSERT_EQ(IdSetCount(&ids), c.ids);
-        gPolls = 0;
+        gRowEditPolls = 0;
         EXPECT_TRUE(TableDeleteRowIds(table_, &ids, 3)) << OrvTestQueuedIds();
-        EXPECT_EQ(gPolls > 0, c.dialog) << c.ids;
+        EXPECT_EQ(gRowEditPolls > 0, c.dialog) << c.ids;
         EXPECT_EQ(static_cast<int>(AllRows().size()), 60 - c.ids);
         Row x;
         EXPECT_FALSE(Read(1, &x));
@@ -675,7 +661,6 @@ TEST_F(EditTable, DroppingTheEditsObjectsKeepsItsRows) {
     EXPECT_EQ(ObjectOf(1), 0);
 }
 
-namespace {
 int RefuseCreates(const char* path, int flags, int mode) {
     if (flags & O_CREAT) {
         errno = EACCES;
@@ -683,8 +668,6 @@ int RefuseCreates(const char* path, int flags, int mode) {
     }
     return FileOsDefault()->open(path, flags, mode);
 }
-}  // namespace
-
 TEST_F(EditTable, AnEditThatCannotMakeItsFilesLeavesTheTableUntouched) {
     FileOsVfs refusing = *FileOsDefault();
     refusing.open = RefuseCreates;
@@ -758,8 +741,12 @@ TEST_F(EditTable, CommitUnderWriteFaultsLeavesBeforeOrAfter) {
             }
             // A failed write may be retried by the file layer; a commit that
             // still gives up says so.
-            if (!ok) EXPECT_TRUE(ErrIsQueued(893)) << OrvTestQueuedIds();
-            if (fault != WriteFault::Eio && failed > 0) EXPECT_FALSE(ok) << "a lost write is reported";
+            if (!ok) {
+                EXPECT_TRUE(ErrIsQueued(893)) << OrvTestQueuedIds();
+            }
+            if (fault != WriteFault::Eio && failed > 0) {
+                EXPECT_FALSE(ok) << "a lost write is reported";
+            }
             for (const char* ext : {"dat", "map", "id"})
                 EXPECT_NE(PathAccess((dir_ + "/ports." + ext + "~old").c_str(), 0), 0)
                     << "copy left: " << ext;
@@ -767,7 +754,9 @@ TEST_F(EditTable, CommitUnderWriteFaultsLeavesBeforeOrAfter) {
             Reopen();
             std::vector<Row> rows = AllRows();
             EXPECT_TRUE(rows == before || rows == after) << ::testing::PrintToString(rows);
-            if (ok) EXPECT_EQ(rows, after);
+            if (ok) {
+                EXPECT_EQ(rows, after);
+            }
             // The objects agree with the rows: Leith's point goes with its row,
             // Wick's comes with its row.
             const bool isAfter = rows == after;
@@ -777,8 +766,6 @@ TEST_F(EditTable, CommitUnderWriteFaultsLeavesBeforeOrAfter) {
         }
     }
 }
-
-namespace {
 
 // A power cut at the chosen write: from it on no write, rename or removal
 // reaches the disk, so the commit cannot put anything back by itself.
@@ -850,8 +837,6 @@ std::map<std::string, std::size_t> TableFiles(const std::string& dir) {
     return files;
 }
 
-}  // namespace
-
 // The program stops at each write of a commit of rows, objects and index
 // keys. The next open of the table finds it as it was before the commit or as
 // the commit left it, every file of it alike, and nothing of the commit's
@@ -922,3 +907,5 @@ TEST_F(EditTable, ACommitCutShortAtAnyWriteIsWholeOrAbsentAtTheNextOpen) {
         ErrClear();
     }
 }
+
+}  // namespace

@@ -582,12 +582,16 @@ TEST(TableMaint, RenameOntoMixedCaseFilesIsUndoneWhenAnyStepFails) {
         // The file layer may get round a failed rename, and the last one only
         // rewrites the definition in place (its old text fits the new name as
         // well): then the rename is whole. Otherwise nothing moved.
-        if (!ok) EXPECT_GT(ErrCount(), 0);
+        if (!ok) {
+            EXPECT_GT(ErrCount(), 0);
+        }
         ErrClear();
         const auto now = FolderFiles(dir);
         const bool moved = now == after;
         EXPECT_TRUE(moved || now == before);
-        if (ok) EXPECT_TRUE(moved);
+        if (ok) {
+            EXPECT_TRUE(moved);
+        }
         const char* alias = moved ? "Dest" : "Moving";
         TableRec* t = OrvTestFindTable(alias);
         ASSERT_NE(t, nullptr);

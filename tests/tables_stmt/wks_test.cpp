@@ -13,6 +13,7 @@
 
 #include "core/errors.h"
 #include "core/file.h"
+#include "core/strings.h"
 #include "core/messages.h"
 #include "core/path.h"
 #include "res/msgids.h"
@@ -88,7 +89,7 @@ std::string NewPos(int sheet, int col, int row) {
     return LeU16(row) + std::string(1, static_cast<char>(sheet)) + std::string(1, static_cast<char>(col));
 }
 
-std::string WriteFile(const std::string& name, const std::string& bytes) {
+std::string WriteWksFile(const std::string& name, const std::string& bytes) {
     std::string path = OrvTestFolder("wks") + "/" + name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
@@ -101,7 +102,7 @@ struct SheetFile {
     explicit SheetFile(const std::string& path, const char* range = "", int titles = 0) {
         f.driverType = kDriverLotus;
         DriverBlockInit(kDriverLotus, &f.block);
-        std::strncpy(f.block.sheet.range, range, sizeof f.block.sheet.range - 1);
+        StrCopyBounded(f.block.sheet.range, range, sizeof f.block.sheet.range);
         f.block.sheet.titles = static_cast<std::uint8_t>(titles);
         f.data = FileNewHandleChecked(path.c_str(), kFileKindAnyName);
     }
@@ -139,7 +140,7 @@ TEST(Lotus, TitleRowOfTheWindowStartsTheRangeAndNamesTheColumns) {
     OldNumber(s, 0x02, 1, 2, 3.25);
     OldInteger(s, 0x72, 2, 2, 1);
     OldLabel(s, 0, 3, "Crail");
-    std::string path = WriteFile("titles.wk1", s.End());
+    std::string path = WriteWksFile("titles.wk1", s.End());
     QueuedErrors q;
     SheetFile t(path, "", 1);
     ASSERT_TRUE(t.Structure()) << OrvTestQueuedIds();
@@ -176,7 +177,7 @@ TEST(Lotus, ColumnTypesMergeByTheOrderOfTheirCells) {
             s.Rec(7, std::string(20, '\0')).Rec(8, LeU16(0) + std::string(1, static_cast<char>(c.width)));
         OldNumber(s, c.firstFormat, 0, 0, 2);
         OldNumber(s, c.secondFormat, 0, 1, 3);
-        std::string path = WriteFile("types" + std::to_string(n++) + ".wk1", s.End());
+        std::string path = WriteWksFile("types" + std::to_string(n++) + ".wk1", s.End());
         SheetFile t(path);
         ASSERT_TRUE(t.Structure()) << OrvTestQueuedIds();
         EXPECT_EQ(t.columns[0].cell.type, c.type) << n;
@@ -187,7 +188,7 @@ TEST(Lotus, ColumnTypesMergeByTheOrderOfTheirCells) {
     OldInteger(s, 0x02, 1, 0, 10);
     OldInteger(s, 0x02, 0, 1, 7);
     OldInteger(s, 0x02, 1, 1, 7);
-    SheetFile t(WriteFile("ints.wk1", s.End()));
+    SheetFile t(WriteWksFile("ints.wk1", s.End()));
     ASSERT_TRUE(t.Structure());
     EXPECT_EQ(t.columns[0].cell.type, kColChar);
     EXPECT_EQ(t.columns[1].cell.type, kColSmallInt);
@@ -197,7 +198,7 @@ TEST(Lotus, DaySerialsCountTheLeapDayThatNeverWas) {
     Sheet s = Wk1(0, 3);
     double serials[] = {59, 60, 61, 1};
     for (int i = 0; i < 4; ++i) OldNumber(s, 0x72, 0, i, serials[i]);
-    SheetFile t(WriteFile("dates.wk1", s.End()));
+    SheetFile t(WriteWksFile("dates.wk1", s.End()));
     ASSERT_TRUE(t.Structure());
     const char* expected[] = {"19000228", "19000228", "19000301", "19000101"};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(t.Row(i + 1), std::vector<std::string>{expected[i]}) << serials[i];
@@ -207,7 +208,7 @@ TEST(Lotus, RangeTexts) {
     Sheet s = Wk1(300, 20);
     s.Rec(11, std::string("Towns") + std::string(11, '\0') + LeU16(1) + LeU16(1) + LeU16(2) + LeU16(4));
     OldNumber(s, 0x7F, 1, 1, 5);
-    std::string path = WriteFile("ranges.wk1", s.End());
+    std::string path = WriteWksFile("ranges.wk1", s.End());
     struct Case {
         const char* range;
         int columns, rows;
@@ -250,7 +251,7 @@ TEST(Lotus, NewerFormatSheetsCompactNumbersAndMarkers) {
     marker[8] = '\xFF';
     marker[9] = '\x7F';
     s.Rec(23, NewPos(1, 1, 1) + marker);
-    std::string path = WriteFile("multi.wk3", s.End());
+    std::string path = WriteWksFile("multi.wk3", s.End());
     {
         QueuedErrors q;
         SheetFile t(path, "B:A1..B:C2");
@@ -319,12 +320,12 @@ TEST(Lotus, DamagedFilesAreRefusedAtEveryCut) {
     OldNumber(s, 0x7F, 1, 0, 2.5);
     std::string whole = s.End();
     {
-        SheetFile t(WriteFile("whole.wk1", whole));
+        SheetFile t(WriteWksFile("whole.wk1", whole));
         ASSERT_TRUE(t.Structure());
     }
     for (std::size_t cut = 0; cut < whole.size(); ++cut) {
         QueuedErrors q;
-        SheetFile t(WriteFile("cut.wk1", whole.substr(0, cut)));
+        SheetFile t(WriteWksFile("cut.wk1", whole.substr(0, cut)));
         EXPECT_FALSE(t.Structure()) << cut;
         EXPECT_TRUE(ErrIsQueued(kMsgLotusReadFailed)) << cut << " " << OrvTestQueuedIds();
         EXPECT_EQ(t.f.block.sheet.state, nullptr) << cut;
@@ -339,7 +340,7 @@ TEST(Lotus, DamagedFilesAreRefusedAtEveryCut) {
     };
     for (const Case& c : cases) {
         QueuedErrors q;
-        SheetFile t(WriteFile("other.wk3", c.bytes));
+        SheetFile t(WriteWksFile("other.wk3", c.bytes));
         EXPECT_FALSE(t.Structure());
         EXPECT_TRUE(ErrIsQueued(c.error)) << OrvTestQueuedIds();
     }
@@ -350,7 +351,7 @@ TEST(Lotus, CellsOutOfOrderReadAsEmpty) {
     OldNumber(s, 0x7F, 0, 1, 4);
     OldNumber(s, 0x7F, 0, 0, 3);  // before the cell above in file order
     OldNumber(s, 0x7F, 1, 1, 5);
-    SheetFile t(WriteFile("order.wk1", s.End()));
+    SheetFile t(WriteWksFile("order.wk1", s.End()));
     ASSERT_TRUE(t.Structure());
     EXPECT_EQ(t.Row(2), (std::vector<std::string>{"4", ""}));
 }

@@ -20,7 +20,7 @@
 
 namespace {
 
-std::string WriteFile(const std::string& name, const std::string& bytes) {
+std::string WriteXlsFile(const std::string& name, const std::string& bytes) {
     std::string path = OrvTestFolder("xls") + "/" + name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
@@ -167,7 +167,7 @@ TEST(Excel, Biff2ColumnTypes) {
                               {Biff2Cell(2, 0, 0, LeU16(7)), Biff2Cell(2, 0, 1, LeU16(8)),
                                Biff2Cell(3, 0, 2, LeDouble(1.5)), Biff2Cell(4, 1, 0, std::string("\3abc")),
                                Biff2Cell(3, 1, 1, LeDouble(2.25)), Biff2Cell(2, 1, 2, LeU16(9))});
-    Book b(WriteFile("types.xls", bytes));
+    Book b(WriteXlsFile("types.xls", bytes));
     ASSERT_TRUE(b.Structure()) << OrvTestQueuedIds();
     EXPECT_EQ(b.columns[0].cell.type, kColChar);
     EXPECT_EQ(b.columns[1].cell.type, kColFloat);
@@ -190,7 +190,7 @@ TEST(Excel, Biff5RkValuesNamesAndR1C1Names) {
         LeRecord(24, LeU16(0) + std::string(1, '\0') + std::string(1, '\5') +
                          LeU16(static_cast<int>(formula.size())) + std::string(8, '\0') + "Block" + formula);
     std::string globals = LeRecord(15, LeU16(0)) + name;
-    std::string path = WriteFile("rk.xls", Biff5(globals, cells, 3, 3));
+    std::string path = WriteXlsFile("rk.xls", Biff5(globals, cells, 3, 3));
     {
         QueuedErrors q;
         Book b(path);
@@ -224,7 +224,7 @@ TEST(Excel, ProtectedDamagedAndForeignFilesAreRefused) {
     };
     for (const Case& c : cases) {
         QueuedErrors q;
-        Book b(WriteFile(c.name, c.bytes));
+        Book b(WriteXlsFile(c.name, c.bytes));
         EXPECT_FALSE(b.Structure()) << c.name;
         EXPECT_TRUE(ErrIsQueued(c.error)) << c.name << " " << OrvTestQueuedIds();
     }
@@ -232,7 +232,7 @@ TEST(Excel, ProtectedDamagedAndForeignFilesAreRefused) {
     std::string whole = Biff2(1, 2, {Biff2Cell(2, 0, 0, LeU16(7)), Biff2Cell(4, 0, 1, std::string("\2ab"))});
     for (std::size_t cut = 0; cut < whole.size(); ++cut) {
         QueuedErrors q;
-        Book b(WriteFile("cut.xls", whole.substr(0, cut)));
+        Book b(WriteXlsFile("cut.xls", whole.substr(0, cut)));
         EXPECT_FALSE(b.Structure()) << cut;
         EXPECT_GT(ErrCount(), 0) << cut;
         EXPECT_EQ(b.f.block.sheet.state, nullptr);
@@ -242,7 +242,7 @@ TEST(Excel, ProtectedDamagedAndForeignFilesAreRefused) {
     ASSERT_FALSE(book.empty());
     for (std::size_t cut = 0; cut < book.size(); cut += 97) {
         QueuedErrors q;
-        Book b(WriteFile("cutbook.xls", book.substr(0, cut)));
+        Book b(WriteXlsFile("cutbook.xls", book.substr(0, cut)));
         EXPECT_FALSE(b.Structure()) << cut;
         EXPECT_GT(ErrCount(), 0) << cut;
     }
