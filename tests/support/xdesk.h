@@ -103,10 +103,15 @@ class XDesk {
     bool Start(std::string* why);
     void Stop();
     bool Ready() const { return x_ != nullptr; }
+    // The desktop's private folder: xvfb.log and wm.log are kept there.
+    const std::string& Folder() const { return folder_; }
     // ":N", for RunOptions::display.
     const std::string& Display() const { return display_; }
     _XDisplay* X() const { return x_; }
     Rect Screen() const { return Rect{0, 0, options_.width, options_.height}; }
+    // The processes of the server and the manager (-1 when not running).
+    long ServerPid() const { return xvfb_.Started() && !xvfb_.Ended() ? xvfb_.Pid() : -1; }
+    long ManagerPid() const { return wm_.Started() && !wm_.Ended() ? wm_.Pid() : -1; }
 
     // Starts `orvanepro args...` under this desktop (options.display is set here).
     bool Launch(DeskProgram* program, const std::vector<std::string>& args, RunOptions options,
@@ -172,6 +177,7 @@ class XDesk {
   private:
     friend class DeskProgram;
     void Forget(DeskProgram* program);
+    bool ManagerServes();
     std::vector<unsigned long> ClientList();
     int KeycodeFor(unsigned long keysym, bool* shift);
     bool KeyEvent(unsigned long keysym, bool press);
