@@ -1,0 +1,102 @@
+// Statement files run by the built program without a display: Print goes to
+// standard output, an error to standard error with its file and line, and
+// the exit status says whether the file ran.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "tests/support/progrun.h"
+
+namespace {
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(StatementFile, PrintsToStandardOutputAndEndsWell) {
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                "Dim answer As Integer\n"
+                                "answer = 6 * 7\n"
+                                "Print \"the answer is \" & answer\n"
+                                "Print \"done\"\n");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_TRUE(Has(r.out, "the answer is 42\n")) << r.Describe();
+    EXPECT_TRUE(Has(r.out, "done\n")) << r.Describe();
+    EXPECT_EQ(r.err, "") << r.Describe();
+}
+
+TEST(StatementFile, AnErrorNamesFileAndLineAndFailsTheRun) {
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                    "Print \"before\"\n"
+                                    "\n"
+                                    "Open Table \"no-such-table.tab\"\n"
+                                    "Print \"not reached\"\n",
+                                {}, "broken.kws");
+    ASSERT_TRUE(r.started) << r.Describe();
+    EXPECT_FALSE(r.timedOut) << r.Describe();
+    EXPECT_NE(r.exitCode, 0) << r.Describe();
+    EXPECT_TRUE(Has(r.out, "before\n")) << r.Describe();
+    EXPECT_FALSE(Has(r.out, "not reached")) << r.Describe();
+    // Line 3 of the body is line 6 of the file.
+    EXPECT_TRUE(Has(r.err, "broken.kws:6)")) << r.Describe();
+    EXPECT_TRUE(Has(r.err, "no-such-table")) << r.Describe();
+}
+
+TEST(StatementFile, AFileWithoutItsHeaderIsRefused) {
+    RunResult r = RunStatements("Print \"never\"\n", {}, "headless.kws");
+    ASSERT_TRUE(r.started) << r.Describe();
+    EXPECT_FALSE(r.timedOut) << r.Describe();
+    EXPECT_NE(r.exitCode, 0) << r.Describe();
+    EXPECT_FALSE(Has(r.out, "never")) << r.Describe();
+    EXPECT_FALSE(r.err.empty()) << r.Describe();
+}
+
+TEST(StatementFile, ServerSwitchRunsTheFileHeadless) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    ASSERT_TRUE(WriteTextFile(o.workDir + "/server.kws",
+                              std::string(kWorkspaceHeader) + "Print \"served \" & (1 + 2)\n"));
+    RunResult r = RunProgram({"-server", o.workDir + "/server.kws"}, o);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_TRUE(Has(r.out, "served 3")) << r.Describe();
+}
+
+TEST(StatementFile, ReadsTheExampleTableFromACopy) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), o.workDir + "/data"));
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                    "Open Table \"data/towns.tab\"\n"
+                                    "Print \"rows \" & TableInfo(Towns, 8)\n"
+                                    "Close Table Towns\n",
+                                o);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_TRUE(Has(r.out, "rows ")) << r.Describe();
+    EXPECT_FALSE(Has(r.out, "rows 0\n")) << r.Describe();
+}
+
+// The harness itself.
+TEST(Harness, StopsAChildAndSaysHowItEnded) {
+    ChildSpec spec;
+    spec.argv = {"sleep", "30"};
+    ChildProcess child;
+    std::string why;
+    ASSERT_TRUE(child.Start(spec, &why)) << why;
+    EXPECT_FALSE(child.WaitExit(50));
+    EXPECT_GE(child.CpuTimeMs(), 0);
+    child.Stop(2000);
+    EXPECT_TRUE(child.Ended());
+    EXPECT_EQ(child.Signal(), SIGTERM);
+    EXPECT_EQ(child.CpuTimeMs(), -1);
+}
+
+TEST(Harness, SaysWhyAProgramDidNotStart) {
+    ChildSpec spec;
+    spec.argv = {"/nonexistent/orvane-tool"};
+    ChildProcess child;
+    std::string why;
+    EXPECT_FALSE(child.Start(spec, &why));
+    EXPECT_TRUE(Has(why, "orvane-tool")) << why;
+}
+
+}  // namespace
