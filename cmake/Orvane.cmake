@@ -14,12 +14,14 @@ set(ORV_LAYERS
   values
   tables
   maptools
+  toposession
   remotedb
   objects
   kestrel_lib
   kestrel
   native
   pwlwin
+  draw
   frame
   themes
   mapwin

@@ -1,7 +1,7 @@
 // The core's error, warning and question boxes as window-layer dialogs.
 #include "frame/boxwin.h"
 
-#include "core/layer.h"
+#include "core/hooks.h"
 #include "pwlwin/src/pwl_alert.h"
 
 namespace {

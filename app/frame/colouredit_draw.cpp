@@ -1,6 +1,6 @@
 // The colour editor's sample, drawn with the program's primitives.
+#include "draw/draw.h"
 #include "frame/colouredit.h"
-#include "frame/draw.h"
 
 namespace {
 constexpr std::uint32_t kGreyPen = 0x808080;

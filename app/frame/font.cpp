@@ -11,7 +11,7 @@
 
 #include "core/strings.h"
 #include "frame/font_dialog.h"
-#include "frame/layer.h"
+#include "frame/hooks.h"
 #include "geometry/drawsvc.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "frame/bitmap.h"
-#include "frame/layer.h"
+#include "draw/bitmap.h"
+#include "frame/hooks.h"
 #include "frame/winwrap.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_draw.h"

@@ -4,9 +4,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "frame/bitmap.h"
+#include "draw/bitmap.h"
 #include "frame/customctl.h"
-#include "frame/layer.h"
+#include "frame/hooks.h"
 #include "frame/piccontrol.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"

@@ -8,7 +8,7 @@
 
 #include "core/errors.h"
 #include "core/strings.h"
-#include "frame/layer.h"
+#include "frame/hooks.h"
 #include "frame/piccontrol.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_draw.h"

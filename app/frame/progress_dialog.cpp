@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/layer.h"
+#include "core/hooks.h"
 #include "frame/dispatch.h"
 #include "frame/dlgrun.h"
 #include "frame/winreg.h"

@@ -14,7 +14,7 @@
 #include "frame/dlghelp.h"
 #include "frame/editctl.h"
 #include "frame/help.h"
-#include "frame/layer.h"
+#include "frame/hooks.h"
 #include "frame/shortcut.h"
 #include "frame/statusbar.h"
 #include "frame/tile.h"

@@ -11,7 +11,7 @@
 #include "core/basics.h"
 #include "core/boxes.h"
 #include "frame/boxwin.h"
-#include "frame/layer.h"
+#include "frame/hooks.h"
 #include "frame/winreg.h"
 #include "kestrel/runtext.h"
 #include "kestrel/statements.h"

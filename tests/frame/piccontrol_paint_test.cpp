@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "frame/bitmap.h"
-#include "frame/layer.h"
+#include "draw/bitmap.h"
+#include "frame/hooks.h"
 #include "frame/piccontrol.h"
 #include "frame_support.h"
 #include "pwlwin/src/pwl_ctl.h"

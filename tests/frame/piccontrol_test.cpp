@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "frame/dlgrun.h"
-#include "frame/layer.h"
+#include "frame/hooks.h"
 #include "frame_support.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_draw.h"

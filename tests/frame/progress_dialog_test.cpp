@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/layer.h"
+#include "core/hooks.h"
 #include "frame/dispatch.h"
 #include "frame/dlgrun.h"
 #include "pwlwin/src/pwl_ctl.h"

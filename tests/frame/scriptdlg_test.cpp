@@ -9,7 +9,7 @@
 
 #include "frame/scriptdlgwin.h"
 #include "kestrel/filerun.h"
-#include "kestrel/layer.h"
+#include "kestrel/hooks.h"
 #include "kestrel/program.h"
 #include "kestrel/runstate.h"
 #include "kestrel/runtext.h"

@@ -1,7 +1,7 @@
-#include "interchange/layer.h"
+#include "interchange/hooks.h"
 
 #include "interchange/autoapps.h"
-#include "kestrel/layer.h"
+#include "kestrel/hooks.h"
 #include "mapwin/mapfns.h"
 
 namespace {

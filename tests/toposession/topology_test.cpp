@@ -1,6 +1,6 @@
 // The topology session: lists and their statistics, runs of operations, and
 // the line split.
-#include "remotedb/topology.h"
+#include "toposession/topology.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "frame/wingeom.h"
+#include "draw/wingeom.h"
 
 #include <algorithm>
 

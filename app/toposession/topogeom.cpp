@@ -9,8 +9,8 @@
 #include "geometry/objderived.h"
 #include "geometry/objstyle.h"
 #include "geometry/objwalk.h"
-#include "remotedb/topology.h"
 #include "res/msgids.h"
+#include "toposession/topology.h"
 
 namespace {
 

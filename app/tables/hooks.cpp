@@ -1,4 +1,4 @@
-#include "tables/layer.h"
+#include "tables/hooks.h"
 
 #include "core/memory.h"
 #include "tables/opentables.h"

@@ -1,4 +1,4 @@
-#include "core/layer.h"
+#include "core/hooks.h"
 
 #include <cstdio>
 #include <string>

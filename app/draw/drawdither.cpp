@@ -1,6 +1,6 @@
 // The dither brush: alternating pixels of two colours, kept while the two
 // colours stay the same, because bitmap drawing asks for it again and again.
-#include "frame/drawdither.h"
+#include "draw/drawdither.h"
 
 #include "pwlwin/src/pwl_draw.h"
 

@@ -10,8 +10,8 @@
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/progress.h"
-#include "remotedb/topology.h"
 #include "res/msgids.h"
+#include "toposession/topology.h"
 
 namespace {
 

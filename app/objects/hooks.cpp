@@ -1,4 +1,4 @@
-#include "objects/layer.h"
+#include "objects/hooks.h"
 
 namespace {
 ObjectsHooks gHooks{};

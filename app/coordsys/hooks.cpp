@@ -1,4 +1,4 @@
-#include "coordsys/layer.h"
+#include "coordsys/hooks.h"
 
 #include "coordsys/datumgrid.h"
 #include "coordsys/frgrid.h"

@@ -1,12 +1,12 @@
 // Drawing primitives over the window layer (through the drawing device).
-#include "frame/draw.h"
+#include "draw/draw.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 
 #include "core/utils.h"
-#include "frame/drawdev.h"
+#include "draw/drawdev.h"
 #include "geometry/drawsvc.h"
 #include "geometry/rectclip.h"
 

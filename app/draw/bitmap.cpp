@@ -1,11 +1,11 @@
-#include "frame/bitmap.h"
+#include "draw/bitmap.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <new>
 
 #include "core/errors.h"
-#include "frame/drawdev.h"
+#include "draw/drawdev.h"
 #include "pwlwin/src/pwl_imagefile.h"
 #include "pwlwin/src/pwl_res.h"
 #include "res/msgids.h"

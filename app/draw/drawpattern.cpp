@@ -11,8 +11,8 @@
 #include "core/path.h"
 #include "core/support.h"
 #include "core/utils.h"
-#include "frame/draw.h"
-#include "frame/drawdev.h"
+#include "draw/draw.h"
+#include "draw/drawdev.h"
 #include "geometry/drawsvc.h"
 #include "res/msgids.h"
 

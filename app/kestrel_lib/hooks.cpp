@@ -1,4 +1,4 @@
-#include "kestrel_lib/layer.h"
+#include "kestrel_lib/hooks.h"
 
 namespace {
 KestrelLibHooks gHooks{};

@@ -1,7 +1,7 @@
 // A cutting line extended to a box around the target and turned into the
 // first region that the line and the box form.
 #include "core/memory.h"
-#include "remotedb/topology.h"
+#include "toposession/topology.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "frame/drawbusy.h"
+#include "draw/drawbusy.h"
 
 #include "core/utils.h"
 #include "geometry/rect.h"

@@ -1,8 +1,8 @@
-#include "kestrel/layer.h"
+#include "kestrel/hooks.h"
 
-#include "coordsys/layer.h"
+#include "coordsys/hooks.h"
 #include "core/errors.h"
-#include "core/layer.h"
+#include "core/hooks.h"
 #include "kestrel/clauses.h"
 #include "kestrel/cmdinfo.h"
 #include "kestrel/expr.h"
@@ -14,9 +14,9 @@
 #include "kestrel/runstate.h"
 #include "kestrel/scriptdlg.h"
 #include "kestrel/selectstmt.h"
-#include "kestrel_lib/layer.h"
+#include "kestrel_lib/hooks.h"
 #include "maptools/selection.h"
-#include "tables/layer.h"
+#include "tables/hooks.h"
 #include "tables/tablerec.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "frame/drawdev.h"
+#include "draw/drawdev.h"
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl_draw.h"
 

@@ -1,4 +1,4 @@
-#include "values/layer.h"
+#include "values/hooks.h"
 
 #include <cstdint>
 
