@@ -498,7 +498,9 @@ RunResult RunProgram(const std::vector<std::string>& args, const RunOptions& opt
 
 RunResult RunStatements(const std::string& text, RunOptions options, const std::string& fileName) {
     PrepareRunFolders(&options);
-    std::string path = fileName[0] == '/' ? fileName : options.workDir + "/" + fileName;
+    std::string path = !fileName.empty() && fileName[0] == '/'
+                           ? fileName
+                           : options.workDir + "/" + (fileName.empty() ? "test.kws" : fileName);
     if (!WriteTextFile(path, text)) {
         RunResult r;
         r.why = "cannot write " + path;
