@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include "tests/support/progrun.h"
 
@@ -88,6 +89,29 @@ TEST(Harness, StopsAChildAndSaysHowItEnded) {
     EXPECT_TRUE(child.Ended());
     EXPECT_EQ(child.Signal(), SIGTERM);
     EXPECT_EQ(child.CpuTimeMs(), -1);
+}
+
+TEST(Harness, WhatAChildLeftRunningEndsWithIt) {
+    std::string folder = NewRunFolder("left");
+    ChildSpec spec;
+    spec.argv = {"sh", "-c", "sleep 30 & echo $! > left.pid; exit 3"};
+    spec.dir = folder;
+    ChildProcess child;
+    std::string why;
+    ASSERT_TRUE(child.Start(spec, &why)) << why;
+    ASSERT_TRUE(child.WaitExit(ScaledMs(5000)));
+    EXPECT_EQ(child.ExitCode(), 3);
+    pid_t left = static_cast<pid_t>(std::atol(ReadTextFile(folder + "/left.pid").c_str()));
+    ASSERT_GT(left, 0);
+    // Gone, or a zombie waiting for whoever reaps orphans.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            std::string stat = ReadTextFile("/proc/" + std::to_string(left) + "/stat");
+            std::size_t close = stat.rfind(')');
+            return stat.empty() ||
+                   (close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'Z');
+        },
+        5000));
 }
 
 TEST(Harness, SaysWhyAProgramDidNotStart) {
