@@ -120,8 +120,13 @@ TEST_F(FrameOnDesk, AMenuDropsDownOnAClickAndEscapeClosesIt) {
         &dropped);
     KeepShot(desk.Shot(), "frame-menu-open");
     ASSERT_TRUE(dropped) << "no menu below the first title " << first.Describe();
-    std::vector<WindowInfo> popups = desk.Popups();
-    EXPECT_FALSE(popups.empty()) << "the menu is no window of its own";
+    // The menu is a window of its own over the frame, below the title.
+    bool menuWindow = false;
+    for (const WindowInfo& p : desk.Popups())
+        if (p.pid == app.Pid() &&
+            p.area.Contains(frame.area.x + first.x + 2, frame.area.y + band.Bottom() + 4))
+            menuWindow = true;
+    EXPECT_TRUE(menuWindow) << "no popup window of the program below the title";
 
     ASSERT_TRUE(desk.Key("Escape"));
     bool closed = false;
