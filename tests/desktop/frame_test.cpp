@@ -72,6 +72,13 @@ class FrameOnDesk : public ::testing::Test {
         KeepShot(shot,
                  "frame-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     }
+    void TearDown() override {
+        // The screen as it stood when a check failed, for a look (ORV_SHOT_DIR).
+        if (HasFailure() && desk.Ready())
+            KeepShot(
+                desk.Shot(),
+                "failed-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    }
     XDesk desk;
     DeskProgram app;
     WindowInfo frame;
