@@ -45,12 +45,40 @@ constexpr double kBuildScale = 1.0;
 constexpr double kBuildScale = 1.0;
 #endif
 
-// Variables that tie a run to the user's desktop, bus or settings; a run sets its own.
+// Variables that tie a run to the user's desktop, bus or settings (a run sets
+// its own), and those that change how Qt draws, so pictures are the same
+// on every machine.
 const char* const kDropped[] = {
-    "DISPLAY",          "WAYLAND_DISPLAY", "XAUTHORITY",          "DBUS_SESSION_BUS_ADDRESS",
-    "QT_QPA_PLATFORM",  "XDG_RUNTIME_DIR", "ORVANE_REGISTRY",     "XDG_CONFIG_HOME",
-    "XDG_CACHE_HOME",   "XDG_DATA_HOME",   "XDG_STATE_HOME",      "SESSION_MANAGER",
-    "XDG_SESSION_TYPE", "DESKTOP_SESSION", "XDG_CURRENT_DESKTOP",
+    "DISPLAY",
+    "WAYLAND_DISPLAY",
+    "XAUTHORITY",
+    "DBUS_SESSION_BUS_ADDRESS",
+    "QT_QPA_PLATFORM",
+    "XDG_RUNTIME_DIR",
+    "ORVANE_REGISTRY",
+    "XDG_CONFIG_HOME",
+    "XDG_CACHE_HOME",
+    "XDG_DATA_HOME",
+    "XDG_STATE_HOME",
+    "SESSION_MANAGER",
+    "XDG_SESSION_TYPE",
+    "DESKTOP_SESSION",
+    "XDG_CURRENT_DESKTOP",
+    "DESKTOP_STARTUP_ID",
+    "QT_STYLE_OVERRIDE",
+    "QT_QPA_PLATFORMTHEME",
+    "QT_SCALE_FACTOR",
+    "QT_SCREEN_SCALE_FACTORS",
+    "QT_AUTO_SCREEN_SCALE_FACTOR",
+    "QT_ENABLE_HIGHDPI_SCALING",
+    "QT_SCALE_FACTOR_ROUNDING_POLICY",
+    "QT_FONT_DPI",
+    "QT_DEVICE_PIXEL_RATIO",
+    "QT_IM_MODULE",
+    "XMODIFIERS",
+    "GTK_IM_MODULE",
+    "QT_ACCESSIBILITY",
+    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON",
 };
 
 std::string NameOf(const std::string& entry) {
