@@ -948,8 +948,10 @@ Image XDesk::ShotWindow(unsigned long id) {
 Image XDesk::WaitForStill(const Rect& area, int quietMs, int timeoutMs) {
     Image last = Shot(area);
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledMs(timeoutMs));
+    // A slower build paints more slowly: the quiet time grows with the limits.
+    int quiet = std::max(ScaledMs(quietMs), quietMs);
     for (;;) {
-        Pause(quietMs);
+        Pause(quiet);
         Image now = Shot(area);
         bool same = CountDiffering(last, now) == 0;
         last = std::move(now);
