@@ -38,11 +38,14 @@ constexpr int kMaxExpansionsPerLine = 64;
 // Include files nest at most this deep (the depth is kept in a byte).
 constexpr int kMaxIncludeDepth = 32;
 // Defines that double at each level expand without end while each step
-// fits the line: the expansions of one line are counted as they happen.
+// fits the line: the expansions of one line, and the text they bring, are
+// counted as they happen.
 constexpr int kMaxExpansionsPerFileLine = 4096;
+constexpr std::size_t kMaxExpandedPerFileLine = 65536;
 
 LexFileState* gFile = nullptr;
 int gLineExpansions = 0;
+std::size_t gLineExpanded = 0;
 
 template <class T>
 T* NewRecord() {
@@ -115,6 +118,7 @@ bool ReadNextLine() {
         ++gFile->line;
         ++gFile->line2;
         gLineExpansions = 0;
+        gLineExpanded = 0;
         std::size_t n = std::strlen(gFile->lineBuffer);
         gFile->longLine = IsCutLine(gFile->lineBuffer, n) ? 1 : 0;
         if (gFile->lineBuffer[0] == '!' || gFile->lineBuffer[0] == '\'') {
@@ -439,8 +443,10 @@ int NextTextToken() {
                 StrUpper(upper);
                 const LexDefine* d = FindDefine(upper);
                 if (d) {
+                    gLineExpanded += std::strlen(d->text) + 1;
                     if (++expansions > kMaxExpansionsPerLine ||
-                        ++gLineExpansions > kMaxExpansionsPerFileLine || !ExpandDefine(d)) {
+                        ++gLineExpansions > kMaxExpansionsPerFileLine ||
+                        gLineExpanded > kMaxExpandedPerFileLine || !ExpandDefine(d)) {
                         ReportError(kSevError, kMsgDefineTooLong, d->name, nullptr);
                         ErrFlush(1);
                         gLexer.scan = nullptr;
