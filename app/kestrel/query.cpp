@@ -22,7 +22,7 @@
 #include "kestrel/expr.h"
 #include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
-#include "maptools/selection.h"
+#include "selection/selection.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/indexfile.h"

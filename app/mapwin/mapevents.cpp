@@ -15,7 +15,7 @@
 #include "frame/notify.h"
 #include "frame/tablefacts.h"
 #include "frame/winwrap.h"
-#include "maptools/selection.h"
+#include "selection/selection.h"
 #include "mapwin/hooks.h"
 #include "mapwin/labeldrag.h"
 #include "mapwin/labeledit.h"

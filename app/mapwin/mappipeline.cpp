@@ -21,7 +21,7 @@
 #include "frame/offscreen.h"
 #include "geometry/mapobject.h"
 #include "geometry/spatial.h"
-#include "maptools/selection.h"
+#include "selection/selection.h"
 #include "mapwin/drawoverlay.h"
 #include "mapwin/labelpass.h"
 #include "mapwin/mapclip.h"

@@ -14,7 +14,7 @@
 #include "geometry/objstyle.h"
 #include "geometry/objwalk.h"
 #include "geometry/spatial.h"
-#include "maptools/objmove.h"
+#include "objects/objmove.h"
 #include "objects/objjob.h"
 #include "objects/objops.h"
 #include "res/msgids.h"

@@ -14,7 +14,7 @@
 #include "frame/offscreen.h"
 #include "frame/winids.h"
 #include "kestrel/runstate.h"
-#include "maptools/selection.h"
+#include "selection/selection.h"
 #include "mapwin/mapexport.h"
 #include "mapwin/maphost.h"
 #include "mapwin/mappipeline.h"

@@ -17,7 +17,7 @@
 #include "geometry/objattr.h"
 #include "kestrel/expr.h"
 #include "kestrel/runstate.h"
-#include "maptools/selection.h"
+#include "selection/selection.h"
 #include "mapwin/autolabel.h"
 #include "mapwin/labeldrag.h"
 #include "mapwin/labeledit.h"

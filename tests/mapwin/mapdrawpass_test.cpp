@@ -15,7 +15,7 @@
 #include "geometry/mapobject.h"
 #include "geometry/objderived.h"
 #include "kestrel/runstate.h"
-#include "maptools/selection.h"
+#include "selection/selection.h"
 #include "mapwin/mapclip.h"
 #include "mapwin/mapexport.h"
 #include "mapwin/maphost.h"
