@@ -125,8 +125,10 @@ ButtonText gButtonTexts[] = {
 }  // namespace
 
 void ButtonTextsLoad() {
+    // The library holds a caption only where it is translated: the others
+    // are not asked for, so that their absence is no error.
     for (ButtonText& b : gButtonTexts) {
-        const char* text = LoadResString(b.id);
+        const char* text = ResStringExists(b.id) ? LoadResString(b.id) : nullptr;
         StrCopyBounded(b.caption, text && *text ? text : b.builtIn, sizeof b.caption);
     }
 }

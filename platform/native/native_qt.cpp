@@ -873,10 +873,19 @@ void waitInput(int ms) {
     if (!QCoreApplication::instance()) return;
     {
         QtFrame frame;
-        if (ms < 0)
+        if (ms == 0) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        } else if (ms < 0) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        else
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, ms);
+        } else {
+            // processEvents with a time limit never waits (it ignores
+            // WaitForMoreEvents), so a loop over it spins: a timer ends the
+            // toolkit's wait instead.
+            QTimer wake;
+            wake.setSingleShot(true);
+            wake.start(ms);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
     }
     rethrowPending();
 }
