@@ -32,6 +32,7 @@
 #include "frame/shellpolicy.h"
 #include "frame/statusbar.h"
 #include "frame/tablefacts.h"
+#include "frame/tile.h"
 #include "frame/timers.h"
 #include "frame/winids.h"
 #include "frame/winreg.h"
@@ -206,11 +207,12 @@ Flag16 InitApplication() {
     PwlRect where{};
     if (frame) {
         PwlRect client{};
-        pwl_win_get_client_rect(frame, &client);
+        WinTileArea(&client);
         int h = client.bottom - client.top, w = client.right - client.left;
         if (h > 200 && w > 300)
-            where = PwlRect{static_cast<int16_t>(h - 150), 10, static_cast<int16_t>(h - 10),
-                            static_cast<int16_t>(w < 500 ? w - 10 : 490)};
+            where = PwlRect{static_cast<int16_t>(client.bottom - 150), static_cast<int16_t>(client.left + 10),
+                            static_cast<int16_t>(client.bottom - 10),
+                            static_cast<int16_t>(client.left + (w < 500 ? w - 10 : 490))};
     }
     if (CreateWindow1003(where.bottom ? &where : nullptr)) SetPrintOutput(MessageWinPrint);
     WinClearBeingCreated();

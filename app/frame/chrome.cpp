@@ -118,8 +118,11 @@ void FrameChromeLayout() {
     int toolbars = ToolbarManagerRowCount() > 0 ? ToolbarHeightFor(ToolbarManagerRowCount()) : 0;
     FrameLayout l = FrameLayoutFor(c, StatusBarIsShown(), StatusBarHeight(), toolbars);
     if (StatusBarIsShown() && StatusBarWindow()) pwl_win_move(StatusBarWindow(), &l.statusBar);
-    // The document area stays where the toolkit lays it out: the bars are
-    // its children and lie over its edges, and placements keep clear of them
-    // (WinTileArea).
+    // The document area takes what the bars leave, so that no document
+    // window lies under them.
+    if (auto client = reinterpret_cast<PwlNwnd>(pwl_attr_get(nullptr, kPwlAttrMdiClient)))
+        pwl_native_driver()->move_window(client, l.documents.left, l.documents.top,
+                                         l.documents.right - l.documents.left,
+                                         l.documents.bottom - l.documents.top);
     ToolbarMgrFollowFrame(frame, 0, c.right - c.left, c.bottom - c.top);
 }

@@ -115,9 +115,8 @@ void DrawPane(int i) {
         int cx = p.rect.right - 6, top = (p.rect.top + p.rect.bottom) / 2 - 1;
         for (int row = 0; row < 3; ++row) Line(cx - row, top + row, cx + row + 1, top + row, kText);
     }
-    PwlRect all{};
-    pwl_win_get_client_rect(gBar, &all);
-    pwl_win_set_clip(gBar, &all);
+    // A clip set while painting narrows the one before: only "none" widens it again.
+    pwl_win_set_clip(gBar, nullptr);
     DrawPaneBorder(p.rect);
 }
 

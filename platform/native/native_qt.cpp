@@ -338,6 +338,9 @@ class PwlClient : public QWidget {
         QtFrame frame;
         if (!live(owner_)) return;
         if (owner_->lastW == width() && owner_->lastH == height()) return;
+        // A document area fills the client until the size event places it.
+        for (PwlNwnd child : owner_->children)
+            if (child->area) child->area->setGeometry(rect());
         owner_->lastW = width();
         owner_->lastH = height();
         send(owner_, PWLM_SIZE, 0, packPoint(width(), height()));
@@ -544,10 +547,12 @@ PwlNwnd createWindow(const PwlNativeCreate* c) {
         case PWLN_MDICLIENT: {
             w->area = new QMdiArea;
             w->area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
-            if (parent->main) {
-                parent->main->setCentralWidget(w->area);  // the old client widget is deleted by Qt
-                parent->client = nullptr;
-                settle(parent->main);
+            if (parent->client) {
+                // The document area lies in the frame's client area beside the
+                // bars the program lays out around it (status bar, toolbars),
+                // as the frame's size event places them.
+                w->area->setParent(parent->client);
+                w->area->setGeometry(parent->client->rect());
             } else {
                 w->area->setParent(parent->outer());
             }
@@ -625,12 +630,6 @@ void destroyWindow(PwlNwnd w) {
     }
     QWidget* o = w->outer();
     if (w->sub && w->parent && w->parent->area) w->parent->area->removeSubWindow(w->sub);
-    if (w->area && w->parent && w->parent->main) {
-        // The frame gets back a plain client area.
-        w->area->setParent(nullptr);
-        w->parent->client = new PwlClient(w->parent, w->parent->main);
-        w->parent->main->setCentralWidget(w->parent->client);
-    }
     gWindows.erase(w);
     if (w->ctlKind == kCtlEditPart) {
         // The edit part's widget belongs to its drop-down list.
