@@ -91,6 +91,9 @@ Flag16 FrameChromeMessage(PwlWindow* window, uint32_t message, uintptr_t wparam,
         case PWLM_RBUTTONDOWN:
             PanCancelIfActive();
             return 0;
+        case PWLM_MENUSELECT:
+            StatusBarMenuSelect(static_cast<int32_t>(wparam & 0xffff), static_cast<uint32_t>(wparam >> 16));
+            return 0;
         case PWLM_MOUSEWHEEL:
             if (answer) *answer = 0;
             return HookMouseWheel(HighWord(static_cast<intptr_t>(wparam)), window,

@@ -395,6 +395,8 @@ void StatusBarUpdateFor(PwlWindow* window) {
     }
     StatusBarRedraw(1);
     gLastKind = kind;
+    // A map writes its own pane texts.
+    if (kind == kWinKindMap && window && Hooks().mapStatusPanes) Hooks().mapStatusPanes(window);
 }
 
 void StatusBarMenuHelp(int32_t tag) {
@@ -407,6 +409,16 @@ void StatusBarMenuHelp(int32_t tag) {
         StatusBarSetMessage(LoadResString(kStrStatusUserDialog));
     } else {
         StatusBarRedraw(0);
+    }
+}
+
+void StatusBarMenuSelect(int32_t item, uint32_t flags) {
+    if (flags == 0xFFFF || (flags & 0x10)) {
+        StatusBarRedraw(0);
+    } else if (flags & 0x800) {
+        StatusBarSetMessage("");
+    } else {
+        StatusBarMenuHelp(item);
     }
 }
 

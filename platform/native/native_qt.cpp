@@ -1005,8 +1005,17 @@ void fillQMenu(QWidget* target, PwlNwnd w, PwlNmenu m) {
             auto* qm = new QMenu(text, target);
             fillQMenu(qm, w, it.sub);
             a = qm->menuAction();
+            // The highlighted item and the menu's end reach the layer (menu help in the status bar).
+            QObject::connect(qm, &QMenu::hovered, [w](QAction* h) {
+                uintptr_t flags = h->menu() ? 0x10u : 0u;
+                post(w, PWLM_MENUSELECT, (flags << 16) | (h->data().toUInt() & 0xffffu), 0, 0);
+            });
+            if (qobject_cast<QMenuBar*>(target))
+                QObject::connect(qm, &QMenu::aboutToHide,
+                                 [w]() { post(w, PWLM_MENUSELECT, uintptr_t{0xffffu} << 16, 0, 0); });
         } else {
             a = new QAction(text, target);
+            a->setData(static_cast<uint>(it.id));
             uint32_t id = it.id;
             QObject::connect(a, &QAction::triggered, [w, id]() { post(w, PWLM_COMMAND, id, 0, 0); });
             if (it.flags & PWLN_MF_CHECKED) {

@@ -164,6 +164,46 @@ TEST(StatusBar, TextsReachTheAutomationClient) {
     EXPECT_EQ(gStatusTexts.back(), "Record 2 of 9\tEditing");
 }
 
+TEST(StatusBar, AMapWritesItsOwnPaneTexts) {
+    ChromeRun run;
+    ASSERT_TRUE(run.ok);
+    FrameHooks h = *FrameGetHooks();
+    h.mapStatusPanes = [](PwlWindow*) {
+        StatusBarSetPaneText(0, "1:25,000");
+        StatusBarSetPaneText(1, "Towns");
+    };
+    FrameSetHooks(&h);
+    ASSERT_TRUE(CreateStatusBar());
+    StatusBarShow(1);
+    PwlWindow* map = FrameRun::window(kWinKindMap);
+    StatusBarUpdateFor(map);
+    EXPECT_STREQ(StatusBarPane(0)->text, "1:25,000");
+    EXPECT_STREQ(StatusBarPane(1)->text, "Towns");
+    // Only a map is asked.
+    StatusBarSetPaneText(1, "");
+    StatusBarUpdateFor(FrameRun::window(kWinKindBrowser));
+    EXPECT_STREQ(StatusBarPane(1)->text, "");
+}
+
+TEST(StatusBar, AHighlightedMenuItemShowsItsHelpUntilTheMenuCloses) {
+    FrameRun run(true);
+    ASSERT_TRUE(run.ok);
+    ASSERT_TRUE(CreateStatusBar());
+    StatusBarShow(1);
+    int32_t tag = MenuTagOfCommand(kCmdFileOpen);
+    ASSERT_NE(tag, 0);
+    ASSERT_STRNE(MenuHelpTextOfTag(tag), "");
+    StatusBarMenuSelect(tag, 0);
+    EXPECT_STREQ(StatusBarMessage(), MenuHelpTextOfTag(tag));
+    EXPECT_FALSE(StatusBarPanesDrawn());
+    // A separator clears the text; a submenu or the menu closing brings the panes back.
+    StatusBarMenuSelect(0, 0x800);
+    EXPECT_STREQ(StatusBarMessage(), "");
+    StatusBarMenuSelect(tag, 0);
+    StatusBarMenuSelect(0xFFFF, 0xFFFF);
+    EXPECT_TRUE(StatusBarPanesDrawn());
+}
+
 TEST(StatusBar, TextsAreCutToTheirFields) {
     ChromeRun run;
     ASSERT_TRUE(run.ok);
