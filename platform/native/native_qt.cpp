@@ -848,12 +848,38 @@ void mdiActivate(PwlNwnd child) {
     setFocusTo(child);
 }
 
+// Cascading as the desktop's document areas do it: every window half the
+// area's width and height, each one step further down and right (a frame
+// and a caption down, a frame and a scroll arrow across), the front window
+// last. Qt's own cascade sizes windows by their size hints, which the
+// program's windows do not give, and leaves title-bar strips.
+void cascadeSubWindows(QMdiArea* area) {
+    std::vector<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* s : area->subWindowList(QMdiArea::StackingOrder))
+        if (s->isVisible() && !s->isMinimized()) windows.push_back(s);
+    if (windows.empty()) return;
+    QStyle* style = windows.front()->style();
+    int frameWidth = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, windows.front());
+    int caption = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows.front());
+    int arrow = style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, windows.front());
+    int stepV = frameWidth + caption, stepH = frameWidth + arrow;
+    QSize room = area->viewport()->size();
+    int width = std::max(room.width() / 2, 1), height = std::max(room.height() / 2, 1);
+    int step = 0;
+    for (QMdiSubWindow* s : windows) {
+        if (s->isMaximized()) s->showNormal();
+        s->setGeometry(step * stepH, step * stepV, width, height);
+        s->raise();
+        ++step;
+    }
+}
+
 void mdiArrange(PwlNwnd client, int how) {
     if (!live(client) || !client->area) return;
     if (how == 0)
         client->area->tileSubWindows();
-    else
-        client->area->cascadeSubWindows();
+    else if (how == 1)
+        cascadeSubWindows(client->area);
 }
 
 uint32_t tickCount() {
