@@ -20,6 +20,7 @@
 #include "frame/drawstart.h"
 #include "frame/editctl.h"
 #include "frame/exitprompt.h"
+#include "frame/floatwin.h"
 #include "frame/help.h"
 #include "frame/mail.h"
 #include "frame/menus.h"
@@ -181,6 +182,7 @@ Flag16 InitApplication() {
     KestrelHooks up = *KestrelGetHooks();
     up.menuRefreshFront = FrameMenuRefreshFront;
     up.runScriptDialog = FrameRunScriptDialog;
+    up.specialWindowRequest = WinIdSpecialRequest;
     KestrelSetHooks(&up);
     FrameProgramRunTimeInstall(1);
     // Closing tables and the session asks the frame's questions.
@@ -268,6 +270,7 @@ void ShutdownApplication() {
     KestrelHooks up = *KestrelGetHooks();
     up.menuRefreshFront = nullptr;
     up.runScriptDialog = nullptr;
+    up.specialWindowRequest = nullptr;
     KestrelSetHooks(&up);
     FrameProgramRunTimeInstall(0);
     BusyServicesInstall(0);
@@ -308,6 +311,12 @@ void FrameOwnCommand(PwlWindow* window, int32_t command) {
         FrameAppExit(1);
     } else if (command == kCmdStatusBar) {
         StatusBarShow(!StatusBarIsShown());
+    } else if (command == kCmdMessageWindow) {
+        // Closing only hid it: it comes back with its text.
+        if (PwlWindow* messages = MessageWindow()) {
+            SpecialWindowRequest(kWinKindMessage, messages, 1);
+            pwl_win_set_front(messages);
+        }
     } else if (command == kCmdHelpContents) {
         HelpContents(1);
     } else if (command == kCmdHelpContext) {
