@@ -34,6 +34,9 @@ struct FrameHooks {
     std::int16_t (*mapLayerEditable)(PwlWindow* map, std::int32_t layer);
     std::int32_t (*mapEditableLayer)(PwlWindow* map);
     std::int32_t (*mapDisplayMode)(PwlWindow* map);
+    // A map became the window the status bar shows: it writes its pane
+    // texts (StatusBarSetPaneText). Empty: the panes stay empty.
+    void (*mapStatusPanes)(PwlWindow* map);
     // The width of a map's view in its distance units. Empty: 0 (no pan).
     double (*mapViewWidth)(PwlWindow* map, void* record);
     // Moves a map's view by distances (vertical, horizontal). Empty: nothing.

@@ -187,6 +187,7 @@ PwlNativeDrawDriver* pwl_native_draw_driver();
 
 // Hook-ups of the window driver: presenting a window's image on paint and
 // forgetting it when the window goes.
+// A window the program drew nothing into shows its own background.
 void pwl_native_draw_present(PwlNwnd w, void* widget);
 // A paint of (l, t, r, b) begins: that part no longer awaits repaint.
 void pwl_native_draw_painting(PwlNwnd w, int l, int t, int r, int b);

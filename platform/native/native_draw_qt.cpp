@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
@@ -1805,8 +1806,13 @@ void pwl_native_draw_present(PwlNwnd w, void* widget) {
     if (!target) return;
     widgetOf(w) = target;
     auto it = gImages.find(w);
-    if (it == gImages.end()) return;
     QPainter p(target);
+    if (it == gImages.end()) {
+        // Nothing drawn by the program (a dialog, say): the window's own
+        // background, never whatever the surface held.
+        p.fillRect(target->rect(), target->palette().window());
+        return;
+    }
     p.drawImage(0, 0, it->second);
 }
 
