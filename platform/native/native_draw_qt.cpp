@@ -378,6 +378,8 @@ struct MaskPainter {
         mask.fill(0);
         p.begin(&mask);
         p.setRenderHint(QPainter::Antialiasing, false);
+        // A painter on an image starts with a solid brush: a stroke must not fill.
+        p.setBrush(Qt::NoBrush);
         p.translate(-box.left(), -box.top());
     }
     void into(Cover& c, uint8_t v, bool onlyEmpty) {
