@@ -13,7 +13,7 @@
 #include "coordsys/measure.h"
 #include "core/memory.h"
 #include "geometry/objderived.h"
-#include "remotedb/topology.h"
+#include "toposession/topology.h"
 
 namespace {
 
@@ -193,18 +193,17 @@ BENCHMARK(BM_BufferOfPolylines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 #include <cstdio>
 
-#include "coordsys/layer.h"
+#include "coordsys/hooks.h"
 #include "coordsys/sessioncs.h"
-#include "core/layer.h"
-#include "kestrel/layer.h"
+#include "core/hooks.h"
+#include "kestrel/hooks.h"
 #include "kestrel/runstate.h"
 #include "objects/objengine.h"
-#include "tables/layer.h"
+#include "tables/hooks.h"
 #include "tables/rowedit.h"
 #include "tables/rowpass.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
-#include "values/layer.h"
 
 namespace {
 
@@ -221,7 +220,6 @@ bool Start() {
     char why[256];
     if (!CoreStart(why, sizeof why) || !ObjScratchInit()) return false;
     CoordSysStart();
-    ValuesStart();
     TablesStart();
     KestrelStart();
     started = true;

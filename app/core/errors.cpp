@@ -11,7 +11,8 @@
 #include "core/alerts.h"
 #include "core/apprec.h"
 #include "core/boxes.h"
-#include "core/layer.h"
+#include "core/file.h"
+#include "core/hooks.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/path.h"
@@ -79,7 +80,7 @@ void BuildPrefix(char* out, std::size_t size) {
         path[0] = '\0';
         FileGetPath(file, path);
         if (!path[0]) return;
-        StrLower(path);
+        // File names are case-sensitive here: the path is shown as it is.
         std::snprintf(out, size, "(%s:%ld) ", path, static_cast<long>(line));
     } else if (mode == 2) {
         AppRec* app = RunningApp();

@@ -10,7 +10,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "frame/dispatch.h"
-#include "frame/layer.h"
+#include "frame/hooks.h"
 #include "frame/menus.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
@@ -109,9 +109,8 @@ void DrawPane(int i) {
         int cx = p.rect.right - 6, top = (p.rect.top + p.rect.bottom) / 2 - 1;
         for (int row = 0; row < 3; ++row) Line(cx - row, top + row, cx + row + 1, top + row, kText);
     }
-    PwlRect all{};
-    pwl_win_get_client_rect(gBar, &all);
-    pwl_win_set_clip(gBar, &all);
+    // A clip set while painting narrows the one before: only "none" widens it again.
+    pwl_win_set_clip(gBar, nullptr);
     DrawPaneBorder(p.rect);
 }
 
@@ -390,6 +389,8 @@ void StatusBarUpdateFor(PwlWindow* window) {
     }
     StatusBarRedraw(1);
     gLastKind = kind;
+    // A map writes its own pane texts.
+    if (kind == kWinKindMap && window && FrameGetHooks()->mapStatusPanes) FrameGetHooks()->mapStatusPanes(window);
 }
 
 void StatusBarMenuHelp(int32_t tag) {
@@ -402,6 +403,16 @@ void StatusBarMenuHelp(int32_t tag) {
         StatusBarSetMessage(LoadResString(kStrStatusUserDialog));
     } else {
         StatusBarRedraw(0);
+    }
+}
+
+void StatusBarMenuSelect(int32_t item, uint32_t flags) {
+    if (flags == 0xFFFF || (flags & 0x10)) {
+        StatusBarRedraw(0);
+    } else if (flags & 0x800) {
+        StatusBarSetMessage("");
+    } else {
+        StatusBarMenuHelp(item);
     }
 }
 

@@ -16,8 +16,8 @@
 #include "kestrel/clauses.h"
 #include "kestrel/colbind.h"
 #include "kestrel/expr.h"
+#include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
-#include "kestrel/layer.h"
 #include "kestrel/lexer.h"
 #include "kestrel/query.h"
 #include "kestrel/runstate.h"
@@ -110,6 +110,13 @@ bool ParseSelectList(std::vector<SelectItem>* items, bool* star) {
     }
 }
 
+// A type an aggregate takes: numbers, dates and logicals, and the values of
+// functions typed by their arguments (type 0), known only when they run.
+bool AggregateInput(int type) {
+    return type == kValDecimal || type == kValInteger || type == kValSmallInt || type == kValFloat ||
+           type == kValDate || type == kValLogical || type == 0;
+}
+
 // The name text of a code that is one unbound name, or null.
 const char* SingleName(ExprCode code) {
     const auto* block = static_cast<const std::uint8_t*>(code);
@@ -185,7 +192,8 @@ bool BuildColumns(TableRec* q, std::vector<SelectItem>* items, bool star) {
                 ok = false;
                 break;
             }
-            if (item.aggregate && item.aggregate != kKwCount && !ValueTypeIsNumber(c.type)) {
+            // Aggregates take their inputs as numbers: a date as its number.
+            if (item.aggregate && item.aggregate != kKwCount && !AggregateInput(c.type)) {
                 QueryColumnFree(&c);
                 ReportError(kSevError, kMsgNotComparable);
                 ok = false;

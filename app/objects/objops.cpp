@@ -11,8 +11,8 @@
 #include "geometry/objstyle.h"
 #include "geometry/objwalk.h"
 #include "geometry/spatial.h"
-#include "maptools/objmove.h"
-#include "remotedb/topology.h"
+#include "objects/objmove.h"
+#include "toposession/topology.h"
 
 namespace {
 

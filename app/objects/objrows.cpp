@@ -14,12 +14,12 @@
 #include "geometry/objstyle.h"
 #include "geometry/objwalk.h"
 #include "geometry/spatial.h"
-#include "maptools/objmove.h"
 #include "objects/objjob.h"
+#include "objects/objmove.h"
 #include "objects/objops.h"
-#include "remotedb/topology.h"
 #include "res/msgids.h"
-#include "tables/layer.h"
+#include "tables/hooks.h"
+#include "toposession/topology.h"
 
 namespace {
 

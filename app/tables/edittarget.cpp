@@ -4,6 +4,7 @@
 #include "core/basics.h"
 #include "core/memory.h"
 #include "geometry/stylerec.h"
+#include "tables/hooks.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -16,7 +17,6 @@ struct Target {
 };
 
 Target gTarget;
-TargetHooks gTargetHooks{};
 
 void Forget() {
     gTarget.base = nullptr;
@@ -27,10 +27,6 @@ void Forget() {
 }
 
 }  // namespace
-
-void TargetSetHooks(const TargetHooks* hooks) {
-    gTargetHooks = hooks ? *hooks : TargetHooks{};
-}
 
 bool TargetIsSet() {
     return gTarget.base != nullptr;
@@ -87,7 +83,7 @@ void TargetRemoveRows(BaseTableRec* base, const IdSet* ids) {
         if (!IdSetContains(&gTarget.ids, id)) continue;
         if (gTarget.count <= 1) {
             Forget();
-            if (gTargetHooks.frontWindowNotify) gTargetHooks.frontWindowNotify(4);
+            if (TablesUp().frontWindowNotify) TablesUp().frontWindowNotify(4);
             return;
         }
         IdSetRemove(&gTarget.ids, id);
@@ -97,7 +93,7 @@ void TargetRemoveRows(BaseTableRec* base, const IdSet* ids) {
 
 void TargetClearForTable(BaseTableRec* base) {
     if (!gTarget.base || !gTarget.ids || base != gTarget.base) return;
-    if (gTargetHooks.notifyTableValue) gTargetHooks.notifyTableValue(gTarget.owner, &gTarget.ids);
+    if (TablesUp().notifyTableValue) TablesUp().notifyTableValue(gTarget.owner, &gTarget.ids);
     Forget();
 }
 
@@ -140,7 +136,7 @@ const TargetDrawStyles* TargetCurrentDrawStyles() {
 
 void TargetTakenFromSelection() {
     if (!gTarget.base) return;
-    if (gTargetHooks.selectionClear) gTargetHooks.selectionClear();
+    if (TablesUp().selectionClear) TablesUp().selectionClear();
     TargetLoadDefaultStyles(&gDrawStyles);
-    if (gTargetHooks.notifyTableValue) gTargetHooks.notifyTableValue(gTarget.owner, &gTarget.ids);
+    if (TablesUp().notifyTableValue) TablesUp().notifyTableValue(gTarget.owner, &gTarget.ids);
 }

@@ -5,20 +5,21 @@
 #include "core/errors.h"
 #include "geometry/mapobject.h"
 #include "res/msgids.h"
+#include "tables/hooks.h"
 #include "tables/rowedit.h"
 #include "tables/rowpass.h"
 #include "tables/searchcursor.h"
 
 namespace {
-ObjStoreHooks gObjStoreHooks{};
 
 constexpr std::uint32_t kTextFlagLayout = 0x100;
 // The caller begins the undoable change; a store inside it must not start another.
 constexpr int kEditModeObjects = 0;
 
 bool SelectionHoldsOnly(TableRec* table, std::int32_t* row) {
-    if (!gObjStoreHooks.selectionTable || !gObjStoreHooks.selectionRows || gObjStoreHooks.selectionTable() != table) return false;
-    const IdSet* rows = gObjStoreHooks.selectionRows();
+    if (!TablesUp().storeSelectionTable || !TablesUp().storeSelectionRows || TablesUp().storeSelectionTable() != table)
+        return false;
+    const IdSet* rows = TablesUp().storeSelectionRows();
     if (!rows || IdSetCount(rows) != 1) return false;
     std::int32_t first = 0;
     IdSetFirstLast(rows, &first, nullptr, nullptr);
@@ -27,8 +28,9 @@ bool SelectionHoldsOnly(TableRec* table, std::int32_t* row) {
 }
 
 bool RowSelected(TableRec* table, std::int32_t row) {
-    if (!gObjStoreHooks.selectionTable || !gObjStoreHooks.selectionRows || gObjStoreHooks.selectionTable() != table) return false;
-    return IdSetContains(gObjStoreHooks.selectionRows(), row) != 0;
+    if (!TablesUp().storeSelectionTable || !TablesUp().storeSelectionRows || TablesUp().storeSelectionTable() != table)
+        return false;
+    return IdSetContains(TablesUp().storeSelectionRows(), row) != 0;
 }
 
 // The area of a rectangle in longitude/latitude (or coordinates for non-earth systems).
@@ -47,20 +49,16 @@ void ClearObjectState(BaseTableRec* base) {
 }
 
 void ClearNodeSelection(TableRec* table, std::int32_t row) {
-    if (gObjStoreHooks.nodeSelActive && gObjStoreHooks.nodeSelActive() && RowSelected(table, row) && gObjStoreHooks.nodeSelClear)
-        gObjStoreHooks.nodeSelClear();
+    if (TablesUp().nodeSelActive && TablesUp().nodeSelActive() && RowSelected(table, row) && TablesUp().nodeSelClear)
+        TablesUp().nodeSelClear();
 }
 
 void Reselect(TableRec* table, std::int32_t row) {
     std::int32_t only = 0;
-    if (SelectionHoldsOnly(table, &only) && only == row && gObjStoreHooks.selectionSetRow)
-        gObjStoreHooks.selectionSetRow(table, row);
+    if (SelectionHoldsOnly(table, &only) && only == row && TablesUp().selectionSetRow)
+        TablesUp().selectionSetRow(table, row);
 }
 }  // namespace
-
-void ObjStoreSetHooks(const ObjStoreHooks* hooks) {
-    gObjStoreHooks = hooks ? *hooks : ObjStoreHooks{};
-}
 
 Flag16 ObjStoreInTableRow(TableRec* table, std::int32_t row, MapObject* object, void*,
                           const IntRect* previousBounds, std::int32_t tag) {
@@ -71,7 +69,7 @@ Flag16 ObjStoreInTableRow(TableRec* table, std::int32_t row, MapObject* object, 
     if (table->specialKind == 2) {
         if (object->kind == kObjText) {
             object->u.text.flags |= kTextFlagLayout;
-            if (gObjStoreHooks.layoutTextUpdate) gObjStoreHooks.layoutTextUpdate(table, object);
+            if (TablesUp().layoutTextUpdate) TablesUp().layoutTextUpdate(table, object);
         }
     } else if (object->kind == kObjFrame) {
         ReportError(kSevError, kMsgLayoutFrameNeedsLayout);
@@ -117,8 +115,8 @@ Flag16 ObjStoreInTableRow(TableRec* table, std::int32_t row, MapObject* object, 
             ObjFreeData(&o);
             SearchCursorClose(&c);
             bool canMove = true;
-            if (!hasObject && gObjStoreHooks.canMoveToRow) {
-                canMove = AcquireTable(table) && gObjStoreHooks.canMoveToRow(table, only);
+            if (!hasObject && TablesUp().canMoveToRow) {
+                canMove = AcquireTable(table) && TablesUp().canMoveToRow(table, only);
                 ReleaseTable(table);
             }
             if (!hasObject && canMove) row = only;
@@ -162,11 +160,11 @@ Flag16 ObjStoreInTableRow(TableRec* table, std::int32_t row, MapObject* object, 
             DRect prevArea = GeoArea(base, *previousBounds);
             NotifyTableChanged(table, &prevArea, object, nullptr, 4);
         }
-    } else if (stored && gObjStoreHooks.notifyNewObject) {
-        gObjStoreHooks.notifyNewObject(table, row, &newArea, object);
+    } else if (stored && TablesUp().notifyNewObject) {
+        TablesUp().notifyNewObject(table, row, &newArea, object);
     }
     if (frameChanged) NotifyTableLayers(table, -1, 255);
-    if (oldFramedWindow && gObjStoreHooks.notifyFrameWindow) gObjStoreHooks.notifyFrameWindow(table);
+    if (oldFramedWindow && TablesUp().notifyFrameWindow) TablesUp().notifyFrameWindow(table);
     if (stored) Reselect(table, row);
     return 1;
 }
@@ -191,8 +189,8 @@ Flag16 ObjDeleteFromTableRow(TableRec* table, std::int32_t row, void*) {
     if (has) {
         DRect area = GeoArea(base, old.bounds);
         NotifyTableChanged(table, &area, nullptr, nullptr, 0);
-        if (old.kind == kObjFrame && old.u.frame.window && gObjStoreHooks.notifyFrameWindow)
-            gObjStoreHooks.notifyFrameWindow(table);
+        if (old.kind == kObjFrame && old.u.frame.window && TablesUp().notifyFrameWindow)
+            TablesUp().notifyFrameWindow(table);
         result = TableWriteRow(base, row, kWriteObjectDelete);
     }
     ObjFreeData(&old);

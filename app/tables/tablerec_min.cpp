@@ -19,6 +19,7 @@
 #include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/dbflayer.h"
+#include "tables/hooks.h"
 #include "tables/idfile.h"
 #include "tables/indexfile.h"
 #include "tables/indexref.h"
@@ -27,7 +28,6 @@
 
 namespace {
 std::uint32_t gChangeCounter = 0;
-TableEngineHooks gEngineHooks{};
 std::vector<std::string> gQueued;
 }  // namespace
 
@@ -122,20 +122,9 @@ Flag16 BaseTableMayChange(const BaseTableRec* b) {
     return 1;
 }
 
-void TableEngineSetHooks(const TableEngineHooks* hooks) {
-    if (hooks)
-        gEngineHooks = *hooks;
-    else
-        gEngineHooks = TableEngineHooks{};
-}
-
-const TableEngineHooks* TableEngineGetHooks() {
-    return &gEngineHooks;
-}
-
 void TableQueueStatement(const char* text) {
-    if (gEngineHooks.queueStatement)
-        gEngineHooks.queueStatement(text);
+    if (TablesUp().queueStatement)
+        TablesUp().queueStatement(text);
     else
         gQueued.emplace_back(text ? text : "");
 }
@@ -152,19 +141,19 @@ void TableQueueAliasStatement(const char* verb, const char* alias) {
 }
 
 void TableNotifyLayers(TableRec* table, std::int32_t a, std::int32_t b) {
-    if (gEngineHooks.notifyLayers) gEngineHooks.notifyLayers(table, a, b);
+    if (TablesUp().notifyLayers) TablesUp().notifyLayers(table, a, b);
 }
 Flag16 TableSelectionHasRow(TableRec* table, std::int32_t row) {
-    return gEngineHooks.selectionHasRow ? gEngineHooks.selectionHasRow(table, row) : 0;
+    return TablesUp().selectionHasRow ? TablesUp().selectionHasRow(table, row) : 0;
 }
 void TableUpdateMenus() {
-    if (gEngineHooks.updateMenus) gEngineHooks.updateMenus();
+    if (TablesUp().updateMenus) TablesUp().updateMenus();
 }
 const char* TableSelectionAlias() {
-    return gEngineHooks.selectionAlias ? gEngineHooks.selectionAlias() : nullptr;
+    return TablesUp().selectionAlias ? TablesUp().selectionAlias() : nullptr;
 }
 Flag16 TableColumnListBuild(ColumnDesc* columns, int count) {
-    return gEngineHooks.columnListBuild ? gEngineHooks.columnListBuild(columns, count) : 1;
+    return TablesUp().columnListBuild ? TablesUp().columnListBuild(columns, count) : 1;
 }
 int TableQueuedStatementCount() {
     return static_cast<int>(gQueued.size());

@@ -10,8 +10,8 @@
 #include "core/strings.h"
 #include "res/msgids.h"
 #include "tables/drilldown.h"
+#include "tables/hooks.h"
 #include "tables/indexfile.h"
-#include "tables/layer.h"
 #include "tables/mappart.h"
 #include "tables/metadata.h"
 #include "tables/register.h"
@@ -66,6 +66,13 @@ void DataFilePath(const TableDefinitionContext& ctx, const char* defPath, int dr
     char found[kPathSize];
     if (!PathFileExists(out, kFileKindAnyName) && PathFindCase(out, found, sizeof found))
         StrCopyBounded(out, found, kPathSize);
+}
+
+bool DataBesideDefinition(FileHandle data, FileHandle definition) {
+    char a[kPathSize], b[kPathSize];
+    FileGetFolder(data, a);
+    FileGetFolder(definition, b);
+    return a[0] && StrEqual(a, b);
 }
 
 Flag16 OpenDefined(BaseTableRec* b, TableDefinitionContext* ctx, const char* defPath, int hide,
@@ -133,6 +140,10 @@ Flag16 OpenDefined(BaseTableRec* b, TableDefinitionContext* ctx, const char* def
     }
     // A definition that cannot be rewritten leaves the table wholly read-only.
     if (PathAccess(defPath, 2) != 0) b->readOnly = 255;
+    // Rows are written only into a data file beside the definition: what a
+    // definition names elsewhere is read, never changed on its word.
+    if (b->readOnly != 255 && b->file.data > 0 && !DataBesideDefinition(b->file.data, ctx->file))
+        b->readOnly |= 1;
 
     TableRecRequest rq{};
     rq.tableClass = ctx->seamless ? kClassSeamless : kClassOrdinary;

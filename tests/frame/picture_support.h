@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame/piccontrol.h"
+#include "dialogs/piccontrol.h"
 #include "platform/native/native.h"
 
 // A w x h bitmap of one colour, as a bitmap record.

@@ -25,6 +25,10 @@ std::string OrvTestFolder(const std::string& name);
 bool OrvTestFileExists(const std::string& path);
 // The bytes of a file as they stand (empty when it cannot be read).
 std::string OrvTestReadFile(const std::string& path);
+// Whether text holds part.
+inline bool TextHas(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 // The last part of a path, after its last slash.
 std::string OrvTestLastPart(const std::string& path);
 
