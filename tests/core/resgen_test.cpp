@@ -18,8 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Generator() {
-    // The tests run from build/bin; the generator lives in build/tools.
-    return (fs::canonical("/proc/self/exe").parent_path().parent_path() / "tools" / "orv_resgen").string();
+    return ORV_RESGEN_PATH;
 }
 
 std::string ReadAll(const fs::path& p) {
