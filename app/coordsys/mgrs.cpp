@@ -285,7 +285,9 @@ int MgrsToUps(const MgrsParts& m, double* easting, double* northing, char* hemis
     if (!UpsGridValues(polar, &v)) return 1;
     *hemisphere = (polar == kLetterY || polar == kLetterZ) ? 'N' : 'S';
     if (col < v.low || col > v.high) return 1;
-    if (col == kLetterD || col == kLetterE || col == kLetterM || col == kLetterN || col == kLetterV || col == kLetterW) return 1;
+    if (col == kLetterD || col == kLetterE || col == kLetterM || col == kLetterN || col == kLetterV ||
+        col == kLetterW)
+        return 1;
     if (row > v.lastRow) return 1;
     double N = row * 100000.0 + v.falseNorthing;
     if (row > kLetterI) N -= 100000;

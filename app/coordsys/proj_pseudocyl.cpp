@@ -19,7 +19,6 @@ const double kPdfe[20] = {0.0000, 0.0620, 0.1240, 0.1860, 0.2480, 0.3100, 0.3720
 // is no longer a finite number (the derivative vanishes at the poles).
 constexpr int kMaxNewton = 100;
 
-
 void RobinsonRow(double absLatDeg, double* plen, double* pdfe) {
     double q = absLatDeg / 5;
     int i = static_cast<int>(q);

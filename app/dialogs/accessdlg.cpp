@@ -42,7 +42,6 @@ std::string Text(PwlWindow* dialog, int id, int size) {
     return DialogFieldText(dialog, id, size + 1);
 }
 
-
 std::string Message(MessageId id) {
     const char* t = LoadResString(id);
     return t ? t : "";

@@ -23,8 +23,8 @@ constexpr FileKind kColourFileKind = 43;
 constexpr int kColourFolderSlot = 2;
 
 const std::uint32_t kBuiltInColours[16] = {0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF,
-                                    0xFF00FF, 0xFFFF00, 0x000080, 0x008000, 0x800000, 0x008080,
-                                    0x800080, 0x808000, 0xC0C0C0, 0x808080};
+                                           0xFF00FF, 0xFFFF00, 0x000080, 0x008000, 0x800000, 0x008080,
+                                           0x800080, 0x808000, 0xC0C0C0, 0x808080};
 
 std::vector<std::uint32_t> gColourTable;
 std::uint16_t gMagic = 0;
@@ -107,8 +107,9 @@ void ColourFileLoad() {
 }
 
 std::uint32_t CustomColourGet(int index) {
-    return index >= 0 && index < static_cast<int>(gColourTable.size()) ? gColourTable[static_cast<std::size_t>(index)]
-                                                                 : 0;
+    return index >= 0 && index < static_cast<int>(gColourTable.size())
+               ? gColourTable[static_cast<std::size_t>(index)]
+               : 0;
 }
 
 int CustomColourTotal() {

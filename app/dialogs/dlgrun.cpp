@@ -40,8 +40,8 @@ PwlWindow* gSyncTarget = nullptr;
 // Pushes the current triple (if a dialog is current) before another starts.
 void PushCurrent() {
     if (!gCurrentDialog.callback && !gCurrentDialog.dialog) return;
-    auto* node =
-        new (std::nothrow) DialogNode{gStack, gCurrentDialog.dialog, gCurrentDialog.callback, gCurrentDialog.resourceId};
+    auto* node = new (std::nothrow)
+        DialogNode{gStack, gCurrentDialog.dialog, gCurrentDialog.callback, gCurrentDialog.resourceId};
     // Without memory the dialog still runs; the interrupted one loses its callback.
     if (node) gStack = node;
 }
@@ -155,7 +155,10 @@ PwlWindow* DlgCurrentWindow() {
 }
 
 Flag16 DlgIsUserDialog() {
-    return DlgHelpAvailable() && gCurrentDialog.resourceId != 0 && gCurrentDialog.resourceId != kProgressDialogId ? 1 : 0;
+    return DlgHelpAvailable() && gCurrentDialog.resourceId != 0 &&
+                   gCurrentDialog.resourceId != kProgressDialogId
+               ? 1
+               : 0;
 }
 
 Flag16 DlgSendCancel() {

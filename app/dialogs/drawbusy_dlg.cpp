@@ -15,7 +15,6 @@
 
 namespace {
 
-
 bool Style(PwlNwnd w, std::uint32_t* style) {
     char cls[40];
     *style = 0;
@@ -183,14 +182,15 @@ Flag16 ListBoxSelect(PwlWindow* control, std::int32_t index, int select) {
 std::int32_t ListBoxGetSelText(PwlWindow* control, char* out, std::int32_t size) {
     if (out && size > 0) out[0] = 0;
     if (!pwl_win_is_valid(control) || !control->native) return -1;
-    auto index =
-        static_cast<std::int32_t>(pwl_native_driver()->control_op(control->native, PWLN_CT_CUR_SEL, 0, 0, nullptr, 0));
+    auto index = static_cast<std::int32_t>(
+        pwl_native_driver()->control_op(control->native, PWLN_CT_CUR_SEL, 0, 0, nullptr, 0));
     if (index < 0) return -1;
     if (!out || size <= 0) return index;
     intptr_t len = pwl_native_driver()->control_op(control->native, PWLN_CT_TEXT_LEN, index, 0, nullptr, 0);
     if (len < 0) return index;
     std::vector<char> text(static_cast<std::size_t>(len) + 1, 0);
-    pwl_native_driver()->control_op(control->native, PWLN_CT_TEXT, index, 0, text.data(), static_cast<int>(text.size()));
+    pwl_native_driver()->control_op(control->native, PWLN_CT_TEXT, index, 0, text.data(),
+                                    static_cast<int>(text.size()));
     StrCopyBounded(out, text.data(), static_cast<std::size_t>(size));
     return index;
 }

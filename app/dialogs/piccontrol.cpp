@@ -23,7 +23,6 @@ BitmapRec* gSecond = nullptr;
 int32_t gArrowW = 6, gArrowH = 6;
 int gScreenBits = 24;
 
-
 uint32_t Rgb(uint32_t c) {
     return c & 0xFFFFFF;
 }
@@ -58,8 +57,8 @@ BitmapRec* StatesOf(const BitmapRec* image) {
     pixels.pixels = std::move(src);
     PixelBitmap* states = BitmapMakeStates(&pixels, image->height, image->width, 1, 1, 1);
     if (!states) return nullptr;
-    BitmapRec* r = RecordOf(
-        pwl_native_draw_driver()->create_bitmap(states->width, states->height, 32, states->pixels.data(), states->width * 4));
+    BitmapRec* r = RecordOf(pwl_native_draw_driver()->create_bitmap(
+        states->width, states->height, 32, states->pixels.data(), states->width * 4));
     BitmapFree(states);
     return r;
 }

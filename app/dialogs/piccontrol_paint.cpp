@@ -15,7 +15,6 @@ namespace {
 
 constexpr uint32_t kSrcCopy = 0x00CC0020;
 
-
 uint32_t Native(uint32_t rgb) {
     return pwl_color_native(rgb & 0xFFFFFF);
 }
@@ -48,13 +47,15 @@ void DrawArrow(PwlNdc dc, const BitmapRec* arrow, int x, int y, uint32_t ink, ui
     if (!arrow || !arrow->bitmap || arrow->width <= 0 || arrow->height <= 0) return;
     const size_t n = static_cast<size_t>(arrow->width) * static_cast<size_t>(arrow->height);
     std::vector<uint32_t> bits(n);
-    if (pwl_native_draw_driver()->bitmap_bits(arrow->bitmap, bits.data(), static_cast<int>(n * 4)) < static_cast<int>(n * 4))
+    if (pwl_native_draw_driver()->bitmap_bits(arrow->bitmap, bits.data(), static_cast<int>(n * 4)) <
+        static_cast<int>(n * 4))
         return;
     for (uint32_t& p : bits) {
         uint32_t grey = (((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255)) / 3;
         p = grey < 128 ? ink & 0xFFFFFF : paper & 0xFFFFFF;
     }
-    PwlNobj bmp = pwl_native_draw_driver()->create_bitmap(arrow->width, arrow->height, 32, bits.data(), arrow->width * 4);
+    PwlNobj bmp = pwl_native_draw_driver()->create_bitmap(arrow->width, arrow->height, 32, bits.data(),
+                                                          arrow->width * 4);
     BitmapRec tinted{bmp, arrow->width, arrow->height};
     Blit(dc, &tinted, x, y, arrow->width, arrow->height, 0, 0);
     if (bmp) pwl_native_draw_driver()->delete_object(bmp);
@@ -267,7 +268,8 @@ intptr_t BitmapCtlWndProc(PwlNwnd native, uint32_t msg, uintptr_t wp, intptr_t l
             r->focus = 0;
             r->keyDown = 0;
             PicCtlInvalidate(r);
-            if (IsPicker(r->type) && DialogsGetHooks().pickerRelease) DialogsGetHooks().pickerRelease(r->dialog, r->id);
+            if (IsPicker(r->type) && DialogsGetHooks().pickerRelease)
+                DialogsGetHooks().pickerRelease(r->dialog, r->id);
             return 0;
         case PWLM_LBUTTONDOWN:
         case PWLM_LBUTTONDBLCLK:
@@ -276,7 +278,8 @@ intptr_t BitmapCtlWndProc(PwlNwnd native, uint32_t msg, uintptr_t wp, intptr_t l
             TakeState(r, s);
             pwl_native_driver()->capture(native);
             PicCtlInvalidate(r);
-            if (IsPicker(r->type) && DialogsGetHooks().pickerShowPopup) DialogsGetHooks().pickerShowPopup(r->dialog, r->id);
+            if (IsPicker(r->type) && DialogsGetHooks().pickerShowPopup)
+                DialogsGetHooks().pickerShowPopup(r->dialog, r->id);
             return 0;
         case PWLM_MOUSEMOVE: {
             if (track->captured != s) return 0;
@@ -313,10 +316,11 @@ intptr_t BitmapCtlWndProc(PwlNwnd native, uint32_t msg, uintptr_t wp, intptr_t l
                 if (!IsPicker(r->type)) return done(0);
                 const uint32_t mods = pwl_msg_mods();
                 if ((mods & PWLN_MOD_ALT) && (wp == PWLK_UP || wp == PWLK_DOWN)) {
-                    if (DialogsGetHooks().pickerShowPopup) DialogsGetHooks().pickerShowPopup(r->dialog, r->id);
+                    if (DialogsGetHooks().pickerShowPopup)
+                        DialogsGetHooks().pickerShowPopup(r->dialog, r->id);
                 } else if (DialogsGetHooks().pickerPopupKey) {
                     DialogsGetHooks().pickerPopupKey(r->dialog, r->id, PickerKeyCode(static_cast<int>(wp)),
-                                           (mods & PWLN_MOD_CONTROL) ? 1 : 0);
+                                                     (mods & PWLN_MOD_CONTROL) ? 1 : 0);
                 }
                 return done(0);
             }

@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kItemMax = 255;
 
-
 // A white bitmap with a memory context drawing into it in the dialog font.
 struct Canvas {
     PwlNdc dc = nullptr;
@@ -263,7 +262,8 @@ void PicListSelect(PwlWindow* dialog, int32_t id, int32_t index) {
     PicListRec* list = ListOf(dialog, id);
     if (!list || index >= list->count) return;
     list->selected = index < 0 ? -1 : index;
-    if (const DialogsHooks* h = &DialogsGetHooks(); h && h->pickerSelect) h->pickerSelect(dialog, id, list->selected);
+    if (const DialogsHooks* h = &DialogsGetHooks(); h && h->pickerSelect)
+        h->pickerSelect(dialog, id, list->selected);
 }
 
 void PicListGetText(PwlWindow* dialog, int32_t id, int32_t, char* out, int32_t size) {
@@ -305,7 +305,7 @@ Flag16 PicListRender(PwlWindow* dialog, int32_t id, PicListRec* list) {
     if (!c.Begin(pw, ph)) return 0;
     for (int32_t i = 0; i < list->count; ++i)
         pwl_native_draw_driver()->text_out(c.dc, 1, i * (line + 1), list->items[i],
-                        static_cast<int>(std::strlen(list->items[i])));
+                                           static_cast<int>(std::strlen(list->items[i])));
     BitmapRec* picture = c.End();
     if (!picture) return 0;
     // The control's content is the list's picture: it takes the new one.

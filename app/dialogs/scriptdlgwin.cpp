@@ -162,7 +162,8 @@ void BuildDefs(Running* run, std::vector<PwlControlDef>* defs) {
                               run->titles.back().c_str(), 0, 0));
     for (std::size_t i = 0; i < d->controls.size(); ++i) {
         const ScriptControl& c = d->controls[i];
-        int flags = (c.disabled ? static_cast<int>(kPwlCtlDisabled) : 0) | (c.hidden ? static_cast<int>(kPwlCtlInvisible) : 0);
+        int flags = (c.disabled ? static_cast<int>(kPwlCtlDisabled) : 0) |
+                    (c.hidden ? static_cast<int>(kPwlCtlInvisible) : 0);
         if (c.kind == kCtlRadioGroup) {
             std::vector<std::string> items = SplitItems(c);
             int selected = c.value >= 1 && c.value <= static_cast<int>(items.size()) ? c.value - 1 : 0;

@@ -159,8 +159,8 @@ Flag16 RunFields(const char* title, std::vector<StyleField>* fields) {
     return d.accepted ? 1 : 0;
 }
 
-StyleField Number(const char* label, long low, long high, std::uint32_t bit, long value, std::uint32_t allowed,
-             std::uint32_t mixed) {
+StyleField Number(const char* label, long low, long high, std::uint32_t bit, long value,
+                  std::uint32_t allowed, std::uint32_t mixed) {
     StyleField f;
     f.label = label;
     f.low = low;
@@ -172,8 +172,8 @@ StyleField Number(const char* label, long low, long high, std::uint32_t bit, lon
     return f;
 }
 
-StyleField Colour(const char* label, std::uint32_t bit, long value, std::uint32_t allowed, std::uint32_t mixed,
-             long low = 0) {
+StyleField Colour(const char* label, std::uint32_t bit, long value, std::uint32_t allowed,
+                  std::uint32_t mixed, long low = 0) {
     StyleField f = Number(label, low, kMostColour, bit, value, allowed, mixed);
     f.kind = FieldKind::kColour;
     return f;

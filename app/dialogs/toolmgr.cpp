@@ -157,7 +157,6 @@ void CopyFields(ToolEntry* to, const ToolEntry& from) {
     StrCopyBounded(to->mark, LoadResString(kStrToolEntryMark), sizeof to->mark);
 }
 
-
 }  // namespace
 
 // ---- registry -------------------------------------------------------------------------------

@@ -178,8 +178,8 @@ int32_t DispatchWindowEvent(PwlWindow* window, PwlEvent* event) {
         if (WinTestSetClosing(window, 0)) return 0;
         if (AppsLoaded() && gFrameAppHooks.frontWindow) gFrameAppHooks.frontWindow(nullptr);
     }
-    if ((AppsLoaded() ||
-         (event->kind == kEvCommand && gFrameAppHooks.commandsRegistered && gFrameAppHooks.commandsRegistered())) &&
+    if ((AppsLoaded() || (event->kind == kEvCommand && gFrameAppHooks.commandsRegistered &&
+                          gFrameAppHooks.commandsRegistered())) &&
         gFrameAppHooks.toolEvent && gFrameAppHooks.toolEvent(window, event))
         return 0;
 
@@ -193,8 +193,8 @@ int32_t DispatchWindowEvent(PwlWindow* window, PwlEvent* event) {
         handler = FrameGetKindHandler(kind);
         if (handler && kind != kWinKindFrame && kind != 0) {
             handler(window, event, record);
-            if (AppsLoaded() && event->kind == kPwlEvFocus && event->focus.active && gFrameAppHooks.frontWindow &&
-                kind != kWinKindToolbarManager)
+            if (AppsLoaded() && event->kind == kPwlEvFocus && event->focus.active &&
+                gFrameAppHooks.frontWindow && kind != kWinKindToolbarManager)
                 gFrameAppHooks.frontWindow(window);
         } else {
             DefaultWindowEventHandler(window, event, nullptr);
@@ -234,8 +234,8 @@ void FrameEventHook(PwlWindow* window, PwlEvent* event) {
                 DispatchWindowEvent(front, event);
             } else {
                 // With no document window, a program's own command still reaches it.
-                bool taken = event->kind == kEvCommand && EventCommand(event) > 31999 && gFrameAppHooks.toolEvent &&
-                             gFrameAppHooks.toolEvent(window, event);
+                bool taken = event->kind == kEvCommand && EventCommand(event) > 31999 &&
+                             gFrameAppHooks.toolEvent && gFrameAppHooks.toolEvent(window, event);
                 if (!taken) DefaultWindowEventHandler(nullptr, event, nullptr);
                 if (IsInputKind(event->kind) && ErrCount() > 0) {
                     ErrSetDisplayMode(1);
@@ -267,6 +267,8 @@ void ScreenMetricsInit() {
         gScreenMetrics.savedPpiY = gScreenMetrics.ppiY;
     }
     // Decoration sizes are read only where the layer keeps them.
-    if (pwl_attr_row_index(409) >= 0) gScreenMetrics.decorationV = static_cast<int16_t>(pwl_attr_get(nullptr, 409));
-    if (pwl_attr_row_index(408) >= 0) gScreenMetrics.decorationH = static_cast<int16_t>(pwl_attr_get(nullptr, 408));
+    if (pwl_attr_row_index(409) >= 0)
+        gScreenMetrics.decorationV = static_cast<int16_t>(pwl_attr_get(nullptr, 409));
+    if (pwl_attr_row_index(408) >= 0)
+        gScreenMetrics.decorationH = static_cast<int16_t>(pwl_attr_get(nullptr, 408));
 }

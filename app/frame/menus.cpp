@@ -27,9 +27,9 @@ struct CommandRow {
 };
 // Hundreds 100 to 2300.
 constexpr CommandRow kCommandRows[23] = {{0, 29},  {29, 18},  {47, 11},  {58, 22},  {80, 4},   {84, 18},
-                                  {102, 9}, {111, 18}, {129, 10}, {139, 4},  {143, 2},  {145, 13},
-                                  {0, 0},   {0, 0},    {0, 0},    {158, 26}, {184, 37}, {221, 3},
-                                  {224, 4}, {228, 8},  {236, 7},  {243, 1},  {0, 0}};
+                                         {102, 9}, {111, 18}, {129, 10}, {139, 4},  {143, 2},  {145, 13},
+                                         {0, 0},   {0, 0},    {0, 0},    {158, 26}, {184, 37}, {221, 3},
+                                         {224, 4}, {228, 8},  {236, 7},  {243, 1},  {0, 0}};
 constexpr int kCacheSize = 244;
 
 uint8_t gCache[kCacheSize] = {};
@@ -821,7 +821,8 @@ void MenuWinSpecificApply(int show) {
                     continue;
                 }
                 MenuItemRec it;
-                it.flags = kMenuItemEnabled | kMenuItemCheckable | (w == front ? static_cast<std::uint32_t>(kMenuItemChecked) : 0u);
+                it.flags = kMenuItemEnabled | kMenuItemCheckable |
+                           (w == front ? static_cast<std::uint32_t>(kMenuItemChecked) : 0u);
                 char title[512];
                 pwl_win_get_title(w, title, sizeof title);
                 // A long title is cut to the item text's size.

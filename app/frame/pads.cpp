@@ -793,7 +793,8 @@ void ButtonPadsRefreshCustom(int value) {
         for (std::size_t i = 0; i < p->buttons.size(); ++i) {
             ButtonRec& b = p->buttons[i];
             if (b.kind != kPadButtonTool || b.command < kPadCustomCommand || !b.handlerFlag) continue;
-            std::int16_t e = gPadToolHooks.appHasHandler ? (gPadToolHooks.appHasHandler(value) ? 1 : 0) : b.enabled;
+            std::int16_t e =
+                gPadToolHooks.appHasHandler ? (gPadToolHooks.appHasHandler(value) ? 1 : 0) : b.enabled;
             if (e == b.enabled) continue;
             b.enabled = e;
             RedrawIfChanged(p, static_cast<int>(i));

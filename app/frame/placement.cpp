@@ -169,8 +169,8 @@ PwlWindow* WinCreateDocument(const PwlRect* rect, const char* title, int32_t lay
     int32_t (*intercept)(void*, void*, void*, void*, void*, void*, void*, void*, void*, void*, void*, void*) =
         DocumentIntercept;
     pwl_attr_set(nullptr, kPwlAttrCreateHook, reinterpret_cast<PwlAttrValue>(intercept));
-    PwlWindow* w = WinCreate(rect, title, layerType, optionA, vBar, hBar, optionB, FrameTaskWindow(), 0, optionD,
-                             background, kind, kindData);
+    PwlWindow* w = WinCreate(rect, title, layerType, optionA, vBar, hBar, optionB, FrameTaskWindow(), 0,
+                             optionD, background, kind, kindData);
     // The intercept puts the old hook back itself; a window that was never made leaves it here.
     if (pwl_attr_get(nullptr, kPwlAttrCreateHook) == reinterpret_cast<PwlAttrValue>(intercept))
         pwl_attr_set(nullptr, kPwlAttrCreateHook, gSavedIntercept);

@@ -30,7 +30,6 @@ std::int32_t gRowsPerColumn = 0;
 PopupMenuSender gSender = nullptr;
 PopupMenuTracker gPopupTracker = nullptr;
 
-
 PopupMenuCtlRec* Rec(PwlNwnd w) {
     auto it = gPopupMenus.find(w);
     return it == gPopupMenus.end() ? nullptr : it->second;
@@ -49,8 +48,8 @@ std::int32_t MeasureRows() {
         d->text_metrics(dc, &tm);
         d->delete_dc(dc);
     }
-    return PopupMenuRowsFor(pwl_native_driver()->metric(PWLN_SM_CYSCREEN), pwl_native_driver()->metric(PWLN_SM_CYCAPTION), tm.height,
-                            tm.external_leading);
+    return PopupMenuRowsFor(pwl_native_driver()->metric(PWLN_SM_CYSCREEN),
+                            pwl_native_driver()->metric(PWLN_SM_CYCAPTION), tm.height, tm.external_leading);
 }
 
 int PositionOf(PwlNmenu menu, std::uint32_t nativeId) {
@@ -71,7 +70,8 @@ intptr_t Insert(PopupMenuCtlRec* r, intptr_t position, const char* text, bool ma
     std::uint32_t flags = 0;
     const std::int32_t rows = gRowsPerColumn > 0 ? gRowsPerColumn : 1;
     if (mayBreak && position == count && count > 0 && count % rows == 0) flags |= PWLN_MF_MENUBARBREAK;
-    if (!pwl_native_driver()->menu_insert(r->menu, static_cast<int>(position), flags, r->nextId, text ? text : "", nullptr))
+    if (!pwl_native_driver()->menu_insert(r->menu, static_cast<int>(position), flags, r->nextId,
+                                          text ? text : "", nullptr))
         return -1;
     ++r->nextId;
     return position;
@@ -183,8 +183,9 @@ int PopupMenuCtlShow(PwlNwnd w) {
     int x = 0, y = 0, cw = 0, ch = 0;
     pwl_native_driver()->client_origin(w, &x, &y);
     pwl_native_driver()->get_client_size(w, &cw, &ch);
-    const std::uint32_t chosen = gPopupTracker ? gPopupTracker(r->menu, w, x, y + ch - 2)
-                                          : pwl_native_driver()->menu_track(r->menu, w, x, y + ch - 2, nullptr, nullptr);
+    const std::uint32_t chosen =
+        gPopupTracker ? gPopupTracker(r->menu, w, x, y + ch - 2)
+                      : pwl_native_driver()->menu_track(r->menu, w, x, y + ch - 2, nullptr, nullptr);
     if (!chosen) return 0;
     // The menu's choice arrives as the control's own command.
     PopupMenuCtlWndProc(w, PWLM_COMMAND, chosen, 0);

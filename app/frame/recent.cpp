@@ -33,7 +33,8 @@ bool Active() {
 }
 
 void Renumber() {
-    for (std::size_t i = 0; i < gRecentList.size(); ++i) gRecentList[i].command = 150 + static_cast<int32_t>(i);
+    for (std::size_t i = 0; i < gRecentList.size(); ++i)
+        gRecentList[i].command = 150 + static_cast<int32_t>(i);
 }
 
 int FindRecent(const char* path) {
@@ -124,7 +125,8 @@ void RecentFilesMenuRefresh() {
     for (std::size_t i = 0; i < gRecentList.size(); ++i) {
         MenuItemRec it;
         it.flags = kMenuItemEnabled;
-        RecentFileMenuLabel(gRecentList[i].path.c_str(), static_cast<int>(i) + 1, 1, it.text1, sizeof it.text1);
+        RecentFileMenuLabel(gRecentList[i].path.c_str(), static_cast<int>(i) + 1, 1, it.text1,
+                            sizeof it.text1);
         StrCopyBounded(it.help, help, sizeof it.help);
         it.command = 150 + static_cast<int32_t>(i);
         it.listKind = 0;

@@ -192,7 +192,8 @@ Flag16 CreateStatusBar() {
         r = PwlRect{static_cast<int16_t>(c.bottom - gStatusBar->height), 0, c.bottom, c.right};
     }
     pwl_attr_set(nullptr, kPwlAttrMdiAsChildren, 1);
-    gBar = WinCreate(&r, "status", kPwlTypeDocument, 0, 0, 0, 0, frame, 0, 1, -3, kWinKindStatusPane, gStatusBar);
+    gBar = WinCreate(&r, "status", kPwlTypeDocument, 0, 0, 0, 0, frame, 0, 1, -3, kWinKindStatusPane,
+                     gStatusBar);
     pwl_attr_set(nullptr, kPwlAttrMdiAsChildren, 0);
     if (!gBar) {
         delete gStatusBar;
@@ -390,7 +391,8 @@ void StatusBarUpdateFor(PwlWindow* window) {
     StatusBarRedraw(1);
     gLastKind = kind;
     // A map writes its own pane texts.
-    if (kind == kWinKindMap && window && FrameGetHooks()->mapStatusPanes) FrameGetHooks()->mapStatusPanes(window);
+    if (kind == kWinKindMap && window && FrameGetHooks()->mapStatusPanes)
+        FrameGetHooks()->mapStatusPanes(window);
 }
 
 void StatusBarMenuHelp(int32_t tag) {

@@ -161,7 +161,8 @@ int32_t Dock(PwlWindow* pad, int32_t mode, const PwlPoint* screenPoint) {
         }
     } else {
         PwlPoint p = *screenPoint;
-        if (pwl_win_is_valid(gMgr) && FrameScreenWindow()) pwl_win_translate_points(FrameScreenWindow(), gMgr, &p, 1);
+        if (pwl_win_is_valid(gMgr) && FrameScreenWindow())
+            pwl_win_translate_points(FrameScreenWindow(), gMgr, &p, 1);
         h = pwl_point_h(p);
         v = pwl_point_v(p);
         RowSlotAt(r, h, v, &row, &slot);
@@ -378,7 +379,8 @@ int32_t ToolbarDock(PwlWindow* pad, int32_t mode, const PwlPoint* point) {
             int row = 0, slot = 0;
             if (!st->docked || !FindPadSlot(gToolbarMgr, pad, &row, &slot) || !point) return 0;
             PwlPoint p = *point;
-            if (pwl_win_is_valid(gMgr) && FrameScreenWindow()) pwl_win_translate_points(FrameScreenWindow(), gMgr, &p, 1);
+            if (pwl_win_is_valid(gMgr) && FrameScreenWindow())
+                pwl_win_translate_points(FrameScreenWindow(), gMgr, &p, 1);
             int pointRow = pwl_point_v(p) / (H() - 1);
             if (RowLength(gToolbarMgr, row) == 1 && pointRow == row) return 0;
             bool removesRowAbove = RowLength(gToolbarMgr, row) == 1 && row < pointRow;
@@ -406,7 +408,8 @@ void ToolbarMgrFollowFrame(PwlWindow*, int sizeType, int width, int) {
     if (!gMgr || !gToolbarMgr || width == 0) return;
     PwlRect c{};
     pwl_win_get_client_rect(gMgr, &c);
-    PwlRect place{0, 0, static_cast<int16_t>(ToolbarHeightFor(gToolbarMgr->rowCount)), static_cast<int16_t>(width)};
+    PwlRect place{0, 0, static_cast<int16_t>(ToolbarHeightFor(gToolbarMgr->rowCount)),
+                  static_cast<int16_t>(width)};
     if (gToolbarMgr->rowCount == 0) place.bottom = static_cast<int16_t>(gToolbarMgr->initialHeight);
     pwl_win_move(gMgr, &place);
     WinInvalidateRect(gMgr, nullptr);

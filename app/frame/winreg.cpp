@@ -404,7 +404,8 @@ PwlWindow* NextDocumentWindow(int restart, WinCursor* cursor) {
         cursor->last = nullptr;
     } else if (cursor->last) {
         // Still in its place: move past it; removed: the next one took its place.
-        if (cursor->position < static_cast<int>(gWindowList.size()) && gWindowList[cursor->position] == cursor->last)
+        if (cursor->position < static_cast<int>(gWindowList.size()) &&
+            gWindowList[cursor->position] == cursor->last)
             ++cursor->position;
     }
     if (cursor->position >= static_cast<int>(gWindowList.size())) {

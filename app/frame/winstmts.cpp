@@ -118,7 +118,6 @@ Flag16 NotForKind() {
     return 0;
 }
 
-
 Flag16 TakeText(std::string* out) {
     MemHandle h = nullptr;
     if (!ParseStringExpr(&h)) return 0;

@@ -29,7 +29,6 @@
 
 namespace {
 
-
 Flag16 BeepStmt() {
     AdvanceToken();
     pwl_beep();

@@ -24,7 +24,6 @@ bool MultiRangeOk(const MapObject* o, std::int32_t index, std::int32_t count) {
            index + count <= o->u.multipoint.count;
 }
 
-
 IntPoint EllipsePoint(const IntRect& r, int tenths) {
     IntPoint c;
     RectCenter(&r, &c);

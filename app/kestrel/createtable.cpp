@@ -22,7 +22,6 @@
 
 namespace {
 
-
 // The base record the statement fills; what it still holds at the end goes.
 struct WorkTable {
     BaseTableRec* b = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));

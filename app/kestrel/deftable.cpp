@@ -24,7 +24,6 @@
 
 namespace {
 
-
 Flag16 TextHandle(const char* text, MemHandle* out) {
     void* p = nullptr;
     std::size_t n = std::strlen(text) + 1;

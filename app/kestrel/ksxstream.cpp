@@ -77,7 +77,6 @@ std::uint16_t Rd16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
 
-
 // A value of `type` with nothing in it.
 void EmptyOfType(ValueCell* cell, int type) {
     std::memset(cell, 0, sizeof *cell);

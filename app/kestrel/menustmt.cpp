@@ -218,7 +218,6 @@ Flag16 ResetBar(const char* text) {
 
 // ---- parsing ------------------------------------------------------------------------
 
-
 Flag16 ParseShortInt(int* out) {
     std::int32_t n = 0;
     if (!ParseIntExpr(&n)) return 0;

@@ -31,7 +31,6 @@ Flag16 CommandState(int command, int which) {
     return which == 0 ? 1 : 0;
 }
 
-
 Flag16 ParseShort(std::int32_t* out) {
     return ParseIntExpr(out);
 }

@@ -522,7 +522,6 @@ void FreeAppDialogs(KsxApp* app) {
 
 namespace {
 
-
 Flag16 ParseShort(std::int16_t* out) {
     std::int32_t n = 0;
     if (!ParseIntExpr(&n)) return 0;

@@ -299,7 +299,8 @@ Flag16 WsSessionText(std::string* out, FileHandle workspace) {
     std::string body = "!Charset ";
     body += CsName(SysCharset());
     body += "\n";
-    if (gWorkspaceWindowHooks.anyPartialSegments && gWorkspaceWindowHooks.anyPartialSegments()) WsRequireVersion(410);
+    if (gWorkspaceWindowHooks.anyPartialSegments && gWorkspaceWindowHooks.anyPartialSegments())
+        WsRequireVersion(410);
     WsClearMarks(1);
     std::int16_t saveQueries = 0;
     PrefsGet(&saveQueries, 0, 1172, sizeof saveQueries);
@@ -369,7 +370,9 @@ Flag16 SaveWorkspace(const char* given) {
     char chosen[kPathSize] = {};
     const char* path = given;
     if (!path || !path[0]) {
-        if (!gWorkspaceWindowHooks.chooseSavePath || !gWorkspaceWindowHooks.chooseSavePath(chosen, sizeof chosen)) return 0;
+        if (!gWorkspaceWindowHooks.chooseSavePath ||
+            !gWorkspaceWindowHooks.chooseSavePath(chosen, sizeof chosen))
+            return 0;
         std::size_t n = std::strlen(chosen);
         if (n >= 3 && StrEqualNoCase(chosen + n - 3, "ovw")) {
             // The XML workspace document is written by its own dialog.

@@ -785,7 +785,8 @@ Flag16 LayerEditedLabelPass(MapWinRec* map, LayerRec* layer) {
         MapLabelList* list = lists[li];
         for (MapLabelEntry* e = list->first; e;) {
             MapLabelEntry* next = e->next;
-            if (e->state != s || !MapLabelEntryIsEdited(e) || (e->flags & kLabelEntryHidden) || (!recompute && !visible)) {
+            if (e->state != s || !MapLabelEntryIsEdited(e) || (e->flags & kLabelEntryHidden) ||
+                (!recompute && !visible)) {
                 e = next;
                 continue;
             }

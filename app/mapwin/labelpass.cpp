@@ -34,7 +34,6 @@
 
 namespace {
 
-
 MapLabelState* StateOfMap(const MapWinRec* map) {
     return map ? static_cast<MapLabelState*>(map->labelState) : nullptr;
 }

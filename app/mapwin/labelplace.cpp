@@ -23,7 +23,6 @@
 
 namespace {
 
-
 int PassKind(const MapLabelState* m) {
     switch (m ? MapLabelMode(m) : kLabelModeScreen) {
         case kLabelModeOutput:

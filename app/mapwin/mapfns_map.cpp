@@ -165,7 +165,9 @@ Flag16 LabelZoom(ValueCell* cell, const LayerRec* l, bool max) {
     if (!s) return FnSetDouble(cell, 0);
     double lo = 0, hi = 0;
     LabelStateGetVisibility(s, &lo, &hi);
-    int unit = s->zoomUnits >= 0 ? s->zoomUnits : (l->map ? l->map->distanceUnits.unit : static_cast<std::int16_t>(kUnitMile));
+    int unit = s->zoomUnits >= 0
+                   ? s->zoomUnits
+                   : (l->map ? l->map->distanceUnits.unit : static_cast<std::int16_t>(kUnitMile));
     return FnSetDouble(cell, MapFnsToCurrentDistance(max ? hi : lo, unit, false));
 }
 

@@ -191,7 +191,8 @@ void FeedbackDrawMode(PwlWindow* w, int on) {
     if (on) {
         IntRect c{};
         MapWinClientRect(w, &c);
-        const std::int16_t r[4] = {ClampToWinShort(c.y1), ClampToWinShort(c.x1), ClampToWinShort(c.y2), ClampToWinShort(c.x2)};
+        const std::int16_t r[4] = {ClampToWinShort(c.y1), ClampToWinShort(c.x1), ClampToWinShort(c.y2),
+                                   ClampToWinShort(c.x2)};
         d->setClip(w, r);
     } else {
         d->setClip(w, nullptr);
@@ -329,7 +330,8 @@ void ObjDrawHandles(PwlWindow* w, const MapObject* o, const CoordTransform* t) {
         if (twice) continue;
         drawn[count++] = r;
         if (hs[i].kind == kHandleRotate) {
-            PwlRect p{ClampToWinShort(r.y1 - 1), ClampToWinShort(r.x1 - 1), ClampToWinShort(r.y2 + 1), ClampToWinShort(r.x2 + 1)};
+            PwlRect p{ClampToWinShort(r.y1 - 1), ClampToWinShort(r.x1 - 1), ClampToWinShort(r.y2 + 1),
+                      ClampToWinShort(r.x2 + 1)};
             DrawOval(w, &p);
         } else {
             FillBox(w, r);

@@ -21,7 +21,6 @@
 
 namespace {
 
-
 IntRect gWhole{};
 IntRect gViewOnPage{};
 

@@ -17,7 +17,6 @@
 
 namespace {
 
-
 std::int16_t LegendKindOf(const LayerRec* layer) {
     if (layer->flags & kLayerCosmetic) return kLegendLayerCosmetic;
     return layer->theme ? kLegendLayerTheme : kLegendLayerVector;

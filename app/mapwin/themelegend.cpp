@@ -135,7 +135,8 @@ void PieSectors(PwlWindow* w, const ThmLegendTheme* theme, std::int32_t bottom, 
     if (clockwise) step = -step;
     DrawSetPen(w, &theme->outlinePen);
     for (std::int32_t i = 1; i <= n; ++i) {
-        const double a1 = (start + (i - 1) * step) * std::numbers::pi / 180.0, a2 = (start + i * step) * std::numbers::pi / 180.0;
+        const double a1 = (start + (i - 1) * step) * std::numbers::pi / 180.0,
+                     a2 = (start + i * step) * std::numbers::pi / 180.0;
         IntPoint p1{cx + RoundToInt(r * std::cos(a1)), RoundToInt(cy - r * std::sin(a1))};
         IntPoint p2{cx + RoundToInt(r * std::cos(a2)), RoundToInt(cy - r * std::sin(a2))};
         DrawSetBrush(w, &theme->entries[i - 1].brush);

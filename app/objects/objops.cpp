@@ -29,7 +29,8 @@ enum : std::int32_t {
 };
 
 bool SameClass(const MapObject* a, const MapObject* b) {
-    return (ObjIsAreaKind(a) && ObjIsAreaKind(b)) || (ObjIsLinearKind(a) && ObjIsLinearKind(b)) || (ObjIsPointKind(a) && ObjIsPointKind(b));
+    return (ObjIsAreaKind(a) && ObjIsAreaKind(b)) || (ObjIsLinearKind(a) && ObjIsLinearKind(b)) ||
+           (ObjIsPointKind(a) && ObjIsPointKind(b));
 }
 
 // A session that closes itself.

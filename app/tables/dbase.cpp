@@ -20,7 +20,6 @@
 
 namespace {
 
-
 bool IsMemo(char type) {
     return type == 'M' || type == 'P';
 }

@@ -15,7 +15,6 @@ constexpr int kDescSize = 32;
 constexpr int kOpenReadSize = 8194;
 constexpr std::uint32_t kMaxWidthSum = 4000;
 
-
 void StampToday(std::uint8_t* three) {
     DateRec today{};
     DateToday(&today);

@@ -24,7 +24,6 @@ void* DataOf(FileHandle h) {
     return reinterpret_cast<void*>(static_cast<std::intptr_t>(h));
 }
 
-
 // Rows are counted in 32 bits; their byte offset must stay within the file layer's range.
 bool RowOffset(std::int32_t row, std::int32_t* offset) {
     std::int64_t off = static_cast<std::int64_t>(row - 1) * 4;

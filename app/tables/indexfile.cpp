@@ -22,7 +22,6 @@ namespace {
 constexpr int kNodeHead = 12;
 constexpr int kMinPathCapacity = 10;
 
-
 // Node image accessors (entries numbered from 1).
 struct NodeView {
     std::uint8_t* p;

@@ -4,8 +4,8 @@
 // blocks), all little-endian and read and written field by field.
 #include <vector>
 
-#include "core/byteorder.h"
 #include "coordsys/coordsys.h"
+#include "core/byteorder.h"
 #include "core/types.h"
 #include "geometry/mapobject.h"
 #include "geometry/rect.h"

@@ -309,7 +309,8 @@ bool SplitLeaf(MapFileState* mf, std::int32_t pos, const IntRect& leafRect, cons
 
 // Splits a full index node that must take one more entry.
 bool SplitIndex(MapFileState* mf, std::int32_t pos, const IntRect& nodeRect,
-                const std::vector<IndexEntry>& entries, const IndexEntry& extra, std::vector<IndexEntry>* up) {
+                const std::vector<IndexEntry>& entries, const IndexEntry& extra,
+                std::vector<IndexEntry>* up) {
     IntRect r = Union(nodeRect, extra.rect);
     bool alongX = (static_cast<std::int64_t>(r.y2) - r.y1) < (static_cast<std::int64_t>(r.x2) - r.x1);
     std::int64_t value = alongX ? CentreX(r) : CentreY(r);
@@ -415,8 +416,8 @@ int EntryIndexOf(MapFileState* mf, std::int32_t node, std::int32_t child) {
 // grows a new root above a split root. With `path`, the path to the block
 // `follow` (one of the entries handed up) is rebuilt there, root first and
 // the block's own level last, so that a pack can keep filling that block.
-bool AdjustPath(MapFileState* mf, std::vector<MapTreeLevel> stack, std::vector<IndexEntry> up, std::int32_t follow,
-                std::vector<MapTreeLevel>* path) {
+bool AdjustPath(MapFileState* mf, std::vector<MapTreeLevel> stack, std::vector<IndexEntry> up,
+                std::int32_t follow, std::vector<MapTreeLevel>* path) {
     MapFileHeader& h = mf->header;
     std::vector<MapTreeLevel> below;  // the followed path, bottom level first
     std::int32_t cur = follow;
@@ -547,7 +548,7 @@ Flag16 MapTreeSearchNext(MapTreeScan* scan, MapFileState* mf, int withData, MapF
             auto entryAt = [&](int i) {
                 const unsigned char* e = b.data() + kIndexEntries + i * kIndexEntrySize;
                 return IndexEntry{IntRect{GetI32(e), GetI32(e + 4), GetI32(e + 8), GetI32(e + 12)},
-                             GetI32(e + 16)};
+                                  GetI32(e + 16)};
             };
             // Only a spatially ordered visit needs the entries sorted; the others read them in place.
             std::vector<IndexEntry> entries;

@@ -17,7 +17,8 @@ constexpr std::uint32_t kTextFlagLayout = 0x100;
 constexpr int kEditModeObjects = 0;
 
 bool SelectionHoldsOnly(TableRec* table, std::int32_t* row) {
-    if (!TablesUp().storeSelectionTable || !TablesUp().storeSelectionRows || TablesUp().storeSelectionTable() != table)
+    if (!TablesUp().storeSelectionTable || !TablesUp().storeSelectionRows ||
+        TablesUp().storeSelectionTable() != table)
         return false;
     const IdSet* rows = TablesUp().storeSelectionRows();
     if (!rows || IdSetCount(rows) != 1) return false;
@@ -28,7 +29,8 @@ bool SelectionHoldsOnly(TableRec* table, std::int32_t* row) {
 }
 
 bool RowSelected(TableRec* table, std::int32_t row) {
-    if (!TablesUp().storeSelectionTable || !TablesUp().storeSelectionRows || TablesUp().storeSelectionTable() != table)
+    if (!TablesUp().storeSelectionTable || !TablesUp().storeSelectionRows ||
+        TablesUp().storeSelectionTable() != table)
         return false;
     return IdSetContains(TablesUp().storeSelectionRows(), row) != 0;
 }
@@ -49,7 +51,8 @@ void ClearObjectState(BaseTableRec* base) {
 }
 
 void ClearNodeSelection(TableRec* table, std::int32_t row) {
-    if (TablesUp().nodeSelActive && TablesUp().nodeSelActive() && RowSelected(table, row) && TablesUp().nodeSelClear)
+    if (TablesUp().nodeSelActive && TablesUp().nodeSelActive() && RowSelected(table, row) &&
+        TablesUp().nodeSelClear)
         TablesUp().nodeSelClear();
 }
 

@@ -1023,7 +1023,8 @@ Flag16 TableCommit(BaseTableRec* b, int) {
         ok = OpenDataForWrite(b, &data);
         if (ok && HasIndexedColumns(b)) ok = indexOpen = IndexFileOpenMode(b->indexFile, 2) != 0;
     }
-    if (ok && objectsChange && KeepsObjects(b)) ok = mapOpen = MapPartOpen(&b->mapPart, kFileAccessUpdate) != 0;
+    if (ok && objectsChange && KeepsObjects(b))
+        ok = mapOpen = MapPartOpen(&b->mapPart, kFileAccessUpdate) != 0;
     if (ok && data.open) ok = BaseFileOpen(nullptr, &e->data, 1) != 0;
     bool editDataOpen = ok && data.open;
     MapPartScan editScan{};

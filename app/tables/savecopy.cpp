@@ -110,8 +110,8 @@ bool SpareStem(const char* definition, char* out) {
         int written = std::snprintf(candidate, sizeof candidate, "%s~copy%d", stem, n);
         if (written < 0 || written >= static_cast<int>(sizeof candidate) - 5) return false;
         bool taken = false;
-        for (FileKind kind :
-             {kFileKindTab, kFileKindMap, kFileKindId, kFileKindInd, static_cast<FileKind>(17), static_cast<FileKind>(18)}) {
+        for (FileKind kind : {kFileKindTab, kFileKindMap, kFileKindId, kFileKindInd,
+                              static_cast<FileKind>(17), static_cast<FileKind>(18)}) {
             char path[kPathSize], found[kPathSize];
             PathCopyWithKindExt(path, candidate, kind);
             if (PathFindCase(path, found, sizeof found)) taken = true;

@@ -627,7 +627,8 @@ Flag16 CreateTableFiles(BaseTableRec* b, int openFlags) {
         return 0;
     }
     // Companion files of an older table of that name go, unless someone holds them.
-    static const FileKind kStale[] = {kKindLda, kKindLma, kKindLin, kFileKindMap, kFileKindId, kKindAid, kFileKindInd};
+    static const FileKind kStale[] = {kKindLda,    kKindLma, kKindLin,    kFileKindMap,
+                                      kFileKindId, kKindAid, kFileKindInd};
     for (FileKind kind : kStale) {
         CompanionPath(defPath, kind, path);
         if (!FileFree(path)) {

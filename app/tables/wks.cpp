@@ -403,9 +403,10 @@ bool ScanFile(WksSheet* s, FileFacts* facts) {
                 char name[17];
                 std::memcpy(name, b, 16);
                 name[16] = '\0';
-                facts->names.push_back(
-                    {name, static_cast<std::int16_t>(GetU16(b + 16)), static_cast<std::int16_t>(GetU16(b + 18)),
-                     static_cast<std::int16_t>(GetU16(b + 20)), static_cast<std::int16_t>(GetU16(b + 22)), 0, 0});
+                facts->names.push_back({name, static_cast<std::int16_t>(GetU16(b + 16)),
+                                        static_cast<std::int16_t>(GetU16(b + 18)),
+                                        static_cast<std::int16_t>(GetU16(b + 20)),
+                                        static_cast<std::int16_t>(GetU16(b + 22)), 0, 0});
             }
         } else {
             if (s->type == 5 && n >= 16) {
@@ -611,7 +612,8 @@ WksSheet* WksOpen(FileHandle file, int access, std::int16_t* error) {
     if (ok && s->type == 0 && s->length == 2 && (GetU16(s->body) == 0x0404 || GetU16(s->body) == 0x0406)) {
         s->newer = 0;
         s->charset = kCharsetLics;
-    } else if (ok && s->type == 0 && s->length == 26 && (GetU16(s->body) == 0x1000 || GetU16(s->body) == 0x1002)) {
+    } else if (ok && s->type == 0 && s->length == 26 &&
+               (GetU16(s->body) == 0x1000 || GetU16(s->body) == 0x1002)) {
         s->newer = 1;
         s->charset = kCharsetLmbcs;
         s->lmbcsGroup = s->body[16] ? s->body[16] : 1;

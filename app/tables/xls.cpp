@@ -37,7 +37,6 @@ constexpr std::uint32_t kMaxSheetRows = 65536;
 constexpr std::int32_t kMaxSheetColumns = 256;
 constexpr int kEof = 10;
 
-
 void Reposition(XlsSheet* s, std::int64_t offset) {
     s->nextOffset = offset;
     s->haveNext = false;
@@ -599,7 +598,8 @@ bool RunFormula(XlsSheet* s, const XlsName& name, int depth, Ref* out) {
             case 0x25:
             case 0x2D: {
                 if (!need(b8 ? 8 : 6)) return false;
-                int r1 = GetU16(p + i) & (b8 ? 0xFFFF : 0x3FFF), r2 = GetU16(p + i + 2) & (b8 ? 0xFFFF : 0x3FFF);
+                int r1 = GetU16(p + i) & (b8 ? 0xFFFF : 0x3FFF),
+                    r2 = GetU16(p + i + 2) & (b8 ? 0xFFFF : 0x3FFF);
                 int c1 = b8 ? (GetU16(p + i + 4) & 0xFF) : p[i + 4];
                 int c2 = b8 ? (GetU16(p + i + 6) & 0xFF) : p[i + 5];
                 i += b8 ? 8 : 6;
@@ -830,8 +830,11 @@ bool ReadGlobals(XlsSheet* s, std::int32_t* fc, std::int32_t* fr, std::int32_t* 
             case 0:
             case 512:
                 if (s->biff <= 4 && n >= 8) {
-constexpr std::uint32_t kMaxSheetRows = 65536;
-constexpr std::int32_t kMaxSheetColumns = 256;
+                    *fr = GetU16(b), *lr = GetU16(b + 2) - 1, *fc = GetU16(b + 4), *lc = GetU16(b + 6) - 1;
+                    if (*lc >= kMaxSheetColumns) {
+                        s->error = kXlsErrRead;
+                        return false;
+                    }
                     return true;
                 }
                 break;
@@ -859,8 +862,11 @@ constexpr std::int32_t kMaxSheetColumns = 256;
             std::uint32_t rows0, rows1;
             std::int32_t r0, r1, c0, c1;
             if (s->biff == 8 && s->length >= 12) {
-constexpr std::uint32_t kMaxSheetRows = 65536;
-constexpr std::int32_t kMaxSheetColumns = 256;
+                rows0 = GetU32(b), rows1 = GetU32(b + 4);
+                c0 = GetU16(b + 8), c1 = GetU16(b + 10) - 1;
+            } else if (s->length >= 8) {
+                rows0 = GetU16(b), rows1 = GetU16(b + 2);
+                c0 = GetU16(b + 4), c1 = GetU16(b + 6) - 1;
             } else {
                 break;
             }

@@ -5,7 +5,6 @@
 
 namespace {
 
-
 bool Within(const JqCoord& c, const JqCoord env[2]) {
     return c.x >= env[0].x && c.x <= env[1].x && c.y >= env[0].y && c.y <= env[1].y;
 }

@@ -15,7 +15,6 @@
 
 namespace {
 
-
 struct Dispatch {
     TopoCallback callback;
     void* data;
@@ -420,7 +419,8 @@ Flag16 TopoRunRules(MemHandle* handle, std::int32_t op, TopoCallback callback, v
     }
     if (makeObjects) {
         bool single = op == kTopoOpIntersect && s->primary.count == 1 && s->secondary.count == 0;
-        bool noBuffer = op == kTopoOpBuffer && s->bufferMode == 0 && !r.perObjectBuffer && s->bufferDistance == 0;
+        bool noBuffer =
+            op == kTopoOpBuffer && s->bufferMode == 0 && !r.perObjectBuffer && s->bufferDistance == 0;
         if (single || noBuffer) return HandOverInputs(s, handle, op, callback, data);
     }
     if (!qv_te_rules_verify(&r) || !qv_te_func_abstract(s->items, &r)) return 0;

@@ -1658,7 +1658,6 @@ QString ctlText(PwlNwnd w) {
     }
 }
 
-
 intptr_t listOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size) {
     auto* l = static_cast<QListWidget*>(w->ctl);
     int n = l->count();

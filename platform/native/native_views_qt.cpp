@@ -39,7 +39,6 @@ QString text(const char* s) {
     return QString::fromUtf8(s ? s : "");
 }
 
-
 class PwlView;
 
 // Label edits end in a notification with the new text; the item keeps its
@@ -526,8 +525,8 @@ class PwlView : public QTreeWidget {
             case PWLN_VW_GET_TEXT: {
                 QTreeWidgetItem* item = itemOf(v);
                 if (!item || v->column < 0) return -1;
-                return pwlNativeCopyText(v->column < columnCount() ? item->text(v->column) : QString(), v->out,
-                               v->size);
+                return pwlNativeCopyText(v->column < columnCount() ? item->text(v->column) : QString(),
+                                         v->out, v->size);
             }
             case PWLN_VW_SET_TEXT: {
                 QTreeWidgetItem* item = itemOf(v);

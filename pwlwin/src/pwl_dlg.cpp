@@ -13,7 +13,6 @@
 
 namespace {
 
-
 struct ClassRow {
     int32_t type;
     const char* cls;

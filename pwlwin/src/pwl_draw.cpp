@@ -12,7 +12,6 @@
 
 namespace {
 
-
 // The drawing DC of a checked window, or null (after reporting a bad window).
 PwlNdc drawDc(PwlWindow* w, int32_t code) {
     if (!pwl_win_check_kind(w, kPwlMaskDraw)) {

@@ -25,7 +25,6 @@ bool isDocClass(uint16_t k) {
     return k & (kPwlKindDrawTask | kPwlKindDetDoc | kPwlKindDoc | kPwlKindChild);
 }
 
-
 PwlWindow* gLastFocusTop = nullptr;
 
 int16_t lo16(intptr_t v) {

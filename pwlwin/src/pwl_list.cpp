@@ -8,7 +8,6 @@
 
 namespace {
 
-
 // The longest item the whole-list reads take, terminator included.
 constexpr int kItemBuffer = 300;
 

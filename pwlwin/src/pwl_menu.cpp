@@ -438,7 +438,6 @@ bool realize(PwlMenuRec* r) {
     return true;
 }
 
-
 // The menu record an item call works on, realised; null after a report.
 PwlMenuRec* forChange(PwlWindow* w, int32_t noMenu, int32_t noRealize, bool clearId) {
     if (!pwl_win_is_valid(w) || !w->menu) {

@@ -24,7 +24,6 @@
 
 namespace {
 
-
 void* gLocked = nullptr;  // the one locked memory image (a movable block)
 std::vector<void*> gEarlierLocks;
 
@@ -157,7 +156,7 @@ PwlFlag pwl_pict_open_ex(PwlWindow* w, const PwlRect* frame, const PwlRect* logi
     w->override_dc = mem;
     w->picture = bmp;
     pwl_gdi_drv()->fill_rect(mem, frame->left, frame->top, frame->right, frame->bottom,
-                     pwl_gdi_drv()->stock(PWLN_STOCK_WHITE_BRUSH));
+                             pwl_gdi_drv()->stock(PWLN_STOCK_WHITE_BRUSH));
     return 1;
 }
 
@@ -241,8 +240,8 @@ PwlFlag pwl_pict_draw(PwlWindow* w, PwlNobj bitmap, const PwlRect* dest) {
     if (!mem) return 0;
     PwlFlag ok = 0;
     if (pwl_gdi_drv()->select(mem, bitmap))
-        ok = pwl_gdi_drv()->stretch_blt(dc, dest->left, dest->top, dest->right - dest->left, dest->bottom - dest->top,
-                                mem, 0, 0, width, height, 0x00CC0020)
+        ok = pwl_gdi_drv()->stretch_blt(dc, dest->left, dest->top, dest->right - dest->left,
+                                        dest->bottom - dest->top, mem, 0, 0, width, height, 0x00CC0020)
                  ? 1
                  : 0;
     pwl_gdi_drv()->delete_dc(mem);
@@ -271,7 +270,8 @@ PwlNdc pwl_pict_flatten_emf(PwlWindow* w, PwlNdc dc) {
     const Recording r = it->second;
     PwlNobj so_far = pwl_gdi_drv()->record_snapshot(rec);
     if (!so_far) return nullptr;
-    pwl_gdi_drv()->fill_rect(dc, r.wx, r.wy, r.wx + r.ww, r.wy + r.wh, pwl_gdi_drv()->stock(PWLN_STOCK_WHITE_BRUSH));
+    pwl_gdi_drv()->fill_rect(dc, r.wx, r.wy, r.wx + r.ww, r.wy + r.wh,
+                             pwl_gdi_drv()->stock(PWLN_STOCK_WHITE_BRUSH));
     pwl_gdi_drv()->play_picture_into(dc, so_far, r.wx, r.wy, r.wx + r.ww, r.wy + r.wh);
     pwl_gdi_drv()->delete_object(so_far);
     if (!gInUse.empty()) {
@@ -309,7 +309,8 @@ PwlNdc pwl_pict_make_offscreen(PwlWindow* w, int flatten) {
     w->displaced = displaced;
     PwlRect area{static_cast<int16_t>(r.wy), static_cast<int16_t>(r.wx), static_cast<int16_t>(r.wy + r.wh),
                  static_cast<int16_t>(r.wx + r.ww)};
-    pwl_gdi_drv()->fill_rect(mem, area.left, area.top, area.right, area.bottom, pwl_gdi_drv()->stock(PWLN_STOCK_WHITE_BRUSH));
+    pwl_gdi_drv()->fill_rect(mem, area.left, area.top, area.right, area.bottom,
+                             pwl_gdi_drv()->stock(PWLN_STOCK_WHITE_BRUSH));
     pwl_gdi_set_dc_clip(mem, &area, nullptr, PWLN_RGN_COPY);
     pwl_gdi_drv()->save_dc(mem);
     if (flatten) {
@@ -353,8 +354,8 @@ PwlNobj pwl_bitmap_from_memory(const void* image, size_t size) {
     int64_t need = int64_t{d.stride} * d.height;
     if (need > static_cast<int64_t>(kMaxImageBytes) || static_cast<int64_t>(size - sizeof d) < need)
         return nullptr;
-    return pwl_gdi_drv()->create_bitmap(d.width, d.height, d.bpp, static_cast<const uint8_t*>(image) + sizeof d,
-                                d.stride);
+    return pwl_gdi_drv()->create_bitmap(d.width, d.height, d.bpp,
+                                        static_cast<const uint8_t*>(image) + sizeof d, d.stride);
 }
 
 void* pwl_pict_lock(PwlNobj bitmap, uint32_t* size) {

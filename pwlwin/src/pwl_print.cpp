@@ -17,7 +17,6 @@
 
 namespace {
 
-
 uint16_t word(const uint8_t* area, int i) {
     uint16_t v = 0;
     std::memcpy(&v, area + 2 * i, 2);
@@ -392,8 +391,9 @@ PwlFlag pwl_print_run_dialog(PwlPrintRecord* r, int mode, int32_t* copies, int32
     std::memcpy(file, r->file_name, sizeof file);
     PwlStringList* enabled = pwl_win_list_enabled(pwl_win_get_modal_owner(kPwlTypeModal));
     pwl_win_list_enable(enabled, 0);
-    int ok = mode == 1 ? pwl_native_print_driver()->page_dialog(device, sizeof device, &s, margins)
-                       : pwl_native_print_driver()->print_dialog(device, sizeof device, &s, first, last, file);
+    int ok = mode == 1
+                 ? pwl_native_print_driver()->page_dialog(device, sizeof device, &s, margins)
+                 : pwl_native_print_driver()->print_dialog(device, sizeof device, &s, first, last, file);
     pwl_win_list_enable(enabled, 1);
     pwl_slist_destroy(enabled);
     if (!ok) return 0;

@@ -60,7 +60,6 @@ PrintWindow* asPrint(PwlWindow* w) {
     return reinterpret_cast<PrintWindow*>(w);
 }
 
-
 void linkWindow(PwlWindow* w) {
     PwlWinState& s = pwl_ws();
     w->serial = ++s.serial;

@@ -7,7 +7,6 @@
 
 namespace {
 
-
 bool isWhole(const PwlRect& r) {
     return r.top == 0 && r.left == 0 && r.bottom == 30000 && r.right == 30000;
 }
@@ -90,7 +89,8 @@ void pwl_gdi_end_paint(PwlInstance*, PwlWindow* w) {
 int32_t pwl_win_needs_update(PwlWindow*, const PwlRect* r) {
     if (!r) return 0;
     PwlGdiState& g = pwl_gdi();
-    if (g.update_region) return pwl_gdi_drv()->rect_in_region(g.update_region, r->left, r->top, r->right, r->bottom);
+    if (g.update_region)
+        return pwl_gdi_drv()->rect_in_region(g.update_region, r->left, r->top, r->right, r->bottom);
     return pwl_rect_intersect(nullptr, r, &g.update_rect) ? 1 : 0;
 }
 
@@ -164,8 +164,8 @@ PwlRect* pwl_win_get_clip(PwlWindow* w, PwlRect* out) {
     pwl_dctx_of(w);  // a window's clip rectangle starts as the whole rectangle
     PwlNdc dc = pwl_gdi_get_window_dc(pwl_app_get_instance(), w);
     int l = 0, t = 0, r = 0, b = 0;
-    if (dc && pwl_gdi_drv()->has_clip(dc) && pwl_gdi_drv()->get_clip_box(dc, &l, &t, &r, &b) > PWLN_CLIP_NONE && r > l &&
-        b > t) {
+    if (dc && pwl_gdi_drv()->has_clip(dc) &&
+        pwl_gdi_drv()->get_clip_box(dc, &l, &t, &r, &b) > PWLN_CLIP_NONE && r > l && b > t) {
         *out = PwlRect{static_cast<int16_t>(t), static_cast<int16_t>(l), static_cast<int16_t>(b),
                        static_cast<int16_t>(r)};
     } else {
@@ -187,7 +187,8 @@ void pwl_win_set_clip(PwlWindow* w, const PwlRect* r) {
         w->clip_rect = kPwlWholeRect;
     } else {
         int l = 0, t = 0, rr = 0, b = 0;
-        if (!pwl_gdi_drv()->has_clip(dc) || pwl_gdi_drv()->get_clip_box(dc, &l, &t, &rr, &b) <= PWLN_CLIP_NONE) {
+        if (!pwl_gdi_drv()->has_clip(dc) ||
+            pwl_gdi_drv()->get_clip_box(dc, &l, &t, &rr, &b) <= PWLN_CLIP_NONE) {
             w->clip_rect = *r;
         } else {
             PwlRect cut{};

@@ -394,7 +394,6 @@ PwlWindow* pwl_task_window() {
     return pwl_win_is_valid(t) ? t : nullptr;
 }
 
-
 // Client rectangle to native position and size; the driver adds its frame.
 static void geometry(PwlWindow* w, const PwlRect* rect, int* x, int* y, int* cw, int* ch) {
     PwlNativeDriver* d = pwl_drv();

@@ -25,7 +25,6 @@
 
 namespace {
 
-
 // Bitmap resources served in place of the library's, as PNG bytes.
 std::map<int, std::string>& Served() {
     static std::map<int, std::string> m;

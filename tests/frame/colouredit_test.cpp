@@ -15,7 +15,6 @@
 
 namespace {
 
-
 // Text entered in a field, with the change event typing gives.
 void TypeAndNotify(PwlWindow* dialog, int id, const char* text) {
     SetControlText(dialog, id, text);

@@ -82,7 +82,7 @@ TEST_F(ColumnList, ChangesToSeveralColumnsComeBackOnOk) {
         first = ControlText(d, 5) + "/" + ControlText(d, 7);
         SetControlText(d, 5, "Town");
         SetControlText(d, 7, "400");  // beyond the widest text: its limit
-        Pick(d, 1);          // the edits of the first column are kept on leaving it
+        Pick(d, 1);                   // the edits of the first column are kept on leaving it
         SetControlText(d, 5, "Amount");
         PickType(d, 1);  // Decimal
         SetControlText(d, 7, "8");

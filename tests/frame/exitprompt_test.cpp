@@ -63,7 +63,7 @@ class ExitPrompts : public ::testing::Test {
         folder = OrvTestFolder("frame");
         for (const char* name : {"Towns", "Roads"}) {
             ExpectRan("Create Table " + std::string(name) + " (n Integer) File \"" + folder + "/" + name +
-                 ".tab\"");
+                      ".tab\"");
             ExpectRan(std::string("Insert Into ") + name + " (n) Values (7)");
         }
     }

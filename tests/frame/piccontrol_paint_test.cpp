@@ -164,7 +164,8 @@ TEST(PicCtlPaint, ButtonsByStateAndPress) {
 TEST(PicCtlPaint, PickerFieldAndStaticPicture) {
     PaintRun run;
     ASSERT_TRUE(run.ok && run.ctl(11) && run.ctl(12));
-    PicCtlRec* p = PicCtlCreateFromPicture(run.window, 11, SolidBitmap(20, 10, kRed), kPicFlagPicture, nullptr);
+    PicCtlRec* p =
+        PicCtlCreateFromPicture(run.window, 11, SolidBitmap(20, 10, kRed), kPicFlagPicture, nullptr);
     ASSERT_TRUE(p);
     const int W = PicCtlSharedWidth(), w = p->width, h = p->height;
     ASSERT_EQ(w, 20 + W + 9);
@@ -333,7 +334,8 @@ TEST(PicCtlPaint, PickerFieldsDriveTheirPopup) {
     };
     DialogsSetHooks(&h);
     PwlNwnd native = run.ctl(12)->native;
-    PicCtlRec* p = PicCtlCreateFromPicture(run.window, 12, SolidBitmap(20, 10, kRed), kPicFlagPicture, nullptr);
+    PicCtlRec* p =
+        PicCtlCreateFromPicture(run.window, 12, SolidBitmap(20, 10, kRed), kPicFlagPicture, nullptr);
     PicCtlRec* b = PicCtlCreate(run.window, 11, Image(), 0, 0, kPicFlagButton);
     ASSERT_TRUE(p && b);
     // A press opens the popup; moves outside the field and the release go to it.

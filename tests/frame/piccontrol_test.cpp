@@ -249,7 +249,9 @@ TEST(PicList, TheDrawnListAndItsGrid) {
 
     // Each item's row holds dark text pixels on white.
     std::vector<uint32_t> bits(static_cast<size_t>(list->picture->width * list->picture->height));
-    ASSERT_GT(pwl_native_draw_driver()->bitmap_bits(list->picture->bitmap, bits.data(), static_cast<int>(bits.size() * 4)), 0);
+    ASSERT_GT(pwl_native_draw_driver()->bitmap_bits(list->picture->bitmap, bits.data(),
+                                                    static_cast<int>(bits.size() * 4)),
+              0);
     for (int item = 0; item < 3; ++item) {
         int dark = 0;
         for (int y = item * (line + 1); y < (item + 1) * (line + 1); ++y)

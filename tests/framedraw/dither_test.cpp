@@ -9,7 +9,6 @@
 
 namespace {
 
-
 TEST(DitherBrush, AlternatesTheTwoColoursPixelByPixel) {
     DrawTestWindow win(32, 32);
     ASSERT_TRUE(win.ok);

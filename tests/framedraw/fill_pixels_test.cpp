@@ -13,7 +13,6 @@
 
 namespace {
 
-
 TEST(FillPixels, QuadrantFillLeavesNoSeams) {
     DrawTestWindow win(200, 200);
     ASSERT_TRUE(win.ok);

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 void RedBox(PwlWindow* w, std::int16_t left) {
     DrawSetPenValues(w, 1, 2, kRed);
     DrawBrushRec b{2, kRed, kWhite, 0};

@@ -15,7 +15,6 @@
 
 namespace {
 
-
 // A pen pattern file: records 0 to 2 solid, 3 a dash of 10 and a gap of 5.
 std::string WritePatternFile(const std::vector<std::vector<std::uint8_t>>& records) {
     std::vector<std::uint8_t> bytes(8 + 2 * records.size(), 0);

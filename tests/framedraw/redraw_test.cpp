@@ -14,7 +14,6 @@
 
 namespace {
 
-
 int gDrawCalls = 0;
 int gExtrasCalls = 0;
 
@@ -70,12 +69,12 @@ TEST_F(Redraw, ModesChooseTheKindTheBufferOrTheBackground) {
         int draws, extras;
         std::uint32_t centre, corner;  // pixels at (25, 25) and (2, 2)
     } cases[] = {
-        {2, true, false, 1, 0, kRed, kWhite},     // the kind's routine
+        {2, true, false, 1, 0, kRed, kWhite},           // the kind's routine
         {2, false, false, 0, 0, kMidGreen, kMidGreen},  // no routine: the background
-        {1, true, false, 1, 0, kRed, kWhite},     // no valid buffer: as mode 2
-        {1, true, true, 0, 1, kBlue, kWhite},     // from the buffer, then the extras
-        {0, true, false, 0, 0, kWhite, kWhite},   // children only
-        {3, true, false, 0, 0, kWhite, kWhite},   // nothing
+        {1, true, false, 1, 0, kRed, kWhite},           // no valid buffer: as mode 2
+        {1, true, true, 0, 1, kBlue, kWhite},           // from the buffer, then the extras
+        {0, true, false, 0, 0, kWhite, kWhite},         // children only
+        {3, true, false, 0, 0, kWhite, kWhite},         // nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " buffer " << c.buffer);
@@ -143,7 +142,7 @@ TEST_F(Redraw, ScrollMovesPixelsAndFillsWhatItUncovered) {
     EXPECT_EQ(kRed, win.px(20, 15));
     EXPECT_EQ(kRed, win.px(29, 15));
     EXPECT_EQ(kWhite, win.px(31, 15));
-    EXPECT_EQ(kWhite, win.px(53, 15));  // left of the uncovered strip
+    EXPECT_EQ(kWhite, win.px(53, 15));     // left of the uncovered strip
     EXPECT_EQ(kMidGreen, win.px(54, 15));  // the strip takes the background
     EXPECT_EQ(kMidGreen, win.px(63, 47));
 

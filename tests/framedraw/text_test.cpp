@@ -13,7 +13,6 @@
 
 namespace {
 
-
 FontStyle Font(const char* face, int size) {
     FontStyle f{};
     std::strncpy(f.faceName, face, 31);

@@ -122,7 +122,8 @@ TEST_F(AutomationApps, GlobalsByNameKeepTheClientsSpellingAndTellTheirType) {
     EXPECT_EQ(gApps[0].globals[0].value, "13");
     EXPECT_EQ(ObjectPath(Item(globals, DbusValue::Int32(1))), counter) << "the cached object";
     EXPECT_EQ(ReplyText(BusGet(ObjectPath(Item(globals, DbusValue::Int32(2))), "IKSGlobal", "Type")), "Pen");
-    EXPECT_EQ(ReplyText(BusGet(ObjectPath(Item(globals, DbusValue::Int32(3))), "IKSGlobal", "Type")), "Array");
+    EXPECT_EQ(ReplyText(BusGet(ObjectPath(Item(globals, DbusValue::Int32(3))), "IKSGlobal", "Type")),
+              "Array");
     EXPECT_EQ(ObjectPath(Item(globals, DbusValue::Int32(4))), "/");
     EXPECT_EQ(ObjectPath(Item(globals, DbusValue::Text("NoSuchGlobal"))), "/");
 

@@ -185,7 +185,8 @@ TEST_F(AutomationTables, RowsAndFieldsReadThroughTheBus) {
     std::string third = ResultPath(BusCall(rows, "", "Item", {DbusValue::Int32(2).AsVariant()}));
     EXPECT_EQ(Text(BusCall(third, "", "Value", {DbusValue::Text("Name").AsVariant()})), "Leeds");
     for (std::int32_t outside : {3, -1, -7})
-        EXPECT_EQ(ResultPath(BusCall(rows, "", "Item", {DbusValue::Int32(outside).AsVariant()})), "/") << outside;
+        EXPECT_EQ(ResultPath(BusCall(rows, "", "Item", {DbusValue::Int32(outside).AsVariant()})), "/")
+            << outside;
     EXPECT_EQ(ResultPath(BusGet(first, "IOVRow", "Parent")), rows);
 
     std::string fields = ResultPath(BusGet(table, "IOVTable", "Fields"));
@@ -423,7 +424,8 @@ TEST_F(AutomationMapGen, SearchesGiveResultsOverTheHits) {
         return 1;
     };
     InterchangeSetHooks(&h);
-    std::string info = ResultPath(BusCall(gen, "", "SearchPoint", {DbusValue::Double(1), DbusValue::Double(2)}));
+    std::string info =
+        ResultPath(BusCall(gen, "", "SearchPoint", {DbusValue::Double(1), DbusValue::Double(2)}));
     ASSERT_NE(info, "/");
     EXPECT_EQ(Text(BusGet(info, "IOVSearchInfo", "TableName")), "");
     std::string rows = ResultPath(BusGet(info, "IOVSearchInfo", "Rows"));

@@ -164,8 +164,7 @@ TEST(DefinitionTable, WrittenDefinitionReadsBackIntoAnEqualRecord) {
         // Only a data file other than the default one is named, relative to the definition.
         if (c.driver == kDriverNative) {
             EXPECT_EQ(d.DataFile(), "other_data.dat");
-        }
-        else
+        } else
             EXPECT_EQ(d.DataFile(), "");
         ASSERT_EQ(d.b->columnCount, static_cast<int>(kCols.size()));
         EXPECT_EQ(d.b->file.columnCount, d.b->columnCount);

@@ -95,8 +95,10 @@ inline Flag16 BoxIntersects(const MapObject* a, const MapObject* b) {
                : 0;
 }
 inline Flag16 BoxEntirelyWithin(const MapObject* a, const MapObject* b) {
-    return BoxInside(b->bounds, a->bounds.x1, a->bounds.y1) && BoxInside(b->bounds, a->bounds.x2, a->bounds.y2) ? 1
-                                                                                                          : 0;
+    return BoxInside(b->bounds, a->bounds.x1, a->bounds.y1) &&
+                   BoxInside(b->bounds, a->bounds.x2, a->bounds.y2)
+               ? 1
+               : 0;
 }
 
 // A text handle's text, "<none>" for none.

@@ -61,7 +61,8 @@ TEST(MetadataStatements, SectionOfADefinitionFileIsReadAndEndsTheFile) {
 
 TEST(MetadataStatements, ReadOnlyMetadataMakesTheDefinitionReadOnly) {
     TableDefinitionContext ctx;
-    std::string text = std::string(kMetadataTableHeader) + "begin_metadata\n\"\\Author\" = \"me\"\nend_metadata\n";
+    std::string text =
+        std::string(kMetadataTableHeader) + "begin_metadata\n\"\\Author\" = \"me\"\nend_metadata\n";
     ErrClear();
     EXPECT_EQ(RunDefinition("ro.tab", text, &ctx), 1) << OrvTestQueuedIds();
     EXPECT_EQ(ctx.metadataWritable, 0);

@@ -14,14 +14,10 @@ class ObjectOps : public ::testing::Test {
   protected:
     void SetUp() override {
         QueuedErrors q;
-        static bool declared = false;
-        if (!declared) {
-            ASSERT_EQ(RunStatements("Dim a As Object\nDim b As Object\nDim l As Object\nDim p As Object\n"
-                                    "Dim far As Object",
-                                    0, 0, nullptr),
-                      1);
-            declared = true;
-        }
+        ASSERT_EQ(RunStatements("Dim a As Object\nDim b As Object\nDim l As Object\nDim p As Object\n"
+                                "Dim far As Object",
+                                0, 0, nullptr),
+                  1);
         ASSERT_EQ(RunStatements("Set CoordSys NonEarth Units \"mi\" Bounds (-100, -100) (100, 100)\n"
                                 "Create Region Into Variable a 1 4 (0, 0) (10, 0) (10, 10) (0, 10)\n"
                                 "Create Region Into Variable b 1 4 (5, 5) (15, 5) (15, 15) (5, 15)\n"
@@ -30,6 +26,10 @@ class ObjectOps : public ::testing::Test {
                                 0, 0, nullptr),
                   1)
             << OrvTestQueuedIds();
+    }
+    // The variables go with the test: later tests name table columns a and b.
+    void TearDown() override {
+        RunStatements("Undim a\nUndim b\nUndim l\nUndim p\nUndim far", 0, 0, nullptr);
     }
     std::string Print(const std::string& expression) {
         PrintCapture capture;

@@ -342,7 +342,7 @@ Flag16 FakeCoordSys(std::int32_t w, CoordSysRec* out, DRect*) {
     return GetCurrentCoordSys(out);
 }
 struct ObjFakeWindows {
-    const ClauseWindowHooks* saved = GetClauseWindowHooks();
+    const ClauseWindowHooks saved = *GetClauseWindowHooks();  // a copy: the getter gives the live table
     ClauseWindowHooks hooks{};
     ObjFakeWindows() {
         hooks.isRegistered = ObjFakeRegistered;
@@ -352,7 +352,7 @@ struct ObjFakeWindows {
         SetClauseWindowHooks(&hooks);
     }
     ~ObjFakeWindows() {
-        SetClauseWindowHooks(saved);
+        SetClauseWindowHooks(&saved);
         gWindowCs = false;
     }
 };

@@ -91,6 +91,7 @@ class OpenClose : public ::testing::Test {
     QueuedErrors errors;
     void TearDown() override {
         WindowMinSetHooks(nullptr);
+        MinTableCloseAll();  // the factory's own first, so it holds none closed behind it
         SessionCloseAll(0);
         ErrClear();
     }

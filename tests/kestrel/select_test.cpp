@@ -295,8 +295,7 @@ TEST_F(SelectTest, ErrorsAreReportedAndLeaveNoTable) {
         std::string ids = OrvTestQueuedIds();
         if (c.ids) {
             EXPECT_EQ(ids.substr(0, std::string(c.ids).size()), c.ids) << c.select << " gave " << ids;
-        }
-        else
+        } else
             EXPECT_FALSE(ids.empty()) << c.select;
         int after = 0;
         for (TableRec* t = TableUserListFirst(); t; t = t->next) ++after;
@@ -314,7 +313,6 @@ TEST_F(SelectTest, TenFromTablesAtMost) {
 }  // namespace
 
 namespace {
-
 
 TEST_F(SelectTest, SpatialJoinFindsObjectsThroughTheirBounds) {
     std::uint8_t savedSystem = CurrentCoordSysIndex();
@@ -480,7 +478,6 @@ TEST_F(SelectTest, ColumnsTakeTheirNamesTypesAndWidths) {
     QueryColumnBrowserWidth(&wide);
     EXPECT_EQ(wide.browserWidth, 12);
 }
-
 
 TEST_F(SelectTest, SelectKeepsTheTextsOfItsClauses) {
     ASSERT_EQ(RunText("Select Name, Pop From Towns Where Pop > 120 Order By Pop Desc Into Big"), 1)

@@ -49,7 +49,6 @@ int OpenTableCount() {
     return n;
 }
 
-
 // Towns, their regions and the mayors of some towns.
 class SubSelectTest : public ::testing::Test {
   protected:
@@ -246,7 +245,6 @@ TEST_F(SubSelectTest, IndexAndRowIdPathsReadTheSubSelectRows) {
         ASSERT_EQ(RunText("Close Table R"), 1) << text;
     }
 }
-
 
 TEST_F(SubSelectTest, SpatialPathsSearchByEachSubSelectObject) {
     std::uint8_t savedSystem = CurrentCoordSysIndex();

@@ -89,6 +89,7 @@ TEST(XformInsert, ObjectsLandAtTheirProjectedCoordinates) {
     EXPECT_EQ(ErrCount(), 0) << OrvTestQueuedIds();
     RunText("Rollback Table Harbours");
     RunText("Close Table Harbours");
+    RunText("Undim o");  // later programs of this process declare their own
 }
 
 TEST(XformInsert, AnUnknownCoordinateSystemIsReported) {

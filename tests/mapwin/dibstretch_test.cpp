@@ -10,7 +10,6 @@
 
 namespace {
 
-
 struct Dib8 {
     int w, h;
     std::vector<std::uint8_t> bits;  // bottom-up, stride padded to 4

@@ -27,7 +27,6 @@
 
 namespace {
 
-
 // A green square (100,100)-(200,200) on the map and a red one
 // (250,100)-(350,200) on its overlay layer.
 struct OverlayTest : ::testing::Test {

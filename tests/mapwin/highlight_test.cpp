@@ -18,7 +18,6 @@
 
 namespace {
 
-
 MapRowStyle Styles() {
     MapRowStyle s{};
     s.linePen = PenStyle{1, 2, 0, kRed};

@@ -44,7 +44,6 @@
 
 namespace {
 
-
 struct LabelPixels {
     int w = 0, h = 0;
     std::vector<std::uint32_t> px;

@@ -13,7 +13,6 @@
 
 namespace {
 
-
 MapDrawStyle Style(std::uint32_t brushPattern) {
     PenStyle pen{1, 2, 0, 0};
     BrushStyle brush{brushPattern, 0xFF0000, 0xFFFFFF, 0};

@@ -17,10 +17,6 @@
 #include "tests/support/ppm.h"
 #include "tests/support/runtext.h"
 
-namespace {
-
-}  // namespace
-
 TEST(MapPrint, MapWindowPrintsToPdfHeadless) {
     if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "pdftoppm is not installed";

@@ -33,7 +33,6 @@
 
 namespace {
 
-
 struct Image {
     int w = 0, h = 0;
     std::vector<std::uint32_t> px;
@@ -480,8 +479,7 @@ TEST_F(MapKinds, EveryKindLandsOnItsPixels) {
         std::uint32_t got = img.at(static_cast<int>(h), static_cast<int>(v));
         if (c.want == 0x1000000) {
             EXPECT_NE(kWhite, got) << c.statement;
-        }
-        else
+        } else
             EXPECT_EQ(c.want, got) << c.statement;
     }
     // Away from every object the map stays white.

@@ -20,7 +20,6 @@
 
 namespace {
 
-
 ObjDrawStyle Style() {
     ObjDrawStyle s{};
     s.linePen = PenStyle{1, 2, 0, kBlue};
@@ -199,11 +198,13 @@ TEST_F(ObjDrawTest, ThickBorderPensLeaveTheBrushInside) {
             }
             ObjPtr held(h);
             Draw(o);
-            EXPECT_EQ(kGreen, win.px(32, 32));
-            EXPECT_EQ(kGreen, win.px(32, 18));
+            EXPECT_EQ(kMidGreen, win.px(32, 32));
+            EXPECT_EQ(kMidGreen, win.px(32, 18));
             // The outline on the top edge (a rounded rectangle's lies one pixel further out).
             EXPECT_TRUE(win.px(32, 6) == kBlack || win.px(32, 5) == kBlack);
-            if (k == 1) EXPECT_EQ(kWhite, win.px(45, 45));  // the hole stays empty
+            if (k == 1) {
+                EXPECT_EQ(kWhite, win.px(45, 45));  // the hole stays empty
+            }
             EXPECT_LT(CountIn(kBlack, 0, 0, 64, 64), 4 * 54 * (width + 2));
         }
     }

@@ -25,7 +25,6 @@
 
 namespace {
 
-
 std::string ShippedSymbolFile() {
     return std::string(ORV_TEST_DATA_DIR) + "/../../res/symbols/orvane.FNT";
 }

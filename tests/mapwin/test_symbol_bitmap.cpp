@@ -23,7 +23,6 @@
 
 namespace {
 
-
 void Put32(std::vector<std::uint8_t>& f, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) f.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }

@@ -24,7 +24,6 @@
 
 namespace {
 
-
 StyleSet Area(std::uint32_t fill, int brushPattern = 2) {
     StyleSet s;
     StyleSetInit(&s, kStyleSetArea);

@@ -18,7 +18,6 @@
 
 namespace {
 
-
 TEST(ThemeLegendLabels, SplitAtNumbers) {
     struct Case {
         std::int32_t kind;

@@ -12,7 +12,6 @@
 
 namespace {
 
-
 FontStyle Font(std::uint32_t fore, std::uint32_t back) {
     FontStyle f{};
     std::strcpy(f.faceName, "Liberation Sans");

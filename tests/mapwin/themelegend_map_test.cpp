@@ -25,7 +25,6 @@
 
 namespace {
 
-
 struct LegendOnMapTest : ::testing::Test {
     PwlWindow* w = nullptr;
     MapWinRec* rec = nullptr;

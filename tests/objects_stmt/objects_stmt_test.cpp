@@ -84,8 +84,7 @@ class ObjectsStmt : public ::testing::Test {
         gSelection.clear();
         TargetClear();
         Run("Set CoordSys NonEarth Units \"m\" Bounds (-1000, -1000) (1000, 1000)");
-        static bool declared = false;
-        if (!declared) declared = Run("Dim o As Object\nDim t As Object");
+        Run("Dim o As Object\nDim t As Object");
     }
     void TearDown() override {
         for (const std::string& t : tables_) CloseTableByName(t.c_str(), 0);

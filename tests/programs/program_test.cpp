@@ -137,8 +137,7 @@ end
         std::vector<std::uint8_t> bytes = Asm(listing, &layout);
         if (version == 299) {
             EXPECT_LT(layout.body, 256u);
-        }
-        else
+        } else
             EXPECT_EQ(layout.body, 256u);
         gProgramOut.clear();
         ASSERT_EQ(Run(Write("v.ksx", bytes)), 1) << version;

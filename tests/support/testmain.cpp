@@ -23,6 +23,7 @@
 #endif
 #ifdef ORV_TEST_HAS_KESTREL
 #include "kestrel/hooks.h"
+#include "kestrel/variables.h"
 #endif
 #ifdef ORV_TEST_HAS_FRAME
 #include "frame/hooks.h"
@@ -66,10 +67,21 @@ void StopRuntime() {
     CoreStop();
 }
 
+#ifdef ORV_TEST_HAS_KESTREL
+// The variables a test declares go with it: a later test's names are its own
+// (a column, a table), whatever order the tests run in.
+class DropVariables : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override { InteractiveVarsClear(); }
+};
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+#ifdef ORV_TEST_HAS_KESTREL
+    ::testing::UnitTest::GetInstance()->listeners().Append(new DropVariables);
+#endif
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     std::string registry = OrvTestTempDir() + "/registry.txt";
     setenv("ORVANE_REGISTRY", registry.c_str(), 1);

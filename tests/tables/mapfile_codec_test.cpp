@@ -689,8 +689,7 @@ TEST(MapFileCodec, SectionAdjust) {
     for (const Case& c : cases) EXPECT_EQ(c.expected, MapFileSectionAdjust(3, c.type)) << c.type;
 }
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 // The stored layout of every record form does not move: the records, the
 // coordinate data and the style tables they build give the same bytes as

@@ -100,7 +100,8 @@ TEST(MapFileFrameDamage, FramesAndArraysInADamagedFileAreReadSafely) {
     }
     for (std::size_t cut = 512; cut < good.size(); cut += 97) {
         SCOPED_TRACE(cut);
-        WriteFileChars(mapPath, std::vector<char>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)));
+        WriteFileChars(mapPath,
+                       std::vector<char>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)));
         ReadEverything(&owner);
     }
     WriteFileChars(mapPath, good);

@@ -307,8 +307,7 @@ TEST(MapFileFrames, TitleGoesThroughTheFilesCharacterSet) {
     EXPECT_STREQ("Caf\xE9", back->u.frame.windowTitle);
 }
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 // The stored layout of frames and arrays does not move: every member's
 // record and coordinate chain give the bytes they gave when it was fixed.

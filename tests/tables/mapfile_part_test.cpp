@@ -44,8 +44,7 @@ class MapPartKinds : public ::testing::TestWithParam<int> {
         MapPartScan scan;
         if (rect) {
             EXPECT_TRUE(MapPartScanOpenRect(&scan, &part_, rect));
-        }
-        else
+        } else
             EXPECT_TRUE(MapPartScanOpen(&scan, &part_));
         std::vector<std::int32_t> rows;
         OwnedObj o;

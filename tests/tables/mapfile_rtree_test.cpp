@@ -452,6 +452,15 @@ TEST(MapFileDamage, GarbledTypeTableKeepsKnownSizes) {
     m.ids = ids;
     OwnedObj o;
     EXPECT_TRUE(m.Fetch(2, o.o));
+    // The garbled entries stay loaded for the higher types; a file naming one
+    // more type with a clean table puts the program's own back for later tests.
+    std::vector<unsigned char> clean = ValidFile("clean_types.map", &ids);
+    for (int t = kMapHighestType + 1; t < kMapTypeTableSize; ++t) clean[static_cast<std::size_t>(t)] = 0;
+    clean[256 + 99] = 61;
+    WriteBytes(OrvTestTempDir() + "/clean_types_high.map", clean);
+    TestMap c;
+    ASSERT_TRUE(c.Open("clean_types_high.map", kFileAccessRead));
+    ASSERT_TRUE(MapHeaderRead(&c.mf));
 }
 
 }  // namespace

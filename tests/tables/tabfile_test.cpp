@@ -172,8 +172,7 @@ TEST(TabWriter, FileLineOnlyForAnotherName) {
         std::string text = t.Written();
         if (c.line) {
             EXPECT_TRUE(HasLine(text, c.line)) << text;
-        }
-        else
+        } else
             EXPECT_EQ(std::string::npos, text.find("File")) << text;
     }
 }

@@ -13,9 +13,9 @@
 
 #include "core/errors.h"
 #include "core/file.h"
-#include "core/strings.h"
 #include "core/messages.h"
 #include "core/path.h"
+#include "core/strings.h"
 #include "res/msgids.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
