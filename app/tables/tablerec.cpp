@@ -47,7 +47,6 @@ std::uint32_t gCosmeticCounter = 0, gLayoutCounter = 0, gThematicCounter = 0, gQ
 
 constexpr const char* kPlaceholderAlias = "1_dependant_tbl";
 
-TableForgetHooks gForgetHooks{};
 int gForgetNesting = 0;
 
 bool IsWorkingClass(int c) {
@@ -597,9 +596,8 @@ void CloseTableRec(TableRec* t, int recursive) {
     if (!named || base || recursive) {
         TableRegistryRemove(t);
         if (base) {
-            if (gForgetHooks.clearSelectionOf) gForgetHooks.clearSelectionOf(base);
+            if (const TablesHooks* up = TablesGetHooks(); up->clearSelectionOf) up->clearSelectionOf(base);
             TargetClearForTable(base);
-            if (gForgetHooks.clearEditTargetOf) gForgetHooks.clearEditTargetOf(base);
             BaseTableFree(base);
         }
         std::free(t);
@@ -961,27 +959,20 @@ void MakeUniqueTableName(const char* path, char* out) {
 
 // ---- references, write confirmation, path and alias resolution ------------
 
-void TableSetForgetHooks(const TableForgetHooks* hooks) {
-    gForgetHooks = hooks ? *hooks : TableForgetHooks{};
-}
-
-const TableForgetHooks* TableGetForgetHooks() {
-    return &gForgetHooks;
-}
-
 int TableForgetNesting() {
     return gForgetNesting;
 }
 
 void TableForgetReferences(TableRec* t) {
     if (!t) return;
+    const TablesHooks* up = TablesGetHooks();
     ++gForgetNesting;
-    if (gForgetHooks.forgetChoices) gForgetHooks.forgetChoices(t);
+    if (up->forgetChoices) up->forgetChoices(t);
     // Notification 2: the table is going away.
-    if (gForgetHooks.notifyWindows) gForgetHooks.notifyWindows(t, 2);
+    if (up->notifyWindows) up->notifyWindows(t, 2);
     ColumnLinksForgetTable(t);
-    if (gForgetHooks.cutDerivedLinks) gForgetHooks.cutDerivedLinks(t);
-    if (gForgetHooks.selectionForget) gForgetHooks.selectionForget(t);
+    if (up->cutDerivedLinks) up->cutDerivedLinks(t);
+    if (up->selectionForget) up->selectionForget(t);
     --gForgetNesting;
 }
 

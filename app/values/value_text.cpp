@@ -7,6 +7,7 @@
 #include "core/strings.h"
 #include "core/utils.h"
 #include "geometry/styles.h"
+#include "values/hooks.h"
 #include "values/value.h"
 
 namespace {
@@ -311,13 +312,13 @@ Flag16 ValueToText(const ValueCell* cell, char* buffer, std::size_t size, int pr
             std::strcpy(tmp, cell->logical ? "T" : "F");
             break;
         case kValObjectRef: {
-            const ValueObjectHooks* hooks = ValueGetObjectHooks();
+            const ValuesHooks* hooks = ValuesGetHooks();
             if (cell->ptr && hooks->refValid)
                 hooks->refValid(static_cast<BaseTableRec*>(cell->ptr), tmp, sizeof tmp);
             break;
         }
         case kValObject: {
-            const ValueObjectHooks* hooks = ValueGetObjectHooks();
+            const ValuesHooks* hooks = ValuesGetHooks();
             if (cell->ptr && hooks->kindText)
                 hooks->kindText(static_cast<const MapObject*>(cell->ptr), tmp, sizeof tmp);
             break;
