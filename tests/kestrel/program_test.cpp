@@ -5,6 +5,16 @@
 
 namespace {
 
+// Readies a case folder by making the compiled program `name`.ksx from its listing.
+std::function<bool(const std::string&)> Assembled(const std::string& name) {
+    return [name](const std::string& work) {
+        std::string error;
+        bool made = ksxasm::AssembleFile(work + "/" + name + ".kasm", work + "/" + name + ".ksx", &error);
+        EXPECT_TRUE(made) << error;
+        return made;
+    };
+}
+
 TEST(StatementsThroughTheProgram, FunctionsTypedByTheirArgumentsCompareInWhere) {
     ExpectProgramCase("kestrel", "where_typed", 0);
 }
@@ -24,12 +34,11 @@ TEST(StatementsThroughTheProgram, AnErrorNamesTheFileAsItIsSpelt) {
     ExpectProgramCase("kestrel", "MixedCase", 1);
 }
 TEST(StatementsThroughTheProgram, EndlessRecursionOfAProgramEndsWithAnError) {
-    ExpectProgramCase("kestrel", "recursion", 1, [](const std::string& work) {
-        std::string error;
-        bool made = ksxasm::AssembleFile(work + "/Recurse.kasm", work + "/Recurse.ksx", &error);
-        EXPECT_TRUE(made) << error;
-        return made;
-    });
+    ExpectProgramCase("kestrel", "recursion", 1, Assembled("Recurse"));
+}
+
+TEST(StatementsThroughTheProgram, AProgramWhoseStructureHoldsItselfIsRefused) {
+    ExpectProgramCase("kestrel", "struct_self", 1, Assembled("SelfType"));
 }
 
 }  // namespace
