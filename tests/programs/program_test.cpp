@@ -151,6 +151,15 @@ TEST_F(Programs, StructuresThatHoldThemselvesAreRefused) {
         }
         EXPECT_EQ(FirstLoadedApp(), nullptr) << c.what;
     }
+    // The input the program fuzz target found: a structure whose member is an
+    // array of the structure itself.
+    QueuedErrors queued;
+    gProgramOut.clear();
+    std::string found = OrvTestReadFile(OrvTestData("programs/fuzz/struct_array_of_itself.ksx"));
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(Run(Write("found.ksx", std::vector<std::uint8_t>(found.begin(), found.end()))), 0);
+    EXPECT_NE(OrvTestQueuedIds().find("1650"), std::string::npos);
+    EXPECT_EQ(FirstLoadedApp(), nullptr);
 }
 
 TEST_F(Programs, EveryTruncationIsRefusedWhole) {
