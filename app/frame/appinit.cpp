@@ -25,6 +25,7 @@
 #include "frame/exitprompt.h"
 #include "frame/floatwin.h"
 #include "frame/help.h"
+#include "frame/hooks.h"
 #include "frame/mail.h"
 #include "frame/menus.h"
 #include "frame/msgwin.h"
@@ -146,6 +147,7 @@ Flag16 InitApplication() {
         if (!InitCommon()) return 0;
         // Statements name windows (map windows open headless too) through the registry.
         FrameLanguageHooksInstall();
+        FrameWiringCheck(0);
         return 1;
     }
     PwlWindow* frame = TaskWindow();
@@ -179,6 +181,7 @@ Flag16 InitApplication() {
     // disables the frame and reads Esc from the window side.
     ProgressDialogInstall();
     BusyServicesInstall(1);
+    FrameWindowsStart();
     KestrelHooks up = *KestrelGetHooks();
     up.menuRefreshFront = FrameMenuRefreshFront;
     up.runScriptDialog = FrameRunScriptDialog;
@@ -225,6 +228,7 @@ Flag16 InitApplication() {
     }
     FrameAcceptDrops();
     gInitialised = 1;
+    FrameWiringCheck(1);
     // The per-user set-up workspace "AddUser" follows an installer run; the
     // package manager installs for every user here, so there is none to follow.
     if (!OpenCommandLineFiles(gModes.words)) {
@@ -274,6 +278,7 @@ void ShutdownApplication() {
     KestrelSetHooks(&up);
     FrameProgramRunTimeInstall(0);
     BusyServicesInstall(0);
+    FrameWindowsStop();
     ExitPromptsInstall(0);
     ColumnListDialogInstall(0);
     FrameDrawingStop();

@@ -88,3 +88,12 @@ const FrameHooks* FrameGetHooks();
 // empties them again.
 void FrameStart();
 void FrameStop();
+// What the frame answers only while it shows windows (menus, the heartbeat,
+// dialogs and boxes), filled once the frame exists and emptied at its end.
+void FrameWindowsStart();
+void FrameWindowsStop();
+// Once every mode has started (with or without windows): in test builds, a
+// slot of a hook table that is empty against its list, or filled against it,
+// ends the program with kExitUnwired after naming each such slot.
+constexpr int kExitUnwired = 70;
+void FrameWiringCheck(int windows);

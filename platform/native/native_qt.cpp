@@ -276,11 +276,20 @@ enum CtlKind {
 // message sent, and what it drew shown on the widget.
 void paintByProgram(PwlNwnd owner, QWidget* widget, const QRect& r) {
     QtFrame frame;
-    if (live(owner)) pwl_native_draw_painting(owner, r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+    if (!live(owner)) return;
+    // Drawing done outside a paint only has to be shown: the program is not asked again.
+    if (pwl_native_draw_show_only(owner, r.left(), r.top(), r.right() + 1, r.bottom() + 1)) {
+        pwl_native_draw_present(owner, widget);
+        return;
+    }
+    pwl_native_draw_painting(owner, r.left(), r.top(), r.right() + 1, r.bottom() + 1);
     int16_t rect[4] = {static_cast<int16_t>(r.top()), static_cast<int16_t>(r.left()),
                        static_cast<int16_t>(r.bottom() + 1), static_cast<int16_t>(r.right() + 1)};
     send(owner, PWLM_PAINT, 0, reinterpret_cast<intptr_t>(rect));
-    if (live(owner)) pwl_native_draw_present(owner, widget);
+    if (live(owner)) {
+        pwl_native_draw_painted(owner);
+        pwl_native_draw_present(owner, widget);
+    }
 }
 
 }  // namespace
