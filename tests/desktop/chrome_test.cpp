@@ -1,8 +1,9 @@
 // The frame as a person meets it on a desktop: a modal question painted
 // while the program waits idle, the status bar along the bottom of the frame
-// at every size with the front map's panes, cascaded windows of a usable
-// size, the message window back after it was closed, help shown without a
-// browser, and a start without complaints about missing texts.
+// at every size with the front map's panes and a menu item's help, cascaded
+// windows of a usable size, the message window back after it was closed,
+// help shown without a browser, and a start without complaints about missing
+// texts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -294,6 +295,30 @@ TEST_F(ChromeOnDesk, OverAMapTheStatusBarFollowsThePointer) {
     KeepShot(second, "chrome-position");
     EXPECT_TRUE(changed) << "the status bar does not follow the pointer over the map";
     EXPECT_GT(DarkPixels(second, {}), 20);
+}
+
+TEST_F(ChromeOnDesk, AMenuItemUnderThePointerHasItsHelpInTheStatusBar) {
+    START("");
+    Rect band = StatusBand(client);
+    ASSERT_FALSE(band.Empty());
+    // Without a document window the bar's left part is empty.
+    Rect left{X(4), Y(band.y + 3), 240, band.h - 5};
+    ASSERT_LT(DarkPixels(desk.Shot(left), {}), 5);
+    std::vector<Rect> items = DropMenu(0);
+    ASSERT_FALSE(items.empty()) << "the File menu did not drop";
+    desk.MouseMove(items[0].CenterX(), items[0].CenterY());
+    bool shown = false;
+    desk.WaitForPicture(
+        left, [](const Image& now) { return DarkPixels(now, {}) > 20; }, 5000, &shown);
+    KeepShot(desk.Shot(), "chrome-menuhelp");
+    EXPECT_TRUE(shown) << "no help text in the status bar for the highlighted item";
+    // The menu closes: the bar shows its panes again.
+    ASSERT_TRUE(desk.Key("Escape"));
+    desk.Key("Escape");
+    bool cleared = false;
+    desk.WaitForPicture(
+        left, [](const Image& now) { return DarkPixels(now, {}) < 5; }, 5000, &cleared);
+    EXPECT_TRUE(cleared) << "the help text stayed after the menu closed";
 }
 
 TEST_F(ChromeOnDesk, CascadeLeavesEveryWindowAUsableSize) {
