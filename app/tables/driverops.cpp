@@ -19,6 +19,7 @@ const BuiltIn kBuiltIn[] = {
     {kDriverNoRows, &kNoRowsDriverOps}, {kDriverAccess, &kAccessDriverOps},
     {kDriverQuery, &kQueryDriverOps},   {kDriverServer, &kServerDriverOps},
     {kDriverMemory, &kMemoryDriverOps}, {kDriverCsvCreate, &kCsvCreateDriverOps},
+    {kDriverShapefile, &kShapefileDriverOps},
 };
 
 struct Registry {
