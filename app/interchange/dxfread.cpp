@@ -60,6 +60,7 @@ std::string Res(MessageId id) {
 bool Fail(DxfReader* r, std::int32_t status, bool atLine) {
     r->status = status;
     r->statusLine = atLine ? r->lineCounter : 0;
+    r->statusByte = FileStreamTell(r->file);
     return false;
 }
 
@@ -221,8 +222,12 @@ bool ParseAsciiValue(DxfReader* r, DxfGroupPair* p, const std::string& line) {
     }
 }
 
+// Where the status arose: a line of an ASCII file, a byte of a binary one.
 std::string LineText(const DxfReader* r) {
-    return std::to_string(r->statusLine ? r->statusLine : r->lineCounter);
+    if (!r->ascii)
+        return MessageFill(LoadResString(kStrDxfAtByte), {std::to_string(r->statusByte).c_str()});
+    return MessageFill(LoadResString(kStrDxfAtLine),
+                       {std::to_string(r->statusLine ? r->statusLine : r->lineCounter).c_str()});
 }
 
 int CompareNoCase(const char* a, const char* b) {
@@ -386,7 +391,7 @@ Flag16 DxfReadPair(DxfGroupPair* pair, DxfReader* r) {
                 continue;
             }
             if (!ReadBinaryValue(r, &p)) {
-                if (!r->status) r->status = kDxfReadFailed, r->statusLine = r->lineCounter;
+                if (!r->status) Fail(r, kDxfReadFailed, true);
                 return 0;
             }
             if (p.kind != kDxfText && p.kind != kDxfHandle && p.kind != kDxfReference && p.kind != kDxfBinary) {
@@ -441,21 +446,24 @@ int VersionClass(const char* text, int current) {
 
 }  // namespace
 
-Flag16 DxfReadHeaderBody(DxfReader* r) {
+Flag16 DxfReadHeaderBody(DxfReader* r, DxfHeaderVisitor each, void* data) {
     DRect limits{0, 0, 1, 1};
     bool extentsValid = false, limitsRead = false;
     r->headerSeen = 1;
     r->sectionState = 1;
     DxfGroupPair p{};
     int variable = 0;
+    std::string name;
     for (;;) {
         if (!DxfReadPair(&p, r)) return 0;
         if (IsKeyword(p, 0, 2)) break;
         if (p.code == 9) {
             variable = DxfKeywordOf(&p);
+            name = p.text;
             continue;
         }
-        if (p.code == 0) variable = 0;
+        if (p.code == 0) variable = 0, name.clear();
+        if (each && !name.empty()) each(data, name.c_str(), p);
         switch (variable) {
             case 105:  // $EXTMIN
             case 104:  // $EXTMAX
@@ -487,7 +495,7 @@ Flag16 DxfReadHeader(DxfReader* r) {
     if (!IsKeyword(p, 0, 1)) return 1;
     if (!DxfReadPair(&p, r) || !IsKeyword(p, 2, 100)) {
         r->pushBack = 1;
-        r->status = kDxfNoHeader;
+        Fail(r, kDxfNoHeader, true);
         return DxfReportStatus(r, nullptr);
     }
     return DxfReadHeaderBody(r);
@@ -639,7 +647,7 @@ Flag16 DxfReadTables(DxfReader* r) {
     if (!ok || !IsKeyword(p, 2, 200)) {
         if (ok) r->pushBack = 1;
         if (r->status < 100) {
-            r->status = kDxfNoTables;
+            Fail(r, kDxfNoTables, true);
             result = DxfReportStatus(r, nullptr);
         } else {
             result = 0;
@@ -655,8 +663,7 @@ Flag16 DxfReadTables(DxfReader* r) {
             }
             if (IsKeyword(p, 0, 2)) break;
             if (!IsKeyword(p, 0, 201)) {
-                r->status = kDxfBadTables;
-                r->statusLine = r->lineCounter;
+                Fail(r, kDxfBadTables, true);
                 result = 0;
                 break;
             }
@@ -699,6 +706,10 @@ Flag16 DxfReadTables(DxfReader* r) {
 
 // ---- status --------------------------------------------------------------------------
 
+void DxfSetStatus(DxfReader* r, std::int32_t status) {
+    Fail(r, status, true);
+}
+
 std::string DxfStatusText(const DxfReader* r) {
     MessageId id = kMsgDxfWarning;
     switch (r->status) {
@@ -713,6 +724,9 @@ std::string DxfStatusText(const DxfReader* r) {
             break;
         case kDxfBadTables:
             id = kMsgDxfBadTables;
+            break;
+        case kDxfBadSections:
+            id = kMsgDxfBadSections;
             break;
         case kDxfNoMemory:
             return Res(kMsgNoMemoryForOperation);

@@ -77,6 +77,7 @@ struct DxfReader {
     std::int16_t tablesSeen;
     std::int32_t status;
     std::int32_t statusLine;
+    long statusByte;  // binary files: the byte where the status arose
     std::int16_t group5IsText;
     DxfGroupPair last;
     std::int32_t lineCounter;
@@ -122,6 +123,7 @@ enum : std::int32_t {
     kDxfBadDouble = 113,
     kDxfNoHandle = 116,
     kDxfNotOpened = 117,
+    kDxfBadSections = 118,
     kDxfEndOfFile = 1000,
     kDxfReported = 1002,
 };
@@ -134,13 +136,17 @@ int DxfKeywordOf(const DxfGroupPair* pair);
 Flag16 DxfReadHeader(DxfReader* reader);
 Flag16 DxfSkipClasses(DxfReader* reader);
 Flag16 DxfReadTables(DxfReader* reader);
+// Sets the status at the place the reader stands.
+void DxfSetStatus(DxfReader* reader, std::int32_t status);
 // The reader's status as a warning the user may pass over or an error; 1 go on, 0 stop.
 Flag16 DxfReportStatus(DxfReader* reader, const char* text);
 // The message of a fatal status, filled with the file and the line.
 std::string DxfStatusText(const DxfReader* reader);
 
-// The header variables after "0 SECTION / 2 HEADER", up to ENDSEC.
-Flag16 DxfReadHeaderBody(DxfReader* reader);
+// The header variables after "0 SECTION / 2 HEADER", up to ENDSEC; `each`
+// (may be null) sees every value with the name of its variable.
+using DxfHeaderVisitor = void (*)(void* data, const char* variable, const DxfGroupPair& pair);
+Flag16 DxfReadHeaderBody(DxfReader* reader, DxfHeaderVisitor each = nullptr, void* data = nullptr);
 // Reads pairs up to and including (0, "ENDSEC"); 0 when the file ends first.
 Flag16 DxfSkipSection(DxfReader* reader);
 // Whether the pair is (code, keyword) and its text, without case.
