@@ -124,5 +124,11 @@ Flag16 SpareTablePlace(SpareTable* t, int dataOnly, const char* target) {
         from[i] = present[i];
         to[i] = t->finals[i];
     }
-    return TableFilesPlace(from, to, kTableSetFiles, target);
+    if (!TableFilesPlace(from, to, kTableSetFiles, target)) return 0;
+    // A file the old table had and the new one has not would be taken for the new one's.
+    for (int i = 0; i < kTableSetFiles && !dataOnly; ++i) {
+        char found[kPathSize];
+        if (!present[i][0] && PathFindCase(t->finals[i], found, sizeof found)) PathRemove(found);
+    }
+    return 1;
 }
