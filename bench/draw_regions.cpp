@@ -19,7 +19,7 @@
 
 #include "coordsys/xform.h"
 #include "core/memory.h"
-#include "frame/drawdev.h"
+#include "draw/drawdev.h"
 #include "frame/startup.h"
 #include "geometry/mapobject.h"
 #include "geometry/objderived.h"

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "frame/drawbusy.h"
+#include "draw/drawbusy.h"
 #include "frame/offscreen.h"
 #include "frame/startup.h"
 #include "kestrel/runstate.h"

@@ -13,7 +13,7 @@
 #include "coordsys/measure.h"
 #include "core/memory.h"
 #include "geometry/objderived.h"
-#include "remotedb/topology.h"
+#include "toposession/topology.h"
 
 namespace {
 
@@ -193,18 +193,18 @@ BENCHMARK(BM_BufferOfPolylines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 #include <cstdio>
 
-#include "coordsys/layer.h"
+#include "coordsys/hooks.h"
 #include "coordsys/sessioncs.h"
-#include "core/layer.h"
-#include "kestrel/layer.h"
+#include "core/hooks.h"
+#include "kestrel/hooks.h"
 #include "kestrel/runstate.h"
 #include "objects/objengine.h"
-#include "tables/layer.h"
+#include "tables/hooks.h"
 #include "tables/rowedit.h"
 #include "tables/rowpass.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
-#include "values/layer.h"
+#include "values/hooks.h"
 
 namespace {
 

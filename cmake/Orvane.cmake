@@ -14,12 +14,15 @@ set(ORV_LAYERS
   values
   tables
   maptools
+  toposession
   remotedb
   objects
   kestrel_lib
   kestrel
   native
   pwlwin
+  draw
+  dialogs
   frame
   themes
   mapwin
@@ -103,9 +106,11 @@ endfunction()
 
 # tests/<area> -> test_<area>, labelled <area>. The test links the library of
 # its area (LAYER names it when the area is not a folder, e.g. files -> core)
-# and the layers below, never the whole program.
+# and the layers below, never the whole program. HARNESS adds the acceptance
+# harness (tests/support/progrun.h, busrun.h, xdesk.h), which runs the built
+# program from outside, and builds the program before the test.
 function(orv_test area)
-  cmake_parse_arguments(T "" "LAYER" "" ${ARGN})
+  cmake_parse_arguments(T "HARNESS" "LAYER" "" ${ARGN})
   if(NOT T_LAYER)
     set(T_LAYER ${area})
     # Test areas that are not folders of their own.
@@ -139,6 +144,10 @@ function(orv_test area)
   endforeach()
   target_compile_definitions(test_${area} PRIVATE ORV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
   add_dependencies(test_${area} OVRES780 orv_resids)
+  if(T_HARNESS)
+    target_link_libraries(test_${area} PRIVATE orv_harness)
+    add_dependencies(test_${area} orvanepro)
+  endif()
   add_test(NAME ${area} COMMAND test_${area})
   set_tests_properties(${area} PROPERTIES LABELS ${area}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVANE_TEST_AREA=${area}")

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "coordsys/coordsys.h"
-#include "coordsys/layer.h"
+#include "coordsys/hooks.h"
 #include "coordsys/prjlist.h"
 #include "coordsys/units.h"
 #include "core/apprec.h"

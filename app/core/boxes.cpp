@@ -9,7 +9,7 @@
 
 #include "core/alerts.h"
 #include "core/errors.h"
-#include "core/layer.h"
+#include "core/hooks.h"
 #include "core/messages.h"
 #include "core/strings.h"
 #include "res/msgids.h"

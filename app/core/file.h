@@ -122,3 +122,13 @@ FileHandle FileOpenCompound(FileHandle handle, int access, std::uint32_t* change
 std::int32_t FileReadCompound(FileHandle handle, void* buffer, std::int32_t size);
 std::int64_t FileSeekCompound(FileHandle handle, std::int64_t offset, int whence);
 int FileCloseCompound(FileHandle handle);
+
+// Paths of open handles (buffers of kPathSize); running inside a handle's folder
+// (saved holds 2 * kPathSize bytes for FileLeaveFolder).
+char* FileGetPath(FileHandle handle, char* out);
+char* FileGetFolder(FileHandle handle, char* out);
+char* FileGetName(FileHandle handle, char* out);
+char* FileGetRelativeName(FileHandle handle, char* out, FileHandle base);
+FileHandle FileNewHandleFor(FileHandle base, const char* path, FileKind kind);
+void FileEnterFolder(FileHandle handle, char* saved);
+void FileLeaveFolder(const char* saved);

@@ -47,14 +47,7 @@ char* PathFixSeparators(char* path);
 // File names.
 Flag16 FileNameParse(const char* path, FileName* out, FileKind kind);
 char* FileNameGetPath(const FileName* name, char* out);
-char* FileGetPath(FileHandle handle, char* out);
-char* FileGetFolder(FileHandle handle, char* out);
-char* FileGetName(FileHandle handle, char* out);
-char* FileGetRelativeName(FileHandle handle, char* out, FileHandle base);
 Flag16 PathFileExists(const char* path, FileKind kind);
-FileHandle FileNewHandleFor(FileHandle base, const char* path, FileKind kind);
-void FileEnterFolder(FileHandle handle, char* saved);
-void FileLeaveFolder(const char* saved);
 
 // The on-disk spelling of a path: the path itself when it exists, else the
 // entry found by comparing each missing component without regard to case.

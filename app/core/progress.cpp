@@ -7,7 +7,7 @@
 
 #include "core/alerts.h"
 #include "core/errors.h"
-#include "core/layer.h"
+#include "core/hooks.h"
 #include "core/strings.h"
 #include "core/utils.h"
 #include "res/msgids.h"

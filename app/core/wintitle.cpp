@@ -1,6 +1,6 @@
 #include "core/wintitle.h"
 
-#include "core/layer.h"
+#include "core/hooks.h"
 
 std::int32_t WinFindByTitle(const char* title, int* kind) {
     if (CoreGetHooks()->findWindowByTitle) return CoreGetHooks()->findWindowByTitle(title, kind);

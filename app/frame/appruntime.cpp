@@ -1,14 +1,14 @@
 // Compiled programs as the frame sees them.
 #include "frame/appruntime.h"
 
+#include "draw/drawbusy.h"
 #include "frame/dispatch.h"
-#include "frame/drawbusy.h"
-#include "frame/layer.h"
+#include "frame/hooks.h"
 #include "frame/menus.h"
 #include "frame/pads.h"
 #include "frame/winreg.h"
 #include "kestrel/apphandlers.h"
-#include "kestrel/layer.h"
+#include "kestrel/hooks.h"
 #include "kestrel/menustmt.h"
 #include "kestrel/program.h"
 #include "pwlwin/src/pwl_window.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "frame/bitmap.h"
-#include "frame/layer.h"
+#include "draw/bitmap.h"
+#include "frame/hooks.h"
 #include "frame/offscreen.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"

@@ -1,6 +1,6 @@
 #include "frame/drawstart.h"
 
-#include "frame/drawdither.h"
+#include "draw/drawdither.h"
 #include "frame/font.h"
 #include "frame/popupmenu.h"
 

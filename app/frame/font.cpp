@@ -10,8 +10,8 @@
 #include <unordered_map>
 
 #include "core/strings.h"
-#include "frame/font_dialog.h"
-#include "frame/layer.h"
+#include "dialogs/font_dialog.h"
+#include "frame/hooks.h"
 #include "geometry/drawsvc.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/types.h"
-#include "frame/drawdev.h"
+#include "draw/drawdev.h"
 #include "geometry/rect.h"
 #include "geometry/styles.h"
 

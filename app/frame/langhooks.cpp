@@ -1,5 +1,5 @@
 // The statement language's window questions, answered by the registry.
-#include "core/layer.h"
+#include "core/hooks.h"
 #include "frame/winids.h"
 #include "kestrel/clauses.h"
 

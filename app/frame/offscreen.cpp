@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "core/utils.h"
-#include "frame/layer.h"
+#include "frame/hooks.h"
 #include "pwlwin/src/pwl_draw.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The placement conversion to inches; apart because it works in the
 // geometry's window points and rectangles.
-#include "frame/layer.h"
+#include "draw/wingeom.h"
+#include "frame/hooks.h"
 #include "frame/placement.h"
-#include "frame/wingeom.h"
 #include "frame/winprint.h"
 #include "frame/winwrap.h"
 #include "geometry/drawsvc.h"

@@ -7,7 +7,7 @@
 
 #include "core/boxes.h"
 #include "core/messages.h"
-#include "frame/bitmap.h"
+#include "draw/bitmap.h"
 #include "pwlwin/src/pwl_class.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"

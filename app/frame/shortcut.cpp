@@ -3,7 +3,7 @@
 
 #include "core/messages.h"
 #include "frame/dispatch.h"
-#include "frame/layer.h"
+#include "frame/hooks.h"
 #include "frame/menus.h"
 #include "frame/statusbar.h"
 #include "frame/winreg.h"

@@ -2,14 +2,15 @@
 
 #include <cstdio>
 
-#include "coordsys/layer.h"
-#include "core/layer.h"
+#include "coordsys/hooks.h"
+#include "core/hooks.h"
 #include "core/messages.h"
+#include "frame/hooks.h"
 #include "geometry/mapobject.h"
-#include "kestrel/layer.h"
+#include "kestrel/hooks.h"
 #include "res/msgids.h"
-#include "tables/layer.h"
-#include "values/layer.h"
+#include "tables/hooks.h"
+#include "values/hooks.h"
 
 // Each layer starts in turn, bottom first; the statement language then fills
 // the hook tables of the layers below it.
@@ -23,10 +24,12 @@ Flag16 RuntimeStart(char* why, std::size_t whySize) {
     ValuesStart();
     TablesStart();
     KestrelStart();
+    FrameStart();
     return 1;
 }
 
 void RuntimeStop() {
+    FrameStop();
     CoordSysStop();
     ObjScratchShutdown();
     CoreStop();

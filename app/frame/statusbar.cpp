@@ -10,7 +10,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "frame/dispatch.h"
-#include "frame/layer.h"
+#include "frame/hooks.h"
 #include "frame/menus.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/strings.h"
-#include "frame/drawdev.h"
+#include "draw/drawdev.h"
 #include "frame/font.h"
 #include "geometry/drawsvc.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "frame/dispatch.h"
-#include "frame/layer.h"
+#include "frame/hooks.h"
 #include "frame/timers.h"
 #include "frame/tooltip.h"
 #include "frame/winreg.h"

@@ -17,7 +17,7 @@
 #include "frame/dispatch.h"
 #include "frame/floatwin.h"
 #include "frame/help.h"
-#include "frame/layer.h"
+#include "frame/hooks.h"
 #include "frame/notify.h"
 #include "frame/tile.h"
 #include "frame/winprint.h"

@@ -7,7 +7,7 @@
 
 #include "core/strings.h"
 #include "interchange/automation.h"
-#include "interchange/layer.h"
+#include "interchange/hooks.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "interchange/automapgen.h"
 #include "interchange/automation.h"
 #include "interchange/autoobject.h"
-#include "interchange/layer.h"
+#include "interchange/hooks.h"
 #include "platform/dbus/dbusbus.h"
 #include "res/msgids.h"
 

@@ -14,7 +14,7 @@
 #include "core/strings.h"
 #include "interchange/automation.h"
 #include "interchange/autotables.h"
-#include "interchange/layer.h"
+#include "interchange/hooks.h"
 #include "interchange/selection.h"
 #include "kestrel/filerun.h"
 #include "kestrel/windows.h"

@@ -16,7 +16,7 @@
 #include "geometry/objderived.h"
 #include "geometry/objwalk.h"
 #include "geometry/spatial.h"
-#include "interchange/layer.h"
+#include "interchange/hooks.h"
 #include "mapwin/mapexport.h"
 #include "mapwin/mapfns.h"
 #include "mapwin/mappipeline.h"

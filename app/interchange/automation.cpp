@@ -14,7 +14,7 @@
 #include "core/strings.h"
 #include "interchange/autoapps.h"
 #include "interchange/automapgen.h"
-#include "interchange/layer.h"
+#include "interchange/hooks.h"
 #include "kestrel/expr.h"
 #include "kestrel/runtext.h"
 #include "kestrel/variables.h"

@@ -2,10 +2,10 @@
 // interpreter's loaded applications, their globals and handlers.
 #include <cstring>
 
-#include "frame/layer.h"
+#include "frame/hooks.h"
 #include "interchange/automation.h"
-#include "interchange/layer.h"
-#include "kestrel/layer.h"
+#include "interchange/hooks.h"
+#include "kestrel/hooks.h"
 #include "kestrel/menustmt.h"
 #include "kestrel/program.h"
 #include "mapwin/mapview.h"

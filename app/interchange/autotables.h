@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "interchange/autoobject.h"
-#include "interchange/layer.h"
+#include "interchange/hooks.h"
 
 struct TableRec;
 

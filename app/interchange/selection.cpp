@@ -2,7 +2,7 @@
 
 #include "core/memory.h"
 #include "geometry/idset.h"
-#include "interchange/layer.h"
+#include "interchange/hooks.h"
 #include "kestrel/cmdinfo.h"
 #include "tables/rowfetch.h"
 #include "tables/tablerec.h"

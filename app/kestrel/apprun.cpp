@@ -16,7 +16,7 @@
 #include "kestrel/cmdinfo.h"
 #include "kestrel/expr.h"
 #include "kestrel/filerun.h"
-#include "kestrel/layer.h"
+#include "kestrel/hooks.h"
 #include "kestrel/lexer.h"
 #include "kestrel/menustmt.h"
 #include "kestrel/program.h"

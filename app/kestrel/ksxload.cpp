@@ -10,7 +10,7 @@
 #include "core/file.h"
 #include "core/path.h"
 #include "core/strings.h"
-#include "kestrel/layer.h"
+#include "kestrel/hooks.h"
 #include "kestrel/lexer.h"
 #include "kestrel/menustmt.h"
 #include "kestrel/padstmts.h"

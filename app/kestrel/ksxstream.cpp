@@ -11,7 +11,7 @@
 #include "core/file.h"
 #include "core/utils.h"
 #include "kestrel/expr.h"
-#include "kestrel/layer.h"
+#include "kestrel/hooks.h"
 #include "kestrel/lexer.h"
 #include "kestrel/program.h"
 #include "kestrel/runstate.h"

@@ -12,7 +12,7 @@
 #include "core/strings.h"
 #include "kestrel/clauses.h"
 #include "kestrel/cmdinfo.h"
-#include "kestrel/layer.h"
+#include "kestrel/hooks.h"
 #include "kestrel/lexer.h"
 #include "kestrel/program.h"
 #include "res/msgids.h"

@@ -11,7 +11,7 @@
 #include "core/memory.h"
 #include "core/strings.h"
 #include "kestrel/clauses.h"
-#include "kestrel/layer.h"
+#include "kestrel/hooks.h"
 #include "kestrel/lexer.h"
 #include "kestrel/menustmt.h"
 #include "res/msgids.h"

@@ -6,7 +6,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "kestrel/clauses.h"
-#include "kestrel/layer.h"
+#include "kestrel/hooks.h"
 #include "res/msgids.h"
 #include "tables/rowedit.h"
 #include "tables/rowfetch.h"

@@ -14,7 +14,7 @@
 #include "maptools/objmove.h"
 #include "objects/objops.h"
 #include "res/msgids.h"
-#include "tables/layer.h"
+#include "tables/hooks.h"
 #include "tables/opentables.h"
 #include "tables/rowfetch.h"
 

@@ -23,7 +23,7 @@
 #include "kestrel_lib/fnfamilies.h"
 #include "kestrel_lib/fnstyles.h"
 #include "kestrel_lib/fntime.h"
-#include "kestrel_lib/layer.h"
+#include "kestrel_lib/hooks.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
 

@@ -8,6 +8,7 @@
 #include "coordsys/prjlist.h"
 #include "coordsys/sessioncs.h"
 #include "core/errors.h"
+#include "core/file.h"
 #include "core/memory.h"
 #include "core/path.h"
 #include "core/strings.h"

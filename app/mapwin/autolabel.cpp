@@ -3,7 +3,7 @@
 
 #include "coordsys/xform.h"
 #include "core/errors.h"
-#include "frame/drawbusy.h"
+#include "draw/drawbusy.h"
 #include "geometry/mapobject.h"
 #include "mapwin/labelstate.h"
 #include "mapwin/labeltext.h"

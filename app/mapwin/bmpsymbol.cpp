@@ -16,7 +16,7 @@
 #include "core/platform.h"
 #include "core/support.h"
 #include "core/utils.h"
-#include "frame/drawdev.h"
+#include "draw/drawdev.h"
 #include "geometry/drawsvc.h"
 #include "mapwin/objdraw.h"
 #include "res/msgids.h"

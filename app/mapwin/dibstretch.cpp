@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "frame/drawdev.h"
+#include "draw/drawdev.h"
 
 namespace {
 

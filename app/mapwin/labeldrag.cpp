@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "coordsys/xform.h"
-#include "frame/draw.h"
+#include "draw/draw.h"
 #include "frame/offscreen.h"
 #include "geometry/mapobject.h"
 #include "geometry/objattr.h"

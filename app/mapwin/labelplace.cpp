@@ -7,8 +7,8 @@
 
 #include "coordsys/xform.h"
 #include "core/memory.h"
-#include "frame/draw.h"
-#include "frame/drawbusy.h"
+#include "draw/draw.h"
+#include "draw/drawbusy.h"
 #include "frame/font.h"
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "coordsys/xform.h"
-#include "frame/draw.h"
+#include "draw/draw.h"
 #include "frame/font.h"
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"

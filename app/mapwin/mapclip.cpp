@@ -5,7 +5,7 @@
 #include "coordsys/coordsys.h"
 #include "coordsys/sessioncs.h"
 #include "coordsys/xform.h"
-#include "frame/draw.h"
+#include "draw/draw.h"
 #include "geometry/objderived.h"
 #include "geometry/objwalk.h"
 #include "geometry/spatial.h"

@@ -13,7 +13,7 @@
 #include "geometry/mapobject.h"
 #include "kestrel/runtext.h"
 #include "kestrel/xformobject.h"
-#include "mapwin/layer.h"
+#include "mapwin/hooks.h"
 #include "mapwin/mapclip.h"
 #include "mapwin/mapevents.h"
 #include "mapwin/maplayer.h"

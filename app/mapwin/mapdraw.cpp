@@ -6,7 +6,7 @@
 
 #include "coordsys/xform.h"
 #include "core/utils.h"
-#include "frame/drawdev.h"
+#include "draw/drawdev.h"
 #include "frame/font.h"
 #include "geometry/drawsvc.h"
 #include "geometry/objwalk.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "core/types.h"
-#include "frame/draw.h"
+#include "draw/draw.h"
 #include "geometry/mapobject.h"
 #include "geometry/rect.h"
 

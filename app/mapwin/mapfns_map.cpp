@@ -10,6 +10,7 @@
 #include "coordsys/units.h"
 #include "core/apprec.h"
 #include "core/errors.h"
+#include "core/file.h"
 #include "core/path.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"

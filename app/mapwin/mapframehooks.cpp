@@ -1,6 +1,6 @@
 // What the frame asks of map windows: the status bar's layer list, the wheel
 // and middle-button moves of the view, and what a close would lose.
-#include "frame/layer.h"
+#include "frame/hooks.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsearch.h"

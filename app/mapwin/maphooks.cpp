@@ -1,5 +1,5 @@
 // The map window's hook table for what lies above it.
-#include "mapwin/layer.h"
+#include "mapwin/hooks.h"
 
 namespace {
 MapWinHooks gHooks{};

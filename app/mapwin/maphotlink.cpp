@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/file.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/path.h"

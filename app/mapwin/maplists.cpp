@@ -9,7 +9,7 @@
 #include "core/strings.h"
 #include "frame/notify.h"
 #include "geometry/idset.h"
-#include "mapwin/layer.h"
+#include "mapwin/hooks.h"
 #include "mapwin/maphotlink.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"

@@ -15,7 +15,7 @@
 #include "frame/dispatch.h"
 #include "frame/notify.h"
 #include "frame/offscreen.h"
-#include "kestrel/layer.h"
+#include "kestrel/hooks.h"
 #include "mapwin/labellists.h"
 #include "mapwin/mapclip.h"
 #include "mapwin/mapdlgs.h"

@@ -9,7 +9,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "mapwin/distance.h"
-#include "mapwin/layer.h"
+#include "mapwin/hooks.h"
 #include "mapwin/mapevents.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"

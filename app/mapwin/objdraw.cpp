@@ -6,7 +6,7 @@
 
 #include "coordsys/xform.h"
 #include "core/memory.h"
-#include "frame/draw.h"
+#include "draw/draw.h"
 #include "frame/font.h"
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"

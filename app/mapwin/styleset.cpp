@@ -12,7 +12,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "core/utils.h"
-#include "frame/draw.h"
+#include "draw/draw.h"
 #include "frame/font.h"
 #include "geometry/collection.h"
 #include "geometry/drawsvc.h"

@@ -13,7 +13,7 @@
 #include "core/messages.h"
 #include "core/support.h"
 #include "core/utils.h"
-#include "frame/draw.h"
+#include "draw/draw.h"
 #include "geometry/drawsvc.h"
 #include "res/msgids.h"
 

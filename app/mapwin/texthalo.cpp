@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "frame/drawdev.h"
+#include "draw/drawdev.h"
 #include "frame/font.h"
-#include "frame/layer.h"
+#include "frame/hooks.h"
 #include "geometry/drawsvc.h"
 #include "mapwin/drawoverlay.h"
 

@@ -7,8 +7,8 @@
 
 #include "coordsys/xform.h"
 #include "core/utils.h"
-#include "frame/draw.h"
-#include "frame/drawdev.h"
+#include "draw/draw.h"
+#include "draw/drawdev.h"
 #include "frame/font.h"
 #include "geometry/drawsvc.h"
 #include "mapwin/mapdraw.h"

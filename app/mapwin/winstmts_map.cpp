@@ -6,7 +6,7 @@
 
 #include "core/errors.h"
 #include "core/memory.h"
-#include "frame/layer.h"
+#include "frame/hooks.h"
 #include "frame/winstmts.h"
 #include "kestrel/clauses.h"
 #include "kestrel/dispatch.h"

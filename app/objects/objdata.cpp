@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "objects/objengine.h"
-#include "tables/layer.h"
+#include "tables/hooks.h"
 
 namespace {
 

@@ -20,17 +20,17 @@
 #include "geometry/idset.h"
 #include "geometry/objderived.h"
 #include "geometry/objstyle.h"
-#include "objects/layer.h"
+#include "objects/hooks.h"
 #include "objects/objjob.h"
 #include "objects/objops.h"
-#include "remotedb/topology.h"
 #include "res/msgids.h"
-#include "tables/layer.h"
+#include "tables/hooks.h"
 #include "tables/objstore.h"
 #include "tables/rowedit.h"
 #include "tables/rowfetch.h"
 #include "tables/rowpass.h"
 #include "tables/tablerec.h"
+#include "toposession/topology.h"
 
 Flag16 RunObjectsStatement(ProgressTask* task);
 

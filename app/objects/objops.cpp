@@ -12,7 +12,7 @@
 #include "geometry/objwalk.h"
 #include "geometry/spatial.h"
 #include "maptools/objmove.h"
-#include "remotedb/topology.h"
+#include "toposession/topology.h"
 
 namespace {
 

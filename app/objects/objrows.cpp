@@ -17,9 +17,9 @@
 #include "maptools/objmove.h"
 #include "objects/objjob.h"
 #include "objects/objops.h"
-#include "remotedb/topology.h"
 #include "res/msgids.h"
-#include "tables/layer.h"
+#include "tables/hooks.h"
+#include "toposession/topology.h"
 
 namespace {
 

@@ -16,10 +16,9 @@
 #include "geometry/objderived.h"
 #include "geometry/objstyle.h"
 #include "geometry/spatial.h"
-#include "objects/layer.h"
+#include "objects/hooks.h"
 #include "objects/objjob.h"
 #include "objects/objops.h"
-#include "remotedb/topology.h"
 #include "res/msgids.h"
 #include "tables/opentables.h"
 #include "tables/rowedit.h"
@@ -27,6 +26,7 @@
 #include "tables/rowpass.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
+#include "toposession/topology.h"
 
 namespace {
 

@@ -13,16 +13,16 @@
 #include "geometry/objderived.h"
 #include "geometry/objstyle.h"
 #include "geometry/spatial.h"
-#include "objects/layer.h"
+#include "objects/hooks.h"
 #include "objects/objjob.h"
 #include "objects/objops.h"
 #include "objects/voronoi_vtk.h"
-#include "remotedb/topology.h"
 #include "res/msgids.h"
 #include "tables/rowedit.h"
 #include "tables/rowfetch.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
+#include "toposession/topology.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "core/path.h"
 #include "core/strings.h"
 #include "core/utils.h"
-#include "tables/layer.h"
+#include "tables/hooks.h"
 #include "tables/metadata.h"
 #include "tables/tablerec.h"
 

@@ -11,9 +11,9 @@
 #include "core/memory.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
+#include "tables/hooks.h"
 #include "tables/indexfile.h"
 #include "tables/indexkey.h"
-#include "tables/layer.h"
 #include "tables/rowfetch.h"
 #include "tables/tablerec.h"
 

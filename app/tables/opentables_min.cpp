@@ -8,7 +8,7 @@
 #include "core/strings.h"
 #include "geometry/mapobject.h"
 #include "tables/collink.h"
-#include "tables/layer.h"
+#include "tables/hooks.h"
 #include "tables/opentables.h"
 #include "tables/rowfetch.h"
 #include "tables/tablerec.h"

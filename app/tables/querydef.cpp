@@ -16,7 +16,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "res/msgids.h"
-#include "tables/layer.h"
+#include "tables/hooks.h"
 #include "tables/tabledef.h"
 #include "tables/tablerec.h"
 #include "values/value.h"

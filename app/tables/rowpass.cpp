@@ -14,7 +14,7 @@
 #include "geometry/mapobject.h"
 #include "res/msgids.h"
 #include "tables/edittarget.h"
-#include "tables/layer.h"
+#include "tables/hooks.h"
 #include "tables/objstore.h"
 #include "tables/opentables.h"
 #include "tables/rowedit.h"

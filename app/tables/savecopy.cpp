@@ -19,7 +19,7 @@
 #include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/exprcode.h"
-#include "tables/layer.h"
+#include "tables/hooks.h"
 #include "tables/metadata.h"
 #include "tables/rowedit.h"
 #include "tables/rowpass.h"

@@ -11,7 +11,7 @@
 #include "core/alerts.h"
 #include "core/apprec.h"
 #include "core/boxes.h"
-#include "core/layer.h"
+#include "core/hooks.h"
 #include "core/messages.h"
 #include "tests/support/testsupport.h"
 

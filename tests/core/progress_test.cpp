@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/errors.h"
-#include "core/layer.h"
+#include "core/hooks.h"
 #include "res/msgids.h"
 #include "tests/support/testsupport.h"
 

@@ -1,7 +1,7 @@
 // Button pictures: the strips of the resource library, the size checks of a
 // strip pair, the state rows made from a strip, and buttons drawn from them
 // into pad windows.
-#include "frame/bitmap.h"
+#include "draw/bitmap.h"
 
 #include <gtest/gtest.h>
 

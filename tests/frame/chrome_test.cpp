@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/customctl.h"
+#include "dialogs/dlghelp.h"
 #include "frame/appearance.h"
-#include "frame/customctl.h"
-#include "frame/dlghelp.h"
 #include "frame/editctl.h"
 #include "frame/help.h"
-#include "frame/layer.h"
+#include "frame/hooks.h"
 #include "frame/shortcut.h"
 #include "frame/statusbar.h"
 #include "frame/tile.h"

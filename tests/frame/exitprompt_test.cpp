@@ -10,8 +10,8 @@
 
 #include "core/basics.h"
 #include "core/boxes.h"
-#include "frame/boxwin.h"
-#include "frame/layer.h"
+#include "dialogs/boxwin.h"
+#include "frame/hooks.h"
 #include "frame/winreg.h"
 #include "kestrel/runtext.h"
 #include "kestrel/statements.h"

@@ -12,7 +12,7 @@
 
 #include "core/basics.h"
 #include "core/errors.h"
-#include "frame/bitmap.h"
+#include "draw/bitmap.h"
 #include "frame/floatwin.h"
 #include "frame/padsbar.h"
 #include "frame_support.h"

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/dlgrun.h"
-#include "frame/drawbusy.h"
-#include "frame/layer.h"
+#include "dialogs/dlgrun.h"
+#include "draw/drawbusy.h"
+#include "frame/hooks.h"
 #include "frame/winwrap.h"
 #include "frame_support.h"
 #include "platform/native/native.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/scriptdlgwin.h"
+#include "dialogs/scriptdlgwin.h"
 #include "kestrel/filerun.h"
-#include "kestrel/layer.h"
+#include "kestrel/hooks.h"
 #include "kestrel/program.h"
 #include "kestrel/runstate.h"
 #include "kestrel/runtext.h"

@@ -2,7 +2,7 @@
 // and the one brush kept while the colours stay the same.
 #include <gtest/gtest.h>
 
-#include "frame/drawdither.h"
+#include "draw/drawdither.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "tests/support/drawwindow.h"
 

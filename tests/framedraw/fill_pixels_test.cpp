@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/draw.h"
+#include "draw/draw.h"
 #include "tests/support/drawwindow.h"
 #include "tests/support/testsupport.h"
 

@@ -4,10 +4,10 @@
 
 #include <climits>
 
-#include "frame/bitmap.h"
-#include "frame/drawbusy.h"
-#include "frame/popup.h"
-#include "frame/wingeom.h"
+#include "dialogs/popup.h"
+#include "draw/bitmap.h"
+#include "draw/drawbusy.h"
+#include "draw/wingeom.h"
 #include "tests/support/testsupport.h"
 
 namespace {

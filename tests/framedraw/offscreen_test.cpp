@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/draw.h"
+#include "draw/draw.h"
 #include "tests/support/drawwindow.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/draw.h"
+#include "draw/draw.h"
 #include "geometry/drawsvc.h"
 #include "tests/support/drawrecorder.h"
 #include "tests/support/testsupport.h"

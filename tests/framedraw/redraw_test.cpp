@@ -2,9 +2,9 @@
 // background; the size-box corner; scrolling a window's pixels.
 #include <gtest/gtest.h>
 
-#include "frame/bitmap.h"
+#include "draw/bitmap.h"
 #include "frame/drawredraw.h"
-#include "frame/layer.h"
+#include "frame/hooks.h"
 #include "frame/offscreen.h"
 #include "frame/winreg.h"
 #include "pwlwin/src/pwl_draw.h"

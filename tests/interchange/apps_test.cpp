@@ -8,7 +8,7 @@
 
 #include "core/strings.h"
 #include "interchange/autoapps.h"
-#include "interchange/layer.h"
+#include "interchange/hooks.h"
 #include "tests/interchange/busfixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "interchange/autobus.h"
 #include "interchange/automapgen.h"
 #include "interchange/autoobject.h"
-#include "interchange/layer.h"
+#include "interchange/hooks.h"
 #include "tests/interchange/busfixture.h"
 #include "tests/support/testsupport.h"
 

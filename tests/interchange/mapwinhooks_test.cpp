@@ -13,7 +13,7 @@
 #include "interchange/automapgen.h"
 #include "interchange/automapwin.h"
 #include "interchange/automation.h"
-#include "interchange/layer.h"
+#include "interchange/hooks.h"
 #include "kestrel/runstate.h"
 #include "mapwin/maphost.h"
 #include "mapwin/maprec.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "interchange/autoapps.h"
-#include "interchange/layer.h"
+#include "interchange/hooks.h"
 #include "kestrel/filerun.h"
 #include "kestrel/program.h"
 #include "tests/interchange/busfixture.h"

@@ -11,7 +11,7 @@
 
 #include "geometry/idset.h"
 #include "interchange/autoobject.h"
-#include "interchange/layer.h"
+#include "interchange/hooks.h"
 #include "interchange/secutil.h"
 #include "interchange/selection.h"
 #include "kestrel/cmdinfo.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "kestrel_lib/layer.h"
+#include "kestrel_lib/hooks.h"
 #include "tests/kestrel/kestrel_test_util.h"
 #include "values/value.h"
 

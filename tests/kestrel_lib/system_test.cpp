@@ -11,7 +11,7 @@
 #include "core/boxes.h"
 #include "core/errors.h"
 #include "kestrel_lib/builtins.h"
-#include "kestrel_lib/layer.h"
+#include "kestrel_lib/hooks.h"
 #include "tests/kestrel_lib/fntest.h"
 #include "tests/support/testsupport.h"
 

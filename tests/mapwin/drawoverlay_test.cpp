@@ -10,7 +10,7 @@
 
 #include "core/errors.h"
 #include "frame/drawredraw.h"
-#include "frame/layer.h"
+#include "frame/hooks.h"
 #include "frame/offscreen.h"
 #include "frame/winids.h"
 #include "kestrel/runstate.h"

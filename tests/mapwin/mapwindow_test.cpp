@@ -13,7 +13,7 @@
 #include "coordsys/coordsys.h"
 #include "coordsys/xform.h"
 #include "core/errors.h"
-#include "frame/drawbusy.h"
+#include "draw/drawbusy.h"
 #include "geometry/mapobject.h"
 #include "kestrel/runstate.h"
 #include "mapwin/mapexport.h"

@@ -8,7 +8,7 @@
 
 #include "coordsys/xform.h"
 #include "core/messages.h"
-#include "frame/draw.h"
+#include "draw/draw.h"
 #include "frame/font.h"
 #include "geometry/collection.h"
 #include "geometry/drawsvc.h"

@@ -23,7 +23,7 @@
 #include "geometry/mapobject.h"
 #include "kestrel/objectschecks.h"
 #include "kestrel/runstate.h"
-#include "objects/layer.h"
+#include "objects/hooks.h"
 #include "objects/objengine.h"
 #include "objects/objjob.h"
 #include "platform/topology/qvx.h"

@@ -12,7 +12,7 @@
 #include "core/boxes.h"
 #include "core/errors.h"
 #include "kestrel/filerun.h"
-#include "kestrel/layer.h"
+#include "kestrel/hooks.h"
 #include "kestrel/program.h"
 #include "kestrel/runstate.h"
 #include "kestrel/statements.h"

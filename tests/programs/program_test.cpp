@@ -19,7 +19,7 @@
 #include "core/messages.h"
 #include "kestrel/cmdinfo.h"
 #include "kestrel/filerun.h"
-#include "kestrel/layer.h"
+#include "kestrel/hooks.h"
 #include "kestrel/runstate.h"
 #include "kestrel/runtext.h"
 #include "kestrel/scriptdlg.h"

@@ -14,7 +14,7 @@
 #include "kestrel/apphandlers.h"
 #include "kestrel/cmdinfo.h"
 #include "kestrel/filerun.h"
-#include "kestrel/layer.h"
+#include "kestrel/hooks.h"
 #include "kestrel/menustmt.h"
 #include "kestrel/padstmts.h"
 #include "kestrel/program.h"

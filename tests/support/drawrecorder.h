@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/drawdev.h"
+#include "draw/drawdev.h"
 
 struct DrawCall {
     std::string op;

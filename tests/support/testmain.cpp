@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "core/layer.h"
+#include "core/hooks.h"
 #include "core/messages.h"
 #include "res/msgids.h"
 #include "tests/support/testsupport.h"
@@ -16,16 +16,19 @@
 #include "geometry/mapobject.h"
 #endif
 #ifdef ORV_TEST_HAS_COORDSYS
-#include "coordsys/layer.h"
+#include "coordsys/hooks.h"
 #endif
 #ifdef ORV_TEST_HAS_VALUES
-#include "values/layer.h"
+#include "values/hooks.h"
 #endif
 #ifdef ORV_TEST_HAS_TABLES
-#include "tables/layer.h"
+#include "tables/hooks.h"
 #endif
 #ifdef ORV_TEST_HAS_KESTREL
-#include "kestrel/layer.h"
+#include "kestrel/hooks.h"
+#endif
+#ifdef ORV_TEST_HAS_FRAME
+#include "frame/hooks.h"
 #endif
 
 namespace {
@@ -50,10 +53,16 @@ bool StartRuntime(char* why, std::size_t size) {
 #ifdef ORV_TEST_HAS_KESTREL
     KestrelStart();
 #endif
+#ifdef ORV_TEST_HAS_FRAME
+    FrameStart();
+#endif
     return true;
 }
 
 void StopRuntime() {
+#ifdef ORV_TEST_HAS_FRAME
+    FrameStop();
+#endif
 #ifdef ORV_TEST_HAS_COORDSYS
     CoordSysStop();
 #endif

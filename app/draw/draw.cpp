@@ -1,0 +1,477 @@
+// Drawing primitives over the window layer (through the drawing device).
+#include "draw/draw.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "core/utils.h"
+#include "draw/drawdev.h"
+#include "geometry/drawsvc.h"
+#include "geometry/rectclip.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kTwoPi = 6.283185307179586;
+
+// The shapes built here; element 0 is the pen position DrawMoveTo left.
+PwlPoint gBuf[kDrawPointBufferSize];
+// The clipped outline of a subdivided fill: never the buffer of its input.
+PwlPoint gFillBuf[kDrawPointBufferSize];
+
+DrawDevPen gSavedPen;
+DrawDevBrush gSavedBrush;
+DrawDevPen gRealised;
+const DrawDevPen kHollowPen = {0, 1, 0, 0};
+
+std::int32_t gScreenFillLimit = kDrawFillLimitScreen;
+bool gStateSaved = false;
+int gSavedOutput = 0;
+std::int32_t gSavedScreenLimit = kDrawFillLimitScreen;
+std::int32_t gLayerAttr105 = 0;
+int gThinNodes = 0;
+
+const std::uint32_t* Words(const PwlPoint* p) {
+    static_assert(sizeof(PwlPoint) == 4, "window points are one 32-bit word");
+    return reinterpret_cast<const std::uint32_t*>(p);
+}
+void Rect4(const PwlRect* r, std::int16_t out[4]) {
+    out[0] = r->top;
+    out[1] = r->left;
+    out[2] = r->bottom;
+    out[3] = r->right;
+}
+
+std::int16_t ClampWidth(std::int32_t w) {
+    if (w < 0) return 0;
+    if (w > 2047) return 2047;
+    return static_cast<std::int16_t>(w);
+}
+
+PenStyle SavedPenStyle() {
+    PenStyle p{};
+    p.width = ClampWidth(gSavedPen.width);
+    p.pattern = static_cast<std::uint32_t>(gSavedPen.pattern);
+    p.colour = gSavedPen.colour;
+    return p;
+}
+
+void Realize(PwlWindow* w) {
+    const DrawDevice* d = DrawDev();
+    d->getPen(w, &gSavedPen);
+    d->getBrush(w, &gSavedBrush);
+    gSavedPen.width = ClampWidth(gSavedPen.width);
+    gRealised = DrawDevPen{PenWidthPixels(static_cast<std::int16_t>(gSavedPen.width)), gSavedPen.pattern,
+                           gSavedPen.style, gSavedPen.colour};
+    d->setPen(w, &gRealised);
+}
+
+void Unrealize(PwlWindow* w) {
+    const DrawDevice* d = DrawDev();
+    d->setPen(w, &gSavedPen);
+    d->setBrush(w, &gSavedBrush);
+}
+
+bool PatternedLow() {
+    std::uint32_t p = static_cast<std::uint32_t>(gSavedPen.pattern);
+    return p > 2 && static_cast<std::int32_t>(p & 127) < PenPatternCount();
+}
+bool PatternedWhole() {
+    std::uint32_t p = static_cast<std::uint32_t>(gSavedPen.pattern);
+    return p > 2 && p < static_cast<std::uint32_t>(PenPatternCount());
+}
+
+double MinSegment(bool thinnable) {
+    if (thinnable && gThinNodes) {
+        PenStyle p = SavedPenStyle();
+        return 2.0 * PenDeviceWidth(&p);
+    }
+    return 1.0;
+}
+
+bool OutputActive() {
+    return gWinOutputActive != 0 && !gStateSaved;
+}
+
+void PolylineChunked(std::int32_t count, PwlWindow* w, const PwlPoint* points) {
+    if (gRealised.pattern == 1 || count < 1) return;
+    const DrawDevice* d = DrawDev();
+    const std::int32_t n = kDrawPolyLimit;
+    while (count > n) {
+        d->polyline(w, Words(points + count - n), n);
+        count = count - n + 1;
+    }
+    d->polyline(w, Words(points), count);
+}
+
+void FillSubdivided(PwlWindow* w, const PwlPoint* points, PwlRect rect, std::int32_t count, int depth) {
+    const DrawDevice* d = DrawDev();
+    PwlRect grown = rect;
+    WRectInflate(&grown, 1, 1);
+    IntRect clip{grown.left, grown.top, grown.right, grown.bottom};
+    std::int32_t n = count;
+    std::int32_t limit = DrawFillLimit();
+    if (limit > kDrawPointBufferSize) limit = kDrawPointBufferSize;
+    if (ClipPolyline(points, gFillBuf, &clip, &n, limit, 1, 1)) {
+        if (n > 1) {
+            std::int16_t old[4], r4[4];
+            d->getClip(w, old);
+            std::int32_t id = d->saveState(w);
+            Rect4(&rect, r4);
+            d->setClip(w, r4);
+            d->polygon(w, Words(gFillBuf), n);
+            d->setClip(w, old);
+            d->restoreState(w, id);
+        }
+        return;
+    }
+    // A rectangle too small to split further still holding too many points: stop.
+    if (depth > 24) return;
+    PwlPoint c;
+    WRectCenter(&rect, &c);
+    const PwlRect q[4] = {{rect.top, rect.left, c.v, c.h},
+                          {rect.top, c.h, c.v, rect.right},
+                          {c.v, rect.left, rect.bottom, c.h},
+                          {c.v, c.h, rect.bottom, rect.right}};
+    for (const PwlRect& r : q) {
+        if (r.top == rect.top && r.left == rect.left && r.bottom == rect.bottom && r.right == rect.right)
+            continue;
+        if (r.top >= r.bottom || r.left >= r.right) continue;
+        FillSubdivided(w, points, r, count, depth + 1);
+    }
+}
+
+void PolygonPlain(PwlWindow* w, const PwlPoint* points, std::int32_t count) {
+    const DrawDevice* d = DrawDev();
+    DrawDevBrush brush;
+    d->getBrush(w, &brush);
+    if (count > DrawFillLimit()) {
+        if (brush.pattern != 1) {
+            PwlRect bounds;
+            WRectSetEmpty(&bounds);
+            for (std::int32_t i = 0; i < count; ++i) WRectExtendByPoint(&bounds, &points[i]);
+            std::int16_t c4[4];
+            d->getClip(w, c4);
+            PwlRect clip{c4[0], c4[1], c4[2], c4[3]};
+            WRectIntersect(&bounds, &clip);
+            if (!WRectIsEmpty(&bounds)) {
+                d->setPen(w, &kHollowPen);
+                FillSubdivided(w, points, bounds, count, 0);
+                d->setPen(w, &gRealised);
+            }
+        }
+        PolylineChunked(count, w, points);
+        return;
+    }
+    if (count > kDrawPolyLimit) {
+        if (brush.pattern != 1) {
+            d->setPen(w, &kHollowPen);
+            d->polygon(w, Words(points), count);
+            d->setPen(w, &gRealised);
+        }
+        PolylineChunked(count, w, points);
+        return;
+    }
+    if (count > 1 && !(brush.pattern == 1 && gRealised.pattern == 1)) d->polygon(w, Words(points), count);
+}
+
+// Fills the outline with the hollow pen when the brush is not hollow.
+void FillUnderPattern(PwlWindow* w, const PwlPoint* points, std::int32_t count) {
+    if (gSavedBrush.pattern == 1) return;
+    DrawDevPen realised = gRealised;
+    gRealised = kHollowPen;
+    DrawDev()->setPen(w, &kHollowPen);
+    PolygonPlain(w, points, count);
+    gRealised = realised;
+    DrawDev()->setPen(w, &gRealised);
+}
+
+void EllipsePoints(int count, PwlPoint c, double rh, double rv, double start, double step, PwlPoint* out) {
+    for (int i = 0; i < count; ++i) {
+        double a = start + i * step;
+        out[i].h = static_cast<std::int16_t>(c.h + static_cast<std::int32_t>(rh * std::cos(a)));
+        out[i].v = static_cast<std::int16_t>(c.v - static_cast<std::int32_t>(rv * std::sin(a)));
+    }
+}
+
+double VectorAngle(double a, double x) {
+    if (x == 0) return a > 0 ? 4.71238898038469 : 1.5707963267948966;
+    if (a == 0) return x > 0 ? 0 : kPi;
+    double r = std::atan2(-a, x);
+    return r < 0 ? r + kTwoPi : r;
+}
+
+}  // namespace
+
+void DrawSetThinNodes(int on) {
+    gThinNodes = on;
+}
+
+PwlPoint DrawCurrentPoint() {
+    return gBuf[0];
+}
+
+std::int32_t DrawFillLimit() {
+    return OutputActive() ? kDrawFillLimitOutput : gScreenFillLimit;
+}
+
+void DrawStateSave() {
+    gSavedOutput = gWinOutputActive;
+    gSavedScreenLimit = gScreenFillLimit;
+    gStateSaved = true;
+    gScreenFillLimit = INT_MAX;
+}
+
+void DrawStateRestore() {
+    gStateSaved = false;
+    gWinOutputActive = gSavedOutput;
+    gScreenFillLimit = gSavedScreenLimit;
+}
+
+std::int32_t PenDeviceWidth(const PenStyle* pen) {
+    std::int16_t width = ClampWidth(pen->width);
+    std::int32_t r = 0, f = 0;
+    if (pen->pattern <= 2 || static_cast<std::int32_t>(pen->pattern & 127) >= PenPatternCount() ||
+        !PenPatternRecord(pen->pattern, &r, &f))
+        return PenWidthPixels(width);
+    std::int32_t w = PenWidthPixels(width);
+    std::int32_t s = PenPatternScaledWidth(r, width);
+    std::int32_t rw = PenWidthPixels(static_cast<std::int16_t>(r));
+    std::int32_t e = (r != 0 && w >= rw) ? rw : w;
+    if (f & 8) e = std::max(e, rw + w);
+    if (f & (1 | 2 | 32)) e = std::max(e, s + w);
+    if (f & 16) e = std::max(e, s);
+    return e;
+}
+
+void DrawSetPen(PwlWindow* w, const PenStyle* pen) {
+    DrawDevPen p{pen->width, static_cast<std::int32_t>(pen->pattern), 0, pen->colour & 0xFFFFFF};
+    DrawDev()->setPen(w, &p);
+}
+
+void DrawSetPenValues(PwlWindow* w, std::int32_t width, std::int32_t pattern, std::uint32_t colour) {
+    DrawDevPen p{width, pattern, 0, colour & 0xFFFFFF};
+    DrawDev()->setPen(w, &p);
+}
+
+void DrawSetBrush(PwlWindow* w, const BrushStyle* brush) {
+    DrawBrushRec r{brush->pattern, brush->foreColour, brush->transparent ? 0xFFFFFFu : brush->backColour,
+                   static_cast<std::uint8_t>(brush->transparent ? 0 : 1)};
+    DrawSetBrushRecord(w, &r);
+}
+
+void DrawSetBrushRecord(PwlWindow* w, const DrawBrushRec* brush) {
+    const DrawDevice* d = DrawDev();
+    gLayerAttr105 = brush->mode;
+    DrawDevBrush b{static_cast<std::int32_t>(brush->pattern), brush->fore & 0xFFFFFF};
+    d->setBrush(w, &b);
+    std::uint32_t fore = 0, back = 0;
+    int opaque = 0;
+    d->getTextColours(w, &fore, &back, &opaque);
+    d->setTextColours(w, fore, brush->back & 0xFFFFFF, opaque);
+}
+
+std::int32_t GetLayerAttr105() {
+    return gLayerAttr105;
+}
+
+void DrawSetHollowPen(PwlWindow* w) {
+    DrawDev()->setPen(w, &kHollowPen);
+}
+
+void DrawMoveTo(PwlWindow* w, PwlPoint p) {
+    DrawDev()->moveTo(w, p.h, p.v);
+    gBuf[0] = p;
+}
+
+void DrawLineTo(PwlWindow* w, PwlPoint p) {
+    Realize(w);
+    if (PatternedLow()) {
+        PenStyle pen = SavedPenStyle();
+        gBuf[1] = p;
+        PatternLineDraw(w, &pen, gBuf, 2, 0, 1.0);
+        gBuf[0] = gBuf[1];
+    } else {
+        DrawDev()->lineTo(w, p.h, p.v);
+    }
+    Unrealize(w);
+}
+
+void DrawOpenPolyline(PwlWindow* w, const PwlPoint* points, std::int32_t count) {
+    Realize(w);
+    if (PatternedLow()) {
+        PenStyle pen = SavedPenStyle();
+        PatternLineDraw(w, &pen, points, count, 0, MinSegment(true));
+    } else {
+        PolylineChunked(count, w, points);
+    }
+    Unrealize(w);
+}
+
+void DrawCurve(PwlWindow* w, const PwlPoint* points, std::int32_t count) {
+    Realize(w);
+    PenStyle pen = SavedPenStyle();
+    PatternLineDraw(w, &pen, points, count, 1, MinSegment(true));
+    Unrealize(w);
+}
+
+void DrawPolygon(PwlWindow* w, const PwlPoint* points, std::int32_t count) {
+    Realize(w);
+    if (PatternedWhole()) {
+        FillUnderPattern(w, points, count);
+        PenStyle pen = SavedPenStyle();
+        PatternLineDraw(w, &pen, points, count, 0, 1.0);
+    } else {
+        PolygonPlain(w, points, count);
+    }
+    Unrealize(w);
+}
+
+void DrawRectangle(PwlWindow* w, const PwlRect* rect) {
+    Realize(w);
+    const DrawDevice* d = DrawDev();
+    std::int16_t r4[4];
+    Rect4(rect, r4);
+    if (PatternedWhole()) {
+        if (gSavedBrush.pattern != 1) {
+            d->setPen(w, &kHollowPen);
+            d->rectangle(w, r4);
+            d->setPen(w, &gRealised);
+        }
+        PwlPoint* p = gBuf + 1;
+        p[0] = PwlPoint{rect->top, rect->left};
+        p[1] = PwlPoint{rect->top, rect->right};
+        p[2] = PwlPoint{rect->bottom, rect->right};
+        p[3] = PwlPoint{rect->bottom, rect->left};
+        p[4] = p[0];
+        PenStyle pen = SavedPenStyle();
+        PatternLineDraw(w, &pen, p, 5, 0, 1.0);
+    } else {
+        d->rectangle(w, r4);
+    }
+    Unrealize(w);
+}
+
+void DrawOval(PwlWindow* w, const PwlRect* rect) {
+    Realize(w);
+    if (PatternedWhole()) {
+        PwlPoint c;
+        WRectCenter(rect, &c);
+        int rh = (rect->right - rect->left) / 2, rv = (rect->bottom - rect->top) / 2;
+        PwlPoint* p = gBuf + 1;
+        EllipsePoints(64, c, rh, rv, 0, 0.09817477042468103, p);
+        p[64] = p[0];
+        FillUnderPattern(w, p, 65);
+        PenStyle pen = SavedPenStyle();
+        PatternLineDraw(w, &pen, p, 65, 0, 1.0);
+    } else {
+        std::int16_t r4[4];
+        Rect4(rect, r4);
+        DrawDev()->oval(w, r4);
+    }
+    Unrealize(w);
+}
+
+void DrawArc(PwlWindow* w, const PwlRect* rect, int sh, int sv, int eh, int ev) {
+    Realize(w);
+    if (PatternedLow()) {
+        PwlPoint c;
+        WRectCenter(rect, &c);
+        int rh = (rect->right - rect->left) / 2, rv = (rect->bottom - rect->top) / 2;
+        double a = VectorAngle(static_cast<double>(sv - c.v) * rh, static_cast<double>(sh - c.h) * rv);
+        double b = VectorAngle(static_cast<double>(ev - c.v) * rh, static_cast<double>(eh - c.h) * rv);
+        while (b <= a) b += kTwoPi;
+        PwlPoint* p = gBuf + 1;
+        EllipsePoints(65, c, rh, rv, a, (b - a) / 64, p);
+        PenStyle pen = SavedPenStyle();
+        PatternLineDraw(w, &pen, p, 65, 0, MinSegment(true));
+    } else {
+        std::int16_t r4[4];
+        Rect4(rect, r4);
+        DrawDev()->arc(w, r4, sh, sv, eh, ev);
+    }
+    Unrealize(w);
+}
+
+void DrawRoundedRect(PwlWindow* w, const PwlRect* rect, int cw, int ch) {
+    Realize(w);
+    if (PatternedWhole()) {
+        int rh = std::min((rect->right - rect->left) / 2, cw / 2);
+        int rv = std::min((rect->bottom - rect->top) / 2, ch / 2);
+        PwlPoint c;
+        WRectCenter(rect, &c);
+        std::int16_t lx = static_cast<std::int16_t>(std::min<int>(c.h, rect->left + rh));
+        std::int16_t rx = static_cast<std::int16_t>(std::max<int>(c.h, rect->right - rh));
+        std::int16_t ty = static_cast<std::int16_t>(std::min<int>(c.v, rect->top + rv));
+        std::int16_t by = static_cast<std::int16_t>(std::max<int>(c.v, rect->bottom - rv));
+        const double step = -0.2243994752564138;
+        PwlPoint* p = gBuf + 1;
+        p[0] = PwlPoint{rect->top, lx};
+        p[1] = PwlPoint{rect->top, rx};
+        EllipsePoints(6, PwlPoint{ty, rx}, rh, rv, 1.3463968515384828, step, p + 2);
+        p[8] = PwlPoint{ty, rect->right};
+        p[9] = PwlPoint{by, rect->right};
+        EllipsePoints(6, PwlPoint{by, rx}, rh, rv, -kPi / 14, step, p + 10);
+        p[16] = PwlPoint{rect->bottom, rx};
+        p[17] = PwlPoint{rect->bottom, lx};
+        EllipsePoints(6, PwlPoint{by, lx}, rh, rv, 4.487989505128276, step, p + 18);
+        p[24] = PwlPoint{by, rect->left};
+        p[25] = PwlPoint{ty, rect->left};
+        EllipsePoints(6, PwlPoint{ty, lx}, rh, rv, 2.9171931783333793, step, p + 26);
+        p[32] = PwlPoint{rect->top, lx};
+        FillUnderPattern(w, p, 33);
+        PenStyle pen = SavedPenStyle();
+        PatternLineDraw(w, &pen, p, 33, 0, 1.0);
+    } else {
+        std::int16_t r4[4];
+        Rect4(rect, r4);
+        DrawDev()->roundRect(w, r4, cw, ch);
+    }
+    Unrealize(w);
+}
+
+void DrawArrow(PwlWindow* w, PwlPoint end, int startHead, int endHead) {
+    const DrawDevice* d = DrawDev();
+    DrawDevPen pen;
+    d->getPen(w, &pen);
+    PenStyle ps{};
+    ps.width = ClampWidth(pen.width);
+    ps.pattern = static_cast<std::uint32_t>(pen.pattern);
+    std::int32_t pw = PenDeviceWidth(&ps);
+    std::int32_t scale = OutputScaleFactor();
+    std::int32_t s = static_cast<std::int32_t>(scale > 0 ? 3.0 * scale : 3.0) + pw;
+    PwlPoint S = gBuf[0], E = end;
+    double dh = E.h - S.h, dv = E.v - S.v;
+    if (dh * dh + dv * dv < 1) return;
+    double L = std::sqrt(dh * dh + dv * dv);
+    std::int32_t fh = RoundToInt(dh * s / L), fv = RoundToInt(dv * s / L);
+    auto P = [](std::int32_t v, std::int32_t h) {
+        return PwlPoint{static_cast<std::int16_t>(v), static_cast<std::int16_t>(h)};
+    };
+    PwlPoint startHeadPts[4], endHeadPts[4];
+    PwlPoint from = S, to = E;
+    if (startHead) {
+        PwlPoint A = P(S.v + fv - fh, S.h + fh + fv), B = P(S.v + fv + fh, S.h + fh - fv);
+        startHeadPts[0] = S;
+        startHeadPts[1] = A;
+        startHeadPts[2] = B;
+        startHeadPts[3] = S;
+        WPointMidpoint(&A, &B, &from);
+    }
+    if (endHead) {
+        PwlPoint C = P(E.v - fv + fh, E.h - fv - fh), D = P(E.v - fv - fh, E.h + fv - fh);
+        endHeadPts[0] = E;
+        endHeadPts[1] = C;
+        endHeadPts[2] = D;
+        endHeadPts[3] = E;
+        WPointMidpoint(&C, &D, &to);
+    }
+    DrawMoveTo(w, from);
+    DrawLineTo(w, to);
+    DrawSetPenValues(w, 1, 2, pen.colour);
+    DrawBrushRec br{2, pen.colour, 0xFFFFFF, 0};
+    DrawSetBrushRecord(w, &br);
+    if (startHead) DrawPolygon(w, startHeadPts, 4);
+    if (endHead) DrawPolygon(w, endHeadPts, 4);
+}

@@ -1,0 +1,87 @@
+#pragma once
+// Calls of the frame up into the map window layer. A hook left empty has the
+// quiet behaviour written beside it, so the frame runs alone in its tests.
+#include <cstdint>
+
+#include "core/types.h"
+
+struct PwlWindow;
+struct PwlRect;
+struct TableRec;
+
+struct FrameHooks {
+    // Text with the effects of the window's font (shadow, halo, capitals,
+    // expanded). Empty: the window layer's plain text, width and metrics.
+    void (*textDraw)(PwlWindow* w, int h, int v, const char* text, std::int32_t length);
+    std::int32_t (*textWidth)(PwlWindow* w, const char* text, std::int32_t length);
+    void (*textMetrics)(PwlWindow* w, std::int32_t* leading, std::int32_t* ascent, std::int32_t* descent);
+
+    // ---- The frame's chrome: status bar, wheel and middle-button pan ----
+    // Every status bar text, for an automation client. Empty: nobody listens.
+    void (*statusText)(const char* text);
+    // The current tool and its entered points. Empty: no tool (0), no points.
+    std::int32_t (*currentTool)();
+    std::int32_t (*toolPointCount)();
+    // Measured segments of the ruler window. Empty: none.
+    std::int32_t (*rulerSegmentCount)();
+    // A map's layers as the status popup lists them: the count, a layer's
+    // name (0-based from the top), whether it may be made editable, the
+    // editable layer (-1 none, 0 the cosmetic layer, else 1-based) and the
+    // display mode of the first pane (the map's codes: 1 zoom, 0 scale, 2 position). Empty:
+    // no layers, no editable layer, zoom.
+    std::int32_t (*mapLayerCount)(PwlWindow* map);
+    const char* (*mapLayerName)(PwlWindow* map, std::int32_t layer);
+    std::int16_t (*mapLayerEditable)(PwlWindow* map, std::int32_t layer);
+    std::int32_t (*mapEditableLayer)(PwlWindow* map);
+    std::int32_t (*mapDisplayMode)(PwlWindow* map);
+    // The width of a map's view in its distance units. Empty: 0 (no pan).
+    double (*mapViewWidth)(PwlWindow* map, void* record);
+    // Moves a map's view by distances (vertical, horizontal). Empty: nothing.
+    void (*mapPanBy)(PwlWindow* map, void* record, double vertical, double horizontal);
+    // Zooms a map or layout one step: in (+1) or out (-1), at the point
+    // (client h, v) when `atPoint` is set, else at the view centre. Empty: nothing.
+    void (*zoomStep)(PwlWindow* window, int direction, int atPoint, int h, int v);
+    // A 3D window: the wheel zooms its camera by a delta, the pan moves it by
+    // display offsets. Empty: nothing.
+    void (*view3dWheelZoom)(PwlWindow* window, std::int32_t delta);
+    void (*view3dMoveCamera)(PwlWindow* window, void* record, int h, int v);
+    // Tool feedback of a window hidden (0) and shown again (1). Empty: nothing.
+    void (*toolFeedbackSuspend)(int restore, PwlWindow* window);
+    // 1 for a browser of a redistricting and for a graph holding a chart:
+    // they have shortcut menus of their own. Empty: 0.
+    std::int16_t (*shortcutVariant)(PwlWindow* window);
+    // What a map window would lose that only a workspace keeps: for the
+    // layers of `table` (null: every layer and the cosmetic objects), the
+    // kinds asked about. Empty: nothing.
+    int (*mapSaveNeeds)(PwlWindow* map, TableRec* table, int themes, int labels, int cosmetic);
+    // A Set Window setting that a window kind keeps in its own record (the
+    // FrameWindowOption codes of frame/winstmts.h). 1 when the window took
+    // it. Empty: 0 (the kind keeps no such setting).
+    std::int16_t (*windowOption)(PwlWindow* window, int option, int value);
+    // Where a click of a program's tool lies (window kind 1, 2 or 3 and its
+    // record, client h, v): a map's or layout's coordinates in the window's
+    // coordinate system, or a browser's column (from 1) and row. Empty: 0,
+    // the click carries no position.
+    Flag16 (*toolPointFacts)(PwlWindow* window, int kind, void* record, int h, int v, double* a, double* b);
+    // A window was repainted from its off-screen buffer: the map overlay
+    // (unless a drag runs), the tool feedback, the reshape handles and the
+    // ruler go back on top. Empty: nothing.
+    void (*redrawExtras)(PwlWindow* window);
+    // A window's picture reached the screen (a redraw's end, a repaint from
+    // its buffer, a scroll): a map window with an overlay layer draws the
+    // overlay again over `client`. Empty: nothing.
+    void (*mapOverlayRedraw)(PwlWindow* window, const PwlRect* client);
+    // The output scale of the object drawing code (symbol and text sizes).
+    // Empty: 1.
+    double (*outputScale)();
+};
+
+// Copies the table; null empties every hook.
+void FrameSetHooks(const FrameHooks* hooks);
+const FrameHooks* FrameGetHooks();
+
+// The frame's start: fills the tables of the libraries below that the frame
+// shell answers (the dialogs' help, status bar and frame window); the stop
+// empties them again.
+void FrameStart();
+void FrameStop();

@@ -1,0 +1,120 @@
+#include "kestrel/hooks.h"
+
+#include "coordsys/hooks.h"
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "kestrel/clauses.h"
+#include "kestrel/cmdinfo.h"
+#include "kestrel/expr.h"
+#include "kestrel/filerun.h"
+#include "kestrel/lexer.h"
+#include "kestrel/program.h"
+#include "kestrel/query.h"
+#include "kestrel/queryfile.h"
+#include "kestrel/runstate.h"
+#include "kestrel/scriptdlg.h"
+#include "kestrel/selectstmt.h"
+#include "kestrel_lib/hooks.h"
+#include "maptools/selection.h"
+#include "tables/hooks.h"
+#include "tables/tablerec.h"
+
+namespace {
+
+KestrelHooks gHooks{};
+
+// Statement text run for the table engine; what it reports is not shown.
+Flag16 RunQuiet(const char* text) {
+    int before = ErrCount();
+    Flag16 ok = RunStatements(text, 0, 0, nullptr);
+    if (before == 0) ErrClear();
+    return ok;
+}
+
+// A closing table lets the selection go before its result is freed.
+void FreeQueryResultOf(TableRec* table) {
+    SelectionTableDropped(table);
+    QueryResultFree(table);
+}
+
+Flag16 StatementFile(FileHandle* file, std::int32_t* line) {
+    IncludeFrame* frame = CurrentIncludeFrame();
+    if (!frame) return 0;
+    *file = frame->file;
+    *line = frame->statementLine > 0 ? frame->statementLine : frame->line;
+    return 1;
+}
+
+}  // namespace
+
+void KestrelSetHooks(const KestrelHooks* hooks) {
+    gHooks = hooks ? *hooks : KestrelHooks{};
+}
+const KestrelHooks* KestrelGetHooks() {
+    return &gHooks;
+}
+
+void KestrelStart() {
+    ProgramStart();
+    CoreHooks core = *CoreGetHooks();
+    core.statementFile = StatementFile;
+    CoreSetHooks(&core);
+
+    CoordSysHooks coordsys{};
+    coordsys.parseClause = ParseCoordSysClauseText;
+    CoordSysSetHooks(&coordsys);
+
+    TablesHooks tables{};
+    tables.evaluate = EvaluateExpression;
+    tables.codeEqual = ExprCodeEqual;
+    tables.isColumnRef = ExprIsColumnRef;
+    tables.refersToTable = ExprRefersToTable;
+    tables.toText = ExpressionToText;
+    tables.freeCode = FreeExprCode;
+    tables.transformObject = TransformObjectValue;
+    tables.runDefinitionFile = RunFileByHeader;
+    tables.readQueryText = ReadQueryText;
+    tables.setTokenRecorder = LexSetRecorder;
+    tables.tokenText = TokenText;
+    tables.freeQueryResult = FreeQueryResultOf;
+    tables.refreshView = QueryViewRefresh;
+    tables.runStatementQuiet = RunQuiet;
+    TablesSetHooks(&tables);
+
+    SelectInstallSubSelectHooks();
+
+    // The selection: "Selection" names the table of the selected rows, made when needed.
+    SelectionSetRebuild(SelectionRebuild);
+    TableEngineHooks engine = *TableEngineGetHooks();
+    engine.selectionHasRow = SelectionHasRow;
+    engine.selectionAlias = SelectionTableAlias;
+    TableEngineSetHooks(&engine);
+    TableForgetHooks forget = *TableGetForgetHooks();
+    forget.selectionForget = SelectionTableDropped;
+    forget.clearSelectionOf = SelectionClearIfBase;
+    TableSetForgetHooks(&forget);
+
+    KestrelLibHooks lib{};
+    lib.commandInfo = GetCommandInfo;
+    lib.readControlValue = ScriptDialogReadValue;
+    lib.triggerControl = ScriptDialogTrigger;
+    KestrelLibSetHooks(&lib);
+}
+
+Flag16 KestrelUserBreak() {
+    return gHooks.userBreak ? gHooks.userBreak() : 0;
+}
+
+Flag16 KestrelUserCancel() {
+    return gHooks.userCancel ? gHooks.userCancel() : 0;
+}
+
+void KestrelSelectTable(TableRec* table) {
+    SelectionSetTable(table);
+    if (gHooks.selectTable) gHooks.selectTable(table);
+}
+
+void KestrelClearSelection() {
+    SelectionClear();
+    if (gHooks.clearSelection) gHooks.clearSelection();
+}
