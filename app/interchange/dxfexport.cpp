@@ -84,9 +84,8 @@ class GroupWriter {
         }
         int bytes = 2;
         switch (DxfGroupValueKind(code, nullptr)) {
-            case kDxfInt8:
             case kDxfBool:
-                bytes = later_ ? 1 : 2;
+                bytes = 1;
                 break;
             case kDxfInt32:
                 bytes = 4;

@@ -185,3 +185,179 @@ bool DxfSplinePoints(int degree, const std::vector<DPoint>& control, const std::
     }
     return true;
 }
+
+namespace {
+
+// The nonzero basis functions N(span - degree .. span) at t.
+void Basis(int span, double t, int degree, const std::vector<double>& k, double* out) {
+    std::vector<double> left(static_cast<std::size_t>(degree + 1)), right(left.size());
+    out[0] = 1.0;
+    for (int j = 1; j <= degree; ++j) {
+        left[static_cast<std::size_t>(j)] = t - k[static_cast<std::size_t>(span + 1 - j)];
+        right[static_cast<std::size_t>(j)] = k[static_cast<std::size_t>(span + j)] - t;
+        double saved = 0.0;
+        for (int r = 0; r < j; ++r) {
+            double denom = right[static_cast<std::size_t>(r + 1)] + left[static_cast<std::size_t>(j - r)];
+            double temp = denom != 0 ? out[r] / denom : 0.0;
+            out[r] = saved + right[static_cast<std::size_t>(r + 1)] * temp;
+            saved = left[static_cast<std::size_t>(j - r)] * temp;
+        }
+        out[j] = saved;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Solves the banded system a x = b (half-width `band`) in place, without pivoting.
+bool SolveBanded(int size, int band, std::vector<double>* a, std::vector<double>* bx, std::vector<double>* by,
+                 std::vector<DPoint>* x) {
+    const int width = 2 * band + 1;
+    auto at = [&](int row, int col) -> double& {
+        return (*a)[static_cast<std::size_t>(row * width + (col - row + band))];
+    };
+    for (int c = 0; c < size; ++c) {
+        double pivot = at(c, c);
+        if (std::fabs(pivot) < 1e-14) return false;
+        for (int r = c + 1; r <= std::min(size - 1, c + band); ++r) {
+            double f = at(r, c) / pivot;
+            if (f == 0) continue;
+            for (int j = c; j <= std::min(size - 1, c + band); ++j) at(r, j) -= f * at(c, j);
+            (*bx)[static_cast<std::size_t>(r)] -= f * (*bx)[static_cast<std::size_t>(c)];
+            (*by)[static_cast<std::size_t>(r)] -= f * (*by)[static_cast<std::size_t>(c)];
+        }
+    }
+    x->assign(static_cast<std::size_t>(size), DPoint{0, 0});
+    for (int r = size - 1; r >= 0; --r) {
+        double sx = (*bx)[static_cast<std::size_t>(r)], sy = (*by)[static_cast<std::size_t>(r)];
+        for (int j = r + 1; j <= std::min(size - 1, r + band); ++j) {
+            sx -= at(r, j) * (*x)[static_cast<std::size_t>(j)].x;
+            sy -= at(r, j) * (*x)[static_cast<std::size_t>(j)].y;
+        }
+        (*x)[static_cast<std::size_t>(r)] = {sx / at(r, r), sy / at(r, r)};
+    }
+    for (const DPoint& p : *x)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    return true;
+}
+
+double Cross(DPoint a, DPoint b) {
+    return a.x * b.y - a.y * b.x;
+}
+
+// The unit tangent at a point of the fit by the five-point rule, the chords
+// beyond either end extrapolated.
+DPoint Tangent(const std::vector<DPoint>& q, int k) {
+    // q holds the chords with two extrapolated at each end: chord k is q[k + 2].
+    DPoint a = q[static_cast<std::size_t>(k)], b = q[static_cast<std::size_t>(k + 1)],
+           c = q[static_cast<std::size_t>(k + 2)], d = q[static_cast<std::size_t>(k + 3)];
+    double w1 = std::fabs(Cross(a, b)), w2 = std::fabs(Cross(c, d));
+    double alpha = w1 + w2 > 0 ? w1 / (w1 + w2) : 0.5;
+    DPoint v{(1 - alpha) * b.x + alpha * c.x, (1 - alpha) * b.y + alpha * c.y};
+    double len = std::hypot(v.x, v.y);
+    return len > 0 ? DPoint{v.x / len, v.y / len} : DPoint{0, 0};
+}
+
+}  // namespace
+
+bool DxfSplineThrough(int degree, const std::vector<DPoint>& fit, std::vector<DPoint>* control,
+                      std::vector<double>* knots) {
+    const int n = static_cast<int>(fit.size()) - 1;
+    if (degree < 1 || n < 1 || (degree != 3 && n < degree)) return false;
+    std::vector<double> u(static_cast<std::size_t>(n + 1), 0.0);
+    double total = 0;
+    for (int i = 1; i <= n; ++i) {
+        const DPoint &p = fit[static_cast<std::size_t>(i)], &o = fit[static_cast<std::size_t>(i - 1)];
+        total += std::hypot(p.x - o.x, p.y - o.y);
+        u[static_cast<std::size_t>(i)] = total;
+    }
+    if (!(total > 0) || !std::isfinite(total)) return false;
+    for (double& v : u) v /= total;
+    u[static_cast<std::size_t>(n)] = 1.0;
+    for (int i = 1; i <= n; ++i)
+        if (!(u[static_cast<std::size_t>(i)] > u[static_cast<std::size_t>(i - 1)])) return false;
+    std::vector<double>& k = *knots;
+    std::vector<double> basis(static_cast<std::size_t>(degree + 1));
+    if (degree == 3) {
+        // A cubic through the points with the end tangents of the five-point
+        // rule, at the length of the whole: two more control points than points.
+        std::vector<DPoint> q(static_cast<std::size_t>(n + 4));
+        for (int i = 1; i <= n; ++i) {
+            const DPoint &p = fit[static_cast<std::size_t>(i)], &o = fit[static_cast<std::size_t>(i - 1)];
+            q[static_cast<std::size_t>(i + 1)] = {p.x - o.x, p.y - o.y};
+        }
+        auto extrapolate = [&](int to, int from1, int from2) {
+            const DPoint &a = q[static_cast<std::size_t>(from1)], &b = q[static_cast<std::size_t>(from2)];
+            q[static_cast<std::size_t>(to)] = {2 * a.x - b.x, 2 * a.y - b.y};
+        };
+        if (n == 1) {
+            q[1] = q[2];
+            q[3] = q[2];
+        } else {
+            extrapolate(1, 2, 3);
+        }
+        extrapolate(0, 1, 2);
+        if (n > 1) extrapolate(n + 2, n + 1, n);
+        extrapolate(n + 3, n + 2, n + 1);
+        DPoint t0 = Tangent(q, 0), tn = Tangent(q, n);
+        DPoint d0{t0.x * total, t0.y * total}, dn{tn.x * total, tn.y * total};
+        const int size = n + 3;
+        k.assign(static_cast<std::size_t>(size + 4), 0.0);
+        for (int i = 1; i < n; ++i) k[static_cast<std::size_t>(3 + i)] = u[static_cast<std::size_t>(i)];
+        for (int i = size; i < size + 4; ++i) k[static_cast<std::size_t>(i)] = 1.0;
+        const int width = 7;
+        std::vector<double> a(static_cast<std::size_t>(size * width), 0.0), bx(static_cast<std::size_t>(size)),
+            by(bx.size());
+        auto set = [&](int row, int col, double v) { a[static_cast<std::size_t>(row * width + (col - row + 3))] = v; };
+        set(0, 0, 1);
+        bx[0] = fit[0].x, by[0] = fit[0].y;
+        double s0 = k[4] / 3, sn = (1 - k[static_cast<std::size_t>(size - 1)]) / 3;
+        set(1, 1, 1);
+        bx[1] = fit[0].x + s0 * d0.x, by[1] = fit[0].y + s0 * d0.y;
+        for (int r = 1; r < n; ++r) {
+            double t = u[static_cast<std::size_t>(r)];
+            int span = 3;
+            while (span < size - 1 && t >= k[static_cast<std::size_t>(span + 1)]) ++span;
+            Basis(span, t, 3, k, basis.data());
+            for (int j = 0; j <= 3; ++j) {
+                int col = span - 3 + j;
+                if (col - (r + 1) < -3 || col - (r + 1) > 3) return false;
+                set(r + 1, col, basis[static_cast<std::size_t>(j)]);
+            }
+            bx[static_cast<std::size_t>(r + 1)] = fit[static_cast<std::size_t>(r)].x;
+            by[static_cast<std::size_t>(r + 1)] = fit[static_cast<std::size_t>(r)].y;
+        }
+        const DPoint& last = fit[static_cast<std::size_t>(n)];
+        set(size - 2, size - 2, 1);
+        bx[static_cast<std::size_t>(size - 2)] = last.x - sn * dn.x, by[static_cast<std::size_t>(size - 2)] = last.y - sn * dn.y;
+        set(size - 1, size - 1, 1);
+        bx[static_cast<std::size_t>(size - 1)] = last.x, by[static_cast<std::size_t>(size - 1)] = last.y;
+        return SolveBanded(size, 3, &a, &bx, &by, control);
+    }
+    // Other degrees: the points alone, the knots averaged from the parameters.
+    k.assign(static_cast<std::size_t>(n + degree + 2), 0.0);
+    for (int i = n + 1; i <= n + degree + 1; ++i) k[static_cast<std::size_t>(i)] = 1.0;
+    for (int j = 1; j <= n - degree; ++j) {
+        double sum = 0;
+        for (int i = j; i < j + degree; ++i) sum += u[static_cast<std::size_t>(i)];
+        k[static_cast<std::size_t>(j + degree)] = sum / degree;
+    }
+    const int width = 2 * degree + 1;
+    std::vector<double> a(static_cast<std::size_t>((n + 1) * width), 0.0), bx(static_cast<std::size_t>(n + 1)),
+        by(bx.size());
+    for (int r = 0; r <= n; ++r) {
+        double t = u[static_cast<std::size_t>(r)];
+        int span = degree;
+        while (span < n && t >= k[static_cast<std::size_t>(span + 1)]) ++span;
+        Basis(span, t, degree, k, basis.data());
+        for (int j = 0; j <= degree; ++j) {
+            int col = span - degree + j;
+            if (col - r < -degree || col - r > degree) return false;
+            a[static_cast<std::size_t>(r * width + (col - r + degree))] = basis[static_cast<std::size_t>(j)];
+        }
+        bx[static_cast<std::size_t>(r)] = fit[static_cast<std::size_t>(r)].x;
+        by[static_cast<std::size_t>(r)] = fit[static_cast<std::size_t>(r)].y;
+    }
+    return SolveBanded(n + 1, degree, &a, &bx, &by, control);
+}

@@ -35,3 +35,7 @@ void DxfEllipsePoints(DPoint centre, DPoint major, DPoint minor, double start, d
 // A B-spline of the degree over its control points, knots and weights (empty: all 1).
 bool DxfSplinePoints(int degree, const std::vector<DPoint>& control, const std::vector<double>& knots,
                      const std::vector<double>& weights, std::vector<DPoint>* out);
+// The control points and knots of the B-spline of the degree through the
+// points (chord-length parameters, averaged knots); false for too few points.
+bool DxfSplineThrough(int degree, const std::vector<DPoint>& fit, std::vector<DPoint>* control,
+                      std::vector<double>* knots);

@@ -550,7 +550,19 @@ struct Importer {
             if (i.code == 21 && !fit.empty()) fit.back().y = i.real;
         }
         std::vector<DPoint> pts;
-        if (!DxfSplinePoints(degree, control, knots, weights, &pts)) pts = !fit.empty() ? fit : control;
+        if (!DxfSplinePoints(degree, control, knots, weights, &pts)) {
+            // Only the points it passes through: the curve is made through them.
+            std::vector<DPoint> through;
+            std::vector<double> throughKnots;
+            pts.clear();
+            int fitDegree = std::clamp(degree, 1, 3);
+            if (fit.size() > static_cast<std::size_t>(fitDegree) && fit.size() <= 100000 &&
+                DxfSplineThrough(fitDegree, fit, &through, &throughKnots) &&
+                DxfSplinePoints(fitDegree, through, throughKnots, {}, &pts)) {
+            } else {
+                pts = !fit.empty() ? fit : control;
+            }
+        }
         MapAll(c.m, &pts);
         bool closed = (e.Int(70) & 1) != 0;
         if (closed) {

@@ -144,9 +144,8 @@ bool ReadBinaryValue(DxfReader* r, DxfGroupPair* p) {
             break;
         case kDxfInt8:
         case kDxfBool:
-            // One byte in the later versions; two, the low one kept, in the first.
-            if (!ReadBytes(r, b, r->codeWidth == 1 && p->kind == kDxfInt8 ? 2 : 1))
-                return Fail(r, kDxfBadInteger, true);
+            // Flags of 8 bits take two bytes (the low one kept); the later versions' booleans one.
+            if (!ReadBytes(r, b, p->kind == kDxfInt8 ? 2 : 1)) return Fail(r, kDxfBadInteger, true);
             p->i8 = static_cast<std::int8_t>(b[0]);
             p->i16 = p->i8;
             p->i32 = p->i8;

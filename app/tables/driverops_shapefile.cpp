@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/charset.h"
+#include "core/file.h"
 #include "core/memory.h"
 #include "core/path.h"
 #include "core/strings.h"
