@@ -1,5 +1,5 @@
 // Moving objects: the bounds always, then what each kind keeps beside them.
-#include "maptools/objmove.h"
+#include "objects/objmove.h"
 
 #include <cmath>
 #include <initializer_list>

@@ -3,7 +3,7 @@
 // and the notifications of the map tools come with the map tools.
 #include "core/memory.h"
 #include "core/strings.h"
-#include "maptools/selection.h"
+#include "selection/selection.h"
 #include "tables/rowfetch.h"
 #include "tables/tablerec.h"
 
