@@ -86,8 +86,8 @@ struct Output {
 using AttributeSet = std::vector<std::pair<std::string, std::string>>;
 
 struct Context {
-    DxfAffine m;            // the entity's plane (block or world) into the drawing's
-    std::string layer;      // the layer of an insert, for entities on layer "0"
+    DxfAffine m;               // the entity's plane (block or world) into the drawing's
+    std::string layer;         // the layer of an insert, for entities on layer "0"
     std::uint32_t colour = 0;  // BYBLOCK
     int lineClass = 0;
     int depth = 0;
@@ -228,7 +228,8 @@ struct Importer {
     }
 
     // Vertices with bulges into points of the plane.
-    static std::vector<DPoint> Bulged(const std::vector<DPoint>& v, const std::vector<double>& bulges, bool closed) {
+    static std::vector<DPoint> Bulged(const std::vector<DPoint>& v, const std::vector<double>& bulges,
+                                      bool closed) {
         std::vector<DPoint> pts;
         if (v.empty()) return pts;
         pts.push_back(v[0]);
@@ -310,7 +311,8 @@ struct Importer {
             }
             for (std::int64_t j = 0; j < nCount; ++j) {
                 std::vector<DPoint> col;
-                for (std::int64_t i = 0; i < mCount; ++i) col.push_back(grid[static_cast<std::size_t>(i * nCount + j)]);
+                for (std::int64_t i = 0; i < mCount; ++i)
+                    col.push_back(grid[static_cast<std::size_t>(i * nCount + j)]);
                 Line(e, c, std::move(col));
             }
             return;
@@ -408,11 +410,13 @@ struct Importer {
 
     void Solid(const DxfEntity& e, const Context& c, bool face) {
         DxfAffine m = face ? c.m : Ocs(e, c, e.Real(30));
-        DPoint p[4] = {{e.Real(10), e.Real(20)}, {e.Real(11), e.Real(21)}, {e.Real(12), e.Real(22)},
+        DPoint p[4] = {{e.Real(10), e.Real(20)},
+                       {e.Real(11), e.Real(21)},
+                       {e.Real(12), e.Real(22)},
                        {e.Real(13, e.Real(12)), e.Real(23, e.Real(22))}};
         // A solid's third and fourth corners are written crosswise.
-        std::vector<DPoint> ring = face ? std::vector<DPoint>{p[0], p[1], p[2], p[3]}
-                                        : std::vector<DPoint>{p[0], p[1], p[3], p[2]};
+        std::vector<DPoint> ring =
+            face ? std::vector<DPoint>{p[0], p[1], p[2], p[3]} : std::vector<DPoint>{p[0], p[1], p[3], p[2]};
         if (ring[2].x == ring[3].x && ring[2].y == ring[3].y) ring.pop_back();
         if (face && ring.size() == 4 && ring[3].x == ring[0].x && ring[3].y == ring[0].y) ring.pop_back();
         MapAll(m, &ring);
@@ -463,7 +467,8 @@ struct Importer {
                     double x = k.Real(10), y = k.Real(20);
                     v.push_back({x, y});
                     double bulge = 0;
-                    if (bulged && k.at < e.items.size() && e.items[k.at].code == 42) bulge = e.items[k.at++].real;
+                    if (bulged && k.at < e.items.size() && e.items[k.at].code == 42)
+                        bulge = e.items[k.at++].real;
                     b.push_back(bulge);
                 }
                 if (v.size() > 1 && v.front().x == v.back().x && v.front().y == v.back().y) {
@@ -481,7 +486,8 @@ struct Importer {
                         double x1 = k.Real(10), y1 = k.Real(20), x2 = k.Real(11), y2 = k.Real(21);
                         pts = {{x1, y1}, {x2, y2}};
                     } else if (edge == 2) {
-                        double x = k.Real(10), y = k.Real(20), r = k.Real(40), a1 = k.Real(50), a2 = k.Real(51);
+                        double x = k.Real(10), y = k.Real(20), r = k.Real(40), a1 = k.Real(50),
+                               a2 = k.Real(51);
                         bool ccw = k.Int(73) != 0;
                         if (ccw) {
                             DxfArcPoints({x, y}, r, a1, a2, &pts);
@@ -514,7 +520,8 @@ struct Importer {
                         for (std::int64_t j = 0; j < controls && j < 100000; ++j) {
                             double x = k.Real(10), y = k.Real(20);
                             cv.push_back({x, y});
-                            if (k.at < e.items.size() && e.items[k.at].code == 42) w.push_back(e.items[k.at++].real);
+                            if (k.at < e.items.size() && e.items[k.at].code == 42)
+                                w.push_back(e.items[k.at++].real);
                         }
                         if (!DxfSplinePoints(degree, cv, kv, w, &pts)) pts = cv;
                     } else {
@@ -530,7 +537,8 @@ struct Importer {
             // The boundary objects it was made from are named after the path.
             std::int64_t sources = 0;
             if (k.at < e.items.size() && e.items[k.at].code == 97) sources = e.items[k.at++].integer;
-            for (std::int64_t j = 0; j < sources && k.at < e.items.size() && e.items[k.at].code == 330; ++j) ++k.at;
+            for (std::int64_t j = 0; j < sources && k.at < e.items.size() && e.items[k.at].code == 330; ++j)
+                ++k.at;
             MapAll(m, &ring);
             rings.push_back(std::move(ring));
         }
@@ -566,7 +574,8 @@ struct Importer {
         MapAll(c.m, &pts);
         bool closed = (e.Int(70) & 1) != 0;
         if (closed) {
-            if (pts.size() > 1 && std::hypot(pts.front().x - pts.back().x, pts.front().y - pts.back().y) < 1e-9)
+            if (pts.size() > 1 &&
+                std::hypot(pts.front().x - pts.back().x, pts.front().y - pts.back().y) < 1e-9)
                 pts.pop_back();
             Ring(e, c, std::move(pts), 0);
         } else {
@@ -618,7 +627,8 @@ struct Importer {
                 case 'S': {
                     // A stacked fraction: a^b, a/b or a#b.
                     std::size_t stop = s.find(';', i + 1);
-                    std::string body = s.substr(i + 1, stop == std::string::npos ? std::string::npos : stop - i - 1);
+                    std::string body =
+                        s.substr(i + 1, stop == std::string::npos ? std::string::npos : stop - i - 1);
                     for (char& b : body)
                         if (b == '^' || b == '#') b = '/';
                     out += body;
@@ -742,9 +752,10 @@ struct Importer {
         active.insert(name);
         for (int row = 0; row < rows && !tooLarge; ++row) {
             for (int col = 0; col < columns && !tooLarge; ++col) {
-                DxfAffine place = dimension ? DxfAffine{}
-                                            : DxfInsertMap({e.Real(10), e.Real(20)}, sx, sy, e.Real(50),
-                                                           {block.baseX, block.baseY}, {col * columnGap, row * rowGap});
+                DxfAffine place =
+                    dimension ? DxfAffine{}
+                              : DxfInsertMap({e.Real(10), e.Real(20)}, sx, sy, e.Real(50),
+                                             {block.baseX, block.baseY}, {col * columnGap, row * rowGap});
                 inner.m = DxfCompose(plane, place);
                 for (const DxfEntity& child : block.entities) {
                     Entity(child, inner);
@@ -856,8 +867,9 @@ struct Importer {
         if (made == 0 && c.attributes >= 0) {
             // Attributes with nothing drawn keep their row at the insertion point.
             Shape& s = Emit(e, c, ShapeKind::kPoint);
-            s.parts.push_back({root.Apply(DxfOcsToWorld(e.Real(210, 0), e.Real(220, 0), e.Real(230, 1), e.Real(30))
-                                              .Apply({e.Real(10), e.Real(20)}))});
+            s.parts.push_back(
+                {root.Apply(DxfOcsToWorld(e.Real(210, 0), e.Real(220, 0), e.Real(230, 1), e.Real(30))
+                                .Apply({e.Real(10), e.Real(20)}))});
         }
     }
 };
@@ -934,8 +946,9 @@ bool MakeObject(const Shape& s, const CoordSysRec* cs, MapObject* o) {
             for (const auto& part : s.parts) {
                 std::vector<IntPoint> ip = ints(part);
                 // Points that fall together in the table's grid are kept once.
-                ip.erase(std::unique(ip.begin(), ip.end(),
-                                     [](const IntPoint& a, const IntPoint& b) { return a.x == b.x && a.y == b.y; }),
+                ip.erase(std::unique(
+                             ip.begin(), ip.end(),
+                             [](const IntPoint& a, const IntPoint& b) { return a.x == b.x && a.y == b.y; }),
                          ip.end());
                 if (region && ip.size() > 1 && ip.front().x == ip.back().x && ip.front().y == ip.back().y)
                     ip.pop_back();
@@ -1030,16 +1043,18 @@ std::vector<ColumnPlan> PlanColumns(const DxfImportRequest& rq, const Output& o,
         if (s.attributes >= 0) used.insert(s.attributes);
     }
     std::vector<std::string> names;
-    auto add = [&](const std::string& name, int type, int width, int decimals, ColumnRole role, int attribute) {
+    auto add = [&](const std::string& name, int type, int width, int decimals, ColumnRole role,
+                   int attribute) {
         char n[32];
         StrCopyBounded(n, name.c_str(), sizeof n);
         MakeValidColumnName(n, &names);
         plan.push_back({n, type, width, decimals, role, attribute});
     };
-    add("Layer", kColChar, static_cast<int>(std::min<std::size_t>(layerWidth, 254)), 0, ColumnRole::kLayer, -1);
+    add("Layer", kColChar, static_cast<int>(std::min<std::size_t>(layerWidth, 254)), 0, ColumnRole::kLayer,
+        -1);
     if (rq.storeHandles)
-        add("Handle", kColChar, static_cast<int>(std::min<std::size_t>(handleWidth, 254)), 0, ColumnRole::kHandle,
-            -1);
+        add("Handle", kColChar, static_cast<int>(std::min<std::size_t>(handleWidth, 254)), 0,
+            ColumnRole::kHandle, -1);
     if (rq.storeElevation) add("Elevation", kColFloat, 8, 0, ColumnRole::kElevation, -1);
     struct Stats {
         bool integer = true, number = true, any = false;
@@ -1174,13 +1189,16 @@ bool WriteTable(const DxfImportRequest& rq, const Output& o, const std::vector<A
             } else if (s.attributes >= 0) {
                 const AttributeSet& set = sets[static_cast<std::size_t>(s.attributes)];
                 for (const auto& [tag, value] : set) {
-                    if (!StrEqualNoCase(tag.c_str(), tags[static_cast<std::size_t>(c.attribute)].c_str())) continue;
+                    if (!StrEqualNoCase(tag.c_str(), tags[static_cast<std::size_t>(c.attribute)].c_str()))
+                        continue;
                     if (c.type == kColChar) {
                         ok = TextLiteral(&list, column, value);
                     } else if (value.find_first_not_of(' ') != std::string::npos) {
                         ValueCell v{};
                         double x = std::strtod(value.c_str(), nullptr);
-                        int type = c.type == kColInteger ? kValInteger : c.type == kColFloat ? kValFloat : kValDecimal;
+                        int type = c.type == kColInteger ? kValInteger
+                                   : c.type == kColFloat ? kValFloat
+                                                         : kValDecimal;
                         ok = MakeNumberValue(x, type, &v) && Literal(&list, column, &v);
                     }
                     break;
@@ -1234,8 +1252,9 @@ Flag16 DxfDefaultCoordSys(const DRect& bounds, CoordSysRec* out) {
     std::int16_t metric = 0;
     PrefsGet(&metric, 4, 22, 2);
     char clause[256];
-    std::snprintf(clause, sizeof clause, "CoordSys NonEarth Units \"%s\" Bounds (%.17g, %.17g) (%.17g, %.17g)",
-                  metric ? "m" : "ft", bounds.x1, bounds.y1, bounds.x2, bounds.y2);
+    std::snprintf(clause, sizeof clause,
+                  "CoordSys NonEarth Units \"%s\" Bounds (%.17g, %.17g) (%.17g, %.17g)", metric ? "m" : "ft",
+                  bounds.x1, bounds.y1, bounds.x2, bounds.y2);
     return ClauseToCoordSys(out, clause, 1);
 }
 
@@ -1270,16 +1289,20 @@ Flag16 DxfImport(const DxfImportRequest& rq) {
         }
     }
 
-    Importer im(rq, d);
-    // The tables in the order the statement names them.
+    // The tables in the order the statement names them, by their whole paths.
+    DxfImportRequest whole = rq;
     std::string main = TablePathFor(rq.into, rq.source);
+    whole.into = main;
+    for (DxfImportLayer& l : whole.layers)
+        if (!l.into.empty()) l.into = TablePathFor(l.into, rq.source);
+    Importer im(whole, d);
     auto addOutput = [&](const std::string& path) {
         for (const Output& o : im.outputs)
             if (StrEqualNoCase(o.path.c_str(), path.c_str())) return;
         im.outputs.push_back({path, {}});
     };
     if (rq.layers.empty()) addOutput(main);
-    for (const DxfImportLayer& l : rq.layers) addOutput(l.into.empty() ? main : TablePathFor(l.into, rq.source));
+    for (const DxfImportLayer& l : whole.layers) addOutput(l.into.empty() ? main : l.into);
     for (const Output& o : im.outputs) {
         if (Exists(o.path) && !rq.overwrite) {
             ReportError(kSevError, kMsgImportTableExists, o.path.c_str());

@@ -283,6 +283,8 @@ Flag16 FetchRow(TableRec* t, int mode, std::int32_t rowNumber, std::int32_t* out
     } else {
         if (TableReadsRowIds(t)) {
             if (!ReadRowIdRecord(t, row, record)) {
+                // Past the last row of a query of memory rows: the end, not a row to skip.
+                if (row > count && outEnd) *outEnd = 1;
                 TableClearRowBuffers(t);
                 return 0;
             }
@@ -299,6 +301,7 @@ Flag16 FetchRow(TableRec* t, int mode, std::int32_t rowNumber, std::int32_t* out
                 std::int16_t present = 0;
                 if (!BaseTableEditRow(t->bases[0], row, &present)) *outEnd = 1;
             }
+            if (row > count && outEnd) *outEnd = 1;
             TableClearRowBuffers(t);
             return 0;
         }

@@ -185,8 +185,22 @@ def attributes_drawing(version):
         f.write(c.dxf.handle + "\n")
     doc.layers.add("HIDDEN").off()
     msp.add_line((0, 0), (1, 1), dxfattribs={"layer": "HIDDEN"})
-    msp.add_line((0, 0), (2, 2), dxfattribs={"layer": "RAISED", "invisible": 1})
-    return doc
+    hidden = msp.add_line((0, 0), (2, 2), dxfattribs={"layer": "RAISED"})
+    return doc, hidden.dxf.handle
+
+
+def save_with_invisible(doc, handle, path):
+    """Saves the drawing with the entity of the handle marked invisible
+    (group 60), which ezdxf does not write for lines."""
+    doc.saveas(path)
+    with open(path) as f:
+        lines = f.read().split("\n")
+    for i in range(len(lines) - 1):
+        if lines[i].strip() == "5" and lines[i + 1].strip() == handle:
+            lines[i:i] = [" 60", "1"]
+            break
+    with open(path, "w") as f:
+        f.write("\n".join(lines))
 
 
 def shapefiles(folder):
@@ -280,7 +294,8 @@ def main():
             name = "all_%s_%s" % (version, fmt)
             doc.saveas(os.path.join(folder, name + ".dxf"), fmt=fmt)
             ex.write(os.path.join(folder, name + ".expect"))
-        attributes_drawing(version).saveas(os.path.join(folder, "attrs_%s.dxf" % version))
+        doc, hidden = attributes_drawing(version)
+        save_with_invisible(doc, hidden, os.path.join(folder, "attrs_%s.dxf" % version))
     shapefiles(folder)
 
 
