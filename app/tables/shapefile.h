@@ -130,7 +130,8 @@ struct ShapefileTableSpec {
     std::int16_t persistentCache;
 };
 
-// The shape kind of a shapefile for registering it; 0 after messages 923 and 3296.
+// The shape kind of a shapefile for registering it, every record read and
+// checked against its index; 0 after a report naming the file (3296 last).
 Flag16 ShapefileOpenForTable(const char* path, int* kind);
 // Gives a just-opened shapefile table its objects. 0 after a report; a
 // conversion that fails leaves no objects behind.

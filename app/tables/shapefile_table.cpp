@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "coordsys/prjlist.h"
+#include "core/charset.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/messages.h"
@@ -18,7 +19,6 @@
 #include "core/progress.h"
 #include "core/strings.h"
 #include "core/utils.h"
-#include "core/charset.h"
 #include "geometry/mapobject.h"
 #include "geometry/objderived.h"
 #include "geometry/objstyle.h"
@@ -53,8 +53,11 @@ void ToInternal(Conversion& c, std::int32_t first, std::int32_t count) {
     c.coords.resize(static_cast<std::size_t>(count));
     c.nodes.resize(static_cast<std::size_t>(count));
     const double* p = c.shape.points.data() + 2 * static_cast<std::ptrdiff_t>(first);
-    for (std::int32_t i = 0; i < count; ++i) c.coords[static_cast<std::size_t>(i)] = DPoint{p[2 * i], p[2 * i + 1]};
-    if (count > 0) CSysCoordsToInt(c.coords.data(), c.nodes.data(), &c.spec->coordSys, static_cast<std::uint32_t>(count));
+    for (std::int32_t i = 0; i < count; ++i)
+        c.coords[static_cast<std::size_t>(i)] = DPoint{p[2 * i], p[2 * i + 1]};
+    if (count > 0)
+        CSysCoordsToInt(c.coords.data(), c.nodes.data(), &c.spec->coordSys,
+                        static_cast<std::uint32_t>(count));
 }
 
 // One part of the shape as a section; a ring without its closing point, and
@@ -103,7 +106,8 @@ bool BuildObject(Conversion& c) {
     int kind = ShapefileObjectKind(s.shapeType);
     if (kind == 0 || s.pointCount == 0) return true;
     const ShapefileTableSpec& spec = *c.spec;
-    if (!ObjSetKind(&c.object, static_cast<ObjectKind>(kind), 0) || !ObjApplyCurrentStyle(&c.object)) return false;
+    if (!ObjSetKind(&c.object, static_cast<ObjectKind>(kind), 0) || !ObjApplyCurrentStyle(&c.object))
+        return false;
     MapObject& o = c.object;
     bool ok = true;
     switch (kind) {
@@ -127,7 +131,8 @@ bool BuildObject(Conversion& c) {
             }
             for (std::int32_t i = 0; ok && i < s.partCount; ++i) {
                 std::int32_t first = s.partStarts[static_cast<std::size_t>(i)];
-                std::int32_t end = i + 1 < s.partCount ? s.partStarts[static_cast<std::size_t>(i + 1)] : s.pointCount;
+                std::int32_t end =
+                    i + 1 < s.partCount ? s.partStarts[static_cast<std::size_t>(i + 1)] : s.pointCount;
                 int type = s.partTypes.empty() ? 5 : s.partTypes[static_cast<std::size_t>(i)];
                 if (type == 0 || type == 1)
                     ok = AddTriangles(c, first, end - first, type == 1);
@@ -147,7 +152,8 @@ bool BuildObject(Conversion& c) {
     }
     // Its result says whether rings moved, not whether it worked.
     if (ok) ObjRecalc(&o, 1);
-    if (!ok && ErrCount() == 0) ReportError(kSevError, kMsgShapefileDamaged, c.reader->MainPath().c_str(), "");
+    if (!ok && ErrCount() == 0)
+        ReportError(kSevError, kMsgShapefileDamaged, c.reader->MainPath().c_str(), "");
     return ok;
 }
 
@@ -183,8 +189,8 @@ const char* ConvertText(ProgressTask* task, char* buffer) {
                                      : kStrShapefileNullShapes;
     std::string processed = std::to_string(c->processed);
     std::string second = std::to_string(c->kind == 0 ? c->nulls : c->processed - c->nulls);
-    std::string text =
-        MessageFill(LoadResString(kMsgShapefileProgress), {processed.c_str(), second.c_str(), LoadResString(word)});
+    std::string text = MessageFill(LoadResString(kMsgShapefileProgress),
+                                   {processed.c_str(), second.c_str(), LoadResString(word)});
     StrCopyBounded(buffer, text.c_str(), 256);
     return buffer;
 }
@@ -203,7 +209,8 @@ bool Convert(Conversion& c) {
         // Each row takes the shape of its number: the three files must hold as many.
         if (c.rows != r.RecordCount()) {
             std::int32_t at = (c.rows < r.RecordCount() ? c.rows : r.RecordCount()) + 1;
-            ReportError(kSevError, kMsgShapefileIndexMismatch, r.IndexPath().c_str(), std::to_string(at).c_str());
+            ReportError(kSevError, kMsgShapefileIndexMismatch, r.IndexPath().c_str(),
+                        std::to_string(at).c_str());
             ok = false;
         }
     }
@@ -298,6 +305,16 @@ Flag16 ShapefileOpenForTable(const char* path, int* kind) {
     *kind = 0;
     try {
         ShapefileReader reader(path);
+        // Every record is read once: a damaged file is refused before its
+        // table is written, rather than when it opens.
+        ShapefileShape shape;
+        bool ok = reader.Open() != 0;
+        for (std::int32_t n = 1; ok && n <= reader.RecordCount(); ++n) ok = reader.ReadShape(n, &shape);
+        reader.Close();
+        if (!ok) {
+            ReportError(kSevError, kMsgShapefileNotOpened, path ? path : "");
+            return 0;
+        }
         *kind = ShapefileObjectKind(reader.ShapeType());
         return 1;
     } catch (...) {
@@ -355,7 +372,8 @@ Flag16 ShapefileWriteMetadata(MetadataNode* tree, const ShapefileTableSpec* spec
         number("\\DefaultStyles\\Symbol\\Type", y.kind);
         number("\\DefaultStyles\\Symbol\\Pointsize", y.size);
         number("\\DefaultStyles\\Symbol\\Color", static_cast<long>(y.colour));
-        if (y.kind == kSymbolVector || y.kind == kSymbolFont) number("\\DefaultStyles\\Symbol\\Code", y.shape);
+        if (y.kind == kSymbolVector || y.kind == kSymbolFont)
+            number("\\DefaultStyles\\Symbol\\Code", y.shape);
         if (y.kind == kSymbolFont) {
             ok = MetadataSet(tree, "\\DefaultStyles\\Symbol\\Font\\Description", y.fontName) && ok;
             number("\\DefaultStyles\\Symbol\\Font\\Style", static_cast<long>(y.fontFlags % 256));
@@ -369,9 +387,11 @@ Flag16 ShapefileWriteMetadata(MetadataNode* tree, const ShapefileTableSpec* spec
             ok = MetadataSet(tree, "\\DefaultStyles\\Symbol\\Bitmap\\OverrideColor",
                              FlagText(y.bitmapStyle & 2).c_str()) &&
                  ok;
-            ok = MetadataSet(tree, "\\DefaultStyles\\Symbol\\Bitmap\\Transparent", FlagText(y.bitmapStyle & 1).c_str()) &&
+            ok = MetadataSet(tree, "\\DefaultStyles\\Symbol\\Bitmap\\Transparent",
+                             FlagText(y.bitmapStyle & 1).c_str()) &&
                  ok;
-            ok = MetadataSet(tree, "\\DefaultStyles\\Symbol\\Bitmap\\NativeSize", FlagText(y.bitmapStyle & 8).c_str()) &&
+            ok = MetadataSet(tree, "\\DefaultStyles\\Symbol\\Bitmap\\NativeSize",
+                             FlagText(y.bitmapStyle & 8).c_str()) &&
                  ok;
         }
     }
@@ -424,7 +444,8 @@ Flag16 ShapefileDefaultStyles(MetadataNode* tree, ShapefileStyles* s, std::uint8
     };
     pen("LinePen", &s->linePen, kShapeStyleLinePen);
     pen("Pen", &s->regionPen, kShapeStyleRegionPen);
-    if (get("\\DefaultStyles\\Brush\\Pattern", kShapeStyleBrush)) s->brush.pattern = static_cast<std::uint32_t>(Decimal(v));
+    if (get("\\DefaultStyles\\Brush\\Pattern", kShapeStyleBrush))
+        s->brush.pattern = static_cast<std::uint32_t>(Decimal(v));
     if (get("\\DefaultStyles\\Brush\\Forecolor", kShapeStyleBrush))
         s->brush.foreColour = static_cast<std::uint32_t>(Decimal(v));
     if (get("\\DefaultStyles\\Brush\\Backcolor", kShapeStyleBrush))
@@ -435,7 +456,8 @@ Flag16 ShapefileDefaultStyles(MetadataNode* tree, ShapefileStyles* s, std::uint8
     if (get("\\DefaultStyles\\Symbol\\Pointsize", sym)) y.size = static_cast<std::int16_t>(Decimal(v));
     if (get("\\DefaultStyles\\Symbol\\Color", sym)) y.colour = static_cast<std::uint32_t>(Decimal(v));
     if (get("\\DefaultStyles\\Symbol\\Code", sym)) y.shape = static_cast<std::int16_t>(Decimal(v));
-    if (get("\\DefaultStyles\\Symbol\\Font\\Description", sym)) StrCopyBounded(y.fontName, v, sizeof y.fontName);
+    if (get("\\DefaultStyles\\Symbol\\Font\\Description", sym))
+        StrCopyBounded(y.fontName, v, sizeof y.fontName);
     bool style = false;
     std::int32_t low = 0, high = 0;
     if (get("\\DefaultStyles\\Symbol\\Font\\Style", sym)) {
@@ -451,7 +473,8 @@ Flag16 ShapefileDefaultStyles(MetadataNode* tree, ShapefileStyles* s, std::uint8
         double degrees = std::strtod(v, nullptr);
         y.rotation = static_cast<std::int16_t>(std::lround(std::fmod(degrees, 360.0) * 10.0));
     }
-    if (get("\\DefaultStyles\\Symbol\\Bitmap\\Name", sym)) StrCopyBounded(y.bitmapName, v, sizeof y.bitmapName);
+    if (get("\\DefaultStyles\\Symbol\\Bitmap\\Name", sym))
+        StrCopyBounded(y.bitmapName, v, sizeof y.bitmapName);
     auto bit = [&](const char* key, std::uint32_t mask) {
         if (!get(key, sym)) return;
         if (StrEqualNoCase(v, "TRUE"))
@@ -495,16 +518,16 @@ int ShapefileCpgCharset(const char* shapefilePath, int* charset) {
         const char* cpg;
         const char* set;
     } const kKnown[] = {
-        {"1252", "WindowsLatin1"},      {"CP1252", "WindowsLatin1"},    {"WINDOWS1252", "WindowsLatin1"},
-        {"ANSI1252", "WindowsLatin1"},  {"1250", "WindowsLatin2"},      {"CP1250", "WindowsLatin2"},
-        {"1251", "WindowsCyrillic"},    {"CP1251", "WindowsCyrillic"},  {"1253", "WindowsGreek"},
-        {"1254", "WindowsTurkish"},     {"1255", "WindowsHebrew"},      {"1256", "WindowsArabic"},
-        {"1257", "WindowsBalticRim"},   {"88591", "ISO8859_1"},         {"ISO88591", "ISO8859_1"},
-        {"LATIN1", "ISO8859_1"},        {"88592", "ISO8859_2"},         {"ISO88592", "ISO8859_2"},
-        {"88595", "ISO8859_5"},         {"ISO88595", "ISO8859_5"},      {"88597", "ISO8859_7"},
-        {"ISO88597", "ISO8859_7"},      {"88599", "ISO8859_9"},         {"ISO88599", "ISO8859_9"},
-        {"437", "CodePage437"},         {"OEM437", "CodePage437"},      {"850", "CodePage850"},
-        {"OEM850", "CodePage850"},      {"852", "CodePage852"},         
+        {"1252", "WindowsLatin1"},     {"CP1252", "WindowsLatin1"},   {"WINDOWS1252", "WindowsLatin1"},
+        {"ANSI1252", "WindowsLatin1"}, {"1250", "WindowsLatin2"},     {"CP1250", "WindowsLatin2"},
+        {"1251", "WindowsCyrillic"},   {"CP1251", "WindowsCyrillic"}, {"1253", "WindowsGreek"},
+        {"1254", "WindowsTurkish"},    {"1255", "WindowsHebrew"},     {"1256", "WindowsArabic"},
+        {"1257", "WindowsBalticRim"},  {"88591", "ISO8859_1"},        {"ISO88591", "ISO8859_1"},
+        {"LATIN1", "ISO8859_1"},       {"88592", "ISO8859_2"},        {"ISO88592", "ISO8859_2"},
+        {"88595", "ISO8859_5"},        {"ISO88595", "ISO8859_5"},     {"88597", "ISO8859_7"},
+        {"ISO88597", "ISO8859_7"},     {"88599", "ISO8859_9"},        {"ISO88599", "ISO8859_9"},
+        {"437", "CodePage437"},        {"OEM437", "CodePage437"},     {"850", "CodePage850"},
+        {"OEM850", "CodePage850"},     {"852", "CodePage852"},
     };
     for (const Known& k : kKnown) {
         if (name == k.cpg) {

@@ -8,8 +8,8 @@ tools: ezdxf flattens every DXF curve and shapely measures the result.
 Each DXF file has one layer per entity kind; FOLDER/<file>.expect holds one
 line per layer: name, object kind (as ObjectInfo gives it), row count, total
 area (square units) and total length (units) of its shapes. Shapefiles get
-FOLDER/<name>.expect with their record count, null count, total area and
-total length.
+FOLDER/<name>.expect with their record count, null count, total area, total
+length and the record numbers of the null shapes.
 """
 import math
 import os
@@ -213,11 +213,11 @@ def shapefiles(folder):
         w.field("L", "L")
         w.field("D", "D")
         total_area = total_length = 0.0
-        nulls = 0
+        nulls = []
         for i, (shape, parts) in enumerate(records):
             if shape is None:
                 w.null()
-                nulls += 1
+                nulls.append(i + 1)
             else:
                 if shape.startswith("point"):
                     getattr(w, shape)(*parts)
@@ -236,7 +236,8 @@ def shapefiles(folder):
             with open(os.path.join(folder, name + ".cpg"), "w") as f:
                 f.write(cpg)
         with open(os.path.join(folder, name + ".expect"), "w") as f:
-            f.write("%d %d %.9g %.9g\n" % (len(records), nulls, total_area, total_length))
+            f.write("%d %d %.9g %.9g%s\n" % (len(records), len(nulls), total_area, total_length,
+                                             "".join(" %d" % n for n in nulls)))
 
     def polygon_area(parts):
         # Clockwise rings are outer rings, counter-clockwise ones holes.
