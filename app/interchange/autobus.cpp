@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/messages.h"
+#include "frame/appinit.h"
 #include "frame/startup.h"
 #include "interchange/automapgen.h"
 #include "interchange/automation.h"
@@ -500,6 +502,12 @@ int AutomationRun(int argc, char** argv) {
         std::fprintf(stderr, "orvanepro: %s\n", started);
         return 1;
     }
+    // What every run without windows has (Set Map finds the map window through it).
+    if (!FrameAutomationBegin()) {
+        ErrFlush(1);
+        RuntimeStop();
+        return 1;
+    }
     InterchangeStart();
     std::string why;
     int status = 0;
@@ -512,6 +520,7 @@ int AutomationRun(int argc, char** argv) {
         status = 1;
     }
     InterchangeStop();
+    FrameAutomationEnd();
     RuntimeStop();
     return status;
 }

@@ -4,6 +4,7 @@
 // their printed lines.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,3 +45,15 @@ bool FileThere(const std::string& path);
 // The names in `dir` that begin with `stem` (any case).
 std::vector<std::string> FilesStartingWith(const std::string& dir, const std::string& stem);
 std::string Quote(const std::string& path);
+
+// An image read from a PNG file (8-bit grey, RGB, RGBA or palette, not interlaced).
+struct PngImage {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;  // 0xRRGGBB, row by row from the top
+    std::uint32_t At(int x, int y) const;
+    // The pixels of `colour` within a square of `radius` around (x, y).
+    int CountNear(int x, int y, int radius, std::uint32_t colour) const;
+    long Count(std::uint32_t colour) const;
+};
+// False with `why` when the file is not a PNG this reader takes.
+bool ReadPng(const std::string& path, PngImage* image, std::string* why);
