@@ -187,7 +187,8 @@ struct Reading {
                     DxfLayerInfo layer;
                     layer.name = entry.Text(2);
                     layer.colour = static_cast<std::int32_t>(entry.Int(62, 7));
-                    layer.trueColour = entry.Has(420) ? static_cast<std::int32_t>(entry.Int(420) & 0xFFFFFF) : -1;
+                    layer.trueColour =
+                        entry.Has(420) ? static_cast<std::int32_t>(entry.Int(420) & 0xFFFFFF) : -1;
                     layer.flags = static_cast<std::int32_t>(entry.Int(70));
                     layer.lineType = entry.Text(6);
                     d->layers.push_back(std::move(layer));
@@ -335,10 +336,12 @@ std::string DxfDrawingText(const DxfDrawing& d, const std::string& raw) {
     std::string out;
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         char c = utf8[i];
-        if (c == '\\' && i + 6 < utf8.size() && (utf8[i + 1] == 'U' || utf8[i + 1] == 'u') && utf8[i + 2] == '+') {
+        if (c == '\\' && i + 6 < utf8.size() && (utf8[i + 1] == 'U' || utf8[i + 1] == 'u') &&
+            utf8[i + 2] == '+') {
             std::uint32_t v = 0;
             int n = 0;
-            while (n < 4 && Hex(utf8[i + 3 + n]) >= 0) v = v * 16 + static_cast<std::uint32_t>(Hex(utf8[i + 3 + n++]));
+            while (n < 4 && Hex(utf8[i + 3 + n]) >= 0)
+                v = v * 16 + static_cast<std::uint32_t>(Hex(utf8[i + 3 + n++]));
             if (n == 4) {
                 AppendUtf8(&out, v);
                 i += 6;

@@ -19,7 +19,7 @@ struct DxfItem {
 };
 
 struct DxfEntity {
-    std::string type;  // upper case
+    std::string type;       // upper case
     std::int32_t line = 0;  // the line (ASCII) or group (binary) where it starts
     std::vector<DxfItem> items;
     std::vector<DxfEntity> children;  // VERTEX of POLYLINE, ATTRIB of INSERT
@@ -48,12 +48,12 @@ struct DxfLayerInfo {
 
 // A line type's pattern class: 0 solid, 1 dotted, 2 dashed, 3 dash-dot.
 struct DxfDrawing {
-    std::string version;  // $ACADVER
+    std::string version;   // $ACADVER
     std::string codePage;  // $DWGCODEPAGE
     bool utf8 = false;     // texts are UTF-8 (AC1021 and later)
     std::vector<DxfLayerInfo> layers;
-    std::map<std::string, int> lineTypes;        // upper-case name -> pattern class
-    std::map<std::string, DxfBlock> blocks;      // upper-case name
+    std::map<std::string, int> lineTypes;    // upper-case name -> pattern class
+    std::map<std::string, DxfBlock> blocks;  // upper-case name
     std::vector<DxfEntity> entities;
     std::int32_t entityCount = 0;  // every entity read, in blocks too
 

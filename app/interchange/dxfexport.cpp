@@ -191,10 +191,15 @@ struct Exporter {
         if (!o.transformSet) return p;
         const DRect& t = o.tableRect;
         const DRect& d = o.dxfRect;
-        return {d.x1 + (p.x - t.x1) * (d.x2 - d.x1) / (t.x2 - t.x1), d.y1 + (p.y - t.y1) * (d.y2 - d.y1) / (t.y2 - t.y1)};
+        return {d.x1 + (p.x - t.x1) * (d.x2 - d.x1) / (t.x2 - t.x1),
+                d.y1 + (p.y - t.y1) * (d.y2 - d.y1) / (t.y2 - t.y1)};
     }
-    double ScaleX() const { return o.transformSet ? (o.dxfRect.x2 - o.dxfRect.x1) / (o.tableRect.x2 - o.tableRect.x1) : 1; }
-    double ScaleY() const { return o.transformSet ? (o.dxfRect.y2 - o.dxfRect.y1) / (o.tableRect.y2 - o.tableRect.y1) : 1; }
+    double ScaleX() const {
+        return o.transformSet ? (o.dxfRect.x2 - o.dxfRect.x1) / (o.tableRect.x2 - o.tableRect.x1) : 1;
+    }
+    double ScaleY() const {
+        return o.transformSet ? (o.dxfRect.y2 - o.dxfRect.y1) / (o.tableRect.y2 - o.tableRect.y1) : 1;
+    }
 
     DPoint Coord(IntPoint ip) {
         DPoint d{};
@@ -268,7 +273,8 @@ struct Exporter {
             case kObjRoundRect: {
                 const IntRect& b = obj->bounds;
                 Item i = Styled(Kind::kPolyline, areaColour, obj->pen.pattern);
-                i.points = {Coord({b.x1, b.y1}), Coord({b.x2, b.y1}), Coord({b.x2, b.y2}), Coord({b.x1, b.y2})};
+                i.points = {Coord({b.x1, b.y1}), Coord({b.x2, b.y1}), Coord({b.x2, b.y2}),
+                            Coord({b.x1, b.y2})};
                 i.closed = true;
                 row->items.push_back(i);
                 return true;
@@ -280,7 +286,8 @@ struct Exporter {
                 DPoint lo = Coord({b.x1, b.y1}), hi = Coord({b.x2, b.y2});
                 DPoint c{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2};
                 double rx = std::fabs(hi.x - lo.x) / 2, ry = std::fabs(hi.y - lo.y) / 2;
-                Item i = Styled(arc ? Kind::kArc : Kind::kCircle, arc ? colour : areaColour, obj->pen.pattern);
+                Item i =
+                    Styled(arc ? Kind::kArc : Kind::kCircle, arc ? colour : areaColour, obj->pen.pattern);
                 i.points = {c};
                 if (arc) {
                     i.start = obj->u.arc.start / 10.0;
@@ -385,7 +392,8 @@ struct Exporter {
         if (later && subclass) w.Text(100, subclass);
     }
 
-    void WriteItem(GroupWriter& w, Handles& h, const std::string& owner, const std::string& layer, const Item& i) {
+    void WriteItem(GroupWriter& w, Handles& h, const std::string& owner, const std::string& layer,
+                   const Item& i) {
         bool later = o.version >= 13;
         switch (i.kind) {
             case Kind::kPoint:
@@ -454,7 +462,10 @@ struct Exporter {
 
     static std::string Tag(const std::string& name) {
         std::string t;
-        for (char c : name) t += std::isalnum(static_cast<unsigned char>(c)) || c == '_' ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : '_';
+        for (char c : name)
+            t += std::isalnum(static_cast<unsigned char>(c)) || c == '_'
+                     ? static_cast<char>(std::toupper(static_cast<unsigned char>(c)))
+                     : '_';
         return t.empty() ? "VALUE" : t;
     }
 
@@ -500,7 +511,8 @@ struct Exporter {
         // Handles the sections refer to before they are written.
         std::string modelRecord = h.Make(), paperRecord = h.Make(), rootDict = h.Make(), groupDict = h.Make();
         std::vector<std::string> blockRecords;
-        for (std::size_t n = 0; n < rows.size(); ++n) blockRecords.push_back(IsBlock(rows[n]) ? h.Make() : "");
+        for (std::size_t n = 0; n < rows.size(); ++n)
+            blockRecords.push_back(IsBlock(rows[n]) ? h.Make() : "");
 
         w.Text(0, "SECTION");
         w.Text(2, "HEADER");
@@ -624,8 +636,8 @@ struct Exporter {
 
         w.Text(0, "SECTION");
         w.Text(2, "BLOCKS");
-        auto block = [&](const std::string& record, const std::string& name, const std::string& layer, bool attributes,
-                         bool paper) {
+        auto block = [&](const std::string& record, const std::string& name, const std::string& layer,
+                         bool attributes, bool paper) {
             w.Text(0, "BLOCK");
             if (later) {
                 w.Text(5, h.Make());
@@ -732,7 +744,8 @@ struct Exporter {
 
 std::string LayerName(const std::string& text) {
     std::string n;
-    for (char c : text) n += std::strchr("<>/\\\":;?*|=`", c) || static_cast<unsigned char>(c) < ' ' ? '_' : c;
+    for (char c : text)
+        n += std::strchr("<>/\\\":;?*|=`", c) || static_cast<unsigned char>(c) < ' ' ? '_' : c;
     while (!n.empty() && n.back() == ' ') n.pop_back();
     return n.empty() ? "0" : n;
 }
@@ -853,7 +866,8 @@ Flag16 DxfExportClauses(const std::string& alias, const std::string& path) {
             continue;
         }
         row.anchor = row.items.front().points.empty() ? DPoint{} : row.items.front().points.front();
-        if (std::find(ex.layers.begin(), ex.layers.end(), row.layer) == ex.layers.end()) ex.layers.push_back(row.layer);
+        if (std::find(ex.layers.begin(), ex.layers.end(), row.layer) == ex.layers.end())
+            ex.layers.push_back(row.layer);
         ex.rows.push_back(std::move(row));
     }
     ObjFreeData(&obj);
@@ -865,6 +879,7 @@ Flag16 DxfExportClauses(const std::string& alias, const std::string& path) {
         return 0;
     }
     if (ex.skipped > 0)
-        ShowWarningBox(MessageFill(LoadResString(kMsgExportSkipped), {std::to_string(ex.skipped).c_str()}).c_str());
+        ShowWarningBox(
+            MessageFill(LoadResString(kMsgExportSkipped), {std::to_string(ex.skipped).c_str()}).c_str());
     return WriteFile(path, ex.Write());
 }

@@ -125,7 +125,8 @@ void DxfArcPoints(DPoint c, double r, double startDeg, double endDeg, std::vecto
     }
 }
 
-void DxfEllipsePoints(DPoint c, DPoint major, DPoint minor, double start, double end, std::vector<DPoint>* out) {
+void DxfEllipsePoints(DPoint c, DPoint major, DPoint minor, double start, double end,
+                      std::vector<DPoint>* out) {
     double sweep = std::fmod(end - start, 2 * kPi);
     if (sweep <= 1e-12) sweep += 2 * kPi;
     int n = Steps(sweep * 180.0 / kPi);
@@ -171,7 +172,8 @@ bool DxfSplinePoints(int degree, const std::vector<DPoint>& control, const std::
         for (int r = 1; r <= degree; ++r) {
             for (int j = degree; j >= r; --j) {
                 int i = span - degree + j;
-                double lo = k[static_cast<std::size_t>(i)], hi = k[static_cast<std::size_t>(i + degree - r + 1)];
+                double lo = k[static_cast<std::size_t>(i)],
+                       hi = k[static_cast<std::size_t>(i + degree - r + 1)];
                 double alpha = hi > lo ? (t - lo) / (hi - lo) : 0.0;
                 auto J = static_cast<std::size_t>(j);
                 wx[J] = (1 - alpha) * wx[J - 1] + alpha * wx[J];
@@ -307,9 +309,11 @@ bool DxfSplineThrough(int degree, const std::vector<DPoint>& fit, std::vector<DP
         for (int i = 1; i < n; ++i) k[static_cast<std::size_t>(3 + i)] = u[static_cast<std::size_t>(i)];
         for (int i = size; i < size + 4; ++i) k[static_cast<std::size_t>(i)] = 1.0;
         const int width = 7;
-        std::vector<double> a(static_cast<std::size_t>(size * width), 0.0), bx(static_cast<std::size_t>(size)),
-            by(bx.size());
-        auto set = [&](int row, int col, double v) { a[static_cast<std::size_t>(row * width + (col - row + 3))] = v; };
+        std::vector<double> a(static_cast<std::size_t>(size * width), 0.0),
+            bx(static_cast<std::size_t>(size)), by(bx.size());
+        auto set = [&](int row, int col, double v) {
+            a[static_cast<std::size_t>(row * width + (col - row + 3))] = v;
+        };
         set(0, 0, 1);
         bx[0] = fit[0].x, by[0] = fit[0].y;
         double s0 = k[4] / 3, sn = (1 - k[static_cast<std::size_t>(size - 1)]) / 3;
@@ -330,7 +334,8 @@ bool DxfSplineThrough(int degree, const std::vector<DPoint>& fit, std::vector<DP
         }
         const DPoint& last = fit[static_cast<std::size_t>(n)];
         set(size - 2, size - 2, 1);
-        bx[static_cast<std::size_t>(size - 2)] = last.x - sn * dn.x, by[static_cast<std::size_t>(size - 2)] = last.y - sn * dn.y;
+        bx[static_cast<std::size_t>(size - 2)] = last.x - sn * dn.x,
+                                           by[static_cast<std::size_t>(size - 2)] = last.y - sn * dn.y;
         set(size - 1, size - 1, 1);
         bx[static_cast<std::size_t>(size - 1)] = last.x, by[static_cast<std::size_t>(size - 1)] = last.y;
         return SolveBanded(size, 3, &a, &bx, &by, control);
@@ -344,8 +349,8 @@ bool DxfSplineThrough(int degree, const std::vector<DPoint>& fit, std::vector<DP
         k[static_cast<std::size_t>(j + degree)] = sum / degree;
     }
     const int width = 2 * degree + 1;
-    std::vector<double> a(static_cast<std::size_t>((n + 1) * width), 0.0), bx(static_cast<std::size_t>(n + 1)),
-        by(bx.size());
+    std::vector<double> a(static_cast<std::size_t>((n + 1) * width), 0.0),
+        bx(static_cast<std::size_t>(n + 1)), by(bx.size());
     for (int r = 0; r <= n; ++r) {
         double t = u[static_cast<std::size_t>(r)];
         int span = degree;

@@ -31,7 +31,8 @@ void DxfBulgePoints(DPoint from, DPoint to, double bulge, std::vector<DPoint>* o
 void DxfArcPoints(DPoint centre, double radius, double startDeg, double endDeg, std::vector<DPoint>* out);
 // An ellipse: centre, the end of the major axis from the centre, the minor
 // axis as a vector, parameters in radians from start to end.
-void DxfEllipsePoints(DPoint centre, DPoint major, DPoint minor, double start, double end, std::vector<DPoint>* out);
+void DxfEllipsePoints(DPoint centre, DPoint major, DPoint minor, double start, double end,
+                      std::vector<DPoint>* out);
 // A B-spline of the degree over its control points, knots and weights (empty: all 1).
 bool DxfSplinePoints(int degree, const std::vector<DPoint>& control, const std::vector<double>& knots,
                      const std::vector<double>& weights, std::vector<DPoint>* out);

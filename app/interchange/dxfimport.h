@@ -30,7 +30,7 @@ struct DxfImportRequest {
     CoordSysRec coordSys{};
     bool autoflip = false;  // y is turned over within the drawing's extents
     bool transformSet = false;
-    DRect dxfRect{};  // the transform: this rectangle of the drawing
+    DRect dxfRect{};    // the transform: this rectangle of the drawing
     DRect tableRect{};  // becomes this one of the table
     bool integerAsDecimal = false;
     bool floatAsDecimal = false;

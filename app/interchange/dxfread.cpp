@@ -35,20 +35,20 @@ struct Keyword {
 
 // Sorted by name without case, for the binary search.
 const Keyword kKeywords[] = {
-    {"$ACADVER", 114},  {"$ANGDIR", 115},   {"$ATTMODE", 101},   {"$EXTMAX", 104},    {"$EXTMIN", 105},
-    {"$FILLMODE", 102}, {"$LIMMAX", 106},   {"$LIMMIN", 107},    {"$ORTHOMODE", 103}, {"$PDMODE", 108},
-    {"$PDSIZE", 109},   {"$PLINEGEN", 116}, {"$PLINEWID", 110},  {"$SPLINESEGS", 117}, {"$SPLINETYPE", 118},
-    {"$TEXTSIZE", 111}, {"$TEXTSTYLE", 112}, {"$TRACEWID", 113}, {"$UCSORG", 119},    {"$UCSXDIR", 120},
-    {"$UCSYDIR", 121},  {"3DFACE", 416},    {"3DLINE", 415},     {"3DSOLID", 418},    {"ARC", 404},
-    {"ATTDEF", 410},    {"ATTRIB", 411},    {"BLOCK", 301},      {"BLOCKS", 300},     {"BODY", 419},
-    {"CIRCLE", 403},    {"CLASSES", 500},   {"COMMENT", 3},      {"DIMENSION", 417},  {"DIMSTYLE", 210},
-    {"DWGMGR", 209},    {"ELLIPSE", 420},   {"ENDBLK", 302},     {"ENDSEC", 2},       {"ENDTAB", 202},
-    {"ENTITIES", 400},  {"EOF", 4},         {"HEADER", 100},     {"INSERT", 409},     {"LAYER", 204},
-    {"LEADER", 421},    {"LINE", 401},      {"LTYPE", 203},      {"MLINE", 422},      {"MTEXT", 423},
-    {"OBJECTS", 600},   {"OLEFRAME", 424},  {"POINT", 402},      {"POLYLINE", 412},   {"RAY", 425},
-    {"REGION", 426},    {"SECTION", 1},     {"SEQEND", 414},     {"SHAPE", 408},      {"SOLID", 406},
-    {"SPLINE", 427},    {"STYLE", 205},     {"TABLE", 201},      {"TABLES", 200},     {"TEXT", 407},
-    {"TOLERANCE", 428}, {"TRACE", 405},     {"UCS", 207},        {"VERTEX", 413},     {"VIEW", 206},
+    {"$ACADVER", 114},  {"$ANGDIR", 115},    {"$ATTMODE", 101},  {"$EXTMAX", 104},     {"$EXTMIN", 105},
+    {"$FILLMODE", 102}, {"$LIMMAX", 106},    {"$LIMMIN", 107},   {"$ORTHOMODE", 103},  {"$PDMODE", 108},
+    {"$PDSIZE", 109},   {"$PLINEGEN", 116},  {"$PLINEWID", 110}, {"$SPLINESEGS", 117}, {"$SPLINETYPE", 118},
+    {"$TEXTSIZE", 111}, {"$TEXTSTYLE", 112}, {"$TRACEWID", 113}, {"$UCSORG", 119},     {"$UCSXDIR", 120},
+    {"$UCSYDIR", 121},  {"3DFACE", 416},     {"3DLINE", 415},    {"3DSOLID", 418},     {"ARC", 404},
+    {"ATTDEF", 410},    {"ATTRIB", 411},     {"BLOCK", 301},     {"BLOCKS", 300},      {"BODY", 419},
+    {"CIRCLE", 403},    {"CLASSES", 500},    {"COMMENT", 3},     {"DIMENSION", 417},   {"DIMSTYLE", 210},
+    {"DWGMGR", 209},    {"ELLIPSE", 420},    {"ENDBLK", 302},    {"ENDSEC", 2},        {"ENDTAB", 202},
+    {"ENTITIES", 400},  {"EOF", 4},          {"HEADER", 100},    {"INSERT", 409},      {"LAYER", 204},
+    {"LEADER", 421},    {"LINE", 401},       {"LTYPE", 203},     {"MLINE", 422},       {"MTEXT", 423},
+    {"OBJECTS", 600},   {"OLEFRAME", 424},   {"POINT", 402},     {"POLYLINE", 412},    {"RAY", 425},
+    {"REGION", 426},    {"SECTION", 1},      {"SEQEND", 414},    {"SHAPE", 408},       {"SOLID", 406},
+    {"SPLINE", 427},    {"STYLE", 205},      {"TABLE", 201},     {"TABLES", 200},      {"TEXT", 407},
+    {"TOLERANCE", 428}, {"TRACE", 405},      {"UCS", 207},       {"VERTEX", 413},      {"VIEW", 206},
     {"VPORT", 208},     {"XLINE", 429},
 };
 static_assert(sizeof kKeywords / sizeof kKeywords[0] == 72, "the keyword table has 72 entries");
@@ -183,7 +183,8 @@ bool ParseAsciiValue(DxfReader* r, DxfGroupPair* p, const std::string& line) {
             if (!StrToShort(p->text, &v)) {
                 // Some writers give these as numbers with a fraction.
                 double d = 0;
-                if (!StrToDouble(p->text, &d) || d < -32768 || d > 32767) return Fail(r, kDxfBadInteger, true);
+                if (!StrToDouble(p->text, &d) || d < -32768 || d > 32767)
+                    return Fail(r, kDxfBadInteger, true);
                 v = static_cast<std::int16_t>(d);
             }
             p->i16 = v;
@@ -223,15 +224,15 @@ bool ParseAsciiValue(DxfReader* r, DxfGroupPair* p, const std::string& line) {
 
 // Where the status arose: a line of an ASCII file, a byte of a binary one.
 std::string LineText(const DxfReader* r) {
-    if (!r->ascii)
-        return MessageFill(LoadResString(kStrDxfAtByte), {std::to_string(r->statusByte).c_str()});
+    if (!r->ascii) return MessageFill(LoadResString(kStrDxfAtByte), {std::to_string(r->statusByte).c_str()});
     return MessageFill(LoadResString(kStrDxfAtLine),
                        {std::to_string(r->statusLine ? r->statusLine : r->lineCounter).c_str()});
 }
 
 int CompareNoCase(const char* a, const char* b) {
     for (;; ++a, ++b) {
-        int x = std::toupper(static_cast<unsigned char>(*a)), y = std::toupper(static_cast<unsigned char>(*b));
+        int x = std::toupper(static_cast<unsigned char>(*a)),
+            y = std::toupper(static_cast<unsigned char>(*b));
         if (x != y) return x - y;
         if (!x) return 0;
     }
@@ -342,12 +343,14 @@ Flag16 DxfReadPair(DxfGroupPair* pair, DxfReader* r) {
         if (r->ascii) {
             std::string line;
             bool tooLong = false;
-            if (!ReadLine(r, &line, 256, &tooLong)) return Fail(r, AtEnd(r) ? kDxfEndOfFile : kDxfReadFailed, false);
+            if (!ReadLine(r, &line, 256, &tooLong))
+                return Fail(r, AtEnd(r) ? kDxfEndOfFile : kDxfReadFailed, false);
             if (!line.empty() && line[0] == '\x1a') return Fail(r, kDxfEndOfFile, false);
             ++r->lineCounter;
             int code = 0;
             std::string trimmed = line;
-            while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back()))) trimmed.pop_back();
+            while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back())))
+                trimmed.pop_back();
             const char* end = StrToInt(trimmed.c_str(), &code);
             while (end && std::isspace(static_cast<unsigned char>(*end))) ++end;
             if (tooLong || !end || *end) return Fail(r, kDxfBadCode, true);
@@ -393,7 +396,8 @@ Flag16 DxfReadPair(DxfGroupPair* pair, DxfReader* r) {
                 if (!r->status) Fail(r, kDxfReadFailed, true);
                 return 0;
             }
-            if (p.kind != kDxfText && p.kind != kDxfHandle && p.kind != kDxfReference && p.kind != kDxfBinary) {
+            if (p.kind != kDxfText && p.kind != kDxfHandle && p.kind != kDxfReference &&
+                p.kind != kDxfBinary) {
                 char t[64];
                 if (p.kind == kDxfDouble)
                     std::snprintf(t, sizeof t, "%.17g", p.real);
@@ -413,8 +417,9 @@ int DxfKeywordOf(const DxfGroupPair* pair) {
     if (!pair || pair->kind != kDxfText) return 0;
     const Keyword* first = kKeywords;
     const Keyword* last = kKeywords + sizeof kKeywords / sizeof kKeywords[0];
-    const Keyword* k = std::lower_bound(first, last, pair->text,
-                                        [](const Keyword& e, const char* t) { return CompareNoCase(e.name, t) < 0; });
+    const Keyword* k = std::lower_bound(first, last, pair->text, [](const Keyword& e, const char* t) {
+        return CompareNoCase(e.name, t) < 0;
+    });
     return k != last && CompareNoCase(k->name, pair->text) == 0 ? k->number : 0;
 }
 

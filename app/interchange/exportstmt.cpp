@@ -39,9 +39,11 @@ Flag16 ExportStatement() {
         if (!ParseTypeWord(&word)) return 0;
     }
     std::size_t dot = path.rfind('.'), slash = path.find_last_of("/\\");
-    std::string extension = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : path.substr(dot);
+    std::string extension =
+        dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : path.substr(dot);
     for (const ExportKind& k : kExportKinds) {
-        bool chosen = word.empty() ? StrEqualNoCase(extension.c_str(), k.extension) : StrEqualNoCase(word.c_str(), k.word);
+        bool chosen = word.empty() ? StrEqualNoCase(extension.c_str(), k.extension)
+                                   : StrEqualNoCase(word.c_str(), k.word);
         if (chosen) return k.run(alias, path);
     }
     std::string name = "Export to " + (word.empty() ? extension : word) + " files";

@@ -92,7 +92,8 @@ Flag16 ParseTransformClause(DRect* first, DRect* second) {
         if (!ParsePointExpr(&v[2 * i], &v[2 * i + 1])) return 0;
     *first = DRect{v[0], v[1], v[2], v[3]};
     *second = DRect{v[4], v[5], v[6], v[7]};
-    if (first->x1 == first->x2 || first->y1 == first->y2 || second->x1 == second->x2 || second->y1 == second->y2) {
+    if (first->x1 == first->x2 || first->y1 == first->y2 || second->x1 == second->x2 ||
+        second->y1 == second->y2) {
         ReportError(kSevError, kMsgDxfTransformFlat);
         return 0;
     }
@@ -112,7 +113,8 @@ Flag16 ImportStatement() {
     }
     std::string extension = Extension(source);
     for (const ImportKind& k : kImportKinds) {
-        bool chosen = word.empty() ? StrEqualNoCase(extension.c_str(), k.extension) : StrEqualNoCase(word.c_str(), k.word);
+        bool chosen = word.empty() ? StrEqualNoCase(extension.c_str(), k.extension)
+                                   : StrEqualNoCase(word.c_str(), k.word);
         if (chosen) return k.run(source);
     }
     std::string name = "Import of " + (word.empty() ? extension : word) + " files";

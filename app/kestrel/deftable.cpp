@@ -17,10 +17,10 @@
 #include "kestrel/runstate.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
-#include "tables/shapefile.h"
-#include "tables/tabledef.h"
 #include "tables/driverops.h"
+#include "tables/shapefile.h"
 #include "tables/tabfile.h"
+#include "tables/tabledef.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
 

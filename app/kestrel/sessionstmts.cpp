@@ -11,8 +11,8 @@
 
 #include "coordsys/prjlist.h"
 #include "core/alerts.h"
-#include "core/charset.h"
 #include "core/apprec.h"
+#include "core/charset.h"
 #include "core/dates.h"
 #include "core/errors.h"
 #include "core/file.h"
@@ -164,7 +164,8 @@ Flag16 ShapefileRegisterClauses(const char* source, ShapefileTableSpec* spec, st
             spec->coordSysSet = 1;
     }
     int code = 0;
-    if (*charset == SysCharset() && ShapefileCpgCharset(source, &code) == 1) *charset = static_cast<std::int16_t>(code);
+    if (*charset == SysCharset() && ShapefileCpgCharset(source, &code) == 1)
+        *charset = static_cast<std::int16_t>(code);
     return 1;
 }
 
@@ -232,7 +233,8 @@ Flag16 RegisterTableStatement() {
                               static_cast<const char*>(o.rangeName),
                               static_cast<const char*>(o.tableName),
                               o.interactive};
-    Flag16 ok = RegisterTableWrite(definition, source.c_str(), rec.driverType, options, shapefile ? &shapes : nullptr);
+    Flag16 ok = RegisterTableWrite(definition, source.c_str(), rec.driverType, options,
+                                   shapefile ? &shapes : nullptr);
     TableTypeRecFree(&rec);
     return ok;
 }

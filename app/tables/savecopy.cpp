@@ -31,7 +31,6 @@
 
 namespace {
 
-
 // The base column a column's code reads when it is a plain column reference.
 bool PlainColumnRef(MemHandle code, BaseTableRec** base, int* number) {
     if (!code || GetHandleSize(&code) < static_cast<std::uint32_t>(5 + kCodePtrSize + 1)) return false;

@@ -244,7 +244,8 @@ bool ShapefileMain::ReadRecord(std::int64_t offset, std::int32_t number, std::in
         for (std::int32_t i = 0; i < parts; ++i) {
             std::int32_t start = Little32(b + at + 4 * i);
             bool ordered = i == 0 ? start == 0 : start >= s->partStarts[static_cast<std::size_t>(i - 1)];
-            if (!ordered || start > points || (points > 0 && start == points)) return Damaged(content + at + 4 * i);
+            if (!ordered || start > points || (points > 0 && start == points))
+                return Damaged(content + at + 4 * i);
             s->partStarts[static_cast<std::size_t>(i)] = start;
         }
         at += 4ll * parts;

@@ -42,7 +42,7 @@ bool ShapefileTypeValid(std::int32_t type);
 int ShapefileObjectKind(std::int32_t type);
 
 class ShapefileMain {
-public:
+  public:
     enum eCreateError { kNoHandle = 0, kBadHeader = 1 };
     explicit ShapefileMain(const char* path);  // throws eCreateError after reporting 923
     ~ShapefileMain();
@@ -53,14 +53,15 @@ public:
     void Close();
     // The record at the byte offset into the shape; record number and content
     // length as the index gave them. False after a report naming the file and position.
-    bool ReadRecord(std::int64_t offset, std::int32_t number, std::int32_t contentWords, ShapefileShape* shape);
+    bool ReadRecord(std::int64_t offset, std::int32_t number, std::int32_t contentWords,
+                    ShapefileShape* shape);
 
     FileHandle file = 0;
     ShapefileHeader header{};
     std::int64_t size = 0;  // bytes the file really holds
     std::string path;
 
-private:
+  private:
     bool ReadHeader();
     bool Damaged(std::int64_t at);
     std::vector<std::uint8_t> buffer_;
@@ -68,7 +69,7 @@ private:
 };
 
 class ShapefileIndex {
-public:
+  public:
     enum eCreateError { kNoHandle = 0, kBadHeader = 1 };
     explicit ShapefileIndex(const char* path);  // the path's extension becomes .shx
     ~ShapefileIndex();
@@ -85,13 +86,13 @@ public:
     std::int32_t recordCount = 0;
     std::string path;
 
-private:
+  private:
     bool ReadHeader();
     std::int64_t shortAt_ = -1;
 };
 
 class ShapefileReader {
-public:
+  public:
     explicit ShapefileReader(const char* path);  // throws the readers' eCreateError
     ~ShapefileReader();
     ShapefileReader(const ShapefileReader&) = delete;
@@ -105,13 +106,18 @@ public:
     const std::string& MainPath() const { return main_->path; }
     const std::string& IndexPath() const { return index_->path; }
 
-private:
+  private:
     ShapefileMain* main_ = nullptr;
     ShapefileIndex* index_ = nullptr;
 };
 
 // The default styles of a shapefile table and which of them are set.
-enum : std::uint8_t { kShapeStyleBrush = 1, kShapeStyleRegionPen = 2, kShapeStyleLinePen = 4, kShapeStyleSymbol = 8 };
+enum : std::uint8_t {
+    kShapeStyleBrush = 1,
+    kShapeStyleRegionPen = 2,
+    kShapeStyleLinePen = 4,
+    kShapeStyleSymbol = 8
+};
 struct ShapefileStyles {
     PenStyle linePen;
     PenStyle regionPen;

@@ -28,7 +28,9 @@ struct WktNode {
         return nullptr;
     }
     std::string Text(std::size_t i = 0) const { return i < values.size() ? values[i] : std::string(); }
-    double Number(std::size_t i) const { return i < values.size() ? std::strtod(values[i].c_str(), nullptr) : 0; }
+    double Number(std::size_t i) const {
+        return i < values.size() ? std::strtod(values[i].c_str(), nullptr) : 0;
+    }
 };
 
 struct WktParser {
@@ -93,7 +95,8 @@ struct WktParser {
 std::string Key(std::string s) {
     std::string lower;
     for (char c : s)
-        if (std::isalnum(static_cast<unsigned char>(c))) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return lower;
 }
 

@@ -68,7 +68,8 @@ SpareTable::~SpareTable() {
     if (made) RemoveSet(spare);
 }
 
-Flag16 SpareTableBegin(SpareTable* t, const char* definition, int driverType, int dataOnly, const char* aliasFrom) {
+Flag16 SpareTableBegin(SpareTable* t, const char* definition, int driverType, int dataOnly,
+                       const char* aliasFrom) {
     char tab[kPathSize];
     PathCopyWithKindExt(tab, definition, kKindTab);
     SetPaths(tab, driverType, t->finals);

@@ -29,7 +29,8 @@ struct SpareTable {
 // made from aliasFrom. With dataOnly only the data file (the definition path
 // itself) is meant. 0 after a report when a final file is held open or no
 // spare name is free.
-Flag16 SpareTableBegin(SpareTable* t, const char* definition, int driverType, int dataOnly, const char* aliasFrom);
+Flag16 SpareTableBegin(SpareTable* t, const char* definition, int driverType, int dataOnly,
+                       const char* aliasFrom);
 // Creates the table, open and hidden, from a record the caller filled with
 // its driver, versions and columns; its alias and definition handle are set
 // here. The record stays the caller's. The open table, or null after a report.
