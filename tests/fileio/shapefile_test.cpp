@@ -2,6 +2,8 @@
 // written by pyshp (Z and M forms, null shapes, a multipatch) registered and
 // opened, their objects measured against what shapely makes of them; the
 // .prj and .cpg beside them; the cache of converted objects; damaged files.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +92,61 @@ TEST(ShapefileTable, EveryShapeTypeOpensWithItsObjectsAndRecords) {
         std::istringstream(r.out.substr(at + 9)) >> area >> length;
         EXPECT_NEAR(area, e.area, 1e-6 * std::max(1.0, e.area)) << name;
         EXPECT_NEAR(length, e.length, 1e-6 * std::max(1.0, e.length)) << name;
+    }
+}
+
+TEST(ShapefileTable, EveryRecordAgreesWithPyshpAndShapely) {
+    ORV_REQUIRE_FIXTURES(fx);
+    const char* names[] = {"points",    "multipoints", "lines",  "polygons",  "pointsz",      "linesz",
+                           "polygonsz", "pointsm",     "linesm", "polygonsm", "multipointsz", "multipointsm"};
+    for (const char* name : names) {
+        std::string stem = name;
+        ShapeExpect e = ReadShapeExpect(fx + "/" + stem + ".expect");
+        RunResult outside = RunChecker("check_shapefile.py", {fx + "/" + stem});
+        ASSERT_TRUE(outside.Succeeded()) << outside.Describe();
+        // Per record the values and, for a shape, its parts, area and length.
+        bool polygons = stem.rfind("polygons", 0) == 0;
+        bool lines = stem.rfind("lines", 0) == 0, multipoints = stem.rfind("multipoints", 0) == 0;
+        std::string dir = NewRunFolder(stem);
+        std::string body =
+            Register(fx + "/" + stem + ".shp", dir + "/t.tab", kPlane) + "Open Table \"t.tab\" As T\n";
+        for (int n = 1; n <= e.records; ++n) {
+            bool null = std::find(e.nullRows.begin(), e.nullRows.end(), n) != e.nullRows.end();
+            std::string parts = "\"\"", area = "\"\"", length = "\"\"";
+            if (!null && (polygons || lines)) parts = "ObjectInfo(T.obj, 21)";
+            if (!null && multipoints) parts = "ObjectInfo(T.obj, 20)";
+            if (!null && polygons) area = "CartesianArea(T.obj, \"sq m\")";
+            if (!null && lines) length = "CartesianObjectLen(T.obj, \"m\")";
+            body += "Fetch Rec " + std::to_string(n) + " From T\nPrint \"rec " + std::to_string(n) +
+                    "|\" + T.NAME + \"|\" + T.N + \"|\" + T.F + \"|\" + T.WIDE + \"|\" + T.L + \"|\" + T.D + "
+                    "\"|\" + " +
+                    parts + " + \"|\" + " + area + " + \"|\" + " + length + "\n";
+        }
+        RunResult r = RunIn(dir, body);
+        ASSERT_TRUE(r.Succeeded()) << stem << "\n" << r.Describe();
+        auto ours = Rows(r.out), theirs = Rows(outside.out);
+        ASSERT_EQ(ours.size(), static_cast<std::size_t>(e.records)) << stem << "\n" << r.out;
+        ASSERT_EQ(theirs.size(), ours.size()) << stem << "\n" << outside.out;
+        for (std::size_t i = 0; i < ours.size(); ++i) {
+            const auto& a = ours[i];
+            const auto& b = theirs[i];
+            ASSERT_EQ(a.size(), 10u) << stem << " " << i;
+            ASSERT_EQ(b.size(), 10u) << stem << " " << i;
+            std::string what = stem + " record " + std::to_string(i + 1);
+            EXPECT_EQ(a[0], b[0]) << what;
+            EXPECT_EQ(a[1], b[1]) << what;  // the name
+            for (int k : {2, 3, 4, 8, 9}) {
+                EXPECT_EQ(a[k].empty(), b[k].empty())
+                    << what << " field " << k << ": " << a[k] << " / " << b[k];
+                if (!a[k].empty() && !b[k].empty())
+                    EXPECT_NEAR(std::atof(a[k].c_str()), std::atof(b[k].c_str()),
+                                1e-6 * std::max(1.0, std::fabs(std::atof(b[k].c_str()))))
+                        << what << " field " << k;
+            }
+            EXPECT_EQ(a[5], b[5]) << what << " logical";
+            EXPECT_EQ(a[6], b[6]) << what << " date";
+            EXPECT_EQ(a[7], b[7]) << what << " parts";
+        }
     }
 }
 
