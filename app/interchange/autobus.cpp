@@ -502,13 +502,14 @@ int AutomationRun(int argc, char** argv) {
         std::fprintf(stderr, "orvanepro: %s\n", started);
         return 1;
     }
+    InterchangeStart();
     // What every run without windows has (Set Map finds the map window through it).
     if (!FrameAutomationBegin()) {
         ErrFlush(1);
+        InterchangeStop();
         RuntimeStop();
         return 1;
     }
-    InterchangeStart();
     std::string why;
     int status = 0;
     if (AutomationServiceOpen(true, &why)) {
@@ -519,8 +520,8 @@ int AutomationRun(int argc, char** argv) {
         std::fprintf(stderr, "orvanepro: %s\n", why.c_str());
         status = 1;
     }
-    InterchangeStop();
     FrameAutomationEnd();
+    InterchangeStop();
     RuntimeStop();
     return status;
 }
