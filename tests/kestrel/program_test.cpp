@@ -1,5 +1,7 @@
 // Statement files and a compiled program run by the built program: each case
 // is a statement file of tests/data/kestrel/run (tests/support/progcase.h).
+#include <fstream>
+
 #include "tests/support/ksxasm.h"
 #include "tests/support/progcase.h"
 
@@ -29,6 +31,20 @@ TEST(StatementsThroughTheProgram, AMissingIncludeEndsTheRun) {
 }
 TEST(StatementsThroughTheProgram, AFileThatIncludesItselfEndsTheRun) {
     ExpectProgramCase("kestrel", "include_self", 1);
+}
+TEST(StatementsThroughTheProgram, AFileThatIncludesItsIncluderEndsTheRun) {
+    ExpectProgramCase("kestrel", "include_cycle", 1);
+}
+TEST(StatementsThroughTheProgram, IncludesNestedTooDeepEndTheRun) {
+    // A chain of forty files, each printing its depth and including the next.
+    ExpectProgramCase("kestrel", "include_deep", 1, [](const std::string& work) {
+        for (int i = 1; i <= 40; ++i) {
+            std::ofstream f(work + "/nest" + std::to_string(i) + ".kst");
+            f << "Print " << i << "\nInclude \"nest" << i + 1 << ".kst\"\nPrint \"not reached\"\n";
+            if (!f) return false;
+        }
+        return true;
+    });
 }
 TEST(StatementsThroughTheProgram, AnErrorNamesTheFileAsItIsSpelt) {
     ExpectProgramCase("kestrel", "MixedCase", 1);
