@@ -3,6 +3,7 @@
 #include "frame/dispatch.h"
 #include "frame/help.h"
 #include "frame/hooks.h"
+#include "frame/selectionshell.h"
 #include "frame/statusbar.h"
 #include "frame/winreg.h"
 
@@ -28,8 +29,10 @@ void DialogShell(bool on) {
 
 void FrameStart() {
     DialogShell(true);
+    FrameSelectionShell(1);
 }
 
 void FrameStop() {
+    FrameSelectionShell(0);
     DialogShell(false);
 }

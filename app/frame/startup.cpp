@@ -9,6 +9,7 @@
 #include "geometry/mapobject.h"
 #include "kestrel/hooks.h"
 #include "res/msgids.h"
+#include "selection/hooks.h"
 #include "tables/hooks.h"
 #include "values/hooks.h"
 
@@ -23,6 +24,7 @@ Flag16 RuntimeStart(char* why, std::size_t whySize) {
     CoordSysStart();
     ValuesStart();
     TablesStart();
+    SelectionStart();
     KestrelStart();
     FrameStart();
     return 1;
@@ -30,6 +32,7 @@ Flag16 RuntimeStart(char* why, std::size_t whySize) {
 
 void RuntimeStop() {
     FrameStop();
+    SelectionStop();
     CoordSysStop();
     ObjScratchShutdown();
     CoreStop();

@@ -21,7 +21,6 @@
 #include "frame/offscreen.h"
 #include "geometry/mapobject.h"
 #include "geometry/spatial.h"
-#include "selection/selection.h"
 #include "mapwin/drawoverlay.h"
 #include "mapwin/labelpass.h"
 #include "mapwin/mapclip.h"
@@ -36,6 +35,7 @@
 #include "mapwin/themelegend.h"
 #include "objects/objops.h"
 #include "res/msgids.h"
+#include "selection/selection.h"
 #include "tables/edittarget.h"
 #include "tables/rowfetch.h"
 #include "tables/searchcursor.h"
@@ -842,7 +842,7 @@ void MapWinRefreshOrRedraw(PwlWindow* window, MapWinRec* rec, int fromLayer) {
         if (LayerIsSelectableVector(l) && l->table && BaseTableOf(l->table) == sel->base) selLayer = l;
     // Highlights are drawn inverting: the ones on the picture are taken away
     // first, so that those under layers not drawn again do not vanish.
-    const IdSet* ids = selLayer && sel->source ? SelectionIds() : nullptr;
+    const IdSet* ids = selLayer && sel->table ? SelectionIds() : nullptr;
     LayerTableRef target{};
     TableRec* owner = TargetIsSet() ? TargetOwnerTable() : nullptr;
     if (!owner || !MapWinFindTableLayer(rec, owner, &target, 0)) target = LayerTableRef{};

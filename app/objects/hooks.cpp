@@ -1,5 +1,7 @@
 #include "objects/hooks.h"
 
+#include "selection/selection.h"
+
 namespace {
 ObjectsHooks gHooks{};
 }
@@ -25,11 +27,11 @@ void ObjectsTargetClear(TableRec* table) {
 }
 
 void ObjectsSelectionClear() {
-    if (gHooks.selectionClear) gHooks.selectionClear();
+    SelectionClear(nullptr);
 }
 
 void ObjectsSelectionAdd(TableRec* table, std::int32_t row) {
-    if (gHooks.selectionAdd) gHooks.selectionAdd(table, row);
+    SelectionUpdate(table, nullptr, row, nullptr, 1, 0);
 }
 
 Flag16 ObjectsProgramRunning() {

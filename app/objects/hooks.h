@@ -16,9 +16,6 @@ struct ObjectsHooks {
     Flag16 (*targetRows)(IdSet* rows);
     // The editing target of a table is cleared (its rows were replaced).
     void (*targetClear)(TableRec* table);
-    // The selection is emptied, or gets one more row of a table.
-    void (*selectionClear)();
-    void (*selectionAdd)(TableRec* table, std::int32_t row);
     // Whether a compiled program is running (end-of-run notes stay quiet).
     Flag16 (*programRunning)();
 };

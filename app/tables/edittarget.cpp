@@ -31,6 +31,9 @@ void Forget() {
 void TargetSetHooks(const TargetHooks* hooks) {
     gHooks = hooks ? *hooks : TargetHooks{};
 }
+const TargetHooks* TargetGetHooks() {
+    return &gHooks;
+}
 
 bool TargetIsSet() {
     return gTarget.base != nullptr;

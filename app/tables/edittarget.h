@@ -40,6 +40,7 @@ struct TargetHooks {
     void (*selectionClear)();                                     // SelectionClear
 };
 void TargetSetHooks(const TargetHooks* hooks);
+const TargetHooks* TargetGetHooks();
 // A new target was taken from the selection: the selection is cleared, the
 // draw styles of target objects are loaded and the windows showing the table
 // are told.

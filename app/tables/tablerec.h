@@ -426,7 +426,10 @@ struct TableEngineHooks {
     Flag16 (*selectionHasRow)(TableRec* table, std::int32_t row);           // SelectionHasRow
     void (*updateMenus)();                                                  // UpdateMenuStates
     // The alias of the current selection's query table, made when needed; null without a selection.
-    const char* (*selectionAlias)();  // SelectionTableByName
+    const char* (*selectionAlias)();
+    // A name buffer (32 characters) reading "Selection" gets the alias of the
+    // table of exactly the selected rows; 1 when replaced. Empty: never (0).
+    Flag16 (*selectionByName)(char* name);  // SelectionTableByName
     // Shows a column list for the user to change names, widths, decimals and
     // types; 1 when accepted (the changes are in the columns), 0 when cancelled.
     Flag16 (*columnListBuild)(ColumnDesc* columns, int count);  // ColumnListBuild
@@ -443,6 +446,7 @@ void TableNotifyLayers(TableRec* table, std::int32_t a, std::int32_t b);
 Flag16 TableSelectionHasRow(TableRec* table, std::int32_t row);
 void TableUpdateMenus();
 const char* TableSelectionAlias();
+Flag16 TableSelectionByName(char* name);
 // Empty hook: no one to ask, the columns are taken as they are (1).
 Flag16 TableColumnListBuild(ColumnDesc* columns, int count);
 // Statements queued without an installed hook (tests read them).

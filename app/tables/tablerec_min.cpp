@@ -163,6 +163,9 @@ void TableUpdateMenus() {
 const char* TableSelectionAlias() {
     return gHooks.selectionAlias ? gHooks.selectionAlias() : nullptr;
 }
+Flag16 TableSelectionByName(char* name) {
+    return gHooks.selectionByName ? gHooks.selectionByName(name) : 0;
+}
 Flag16 TableColumnListBuild(ColumnDesc* columns, int count) {
     return gHooks.columnListBuild ? gHooks.columnListBuild(columns, count) : 1;
 }

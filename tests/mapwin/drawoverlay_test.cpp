@@ -14,7 +14,6 @@
 #include "frame/offscreen.h"
 #include "frame/winids.h"
 #include "kestrel/runstate.h"
-#include "selection/selection.h"
 #include "mapwin/mapexport.h"
 #include "mapwin/maphost.h"
 #include "mapwin/mappipeline.h"
@@ -22,6 +21,7 @@
 #include "mapwin/mapsys.h"
 #include "mapwin/mapview.h"
 #include "mapwin/texthalo.h"
+#include "selection/selection.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ struct OverlayTest : ::testing::Test {
         ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
     }
     void TearDown() override {
-        SelectionClear();
+        SelectionClear(nullptr);
         RunText("Close All\n");
         FrameLanguageHooksRemove();
         MapWinStop();

@@ -17,7 +17,6 @@
 #include "geometry/objattr.h"
 #include "kestrel/expr.h"
 #include "kestrel/runstate.h"
-#include "selection/selection.h"
 #include "mapwin/autolabel.h"
 #include "mapwin/labeldrag.h"
 #include "mapwin/labeledit.h"
@@ -36,6 +35,7 @@
 #include "mapwin/mapsys.h"
 #include "mapwin/mapuisys.h"
 #include "mapwin/mapview.h"
+#include "selection/selection.h"
 #include "tables/objstore.h"
 #include "tables/searchcursor.h"
 #include "tests/support/testsupport.h"
@@ -839,7 +839,7 @@ TEST_F(LabelSelectTest, SelectingRowsDeselectsTheLabels) {
     WinSendNotify(w, kNotifySelectionChanged);
     EXPECT_EQ(0, MapLabelSelectionSize(Labels()));
     EXPECT_FALSE(MapLabelSelectionOwner(nullptr, nullptr));
-    SelectionClear();
+    SelectionClear(nullptr);
 }
 
 TEST_F(LabelSelectTest, NewLayerSettingsDropTheSelectionWithTheLabels) {

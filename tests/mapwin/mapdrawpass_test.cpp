@@ -15,7 +15,6 @@
 #include "geometry/mapobject.h"
 #include "geometry/objderived.h"
 #include "kestrel/runstate.h"
-#include "selection/selection.h"
 #include "mapwin/mapclip.h"
 #include "mapwin/mapexport.h"
 #include "mapwin/maphost.h"
@@ -25,6 +24,7 @@
 #include "mapwin/maprec.h"
 #include "mapwin/mapsys.h"
 #include "mapwin/mapview.h"
+#include "selection/selection.h"
 #include "tables/tablerec.h"
 #include "tests/geometry/geomtest.h"
 #include "themes/theme.h"
@@ -99,7 +99,7 @@ struct DrawPassTest : ::testing::Test {
             LayerFree(nullptr, l);
         }
         rec->layerCount = static_cast<std::int16_t>(LayerListCount(&rec->layers));
-        SelectionClear();
+        SelectionClear(nullptr);
         RunText("Close All\n");
         MapWinStop();
         ErrClear();
@@ -168,7 +168,7 @@ TEST_F(DrawPassTest, SelectionIsHighlightedOnScreenAndNotInAnExport) {
     EXPECT_EQ(kGreen, out.at(75, 125));  // (150, 150)
     EXPECT_EQ(0, out.Count(kRed, 50, 100, 100, 150));
     // Without a selection the square is plain again.
-    SelectionClear();
+    SelectionClear(nullptr);
     Pixels q = Screen();
     EXPECT_EQ(0, Count(q, NotXor(kRed, kGreen), 100, 100, 200, 200));
 }

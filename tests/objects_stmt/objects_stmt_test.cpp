@@ -19,6 +19,7 @@
 #include "core/errors.h"
 #include "core/path.h"
 #include "core/progress.h"
+#include "core/strings.h"
 #include "geometry/idset.h"
 #include "geometry/mapobject.h"
 #include "kestrel/objectschecks.h"
@@ -47,6 +48,12 @@ std::vector<std::int32_t> gTargetRows;
 
 const char* SelectionAlias() {
     return gSelection.empty() ? nullptr : gSelection.c_str();
+}
+// The name "Selection" stands for the table the test names.
+Flag16 SelectionByName(char* name) {
+    if (gSelection.empty() || !StrEqualNoCase(name, "Selection")) return 0;
+    StrCopyBounded(name, gSelection.c_str(), 32);
+    return 1;
 }
 TableRec* TargetTable() {
     TableRec* t = nullptr;
@@ -82,6 +89,7 @@ class ObjectsStmt : public ::testing::Test {
         savedEngine_ = *TableEngineGetHooks();
         TableEngineHooks th = savedEngine_;
         th.selectionAlias = SelectionAlias;
+        th.selectionByName = SelectionByName;
         TableEngineSetHooks(&th);
         ObjectsHooks oh{};
         oh.targetTable = TargetTable;

@@ -13,6 +13,7 @@
 #include "core/boxes.h"
 #include "core/errors.h"
 #include "core/file.h"
+#include "core/strings.h"
 #include "kestrel/expr.h"
 #include "kestrel/lexer.h"
 #include "tables/opentables.h"
@@ -593,6 +594,10 @@ TEST_F(TableRecTest, SelectionFindsTheSelectionsQueryTable) {
     const TableEngineHooks saved = *TableEngineGetHooks();
     TableEngineHooks hooks = saved;
     hooks.selectionAlias = SelectionIsQuery1;
+    hooks.selectionByName = [](char* name) -> Flag16 {
+        StrCopyBounded(name, SelectionIsQuery1(), 32);
+        return 1;
+    };
     TableEngineSetHooks(&hooks);
     EXPECT_EQ(Find("SELECTION"), q);
     TableEngineSetHooks(&saved);
