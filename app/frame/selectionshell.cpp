@@ -4,7 +4,6 @@
 #include "frame/menus.h"
 #include "frame/notify.h"
 #include "selection/hooks.h"
-#include "tables/tablerec.h"
 
 namespace {
 
@@ -34,7 +33,4 @@ void FrameSelectionShell(int on) {
     h.broadcast = on ? BroadcastNotify : nullptr;
     h.enableCommand = on ? MenuEnableCommand : nullptr;
     SelectionSetHooks(&h);
-    TableEngineHooks engine = *TableEngineGetHooks();
-    engine.updateMenus = on ? UpdateMenuStates : nullptr;
-    TableEngineSetHooks(&engine);
 }

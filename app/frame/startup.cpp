@@ -11,7 +11,6 @@
 #include "res/msgids.h"
 #include "selection/hooks.h"
 #include "tables/hooks.h"
-#include "values/hooks.h"
 
 // Each layer starts in turn, bottom first; the statement language then fills
 // the hook tables of the layers below it.
@@ -22,7 +21,6 @@ Flag16 RuntimeStart(char* why, std::size_t whySize) {
         return 0;
     }
     CoordSysStart();
-    ValuesStart();
     TablesStart();
     SelectionStart();
     KestrelStart();

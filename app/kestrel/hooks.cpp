@@ -70,7 +70,7 @@ void KestrelStart() {
     coordsys.parseClause = ParseCoordSysClauseText;
     CoordSysSetHooks(&coordsys);
 
-    TablesHooks tables{};
+    TablesHooks tables = *TablesGetHooks();
     tables.evaluate = EvaluateExpression;
     tables.codeEqual = ExprCodeEqual;
     tables.isColumnRef = ExprIsColumnRef;

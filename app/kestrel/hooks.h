@@ -3,6 +3,8 @@
 // (core, coordinate systems, tables, function library) with its own services,
 // and its own hook table for the calls it makes upward (the window layer, the
 // frame and the map window fill it).
+#include <cstdint>
+
 #include "core/types.h"
 
 struct AppRec;
@@ -95,6 +97,10 @@ struct KestrelHooks {
     std::int32_t (*padLoadIcons)(const char* file, int resourceId);
     // Menu state of a built-in command: which 0 enabled, 1 checked. Empty: enabled, unchecked.
     Flag16 (*commandState)(int command, int which);
+    // Open Window and Close Window of a special window, the help window or
+    // the status bar (kind: the window kind, window: its id or 0 for the
+    // kind's own; value 1 show, 0 hide). Empty: 0, there are no windows.
+    Flag16 (*specialWindowRequest)(int kind, std::int32_t window, int value);
 };
 
 // Copies the table; null empties every hook.

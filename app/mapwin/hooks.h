@@ -32,7 +32,7 @@ struct MapWinHooks {
     Flag16 (*digitizerModeIsOn)();
     void (*digitizerModeSet)(int on);
     Flag16 (*rasterWindowExists)();  // empty: 0
-    // Status bar panes. Empty: not shown.
+    // Status bar panes. Empty: the frame's status bar.
     void (*statusPaneText)(int pane, const char* text);
     // Theme legend windows of a map (LegendWinNotify). Empty: none.
     void (*legendNotify)(PwlWindow* window, int change);

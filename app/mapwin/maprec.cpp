@@ -32,6 +32,7 @@
 #include "mapwin/wsmap.h"
 #include "res/msgids.h"
 #include "selection/hooks.h"
+#include "tables/hooks.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -359,9 +360,9 @@ void MapWinStart() {
     KestrelHooks up = *KestrelGetHooks();
     up.mapOpen = &MapOpenHook;
     KestrelSetHooks(&up);
-    TableForgetHooks forget = *TableGetForgetHooks();
+    TablesHooks forget = *TablesGetHooks();
     forget.notifyWindows = &TableGoing;
-    TableSetForgetHooks(&forget);
+    TablesSetHooks(&forget);
     // The label engine hears of every selection change first.
     SelectionHooks selection = *SelectionGetHooks();
     selection.labelsChanged = &LabelSelectionChanged;
@@ -383,9 +384,9 @@ void MapWinStop() {
     KestrelHooks up = *KestrelGetHooks();
     up.mapOpen = nullptr;
     KestrelSetHooks(&up);
-    TableForgetHooks forget = *TableGetForgetHooks();
+    TablesHooks forget = *TablesGetHooks();
     if (forget.notifyWindows == &TableGoing) forget.notifyWindows = nullptr;
-    TableSetForgetHooks(&forget);
+    TablesSetHooks(&forget);
     SelectionHooks selection = *SelectionGetHooks();
     if (selection.labelsChanged == &LabelSelectionChanged) selection.labelsChanged = nullptr;
     SelectionSetHooks(&selection);

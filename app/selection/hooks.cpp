@@ -6,7 +6,7 @@
 
 #include "core/strings.h"
 #include "selection/selection.h"
-#include "tables/edittarget.h"
+#include "tables/hooks.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -41,31 +41,36 @@ void ClearForTarget() {
 }  // namespace
 
 void SelectionStart() {
-    TableEngineHooks engine = *TableEngineGetHooks();
-    engine.selectionHasRow = SelectionHasRow;
-    engine.selectionAlias = QuietAlias;
-    engine.selectionByName = SelectionTableByName;
-    TableEngineSetHooks(&engine);
-    TableForgetHooks forget = *TableGetForgetHooks();
-    forget.selectionForget = Dropped;
-    forget.clearSelectionOf = BaseGone;
-    TableSetForgetHooks(&forget);
-    TargetHooks target = *TargetGetHooks();
-    target.selectionClear = ClearForTarget;
-    TargetSetHooks(&target);
+    TablesHooks h = *TablesGetHooks();
+    h.selectionHasRow = SelectionHasRow;
+    h.selectionAlias = QuietAlias;
+    h.selectionByName = SelectionTableByName;
+    h.selectionForget = Dropped;
+    h.clearSelectionOf = BaseGone;
+    h.selectionClear = ClearForTarget;
+    h.storeSelectionTable = [] { return SelectionGet()->table; };
+    h.storeSelectionRows = SelectionIds;
+    // Any selected node range: the object stored may no longer have those nodes.
+    h.nodeSelActive = [] { return NodeSelGet(nullptr); };
+    h.nodeSelClear = [] { NodeSelClear(nullptr); };
+    h.selectionSetRow = [](TableRec* table, std::int32_t row) {
+        SelectionUpdate(table, nullptr, row, nullptr, 1, 0);
+    };
+    TablesSetHooks(&h);
 }
 
 void SelectionStop() {
-    TableEngineHooks engine = *TableEngineGetHooks();
-    engine.selectionHasRow = nullptr;
-    engine.selectionAlias = nullptr;
-    engine.selectionByName = nullptr;
-    TableEngineSetHooks(&engine);
-    TableForgetHooks forget = *TableGetForgetHooks();
-    forget.selectionForget = nullptr;
-    forget.clearSelectionOf = nullptr;
-    TableSetForgetHooks(&forget);
-    TargetHooks target = *TargetGetHooks();
-    target.selectionClear = nullptr;
-    TargetSetHooks(&target);
+    TablesHooks h = *TablesGetHooks();
+    h.selectionHasRow = nullptr;
+    h.selectionAlias = nullptr;
+    h.selectionByName = nullptr;
+    h.selectionForget = nullptr;
+    h.clearSelectionOf = nullptr;
+    h.selectionClear = nullptr;
+    h.storeSelectionTable = nullptr;
+    h.storeSelectionRows = nullptr;
+    h.nodeSelActive = nullptr;
+    h.nodeSelClear = nullptr;
+    h.selectionSetRow = nullptr;
+    TablesSetHooks(&h);
 }

@@ -5,6 +5,7 @@
 // answers as written beside it, so the selection runs alone in its tests.
 #include <cstdint>
 
+#include "core/hookcheck.h"
 #include "core/types.h"
 #include "geometry/idset.h"
 
@@ -47,12 +48,22 @@ struct SelectionHooks {
     Flag16 (*rebuild)(char* aliasOut);
 };
 
+inline constexpr HookSlot kSelectionHookSlots[] = {
+    ORV_HOOK_FILLED(SelectionHooks, notify, "frame"),
+    ORV_HOOK_FILLED(SelectionHooks, broadcast, "frame"),
+    ORV_HOOK_FILLED(SelectionHooks, enableCommand, "frame"),
+    ORV_HOOK_FILLED(SelectionHooks, labelsChanged, "mapwin"),
+    ORV_HOOK_FILLED(SelectionHooks, appsNotify, "kestrel"),
+    ORV_HOOK_FILLED(SelectionHooks, rebuild, "kestrel"),
+};
+
 // Copied; null empties every hook. Each owner reads the table, changes its
 // own entries and sets it again, so the other owners' entries survive.
 void SelectionSetHooks(const SelectionHooks* hooks);
 const SelectionHooks* SelectionGetHooks();
 
 // The selection's start: the table engine asks it about "Selection", selected
-// rows and tables that go (its hook tables); the stop empties those entries.
+// rows, tables that go and the single selected row an object is stored in
+// (its hook table); the stop empties those entries.
 void SelectionStart();
 void SelectionStop();

@@ -22,6 +22,7 @@ namespace {
 
 SelectionState gSel{nullptr, nullptr, nullptr, 0, 0, 1};
 SelectionHooks gHooks{};
+ORV_HOOK_TABLE(SelectionHooks, gHooks, kSelectionHookSlots);
 
 void Enable(std::int32_t command, int on) {
     if (gHooks.enableCommand) gHooks.enableCommand(command, on);
