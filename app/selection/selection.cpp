@@ -69,10 +69,18 @@ void Announce(PwlWindow* window, std::int32_t row, int mode, const IdSet* ids) {
     gHooks.notify(&n);
 }
 
+// 0, 1, or 2 for two or more: one run may still hold many ids.
+int CountUpToTwo(const IdSet* set) {
+    std::int32_t first = 0, last = 0;
+    std::int16_t oneRun = 0;
+    if (!set || !*set || !IdSetFirstLast(set, &first, &last, &oneRun) || first <= 0) return 0;
+    return (!oneRun || last > first) ? 2 : 1;
+}
+
 // The programs' handler: one row (kinds 1 and 2) or a list (3 and 4).
 void TellApps(int added, std::int32_t row, const IdSet* ids) {
     if (!gHooks.appsNotify) return;
-    if (ids && IdSetRunCount(ids) >= 2)
+    if (ids && CountUpToTwo(ids) >= 2)
         gHooks.appsNotify(added ? 3 : 4, 0);
     else
         gHooks.appsNotify(added ? 1 : 2, ids ? FirstId(ids) : row);
@@ -103,12 +111,12 @@ int RowObjectKind(std::int32_t id) {
 // Keeps the reshape-candidate flag: nothing selected, or exactly one point,
 // line, arc, polyline or region.
 void ReshapeCheck(std::int32_t row, const IdSet* ids) {
-    int own = gSel.ids ? IdSetRunCount(&gSel.ids) : 0;
+    int own = CountUpToTwo(&gSel.ids);
     int total = own;
     if (row > 0)
         total += 1;
     else if (ids && ids != &gSel.ids)
-        total += IdSetRunCount(ids);
+        total += CountUpToTwo(ids);
     if (total == 0) {
         gSel.reshapeCandidate = 1;
         return;
@@ -375,7 +383,7 @@ Flag16 SelectionIsEmpty() {
 }
 
 int SelectionCount() {
-    return gSel.ids ? IdSetRunCount(&gSel.ids) : 0;
+    return CountUpToTwo(&gSel.ids);
 }
 
 int SelectionScanObjects() {

@@ -72,24 +72,24 @@ class SelState : public ::testing::Test {
         std::string dir = OrvTestFolder("selstate");
         for (const char* ext : {".tab", ".dat", ".map", ".id"}) std::remove((dir + "/plots" + ext).c_str());
         static bool declared = false;
-        if (!declared) declared = RunText("Dim o As Object");
+        if (!declared) declared = RunText("Dim plot As Object");
         // Row 1: a region of one ring of ten nodes; 2: a point; 3: a
         // rectangle; 4: a line; 5: a region of two rings; 6 to 10: points.
         std::string text =
             "Create Table Plots (A Integer) File \"" + dir +
             "/plots\"\n"
             "Create Map For Plots CoordSys NonEarth Units \"m\" Bounds (-1000, -1000) (1000, 1000)\n"
-            "Create Region Into Variable o 1 10 (0, 0) (10, 0) (20, 0) (30, 0) (30, 10) (30, 20) (20, 20) "
+            "Create Region Into Variable plot 1 10 (0, 0) (10, 0) (20, 0) (30, 0) (30, 10) (30, 20) (20, 20) "
             "(10, 20) (0, 20) (0, 10)\n"
-            "Insert Into Plots (A, Obj) Values (1, o)\n"
+            "Insert Into Plots (A, Obj) Values (1, plot)\n"
             "Insert Into Plots (A, Obj) Values (2, CreatePoint(5, 5))\n"
-            "Create Rect Into Variable o (0, 0) (5, 5)\n"
-            "Insert Into Plots (A, Obj) Values (3, o)\n"
-            "Create Line Into Variable o (0, 0) (10, 10)\n"
-            "Insert Into Plots (A, Obj) Values (4, o)\n"
-            "Create Region Into Variable o 2 4 (0, 0) (10, 0) (10, 10) (0, 10) 4 (20, 20) (30, 20) (30, 30) "
+            "Create Rect Into Variable plot (0, 0) (5, 5)\n"
+            "Insert Into Plots (A, Obj) Values (3, plot)\n"
+            "Create Line Into Variable plot (0, 0) (10, 10)\n"
+            "Insert Into Plots (A, Obj) Values (4, plot)\n"
+            "Create Region Into Variable plot 2 4 (0, 0) (10, 0) (10, 10) (0, 10) 4 (20, 20) (30, 20) (30, 30) "
             "(20, 30)\n"
-            "Insert Into Plots (A, Obj) Values (5, o)\n";
+            "Insert Into Plots (A, Obj) Values (5, plot)\n";
         for (int i = 6; i <= 10; ++i)
             text += "Insert Into Plots (A, Obj) Values (" + std::to_string(i) + ", CreatePoint(" + std::to_string(i) +
                     ", 1))\n";
@@ -216,7 +216,13 @@ TEST_F(SelState, ListsAnnounceTheirIdsAndProgramsHearOfSeveralRows) {
     EXPECT_EQ(gLog.notices[0].mode, 0);
     EXPECT_EQ(gLog.notices[0].ids, (std::vector<std::int32_t>{2, 7, 9}));
     EXPECT_EQ(gLog.notices[1].mode, 1);
-    for (IdSet* s : {&some, &one, &toggle, &fresh}) FreeHandle(s);
+    // Consecutive rows are still several rows to the programs.
+    gLog = Log{};
+    IdSet run = Ids({3, 4, 5});
+    EXPECT_EQ(SelectionUpdate(plots, nullptr, 0, &run, 1, 1), 1);
+    EXPECT_EQ(gLog.apps, (std::vector<std::pair<int, std::int32_t>>{{2, 8}, {3, 0}}));
+    EXPECT_EQ(SelectionCount(), 2);
+    for (IdSet* s : {&some, &one, &toggle, &fresh, &run}) FreeHandle(s);
 }
 
 TEST_F(SelState, SelectingAllRowsMakesTheTableTheSelection) {
