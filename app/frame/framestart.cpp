@@ -74,6 +74,7 @@ void FrameWindowsStop() {
 
 void FrameWiringCheck(int windows) {
 #if ORV_TEST_HOOKS
+    if (HookCheckPartialProgram()) return;
     // A test empties one slot to see the check fail through the program.
     if (const char* slot = std::getenv("ORVANE_TEST_UNWIRE"); slot && *slot) HookTestEmptySlot(slot);
     std::string report;

@@ -141,6 +141,8 @@ class XDesk {
     void CloseWindow(unsigned long id);
     // Raises and focuses the window through the manager (_NET_ACTIVE_WINDOW).
     void Activate(unsigned long id);
+    // Maximises the window (or restores it) as the manager's maximise button does (_NET_WM_STATE).
+    void Maximize(unsigned long id, bool on = true);
 
     // ---- input (XTest), in root coordinates ----
     void MouseMove(int x, int y);
