@@ -161,7 +161,7 @@ const DrawDevice kPwlDevice = {MoveTo,   LineTo,     Polyline,  Polygon,  Rectan
                                SetMode,  SelectFont, GetClip,   SetClip,  Save,           Restore,
                                Families, Stretch,    Nearest};
 
-const DrawDevice* gDevice = nullptr;
+const DrawDevice* gCurrentDrawDevice = nullptr;
 
 }  // namespace
 
@@ -170,9 +170,9 @@ const DrawDevice* DrawWindowLayerDevice() {
 }
 
 const DrawDevice* DrawDev() {
-    return gDevice ? gDevice : &kPwlDevice;
+    return gCurrentDrawDevice ? gCurrentDrawDevice : &kPwlDevice;
 }
 
 void DrawSetDevice(const DrawDevice* device) {
-    gDevice = device;
+    gCurrentDrawDevice = device;
 }

@@ -152,6 +152,9 @@ void TableUpdateMenus() {
 const char* TableSelectionAlias() {
     return TablesUp().selectionAlias ? TablesUp().selectionAlias() : nullptr;
 }
+Flag16 TableSelectionByName(char* name) {
+    return TablesUp().selectionByName ? TablesUp().selectionByName(name) : 0;
+}
 Flag16 TableColumnListBuild(ColumnDesc* columns, int count) {
     return TablesUp().columnListBuild ? TablesUp().columnListBuild(columns, count) : 1;
 }

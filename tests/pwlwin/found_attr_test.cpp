@@ -131,8 +131,9 @@ TEST(PwlAttributes, TableRowsAccessAndDefaults) {
         PwlAttrValue v = pwl_attr_get(nullptr, c.id);
         if (c.value <= kMetric) {
             EXPECT_EQ(v, pwl_sys_metric(static_cast<int>(kMetric - c.value)));
-        } else if (c.value >= 0)
+        } else if (c.value >= 0) {
             EXPECT_EQ(v, c.value);
+        }
     }
     EXPECT_EQ(pwl_attr_get(nullptr, 408),
               pwl_sys_metric(kPwlSmFrameWidth) + pwl_sys_metric(kPwlSmHScrollArrowWidth));
