@@ -98,7 +98,8 @@ TEST(Help, TopicsTextsAndTheWindowPerTopicFlag) {
     }
     pwl_help_info(&info);
     EXPECT_EQ(info.texts, 10);
-    EXPECT_FALSE(pwl_win_is_valid(text));  // the oldest went
+    // The oldest went; its record may be reused by a newer dialog, which shows another topic.
+    EXPECT_TRUE(!pwl_win_is_valid(text) || pwl_win_get_data(text) != 1);
     // Closing the topics dialog closes everything and the file.
     press(info.topics_dialog, 2);
     pwl_help_info(&info);
