@@ -4,6 +4,7 @@
 #include "interchange/autobus.h"
 #include "interchange/automapwin.h"
 #include "interchange/filestmts.h"
+#include "maptools/tools.h"
 #include "mapwin/mapevents.h"
 #include "mapwin/maprec.h"
 #include "mapwin/texthalo.h"
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
     MapWinStart();
     // Their mouse tools, keys, notifications and commands go through the interactive handler.
     MapUiStart();
+    // The current mouse tool, chosen from the pads, takes the maps' clicks.
+    MapToolsStart();
     InterchangeMapHooksInstall();
     // Import and Export read and write files of other programs in every mode.
     InterchangeStatementsInstall(1);
