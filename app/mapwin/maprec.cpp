@@ -158,9 +158,13 @@ Flag16 MapWinCreate(LayerList* layerList, const std::int16_t* initialRect, PwlWi
         return 0;
     }
     WinOffscreenMark(w);
+    // The window comes up and takes its place without drawing; the first paint
+    // after the statement draws, so a view set right after it is the first one drawn.
+    rec->paintHeld = 1;
     MapSysShow(w);
     MapSysProcessPending();
-    MapWinRedrawNow(w);
+    rec->paintHeld = 0;
+    MapWinInvalidate(w);
     if (window) *window = w;
     return 1;
 }
