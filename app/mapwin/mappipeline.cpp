@@ -831,7 +831,7 @@ void MapWinRefreshOrRedraw(PwlWindow* window, MapWinRec* rec, int fromLayer) {
         if (LayerIsSelectableVector(l) && l->table && BaseTableOf(l->table) == sel->base) selLayer = l;
     // Highlights are drawn inverting: the ones on the picture are taken away
     // first, so that those under layers not drawn again do not vanish.
-    const IdSet* ids = selLayer && sel->source ? SelectionIds() : nullptr;
+    const IdSet* ids = selLayer && sel->table ? SelectionIds() : nullptr;
     LayerTableRef target{};
     TableRec* owner = TargetIsSet() ? TargetOwnerTable() : nullptr;
     if (!owner || !MapWinFindTableLayer(rec, owner, &target, 0)) target = LayerTableRef{};

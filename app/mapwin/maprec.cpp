@@ -17,6 +17,7 @@
 #include "frame/offscreen.h"
 #include "kestrel/hooks.h"
 #include "mapwin/labellists.h"
+#include "mapwin/labelpass.h"
 #include "mapwin/mapclip.h"
 #include "mapwin/mapdlgs.h"
 #include "mapwin/mapevents.h"
@@ -30,6 +31,7 @@
 #include "mapwin/winstmts_map.h"
 #include "mapwin/wsmap.h"
 #include "res/msgids.h"
+#include "selection/hooks.h"
 #include "tables/hooks.h"
 #include "tables/tablerec.h"
 
@@ -365,6 +367,10 @@ void MapWinStart() {
     TablesHooks forget = *TablesGetHooks();
     forget.notifyWindows = &TableGoing;
     TablesSetHooks(&forget);
+    // The label engine hears of every selection change first.
+    SelectionHooks selection = *SelectionGetHooks();
+    selection.labelsChanged = &LabelSelectionChanged;
+    SelectionSetHooks(&selection);
     MapWinFrameHooksInstall(1);
     MapWinPrintInstall(1);
     WinStmtsMapInstall(1);
@@ -385,6 +391,9 @@ void MapWinStop() {
     TablesHooks forget = *TablesGetHooks();
     if (forget.notifyWindows == &TableGoing) forget.notifyWindows = nullptr;
     TablesSetHooks(&forget);
+    SelectionHooks selection = *SelectionGetHooks();
+    if (selection.labelsChanged == &LabelSelectionChanged) selection.labelsChanged = nullptr;
+    SelectionSetHooks(&selection);
     MapWinFrameHooksInstall(0);
     MapWinPrintInstall(0);
     WinStmtsMapInstall(0);
