@@ -108,8 +108,8 @@ TEST(SetWindow, BadClausesReportAndChangeNothing) {
         {"Set Window %d Printer Border On Dither Fancy", map, kMsgExpected},
         {"Set Window %d Printer Margins Left -1 Units \"in\"", map, kMsgValueNotBetween},
         {"Set Window %d Export Default Method Emf", map, kMsgSyntax},
-        // Method is no export setting: the line's Export is a statement of its
-        // own, which this test's layers do not hold.
+        // Export followed by no export setting starts the Export statement,
+        // which this test program does not link.
         {"Set Window %d Export Method Emf", map, kMsgNotAvailable},
         {"Set Window %d Autoscroll", map, kMsgExpected},
         {"Set Window %d Parent 123456789", map, kMsgNoSuchWindow},
