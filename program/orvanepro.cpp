@@ -3,6 +3,7 @@
 #include "frame/appmain.h"
 #include "interchange/autobus.h"
 #include "interchange/automapwin.h"
+#include "interchange/dxfcommand.h"
 #include "interchange/filestmts.h"
 #include "maptools/tools.h"
 #include "mapwin/mapevents.h"
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
     InterchangeMapHooksInstall();
     // Import and Export read and write files of other programs in every mode.
     InterchangeStatementsInstall(1);
+    // Drawings named on the command line or dropped on the frame are imported.
+    DxfCommandInstall(1);
     // Started for automation: serve clients on the session bus until none holds the program.
     int served = AutomationRun(argc, argv);
     if (served >= 0) return served;
