@@ -1,5 +1,6 @@
 // The program entry: with a display the frame window opens; without one (or
 // for statement files and -server) the named files run in the terminal.
+#include "commands/dispatch.h"
 #include "frame/appmain.h"
 #include "interchange/autobus.h"
 #include "interchange/automapwin.h"
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
     // Their mouse tools, keys, notifications and commands go through the interactive handler.
     MapUiStart();
     InterchangeMapHooksInstall();
+    // Menu choices, pad buttons and toolbars reach the command table.
+    CommandsStart();
     // Started for automation: serve clients on the session bus until none holds the program.
     int served = AutomationRun(argc, argv);
     if (served >= 0) return served;

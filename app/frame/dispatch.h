@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "geometry/styles.h"
 
 struct PwlWindow;
 struct PwlEvent;
@@ -20,6 +21,13 @@ enum : int32_t {
     kEvDrawItem = 107,
     kEvPrivate5024 = 108,
     kEvDialogMouseMove = 112,
+};
+
+// The payload of a style change (102): a font and the mask of the current
+// style parts it changes (0: the window applies it to itself only).
+struct StyleChangePayload {
+    FontStyle font;
+    std::uint32_t mask;
 };
 
 // An internal event carries its subtype and one payload pointer in the body

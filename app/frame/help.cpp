@@ -100,6 +100,15 @@ Flag16 HelpContents(int32_t kind) {
     return ShowHelpTopic(kind, 0);
 }
 
+Flag16 HelpOpenPage(const char* name) {
+    const char* folder = FolderOf(1);
+    if (!folder || !name || !name[0] || std::strchr(name, '/')) return 0;
+    char path[600];
+    std::snprintf(path, sizeof path, "%s/%s", folder, name);
+    if (!Exists(path, false)) return 0;
+    return gOpener ? gOpener(path) : 0;
+}
+
 Flag16 HelpSearch(const char*) {
     if (gUnavailable) return 0;
     return ShowHelpTopic(1, 0);

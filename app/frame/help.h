@@ -16,6 +16,8 @@ int32_t HelpMapTopic(int32_t topic);
 Flag16 HelpTopicPath(int32_t kind, int32_t topic, char* out, int size);
 Flag16 ShowHelpTopic(int32_t kind, int32_t topic);
 Flag16 HelpContents(int32_t kind);
+// A page of the help folder by its file name ("shortcuts.html").
+Flag16 HelpOpenPage(const char* name);
 Flag16 HelpSearch(const char* keyword);
 // A program's own help folder or page; null clears it. With open it is shown at once.
 Flag16 HelpSetAltFile(const char* path, int open);

@@ -99,6 +99,13 @@ struct KestrelHooks {
     std::int32_t (*padLoadIcons)(const char* file, int resourceId);
     // Menu state of a built-in command: which 0 enabled, 1 checked. Empty: enabled, unchecked.
     Flag16 (*commandState)(int command, int which);
+    // Statement text the program runs for the user (RunStatementText: menus,
+    // dialogs, dropped files) is handed on as it runs; the statement window
+    // echoes it. Empty: nothing is recorded.
+    void (*statementRecord)(const char* text);
+    // Open Window (request 1) and Close Window (0) of a special window kind
+    // (window: its id, 0 for the kind's own). Empty: 0, there is no such window.
+    Flag16 (*specialWindow)(int kind, std::int32_t window, int request);
 };
 
 // Copies the table; null empties every hook.

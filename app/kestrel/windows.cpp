@@ -23,14 +23,19 @@ void WindowMinSetHooks(const WindowMinHooks* hooks) {
     gHooks = hooks ? *hooks : WindowMinHooks{};
 }
 
+const WindowMinHooks* WindowMinGetHooks() {
+    return &gHooks;
+}
+
 std::int32_t LastWindowOfKind(int kind) {
     if (gHooks.lastOfKind) return gHooks.lastOfKind(kind);
     const ClauseWindowHooks* w = GetClauseWindowHooks();
     return w && w->lastOfKind ? w->lastOfKind(kind) : 0;
 }
 
-Flag16 SpecialWindowRequest(int, std::int32_t, int) {
-    return 0;
+Flag16 SpecialWindowRequest(int kind, std::int32_t window, int request) {
+    const KestrelHooks* h = KestrelGetHooks();
+    return h && h->specialWindow ? h->specialWindow(kind, window, request) : 0;
 }
 
 Flag16 TableClosePrompt(TableRec* table, int allowCancel, int flags) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/messages.h"
 #include "frame/appearance.h"
 #include "frame/customctl.h"
 #include "frame/dlghelp.h"
@@ -25,6 +26,7 @@
 #include "frame_support.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_frame_support.h"
+#include "res/msgids.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -876,7 +878,10 @@ TEST(Shortcut, SeparatorsUseNoIdsAndChoicesBecomeCommands) {
 TEST(Shortcut, UndefinedMenusFallBackToTheDefault) {
     ChromeRun run;
     ASSERT_TRUE(run.ok);
+    // The browser's own shortcut menu left undefined.
+    ResSetTestText(kStrShortcutBrowser, "");
     MenuInitDefinitions();
+    ResSetTestText(kStrShortcutBrowser, nullptr);
     ASSERT_TRUE(ShortcutMenuOwnerCreate());
     PwlWindow* browser = FrameRun::window(kWinKindBrowser);
     pwl_win_set_front(browser);
