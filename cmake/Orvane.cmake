@@ -13,7 +13,7 @@ set(ORV_LAYERS
   coordsys
   values
   tables
-  maptools
+  selection
   toposession
   remotedb
   objects
@@ -22,9 +22,11 @@ set(ORV_LAYERS
   native
   pwlwin
   draw
+  dialogs
   frame
   themes
   mapwin
+  maptools
   docwins
   interchange
   analysis

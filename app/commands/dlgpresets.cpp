@@ -4,8 +4,8 @@
 #include <string>
 
 #include "commands/dlgvalues.h"
-#include "frame/dlgrun.h"
-#include "frame/hooks.h"
+#include "dialogs/dlgrun.h"
+#include "dialogs/hooks.h"
 #include "kestrel/dlgpresets.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
@@ -134,7 +134,7 @@ void DlgRulesApply(PwlWindow* dialog, std::int32_t number, int all) {
 }
 
 void DlgPresetsInstall(int install) {
-    FrameHooks h = *FrameGetHooks();
+    DialogsHooks h = DialogsGetHooks();
     h.dialogRulesApply = install ? DlgRulesApply : nullptr;
-    FrameSetHooks(&h);
+    DialogsSetHooks(&h);
 }

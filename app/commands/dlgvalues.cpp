@@ -12,7 +12,7 @@
 #include "core/identifier.h"
 #include "core/messages.h"
 #include "core/strings.h"
-#include "frame/piccontrol.h"
+#include "dialogs/piccontrol.h"
 #include "frame/strutil.h"
 #include "frame/winwrap.h"
 #include "platform/native/native.h"

@@ -11,7 +11,7 @@
 #include "core/strings.h"
 #include "kestrel/expr.h"
 #include "kestrel_lib/builtins.h"
-#include "maptools/selection.h"
+#include "selection/selection.h"
 #include "res/msgids.h"
 
 namespace {

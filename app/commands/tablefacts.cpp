@@ -7,7 +7,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "kestrel/expr.h"
-#include "maptools/selection.h"
+#include "selection/selection.h"
 #include "res/msgids.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"

@@ -14,7 +14,7 @@
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/runtext.h"
-#include "maptools/selection.h"
+#include "selection/selection.h"
 #include "res/msgids.h"
 #include "tables/predicates.h"
 #include "tables/tabledriver.h"

@@ -1,9 +1,9 @@
 // What the busy state needs of the window side: enabling the frame and
 // handing the focus back, the key test, and the number of open dialogs.
 #include "core/errors.h"
+#include "dialogs/dlgrun.h"
 #include "draw/drawbusy.h"
 #include "frame/dispatch.h"
-#include "frame/dlgrun.h"
 #include "frame/winwrap.h"
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl_window.h"

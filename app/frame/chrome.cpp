@@ -1,10 +1,10 @@
 // The frame's chrome: start, stop, native messages and the client layout.
 #include "frame/chrome.h"
 
-#include "frame/customctl.h"
+#include "dialogs/customctl.h"
+#include "dialogs/piccontrol.h"
 #include "frame/dispatch.h"
 #include "frame/help.h"
-#include "frame/piccontrol.h"
 #include "frame/shortcut.h"
 #include "frame/smallcap.h"
 #include "frame/statusbar.h"

@@ -28,19 +28,6 @@ int gPaintNesting = 0;
 int gDispatchDepth = 0;  // window events being dispatched
 ScreenMetrics gMetrics{};
 
-struct InternalBody {
-    int32_t subtype;
-    void* payload;
-};
-static_assert(sizeof(PwlEvent) >= offsetof(PwlEvent, focus) + sizeof(InternalBody));
-
-char* BodyOf(PwlEvent* event) {
-    return reinterpret_cast<char*>(event) + offsetof(PwlEvent, focus);
-}
-const char* BodyOf(const PwlEvent* event) {
-    return reinterpret_cast<const char*>(event) + offsetof(PwlEvent, focus);
-}
-
 bool AppsLoaded() {
     return gApps.anyLoaded && gApps.anyLoaded();
 }
@@ -67,38 +54,6 @@ void FrameCommand(PwlWindow* window, int32_t command) {
 }
 
 }  // namespace
-
-void EventMakeInternal(PwlEvent* event, int32_t subtype, void* payload) {
-    if (!event) return;
-    event->kind = kEvInternal;
-    InternalBody body{subtype, payload};
-    std::memcpy(BodyOf(event), &body, sizeof body);
-}
-
-int32_t EventSubtype(const PwlEvent* event) {
-    InternalBody body;
-    std::memcpy(&body, BodyOf(event), sizeof body);
-    return body.subtype;
-}
-
-void* EventPayload(const PwlEvent* event) {
-    InternalBody body;
-    std::memcpy(&body, BodyOf(event), sizeof body);
-    return body.payload;
-}
-
-int32_t EventCommand(const PwlEvent* event) {
-    if (!event ||
-        (event->kind != kEvCommand && !(event->kind == kEvInternal && EventSubtype(event) == kEvCommand)))
-        return 0;
-    auto* number = static_cast<int32_t*>(EventPayload(event));
-    return number ? *number : 0;
-}
-
-void EventMakeCommand(PwlEvent* event, int32_t* command) {
-    EventMakeInternal(event, kEvCommand, command);
-    event->kind = kEvCommand;
-}
 
 void FrameSetKindHandler(int kind, FrameKindHandler handler) {
     if (kind >= 0 && kind < kWinKindSlots) gKindHandlers[kind] = handler;

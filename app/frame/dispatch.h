@@ -6,22 +6,11 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "dialogs/events.h"
 #include "geometry/styles.h"
 
 struct PwlWindow;
 struct PwlEvent;
-
-// Internal events: kind 18 with the real kind in the subtype.
-enum : int32_t {
-    kEvInternal = 18,
-    kEvNotify = 100,
-    kEvStyleChange = 102,
-    kEvCommand = 105,
-    kEvCancel = 106,
-    kEvDrawItem = 107,
-    kEvPrivate5024 = 108,
-    kEvDialogMouseMove = 112,
-};
 
 // The payload of a style change (102): a font and the mask of the current
 // style parts it changes (0: the window applies it to itself only).
@@ -29,16 +18,6 @@ struct StyleChangePayload {
     FontStyle font;
     std::uint32_t mask;
 };
-
-// An internal event carries its subtype and one payload pointer in the body
-// of the layer's event record.
-void EventMakeInternal(PwlEvent* event, int32_t subtype, void* payload);
-int32_t EventSubtype(const PwlEvent* event);
-void* EventPayload(const PwlEvent* event);
-// The command number of a command event (0 when it carries none).
-int32_t EventCommand(const PwlEvent* event);
-// Makes a command event for `*command` (the storage must outlive the dispatch).
-void EventMakeCommand(PwlEvent* event, int32_t* command);
 
 // Handlers of the window kinds: (window, event, the kind's own record).
 using FrameKindHandler = void (*)(PwlWindow* window, PwlEvent* event, void* record);

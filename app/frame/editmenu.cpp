@@ -2,7 +2,7 @@
 // keyboard focus, and the small window helpers of the custom controls.
 #include <cstdint>
 
-#include "frame/customctl.h"
+#include "dialogs/customctl.h"
 #include "frame/menus.h"
 #include "frame/notify.h"
 #include "frame/winreg.h"

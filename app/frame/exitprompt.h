@@ -34,3 +34,6 @@ Flag16 CloseAllMenuFlagGet();
 // Installs the table close question and the close-all question into the
 // statement language (and removes them with 0).
 void ExitPromptsInstall(int on);
+
+// The map windows in registry order: the first after `after` (null: the first).
+PwlWindow* ExitNextMapWindow(PwlWindow* after);

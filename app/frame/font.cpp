@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "core/strings.h"
-#include "frame/font_dialog.h"
+#include "dialogs/font_dialog.h"
 #include "frame/hooks.h"
 #include "geometry/drawsvc.h"
 

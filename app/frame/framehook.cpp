@@ -1,9 +1,9 @@
 // The frame's native message hook.
 #include "frame/framehook.h"
 
+#include "dialogs/piccontrol.h"
 #include "frame/chrome.h"
 #include "frame/dispatch.h"
-#include "frame/piccontrol.h"
 #include "frame/smallcap.h"
 #include "frame/timers.h"
 #include "pwlwin/src/pwl_window.h"

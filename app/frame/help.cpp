@@ -71,6 +71,11 @@ void HelpShutdown() {
 int32_t HelpMapTopic(int32_t topic) {
     if (topic == 0) return 600;
     if (topic >= 66156 && topic <= 66235) return 66156;
+    // Context help of a window: 131072 + its kind shows the kind's page.
+    if (topic >= 131072 && topic < 131072 + 32) {
+        int32_t page = HelpTopicForKind(topic - 131072);
+        return page ? page : 600;
+    }
     return topic;
 }
 

@@ -8,7 +8,6 @@
 struct PwlWindow;
 struct PwlRect;
 struct TableRec;
-struct PickerParams;
 
 struct FrameHooks {
     // Text with the effects of the window's font (shadow, halo, capitals,
@@ -64,10 +63,6 @@ struct FrameHooks {
     // coordinate system, or a browser's column (from 1) and row. Empty: 0,
     // the click carries no position.
     Flag16 (*toolPointFacts)(PwlWindow* window, int kind, void* record, int h, int v, double* a, double* b);
-    // The control rules of a dialog resource (which controls are enabled or
-    // shown for the others' values), applied at creation (creating 1) and
-    // after each control event. Empty: no rules.
-    void (*dialogRulesApply)(PwlWindow* dialog, std::int32_t resourceId, int creating);
     // A window was repainted from its off-screen buffer: the map overlay
     // (unless a drag runs), the tool feedback, the reshape handles and the
     // ruler go back on top. Empty: nothing.
@@ -76,24 +71,6 @@ struct FrameHooks {
     // its buffer, a scroll): a map window with an overlay layer draws the
     // overlay again over `client`. Empty: nothing.
     void (*mapOverlayRedraw)(PwlWindow* window, const PwlRect* client);
-    // Picker grids shown in picture controls (frame/piccontrol.h): made for
-    // a control, laid out again, removed with it; a list's selected item and
-    // its selection. Empty: no grid; a picture list keeps its own selection.
-    Flag16 (*pickerCreate)(const PickerParams* params);
-    void (*pickerLayout)(const PickerParams* params, int mode);
-    void (*pickerRemove)(PwlWindow* dialog, std::int32_t id);
-    std::int32_t (*pickerGetSelection)(PwlWindow* dialog, std::int32_t id);
-    void (*pickerSelect)(PwlWindow* dialog, std::int32_t id, std::int32_t index);
-    // The popup grid of a picker field: opened by a press on the field or by
-    // Alt+Up or Alt+Down, closed when the field loses the focus; a press's
-    // moves outside the field and its release (in the field's coordinates)
-    // and the navigation keys (the layer's key codes 301 to 310, with the
-    // Ctrl state) go to the open popup. Empty: no popup.
-    Flag16 (*pickerShowPopup)(PwlWindow* dialog, std::int32_t id);
-    void (*pickerRelease)(PwlWindow* dialog, std::int32_t id);
-    void (*pickerPopupMove)(PwlWindow* dialog, std::int32_t id, int x, int y);
-    void (*pickerPopupRelease)(PwlWindow* dialog, std::int32_t id, int x, int y);
-    void (*pickerPopupKey)(PwlWindow* dialog, std::int32_t id, std::int32_t key, int ctrl);
     // The output scale of the object drawing code (symbol and text sizes).
     // Empty: 1.
     double (*outputScale)();
@@ -102,3 +79,9 @@ struct FrameHooks {
 // Copies the table; null empties every hook.
 void FrameSetHooks(const FrameHooks* hooks);
 const FrameHooks* FrameGetHooks();
+
+// The frame's start: fills the tables of the libraries below that the frame
+// shell answers (the dialogs' help, status bar and frame window); the stop
+// empties them again.
+void FrameStart();
+void FrameStop();

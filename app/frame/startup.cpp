@@ -5,6 +5,7 @@
 #include "coordsys/hooks.h"
 #include "core/hooks.h"
 #include "core/messages.h"
+#include "frame/hooks.h"
 #include "geometry/mapobject.h"
 #include "kestrel/hooks.h"
 #include "res/msgids.h"
@@ -23,10 +24,12 @@ Flag16 RuntimeStart(char* why, std::size_t whySize) {
     ValuesStart();
     TablesStart();
     KestrelStart();
+    FrameStart();
     return 1;
 }
 
 void RuntimeStop() {
+    FrameStop();
     CoordSysStop();
     ObjScratchShutdown();
     CoreStop();

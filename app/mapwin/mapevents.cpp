@@ -15,7 +15,6 @@
 #include "frame/notify.h"
 #include "frame/tablefacts.h"
 #include "frame/winwrap.h"
-#include "maptools/selection.h"
 #include "mapwin/hooks.h"
 #include "mapwin/labeldrag.h"
 #include "mapwin/labeledit.h"
@@ -35,6 +34,7 @@
 #include "mapwin/rasterstyle.h"
 #include "mapwin/ruler.h"
 #include "res/msgids.h"
+#include "selection/selection.h"
 #include "tables/rowedit.h"
 #include "tables/tablerec.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/messages.h"
-#include "frame/dlgdef.h"
-#include "frame/dlgrun.h"
+#include "dialogs/dlgdef.h"
+#include "dialogs/dlgrun.h"
 #include "frame/help.h"
 #include "mapwin/mapdlgwin.h"
 #include "pwlwin/src/pwl_ctl.h"

@@ -7,8 +7,8 @@
 
 #include "core/errors.h"
 #include "core/messages.h"
-#include "frame/dlgdef.h"
-#include "frame/dlgrun.h"
+#include "dialogs/dlgdef.h"
+#include "dialogs/dlgrun.h"
 #include "frame/help.h"
 #include "mapwin/mapdlgwin.h"
 #include "pwlwin/src/pwl_ctl.h"

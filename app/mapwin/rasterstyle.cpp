@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "core/messages.h"
+#include "dialogs/drawbusy_dlg.h"
 #include "frame/dispatch.h"
-#include "frame/drawbusy_dlg.h"
 #include "frame/help.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"

@@ -1,6 +1,6 @@
 // The Access dialogs driven as a user would: choosing tables, naming a new
 // table in a new or an existing database.
-#include "frame/accessdlg.h"
+#include "dialogs/accessdlg.h"
 
 #include <functional>
 #include <string>

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "dialogs/customctl.h"
+#include "dialogs/dlghelp.h"
 #include "frame/appearance.h"
-#include "frame/customctl.h"
-#include "frame/dlghelp.h"
 #include "frame/editctl.h"
 #include "frame/help.h"
 #include "frame/hooks.h"

@@ -1,7 +1,7 @@
 // The colour editor offscreen: fields follow each other, out-of-range entries
 // go back to their limit at once, the hue bar wraps and the others stop, and
 // only OK with a changed colour hands it back.
-#include "frame/colouredit.h"
+#include "dialogs/colouredit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The colour file: read and written byte for byte, damaged and foreign files,
 // the extra white entries and where the table is saved.
-#include "frame/colourfile.h"
+#include "dialogs/colourfile.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "frame/columndlg.h"
+#include "dialogs/columndlg.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
 

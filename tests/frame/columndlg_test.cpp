@@ -1,7 +1,7 @@
 // The column list of interactive imports driven as a user would: picking a
 // column, changing it, the limits of widths and decimals, names refused, and
 // Cancel leaving the columns alone.
-#include "frame/columndlg.h"
+#include "dialogs/columndlg.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the outer dialog current again after the inner one ends, the close box
 // reaching the callback as Cancel, and dialogs refused while alerts are
 // suppressed.
-#include "frame/dlgrun.h"
+#include "dialogs/dlgrun.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "core/alerts.h"
 #include "core/errors.h"
-#include "frame/dlgdef.h"
+#include "dialogs/dlgdef.h"
 #include "tests/pwlwin/win_support.h"
 #include "tests/support/testsupport.h"
 

@@ -2,7 +2,7 @@
 // hands the commands back to the front document window when the focus leaves.
 #include <gtest/gtest.h>
 
-#include "frame/customctl.h"
+#include "dialogs/customctl.h"
 #include "frame/menus.h"
 #include "frame_support.h"
 #include "pwlwin/src/pwl_ctl.h"

@@ -10,7 +10,7 @@
 
 #include "core/basics.h"
 #include "core/boxes.h"
-#include "frame/boxwin.h"
+#include "dialogs/boxwin.h"
 #include "frame/hooks.h"
 #include "frame/winreg.h"
 #include "kestrel/runtext.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/basics.h"
-#include "frame/filedlg.h"
-#include "frame/prefsfile.h"
+#include "dialogs/filedlg.h"
+#include "dialogs/prefsfile.h"
 #include "frame_support.h"
 #include "platform/native/native.h"
 #include "tests/support/testsupport.h"

@@ -1,7 +1,7 @@
 // Server tables in the file dialogs: connections in the type list, the switch
 // between file and table controls, owners and tables of a connection, the
 // check of the table name on OK, and the record kept across runs.
-#include "frame/filedlg_server.h"
+#include "dialogs/filedlg_server.h"
 
 #include <gtest/gtest.h>
 

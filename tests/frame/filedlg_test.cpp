@@ -1,12 +1,12 @@
 // The file dialogs' file types: filters from kinds, pattern lists and matching.
-#include "frame/filedlg.h"
+#include "dialogs/filedlg.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
 #include "core/basics.h"
-#include "frame/prefsfile.h"
+#include "dialogs/prefsfile.h"
 #include "tests/support/testsupport.h"
 
 namespace {

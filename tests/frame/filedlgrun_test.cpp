@@ -1,5 +1,5 @@
 // The entry points of the open and save dialogs.
-#include "frame/filedlgrun.h"
+#include "dialogs/filedlgrun.h"
 
 #include <gtest/gtest.h>
 

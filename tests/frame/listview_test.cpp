@@ -1,7 +1,7 @@
 // The list-view and tree-view helpers of dialogs: a dialog holding both that
 // answers with what was chosen, columns, finding and reading the selection
 // at the edges, and the readers of the notifications.
-#include "frame/listview.h"
+#include "dialogs/listview.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/dlgdef.h"
-#include "frame/dlgrun.h"
-#include "frame/treeview.h"
+#include "dialogs/dlgdef.h"
+#include "dialogs/dlgrun.h"
+#include "dialogs/treeview.h"
 #include "pwlwin/src/pwl_res.h"
 #include "tests/pwlwin/bmp_support.h"
 #include "tests/pwlwin/win_support.h"

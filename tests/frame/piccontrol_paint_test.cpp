@@ -5,9 +5,9 @@
 
 #include <vector>
 
+#include "dialogs/hooks.h"
+#include "dialogs/piccontrol.h"
 #include "draw/bitmap.h"
-#include "frame/hooks.h"
-#include "frame/piccontrol.h"
 #include "frame_support.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_draw.h"
@@ -315,11 +315,11 @@ PopupLog* gPopup = nullptr;
 TEST(PicCtlPaint, PickerFieldsDriveTheirPopup) {
     PaintRun run;
     ASSERT_TRUE(run.ok && run.ctl(11) && run.ctl(12));
-    FrameHooks saved{};
-    if (const FrameHooks* h = FrameGetHooks()) saved = *h;
+    DialogsHooks saved{};
+    saved = DialogsGetHooks();
     PopupLog log;
     gPopup = &log;
-    FrameHooks h = saved;
+    DialogsHooks h = saved;
     h.pickerShowPopup = [](PwlWindow*, int32_t id) -> Flag16 {
         gPopup->shows += id == 12;
         return 1;
@@ -340,7 +340,7 @@ TEST(PicCtlPaint, PickerFieldsDriveTheirPopup) {
         gPopup->key = key;
         gPopup->ctrl = ctrl;
     };
-    FrameSetHooks(&h);
+    DialogsSetHooks(&h);
     PwlNwnd native = run.ctl(12)->native;
     PicCtlRec* p = PicCtlCreateFromPicture(run.window, 12, Solid(20, 10, kRed), kPicFlagPicture, nullptr);
     PicCtlRec* b = PicCtlCreate(run.window, 11, Image(), 0, 0, kPicFlagButton);
@@ -377,7 +377,7 @@ TEST(PicCtlPaint, PickerFieldsDriveTheirPopup) {
     // A bitmap button ignores the navigation keys.
     pwl_win_proc(run.ctl(11)->native, PWLM_KEYDOWN, PWLK_UP, 1);
     EXPECT_EQ(log.keys, keys);
-    FrameSetHooks(&saved);
+    DialogsSetHooks(&saved);
     gPopup = nullptr;
 }
 

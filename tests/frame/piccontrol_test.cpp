@@ -1,6 +1,6 @@
 // Picture controls and picture lists attached to the controls of a window:
 // content, states, removal with the dialog, the drawn list and its picker grid.
-#include "frame/piccontrol.h"
+#include "dialogs/piccontrol.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/dlgrun.h"
-#include "frame/hooks.h"
+#include "dialogs/dlgrun.h"
+#include "dialogs/hooks.h"
 #include "frame_support.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_draw.h"
@@ -43,13 +43,13 @@ PickerLog* gLog = nullptr;
 struct PicRun : FrameRun {
     PwlWindow* dialog = nullptr;
     PickerLog log;
-    FrameHooks saved{};
+    DialogsHooks saved{};
     explicit PicRun(bool withPickers = false) {
         if (!ok) return;
         gLog = &log;
-        if (const FrameHooks* h = FrameGetHooks()) saved = *h;
+        saved = DialogsGetHooks();
         if (withPickers) {
-            FrameHooks h = saved;
+            DialogsHooks h = saved;
             h.pickerCreate = [](const PickerParams* p) -> Flag16 {
                 ++gLog->creates;
                 gLog->lastCreate = *p;
@@ -62,7 +62,7 @@ struct PicRun : FrameRun {
             h.pickerRemove = [](PwlWindow*, int32_t) { ++gLog->removes; };
             h.pickerGetSelection = [](PwlWindow*, int32_t) { return gLog->selection; };
             h.pickerSelect = [](PwlWindow*, int32_t, int32_t index) { gLog->selection = index; };
-            FrameSetHooks(&h);
+            DialogsSetHooks(&h);
         }
         dialog = window(kWinKindBrowser);
         for (int id = 1; id <= 4; ++id) {
@@ -74,7 +74,7 @@ struct PicRun : FrameRun {
     ~PicRun() {
         if (dialog) PicCtlRemoveDialog(dialog);
         PicCtlSharedFree();
-        FrameSetHooks(&saved);
+        DialogsSetHooks(&saved);
         gLog = nullptr;
     }
     PwlWindow* ctl(int id) const { return pwl_ctl_get(dialog, id); }

@@ -1,6 +1,6 @@
 // The colour pickers' palette entries: the fixed table of few-colour
 // displays, the nearest named colour, and the recent slots' ages.
-#include "frame/pickersample.h"
+#include "dialogs/pickersample.h"
 
 #include <gtest/gtest.h>
 

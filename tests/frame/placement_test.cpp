@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dialogs/dlgrun.h"
 #include "draw/drawbusy.h"
-#include "frame/dlgrun.h"
 #include "frame/hooks.h"
 #include "frame/winwrap.h"
 #include "frame_support.h"

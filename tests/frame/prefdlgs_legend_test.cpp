@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/basics.h"
-#include "frame/prefdlgs.h"
-#include "frame/prefsfile.h"
+#include "dialogs/prefdlgs.h"
+#include "dialogs/prefsfile.h"
 #include "frame_support.h"
 #include "geometry/stylerec.h"
 #include "platform/native/native.h"

@@ -1,6 +1,6 @@
 // The folders preference dialog: its model's rows, search directories and
 // what OK stores, the dialog driven as a user would, and its folder chooser.
-#include "frame/prefdlgs.h"
+#include "dialogs/prefdlgs.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/basics.h"
-#include "frame/prefsfile.h"
+#include "dialogs/prefsfile.h"
 #include "frame_support.h"
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl_ctl.h"

@@ -9,7 +9,7 @@
 
 #include "core/basics.h"
 #include "core/errors.h"
-#include "frame/prefsfile.h"
+#include "dialogs/prefsfile.h"
 #include "tests/support/testsupport.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // The progress dialog, driven offscreen.
-#include "frame/progress_dialog.h"
+#include "dialogs/progress_dialog.h"
 
 #include <string>
 
 #include "core/hooks.h"
+#include "dialogs/dlgrun.h"
 #include "frame/dispatch.h"
-#include "frame/dlgrun.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "tests/pwlwin/win_support.h"
 

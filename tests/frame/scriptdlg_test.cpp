@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/scriptdlgwin.h"
+#include "dialogs/scriptdlgwin.h"
 #include "kestrel/filerun.h"
 #include "kestrel/hooks.h"
 #include "kestrel/program.h"

@@ -1,7 +1,7 @@
 // The style dialogs driven as a user would: what they show of a style, the
 // attributes the caller allows or marks as mixed, the changed mask, wrong
 // fields keeping the dialog open, and Cancel leaving the style alone.
-#include "frame/styledlg.h"
+#include "dialogs/styledlg.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The tool manager: the registry in the settings store, the dialog's list and
 // what closing it with OK stops, starts and writes back, the entry dialog's
 // checks, and both dialogs driven as a user would.
-#include "frame/toolmgr.h"
+#include "dialogs/toolmgr.h"
 
 #include <gtest/gtest.h>
 

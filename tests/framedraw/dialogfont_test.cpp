@@ -4,8 +4,8 @@
 
 #include <cstring>
 
+#include "dialogs/font_dialog.h"
 #include "frame/font.h"
-#include "frame/font_dialog.h"
 #include "tests/support/drawwindow.h"
 
 namespace {

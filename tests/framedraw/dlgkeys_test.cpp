@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "dialogs/drawbusy_dlg.h"
 #include "frame/dispatch.h"
-#include "frame/drawbusy_dlg.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "tests/support/drawwindow.h"

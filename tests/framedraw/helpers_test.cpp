@@ -4,10 +4,10 @@
 
 #include <climits>
 
+#include "dialogs/popup.h"
 #include "draw/bitmap.h"
 #include "draw/drawbusy.h"
 #include "draw/wingeom.h"
-#include "frame/popup.h"
 #include "tests/support/testsupport.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include <string>
 
+#include "dialogs/drawbusy_dlg.h"
 #include "frame/dispatch.h"
-#include "frame/drawbusy_dlg.h"
 #include "pwlwin/src/pwl_window.h"
 
 namespace {

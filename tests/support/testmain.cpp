@@ -27,6 +27,9 @@
 #ifdef ORV_TEST_HAS_KESTREL
 #include "kestrel/hooks.h"
 #endif
+#ifdef ORV_TEST_HAS_FRAME
+#include "frame/hooks.h"
+#endif
 
 namespace {
 
@@ -50,10 +53,16 @@ bool StartRuntime(char* why, std::size_t size) {
 #ifdef ORV_TEST_HAS_KESTREL
     KestrelStart();
 #endif
+#ifdef ORV_TEST_HAS_FRAME
+    FrameStart();
+#endif
     return true;
 }
 
 void StopRuntime() {
+#ifdef ORV_TEST_HAS_FRAME
+    FrameStop();
+#endif
 #ifdef ORV_TEST_HAS_COORDSYS
     CoordSysStop();
 #endif

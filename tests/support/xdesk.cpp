@@ -446,13 +446,44 @@ bool XDesk::Start(std::string* why) {
                             .empty();
             },
             15000);
-        if (!up || !wm_.Running()) {
+        if (!up || !wm_.Running() || !ManagerServes()) {
             if (why) *why = "the window manager did not start: " + ReadTextFile(folder_ + "/wm.log");
             Stop();
             return false;
         }
     }
     return true;
+}
+
+// Openbox says it is there before it has entered its loop, and a window
+// mapped in between may wait unmanaged until the next event wakes it. A
+// window of our own that it frames (woken as needed) shows that it serves.
+bool XDesk::ManagerServes() {
+    Window root = DefaultRootWindow(x_);
+    Window probe = XCreateSimpleWindow(x_, root, 0, 0, 8, 8, 0, 0, 0);
+    XMapWindow(x_, probe);
+    XSync(x_, False);
+    auto listed = [&] {
+        for (unsigned long id : LongProperty(x_, root, "_NET_CLIENT_LIST", XA_WINDOW))
+            if (id == probe) return true;
+        return false;
+    };
+    bool managed = WaitUntil(
+        [&] {
+            if (listed()) return true;
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = root;
+            e.xclient.message_type = Intern(x_, "_NET_CURRENT_DESKTOP");
+            e.xclient.format = 32;
+            XSendEvent(x_, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+            XSync(x_, False);
+            return false;
+        },
+        15000);
+    XDestroyWindow(x_, probe);
+    XSync(x_, False);
+    return managed && WaitUntil([&] { return !listed(); }, 5000);
 }
 
 void XDesk::Forget(DeskProgram* program) {
@@ -917,8 +948,10 @@ Image XDesk::ShotWindow(unsigned long id) {
 Image XDesk::WaitForStill(const Rect& area, int quietMs, int timeoutMs) {
     Image last = Shot(area);
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledMs(timeoutMs));
+    // A slower build paints more slowly: the quiet time grows with the limits.
+    int quiet = std::max(ScaledMs(quietMs), quietMs);
     for (;;) {
-        Pause(quietMs);
+        Pause(quiet);
         Image now = Shot(area);
         bool same = CountDiffering(last, now) == 0;
         last = std::move(now);

@@ -103,10 +103,15 @@ class XDesk {
     bool Start(std::string* why);
     void Stop();
     bool Ready() const { return x_ != nullptr; }
+    // The desktop's private folder: xvfb.log and wm.log are kept there.
+    const std::string& Folder() const { return folder_; }
     // ":N", for RunOptions::display.
     const std::string& Display() const { return display_; }
     _XDisplay* X() const { return x_; }
     Rect Screen() const { return Rect{0, 0, options_.width, options_.height}; }
+    // The processes of the server and the manager (-1 when not running).
+    long ServerPid() const { return xvfb_.Started() && !xvfb_.Ended() ? xvfb_.Pid() : -1; }
+    long ManagerPid() const { return wm_.Started() && !wm_.Ended() ? wm_.Pid() : -1; }
 
     // Starts `orvanepro args...` under this desktop (options.display is set here).
     bool Launch(DeskProgram* program, const std::vector<std::string>& args, RunOptions options,
@@ -162,8 +167,10 @@ class XDesk {
     Image Shot(const Rect& area = {});
     // What is seen of a window's client area (other windows over it included).
     Image ShotWindow(unsigned long id);
-    // Waits until two pictures of `area` taken `quietMs` apart are equal (the
-    // program has finished painting); the last picture.
+    // Waits until two pictures of `area` taken `quietMs` (scaled) apart are
+    // equal (the program has finished painting); the last picture. Wait for
+    // what the test expects to see first (WaitForPicture): a program that has
+    // not begun to paint holds still too.
     Image WaitForStill(const Rect& area, int quietMs = 150, int timeoutMs = 10000);
     // Waits until the picture of `area` holds for `test`; the last picture.
     Image WaitForPicture(const Rect& area, const std::function<bool(const Image&)>& test,
@@ -172,6 +179,7 @@ class XDesk {
   private:
     friend class DeskProgram;
     void Forget(DeskProgram* program);
+    bool ManagerServes();
     std::vector<unsigned long> ClientList();
     int KeycodeFor(unsigned long keysym, bool* shift);
     bool KeyEvent(unsigned long keysym, bool press);

@@ -1,0 +1,152 @@
+// Dialog control helpers and cursor zones.
+#include "dialogs/dlghelp.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "core/strings.h"
+#include "platform/native/native.h"
+#include "pwlwin/src/pwl_ctl.h"
+#include "pwlwin/src/pwl_window.h"
+
+namespace {
+
+constexpr const char* kNoCommaBefore = "!%&(*+,-/:;<=>?[\\^{|`";
+constexpr const char* kNoCommaAfter = "!%&)*+,-/:;<=>?]\\^}|`";
+
+int16_t Smaller(const PwlRect& r) {
+    return static_cast<int16_t>(std::min(r.right - r.left, r.bottom - r.top));
+}
+
+}  // namespace
+
+Flag16 EditInsertTextCompute(const char* text, int selStart, int selEnd, const char* insert, int caretOffset,
+                             int withCommas, int withBlanks, int maxLength, char* out, int size, int* caret) {
+    std::string t = text ? text : "";
+    if (t.size() > 511) t.resize(511);
+    int n = static_cast<int>(t.size());
+    selStart = std::clamp(selStart, 0, n);
+    selEnd = std::clamp(selEnd, selStart, n);
+    std::string before = t.substr(0, selStart), after = t.substr(selEnd);
+    std::string middle = insert ? insert : "";
+    if (withCommas) {
+        size_t b = before.find_last_not_of(' ');
+        if (b != std::string::npos && !std::strchr(kNoCommaBefore, before[b])) middle = ", " + middle;
+        size_t a = after.find_first_not_of(' ');
+        if (a != std::string::npos && !std::strchr(kNoCommaAfter, after[a])) middle += ", ";
+    } else if (withBlanks) {
+        if (!before.empty() && before.back() != ' ') middle = " " + middle;
+        if (!after.empty() && after.front() != ' ') middle += " ";
+    }
+    std::string result = before + middle + after;
+    int length = static_cast<int>(result.size());
+    if ((maxLength > 0 && length >= maxLength) || length >= 512 || length >= size) return 0;
+    StrCopyBounded(out, result.c_str(), size);
+    if (caret) *caret = static_cast<int>(before.size() + middle.size()) + caretOffset;
+    return 1;
+}
+
+Flag16 CtlEditInsertText(PwlWindow* dialog, int32_t id, int maxLength, const char* text, int caretOffset,
+                         int withCommas, int withBlanks) {
+    PwlWindow* edit = dialog ? pwl_ctl_get(dialog, id) : nullptr;
+    if (!edit) return 0;
+    char current[512] = {};
+    pwl_win_get_title(edit, current, sizeof current);
+    int n = static_cast<int>(std::strlen(current)), start = n, end = n;
+    // The selection of the control (the caret when nothing is selected); a
+    // control without a native one takes the insertion at its end.
+    if (edit->native) {
+        int first = n, last = n;
+        if (pwl_native_driver()->control_op(edit->native, PWLN_CT_SEL_GET, reinterpret_cast<intptr_t>(&first),
+                                            reinterpret_cast<intptr_t>(&last), nullptr, 0) >= 0 &&
+            first >= 0 && last >= first && last <= n) {
+            start = first;
+            end = last;
+        }
+    }
+    char result[512];
+    int caret = 0;
+    if (!EditInsertTextCompute(current, start, end, text, caretOffset, withCommas, withBlanks, maxLength,
+                               result, sizeof result, &caret))
+        return 0;
+    pwl_win_set_title(edit, result);
+    pwl_ctl_set_text_sel(edit, caret, caret);
+    return 1;
+}
+
+int CtlComboFill(PwlWindow* dialog, int32_t id, const char* items, int show) {
+    PwlWindow* list = dialog ? pwl_ctl_get(dialog, id) : nullptr;
+    if (!list) return 0;
+    if (!items) {
+        if (show) {
+            pwl_win_show(list, 0);
+            pwl_list_clear(list);
+        } else {
+            pwl_win_show(list, 1);
+        }
+        return pwl_list_count(list);
+    }
+    if (show) pwl_list_clear(list);
+    const char* p = items;
+    while (*p) {
+        const char* end = std::strchr(p, ';');
+        size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
+        std::string item(p, std::min<size_t>(n, 255));
+        if (item != "(-") pwl_list_insert(list, -1, item.c_str());
+        if (!end) break;
+        p = end + 1;
+    }
+    if (show) pwl_win_show(list, 1);
+    return pwl_list_count(list);
+}
+
+int CtlComboDropHeight(int items, int itemHeight) {
+    return itemHeight * (std::min(items, 10) + 2);
+}
+
+int CursorZoneCompare(const CursorZone& a, const CursorZone& b) {
+    return Smaller(a.rect) - Smaller(b.rect);
+}
+
+Flag16 CursorZoneAdd(CursorZoneList* list, int16_t zone, int16_t cursor, int32_t alternative,
+                     const PwlRect& rect) {
+    if (!list) return 0;
+    CursorZone z{zone, cursor, rect, alternative};
+    auto at = std::upper_bound(list->begin(), list->end(), z, [](const CursorZone& a, const CursorZone& b) {
+        return CursorZoneCompare(a, b) < 0;
+    });
+    list->insert(at, z);
+    return 1;
+}
+
+int16_t CursorZoneHit(const CursorZoneList* list, int16_t h, int16_t v, const CursorZone** zone) {
+    if (zone) *zone = nullptr;
+    if (!list) return 0;
+    for (const CursorZone& z : *list) {
+        bool inside = h >= z.rect.left && h < z.rect.right && v >= z.rect.top && v < z.rect.bottom;
+        if (inside && z.zone != 0) {
+            if (zone) *zone = &z;
+            return z.zone;
+        }
+    }
+    return 0;
+}
+
+Flag16 CursorZoneFind(const CursorZoneList* list, int16_t zone, const CursorZone** out) {
+    if (out) *out = nullptr;
+    if (!list) return 0;
+    for (const CursorZone& z : *list)
+        if (z.zone == zone) {
+            if (out) *out = &z;
+            return 1;
+        }
+    return 0;
+}
+
+int32_t CursorZoneCursorAt(const CursorZoneList* list, int16_t h, int16_t v, int32_t defaultCursor,
+                           int alternative) {
+    const CursorZone* z = nullptr;
+    if (!CursorZoneHit(list, h, v, &z)) return defaultCursor;
+    return alternative ? z->alternative : z->cursor;
+}

@@ -1,0 +1,175 @@
+// The open and save dialogs of the program: the window layer's file dialog
+// with the type list of the caller's flags, the file kind of the chosen type,
+// and the check of a name to be saved.
+#include "dialogs/filedlgrun.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/errors.h"
+#include "core/file.h"
+#include "core/messages.h"
+#include "core/path.h"
+#include "core/strings.h"
+#include "dialogs/filedlg.h"
+#include "dialogs/prefsfile.h"
+#include "pwlwin/src/pwl_ctl.h"
+#include "pwlwin/src/pwl_window.h"
+#include "res/msgids.h"
+
+namespace {
+
+std::string gFilterBytes;
+int gFilterIndex = 1;
+std::string gDefaultExt;
+
+// Called by the layer with its dialog description just before it is shown.
+std::int32_t DialogHook(std::intptr_t description) {
+    auto* fd = reinterpret_cast<PwlNativeFileDialog*>(description);
+    if (!fd) return 0;
+    fd->filter = gFilterBytes.c_str();
+    fd->filter_index = gFilterIndex;
+    fd->default_ext = gDefaultExt.empty() ? nullptr : gDefaultExt.c_str();
+    fd->places = FileDlgPlacesBytes();
+    return 1;
+}
+
+bool OneBased(FileDlgType type) {
+    return type == kFileDlgScriptSources || type == kFileDlgScriptProjects || type == kFileDlgQueries ||
+           type == kFileDlgReports || type == kFileDlgSaveQueries || type == kFileDlgSaveScript;
+}
+
+std::string FolderOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string Trimmed(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+bool IsFolder(const std::string& folder) {
+    return !folder.empty() && PathIsFolder(folder.c_str());
+}
+
+// The layer's dialog works on file-system names: the start folder and the
+// name go to it in UTF-8.
+bool SplitPath(const char* path, FileKind kind, PwlFileSpec* spec) {
+    std::string p = path ? path : "";
+    std::size_t slash = p.rfind('/');
+    std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+    std::string dir = FileDlgStartFolder(p.c_str(), kind);
+    spec->type[0] = '\0';
+    return PathToOs(dir.c_str(), spec->directory, sizeof spec->directory) &&
+           PathToOs(name.c_str(), spec->name, sizeof spec->name);
+}
+
+int RunDialog(int save, char* path, const char* title, std::int32_t flags, FileKind* kind) {
+    FileDlgType type = FileDlgTypeForFlags(save, flags);
+    std::vector<FilterEntry> filter = FileDlgFilter(type, flags);
+    if (filter.empty()) filter = FilterBuild(LoadResString(kStrFilterAllFiles), nullptr, kind ? *kind : 0);
+    gFilterBytes = FilterBytes(filter);
+    int position = kind ? FileDlgPositionOfKind(type, *kind) : 0;
+    gFilterIndex = OneBased(type) ? position : position + 1;
+    const char* ext = kind ? FileKindExtension(*kind) : "";
+    gDefaultExt = ext && ext[0] == '.' && ext[1] ? std::string(ext + 1) : std::string();
+    for (char& c : gDefaultExt)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    PwlFileSpec spec{};
+    if (!SplitPath(path, kind ? *kind : 0, &spec)) return 0;
+    PwlAttrValue old = pwl_attr_get(nullptr, kPwlAttrFileDialogHook);
+    pwl_attr_set(nullptr, kPwlAttrFileDialogHook, reinterpret_cast<PwlAttrValue>(&DialogHook));
+    int answer = save ? pwl_dlg_save_file(&spec, title) : pwl_dlg_open_file(&spec, title);
+    pwl_attr_set(nullptr, kPwlAttrFileDialogHook, old);
+    if (answer != 2) return answer;
+    std::string osChosen = spec.directory;
+    if (!osChosen.empty() && osChosen.back() != '/') osChosen += '/';
+    osChosen += spec.name;
+    char chosen[kPathSize] = {};
+    if (osChosen.size() >= static_cast<std::size_t>(kPathSize)) return 0;
+    if (!PathFromOsExact(osChosen.c_str(), chosen, sizeof chosen)) {
+        if (chosen[0]) ReportError(kSevError, kMsgFileNameNotInCharset, chosen);
+        return 0;
+    }
+    // The chosen type: the first entry whose patterns take the name.
+    // A plain dialog lists only the caller's kind (and every file): its kind stands.
+    if (kind && type != kFileDlgPlain) {
+        int found = -1;
+        for (std::size_t i = 0; i < filter.size() && found < 0; ++i)
+            if (filter[i].patterns != "*.*" && FilterMatches(filter[i].patterns.c_str(), spec.name))
+                found = static_cast<int>(i);
+        if (found >= 0) *kind = FileDlgKindOfPosition(type, found);
+    }
+    StrCopyBounded(path, chosen, kPathSize);
+    return 2;
+}
+
+}  // namespace
+
+std::string FileDlgStartFolder(const char* path, FileKind kind) {
+    std::string dir = Trimmed(FolderOf(path ? path : ""));
+    if (IsFolder(dir)) return dir;
+    char folder[kPathSize] = {};
+    for (FileKind k : {kind, FileKind{1}}) {
+        PrefsGetKindFolder(k, folder, sizeof folder);
+        dir = Trimmed(folder);
+        if (IsFolder(dir)) return dir;
+    }
+    CurrentFolderGet(folder);
+    return Trimmed(folder);
+}
+
+int OpenFileDialogRun(char* path, const char* title, std::int32_t flags, FileKind* kind) {
+    return RunDialog(0, path, title, flags, kind);
+}
+
+int SaveFileDialogRun(char* path, const char* title, std::int32_t flags, FileKind* kind,
+                      SaveCheckRoutine check, void* data) {
+    int answer = RunDialog(1, path, title, flags, kind);
+    if (answer != 2) return answer;
+    FileKind k = kind ? *kind : 0;
+    if ((flags & 0x10000) && k) PathSetKindExtension(path, k);
+    if (check && !check(1, k, path, data)) return 1;
+    if (!SaveNameCheck(path, flags, k)) return 1;
+    return 2;
+}
+
+// ---- the entry points -----------------------------------------------------------------------------
+
+int FileDlgOpen(char* path, const char* title, std::int32_t flags, FileKind* kind, std::int32_t* option) {
+    (void)option;
+    return OpenFileDialogRun(path, title, flags, kind);
+}
+
+int FileDlgOpenMulti(std::vector<std::string>* list, char* path, const char* title, std::int32_t flags,
+                     FileKind* kind, std::int32_t* option, std::int32_t* count, std::intptr_t extra) {
+    (void)option;
+    (void)extra;
+    if (list) list->clear();
+    if (count) *count = 0;
+    int answer = OpenFileDialogRun(path, title, flags | 0x200, kind);
+    if (answer != 2) return answer;
+    // The layer's dialog gives one name at a time.
+    if (list) list->push_back(path);
+    if (count) *count = 1;
+    return answer;
+}
+
+int FileDlgSaveAs(char* path, const char* title, std::int32_t flags, FileKind* kind, SaveCheckRoutine hook,
+                  void* hookData) {
+    return SaveFileDialogRun(path, title, flags, kind, hook, hookData);
+}
+
+int FileDlgSaveEx(char* path, const char* title, std::int32_t flags, FileKind* kind, SaveCheckRoutine hook,
+                  void* hookData, std::intptr_t extra) {
+    (void)extra;
+    return SaveFileDialogRun(path, title, flags, kind, hook, hookData);
+}
+
+int FileDlgSaveFull(char* path, const char* title, std::int32_t flags, FileKind* kind, SaveCheckRoutine hook,
+                    void* hookData, std::int32_t* option, std::intptr_t extra) {
+    (void)option;
+    (void)extra;
+    return SaveFileDialogRun(path, title, flags, kind, hook, hookData);
+}

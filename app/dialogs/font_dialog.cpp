@@ -1,0 +1,94 @@
+#include "dialogs/font_dialog.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "geometry/drawsvc.h"
+#include "pwlwin/src/pwl_draw.h"
+#include "pwlwin/src/pwl_window.h"
+
+namespace {
+
+// The record attribute 10028 points at while it is set.
+PwlFont gDialogFont{};
+bool gInstalled = false;
+
+const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+int Dpi() {
+    int dpi = PenDeviceResolution();
+    return dpi > 0 ? dpi : 96;
+}
+
+}  // namespace
+
+Flag16 DialogFontInstall(const char* face, int pointSize, int bold, int italic, std::int32_t* avgWidth,
+                         std::int32_t* lineHeight) {
+    if (!face || pointSize <= 0) return 0;
+    PwlFont f{};
+    f.style = static_cast<std::int16_t>((bold ? 1 : 0) | (italic ? 2 : 0));
+    f.size = static_cast<std::int16_t>(std::min(pointSize, 999));
+    std::strncpy(f.face, face, sizeof f.face - 1);
+    gDialogFont = f;
+    gInstalled = true;
+    pwl_attr_set(nullptr, kPwlAttrControlFont, reinterpret_cast<PwlAttrValue>(&gDialogFont));
+
+    PwlNativeDrawDriver* d = pwl_gdi_drv();
+    PwlNativeLogFont lf{};
+    lf.height = -static_cast<std::int32_t>(f.size * Dpi() / 72.0 + 0.5);
+    lf.weight = bold ? 700 : 400;
+    lf.italic = italic ? 1 : 0;
+    std::memcpy(lf.face, f.face, sizeof lf.face);
+    PwlNobj font = d->create_font(&lf);
+    PwlNdc dc = font ? d->memory_dc(nullptr) : nullptr;
+    Flag16 ok = 0;
+    if (dc) {
+        PwlNobj old = d->select(dc, font);
+        PwlNativeTextMetrics tm{};
+        int width = 0, height = 0;
+        if (d->text_metrics(dc, &tm) &&
+            d->text_extent(dc, kLetters, static_cast<int>(sizeof kLetters - 1), &width, &height)) {
+            if (lineHeight) *lineHeight = tm.external_leading + tm.ascent + tm.descent;
+            if (avgWidth) *avgWidth = (width + 26) / 52;
+            ok = 1;
+        }
+        if (old) d->select(dc, old);
+        d->delete_dc(dc);
+    }
+    if (font) d->delete_object(font);
+    return ok;
+}
+
+void DialogFontRemove() {
+    if (!gInstalled) return;
+    if (pwl_attr_get(nullptr, kPwlAttrControlFont) == reinterpret_cast<PwlAttrValue>(&gDialogFont))
+        pwl_attr_set(nullptr, kPwlAttrControlFont, 0);
+    gInstalled = false;
+    gDialogFont = PwlFont{};
+}
+
+std::int32_t DialogFontCurrent(char face[32]) {
+    auto* f = reinterpret_cast<const PwlFont*>(pwl_attr_get(nullptr, kPwlAttrControlFont));
+    if (face) face[0] = 0;
+    if (!f) return 0;
+    if (face) {
+        std::memcpy(face, f->face, 31);
+        face[31] = 0;
+    }
+    return f->size;
+}
+
+Flag16 SystemFontMetrics(std::int32_t* height, std::int32_t* internalLeading, std::int32_t* weight) {
+    PwlNativeDrawDriver* d = pwl_gdi_drv();
+    PwlNdc dc = d->memory_dc(nullptr);
+    if (!dc) return 0;
+    d->select(dc, d->stock(PWLN_STOCK_SYSTEM_FONT));
+    PwlNativeTextMetrics tm{};
+    const int ok = d->text_metrics(dc, &tm);
+    d->delete_dc(dc);
+    if (!ok) return 0;
+    if (height) *height = tm.height;
+    if (internalLeading) *internalLeading = tm.internal_leading;
+    if (weight) *weight = 400;  // the stock system font is a regular face
+    return 1;
+}
