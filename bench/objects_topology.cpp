@@ -204,7 +204,6 @@ BENCHMARK(BM_BufferOfPolylines)->Unit(benchmark::kMillisecond)->Iterations(3);
 #include "tables/rowpass.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
-#include "values/hooks.h"
 
 namespace {
 
@@ -221,7 +220,6 @@ bool Start() {
     char why[256];
     if (!CoreStart(why, sizeof why) || !ObjScratchInit()) return false;
     CoordSysStart();
-    ValuesStart();
     TablesStart();
     KestrelStart();
     started = true;

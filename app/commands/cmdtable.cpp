@@ -11,6 +11,7 @@
 #include "core/apprec.h"
 #include "core/boxes.h"
 #include "core/messages.h"
+#include "dialogs/toolmgr.h"
 #include "frame/appinit.h"
 #include "frame/floatwin.h"
 #include "frame/help.h"
@@ -21,16 +22,15 @@
 #include "frame/statusbar.h"
 #include "frame/stmtwin.h"
 #include "frame/tile.h"
-#include "dialogs/toolmgr.h"
 #include "frame/winprint.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
 #include "geometry/idset.h"
 #include "interchange/selection.h"
 #include "kestrel/wsave.h"
-#include "selection/selection.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
+#include "selection/selection.h"
 #include "tables/rowedit.h"
 
 namespace {
@@ -151,6 +151,7 @@ const CommandEntry kTable[] = {
     {614, 615, CommandNotBuilt},                                    // window list dialog, redistricting
     {616, 616, [](C) -> Flag16 { StatusBarShow(!StatusBarIsShown()); return 1; }},
     {617, 617, CommandNotBuilt},                                    // custom-colour editor
+    {618, 618, [](C c) -> Flag16 { FrameOwnCommand(nullptr, c); return 1; }},  // the message window again
     {620, 699, [](C c) { return WindowListRaise(c - 620); }},
     {705, 705, RedistrictWhenSelected},
     {706, 706, RedistrictWhenOneSelected},

@@ -9,6 +9,7 @@
 
 namespace {
 CoordSysHooks gHooks{};
+ORV_HOOK_TABLE(CoordSysHooks, gHooks, kCoordSysHookSlots);
 
 NadconSet* gNadcon = nullptr;
 JgdGridState* gJgd = nullptr;

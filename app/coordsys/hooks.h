@@ -3,6 +3,7 @@
 // language (see core/layer.h for the pattern).
 #include <cstdint>
 
+#include "core/hookcheck.h"
 #include "core/types.h"
 
 struct ProjParams;
@@ -13,6 +14,10 @@ struct CoordSysHooks {
     // optional): projection type, parameters and, when asked, bounds. 1 when
     // it is one. Empty: no text reads as a clause (0).
     Flag16 (*parseClause)(const char* text, std::int16_t* type, ProjParams* params, DRect* bounds);
+};
+
+inline constexpr HookSlot kCoordSysHookSlots[] = {
+    ORV_HOOK_FILLED(CoordSysHooks, parseClause, "kestrel"),
 };
 
 // Copies the table; null empties every hook.

@@ -14,6 +14,7 @@
 
 namespace {
 CoreHooks gHooks{};
+ORV_HOOK_TABLE(CoreHooks, gHooks, kCoreHookSlots);
 }  // namespace
 
 void CoreSetHooks(const CoreHooks* hooks) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/hookcheck.h"
 #include "core/types.h"
 
 struct CoreHooks {
@@ -27,6 +28,15 @@ struct CoreHooks {
     // standard error and a question answers 0.
     int (*presentBox)(int kind, const char* text, const char* button1, const char* button2,
                       const char* button3);
+};
+
+inline constexpr HookSlot kCoreHookSlots[] = {
+    ORV_HOOK_FILLED(CoreHooks, statementFile, "kestrel"),
+    ORV_HOOK_FILLED(CoreHooks, findWindowByTitle, "frame"),
+    ORV_HOOK_WINDOWS(CoreHooks, progressDialog, "dialogs", "the task runs in a plain loop"),
+    ORV_HOOK_WINDOWS(CoreHooks, progressPump, "dialogs", "nothing"),
+    ORV_HOOK_WINDOWS(CoreHooks, presentBox, "dialogs",
+                     "the text goes to standard error; a question answers 0"),
 };
 
 // Copies the table; null empties every hook.

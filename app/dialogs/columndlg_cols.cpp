@@ -7,6 +7,7 @@
 #include "core/strings.h"
 #include "dialogs/columndlg.h"
 #include "res/msgids.h"
+#include "tables/hooks.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
 
@@ -62,7 +63,7 @@ Flag16 ColumnListDialog(ColumnDesc* columns, int count) {
 }
 
 void ColumnListDialogInstall(int on) {
-    TableEngineHooks h = *TableEngineGetHooks();
+    TablesHooks h = *TablesGetHooks();
     h.columnListBuild = on ? ColumnListDialog : nullptr;
-    TableEngineSetHooks(&h);
+    TablesSetHooks(&h);
 }

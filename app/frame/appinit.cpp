@@ -23,7 +23,9 @@
 #include "frame/drawstart.h"
 #include "frame/editctl.h"
 #include "frame/exitprompt.h"
+#include "frame/floatwin.h"
 #include "frame/help.h"
+#include "frame/hooks.h"
 #include "frame/mail.h"
 #include "frame/menus.h"
 #include "frame/msgwin.h"
@@ -127,8 +129,10 @@ ButtonText gButtonTexts[] = {
 }  // namespace
 
 void ButtonTextsLoad() {
+    // The library holds a caption only where it is translated: the others
+    // are not asked for, so that their absence is no error.
     for (ButtonText& b : gButtonTexts) {
-        const char* text = LoadResString(b.id);
+        const char* text = ResStringExists(b.id) ? LoadResString(b.id) : nullptr;
         StrCopyBounded(b.caption, text && *text ? text : b.builtIn, sizeof b.caption);
     }
 }
@@ -144,6 +148,7 @@ Flag16 InitApplication() {
         if (!InitCommon()) return 0;
         // Statements name windows (map windows open headless too) through the registry.
         FrameLanguageHooksInstall();
+        FrameWiringCheck(0);
         return 1;
     }
     PwlWindow* frame = TaskWindow();
@@ -177,9 +182,11 @@ Flag16 InitApplication() {
     // disables the frame and reads Esc from the window side.
     ProgressDialogInstall();
     BusyServicesInstall(1);
+    FrameWindowsStart();
     KestrelHooks up = *KestrelGetHooks();
     up.menuRefreshFront = FrameMenuRefreshFront;
     up.runScriptDialog = FrameRunScriptDialog;
+    up.specialWindowRequest = WinIdSpecialRequest;
     KestrelSetHooks(&up);
     // Statements the menus run are echoed into the statement window.
     StatementWindowInstall(1);
@@ -208,11 +215,12 @@ Flag16 InitApplication() {
     PwlRect where{};
     if (frame) {
         PwlRect client{};
-        pwl_win_get_client_rect(frame, &client);
+        WinTileArea(&client);
         int h = client.bottom - client.top, w = client.right - client.left;
         if (h > 200 && w > 300)
-            where = PwlRect{static_cast<int16_t>(h - 150), 10, static_cast<int16_t>(h - 10),
-                            static_cast<int16_t>(w < 500 ? w - 10 : 490)};
+            where = PwlRect{static_cast<int16_t>(client.bottom - 150), static_cast<int16_t>(client.left + 10),
+                            static_cast<int16_t>(client.bottom - 10),
+                            static_cast<int16_t>(client.left + (w < 500 ? w - 10 : 490))};
     }
     if (CreateWindow1003(where.bottom ? &where : nullptr)) SetPrintOutput(MessageWinPrint);
     WinClearBeingCreated();
@@ -223,6 +231,7 @@ Flag16 InitApplication() {
     }
     FrameAcceptDrops();
     gInitialised = 1;
+    FrameWiringCheck(1);
     // The per-user set-up workspace "AddUser" follows an installer run; the
     // package manager installs for every user here, so there is none to follow.
     if (!OpenCommandLineFiles(gModes.words)) {
@@ -268,10 +277,12 @@ void ShutdownApplication() {
     KestrelHooks up = *KestrelGetHooks();
     up.menuRefreshFront = nullptr;
     up.runScriptDialog = nullptr;
+    up.specialWindowRequest = nullptr;
     KestrelSetHooks(&up);
     StatementWindowInstall(0);
     FrameProgramRunTimeInstall(0);
     BusyServicesInstall(0);
+    FrameWindowsStop();
     ExitPromptsInstall(0);
     ColumnListDialogInstall(0);
     FrameDrawingStop();
@@ -309,6 +320,12 @@ void FrameOwnCommand(PwlWindow* window, int32_t command) {
         FrameAppExit(1);
     } else if (command == kCmdStatusBar) {
         StatusBarShow(!StatusBarIsShown());
+    } else if (command == kCmdMessageWindow) {
+        // Closing only hid it: it comes back with its text.
+        if (PwlWindow* messages = MessageWindow()) {
+            SpecialWindowRequest(kWinKindMessage, messages, 1);
+            pwl_win_set_front(messages);
+        }
     } else if (command == kCmdHelpContents) {
         HelpContents(1);
     } else if (command == kCmdHelpContext) {

@@ -1,10 +1,20 @@
-// What the frame shell answers for the libraries below it.
+// What the frame shell answers for the libraries below it, and the check of
+// the whole program's wiring once it has started.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/hookcheck.h"
 #include "dialogs/hooks.h"
 #include "frame/dispatch.h"
 #include "frame/help.h"
 #include "frame/hooks.h"
+#include "frame/menus.h"
+#include "frame/notify.h"
 #include "frame/statusbar.h"
+#include "frame/timers.h"
 #include "frame/winreg.h"
+#include "tables/hooks.h"
 
 namespace {
 
@@ -24,12 +34,54 @@ void DialogShell(bool on) {
     DialogsSetHooks(&h);
 }
 
+void TablesShell(bool on) {
+    TablesHooks h = *TablesGetHooks();
+    h.frontWindowNotify = on ? FrontWinSendNotify : nullptr;
+    TablesSetHooks(&h);
+}
+
+// What exists only while the frame shows windows: its menus and the heartbeat
+// that runs queued statements.
+void TablesWindows(bool on) {
+    TablesHooks h = *TablesGetHooks();
+    h.queueStatement = on ? QueueFrameStatement : nullptr;
+    h.updateMenus = on ? UpdateMenuStates : nullptr;
+    TablesSetHooks(&h);
+}
+
 }  // namespace
 
 void FrameStart() {
     DialogShell(true);
+    TablesShell(true);
 }
 
 void FrameStop() {
     DialogShell(false);
+    TablesShell(false);
+}
+
+void FrameWindowsStart() {
+    TablesWindows(true);
+}
+
+void FrameWindowsStop() {
+    TablesWindows(false);
+}
+
+void FrameWiringCheck(int windows) {
+#if ORV_TEST_HOOKS
+    // Test programs that start the frame again and again, each with only the
+    // libraries of their layer, leave the check to the program's own start.
+    if (const char* off = std::getenv("ORVANE_TEST_NO_WIRING_CHECK"); off && *off) return;
+    // A test empties one slot to see the check fail through the program.
+    if (const char* slot = std::getenv("ORVANE_TEST_UNWIRE"); slot && *slot) HookTestEmptySlot(slot);
+    std::string report;
+    if (HookCheckRun(windows, &report) == 0) return;
+    std::fprintf(stderr, "orvanepro: the start-up left hook slots unwired:\n%s", report.c_str());
+    std::fflush(stderr);
+    std::_Exit(kExitUnwired);
+#else
+    (void)windows;
+#endif
 }

@@ -34,6 +34,9 @@ struct FrameHooks {
     std::int16_t (*mapLayerEditable)(PwlWindow* map, std::int32_t layer);
     std::int32_t (*mapEditableLayer)(PwlWindow* map);
     std::int32_t (*mapDisplayMode)(PwlWindow* map);
+    // A map became the window the status bar shows: it writes its pane
+    // texts (StatusBarSetPaneText). Empty: the panes stay empty.
+    void (*mapStatusPanes)(PwlWindow* map);
     // The width of a map's view in its distance units. Empty: 0 (no pan).
     double (*mapViewWidth)(PwlWindow* map, void* record);
     // Moves a map's view by distances (vertical, horizontal). Empty: nothing.
@@ -85,3 +88,12 @@ const FrameHooks* FrameGetHooks();
 // empties them again.
 void FrameStart();
 void FrameStop();
+// What the frame answers only while it shows windows (menus, the heartbeat,
+// dialogs and boxes), filled once the frame exists and emptied at its end.
+void FrameWindowsStart();
+void FrameWindowsStop();
+// Once every mode has started (with or without windows): in test builds, a
+// slot of a hook table that is empty against its list, or filled against it,
+// ends the program with kExitUnwired after naming each such slot.
+constexpr int kExitUnwired = 70;
+void FrameWiringCheck(int windows);

@@ -724,6 +724,7 @@ int32_t MenuTagToCommand(int32_t tag, int32_t* itemId) {
     if (itemId) *itemId = 0;
     if (tag == 0xD001) return kCmdHelpContents;
     if (tag == 0xD002) return kCmdHelpContext;
+    if (tag == 0xD003) return kCmdMessageWindow;  // the window layer's Window menu
     TagWalk walk = WalkFromBar();
     int number = tag >> 8;
     int index = (tag & 0xFF) - 1;

@@ -10,7 +10,6 @@
 #include "kestrel/hooks.h"
 #include "res/msgids.h"
 #include "tables/hooks.h"
-#include "values/hooks.h"
 
 // Each layer starts in turn, bottom first; the statement language then fills
 // the hook tables of the layers below it.
@@ -21,7 +20,6 @@ Flag16 RuntimeStart(char* why, std::size_t whySize) {
         return 0;
     }
     CoordSysStart();
-    ValuesStart();
     TablesStart();
     KestrelStart();
     FrameStart();

@@ -66,11 +66,6 @@ void Record(const char* text) {
     StatementWindowEcho(text);
 }
 
-Flag16 SpecialRequest(int kind, std::int32_t window, int request) {
-    if (kind == kWinKindStatement) return StatementWindowShow(request ? 1 : 0);
-    return SpecialWindowRequest(kind, window ? pwl_win_from_word(window) : nullptr, request);
-}
-
 }  // namespace
 
 PwlWindow* StatementWindow() {
@@ -268,7 +263,6 @@ void StatementWindowInstall(int install) {
     FrameSetKindHandler(kWinKindStatement, install ? StatementWinEventHandler : nullptr);
     KestrelHooks up = *KestrelGetHooks();
     up.statementRecord = install ? Record : nullptr;
-    up.specialWindow = install ? SpecialRequest : nullptr;
     KestrelSetHooks(&up);
     if (!install && gWindow) {
         PwlWindow* w = gWindow;

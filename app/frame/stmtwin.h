@@ -35,6 +35,6 @@ std::string StatementLinesAt(const std::string& text, std::int32_t first, std::i
 Flag16 StatementTextRunTyped(const char* text);
 
 void StatementWinEventHandler(PwlWindow* window, PwlEvent* event, void* record);
-// The window's kind handler, the recording of statements and the Open Window
-// request of the language; the uninstall removes them and the window.
+// The window's kind handler and the recording of statements; the uninstall
+// removes them and the window.
 void StatementWindowInstall(int install);

@@ -64,7 +64,7 @@ void KestrelStart() {
     coordsys.parseClause = ParseCoordSysClauseText;
     CoordSysSetHooks(&coordsys);
 
-    TablesHooks tables{};
+    TablesHooks tables = *TablesGetHooks();
     tables.evaluate = EvaluateExpression;
     tables.codeEqual = ExprCodeEqual;
     tables.isColumnRef = ExprIsColumnRef;
@@ -79,20 +79,17 @@ void KestrelStart() {
     tables.freeQueryResult = FreeQueryResultOf;
     tables.refreshView = QueryViewRefresh;
     tables.runStatementQuiet = RunQuiet;
+    // The selection the interpreter keeps: "Selection" names the table of the
+    // selected rows, made when needed.
+    tables.selectionHasRow = SelectionHasRow;
+    tables.selectionAlias = SelectionTableAlias;
+    tables.selectionForget = SelectionTableDropped;
+    tables.clearSelectionOf = SelectionClearIfBase;
+    tables.selectionClear = SelectionClear;
     TablesSetHooks(&tables);
 
     SelectInstallSubSelectHooks();
-
-    // The selection: "Selection" names the table of the selected rows, made when needed.
     SelectionSetRebuild(SelectionRebuild);
-    TableEngineHooks engine = *TableEngineGetHooks();
-    engine.selectionHasRow = SelectionHasRow;
-    engine.selectionAlias = SelectionTableAlias;
-    TableEngineSetHooks(&engine);
-    TableForgetHooks forget = *TableGetForgetHooks();
-    forget.selectionForget = SelectionTableDropped;
-    forget.clearSelectionOf = SelectionClearIfBase;
-    TableSetForgetHooks(&forget);
 
     KestrelLibHooks lib{};
     lib.commandInfo = GetCommandInfo;

@@ -3,6 +3,8 @@
 // (core, coordinate systems, tables, function library) with its own services,
 // and its own hook table for the calls it makes upward (the window layer, the
 // frame and the selection fill it).
+#include <cstdint>
+
 #include "core/types.h"
 
 struct AppRec;
@@ -103,9 +105,10 @@ struct KestrelHooks {
     // dialogs, dropped files) is handed on as it runs; the statement window
     // echoes it. Empty: nothing is recorded.
     void (*statementRecord)(const char* text);
-    // Open Window (request 1) and Close Window (0) of a special window kind
-    // (window: its id, 0 for the kind's own). Empty: 0, there is no such window.
-    Flag16 (*specialWindow)(int kind, std::int32_t window, int request);
+    // Open Window and Close Window of a special window, the help window or
+    // the status bar (kind: the window kind, window: its id or 0 for the
+    // kind's own; value 1 show, 0 hide). Empty: 0, there are no windows.
+    Flag16 (*specialWindowRequest)(int kind, std::int32_t window, int value);
 };
 
 // Copies the table; null empties every hook.

@@ -4,7 +4,7 @@
 #include "core/errors.h"
 #include "core/memory.h"
 #include "geometry/mapobject.h"
-#include "objects/hooks.h"
+#include "objects/objengine.h"
 #include "res/msgids.h"
 #include "tables/rowfetch.h"
 #include "tables/searchcursor.h"

@@ -19,7 +19,6 @@
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
-#include "objects/hooks.h"
 #include "objects/objengine.h"
 #include "objects/objops.h"
 #include "res/msgids.h"

@@ -2,6 +2,7 @@
 
 namespace {
 KestrelLibHooks gHooks{};
+ORV_HOOK_TABLE(KestrelLibHooks, gHooks, kKestrelLibHookSlots);
 }  // namespace
 
 void KestrelLibSetHooks(const KestrelLibHooks* hooks) {

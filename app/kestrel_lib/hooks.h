@@ -1,6 +1,7 @@
 #pragma once
 // The function library's calls up to the interpreter (see core/layer.h for
 // the pattern). The interpreter fills the table at start-up.
+#include "core/hookcheck.h"
 #include "core/types.h"
 
 struct ValueCell;
@@ -16,6 +17,12 @@ struct KestrelLibHooks {
     // TriggerControl: the id of the control being handled; 0 after reporting
     // when no dialog is shown. Empty: as no dialog.
     Flag16 (*triggerControl)(std::int16_t* id);
+};
+
+inline constexpr HookSlot kKestrelLibHookSlots[] = {
+    ORV_HOOK_FILLED(KestrelLibHooks, commandInfo, "kestrel"),
+    ORV_HOOK_FILLED(KestrelLibHooks, readControlValue, "kestrel"),
+    ORV_HOOK_FILLED(KestrelLibHooks, triggerControl, "kestrel"),
 };
 
 // Copies the table; null empties every hook.

@@ -39,7 +39,7 @@ struct MapWinHooks {
     IdSet* (*selectionIds)();
     // The node range selected on the reshaped object. Empty: none (0).
     Flag16 (*nodeSelGet)(int* section, std::int32_t* first, std::int32_t* last);
-    // Status bar panes. Empty: not shown.
+    // Status bar panes. Empty: the frame's status bar.
     void (*statusPaneText)(int pane, const char* text);
     // Theme legend windows of a map (LegendWinNotify). Empty: none.
     void (*legendNotify)(PwlWindow* window, int change);

@@ -246,6 +246,8 @@ void MapWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             if (!digitizer && !(repeat && h->digitizerModeIsOn && h->digitizerModeIsOn()) &&
                 h->toolMouseEvent)
                 h->toolMouseEvent(window, event);
+            else if (!digitizer && !h->toolMouseEvent && kind == kEvMouseDown + 2)
+                MapWinStatusPosition(window, rec, mh, mv);  // no tools: the pointer still shows
             gLastH = mh;
             gLastV = mv;
             return;

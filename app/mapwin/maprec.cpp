@@ -30,6 +30,7 @@
 #include "mapwin/winstmts_map.h"
 #include "mapwin/wsmap.h"
 #include "res/msgids.h"
+#include "tables/hooks.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -357,9 +358,9 @@ void MapWinStart() {
     KestrelHooks up = *KestrelGetHooks();
     up.mapOpen = &MapOpenHook;
     KestrelSetHooks(&up);
-    TableForgetHooks forget = *TableGetForgetHooks();
+    TablesHooks forget = *TablesGetHooks();
     forget.notifyWindows = &TableGoing;
-    TableSetForgetHooks(&forget);
+    TablesSetHooks(&forget);
     MapWinFrameHooksInstall(1);
     MapWinPrintInstall(1);
     WinStmtsMapInstall(1);
@@ -377,9 +378,9 @@ void MapWinStop() {
     KestrelHooks up = *KestrelGetHooks();
     up.mapOpen = nullptr;
     KestrelSetHooks(&up);
-    TableForgetHooks forget = *TableGetForgetHooks();
+    TablesHooks forget = *TablesGetHooks();
     if (forget.notifyWindows == &TableGoing) forget.notifyWindows = nullptr;
-    TableSetForgetHooks(&forget);
+    TablesSetHooks(&forget);
     MapWinFrameHooksInstall(0);
     MapWinPrintInstall(0);
     WinStmtsMapInstall(0);

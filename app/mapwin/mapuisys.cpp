@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "frame/statusbar.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
 #include "pwlwin/src/pwl_draw.h"
@@ -20,6 +21,10 @@ int MapUiWindowKind(PwlWindow* window) {
 
 PwlWindow* MapUiFrontWindow() {
     return GetFrontWindow();
+}
+
+void MapUiStatusPane(int pane, const char* text) {
+    StatusBarSetPaneText(pane, text);
 }
 
 Flag16 MapUiIsValid(PwlWindow* window) {

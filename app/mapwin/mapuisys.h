@@ -11,6 +11,8 @@ struct PwlEvent;
 
 int MapUiWindowKind(PwlWindow* window);
 PwlWindow* MapUiFrontWindow();
+// A pane of the frame's status bar (0 to 5).
+void MapUiStatusPane(int pane, const char* text);
 Flag16 MapUiIsValid(PwlWindow* window);
 
 // Event fields.

@@ -20,6 +20,7 @@
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapscroll.h"
+#include "mapwin/mapstatus.h"
 #include "mapwin/mapsys.h"
 #include "mapwin/mapuisys.h"
 #include "res/msgids.h"
@@ -398,6 +399,8 @@ Flag16 MapWinComputeScale(PwlWindow* window, MapWinRec* rec) {
     double inches = (c.x2 - c.x1) / ppi, paper = inches;
     UnitsConvert(&paper, kUnitInch, inches, kUnitInch);
     rec->scale = paper > 0 ? rec->zoom / paper : 0;
+    // The status bar shows the new zoom or scale.
+    MapWinUpdateStatusBar(window, rec);
     return 1;
 }
 

@@ -13,6 +13,7 @@
 #include "coordsys/measure.h"
 #include "coordsys/sessioncs.h"
 #include "coordsys/units.h"
+#include "core/apprec.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/messages.h"
@@ -20,10 +21,10 @@
 #include "geometry/idset.h"
 #include "geometry/objderived.h"
 #include "geometry/objstyle.h"
-#include "objects/hooks.h"
 #include "objects/objjob.h"
 #include "objects/objops.h"
 #include "res/msgids.h"
+#include "selection/selection.h"
 #include "tables/hooks.h"
 #include "tables/objstore.h"
 #include "tables/rowedit.h"
@@ -314,7 +315,7 @@ Flag16 ObjectsOpenTables(ObjectsJob* job) {
         return 0;
     }
     job->cursorOpen = true;
-    if (!job->variable && job->op != kObjOpClean) ObjectsSelectionClear();
+    if (!job->variable && job->op != kObjOpClean) SelectionClear();
     return 1;
 }
 
@@ -512,7 +513,7 @@ ColumnAssignment* Literal(ColumnAssignment** list, std::int32_t column, const Va
 Flag16 ObjectsApplyWrites(ObjectsJob* job) {
     if (job->failed) return 0;
     if (!job->written && job->writes.empty() && job->deleteRows.empty()) {
-        if (job->op != kObjOpClean && !ObjectsProgramRunning())
+        if (job->op != kObjOpClean && GetRunMode() != kRunProgram)
             ReportError(1, job->op == kObjOpCheck ? kMsgCheckFoundNothing : kMsgNothingWritten);
         return 1;
     }
@@ -555,7 +556,17 @@ Flag16 ObjectsApplyWrites(ObjectsJob* job) {
         if (!hadEdit && job->targetBase) TableRollback(job->targetBase);
         return 0;
     }
-    for (std::int32_t r : selected) ObjectsSelectionAdd(t, r);
+    // The rows written become the selection.
+    if (!selected.empty()) {
+        IdSet ids = nullptr;
+        if (IdSetCreate(&ids)) {
+            BaseTableRec* base = BaseTableOf(t);
+            for (std::int32_t r : selected)
+                if (std::int32_t id = TableBaseRowOf(t, r, base); id > 0) IdSetAdd(&ids, id);
+            SelectionUpdate(t, &ids, 1);
+            FreeHandle(&ids);
+        }
+    }
     return 1;
 }
 

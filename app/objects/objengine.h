@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "geometry/idset.h"
 #include "geometry/styles.h"
 #include "values/value.h"
 
@@ -142,5 +143,11 @@ Flag16 ObjectsOffset(TableRec* source, TableRec* target, DataItem* data, const O
 // Split, Erase, Intersect and Overlay of the editing target's objects by the
 // cutter table's objects (Clean: every object of one table against the others).
 Flag16 ObjectsTargetRun(TableRec* cutters, TableRec* target, DataItem* data, std::int32_t operation);
+// The editing target (tables/edittarget.h) as the statements see it: its
+// table (null without one), its rows copied into a created set, and its
+// clearing once the table's rows were replaced.
+TableRec* ObjectsTargetTable();
+Flag16 ObjectsTargetRows(IdSet* rows);
+void ObjectsTargetClear(TableRec* table);
 // A cutter from the lines of one table, added to the editing target's table.
 Flag16 ObjectsCreateCutter(TableRec* lines, TableRec* target);

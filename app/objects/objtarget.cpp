@@ -16,10 +16,10 @@
 #include "geometry/objderived.h"
 #include "geometry/objstyle.h"
 #include "geometry/spatial.h"
-#include "objects/hooks.h"
 #include "objects/objjob.h"
 #include "objects/objops.h"
 #include "res/msgids.h"
+#include "tables/edittarget.h"
 #include "tables/opentables.h"
 #include "tables/rowedit.h"
 #include "tables/rowfetch.h"
@@ -245,6 +245,23 @@ Flag16 CutterRun(TargetRun* t, TableRec* cutters) {
 }
 
 }  // namespace
+
+TableRec* ObjectsTargetTable() {
+    return TargetIsSet() ? TargetOwnerTable() : nullptr;
+}
+
+Flag16 ObjectsTargetRows(IdSet* rows) {
+    const IdSet* ids = TargetObjectList();
+    if (!ids || !rows) return 0;
+    IdSetIter it{};
+    for (std::int32_t id = IdSetNext(ids, 1, &it); id > 0; id = IdSetNext(ids, 0, &it))
+        if (!IdSetAdd(rows, id)) return 0;
+    return 1;
+}
+
+void ObjectsTargetClear(TableRec* table) {
+    if (table) TargetClearForTable(BaseTableOf(table));
+}
 
 Flag16 ObjectsTargetRun(TableRec* cutters, TableRec* target, DataItem* data, std::int32_t op) {
     if (!cutters || !target) {

@@ -13,7 +13,7 @@
 #include "geometry/objderived.h"
 #include "geometry/objstyle.h"
 #include "geometry/spatial.h"
-#include "objects/hooks.h"
+#include "objects/objengine.h"
 #include "objects/objjob.h"
 #include "objects/objops.h"
 #include "objects/voronoi_vtk.h"

@@ -4,9 +4,14 @@
 #include "core/basics.h"
 #include "core/memory.h"
 #include "geometry/stylerec.h"
+#include "tables/hooks.h"
 #include "tables/tablerec.h"
 
 namespace {
+
+const TablesHooks& Up() {
+    return *TablesGetHooks();
+}
 
 struct Target {
     BaseTableRec* base = nullptr;
@@ -16,7 +21,6 @@ struct Target {
 };
 
 Target gTarget;
-TargetHooks gHooks{};
 
 void Forget() {
     gTarget.base = nullptr;
@@ -27,10 +31,6 @@ void Forget() {
 }
 
 }  // namespace
-
-void TargetSetHooks(const TargetHooks* hooks) {
-    gHooks = hooks ? *hooks : TargetHooks{};
-}
 
 bool TargetIsSet() {
     return gTarget.base != nullptr;
@@ -87,7 +87,7 @@ void TargetRemoveRows(BaseTableRec* base, const IdSet* ids) {
         if (!IdSetContains(&gTarget.ids, id)) continue;
         if (gTarget.count <= 1) {
             Forget();
-            if (gHooks.frontWindowNotify) gHooks.frontWindowNotify(4);
+            if (Up().frontWindowNotify) Up().frontWindowNotify(4);
             return;
         }
         IdSetRemove(&gTarget.ids, id);
@@ -97,7 +97,7 @@ void TargetRemoveRows(BaseTableRec* base, const IdSet* ids) {
 
 void TargetClearForTable(BaseTableRec* base) {
     if (!gTarget.base || !gTarget.ids || base != gTarget.base) return;
-    if (gHooks.notifyTableValue) gHooks.notifyTableValue(gTarget.owner, &gTarget.ids);
+    if (Up().notifyTableValue) Up().notifyTableValue(gTarget.owner, &gTarget.ids);
     Forget();
 }
 
@@ -140,7 +140,7 @@ const TargetDrawStyles* TargetCurrentDrawStyles() {
 
 void TargetTakenFromSelection() {
     if (!gTarget.base) return;
-    if (gHooks.selectionClear) gHooks.selectionClear();
+    if (Up().selectionClear) Up().selectionClear();
     TargetLoadDefaultStyles(&gDrawStyles);
-    if (gHooks.notifyTableValue) gHooks.notifyTableValue(gTarget.owner, &gTarget.ids);
+    if (Up().notifyTableValue) Up().notifyTableValue(gTarget.owner, &gTarget.ids);
 }

@@ -30,16 +30,8 @@ void TargetClear();
 // The row count; 0 when the target is empty, or holds more than one row and many are not allowed.
 Flag16 TargetCountCheck(int allowMany, std::int32_t* count);
 
-// Windows are told when the target changes (they draw target objects in a
-// style of their own); the frame installs the notification.
-// The selection owner clears the selection once its rows became the target
-// (empty: the selection stays as it is).
-struct TargetHooks {
-    void (*frontWindowNotify)(int code);                          // FrontWinSendNotify
-    void (*notifyTableValue)(TableRec* table, const IdSet* ids);  // NotifyTableValue
-    void (*selectionClear)();                                     // SelectionClear
-};
-void TargetSetHooks(const TargetHooks* hooks);
+// Windows are told when the target changes, and the selection is cleared
+// once its rows became the target (tables/hooks.h).
 // A new target was taken from the selection: the selection is cleared, the
 // draw styles of target objects are loaded and the windows showing the table
 // are told.

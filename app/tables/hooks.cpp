@@ -2,14 +2,21 @@
 
 #include "core/memory.h"
 #include "tables/opentables.h"
+#include "tables/rowfetch.h"
+#include "values/hooks.h"
 #include "values/value.h"
 
 namespace {
 TablesHooks gHooks{};
+ORV_HOOK_TABLE(TablesHooks, gHooks, kTablesHookSlots);
 }  // namespace
 
 void TablesSetHooks(const TablesHooks* hooks) {
     gHooks = hooks ? *hooks : TablesHooks{};
+}
+
+const TablesHooks* TablesGetHooks() {
+    return &gHooks;
 }
 
 Flag16 TablesEvaluate(MemHandle code, ValueCell* result) {
@@ -69,10 +76,13 @@ void TablesTokenText(const ValueCell* token, char* buffer, std::size_t size) {
 }
 
 void TablesStart() {
-    static ValueObjectHooks hooks{};
-    hooks = *ValueGetObjectHooks();
-    hooks.finishRef = ObjectValueFinish;
-    ValueSetObjectHooks(&hooks);
+    ValuesHooks values = *ValuesGetHooks();
+    values.kindText = ObjectKindText;
+    values.refValid = [](BaseTableRec* table, char* text, std::size_t size) {
+        return ObjectRefValid(table, text, size, nullptr);
+    };
+    values.finishRef = ObjectValueFinish;
+    ValuesSetHooks(&values);
 }
 
 void TablesFreeQueryResult(TableRec* table) {

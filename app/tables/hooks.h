@@ -1,14 +1,22 @@
 #pragma once
-// The table engine's calls up to the statement language: expressions of
+// The table engine's calls up: to the statement language (expressions of
 // indexes, computed columns and row passes, definition files that run as
-// statements, and query files read with the statement lexer (see core/layer.h
-// for the pattern). The interpreter fills the table at start-up.
+// statements, query files read with the statement lexer, the selection it
+// keeps for now), to the frame (menus, notifications, its statement queue)
+// and to the windows and dialogs that hold references to tables.
 #include <cstddef>
+#include <cstdint>
 
+#include "core/hookcheck.h"
 #include "core/types.h"
+#include "geometry/idset.h"
 
 struct BaseTableRec;
+struct ColumnDesc;
+struct DRect;
+struct MapObject;
 struct QueryDef;
+struct TableRasterInfo;
 struct TableRec;
 struct TableDefinitionContext;
 struct ValueCell;
@@ -47,10 +55,105 @@ struct TablesHooks {
     // Runs statement text without showing its errors (opening a drill-down table's components).
     // Empty: fails (0).
     Flag16 (*runStatementQuiet)(const char* text);
+
+    // ---- Engine services (tables/tablerec.h wraps them) ----
+    // A statement to run later, at the frame's next heartbeat.
+    void (*queueStatement)(const char* text);
+    // The layers showing a table are told of a change (row, value).
+    void (*notifyLayers)(TableRec* table, std::int32_t a, std::int32_t b);
+    // Whether a row is selected.
+    Flag16 (*selectionHasRow)(TableRec* table, std::int32_t row);
+    // The menus follow the tables' state again.
+    void (*updateMenus)();
+    // The alias of the current selection's query table, made when needed;
+    // null without a selection.
+    const char* (*selectionAlias)();
+    // Shows a column list for the user to change names, widths, decimals and
+    // types; 1 when accepted (the changes are in the columns), 0 when cancelled.
+    Flag16 (*columnListBuild)(ColumnDesc* columns, int count);
+
+    // ---- A table goes (TableForgetReferences) ----
+    void (*forgetChoices)(TableRec* table);
+    void (*notifyWindows)(TableRec* table, int code);
+    void (*cutDerivedLinks)(TableRec* table);
+    void (*selectionForget)(TableRec* table);
+    void (*clearSelectionOf)(BaseTableRec* base);
+
+    // ---- What a table allows (tables/predicates.h) ----
+    // What the raster layer knows of a raster table; 0: no raster record.
+    Flag16 (*rasterInfo)(const TableRec* table, TableRasterInfo* out);
+    // The recorded Select of a query table.
+    const QueryDef* (*queryDef)(const TableRec* table);
+
+    // ---- Storing objects (tables/objstore.h) ----
+    TableRec* (*storeSelectionTable)();
+    const IdSet* (*storeSelectionRows)();
+    Flag16 (*nodeSelActive)();
+    void (*nodeSelClear)();
+    void (*selectionSetRow)(TableRec* table, std::int32_t row);
+    Flag16 (*canMoveToRow)(TableRec* table, std::int32_t row);
+    void (*layoutTextUpdate)(TableRec* table, MapObject* text);
+    void (*notifyNewObject)(TableRec* table, std::int32_t row, const DRect* area, const MapObject* object);
+    void (*notifyFrameWindow)(TableRec* table);
+
+    // ---- The editing target (tables/edittarget.h) ----
+    // The front window is told of a change of the target (notification 4).
+    void (*frontWindowNotify)(int code);
+    // The windows showing the target's table draw its target rows again.
+    void (*notifyTableValue)(TableRec* table, const IdSet* ids);
+    // The selection is emptied once its rows became the target.
+    void (*selectionClear)();
 };
 
-// Copies the table; null empties every hook.
+inline constexpr HookSlot kTablesHookSlots[] = {
+    ORV_HOOK_FILLED(TablesHooks, evaluate, "kestrel"),
+    ORV_HOOK_FILLED(TablesHooks, codeEqual, "kestrel"),
+    ORV_HOOK_FILLED(TablesHooks, isColumnRef, "kestrel"),
+    ORV_HOOK_FILLED(TablesHooks, refersToTable, "kestrel"),
+    ORV_HOOK_FILLED(TablesHooks, toText, "kestrel"),
+    ORV_HOOK_FILLED(TablesHooks, freeCode, "kestrel"),
+    ORV_HOOK_FILLED(TablesHooks, transformObject, "kestrel"),
+    ORV_HOOK_FILLED(TablesHooks, runDefinitionFile, "kestrel"),
+    ORV_HOOK_FILLED(TablesHooks, readQueryText, "kestrel"),
+    ORV_HOOK_FILLED(TablesHooks, setTokenRecorder, "kestrel"),
+    ORV_HOOK_FILLED(TablesHooks, tokenText, "kestrel"),
+    ORV_HOOK_FILLED(TablesHooks, freeQueryResult, "kestrel"),
+    ORV_HOOK_FILLED(TablesHooks, refreshView, "kestrel"),
+    ORV_HOOK_FILLED(TablesHooks, runStatementQuiet, "kestrel"),
+    ORV_HOOK_WINDOWS(TablesHooks, queueStatement, "frame",
+                     "kept in the engine's own list, which nothing runs"),
+    ORV_HOOK_HEADLESS(TablesHooks, notifyLayers, "the layers are not told; the windows redraw on their own"),
+    ORV_HOOK_FILLED(TablesHooks, selectionHasRow, "kestrel"),
+    ORV_HOOK_WINDOWS(TablesHooks, updateMenus, "frame", "nothing: no menus are shown"),
+    ORV_HOOK_FILLED(TablesHooks, selectionAlias, "kestrel"),
+    ORV_HOOK_WINDOWS(TablesHooks, columnListBuild, "dialogs", "the columns are taken as they are (1)"),
+    ORV_HOOK_HEADLESS(TablesHooks, forgetChoices, "no dialog remembers a table choice yet"),
+    ORV_HOOK_FILLED(TablesHooks, notifyWindows, "mapwin"),
+    ORV_HOOK_HEADLESS(TablesHooks, cutDerivedLinks, "no derived column links to another table yet"),
+    ORV_HOOK_FILLED(TablesHooks, selectionForget, "kestrel"),
+    ORV_HOOK_FILLED(TablesHooks, clearSelectionOf, "kestrel"),
+    ORV_HOOK_HEADLESS(TablesHooks, rasterInfo, "no raster record: raster tables answer as images of 0 bits"),
+    ORV_HOOK_HEADLESS(TablesHooks, queryDef, "no recorded Select"),
+    ORV_HOOK_HEADLESS(TablesHooks, storeSelectionTable,
+                      "the selection's owner: no selection is kept in step"),
+    ORV_HOOK_HEADLESS(TablesHooks, storeSelectionRows, "the selection's owner: no rows"),
+    ORV_HOOK_HEADLESS(TablesHooks, nodeSelActive, "the tools' owner: no node selection (0)"),
+    ORV_HOOK_HEADLESS(TablesHooks, nodeSelClear, "the tools' owner: nothing"),
+    ORV_HOOK_HEADLESS(TablesHooks, selectionSetRow, "the selection's owner: nothing"),
+    ORV_HOOK_HEADLESS(TablesHooks, canMoveToRow, "the selection's owner: the object is not moved (0)"),
+    ORV_HOOK_HEADLESS(TablesHooks, layoutTextUpdate, "no layout windows yet: nothing"),
+    ORV_HOOK_HEADLESS(TablesHooks, notifyNewObject, "the windows are not told; they redraw on their own"),
+    ORV_HOOK_HEADLESS(TablesHooks, notifyFrameWindow, "no layout frames yet: nothing"),
+    ORV_HOOK_FILLED(TablesHooks, frontWindowNotify, "frame"),
+    ORV_HOOK_HEADLESS(TablesHooks, notifyTableValue, "the windows are not told; they redraw on their own"),
+    ORV_HOOK_FILLED(TablesHooks, selectionClear, "kestrel"),
+};
+
+// Copies the table; null empties every hook. Each owner reads the table,
+// changes its own entries and sets it again, so the other owners' entries
+// survive.
 void TablesSetHooks(const TablesHooks* hooks);
+const TablesHooks* TablesGetHooks();
 
 Flag16 TablesEvaluate(MemHandle code, ValueCell* result);
 Flag16 TablesExprCodeEqual(MemHandle a, MemHandle b);

@@ -5,20 +5,25 @@
 #include "core/errors.h"
 #include "geometry/mapobject.h"
 #include "res/msgids.h"
+#include "tables/hooks.h"
 #include "tables/rowedit.h"
 #include "tables/rowpass.h"
 #include "tables/searchcursor.h"
 
 namespace {
-ObjStoreHooks gHooks{};
+
+const TablesHooks& Up() {
+    return *TablesGetHooks();
+}
 
 constexpr std::uint32_t kTextFlagLayout = 0x100;
 // The caller begins the undoable change; a store inside it must not start another.
 constexpr int kEditModeObjects = 0;
 
 bool SelectionHoldsOnly(TableRec* table, std::int32_t* row) {
-    if (!gHooks.selectionTable || !gHooks.selectionRows || gHooks.selectionTable() != table) return false;
-    const IdSet* rows = gHooks.selectionRows();
+    if (!Up().storeSelectionTable || !Up().storeSelectionRows || Up().storeSelectionTable() != table)
+        return false;
+    const IdSet* rows = Up().storeSelectionRows();
     if (!rows || IdSetCount(rows) != 1) return false;
     std::int32_t first = 0;
     IdSetFirstLast(rows, &first, nullptr, nullptr);
@@ -27,8 +32,9 @@ bool SelectionHoldsOnly(TableRec* table, std::int32_t* row) {
 }
 
 bool RowSelected(TableRec* table, std::int32_t row) {
-    if (!gHooks.selectionTable || !gHooks.selectionRows || gHooks.selectionTable() != table) return false;
-    return IdSetContains(gHooks.selectionRows(), row) != 0;
+    if (!Up().storeSelectionTable || !Up().storeSelectionRows || Up().storeSelectionTable() != table)
+        return false;
+    return IdSetContains(Up().storeSelectionRows(), row) != 0;
 }
 
 // The area of a rectangle in longitude/latitude (or coordinates for non-earth systems).
@@ -51,20 +57,16 @@ void ClearObjectState(BaseTableRec* base) {
 }
 
 void ClearNodeSelection(TableRec* table, std::int32_t row) {
-    if (gHooks.nodeSelActive && gHooks.nodeSelActive() && RowSelected(table, row) && gHooks.nodeSelClear)
-        gHooks.nodeSelClear();
+    if (Up().nodeSelActive && Up().nodeSelActive() && RowSelected(table, row) && Up().nodeSelClear)
+        Up().nodeSelClear();
 }
 
 void Reselect(TableRec* table, std::int32_t row) {
     std::int32_t only = 0;
-    if (SelectionHoldsOnly(table, &only) && only == row && gHooks.selectionSetRow)
-        gHooks.selectionSetRow(table, row);
+    if (SelectionHoldsOnly(table, &only) && only == row && Up().selectionSetRow)
+        Up().selectionSetRow(table, row);
 }
 }  // namespace
-
-void ObjStoreSetHooks(const ObjStoreHooks* hooks) {
-    gHooks = hooks ? *hooks : ObjStoreHooks{};
-}
 
 Flag16 ObjStoreInTableRow(TableRec* table, std::int32_t row, MapObject* object, void*,
                           const IntRect* previousBounds, std::int32_t tag) {
@@ -75,7 +77,7 @@ Flag16 ObjStoreInTableRow(TableRec* table, std::int32_t row, MapObject* object, 
     if (table->specialKind == 2) {
         if (object->kind == kObjText) {
             object->u.text.flags |= kTextFlagLayout;
-            if (gHooks.layoutTextUpdate) gHooks.layoutTextUpdate(table, object);
+            if (Up().layoutTextUpdate) Up().layoutTextUpdate(table, object);
         }
     } else if (object->kind == kObjFrame) {
         ReportError(kSevError, kMsgLayoutFrameNeedsLayout);
@@ -121,8 +123,8 @@ Flag16 ObjStoreInTableRow(TableRec* table, std::int32_t row, MapObject* object, 
             ObjFreeData(&o);
             SearchCursorClose(&c);
             bool canMove = true;
-            if (!hasObject && gHooks.canMoveToRow) {
-                canMove = AcquireTable(table) && gHooks.canMoveToRow(table, only);
+            if (!hasObject && Up().canMoveToRow) {
+                canMove = AcquireTable(table) && Up().canMoveToRow(table, only);
                 ReleaseTable(table);
             }
             if (!hasObject && canMove) row = only;
@@ -166,11 +168,11 @@ Flag16 ObjStoreInTableRow(TableRec* table, std::int32_t row, MapObject* object, 
             DRect prevArea = GeoArea(base, *previousBounds);
             NotifyTableChanged(table, &prevArea, object, nullptr, 4);
         }
-    } else if (stored && gHooks.notifyNewObject) {
-        gHooks.notifyNewObject(table, row, &newArea, object);
+    } else if (stored && Up().notifyNewObject) {
+        Up().notifyNewObject(table, row, &newArea, object);
     }
     if (frameChanged) NotifyTableLayers(table, -1, 255);
-    if (oldFramedWindow && gHooks.notifyFrameWindow) gHooks.notifyFrameWindow(table);
+    if (oldFramedWindow && Up().notifyFrameWindow) Up().notifyFrameWindow(table);
     if (stored) Reselect(table, row);
     return 1;
 }
@@ -195,8 +197,8 @@ Flag16 ObjDeleteFromTableRow(TableRec* table, std::int32_t row, void*) {
     if (has) {
         DRect area = GeoArea(base, old.bounds);
         NotifyTableChanged(table, &area, nullptr, nullptr, 0);
-        if (old.kind == kObjFrame && old.u.frame.window && gHooks.notifyFrameWindow)
-            gHooks.notifyFrameWindow(table);
+        if (old.kind == kObjFrame && old.u.frame.window && Up().notifyFrameWindow)
+            Up().notifyFrameWindow(table);
         result = TableWriteRow(base, row, kWriteObjectDelete);
     }
     ObjFreeData(&old);

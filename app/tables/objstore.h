@@ -10,21 +10,8 @@
 struct MapObject;
 struct TableRec;
 
-// Services of the selection, the layout windows and the window notifications
-// that object storing calls. Unset entries mean: no selection, no node-range
-// selection, no layout windows, nothing to notify.
-struct ObjStoreHooks {
-    TableRec* (*selectionTable)();
-    const IdSet* (*selectionRows)();
-    Flag16 (*nodeSelActive)();
-    void (*nodeSelClear)();
-    void (*selectionSetRow)(TableRec* table, std::int32_t row);
-    Flag16 (*canMoveToRow)(TableRec* table, std::int32_t row);
-    void (*layoutTextUpdate)(TableRec* table, MapObject* text);
-    void (*notifyNewObject)(TableRec* table, std::int32_t row, const DRect* area, const MapObject* object);
-    void (*notifyFrameWindow)(TableRec* table);
-};
-void ObjStoreSetHooks(const ObjStoreHooks* hooks);
+// The selection, the layout windows and the window notifications are
+// reached through tables/hooks.h.
 
 Flag16 ObjStoreInTableRow(TableRec* table, std::int32_t row, MapObject* object, void* editOwner,
                           const IntRect* previousBounds, std::int32_t tag);

@@ -1,6 +1,7 @@
 // Table predicates over the fields of the open-table record.
 #include "tables/predicates.h"
 
+#include "tables/hooks.h"
 #include "tables/querydef.h"
 #include "tables/tabfile.h"
 #include "tables/tabledriver.h"
@@ -8,7 +9,10 @@
 
 namespace {
 
-TablePredicateHooks gHooks{};
+const TablesHooks& Up() {
+    return *TablesGetHooks();
+}
+
 bool gNoSaveSeen = false;
 
 const BaseTableRec* Base(const TableRec* t) {
@@ -50,7 +54,7 @@ bool Wfs(const TableRec* t) {
 bool Raster(const TableRec* t, TableRasterInfo* info) {
     *info = TableRasterInfo{0, 8, 0, 0, 255};
     if (!t || !IsClass(t, kClassRaster)) return false;
-    if (gHooks.rasterInfo) gHooks.rasterInfo(t, info);
+    if (Up().rasterInfo) Up().rasterInfo(t, info);
     return true;
 }
 
@@ -77,10 +81,6 @@ bool NoSaveAllows(const TableRec* t) {
 }
 
 }  // namespace
-
-void TablePredicatesSetHooks(const TablePredicateHooks* hooks) {
-    gHooks = hooks ? *hooks : TablePredicateHooks{};
-}
 
 void TableSetNoSaveSeen(int on) {
     gNoSaveSeen = on != 0;
@@ -202,8 +202,8 @@ Flag16 TblCanEditStructure(const TableRec* t) {
 }
 
 Flag16 TblHasRecordedSelect(const TableRec* t) {
-    if (!t || !gHooks.queryDef) return 0;
-    const QueryDef* q = gHooks.queryDef(t);
+    if (!t || !Up().queryDef) return 0;
+    const QueryDef* q = Up().queryDef(t);
     return q && q->fromPaths && static_cast<const char*>(q->fromPaths)[0];
 }
 

@@ -18,12 +18,7 @@ struct TableRasterInfo {
     std::int16_t translucency;
 };
 
-// Services of other subsystems, reached through hooks until they exist.
-struct TablePredicateHooks {
-    Flag16 (*rasterInfo)(const TableRec* table, TableRasterInfo* out);  // 0: no raster record
-    const QueryDef* (*queryDef)(const TableRec* table);                 // the recorded Select
-};
-void TablePredicatesSetHooks(const TablePredicateHooks* hooks);
+// What the raster layer and the query engine know come through tables/hooks.h.
 
 // Whether some table was opened with NoSave (the Open Table statement sets it).
 void TableSetNoSaveSeen(int on);

@@ -47,7 +47,6 @@ std::uint32_t gCosmeticCounter = 0, gLayoutCounter = 0, gThematicCounter = 0, gQ
 
 constexpr const char* kPlaceholderAlias = "1_dependant_tbl";
 
-TableForgetHooks gForgetHooks{};
 int gForgetNesting = 0;
 
 bool IsWorkingClass(int c) {
@@ -597,9 +596,8 @@ void CloseTableRec(TableRec* t, int recursive) {
     if (!named || base || recursive) {
         TableRegistryRemove(t);
         if (base) {
-            if (gForgetHooks.clearSelectionOf) gForgetHooks.clearSelectionOf(base);
+            if (const TablesHooks* up = TablesGetHooks(); up->clearSelectionOf) up->clearSelectionOf(base);
             TargetClearForTable(base);
-            if (gForgetHooks.clearEditTargetOf) gForgetHooks.clearEditTargetOf(base);
             BaseTableFree(base);
         }
         std::free(t);
@@ -961,27 +959,20 @@ void MakeUniqueTableName(const char* path, char* out) {
 
 // ---- references, write confirmation, path and alias resolution ------------
 
-void TableSetForgetHooks(const TableForgetHooks* hooks) {
-    gForgetHooks = hooks ? *hooks : TableForgetHooks{};
-}
-
-const TableForgetHooks* TableGetForgetHooks() {
-    return &gForgetHooks;
-}
-
 int TableForgetNesting() {
     return gForgetNesting;
 }
 
 void TableForgetReferences(TableRec* t) {
     if (!t) return;
+    const TablesHooks* up = TablesGetHooks();
     ++gForgetNesting;
-    if (gForgetHooks.forgetChoices) gForgetHooks.forgetChoices(t);
+    if (up->forgetChoices) up->forgetChoices(t);
     // Notification 2: the table is going away.
-    if (gForgetHooks.notifyWindows) gForgetHooks.notifyWindows(t, 2);
+    if (up->notifyWindows) up->notifyWindows(t, 2);
     ColumnLinksForgetTable(t);
-    if (gForgetHooks.cutDerivedLinks) gForgetHooks.cutDerivedLinks(t);
-    if (gForgetHooks.selectionForget) gForgetHooks.selectionForget(t);
+    if (up->cutDerivedLinks) up->cutDerivedLinks(t);
+    if (up->selectionForget) up->selectionForget(t);
     --gForgetNesting;
 }
 
@@ -1096,13 +1087,19 @@ void MakeValidColumnName(ColumnDesc* columns, int count, int index) {
     StrCopyBounded(name, c.name, sizeof name);
     MakeValidIdentifier(name);
     if (!name[0]) std::snprintf(name, sizeof name, "COL%d", index + 1);
+    // The names are written into definitions, whose reader refuses the reserved ones.
+    if (IsReservedColumnName(name)) {
+        char rest[31];
+        StrCopyBounded(rest, name, sizeof rest);
+        std::snprintf(name, sizeof name, "_%s", rest);
+    }
     for (int attempt = 0;; ++attempt) {
         bool clash = false;
         for (int i = 0; i < count; ++i)
             if (i != index && i < index && StrEqualNoCase(columns[i].name, name)) clash = true;
         if (!clash) break;
         char base[32];
-        std::snprintf(base, sizeof base, "COL%d", index + 1 + attempt * count);
+        std::snprintf(base, sizeof base, "_COL%d", index + 1 + attempt * count);
         StrCopyBounded(name, base, sizeof name);
     }
     StrCopyBounded(c.name, name, sizeof c.name);

@@ -380,18 +380,6 @@ Flag16 ConfirmTableWriteAccess(const char* alias, MessageId messageId);
 // A table goes: the dialogs, windows, derived columns and the selection let go of it.
 void TableForgetReferences(TableRec* table);
 int TableForgetNesting();
-// The owners of those references, reached through hooks until they exist.
-struct TableForgetHooks {
-    void (*forgetChoices)(TableRec* table);
-    void (*notifyWindows)(TableRec* table, int code);
-    void (*cutDerivedLinks)(TableRec* table);
-    void (*selectionForget)(TableRec* table);
-    void (*clearSelectionOf)(BaseTableRec* base);
-    void (*clearEditTargetOf)(BaseTableRec* base);
-};
-// Copied; null empties every hook. Owners read, change their entries, set again.
-void TableSetForgetHooks(const TableForgetHooks* hooks);
-const TableForgetHooks* TableGetForgetHooks();
 
 // ---- Engine services that the file drivers, row fetch and indexes call
 // (row counts, edit stamps, acquire and release, deferred statements,
@@ -419,22 +407,7 @@ Flag16 BaseTableMayChange(const BaseTableRec* baseTable);
 // A resource text with ^0 and ^1 replaced by the arguments.
 void TableFormatMessage(char* out, std::size_t size, MessageId id, const char* a, const char* b);
 
-// Services of other subsystems, reached through hooks until they exist.
-struct TableEngineHooks {
-    void (*queueStatement)(const char* text);                               // QueueDeferredStatement
-    void (*notifyLayers)(TableRec* table, std::int32_t a, std::int32_t b);  // NotifyTableLayers
-    Flag16 (*selectionHasRow)(TableRec* table, std::int32_t row);           // SelectionHasRow
-    void (*updateMenus)();                                                  // UpdateMenuStates
-    // The alias of the current selection's query table, made when needed; null without a selection.
-    const char* (*selectionAlias)();  // SelectionTableByName
-    // Shows a column list for the user to change names, widths, decimals and
-    // types; 1 when accepted (the changes are in the columns), 0 when cancelled.
-    Flag16 (*columnListBuild)(ColumnDesc* columns, int count);  // ColumnListBuild
-};
-// Copied; null empties every hook. Each owner reads the table, changes its
-// own entries and sets it again, so the other owners' entries survive.
-void TableEngineSetHooks(const TableEngineHooks* hooks);
-const TableEngineHooks* TableEngineGetHooks();
+// Services of the layers above (tables/hooks.h), each quiet when nobody answers.
 void TableQueueStatement(const char* text);
 // Queues "<verb> <alias>" when the alias is a plain name; a name that could
 // change what the statement does is never put into statement text.

@@ -19,6 +19,7 @@
 #include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/dbflayer.h"
+#include "tables/hooks.h"
 #include "tables/idfile.h"
 #include "tables/indexfile.h"
 #include "tables/indexref.h"
@@ -27,7 +28,6 @@
 
 namespace {
 std::uint32_t gChangeCounter = 0;
-TableEngineHooks gHooks{};
 std::vector<std::string> gQueued;
 }  // namespace
 
@@ -122,20 +122,15 @@ Flag16 BaseTableMayChange(const BaseTableRec* b) {
     return 1;
 }
 
-void TableEngineSetHooks(const TableEngineHooks* hooks) {
-    if (hooks)
-        gHooks = *hooks;
-    else
-        gHooks = TableEngineHooks{};
+namespace {
+const TablesHooks& Up() {
+    return *TablesGetHooks();
 }
-
-const TableEngineHooks* TableEngineGetHooks() {
-    return &gHooks;
-}
+}  // namespace
 
 void TableQueueStatement(const char* text) {
-    if (gHooks.queueStatement)
-        gHooks.queueStatement(text);
+    if (Up().queueStatement)
+        Up().queueStatement(text);
     else
         gQueued.emplace_back(text ? text : "");
 }
@@ -152,19 +147,19 @@ void TableQueueAliasStatement(const char* verb, const char* alias) {
 }
 
 void TableNotifyLayers(TableRec* table, std::int32_t a, std::int32_t b) {
-    if (gHooks.notifyLayers) gHooks.notifyLayers(table, a, b);
+    if (Up().notifyLayers) Up().notifyLayers(table, a, b);
 }
 Flag16 TableSelectionHasRow(TableRec* table, std::int32_t row) {
-    return gHooks.selectionHasRow ? gHooks.selectionHasRow(table, row) : 0;
+    return Up().selectionHasRow ? Up().selectionHasRow(table, row) : 0;
 }
 void TableUpdateMenus() {
-    if (gHooks.updateMenus) gHooks.updateMenus();
+    if (Up().updateMenus) Up().updateMenus();
 }
 const char* TableSelectionAlias() {
-    return gHooks.selectionAlias ? gHooks.selectionAlias() : nullptr;
+    return Up().selectionAlias ? Up().selectionAlias() : nullptr;
 }
 Flag16 TableColumnListBuild(ColumnDesc* columns, int count) {
-    return gHooks.columnListBuild ? gHooks.columnListBuild(columns, count) : 1;
+    return Up().columnListBuild ? Up().columnListBuild(columns, count) : 1;
 }
 int TableQueuedStatementCount() {
     return static_cast<int>(gQueued.size());

@@ -68,6 +68,13 @@ void DataFilePath(const TableDefinitionContext& ctx, const char* defPath, int dr
         StrCopyBounded(out, found, kPathSize);
 }
 
+bool DataBesideDefinition(FileHandle data, FileHandle definition) {
+    char a[kPathSize], b[kPathSize];
+    FileGetFolder(data, a);
+    FileGetFolder(definition, b);
+    return a[0] && StrEqual(a, b);
+}
+
 Flag16 OpenDefined(BaseTableRec* b, TableDefinitionContext* ctx, const char* defPath, int hide,
                    int interactive, int readOnly, int counted, int noSave) {
     if (ctx->stage != 1) {
@@ -133,6 +140,10 @@ Flag16 OpenDefined(BaseTableRec* b, TableDefinitionContext* ctx, const char* def
     }
     // A definition that cannot be rewritten leaves the table wholly read-only.
     if (PathAccess(defPath, 2) != 0) b->readOnly = 255;
+    // Rows are written only into a data file beside the definition: what a
+    // definition names elsewhere is read, never changed on its word.
+    if (b->readOnly != 255 && b->file.data > 0 && !DataBesideDefinition(b->file.data, ctx->file))
+        b->readOnly |= 1;
 
     TableRecRequest rq{};
     rq.tableClass = ctx->seamless ? kClassSeamless : kClassOrdinary;

@@ -18,6 +18,7 @@
 #include "geometry/rect.h"
 #include "geometry/styles.h"
 #include "res/msgids.h"
+#include "values/hooks.h"
 
 namespace {
 
@@ -27,10 +28,6 @@ std::uint32_t GeometryDataSize(const MapObject* object) {
     return static_cast<std::uint32_t>(bytes);
 }
 
-// The object model's own routines; the table layer adds what it knows.
-const ValueObjectHooks kDefaultObjectHooks = {ObjFreeData, ObjCopy, GeometryDataSize, sizeof(MapObject),
-                                              nullptr,     nullptr, nullptr};
-ValueObjectHooks gObjectHooks = kDefaultObjectHooks;
 char gEmptyText[1] = {0};
 
 bool IsNumberType(int t) {
@@ -93,16 +90,6 @@ bool CheckRange(double x, double low, double high) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// Hooks
-
-void ValueSetObjectHooks(const ValueObjectHooks* hooks) {
-    gObjectHooks = hooks ? *hooks : kDefaultObjectHooks;
-}
-const ValueObjectHooks* ValueGetObjectHooks() {
-    return &gObjectHooks;
-}
 
 // ---------------------------------------------------------------------------
 // Number texts
@@ -442,10 +429,9 @@ Flag16 MakeObjectValue(const MapObject* object, int csys, ValueCell* cell) {
     cell->type = kValObject;
     cell->extra = csys & 0xff;
     if (!object) return 1;
-    if (!gObjectHooks.copy || gObjectHooks.recordSize == 0) return 0;
     void* block = nullptr;
-    if (!NewBlock(gObjectHooks.recordSize, &block)) return 0;
-    if (!gObjectHooks.copy(object, static_cast<MapObject*>(block))) {
+    if (!NewBlock(sizeof(MapObject), &block)) return 0;
+    if (!ObjCopy(object, static_cast<MapObject*>(block))) {
         FreeBlock(&block);
         return 0;
     }
@@ -642,7 +628,7 @@ void FreeValue(ValueCell* cell) {
             break;
         case kValObject:
             if (cell->ptr) {
-                if (gObjectHooks.freeData) gObjectHooks.freeData(static_cast<MapObject*>(cell->ptr));
+                ObjFreeData(static_cast<MapObject*>(cell->ptr));
                 FreeBlock(&cell->ptr);
             }
             break;
@@ -916,9 +902,11 @@ Flag16 ValueIsTrue(const ValueCell* cell) {
             return (cell->date.month != 0 && cell->date.day != 0) ? 1 : 0;
         case kValLogical:
             return cell->logical ? 1 : 0;
-        case kValObjectRef:
-            if (!cell->ptr || !gObjectHooks.refValid) return 0;
-            return gObjectHooks.refValid(static_cast<BaseTableRec*>(cell->ptr), nullptr, 0) ? 1 : 0;
+        case kValObjectRef: {
+            const ValuesHooks* hooks = ValuesGetHooks();
+            if (!cell->ptr || !hooks->refValid) return 0;
+            return hooks->refValid(static_cast<BaseTableRec*>(cell->ptr), nullptr, 0) ? 1 : 0;
+        }
         default:
             ReportError(kSevError, kMsgCannotConvert);
             return 0;
@@ -1046,8 +1034,7 @@ std::uint32_t ValueSizeBytes(const ValueCell* cell) {
             return 64;
         case kValObject: {
             std::uint32_t extra = 0;
-            if (cell->ptr && gObjectHooks.dataSize)
-                extra = gObjectHooks.dataSize(static_cast<MapObject*>(cell->ptr));
+            if (cell->ptr) extra = GeometryDataSize(static_cast<MapObject*>(cell->ptr));
             return 224 + extra;
         }
         default:
@@ -1246,7 +1233,8 @@ Flag16 AssignImpl(ValueCell* target, const ValueCell* source, int normalise, boo
             if (source->type == kValObjectRef) {
                 FreeValue(target);
                 *target = *source;
-                if (gObjectHooks.finishRef) return gObjectHooks.finishRef(target);
+                if (const ValuesHooks* hooks = ValuesGetHooks(); hooks->finishRef)
+                    return hooks->finishRef(target);
                 std::memset(target, 0, sizeof *target);
                 target->type = kValObject;
                 return 1;

@@ -58,25 +58,6 @@ struct ValueCell {
     std::int32_t extra;
 };
 
-// Routines for map objects (type 13) and object-of-row references (type 7).
-// The object model's copy, free and size are the defaults; the kind name and
-// the row test come from the table layer (without them texts are empty and a
-// reference is false).
-struct ValueObjectHooks {
-    void (*freeData)(MapObject* object);                                        // ObjFreeData
-    Flag16 (*copy)(const MapObject* source, MapObject* target);                 // ObjCopy
-    std::uint32_t (*dataSize)(const MapObject* object);                         // ObjDataSize
-    std::uint32_t recordSize;                                                   // sizeof(MapObject)
-    void (*kindText)(const MapObject* object, char* buffer, std::size_t size);  // StyleKindText
-    // ObjectRefValid: whether the row has an object; optional kind name.
-    Flag16 (*refValid)(BaseTableRec* table, char* text, std::size_t size);
-    // ObjectValueFinish: turns an object reference into a copy of the row's
-    // object (the table layer). Empty: an empty object value.
-    Flag16 (*finishRef)(ValueCell* cell);
-};
-void ValueSetObjectHooks(const ValueObjectHooks* hooks);
-const ValueObjectHooks* ValueGetObjectHooks();
-
 // Making cells.
 // MakeValue arguments by type: 1, 16 const char*; 2, 8 double; 3, 4, 6 int;
 // 5 const DateRec*; 13 MemHandle, int csys; 0 none;

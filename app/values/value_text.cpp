@@ -7,6 +7,7 @@
 #include "core/strings.h"
 #include "core/utils.h"
 #include "geometry/styles.h"
+#include "values/hooks.h"
 #include "values/value.h"
 
 namespace {
@@ -61,6 +62,7 @@ void FontText(const FontStyle* f, char* out, std::size_t size) {
 }  // namespace
 
 void FormatNumber(double x, char* buffer, std::size_t size) {
+    if (x == 0) x = 0;  // a zero prints without a sign
     int precision = 6;
     if (x != 0 && std::isfinite(x)) {
         int p = static_cast<int>(std::log10(std::fabs(x))) + 3;
@@ -77,6 +79,7 @@ void FormatNumberAuto(double x, char* buffer, std::size_t size, int localise) {
 
 void FormatNumber14(double x, char* buffer, std::size_t size, int localise) {
     if (!buffer || size == 0) return;
+    if (x == 0) x = 0;
     std::snprintf(buffer, size, "%.*g", 14, x);
     if (localise) LocalizeNumberText(buffer, size);
 }
@@ -84,6 +87,7 @@ void FormatNumber14(double x, char* buffer, std::size_t size, int localise) {
 void FormatDoubleTrimmed(double x, char* buffer, std::size_t size) {
     if (!buffer || size == 0) return;
     char tmp[400];
+    if (x == 0) x = 0;
     std::snprintf(tmp, sizeof tmp, "%.12f", x);
     if (std::strchr(tmp, '.')) {
         std::size_t n = std::strlen(tmp);
@@ -277,7 +281,8 @@ Flag16 ValueToText(const ValueCell* cell, char* buffer, std::size_t size, int pr
             if (precision < 0)
                 FormatNumber(cell->num, tmp, sizeof tmp);
             else
-                std::snprintf(tmp, sizeof tmp, "%.*f", precision > 100 ? 100 : precision, cell->num);
+                std::snprintf(tmp, sizeof tmp, "%.*f", precision > 100 ? 100 : precision,
+                              cell->num == 0 ? 0.0 : cell->num);
             number = true;
             break;
         case kValFloat:
@@ -307,13 +312,13 @@ Flag16 ValueToText(const ValueCell* cell, char* buffer, std::size_t size, int pr
             std::strcpy(tmp, cell->logical ? "T" : "F");
             break;
         case kValObjectRef: {
-            const ValueObjectHooks* hooks = ValueGetObjectHooks();
+            const ValuesHooks* hooks = ValuesGetHooks();
             if (cell->ptr && hooks->refValid)
                 hooks->refValid(static_cast<BaseTableRec*>(cell->ptr), tmp, sizeof tmp);
             break;
         }
         case kValObject: {
-            const ValueObjectHooks* hooks = ValueGetObjectHooks();
+            const ValuesHooks* hooks = ValuesGetHooks();
             if (cell->ptr && hooks->kindText)
                 hooks->kindText(static_cast<const MapObject*>(cell->ptr), tmp, sizeof tmp);
             break;

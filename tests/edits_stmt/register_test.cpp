@@ -11,6 +11,7 @@
 
 #include "core/errors.h"
 #include "core/registry.h"
+#include "tables/hooks.h"
 #include "tables/tablerec.h"
 #include "tests/edits_stmt/edits_test_util.h"
 
@@ -215,10 +216,10 @@ Flag16 AnswerColumnList(ColumnDesc* columns, int count) {
 
 TEST_F(Register, AnInteractiveWorkbookTakesTheColumnsAsTheUserLeftThem) {
     WriteFile(Path("towns.xls"), OrvTestReadFile(OrvTestData("tables_stmt/towns.xls")));
-    const TableEngineHooks saved = *TableEngineGetHooks();
-    TableEngineHooks h = saved;
+    const TablesHooks saved = *TablesGetHooks();
+    TablesHooks h = saved;
     h.columnListBuild = AnswerColumnList;
-    TableEngineSetHooks(&h);
+    TablesSetHooks(&h);
     const std::string statement =
         "Register Table " + Quote(Path("towns.xls")) + " Type XLS Titles Range \"Towns!A2:F4\" Interactive";
     struct Case {
@@ -250,6 +251,6 @@ TEST_F(Register, AnInteractiveWorkbookTakesTheColumnsAsTheUserLeftThem) {
             EXPECT_EQ(ErrFirstCode(), 1825) << OrvTestQueuedIds();
         }
     }
-    TableEngineSetHooks(&saved);
+    TablesSetHooks(&saved);
     gListCancels = false;
 }

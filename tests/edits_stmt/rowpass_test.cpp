@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "tables/hooks.h"
 #include "tables/rowedit.h"
 #include "tables/rowfetch.h"
 #include "tables/tablerec.h"
@@ -32,14 +33,14 @@ class RowPass : public ::testing::Test {
                           Quote(dir_ + "/plain") + " Insert Into Plain (N) Values (1)"),
                   1)
             << OrvTestQueuedIds();
-        savedEngine_ = *TableEngineGetHooks();
-        TableEngineHooks hooks = savedEngine_;
+        savedEngine_ = *TablesGetHooks();
+        TablesHooks hooks = savedEngine_;
         hooks.selectionAlias = []() -> const char* { return gSelection; };
-        TableEngineSetHooks(&hooks);
+        TablesSetHooks(&hooks);
         gSelection = nullptr;
     }
     void TearDown() override {
-        TableEngineSetHooks(&savedEngine_);
+        TablesSetHooks(&savedEngine_);
         RunText("Close All");
         ErrClear();
     }
@@ -59,7 +60,7 @@ class RowPass : public ::testing::Test {
         return out;
     }
     std::string dir_;
-    TableEngineHooks savedEngine_{};
+    TablesHooks savedEngine_{};
     QueuedErrors q_;
 };
 

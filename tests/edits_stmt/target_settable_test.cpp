@@ -10,6 +10,7 @@
 #include "geometry/stylerec.h"
 #include "kestrel/tooltarget.h"
 #include "tables/edittarget.h"
+#include "tables/hooks.h"
 #include "tables/rowedit.h"
 #include "tables/rowpass.h"
 #include "tables/tablerec.h"
@@ -38,28 +39,25 @@ class Target : public ::testing::Test {
                           "Undim o"),
                   1)
             << OrvTestQueuedIds();
-        savedEngine_ = *TableEngineGetHooks();
-        TableEngineHooks hooks = savedEngine_;
+        savedEngine_ = *TablesGetHooks();
+        TablesHooks hooks = savedEngine_;
         hooks.selectionAlias = []() -> const char* { return gSelection; };
-        TableEngineSetHooks(&hooks);
-        TargetHooks th{};
-        th.frontWindowNotify = [](int code) {
+        hooks.frontWindowNotify = [](int code) {
             if (code == 4) ++gFrontNotices;
         };
-        TargetSetHooks(&th);
+        TablesSetHooks(&hooks);
         gFrontNotices = 0;
         gSelection = "Sites";
     }
     void TearDown() override {
-        TableEngineSetHooks(&savedEngine_);
-        TargetSetHooks(nullptr);
+        TablesSetHooks(&savedEngine_);
         TargetClear();
         RunText("Close Table Sites");
         ErrClear();
     }
     TableRec* Sites() { return OrvTestFindTable("Sites"); }
     std::string dir_;
-    TableEngineHooks savedEngine_{};
+    TablesHooks savedEngine_{};
     QueuedErrors q_;
 };
 
@@ -97,13 +95,13 @@ TEST_F(Target, ATargetTakenFromTheSelectionClearsItAndLoadsTheDrawStyles) {
     static int cleared = 0, told = 0;
     static std::int32_t toldCount = 0;
     cleared = told = 0;
-    TargetHooks th{};
+    TablesHooks th = *TablesGetHooks();
     th.selectionClear = [] { ++cleared; };
     th.notifyTableValue = [](TableRec*, const IdSet* ids) {
         ++told;
         toldCount = IdSetCount(ids);
     };
-    TargetSetHooks(&th);
+    TablesSetHooks(&th);
     // The styles of target objects as the preferences keep them.
     PenStyle pen{3, 2, 0, 0xFF0000};
     BrushStyle brush{5, 0x00FF00, 0xFFFFFF, 0};

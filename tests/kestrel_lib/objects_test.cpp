@@ -60,25 +60,6 @@ ValueCell Copy(const ValueCell& cell) {
     return c;
 }
 
-std::uint32_t DataSize(const MapObject* o) {
-    std::int32_t bytes = 0;
-    ObjDataSize(o, &bytes);
-    return static_cast<std::uint32_t>(bytes);
-}
-
-// Object cells copy through the geometry layer's hooks; the program's start-up
-// installs them, so the tests do the same when nobody has yet.
-void InstallObjectHooks() {
-    const ValueObjectHooks* current = ValueGetObjectHooks();
-    if (current && current->copy) return;
-    static ValueObjectHooks hooks{};
-    hooks.freeData = ObjFreeData;
-    hooks.copy = ObjCopy;
-    hooks.dataSize = DataSize;
-    hooks.recordSize = sizeof(MapObject);
-    ValueSetObjectHooks(&hooks);
-}
-
 std::string Outcome(FnOutcome&& r) {
     return r.ok ? r.Text() : "!" + r.error;
 }
@@ -86,7 +67,6 @@ std::string Outcome(FnOutcome&& r) {
 class ObjectFunctions : public ::testing::Test {
   protected:
     void SetUp() override {
-        InstallObjectHooks();
         if (CoordSysTableCount() == 0) {
             ASSERT_TRUE(InitSessionCoordSys());
         }

@@ -13,6 +13,7 @@
 #include "core/path.h"
 #include "core/strings.h"
 #include "geometry/mapobject.h"
+#include "tables/hooks.h"
 #include "tables/mappart.h"
 #include "tables/metadata.h"
 #include "tables/opentables.h"
@@ -255,15 +256,15 @@ TEST_F(TableFns, SelectionInfoFollowsTheSelectionTable) {
     EXPECT_EQ("", CallFn("SelectionInfo", {S(1)}).Text());
     EXPECT_EQ("", CallFn("SelectionInfo", {S(2)}).Text());
     EXPECT_EQ("0", CallFn("SelectionInfo", {S(3)}).Text());
-    const TableEngineHooks saved = *TableEngineGetHooks();
-    TableEngineHooks hooks = saved;
+    const TablesHooks saved = *TablesGetHooks();
+    TablesHooks hooks = saved;
     hooks.selectionAlias = SelectionIsRoads;
-    TableEngineSetHooks(&hooks);
+    TablesSetHooks(&hooks);
     EXPECT_EQ("roads", CallFn("SelectionInfo", {S(2)}).Text());
     EXPECT_EQ("roads", CallFn("SelectionInfo", {S(1)}).Text());
     EXPECT_EQ("0", CallFn("SelectionInfo", {S(3)}).Text());
     // "Selection" as a table name resolves to the same table.
     EXPECT_EQ("roads", CallFn("TableInfo", {T("Selection"), S(1)}).Text());
-    TableEngineSetHooks(&saved);
+    TablesSetHooks(&saved);
     EXPECT_EQ("644:1", CallFn("SelectionInfo", {S(4)}).error);
 }

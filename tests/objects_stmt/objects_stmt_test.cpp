@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -17,17 +18,19 @@
 #include "coordsys/sessioncs.h"
 #include "coordsys/units.h"
 #include "core/errors.h"
+#include "core/memory.h"
 #include "core/path.h"
 #include "core/progress.h"
 #include "geometry/idset.h"
 #include "geometry/mapobject.h"
 #include "kestrel/objectschecks.h"
 #include "kestrel/runstate.h"
-#include "objects/hooks.h"
 #include "objects/objengine.h"
 #include "objects/objjob.h"
 #include "platform/topology/qvx.h"
 #include "res/msgids.h"
+#include "tables/edittarget.h"
+#include "tables/hooks.h"
 #include "tables/opentables.h"
 #include "tables/rowedit.h"
 #include "tables/rowfetch.h"
@@ -42,25 +45,20 @@ constexpr double kAreaTol = 1e-3;  // square metres
 constexpr double kBoundsTol = 1e-4;
 
 std::string gSelection;
-std::string gTarget;
-std::vector<std::int32_t> gTargetRows;
 
 const char* SelectionAlias() {
     return gSelection.empty() ? nullptr : gSelection.c_str();
 }
-TableRec* TargetTable() {
+// Makes rows of a table the editing target, as Set Target On does.
+void SetTarget(const char* alias, std::initializer_list<std::int32_t> rows) {
+    TargetClear();
     TableRec* t = nullptr;
-    if (gTarget.empty() || !FindTableByNameEx(gTarget.c_str(), nullptr, &t, 1)) return nullptr;
-    return t;
-}
-Flag16 TargetRows(IdSet* rows) {
-    if (gTarget.empty()) return 0;
-    for (std::int32_t r : gTargetRows) IdSetAdd(rows, r);
-    return 1;
-}
-int gTargetCleared = 0;
-void TargetClear(TableRec*) {
-    ++gTargetCleared;
+    ASSERT_TRUE(FindTableByNameEx(alias, nullptr, &t, 1)) << alias;
+    IdSet ids = nullptr;
+    ASSERT_TRUE(IdSetCreate(&ids));
+    for (std::int32_t r : rows) IdSetAdd(&ids, r);
+    ASSERT_TRUE(TargetAddRows(BaseTableOf(t), &ids));
+    FreeHandle(&ids);
 }
 
 struct Shape {
@@ -79,27 +77,20 @@ class ObjectsStmt : public ::testing::Test {
         dir_ = OrvTestTempDir() + "/objects_stmt/" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name();
         FolderCreateTree(dir_.c_str());
-        savedEngine_ = *TableEngineGetHooks();
-        TableEngineHooks th = savedEngine_;
+        savedEngine_ = *TablesGetHooks();
+        TablesHooks th = savedEngine_;
         th.selectionAlias = SelectionAlias;
-        TableEngineSetHooks(&th);
-        ObjectsHooks oh{};
-        oh.targetTable = TargetTable;
-        oh.targetRows = TargetRows;
-        oh.targetClear = TargetClear;
-        ObjectsSetHooks(&oh);
+        TablesSetHooks(&th);
         gSelection.clear();
-        gTarget.clear();
-        gTargetRows.clear();
-        gTargetCleared = 0;
+        TargetClear();
         Run("Set CoordSys NonEarth Units \"m\" Bounds (-1000, -1000) (1000, 1000)");
         static bool declared = false;
         if (!declared) declared = Run("Dim o As Object\nDim t As Object");
     }
     void TearDown() override {
         for (const std::string& t : tables_) CloseTableByName(t.c_str(), 0);
-        TableEngineSetHooks(&savedEngine_);
-        ObjectsSetHooks(nullptr);
+        TablesSetHooks(&savedEngine_);
+        TargetClear();
         ProgressSetCancelPoll(nullptr);
         ErrClear();
     }
@@ -176,7 +167,7 @@ class ObjectsStmt : public ::testing::Test {
         return out;
     }
     std::string dir_;
-    TableEngineHooks savedEngine_{};
+    TablesHooks savedEngine_{};
     std::vector<std::string> tables_;
 };
 
@@ -425,8 +416,7 @@ TEST_F(ObjectsStmt, TargetOperationsCutTheTarget) {
         Parcels();
         Table("Cutter");
         Square("Cutter", "c", 5, 5, 5, 15, 15);
-        gTarget = "Parcels";
-        gTargetRows = {1, 2};
+        SetTarget("Parcels", {1, 2});
         gSelection = "Cutter";
         ASSERT_TRUE(Run(std::string("Objects ") + tc.word + " Into Target")) << OrvTestQueuedIds();
         std::vector<Shape> rows = Shapes("Parcels");
@@ -447,8 +437,8 @@ TEST_F(ObjectsStmt, TargetOperationsCutTheTarget) {
             for (const Shape& s : rows) fromA += s.name == "a";
             EXPECT_EQ(fromA, 2);
         }
-        EXPECT_EQ(gTargetCleared, 1);
-        gTargetCleared = 0;
+        // The rows were replaced: the target is cleared.
+        EXPECT_FALSE(TargetIsSet());
         CloseTableByName("Parcels", 0);
         CloseTableByName("Cutter", 0);
         tables_.clear();
@@ -460,8 +450,7 @@ TEST_F(ObjectsStmt, IntersectOfTargetInsideTheCutterIsTheTarget) {
     Square("Inner", "e", 1, 6, 6, 8, 8);
     Table("Cutter");
     Square("Cutter", "c", 5, 5, 5, 15, 15);
-    gTarget = "Inner";
-    gTargetRows = {1};
+    SetTarget("Inner", {1});
     gSelection = "Cutter";
     ASSERT_TRUE(Run("Objects Intersect Into Target")) << OrvTestQueuedIds();
     std::vector<Shape> rows = Shapes("Inner");
@@ -738,8 +727,7 @@ TEST_F(ObjectsStmt, CreateCutterMakesARegionFromLines) {
     Parcels();
     Table("Cut");
     Add("Cut", "l", 0, "Line (4, -5) (4, 20)");
-    gTarget = "Parcels";
-    gTargetRows = {1, 2};
+    SetTarget("Parcels", {1, 2});
     gSelection = "Cut";
     ASSERT_TRUE(Run("Create Cutter Into Target")) << OrvTestQueuedIds();
     std::vector<Shape> rows = Shapes("Parcels");
@@ -765,8 +753,7 @@ TEST_F(ObjectsStmt, VoronoiRegionsClippedToTheEditingTarget) {
     Add("Wells", "w3", 3, "Point (25, 40)");
     Table("Patch");
     Square("Patch", "left", 0, 0, 0, 20, 20);  // holds only the cell of w1 and a corner of w3's
-    gTarget = "Patch";
-    gTargetRows = {1};
+    SetTarget("Patch", {1});
     Table("Cells");
     ASSERT_TRUE(Run("Create Object As Voronoi From Wells Into Table Cells Data Name = Name"))
         << OrvTestQueuedIds();

@@ -18,9 +18,6 @@
 #ifdef ORV_TEST_HAS_COORDSYS
 #include "coordsys/hooks.h"
 #endif
-#ifdef ORV_TEST_HAS_VALUES
-#include "values/hooks.h"
-#endif
 #ifdef ORV_TEST_HAS_TABLES
 #include "tables/hooks.h"
 #endif
@@ -43,9 +40,6 @@ bool StartRuntime(char* why, std::size_t size) {
 #endif
 #ifdef ORV_TEST_HAS_COORDSYS
     CoordSysStart();
-#endif
-#ifdef ORV_TEST_HAS_VALUES
-    ValuesStart();
 #endif
 #ifdef ORV_TEST_HAS_TABLES
     TablesStart();

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/memory.h"
 #include "geometry/objderived.h"
+#include "tables/hooks.h"
 #include "tables/mappart.h"
 #include "tables/rowedit.h"
 #include "tables/searchcursor.h"
@@ -67,21 +68,23 @@ void Reselect(TableRec*, std::int32_t row) {
 
 struct Hooks {
     Hooks() {
-        ObjStoreHooks h{};
-        h.selectionTable = SelTable;
-        h.selectionRows = SelRows;
+        saved = *TablesGetHooks();
+        TablesHooks h = saved;
+        h.storeSelectionTable = SelTable;
+        h.storeSelectionRows = SelRows;
         h.notifyNewObject = NoteNew;
         h.selectionSetRow = Reselect;
-        ObjStoreSetHooks(&h);
+        TablesSetHooks(&h);
         IdSetCreate(&gSelRows);
         gNewObjectNotes = 0;
         gReselected = 0;
     }
     ~Hooks() {
-        ObjStoreSetHooks(nullptr);
+        TablesSetHooks(&saved);
         FreeHandle(&gSelRows);
         gSelTable = nullptr;
     }
+    TablesHooks saved{};
 };
 }  // namespace
 

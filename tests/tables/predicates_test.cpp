@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tables/hooks.h"
 #include "tables/tablerec.h"
 #include "tests/support/tablefactory.h"
 
@@ -81,16 +82,17 @@ TEST(Predicates, RasterTablesSaveWhateverTheirReadOnlyBits) {
     EXPECT_TRUE(TblIsImageRaster(r.t));
     EXPECT_FALSE(TblIsGridRaster(r.t));
     EXPECT_FALSE(TblRasterIsTranslucent(r.t));
-    TablePredicateHooks hooks{};
+    const TablesHooks saved = *TablesGetHooks();
+    TablesHooks hooks = saved;
     hooks.rasterInfo = RasterHook;
-    TablePredicatesSetHooks(&hooks);
+    TablesSetHooks(&hooks);
     EXPECT_TRUE(TblIsGridRaster(r.t));
     EXPECT_TRUE(TblIsGridFlagged(r.t));
     EXPECT_FALSE(TblIsGridPlain(r.t));
     EXPECT_TRUE(TblIsRasterNotWms(r.t));
     EXPECT_FALSE(TblIsWmsRaster(r.t));
     EXPECT_TRUE(TblRasterIsTranslucent(r.t));
-    TablePredicatesSetHooks(nullptr);
+    TablesSetHooks(&saved);
     Rec o("NotRaster", kTableBase, kClassOrdinary);
     EXPECT_FALSE(TblIsImageRaster(o.t));
 }

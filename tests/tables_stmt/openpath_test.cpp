@@ -8,8 +8,12 @@
 
 #include "core/errors.h"
 #include "core/file.h"
+#include "core/memory.h"
 #include "core/path.h"
 #include "core/strings.h"
+#include "geometry/idset.h"
+#include "tables/edittarget.h"
+#include "tables/hooks.h"
 #include "tables/opentables.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
@@ -73,13 +77,13 @@ struct ForgetLog {
     int lastCode = 0;
     int selection = 0;
     int baseCleared = 0;
-    int targetCleared = 0;
     int nesting = -1;
 };
 
 TEST(OpenPath, AClosingTableLetsGoOfItsReferences) {
     QueuedErrors q;
-    TableForgetHooks hooks{};
+    const TablesHooks saved = *TablesGetHooks();
+    TablesHooks hooks = saved;
     hooks.notifyWindows = [](TableRec*, int code) {
         ++ForgetLog::Get().notified;
         ForgetLog::Get().lastCode = code;
@@ -87,19 +91,25 @@ TEST(OpenPath, AClosingTableLetsGoOfItsReferences) {
     };
     hooks.selectionForget = [](TableRec*) { ++ForgetLog::Get().selection; };
     hooks.clearSelectionOf = [](BaseTableRec*) { ++ForgetLog::Get().baseCleared; };
-    hooks.clearEditTargetOf = [](BaseTableRec*) { ++ForgetLog::Get().targetCleared; };
-    TableSetForgetHooks(&hooks);
+    TablesSetHooks(&hooks);
     ForgetLog::Get() = ForgetLog{};
     TableRec* t = OneColumnTable("ponds");
     ASSERT_NE(t, nullptr);
+    // The table is the editing target when it closes.
+    ASSERT_GT(t->baseCount, 0);
+    IdSet ids = nullptr;
+    ASSERT_TRUE(IdSetCreate(&ids) && IdSetAdd(&ids, 1));
+    ASSERT_TRUE(TargetAddRows(t->bases[0], &ids));
+    FreeHandle(&ids);
+    ASSERT_TRUE(TargetIsSet());
     ASSERT_TRUE(CloseTableByName("ponds", 0));
-    TableSetForgetHooks(nullptr);
+    TablesSetHooks(&saved);
     EXPECT_EQ(ForgetLog::Get().notified, 1);
     EXPECT_EQ(ForgetLog::Get().lastCode, 2);
     EXPECT_EQ(ForgetLog::Get().nesting, 1);
     EXPECT_EQ(ForgetLog::Get().selection, 1);
     EXPECT_EQ(ForgetLog::Get().baseCleared, 1);
-    EXPECT_EQ(ForgetLog::Get().targetCleared, 1);
+    EXPECT_FALSE(TargetIsSet());
     EXPECT_EQ(TableForgetNesting(), 0);
 }
 

@@ -22,6 +22,7 @@
 #include "core/path.h"
 #include "core/strings.h"
 #include "tables/colindex.h"
+#include "tables/hooks.h"
 #include "tables/indexfile.h"
 #include "tables/mappart.h"
 #include "tables/rowedit.h"
@@ -304,13 +305,13 @@ TEST(TableMaint, DroppingAQueryTableOrTheSelectionDeletesNoFile) {
     TableRec* selection = TableMinNew("Query8", kTableQuery);
     TableMinAddBase(selection, t->bases[0]);
     selection->plainOpen = 1;
-    const TableEngineHooks saved = *TableEngineGetHooks();
-    TableEngineHooks hooks = saved;
+    const TablesHooks saved = *TablesGetHooks();
+    TablesHooks hooks = saved;
     hooks.selectionAlias = []() -> const char* { return "Query8"; };
-    TableEngineSetHooks(&hooks);
+    TablesSetHooks(&hooks);
     EXPECT_EQ(DropTable("SELECTION"), 1) << OrvTestQueuedIds();
     EXPECT_EQ(ErrCount(), 0) << OrvTestQueuedIds();
-    TableEngineSetHooks(&saved);
+    TablesSetHooks(&saved);
     EXPECT_EQ(OrvTestFindTable("Query8"), nullptr);
     EXPECT_EQ(OrvTestFindTable("Source"), t);
     EXPECT_TRUE(OrvTestFileExists(dir + "/Source.DAT"));

@@ -15,6 +15,7 @@
 #include "core/file.h"
 #include "kestrel/expr.h"
 #include "kestrel/lexer.h"
+#include "tables/hooks.h"
 #include "tables/opentables.h"
 #include "tests/support/tablefactory.h"
 #include "tests/tables/tables_testutil.h"
@@ -590,12 +591,12 @@ const char* SelectionIsQuery1() {
 TEST_F(TableRecTest, SelectionFindsTheSelectionsQueryTable) {
     TableRec* q = Open("Query1");
     EXPECT_EQ(Find("Selection"), nullptr);  // no selection
-    const TableEngineHooks saved = *TableEngineGetHooks();
-    TableEngineHooks hooks = saved;
+    const TablesHooks saved = *TablesGetHooks();
+    TablesHooks hooks = saved;
     hooks.selectionAlias = SelectionIsQuery1;
-    TableEngineSetHooks(&hooks);
+    TablesSetHooks(&hooks);
     EXPECT_EQ(Find("SELECTION"), q);
-    TableEngineSetHooks(&saved);
+    TablesSetHooks(&saved);
 }
 
 }  // namespace
@@ -604,19 +605,19 @@ namespace {
 
 // The engine's hooks have several owners: one reads the table, changes its
 // own entry and sets it again, and the interpreter's entries stay.
-TEST(TableEngineHooksTest, AnOwnerChangesOnlyItsOwnEntries) {
-    const TableEngineHooks saved = *TableEngineGetHooks();
+TEST(TablesHooksTest, AnOwnerChangesOnlyItsOwnEntries) {
+    const TablesHooks saved = *TablesGetHooks();
     ASSERT_NE(nullptr, saved.selectionHasRow);  // filled at the interpreter's start
-    TableEngineHooks mine = *TableEngineGetHooks();
+    TablesHooks mine = *TablesGetHooks();
     mine.updateMenus = [] {};
-    TableEngineSetHooks(&mine);
-    EXPECT_EQ(saved.selectionHasRow, TableEngineGetHooks()->selectionHasRow);
-    EXPECT_EQ(saved.selectionAlias, TableEngineGetHooks()->selectionAlias);
-    EXPECT_NE(nullptr, TableEngineGetHooks()->updateMenus);
-    TableEngineSetHooks(nullptr);
-    EXPECT_EQ(nullptr, TableEngineGetHooks()->selectionHasRow);
-    TableEngineSetHooks(&saved);
-    EXPECT_EQ(saved.selectionHasRow, TableEngineGetHooks()->selectionHasRow);
+    TablesSetHooks(&mine);
+    EXPECT_EQ(saved.selectionHasRow, TablesGetHooks()->selectionHasRow);
+    EXPECT_EQ(saved.selectionAlias, TablesGetHooks()->selectionAlias);
+    EXPECT_NE(nullptr, TablesGetHooks()->updateMenus);
+    TablesSetHooks(nullptr);
+    EXPECT_EQ(nullptr, TablesGetHooks()->selectionHasRow);
+    TablesSetHooks(&saved);
+    EXPECT_EQ(saved.selectionHasRow, TablesGetHooks()->selectionHasRow);
 }
 
 }  // namespace
