@@ -7,8 +7,8 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "kestrel/expr.h"
-#include "selection/selection.h"
 #include "res/msgids.h"
+#include "selection/selection.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
 
@@ -217,12 +217,14 @@ Flag16 ColumnIsCharOrNumeric(const QueryColumn* c) {
 Flag16 ColumnIsCharacter(const QueryColumn* c) {
     return TypeIn(c, {1, 10, 16, 21, 24}) ? 1 : 0;
 }
+// A plain reference to a base-table column that carries the mark of a
+// column the table lets be written.
 Flag16 ColumnIsIndexedRef(const QueryColumn* c) {
-    const ColumnDesc* d = ReferredColumn(c);
-    return d && d->index ? 1 : 0;
+    return ReferredColumn(c) && c->editable ? 1 : 0;
 }
 Flag16 ColumnHasIndex(const QueryColumn* c) {
-    return ColumnIsIndexedRef(c);
+    const ColumnDesc* d = ReferredColumn(c);
+    return d && d->index ? 1 : 0;
 }
 
 Flag16 NewColumnNameAcceptable(const char* name) {
