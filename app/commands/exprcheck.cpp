@@ -11,8 +11,8 @@
 #include "core/strings.h"
 #include "kestrel/expr.h"
 #include "kestrel_lib/builtins.h"
-#include "selection/selection.h"
 #include "res/msgids.h"
+#include "selection/selection.h"
 
 namespace {
 

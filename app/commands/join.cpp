@@ -9,10 +9,10 @@
 #include "dialogs/dlghelp.h"
 #include "dialogs/dlgrun.h"
 #include "frame/help.h"
-#include "selection/selection.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
+#include "selection/selection.h"
 
 namespace {
 

@@ -239,7 +239,8 @@ void StatementWinEventHandler(PwlWindow* window, PwlEvent* event, void* record) 
                 if (event->key.control || event->key.shift) {
                     // A new line without running.
                     if (r->edit && r->edit->native)
-                        pwl_native_driver()->control_op(r->edit->native, PWLN_CT_KEY, 0, 10, nullptr, 0);
+                        pwl_native_driver()->control_op(r->edit->native, PWLN_CT_SEL_REPLACE, 0, 0,
+                                                        const_cast<char*>("\n"), 0);
                 } else {
                     StatementWindowRunSelection();
                 }

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/messages.h"
 #include "core/errors.h"
+#include "core/messages.h"
 #include "dialogs/customctl.h"
 #include "dialogs/dlghelp.h"
 #include "frame/appearance.h"

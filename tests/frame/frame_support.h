@@ -4,7 +4,6 @@
 // the initialisation stops after the preferences (no menus, no message
 // window), so that the tests build the state they look at.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <functional>
