@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands/exprdlg.h"
+#include "commands/tablefacts.h"
 #include "coordsys/sessioncs.h"
 #include "coordsys/units.h"
 #include "core/errors.h"
@@ -24,7 +25,7 @@ Flag16 ExpressionCheckText(const char* text, TableRec* const* tables, int count,
     TableRec* bound[kMaxTables] = {};
     int n = 0;
     for (int i = 0; tables && i < count && n < kMaxTables; ++i)
-        bound[n++] = tables[i] ? tables[i] : SelectionGetTable();
+        bound[n++] = tables[i] ? tables[i] : CurrentSelectionTable();
     std::string t = text ? text : "";
     while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\n' || t.back() == '\r'))
         t.pop_back();

@@ -3,6 +3,7 @@
 
 #include "commands/dlgvalues.h"
 #include "commands/pickers.h"
+#include "commands/tablefacts.h"
 #include "commands/updcol.h"
 #include "core/messages.h"
 #include "dialogs/dlgdef.h"
@@ -67,10 +68,10 @@ std::int32_t JoinSpecifyDialogProc(PwlWindow* w, PwlEvent* e) {
         TableRec *a[1] = {j.first}, *b[1] = {j.second};
         DlgFillColumnList(w, kIdFirstColumns, a, 1, nullptr, 0);
         DlgFillColumnList(w, kIdSecondColumns, b, 1, nullptr, 0);
-        j.firstColumn =
-            DlgSelectListIndex(w, kIdFirstColumns, j.first ? j.first : SelectionGetTable(), j.firstColumn);
-        j.secondColumn = DlgSelectListIndex(w, kIdSecondColumns, j.second ? j.second : SelectionGetTable(),
-                                            j.secondColumn);
+        j.firstColumn = DlgSelectListIndex(w, kIdFirstColumns, j.first ? j.first : CurrentSelectionTable(),
+                                           j.firstColumn);
+        j.secondColumn = DlgSelectListIndex(w, kIdSecondColumns,
+                                            j.second ? j.second : CurrentSelectionTable(), j.secondColumn);
         if (d->offered) DlgListChoose(w, kIdRelations, j.relation == 2 ? 1 : j.relation == 4 ? 2 : 0);
         ShowRadios(w, d);
         return 1;
@@ -90,11 +91,12 @@ std::int32_t JoinSpecifyDialogProc(PwlWindow* w, PwlEvent* e) {
             j.relation = RelationOfEntry(DlgListChosenIndex(w, kIdRelations));
             break;
         case kIdFirstColumns:
-            j.firstColumn = DlgListIndexOfName(w, kIdFirstColumns, j.first ? j.first : SelectionGetTable());
+            j.firstColumn =
+                DlgListIndexOfName(w, kIdFirstColumns, j.first ? j.first : CurrentSelectionTable());
             break;
         case kIdSecondColumns:
             j.secondColumn =
-                DlgListIndexOfName(w, kIdSecondColumns, j.second ? j.second : SelectionGetTable());
+                DlgListIndexOfName(w, kIdSecondColumns, j.second ? j.second : CurrentSelectionTable());
             break;
         case 1:
             j.result = 1;
@@ -120,8 +122,8 @@ Flag16 JoinSpecifyDialog(JoinRecord* join) {
     if (!join) return 0;
     JoinData d;
     d.work = *join;
-    TableRec* first = join->first ? join->first : SelectionGetTable();
-    TableRec* second = join->second ? join->second : SelectionGetTable();
+    TableRec* first = join->first ? join->first : CurrentSelectionTable();
+    TableRec* second = join->second ? join->second : CurrentSelectionTable();
     d.offered = TableHasMapObjects(first) && TableHasMapObjects(second);
     if (!d.offered) d.work.relation = 1;
     d.dialogNumber = d.offered ? 3650 : 3660;

@@ -44,9 +44,13 @@ std::string PickerTableAlias(const TableRec* table) {
     return table->alias;
 }
 
+TableRec* CurrentSelectionTable() {
+    TableRec* table = nullptr;
+    return SelectionGetTable(&table, nullptr) ? table : nullptr;
+}
+
 TableRec* SelectionTableOrNull() {
-    if (SelectionIsEmpty()) return nullptr;
-    return SelectionGetTable();
+    return SelectionIsEmpty() ? nullptr : CurrentSelectionTable();
 }
 
 std::string PickerTopEntry(int options) {

@@ -58,6 +58,8 @@ std::string PickerTableAlias(const TableRec* table);
 Flag16 TableCountPassing(TableFilter filter, std::string* name);
 Flag16 SelectionPassesFilter(TableFilter filter);
 TableRec* SelectionTableOrNull();
+// The selection's table, empty or not; null without one.
+TableRec* CurrentSelectionTable();
 
 // Table predicates.
 Flag16 TableIsListable(const TableRec* table);

@@ -147,8 +147,8 @@ std::string UpdColNewColumnName(TableRec* target, const char* value, int proport
 
 Flag16 UpdColGuessJoin(JoinRecord* join, int proportion) {
     if (!join) return 0;
-    TableRec* a = join->first ? join->first : SelectionGetTable();
-    TableRec* b = join->second ? join->second : SelectionGetTable();
+    TableRec* a = join->first ? join->first : CurrentSelectionTable();
+    TableRec* b = join->second ? join->second : CurrentSelectionTable();
     if (!a || !b) return 0;
     if (proportion && TableHasMapObjects(a) && TableHasMapObjects(b)) {
         join->relation = 4;

@@ -11,6 +11,7 @@
 #include "frame/hooks.h"
 #include "frame/menus.h"
 #include "frame/notify.h"
+#include "frame/selectionshell.h"
 #include "frame/statusbar.h"
 #include "frame/timers.h"
 #include "frame/winreg.h"
@@ -54,9 +55,11 @@ void TablesWindows(bool on) {
 void FrameStart() {
     DialogShell(true);
     TablesShell(true);
+    FrameSelectionShell(1);
 }
 
 void FrameStop() {
+    FrameSelectionShell(0);
     DialogShell(false);
     TablesShell(false);
 }
@@ -71,9 +74,7 @@ void FrameWindowsStop() {
 
 void FrameWiringCheck(int windows) {
 #if ORV_TEST_HOOKS
-    // Test programs that start the frame again and again, each with only the
-    // libraries of their layer, leave the check to the program's own start.
-    if (const char* off = std::getenv("ORVANE_TEST_NO_WIRING_CHECK"); off && *off) return;
+    if (HookCheckPartialProgram()) return;
     // A test empties one slot to see the check fail through the program.
     if (const char* slot = std::getenv("ORVANE_TEST_UNWIRE"); slot && *slot) HookTestEmptySlot(slot);
     std::string report;

@@ -24,8 +24,8 @@ const PwlClassEntry kClassTable[11] = {
     {0, nullptr, 0, {}, 0, 0},
 };
 
-// A key a control passes on is sent, not queued: it carries no modifiers of
-// its own, so the keyboard's state at that moment stands in for them.
+// A key a control passes on is sent, not queued, so it carries no modifiers:
+// the driver's (those of the key event being handled) stand in for them.
 intptr_t sinkSend(PwlNwnd w, uint32_t msg, uintptr_t wp, intptr_t lp) {
     if ((msg != PWLM_KEYDOWN && msg != PWLM_CHAR) || !pwl_drv() || !pwl_drv()->modifiers)
         return pwl_win_proc(w, msg, wp, lp);

@@ -124,6 +124,22 @@ TEST_F(CommandsOnDesk, StatementsTypedInTheStatementWindowRun) {
     ASSERT_TRUE(desk.Type("Commit Table towns As \"" + work + "/after.tab\""));
     ASSERT_TRUE(desk.Key("Return"));
     EXPECT_TRUE(FileAppears(work + "/after.tab")) << app.Err();
+    // A query typed by hand: its rows are the selection.
+    ASSERT_TRUE(desk.Key("Return", kModCtrl));
+    ASSERT_TRUE(desk.Type("Select * From towns"));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.Key("Return", kModCtrl));
+    ASSERT_TRUE(desk.Type("Commit Table Selection As \"" + work + "/picked.tab\""));
+    ASSERT_TRUE(desk.Key("Return"));
+    EXPECT_TRUE(FileAppears(work + "/picked.tab")) << app.Err();
+    // A map typed by hand opens over much of the document area.
+    Image before = desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("Return", kModCtrl));
+    ASSERT_TRUE(desk.Type("Map From towns"));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(WaitUntil([&] { return Changed(before, desk.Shot(frame.area)).w > frame.area.w / 2; },
+                          ScaledMs(10000)))
+        << app.Err();
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 

@@ -4,7 +4,6 @@
 // the initialisation stops after the preferences (no menus, no message
 // window), so that the tests build the state they look at.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <functional>
 #include <string>
@@ -72,9 +71,6 @@ struct FrameRun {
         FrameTestReset();
         FrameModesGet()->words = words;
         FrameModesGet()->windowless = full ? 0 : 1;
-        // The wiring of the hook tables is the program's start to check: a
-        // test links the libraries of its layer only, and starts many times.
-        setenv("ORVANE_TEST_NO_WIRING_CHECK", "1", 1);
         if (!FrameLayerBegin("orvanepro", 1)) return;
         SetWindowLayerAttributes();
         ok = FrameAppStart() == 1 && frame() != nullptr;

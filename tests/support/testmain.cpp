@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "core/hookcheck.h"
 #include "core/hooks.h"
 #include "core/messages.h"
 #include "res/msgids.h"
@@ -20,6 +21,9 @@
 #endif
 #ifdef ORV_TEST_HAS_TABLES
 #include "tables/hooks.h"
+#endif
+#ifdef ORV_TEST_HAS_SELECTION
+#include "selection/hooks.h"
 #endif
 #ifdef ORV_TEST_HAS_KESTREL
 #include "kestrel/hooks.h"
@@ -44,6 +48,9 @@ bool StartRuntime(char* why, std::size_t size) {
 #ifdef ORV_TEST_HAS_TABLES
     TablesStart();
 #endif
+#ifdef ORV_TEST_HAS_SELECTION
+    SelectionStart();
+#endif
 #ifdef ORV_TEST_HAS_KESTREL
     KestrelStart();
 #endif
@@ -56,6 +63,9 @@ bool StartRuntime(char* why, std::size_t size) {
 void StopRuntime() {
 #ifdef ORV_TEST_HAS_FRAME
     FrameStop();
+#endif
+#ifdef ORV_TEST_HAS_SELECTION
+    SelectionStop();
 #endif
 #ifdef ORV_TEST_HAS_COORDSYS
     CoordSysStop();
@@ -82,6 +92,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot enter %s\n", work.c_str());
         return 1;
     }
+    HookCheckSetPartialProgram(1);
     char why[512];
     if (!StartRuntime(why, sizeof why)) {
         std::fprintf(stderr, "cannot start the runtime: %s\n", why);
