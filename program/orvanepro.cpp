@@ -1,5 +1,6 @@
 // The program entry: with a display the frame window opens; without one (or
 // for statement files and -server) the named files run in the terminal.
+#include "commands/dispatch.h"
 #include "frame/appmain.h"
 #include "interchange/autobus.h"
 #include "interchange/automapwin.h"
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
     // The current mouse tool, chosen from the pads, takes the maps' clicks.
     MapToolsStart();
     InterchangeMapHooksInstall();
+    // Menu choices, pad buttons and toolbars reach the command table.
+    CommandsStart();
     // Import and Export read and write files of other programs in every mode.
     InterchangeStatementsInstall(1);
     // Drawings named on the command line or dropped on the frame are imported.

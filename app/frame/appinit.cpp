@@ -34,6 +34,7 @@
 #include "frame/shellpolicy.h"
 #include "frame/statusbar.h"
 #include "frame/stdpads.h"
+#include "frame/stmtwin.h"
 #include "frame/tablefacts.h"
 #include "frame/tile.h"
 #include "frame/timers.h"
@@ -188,6 +189,8 @@ Flag16 InitApplication() {
     up.runScriptDialog = FrameRunScriptDialog;
     up.specialWindowRequest = WinIdSpecialRequest;
     KestrelSetHooks(&up);
+    // Statements the menus run are echoed into the statement window.
+    StatementWindowInstall(1);
     FrameProgramRunTimeInstall(1);
     // Closing tables and the session asks the frame's questions.
     ExitPromptsInstall(1);
@@ -278,6 +281,7 @@ void ShutdownApplication() {
     up.runScriptDialog = nullptr;
     up.specialWindowRequest = nullptr;
     KestrelSetHooks(&up);
+    StatementWindowInstall(0);
     FrameProgramRunTimeInstall(0);
     BusyServicesInstall(0);
     FrameWindowsStop();
@@ -331,17 +335,7 @@ void FrameOwnCommand(PwlWindow* window, int32_t command) {
     } else if (command >= kCmdRecentFirst && command <= kCmdRecentLast) {
         RecentFileOpen(command);
     } else if (command >= kCmdWindowFirst && command < kCmdWindowFirst + 9) {
-        int n = command - kCmdWindowFirst, i = 0;
-        WinCursor cursor;
-        for (PwlWindow* w = NextDocumentWindow(1, &cursor); w; w = NextDocumentWindow(0, &cursor)) {
-            int32_t kind = 0;
-            GetWindowKind(w, &kind, nullptr);
-            if (!WinKindIsDocument(kind)) continue;
-            if (i++ == n) {
-                pwl_win_set_front(w);
-                break;
-            }
-        }
+        WindowListRaise(command - kCmdWindowFirst);
     }
     (void)window;
 }

@@ -187,7 +187,7 @@ int32_t DispatchWindowEvent(PwlWindow* window, PwlEvent* event) {
         WinRegisteredNotify(window, kind);
 
     FrameKindHandler handler = nullptr;
-    if (kind == 6 || kind == 7) {
+    if (kind == 6 || (kind == kWinKindStatement && !FrameGetKindHandler(kind))) {
         // Kinds whose events are consumed.
     } else {
         handler = FrameGetKindHandler(kind);

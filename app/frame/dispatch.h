@@ -7,9 +7,17 @@
 
 #include "core/types.h"
 #include "dialogs/events.h"
+#include "geometry/styles.h"
 
 struct PwlWindow;
 struct PwlEvent;
+
+// The payload of a style change (102): a font and the mask of the current
+// style parts it changes (0: the window applies it to itself only).
+struct StyleChangePayload {
+    FontStyle font;
+    std::uint32_t mask;
+};
 
 // Handlers of the window kinds: (window, event, the kind's own record).
 using FrameKindHandler = void (*)(PwlWindow* window, PwlEvent* event, void* record);

@@ -97,6 +97,10 @@ struct KestrelHooks {
     std::int32_t (*padLoadIcons)(const char* file, int resourceId);
     // Menu state of a built-in command: which 0 enabled, 1 checked. Empty: enabled, unchecked.
     Flag16 (*commandState)(int command, int which);
+    // Statement text the program runs for the user (RunStatementText: menus,
+    // dialogs, dropped files) is handed on as it runs; the statement window
+    // echoes it. Empty: nothing is recorded.
+    void (*statementRecord)(const char* text);
     // Open Window and Close Window of a special window, the help window or
     // the status bar (kind: the window kind, window: its id or 0 for the
     // kind's own; value 1 show, 0 hide). Empty: 0, there are no windows.

@@ -17,6 +17,7 @@
 #include "geometry/objderived.h"
 #include "geometry/objstyle.h"
 #include "kestrel/clauses.h"
+#include "kestrel/dlgpresets.h"
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/menustmt.h"
@@ -546,6 +547,10 @@ Flag16 AlterStatement() {
     if (CurrentKeyword() == kKwControl) {
         AdvanceToken();
         return AlterControlStmt();
+    }
+    if (CurrentKeyword() == kKwOrvanedialog) {
+        AdvanceToken();
+        return AlterOrvaneDialogStmt();
     }
     char word[40];
     word[0] = '\0';

@@ -23,6 +23,10 @@ void WindowMinSetHooks(const WindowMinHooks* hooks) {
     gHooks = hooks ? *hooks : WindowMinHooks{};
 }
 
+const WindowMinHooks* WindowMinGetHooks() {
+    return &gHooks;
+}
+
 std::int32_t LastWindowOfKind(int kind) {
     if (gHooks.lastOfKind) return gHooks.lastOfKind(kind);
     const ClauseWindowHooks* w = GetClauseWindowHooks();

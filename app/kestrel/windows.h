@@ -36,3 +36,4 @@ struct WindowMinHooks {
 };
 // Installs the hooks (null restores the headless answers).
 void WindowMinSetHooks(const WindowMinHooks* hooks);
+const WindowMinHooks* WindowMinGetHooks();

@@ -230,7 +230,9 @@ TEST(FrameWindow, StartsWithItsMenuBarAndMessageWindow) {
     int menuItems = 0;
     int colours = pwl_frame_grab_window("Orvane", png.c_str(), &menuItems);
     EXPECT_GT(colours, 2) << "the frame's picture is blank";
-    EXPECT_EQ(menuItems, 3);  // File, Window, Help
+    // File, Edit, Tools, Objects, Query, Table, Options, Window, Help: no
+    // document window, so no menu of its own.
+    EXPECT_EQ(menuItems, 9);
     EXPECT_TRUE(OrvTestFileExists(png));
     std::printf("frame picture: %s (%d colours)\n", png.c_str(), colours);
 }
