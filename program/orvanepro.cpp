@@ -1,23 +1,35 @@
-// The program entry: with a display the frame window opens; without one (or
-// for statement files and -server) the named files run in the terminal.
+// The program entry: one start for every mode. The frame starts the runtime
+// and the libraries up to itself; the entry adds those above it, the same in
+// every mode, and the automation service loop of an -Automation run.
 #include "frame/appmain.h"
 #include "interchange/autobus.h"
-#include "interchange/automapwin.h"
+#include "interchange/hooks.h"
 #include "mapwin/mapevents.h"
 #include "mapwin/maprec.h"
 #include "mapwin/texthalo.h"
 
-int main(int argc, char** argv) {
-    // The map window's text effects reach the frame's text drawing through its hooks.
+namespace {
+
+void StartAboveFrame() {
+    // The map window's text effects reach the frame's text drawing.
     MapWinDrawStart();
-    // Map windows open for the Map statement, also in runs without the frame,
-    // and automation reaches them through its hooks.
+    // Map windows open for the Map statement, also in runs without windows.
     MapWinStart();
-    // Their mouse tools, keys, notifications and commands go through the interactive handler.
+    // Their mouse tools, keys, notifications and commands.
     MapUiStart();
-    InterchangeMapHooksInstall();
-    // Started for automation: serve clients on the session bus until none holds the program.
-    int served = AutomationRun(argc, argv);
-    if (served >= 0) return served;
-    return FrameProgramMain(argc, argv);
+    InterchangeStart();
+}
+
+void StopAboveFrame() {
+    InterchangeStop();
+    MapUiStop();
+    MapWinStop();
+    MapWinDrawStop();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const ProgramParts parts{StartAboveFrame, StopAboveFrame, AutomationServe};
+    return FrameProgramMain(argc, argv, &parts);
 }

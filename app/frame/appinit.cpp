@@ -342,6 +342,14 @@ int FrameRunWithoutWindows(const std::vector<std::string>& files) {
     return status;
 }
 
+int FrameRunServing(int (*serve)()) {
+    gModes.windowless = 1;
+    InitApplication();
+    int status = serve ? serve() : 1;
+    ShutdownApplication();
+    return status;
+}
+
 void FrameTestReset() {
     gExitInProgress = 0;
     gShutdownDone = 0;

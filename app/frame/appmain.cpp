@@ -17,6 +17,7 @@
 #include "frame/appinit.h"
 #include "frame/dispatch.h"
 #include "frame/framehook.h"
+#include "frame/hooks.h"
 #include "frame/startup.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
@@ -305,7 +306,8 @@ Flag16 CommandLineFromOs(int argc, char** argv, std::vector<std::string>* words)
     return all;
 }
 
-int FrameProgramMain(int argc, char** argv) {
+int FrameProgramMain(int argc, char** argv, const ProgramParts* parts) {
+    FrameWiringCheckArm();
     char why[512];
     if (!RuntimeStart(why, sizeof why)) {
         // Without the resource library there is no text to show but our own.
@@ -313,6 +315,7 @@ int FrameProgramMain(int argc, char** argv) {
         std::fprintf(stderr, "orvanepro: %s\n", why);
         return 1;
     }
+    if (parts && parts->start) parts->start();
     FrameModesReset();
     std::vector<std::string> words;
     const bool refused = !CommandLineFromOs(argc, argv, &words);
@@ -329,6 +332,8 @@ int FrameProgramMain(int argc, char** argv) {
         // No automation registry exists here: the request is told and ignored.
         ReportError(kSevError, kMsgNoRegistration, modes->registerLast ? "-RegServer" : "-UnregServer");
         ErrFlush(1);
+    } else if (modes->automation) {
+        status = FrameRunServing(parts ? parts->serveAutomation : nullptr);
     } else if (FrameWantsWindows()) {
         std::string line = JoinCommandLine(argc, argv);
         if (FrameLayerBegin(line.c_str(), argc)) {
@@ -352,6 +357,7 @@ int FrameProgramMain(int argc, char** argv) {
             status = run;
         }
     }
+    if (parts && parts->stop) parts->stop();
     RuntimeStop();
     return status;
 }

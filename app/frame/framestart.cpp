@@ -6,6 +6,7 @@
 
 #include "core/hookcheck.h"
 #include "dialogs/hooks.h"
+#include "draw/drawbusy.h"
 #include "frame/dispatch.h"
 #include "frame/help.h"
 #include "frame/hooks.h"
@@ -14,6 +15,7 @@
 #include "frame/statusbar.h"
 #include "frame/timers.h"
 #include "frame/winreg.h"
+#include "kestrel/hooks.h"
 #include "tables/hooks.h"
 
 namespace {
@@ -49,16 +51,26 @@ void TablesWindows(bool on) {
     TablesSetHooks(&h);
 }
 
+// Esc breaks statements and programs; handlers of programs suppress the busy state.
+void KestrelShell(bool on) {
+    KestrelHooks h = *KestrelGetHooks();
+    h.userBreak = on ? UserBreakCheck : nullptr;
+    h.busySuppressAdjust = on ? BusySuppressAdjust : nullptr;
+    KestrelSetHooks(&h);
+}
+
 }  // namespace
 
 void FrameStart() {
     DialogShell(true);
     TablesShell(true);
+    KestrelShell(true);
 }
 
 void FrameStop() {
     DialogShell(false);
     TablesShell(false);
+    KestrelShell(false);
 }
 
 void FrameWindowsStart() {
@@ -69,8 +81,18 @@ void FrameWindowsStop() {
     TablesWindows(false);
 }
 
+namespace {
+bool gCheckWiring = false;
+}  // namespace
+
+void FrameWiringCheckArm() {
+    gCheckWiring = true;
+}
+
 void FrameWiringCheck(int windows) {
 #if ORV_TEST_HOOKS
+    // Tests that start the frame alone link only part of the program.
+    if (!gCheckWiring) return;
     // A test empties one slot to see the check fail through the program.
     if (const char* slot = std::getenv("ORVANE_TEST_UNWIRE"); slot && *slot) HookTestEmptySlot(slot);
     std::string report;

@@ -92,5 +92,7 @@ void FrameWindowsStop();
 // Once every mode has started (with or without windows): in test builds, a
 // slot of a hook table that is empty against its list, or filled against it,
 // ends the program with kExitUnwired after naming each such slot.
+// The program's entry arms the check; tests that start the frame alone do not.
 constexpr int kExitUnwired = 70;
+void FrameWiringCheckArm();
 void FrameWiringCheck(int windows);

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/messages.h"
-#include "frame/startup.h"
 #include "interchange/automapgen.h"
 #include "interchange/automation.h"
 #include "interchange/autoobject.h"
@@ -395,14 +394,6 @@ void SinkLookUp(const char* busName, const char* path) {
                   reinterpret_cast<void*>(static_cast<std::intptr_t>(generation)));
 }
 
-bool HasSwitch(int argc, char** argv, const char* word) {
-    for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        if ((a[0] == '-' || a[0] == '/') && std::strcmp(a + 1, word) == 0) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 Flag16 AutomationServiceOpen(bool automationMode, std::string* why) {
@@ -490,28 +481,14 @@ int AutomationExportedCount() {
     return gService ? static_cast<int>(gService->objects.size()) : 0;
 }
 
-int AutomationRun(int argc, char** argv) {
-    bool automation = HasSwitch(argc, argv, "Automation") || HasSwitch(argc, argv, "Embedding");
-    if (!automation) return -1;
-    char started[512];
-    if (!RuntimeStart(started, sizeof started)) {
-        // Without the resource library there is no text to show but our own.
-        std::fprintf(stderr, "orvanepro: %s\n", LoadResString(kMsgResourcesMissing));
-        std::fprintf(stderr, "orvanepro: %s\n", started);
+int AutomationServe() {
+    std::string why;
+    if (!AutomationServiceOpen(true, &why)) {
+        std::fprintf(stderr, "orvanepro: %s\n", why.c_str());
         return 1;
     }
-    InterchangeStart();
-    std::string why;
-    int status = 0;
-    if (AutomationServiceOpen(true, &why)) {
-        while (!AutomationQuitRequested())
-            if (!AutomationServicePump(200000)) break;
-        AutomationServiceClose();
-    } else {
-        std::fprintf(stderr, "orvanepro: %s\n", why.c_str());
-        status = 1;
-    }
-    InterchangeStop();
-    RuntimeStop();
-    return status;
+    while (!AutomationQuitRequested())
+        if (!AutomationServicePump(200000)) break;
+    AutomationServiceClose();
+    return 0;
 }
