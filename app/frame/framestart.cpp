@@ -90,11 +90,13 @@ void FrameWiringCheckArm() {
 }
 
 void FrameWiringCheck(int windows) {
-#if ORV_TEST_HOOKS
+#if ORV_TEST_HOOKS || !defined(NDEBUG)
     // Tests that start the frame alone link only part of the program.
     if (!gCheckWiring) return;
+#if ORV_TEST_HOOKS
     // A test empties one slot to see the check fail through the program.
     if (const char* slot = std::getenv("ORVANE_TEST_UNWIRE"); slot && *slot) HookTestEmptySlot(slot);
+#endif
     std::string report;
     if (HookCheckRun(windows, &report) == 0) return;
     std::fprintf(stderr, "orvanepro: the start-up left hook slots unwired:\n%s", report.c_str());

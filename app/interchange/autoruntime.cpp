@@ -99,6 +99,11 @@ const AutoAppRunTime kRunTime = {First,       Next,          StillRuns,  Path,  
                                  GlobalCount, GlobalName,    GlobalType, GlobalText, GlobalSetText,
                                  RunHandler,  QueueDeferred, End};
 
+Flag16 NotifyWindow(std::int32_t window) {
+    AutomationNotifyWindow(window);
+    return 1;
+}
+
 }  // namespace
 
 const AutoAppRunTime& InterchangeProgramRunTime() {
@@ -108,9 +113,13 @@ const AutoAppRunTime& InterchangeProgramRunTime() {
 void InterchangeProgramHooks(int on) {
     FrameHooks f = *FrameGetHooks();
     f.toolPointFacts = on ? ToolPointFacts : nullptr;
+    // The client hears of the status bar's texts and of changed windows, at the heartbeat.
+    f.statusText = on ? AutomationSetStatusText : nullptr;
+    f.automationFlush = on ? AutomationFlushCallbacks : nullptr;
     FrameSetHooks(&f);
     // Menu items with an OLE callback call the automation client.
     KestrelHooks k = *KestrelGetHooks();
     k.automationCallText = on ? AutomationCallText : nullptr;
+    k.automationNotifyWindow = on ? NotifyWindow : nullptr;
     KestrelSetHooks(&k);
 }

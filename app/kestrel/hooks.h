@@ -207,8 +207,7 @@ inline constexpr HookSlot kKestrelHookSlots[] = {
     ORV_HOOK_HEADLESS(KestrelHooks, writeDigitizer,
                       "no digitizer: a workspace carries no digitizer settings"),
     ORV_HOOK_FILLED(KestrelHooks, busySuppressAdjust, "frame"),
-    ORV_HOOK_HEADLESS(KestrelHooks, automationNotifyWindow,
-                      "automation clients are not told of window changes"),
+    ORV_HOOK_FILLED(KestrelHooks, automationNotifyWindow, "interchange"),
 };
 
 // Copies the table; null empties every hook. Each owner reads the table,

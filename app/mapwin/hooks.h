@@ -1,10 +1,11 @@
 #pragma once
-// What the map window reaches above itself: the mouse tools and the
-// selection, the status bar panes, the theme legends, the labels and the
-// command dispatcher. A hook left empty answers as written beside it, so the
-// map window runs alone in its tests.
+// What the map window reaches above itself: the mouse tools, the digitizer,
+// the selection's rules, the theme legends and the command dispatcher. Every
+// slot stands in the list below the table; an empty one answers as written
+// there, so the map window runs alone in its tests.
 #include <cstdint>
 
+#include "core/hookcheck.h"
 #include "core/types.h"
 #include "geometry/idset.h"
 
@@ -39,18 +40,34 @@ struct MapWinHooks {
     IdSet* (*selectionIds)();
     // The node range selected on the reshaped object. Empty: none (0).
     Flag16 (*nodeSelGet)(int* section, std::int32_t* first, std::int32_t* last);
-    // Status bar panes. Empty: not shown.
-    void (*statusPaneText)(int pane, const char* text);
     // Theme legend windows of a map (LegendWinNotify). Empty: none.
     void (*legendNotify)(PwlWindow* window, int change);
-    // The table a theme is drawn from. Empty: the layer's own.
-    TableRec* (*themeTable)(const ThemeRec* theme);
-    // Placed labels of a map. Empty: none placed.
-    Flag16 (*labelsPlaced)(MapWinRec* map);
-    Flag16 (*labelScanBegin)(MapWinRec* map, const IntRect* mapRect);
-    Flag16 (*labelNextHit)(MapWinRec* map, MapObject* object, TableRec** table);
     // Commands the map does not handle (DispatchCommand). Empty: dropped.
     void (*dispatchCommand)(PwlWindow* window, std::int32_t command);
+};
+
+inline constexpr HookSlot kMapWinHookSlots[] = {
+    ORV_HOOK_HEADLESS(MapWinHooks, toolCurrent, "the tools' owner: no tool (0)"),
+    ORV_HOOK_HEADLESS(MapWinHooks, toolSelect, "the tools' owner: nothing is chosen"),
+    ORV_HOOK_HEADLESS(MapWinHooks, toolCommandOf, "the tools' owner: the command 1700 + tool"),
+    ORV_HOOK_HEADLESS(MapWinHooks, toolMouseEvent, "the tools' owner: the mouse does nothing in a map"),
+    ORV_HOOK_HEADLESS(MapWinHooks, toolKeyEvent, "the tools' owner: no key is taken"),
+    ORV_HOOK_HEADLESS(MapWinHooks, toolAbort, "the tools' owner: nothing to abort"),
+    ORV_HOOK_HEADLESS(MapWinHooks, toolFeedbackErase, "the tools' owner: no feedback drawn"),
+    ORV_HOOK_HEADLESS(MapWinHooks, scroll, "the tools' owner: the scroll bars do not move the map"),
+    ORV_HOOK_HEADLESS(MapWinHooks, digitizerActive, "the digitizer's owner: not active"),
+    ORV_HOOK_HEADLESS(MapWinHooks, digitizerModeIsOn, "the digitizer's owner: the mode is off"),
+    ORV_HOOK_HEADLESS(MapWinHooks, digitizerModeSet, "the digitizer's owner: the mode stays off"),
+    ORV_HOOK_HEADLESS(MapWinHooks, rasterWindowExists, "the raster windows' owner: none open (0)"),
+    ORV_HOOK_HEADLESS(MapWinHooks, selectionTable, "the selection's owner: nothing selected"),
+    ORV_HOOK_HEADLESS(MapWinHooks, selectionSourceTable, "the selection's owner: nothing selected"),
+    ORV_HOOK_HEADLESS(MapWinHooks, selectionIsEditable,
+                      "the selection's owner: not editable, so Reshape is refused"),
+    ORV_HOOK_HEADLESS(MapWinHooks, selectionIds, "the selection's owner: no selected rows"),
+    ORV_HOOK_HEADLESS(MapWinHooks, nodeSelGet, "the selection's owner: no node range selected"),
+    ORV_HOOK_HEADLESS(MapWinHooks, legendNotify, "the theme legends' owner: no legend window is told"),
+    ORV_HOOK_HEADLESS(MapWinHooks, dispatchCommand,
+                      "the commands' owner: a command the map does not handle is dropped"),
 };
 
 // Copied; null empties every hook.

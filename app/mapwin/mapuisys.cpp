@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "frame/statusbar.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
 #include "pwlwin/src/pwl_draw.h"
@@ -166,4 +167,8 @@ Flag16 MapUiKindExists(int kind, PwlWindow* except) {
         if (r && r->kind == kind && r->window != except) return 1;
     }
     return 0;
+}
+
+void MapUiStatusPane(int pane, const char* text) {
+    StatusBarSetPaneText(pane, text);
 }
