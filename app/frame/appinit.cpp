@@ -29,6 +29,7 @@
 #include "frame/menus.h"
 #include "frame/msgwin.h"
 #include "frame/pads.h"
+#include "frame/placement.h"
 #include "frame/recent.h"
 #include "frame/shellpolicy.h"
 #include "frame/statusbar.h"
@@ -240,6 +241,8 @@ void ShutdownApplication() {
     if (gShutdownDone) return;
     gShutdownDone = 1;
     if (!gModes.server && !gModes.automation) RecentFilesSave();
+    // The frame opens where it was left, the next time.
+    if (!gModes.server && !gModes.automation && !gModes.windowless && gInitialised) FrameStorePlacement();
     HeartbeatTimerStop();
     int16_t keep = 0;
     PrefsGet(&keep, 1, 2, 2);
