@@ -13,7 +13,7 @@ set(ORV_LAYERS
   coordsys
   values
   tables
-  maptools
+  selection
   toposession
   remotedb
   objects
@@ -26,6 +26,7 @@ set(ORV_LAYERS
   frame
   themes
   mapwin
+  maptools
   docwins
   interchange
   analysis

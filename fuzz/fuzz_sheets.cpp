@@ -33,6 +33,25 @@ std::string SeedSheet() {
            Rec(15, std::string("\x7F\0\0\0\0'name\0", 11)) + Rec(14, cell) + Rec(1, "");
 }
 
+// A newer-format sheet (.WK3): two columns and three rows, a default format
+// and one row's formats, a label, an extended number, a compact number and a
+// formula with its string.
+std::string SeedSheet3() {
+    auto pos = [](int row, int col) {
+        return std::string{static_cast<char>(row), '\0', '\0', static_cast<char>(col)};
+    };
+    std::string bof("\x00\x10\x00\x00\x00\x00\x00\x00\x02\x00\x00\x01", 12);
+    bof += std::string(14, '\0');
+    bof[16] = 1;
+    std::string ext("\x00\x00\x00\x00\x00\x00\x00\xC8\x05\x40", 10);  // 25
+    std::string formula = pos(2, 1) + ext + std::string(2, '\0');
+    return Rec(0, bof) + Rec(19, std::string("\0\x01\0\0\x71", 5)) +
+           Rec(19, std::string("\0\0\x01\0\x00\x00\x00\x02", 8)) + Rec(22, pos(0, 0) + "'name" + '\0') +
+           Rec(22, pos(0, 1) + "'size" + '\0') + Rec(23, pos(1, 1) + ext) +
+           Rec(24, pos(2, 0) + std::string("\x14\x00", 2)) + Rec(25, formula) +
+           Rec(26, pos(2, 1) + "text" + '\0') + Rec(1, "");
+}
+
 struct Reader {
     int type;
     Flag16 (*structure)(BaseFileRec*, ColumnDesc**);
@@ -73,6 +92,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FuzzStart();
     if (FuzzWantSeeds()) {
         FuzzWriteSeed("x.wk1", SeedSheet());
+        FuzzWriteSeed("x.wk3", SeedSheet3());
         FuzzWriteSeed("towns.xls",
                       FuzzReadFile(std::string(ORV_SOURCE_DIR) + "/tests/data/tables_stmt/towns.xls"));
         std::exit(0);

@@ -3,6 +3,7 @@
 // every mode, and the automation service loop of an -Automation run.
 #include "frame/appmain.h"
 #include "interchange/autobus.h"
+#include "interchange/filestmts.h"
 #include "interchange/hooks.h"
 #include "mapwin/mapevents.h"
 #include "mapwin/maprec.h"
@@ -18,9 +19,12 @@ void StartAboveFrame() {
     // Their mouse tools, keys, notifications and commands.
     MapUiStart();
     InterchangeStart();
+    // Import and Export read and write files of other programs in every mode.
+    InterchangeStatementsInstall(1);
 }
 
 void StopAboveFrame() {
+    InterchangeStatementsInstall(0);
     InterchangeStop();
     MapUiStop();
     MapWinStop();

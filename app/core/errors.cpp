@@ -80,7 +80,7 @@ void BuildPrefix(char* out, std::size_t size) {
         path[0] = '\0';
         FileGetPath(file, path);
         if (!path[0]) return;
-        StrLower(path);
+        // File names are case-sensitive here: the path is shown as it is.
         std::snprintf(out, size, "(%s:%ld) ", path, static_cast<long>(line));
     } else if (mode == 2) {
         AppRec* app = RunningApp();

@@ -78,6 +78,18 @@ const HookTableInfo* HookTableAt(int index) {
 }
 
 #if ORV_TEST_HOOKS
+namespace {
+int gPartialProgram = 0;
+}
+
+void HookCheckSetPartialProgram(int on) {
+    gPartialProgram = on;
+}
+
+int HookCheckPartialProgram() {
+    return gPartialProgram;
+}
+
 int HookTestEmptySlot(const char* tableAndSlot) {
     const char* dot = tableAndSlot ? std::strchr(tableAndSlot, '.') : nullptr;
     if (!dot) return 0;

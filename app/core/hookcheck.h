@@ -52,6 +52,10 @@ const HookTableInfo* HookTableAt(int index);
 #if ORV_TEST_HOOKS
 // Empties one slot ("Table.slot") of a registered table; 0 when there is none.
 int HookTestEmptySlot(const char* tableAndSlot);
+// A unit test links only some of the libraries, so the owners of many slots
+// are absent: its starts are not judged (the program's own starts are).
+void HookCheckSetPartialProgram(int on);
+int HookCheckPartialProgram();
 #endif
 
 template <typename Table, std::size_t N>

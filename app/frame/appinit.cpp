@@ -23,6 +23,7 @@
 #include "frame/drawstart.h"
 #include "frame/editctl.h"
 #include "frame/exitprompt.h"
+#include "frame/floatwin.h"
 #include "frame/help.h"
 #include "frame/hooks.h"
 #include "frame/mail.h"
@@ -34,6 +35,7 @@
 #include "frame/shellpolicy.h"
 #include "frame/statusbar.h"
 #include "frame/tablefacts.h"
+#include "frame/tile.h"
 #include "frame/timers.h"
 #include "frame/winids.h"
 #include "frame/winreg.h"
@@ -127,8 +129,10 @@ ButtonText gButtonTexts[] = {
 }  // namespace
 
 void ButtonTextsLoad() {
+    // The library holds a caption only where it is translated: the others
+    // are not asked for, so that their absence is no error.
     for (ButtonText& b : gButtonTexts) {
-        const char* text = LoadResString(b.id);
+        const char* text = ResStringExists(b.id) ? LoadResString(b.id) : nullptr;
         StrCopyBounded(b.caption, text && *text ? text : b.builtIn, sizeof b.caption);
     }
 }
@@ -182,6 +186,7 @@ Flag16 InitApplication() {
     KestrelHooks up = *KestrelGetHooks();
     up.menuRefreshFront = FrameMenuRefreshFront;
     up.runScriptDialog = FrameRunScriptDialog;
+    up.specialWindowRequest = WinIdSpecialRequest;
     KestrelSetHooks(&up);
     FrameProgramRunTimeInstall(1);
     // Closing tables and the session asks the frame's questions.
@@ -208,11 +213,12 @@ Flag16 InitApplication() {
     PwlRect where{};
     if (frame) {
         PwlRect client{};
-        pwl_win_get_client_rect(frame, &client);
+        WinTileArea(&client);
         int h = client.bottom - client.top, w = client.right - client.left;
         if (h > 200 && w > 300)
-            where = PwlRect{static_cast<int16_t>(h - 150), 10, static_cast<int16_t>(h - 10),
-                            static_cast<int16_t>(w < 500 ? w - 10 : 490)};
+            where = PwlRect{static_cast<int16_t>(client.bottom - 150), static_cast<int16_t>(client.left + 10),
+                            static_cast<int16_t>(client.bottom - 10),
+                            static_cast<int16_t>(client.left + (w < 500 ? w - 10 : 490))};
     }
     if (CreateWindow1003(where.bottom ? &where : nullptr)) SetPrintOutput(MessageWinPrint);
     WinClearBeingCreated();
@@ -271,6 +277,7 @@ void ShutdownApplication() {
     KestrelHooks up = *KestrelGetHooks();
     up.menuRefreshFront = nullptr;
     up.runScriptDialog = nullptr;
+    up.specialWindowRequest = nullptr;
     KestrelSetHooks(&up);
     FrameProgramRunTimeInstall(0);
     BusyServicesInstall(0);
@@ -312,6 +319,12 @@ void FrameOwnCommand(PwlWindow* window, int32_t command) {
         FrameAppExit(1);
     } else if (command == kCmdStatusBar) {
         StatusBarShow(!StatusBarIsShown());
+    } else if (command == kCmdMessageWindow) {
+        // Closing only hid it: it comes back with its text.
+        if (PwlWindow* messages = MessageWindow()) {
+            SpecialWindowRequest(kWinKindMessage, messages, 1);
+            pwl_win_set_front(messages);
+        }
     } else if (command == kCmdHelpContents) {
         HelpContents(1);
     } else if (command == kCmdHelpContext) {

@@ -84,6 +84,9 @@ Flag16 FrameChromeMessage(PwlWindow* window, uint32_t message, uintptr_t wparam,
         case PWLM_RBUTTONDOWN:
             PanCancelIfActive();
             return 0;
+        case PWLM_MENUSELECT:
+            StatusBarMenuSelect(static_cast<int32_t>(wparam & 0xffff), static_cast<uint32_t>(wparam >> 16));
+            return 0;
         case PWLM_MOUSEWHEEL:
             if (answer) *answer = 0;
             return HookMouseWheel(HighWord(static_cast<intptr_t>(wparam)), window,
@@ -111,8 +114,11 @@ void FrameChromeLayout() {
     int toolbars = ToolbarManagerRowCount() > 0 ? ToolbarHeightFor(ToolbarManagerRowCount()) : 0;
     FrameLayout l = FrameLayoutFor(c, StatusBarIsShown(), StatusBarHeight(), toolbars);
     if (StatusBarIsShown() && StatusBarWindow()) pwl_win_move(StatusBarWindow(), &l.statusBar);
-    // The document area stays where the toolkit lays it out: the bars are
-    // its children and lie over its edges, and placements keep clear of them
-    // (WinTileArea).
+    // The document area takes what the bars leave, so that no document
+    // window lies under them.
+    if (auto client = reinterpret_cast<PwlNwnd>(pwl_attr_get(nullptr, kPwlAttrMdiClient)))
+        pwl_native_driver()->move_window(client, l.documents.left, l.documents.top,
+                                         l.documents.right - l.documents.left,
+                                         l.documents.bottom - l.documents.top);
     ToolbarMgrFollowFrame(frame, 0, c.right - c.left, c.bottom - c.top);
 }

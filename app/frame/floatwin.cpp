@@ -5,8 +5,11 @@
 #include <cstring>
 
 #include "core/path.h"
+#include "frame/help.h"
+#include "frame/msgwin.h"
 #include "frame/notify.h"
 #include "frame/pads.h"
+#include "frame/statusbar.h"
 #include "frame/winreg.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_draw.h"
@@ -78,12 +81,23 @@ Flag16 SpecialWindowRequest(int request, PwlWindow* window, int value) {
         case 7:
         case 10:
             return 1;
+        case kWinKindHelp:
+            if (value)
+                HelpContents(1);
+            else
+                HelpQuit();
+            return 1;
+        case kWinKindStatusPane:
+            StatusBarShow(value);
+            return 1;
         case kWinKindMessage:
         case kWinKindRuler:
         case kWinKindInfo:
         case kWinKindLegend:
         case kWinKindStatistics: {
-            PwlWindow* w = window ? window : WinLastOfKind(request);
+            PwlWindow* w = window                       ? window
+                           : request == kWinKindMessage ? MessageWindow()
+                                                        : WinLastOfKind(request);
             if (!w) return 0;
             FloatWinShow(w, value > 0 ? 1 : value == 0 ? 0 : -1, nullptr);
             return 1;

@@ -94,6 +94,7 @@ void FrameWiringCheck(int windows) {
     // Tests that start the frame alone link only part of the program.
     if (!gCheckWiring) return;
 #if ORV_TEST_HOOKS
+    if (HookCheckPartialProgram()) return;
     // A test empties one slot to see the check fail through the program.
     if (const char* slot = std::getenv("ORVANE_TEST_UNWIRE"); slot && *slot) HookTestEmptySlot(slot);
 #endif

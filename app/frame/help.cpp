@@ -1,19 +1,27 @@
-// Help over the program's HTML pages.
+// Help over the program's HTML pages: shown by the desktop's opener, else in
+// the program's own help window as plain text.
 #include "frame/help.h"
 
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "core/charset.h"
+#include "core/errors.h"
 #include "core/messages.h"
+#include "core/path.h"
 #include "core/platform.h"
 #include "core/strings.h"
 #include "frame/menus.h"
 #include "frame/statusbar.h"
+#include "pwlwin/src/pwl_help.h"
 #include "res/msgids.h"
 
 extern char** environ;
@@ -48,6 +56,138 @@ Flag16 DesktopOpen(const char* path) {
 }
 
 HelpOpener gOpener = DesktopOpen;
+bool gToldNoViewer = false;
+
+// ---- A help page as the program's own help window shows it ----
+
+std::string EntityText(const std::string& name) {
+    if (name == "amp") return "&";
+    if (name == "lt") return "<";
+    if (name == "gt") return ">";
+    if (name == "quot") return "\"";
+    if (name == "apos") return "'";
+    if (name == "nbsp") return " ";
+    if (name.size() > 1 && name[0] == '#') {
+        long code = name[1] == 'x' || name[1] == 'X' ? std::strtol(name.c_str() + 2, nullptr, 16)
+                                                     : std::strtol(name.c_str() + 1, nullptr, 10);
+        // As UTF-8, like the rest of the page.
+        std::string out;
+        if (code > 0 && code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code >= 0x80 && code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code >= 0x800 && code < 0x10000) {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+        return out;
+    }
+    return "&" + name + ";";
+}
+
+bool IsBlockTag(const std::string& tag) {
+    static const char* const kBlocks[] = {"p",  "br", "div", "li", "ul",    "ol",  "h1", "h2", "h3",
+                                          "h4", "h5", "h6",  "tr", "table", "pre", "dt", "dd", "blockquote"};
+    for (const char* b : kBlocks)
+        if (tag == b) return true;
+    return false;
+}
+
+}  // namespace
+
+Flag16 HelpPageText(const char* html, std::string* title, std::string* text) {
+    if (!html || !title || !text) return 0;
+    title->clear();
+    text->clear();
+    std::string out, line;
+    bool inTitle = false, skip = false;
+    auto endLine = [&](bool blank) {
+        std::size_t start = line.find_first_not_of(' ');
+        std::size_t stop = line.find_last_not_of(' ');
+        std::string trimmed =
+            start == std::string::npos ? std::string() : line.substr(start, stop - start + 1);
+        line.clear();
+        if (!trimmed.empty()) {
+            out += trimmed;
+            out += '\n';
+        }
+        if (blank && !out.empty() && out.compare(out.size() > 1 ? out.size() - 2 : 0, 2, "\n\n") != 0)
+            out += '\n';
+    };
+    for (const char* p = html; *p;) {
+        if (*p == '<') {
+            const char* close = std::strchr(p, '>');
+            if (!close) break;
+            std::string tag(p + 1, static_cast<std::size_t>(close - p - 1));
+            p = close + 1;
+            bool ending = !tag.empty() && tag[0] == '/';
+            std::string name;
+            for (std::size_t i = ending ? 1 : 0;
+                 i < tag.size() && std::isalnum(static_cast<unsigned char>(tag[i])); ++i)
+                name += static_cast<char>(std::tolower(static_cast<unsigned char>(tag[i])));
+            if (name == "title") inTitle = !ending;
+            if (name == "style" || name == "script" || name == "head") skip = !ending && name != "head";
+            if (IsBlockTag(name)) {
+                endLine(name == "p" || name[0] == 'h' || name == "ul" || name == "ol" || name == "table");
+                if (!ending && name == "li") line += "- ";
+            }
+            continue;
+        }
+        std::string piece;
+        if (*p == '&') {
+            const char* semi = std::strchr(p, ';');
+            if (semi && semi - p < 12) {
+                piece = EntityText(std::string(p + 1, static_cast<std::size_t>(semi - p - 1)));
+                p = semi + 1;
+            } else {
+                piece = "&";
+                ++p;
+            }
+        } else {
+            char c = *p++;
+            piece = c == '\n' || c == '\r' || c == '\t' ? " " : std::string(1, c);
+        }
+        if (inTitle) {
+            *title += piece;
+        } else if (!skip) {
+            if (piece == " " && (line.empty() || line.back() == ' ')) continue;
+            line += piece;
+        }
+    }
+    endLine(false);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    // The page is UTF-8; the program's texts are in the system character set.
+    std::vector<char> converted(out.size() + 1);
+    if (CsFromUtf8(out.c_str(), SysCharset(), converted.data(), converted.size()))
+        *text = converted.data();
+    else
+        *text = out;
+    std::vector<char> head(title->size() + 1);
+    if (CsFromUtf8(title->c_str(), SysCharset(), head.data(), head.size())) *title = head.data();
+    return 1;
+}
+
+namespace {
+
+// Shows a page in the window layer's help viewer: the program's own help
+// window, for a desktop with nothing that shows HTML.
+Flag16 ShowInOwnWindow(const char* path) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return 0;
+    std::string html;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) html.append(buffer, n);
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) return 0;
+    std::string title, text;
+    if (!HelpPageText(html.c_str(), &title, &text)) return 0;
+    return pwl_help_show_page(title.empty() ? LoadResString(kStrHelpWindowTitle) : title.c_str(),
+                              text.c_str());
+}
 
 const char* FolderOf(int32_t kind) {
     if (kind == kHelpKindAlternative && gAltSet && gAltPath[0]) return gAltPath;
@@ -90,10 +230,29 @@ Flag16 HelpTopicPath(int32_t kind, int32_t topic, char* out, int size) {
     return Exists(out, false) ? 1 : 0;
 }
 
+Flag16 HelpShowPage(const char* path) {
+    if (!path || !path[0]) return 0;
+    if (gOpener && gOpener(path)) return 1;
+    char name[600];
+    PathFromOs(path, name, sizeof name);
+    if (!gToldNoViewer) {
+        // Said once a run: from then on every page opens in the help window.
+        gToldNoViewer = true;
+        ReportError(kSevNotice, kMsgHelpNoViewer, name);
+    }
+    if (ShowInOwnWindow(path)) return 1;
+    ReportError(kSevError, kMsgHelpPageUnreadable, name);
+    return 0;
+}
+
 Flag16 ShowHelpTopic(int32_t kind, int32_t topic) {
     char path[600];
     if (!HelpTopicPath(kind, topic, path, sizeof path)) return 0;
-    return gOpener ? gOpener(path) : 0;
+    return HelpShowPage(path);
+}
+
+void HelpQuit() {
+    pwl_help_close_all();
 }
 
 Flag16 HelpContents(int32_t kind) {
@@ -119,7 +278,7 @@ Flag16 HelpSetAltFile(const char* path, int open) {
     }
     if (open) {
         char page[600];
-        if (!HelpTopicPath(kHelpKindAlternative, 0, page, sizeof page) || !gOpener || !gOpener(page)) {
+        if (!HelpTopicPath(kHelpKindAlternative, 0, page, sizeof page) || !HelpShowPage(page)) {
             gAltPath[0] = 0;
             return 0;
         }
@@ -194,4 +353,5 @@ Flag16 HelpModeGet() {
 
 void HelpSetOpener(HelpOpener opener) {
     gOpener = opener ? opener : DesktopOpen;
+    gToldNoViewer = false;
 }

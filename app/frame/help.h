@@ -1,7 +1,9 @@
 #pragma once
 // Help: the program's HTML pages, one per topic number, shown in the
-// desktop's browser; the topics of window kinds and the context-help mode.
+// desktop's browser or, without one, in the program's own help window; the
+// topics of window kinds and the context-help mode.
 #include <cstdint>
+#include <string>
 
 #include "core/types.h"
 
@@ -15,6 +17,15 @@ int32_t HelpMapTopic(int32_t topic);
 // The page of a topic: the folder's "<topic>.html", or its "index.html".
 Flag16 HelpTopicPath(int32_t kind, int32_t topic, char* out, int size);
 Flag16 ShowHelpTopic(int32_t kind, int32_t topic);
+// Shows a page (a path in the file system's names): by the opener, else, told
+// once a run, in the window layer's help window. 0 when neither could.
+Flag16 HelpShowPage(const char* path);
+// Closes the program's own help window.
+void HelpQuit();
+// The text of an HTML page as the help window shows it (UTF-8 in, the
+// system character set out): its title, and its text with a line per
+// paragraph, heading or list item. 0 for a null page.
+Flag16 HelpPageText(const char* html, std::string* title, std::string* text);
 Flag16 HelpContents(int32_t kind);
 Flag16 HelpSearch(const char* keyword);
 // A program's own help folder or page; null clears it. With open it is shown at once.

@@ -37,6 +37,9 @@ struct FrameHooks {
     std::int16_t (*mapLayerEditable)(PwlWindow* map, std::int32_t layer);
     std::int32_t (*mapEditableLayer)(PwlWindow* map);
     std::int32_t (*mapDisplayMode)(PwlWindow* map);
+    // A map became the window the status bar shows: it writes its pane
+    // texts (StatusBarSetPaneText). Empty: the panes stay empty.
+    void (*mapStatusPanes)(PwlWindow* map);
     // The width of a map's view in its distance units. Empty: 0 (no pan).
     double (*mapViewWidth)(PwlWindow* map, void* record);
     // Moves a map's view by distances (vertical, horizontal). Empty: nothing.
@@ -122,6 +125,7 @@ inline constexpr HookSlot kFrameHookSlots[] = {
     ORV_HOOK_FILLED(FrameHooks, mapLayerEditable, "mapwin"),
     ORV_HOOK_FILLED(FrameHooks, mapEditableLayer, "mapwin"),
     ORV_HOOK_FILLED(FrameHooks, mapDisplayMode, "mapwin"),
+    ORV_HOOK_FILLED(FrameHooks, mapStatusPanes, "mapwin"),
     ORV_HOOK_FILLED(FrameHooks, mapViewWidth, "mapwin"),
     ORV_HOOK_FILLED(FrameHooks, mapPanBy, "mapwin"),
     ORV_HOOK_FILLED(FrameHooks, zoomStep, "mapwin"),

@@ -682,6 +682,7 @@ int32_t MenuTagToCommand(int32_t tag, int32_t* itemId) {
     if (itemId) *itemId = 0;
     if (tag == 0xD001) return kCmdHelpContents;
     if (tag == 0xD002) return kCmdHelpContext;
+    if (tag == 0xD003) return kCmdMessageWindow;  // the window layer's Window menu
     TagWalk walk = WalkFromBar();
     int number = tag >> 8;
     int index = (tag & 0xFF) - 1;
@@ -936,6 +937,7 @@ void MenuStatesInitial() {
     MenuEnableGroup(400, 0);
     MenuEnableCommand(401, 1);
     MenuEnableCommand(604, 1);
+    MenuEnableCommand(kCmdMessageWindow, 1);
     for (int32_t c : {601, 602, 603, 615, 611, 612, 610, 613, 1802}) MenuEnableCommand(c, 0);
     MenuEnableGroup(1200, 1);
     MenuDeferUpdates(0);

@@ -158,5 +158,6 @@ enum : int32_t {
     kCmdHelpContext = 1207,
     kCmdWindowMore = 614,
     kCmdStatusBar = 616,
+    kCmdMessageWindow = 618,  // shows the message window again
     kCmdWindowFirst = 620,
 };

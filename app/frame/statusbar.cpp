@@ -115,9 +115,8 @@ void DrawPane(int i) {
         int cx = p.rect.right - 6, top = (p.rect.top + p.rect.bottom) / 2 - 1;
         for (int row = 0; row < 3; ++row) Line(cx - row, top + row, cx + row + 1, top + row, kText);
     }
-    PwlRect all{};
-    pwl_win_get_client_rect(gBar, &all);
-    pwl_win_set_clip(gBar, &all);
+    // A clip set while painting narrows the one before: only "none" widens it again.
+    pwl_win_set_clip(gBar, nullptr);
     DrawPaneBorder(p.rect);
 }
 
@@ -396,6 +395,8 @@ void StatusBarUpdateFor(PwlWindow* window) {
     }
     StatusBarRedraw(1);
     gLastKind = kind;
+    // A map writes its own pane texts.
+    if (kind == kWinKindMap && window && Hooks().mapStatusPanes) Hooks().mapStatusPanes(window);
 }
 
 void StatusBarMenuHelp(int32_t tag) {
@@ -408,6 +409,16 @@ void StatusBarMenuHelp(int32_t tag) {
         StatusBarSetMessage(LoadResString(kStrStatusUserDialog));
     } else {
         StatusBarRedraw(0);
+    }
+}
+
+void StatusBarMenuSelect(int32_t item, uint32_t flags) {
+    if (flags == 0xFFFF || (flags & 0x10)) {
+        StatusBarRedraw(0);
+    } else if (flags & 0x800) {
+        StatusBarSetMessage("");
+    } else {
+        StatusBarMenuHelp(item);
     }
 }
 

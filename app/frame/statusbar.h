@@ -38,6 +38,9 @@ void StatusBarRedraw(int all);
 void StatusBarUpdateFor(PwlWindow* window);
 // The menu help of a menu tag (the frame's tags, frame/menus.h).
 void StatusBarMenuHelp(int32_t tag);
+// A menu item was highlighted (flags 0x10 a submenu, 0x800 a separator) or
+// the menu closed (flags 0xFFFF): its help text, or the panes again.
+void StatusBarMenuSelect(int32_t item, uint32_t flags);
 void StatusBarSetMode(int which, int value);
 // Lays the panes out again; with measure, their widths from their texts.
 void StatusBarLayoutPanes(int measure);

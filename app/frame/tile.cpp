@@ -145,6 +145,13 @@ void WinTileArea(PwlRect* area) {
     if (StatusBarIsShown()) area->bottom = static_cast<int16_t>(area->bottom - StatusBarHeight());
     int rows = ToolbarManagerRowCount();
     if (rows > 0) area->top = static_cast<int16_t>(area->top + ToolbarHeightFor(rows));
+    if (Mdi() && MdiClient()) {
+        // The document area is laid out over this rectangle (FrameChromeLayout);
+        // its windows stand in its coordinates. Worked out from the frame, as
+        // the area itself follows only once the frame is shown.
+        *area = PwlRect{0, 0, static_cast<int16_t>(area->bottom - area->top),
+                        static_cast<int16_t>(area->right - area->left)};
+    }
 }
 
 int32_t WinTile() {

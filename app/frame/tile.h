@@ -18,8 +18,9 @@ PwlRect WinCascadeRect(int i, const PwlRect& area, int offsetH, int offsetV);
 
 // The document windows in registry order (kinds 1 to 7, 27, 28); the count.
 int WinTileDocuments(PwlWindow** out, int max);
-// The area the document windows share: the frame's client area less the
-// status bar and the docked toolbars.
+// The area the document windows share, in their parent's coordinates: the
+// document area, or the frame's client area less the status bar and the
+// docked toolbars.
 void WinTileArea(PwlRect* area);
 
 int32_t WinTile();

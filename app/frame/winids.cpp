@@ -1,6 +1,7 @@
 // Window ids of the statement language over the registry.
 #include "frame/winids.h"
 
+#include "frame/floatwin.h"
 #include "frame/msgwin.h"
 #include "frame/winreg.h"
 #include "pwlwin/src/pwl_window.h"
@@ -31,11 +32,25 @@ std::int32_t WinIdLastOfKind(int kind) {
 }
 
 std::int32_t WinIdSpecial(int number) {
-    if (number == 1003) {
-        MessageWinRec* r = MessageWindowRecord();
-        return r && r->shown ? IdOf(MessageWindow()) : 0;
+    // A closed special window is only hidden: Open Window shows it again.
+    switch (number) {
+        case 1003:
+            return IdOf(MessageWindow());
+        case 1007:
+            return IdOf(WinLastOfKind(kWinKindRuler));
+        case 1008:
+            return IdOf(WinLastOfKind(kWinKindInfo));
+        case 1009:
+            return IdOf(WinLastOfKind(kWinKindLegend));
+        case 1010:
+            return IdOf(WinLastOfKind(kWinKindStatistics));
+        default:
+            return 0;
     }
-    return 0;
+}
+
+Flag16 WinIdSpecialRequest(int kind, std::int32_t id, int value) {
+    return SpecialWindowRequest(kind, WindowOf(id), value);
 }
 
 std::int32_t WinIdFindByTitle(const char* title, int* kind) {

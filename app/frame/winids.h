@@ -11,8 +11,13 @@ Flag16 WinIdIsRegistered(std::int32_t id);
 int WinIdKind(std::int32_t id);
 // The last window of a kind (kind 0: the last document window); 0 when none.
 std::int32_t WinIdLastOfKind(int kind);
-// The special windows by their language numbers (1003 the message window); 0 when closed.
+// The special windows by their language numbers (1003 the message window,
+// 1007 to 1010 the ruler, Info, legend and statistics windows), shown or
+// hidden; 0 when there is none.
 std::int32_t WinIdSpecial(int number);
+// Open Window and Close Window of a special window (SpecialWindowRequest
+// with the window of an id, 0 for the kind's own).
+Flag16 WinIdSpecialRequest(int kind, std::int32_t id, int value);
 std::int32_t WinIdFindByTitle(const char* title, int* kind);
 
 // Fills the language's window questions with the registry's answers; the

@@ -519,6 +519,9 @@ void WinSetBaseTitle(PwlWindow* window, const char* title) {
     StrCopyBounded(old, r->title, sizeof old);
     StrCopyBounded(r->title, title ? title : "", sizeof r->title);
     WinMakeUniqueTitle(window, old, r->title);
+    // The window list names the window by its title: a window titled after
+    // it was listed (a new map names its layers last) is listed again.
+    if (std::strcmp(old, r->title) != 0 && WinKindIsDocumentLike(r->kind)) MenuWinSpecificApply(1);
 }
 
 Flag16 WinFindByTitle(const char* title, int32_t* kind, PwlWindow** window) {

@@ -49,6 +49,14 @@ bool IsStr(int t) {
 bool IsObj(int t) {
     return t == kValObjectRef || t == kValObject;
 }
+// Type 0: a function typed by its arguments (ObjectInfo, ColumnInfo and the
+// like), whose value's type is known only when it runs.
+bool Unknown(int t) {
+    return t == 0;
+}
+bool Comparable(int a, int b) {
+    return Unknown(a) || Unknown(b) || CompareValueTypes(a, b);
+}
 
 int CapWidth(int w) {
     return w > kWidthCap ? kWidthCap : (w < 0 ? 0 : w);
@@ -219,7 +227,7 @@ Flag16 ApplyOp(TextWalk& w, int op, int count, int comparison) {
             TextItem& a = w.items[w.count - 1];
             int type = kValLogical;
             if (op == kKwNegate) {
-                if (!IsNum(a.type)) return Fail906();
+                if (!IsNum(a.type) && !Unknown(a.type)) return Fail906();
                 type = a.type;
             }
             int s = StrengthOf(op);
@@ -237,10 +245,10 @@ Flag16 ApplyOp(TextWalk& w, int op, int count, int comparison) {
             if (!need(3)) return 0;
             TextItem &v = w.items[w.count - 3], &b = w.items[w.count - 2], &c = w.items[w.count - 1];
             if (op == kKwBetween) {
-                if (!CompareValueTypes(v.type, b.type) || !CompareValueTypes(v.type, c.type))
-                    return Fail906();
-            } else if (!IsStr(v.type) || !IsStr(b.type) || !IsStr(c.type)) {
-                return Fail906();
+                if (!Comparable(v.type, b.type) || !Comparable(v.type, c.type)) return Fail906();
+            } else {
+                for (int t : {v.type, b.type, c.type})
+                    if (!IsStr(t) && !Unknown(t)) return Fail906();
             }
             int s = StrengthOf(op);
             Joiner j;
@@ -310,11 +318,13 @@ Flag16 ApplyOp(TextWalk& w, int op, int count, int comparison) {
         case kKwTimes:
         case kKwDivide:
         case kKwPower:
-            if (!IsNum(lt) || !IsNum(rt)) return Fail906();
+            if ((!IsNum(lt) && !Unknown(lt)) || (!IsNum(rt) && !Unknown(rt))) return Fail906();
             JoinBinary(w, op, kValFloat, 0);
             return 1;
         case kKwPlus:
-            if ((lt == kValDate && IsNum(rt)) || (rt == kValDate && IsNum(lt)))
+            if (Unknown(lt) || Unknown(rt))
+                JoinBinary(w, op, 0, 0);
+            else if ((lt == kValDate && IsNum(rt)) || (rt == kValDate && IsNum(lt)))
                 JoinBinary(w, op, kValDate, 0);
             else if (IsNum(lt) && IsNum(rt))
                 JoinBinary(w, op, kValFloat, 0);
@@ -322,7 +332,9 @@ Flag16 ApplyOp(TextWalk& w, int op, int count, int comparison) {
                 JoinBinary(w, op, kValString, ItemWidth(l) + ItemWidth(r));
             return 1;
         case kKwMinus:
-            if (lt == kValDate && IsNum(rt))
+            if (Unknown(lt) || Unknown(rt))
+                JoinBinary(w, op, 0, 0);
+            else if (lt == kValDate && IsNum(rt))
                 JoinBinary(w, op, kValDate, 0);
             else if (lt == kValDate && rt == kValDate)
                 JoinBinary(w, op, kValInteger, 0);
@@ -344,7 +356,7 @@ Flag16 ApplyOp(TextWalk& w, int op, int count, int comparison) {
         case kKwGe:
         case kKwLt:
         case kKwGt:
-            if (!CompareValueTypes(lt, rt)) return Fail906();
+            if (!Comparable(lt, rt)) return Fail906();
             JoinBinary(w, op, kValLogical, 0);
             return 1;
         case kKwWithin:
@@ -352,7 +364,7 @@ Flag16 ApplyOp(TextWalk& w, int op, int count, int comparison) {
         case kKwIntersects:
         case kKwContainsEntire:
         case kKwEntirelyWithin:
-            if (!IsObj(lt) || !IsObj(rt)) return Fail906();
+            if ((!IsObj(lt) && !Unknown(lt)) || (!IsObj(rt) && !Unknown(rt))) return Fail906();
             JoinBinary(w, op, kValLogical, 0);
             return 1;
         default:

@@ -15,7 +15,7 @@
 #include "kestrel/scriptdlg.h"
 #include "kestrel/selectstmt.h"
 #include "kestrel_lib/hooks.h"
-#include "maptools/selection.h"
+#include "selection/selection.h"
 #include "tables/hooks.h"
 #include "tables/tablerec.h"
 

@@ -143,6 +143,10 @@ struct KestrelHooks {
     void (*busySuppressAdjust)(int enter);
     // Tells automation clients that a window changed.
     Flag16 (*automationNotifyWindow)(std::int32_t window);
+    // Open Window and Close Window of a special window, the help window or
+    // the status bar (kind: the window kind, window: its id or 0 for the
+    // kind's own; value 1 show, 0 hide). Empty: 0, there are no windows.
+    Flag16 (*specialWindowRequest)(int kind, std::int32_t window, int value);
 };
 
 inline constexpr HookSlot kKestrelHookSlots[] = {
@@ -208,6 +212,7 @@ inline constexpr HookSlot kKestrelHookSlots[] = {
                       "no digitizer: a workspace carries no digitizer settings"),
     ORV_HOOK_FILLED(KestrelHooks, busySuppressAdjust, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, automationNotifyWindow, "interchange"),
+    ORV_HOOK_WINDOWS(KestrelHooks, specialWindowRequest, "frame", "0: there are no windows to open or close"),
 };
 
 // Copies the table; null empties every hook. Each owner reads the table,

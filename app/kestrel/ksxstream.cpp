@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr std::int32_t kMaxCallDepth = 2048;
+
 enum : std::uint8_t {
     kCodeVarShared = 225,
     kCodeElse = 226,
@@ -327,6 +329,12 @@ void FreeProcFrame(KsxFrame* frame) {
 }
 
 Flag16 EnterProcedure(KsxApp* app, std::uint32_t offset) {
+    // Frames live on the heap, so a program that calls itself without end
+    // would take all memory: calls nest to a fixed depth.
+    if (app->frameCount >= kMaxCallDepth) {
+        ReportError(kSevError, kMsgNoStackSpace);
+        return 0;
+    }
     KsxFrame* caller = CurrentFrame(app);
     if (caller) caller->savedPos = CodeTell(app, caller);
     const std::vector<std::uint8_t>& b = app->bytes;

@@ -78,6 +78,12 @@ struct LexFileState {
     std::int16_t keepNames;
     MemHandle names;  // included paths, each zero-terminated
     std::int32_t nameCount;
+    // An include line ends the reading for the moment: the statement before
+    // it runs first, then the runner takes the include (LexTakeInclude).
+    std::uint8_t includePending;
+    MessageId includeError;  // the include line names no file
+    std::int32_t includeLine;
+    char includePath[kLineBufferSize];
 };
 // Starts reading `state->file` (already open, positioned after any header).
 void LexBeginFile(LexFileState* state, FileHandle file, std::int32_t linesRead);
@@ -85,6 +91,10 @@ void LexBeginFile(LexFileState* state, FileHandle file, std::int32_t linesRead);
 void LexEndFile(LexFileState* state);
 LexFileState* LexCurrentFile();
 void LexSetCurrentFile(LexFileState* state);
+// Enters the file of a pending include line: 1 when it is entered, 0 when no
+// include is pending, -1 when it failed (reported: not found, already being
+// read, nested too deep, no file name).
+int LexTakeInclude();
 
 // ---- cursor --------------------------------------------------------------
 void AdvanceToken();

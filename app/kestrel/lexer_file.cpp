@@ -2,6 +2,7 @@
 // include and define directives).
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/errors.h"
@@ -34,8 +35,17 @@ constexpr int kLineReadSize = kLineBufferSize - 1;  // at most 2,199 characters 
 // A define can expand into another; a chain longer than this is taken as a
 // define that expands into itself.
 constexpr int kMaxExpansionsPerLine = 64;
+// Include files nest at most this deep (the depth is kept in a byte).
+constexpr int kMaxIncludeDepth = 32;
+// Defines that double at each level expand without end while each step
+// fits the line: the expansions of one line, and the text they bring, are
+// counted as they happen.
+constexpr int kMaxExpansionsPerFileLine = 4096;
+constexpr std::size_t kMaxExpandedPerFileLine = 65536;
 
 LexFileState* gFile = nullptr;
+int gLineExpansions = 0;
+std::size_t gLineExpanded = 0;
 
 template <class T>
 T* NewRecord() {
@@ -107,6 +117,8 @@ bool ReadNextLine() {
         }
         ++gFile->line;
         ++gFile->line2;
+        gLineExpansions = 0;
+        gLineExpanded = 0;
         std::size_t n = std::strlen(gFile->lineBuffer);
         gFile->longLine = IsCutLine(gFile->lineBuffer, n) ? 1 : 0;
         if (gFile->lineBuffer[0] == '!' || gFile->lineBuffer[0] == '\'') {
@@ -173,23 +185,40 @@ void ProgramFolderPath(const char* name, char* out, std::size_t size) {
     std::strcat(out, name);
 }
 
-void HandleInclude() {
+// Notes the include line just scanned: the reading stops here until the
+// runner takes it (LexTakeInclude), so that the statement before it runs
+// first and what the include meets is the include's own error.
+void NoteInclude() {
     const char* p = SkipSpaces(gLexer.scan);
     int length = 0;
     int kind = p ? LexScanToken(p, &length) : 0;
-    if (kind != kWantString) {
-        ReportError(kSevError, kMsgIncludeNeedsFileName, nullptr, nullptr);
-        ErrFlush(1);
-        return;
+    gFile->includePending = 1;
+    gFile->includeLine = gFile->line;
+    gFile->includeError = 0;
+    gFile->includePath[0] = '\0';
+    if (kind != kWantString || std::strlen(gLexer.buffer) >= kPathSize)
+        gFile->includeError = kMsgIncludeNeedsFileName;
+    else
+        StrCopyBounded(gFile->includePath, gLexer.buffer, sizeof gFile->includePath);
+    if (gFile->longLine) DropRestOfLine();  // before the included file takes over
+}
+
+// Enters the file of the noted include; false when it cannot (reported).
+bool EnterInclude() {
+    if (gFile->includeError) {
+        ReportError(kSevError, gFile->includeError, gFile->includePath[0] ? gFile->includePath : nullptr);
+        return false;
     }
     char path[kPathSize];
-    if (std::strlen(gLexer.buffer) >= sizeof path) {
-        ReportError(kSevError, kMsgIncludeNeedsFileName, gLexer.buffer, nullptr);
-        ErrFlush(1);
-        return;
+    int depth = 0;
+    for (const LexIncludeEntry* e = gFile->includes; e; e = e->next) ++depth;
+    if (depth >= kMaxIncludeDepth) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", kMaxIncludeDepth);
+        ReportError(kSevError, kMsgIncludeTooDeep, text, nullptr);
+        return false;
     }
-    StrCopyBounded(path, gLexer.buffer, sizeof path);
-    if (gFile->longLine) DropRestOfLine();  // before the included file takes over
+    StrCopyBounded(path, gFile->includePath, sizeof path);
     PathFixSeparators(path);
     bool bare = !PathHasFolder(path);
     char original[kPathSize];
@@ -200,23 +229,28 @@ void HandleInclude() {
         ProgramFolderPath(original, alt, sizeof alt);
         if (alt[0] && PathFileExists(alt, kScriptSourceKind)) StrCopyBounded(path, alt, sizeof path);
     }
-    // A file that is already being read is refused by the file layer, so an
-    // include cannot recurse into itself.
-    FileHandle h = FileNewHandleChecked(path, kScriptSourceKind);
-    if (h <= 0) {
-        ErrFlush(1);
-        return;
+    // A file that is already being read (the main file too, whatever kind it
+    // was opened as) is refused, so an include cannot recurse into itself.
+    if (FileHandle held = FileFindHandle(path, kFileKindAnyName); held > 0) {
+        bool reading = held == gFile->file;
+        for (const LexIncludeEntry* e = gFile->includes; e && !reading; e = e->next)
+            reading = held == e->file;
+        if (reading) {
+            char name[kPathSize];
+            ReportError(kSevError, kMsgFileAlreadyOpen, FileGetName(held, name));
+            return false;
+        }
     }
+    FileHandle h = FileNewHandleChecked(path, kScriptSourceKind);
+    if (h <= 0) return false;
     if (FileOpenStream(h, kFileAccessRead, nullptr) <= 0) {
         FileRelease(h);
-        ErrFlush(1);
-        return;
+        return false;
     }
     LexIncludeEntry* e = NewRecord<LexIncludeEntry>();
     if (!e) {
         FileRelease(h);
-        ErrFlush(1);
-        return;
+        return false;
     }
     e->file = gFile->file;
     e->position = FileStreamTell(gFile->file);
@@ -245,6 +279,7 @@ void HandleInclude() {
             ++gFile->nameCount;
         }
     }
+    return true;
 }
 
 // Returns false when the lexer is to stop with no token.
@@ -366,10 +401,17 @@ void LexEndFile(LexFileState* state) {
     }
 }
 
+int LexTakeInclude() {
+    if (!gFile || !gFile->includePending) return 0;
+    gFile->includePending = 0;
+    return EnterInclude() ? 1 : -1;
+}
+
 int NextTextToken() {
     gLexer.cursor = nullptr;
     int expansions = 0;
     const bool file = gLexer.fileReading && gFile;
+    if (file && gFile->includePending) return 0;
     for (;;) {
         if (!gLexer.scan) {
             if (!file) return 0;
@@ -401,7 +443,10 @@ int NextTextToken() {
                 StrUpper(upper);
                 const LexDefine* d = FindDefine(upper);
                 if (d) {
-                    if (++expansions > kMaxExpansionsPerLine || !ExpandDefine(d)) {
+                    gLineExpanded += std::strlen(d->text) + 1;
+                    if (++expansions > kMaxExpansionsPerLine ||
+                        ++gLineExpansions > kMaxExpansionsPerFileLine ||
+                        gLineExpanded > kMaxExpandedPerFileLine || !ExpandDefine(d)) {
                         ReportError(kSevError, kMsgDefineTooLong, d->name, nullptr);
                         ErrFlush(1);
                         gLexer.scan = nullptr;
@@ -423,9 +468,9 @@ int NextTextToken() {
             gLexer.token.num = x;
             gLexer.token.extra = 0;
         } else if (file && kind == kKwInclude) {
-            HandleInclude();
+            NoteInclude();
             gLexer.scan = nullptr;
-            continue;
+            return 0;
         } else if (file && kind == kKwDefine) {
             bool go = HandleDefine();
             gLexer.scan = nullptr;

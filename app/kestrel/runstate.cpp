@@ -162,8 +162,21 @@ Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead,
     AppRec* endedApp = nullptr;
     if (sourceReady) {
         AdvanceToken();
-        while (result && HaveToken() && !gExitRequested &&
-               (GetRunMode() != kRunProgram || gState.programRunState == kProgramRunning)) {
+        for (;;) {
+            // An include line stops the reading until the statement before it
+            // has run; what the include meets is an error of its own line.
+            if (frame && result && !HaveToken() && frame->includePending) {
+                frame->statementLine = frame->includeLine;
+                if (LexTakeInclude() < 0) {
+                    result = 0;
+                    break;
+                }
+                AdvanceToken();
+                continue;
+            }
+            if (!result || !HaveToken() || gExitRequested ||
+                (GetRunMode() == kRunProgram && gState.programRunState != kProgramRunning))
+                break;
             // The parser reads ahead into the next statement, so its line is
             // taken before the statement runs.
             if (frame) frame->statementLine = frame->line;

@@ -110,8 +110,11 @@ bool ParseSelectList(std::vector<SelectItem>* items, bool* star) {
     }
 }
 
-bool NumericType(int type) {
-    return type == kValDecimal || type == kValInteger || type == kValSmallInt || type == kValFloat;
+// A type an aggregate takes: numbers, dates and logicals, and the values of
+// functions typed by their arguments (type 0), known only when they run.
+bool AggregateInput(int type) {
+    return type == kValDecimal || type == kValInteger || type == kValSmallInt || type == kValFloat ||
+           type == kValDate || type == kValLogical || type == 0;
 }
 
 // The name text of a code that is one unbound name, or null.
@@ -189,7 +192,8 @@ bool BuildColumns(TableRec* q, std::vector<SelectItem>* items, bool star) {
                 ok = false;
                 break;
             }
-            if (item.aggregate && item.aggregate != kKwCount && !NumericType(c.type)) {
+            // Aggregates take their inputs as numbers: a date as its number.
+            if (item.aggregate && item.aggregate != kKwCount && !AggregateInput(c.type)) {
                 QueryColumnFree(&c);
                 ReportError(kSevError, kMsgNotComparable);
                 ok = false;

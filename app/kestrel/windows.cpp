@@ -1,5 +1,5 @@
-// Headless window services: no windows, so window requests fail and closing
-// the session means closing the tables.
+// Headless window services: without the frame window requests fail and
+// closing the session means closing the tables.
 #include "kestrel/windows.h"
 
 #include "core/boxes.h"
@@ -23,8 +23,9 @@ std::int32_t LastWindowOfKind(int kind) {
     return w && w->lastOfKind ? w->lastOfKind(kind) : 0;
 }
 
-Flag16 SpecialWindowRequest(int, std::int32_t, int) {
-    return 0;
+Flag16 SpecialWindowRequest(int kind, std::int32_t window, int request) {
+    const KestrelHooks* h = KestrelGetHooks();
+    return h && h->specialWindowRequest ? h->specialWindowRequest(kind, window, request) : 0;
 }
 
 Flag16 TableClosePrompt(TableRec* table, int allowCancel, int flags) {

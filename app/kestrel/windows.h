@@ -11,7 +11,7 @@ struct TableRec;
 
 // The most recent window of a kind (1 map, 2 browser, ...); 0 when none.
 std::int32_t LastWindowOfKind(int kind);
-// Shows (1) or hides (0) a special window; 0 when it cannot.
+// Shows (1) or hides (0) a special window through the frame; 0 when it cannot.
 Flag16 SpecialWindowRequest(int kind, std::int32_t window, int request);
 // Asks whether to save, discard or cancel a table's pending edits before it
 // closes; 0 on cancel. A table without edits is not asked about.

@@ -11,7 +11,7 @@
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
 #include "kestrel_lib/fnobjects.h"
-#include "maptools/objmove.h"
+#include "objects/objmove.h"
 #include "objects/objops.h"
 #include "res/msgids.h"
 #include "tables/hooks.h"

@@ -342,7 +342,7 @@ Flag16 BiFormatNumber(ValueCell** top, const BuiltinFunctionRec* row) {
     switch (cell->type) {
         case kValFloat:
         case kValDecimal: {
-            std::snprintf(buf, sizeof buf, "%f", cell->num);
+            std::snprintf(buf, sizeof buf, "%f", cell->num == 0 ? 0.0 : cell->num);
             if (std::strchr(buf, '.')) {
                 std::size_t n = std::strlen(buf);
                 while (n > 0 && buf[n - 1] == '0') buf[--n] = 0;

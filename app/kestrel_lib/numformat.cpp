@@ -213,6 +213,7 @@ Flag16 FormatPictureNumber(double x, const char* picture, char* out, std::size_t
 
     std::size_t chosen = 0;
     bool negative = false;
+    if (x == 0) x = 0;  // a zero carries no sign
     double v = x;
     if (std::fabs(x) < kTiny && x <= kTiny) {
         // Zero: its own section, else the negative one, else the positive one.

@@ -15,7 +15,6 @@
 #include "frame/notify.h"
 #include "frame/tablefacts.h"
 #include "frame/winwrap.h"
-#include "maptools/selection.h"
 #include "mapwin/hooks.h"
 #include "mapwin/labeldrag.h"
 #include "mapwin/labeledit.h"
@@ -35,6 +34,7 @@
 #include "mapwin/rasterstyle.h"
 #include "mapwin/ruler.h"
 #include "res/msgids.h"
+#include "selection/selection.h"
 #include "tables/rowedit.h"
 #include "tables/tablerec.h"
 
@@ -246,6 +246,8 @@ void MapWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             if (!digitizer && !(repeat && h->digitizerModeIsOn && h->digitizerModeIsOn()) &&
                 h->toolMouseEvent)
                 h->toolMouseEvent(window, event);
+            else if (!digitizer && !h->toolMouseEvent && kind == kEvMouseDown + 2)
+                MapWinStatusPosition(window, rec, mh, mv);  // no tools: the pointer still shows
             gLastH = mh;
             gLastV = mv;
             return;

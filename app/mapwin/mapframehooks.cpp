@@ -1,9 +1,10 @@
-// What the frame asks of map windows: the status bar's layer list, the wheel
+// What the frame asks of map windows: the status bar's panes and layer list, the wheel
 // and middle-button moves of the view, and what a close would lose.
 #include "frame/hooks.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsearch.h"
+#include "mapwin/mapstatus.h"
 #include "mapwin/mapview.h"
 #include "mapwin/objdraw.h"
 #include "mapwin/ruler.h"
@@ -50,6 +51,10 @@ std::int32_t DisplayMode(PwlWindow* map) {
     return rec ? rec->statusMode : 1;
 }
 
+void StatusPanes(PwlWindow* map) {
+    if (MapWinRec* rec = Rec(map)) MapWinStatusLayerText(map, rec);
+}
+
 double ViewWidth(PwlWindow* map, void*) {
     MapWinRec* rec = Rec(map);
     return rec ? rec->zoom : 0;
@@ -93,6 +98,7 @@ void MapWinFrameHooksInstall(int on) {
     h.mapLayerEditable = on ? LayerEditable : nullptr;
     h.mapEditableLayer = on ? EditableLayer : nullptr;
     h.mapDisplayMode = on ? DisplayMode : nullptr;
+    h.mapStatusPanes = on ? StatusPanes : nullptr;
     h.mapViewWidth = on ? ViewWidth : nullptr;
     h.mapPanBy = on ? PanBy : nullptr;
     h.zoomStep = on ? ZoomStep : nullptr;

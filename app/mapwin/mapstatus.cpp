@@ -15,6 +15,7 @@
 #include "mapwin/maprec.h"
 #include "mapwin/mapsearch.h"
 #include "mapwin/mapuisys.h"
+#include "mapwin/mapview.h"
 #include "res/msgids.h"
 #include "tables/rowedit.h"
 #include "tables/tablerec.h"
@@ -115,6 +116,12 @@ void MapWinStatusViewText(const MapWinRec* map, char* buffer, std::size_t size) 
             break;
     }
     StrCopyBounded(buffer, text.c_str(), size);
+}
+
+void MapWinStatusPosition(PwlWindow* window, MapWinRec* map, int h, int v) {
+    if (!map || map->statusMode != 2) return;
+    MapWinPixelToMap(map, h, v, &map->cursorPos);
+    MapWinUpdateStatusBar(window, map);
 }
 
 void MapWinUpdateStatusBar(PwlWindow* window, MapWinRec* map) {

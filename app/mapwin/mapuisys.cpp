@@ -23,6 +23,10 @@ PwlWindow* MapUiFrontWindow() {
     return GetFrontWindow();
 }
 
+void MapUiStatusPane(int pane, const char* text) {
+    StatusBarSetPaneText(pane, text);
+}
+
 Flag16 MapUiIsValid(PwlWindow* window) {
     return window && pwl_win_is_valid(window) ? 1 : 0;
 }
@@ -167,8 +171,4 @@ Flag16 MapUiKindExists(int kind, PwlWindow* except) {
         if (r && r->kind == kind && r->window != except) return 1;
     }
     return 0;
-}
-
-void MapUiStatusPane(int pane, const char* text) {
-    StatusBarSetPaneText(pane, text);
 }

@@ -11,6 +11,8 @@ struct PwlEvent;
 
 int MapUiWindowKind(PwlWindow* window);
 PwlWindow* MapUiFrontWindow();
+// A pane of the frame's status bar (0 to 5).
+void MapUiStatusPane(int pane, const char* text);
 Flag16 MapUiIsValid(PwlWindow* window);
 
 // Event fields.
@@ -29,8 +31,6 @@ constexpr int kMapUiEventBytes = 128;
 void MapUiClientSize(PwlWindow* window, int* width, int* height);
 // Repaint of the whole client area or of a pixel rectangle (l, t, r, b).
 void MapUiInvalidate(PwlWindow* window);
-// A pane of the frame's status bar (nothing without the bar).
-void MapUiStatusPane(int pane, const char* text);
 void MapUiInvalidateRect(PwlWindow* window, int l, int t, int r, int b, int raw);
 
 // A registered document window of a kind with its record; null on failure.

@@ -20,6 +20,7 @@
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapscroll.h"
+#include "mapwin/mapstatus.h"
 #include "mapwin/mapsys.h"
 #include "mapwin/mapuisys.h"
 #include "res/msgids.h"
@@ -377,7 +378,49 @@ Flag16 MapWinRebuildTransforms(PwlWindow* window, MapWinRec* rec) {
         LayerGetCoordSys(rec->overlayLayer, &cs);
         MakeTransform(&rec->overlayLayer->mapTransform, &rec->coordSys, &cs);
     }
+    MapWinRecomputePrecision(window, rec);
     return MapWinComputeScale(window, rec);
+}
+
+namespace {
+
+std::int16_t DecimalsFor(double halfPixel, std::int16_t unit) {
+    if (!(halfPixel > 0) || !std::isfinite(halfPixel)) return kNoDecimalLimit;
+    int d = RoundAwayNearInt(-std::log10(halfPixel));
+    if (unit == kUnitDegree && d < -1) d = -1;
+    return static_cast<std::int16_t>(std::clamp(d, -50, 50));
+}
+
+}  // namespace
+
+void MapWinRecomputePrecision(PwlWindow* window, MapWinRec* rec) {
+    if (!rec) return;
+    IntRect client{};
+    MapWinClientRect(window, &client);
+    if (client.x2 - client.x1 <= 0 || client.y2 - client.y1 <= 0) return;
+    double h = (client.x1 + client.x2) / 2.0, v = (client.y1 + client.y2) / 2.0;
+    // The two ends of one pixel across the centre, in the map's own units.
+    DPoint ends[2];
+    MapWinPixelToMap(rec, h, v - 0.5, &ends[0]);
+    MapWinPixelToMap(rec, h, v + 0.5, &ends[1]);
+    const std::int16_t raw = static_cast<std::int16_t>(CSysGetUnits(&rec->coordSys));
+    DPoint shown[2] = {ends[0], ends[1]};
+    if (rec->xyUnits.unit == kUnitDegree) {
+        CSysRawUnitsToLonLat(ends, shown, &rec->coordSys, 2);
+    } else {
+        for (DPoint& p : shown) {
+            UnitsConvert(&p.x, rec->xyUnits.unit, p.x, raw);
+            UnitsConvert(&p.y, rec->xyUnits.unit, p.y, raw);
+        }
+    }
+    rec->xyUnits.maxDecimals = DecimalsFor(PointDistance(&shown[0], &shown[1]) / 2, rec->xyUnits.unit);
+    double miles =
+        CSysDistance(&ends[0], &ends[1], &rec->coordSys, kUnitMile, raw, rec->distanceType, nullptr, 1) / 2;
+    double distance = 0, area = 0;
+    UnitsConvert(&distance, rec->distanceUnits.unit, miles, kUnitMile);
+    UnitsConvert(&area, rec->areaUnits.unit, miles * miles, kUnitSquareMile);
+    rec->distanceUnits.maxDecimals = DecimalsFor(distance, rec->distanceUnits.unit);
+    rec->areaUnits.maxDecimals = DecimalsFor(area, rec->areaUnits.unit);
 }
 
 double MapWinViewWidth(const MapWinRec* rec, const DRect* rect) {
@@ -398,6 +441,8 @@ Flag16 MapWinComputeScale(PwlWindow* window, MapWinRec* rec) {
     double inches = (c.x2 - c.x1) / ppi, paper = inches;
     UnitsConvert(&paper, kUnitInch, inches, kUnitInch);
     rec->scale = paper > 0 ? rec->zoom / paper : 0;
+    // The status bar shows the new zoom or scale.
+    MapWinUpdateStatusBar(window, rec);
     return 1;
 }
 

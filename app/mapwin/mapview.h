@@ -36,6 +36,10 @@ Flag16 MapWinRebuildTransforms(PwlWindow* window, MapWinRec* rec);
 // affine). 1 when the aspect changed.
 Flag16 MapWinLonLatAspect(MapWinRec* rec, std::int16_t* reinitialised, const DPoint* centre);
 Flag16 MapWinComputeScale(PwlWindow* window, MapWinRec* rec);
+// The decimals of the coordinate, distance and area formats: -log10 of half a
+// pixel in each unit at the view's centre (no limit when a pixel has no size;
+// for degrees no fewer than -1).
+void MapWinRecomputePrecision(PwlWindow* window, MapWinRec* rec);
 double MapWinViewWidth(const MapWinRec* rec, const DRect* rect);
 // Gives the number of layers that hold objects (0: the map opens on the
 // whole space of its system).

@@ -11,7 +11,7 @@
 #include "geometry/objstyle.h"
 #include "geometry/objwalk.h"
 #include "geometry/spatial.h"
-#include "maptools/objmove.h"
+#include "objects/objmove.h"
 #include "toposession/topology.h"
 
 namespace {

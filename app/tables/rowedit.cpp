@@ -868,8 +868,17 @@ bool SnapshotMark(BaseTableRec* b, CommitSnapshot* s) {
     char def[kPathSize];
     if (!FileGetPath(b->definition, def) || !def[0]) return false;
     std::string marker = std::string(def) + kCommitMarkerSuffix;
+    // The files are named relative to the definition's folder, so a folder
+    // moved after a crash is still recovered, and a marker names nothing else.
+    const char* slash = std::strrchr(def, '/');
+    std::string folder(def, slash ? static_cast<std::size_t>(slash - def + 1) : 0);
     std::string text;
-    for (const FileCopy& c : s->files) text += std::string(c.path) + "\n";
+    for (const FileCopy& c : s->files) {
+        if (folder.empty() || std::strncmp(c.path, folder.c_str(), folder.size()) != 0 ||
+            std::strchr(c.path + folder.size(), '/'))
+            return false;
+        text += std::string(c.path + folder.size()) + "\n";
+    }
     std::string spare = marker + "~new";
     PathRemove(spare.c_str());
     FileHandle h = FileNewHandleAny(spare.c_str(), kFileKindAnyName);
@@ -1137,14 +1146,20 @@ Flag16 TableCommitRecover(const char* definitionPath) {
         ReportError(kSevError, kMsgFileExamineFailed, marker.c_str());
         return 0;
     }
-    // Every file the interrupted commit wrote gets its copy back.
+    // Every file the interrupted commit wrote gets its copy back. Only files
+    // beside the definition are named: a line is taken by its name part.
+    const char* slash = std::strrchr(definitionPath, '/');
+    std::string folder(definitionPath, slash ? static_cast<std::size_t>(slash - definitionPath + 1) : 0);
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();
-        std::string path = text.substr(at, end - at);
+        std::string name = text.substr(at, end - at);
         at = end + 1;
-        if (path.empty()) continue;
+        std::size_t last = name.rfind('/');
+        if (last != std::string::npos) name.erase(0, last + 1);
+        if (name.empty() || name == "." || name == "..") continue;
+        std::string path = folder + name;
         std::string copy = path + kCopySuffix;
         if (PathAccess(copy.c_str(), 0) == 0 && PathRename(copy.c_str(), path.c_str()) != 0) {
             ReportError(kSevError, kMsgFileExamineFailed, path.c_str());

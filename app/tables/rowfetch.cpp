@@ -270,22 +270,25 @@ Flag16 FetchRow(TableRec* t, int mode, std::int32_t rowNumber, std::int32_t* out
         return 0;
     }
     t->currentRow = row;
+    // Memory rows are read past their count: a row that is not there is the end.
+    auto missing = [&]() -> Flag16 {
+        if (memoryRows && row > count) {
+            t->currentRow = count + 1;
+            if (outEnd) *outEnd = 1;
+        }
+        TableClearRowBuffers(t);
+        return 0;
+    };
     Flag16 result = 0;
     std::int32_t record[kMaxBaseTables] = {};
     if (t->joinByIndex) {
         BaseTableRec* last = t->bases[t->baseCount - 1];
         result = BaseTableLoadRow(last, row);
         if (result && t->baseCount > 1) result = LoadJoinSteps(t) ? 1 : 0;
-        if (!result) {
-            TableClearRowBuffers(t);
-            return 0;
-        }
+        if (!result) return missing();
     } else {
         if (TableReadsRowIds(t)) {
-            if (!ReadRowIdRecord(t, row, record)) {
-                TableClearRowBuffers(t);
-                return 0;
-            }
+            if (!ReadRowIdRecord(t, row, record)) return missing();
             for (int i = 0; i < t->baseCount; ++i) {
                 result = BaseTableLoadRow(t->bases[i], record[i]);
                 if (!result) break;
@@ -299,8 +302,7 @@ Flag16 FetchRow(TableRec* t, int mode, std::int32_t rowNumber, std::int32_t* out
                 std::int16_t present = 0;
                 if (!BaseTableEditRow(t->bases[0], row, &present)) *outEnd = 1;
             }
-            TableClearRowBuffers(t);
-            return 0;
+            return missing();
         }
     }
     std::int32_t id = t->currentRow;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "core/charset.h"
 #include "core/errors.h"
@@ -28,6 +30,22 @@ const TableDriverOps& OpsOf(int type) {
 // An operation the driver does not have.
 Flag16 Refuse(MessageId id) {
     if (ErrCount() == 0) ReportError(kSevError, id);
+    return 0;
+}
+
+// Runs one driver operation. Drivers read outside files, and nothing they
+// meet there may end the program: an exception that escapes one becomes the
+// operation's failure, reported with `failure` when nothing else was.
+template <class Op, class... Args>
+Flag16 Guarded(MessageId failure, Op op, Args... args) {
+    if (!op) return Refuse(failure);
+    try {
+        return op(args...);
+    } catch (const std::bad_alloc&) {
+        ReportError(kSevError, kMsgNoMemoryForOperation);
+    } catch (const std::exception&) {
+        Refuse(failure);
+    }
     return 0;
 }
 
@@ -66,9 +84,12 @@ Flag16 ColumnDescSetText(ColumnDesc* c, const char* text) {
                 c->cell.type = kColChar;
                 if (!AllocValueString(c->width > 0 ? c->width : 254, &c->cell, nullptr)) return 0;
             }
+            // The buffer may be larger than asked for: the column's width is the bound.
             char* t = const_cast<char*>(ValueText(&c->cell));
             MemHandle h = c->cell.ptr;
-            StrCopyBounded(t, text, GetHandleSize(&h));
+            std::size_t room = GetHandleSize(&h);
+            if (c->width > 0 && room > static_cast<std::size_t>(c->width) + 1) room = c->width + 1u;
+            StrCopyBounded(t, text, room);
             return 1;
         }
         case kColDecimal:
@@ -160,7 +181,7 @@ Flag16 BaseFileCreate(FileHandle table, const char* path, int fileKind, int temp
     bool ok = true;
     for (int i = 0; columns && i < columnCount; ++i) MakeValidColumnName(columns, columnCount, i);
     if (columns) ok = GiveTextBuffers(columns, columnCount);
-    if (ok) ok = ops.create ? ops.create(f, columns) : Refuse(kMsgCreateFailed);
+    if (ok) ok = Guarded(kMsgCreateFailed, ops.create, f, columns);
     if (!ok) {
         ColumnDescsFreeCells(columns, columnCount);
         if (f->data > 0) {
@@ -190,7 +211,7 @@ Flag16 TableDriverOpen(const char* path, int fileKind, BaseFileRec* f, int type,
     ColumnDesc* cols = columns ? *columns : nullptr;
     bool ok = true;
     if (ops.flags & kDriverOpsTextBuffers) ok = GiveTextBuffers(cols, f->columnCount);
-    if (ok) ok = ops.openStructure ? ops.openStructure(f, cols) : Refuse(kMsgDataFileOpenFailed);
+    if (ok) ok = Guarded(kMsgDataFileOpenFailed, ops.openStructure, f, cols);
     if (!ok) {
         ColumnDescsFreeCells(cols, f->columnCount);
         if (f->data > 0) FileRelease(f->data);
@@ -212,7 +233,7 @@ Flag16 BaseFileReadStructure(const char* path, BaseTableRec* b) {
         return 0;
     }
     ColumnDesc* cols = nullptr;
-    Flag16 ok = ops.readStructure ? ops.readStructure(f, path, &cols) : Refuse(kMsgDataFileOpenFailed);
+    Flag16 ok = Guarded(kMsgDataFileOpenFailed, ops.readStructure, f, path, &cols);
     if (!ok) {
         FileRelease(f->data);
         f->data = 0;
@@ -308,7 +329,7 @@ Flag16 BaseFileOpen(BaseTableRec* b, BaseFileRec* f, int access) {
     }
     const TableDriverOps& ops = OpsOf(f->driverType);
     std::uint32_t changed = 0;
-    if (!(ops.open ? ops.open(f, access, b ? &changed : nullptr) : Refuse(kMsgDataFileOpenFailed))) {
+    if (!Guarded(kMsgDataFileOpenFailed, ops.open, f, access, b ? &changed : nullptr)) {
         if (ErrCount() == 0) ReportError(kSevError, kMsgDataFileOpenFailed);
         return 0;
     }
@@ -347,8 +368,7 @@ Flag16 BaseFileReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row, in
         f->currentRow = row;
         return 1;
     }
-    const auto read = OpsOf(f->driverType).readRow;
-    return read ? read(f, columns, row) : Refuse(kMsgOperationNotSupported);
+    return Guarded(kMsgOperationNotSupported, OpsOf(f->driverType).readRow, f, columns, row);
 }
 
 Flag16 BaseFileLoadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
@@ -359,21 +379,21 @@ Flag16 BaseFileAppendRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t* row)
     const auto append = OpsOf(f->driverType).appendRow;
     if (!append) return Refuse(kMsgRowWriteFailed);
     std::int32_t newRow = row ? *row : 0;
-    if (!append(f, columns, &newRow)) return Refuse(kMsgRowWriteFailed);
+    if (!Guarded(kMsgRowWriteFailed, append, f, columns, &newRow)) return Refuse(kMsgRowWriteFailed);
     if (row) *row = newRow;
     return 1;
 }
 
 Flag16 BaseFileWriteRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
     const auto write = OpsOf(f->driverType).writeRow;
-    if (!(write ? write(f, columns, row) : Refuse(kMsgRowWriteFailed))) return Refuse(kMsgRowWriteFailed);
+    if (!Guarded(kMsgRowWriteFailed, write, f, columns, row)) return Refuse(kMsgRowWriteFailed);
     if (f->rowCache) RowCacheWriteRow(f, row, columns);
     return 1;
 }
 
 Flag16 BaseFileDeleteRow(BaseFileRec* f, std::int32_t row) {
     const auto remove = OpsOf(f->driverType).deleteRow;
-    if (!(remove ? remove(f, row) : Refuse(kMsgRowDeleteFailed))) return Refuse(kMsgRowDeleteFailed);
+    if (!Guarded(kMsgRowDeleteFailed, remove, f, row)) return Refuse(kMsgRowDeleteFailed);
     if (f->rowCache) RowCacheDeleteRow(f, row);
     return 1;
 }

@@ -92,11 +92,25 @@ bool Exists(const char* path) {
     return path[0] && PathFileExists(path, kFileKindAnyName);
 }
 
-// Files to be deleted together: either all go or none does.
+// Whether a path lies directly in `folder` (no separator at its end).
+bool InFolder(const char* path, const char* folder) {
+    const char* slash = std::strrchr(path, '/');
+    if (!slash) return false;
+    std::size_t n = static_cast<std::size_t>(slash - path);
+    std::size_t m = std::strlen(folder);
+    while (m > 1 && folder[m - 1] == '/') --m;
+    if (n == 0) n = 1;  // a file of the root folder
+    return n == m && std::strncmp(path, folder, n) == 0;
+}
+
+// Files to be deleted together: either all go or none does. With a folder
+// only files in it join: a table's definition may name files elsewhere, and
+// dropping the table deletes only those that lie beside it.
 struct FileGroup {
     FileHandle handles[kGroupMax] = {};
     bool owned[kGroupMax] = {};
     int count = 0;
+    char folder[kPathSize] = {};
 
     FileGroup() = default;
     FileGroup(const FileGroup&) = delete;
@@ -116,13 +130,13 @@ struct FileGroup {
         if (h <= 0 || count >= kGroupMax || Holds(h)) return;
         char path[kPathSize];
         FileGetPath(h, path);
-        if (!Exists(path)) return;
+        if (!Exists(path) || (folder[0] && !InFolder(path, folder))) return;
         handles[count] = h;
         owned[count++] = false;
     }
     // A file by path; a handle is made for it when no one holds one.
     void AddPath(const char* path) {
-        if (count >= kGroupMax || !Exists(path)) return;
+        if (count >= kGroupMax || !Exists(path) || (folder[0] && !InFolder(path, folder))) return;
         FileHandle h = FileFindHandle(path, kFileKindAnyName);
         if (h > 0) {
             AddHandle(h);
@@ -280,6 +294,7 @@ Flag16 DropTable(const char* alias) {
     CloseDataFully(&b->file);
 
     FileGroup group;
+    FileGetFolder(b->definition, group.folder);
     group.AddHandle(b->definition);
     int driver = b->file.driverType;
     if (special != 3 && !(TableDriverOpsOf(driver).flags & kDriverOpsDataNotOwned)) {
@@ -336,6 +351,7 @@ Flag16 DropMapPart(const char* alias) {
     char defPath[kPathSize];
     DefinitionPath(b, defPath);
     FileGroup group;
+    FileGetFolder(b->definition, group.folder);
     AddMapFiles(&group, b, defPath);
     if (!group.Delete()) {
         ReportError(kSevError, kMsgCannotChange, t->alias);

@@ -1087,13 +1087,19 @@ void MakeValidColumnName(ColumnDesc* columns, int count, int index) {
     StrCopyBounded(name, c.name, sizeof name);
     MakeValidIdentifier(name);
     if (!name[0]) std::snprintf(name, sizeof name, "COL%d", index + 1);
+    // The names are written into definitions, whose reader refuses the reserved ones.
+    if (IsReservedColumnName(name)) {
+        char rest[31];
+        StrCopyBounded(rest, name, sizeof rest);
+        std::snprintf(name, sizeof name, "_%s", rest);
+    }
     for (int attempt = 0;; ++attempt) {
         bool clash = false;
         for (int i = 0; i < count; ++i)
             if (i != index && i < index && StrEqualNoCase(columns[i].name, name)) clash = true;
         if (!clash) break;
         char base[32];
-        std::snprintf(base, sizeof base, "COL%d", index + 1 + attempt * count);
+        std::snprintf(base, sizeof base, "_COL%d", index + 1 + attempt * count);
         StrCopyBounded(name, base, sizeof name);
     }
     StrCopyBounded(c.name, name, sizeof c.name);

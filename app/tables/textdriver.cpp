@@ -9,15 +9,19 @@
 #include "core/file.h"
 #include "core/identifier.h"
 #include "core/memory.h"
+#include "core/path.h"
 #include "core/strings.h"
 #include "core/utils.h"
 #include "res/msgids.h"
 #include "tables/tabledriver.h"
+#include "tables/tablerec.h"
 
 namespace {
 
 constexpr int kMaxColumns = 250;
 constexpr int kMaxLine = kTextLineSize - 1;
+// Longer lines than any table of 250 columns can use are not read.
+constexpr std::size_t kMaxLineSize = std::size_t{1} << 24;
 
 char* LineA(BaseFileRec* f) {
     return static_cast<char*>(f->block.text.lineA);
@@ -46,22 +50,47 @@ void CutTrailingBlanks(char* t) {
     while (n > 0 && (t[n - 1] == ' ' || t[n - 1] == '\t')) t[--n] = 0;
 }
 
-// Reads one line (without its line end) into buf; false at the end of the text.
-// A line longer than the buffer keeps its first characters and the rest is
-// passed over, so that the following lines keep their numbers.
-bool ReadLine(BaseFileRec* f, char* buf) {
-    if (!FileStreamReadLine(buf, kTextLineSize, f->data)) return false;
+// Reads one line (without its line end) into the line buffer, which grows
+// to hold a line of any length; false at the end of the text. A line that
+// cannot be held is reported, and the callers refuse the text.
+bool ReadLine(BaseFileRec* f, MemHandle* line) {
+    auto* buf = static_cast<char*>(*line);
+    std::size_t size = GetHandleSize(line);
+    if (!buf || size < 2 || !FileStreamReadLine(buf, static_cast<int>(size), f->data)) return false;
     std::size_t n = std::strlen(buf);
-    if (n > 0 && buf[n - 1] == '\n') {
-        buf[n - 1] = 0;
-    } else if (n == static_cast<std::size_t>(kMaxLine)) {
-        char rest[kTextLineSize];
-        while (FileStreamReadLine(rest, kTextLineSize, f->data)) {
-            std::size_t m = std::strlen(rest);
-            if (m > 0 && rest[m - 1] == '\n') break;
+    while (n + 1 == size && buf[n - 1] != '\n') {
+        if (size > kMaxLineSize / 2) {
+            char path[kPathSize] = {};
+            FileGetPath(f->data, path);
+            ReportError(kSevError, kMsgTextLineTooLong, path);
+            return false;
+        }
+        void* grown = nullptr;
+        if (!ResizeHandle(static_cast<std::uint32_t>(size * 2), line, &grown)) {
+            ReportError(kSevError, kMsgNoMemoryForOperation);
+            return false;
+        }
+        buf = static_cast<char*>(grown);
+        size = GetHandleSize(line);
+        if (!FileStreamReadLine(buf + n, static_cast<int>(size - n), f->data)) break;
+        n += std::strlen(buf + n);
+    }
+    if (n > 0 && buf[n - 1] == '\n') buf[n - 1] = 0;
+    CutTrailingBlanks(buf);
+    return true;
+}
+
+// Copies the line buffer `from` into `to`, growing `to` to its size.
+bool CopyLine(MemHandle* to, const MemHandle* from) {
+    std::size_t size = std::strlen(static_cast<const char*>(*from)) + 1;
+    if (GetHandleSize(to) < size) {
+        void* grown = nullptr;
+        if (!ResizeHandle(static_cast<std::uint32_t>(size), to, &grown)) {
+            ReportError(kSevError, kMsgNoMemoryForOperation);
+            return false;
         }
     }
-    CutTrailingBlanks(buf);
+    std::memcpy(*to, *from, size);
     return true;
 }
 
@@ -156,37 +185,30 @@ const char* TextSplitField(TextSplitState* s, char* line, int delimiter) {
 Flag16 TextRewind(BaseFileRec* f) {
     FileStreamSeek(f->data, 0, SEEK_SET);
     f->currentRow = 0;
-    if (f->block.text.titles) return ReadLine(f, LineA(f)) ? 1 : 0;
+    if (f->block.text.titles) return ReadLine(f, &f->block.text.lineA) ? 1 : 0;
     return 1;
 }
 
 Flag16 TextSeekLine(BaseFileRec* f, std::int32_t line) {
-    char* a = LineA(f);
-    char* b = LineB(f);
-    if (!a || !b || line < 1) return 0;
-    if (line == f->currentRow) {
-        std::memcpy(a, b, kTextLineSize);
-        return 1;
-    }
+    if (!LineA(f) || !LineB(f) || line < 1) return 0;
+    if (line == f->currentRow) return CopyLine(&f->block.text.lineA, &f->block.text.lineB) ? 1 : 0;
     if (line < f->currentRow || f->currentRow == 0) {
         if (!TextRewind(f)) return 0;
     }
     while (f->currentRow < line) {
-        if (!ReadLine(f, a)) {
+        if (!ReadLine(f, &f->block.text.lineA)) {
             f->currentRow = 0;
             return 0;
         }
         ++f->currentRow;
     }
-    CutTrailingBlanks(a);
-    std::memcpy(b, a, kTextLineSize);
-    return 1;
+    return CopyLine(&f->block.text.lineB, &f->block.text.lineA) ? 1 : 0;
 }
 
 std::int32_t TextCountLines(BaseFileRec* f) {
     if (!TextRewind(f)) return 0;
     std::int32_t n = 0;
-    while (ReadLine(f, LineA(f))) ++n;
+    while (ReadLine(f, &f->block.text.lineA)) ++n;
     f->currentRow = 0;
     return n;
 }
@@ -203,7 +225,7 @@ Flag16 TextTableOpen(BaseFileRec* f, int access) {
     f->currentRow = 0;
     if (f->block.text.titles) {
         FileStreamSeek(f->data, 0, SEEK_SET);
-        if (!LineA(f) || !ReadLine(f, LineA(f))) {
+        if (!LineA(f) || !ReadLine(f, &f->block.text.lineA)) {
             FileClose(f->data);
             return 0;
         }
@@ -233,7 +255,12 @@ Flag16 TextTableInit(BaseFileRec* f, ColumnDesc*) {
         return 0;
     }
     f->stream = 1;
+    bool clean = ErrCount() == 0;
     f->rowCount = TextCountLines(f);
+    if (clean && ErrCount() != 0) {
+        TextTableReopen(f);
+        return 0;
+    }
     return TextTableReopen(f);
 }
 
@@ -250,6 +277,7 @@ Flag16 TextTableScanColumns(BaseFileRec* f, ColumnDesc** outColumns) {
         return 0;
     }
     const int delim = f->block.text.delimiter;
+    const bool clean = ErrCount() == 0;
     ColumnDesc* cols = nullptr;
     int count = 0;
     TextSplitState* split = static_cast<TextSplitState*>(std::malloc(sizeof(TextSplitState)));
@@ -269,9 +297,8 @@ Flag16 TextTableScanColumns(BaseFileRec* f, ColumnDesc** outColumns) {
     // Fields of the first line: the title line, or data line 1.
     int first = 0;
     {
-        char* line = LineA(f);
-        if (!f->block.text.titles && !ReadLine(f, line)) return fail();
-        for (const char* fld = TextSplitField(split, line, delim); fld;
+        if (!f->block.text.titles && !ReadLine(f, &f->block.text.lineA)) return fail();
+        for (const char* fld = TextSplitField(split, LineA(f), delim); fld;
              fld = TextSplitField(split, nullptr, delim))
             ++first;
         if (first == 0) first = 1;
@@ -283,8 +310,8 @@ Flag16 TextTableScanColumns(BaseFileRec* f, ColumnDesc** outColumns) {
     f->currentRow = f->block.text.titles ? 0 : 1;
     if (f->block.text.titles) {
         if (!TextSeekLine(f, 1)) return fail();
-    } else {
-        std::memcpy(LineB(f), LineA(f), kTextLineSize);
+    } else if (!CopyLine(&f->block.text.lineB, &f->block.text.lineA)) {
+        return fail();
     }
     cols = ColumnDescsAlloc(kMaxColumns);
     if (!cols) {
@@ -295,9 +322,8 @@ Flag16 TextTableScanColumns(BaseFileRec* f, ColumnDesc** outColumns) {
     std::int32_t n = 1;
     for (;;) {
         f->rowCount = n;
-        char* line = LineA(f);
         int i = 0;
-        for (const char* fld = TextSplitField(split, line, delim); fld;
+        for (const char* fld = TextSplitField(split, LineA(f), delim); fld;
              fld = TextSplitField(split, nullptr, delim), ++i) {
             if (i >= count) {
                 if (count >= kMaxColumns) {
@@ -317,10 +343,11 @@ Flag16 TextTableScanColumns(BaseFileRec* f, ColumnDesc** outColumns) {
             c.width = static_cast<std::uint8_t>(width);
             c.cell.type = static_cast<std::uint8_t>(MergeType(c.cell.type, sniffed));
         }
-        if (!ReadLine(f, line)) break;
+        if (!ReadLine(f, &f->block.text.lineA)) break;
         ++n;
     }
     f->rowCount = n;
+    if (clean && ErrCount() != 0) return fail();
     for (int i = 0; i < count; ++i) {
         ColumnDesc& c = cols[i];
         if (c.cell.type == kValNone) {
@@ -343,6 +370,7 @@ Flag16 TextTableScanColumns(BaseFileRec* f, ColumnDesc** outColumns) {
             if (name[0]) StrCopyBounded(cols[i].name, name, sizeof cols[i].name);
         }
     }
+    for (int i = 0; i < count; ++i) MakeValidColumnName(cols, count, i);
     std::free(split);
     std::free(unq);
     FreeBuffers(f);

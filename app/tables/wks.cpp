@@ -34,6 +34,7 @@ enum : std::int16_t {
 
 constexpr int kMaxRuns = 31998;
 constexpr int kMaxColumns = 250;
+constexpr int kMaxRow = 32767;  // rows are kept in 16 bits
 
 std::uint16_t U16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -437,6 +438,7 @@ bool ScanFile(WksSheet* s, FileFacts* facts) {
 // The row formats of the current sheet (newer format).
 bool ReadRowFormats(WksSheet* s) {
     s->runs.clear();
+    if (s->lastRow < 0) return false;
     s->rowRuns.assign(static_cast<std::size_t>(s->lastRow) + 1, -1);
     Rewind(s);
     bool inFormats = false;
@@ -544,7 +546,8 @@ bool FindRange(BaseFileRec* f, FileFacts* facts) {
         }
         if (!found) {
             SheetCellRange r;
-            found = SheetParseCellRange(range, s->newer != 0, &r) && r.lastColumn < 256 && r.lastRow < 65536;
+            found =
+                SheetParseCellRange(range, s->newer != 0, &r) && r.lastColumn < 256 && r.lastRow <= kMaxRow;
             if (found) {
                 fc = static_cast<std::int16_t>(r.firstColumn), fr = static_cast<std::int16_t>(r.firstRow);
                 lc = static_cast<std::int16_t>(r.lastColumn), lr = static_cast<std::int16_t>(r.lastRow);
@@ -561,6 +564,12 @@ bool FindRange(BaseFileRec* f, FileFacts* facts) {
             return false;
         }
         s->currentSheet = static_cast<std::uint8_t>(fs);
+    }
+    // Rows and columns come from the file as 16-bit words: a damaged header or
+    // name gives negative ones, which no sheet holds.
+    if (fc < 0 || fr < 0 || lc < 0 || lr < 0) {
+        WksReportError(f->data, s, kWksErrRead);
+        return false;
     }
     if (lc < fc || lr < fr || lc - fc + 1 > kMaxColumns) {
         ReportError(kSevError, kMsgSheetRangeInvalid, range[0] ? range : LoadResString(kStrSheetWhole));

@@ -33,6 +33,8 @@ enum : std::int16_t {
 };
 
 constexpr int kMaxColumns = 250;
+constexpr std::uint32_t kMaxSheetRows = 65536;
+constexpr std::int32_t kMaxSheetColumns = 256;
 constexpr int kEof = 10;
 
 std::uint16_t U16(const std::uint8_t* p) {
@@ -314,6 +316,13 @@ bool IsStringType(const XlsSheet* s, int type) {
     return type == (s->biff == 2 ? 7 : 519);
 }
 
+// The records a formula cell may have between itself and its string record:
+// the shared formula, the array formula and the table of operations.
+bool IsFormulaPart(const XlsSheet* s, int type) {
+    if (s->biff == 2) return type == 33 || type == 54;
+    return type == 1212 || type == 545 || type == 566;
+}
+
 bool SpanOf(const XlsSheet* s, CellSpan* span) {
     if (!IsCellType(s, s->type) || s->length < 4) return false;
     span->row = U16(s->body.data());
@@ -486,11 +495,17 @@ CellValue Decode(XlsSheet* s, int column) {
                 if (r[0] == 1) {
                     v.kind = kLogical;
                     v.logical = r[2] != 0;
-                } else if (r[0] == 0 && s->haveNext && IsStringType(s, s->nextType)) {
+                } else if (r[0] == 0) {
+                    // The cached text is in the next string record; the records
+                    // of a shared, array or table formula may stand before it.
+                    const int cellType = s->type;
                     CellSpan here;
                     SpanOf(s, &here);
-                    if (!ReadOne(s)) break;
-                    s->previousRow = here.row, s->previousColumn = here.last;
+                    bool read = true;
+                    while (read && s->haveNext && IsFormulaPart(s, s->nextType)) read = ReadOne(s);
+                    if (read && s->haveNext && IsStringType(s, s->nextType)) read = ReadOne(s);
+                    if (s->type != cellType) s->previousRow = here.row, s->previousColumn = here.last;
+                    if (!read || !IsStringType(s, s->type)) break;
                     v.kind = kText;
                     v.text = old ? LabelText(s, 0, true) : LabelText(s, 0, false);
                 }
@@ -823,6 +838,10 @@ bool ReadGlobals(XlsSheet* s, std::int32_t* fc, std::int32_t* fr, std::int32_t* 
             case 512:
                 if (s->biff <= 4 && n >= 8) {
                     *fr = U16(b), *lr = U16(b + 2) - 1, *fc = U16(b + 4), *lc = U16(b + 6) - 1;
+                    if (*lc >= kMaxSheetColumns) {
+                        s->error = kXlsErrRead;
+                        return false;
+                    }
                     return true;
                 }
                 break;
@@ -847,15 +866,24 @@ bool ReadGlobals(XlsSheet* s, std::int32_t* fc, std::int32_t* fr, std::int32_t* 
             }
             if (s->type != 512) continue;
             const std::uint8_t* b = s->body.data();
+            std::uint32_t rows0, rows1;
             std::int32_t r0, r1, c0, c1;
             if (s->biff == 8 && s->length >= 12) {
-                r0 = static_cast<std::int32_t>(U32(b)), r1 = static_cast<std::int32_t>(U32(b + 4)) - 1;
+                rows0 = U32(b), rows1 = U32(b + 4);
                 c0 = U16(b + 8), c1 = U16(b + 10) - 1;
             } else if (s->length >= 8) {
-                r0 = U16(b), r1 = U16(b + 2) - 1, c0 = U16(b + 4), c1 = U16(b + 6) - 1;
+                rows0 = U16(b), rows1 = U16(b + 2);
+                c0 = U16(b + 4), c1 = U16(b + 6) - 1;
             } else {
                 break;
             }
+            // The used range is only a claim of the file: a sheet holds at
+            // most 65,536 rows and 256 columns.
+            if (rows0 >= kMaxSheetRows || rows1 > kMaxSheetRows || c1 >= kMaxSheetColumns) {
+                s->error = kXlsErrRead;
+                return false;
+            }
+            r0 = static_cast<std::int32_t>(rows0), r1 = static_cast<std::int32_t>(rows1) - 1;
             bool empty = r1 < r0 || c1 < c0 || (r0 == 0 && r1 == -1) ||
                          (r0 == 0 && r1 == 0 && c0 == 0 && c1 == 254 && s->haveNext && s->nextType == 520);
             if (entry) {

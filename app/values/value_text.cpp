@@ -62,6 +62,7 @@ void FontText(const FontStyle* f, char* out, std::size_t size) {
 }  // namespace
 
 void FormatNumber(double x, char* buffer, std::size_t size) {
+    if (x == 0) x = 0;  // a zero prints without a sign
     int precision = 6;
     if (x != 0 && std::isfinite(x)) {
         int p = static_cast<int>(std::log10(std::fabs(x))) + 3;
@@ -78,6 +79,7 @@ void FormatNumberAuto(double x, char* buffer, std::size_t size, int localise) {
 
 void FormatNumber14(double x, char* buffer, std::size_t size, int localise) {
     if (!buffer || size == 0) return;
+    if (x == 0) x = 0;
     std::snprintf(buffer, size, "%.*g", 14, x);
     if (localise) LocalizeNumberText(buffer, size);
 }
@@ -85,6 +87,7 @@ void FormatNumber14(double x, char* buffer, std::size_t size, int localise) {
 void FormatDoubleTrimmed(double x, char* buffer, std::size_t size) {
     if (!buffer || size == 0) return;
     char tmp[400];
+    if (x == 0) x = 0;
     std::snprintf(tmp, sizeof tmp, "%.12f", x);
     if (std::strchr(tmp, '.')) {
         std::size_t n = std::strlen(tmp);
@@ -278,7 +281,8 @@ Flag16 ValueToText(const ValueCell* cell, char* buffer, std::size_t size, int pr
             if (precision < 0)
                 FormatNumber(cell->num, tmp, sizeof tmp);
             else
-                std::snprintf(tmp, sizeof tmp, "%.*f", precision > 100 ? 100 : precision, cell->num);
+                std::snprintf(tmp, sizeof tmp, "%.*f", precision > 100 ? 100 : precision,
+                              cell->num == 0 ? 0.0 : cell->num);
             number = true;
             break;
         case kValFloat:

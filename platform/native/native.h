@@ -36,6 +36,10 @@ enum : uint32_t {
     PWLM_HSCROLL = 276,
     PWLM_VSCROLL = 277,
     PWLM_CARETBLINK = 280,
+    // A menu item is highlighted: wparam its id in the low word and its
+    // flags in the high word (0x10 a submenu); 0xFFFF in the high word when
+    // the menu closes.
+    PWLM_MENUSELECT = 287,
     PWLM_ENTERIDLE = 289,
     PWLM_MOUSEFIRST = 512,
     PWLM_MOUSEMOVE = 512,

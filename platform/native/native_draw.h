@@ -187,7 +187,13 @@ PwlNativeDrawDriver* pwl_native_draw_driver();
 
 // Hook-ups of the window driver: presenting a window's image on paint and
 // forgetting it when the window goes.
+// A window the program drew nothing into shows its own background.
 void pwl_native_draw_present(PwlNwnd w, void* widget);
-// A paint of (l, t, r, b) begins: that part no longer awaits repaint.
+// A paint of (l, t, r, b) begins: that part no longer awaits repaint; it
+// ends with pwl_native_draw_painted.
 void pwl_native_draw_painting(PwlNwnd w, int l, int t, int r, int b);
+void pwl_native_draw_painted(PwlNwnd w);
+// 1 when (l, t, r, b) holds only what was drawn on the window's image outside
+// a paint, so the paint need only show the image (that part is then shown).
+int pwl_native_draw_show_only(PwlNwnd w, int l, int t, int r, int b);
 void pwl_native_draw_forget(PwlNwnd w);

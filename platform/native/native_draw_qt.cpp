@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
@@ -139,6 +140,9 @@ void resetDc(PwlNdc d) {
     d->st.brush->selected++;
     d->st.font->selected++;
 }
+
+// Drawing on a window's image outside its paint is shown as it is drawn.
+void shown(PwlNdc d, const QRect& box);
 
 // The image a DC draws into, or null.
 QImage* surface(PwlNdc d) {
@@ -297,6 +301,7 @@ void applyCover(PwlNdc d, const Cover& c, uint32_t penColor) {
             }
         }
     }
+    shown(d, clip.boundingRect());
 }
 
 QRect devRect(PwlNdc d, int l, int t, int r, int b) {
@@ -378,6 +383,8 @@ struct MaskPainter {
         mask.fill(0);
         p.begin(&mask);
         p.setRenderHint(QPainter::Antialiasing, false);
+        // A painter on an image starts with a solid brush: a stroke must not fill.
+        p.setBrush(Qt::NoBrush);
         p.translate(-box.left(), -box.top());
     }
     void into(Cover& c, uint8_t v, bool onlyEmpty) {
@@ -701,6 +708,7 @@ int setPixel(PwlNdc d, int x, int y, uint32_t color) {
         img->setPixel(x, y, (color & 0xffffff) ? 1 : 0);
     else
         img->setPixel(x, y, toQ(color));
+    shown(d, QRect(x, y, 1, 1));
     return 1;
 }
 
@@ -1303,6 +1311,7 @@ int stretchBlt(PwlNdc dst, int x, int y, int w, int h, PwlNdc src, int sx, int s
                 line[px] = toQ(rop3(index, p, s, fromQ(line[px])));
             }
         }
+    shown(dst, clip.boundingRect());
     return 1;
 }
 
@@ -1363,6 +1372,7 @@ int textOut(PwlNdc d, int x, int y, const char* text, int length) {
                     line[px] = toQ(d->st.bk);
             }
         }
+    shown(d, clip.boundingRect());
     return 1;
 }
 
@@ -1408,6 +1418,15 @@ std::map<PwlNwnd, QRegion>& pendingMap() {
     return pending;
 }
 
+// The window being painted now (its drawing is shown at the paint's end).
+PwlNwnd gPainting = nullptr;
+
+// The part of each window's image drawn outside a paint and not shown yet.
+std::map<PwlNwnd, QRegion>& shownMap() {
+    static std::map<PwlNwnd, QRegion> drawn;
+    return drawn;
+}
+
 QRect wholeArea(PwlNwnd w) {
     auto it = gImages.find(w);
     if (it != gImages.end() && !it->second.isNull())
@@ -1424,6 +1443,19 @@ void invalidateRect(PwlNwnd w, int hasRect, int l, int t, int r, int b) {
     QWidget* widget = widgetOf(w).data();
     if (widget && hasRect && r > l && b > t)
         widget->update(l, t, r - l, b - t);
+    else
+        pwl_native_driver()->invalidate(w);
+}
+
+void shown(PwlNdc d, const QRect& box) {
+    PwlNwnd w = d->window;
+    if (!w || w == gPainting || box.isEmpty()) return;
+    // What the program draws on a window outside its paint reaches the
+    // screen as it would on a native window, without another paint message.
+    shownMap()[w] |= box;
+    auto it = widgetMap().find(w);
+    if (it != widgetMap().end() && it->second)
+        it->second->update(box);
     else
         pwl_native_driver()->invalidate(w);
 }
@@ -1805,16 +1837,46 @@ void pwl_native_draw_present(PwlNwnd w, void* widget) {
     if (!target) return;
     widgetOf(w) = target;
     auto it = gImages.find(w);
-    if (it == gImages.end()) return;
     QPainter p(target);
+    if (it == gImages.end()) {
+        // Nothing drawn by the program (a dialog, say): the window's own
+        // background, never whatever the surface held.
+        p.fillRect(target->rect(), target->palette().window());
+        return;
+    }
     p.drawImage(0, 0, it->second);
 }
 
 void pwl_native_draw_painting(PwlNwnd w, int l, int t, int r, int b) {
     validateRect(w, 1, l, t, r, b);
+    auto it = shownMap().find(w);
+    if (it != shownMap().end()) it->second -= QRegion(l, t, r - l, b - t);
+    gPainting = w;
+}
+
+void pwl_native_draw_painted(PwlNwnd w) {
+    if (gPainting == w) gPainting = nullptr;
+}
+
+int pwl_native_draw_show_only(PwlNwnd w, int l, int t, int r, int b) {
+    auto it = shownMap().find(w);
+    if (it == shownMap().end() || r <= l || b <= t) return 0;
+    const QRect area(l, t, r - l, b - t);
+    auto image = gImages.find(w);
+    if (image == gImages.end() || !QRect(0, 0, image->second.width(), image->second.height()).contains(area))
+        return 0;
+    // Only what the program drew, nothing it asked to repaint and nothing the
+    // image does not hold yet: the image itself is the answer.
+    if (!(QRegion(area) - it->second).isEmpty()) return 0;
+    auto pending = pendingMap().find(w);
+    if (pending != pendingMap().end() && pending->second.intersects(area)) return 0;
+    it->second -= QRegion(area);
+    return 1;
 }
 
 void pwl_native_draw_forget(PwlNwnd w) {
+    if (gPainting == w) gPainting = nullptr;
+    shownMap().erase(w);
     pendingMap().erase(w);
     gImages.erase(w);
     widgetMap().erase(w);

@@ -276,11 +276,20 @@ enum CtlKind {
 // message sent, and what it drew shown on the widget.
 void paintByProgram(PwlNwnd owner, QWidget* widget, const QRect& r) {
     QtFrame frame;
-    if (live(owner)) pwl_native_draw_painting(owner, r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+    if (!live(owner)) return;
+    // Drawing done outside a paint only has to be shown: the program is not asked again.
+    if (pwl_native_draw_show_only(owner, r.left(), r.top(), r.right() + 1, r.bottom() + 1)) {
+        pwl_native_draw_present(owner, widget);
+        return;
+    }
+    pwl_native_draw_painting(owner, r.left(), r.top(), r.right() + 1, r.bottom() + 1);
     int16_t rect[4] = {static_cast<int16_t>(r.top()), static_cast<int16_t>(r.left()),
                        static_cast<int16_t>(r.bottom() + 1), static_cast<int16_t>(r.right() + 1)};
     send(owner, PWLM_PAINT, 0, reinterpret_cast<intptr_t>(rect));
-    if (live(owner)) pwl_native_draw_present(owner, widget);
+    if (live(owner)) {
+        pwl_native_draw_painted(owner);
+        pwl_native_draw_present(owner, widget);
+    }
 }
 
 }  // namespace
@@ -338,6 +347,9 @@ class PwlClient : public QWidget {
         QtFrame frame;
         if (!live(owner_)) return;
         if (owner_->lastW == width() && owner_->lastH == height()) return;
+        // A document area fills the client until the size event places it.
+        for (PwlNwnd child : owner_->children)
+            if (child->area) child->area->setGeometry(rect());
         owner_->lastW = width();
         owner_->lastH = height();
         send(owner_, PWLM_SIZE, 0, packPoint(width(), height()));
@@ -544,10 +556,12 @@ PwlNwnd createWindow(const PwlNativeCreate* c) {
         case PWLN_MDICLIENT: {
             w->area = new QMdiArea;
             w->area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
-            if (parent->main) {
-                parent->main->setCentralWidget(w->area);  // the old client widget is deleted by Qt
-                parent->client = nullptr;
-                settle(parent->main);
+            if (parent->client) {
+                // The document area lies in the frame's client area beside the
+                // bars the program lays out around it (status bar, toolbars),
+                // as the frame's size event places them.
+                w->area->setParent(parent->client);
+                w->area->setGeometry(parent->client->rect());
             } else {
                 w->area->setParent(parent->outer());
             }
@@ -625,12 +639,6 @@ void destroyWindow(PwlNwnd w) {
     }
     QWidget* o = w->outer();
     if (w->sub && w->parent && w->parent->area) w->parent->area->removeSubWindow(w->sub);
-    if (w->area && w->parent && w->parent->main) {
-        // The frame gets back a plain client area.
-        w->area->setParent(nullptr);
-        w->parent->client = new PwlClient(w->parent, w->parent->main);
-        w->parent->main->setCentralWidget(w->parent->client);
-    }
     gWindows.erase(w);
     if (w->ctlKind == kCtlEditPart) {
         // The edit part's widget belongs to its drop-down list.
@@ -849,12 +857,38 @@ void mdiActivate(PwlNwnd child) {
     setFocusTo(child);
 }
 
+// Cascading as the desktop's document areas do it: every window half the
+// area's width and height, each one step further down and right (a frame
+// and a caption down, a frame and a scroll arrow across), the front window
+// last. Qt's own cascade sizes windows by their size hints, which the
+// program's windows do not give, and leaves title-bar strips.
+void cascadeSubWindows(QMdiArea* area) {
+    std::vector<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* s : area->subWindowList(QMdiArea::StackingOrder))
+        if (s->isVisible() && !s->isMinimized()) windows.push_back(s);
+    if (windows.empty()) return;
+    QStyle* style = windows.front()->style();
+    int frameWidth = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, windows.front());
+    int caption = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows.front());
+    int arrow = style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, windows.front());
+    int stepV = frameWidth + caption, stepH = frameWidth + arrow;
+    QSize room = area->viewport()->size();
+    int width = std::max(room.width() / 2, 1), height = std::max(room.height() / 2, 1);
+    int step = 0;
+    for (QMdiSubWindow* s : windows) {
+        if (s->isMaximized()) s->showNormal();
+        s->setGeometry(step * stepH, step * stepV, width, height);
+        s->raise();
+        ++step;
+    }
+}
+
 void mdiArrange(PwlNwnd client, int how) {
     if (!live(client) || !client->area) return;
     if (how == 0)
         client->area->tileSubWindows();
-    else
-        client->area->cascadeSubWindows();
+    else if (how == 1)
+        cascadeSubWindows(client->area);
 }
 
 uint32_t tickCount() {
@@ -873,10 +907,19 @@ void waitInput(int ms) {
     if (!QCoreApplication::instance()) return;
     {
         QtFrame frame;
-        if (ms < 0)
+        if (ms == 0) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        } else if (ms < 0) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        else
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, ms);
+        } else {
+            // processEvents with a time limit never waits (it ignores
+            // WaitForMoreEvents), so a loop over it spins: a timer ends the
+            // toolkit's wait instead.
+            QTimer wake;
+            wake.setSingleShot(true);
+            wake.start(ms);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
     }
     rethrowPending();
 }
@@ -997,8 +1040,17 @@ void fillQMenu(QWidget* target, PwlNwnd w, PwlNmenu m) {
             auto* qm = new QMenu(text, target);
             fillQMenu(qm, w, it.sub);
             a = qm->menuAction();
+            // The highlighted item and the menu's end reach the layer (menu help in the status bar).
+            QObject::connect(qm, &QMenu::hovered, [w](QAction* h) {
+                uintptr_t flags = h->menu() ? 0x10u : 0u;
+                post(w, PWLM_MENUSELECT, (flags << 16) | (h->data().toUInt() & 0xffffu), 0, 0);
+            });
+            if (qobject_cast<QMenuBar*>(target))
+                QObject::connect(qm, &QMenu::aboutToHide,
+                                 [w]() { post(w, PWLM_MENUSELECT, uintptr_t{0xffffu} << 16, 0, 0); });
         } else {
             a = new QAction(text, target);
+            a->setData(static_cast<uint>(it.id));
             uint32_t id = it.id;
             QObject::connect(a, &QAction::triggered, [w, id]() { post(w, PWLM_COMMAND, id, 0, 0); });
             if (it.flags & PWLN_MF_CHECKED) {

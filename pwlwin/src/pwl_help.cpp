@@ -30,6 +30,9 @@ struct HelpState {
     int dialogs = 0;
     std::vector<PwlWindow*> texts;  // oldest first
     int newWindowPerTopic = 0;
+    PwlWindow* page = nullptr;  // the page window
+    std::string pageTitle;
+    std::vector<std::string> pageLines;
 };
 
 HelpState& hs() {
@@ -236,7 +239,85 @@ void showTopic(int topic) {
         pwl_msg_error_v("Can't show help text dialog.");
 }
 
+// A page's lines as its list shows them: each line of the text cut at word
+// breaks to the list's width.
+std::vector<std::string> wrapLines(const char* text, size_t width) {
+    std::vector<std::string> out;
+    const char* p = text ? text : "";
+    for (;;) {
+        const char* end = std::strchr(p, '\n');
+        std::string line = end ? std::string(p, static_cast<size_t>(end - p)) : std::string(p);
+        do {
+            if (line.size() <= width) {
+                out.push_back(line);
+                break;
+            }
+            size_t cut = line.rfind(' ', width);
+            if (cut == std::string::npos || cut == 0) cut = width;
+            out.push_back(line.substr(0, cut));
+            size_t next = line.find_first_not_of(' ', cut);
+            line = next == std::string::npos ? std::string() : line.substr(next);
+        } while (!line.empty());
+        if (!end) break;
+        p = end + 1;
+    }
+    return out;
+}
+
+void fillPage(PwlWindow* w) {
+    HelpState& s = hs();
+    pwl_win_set_title(w, s.pageTitle.c_str());
+    PwlWindow* list = list4(w);
+    pwl_list_clear(list);
+    pwl_list_suspend(list);
+    for (const std::string& line : s.pageLines) pwl_list_insert(list, -1, line.c_str());
+    pwl_list_resume(list);
+}
+
 }  // namespace
+
+PwlFlag pwl_help_show_page(const char* title, const char* text) {
+    HelpState& s = hs();
+    constexpr size_t kPageWidth = 56;
+    s.pageTitle = title ? title : "";
+    s.pageLines = wrapLines(text, kPageWidth);
+    if (s.page && pwl_win_is_valid(s.page)) {
+        fillPage(s.page);
+        pwl_win_set_front(s.page);
+        return 1;
+    }
+    s.page = nullptr;
+    return pwl_dlg_create_from_res(kPwlTypeModeless, 9058, 0xffffffffu, handler(pwl_help_page_handler), -1) &&
+                   s.page
+               ? 1
+               : 0;
+}
+
+int32_t pwl_help_page_handler(PwlWindow* w, PwlEvent* e) {
+    HelpState& s = hs();
+    switch (e->kind) {
+        case kPwlEvCreate:
+            s.page = w;
+            // One page: no topics to go to from here.
+            for (int id : {1, 5, 6})
+                if (PwlWindow* c = pwl_ctl_get(w, id)) pwl_win_show(c, 0);
+            fillPage(w);
+            return 1;
+        case kPwlEvDestroy:
+            if (s.page == w) s.page = nullptr;
+            return 1;
+        case kPwlEvClose:
+            break;
+        case kPwlEvControl:
+            if (e->control.id == 2) break;
+            return 1;
+        default:
+            return 1;
+    }
+    if (s.page == w) s.page = nullptr;
+    pwl_win_destroy(w);
+    return 1;
+}
 
 void pwl_help_open() {
     HelpState& s = hs();
@@ -415,11 +496,14 @@ void pwl_help_info(PwlHelpInfo* out) {
     out->dialogs = s.dialogs;
     out->topics_dialog = s.topics;
     out->newest_text = s.texts.empty() ? nullptr : s.texts.back();
+    out->page = s.page && pwl_win_is_valid(s.page) ? s.page : nullptr;
 }
 
 void pwl_help_close_all() {
     HelpState& s = hs();
     closeTexts();
+    if (s.page && pwl_win_is_valid(s.page)) pwl_win_destroy(s.page);
+    s.page = nullptr;
     if (s.topics && pwl_win_is_valid(s.topics)) pwl_win_destroy(s.topics);
     s.topics = nullptr;
     s.dialogs = 0;

@@ -1,9 +1,14 @@
 #pragma once
 // The layer's help viewer: a topics dialog over the index of the help file
-// "<application>.hlp" and text dialogs of one topic each.
+// "<application>.hlp", text dialogs of one topic each, and a page window for
+// a text the program hands it.
 #include "pwlwin/src/pwl_ctl.h"
 
-void pwl_help_open();                                                 // 6
+void pwl_help_open();  // 6
+// A page of text (lines separated by line feeds) in the viewer's text
+// window, titled; the one page window is reused. 0 when it cannot be shown.
+PwlFlag pwl_help_show_page(const char* title, const char* text);
+int32_t pwl_help_page_handler(PwlWindow* window, PwlEvent* event);
 int32_t pwl_help_topics_handler(PwlWindow* window, PwlEvent* event);  // 26
 int32_t pwl_help_text_handler(PwlWindow* window, PwlEvent* event);    // 25
 
@@ -15,6 +20,7 @@ struct PwlHelpInfo {
     int dialogs;  // help dialogs open, topics dialog included
     PwlWindow* topics_dialog;
     PwlWindow* newest_text;
+    PwlWindow* page;  // the page window, or null
 };
 void pwl_help_info(PwlHelpInfo* out);
 // Closes every help dialog and the file (the application's end).

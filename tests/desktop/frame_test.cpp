@@ -44,6 +44,18 @@ std::vector<Rect> Titles(const Image& client, const Rect& band) {
     return titles;
 }
 
+// What a person sees once the frame is painted: menu titles in a menu bar
+// and, below it, more than one flat colour.
+bool Painted(const Image& client) {
+    if (client.Empty()) return false;
+    Rect band = MenuBand(client);
+    if (band.h < 12 || band.h >= 60 || Titles(client, band).empty()) return false;
+    Rect below{0, band.Bottom(), client.width, client.height - band.Bottom()};
+    double share = 0;
+    DominantColour(client, below, &share);
+    return share < 0.97 && DistinctColours(client, below) >= 3;
+}
+
 class FrameOnDesk : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -53,15 +65,25 @@ class FrameOnDesk : public ::testing::Test {
         ASSERT_TRUE(desk.Launch(&app, {}, {}, &why)) << why;
         frame = app.WaitForTitle("Orvane");
         ASSERT_NE(frame.id, 0u) << "no frame window\n" << app.Err();
-        // Painting is done once the picture holds still.
+        // Painted as a person would see it, then done once the picture holds still.
+        desk.WaitForPicture(frame.area, Painted, 10000, &painted);
         shot = desk.WaitForStill(frame.area);
+        painted = painted && Painted(shot);
         KeepShot(shot,
                  "frame-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    }
+    void TearDown() override {
+        // The screen as it stood when a check failed, for a look (ORV_SHOT_DIR).
+        if (HasFailure() && desk.Ready())
+            KeepShot(
+                desk.Shot(),
+                "failed-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     }
     XDesk desk;
     DeskProgram app;
     WindowInfo frame;
     Image shot;
+    bool painted = false;
 };
 
 TEST_F(FrameOnDesk, OpensItsFramePaintedWithAMenuBar) {
@@ -70,6 +92,7 @@ TEST_F(FrameOnDesk, OpensItsFramePaintedWithAMenuBar) {
     EXPECT_GT(frame.area.h, 100);
     EXPECT_TRUE(desk.Screen().Intersect(frame.area).w > 0);
     ASSERT_EQ(shot.width, frame.area.w);
+    EXPECT_TRUE(painted);
 
     Rect band = MenuBand(shot);
     EXPECT_GE(band.h, 12) << "menu bar " << band.Describe();
@@ -104,8 +127,13 @@ TEST_F(FrameOnDesk, AMenuDropsDownOnAClickAndEscapeClosesIt) {
         &dropped);
     KeepShot(desk.Shot(), "frame-menu-open");
     ASSERT_TRUE(dropped) << "no menu below the first title " << first.Describe();
-    std::vector<WindowInfo> popups = desk.Popups();
-    EXPECT_FALSE(popups.empty()) << "the menu is no window of its own";
+    // The menu is a window of its own over the frame, below the title.
+    bool menuWindow = false;
+    for (const WindowInfo& p : desk.Popups())
+        if (p.pid == app.Pid() &&
+            p.area.Contains(frame.area.x + first.x + 2, frame.area.y + band.Bottom() + 4))
+            menuWindow = true;
+    EXPECT_TRUE(menuWindow) << "no popup window of the program below the title";
 
     ASSERT_TRUE(desk.Key("Escape"));
     bool closed = false;

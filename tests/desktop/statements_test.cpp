@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include "tests/support/progrun.h"
 
@@ -88,6 +89,78 @@ TEST(Harness, StopsAChildAndSaysHowItEnded) {
     EXPECT_TRUE(child.Ended());
     EXPECT_EQ(child.Signal(), SIGTERM);
     EXPECT_EQ(child.CpuTimeMs(), -1);
+}
+
+TEST(Harness, WhatAChildLeftRunningEndsWithIt) {
+    std::string folder = NewRunFolder("left");
+    ChildSpec spec;
+    spec.argv = {"sh", "-c", "sleep 30 & echo $! > left.pid; exit 3"};
+    spec.dir = folder;
+    ChildProcess child;
+    std::string why;
+    ASSERT_TRUE(child.Start(spec, &why)) << why;
+    ASSERT_TRUE(child.WaitExit(ScaledMs(5000)));
+    EXPECT_EQ(child.ExitCode(), 3);
+    pid_t left = static_cast<pid_t>(std::atol(ReadTextFile(folder + "/left.pid").c_str()));
+    ASSERT_GT(left, 0);
+    // Gone, or a zombie waiting for whoever reaps orphans.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            std::string stat = ReadTextFile("/proc/" + std::to_string(left) + "/stat");
+            std::size_t close = stat.rfind(')');
+            return stat.empty() ||
+                   (close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'Z');
+        },
+        5000));
+}
+
+std::string Var(const std::vector<std::string>& env, const std::string& name) {
+    for (const std::string& e : env)
+        if (e.rfind(name + "=", 0) == 0) return e.substr(name.size() + 1);
+    return "(unset)";
+}
+
+// A run never reaches the user's display, bus or settings, whatever the test's own environment holds.
+// Sets a variable of the test's own for the life of the guard.
+struct EnvGuard {
+    std::string name, before;
+    bool had;
+    EnvGuard(const char* n, const char* value) : name(n), had(std::getenv(n) != nullptr) {
+        if (had) before = std::getenv(n);
+        setenv(n, value, 1);
+    }
+    ~EnvGuard() {
+        if (had)
+            setenv(name.c_str(), before.c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+};
+
+TEST(Harness, ARunHasAPrivateEnvironment) {
+    EnvGuard display("DISPLAY", ":77");
+    EnvGuard bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/0/bus");
+    EnvGuard style("QT_STYLE_OVERRIDE", "windows");
+    RunOptions o;
+    PrepareRunFolders(&o);
+    o.env = {{"ORV_EXTRA", "yes"}, {"HOME", ""}};
+    std::vector<std::string> headless = ProgramEnvironment(o);
+    o.display = ":5";
+    o.busAddress = "unix:path=" + o.folder + "/bus";
+    std::vector<std::string> desk = ProgramEnvironment(o);
+
+    EXPECT_EQ(Var(headless, "DISPLAY"), "(unset)");
+    EXPECT_EQ(Var(headless, "QT_QPA_PLATFORM"), "offscreen");
+    EXPECT_EQ(Var(headless, "DBUS_SESSION_BUS_ADDRESS").rfind("unix:path=" + o.folder + "/", 0), 0u);
+    EXPECT_EQ(Var(headless, "XDG_CONFIG_HOME"), o.configHome);
+    EXPECT_EQ(Var(headless, "ORVANE_REGISTRY"), o.registry);
+    EXPECT_EQ(Var(headless, "XDG_RUNTIME_DIR").rfind(o.folder + "/", 0), 0u);
+    EXPECT_EQ(Var(headless, "QT_STYLE_OVERRIDE"), "(unset)");
+    EXPECT_EQ(Var(headless, "ORV_EXTRA"), "yes");
+    EXPECT_EQ(Var(headless, "HOME"), "(unset)");
+    EXPECT_EQ(Var(desk, "DISPLAY"), ":5");
+    EXPECT_EQ(Var(desk, "QT_QPA_PLATFORM"), "xcb");
+    EXPECT_EQ(Var(desk, "DBUS_SESSION_BUS_ADDRESS"), o.busAddress);
 }
 
 TEST(Harness, SaysWhyAProgramDidNotStart) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
 #include "dialogs/customctl.h"
 #include "dialogs/dlghelp.h"
 #include "frame/appearance.h"
@@ -25,6 +26,8 @@
 #include "frame_support.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_frame_support.h"
+#include "pwlwin/src/pwl_help.h"
+#include "res/msgids.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -162,6 +165,46 @@ TEST(StatusBar, TextsReachTheAutomationClient) {
     // An index outside the panes only refreshes the client.
     StatusBarSetPaneText(9, "ignored");
     EXPECT_EQ(gStatusTexts.back(), "Record 2 of 9\tEditing");
+}
+
+TEST(StatusBar, AMapWritesItsOwnPaneTexts) {
+    ChromeRun run;
+    ASSERT_TRUE(run.ok);
+    FrameHooks h = *FrameGetHooks();
+    h.mapStatusPanes = [](PwlWindow*) {
+        StatusBarSetPaneText(0, "1:25,000");
+        StatusBarSetPaneText(1, "Towns");
+    };
+    FrameSetHooks(&h);
+    ASSERT_TRUE(CreateStatusBar());
+    StatusBarShow(1);
+    PwlWindow* map = FrameRun::window(kWinKindMap);
+    StatusBarUpdateFor(map);
+    EXPECT_STREQ(StatusBarPane(0)->text, "1:25,000");
+    EXPECT_STREQ(StatusBarPane(1)->text, "Towns");
+    // Only a map is asked.
+    StatusBarSetPaneText(1, "");
+    StatusBarUpdateFor(FrameRun::window(kWinKindBrowser));
+    EXPECT_STREQ(StatusBarPane(1)->text, "");
+}
+
+TEST(StatusBar, AHighlightedMenuItemShowsItsHelpUntilTheMenuCloses) {
+    FrameRun run(true);
+    ASSERT_TRUE(run.ok);
+    ASSERT_TRUE(CreateStatusBar());
+    StatusBarShow(1);
+    int32_t tag = MenuTagOfCommand(kCmdFileOpen);
+    ASSERT_NE(tag, 0);
+    ASSERT_STRNE(MenuHelpTextOfTag(tag), "");
+    StatusBarMenuSelect(tag, 0);
+    EXPECT_STREQ(StatusBarMessage(), MenuHelpTextOfTag(tag));
+    EXPECT_FALSE(StatusBarPanesDrawn());
+    // A separator clears the text; a submenu or the menu closing brings the panes back.
+    StatusBarMenuSelect(0, 0x800);
+    EXPECT_STREQ(StatusBarMessage(), "");
+    StatusBarMenuSelect(tag, 0);
+    StatusBarMenuSelect(0xFFFF, 0xFFFF);
+    EXPECT_TRUE(StatusBarPanesDrawn());
 }
 
 TEST(StatusBar, TextsAreCutToTheirFields) {
@@ -1016,6 +1059,62 @@ TEST(Help, AlternativeFilesAndUnavailableHelp) {
     HelpModeSet(1);
     EXPECT_FALSE(HelpModeGet());
     HelpInit();
+    HelpSetOpener(nullptr);
+}
+
+TEST(Help, PagesReadAsTextWithALinePerParagraph) {
+    std::string title, text;
+    ASSERT_TRUE(
+        HelpPageText("<html><head><title>Orvane Help: Maps</title><style>p{}</style></head>"
+                     "<body><h1>Maps</h1>\n<p>A map shows\n  layers &amp; labels.</p>"
+                     "<ul><li>Zoom</li><li>Pan&#33;</li></ul></body></html>",
+                     &title, &text));
+    EXPECT_EQ(title, "Orvane Help: Maps");
+    EXPECT_EQ(text, "Maps\n\nA map shows layers & labels.\n\n- Zoom\n- Pan!");
+    EXPECT_FALSE(HelpPageText(nullptr, &title, &text));
+}
+
+Flag16 NoViewer(const char*) {
+    return 0;
+}
+
+TEST(Help, WithoutAViewerPagesOpenInTheProgramsOwnWindow) {
+    ChromeRun run;
+    ASSERT_TRUE(run.ok);
+    ASSERT_TRUE(HelpInit());
+    HelpSetOpener(NoViewer);
+    ErrClear();
+    ASSERT_TRUE(ShowHelpTopic(1, 301));
+    // Said once, as a notice.
+    EXPECT_TRUE(ErrIsQueued(kMsgHelpNoViewer));
+    PwlHelpInfo info{};
+    pwl_help_info(&info);
+    ASSERT_NE(info.page, nullptr);
+    char title[256] = "";
+    pwl_win_get_title(info.page, title, sizeof title);
+    EXPECT_STREQ(title, "Orvane Help: Browser windows");
+    PwlWindow* list = pwl_ctl_get(info.page, 4);
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(pwl_list_count(list), 2);
+    char line[256] = "";
+    pwl_list_get_text(list, 0, line, sizeof line);
+    EXPECT_STREQ(line, "Browser windows");
+    // Lines are cut to the window's width.
+    for (int i = 0; i < pwl_list_count(list); ++i) {
+        pwl_list_get_text(list, i, line, sizeof line);
+        EXPECT_LE(std::strlen(line), 56u) << line;
+    }
+    // The next page reuses the window and is not told again.
+    ErrClear();
+    ASSERT_TRUE(ShowHelpTopic(1, 302));
+    EXPECT_FALSE(ErrIsQueued(kMsgHelpNoViewer));
+    PwlHelpInfo again{};
+    pwl_help_info(&again);
+    EXPECT_EQ(again.page, info.page);
+    HelpQuit();
+    pwl_help_info(&again);
+    EXPECT_EQ(again.page, nullptr);
+    ErrClear();
     HelpSetOpener(nullptr);
 }
 

@@ -17,6 +17,7 @@
 #include "frame_support.h"
 #include "kestrel/runtext.h"
 #include "kestrel/statements.h"
+#include "kestrel/windows.h"
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl_frame_support.h"
 #include "res/msgids.h"
@@ -238,6 +239,42 @@ TEST(FrameWindow, StartsWithItsMenuBarAndMessageWindow) {
 }  // namespace
 
 namespace {
+
+// A closed message window is only hidden: Open Window, the kernel's request
+// and the Window menu's item show it again with its text.
+TEST(FrameWindow, TheHiddenMessageWindowComesBack) {
+    FrameRun run(true);
+    ASSERT_TRUE(run.ok);
+    PwlWindow* messages = MessageWindow();
+    ASSERT_NE(messages, nullptr);
+    Window1003SetText("kept", 1);
+    auto hide = [&] {
+        PwlEvent close{};
+        close.kind = kPwlEvClose;
+        DispatchWindowEvent(messages, &close);
+        ASSERT_EQ(MessageWindowRecord()->shown, 0);
+    };
+    hide();
+    // Its id stays known while it is hidden.
+    int32_t id = WinIdSpecial(1003);
+    ASSERT_NE(id, 0);
+    EXPECT_TRUE(RunStatementText("Open Window Message", 1));
+    EXPECT_EQ(MessageWindowRecord()->shown, 1);
+    hide();
+    EXPECT_TRUE(SpecialWindowRequest(kWinKindMessage, 0, 1));
+    EXPECT_EQ(MessageWindowRecord()->shown, 1);
+    EXPECT_TRUE(SpecialWindowRequest(kWinKindMessage, id, 0));
+    EXPECT_EQ(MessageWindowRecord()->shown, 0);
+    // The Window menu's item.
+    EXPECT_EQ(MenuTagToCommand(0xD003, nullptr), kCmdMessageWindow);
+    EXPECT_TRUE(CommandIsEnabled(kCmdMessageWindow));
+    PwlEvent item{};
+    item.kind = kPwlEvMenu;
+    item.menu.id = 0xD003;
+    DispatchWindowEvent(FrameRun::frame(), &item);
+    EXPECT_EQ(MessageWindowRecord()->shown, 1);
+    EXPECT_NE(std::string(MessageWindowRecord()->text).find("kept"), std::string::npos);
+}
 
 TEST(FrameWindow, ATableNamedOnTheCommandLineIsOpenedInTheFrame) {
     std::string path = OrvTestFolder("cmdline") + "/parcels.tab";

@@ -64,3 +64,51 @@ TEST(FillPixels, DashedLineLeavesItsGaps) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every filled shape keeps its brush inside whatever the width of its pen:
+// the outline is drawn over the edge, the inside is never the pen's colour.
+TEST(FillPixels, ThickPensOutlineFilledShapesWithoutFillingThem) {
+    constexpr std::uint32_t kPen = 0x008000, kBrush = 0xCCFFCC;
+    enum Shape { kPolygon, kRectangle, kRounded, kOval };
+    const char* names[] = {"polygon", "rectangle", "rounded rectangle", "oval"};
+    for (int shape = kPolygon; shape <= kOval; ++shape) {
+        for (std::int16_t width = 1; width <= 7; ++width) {
+            SCOPED_TRACE(std::string(names[shape]) + " pen width " + std::to_string(width));
+            DrawTestWindow win(80, 80);
+            ASSERT_TRUE(win.ok);
+            win.fill(kWhite);
+            PenStyle pen{width, 2, 0, kPen};
+            BrushStyle brush{2, kBrush, kWhite, 0};
+            DrawSetPen(win.w, &pen);
+            DrawSetBrush(win.w, &brush);
+            PwlRect r{10, 10, 70, 70};
+            PwlPoint p[5] = {{10, 10}, {10, 70}, {70, 70}, {70, 10}, {10, 10}};
+            switch (shape) {
+                case kPolygon:
+                    DrawPolygon(win.w, p, 5);
+                    break;
+                case kRectangle:
+                    DrawRectangle(win.w, &r);
+                    break;
+                case kRounded:
+                    DrawRoundedRect(win.w, &r, 12, 12);
+                    break;
+                default:
+                    DrawOval(win.w, &r);
+                    break;
+            }
+            EXPECT_EQ(kBrush, win.px(40, 40));
+            EXPECT_EQ(kBrush, win.px(40, 20));  // inside, clear of the widest pen
+            EXPECT_EQ(kPen, win.px(10, 40));    // on the left edge
+            EXPECT_EQ(kWhite, win.px(2, 2));
+            // The pen covers a band about its width along the edge, not the inside.
+            const int ink = win.count(kPen, 80, 80);
+            EXPECT_GT(ink, 4 * 40 * width / 2) << ink;
+            EXPECT_LT(ink, 4 * 62 * (width + 2)) << ink;
+        }
+    }
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "core/basics.h"
@@ -227,4 +228,28 @@ TEST(FileRun, IncludedFileErrorsNameTheIncludedLine) {
     EXPECT_NE(std::strstr(e.prefix, "included.kst:3)"), nullptr) << e.prefix;
     EXPECT_EQ(CurrentIncludeFrame(), nullptr);
     EXPECT_EQ(FileOpenCount(), 0);  // the main file and the included one are closed
+}
+
+// Includes nest to a fixed depth: a chain deeper than that stops with the
+// include's error at its own line, after the statements before it ran.
+TEST(FileRun, IncludesNestToAFixedDepth) {
+    std::string dir = OrvTestFolder("deepinclude");
+    const int files = 40;
+    for (int i = 0; i < files; ++i) {
+        std::string text = i == 0 ? "!Workspace\n!Version 780\n" : "";
+        text += "Print \"" + std::to_string(i) + "\"\n";
+        if (i + 1 < files) text += "include \"d" + std::to_string(i + 1) + ".kst\"\n";
+        std::ofstream(dir + "/d" + std::to_string(i) + (i == 0 ? ".kws" : ".kst"), std::ios::binary) << text;
+    }
+    QueuedErrors q;
+    PrintCapture out;
+    EXPECT_EQ(RunFileByHeader((dir + "/d0.kws").c_str(), 0, nullptr, 0), 0);
+    EXPECT_EQ(PrintCapture::Lines().size(), 33u);
+    ErrEntryView e;
+    ASSERT_TRUE(ErrGetEntry(0, &e));
+    EXPECT_EQ(e.messageId, 9822);
+    ASSERT_NE(e.prefix, nullptr);
+    EXPECT_NE(std::strstr(e.prefix, "d32.kst:2)"), nullptr) << e.prefix;
+    EXPECT_EQ(CurrentIncludeFrame(), nullptr);
+    EXPECT_EQ(FileOpenCount(), 0);
 }

@@ -34,9 +34,17 @@ std::string Describe(const ValueCell* t) {
     }
 }
 
+// Every token, taking include lines as the runner does; an include that
+// fails ends the reading with "!".
 std::string ReadAll() {
     std::string out;
-    for (AdvanceToken(); HaveToken(); AdvanceToken()) {
+    for (AdvanceToken();; AdvanceToken()) {
+        if (!HaveToken()) {
+            int taken = LexTakeInclude();
+            if (taken > 0) continue;
+            if (taken < 0) out += out.empty() ? "!" : " !";
+            break;
+        }
         if (!out.empty()) out += " ";
         out += Describe(CurrentToken());
     }
@@ -283,19 +291,26 @@ TEST_F(LexerFixture, IncludeReadsTheOtherFileAndComesBack) {
     EXPECT_EQ(OrvTestQueuedIds(), "");
 }
 
+// An include that fails ends the reading: the file does not go on.
 TEST_F(LexerFixture, IncludeWithoutStringOrOfMissingFile) {
-    std::string path = WriteFile("inc_bad.kes", "include x\ninclude \"no_such_file.kes\"\nok\n");
+    {
+        std::string path = WriteFile("inc_bad.kes", "before\ninclude x\nok\n");
+        FileRun run(path);
+        EXPECT_EQ(ReadAll(), "N:before !");
+        EXPECT_EQ(OrvTestQueuedIds(), "383");
+    }
+    ErrClear();
+    std::string path = WriteFile("inc_missing.kes", "include \"no_such_file.kes\"\nok\n");
     FileRun run(path);
-    EXPECT_EQ(ReadAll(), "N:ok");
-    std::string ids = OrvTestQueuedIds();
-    EXPECT_EQ(ids.rfind("383", 0), 0u) << ids;
-    EXPECT_GT(ids.size(), 3u) << "the missing file is reported too";
+    EXPECT_EQ(ReadAll(), "!");
+    EXPECT_NE(OrvTestQueuedIds(), "") << "the missing file is reported";
 }
 
 TEST_F(LexerFixture, SelfIncludeDoesNotRecurse) {
     std::string path = WriteFile("self.kes", "a\ninclude \"self.kes\"\nb\n");
     FileRun run(path);
-    EXPECT_EQ(ReadAll(), "N:a N:b");
+    EXPECT_EQ(ReadAll(), "N:a !");
+    EXPECT_EQ(OrvTestQueuedIds(), "432");
 }
 
 TEST_F(LexerFixture, LongLineYieldsOneTokenPerRead) {

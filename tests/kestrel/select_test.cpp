@@ -199,6 +199,20 @@ TEST_F(SelectTest, GroupedResultKinds) {
     EXPECT_EQ(OrvTestFindTable("G2")->kind, kTableQuery);
 }
 
+TEST_F(SelectTest, FetchingPastTheLastGroupEndsTheTable) {
+    // An ordered grouping is a query of memory rows: stepping past its last
+    // row, or into an empty one, ends it instead of searching on for a row.
+    ASSERT_EQ(
+        RunText("Select Region, Count(*) From Towns Group By Region Order By Region Into G\n"
+                "Fetch Last From G\nFetch Next From G\n"
+                "Select Region, Count(*) From Towns Where Pop < 0 Group By Region Order By Region Into E\n"
+                "Fetch First From E"),
+        1)
+        << OrvTestQueuedIds();
+    EXPECT_TRUE(OrvTestFindTable("G")->endOfTable);
+    EXPECT_TRUE(OrvTestFindTable("E")->endOfTable);
+}
+
 TEST_F(SelectTest, EmptyResultWithoutIntoLeavesNoTable) {
     TableRec* before = TableUserListFirst();
     int count = 0;

@@ -17,7 +17,7 @@
 #include "kestrel/query.h"
 #include "kestrel/runstate.h"
 #include "kestrel/selectstmt.h"
-#include "maptools/selection.h"
+#include "selection/selection.h"
 #include "tables/rowfetch.h"
 #include "tables/tablerec.h"
 #include "tests/kestrel/kestrel_test_util.h"

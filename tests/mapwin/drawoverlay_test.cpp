@@ -14,7 +14,6 @@
 #include "frame/offscreen.h"
 #include "frame/winids.h"
 #include "kestrel/runstate.h"
-#include "maptools/selection.h"
 #include "mapwin/mapexport.h"
 #include "mapwin/maphost.h"
 #include "mapwin/mappipeline.h"
@@ -22,6 +21,7 @@
 #include "mapwin/mapsys.h"
 #include "mapwin/mapview.h"
 #include "mapwin/texthalo.h"
+#include "selection/selection.h"
 
 namespace {
 

@@ -169,6 +169,46 @@ TEST_F(ObjDrawTest, Ellipse) {
     EXPECT_EQ(kBlack, win.px(30, 10));
 }
 
+// Every filled kind keeps its brush inside whatever its border pen's width.
+TEST_F(ObjDrawTest, ThickBorderPensLeaveTheBrushInside) {
+    struct Kind {
+        const char* name;
+        ObjectKind kind;
+    };
+    const Kind kinds[] = {{"region", kObjRegion},
+                          {"region with a hole", kObjRegion},
+                          {"rectangle", kObjRect},
+                          {"rounded rectangle", kObjRoundRect},
+                          {"ellipse", kObjEllipse}};
+    for (std::size_t k = 0; k < std::size(kinds); ++k) {
+        for (std::int16_t width = 1; width <= 7; ++width) {
+            SCOPED_TRACE(std::string(kinds[k].name) + " pen width " + std::to_string(width));
+            style.borderPen = PenStyle{width, 2, 0, kBlack};
+            MapObject* o = nullptr;
+            MemHandle h = nullptr;
+            if (kinds[k].kind == kObjRegion) {
+                std::vector<Ring> rings = {Square(6, 6, 52)};
+                if (k == 1) rings.push_back(Square(40, 40, 10));
+                h = MakePoly(kObjRegion, rings);
+                o = static_cast<MapObject*>(h);
+                if (k == 1) ObjSections(o)[0].holeCount = 1;
+            } else {
+                h = NewObj(kinds[k].kind, &o);
+                o->bounds = IntRect{6, 6, 58, 58};
+                if (kinds[k].kind == kObjRoundRect) o->u.roundRect.cornerX = o->u.roundRect.cornerY = 10;
+            }
+            ObjPtr held(h);
+            Draw(o);
+            EXPECT_EQ(kGreen, win.px(32, 32));
+            EXPECT_EQ(kGreen, win.px(32, 18));
+            // The outline on the top edge (a rounded rectangle's lies one pixel further out).
+            EXPECT_TRUE(win.px(32, 6) == kBlack || win.px(32, 5) == kBlack);
+            if (k == 1) EXPECT_EQ(kWhite, win.px(45, 45));  // the hole stays empty
+            EXPECT_LT(CountIn(kBlack, 0, 0, 64, 64), 4 * 54 * (width + 2));
+        }
+    }
+}
+
 TEST_F(ObjDrawTest, Text) {
     MapObject* o = nullptr;
     ObjPtr h(NewObj(kObjText, &o));

@@ -629,6 +629,34 @@ TEST_F(MapUi, StatusTextByStatusMode) {
     EXPECT_STREQ("Distance: 0.01235 km", text);
 }
 
+TEST_F(MapUi, PositionsAreShownToThePixel) {
+    // A view change sets the decimals from half a pixel at the view's centre.
+    rec->xyUnits.unit = kUnitMetre;
+    DRect wide{0, 0, 400, 400};
+    ASSERT_TRUE(MapWinSetView(w, rec, &wide, 0, 0));
+    const int metres = rec->xyUnits.maxDecimals;
+    EXPECT_LT(metres, kNoDecimalLimit);
+    DRect close{0, 0, 4, 4};
+    ASSERT_TRUE(MapWinSetView(w, rec, &close, 0, 0));
+    EXPECT_EQ(metres + 2, rec->xyUnits.maxDecimals);
+    // So does a change of units: a kilometre takes three places more.
+    MapWinSetCoordUnits(w, rec, kUnitKilometre);
+    EXPECT_EQ(metres + 5, rec->xyUnits.maxDecimals);
+    MapWinSetCoordUnits(w, rec, kUnitMetre);
+    ASSERT_TRUE(MapWinSetView(w, rec, &wide, 0, 0));
+    // Half a pixel's worth of digits, not ten.
+    IntRect client{};
+    MapWinClientRect(w, &client);
+    double halfPixel = 0.5 * 400.0 / std::max(client.x2 - client.x1, client.y2 - client.y1);
+    EXPECT_GE(std::pow(10.0, -rec->xyUnits.maxDecimals), halfPixel / 10);
+    EXPECT_LE(std::pow(10.0, -rec->xyUnits.maxDecimals), halfPixel * 10);
+    rec->cursorPos = DPoint{123.456789, 456.25};
+    rec->statusMode = 2;
+    char text[128];
+    MapWinStatusViewText(rec, text, sizeof text);
+    EXPECT_EQ(std::string(text).find("123.456789"), std::string::npos) << text;
+}
+
 TEST_F(MapUi, StatusPanesNameTheEditableLayerAndTheSelection) {
     rec->editableLayer = Layer(1);
     gSeen.selection = Layer(2)->table;

@@ -119,6 +119,40 @@ TEST(DrawUpdate, UpdateEventsDrawIntoTheWindowImage) {
     EXPECT_EQ(dw.w->paint_nesting, 0);
 }
 
+// Drawing on a window outside its paint reaches the screen by itself: the
+// paint that shows it does not ask the program to draw again, while an
+// invalidation still does.
+TEST(DrawUpdate, DrawingOutsideAPaintIsShownWithoutAnotherUpdateEvent) {
+    DrawWin dw;
+    int updates = 0;
+    WinLog::hook() = [&](PwlWindow* w, PwlEvent* e) {
+        if (w == dw.w && e->kind == kPwlEvUpdate) ++updates;
+    };
+    pwl_win_invalidate_rect(dw.w, nullptr);
+    pwl_win_update_now(dw.w);
+    WinLayer::pump();
+    if (updates == 0) {
+        WinLog::hook() = nullptr;
+        GTEST_SKIP() << "no paint delivered on this platform";
+    }
+    updates = 0;
+    dw.pen(1, kPwlPatHollow, 0, 0);
+    dw.brush(2, 0x000000FF);
+    PwlRect r{0, 0, 8, 8};
+    pwl_draw_rect(dw.w, &r);
+    WinLayer::pump();
+    EXPECT_EQ(updates, 0);
+    EXPECT_EQ(dw.px(3, 3), 0xff0000);
+    // What was invalidated is drawn by the program, drawn-on or not.
+    pwl_draw_rect(dw.w, &r);
+    PwlRect part{0, 0, 4, 4};
+    pwl_win_invalidate_rect(dw.w, &part);
+    pwl_win_update_now(dw.w);
+    WinLayer::pump();
+    EXPECT_EQ(updates, 1);
+    WinLog::hook() = nullptr;
+}
+
 TEST(DrawUpdate, ScrollStaysInsideTheClientArea) {
     DrawWin dw(40, 30);
     dw.fill(0xffffff);

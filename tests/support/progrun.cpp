@@ -45,12 +45,40 @@ constexpr double kBuildScale = 1.0;
 constexpr double kBuildScale = 1.0;
 #endif
 
-// Variables that tie a run to the user's desktop, bus or settings; a run sets its own.
+// Variables that tie a run to the user's desktop, bus or settings (a run sets
+// its own), and those that change how Qt draws, so pictures are the same
+// on every machine.
 const char* const kDropped[] = {
-    "DISPLAY",          "WAYLAND_DISPLAY", "XAUTHORITY",          "DBUS_SESSION_BUS_ADDRESS",
-    "QT_QPA_PLATFORM",  "XDG_RUNTIME_DIR", "ORVANE_REGISTRY",     "XDG_CONFIG_HOME",
-    "XDG_CACHE_HOME",   "XDG_DATA_HOME",   "XDG_STATE_HOME",      "SESSION_MANAGER",
-    "XDG_SESSION_TYPE", "DESKTOP_SESSION", "XDG_CURRENT_DESKTOP",
+    "DISPLAY",
+    "WAYLAND_DISPLAY",
+    "XAUTHORITY",
+    "DBUS_SESSION_BUS_ADDRESS",
+    "QT_QPA_PLATFORM",
+    "XDG_RUNTIME_DIR",
+    "ORVANE_REGISTRY",
+    "XDG_CONFIG_HOME",
+    "XDG_CACHE_HOME",
+    "XDG_DATA_HOME",
+    "XDG_STATE_HOME",
+    "SESSION_MANAGER",
+    "XDG_SESSION_TYPE",
+    "DESKTOP_SESSION",
+    "XDG_CURRENT_DESKTOP",
+    "DESKTOP_STARTUP_ID",
+    "QT_STYLE_OVERRIDE",
+    "QT_QPA_PLATFORMTHEME",
+    "QT_SCALE_FACTOR",
+    "QT_SCREEN_SCALE_FACTORS",
+    "QT_AUTO_SCREEN_SCALE_FACTOR",
+    "QT_ENABLE_HIGHDPI_SCALING",
+    "QT_SCALE_FACTOR_ROUNDING_POLICY",
+    "QT_FONT_DPI",
+    "QT_DEVICE_PIXEL_RATIO",
+    "QT_IM_MODULE",
+    "XMODIFIERS",
+    "GTK_IM_MODULE",
+    "QT_ACCESSIBILITY",
+    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON",
 };
 
 std::string NameOf(const std::string& entry) {
@@ -266,6 +294,8 @@ bool ChildProcess::Start(const ChildSpec& spec, std::string* why) {
         if (why) *why = std::string("pipe: ") + std::strerror(errno);
         return false;
     }
+    long max = sysconf(_SC_OPEN_MAX);
+    if (max < 0 || max > 4096) max = 4096;
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
@@ -295,8 +325,6 @@ bool ChildProcess::Start(const ChildSpec& spec, std::string* why) {
                 fcntl(fd, F_SETFD, 0);
                 from = fd + 1;
             }
-            long max = sysconf(_SC_OPEN_MAX);
-            if (max < 0 || max > 4096) max = 4096;
             for (int c = from; c < max; ++c)
                 if (c != report[1]) close(c);
             // Signals the test blocked or ignored must not carry over.
@@ -333,22 +361,32 @@ bool ChildProcess::Start(const ChildSpec& spec, std::string* why) {
     return true;
 }
 
-void ChildProcess::Reaped(int status) {
+void ChildProcess::Reap() {
+    // The leader's pid stays reserved while it is unreaped, so its group is
+    // still ours to end: whatever it left running goes before the reaping.
+    // (Pids wrap quickly on a busy machine: after it a group of that number
+    // may be another program's.)
+    kill(-pid_, SIGKILL);
+    int status = 0;
+    pid_t r;
+    do {
+        r = waitpid(pid_, &status, 0);
+    } while (r < 0 && errno == EINTR);
     ended_ = true;
-    if (WIFEXITED(status)) exitCode_ = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) signal_ = WTERMSIG(status);
+    if (r == pid_) {
+        if (WIFEXITED(status)) exitCode_ = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) signal_ = WTERMSIG(status);
+    }
 }
 
 bool ChildProcess::Running() {
     if (pid_ <= 0 || ended_) return false;
-    int status = 0;
-    pid_t r = waitpid(pid_, &status, WNOHANG);
-    if (r == pid_) {
-        Reaped(status);
-        return false;
-    }
-    if (r < 0 && errno == ECHILD) {
-        ended_ = true;
+    siginfo_t info{};
+    // Look without reaping: see Reap.
+    int r = waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (r < 0 && errno == EINTR) return true;
+    if (r < 0 || info.si_pid == pid_) {
+        Reap();
         return false;
     }
     return true;
@@ -367,35 +405,18 @@ bool ChildProcess::WaitExit(int timeoutMs) {
 }
 
 void ChildProcess::Stop(int graceMs) {
-    if (pid_ <= 0) return;
-    if (Running()) {
-        kill(-pid_, SIGTERM);
-        kill(pid_, SIGTERM);
-        if (WaitExit(graceMs)) {
-            // What the leader left behind in its group goes too.
-            kill(-pid_, SIGKILL);
-            return;
-        }
-    }
-    Kill();
+    if (!Running()) return;
+    // The leader too, should it have left its group.
+    kill(-pid_, SIGTERM);
+    kill(pid_, SIGTERM);
+    if (!WaitExit(graceMs)) Kill();
 }
 
 void ChildProcess::Kill() {
-    if (pid_ <= 0) return;
-    // The group may outlive its leader; end it either way.
+    if (pid_ <= 0 || ended_) return;
     kill(-pid_, SIGKILL);
-    if (!ended_) {
-        kill(pid_, SIGKILL);
-        int status = 0;
-        pid_t r;
-        do {
-            r = waitpid(pid_, &status, 0);
-        } while (r < 0 && errno == EINTR);
-        if (r == pid_)
-            Reaped(status);
-        else
-            ended_ = true;
-    }
+    kill(pid_, SIGKILL);
+    Reap();
 }
 
 long ChildProcess::CpuTimeMs() const {
@@ -498,7 +519,9 @@ RunResult RunProgram(const std::vector<std::string>& args, const RunOptions& opt
 
 RunResult RunStatements(const std::string& text, RunOptions options, const std::string& fileName) {
     PrepareRunFolders(&options);
-    std::string path = fileName[0] == '/' ? fileName : options.workDir + "/" + fileName;
+    std::string path = !fileName.empty() && fileName[0] == '/'
+                           ? fileName
+                           : options.workDir + "/" + (fileName.empty() ? "test.kws" : fileName);
     if (!WriteTextFile(path, text)) {
         RunResult r;
         r.why = "cannot write " + path;

@@ -135,7 +135,7 @@ class ChildProcess {
     long CpuTimeMs() const;
 
   private:
-    void Reaped(int status);
+    void Reap();
     pid_t pid_ = -1;
     bool ended_ = false;
     int exitCode_ = -1;

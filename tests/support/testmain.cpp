@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "core/hookcheck.h"
 #include "core/hooks.h"
 #include "core/messages.h"
 #include "res/msgids.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot enter %s\n", work.c_str());
         return 1;
     }
+    HookCheckSetPartialProgram(1);
     char why[512];
     if (!StartRuntime(why, sizeof why)) {
         std::fprintf(stderr, "cannot start the runtime: %s\n", why);

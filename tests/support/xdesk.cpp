@@ -693,6 +693,21 @@ void XDesk::Activate(unsigned long id) {
     Sync();
 }
 
+void XDesk::Maximize(unsigned long id, bool on) {
+    if (!x_ || !id) return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = id;
+    e.xclient.message_type = Intern(x_, "_NET_WM_STATE");
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
+    e.xclient.data.l[1] = static_cast<long>(Intern(x_, "_NET_WM_STATE_MAXIMIZED_VERT"));
+    e.xclient.data.l[2] = static_cast<long>(Intern(x_, "_NET_WM_STATE_MAXIMIZED_HORZ"));
+    e.xclient.data.l[3] = 2;
+    XSendEvent(x_, DefaultRootWindow(x_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    Sync();
+}
+
 // ---- input ------------------------------------------------------------------------------------------
 
 void XDesk::Sync() {
@@ -948,8 +963,10 @@ Image XDesk::ShotWindow(unsigned long id) {
 Image XDesk::WaitForStill(const Rect& area, int quietMs, int timeoutMs) {
     Image last = Shot(area);
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledMs(timeoutMs));
+    // A slower build paints more slowly: the quiet time grows with the limits.
+    int quiet = std::max(ScaledMs(quietMs), quietMs);
     for (;;) {
-        Pause(quietMs);
+        Pause(quiet);
         Image now = Shot(area);
         bool same = CountDiffering(last, now) == 0;
         last = std::move(now);

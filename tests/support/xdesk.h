@@ -141,6 +141,8 @@ class XDesk {
     void CloseWindow(unsigned long id);
     // Raises and focuses the window through the manager (_NET_ACTIVE_WINDOW).
     void Activate(unsigned long id);
+    // Maximises the window (or restores it) as the manager's maximise button does (_NET_WM_STATE).
+    void Maximize(unsigned long id, bool on = true);
 
     // ---- input (XTest), in root coordinates ----
     void MouseMove(int x, int y);
@@ -167,8 +169,10 @@ class XDesk {
     Image Shot(const Rect& area = {});
     // What is seen of a window's client area (other windows over it included).
     Image ShotWindow(unsigned long id);
-    // Waits until two pictures of `area` taken `quietMs` apart are equal (the
-    // program has finished painting); the last picture.
+    // Waits until two pictures of `area` taken `quietMs` (scaled) apart are
+    // equal (the program has finished painting); the last picture. Wait for
+    // what the test expects to see first (WaitForPicture): a program that has
+    // not begun to paint holds still too.
     Image WaitForStill(const Rect& area, int quietMs = 150, int timeoutMs = 10000);
     // Waits until the picture of `area` holds for `test`; the last picture.
     Image WaitForPicture(const Rect& area, const std::function<bool(const Image&)>& test,

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/file.h"
@@ -164,6 +167,36 @@ TEST_F(DriverOpsRegistered, MissingOperationsAreRefusedWithAReport) {
     EXPECT_TRUE(BaseFileClose(&file));
     EXPECT_EQ(file.useCount, 0);
     EXPECT_TRUE(BaseFileFreeStructure(&file, nullptr));
+}
+
+// Drivers read outside files: an exception that escapes one ends its
+// operation with a report, never the program.
+TEST_F(DriverOpsRegistered, ExceptionsOfADriverBecomeItsFailure) {
+    static const TableDriverOps kThrowing = {
+        .name = "throwing",
+        .open = [](BaseFileRec*, int, std::uint32_t*) -> Flag16 { throw std::length_error("vector"); },
+        .readRow = [](BaseFileRec*, ColumnDesc*, std::int32_t) -> Flag16 { throw std::bad_alloc(); },
+        .appendRow = [](BaseFileRec*, ColumnDesc*, std::int32_t*) -> Flag16 { throw std::out_of_range("x"); },
+    };
+    TableDriverRegister(kTestType, &kThrowing);
+    struct Case {
+        const char* what;
+        Flag16 (*call)(BaseFileRec*);
+        MessageId report;
+    };
+    const Case cases[] = {
+        {"open", [](BaseFileRec* f) { return BaseFileOpen(nullptr, f, kFileAccessRead); },
+         kMsgDataFileOpenFailed},
+        {"read", [](BaseFileRec* f) { return BaseFileReadRow(f, nullptr, 1, nullptr); },
+         kMsgNoMemoryForOperation},
+        {"append", [](BaseFileRec* f) { return BaseFileAppendRow(f, nullptr, nullptr); }, kMsgRowWriteFailed},
+    };
+    for (const Case& c : cases) {
+        ErrClear();
+        EXPECT_FALSE(c.call(&file)) << c.what;
+        EXPECT_EQ(ErrFirstCode(), c.report) << c.what;
+    }
+    EXPECT_EQ(file.useCount, 0);
 }
 
 TEST(DriverOps, AnUnknownTypeIsRefused) {

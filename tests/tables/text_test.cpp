@@ -78,11 +78,11 @@ TEST(TextDriver, ScanFindsTypesAndWidths) {
     struct Want {
         int type, width;
         const char* name;
-    } want[] = {{kColFloat, 0, "COL1"},
-                {kColChar, 5, "COL2"},
-                {kColInteger, 0, "COL3"},
-                {kColChar, 1, "COL4"},
-                {kColChar, 254, "COL5"}};
+    } want[] = {{kColFloat, 0, "_COL1"},
+                {kColChar, 5, "_COL2"},
+                {kColInteger, 0, "_COL3"},
+                {kColChar, 1, "_COL4"},
+                {kColChar, 254, "_COL5"}};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(want[i].type, t.b->columns[i].cell.type) << i;
         if (want[i].type == kColChar) {
@@ -97,7 +97,7 @@ TEST(TextDriver, TitlesNameTheColumns) {
     ASSERT_TRUE(t.Scan());
     ASSERT_EQ(3, t.b->columnCount);
     EXPECT_STREQ("Name", t.b->columns[0].name);
-    EXPECT_STREQ("COL2", t.b->columns[1].name);  // an empty title keeps the generated name
+    EXPECT_STREQ("_COL2", t.b->columns[1].name);  // an empty title keeps the generated name
     EXPECT_STREQ("Pop_count", t.b->columns[2].name);
     EXPECT_EQ(1, t.b->file.rowCount);
 }
@@ -106,6 +106,53 @@ TEST(TextDriver, TitlesWithoutDataCannotBeOpened) {
     TextTable t("empty.txt", "A,B\n", ',', true);
     EXPECT_FALSE(t.Scan());
     ErrClear();
+}
+
+// Generated names and titles that spell a reserved name are written so that
+// the definition made of them reads back.
+TEST(TextDriver, ColumnNamesAreNeverReserved) {
+    TextTable t("reserved.txt", "COL2,Obj,RowID,,col9x\n1,2,3,4,5\n", ',', true);
+    ASSERT_TRUE(t.Scan());
+    ASSERT_EQ(5, t.b->columnCount);
+    const char* want[] = {"_COL2", "_Obj", "_RowID", "_COL4", "col9x"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_STREQ(want[i], t.b->columns[i].name) << i;
+        EXPECT_EQ(CheckColumnName(t.b->columns[i].name), 1) << i;
+    }
+}
+
+// A line of any length is read whole: the fields after a long one keep their
+// values, and the lines after it their numbers.
+TEST(TextDriver, LinesLongerThanTheBufferAreReadWhole) {
+    std::string longField(3 * kTextLineSize, 'x');
+    std::string text = "a," + longField + ",tail\nb,short,end\n";
+    TextTable t("long.txt", text, ',', false);
+    ASSERT_TRUE(t.Scan());
+    ASSERT_EQ(3, t.b->columnCount);
+    EXPECT_EQ(2, t.b->file.rowCount);
+    EXPECT_EQ(254, t.b->columns[1].width);
+    ASSERT_TRUE(t.Open());
+    ASSERT_TRUE(BaseFileOpen(nullptr, &t.b->file, 1));
+    for (int row : {1, 2, 1}) {
+        ASSERT_TRUE(BaseFileLoadRow(&t.b->file, t.b->columns, row)) << row;
+        EXPECT_STREQ(row == 1 ? "a" : "b", ValueText(&t.b->columns[0].cell));
+        EXPECT_EQ(row == 1 ? std::string(254, 'x') : std::string("short"), ValueText(&t.b->columns[1].cell));
+        EXPECT_STREQ(row == 1 ? "tail" : "end", ValueText(&t.b->columns[2].cell));
+    }
+    EXPECT_FALSE(BaseFileLoadRow(&t.b->file, t.b->columns, 3));
+    BaseFileClose(&t.b->file);
+}
+
+// A Char column reads no more than its width, whatever its buffer holds.
+TEST(TextDriver, CharValuesAreCutToTheColumnWidth) {
+    TextTable t("cut.txt", "Twenty-three characters,x\n", ',', false);
+    ASSERT_TRUE(t.Scan());
+    t.b->columns[0].width = 10;
+    ASSERT_TRUE(t.Open());
+    ASSERT_TRUE(BaseFileOpen(nullptr, &t.b->file, 1));
+    ASSERT_TRUE(BaseFileLoadRow(&t.b->file, t.b->columns, 1));
+    EXPECT_STREQ("Twenty-thr", ValueText(&t.b->columns[0].cell));
+    BaseFileClose(&t.b->file);
 }
 
 class TextLineEnds : public ::testing::TestWithParam<const char*> {};

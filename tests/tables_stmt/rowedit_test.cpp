@@ -922,3 +922,70 @@ TEST_F(EditTable, ACommitCutShortAtAnyWriteIsWholeOrAbsentAtTheNextOpen) {
         ErrClear();
     }
 }
+
+// A commit cut short names its copies relative to the table's folder: the
+// folder moved before the next open still gets every file back as it was
+// before the commit or as the commit left it, and no copy stays behind.
+TEST_F(EditTable, ACommitCutShortIsRecoveredInAMovedFolder) {
+    const Row changed{"Hullx", 12.5, 5};
+    const std::vector<Row> before{kHull, kLeith, kOban};
+    const std::vector<Row> after{changed, kLeith, kOban};
+    const std::string home = dir_;
+    auto prepare = [&]() {
+        Close();
+        dir_ = home;
+        for (const char* ext : {"dat", "map", "id", "ind", "tab~commit", "dat~old", "map~old", "id~old"})
+            std::remove((dir_ + "/ports." + ext).c_str());
+        ASSERT_NO_FATAL_FAILURE(MakeNativeDataFile(
+            dir_ + "/ports.dat",
+            {{"Name", kColChar, 10, 0}, {"Depth", kColDecimal, 8, 2}, {"Berths", kColSmallInt, 2, 0}}));
+        Open(true);
+        Insert(kHull, nullptr);
+        Insert(kLeith, nullptr);
+        Insert(kOban, nullptr);
+        ASSERT_TRUE(TableCommit(base_, 1)) << OrvTestQueuedIds();
+        ASSERT_TRUE(Update(1, changed, nullptr));
+        ErrClear();
+    };
+    char real[4096];
+    ASSERT_NE(realpath(home.c_str(), real), nullptr);
+    const std::string tableDir = std::string(real) + "/";
+    int points = 0;
+    {
+        ASSERT_NO_FATAL_FAILURE(prepare());
+        PowerCutScope count(0, tableDir);
+        ASSERT_TRUE(TableCommit(base_, 1)) << OrvTestQueuedIds();
+        points = count.Writes();
+    }
+    ASSERT_GT(points, 2);
+    const std::string moved = home + "_moved";
+    bool sawMarker = false;
+    for (int at = 1; at <= points; ++at) {
+        SCOPED_TRACE("power cut at write " + std::to_string(at) + " of " + std::to_string(points));
+        ASSERT_NO_FATAL_FAILURE(prepare());
+        {
+            PowerCutScope scope(at, tableDir);
+            TableCommit(base_, 1);
+            Close();
+        }
+        ErrClear();
+        std::string marker = OrvTestReadFile(home + "/ports.tab~commit");
+        if (!marker.empty()) {
+            sawMarker = true;
+            EXPECT_EQ(marker.find('/'), std::string::npos) << marker;  // names, not paths
+        }
+        std::system(("rm -rf '" + moved + "' && mv '" + home + "' '" + moved + "'").c_str());
+        dir_ = moved;
+        Open(false);
+        EXPECT_EQ(ErrCount(), 0) << OrvTestQueuedIds();
+        std::vector<Row> rows = AllRows();
+        EXPECT_TRUE(rows == before || rows == after) << ::testing::PrintToString(rows);
+        Close();
+        for (const char* ext : {"tab~commit", "dat~old", "map~old", "id~old", "ind~old"})
+            EXPECT_NE(PathAccess((moved + "/ports." + ext).c_str(), 0), 0) << "left: " << ext;
+        std::system(("mv '" + moved + "' '" + home + "'").c_str());
+        ErrClear();
+    }
+    EXPECT_TRUE(sawMarker);
+    dir_ = home;
+}

@@ -345,6 +345,43 @@ TEST(Lotus, DamagedFilesAreRefusedAtEveryCut) {
     }
 }
 
+// Rows and columns are 16-bit words of the file: those that read as negative
+// belong to no sheet, and the file is refused with a message (no exception,
+// no table of a negative or huge row count).
+TEST(Lotus, CountsNoSheetHoldsAreRefused) {
+    auto wk3 = [](int firstRow, int lastRow) {
+        std::string bof = LeU16(0x1000) + LeU16(0) + LeU16(firstRow) + std::string(2, '\0') + LeU16(lastRow) +
+                          std::string(2, '\0');
+        return LeRecord(0, bof + std::string(26 - bof.size(), '\0')) + LeRecord(1, "");
+    };
+    auto namedRange = [](int firstRow, int lastRow) {
+        Sheet s = Wk1(1, 1);
+        s.Rec(11, std::string("Block") + std::string(11, '\0') + LeU16(0) + LeU16(firstRow) + LeU16(1) +
+                      LeU16(lastRow));
+        OldLabel(s, 0, 0, "a");
+        return s.End();
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* range;
+        MessageId error;
+    } cases[] = {
+        {"negrows.wk3", OrvTestReadFile(OrvTestData("tables_stmt/run/negrows.wk3")), "", kMsgLotusReadFailed},
+        {"neg2.wk3", wk3(0xFFF0, 0xFFFF), "", kMsgLotusReadFailed},
+        {"negcol.wk1", Wk1(0xFFFF, 1).End(), "", kMsgLotusReadFailed},
+        {"negname.wk1", namedRange(0xFFFE, 0xFFFF), "Block", kMsgLotusReadFailed},
+        {"rows.wk1", Wk1(1, 1).End(), "A1..B40000", kMsgSheetRangeNotFound},
+    };
+    for (const Case& c : cases) {
+        QueuedErrors q;
+        SheetFile t(WriteFile(c.name, c.bytes), c.range);
+        EXPECT_FALSE(t.Structure()) << c.name;
+        EXPECT_TRUE(ErrIsQueued(c.error)) << c.name << " " << OrvTestQueuedIds();
+        EXPECT_EQ(t.f.block.sheet.state, nullptr) << c.name;
+    }
+}
+
 TEST(Lotus, CellsOutOfOrderReadAsEmpty) {
     Sheet s = Wk1(1, 1);
     OldNumber(s, 0x7F, 0, 1, 4);

@@ -247,3 +247,40 @@ TEST(Excel, ProtectedDamagedAndForeignFilesAreRefused) {
         EXPECT_GT(ErrCount(), 0) << cut;
     }
 }
+
+// The used range is a claim of the file: rows and columns beyond what a
+// sheet holds are refused, never taken as a table of that many rows.
+TEST(Excel, UsedRangesNoSheetHoldsAreRefused) {
+    for (const char* name : {"hugerows.xls", "negrows.xls"}) {
+        QueuedErrors q;
+        Book b(OrvTestData(std::string("tables_stmt/run/") + name));
+        EXPECT_FALSE(b.Structure()) << name;
+        EXPECT_TRUE(ErrIsQueued(kMsgExcelReadFailed)) << name << " " << OrvTestQueuedIds();
+        EXPECT_EQ(b.f.block.sheet.state, nullptr) << name;
+    }
+    // BIFF5: 257 columns, and a first row past the last of 65,536.
+    for (int cols : {257, 0xFFFF}) {
+        QueuedErrors q;
+        Book b(WriteFile("wide.xls", Biff5("", Cell5(516, 0, 0, LeU16(1) + "a"), 1, cols)));
+        EXPECT_FALSE(b.Structure()) << cols;
+        EXPECT_TRUE(ErrIsQueued(kMsgExcelReadFailed)) << cols << " " << OrvTestQueuedIds();
+    }
+    QueuedErrors q;
+    Book b(WriteFile("full.xls", Biff5("", Cell5(516, 0, 0, LeU16(1) + "a"), 65535, 250)));
+    ASSERT_TRUE(b.Structure()) << OrvTestQueuedIds();
+    EXPECT_EQ(b.f.rowCount, 65535);
+}
+
+// A formula's cached text is the next string record of the cell, after the
+// shared-formula record that may stand between them.
+TEST(Excel, FormulaTextAfterItsSharedFormula) {
+    QueuedErrors q;
+    Book b(OrvTestData("tables_stmt/run/shared.xls"), "A2:B3", 1);
+    ASSERT_TRUE(b.Structure()) << OrvTestQueuedIds();
+    EXPECT_STREQ(b.columns[0].name, "Town");
+    EXPECT_EQ(b.columns[0].cell.type, kColChar);
+    EXPECT_EQ(b.columns[0].width, 6);
+    EXPECT_EQ(b.Row(1), (std::vector<std::string>{"Dunbar", "2"}));
+    EXPECT_EQ(b.Row(2), (std::vector<std::string>{"Leith", "3"}));
+    EXPECT_EQ(b.Row(1), (std::vector<std::string>{"Dunbar", "2"}));
+}

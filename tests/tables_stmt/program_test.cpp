@@ -1,0 +1,45 @@
+// Damaged and unusual files of the drivers, and tables whose definition
+// names files in another folder, read through the built program: each case
+// is a statement file of tests/data/tables_stmt/run (tests/support/progcase.h).
+#include "tests/support/progcase.h"
+
+namespace {
+
+TEST(DriversThroughTheProgram, ExcelFormulaTextAfterASharedFormula) {
+    ExpectProgramCase("tables_stmt", "excel_shared", 0);
+}
+TEST(DriversThroughTheProgram, FetchPastAGroupedResultEnds) {
+    ExpectProgramCase("tables_stmt", "fetch_grouped", 0);
+}
+TEST(DriversThroughTheProgram, CharValuesKeepTheirColumnWidth) {
+    ExpectProgramCase("tables_stmt", "char_width", 0);
+}
+TEST(DriversThroughTheProgram, DelimitedLinesOfAnyLengthAreReadWhole) {
+    ExpectProgramCase("tables_stmt", "long_line", 0);
+}
+TEST(DriversThroughTheProgram, UntitledDelimitedColumnsAreNotReservedNames) {
+    ExpectProgramCase("tables_stmt", "register_untitled", 0);
+}
+TEST(DriversThroughTheProgram, LotusNegativeRowCountIsRefused) {
+    ExpectProgramCase("tables_stmt", "lotus_negrows", 1);
+}
+TEST(DriversThroughTheProgram, ExcelUsedRangePastTheSheetIsRefused) {
+    ExpectProgramCase("tables_stmt", "excel_hugerows", 1);
+}
+TEST(DriversThroughTheProgram, ExcelNegativeUsedRangeIsRefused) {
+    ExpectProgramCase("tables_stmt", "excel_negrows", 1);
+}
+
+TEST(FolderOfADefinition, DropLeavesADataFileInAnotherFolder) {
+    ExpectProgramCase("tables_stmt", "drop_outside", 0);
+}
+TEST(FolderOfADefinition, ADataFileInAnotherFolderIsNotWritten) {
+    std::string work;
+    ExpectProgramCase("tables_stmt", "commit_outside", 1, {}, &work);
+    EXPECT_EQ(ReadTextFile(work + "/other.dbf"), ReadTextFile(OrvTestData("tables_stmt/run/other.dbf")));
+}
+TEST(FolderOfADefinition, ACommitCutShortIsPutBackInAMovedFolder) {
+    ExpectProgramCase("tables_stmt", "commit_recover", 0);
+}
+
+}  // namespace
