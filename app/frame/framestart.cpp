@@ -12,6 +12,7 @@
 #include "frame/hooks.h"
 #include "frame/menus.h"
 #include "frame/notify.h"
+#include "frame/selectionshell.h"
 #include "frame/statusbar.h"
 #include "frame/timers.h"
 #include "frame/winreg.h"
@@ -65,9 +66,11 @@ void FrameStart() {
     DialogShell(true);
     TablesShell(true);
     KestrelShell(true);
+    FrameSelectionShell(1);
 }
 
 void FrameStop() {
+    FrameSelectionShell(0);
     DialogShell(false);
     TablesShell(false);
     KestrelShell(false);

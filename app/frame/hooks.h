@@ -139,7 +139,7 @@ inline constexpr HookSlot kFrameHookSlots[] = {
     ORV_HOOK_FILLED(FrameHooks, toolPointFacts, "interchange"),
     ORV_HOOK_FILLED(FrameHooks, redrawExtras, "mapwin"),
     ORV_HOOK_FILLED(FrameHooks, mapOverlayRedraw, "mapwin"),
-    ORV_HOOK_FILLED(FrameHooks, outputScale, "mapwin"),
+    ORV_HOOK_HEADLESS(FrameHooks, outputScale, "1: a drawing's scale travels in its render options"),
     ORV_HOOK_HEADLESS(FrameHooks, digitizerPoll, "the digitizer's owner: nothing is polled"),
     ORV_HOOK_FILLED(FrameHooks, automationFlush, "interchange"),
     ORV_HOOK_HEADLESS(FrameHooks, padToolSelect, "the tools' owner: the pad keeps its own current tool"),

@@ -20,6 +20,7 @@
 #include "kestrel/filerun.h"
 #include "kestrel/windows.h"
 #include "res/msgids.h"
+#include "selection/selection.h"
 
 namespace {
 
@@ -479,9 +480,7 @@ int AutoMapGen::Member(int member, AutoArgs& args, AutoVariant* result) {
             StrCopyBounded(name, t ? t : "", sizeof name);
             AutoObject* table = nullptr;
             bool selection = StrEqualNoCase(name, "Selection");
-            if (!selection ||
-                (InterchangeGetHooks().selectionExists && InterchangeGetHooks().selectionExists()))
-                table = AutoTableNew(this, name);
+            if (!selection || SelectionGet()->table) table = AutoTableNew(this, name);
             if (table) table->AddRef();
             *result = AutoVariant::Object(table);
             return kAutoOk;

@@ -1,8 +1,8 @@
 #pragma once
 // Automation's calls up to the owners of what it reaches that lie above it
-// or are not built yet: the frame's visibility while automation serves, the
-// selection and the menu records. What lies below (the map windows, the
-// running programs) it calls directly (interchange/services.h).
+// or are not built yet: the frame's visibility while automation serves and
+// the menu records. What lies below it calls directly: the map windows and
+// the running programs through interchange/services.h, the selection itself.
 #include <cstdint>
 
 #include "core/hookcheck.h"
@@ -32,13 +32,6 @@ struct InterchangeHooks {
     Flag16 (*frameVisible)();
     void (*frameShow)(int show);
 
-    // The selection: SelectionUpdate (table, window, row, ids, mode, all) and
-    // the current selection's base table and rows.
-    Flag16 (*selectionUpdate)(TableRec* table, std::int32_t window, std::int32_t row, void* ids, int mode,
-                              int all);
-    Flag16 (*selectionHasBaseRow)(const void* baseTable, std::int32_t row);
-    Flag16 (*selectionExists)();
-
     // Menu records of the frame: the items of a menu in order, and the menu
     // record a sub-menu item's id names.
     int (*menuItemCount)(const void* menu);
@@ -49,9 +42,6 @@ struct InterchangeHooks {
 inline constexpr HookSlot kInterchangeHookSlots[] = {
     ORV_HOOK_HEADLESS(InterchangeHooks, frameVisible, "automation serves without the frame: hidden (0)"),
     ORV_HOOK_HEADLESS(InterchangeHooks, frameShow, "automation serves without the frame: nothing"),
-    ORV_HOOK_HEADLESS(InterchangeHooks, selectionUpdate, "the selection's owner: nothing is selected (0)"),
-    ORV_HOOK_HEADLESS(InterchangeHooks, selectionHasBaseRow, "the selection's owner: no row is selected"),
-    ORV_HOOK_HEADLESS(InterchangeHooks, selectionExists, "the selection's owner: no selection"),
     ORV_HOOK_HEADLESS(InterchangeHooks, menuItemCount, "the commands' owner: no menus"),
     ORV_HOOK_HEADLESS(InterchangeHooks, menuItem, "the commands' owner: no menus"),
     ORV_HOOK_HEADLESS(InterchangeHooks, menuFind, "the commands' owner: no menus"),

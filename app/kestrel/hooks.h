@@ -2,7 +2,7 @@
 // The interpreter's start-up: it fills the hook tables of the layers below it
 // (core, coordinate systems, tables, function library) with its own services,
 // and its own hook table for the calls it makes upward (the window layer, the
-// frame and the selection fill it).
+// frame and the map window fill it).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,10 +23,6 @@ void KestrelStart();
 struct KestrelHooks {
     // UserBreakCheck: whether the user pressed Esc since the last check. Empty: never.
     Flag16 (*userBreak)();
-    // The rows of a table become the selection. Empty: nothing is selected.
-    void (*selectTable)(TableRec* table);
-    // The selection is emptied. Empty: nothing to do.
-    void (*clearSelection)();
     // While a compiled program runs: Ctrl+Break since the last check (the
     // program ends as at End Program; empty: never), and a chance for pending
     // events to run (menus, dialogs and timers may call into programs;
@@ -151,10 +147,6 @@ struct KestrelHooks {
 
 inline constexpr HookSlot kKestrelHookSlots[] = {
     ORV_HOOK_FILLED(KestrelHooks, userBreak, "frame"),
-    ORV_HOOK_HEADLESS(KestrelHooks, selectTable,
-                      "the selection's owner: only the interpreter's own selection changes"),
-    ORV_HOOK_HEADLESS(KestrelHooks, clearSelection,
-                      "the selection's owner: only the interpreter's own selection is emptied"),
     ORV_HOOK_WINDOWS(KestrelHooks, userCancel, "frame", "no Ctrl+Break (0)"),
     ORV_HOOK_WINDOWS(KestrelHooks, idleEvents, "frame", "nothing: no events wait"),
     ORV_HOOK_WINDOWS(KestrelHooks, postMenuCommand, "frame", "0: nothing is delivered"),

@@ -1,6 +1,6 @@
 #pragma once
 // What the map window reaches above itself: the mouse tools, the digitizer,
-// the selection's rules, the theme legends and the command dispatcher. Every
+// the theme legends and the command dispatcher. Every
 // slot stands in the list below the table; an empty one answers as written
 // there, so the map window runs alone in its tests.
 #include <cstdint>
@@ -33,13 +33,6 @@ struct MapWinHooks {
     Flag16 (*digitizerModeIsOn)();
     void (*digitizerModeSet)(int on);
     Flag16 (*rasterWindowExists)();  // empty: 0
-    // The selection. Empty: nothing selected.
-    TableRec* (*selectionTable)();
-    TableRec* (*selectionSourceTable)();
-    Flag16 (*selectionIsEditable)();
-    IdSet* (*selectionIds)();
-    // The node range selected on the reshaped object. Empty: none (0).
-    Flag16 (*nodeSelGet)(int* section, std::int32_t* first, std::int32_t* last);
     // Theme legend windows of a map (LegendWinNotify). Empty: none.
     void (*legendNotify)(PwlWindow* window, int change);
     // Commands the map does not handle (DispatchCommand). Empty: dropped.
@@ -59,12 +52,6 @@ inline constexpr HookSlot kMapWinHookSlots[] = {
     ORV_HOOK_HEADLESS(MapWinHooks, digitizerModeIsOn, "the digitizer's owner: the mode is off"),
     ORV_HOOK_HEADLESS(MapWinHooks, digitizerModeSet, "the digitizer's owner: the mode stays off"),
     ORV_HOOK_HEADLESS(MapWinHooks, rasterWindowExists, "the raster windows' owner: none open (0)"),
-    ORV_HOOK_HEADLESS(MapWinHooks, selectionTable, "the selection's owner: nothing selected"),
-    ORV_HOOK_HEADLESS(MapWinHooks, selectionSourceTable, "the selection's owner: nothing selected"),
-    ORV_HOOK_HEADLESS(MapWinHooks, selectionIsEditable,
-                      "the selection's owner: not editable, so Reshape is refused"),
-    ORV_HOOK_HEADLESS(MapWinHooks, selectionIds, "the selection's owner: no selected rows"),
-    ORV_HOOK_HEADLESS(MapWinHooks, nodeSelGet, "the selection's owner: no node range selected"),
     ORV_HOOK_HEADLESS(MapWinHooks, legendNotify, "the theme legends' owner: no legend window is told"),
     ORV_HOOK_HEADLESS(MapWinHooks, dispatchCommand,
                       "the commands' owner: a command the map does not handle is dropped"),

@@ -30,10 +30,6 @@
 
 namespace {
 
-// The size the map is drawn at while it is drawn for output (0: the window's).
-PwlWindow* gOutputWindow = nullptr;
-int gOutputWidth = 0, gOutputHeight = 0;
-
 void DeviceRect(PwlWindow* window, IntRect* out) {
     MapWinClientRect(window, out);
 }
@@ -116,17 +112,7 @@ void Inflate(DRect* r) {
 
 }  // namespace
 
-void MapWinSetOutputSize(PwlWindow* window, int width, int height) {
-    gOutputWindow = width > 0 && height > 0 ? window : nullptr;
-    gOutputWidth = width;
-    gOutputHeight = height;
-}
-
 void MapWinClientRect(PwlWindow* window, IntRect* out) {
-    if (window && window == gOutputWindow) {
-        *out = IntRect{0, 0, gOutputWidth, gOutputHeight};
-        return;
-    }
     int w = 0, h = 0;
     MapSysClientSize(window, &w, &h);
     if (w <= 0) w = 1;
@@ -354,30 +340,30 @@ Flag16 MapWinViewChanged(PwlWindow* window, MapWinRec* rec, int redraw, int view
         for (LayerRec* l = rec->layers.first; l; l = l->next) l->drawnRowHint = -1;
         if (rec->redrawSuspended)
             rec->pendingRedraw = 1;
-        else if (window && window != gOutputWindow)
-            MapWinRedrawNow(window);
+        else if (window)
+            MapWinInvalidate(window);
     }
     return 1;
 }
 
-Flag16 MapWinRebuildTransforms(PwlWindow* window, MapWinRec* rec) {
+void MapWinLayerTransform(const MapWinRec* rec, const LayerRec* layer, const CoordSysRec* viewSys,
+                          CoordTransform* out) {
     CoordSysRec cs;
-    for (LayerRec* l = rec->layers.first; l; l = l->next) {
-        LayerGetCoordSys(l, &cs);
-        MakeTransform(&l->mapTransform, &rec->coordSys, &cs);
-    }
-    if (rec->cosmeticLayer) {
-        LayerGetCoordSys(rec->cosmeticLayer, &cs);
-        // A cosmetic table without a system of its own takes the map's.
-        if (!rec->cosmeticLayer->baseTable || rec->cosmeticLayer->baseTable->mapPart.storageKind == 0 ||
-            !cs.forward || !cs.inverse)
-            CSysCopyForView(&cs, &rec->coordSys, nullptr);
-        MakeTransform(&rec->cosmeticLayer->mapTransform, &rec->coordSys, &cs);
-    }
-    if (rec->overlayLayer) {
-        LayerGetCoordSys(rec->overlayLayer, &cs);
-        MakeTransform(&rec->overlayLayer->mapTransform, &rec->coordSys, &cs);
-    }
+    LayerGetCoordSys(layer, &cs);
+    // A cosmetic table without a system of its own takes the map's.
+    if (layer == rec->cosmeticLayer &&
+        (!layer->baseTable || layer->baseTable->mapPart.storageKind == 0 || !cs.forward || !cs.inverse))
+        CSysCopyForView(&cs, viewSys, nullptr);
+    MakeTransform(out, viewSys, &cs);
+}
+
+Flag16 MapWinRebuildTransforms(PwlWindow* window, MapWinRec* rec) {
+    for (LayerRec* l = rec->layers.first; l; l = l->next)
+        MapWinLayerTransform(rec, l, &rec->coordSys, &l->mapTransform);
+    if (rec->cosmeticLayer)
+        MapWinLayerTransform(rec, rec->cosmeticLayer, &rec->coordSys, &rec->cosmeticLayer->mapTransform);
+    if (rec->overlayLayer)
+        MapWinLayerTransform(rec, rec->overlayLayer, &rec->coordSys, &rec->overlayLayer->mapTransform);
     MapWinRecomputePrecision(window, rec);
     return MapWinComputeScale(window, rec);
 }

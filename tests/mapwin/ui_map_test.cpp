@@ -42,6 +42,7 @@
 #include "mapwin/mapview.h"
 #include "mapwin/ruler.h"
 #include "res/msgids.h"
+#include "selection/selection.h"
 #include "tables/rowedit.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
@@ -57,13 +58,21 @@ bool RunText(const std::string& text) {
 // What the hooks saw.
 struct Seen {
     int mouse = 0, keys = 0, tool = 0, digitizerMode = 0, labels = 0;
-    bool digitizerActive = false, editable = false;
-    TableRec* selection = nullptr;
+    bool digitizerActive = false;
 };
 Seen gSeen;
 
 std::string PaneText(int pane) {
     return UiTestPaneText(pane);
+}
+
+// The selection a test makes: one row of a table (a point, line or region:
+// it can be reshaped), two rows (it cannot), or none.
+void Select(TableRec* table, bool editable) {
+    SelectionClear(nullptr);
+    if (!table) return;
+    SelectionUpdate(table, nullptr, 1, nullptr, 1, 0);
+    if (!editable) SelectionUpdate(table, nullptr, 2, nullptr, 1, 0);
 }
 
 void InstallHooks() {
@@ -78,8 +87,6 @@ void InstallHooks() {
     h.digitizerActive = []() -> Flag16 { return gSeen.digitizerActive; };
     h.digitizerModeIsOn = []() -> Flag16 { return gSeen.digitizerMode; };
     h.digitizerModeSet = [](int on) { gSeen.digitizerMode = on; };
-    h.selectionTable = [] { return gSeen.selection; };
-    h.selectionIsEditable = []() -> Flag16 { return gSeen.editable; };
     MapWinSetHooks(&h);
 }
 
@@ -124,7 +131,8 @@ struct MapUi : ::testing::Test {
     }
     void TearDown() override {
         RulerWindowDestroy();
-        // The selection the hooks hand out goes before its table does.
+        // The selection goes before its table does.
+        SelectionClear(nullptr);
         gSeen = Seen{};
         RunText("Close All\n");
         MapWinSetHooks(nullptr);
@@ -394,31 +402,31 @@ TEST_F(MapUi, FocusRefreshesMenusAndStatusPanes) {
 }
 
 TEST_F(MapUi, NotificationsAndCommandsArriveThroughTheDispatch) {
-    gSeen.editable = true;
-    gSeen.selection = Layer(0)->table;
+    Select(Layer(0)->table, true);
     Layer(0)->flags |= kLayerEditable;
     ASSERT_TRUE(MapWinSetReshape(1, w, rec));
     ASSERT_EQ(1, rec->editMode);
     WinSendNotify(w, 17);  // leave reshaping
     EXPECT_EQ(0, rec->editMode);
     ASSERT_TRUE(MapWinSetReshape(1, w, rec));
-    gSeen.editable = false;
+    Select(SelectionGet()->table, false);
     WinSendNotify(w, kNotifyMenusRebuilt);  // the menus see a selection no longer editable
     EXPECT_EQ(0, rec->editMode);
 }
 
 TEST_F(MapUi, SelectionMovingToAnotherTableEndsReshaping) {
     rec->editableLayer = Layer(0);
+    Layer(0)->flags |= kLayerEditable;
     rec->editMode = 1;
-    gSeen.selection = Layer(1)->table;
+    Select(Layer(1)->table, false);
     NotifyEvent ne{};
     ne.code = kNotifySelectionChanged;
     ne.table = Layer(1)->table;
     ne.sender = w;
     MapWinInternalEvent(w, &ne, rec);
     EXPECT_EQ(0, rec->editMode);
+    Select(Layer(0)->table, true);
     rec->editMode = 1;
-    gSeen.selection = Layer(0)->table;
     MapWinInternalEvent(w, &ne, rec);
     EXPECT_EQ(1, rec->editMode);
 }
@@ -450,9 +458,9 @@ TEST_F(MapUi, EditFilterDropsNotificationsForOtherEditModes) {
 
 TEST_F(MapUi, SelectionLayerPrefersTheEditableLayerOfTheTable) {
     EXPECT_EQ(nullptr, MapWinSelectionLayer(rec));
-    gSeen.selection = Layer(1)->table;
+    Select(Layer(1)->table, false);
     EXPECT_EQ(Layer(1), MapWinSelectionLayer(rec));
-    gSeen.selection = MapWinCosmeticTable(rec);
+    Select(MapWinCosmeticTable(rec), false);
     EXPECT_EQ(rec->cosmeticLayer, MapWinSelectionLayer(rec));
     EXPECT_TRUE(LayerSameBaseTable(Layer(1), Layer(1)));
     EXPECT_FALSE(LayerSameBaseTable(Layer(1), Layer(2)));
@@ -470,7 +478,7 @@ TEST_F(MapUi, RowOfALayerUnderAVisibleLayerIsNotDrawnInPlace) {
     Layer(1)->displayMode = kLayerDisplayOff;
     ne.table = Layer(2)->table;
     EXPECT_EQ(Layer(2), MapWinLayerForRowRedraw(rec, &ne));
-    gSeen.selection = Layer(0)->table;  // a map with a selection layer draws no row in place
+    Select(Layer(0)->table, false);  // a map with a selection layer draws no row in place
     Layer(0)->displayMode = kLayerDisplayGraphic;
     EXPECT_EQ(nullptr, MapWinLayerForRowRedraw(rec, &ne));
 }
@@ -499,12 +507,12 @@ TEST_F(MapUi, MenusEndReshapingWhenTheSelectionIsNoLongerEditable) {
     rec->editableLayer = Layer(0);
     Layer(0)->flags |= kLayerEditable;
     rec->editMode = 1;
-    gSeen.selection = Layer(0)->table;
+    Select(Layer(0)->table, false);
     ASSERT_TRUE(MapWinUpdateMenus(rec, w));
     EXPECT_EQ(0, rec->editMode);
     EXPECT_FALSE(CommandIsEnabled(1601));
     EXPECT_TRUE(CommandIsEnabled(206));  // the selection's layer may be edited
-    gSeen.selection = nullptr;
+    Select(nullptr, false);
     ASSERT_TRUE(MapWinUpdateMenus(rec, w));
     EXPECT_FALSE(CommandIsEnabled(206));
     EXPECT_TRUE(CommandIsEnabled(809));  // cosmetic objects can be saved
@@ -520,8 +528,7 @@ TEST_F(MapUi, PreviousViewFollowsTheSavedView) {
 }
 
 TEST_F(MapUi, ReshapeCommandSwitchesAndOtherCommandsPassOn) {
-    gSeen.editable = true;
-    gSeen.selection = Layer(0)->table;
+    Select(Layer(0)->table, true);
     Layer(0)->flags |= kLayerEditable;
     EXPECT_EQ(0, MapWinCommand(w, 1601, rec));
     EXPECT_EQ(1, rec->editMode);
@@ -659,13 +666,13 @@ TEST_F(MapUi, PositionsAreShownToThePixel) {
 
 TEST_F(MapUi, StatusPanesNameTheEditableLayerAndTheSelection) {
     rec->editableLayer = Layer(1);
-    gSeen.selection = Layer(2)->table;
+    Select(Layer(2)->table, false);
     MapWinStatusLayerText(w, rec);
     EXPECT_EQ("Editing: Lns" + n, PaneText(1));
     EXPECT_EQ("Selecting: Rgn" + n, PaneText(2));
     EXPECT_EQ("", PaneText(3));
     gSeen.digitizerMode = 1;
-    gSeen.selection = nullptr;
+    Select(nullptr, false);
     rec->editableLayer = nullptr;
     MapWinStatusLayerText(w, rec);
     EXPECT_EQ("Editing: None", PaneText(1));
@@ -837,11 +844,11 @@ TEST_F(MapUi, HandleSquaresAroundANode) {
 
 TEST_F(MapUi, ReshapeNeedsAnEditableSelectionAndSwitchesOnce) {
     FrameBoxLogReset();
+    Select(Layer(0)->table, false);  // two rows cannot be reshaped
     EXPECT_FALSE(MapWinSetReshape(1, w, rec));
     EXPECT_EQ(0, rec->editMode);
     EXPECT_EQ(1, FrameBoxLog()->count);
-    gSeen.editable = true;
-    gSeen.selection = Layer(0)->table;
+    Select(Layer(0)->table, true);
     Layer(0)->flags |= kLayerEditable;
     EXPECT_TRUE(MapWinSetReshape(1, w, rec));
     EXPECT_EQ(1, rec->editMode);

@@ -48,6 +48,8 @@ struct Image {
     // The part inside `r` (in the image's own coordinates).
     Image Crop(const Rect& r) const;
     bool SavePng(const std::string& path) const;
+    // Reads an 8-bit RGB or RGBA PNG without interlace (what the program writes); false otherwise.
+    bool LoadPng(const std::string& path);
 };
 
 // Pixels in `area` (the whole image when empty) within `tolerance` of `colour`.
