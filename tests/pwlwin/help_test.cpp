@@ -74,6 +74,8 @@ TEST(Help, TopicsTextsAndTheWindowPerTopicFlag) {
     pwl_help_info(&info);
     ASSERT_EQ(info.texts, 1);
     PwlWindow* text = info.newest_text;
+    // A later window may take the same address: the serial tells them apart.
+    const int32_t textSerial = text ? text->serial : 0;
     EXPECT_EQ(lines(text), (std::vector<std::string>{"Welcome.", "      Indented"}));
     char title[60];
     pwl_win_get_title(text, title, sizeof title);
@@ -98,7 +100,7 @@ TEST(Help, TopicsTextsAndTheWindowPerTopicFlag) {
     }
     pwl_help_info(&info);
     EXPECT_EQ(info.texts, 10);
-    EXPECT_FALSE(pwl_win_is_valid(text));  // the oldest went
+    EXPECT_FALSE(pwl_win_is_valid(text) && text->serial == textSerial);  // the oldest went
     // Closing the topics dialog closes everything and the file.
     press(info.topics_dialog, 2);
     pwl_help_info(&info);
