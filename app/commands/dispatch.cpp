@@ -7,11 +7,14 @@
 #include "commands/defhandler.h"
 #include "commands/dlgpresets.h"
 #include "commands/fileopen.h"
+#include "commands/projchooser.h"
 #include "core/errors.h"
 #include "core/strings.h"
 #include "frame/dispatch.h"
 #include "frame/menus.h"
 #include "frame/winreg.h"
+#include "interchange/hooks.h"
+#include "kestrel/hooks.h"
 #include "kestrel/windows.h"
 #include "mapwin/hooks.h"
 #include "res/msgids.h"
@@ -84,9 +87,12 @@ void CommandsStart() {
     MapWinHooks map = *MapWinGetHooks();
     map.dispatchCommand = FromFrame;
     MapWinSetHooks(&map);
-    WindowMinHooks windows = *WindowMinGetHooks();
-    windows.viewChoice = FileOpenViewChoice;
-    WindowMinSetHooks(&windows);
+    KestrelHooks language = *KestrelGetHooks();
+    language.viewChoice = FileOpenViewChoice;
+    KestrelSetHooks(&language);
+    InterchangeHooks interchange = InterchangeGetHooks();
+    interchange.chooseCoordSys = ProjChooseForSystem;
+    InterchangeSetHooks(&interchange);
     DlgPresetsInstall(1);
 }
 
@@ -96,8 +102,11 @@ void CommandsStop() {
     MapWinHooks map = *MapWinGetHooks();
     map.dispatchCommand = nullptr;
     MapWinSetHooks(&map);
-    WindowMinHooks windows = *WindowMinGetHooks();
-    windows.viewChoice = nullptr;
-    WindowMinSetHooks(&windows);
+    KestrelHooks language = *KestrelGetHooks();
+    language.viewChoice = nullptr;
+    KestrelSetHooks(&language);
+    InterchangeHooks interchange = InterchangeGetHooks();
+    interchange.chooseCoordSys = nullptr;
+    InterchangeSetHooks(&interchange);
     DlgPresetsInstall(0);
 }

@@ -51,3 +51,7 @@ void ProjBoundsOrder(double bounds[4]);
 Flag16 ProjectionChooserDialog(ProjChooserRec* rec);
 // Dialog 1880: 1 on OK (the bounds stored, ordered, when they changed).
 Flag16 ProjectionBoundsDialog(ProjChooserRec* rec);
+// The chooser on a coordinate system (withBounds: the bounds may be edited);
+// bounds the chooser did not set come from the chosen projection. 1 when the
+// system was changed.
+Flag16 ProjChooseForSystem(CoordSysRec* rec, int withBounds, const char* title);

@@ -102,3 +102,19 @@ void ProjBoundsOrder(double b[4]) {
     b[2] = r.x2;
     b[3] = r.y2;
 }
+
+Flag16 ProjChooseForSystem(CoordSysRec* rec, int withBounds, const char*) {
+    ProjChooserRec c;
+    c.type = CSysGetType(rec);
+    CSysGetParams(rec, &c.params);
+    c.boundsUnits = CSysGetUnits(rec);
+    DRect was{};
+    CSysGetBounds(rec, &was, c.boundsUnits);
+    c.bounds[0] = was.x1, c.bounds[1] = was.y1, c.bounds[2] = was.x2, c.bounds[3] = was.y2;
+    c.wantBounds = withBounds ? 1 : 0;
+    if (!ProjectionChooserDialog(&c) || !c.changed) return 0;
+    DRect bounds{c.bounds[0], c.bounds[1], c.bounds[2], c.bounds[3]};
+    if (!c.boundsChanged) CSysDefaultBounds(c.type, &c.params, &bounds);
+    CSysInitWithBounds(rec, c.type, &c.params, &bounds);
+    return 1;
+}

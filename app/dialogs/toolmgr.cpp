@@ -226,9 +226,11 @@ Flag16 ToolRegItemRemove(const ToolEntry* entry) {
 
 // ---- programs -------------------------------------------------------------------------------
 
+#if ORV_TEST_HOOKS
 void ToolSetRunOps(const ToolRunOps* ops) {
     gOps = ops ? *ops : kRealOps;
 }
+#endif
 
 Flag16 ToolIsRunning(const ToolEntry* entry) {
     return gOps.isRunning ? gOps.isRunning(entry) : 0;

@@ -30,6 +30,7 @@
 #include "frame/menus.h"
 #include "frame/msgwin.h"
 #include "frame/pads.h"
+#include "frame/placement.h"
 #include "frame/recent.h"
 #include "frame/shellpolicy.h"
 #include "frame/statusbar.h"
@@ -213,6 +214,9 @@ Flag16 InitApplication() {
     // Shows the pads the preferences mark as shown and docks them (a run
     // without windows, as the server runs, never comes here).
     ButtonPadsRestoreLayout();
+    // The frame was sized before the pads docked: the document area moves
+    // below their rows.
+    FrameChromeLayout();
     // The message window opens with the frame; Print writes into it.
     PwlRect where{};
     if (frame) {
@@ -251,6 +255,8 @@ void ShutdownApplication() {
     if (gShutdownDone) return;
     gShutdownDone = 1;
     if (!gModes.server && !gModes.automation) RecentFilesSave();
+    // The frame opens where it was left, the next time.
+    if (!gModes.server && !gModes.automation && !gModes.windowless && gInitialised) FrameStorePlacement();
     HeartbeatTimerStop();
     int16_t keep = 0;
     PrefsGet(&keep, 1, 2, 2);
@@ -351,16 +357,12 @@ int FrameRunWithoutWindows(const std::vector<std::string>& files) {
     return status;
 }
 
-Flag16 FrameAutomationBegin() {
+int FrameRunServing(int (*serve)()) {
     gModes.windowless = 1;
-    gModes.server = 1;
-    gModes.automation = 1;
-    gModes.splash = 0;
-    return InitApplication();
-}
-
-void FrameAutomationEnd() {
+    InitApplication();
+    int status = serve ? serve() : 1;
     ShutdownApplication();
+    return status;
 }
 
 void FrameTestReset() {

@@ -37,10 +37,6 @@ void FrameChromeStart() {
     FrameSetKindHandler(kWinKindStatusPane, StatusBarWindowEvents);
     FrameSetKindHandler(kWinKindStatusBar, StatusPaneEventHandler);
     FrameSetKindHandler(kWinKindToolbarManager, ToolbarManagerEventHandler);
-    TimerHooks timers = TimerGetHooks();
-    timers.autoScrollStep = AutoScrollStep;
-    timers.editMenuState = EditMenuStateUpdate;
-    TimerSetHooks(&timers);
     if (Task()) {
         CreateStatusBar();
         ToolbarMgrCreate();
@@ -51,9 +47,6 @@ void FrameChromeStart() {
 }
 
 void FrameChromeStop() {
-    TimerHooks timers = TimerGetHooks();
-    timers.editMenuState = nullptr;
-    TimerSetHooks(&timers);
     HelpShutdown();
     TooltipHide();
     PanCancelIfActive();

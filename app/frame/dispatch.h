@@ -41,17 +41,6 @@ void DefaultWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record)
 using FrameCommandHandler = void (*)(PwlWindow* window, int32_t command);
 void FrameSetCommandHandler(FrameCommandHandler handler);
 
-// The loaded Kestrel programs, as the dispatcher sees them. An empty hook
-// means "no program loaded" / "not handled".
-struct FrameAppHooks {
-    Flag16 (*anyLoaded)();
-    Flag16 (*commandsRegistered)();
-    // 1 when a program handled the event (a custom tool, a command above 31999).
-    Flag16 (*toolEvent)(PwlWindow* window, PwlEvent* event);
-    void (*frontWindow)(PwlWindow* window);
-};
-void FrameSetAppHooks(const FrameAppHooks* hooks);
-
 // The application event handler the layer calls (and the rest of the program,
 // for notifications and commands). Always 0.
 int32_t DispatchWindowEvent(PwlWindow* window, PwlEvent* event);

@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "frame/dispatch.h"
+#include "frame/hooks.h"
 #include "frame/menus.h"
 #include "frame/notify.h"
 #include "frame/offscreen.h"
@@ -29,7 +30,6 @@ PwlWindow* gLastDocument = nullptr;
 PwlWindow* gLastOfKind[kWinKindSlots] = {};
 PwlWindow* gBeingCreated = nullptr;
 bool gBarsFailed = false;  // a scroll bar of the window being created could not be made
-WinRegistryHooks gHooks{};
 
 WindowRec* Find(PwlWindow* window) {
     if (!window) return nullptr;
@@ -219,7 +219,6 @@ Flag16 WinUnregister(PwlWindow* window) {
     if (!r) return 0;
     WinFreePrintSetup(window);
     if (!r->closing) {
-        if (gHooks.windowClosing) gHooks.windowClosing(window);
         NotifyWindowClosing(window);
     }
     DropListsOf(r);
@@ -249,7 +248,6 @@ Flag16 WinUnregister(PwlWindow* window) {
 void WinUpdateDocumentMenus() {
     for (WindowRec* o : gList)
         if (WinKindIsDocumentLike(o->kind)) return;
-    if (gHooks.frontChanged) gHooks.frontChanged(nullptr, 0);
     StatusBarUpdateFor(nullptr);
     MenuStatesAfterClose();
 }
@@ -328,7 +326,7 @@ void WinSetTitleByKind(PwlWindow* window, int kind) {
         WinSetBaseTitle(window, text);
         return;
     }
-    if (gHooks.kindTitle) gHooks.kindTitle(window, kind);
+    if (FrameGetHooks()->kindTitle) FrameGetHooks()->kindTitle(window, kind);
 }
 
 void WinFlushPendingInvalidations() {
@@ -448,9 +446,8 @@ void WinRegisteredNotify(PwlWindow* window, int kind) {
         gFront = window;
         if (IsLastDocumentKind(kind)) gLastDocument = window;
         // A tool half-way through its action on the window ends it.
-        if ((kind == kWinKindMap || kind == kWinKindLayout) && gHooks.toolActionEnd)
-            if (WindowRec* r = Find(window); r && r->toolFlag) gHooks.toolActionEnd(window);
-        if (gHooks.frontChanged) gHooks.frontChanged(window, kind);
+        if ((kind == kWinKindMap || kind == kWinKindLayout) && FrameGetHooks()->toolActionEnd)
+            if (WindowRec* r = Find(window); r && r->toolFlag) FrameGetHooks()->toolActionEnd(window);
         StatusBarUpdateFor(window);
         MenuWinSpecificApply(1);
     }
@@ -566,11 +563,4 @@ void WinRegistryReset() {
     gList.clear();
     gFront = gLastDocument = gBeingCreated = nullptr;
     for (PwlWindow*& slot : gLastOfKind) slot = nullptr;
-}
-
-void WinRegistryToolHooks(const WinRegistryHooks* hooks);
-
-void WinRegistrySetHooks(const WinRegistryHooks* hooks) {
-    gHooks = hooks ? *hooks : WinRegistryHooks{};
-    WinRegistryToolHooks(hooks);
 }

@@ -17,6 +17,7 @@
 #include "frame/recent.h"
 #include "frame/statusbar.h"
 #include "frame/winreg.h"
+#include "kestrel/hooks.h"
 #include "kestrel/wsave.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
@@ -298,16 +299,12 @@ void WsRecordSavePath(const char* path) {
 }
 
 void WsFrameInstall(int on) {
-    if (!on) {
-        WorkspaceSetWindowHooks(nullptr);
-        return;
-    }
-    WorkspaceWindowHooks h = *WorkspaceGetWindowHooks();
-    h.writeWindows = &WsWriteAllWindows;
-    h.writeWindow = &HookWriteWindow;
-    h.markWindowTables = &HookMarkTables;
-    h.anyPartialSegments = &HookPartialSegments;
-    h.chooseSavePath = &WsChooseSavePath;
-    h.recordSavePath = &WsRecordSavePath;
-    WorkspaceSetWindowHooks(&h);
+    KestrelHooks h = *KestrelGetHooks();
+    h.writeWindows = on ? &WsWriteAllWindows : nullptr;
+    h.writeWindow = on ? &HookWriteWindow : nullptr;
+    h.markWindowTables = on ? &HookMarkTables : nullptr;
+    h.anyPartialSegments = on ? &HookPartialSegments : nullptr;
+    h.chooseSavePath = on ? &WsChooseSavePath : nullptr;
+    h.recordSavePath = on ? &WsRecordSavePath : nullptr;
+    KestrelSetHooks(&h);
 }

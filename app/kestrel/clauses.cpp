@@ -17,6 +17,7 @@
 #include "core/utils.h"
 #include "geometry/stylerec.h"
 #include "kestrel/expr.h"
+#include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/program.h"
@@ -27,8 +28,6 @@
 #include "values/value.h"
 
 namespace {
-
-ClauseWindowHooks gWindowHooks{};
 
 void CurrentWord(char* out, std::size_t size) {
     out[0] = '\0';
@@ -126,17 +125,6 @@ Flag16 NewTextHandle(const char* text, std::size_t size, MemHandle* out) {
 }
 
 }  // namespace
-
-void SetClauseWindowHooks(const ClauseWindowHooks* hooks) {
-    if (hooks)
-        gWindowHooks = *hooks;
-    else
-        gWindowHooks = ClauseWindowHooks{};
-}
-
-const ClauseWindowHooks* GetClauseWindowHooks() {
-    return &gWindowHooks;
-}
 
 std::uint32_t ClauseDefaultBackground() {
     return 0xFFFFFF;
@@ -554,8 +542,8 @@ Flag16 ParseWindowClause(std::int32_t* window, int* kind, int wantedKind) {
     *window = 0;
     *kind = 0;
     if (!TestKeyword(kKwWindow)) {
-        if (gWindowHooks.lastOfKind) *window = gWindowHooks.lastOfKind(wantedKind);
-        if (*window && gWindowHooks.kindOf) *kind = gWindowHooks.kindOf(*window);
+        if (KestrelGetHooks()->lastOfKind) *window = KestrelGetHooks()->lastOfKind(wantedKind);
+        if (*window && KestrelGetHooks()->kindOf) *kind = KestrelGetHooks()->kindOf(*window);
         return 1;
     }
     AdvanceToken();
@@ -576,20 +564,20 @@ Flag16 ParseWindowClause(std::int32_t* window, int* kind, int wantedKind) {
         return CheckWantedKind(*kind, wantedKind);
     }
     std::int32_t win = number;
-    if (word) win = gWindowHooks.special ? gWindowHooks.special(word->number) : 0;
-    if (win == 0 || !gWindowHooks.isRegistered || !gWindowHooks.isRegistered(win)) {
+    if (word) win = KestrelGetHooks()->special ? KestrelGetHooks()->special(word->number) : 0;
+    if (win == 0 || !KestrelGetHooks()->isRegistered || !KestrelGetHooks()->isRegistered(win)) {
         char text[24];
         std::snprintf(text, sizeof text, "%ld", static_cast<long>(win));
         ReportError(kSevError, kMsgNoSuchWindow, text);
         return 0;
     }
     *window = win;
-    *kind = gWindowHooks.kindOf ? gWindowHooks.kindOf(win) : 0;
+    *kind = KestrelGetHooks()->kindOf ? KestrelGetHooks()->kindOf(win) : 0;
     return CheckWantedKind(*kind, wantedKind);
 }
 
 Flag16 ParseLayerRef(std::int32_t window, int* index) {
-    int kind = (window && gWindowHooks.kindOf) ? gWindowHooks.kindOf(window) : 0;
+    int kind = (window && KestrelGetHooks()->kindOf) ? KestrelGetHooks()->kindOf(window) : 0;
     if (kind != 1 && kind != 27) {
         ReportError(kSevError, kMsgNotMap);
         return 0;
@@ -618,10 +606,10 @@ Flag16 ParseLayerRef(std::int32_t window, int* index) {
         *index = static_cast<int>(number) - 1;
         return 1;
     }
-    int count = gWindowHooks.layerCount ? gWindowHooks.layerCount(window) : 0;
+    int count = KestrelGetHooks()->layerCount ? KestrelGetHooks()->layerCount(window) : 0;
     for (int i = 0; name[0] && i < count; ++i) {
         char layer[100];
-        if (gWindowHooks.layerName && gWindowHooks.layerName(window, i, layer, sizeof layer) &&
+        if (KestrelGetHooks()->layerName && KestrelGetHooks()->layerName(window, i, layer, sizeof layer) &&
             StrEqualNoCase(layer, name)) {
             *index = i;
             return 1;

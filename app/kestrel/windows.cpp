@@ -14,22 +14,12 @@
 
 namespace {
 
-WindowMinHooks gHooks{};
 bool gPrintFlag = false;
 
 }  // namespace
 
-void WindowMinSetHooks(const WindowMinHooks* hooks) {
-    gHooks = hooks ? *hooks : WindowMinHooks{};
-}
-
-const WindowMinHooks* WindowMinGetHooks() {
-    return &gHooks;
-}
-
 std::int32_t LastWindowOfKind(int kind) {
-    if (gHooks.lastOfKind) return gHooks.lastOfKind(kind);
-    const ClauseWindowHooks* w = GetClauseWindowHooks();
+    const KestrelHooks* w = KestrelGetHooks();
     return w && w->lastOfKind ? w->lastOfKind(kind) : 0;
 }
 
@@ -39,7 +29,6 @@ Flag16 SpecialWindowRequest(int kind, std::int32_t window, int request) {
 }
 
 Flag16 TableClosePrompt(TableRec* table, int allowCancel, int flags) {
-    if (gHooks.closePrompt) return gHooks.closePrompt(table, allowCancel, flags);
     if (const KestrelHooks* h = KestrelGetHooks(); h->tableClosePrompt)
         return h->tableClosePrompt(table, allowCancel, flags);
     if (!table || !TableHasPendingEdit(table)) return 1;
@@ -84,7 +73,7 @@ void WinEnableCloseBox(std::int32_t, int) {}
 void DispatchWindowEvent(std::int32_t, int) {}
 
 Flag16 OpenTableViewChoice(int* view, int mappable, TableRec* table) {
-    if (gHooks.viewChoice) return gHooks.viewChoice(view, mappable, table);
+    if (const KestrelHooks* h = KestrelGetHooks(); h->viewChoice) return h->viewChoice(view, mappable, table);
     if (view) *view = mappable ? 2 : 1;
     return 1;
 }

@@ -1,5 +1,6 @@
 #include "maptools/toolpads.h"
 
+#include "frame/hooks.h"
 #include "frame/pads.h"
 #include "maptools/tools.h"
 
@@ -16,10 +17,10 @@ Flag16 PadCommandIsTool(int command) {
 }  // namespace
 
 void ToolPadsInstall(int on) {
-    PadToolHooks pads = *ButtonPadToolHooks();
-    pads.toolSelect = on ? SelectFromPad : nullptr;
-    pads.toolIsTool = on ? PadCommandIsTool : nullptr;
-    ButtonPadSetToolHooks(&pads);
+    FrameHooks frame = *FrameGetHooks();
+    frame.padToolSelect = on ? SelectFromPad : nullptr;
+    frame.padToolIsTool = on ? PadCommandIsTool : nullptr;
+    FrameSetHooks(&frame);
 }
 
 void ToolPadsClearCurrent() {

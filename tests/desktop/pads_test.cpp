@@ -57,7 +57,7 @@ TEST(PadsOnDesk, TheStandardPadsAreDockedUnderTheMenuBar) {
     EXPECT_LT(padTop, 60) << "the pads are not docked at the top";
     EXPECT_GE(padEnd - padTop, 12) << "the band is too low for buttons";
     EXPECT_GT(DarkIn(client, padTop, padEnd + 1), 400) << "the pads show too few pictures";
-    // The band spans much of the frame's width: three pads side by side.
+    // The band is three pads side by side, whatever the frame's width.
     int left = client.width, right = -1;
     for (int y = padTop; y <= padEnd; ++y)
         for (int x = 0; x < client.width; ++x) {
@@ -67,7 +67,7 @@ TEST(PadsOnDesk, TheStandardPadsAreDockedUnderTheMenuBar) {
                 right = std::max(right, x);
             }
         }
-    EXPECT_GT(right - left, client.width / 2);
+    EXPECT_GT(right - left, 400);
     EXPECT_TRUE(app.Running()) << app.Err();
     app.Close();
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/boxes.h"
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/messages.h"
@@ -138,7 +139,7 @@ TEST(DroppedFiles, LineBreaksReachTheStatementQuotedAndUnknownKindsAreRefused) {
     ASSERT_EQ(FrameStatementCount(), 2);
     EXPECT_STREQ(FrameStatementAt(1), "Open Table \"/tmp/x\" + Chr$(10) + \"Close All.tab\" Interactive");
     FrameStatementsClear();
-    // From the command line a file of another kind ends the program.
+    // From the command line a file of another kind is refused.
     EXPECT_FALSE(OpenDocumentFile("/tmp/notes.xyz", 1, &error));
     EXPECT_EQ(error, 1);
 }
@@ -299,9 +300,27 @@ TEST(FrameWindow, ATableNamedOnTheCommandLineIsOpenedInTheFrame) {
     EXPECT_EQ(OrvTestFindTable("Parcels"), nullptr);
 }
 
-TEST(FrameWindow, TwoFilesOutsideServerModeEndTheProgram) {
-    FrameRun run(true, {"a.tab", "b.tab"});
-    EXPECT_EQ(FrameRun::frame(), nullptr);
+TEST(FrameWindow, EveryFileNamedOpensAndOneMissingIsReportedOnceWhileTheFrameStays) {
+    std::string folder = OrvTestFolder("cmdline2");
+    for (const char* name : {"First", "Second"}) {
+        std::string create =
+            std::string("Create Table ") + name + " (Name Char(10)) File \"" + folder + "/" + name + ".tab\"";
+        ASSERT_TRUE(RunStatementText(create.c_str(), 1));
+        ASSERT_TRUE(RunStatementText((std::string("Close Table ") + name).c_str(), 1));
+    }
+    FrameBoxLogReset();
+    {
+        FrameRun run(true, {folder + "/First.tab", folder + "/nonexist.tab", folder + "/Second.tab"});
+        ASSERT_TRUE(run.ok);
+        ASSERT_NE(FrameRun::frame(), nullptr);
+        EXPECT_NE(OrvTestFindTable("First"), nullptr);
+        EXPECT_NE(OrvTestFindTable("Second"), nullptr);
+        // One box, naming the file that is not there.
+        EXPECT_EQ(FrameBoxLog()->count, 1);
+        EXPECT_NE(std::string(FrameBoxLog()->lastText).find("nonexist"), std::string::npos)
+            << FrameBoxLog()->lastText;
+    }
+    FrameBoxLogReset();
     ErrClear();
 }
 

@@ -13,6 +13,7 @@
 #include "geometry/objattr.h"
 #include "geometry/objstyle.h"
 #include "kestrel/clauses.h"
+#include "kestrel/hooks.h"
 #include "kestrel/variables.h"
 #include "tests/kestrel/kestrel_test_util.h"
 #include "values/value.h"
@@ -345,17 +346,17 @@ Flag16 FakeCoordSys(std::int32_t w, CoordSysRec* out, DRect*) {
     return GetCurrentCoordSys(out);
 }
 struct FakeWindows {
-    const ClauseWindowHooks* saved = GetClauseWindowHooks();
-    ClauseWindowHooks hooks{};
+    const KestrelHooks saved = *KestrelGetHooks();
+    KestrelHooks hooks = saved;
     FakeWindows() {
         hooks.isRegistered = FakeRegistered;
         hooks.kindOf = FakeKind;
         hooks.lastOfKind = FakeLast;
         hooks.coordSys = FakeCoordSys;
-        SetClauseWindowHooks(&hooks);
+        KestrelSetHooks(&hooks);
     }
     ~FakeWindows() {
-        SetClauseWindowHooks(saved);
+        KestrelSetHooks(&saved);
         gWindowCs = false;
     }
 };

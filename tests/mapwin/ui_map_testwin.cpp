@@ -1,0 +1,12 @@
+#include "tests/mapwin/ui_map_testwin.h"
+
+#include "frame/statusbar.h"
+
+bool UiTestStatusBarMake() {
+    return CreateStatusBar() != 0;
+}
+
+std::string UiTestPaneText(int pane) {
+    const StatusPane* p = StatusBarPane(pane);
+    return p ? p->text : "";
+}
