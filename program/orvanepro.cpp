@@ -5,6 +5,7 @@
 #include "interchange/automapwin.h"
 #include "interchange/dxfcommand.h"
 #include "interchange/filestmts.h"
+#include "maptools/tools.h"
 #include "mapwin/mapevents.h"
 #include "mapwin/maprec.h"
 #include "mapwin/texthalo.h"
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
     MapWinStart();
     // Their mouse tools, keys, notifications and commands go through the interactive handler.
     MapUiStart();
+    // The current mouse tool, chosen from the pads, takes the maps' clicks.
+    MapToolsStart();
     InterchangeMapHooksInstall();
     // Import and Export read and write files of other programs in every mode.
     InterchangeStatementsInstall(1);
