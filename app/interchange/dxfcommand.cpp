@@ -13,6 +13,7 @@
 #include "coordsys/coordsys.h"
 #include "coordsys/prjlist.h"
 #include "core/boxes.h"
+#include "core/errors.h"
 #include "core/file.h"
 #include "core/messages.h"
 #include "core/path.h"
@@ -425,6 +426,10 @@ Flag16 ImportFile(const char* path, std::vector<std::string>* made) {
     if (headerRead && DxfSkipClasses(r)) {
         if (!DxfReadTables(r) && !DxfReportStatus(r, nullptr)) go = false;
     } else if (!DxfReportStatus(r, nullptr)) {
+        go = false;
+    }
+    if (go && !DxfDialogsCanAsk()) {
+        ReportError(kSevError, kMsgNotAvailable, "Opening a drawing without a display");
         go = false;
     }
     if (go) {

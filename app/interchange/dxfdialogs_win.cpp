@@ -618,6 +618,10 @@ std::int32_t ExportTransformProc(PwlWindow* w, PwlEvent* e) {
 
 }  // namespace
 
+Flag16 DxfDialogsCanAsk() {
+    return pwl_app_is_headless() ? 0 : 1;
+}
+
 Flag16 DxfImportOptionsRun(DxfImportForm* f) {
     ImportData d{f};
     std::string ok = OkCaption(), cancel = CancelCaption();

@@ -71,6 +71,9 @@ struct DxfImportForm {
     std::string (*layerLine)(void* context, const DxfLayer* layer);
 };
 
+// Whether a user can answer the dialogs (a run with a display): without one
+// every dialog would take its default button and the chain would never end.
+Flag16 DxfDialogsCanAsk();
 // 1 when accepted (the options dialog, the layer dialog); the others edit the form.
 Flag16 DxfImportOptionsRun(DxfImportForm* form);
 Flag16 DxfImportTransformRun(DxfImportForm* form);

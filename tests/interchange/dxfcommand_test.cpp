@@ -16,6 +16,7 @@
 #include "kestrel/runtext.h"
 #include "res/msgids.h"
 #include "tables/opentables.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -223,6 +224,20 @@ TEST(DxfImportStatement, TheAssembledStatementImports) {
     EXPECT_FALSE(std::ifstream(dir + "/WALLS.tab").good()) << text;
     EXPECT_FALSE(std::ifstream("evil.tab").good()) << text;
     EXPECT_FALSE(std::ifstream(dir + "/evil.tab").good()) << text;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DxfImportCommand, WithoutADisplayNoDialogChainStarts) {
+    std::string dxf = "headless.dxf";
+    std::ofstream(dxf) << ThreeLayers();
+    QueuedErrors q;
+    EXPECT_EQ(DxfImportFile(dxf.c_str()), 0);
+    EXPECT_TRUE(ErrIsQueued(kMsgNotAvailable)) << OrvTestQueuedIds();
+    EXPECT_FALSE(std::ifstream("headless.tab").good());
+    EXPECT_EQ(DxfImportFile("no-such-drawing.dxf"), 0);
 }
 
 }  // namespace
