@@ -1,5 +1,6 @@
 // The program entry: with a display the frame window opens; without one (or
 // for statement files and -server) the named files run in the terminal.
+#include "docwins/browser.h"
 #include "frame/appmain.h"
 #include "interchange/autobus.h"
 #include "interchange/automapwin.h"
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
     MapWinStart();
     // Their mouse tools, keys, notifications and commands go through the interactive handler.
     MapUiStart();
+    // Browsers open for the Browse statement and close with their tables.
+    BrowserStart();
     InterchangeMapHooksInstall();
     // Started for automation: serve clients on the session bus until none holds the program.
     int served = AutomationRun(argc, argv);
