@@ -141,10 +141,14 @@ void BrowserUpdateScrollBars(PwlWindow* window, BrowserRec* rec) {
     int w = 0, h = 0;
     ClientSize(window, &w, &h);
     const int s = BrowserScrollShift(rec);
-    WinSetScrollRange(window, 0, 0, BrowserMaxFirstColumn(rec, w));
-    WinSetScrollPos(window, 0, rec->firstColumn);
-    WinSetScrollRange(window, 1, 1, BrowserMaxFirstRow(rec, h) >> s);
-    WinSetScrollPos(window, 1, rec->firstRow >> s);
+    // A bar is set only when it changes: setting it repaints it.
+    const std::int32_t bars[4] = {BrowserMaxFirstColumn(rec, w), rec->firstColumn,
+                                  BrowserMaxFirstRow(rec, h) >> s, rec->firstRow >> s};
+    if (bars[0] != rec->bars[0]) WinSetScrollRange(window, 0, 0, bars[0]);
+    if (bars[0] != rec->bars[0] || bars[1] != rec->bars[1]) WinSetScrollPos(window, 0, bars[1]);
+    if (bars[2] != rec->bars[2]) WinSetScrollRange(window, 1, 1, bars[2]);
+    if (bars[2] != rec->bars[2] || bars[3] != rec->bars[3]) WinSetScrollPos(window, 1, bars[3]);
+    std::memcpy(rec->bars, bars, sizeof bars);
 }
 
 void BrowserRelayout(PwlWindow* window, BrowserRec* rec) {
@@ -165,17 +169,14 @@ void BrowserScroll(PwlWindow* window, BrowserRec* rec, int direction, int step, 
         const std::int32_t d = rec->firstRow - target;
         if (d == 0) return;
         const std::int32_t shown = rec->lastRow - rec->firstRow + 1;
+        BrowserShiftRowSlots(rec, d);
         rec->firstRow = target;
         BrowserRelayout(window, rec);
         const int dy = static_cast<int>(std::trunc(d * rec->rowHeight));
         const int top = rec->dataTop + 1, right = rec->dataRight + 1;
         if (std::abs(d) < shown && std::abs(d) < rec->rowSlotCount) {
+            // The window layer draws the band that came into view.
             BrowserSysScrollPixels(window, 0, top, right, h, 0, dy);
-            // The band that came into view is drawn afresh, with the outline and the grid's last line.
-            if (dy < 0)
-                Invalidate(window, 0, std::max(top, h + dy - 2), right + 1, h);
-            else
-                Invalidate(window, 0, top - 1, right + 1, std::min(h, top + dy + 2));
             if (dy < 0 && rec->lastRow == rec->rowCount) Invalidate(window, 0, rec->dataBottom - 1, w, h);
         } else {
             BrowserSysInvalidateAll(window);
@@ -199,6 +200,7 @@ void BrowserSetScroll(PwlWindow* window, BrowserRec* rec, std::int32_t column, s
     if (column == rec->firstColumn && row == rec->firstRow) return;
     if (column == rec->firstColumn) return BrowserScroll(window, rec, 11, 5, 0, row);
     if (row == rec->firstRow) return BrowserScroll(window, rec, 12, 5, column, 0);
+    BrowserShiftRowSlots(rec, rec->firstRow - row);
     rec->firstColumn = column;
     rec->firstRow = row;
     BrowserRelayout(window, rec);

@@ -56,6 +56,8 @@ struct BrowserRec {
     std::int32_t hitX = 0;      // where a column move or resize began
     // Drawn into the bitmap of a picture: no status text, no row buttons.
     std::int16_t screen = 1;
+    // The scroll bars as last set: column range and position, row range and position.
+    std::int32_t bars[4] = {-1, -1, -1, -1};
 };
 
 // ---- layout arithmetic (pure: the record's widths, row height and counts) ----
@@ -75,6 +77,9 @@ Flag16 BrowserRowsFitWhole(int height, const BrowserRec* rec);
 std::int32_t BrowserColumnAtX(const BrowserRec* rec, int x);
 // 0 in the header band, else the row under y (at most the row count).
 std::int32_t BrowserRowAtY(const BrowserRec* rec, int y);
+// Moves the row slots with the view: d > 0 when it moves towards earlier
+// rows; the slots that come into view are cleared.
+void BrowserShiftRowSlots(BrowserRec* rec, std::int32_t d);
 // The zone list from the layout and the column edges.
 void BrowserLayoutColumns(BrowserRec* rec);
 // The zone that holds a point (the narrowest), or null.
@@ -127,6 +132,10 @@ Flag16 BrowserCommitText(PwlWindow* window, BrowserRec* rec, std::int32_t row, s
 // The text of a cell as drawn.
 Flag16 BrowserCellText(BrowserRec* rec, std::int32_t row, std::int32_t column, char* out, int size);
 
-// The kind's handler, its statements and its answer to a table that closes.
+// The workspace writer and the page printing of the kind (on) or none (off).
+void BrowserWsInstall(int on);
+void BrowserPrintInstall(int on);
+// The kind's handler, its statements, its workspace lines and its answer to a
+// table that closes.
 void BrowserStart();
 void BrowserStop();

@@ -81,18 +81,18 @@ void CellText(PwlWindow* w, const BrowserRec* rec, int l, int t, int r, int b, c
     BrowserSysUnclip(w);
 }
 
-void DrawHeaders(PwlWindow* w, BrowserRec* rec) {
+void DrawHeaders(PwlWindow* w, BrowserRec* rec, int top) {
     FontStyle bold = rec->font;
     bold.style |= 1;
     FontSelect(w, &bold);
     DrawDev()->setTextColours(w, kBlack, kWhite, 0);
-    const int bottom = static_cast<int>(rec->rowHeight);
+    const int bottom = top + static_cast<int>(rec->rowHeight);
     for (int c = rec->firstColumn; c <= rec->lastColumn && c < rec->columnCount; ++c) {
         const std::size_t i = static_cast<std::size_t>(c - rec->firstColumn);
         if (i + 1 >= rec->columnEdges.size()) break;
         const int l = static_cast<int>(rec->columnEdges[i]), r = static_cast<int>(rec->columnEdges[i + 1]);
-        Outline(w, l, 0, r + 1, bottom + 1, kBlack);
-        CellText(w, rec, l + 4, 0, r - 4, bottom, rec->columns[c].name, false, true);
+        Outline(w, l, top, r + 1, bottom + 1, kBlack);
+        CellText(w, rec, l + 4, top, r - 4, bottom, rec->columns[c].name, false, true);
     }
 }
 
@@ -140,11 +140,12 @@ void BrowserDraw(PwlWindow* w, BrowserRec* rec, int screen) {
         Fill(w, rec->dataRight + 1, 0, right, bottom, kGrey);
         Fill(w, 0, rec->dataBottom + 1, rec->dataRight + 1, bottom, kGrey);
     }
-    DrawHeaders(w, rec);
+    // On a page the grid starts at the page's top; on screen at the window's.
+    const double h = BrowserHeaderHeight(rec) + (rec->printing ? rec->dataTop - BrowserHeaderHeight(rec) : 0);
+    DrawHeaders(w, rec, static_cast<int>(h - BrowserHeaderHeight(rec)));
     FontStyle f = rec->font;
     FontSelect(w, &f);
     DrawDev()->setTextColours(w, kBlack, kWhite, 0);
-    const double h = BrowserHeaderHeight(rec);
     const std::int32_t last = std::min(rec->lastRow, rec->rowCount);
     for (std::int32_t r = rec->firstRow; r <= last; ++r) {
         const int position = r - rec->firstRow;

@@ -179,7 +179,8 @@ Flag16 BrowserCommitText(PwlWindow* window, BrowserRec* rec, std::int32_t row, s
     ColumnAssignment a{};
     a.column = index;
     a.valueKind = kAssignLiteral;
-    if (!ParseValueEx(text, c->type == kValChar ? kValString : c->type, -1, c->decimals, 1, &a.value, 1))
+    if (!ParseValueEx(text, c->type == kValChar ? static_cast<int>(kValString) : c->type, -1, c->decimals, 1,
+                      &a.value, 1))
         return 0;
     Flag16 ok = TableUpdateRows(rec->table, base, &a, row, 1, 0);
     FreeValue(&a.value);

@@ -2,6 +2,7 @@
 // column lies, the scroll limits and targets, and the hit zones.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "docwins/browser.h"
 #include "tables/tablerec.h"
@@ -28,7 +29,7 @@ void BrowserComputeLayout(BrowserRec* rec, int left, int top, int right, int bot
         if (step > 0 && band % step != 0) ++rows;
     }
     if (rows < 0) rows = 0;
-    rec->rowSlots.assign(static_cast<std::size_t>(rows), BrowserRowSlot{});
+    rec->rowSlots.resize(static_cast<std::size_t>(rows));
     rec->rowSlotCount = rows;
     rec->lastRow = std::min(rec->rowCount, rec->firstRow + rows - 1);
     rec->dataLeft = left + margin;
@@ -213,4 +214,19 @@ std::int32_t BrowserScrollTarget(const BrowserRec* rec, int direction, int step,
             break;
     }
     return std::max(f, 0);
+}
+
+void BrowserShiftRowSlots(BrowserRec* rec, std::int32_t d) {
+    std::vector<BrowserRowSlot>& s = rec->rowSlots;
+    const std::int32_t n = static_cast<std::int32_t>(s.size());
+    if (d == 0) return;
+    if (std::abs(d) >= n) {
+        std::fill(s.begin(), s.end(), BrowserRowSlot{});
+    } else if (d > 0) {
+        std::move_backward(s.begin(), s.end() - d, s.end());
+        std::fill(s.begin(), s.begin() + d, BrowserRowSlot{});
+    } else {
+        std::move(s.begin() - d, s.end(), s.begin());
+        std::fill(s.end() + d, s.end(), BrowserRowSlot{});
+    }
 }

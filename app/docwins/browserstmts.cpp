@@ -199,6 +199,8 @@ void TableGoing(TableRec* table, int code) {
 
 void BrowserStart() {
     BrowserSysInstall(1);
+    BrowserWsInstall(1);
+    BrowserPrintInstall(1);
     FrameSetKindRelease(kBrowserKind, &ReleaseBrowser);
     StatementInstall(kKwBrowse, 0, &BrowseStmt);
     StatementInstall(kKwSet, kKwBrowse, &SetBrowseStmt);
@@ -213,6 +215,8 @@ void BrowserStart() {
 void BrowserStop() {
     for (PwlWindow* w : MapSysWindowsOfKind(kBrowserKind)) BrowserClose(w);
     BrowserSysInstall(0);
+    BrowserWsInstall(0);
+    BrowserPrintInstall(0);
     FrameSetKindRelease(kBrowserKind, nullptr);
     StatementInstall(kKwBrowse, 0, nullptr);
     StatementInstall(kKwSet, kKwBrowse, nullptr);
