@@ -18,6 +18,7 @@
 #include "mapwin/maphost.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
+#include "mapwin/maprender.h"
 #include "mapwin/mapview.h"
 
 namespace {
@@ -66,10 +67,12 @@ int Shown(const Scene& s) {
 }
 
 void Draw(Scene& s, const std::int16_t* rect) {
-    UserBreakPending(1);
-    WinDrawBegin(s.window, 1);
-    MapWinDrawContent(s.window, s.rec, nullptr, rect, 0, 1);
-    WinDrawEnd(s.window, 1);
+    MapRenderView view{};
+    MapRenderViewOfContent(s.rec, &view);
+    MapRenderTarget target = MapTargetOfWindow(s.window);
+    MapRenderOptions options = MapRenderOptionsFor(kMapOutputScreen);
+    options.update = rect;
+    MapRender(s.rec, &view, &target, &options);
 }
 
 double Seconds(std::chrono::steady_clock::duration d) {

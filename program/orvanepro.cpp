@@ -4,6 +4,7 @@
 #include "frame/appmain.h"
 #include "interchange/autobus.h"
 #include "interchange/automapwin.h"
+#include "interchange/filestmts.h"
 #include "mapwin/mapevents.h"
 #include "mapwin/maprec.h"
 #include "mapwin/texthalo.h"
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
     // Browsers open for the Browse statement and close with their tables.
     BrowserStart();
     InterchangeMapHooksInstall();
+    // Import and Export read and write files of other programs in every mode.
+    InterchangeStatementsInstall(1);
     // Started for automation: serve clients on the session bus until none holds the program.
     int served = AutomationRun(argc, argv);
     if (served >= 0) return served;

@@ -344,20 +344,32 @@ Flag16 XformDataRectToViewDRect(const CoordTransform* t, const IntRect* in, DRec
                   static_cast<double>(in->y2)};
     return t->rects[kSlotDataToView](nullptr, &r, nullptr, out, t);
 }
+void XformSetOutputRange(CoordTransform* t, int on) {
+    if (!t) return;
+    if (on)
+        t->flags |= kXformOutputRange;
+    else
+        t->flags &= ~kXformOutputRange;
+}
+
+int XformWindowRange(const CoordTransform* t) {
+    return t && (t->flags & kXformOutputRange) ? kWinRangeOutput : kWinRangeScreen;
+}
+
 Flag16 XformDataToWindowPoints(const CoordTransform* t, const IntPoint* in, PwlPoint* out,
                                std::uint32_t count) {
     Flag16 ok = 1;
     for (std::uint32_t i = 0; i < count; ++i) {
         IntPoint p;
         ok = t->points[kSlotDataToView](&in[i], nullptr, &p, nullptr, t, 1);
-        IntPointsToWindowPoints(&p, &out[i], 1, nullptr, 0);
+        IntPointsToWindowPoints(&p, &out[i], 1, nullptr, XformWindowRange(t));
     }
     return ok;
 }
 Flag16 XformDataToWindowRect(const CoordTransform* t, const IntRect* in, PwlRect* out) {
     IntRect r;
     const Flag16 ok = t->rects[kSlotDataToView](in, nullptr, &r, nullptr, t);
-    RectToWindowRect(&r, out, 0);
+    RectToWindowRect(&r, out, XformWindowRange(t));
     return ok;
 }
 Flag16 XformWindowRectToData(const CoordTransform* t, const PwlRect* in, IntRect* out) {

@@ -25,6 +25,7 @@ enum : std::uint32_t {
     kXformSameDatum = 1u << 3,
     kXformSameAs = 1u << 4,
     kXformLinear = 1u << 5,
+    kXformOutputRange = 1u << 6,  // view coordinates of an output device: the wider window range
 };
 
 // Slot indices.
@@ -47,6 +48,11 @@ struct CoordTransform {
 };
 
 void MakeTransform(CoordTransform* t, const CoordSysRec* a, const CoordSysRec* b);
+// Whether the view side is an output device's (window coordinates then take
+// the output range); MakeTransform leaves it off.
+void XformSetOutputRange(CoordTransform* t, int on);
+// The window coordinate range of the transform's view (kWinRangeScreen or kWinRangeOutput).
+int XformWindowRange(const CoordTransform* t);
 void XformInitIdentity(CoordTransform* t);
 Flag16 XformIsLinear(const CoordTransform* t);
 Flag16 XformIsIdentity(const CoordTransform* t);

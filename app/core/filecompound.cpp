@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -287,7 +288,11 @@ std::int32_t FileReadCompound(FileHandle handle, void* buffer, std::int32_t size
 std::int64_t FileSeekCompound(FileHandle handle, std::int64_t offset, int whence) {
     if (FileCheckHandle(handle) < 0) return -1;
     CompoundStream* c = FileSlotOf(handle)->compound;
-    if (!c) return FileSeek(handle, static_cast<std::int32_t>(offset), whence);
+    if (!c) {
+        // Plain files seek in 32 bits: a farther offset is refused, never cut.
+        if (offset > INT32_MAX || offset < INT32_MIN) return -1;
+        return FileSeek(handle, static_cast<std::int32_t>(offset), whence);
+    }
     std::int64_t base = whence == 0   ? 0
                         : whence == 1 ? c->position
                                       : static_cast<std::int64_t>(c->data.size());

@@ -7,6 +7,7 @@
 
 #include "core/utils.h"
 #include "draw/drawdev.h"
+#include "draw/drawsurface.h"
 #include "geometry/drawsvc.h"
 #include "geometry/rectclip.h"
 
@@ -27,7 +28,8 @@ const DrawDevPen kHollowPen = {0, 1, 0, 0};
 
 std::int32_t gScreenFillLimit = kDrawFillLimitScreen;
 bool gStateSaved = false;
-int gSavedOutput = 0;
+// The device of the window the primitive in progress draws on.
+DrawSurfaceInfo gDevice{96, 0, 0, 1.0};
 std::int32_t gSavedScreenLimit = kDrawFillLimitScreen;
 std::int32_t gLayerAttr105 = 0;
 int gThinNodes = 0;
@@ -59,11 +61,12 @@ PenStyle SavedPenStyle() {
 
 void Realize(PwlWindow* w) {
     const DrawDevice* d = DrawDev();
+    gDevice = DrawSurfaceOf(w);
     d->getPen(w, &gSavedPen);
     d->getBrush(w, &gSavedBrush);
     gSavedPen.width = ClampWidth(gSavedPen.width);
-    gRealised = DrawDevPen{PenWidthPixels(static_cast<std::int16_t>(gSavedPen.width)), gSavedPen.pattern,
-                           gSavedPen.style, gSavedPen.colour};
+    gRealised = DrawDevPen{PenWidthPixels(static_cast<std::int16_t>(gSavedPen.width), PenDeviceOf(gDevice)),
+                           gSavedPen.pattern, gSavedPen.style, gSavedPen.colour};
     d->setPen(w, &gRealised);
 }
 
@@ -85,13 +88,13 @@ bool PatternedWhole() {
 double MinSegment(bool thinnable) {
     if (thinnable && gThinNodes) {
         PenStyle p = SavedPenStyle();
-        return 2.0 * PenDeviceWidth(&p);
+        return 2.0 * PenDeviceWidthOn(gDevice, &p);
     }
     return 1.0;
 }
 
 bool OutputActive() {
-    return gWinOutputActive != 0 && !gStateSaved;
+    return gDevice.output != 0 && !gStateSaved;
 }
 
 void PolylineChunked(std::int32_t count, PwlWindow* w, const PwlPoint* points) {
@@ -217,7 +220,6 @@ std::int32_t DrawFillLimit() {
 }
 
 void DrawStateSave() {
-    gSavedOutput = gWinOutputActive;
     gSavedScreenLimit = gScreenFillLimit;
     gStateSaved = true;
     gScreenFillLimit = INT_MAX;
@@ -225,19 +227,23 @@ void DrawStateSave() {
 
 void DrawStateRestore() {
     gStateSaved = false;
-    gWinOutputActive = gSavedOutput;
     gScreenFillLimit = gSavedScreenLimit;
 }
 
-std::int32_t PenDeviceWidth(const PenStyle* pen) {
+std::int32_t PenDeviceWidth(PwlWindow* w, const PenStyle* pen) {
+    return PenDeviceWidthOn(DrawSurfaceOf(w), pen);
+}
+
+std::int32_t PenDeviceWidthOn(const DrawSurfaceInfo& device, const PenStyle* pen) {
+    const PenDevice d = PenDeviceOf(device);
     std::int16_t width = ClampWidth(pen->width);
     std::int32_t r = 0, f = 0;
     if (pen->pattern <= 2 || static_cast<std::int32_t>(pen->pattern & 127) >= PenPatternCount() ||
         !PenPatternRecord(pen->pattern, &r, &f))
-        return PenWidthPixels(width);
-    std::int32_t w = PenWidthPixels(width);
-    std::int32_t s = PenPatternScaledWidth(r, width);
-    std::int32_t rw = PenWidthPixels(static_cast<std::int16_t>(r));
+        return PenWidthPixels(width, d);
+    std::int32_t w = PenWidthPixels(width, d);
+    std::int32_t s = PenPatternScaledWidth(r, width, d);
+    std::int32_t rw = PenWidthPixels(static_cast<std::int16_t>(r), d);
     std::int32_t e = (r != 0 && w >= rw) ? rw : w;
     if (f & 8) e = std::max(e, rw + w);
     if (f & (1 | 2 | 32)) e = std::max(e, s + w);
@@ -438,8 +444,9 @@ void DrawArrow(PwlWindow* w, PwlPoint end, int startHead, int endHead) {
     PenStyle ps{};
     ps.width = ClampWidth(pen.width);
     ps.pattern = static_cast<std::uint32_t>(pen.pattern);
-    std::int32_t pw = PenDeviceWidth(&ps);
-    std::int32_t scale = OutputScaleFactor();
+    const DrawSurfaceInfo device = DrawSurfaceOf(w);
+    std::int32_t pw = PenDeviceWidthOn(device, &ps);
+    std::int32_t scale = device.scaleFactor;
     std::int32_t s = static_cast<std::int32_t>(scale > 0 ? 3.0 * scale : 3.0) + pw;
     PwlPoint S = gBuf[0], E = end;
     double dh = E.h - S.h, dv = E.v - S.v;

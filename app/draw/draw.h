@@ -36,12 +36,15 @@ void DrawArc(PwlWindow* w, const PwlRect* rect, int startH, int startV, int endH
 void DrawRoundedRect(PwlWindow* w, const PwlRect* rect, int cornerWidth, int cornerHeight);
 // A line from the current position with arrow heads.
 void DrawArrow(PwlWindow* w, PwlPoint end, int startHead, int endHead);
-// Puts the output device state aside (no fill limit until DrawStateRestore).
+// Lifts the fill limit until DrawStateRestore (while a path is being built).
 void DrawStateSave();
 void DrawStateRestore();
 
-// The device extent of a pen including its pattern's decoration.
-std::int32_t PenDeviceWidth(const PenStyle* pen);
+struct DrawSurfaceInfo;
+// The device extent of a pen including its pattern's decoration, on the
+// device of the window, or on a device.
+std::int32_t PenDeviceWidth(PwlWindow* w, const PenStyle* pen);
+std::int32_t PenDeviceWidthOn(const DrawSurfaceInfo& device, const PenStyle* pen);
 
 // Pens and brushes of the window's draw context from the program's style blocks.
 struct DrawBrushRec {
@@ -63,7 +66,7 @@ void DrawSetHollowPen(PwlWindow* w);
 void DrawSetThinNodes(int on);
 // The point buffer's first element is the pen position DrawMoveTo left.
 PwlPoint DrawCurrentPoint();
-// The limit of one fill call in the current output state.
+// The limit of one fill call on the device of the primitive in progress.
 std::int32_t DrawFillLimit();
 
 // ---- patterned pen lines ----

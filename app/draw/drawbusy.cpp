@@ -1,7 +1,6 @@
 #include "draw/drawbusy.h"
 
 #include "core/utils.h"
-#include "geometry/rect.h"
 
 namespace {
 
@@ -11,6 +10,7 @@ bool gDisabled = false;
 bool gTested = false;
 std::uint32_t gLastTest = 0;
 Flag16 gLatch = 0;
+std::int32_t gOutputDrawings = 0;
 BusyServices gServices{};
 
 bool Due() {
@@ -66,8 +66,13 @@ Flag16 KeyPressedWhileForeground(int which) {
     return gServices.keyPressed && gServices.keyPressed(which) ? 1 : 0;
 }
 
+void OutputDrawingAdjust(int enter) {
+    gOutputDrawings += enter ? 1 : -1;
+    if (gOutputDrawings < 0) gOutputDrawings = 0;
+}
+
 Flag16 UserBreakCheck() {
-    if (gWinOutputActive) return 0;
+    if (gOutputDrawings > 0) return 0;
     if (!Due()) return 0;
     return KeyPressedWhileForeground(0);
 }
@@ -80,6 +85,10 @@ Flag16 UserBreakPending(int reset) {
     if (gLatch) return 1;
     gLatch = UserBreakCheck();
     return gLatch;
+}
+
+void UserBreakRaise() {
+    gLatch = 1;
 }
 
 Flag16 UserCancelCheck() {

@@ -18,8 +18,13 @@ std::int32_t FrameBusyDepth();
 Flag16 KeyPressedWhileForeground(int which);
 // Esc, tested at most every 200 ms and never while drawing for output.
 Flag16 UserBreakCheck();
+// A drawing for an output (export, print page) begins (enter 1) or ends:
+// Esc does not cut an output short.
+void OutputDrawingAdjust(int enter);
 // The latched break; reset clears it.
 Flag16 UserBreakPending(int reset);
+// Latches a break as Esc would: the drawing under way stops at its next test.
+void UserBreakRaise();
 // Ctrl+Break, with the same time rule, also while printing.
 Flag16 UserCancelCheck();
 

@@ -13,6 +13,7 @@
 #include "core/utils.h"
 #include "draw/draw.h"
 #include "draw/drawdev.h"
+#include "draw/drawsurface.h"
 #include "geometry/drawsvc.h"
 #include "res/msgids.h"
 
@@ -68,6 +69,7 @@ bool PassProgram(const Record& r, int k, const std::uint8_t** start, const std::
 struct Walker {
     PwlWindow* w = nullptr;
     const DrawDevice* d = nullptr;
+    PenDevice dev{96, 0};   // the device of w
     std::int16_t code = 0;  // the pen's width code
     std::uint32_t colour = 0;
     const std::uint8_t* prog = nullptr;
@@ -94,7 +96,7 @@ struct Walker {
 
     int Byte(int i) const { return ip + i < progEnd ? ip[i] : 255; }
     int Signed(int i) const { return static_cast<std::int8_t>(static_cast<std::uint8_t>(Byte(i))); }
-    double Scaled(double n) const { return PenWidthScale(n, code); }
+    double Scaled(double n) const { return PenWidthScale(n, code, dev); }
     static std::int16_t R(double v) {
         std::int32_t r = RoundToInt(v);
         if (r > 32767) r = 32767;
@@ -119,7 +121,7 @@ struct Walker {
                     loop = ip;
                     continue;
                 case 6:
-                    pen.width = PenPatternScaledWidth(Byte(1), code);
+                    pen.width = PenPatternScaledWidth(Byte(1), code, dev);
                     d->setPen(w, &pen);
                     ip += 2;
                     continue;
@@ -135,22 +137,23 @@ struct Walker {
                     ip += 1;
                     continue;
                 case 9:
-                    pen.width = PenWidthPixels(code);
+                    pen.width = PenWidthPixels(code, dev);
                     d->setPen(w, &pen);
                     ip += 1;
                     continue;
                 case 10:
-                    pen.width = PenWidthPixels(static_cast<std::int16_t>(Byte(1))) + PenWidthPixels(code);
+                    pen.width =
+                        PenWidthPixels(static_cast<std::int16_t>(Byte(1)), dev) + PenWidthPixels(code, dev);
                     d->setPen(w, &pen);
                     ip += 2;
                     continue;
                 case 11:
-                    pen.width = std::max(pen.width, PenWidthPixels(static_cast<std::int16_t>(Byte(1))));
+                    pen.width = std::max(pen.width, PenWidthPixels(static_cast<std::int16_t>(Byte(1)), dev));
                     d->setPen(w, &pen);
                     ip += 2;
                     continue;
                 case 12:
-                    pen.width = std::min(pen.width, PenWidthPixels(static_cast<std::int16_t>(Byte(1))));
+                    pen.width = std::min(pen.width, PenWidthPixels(static_cast<std::int16_t>(Byte(1)), dev));
                     d->setPen(w, &pen);
                     ip += 2;
                     continue;
@@ -451,8 +454,7 @@ struct Walker {
     }
 
     void Curve(const PwlPoint* p, std::int32_t count, double minimum) {
-        std::int32_t scale = OutputScaleFactor();
-        std::int32_t n = RoundToInt(24.0 * (scale > 0 ? scale : 1));
+        std::int32_t n = RoundToInt(24.0 * (dev.factor > 0 ? dev.factor : 1));
         if (n > 180) n = 180;
         if (n < 1) n = 1;
         bool first = true;
@@ -577,6 +579,7 @@ void PatternLineDraw(PwlWindow* w, const PenStyle* pen, const PwlPoint* points, 
     Walker& k = gWalker;
     k.w = w;
     k.d = DrawDev();
+    k.dev = PenDeviceOf(DrawSurfaceOf(w));
     k.code = pen->width;
     k.colour = pen->colour == 0xFFFFFFFFu ? ((flags & 4) ? 0xFF0000u : 0u) : (pen->colour & 0xFFFFFF);
     for (int pass = from; pass < to; ++pass) {
@@ -585,7 +588,7 @@ void PatternLineDraw(PwlWindow* w, const PenStyle* pen, const PwlPoint* points, 
         k.startPending = true;
         k.lastKind = -1;
         k.T = k.F = k.K = 0;
-        k.pen = DrawDevPen{PenWidthPixels(k.code), 2, 0, k.colour};
+        k.pen = DrawDevPen{PenWidthPixels(k.code, k.dev), 2, 0, k.colour};
         k.d->setPen(w, &k.pen);
         k.brush = DrawDevBrush{2, k.colour};
         k.d->setBrush(w, &k.brush);

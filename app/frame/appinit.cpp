@@ -355,6 +355,18 @@ int FrameRunWithoutWindows(const std::vector<std::string>& files) {
     return status;
 }
 
+Flag16 FrameAutomationBegin() {
+    gModes.windowless = 1;
+    gModes.server = 1;
+    gModes.automation = 1;
+    gModes.splash = 0;
+    return InitApplication();
+}
+
+void FrameAutomationEnd() {
+    ShutdownApplication();
+}
+
 void FrameTestReset() {
     gExitInProgress = 0;
     gShutdownDone = 0;

@@ -11,6 +11,7 @@
 
 #include "core/strings.h"
 #include "dialogs/font_dialog.h"
+#include "draw/drawsurface.h"
 #include "frame/hooks.h"
 #include "geometry/drawsvc.h"
 
@@ -231,11 +232,11 @@ void FontLookup(const char* face, char out[32]) {
     Copy32(out, face);
 }
 
-double FontZoomFactor() {
-    return PenDeviceResolution();
+double FontZoomFactor(PwlWindow* w) {
+    return DrawSurfaceOf(w).resolution;
 }
 
-void FontRecToLogFont(PwlWindow*, const FontStyle* font, std::int16_t angle, DrawLogFont* lf) {
+void FontRecToLogFont(PwlWindow* w, const FontStyle* font, std::int16_t angle, DrawLogFont* lf) {
     std::memset(lf, 0, sizeof *lf);
     EnsureList();
     char face[32];
@@ -251,7 +252,7 @@ void FontRecToLogFont(PwlWindow*, const FontStyle* font, std::int16_t angle, Dra
     }
     lf->charset = 0;
     lf->pitchFamily = 0x22;
-    std::int32_t height = -static_cast<std::int32_t>(font->pointSize * FontZoomFactor() / 72.0 + 0.5);
+    std::int32_t height = -static_cast<std::int32_t>(font->pointSize * FontZoomFactor(w) / 72.0 + 0.5);
     lf->height = height == 0 ? -1 : height;
     lf->escapement = lf->orientation = angle;
     if (gMeasuring) lf->outPrecision = 7;
@@ -271,7 +272,7 @@ void LogFontToFontRec(const DrawLogFont* lf, FontStyle* out) {
     if (lf->underline) out->style |= 4;
     if (lf->strikeOut) out->style |= 8;
     std::memcpy(out->faceName, lf->face, 31);
-    out->pointSize = static_cast<std::int16_t>(std::fabs(lf->height * 72.0 / FontZoomFactor()));
+    out->pointSize = static_cast<std::int16_t>(std::fabs(lf->height * 72.0 / FontZoomFactor(nullptr)));
 }
 
 void FontSelectEx(PwlWindow* w, const FontStyle* font, std::int16_t angle) {
@@ -332,7 +333,7 @@ Flag16 FontRecFromDc(PwlWindow* w, FontStyle* out) {
     std::int32_t leading = 0, ascent = 0, descent = 0;
     DrawDev()->fontMetrics(w, &leading, &ascent, &descent);
     // The pixel size the device gave, back in points at the current scale.
-    double r = FontZoomFactor();
+    double r = FontZoomFactor(w);
     std::int32_t px = -s.lf.height;
     out->pointSize = static_cast<std::int16_t>((px * 72 + r / 2) / r);
     out->style = (s.lf.weight > 699 ? 1u : 0u) | (s.lf.italic ? 2u : 0u) | (s.lf.underline ? 4u : 0u) |

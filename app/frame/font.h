@@ -61,8 +61,8 @@ Flag16 WinGetFontRecord(PwlWindow* w, FontStyle* out, std::int16_t* angle);
 Flag16 FontRecFromDc(PwlWindow* w, FontStyle* out);
 // Forgets a window's stored font (when the window goes).
 void FontWindowGone(PwlWindow* w);
-// Pixels per inch that font sizes are converted at (the current drawing scale).
-double FontZoomFactor();
+// Pixels per inch that font sizes are converted at on w's device (null: the screen).
+double FontZoomFactor(PwlWindow* w);
 
 // The dialog font: the preferences' font when it has a size, else the system
 // font under the face the substitution table finds for it; handed to the

@@ -11,6 +11,7 @@
 #include "frame/hooks.h"
 #include "frame/menus.h"
 #include "frame/notify.h"
+#include "frame/selectionshell.h"
 #include "frame/statusbar.h"
 #include "frame/timers.h"
 #include "frame/winreg.h"
@@ -54,9 +55,11 @@ void TablesWindows(bool on) {
 void FrameStart() {
     DialogShell(true);
     TablesShell(true);
+    FrameSelectionShell(1);
 }
 
 void FrameStop() {
+    FrameSelectionShell(0);
     DialogShell(false);
     TablesShell(false);
 }

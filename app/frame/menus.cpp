@@ -937,6 +937,7 @@ void MenuStatesInitial() {
     MenuEnableGroup(400, 0);
     MenuEnableCommand(401, 1);
     MenuEnableCommand(604, 1);
+    MenuEnableCommand(kCmdMessageWindow, 1);
     for (int32_t c : {601, 602, 603, 615, 611, 612, 610, 613, 1802}) MenuEnableCommand(c, 0);
     MenuEnableGroup(1200, 1);
     MenuDeferUpdates(0);

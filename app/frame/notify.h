@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "geometry/idset.h"
 
 struct PwlWindow;
 struct TableRec;
@@ -45,6 +46,11 @@ struct NotifyEvent {
     int32_t value;
     int32_t column;
     int32_t data;
+    // Code 1: the changed row ids (null for the single `row`; `shortValue` is
+    // the mode, 1 added or 0 removed). Code 18: the node range whose state
+    // changed (`shortValue` 1 selected, 0 no longer).
+    const IdSet* ids;
+    int32_t nodeSection, nodeFirst, nodeLast;
 };
 
 // The record of a notification event (null for other events).

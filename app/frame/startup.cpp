@@ -9,6 +9,7 @@
 #include "geometry/mapobject.h"
 #include "kestrel/hooks.h"
 #include "res/msgids.h"
+#include "selection/hooks.h"
 #include "tables/hooks.h"
 
 // Each layer starts in turn, bottom first; the statement language then fills
@@ -21,6 +22,7 @@ Flag16 RuntimeStart(char* why, std::size_t whySize) {
     }
     CoordSysStart();
     TablesStart();
+    SelectionStart();
     KestrelStart();
     FrameStart();
     return 1;
@@ -28,6 +30,7 @@ Flag16 RuntimeStart(char* why, std::size_t whySize) {
 
 void RuntimeStop() {
     FrameStop();
+    SelectionStop();
     CoordSysStop();
     ObjScratchShutdown();
     CoreStop();

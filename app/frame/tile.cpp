@@ -141,17 +141,17 @@ void WinTileArea(PwlRect* area) {
     *area = PwlRect{0, 0, 0, 0};
     PwlWindow* frame = Frame();
     if (!frame) return;
-    if (PwlNwnd client = Mdi() ? MdiClient() : nullptr) {
-        // The document area already leaves out the bars; its windows stand in its coordinates.
-        int w = 0, h = 0;
-        pwl_native_driver()->get_client_size(client, &w, &h);
-        *area = PwlRect{0, 0, Sat(h), Sat(w)};
-        return;
-    }
     pwl_win_get_client_rect(frame, area);
     if (StatusBarIsShown()) area->bottom = static_cast<int16_t>(area->bottom - StatusBarHeight());
     int rows = ToolbarManagerRowCount();
     if (rows > 0) area->top = static_cast<int16_t>(area->top + ToolbarHeightFor(rows));
+    if (Mdi() && MdiClient()) {
+        // The document area is laid out over this rectangle (FrameChromeLayout);
+        // its windows stand in its coordinates. Worked out from the frame, as
+        // the area itself follows only once the frame is shown.
+        *area = PwlRect{0, 0, static_cast<int16_t>(area->bottom - area->top),
+                        static_cast<int16_t>(area->right - area->left)};
+    }
 }
 
 int32_t WinTile() {

@@ -3,42 +3,41 @@
 #include "core/utils.h"
 
 namespace {
-std::int32_t gOutputScale = 0;
-std::int32_t gResolution = 96;
+std::int32_t gScreenResolution = 96;
 }  // namespace
 
 void SetPenDeviceResolution(std::int32_t pixelsPerInch) {
-    if (pixelsPerInch > 0) gResolution = pixelsPerInch;
+    if (pixelsPerInch > 0) gScreenResolution = pixelsPerInch;
 }
 
 std::int32_t PenDeviceResolution() {
-    return gResolution;
+    return gScreenResolution;
 }
 
-void SetOutputScaleFactor(std::int32_t factor) {
-    gOutputScale = factor;
+PenDevice ScreenPenDevice() {
+    return PenDevice{gScreenResolution, 0};
 }
 
-std::int32_t OutputScaleFactor() {
-    return gOutputScale;
+double TenthPointsToDevice(double v, std::int32_t resolution) {
+    return resolution * v / 720.0;
 }
 
-double TenthPointsToDevice(double v) {
-    return gResolution * v / 720.0;
+std::int32_t PenWidthPixels(std::int16_t code, const PenDevice& device) {
+    if (code >= 10) return static_cast<std::int32_t>(TenthPointsToDevice(code - 10, device.resolution));
+    if (code <= 1) return 1;
+    return device.factor > 0 ? code * device.factor : code;
 }
 
 std::int32_t PenWidthPixels(std::int16_t code) {
-    if (code >= 10) return static_cast<std::int32_t>(TenthPointsToDevice(code - 10));
-    if (code <= 1) return 1;
-    return gOutputScale > 0 ? code * gOutputScale : code;
+    return PenWidthPixels(code, ScreenPenDevice());
 }
 
-double PenWidthScale(double x, std::int16_t code) {
-    if (code >= 10) return x * TenthPointsToDevice(code - 10);
+double PenWidthScale(double x, std::int16_t code, const PenDevice& device) {
+    if (code >= 10) return x * TenthPointsToDevice(code - 10, device.resolution);
     if (code <= 0) return x;
-    return gOutputScale > 0 ? x * code * gOutputScale : x * code;
+    return device.factor > 0 ? x * code * device.factor : x * code;
 }
 
-std::int32_t PenPatternScaledWidth(std::int32_t n, std::int16_t code) {
-    return RoundToInt(PenWidthScale(n, code));
+std::int32_t PenPatternScaledWidth(std::int32_t n, std::int16_t code, const PenDevice& device) {
+    return RoundToInt(PenWidthScale(n, code, device));
 }

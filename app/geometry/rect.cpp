@@ -7,21 +7,19 @@
 
 #include "core/utils.h"
 
-int gWinOutputActive = 0;
-
 namespace {
 template <class T>
 void SwapIfLess(T& lo, T& hi) {
     if (hi < lo) std::swap(lo, hi);
 }
 
-void WinRange(int fullRange, double* lo, double* hi) {
-    if (fullRange) {
+void WinRange(int range, double* lo, double* hi) {
+    if (range == kWinRangeFull) {
         *lo = -32768.0;
         *hi = 32767.0;
     } else {
         *lo = kWinCoordMin;
-        *hi = gWinOutputActive ? kWinCoordMaxOutput : kWinCoordMaxScreen;
+        *hi = range == kWinRangeOutput ? kWinCoordMaxOutput : kWinCoordMaxScreen;
     }
 }
 
@@ -304,23 +302,23 @@ void IntPointsToDouble(const IntPoint* pts, DPoint* out, int count) {
 void RectToDRect(const IntRect* r, DRect* out) {
     DRectSet(out, r->x1, r->y1, r->x2, r->y2);
 }
-void DPointsToWindowPoints(const DPoint* pts, PwlPoint* out, int count, int fullRange) {
+void DPointsToWindowPoints(const DPoint* pts, PwlPoint* out, int count, int range) {
     double lo, hi;
-    WinRange(fullRange, &lo, &hi);
+    WinRange(range, &lo, &hi);
     for (int i = 0; i < count; ++i) {
         PwlPoint p{ToWin(pts[i].y, lo, hi), ToWin(pts[i].x, lo, hi)};
         out[i] = p;
     }
 }
-void DRectToWindowRect(const DRect* r, PwlRect* out, int fullRange) {
+void DRectToWindowRect(const DRect* r, PwlRect* out, int range) {
     double lo, hi;
-    WinRange(fullRange, &lo, &hi);
+    WinRange(range, &lo, &hi);
     PwlRect o{ToWin(r->y1, lo, hi), ToWin(r->x1, lo, hi), ToWin(r->y2, lo, hi), ToWin(r->x2, lo, hi)};
     *out = o;
 }
-void IntPointsToWindowPoints(const IntPoint* pts, PwlPoint* out, int count, int* outCount, int fullRange) {
+void IntPointsToWindowPoints(const IntPoint* pts, PwlPoint* out, int count, int* outCount, int range) {
     double lo, hi;
-    WinRange(fullRange, &lo, &hi);
+    WinRange(range, &lo, &hi);
     int n = 0;
     for (int i = 0; i < count; ++i) {
         PwlPoint p{ToWin(pts[i].y, lo, hi), ToWin(pts[i].x, lo, hi)};
@@ -330,10 +328,10 @@ void IntPointsToWindowPoints(const IntPoint* pts, PwlPoint* out, int count, int*
     }
     if (outCount) *outCount = n;
 }
-void RectToWindowRect(const IntRect* r, PwlRect* out, int fullRange) {
+void RectToWindowRect(const IntRect* r, PwlRect* out, int range) {
     DRect d;
     RectToDRect(r, &d);
-    DRectToWindowRect(&d, out, fullRange);
+    DRectToWindowRect(&d, out, range);
 }
 void WPointsToDouble(const PwlPoint* pts, DPoint* out, int count) {
     for (int i = 0; i < count; ++i) {

@@ -31,10 +31,9 @@ constexpr std::int16_t kWinCoordMin = -4000;
 constexpr std::int16_t kWinCoordMaxScreen = 12000;
 constexpr std::int16_t kWinCoordMaxOutput = 28000;
 
-// Set while output goes to a printer or a window is exported: window
-// coordinates then use the wider output range. Owned by the printing and
-// export code; read here.
-extern int gWinOutputActive;
+// The ranges window coordinates are held to: a screen's, an output
+// device's (print, export: wider), or the whole 16-bit range.
+enum : int { kWinRangeScreen = 0, kWinRangeFull = 1, kWinRangeOutput = 2 };
 
 // Integer rectangles and points.
 void RectSet(IntRect* r, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
@@ -94,16 +93,16 @@ void WRectInflate(PwlRect* r, std::int16_t dx, std::int16_t dy);
 void WPointsOffset(PwlPoint* points, int count, std::int16_t dx, std::int16_t dy);
 
 // Conversions. Integer results clamp to +-1,000,000,000 and round halves away
-// from zero; window results clamp to the window range.
+// from zero; window results clamp to the window range given (kWinRange...).
 std::int32_t ClampToCoord(double v);
 void DPointsToInt(const DPoint* points, IntPoint* out, int count);
 void DoubleRectToIntRect(const DRect* r, IntRect* out);
 void IntPointsToDouble(const IntPoint* points, DPoint* out, int count);
 void RectToDRect(const IntRect* r, DRect* out);
-void DPointsToWindowPoints(const DPoint* points, PwlPoint* out, int count, int fullRange);
-void DRectToWindowRect(const DRect* r, PwlRect* out, int fullRange);
-void IntPointsToWindowPoints(const IntPoint* points, PwlPoint* out, int count, int* outCount, int fullRange);
-void RectToWindowRect(const IntRect* r, PwlRect* out, int fullRange);
+void DPointsToWindowPoints(const DPoint* points, PwlPoint* out, int count, int range);
+void DRectToWindowRect(const DRect* r, PwlRect* out, int range);
+void IntPointsToWindowPoints(const IntPoint* points, PwlPoint* out, int count, int* outCount, int range);
+void RectToWindowRect(const IntRect* r, PwlRect* out, int range);
 void WPointsToDouble(const PwlPoint* points, DPoint* out, int count);
 void WPointsToInt(const PwlPoint* points, IntPoint* out, int count);
 void WRectToDRect(const PwlRect* r, DRect* out);

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/messages.h"
+#include "frame/appinit.h"
 #include "frame/startup.h"
 #include "interchange/automapgen.h"
 #include "interchange/automation.h"
@@ -501,6 +503,13 @@ int AutomationRun(int argc, char** argv) {
         return 1;
     }
     InterchangeStart();
+    // What every run without windows has (Set Map finds the map window through it).
+    if (!FrameAutomationBegin()) {
+        ErrFlush(1);
+        InterchangeStop();
+        RuntimeStop();
+        return 1;
+    }
     std::string why;
     int status = 0;
     if (AutomationServiceOpen(true, &why)) {
@@ -511,6 +520,7 @@ int AutomationRun(int argc, char** argv) {
         std::fprintf(stderr, "orvanepro: %s\n", why.c_str());
         status = 1;
     }
+    FrameAutomationEnd();
     InterchangeStop();
     RuntimeStop();
     return status;

@@ -19,6 +19,7 @@
 #include "kestrel/filerun.h"
 #include "kestrel/windows.h"
 #include "res/msgids.h"
+#include "selection/selection.h"
 
 namespace {
 
@@ -478,8 +479,7 @@ int AutoMapGen::Member(int member, AutoArgs& args, AutoVariant* result) {
             StrCopyBounded(name, t ? t : "", sizeof name);
             AutoObject* table = nullptr;
             bool selection = StrEqualNoCase(name, "Selection");
-            if (!selection || (hooks.selectionExists && hooks.selectionExists()))
-                table = AutoTableNew(this, name);
+            if (!selection || SelectionGet()->table) table = AutoTableNew(this, name);
             if (table) table->AddRef();
             *result = AutoVariant::Object(table);
             return kAutoOk;

@@ -92,8 +92,9 @@ Flag16 SetZoom(std::int32_t id, double zoom) {
 Flag16 Redraw(std::int32_t id) {
     PwlWindow* w = nullptr;
     if (!Map(id, &w)) return 0;
+    // The changes before it only marked the picture owed: it is drawn once, now.
     MapWinRedraw(w);
-    return 1;
+    return MapWinUpdateNow(w);
 }
 
 Flag16 PixelToCoords(std::int32_t id, std::int32_t px, std::int32_t py, double* x, double* y) {

@@ -1,9 +1,9 @@
 #pragma once
 // The services automation reaches in subsystems that are not built yet (the
 // frame's visibility and menu commands, the map window, its export and its
-// searches, the selection, the compiled-program run time). A hook left empty
-// answers as a program without those windows would: no map window, no
-// selection, no running applications, the frame hidden.
+// searches, the compiled-program run time). A hook left empty answers as a
+// program without those windows would: no map window, no running
+// applications, the frame hidden.
 #include <cstdint>
 
 #include "core/types.h"
@@ -63,13 +63,6 @@ struct InterchangeHooks {
                               double* endY);
     // Discards the pending edits of the window's cosmetic layer.
     Flag16 (*mapClearCosmetic)(std::int32_t window);
-
-    // The selection: SelectionUpdate (table, window, row, ids, mode, all) and
-    // the current selection's base table and rows.
-    Flag16 (*selectionUpdate)(TableRec* table, std::int32_t window, std::int32_t row, void* ids, int mode,
-                              int all);
-    Flag16 (*selectionHasBaseRow)(const void* baseTable, std::int32_t row);
-    Flag16 (*selectionExists)();
 
     // Menu records of the frame: the items of a menu in order, and the menu
     // record a sub-menu item's id names (empty: no menus).

@@ -4,6 +4,8 @@
 #include "geometry/idset.h"
 #include "interchange/hooks.h"
 #include "kestrel/cmdinfo.h"
+#include "mapwin/mapfnswin.h"
+#include "selection/selection.h"
 #include "tables/rowfetch.h"
 #include "tables/tablerec.h"
 #include "values/value.h"
@@ -44,14 +46,11 @@ bool MenuWalk(const void* menu, std::int32_t key, AutoMenuItem* hit, bool setInf
 }  // namespace
 
 Flag16 SelectionSetRow(TableRec* table, std::int32_t window, std::int32_t row, int mode) {
-    const InterchangeHooks& hooks = InterchangeGetHooks();
-    if (!hooks.selectionUpdate) return 0;
-    return hooks.selectionUpdate(table, window, row, nullptr, mode, 0);
+    return static_cast<Flag16>(SelectionUpdate(table, MapFnsRegistered(window), row, nullptr, mode, 0));
 }
 
 Flag16 SelectionSetRowRange(TableRec* table, std::int32_t window, std::int32_t first, std::int32_t last,
                             int select, int all) {
-    const InterchangeHooks& hooks = InterchangeGetHooks();
     IdSet set = nullptr;
     if (!table || !IdSetCreate(&set)) return static_cast<Flag16>(select);
     BaseTableRec* base = BaseTableOf(table);
@@ -61,12 +60,12 @@ Flag16 SelectionSetRowRange(TableRec* table, std::int32_t window, std::int32_t f
         if (id <= 0) continue;
         bool wanted = true;
         if (!all) {
-            bool selected = hooks.selectionHasBaseRow && base && hooks.selectionHasBaseRow(base, id);
+            bool selected = base && SelectionGet()->base == base && SelectionHasRow(table, id);
             wanted = select ? !selected : selected;
         }
         if (wanted) IdSetAdd(&set, id);
     }
-    if (hooks.selectionUpdate) hooks.selectionUpdate(table, window, 0, &set, select, all);
+    SelectionUpdate(table, MapFnsRegistered(window), 0, &set, select, 0);
     FreeHandle(&set);
     return static_cast<Flag16>(select);
 }

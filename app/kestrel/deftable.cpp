@@ -18,7 +18,9 @@
 #include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/driverops.h"
+#include "tables/shapefile.h"
 #include "tables/tabfile.h"
+#include "tables/tabledef.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
 
@@ -112,7 +114,29 @@ Flag16 ApplyTableType(BaseTableRec* b, const TableTypeRec& rec, std::int16_t lin
 
 namespace {
 
-Flag16 TypeClause(BaseTableRec* b) {
+// After "Type SHAPEFILE ...": the optional CoordSys clause and the record
+// that the open hands to the shapefile conversion, with the current styles.
+Flag16 ShapefileTypeClause(TableDefinitionContext* ctx) {
+    ShapefileTableSpec* spec = nullptr;
+    FreeHandle(&ctx->shapefileRecord);
+    if (!AllocHandle(sizeof(ShapefileTableSpec), &ctx->shapefileRecord, &spec)) {
+        ReportError(kSevError, kMsgOutOfMemory);
+        return 0;
+    }
+    ShapefileSpecInit(spec);
+    if (!TestKeyword(kKwCoordSys)) return 1;
+    AdvanceToken();
+    std::int16_t type = 0;
+    ProjParams params;
+    CSysParamsClear(&params);
+    DRect bounds{0, 0, 0, 0};
+    if (!ParseCoordSysClause(&type, &params, &bounds)) return 0;
+    CSysInitWithBounds(&spec->coordSys, type, &params, &bounds);
+    spec->coordSysSet = 1;
+    return 1;
+}
+
+Flag16 TypeClause(TableDefinitionContext* ctx, BaseTableRec* b) {
     AdvanceToken();
     char word[32];
     word[0] = '\0';
@@ -124,9 +148,9 @@ Flag16 TypeClause(BaseTableRec* b) {
         ReportError(kSevError, kMsgTypeWord);
         return 0;
     }
-    // Raster, WMS, shapefile and WFS tables need their own records, which
-    // this build does not make yet.
-    static const char* const kLater[] = {"RASTER", "WMS", "SHAPEFILE", "WFS"};
+    // Raster, WMS and WFS tables need their own records, which this build
+    // does not make yet.
+    static const char* const kLater[] = {"RASTER", "WMS", "WFS"};
     for (const char* later : kLater) {
         if (StrEqualNoCase(word, later)) {
             char what[48];
@@ -139,11 +163,18 @@ Flag16 TypeClause(BaseTableRec* b) {
     std::memset(&rec, 0, sizeof rec);
     std::int16_t linked = 0, wfs = 0;
     Flag16 ok = ParseTableTypeClause(&rec, 0, &linked, &wfs);
-    if (ok && (rec.noOptions || rec.foreignDbase || wfs)) {
+    if (ok && (rec.noOptions || wfs)) {
         ReportError(kSevError, kMsgNotAvailable, rec.noOptions ? "Type QUERY" : word);
         ok = 0;
     }
+    // A shapefile's rows are its dBASE file, read through the shapefile driver, never written.
+    bool shapefile = ok && rec.foreignDbase;
+    if (shapefile) {
+        rec.driverType = kDriverShapefile;
+        b->readOnly = 255;
+    }
     if (ok) ok = ApplyTableType(b, rec, linked);
+    if (ok && shapefile) ok = ShapefileTypeClause(ctx);
     TableTypeRecFree(&rec);
     return ok;
 }
@@ -299,7 +330,7 @@ Flag16 DefinitionTableStmt() {
         } else if (TestKeyword(kKwDescription)) {
             ok = ParseDescriptionClause(b);
         } else if (TestKeyword(kKwType)) {
-            ok = TypeClause(b);
+            ok = TypeClause(ctx, b);
         } else if (TestKeyword(kKwFields)) {
             ok = FieldsClause(ctx, b);
         } else if (TestKeyword(kKwReadOnly)) {

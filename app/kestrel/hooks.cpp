@@ -3,6 +3,7 @@
 #include "coordsys/hooks.h"
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "kestrel/apphandlers.h"
 #include "kestrel/clauses.h"
 #include "kestrel/cmdinfo.h"
 #include "kestrel/expr.h"
@@ -15,6 +16,7 @@
 #include "kestrel/scriptdlg.h"
 #include "kestrel/selectstmt.h"
 #include "kestrel_lib/hooks.h"
+#include "selection/hooks.h"
 #include "selection/selection.h"
 #include "tables/hooks.h"
 #include "tables/tablerec.h"
@@ -35,6 +37,10 @@ Flag16 RunQuiet(const char* text) {
 void FreeQueryResultOf(TableRec* table) {
     SelectionTableDropped(table);
     QueryResultFree(table);
+}
+
+void AppsSelectionChanged(int kind, std::int32_t row) {
+    NotifyAppsSelection(kind, row);
 }
 
 Flag16 StatementFile(FileHandle* file, std::int32_t* line) {
@@ -79,17 +85,16 @@ void KestrelStart() {
     tables.freeQueryResult = FreeQueryResultOf;
     tables.refreshView = QueryViewRefresh;
     tables.runStatementQuiet = RunQuiet;
-    // The selection the interpreter keeps: "Selection" names the table of the
-    // selected rows, made when needed.
-    tables.selectionHasRow = SelectionHasRow;
-    tables.selectionAlias = SelectionTableAlias;
-    tables.selectionForget = SelectionTableDropped;
-    tables.clearSelectionOf = SelectionClearIfBase;
-    tables.selectionClear = SelectionClear;
     TablesSetHooks(&tables);
 
     SelectInstallSubSelectHooks();
-    SelectionSetRebuild(SelectionRebuild);
+
+    // The selection: "Selection" names the table of the selected rows, which
+    // the query engine makes when needed; programs hear of every change.
+    SelectionHooks selection = *SelectionGetHooks();
+    selection.rebuild = SelectionRebuild;
+    selection.appsNotify = AppsSelectionChanged;
+    SelectionSetHooks(&selection);
 
     KestrelLibHooks lib{};
     lib.commandInfo = GetCommandInfo;
@@ -107,11 +112,9 @@ Flag16 KestrelUserCancel() {
 }
 
 void KestrelSelectTable(TableRec* table) {
-    SelectionSetTable(table);
-    if (gHooks.selectTable) gHooks.selectTable(table);
+    SelectionUpdate(table, nullptr, -1, nullptr, 1, 0);
 }
 
 void KestrelClearSelection() {
-    SelectionClear();
-    if (gHooks.clearSelection) gHooks.clearSelection();
+    SelectionUpdate(nullptr, nullptr, -1, nullptr, 0, 0);
 }

@@ -2,7 +2,7 @@
 // The interpreter's start-up: it fills the hook tables of the layers below it
 // (core, coordinate systems, tables, function library) with its own services,
 // and its own hook table for the calls it makes upward (the window layer, the
-// frame and the selection fill it).
+// frame and the map window fill it).
 #include <cstdint>
 
 #include "core/types.h"
@@ -17,10 +17,6 @@ void KestrelStart();
 struct KestrelHooks {
     // UserBreakCheck: whether the user pressed Esc since the last check. Empty: never.
     Flag16 (*userBreak)();
-    // The rows of a table become the selection. Empty: nothing is selected.
-    void (*selectTable)(TableRec* table);
-    // The selection is emptied. Empty: nothing to do.
-    void (*clearSelection)();
     // While a compiled program runs: Ctrl+Break since the last check (the
     // program ends as at End Program; empty: never), and a chance for pending
     // events to run (menus, dialogs and timers may call into programs;

@@ -19,6 +19,11 @@
 
 namespace {
 
+// Structures nest at most this deep; the ones being loaded, outermost first.
+constexpr int kMaxStructureNesting = 256;
+int gLoading[kMaxStructureNesting];
+int gLoadingCount = 0;
+
 // Bounds-checked little-endian reads of the held file bytes.
 struct Bytes {
     const std::vector<std::uint8_t>& b;
@@ -158,6 +163,16 @@ void FreeVariableCells(ValueCell* cells, int count) {
 }
 
 Flag16 LoadStructureCells(KsxApp* app, ValueCell* cell, int structureIndex) {
+    // A structure holds its members by value, so none holds itself, directly
+    // or through another: the structures being loaded are kept, and one met
+    // again, or a nesting deeper than any program declares, is damage.
+    for (int i = 0; i < gLoadingCount; ++i)
+        if (gLoading[i] == structureIndex) return DamagedProgram(app);
+    if (gLoadingCount >= kMaxStructureNesting) return DamagedProgram(app);
+    gLoading[gLoadingCount++] = structureIndex;
+    struct Pop {
+        ~Pop() { --gLoadingCount; }
+    } pop;
     Bytes in{app->bytes};
     std::uint64_t at = app->structsOffset;
     std::uint16_t members = 0;

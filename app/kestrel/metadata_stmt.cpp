@@ -16,6 +16,7 @@
 #include "res/msgids.h"
 #include "tables/metadata.h"
 #include "tables/opentables.h"
+#include "tables/shapefile.h"
 #include "values/value.h"
 
 namespace {
@@ -222,6 +223,13 @@ Flag16 BeginMetadataStatement() {
     ctx->metadataWritable = MetadataIsReadOnly(tree) ? 0 : 1;
     ctx->seamless = MetadataIsSeamless(tree);
     ctx->drillDown = MetadataIsDrilldown(tree);
+    // A shapefile table keeps its cache setting, coordinate system and default styles here.
+    if (ctx->shapefileRecord) {
+        auto* spec = static_cast<ShapefileTableSpec*>(ctx->shapefileRecord);
+        spec->persistentCache = ShapefilePersistentCache(tree);
+        if (!spec->coordSysSet && ShapefileCoordSys(tree, &spec->coordSys)) spec->coordSysSet = 1;
+        ShapefileDefaultStyles(tree, &spec->styles, &spec->styleFlags);
+    }
     // The section is the last thing a definition file holds: nothing after it
     // is read as statements.
     FileStreamSeek(frame->file, 0, SEEK_END);

@@ -1557,7 +1557,7 @@ Flag16 QueryNextSequentialRow(TableRec* q, std::int16_t* end) {
 
 Flag16 SelectionRebuild(char* nameOut) {
     const SelectionState* sel = SelectionGet();
-    TableRec* source = sel->source;
+    TableRec* source = sel->table;
     if (!source || !sel->base || SelectionIsEmpty()) return 0;
     const IdSet* selected = SelectionIds();
     if (!selected) return 0;

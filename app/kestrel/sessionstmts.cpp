@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "coordsys/prjlist.h"
 #include "core/alerts.h"
 #include "core/apprec.h"
+#include "core/charset.h"
 #include "core/dates.h"
 #include "core/errors.h"
 #include "core/file.h"
@@ -30,6 +32,7 @@
 #include "res/msgids.h"
 #include "tables/driverops.h"
 #include "tables/register.h"
+#include "tables/shapefile.h"
 
 extern char** environ;
 
@@ -115,6 +118,57 @@ Flag16 StartProgram(const std::string& line) {
     return 1;
 }
 
+// The clauses of a shapefile after its type, in any order: CoordSys,
+// Symbol, LineStyle Pen, RegionStyle Pen Brush and PersistentCache On|Off.
+// Without a CoordSys clause the .prj gives the system when it can; the .cpg
+// gives the character set unless the type clause named another.
+Flag16 ShapefileRegisterClauses(const char* source, ShapefileTableSpec* spec, std::int16_t* charset) {
+    ShapefileSpecInit(spec);
+    for (;;) {
+        KeywordId id = HaveToken() ? CurrentKeyword() : 0;
+        if (id == kKwCoordSys) {
+            AdvanceToken();
+            std::int16_t type = 0;
+            ProjParams params;
+            CSysParamsClear(&params);
+            DRect bounds{0, 0, 0, 0};
+            if (!ParseCoordSysClause(&type, &params, &bounds)) return 0;
+            CSysInitWithBounds(&spec->coordSys, type, &params, &bounds);
+            spec->coordSysSet = 1;
+        } else if (id == kKwSymbol) {
+            if (!ParseSymbolClause(&spec->styles.symbol)) return 0;
+            spec->styleFlags |= kShapeStyleSymbol;
+        } else if (id == kKwLinestyle) {
+            AdvanceToken();
+            if (!ParsePenClause(&spec->styles.linePen)) return 0;
+            spec->styleFlags |= kShapeStyleLinePen;
+        } else if (id == kKwRegionstyle) {
+            AdvanceToken();
+            if (!ParsePenClause(&spec->styles.regionPen)) return 0;
+            spec->styleFlags |= kShapeStyleRegionPen;
+            if (CurrentKeyword() == kKwBrush) {
+                if (!ParseBrushClause(&spec->styles.brush)) return 0;
+                spec->styleFlags |= kShapeStyleBrush;
+            }
+        } else if (id == kKwPersistentcache) {
+            AdvanceToken();
+            spec->persistentCache = static_cast<std::int16_t>(ParseOnOff(1));
+        } else {
+            break;
+        }
+    }
+    StrCopyBounded(spec->path, source, sizeof spec->path);
+    if (!spec->coordSysSet) {
+        std::string clause;
+        if (ShapefilePrjClause(source, &clause) && ClauseToCoordSys(&spec->coordSys, clause.c_str(), 1))
+            spec->coordSysSet = 1;
+    }
+    int code = 0;
+    if (*charset == SysCharset() && ShapefileCpgCharset(source, &code) == 1)
+        *charset = static_cast<std::int16_t>(code);
+    return 1;
+}
+
 Flag16 RegisterTableStatement() {
     AdvanceToken();  // "table"
     MemHandle sourceHandle = nullptr;
@@ -136,10 +190,19 @@ Flag16 RegisterTableStatement() {
         TableTypeRecFree(&rec);
         return 0;
     }
-    if (rec.foreignDbase || wfs || linked) {
+    if (wfs || linked) {
         TableTypeRecFree(&rec);
-        ReportError(kSevError, kMsgNotAvailable, wfs ? "Register Table (WFS)" : "Register Table (shapefile)");
+        ReportError(kSevError, kMsgNotAvailable, "Register Table (WFS)");
         return 0;
+    }
+    ShapefileTableSpec shapes;
+    bool shapefile = rec.foreignDbase != 0;
+    if (shapefile) {
+        rec.driverType = kDriverShapefile;
+        if (!ShapefileRegisterClauses(source.c_str(), &shapes, &rec.options.charset)) {
+            TableTypeRecFree(&rec);
+            return 0;
+        }
     }
     char definition[kPathSize];
     if (TestKeyword(kKwInto)) {
@@ -170,7 +233,8 @@ Flag16 RegisterTableStatement() {
                               static_cast<const char*>(o.rangeName),
                               static_cast<const char*>(o.tableName),
                               o.interactive};
-    Flag16 ok = RegisterTableWrite(definition, source.c_str(), rec.driverType, options);
+    Flag16 ok = RegisterTableWrite(definition, source.c_str(), rec.driverType, options,
+                                   shapefile ? &shapes : nullptr);
     TableTypeRecFree(&rec);
     return ok;
 }

@@ -15,6 +15,7 @@
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
 #include "res/msgids.h"
+#include "selection/selection.h"
 #include "tables/exprcode.h"
 #include "tables/metadata.h"
 #include "tables/opentables.h"
@@ -402,7 +403,7 @@ Flag16 BiSelectionInfo(ValueCell** top, const BuiltinFunctionRec* row) {
     if (!FnArgSmallInt(call, 1, &attr)) return 0;
     if (attr < 1 || attr > 3) return FnOutOfRange(call, 1);
     // The selection is the query table that the name "Selection" resolves to.
-    const char* alias = TableSelectionAlias();
+    const char* alias = SelectionInfoAvailable() ? TableSelectionAlias() : nullptr;
     TableRec* sel = nullptr;
     if (alias && alias[0]) FindTableByNameEx(alias, nullptr, &sel, 1);
     ValueCell* cell = call.Result();

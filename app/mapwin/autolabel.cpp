@@ -79,7 +79,7 @@ Flag16 AutolabelRun(PwlWindow* window, MapWinRec* map, LayerRec* only, int selec
             if (l->labelState && LayerHoldsSelection(l)) layer = l;
         if (!layer) {
             LabelTextListFree(&list);
-            ReportError(kSevNotice, kMsgAutolabelNoSelectionLayer);
+            ReportError(kSevNotice, kMsgNoSelection);
             return 0;
         }
         TableRec* table = LayerGetSourceTable(layer);

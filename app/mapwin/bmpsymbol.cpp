@@ -17,6 +17,7 @@
 #include "core/support.h"
 #include "core/utils.h"
 #include "draw/drawdev.h"
+#include "draw/drawsurface.h"
 #include "geometry/drawsvc.h"
 #include "mapwin/objdraw.h"
 #include "res/msgids.h"
@@ -307,8 +308,8 @@ Slot* SymbolBitmapCacheGet(const Entry& e) {
     return &s;
 }
 
-std::int32_t PointsToPixels(double points) {
-    return RoundToInt(points * PenDeviceResolution() / 72.0);
+std::int32_t PointsToPixels(const DrawSurfaceInfo& device, double points) {
+    return DrawPointsToPixels(device, points);
 }
 
 std::int32_t Clamp(std::int32_t v, std::int32_t hi) {
@@ -400,16 +401,17 @@ void SymbolGetBitmapName(const SymbolStyle* symbol, char out[32]) {
     std::memcpy(out, symbol->bitmapName, 32);
 }
 
-void SymbolBitmapPixelExtent(const SymbolStyle* symbol, double scale, std::int32_t* height,
+void SymbolBitmapPixelExtent(PwlWindow* w, const SymbolStyle* symbol, double scale, std::int32_t* height,
                              std::int32_t* width) {
-    const std::int32_t factor = OutputScaleFactor();
+    const DrawSurfaceInfo device = DrawSurfaceOf(w);
+    const std::int32_t factor = device.scaleFactor;
     const double k = factor != 0 ? factor : 1;
     const Entry* e = SymbolBitmapFind(symbol, nullptr);
-    const std::int32_t maxSide = PointsToPixels(240);
-    const std::int32_t h = Clamp(RoundToInt(PointsToPixels(symbol->size) * scale), maxSide);
+    const std::int32_t maxSide = PointsToPixels(device, 240);
+    const std::int32_t h = Clamp(RoundToInt(PointsToPixels(device, symbol->size) * scale), maxSide);
     if (!e) {
         if (height) *height = h;
-        if (width) *width = Clamp(RoundToInt(PointsToPixels(symbol->size) * scale), maxSide);
+        if (width) *width = Clamp(RoundToInt(PointsToPixels(device, symbol->size) * scale), maxSide);
         return;
     }
     if ((symbol->bitmapStyle & kBmpExplicitSize) && e->kind == 3) {
@@ -424,7 +426,7 @@ void SymbolBitmapPixelExtent(const SymbolStyle* symbol, double scale, std::int32
     }
     if (height) *height = h;
     if (e->kind == 0) {
-        if (width) *width = Clamp(RoundToInt(PointsToPixels(symbol->size) * scale), maxSide);
+        if (width) *width = Clamp(RoundToInt(PointsToPixels(device, symbol->size) * scale), maxSide);
     } else if (width) {
         *width = e->height > 0
                      ? static_cast<std::int32_t>(static_cast<std::int64_t>(e->width) * h / e->height)
@@ -444,7 +446,7 @@ Flag16 SymbolBitmapDraw(PwlWindow* w, const SymbolStyle* symbol, PwlPoint point)
         return 0;
     }
     std::int32_t boxH = 0, boxW = 0;
-    SymbolBitmapPixelExtent(symbol, ObjGetOutputScale(), &boxH, &boxW);
+    SymbolBitmapPixelExtent(w, symbol, ObjStyleScale(w), &boxH, &boxW);
     if (boxW <= 0 || boxH <= 0) return 0;
     if (boxW > 32767 || boxH > 32767) return 0;
     const int left = point.h - (boxW + 1) / 2, top = point.v - (boxH + 1) / 2;

@@ -42,7 +42,8 @@ void SymbolSetBitmapStyle(SymbolStyle* symbol, std::int16_t value);
 void SymbolSetBitmapName(SymbolStyle* symbol, const char* name);
 void SymbolGetBitmapName(const SymbolStyle* symbol, char out[32]);
 
-void SymbolBitmapPixelExtent(const SymbolStyle* symbol, double scale, std::int32_t* height,
+// The box a bitmap symbol fills on w's device (null: the screen), its size times scale.
+void SymbolBitmapPixelExtent(PwlWindow* w, const SymbolStyle* symbol, double scale, std::int32_t* height,
                              std::int32_t* width);
 // Draws centred on a device point; 1 when drawn.
 Flag16 SymbolBitmapDraw(PwlWindow* w, const SymbolStyle* symbol, PwlPoint point);

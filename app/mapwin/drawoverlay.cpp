@@ -7,6 +7,7 @@
 #include "mapwin/maplayer.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
+#include "mapwin/maprender.h"
 #include "mapwin/mapsys.h"
 #include "mapwin/mapview.h"
 #include "mapwin/objdraw.h"
@@ -14,7 +15,7 @@
 
 Flag16 MapWinDrawOverlayLayer(LayerRec* overlay, const PwlRect* rect, PwlWindow* window) {
     if (!overlay || !rect || !window || !LayerTableStillOpen(overlay)) return 0;
-    const CoordTransform* xf = &overlay->mapTransform;
+    const CoordTransform* xf = MapLayerXform(overlay);
     IntRect view{rect->left, rect->top, rect->right, rect->bottom}, data{};
     XformViewToDataRect(xf, &view, &data);
     if (data.x1 > data.x2) std::swap(data.x1, data.x2);

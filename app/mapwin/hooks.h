@@ -1,8 +1,8 @@
 #pragma once
-// What the map window reaches above itself: the mouse tools and the
-// selection, the status bar panes, the theme legends, the labels and the
-// command dispatcher. A hook left empty answers as written beside it, so the
-// map window runs alone in its tests.
+// What the map window reaches above itself: the mouse tools, the status bar
+// panes, the theme legends, the labels and the command dispatcher. A hook
+// left empty answers as written beside it, so the map window runs alone in
+// its tests.
 #include <cstdint>
 
 #include "core/types.h"
@@ -32,13 +32,6 @@ struct MapWinHooks {
     Flag16 (*digitizerModeIsOn)();
     void (*digitizerModeSet)(int on);
     Flag16 (*rasterWindowExists)();  // empty: 0
-    // The selection. Empty: nothing selected.
-    TableRec* (*selectionTable)();
-    TableRec* (*selectionSourceTable)();
-    Flag16 (*selectionIsEditable)();
-    IdSet* (*selectionIds)();
-    // The node range selected on the reshaped object. Empty: none (0).
-    Flag16 (*nodeSelGet)(int* section, std::int32_t* first, std::int32_t* last);
     // Status bar panes. Empty: the frame's status bar.
     void (*statusPaneText)(int pane, const char* text);
     // Theme legend windows of a map (LegendWinNotify). Empty: none.

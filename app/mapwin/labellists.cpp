@@ -23,6 +23,7 @@
 #include "mapwin/maplayer.h"
 #include "mapwin/maplists.h"
 #include "mapwin/maprec.h"
+#include "mapwin/maprender.h"
 #include "mapwin/mapreshape.h"
 #include "mapwin/mapuisys.h"
 
@@ -504,7 +505,7 @@ void MapLabelClearHolder(MapLabelState* m) {
 namespace {
 
 const CoordTransform* EntryTransform(const MapLabelEntry* e) {
-    return e && e->state && e->state->owner ? &e->state->owner->mapTransform : nullptr;
+    return e && e->state && e->state->owner ? MapLayerXform(e->state->owner) : nullptr;
 }
 
 void EntryExtent(MapLabelState* m, const MapLabelEntry* e, IntRect* out, int includeCallout) {

@@ -25,6 +25,7 @@
 #include "mapwin/maplists.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
+#include "mapwin/maprender.h"
 #include "mapwin/mapview.h"
 #include "mapwin/objdraw.h"
 #include "tables/rowfetch.h"
@@ -85,7 +86,7 @@ Flag16 LayerLabelPass(MapWinRec* map, LayerRec* layer) {
     TableRec* table = layer->table;
     if (!table || !LayerTableStillOpen(layer)) return 1;
     if (!AcquireTable(table)) return 0;
-    const CoordTransform* t = &layer->mapTransform;
+    const CoordTransform* t = MapLayerXform(layer);
     m->transform = t;
     PwlWindow* w = m->drawWindow;
     bool drawAsPlaced = !(MapLabelMode(m) == kLabelModeScreen && (m->flags & kMapLabelReuse));
@@ -142,19 +143,20 @@ void MapLabelBeginRedraw(MapWinRec* map, PwlWindow* window, const std::int16_t* 
     MapLabelState* m = StateOfMap(map);
     if (!m) return;
     IntRect client{};
-    MapWinClientRect(window, &client);
+    MapRenderDeviceRect(map, window, &client);
     IntRect update = client;
     if (updateRect) update = IntRect{updateRect[1], updateRect[0], updateRect[3], updateRect[2]};
-    bool screen = MapWinFromWindow(window) == map && !gWinOutputActive;
-    MapLabelBeginDraw(m, &client, &update, window, map->zoom, &map->view, ObjGetOutputScale(), screen ? 1 : 0,
-                      fullRedraw);
+    // Only the map's own screen drawing keeps its labels between drawings.
+    const bool screen = MapRenderIsOwnScreen(map) && MapWinWindowOf(map) == window;
+    MapLabelBeginDraw(m, &client, &update, window, map->zoom, &map->view, ObjStyleScale(window),
+                      screen ? 1 : 0, fullRedraw);
 }
 
 Flag16 LayerLabelBeginPass(LayerRec* layer) {
     if (!layer || !layer->labelState) return 0;
     MapLabelState* m = LayerMapLabelState(layer);
     if (!m || !(m->flags & kMapLabelPassOn)) return 0;
-    m->transform = &layer->mapTransform;
+    m->transform = MapLayerXform(layer);
     return LabelStateBeginPass(layer->labelState);
 }
 
@@ -164,7 +166,7 @@ void LayerLabelSkipPass(LayerRec* layer) {
 
 void LayerLabelCollect(LayerRec* layer, const MapObject* object) {
     if (layer && layer->labelState)
-        LabelStateCollectObject(layer->labelState, object, LayerGetSourceTable(layer), &layer->mapTransform);
+        LabelStateCollectObject(layer->labelState, object, LayerGetSourceTable(layer), MapLayerXform(layer));
 }
 
 Flag16 MapWinDrawLabels(MapWinRec* map, MapDrawCtx* ctx, int fromIndex, int toIndex, int endPass) {
@@ -477,7 +479,7 @@ Flag16 MapLabelDrawInWindow(PwlWindow* window, LayerRec* layer, MapObject* label
     RectOfPoints(&bounds, box, 4);
     if (!RectsOverlap(&bounds, &client)) return 1;
     // A label is always edited as one: its handles show outside reshape mode.
-    return ObjDrawSelectedDefault(window, label, layer ? &layer->mapTransform : nullptr, 1, map->editMode);
+    return ObjDrawSelectedDefault(window, label, layer ? MapLayerXform(layer) : nullptr, 1, map->editMode);
 }
 
 namespace {
@@ -503,7 +505,7 @@ void MapWinDrawSelectedLabels(PwlWindow* window) {
     MapLabelState* m = nullptr;
     PwlWindow* holder = nullptr;
     // Inside the map's own drawing: no bracket of its own.
-    if (gWinOutputActive || !MapLabelSelectionOwner(&m, &holder) || holder != window) return;
+    if (!MapLabelSelectionOwner(&m, &holder) || holder != window) return;
     DrawSelectedLabels(m, window, 0);
 }
 

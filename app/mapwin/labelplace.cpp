@@ -262,11 +262,11 @@ Flag16 LabelLayoutBox(PwlWindow* w, const MapObject* label, const CoordTransform
         height = lines > 0 ? lines * static_cast<double>(ascent + descent) + (lines - 1) * leading : 0;
     } else {
         // Without a window: a nominal measure of the font's size.
-        double px = font.pointSize * FontZoomFactor() / 72.0;
+        double px = font.pointSize * FontZoomFactor(w) / 72.0;
         width = length * px * 0.6;
         height = px;
     }
-    double gap = offset * FontZoomFactor() / 72.0;
+    double gap = offset * FontZoomFactor(w) / 72.0;
     double ox = 0, oy = 0;
     TextPlaceBox(position, p.x, p.y, width, height, gap, &ox, &oy);
     DRect r{ox, oy, ox + width, oy + height};

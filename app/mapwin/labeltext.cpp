@@ -15,6 +15,7 @@
 #include "mapwin/labelstate.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
+#include "mapwin/maprender.h"
 #include "mapwin/objdraw.h"
 #include "tables/objstore.h"
 #include "tables/searchcursor.h"
@@ -69,7 +70,7 @@ Flag16 LabelTextListInit(int skipText, int skipRect, LabelTextList* l, MapWinRec
     LayerRec* cosmetic = map ? map->cosmeticLayer : nullptr;
     if (!cosmetic || !cosmetic->table || !viewRect) return 1;
     IntRect data;
-    XformViewToDataRect(&cosmetic->mapTransform, viewRect, &data);
+    XformViewToDataRect(MapLayerXform(cosmetic), viewRect, &data);
     RectNormalize(&data);
     SearchCursor c;
     Flag16 ok = 1;
@@ -80,7 +81,7 @@ Flag16 LabelTextListInit(int skipText, int skipRect, LabelTextList* l, MapWinRec
             if (o.kind != kObjText) continue;
             const char* text = static_cast<const char*>(ObjGetDataPtr(&o));
             IntRect r;
-            XformDataToViewRect(&cosmetic->mapTransform, &o.bounds, &r);
+            XformDataToViewRect(MapLayerXform(cosmetic), &o.bounds, &r);
             ok = LabelTextListAdd(l, text ? text : "", &r);
         }
         ObjFreeData(&o);
@@ -182,9 +183,9 @@ Flag16 LabelMakeTextObject(PwlWindow* w, LayerRec* layer, MemHandle* textObject,
         ObjGetCentroid(object, &anchor);
     }
     std::int16_t angle = 0;
-    if (parallel && haveSegment) angle = LabelSegmentAngle(seg, &layer->mapTransform);
+    if (parallel && haveSegment) angle = LabelSegmentAngle(seg, MapLayerXform(layer));
     DPoint in{static_cast<double>(anchor.x), static_cast<double>(anchor.y)}, view = in;
-    XformDataToViewDoubles(&layer->mapTransform, &in, &view, 1);
+    XformDataToViewDoubles(MapLayerXform(layer), &in, &view, 1);
     // The text block in view units.
     std::string copy(text);
     for (char& c : copy)
@@ -208,7 +209,7 @@ Flag16 LabelMakeTextObject(PwlWindow* w, LayerRec* layer, MemHandle* textObject,
         height = lines * static_cast<double>(ascent + descent) + (lines - 1) * leading;
         ascentD = ascent;
     } else {
-        double px = font.pointSize * FontZoomFactor() / 72.0;
+        double px = font.pointSize * FontZoomFactor(w) / 72.0;
         width = copy.size() * px * 0.6;
         height = ascentD = px;
     }
@@ -251,7 +252,7 @@ Flag16 LabelMakeTextObject(PwlWindow* w, LayerRec* layer, MemHandle* textObject,
                static_cast<std::int32_t>(std::lround(corner.x + width)),
                static_cast<std::int32_t>(std::lround(corner.y + height))};
     IntRect data;
-    const CoordTransform* ct = &map->cosmeticLayer->mapTransform;
+    const CoordTransform* ct = MapLayerXform(map->cosmeticLayer);
     XformViewToDataRect(ct, &vr, &data);
     RectNormalize(&data);
     if (!ObjSetText(o, copy.c_str())) {
@@ -292,7 +293,7 @@ Flag16 LabelToCosmeticText(LabelTextList* l, const char* text, PwlWindow* w, Lay
     if (!LabelMakeTextObject(w, layer, &h, map, text, object, nullptr)) return 0;
     auto* o = static_cast<MapObject*>(h);
     IntRect vr;
-    XformDataToViewRect(&map->cosmeticLayer->mapTransform, &o->bounds, &vr);
+    XformDataToViewRect(MapLayerXform(map->cosmeticLayer), &o->bounds, &vr);
     RectNormalize(&vr);
     bool skip = (viewRect && !RectIsInside(&vr, viewRect)) ||
                 (l && !l->skipText && LabelTextListHasText(l, text)) ||

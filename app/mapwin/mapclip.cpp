@@ -12,6 +12,7 @@
 #include "kestrel/xformobject.h"
 #include "mapwin/mapclipregion.h"
 #include "mapwin/maprec.h"
+#include "mapwin/maprender.h"
 #include "mapwin/objdraw.h"
 
 namespace {
@@ -127,7 +128,9 @@ void MapClipRegionBuild(PwlWindow* window, MapWinRec* map) {
         !CoordSysTableGet(static_cast<std::uint8_t>(rec->csIndex), &cs))
         return;  // drawn unclipped
     CoordTransform t;
-    MakeTransform(&t, &map->coordSys, &cs);
+    MakeTransform(&t, MapRenderSys(map), &cs);
+    XformSetOutputRange(
+        &t, MapRenderOutputKind(map) == kMapOutputExport || MapRenderOutputKind(map) == kMapOutputPrint);
     MemHandle clone = ObjClone(Obj(rec->clipObject));
     if (!clone) return;
     // The region is the clip object's outline traced as a path of the window.

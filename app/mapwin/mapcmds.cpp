@@ -27,6 +27,7 @@
 #include "mapwin/mapview.h"
 #include "mapwin/mapviewdlg.h"
 #include "res/msgids.h"
+#include "selection/selection.h"
 #include "tables/edittarget.h"
 #include "tables/objstore.h"
 #include "tables/predicates.h"
@@ -87,7 +88,7 @@ void ClipFromSelection(MapWinRec* rec) {
     }
     if (!Run("Fetch First From Selection")) return;
     if (!Run("Set Map Clipping Object Selection.obj")) return;
-    TableRec* sel = H()->selectionTable ? H()->selectionTable() : nullptr;
+    TableRec* sel = SelectionGet()->table;
     BaseTableRec* base = sel ? TableObjectBase(sel) : nullptr;
     if (base && base->mapPart.storageKind == 1) {
         int answer = AskUser(LoadResString(kStrKeep), LoadResString(kStrDiscard), nullptr,
@@ -140,21 +141,19 @@ Flag16 MapWinUpdateMenus(MapWinRec* rec, PwlWindow* window) {
         T = TargetIsSet();
         TB = T && TableHasBase(edit->table, TargetTable());
     }
-    TableRec* sel = H()->selectionTable ? H()->selectionTable() : nullptr;
+    TableRec* sel = SelectionGet()->table;
     LayerRec* selLayer = sel ? MapWinSelectionLayer(rec) : nullptr;
     const bool S = selLayer != nullptr;
     const int K = S && sel ? TableMainObjectClass(sel) : 0;
     const bool B = S && (selLayer->flags & kLayerEditable);
     const bool C = MapWinCosmeticTable(rec) != nullptr;
     bool R = IsReshaping(rec);
-    const bool P = B && H()->selectionIsEditable && H()->selectionIsEditable();
+    const bool P = B && SelectionIsEditable();
     if (R && !P) {
         rec->editMode = 0;
         R = false;
     }
-    int section = 0;
-    std::int32_t first = 0, last = 0;
-    const bool N = R && P && !(H()->nodeSelGet && H()->nodeSelGet(&section, &first, &last));
+    const bool N = R && P && !NodeSelGet(nullptr);
 
     MenuEnableCommand(111, 1);
     MenuEnableCommand(112, 1);

@@ -7,6 +7,7 @@
 #include "coordsys/xform.h"
 #include "core/utils.h"
 #include "draw/drawdev.h"
+#include "draw/drawsurface.h"
 #include "frame/font.h"
 #include "geometry/drawsvc.h"
 #include "geometry/objwalk.h"
@@ -104,7 +105,7 @@ Flag16 FillRegionGroup(PwlWindow* w, const RingInfo* rings, int n, const CoordTr
 
 void DrawRegionGroup(PwlWindow* w, const RingInfo* rings, int n, const CoordTransform* t,
                      const MapDrawStyle* style) {
-    const IntRect* range = MapDeviceRange();
+    const IntRect* range = MapDeviceRange(t);
     IntRect vb;
     XformDataToViewRect(t, &rings[0].bounds, &vb);
     RectNormalize(&vb);
@@ -139,8 +140,8 @@ PwlPoint WinPoint(const IntPoint* p, const CoordTransform* t) {
 
 }  // namespace
 
-const IntRect* MapDeviceRange() {
-    return gWinOutputActive ? &kMapDeviceRangeOutput : &kMapDeviceRangeScreen;
+const IntRect* MapDeviceRange(const CoordTransform* t) {
+    return t && (t->flags & kXformOutputRange) ? &kMapDeviceRangeOutput : &kMapDeviceRangeScreen;
 }
 
 MapDrawStyle MapDrawStyleFrom(const PenStyle* pen, const BrushStyle* brush) {
@@ -154,7 +155,7 @@ MapDrawStyle MapDrawStyleFrom(const PenStyle* pen, const BrushStyle* brush) {
 
 Flag16 MapPointsToDevice(const IntRect* range, std::int32_t* count, const IntPoint* points, PwlPoint** out,
                          const IntRect* bounds, const CoordTransform* t) {
-    if (!range) range = MapDeviceRange();
+    if (!range) range = MapDeviceRange(t);
     std::int32_t n = *count;
     if (n <= 0 || !points) {
         *count = 0;
@@ -186,7 +187,7 @@ Flag16 MapPointsToDevice(const IntRect* range, std::int32_t* count, const IntPoi
 
 void DrawMarkerMapped(PwlWindow* w, const IntPoint* point, const CoordTransform* t, int square, int size) {
     PwlPoint p = WinPoint(point, t);
-    std::int32_t scale = OutputScaleFactor();
+    std::int32_t scale = DrawSurfaceOf(w).scaleFactor;
     if (scale > 0) size *= scale;
     PwlRect r{p.v, p.h, static_cast<std::int16_t>(RoundToShort(static_cast<double>(p.v) + size)),
               static_cast<std::int16_t>(RoundToShort(static_cast<double>(p.h) + size))};
@@ -215,7 +216,7 @@ void DrawLineToMapPoint(PwlWindow* w, const IntPoint* point, const CoordTransfor
 void DrawLineMapped(PwlWindow* w, const IntPoint* a, const IntPoint* b, const CoordTransform* t) {
     IntPoint in[2] = {*a, *b}, v[2];
     XformDataToViewPoints(t, in, v, 2);
-    if (!ClipSegmentToRect(&v[0], &v[1], MapDeviceRange())) return;
+    if (!ClipSegmentToRect(&v[0], &v[1], MapDeviceRange(t))) return;
     DrawMoveTo(w, PwlPoint{static_cast<std::int16_t>(v[0].y), static_cast<std::int16_t>(v[0].x)});
     DrawLineTo(w, PwlPoint{static_cast<std::int16_t>(v[1].y), static_cast<std::int16_t>(v[1].x)});
 }
@@ -320,7 +321,7 @@ void DrawEllipseMapped(PwlWindow* w, const IntRect* rect, const CoordTransform* 
     IntRect v;
     XformDataToViewRect(t, rect, &v);
     RectNormalize(&v);
-    const IntRect* range = MapDeviceRange();
+    const IntRect* range = MapDeviceRange(t);
     if (RectIsInside(&v, range)) {
         PwlRect r;
         RectToWindowRect(&v, &r, 1);

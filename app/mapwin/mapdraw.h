@@ -19,8 +19,8 @@ struct PwlWindow;
 // The device ranges in view coordinates.
 constexpr IntRect kMapDeviceRangeScreen = {-4000, -4000, 12000, 12000};
 constexpr IntRect kMapDeviceRangeOutput = {-4000, -4000, 28000, 28000};
-// The range in force: the output range while the program draws for output.
-const IntRect* MapDeviceRange();
+// The range of a transform's view: the output range when it is an output device's.
+const IntRect* MapDeviceRange(const CoordTransform* t);
 
 // The pen and brush an object is drawn with.
 struct MapDrawStyle {
@@ -29,7 +29,7 @@ struct MapDrawStyle {
 };
 MapDrawStyle MapDrawStyleFrom(const PenStyle* pen, const BrushStyle* brush);
 
-// Transforms and clips a point array (range null: the range in force; bounds
+// Transforms and clips a point array (range null: the transform's range; bounds
 // null: always clip). On success *out points at count device points, valid
 // until the next call; 0 when nothing remains.
 Flag16 MapPointsToDevice(const IntRect* range, std::int32_t* count, const IntPoint* points, PwlPoint** out,

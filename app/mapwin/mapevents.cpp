@@ -304,13 +304,21 @@ Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
                 holderWindow == window)
                 LabelSelectionChanged();
             if (rec->editMode == 1 && rec->editableLayer) {
-                TableRec* sel = h->selectionTable ? h->selectionTable() : nullptr;
+                TableRec* sel = SelectionGet()->table;
                 BaseTableRec* base = sel ? TableObjectBase(sel) : nullptr;
                 if (!base || !TableHasBase(rec->editableLayer->table, base)) MapWinSetReshape(0, window, rec);
             }
-            if (fromOther) {
-                if (p->row == -1 || LayerShowsTable(rec, p->table)) MapWinRedraw(window);
+            if (p->row == -1) {
+                if (p->sender != window) MapWinRedraw(window);
+                return 1;
             }
+            // The highlights are drawn inverting: drawing those of the changed
+            // rows again turns added rows on and removed rows off.
+            LayerTableRef ref{};
+            if (p->table && MapWinFindTableLayer(rec, p->table, &ref, 0) && ref.layer &&
+                LayerIsSelectableVector(ref.layer))
+                MapWinPartialRedraw(window, ref.layer, p->table, p->ids, p->ids ? 0 : p->row, 0, rec,
+                                    nullptr);
             return 1;
         }
         case kNtTableClosed:
@@ -376,13 +384,12 @@ Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
 }
 
 LayerRec* MapWinSelectionLayer(MapWinRec* rec) {
-    const MapWinHooks* h = MapWinGetHooks();
-    TableRec* sel = h->selectionTable ? h->selectionTable() : nullptr;
+    TableRec* sel = SelectionGet()->table;
     if (!rec || !sel) return nullptr;
     BaseTableRec* base = TableObjectBase(sel);
     TableRec* cosmetic = MapWinCosmeticTable(rec);
     if (cosmetic && (sel == cosmetic || (base && TableHasBase(cosmetic, base)))) return rec->cosmeticLayer;
-    TableRec* source = h->selectionSourceTable ? h->selectionSourceTable() : nullptr;
+    TableRec* source = sel;
     LayerRec* firstMatch = nullptr;
     LayerRec* sourceMatch = nullptr;
     for (LayerRec* l = rec->layers.first; l; l = l->next) {

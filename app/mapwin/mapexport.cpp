@@ -4,24 +4,18 @@
 
 #include <strings.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "coordsys/xform.h"
 #include "core/errors.h"
-#include "core/utils.h"
-#include "draw/drawbusy.h"
 #include "frame/dispatch.h"
 #include "frame/winprint.h"
 #include "geometry/drawsvc.h"
 #include "mapwin/mapmeta.h"
-#include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
+#include "mapwin/maprender.h"
 #include "mapwin/mapsys.h"
 #include "mapwin/mapview.h"
-#include "mapwin/symbol.h"
 #include "pwlwin/src/pwl_imagefile.h"
 #include "res/msgids.h"
 
@@ -59,113 +53,30 @@ int MapExportFormatOfName(const char* path) {
     return -1;
 }
 
-namespace {
-
-// The resolution drawing assumes outside outputs, while one is active.
-int gOutputDepth = 0;
-std::int32_t gScreenResolution = 96;
-
-// The frame the print options may ask for: one device pixel inside the rectangle.
-void DrawOutputFrame(PwlWindow* window, IntRect* r) {
-    if (r->x2 - r->x1 < 3 || r->y2 - r->y1 < 3) return;
-    MapSysFill(window, r->x1, r->y1, r->x2, r->y1 + 1, 0);
-    MapSysFill(window, r->x1, r->y2 - 1, r->x2, r->y2, 0);
-    MapSysFill(window, r->x1, r->y1, r->x1 + 1, r->y2, 0);
-    MapSysFill(window, r->x2 - 1, r->y1, r->x2, r->y2, 0);
-    r->x1 += 1;
-    r->y1 += 1;
-    r->x2 -= 1;
-    r->y2 -= 1;
-}
-
-}  // namespace
-
-std::int32_t MapOutputScreenResolution() {
-    return gOutputDepth > 0 ? gScreenResolution : PenDeviceResolution();
-}
-
-MapOutputResolution::MapOutputResolution(std::int32_t resolution)
-    : savedResolution_(PenDeviceResolution()), savedFactor_(OutputScaleFactor()) {
-    if (gOutputDepth++ == 0) gScreenResolution = savedResolution_;
-    const std::int32_t screen = gScreenResolution > 0 ? gScreenResolution : 96;
-    if (resolution <= 0) resolution = screen;
-    SetPenDeviceResolution(resolution);
-    // Pixel widths grow by the whole ratio of the device to the screen (as while printing).
-    const std::int32_t factor = RoundToInt(static_cast<double>(resolution) / screen);
-    SetOutputScaleFactor(resolution == screen ? 0 : std::max(1, factor));
-    // Fonts and glyph metrics measured at another resolution are not reused.
-    SymbolCachesReset();
-}
-
-MapOutputResolution::~MapOutputResolution() {
-    SetPenDeviceResolution(savedResolution_);
-    SetOutputScaleFactor(savedFactor_);
-    --gOutputDepth;
-    SymbolCachesReset();
-}
-
-void MapWinExportRender(int exportKind, PwlWindow* window, PwlWindow* target, const IntRect* targetRect,
-                        const CoordSysRec* viewCoordSys) {
-    MapWinRec* rec = MapWinFromWindow(window);
-    if (!rec || !targetRect) return;
-    if (!target) target = window;
-    UserBreakPending(1);
-    const CoordSysRec savedSys = rec->coordSys;
-    const DRect savedView = rec->view, savedSaved = rec->savedView;
-    IntRect r = *targetRect;
-    if (viewCoordSys) {
-        rec->coordSys = *viewCoordSys;
-    } else {
-        DRect view = rec->view;
-        CSysSetViewMapping(&rec->coordSys, &r, &view);
-    }
-    MapWinSyncViewRect(window, rec);
-    MapWinRebuildTransforms(window, rec);
-    // The frame the options ask for is drawn over the map's edge, after the
-    // drawing (which clears the whole output first).
-    const bool framed = exportKind != kMapRenderPart && WinOptionWord(target, 3) != 0;
-    IntRect inner = r;
-    if (framed) {
-        inner.x1 += 1;
-        inner.y1 += 1;
-        inner.x2 -= 1;
-        inner.y2 -= 1;
-    }
-    // Drawing for output: the wider device range, the smaller fills, no user break.
-    const int savedOutput = gWinOutputActive;
-    gWinOutputActive = 1;
-    const std::int16_t area[4] = {static_cast<std::int16_t>(inner.y1), static_cast<std::int16_t>(inner.x1),
-                                  static_cast<std::int16_t>(inner.y2), static_cast<std::int16_t>(inner.x2)};
-    MapWinDrawContent(window, rec, nullptr, area, 1, 1);
-    if (framed) DrawOutputFrame(window, &r);
-    gWinOutputActive = savedOutput;
-    rec->coordSys = savedSys;
-    rec->view = savedView;
-    rec->savedView = savedSaved;
-    MapWinRebuildTransforms(window, rec);
-}
-
 Flag16 MapWinRenderPixelsAt(PwlWindow* window, std::int32_t width, std::int32_t height,
                             std::int32_t resolution, const CoordSysRec* viewSys,
                             std::vector<std::uint32_t>* pixels, int exportKind) {
     MapWinRec* rec = MapWinFromWindow(window);
     if (!rec || !pixels || width <= 0 || height <= 0 || width > kExportMaxSide || height > kExportMaxSide)
         return 0;
-    MapSysOutput* output = MapSysOutputBegin(window, width, height);
-    if (!output) {
+    MapRenderTarget target{};
+    if (!MapTargetImageBegin(&target, width, height)) {
         ReportError(kSevError, kMsgOutOfMemory);
         return 0;
     }
-    MapWinSetOutputSize(window, width, height);
-    {
-        MapOutputResolution device(resolution);
-        const IntRect target{0, 0, width, height};
-        MapWinExportRender(exportKind, window, window, &target, viewSys);
-    }
-    Flag16 read = MapSysOutputEnd(output, pixels);
-    MapWinSetOutputSize(window, 0, 0);
-    MapWinRebuildTransforms(window, rec);
-    return read;
+    const IntRect device{0, 0, width, height};
+    MapRenderView view{};
+    if (viewSys)
+        MapRenderViewOfSystem(viewSys, &device, &view);
+    else
+        MapRenderViewFit(rec, &device, &view);
+    const bool part = exportKind == kMapRenderPart;
+    MapRenderOptions options = MapRenderOptionsFor(part ? kMapOutputPrint : kMapOutputExport);
+    options.resolution = resolution;
+    // The frame of a part belongs to the larger picture, which its caller frames.
+    options.framed = !part && WinOptionWord(window, 3) != 0 ? 1 : 0;
+    MapRender(rec, &view, &target, &options);
+    return MapTargetImageEnd(&target, pixels);
 }
 
 Flag16 MapWinRenderPixels(PwlWindow* window, std::int32_t width, std::int32_t height,
@@ -198,7 +109,7 @@ Flag16 MapWinExportImageAt(PwlWindow* window, const char* path, int format, std:
     IntRect client{};
     MapWinClientRect(window, &client);
     // A side left at 0 is the window's on paper at the resolution.
-    const double k = resolution > 0 ? static_cast<double>(resolution) / MapOutputScreenResolution() : 1.0;
+    const double k = resolution > 0 ? static_cast<double>(resolution) / PenDeviceResolution() : 1.0;
     const double cw = (client.x2 - client.x1) * k, ch = (client.y2 - client.y1) * k;
     if (width <= 0) width = cw < kExportMaxSide + 1.0 ? static_cast<std::int32_t>(cw) : kExportMaxSide + 1;
     if (height <= 0) height = ch < kExportMaxSide + 1.0 ? static_cast<std::int32_t>(ch) : kExportMaxSide + 1;

@@ -35,8 +35,9 @@ Flag16 MapWinExportImage(PwlWindow* window, const char* path, int format, std::i
 // side left at 0 is the window's side on paper at that resolution.
 Flag16 MapWinExportImageAt(PwlWindow* window, const char* path, int format, std::int32_t width,
                            std::int32_t height, std::int32_t resolution);
-// Draws the map's view at width x height pixels off screen and gives the
-// pixels (0x00RRGGBB, rows top-down); the window keeps its own view.
+// Renders the map's view at width x height pixels into an image of its own
+// and gives the pixels (0x00RRGGBB, rows top-down); the window, its view and
+// its picture are left as they are.
 Flag16 MapWinRenderPixels(PwlWindow* window, std::int32_t width, std::int32_t height,
                           std::vector<std::uint32_t>* pixels);
 // The same at a device resolution (0: the screen's), and with viewSys the
@@ -49,29 +50,5 @@ Flag16 MapWinRenderPixelsAt(PwlWindow* window, std::int32_t width, std::int32_t 
                             std::int32_t resolution, const CoordSysRec* viewSys,
                             std::vector<std::uint32_t>* pixels, int exportKind = kMapRenderWhole);
 
-// The map drawn for an output into targetRect of what the window draws into
-// now (an output begun with MapSysOutputBegin): with viewCoordSys, the map
-// takes that system as it is; without, its view is mapped onto targetRect.
-// The map's own system and transforms are put back at the end. target is
-// the window whose print options apply (the map window when null).
-void MapWinExportRender(int exportKind, PwlWindow* window, PwlWindow* target, const IntRect* targetRect,
-                        const CoordSysRec* viewCoordSys);
-
-// The pixels per inch drawing assumes outside any output.
-std::int32_t MapOutputScreenResolution();
-// While one lives, drawing is for a device of the resolution: pen widths in
-// points, symbol and font sizes follow it, and pixel widths and marker sizes
-// are multiplied by the whole ratio to the screen. Put back when it ends.
-class MapOutputResolution {
-  public:
-    explicit MapOutputResolution(std::int32_t resolution);
-    ~MapOutputResolution();
-    MapOutputResolution(const MapOutputResolution&) = delete;
-    MapOutputResolution& operator=(const MapOutputResolution&) = delete;
-
-  private:
-    std::int32_t savedResolution_;
-    std::int32_t savedFactor_;
-};
 // The window's image as it shows now (its client size).
 Flag16 MapWinScreenPixels(PwlWindow* window, int* width, int* height, std::vector<std::uint32_t>* pixels);

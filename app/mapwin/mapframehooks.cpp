@@ -103,7 +103,6 @@ void MapWinFrameHooksInstall(int on) {
     h.mapPanBy = on ? PanBy : nullptr;
     h.zoomStep = on ? ZoomStep : nullptr;
     h.mapSaveNeeds = on ? SaveNeeds : nullptr;
-    h.outputScale = on ? ObjGetOutputScale : nullptr;
     // A repaint from the off-screen buffer loses the ruler's marks: they go back on top.
     h.redrawExtras = on ? RulerWindowRedraw : nullptr;
     FrameSetHooks(&h);

@@ -18,6 +18,7 @@
 #include "mapwin/mapreshape.h"
 #include "mapwin/mapview.h"
 #include "mapwin/objdraw.h"
+#include "selection/selection.h"
 #include "tables/edittarget.h"
 
 namespace {
@@ -349,9 +350,8 @@ Flag16 ObjDrawSelected(PwlWindow* w, MapObject* o, const CoordTransform* t, int 
     if (mode == kHighlightHandles) {
         ObjDrawHandles(w, o, t);
     } else if (mode == kHighlightNodes) {
-        const MapWinHooks* h = MapWinGetHooks();
         NodeRange range{0, 0, -1};
-        bool has = h->nodeSelGet && h->nodeSelGet(&range.section, &range.first, &range.last);
+        bool has = NodeSelGet(&range) != 0;
         ObjDrawNodeMarkers(w, o, t, has ? &range : nullptr);
     }
     if (mode == kHighlightPlain || o->kind != kObjPoint) return DrawHighlightInView(w, o, t, styles);

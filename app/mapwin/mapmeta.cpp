@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "frame/winprint.h"
 #include "mapwin/mapexport.h"
 #include "mapwin/mapmeta_int.h"
-#include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
-#include "mapwin/mapview.h"
+#include "mapwin/maprender.h"
 #include "pwlwin/src/pwl_emf.h"
 #include "res/msgids.h"
 
@@ -21,18 +21,16 @@ void* MapWinRecordPicture(PwlWindow* window, std::int32_t width, std::int32_t he
     MapWinRec* rec = MapWinFromWindow(window);
     if (!rec || width <= 0 || height <= 0 || width > kExportMaxSide || height > kExportMaxSide)
         return nullptr;
-    // The frame is the output's own size: the map is drawn at it, unscaled.
-    if (!MapMetaOpen(window, width, height, width, height)) return nullptr;
-    MapWinSetOutputSize(window, width, height);
-    {
-        MapOutputResolution device(resolution);
-        const IntRect target{0, 0, width, height};
-        MapWinExportRender(kMapRenderWhole, window, window, &target, nullptr);
-    }
-    void* picture = MapMetaClose(window);
-    MapWinSetOutputSize(window, 0, 0);
-    MapWinRebuildTransforms(window, rec);
-    return picture;
+    MapRenderTarget target{};
+    if (!MapTargetMetafileBegin(&target, width, height)) return nullptr;
+    const IntRect device{0, 0, width, height};
+    MapRenderView view{};
+    MapRenderViewFit(rec, &device, &view);
+    MapRenderOptions options = MapRenderOptionsFor(kMapOutputExport);
+    options.resolution = resolution;
+    options.framed = WinOptionWord(window, 3) != 0 ? 1 : 0;
+    MapRender(rec, &view, &target, &options);
+    return MapTargetMetafileEnd(&target);
 }
 
 namespace {

@@ -44,16 +44,7 @@ std::string SetMap() {
 }
 
 void Recompute(PwlWindow* window, MapWinRec* map) {
-    int w = 0, h = 0;
-    MapUiClientSize(window, &w, &h);
-    IntPoint centre{w / 2, h / 2};
-    CoordFormat c{map->xyUnits.unit, map->xyUnits.maxDecimals, 10};
-    CoordFormat d{map->distanceUnits.unit, map->distanceUnits.maxDecimals, 4};
-    CoordFormat a{map->areaUnits.unit, map->areaUnits.maxDecimals, 4};
-    CSysPrecisionForUnits(&map->coordSys, &centre, &c, &d, &a);
-    map->xyUnits.maxDecimals = c.decimals;
-    map->distanceUnits.maxDecimals = d.decimals;
-    map->areaUnits.maxDecimals = a.decimals;
+    MapWinRecomputePrecision(window, map);
 }
 
 }  // namespace

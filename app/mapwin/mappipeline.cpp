@@ -29,6 +29,7 @@
 #include "mapwin/maphighlight.h"
 #include "mapwin/maplists.h"
 #include "mapwin/maprec.h"
+#include "mapwin/maprender.h"
 #include "mapwin/mapsys.h"
 #include "mapwin/mapview.h"
 #include "mapwin/objdraw.h"
@@ -63,10 +64,6 @@ void DropClosedLayers(PwlWindow* window, MapWinRec* rec) {
     rec->layerCount = static_cast<std::int16_t>(LayerListCount(&rec->layers));
 }
 
-void FillBackground(PwlWindow* window, const IntRect& r) {
-    MapSysFill(window, r.x1, r.y1, r.x2, r.y2, 0xFFFFFF);
-}
-
 bool TableIsOpen(const TableRec* table) {
     if (!table) return false;
     for (TableRec* t = TableUserListFirst(); t; t = t->next)
@@ -84,9 +81,9 @@ TableRec* DrawTableOf(const LayerRec* layer) {
 
 // A theme layer has no table of its own: it draws through the layer it was made on.
 const CoordTransform* DrawXformOf(LayerRec* layer) {
-    if (layer->table || !layer->theme) return &layer->mapTransform;
+    if (layer->table || !layer->theme) return MapLayerXform(layer);
     LayerRec* base = LayerFindThemeBase(layer->next);
-    return base ? &base->mapTransform : &layer->mapTransform;
+    return MapLayerXform(base ? base : layer);
 }
 
 // The layer whose table system the objects of a layer's pass are in.
@@ -504,7 +501,7 @@ Flag16 DrawObjectLayer(MapDrawCtx* ctx, LayerRec* layer, int kind, LayerRec* abo
     TableRec* table = DrawTableOf(layer);
     const CoordTransform* xf = DrawXformOf(layer);
     IntRect client{};
-    MapWinClientRect(ctx->window, &client);
+    MapRenderDeviceRect(ctx->rec, ctx->window, &client);
     // The client area widened by a margin, in the layer's data coordinates.
     IntRect view{client.x1 - 8, client.y1 - 8, client.x2 + 8, client.y2 + 8};
     IntRect data{};
@@ -618,7 +615,6 @@ Flag16 MapWinDrawLayers(PwlWindow* window, MapWinRec* rec, const std::int16_t* r
     if (!IdSetCreate(&ctx.selRows)) ctx.selRows = nullptr;
     if (TargetIsSet() && !IdSetCreate(&ctx.tgtRows)) ctx.tgtRows = nullptr;
     MapWinVisibleValueThemeSet(rec, &ctx.visibleThemes);
-    ObjSetOutputScale(ObjGetOutputScale());
     // Label hook: the label pass of this redraw.
     if (labels) MapLabelBeginRedraw(rec, window, rect, fromLayer == top ? 1 : 0);
     int labelFrom = fromLayer;
@@ -674,59 +670,52 @@ Flag16 MapWinDrawLayers(PwlWindow* window, MapWinRec* rec, const std::int16_t* r
     return result;
 }
 
-Flag16 MapWinDrawContent(PwlWindow* window, MapWinRec* rec, PwlEvent*, const std::int16_t* rect,
-                         int deviceOutput, int labels) {
-    IntRect c{};
-    MapWinClientRect(window, &c);
-    if (c.x2 <= c.x1 || c.y2 <= c.y1) return 0;
-    FillBackground(window, c);
-    Flag16 result = MapWinDrawLayers(window, rec, rect, deviceOutput, rec->layerCount - 1, labels);
-    if (!deviceOutput && rec->nothingToShow) {
-        // An empty map is not left blank without a word.
-        std::string names;
-        for (LayerRec* l = rec->layers.first; l; l = l->next)
-            if (LayerTableStillOpen(l)) names += (names.empty() ? "" : ", ") + std::string(l->table->alias);
-        std::string text = LoadResString(kMsgMapNoObjects);
-        std::size_t at = text.find("^0");
-        if (at != std::string::npos) text.replace(at, 2, names);
-        MapSysText(window, c.x1 + 8, (c.y1 + c.y2) / 2, text.c_str(), 0x808080);
-    }
-    if (deviceOutput && rec->captionText) {
-        // The caption of one window export, at the bottom left.
-        MapSysText(window, c.x1 + 4, c.y2 - 16, rec->captionText, rec->captionFont.foreColour);
-        std::free(rec->captionText);
-        rec->captionText = nullptr;
-    }
-    // An export carries the overlay; the screen gets it over the shown picture (WinDrawEnd).
-    if (deviceOutput && rec->overlayLayer) {
-        PwlRect r = rect ? PwlRect{rect[0], rect[1], rect[2], rect[3]}
-                         : PwlRect{static_cast<std::int16_t>(c.y1), static_cast<std::int16_t>(c.x1),
-                                   static_cast<std::int16_t>(c.y2), static_cast<std::int16_t>(c.x2)};
-        MapWinDrawOverlayLayer(rec->overlayLayer, &r, window);
-    }
-    return result;
-}
-
-Flag16 MapWinPaint(PwlWindow* window, MapWinRec* rec, PwlEvent* event) {
-    if (!rec->layers.first) return 1;
-    if (WinOffscreenHasBuffer(window) && !WinOffscreenHasDirty(window) && WinOffscreenPaint(window)) return 1;
-    UserBreakPending(1);
-    WinDrawBegin(window, 1);
-    Flag16 r = MapWinDrawContent(window, rec, event, nullptr, 0, 1);
-    WinDrawEnd(window, 1);
-    return r;
+Flag16 MapWinPaint(PwlWindow* window, MapWinRec* rec, PwlEvent*) {
+    if (!rec->layers.first || rec->paintHeld) return 1;
+    if (!rec->redrawOwed && WinOffscreenHasBuffer(window) && !WinOffscreenHasDirty(window) &&
+        WinOffscreenPaint(window))
+        return 1;
+    return MapWinRedrawNow(window);
 }
 
 Flag16 MapWinRedrawNow(PwlWindow* window) {
     MapWinRec* rec = MapWinFromWindow(window);
     if (!rec) return 0;
-    UserBreakPending(1);
-    WinOffscreenFit(window);
-    WinOffscreenAddDirty(window, nullptr);
-    WinDrawBegin(window, 1);
-    Flag16 r = MapWinDrawContent(window, rec, nullptr, nullptr, 0, 1);
-    WinDrawEnd(window, 1);
+    // Asked again from inside its own redraw: that one is begun again, not nested.
+    if (MapRenderOwnRedrawUnderWay(rec)) {
+        MapWinInvalidate(window);
+        return 1;
+    }
+    Flag16 r = 1;
+    // A change that comes while the picture is drawn stops the drawing, which
+    // then starts over with the new state; a few rounds at most.
+    for (int round = 0; round < 4; ++round) {
+        rec->redrawOwed = 0;
+        WinOffscreenFit(window);
+        WinOffscreenAddDirty(window, nullptr);
+        MapRenderView view{};
+        MapRenderViewOfContent(rec, &view);
+        MapRenderTarget target = MapTargetOfWindow(window);
+        const MapRenderOptions options = MapRenderOptionsFor(kMapOutputScreen);
+        r = MapRender(rec, &view, &target, &options);
+        if (!rec->redrawOwed) break;
+    }
     return r;
+}
+
+void MapWinInvalidate(PwlWindow* window) {
+    MapWinRec* rec = MapWinFromWindow(window);
+    if (!rec) return;
+    rec->redrawOwed = 1;
+    WinOffscreenAddDirty(window, nullptr);
+    if (MapRenderOwnRedrawUnderWay(rec)) UserBreakRaise();
+    MapSysInvalidate(window);
+}
+
+Flag16 MapWinUpdateNow(PwlWindow* window) {
+    MapWinRec* rec = MapWinFromWindow(window);
+    if (!rec) return 0;
+    return rec->redrawOwed ? MapWinRedrawNow(window) : 1;
 }
 
 void MapWinRedraw(PwlWindow* window) {
@@ -760,7 +749,7 @@ Flag16 MapWinDrawSelectionRows(PwlWindow* window, LayerRec* layer, TableRec* tab
         MapTargetHighlightStyles(&styles);
     const CoordTransform* xf = DrawXformOf(layer);
     IntRect client{};
-    MapWinClientRect(window, &client);
+    MapRenderDeviceRect(rec, window, &client);
     IntRect data{};
     XformViewToDataRect(xf, &client, &data);
     RectNormalize(&data);
@@ -825,7 +814,7 @@ void MapWinRefreshOrRedraw(PwlWindow* window, MapWinRec* rec, int fromLayer) {
     if (!rec) rec = MapWinFromWindow(window);
     if (!rec) return;
     // A paint that cannot be done at once, or no picture to draw over: a full redraw.
-    if (!WinOffscreenHasBuffer(window) || WinOffscreenHasDirty(window) ||
+    if (rec->redrawOwed || !WinOffscreenHasBuffer(window) || WinOffscreenHasDirty(window) ||
         MapWinRasterPalettes(window, rec, nullptr)) {
         MapWinRedraw(window);
         return;
@@ -842,7 +831,7 @@ void MapWinRefreshOrRedraw(PwlWindow* window, MapWinRec* rec, int fromLayer) {
         if (LayerIsSelectableVector(l) && l->table && BaseTableOf(l->table) == sel->base) selLayer = l;
     // Highlights are drawn inverting: the ones on the picture are taken away
     // first, so that those under layers not drawn again do not vanish.
-    const IdSet* ids = selLayer && sel->source ? SelectionIds() : nullptr;
+    const IdSet* ids = selLayer && sel->table ? SelectionIds() : nullptr;
     LayerTableRef target{};
     TableRec* owner = TargetIsSet() ? TargetOwnerTable() : nullptr;
     if (!owner || !MapWinFindTableLayer(rec, owner, &target, 0)) target = LayerTableRef{};

@@ -39,17 +39,25 @@ struct MapDrawCtx {
 // The styles one object is drawn with (line pen, border pen, brush, font, symbol).
 using MapRowStyle = CurrentStylesRec;
 
+// The paint of a map window: its picture when that is whole, else a redraw.
 Flag16 MapWinPaint(PwlWindow* window, MapWinRec* rec, PwlEvent* event);
-// rect {top, left, bottom, right} or null (the client area).
-Flag16 MapWinDrawContent(PwlWindow* window, MapWinRec* rec, PwlEvent* event, const std::int16_t* rect,
-                         int deviceOutput, int labels);
+// The layers, the cosmetic layer, the labels and (unless partial) the
+// highlights, drawn on window; rect {top, left, bottom, right} or null.
+// Renders (maprender.h) and the partial redraws of the window call it.
 Flag16 MapWinDrawLayers(PwlWindow* window, MapWinRec* rec, const std::int16_t* rect, int partial,
                         int fromLayer, int labels);
 Flag16 MapWinDrawLayer(MapDrawCtx* ctx, LayerRec* layer, int cosmetic, int partial);
 void MapWinRedraw(PwlWindow* window);
 void MapWinRefreshOrRedraw(PwlWindow* window, MapWinRec* rec, int fromLayer);
-// Draws at once what is owed (paint pending or not): the headless redraw.
+// Draws the window's picture now, whether a paint is owed or not.
 Flag16 MapWinRedrawNow(PwlWindow* window);
+// The picture is out of date: the window's next paint draws it (a redraw
+// under way is stopped and begun again). Every change of the view, the
+// layers, their styles or the selection ends here.
+void MapWinInvalidate(PwlWindow* window);
+// Draws now when a paint is owed (for callers that need the picture before
+// the next paint); 1 when nothing was owed.
+Flag16 MapWinUpdateNow(PwlWindow* window);
 
 // The style of one row by its layer's kind (and the ranges and values themes
 // folded over it); *draw 0 when the row is not drawn. 0 when a row of a

@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/utils.h"
 #include "frame/winprint.h"
+#include "geometry/drawsvc.h"
 #include "mapwin/mapexport.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsys.h"
@@ -24,24 +25,6 @@ constexpr int kMapWindowKind = 1;  // the window registry's kind of map windows
 
 IntRect gWhole{};
 IntRect gViewOnPage{};
-
-void PixelToMap(const CoordSysRec& c, double h, double v, DPoint* out) {
-    out->x = (h - c.offsetX) / c.scaleX;
-    out->y = (v - c.offsetY) / c.scaleY;
-}
-
-// Points the map's own system at the current tile: the tile's part of the
-// map onto the page rectangle.
-void AimAtTile(MapPrintJob* job) {
-    MapWinRec* rec = MapWinFromWindow(job->window);
-    if (!rec) return;
-    DPoint a{}, b{};
-    PixelToMap(job->sys, job->tile.x1, job->tile.y2, &a);
-    PixelToMap(job->sys, job->tile.x2, job->tile.y1, &b);
-    DRect r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-    CSysSetViewMapping(&rec->coordSys, &job->page, &r);
-    MapWinRebuildTransforms(job->window, rec);
-}
 
 // ---- the print loop's callbacks ----
 
@@ -104,7 +87,7 @@ Flag16 MapPrintJobInit(MapPrintJob* job, PwlWindow* window, const PrintSettings*
     if (!job || !rec || !s) return 0;
     *job = MapPrintJob{};
     job->window = window;
-    job->resolution = s->dpiX > 0 ? s->dpiX : static_cast<std::int16_t>(MapOutputScreenResolution());
+    job->resolution = s->dpiX > 0 ? s->dpiX : static_cast<std::int16_t>(PenDeviceResolution());
     std::int32_t pw = 1, ph = 1, l = 0, t = 0;
     PrintPageRect(s, &pw, &ph, &l, &t);
     job->page = IntRect{l, t, l + pw, t + ph};
@@ -160,7 +143,6 @@ Flag16 MapWinPrintBand(void*, MapPrintJob* job, int firstPage) {
         job->tile = IntRect{-job->marginH, job->tile.y2, pw - job->marginH, ph + job->tile.y2};
     }
     ++job->pages;
-    AimAtTile(job);
     return 1;
 }
 
@@ -218,14 +200,7 @@ Flag16 MapWinPrintPage(PwlWindow* window, MapWinRec* rec, MapPrintJob* job) {
     return MapSysBlitPixels(window, out.x1, out.y1, w, h, pixels);
 }
 
-void MapPrintJobEnd(MapPrintJob* job) {
-    MapWinRec* rec = job ? MapWinFromWindow(job->window) : nullptr;
-    if (!rec) return;
-    rec->coordSys = job->savedSys;
-    rec->view = job->savedView;
-    rec->savedView = job->savedSavedView;
-    MapWinRebuildTransforms(job->window, rec);
-}
+void MapPrintJobEnd(MapPrintJob*) {}
 
 Flag16 MapWinPrint(PwlWindow* window, MapWinRec* rec) {
     if (!window || !rec) return 0;

@@ -25,7 +25,7 @@ struct MapPrintJob {
     double zoomFactor;  // distance units per paper unit
     std::int16_t paperUnit;
     CoordSysRec sys;  // the whole picture
-    // The map's own system and view, put back at the end of the print.
+    // The map's system and view when the print began, which the picture shows.
     CoordSysRec savedSys;
     DRect savedView, savedSavedView;
     int marginH, marginV;
@@ -38,10 +38,10 @@ const IntRect* MapPrintWholePicture();
 const IntRect* MapPrintViewOnPage();
 
 // Makes the job of a print from its settings (the picture size, the page,
-// the resolution, the scale); the map's system is saved in it.
+// the resolution, the scale); the map's system and view are copied into it.
 Flag16 MapPrintJobInit(MapPrintJob* job, PwlWindow* window, const PrintSettings* settings);
-// Moves to the first or the next tile and points the map's view at it; 0 when
-// no page follows.
+// Moves to the first or the next tile; 0 when no page follows. The map's own
+// view is never touched: each tile is rendered with a view of its own.
 Flag16 MapWinPrintBand(void* unused, MapPrintJob* job, int firstPage);
 // The part of the page the picture covers (device pixels of the page), and
 // with a frame asked for, the frame drawn; 0 when the page shows nothing.
@@ -51,7 +51,7 @@ Flag16 MapWinPrintPage(PwlWindow* window, MapWinRec* rec, MapPrintJob* job);
 // The current tile drawn into pixels (0x00RRGGBB, rows top-down) at the
 // printer's resolution: outRect receives the part of the page they cover.
 Flag16 MapPrintTilePixels(MapPrintJob* job, IntRect* outRect, std::vector<std::uint32_t>* pixels);
-// Puts the map's own system back and rebuilds its transforms.
+// The end of a print (the map keeps its view throughout).
 void MapPrintJobEnd(MapPrintJob* job);
 // Command 112: prints the map window through the print loop.
 Flag16 MapWinPrint(PwlWindow* window, MapWinRec* rec);

@@ -17,6 +17,7 @@
 #include "frame/offscreen.h"
 #include "kestrel/hooks.h"
 #include "mapwin/labellists.h"
+#include "mapwin/labelpass.h"
 #include "mapwin/mapclip.h"
 #include "mapwin/mapdlgs.h"
 #include "mapwin/mapevents.h"
@@ -30,6 +31,7 @@
 #include "mapwin/winstmts_map.h"
 #include "mapwin/wsmap.h"
 #include "res/msgids.h"
+#include "selection/hooks.h"
 #include "tables/hooks.h"
 #include "tables/tablerec.h"
 
@@ -156,9 +158,13 @@ Flag16 MapWinCreate(LayerList* layerList, const std::int16_t* initialRect, PwlWi
         return 0;
     }
     WinOffscreenMark(w);
+    // The window comes up and takes its place without drawing; the first paint
+    // after the statement draws, so a view set right after it is the first one drawn.
+    rec->paintHeld = 1;
     MapSysShow(w);
     MapSysProcessPending();
-    MapWinRedrawNow(w);
+    rec->paintHeld = 0;
+    MapWinInvalidate(w);
     if (window) *window = w;
     return 1;
 }
@@ -361,6 +367,10 @@ void MapWinStart() {
     TablesHooks forget = *TablesGetHooks();
     forget.notifyWindows = &TableGoing;
     TablesSetHooks(&forget);
+    // The label engine hears of every selection change first.
+    SelectionHooks selection = *SelectionGetHooks();
+    selection.labelsChanged = &LabelSelectionChanged;
+    SelectionSetHooks(&selection);
     MapWinFrameHooksInstall(1);
     MapWinPrintInstall(1);
     WinStmtsMapInstall(1);
@@ -381,6 +391,9 @@ void MapWinStop() {
     TablesHooks forget = *TablesGetHooks();
     if (forget.notifyWindows == &TableGoing) forget.notifyWindows = nullptr;
     TablesSetHooks(&forget);
+    SelectionHooks selection = *SelectionGetHooks();
+    if (selection.labelsChanged == &LabelSelectionChanged) selection.labelsChanged = nullptr;
+    SelectionSetHooks(&selection);
     MapWinFrameHooksInstall(0);
     MapWinPrintInstall(0);
     WinStmtsMapInstall(0);

@@ -8,7 +8,7 @@
 //  - redraw: MapWinRedraw (window) for everything (honours redrawSuspended),
 //    MapWinRefreshOrRedraw (window, rec, fromLayer) for the layers above one,
 //    MapWinLayersChanged (window, rec, depth, noRedraw) after a change of the
-//    layer list (mapupdate.h); drawing itself is MapWinDrawContent (mappipeline.h);
+//    layer list (mapupdate.h); drawing itself is MapRender (maprender.h);
 //  - the view: MapWinSetView, MapWinSetViewByCenter, MapWinSetZoom,
 //    MapWinCenterAt, MapWinPanBy, MapWinPreviousView (mapview.h); every change
 //    ends in MapWinViewChanged; pixels and map coordinates: MapWinPixelToMap,
@@ -98,6 +98,9 @@ struct MapWinRec {
     MapRecording recording;
     std::int16_t nothingToShow;  // no layer holds objects: the window says so on screen
     double containerZoom;        // zoom of the window shown in a container (0: none)
+    struct MapRenderPass* pass;  // the render in progress (maprender.cpp), null between renders
+    std::int16_t redrawOwed;     // the window's picture is out of date: its next paint draws
+    std::int16_t paintHeld;      // while the window opens: its paints draw nothing yet
 };
 
 // The map record of a map window (kind 1) or a cartographic legend window

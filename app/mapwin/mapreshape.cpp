@@ -20,6 +20,7 @@
 #include "mapwin/mapsearch.h"
 #include "mapwin/mapuisys.h"
 #include "res/msgids.h"
+#include "selection/selection.h"
 
 namespace {
 
@@ -117,8 +118,7 @@ void ObjDrawNodeMarkers(PwlWindow* window, const MapObject* o, const CoordTransf
 
 Flag16 MapWinSetReshape(int on, PwlWindow* window, MapWinRec* map) {
     if (!map) return 0;
-    const MapWinHooks* h = MapWinGetHooks();
-    if (on && !(h->selectionIsEditable && h->selectionIsEditable())) {
+    if (on && !SelectionIsEditable()) {
         ShowWarningBox(LoadResString(kMsgReshapeNeedsEditable));
         return 0;
     }

@@ -5,18 +5,12 @@
 
 #include "core/types.h"
 #include "geometry/rect.h"
+#include "selection/selection.h"
 
 struct PwlWindow;
 struct MapWinRec;
 struct MapObject;
 struct CoordTransform;
-
-// The node range selected on an object: {section, first node, last node}.
-struct NodeRange {
-    std::int32_t section;
-    std::int32_t first;
-    std::int32_t last;
-};
 
 Flag16 ObjIsSimpleKind(const MapObject* object);
 Flag16 ObjIsLinearOrRegion(const MapObject* object);

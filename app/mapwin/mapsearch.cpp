@@ -24,6 +24,7 @@
 #include "mapwin/maprec.h"
 #include "mapwin/mapuisys.h"
 #include "res/msgids.h"
+#include "selection/selection.h"
 #include "tables/idfile.h"
 #include "tables/rowedit.h"
 #include "tables/searchcursor.h"
@@ -240,8 +241,7 @@ void MapWinEditLayerInfo(const MapEditLayerArgs* a) {
         if (a->isCosmetic) *a->isCosmetic = layer == map->cosmeticLayer ? 1 : 0;
     }
     *a->layer = layer;
-    if (a->ids && layer && MapWinSelectionLayer(map) == layer && MapWinGetHooks()->selectionIds)
-        *a->ids = MapWinGetHooks()->selectionIds();
+    if (a->ids && layer && MapWinSelectionLayer(map) == layer) *a->ids = const_cast<IdSet*>(SelectionIds());
 }
 
 void MapWinGetEditLayer(const MapEditLayerArgs* a) {

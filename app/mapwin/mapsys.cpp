@@ -41,6 +41,10 @@ void MapSysDestroy(PwlWindow* window) {
 void MapSysShow(PwlWindow* window) {
     if (MapSysIsValid(window)) pwl_win_show(window, 1);
 }
+void MapSysInvalidate(PwlWindow* window) {
+    if (MapSysIsValid(window)) pwl_win_invalidate_rect(window, nullptr);
+}
+
 void MapSysProcessPending() {
     pwl_app_process_pending();
 }
@@ -107,46 +111,6 @@ void MapSysText(PwlWindow* window, int h, int v, const char* text, std::uint32_t
     int n = 0;
     while (text[n]) ++n;
     d->text_out(dc, h, v, text, n);
-}
-
-struct MapSysOutput {
-    PwlWindow* window;
-    PwlNdc dc;
-    PwlNobj bitmap;
-    PwlNobj old;
-    PwlAttrValue savedDc;
-    int width, height;
-};
-
-MapSysOutput* MapSysOutputBegin(PwlWindow* window, int width, int height) {
-    PwlNativeDrawDriver* d = pwl_gdi_drv();
-    PwlNdc screen = pwl_gdi_get_window_dc(pwl_app_get_instance(), window);
-    PwlNdc dc = screen ? d->memory_dc(screen) : nullptr;
-    PwlNobj bmp = dc ? d->create_bitmap(width, height, 32, nullptr, 0) : nullptr;
-    if (!bmp) {
-        if (dc) d->delete_dc(dc);
-        return nullptr;
-    }
-    auto* o = new MapSysOutput{
-        window, dc, bmp, d->select(dc, bmp), pwl_attr_get(window, kPwlAttrDcOverride), width, height};
-    pwl_attr_set(window, kPwlAttrDcOverride, reinterpret_cast<PwlAttrValue>(dc));
-    return o;
-}
-
-Flag16 MapSysOutputEnd(MapSysOutput* o, std::vector<std::uint32_t>* pixels) {
-    if (!o) return 0;
-    PwlNativeDrawDriver* d = pwl_gdi_drv();
-    pwl_attr_set(o->window, kPwlAttrDcOverride, o->savedDc);
-    pixels->assign(static_cast<std::size_t>(o->width) * o->height, 0);
-    int want = static_cast<int>(pixels->size() * 4);
-    int got = d->bitmap_bits(o->bitmap, pixels->data(), want);
-    // A memory DC gives its first bitmap back as the one it held: nothing to put back then.
-    if (o->old && o->old != o->bitmap) d->select(o->dc, o->old);
-    // The DC lets go of the bitmap when it goes; a bitmap still selected cannot be deleted.
-    d->delete_dc(o->dc);
-    d->delete_object(o->bitmap);
-    delete o;
-    return got >= want ? 1 : 0;
 }
 
 Flag16 MapSysScreenPixels(PwlWindow* window, int* width, int* height, std::vector<std::uint32_t>* pixels) {

@@ -24,6 +24,8 @@ PwlWindow* MapSysCreateWindow(const std::int16_t* rect, void* record);
 void MapSysDestroy(PwlWindow* window);
 void MapSysShow(PwlWindow* window);
 void MapSysProcessPending();
+// The whole client area is to be painted again (a paint event follows).
+void MapSysInvalidate(PwlWindow* window);
 void MapSysSetKindData(PwlWindow* window, void* record);
 void* MapSysKindData(PwlWindow* window, int* kind);
 // The registry record's window for a kind record, or null.
@@ -35,18 +37,13 @@ Flag16 MapSysHasOwnTitle(PwlWindow* window);
 void MapSysSetTitle(PwlWindow* window, const char* title);
 void MapSysSetShownTables(PwlWindow* window, const std::vector<TableRec*>& tables);
 
-// Drawing into what the window draws into now (its picture, or an output bitmap).
+// Drawing into what the window draws into now (its picture, or the window).
 void MapSysFill(PwlWindow* window, int l, int t, int r, int b, std::uint32_t rgb);
 void MapSysText(PwlWindow* window, int h, int v, const char* text, std::uint32_t rgb);
 
 // The window's own image as shown (not the picture being drawn), 0x00RRGGBB.
 Flag16 MapSysScreenPixels(PwlWindow* window, int* width, int* height, std::vector<std::uint32_t>* pixels);
 
-// Drawing for output: the window's drawing goes into a bitmap of the size
-// until MapSysOutputEnd, which gives the pixels (0x00RRGGBB, rows top-down).
-struct MapSysOutput;
-MapSysOutput* MapSysOutputBegin(PwlWindow* window, int width, int height);
-Flag16 MapSysOutputEnd(MapSysOutput* output, std::vector<std::uint32_t>* pixels);
 // Copies pixels (0x00RRGGBB, rows top-down) one to one onto a window at (x, y).
 Flag16 MapSysBlitPixels(PwlWindow* window, int x, int y, int width, int height,
                         const std::vector<std::uint32_t>& pixels);

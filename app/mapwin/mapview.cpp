@@ -30,10 +30,6 @@
 
 namespace {
 
-// The size the map is drawn at while it is drawn for output (0: the window's).
-PwlWindow* gOutputWindow = nullptr;
-int gOutputWidth = 0, gOutputHeight = 0;
-
 void DeviceRect(PwlWindow* window, IntRect* out) {
     MapWinClientRect(window, out);
 }
@@ -116,17 +112,7 @@ void Inflate(DRect* r) {
 
 }  // namespace
 
-void MapWinSetOutputSize(PwlWindow* window, int width, int height) {
-    gOutputWindow = width > 0 && height > 0 ? window : nullptr;
-    gOutputWidth = width;
-    gOutputHeight = height;
-}
-
 void MapWinClientRect(PwlWindow* window, IntRect* out) {
-    if (window && window == gOutputWindow) {
-        *out = IntRect{0, 0, gOutputWidth, gOutputHeight};
-        return;
-    }
     int w = 0, h = 0;
     MapSysClientSize(window, &w, &h);
     if (w <= 0) w = 1;
@@ -354,31 +340,73 @@ Flag16 MapWinViewChanged(PwlWindow* window, MapWinRec* rec, int redraw, int view
         for (LayerRec* l = rec->layers.first; l; l = l->next) l->drawnRowHint = -1;
         if (rec->redrawSuspended)
             rec->pendingRedraw = 1;
-        else if (window && window != gOutputWindow)
-            MapWinRedrawNow(window);
+        else if (window)
+            MapWinInvalidate(window);
     }
     return 1;
 }
 
-Flag16 MapWinRebuildTransforms(PwlWindow* window, MapWinRec* rec) {
+void MapWinLayerTransform(const MapWinRec* rec, const LayerRec* layer, const CoordSysRec* viewSys,
+                          CoordTransform* out) {
     CoordSysRec cs;
-    for (LayerRec* l = rec->layers.first; l; l = l->next) {
-        LayerGetCoordSys(l, &cs);
-        MakeTransform(&l->mapTransform, &rec->coordSys, &cs);
-    }
-    if (rec->cosmeticLayer) {
-        LayerGetCoordSys(rec->cosmeticLayer, &cs);
-        // A cosmetic table without a system of its own takes the map's.
-        if (!rec->cosmeticLayer->baseTable || rec->cosmeticLayer->baseTable->mapPart.storageKind == 0 ||
-            !cs.forward || !cs.inverse)
-            CSysCopyForView(&cs, &rec->coordSys, nullptr);
-        MakeTransform(&rec->cosmeticLayer->mapTransform, &rec->coordSys, &cs);
-    }
-    if (rec->overlayLayer) {
-        LayerGetCoordSys(rec->overlayLayer, &cs);
-        MakeTransform(&rec->overlayLayer->mapTransform, &rec->coordSys, &cs);
-    }
+    LayerGetCoordSys(layer, &cs);
+    // A cosmetic table without a system of its own takes the map's.
+    if (layer == rec->cosmeticLayer &&
+        (!layer->baseTable || layer->baseTable->mapPart.storageKind == 0 || !cs.forward || !cs.inverse))
+        CSysCopyForView(&cs, viewSys, nullptr);
+    MakeTransform(out, viewSys, &cs);
+}
+
+Flag16 MapWinRebuildTransforms(PwlWindow* window, MapWinRec* rec) {
+    for (LayerRec* l = rec->layers.first; l; l = l->next)
+        MapWinLayerTransform(rec, l, &rec->coordSys, &l->mapTransform);
+    if (rec->cosmeticLayer)
+        MapWinLayerTransform(rec, rec->cosmeticLayer, &rec->coordSys, &rec->cosmeticLayer->mapTransform);
+    if (rec->overlayLayer)
+        MapWinLayerTransform(rec, rec->overlayLayer, &rec->coordSys, &rec->overlayLayer->mapTransform);
+    MapWinRecomputePrecision(window, rec);
     return MapWinComputeScale(window, rec);
+}
+
+namespace {
+
+std::int16_t DecimalsFor(double halfPixel, std::int16_t unit) {
+    if (!(halfPixel > 0) || !std::isfinite(halfPixel)) return kNoDecimalLimit;
+    int d = RoundAwayNearInt(-std::log10(halfPixel));
+    if (unit == kUnitDegree && d < -1) d = -1;
+    return static_cast<std::int16_t>(std::clamp(d, -50, 50));
+}
+
+}  // namespace
+
+void MapWinRecomputePrecision(PwlWindow* window, MapWinRec* rec) {
+    if (!rec) return;
+    IntRect client{};
+    MapWinClientRect(window, &client);
+    if (client.x2 - client.x1 <= 0 || client.y2 - client.y1 <= 0) return;
+    double h = (client.x1 + client.x2) / 2.0, v = (client.y1 + client.y2) / 2.0;
+    // The two ends of one pixel across the centre, in the map's own units.
+    DPoint ends[2];
+    MapWinPixelToMap(rec, h, v - 0.5, &ends[0]);
+    MapWinPixelToMap(rec, h, v + 0.5, &ends[1]);
+    const std::int16_t raw = static_cast<std::int16_t>(CSysGetUnits(&rec->coordSys));
+    DPoint shown[2] = {ends[0], ends[1]};
+    if (rec->xyUnits.unit == kUnitDegree) {
+        CSysRawUnitsToLonLat(ends, shown, &rec->coordSys, 2);
+    } else {
+        for (DPoint& p : shown) {
+            UnitsConvert(&p.x, rec->xyUnits.unit, p.x, raw);
+            UnitsConvert(&p.y, rec->xyUnits.unit, p.y, raw);
+        }
+    }
+    rec->xyUnits.maxDecimals = DecimalsFor(PointDistance(&shown[0], &shown[1]) / 2, rec->xyUnits.unit);
+    double miles =
+        CSysDistance(&ends[0], &ends[1], &rec->coordSys, kUnitMile, raw, rec->distanceType, nullptr, 1) / 2;
+    double distance = 0, area = 0;
+    UnitsConvert(&distance, rec->distanceUnits.unit, miles, kUnitMile);
+    UnitsConvert(&area, rec->areaUnits.unit, miles * miles, kUnitSquareMile);
+    rec->distanceUnits.maxDecimals = DecimalsFor(distance, rec->distanceUnits.unit);
+    rec->areaUnits.maxDecimals = DecimalsFor(area, rec->areaUnits.unit);
 }
 
 double MapWinViewWidth(const MapWinRec* rec, const DRect* rect) {

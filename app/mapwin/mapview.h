@@ -11,6 +11,7 @@ struct PwlWindow;
 struct MapWinRec;
 struct LayerRec;
 struct CoordSysRec;
+struct CoordTransform;
 
 // Zoom widths outside this range are clamped (a zoom of 0 or below is refused).
 constexpr double kMapZoomMin = 1e-5;  // in metres' worth of distance units, see MapWinClampZoom
@@ -31,11 +32,18 @@ Flag16 MapWinSetZoomInUnits(PwlWindow* window, MapWinRec* rec, double paperValue
 Flag16 MapWinPreviousView(PwlWindow* window, MapWinRec* rec);
 Flag16 MapWinViewChanged(PwlWindow* window, MapWinRec* rec, int redraw, int viewsWereEqual);
 Flag16 MapWinRebuildTransforms(PwlWindow* window, MapWinRec* rec);
+// The transform of one layer's data onto a view system (the map's, or one a render draws).
+void MapWinLayerTransform(const MapWinRec* rec, const LayerRec* layer, const CoordSysRec* viewSys,
+                          CoordTransform* out);
 // Longitude/latitude maps keep the scale true at the view centre's latitude
 // (at 0 while a web-map image is drawn; unchanged with a registration
 // affine). 1 when the aspect changed.
 Flag16 MapWinLonLatAspect(MapWinRec* rec, std::int16_t* reinitialised, const DPoint* centre);
 Flag16 MapWinComputeScale(PwlWindow* window, MapWinRec* rec);
+// The decimals of the coordinate, distance and area formats: -log10 of half a
+// pixel in each unit at the view's centre (no limit when a pixel has no size;
+// for degrees no fewer than -1).
+void MapWinRecomputePrecision(PwlWindow* window, MapWinRec* rec);
 double MapWinViewWidth(const MapWinRec* rec, const DRect* rect);
 // Gives the number of layers that hold objects (0: the map opens on the
 // whole space of its system).
@@ -48,12 +56,8 @@ Flag16 MapWinApplyRotation(PwlWindow* window, MapWinRec* rec, const CoordSysRec*
 // view = the client area in map coordinates.
 void MapWinSyncViewRect(PwlWindow* window, MapWinRec* rec);
 
-// The client area {0, 0, width, height} in pixels (the size in force while
-// the map is drawn for output).
+// The client area {0, 0, width, height} in pixels.
 void MapWinClientRect(PwlWindow* window, IntRect* out);
-// While the map is drawn for output at another size than its window's
-// (0, 0: the window's size again).
-void MapWinSetOutputSize(PwlWindow* window, int width, int height);
 // Pixel (h right, v down) to map coordinates and back.
 void MapWinPixelToMap(const MapWinRec* rec, double h, double v, DPoint* out);
 void MapWinMapToPixel(const MapWinRec* rec, const DPoint* point, double* h, double* v);

@@ -7,6 +7,7 @@
 #include "coordsys/xform.h"
 #include "core/memory.h"
 #include "draw/draw.h"
+#include "draw/drawsurface.h"
 #include "frame/font.h"
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
@@ -21,7 +22,6 @@ Flag16 ObjDrawPlain(PwlWindow* w, MapObject* o, const CoordTransform* t, const O
                     int skipFlags);
 
 constexpr double kPi = 3.141592653589793;
-double gOutputScale = 1.0;
 
 struct SymbolCtx {
     PwlWindow* w;
@@ -49,12 +49,12 @@ bool ViewKeepsYDirection(const CoordTransform* t, const DPoint* c) {
 }
 
 // A point of the unrotated view box turned by the text's angle about its pivot.
-PwlPoint TurnedPoint(double h, double v, const DPoint* pivot, double ca, double sa) {
+PwlPoint TurnedPoint(double h, double v, const DPoint* pivot, double ca, double sa, int range) {
     DPoint in{h, v}, out;
     RotatePointAbout(&in, pivot, &out, ca, sa);
     DPoint one[1] = {out};
     PwlPoint p;
-    DPointsToWindowPoints(one, &p, 1, 0);
+    DPointsToWindowPoints(one, &p, 1, range);
     return p;
 }
 
@@ -75,7 +75,8 @@ Flag16 DrawText(PwlWindow* w, const MapObject* o, const CoordTransform* t, const
     std::int16_t justify = static_cast<std::int16_t>((flags >> 1) & 3);
     const std::int16_t angle = o->u.text.angle;
     const bool stored = TextKeepsStoredBox(o);
-    const IntRect* range = MapDeviceRange();
+    const IntRect* range = MapDeviceRange(t);
+    const int winRange = XformWindowRange(t);
     FontStyle f = *style;
     // Origin, width and the point the lines turn about.
     double originH = 0, originV = 0, width = 0;
@@ -100,10 +101,10 @@ Flag16 DrawText(PwlWindow* w, const MapObject* o, const CoordTransform* t, const
         if (!RectsOverlap(&box, range)) return 1;
         // The display size follows the box: its lines fill its height.
         double px = (box.y2 - box.y1) / (1.0 + (lines - 1) * factor);
-        f.pointSize = static_cast<std::int16_t>(std::lround(px * 72.0 / FontZoomFactor()));
+        f.pointSize = static_cast<std::int16_t>(std::lround(px * 72.0 / FontZoomFactor(w)));
         if (f.pointSize < 1) f.pointSize = 1;
         PwlRect wb;
-        RectToWindowRect(&box, &wb, 0);
+        RectToWindowRect(&box, &wb, winRange);
         originH = wb.left;
         originV = wb.top;
         width = wb.right - wb.left;
@@ -136,7 +137,7 @@ Flag16 DrawText(PwlWindow* w, const MapObject* o, const CoordTransform* t, const
             } else {
                 // A turned font turns about its cell's top-left corner, which
                 // the layer finds an ascent straight above the point given.
-                PwlPoint p = TurnedPoint(h, v, &pivot, ca, sa);
+                PwlPoint p = TurnedPoint(h, v, &pivot, ca, sa, winRange);
                 DrawTextAt(w, p.h, p.v + ascent, text + at, n);
             }
         }
@@ -177,7 +178,7 @@ void TextLabelLineEnds(const MapObject* o, const CoordTransform* t, PwlPoint* st
     }
     DPoint both[2] = {best, e};
     PwlPoint wp[2];
-    DPointsToWindowPoints(both, wp, 2, 0);
+    DPointsToWindowPoints(both, wp, 2, XformWindowRange(t));
     *start = wp[0];
     *end = wp[1];
 }
@@ -224,16 +225,9 @@ ObjDrawStyle ObjDrawStyleOf(const MapObject* o) {
     return s;
 }
 
-double ObjGetOutputScale() {
-    return gOutputScale;
-}
-
-void ObjSetOutputScale(double scale) {
-    if (!gWinOutputActive && scale > 0) gOutputScale = scale;
-}
-
-void ObjResetOutputScale() {
-    if (!gWinOutputActive) gOutputScale = 1.0;
+double ObjStyleScale(PwlWindow* w) {
+    const double s = DrawSurfaceOf(w).styleScale;
+    return s > 0 ? s : 1.0;
 }
 
 Flag16 TextLineCount(const char* text, std::int32_t length, std::int32_t* count) {
@@ -320,7 +314,7 @@ Flag16 ObjDrawArc(PwlWindow* w, const IntRect* rect, std::int16_t start, std::in
     IntRect v;
     XformDataToViewRect(t, rect, &v);
     RectNormalize(&v);
-    const IntRect* range = MapDeviceRange();
+    const IntRect* range = MapDeviceRange(t);
     if (!RectsOverlap(&v, range)) return 1;
     DPoint c{(rect->x1 + static_cast<double>(rect->x2)) / 2, (rect->y1 + static_cast<double>(rect->y2)) / 2};
     double rx = std::fabs(rect->x2 - static_cast<double>(rect->x1)) / 2;
@@ -332,10 +326,10 @@ Flag16 ObjDrawArc(PwlWindow* w, const IntRect* rect, std::int16_t start, std::in
         DPoint out[2];
         XformDataToViewDoubles(t, in, out, 2);
         PwlPoint wp[2];
-        DPointsToWindowPoints(out, wp, 2, 0);
+        DPointsToWindowPoints(out, wp, 2, XformWindowRange(t));
         if (ViewKeepsYDirection(t, &c)) std::swap(wp[0], wp[1]);
         PwlRect wr;
-        RectToWindowRect(&v, &wr, 0);
+        RectToWindowRect(&v, &wr, XformWindowRange(t));
         if (std::abs(wp[0].h - wp[1].h) > 1 || std::abs(wp[0].v - wp[1].v) > 1) {
             DrawArc(w, &wr, wp[0].h, wp[0].v, wp[1].h, wp[1].v);
         } else {

@@ -41,11 +41,9 @@ double TextSpacingFactor(std::int16_t code);
 void TextPlaceBox(std::int16_t placement, double x, double y, double w, double h, double d, double* outX,
                   double* outY);
 
-// The output scale by which symbol and text sizes are multiplied (1 at start);
-// it cannot change while an output device is active.
-double ObjGetOutputScale();
-void ObjSetOutputScale(double scale);
-void ObjResetOutputScale();
+// The factor by which symbol and text sizes are multiplied on w's device (1
+// unless the render drawing on w asks for another).
+double ObjStyleScale(PwlWindow* w);
 
 void RotatePointAbout(const DPoint* point, const DPoint* centre, DPoint* out, double cosA, double sinA);
 void RotatePointsTenths(const DRect* rect, const DPoint* centre, std::int16_t angle, DPoint out[4]);

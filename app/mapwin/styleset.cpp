@@ -13,6 +13,7 @@
 #include "core/strings.h"
 #include "core/utils.h"
 #include "draw/draw.h"
+#include "draw/drawsurface.h"
 #include "frame/font.h"
 #include "geometry/collection.h"
 #include "geometry/drawsvc.h"
@@ -115,12 +116,12 @@ void FontMetrics(PwlWindow* w, const FontStyle* font, std::int32_t* leading, std
 
 }  // namespace
 
-std::int32_t LegendPointsToPixelsX(double points) {
-    return RoundToInt(points * PenDeviceResolution() / 72.0);
+std::int32_t LegendPointsToPixelsX(PwlWindow* w, double points) {
+    return DrawPointsToPixels(DrawSurfaceOf(w), points);
 }
 
-std::int32_t LegendPointsToPixelsY(double points) {
-    return RoundToInt(points * PenDeviceResolution() / 72.0);
+std::int32_t LegendPointsToPixelsY(PwlWindow* w, double points) {
+    return DrawPointsToPixels(DrawSurfaceOf(w), points);
 }
 
 Flag16 PenIsInvisible(const PenStyle* pen) {
@@ -347,7 +348,7 @@ void StyleSetMeasureSample(PwlWindow* w, const StyleSet* set, LegendSampleLayout
     std::int32_t leading = 0, ascent = 0, descent = 0;
     FontMetrics(w, font, &leading, &ascent, &descent);
     const std::int32_t h = l->minimumHeight > ascent ? l->minimumHeight : ascent;
-    const std::int32_t cap = static_cast<std::int32_t>(1.5 * LegendPointsToPixelsX(200));
+    const std::int32_t cap = static_cast<std::int32_t>(1.5 * LegendPointsToPixelsX(w, 200));
     auto width = [&](std::int32_t hh) {
         std::int32_t v = 2 * hh < l->preferredWidth ? l->preferredWidth : 2 * hh;
         return v > cap ? cap : v;
@@ -356,11 +357,11 @@ void StyleSetMeasureSample(PwlWindow* w, const StyleSet* set, LegendSampleLayout
         case kStyleSetArea:
             l->height = h;
             l->width = width(h);
-            l->lineThickness = l->borderThickness = PenDeviceWidth(&set->borderPen);
+            l->lineThickness = l->borderThickness = PenDeviceWidth(w, &set->borderPen);
             break;
         case kStyleSetLine:
             l->width = width(h);
-            l->height = l->lineThickness = PenDeviceWidth(&set->linePen);
+            l->height = l->lineThickness = PenDeviceWidth(w, &set->linePen);
             l->borderThickness = 0;
             break;
         case kStyleSetSymbol:
@@ -374,7 +375,7 @@ void StyleSetMeasureSample(PwlWindow* w, const StyleSet* set, LegendSampleLayout
                 l->height += 3;
             }
             if (set->partMask & kCollPolyline) {
-                const std::int32_t t = PenDeviceWidth(&set->linePen);
+                const std::int32_t t = PenDeviceWidth(w, &set->linePen);
                 l->height += t;
                 l->width = width(h);
                 l->lineThickness += t;
@@ -383,7 +384,7 @@ void StyleSetMeasureSample(PwlWindow* w, const StyleSet* set, LegendSampleLayout
             if (set->partMask & kCollRegion) {
                 l->height += h;
                 l->width = width(h);
-                const std::int32_t t = PenDeviceWidth(&set->borderPen);
+                const std::int32_t t = PenDeviceWidth(w, &set->borderPen);
                 l->lineThickness += t;
                 l->height += t + 3;
             }

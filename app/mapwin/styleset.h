@@ -81,5 +81,5 @@ void StyleSetMeasureSample(PwlWindow* w, const StyleSet* set, LegendSampleLayout
 void StyleSetMeasureText(PwlWindow* w, const char* text, LegendTextBox* box, const FontStyle* font, int wide);
 
 // Points in device pixels at the output resolution, to the nearest pixel.
-std::int32_t LegendPointsToPixelsX(double points);
-std::int32_t LegendPointsToPixelsY(double points);
+std::int32_t LegendPointsToPixelsX(PwlWindow* w, double points);
+std::int32_t LegendPointsToPixelsY(PwlWindow* w, double points);

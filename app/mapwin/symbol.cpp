@@ -6,8 +6,10 @@
 #include "coordsys/xform.h"
 #include "core/basics.h"
 #include "core/utils.h"
+#include "draw/drawsurface.h"
 #include "frame/font.h"
 #include "frame/timers.h"
+#include "geometry/drawsvc.h"
 #include "geometry/objwalk.h"
 #include "mapwin/bmpsymbol.h"
 #include "mapwin/objdraw.h"
@@ -98,7 +100,7 @@ void SymbolToFontRecord(const SymbolStyle* s, FontStyle* f) {
 void SymbolFontSelect(PwlWindow* w, const FontStyle* font, std::int16_t angle) {
     FontStyle current{};
     std::int16_t currentAngle = 0;
-    const double scale = ObjGetOutputScale();
+    const double scale = ObjStyleScale(w) * DrawSurfaceOf(w).resolution;
     if (WinGetFontRecord(w, &current, &currentAngle) && std::memcmp(&current, font, sizeof current) == 0 &&
         currentAngle == angle && gSelect.valid && gSelect.w == w && gSelect.scale == scale)
         return;
@@ -110,7 +112,7 @@ void SymbolGlyphMetrics(PwlWindow* w, const FontStyle* font, char c, std::int32_
                         std::int32_t* descent, std::int32_t* width) {
     FontStyle current{};
     std::int16_t angle = 0;
-    const double scale = ObjGetOutputScale();
+    const double scale = ObjStyleScale(w) * DrawSurfaceOf(w).resolution;
     const bool same = WinGetFontRecord(w, &current, &angle) &&
                       std::memcmp(&current, font, sizeof current) == 0 && angle == 0 && gMetrics.valid &&
                       gMetrics.w == w && gMetrics.scale == scale &&
@@ -143,14 +145,15 @@ int SymbolGlyphRaiseDivisor(const FontStyle* font, int c) {
     return d;
 }
 
-PwlPoint VectorExtentAt(std::int16_t size, double scale) {
+PwlPoint VectorExtentAt(std::int16_t size, double scale, std::int32_t resolution) {
     std::int16_t first = 0, second = 0;
-    VectorSymbolExtent(size, &first, &second, scale);
+    VectorSymbolExtent(size, &first, &second, scale, resolution);
     return PwlPoint{second, first};  // the first output is the horizontal part
 }
 
 Flag16 DrawVector(PwlWindow* w, PwlPoint point, std::int16_t shape, std::uint32_t colour, std::int16_t size) {
-    return VectorSymbolDraw(w, shape, colour, point, VectorExtentAt(size, ObjGetOutputScale()));
+    return VectorSymbolDraw(w, shape, colour, point,
+                            VectorExtentAt(size, ObjStyleScale(w), DrawSurfaceOf(w).resolution));
 }
 
 Flag16 DrawFallback(PwlWindow* w, PwlPoint point, const SymbolStyle* s) {
@@ -277,9 +280,14 @@ Flag16 DrawSymbolInRect(PwlWindow* w, const PwlRect* rect, const SymbolStyle* sy
         if (s.size == 0) s.size = 10;  // the picker's large samples would be 12
         PwlPoint centre{static_cast<std::int16_t>(rect->top + (height + 1) / 2),
                         static_cast<std::int16_t>(rect->left + (width + 1) / 2)};
-        ObjResetOutputScale();
         RaiseScope raise(0);
-        return DrawResolved(w, centre, &s);
+        // A sample keeps its own size whatever the drawing it is in is scaled by.
+        DrawSurfaceInfo own = DrawSurfaceOf(w);
+        own.styleScale = 1.0;
+        const DrawSurfaceInfo* before = DrawSurfaceAttach(w, &own);
+        const Flag16 drawn = DrawResolved(w, centre, &s);
+        DrawSurfaceAttach(w, before);
+        return drawn;
     }
     if (s.kind != kSymbolVector) return 0;
     PwlPoint extent;
@@ -287,7 +295,7 @@ Flag16 DrawSymbolInRect(PwlWindow* w, const PwlRect* rect, const SymbolStyle* sy
         const std::int16_t side = static_cast<std::int16_t>(width < height ? width : height);
         extent = PwlPoint{side, side};
     } else {
-        extent = VectorExtentAt(s.size, 1.0);
+        extent = VectorExtentAt(s.size, 1.0, DrawSurfaceOf(w).resolution);
     }
     PwlRect box;
     VectorSymbolBounds(s.shape, &box, extent);
@@ -298,14 +306,14 @@ Flag16 DrawSymbolInRect(PwlWindow* w, const PwlRect* rect, const SymbolStyle* sy
 }
 
 void SymbolPixelExtent(PwlWindow* w, const SymbolStyle* symbol, std::int32_t* height, std::int32_t* width) {
-    const double saved = ObjGetOutputScale();
-    ObjResetOutputScale();
-    const double scale = ObjGetOutputScale();
+    // At the symbol's own size on w's device.
+    const double scale = 1.0;
+    const std::int32_t resolution = DrawSurfaceOf(w).resolution;
     SymbolStyle s;
     SymbolResolve(symbol, &s);
     if (s.kind == kSymbolVector) {
         PwlRect box;
-        VectorSymbolBounds(s.shape, &box, VectorExtentAt(s.size, scale));
+        VectorSymbolBounds(s.shape, &box, VectorExtentAt(s.size, scale, resolution));
         if (height) *height = std::abs(box.bottom - box.top);
         if (width) *width = std::abs(box.right - box.left);
     } else if (s.kind == kSymbolFont) {
@@ -316,9 +324,8 @@ void SymbolPixelExtent(PwlWindow* w, const SymbolStyle* symbol, std::int32_t* he
         if (height) *height = ascent + descent;
         if (width) *width = wd;
     } else if (s.kind == kSymbolBitmap) {
-        SymbolBitmapPixelExtent(&s, scale, height, width);
+        SymbolBitmapPixelExtent(w, &s, scale, height, width);
     }
-    ObjSetOutputScale(saved);
 }
 
 void SymbolHandleExtent(const SymbolStyle* symbol, std::int16_t* halfWidth, std::int16_t* halfHeight) {
@@ -326,7 +333,7 @@ void SymbolHandleExtent(const SymbolStyle* symbol, std::int16_t* halfWidth, std:
     SymbolResolve(symbol, &s);
     if (s.kind == kSymbolVector) {
         std::int16_t first = 0, second = 0;
-        VectorSymbolExtent(s.size, &first, &second, ObjGetOutputScale());
+        VectorSymbolExtent(s.size, &first, &second, 1.0, PenDeviceResolution());
         *halfWidth = static_cast<std::int16_t>((first + 1) / 2);
         *halfHeight = static_cast<std::int16_t>((second + 1) / 2);
     } else if (s.kind == kSymbolFont) {
@@ -345,7 +352,7 @@ void SymbolHandleExtent(const SymbolStyle* symbol, std::int16_t* halfWidth, std:
         if (d != 1) *halfHeight = static_cast<std::int16_t>(*halfHeight + h / d);
     } else if (s.kind == kSymbolBitmap) {
         std::int32_t h = 0, wd = 0;
-        SymbolBitmapPixelExtent(symbol, ObjGetOutputScale(), &h, &wd);
+        SymbolBitmapPixelExtent(nullptr, symbol, 1.0, &h, &wd);
         *halfWidth = static_cast<std::int16_t>((wd + 1) / 2);
         *halfHeight = static_cast<std::int16_t>((h + 1) / 2);
     }

@@ -212,11 +212,12 @@ std::int32_t StyleFileFlag() {
     return gSet.count;
 }
 
-void VectorSymbolExtent(std::int16_t size, std::int16_t* first, std::int16_t* second, double scale) {
+void VectorSymbolExtent(std::int16_t size, std::int16_t* first, std::int16_t* second, double scale,
+                        std::int32_t resolution) {
     int s = size == 0 ? 12 : size;
     if (s < 1) s = 1;
     if (s > 240) s = 240;
-    const double res = PenDeviceResolution();
+    const double res = resolution;
     std::int32_t e = RoundToInt(res * s * scale / 72.0);
     if (e > 32767) e = 32767;
     if (first) *first = static_cast<std::int16_t>(e);

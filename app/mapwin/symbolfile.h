@@ -19,9 +19,10 @@ void StyleFileFree();
 // The symbol count N of the loaded set.
 std::int32_t StyleFileFlag();
 
-// The pixel extent of a vector symbol of `size` points at the output
-// resolution: first vertical, second horizontal.
-void VectorSymbolExtent(std::int16_t size, std::int16_t* first, std::int16_t* second, double scale);
+// The pixel extent of a vector symbol of `size` points times scale on a
+// device of `resolution` pixels per inch: first vertical, second horizontal.
+void VectorSymbolExtent(std::int16_t size, std::int16_t* first, std::int16_t* second, double scale,
+                        std::int32_t resolution);
 // Draws symbol `code` centred on `centre`; `extent` holds the vertical (v) and
 // horizontal (h) extents. The result of the last drawing call.
 Flag16 VectorSymbolDraw(PwlWindow* w, std::int16_t code, std::uint32_t colour, PwlPoint centre,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "draw/drawdev.h"
+#include "draw/drawsurface.h"
 #include "frame/font.h"
 #include "frame/hooks.h"
 #include "geometry/drawsvc.h"
@@ -32,8 +33,9 @@ Effects Current(PwlWindow* w) {
     return e;
 }
 
-std::int32_t One() {
-    std::int32_t s = OutputScaleFactor();
+// One screen pixel on w's device.
+std::int32_t One(PwlWindow* w) {
+    std::int32_t s = DrawSurfaceOf(w).scaleFactor;
     return s > 0 ? s : 1;
 }
 
@@ -88,8 +90,8 @@ void DrawEffects(PwlWindow* w, int h, int v, const char* text, std::int32_t leng
                     : kLightGrey;
         copy.foreColour = shadow;
         FontSelectEx(w, &copy, e.angle);
-        std::int32_t o = e.halo ? 2 * TextHaloWidth(H) : 0;
-        o += TextShadowOffset(H);
+        std::int32_t o = e.halo ? 2 * TextHaloWidth(w, H) : 0;
+        o += TextShadowOffset(w, H);
         Plain(w, h + o, v + o, t);
     }
     if (e.halo) {
@@ -97,7 +99,7 @@ void DrawEffects(PwlWindow* w, int h, int v, const char* text, std::int32_t leng
         copy.foreColour = e.font.backColour;
         FontSelectEx(w, &copy, e.angle);
         std::int32_t width = 0, step = 1;
-        TextHaloStep(&e.font, H, &width, &step);
+        TextHaloStep(w, &e.font, H, &width, &step);
         for (int x = h;; x = std::min(x + step, h + 2 * width)) {
             for (int y = v;; y = std::min(y + step, v + 2 * width)) {
                 if (x != h + width || y != v + width) Plain(w, x, y, t);
@@ -110,7 +112,7 @@ void DrawEffects(PwlWindow* w, int h, int v, const char* text, std::int32_t leng
         FontStyle own = e.font;
         if (e.shadow && e.font.opaque) own.opaque = 0;
         FontSelectEx(w, &own, e.angle);
-        if (e.halo) d1 = d2 = TextHaloWidth(H);
+        if (e.halo) d1 = d2 = TextHaloWidth(w, H);
     }
     if (filled)
         Filled(w, e.font.foreColour, h + d1, v + d2, t);
@@ -138,17 +140,18 @@ std::int32_t TextSpaceOut(char* out, const char* text, std::int32_t count, std::
     return written;
 }
 
-std::int32_t TextShadowOffset(std::int32_t height) {
-    return std::max(static_cast<std::int32_t>(0.05 * height), One());
+std::int32_t TextShadowOffset(PwlWindow* w, std::int32_t height) {
+    return std::max(static_cast<std::int32_t>(0.05 * height), One(w));
 }
 
-std::int32_t TextHaloWidth(std::int32_t height) {
-    std::int32_t w = static_cast<std::int32_t>(0.04 * height);
-    return std::clamp(w, One(), 2 * One());
+std::int32_t TextHaloWidth(PwlWindow* w, std::int32_t height) {
+    std::int32_t width = static_cast<std::int32_t>(0.04 * height);
+    return std::clamp(width, One(w), 2 * One(w));
 }
 
-void TextHaloStep(const FontStyle* font, std::int32_t height, std::int32_t* width, std::int32_t* step) {
-    *width = TextHaloWidth(height);
+void TextHaloStep(PwlWindow* w, const FontStyle* font, std::int32_t height, std::int32_t* width,
+                  std::int32_t* step) {
+    *width = TextHaloWidth(w, height);
     // An installed outline face keeps its shape at any offset, so the halo
     // needs no more positions than its width.
     if (*width <= 1 || FontIsInstalled(font->faceName)) {
@@ -167,8 +170,8 @@ std::int32_t TextWidthSpecial(PwlWindow* w, const char* text, std::int32_t lengt
     if (t.empty()) return 0;
     std::int32_t H = Height(w);
     std::int32_t width = DrawDev()->textWidth(w, t.data(), static_cast<std::int32_t>(t.size()));
-    if (e.shadow) width += TextShadowOffset(H);
-    if (e.halo) width += 2 * TextHaloWidth(H);
+    if (e.shadow) width += TextShadowOffset(w, H);
+    if (e.halo) width += 2 * TextHaloWidth(w, H);
     return width;
 }
 
@@ -179,10 +182,10 @@ void TextMetricsSpecial(PwlWindow* w, std::int32_t* leading, std::int32_t* ascen
     if (e.any()) {
         std::int32_t H = a + d;
         if (e.halo) {
-            a += TextHaloWidth(H);
-            d += TextHaloWidth(H);
+            a += TextHaloWidth(w, H);
+            d += TextHaloWidth(w, H);
         }
-        if (e.shadow) d += TextShadowOffset(H);
+        if (e.shadow) d += TextShadowOffset(w, H);
     }
     if (leading) *leading = l;
     if (ascent) *ascent = a;

@@ -17,9 +17,10 @@ void TextOutStyled(PwlWindow* w, int h, int v, char character);
 // Helpers with the rules in one place.
 // The text spaced out: a blank after each character but the last, at most size - 1 bytes.
 std::int32_t TextSpaceOut(char* out, const char* text, std::int32_t count, std::int32_t size);
-std::int32_t TextShadowOffset(std::int32_t height);
-std::int32_t TextHaloWidth(std::int32_t height);
-void TextHaloStep(const FontStyle* font, std::int32_t height, std::int32_t* width, std::int32_t* step);
+std::int32_t TextShadowOffset(PwlWindow* w, std::int32_t height);
+std::int32_t TextHaloWidth(PwlWindow* w, std::int32_t height);
+void TextHaloStep(PwlWindow* w, const FontStyle* font, std::int32_t height, std::int32_t* width,
+                  std::int32_t* step);
 
 // Fills the frame's text hooks: every text of every window then shows its font's effects.
 void MapWinDrawStart();

@@ -9,6 +9,7 @@
 #include "core/utils.h"
 #include "draw/draw.h"
 #include "draw/drawdev.h"
+#include "draw/drawsurface.h"
 #include "frame/font.h"
 #include "geometry/drawsvc.h"
 #include "mapwin/mapdraw.h"
@@ -38,11 +39,11 @@ std::int32_t Width(PwlWindow* w, const char* text) {
     return n > 0 ? DrawTextWidth(w, text, n) : 0;
 }
 
-std::int32_t Px(double points) {
-    return LegendPointsToPixelsX(points);
+std::int32_t Px(PwlWindow* w, double points) {
+    return LegendPointsToPixelsX(w, points);
 }
-std::int32_t Py(double points) {
-    return LegendPointsToPixelsY(points);
+std::int32_t Py(PwlWindow* w, double points) {
+    return LegendPointsToPixelsY(w, points);
 }
 
 bool IsBlank(char c) {
@@ -174,7 +175,8 @@ void SizeScaleDraw(PwlWindow* w, const ThmLegendTheme* theme, std::int32_t left,
     }
     PenStyle grey{1, 2, 0, 0xC0C0C0};
     DrawSetPen(w, &grey);
-    const std::int32_t c = Px(6), lineEnd = left + offset + 2 * c, labelEnd = left + offset + 3 * c + widest;
+    const std::int32_t c = Px(w, 6), lineEnd = left + offset + 2 * c,
+                       labelEnd = left + offset + 3 * c + widest;
     std::int32_t labelY = 0;
     for (int i = 0; i < count; ++i) {
         const std::int32_t top = tops[i];
@@ -193,13 +195,13 @@ void SizeScaleDraw(PwlWindow* w, const ThmLegendTheme* theme, std::int32_t left,
 
 void PieSampleDraw(PwlWindow* w, const ThmLegendTheme* theme, std::int32_t left, std::int32_t* y,
                    double scale, const CoordTransform* t) {
-    const std::int32_t r = SizeScaled(ScreenToOutputY(theme->barHeight), theme, scale) / 2;
+    const std::int32_t r = SizeScaled(ScreenToOutputY(w, theme->barHeight), theme, scale) / 2;
     const bool half = (theme->chartFlags & kChartHalfPie) != 0;
     const std::int32_t bottom = *y + (half ? r : 2 * r);
-    const std::int32_t cx = left + Px(8) + r;
+    const std::int32_t cx = left + Px(w, 8) + r;
     if (!SizeMode1(theme)) {
         PieSectors(w, theme, bottom, cx, r, t);
-        *y = bottom + Py(6);
+        *y = bottom + Py(w, 6);
         return;
     }
     // Pies for a whole, a half and a tenth of the scale value, their areas in proportion.
@@ -212,15 +214,15 @@ void PieSampleDraw(PwlWindow* w, const ThmLegendTheme* theme, std::int32_t left,
     std::int32_t scaleHeight = 0;
     SizeScaleDraw(w, theme, cx, tops, 3, r, &scaleHeight, t);
     const std::int32_t end = *y + scaleHeight > bottom ? *y + scaleHeight : bottom;
-    *y = end + Py(6);
+    *y = end + Py(w, 6);
 }
 
 void BarSampleDraw(PwlWindow* w, const ThmLegendTheme* theme, std::int32_t left, std::int32_t* y,
                    double scale, const CoordTransform* t) {
-    const std::int32_t c = SizeScaled(ScreenToOutputY(theme->barHeight), theme, scale);
-    const std::int32_t f = SizeScaled(ScreenToOutputX(theme->barWidth), theme, scale);
+    const std::int32_t c = SizeScaled(ScreenToOutputY(w, theme->barHeight), theme, scale);
+    const std::int32_t f = SizeScaled(ScreenToOutputX(w, theme->barWidth), theme, scale);
     const std::int32_t n = theme->entryCount;
-    const std::int32_t x0 = left + Px(8), bottom = *y + c;
+    const std::int32_t x0 = left + Px(w, 8), bottom = *y + c;
     DrawSetPen(w, &theme->outlinePen);
     if (theme->chartFlags & kChartFrame) {
         DrawSetBrush(w, &theme->frameBrush);
@@ -239,7 +241,7 @@ void BarSampleDraw(PwlWindow* w, const ThmLegendTheme* theme, std::int32_t left,
         SizeScaleDraw(w, theme, x0 + f, &top, 1, 0, &scaleHeight, t);
         if (*y + scaleHeight > end) end = *y + scaleHeight;
     }
-    *y = end + Py(6);
+    *y = end + Py(w, 6);
 }
 
 }  // namespace
@@ -279,23 +281,24 @@ Flag16 ThmValuesNeedExponent(const ThmLegendTheme* theme, std::int32_t kind) {
     return std::fabs(std::log10(std::fabs(v))) >= 9 ? 1 : 0;
 }
 
-std::int32_t ScreenToOutputX(std::int32_t n) {
-    if (!gWinOutputActive) return n;
-    return MulDivRound(n, PenDeviceResolution(), kScreenResolution);
+std::int32_t ScreenToOutputX(PwlWindow* w, std::int32_t n) {
+    const DrawSurfaceInfo device = DrawSurfaceOf(w);
+    if (!device.output) return n;
+    return MulDivRound(n, device.resolution, kScreenResolution);
 }
 
-std::int32_t ScreenToOutputY(std::int32_t n) {
-    return ScreenToOutputX(n);
+std::int32_t ScreenToOutputY(PwlWindow* w, std::int32_t n) {
+    return ScreenToOutputX(w, n);
 }
 
 void ThmChartSampleSize(PwlWindow* w, const ThmLegendTheme* theme, double scale, std::int32_t* height,
                         std::int32_t* width) {
     std::int32_t h = 0, wd = 0;
     if (theme->kind == kThemeBars) {
-        wd = SizeScaled(ScreenToOutputX(theme->barWidth), theme, scale);
-        h = SizeScaled(ScreenToOutputY(theme->barHeight), theme, scale);
+        wd = SizeScaled(ScreenToOutputX(w, theme->barWidth), theme, scale);
+        h = SizeScaled(ScreenToOutputY(w, theme->barHeight), theme, scale);
     } else if (theme->kind == kThemePies) {
-        wd = h = SizeScaled(ScreenToOutputX(theme->barHeight), theme, scale);
+        wd = h = SizeScaled(ScreenToOutputX(w, theme->barHeight), theme, scale);
         if (theme->chartFlags & kChartHalfPie) h /= 2;
     }
     if (IsChart(theme->kind) && SizeMode1(theme)) {
@@ -305,9 +308,9 @@ void ThmChartSampleSize(PwlWindow* w, const ThmLegendTheme* theme, double scale,
         if (h < minimum) h = minimum;
         char text[32];
         ScaleValueText(theme, theme->scaleValue, text);
-        wd += Width(w, text) + 3 * Px(6);
-        h += Py(6);
-        wd += 2 * Px(8);
+        wd += Width(w, text) + 3 * Px(w, 6);
+        h += Py(w, 6);
+        wd += 2 * Px(w, 8);
     }
     if (height) *height = h;
     if (width) *width = wd;
@@ -323,7 +326,7 @@ Flag16 ThmLegendLayout(PwlWindow* w, const ThmLegendTheme* theme, std::int16_t s
     std::int32_t s = 0;
     if (IsChart(kind) || kind == kThemeDotDensity || kind == kThemeGrid || (flags & kLegendAreaSamples))
         s = lh;
-    std::int32_t lw = (flags & kLegendLineSamples) ? (lh > Px(36) ? lh : Px(36)) : 0;
+    std::int32_t lw = (flags & kLegendLineSamples) ? (lh > Px(w, 36) ? lh : Px(w, 36)) : 0;
     std::int32_t widestSymbol = 0, total = 0;
     std::int32_t wWhole = 0, wInt1 = 0, wFrac1 = 0, wMid = 0, wInt2 = 0, wFrac2 = 0, wRest = 0, wCount = 0;
     const std::int32_t rows = kind == kThemeDotDensity ? 1 : theme->entryCount;
@@ -339,11 +342,11 @@ Flag16 ThmLegendLayout(PwlWindow* w, const ThmLegendTheme* theme, std::int16_t s
             if (sw > widestSymbol) widestSymbol = sw;
             if (sh + G > rh) rh = sh + G;
         } else if (!IsChart(kind) && (flags & kLegendLineSamples)) {
-            const std::int32_t t = PenDeviceWidth(&e->linePen);
+            const std::int32_t t = PenDeviceWidth(w, &e->linePen);
             if (t + G - 1 > rh) rh = t + G - 1;
             if (lh + t / 2 > lw) lw = lh + t / 2;
         } else if (flags & kLegendAreaSamples) {
-            rh = kind == kThemeGrid ? lh : lh + PenDeviceWidth(&e->borderPen) - 1;
+            rh = kind == kThemeGrid ? lh : lh + PenDeviceWidth(w, &e->borderPen) - 1;
         }
         char parts[5][256];
         const int n = ThmLabelSplit(kind, e->label, parts);
@@ -384,7 +387,7 @@ Flag16 ThmLegendLayout(PwlWindow* w, const ThmLegendTheme* theme, std::int16_t s
     if (wInt1 + wFrac1 + wRest > content) content = wInt1 + wFrac1 + wRest;
     c->totalWidth = c->labelStart + content + wCount + g;
     std::int32_t height = total, boxWidth = c->totalWidth;
-    if (theme->title[0] || theme->subtitle[0]) height += Py(10);
+    if (theme->title[0] || theme->subtitle[0]) height += Py(w, 10);
     if (theme->title[0]) {
         FontLines t = SelectFont(w, &theme->titleFont);
         height += t.Height();
@@ -397,10 +400,10 @@ Flag16 ThmLegendLayout(PwlWindow* w, const ThmLegendTheme* theme, std::int16_t s
         const std::int32_t tw = Width(w, theme->subtitle);
         if (tw > boxWidth) boxWidth = tw;
     }
-    boxWidth += 2 * Px(8);
+    boxWidth += 2 * Px(w, 8);
     std::int32_t ch = 0, cw = 0;
     ThmChartSampleSize(w, theme, scale, &ch, &cw);
-    if (ch != 0) height += ch + Py(6);
+    if (ch != 0) height += ch + Py(w, 6);
     if (cw > boxWidth) boxWidth = cw;
     size[0] = static_cast<std::int16_t>(height > 32767 ? 32767 : height);
     size[1] = static_cast<std::int16_t>(boxWidth > 32767 ? 32767 : boxWidth);
@@ -441,7 +444,7 @@ void ThmLegendDrawRow(std::int32_t row, PwlWindow* w, const ThmLegendTheme* them
     const std::int32_t kind = theme->kind;
     if (kind == kThemeRanges || kind == kThemeValues || kind == kThemeGraduated) {
         if (kind != kThemeGraduated && (theme->legendFlags & kLegendAreaSamples)) {
-            const std::int32_t th = PenDeviceWidth(&e->borderPen);
+            const std::int32_t th = PenDeviceWidth(w, &e->borderPen);
             h = lh + th - 1;
             BrushStyle b = e->brush;
             DrawSetBrush(w, &b);
@@ -449,11 +452,9 @@ void ThmLegendDrawRow(std::int32_t row, PwlWindow* w, const ThmLegendTheme* them
             Box(w, x0, sampleTop(), x0 + a, sampleBottom(), t);
         }
         if (kind != kThemeGraduated && (theme->legendFlags & kLegendLineSamples)) {
-            ObjResetOutputScale();
-            const std::int32_t th = PenDeviceWidth(&e->linePen);
-            const std::int32_t len = (a > Px(36) ? a : Px(36)) - th / 2;
+            const std::int32_t th = PenDeviceWidth(w, &e->linePen);
+            const std::int32_t len = (a > Px(w, 36) ? a : Px(w, 36)) - th / 2;
             if (th + G - 1 > h) h = th + G - 1;
-            ObjSetOutputScale(outputScale);
             DrawSetPen(w, &e->linePen);
             IntPoint p1{left + c->lineColumn, *y + h / 2}, p2{left + c->lineColumn + len, *y + h / 2};
             DrawMoveToMapPoint(w, &p1, Or(t));
@@ -548,7 +549,7 @@ Flag16 ThmLegendDraw(PwlWindow* w, const ThmLegendTheme* theme, ThmLegendRecord*
           &c.lineColumn, &c.symbolColumn, &c.symbolEnd, &c.totalWidth})
         *p += shift;
     if (theme->title[0] || theme->subtitle[0]) {
-        y += Py(4);
+        y += Py(w, 4);
         for (int i = 0; i < 2; ++i) {
             const char* text = i == 0 ? theme->title : theme->subtitle;
             if (!text[0]) continue;
@@ -556,7 +557,7 @@ Flag16 ThmLegendDraw(PwlWindow* w, const ThmLegendTheme* theme, ThmLegendRecord*
             Text(w, left + (record->boxWidth - Width(w, text)) / 2, y + f.leading + f.ascent, text, t);
             y += f.Height();
         }
-        y += Py(6);
+        y += Py(w, 6);
     }
     if (IsChart(theme->kind)) {
         std::int32_t ch = 0, cw = 0;

@@ -115,8 +115,8 @@ struct ThmLegendRecord {
 int ThmLabelSplit(std::int32_t kind, const char* text, char parts[5][256]);
 Flag16 ThmValuesNeedExponent(const ThmLegendTheme* theme, std::int32_t kind);
 // A length in screen pixels on the output device.
-std::int32_t ScreenToOutputX(std::int32_t n);
-std::int32_t ScreenToOutputY(std::int32_t n);
+std::int32_t ScreenToOutputX(PwlWindow* w, std::int32_t n);
+std::int32_t ScreenToOutputY(PwlWindow* w, std::int32_t n);
 
 // Measures a legend: size[0] its height, size[1] its box width; *width the rows' content width.
 Flag16 ThmLegendLayout(PwlWindow* w, const ThmLegendTheme* theme, std::int16_t size[2],

@@ -10,6 +10,7 @@
 #include "geometry/mapobject.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
+#include "mapwin/maprender.h"
 #include "mapwin/mapsys.h"
 #include "mapwin/objdraw.h"
 #include "mapwin/themelegend.h"
@@ -20,7 +21,7 @@ namespace {
 
 // The transform of a theme layer's objects: its base layer's (theme layers have no table).
 const CoordTransform* FrameXform(LayerRec* layer) {
-    return &layer->mapTransform;
+    return MapLayerXform(layer);
 }
 
 // What the rows show: the samples of the kind of objects the theme's table holds.
@@ -116,8 +117,8 @@ Flag16 ThmLegendDrawOnMap(PwlWindow* window, MapWinRec* mapWin, LayerRec* frameL
     // legend drawn in another window starts at the frame's left edge.
     ThmLegendRecord record{};
     record.startAtOrigin = 1;
-    IntPoint origin{frame.x1 + ScreenToOutputX(1), frame.y1 + ScreenToOutputY(2)};
-    const double s = ObjGetOutputScale();
+    IntPoint origin{frame.x1 + ScreenToOutputX(window, 1), frame.y1 + ScreenToOutputY(window, 2)};
+    const double s = ObjStyleScale(window);
     CoordTransform scaled{};
     const CoordTransform* t = nullptr;
     if (s > 0 && s != 1.0) {

@@ -315,7 +315,7 @@ Flag16 ObjectsOpenTables(ObjectsJob* job) {
         return 0;
     }
     job->cursorOpen = true;
-    if (!job->variable && job->op != kObjOpClean) SelectionClear();
+    if (!job->variable && job->op != kObjOpClean) SelectionClear(nullptr);
     return 1;
 }
 
@@ -563,7 +563,7 @@ Flag16 ObjectsApplyWrites(ObjectsJob* job) {
             BaseTableRec* base = BaseTableOf(t);
             for (std::int32_t r : selected)
                 if (std::int32_t id = TableBaseRowOf(t, r, base); id > 0) IdSetAdd(&ids, id);
-            SelectionUpdate(t, &ids, 1);
+            SelectionUpdate(t, nullptr, 0, &ids, 1, 0);
             FreeHandle(&ids);
         }
     }

@@ -28,6 +28,10 @@ bool IsMemo(char type) {
 bool IsNumberField(char type) {
     return type == 'N' || type == 'F';
 }
+// Whether a Decimal column (at most 20 wide, two more than its decimals) holds the field.
+bool DecimalHolds(const DbfFieldDesc& fd) {
+    return fd.width <= 20 && (fd.decimals == 0 || fd.decimals <= fd.width - 2);
+}
 
 bool LocalizeFieldNames() {
     PrepareRegistryRead(kRegRootLocalMachine, kRegCommonKey, nullptr, 0, "ReportLocalizeFieldNames",
@@ -314,7 +318,7 @@ Flag16 DbfOpen(BaseFileRec* f, ColumnDesc* columns) {
                 ok = isC;
                 break;
             case kColFloat:
-                ok = (isN && ((fd.width == 19 && fd.decimals == 9) || flag)) || isC;
+                ok = (isN && ((fd.width == 19 && fd.decimals == 9) || flag || !DecimalHolds(fd))) || isC;
                 break;
             default:
                 ok = false;
@@ -378,7 +382,10 @@ Flag16 DbfReadStructure(BaseFileRec* f, ColumnDesc** out) {
         if (c.name[0]) c.name[0] = static_cast<char>(ChrUpper(static_cast<unsigned char>(c.name[0])));
         c.width = fd.width;
         c.decimals = fd.decimals;
-        if (flag && c.cell.type == kColDecimal && fd.decimals > 0) {
+        // A number wider than a Decimal column can hold is read as Float.
+        if (c.cell.type == kColDecimal && !DecimalHolds(fd)) {
+            c.cell.type = kColFloat;
+        } else if (flag && c.cell.type == kColDecimal && fd.decimals > 0) {
             int w = fd.width + fd.decimals + 1;
             if (w > 20) {
                 c.cell.type = kColFloat;

@@ -13,12 +13,19 @@ struct BuiltIn {
 };
 
 const BuiltIn kBuiltIn[] = {
-    {kDriverNone, &kNoDriverOps},       {kDriverDbase, &kDbaseDriverOps},
-    {kDriverLotus, &kLotusDriverOps},   {kDriverText, &kTextDriverOps},
-    {kDriverExcel, &kExcelDriverOps},   {kDriverNative, &kNativeDriverOps},
-    {kDriverNoRows, &kNoRowsDriverOps}, {kDriverAccess, &kAccessDriverOps},
-    {kDriverQuery, &kQueryDriverOps},   {kDriverServer, &kServerDriverOps},
-    {kDriverMemory, &kMemoryDriverOps}, {kDriverCsvCreate, &kCsvCreateDriverOps},
+    {kDriverNone, &kNoDriverOps},
+    {kDriverDbase, &kDbaseDriverOps},
+    {kDriverLotus, &kLotusDriverOps},
+    {kDriverText, &kTextDriverOps},
+    {kDriverExcel, &kExcelDriverOps},
+    {kDriverNative, &kNativeDriverOps},
+    {kDriverNoRows, &kNoRowsDriverOps},
+    {kDriverAccess, &kAccessDriverOps},
+    {kDriverQuery, &kQueryDriverOps},
+    {kDriverServer, &kServerDriverOps},
+    {kDriverMemory, &kMemoryDriverOps},
+    {kDriverCsvCreate, &kCsvCreateDriverOps},
+    {kDriverShapefile, &kShapefileDriverOps},
 };
 
 struct Registry {

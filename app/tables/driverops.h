@@ -102,3 +102,4 @@ extern const TableDriverOps kExcelDriverOps;
 extern const TableDriverOps kAccessDriverOps;
 extern const TableDriverOps kQueryDriverOps;
 extern const TableDriverOps kServerDriverOps;
+extern const TableDriverOps kShapefileDriverOps;

@@ -1,9 +1,9 @@
 #pragma once
 // The table engine's calls up: to the statement language (expressions of
 // indexes, computed columns and row passes, definition files that run as
-// statements, query files read with the statement lexer, the selection it
-// keeps for now), to the frame (menus, notifications, its statement queue)
-// and to the windows and dialogs that hold references to tables.
+// statements, query files read with the statement lexer), to the selection,
+// to the frame (menus, notifications, its statement queue) and to the
+// windows and dialogs that hold references to tables.
 #include <cstddef>
 #include <cstdint>
 
@@ -68,6 +68,9 @@ struct TablesHooks {
     // The alias of the current selection's query table, made when needed;
     // null without a selection.
     const char* (*selectionAlias)();
+    // A name buffer (32 characters) reading "Selection" gets the alias of the
+    // table of exactly the selected rows; 1 when replaced.
+    Flag16 (*selectionByName)(char* name);
     // Shows a column list for the user to change names, widths, decimals and
     // types; 1 when accepted (the changes are in the columns), 0 when cancelled.
     Flag16 (*columnListBuild)(ColumnDesc* columns, int count);
@@ -123,30 +126,30 @@ inline constexpr HookSlot kTablesHookSlots[] = {
     ORV_HOOK_WINDOWS(TablesHooks, queueStatement, "frame",
                      "kept in the engine's own list, which nothing runs"),
     ORV_HOOK_HEADLESS(TablesHooks, notifyLayers, "the layers are not told; the windows redraw on their own"),
-    ORV_HOOK_FILLED(TablesHooks, selectionHasRow, "kestrel"),
+    ORV_HOOK_FILLED(TablesHooks, selectionHasRow, "selection"),
     ORV_HOOK_WINDOWS(TablesHooks, updateMenus, "frame", "nothing: no menus are shown"),
-    ORV_HOOK_FILLED(TablesHooks, selectionAlias, "kestrel"),
+    ORV_HOOK_FILLED(TablesHooks, selectionAlias, "selection"),
+    ORV_HOOK_FILLED(TablesHooks, selectionByName, "selection"),
     ORV_HOOK_WINDOWS(TablesHooks, columnListBuild, "dialogs", "the columns are taken as they are (1)"),
     ORV_HOOK_HEADLESS(TablesHooks, forgetChoices, "no dialog remembers a table choice yet"),
     ORV_HOOK_FILLED(TablesHooks, notifyWindows, "mapwin"),
     ORV_HOOK_HEADLESS(TablesHooks, cutDerivedLinks, "no derived column links to another table yet"),
-    ORV_HOOK_FILLED(TablesHooks, selectionForget, "kestrel"),
-    ORV_HOOK_FILLED(TablesHooks, clearSelectionOf, "kestrel"),
+    ORV_HOOK_FILLED(TablesHooks, selectionForget, "selection"),
+    ORV_HOOK_FILLED(TablesHooks, clearSelectionOf, "selection"),
     ORV_HOOK_HEADLESS(TablesHooks, rasterInfo, "no raster record: raster tables answer as images of 0 bits"),
     ORV_HOOK_HEADLESS(TablesHooks, queryDef, "no recorded Select"),
-    ORV_HOOK_HEADLESS(TablesHooks, storeSelectionTable,
-                      "the selection's owner: no selection is kept in step"),
-    ORV_HOOK_HEADLESS(TablesHooks, storeSelectionRows, "the selection's owner: no rows"),
-    ORV_HOOK_HEADLESS(TablesHooks, nodeSelActive, "the tools' owner: no node selection (0)"),
-    ORV_HOOK_HEADLESS(TablesHooks, nodeSelClear, "the tools' owner: nothing"),
-    ORV_HOOK_HEADLESS(TablesHooks, selectionSetRow, "the selection's owner: nothing"),
+    ORV_HOOK_FILLED(TablesHooks, storeSelectionTable, "selection"),
+    ORV_HOOK_FILLED(TablesHooks, storeSelectionRows, "selection"),
+    ORV_HOOK_FILLED(TablesHooks, nodeSelActive, "selection"),
+    ORV_HOOK_FILLED(TablesHooks, nodeSelClear, "selection"),
+    ORV_HOOK_FILLED(TablesHooks, selectionSetRow, "selection"),
     ORV_HOOK_HEADLESS(TablesHooks, canMoveToRow, "the selection's owner: the object is not moved (0)"),
     ORV_HOOK_HEADLESS(TablesHooks, layoutTextUpdate, "no layout windows yet: nothing"),
     ORV_HOOK_HEADLESS(TablesHooks, notifyNewObject, "the windows are not told; they redraw on their own"),
     ORV_HOOK_HEADLESS(TablesHooks, notifyFrameWindow, "no layout frames yet: nothing"),
     ORV_HOOK_FILLED(TablesHooks, frontWindowNotify, "frame"),
     ORV_HOOK_HEADLESS(TablesHooks, notifyTableValue, "the windows are not told; they redraw on their own"),
-    ORV_HOOK_FILLED(TablesHooks, selectionClear, "kestrel"),
+    ORV_HOOK_FILLED(TablesHooks, selectionClear, "selection"),
 };
 
 // Copies the table; null empties every hook. Each owner reads the table,

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/errors.h"
 #include "core/file.h"
@@ -15,6 +16,8 @@
 #include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/driverops.h"
+#include "tables/metadata.h"
+#include "tables/shapefile.h"
 #include "tables/tabfile.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
@@ -25,6 +28,39 @@ constexpr FileKind kKindTab = 1;
 constexpr FileKind kKindRowKeys = 62;  // .aid
 constexpr int kVersionRegistered = 300;
 constexpr int kVersionAccess = 410;
+constexpr int kVersionShapefile = 700;
+
+void RemoveMapFiles(const char* definitionPath) {
+    for (FileKind kind : {FileKind{5}, FileKind{6}}) {
+        char path[kPathSize], found[kPathSize];
+        PathCopyWithKindExt(path, definitionPath, kind);
+        if (!PathFileExists(path, kFileKindAnyName) && PathFindCase(path, found, sizeof found))
+            StrCopyBounded(path, found, sizeof path);
+        PathRemove(path);
+    }
+}
+
+// The latest modification of a shapefile's three files, for its refresh.
+bool ShapefileNewest(const char* dbfPath, struct stat* newest) {
+    bool any = false;
+    for (const char* ext : {".dbf", ".shp", ".shx"}) {
+        char path[kPathSize], found[kPathSize];
+        StrCopyBounded(path, dbfPath, sizeof path);
+        PathSetExtension(path, ext);
+        if (!PathFileExists(path, kFileKindAnyName) && PathFindCase(path, found, sizeof found))
+            StrCopyBounded(path, found, sizeof path);
+        struct stat st {};
+        if (PathStat(path, &st) != 0) {
+            ReportError(kSevError, kMsgFileExamineFailed, path);
+            return false;
+        }
+        if (!any || st.st_mtim.tv_sec > newest->st_mtim.tv_sec ||
+            (st.st_mtim.tv_sec == newest->st_mtim.tv_sec && st.st_mtim.tv_nsec > newest->st_mtim.tv_nsec))
+            *newest = st;
+        any = true;
+    }
+    return any;
+}
 
 // Reads the source's columns into a record of the driver type; false after a report.
 bool Inspect(BaseTableRec* b, const char* sourcePath) {
@@ -55,8 +91,16 @@ bool ExcelRegistersOnTimeChange() {
 }  // namespace
 
 Flag16 RegisterTableWrite(const char* definitionPath, const char* sourcePath, int driverType,
-                          const DriverTypeOptions& options) {
+                          const DriverTypeOptions& options, const ShapefileTableSpec* shapefile) {
     if (!definitionPath || !sourcePath) return 0;
+    std::string inspected = sourcePath;
+    if (shapefile) {
+        // The shapes must be readable; the columns come from the dBASE file beside them.
+        int kind = 0;
+        if (!ShapefileOpenForTable(sourcePath, &kind)) return 0;
+        inspected = ShapefileDbfPath(sourcePath);
+        sourcePath = inspected.c_str();
+    }
     auto* b = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));
     if (!b) {
         ReportError(kSevError, kMsgNoMemoryForOperation);
@@ -67,7 +111,11 @@ Flag16 RegisterTableWrite(const char* definitionPath, const char* sourcePath, in
     DriverApplyTypeOptions(b, driverType, options);
     PathToAlias(definitionPath, b->alias);
     b->definition = FileNewHandleAny(definitionPath, kKindTab);
-    int version = driverType == kDriverAccess ? kVersionAccess : kVersionRegistered;
+    int version = driverType == kDriverAccess      ? kVersionAccess
+                  : driverType == kDriverShapefile ? kVersionShapefile
+                                                   : kVersionRegistered;
+    // Objects converted from an earlier registration are made again.
+    if (shapefile) RemoveMapFiles(definitionPath);
     TableSetVersions(b, version);
     // An Access table's row keys are written while its columns are read: an old
     // file of them waits aside until the new definition is in place.
@@ -88,10 +136,12 @@ Flag16 RegisterTableWrite(const char* definitionPath, const char* sourcePath, in
         }
     } else {
         b->file.columnCount = b->columnCount;
-        ok = WriteTableDefinition(b, nullptr, nullptr);
+        ok = WriteTableDefinition(b, shapefile, nullptr);
         if (!ok) ReportError(kSevError, kMsgDefinitionNotWritten, definitionPath);
     }
     FreeInspected(b);
+    if (b->metadata) MetadataFree(static_cast<TableMetadataTree*>(b->metadata));
+    b->metadata = nullptr;
     if (rowKeys[0] && !ok) {
         PathRemove(rowKeys);
         if (aside[0]) PathRename(aside, rowKeys);
@@ -128,7 +178,21 @@ Flag16 ForeignTableRefresh(const char* sourcePath, const char* definitionPath, B
     // A workbook is registered again on a later time only when the setting asks for it.
     if (b->file.driverType == kDriverExcel && !ExcelRegistersOnTimeChange()) return 1;
     int newer = 0;
-    if (!FileTimesCompare(sourcePath, definitionPath, &newer)) return 0;
+    if (b->file.driverType == kDriverShapefile) {
+        struct stat s {
+        }, d{};
+        if (!ShapefileNewest(sourcePath, &s)) return 0;
+        if (PathStat(definitionPath, &d) != 0) {
+            ReportError(kSevError, kMsgFileExamineFailed, definitionPath);
+            return 0;
+        }
+        newer = s.st_mtim.tv_sec > d.st_mtim.tv_sec ||
+                (s.st_mtim.tv_sec == d.st_mtim.tv_sec && s.st_mtim.tv_nsec > d.st_mtim.tv_nsec);
+        // The objects converted from the old shapes go with them.
+        if (newer) RemoveMapFiles(definitionPath);
+    } else if (!FileTimesCompare(sourcePath, definitionPath, &newer)) {
+        return 0;
+    }
     if (!newer) return 1;
     // The source as it is now, read into a record of the same driver.
     auto* fresh = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));

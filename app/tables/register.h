@@ -6,13 +6,16 @@
 
 struct BaseTableRec;
 struct DriverTypeOptions;
+struct ShapefileTableSpec;
 
 // Inspects the source through its driver and writes the definition (a new
 // file beside any old one, renamed over it once complete). 754 when the
 // definition cannot be written, 755 when the source cannot be read; an old
 // definition stays as it was in both cases.
+// A shapefile (its spec given) is registered from its dBASE file, with its
+// coordinate system, cache setting and default styles in the metadata.
 Flag16 RegisterTableWrite(const char* definitionPath, const char* sourcePath, int driverType,
-                          const DriverTypeOptions& options);
+                          const DriverTypeOptions& options, const ShapefileTableSpec* shapefile = nullptr);
 
 // Whether the source's time is later than the definition's; 923 when either
 // cannot be examined.

@@ -23,18 +23,13 @@
 #include "tables/metadata.h"
 #include "tables/rowedit.h"
 #include "tables/rowpass.h"
+#include "tables/sparetable.h"
 #include "tables/tabledef.h"
 #include "tables/tabledriver.h"
 #include "tables/tablemaint.h"
 #include "tables/tablerec.h"
 
 namespace {
-
-constexpr FileKind kKindTab = 1;
-constexpr FileKind kKindMap = 5;
-constexpr FileKind kKindId = 6;
-constexpr FileKind kKindInd = 7;
-constexpr int kFileCount = 5;  // definition, data, map, id, index
 
 // The base column a column's code reads when it is a plain column reference.
 bool PlainColumnRef(MemHandle code, BaseTableRec** base, int* number) {
@@ -105,61 +100,6 @@ Flag16 CopyCode(MemHandle from, MemHandle* out) {
     return 1;
 }
 
-// The spare stem beside the requested definition: no file of the set is there.
-bool SpareStem(const char* definition, char* out) {
-    char stem[kPathSize];
-    PathDropExtension(definition, stem);
-    for (int n = 0; n < 100; ++n) {
-        char candidate[kPathSize];
-        int written = std::snprintf(candidate, sizeof candidate, "%s~copy%d", stem, n);
-        if (written < 0 || written >= static_cast<int>(sizeof candidate) - 5) return false;
-        bool taken = false;
-        for (FileKind kind :
-             {kKindTab, kKindMap, kKindId, kKindInd, static_cast<FileKind>(17), static_cast<FileKind>(18)}) {
-            char path[kPathSize], found[kPathSize];
-            PathCopyWithKindExt(path, candidate, kind);
-            if (PathFindCase(path, found, sizeof found)) taken = true;
-        }
-        if (!taken) {
-            StrCopyBounded(out, candidate, kPathSize);
-            return true;
-        }
-    }
-    return false;
-}
-
-// The files of a table set at a stem, in the order definition, data, map, id, index.
-void SetPaths(const char* stem, int driverType, char paths[kFileCount][kPathSize]) {
-    PathCopyWithKindExt(paths[0], stem, kKindTab);
-    PathCopyWithKindExt(paths[1], paths[0], DriverFileKind(driverType));
-    PathCopyWithKindExt(paths[2], paths[0], kKindMap);
-    PathCopyWithKindExt(paths[3], paths[0], kKindId);
-    PathCopyWithKindExt(paths[4], paths[0], kKindInd);
-}
-
-void RemoveSet(char paths[kFileCount][kPathSize]) {
-    for (int i = 0; i < kFileCount; ++i) {
-        char found[kPathSize];
-        if (PathFindCase(paths[i], found, sizeof found)) PathRemove(found);
-    }
-}
-
-// The hidden working table the copy is made in.
-struct WorkCopy {
-    char alias[32] = {};
-    char spare[kFileCount][kPathSize] = {};
-    bool open = false;
-    bool made = false;
-    ~WorkCopy() {
-        if (open) {
-            TableRec* t = nullptr;
-            if (FindTableByName(alias, nullptr, &t) && t && t->bases[0]) TableRollback(t->bases[0]);
-            CloseTableByName(alias, 0);
-        }
-        if (made) RemoveSet(spare);
-    }
-};
-
 bool Creatable(int driverType) {
     return driverType == kDriverNative || driverType == kDriverDbase;
 }
@@ -191,29 +131,9 @@ Flag16 SaveTableCopy(TableRec* source, const char* newPath, int driverType, cons
         ReportError(kSevError, kMsgFileNameTooLong, "260");
         return 0;
     }
-    char definition[kPathSize];
-    PathCopyWithKindExt(definition, target, kKindTab);
-    char finals[kFileCount][kPathSize];
-    SetPaths(definition, driverType, finals);
-    if (dataOnly) StrCopyBounded(finals[1], target, kPathSize);
-    // No file of the destination may be held open: that covers a copy onto the source itself.
-    for (int i = 0; i < kFileCount; ++i) {
-        if (dataOnly && i != 1) continue;
-        char found[kPathSize];
-        const char* real = PathFindCase(finals[i], found, sizeof found) ? found : finals[i];
-        if (FileFindHandle(real, kFileKindAnyName) > 0) {
-            ReportError(kSevError, kMsgFileAlreadyOpen, real);
-            return 0;
-        }
-    }
-    WorkCopy work;
-    char stem[kPathSize];
-    if (!SpareStem(definition, stem)) {
-        ReportError(kSevError, kMsgCreateFailed);
-        return 0;
-    }
-    SetPaths(stem, driverType, work.spare);
-    MakeUniqueTableName("SaveCopy", work.alias);
+    SpareTable work;
+    if (!SpareTableBegin(&work, target, driverType, dataOnly, "SaveCopy")) return 0;
+    const char* definition = work.finals[0];
 
     // The new table's record, as Create Table fills it.
     auto* b = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));
@@ -221,7 +141,6 @@ Flag16 SaveTableCopy(TableRec* source, const char* newPath, int driverType, cons
         ReportError(kSevError, kMsgOutOfMemory);
         return 0;
     }
-    StrCopyBounded(b->alias, work.alias, sizeof b->alias);
     b->file.driverType = static_cast<std::uint8_t>(driverType);
     DriverBlockInit(driverType, &b->file.block);
     if (driverOptions) b->file.block = *driverOptions;
@@ -244,20 +163,10 @@ Flag16 SaveTableCopy(TableRec* source, const char* newPath, int driverType, cons
     }
     std::vector<std::string> used;
     for (int i = 0; i < count; ++i) CopyColumnDesc(qcols[i], i, &b->columns[i], &used);
-    b->file.columnCount = b->columnCount;
-    b->definition = FileNewHandleChecked(work.spare[0], kKindTab);
-    Flag16 ok = b->definition > 0;
-    work.made = true;
-    // The definition handle goes in every case; on success the copy is open, hidden.
-    if (ok) ok = CreateTableFiles(b, 1);
+    TableRec* copy = SpareTableCreate(&work, b);
+    Flag16 ok = copy != nullptr;
     ColumnDescsFree(b->columns, b->columnCount);
-    if (b->definition > 0) FileRelease(b->definition);
     std::free(b);
-    TableRec* copy = nullptr;
-    if (ok) {
-        work.open = true;
-        ok = FindTableByName(work.alias, nullptr, &copy) && copy && copy->bases[0];
-    }
     BaseTableRec* cb = ok ? copy->bases[0] : nullptr;
 
     // Indexes where the source's column is a plain reference to an indexed column.
@@ -305,22 +214,6 @@ Flag16 SaveTableCopy(TableRec* source, const char* newPath, int driverType, cons
         FreeHandle(&description);
         if (!ok) ReportError(kSevError, kMsgDefinitionNotWritten, definition);
     }
-    if (work.open) {
-        if (!CloseTableByName(work.alias, 0)) ok = 0;
-        work.open = false;
-    }
     if (!ok) return 0;
-
-    // Complete and closed: the files take their names.
-    const char* from[kFileCount];
-    const char* to[kFileCount];
-    char present[kFileCount][kPathSize] = {};
-    for (int i = 0; i < kFileCount; ++i) {
-        if ((!dataOnly || i == 1) && !PathFindCase(work.spare[i], present[i], kPathSize))
-            present[i][0] = '\0';
-        from[i] = present[i];
-        to[i] = finals[i];
-    }
-    if (!TableFilesPlace(from, to, kFileCount, target)) return 0;
-    return 1;
+    return SpareTablePlace(&work, dataOnly, target);
 }

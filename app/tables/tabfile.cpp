@@ -26,6 +26,7 @@
 #include "tables/driverops.h"
 #include "tables/indexkey.h"
 #include "tables/metadata.h"
+#include "tables/shapefile.h"
 #include "tables/tabledef.h"
 #include "tables/tabledriver.h"
 #include "values/value.h"
@@ -321,8 +322,17 @@ void TableDefinitionExtrasDrop(const BaseTableRec* base) {
     ExtrasMap().erase(base);
 }
 
-Flag16 WriteTableDefinition(BaseTableRec* b, const void* /*shapefileState*/, const void* /*wfsRecord*/) {
+Flag16 WriteTableDefinition(BaseTableRec* b, const void* shapefileState, const void* /*wfsRecord*/) {
     if (!b || b->definition <= 0) return 0;
+    if (shapefileState) {
+        // The shapefile's keys join the table's metadata, which is made when it has none.
+        if (!b->metadata) b->metadata = MetadataNew();
+        auto* tree = static_cast<TableMetadataTree*>(b->metadata);
+        if (!tree || !ShapefileWriteMetadata(tree, static_cast<const ShapefileTableSpec*>(shapefileState))) {
+            ReportError(kSevError, kMsgOutOfMemory);
+            return 0;
+        }
+    }
     DefinitionWriter w{
         b,
         TableDefinitionExtrasFor(b, 0),

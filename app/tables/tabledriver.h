@@ -23,7 +23,8 @@ enum DriverType : std::uint8_t {
     kDriverQuery = 9,
     kDriverServer = 10,
     kDriverMemory = 11,
-    kDriverCsvCreate = 12
+    kDriverCsvCreate = 12,
+    kDriverShapefile = 13
 };
 
 // Use count value after a failed structure check: every later open is refused.
@@ -36,7 +37,8 @@ struct DbfDriverBlock {
     std::int32_t charset;   // character set of the text in the file
     std::int16_t widthConvention;
     std::uint8_t shapefile;
-    std::uint8_t shapeCache;
+    std::uint8_t shapeCache;  // a shapefile's converted objects are kept beside its definition
+    std::uint8_t utf8;        // a shapefile's .cpg names UTF-8
 };
 
 struct TextDriverBlock {

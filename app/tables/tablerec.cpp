@@ -141,10 +141,12 @@ Flag16 FindTableByNameEx(const char* name, TableRec** cursor, TableRec** table, 
     if (cursor) *cursor = nullptr;
     if (table) *table = nullptr;
     if (!name || !name[0]) return 0;
+    // Every lookup passes "Selection" to the selection first.
+    char resolved[32];
     if (StrEqualNoCase(name, "Selection")) {
-        const char* alias = TableSelectionAlias();
-        if (!alias || !alias[0]) return 0;
-        name = alias;
+        StrCopyBounded(resolved, name, sizeof resolved);
+        if (!TableSelectionByName(resolved) || StrEqualNoCase(resolved, "Selection")) return 0;
+        name = resolved;
     }
     for (TableList* l : {&gUser, &gPrivate}) {
         for (TableRec* t = l->first; t; t = t->next) {

@@ -416,6 +416,7 @@ void TableNotifyLayers(TableRec* table, std::int32_t a, std::int32_t b);
 Flag16 TableSelectionHasRow(TableRec* table, std::int32_t row);
 void TableUpdateMenus();
 const char* TableSelectionAlias();
+Flag16 TableSelectionByName(char* name);
 // Empty hook: no one to ask, the columns are taken as they are (1).
 Flag16 TableColumnListBuild(ColumnDesc* columns, int count);
 // Statements queued without an installed hook (tests read them).

@@ -158,6 +158,9 @@ void TableUpdateMenus() {
 const char* TableSelectionAlias() {
     return Up().selectionAlias ? Up().selectionAlias() : nullptr;
 }
+Flag16 TableSelectionByName(char* name) {
+    return Up().selectionByName ? Up().selectionByName(name) : 0;
+}
 Flag16 TableColumnListBuild(ColumnDesc* columns, int count) {
     return Up().columnListBuild ? Up().columnListBuild(columns, count) : 1;
 }

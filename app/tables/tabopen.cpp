@@ -16,6 +16,7 @@
 #include "tables/metadata.h"
 #include "tables/register.h"
 #include "tables/rowedit.h"
+#include "tables/shapefile.h"
 #include "tables/tabfile.h"
 #include "tables/tabledef.h"
 #include "tables/tabledriver.h"
@@ -68,6 +69,17 @@ void DataFilePath(const TableDefinitionContext& ctx, const char* defPath, int dr
         StrCopyBounded(out, found, kPathSize);
 }
 
+// The map and id files of a definition, wherever their case.
+void RemoveMapFiles(const char* defPath) {
+    for (FileKind kind : {kMapKind, FileKind{6}}) {
+        char path[kPathSize], found[kPathSize];
+        PathCopyWithKindExt(path, defPath, kind);
+        if (!PathFileExists(path, kFileKindAnyName) && PathFindCase(path, found, sizeof found))
+            StrCopyBounded(path, found, sizeof path);
+        PathRemove(path);
+    }
+}
+
 bool DataBesideDefinition(FileHandle data, FileHandle definition) {
     char a[kPathSize], b[kPathSize];
     FileGetFolder(data, a);
@@ -75,6 +87,8 @@ bool DataBesideDefinition(FileHandle data, FileHandle definition) {
     return a[0] && StrEqual(a, b);
 }
 
+// 1 when open; 0 after a failure the caller cleans up; -1 when the opened table
+// was closed again (its base record and definition are gone).
 Flag16 OpenDefined(BaseTableRec* b, TableDefinitionContext* ctx, const char* defPath, int hide,
                    int interactive, int readOnly, int counted, int noSave) {
     if (ctx->stage != 1) {
@@ -132,6 +146,18 @@ Flag16 OpenDefined(BaseTableRec* b, TableDefinitionContext* ctx, const char* def
     char mapFound[kPathSize];
     bool hasMap = PathFileExists(mapPath, kFileKindAnyName) != 0 ||
                   PathFindCase(mapPath, mapFound, sizeof mapFound) != 0;
+    auto* shapes = static_cast<ShapefileTableSpec*>(ctx->shapefileRecord);
+    bool shapefile = b->file.driverType == kDriverShapefile && shapes;
+    if (shapefile) {
+        StrCopyBounded(shapes->path, dataPath, sizeof shapes->path);
+        b->file.block.dbf.shapeCache = static_cast<std::uint8_t>(shapes->persistentCache != 0);
+        // Objects left by a run that was not to keep them are made again.
+        if (hasMap && !shapes->persistentCache) {
+            RemoveMapFiles(defPath);
+            hasMap = false;
+        }
+        if (!shapes->coordSysSet) ShapefileDefaultCoordSys(shapes);
+    }
     if (hasMap && !MapPartInitOpen(&b->mapPart, kStorageMapFile, b, 1)) {
         BaseFileFreeStructure(&b->file, b->columns);
         if (b->file.data > 0) FileRelease(b->file.data);
@@ -159,6 +185,13 @@ Flag16 OpenDefined(BaseTableRec* b, TableDefinitionContext* ctx, const char* def
         if (b->file.data > 0) FileRelease(b->file.data);
         b->file.data = 0;
         return 0;
+    }
+    if (shapefile && !hasMap) {
+        StrCopyBounded(shapes->alias, opened->alias, sizeof shapes->alias);
+        if (!ShapefileOpenTable(shapes)) {
+            CloseTable(opened);  // frees the base record and releases the definition
+            return -1;
+        }
     }
     if (ctx->drillDown) {
         // Its rows and objects are read as any table's; the component tables open beside it.
@@ -259,6 +292,11 @@ Flag16 OpenTableDefinition(const char* path, const char* alias, int hide, int in
         if (ok) {
             b->definition = ctx.file;
             ok = OpenDefined(b, &ctx, defPath, hide, interactive, readOnly, counted, noSave);
+            if (ok < 0) {
+                FreeContext(&ctx);
+                ReportError(kSevError, kMsgOpenTableFailed, name);
+                return 0;
+            }
             if (!ok) b->definition = 0;
         }
         if (!ok) FileRelease(ctx.file);

@@ -36,6 +36,8 @@ constexpr int kMaxColumns = 250;
 constexpr std::uint32_t kMaxSheetRows = 65536;
 constexpr std::int32_t kMaxSheetColumns = 256;
 constexpr int kEof = 10;
+// No record type: what a sheet holds after a record could not be read.
+constexpr std::uint16_t kXlsNoRecord = 0xFFFF;
 
 std::uint16_t U16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -49,40 +51,43 @@ void Reposition(XlsSheet* s, std::int64_t offset) {
     s->nextOffset = offset;
     s->haveNext = false;
     s->previousRow = s->previousColumn = -1;
-    s->type = 0xFFFF;
+    s->type = kXlsNoRecord;
     s->length = 0;
 }
 
 // One record: the body with the next record's header read ahead.
 bool ReadOne(XlsSheet* s) {
+    // A record that cannot be read leaves no current record: its claimed
+    // length is never taken for the body's, and nothing after it is read
+    // until the sheet is read again from a known place.
+    auto fail = [s] {
+        s->error = kXlsErrRead;
+        s->type = kXlsNoRecord;
+        s->length = 0;
+        s->nextOffset = s->streamLength;
+        return false;
+    };
     if (!s->haveNext) {
+        // Offsets come from the file (the sheets' records): one outside the
+        // stream holds no record.
+        if (s->nextOffset < 0 || s->nextOffset > s->streamLength - 4) return fail();
         std::uint8_t header[4];
         if (FileSeekCompound(s->file, s->nextOffset, SEEK_SET) < 0 ||
             FileReadCompound(s->file, header, 4) != 4) {
-            s->error = kXlsErrRead;
-            return false;
+            return fail();
         }
         s->nextType = U16(header);
         s->nextLength = U16(header + 2);
         s->nextOffset += 4;
     }
+    s->haveNext = false;
+    std::int32_t want = s->nextLength + 4;
+    if (want > kXlsBodySize) return fail();  // longer than any record a workbook may hold
     s->type = s->nextType;
     s->length = s->nextLength;
-    s->haveNext = false;
-    std::int32_t want = s->length + 4;
-    if (want > kXlsBodySize) {  // longer than any record a workbook may hold
-        s->error = kXlsErrRead;
-        return false;
-    }
-    if (FileSeekCompound(s->file, s->nextOffset, SEEK_SET) < 0) {
-        s->error = kXlsErrRead;
-        return false;
-    }
+    if (FileSeekCompound(s->file, s->nextOffset, SEEK_SET) < 0) return fail();
     std::int32_t got = FileReadCompound(s->file, s->body.data(), want);
-    if (got < s->length) {
-        s->error = kXlsErrRead;
-        return false;
-    }
+    if (got < s->length) return fail();
     s->nextOffset += s->length;
     if (got == want) {
         s->nextType = U16(s->body.data() + s->length);
@@ -338,6 +343,10 @@ bool SpanOf(const XlsSheet* s, CellSpan* span) {
 
 int NextCell(XlsSheet* s, bool* end) {
     *end = false;
+    if (s->type == kEof) {  // the sheet's end: nothing after it is the sheet's
+        *end = true;
+        return -1;
+    }
     for (;;) {
         CellSpan here;
         if (SpanOf(s, &here)) s->previousRow = here.row, s->previousColumn = here.last;
@@ -1024,6 +1033,8 @@ XlsSheet* XlsOpen(FileHandle file, int access, std::int16_t* error) {
         delete s;
         return nullptr;
     }
+    std::int64_t end = FileSeekCompound(file, 0, SEEK_END);
+    s->streamLength = end < 0 ? 0 : end;
     Reposition(s, 0);
     bool ok = ReadOne(s);
     const std::uint8_t* b = s->body.data();
@@ -1269,7 +1280,15 @@ Flag16 XlsReadRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
         CellValue v;
         int sheetRow = s ? s->firstRow + row - 1 : -1;
         int column = s ? s->firstColumn + i : -1;
-        if (s && row >= 1 && sheetRow <= s->lastRow && SeekCell(s, column, sheetRow)) v = Decode(s, column);
+        if (s && row >= 1 && sheetRow <= s->lastRow) {
+            if (SeekCell(s, column, sheetRow)) {
+                v = Decode(s, column);
+            } else if (s->error) {
+                // A damaged record on the way: the row is not read as empty.
+                XlsReportError(f->data, s, s->error);
+                return 0;
+            }
+        }
         std::string text = PlainText(v, columns[i].cell.type == kColChar);
         // A cell of another type does not stop the read: it reads as empty.
         if (!ColumnDescSetTextOrEmpty(&columns[i], text.c_str())) return 0;

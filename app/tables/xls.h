@@ -34,6 +34,7 @@ struct XlsSheet {
     std::uint16_t nextType = 0, nextLength = 0;
     bool haveNext = false;
     std::int64_t nextOffset = 0;
+    std::int64_t streamLength = 0;  // of the workbook stream; no record starts past it
     std::int32_t previousRow = -1, previousColumn = -1;
     int biff = 0;  // 2, 3, 4, 5 or 8
     int charset = 0;

@@ -194,6 +194,20 @@ void pwl_gdi_set_dc_clip(PwlNdc dc, const PwlRect* rect, PwlNobj extra, int mode
 PwlRect pwl_update_rect();
 
 // ---------------------------------------------------------------------------
+// Surfaces: images that the drawing calls take as they take a window, whose
+// client area is the image. They belong to no window and get no events.
+
+// A white image of width x height (at most 32767 a side); null when it cannot be made.
+PwlWindow* pwl_surface_create(int32_t width, int32_t height);
+void pwl_surface_destroy(PwlWindow* surface);
+// The image's pixels, 0x00RRGGBB, rows top-down, into out (width x height of them); 0 on failure.
+int32_t pwl_surface_pixels(PwlWindow* surface, uint32_t* out, int32_t count);
+// A word the drawing code above keeps with any drawing window or surface
+// (the device it draws for); null until set, and after the window goes.
+void pwl_win_set_draw_data(PwlWindow* window, const void* data);
+const void* pwl_win_draw_data(PwlWindow* window);
+
+// ---------------------------------------------------------------------------
 // Pictures and bitmaps.
 
 PwlFlag pwl_pict_open(PwlWindow* window, const PwlRect* frame);  // 108

@@ -19,6 +19,7 @@ enum PwlKind : uint16_t {
     kPwlKindControl = 0x0200,
     kPwlKindScreen = 0x0400,
     kPwlKindTaskNoWindow = 0x0800,
+    kPwlKindSurface = 0x1000,     // an image drawn on like a window (pwl_surface_create)
     kPwlKindUtility = 0x2000,     // class table only
     kPwlKindListEdit = 0x4000,    // edit part of a list edit
     kPwlKindDetDocSave = 0x8000,  // class table only
@@ -107,6 +108,11 @@ struct PwlWindow {
     int32_t invalidate_pending;
     int32_t pattern_h, pattern_v;
     int32_t serial;  // what string lists carry in their 32-bit data word
+    // What the program above keeps with a drawing window (pwl_win_set_draw_data).
+    const void* draw_data;
+    // Surfaces: the image's size and the bitmap selected into its DC.
+    int32_t surface_width, surface_height;
+    void* surface_bitmap;
     // Controls: the height of a drop-down list, the edit part of a list edit.
     int32_t list_height;
     PwlWindow* edit_part;

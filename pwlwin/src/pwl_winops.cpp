@@ -138,8 +138,8 @@ PwlRect* pwl_win_get_client_rect(PwlWindow* w, PwlRect* rect) {
         return nullptr;
     }
     if (!check(w, kPwlMaskAny, kPwlErrWinRectWindow)) return rect;
-    if (w->kind & 0x1000) {
-        pwl_err_raise(kPwlErrWinRectKind);
+    if (w->kind & kPwlKindSurface) {
+        *rect = PwlRect{0, 0, clamp16(w->surface_height), clamp16(w->surface_width)};
         return rect;
     }
     // A print window's client area is the printable page.

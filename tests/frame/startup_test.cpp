@@ -266,7 +266,11 @@ TEST(FrameWindow, TheHiddenMessageWindowComesBack) {
     EXPECT_EQ(MessageWindowRecord()->shown, 0);
     // The Window menu's item.
     EXPECT_EQ(MenuTagToCommand(0xD003, nullptr), kCmdMessageWindow);
-    FrameOwnCommand(FrameRun::frame(), kCmdMessageWindow);
+    EXPECT_TRUE(CommandIsEnabled(kCmdMessageWindow));
+    PwlEvent item{};
+    item.kind = kPwlEvMenu;
+    item.menu.id = 0xD003;
+    DispatchWindowEvent(FrameRun::frame(), &item);
     EXPECT_EQ(MessageWindowRecord()->shown, 1);
     EXPECT_NE(std::string(MessageWindowRecord()->text).find("kept"), std::string::npos);
 }

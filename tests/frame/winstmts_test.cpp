@@ -108,7 +108,9 @@ TEST(SetWindow, BadClausesReportAndChangeNothing) {
         {"Set Window %d Printer Border On Dither Fancy", map, kMsgExpected},
         {"Set Window %d Printer Margins Left -1 Units \"in\"", map, kMsgValueNotBetween},
         {"Set Window %d Export Default Method Emf", map, kMsgSyntax},
-        {"Set Window %d Export Method Emf", map, kMsgRefused},
+        // Export followed by no export setting starts the Export statement,
+        // which this test program does not link.
+        {"Set Window %d Export Method Emf", map, kMsgNotAvailable},
         {"Set Window %d Autoscroll", map, kMsgExpected},
         {"Set Window %d Parent 123456789", map, kMsgNoSuchWindow},
         {"Set Window %d Title \"T\" Unheard", map, kMsgSyntax},

@@ -123,9 +123,9 @@ TEST(Busy, UserBreakTestsTheKeyAtMostEvery200Ms) {
     EXPECT_LE(gKeyTests, 1);
     EXPECT_TRUE(first || second || gKeyTests == 0);
     EXPECT_EQ(0, UserBreakPending(1));
-    gWinOutputActive = 1;
+    OutputDrawingAdjust(1);
     EXPECT_EQ(0, UserBreakCheck());  // never while printing
-    gWinOutputActive = 0;
+    OutputDrawingAdjust(0);
     BusySetServices(nullptr);
 }
 

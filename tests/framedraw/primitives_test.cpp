@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "draw/draw.h"
+#include "draw/drawsurface.h"
 #include "geometry/drawsvc.h"
 #include "tests/support/drawrecorder.h"
 #include "tests/support/testsupport.h"
@@ -92,14 +93,13 @@ TEST(DrawPrimitives, PenWidthCodes) {
         DrawLineTo(kWin, PwlPoint{5, 5});
         EXPECT_EQ(c.pixels, rec.calls[0].pen.width) << c.code;
     }
-    SetOutputScaleFactor(4);
-    EXPECT_EQ(1, PenWidthPixels(1));
-    EXPECT_EQ(12, PenWidthPixels(3));
-    EXPECT_DOUBLE_EQ(40.0, PenWidthScale(10, 1));
-    SetOutputScaleFactor(0);
-    SetPenDeviceResolution(300);
-    EXPECT_NEAR(8.33, PenWidthScale(10, 12), 0.01);
-    SetPenDeviceResolution(96);
+    // A device whose pixel widths grow four times (a printer at 384 per inch).
+    const PenDevice printer{384, 4};
+    EXPECT_EQ(1, PenWidthPixels(1, printer));
+    EXPECT_EQ(12, PenWidthPixels(3, printer));
+    EXPECT_EQ(3, PenWidthPixels(3));  // the screen is left as it was
+    EXPECT_DOUBLE_EQ(40.0, PenWidthScale(10, 1, printer));
+    EXPECT_NEAR(8.33, PenWidthScale(10, 12, PenDevice{300, 0}), 0.01);
 }
 
 TEST(DrawPrimitives, DashAndGapCarryOverVertices) {
@@ -246,19 +246,26 @@ TEST(DrawPrimitives, HugeFillsAreCutIntoQuadrantsWithinTheLimits) {
     for (const DrawCall& c : rec.of("polyline")) EXPECT_LE(c.points.size(), 599u);
     EXPECT_EQ(16u, rec.of("polyline").size());
 
-    // While printing, 300 points already take the cut fill.
+    // On an output device, 300 points already take the cut fill.
     rec.clear();
-    gWinOutputActive = 1;
+    PwlWindow* page = DrawImageSurfaceCreate(8, 8);
+    ASSERT_NE(nullptr, page);
+    const DrawSurfaceInfo output = DrawOutputSurface(300);
+    DrawSurfaceAttach(page, &output);
     std::vector<PwlPoint> q(p.begin(), p.begin() + 300);
-    DrawPolygon(kWin, q.data(), 300);
+    DrawPolygon(page, q.data(), 300);
     for (const DrawCall& c : rec.of("polygon")) EXPECT_LE(c.points.size(), 299u);
     EXPECT_GT(rec.of("polygon").size(), 1u);
     DrawStateSave();  // no limit between save and restore
     rec.clear();
-    DrawPolygon(kWin, q.data(), 300);
+    DrawPolygon(page, q.data(), 300);
     ASSERT_EQ(1u, rec.of("polygon").size());
     DrawStateRestore();
-    gWinOutputActive = 0;
+    // The screen keeps its own limit meanwhile.
+    rec.clear();
+    DrawPolygon(kWin, q.data(), 300);
+    EXPECT_EQ(1u, rec.of("polygon").size());
+    DrawImageSurfaceDestroy(page);
 }
 
 TEST(DrawPrimitives, DamagedPatternFileCannotStallDrawing) {

@@ -74,11 +74,9 @@ TEST(Rect, ConversionsRoundAndClamp) {
     DPointsToWindowPoints(&far, &w, 1, 0);
     EXPECT_EQ(w.v, 12000);
     EXPECT_EQ(w.h, 100);
-    gWinOutputActive = 1;
-    DPointsToWindowPoints(&far, &w, 1, 0);
+    DPointsToWindowPoints(&far, &w, 1, kWinRangeOutput);
     EXPECT_EQ(w.v, 28000);
-    gWinOutputActive = 0;
-    DPointsToWindowPoints(&far, &w, 1, 1);
+    DPointsToWindowPoints(&far, &w, 1, kWinRangeFull);
     EXPECT_EQ(w.v, 32767);
 
     IntPoint same[3] = {{50000, 50000}, {60000, 70000}, {90000, 12001}};

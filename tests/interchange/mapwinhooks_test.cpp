@@ -107,15 +107,15 @@ TEST_F(MapWinHooks, TheMapWindowFillsTheSearchLengthAndCosmeticHooks) {
     EXPECT_NE(nullptr, h.mapClearCosmetic);
     // Another owner's entry survives the install and the removal.
     InterchangeHooks mine = h;
-    mine.selectionExists = []() -> Flag16 { return 1; };
+    mine.menuFind = [](std::int32_t) -> const void* { return nullptr; };
     InterchangeSetHooks(&mine);
     InterchangeMapHooksRemove();
     EXPECT_EQ(nullptr, InterchangeGetHooks().mapSearch);
-    EXPECT_NE(nullptr, InterchangeGetHooks().selectionExists);
+    EXPECT_NE(nullptr, InterchangeGetHooks().menuFind);
     InterchangeMapHooksInstall();
-    EXPECT_NE(nullptr, InterchangeGetHooks().selectionExists);
+    EXPECT_NE(nullptr, InterchangeGetHooks().menuFind);
     mine = InterchangeGetHooks();
-    mine.selectionExists = nullptr;
+    mine.menuFind = nullptr;
     InterchangeSetHooks(&mine);
 }
 

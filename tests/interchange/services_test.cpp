@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/memory.h"
 #include "geometry/idset.h"
 #include "interchange/autoobject.h"
 #include "interchange/hooks.h"
@@ -17,6 +18,8 @@
 #include "kestrel/cmdinfo.h"
 #include "kestrel/runstate.h"
 #include "platform/dbus/dbusbus.h"
+#include "selection/hooks.h"
+#include "selection/selection.h"
 #include "tables/opentables.h"
 #include "tables/tablerec.h"
 #include "tests/support/testsupport.h"
@@ -78,7 +81,6 @@ TEST(MenuLookup, AKeyTwoMenusDeepLeavesTheTopLevelValue) {
 
 namespace {
 std::vector<std::int32_t> gPassed;
-int gPassedAll = -1;
 }  // namespace
 
 TEST(SelectionRange, OnlyRowsWhoseStateChangesArePassedUnlessAll) {
@@ -91,26 +93,40 @@ TEST(SelectionRange, OnlyRowsWhoseStateChangesArePassedUnlessAll) {
     TableRec* table = FindTableByName("SelRows");
     ASSERT_NE(table, nullptr);
 
-    InterchangeHooks h{};
-    h.selectionHasBaseRow = [](const void*, std::int32_t row) -> Flag16 { return row == 2 || row == 4; };
-    h.selectionUpdate = [](TableRec*, std::int32_t, std::int32_t, void* ids, int, int all) -> Flag16 {
+    // What the selection announces: the ids each range passes on.
+    SelectionHooks saved = *SelectionGetHooks();
+    SelectionHooks h = saved;
+    h.notify = [](SelectionNotice* n) {
+        if (n->code != 1 || !n->ids) return;
         gPassed.clear();
-        gPassedAll = all;
         IdSetIter it{};
-        auto* set = static_cast<IdSet*>(ids);
-        for (std::int32_t id = IdSetNext(set, 1, &it); id > 0; id = IdSetNext(set, 0, &it))
+        for (std::int32_t id = IdSetNext(n->ids, 1, &it); id > 0; id = IdSetNext(n->ids, 0, &it))
             gPassed.push_back(id);
-        return 1;
     };
-    InterchangeSetHooks(&h);
+    // Rows 2 and 4 selected before each range.
+    auto twoAndFour = [&] {
+        SelectionClear(nullptr);
+        IdSet set = nullptr;
+        IdSetCreate(&set);
+        IdSetAdd(&set, 2);
+        IdSetAdd(&set, 4);
+        SelectionUpdate(table, nullptr, 0, &set, 1, 0);
+        FreeHandle(&set);
+        gPassed.clear();
+    };
+    SelectionSetHooks(&h);
+    twoAndFour();
     EXPECT_EQ(SelectionSetRowRange(table, 0, 1, 5, 1, 0), 1);
     EXPECT_EQ(gPassed, (std::vector<std::int32_t>{1, 3, 5}));
+    twoAndFour();
     EXPECT_EQ(SelectionSetRowRange(table, 0, 1, 5, 1, 1), 1);
     EXPECT_EQ(gPassed, (std::vector<std::int32_t>{1, 2, 3, 4, 5}));
-    EXPECT_EQ(gPassedAll, 1);
+    twoAndFour();
     EXPECT_EQ(SelectionSetRowRange(table, 0, 1, 5, 0, 0), 0);
     EXPECT_EQ(gPassed, (std::vector<std::int32_t>{2, 4}));
-    InterchangeSetHooks(nullptr);
+    EXPECT_EQ(SelectionIsEmpty(), 1);
+    SelectionSetHooks(&saved);
+    SelectionClear(nullptr);
     RunStatements("Close Table SelRows", 0, 0, nullptr);
 }
 

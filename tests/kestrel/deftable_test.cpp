@@ -284,8 +284,6 @@ TEST(DefinitionTable, RefusedClausesAndPlaces) {
         {"Definition Table\n  Type\n", 714},
         {"Definition Table\n  Type RASTER\n", 9600},
         {"Definition Table\n  Type \"WMS\"\n", 9600},
-        {"Definition Table\n  Type SHAPEFILE Charset \"WindowsLatin1\"\n  Fields 1\n    A Char (5) ;\n",
-         9600},
         {"Definition Table\n  Type ODBC\n", 9600},
         {"Definition Table\n  Fields 1\n    1abc Char (5) ;\n", 0},
     };

@@ -173,14 +173,15 @@ TEST(ObjBody, TextEscapes) {
 }
 
 TEST(ObjBody, ArcAngles) {
-    // Axes that run the same way inside and out: the angles are kept as given.
+    // Axes that run the same way inside and out: the angles are only brought
+    // into order, a negative start turned positive and the end above it.
     CoordSysRec plain;
     CSysInitPlain(&plain);
     ParsedObject a(ParseArcBody, "(0, 0) (200, 200) -90 45", &plain);
     ASSERT_EQ(a.ok, 1) << a.ids;
     EXPECT_EQ(a.o.kind, kObjArc);
-    EXPECT_EQ(a.o.u.arc.start, -900);
-    EXPECT_EQ(a.o.u.arc.end, 450);
+    EXPECT_EQ(a.o.u.arc.start, 2700);
+    EXPECT_EQ(a.o.u.arc.end, 4050);
     // A quarter arc from 0 to 90 degrees covers the upper right quarter of its ellipse.
     ParsedObject q(ParseArcBody, "(0, 0) (200, 200) 0 90", &plain);
     ASSERT_EQ(q.ok, 1) << q.ids;

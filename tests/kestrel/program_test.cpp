@@ -1,9 +1,21 @@
 // Statement files and a compiled program run by the built program: each case
 // is a statement file of tests/data/kestrel/run (tests/support/progcase.h).
+#include <fstream>
+
 #include "tests/support/ksxasm.h"
 #include "tests/support/progcase.h"
 
 namespace {
+
+// Readies a case folder by making the compiled program `name`.ksx from its listing.
+std::function<bool(const std::string&)> Assembled(const std::string& name) {
+    return [name](const std::string& work) {
+        std::string error;
+        bool made = ksxasm::AssembleFile(work + "/" + name + ".kasm", work + "/" + name + ".ksx", &error);
+        EXPECT_TRUE(made) << error;
+        return made;
+    };
+}
 
 TEST(StatementsThroughTheProgram, FunctionsTypedByTheirArgumentsCompareInWhere) {
     ExpectProgramCase("kestrel", "where_typed", 0);
@@ -20,16 +32,29 @@ TEST(StatementsThroughTheProgram, AMissingIncludeEndsTheRun) {
 TEST(StatementsThroughTheProgram, AFileThatIncludesItselfEndsTheRun) {
     ExpectProgramCase("kestrel", "include_self", 1);
 }
+TEST(StatementsThroughTheProgram, AFileThatIncludesItsIncluderEndsTheRun) {
+    ExpectProgramCase("kestrel", "include_cycle", 1);
+}
+TEST(StatementsThroughTheProgram, IncludesNestedTooDeepEndTheRun) {
+    // A chain of forty files, each printing its depth and including the next.
+    ExpectProgramCase("kestrel", "include_deep", 1, [](const std::string& work) {
+        for (int i = 1; i <= 40; ++i) {
+            std::ofstream f(work + "/nest" + std::to_string(i) + ".kst");
+            f << "Print " << i << "\nInclude \"nest" << i + 1 << ".kst\"\nPrint \"not reached\"\n";
+            if (!f) return false;
+        }
+        return true;
+    });
+}
 TEST(StatementsThroughTheProgram, AnErrorNamesTheFileAsItIsSpelt) {
     ExpectProgramCase("kestrel", "MixedCase", 1);
 }
 TEST(StatementsThroughTheProgram, EndlessRecursionOfAProgramEndsWithAnError) {
-    ExpectProgramCase("kestrel", "recursion", 1, [](const std::string& work) {
-        std::string error;
-        bool made = ksxasm::AssembleFile(work + "/Recurse.kasm", work + "/Recurse.ksx", &error);
-        EXPECT_TRUE(made) << error;
-        return made;
-    });
+    ExpectProgramCase("kestrel", "recursion", 1, Assembled("Recurse"));
+}
+
+TEST(StatementsThroughTheProgram, AProgramWhoseStructureHoldsItselfIsRefused) {
+    ExpectProgramCase("kestrel", "struct_self", 1, Assembled("SelfType"));
 }
 
 }  // namespace

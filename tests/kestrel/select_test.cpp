@@ -17,6 +17,8 @@
 #include "kestrel/query.h"
 #include "kestrel/runstate.h"
 #include "res/msgids.h"
+#include "selection/hooks.h"
+#include "selection/selection.h"
 #include "tables/drilldown.h"
 #include "tables/metadata.h"
 #include "tables/rowfetch.h"
@@ -197,6 +199,20 @@ TEST_F(SelectTest, GroupedResultKinds) {
     ASSERT_EQ(RunText("Select Region, Count(*) From Towns Group By Region Order By Region Into G2"), 1)
         << OrvTestQueuedIds();
     EXPECT_EQ(OrvTestFindTable("G2")->kind, kTableQuery);
+}
+
+TEST_F(SelectTest, FetchingPastTheLastGroupEndsTheTable) {
+    // An ordered grouping is a query of memory rows: stepping past its last
+    // row, or into an empty one, ends it instead of searching on for a row.
+    ASSERT_EQ(
+        RunText("Select Region, Count(*) From Towns Group By Region Order By Region Into G\n"
+                "Fetch Last From G\nFetch Next From G\n"
+                "Select Region, Count(*) From Towns Where Pop < 0 Group By Region Order By Region Into E\n"
+                "Fetch First From E"),
+        1)
+        << OrvTestQueuedIds();
+    EXPECT_TRUE(OrvTestFindTable("G")->endOfTable);
+    EXPECT_TRUE(OrvTestFindTable("E")->endOfTable);
 }
 
 TEST_F(SelectTest, EmptyResultWithoutIntoLeavesNoTable) {
@@ -530,19 +546,24 @@ int gBreakCalls = 0;
 int gBreakAt = 0;
 
 TEST_F(SelectTest, ResultBecomesTheSelectionUnlessNoselect) {
-    KestrelHooks hooks{};
-    hooks.selectTable = [](TableRec* t) { gSelected.push_back(t->alias); };
-    hooks.clearSelection = [] { gSelected.push_back("<cleared>"); };
-    KestrelSetHooks(&hooks);
+    // Every change of the selection, as the windows hear of it.
+    SelectionHooks saved = *SelectionGetHooks();
+    SelectionHooks hooks = saved;
+    hooks.notify = [](SelectionNotice* n) {
+        TableRec* t = SelectionGet()->table;
+        gSelected.push_back(n->mode ? std::string(t ? t->alias : "?") : "<cleared>");
+    };
+    SelectionSetHooks(&hooks);
     gSelected.clear();
     EXPECT_EQ(RunText("Select * From Towns Where Pop > 120 Into Big"), 1) << OrvTestQueuedIds();
     EXPECT_EQ(RunText("Select * From Towns Where Pop > 120 Into Quiet Noselect"), 1) << OrvTestQueuedIds();
     EXPECT_EQ(RunText("Select * From Towns Where Pop > 1000"), 1) << OrvTestQueuedIds();
     EXPECT_EQ(RunText("Select * From Towns Where Pop > 1000 Into Q Noselect"), 1) << OrvTestQueuedIds();
-    KestrelSetHooks(nullptr);
+    SelectionSetHooks(&saved);
     ASSERT_EQ(gSelected.size(), 2u);
     EXPECT_EQ(gSelected[0], "Big");
     EXPECT_EQ(gSelected[1], "<cleared>");
+    EXPECT_EQ(SelectionGet()->table, nullptr);
 }
 
 TEST_F(SelectTest, EscapeKeepsTheRowsFoundSoFar) {

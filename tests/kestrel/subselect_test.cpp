@@ -435,7 +435,7 @@ TEST_F(SubSelectTest, SelectedRowsBecomeATableWhenSelectionIsNamed) {
     ASSERT_EQ(RunText("Select Name From Towns Where Pop > 120"), 1) << OrvTestQueuedIds();
     TableRec* result = LastOpenedTable();
     ASSERT_NE(result, nullptr);
-    EXPECT_EQ(SelectionGetTable(), result);
+    EXPECT_EQ(SelectionGet()->table, result);
     EXPECT_EQ(SelectionHasRow(towns, 2), 1);
     EXPECT_EQ(SelectionHasRow(towns, 1), 0);
     EXPECT_EQ(SelectionHasRow(result, 3), 1);
@@ -444,25 +444,31 @@ TEST_F(SubSelectTest, SelectedRowsBecomeATableWhenSelectionIsNamed) {
     EXPECT_EQ(Rows("S1"), "Brill;Cray;Esk");
     // A row added through the table itself joins the rows selected through the result.
     IdSet extra = Ids({1});
-    ASSERT_EQ(SelectionUpdate(towns, &extra, 1), 1);
+    ASSERT_EQ(SelectionUpdate(towns, nullptr, 0, &extra, 1, 0), 1);
     ASSERT_EQ(RunText("Select Name From Selection Into S4 Noselect"), 1) << OrvTestQueuedIds();
     EXPECT_EQ(Rows("S4"), "Alby;Brill;Cray;Esk");
     FreeHandle(&extra);
     // Rows picked by id: "Selection" is a new table of exactly those rows.
     IdSet picked = Ids({3, 1});
-    ASSERT_EQ(SelectionUpdate(towns, &picked, 0), 1);
-    EXPECT_EQ(SelectionGetTable(), nullptr);
+    ASSERT_EQ(SelectionUpdate(towns, nullptr, 0, &picked, 1, 1), 1);
+    // The rows were selected through the table: it may hold other rows.
+    EXPECT_EQ(SelectionGet()->table, towns);
+    EXPECT_EQ(SelectionGet()->stale, 1);
     ASSERT_EQ(RunText("Select Name From Selection Into S2 Noselect"), 1) << OrvTestQueuedIds();
     EXPECT_EQ(Rows("S2"), "Alby;Cray");
-    TableRec* rebuilt = SelectionGetTable();
+    TableRec* rebuilt = SelectionGet()->table;
     ASSERT_NE(rebuilt, nullptr);
     EXPECT_EQ(rebuilt->kind, kTableQuery);
     EXPECT_EQ(std::string(rebuilt->alias).rfind("Query", 0), 0u) << rebuilt->alias;
-    // Adding and toggling rows.
+    // Toggling with an id list adds every id of the list.
     IdSet more = Ids({6, 1});
-    ASSERT_EQ(SelectionUpdate(towns, &more, 3), 1);
+    ASSERT_EQ(SelectionUpdate(towns, nullptr, 0, &more, 3, 0), 1);
     ASSERT_EQ(RunText("Select Name From Selection Into S3 Noselect"), 1) << OrvTestQueuedIds();
-    EXPECT_EQ(Rows("S3"), "Cray;Fenn");
+    EXPECT_EQ(Rows("S3"), "Alby;Cray;Fenn");
+    // Removing them again by list.
+    ASSERT_EQ(SelectionUpdate(towns, nullptr, 0, &more, 0, 0), 0);
+    ASSERT_EQ(RunText("Select Name From Selection Into S5 Noselect"), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(Rows("S5"), "Cray");
     FreeHandle(&picked);
     FreeHandle(&more);
 }
@@ -474,7 +480,7 @@ TEST_F(SubSelectTest, RebuildingSkipsIdsTheSourceNoLongerHolds) {
     ASSERT_NE(big, nullptr);
     // Dorn (4) and a row past the table are not rows of Big.
     IdSet ids = Ids({2, 4, 5, 40});
-    ASSERT_EQ(SelectionUpdate(big, &ids, 0), 1);
+    ASSERT_EQ(SelectionUpdate(big, nullptr, 0, &ids, 1, 1), 1);
     char name[32] = {};
     ASSERT_EQ(SelectionRebuild(name), 1) << OrvTestQueuedIds();
     // The rows in id order, with the source's columns.
@@ -483,10 +489,16 @@ TEST_F(SubSelectTest, RebuildingSkipsIdsTheSourceNoLongerHolds) {
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->columnCount, 2);
     FreeHandle(&ids);
-    // The source going takes the selection with it.
+    // The query going hands the selection to the table that owns its rows;
+    // the ids stay, and the selection table may now hold other rows too.
     ASSERT_EQ(RunText("Close Table Big"), 1) << OrvTestQueuedIds();
+    EXPECT_EQ(SelectionGet()->table, OrvTestFindTable("Towns"));
+    EXPECT_EQ(SelectionGet()->stale, 1);
+    EXPECT_EQ(IdSetCount(SelectionIds()), 4);
+    // The base table going takes the selection with it.
+    ASSERT_EQ(RunText("Close Table Towns"), 1) << OrvTestQueuedIds();
     EXPECT_EQ(SelectionIsEmpty(), 1);
-    EXPECT_EQ(SelectionTableAlias(), nullptr);
+    EXPECT_EQ(SelectionGet()->table, nullptr);
     EXPECT_EQ(SelectionRebuild(name), 0);
     EXPECT_EQ(RunText("Select * From Selection Into S"), 0);
     EXPECT_EQ(OrvTestQueuedIds().substr(0, 3), "311");

@@ -13,6 +13,7 @@
 #include "core/path.h"
 #include "core/strings.h"
 #include "geometry/mapobject.h"
+#include "selection/selection.h"
 #include "tables/hooks.h"
 #include "tables/mappart.h"
 #include "tables/metadata.h"
@@ -256,9 +257,16 @@ TEST_F(TableFns, SelectionInfoFollowsTheSelectionTable) {
     EXPECT_EQ("", CallFn("SelectionInfo", {S(1)}).Text());
     EXPECT_EQ("", CallFn("SelectionInfo", {S(2)}).Text());
     EXPECT_EQ("0", CallFn("SelectionInfo", {S(3)}).Text());
+    // A selection exists; the name "Selection" stands for the table "roads".
+    ASSERT_EQ(SelectionUpdate(towns_, nullptr, 1, nullptr, 1, 0), 1);
     const TablesHooks saved = *TablesGetHooks();
     TablesHooks hooks = saved;
     hooks.selectionAlias = SelectionIsRoads;
+    hooks.selectionByName = [](char* name) -> Flag16 {
+        if (!StrEqualNoCase(name, "Selection")) return 0;
+        StrCopyBounded(name, "roads", 32);
+        return 1;
+    };
     TablesSetHooks(&hooks);
     EXPECT_EQ("roads", CallFn("SelectionInfo", {S(2)}).Text());
     EXPECT_EQ("roads", CallFn("SelectionInfo", {S(1)}).Text());
@@ -266,5 +274,6 @@ TEST_F(TableFns, SelectionInfoFollowsTheSelectionTable) {
     // "Selection" as a table name resolves to the same table.
     EXPECT_EQ("roads", CallFn("TableInfo", {T("Selection"), S(1)}).Text());
     TablesSetHooks(&saved);
+    SelectionClear(nullptr);
     EXPECT_EQ("644:1", CallFn("SelectionInfo", {S(4)}).error);
 }

@@ -43,9 +43,10 @@ struct MapChrome : ::testing::Test {
 };
 
 TEST_F(MapChrome, StatusBarWheelZoomAndMiddleButtonPan) {
-    ASSERT_TRUE(ChromeFrameBegin());
+    // The map window's hooks are in place before the frame checks its wiring.
     MapWinStart();
     MapUiStart();
+    ASSERT_TRUE(ChromeFrameBegin());
     ErrClear();
     const std::string text =
         "Create Table ChromeRgn (Name Char(10)) File \"ChromeRgn.tab\"\n"

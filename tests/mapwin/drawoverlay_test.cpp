@@ -68,7 +68,7 @@ struct OverlayTest : ::testing::Test {
         ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
     }
     void TearDown() override {
-        SelectionClear();
+        SelectionClear(nullptr);
         RunText("Close All\n");
         FrameLanguageHooksRemove();
         MapWinStop();

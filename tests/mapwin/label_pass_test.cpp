@@ -839,7 +839,7 @@ TEST_F(LabelSelectTest, SelectingRowsDeselectsTheLabels) {
     WinSendNotify(w, kNotifySelectionChanged);
     EXPECT_EQ(0, MapLabelSelectionSize(Labels()));
     EXPECT_FALSE(MapLabelSelectionOwner(nullptr, nullptr));
-    SelectionClear();
+    SelectionClear(nullptr);
 }
 
 TEST_F(LabelSelectTest, NewLayerSettingsDropTheSelectionWithTheLabels) {

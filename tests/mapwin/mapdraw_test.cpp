@@ -29,10 +29,11 @@ TEST(MapDraw, LineFarOutsideReachesTheLayerCutAtTheRange) {
     EXPECT_EQ(-4000, rec.of("moveTo")[0].a);
     EXPECT_EQ(12000, rec.of("lineTo")[0].a);
     rec.clear();
-    gWinOutputActive = 1;
-    DrawLineMapped(kWin, &a, &b, XformIdentity());
+    // An output device's view: the wider range.
+    CoordTransform output = *XformIdentity();
+    XformSetOutputRange(&output, 1);
+    DrawLineMapped(kWin, &a, &b, &output);
     EXPECT_EQ(28000, rec.of("lineTo")[0].a);
-    gWinOutputActive = 0;
 }
 
 TEST(MapDraw, PointsPastTheIntegerRangeSaturateInsteadOfWrapping) {

@@ -99,7 +99,7 @@ struct DrawPassTest : ::testing::Test {
             LayerFree(nullptr, l);
         }
         rec->layerCount = static_cast<std::int16_t>(LayerListCount(&rec->layers));
-        SelectionClear();
+        SelectionClear(nullptr);
         RunText("Close All\n");
         MapWinStop();
         ErrClear();
@@ -168,7 +168,7 @@ TEST_F(DrawPassTest, SelectionIsHighlightedOnScreenAndNotInAnExport) {
     EXPECT_EQ(kGreen, out.at(75, 125));  // (150, 150)
     EXPECT_EQ(0, out.Count(kRed, 50, 100, 100, 150));
     // Without a selection the square is plain again.
-    SelectionClear();
+    SelectionClear(nullptr);
     Pixels q = Screen();
     EXPECT_EQ(0, Count(q, NotXor(kRed, kGreen), 100, 100, 200, 200));
 }

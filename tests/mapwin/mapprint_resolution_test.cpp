@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "draw/drawsurface.h"
 #include "frame/winprint.h"
 #include "geometry/drawsvc.h"
 #include "kestrel/runstate.h"
@@ -133,7 +134,8 @@ TEST_F(MapOutputTest, PensAndSymbolsGrowWithTheOutputResolution) {
     EXPECT_EQ(view.x1, rec->view.x1);
     EXPECT_EQ(view.y2, rec->view.y2);
     EXPECT_EQ(96, PenDeviceResolution());
-    EXPECT_EQ(0, OutputScaleFactor());
+    EXPECT_EQ(0, DrawSurfaceOf(w).scaleFactor);
+    EXPECT_EQ(0, DrawSurfaceOf(w).output);
 }
 
 TEST_F(MapOutputTest, ExportAtAResolutionTakesTheWindowsSizeOnPaper) {

@@ -136,17 +136,24 @@ TEST_F(MapStmtsTest, UnitsPreserveAndDisplay) {
 TEST_F(MapStmtsTest, RedrawOffDefersEveryRedrawUntilOn) {
     int width = 0, height = 0;
     std::vector<std::uint32_t> before, during, after;
+    // Each change asks for a paint; the events waiting are handled before the pixels are read.
     ASSERT_TRUE(RunText("Set Map Center (100, 100) Zoom 400 Units \"m\"\n"));
+    MapSysProcessPending();
+    EXPECT_EQ(0, rec->redrawOwed);
     ASSERT_TRUE(MapSysScreenPixels(w, &width, &height, &before));
     ASSERT_TRUE(RunText("Set Map Redraw Off\nSet Map Center (5000, 5000)\nSet Map Center (6000, 6000)\n"));
     EXPECT_NEAR(6000, Centre().x, 1e-6);
     EXPECT_EQ(1, rec->redrawSuspended);
     EXPECT_EQ(1, rec->pendingRedraw);
+    MapSysProcessPending();
     ASSERT_TRUE(MapSysScreenPixels(w, &width, &height, &during));
     EXPECT_EQ(before, during);  // nothing was drawn
     ASSERT_TRUE(RunText("Set Map Redraw On\n"));
     EXPECT_EQ(0, rec->redrawSuspended);
     EXPECT_EQ(0, rec->pendingRedraw);
+    EXPECT_EQ(1, rec->redrawOwed);  // owed to the next paint
+    MapSysProcessPending();
+    EXPECT_EQ(0, rec->redrawOwed);
     ASSERT_TRUE(MapSysScreenPixels(w, &width, &height, &after));
     EXPECT_NE(before, after);  // drawn once, far from the squares
 }

@@ -13,6 +13,7 @@
 #include "coordsys/xform.h"
 #include "core/basics.h"
 #include "core/errors.h"
+#include "draw/drawsurface.h"
 #include "frame/font.h"
 #include "frame/timers.h"
 #include "geometry/drawsvc.h"
@@ -72,7 +73,6 @@ struct SymbolTest : ::testing::Test {
         FontListInit();
         SymbolCachesReset();
         SetPenDeviceResolution(96);
-        ObjResetOutputScale();
         ErrClear();
         win.fill(kWhite);
     }
@@ -138,7 +138,8 @@ TEST_F(SymbolTest, ExtentFollowsSizeAndResolution) {
     for (const Case& c : cases) {
         SetPenDeviceResolution(c.resolution);
         std::int16_t first = 0, second = 0;
-        VectorSymbolExtent(static_cast<std::int16_t>(c.size), &first, &second, c.scale);
+        VectorSymbolExtent(static_cast<std::int16_t>(c.size), &first, &second, c.scale,
+                           PenDeviceResolution());
         EXPECT_EQ(c.want, first) << c.resolution << " " << c.size;
         EXPECT_EQ(c.want, second);
     }
@@ -152,7 +153,7 @@ TEST_F(SymbolTest, BuiltinSquareAtSeveralSizes) {
         SymbolStyle s = Vector(32, kRed, size);
         ASSERT_TRUE(DrawSymbol(win.w, PwlPoint{32, 32}, &s));
         std::int16_t e = 0;
-        VectorSymbolExtent(static_cast<std::int16_t>(size), &e, nullptr, 1);
+        VectorSymbolExtent(static_cast<std::int16_t>(size), &e, nullptr, 1, PenDeviceResolution());
         const int half = (e * 30 + 50) / 100;
         // Filled in the symbol's colour, outlined in black (pen 1), nothing outside.
         EXPECT_EQ(kRed, win.px(32, 32)) << size;
@@ -267,7 +268,7 @@ TEST_F(SymbolTest, ShippedShapesStayInsideTheirExtent) {
             SymbolStyle s = Vector(code, kRed, size);
             DrawSymbol(win.w, PwlPoint{32, 32}, &s);
             std::int16_t e = 0;
-            VectorSymbolExtent(static_cast<std::int16_t>(size), &e, nullptr, 1);
+            VectorSymbolExtent(static_cast<std::int16_t>(size), &e, nullptr, 1, PenDeviceResolution());
             int l, t, r, b;
             ASSERT_TRUE(Ink(&l, &t, &r, &b)) << code << " at " << size;
             EXPECT_GE(l, 32 - e / 2 - 1) << code;
@@ -438,12 +439,16 @@ TEST_F(SymbolTest, SampleRectanglesCentreTheSymbol) {
     EXPECT_EQ(12, rr - l);  // 60 % of 20 pixels
     EXPECT_NEAR(30, (l + rr) / 2, 1);
     EXPECT_NEAR(20, (t + b) / 2, 1);
-    // A font symbol of size 0 is drawn at 10 points, centred, with the scale reset.
+    // A font symbol of size 0 is drawn at 10 points, centred, at its own size
+    // on a device whose drawings are scaled; the device keeps its scale.
     win.fill(kWhite);
-    ObjSetOutputScale(3.0);
+    DrawSurfaceInfo scaled = DrawScreenSurface();
+    scaled.styleScale = 3.0;
+    DrawSurfaceAttach(win.w, &scaled);
     SymbolStyle f = FontSymbol("DejaVu Sans", 'O', kRed, 0);
     ASSERT_TRUE(DrawSymbolInRect(win.w, &r, &f));
-    EXPECT_EQ(1.0, ObjGetOutputScale());
+    EXPECT_EQ(3.0, DrawSurfaceOf(win.w).styleScale);
+    DrawSurfaceAttach(win.w, nullptr);
     ASSERT_TRUE(Ink(&l, &t, &rr, &b));
     EXPECT_LT(rr - l, 14);
     EXPECT_NEAR(30, (l + rr) / 2, 2);

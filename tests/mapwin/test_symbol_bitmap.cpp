@@ -110,7 +110,6 @@ struct BitmapSymbolTest : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(win.ok);
         SetPenDeviceResolution(96);
-        ObjResetOutputScale();
         ErrClear();
         ::mkdir(folder.c_str(), 0755);
         Write(folder + "A.BMP", Bmp(16, 16, 8, Disc));
@@ -189,33 +188,33 @@ TEST_F(BitmapSymbolTest, StyleValueAndLargeImages) {
 TEST_F(BitmapSymbolTest, Sizes) {
     std::int32_t h = 0, w = 0;
     SymbolStyle native = BitmapSymbol("C.BMP", 12, 0, 4);
-    SymbolBitmapPixelExtent(&native, 1.0, &h, &w);
+    SymbolBitmapPixelExtent(nullptr, &native, 1.0, &h, &w);
     EXPECT_EQ(40, w);
     EXPECT_EQ(20, h);
     // A large image keeps its proportions at its size in points.
     SymbolStyle wide = BitmapSymbol("WIDE.BMP", 36, 0, 0);
-    SymbolBitmapPixelExtent(&wide, 1.0, &h, &w);
+    SymbolBitmapPixelExtent(nullptr, &wide, 1.0, &h, &w);
     EXPECT_EQ(48, h);
     EXPECT_EQ(96, w);
     // A small one is stretched to a square, at most 240 points.
     SymbolStyle square = BitmapSymbol("C.BMP", 300, 0, 0);
-    SymbolBitmapPixelExtent(&square, 1.0, &h, &w);
+    SymbolBitmapPixelExtent(nullptr, &square, 1.0, &h, &w);
     EXPECT_EQ(320, h);
     EXPECT_EQ(320, w);
     // 300 pixels per inch.
     SetPenDeviceResolution(300);
-    SymbolBitmapPixelExtent(&wide, 1.0, &h, &w);
+    SymbolBitmapPixelExtent(nullptr, &wide, 1.0, &h, &w);
     EXPECT_EQ(150, h);
     EXPECT_EQ(300, w);
     SymbolStyle a = BitmapSymbol("A.BMP", 12, 0, 0);
-    SymbolBitmapPixelExtent(&a, 1.0, &h, &w);
+    SymbolBitmapPixelExtent(nullptr, &a, 1.0, &h, &w);
     EXPECT_EQ(50, h);
     EXPECT_EQ(50, w);
     SetPenDeviceResolution(96);
     // An explicit size of a large image.
     wide.bitmapStyle |= kBmpExplicitSize;
     wide.bitmapWidth = 30, wide.bitmapHeight = 10;
-    SymbolBitmapPixelExtent(&wide, 2.0, &h, &w);
+    SymbolBitmapPixelExtent(nullptr, &wide, 2.0, &h, &w);
     EXPECT_EQ(60, w);
     EXPECT_EQ(20, h);
 }

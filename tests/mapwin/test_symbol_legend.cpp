@@ -145,7 +145,6 @@ struct SampleTest : ::testing::Test {
         MapWinDrawStart();
         FontListInit();
         SetPenDeviceResolution(96);
-        ObjResetOutputScale();
         win.fill(kWhite);
     }
     void TearDown() override {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/drawsurface.h"
 #include "frame/font.h"
 #include "geometry/drawsvc.h"
 #include "geometry/rect.h"
@@ -59,13 +60,15 @@ TEST(ThemeLegendLabels, ExponentForLargeOrSmallValues) {
 }
 
 TEST(ThemeLegendLabels, ScreenLengthsOnTheOutputDevice) {
-    EXPECT_EQ(36, ScreenToOutputX(36));
-    gWinOutputActive = 1;
-    SetPenDeviceResolution(300);
-    EXPECT_EQ(300, ScreenToOutputX(96));
-    EXPECT_EQ(113, ScreenToOutputY(36));
-    gWinOutputActive = 0;
-    SetPenDeviceResolution(96);
+    PwlWindow* page = DrawImageSurfaceCreate(8, 8);
+    ASSERT_NE(nullptr, page);
+    EXPECT_EQ(36, ScreenToOutputX(page, 36));
+    const DrawSurfaceInfo printer = DrawOutputSurface(300);
+    DrawSurfaceAttach(page, &printer);
+    EXPECT_EQ(300, ScreenToOutputX(page, 96));
+    EXPECT_EQ(113, ScreenToOutputY(page, 36));
+    EXPECT_EQ(36, ScreenToOutputX(nullptr, 36));  // the screen meanwhile
+    DrawImageSurfaceDestroy(page);
 }
 
 ThmLegendEntry Entry(const char* label, std::uint32_t colour, std::int32_t count = 0) {
@@ -244,7 +247,6 @@ struct DrawLegendTest : ::testing::Test {
         ASSERT_TRUE(win.ok);
         FontListInit();
         SetPenDeviceResolution(96);
-        ObjResetOutputScale();
         win.fill(kWhite);
     }
     std::vector<std::int64_t> Image() const {

@@ -32,10 +32,10 @@ struct Hooked {
 };
 
 TEST(TextHalo, RulesOfSizes) {
-    EXPECT_EQ(1, TextShadowOffset(20));
-    EXPECT_EQ(1, TextHaloWidth(20));
-    EXPECT_EQ(2, TextHaloWidth(60));
-    EXPECT_EQ(2, TextShadowOffset(40));
+    EXPECT_EQ(1, TextShadowOffset(nullptr, 20));
+    EXPECT_EQ(1, TextHaloWidth(nullptr, 20));
+    EXPECT_EQ(2, TextHaloWidth(nullptr, 60));
+    EXPECT_EQ(2, TextShadowOffset(nullptr, 40));
     char out[16];
     EXPECT_EQ(3, TextSpaceOut(out, "AB", -1, sizeof out));
     EXPECT_STREQ("A B", out);

@@ -15,6 +15,7 @@
 #include "mapwin/maphost.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
+#include "mapwin/maprender.h"
 #include "mapwin/mapview.h"
 #include "mapwin/objdraw.h"
 #include "mapwin/themelegend.h"
@@ -105,12 +106,20 @@ struct LegendOnMapTest : ::testing::Test {
             if (l->table && std::string(l->table->alias).rfind("Frame", 0) == 0) return l;
         return nullptr;
     }
-    // Pixels of a colour inside the frame, drawn at the window's own size.
-    int InFrame(std::uint32_t colour) {
+    // Pixels of a colour inside the frame, rendered at the window's own size
+    // with pens, symbols and text scaled by styleScale.
+    int InFrame(std::uint32_t colour, double styleScale = 1.0) {
         IntRect client{};
         MapWinClientRect(w, &client);
         std::vector<std::uint32_t> px;
-        EXPECT_TRUE(MapWinRenderPixels(w, client.x2, client.y2, &px));
+        MapRenderTarget target{};
+        EXPECT_TRUE(MapTargetImageBegin(&target, client.x2, client.y2));
+        MapRenderView view{};
+        MapRenderViewFit(rec, &client, &view);
+        MapRenderOptions options = MapRenderOptionsFor(kMapOutputExport);
+        options.styleScale = styleScale;
+        MapRender(rec, &view, &target, &options);
+        EXPECT_TRUE(MapTargetImageEnd(&target, &px));
         IntRect frame{};
         EXPECT_TRUE(ThmLegendFrameRect(FrameLayer(), &frame));
         int n = 0;
@@ -134,11 +143,9 @@ TEST_F(LegendOnMapTest, FrameShowsTheSamplesOfTheEntriesInTheLegend) {
     frame->legendFrame = themeLayer;
     EXPECT_GT(InFrame(kBlue), 10);
     EXPECT_GT(InFrame(kYellow), 10);
-    // At an output scale of 2 the legend grows about the frame's corner, still inside it.
+    // At a style scale of 2 the legend grows about the frame's corner, still inside it.
     const int blue = InFrame(kBlue);
-    ObjSetOutputScale(2.0);
-    const int grown = InFrame(kBlue);
-    ObjResetOutputScale();
+    const int grown = InFrame(kBlue, 2.0);
     EXPECT_GT(grown, blue * 3) << blue;
     EXPECT_LT(grown, blue * 5) << blue;
     // An entry left out of the legend takes no row.

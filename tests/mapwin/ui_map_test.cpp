@@ -39,6 +39,7 @@
 #include "mapwin/mapview.h"
 #include "mapwin/ruler.h"
 #include "res/msgids.h"
+#include "selection/selection.h"
 #include "tables/rowedit.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
@@ -53,11 +54,19 @@ bool RunText(const std::string& text) {
 // What the hooks saw.
 struct Seen {
     int mouse = 0, keys = 0, tool = 0, digitizerMode = 0, labels = 0;
-    bool digitizerActive = false, editable = false;
-    TableRec* selection = nullptr;
+    bool digitizerActive = false;
     std::vector<std::string> panes = std::vector<std::string>(6);
 };
 Seen gSeen;
+
+// The selection a test makes: one row of a table (a point, line or region:
+// it can be reshaped), two rows (it cannot), or none.
+void Select(TableRec* table, bool editable) {
+    SelectionClear(nullptr);
+    if (!table) return;
+    SelectionUpdate(table, nullptr, 1, nullptr, 1, 0);
+    if (!editable) SelectionUpdate(table, nullptr, 2, nullptr, 1, 0);
+}
 
 void InstallHooks() {
     MapWinHooks h{};
@@ -71,8 +80,6 @@ void InstallHooks() {
     h.digitizerActive = []() -> Flag16 { return gSeen.digitizerActive; };
     h.digitizerModeIsOn = []() -> Flag16 { return gSeen.digitizerMode; };
     h.digitizerModeSet = [](int on) { gSeen.digitizerMode = on; };
-    h.selectionTable = [] { return gSeen.selection; };
-    h.selectionIsEditable = []() -> Flag16 { return gSeen.editable; };
     h.statusPaneText = [](int pane, const char* text) {
         if (pane >= 0 && pane < 6) gSeen.panes[pane] = text;
     };
@@ -119,7 +126,8 @@ struct MapUi : ::testing::Test {
     }
     void TearDown() override {
         RulerWindowDestroy();
-        // The selection the hooks hand out goes before its table does.
+        // The selection goes before its table does.
+        SelectionClear(nullptr);
         gSeen = Seen{};
         RunText("Close All\n");
         MapWinSetHooks(nullptr);
@@ -398,31 +406,31 @@ TEST_F(MapUi, FocusRefreshesMenusAndStatusPanes) {
 }
 
 TEST_F(MapUi, NotificationsAndCommandsArriveThroughTheDispatch) {
-    gSeen.editable = true;
-    gSeen.selection = Layer(0)->table;
+    Select(Layer(0)->table, true);
     Layer(0)->flags |= kLayerEditable;
     ASSERT_TRUE(MapWinSetReshape(1, w, rec));
     ASSERT_EQ(1, rec->editMode);
     WinSendNotify(w, 17);  // leave reshaping
     EXPECT_EQ(0, rec->editMode);
     ASSERT_TRUE(MapWinSetReshape(1, w, rec));
-    gSeen.editable = false;
+    Select(SelectionGet()->table, false);
     WinSendNotify(w, kNotifyMenusRebuilt);  // the menus see a selection no longer editable
     EXPECT_EQ(0, rec->editMode);
 }
 
 TEST_F(MapUi, SelectionMovingToAnotherTableEndsReshaping) {
     rec->editableLayer = Layer(0);
+    Layer(0)->flags |= kLayerEditable;
     rec->editMode = 1;
-    gSeen.selection = Layer(1)->table;
+    Select(Layer(1)->table, false);
     NotifyEvent ne{};
     ne.code = kNotifySelectionChanged;
     ne.table = Layer(1)->table;
     ne.sender = w;
     MapWinInternalEvent(w, &ne, rec);
     EXPECT_EQ(0, rec->editMode);
+    Select(Layer(0)->table, true);
     rec->editMode = 1;
-    gSeen.selection = Layer(0)->table;
     MapWinInternalEvent(w, &ne, rec);
     EXPECT_EQ(1, rec->editMode);
 }
@@ -454,9 +462,9 @@ TEST_F(MapUi, EditFilterDropsNotificationsForOtherEditModes) {
 
 TEST_F(MapUi, SelectionLayerPrefersTheEditableLayerOfTheTable) {
     EXPECT_EQ(nullptr, MapWinSelectionLayer(rec));
-    gSeen.selection = Layer(1)->table;
+    Select(Layer(1)->table, false);
     EXPECT_EQ(Layer(1), MapWinSelectionLayer(rec));
-    gSeen.selection = MapWinCosmeticTable(rec);
+    Select(MapWinCosmeticTable(rec), false);
     EXPECT_EQ(rec->cosmeticLayer, MapWinSelectionLayer(rec));
     EXPECT_TRUE(LayerSameBaseTable(Layer(1), Layer(1)));
     EXPECT_FALSE(LayerSameBaseTable(Layer(1), Layer(2)));
@@ -474,7 +482,7 @@ TEST_F(MapUi, RowOfALayerUnderAVisibleLayerIsNotDrawnInPlace) {
     Layer(1)->displayMode = kLayerDisplayOff;
     ne.table = Layer(2)->table;
     EXPECT_EQ(Layer(2), MapWinLayerForRowRedraw(rec, &ne));
-    gSeen.selection = Layer(0)->table;  // a map with a selection layer draws no row in place
+    Select(Layer(0)->table, false);  // a map with a selection layer draws no row in place
     Layer(0)->displayMode = kLayerDisplayGraphic;
     EXPECT_EQ(nullptr, MapWinLayerForRowRedraw(rec, &ne));
 }
@@ -503,12 +511,12 @@ TEST_F(MapUi, MenusEndReshapingWhenTheSelectionIsNoLongerEditable) {
     rec->editableLayer = Layer(0);
     Layer(0)->flags |= kLayerEditable;
     rec->editMode = 1;
-    gSeen.selection = Layer(0)->table;
+    Select(Layer(0)->table, false);
     ASSERT_TRUE(MapWinUpdateMenus(rec, w));
     EXPECT_EQ(0, rec->editMode);
     EXPECT_FALSE(CommandIsEnabled(1601));
     EXPECT_TRUE(CommandIsEnabled(206));  // the selection's layer may be edited
-    gSeen.selection = nullptr;
+    Select(nullptr, false);
     ASSERT_TRUE(MapWinUpdateMenus(rec, w));
     EXPECT_FALSE(CommandIsEnabled(206));
     EXPECT_TRUE(CommandIsEnabled(809));  // cosmetic objects can be saved
@@ -524,8 +532,7 @@ TEST_F(MapUi, PreviousViewFollowsTheSavedView) {
 }
 
 TEST_F(MapUi, ReshapeCommandSwitchesAndOtherCommandsPassOn) {
-    gSeen.editable = true;
-    gSeen.selection = Layer(0)->table;
+    Select(Layer(0)->table, true);
     Layer(0)->flags |= kLayerEditable;
     EXPECT_EQ(0, MapWinCommand(w, 1601, rec));
     EXPECT_EQ(1, rec->editMode);
@@ -633,15 +640,43 @@ TEST_F(MapUi, StatusTextByStatusMode) {
     EXPECT_STREQ("Distance: 0.01235 km", text);
 }
 
+TEST_F(MapUi, PositionsAreShownToThePixel) {
+    // A view change sets the decimals from half a pixel at the view's centre.
+    rec->xyUnits.unit = kUnitMetre;
+    DRect wide{0, 0, 400, 400};
+    ASSERT_TRUE(MapWinSetView(w, rec, &wide, 0, 0));
+    const int metres = rec->xyUnits.maxDecimals;
+    EXPECT_LT(metres, kNoDecimalLimit);
+    DRect close{0, 0, 4, 4};
+    ASSERT_TRUE(MapWinSetView(w, rec, &close, 0, 0));
+    EXPECT_EQ(metres + 2, rec->xyUnits.maxDecimals);
+    // So does a change of units: a kilometre takes three places more.
+    MapWinSetCoordUnits(w, rec, kUnitKilometre);
+    EXPECT_EQ(metres + 5, rec->xyUnits.maxDecimals);
+    MapWinSetCoordUnits(w, rec, kUnitMetre);
+    ASSERT_TRUE(MapWinSetView(w, rec, &wide, 0, 0));
+    // Half a pixel's worth of digits, not ten.
+    IntRect client{};
+    MapWinClientRect(w, &client);
+    double halfPixel = 0.5 * 400.0 / std::max(client.x2 - client.x1, client.y2 - client.y1);
+    EXPECT_GE(std::pow(10.0, -rec->xyUnits.maxDecimals), halfPixel / 10);
+    EXPECT_LE(std::pow(10.0, -rec->xyUnits.maxDecimals), halfPixel * 10);
+    rec->cursorPos = DPoint{123.456789, 456.25};
+    rec->statusMode = 2;
+    char text[128];
+    MapWinStatusViewText(rec, text, sizeof text);
+    EXPECT_EQ(std::string(text).find("123.456789"), std::string::npos) << text;
+}
+
 TEST_F(MapUi, StatusPanesNameTheEditableLayerAndTheSelection) {
     rec->editableLayer = Layer(1);
-    gSeen.selection = Layer(2)->table;
+    Select(Layer(2)->table, false);
     MapWinStatusLayerText(w, rec);
     EXPECT_EQ("Editing: Lns" + n, gSeen.panes[1]);
     EXPECT_EQ("Selecting: Rgn" + n, gSeen.panes[2]);
     EXPECT_EQ("", gSeen.panes[3]);
     gSeen.digitizerMode = 1;
-    gSeen.selection = nullptr;
+    Select(nullptr, false);
     rec->editableLayer = nullptr;
     MapWinStatusLayerText(w, rec);
     EXPECT_EQ("Editing: None", gSeen.panes[1]);
@@ -813,11 +848,11 @@ TEST_F(MapUi, HandleSquaresAroundANode) {
 
 TEST_F(MapUi, ReshapeNeedsAnEditableSelectionAndSwitchesOnce) {
     FrameBoxLogReset();
+    Select(Layer(0)->table, false);  // two rows cannot be reshaped
     EXPECT_FALSE(MapWinSetReshape(1, w, rec));
     EXPECT_EQ(0, rec->editMode);
     EXPECT_EQ(1, FrameBoxLog()->count);
-    gSeen.editable = true;
-    gSeen.selection = Layer(0)->table;
+    Select(Layer(0)->table, true);
     Layer(0)->flags |= kLayerEditable;
     EXPECT_TRUE(MapWinSetReshape(1, w, rec));
     EXPECT_EQ(1, rec->editMode);

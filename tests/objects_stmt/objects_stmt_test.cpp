@@ -21,6 +21,7 @@
 #include "core/memory.h"
 #include "core/path.h"
 #include "core/progress.h"
+#include "core/strings.h"
 #include "geometry/idset.h"
 #include "geometry/mapobject.h"
 #include "kestrel/objectschecks.h"
@@ -48,6 +49,12 @@ std::string gSelection;
 
 const char* SelectionAlias() {
     return gSelection.empty() ? nullptr : gSelection.c_str();
+}
+// The name "Selection" stands for the table the test names.
+Flag16 SelectionByName(char* name) {
+    if (gSelection.empty() || !StrEqualNoCase(name, "Selection")) return 0;
+    StrCopyBounded(name, gSelection.c_str(), 32);
+    return 1;
 }
 // Makes rows of a table the editing target, as Set Target On does.
 void SetTarget(const char* alias, std::initializer_list<std::int32_t> rows) {
@@ -80,6 +87,7 @@ class ObjectsStmt : public ::testing::Test {
         savedEngine_ = *TablesGetHooks();
         TablesHooks th = savedEngine_;
         th.selectionAlias = SelectionAlias;
+        th.selectionByName = SelectionByName;
         TablesSetHooks(&th);
         gSelection.clear();
         TargetClear();

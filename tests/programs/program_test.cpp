@@ -102,6 +102,66 @@ TEST_F(Programs, LoaderRefusals) {
     }
 }
 
+// Structures hold their members by value, so none holds itself: a program
+// whose structure does, directly or through another, or whose structures
+// nest deeper than 256, is damaged (loading it recursed until the stack ran
+// out). Nesting within the bound loads and runs.
+TEST_F(Programs, StructuresThatHoldThemselvesAreRefused) {
+    auto program = [](const std::string& structs, const std::string& global) {
+        return "version 780\ncharset WindowsLatin1\n" + structs + "global " + global +
+               "\nproc Main\n  stmt Print {\"ran\"}\n  end_program\nend\n";
+    };
+    auto chain = [&](int depth) {
+        std::string structs;
+        for (int i = 0; i < depth; ++i) {
+            structs += "struct s" + std::to_string(i) + "\n  member integer v\n";
+            if (i + 1 < depth) structs += "  member struct inner struct " + std::to_string(i + 1) + "\n";
+            structs += "end\n";
+        }
+        return program(structs, "struct x struct s0");
+    };
+    struct Case {
+        const char* what;
+        std::string listing;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"itself", program("struct a\n  member struct self struct a\nend\n", "struct x struct a"), false},
+        {"an array of itself",
+         program("struct a\n  member struct many array 3 struct a\nend\n", "struct x struct a"), false},
+        {"through another",
+         program("struct a\n  member struct b struct 1\nend\nstruct b\n  member struct a struct a\nend\n",
+                 "struct x struct a"),
+         false},
+        {"256 deep", chain(256), true},
+        {"257 deep", chain(257), false},
+    };
+    for (const Case& c : cases) {
+        QueuedErrors queued;
+        gProgramOut.clear();
+        Flag16 ok = Run(Write("structs.ksx", Asm(c.listing)));
+        std::string ids = OrvTestQueuedIds();
+        if (c.runs) {
+            EXPECT_EQ(ok, 1) << c.what << " " << ids;
+            EXPECT_EQ(gProgramOut, "ran\n") << c.what;
+        } else {
+            EXPECT_EQ(ok, 0) << c.what;
+            EXPECT_NE(ids.find("1650"), std::string::npos) << c.what << " " << ids;
+            EXPECT_EQ(gProgramOut, "") << c.what;
+        }
+        EXPECT_EQ(FirstLoadedApp(), nullptr) << c.what;
+    }
+    // The input the program fuzz target found: a structure whose member is an
+    // array of the structure itself.
+    QueuedErrors queued;
+    gProgramOut.clear();
+    std::string found = OrvTestReadFile(OrvTestData("programs/fuzz/struct_array_of_itself.ksx"));
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(Run(Write("found.ksx", std::vector<std::uint8_t>(found.begin(), found.end()))), 0);
+    EXPECT_NE(OrvTestQueuedIds().find("1650"), std::string::npos);
+    EXPECT_EQ(FirstLoadedApp(), nullptr);
+}
+
 TEST_F(Programs, EveryTruncationIsRefusedWhole) {
     ksxasm::Layout layout;
     std::vector<std::uint8_t> good = Asm(kSmall, &layout);

@@ -22,6 +22,9 @@
 #ifdef ORV_TEST_HAS_TABLES
 #include "tables/hooks.h"
 #endif
+#ifdef ORV_TEST_HAS_SELECTION
+#include "selection/hooks.h"
+#endif
 #ifdef ORV_TEST_HAS_KESTREL
 #include "kestrel/hooks.h"
 #endif
@@ -45,6 +48,9 @@ bool StartRuntime(char* why, std::size_t size) {
 #ifdef ORV_TEST_HAS_TABLES
     TablesStart();
 #endif
+#ifdef ORV_TEST_HAS_SELECTION
+    SelectionStart();
+#endif
 #ifdef ORV_TEST_HAS_KESTREL
     KestrelStart();
 #endif
@@ -57,6 +63,9 @@ bool StartRuntime(char* why, std::size_t size) {
 void StopRuntime() {
 #ifdef ORV_TEST_HAS_FRAME
     FrameStop();
+#endif
+#ifdef ORV_TEST_HAS_SELECTION
+    SelectionStop();
 #endif
 #ifdef ORV_TEST_HAS_COORDSYS
     CoordSysStop();

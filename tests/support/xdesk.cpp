@@ -278,6 +278,89 @@ bool Image::SavePng(const std::string& path) const {
 }
 
 namespace {
+std::uint32_t Big32(const std::string& s, std::size_t at) {
+    auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + i])); };
+    return b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
+}
+
+int Paeth(int a, int b, int c) {
+    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+}  // namespace
+
+bool Image::LoadPng(const std::string& path) {
+    const std::string png = ReadTextFile(path);
+    if (png.size() < 8 || png.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) != 0) return false;
+    std::string packed;
+    int w = 0, h = 0, channels = 0;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::uint32_t length = Big32(png, at);
+        if (at + 12 + length > png.size()) return false;
+        const std::string type = png.substr(at + 4, 4);
+        if (type == "IHDR" && length >= 13) {
+            w = static_cast<int>(Big32(png, at + 8));
+            h = static_cast<int>(Big32(png, at + 12));
+            const int depth = static_cast<unsigned char>(png[at + 16]),
+                      colour = static_cast<unsigned char>(png[at + 17]);
+            if (depth != 8 || png[at + 20] != 0 || (colour != 2 && colour != 6)) return false;
+            channels = colour == 2 ? 3 : 4;
+        } else if (type == "IDAT") {
+            packed.append(png, at + 8, length);
+        } else if (type == "IEND") {
+            break;
+        }
+        at += 12 + length;
+    }
+    if (w <= 0 || h <= 0 || !channels) return false;
+    const std::size_t stride = static_cast<std::size_t>(w) * channels;
+    std::vector<std::uint8_t> raw(static_cast<std::size_t>(h) * (stride + 1));
+    uLongf size = static_cast<uLongf>(raw.size());
+    if (uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(packed.data()),
+                   static_cast<uLong>(packed.size())) != Z_OK ||
+        size != raw.size())
+        return false;
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(h) * stride);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t filter = raw[y * (stride + 1)];
+        const std::uint8_t* in = &raw[y * (stride + 1) + 1];
+        std::uint8_t* out = &rows[y * stride];
+        const std::uint8_t* up = y > 0 ? &rows[(y - 1) * stride] : nullptr;
+        for (std::size_t i = 0; i < stride; ++i) {
+            const int a = i >= static_cast<std::size_t>(channels) ? out[i - channels] : 0;
+            const int b = up ? up[i] : 0;
+            const int c = up && i >= static_cast<std::size_t>(channels) ? up[i - channels] : 0;
+            int v = in[i];
+            switch (filter) {
+                case 0:
+                    break;
+                case 1:
+                    v += a;
+                    break;
+                case 2:
+                    v += b;
+                    break;
+                case 3:
+                    v += (a + b) / 2;
+                    break;
+                case 4:
+                    v += Paeth(a, b, c);
+                    break;
+                default:
+                    return false;
+            }
+            out[i] = static_cast<std::uint8_t>(v);
+        }
+    }
+    width = w;
+    height = h;
+    rgb.assign(static_cast<std::size_t>(w) * h * 3, 0);
+    for (std::size_t p = 0; p < static_cast<std::size_t>(w) * h; ++p)
+        for (int k = 0; k < 3; ++k) rgb[p * 3 + k] = rows[p * channels + k];
+    return true;
+}
+
+namespace {
 Rect AreaOf(const Image& image, const Rect& area) {
     return area.Empty() ? image.Bounds() : area.Intersect(image.Bounds());
 }
@@ -689,6 +772,21 @@ void XDesk::Activate(unsigned long id) {
     e.xclient.format = 32;
     e.xclient.data.l[0] = 2;  // from a pager: the manager does as asked
     e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x_, DefaultRootWindow(x_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    Sync();
+}
+
+void XDesk::Maximize(unsigned long id, bool on) {
+    if (!x_ || !id) return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = id;
+    e.xclient.message_type = Intern(x_, "_NET_WM_STATE");
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
+    e.xclient.data.l[1] = static_cast<long>(Intern(x_, "_NET_WM_STATE_MAXIMIZED_VERT"));
+    e.xclient.data.l[2] = static_cast<long>(Intern(x_, "_NET_WM_STATE_MAXIMIZED_HORZ"));
+    e.xclient.data.l[3] = 2;
     XSendEvent(x_, DefaultRootWindow(x_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     Sync();
 }

@@ -48,6 +48,8 @@ struct Image {
     // The part inside `r` (in the image's own coordinates).
     Image Crop(const Rect& r) const;
     bool SavePng(const std::string& path) const;
+    // Reads an 8-bit RGB or RGBA PNG without interlace (what the program writes); false otherwise.
+    bool LoadPng(const std::string& path);
 };
 
 // Pixels in `area` (the whole image when empty) within `tolerance` of `colour`.
@@ -141,6 +143,8 @@ class XDesk {
     void CloseWindow(unsigned long id);
     // Raises and focuses the window through the manager (_NET_ACTIVE_WINDOW).
     void Activate(unsigned long id);
+    // Maximises the window (or restores it) as the manager's maximise button does (_NET_WM_STATE).
+    void Maximize(unsigned long id, bool on = true);
 
     // ---- input (XTest), in root coordinates ----
     void MouseMove(int x, int y);

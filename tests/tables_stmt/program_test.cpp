@@ -30,6 +30,21 @@ TEST(DriversThroughTheProgram, ExcelNegativeUsedRangeIsRefused) {
     ExpectProgramCase("tables_stmt", "excel_negrows", 1);
 }
 
+// Inputs the sheet fuzz target found (tests/data/tables_stmt/fuzz/).
+bool WithFinding(const std::string& work, const char* name) {
+    std::error_code ec;
+    std::filesystem::copy_file(OrvTestData(std::string("tables_stmt/fuzz/") + name), work + "/" + name, ec);
+    return !ec;
+}
+TEST(DriversThroughTheProgram, ExcelSheetPastTheWorkbookIsRefused) {
+    ExpectProgramCase("tables_stmt", "excel_far_sheet", 1,
+                      [](const std::string& work) { return WithFinding(work, "sheet_offset_far.xls"); });
+}
+TEST(DriversThroughTheProgram, ExcelRecordPastTheWorkbookEndsItsReads) {
+    ExpectProgramCase("tables_stmt", "excel_long_record", 0,
+                      [](const std::string& work) { return WithFinding(work, "record_too_long.xls"); });
+}
+
 TEST(FolderOfADefinition, DropLeavesADataFileInAnotherFolder) {
     ExpectProgramCase("tables_stmt", "drop_outside", 0);
 }

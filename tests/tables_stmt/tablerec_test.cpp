@@ -13,6 +13,7 @@
 #include "core/boxes.h"
 #include "core/errors.h"
 #include "core/file.h"
+#include "core/strings.h"
 #include "kestrel/expr.h"
 #include "kestrel/lexer.h"
 #include "tables/hooks.h"
@@ -594,6 +595,10 @@ TEST_F(TableRecTest, SelectionFindsTheSelectionsQueryTable) {
     const TablesHooks saved = *TablesGetHooks();
     TablesHooks hooks = saved;
     hooks.selectionAlias = SelectionIsQuery1;
+    hooks.selectionByName = [](char* name) -> Flag16 {
+        StrCopyBounded(name, SelectionIsQuery1(), 32);
+        return 1;
+    };
     TablesSetHooks(&hooks);
     EXPECT_EQ(Find("SELECTION"), q);
     TablesSetHooks(&saved);

@@ -284,3 +284,54 @@ TEST(Excel, FormulaTextAfterItsSharedFormula) {
     EXPECT_EQ(b.Row(2), (std::vector<std::string>{"Leith", "3"}));
     EXPECT_EQ(b.Row(1), (std::vector<std::string>{"Dunbar", "2"}));
 }
+
+// Inputs the sheet fuzz target found (tests/data/tables_stmt/fuzz/), read
+// as the target reads them, as a whole sheet and through a range. Sheet
+// records whose offset lies far past the stream (the sheet was read from the
+// start again and again, for ever) are refused. A record that claims more
+// than the stream holds ends the reads: the row reads after it took its
+// claimed length for the body's and read past the buffer.
+TEST(Excel, FuzzFindingsAreRefusedOrReadToTheEnd) {
+    for (const char* name : {"sheet_offset_far.xls", "sheet_offset_far_2.xls", "sheet_offset_far_rows.xls"}) {
+        for (const char* range : {"", "A1..C20"}) {
+            QueuedErrors q;
+            Book b(OrvTestData(std::string("tables_stmt/fuzz/") + name), range, 1);
+            EXPECT_FALSE(b.Structure()) << name << " " << range;
+            EXPECT_EQ(OrvTestQueuedIds(), std::to_string(kMsgExcelReadFailed)) << name << " " << range;
+        }
+    }
+    QueuedErrors q;
+    {
+        Book whole(OrvTestData("tables_stmt/fuzz/record_too_long.xls"), "", 1);
+        EXPECT_FALSE(whole.Structure());
+        EXPECT_EQ(OrvTestQueuedIds(), std::to_string(kMsgSheetRangeInvalid));
+    }
+    // Through a range the sheet opens; its rows hold nothing and read empty.
+    Book part(OrvTestData("tables_stmt/fuzz/record_too_long.xls"), "A1..C20", 1);
+    ASSERT_TRUE(part.Structure()) << OrvTestQueuedIds();
+    ASSERT_EQ(part.f.rowCount, 20);
+    for (int row = 1; row <= part.f.rowCount; ++row) {
+        EXPECT_EQ(part.Row(row), (std::vector<std::string>{"", "", ""})) << row;
+        EXPECT_EQ(OrvTestQueuedIds(), "") << row;
+    }
+}
+
+// Reading a row past the sheet's last cell stops at its end record: what
+// follows the sheet is never read as the sheet's, and no error arises.
+TEST(Excel, RowsAfterTheLastCellEndAtTheSheetsEnd) {
+    QueuedErrors q;
+    std::string cells = Cell5(516, 0, 0, LeU16(1) + "a") + Cell5(516, 1, 0, LeU16(1) + "b");
+    Book b(WriteFile("short.xls", Biff5("", cells, 3, 3)));
+    ASSERT_TRUE(b.Structure()) << OrvTestQueuedIds();
+    ASSERT_TRUE(XlsDriverOpen(&b.f, kFileAccessRead));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int row = 1; row <= 3; ++row) {
+            EXPECT_TRUE(XlsReadRow(&b.f, row, b.columns)) << row;
+            char text[8] = {};
+            ValueToText(&b.columns[0].cell, text, sizeof text, -1, 0);
+            EXPECT_STREQ(text, row == 1 ? "a" : row == 2 ? "b" : "") << row;
+        }
+    }
+    EXPECT_EQ(OrvTestQueuedIds(), "");
+    XlsDriverClose(&b.f);
+}

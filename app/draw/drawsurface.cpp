@@ -1,0 +1,45 @@
+#include "draw/drawsurface.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/utils.h"
+#include "pwlwin/src/pwl_draw.h"
+
+DrawSurfaceInfo DrawScreenSurface() {
+    return DrawSurfaceInfo{PenDeviceResolution(), 0, 0, 1.0};
+}
+
+DrawSurfaceInfo DrawOutputSurface(std::int32_t resolution) {
+    const std::int32_t screen = std::max(1, PenDeviceResolution());
+    if (resolution <= 0) resolution = screen;
+    const std::int32_t factor = RoundToInt(static_cast<double>(resolution) / screen);
+    return DrawSurfaceInfo{resolution, resolution == screen ? 0 : std::max(1, factor), 1, 1.0};
+}
+
+DrawSurfaceInfo DrawSurfaceOf(PwlWindow* w) {
+    const void* data = w ? pwl_win_draw_data(w) : nullptr;
+    return data ? *static_cast<const DrawSurfaceInfo*>(data) : DrawScreenSurface();
+}
+
+const DrawSurfaceInfo* DrawSurfaceAttach(PwlWindow* w, const DrawSurfaceInfo* info) {
+    const void* before = w ? pwl_win_draw_data(w) : nullptr;
+    if (w) pwl_win_set_draw_data(w, info);
+    return static_cast<const DrawSurfaceInfo*>(before);
+}
+
+std::int32_t DrawPointsToPixels(const DrawSurfaceInfo& s, double points) {
+    return RoundToInt(points * s.resolution / 72.0);
+}
+
+PwlWindow* DrawImageSurfaceCreate(std::int32_t width, std::int32_t height) {
+    return pwl_surface_create(width, height);
+}
+
+Flag16 DrawImageSurfacePixels(PwlWindow* surface, std::uint32_t* out, std::int32_t count) {
+    return pwl_surface_pixels(surface, out, count) ? 1 : 0;
+}
+
+void DrawImageSurfaceDestroy(PwlWindow* surface) {
+    pwl_surface_destroy(surface);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The device a drawing is made for. Every window or surface that is drawn
+// on stands for one: the screen, unless the code that draws on it attached
+// another for the time of its drawing (an export at its resolution, a print
+// page). Sizes in points, pixel widths, marker sizes, coordinate ranges and
+// the size of fill calls follow the device of the window drawn on, so two
+// drawings for different devices never share a setting.
+#include <cstdint>
+
+#include "core/types.h"
+#include "geometry/drawsvc.h"
+
+struct PwlWindow;
+
+struct DrawSurfaceInfo {
+    std::int32_t resolution;   // pixels per inch
+    std::int32_t scaleFactor;  // pixel widths and marker sizes are multiplied by it (0: they are not)
+    std::int16_t output;       // an output (export, print): the wider coordinate range, small fill calls
+    double styleScale;         // factor of pens, symbols and fonts given in points (1: their own sizes)
+};
+
+// The screen: its resolution, no factor, not an output.
+DrawSurfaceInfo DrawScreenSurface();
+// A device of `resolution` pixels per inch (0: the screen's): pixel widths
+// grow by the whole ratio to the screen's, as on paper.
+DrawSurfaceInfo DrawOutputSurface(std::int32_t resolution);
+// The device of w: the one attached to it, else the screen.
+DrawSurfaceInfo DrawSurfaceOf(PwlWindow* w);
+// Attaches a device to w until it is detached (null), for the drawings made
+// on w meanwhile; the caller keeps `info` alive as long. Returns the one
+// attached before, for the caller to put back.
+const DrawSurfaceInfo* DrawSurfaceAttach(PwlWindow* w, const DrawSurfaceInfo* info);
+// The pen widths of a device.
+inline PenDevice PenDeviceOf(const DrawSurfaceInfo& s) {
+    return PenDevice{s.resolution, s.scaleFactor};
+}
+// Points (1/72 inch) in pixels of the device, rounded.
+std::int32_t DrawPointsToPixels(const DrawSurfaceInfo& s, double points);
+
+// A drawing surface of its own: a white image of width x height that the
+// drawing calls take as a window (null when it cannot be made), its pixels
+// (0x00RRGGBB, rows top-down) and its end.
+PwlWindow* DrawImageSurfaceCreate(std::int32_t width, std::int32_t height);
+Flag16 DrawImageSurfacePixels(PwlWindow* surface, std::uint32_t* out, std::int32_t count);
+void DrawImageSurfaceDestroy(PwlWindow* surface);

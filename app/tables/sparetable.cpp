@@ -1,0 +1,135 @@
+#include "tables/sparetable.h"
+
+#include <cstdio>
+
+#include "core/errors.h"
+#include "core/file.h"
+#include "core/strings.h"
+#include "res/msgids.h"
+#include "tables/rowedit.h"
+#include "tables/tabledriver.h"
+#include "tables/tablemaint.h"
+#include "tables/tablerec.h"
+
+namespace {
+
+constexpr FileKind kKindTab = 1;
+constexpr FileKind kKindMap = 5;
+constexpr FileKind kKindId = 6;
+constexpr FileKind kKindInd = 7;
+
+// The spare stem beside the requested definition: no file of the set is there.
+bool SpareStem(const char* definition, char* out) {
+    char stem[kPathSize];
+    PathDropExtension(definition, stem);
+    for (int n = 0; n < 100; ++n) {
+        char candidate[kPathSize];
+        int written = std::snprintf(candidate, sizeof candidate, "%s~copy%d", stem, n);
+        if (written < 0 || written >= static_cast<int>(sizeof candidate) - 5) return false;
+        bool taken = false;
+        for (FileKind kind :
+             {kKindTab, kKindMap, kKindId, kKindInd, static_cast<FileKind>(17), static_cast<FileKind>(18)}) {
+            char path[kPathSize], found[kPathSize];
+            PathCopyWithKindExt(path, candidate, kind);
+            if (PathFindCase(path, found, sizeof found)) taken = true;
+        }
+        if (!taken) {
+            StrCopyBounded(out, candidate, kPathSize);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The files of a table set at a stem, in the order definition, data, map, id, index.
+void SetPaths(const char* stem, int driverType, char paths[kTableSetFiles][kPathSize]) {
+    PathCopyWithKindExt(paths[0], stem, kKindTab);
+    PathCopyWithKindExt(paths[1], paths[0], DriverFileKind(driverType));
+    PathCopyWithKindExt(paths[2], paths[0], kKindMap);
+    PathCopyWithKindExt(paths[3], paths[0], kKindId);
+    PathCopyWithKindExt(paths[4], paths[0], kKindInd);
+}
+
+void RemoveSet(char paths[kTableSetFiles][kPathSize]) {
+    for (int i = 0; i < kTableSetFiles; ++i) {
+        char found[kPathSize];
+        if (PathFindCase(paths[i], found, sizeof found)) PathRemove(found);
+    }
+}
+
+}  // namespace
+
+SpareTable::~SpareTable() {
+    if (open) {
+        TableRec* t = nullptr;
+        if (FindTableByName(alias, nullptr, &t) && t && t->bases[0]) TableRollback(t->bases[0]);
+        CloseTableByName(alias, 0);
+    }
+    if (made) RemoveSet(spare);
+}
+
+Flag16 SpareTableBegin(SpareTable* t, const char* definition, int driverType, int dataOnly,
+                       const char* aliasFrom) {
+    char tab[kPathSize];
+    PathCopyWithKindExt(tab, definition, kKindTab);
+    SetPaths(tab, driverType, t->finals);
+    if (dataOnly) StrCopyBounded(t->finals[1], definition, kPathSize);
+    // No file of the destination may be held open: that covers a copy onto the source itself.
+    for (int i = 0; i < kTableSetFiles; ++i) {
+        if (dataOnly && i != 1) continue;
+        char found[kPathSize];
+        const char* real = PathFindCase(t->finals[i], found, sizeof found) ? found : t->finals[i];
+        if (FileFindHandle(real, kFileKindAnyName) > 0) {
+            ReportError(kSevError, kMsgFileAlreadyOpen, real);
+            return 0;
+        }
+    }
+    char stem[kPathSize];
+    if (!SpareStem(tab, stem)) {
+        ReportError(kSevError, kMsgCreateFailed);
+        return 0;
+    }
+    SetPaths(stem, driverType, t->spare);
+    MakeUniqueTableName(aliasFrom, t->alias);
+    return 1;
+}
+
+TableRec* SpareTableCreate(SpareTable* t, BaseTableRec* b) {
+    StrCopyBounded(b->alias, t->alias, sizeof b->alias);
+    b->file.columnCount = b->columnCount;
+    b->definition = FileNewHandleChecked(t->spare[0], kKindTab);
+    Flag16 ok = b->definition > 0;
+    t->made = true;
+    // The definition handle goes in every case; on success the table is open, hidden.
+    if (ok) ok = CreateTableFiles(b, 1);
+    if (b->definition > 0) FileRelease(b->definition);
+    b->definition = 0;
+    if (!ok) return nullptr;
+    t->open = true;
+    TableRec* table = nullptr;
+    if (!FindTableByName(t->alias, nullptr, &table) || !table || !table->bases[0]) return nullptr;
+    return table;
+}
+
+Flag16 SpareTablePlace(SpareTable* t, int dataOnly, const char* target) {
+    if (t->open) {
+        t->open = false;
+        if (!CloseTableByName(t->alias, 0)) return 0;
+    }
+    // Complete and closed: the files take their names.
+    const char* from[kTableSetFiles];
+    const char* to[kTableSetFiles];
+    char present[kTableSetFiles][kPathSize] = {};
+    for (int i = 0; i < kTableSetFiles; ++i) {
+        if ((!dataOnly || i == 1) && !PathFindCase(t->spare[i], present[i], kPathSize)) present[i][0] = '\0';
+        from[i] = present[i];
+        to[i] = t->finals[i];
+    }
+    if (!TableFilesPlace(from, to, kTableSetFiles, target)) return 0;
+    // A file the old table had and the new one has not would be taken for the new one's.
+    for (int i = 0; i < kTableSetFiles && !dataOnly; ++i) {
+        char found[kPathSize];
+        if (!present[i][0] && PathFindCase(t->finals[i], found, sizeof found)) PathRemove(found);
+    }
+    return 1;
+}

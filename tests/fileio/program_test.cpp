@@ -1,0 +1,191 @@
+// Import, Export and shapefile tables in every way the program starts:
+// statement files, -server, automation clients on the session bus and the
+// desktop (its start-up program); and a map of an imported drawing over a
+// shapefile, exported as PNG through automation and checked in pixels.
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/fileio/fileio_support.h"
+#include "tests/support/busrun.h"
+#include "tests/support/xdesk.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kPlane = " CoordSys NonEarth Units \"m\" Bounds (-1000, -1000) (1000, 1000)";
+
+// The statements each mode runs: a drawing imported and exported again, a
+// shapefile registered and opened; what they made is printed by the caller.
+std::string Interchange(const std::string& fx, const std::string& dir) {
+    return "Import " + Quote(fx + "/all_R12_asc.dxf") + " Type \"DXF\" Into " + Quote(dir + "/drawn.tab") +
+           " Overwrite Warnings Off" + kPlane + "\n" + "Open Table " + Quote(dir + "/drawn.tab") +
+           " As Drawn\n" + "Export Drawn Into " + Quote(dir + "/again.dxf") + " Type \"DXF\" Overwrite\n" +
+           "Register Table " + Quote(fx + "/polygons.shp") + " Type SHAPEFILE" + kPlane + " Into " +
+           Quote(dir + "/poly.tab") + "\n" + "Open Table " + Quote(dir + "/poly.tab") + " As Poly\n";
+}
+
+const char* const kReport = "Print \"drawn \" + TableInfo(Drawn, 8) + \" poly \" + TableInfo(Poly, 8)\n";
+
+void ExpectMade(const std::string& dir, const std::string& what) {
+    EXPECT_TRUE(FileThere(dir + "/drawn.map")) << what;
+    EXPECT_TRUE(FileThere(dir + "/again.dxf")) << what;
+    EXPECT_TRUE(FileThere(dir + "/poly.tab")) << what;
+    std::string dxf = ReadTextFile(dir + "/again.dxf");
+    EXPECT_TRUE(Has(dxf, "ENTITIES")) << what;
+    EXPECT_TRUE(Has(dxf, "L_CIRCLE")) << what;
+}
+
+TEST(StartModes, StatementFilesAndServerRuns) {
+    ORV_REQUIRE_FIXTURES(fx);
+    for (const char* mode : {"file", "server"}) {
+        RunOptions o;
+        PrepareRunFolders(&o);
+        std::string dir = o.workDir;
+        ASSERT_TRUE(
+            WriteTextFile(dir + "/run.kws", std::string(kWorkspaceHeader) + Interchange(fx, dir) + kReport));
+        std::vector<std::string> args = {dir + "/run.kws"};
+        if (std::string(mode) == "server") args.insert(args.begin(), "-server");
+        RunResult r = RunProgram(args, o);
+        ASSERT_TRUE(r.Succeeded()) << mode << "\n" << r.Describe();
+        EXPECT_TRUE(Has(r.out, "drawn 26 poly 4\n")) << mode << "\n" << r.Describe();
+        ExpectMade(dir, mode);
+    }
+}
+
+TEST(StartModes, AutomationClients) {
+    ORV_REQUIRE_FIXTURES(fx);
+    ORV_REQUIRE_BUS_TOOLS();
+    AutomationSession s;
+    std::string why;
+    ASSERT_TRUE(s.Start(&why)) << why;
+    std::string dir = NewRunFolder("automation");
+    std::string statements = Interchange(fx, dir);
+    std::size_t at = 0;
+    while (at < statements.size()) {
+        std::size_t nl = statements.find('\n', at);
+        std::string one = statements.substr(at, nl - at);
+        at = nl + 1;
+        BusAnswer a = s.Do(one);
+        ASSERT_TRUE(a.ok) << one << "\n" << a.Describe();
+    }
+    EXPECT_EQ(s.Eval("TableInfo(Drawn, 8)").Text(), "26");
+    EXPECT_EQ(s.Eval("TableInfo(Poly, 8)").Text(), "4");
+    // A kind without a reader is refused by name through automation too.
+    BusAnswer refused = s.Do("Import \"roads.gml\" Type \"GML\" Into " + Quote(dir + "/roads.tab"));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(Has(refused.errorText, "GML")) << refused.Describe();
+    RunResult r = s.Finish();
+    EXPECT_FALSE(r.timedOut) << r.Describe();
+    ExpectMade(dir, "automation");
+}
+
+// The desktop runs its start-up program (previewdlg.ksx beside the program)
+// once the frame is up: a link to the built program in a folder of its own,
+// with the resource library where the program looks for it.
+TEST(StartModes, TheDesktopsStartUpProgram) {
+    ORV_REQUIRE_FIXTURES(fx);
+    ORV_REQUIRE_DESK_TOOLS();
+    std::string top = std::string(ORV_FILEIO_BINARY_DIR) + "/desk-" + std::to_string(getpid());
+    std::error_code ec;
+    fs::remove_all(top, ec);
+    fs::create_directories(top + "/bin");
+    fs::create_directories(top + "/lib");
+    std::string program = OrvProgramPath();
+    std::string library = fs::path(program).parent_path().parent_path().string() + "/lib/libOVRES780.so";
+    // A hard link: the program finds its folder through the path it was started by.
+    ASSERT_EQ(link(program.c_str(), (top + "/bin/orvanepro").c_str()), 0) << "cannot link " << program;
+    fs::create_symlink(library, top + "/lib/libOVRES780.so", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    std::string dir = NewRunFolder("desktop");
+    ASSERT_TRUE(
+        WriteTextFile(top + "/bin/previewdlg.ksx", std::string(kWorkspaceHeader) + Interchange(fx, dir)));
+    XDesk desk;
+    std::string why;
+    ASSERT_TRUE(desk.Start(&why)) << why;
+    RunOptions o;
+    o.display = desk.Display();
+    PrepareRunFolders(&o);
+    ChildSpec spec;
+    spec.argv = {top + "/bin/orvanepro"};
+    spec.env = ProgramEnvironment(o);
+    spec.dir = o.workDir;
+    spec.outFile = o.folder + "/out.txt";
+    spec.errFile = o.folder + "/err.txt";
+    ChildProcess child;
+    ASSERT_TRUE(child.Start(spec, &why)) << why;
+    // The frame comes up, then the start-up program has made its files.
+    WindowInfo frame = desk.WaitForTitle("Orvane", static_cast<long>(child.Pid()));
+    EXPECT_NE(frame.id, 0u) << ReadTextFile(spec.errFile);
+    bool made =
+        WaitUntil([&] { return FileThere(dir + "/poly.tab") && FileThere(dir + "/again.dxf"); }, 30000);
+    child.Stop(5000);
+    fs::remove_all(top, ec);
+    ASSERT_TRUE(made) << ReadTextFile(spec.errFile);
+    ExpectMade(dir, "desktop");
+}
+
+// ---- a map as a person sees it ------------------------------------------------------
+
+constexpr std::uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kWhite = 0xFFFFFF;
+
+TEST(MapExport, AnImportedDrawingOverAShapefileExportsAsPng) {
+    ORV_REQUIRE_FIXTURES(fx);
+    ORV_REQUIRE_BUS_TOOLS();
+    std::string dir = NewRunFolder("mappng");
+    // The shapefile's squares (one with a hole) in red; the drawing's hatch
+    // (a square with a hole) moved 60 m east, in blue; 5 pixels to the metre.
+    std::string workspace = dir + "/map.kws";
+    ASSERT_TRUE(WriteTextFile(
+        workspace, std::string(kWorkspaceHeader) + "Register Table " + Quote(fx + "/polygons.shp") +
+                       " Type SHAPEFILE" + kPlane + " Into " + Quote(dir + "/poly.tab") + "\nOpen Table " +
+                       Quote(dir + "/poly.tab") + " As Poly\n" + "Import " +
+                       Quote(fx + "/all_R2018_bin.dxf") + " Type \"DXF\" Into " + Quote(dir + "/drawn.tab") +
+                       " Warnings Off Transform (0, 0) (1, 1) (60, 0) (61, 1)" + kPlane + "\nOpen Table " +
+                       Quote(dir + "/drawn.tab") +
+                       " As Drawn\n"
+                       "Select * From Drawn Where Layer = \"L_HATCH\" Into Hatch\n" +
+                       "Set" + std::string(kPlane) +
+                       "\nMap From Hatch, Poly\n"
+                       "Set Map Center (37.5, 5) Zoom 80 Units \"m\"\n"
+                       "Set Map Layer \"Poly\" Display Global Brush (2, 16711680, 16777215) Pen (1, 1, 0)\n"
+                       "Set Map Layer \"Hatch\" Display Global Brush (2, 255, 16777215) Pen (1, 1, 0)\n"));
+    AutomationSession s;
+    std::string why;
+    ASSERT_TRUE(s.Start(&why)) << why;
+    BusAnswer gen = s.Get(s.App(), "IOrvane", "OVMapGen");
+    ASSERT_TRUE(gen.ok) << gen.Describe();
+    std::string path = gen.Text();
+    BusAnswer loaded = s.Set(path, "IOVMapGen", "Workspace", DbusValue::Text(workspace));
+    ASSERT_TRUE(loaded.ok) << loaded.Describe() << "\n" << s.Program().Err() << ReadTextFile(workspace);
+    ASSERT_TRUE(s.Set(path, "IOVMapGen", "ImageWidth", DbusValue::Int32(400)).ok);
+    ASSERT_TRUE(s.Set(path, "IOVMapGen", "ImageHeight", DbusValue::Int32(300)).ok);
+    std::string png = dir + "/map.png";
+    BusAnswer exported =
+        s.Call(path, "IOVMapGen", "ExportMap", {DbusValue::Text("PNG"), DbusValue::Text(png)}, 60000);
+    ASSERT_TRUE(exported.ok) << exported.Describe();
+    RunResult r = s.Finish();
+    EXPECT_FALSE(r.timedOut) << r.Describe();
+    PngImage image;
+    ASSERT_TRUE(ReadPng(png, &image, &why)) << why;
+    ASSERT_EQ(image.width, 400);
+    ASSERT_EQ(image.height, 300);
+    // The map's point (x, y) in metres is the pixel (200 + 5 (x - 37.5), 150 - 5 (y - 5)).
+    auto px = [](double x) { return static_cast<int>(200 + 5 * (x - 37.5)); };
+    auto py = [](double y) { return static_cast<int>(150 - 5 * (y - 5)); };
+    EXPECT_EQ(image.CountNear(px(5), py(5), 3, kRed), 49) << "the plain square";
+    EXPECT_EQ(image.CountNear(px(21), py(5), 2, kRed), 25) << "the holed square's edge";
+    EXPECT_EQ(image.CountNear(px(25), py(5), 3, kWhite), 49) << "its hole";
+    EXPECT_EQ(image.CountNear(px(42.5), py(2.5), 3, kRed), 49) << "the first of two";
+    EXPECT_EQ(image.CountNear(px(47.5), py(2.5), 3, kWhite), 49) << "between the two";
+    EXPECT_EQ(image.CountNear(px(62), py(5), 3, kBlue), 49) << "the hatch";
+    EXPECT_EQ(image.CountNear(px(65), py(5), 2, kWhite), 25) << "the hatch's hole";
+    // 214 square metres of red at 25 pixels each, edges give or take.
+    EXPECT_NEAR(static_cast<double>(image.Count(kRed)), 214 * 25, 400);
+    EXPECT_NEAR(static_cast<double>(image.Count(kBlue)), 96 * 25, 250);
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The render entry: one map drawn into a window and into an image gives the
+// same pixels, and renders for other devices leave the window, its view and
+// the process's drawing settings as they were.
+#include "mapwin/maprender.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "draw/drawsurface.h"
+#include "frame/winids.h"
+#include "geometry/drawsvc.h"
+#include "kestrel/runstate.h"
+#include "mapwin/mapexport.h"
+#include "mapwin/maphost.h"
+#include "mapwin/mapmeta.h"
+#include "mapwin/mapmeta_int.h"
+#include "mapwin/mappipeline.h"
+#include "mapwin/maprec.h"
+#include "mapwin/mapview.h"
+
+namespace {
+
+bool RunText(const std::string& text) {
+    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
+}
+
+// A pale green region with a dark green pen 3 pixels wide, a red road, and
+// labelled points.
+struct MapRenderTest : ::testing::Test {
+    PwlWindow* w = nullptr;
+    MapWinRec* rec = nullptr;
+    void SetUp() override {
+        ASSERT_TRUE(MapWinHostEnsure());
+        MapWinStart();
+        FrameLanguageHooksInstall();
+        ErrClear();
+        static int round = 0;
+        const std::string n = std::to_string(++round);
+        const std::string t = "RenderMap" + n, o = "renderObj" + n;
+        std::string text =
+            "Create Table " + t + " (Name Char(12)) File \"" + t + ".tab\"\n" + "Create Map For " + t +
+            " CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" +
+            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" + "Dim " + o + " As Object\n" +
+            "Create Region Into Variable " + o +
+            " 1 5 (100, 100) (900, 100) (900, 900) (100, 900) (100, 100) Pen (3, 2, 32768) Brush (2, "
+            "13434828, 16777215)\n" +
+            "Insert Into " + t + " (Name, Obj) Values (\"Shire\", " + o + ")\n" +
+            "Create Line Into Variable " + o + " (50, 80) (950, 950) Pen (3, 2, 16711680)\n" +
+            "Insert Into " + t + " (Name, Obj) Values (\"Road\", " + o + ")\n";
+        const char* names[] = {"Alder", "Birch", "Cedar"};
+        for (int i = 0; i < 3; ++i) {
+            text += "Create Point Into Variable " + o + " (" + std::to_string(250 + 250 * i) + ", " +
+                    std::to_string(300 + 150 * i) + ") Symbol (34, 255, 12)\n";
+            text += "Insert Into " + t + " (Name, Obj) Values (\"" + names[i] + "\", " + o + ")\n";
+        }
+        ASSERT_TRUE(RunText(text + "Map From " + t + "\n"));
+        w = MapWinLastWindow();
+        ASSERT_NE(nullptr, w);
+        ASSERT_TRUE(RunText("Set Map Window " + std::to_string(MapWinIdOf(w)) +
+                            " Layer 1 Label With Name Auto On\n"));
+        rec = MapWinFromWindow(w);
+        ASSERT_NE(nullptr, rec);
+        ASSERT_TRUE(MapWinRedrawNow(w));
+    }
+    void TearDown() override {
+        RunText("Close All\n");
+        MapWinStop();
+        ErrClear();
+    }
+    std::vector<std::uint32_t> Screen(int* width, int* height) {
+        std::vector<std::uint32_t> px;
+        EXPECT_TRUE(MapWinScreenPixels(w, width, height, &px));
+        return px;
+    }
+    std::vector<std::uint32_t> Image(const MapRenderView& view, int width, int height, int kind) {
+        MapRenderTarget target{};
+        EXPECT_TRUE(MapTargetImageBegin(&target, width, height));
+        const MapRenderOptions options = MapRenderOptionsFor(kind);
+        MapRender(rec, &view, &target, &options);
+        std::vector<std::uint32_t> px;
+        EXPECT_TRUE(MapTargetImageEnd(&target, &px));
+        return px;
+    }
+    static int Count(const std::vector<std::uint32_t>& px, std::uint32_t colour) {
+        int n = 0;
+        for (std::uint32_t p : px) n += (p & 0xFFFFFF) == colour;
+        return n;
+    }
+};
+
+int Differ(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    if (a.size() != b.size()) return -1;
+    int n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) n += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
+    return n;
+}
+
+TEST_F(MapRenderTest, AnImageTargetAndAWindowTargetGetTheSamePixels) {
+    int width = 0, height = 0;
+    MapRenderView own{};
+    ASSERT_TRUE(MapRenderViewOfContent(rec, &own));
+    // The screen's drawing: the window's own redraw, then the same render into an image.
+    const std::vector<std::uint32_t> screen = Screen(&width, &height);
+    ASSERT_EQ(width, own.device.x2);
+    ASSERT_EQ(height, own.device.y2);
+    const std::vector<std::uint32_t> image = Image(own, width, height, kMapOutputScreen);
+    EXPECT_EQ(0, Differ(screen, image));
+    EXPECT_GT(Count(image, 0xCCFFCC), width * height / 4);  // the brush inside the thick pen
+    EXPECT_GT(Count(image, 0x008000), 100);
+    EXPECT_GT(Count(image, 0xFF0000), 50);
+    EXPECT_GT(Count(image, 0x000000), 30);  // the labels' text
+    // An export's drawing into the window and into an image.
+    const IntRect device{0, 0, width, height};
+    MapRenderView fit{};
+    ASSERT_TRUE(MapRenderViewFit(rec, &device, &fit));
+    MapRenderTarget window = MapTargetOfWindow(w);
+    const MapRenderOptions exportOptions = MapRenderOptionsFor(kMapOutputExport);
+    MapRender(rec, &fit, &window, &exportOptions);
+    int ew = 0, eh = 0;
+    const std::vector<std::uint32_t> exportedOnScreen = Screen(&ew, &eh);
+    EXPECT_EQ(0, Differ(exportedOnScreen, Image(fit, width, height, kMapOutputExport)));
+    EXPECT_EQ(0, Differ(screen, exportedOnScreen));
+}
+
+TEST_F(MapRenderTest, ExportAndPrintLeaveTheWindowAndTheProcessAsTheyWere) {
+    DRect v{0, 0, 1000, 800};
+    ASSERT_TRUE(MapWinSetView(w, rec, &v, 1, 1));
+    ASSERT_TRUE(MapWinRedrawNow(w));
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> before = Screen(&width, &height);
+    const CoordSysRec sys = rec->coordSys;
+    const DRect view = rec->view, saved = rec->savedView;
+    const double zoom = rec->zoom, scale = rec->scale;
+    std::vector<CoordTransform> transforms;
+    for (LayerRec* l = rec->layers.first; l; l = l->next) transforms.push_back(l->mapTransform);
+    const std::int32_t resolution = PenDeviceResolution();
+
+    // An image at 300 pixels per inch, a metafile, a print tile's system.
+    ASSERT_TRUE(MapWinExportImageAt(w, "render300.png", kExportPng, 0, 0, 300));
+    void* picture = MapWinRecordPicture(w, 320, 200, 300);
+    ASSERT_NE(nullptr, picture);
+    MapMetaDestroy(picture);
+    CoordSysRec tile = rec->coordSys;
+    CSysShiftViewOrigin(&tile, -40, -30);
+    std::vector<std::uint32_t> px;
+    ASSERT_TRUE(MapWinRenderPixelsAt(w, 200, 100, 600, &tile, &px, kMapRenderPart));
+    std::remove("render300.png");
+
+    EXPECT_EQ(0, std::memcmp(&sys, &rec->coordSys, sizeof sys));
+    EXPECT_EQ(0, std::memcmp(&view, &rec->view, sizeof view));
+    EXPECT_EQ(0, std::memcmp(&saved, &rec->savedView, sizeof saved));
+    EXPECT_EQ(zoom, rec->zoom);
+    EXPECT_EQ(scale, rec->scale);
+    std::size_t i = 0;
+    for (LayerRec* l = rec->layers.first; l; l = l->next, ++i)
+        EXPECT_EQ(0, std::memcmp(&transforms[i], &l->mapTransform, sizeof(CoordTransform))) << i;
+    EXPECT_EQ(resolution, PenDeviceResolution());
+    const DrawSurfaceInfo device = DrawSurfaceOf(w);
+    EXPECT_EQ(resolution, device.resolution);
+    EXPECT_EQ(0, device.scaleFactor);
+    EXPECT_EQ(0, device.output);
+    EXPECT_EQ(nullptr, rec->pass);
+    // The window's picture was not drawn on.
+    int aw = 0, ah = 0;
+    EXPECT_EQ(0, Differ(before, Screen(&aw, &ah)));
+}
+
+}  // namespace
