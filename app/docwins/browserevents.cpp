@@ -92,18 +92,6 @@ bool ParsesAs(const char* text, int type) {
     return *end == 0;
 }
 
-void SelectionTell(PwlWindow* window, BrowserRec* rec) {
-    NotifyEvent n{};
-    n.code = kNotifySelectionChanged;
-    n.sender = window;
-    n.row = -1;
-    BaseTableRec* base = BaseTableOf(rec->table);
-    if (!base && rec->table->baseCount > 0) base = rec->table->bases[rec->table->baseCount - 1];
-    if (base) NotifyTableWindows(base, &n);
-    // The browser that made the change repaints its own marks.
-    BrowserSysInvalidateAll(window);
-}
-
 }  // namespace
 
 void BrowserPlaceEditorAfterScroll(PwlWindow* window, BrowserRec* rec) {
@@ -130,17 +118,18 @@ void BrowserSelectRow(PwlWindow* window, BrowserRec* rec, std::int32_t row, int 
         from = std::min(gAnchorRow, row);
         to = std::max(gAnchorRow, row);
     }
-    BaseTableRec* base = BaseTableOf(rec->table);
-    if (!base && rec->table->baseCount > 0) base = rec->table->bases[rec->table->baseCount - 1];
+    BaseTableRec* base = SelectionBaseOf(rec->table);
     for (std::int32_t r = from; r <= to; ++r) {
         const std::int32_t id = TableBaseRowOf(rec->table, r, base);
         if (id > 0) IdSetAdd(&ids, id);
     }
     ReleaseTable(rec->table);
     if (mode != 1) gAnchorRow = row;
-    SelectionUpdate(rec->table, &ids, mode == 1 ? 1 : mode);
+    // A click replaces the selection, Shift makes it the run from the anchor, Ctrl toggles one row.
+    SelectionUpdate(rec->table, window, 0, &ids, mode == 3 ? 2 : 1, mode == 3 ? 0 : 1);
     FreeHandle(&ids);
-    SelectionTell(window, rec);
+    // The other windows of the table hear of it from the selection; this one repaints its marks.
+    BrowserSysInvalidateAll(window);
 }
 
 Flag16 BrowserEndEdit(PwlWindow* window, BrowserRec* rec, int commit) {

@@ -113,7 +113,9 @@ Flag16 OpenDocumentFile(const char* path, int fromCommandLine, int* error) {
     int kind = FileKindOfPath(path);
     if (fromCommandLine) {
         if (kind == 1) {
+            // A table named at start opens in its preferred view: a map, or a browser.
             std::string text = WithQuotedPath(kStrOpenTableInteractive, path);
+            if (!text.empty()) text += " View Automatic";
             if (!text.empty() && RunStatementText(text.c_str(), 1)) return 1;
             ReportError(kSevError, kMsgOneStartupFile, NameOf(path));
             if (error) *error = 1;

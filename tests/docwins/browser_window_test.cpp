@@ -14,6 +14,8 @@
 #include "docwins/browsersys.h"
 #include "frame/wssave.h"
 #include "kestrel/runstate.h"
+#include "mapwin/mappipeline.h"
+#include "mapwin/maprec.h"
 #include "mapwin/mapsys.h"
 #include "res/msgids.h"
 #include "selection/selection.h"
@@ -168,7 +170,7 @@ TEST_F(BrowserTest, ARowButtonSelectsTheRowForTheWholeProgram) {
     Pixels p = Shot(w);
     const int y = static_cast<int>(rec->rowHeight * 1.25 + rec->rowHeight * 0.5);
     EXPECT_TRUE(p.Dark(rec->dataLeft / 2, y));
-    SelectionClear();
+    SelectionClear(nullptr);
 }
 
 TEST_F(BrowserTest, ACellEditCommitsWithUndoAndBadValuesAreRefused) {
@@ -291,6 +293,49 @@ TEST(BrowserMillion, ScrollingReadsOnlyTheRowsShown) {
     EXPECT_EQ(1000000, rec->lastRow);
     BrowserStop();
     ASSERT_TRUE(RunText("Close Table Million"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BrowserAndMap, RowsSelectedInABrowserShowInAMapOfTheTable) {
+    MapWinStart();
+    BrowserStart();
+    ASSERT_TRUE(
+        RunText("Create Table Plots (N Integer) File \"plots.tab\"\n"
+                "Create Map For Plots CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+                "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+                "Dim plot As Object\n"
+                "Create Region Into Variable plot 1 4 (10, 10) (45, 10) (45, 45) (10, 45) "
+                "Pen (1, 2, 0) Brush (2, 255, 16777215)\n"
+                "Insert Into Plots (N, Obj) Values (1, plot)\n"
+                "Create Region Into Variable plot 1 4 (55, 55) (90, 55) (90, 90) (55, 90) "
+                "Pen (1, 2, 0) Brush (2, 255, 16777215)\n"
+                "Insert Into Plots (N, Obj) Values (2, plot)\n"
+                "Commit Table Plots\n"
+                "Map From Plots\n"))
+        << OrvTestQueuedIds();
+    PwlWindow* map = MapWinLastWindow();
+    ASSERT_NE(nullptr, map);
+    ASSERT_TRUE(RunText("Browse * From Plots"));
+    PwlWindow* w = MapSysLastOfKind(2);
+    BrowserRec* rec = BrowserFromWindow(w);
+    ASSERT_NE(nullptr, rec);
+    MapWinRedrawNow(map);
+    Pixels before = Shot(map);
+    BrowserSelectRow(w, rec, 2, 0);
+    EXPECT_TRUE(SelectionHasRow(rec->table, 2));
+    MapWinRedrawNow(map);
+    Pixels after = Shot(map);
+    ASSERT_EQ(before.px.size(), after.px.size());
+    long changed = 0;
+    for (std::size_t i = 0; i < before.px.size(); ++i) changed += before.px[i] != after.px[i] ? 1 : 0;
+    EXPECT_GT(changed, 50) << "the map shows no selected plot";
+    SelectionClear(nullptr);
+    BrowserStop();
+    RunText("Close Table Plots");
+    MapWinStop();
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ struct Notice {
 struct Log {
     std::vector<Notice> notices;
     std::vector<int> broadcasts;
-    std::vector<std::pair<int, int>> commands;  // command, enabled
+    std::vector<std::pair<int, int>> commands;       // command, enabled
     std::vector<std::pair<int, std::int32_t>> apps;  // kind, row
     int labels = 0;
     // Called inside the first code-1 notice, once.
@@ -87,12 +87,13 @@ class SelState : public ::testing::Test {
             "Insert Into Plots (A, Obj) Values (3, plot)\n"
             "Create Line Into Variable plot (0, 0) (10, 10)\n"
             "Insert Into Plots (A, Obj) Values (4, plot)\n"
-            "Create Region Into Variable plot 2 4 (0, 0) (10, 0) (10, 10) (0, 10) 4 (20, 20) (30, 20) (30, 30) "
+            "Create Region Into Variable plot 2 4 (0, 0) (10, 0) (10, 10) (0, 10) 4 (20, 20) (30, 20) (30, "
+            "30) "
             "(20, 30)\n"
             "Insert Into Plots (A, Obj) Values (5, plot)\n";
         for (int i = 6; i <= 10; ++i)
-            text += "Insert Into Plots (A, Obj) Values (" + std::to_string(i) + ", CreatePoint(" + std::to_string(i) +
-                    ", 1))\n";
+            text += "Insert Into Plots (A, Obj) Values (" + std::to_string(i) + ", CreatePoint(" +
+                    std::to_string(i) + ", 1))\n";
         text += "Commit Table Plots\n";
         ASSERT_EQ(RunText(text), 1) << OrvTestQueuedIds();
         plots = OrvTestFindTable("Plots");
