@@ -4,7 +4,9 @@
 #include "frame/appmain.h"
 #include "interchange/autobus.h"
 #include "interchange/automapwin.h"
+#include "interchange/dxfcommand.h"
 #include "interchange/filestmts.h"
+#include "maptools/tools.h"
 #include "mapwin/mapevents.h"
 #include "mapwin/maprec.h"
 #include "mapwin/texthalo.h"
@@ -17,11 +19,15 @@ int main(int argc, char** argv) {
     MapWinStart();
     // Their mouse tools, keys, notifications and commands go through the interactive handler.
     MapUiStart();
+    // The current mouse tool, chosen from the pads, takes the maps' clicks.
+    MapToolsStart();
     // Browsers open for the Browse statement and close with their tables.
     BrowserStart();
     InterchangeMapHooksInstall();
     // Import and Export read and write files of other programs in every mode.
     InterchangeStatementsInstall(1);
+    // Drawings named on the command line or dropped on the frame are imported.
+    DxfCommandInstall(1);
     // Started for automation: serve clients on the session bus until none holds the program.
     int served = AutomationRun(argc, argv);
     if (served >= 0) return served;

@@ -33,6 +33,7 @@
 #include "frame/recent.h"
 #include "frame/shellpolicy.h"
 #include "frame/statusbar.h"
+#include "frame/stdpads.h"
 #include "frame/tablefacts.h"
 #include "frame/tile.h"
 #include "frame/timers.h"
@@ -204,6 +205,7 @@ Flag16 InitApplication() {
     // Help (FrameChromeStart) marks itself unavailable when its folder is
     // missing rather than stopping the start: the pages are optional here.
     ButtonPadsInit();
+    ButtonPadsCreateStandard();
     ButtonPadsSaveDefinitions();
     // Shows the pads the preferences mark as shown and docks them (a run
     // without windows, as the server runs, never comes here).

@@ -12,6 +12,7 @@
 #include "core/strings.h"
 #include "core/utils.h"
 #include "frame/appinit.h"
+#include "frame/hooks.h"
 #include "frame/timers.h"
 #include "kestrel/filerun.h"
 #include "kestrel/runtext.h"
@@ -51,6 +52,12 @@ std::string WithQuotedPath(MessageId format, const char* path) {
     if (at == std::string::npos) return "";
     text.replace(at, 2, quoted);
     return text;
+}
+
+// A kind that a library above opens (drawings): -1 when none does.
+int OpenOfKind(const char* path, int kind) {
+    const FrameHooks* h = FrameGetHooks();
+    return kind > 0 && h && h->openFileOfKind ? h->openFileOfKind(path, kind) : -1;
 }
 
 }  // namespace
@@ -126,11 +133,13 @@ Flag16 OpenDocumentFile(const char* path, int fromCommandLine, int* error) {
             ErrFlush(0);
             return 0;
         }
+        if (int opened = OpenOfKind(path, kind); opened >= 0) return opened ? 1 : 0;
         ReportError(kSevError, kMsgOneStartupFile, NameOf(path));
         if (error) *error = 1;
         return 0;
     }
     if (kind == 12) return 0;
+    if (int opened = OpenOfKind(path, kind); opened >= 0) return opened ? 1 : 0;
     if (kind == 59) {
         // Shell shortcuts have no counterpart here: a desktop link is not followed.
         ReportError(kSevError, kMsgCannotOpenDropped, NameOf(path));

@@ -77,6 +77,11 @@ struct FrameHooks {
     // The output scale of the object drawing code (symbol and text sizes).
     // Empty: 1.
     double (*outputScale)();
+    // Opens a file of a kind the frame has no opener of its own for (from
+    // the command line or dropped): -1 when the kind is none of the
+    // opener's, else its answer (1 opened, 0 failed or cancelled after its
+    // own report). Empty: such files open nothing.
+    int (*openFileOfKind)(const char* path, int kind);
 };
 
 // Copies the table; null empties every hook.

@@ -9,6 +9,7 @@
 #include "core/types.h"
 
 struct TableRec;
+struct CoordSysRec;
 
 // One item of a menu record: flag 0x40 marks a sub-menu (its id names the menu).
 struct AutoMenuItem {
@@ -69,6 +70,11 @@ struct InterchangeHooks {
     int (*menuItemCount)(const void* menu);
     Flag16 (*menuItem)(const void* menu, int index, AutoMenuItem* item);
     const void* (*menuFind)(std::int32_t id);
+
+    // The projection chooser on a system (withBounds: the bounds may be
+    // edited), with the dialog's title (null: the default); 1 when the user
+    // chose one. Empty: no chooser (the dialogs that offer one disable it).
+    Flag16 (*chooseCoordSys)(CoordSysRec* rec, int withBounds, const char* title);
 };
 void InterchangeSetHooks(const InterchangeHooks* hooks);
 const InterchangeHooks& InterchangeGetHooks();

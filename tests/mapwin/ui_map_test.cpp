@@ -495,7 +495,7 @@ TEST_F(MapUi, DrawingToolsNeedAnEditableLayer) {
     ASSERT_TRUE(MapWinUpdateMenus(rec, w));
     EXPECT_FALSE(CommandIsEnabled(1711));
     EXPECT_FALSE(CommandIsEnabled(1709));
-    EXPECT_EQ(1, gSeen.tool);  // the select tool took over
+    EXPECT_EQ(0, gSeen.tool);  // the select tool (0) took over
     EXPECT_FALSE(ToolAllowedInMap(rec, 11));
     rec->editableLayer = Layer(0);
     ASSERT_TRUE(MapWinUpdateMenus(rec, w));

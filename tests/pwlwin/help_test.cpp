@@ -6,6 +6,7 @@
 #include "pwlwin/src/pwl_alert.h"
 #include "pwlwin/src/pwl_help.h"
 #include "pwlwin/src/pwl_slist.h"
+#include "pwlwin/src/pwl_window.h"
 #include "tests/pwlwin/win_support.h"
 
 namespace {
@@ -90,7 +91,9 @@ TEST(Help, TopicsTextsAndTheWindowPerTopicFlag) {
     EXPECT_EQ(pwl_win_get_data(text), 2);
     press(text, 6);
     EXPECT_EQ(pwl_win_get_data(text), 1);
-    // With the flag set every topic gets its own dialog, ten at most.
+    // With the flag set every topic gets its own dialog, ten at most. The
+    // first dialog is known by its serial: its record's memory may be reused.
+    const int32_t first = text->serial;
     press(info.topics_dialog, 6);
     for (int i = 2; i < 13; ++i) {
         pwl_list_select(pwl_ctl_get(info.topics_dialog, 4), i, 1);
@@ -98,7 +101,7 @@ TEST(Help, TopicsTextsAndTheWindowPerTopicFlag) {
     }
     pwl_help_info(&info);
     EXPECT_EQ(info.texts, 10);
-    EXPECT_FALSE(pwl_win_is_valid(text));  // the oldest went
+    EXPECT_EQ(pwl_win_from_word(first), nullptr);  // the oldest went
     // Closing the topics dialog closes everything and the file.
     press(info.topics_dialog, 2);
     pwl_help_info(&info);
