@@ -122,8 +122,13 @@ std::int64_t BrowserPaging(std::int64_t* pages) {
 void BM_BrowserPagingMillion(benchmark::State& state) {
     const std::int32_t rows = static_cast<std::int32_t>(state.range(0));
     static TableRec* table = nullptr;
+    static std::int32_t made = 0;
     BrowserStart();
-    if (!table) table = MakeTable(rows);
+    if (made != rows) {
+        if (table) Run("Close Table Paging");
+        table = MakeTable(rows);
+        made = rows;
+    }
     if (!table) {
         state.SkipWithError("the table could not be made");
         return;
@@ -156,4 +161,4 @@ void BM_BrowserPagingMillion(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BrowserPagingMillion)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BrowserPagingMillion)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
