@@ -2,6 +2,7 @@
 // and the libraries up to itself; the entry adds those above it, the same in
 // every mode, and the automation service loop of an -Automation run.
 #include "commands/dispatch.h"
+#include "docwins/browser.h"
 #include "frame/appmain.h"
 #include "interchange/autobus.h"
 #include "interchange/dxfcommand.h"
@@ -23,6 +24,8 @@ void StartAboveFrame() {
     MapUiStart();
     // The current mouse tool, chosen from the pads, takes the maps' clicks.
     MapToolsStart();
+    // Browsers open for the Browse statement and close with their tables.
+    BrowserStart();
     InterchangeStart();
     // Menu choices, pad buttons and toolbars reach the command table.
     CommandsStart();
@@ -37,6 +40,7 @@ void StopAboveFrame() {
     InterchangeStatementsInstall(0);
     CommandsStop();
     InterchangeStop();
+    BrowserStop();
     MapToolsStop();
     MapUiStop();
     MapWinStop();

@@ -127,7 +127,9 @@ Flag16 OpenDocumentFile(const char* path, int fromCommandLine, int* error) {
     if (fromCommandLine) {
         // A file that does not open is reported once, by what refused it.
         if (kind == 1) {
+            // A table named at start opens in its preferred view: a map, or a browser.
             std::string text = WithQuotedPath(kStrOpenTableInteractive, path);
+            if (!text.empty()) text += " View Automatic";
             if (!text.empty() && RunStatementText(text.c_str(), 1)) return 1;
             if (error) *error = 1;
             return 0;

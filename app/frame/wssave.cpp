@@ -141,6 +141,10 @@ std::string WsSizeLineOf(double width, double height, int sizeState) {
     return WsSizeLineWith(width, height, sizeState == 1 ? "Min" : sizeState == 2 ? "Max" : "");
 }
 
+void WsWindowPlacement(PwlWindow* window, double* left, double* top, double* width, double* height) {
+    Rect(window, left, top, width, height);
+}
+
 std::string WsPositionLine(PwlWindow* window) {
     double l, t, w, h;
     Rect(window, &l, &t, &w, &h);
