@@ -1,26 +1,55 @@
-// The program entry: with a display the frame window opens; without one (or
-// for statement files and -server) the named files run in the terminal.
+// The program entry: one start for every mode. The frame starts the runtime
+// and the libraries up to itself; the entry adds those above it, the same in
+// every mode, and the automation service loop of an -Automation run.
+#include "commands/dispatch.h"
+#include "docwins/browser.h"
 #include "frame/appmain.h"
 #include "interchange/autobus.h"
-#include "interchange/automapwin.h"
+#include "interchange/dxfcommand.h"
 #include "interchange/filestmts.h"
+#include "interchange/hooks.h"
+#include "maptools/tools.h"
 #include "mapwin/mapevents.h"
 #include "mapwin/maprec.h"
 #include "mapwin/texthalo.h"
 
-int main(int argc, char** argv) {
-    // The map window's text effects reach the frame's text drawing through its hooks.
+namespace {
+
+void StartAboveFrame() {
+    // The map window's text effects reach the frame's text drawing.
     MapWinDrawStart();
-    // Map windows open for the Map statement, also in runs without the frame,
-    // and automation reaches them through its hooks.
+    // Map windows open for the Map statement, also in runs without windows.
     MapWinStart();
-    // Their mouse tools, keys, notifications and commands go through the interactive handler.
+    // Their mouse tools, keys, notifications and commands.
     MapUiStart();
-    InterchangeMapHooksInstall();
+    // The current mouse tool, chosen from the pads, takes the maps' clicks.
+    MapToolsStart();
+    // Browsers open for the Browse statement and close with their tables.
+    BrowserStart();
+    InterchangeStart();
+    // Menu choices, pad buttons and toolbars reach the command table.
+    CommandsStart();
     // Import and Export read and write files of other programs in every mode.
     InterchangeStatementsInstall(1);
-    // Started for automation: serve clients on the session bus until none holds the program.
-    int served = AutomationRun(argc, argv);
-    if (served >= 0) return served;
-    return FrameProgramMain(argc, argv);
+    // Drawings named on the command line or dropped on the frame are imported.
+    DxfCommandInstall(1);
+}
+
+void StopAboveFrame() {
+    DxfCommandInstall(0);
+    InterchangeStatementsInstall(0);
+    CommandsStop();
+    InterchangeStop();
+    BrowserStop();
+    MapToolsStop();
+    MapUiStop();
+    MapWinStop();
+    MapWinDrawStop();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const ProgramParts parts{StartAboveFrame, StopAboveFrame, AutomationServe};
+    return FrameProgramMain(argc, argv, &parts);
 }

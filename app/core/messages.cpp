@@ -137,6 +137,18 @@ Flag16 ResStringExists(MessageId id) {
     return FromLibrary(id, buffer, kSlotSize - 1) ? 1 : 0;
 }
 
+Flag16 LoadResLongText(MessageId id, std::string* out) {
+    if (!out) return 0;
+    // Resource texts hold at most 1023 bytes.
+    char buffer[1024];
+    if (!FromLibrary(id, buffer, static_cast<int>(sizeof buffer) - 1)) {
+        out->clear();
+        return 0;
+    }
+    *out = buffer;
+    return 1;
+}
+
 void ResSetTestText(MessageId id, const char* text) {
     if (text)
         gTestTexts[id] = text;

@@ -11,6 +11,9 @@
 const char* LoadResString(MessageId id);
 // 1 when the resource library has a text for `id`; leaves the ring alone.
 Flag16 ResStringExists(MessageId id);
+// The whole of a text longer than a ring slot holds (menu definitions):
+// 1 and the text, or 0 and an empty text when the library has none.
+Flag16 LoadResLongText(MessageId id, std::string* out);
 
 // Fills the places of a message text: ^N (N a digit below the number of
 // arguments) takes argument N, a null argument giving nothing; "^^" gives one

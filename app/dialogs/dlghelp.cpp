@@ -6,7 +6,9 @@
 #include <string>
 
 #include "core/strings.h"
+#include "platform/native/native.h"
 #include "pwlwin/src/pwl_ctl.h"
+#include "pwlwin/src/pwl_window.h"
 
 namespace {
 
@@ -52,7 +54,17 @@ Flag16 CtlEditInsertText(PwlWindow* dialog, int32_t id, int maxLength, const cha
     char current[512] = {};
     pwl_win_get_title(edit, current, sizeof current);
     int n = static_cast<int>(std::strlen(current)), start = n, end = n;
-    // The layer does not report an edit's caret: names go at the end of the text.
+    // The selection of the control (the caret when nothing is selected); a
+    // control without a native one takes the insertion at its end.
+    if (edit->native) {
+        int first = n, last = n;
+        if (pwl_native_driver()->control_op(edit->native, PWLN_CT_SEL_GET, reinterpret_cast<intptr_t>(&first),
+                                            reinterpret_cast<intptr_t>(&last), nullptr, 0) >= 0 &&
+            first >= 0 && last >= first && last <= n) {
+            start = first;
+            end = last;
+        }
+    }
     char result[512];
     int caret = 0;
     if (!EditInsertTextCompute(current, start, end, text, caretOffset, withCommas, withBlanks, maxLength,

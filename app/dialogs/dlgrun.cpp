@@ -146,6 +146,15 @@ PwlWindow* RunModelessDialog(const PwlControlDef* definition, std::uint32_t even
     return pwl_dlg_create_from_def(definition, eventMask, reinterpret_cast<void*>(trampoline), data);
 }
 
+PwlWindow* RunNumberedDialog(std::int32_t number, const PwlControlDef* definition, std::uint32_t eventMask,
+                             DlgCallback callback, PwlAttrValue data) {
+    if (RefusedWhileSuppressed()) return nullptr;
+    PushCurrent();
+    gCurrentDialog = Current{nullptr, callback, number};
+    std::int32_t (*trampoline)(PwlWindow*, PwlEvent*) = DlgCallbackTrampoline;
+    return pwl_dlg_create_from_def(definition, eventMask, reinterpret_cast<void*>(trampoline), data);
+}
+
 std::int32_t DlgCurrentId() {
     return gCurrentDialog.resourceId;
 }

@@ -23,6 +23,10 @@ std::int32_t RunDialog(std::int32_t kind, std::int32_t resourceId, std::uint32_t
 // and window stay as they are until the dialog's creation.
 PwlWindow* RunModelessDialog(const PwlControlDef* definition, std::uint32_t eventMask, DlgCallback callback,
                              PwlAttrValue data);
+// A dialog built from a definition list that carries a dialog number of its
+// own: the number its presets and help are found by.
+PwlWindow* RunNumberedDialog(std::int32_t number, const PwlControlDef* definition, std::uint32_t eventMask,
+                             DlgCallback callback, PwlAttrValue data);
 std::int32_t DlgCallbackTrampoline(PwlWindow* dialog, PwlEvent* event);
 
 std::int32_t DlgCurrentId();

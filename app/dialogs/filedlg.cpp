@@ -363,7 +363,8 @@ Flag16 SaveNameCheck(char* path, std::int32_t flags, FileKind kind) {
         std::string base = slash ? slash + 1 : path;
         std::size_t dot = base.rfind('.');
         if (dot != std::string::npos) base.resize(dot);
-        if (!CheckNewTableName(base.c_str(), 1)) {
+        // CheckNewTableName answers 1 for a name already taken.
+        if (CheckNewTableName(base.c_str(), 1)) {
             ErrFlush(1);
             return 0;
         }

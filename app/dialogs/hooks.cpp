@@ -2,6 +2,7 @@
 
 namespace {
 DialogsHooks gHooks{};
+ORV_HOOK_TABLE(DialogsHooks, gHooks, kDialogsHookSlots);
 }  // namespace
 
 void DialogsSetHooks(const DialogsHooks* hooks) {

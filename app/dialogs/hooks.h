@@ -1,9 +1,11 @@
 #pragma once
 // Calls of the dialogs up into the frame shell and into the owners of dialog
-// rules and picker grids. A hook left empty has the quiet behaviour written
-// beside it, so the dialogs run alone in their tests.
+// rules and picker grids. Every slot stands in the list below the table; an
+// empty one has the quiet behaviour written beside it and there, so the
+// dialogs run alone in their tests.
 #include <cstdint>
 
+#include "core/hookcheck.h"
 #include "core/types.h"
 
 struct PwlWindow;
@@ -48,6 +50,28 @@ struct DialogsHooks {
     void (*pickerPopupMove)(PwlWindow* dialog, std::int32_t id, int x, int y);
     void (*pickerPopupRelease)(PwlWindow* dialog, std::int32_t id, int x, int y);
     void (*pickerPopupKey)(PwlWindow* dialog, std::int32_t id, std::int32_t key, int ctrl);
+};
+
+inline constexpr HookSlot kDialogsHookSlots[] = {
+    ORV_HOOK_FILLED(DialogsHooks, helpShow, "frame"),
+    ORV_HOOK_FILLED(DialogsHooks, helpAvailable, "frame"),
+    ORV_HOOK_FILLED(DialogsHooks, statusMessage, "frame"),
+    ORV_HOOK_FILLED(DialogsHooks, statusRedraw, "frame"),
+    ORV_HOOK_FILLED(DialogsHooks, frameWindow, "frame"),
+    ORV_HOOK_FILLED(DialogsHooks, documentPaintHold, "frame"),
+    ORV_HOOK_FILLED(DialogsHooks, dialogRulesApply, "commands"),
+    ORV_HOOK_HEADLESS(DialogsHooks, pickerCreate, "the pickers' owner: no grid in a picture control"),
+    ORV_HOOK_HEADLESS(DialogsHooks, pickerLayout, "the pickers' owner: no grid to lay out"),
+    ORV_HOOK_HEADLESS(DialogsHooks, pickerRemove, "the pickers' owner: no grid to remove"),
+    ORV_HOOK_HEADLESS(DialogsHooks, pickerGetSelection,
+                      "the pickers' owner: a picture list keeps its own selection"),
+    ORV_HOOK_HEADLESS(DialogsHooks, pickerSelect,
+                      "the pickers' owner: a picture list keeps its own selection"),
+    ORV_HOOK_HEADLESS(DialogsHooks, pickerShowPopup, "the pickers' owner: no popup grid"),
+    ORV_HOOK_HEADLESS(DialogsHooks, pickerRelease, "the pickers' owner: no popup grid"),
+    ORV_HOOK_HEADLESS(DialogsHooks, pickerPopupMove, "the pickers' owner: no popup grid"),
+    ORV_HOOK_HEADLESS(DialogsHooks, pickerPopupRelease, "the pickers' owner: no popup grid"),
+    ORV_HOOK_HEADLESS(DialogsHooks, pickerPopupKey, "the pickers' owner: no popup grid"),
 };
 
 // Copies the table; null empties every hook.

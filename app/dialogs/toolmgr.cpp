@@ -221,9 +221,11 @@ Flag16 ToolRegItemRemove(const ToolEntry* entry) {
 
 // ---- programs -------------------------------------------------------------------------------
 
+#if ORV_TEST_HOOKS
 void ToolSetRunOps(const ToolRunOps* ops) {
     gToolRunOps = ops ? *ops : kRealOps;
 }
+#endif
 
 Flag16 ToolIsRunning(const ToolEntry* entry) {
     return gToolRunOps.isRunning ? gToolRunOps.isRunning(entry) : 0;

@@ -41,9 +41,11 @@ struct ToolRunOps {
     // The open dialog for a program (path in and out, 260); 1 when one was chosen.
     Flag16 (*browse)(char* path, int size);
 };
-// Null gives back the program's own: the running applications, the Terminate
-// Application statement, running the file, the open dialog.
+#if ORV_TEST_HOOKS
+// A test's own; null gives back the program's: the running applications, the
+// Terminate Application statement, running the file, the open dialog.
 void ToolSetRunOps(const ToolRunOps* ops);
+#endif
 Flag16 ToolIsRunning(const ToolEntry* entry);
 void ToolTerminate(const ToolEntry* entry);
 Flag16 ToolBrowse(char* path, int size);

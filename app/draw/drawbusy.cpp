@@ -12,6 +12,7 @@ std::uint32_t gLastTest = 0;
 Flag16 gLatch = 0;
 std::int32_t gOutputDrawings = 0;
 BusyServices gServices{};
+ORV_HOOK_TABLE(BusyServices, gServices, kBusyServicesSlots);
 
 bool Due() {
     std::uint32_t now = TickCount100();

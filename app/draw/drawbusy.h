@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "draw/hooks.h"
 
 void BusySuppressAdjust(int enter);
 // Nested sections disable the frame once and enable it when the outermost ends.
@@ -27,16 +28,6 @@ Flag16 UserBreakPending(int reset);
 void UserBreakRaise();
 // Ctrl+Break, with the same time rule, also while printing.
 Flag16 UserCancelCheck();
-
-// What the frame supplies: enabling its window, the asynchronous key test,
-// the number of open modal dialogs. Empty: nothing is enabled, no key is
-// pressed, no dialog is open.
-struct BusyServices {
-    void (*enableFrame)(int enable);
-    int (*keyPressed)(int which);
-    int (*modalDialogs)();
-};
-void BusySetServices(const BusyServices* services);
 
 // The active window is the frame or one of its windows; the program holds the
 // keyboard (Linux has no other foreground to ask).

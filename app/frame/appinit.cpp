@@ -30,9 +30,12 @@
 #include "frame/menus.h"
 #include "frame/msgwin.h"
 #include "frame/pads.h"
+#include "frame/placement.h"
 #include "frame/recent.h"
 #include "frame/shellpolicy.h"
 #include "frame/statusbar.h"
+#include "frame/stdpads.h"
+#include "frame/stmtwin.h"
 #include "frame/tablefacts.h"
 #include "frame/tile.h"
 #include "frame/timers.h"
@@ -187,6 +190,8 @@ Flag16 InitApplication() {
     up.runScriptDialog = FrameRunScriptDialog;
     up.specialWindowRequest = WinIdSpecialRequest;
     KestrelSetHooks(&up);
+    // Statements the menus run are echoed into the statement window.
+    StatementWindowInstall(1);
     FrameProgramRunTimeInstall(1);
     // Closing tables and the session asks the frame's questions.
     ExitPromptsInstall(1);
@@ -204,10 +209,14 @@ Flag16 InitApplication() {
     // Help (FrameChromeStart) marks itself unavailable when its folder is
     // missing rather than stopping the start: the pages are optional here.
     ButtonPadsInit();
+    ButtonPadsCreateStandard();
     ButtonPadsSaveDefinitions();
     // Shows the pads the preferences mark as shown and docks them (a run
     // without windows, as the server runs, never comes here).
     ButtonPadsRestoreLayout();
+    // The frame was sized before the pads docked: the document area moves
+    // below their rows.
+    FrameChromeLayout();
     // The message window opens with the frame; Print writes into it.
     PwlRect where{};
     if (frame) {
@@ -246,6 +255,8 @@ void ShutdownApplication() {
     if (gShutdownDone) return;
     gShutdownDone = 1;
     if (!gModes.server && !gModes.automation) RecentFilesSave();
+    // The frame opens where it was left, the next time.
+    if (!gModes.server && !gModes.automation && !gModes.windowless && gInitialised) FrameStorePlacement();
     HeartbeatTimerStop();
     int16_t keep = 0;
     PrefsGet(&keep, 1, 2, 2);
@@ -276,6 +287,7 @@ void ShutdownApplication() {
     up.runScriptDialog = nullptr;
     up.specialWindowRequest = nullptr;
     KestrelSetHooks(&up);
+    StatementWindowInstall(0);
     FrameProgramRunTimeInstall(0);
     BusyServicesInstall(0);
     FrameWindowsStop();
@@ -329,17 +341,7 @@ void FrameOwnCommand(PwlWindow* window, int32_t command) {
     } else if (command >= kCmdRecentFirst && command <= kCmdRecentLast) {
         RecentFileOpen(command);
     } else if (command >= kCmdWindowFirst && command < kCmdWindowFirst + 9) {
-        int n = command - kCmdWindowFirst, i = 0;
-        WinCursor cursor;
-        for (PwlWindow* w = NextDocumentWindow(1, &cursor); w; w = NextDocumentWindow(0, &cursor)) {
-            int32_t kind = 0;
-            GetWindowKind(w, &kind, nullptr);
-            if (!WinKindIsDocument(kind)) continue;
-            if (i++ == n) {
-                pwl_win_set_front(w);
-                break;
-            }
-        }
+        WindowListRaise(command - kCmdWindowFirst);
     }
     (void)window;
 }
@@ -355,16 +357,12 @@ int FrameRunWithoutWindows(const std::vector<std::string>& files) {
     return status;
 }
 
-Flag16 FrameAutomationBegin() {
+int FrameRunServing(int (*serve)()) {
     gModes.windowless = 1;
-    gModes.server = 1;
-    gModes.automation = 1;
-    gModes.splash = 0;
-    return InitApplication();
-}
-
-void FrameAutomationEnd() {
+    InitApplication();
+    int status = serve ? serve() : 1;
     ShutdownApplication();
+    return status;
 }
 
 void FrameTestReset() {

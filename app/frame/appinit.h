@@ -42,11 +42,9 @@ void FrameOwnCommand(PwlWindow* window, int32_t command);
 // (Print and errors to the terminal), the start-up program, the shut-down.
 // Gives the process exit status.
 int FrameRunWithoutWindows(const std::vector<std::string>& files);
-// A run that serves automation clients: the initialisation of a run without
-// windows (preferences, window statements, the language's window questions),
-// before the first request, and its shut-down after the last.
-Flag16 FrameAutomationBegin();
-void FrameAutomationEnd();
+// A run that serves automation clients: the same initialisation without
+// windows, then `serve` until it returns its exit status, then the shut-down.
+int FrameRunServing(int (*serve)());
 
 // Tests: start the frame in an already begun window layer.
 void FrameTestReset();

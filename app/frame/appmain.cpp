@@ -17,6 +17,8 @@
 #include "frame/appinit.h"
 #include "frame/dispatch.h"
 #include "frame/framehook.h"
+#include "frame/hooks.h"
+#include "frame/placement.h"
 #include "frame/startup.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
@@ -84,14 +86,6 @@ bool HasDisplay() {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x && x[0]) || (wayland && wayland[0]);
-}
-
-bool IsStatementFile(const std::string& word) {
-    std::size_t dot = word.find_last_of('.');
-    if (dot == std::string::npos || word.find('/', dot) != std::string::npos) return false;
-    std::string ext = word.substr(dot);
-    return StrEqualNoCase(ext.c_str(), ".kws") || StrEqualNoCase(ext.c_str(), ".ksx") ||
-           StrEqualNoCase(ext.c_str(), ".ks");
 }
 
 bool IsSwitchWord(const std::string& w) {
@@ -174,11 +168,10 @@ void ParseCommandLineSwitches(int argc, char** argv) {
 }
 
 Flag16 FrameWantsWindows() {
+    // Under a display every file named opens in the frame; -server and a run
+    // without a display run them headless.
     FrameModes* m = FrameModesGet();
-    if (m->server || m->automation || !HasDisplay()) return 0;
-    for (const std::string& w : m->words)
-        if (!IsSwitchWord(w) && IsStatementFile(w)) return 0;
-    return 1;
+    return m->server || m->automation || !HasDisplay() ? 0 : 1;
 }
 
 void FrameFillStartupRecord(PwlStartupRecord* r, const char* commandLine, int argumentCount) {
@@ -305,7 +298,8 @@ Flag16 CommandLineFromOs(int argc, char** argv, std::vector<std::string>* words)
     return all;
 }
 
-int FrameProgramMain(int argc, char** argv) {
+int FrameProgramMain(int argc, char** argv, const ProgramParts* parts) {
+    FrameWiringCheckArm();
     char why[512];
     if (!RuntimeStart(why, sizeof why)) {
         // Without the resource library there is no text to show but our own.
@@ -313,6 +307,7 @@ int FrameProgramMain(int argc, char** argv) {
         std::fprintf(stderr, "orvanepro: %s\n", why);
         return 1;
     }
+    if (parts && parts->start) parts->start();
     FrameModesReset();
     std::vector<std::string> words;
     const bool refused = !CommandLineFromOs(argc, argv, &words);
@@ -329,10 +324,13 @@ int FrameProgramMain(int argc, char** argv) {
         // No automation registry exists here: the request is told and ignored.
         ReportError(kSevError, kMsgNoRegistration, modes->registerLast ? "-RegServer" : "-UnregServer");
         ErrFlush(1);
+    } else if (modes->automation) {
+        status = FrameRunServing(parts ? parts->serveAutomation : nullptr);
     } else if (FrameWantsWindows()) {
         std::string line = JoinCommandLine(argc, argv);
         if (FrameLayerBegin(line.c_str(), argc)) {
             SetWindowLayerAttributes();
+            FrameChooseFirstPlacement();
             RunApplication();
             FrameLayerEnd();
         } else {
@@ -352,6 +350,7 @@ int FrameProgramMain(int argc, char** argv) {
             status = run;
         }
     }
+    if (parts && parts->stop) parts->stop();
     RuntimeStop();
     return status;
 }

@@ -44,6 +44,17 @@ int RunApplication();
 void ReportLayerFatal(int32_t code);
 int CustomControlClassify(const char* className);
 
-// The whole program: windows when it can, otherwise the statement files run
-// in the terminal. Gives the exit status.
-int FrameProgramMain(int argc, char** argv);
+// What the program's entry adds to the frame's start: the libraries above
+// the frame, started in every mode once the runtime runs (and stopped before
+// it ends), and the service loop of an -Automation run.
+struct ProgramParts {
+    void (*start)();
+    void (*stop)();
+    int (*serveAutomation)();
+};
+
+// The whole program, one start for every mode: the runtime, the parts above
+// the frame and the frame's initialisation, then windows when it can, the
+// automation service with -Automation, otherwise the statement files run in
+// the terminal. Gives the exit status.
+int FrameProgramMain(int argc, char** argv, const ProgramParts* parts);

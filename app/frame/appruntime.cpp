@@ -15,18 +15,6 @@
 
 namespace {
 
-Flag16 AnyLoaded() {
-    return FirstLoadedApp() ? 1 : 0;
-}
-
-Flag16 CommandsRegistered() {
-    return AppCommandTableSize() > 0 ? 1 : 0;
-}
-
-void FrontWindow(PwlWindow* window) {
-    NotifyAppsFrontWindow(pwl_win_is_valid(window) ? window->serial : 0);
-}
-
 void IdleEvents() {
     // A busy section lets events through on its own terms.
     if (FrameDisabledByBusy())
@@ -43,6 +31,18 @@ void DispatchCommand(int32_t* command) {
 }
 
 }  // namespace
+
+Flag16 FrameAppsAnyLoaded() {
+    return FirstLoadedApp() ? 1 : 0;
+}
+
+Flag16 FrameAppsCommandsRegistered() {
+    return AppCommandTableSize() > 0 ? 1 : 0;
+}
+
+void FrameAppsFrontWindow(PwlWindow* window) {
+    NotifyAppsFrontWindow(pwl_win_is_valid(window) ? window->serial : 0);
+}
 
 Flag16 FramePostMenuCommand(int command) {
     int32_t number = command;
@@ -98,16 +98,4 @@ void FrameProgramRunTimeInstall(int install) {
     up.runMenuItemById = install ? FrameRunMenuItemById : nullptr;
     up.appButtonsRemove = install ? ButtonPadsRemoveApp : nullptr;
     KestrelSetHooks(&up);
-    FrameAppHooks apps{};
-    if (install) {
-        apps.anyLoaded = AnyLoaded;
-        apps.commandsRegistered = CommandsRegistered;
-        apps.toolEvent = FrameProgramToolEvent;
-        apps.frontWindow = FrontWindow;
-    }
-    FrameSetAppHooks(&apps);
-    // Programs' tool buttons are live while a program has a tool handler.
-    PadToolHooks tools = *ButtonPadToolHooks();
-    tools.appHasHandler = install ? AnyAppHasHandler3 : nullptr;
-    ButtonPadSetToolHooks(&tools);
 }

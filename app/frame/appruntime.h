@@ -7,13 +7,18 @@
 struct PwlWindow;
 struct PwlEvent;
 
-// Fills the interpreter's and the dispatcher's hooks (install 1), or empties them.
+// Fills the interpreter's hooks the frame answers while it shows windows (install 1), or empties them.
 void FrameProgramRunTimeInstall(int install);
 
 // Run Menu Command's two roads: a command to the focused window as an
 // internal command event, and a menu item (else a pad button) by its ID.
 Flag16 FramePostMenuCommand(int command);
 Flag16 FrameRunMenuItemById(int id);
+// Whether a program is loaded; whether programs registered commands; a new
+// front window (null: none) told to the loaded programs.
+Flag16 FrameAppsAnyLoaded();
+Flag16 FrameAppsCommandsRegistered();
+void FrameAppsFrontWindow(PwlWindow* window);
 // What the dispatcher asks before a window's own handler: 1 when a program
 // took the event (its command, or a click of its tool).
 Flag16 FrameProgramToolEvent(PwlWindow* window, PwlEvent* event);

@@ -33,10 +33,6 @@ void FrameChromeStart() {
     FrameSetKindHandler(kWinKindStatusPane, StatusBarWindowEvents);
     FrameSetKindHandler(kWinKindStatusBar, StatusPaneEventHandler);
     FrameSetKindHandler(kWinKindToolbarManager, ToolbarManagerEventHandler);
-    TimerHooks timers = TimerGetHooks();
-    timers.autoScrollStep = AutoScrollStep;
-    timers.editMenuState = EditMenuStateUpdate;
-    TimerSetHooks(&timers);
     if (FrameTaskWindow()) {
         CreateStatusBar();
         ToolbarMgrCreate();
@@ -47,9 +43,6 @@ void FrameChromeStart() {
 }
 
 void FrameChromeStop() {
-    TimerHooks timers = TimerGetHooks();
-    timers.editMenuState = nullptr;
-    TimerSetHooks(&timers);
     HelpShutdown();
     TooltipHide();
     PanCancelIfActive();

@@ -12,6 +12,7 @@
 #include "core/strings.h"
 #include "core/utils.h"
 #include "frame/appinit.h"
+#include "frame/hooks.h"
 #include "frame/timers.h"
 #include "kestrel/filerun.h"
 #include "kestrel/runtext.h"
@@ -51,6 +52,18 @@ std::string WithQuotedPath(MessageId format, const char* path) {
     if (at == std::string::npos) return "";
     text.replace(at, 2, quoted);
     return text;
+}
+
+// A kind that a library above opens (drawings): -1 when none does.
+int OpenOfKind(const char* path, int kind) {
+    const FrameHooks* h = FrameGetHooks();
+    return kind > 0 && h && h->openFileOfKind ? h->openFileOfKind(path, kind) : -1;
+}
+
+// The other program's workspaces (.wor) hold the same statements as ours.
+bool IsWorkspaceName(const char* path) {
+    const char* dot = std::strrchr(path, '.');
+    return dot && !std::strpbrk(dot, "/\\:") && StrEqualNoCase(dot, ".wor");
 }
 
 }  // namespace
@@ -112,23 +125,27 @@ Flag16 OpenDocumentFile(const char* path, int fromCommandLine, int* error) {
     if (!path || !path[0]) return 0;
     int kind = FileKindOfPath(path);
     if (fromCommandLine) {
+        // A file that does not open is reported once, by what refused it.
         if (kind == 1) {
+            // A table named at start opens in its preferred view: a map, or a browser.
             std::string text = WithQuotedPath(kStrOpenTableInteractive, path);
+            if (!text.empty()) text += " View Automatic";
             if (!text.empty() && RunStatementText(text.c_str(), 1)) return 1;
-            ReportError(kSevError, kMsgOneStartupFile, NameOf(path));
             if (error) *error = 1;
             return 0;
         }
-        if (kind == 3) {
+        if (kind == 3 || kind == 16 || IsWorkspaceName(path)) {
             if (RunFileByHeader(path, 0, nullptr, 1)) return 1;
-            ErrFlush(0);
+            if (error) *error = 1;
             return 0;
         }
-        ReportError(kSevError, kMsgOneStartupFile, NameOf(path));
+        if (int opened = OpenOfKind(path, kind); opened >= 0) return opened ? 1 : 0;
+        ReportError(kSevError, kMsgCannotOpenDropped, NameOf(path));
         if (error) *error = 1;
         return 0;
     }
     if (kind == 12) return 0;
+    if (int opened = OpenOfKind(path, kind); opened >= 0) return opened ? 1 : 0;
     if (kind == 59) {
         // Shell shortcuts have no counterpart here: a desktop link is not followed.
         ReportError(kSevError, kMsgCannotOpenDropped, NameOf(path));
@@ -179,21 +196,13 @@ Flag16 RunStartupProgram() {
 
 Flag16 OpenCommandLineFiles(const std::vector<std::string>& words) {
     FrameModes* modes = FrameModesGet();
-    std::vector<std::string> files;
-    for (const std::string& w : words)
-        if (!IsStartupSwitch(w.c_str())) files.push_back(w);
-    if (files.size() > 1 && !modes->server) {
-        ReportError(kSevError, kMsgOneStartupFile, NameOf(files[1].c_str()));
-        ErrFlush(0);
-        return 0;
-    }
-    for (const std::string& f : files) {
+    // Each file in its order; one that does not open is reported and the
+    // frame goes on with the next.
+    for (const std::string& w : words) {
+        if (IsStartupSwitch(w.c_str())) continue;
         int error = 0;
-        OpenDocumentFile(f.c_str(), 1, &error);
-        if (error) {
-            ErrFlush(0);
-            return 0;
-        }
+        OpenDocumentFile(w.c_str(), 1, &error);
+        ErrFlush(0);
     }
     if (modes->server || modes->automation) return 1;
     return RunStartupProgram();

@@ -12,17 +12,20 @@ int FileKindOfPath(const char* path);
 // Whether a command-line word is one of the start-up switches.
 Flag16 IsStartupSwitch(const char* word);
 
-// Opens one file. From the command line: a table or a workspace, anything
-// else sets *error. Dropped: the statement is queued.
+// Opens one file. From the command line: a table is opened, a workspace
+// (.kws, .wor) or compiled program run; a file that does not open, or of
+// another kind, is reported once and sets *error. Dropped: the statement is
+// queued.
 Flag16 OpenDocumentFile(const char* path, int fromCommandLine, int* error);
 // The statement a dropped file queues ("" when the kind opens nothing).
 std::string DroppedFileStatement(const char* path, int kind);
 void DropFilesOpen(const char* const* paths, int count);
 // Files dropped on the frame open as DropFilesOpen opens them.
 void FrameAcceptDrops();
-// Opens the files named on the command line, then runs the start-up program
-// of the program's folder (not in server or automation mode). 0 when the
-// program must end.
+// Opens each file named on the command line in its order (one that does not
+// open is reported and the others still open), then runs the start-up
+// program of the program's folder (not in server or automation mode). 0 when
+// the program must end (the start-up program failed).
 Flag16 OpenCommandLineFiles(const std::vector<std::string>& words);
 // Runs the start-up program when it exists; 1 when it is absent or ran.
 Flag16 RunStartupProgram();

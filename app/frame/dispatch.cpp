@@ -7,9 +7,11 @@
 #include "core/errors.h"
 #include "core/utils.h"
 #include "frame/appinit.h"
+#include "frame/appruntime.h"
 #include "frame/chrome.h"
 #include "frame/menus.h"
 #include "frame/placement.h"
+#include "frame/testhooks.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
 #include "kestrel/cmdinfo.h"
@@ -22,7 +24,9 @@ FrameKindHandler gKindHandlers[kWinKindSlots] = {};
 FrameKindHandler gDefaultHandler = nullptr;
 FrameKindRelease gKindReleases[kWinKindSlots] = {};
 FrameCommandHandler gCommandHandler = nullptr;
-FrameAppHooks gFrameAppHooks{};
+const FrameAppHooks kProgramApps{FrameAppsAnyLoaded, FrameAppsCommandsRegistered, FrameProgramToolEvent,
+                                 FrameAppsFrontWindow};
+FrameAppHooks gFrameAppHooks = kProgramApps;
 Flag16 gPaintSuppressed = 0;
 int gPaintNesting = 0;
 int gDispatchDepth = 0;  // window events being dispatched
@@ -73,9 +77,11 @@ void FrameSetDefaultHandler(FrameKindHandler handler) {
 void FrameSetCommandHandler(FrameCommandHandler handler) {
     gCommandHandler = handler;
 }
+#if ORV_TEST_HOOKS
 void FrameSetAppHooks(const FrameAppHooks* hooks) {
-    gFrameAppHooks = hooks ? *hooks : FrameAppHooks{};
+    gFrameAppHooks = hooks ? *hooks : kProgramApps;
 }
+#endif
 void FrameSetPaintSuppressed(Flag16 suppressed) {
     gPaintSuppressed = suppressed;
 }
@@ -187,7 +193,7 @@ int32_t DispatchWindowEvent(PwlWindow* window, PwlEvent* event) {
         WinRegisteredNotify(window, kind);
 
     FrameKindHandler handler = nullptr;
-    if (kind == 6 || kind == 7) {
+    if (kind == 6 || (kind == kWinKindStatement && !FrameGetKindHandler(kind))) {
         // Kinds whose events are consumed.
     } else {
         handler = FrameGetKindHandler(kind);

@@ -7,9 +7,17 @@
 
 #include "core/types.h"
 #include "dialogs/events.h"
+#include "geometry/styles.h"
 
 struct PwlWindow;
 struct PwlEvent;
+
+// The payload of a style change (102): a font and the mask of the current
+// style parts it changes (0: the window applies it to itself only).
+struct StyleChangePayload {
+    FontStyle font;
+    std::uint32_t mask;
+};
 
 // Handlers of the window kinds: (window, event, the kind's own record).
 using FrameKindHandler = void (*)(PwlWindow* window, PwlEvent* event, void* record);
@@ -32,17 +40,6 @@ void DefaultWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record)
 // (exit, the window commands).
 using FrameCommandHandler = void (*)(PwlWindow* window, int32_t command);
 void FrameSetCommandHandler(FrameCommandHandler handler);
-
-// The loaded Kestrel programs, as the dispatcher sees them. An empty hook
-// means "no program loaded" / "not handled".
-struct FrameAppHooks {
-    Flag16 (*anyLoaded)();
-    Flag16 (*commandsRegistered)();
-    // 1 when a program handled the event (a custom tool, a command above 31999).
-    Flag16 (*toolEvent)(PwlWindow* window, PwlEvent* event);
-    void (*frontWindow)(PwlWindow* window);
-};
-void FrameSetAppHooks(const FrameAppHooks* hooks);
 
 // The application event handler the layer calls (and the rest of the program,
 // for notifications and commands). Always 0.

@@ -10,6 +10,7 @@
 #include "frame/notify.h"
 #include "frame/pads.h"
 #include "frame/statusbar.h"
+#include "frame/stmtwin.h"
 #include "frame/winreg.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_draw.h"
@@ -78,7 +79,8 @@ void FloatWinsHideAll(int show) {
 
 Flag16 SpecialWindowRequest(int request, PwlWindow* window, int value) {
     switch (request) {
-        case 7:
+        case kWinKindStatement:
+            return StatementWindowShow(value > 0 ? 1 : value == 0 ? 0 : -1);
         case 10:
             return 1;
         case kWinKindHelp:

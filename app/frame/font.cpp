@@ -37,7 +37,6 @@ struct WindowFont {
 };
 std::unordered_map<PwlWindow*, WindowFont> gWindowFonts;
 bool gMeasuring = false;
-FrameHooks gHooks{};
 FontStyle gDialogPreference{};
 std::int32_t gAvgCharWidth = 0, gDialogLineHeight = 0;
 
@@ -112,14 +111,6 @@ WindowFont& StateOf(PwlWindow* w) {
 }
 
 }  // namespace
-
-void FrameSetHooks(const FrameHooks* hooks) {
-    gHooks = hooks ? *hooks : FrameHooks{};
-}
-
-const FrameHooks* FrameGetHooks() {
-    return &gHooks;
-}
 
 Flag16 FontListInit() {
     gFonts.clear();
@@ -388,8 +379,8 @@ void DrawRotatedBox(PwlWindow* w, const PwlRect* rect, std::int16_t angle, std::
 void DrawTextAt(PwlWindow* w, int h, int v, const char* text, std::int32_t length) {
     if (!text) return;
     if (length < 0) length = static_cast<std::int32_t>(std::strlen(text));
-    if (gHooks.textDraw)
-        gHooks.textDraw(w, h, v, text, length);
+    if (FrameGetHooks()->textDraw)
+        FrameGetHooks()->textDraw(w, h, v, text, length);
     else
         DrawDev()->text(w, h, v, text, length);
 }
@@ -397,12 +388,13 @@ void DrawTextAt(PwlWindow* w, int h, int v, const char* text, std::int32_t lengt
 std::int32_t DrawTextWidth(PwlWindow* w, const char* text, std::int32_t length) {
     if (!text) return 0;
     if (length < 0) length = static_cast<std::int32_t>(std::strlen(text));
-    return gHooks.textWidth ? gHooks.textWidth(w, text, length) : DrawDev()->textWidth(w, text, length);
+    return FrameGetHooks()->textWidth ? FrameGetHooks()->textWidth(w, text, length)
+                                      : DrawDev()->textWidth(w, text, length);
 }
 
 void DrawFontMetrics(PwlWindow* w, std::int32_t* leading, std::int32_t* ascent, std::int32_t* descent) {
-    if (gHooks.textMetrics)
-        gHooks.textMetrics(w, leading, ascent, descent);
+    if (FrameGetHooks()->textMetrics)
+        FrameGetHooks()->textMetrics(w, leading, ascent, descent);
     else
         DrawDev()->fontMetrics(w, leading, ascent, descent);
 }

@@ -6,6 +6,7 @@
 
 #include "core/hookcheck.h"
 #include "dialogs/hooks.h"
+#include "draw/drawbusy.h"
 #include "frame/dispatch.h"
 #include "frame/help.h"
 #include "frame/hooks.h"
@@ -15,6 +16,7 @@
 #include "frame/statusbar.h"
 #include "frame/timers.h"
 #include "frame/winreg.h"
+#include "kestrel/hooks.h"
 #include "tables/hooks.h"
 
 namespace {
@@ -50,11 +52,20 @@ void TablesWindows(bool on) {
     TablesSetHooks(&h);
 }
 
+// Esc breaks statements and programs; handlers of programs suppress the busy state.
+void KestrelShell(bool on) {
+    KestrelHooks h = *KestrelGetHooks();
+    h.userBreak = on ? UserBreakCheck : nullptr;
+    h.busySuppressAdjust = on ? BusySuppressAdjust : nullptr;
+    KestrelSetHooks(&h);
+}
+
 }  // namespace
 
 void FrameStart() {
     DialogShell(true);
     TablesShell(true);
+    KestrelShell(true);
     FrameSelectionShell(1);
 }
 
@@ -62,6 +73,7 @@ void FrameStop() {
     FrameSelectionShell(0);
     DialogShell(false);
     TablesShell(false);
+    KestrelShell(false);
 }
 
 void FrameWindowsStart() {
@@ -72,11 +84,23 @@ void FrameWindowsStop() {
     TablesWindows(false);
 }
 
+namespace {
+bool gCheckWiring = false;
+}  // namespace
+
+void FrameWiringCheckArm() {
+    gCheckWiring = true;
+}
+
 void FrameWiringCheck(int windows) {
+#if ORV_TEST_HOOKS || !defined(NDEBUG)
+    // Tests that start the frame alone link only part of the program.
+    if (!gCheckWiring) return;
 #if ORV_TEST_HOOKS
     if (HookCheckPartialProgram()) return;
     // A test empties one slot to see the check fail through the program.
     if (const char* slot = std::getenv("ORVANE_TEST_UNWIRE"); slot && *slot) HookTestEmptySlot(slot);
+#endif
     std::string report;
     if (HookCheckRun(windows, &report) == 0) return;
     std::fprintf(stderr, "orvanepro: the start-up left hook slots unwired:\n%s", report.c_str());

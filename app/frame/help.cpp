@@ -211,6 +211,11 @@ void HelpShutdown() {
 int32_t HelpMapTopic(int32_t topic) {
     if (topic == 0) return 600;
     if (topic >= 66156 && topic <= 66235) return 66156;
+    // Context help of a window: 131072 + its kind shows the kind's page.
+    if (topic >= 131072 && topic < 131072 + 32) {
+        int32_t page = HelpTopicForKind(topic - 131072);
+        return page ? page : 600;
+    }
     return topic;
 }
 
@@ -257,6 +262,15 @@ void HelpQuit() {
 
 Flag16 HelpContents(int32_t kind) {
     return ShowHelpTopic(kind, 0);
+}
+
+Flag16 HelpOpenPage(const char* name) {
+    const char* folder = HelpFolderOf(1);
+    if (!folder || !name || !name[0] || std::strchr(name, '/')) return 0;
+    char path[600];
+    std::snprintf(path, sizeof path, "%s/%s", folder, name);
+    if (!Exists(path, false)) return 0;
+    return gOpener ? gOpener(path) : 0;
 }
 
 Flag16 HelpSearch(const char*) {

@@ -27,6 +27,8 @@ void HelpQuit();
 // paragraph, heading or list item. 0 for a null page.
 Flag16 HelpPageText(const char* html, std::string* title, std::string* text);
 Flag16 HelpContents(int32_t kind);
+// A page of the help folder by its file name ("shortcuts.html").
+Flag16 HelpOpenPage(const char* name);
 Flag16 HelpSearch(const char* keyword);
 // A program's own help folder or page; null clears it. With open it is shown at once.
 Flag16 HelpSetAltFile(const char* path, int open);

@@ -1,8 +1,11 @@
 #pragma once
-// Calls of the frame up into the map window layer. A hook left empty has the
-// quiet behaviour written beside it, so the frame runs alone in its tests.
+// What the frame shell calls above itself: the map windows, automation, and
+// the window kinds, tools and digitizer whose owners come later. Every slot
+// stands in the list below the table; an empty one has the quiet behaviour
+// written beside it and there, so the frame runs alone in its tests.
 #include <cstdint>
 
+#include "core/hookcheck.h"
 #include "core/types.h"
 
 struct PwlWindow;
@@ -77,6 +80,81 @@ struct FrameHooks {
     // The output scale of the object drawing code (symbol and text sizes).
     // Empty: 1.
     double (*outputScale)();
+
+    // ---- The heartbeat ----
+    // The digitizer polled, with the modifier keys held. Empty: no digitizer.
+    void (*digitizerPoll)(int shiftDown, int controlDown);
+    // The automation client's pending callbacks delivered. Empty: none.
+    void (*automationFlush)();
+
+    // ---- Button pads ----
+    // A tool chosen by a pad's tool button (kind 8 and the tool's command).
+    // Empty: nothing.
+    void (*padToolSelect)(int kind, int tool);
+    // Whether a command is one of the map tools. Empty: 0 (the pad's own tool).
+    Flag16 (*padToolIsTool)(int command);
+    // The status bar of the front map after a tool change. Empty: nothing.
+    void (*padFrontMapStatus)(PwlWindow* window);
+
+    // ---- Window kinds the registry asks ----
+    // The automatic title of a document window (map, browser, layout, graph,
+    // legends). Empty: the title stays as it is.
+    void (*kindTitle)(PwlWindow* window, int kind);
+    // Whether a graph window (its kind record) shows its own legend. Empty: 0.
+    Flag16 (*graphShowsLegend)(void* graph);
+    // Calls `each` with the kind record of every map window a layout's frames
+    // show (with legends, also cartographic legend windows) until it gives
+    // nonzero; with bitmaps, also gives 1 for a bitmap symbol that needs
+    // transparency. Gives the last answer. Empty: 0, no maps.
+    std::int32_t (*layoutForEachMap)(PwlWindow* layout, int legends,
+                                     std::int32_t (*each)(void* record, void* data), void* data);
+    // Ends the pending action of a map or layout window's tool. Empty: nothing.
+    void (*toolActionEnd)(PwlWindow* window);
+    // Opens a file of a kind the frame has no opener of its own for (from
+    // the command line or dropped): -1 when the kind is none of the
+    // opener's, else its answer (1 opened, 0 failed or cancelled after its
+    // own report). Empty: such files open nothing.
+    int (*openFileOfKind)(const char* path, int kind);
+};
+
+inline constexpr HookSlot kFrameHookSlots[] = {
+    ORV_HOOK_FILLED(FrameHooks, textDraw, "mapwin"),
+    ORV_HOOK_FILLED(FrameHooks, textWidth, "mapwin"),
+    ORV_HOOK_FILLED(FrameHooks, textMetrics, "mapwin"),
+    ORV_HOOK_FILLED(FrameHooks, statusText, "interchange"),
+    ORV_HOOK_FILLED(FrameHooks, currentTool, "maptools"),
+    ORV_HOOK_HEADLESS(FrameHooks, toolPointCount, "the tools' owner: no points entered"),
+    ORV_HOOK_FILLED(FrameHooks, rulerSegmentCount, "mapwin"),
+    ORV_HOOK_FILLED(FrameHooks, mapLayerCount, "mapwin"),
+    ORV_HOOK_FILLED(FrameHooks, mapLayerName, "mapwin"),
+    ORV_HOOK_FILLED(FrameHooks, mapLayerEditable, "mapwin"),
+    ORV_HOOK_FILLED(FrameHooks, mapEditableLayer, "mapwin"),
+    ORV_HOOK_FILLED(FrameHooks, mapDisplayMode, "mapwin"),
+    ORV_HOOK_FILLED(FrameHooks, mapStatusPanes, "mapwin"),
+    ORV_HOOK_FILLED(FrameHooks, mapViewWidth, "mapwin"),
+    ORV_HOOK_FILLED(FrameHooks, mapPanBy, "mapwin"),
+    ORV_HOOK_FILLED(FrameHooks, zoomStep, "mapwin"),
+    ORV_HOOK_HEADLESS(FrameHooks, view3dWheelZoom, "the 3D windows' owner: the wheel does nothing there"),
+    ORV_HOOK_HEADLESS(FrameHooks, view3dMoveCamera, "the 3D windows' owner: the camera stays"),
+    ORV_HOOK_HEADLESS(FrameHooks, toolFeedbackSuspend, "the tools' owner: no feedback to hide"),
+    ORV_HOOK_HEADLESS(FrameHooks, shortcutVariant,
+                      "the browser's and graphs' owners: the plain shortcut menu (0)"),
+    ORV_HOOK_FILLED(FrameHooks, mapSaveNeeds, "mapwin"),
+    ORV_HOOK_FILLED(FrameHooks, windowOption, "mapwin"),
+    ORV_HOOK_FILLED(FrameHooks, toolPointFacts, "interchange"),
+    ORV_HOOK_FILLED(FrameHooks, redrawExtras, "mapwin"),
+    ORV_HOOK_FILLED(FrameHooks, mapOverlayRedraw, "mapwin"),
+    ORV_HOOK_HEADLESS(FrameHooks, outputScale, "1: a drawing's scale travels in its render options"),
+    ORV_HOOK_HEADLESS(FrameHooks, digitizerPoll, "the digitizer's owner: nothing is polled"),
+    ORV_HOOK_FILLED(FrameHooks, automationFlush, "interchange"),
+    ORV_HOOK_FILLED(FrameHooks, padToolSelect, "maptools"),
+    ORV_HOOK_FILLED(FrameHooks, padToolIsTool, "maptools"),
+    ORV_HOOK_HEADLESS(FrameHooks, padFrontMapStatus, "the tools' owner: the status bar stays"),
+    ORV_HOOK_HEADLESS(FrameHooks, kindTitle, "the document windows' owners: titles stay as they are"),
+    ORV_HOOK_HEADLESS(FrameHooks, graphShowsLegend, "the graphs' owner: no graph shows a legend"),
+    ORV_HOOK_HEADLESS(FrameHooks, layoutForEachMap, "the layouts' owner: a layout shows no maps"),
+    ORV_HOOK_HEADLESS(FrameHooks, toolActionEnd, "the tools' owner: no pending tool action"),
+    ORV_HOOK_FILLED(FrameHooks, openFileOfKind, "interchange"),
 };
 
 // Copies the table; null empties every hook.
@@ -92,8 +170,10 @@ void FrameStop();
 // dialogs and boxes), filled once the frame exists and emptied at its end.
 void FrameWindowsStart();
 void FrameWindowsStop();
-// Once every mode has started (with or without windows): in test builds, a
+// Once every mode has started (with or without windows): in test and debug builds, a
 // slot of a hook table that is empty against its list, or filled against it,
 // ends the program with kExitUnwired after naming each such slot.
+// The program's entry arms the check; tests that start the frame alone do not.
 constexpr int kExitUnwired = 70;
+void FrameWiringCheckArm();
 void FrameWiringCheck(int windows);

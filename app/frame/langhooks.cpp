@@ -2,26 +2,27 @@
 #include "core/hooks.h"
 #include "frame/winids.h"
 #include "kestrel/clauses.h"
+#include "kestrel/hooks.h"
 
 void FrameLanguageHooksInstall() {
-    ClauseWindowHooks w = *GetClauseWindowHooks();
+    KestrelHooks w = *KestrelGetHooks();
     w.isRegistered = WinIdIsRegistered;
     w.kindOf = WinIdKind;
     w.lastOfKind = WinIdLastOfKind;
     w.special = WinIdSpecial;
-    SetClauseWindowHooks(&w);
+    KestrelSetHooks(&w);
     CoreHooks core = *CoreGetHooks();
     core.findWindowByTitle = WinIdFindByTitle;
     CoreSetHooks(&core);
 }
 
 void FrameLanguageHooksRemove() {
-    ClauseWindowHooks w = *GetClauseWindowHooks();
+    KestrelHooks w = *KestrelGetHooks();
     w.isRegistered = nullptr;
     w.kindOf = nullptr;
     w.lastOfKind = nullptr;
     w.special = nullptr;
-    SetClauseWindowHooks(&w);
+    KestrelSetHooks(&w);
     CoreHooks core = *CoreGetHooks();
     core.findWindowByTitle = nullptr;
     CoreSetHooks(&core);

@@ -16,6 +16,7 @@
 #include "frame/recent.h"
 #include "frame/tablefacts.h"
 #include "frame/winreg.h"
+#include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_frame_support.h"
 #include "pwlwin/src/pwl_menu.h"
 #include "res/msgids.h"
@@ -152,7 +153,9 @@ PwlMenuItem* BuildLevel(MenuRec* m, const TagWalk& walk, int depth) {
             for (std::size_t k = 0; k < walk.byNumber.size(); ++k)
                 if (walk.byNumber[k] == sub) subNumber = static_cast<int>(k);
             node.id = subNumber * 256;
-            node.text = pwl_heap_strdup(it.listKind == kMenuListFiles ? sub->name : it.text1);
+            // A submenu item without a text of its own (the window-specific
+            // menu) shows the submenu's name.
+            node.text = pwl_heap_strdup(it.listKind == kMenuListFiles || !it.text1[0] ? sub->name : it.text1);
             node.sub = child;
             node.flags = (it.flags & kMenuItemEnabled) ? kPwlMenuEnabled : 0;
         } else if (it.listKind == kMenuListWindows || (it.flags & kMenuItemSeparator)) {
@@ -574,13 +577,52 @@ void MenuInitDefinitions() {
         int32_t id;
         MessageId text;
     };
-    const Predefined predefined[] = {{1, kStrMenuFile}, {5, kStrMenuHelp}};
+    // Submenus come before the menus that name them, so the names find them.
+    const Predefined predefined[] = {
+        {kMenuIdMouseTools, kStrMenuMouseTools},
+        {kMenuIdPreferencePages, kStrMenuPreferencePages},
+        {kMenuIdTableMaintenance, kStrMenuTableMaintenance},
+        {kMenuIdTableRaster, kStrMenuTableRaster},
+        {kMenuIdTableServer, kStrMenuTableServer},
+        {1, kStrMenuFile},
+        {2, kStrMenuEdit},
+        {3, kStrMenuTools},
+        {4, kStrMenuObjects},
+        {5, kStrMenuHelp},
+        {6, kStrMenuWindow},
+        {7, kStrMenuQuery},
+        {8, kStrMenuBrowse},
+        {9, kStrMenuMap},
+        {10, kStrMenuLayout},
+        {11, kStrMenuGraph},
+        {12, kStrMenuTable},
+        {13, kStrMenuRedistrict},
+        {14, kStrMenuOptions},
+        {15, kStrMenu3D},
+        {17, kStrShortcutMap},
+        {18, kStrShortcutBrowser},
+        {19, kStrShortcutLayout},
+        {20, kStrShortcutChart},
+        {21, kStrShortcutStatement},
+        {22, kStrShortcutRedistrict},
+        {23, kStrShortcutLegend},
+        {24, kStrShortcutGraph},
+        {25, kStrShortcut3D},
+        {29, kStrMenuChart},
+        {31, kStrMenuLegend},
+    };
     for (const Predefined& p : predefined) {
-        if (!ResStringExists(p.text)) continue;
+        std::string text;
+        if (!LoadResLongText(p.text, &text)) continue;
+        int slot = p.id;
+        if (slot >= 32)
+            for (slot = 32; slot < kMenuSlots && gMenus[slot]; ++slot) {
+            }
+        if (slot >= kMenuSlots) continue;
         auto m = std::make_unique<MenuRec>();
-        if (MenuParseDefinition(LoadResString(p.text), p.id, m.get())) gMenus[p.id] = std::move(m);
+        if (MenuParseDefinition(text.c_str(), p.id, m.get())) gMenus[slot] = std::move(m);
     }
-    gBarDefinition = ResStringExists(kStrMenuBar) ? LoadResString(kStrMenuBar) : "";
+    LoadResLongText(kStrMenuBar, &gBarDefinition);
     if (gBarDefinition.size() > 1023) gBarDefinition.resize(1023);
     MenuRecordsReset(gBarDefinition.c_str());
     for (int i = 0; i < kMenuSlots; ++i)
@@ -929,12 +971,24 @@ void UpdateMenuStates() {
     MenuDeferUpdates(0);
 }
 
+namespace {
+// Copy and Paste without a document window: nothing to copy, and only a
+// window's workspace on the clipboard can be pasted.
+void EditTextsForNoWindow() {
+    MenuSetCommandText(203, LoadResString(kStrMenuCopy));
+    bool window = pwl_clip_has_format(2, "Orvane Window Workspace") != 0;
+    MenuSetCommandText(204, LoadResString(window ? kStrMenuPasteWindow : kStrMenuPaste));
+    MenuEnableCommand(204, window ? 1 : 0);
+}
+}  // namespace
+
 void MenuStatesInitial() {
     gLastTables = -1;
     std::memset(gLastCounts, 0, sizeof gLastCounts);
     MenuDeferUpdates(1);
     for (int32_t c : {103, 114, 104, 105, 106, 117, 107, 202, 203, 205, 206, 303, 207})
         MenuEnableCommand(c, 0);
+    EditTextsForNoWindow();
     MenuEnableGroup(1600, 0);
     MenuEnableGroup(300, 0);
     MenuEnableGroup(400, 0);
@@ -953,6 +1007,7 @@ void MenuStatesAfterClose() {
     int (*count)() = gSource.tableCount ? gSource.tableCount : DefaultTableCount;
     MenuEnableCommand(104, count() > 0);
     for (int32_t c : {112, 111, 307, 201, 202, 203, 205, 206, 207, 303}) MenuEnableCommand(c, 0);
+    EditTextsForNoWindow();
     for (int32_t h : {1600, 700, 800, 1000, 900, 1100, 2000}) MenuEnableGroup(h, 0);
     MenuDeferUpdates(0);
 }

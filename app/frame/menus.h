@@ -44,6 +44,18 @@ struct MenuRec {
 
 constexpr int kMenuSlots = 96;
 constexpr int32_t kMenuWinSpecific = 1000;
+// The submenus of the program's own menus (the predefined ids 1 to 31 are the
+// menus by their number: 1 File, 2 Edit, 3 Tools, 4 Objects, 5 Help, 6 Window,
+// 7 Query, 8 Browse, 9 Map, 10 Layout, 11 Graph, 12 Table, 13 Redistrict,
+// 14 Options, 15 3D, 16-25 the shortcut menus, 29 the chart graph, 31 the
+// cartographic legend).
+enum : int32_t {
+    kMenuIdPreferencePages = 26,
+    kMenuIdMouseTools = 27,
+    kMenuIdTableMaintenance = 28,
+    kMenuIdTableRaster = 30,
+    kMenuIdTableServer = 32,
+};
 
 // ---- Command states ----
 // -2 untracked (always enabled), -1 no slot (greyed), else the cache slot.
@@ -151,7 +163,8 @@ void MenuStatesAfterClose();
 // The frame's own commands.
 enum : int32_t {
     kCmdFileOpen = 102,
-    kCmdFileExit = 108,
+    kCmdOpenWorkspace = 108,
+    kCmdFileExit = 113,
     kCmdRecentFirst = 150,
     kCmdRecentLast = 159,
     kCmdHelpContents = 1206,

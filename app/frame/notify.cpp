@@ -6,11 +6,11 @@
 #include "frame/dispatch.h"
 #include "frame/tablefacts.h"
 #include "frame/winreg.h"
+#include "kestrel/apphandlers.h"
 #include "pwlwin/src/pwl_window.h"
 
 namespace {
 
-NotifyAppHooks gNotifyAppHooks{};
 bool gCode10Running = false;
 
 bool IsSourceClass(int32_t code) {
@@ -104,7 +104,8 @@ void NotifyDependents(PwlWindow* window, NotifyEvent* record) {
 void NotifyWindowChanged(PwlWindow* window) {
     WindowRec* r = WinGetRecord(window);
     if (!r) return;
-    if (gNotifyAppHooks.windowChanged) gNotifyAppHooks.windowChanged(window, r->kind);
+    // The loaded programs hear of it (their window-changed handler runs for maps).
+    NotifyAppsWindowChange(window->serial, r->kind);
     if (r->dependantCount == 0) return;
     NotifyEvent n{};
     n.code = kNotifyWindowChanged;
@@ -115,7 +116,7 @@ void NotifyWindowChanged(PwlWindow* window) {
 
 void NotifyWindowClosing(PwlWindow* window) {
     WindowRec* r = WinGetRecord(window);
-    if (r && WinKindIsDocument(r->kind) && gNotifyAppHooks.windowClosed) gNotifyAppHooks.windowClosed(window);
+    if (r && WinKindIsDocument(r->kind)) NotifyAppsWindowClose(window->serial);
     NotifyEvent n{};
     n.code = kNotifyWindowClosing;
     NotifyDependents(window, &n);
@@ -222,8 +223,4 @@ Flag16 WinDependentAdd(int reset, PwlWindow* window, PwlWindow* dependency, int3
 int32_t WinDependentCount(PwlWindow* window) {
     WindowRec* r = WinGetRecord(window);
     return r ? r->dependantCount : 0;
-}
-
-void NotifySetAppHooks(const NotifyAppHooks* hooks) {
-    gNotifyAppHooks = hooks ? *hooks : NotifyAppHooks{};
 }

@@ -81,10 +81,3 @@ void NotifyTableCode(BaseTableRec* table, int32_t code);
 Flag16 WinTableListAdd(int reset, PwlWindow* window, TableRec* table);
 Flag16 WinDependentAdd(int reset, PwlWindow* window, PwlWindow* dependency, int32_t value);
 int32_t WinDependentCount(PwlWindow* window);
-
-// Loaded programs told of window changes and closes (empty: none loaded).
-struct NotifyAppHooks {
-    void (*windowChanged)(PwlWindow* window, int32_t kind);
-    void (*windowClosed)(PwlWindow* window);
-};
-void NotifySetAppHooks(const NotifyAppHooks* hooks);

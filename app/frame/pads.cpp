@@ -14,12 +14,14 @@
 #include "draw/bitmap.h"
 #include "frame/dispatch.h"
 #include "frame/floatwin.h"
+#include "frame/hooks.h"
 #include "frame/menus.h"
 #include "frame/padsbar.h"
 #include "frame/winreg.h"
 #include "kestrel/cmdinfo.h"
 #include "kestrel/hooks.h"
 #include "kestrel/padstmts.h"
+#include "kestrel/program.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
@@ -37,7 +39,6 @@ ButtonRec gCurrentButton{};
 int gFrozen = 0;
 int gStartupMode = 1;
 int gCascadeSteps = 0;
-PadToolHooks gPadToolHooks{};
 ButtonImageSet gImages;
 
 struct KeptDefinition {
@@ -75,7 +76,7 @@ PwlRect FrameClient() {
 }
 
 void SelectDefaultTool() {
-    if (gPadToolHooks.toolSelect) gPadToolHooks.toolSelect(8, 1701);
+    if (FrameGetHooks()->padToolSelect) FrameGetHooks()->padToolSelect(8, 1701);
     MenuCheckCommand(301, 1);
 }
 
@@ -106,7 +107,7 @@ void FrontWindowAfterTool() {
     PwlWindow* front = GetFrontWindow();
     std::int32_t kind = 0;
     if (front) GetWindowKind(front, &kind, nullptr);
-    if (kind == kWinKindMap && gPadToolHooks.frontMapStatus) gPadToolHooks.frontMapStatus(front);
+    if (kind == kWinKindMap && FrameGetHooks()->padFrontMapStatus) FrameGetHooks()->padFrontMapStatus(front);
 }
 
 int CascadeSteps() {
@@ -175,13 +176,6 @@ const PadMetrics& PadMetricsGet() {
 void PadMetricsChoose(int large) {
     gPadMetrics = large ? kLarge : kSmall;
     gCascadeSteps = 0;
-}
-
-void ButtonPadSetToolHooks(const PadToolHooks* hooks) {
-    gPadToolHooks = hooks ? *hooks : PadToolHooks{};
-}
-const PadToolHooks* ButtonPadToolHooks() {
-    return &gPadToolHooks;
 }
 
 // ---- registry and life -------------------------------------------------------------------
@@ -793,8 +787,7 @@ void ButtonPadsRefreshCustom(int value) {
         for (std::size_t i = 0; i < p->buttons.size(); ++i) {
             ButtonRec& b = p->buttons[i];
             if (b.kind != kPadButtonTool || b.command < kPadCustomCommand || !b.handlerFlag) continue;
-            std::int16_t e =
-                gPadToolHooks.appHasHandler ? (gPadToolHooks.appHasHandler(value) ? 1 : 0) : b.enabled;
+            std::int16_t e = AnyAppHasHandler3(value) ? 1 : 0;
             if (e == b.enabled) continue;
             b.enabled = e;
             RedrawIfChanged(p, static_cast<int>(i));
@@ -874,9 +867,9 @@ int ButtonPress(ButtonPadRec* pad, int index) {
         int tool = 1721;
         if (b.drawMode == 21)
             tool = 1720;
-        else if (gPadToolHooks.toolIsTool && gPadToolHooks.toolIsTool(b.command))
+        else if (FrameGetHooks()->padToolIsTool && FrameGetHooks()->padToolIsTool(b.command))
             tool = b.command;
-        if (gPadToolHooks.toolSelect) gPadToolHooks.toolSelect(8, tool);
+        if (FrameGetHooks()->padToolSelect) FrameGetHooks()->padToolSelect(8, tool);
         FrontWindowAfterTool();
         return result;
     }

@@ -166,17 +166,6 @@ Flag16 ButtonIsLive(const ButtonRec* button);
 // Redraws one button of a pad (when a pad window has been painted once).
 void ButtonPadRedrawButton(ButtonPadRec* pad, int index, int state);
 
-// What pressing a tool button calls in the map tools. Empty: nothing.
-struct PadToolHooks {
-    void (*toolSelect)(int kind, int tool);
-    Flag16 (*toolIsTool)(int command);
-    void (*frontMapStatus)(PwlWindow* window);
-    // Whether a running program handles the custom command (the handler flag set).
-    Flag16 (*appHasHandler)(int value);
-};
-void ButtonPadSetToolHooks(const PadToolHooks* hooks);
-const PadToolHooks* ButtonPadToolHooks();
-
 // Fills the interpreter's pad hooks (and empties them with 0).
 void ButtonPadsInstallLanguageHooks(int install);
 

@@ -22,6 +22,13 @@ void WinGetPlacementRect(PwlWindow* window, std::int16_t rect[4]);
 // The remembered frame rectangles (screen), {top, left, bottom, right}; 0 before the first save.
 Flag16 FramePlacementGet(std::int16_t outer[4], std::int16_t client[4]);
 
+// The frame's first placement, set before the frame is made: the client
+// rectangle kept in the settings store when the screen can show it, else nine
+// tenths of the screen, centred. The store keeps the frame's client rectangle
+// when the program ends (not while it is minimised).
+void FrameChooseFirstPlacement();
+void FrameStorePlacement();
+
 // In inches: the outer top-left corner (x, y) and the client width and
 // height, from the remembered placement (a minimised or maximised window
 // reports its last normal placement). Any output may be null.

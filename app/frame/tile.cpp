@@ -7,6 +7,7 @@
 #include "frame/toolbarmgr.h"
 #include "frame/winhelpers.h"
 #include "frame/winreg.h"
+#include "frame/winwrap.h"
 #include "pwlwin/src/pwl_window.h"
 
 namespace {
@@ -266,4 +267,20 @@ int WinSetSizeState(PwlWindow* window, int state) {
     else if (state == 2 && before != 2)
         d->show_window(window->native, PWLN_SW_MAXIMIZE);
     return before;
+}
+
+Flag16 WindowListRaise(int n) {
+    if (n < 0) return 0;
+    int i = 0;
+    WinCursor cursor;
+    for (PwlWindow* w = NextDocumentWindow(1, &cursor); w; w = NextDocumentWindow(0, &cursor)) {
+        int32_t kind = 0;
+        GetWindowKind(w, &kind, nullptr);
+        if (!WinKindIsDocument(kind)) continue;
+        if (i++ == n) {
+            WinRaise(w);
+            return 1;
+        }
+    }
+    return 0;
 }

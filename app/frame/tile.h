@@ -24,6 +24,8 @@ int WinTileDocuments(PwlWindow** out, int max);
 void WinTileArea(PwlRect* area);
 
 int32_t WinTile();
+// Raises document window n (from 0) in the registry's order; 0 when there are fewer.
+Flag16 WindowListRaise(int n);
 int32_t WinCascade();
 int32_t WinArrangeIcons();
 

@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "core/file.h"
+#include "dialogs/customctl.h"
+#include "dialogs/dlgrun.h"
+#include "frame/hooks.h"
+#include "frame/wheelpan.h"
 #include "frame/winreg.h"
 #include "kestrel/program.h"
 #include "kestrel/runtext.h"
@@ -15,7 +19,6 @@ namespace {
 PwlWindow* gHidden = nullptr;
 Flag16 gHeartbeat = 0, gDigitizer = 0, gAutoScroll = 0;
 uint32_t gAutoInterval = 0;
-TimerHooks gTimerHooks{};
 std::vector<std::string> gDeferred;
 bool gRunningDeferred = false;
 
@@ -109,19 +112,20 @@ int32_t TimerDispatch(PwlWindow*, int32_t timerId, Flag16* handled) {
             FileCloseIdleAll();
             RunFrameStatements();
             RunDeferredStatements();  // the applications' own queue
-            if (gTimerHooks.automationFlush) gTimerHooks.automationFlush();
-            if (gTimerHooks.editMenuState) gTimerHooks.editMenuState();
+            if (FrameGetHooks()->automationFlush) FrameGetHooks()->automationFlush();
+            EditMenuStateUpdate();
             if (handled) *handled = 1;
             break;
         case kTimerDigitizer: {
             uint32_t mods = pwl_native_driver()->modifiers();
-            if (gTimerHooks.digitizerPoll)
-                gTimerHooks.digitizerPoll((mods & PWLN_MOD_SHIFT) ? 1 : 0, (mods & PWLN_MOD_CONTROL) ? 1 : 0);
+            if (FrameGetHooks()->digitizerPoll)
+                FrameGetHooks()->digitizerPoll((mods & PWLN_MOD_SHIFT) ? 1 : 0,
+                                               (mods & PWLN_MOD_CONTROL) ? 1 : 0);
             if (handled) *handled = 1;
             break;
         }
         case kTimerAutoScroll:
-            if (gTimerHooks.autoScrollStep) gTimerHooks.autoScrollStep();
+            AutoScrollStep();
             break;
         default:
             break;
@@ -145,7 +149,7 @@ const char* FrameStatementAt(int index) {
 
 int RunFrameStatements() {
     if (gRunningDeferred || gDeferred.empty()) return 0;
-    if (gTimerHooks.dialogRunning && gTimerHooks.dialogRunning()) return 0;
+    if (DlgModalDepth() > 0) return 0;
     if (pwl_native_driver()->get_capture()) return 0;
     gRunningDeferred = true;
     int ran = 0;
@@ -161,12 +165,4 @@ int RunFrameStatements() {
 
 void FrameStatementsClear() {
     gDeferred.clear();
-}
-
-void TimerSetHooks(const TimerHooks* hooks) {
-    gTimerHooks = hooks ? *hooks : TimerHooks{};
-}
-
-TimerHooks TimerGetHooks() {
-    return gTimerHooks;
 }

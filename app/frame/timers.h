@@ -38,14 +38,3 @@ const char* FrameStatementAt(int index);
 // Runs the queued statements (not while a dialog runs or the mouse is held).
 int RunFrameStatements();
 void FrameStatementsClear();
-
-// What the ticks reach in the layers above; empty hooks do nothing.
-struct TimerHooks {
-    void (*digitizerPoll)(int shiftDown, int controlDown);
-    void (*autoScrollStep)();
-    void (*automationFlush)();
-    void (*editMenuState)();
-    Flag16 (*dialogRunning)();
-};
-void TimerSetHooks(const TimerHooks* hooks);
-TimerHooks TimerGetHooks();

@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "frame/dispatch.h"
+#include "frame/hooks.h"
 #include "frame/menus.h"
 #include "frame/notify.h"
 #include "frame/offscreen.h"
@@ -29,7 +30,6 @@ PwlWindow* gLastDocument = nullptr;
 PwlWindow* gLastOfKind[kWinKindSlots] = {};
 PwlWindow* gBeingCreated = nullptr;
 bool gBarsFailed = false;  // a scroll bar of the window being created could not be made
-WinRegistryHooks gWinRegHooks{};
 
 WindowRec* FindWindowRec(PwlWindow* window) {
     if (!window) return nullptr;
@@ -219,7 +219,6 @@ Flag16 WinUnregister(PwlWindow* window) {
     if (!r) return 0;
     WinFreePrintSetup(window);
     if (!r->closing) {
-        if (gWinRegHooks.windowClosing) gWinRegHooks.windowClosing(window);
         NotifyWindowClosing(window);
     }
     DropListsOf(r);
@@ -249,7 +248,6 @@ Flag16 WinUnregister(PwlWindow* window) {
 void WinUpdateDocumentMenus() {
     for (WindowRec* o : gWindowList)
         if (WinKindIsDocumentLike(o->kind)) return;
-    if (gWinRegHooks.frontChanged) gWinRegHooks.frontChanged(nullptr, 0);
     StatusBarUpdateFor(nullptr);
     MenuStatesAfterClose();
 }
@@ -328,7 +326,7 @@ void WinSetTitleByKind(PwlWindow* window, int kind) {
         WinSetBaseTitle(window, text);
         return;
     }
-    if (gWinRegHooks.kindTitle) gWinRegHooks.kindTitle(window, kind);
+    if (FrameGetHooks()->kindTitle) FrameGetHooks()->kindTitle(window, kind);
 }
 
 void WinFlushPendingInvalidations() {
@@ -449,9 +447,9 @@ void WinRegisteredNotify(PwlWindow* window, int kind) {
         gFront = window;
         if (IsLastDocumentKind(kind)) gLastDocument = window;
         // A tool half-way through its action on the window ends it.
-        if ((kind == kWinKindMap || kind == kWinKindLayout) && gWinRegHooks.toolActionEnd)
-            if (WindowRec* r = FindWindowRec(window); r && r->toolFlag) gWinRegHooks.toolActionEnd(window);
-        if (gWinRegHooks.frontChanged) gWinRegHooks.frontChanged(window, kind);
+        if ((kind == kWinKindMap || kind == kWinKindLayout) && FrameGetHooks()->toolActionEnd)
+            if (WindowRec* r = FindWindowRec(window); r && r->toolFlag)
+                FrameGetHooks()->toolActionEnd(window);
         StatusBarUpdateFor(window);
         MenuWinSpecificApply(1);
     }
@@ -567,11 +565,4 @@ void WinRegistryReset() {
     gWindowList.clear();
     gFront = gLastDocument = gBeingCreated = nullptr;
     for (PwlWindow*& slot : gLastOfKind) slot = nullptr;
-}
-
-void WinRegistryToolHooks(const WinRegistryHooks* hooks);
-
-void WinRegistrySetHooks(const WinRegistryHooks* hooks) {
-    gWinRegHooks = hooks ? *hooks : WinRegistryHooks{};
-    WinRegistryToolHooks(hooks);
 }

@@ -227,24 +227,3 @@ PwlWindow* FrameWindow();
 
 // Forgets every record (the end of a run, and tests).
 void WinRegistryReset();
-
-// What the registry calls when a window closes or becomes the front window:
-// filled by the frame parts that care (menus, dependants).
-struct WinRegistryHooks {
-    void (*frontChanged)(PwlWindow* window, int kind);
-    void (*windowClosing)(PwlWindow* window);
-    // The automatic title of a document window (map, browser, layout, graph,
-    // legends); null leaves it as it is.
-    void (*kindTitle)(PwlWindow* window, int kind);
-    // Whether a graph window (its kind record) shows its own legend.
-    Flag16 (*graphShowsLegend)(void* graph);
-    // Calls `each` with the kind record of every map window a layout's frames
-    // show (with legends, also cartographic legend windows) until it gives
-    // nonzero; with bitmaps, also gives 1 for a bitmap symbol that needs
-    // transparency. Gives the last answer.
-    int32_t (*layoutForEachMap)(PwlWindow* layout, int legends, int32_t (*each)(void* record, void* data),
-                                void* data);
-    // Ends the pending action of a map or layout window's tool.
-    void (*toolActionEnd)(PwlWindow* window);
-};
-void WinRegistrySetHooks(const WinRegistryHooks* hooks);

@@ -2,12 +2,11 @@
 // shows, the interaction settings their tools share, and a map's view value.
 #include <cstring>
 
+#include "frame/hooks.h"
 #include "frame/winreg.h"
 #include "frame/winstmts.h"
 
 namespace {
-
-WinRegistryHooks gWinRegToolHooks{};
 
 // The record of a map or layout window, else null.
 WindowRec* MapOrLayout(PwlWindow* window) {
@@ -32,23 +31,18 @@ int32_t ForEachMap(PwlWindow* window, MapRecordRoutine callback, void* data, int
     void* record = nullptr;
     GetWindowKind(window, &kind, &record);
     if (kind == kWinKindMap || (legends && kind == kWinKindCartLegend)) return callback(record, data);
-    if (kind == kWinKindLayout && gWinRegToolHooks.layoutForEachMap)
-        return gWinRegToolHooks.layoutForEachMap(window, legends, callback, data);
+    if (kind == kWinKindLayout && FrameGetHooks()->layoutForEachMap)
+        return FrameGetHooks()->layoutForEachMap(window, legends, callback, data);
     return 0;
 }
 
 }  // namespace
 
-// The registry hands its hooks here too (WinRegistrySetHooks).
-void WinRegistryToolHooks(const WinRegistryHooks* hooks) {
-    gWinRegToolHooks = hooks ? *hooks : WinRegistryHooks{};
-}
-
 Flag16 AnyGraphWithLegend() {
-    if (!gWinRegToolHooks.graphShowsLegend) return 0;
+    if (!FrameGetHooks()->graphShowsLegend) return 0;
     for (int i = 0; i < WinRegistryCount(); ++i) {
         WindowRec* r = WinRegistryAt(i);
-        if (r && r->kind == kWinKindGraph && gWinRegToolHooks.graphShowsLegend(r->kindData)) return 1;
+        if (r && r->kind == kWinKindGraph && FrameGetHooks()->graphShowsLegend(r->kindData)) return 1;
     }
     return 0;
 }
@@ -131,7 +125,7 @@ void MapLayoutSetToolBlock(PwlWindow* window, const int32_t block[18]) {
 void WinRestoreKindDefaults(PwlWindow* window) {
     WindowRec* r = MapOrLayout(window);
     if (!r) return;
-    if (gWinRegToolHooks.toolActionEnd) gWinRegToolHooks.toolActionEnd(window);
+    if (FrameGetHooks()->toolActionEnd) FrameGetHooks()->toolActionEnd(window);
     MapLayoutSetSnapThreshold(window, -1, -1);
     r->toolFlag2 = 0;
     r->toolFlag3 = 0;

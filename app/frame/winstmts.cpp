@@ -19,6 +19,7 @@
 #include "frame/help.h"
 #include "frame/hooks.h"
 #include "frame/notify.h"
+#include "frame/stmtwin.h"
 #include "frame/tile.h"
 #include "frame/winhelpers.h"
 #include "frame/winprint.h"
@@ -733,7 +734,8 @@ Flag16 Apply(PwlWindow* window, int kind, SetWindowWork& w) {
     // 9. font: the window applies it itself
     if ((w.has & kHasFont) && kind != kWinKindFrame) {
         PwlEvent event{};
-        EventMakeInternal(&event, kEvStyleChange, &w.font);
+        StyleChangePayload change{w.font, 0};
+        EventMakeInternal(&event, kEvStyleChange, &change);
         DispatchWindowEvent(window, &event);
     }
     // 10. position and size; 11. size state; 12. show or hide
@@ -800,7 +802,12 @@ Flag16 SetWindowStmt() {
         return 0;
     }
     if (kind == kWinKindHelp) return ApplyHelp(w);
-    if (kind == kWinKindStatement || kind == 9 || kind == 10) return 1;
+    if (kind == kWinKindStatement) {
+        // Placed before it opens (a workspace sets it, then opens it).
+        window = StatementWindowEnsure();
+        return window ? Apply(window, kind, w) : 1;
+    }
+    if (kind == 9 || kind == 10) return 1;
     // The frame of a run without windows: nothing to change.
     if (!window) return 1;
     return Apply(window, kind, w);

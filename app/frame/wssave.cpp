@@ -17,6 +17,7 @@
 #include "frame/recent.h"
 #include "frame/statusbar.h"
 #include "frame/winreg.h"
+#include "kestrel/hooks.h"
 #include "kestrel/wsave.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
@@ -138,6 +139,10 @@ std::string WsSizeLineWith(double width, double height, const char* stateWord) {
 
 std::string WsSizeLineOf(double width, double height, int sizeState) {
     return WsSizeLineWith(width, height, sizeState == 1 ? "Min" : sizeState == 2 ? "Max" : "");
+}
+
+void WsWindowPlacement(PwlWindow* window, double* left, double* top, double* width, double* height) {
+    Rect(window, left, top, width, height);
 }
 
 std::string WsPositionLine(PwlWindow* window) {
@@ -298,16 +303,12 @@ void WsRecordSavePath(const char* path) {
 }
 
 void WsFrameInstall(int on) {
-    if (!on) {
-        WorkspaceSetWindowHooks(nullptr);
-        return;
-    }
-    WorkspaceWindowHooks h = *WorkspaceGetWindowHooks();
-    h.writeWindows = &WsWriteAllWindows;
-    h.writeWindow = &HookWriteWindow;
-    h.markWindowTables = &HookMarkTables;
-    h.anyPartialSegments = &HookPartialSegments;
-    h.chooseSavePath = &WsChooseSavePath;
-    h.recordSavePath = &WsRecordSavePath;
-    WorkspaceSetWindowHooks(&h);
+    KestrelHooks h = *KestrelGetHooks();
+    h.writeWindows = on ? &WsWriteAllWindows : nullptr;
+    h.writeWindow = on ? &HookWriteWindow : nullptr;
+    h.markWindowTables = on ? &HookMarkTables : nullptr;
+    h.anyPartialSegments = on ? &HookPartialSegments : nullptr;
+    h.chooseSavePath = on ? &WsChooseSavePath : nullptr;
+    h.recordSavePath = on ? &WsRecordSavePath : nullptr;
+    KestrelSetHooks(&h);
 }

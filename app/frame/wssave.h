@@ -38,6 +38,8 @@ const char* WsWindowName(int kind);
 // The position line and the size line of a window (its outer rectangle in
 // inches); the size line's state word is "Min", "Max" or nothing.
 std::string WsPositionLine(PwlWindow* window);
+// The same rectangle as numbers (inches).
+void WsWindowPlacement(PwlWindow* window, double* left, double* top, double* width, double* height);
 std::string WsSizeLine(PwlWindow* window, int sizeState);
 std::string WsPositionLineAt(double left, double top);
 std::string WsSizeLineOf(double width, double height, int sizeState);

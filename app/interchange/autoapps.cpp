@@ -7,7 +7,7 @@
 
 #include "core/strings.h"
 #include "interchange/automation.h"
-#include "interchange/hooks.h"
+#include "interchange/services.h"
 
 namespace {
 

@@ -8,10 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/errors.h"
 #include "core/messages.h"
-#include "frame/appinit.h"
-#include "frame/startup.h"
 #include "interchange/automapgen.h"
 #include "interchange/automation.h"
 #include "interchange/autoobject.h"
@@ -397,14 +394,6 @@ void SinkLookUp(const char* busName, const char* path) {
                   reinterpret_cast<void*>(static_cast<std::intptr_t>(generation)));
 }
 
-bool HasSwitch(int argc, char** argv, const char* word) {
-    for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        if ((a[0] == '-' || a[0] == '/') && std::strcmp(a + 1, word) == 0) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 Flag16 AutomationServiceOpen(bool automationMode, std::string* why) {
@@ -492,36 +481,14 @@ int AutomationExportedCount() {
     return gService ? static_cast<int>(gService->objects.size()) : 0;
 }
 
-int AutomationRun(int argc, char** argv) {
-    bool automation = HasSwitch(argc, argv, "Automation") || HasSwitch(argc, argv, "Embedding");
-    if (!automation) return -1;
-    char started[512];
-    if (!RuntimeStart(started, sizeof started)) {
-        // Without the resource library there is no text to show but our own.
-        std::fprintf(stderr, "orvanepro: %s\n", LoadResString(kMsgResourcesMissing));
-        std::fprintf(stderr, "orvanepro: %s\n", started);
-        return 1;
-    }
-    InterchangeStart();
-    // What every run without windows has (Set Map finds the map window through it).
-    if (!FrameAutomationBegin()) {
-        ErrFlush(1);
-        InterchangeStop();
-        RuntimeStop();
-        return 1;
-    }
+int AutomationServe() {
     std::string why;
-    int status = 0;
-    if (AutomationServiceOpen(true, &why)) {
-        while (!AutomationQuitRequested())
-            if (!AutomationServicePump(200000)) break;
-        AutomationServiceClose();
-    } else {
+    if (!AutomationServiceOpen(true, &why)) {
         std::fprintf(stderr, "orvanepro: %s\n", why.c_str());
-        status = 1;
+        return 1;
     }
-    FrameAutomationEnd();
-    InterchangeStop();
-    RuntimeStop();
-    return status;
+    while (!AutomationQuitRequested())
+        if (!AutomationServicePump(200000)) break;
+    AutomationServiceClose();
+    return 0;
 }

@@ -29,7 +29,7 @@ void AutomationServiceClose();
 // The number of object paths exported now (tests).
 int AutomationExportedCount();
 
-// The program's entry for "-Automation" (also "/Automation", "-Embedding"):
-// starts the runtime, serves until no client holds an object, then gives the
-// exit status. Gives -1 at once when the command line asks for no automation.
-int AutomationRun(int argc, char** argv);
+// The service loop of an "-Automation" run (also "/Automation",
+// "-Embedding"), once the program has started as every mode starts: serves
+// until no client holds an object, then gives the exit status.
+int AutomationServe();

@@ -16,6 +16,7 @@
 #include "interchange/autotables.h"
 #include "interchange/hooks.h"
 #include "interchange/selection.h"
+#include "interchange/services.h"
 #include "kestrel/filerun.h"
 #include "kestrel/windows.h"
 #include "res/msgids.h"
@@ -124,7 +125,7 @@ int AutoMapGen::Invoke(int member, AutoArgs& args, AutoVariant* result, AutoExce
 }
 
 Flag16 AutoMapGen::MapGenCheckWindow() {
-    const InterchangeHooks& hooks = InterchangeGetHooks();
+    const InterchangeServices& hooks = InterchangeGetServices();
     if (!window) {
         char text[32];
         std::snprintf(text, sizeof text, "hwnd=%lu", 0ul);
@@ -139,7 +140,7 @@ Flag16 AutoMapGen::MapGenCheckWindow() {
 }
 
 void AutoMapGen::MapGenSyncWindow() {
-    const InterchangeHooks& hooks = InterchangeGetHooks();
+    const InterchangeServices& hooks = InterchangeGetServices();
     if (!window || !hooks.mapGetView) return;
     double x = 0, y = 0, z = 0;
     std::int32_t w = 0, h = 0;
@@ -175,7 +176,7 @@ void AutoMapGen::MapGenLoadWorkspace() {
         return;
     }
     workspaceLoaded = 1;
-    const InterchangeHooks& hooks = InterchangeGetHooks();
+    const InterchangeServices& hooks = InterchangeGetServices();
     window = hooks.frontWindow ? hooks.frontWindow() : 0;
     StrCopyBounded(loadedWorkspace, workspacePath, sizeof loadedWorkspace);
     CoordSysRec lonLat;
@@ -225,7 +226,7 @@ void AutoMapGen::MapGenStartApp() {
 
 void AutoMapGen::MapGenUpdateView(int mode, int force, double factor, std::int32_t x, std::int32_t y) {
     if (!workspaceLoaded) return;
-    const InterchangeHooks& hooks = InterchangeGetHooks();
+    const InterchangeServices& hooks = InterchangeGetServices();
     if (mode >= 1 && mode <= 3 && MapGenCheckWindow()) {
         bool redraw = false;
         if (imageWidth != appliedWidth || imageHeight != appliedHeight || force) {
@@ -278,7 +279,7 @@ void AutoMapGen::ExportMap(const char* fileType, const char* fileSpec, const cha
     if (!format) {
         ReportError(kSevError, kMsgUnknownTableType, type);
     } else if (MapGenCheckWindow()) {
-        const InterchangeHooks& hooks = InterchangeGetHooks();
+        const InterchangeServices& hooks = InterchangeGetServices();
         char note[128];
         StrCopyBounded(note, copyright ? copyright : "", sizeof note);
         if (!hooks.mapExport ||
@@ -291,7 +292,7 @@ void AutoMapGen::ExportMap(const char* fileType, const char* fileSpec, const cha
 // shape: 0 point (x, y), 1 rectangle (x1, y1, x2, y2), 2 radius (x, y, r),
 // 3 radius through an outer point (x, y, ox, oy).
 AutoObject* AutoMapGen::Search(int shape, const double* v) {
-    const InterchangeHooks& hooks = InterchangeGetHooks();
+    const InterchangeServices& hooks = InterchangeGetServices();
     AutoObject* made = nullptr;
     if (MapGenCheckWindow()) {
         auto project = [&](double* x, double* y) {
@@ -352,7 +353,7 @@ AutoObject* AutoMapGen::Search(int shape, const double* v) {
 }
 
 int AutoMapGen::Member(int member, AutoArgs& args, AutoVariant* result) {
-    const InterchangeHooks& hooks = InterchangeGetHooks();
+    const InterchangeServices& hooks = InterchangeGetServices();
     switch (member) {
         case 0:
         case 1: {

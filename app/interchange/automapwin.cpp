@@ -16,7 +16,8 @@
 #include "geometry/objderived.h"
 #include "geometry/objwalk.h"
 #include "geometry/spatial.h"
-#include "interchange/hooks.h"
+#include "interchange/services.h"
+#include "kestrel/menustmt.h"
 #include "mapwin/mapexport.h"
 #include "mapwin/mapfns.h"
 #include "mapwin/mappipeline.h"
@@ -30,6 +31,11 @@
 #include "tables/tablerec.h"
 
 namespace {
+
+// Automation's RunMenuCommand takes the road of the language's Run Menu Command.
+void PostCommand(int id) {
+    PostMenuCommand(id);
+}
 
 MapWinRec* Map(std::int32_t id, PwlWindow** window) {
     *window = MapWinFromId(id);
@@ -201,38 +207,10 @@ Flag16 ClearCosmetic(std::int32_t id) {
 
 }  // namespace
 
-void InterchangeMapHooksInstall() {
-    InterchangeHooks h = InterchangeGetHooks();
-    if (!h.frontWindow) h.frontWindow = &FrontWindow;
-    if (!h.windowKind) h.windowKind = &WindowKind;
-    h.mapResize = &Resize;
-    h.mapGetView = &GetView;
-    h.mapCenterAt = &CenterAt;
-    h.mapSetZoom = &SetZoom;
-    h.mapRedraw = &Redraw;
-    h.mapPixelToCoords = &PixelToCoords;
-    h.mapConvert = &Convert;
-    h.mapExport = &Export;
-    h.mapSearch = &Search;
-    h.mapAdjustLength = &AdjustLength;
-    h.mapClearCosmetic = &ClearCosmetic;
-    InterchangeSetHooks(&h);
-}
-
-void InterchangeMapHooksRemove() {
-    InterchangeHooks h = InterchangeGetHooks();
-    if (h.frontWindow == &FrontWindow) h.frontWindow = nullptr;
-    if (h.windowKind == &WindowKind) h.windowKind = nullptr;
-    h.mapResize = nullptr;
-    h.mapGetView = nullptr;
-    h.mapCenterAt = nullptr;
-    h.mapSetZoom = nullptr;
-    h.mapRedraw = nullptr;
-    h.mapPixelToCoords = nullptr;
-    h.mapConvert = nullptr;
-    h.mapExport = nullptr;
-    h.mapSearch = nullptr;
-    h.mapAdjustLength = nullptr;
-    h.mapClearCosmetic = nullptr;
-    InterchangeSetHooks(&h);
+const InterchangeServices& InterchangeProgramServices() {
+    static const InterchangeServices services{
+        PostCommand, FrontWindow,   WindowKind, Resize, GetView, CenterAt,     SetZoom,
+        Redraw,      PixelToCoords, Convert,    Export, Search,  AdjustLength, ClearCosmetic,
+    };
+    return services;
 }

@@ -15,6 +15,7 @@
 #include "interchange/autoapps.h"
 #include "interchange/automapgen.h"
 #include "interchange/hooks.h"
+#include "interchange/services.h"
 #include "kestrel/expr.h"
 #include "kestrel/runtext.h"
 #include "kestrel/variables.h"
@@ -214,7 +215,8 @@ int AutoApplication::Member(int member, AutoArgs& args, AutoVariant* result) {
             return kAutoOk;
         }
         case 14:
-            if (hooks.postMenuCommand) hooks.postMenuCommand(args[0].n);
+            if (const InterchangeServices& services = InterchangeGetServices(); services.postMenuCommand)
+                services.postMenuCommand(args[0].n);
             return kAutoOk;
         case 15:
             // No window hands out a data object in this build.

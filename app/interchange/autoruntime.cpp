@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include "frame/hooks.h"
+#include "interchange/automapwin.h"
 #include "interchange/automation.h"
-#include "interchange/hooks.h"
+#include "interchange/services.h"
 #include "kestrel/hooks.h"
 #include "kestrel/menustmt.h"
 #include "kestrel/program.h"
@@ -94,27 +95,31 @@ Flag16 ToolPointFacts(PwlWindow*, int kind, void* record, int h, int v, double* 
     return 1;
 }
 
-void PostCommand(int id) {
-    PostMenuCommand(id);
-}
-
 const AutoAppRunTime kRunTime = {First,       Next,          StillRuns,  Path,       NameMatches,
                                  GlobalCount, GlobalName,    GlobalType, GlobalText, GlobalSetText,
                                  RunHandler,  QueueDeferred, End};
 
+Flag16 NotifyWindow(std::int32_t window) {
+    AutomationNotifyWindow(window);
+    return 1;
+}
+
 }  // namespace
 
-void InterchangeUseProgramRunTime() {
-    InterchangeSetAppRunTime(&kRunTime);
-    // Automation's RunMenuCommand takes the road of the language's Run Menu Command.
-    InterchangeHooks h = InterchangeGetHooks();
-    if (!h.postMenuCommand) h.postMenuCommand = PostCommand;
-    InterchangeSetHooks(&h);
+const AutoAppRunTime& InterchangeProgramRunTime() {
+    return kRunTime;
+}
+
+void InterchangeProgramHooks(int on) {
     FrameHooks f = *FrameGetHooks();
-    f.toolPointFacts = ToolPointFacts;
+    f.toolPointFacts = on ? ToolPointFacts : nullptr;
+    // The client hears of the status bar's texts and of changed windows, at the heartbeat.
+    f.statusText = on ? AutomationSetStatusText : nullptr;
+    f.automationFlush = on ? AutomationFlushCallbacks : nullptr;
     FrameSetHooks(&f);
     // Menu items with an OLE callback call the automation client.
     KestrelHooks k = *KestrelGetHooks();
-    k.automationCallText = AutomationCallText;
+    k.automationCallText = on ? AutomationCallText : nullptr;
+    k.automationNotifyWindow = on ? NotifyWindow : nullptr;
     KestrelSetHooks(&k);
 }

@@ -1264,7 +1264,7 @@ Flag16 DxfImport(const DxfImportRequest& rq) {
         if (ErrCount() == 0) ReportError(kSevError, kMsgFileExamineFailed, rq.source.c_str());
         return 0;
     }
-    r->suppressWarnings = rq.warnings ? 0 : 1;
+    r->settings.suppressWarnings = rq.warnings ? 0 : 1;
     auto drawing = std::make_unique<DxfDrawing>();
     bool read = DxfDrawingRead(r, drawing.get());
     DRect extents = r->extents;

@@ -264,9 +264,9 @@ void DetectBinary(DxfReader* r) {
 DxfReader* DxfReaderOpen(const char* path) {
     auto* r = static_cast<DxfReader*>(std::calloc(1, sizeof(DxfReader)));
     if (!r) return nullptr;
-    r->option2 = 1;
-    r->readingA = 1;
-    r->readingB = 1;
+    r->settings.option2 = 1;
+    r->settings.readingA = 1;
+    r->settings.readingB = 1;
     r->extents = DRect{0, 0, 1, 1};
     r->sourcePath = static_cast<char*>(std::malloc(std::strlen(path ? path : "") + 1));
     if (r->sourcePath) std::strcpy(r->sourcePath, path ? path : "");
@@ -629,8 +629,8 @@ void DxfCompleteLayers(DxfReader* r) {
         auto* one = static_cast<DxfLayer*>(std::calloc(1, sizeof(DxfLayer)));
         if (!one) return;
         StrCopyBounded(one->name, name.c_str(), sizeof one->name);
-        one->option1 = r->option1;
-        one->option2 = r->option2;
+        one->option1 = r->settings.option1;
+        one->option2 = r->settings.option2;
         one->colour = 7;
         one->trueColour = -1;
         StrCopyBounded(one->outputPath, r->outputPath, sizeof one->outputPath);
@@ -761,7 +761,7 @@ std::string DxfStatusText(const DxfReader* r) {
 Flag16 DxfReportStatus(DxfReader* r, const char*) {
     if (r->status == 0) return 1;
     if (r->status < 100) {
-        if (r->suppressWarnings) {
+        if (r->settings.suppressWarnings) {
             r->status = 0;
             return 1;
         }
@@ -769,7 +769,7 @@ Flag16 DxfReportStatus(DxfReader* r, const char*) {
         r->statusLine = 0;
         int answer = DxfWarningDialog(text.c_str());
         if (answer == 1 || answer == 4) {
-            if (answer == 4) r->suppressWarnings = 1;
+            if (answer == 4) r->settings.suppressWarnings = 1;
             r->status = 0;
             return 1;
         }

@@ -10,6 +10,7 @@
 #include "core/path.h"
 #include "core/types.h"
 #include "geometry/rect.h"
+#include "interchange/dxfforms.h"
 
 // The file kind of a DXF file (its .DXF extension).
 constexpr FileKind kFileKindDxf = 26;
@@ -39,24 +40,6 @@ struct DxfGroupPair {
     std::int32_t i32;
     std::int64_t i64;
     double real;
-};
-
-// One layer of the LAYER table, with what the import settings keep of it.
-struct DxfLayer {
-    char name[32];
-    char outputPath[260];
-    std::int16_t selected;
-    std::int16_t current;
-    std::int16_t confirmed;
-    std::int16_t option1;
-    std::int16_t option2;
-    std::int32_t cancelCount;
-    // Read for the conversion: colour number (negative: layer off), true
-    // colour (-1 none), flags (1 frozen), line type name.
-    std::int16_t colour;
-    std::int32_t trueColour;
-    std::int16_t flags;
-    char lineType[32];
 };
 
 // The coordinate transform of the DXF dialogs: two rectangles, the bounds of
@@ -91,25 +74,8 @@ struct DxfReader {
     DxfLayer* layers;
 
     // The import settings (dialogs of the import command).
-    std::int16_t returnToOptions;
-    std::int16_t option1;
-    std::int16_t option1Touched;
-    std::int16_t option2;
-    std::int16_t option2Touched;
-    std::int16_t accepted;
-    std::int16_t readingA;
-    std::int16_t readingB;
-    std::int16_t suppressWarnings;
-    std::int16_t nonEarthOption;
-    std::int16_t shortenNames;
-    std::int16_t transformSet;
-    std::int16_t extra[3];
-    std::int32_t nameLength;
+    DxfImportSettings settings;
     DxfTransform transform;
-    std::int32_t selectedCount;
-    std::int16_t separateTables;
-    std::int16_t layerDialogSeen;
-    std::int16_t overwriteAll;
 };
 
 // Status codes (0 none; 1..99 warnings; 100..999 fatal; 1000 and above end).

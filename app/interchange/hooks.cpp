@@ -1,12 +1,21 @@
 #include "interchange/hooks.h"
 
 #include "interchange/autoapps.h"
+#include "interchange/automapwin.h"
+#include "interchange/services.h"
 #include "kestrel/hooks.h"
 #include "mapwin/mapfns.h"
 
 namespace {
 InterchangeHooks gHooks{};
-AutoAppRunTime gRunTime{};
+ORV_HOOK_TABLE(InterchangeHooks, gHooks, kInterchangeHookSlots);
+
+#if ORV_TEST_HOOKS
+const InterchangeServices* gTestServices = nullptr;
+const AutoAppRunTime* gTestRunTime = nullptr;
+InterchangeServices gTestServicesCopy{};
+AutoAppRunTime gTestRunTimeCopy{};
+#endif
 
 // What an ending application leaves: its automation objects and its map searches.
 void AppEnded(void* app) {
@@ -23,16 +32,34 @@ const InterchangeHooks& InterchangeGetHooks() {
     return gHooks;
 }
 
-void InterchangeSetAppRunTime(const AutoAppRunTime* runtime) {
-    gRunTime = runtime ? *runtime : AutoAppRunTime{};
+const InterchangeServices& InterchangeGetServices() {
+#if ORV_TEST_HOOKS
+    if (gTestServices) return *gTestServices;
+#endif
+    return InterchangeProgramServices();
 }
 
 const AutoAppRunTime& InterchangeAppRunTime() {
-    return gRunTime;
+#if ORV_TEST_HOOKS
+    if (gTestRunTime) return *gTestRunTime;
+#endif
+    return InterchangeProgramRunTime();
 }
 
+#if ORV_TEST_HOOKS
+void InterchangeTestSetServices(const InterchangeServices* services) {
+    if (services) gTestServicesCopy = *services;
+    gTestServices = services ? &gTestServicesCopy : nullptr;
+}
+
+void InterchangeSetAppRunTime(const AutoAppRunTime* runtime) {
+    if (runtime) gTestRunTimeCopy = *runtime;
+    gTestRunTime = runtime ? &gTestRunTimeCopy : nullptr;
+}
+#endif
+
 void InterchangeStart() {
-    InterchangeUseProgramRunTime();
+    InterchangeProgramHooks(1);
     // Automation objects of an application that ends point at nothing from then on.
     KestrelHooks up = *KestrelGetHooks();
     up.appEnded = AppEnded;
@@ -43,6 +70,5 @@ void InterchangeStop() {
     KestrelHooks up = *KestrelGetHooks();
     up.appEnded = nullptr;
     KestrelSetHooks(&up);
-    InterchangeSetHooks(nullptr);
-    InterchangeSetAppRunTime(nullptr);
+    InterchangeProgramHooks(0);
 }

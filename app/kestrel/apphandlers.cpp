@@ -2,13 +2,22 @@
 #include "kestrel/apphandlers.h"
 
 #include "kestrel/cmdinfo.h"
+#include "kestrel/hooks.h"
 #include "kestrel/menustmt.h"
+#include "kestrel/program.h"
 #include "kestrel/runstate.h"
+#include "kestrel/testhooks.h"
 #include "values/value.h"
 
 namespace {
 
-LoadedAppHooks gApps{};
+const LoadedAppHooks kProgramApps{LoadedAppFirst, LoadedAppNext, LoadedAppHandlerOffset,
+                                  LoadedAppHandlerEnabled, LoadedAppCall};
+LoadedAppHooks gApps = kProgramApps;
+
+void BusySuppress(int enter) {
+    if (const KestrelHooks* up = KestrelGetHooks(); up->busySuppressAdjust) up->busySuppressAdjust(enter);
+}
 std::int32_t gLastFrontWindow = 0;
 
 bool AnyAppLoaded() {
@@ -22,13 +31,12 @@ Flag16 QueryInterrupted() {
 
 }  // namespace
 
+#if ORV_TEST_HOOKS
 void SetLoadedAppHooks(const LoadedAppHooks* hooks) {
-    if (hooks)
-        gApps = *hooks;
-    else
-        gApps = LoadedAppHooks{};
+    gApps = hooks ? *hooks : kProgramApps;
     gLastFrontWindow = 0;
 }
+#endif
 
 Flag16 RunAppHandlers(int slot) {
     SetHandlerDisposition(kDispositionNone);
@@ -37,9 +45,9 @@ Flag16 RunAppHandlers(int slot) {
     for (AppRec* app = gApps.first(); app; app = gApps.next(app)) {
         std::int32_t offset = gApps.handlerOffset(app, slot);
         if (!offset || (gApps.handlerEnabled && !gApps.handlerEnabled(app, slot))) continue;
-        if (gApps.busySuppressAdjust) gApps.busySuppressAdjust(1);
+        BusySuppress(1);
         gApps.callProcedure(app, offset);
-        if (gApps.busySuppressAdjust) gApps.busySuppressAdjust(0);
+        BusySuppress(0);
         // The disposition is not reset between applications.
         std::uint8_t d = HandlerDisposition();
         if (d == kDispositionClear) return 1;
@@ -63,7 +71,8 @@ Flag16 NotifyAppsWindowChange(std::int32_t window, int changeKind) {
         SetCommandInfo(1, kValInteger, window);
         RunAppHandlers(kHandlerWindowChanged);
     }
-    return gApps.automationNotifyWindow ? gApps.automationNotifyWindow(window) : 0;
+    const KestrelHooks* up = KestrelGetHooks();
+    return up->automationNotifyWindow ? up->automationNotifyWindow(window) : 0;
 }
 
 Flag16 NotifyAppsWindowClose(std::int32_t window) {
@@ -122,8 +131,8 @@ Flag16 RunToolHandler(int command) {
     std::intptr_t target = 0;
     if (!AppCommandLookup(command, &owner, &target) || owner == kCallbackOwner || !gApps.callProcedure)
         return 0;
-    if (gApps.busySuppressAdjust) gApps.busySuppressAdjust(1);
+    BusySuppress(1);
     gApps.callProcedure(owner, static_cast<std::int32_t>(target));
-    if (gApps.busySuppressAdjust) gApps.busySuppressAdjust(0);
+    BusySuppress(0);
     return HandlerDisposition() == kDispositionPass ? 0 : 1;
 }

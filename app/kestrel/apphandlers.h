@@ -19,21 +19,6 @@ enum : int {
     kHandlerSavePrompt = 10,
 };
 
-// What the program loader supplies: the loaded applications in order, their
-// handler slots and the procedure call. Without it no application is loaded.
-struct LoadedAppHooks {
-    AppRec* (*first)();
-    AppRec* (*next)(AppRec* app);
-    std::int32_t (*handlerOffset)(AppRec* app, int slot);
-    std::int16_t (*handlerEnabled)(AppRec* app, int slot);
-    Flag16 (*callProcedure)(AppRec* app, std::int32_t codeOffset);
-    // Busy-state suppression of the frame around a handler (optional).
-    void (*busySuppressAdjust)(int enter);
-    // Tells automation clients that a window changed (optional).
-    Flag16 (*automationNotifyWindow)(std::int32_t window);
-};
-void SetLoadedAppHooks(const LoadedAppHooks* hooks);
-
 // Runs the handler of `slot` in every loaded application that has it enabled;
 // 1 unless the last handler that ran passed the event on.
 Flag16 RunAppHandlers(int slot);

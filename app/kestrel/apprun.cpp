@@ -105,32 +105,29 @@ Flag16 ExpressionCall(int op, const std::uint8_t* payload, int count, ValueCell*
     return ok;
 }
 
-// The loaded-application hooks of the notification runners.
-AppRec* HookFirst() {
+}  // namespace
+
+// The loaded applications as the notification runners walk them.
+AppRec* LoadedAppFirst() {
     return FirstLoadedApp();
 }
-AppRec* HookNext(AppRec* app) {
+AppRec* LoadedAppNext(AppRec* app) {
     return AppIsLoaded(app) ? static_cast<KsxApp*>(app)->next : nullptr;
 }
-std::int32_t HookHandlerOffset(AppRec* app, int slot) {
+std::int32_t LoadedAppHandlerOffset(AppRec* app, int slot) {
     if (!AppIsLoaded(app) || slot < 0 || slot >= kKsxHandlerCount) return 0;
     return static_cast<std::int32_t>(static_cast<KsxApp*>(app)->handlerOffset[slot]);
 }
-std::int16_t HookHandlerEnabled(AppRec* app, int slot) {
+std::int16_t LoadedAppHandlerEnabled(AppRec* app, int slot) {
     if (!AppIsLoaded(app) || slot < 0 || slot >= kKsxHandlerCount) return 0;
     return static_cast<KsxApp*>(app)->handlerEnabled[slot];
 }
-Flag16 HookCall(AppRec* app, std::int32_t offset) {
+Flag16 LoadedAppCall(AppRec* app, std::int32_t offset) {
     if (!AppIsLoaded(app)) return 0;
     return CallProcedure(static_cast<KsxApp*>(app), static_cast<std::uint32_t>(offset));
 }
-void HookEnd(AppRec* app, int runEndHandler) {
-    if (app && !AppIsLoaded(app)) return;
-    EndApplication(static_cast<KsxApp*>(app), runEndHandler);
-}
-void HookEndIfIdle() {
-    EndApplicationIfIdle();
-}
+namespace {
+
 void* HookRunningApp() {
     return RunningApp();
 }
@@ -506,15 +503,4 @@ void ProgramStart() {
     vars.runningApp = HookRunningApp;
     vars.appLoaded = HookAppLoaded;
     ExprSetVariableHooks(&vars);
-    ProgramRunHooks run{};
-    run.endApplication = HookEnd;
-    run.endApplicationIfIdle = HookEndIfIdle;
-    SetProgramRunHooks(&run);
-    LoadedAppHooks apps{};
-    apps.first = HookFirst;
-    apps.next = HookNext;
-    apps.handlerOffset = HookHandlerOffset;
-    apps.handlerEnabled = HookHandlerEnabled;
-    apps.callProcedure = HookCall;
-    SetLoadedAppHooks(&apps);
 }

@@ -17,6 +17,7 @@
 #include "core/utils.h"
 #include "geometry/stylerec.h"
 #include "kestrel/expr.h"
+#include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/program.h"
@@ -27,8 +28,6 @@
 #include "values/value.h"
 
 namespace {
-
-ClauseWindowHooks gClauseWindowHooks{};
 
 // A number token of a literal clause, with an optional leading minus.
 Flag16 ReadNumberToken(double* x) {
@@ -121,17 +120,6 @@ Flag16 NewTextHandle(const char* text, std::size_t size, MemHandle* out) {
 }
 
 }  // namespace
-
-void SetClauseWindowHooks(const ClauseWindowHooks* hooks) {
-    if (hooks)
-        gClauseWindowHooks = *hooks;
-    else
-        gClauseWindowHooks = ClauseWindowHooks{};
-}
-
-const ClauseWindowHooks* GetClauseWindowHooks() {
-    return &gClauseWindowHooks;
-}
 
 std::uint32_t ClauseDefaultBackground() {
     return 0xFFFFFF;
@@ -558,8 +546,8 @@ Flag16 ParseWindowClause(std::int32_t* window, int* kind, int wantedKind) {
     *window = 0;
     *kind = 0;
     if (!TestKeyword(kKwWindow)) {
-        if (gClauseWindowHooks.lastOfKind) *window = gClauseWindowHooks.lastOfKind(wantedKind);
-        if (*window && gClauseWindowHooks.kindOf) *kind = gClauseWindowHooks.kindOf(*window);
+        if (KestrelGetHooks()->lastOfKind) *window = KestrelGetHooks()->lastOfKind(wantedKind);
+        if (*window && KestrelGetHooks()->kindOf) *kind = KestrelGetHooks()->kindOf(*window);
         return 1;
     }
     AdvanceToken();
@@ -580,20 +568,20 @@ Flag16 ParseWindowClause(std::int32_t* window, int* kind, int wantedKind) {
         return CheckWantedKind(*kind, wantedKind);
     }
     std::int32_t win = number;
-    if (word) win = gClauseWindowHooks.special ? gClauseWindowHooks.special(word->number) : 0;
-    if (win == 0 || !gClauseWindowHooks.isRegistered || !gClauseWindowHooks.isRegistered(win)) {
+    if (word) win = KestrelGetHooks()->special ? KestrelGetHooks()->special(word->number) : 0;
+    if (win == 0 || !KestrelGetHooks()->isRegistered || !KestrelGetHooks()->isRegistered(win)) {
         char text[24];
         std::snprintf(text, sizeof text, "%ld", static_cast<long>(win));
         ReportError(kSevError, kMsgNoSuchWindow, text);
         return 0;
     }
     *window = win;
-    *kind = gClauseWindowHooks.kindOf ? gClauseWindowHooks.kindOf(win) : 0;
+    *kind = KestrelGetHooks()->kindOf ? KestrelGetHooks()->kindOf(win) : 0;
     return CheckWantedKind(*kind, wantedKind);
 }
 
 Flag16 ParseLayerRef(std::int32_t window, int* index) {
-    int kind = (window && gClauseWindowHooks.kindOf) ? gClauseWindowHooks.kindOf(window) : 0;
+    int kind = (window && KestrelGetHooks()->kindOf) ? KestrelGetHooks()->kindOf(window) : 0;
     if (kind != 1 && kind != 27) {
         ReportError(kSevError, kMsgNotMap);
         return 0;
@@ -622,10 +610,10 @@ Flag16 ParseLayerRef(std::int32_t window, int* index) {
         *index = static_cast<int>(number) - 1;
         return 1;
     }
-    int count = gClauseWindowHooks.layerCount ? gClauseWindowHooks.layerCount(window) : 0;
+    int count = KestrelGetHooks()->layerCount ? KestrelGetHooks()->layerCount(window) : 0;
     for (int i = 0; name[0] && i < count; ++i) {
         char layer[100];
-        if (gClauseWindowHooks.layerName && gClauseWindowHooks.layerName(window, i, layer, sizeof layer) &&
+        if (KestrelGetHooks()->layerName && KestrelGetHooks()->layerName(window, i, layer, sizeof layer) &&
             StrEqualNoCase(layer, name)) {
             *index = i;
             return 1;

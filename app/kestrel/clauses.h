@@ -95,21 +95,8 @@ Flag16 ParseVariableRef(ValueCell** cell, int* index);
 // Reports `messageId` (severity 4, no arguments) when it is not 0; gives it back.
 MessageId ReportIfError(MessageId messageId);
 
-// The window services the Window clause and layer references read. The frame
-// and the map windows install them; without them no window exists.
-struct ClauseWindowHooks {
-    Flag16 (*isRegistered)(std::int32_t window);
-    int (*kindOf)(std::int32_t window);
-    std::int32_t (*lastOfKind)(int kind);  // kind 0: the last document window
-    std::int32_t (*special)(int number);   // 1003 message, 1007 ruler, ... 0 when closed
-    int (*layerCount)(std::int32_t window);
-    Flag16 (*layerName)(std::int32_t window, int index, char* buffer, std::size_t size);
-    // The coordinate system of a map or layout window, and the bounds a
-    // CoordSys Window clause takes from it.
-    Flag16 (*coordSys)(std::int32_t window, CoordSysRec* out, DRect* bounds);
-};
-void SetClauseWindowHooks(const ClauseWindowHooks* hooks);
-const ClauseWindowHooks* GetClauseWindowHooks();
+// The windows the Window clause and layer references read come through
+// kestrel/hooks.h; without them no window exists.
 
 // The background colour of Brush and Font clauses that give none.
 std::uint32_t ClauseDefaultBackground();

@@ -11,6 +11,7 @@
 #include "geometry/rect.h"
 #include "kestrel/clauses.h"
 #include "kestrel/expr.h"
+#include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/runstate.h"
@@ -187,7 +188,7 @@ Flag16 ParseWindowForm(std::int16_t* projType, ProjParams* params, DRect* bounds
         ReportError(kSevError, kMsgWindowNotMapOrLayout);
         return 0;
     }
-    const ClauseWindowHooks* hooks = GetClauseWindowHooks();
+    const KestrelHooks* hooks = KestrelGetHooks();
     CoordSysRec rec;
     DRect windowBounds{};
     if (!hooks->coordSys || !hooks->coordSys(window, &rec, &windowBounds)) {

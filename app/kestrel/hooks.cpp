@@ -24,6 +24,7 @@
 namespace {
 
 KestrelHooks gHooks{};
+ORV_HOOK_TABLE(KestrelHooks, gHooks, kKestrelHookSlots);
 
 // Statement text run for the table engine; what it reports is not shown.
 Flag16 RunQuiet(const char* text) {

@@ -3,12 +3,18 @@
 // (core, coordinate systems, tables, function library) with its own services,
 // and its own hook table for the calls it makes upward (the window layer, the
 // frame and the map window fill it).
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
+#include "core/hookcheck.h"
 #include "core/types.h"
 
 struct AppRec;
+struct CoordSysRec;
+struct DRect;
 struct PadSettings;
+struct PwlWindow;
 struct ScriptDialog;
 struct TableRec;
 
@@ -97,13 +103,115 @@ struct KestrelHooks {
     std::int32_t (*padLoadIcons)(const char* file, int resourceId);
     // Menu state of a built-in command: which 0 enabled, 1 checked. Empty: enabled, unchecked.
     Flag16 (*commandState)(int command, int which);
+    // Statement text the program runs for the user (RunStatementText: menus,
+    // dialogs, dropped files) is handed on as it runs; the statement window
+    // echoes it. Empty: nothing is recorded.
+    void (*statementRecord)(const char* text);
+
+    // ---- The windows the Window clause and layer references read ----
+    Flag16 (*isRegistered)(std::int32_t window);
+    int (*kindOf)(std::int32_t window);
+    std::int32_t (*lastOfKind)(int kind);  // kind 0: the last document window
+    std::int32_t (*special)(int number);   // 1003 message, 1007 ruler, ... 0 when closed
+    int (*layerCount)(std::int32_t window);
+    Flag16 (*layerName)(std::int32_t window, int index, char* buffer, std::size_t size);
+    // The coordinate system of a map or layout window, and the bounds a
+    // CoordSys Window clause takes from it.
+    Flag16 (*coordSys)(std::int32_t window, CoordSysRec* out, DRect* bounds);
+    // The preferred view of a newly opened table: 1 browser, 2 new map
+    // window, 16 current map window.
+    Flag16 (*viewChoice)(int* view, int mappable, TableRec* table);
+
+    // ---- What the window subsystems add to a workspace ----
+    // Every window's statements (full save, two passes, maximised window last).
+    Flag16 (*writeWindows)(std::string* out);
+    // One window's statements with the given flags.
+    Flag16 (*writeWindow)(PwlWindow* window, int flags, std::string* out);
+    // Marks the tables a window shows (WsMarkTable).
+    void (*markWindowTables)(PwlWindow* window);
+    // Whether some map shows labels with partial segments (the mark starts at 410).
+    Flag16 (*anyPartialSegments)();
+    // Asks for the path of a save (the save dialog); 0 when cancelled.
+    Flag16 (*chooseSavePath)(char* path, std::size_t size);
+    // Keeps a chosen path: the preferences' last workspace and the recent files.
+    void (*recordSavePath)(const char* path);
+    // The digitizer settings at the end of a full save.
+    Flag16 (*writeDigitizer)(std::string* out);
+
+    // ---- Around the handlers of loaded programs ----
+    // The frame's busy state is suppressed while a handler runs (enter 1, leave 0).
+    void (*busySuppressAdjust)(int enter);
+    // Tells automation clients that a window changed.
+    Flag16 (*automationNotifyWindow)(std::int32_t window);
     // Open Window and Close Window of a special window, the help window or
     // the status bar (kind: the window kind, window: its id or 0 for the
     // kind's own; value 1 show, 0 hide). Empty: 0, there are no windows.
     Flag16 (*specialWindowRequest)(int kind, std::int32_t window, int value);
 };
 
-// Copies the table; null empties every hook.
+inline constexpr HookSlot kKestrelHookSlots[] = {
+    ORV_HOOK_FILLED(KestrelHooks, userBreak, "frame"),
+    ORV_HOOK_WINDOWS(KestrelHooks, userCancel, "frame", "no Ctrl+Break (0)"),
+    ORV_HOOK_WINDOWS(KestrelHooks, idleEvents, "frame", "nothing: no events wait"),
+    ORV_HOOK_WINDOWS(KestrelHooks, postMenuCommand, "frame", "0: nothing is delivered"),
+    ORV_HOOK_WINDOWS(KestrelHooks, runMenuItemById, "frame", "0: no menu item runs"),
+    ORV_HOOK_FILLED(KestrelHooks, automationCallText, "interchange"),
+    ORV_HOOK_WINDOWS(KestrelHooks, runScriptDialog, "frame",
+                     "the dialog answers with its defaults and says so"),
+    ORV_HOOK_HEADLESS(KestrelHooks, dialogTextPixels, "every character is one average character wide"),
+    ORV_HOOK_HEADLESS(KestrelHooks, dialogAverageCharWidth, "the built-in average width"),
+    ORV_HOOK_HEADLESS(KestrelHooks, menuCreateRecord,
+                      "the commands' owner: the interpreter keeps the texts itself"),
+    ORV_HOOK_HEADLESS(KestrelHooks, menuRecordsReset,
+                      "the commands' owner: the interpreter keeps the texts itself"),
+    ORV_HOOK_HEADLESS(KestrelHooks, menuIdByName,
+                      "the commands' owner: the interpreter keeps the texts itself"),
+    ORV_HOOK_HEADLESS(KestrelHooks, menuAddItem,
+                      "the commands' owner: the interpreter keeps the texts itself"),
+    ORV_HOOK_HEADLESS(KestrelHooks, menuRemoveItem,
+                      "the commands' owner: the interpreter keeps the texts itself"),
+    ORV_HOOK_HEADLESS(KestrelHooks, menuAlterItem,
+                      "the commands' owner: the interpreter keeps the texts itself"),
+    ORV_HOOK_HEADLESS(KestrelHooks, menuBarApply, "the commands' owner: nothing is shown"),
+    ORV_HOOK_WINDOWS(KestrelHooks, menuRefreshFront, "frame", "nothing: no menus are shown"),
+    ORV_HOOK_FILLED(KestrelHooks, appEnded, "interchange"),
+    ORV_HOOK_WINDOWS(KestrelHooks, appButtonsRemove, "frame", "nothing: no pads are shown"),
+    ORV_HOOK_WINDOWS(KestrelHooks, tableClosePrompt, "frame", "the headless question of the table close"),
+    ORV_HOOK_WINDOWS(KestrelHooks, closeAllPrompt, "frame", "no question before Close All"),
+    ORV_HOOK_FILLED(KestrelHooks, mapOpen, "mapwin"),
+    ORV_HOOK_WINDOWS(KestrelHooks, padCount, "frame",
+                     "no pad layer: the pad statements are read and change nothing"),
+    ORV_HOOK_WINDOWS(KestrelHooks, padNewId, "frame", "-1"),
+    ORV_HOOK_WINDOWS(KestrelHooks, padCreate, "frame", "no pad layer"),
+    ORV_HOOK_WINDOWS(KestrelHooks, padLoadDefault, "frame", "no pad layer"),
+    ORV_HOOK_WINDOWS(KestrelHooks, padAlter, "frame", "no pad layer"),
+    ORV_HOOK_WINDOWS(KestrelHooks, buttonAlter, "frame", "no pad layer"),
+    ORV_HOOK_WINDOWS(KestrelHooks, padLoadIcons, "frame", "no pad layer (0)"),
+    ORV_HOOK_WINDOWS(KestrelHooks, commandState, "frame", "enabled, unchecked"),
+    ORV_HOOK_WINDOWS(KestrelHooks, statementRecord, "frame", "nothing is recorded"),
+    ORV_HOOK_FILLED(KestrelHooks, isRegistered, "frame"),
+    ORV_HOOK_FILLED(KestrelHooks, kindOf, "frame"),
+    ORV_HOOK_FILLED(KestrelHooks, lastOfKind, "frame"),
+    ORV_HOOK_FILLED(KestrelHooks, special, "frame"),
+    ORV_HOOK_FILLED(KestrelHooks, layerCount, "mapwin"),
+    ORV_HOOK_FILLED(KestrelHooks, layerName, "mapwin"),
+    ORV_HOOK_FILLED(KestrelHooks, coordSys, "mapwin"),
+    ORV_HOOK_FILLED(KestrelHooks, viewChoice, "commands"),
+    ORV_HOOK_FILLED(KestrelHooks, writeWindows, "frame"),
+    ORV_HOOK_FILLED(KestrelHooks, writeWindow, "frame"),
+    ORV_HOOK_FILLED(KestrelHooks, markWindowTables, "frame"),
+    ORV_HOOK_FILLED(KestrelHooks, anyPartialSegments, "frame"),
+    ORV_HOOK_FILLED(KestrelHooks, chooseSavePath, "frame"),
+    ORV_HOOK_FILLED(KestrelHooks, recordSavePath, "frame"),
+    ORV_HOOK_HEADLESS(KestrelHooks, writeDigitizer,
+                      "no digitizer: a workspace carries no digitizer settings"),
+    ORV_HOOK_FILLED(KestrelHooks, busySuppressAdjust, "frame"),
+    ORV_HOOK_FILLED(KestrelHooks, automationNotifyWindow, "interchange"),
+    ORV_HOOK_WINDOWS(KestrelHooks, specialWindowRequest, "frame", "0: there are no windows to open or close"),
+};
+
+// Copies the table; null empties every hook. Each owner reads the table,
+// changes its own entries and sets it again.
 void KestrelSetHooks(const KestrelHooks* hooks);
 const KestrelHooks* KestrelGetHooks();
 Flag16 KestrelUserBreak();

@@ -18,6 +18,7 @@
 #include "geometry/objstyle.h"
 #include "geometry/rect.h"
 #include "kestrel/clauses.h"
+#include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/textobj.h"
@@ -455,7 +456,7 @@ Flag16 ParseFrameBody(MapObject* o, const CoordSysRec* cs) {
             int kind = 0;
             if (!ParseWindowClause(&win, &kind, 0)) return 0;
             // The theme legend window follows the map it belongs to: not kept.
-            const ClauseWindowHooks* hooks = GetClauseWindowHooks();
+            const KestrelHooks* hooks = KestrelGetHooks();
             if (hooks && hooks->special && win && win == hooks->special(1009)) win = 0;
             std::int32_t k = win ? kind : 0;
             SetObjectAttribute(o, kAttrFrameWindow, &win);

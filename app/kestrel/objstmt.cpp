@@ -17,7 +17,9 @@
 #include "geometry/objderived.h"
 #include "geometry/objstyle.h"
 #include "kestrel/clauses.h"
+#include "kestrel/dlgpresets.h"
 #include "kestrel/expr.h"
+#include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
 #include "kestrel/menustmt.h"
 #include "kestrel/objbody.h"
@@ -228,7 +230,7 @@ Flag16 InfoFrameWindow(MapObject* o, ValueCell* value, bool byTitle) {
             ReportError(kSevError, kMsgInfoBadValue);
             return 0;
         }
-        const ClauseWindowHooks* hooks = GetClauseWindowHooks();
+        const KestrelHooks* hooks = KestrelGetHooks();
         if (!hooks || !hooks->isRegistered || !hooks->isRegistered(win)) win = 0;
         if (win && hooks->kindOf) kind = hooks->kindOf(win);
     }
@@ -495,7 +497,7 @@ Flag16 CreateObjectStmt(KeywordId kindKeyword) {
             ReportError(kSevError, kMsgObjWindowNotMapOrLayout);
             return 0;
         }
-        const ClauseWindowHooks* hooks = GetClauseWindowHooks();
+        const KestrelHooks* hooks = KestrelGetHooks();
         if (!hooks || !hooks->coordSys || !hooks->coordSys(window, &windowCs, nullptr)) {
             ReportError(kSevError, kMsgNoWindowCoordSys);
             return 0;
@@ -546,6 +548,10 @@ Flag16 AlterStatement() {
     if (CurrentKeyword() == kKwControl) {
         AdvanceToken();
         return AlterControlStmt();
+    }
+    if (CurrentKeyword() == kKwOrvanedialog) {
+        AdvanceToken();
+        return AlterOrvaneDialogStmt();
     }
     char word[40];
     word[0] = '\0';

@@ -104,6 +104,13 @@ Flag16 LoadCompiledProgram(FileHandle file, const char* path, std::uint32_t body
 
 // ---- the loaded applications -----------------------------------------------
 KsxApp* FirstLoadedApp();
+// The loaded applications as the notification runners walk them (null or 0
+// for an application that is not loaded).
+AppRec* LoadedAppFirst();
+AppRec* LoadedAppNext(AppRec* app);
+std::int32_t LoadedAppHandlerOffset(AppRec* app, int slot);
+std::int16_t LoadedAppHandlerEnabled(AppRec* app, int slot);
+Flag16 LoadedAppCall(AppRec* app, std::int32_t offset);
 Flag16 AppIsLoaded(const AppRec* app);
 KsxApp* RunningKsx();
 

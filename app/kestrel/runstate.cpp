@@ -29,7 +29,6 @@ struct InterpreterState {
 };
 
 InterpreterState gState;
-ProgramRunHooks gProgramHooks{};
 void (*gAppExitHook)(int, int) = nullptr;
 Flag16 gExitRequested = 0;
 // Event processing of the running program (Set Event Processing Off).
@@ -68,13 +67,6 @@ void SetNestedCompileFlag(std::int16_t flag) {
 }
 TableDefinitionContext* CurrentDefinitionContext() {
     return &gState.definition;
-}
-
-void SetProgramRunHooks(const ProgramRunHooks* hooks) {
-    if (hooks)
-        gProgramHooks = *hooks;
-    else
-        gProgramHooks = ProgramRunHooks{};
 }
 
 void SaveInterpreterContext(InterpreterContext* block) {
@@ -199,10 +191,10 @@ Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead,
         if (GetRunMode() == kRunProgram) {
             if (gState.programRunState == kProgramEnding || !result) {
                 endedApp = RunningApp();
-                if (gProgramHooks.endApplication) gProgramHooks.endApplication(endedApp, 1);
+                if (!endedApp || AppIsLoaded(endedApp)) EndApplication(static_cast<KsxApp*>(endedApp), 1);
                 CloseAppFiles(endedApp);
-            } else if (gProgramHooks.endApplicationIfIdle) {
-                gProgramHooks.endApplicationIfIdle();
+            } else {
+                EndApplicationIfIdle();
             }
         }
     }

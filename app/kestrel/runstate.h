@@ -60,13 +60,6 @@ void RestoreInterpreterContext(const InterpreterContext* block);
 Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead,
                      TableDefinitionContext* definition);
 
-// What the compiled-program side supplies; without it a program run ends at once.
-struct ProgramRunHooks {
-    void (*endApplication)(AppRec* app, int runEndHandler);
-    void (*endApplicationIfIdle)();
-};
-void SetProgramRunHooks(const ProgramRunHooks* hooks);
-
 // Ends the running program once its current statement returns (Terminate Application).
 void EndRunningApplication();
 

@@ -2,9 +2,12 @@
 #include "kestrel/runtext.h"
 
 #include "core/errors.h"
+#include "kestrel/hooks.h"
 #include "kestrel/runstate.h"
 
-Flag16 RunStatementText(const char* text, int showErrors) {
+namespace {
+
+Flag16 Run(const char* text, int showErrors) {
     int previous = ErrGetDisplayMode();
     ErrSetDisplayMode(showErrors ? 1 : 2);
     Flag16 ok = RunStatements(text ? text : "", 0, 0, nullptr);
@@ -12,6 +15,14 @@ Flag16 RunStatementText(const char* text, int showErrors) {
     return ok;
 }
 
+}  // namespace
+
+Flag16 RunStatementText(const char* text, int showErrors) {
+    if (const KestrelHooks* h = KestrelGetHooks(); h && h->statementRecord && text && text[0])
+        h->statementRecord(text);
+    return Run(text, showErrors);
+}
+
 Flag16 ExecStatementText(const char* text, int showErrors) {
-    return RunStatementText(text, showErrors);
+    return Run(text, showErrors);
 }

@@ -4,6 +4,9 @@
 #include "core/types.h"
 
 // Errors shown at the end of each failing statement when showErrors is set,
-// else kept queued for the caller. Both give 1 on success.
+// else kept queued for the caller. Both give 1 on success. Only
+// RunStatementText hands the text to the statement recording (the statement
+// window's echo); ExecStatementText is for texts that must not be shown
+// (passwords) or that the statement window itself runs.
 Flag16 RunStatementText(const char* text, int showErrors);
 Flag16 ExecStatementText(const char* text, int showErrors);

@@ -801,3 +801,35 @@ Flag16 SelectCheckText(const char* text) {
         gLexer.token.ptr = gLexer.buffer;
     return ok;
 }
+
+Flag16 ParseSelectListFrom(TableRec** table, MemHandle* columns, std::int32_t* count) {
+    *table = nullptr;
+    *columns = nullptr;
+    *count = 0;
+    std::vector<SelectItem> items;
+    bool star = false;
+    bool ok = ParseSelectList(&items, &star) && ExpectKeyword(kKwFrom);
+    char name[32] = {};
+    TableRec* t = ok ? ParseOpenTable(name) : nullptr;
+    if (!t) {
+        FreeItems(&items);
+        return 0;
+    }
+    TableRec* q = NewQueryRecord();
+    if (!q) {
+        FreeItems(&items);
+        ReportError(kSevError, kMsgOutOfMemory);
+        return 0;
+    }
+    q->sourceCount = 1;
+    q->sources[0] = t;
+    ok = BuildColumns(q, &items, star);
+    FreeItems(&items);
+    if (ok) {
+        *table = t;
+        *columns = q->columns;
+        *count = q->columnCount;
+    }
+    std::free(q);
+    return ok ? 1 : 0;
+}

@@ -5,6 +5,8 @@
 #include "core/types.h"
 #include "kestrel/kwids.h"
 
+struct TableRec;
+
 Flag16 SelectStatement();
 // Create View <name> As Select <list> From <table> [, <table>]... Where <expr>:
 // the rows of the view are found when it is made.
@@ -14,3 +16,8 @@ void SelectInstallSubSelectHooks();
 // The check form that dialogs use: the Select text is parsed and its names
 // bound, then dropped without evaluation; 0 after a report.
 Flag16 SelectCheckText(const char* text);
+// A select list and its From table for a window that shows the rows of one
+// table: "*" or expressions with aliases, bound to that table. The query
+// columns come in a new array the caller owns; 0 after a report (message 311
+// for a table that is not open).
+Flag16 ParseSelectListFrom(TableRec** table, MemHandle* columns, std::int32_t* count);

@@ -14,18 +14,12 @@
 
 namespace {
 
-WindowMinHooks gWindowMinHooks{};
 bool gPrintFlag = false;
 
 }  // namespace
 
-void WindowMinSetHooks(const WindowMinHooks* hooks) {
-    gWindowMinHooks = hooks ? *hooks : WindowMinHooks{};
-}
-
 std::int32_t LastWindowOfKind(int kind) {
-    if (gWindowMinHooks.lastOfKind) return gWindowMinHooks.lastOfKind(kind);
-    const ClauseWindowHooks* w = GetClauseWindowHooks();
+    const KestrelHooks* w = KestrelGetHooks();
     return w && w->lastOfKind ? w->lastOfKind(kind) : 0;
 }
 
@@ -35,7 +29,6 @@ Flag16 SpecialWindowRequest(int kind, std::int32_t window, int request) {
 }
 
 Flag16 TableClosePrompt(TableRec* table, int allowCancel, int flags) {
-    if (gWindowMinHooks.closePrompt) return gWindowMinHooks.closePrompt(table, allowCancel, flags);
     if (const KestrelHooks* h = KestrelGetHooks(); h->tableClosePrompt)
         return h->tableClosePrompt(table, allowCancel, flags);
     if (!table || !TableHasPendingEdit(table)) return 1;
@@ -80,7 +73,7 @@ void WinEnableCloseBox(std::int32_t, int) {}
 void DispatchWindowEvent(std::int32_t, int) {}
 
 Flag16 OpenTableViewChoice(int* view, int mappable, TableRec* table) {
-    if (gWindowMinHooks.viewChoice) return gWindowMinHooks.viewChoice(view, mappable, table);
+    if (const KestrelHooks* h = KestrelGetHooks(); h->viewChoice) return h->viewChoice(view, mappable, table);
     if (view) *view = mappable ? 2 : 1;
     return 1;
 }

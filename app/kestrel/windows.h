@@ -28,11 +28,3 @@ void DispatchWindowEvent(std::int32_t window, int event);
 Flag16 OpenTableViewChoice(int* view, int mappable, TableRec* table);
 Flag16 PrintFlagGet();
 void PrintFlagSet(int value);
-
-struct WindowMinHooks {
-    Flag16 (*closePrompt)(TableRec* table, int allowCancel, int flags);
-    Flag16 (*viewChoice)(int* view, int mappable, TableRec* table);
-    std::int32_t (*lastOfKind)(int kind);
-};
-// Installs the hooks (null restores the headless answers).
-void WindowMinSetHooks(const WindowMinHooks* hooks);

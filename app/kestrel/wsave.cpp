@@ -22,6 +22,7 @@
 #include "geometry/styleclause.h"
 #include "geometry/styles.h"
 #include "kestrel/expr.h"
+#include "kestrel/hooks.h"
 #include "kestrel/runtext.h"
 #include "res/msgids.h"
 #include "tables/predicates.h"
@@ -32,7 +33,6 @@
 namespace {
 
 int gMark = 400;
-WorkspaceWindowHooks gWorkspaceWindowHooks{};
 std::vector<TableRec*> gMarked;
 int gIncludeQueries = 0;
 
@@ -286,20 +286,12 @@ Flag16 WsWriteTables(std::string* out, FileHandle workspace, int absolutePaths) 
     return 1;
 }
 
-void WorkspaceSetWindowHooks(const WorkspaceWindowHooks* hooks) {
-    gWorkspaceWindowHooks = hooks ? *hooks : WorkspaceWindowHooks{};
-}
-
-const WorkspaceWindowHooks* WorkspaceGetWindowHooks() {
-    return &gWorkspaceWindowHooks;
-}
-
 Flag16 WsSessionText(std::string* out, FileHandle workspace) {
     WsResetVersion();
     std::string body = "!Charset ";
     body += CsName(SysCharset());
     body += "\n";
-    if (gWorkspaceWindowHooks.anyPartialSegments && gWorkspaceWindowHooks.anyPartialSegments())
+    if (KestrelGetHooks()->anyPartialSegments && KestrelGetHooks()->anyPartialSegments())
         WsRequireVersion(410);
     WsClearMarks(1);
     std::int16_t saveQueries = 0;
@@ -309,8 +301,8 @@ Flag16 WsSessionText(std::string* out, FileHandle workspace) {
         WsSetIncludeQueries(1);
         ok = WsWriteTables(&body, workspace, 0) != 0;
     }
-    if (ok && gWorkspaceWindowHooks.writeWindows) ok = gWorkspaceWindowHooks.writeWindows(&body) != 0;
-    if (ok && gWorkspaceWindowHooks.writeDigitizer) ok = gWorkspaceWindowHooks.writeDigitizer(&body) != 0;
+    if (ok && KestrelGetHooks()->writeWindows) ok = KestrelGetHooks()->writeWindows(&body) != 0;
+    if (ok && KestrelGetHooks()->writeDigitizer) ok = KestrelGetHooks()->writeDigitizer(&body) != 0;
     WsSetIncludeQueries(0);
     gMarked.clear();
     *out = std::string(WsHeaderText(WsVersionMark())) + body;
@@ -318,11 +310,11 @@ Flag16 WsSessionText(std::string* out, FileHandle workspace) {
 }
 
 Flag16 WsWindowText(PwlWindow* window, int flags, std::string* out) {
-    if (!window || !out || !gWorkspaceWindowHooks.writeWindow) return 0;
+    if (!window || !out || !KestrelGetHooks()->writeWindow) return 0;
     out->clear();
     WsClearMarks(0);
     if (flags & kWsQueries) WsSetIncludeQueries(1);
-    if (gWorkspaceWindowHooks.markWindowTables) gWorkspaceWindowHooks.markWindowTables(window);
+    if (KestrelGetHooks()->markWindowTables) KestrelGetHooks()->markWindowTables(window);
     WsSetIncludeQueries(0);
     bool ok = true;
     if (!(flags & kWsNoTables)) {
@@ -333,7 +325,7 @@ Flag16 WsWindowText(PwlWindow* window, int flags, std::string* out) {
         }
     }
     if (flags & kWsQueries) WsSetIncludeQueries(1);
-    if (ok) ok = gWorkspaceWindowHooks.writeWindow(window, flags | kWsSingle, out) != 0;
+    if (ok) ok = KestrelGetHooks()->writeWindow(window, flags | kWsSingle, out) != 0;
     WsSetIncludeQueries(0);
     gMarked.clear();
     if (!ok) out->clear();
@@ -370,8 +362,7 @@ Flag16 SaveWorkspace(const char* given) {
     char chosen[kPathSize] = {};
     const char* path = given;
     if (!path || !path[0]) {
-        if (!gWorkspaceWindowHooks.chooseSavePath ||
-            !gWorkspaceWindowHooks.chooseSavePath(chosen, sizeof chosen))
+        if (!KestrelGetHooks()->chooseSavePath || !KestrelGetHooks()->chooseSavePath(chosen, sizeof chosen))
             return 0;
         std::size_t n = std::strlen(chosen);
         if (n >= 3 && StrEqualNoCase(chosen + n - 3, "ovw")) {
@@ -379,7 +370,7 @@ Flag16 SaveWorkspace(const char* given) {
             ReportError(kSevError, kMsgNotAvailable, chosen);
             return 0;
         }
-        if (gWorkspaceWindowHooks.recordSavePath) gWorkspaceWindowHooks.recordSavePath(chosen);
+        if (KestrelGetHooks()->recordSavePath) KestrelGetHooks()->recordSavePath(chosen);
         path = chosen;
     }
     // The whole text first: the header depends on what the sections need.

@@ -79,26 +79,9 @@ enum : int {
 Flag16 WsBlockFits(std::string* out, std::size_t blockStart, int flags, std::size_t small = 32767,
                    std::size_t large = 65535);
 
-// What the window subsystems add to a workspace. Empty entries write no
-// windows (and a save without a path is refused).
-struct WorkspaceWindowHooks {
-    // Every window's statements (full save, two passes, maximised window last).
-    Flag16 (*writeWindows)(std::string* out);
-    // One window's statements with the given flags.
-    Flag16 (*writeWindow)(PwlWindow* window, int flags, std::string* out);
-    // Marks the tables a window shows (WsMarkTable).
-    void (*markWindowTables)(PwlWindow* window);
-    // Whether some map shows labels with partial segments (the mark starts at 410).
-    Flag16 (*anyPartialSegments)();
-    // Asks for the path of a save (the save dialog); 0 when cancelled.
-    Flag16 (*chooseSavePath)(char* path, std::size_t size);
-    // Keeps a chosen path: the preferences' last workspace and the recent files.
-    void (*recordSavePath)(const char* path);
-    // The digitizer settings at the end of a full save.
-    Flag16 (*writeDigitizer)(std::string* out);
-};
-void WorkspaceSetWindowHooks(const WorkspaceWindowHooks* hooks);
-const WorkspaceWindowHooks* WorkspaceGetWindowHooks();
+// What the window subsystems add to a workspace comes through
+// kestrel/hooks.h; without it no window is written (and a save without a path
+// is refused).
 
 // The statements of one window (clipboard, data transfer, WindowInfo): its
 // tables (absolute paths) unless flag 4, then the window with flag 16 added.

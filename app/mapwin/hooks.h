@@ -1,10 +1,11 @@
 #pragma once
-// What the map window reaches above itself: the mouse tools, the status bar
-// panes, the theme legends, the labels and the command dispatcher. A hook
-// left empty answers as written beside it, so the map window runs alone in
-// its tests.
+// What the map window reaches above itself: the mouse tools, the digitizer,
+// the theme legends and the command dispatcher. Every
+// slot stands in the list below the table; an empty one answers as written
+// there, so the map window runs alone in its tests.
 #include <cstdint>
 
+#include "core/hookcheck.h"
 #include "core/types.h"
 #include "geometry/idset.h"
 
@@ -32,18 +33,27 @@ struct MapWinHooks {
     Flag16 (*digitizerModeIsOn)();
     void (*digitizerModeSet)(int on);
     Flag16 (*rasterWindowExists)();  // empty: 0
-    // Status bar panes. Empty: the frame's status bar.
-    void (*statusPaneText)(int pane, const char* text);
     // Theme legend windows of a map (LegendWinNotify). Empty: none.
     void (*legendNotify)(PwlWindow* window, int change);
-    // The table a theme is drawn from. Empty: the layer's own.
-    TableRec* (*themeTable)(const ThemeRec* theme);
-    // Placed labels of a map. Empty: none placed.
-    Flag16 (*labelsPlaced)(MapWinRec* map);
-    Flag16 (*labelScanBegin)(MapWinRec* map, const IntRect* mapRect);
-    Flag16 (*labelNextHit)(MapWinRec* map, MapObject* object, TableRec** table);
     // Commands the map does not handle (DispatchCommand). Empty: dropped.
     void (*dispatchCommand)(PwlWindow* window, std::int32_t command);
+};
+
+inline constexpr HookSlot kMapWinHookSlots[] = {
+    ORV_HOOK_FILLED(MapWinHooks, toolCurrent, "maptools"),
+    ORV_HOOK_FILLED(MapWinHooks, toolSelect, "maptools"),
+    ORV_HOOK_FILLED(MapWinHooks, toolCommandOf, "maptools"),
+    ORV_HOOK_FILLED(MapWinHooks, toolMouseEvent, "maptools"),
+    ORV_HOOK_FILLED(MapWinHooks, toolKeyEvent, "maptools"),
+    ORV_HOOK_FILLED(MapWinHooks, toolAbort, "maptools"),
+    ORV_HOOK_HEADLESS(MapWinHooks, toolFeedbackErase, "the tools' owner: no feedback drawn"),
+    ORV_HOOK_HEADLESS(MapWinHooks, scroll, "the tools' owner: the scroll bars do not move the map"),
+    ORV_HOOK_HEADLESS(MapWinHooks, digitizerActive, "the digitizer's owner: not active"),
+    ORV_HOOK_HEADLESS(MapWinHooks, digitizerModeIsOn, "the digitizer's owner: the mode is off"),
+    ORV_HOOK_HEADLESS(MapWinHooks, digitizerModeSet, "the digitizer's owner: the mode stays off"),
+    ORV_HOOK_HEADLESS(MapWinHooks, rasterWindowExists, "the raster windows' owner: none open (0)"),
+    ORV_HOOK_HEADLESS(MapWinHooks, legendNotify, "the theme legends' owner: no legend window is told"),
+    ORV_HOOK_FILLED(MapWinHooks, dispatchCommand, "commands"),
 };
 
 // Copied; null empties every hook.

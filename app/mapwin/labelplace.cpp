@@ -49,6 +49,28 @@ bool IsLinearOrCollection(const MapObject* o) {
     return ObjIsLinearKind(o) || o->kind == kObjCollection;
 }
 
+// A point's label keeps clear of the point's symbol: its offset runs from the
+// symbol's edge, not from the point under the symbol's middle. The half size
+// (points) rides in the top byte of the label's text flags, which no file keeps.
+constexpr std::uint32_t kClearanceShift = 24;
+
+std::int16_t SymbolClearance(const MapObject* object, const LayerRec* layer) {
+    if (!object || object->kind != kObjPoint) return 0;
+    SymbolStyle symbol = object->u.point.symbol;
+    if (layer && layer->displayMode == kLayerDisplayGlobal) symbol = layer->globalSymbol;
+    const int half = symbol.size > 0 ? (symbol.size + 1) / 2 : 0;
+    return static_cast<std::int16_t>(half < 255 ? half : 255);
+}
+
+void SetClearance(MapObject* label, std::int16_t points) {
+    label->u.text.flags =
+        (label->u.text.flags & 0x00FFFFFFu) | (static_cast<std::uint32_t>(points & 0xFF) << kClearanceShift);
+}
+
+double ClearanceOf(const MapObject* label) {
+    return static_cast<double>(label->u.text.flags >> kClearanceShift);
+}
+
 }  // namespace
 
 Flag16 LabelStateBeginPass(LabelState* s) {
@@ -265,7 +287,7 @@ Flag16 LabelLayoutBox(PwlWindow* w, const MapObject* label, const CoordTransform
         width = length * px * 0.6;
         height = px;
     }
-    double gap = offset * FontZoomFactor(w) / 72.0;
+    double gap = (offset + ClearanceOf(label)) * FontZoomFactor(w) / 72.0;
     double ox = 0, oy = 0;
     TextPlaceBox(position, p.x, p.y, width, height, gap, &ox, &oy);
     DRect r{ox, oy, ox + width, oy + height};
@@ -323,6 +345,7 @@ MapObject* LabelCreateForRow(LabelState* s, const MapObject* object, TableRec* t
     std::int16_t angle = 0;
     if ((s->flags & kLabelParallel) && found == 1) angle = LabelSegmentAngle(seg, t);
     SetObjectAttribute(label, kAttrTextAngle, &angle);
+    SetClearance(label, SymbolClearance(object, s->owner));
     MapLabelState* m = LayerMapLabelState(s->owner);
     IntPoint box[4];
     LabelLayoutBox(m ? m->drawWindow : nullptr, label, t, box);

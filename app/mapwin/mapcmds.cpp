@@ -122,7 +122,7 @@ void MapWinUpdateToolStates(MapWinRec* rec, int vectorEditable) {
         bool on = ToolCommandEnabled(rec, c, vectorEditable);
         MenuEnableCommand(c, on ? 1 : 0);
         if (!on && current && CommandOfTool(current) == c) {
-            if (H()->toolSelect) H()->toolSelect(kToolCmdSelect - 1700);
+            if (H()->toolSelect) H()->toolSelect(0);  // the select tool
             current = CurrentTool();
         }
     }

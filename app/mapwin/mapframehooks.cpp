@@ -105,5 +105,7 @@ void MapWinFrameHooksInstall(int on) {
     h.mapSaveNeeds = on ? SaveNeeds : nullptr;
     // A repaint from the off-screen buffer loses the ruler's marks: they go back on top.
     h.redrawExtras = on ? RulerWindowRedraw : nullptr;
+    // The ruler's measured segments decide whether the wheel pans while it is the tool.
+    h.rulerSegmentCount = on ? RulerSegmentCount : nullptr;
     FrameSetHooks(&h);
 }

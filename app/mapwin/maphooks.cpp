@@ -3,7 +3,8 @@
 
 namespace {
 MapWinHooks gHooks{};
-}
+ORV_HOOK_TABLE(MapWinHooks, gHooks, kMapWinHookSlots);
+}  // namespace
 
 void MapWinSetHooks(const MapWinHooks* hooks) {
     gHooks = hooks ? *hooks : MapWinHooks{};

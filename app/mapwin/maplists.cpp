@@ -21,6 +21,7 @@
 #include "tables/mappart.h"
 #include "tables/predicates.h"
 #include "tables/tablerec.h"
+#include "themes/theme.h"
 
 namespace {
 
@@ -32,8 +33,7 @@ bool IsThemeLayer(const LayerRec* l) {
 }
 
 bool ThemeHolds(const LayerRec* layer, const TableRec* table) {
-    const MapWinHooks* h = MapWinGetHooks();
-    const TableRec* themed = h->themeTable ? h->themeTable(layer->theme) : nullptr;
+    const TableRec* themed = layer->theme ? ThmGetTable(layer->theme) : nullptr;
     if (!themed) themed = layer->table;
     return themed == table;
 }

@@ -29,6 +29,7 @@
 #include "tables/rowedit.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
+#include "themes/theme.h"
 
 namespace {
 
@@ -47,11 +48,8 @@ MapLabelState* LabelsOf(MapWinRec* map) {
     return static_cast<MapLabelState*>(map->labelState);
 }
 
-// The hooks, when set, stand in for the map's own placed labels.
 bool LabelsTakePart(MapWinRec* map, int mode) {
-    const MapWinHooks* h = MapWinGetHooks();
     if (mode == 0) return false;
-    if (h->labelsPlaced) return h->labelsPlaced(map) != 0;
     return MapLabelAnyPlaced(LabelsOf(map), 1) != 0;
 }
 
@@ -93,24 +91,10 @@ Flag16 OpenLayer(SearchCursor* cursor, MapWinRec* map, LayerRec* layer, const In
     return 1;
 }
 
+// The placed labels are kept in window pixels, as the rectangle is.
 Flag16 OpenLabels(MapWinRec* map, const IntRect* rect) {
-    const MapWinHooks* h = MapWinGetHooks();
-    if (!h->labelScanBegin) {
-        // The placed labels are kept in window pixels.
-        MapLabelState* m = LabelsOf(map);
-        return m && MapLabelBeginScan(m, rect, m->includeCallout) > 0 ? 1 : 0;
-    }
-    // The labels are kept in map coordinates: the pixel rectangle turned over.
-    DPoint a{}, b{};
-    a.x = (rect->x1 - map->coordSys.offsetX) / map->coordSys.scaleX;
-    a.y = (rect->y1 - map->coordSys.offsetY) / map->coordSys.scaleY;
-    b.x = (rect->x2 - map->coordSys.offsetX) / map->coordSys.scaleX;
-    b.y = (rect->y2 - map->coordSys.offsetY) / map->coordSys.scaleY;
-    DRect d{a.x, a.y, b.x, b.y};
-    DRectNormalize(&d);
-    IntRect r{};
-    DoubleRectToIntRect(&d, &r);
-    return h->labelScanBegin(map, &r);
+    MapLabelState* m = LabelsOf(map);
+    return m && MapLabelBeginScan(m, rect, m->includeCallout) > 0 ? 1 : 0;
 }
 
 void CloseOpen(SearchCursor* cursor) {
@@ -154,14 +138,8 @@ Flag16 MapWinSearchAt(SearchCursor* cursor, SearchCursor*, MapObject* object, Ma
                 return 1;
             }
         } else if (object && gOpen == kOpenLabels) {
-            TableRec* table = nullptr;
             LayerTableRef lt{};
-            if (MapWinGetHooks()->labelNextHit) {
-                if (MapWinGetHooks()->labelNextHit(map, object, &table)) {
-                    if (out) *out = MapSearchHit{nullptr, table};
-                    return 1;
-                }
-            } else if (MapLabelNextHit(LabelsOf(map), object, &lt)) {
+            if (MapLabelNextHit(LabelsOf(map), object, &lt)) {
                 if (out) *out = MapSearchHit{lt.layer, lt.table};
                 return 1;
             }
@@ -267,8 +245,7 @@ void LayerGetName(const LayerRec* layer, char* buffer, int size) {
         StrCopyBounded(buffer, table ? table->alias : "", static_cast<std::size_t>(size));
         return;
     }
-    const MapWinHooks* h = MapWinGetHooks();
-    const TableRec* themed = h->themeTable && layer->theme ? h->themeTable(layer->theme) : nullptr;
+    const TableRec* themed = layer->theme ? ThmGetTable(layer->theme) : nullptr;
     if (!themed) themed = table;
     char number[16];
     std::snprintf(number, sizeof number, "(%d)", layer->themeNumber);

@@ -26,10 +26,7 @@ int gPaperUnits = kUnitInch;
 int gScaleAsRatio = 0;
 
 void Pane(int pane, const char* text) {
-    if (MapWinGetHooks()->statusPaneText)
-        MapWinGetHooks()->statusPaneText(pane, text);
-    else
-        MapUiStatusPane(pane, text);
+    MapUiStatusPane(pane, text);
 }
 
 std::string Format(double value, const UnitDisplayFormat& f, std::size_t size = 20) {

@@ -22,6 +22,7 @@
 #include "kestrel/clauses.h"
 #include "kestrel/dispatch.h"
 #include "kestrel/expr.h"
+#include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "mapwin/mapclip.h"
@@ -893,9 +894,9 @@ void MapStmtsInstall(int on) {
     StatementInstall(kKwSet, kKwPrismMap, on ? &SetMap3DStmt : nullptr);
     StatementInstall(kKwAdd, kKwMap, on ? &AddMapStatement : nullptr);
     StatementInstall(kKwRemove, 0, on ? &RemoveMapStatement : nullptr);
-    ClauseWindowHooks hooks = *GetClauseWindowHooks();
+    KestrelHooks hooks = *KestrelGetHooks();
     hooks.layerCount = on ? &LayerCountOf : nullptr;
     hooks.layerName = on ? &LayerNameOf : nullptr;
-    SetClauseWindowHooks(&hooks);
+    KestrelSetHooks(&hooks);
     if (!on) gMoveNodes = -1;
 }

@@ -44,6 +44,18 @@ void MapUiEventMouse(const PwlEvent* event, int* h, int* v) {
     *v = event ? event->mouse.v : 0;
 }
 
+void MapUiEventButtons(const PwlEvent* event, int* shift, int* control, int* button) {
+    *shift = event && event->mouse.shift ? 1 : 0;
+    *control = event && event->mouse.control ? 1 : 0;
+    *button = event ? event->mouse.button : 0;
+}
+
+void MapUiSetEventButtons(PwlEvent* event, int shift, int control, int button) {
+    event->mouse.shift = static_cast<int16_t>(shift ? 1 : 0);
+    event->mouse.control = static_cast<int16_t>(control ? 1 : 0);
+    event->mouse.button = static_cast<int16_t>(button);
+}
+
 int MapUiEventKey(const PwlEvent* event) {
     return event ? event->key.key : 0;
 }

@@ -19,9 +19,14 @@ Flag16 MapUiIsValid(PwlWindow* window);
 int MapUiEventKind(const PwlEvent* event);
 int MapUiEventFocusGained(const PwlEvent* event);
 void MapUiEventMouse(const PwlEvent* event, int* h, int* v);
+// The mouse event's Shift and Ctrl flags and its button (0 left, 1 right, 2 middle).
+void MapUiEventButtons(const PwlEvent* event, int* shift, int* control, int* button);
+void MapUiSetEventButtons(PwlEvent* event, int shift, int control, int button);
 int MapUiEventKey(const PwlEvent* event);
 void MapUiMakeEvent(PwlEvent* event, int kind);
 void MapUiMakeMouseEvent(PwlEvent* event, int kind, int h, int v);
+// Event kinds of the mouse.
+enum : int { kMapUiMouseDown = 6, kMapUiMouseUp = 7, kMapUiMouseMove = 8, kMapUiMouseDouble = 9 };
 void MapUiMakeKeyEvent(PwlEvent* event, int key);
 void MapUiMakeFocusEvent(PwlEvent* event, int gained);
 // The size of the window layer's event record (to hold one on the stack).

@@ -4,12 +4,14 @@
 
 #include <string>
 
+#include "coordsys/coordsys.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "frame/hooks.h"
 #include "frame/winstmts.h"
 #include "kestrel/clauses.h"
 #include "kestrel/dispatch.h"
+#include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "mapwin/autolabel.h"
@@ -54,6 +56,16 @@ Flag16 ClauseLayerName(std::int32_t id, int index, char* buffer, std::size_t siz
     PwlWindow* w = MapWinFromId(id);
     if (!MapWinGetLayer(w, index)) return 0;
     MapWinLayerName(w, index, buffer, static_cast<int>(size));
+    return 1;
+}
+
+// The coordinate system of a map window for a CoordSys Window clause, with
+// the bounds of its own system.
+Flag16 ClauseWindowCoordSys(std::int32_t id, CoordSysRec* out, DRect* bounds) {
+    MapWinRec* rec = MapWinFromWindow(MapWinFromId(id));
+    if (!rec || !out) return 0;
+    *out = rec->coordSys;
+    if (bounds) CSysGetBounds(out, bounds, CSysGetUnits(out));
     return 1;
 }
 
@@ -127,16 +139,18 @@ void WinStmtsMapInstall(int on) {
     FrameHooks hooks = *FrameGetHooks();
     hooks.windowOption = on ? MapWindowOption : nullptr;
     FrameSetHooks(&hooks);
-    ClauseWindowHooks clause = *GetClauseWindowHooks();
+    KestrelHooks clause = *KestrelGetHooks();
     // Layer references by name; another owner's entries are kept.
     if (on) {
         if (!clause.layerCount) clause.layerCount = ClauseLayerCount;
         if (!clause.layerName) clause.layerName = ClauseLayerName;
+        if (!clause.coordSys) clause.coordSys = ClauseWindowCoordSys;
     } else {
         if (clause.layerCount == ClauseLayerCount) clause.layerCount = nullptr;
         if (clause.layerName == ClauseLayerName) clause.layerName = nullptr;
+        if (clause.coordSys == ClauseWindowCoordSys) clause.coordSys = nullptr;
     }
-    SetClauseWindowHooks(&clause);
+    KestrelSetHooks(&clause);
     StatementInstall(kKwAutolabel, 0, on ? AutolabelStmt : nullptr);
     StatementInstall(kKwReload, 0, on ? ReloadStmt : nullptr);
 }

@@ -1480,7 +1480,16 @@ int updateRegion(PwlNwnd w, PwlNobj out) {
 
 void updateNow(PwlNwnd w) {
     if (!pwl_native_driver()->is_window(w)) return;
-    if (QWidget* widget = widgetOf(w).data()) widget->repaint();
+    QWidget* widget = widgetOf(w).data();
+    if (!widget) return;
+    // Only what awaits repaint (or awaits showing) is painted now, as a
+    // native window would: a scroll then redraws only the uncovered band.
+    QRegion area;
+    auto p = pendingMap().find(w);
+    if (p != pendingMap().end()) area |= p->second;
+    auto s = shownMap().find(w);
+    if (s != shownMap().end()) area |= s->second;
+    if (!area.isEmpty()) widget->repaint(area);
 }
 
 int scrollE(PwlNwnd w, int l, int t, int r, int b, int dx, int dy) {

@@ -193,6 +193,24 @@ void rethrowPending() {
     }
 }
 
+// While a control's key is passed on, the modifiers are those of its event:
+// by then the keyboard may have let them go.
+bool gKeyModsSet = false;
+uint32_t gKeyMods = 0;
+
+struct KeyModsScope {
+    explicit KeyModsScope(uint32_t mods) : savedSet(gKeyModsSet), saved(gKeyMods) {
+        gKeyModsSet = true;
+        gKeyMods = mods;
+    }
+    ~KeyModsScope() {
+        gKeyModsSet = savedSet;
+        gKeyMods = saved;
+    }
+    bool savedSet;
+    uint32_t saved;
+};
+
 intptr_t packPoint(int x, int y) {
     return static_cast<intptr_t>((static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16) |
                                  static_cast<uint16_t>(x));
@@ -925,6 +943,7 @@ void waitInput(int ms) {
 }
 
 uint32_t modifiers() {
+    if (gKeyModsSet) return gKeyMods;
     return modsOf(QGuiApplication::queryKeyboardModifiers());
 }
 
@@ -1391,6 +1410,7 @@ class PwlCtlFilter : public QObject {
         switch (e->type()) {
             case QEvent::KeyPress: {
                 auto* k = static_cast<QKeyEvent*>(e);
+                KeyModsScope mods(modsOf(k->modifiers()));
                 uint32_t vk = keyCode(k->key());
                 if (vk && send(owner_, PWLM_KEYDOWN, vk, 1)) return true;
                 int ch = 0;

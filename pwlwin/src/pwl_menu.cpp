@@ -169,11 +169,26 @@ bool fillNative(PwlMenuRec* r, PwlNmenu menu, PwlMenuItem* level, int first) {
     return true;
 }
 
+// A menu title without its mnemonic mark, in lower case.
+std::string plainTitle(const char* text) {
+    std::string out;
+    for (const char* p = text; *p && *p != '\t'; ++p)
+        if (*p != '&') out += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    return out;
+}
+
 void insertWindowMenu(PwlMenuRec* r) {
     PwlWinState& s = pwl_ws();
     if (!s.window_menu || !(r->kind & (kPwlKindMdiTask | kPwlKindMdiDoc))) return;
     PwlNativeDriver* d = pwl_drv();
     int n = d->menu_count(r->native), at = n;
+    // A bar with a window menu of its own keeps it alone.
+    for (int pos = 0; pos < n; ++pos) {
+        PwlNativeMenuItem item{};
+        if (d->menu_item(r->native, pos, &item) && (item.flags & PWLN_MF_POPUP) &&
+            plainTitle(item.text) == plainTitle(s.window_menu_title))
+            return;
+    }
     for (int pos = 0; pos < n; ++pos) {
         PwlNativeMenuItem item{};
         d->menu_item(r->native, pos, &item);

@@ -24,8 +24,17 @@ const PwlClassEntry kClassTable[11] = {
     {0, nullptr, 0, {}, 0, 0},
 };
 
+// A key a control passes on is sent, not queued, so it carries no modifiers:
+// the driver's (those of the key event being handled) stand in for them.
 intptr_t sinkSend(PwlNwnd w, uint32_t msg, uintptr_t wp, intptr_t lp) {
-    return pwl_win_proc(w, msg, wp, lp);
+    if ((msg != PWLM_KEYDOWN && msg != PWLM_CHAR) || !pwl_drv() || !pwl_drv()->modifiers)
+        return pwl_win_proc(w, msg, wp, lp);
+    PwlWinState& s = pwl_ws();
+    uint32_t saved = s.mods;
+    s.mods = pwl_drv()->modifiers();
+    intptr_t r = pwl_win_proc(w, msg, wp, lp);
+    pwl_ws().mods = saved;
+    return r;
 }
 
 const PwlNativeSink kSink = {sinkSend, pwl_queue_post};

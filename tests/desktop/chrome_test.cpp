@@ -180,11 +180,15 @@ class ChromeOnDesk : public ::testing::Test {
         }
         return lines;
     }
-    // The document area: between the menu bar and the status bar.
+    // Below the menu bar and the docked pads, above the status bar: the
+    // area starts where its ground shows at the frame's right edge.
     Rect DocumentArea() {
         Rect menu = MenuBandAndLine(client), status = StatusBand(client);
         int bottom = status.Empty() ? client.height : status.y;
-        return Rect{0, menu.Bottom(), client.width, bottom - menu.Bottom()};
+        int top = menu.Bottom();
+        Rgb ground = client.At(8, bottom - 3);
+        while (top < bottom - 1 && !client.At(8, top).Near(ground, 6)) ++top;
+        return Rect{0, top, client.width, bottom - top};
     }
 
     XDesk desk;
@@ -325,10 +329,11 @@ TEST_F(ChromeOnDesk, CascadeLeavesEveryWindowAUsableSize) {
     START("Map From Towns\nMap From Towns\nMap From Towns\nClose Window Message\n");
     Rect area = DocumentArea();
     ASSERT_GT(area.h, 200);
-    // Window > Cascade: the window menu is the bar's last.
-    std::vector<Rect> items = DropMenu(-1);
-    ASSERT_GE(items.size(), 2u) << "the window menu did not drop";
-    desk.Click(items[1].CenterX(), items[1].CenterY());
+    // Window > Cascade Windows: the window menu stands before Help; Cascade
+    // is its eighth item (five New items, Redraw, Tile, Cascade).
+    std::vector<Rect> items = DropMenu(-2);
+    ASSERT_GE(items.size(), 8u) << "the window menu did not drop";
+    desk.Click(items[7].CenterX(), items[7].CenterY());
     ASSERT_TRUE(
         desk.WaitForNoWindow([](const WindowInfo& w) { return w.overrideRedirect && w.area.w > 40; }));
     Settle();
@@ -374,7 +379,7 @@ TEST_F(ChromeOnDesk, TheMessageWindowComesBackByStatementAndByMenu) {
     Settle();
     area = DocumentArea();
     EXPECT_LT(CountColour(client, kWhite, area), 500) << "the message window did not close";
-    std::vector<Rect> items = DropMenu(-1);
+    std::vector<Rect> items = DropMenu(-2);
     ASSERT_GE(items.size(), 4u) << "the window menu has no Message Window item";
     desk.Click(items.back().CenterX(), items.back().CenterY());
     bool shown = false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/messages.h"
 #include "dialogs/customctl.h"
 #include "dialogs/dlghelp.h"
 #include "frame/appearance.h"
@@ -919,7 +920,10 @@ TEST(Shortcut, SeparatorsUseNoIdsAndChoicesBecomeCommands) {
 TEST(Shortcut, UndefinedMenusFallBackToTheDefault) {
     ChromeRun run;
     ASSERT_TRUE(run.ok);
+    // The browser's own shortcut menu left undefined.
+    ResSetTestText(kStrShortcutBrowser, "");
     MenuInitDefinitions();
+    ResSetTestText(kStrShortcutBrowser, nullptr);
     ASSERT_TRUE(ShortcutMenuOwnerCreate());
     PwlWindow* browser = FrameRun::window(kWinKindBrowser);
     pwl_win_set_front(browser);

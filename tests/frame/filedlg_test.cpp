@@ -184,6 +184,12 @@ TEST(FileDlgRun, OpenTablesFileCannotBeSavedOver) {
     std::string other = OrvTestFolder("dlgsave") + "/other.tab";
     std::snprintf(path, sizeof path, "%s", other.c_str());
     EXPECT_TRUE(SaveNameCheck(path, 0, 1));
+    // A new table's name (0x20): a free alias passes, one in use does not.
+    EXPECT_TRUE(SaveNameCheck(path, 0x20, 1));
+    std::string taken = OrvTestFolder("dlgsave") + "/sub/parcels.tab";
+    std::snprintf(path, sizeof path, "%s", taken.c_str());
+    EXPECT_FALSE(SaveNameCheck(path, 0x20, 1));
+    ErrClear();
     ASSERT_TRUE(RunStatementText("Close Table Parcels", 1));
 }
 

@@ -16,6 +16,7 @@
 #include "frame/msgwin.h"
 #include "frame/notify.h"
 #include "frame/recent.h"
+#include "frame/testhooks.h"
 #include "frame/timers.h"
 #include "frame/winreg.h"
 #include "pwlwin/src/pwl_window.h"

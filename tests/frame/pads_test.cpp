@@ -14,6 +14,7 @@
 #include "core/errors.h"
 #include "draw/bitmap.h"
 #include "frame/floatwin.h"
+#include "frame/hooks.h"
 #include "frame/padsbar.h"
 #include "frame_support.h"
 #include "kestrel/runtext.h"
@@ -331,9 +332,9 @@ void ToolSelectSpy(int, int tool) {
 TEST(PadStates, PressingACheckedToolGivesNoCommand) {
     PadsRun r;
     ASSERT_TRUE(r.run.ok);
-    PadToolHooks hooks{};
-    hooks.toolSelect = ToolSelectSpy;
-    ButtonPadSetToolHooks(&hooks);
+    FrameHooks hooks = *FrameGetHooks();
+    hooks.padToolSelect = ToolSelectSpy;
+    FrameSetHooks(&hooks);
     ASSERT_TRUE(
         Stmt("Create ButtonPad \"P\" As ToolButton Calling 102 ID 1 ToolButton Calling 103 ID 1 DrawMode 21 "
              "ToolButton Calling 105 ID 2 DrawMode 21"));
@@ -348,7 +349,8 @@ TEST(PadStates, PressingACheckedToolGivesNoCommand) {
     EXPECT_EQ(ButtonPress(p, 1), 0);
     EXPECT_EQ(ButtonPress(p, 2), 105);
     EXPECT_EQ(gSelectedTool, 1720);
-    ButtonPadSetToolHooks(nullptr);
+    hooks.padToolSelect = nullptr;
+    FrameSetHooks(&hooks);
 }
 
 // ---- docking and floating by mouse -----------------------------------------------------

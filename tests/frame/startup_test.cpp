@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/boxes.h"
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/messages.h"
@@ -141,7 +142,7 @@ TEST(DroppedFiles, LineBreaksReachTheStatementQuotedAndUnknownKindsAreRefused) {
     ASSERT_EQ(FrameStatementCount(), 2);
     EXPECT_STREQ(FrameStatementAt(1), "Open Table \"/tmp/x\" + Chr$(10) + \"Close All.tab\" Interactive");
     FrameStatementsClear();
-    // From the command line a file of another kind ends the program.
+    // From the command line a file of another kind is refused.
     EXPECT_FALSE(OpenDocumentFile("/tmp/notes.xyz", 1, &error));
     EXPECT_EQ(error, 1);
 }
@@ -227,7 +228,9 @@ TEST(FrameWindow, StartsWithItsMenuBarAndMessageWindow) {
     int menuItems = 0;
     int colours = pwl_frame_grab_window("Orvane", png.c_str(), &menuItems);
     EXPECT_GT(colours, 2) << "the frame's picture is blank";
-    EXPECT_EQ(menuItems, 3);  // File, Window, Help
+    // File, Edit, Tools, Objects, Query, Table, Options, Window, Help: no
+    // document window, so no menu of its own.
+    EXPECT_EQ(menuItems, 9);
     EXPECT_TRUE(OrvTestFileExists(png));
     std::printf("frame picture: %s (%d colours)\n", png.c_str(), colours);
 }
@@ -294,9 +297,29 @@ TEST(FrameWindow, ATableNamedOnTheCommandLineIsOpenedInTheFrame) {
     EXPECT_EQ(OrvTestFindTable("Parcels"), nullptr);
 }
 
-TEST(FrameWindow, TwoFilesOutsideServerModeEndTheProgram) {
-    FrameRun run(true, {"a.tab", "b.tab"});
-    EXPECT_EQ(FrameRun::frame(), nullptr);
+TEST(FrameWindow, EveryFileNamedOpensAndOneMissingIsReportedOnceWhileTheFrameStays) {
+    std::string folder = OrvTestFolder("cmdline2");
+    for (const char* name : {"First", "Second"}) {
+        std::string create =
+            std::string("Create Table ") + name + " (Name Char(10)) File \"" + folder + "/" + name + ".tab\"";
+        ASSERT_TRUE(RunStatementText(create.c_str(), 1));
+        ASSERT_TRUE(RunStatementText((std::string("Close Table ") + name).c_str(), 1));
+    }
+    FrameBoxLogReset();
+    {
+        FrameRun run(true, {folder + "/First.tab", folder + "/Second.tab", folder + "/nonexist.tab"});
+        ASSERT_TRUE(run.ok);
+        ASSERT_NE(FrameRun::frame(), nullptr);
+        EXPECT_NE(OrvTestFindTable("First"), nullptr);
+        EXPECT_NE(OrvTestFindTable("Second"), nullptr);
+        // One box naming the file that is not there, last; this program has
+        // no browser, so each table's own view says so in a box of its own
+        // (the whole program's boxes are checked under the desktop tests).
+        EXPECT_EQ(FrameBoxLog()->count, 3);
+        EXPECT_NE(std::string(FrameBoxLog()->lastText).find("nonexist"), std::string::npos)
+            << FrameBoxLog()->lastText;
+    }
+    FrameBoxLogReset();
     ErrClear();
 }
 

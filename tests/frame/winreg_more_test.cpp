@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "frame/hooks.h"
 #include "frame/winstmts.h"
 #include "frame_support.h"
 #include "kestrel/runstate.h"
@@ -66,14 +67,15 @@ TEST(RegistryTitles, TitlesByKindForToolWindowsAndTheFrame) {
     EXPECT_EQ(WindowTitle(FrameRun::frame()), Res(kStrFrameTitle));
     // The document kinds are titled by their owners through the hook.
     static int asked = 0;
-    WinRegistryHooks hooks{};
+    FrameHooks hooks = *FrameGetHooks();
     hooks.kindTitle = [](PwlWindow*, int kind) { asked = kind; };
-    WinRegistrySetHooks(&hooks);
+    FrameSetHooks(&hooks);
     PwlWindow* map = FrameRun::window(1, "Roads");
     WinSetTitleByKind(map, 1);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(WindowTitle(map), "Roads");
-    WinRegistrySetHooks(nullptr);
+    hooks.kindTitle = nullptr;
+    FrameSetHooks(&hooks);
 }
 
 TEST(RegistryTitles, LegendTitlesFollowTheProgramsSyntaxVersion) {
@@ -215,21 +217,23 @@ TEST(RegistryTools, MapsOfAWindowAndGraphLegends) {
     EXPECT_EQ(seen[1], &legendRecord);
     // A layout's maps come from its owner, which stops at the first nonzero.
     EXPECT_EQ(ForEachMapOfWindow(layout, each, &seen), 0);
-    WinRegistryHooks hooks{};
+    FrameHooks hooks = *FrameGetHooks();
     hooks.layoutForEachMap = [](PwlWindow*, int legends, int32_t (*cb)(void*, void*), void* data) -> int32_t {
         static int a = 10, b = 20;
         if (int32_t r = cb(&a, data)) return r;
         return legends ? cb(&b, data) : 0;
     };
     hooks.graphShowsLegend = [](void* graph) -> Flag16 { return *static_cast<int*>(graph) == 3; };
-    WinRegistrySetHooks(&hooks);
+    FrameSetHooks(&hooks);
     seen.clear();
     ForEachMapOfWindow2(layout, each, &seen);
     EXPECT_EQ(seen.size(), 2u);
     EXPECT_TRUE(AnyGraphWithLegend());
     graphRecord = 4;
     EXPECT_FALSE(AnyGraphWithLegend());
-    WinRegistrySetHooks(nullptr);
+    hooks.layoutForEachMap = nullptr;
+    hooks.graphShowsLegend = nullptr;
+    FrameSetHooks(&hooks);
     EXPECT_FALSE(AnyGraphWithLegend());
 }
 

@@ -68,7 +68,7 @@ struct PopupMenu : ::testing::Test {
         PopupMenuSetRowsPerColumn(0);
     }
     std::string Text(int at) {
-        char buffer[kPopupItemTextMax];
+        char buffer[kPopupItemTextMax] = {};
         return Msg(c, kPopupCbGetLbText, static_cast<uintptr_t>(at), buffer) < 0 ? "<none>" : buffer;
     }
 };

@@ -9,6 +9,7 @@
 #include "core/strings.h"
 #include "interchange/autoapps.h"
 #include "interchange/hooks.h"
+#include "interchange/services.h"
 #include "tests/interchange/busfixture.h"
 
 namespace {

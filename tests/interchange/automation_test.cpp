@@ -11,7 +11,7 @@
 #include "interchange/autobus.h"
 #include "interchange/automapgen.h"
 #include "interchange/autoobject.h"
-#include "interchange/hooks.h"
+#include "interchange/services.h"
 #include "tests/interchange/busfixture.h"
 #include "tests/support/testsupport.h"
 
@@ -258,8 +258,8 @@ struct FakeMap {
 };
 FakeMap gMap;
 
-InterchangeHooks FakeMapHooks() {
-    InterchangeHooks h{};
+InterchangeServices FakeMapHooks() {
+    InterchangeServices h{};
     h.frontWindow = [] { return std::int32_t{7}; };
     h.windowKind = [](std::int32_t w) { return w == 7 ? 1 : 2; };
     h.mapResize = [](std::int32_t, std::int32_t* w, std::int32_t* hh) -> Flag16 {
@@ -305,8 +305,8 @@ class AutomationMapGen : public ::testing::Test {
             GTEST_SKIP() << BusSkipReason();
         }
         gMap = FakeMap{};
-        InterchangeHooks h = FakeMapHooks();
-        InterchangeSetHooks(&h);
+        InterchangeServices h = FakeMapHooks();
+        InterchangeTestSetServices(&h);
         gen = MapGen();
         ASSERT_FALSE(gen.empty());
         workspace = OrvTestFolder("auto_mapgen") + "/view.kws";
@@ -320,7 +320,7 @@ class AutomationMapGen : public ::testing::Test {
     void TearDown() override {
         if (!BusReady()) return;
         BusSet(gen, "IOVMapGen", "Workspace", DbusValue::Text(""));
-        InterchangeSetHooks(nullptr);
+        InterchangeTestSetServices(nullptr);
     }
     std::string gen;
     std::string workspace;
@@ -386,7 +386,7 @@ TEST_F(AutomationMapGen, ExportTakesLowerCaseTypesAndRefusesUnknownOnes) {
 }
 
 TEST_F(AutomationMapGen, WithoutAMapWindowEveryWindowOperationSaysSo) {
-    InterchangeSetHooks(nullptr);
+    InterchangeTestSetServices(nullptr);
     BusSet(gen, "IOVMapGen", "Workspace", DbusValue::Text(""));
     ASSERT_TRUE(BusSet(gen, "IOVMapGen", "Workspace", DbusValue::Text(workspace)).ok);
     std::string file = OrvTestFolder("auto_mapgen") + "/none.png";
@@ -416,14 +416,14 @@ TEST_F(AutomationMapGen, ViewOperationsBeforeAWorkspaceDoNothing) {
 }
 
 TEST_F(AutomationMapGen, SearchesGiveResultsOverTheHits) {
-    InterchangeHooks h = FakeMapHooks();
+    InterchangeServices h = FakeMapHooks();
     h.mapSearch = [](std::int32_t, int, double, double, double, double, AutoSearchHit** hits,
                      std::int32_t* count) -> Flag16 {
         *hits = nullptr;
         *count = 0;
         return 1;
     };
-    InterchangeSetHooks(&h);
+    InterchangeTestSetServices(&h);
     std::string info =
         ResultPath(BusCall(gen, "", "SearchPoint", {DbusValue::Double(1), DbusValue::Double(2)}));
     ASSERT_NE(info, "/");

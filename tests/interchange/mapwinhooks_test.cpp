@@ -13,7 +13,7 @@
 #include "interchange/automapgen.h"
 #include "interchange/automapwin.h"
 #include "interchange/automation.h"
-#include "interchange/hooks.h"
+#include "interchange/services.h"
 #include "kestrel/runstate.h"
 #include "mapwin/maphost.h"
 #include "mapwin/maprec.h"
@@ -38,7 +38,6 @@ struct MapWinHooks : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(MapWinHostEnsure());
         MapWinStart();
-        InterchangeMapHooksInstall();
         ErrClear();
         static int round = 0;
         n = std::to_string(++round);
@@ -65,13 +64,12 @@ struct MapWinHooks : ::testing::Test {
         ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 0));
     }
     void TearDown() override {
-        InterchangeMapHooksRemove();
         RunText("Close All\n");
         MapWinStop();
         ErrClear();
     }
     std::vector<Hit> Search(int mode, double x1, double y1, double x2, double y2) {
-        const InterchangeHooks& h = InterchangeGetHooks();
+        const InterchangeServices& h = InterchangeGetServices();
         std::vector<Hit> out;
         AutoSearchHit* hits = nullptr;
         std::int32_t count = -1;
@@ -100,23 +98,12 @@ struct MapWinHooks : ::testing::Test {
     }
 };
 
-TEST_F(MapWinHooks, TheMapWindowFillsTheSearchLengthAndCosmeticHooks) {
-    const InterchangeHooks& h = InterchangeGetHooks();
+TEST_F(MapWinHooks, AutomationReachesTheMapWindowsSearchLengthAndCosmeticLayer) {
+    const InterchangeServices& h = InterchangeGetServices();
     EXPECT_NE(nullptr, h.mapSearch);
     EXPECT_NE(nullptr, h.mapAdjustLength);
     EXPECT_NE(nullptr, h.mapClearCosmetic);
-    // Another owner's entry survives the install and the removal.
-    InterchangeHooks mine = h;
-    mine.menuFind = [](std::int32_t) -> const void* { return nullptr; };
-    InterchangeSetHooks(&mine);
-    InterchangeMapHooksRemove();
-    EXPECT_EQ(nullptr, InterchangeGetHooks().mapSearch);
-    EXPECT_NE(nullptr, InterchangeGetHooks().menuFind);
-    InterchangeMapHooksInstall();
-    EXPECT_NE(nullptr, InterchangeGetHooks().menuFind);
-    mine = InterchangeGetHooks();
-    mine.menuFind = nullptr;
-    InterchangeSetHooks(&mine);
+    EXPECT_EQ(&h, &InterchangeProgramServices());
 }
 
 TEST_F(MapWinHooks, PointSearchFindsWhatLiesUnderThePoint) {
@@ -147,7 +134,7 @@ TEST_F(MapWinHooks, AreaSearchesTakeObjectsByTheirCentres) {
 }
 
 TEST_F(MapWinHooks, AdjustLengthReachesTheLengthAlongOneAxis) {
-    const InterchangeHooks& h = InterchangeGetHooks();
+    const InterchangeServices& h = InterchangeGetServices();
     ASSERT_NE(nullptr, h.mapAdjustLength);
     double ex = 0, ey = 0;
     ASSERT_TRUE(h.mapAdjustLength(id, 0, 200, 200, 50, &ex, &ey));
@@ -160,7 +147,7 @@ TEST_F(MapWinHooks, AdjustLengthReachesTheLengthAlongOneAxis) {
 }
 
 TEST_F(MapWinHooks, ClearCosmeticEmptiesTheLayer) {
-    const InterchangeHooks& h = InterchangeGetHooks();
+    const InterchangeServices& h = InterchangeGetServices();
     ASSERT_NE(nullptr, h.mapClearCosmetic);
     EXPECT_TRUE(h.mapClearCosmetic(id));  // nothing to clear
     ASSERT_TRUE(RunText("Insert Into " + std::string(rec->cosmeticLayer->table->alias) +

@@ -9,6 +9,7 @@
 #include "core/apprec.h"
 #include "kestrel/cmdinfo.h"
 #include "kestrel/runstate.h"
+#include "kestrel/testhooks.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ struct Apps {
         gFakeCount = count;
         gCalls.clear();
         for (FakeApp& f : gFakes) f = FakeApp{};
-        LoadedAppHooks hooks{First, Next, Offset, Enabled, Call, nullptr, nullptr};
+        LoadedAppHooks hooks{First, Next, Offset, Enabled, Call};
         SetLoadedAppHooks(&hooks);
     }
     ~Apps() {

@@ -12,6 +12,7 @@
 #include "coordsys/sessioncs.h"
 #include "core/memory.h"
 #include "geometry/rect.h"
+#include "kestrel/hooks.h"
 #include "tests/kestrel/kestrel_test_util.h"
 
 namespace {
@@ -549,11 +550,18 @@ Flag16 FakeLayerName(std::int32_t, int i, char* buffer, std::size_t size) {
 }
 struct FakeWindows {
     FakeWindows() {
-        ClauseWindowHooks h{FakeRegistered, FakeKind,      FakeLast, FakeSpecial,
-                            FakeLayerCount, FakeLayerName, nullptr};
-        SetClauseWindowHooks(&h);
+        KestrelHooks h = saved;
+        h.isRegistered = FakeRegistered;
+        h.kindOf = FakeKind;
+        h.lastOfKind = FakeLast;
+        h.special = FakeSpecial;
+        h.layerCount = FakeLayerCount;
+        h.layerName = FakeLayerName;
+        h.coordSys = nullptr;
+        KestrelSetHooks(&h);
     }
-    ~FakeWindows() { SetClauseWindowHooks(nullptr); }
+    ~FakeWindows() { KestrelSetHooks(&saved); }
+    const KestrelHooks saved = *KestrelGetHooks();
 };
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "geometry/objattr.h"
 #include "geometry/objstyle.h"
 #include "kestrel/clauses.h"
+#include "kestrel/hooks.h"
 #include "kestrel/variables.h"
 #include "tests/kestrel/kestrel_test_util.h"
 #include "values/value.h"
@@ -342,17 +343,17 @@ Flag16 FakeCoordSys(std::int32_t w, CoordSysRec* out, DRect*) {
     return GetCurrentCoordSys(out);
 }
 struct ObjFakeWindows {
-    const ClauseWindowHooks saved = *GetClauseWindowHooks();  // a copy: the getter gives the live table
-    ClauseWindowHooks hooks{};
+    const KestrelHooks saved = *KestrelGetHooks();
+    KestrelHooks hooks = saved;
     ObjFakeWindows() {
         hooks.isRegistered = ObjFakeRegistered;
         hooks.kindOf = ObjFakeKind;
         hooks.lastOfKind = ObjFakeLast;
         hooks.coordSys = FakeCoordSys;
-        SetClauseWindowHooks(&hooks);
+        KestrelSetHooks(&hooks);
     }
     ~ObjFakeWindows() {
-        SetClauseWindowHooks(&saved);
+        KestrelSetHooks(&saved);
         gWindowCs = false;
     }
 };

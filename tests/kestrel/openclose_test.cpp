@@ -16,6 +16,7 @@
 #include "core/file.h"
 #include "core/path.h"
 #include "core/strings.h"
+#include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
 #include "kestrel/windows.h"
 #include "tables/mappart.h"
@@ -89,8 +90,9 @@ std::string Q(const std::string& path) {
 class OpenClose : public ::testing::Test {
   protected:
     QueuedErrors errors;
+    const KestrelHooks savedHooks = *KestrelGetHooks();
     void TearDown() override {
-        WindowMinSetHooks(nullptr);
+        KestrelSetHooks(&savedHooks);
         MinTableCloseAll();  // the factory's own first, so it holds none closed behind it
         SessionCloseAll(0);
         ErrClear();
@@ -170,9 +172,9 @@ TEST_F(OpenClose, ViewAutomaticRunsThePreferredViewStatementWithTheAliasGiven) {
         std::string tab = MakeTable(dir, "streets", c.withMap);
         ViewLog::Get() = ViewLog{};
         ViewLog::Get().view = c.view;
-        WindowMinHooks hooks{};
+        KestrelHooks hooks = savedHooks;
         hooks.viewChoice = ViewLog::Choice;
-        WindowMinSetHooks(&hooks);
+        KestrelSetHooks(&hooks);
         FrameBoxLogReset();
         // Browser and map windows are not in this build: the view statement
         // fails, and the Open Table statement still succeeds.
@@ -255,9 +257,9 @@ struct PromptLog {
 TEST_F(OpenClose, ACloseReachedFromItsOwnPromptReturnsAtOnce) {
     std::string tab = MakeTable(OrvTestTempDir() + "/oc_reenter", "roads", false);
     ASSERT_EQ(RunText("Open Table " + Q(tab)), 1) << OrvTestQueuedIds();
-    WindowMinHooks hooks{};
-    hooks.closePrompt = PromptLog::Prompt;
-    WindowMinSetHooks(&hooks);
+    KestrelHooks hooks = savedHooks;
+    hooks.tableClosePrompt = PromptLog::Prompt;
+    KestrelSetHooks(&hooks);
 
     // Cancel: the table stays open, and can be closed later.
     PromptLog::Get() = PromptLog{};
@@ -492,9 +494,9 @@ namespace {
 TEST_F(OpenClose, CloseAllInteractiveStopsAtACancelAndClearsThePrintFlag) {
     std::string a = MakeTable(OrvTestTempDir() + "/oc_all2", "kept", false);
     ASSERT_EQ(RunText("Open Table " + Q(a)), 1) << OrvTestQueuedIds();
-    WindowMinHooks hooks{};
-    hooks.closePrompt = [](TableRec*, int, int) -> Flag16 { return CloseInteractiveFlag() ? 0 : 1; };
-    WindowMinSetHooks(&hooks);
+    KestrelHooks hooks = savedHooks;
+    hooks.tableClosePrompt = [](TableRec*, int, int) -> Flag16 { return CloseInteractiveFlag() ? 0 : 1; };
+    KestrelSetHooks(&hooks);
     PrintFlagSet(1);
     EXPECT_EQ(RunText("Close All Interactive"), 1) << OrvTestQueuedIds();
     EXPECT_NE(Find("kept"), nullptr);
@@ -511,9 +513,9 @@ TEST_F(OpenClose, ViewAutomaticShowsTheTableUnderTheAliasItGot) {
     std::string b = MakeTable(OrvTestTempDir() + "/oc_view3b", "brooks", false);
     ASSERT_EQ(RunText("Open Table " + Q(a) + " As Water"), 1) << OrvTestQueuedIds();
     ViewLog::Get() = ViewLog{};
-    WindowMinHooks hooks{};
+    KestrelHooks hooks = savedHooks;
     hooks.viewChoice = ViewLog::Choice;
-    WindowMinSetHooks(&hooks);
+    KestrelSetHooks(&hooks);
     ASSERT_EQ(RunText("Open Table " + Q(b) + " As Water Interactive View Automatic"), 1)
         << OrvTestQueuedIds();
     ASSERT_NE(Find("Water_2"), nullptr);

@@ -17,6 +17,7 @@
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
 #include "tests/kestrel/kestrel_test_util.h"
+#include "tests/support/runtext.h"
 
 namespace {
 
@@ -55,10 +56,6 @@ IdSet Ids(std::initializer_list<std::int32_t> ids) {
     IdSetCreate(&set);
     for (std::int32_t id : ids) IdSetAdd(&set, id);
     return set;
-}
-
-Flag16 RunText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr);
 }
 
 class SelState : public ::testing::Test {

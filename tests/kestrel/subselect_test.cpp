@@ -399,7 +399,7 @@ TEST_F(SubSelectTest, TheCheckFormBindsWithoutEvaluating) {
 
 namespace {
 
-IdSet Ids(std::initializer_list<std::int32_t> ids) {
+IdSet SubIds(std::initializer_list<std::int32_t> ids) {
     IdSet set = nullptr;
     IdSetCreate(&set);
     for (std::int32_t id : ids) IdSetAdd(&set, id);
@@ -421,13 +421,13 @@ TEST_F(SubSelectTest, SelectedRowsBecomeATableWhenSelectionIsNamed) {
     ASSERT_EQ(RunText("Select Name From Selection Into S1 Noselect"), 1) << OrvTestQueuedIds();
     EXPECT_EQ(FirstColumnRows("S1"), "Brill;Cray;Esk");
     // A row added through the table itself joins the rows selected through the result.
-    IdSet extra = Ids({1});
+    IdSet extra = SubIds({1});
     ASSERT_EQ(SelectionUpdate(towns, nullptr, 0, &extra, 1, 0), 1);
     ASSERT_EQ(RunText("Select Name From Selection Into S4 Noselect"), 1) << OrvTestQueuedIds();
     EXPECT_EQ(FirstColumnRows("S4"), "Alby;Brill;Cray;Esk");
     FreeHandle(&extra);
     // FirstColumnRows picked by id: "Selection" is a new table of exactly those rows.
-    IdSet picked = Ids({3, 1});
+    IdSet picked = SubIds({3, 1});
     ASSERT_EQ(SelectionUpdate(towns, nullptr, 0, &picked, 1, 1), 1);
     // The rows were selected through the table: it may hold other rows.
     EXPECT_EQ(SelectionGet()->table, towns);
@@ -439,7 +439,7 @@ TEST_F(SubSelectTest, SelectedRowsBecomeATableWhenSelectionIsNamed) {
     EXPECT_EQ(rebuilt->kind, kTableQuery);
     EXPECT_EQ(std::string(rebuilt->alias).rfind("Query", 0), 0u) << rebuilt->alias;
     // Toggling with an id list adds every id of the list.
-    IdSet more = Ids({6, 1});
+    IdSet more = SubIds({6, 1});
     ASSERT_EQ(SelectionUpdate(towns, nullptr, 0, &more, 3, 0), 1);
     ASSERT_EQ(RunText("Select Name From Selection Into S3 Noselect"), 1) << OrvTestQueuedIds();
     EXPECT_EQ(FirstColumnRows("S3"), "Alby;Cray;Fenn");
@@ -457,7 +457,7 @@ TEST_F(SubSelectTest, RebuildingSkipsIdsTheSourceNoLongerHolds) {
     TableRec* big = OrvTestFindTable("Big");
     ASSERT_NE(big, nullptr);
     // Dorn (4) and a row past the table are not rows of Big.
-    IdSet ids = Ids({2, 4, 5, 40});
+    IdSet ids = SubIds({2, 4, 5, 40});
     ASSERT_EQ(SelectionUpdate(big, nullptr, 0, &ids, 1, 1), 1);
     char name[32] = {};
     ASSERT_EQ(SelectionRebuild(name), 1) << OrvTestQueuedIds();

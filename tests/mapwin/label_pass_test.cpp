@@ -595,11 +595,7 @@ TEST_F(LabelMapTest, PartialSegmentsLabelTheVisiblePart) {
     }
 }
 
-}  // namespace
-
 // ---- Selected labels, rectangle scans and drags ----
-
-namespace {
 
 struct MouseEvent {
     alignas(8) unsigned char bytes[kMapUiEventBytes] = {};
@@ -618,8 +614,6 @@ LabelPixels ScreenOf(PwlWindow* w) {
     for (std::uint32_t& c : p.px) c &= 0xFFFFFF;
     return p;
 }
-
-}  // namespace
 
 struct LabelSelectTest : LabelMapTest {
     // The map window's own event handler, as the program installs it.
@@ -934,3 +928,5 @@ TEST(LabelDrop, NearestPointOfASegment) {
         EXPECT_EQ(c.want.y, out.y);
     }
 }
+
+}  // namespace

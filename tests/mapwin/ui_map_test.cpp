@@ -24,12 +24,15 @@
 #include "geometry/objderived.h"
 #include "kestrel/runstate.h"
 #include "mapwin/hooks.h"
+#include "mapwin/labellists.h"
+#include "mapwin/labelstate.h"
 #include "mapwin/mapcmds.h"
 #include "mapwin/mapevents.h"
 #include "mapwin/maphost.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maplists.h"
 #include "mapwin/mapoptions.h"
+#include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/maprecord.h"
 #include "mapwin/mapreshape.h"
@@ -43,6 +46,7 @@
 #include "tables/rowedit.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
+#include "tests/mapwin/ui_map_testwin.h"
 #include "tests/support/runtext.h"
 #include "tests/support/testsupport.h"
 
@@ -52,9 +56,12 @@ namespace {
 struct Seen {
     int mouse = 0, keys = 0, tool = 0, digitizerMode = 0, labels = 0;
     bool digitizerActive = false;
-    std::vector<std::string> panes = std::vector<std::string>(6);
 };
 Seen gSeen;
+
+std::string PaneText(int pane) {
+    return UiTestPaneText(pane);
+}
 
 // The selection a test makes: one row of a table (a point, line or region:
 // it can be reshaped), two rows (it cannot), or none.
@@ -77,9 +84,6 @@ void InstallHooks() {
     h.digitizerActive = []() -> Flag16 { return gSeen.digitizerActive; };
     h.digitizerModeIsOn = []() -> Flag16 { return gSeen.digitizerMode; };
     h.digitizerModeSet = [](int on) { gSeen.digitizerMode = on; };
-    h.statusPaneText = [](int pane, const char* text) {
-        if (pane >= 0 && pane < 6) gSeen.panes[pane] = text;
-    };
     MapWinSetHooks(&h);
 }
 
@@ -89,6 +93,7 @@ struct MapUi : ::testing::Test {
     std::string n;
     void SetUp() override {
         ASSERT_TRUE(MapWinHostEnsure());
+        ASSERT_TRUE(UiTestStatusBarMake());
         MapWinStart();
         MapUiStart();
         ErrClear();
@@ -130,6 +135,7 @@ struct MapUi : ::testing::Test {
         MapWinSetHooks(nullptr);
         MapUiStop();
         MapWinStop();
+        UiTestStatusBarDrop();
         ErrClear();
     }
     LayerRec* Layer(int i) { return LayerListNth(&rec->layers, i); }
@@ -152,7 +158,7 @@ struct MapUi : ::testing::Test {
         int restart = 1;
         while (MapWinSearchAt(&cursor, &sheet, &o, &hit, rec, &r, nullptr, only, 1, topDown, restart, mode)) {
             restart = 0;
-            std::string name = hit.layer ? std::string(hit.table->alias).substr(0, 3) : "label";
+            std::string name = o.kind == kObjText ? "label" : std::string(hit.table->alias).substr(0, 3);
             out.push_back(name + ":" + std::to_string(o.rowId));
             ObjFreeData(&o);
             InitMapObject(&o, kObjNone);
@@ -187,26 +193,17 @@ TEST_F(MapUi, LayerNeitherEditableNorSelectableIsNeverSearched) {
 }
 
 TEST_F(MapUi, PlacedLabelsComeFirstTopDownAndLastBottomUp) {
-    MapWinHooks h = *MapWinGetHooks();
-    h.labelsPlaced = [](MapWinRec*) -> Flag16 { return 1; };
-    h.labelScanBegin = [](MapWinRec*, const IntRect*) -> Flag16 {
-        gSeen.labels = 1;
-        return 1;
-    };
-    h.labelNextHit = [](MapWinRec*, MapObject* o, TableRec** t) -> Flag16 {
-        if (gSeen.labels-- <= 0) return 0;
-        InitMapObject(o, kObjPoint);
-        o->rowId = 7;
-        *t = nullptr;
-        return 1;
-    };
-    MapWinSetHooks(&h);
+    // The points labelled on their centres: the label of row 1 lies over it.
+    ASSERT_TRUE(LayerLabelSetAuto(Layer(0), 1));
+    ASSERT_TRUE(LayerLabelSetPosition(Layer(0), 0));
+    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinHasPlacedLabels(rec, 1));
     IntRect r = Around(100, 100);
-    EXPECT_EQ((std::vector<std::string>{"label:7", "Pts:1", "Lns:1", "Rgn:1"}), Hits(r, 1, nullptr, 1));
-    EXPECT_EQ((std::vector<std::string>{"Rgn:1", "Lns:1", "Pts:1", "label:7"}), Hits(r, 0, nullptr, 1));
+    EXPECT_EQ((std::vector<std::string>{"label:1", "Pts:1", "Lns:1", "Rgn:1"}), Hits(r, 1, nullptr, 1));
+    EXPECT_EQ((std::vector<std::string>{"Rgn:1", "Lns:1", "Pts:1", "label:1"}), Hits(r, 0, nullptr, 1));
     // Mode 0 leaves them out; mode 2 without a layer searches them alone.
     EXPECT_EQ(3u, Hits(r, 1, nullptr, 0).size());
-    EXPECT_EQ((std::vector<std::string>{"label:7"}), Hits(r, 1, nullptr, 2));
+    EXPECT_EQ((std::vector<std::string>{"label:1"}), Hits(r, 1, nullptr, 2));
 }
 
 TEST_F(MapUi, EditLayerFollowsTheMapAndTheCosmeticSwitch) {
@@ -398,8 +395,8 @@ TEST_F(MapUi, FocusRefreshesMenusAndStatusPanes) {
     DispatchedEvent e;
     MapUiMakeFocusEvent(e.get(), 1);
     DispatchWindowEvent(w, e.get());
-    EXPECT_EQ("Editing: None", gSeen.panes[1]);
-    EXPECT_EQ("Selecting: None", gSeen.panes[2]);
+    EXPECT_EQ("Editing: None", PaneText(1));
+    EXPECT_EQ("Selecting: None", PaneText(2));
 }
 
 TEST_F(MapUi, NotificationsAndCommandsArriveThroughTheDispatch) {
@@ -492,7 +489,7 @@ TEST_F(MapUi, DrawingToolsNeedAnEditableLayer) {
     ASSERT_TRUE(MapWinUpdateMenus(rec, w));
     EXPECT_FALSE(CommandIsEnabled(1711));
     EXPECT_FALSE(CommandIsEnabled(1709));
-    EXPECT_EQ(1, gSeen.tool);  // the select tool took over
+    EXPECT_EQ(0, gSeen.tool);  // the select tool (0) took over
     EXPECT_FALSE(ToolAllowedInMap(rec, 11));
     rec->editableLayer = Layer(0);
     ASSERT_TRUE(MapWinUpdateMenus(rec, w));
@@ -669,16 +666,16 @@ TEST_F(MapUi, StatusPanesNameTheEditableLayerAndTheSelection) {
     rec->editableLayer = Layer(1);
     Select(Layer(2)->table, false);
     MapWinStatusLayerText(w, rec);
-    EXPECT_EQ("Editing: Lns" + n, gSeen.panes[1]);
-    EXPECT_EQ("Selecting: Rgn" + n, gSeen.panes[2]);
-    EXPECT_EQ("", gSeen.panes[3]);
+    EXPECT_EQ("Editing: Lns" + n, PaneText(1));
+    EXPECT_EQ("Selecting: Rgn" + n, PaneText(2));
+    EXPECT_EQ("", PaneText(3));
     gSeen.digitizerMode = 1;
     Select(nullptr, false);
     rec->editableLayer = nullptr;
     MapWinStatusLayerText(w, rec);
-    EXPECT_EQ("Editing: None", gSeen.panes[1]);
-    EXPECT_EQ("Selecting: None", gSeen.panes[2]);
-    EXPECT_EQ("DIGITIZING", gSeen.panes[3]);
+    EXPECT_EQ("Editing: None", PaneText(1));
+    EXPECT_EQ("Selecting: None", PaneText(2));
+    EXPECT_EQ("DIGITIZING", PaneText(3));
 }
 
 // ---- Options and units ----

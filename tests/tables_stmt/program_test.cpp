@@ -1,6 +1,8 @@
 // Damaged and unusual files of the drivers, and tables whose definition
 // names files in another folder, read through the built program: each case
 // is a statement file of tests/data/tables_stmt/run (tests/support/progcase.h).
+#include <chrono>
+
 #include "tests/support/progcase.h"
 
 namespace {
@@ -12,7 +14,18 @@ TEST(DriversThroughTheProgram, FetchPastAGroupedResultEnds) {
     ExpectProgramCase("tables_stmt", "fetch_grouped", 0);
 }
 TEST(DriversThroughTheProgram, CharValuesKeepTheirColumnWidth) {
-    ExpectProgramCase("tables_stmt", "char_width", 0);
+    // The sheets are older than their definitions, as when they were
+    // registered: a newer sheet would be registered again under other names.
+    ExpectProgramCase("tables_stmt", "char_width", 0, [](const std::string& work) {
+        std::error_code ec;
+        for (const char* stem : {"wk1", "xls", "txt"}) {
+            const std::string data = work + "/wide." + stem;
+            auto defined = std::filesystem::last_write_time(work + "/wide_" + stem + ".tab", ec);
+            if (!ec) std::filesystem::last_write_time(data, defined - std::chrono::minutes(1), ec);
+            if (ec) return false;
+        }
+        return true;
+    });
 }
 TEST(DriversThroughTheProgram, DelimitedLinesOfAnyLengthAreReadWhole) {
     ExpectProgramCase("tables_stmt", "long_line", 0);

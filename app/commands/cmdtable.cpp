@@ -1,0 +1,188 @@
+// The command table: one line per command number or range. A command whose
+// handler comes later answers through CommandNotBuilt until its line names
+// the handler.
+#include <cstring>
+#include <string>
+
+#include "commands/about.h"
+#include "commands/dispatch.h"
+#include "commands/fileopen.h"
+#include "commands/updcol.h"
+#include "core/apprec.h"
+#include "core/boxes.h"
+#include "core/messages.h"
+#include "dialogs/toolmgr.h"
+#include "frame/appinit.h"
+#include "frame/floatwin.h"
+#include "frame/help.h"
+#include "frame/mail.h"
+#include "frame/pads.h"
+#include "frame/recent.h"
+#include "frame/shellpolicy.h"
+#include "frame/statusbar.h"
+#include "frame/stmtwin.h"
+#include "frame/tile.h"
+#include "frame/winprint.h"
+#include "frame/winreg.h"
+#include "frame/winwrap.h"
+#include "geometry/idset.h"
+#include "interchange/selection.h"
+#include "kestrel/wsave.h"
+#include "pwlwin/src/pwl_window.h"
+#include "res/msgids.h"
+#include "selection/selection.h"
+#include "tables/rowedit.h"
+
+namespace {
+
+using C = std::int32_t;
+
+std::int32_t SelectionCount() {
+    const IdSet* ids = SelectionIds();
+    return ids ? IdSetCount(ids) : 0;
+}
+
+// The registered window that holds the keyboard focus (a control's window).
+PwlWindow* FocusWindow() {
+    for (PwlWindow* w = WinGetFocus(); w; w = pwl_win_get_parent(w))
+        if (WinIsRegistered(w)) return w;
+    return nullptr;
+}
+
+Flag16 ContextHelp(C) {
+    PwlWindow* w = FocusWindow();
+    if (!w) return HelpContents(1);
+    std::int32_t kind = 0;
+    GetWindowKind(w, &kind, nullptr);
+    return ShowHelpTopic(1, 131072 + kind);
+}
+
+// A help address of the resource library: a web address goes to the desktop,
+// a page name is one of the help folder's pages.
+Flag16 OpenHelpAddress(MessageId text) {
+    std::string address = LoadResString(text);
+    if (address.find("://") != std::string::npos) return ShellOpenFile(address.c_str()) > 32 ? 1 : 0;
+    return HelpOpenPage(address.c_str());
+}
+
+// Toggles a floating window of a kind; a kind that no window has yet belongs
+// to the command that creates it.
+Flag16 ToggleFloating(C command, int kind) {
+    PwlWindow* w = WinLastOfKind(kind);
+    if (!w) return CommandNotBuilt(command);
+    return FloatWinShow(w, -1, nullptr);
+}
+
+// Tools of a running application: its first button of the main pad becomes
+// the current button before the tool is chosen.
+Flag16 ApplicationTool(C command) {
+    AppRec* app = RunningApp();
+    if (!app) return 0;
+    if (ButtonPadRec* pad = ButtonPadRecord(nullptr, 1)) {
+        for (const ButtonRec& b : pad->buttons) {
+            if (b.owner == app && b.id > 0) {
+                ButtonCurrentCopy(&b);
+                break;
+            }
+        }
+    }
+    return CommandNotBuilt(command);
+}
+
+Flag16 RedistrictWhenSelected(C command) {
+    if (SelectionCount() == 0) {
+        ShowWarningBox(LoadResString(kStrSelectionEmptyWarning));
+        return 0;
+    }
+    return CommandNotBuilt(command);
+}
+
+Flag16 RedistrictWhenOneSelected(C command) {
+    if (SelectionCount() != 1) {
+        ShowWarningBox(LoadResString(kStrSelectOneWarning));
+        return 0;
+    }
+    return CommandNotBuilt(command);
+}
+
+// clang-format off
+const CommandEntry kTable[] = {
+    // Files.
+    {101, 101, CommandNotBuilt},                                    // NewTableCommand
+    {102, 102, [](C) { return FileOpenCommand(0, -1); }},
+    {103, 107, CommandNotBuilt},                                    // Close Table .. Revert Table
+    {108, 108, [](C) { return RunFilesCommand(kStrOpenWorkspaceTitle, 3, 0, LastWorkspaceBuffer()); }},
+    {109, 109, [](C) { return SaveWorkspace(nullptr); }},
+    {110, 110, [](C) { return RunFilesCommand(kStrRunProgramTitle, 16, 0, nullptr); }},
+    {111, 111, [](C) -> Flag16 { PrintFrontWindowCmd(); return 1; }},
+    {113, 113, [](C) -> Flag16 { FrameAppExit(1); return 1; }},
+    {115, 115, [](C) { return MailSendDocument(nullptr, 1); }},
+    {116, 119, CommandNotBuilt},                                    // server open, Save Query, WMS, WFS
+    {124, 125, CommandNotBuilt},                                    // server dialog and connection
+    {150, 159, [](C c) { return RecentFileOpen(c); }},
+    // Editing, options and queries.
+    {201, 201, [](C) { return UndoRun(); }},
+    {204, 204, CommandNotBuilt},                                    // EditPaste
+    {208, 208, CommandNotBuilt},                                    // preferences
+    {210, 216, CommandNotBuilt},
+    {217, 217, [](C) { return PrinterResetDefault(); }},
+    {218, 218, CommandNotBuilt},
+    {301, 302, CommandNotBuilt},                                    // Select, SQL Select
+    {304, 304, [](C) { CursorBeginWait(); return SelectionSetRow(nullptr, 0, -1, 0); }},
+    {305, 306, CommandNotBuilt},                                    // Find, Find Selection
+    {309, 309, CommandNotBuilt},                                    // column statistics
+    {311, 311, CommandNotBuilt},                                    // Invert Selection
+    // Tables and styles.
+    {401, 404, CommandNotBuilt},
+    {405, 405, [](C) { return UpdateColumnCommand(nullptr, 3, nullptr, kStrUpdateColumnTitle); }},
+    {406, 411, CommandNotBuilt},
+    {413, 422, CommandNotBuilt},
+    {501, 504, CommandNotBuilt},
+    // Windows.
+    {601, 604, CommandNotBuilt},                                    // New Browser, Map, Graph, Layout
+    {605, 605, [](C) -> Flag16 { ToolbarsDialogCmd(); return 1; }},
+    {606, 606, [](C c) { return ToggleFloating(c, kWinKindLegend); }},
+    {607, 607, [](C c) { return ToggleFloating(c, kWinKindStatistics); }},
+    {608, 608, [](C) { return StatementWindowShow(-1); }},
+    {609, 610, CommandNotBuilt},                                    // Save Window As, Redraw
+    {611, 611, [](C) -> Flag16 { return WinTile() ? 1 : 0; }},
+    {612, 612, [](C) -> Flag16 { return WinCascade() ? 1 : 0; }},
+    {613, 613, [](C) -> Flag16 { return WinArrangeIcons() ? 1 : 0; }},
+    {614, 615, CommandNotBuilt},                                    // window list dialog, redistricting
+    {616, 616, [](C) -> Flag16 { StatusBarShow(!StatusBarIsShown()); return 1; }},
+    {617, 617, CommandNotBuilt},                                    // custom-colour editor
+    {618, 618, [](C c) -> Flag16 { FrameOwnCommand(nullptr, c); return 1; }},  // the message window again
+    {620, 699, [](C c) { return WindowListRaise(c - 620); }},
+    {705, 705, RedistrictWhenSelected},
+    {706, 706, RedistrictWhenOneSelected},
+    {707, 709, CommandNotBuilt},
+    // Help.
+    {1202, 1202, [](C) { return HelpContents(1); }},
+    {1203, 1203, [](C) { return HelpSearch(""); }},
+    {1204, 1204, [](C) { return HelpContents(2); }},
+    {1205, 1205, [](C) { return AboutCommand(); }},
+    {1206, 1206, ContextHelp},
+    {1207, 1207, [](C) -> Flag16 { HelpModeSet(1); return 1; }},
+    {1208, 1208, [](C) { return ShowHelpTopic(1, 66744); }},
+    {1209, 1209, [](C) { return OpenHelpAddress(kStrHelpAddressShortcuts); }},
+    {1210, 1210, [](C) { return OpenHelpAddress(kStrHelpAddressToolbars); }},
+    {1211, 1211, [](C) { return OpenHelpAddress(kStrHelpAddressWindows); }},
+    {1212, 1212, [](C) { return UpdateLinkCommand(); }},
+    {1213, 1213, [](C) { return OpenHelpAddress(kStrHelpAddressStatusBar); }},
+    // Tools.
+    {1701, 1719, CommandNotBuilt},                                  // ToolCommandSelect (command, 1)
+    {1720, 1721, ApplicationTool},
+    {1722, 1723, CommandNotBuilt},
+    {1730, 1730, CommandNotBuilt},
+    {1733, 1736, CommandNotBuilt},
+    {1801, 1801, [](C) -> Flag16 { ToolManagerDialog(nullptr); return 1; }},
+    {1802, 1803, CommandNotBuilt},                                  // server table and program file
+};
+// clang-format on
+
+}  // namespace
+
+const CommandEntry* CommandTable(int* count) {
+    if (count) *count = static_cast<int>(sizeof kTable / sizeof kTable[0]);
+    return kTable;
+}

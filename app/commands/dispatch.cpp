@@ -1,0 +1,112 @@
+// The command dispatcher and the answer of commands not built yet.
+#include "commands/dispatch.h"
+
+#include <cstring>
+#include <string>
+
+#include "commands/defhandler.h"
+#include "commands/dlgpresets.h"
+#include "commands/fileopen.h"
+#include "commands/projchooser.h"
+#include "core/errors.h"
+#include "core/strings.h"
+#include "frame/dispatch.h"
+#include "frame/menus.h"
+#include "frame/winreg.h"
+#include "interchange/hooks.h"
+#include "kestrel/hooks.h"
+#include "kestrel/windows.h"
+#include "mapwin/hooks.h"
+#include "res/msgids.h"
+
+namespace {
+
+void FromFrame(PwlWindow*, std::int32_t command) {
+    CommandRecord record{command, 0};
+    DispatchCommand(&record);
+}
+
+}  // namespace
+
+const CommandEntry* CommandTableFind(std::int32_t command) {
+    int count = 0;
+    const CommandEntry* table = CommandTable(&count);
+    for (int i = 0; i < count; ++i)
+        if (command >= table[i].first && command <= table[i].last) return &table[i];
+    return nullptr;
+}
+
+Flag16 DispatchCommand(const CommandRecord* record) {
+    if (!record) return 0;
+    const CommandEntry* entry = CommandTableFind(record->command);
+    if (!entry || !entry->handler) return 0;
+    return entry->handler(record->command);
+}
+
+void CommandMenuText(std::int32_t command, char* out, int size) {
+    if (!out || size <= 0) return;
+    out[0] = '\0';
+    for (int slot = 0; slot < kMenuSlots; ++slot) {
+        const MenuRec* m = MenuSlot(slot);
+        if (!m) continue;
+        for (const MenuItemRec& item : m->items) {
+            if (item.command != command || (item.flags & (kMenuItemSubmenu | kMenuItemSeparator))) continue;
+            const char* text = item.textChoice ? item.text2 : item.text1;
+            std::string plain;
+            for (const char* p = text; *p && *p != '\t'; ++p)
+                if (*p != '&') plain += *p;
+            while (!plain.empty() && (plain.back() == '.' || plain.back() == ' ')) plain.pop_back();
+            StrCopyBounded(out, plain.c_str(), static_cast<std::size_t>(size));
+            return;
+        }
+    }
+    StrCopyBounded(out, std::to_string(command).c_str(), static_cast<std::size_t>(size));
+}
+
+Flag16 CommandNotBuilt(std::int32_t command) {
+    char name[96];
+    CommandMenuText(command, name, sizeof name);
+    ReportError(kSevNotice, kMsgCommandNotBuilt, name);
+    return 0;
+}
+
+Flag16 CommandIsBuilt(std::int32_t command) {
+    const CommandEntry* entry = CommandTableFind(command);
+    return entry && entry->handler && entry->handler != CommandNotBuilt ? 1 : 0;
+}
+
+Flag16 CommandWindowStillOpen(PwlWindow* window) {
+    if (window && WinIsRegistered(window)) return 1;
+    ReportError(kSevNotice, kMsgCommandWindowClosed);
+    return 0;
+}
+
+void CommandsStart() {
+    FrameSetCommandHandler(FromFrame);
+    FrameSetDefaultHandler(CommandsDefaultEventHandler);
+    MapWinHooks map = *MapWinGetHooks();
+    map.dispatchCommand = FromFrame;
+    MapWinSetHooks(&map);
+    KestrelHooks language = *KestrelGetHooks();
+    language.viewChoice = FileOpenViewChoice;
+    KestrelSetHooks(&language);
+    InterchangeHooks interchange = InterchangeGetHooks();
+    interchange.chooseCoordSys = ProjChooseForSystem;
+    InterchangeSetHooks(&interchange);
+    DlgPresetsInstall(1);
+}
+
+void CommandsStop() {
+    FrameSetCommandHandler(nullptr);
+    FrameSetDefaultHandler(nullptr);
+    MapWinHooks map = *MapWinGetHooks();
+    map.dispatchCommand = nullptr;
+    MapWinSetHooks(&map);
+    KestrelHooks language = *KestrelGetHooks();
+    language.viewChoice = nullptr;
+    KestrelSetHooks(&language);
+    InterchangeHooks interchange = InterchangeGetHooks();
+    interchange.chooseCoordSys = nullptr;
+    InterchangeSetHooks(&interchange);
+    DlgPresetsInstall(0);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// How dialogs show and read numbers and texts: locale digit grouping and an
+// automatic precision on the way in; locale separators accepted and the
+// leading number taken on the way out. An entry out of range is refused with
+// a warning, and the control's whole text is selected for retyping.
+#include <cstdint>
+#include <string>
+
+#include "core/types.h"
+
+struct PwlWindow;
+struct ValueCell;
+
+// The text readers, apart from any control (the dialog readers use them).
+// 0 when no number could be read; the out value is then left as it was.
+Flag16 DlgTextToLong(const char* text, std::int32_t* value);
+Flag16 DlgTextToDouble(const char* text, double* value);
+Flag16 DlgTextToShort(const char* text, std::int16_t* value);
+// The shown forms: "%ld" or the automatic precision, with the locale's grouping.
+std::string DlgIntText(std::int32_t value);
+std::string DlgDoubleText(double value);
+// Whether a number typed back lies within min..max, each bound widened by
+// one unit of double rounding (a bound typed as shown is accepted).
+Flag16 DlgDoubleWithin(double value, double min, double max);
+
+void DlgSetInt(PwlWindow* dialog, int id, std::int32_t value);
+void DlgSetDouble(PwlWindow* dialog, int id, double value);
+void WinSetNativeText(PwlWindow* window, const char* text);
+void DlgLimitText(PwlWindow* dialog, int id, int maximum);
+// Hidden controls are disabled too.
+void DlgShowControl(PwlWindow* dialog, int id, int show);
+void DlgCheckRadio(PwlWindow* dialog, int id, int first, int last);
+void DlgFocusControl(PwlWindow* dialog, int id);
+Flag16 DlgCenter(PwlWindow* dialog);
+// Over the parent (the screen when null): centred across, two fifths of the
+// free height above; kept on the screen. Pure arithmetic in WinCenterPlace.
+Flag16 WinCenterOver(PwlWindow* window, PwlWindow* parent);
+struct DlgPlaceRect {
+    int left, top, width, height;
+};
+void WinCenterPlace(const DlgPlaceRect& window, const DlgPlaceRect& parent, int screenWidth, int screenHeight,
+                    int* left, int* top);
+// The numbers of a ";" list (at most 20), as the tab stops of lists read them.
+int DlgTabStopNumbers(const char* text, int* numbers, int max);
+void DlgSetTabStops(PwlWindow* dialog, int id, MessageId stops);
+
+// Readers: 1 with the value stored, 0 with the out value untouched.
+Flag16 DlgGetLong(PwlWindow* dialog, int id, std::int32_t* value);
+Flag16 DlgGetInt(PwlWindow* dialog, int id, int* value);
+// Refusals show messages 3091, 3090 or 3730 and select the control's text.
+Flag16 DlgGetIntChecked(PwlWindow* dialog, int id, std::int32_t* value, std::int32_t min, std::int32_t max);
+Flag16 DlgGetIntInRange(PwlWindow* dialog, int id, int* value, int min, int max);
+Flag16 DlgGetDouble(PwlWindow* dialog, int id, double* value);
+Flag16 DlgGetDoubleInRange(PwlWindow* dialog, int id, double* value, double min, double max);
+Flag16 DlgGetPositiveDouble(PwlWindow* dialog, int id, double* value);
+// Reads the control's text as a value of `type` (1 text, 2 and 8 numbers,
+// 3 integer, 4 small integer, 5 date, 6 logical) into the caller's cell.
+Flag16 DlgGetTypedValue(PwlWindow* dialog, int id, int type, ValueCell* cell);
+Flag16 DlgTextToTypedValue(const char* text, int type, ValueCell* cell);
+// A valid new column name; reported, and the control's text selected (id not 0), when not.
+Flag16 DlgCheckColumnName(PwlWindow* dialog, int id, const char* name);
+// The text of a control (at most 255 characters).
+std::string DlgControlText(PwlWindow* dialog, int id);
+void DlgSetControlText(PwlWindow* dialog, int id, const char* text);

@@ -1,0 +1,219 @@
+// File > Open, Open Workspace and Run Program.
+#include "commands/fileopen.h"
+
+#include <cstring>
+
+#include "core/boxes.h"
+#include "core/errors.h"
+#include "core/file.h"
+#include "core/identifier.h"
+#include "core/messages.h"
+#include "core/path.h"
+#include "core/strings.h"
+#include "core/utils.h"
+#include "dialogs/filedlgrun.h"
+#include "dialogs/prefsfile.h"
+#include "frame/recent.h"
+#include "kestrel/runtext.h"
+#include "kestrel/windows.h"
+#include "res/msgids.h"
+#include "tables/tablerec.h"
+
+namespace {
+
+constexpr int kKindTable = 1;
+constexpr int kKindWorkspace = 3;
+constexpr int kKindProgram = 16;
+constexpr int kKindServerTable = 75;
+
+int gRememberedKind = kKindTable;
+std::int32_t gPreferredView = kViewAutomatic;
+char gLastWorkspace[kPathSize] = {};
+
+std::string FolderOfPath(const std::string& path) {
+    std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+std::int32_t OpenDlgGetFlags() {
+    return gPreferredView;
+}
+
+void OpenDlgSetFlags(std::int32_t view) {
+    gPreferredView = view;
+}
+
+char* LastWorkspaceBuffer() {
+    return gLastWorkspace;
+}
+
+std::string StatementWithQuoted(MessageId format, const char* text) {
+    char quoted[2 * kPathSize + 4];
+    StrQuoteDouble(quoted, text ? text : "", sizeof quoted);
+    std::string statement = LoadResString(format);
+    std::size_t at = statement.find("%s");
+    if (at == std::string::npos) return "";
+    statement.replace(at, 2, quoted);
+    return statement;
+}
+
+std::string StatementWithName(MessageId format, const char* name) {
+    // Only a plain name goes into statement text as it stands.
+    if (!name || !IsValidIdentifier(name)) return "";
+    std::string statement = LoadResString(format);
+    std::size_t at = statement.find("%s");
+    if (at == std::string::npos) return "";
+    statement.replace(at, 2, name);
+    return statement;
+}
+
+void TableFileNameOf(char* out, int size, const char* alias) {
+    if (!out || size <= 0) return;
+    TableRec* table = nullptr;
+    if (!alias || !FindTableByName(alias, nullptr, &table) || !table) {
+        StrCopyBounded(out, alias ? alias : "", static_cast<std::size_t>(size));
+        return;
+    }
+    BaseTableRec* base = BaseTableOf(table);
+    char path[kPathSize] = {};
+    if (base && base->definition) FileGetPath(base->definition, path);
+    if (!path[0]) {
+        StrCopyBounded(out, table->alias, static_cast<std::size_t>(size));
+        return;
+    }
+    std::size_t n = std::strlen(path);
+    if (n > 4 && StrEqualNoCase(path + n - 4, ".TAB")) path[n - 4] = '\0';
+    StrCopyBounded(out, path, static_cast<std::size_t>(size));
+}
+
+Flag16 OpenTableFromDialog(const char* password, const char* path) {
+    std::string text = StatementWithQuoted(kStrOpenTableInteractive, path);
+    if (text.empty()) return 0;
+    Flag16 ok = 0;
+    if (password && password[0]) {
+        // The password clause never reaches the statement recording.
+        char quoted[64];
+        StrQuoteDouble(quoted, password, sizeof quoted);
+        std::size_t at = text.rfind(" Interactive");
+        text.insert(at == std::string::npos ? text.size() : at, std::string(" Password ") + quoted);
+        ok = ExecStatementText(text.c_str(), 1);
+    } else {
+        ok = RunStatementText(text.c_str(), 1);
+    }
+    if (!ok) return ok;
+    TableRec* table = LastOpenedTable();
+    if (!table) return ok;
+    char alias[32];
+    StrCopyBounded(alias, table->alias, sizeof alias);
+    int mappable = TableIsMappable(table);
+
+    std::int32_t flags = gPreferredView;
+    if (gPreferredView & kViewAutomatic) {
+        int chosen = 0;
+        if (OpenTableViewChoice(&chosen, mappable, table)) flags = chosen;
+    }
+    if (!mappable) flags = gPreferredView != kViewNone ? kViewBrowser : kViewNone;
+    if ((flags & kViewAddToMap) && mappable) {
+        if (LastWindowOfKind(1)) {
+            RunStatementText(StatementWithName(kStrStmtAddToMap, alias).c_str(), 1);
+            flags = 0;
+        } else {
+            flags = kViewNewMap;
+        }
+    }
+    if ((flags & kViewNewMap) && mappable) {
+        if (gPreferredView == kViewNewMap) gPreferredView = kViewAddToMap;
+        RunStatementText(StatementWithName(kStrStmtNewMap, alias).c_str(), 1);
+    } else if (flags & kViewBrowser) {
+        RunStatementText(StatementWithName(kStrStmtBrowse, alias).c_str(), 1);
+    }
+
+    char recent[kPathSize];
+    TableFileNameOf(recent, sizeof recent, alias);
+    if (std::strlen(recent) + 4 < sizeof recent) std::strcat(recent, ".TAB");
+    RecentFilesAdd(recent, 1, 1, kKindTable);
+    return ok;
+}
+
+Flag16 OpenTableFile(const char* path) {
+    return OpenTableFromDialog(nullptr, path);
+}
+
+Flag16 RunFilesByStatement(const std::vector<std::string>& files, int kind) {
+    Flag16 ok = 1;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (i == 0) PrefsSetKindFolder(kind, FolderOfPath(files[i]).c_str());
+        std::string text = StatementWithQuoted(kStrRunApplication, files[i].c_str());
+        if (text.empty() || !RunStatementText(text.c_str(), 1)) ok = 0;
+    }
+    return ok;
+}
+
+Flag16 FileOpenCommand(int serverForm, int kind) {
+    if (serverForm) return 0;  // the server form comes with the server drivers
+    if (kind < 0) {
+        if (gRememberedKind != kKindWorkspace && gRememberedKind != kKindProgram &&
+            gRememberedKind != kKindServerTable)
+            gRememberedKind = kKindTable;
+    } else {
+        gRememberedKind = kind;
+    }
+    int onEntry = gRememberedKind;
+    FileKind chosenKind = gRememberedKind;
+    char path[kPathSize] = {};
+    PrefsGetKindFolder(gRememberedKind == kKindServerTable ? kKindTable : gRememberedKind, path, sizeof path);
+    gPreferredView = kViewAutomatic;
+    std::vector<std::string> files;
+    std::int32_t count = 0;
+    int result = FileDlgOpenMulti(&files, path, LoadResString(kStrOpenTitle), 0, &chosenKind, &gPreferredView,
+                                  &count, 0);
+    if (result < 2) {
+        gRememberedKind = onEntry;
+        return 0;
+    }
+    gRememberedKind = chosenKind;
+    if (chosenKind == kKindWorkspace || chosenKind == kKindProgram)
+        return RunFilesByStatement(files, chosenKind);
+    Flag16 ok = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (i == 0) PrefsSetKindFolder(kKindTable, FolderOfPath(files[i]).c_str());
+        if (chosenKind == kKindTable) {
+            ok = OpenTableFromDialog(nullptr, files[i].c_str());
+        } else {
+            // Other file kinds become tables by their registration, which the
+            // table commands bring.
+            std::string name = files[i].substr(FolderOfPath(files[i]).size());
+            ReportError(kSevError, kMsgCannotOpenFileKind, name.c_str());
+            ErrFlush(1);
+        }
+    }
+    return ok;
+}
+
+Flag16 RunFilesCommand(MessageId title, int kind, int several, char* lastPath) {
+    FileKind chosenKind = kind;
+    char path[kPathSize] = {};
+    PrefsGetKindFolder(kind, path, sizeof path);
+    std::vector<std::string> files;
+    std::int32_t count = 0;
+    int result = 0;
+    if (several) {
+        result = FileDlgOpenMulti(&files, path, LoadResString(title), 0, &chosenKind, nullptr, &count, 0);
+    } else {
+        result = FileDlgOpen(path, LoadResString(title), 0, &chosenKind, nullptr);
+        if (result == 2) files.push_back(path);
+    }
+    if (result == 0) {
+        ShowErrorBox("%s", LoadResString(kStrFileDialogFailed));
+        return 0;
+    }
+    if (result == 1) return 0;
+    Flag16 ok = 1;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (lastPath) StrCopyBounded(lastPath, files[i].c_str(), kPathSize);
+        if (!RunFilesByStatement({files[i]}, kind)) ok = 0;
+    }
+    return ok;
+}

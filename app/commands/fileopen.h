@@ -1,0 +1,52 @@
+#pragma once
+// The Open road of the File menu: the open-file dialog, the Open statement of
+// each chosen table and the view a newly opened table is shown in, and the
+// dialogs of Open Workspace and Run Program.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+
+struct TableRec;
+
+// The view a table is shown in after an Open: 0 none, 1 browser, 2 new map,
+// 16 added to the most recent map window, 32 chosen by the table.
+enum : std::int32_t {
+    kViewNone = 0,
+    kViewBrowser = 1,
+    kViewNewMap = 2,
+    kViewAddToMap = 16,
+    kViewAutomatic = 32
+};
+std::int32_t OpenDlgGetFlags();
+void OpenDlgSetFlags(std::int32_t view);
+
+// Open (serverForm 0) with a file kind, -1 for the remembered one. 0 when
+// cancelled or failed.
+Flag16 FileOpenCommand(int serverForm, int kind);
+// Opens one table file by the Open statement and shows it by the preferred
+// view; the password may be null.
+Flag16 OpenTableFromDialog(const char* password, const char* path);
+Flag16 OpenTableFile(const char* path);
+// The automatic view of a table just opened (the language's
+// OpenTableViewChoice answers with it); 0 when the most recent map window has
+// no map record.
+Flag16 FileOpenViewChoice(int* view, int mappable, TableRec* table);
+// Whether a table has map objects a map window can show.
+Flag16 TableIsMappable(TableRec* table);
+
+// Open Workspace and Run Program: the dialog with `title`, then the run
+// statement of each chosen file. lastPath (kPathSize) may be null.
+Flag16 RunFilesCommand(MessageId title, int kind, int several, char* lastPath);
+// One run statement per file; the folder of the first is remembered for kind.
+Flag16 RunFilesByStatement(const std::vector<std::string>& files, int kind);
+// The path of the workspace Open Workspace ran last.
+char* LastWorkspaceBuffer();
+// The file name an open table belongs to (the name itself for no table).
+void TableFileNameOf(char* out, int size, const char* alias);
+
+// The statement text of a format whose "%s" takes a quoted path or name.
+std::string StatementWithQuoted(MessageId format, const char* text);
+// The statement text of a format whose "%s" takes a table name as it stands.
+std::string StatementWithName(MessageId format, const char* name);

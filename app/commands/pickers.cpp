@@ -1,0 +1,269 @@
+// Table and column lists in dialog controls.
+#include "commands/pickers.h"
+
+#include <cstring>
+#include <map>
+#include <utility>
+
+#include "commands/fileopen.h"
+#include "core/messages.h"
+#include "core/strings.h"
+#include "dialogs/dlgdef.h"
+#include "dialogs/dlgrun.h"
+#include "frame/help.h"
+#include "frame/winwrap.h"
+#include "kestrel/runtext.h"
+#include "pwlwin/src/pwl_ctl.h"
+#include "pwlwin/src/pwl_window.h"
+#include "res/msgids.h"
+
+namespace {
+
+constexpr std::uint32_t kPickersEvents = 0x48023;
+enum : int { kIdTables = 4, kIdPickersHelp = 5 };
+
+// The entry DlgSelectListText added to a list, by dialog and control.
+std::map<std::pair<PwlWindow*, int>, int>& ExtraEntries() {
+    static std::map<std::pair<PwlWindow*, int>, int> entries;
+    return entries;
+}
+
+PwlWindow* ListOf(PwlWindow* dialog, int id) {
+    return dialog ? pwl_ctl_get(dialog, id) : nullptr;
+}
+
+struct ChooseData {
+    TableFilter filter;
+    std::vector<std::string>* names;
+    int help;
+    bool chosen = false;
+};
+
+void Gather(PwlWindow* w, ChooseData* d) {
+    PwlWindow* list = ListOf(w, kIdTables);
+    if (!list) return;
+    d->names->clear();
+    int n = pwl_list_count(list);
+    for (int i = 0; i < n; ++i) {
+        if (!pwl_list_is_selected(list, i)) continue;
+        char text[64] = {};
+        pwl_list_get_text(list, i, text, sizeof text);
+        d->names->push_back(StrEqualNoCase(text, kSelectionName) ? std::string() : std::string(text));
+    }
+    d->chosen = !d->names->empty();
+}
+
+std::int32_t ChooseTableDialogProc(PwlWindow* w, PwlEvent* e) {
+    auto* d = reinterpret_cast<ChooseData*>(pwl_win_get_data(w));
+    if (!d) return 1;
+    if (e->kind == kPwlEvCreate) {
+        DlgFillTableListBox(w, kIdTables, d->filter);
+        if (PwlWindow* list = ListOf(w, kIdTables); list && list->native) pwl_ctl_set_text_sel(list, 0, 0);
+    } else if (e->kind == kPwlEvControl) {
+        int id = e->control.id;
+        if (id == 1 || (id == kIdTables && e->control.a == 1)) {
+            Gather(w, d);
+            if (d->chosen) pwl_win_destroy(w);
+        } else if (id == 2) {
+            pwl_win_destroy(w);
+        } else if (id == kIdPickersHelp) {
+            ShowHelpTopic(1, d->help);
+        }
+    } else if (e->kind == kPwlEvClose) {
+        pwl_win_destroy(w);
+    }
+    return 1;
+}
+
+}  // namespace
+
+void DlgFillListFromNames(PwlWindow* dialog, int id, const std::vector<std::string>& names) {
+    PwlWindow* list = ListOf(dialog, id);
+    if (!list) return;
+    ExtraEntries().erase({dialog, id});
+    pwl_list_suspend(list);
+    pwl_list_clear(list);
+    for (const std::string& n : names) pwl_list_insert(list, -1, n.c_str());
+    pwl_list_resume(list);
+    if (!names.empty()) pwl_list_select(list, 0, 1);
+}
+
+void DlgFillTableList(PwlWindow* dialog, int id, TableFilter filter, int options) {
+    DlgFillListFromNames(dialog, id, PickerTableNames(filter, options));
+}
+
+void DlgFillTableListBox(PwlWindow* dialog, int id, TableFilter filter) {
+    DlgFillListFromNames(dialog, id, PickerTableNames(filter, 0));
+}
+
+void DlgFillColumnList(PwlWindow* dialog, int id, TableRec* const* tables, int count, ColumnFilter filter,
+                       int options) {
+    CursorBeginWait();
+    DlgFillListFromNames(dialog, id, PickerColumnNames(tables, count, filter, options));
+}
+
+void DlgListAddSeparatorItems(PwlWindow* dialog, int id, int options) {
+    PwlWindow* list = ListOf(dialog, id);
+    if (!list) return;
+    std::vector<std::string> names(static_cast<std::size_t>(pwl_list_count(list)));
+    std::vector<std::string> added;
+    if (!names.empty()) added.push_back("");
+    PickerAddExtras(&added, options);
+    for (std::size_t i = names.empty() ? 0 : 1; i < added.size(); ++i)
+        pwl_list_insert(list, -1, added[i].c_str());
+}
+
+void DlgListAddTopItem(int options, PwlWindow* dialog, int id) {
+    PwlWindow* list = ListOf(dialog, id);
+    if (list && (options & kPickTopEntry)) pwl_list_insert(list, 0, PickerTopEntry(options).c_str());
+}
+
+int DlgListChosenIndex(PwlWindow* dialog, int id) {
+    PwlWindow* list = ListOf(dialog, id);
+    return list ? pwl_list_first_selected(list) : -1;
+}
+
+std::string DlgListChosenText(PwlWindow* dialog, int id) {
+    PwlWindow* list = ListOf(dialog, id);
+    if (!list) return "";
+    char text[256] = {};
+    int chosen = pwl_list_first_selected(list);
+    if (chosen >= 0)
+        pwl_list_get_text(list, chosen, text, sizeof text);
+    else
+        pwl_win_get_title(list, text, sizeof text);
+    return text;
+}
+
+Flag16 DlgListChoose(PwlWindow* dialog, int id, int index) {
+    PwlWindow* list = ListOf(dialog, id);
+    if (!list || index < 0 || index >= pwl_list_count(list)) return 0;
+    return pwl_list_select(list, index, 1);
+}
+
+TableRec* DlgGetListTable(PwlWindow* dialog, int id, Flag16* isSelection) {
+    return PickerTableOfText(DlgListChosenText(dialog, id).substr(0, 31).c_str(), isSelection);
+}
+
+TableRec* DlgGetChosenTable(PwlWindow* dialog, int id, int allowSelection) {
+    Flag16 selection = 0;
+    TableRec* table = DlgGetListTable(dialog, id, &selection);
+    return selection && !allowSelection ? nullptr : table;
+}
+
+TableRec* DlgGetTableFromList(PwlWindow* dialog, int id, TableRec* table) {
+    PwlWindow* list = ListOf(dialog, id);
+    if (!list) return nullptr;
+    std::string wanted = table ? PickerTableAlias(table) : std::string(LoadResString(kStrPickerNone));
+    int n = pwl_list_count(list), chosen = 0;
+    for (int i = 0; i < n; ++i) {
+        char text[64] = {};
+        pwl_list_get_text(list, i, text, sizeof text);
+        if (StrEqualNoCase(text, wanted.c_str())) {
+            chosen = i;
+            break;
+        }
+    }
+    if (n > 0) pwl_list_select(list, chosen, 1);
+    return DlgGetListTable(dialog, id, nullptr);
+}
+
+Flag16 DlgGetChosenColumn(PwlWindow* dialog, int id, int skipIndex, TableRec* const* tables, int count,
+                          char* buffer, int size) {
+    if (!buffer || size <= 0) return 0;
+    std::string text = DlgListChosenText(dialog, id);
+    int chosen = DlgListChosenIndex(dialog, id);
+    auto extra = ExtraEntries().find({dialog, id});
+    if ((chosen >= 0 && chosen == skipIndex) || (extra != ExtraEntries().end() && extra->second == chosen)) {
+        StrCopyBounded(buffer, text.c_str(), static_cast<std::size_t>(size));
+        return 1;
+    }
+    return PickerColumnText(text.c_str(), tables, count, buffer, size);
+}
+
+int DlgListIndexOfName(PwlWindow* dialog, int id, TableRec* table) {
+    if (!table) return -1;
+    return PickerColumnIndex(table, DlgListChosenText(dialog, id).c_str());
+}
+
+int DlgSelectListIndex(PwlWindow* dialog, int id, TableRec* table, int column) {
+    PwlWindow* list = ListOf(dialog, id);
+    if (!list) return -1;
+    if (!table) {
+        if (pwl_list_count(list) > 0) pwl_list_select(list, 0, 1);
+        return -1;
+    }
+    if (column < 0 || column >= PickerColumnCount(table)) column = 0;
+    std::string name = PickerColumnName(table, column);
+    int n = pwl_list_count(list), chosen = 0;
+    for (int i = 0; i < n; ++i) {
+        char text[64] = {};
+        pwl_list_get_text(list, i, text, sizeof text);
+        if (name == text) {
+            chosen = i;
+            break;
+        }
+    }
+    if (n > 0) pwl_list_select(list, chosen, 1);
+    return DlgListIndexOfName(dialog, id, table);
+}
+
+Flag16 DlgSelectListText(PwlWindow* dialog, int id, const char* text) {
+    PwlWindow* list = ListOf(dialog, id);
+    if (!list || !text) return 0;
+    char wanted[80];
+    StrCopyBounded(wanted, text, sizeof wanted);
+    int n = pwl_list_count(list);
+    for (int i = 0; i < n; ++i) {
+        char item[80] = {};
+        pwl_list_get_text(list, i, item, sizeof item);
+        if (StrEqualNoCase(item, wanted)) {
+            pwl_list_select(list, i, 1);
+            return 1;
+        }
+    }
+    // The text stands as the list's own last entry.
+    auto extra = ExtraEntries().find({dialog, id});
+    if (extra != ExtraEntries().end() && extra->second == n - 1) pwl_list_delete(list, --n);
+    pwl_list_insert(list, -1, text);
+    ExtraEntries()[{dialog, id}] = n;
+    pwl_list_select(list, n, 1);
+    return 0;
+}
+
+Flag16 DlgChooseTable(int dialogNumber, TableFilter filter, std::vector<std::string>* names, int force) {
+    if (!names) return 0;
+    names->clear();
+    std::string only;
+    if (!force && TableCountPassing(filter, &only)) {
+        names->push_back(only);
+        return 1;
+    }
+    ChooseData d{filter, names, dialogNumber};
+    std::string title = LoadResString(kStrChooseTableTitle), prompt = LoadResString(kStrChooseTablePrompt);
+    std::string cancel = LoadResString(kStrCancel);
+    const PwlControlDef defs[] = {
+        DialogDef(kPwlTypeModal, 40, 40, 190, 220, title.c_str(), 0),
+        DialogDef(kPwlCtlText, 6, 6, 16, 170, prompt.c_str(), 6),
+        DialogDef(kPwlCtlListBox, 18, 6, 120, 174, nullptr, kIdTables, kPwlCtlMultiple),
+        DialogDef(kPwlCtlPushButton, 128, 8, 142, 58, "OK", 1, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 128, 64, 142, 114, cancel.c_str(), 2),
+        DialogDef(kPwlCtlPushButton, 128, 120, 142, 170, "Help", kIdPickersHelp),
+        PwlControlDef{},
+    };
+    if (!RunNumberedDialog(dialogNumber, defs, kPickersEvents, ChooseTableDialogProc,
+                           reinterpret_cast<PwlAttrValue>(&d)))
+        return 0;
+    return d.chosen ? 1 : 0;
+}
+
+Flag16 DlgChooseTablesRun(MessageId format, int dialogNumber, TableFilter filter) {
+    std::vector<std::string> names;
+    if (!DlgChooseTable(dialogNumber, filter, &names, 0)) return 0;
+    Flag16 ok = 1;
+    for (const std::string& n : names) {
+        std::string text = StatementWithName(format, n.empty() ? kSelectionName : n.c_str());
+        if (text.empty() || !RunStatementText(text.c_str(), 1)) ok = 0;
+    }
+    return ok;
+}

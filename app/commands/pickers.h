@@ -1,0 +1,43 @@
+#pragma once
+// Table and column lists of the dialogs: filled through the names the table
+// side gives (tablefacts.h), read back to a table or a column's statement
+// text, and the one-table chooser.
+#include <string>
+#include <vector>
+
+#include "commands/tablefacts.h"
+#include "core/types.h"
+
+struct PwlWindow;
+
+// Each fill empties the list, keeps it hidden while it is filled and
+// chooses the first entry.
+void DlgFillTableList(PwlWindow* dialog, int id, TableFilter filter, int options);
+void DlgFillTableListBox(PwlWindow* dialog, int id, TableFilter filter);
+void DlgFillColumnList(PwlWindow* dialog, int id, TableRec* const* tables, int count, ColumnFilter filter,
+                       int options);
+void DlgFillListFromNames(PwlWindow* dialog, int id, const std::vector<std::string>& names);
+void DlgListAddSeparatorItems(PwlWindow* dialog, int id, int options);
+void DlgListAddTopItem(int options, PwlWindow* dialog, int id);
+
+TableRec* DlgGetListTable(PwlWindow* dialog, int id, Flag16* isSelection);
+TableRec* DlgGetChosenTable(PwlWindow* dialog, int id, int allowSelection);
+TableRec* DlgGetTableFromList(PwlWindow* dialog, int id, TableRec* table);
+// The chosen column as statement text; skipIndex: an entry given back as it stands.
+Flag16 DlgGetChosenColumn(PwlWindow* dialog, int id, int skipIndex, TableRec* const* tables, int count,
+                          char* buffer, int size);
+int DlgListIndexOfName(PwlWindow* dialog, int id, TableRec* table);
+int DlgSelectListIndex(PwlWindow* dialog, int id, TableRec* table, int column);
+// Chooses the entry equal to text (1); otherwise the text is added as the
+// list's last entry and chosen (0).
+Flag16 DlgSelectListText(PwlWindow* dialog, int id, const char* text);
+// The chosen entry's text ("" when none) and its index (-1).
+std::string DlgListChosenText(PwlWindow* dialog, int id);
+int DlgListChosenIndex(PwlWindow* dialog, int id);
+Flag16 DlgListChoose(PwlWindow* dialog, int id, int index);
+
+// Chooses tables: without a dialog when exactly one passes (unless forced).
+// The chosen names in `names`; 1 when confirmed.
+Flag16 DlgChooseTable(int dialogNumber, TableFilter filter, std::vector<std::string>* names, int force);
+// Runs the statement of `format` ("%s" the name) for each table chosen.
+Flag16 DlgChooseTablesRun(MessageId format, int dialogNumber, TableFilter filter);

@@ -1,0 +1,281 @@
+// The browser window's record: creation, font measurement, layout in the
+// client area, row fetch, the status text, scrolling and closing.
+#include "docwins/browser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/memory.h"
+#include "core/messages.h"
+#include "docwins/browsersys.h"
+#include "frame/font.h"
+#include "frame/notify.h"
+#include "frame/winwrap.h"
+#include "mapwin/maphost.h"
+#include "mapwin/mapsys.h"
+#include "res/msgids.h"
+#include "selection/selection.h"
+#include "tables/rowfetch.h"
+#include "tables/tablerec.h"
+
+namespace {
+
+std::int64_t gFetches = 0;
+
+void FreeColumns(BrowserRec* rec) {
+    for (int i = 0; rec->columns && i < rec->columnCount; ++i) QueryColumnFree(&rec->columns[i]);
+    MemHandle h = rec->columns;
+    if (h) FreeHandle(&h);
+    rec->columns = nullptr;
+    rec->columnCount = 0;
+}
+
+void ClientSize(PwlWindow* window, int* width, int* height) {
+    PwlRect r{};
+    WinGetClientRect(window, &r);
+    *width = r.right - r.left;
+    *height = r.bottom - r.top;
+}
+
+void Invalidate(PwlWindow* window, int l, int t, int r, int b) {
+    BrowserSysInvalidate(window, l, t, r, b);
+}
+
+void DefaultFont(FontStyle* font) {
+    std::memset(font, 0, sizeof *font);
+    std::snprintf(font->faceName, sizeof font->faceName, "%s", FontDefaultFace());
+    font->pointSize = 9;
+    font->foreColour = 0x000000;
+    font->backColour = 0xFFFFFF;
+}
+
+}  // namespace
+
+std::int64_t BrowserFetchCount() {
+    return gFetches;
+}
+
+BrowserRec* BrowserFromWindow(PwlWindow* window) {
+    int kind = 0;
+    void* data = MapSysKindData(window, &kind);
+    return kind == kBrowserKind ? static_cast<BrowserRec*>(data) : nullptr;
+}
+
+ProgEditCtl* BrowserEditorOf(void* record) {
+    return record ? static_cast<BrowserRec*>(record)->editor : nullptr;
+}
+
+void BrowserMeasureFont(PwlWindow* window, BrowserRec* rec) {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    FontStyle f = rec->font;
+    FontSelect(window, &f);
+    std::int32_t leading = 0, ascent = 0, descent = 0;
+    DrawFontMetrics(window, &leading, &ascent, &descent);
+    const std::int32_t normal = DrawTextWidth(window, kLetters, 52);
+    const std::int32_t average = (normal + 26) / 52;
+    rec->rowHeight = ascent + descent + leading;
+    rec->cellDescent = descent;
+    f.style |= 1;
+    FontSelect(window, &f);
+    std::int32_t bl = 0, ba = 0, bd = 0;
+    DrawFontMetrics(window, &bl, &ba, &bd);
+    rec->headerDescent = bd;
+    const std::int32_t bold = DrawTextWidth(window, kLetters, 52);
+    rec->charWidth = normal > 0 ? average * (static_cast<double>(bold) / normal) : 7;
+    if (rec->charWidth <= 0) rec->charWidth = 7;
+    if (rec->rowHeight <= 0) rec->rowHeight = 12;
+    rec->rowHeight += 5;
+}
+
+void BrowserFitToClient(PwlWindow* window, BrowserRec* rec) {
+    PwlRect r{};
+    WinGetClientRect(window, &r);
+    BrowserComputeLayout(rec, 0, 0, r.right - r.left, r.bottom - r.top, 0);
+}
+
+Flag16 BrowserFetchRow(BrowserRec* rec, std::int32_t row, BrowserRowSlot* slot) {
+    ++gFetches;
+    std::int32_t id = 0;
+    std::int16_t selected = 0, end = 0;
+    const Flag16 ok = FetchRow(rec->table, kFetchRow, row, &id, &selected, &end);
+    if (slot) {
+        slot->present = ok && !end ? 1 : 0;
+        slot->rowId = ok ? id : 0;
+        slot->selected = ok && SelectionHasRow(rec->table, row) ? 1 : 0;
+    }
+    return ok && !end ? 1 : 0;
+}
+
+Flag16 BrowserCellText(BrowserRec* rec, std::int32_t row, std::int32_t column, char* out, int size) {
+    if (out && size > 0) out[0] = 0;
+    if (!rec || column < 0 || column >= rec->columnCount || !AcquireTable(rec->table)) return 0;
+    Flag16 ok = BrowserFetchRow(rec, row, nullptr);
+    if (ok) {
+        ok = QueryColumnText(&rec->columns[column], out, static_cast<std::size_t>(size));
+        if (!ok) ErrClear();
+    }
+    ReleaseTable(rec->table);
+    return ok;
+}
+
+void BrowserUpdateStatusText(PwlWindow* window, BrowserRec* rec) {
+    if (!rec || window != BrowserSysFront()) return;
+    std::string text;
+    if (rec->rowCount > 0 && rec->lastRow >= rec->firstRow) {
+        char a[16], b[16], c[16];
+        std::snprintf(a, sizeof a, "%d", rec->firstRow);
+        std::snprintf(b, sizeof b, "%d", rec->lastRow);
+        std::snprintf(c, sizeof c, "%d", rec->rowCount);
+        text = MessageFill(LoadResString(kStrBrowserRecords), {a, b, c});
+    } else {
+        text = LoadResString(kStrBrowserNoRecords);
+    }
+    BrowserSysStatus(text.c_str());
+}
+
+void BrowserUpdateScrollBars(PwlWindow* window, BrowserRec* rec) {
+    int w = 0, h = 0;
+    ClientSize(window, &w, &h);
+    const int s = BrowserScrollShift(rec);
+    // A bar is set only when it changes: setting it repaints it.
+    const std::int32_t bars[4] = {BrowserMaxFirstColumn(rec, w), rec->firstColumn,
+                                  BrowserMaxFirstRow(rec, h) >> s, rec->firstRow >> s};
+    if (bars[0] != rec->bars[0]) WinSetScrollRange(window, 0, 0, bars[0]);
+    if (bars[0] != rec->bars[0] || bars[1] != rec->bars[1]) WinSetScrollPos(window, 0, bars[1]);
+    if (bars[2] != rec->bars[2]) WinSetScrollRange(window, 1, 1, bars[2]);
+    if (bars[2] != rec->bars[2] || bars[3] != rec->bars[3]) WinSetScrollPos(window, 1, bars[3]);
+    std::memcpy(rec->bars, bars, sizeof bars);
+}
+
+void BrowserRelayout(PwlWindow* window, BrowserRec* rec) {
+    BrowserFitToClient(window, rec);
+    BrowserBuildColumnEdges(rec, 0);
+    BrowserLayoutColumns(rec);
+    BrowserUpdateScrollBars(window, rec);
+}
+
+void BrowserPlaceEditorAfterScroll(PwlWindow* window, BrowserRec* rec);
+
+void BrowserScroll(PwlWindow* window, BrowserRec* rec, int direction, int step, int position,
+                   std::int32_t row) {
+    int w = 0, h = 0;
+    ClientSize(window, &w, &h);
+    const std::int32_t target = BrowserScrollTarget(rec, direction, step, position, row, w, h);
+    if (direction == 11) {
+        const std::int32_t d = rec->firstRow - target;
+        if (d == 0) return;
+        const std::int32_t shown = rec->lastRow - rec->firstRow + 1;
+        BrowserShiftRowSlots(rec, d);
+        rec->firstRow = target;
+        BrowserRelayout(window, rec);
+        const int dy = static_cast<int>(std::trunc(d * rec->rowHeight));
+        const int top = rec->dataTop + 1, right = rec->dataRight + 1;
+        if (std::abs(d) < shown && std::abs(d) < rec->rowSlotCount) {
+            // The window layer draws the band that came into view.
+            BrowserSysScrollPixels(window, 0, top, right, h, 0, dy);
+            if (dy < 0 && rec->lastRow == rec->rowCount) Invalidate(window, 0, rec->dataBottom - 1, w, h);
+        } else {
+            BrowserSysInvalidateAll(window);
+        }
+    } else {
+        if (target == rec->firstColumn) return;
+        rec->firstColumn = target;
+        BrowserRelayout(window, rec);
+        BrowserSysInvalidateAll(window);
+    }
+    BrowserPlaceEditorAfterScroll(window, rec);
+    BrowserUpdateStatusText(window, rec);
+    NotifyWindowChanged(window);
+}
+
+void BrowserSetScroll(PwlWindow* window, BrowserRec* rec, std::int32_t column, std::int32_t row) {
+    int w = 0, h = 0;
+    ClientSize(window, &w, &h);
+    column = std::clamp(column, 0, BrowserMaxFirstColumn(rec, w));
+    row = std::clamp(row, 1, BrowserMaxFirstRow(rec, h));
+    if (column == rec->firstColumn && row == rec->firstRow) return;
+    if (column == rec->firstColumn) return BrowserScroll(window, rec, 11, 5, 0, row);
+    if (row == rec->firstRow) return BrowserScroll(window, rec, 12, 5, column, 0);
+    BrowserShiftRowSlots(rec, rec->firstRow - row);
+    rec->firstColumn = column;
+    rec->firstRow = row;
+    BrowserRelayout(window, rec);
+    BrowserPlaceEditorAfterScroll(window, rec);
+    BrowserSysInvalidateAll(window);
+    BrowserUpdateStatusText(window, rec);
+    NotifyWindowChanged(window);
+}
+
+void BrowserSetGrid(PwlWindow* window, BrowserRec* rec, int on) {
+    if ((rec->gridOn != 0) == (on != 0)) return;
+    rec->gridOn = on ? 1 : 0;
+    BrowserSysInvalidateAll(window);
+    NotifyWindowChanged(window);
+}
+
+Flag16 BrowserCreate(TableRec* table, std::int32_t columnCount, QueryColumn* columns, std::int32_t firstRow,
+                     std::int32_t firstColumn, const std::int16_t* rect, PwlWindow** window) {
+    if (window) *window = nullptr;
+    auto* rec = new (std::nothrow) BrowserRec;
+    if (!rec) {
+        BrowserRec tmp;
+        tmp.columns = columns;
+        tmp.columnCount = columnCount;
+        FreeColumns(&tmp);
+        return 0;
+    }
+    rec->columns = columns;
+    rec->columnCount = columnCount;
+    if (!table || !MapWinHostEnsure()) {
+        FreeColumns(rec);
+        delete rec;
+        return 0;
+    }
+    rec->table = table;
+    rec->rowCount = TableRowCount(table);
+    rec->readOnly = TableIsEditable(table) ? 0 : 1;
+    rec->beepOnRefusedEdit = 1;
+    DefaultFont(&rec->font);
+    std::int16_t where[4] = {30, 30, 330, 530};
+    if (rect && rect[2] > rect[0] && rect[3] > rect[1]) std::memcpy(where, rect, sizeof where);
+    PwlWindow* w = BrowserSysCreate(where, rec);
+    if (!w || !MapSysIsValid(w)) {
+        FreeColumns(rec);
+        delete rec;
+        return 0;
+    }
+    BrowserSysSetTitle(w, table->alias);
+    WinTableListAdd(1, w, table);
+    BrowserMeasureFont(w, rec);
+    rec->firstRow = 1;
+    rec->firstColumn = 0;
+    WinLayoutScrollBars(w, nullptr);
+    BrowserRelayout(w, rec);
+    MapSysShow(w);
+    WinLayoutScrollBars(w, nullptr);
+    BrowserRelayout(w, rec);
+    BrowserSetScroll(w, rec, firstColumn >= 256 ? 0 : firstColumn, firstRow < 1 ? 1 : firstRow);
+    BrowserSysInvalidateAll(w);
+    BrowserUpdateStatusText(w, rec);
+    if (window) *window = w;
+    return 1;
+}
+
+void BrowserFreeRecord(PwlWindow* window, BrowserRec* rec) {
+    if (!rec) return;
+    BrowserEndEdit(window, rec, 1);
+    FreeColumns(rec);
+    delete rec;
+}
+
+void BrowserClose(PwlWindow* window) {
+    BrowserRec* rec = BrowserFromWindow(window);
+    if (!rec || BrowserSysClosing(window)) return;
+    BrowserFreeRecord(window, rec);
+    MapSysSetKindData(window, nullptr);
+    MapSysDestroy(window);
+}

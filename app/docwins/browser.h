@@ -1,0 +1,141 @@
+#pragma once
+// The browser window (kind 2): the rows of one open table as a grid, one row
+// a table row, one column a column expression, a header band with the names
+// and a margin of row buttons that show and set each row's selection. Rows
+// are read only for the visible positions, by row number.
+#include <cstdint>
+#include <vector>
+
+#include "core/types.h"
+#include "geometry/styles.h"
+
+struct PwlWindow;
+struct TableRec;
+struct QueryColumn;
+struct ProgEditCtl;
+
+struct BrowserRowSlot {
+    std::int32_t rowId = 0;  // the base row shown there; 0 until known
+    std::int16_t selected = 0;
+    std::int16_t present = 0;
+};
+
+// One hit zone: the low byte of the id is its kind (1 row buttons, 2 the
+// header band, 3 a column's cells, 4 a column's resize handle), the next byte
+// the column index.
+struct BrowserZone {
+    std::int32_t id;
+    std::int32_t left, top, right, bottom;
+    std::int32_t cursor;
+};
+enum : int { kZoneButtons = 1, kZoneHeader = 2, kZoneCells = 3, kZoneResize = 4 };
+
+struct BrowserRec {
+    TableRec* table = nullptr;
+    QueryColumn* columns = nullptr;  // owned, with their expressions
+    std::vector<BrowserRowSlot> rowSlots;
+    std::int32_t rowSlotCount = 0;
+    std::int32_t columnCount = 0;
+    std::int32_t firstColumn = 0, lastColumn = 0, hitColumn = -1, cursorColumn = -1;
+    std::int32_t rowCount = 0, firstRow = 1, lastRow = 0, hitRow = -1, cursorRow = -1;
+    FontStyle font{};
+    std::int16_t gridOn = 1;
+    std::vector<BrowserZone> zones;
+    double charWidth = 7, rowHeight = 16;
+    std::int32_t dataLeft = 0, dataTop = 0, dataRight = 0, dataBottom = 0;
+    std::int16_t editorRect[4] = {};  // top, left, bottom, right
+    ProgEditCtl* editor = nullptr;
+    std::int32_t headerDescent = 3, cellDescent = 3;
+    std::int16_t dragging = 0;
+    std::int32_t dragAnchor = 0, dragEnd = 0;
+    std::int16_t dragState = 0;
+    std::int16_t readOnly = 0;
+    std::vector<double> columnEdges;  // lastColumn - firstColumn + 2 entries
+    std::int16_t beepOnRefusedEdit = 1;
+    std::int16_t printing = 0;  // laid out for a page, not the screen
+    std::int32_t hitX = 0;      // where a column move or resize began
+    // Drawn into the bitmap of a picture: no status text, no row buttons.
+    std::int16_t screen = 1;
+    // The scroll bars as last set: column range and position, row range and position.
+    std::int32_t bars[4] = {-1, -1, -1, -1};
+};
+
+// ---- layout arithmetic (pure: the record's widths, row height and counts) ----
+// The header band H and the row-button margin M.
+double BrowserHeaderHeight(const BrowserRec* rec);
+std::int32_t BrowserMargin(const BrowserRec* rec);
+// The drawn width of a column: (display width + 1) character widths.
+double BrowserColumnWidth(const BrowserRec* rec, int column);
+// What fits in a rectangle: rows, last row, last column, the data rectangle.
+void BrowserComputeLayout(BrowserRec* rec, int left, int top, int right, int bottom, int printing);
+void BrowserBuildColumnEdges(BrowserRec* rec, int fromDataLeft);
+std::int32_t BrowserMaxFirstColumn(const BrowserRec* rec, int clientWidth);
+std::int32_t BrowserMaxFirstRow(const BrowserRec* rec, int clientHeight);
+Flag16 BrowserHasPartialRow(int height, const BrowserRec* rec);
+Flag16 BrowserRowsFitWhole(int height, const BrowserRec* rec);
+// -1 left of the data, else the column under x (the last one past the end).
+std::int32_t BrowserColumnAtX(const BrowserRec* rec, int x);
+// 0 in the header band, else the row under y (at most the row count).
+std::int32_t BrowserRowAtY(const BrowserRec* rec, int y);
+// Moves the row slots with the view: d > 0 when it moves towards earlier
+// rows; the slots that come into view are cleared.
+void BrowserShiftRowSlots(BrowserRec* rec, std::int32_t d);
+// The zone list from the layout and the column edges.
+void BrowserLayoutColumns(BrowserRec* rec);
+// The zone that holds a point (the narrowest), or null.
+const BrowserZone* BrowserZoneAt(const BrowserRec* rec, int x, int y);
+// The vertical bar's halvings: row numbers above 32767 are shown divided by 2^s.
+int BrowserScrollShift(const BrowserRec* rec);
+// The first row a scroll request leads to (direction 11) or the first column
+// (direction 12); step 1 line back, 2 line forward, 3 page back, 4 page
+// forward, 5 to a position (a row, or the bar's position when row < 1).
+std::int32_t BrowserScrollTarget(const BrowserRec* rec, int direction, int step, int position,
+                                 std::int32_t row, int clientWidth, int clientHeight);
+
+// ---- the window ----
+// Creates a browser of a table with the columns (taken over, freed on
+// failure), the first row and column shown, and a rectangle (top, left,
+// bottom, right) or none. 0 when the table is not open or the window cannot be made.
+Flag16 BrowserCreate(TableRec* table, std::int32_t columnCount, QueryColumn* columns, std::int32_t firstRow,
+                     std::int32_t firstColumn, const std::int16_t* rect, PwlWindow** window);
+BrowserRec* BrowserFromWindow(PwlWindow* window);
+void BrowserClose(PwlWindow* window);
+// Sets the first column and row shown (clamped), scrolling the pixels.
+void BrowserSetScroll(PwlWindow* window, BrowserRec* rec, std::int32_t column, std::int32_t row);
+void BrowserScroll(PwlWindow* window, BrowserRec* rec, int direction, int step, int position,
+                   std::int32_t row);
+void BrowserFitToClient(PwlWindow* window, BrowserRec* rec);
+void BrowserSetGrid(PwlWindow* window, BrowserRec* rec, int on);
+// The status text: "Records first to last of count".
+void BrowserUpdateStatusText(PwlWindow* window, BrowserRec* rec);
+// Draws the browser in its window's client area (the screen) or on the
+// current output of the window (a page or picture: screen 0).
+void BrowserDraw(PwlWindow* window, BrowserRec* rec, int screen);
+// Reads a row into its slot (1 when it could be read).
+Flag16 BrowserFetchRow(BrowserRec* rec, std::int32_t row, BrowserRowSlot* slot);
+// How many rows the browsers have read (for the scrolling tests).
+std::int64_t BrowserFetchCount();
+
+// ---- selection and editing ----
+// A click on a row button or with the selection tool: mode 0 replaces, 1
+// adds (Shift: the range from the anchor), 3 toggles (Ctrl).
+void BrowserSelectRow(PwlWindow* window, BrowserRec* rec, std::int32_t row, int mode);
+// Makes a cell the cursor cell and opens the editor there; 0 when the cell
+// cannot be edited (read-only table, computed column, other value types).
+Flag16 BrowserBeginEdit(PwlWindow* window, BrowserRec* rec, std::int32_t row, std::int32_t column);
+// Ends the edit; with commit, a changed text is written into the table as a
+// one-row undoable update. 0 when a changed text was refused.
+Flag16 BrowserEndEdit(PwlWindow* window, BrowserRec* rec, int commit);
+// Writes a text into a cell as the editor would (parsed by the column's type).
+Flag16 BrowserCommitText(PwlWindow* window, BrowserRec* rec, std::int32_t row, std::int32_t column,
+                         const char* text);
+// The text of a cell as drawn.
+Flag16 BrowserCellText(BrowserRec* rec, std::int32_t row, std::int32_t column, char* out, int size);
+
+// The workspace writer and the page printing of the kind (on) or none (off).
+void BrowserWsInstall(int on);
+void BrowserPrintInstall(int on);
+// The kind's handler, its statements, its workspace lines and its answer to a
+// table that closes.
+void BrowserStart();
+void BrowserStop();

@@ -1,0 +1,204 @@
+// Drawing a browser: the header band, the rows that meet the update region
+// (read by row number, only those), the row buttons and their marks, the
+// grid, and the cell cursor's frame.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/errors.h"
+#include "docwins/browser.h"
+#include "docwins/browsersys.h"
+#include "draw/drawdev.h"
+#include "frame/font.h"
+#include "frame/winwrap.h"
+#include "tables/tablerec.h"
+#include "values/value.h"
+
+namespace {
+
+constexpr std::uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF, kLightGrey = 0xC0C0C0, kGrey = 0x808080;
+
+std::int16_t C16(int v) {
+    return static_cast<std::int16_t>(std::clamp(v, -32000, 32000));
+}
+
+// Whether a rectangle must be drawn: on screen it meets the update region.
+bool Needs(PwlWindow* w, const BrowserRec* rec, int l, int t, int r, int b) {
+    if (r <= l || b <= t) return false;
+    return !rec->screen || BrowserSysNeedsUpdate(w, l, t, r, b) != 0;
+}
+
+void SetPen(PwlWindow* w, int width, std::uint32_t colour) {
+    DrawDevPen pen{width, 2, 0, colour};
+    DrawDev()->setPen(w, &pen);
+}
+
+void SetBrush(PwlWindow* w, int pattern, std::uint32_t colour) {
+    DrawDevBrush brush{pattern, colour};
+    DrawDev()->setBrush(w, &brush);
+}
+
+void Box(PwlWindow* w, int l, int t, int r, int b) {
+    const std::int16_t rect[4] = {C16(t), C16(l), C16(b), C16(r)};
+    DrawDev()->rectangle(w, rect);
+}
+
+void Fill(PwlWindow* w, int l, int t, int r, int b, std::uint32_t colour) {
+    if (r <= l || b <= t) return;
+    DrawDevPen none{1, 1, 0, colour};
+    DrawDev()->setPen(w, &none);
+    SetBrush(w, 2, colour);
+    Box(w, l, t, r, b);
+}
+
+void Outline(PwlWindow* w, int l, int t, int r, int b, std::uint32_t colour) {
+    SetPen(w, 1, colour);
+    SetBrush(w, 1, 0);
+    Box(w, l, t, r, b);
+}
+
+void Line(PwlWindow* w, int h1, int v1, int h2, int v2) {
+    DrawDev()->moveTo(w, C16(h1), C16(v1));
+    DrawDev()->lineTo(w, C16(h2), C16(v2));
+}
+
+bool RightAligned(int type) {
+    return type == kValDecimal || type == kValInteger || type == kValSmallInt || type == kValFloat;
+}
+
+// A text in a cell, cut to the cell and the data rectangle.
+void CellText(PwlWindow* w, const BrowserRec* rec, int l, int t, int r, int b, const char* text, bool right,
+              bool bold) {
+    const int n = static_cast<int>(std::strlen(text));
+    if (n == 0) return;
+    const int cr = std::min(r, rec->dataRight);
+    if (cr <= l) return;
+    BrowserSysClip(w, l, t, cr, b);
+    const int base = b - 2 - (bold ? rec->headerDescent : rec->cellDescent);
+    int x = l + 1;
+    if (right) x = r - DrawTextWidth(w, text, n) - 1;
+    DrawTextAt(w, x, base, text, n);
+    BrowserSysUnclip(w);
+}
+
+void DrawHeaders(PwlWindow* w, BrowserRec* rec, int top) {
+    FontStyle bold = rec->font;
+    bold.style |= 1;
+    FontSelect(w, &bold);
+    DrawDev()->setTextColours(w, kBlack, kWhite, 0);
+    const int bottom = top + static_cast<int>(rec->rowHeight);
+    for (int c = rec->firstColumn; c <= rec->lastColumn && c < rec->columnCount; ++c) {
+        const std::size_t i = static_cast<std::size_t>(c - rec->firstColumn);
+        if (i + 1 >= rec->columnEdges.size()) break;
+        const int l = static_cast<int>(rec->columnEdges[i]), r = static_cast<int>(rec->columnEdges[i + 1]);
+        Outline(w, l, top, r + 1, bottom + 1, kBlack);
+        CellText(w, rec, l + 4, top, r - 4, bottom, rec->columns[c].name, false, true);
+    }
+}
+
+void DrawRow(PwlWindow* w, BrowserRec* rec, std::int32_t row, int top, int bottom) {
+    for (int c = rec->firstColumn; c <= rec->lastColumn && c < rec->columnCount; ++c) {
+        const std::size_t i = static_cast<std::size_t>(c - rec->firstColumn);
+        if (i + 1 >= rec->columnEdges.size()) break;
+        const int l = static_cast<int>(rec->columnEdges[i]), r = static_cast<int>(rec->columnEdges[i + 1]);
+        if (!Needs(w, rec, l, top, r, bottom)) continue;
+        // The cell under an open editor is the editor's to draw.
+        if (rec->screen && rec->editor && row == rec->cursorRow && c == rec->cursorColumn) continue;
+        char text[256];
+        if (!QueryColumnText(&rec->columns[c], text, sizeof text)) {
+            ErrClear();
+            text[0] = 0;
+        }
+        CellText(w, rec, l + 4, top, r - 4, bottom, text, RightAligned(rec->columns[c].type), false);
+    }
+}
+
+}  // namespace
+
+void BrowserRowMark(PwlWindow* w, const BrowserRec* rec, int position) {
+    const int top = static_cast<int>(std::trunc(BrowserHeaderHeight(rec) + position * rec->rowHeight));
+    const int bottom = static_cast<int>(std::trunc(top + rec->rowHeight));
+    DrawDev()->setMode(w, 2);
+    SetPen(w, 1, kBlack);
+    SetBrush(w, 2, kBlack);
+    Box(w, 3, top + 4, rec->dataLeft - 4, bottom - 4);
+    DrawDev()->setMode(w, 0);
+}
+
+void BrowserDraw(PwlWindow* w, BrowserRec* rec, int screen) {
+    if (!rec) return;
+    rec->screen = static_cast<std::int16_t>(screen);
+    PwlRect client{};
+    WinGetClientRect(w, &client);
+    if (!AcquireTable(rec->table)) {
+        if (screen) Fill(w, client.left, client.top, client.right, client.bottom, kLightGrey);
+        return;
+    }
+    const int right = client.right, bottom = client.bottom;
+    if (screen) {
+        Fill(w, 0, 0, rec->dataRight + 1, rec->dataBottom + 1, kWhite);
+        Fill(w, rec->dataRight + 1, 0, right, bottom, kGrey);
+        Fill(w, 0, rec->dataBottom + 1, rec->dataRight + 1, bottom, kGrey);
+    }
+    // On a page the grid starts at the page's top; on screen at the window's.
+    const double h = BrowserHeaderHeight(rec) + (rec->printing ? rec->dataTop - BrowserHeaderHeight(rec) : 0);
+    DrawHeaders(w, rec, static_cast<int>(h - BrowserHeaderHeight(rec)));
+    FontStyle f = rec->font;
+    FontSelect(w, &f);
+    DrawDev()->setTextColours(w, kBlack, kWhite, 0);
+    const std::int32_t last = std::min(rec->lastRow, rec->rowCount);
+    for (std::int32_t r = rec->firstRow; r <= last; ++r) {
+        const int position = r - rec->firstRow;
+        const int top = static_cast<int>(std::trunc(h + position * rec->rowHeight));
+        const int rowBottom = static_cast<int>(std::trunc(top + rec->rowHeight + 1));
+        if (!Needs(w, rec, 0, top, rec->dataRight + 1, rowBottom)) continue;
+        BrowserRowSlot slot;
+        if (BrowserFetchRow(rec, r, &slot)) {
+            if (position < rec->rowSlotCount) rec->rowSlots[static_cast<std::size_t>(position)] = slot;
+            DrawRow(w, rec, r, top, rowBottom - 1);
+            bool selected = slot.selected != 0;
+            if (rec->dragging && r >= std::min(rec->dragAnchor, rec->dragEnd) &&
+                r <= std::max(rec->dragAnchor, rec->dragEnd))
+                selected = rec->dragState != 0;
+            if (screen && selected) BrowserRowMark(w, rec, position);
+        } else {
+            if (position < rec->rowSlotCount)
+                rec->rowSlots[static_cast<std::size_t>(position)] = BrowserRowSlot{};
+            Fill(w, 0, top, rec->dataRight, rowBottom, kGrey);
+        }
+    }
+    Outline(w, rec->dataLeft, rec->dataTop, rec->dataRight + (screen ? 1 : 0),
+            rec->dataBottom + (screen ? 1 : 0), kBlack);
+    if (screen) {
+        for (std::int32_t r = rec->firstRow; r <= last; ++r) {
+            const int top = static_cast<int>(std::trunc(h + (r - rec->firstRow) * rec->rowHeight));
+            Outline(w, 2, top + 3, rec->dataLeft - 3, static_cast<int>(top + rec->rowHeight) - 3, kBlack);
+        }
+    }
+    if (rec->gridOn) {
+        SetPen(w, 1, kBlack);
+        for (double x : rec->columnEdges) {
+            const int xi = static_cast<int>(x);
+            if (xi <= rec->dataRight) Line(w, xi, rec->dataTop, xi, rec->dataBottom);
+        }
+        for (std::int32_t r = rec->firstRow; r <= last; ++r) {
+            const int y = static_cast<int>(std::trunc(h + (r - rec->firstRow + 1) * rec->rowHeight));
+            Line(w, rec->dataLeft, y, rec->dataRight, y);
+        }
+    }
+    // The cell cursor's frame.
+    if (screen && rec->cursorRow >= rec->firstRow && rec->cursorRow <= rec->lastRow &&
+        rec->cursorColumn >= rec->firstColumn && rec->cursorColumn <= rec->lastColumn) {
+        const std::size_t i = static_cast<std::size_t>(rec->cursorColumn - rec->firstColumn);
+        if (i + 1 < rec->columnEdges.size()) {
+            const int top =
+                static_cast<int>(std::trunc(h + (rec->cursorRow - rec->firstRow) * rec->rowHeight));
+            SetPen(w, 2, kBlack);
+            SetBrush(w, 1, 0);
+            Box(w, static_cast<int>(rec->columnEdges[i]) + 1, top + 1,
+                static_cast<int>(rec->columnEdges[i + 1]) + 1, static_cast<int>(top + rec->rowHeight) + 1);
+        }
+    }
+    ReleaseTable(rec->table);
+    rec->screen = 1;
+}

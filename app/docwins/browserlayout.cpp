@@ -1,0 +1,232 @@
+// The browser's layout arithmetic: what fits in a rectangle, where each
+// column lies, the scroll limits and targets, and the hit zones.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "docwins/browser.h"
+#include "tables/tablerec.h"
+
+double BrowserHeaderHeight(const BrowserRec* rec) {
+    return rec->rowHeight + rec->rowHeight / 4;
+}
+
+std::int32_t BrowserMargin(const BrowserRec* rec) {
+    return static_cast<std::int32_t>(std::trunc(3 * rec->charWidth));
+}
+
+double BrowserColumnWidth(const BrowserRec* rec, int column) {
+    if (!rec->columns || column < 0 || column >= rec->columnCount) return 0;
+    return (rec->columns[column].browserWidth + 1) * rec->charWidth;
+}
+
+void BrowserComputeLayout(BrowserRec* rec, int left, int top, int right, int bottom, int printing) {
+    const double h = BrowserHeaderHeight(rec);
+    const std::int32_t margin = printing ? 0 : BrowserMargin(rec);
+    int rows = static_cast<int>(std::floor((bottom - top - h) / rec->rowHeight));
+    if (!printing) {
+        const int band = static_cast<int>(bottom - h), step = static_cast<int>(rec->rowHeight);
+        if (step > 0 && band % step != 0) ++rows;
+    }
+    if (rows < 0) rows = 0;
+    rec->rowSlots.resize(static_cast<std::size_t>(rows));
+    rec->rowSlotCount = rows;
+    rec->lastRow = std::min(rec->rowCount, rec->firstRow + rows - 1);
+    rec->dataLeft = left + margin;
+    rec->dataTop = static_cast<std::int32_t>(std::trunc(top + h));
+    double sum = rec->dataLeft;
+    int c = rec->firstColumn;
+    if (rec->columnCount > 0) {
+        for (;;) {
+            sum += BrowserColumnWidth(rec, c);
+            if (sum >= right || c >= rec->columnCount - 1) break;
+            ++c;
+        }
+        if (printing && sum > right && c > rec->firstColumn) {
+            sum -= BrowserColumnWidth(rec, c);
+            --c;
+        }
+    }
+    rec->lastColumn = std::max(c, rec->firstColumn);
+    rec->dataRight = static_cast<std::int32_t>(std::min(sum, static_cast<double>(right)));
+    if (rec->lastRow != rec->rowCount)
+        rec->dataBottom = bottom;
+    else
+        rec->dataBottom =
+            static_cast<std::int32_t>(rec->dataTop + (rec->lastRow - rec->firstRow + 1) * rec->rowHeight);
+}
+
+void BrowserBuildColumnEdges(BrowserRec* rec, int fromDataLeft) {
+    rec->columnEdges.clear();
+    double x = fromDataLeft ? rec->dataLeft : BrowserMargin(rec);
+    rec->columnEdges.push_back(x);
+    for (int c = rec->firstColumn; c <= rec->lastColumn && c < rec->columnCount; ++c) {
+        x += BrowserColumnWidth(rec, c);
+        rec->columnEdges.push_back(x);
+    }
+}
+
+std::int32_t BrowserMaxFirstColumn(const BrowserRec* rec, int clientWidth) {
+    if (rec->columnCount <= 0) return 0;
+    double room = clientWidth - BrowserMargin(rec);
+    int c = rec->columnCount - 1;
+    room -= BrowserColumnWidth(rec, c);
+    if (room < 0) return c;
+    while (c > 0 && room - BrowserColumnWidth(rec, c - 1) >= 0) {
+        room -= BrowserColumnWidth(rec, c - 1);
+        --c;
+    }
+    return c;
+}
+
+Flag16 BrowserHasPartialRow(int height, const BrowserRec* rec) {
+    const double x = (height - BrowserHeaderHeight(rec)) / rec->rowHeight;
+    return x - std::floor(x) > 0.01 && std::floor(x) < rec->lastRow - rec->firstRow + 1 ? 1 : 0;
+}
+
+Flag16 BrowserRowsFitWhole(int height, const BrowserRec* rec) {
+    const double x = (height - BrowserHeaderHeight(rec)) / rec->rowHeight;
+    return x - std::floor(x) < 0.01 ? 1 : 0;
+}
+
+std::int32_t BrowserMaxFirstRow(const BrowserRec* rec, int clientHeight) {
+    const double fit = std::trunc(clientHeight - BrowserHeaderHeight(rec)) / rec->rowHeight;
+    std::int32_t n = static_cast<std::int32_t>(std::trunc(rec->rowCount + 1 - fit));
+    // A partly shown last row may scroll into full view.
+    if (BrowserHasPartialRow(clientHeight, rec)) ++n;
+    return std::max(n, 1);
+}
+
+std::int32_t BrowserColumnAtX(const BrowserRec* rec, int x) {
+    if (x < rec->dataLeft) return -1;
+    double sum = rec->dataLeft;
+    for (int c = rec->firstColumn;; ++c) {
+        sum += std::round(BrowserColumnWidth(rec, c));
+        if (x < sum || c >= rec->lastColumn) return c;
+    }
+}
+
+std::int32_t BrowserRowAtY(const BrowserRec* rec, int y) {
+    const int rh = static_cast<int>(std::trunc(rec->rowHeight));
+    if (y < rh + rh / 4) return 0;
+    const std::int32_t r =
+        static_cast<std::int32_t>(std::trunc((y - BrowserHeaderHeight(rec)) / rec->rowHeight)) +
+        rec->firstRow;
+    return std::min(rec->rowCount, r);
+}
+
+namespace {
+
+std::int32_t SmallerSide(const BrowserZone& z) {
+    return std::min(z.right - z.left, z.bottom - z.top);
+}
+
+}  // namespace
+
+void BrowserLayoutColumns(BrowserRec* rec) {
+    rec->zones.clear();
+    const std::int32_t d = 4;
+    const bool editable = !rec->readOnly;
+    for (int c = rec->firstColumn; c <= rec->lastColumn && c < rec->columnCount; ++c) {
+        const std::size_t i = static_cast<std::size_t>(c - rec->firstColumn);
+        if (i + 1 >= rec->columnEdges.size()) break;
+        const auto l = static_cast<std::int32_t>(rec->columnEdges[i]);
+        const auto r = static_cast<std::int32_t>(rec->columnEdges[i + 1]);
+        rec->zones.push_back(BrowserZone{c * 256 + kZoneCells, l, rec->dataTop, std::min(r, rec->dataRight),
+                                         rec->dataBottom, editable && rec->columns[c].editable ? 1 : 0});
+        rec->zones.push_back(BrowserZone{c * 256 + kZoneResize, r - d, 1, r + d,
+                                         static_cast<std::int32_t>(rec->rowHeight), 133});
+    }
+    rec->zones.push_back(BrowserZone{kZoneHeader, rec->dataLeft, 0, rec->dataRight,
+                                     static_cast<std::int32_t>(BrowserHeaderHeight(rec)), 132});
+    rec->zones.push_back(BrowserZone{kZoneButtons, 0, rec->dataTop, rec->dataLeft, rec->dataBottom, 0});
+    std::stable_sort(rec->zones.begin(), rec->zones.end(), [](const BrowserZone& a, const BrowserZone& b) {
+        return SmallerSide(a) < SmallerSide(b);
+    });
+}
+
+const BrowserZone* BrowserZoneAt(const BrowserRec* rec, int x, int y) {
+    for (const BrowserZone& z : rec->zones)
+        if (x >= z.left && x < z.right && y >= z.top && y < z.bottom) return &z;
+    return nullptr;
+}
+
+int BrowserScrollShift(const BrowserRec* rec) {
+    int s = 0;
+    for (std::int32_t n = rec->rowCount; n > 32767; n >>= 1) ++s;
+    return s;
+}
+
+std::int32_t BrowserScrollTarget(const BrowserRec* rec, int direction, int step, int position,
+                                 std::int32_t row, int clientWidth, int clientHeight) {
+    if (direction == 11) {
+        const std::int32_t most = BrowserMaxFirstRow(rec, clientHeight);
+        std::int32_t f = rec->firstRow;
+        switch (step) {
+            case 1:
+                f = f - 1;
+                break;
+            case 2:
+                f = std::min(f + 1, most);
+                break;
+            case 3:
+                f = rec->lastRow == f ? f - 1 : 2 * f - rec->lastRow;
+                break;
+            case 4:
+                f = std::min(rec->lastRow, most);
+                break;
+            case 5:
+                f = row >= 1 ? row : static_cast<std::int32_t>(position) << BrowserScrollShift(rec);
+                f = std::min(f, most);
+                break;
+            default:
+                break;
+        }
+        return std::max(f, 1);
+    }
+    const std::int32_t most = BrowserMaxFirstColumn(rec, clientWidth);
+    std::int32_t f = rec->firstColumn;
+    switch (step) {
+        case 1:
+            f = f - 1;
+            break;
+        case 2:
+            f = std::min(f + 1, most);
+            break;
+        case 3:
+            if (rec->lastColumn == f) {
+                f = f - 1;
+            } else {
+                double room = clientWidth - BrowserColumnWidth(rec, f);
+                while (room > 3 * rec->charWidth && f > 0) {
+                    --f;
+                    room -= BrowserColumnWidth(rec, f);
+                }
+            }
+            break;
+        case 4:
+            f = std::min(rec->lastColumn == f ? f + 1 : rec->lastColumn, most);
+            break;
+        case 5:
+            f = std::min(position, most);
+            break;
+        default:
+            break;
+    }
+    return std::max(f, 0);
+}
+
+void BrowserShiftRowSlots(BrowserRec* rec, std::int32_t d) {
+    std::vector<BrowserRowSlot>& s = rec->rowSlots;
+    const std::int32_t n = static_cast<std::int32_t>(s.size());
+    if (d == 0) return;
+    if (std::abs(d) >= n) {
+        std::fill(s.begin(), s.end(), BrowserRowSlot{});
+    } else if (d > 0) {
+        std::move_backward(s.begin(), s.end() - d, s.end());
+        std::fill(s.begin(), s.begin() + d, BrowserRowSlot{});
+    } else {
+        std::move(s.begin() - d, s.end(), s.begin());
+        std::fill(s.end() + d, s.end(), BrowserRowSlot{});
+    }
+}

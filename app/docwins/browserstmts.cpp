@@ -1,0 +1,229 @@
+// The Browse and Set Browse statements, and the browser kind's start: its
+// event handler, its statements and its answer to a table that closes.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/memory.h"
+#include "docwins/browser.h"
+#include "docwins/browsersys.h"
+#include "frame/dispatch.h"
+#include "kestrel/clauses.h"
+#include "kestrel/dispatch.h"
+#include "kestrel/kwids.h"
+#include "kestrel/lexer.h"
+#include "kestrel/selectstmt.h"
+#include "mapwin/mapsys.h"
+#include "res/msgids.h"
+#include "tables/hooks.h"
+#include "tables/tablerec.h"
+
+namespace {
+
+constexpr double kScreenPpi = 96;
+void (*gNextTableGoing)(TableRec* table, int code) = nullptr;
+
+bool AtEnd() {
+    if (!HaveToken()) return true;
+    const ValueCell* t = CurrentToken();
+    return t->type == kValKeyword && (KeywordFlag(t) || t->keyword == kKwEndOfStatement);
+}
+
+void SyntaxError() {
+    char word[64] = {};
+    if (HaveToken()) TokenText(CurrentToken(), word, sizeof word);
+    ReportError(kSevError, kMsgSyntax, word);
+}
+
+void FreeColumnArray(MemHandle columns, std::int32_t count) {
+    auto* c = static_cast<QueryColumn*>(columns);
+    for (int i = 0; c && i < count; ++i) QueryColumnFree(&c[i]);
+    if (columns) FreeHandle(&columns);
+}
+
+// A length in inches after an optional paper Units clause.
+bool ParseLength(double* inches) {
+    if (!ParseDoubleExpr(inches)) return false;
+    if (TestKeyword(kKwUnits)) {
+        AdvanceToken();
+        MemHandle unit = nullptr;
+        if (!ParseStringExpr(&unit)) return false;
+        const char* u = static_cast<const char*>(unit);
+        if (!std::strcmp(u, "cm"))
+            *inches /= 2.54;
+        else if (!std::strcmp(u, "mm"))
+            *inches /= 25.4;
+        else if (!std::strcmp(u, "pt"))
+            *inches /= 72;
+        FreeHandle(&unit);
+    }
+    return true;
+}
+
+Flag16 BrowseStmt() {
+    AdvanceToken();
+    TableRec* table = nullptr;
+    MemHandle columns = nullptr;
+    std::int32_t count = 0;
+    if (!ParseSelectListFrom(&table, &columns, &count)) return 0;
+    std::int32_t row = 1, column = 0;
+    double x = -1, y = -1, width = 0, height = 0;
+    bool ok = true;
+    while (ok && !AtEnd()) {
+        if (TestKeyword(kKwRow)) {
+            AdvanceToken();
+            ok = ParseIntExpr(&row) != 0;
+        } else if (TestKeyword(kKwColumn)) {
+            AdvanceToken();
+            ok = ParseIntExpr(&column) != 0;
+            if (column >= 256) column = 0;
+        } else if (TestKeyword(kKwPosition)) {
+            AdvanceToken();
+            ok = ExpectKeyword(kKwLParen) && ParseDoubleExpr(&x) && ExpectKeyword(kKwComma) &&
+                 ParseDoubleExpr(&y) && ExpectKeyword(kKwRParen);
+            if (ok && TestKeyword(kKwUnits)) {
+                double dummy = 1;
+                // The Units clause after a position converts both values.
+                AdvanceToken();
+                MemHandle unit = nullptr;
+                ok = ParseStringExpr(&unit) != 0;
+                if (ok) {
+                    const char* u = static_cast<const char*>(unit);
+                    if (!std::strcmp(u, "cm")) dummy = 2.54;
+                    if (!std::strcmp(u, "mm")) dummy = 25.4;
+                    if (!std::strcmp(u, "pt")) dummy = 72;
+                    x /= dummy;
+                    y /= dummy;
+                    FreeHandle(&unit);
+                }
+            }
+        } else if (TestKeyword(kKwWidth)) {
+            AdvanceToken();
+            ok = ParseLength(&width);
+        } else if (TestKeyword(kKwHeight)) {
+            AdvanceToken();
+            ok = ParseLength(&height);
+        } else if (TestKeyword(kKwMin) || TestKeyword(kKwMax)) {
+            AdvanceToken();
+        } else {
+            SyntaxError();
+            ok = false;
+        }
+    }
+    if (!ok) {
+        FreeColumnArray(columns, count);
+        return 0;
+    }
+    // A select list that yields no columns shows no window.
+    if (count == 0) return 1;
+    std::int16_t rect[4] = {};
+    const std::int16_t* where = nullptr;
+    if (x >= 0 && y >= 0) {
+        rect[0] = static_cast<std::int16_t>(std::lround(y * kScreenPpi));
+        rect[1] = static_cast<std::int16_t>(std::lround(x * kScreenPpi));
+        rect[2] = static_cast<std::int16_t>(rect[0] + std::lround((height > 0 ? height : 3) * kScreenPpi));
+        rect[3] = static_cast<std::int16_t>(rect[1] + std::lround((width > 0 ? width : 5) * kScreenPpi));
+        where = rect;
+    }
+    if (!BrowserCreate(table, count, static_cast<QueryColumn*>(columns), row, column, where, nullptr)) {
+        ReportError(kSevError, kMsgNotAvailable, "Browse");
+        return 0;
+    }
+    return 1;
+}
+
+Flag16 SetBrowseStmt() {
+    AdvanceToken();
+    std::int32_t id = 0;
+    PwlWindow* window = nullptr;
+    if (TestKeyword(kKwWindow)) {
+        int kind = 0;
+        if (!ParseWindowClause(&id, &kind, 2)) return 0;
+        window = MapSysFromId(id);
+    } else {
+        window = MapSysLastOfKind(kBrowserKind);
+    }
+    BrowserRec* rec = BrowserFromWindow(window);
+    if (!rec) {
+        ReportError(kSevError, kMsgNotBrowser);
+        return 0;
+    }
+    std::int32_t row = rec->firstRow, column = rec->firstColumn;
+    bool scroll = false;
+    while (!AtEnd()) {
+        if (TestKeyword(kKwGrid)) {
+            AdvanceToken();
+            if (TestKeyword(kKwOn) || TestKeyword(kKwOff)) {
+                const int on = TestKeyword(kKwOn) ? 1 : 0;
+                AdvanceToken();
+                BrowserSetGrid(window, rec, on);
+            } else {
+                SyntaxError();
+                return 0;
+            }
+        } else if (TestKeyword(kKwRow)) {
+            AdvanceToken();
+            if (!ParseIntExpr(&row)) return 0;
+            scroll = true;
+        } else if (TestKeyword(kKwColumn)) {
+            AdvanceToken();
+            if (!ParseIntExpr(&column)) return 0;
+            if (column >= 256) column = 0;
+            scroll = true;
+        } else {
+            SyntaxError();
+            return 0;
+        }
+    }
+    if (scroll) BrowserSetScroll(window, rec, column, row);
+    return 1;
+}
+
+void ReleaseBrowser(PwlWindow* window) {
+    BrowserClose(window);
+}
+
+// A table goes: its browsers close with it.
+void TableGoing(TableRec* table, int code) {
+    if (gNextTableGoing) gNextTableGoing(table, code);
+    std::vector<PwlWindow*> going;
+    for (PwlWindow* w : MapSysWindowsOfKind(kBrowserKind)) {
+        BrowserRec* rec = BrowserFromWindow(w);
+        if (rec && rec->table == table) going.push_back(w);
+    }
+    for (PwlWindow* w : going) BrowserClose(w);
+}
+
+}  // namespace
+
+void BrowserStart() {
+    BrowserSysInstall(1);
+    BrowserWsInstall(1);
+    BrowserPrintInstall(1);
+    FrameSetKindRelease(kBrowserKind, &ReleaseBrowser);
+    StatementInstall(kKwBrowse, 0, &BrowseStmt);
+    StatementInstall(kKwSet, kKwBrowse, &SetBrowseStmt);
+    TablesHooks up = *TablesGetHooks();
+    if (up.notifyWindows != &TableGoing) {
+        gNextTableGoing = up.notifyWindows;
+        up.notifyWindows = &TableGoing;
+        TablesSetHooks(&up);
+    }
+}
+
+void BrowserStop() {
+    for (PwlWindow* w : MapSysWindowsOfKind(kBrowserKind)) BrowserClose(w);
+    BrowserSysInstall(0);
+    BrowserWsInstall(0);
+    BrowserPrintInstall(0);
+    FrameSetKindRelease(kBrowserKind, nullptr);
+    StatementInstall(kKwBrowse, 0, nullptr);
+    StatementInstall(kKwSet, kKwBrowse, nullptr);
+    TablesHooks up = *TablesGetHooks();
+    if (up.notifyWindows == &TableGoing) {
+        up.notifyWindows = gNextTableGoing;
+        TablesSetHooks(&up);
+    }
+    gNextTableGoing = nullptr;
+}

@@ -1,0 +1,159 @@
+// Window-layer services for the browser window.
+#include "docwins/browsersys.h"
+
+#include "frame/dispatch.h"
+#include "frame/editctl.h"
+#include "frame/notify.h"
+#include "frame/statusbar.h"
+#include "frame/winreg.h"
+#include "frame/winwrap.h"
+#include "pwlwin/src/pwl_draw.h"
+#include "pwlwin/src/pwl_window.h"
+
+namespace {
+
+PwlRect Rect(int l, int t, int r, int b) {
+    auto c = [](int v) { return static_cast<int16_t>(v < -32000 ? -32000 : v > 32000 ? 32000 : v); };
+    return PwlRect{c(t), c(l), c(b), c(r)};
+}
+
+void Handler(PwlWindow* window, PwlEvent* event, void* record) {
+    if (!event) return;
+    BrowserEvent e{};
+    e.kind = event->kind;
+    switch (event->kind) {
+        case kPwlEvSize:
+            e.width = event->size.width;
+            e.height = event->size.height;
+            break;
+        case kPwlEvMouseDown:
+        case kPwlEvMouseUp:
+        case kPwlEvMouseMove:
+        case kPwlEvMouseDouble:
+            e.h = event->mouse.h;
+            e.v = event->mouse.v;
+            e.shift = event->mouse.shift;
+            e.control = event->mouse.control;
+            break;
+        case kPwlEvVScroll:
+        case kPwlEvHScroll:
+            e.code = event->scroll.code;
+            e.position = static_cast<std::uint16_t>(event->scroll.position);
+            break;
+        case kPwlEvChar:
+            e.key = event->key.key;
+            e.shift = event->key.shift;
+            e.control = event->key.control;
+            break;
+        default:
+            e.command = EventCommand(event);
+            break;
+    }
+    e.notify = EventNotify(event);
+    if (BrowserOnEvent(window, &e, record)) return;
+    // Keys and edit commands the browser leaves go to an open cell editor.
+    if (ProgEditCtl* editor = BrowserEditorOf(record))
+        if (EditCtlEventHandler(window, editor, event)) return;
+    if (e.notify) return;
+    DefaultWindowEventHandler(window, event, record);
+}
+
+}  // namespace
+
+void BrowserSysInstall(int on) {
+    FrameSetKindHandler(kWinKindBrowser, on ? &Handler : nullptr);
+}
+
+PwlWindow* BrowserSysCreate(const std::int16_t rect[4], void* record) {
+    PwlRect r{rect[0], rect[1], rect[2], rect[3]};
+    return WinCreate(&r, "", kPwlTypeDocument, 1, 1, 1, 1, nullptr, 0, 1, 0xFFFFFF, kWinKindBrowser, record);
+}
+
+void BrowserSysSetTitle(PwlWindow* window, const char* alias) {
+    if (WinGetRecord(window)) WinSetKindTitle(window, kWinKindBrowser, alias);
+}
+
+Flag16 BrowserSysClosing(PwlWindow* window) {
+    return WinTestSetClosing(window, 1);
+}
+
+PwlWindow* BrowserSysFront() {
+    return GetFrontWindow();
+}
+
+void BrowserSysStatus(const char* text) {
+    StatusBarSetPaneText(0, text);
+}
+
+void BrowserSysBeep() {
+    pwl_beep();
+}
+
+Flag16 BrowserSysNeedsUpdate(PwlWindow* window, int l, int t, int r, int b) {
+    PwlRect rect = Rect(l, t, r, b);
+    return pwl_win_needs_update(window, &rect) ? 1 : 0;
+}
+
+void BrowserSysInvalidate(PwlWindow* window, int l, int t, int r, int b) {
+    if (r <= l || b <= t || !pwl_win_is_valid(window)) return;
+    PwlRect rect = Rect(l, t, r, b);
+    pwl_win_invalidate_rect(window, &rect);
+}
+
+void BrowserSysInvalidateAll(PwlWindow* window) {
+    if (pwl_win_is_valid(window)) pwl_win_invalidate_rect(window, nullptr);
+}
+
+void BrowserSysScrollPixels(PwlWindow* window, int l, int t, int r, int b, int dh, int dv) {
+    PwlRect rect = Rect(l, t, r, b);
+    pwl_win_scroll_rect(window, &rect, dh, dv);
+}
+
+void BrowserSysClip(PwlWindow* window, int l, int t, int r, int b) {
+    PwlRect rect = Rect(l, t, r, b);
+    pwl_win_set_clip(window, &rect);
+}
+
+void BrowserSysUnclip(PwlWindow* window) {
+    pwl_win_set_clip(window, nullptr);
+}
+
+void BrowserSysMode(PwlWindow* window, int mode) {
+    pwl_dctx_set_mode(window, mode);
+}
+
+void BrowserSysUpdateNow(PwlWindow* window) {
+    if (pwl_win_is_valid(window)) pwl_win_update_now(window);
+}
+
+ProgEditCtl* BrowserSysEditorOpen(PwlWindow* window, int l, int t, int r, int b, const char* text) {
+    PwlRect rect = Rect(l, t, r, b);
+    ProgEditCtl* c = CtlCreateFocused(&rect, window, 101);
+    if (!c) return nullptr;
+    EditLimitText(c, 32767);
+    EditSetLongText(c, text);
+    EditSetSel(c, 0, 32767);
+    return c;
+}
+
+void BrowserSysEditorText(ProgEditCtl* editor, char* out, int size) {
+    if (out && size > 0) out[0] = 0;
+    if (editor) CtlGetText(editor, out, size);
+}
+
+void BrowserSysEditorSetText(ProgEditCtl* editor, const char* text) {
+    if (editor) EditSetLongText(editor, text);
+}
+
+void BrowserSysEditorMove(ProgEditCtl* editor, int l, int t, int r, int b) {
+    PwlRect rect = Rect(l, t, r, b);
+    if (editor) CtlShowAt(editor, &rect, 1);
+}
+
+void BrowserSysEditorHide(ProgEditCtl* editor) {
+    if (editor) CtlHide(editor);
+}
+
+void BrowserSysEditorClose(ProgEditCtl** editor) {
+    CtlDestroy(editor);
+}

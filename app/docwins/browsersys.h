@@ -1,0 +1,72 @@
+#pragma once
+// The window-layer services the browser uses, in plain terms: the browser's
+// own files keep the program's point and rectangle types, which the window
+// layer's headers define differently.
+#include <cstdint>
+
+#include "core/types.h"
+
+struct PwlWindow;
+struct ProgEditCtl;
+struct NotifyEvent;
+
+constexpr int kBrowserKind = 2;
+
+// A window event as the browser reads it.
+struct BrowserEvent {
+    int kind;  // the window layer's event kinds (0 create ... 15 control)
+    int h, v, shift, control;
+    int width, height;    // size events
+    int code, position;   // scroll events
+    int key;              // key events
+    int command;          // a menu command, or 0
+    NotifyEvent* notify;  // a notification, or null
+};
+enum : int {
+    kBrEvSize = 3,
+    kBrEvUpdate = 4,
+    kBrEvClose = 5,
+    kBrEvMouseDown = 6,
+    kBrEvMouseUp = 7,
+    kBrEvMouseMove = 8,
+    kBrEvMouseDouble = 9,
+    kBrEvChar = 10,
+    kBrEvVScroll = 11,
+    kBrEvHScroll = 12,
+};
+
+// The browser's side of its events: 1 when it handled the event.
+int BrowserOnEvent(PwlWindow* window, const BrowserEvent* event, void* record);
+// The open cell editor of a browser's record, or null.
+ProgEditCtl* BrowserEditorOf(void* record);
+// Installs (or removes) the kind's handler, which decodes events for BrowserOnEvent.
+void BrowserSysInstall(int on);
+
+// A registered document window of kind 2 (top, left, bottom, right), shown
+// later; null when it cannot be made.
+PwlWindow* BrowserSysCreate(const std::int16_t rect[4], void* record);
+void BrowserSysSetTitle(PwlWindow* window, const char* alias);
+// 1 when the window was already being closed (else it is marked so now).
+Flag16 BrowserSysClosing(PwlWindow* window);
+PwlWindow* BrowserSysFront();
+void BrowserSysStatus(const char* text);
+void BrowserSysBeep();
+
+// Drawing and update regions of the window's client area.
+Flag16 BrowserSysNeedsUpdate(PwlWindow* window, int l, int t, int r, int b);
+void BrowserSysInvalidate(PwlWindow* window, int l, int t, int r, int b);
+void BrowserSysInvalidateAll(PwlWindow* window);
+void BrowserSysScrollPixels(PwlWindow* window, int l, int t, int r, int b, int dh, int dv);
+void BrowserSysClip(PwlWindow* window, int l, int t, int r, int b);
+void BrowserSysUnclip(PwlWindow* window);
+// The drawing mode (0 copy, 2 invert under black figures).
+void BrowserSysMode(PwlWindow* window, int mode);
+void BrowserSysUpdateNow(PwlWindow* window);
+
+// The cell editor: a single-line edit control over a rectangle.
+ProgEditCtl* BrowserSysEditorOpen(PwlWindow* window, int l, int t, int r, int b, const char* text);
+void BrowserSysEditorText(ProgEditCtl* editor, char* out, int size);
+void BrowserSysEditorSetText(ProgEditCtl* editor, const char* text);
+void BrowserSysEditorMove(ProgEditCtl* editor, int l, int t, int r, int b);
+void BrowserSysEditorHide(ProgEditCtl* editor);
+void BrowserSysEditorClose(ProgEditCtl** editor);

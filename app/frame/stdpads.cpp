@@ -1,0 +1,82 @@
+// The standard pads the frame starts with, docked at the top: the main pad
+// (selection tools, zoom, pan, info, label, ruler and hotlink), the drawing
+// pad and the tools pad. Their pictures are the program's button strips.
+#include "frame/stdpads.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "core/strings.h"
+#include "frame/pads.h"
+
+namespace {
+
+struct StdButton {
+    std::int16_t kind;
+    std::int16_t command;
+    std::int32_t icon;
+    const char* help;
+};
+
+constexpr std::int16_t kPush = 1;
+constexpr std::int16_t kTool = kPadButtonTool;
+
+// Icon numbers index the strips drawn by res/buttons/make_buttons.py.
+constexpr StdButton kMain[] = {
+    {kTool, 1701, 0, "Select objects"},
+    {kTool, 1722, 1, "Select the objects inside a rectangle"},
+    {kTool, 1703, 2, "Select the objects inside a circle"},
+    {kTool, 1733, 3, "Select the objects inside a polygon"},
+    {kTool, 1704, 4, "Select the objects inside a region"},
+    {kPush, 304, 5, "Unselect all"},
+    {kPush, 311, 6, "Invert the selection"},
+    {kTool, 1705, 7, "Zoom in"},
+    {kTool, 1706, 8, "Zoom out"},
+    {kTool, 1702, 10, "Move the view"},
+    {kTool, 1707, 11, "Show the values of an object"},
+    {kTool, 1708, 12, "Label an object"},
+    {kTool, 1710, 13, "Measure distances"},
+    {kTool, 1736, 15, "Follow a hotlink"},
+};
+
+constexpr StdButton kDrawing[] = {
+    {kTool, 1711, 16, "Draw a symbol"},    {kTool, 1712, 17, "Draw a line"},
+    {kTool, 1713, 18, "Draw a polyline"},  {kTool, 1716, 19, "Draw an arc"},
+    {kTool, 1714, 20, "Draw a polygon"},   {kTool, 1715, 21, "Draw an ellipse"},
+    {kTool, 1717, 22, "Draw a rectangle"}, {kTool, 1718, 23, "Draw a rounded rectangle"},
+    {kTool, 1709, 24, "Type a text"},      {kTool, 1719, 25, "Draw a layout frame"},
+    {kTool, 1723, 27, "Add a node"},
+};
+
+constexpr StdButton kTools[] = {
+    {kTool, 1737, 47, "Rotate the selected objects"},
+    {kTool, 1734, 14, "Drag the window to another program"},
+};
+
+template <std::size_t N>
+void Make(const char* name, int id, const StdButton (&buttons)[N], std::int16_t col) {
+    PadDefinition def;
+    def.shown = 1;
+    def.fixed = 1;
+    def.width = static_cast<std::int16_t>(N);
+    def.dockRow = 0;
+    def.dockCol = col;
+    for (const StdButton& s : buttons) {
+        ButtonRec b;
+        b.kind = s.kind;
+        b.command = s.command;
+        b.icon = s.icon;
+        if (s.kind == kTool) b.tool = static_cast<std::int16_t>(ButtonPadNewId());
+        StrCopyBounded(b.help, s.help, sizeof b.help);
+        def.buttons.push_back(b);
+    }
+    ButtonPadCreateFromDef(name, id, &def);
+}
+
+}  // namespace
+
+void ButtonPadsCreateStandard() {
+    Make("Main", 1, kMain, 0);
+    Make("Drawing", 2, kDrawing, 1);
+    Make("Tools", 3, kTools, 2);
+}

@@ -1,0 +1,57 @@
+#include "maptools/selclick.h"
+
+#include "geometry/mapobject.h"
+#include "maptools/toolpick.h"
+#include "mapwin/maplayer.h"
+#include "mapwin/mapuisys.h"
+#include "selection/selection.h"
+
+namespace {
+
+// The table a click selects in: the layer's table; the window is named as
+// the sender only where the layer may be edited.
+bool Target(PwlWindow* window, const ObjRef* ref, TableRec** table, PwlWindow** sender) {
+    if (!ref || !ref->table) return false;
+    *table = ref->table;
+    *sender = ref->layer && (ref->layer->flags & kLayerEditable) ? window : nullptr;
+    return true;
+}
+
+}  // namespace
+
+void SelectionClearAll() {
+    const SelectionState* s = SelectionGet();
+    if (s->table && !SelectionIsEmpty()) SelectionUpdate(s->table, nullptr, -1, nullptr, 0, 0);
+}
+
+Flag16 SelectionClickObject(PwlWindow* window, const ObjRef* ref, const MapObject* object, int add) {
+    TableRec* table = nullptr;
+    PwlWindow* sender = nullptr;
+    if (!object || !Target(window, ref, &table, &sender)) return 0;
+    const std::int32_t row = object->rowId;
+    if (add) return SelectionUpdate(table, sender, row, nullptr, -1, 0) == 1 ? 1 : 0;
+    if (SelectionHasRow(table, row)) return 1;
+    return SelectionUpdate(table, sender, row, nullptr, 1, 1) == 1 ? 1 : 0;
+}
+
+Flag16 SelectionToggleObject(PwlWindow* window, const ObjRef* ref, const MapObject* object, int add) {
+    return SelectionClickObject(window, ref, object, add);
+}
+
+void SelectToolEvent(PwlWindow* window, PwlEvent* event) {
+    const int kind = MapUiEventKind(event);
+    if (!event || kind != kMapUiMouseDown) return;
+    int h = 0, v = 0, shift = 0, ctrl = 0, button = 0;
+    MapUiEventMouse(event, &h, &v);
+    MapUiEventButtons(event, &shift, &ctrl, &button);
+    const IntPoint pixel{h, v};
+    ObjRef ref{};
+    MapObject o;
+    InitMapObject(&o, kObjNone);
+    if (!ToolPickAt(window, &pixel, shift, ctrl, kind, &ref, &o)) {
+        if (!shift) SelectionClearAll();
+    } else {
+        SelectionToggleObject(window, &ref, &o, shift);
+    }
+    ObjFreeData(&o);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// What lies under a point of a map window: every object the select tools
+// may pick there, top layer first, and the pick of one of them, cycling
+// through overlapping objects on repeated Ctrl-clicks.
+#include <cstdint>
+#include <vector>
+
+#include "core/types.h"
+#include "geometry/rect.h"
+
+struct PwlWindow;
+struct LayerRec;
+struct TableRec;
+struct MapObject;
+struct CoordTransform;
+
+// A candidate under the point.
+struct ToolHit {
+    std::int32_t row;
+    LayerRec* layer;
+    TableRec* table;
+    int kind;  // 3 a map object
+};
+
+// The reference of a picked object: its layer and table.
+struct ObjRef {
+    LayerRec* layer;
+    TableRec* table;
+};
+
+// Every object under the window pixel, the top layer's first. With shift
+// only the layer that holds the selection (when one does) is searched.
+int ToolHitSearch(PwlWindow* window, std::vector<ToolHit>* hits, const IntPoint* pixel, int shift);
+// Picks one hit and fetches its object (1), or 0 when nothing lies there.
+// With cycle, a pick at the place of the last pick of the window takes the
+// hit after it (a double click, eventKind 9, keeps it).
+Flag16 ToolPickAt(PwlWindow* window, const IntPoint* pixel, int shift, int cycle, int eventKind, ObjRef* ref,
+                  MapObject* object);
+// Whether the object (in the coordinates of the layer's table) lies under
+// the window pixel within the tolerance in pixels.
+Flag16 ObjHitTestDetailed(const CoordTransform* toView, const IntPoint* pixel, const MapObject* object,
+                          int tolerance);
+// Forgets the last pick (a window that closes, a test).
+void ToolPickForget(PwlWindow* window);

@@ -1,0 +1,166 @@
+// The command line of the desktop program under the virtual display: the
+// files named open in the frame (a workspace's windows are seen), one that
+// cannot be opened is reported once and the frame stays, and the frame first
+// opens where it was left, else over most of the screen. Without a display the
+// same files run headless as before.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/support/xdesk.h"
+
+namespace {
+
+constexpr Rgb kMagenta{255, 0, 255};
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A table of one region filled with magenta, and a workspace that maps it.
+std::string RegionStatements(const std::string& folder) {
+    return "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+           "Create Table Patch (Name Char(10)) File \"" +
+           folder +
+           "/patch.tab\"\n"
+           "Create Map For Patch CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+           "Dim o As Object\n"
+           "Create Region Into Variable o 1 4 (10, 10) (90, 10) (90, 90) (10, 90) Brush (2, 16711935, "
+           "16711935)\n"
+           "Insert Into Patch (Name, Obj) Values (\"p\", o)\n"
+           "Commit Table Patch\n";
+}
+
+class CommandLineOnDesk : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ORV_REQUIRE_DESK_TOOLS();
+        std::string why;
+        ASSERT_TRUE(desk.Start(&why)) << why;
+        PrepareRunFolders(&options);
+    }
+    // The frame of a launch, painted and still.
+    WindowInfo LaunchFrame(DeskProgram* app, const std::vector<std::string>& args) {
+        std::string why;
+        EXPECT_TRUE(desk.Launch(app, args, options, &why)) << why;
+        WindowInfo frame = app->WaitForTitle("Orvane");
+        EXPECT_NE(frame.id, 0u) << "no frame window\n" << app->Err();
+        return frame;
+    }
+    // The dialogs of the program apart from its frame.
+    std::vector<WindowInfo> Boxes(DeskProgram* app, unsigned long frame) {
+        std::vector<WindowInfo> out;
+        for (const WindowInfo& w : app->Windows())
+            if (w.id != frame && w.viewable && !w.overrideRedirect) out.push_back(w);
+        return out;
+    }
+    XDesk desk;
+    RunOptions options;
+};
+
+TEST_F(CommandLineOnDesk, AWorkspaceNamedOnTheCommandLineShowsItsMapInTheFrame) {
+    const std::string work = options.workDir;
+    ASSERT_TRUE(WriteTextFile(work + "/patch.kws",
+                              std::string(kWorkspaceHeader) + RegionStatements(work) + "Map From Patch\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {work + "/patch.kws"});
+    ASSERT_NE(frame.id, 0u);
+    bool shown = false;
+    Image shot = desk.WaitForPicture(
+        frame.area, [](const Image& i) { return CountColour(i, kMagenta, {}, 8) > 2000; }, 15000, &shown);
+    KeepShot(shot, "cmdline-workspace");
+    EXPECT_TRUE(shown) << "no map of the workspace in the frame\n" << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+    RunResult r = app.Close();
+    EXPECT_EQ(r.exitCode, 0) << r.Describe();
+}
+
+TEST_F(CommandLineOnDesk, SeveralFilesOpenInTheirOrder) {
+    const std::string work = options.workDir;
+    // The first file makes the table; the second, a workspace named .wor, maps it.
+    ASSERT_TRUE(WriteTextFile(work + "/make.kws", std::string(kWorkspaceHeader) + RegionStatements(work)));
+    ASSERT_TRUE(WriteTextFile(work + "/show.wor", std::string(kWorkspaceHeader) + "Map From Patch\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {work + "/make.kws", work + "/show.wor"});
+    ASSERT_NE(frame.id, 0u);
+    bool shown = false;
+    desk.WaitForPicture(
+        frame.area, [](const Image& i) { return CountColour(i, kMagenta, {}, 8) > 2000; }, 15000, &shown);
+    EXPECT_TRUE(shown) << "the second file's map is not in the frame\n" << app.Err();
+    EXPECT_TRUE(Boxes(&app, frame.id).empty()) << "a message came up";
+    app.Close();
+}
+
+TEST_F(CommandLineOnDesk, AMissingTableIsReportedOnceAndTheFrameStays) {
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/nonexist.tab"});
+    ASSERT_NE(frame.id, 0u);
+    // One box, naming the file.
+    WindowInfo box = desk.WaitForWindow(
+        [&](const WindowInfo& w) { return w.pid == app.Pid() && w.id != frame.id && w.viewable; }, 15000);
+    ASSERT_NE(box.id, 0u) << "no message about the missing table\n" << app.Err();
+    EXPECT_EQ(Boxes(&app, frame.id).size(), 1u);
+    KeepShot(desk.Shot(), "cmdline-missing");
+    desk.Activate(box.id);
+    ASSERT_TRUE(desk.Key("Return"));
+    EXPECT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == box.id; }, 10000));
+    // No second message, and the frame is still there.
+    EXPECT_FALSE(desk.WaitForWindow(
+                         [&](const WindowInfo& w) {
+                             return w.pid == app.Pid() && w.id != frame.id && w.viewable &&
+                                    !w.overrideRedirect;
+                         },
+                         1500)
+                     .id)
+        << "a second message came up";
+    EXPECT_TRUE(app.Running()) << app.Err();
+    EXPECT_NE(desk.Info(frame.id).id, 0u);
+    EXPECT_TRUE(desk.Info(frame.id).viewable);
+    RunResult r = app.Close();
+    EXPECT_EQ(r.exitCode, 0) << r.Describe();
+}
+
+TEST_F(CommandLineOnDesk, TheFrameFirstCoversMostOfTheScreenThenOpensWhereItWasLeft) {
+    Rect screen = desk.Screen();
+    {
+        DeskProgram app;
+        WindowInfo frame = LaunchFrame(&app, {});
+        ASSERT_NE(frame.id, 0u);
+        frame = desk.Info(frame.id);
+        EXPECT_GE(frame.frame.w, screen.w * 8 / 10) << frame.frame.Describe();
+        EXPECT_GE(frame.frame.h, screen.h * 7 / 10) << frame.frame.Describe();
+        EXPECT_LE(frame.frame.w, screen.w) << frame.frame.Describe();
+        EXPECT_LE(frame.frame.h, screen.h) << frame.frame.Describe();
+        RunResult r = app.Close();
+        ASSERT_EQ(r.exitCode, 0) << r.Describe();
+    }
+    // The program kept where it was; a placement of our own in its place.
+    std::string settings = ReadTextFile(options.registry);
+    std::size_t at = settings.find("\"Placement\"=");
+    ASSERT_NE(at, std::string::npos) << settings;
+    std::size_t end = settings.find('\n', at);
+    settings.replace(at, end - at, "\"Placement\"=\"150 200 750 1000\"");
+    ASSERT_TRUE(WriteTextFile(options.registry, settings));
+    {
+        DeskProgram app;
+        WindowInfo frame = LaunchFrame(&app, {});
+        ASSERT_NE(frame.id, 0u);
+        frame = desk.Info(frame.id);
+        EXPECT_NEAR(frame.area.w, 800, 40) << frame.area.Describe();
+        EXPECT_NEAR(frame.area.h, 600, 80) << frame.area.Describe();
+        app.Close();
+    }
+}
+
+// Without a display the same names run headless, as they always did.
+TEST(CommandLineHeadless, AMissingTableFailsTheRunWithItsMessage) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    RunResult r = RunProgram({o.workDir + "/nonexist.tab"}, o);
+    ASSERT_TRUE(r.started) << r.Describe();
+    EXPECT_FALSE(r.timedOut) << r.Describe();
+    EXPECT_NE(r.exitCode, 0) << r.Describe();
+    EXPECT_TRUE(Has(r.err, "nonexist")) << r.Describe();
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// Menu commands on the virtual desktop, as a person uses them: the Options
+// menu shows the statement window, statements typed there run with Enter,
+// and File > Open (Ctrl+O) opens a table typed into the file dialog. What
+// they did is read from the files the statements write.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/support/progrun.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+Rect MenuBarBand(const Image& client) {
+    Rgb ground = DominantColour(client, Rect{0, 0, client.width, 1});
+    int h = 1;
+    while (h < client.height && h < 80) {
+        Rgb row = DominantColour(client, Rect{0, h, client.width, 1});
+        if (!row.Near(ground, 4)) break;
+        ++h;
+    }
+    return Rect{0, 0, client.width, h};
+}
+
+std::vector<Rect> MenuBarTitles(const Image& client, const Rect& band) {
+    Rgb ground = DominantColour(client, band);
+    std::vector<Rect> titles;
+    int start = -1, lastInk = -100;
+    for (int x = band.x; x < band.Right(); ++x) {
+        bool ink = false;
+        for (int y = band.y + 1; y < band.Bottom() - 1 && !ink; ++y)
+            if (!client.At(x, y).Near(ground, 40)) ink = true;
+        if (!ink) continue;
+        if (start >= 0 && x - lastInk > 8) {
+            titles.push_back(Rect{start, band.y, lastInk - start + 1, band.h});
+            start = -1;
+        }
+        if (start < 0) start = x;
+        lastInk = x;
+    }
+    if (start >= 0) titles.push_back(Rect{start, band.y, lastInk - start + 1, band.h});
+    return titles;
+}
+
+// The smallest rectangle holding every pixel that differs.
+Rect Changed(const Image& a, const Image& b) {
+    int left = a.width, top = a.height, right = -1, bottom = -1;
+    for (int y = 0; y < a.height && y < b.height; ++y)
+        for (int x = 0; x < a.width && x < b.width; ++x)
+            if (!a.At(x, y).Near(b.At(x, y), 8)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return right < 0 ? Rect{} : Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
+class CommandsOnDesk : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ORV_REQUIRE_DESK_TOOLS();
+        std::string why;
+        ASSERT_TRUE(desk.Start(&why)) << why;
+        PrepareRunFolders(&options);
+        work = options.workDir;
+        ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), work));
+        ASSERT_TRUE(desk.Launch(&app, {}, options, &why)) << why;
+        frame = app.WaitForTitle("Orvane");
+        ASSERT_NE(frame.id, 0u) << "no frame window\n" << app.Err();
+        shot = desk.WaitForStill(frame.area, 300);
+        band = MenuBarBand(shot);
+        titles = MenuBarTitles(shot, band);
+    }
+    void TearDown() override {
+        if (HasFailure() && desk.Ready())
+            KeepShot(desk.Shot(),
+                     "failed-commands-" +
+                         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    }
+    bool FileAppears(const std::string& path) {
+        return WaitUntil([&] { return !ReadTextFile(path).empty(); }, ScaledMs(15000));
+    }
+    // Options > Show (or Hide) Statement Window: the seventh title, then its
+    // mnemonic. The frame changes where the window shows or hides.
+    bool ShowStatementWindow() {
+        if (titles.size() < 9) return false;
+        Image before = desk.WaitForStill(frame.area, 300);
+        const Rect& options = titles[6];
+        desk.Click(frame.area.x + options.CenterX(), frame.area.y + options.CenterY());
+        if (!WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) return false;
+        desk.WaitForStill(desk.Popups().front().area, 200);
+        if (!desk.Key("w")) return false;
+        Image after = desk.WaitForStill(frame.area, 300);
+        return !Changed(before, after).Empty();
+    }
+    XDesk desk;
+    RunOptions options;
+    std::string work;
+    DeskProgram app;
+    WindowInfo frame;
+    Image shot;
+    Rect band;
+    std::vector<Rect> titles;
+};
+
+TEST_F(CommandsOnDesk, StatementsTypedInTheStatementWindowRun) {
+    ASSERT_GE(titles.size(), 9u) << "menu titles in " << band.Describe();
+    ASSERT_TRUE(ShowStatementWindow());
+    ASSERT_TRUE(desk.Type("Open Table \"" + work + "/towns.tab\""));
+    ASSERT_TRUE(desk.Key("Return"));
+    // Ctrl+Enter starts a new line without running the one typed.
+    ASSERT_TRUE(desk.Key("Return", kModCtrl));
+    ASSERT_TRUE(desk.Type("Commit Table towns As \"" + work + "/typed.tab\""));
+    ASSERT_TRUE(desk.Key("Return"));
+    EXPECT_TRUE(FileAppears(work + "/typed.tab")) << app.Err();
+    // A statement that fails leaves the program and the window as they were.
+    ASSERT_TRUE(desk.Key("Return", kModCtrl));
+    ASSERT_TRUE(desk.Type("Frobnicate the tables"));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.Key("Return", kModCtrl));
+    ASSERT_TRUE(desk.Type("Commit Table towns As \"" + work + "/after.tab\""));
+    ASSERT_TRUE(desk.Key("Return"));
+    EXPECT_TRUE(FileAppears(work + "/after.tab")) << app.Err();
+    // A query typed by hand: its rows are the selection.
+    ASSERT_TRUE(desk.Key("Return", kModCtrl));
+    ASSERT_TRUE(desk.Type("Select * From towns"));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.Key("Return", kModCtrl));
+    ASSERT_TRUE(desk.Type("Commit Table Selection As \"" + work + "/picked.tab\""));
+    ASSERT_TRUE(desk.Key("Return"));
+    EXPECT_TRUE(FileAppears(work + "/picked.tab")) << app.Err();
+    // A map typed by hand opens over much of the document area.
+    Image before = desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("Return", kModCtrl));
+    ASSERT_TRUE(desk.Type("Map From towns"));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(WaitUntil([&] { return Changed(before, desk.Shot(frame.area)).w > frame.area.w / 2; },
+                          ScaledMs(10000)))
+        << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+TEST_F(CommandsOnDesk, FileOpenOpensTheTableTypedIntoTheDialog) {
+    ASSERT_GE(titles.size(), 9u) << "menu titles in " << band.Describe();
+    // The statement window first, so that it can tell what the dialog opened.
+    ASSERT_TRUE(ShowStatementWindow());
+
+    ASSERT_TRUE(desk.Key("o", kModCtrl));
+    WindowInfo dialog = desk.WaitForWindow(
+        [&](const WindowInfo& w) { return w.viewable && w.pid == app.Pid() && w.id != frame.id; },
+        ScaledMs(10000));
+    ASSERT_NE(dialog.id, 0u) << "no file dialog\n" << app.Err();
+    desk.WaitForStill(dialog.area, 300);
+    ASSERT_TRUE(desk.Type(work + "/towns.tab"));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(
+        desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(10000)));
+    desk.WaitForStill(frame.area, 300);
+
+    // The table's map window now covers the statement window: hiding and
+    // showing it again brings it to the front, with the table to save.
+    // Shown again, it has the keyboard.
+    ASSERT_TRUE(ShowStatementWindow());
+    ASSERT_TRUE(ShowStatementWindow());
+    ASSERT_TRUE(desk.Key("End", kModCtrl));
+    ASSERT_TRUE(desk.Key("Return", kModCtrl));
+    ASSERT_TRUE(desk.Type("Commit Table towns As \"" + work + "/opened.tab\""));
+    ASSERT_TRUE(desk.Key("Return"));
+    EXPECT_TRUE(FileAppears(work + "/opened.tab")) << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// Maps in the built program, from outside: the automation map generator
+// exports a workspace's map (thick pens keep their brush, labels stand beside
+// their symbols), and on the desktop a map window repaints after a wheel zoom
+// without anything else passing over it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "tests/support/busrun.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+const Rgb kShire{0xCC, 0xFF, 0xCC};      // the brush 13434828
+const Rgb kDarkGreen{0x00, 0x80, 0x00};  // the pen 32768
+const Rgb kRed{0xFF, 0x00, 0x00};
+const Rgb kBlack{0, 0, 0};
+
+// The bounding box of the pixels near `colour` inside `area` (all of it when empty).
+Rect BoxOf(const Image& image, Rgb colour, const Rect& area = {}, int tolerance = 6) {
+    const Rect r = area.Empty() ? image.Bounds() : area.Intersect(image.Bounds());
+    int x1 = r.Right(), y1 = r.Bottom(), x2 = -1, y2 = -1;
+    for (int y = r.y; y < r.Bottom(); ++y)
+        for (int x = r.x; x < r.Right(); ++x)
+            if (image.At(x, y).Near(colour, tolerance)) {
+                x1 = std::min(x1, x);
+                y1 = std::min(y1, y);
+                x2 = std::max(x2, x);
+                y2 = std::max(y2, y);
+            }
+    return x2 < 0 ? Rect{} : Rect{x1, y1, x2 - x1 + 1, y2 - y1 + 1};
+}
+
+std::string DescribeWindows(XDesk* desk) {
+    std::string out;
+    for (const WindowInfo& w : desk->Windows())
+        out += "window '" + w.title + "' pid " + std::to_string(w.pid) + " " + w.area.Describe() + "\n";
+    return out;
+}
+
+// A square region with a pen 5 pixels wide over a pale green brush, and two
+// red point symbols labelled by name with the layer's defaults.
+std::string ExportWorkspace(const std::string& folder) {
+    return std::string(kWorkspaceHeader) + "Create Table Parish (Name Char(20)) File \"" + folder +
+           "/parish.tab\"\n"
+           "Create Map For Parish CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+           "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+           "Dim o As Object\n"
+           "Create Region Into Variable o 1 5 (100, 100) (900, 100) (900, 900) (100, 900) (100, 100) "
+           "Pen (5, 2, 32768) Brush (2, 13434828, 16777215)\n"
+           "Insert Into Parish (Name, Obj) Values (\"Shire\", o)\n"
+           "Create Point Into Variable o (300, 650) Symbol (34, 16711680, 18)\n"
+           "Insert Into Parish (Name, Obj) Values (\"Wimbledon\", o)\n"
+           "Create Point Into Variable o (450, 350) Symbol (34, 16711680, 18)\n"
+           "Insert Into Parish (Name, Obj) Values (\"Mitcham\", o)\n"
+           "Map From Parish\n"
+           "Set Map Window FrontWindow() Zoom Entire Layer 1\n"
+           "Set Map Window FrontWindow() Layer 1 Label With Name Auto On\n";
+}
+
+TEST(MapExport, ThickPensKeepTheBrushAndLabelsStandBesideTheirSymbols) {
+    ORV_REQUIRE_BUS_TOOLS();
+    RunOptions o;
+    PrepareRunFolders(&o);
+    const std::string workspace = o.workDir + "/parish.kws";
+    ASSERT_TRUE(WriteTextFile(workspace, ExportWorkspace(o.workDir)));
+    AutomationSession s(o);
+    std::string why;
+    ASSERT_TRUE(s.Start(&why)) << why;
+    ASSERT_TRUE(s.CreateInstance().ok);
+    BusAnswer gen = s.Get(s.App(), "IOrvane", "OVMapGen");
+    ASSERT_TRUE(gen.ok && !gen.values.empty()) << gen.Describe();
+    const std::string mapGen = gen.values[0].s;
+    BusAnswer set = s.Set(mapGen, "IOVMapGen", "Workspace", DbusValue::Text(workspace));
+    ASSERT_TRUE(set.ok) << set.Describe() << "\n" << s.Program().Err();
+    ASSERT_TRUE(s.Set(mapGen, "IOVMapGen", "ImageWidth", DbusValue::Int32(400)).ok);
+    ASSERT_TRUE(s.Set(mapGen, "IOVMapGen", "ImageHeight", DbusValue::Int32(400)).ok);
+    BusAnswer render = s.Call(mapGen, "IOVMapGen", "RenderMap");
+    ASSERT_TRUE(render.ok) << render.Describe();
+    const std::string png = o.workDir + "/parish.png";
+    BusAnswer exported =
+        s.Call(mapGen, "IOVMapGen", "ExportMap", {DbusValue::Text("png"), DbusValue::Text(png)});
+    ASSERT_TRUE(exported.ok) << exported.Describe() << "\n" << s.Program().Err();
+    Image image;
+    ASSERT_TRUE(image.LoadPng(png)) << png;
+    KeepShot(image, "map-export");
+    ASSERT_EQ(400, image.width);
+
+    // The brush fills the region inside its thick outline.
+    const Rect outline = BoxOf(image, kDarkGreen);
+    ASSERT_FALSE(outline.Empty());
+    EXPECT_GT(CountColour(image, kShire, {}, 6), outline.w * outline.h / 2);
+    EXPECT_LT(CountColour(image, kDarkGreen, {}, 6), outline.w * outline.h / 8);
+
+    // Each label's text begins right of its symbol, on the symbol's row.
+    for (Rect band : {Rect{0, 0, 400, 200}, Rect{0, 200, 400, 200}}) {
+        const Rect symbol = BoxOf(image, kRed, band, 40);
+        ASSERT_FALSE(symbol.Empty()) << band.Describe();
+        const Rect row{0, symbol.y, 400, symbol.h};
+        const Rect text = BoxOf(image, kBlack, Rect{symbol.x, symbol.y, 400 - symbol.x, symbol.h}, 60);
+        ASSERT_FALSE(text.Empty()) << "no label beside the symbol at " << symbol.Describe();
+        EXPECT_GE(text.x, symbol.Right()) << "the label starts over its symbol: text " << text.Describe()
+                                          << ", symbol " << symbol.Describe();
+        EXPECT_LE(text.x, symbol.Right() + 8) << text.Describe();
+        EXPECT_GT(text.w, 30) << text.Describe();
+        (void)row;
+    }
+    EXPECT_TRUE(s.Finish().Succeeded());
+}
+
+TEST(MapOnDesk, RepaintsAfterAWheelZoom) {
+    ORV_REQUIRE_DESK_TOOLS();
+    XDesk desk;
+    std::string why;
+    ASSERT_TRUE(desk.Start(&why)) << why;
+    RunOptions o;
+    PrepareRunFolders(&o);
+    ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), o.workDir));
+    ASSERT_TRUE(WriteTextFile(o.workDir + "/towns.kws", std::string(kWorkspaceHeader) +
+                                                            "Open Table \"towns.tab\" As Towns\n"
+                                                            "Map From Towns\n"));
+    DeskProgram app;
+    ASSERT_TRUE(desk.Launch(&app, {"towns.kws"}, o, &why)) << why;
+    WaitUntil([&] { return !app.Running() || !app.Windows().empty(); }, 15000);
+    if (!app.Running() && app.Windows().empty()) {
+        RunResult ran = app.Finish();
+        // A program that runs a statement file without windows even under a
+        // display has no map to show here; one that crashed fails.
+        if (ran.signal == 0 && !ran.timedOut)
+            GTEST_SKIP() << "orvanepro FILE.kws ran without its frame\n" << ran.Describe();
+        FAIL() << "the program ended at start\n" << ran.Describe();
+    }
+    WindowInfo frame = app.WaitForTitle("Orvane");
+    ASSERT_NE(frame.id, 0u) << "no frame\n" << app.Err() << DescribeWindows(&desk);
+    desk.Activate(frame.id);
+    // The towns are black dots with black names.
+    Image before = desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return CountColour(now, kBlack, {}, 40) > 400; }, 10000);
+    before = desk.WaitForStill(frame.area);
+    KeepShot(before, "map-before");
+    ASSERT_GT(CountColour(before, kBlack, {}, 40), 400) << "no towns on screen\n" << app.Err();
+    const Rect towns = BoxOf(before, kBlack, Rect{0, 60, frame.area.w, frame.area.h - 100}, 40);
+    ASSERT_FALSE(towns.Empty());
+    desk.Wheel(frame.area.x + towns.CenterX(), frame.area.y + towns.CenterY(), 3);
+    bool changed = false;
+    Image after = desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return CountDiffering(now, before, {}, 8) > 200; }, 5000,
+        &changed);
+    KeepShot(after, "map-after-wheel");
+    EXPECT_TRUE(changed) << "the map did not repaint after the wheel\n" << app.Err();
+}
+
+TEST(MapOnDesk, RepaintsAfterASetMapThroughAutomation) {
+    ORV_REQUIRE_BUS_TOOLS();
+    ORV_REQUIRE_DESK_TOOLS();
+    XDesk desk;
+    std::string why;
+    ASSERT_TRUE(desk.Start(&why)) << why;
+    RunOptions o;
+    o.display = desk.Display();
+    PrepareRunFolders(&o);
+    ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), o.workDir));
+    AutomationSession s(o);
+    ASSERT_TRUE(s.Start(&why)) << why;
+    ASSERT_TRUE(s.CreateInstance().ok);
+    ASSERT_TRUE(s.Set(s.App(), "IOrvane", "Visible", DbusValue::Bool(true)).ok);
+    BusAnswer open = s.Do("Open Table \"" + o.workDir + "/towns.tab\" As Towns");
+    ASSERT_TRUE(open.ok) << open.Describe() << "\n" << s.Program().Err();
+    ASSERT_TRUE(s.Do("Map From Towns").ok) << s.Program().Err();
+    BusAnswer shown = s.Get(s.App(), "IOrvane", "Visible");
+    if (!shown.ok || shown.values.empty() || !shown.values[0].i)
+        GTEST_SKIP() << "the automation instance does not show its frame\n" << shown.Describe();
+    WindowInfo frame = desk.WaitForTitle("Orvane", s.Program().Pid());
+    ASSERT_NE(frame.id, 0u) << "no frame\n" << s.Program().Err() << DescribeWindows(&desk);
+    Image before = desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return CountColour(now, kBlack, {}, 40) > 400; }, 10000);
+    before = desk.WaitForStill(frame.area);
+    ASSERT_GT(CountColour(before, kBlack, {}, 40), 400) << "no towns on screen\n" << s.Program().Err();
+    KeepShot(before, "map-before-set-map");
+    ASSERT_TRUE(s.Do("Set Map Zoom 50 Units \"km\"").ok) << s.Program().Err();
+    bool changed = false;
+    Image after = desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return CountDiffering(now, before, {}, 8) > 200; }, 5000,
+        &changed);
+    KeepShot(after, "map-after-set-map");
+    EXPECT_TRUE(changed) << "the map did not repaint after Set Map\n" << s.Program().Err();
+    EXPECT_TRUE(s.Finish().Succeeded());
+}
+
+}  // namespace

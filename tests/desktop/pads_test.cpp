@@ -1,0 +1,75 @@
+// The frame's standard pads as a person meets them: the tool buttons with
+// their pictures in a band docked under the menu bar, above the document
+// area, at the first start.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/support/xdesk.h"
+
+namespace {
+
+// Dark pixels (outlines of the pictures and the buttons' shadows) in a band of rows.
+long DarkIn(const Image& image, int y0, int y1) {
+    long n = 0;
+    for (int y = std::max(0, y0); y < std::min(image.height, y1); ++y)
+        for (int x = 0; x < image.width; ++x) {
+            Rgb c = image.At(x, y);
+            if (c.r < 90 && c.g < 90 && c.b < 90) ++n;
+        }
+    return n;
+}
+
+// The rows holding dark pixels, from the top.
+std::vector<int> DarkRows(const Image& image, int limit) {
+    std::vector<int> rows;
+    for (int y = 0; y < std::min(limit, image.height); ++y)
+        if (DarkIn(image, y, y + 1) > 8) rows.push_back(y);
+    return rows;
+}
+
+TEST(PadsOnDesk, TheStandardPadsAreDockedUnderTheMenuBar) {
+    ORV_REQUIRE_DESK_TOOLS();
+    XDesk desk;
+    std::string why;
+    ASSERT_TRUE(desk.Start(&why)) << why;
+    DeskProgram app;
+    ASSERT_TRUE(desk.Launch(&app, {}, {}, &why)) << why;
+    WindowInfo frame = app.WaitForTitle("Orvane");
+    ASSERT_NE(frame.id, 0u) << "no frame window\n" << app.Err();
+    Image client = desk.WaitForStill(frame.area, 300);
+    KeepShot(client, "pads-start");
+    // Under the menu bar's line of text lies a band of buttons: many dark
+    // pixels in rows that the bare document area below does not have.
+    std::vector<int> rows = DarkRows(client, 120);
+    ASSERT_FALSE(rows.empty()) << "nothing drawn at the top of the frame";
+    int menuEnd = rows.front();
+    while (std::find(rows.begin(), rows.end(), menuEnd + 1) != rows.end()) ++menuEnd;
+    int padTop = -1, padEnd = -1;
+    for (int y : rows)
+        if (y > menuEnd + 1) {
+            if (padTop < 0) padTop = y;
+            padEnd = y;
+        }
+    ASSERT_GE(padTop, 0) << "no pad band under the menu bar";
+    EXPECT_LT(padTop, 60) << "the pads are not docked at the top";
+    EXPECT_GE(padEnd - padTop, 12) << "the band is too low for buttons";
+    EXPECT_GT(DarkIn(client, padTop, padEnd + 1), 400) << "the pads show too few pictures";
+    // The band is three pads side by side, whatever the frame's width.
+    int left = client.width, right = -1;
+    for (int y = padTop; y <= padEnd; ++y)
+        for (int x = 0; x < client.width; ++x) {
+            Rgb c = client.At(x, y);
+            if (c.r < 90 && c.g < 90 && c.b < 90) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    EXPECT_GT(right - left, 400);
+    EXPECT_TRUE(app.Running()) << app.Err();
+    app.Close();
+}
+
+}  // namespace

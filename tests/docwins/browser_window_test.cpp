@@ -1,0 +1,341 @@
+// Browser windows over tables made here: what Browse draws (checked in
+// pixels), the inverted row marks, scrolling over a million rows reading only
+// the rows shown, cell edits with undo and the refused ones, the selection,
+// and a browser that closes with its table.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "docwins/browser.h"
+#include "docwins/browsersys.h"
+#include "frame/wssave.h"
+#include "kestrel/runstate.h"
+#include "mapwin/mappipeline.h"
+#include "mapwin/maprec.h"
+#include "mapwin/mapsys.h"
+#include "res/msgids.h"
+#include "selection/selection.h"
+#include "tables/rowedit.h"
+#include "tables/rowfetch.h"
+#include "tables/rowpass.h"
+#include "tables/tabledriver.h"
+#include "tables/tablerec.h"
+#include "tests/support/testsupport.h"
+#include "values/value.h"
+
+void BrowserRowMark(PwlWindow* w, const BrowserRec* rec, int position);
+
+namespace {
+
+bool RunText(const std::string& text) {
+    ErrClear();
+    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
+}
+
+struct Pixels {
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> px;
+    std::uint32_t At(int x, int y) const { return px[static_cast<std::size_t>(y) * w + x]; }
+    bool Dark(int x, int y) const {
+        std::uint32_t c = At(x, y);
+        return ((c >> 16) & 0xFF) < 100 && ((c >> 8) & 0xFF) < 100 && (c & 0xFF) < 100;
+    }
+};
+
+Pixels Shot(PwlWindow* w) {
+    MapSysProcessPending();
+    Pixels p;
+    EXPECT_TRUE(MapSysScreenPixels(w, &p.w, &p.h, &p.px));
+    return p;
+}
+
+// A table of one Integer column with `rows` rows, written through the table API.
+bool MakeNumbers(const char* name, std::int32_t rows) {
+    if (!RunText(std::string("Create Table ") + name + " (N Integer) File \"" + name + ".tab\""))
+        return false;
+    TableRec* t = nullptr;
+    if (!FindTableByName(name, nullptr, &t) || !t) return false;
+    BaseTableRec* b = t->bases[0];
+    if (!AcquireTable(t)) return false;
+    bool ok = TableBeginEdit(t, b, 0) != 0;
+    for (std::int32_t i = 1; ok && i <= rows; ++i) {
+        EditColumnsClear(b);
+        ValueCell v{};
+        v.type = kValInteger;
+        v.lng = i;
+        ok = ColumnAssignValue(&b->edit->columns[0], &v) && TableWriteRow(b, NextNewRowNumber(b), kWriteAdd);
+    }
+    ReleaseTable(t);
+    return ok && TableCommit(b, 0);
+}
+
+struct BrowserTest : ::testing::Test {
+    PwlWindow* w = nullptr;
+    BrowserRec* rec = nullptr;
+    std::string towns;
+    void SetUp() override {
+        BrowserStart();
+        static int round = 0;
+        towns = "Towns" + std::to_string(++round);
+        ASSERT_TRUE(
+            RunText("Create Table " + towns + " (Name Char (12), Pop Integer) File \"" + towns +
+                    ".tab\"\nInsert Into " + towns + " (Name, Pop) Values (\"Arden\", 1200)\nInsert Into " +
+                    towns + " (Name, Pop) Values (\"Bree\", 800)\nInsert Into " + towns +
+                    " (Name, Pop) Values (\"Carn\", 50)\nCommit Table " + towns + "\nBrowse * From " + towns))
+            << OrvTestQueuedIds();
+        w = MapSysLastOfKind(2);
+        ASSERT_NE(nullptr, w);
+        rec = BrowserFromWindow(w);
+        ASSERT_NE(nullptr, rec);
+    }
+    void TearDown() override {
+        BrowserStop();
+        ErrClear();
+    }
+    std::string Cell(std::int32_t row, int column) {
+        char text[64];
+        BrowserCellText(rec, row, column, text, sizeof text);
+        return text;
+    }
+};
+
+TEST_F(BrowserTest, BrowseDrawsHeadersRowsAndGrid) {
+    EXPECT_EQ(3, rec->rowCount);
+    EXPECT_EQ(2, rec->columnCount);
+    EXPECT_EQ(3, rec->lastRow);
+    EXPECT_STREQ("Name", rec->columns[0].name);
+    Pixels p = Shot(w);
+    ASSERT_GT(p.w, rec->dataRight);
+    // Vertical grid lines at every column edge, from the data top to its bottom.
+    for (double edge : rec->columnEdges) {
+        const int x = static_cast<int>(edge);
+        int dark = 0;
+        for (int y = rec->dataTop; y < rec->dataBottom; ++y) dark += p.Dark(x, y) ? 1 : 0;
+        EXPECT_GE(dark, rec->dataBottom - rec->dataTop - 2) << "edge " << x;
+    }
+    // Horizontal lines under each row.
+    const int under = static_cast<int>(rec->rowHeight * 1.25 + rec->rowHeight);
+    int dark = 0;
+    for (int x = rec->dataLeft; x < rec->dataRight; ++x) dark += p.Dark(x, under) ? 1 : 0;
+    EXPECT_GE(dark, rec->dataRight - rec->dataLeft - 2);
+    // Text in the first header cell and the first data cell; the page right of the data is grey.
+    auto ink = [&](int l, int t, int r, int b) {
+        int n = 0;
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x) n += p.Dark(x, y) ? 1 : 0;
+        return n;
+    };
+    const int e1 = static_cast<int>(rec->columnEdges[1]);
+    EXPECT_GT(ink(rec->dataLeft + 3, 2, e1 - 3, static_cast<int>(rec->rowHeight) - 1), 10);
+    EXPECT_GT(ink(rec->dataLeft + 3, rec->dataTop + 2, e1 - 3, under - 2), 10);
+    ASSERT_LT(rec->dataRight + 4, p.w);
+    EXPECT_EQ(0x808080u, p.At(rec->dataRight + 4, rec->dataTop + 5) & 0xFFFFFF);
+    EXPECT_EQ(0x808080u, p.At(rec->dataLeft + 4, rec->dataBottom + 4) & 0xFFFFFF);
+    // Set Browse Grid Off takes the lines away.
+    ASSERT_TRUE(RunText("Set Browse Grid Off"));
+    Pixels q = Shot(w);
+    dark = 0;
+    for (int x = rec->dataLeft + 2; x < rec->dataRight - 2; ++x) dark += q.Dark(x, under) ? 1 : 0;
+    EXPECT_LT(dark, 5);
+}
+
+TEST_F(BrowserTest, ARowMarkDrawnTwiceRestoresThePicture) {
+    Pixels before = Shot(w);
+    BrowserRowMark(w, rec, 1);
+    Pixels once = Shot(w);
+    EXPECT_NE(before.px, once.px);
+    const int y = static_cast<int>(rec->rowHeight * 1.25 + rec->rowHeight * 1.5);
+    EXPECT_TRUE(once.Dark(rec->dataLeft / 2, y));
+    EXPECT_FALSE(before.Dark(rec->dataLeft / 2, y));
+    BrowserRowMark(w, rec, 1);
+    Pixels twice = Shot(w);
+    EXPECT_EQ(before.px, twice.px);
+}
+
+TEST_F(BrowserTest, ARowButtonSelectsTheRowForTheWholeProgram) {
+    BrowserSelectRow(w, rec, 2, 0);
+    EXPECT_TRUE(SelectionHasRow(rec->table, 2));
+    EXPECT_FALSE(SelectionHasRow(rec->table, 1));
+    // Ctrl adds a row, Shift runs from the anchor.
+    BrowserSelectRow(w, rec, 3, 3);
+    EXPECT_TRUE(SelectionHasRow(rec->table, 3));
+    BrowserSelectRow(w, rec, 1, 0);
+    BrowserSelectRow(w, rec, 3, 1);
+    for (int r = 1; r <= 3; ++r) EXPECT_TRUE(SelectionHasRow(rec->table, r)) << r;
+    // The marks show in the row buttons.
+    Pixels p = Shot(w);
+    const int y = static_cast<int>(rec->rowHeight * 1.25 + rec->rowHeight * 0.5);
+    EXPECT_TRUE(p.Dark(rec->dataLeft / 2, y));
+    SelectionClear(nullptr);
+}
+
+TEST_F(BrowserTest, ACellEditCommitsWithUndoAndBadValuesAreRefused) {
+    EXPECT_EQ("1200", Cell(1, 1));
+    ASSERT_TRUE(BrowserCommitText(w, rec, 1, 1, "1500"));
+    EXPECT_EQ("1500", Cell(1, 1));
+    ASSERT_TRUE(UndoRun());
+    EXPECT_EQ("1200", Cell(1, 1));
+    // Not a number: refused with its message, the value kept.
+    ErrClear();
+    EXPECT_FALSE(BrowserCommitText(w, rec, 2, 1, "12x"));
+    EXPECT_TRUE(ErrIsQueued(kMsgBrowserBadValue));
+    EXPECT_EQ("800", Cell(2, 1));
+    ErrClear();
+    ASSERT_TRUE(BrowserCommitText(w, rec, 2, 0, "Bree Hill"));
+    EXPECT_EQ("Bree Hill", Cell(2, 0));
+    // The editor opens on an editable cell and commits what was typed when it ends.
+    ASSERT_TRUE(BrowserBeginEdit(w, rec, 3, 1));
+    EXPECT_NE(nullptr, rec->editor);
+    EXPECT_TRUE(BrowserEndEdit(w, rec, 0));
+    EXPECT_EQ(nullptr, rec->editor);
+    EXPECT_EQ("50", Cell(3, 1));
+}
+
+TEST_F(BrowserTest, ReadOnlyTablesAndComputedColumnsAreNotEdited) {
+    ASSERT_TRUE(RunText("Browse Pop * 2 From " + towns));
+    PwlWindow* w2 = MapSysLastOfKind(2);
+    BrowserRec* r2 = BrowserFromWindow(w2);
+    ASSERT_NE(nullptr, r2);
+    ASSERT_NE(rec, r2);
+    EXPECT_EQ("2400", [&] {
+        char t[32];
+        BrowserCellText(r2, 1, 0, t, sizeof t);
+        return std::string(t);
+    }());
+    EXPECT_FALSE(BrowserBeginEdit(w2, r2, 1, 0));
+    EXPECT_FALSE(BrowserCommitText(w2, r2, 1, 0, "5"));
+    rec->readOnly = 1;
+    EXPECT_FALSE(BrowserBeginEdit(w, rec, 1, 1));
+    EXPECT_FALSE(BrowserCommitText(w, rec, 1, 1, "5"));
+    EXPECT_EQ("1200", Cell(1, 1));
+}
+
+TEST_F(BrowserTest, ABrowserClosesWithItsTable) {
+    ASSERT_TRUE(RunText("Close Table " + towns));
+    EXPECT_EQ(nullptr, BrowserFromWindow(w));
+    EXPECT_FALSE(MapSysIsValid(w));
+}
+
+TEST_F(BrowserTest, AWorkspaceKeepsTheBrowser) {
+    ASSERT_TRUE(RunText("Set Browse Grid Off"));
+    std::string out;
+    ASSERT_TRUE(WsWriteWindow(w, &out, 0, nullptr, 0));
+    EXPECT_NE(std::string::npos, out.find("Browse * From " + towns)) << out;
+    EXPECT_NE(std::string::npos, out.find("Set Browse Grid Off")) << out;
+    ASSERT_TRUE(RunText("Browse Pop * 2 \"Twice\" From " + towns));
+    out.clear();
+    ASSERT_TRUE(WsWriteWindow(MapSysLastOfKind(2), &out, 0, nullptr, 0));
+    EXPECT_NE(std::string::npos, out.find("Pop*2")) << out;
+    EXPECT_NE(std::string::npos, out.find("\"Twice\"")) << out;
+}
+
+TEST_F(BrowserTest, UnknownTablesAreReported) {
+    EXPECT_FALSE(RunText("Browse * From Nowhere"));
+    EXPECT_EQ(rec, BrowserFromWindow(MapSysLastOfKind(2)));
+}
+
+TEST(BrowserMillion, ScrollingReadsOnlyTheRowsShown) {
+    BrowserStart();
+    ASSERT_TRUE(MakeNumbers("Million", 1000000)) << OrvTestQueuedIds();
+    ASSERT_TRUE(RunText("Browse * From Million"));
+    PwlWindow* w = MapSysLastOfKind(2);
+    BrowserRec* rec = BrowserFromWindow(w);
+    ASSERT_NE(nullptr, rec);
+    EXPECT_EQ(1000000, rec->rowCount);
+    MapSysProcessPending();
+    const std::int32_t shown = rec->rowSlotCount;
+    ASSERT_GT(shown, 3);
+    char text[32];
+    struct Step {
+        int direction, step, position;
+        std::int32_t row;
+    } steps[] = {
+        {11, 2, 0, 0}, {11, 2, 0, 0},      {11, 4, 0, 0}, {11, 4, 0, 0}, {11, 3, 0, 0},     {11, 5, 20000, 0},
+        {11, 1, 0, 0}, {11, 5, 0, 999990}, {11, 3, 0, 0}, {11, 5, 0, 1}, {11, 5, 30000, 0},
+    };
+    for (const Step& s : steps) {
+        const std::int32_t before = rec->firstRow;
+        const std::int64_t fetches = BrowserFetchCount();
+        BrowserScroll(w, rec, s.direction, s.step, s.position, s.row);
+        MapSysProcessPending();
+        const std::int64_t read = BrowserFetchCount() - fetches;
+        SCOPED_TRACE(testing::Message()
+                     << "step " << s.step << " from " << before << " to " << rec->firstRow);
+        EXPECT_LE(read, shown + 1);
+        // The top row shows its own number.
+        BrowserCellText(rec, rec->firstRow, 0, text, sizeof text);
+        EXPECT_EQ(std::to_string(rec->firstRow), text);
+    }
+    // A line down reads a row or two, not a screen, and the moved picture is
+    // the one a full redraw makes; so is a page down's.
+    for (int step : {2, 4, 1, 3}) {
+        const std::int64_t fetches = BrowserFetchCount();
+        BrowserScroll(w, rec, 11, step, 0, 0);
+        Pixels scrolled = Shot(w);
+        if (step == 2 || step == 1) {
+            EXPECT_LE(BrowserFetchCount() - fetches, 3) << step;
+        }
+        BrowserSysInvalidateAll(w);
+        Pixels redrawn = Shot(w);
+        EXPECT_EQ(scrolled.px, redrawn.px) << "step " << step;
+    }
+    // The thumb: the bar counts rows halved five times; position 30000 is row 960000.
+    EXPECT_EQ(5, BrowserScrollShift(rec));
+    BrowserScroll(w, rec, 11, 5, 30000, 0);
+    EXPECT_EQ(960000, rec->firstRow);
+    BrowserScroll(w, rec, 11, 5, 0, 2000000);
+    EXPECT_EQ(BrowserMaxFirstRow(rec, 0) > 0, true);
+    EXPECT_LE(rec->lastRow, 1000000);
+    EXPECT_EQ(1000000, rec->lastRow);
+    BrowserStop();
+    ASSERT_TRUE(RunText("Close Table Million"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BrowserAndMap, RowsSelectedInABrowserShowInAMapOfTheTable) {
+    MapWinStart();
+    BrowserStart();
+    ASSERT_TRUE(
+        RunText("Create Table Plots (N Integer) File \"plots.tab\"\n"
+                "Create Map For Plots CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+                "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+                "Dim plot As Object\n"
+                "Create Region Into Variable plot 1 4 (10, 10) (45, 10) (45, 45) (10, 45) "
+                "Pen (1, 2, 0) Brush (2, 255, 16777215)\n"
+                "Insert Into Plots (N, Obj) Values (1, plot)\n"
+                "Create Region Into Variable plot 1 4 (55, 55) (90, 55) (90, 90) (55, 90) "
+                "Pen (1, 2, 0) Brush (2, 255, 16777215)\n"
+                "Insert Into Plots (N, Obj) Values (2, plot)\n"
+                "Commit Table Plots\n"
+                "Map From Plots\n"))
+        << OrvTestQueuedIds();
+    PwlWindow* map = MapWinLastWindow();
+    ASSERT_NE(nullptr, map);
+    ASSERT_TRUE(RunText("Browse * From Plots"));
+    PwlWindow* w = MapSysLastOfKind(2);
+    BrowserRec* rec = BrowserFromWindow(w);
+    ASSERT_NE(nullptr, rec);
+    MapWinRedrawNow(map);
+    Pixels before = Shot(map);
+    BrowserSelectRow(w, rec, 2, 0);
+    EXPECT_TRUE(SelectionHasRow(rec->table, 2));
+    MapWinRedrawNow(map);
+    Pixels after = Shot(map);
+    ASSERT_EQ(before.px.size(), after.px.size());
+    long changed = 0;
+    for (std::size_t i = 0; i < before.px.size(); ++i) changed += before.px[i] != after.px[i] ? 1 : 0;
+    EXPECT_GT(changed, 50) << "the map shows no selected plot";
+    SelectionClear(nullptr);
+    BrowserStop();
+    RunText("Close Table Plots");
+    MapWinStop();
+}
+
+}  // namespace
