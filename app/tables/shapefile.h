@@ -142,7 +142,7 @@ Flag16 ShapefileOpenForTable(const char* path, int* kind);
 // Gives a just-opened shapefile table its objects. 0 after a report; a
 // conversion that fails leaves no objects behind.
 Flag16 ShapefileOpenTable(const ShapefileTableSpec* spec);
-// The table-definition keys of the spec; 0 when the tree takes no key.
+// The table-definition keys of a shapefile table spec; 0 when the tree takes no key.
 Flag16 ShapefileWriteMetadata(MetadataNode* tree, const ShapefileTableSpec* spec);
 Flag16 ShapefilePersistentCache(MetadataNode* tree);
 Flag16 ShapefileCoordSys(MetadataNode* tree, CoordSysRec* coordSys);
@@ -150,7 +150,7 @@ Flag16 ShapefileDefaultStyles(MetadataNode* tree, ShapefileStyles* styles, std::
 
 // A spec filled with the current styles and no coordinate system.
 void ShapefileSpecInit(ShapefileTableSpec* spec);
-// The spec's coordinate system when its definition gave none: the .prj's,
+// A table spec's coordinate system when its definition gave none: the .prj's,
 // else plain metres around the shapes.
 void ShapefileDefaultCoordSys(ShapefileTableSpec* spec);
 // The coordinate system of a shapefile's .prj (ESRI well-known text) as

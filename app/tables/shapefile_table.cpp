@@ -236,7 +236,7 @@ bool Convert(Conversion& c) {
     return ok;
 }
 
-// Gives the base record a map part in the spec's coordinate system, beside
+// Gives the base record a map part in the table spec's coordinate system, beside
 // the definition; a part that is not to be kept goes with the table.
 bool MakeMapPart(BaseTableRec* b, const ShapefileTableSpec* spec) {
     if (!MapPartInit(&b->mapPart, kStorageMapFile, b, -1, &spec->coordSys, 1, 1)) {

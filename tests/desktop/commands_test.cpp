@@ -173,4 +173,42 @@ TEST_F(CommandsOnDesk, FileOpenOpensTheTableTypedIntoTheDialog) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+TEST_F(CommandsOnDesk, ASetMapTypedInTheStatementWindowRepaintsTheMap) {
+    ASSERT_GE(titles.size(), 9u) << "menu titles in " << band.Describe();
+    ASSERT_TRUE(ShowStatementWindow());
+    ASSERT_TRUE(desk.Type("Open Table \"" + work + "/towns.tab\""));
+    ASSERT_TRUE(desk.Key("Return"));
+    Image before = desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("Return", kModCtrl));
+    ASSERT_TRUE(desk.Type("Map From towns"));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(WaitUntil([&] { return Changed(before, desk.Shot(frame.area)).w > frame.area.w / 2; },
+                          ScaledMs(10000)))
+        << app.Err();
+    // The map covers the statement window: shown again, it has the keyboard.
+    ASSERT_TRUE(ShowStatementWindow());
+    ASSERT_TRUE(ShowStatementWindow());
+    ASSERT_TRUE(desk.Key("End", kModCtrl));
+    ASSERT_TRUE(desk.Key("Return", kModCtrl));
+    ASSERT_TRUE(desk.Type("Set Map Zoom 20 Units \"mi\""));
+    Image ready = desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("Return"));
+    // With no other action the map's towns change: the zoom is drawn by the
+    // next paint. The map opens in the frame's top half, the statement window
+    // in its bottom half, so the dark pixels of the top half tell.
+    auto mapChanged = [&] {
+        Image now = desk.Shot(frame.area);
+        long n = 0;
+        for (int y = 0; y < now.height / 2 && y < ready.height; ++y)
+            for (int x = 0; x < now.width && x < ready.width; ++x) {
+                bool darkNow = now.At(x, y).r < 60 && now.At(x, y).g < 60 && now.At(x, y).b < 60;
+                bool darkBefore = ready.At(x, y).r < 60 && ready.At(x, y).g < 60 && ready.At(x, y).b < 60;
+                if (darkNow != darkBefore) ++n;
+            }
+        return n > 200;
+    };
+    EXPECT_TRUE(WaitUntil(mapChanged, ScaledMs(5000))) << "the map did not repaint\n" << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 }  // namespace
