@@ -136,7 +136,7 @@ bool LoadDib(const char* path, const char* name, Entry* e) {
     e->height = height;
     e->bitCount = bits;
     e->colours = colours;
-    std::snprintf(e->name, sizeof e->name, "%s", name);
+    std::snprintf(e->name, sizeof e->name, "%.*s", static_cast<int>(sizeof e->name - 1), name);
     return true;
 }
 

@@ -121,9 +121,11 @@ Flag16 RegisterTableWrite(const char* definitionPath, const char* sourcePath, in
     char rowKeys[kPathSize] = {}, aside[kPathSize] = {};
     if (driverType == kDriverAccess) {
         PathCopyWithKindExt(rowKeys, definitionPath, kKindRowKeys);
-        std::snprintf(aside, sizeof aside, "%s~", rowKeys);
-        if (PathAccess(rowKeys, 0) == 0 && PathRename(rowKeys, aside) != 0) aside[0] = '\0';
-        if (PathAccess(aside, 0) != 0) aside[0] = '\0';
+        // No room for the mark: no old file is set aside.
+        const int n = std::snprintf(aside, sizeof aside, "%s~", rowKeys);
+        if (n < 0 || static_cast<std::size_t>(n) >= sizeof aside) aside[0] = '\0';
+        if (aside[0] && PathAccess(rowKeys, 0) == 0 && PathRename(rowKeys, aside) != 0) aside[0] = '\0';
+        if (aside[0] && PathAccess(aside, 0) != 0) aside[0] = '\0';
     }
     Flag16 ok = 0;
     if (b->definition <= 0) {

@@ -57,7 +57,7 @@ TEST(DbfLayer, CreateAppendCloseStampsHeader) {
     // Enough records for several buffer-fulls.
     for (int i = 1; i <= 300; ++i) {
         char rec[10];
-        std::snprintf(rec, sizeof rec, "r%04d%4d", i % 10000, i % 1000);
+        ASSERT_EQ(9, std::snprintf(rec, sizeof rec, "r%04d%4d", i % 10000, i % 1000));
         ASSERT_EQ(kDbfOk, DbfLayerAppendRecord(l, i, rec));
     }
     std::int32_t count = 0;
@@ -168,7 +168,7 @@ TEST(DbfLayer, FailedFlushKeepsPendingRecords) {
     ASSERT_EQ(kDbfOk, DbfLayerOpen(h, &l, kFileAccessUpdate, nullptr));
     for (int i = 1; i <= 20; ++i) {
         char rec[5];
-        std::snprintf(rec, sizeof rec, "%04d", i);
+        ASSERT_EQ(4, std::snprintf(rec, sizeof rec, "%04d", i));
         ASSERT_EQ(kDbfOk, DbfLayerAppendRecord(l, i, rec));
     }
     FileOsVfs vfs = *FileOsDefault();

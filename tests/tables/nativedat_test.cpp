@@ -278,7 +278,7 @@ TEST(NativeDat, TooManyColumnsWritesNoFile) {
     std::vector<ColDef> defs;
     static char names[251][8];
     for (int i = 0; i < 251; ++i) {
-        std::snprintf(names[i], sizeof names[i], "C%d", i);
+        ASSERT_LT(std::snprintf(names[i], sizeof names[i], "C%d", i), 8);
         defs.push_back({names[i], kColSmallInt, 0, 0});
     }
     ColumnDesc* cols = MakeColumns(defs);
