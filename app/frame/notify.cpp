@@ -137,6 +137,9 @@ void NotifyTableWindows(BaseTableRec* table, NotifyEvent* record) {
                 sawAll = true;
                 continue;
             }
+            // A table closed while a close of its base is under way may still
+            // stand in the list: its record is gone, so it is never read.
+            if (!FrameTableIsOpen(shown)) continue;
             if (source ? TableDerivesFrom(shown, table) : TableHasBase(shown, table)) {
                 record->table = shown;
                 NotifyDeliver(r->window, record);

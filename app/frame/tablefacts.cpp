@@ -22,6 +22,10 @@ TableRec* FrameBaseTableOwner(BaseTableRec* base) {
     return base ? BaseTableOwner(base) : nullptr;
 }
 
+Flag16 FrameTableIsOpen(const TableRec* table) {
+    return TableIsRegistered(table);
+}
+
 Flag16 TableDerivesFrom(const TableRec* table, const BaseTableRec* other) {
     if (!table || IsAll(table) || !other) return 0;
     int n = table->sourceCount ? table->sourceCount : table->baseCount;

@@ -12,5 +12,7 @@ int FrameOpenTableCount();
 // The alias-level table of a base table.
 TableRec* FrameBaseTableOwner(BaseTableRec* base);
 // The last of a table's base tables (by its source count when it has one).
+// Whether the record is still an open table (pointers compared only).
+Flag16 FrameTableIsOpen(const TableRec* table);
 Flag16 TableDerivesFrom(const TableRec* table, const BaseTableRec* other);
 Flag16 TableHasBase(const TableRec* table, const BaseTableRec* base);

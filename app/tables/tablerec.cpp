@@ -1106,3 +1106,7 @@ void MakeValidColumnName(ColumnDesc* columns, int count, int index) {
     }
     StrCopyBounded(c.name, name, sizeof c.name);
 }
+
+Flag16 TableIsRegistered(const TableRec* table) {
+    return table && IsRegistered(table) ? 1 : 0;
+}

@@ -8,6 +8,7 @@
 
 namespace {
 std::vector<std::unique_ptr<unsigned char[]>> gBlocks;
+std::vector<TableRec*> gTables;
 
 template <typename T>
 T* Block() {
@@ -26,9 +27,15 @@ TableRec* FakeTable(BaseTableRec* const* bases, int count, int sourceCount) {
     t->baseCount = count;
     t->sourceCount = sourceCount;
     for (int i = 0; i < count && i < kMaxBaseTables; ++i) t->bases[i] = bases[i];
+    // Registered as open tables are, so that notifications reach windows showing them.
+    t->hidden = 1;
+    TableRegistryAppend(t);
+    gTables.push_back(t);
     return t;
 }
 
 void FakeTablesFree() {
+    for (TableRec* t : gTables) TableRegistryRemove(t);
+    gTables.clear();
     gBlocks.clear();
 }
