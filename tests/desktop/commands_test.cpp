@@ -143,6 +143,27 @@ TEST_F(CommandsOnDesk, StatementsTypedInTheStatementWindowRun) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+TEST_F(CommandsOnDesk, ABadStatementShowsItsErrorInTheMessageWindow) {
+    ASSERT_GE(titles.size(), 9u) << "menu titles in " << band.Describe();
+    ASSERT_TRUE(ShowStatementWindow());
+    ASSERT_TRUE(desk.Type("Frobnicate the tables"));
+    Image typed = desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("Return"));
+    Rect opened;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            opened = Changed(typed, desk.Shot(frame.area));
+            return opened.w > 100 && opened.h > 40;
+        },
+        ScaledMs(10000)))
+        << "no message window\n"
+        << app.Err();
+    Image shown = desk.WaitForStill(frame.area, 300);
+    opened = Changed(typed, shown);
+    KeepShot(shown, "commands-bad-statement");
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 TEST_F(CommandsOnDesk, FileOpenOpensTheTableTypedIntoTheDialog) {
     ASSERT_GE(titles.size(), 9u) << "menu titles in " << band.Describe();
     // The statement window first, so that it can tell what the dialog opened.
