@@ -149,18 +149,44 @@ TEST_F(CommandsOnDesk, ABadStatementShowsItsErrorInTheMessageWindow) {
     ASSERT_TRUE(desk.Type("Frobnicate the tables"));
     Image typed = desk.WaitForStill(frame.area, 300);
     ASSERT_TRUE(desk.Key("Return"));
-    Rect opened;
+    // The error appears as a line of text where there was none.
+    Rect error;
     ASSERT_TRUE(WaitUntil(
         [&] {
-            opened = Changed(typed, desk.Shot(frame.area));
-            return opened.w > 100 && opened.h > 40;
+            error = Changed(typed, desk.Shot(frame.area));
+            return error.w > 60;
         },
         ScaledMs(10000)))
-        << "no message window\n"
+        << "the error was not shown\n"
         << app.Err();
     Image shown = desk.WaitForStill(frame.area, 300);
-    opened = Changed(typed, shown);
-    KeepShot(shown, "commands-bad-statement");
+    error = Changed(typed, shown);
+    EXPECT_LT(error.h, 40) << "more than the error's line changed: " << error.Describe();
+    // The statement window keeps the keyboard: the error's own words, printed
+    // from it, come out on the next line of the message window exactly as
+    // the error did.
+    ASSERT_TRUE(desk.Key("Return", kModCtrl));
+    ASSERT_TRUE(desk.Type("Print \"Unknown statement: Frobnicate.\""));
+    Image printing = desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("Return"));
+    Rect printed;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            printed = Changed(printing, desk.Shot(frame.area));
+            return printed.w > 60;
+        },
+        ScaledMs(10000)))
+        << "the statement window did not run the next statement\n"
+        << app.Err();
+    Image after = desk.WaitForStill(frame.area, 300);
+    printed = Changed(printing, after);
+    KeepShot(after, "commands-bad-statement");
+    EXPECT_GT(printed.y, error.y) << error.Describe() << " then " << printed.Describe();
+    EXPECT_EQ(printed.x, error.x);
+    EXPECT_EQ(printed.w, error.w);
+    EXPECT_EQ(printed.h, error.h);
+    Image first = after.Crop(error), second = after.Crop(printed);
+    EXPECT_EQ(CountDiffering(first, second, {}, 16), 0) << "the error's text differs from its words";
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
