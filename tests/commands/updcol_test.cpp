@@ -6,16 +6,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "commands/dispatch.h"
+#include "commands/layerlists.h"
 #include "commands/tablefacts.h"
 #include "core/errors.h"
+#include "dialogs/dlgdef.h"
+#include "dialogs/dlgrun.h"
 #include "frame/stmtwin.h"
 #include "frame/winreg.h"
 #include "kestrel/runtext.h"
+#include "mapwin/maplayer.h"
+#include "mapwin/maprec.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
@@ -249,6 +255,60 @@ TEST_F(UpdateColumnRun, TableFiltersTellThemesAndShownTables) {
     pwl_win_destroy(browser);
     EXPECT_FALSE(TableShownInMapOrBrowser(towns));
     EXPECT_FALSE(TableAllowsTheme(nullptr));
+}
+
+std::int32_t PlainListDialog(PwlWindow* w, PwlEvent* e) {
+    if (e->kind == kPwlEvControl && (e->control.id == 1 || e->control.id == 2)) pwl_win_destroy(w);
+    if (e->kind == kPwlEvClose) pwl_win_destroy(w);
+    return 1;
+}
+
+TEST_F(UpdateColumnRun, LayerListsNameTheLayersAndGiveTheChosenOneBack) {
+    const std::string dir = OrvTestFolder("updcol");
+    ASSERT_TRUE(ExecStatementText(
+        ("Create Table Parcels (Name Char(10)) File \"" + dir + "/Parcels.tab\"").c_str(), 0));
+    ASSERT_TRUE(ExecStatementText(
+        "Create Map For Parcels CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)", 0));
+    ASSERT_TRUE(
+        ExecStatementText("Insert Into Parcels (Name, Obj) Values (\"a\", CreateCircle(3, 3, 2))", 0));
+    ASSERT_TRUE(
+        ExecStatementText(("Create Table Sites (Name Char(10)) File \"" + dir + "/Sites.tab\"").c_str(), 0));
+    ASSERT_TRUE(
+        ExecStatementText("Create Map For Sites CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)", 0));
+    ASSERT_TRUE(ExecStatementText("Insert Into Sites (Name, Obj) Values (\"b\", CreatePoint(2, 2))", 0));
+    MapWinStart();
+    ASSERT_TRUE(ExecStatementText("Map From Parcels, Sites", 0)) << OrvTestQueuedIds();
+    MapWinRec* map = MapWinFromWindow(MapWinLastWindow());
+    ASSERT_NE(map, nullptr);
+    std::vector<std::string> all, themable;
+    std::string chosen;
+    gUpdColAct = [&](PwlWindow* d) {
+        DlgFillNamedList(d, 4, &map->layers, nullptr, kPickNoneEntry);
+        all = ListTexts(d, 4);
+        Choose(d, 4, "Sites");
+        LayerRec* layer = DlgGetListItemByName(d, 4, &map->layers);
+        chosen = layer && layer->table ? layer->table->alias : "";
+        // Only the regions' layer can take a theme.
+        DlgFillNamedList(d, 4, &map->layers, LayerFilterEditableThemable, 0);
+        themable = ListTexts(d, 4);
+        Press(d, 2);
+    };
+    const PwlControlDef defs[] = {
+        DialogDef(kPwlTypeModal, 40, 40, 150, 200, "Layers", 0),
+        DialogDef(kPwlCtlListButton, 6, 6, 90, 150, nullptr, 4),
+        DialogDef(kPwlCtlPushButton, 100, 6, 114, 60, "OK", 1, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 100, 70, 114, 120, "Cancel", 2),
+        PwlControlDef{},
+    };
+    RunNumberedDialog(0, defs, 0x48023, PlainListDialog, 0);
+    ASSERT_GE(all.size(), 4u);
+    EXPECT_EQ(all[all.size() - 2], "(-");
+    EXPECT_NE(std::find(all.begin(), all.end(), "Parcels"), all.end());
+    EXPECT_NE(std::find(all.begin(), all.end(), "Sites"), all.end());
+    EXPECT_EQ(chosen, "Sites");
+    EXPECT_EQ(themable, std::vector<std::string>{"Parcels"});
+    ExecStatementText("Close All", 0);
+    MapWinStop();
 }
 
 }  // namespace
