@@ -58,6 +58,27 @@ Rect Changed(const Image& a, const Image& b) {
     return right < 0 ? Rect{} : Rect{left, top, right - left + 1, bottom - top + 1};
 }
 
+// The same for lines of text: rows where only a pixel or two differ (the
+// blinking caret of an edit field) are left out.
+Rect TextChanged(const Image& a, const Image& b) {
+    int left = a.width, top = a.height, right = -1, bottom = -1;
+    for (int y = 0; y < a.height && y < b.height; ++y) {
+        int n = 0, first = -1, last = -1;
+        for (int x = 0; x < a.width && x < b.width; ++x)
+            if (!a.At(x, y).Near(b.At(x, y), 8)) {
+                ++n;
+                if (first < 0) first = x;
+                last = x;
+            }
+        if (n < 6) continue;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    return right < 0 ? Rect{} : Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
 class CommandsOnDesk : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -153,14 +174,14 @@ TEST_F(CommandsOnDesk, ABadStatementShowsItsErrorInTheMessageWindow) {
     Rect error;
     ASSERT_TRUE(WaitUntil(
         [&] {
-            error = Changed(typed, desk.Shot(frame.area));
+            error = TextChanged(typed, desk.Shot(frame.area));
             return error.w > 60;
         },
         ScaledMs(10000)))
         << "the error was not shown\n"
         << app.Err();
     Image shown = desk.WaitForStill(frame.area, 300);
-    error = Changed(typed, shown);
+    error = TextChanged(typed, shown);
     EXPECT_LT(error.h, 40) << "more than the error's line changed: " << error.Describe();
     // The statement window keeps the keyboard: the error's own words, printed
     // from it, come out on the next line of the message window exactly as
@@ -172,14 +193,14 @@ TEST_F(CommandsOnDesk, ABadStatementShowsItsErrorInTheMessageWindow) {
     Rect printed;
     ASSERT_TRUE(WaitUntil(
         [&] {
-            printed = Changed(printing, desk.Shot(frame.area));
+            printed = TextChanged(printing, desk.Shot(frame.area));
             return printed.w > 60;
         },
         ScaledMs(10000)))
         << "the statement window did not run the next statement\n"
         << app.Err();
     Image after = desk.WaitForStill(frame.area, 300);
-    printed = Changed(printing, after);
+    printed = TextChanged(printing, after);
     KeepShot(after, "commands-bad-statement");
     EXPECT_GT(printed.y, error.y) << error.Describe() << " then " << printed.Describe();
     EXPECT_EQ(printed.x, error.x);
