@@ -152,6 +152,10 @@ class ChromeOnDesk : public ::testing::Test {
     }
     void Settle() {
         frame = desk.Info(frame.id);
+        // A busy machine can pause the program between its first paints for
+        // longer than the quiet time: the status bar comes last at start.
+        desk.WaitForPicture(
+            frame.area, [](const Image& now) { return !StatusBand(now).Empty(); }, 10000);
         client = desk.WaitForStill(frame.area, 250);
         KeepShot(desk.Shot(), std::string("chrome-") +
                                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
