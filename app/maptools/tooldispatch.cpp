@@ -1,7 +1,11 @@
+#include <cctype>
 #include <cstddef>
 
+#include "core/messages.h"
 #include "frame/hooks.h"
 #include "frame/menus.h"
+#include "maptools/feedback.h"
+#include "maptools/scrolling.h"
 #include "maptools/selclick.h"
 #include "maptools/toolpads.h"
 #include "maptools/toolpick.h"
@@ -11,6 +15,7 @@
 #include "mapwin/maprec.h"
 #include "mapwin/mapstatus.h"
 #include "mapwin/mapuisys.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -58,6 +63,60 @@ int CommandForMap(int tool) {
 std::int32_t CurrentForFrame() {
     return ToolGetCurrent();
 }
+void ScrollForMap(PwlWindow* window, PwlEvent* event) {
+    Flag16 scrolled = 0;
+    WinHandleScroll(window, event, MapWinFromWindow(window), &scrolled);
+}
+
+// Key codes of the window layer's key events.
+enum : int {
+    kKeyUp = 301,
+    kKeyDown = 302,
+    kKeyRight = 303,
+    kKeyLeft = 304,
+    kKeyCtrlLeft = 313,
+    kKeyCtrlRight = 314,
+    kKeySpecial = 256
+};
+
+// The crosshair's hot key: the first character of its text, upper-cased.
+int CrosshairHotKey() {
+    static int key = -1;
+    if (key < 0) {
+        const char* text = LoadResString(kStrCrosshairHotKey);
+        key = text && *text ? std::toupper(static_cast<unsigned char>(*text)) : 0;
+    }
+    return key;
+}
+
+// An arrow key scrolls as the scroll bars' line steps do: up and left show
+// what lies above and left.
+bool ScrollForKey(PwlWindow* window, int key) {
+    int kind = 0, code = 0;
+    switch (key) {
+        case kKeyUp:
+            kind = 11, code = 1;
+            break;
+        case kKeyDown:
+            kind = 11, code = 2;
+            break;
+        case kKeyRight:
+        case kKeyCtrlRight:
+            kind = 12, code = 2;
+            break;
+        case kKeyLeft:
+        case kKeyCtrlLeft:
+            kind = 12, code = 1;
+            break;
+        default:
+            return false;
+    }
+    alignas(8) unsigned char bytes[kMapUiEventBytes];
+    auto* e = reinterpret_cast<PwlEvent*>(bytes);
+    MapUiMakeScrollEvent(e, kind, code, 0);
+    ScrollForMap(window, e);
+    return true;
+}
 
 }  // namespace
 
@@ -95,6 +154,16 @@ void ToolSelect(std::int32_t command) {
         if (gChecked) MenuCheckCommand(gChecked, 1);
         ToolPadsClearCurrent();
     }
+    // The text, grabber and window-drag tools draw no crosshair.
+    if (gCurrent == 9 || gCurrent == 19 || gCurrent == 28) {
+        PwlWindow* front = MapUiFrontWindow();
+        if (front && WinCrosshairShown(front)) {
+            ToolSetCurrent(kToolIdSelect);
+            CrosshairErase(front);
+            ToolSetCurrent(row.tool);
+            WinSetCrosshairShown(front, 0);
+        }
+    }
 }
 
 int ToolAllowedInWindow(PwlWindow* window, int tool) {
@@ -115,6 +184,10 @@ void ToolMouseEvent(PwlWindow* window, PwlEvent* event) {
         MapUiEventMouse(event, &h, &v);
         MapUiEventButtons(event, &shift, &ctrl, &button);
     }
+    if (mouse) {
+        const IntPoint at{h, v};
+        CrosshairTrack(window, &at);
+    }
     if (kind == kMapUiMouseUp && button == 1) return;
     if (kind == kMapUiMouseDown || kind == kMapUiMouseDouble) {
         // The right button's menu and the middle button's pan are the window's.
@@ -133,8 +206,17 @@ void ToolMouseEvent(PwlWindow* window, PwlEvent* event) {
     if (map && mouse) MapWinStatusPosition(window, map, h, v);
 }
 
-Flag16 ToolKeyEvent(PwlWindow*, PwlEvent*) {
-    // No tool takes keys yet: the window handles them itself.
+Flag16 ToolKeyEvent(PwlWindow* window, PwlEvent* event) {
+    if (!window || !event) return 0;
+    const int key = MapUiEventKey(event);
+    // Moving the selection with Ctrl and an arrow is the select tool's; until
+    // it can, the arrows scroll with Ctrl as without.
+    if (ScrollForKey(window, key)) return 1;
+    if (key <= 0 || key >= kKeySpecial) return 0;
+    if (CrosshairHotKey() && std::toupper(key) == CrosshairHotKey()) {
+        CrosshairSetEnabled(CrosshairEnabled() ? 0 : 1);
+        return 1;
+    }
     return 0;
 }
 
@@ -156,6 +238,7 @@ void MapToolsStart() {
     map.toolMouseEvent = ToolMouseEvent;
     map.toolKeyEvent = ToolKeyEvent;
     map.toolAbort = ToolAbort;
+    map.scroll = ScrollForMap;
     MapWinSetHooks(&map);
     FrameHooks frame = *FrameGetHooks();
     frame.currentTool = CurrentForFrame;
@@ -171,10 +254,13 @@ void MapToolsStop() {
     map.toolMouseEvent = nullptr;
     map.toolKeyEvent = nullptr;
     map.toolAbort = nullptr;
+    map.scroll = nullptr;
     MapWinSetHooks(&map);
     FrameHooks frame = *FrameGetHooks();
     frame.currentTool = nullptr;
     FrameSetHooks(&frame);
     ToolPadsInstall(0);
     ToolPickForget(nullptr);
+    CrosshairForget(nullptr);
+    CrosshairSetEnabled(0);
 }

@@ -59,6 +59,26 @@ std::vector<Rect> TownDots(const Image& image, const Rect& area) {
     return dots;
 }
 
+// The map's picture: the rows and columns in which the sea covers a long run.
+Rect SeaBox(const Image& image) {
+    int top = -1, bottom = -1, left = image.width, right = -1;
+    for (int y = 0; y < image.height; ++y) {
+        int n = 0, first = -1, last = -1;
+        for (int x = 0; x < image.width; ++x)
+            if (image.At(x, y).Near(kSea, 6)) {
+                ++n;
+                if (first < 0) first = x;
+                last = x;
+            }
+        if (n < 200) continue;
+        if (top < 0) top = y;
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    return top < 0 ? Rect{} : Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
 Rect Grown(const Rect& r, int by) {
     return Rect{r.x - by, r.y - by, r.w + 2 * by, r.h + 2 * by};
 }
@@ -78,7 +98,7 @@ TEST(SelectOnDesk, AClickOnATownSelectsThatTownAlone) {
     ASSERT_NE(frame.id, 0u) << "no frame\n" << app.Err();
     desk.Activate(frame.id);
     // The map lies where the sea is.
-    auto mapArea = [&](const Image& now) { return BoxOf(now, kSea, {}, 6); };
+    auto mapArea = [&](const Image& now) { return SeaBox(now); };
     Image before = desk.WaitForPicture(
         frame.area, [&](const Image& now) { return TownDots(now, mapArea(now)).size() >= 3; },
         ScaledMs(20000));
@@ -136,6 +156,78 @@ TEST(SelectOnDesk, AClickOnATownSelectsThatTownAlone) {
     EXPECT_NE(kept.out.find("rows 15"), std::string::npos) << kept.Describe();
     EXPECT_TRUE(app.Running()) << app.Err();
     app.Close();
+}
+
+// The example map's towns, from the top.
+struct ExampleMap {
+    XDesk desk;
+    RunOptions options;
+    DeskProgram app;
+    WindowInfo frame;
+    Image shot;
+    Rect map;  // where the sea is
+    std::string why;
+
+    bool Start() {
+        if (!desk.Start(&why)) return false;
+        PrepareRunFolders(&options);
+        if (!CopyFolderFiles(OrvExamplesPath("data"), options.workDir + "/data")) return false;
+        if (!WriteTextFile(options.workDir + "/map.kws", ReadTextFile(OrvExamplesPath("map.kws"))))
+            return false;
+        if (!desk.Launch(&app, {"map.kws"}, options, &why)) return false;
+        frame = app.WaitForTitle("Orvane");
+        if (frame.id == 0) return why = "no frame\n" + app.Err(), false;
+        desk.Activate(frame.id);
+        auto ready = [&](const Image& now) { return TownDots(now, SeaBox(now)).size() >= 3; };
+        desk.WaitForPicture(frame.area, ready, ScaledMs(20000));
+        shot = desk.WaitForStill(frame.area, 500);
+        map = SeaBox(shot);
+        return true;
+    }
+};
+
+TEST(SelectOnDesk, ArrowKeysScrollTheMapByATenthOfItsView) {
+    ORV_REQUIRE_DESK_TOOLS();
+    ExampleMap m;
+    ASSERT_TRUE(m.Start()) << m.why;
+    std::vector<Rect> before = TownDots(m.shot, m.map);
+    ASSERT_GE(before.size(), 3u) << m.app.Err();
+    KeepShot(m.shot, "scroll-before");
+    // The map's title bar, just above its picture, gives it the keyboard.
+    m.desk.Click(m.frame.area.x + m.map.CenterX(), m.frame.area.y + m.map.y - 8);
+    m.shot = m.desk.WaitForStill(m.frame.area, 300);
+    before = TownDots(m.shot, m.map);
+    ASSERT_GE(before.size(), 3u) << m.app.Err();
+    // Up shows what lies north: the towns move down by a tenth of the view.
+    ASSERT_TRUE(m.desk.Key("Up"));
+    auto moved = [&](const Image& now) {
+        std::vector<Rect> dots = TownDots(now, m.map);
+        return !dots.empty() && dots.size() <= before.size() && dots.front().y > before.front().y;
+    };
+    bool changed = false;
+    Image after = m.desk.WaitForPicture(m.frame.area, moved, ScaledMs(5000), &changed);
+    after = m.desk.WaitForStill(m.frame.area, 300);
+    KeepShot(after, "scroll-up");
+    ASSERT_TRUE(changed) << "the map did not scroll\n" << m.app.Err();
+    std::vector<Rect> now = TownDots(after, m.map);
+    ASSERT_FALSE(now.empty());
+    // The topmost town stays in view and stays the topmost.
+    EXPECT_NEAR(now.front().y - before.front().y, m.map.h / 10, 3) << "view " << m.map.Describe();
+    EXPECT_NEAR(now.front().x, before.front().x, 1);
+    // Left: the towns move right by a tenth of the width.
+    ASSERT_TRUE(m.desk.Key("Left"));
+    auto movedRight = [&](const Image& img) {
+        std::vector<Rect> dots = TownDots(img, m.map);
+        return !dots.empty() && dots.front().x > now.front().x;
+    };
+    Image left = m.desk.WaitForPicture(m.frame.area, movedRight, ScaledMs(5000), &changed);
+    ASSERT_TRUE(changed) << m.app.Err();
+    left = m.desk.WaitForStill(m.frame.area, 300);
+    std::vector<Rect> third = TownDots(left, m.map);
+    ASSERT_FALSE(third.empty());
+    EXPECT_NEAR(third.front().x - now.front().x, m.map.w / 10, 3);
+    EXPECT_TRUE(m.app.Running()) << m.app.Err();
+    m.app.Close();
 }
 
 }  // namespace
