@@ -97,20 +97,20 @@ void PointSymbol(PwlWindow* w, const IntPoint& at) {
 }
 
 // The two-point shapes shared by the drawing tools and the program's tools.
-enum class Shape { None, Point, Line, Arc, Rect, RoundRect, Ellipse };
+enum class RubberShape { None, Point, Line, Arc, Rect, RoundRect, Ellipse };
 
-void DrawShape(Shape shape, const IntPoint* p, const IntPoint* q, PwlWindow* w, bool dotted) {
-    if (!w || !p || !q || shape == Shape::None) return;
+void DrawShape(RubberShape shape, const IntPoint* p, const IntPoint* q, PwlWindow* w, bool dotted) {
+    if (!w || !p || !q || shape == RubberShape::None) return;
     Feedback f(w, dotted ? FeedbackPen::Dotted : FeedbackPen::Grey);
     PwlRect r = Spanned(*p, *q);
     switch (shape) {
-        case Shape::Point:
+        case RubberShape::Point:
             PointSymbol(w, *q);
             break;
-        case Shape::Line:
+        case RubberShape::Line:
             Line(w, *p, *q);
             break;
-        case Shape::Arc: {
+        case RubberShape::Arc: {
             IntRect box{};
             ArcRectFromDrag(&box, p, q);
             std::int16_t start = 0, end = 0;
@@ -118,19 +118,19 @@ void DrawShape(Shape shape, const IntPoint* p, const IntPoint* q, PwlWindow* w, 
             ObjDrawArc(w, &box, start, end, XformIdentity());
             break;
         }
-        case Shape::Rect:
+        case RubberShape::Rect:
             DrawRectangle(w, &r);
             break;
-        case Shape::RoundRect: {
+        case RubberShape::RoundRect: {
             int x = 0, y = 0;
             DotsPerInch(&x, &y);
             DrawRoundedRect(w, &r, x / 4, y / 4);
             break;
         }
-        case Shape::Ellipse:
+        case RubberShape::Ellipse:
             DrawOval(w, &r);
             break;
-        case Shape::None:
+        case RubberShape::None:
             break;
     }
 }
@@ -159,7 +159,7 @@ void DrawRulerSegment(PwlWindow* window, const IntPoint* p, const IntPoint* q) {
 }
 
 void DrawFeedbackRect(PwlWindow* window, const IntPoint* p, const IntPoint* q) {
-    DrawShape(Shape::Rect, p, q, window, true);
+    DrawShape(RubberShape::Rect, p, q, window, true);
 }
 
 void DrawRulerPointBox(PwlWindow* window, const IntPoint* p) {
@@ -186,33 +186,33 @@ void DrawFeedbackCircle(PwlWindow* window, const IntPoint* centre, const IntPoin
     IntRect r{};
     CircleRectFromCentre(&r, centre, edge);
     IntPoint a{r.x1, r.y1}, b{r.x2, r.y2};
-    DrawShape(Shape::Ellipse, &a, &b, window, true);
+    DrawShape(RubberShape::Ellipse, &a, &b, window, true);
 }
 
 void ToolRubberBand(int objectKind, const IntPoint* p, const IntPoint* q, PwlWindow* window) {
-    Shape shape = Shape::None;
+    RubberShape shape = RubberShape::None;
     switch (objectKind) {
         case 1:
-            shape = Shape::Point;
+            shape = RubberShape::Point;
             break;
         case 2:
         case 4:
         case 5:
-            shape = Shape::Line;
+            shape = RubberShape::Line;
             break;
         case 3:
-            shape = Shape::Arc;
+            shape = RubberShape::Arc;
             break;
         case 8:
-            shape = Shape::RoundRect;
+            shape = RubberShape::RoundRect;
             break;
         case 9:
-            shape = Shape::Ellipse;
+            shape = RubberShape::Ellipse;
             break;
         case 6:
         case 7:
         case 10:
-            shape = Shape::Rect;
+            shape = RubberShape::Rect;
             break;
         default:
             break;
@@ -221,21 +221,21 @@ void ToolRubberBand(int objectKind, const IntPoint* p, const IntPoint* q, PwlWin
 }
 
 void ScriptToolRubberBand(int drawMode, const IntPoint* p, const IntPoint* q, PwlWindow* window) {
-    Shape shape = Shape::None;
+    RubberShape shape = RubberShape::None;
     switch (drawMode) {
         case 26:
         case 33:
-            shape = Shape::Line;
+            shape = RubberShape::Line;
             break;
         case 30:
         case 31:
-            shape = Shape::Ellipse;
+            shape = RubberShape::Ellipse;
             break;
         case 32:
-            shape = Shape::Rect;
+            shape = RubberShape::Rect;
             break;
         case 34:
-            shape = Shape::Point;
+            shape = RubberShape::Point;
             break;
         default:
             break;
