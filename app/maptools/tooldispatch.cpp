@@ -2,8 +2,12 @@
 #include <cstddef>
 
 #include "core/messages.h"
+#include "dialogs/customctl.h"
 #include "frame/hooks.h"
 #include "frame/menus.h"
+#include "frame/pads.h"
+#include "frame/winwrap.h"
+#include "maptools/drawobj.h"
 #include "maptools/feedback.h"
 #include "maptools/scrolling.h"
 #include "maptools/selclick.h"
@@ -37,6 +41,47 @@ constexpr std::size_t kToolRows = sizeof kTools / sizeof kTools[0];
 int gCurrent = kToolIdSelect;
 std::int32_t gChecked = 0;
 int gAbortGuard = 0;
+PwlWindow* gCaptured = nullptr;  // the window a drag holds the mouse for
+
+// The cursors of the tools: variant 0, variant 1.
+int CursorOfTool(int tool, int variant) {
+    switch (tool) {
+        case 0:
+            return variant ? 131 : 0;
+        case 9:
+            return 135;
+        case 10:
+            return 129;
+        case 11:
+            return 130;
+        case 17:
+        case 22:
+        case 26:
+        case 29:
+            return 128;
+        case 19:
+            return 132;
+        case 28:
+            return 142;
+        case 45:
+            return variant ? 163 : 162;
+        default:
+            return 138;
+    }
+}
+
+// The handler of each tool built so far.
+void RunToolHandler(int tool, PwlWindow* window, PwlEvent* event) {
+    MapWinRec* map = MapWinFromWindow(window);
+    switch (tool) {
+        case kToolIdSelect:
+            // In reshape mode the select tool drags nodes; that tool is not here yet.
+            if (!map || map->editMode == 0) SelectToolEvent(window, event);
+            break;
+        default:
+            break;
+    }
+}
 
 const ToolRow& RowOfCommand(std::int32_t command) {
     for (std::size_t i = 0; i + 1 < kToolRows; ++i)
@@ -154,9 +199,12 @@ void ToolSelect(std::int32_t command) {
         if (gChecked) MenuCheckCommand(gChecked, 1);
         ToolPadsClearCurrent();
     }
+    PwlWindow* front = MapUiFrontWindow();
+    const int frontKind = front ? MapUiWindowKind(front) : 0;
+    if (frontKind == 1 || frontKind == 3 || frontKind == 27 || frontKind == 28)
+        ToolSetCursor(front, gCurrent, 0, -1);
     // The text, grabber and window-drag tools draw no crosshair.
     if (gCurrent == 9 || gCurrent == 19 || gCurrent == 28) {
-        PwlWindow* front = MapUiFrontWindow();
         if (front && WinCrosshairShown(front)) {
             ToolSetCurrent(kToolIdSelect);
             CrosshairErase(front);
@@ -189,21 +237,65 @@ void ToolMouseEvent(PwlWindow* window, PwlEvent* event) {
         CrosshairTrack(window, &at);
     }
     if (kind == kMapUiMouseUp && button == 1) return;
+    if (kind == kMapUiMouseUp || kind == kMapUiMouseMove) {
+        // While a drag holds the mouse the cursor stays as the drag set it.
+        if (!gCaptured) ToolSetCursor(window, InView(window, h, v) ? tool : -1, 0, -1);
+    }
     if (kind == kMapUiMouseDown || kind == kMapUiMouseDouble) {
         // The right button's menu and the middle button's pan are the window's.
         if (button != 0) return;
         if (!InView(window, h, v)) return;
     }
+    RunToolHandler(tool, window, event);
     MapWinRec* map = MapWinFromWindow(window);
-    switch (tool) {
-        case kToolIdSelect:
-            // In reshape mode the select tool drags nodes; that tool is not here yet.
-            if (!map || map->editMode == 0) SelectToolEvent(window, event);
-            break;
-        default:
-            break;
-    }
     if (map && mouse) MapWinStatusPosition(window, map, h, v);
+}
+
+void ToolReplayEvent(int tool, PwlWindow* window, PwlEvent* event) {
+    if (!window || !event) return;
+    const int before = ToolSetCurrent(tool);
+    RunToolHandler(tool, window, event);
+    ToolSetCurrent(before);
+}
+
+Flag16 ToolEntryInProgressOn(PwlWindow* window, int tool) {
+    // The shape under construction of the polyline and polygon tools.
+    if (tool == 2 || tool == 3 || tool == 35 || tool == 36)
+        return window && DrawObjWindow() == window && ToolPointCount() > 0 ? 1 : 0;
+    return 0;
+}
+
+Flag16 ToolInProgressOn(PwlWindow* window, int tool) {
+    return ToolEntryInProgressOn(window, tool);
+}
+
+void ToolAbortAndCloseWindow(PwlWindow* window) {
+    if (!window) return;
+    ToolAbort(window);
+    CrosshairForget(window);
+    CloseDocumentWindow(window);
+}
+
+Flag16 ToolSetCursor(PwlWindow* window, int tool, int variant, int restore) {
+    if (!window) return 0;
+    int id = 0;
+    if (tool == 21 || tool == kToolIdScript) {
+        // A program's button may name its own cursor.
+        const int own = ButtonCurrentCursor();
+        const int mode = ButtonCurrentDrawMode();
+        id = own != -1 ? own : mode >= 30 && mode <= 32 ? CursorOfTool(17, 0) : 0;
+    } else if (tool >= 0) {
+        id = CursorOfTool(tool, variant);
+    }
+    CursorSetWithOwner(window, id, nullptr);
+    if (restore == 1) {
+        MapUiCaptureMouse(window, 1);
+        gCaptured = window;
+    } else if (restore == 0) {
+        MapUiCaptureMouse(window, 0);
+        gCaptured = nullptr;
+    }
+    return 1;
 }
 
 Flag16 ToolKeyEvent(PwlWindow* window, PwlEvent* event) {
@@ -223,6 +315,10 @@ Flag16 ToolKeyEvent(PwlWindow* window, PwlEvent* event) {
 void ToolAbort(PwlWindow* window) {
     if (gAbortGuard) return;
     gAbortGuard = 1;
+    if (gCaptured == window) {
+        MapUiCaptureMouse(window, 0);
+        gCaptured = nullptr;
+    }
     // No tool keeps an unfinished entry yet; a pick to cycle from ends with its window.
     ToolPickForget(window);
     gAbortGuard = 0;

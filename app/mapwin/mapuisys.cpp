@@ -60,6 +60,17 @@ int MapUiEventKey(const PwlEvent* event) {
     return event ? event->key.key : 0;
 }
 
+int MapUiCursorId(PwlWindow* window) {
+    return window ? pwl_cursor_get(window) : 0;
+}
+
+void MapUiCaptureMouse(PwlWindow* window, int on) {
+    if (on && window)
+        pwl_mouse_capture(window);
+    else if (!on)
+        pwl_mouse_release();
+}
+
 void MapUiEventKeyMods(const PwlEvent* event, int* shift, int* control) {
     *shift = event && event->key.shift ? 1 : 0;
     *control = event && event->key.control ? 1 : 0;
