@@ -1,27 +1,13 @@
 #pragma once
 // What the desktop tests read off the frame's pixels: the menu bar and its
-// titles, the box of a colour, the box of what changed between two shots,
+// titles, the box of what changed between two shots,
 // and the statement window shown from the Options menu.
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "tests/desktop/mappixels.h"
 #include "tests/support/xdesk.h"
-
-// The bounding box of the pixels near `colour` inside `area` (all of it when empty).
-inline Rect BoxOf(const Image& image, Rgb colour, const Rect& area = {}, int tolerance = 6) {
-    const Rect r = area.Empty() ? image.Bounds() : area.Intersect(image.Bounds());
-    int x1 = r.Right(), y1 = r.Bottom(), x2 = -1, y2 = -1;
-    for (int y = r.y; y < r.Bottom(); ++y)
-        for (int x = r.x; x < r.Right(); ++x)
-            if (image.At(x, y).Near(colour, tolerance)) {
-                x1 = std::min(x1, x);
-                y1 = std::min(y1, y);
-                x2 = std::max(x2, x);
-                y2 = std::max(y2, y);
-            }
-    return x2 < 0 ? Rect{} : Rect{x1, y1, x2 - x1 + 1, y2 - y1 + 1};
-}
 
 // The menu bar: the rows from the top in the colour of the first row.
 inline Rect MenuBarBand(const Image& client) {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-#include "tests/desktop/deskscreen.h"
+#include "tests/desktop/mappixels.h"
 #include "tests/support/busrun.h"
 #include "tests/support/xdesk.h"
 
