@@ -19,6 +19,7 @@
 #include "mapwin/maprec.h"
 #include "mapwin/mapstatus.h"
 #include "mapwin/mapuisys.h"
+#include "mapwin/mapview.h"
 #include "res/msgids.h"
 
 namespace {
@@ -251,6 +252,22 @@ void ToolMouseEvent(PwlWindow* window, PwlEvent* event) {
     if (map && mouse) MapWinStatusPosition(window, map, h, v);
 }
 
+void ToolZoomKey(int zoomTool, PwlWindow* window, PwlEvent*, int atPointer) {
+    MapWinRec* map = MapWinFromWindow(window);
+    if (!map || MapUiWindowKind(window) != 1) return;
+    int width = 0, height = 0;
+    MapUiClientSize(window, &width, &height);
+    // The pointer's place is known where the crosshair follows it.
+    IntPoint at{width / 2, height / 2};
+    if (atPointer) CrosshairPosition(window, &at);
+    DPoint centre{};
+    MapWinPixelToMap(map, at.x, at.y, &centre);
+    const int before = ToolSetCurrent(zoomTool);
+    const double zoom = zoomTool == 11 ? map->zoom * 2 : map->zoom / 2;
+    MapWinSetZoom(window, map, zoom, map->distanceUnits.unit, &centre, 1);
+    ToolSetCurrent(before);
+}
+
 void ToolReplayEvent(int tool, PwlWindow* window, PwlEvent* event) {
     if (!window || !event) return;
     const int before = ToolSetCurrent(tool);
@@ -305,6 +322,16 @@ Flag16 ToolKeyEvent(PwlWindow* window, PwlEvent* event) {
     // it can, the arrows scroll with Ctrl as without.
     if (ScrollForKey(window, key)) return 1;
     if (key <= 0 || key >= kKeySpecial) return 0;
+    // Plus zooms in, at the pointer while a shape is being entered; minus zooms out.
+    if (key == '+') {
+        const int tool = ToolGetCurrent();
+        ToolZoomKey(10, window, event, ToolEntryInProgressOn(window, tool));
+        return 1;
+    }
+    if (key == '-') {
+        ToolZoomKey(11, window, event, 0);
+        return 1;
+    }
     if (CrosshairHotKey() && std::toupper(key) == CrosshairHotKey()) {
         CrosshairSetEnabled(CrosshairEnabled() ? 0 : 1);
         return 1;

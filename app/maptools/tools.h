@@ -43,6 +43,9 @@ void ToolReplayEvent(int tool, PwlWindow* window, PwlEvent* event);
 // drawing part alone.
 Flag16 ToolInProgressOn(PwlWindow* window, int tool);
 Flag16 ToolEntryInProgressOn(PwlWindow* window, int tool);
+// The plus (zoom tool 10) and minus (11) keys: the view halves or doubles
+// its width about its centre, or about the pointer when asked.
+void ToolZoomKey(int zoomTool, PwlWindow* window, PwlEvent* event, int atPointer);
 // The tool's entry ends and the window closes.
 void ToolAbortAndCloseWindow(PwlWindow* window);
 

@@ -230,4 +230,41 @@ TEST(SelectOnDesk, ArrowKeysScrollTheMapByATenthOfItsView) {
     m.app.Close();
 }
 
+TEST(SelectOnDesk, PlusAndMinusZoomTheMapAboutItsCentre) {
+    ORV_REQUIRE_DESK_TOOLS();
+    ExampleMap m;
+    ASSERT_TRUE(m.Start()) << m.why;
+    m.desk.Click(m.frame.area.x + m.map.CenterX(), m.frame.area.y + m.map.y - 8);
+    m.shot = m.desk.WaitForStill(m.frame.area, 300);
+    std::vector<Rect> before = TownDots(m.shot, m.map);
+    ASSERT_GE(before.size(), 3u) << m.app.Err();
+    // The spread of the towns from north to south (York to Plymouth, which
+    // stand apart at every zoom), which minus halves.
+    auto spread = [](const std::vector<Rect>& dots) {
+        int top = 1 << 30, bottom = -1;
+        for (const Rect& d : dots) top = std::min(top, d.CenterY()), bottom = std::max(bottom, d.CenterY());
+        return bottom - top;
+    };
+    const int wide = spread(before);
+    ASSERT_GT(wide, 40);
+    ASSERT_TRUE(m.desk.Key("minus"));
+    bool changed = false;
+    Image out = m.desk.WaitForPicture(
+        m.frame.area, [&](const Image& now) { return spread(TownDots(now, m.map)) < wide * 3 / 4; },
+        ScaledMs(5000), &changed);
+    KeepShot(out, "zoom-out-key");
+    ASSERT_TRUE(changed) << "minus did not zoom out\n" << m.app.Err();
+    out = m.desk.WaitForStill(m.frame.area, 300);
+    EXPECT_NEAR(spread(TownDots(out, m.map)), wide / 2.0, 3);
+    ASSERT_TRUE(m.desk.Key("plus"));
+    Image in = m.desk.WaitForPicture(
+        m.frame.area, [&](const Image& now) { return spread(TownDots(now, m.map)) > wide * 3 / 4; },
+        ScaledMs(5000), &changed);
+    ASSERT_TRUE(changed) << "plus did not zoom in\n" << m.app.Err();
+    in = m.desk.WaitForStill(m.frame.area, 300);
+    EXPECT_NEAR(spread(TownDots(in, m.map)), wide, 3);
+    EXPECT_TRUE(m.app.Running()) << m.app.Err();
+    m.app.Close();
+}
+
 }  // namespace

@@ -236,6 +236,19 @@ TEST_F(MapScroll, ArrowKeysScrollTheMap) {
     EXPECT_EQ(0, Key('q'));  // not a tool key
 }
 
+TEST_F(MapScroll, PlusAndMinusHalveAndDoubleTheViewAboutItsCentre) {
+    const double width = rec->view.x2 - rec->view.x1;
+    const double cx = (rec->view.x1 + rec->view.x2) / 2, cy = (rec->view.y1 + rec->view.y2) / 2;
+    EXPECT_EQ(1, Key('+'));
+    EXPECT_NEAR(rec->view.x2 - rec->view.x1, width / 2, width * 1e-6);
+    EXPECT_NEAR((rec->view.x1 + rec->view.x2) / 2, cx, width * 1e-3);
+    EXPECT_NEAR((rec->view.y1 + rec->view.y2) / 2, cy, width * 1e-3);
+    EXPECT_EQ(1, Key('-'));
+    EXPECT_EQ(1, Key('-'));
+    EXPECT_NEAR(rec->view.x2 - rec->view.x1, width * 2, width * 1e-6);
+    EXPECT_EQ(ToolCommandOf(ToolGetCurrent()), 1701) << "the select tool stays current";
+}
+
 TEST_F(MapScroll, AutoscrollStartsOnePixelInsideTheEdge) {
     int width = 0, height = 0;
     double unit = 0;
