@@ -594,8 +594,8 @@ Flag16 BrowserMoveColumn(PwlWindow* window, BrowserRec* rec, std::int32_t column
 void BrowserSetColumnWidth(PwlWindow* window, BrowserRec* rec, std::int32_t column, int width) {
     if (!rec || column < 0 || column >= rec->columnCount) return;
     width = std::clamp(width, 0, 255);
-    if (rec->columns[column].displayWidth == width) return;
-    rec->columns[column].displayWidth = static_cast<std::uint8_t>(width);
+    if (rec->columns[column].browserWidth == width) return;
+    rec->columns[column].browserWidth = static_cast<std::uint8_t>(width);
     int w = 0, h = 0;
     ClientExtent(window, &w, &h);
     rec->firstColumn = std::min(rec->firstColumn, BrowserMaxFirstColumn(rec, w));

@@ -295,7 +295,7 @@ void BrowserDefaultSize(const BrowserRec* rec, int areaWidth, int areaHeight, in
     rows = std::max(0, std::min(rows, rec->rowCount));
     std::int32_t sum = 0;
     for (int c = 0; c < rec->columnCount && (c == 0 || sum < target); ++c)
-        sum += rec->columns[c].displayWidth + 1;
+        sum += rec->columns[c].browserWidth + 1;
     *width = static_cast<int>(std::trunc(sum * cw + extraWidth + 3 * cw)) + 1;
     *height = static_cast<int>(std::trunc(scrollBarHeight - 1 + extraHeight + h + rows * rec->rowHeight)) + 1;
 }
@@ -316,7 +316,7 @@ void BrowserMoveLimits(const BrowserRec* rec, std::int32_t column, int clientWid
 
 int BrowserWidthAtX(const BrowserRec* rec, std::int32_t column, int x) {
     const std::size_t i = static_cast<std::size_t>(column - rec->firstColumn);
-    if (column < rec->firstColumn || i >= rec->columnEdges.size()) return rec->columns[column].displayWidth;
+    if (column < rec->firstColumn || i >= rec->columnEdges.size()) return rec->columns[column].browserWidth;
     const double w = std::trunc((x - rec->columnEdges[i] - rec->charWidth) / rec->charWidth);
     return static_cast<int>(std::clamp(w, 0.0, 255.0));
 }

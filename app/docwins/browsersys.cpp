@@ -139,19 +139,16 @@ void BrowserSysScrollBarSizes(int* horizontalHeight, int* verticalWidth) {
     *verticalWidth = v > 0 ? v : 16;
 }
 
-void BrowserSysNonClient(PwlWindow* window, int* width, int* height) {
-    PwlRect outer{}, client{};
-    pwl_win_get_outer_rect(window, &outer);
-    WinGetRawClientRect(window, &client);
-    *width = std::max(0, (outer.right - outer.left) - (client.right - client.left));
-    *height = std::max(0, (outer.bottom - outer.top) - (client.bottom - client.top));
-}
-
-void BrowserSysMoveResize(PwlWindow* window, int width, int height) {
+void BrowserSysPlace(PwlWindow* window, int width, int height) {
     PwlRect r{};
-    pwl_win_get_outer_rect(window, &r);
-    r.right = static_cast<int16_t>(r.left + width);
-    r.bottom = static_cast<int16_t>(r.top + height);
+    WinGetRawClientRect(window, &r);
+    PwlPoint origin = pwl_point_make(0, 0);
+    PwlWindow* parent = pwl_win_get_parent(window);
+    if (parent) pwl_win_translate_points(window, parent, &origin, 1);
+    const int top = pwl_point_v(origin), left = pwl_point_h(origin);
+    r = PwlRect{static_cast<int16_t>(top), static_cast<int16_t>(left),
+                static_cast<int16_t>(std::min(top + height, 32000)),
+                static_cast<int16_t>(std::min(left + width, 32000))};
     pwl_win_move(window, &r);
 }
 

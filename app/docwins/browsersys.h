@@ -67,9 +67,8 @@ void BrowserSysCapture(PwlWindow* window, int on);
 // horizontal scroll bar and the width of a vertical one.
 void BrowserSysFrameArea(int* width, int* height);
 void BrowserSysScrollBarSizes(int* horizontalHeight, int* verticalWidth);
-// The window's outer size less its client size.
-void BrowserSysNonClient(PwlWindow* window, int* width, int* height);
-void BrowserSysMoveResize(PwlWindow* window, int width, int height);
+// Gives a window a client size, its place kept.
+void BrowserSysPlace(PwlWindow* window, int width, int height);
 // The window's Set Window options (read-only) reach the browser's record.
 void BrowserSysOptionsInstall(int on);
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,56 +14,66 @@
 
 namespace {
 
-const Rgb kPage{128, 128, 128};
-
 bool Dark(const Image& im, int x, int y) {
     Rgb c = im.At(x, y);
     return c.r < 90 && c.g < 90 && c.b < 90;
 }
 
-// The browser's client area: the grey page right of and below its data
-// makes the widest grey run of a row and the tallest grey run of a column.
+// The browser's grid: the dark lines that run across its data (the header's
+// outline, the data top and one under each row) all start at the data's left
+// edge; the vertical lines are dark all through the first row. A window
+// opens at the size of its rows and columns, so the grid is found by its
+// lines, not by the page around them.
 struct Found {
-    Rect client;
     std::vector<int> lines;  // the y of each horizontal grid line, top first
     std::vector<int> edges;  // the x of each vertical one, left first
+    int buttonX = 0;         // the middle of the row buttons
 };
 
 bool FindBrowser(const Image& im, Found* f) {
-    int bestLen = 0, bestY = -1, bestX = 0;
-    for (int y = 0; y < im.height; y += 2) {
-        int run = 0;
-        for (int x = 0; x < im.width; ++x) {
-            run = im.At(x, y) == kPage ? run + 1 : 0;
-            if (run > bestLen) bestLen = run, bestY = y, bestX = x - run + 1;
-        }
-    }
-    if (bestLen < 150) return false;
-    const int right = bestX + bestLen - 1;
-    int top = bestY;
-    while (top > 0 && im.At(right - 2, top - 1) == kPage) --top;
-    int bottom = bestY;
-    while (bottom + 1 < im.height && im.At(right - 2, bottom + 1) == kPage) ++bottom;
-    f->client = Rect{bestX, top, right - bestX + 1, bottom - top + 1};
-    // Grid lines: rows that are dark across most of the data's width.
     f->lines.clear();
     f->edges.clear();
-    const int probeX = bestX + 40;
-    for (int y = top; y < bestY; ++y) {
-        int dark = 0;
-        for (int x = probeX; x < probeX + 60 && x < right; ++x) dark += Dark(im, x, y) ? 1 : 0;
-        if (dark >= 55 && (f->lines.empty() || y > f->lines.back() + 2)) f->lines.push_back(y);
+    // Each row's long dark runs by their start; the browser's lines share one start.
+    std::map<int, std::vector<int>> rows;
+    std::map<int, int> ends;
+    for (int y = 0; y < im.height; ++y) {
+        int run = 0;
+        for (int x = 0; x < im.width; ++x) {
+            run = Dark(im, x, y) ? run + 1 : 0;
+            if (run < 120 || (x + 1 < im.width && Dark(im, x + 1, y))) continue;
+            const int start = x - run + 1;
+            std::vector<int>& ys = rows[start];
+            if (ys.empty() || y > ys.back() + 2) ys.push_back(y);
+            ends[start] = x;
+            run = 0;
+        }
     }
+    int left = -1;
+    for (const auto& [start, ys] : rows)
+        if (left < 0 || ys.size() > rows[left].size()) left = start;
+    if (left < 0) return false;
+    f->lines = rows[left];
+    const int right = ends[left];
     if (f->lines.size() < 4) return false;
     // Vertical lines: columns dark all through the first row (text never is).
     const int from = f->lines[2] + 1, to = f->lines[3];
     if (to - from < 6) return false;
-    for (int x = bestX; x < right; ++x) {
+    for (int x = left - 2; x <= right + 2; ++x) {
         int dark = 0;
         for (int y = from; y < to; ++y) dark += Dark(im, x, y) ? 1 : 0;
         if (dark == to - from && (f->edges.empty() || x > f->edges.back() + 2)) f->edges.push_back(x);
     }
-    return f->edges.size() >= 3;
+    if (f->edges.size() < 3) return false;
+    // A row's button: the box left of the data, between its two dark sides.
+    const int y = (f->lines[f->lines.size() - 4] + f->lines[f->lines.size() - 3]) / 2;
+    int x = f->edges[0] - 1;
+    while (x > 0 && !Dark(im, x, y)) --x;
+    const int boxRight = x;
+    while (x > 0 && Dark(im, x, y)) --x;
+    while (x > 0 && !Dark(im, x, y)) --x;
+    if (boxRight - x < 4) return false;
+    f->buttonX = (x + boxRight) / 2;
+    return true;
 }
 
 TEST(BrowserOnDesk, BrowseShowsRowsAClickSelectsAndACellEditStays) {
@@ -103,7 +115,7 @@ TEST(BrowserOnDesk, BrowseShowsRowsAClickSelectsAndACellEditStays) {
     EXPECT_GT(ink, 15);
 
     // A click on the first row's button marks it.
-    const int buttonX = f.client.x + (f.edges[0] - f.client.x) / 2, rowY = rowTop + rowHeight / 2;
+    const int buttonX = f.buttonX, rowY = rowTop + rowHeight / 2;
     EXPECT_FALSE(Dark(shot, buttonX, rowY));
     desk.Click(frame.area.x + buttonX, frame.area.y + rowY);
     Image marked = desk.WaitForPicture(
