@@ -1568,6 +1568,11 @@ int scrollE(PwlNwnd w, int l, int t, int r, int b, int dx, int dy) {
             p.drawImage(moved.topLeft(), copy, moved.translated(-dx - area.left(), -dy - area.top()));
         }
     }
+    // The moved pixels reach the screen as they are; only the band that came into view is painted.
+    if (!moved.isEmpty()) {
+        shownMap()[w] |= moved;
+        if (QWidget* widget = widgetOf(w).data()) widget->update(moved);
+    }
     QRegion uncovered = QRegion(area) - QRegion(moved);
     for (const QRect& u : uncovered) invalidateRect(w, 1, u.left(), u.top(), u.right() + 1, u.bottom() + 1);
     if (uncovered.isEmpty()) pwl_native_driver()->invalidate(w);
@@ -1929,20 +1934,26 @@ void pwl_native_draw_painted(PwlNwnd w) {
     if (gPainting == w) gPainting = nullptr;
 }
 
-int pwl_native_draw_show_only(PwlNwnd w, int l, int t, int r, int b) {
+int pwl_native_draw_show_part(PwlNwnd w, int l, int t, int r, int b, int box[4]) {
+    const QRect area(l, t, std::max(0, r - l), std::max(0, b - t));
+    QRegion rest(area);
     auto it = shownMap().find(w);
-    if (it == shownMap().end() || r <= l || b <= t) return 0;
-    const QRect area(l, t, r - l, b - t);
     auto image = gImages.find(w);
-    if (image == gImages.end() || !QRect(0, 0, image->second.width(), image->second.height()).contains(area))
-        return 0;
-    // Only what the program drew, nothing it asked to repaint and nothing the
-    // image does not hold yet: the image itself is the answer.
-    if (!(QRegion(area) - it->second).isEmpty()) return 0;
-    auto pending = pendingMap().find(w);
-    if (pending != pendingMap().end() && pending->second.intersects(area)) return 0;
-    it->second -= QRegion(area);
-    return 1;
+    if (it != shownMap().end() && image != gImages.end() && !area.isEmpty()) {
+        // Only what the program drew, nothing it asked to repaint and nothing the image does not hold yet.
+        QRegion ready =
+            QRegion(area) & it->second & QRegion(0, 0, image->second.width(), image->second.height());
+        auto pending = pendingMap().find(w);
+        if (pending != pendingMap().end()) ready -= pending->second;
+        it->second -= ready;
+        rest -= ready;
+    }
+    const QRect left = rest.boundingRect();
+    box[0] = left.left();
+    box[1] = left.top();
+    box[2] = left.right() + 1;
+    box[3] = left.bottom() + 1;
+    return rest.isEmpty() ? 0 : 1;
 }
 
 void pwl_native_draw_forget(PwlNwnd w) {

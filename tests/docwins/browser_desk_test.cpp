@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/deskmenus.h"
 #include "tests/support/xdesk.h"
 
 namespace {
@@ -141,6 +142,105 @@ TEST(BrowserOnDesk, BrowseShowsRowsAClickSelectsAndACellEditStays) {
             EXPECT_EQ(std::string::npos, w.title.find("Orvane")) << w.title;
         }
     }
+}
+
+// Whether a menu has dropped (an override-redirect window of some size).
+bool MenuShown(const WindowInfo& w) {
+    return w.overrideRedirect && w.area.w > 40 && w.area.h > 20;
+}
+
+TEST(BrowserOnDesk, KeysScrollTheRowsAndTheMenusReachTheBrowser) {
+    ORV_REQUIRE_DESK_TOOLS();
+    XDesk desk;
+    std::string why;
+    ASSERT_TRUE(desk.Start(&why)) << why;
+    RunOptions o;
+    PrepareRunFolders(&o);
+    std::string make = std::string(kWorkspaceHeader) +
+                       "Create Table Towns (Name Char (12), Pop Integer) File \"towns.tab\"\n";
+    for (int i = 1; i <= 200; ++i)
+        make += "Insert Into Towns (Name, Pop) Values (\"T" + std::to_string(i * 7919 % 1000) + "\", " +
+                std::to_string(i) + ")\n";
+    RunResult made = RunStatements(make + "Commit Table Towns\n", o);
+    ASSERT_TRUE(made.Succeeded()) << made.Describe();
+    DeskProgram app;
+    ASSERT_TRUE(desk.Launch(&app, {o.workDir + "/towns.tab"}, o, &why)) << why;
+    WindowInfo frame = app.WaitForTitle("Orvane");
+    ASSERT_NE(frame.id, 0u) << app.Err();
+    Found f;
+    Image shot = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return FindBrowser(im, &f) && f.lines.size() >= 8; }, 15000);
+    shot = desk.WaitForStill(frame.area);
+    ASSERT_TRUE(FindBrowser(shot, &f)) << app.Err();
+    // The first row's cells, where each scroll shows other text.
+    const int rowTop = f.lines[2], rowHeight = f.lines[3] - f.lines[2];
+    const Rect firstRow{f.edges[0] + 2, rowTop + 2, f.edges[2] - f.edges[0] - 4, rowHeight - 3};
+    auto X = [&](int x) { return frame.area.x + x; };
+    auto Y = [&](int y) { return frame.area.y + y; };
+    // A click on the header band gives the browser the keyboard without opening a cell.
+    desk.Click(X((f.edges[0] + f.edges[1]) / 2), Y((f.lines[0] + f.lines[1]) / 2));
+    const Image top = desk.WaitForStill(frame.area);
+    auto changes = [&](const std::string& key, bool toTop) {
+        desk.Key(key);
+        bool seen = false;
+        Image now = desk.WaitForPicture(
+            frame.area,
+            [&](const Image& im) {
+                const long d = CountDiffering(im, top, firstRow, 40);
+                return toTop ? d == 0 : d > 10;
+            },
+            5000, &seen);
+        desk.WaitForStill(frame.area);
+        return seen;
+    };
+    EXPECT_TRUE(changes("ctrl+End", false)) << "Ctrl+End did not scroll to the last rows";
+    KeepShot(desk.Shot(), "browser-ctrl-end");
+    EXPECT_TRUE(changes("ctrl+Home", true)) << "Ctrl+Home did not come back to row 1";
+    EXPECT_TRUE(changes("Next", false)) << "Page Down did not scroll";
+    EXPECT_TRUE(changes("Prior", true)) << "Page Up did not come back";
+    EXPECT_TRUE(changes("Down", false)) << "Down did not scroll a row";
+    EXPECT_TRUE(changes("Up", true)) << "Up did not come back";
+
+    // The shortcut menu of the browser: Cut, Copy, Paste, Clear, New Row, Pick Fields, Options.
+    desk.Click(X((f.edges[1] + f.edges[2]) / 2), Y(rowTop + rowHeight / 2), 3);
+    WindowInfo popup = desk.WaitForWindow(MenuShown, 5000);
+    ASSERT_NE(popup.id, 0u) << "no shortcut menu\n" << app.Err();
+    Image menu = desk.WaitForStill(popup.area, 150);
+    KeepShot(menu, "browser-shortcut");
+    EXPECT_EQ(7u, MenuLines(menu).size());
+    desk.Key("Escape");
+    ASSERT_TRUE(desk.WaitForNoWindow(MenuShown));
+
+    // The bar holds the browser's own menu before Window and Help: Pick
+    // Fields, New Row and Options. New Row adds a row and opens its first cell.
+    Image client = desk.WaitForStill(frame.area);
+    std::vector<Rect> browse = DropFrameMenu(desk, frame, client, -3);
+    ASSERT_EQ(3u, browse.size()) << "no Browse menu in the bar";
+    desk.Click(browse[1].CenterX(), browse[1].CenterY());
+    ASSERT_TRUE(desk.WaitForNoWindow(MenuShown));
+    desk.WaitForStill(frame.area);
+    desk.Type("Zed");
+    desk.Key("Return");
+    Image added = desk.WaitForStill(frame.area);
+    KeepShot(added, "browser-new-row");
+    // The new row stands at the bottom of the view, below the old last row.
+    EXPECT_GT(CountDiffering(added, top, firstRow, 40), 10) << "the view did not move to the new row";
+
+    // Window > New Browser Window (its first item): with one table open no
+    // chooser is needed, and the window list names one browser more.
+    client = desk.WaitForStill(frame.area);
+    std::vector<Rect> before = DropFrameMenu(desk, frame, client, -2);
+    ASSERT_GE(before.size(), 8u) << "the window menu did not drop";
+    desk.Click(before[0].CenterX(), before[0].CenterY());
+    const bool closed = desk.WaitForNoWindow(MenuShown);
+    KeepShot(desk.Shot(), "browser-new-window");
+    ASSERT_TRUE(closed) << app.Err();
+    client = desk.WaitForStill(frame.area);
+    std::vector<Rect> after = DropFrameMenu(desk, frame, client, -2);
+    KeepShot(desk.Shot(), "browser-window-menu");
+    EXPECT_EQ(before.size() + 1, after.size()) << app.Err();
+    desk.Key("Escape");
+    EXPECT_TRUE(desk.WaitForNoWindow(MenuShown));
 }
 
 }  // namespace
