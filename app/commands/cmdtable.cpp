@@ -5,13 +5,16 @@
 #include <string>
 
 #include "commands/about.h"
+#include "commands/browseropts.h"
 #include "commands/dispatch.h"
 #include "commands/fileopen.h"
+#include "commands/pickers.h"
 #include "commands/updcol.h"
 #include "core/apprec.h"
 #include "core/boxes.h"
 #include "core/messages.h"
 #include "dialogs/toolmgr.h"
+#include "docwins/browser.h"
 #include "frame/appinit.h"
 #include "frame/floatwin.h"
 #include "frame/help.h"
@@ -139,7 +142,8 @@ const CommandEntry kTable[] = {
     {413, 422, CommandNotBuilt},
     {501, 504, CommandNotBuilt},
     // Windows.
-    {601, 604, CommandNotBuilt},                                    // New Browser, Map, Graph, Layout
+    {601, 601, [](C) { return DlgChooseTablesRun(kStrStmtBrowse, 2570, TableIsListable); }},
+    {602, 604, CommandNotBuilt},                                    // New Map, Graph, Layout
     {605, 605, [](C) -> Flag16 { ToolbarsDialogCmd(); return 1; }},
     {606, 606, [](C c) { return ToggleFloating(c, kWinKindLegend); }},
     {607, 607, [](C c) { return ToggleFloating(c, kWinKindStatistics); }},
@@ -153,6 +157,9 @@ const CommandEntry kTable[] = {
     {617, 617, CommandNotBuilt},                                    // custom-colour editor
     {618, 618, [](C c) -> Flag16 { FrameOwnCommand(nullptr, c); return 1; }},  // the message window again
     {620, 699, [](C c) { return WindowListRaise(c - 620); }},
+    {702, 702, [](C c) { return BrowserFrontCommand(c); }},        // New Row
+    {703, 703, [](C) { return BrowserGridCommand(); }},
+    {704, 704, CommandNotBuilt},                                    // BrowserFieldsDialog
     {705, 705, RedistrictWhenSelected},
     {706, 706, RedistrictWhenOneSelected},
     {707, 709, CommandNotBuilt},

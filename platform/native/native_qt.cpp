@@ -296,14 +296,19 @@ enum CtlKind {
 
 // A repaint the program draws: its surface opened on the rectangle, the paint
 // message sent, and what it drew shown on the widget.
-void paintByProgram(PwlNwnd owner, QWidget* widget, const QRect& r) {
+void paintByProgram(PwlNwnd owner, QWidget* widget, const QRegion& region) {
     QtFrame frame;
     if (!live(owner)) return;
-    // Drawing done outside a paint only has to be shown: the program is not asked again.
-    if (pwl_native_draw_show_only(owner, r.left(), r.top(), r.right() + 1, r.bottom() + 1)) {
+    // Drawing done outside a paint (or pixels a scroll moved) only has to be
+    // shown: the program is asked for the rest alone.
+    const QRect whole = region.boundingRect();
+    int box[4] = {};
+    if (!pwl_native_draw_show_part(owner, whole.left(), whole.top(), whole.right() + 1, whole.bottom() + 1,
+                                   box)) {
         pwl_native_draw_present(owner, widget);
         return;
     }
+    const QRect r(QPoint(box[0], box[1]), QPoint(box[2] - 1, box[3] - 1));
     pwl_native_draw_painting(owner, r.left(), r.top(), r.right() + 1, r.bottom() + 1);
     int16_t rect[4] = {static_cast<int16_t>(r.top()), static_cast<int16_t>(r.left()),
                        static_cast<int16_t>(r.bottom() + 1), static_cast<int16_t>(r.right() + 1)};
@@ -380,7 +385,7 @@ class PwlClient : public QWidget {
         QtFrame frame;
         send(owner_, PWLM_MOVE, 0, 0);
     }
-    void paintEvent(QPaintEvent* e) override { paintByProgram(owner_, this, e->rect()); }
+    void paintEvent(QPaintEvent* e) override { paintByProgram(owner_, this, e->region()); }
 };
 
 namespace {
@@ -1435,7 +1440,7 @@ class PwlPlainCtl : public QWidget {
     PwlNwnd owner_;
 
   protected:
-    void paintEvent(QPaintEvent* e) override { paintByProgram(owner_, this, e->rect()); }
+    void paintEvent(QPaintEvent* e) override { paintByProgram(owner_, this, e->region()); }
     void mouseMoveEvent(QMouseEvent* e) override {
         QtFrame frame;
         QPoint p = e->position().toPoint();
