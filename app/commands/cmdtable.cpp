@@ -7,6 +7,7 @@
 #include "commands/about.h"
 #include "commands/dispatch.h"
 #include "commands/fileopen.h"
+#include "commands/layerctl.h"
 #include "commands/updcol.h"
 #include "core/apprec.h"
 #include "core/boxes.h"
@@ -156,6 +157,8 @@ const CommandEntry kTable[] = {
     {705, 705, RedistrictWhenSelected},
     {706, 706, RedistrictWhenOneSelected},
     {707, 709, CommandNotBuilt},
+    // Maps.
+    {801, 801, LayerControlCommand},
     // Help.
     {1202, 1202, [](C) { return HelpContents(1); }},
     {1203, 1203, [](C) { return HelpSearch(""); }},
