@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/about.h"
+#include "commands/colstats.h"
 #include "commands/dispatch.h"
 #include "commands/fileopen.h"
 #include "commands/layerctl.h"
@@ -131,7 +132,7 @@ const CommandEntry kTable[] = {
     {301, 302, CommandNotBuilt},                                    // Select, SQL Select
     {304, 304, [](C) { CursorBeginWait(); return SelectionSetRow(nullptr, 0, -1, 0); }},
     {305, 306, CommandNotBuilt},                                    // Find, Find Selection
-    {309, 309, CommandNotBuilt},                                    // column statistics
+    {309, 309, ColumnStatsCommand},
     {311, 311, CommandNotBuilt},                                    // Invert Selection
     // Tables and styles.
     {401, 404, CommandNotBuilt},
