@@ -9,10 +9,12 @@
 #include "commands/dispatch.h"
 #include "commands/fileopen.h"
 #include "commands/layerctl.h"
+#include "commands/prefshub.h"
 #include "commands/updcol.h"
 #include "core/apprec.h"
 #include "core/boxes.h"
 #include "core/messages.h"
+#include "dialogs/prefdlgs.h"
 #include "dialogs/toolmgr.h"
 #include "frame/appinit.h"
 #include "frame/floatwin.h"
@@ -125,8 +127,11 @@ const CommandEntry kTable[] = {
     // Editing, options and queries.
     {201, 201, [](C) { return UndoRun(); }},
     {204, 204, CommandNotBuilt},                                    // EditPaste
-    {208, 208, CommandNotBuilt},                                    // preferences
-    {210, 216, CommandNotBuilt},
+    {208, 208, PrefsHubCmd},
+    {210, 213, CommandNotBuilt},
+    {214, 214, [](C) { return FolderPrefsDialog(); }},
+    {215, 215, [](C) { return LegendPrefsDialog(); }},
+    {216, 216, CommandNotBuilt},
     {217, 217, [](C) { return PrinterResetDefault(); }},
     {218, 218, CommandNotBuilt},
     {301, 302, CommandNotBuilt},                                    // Select, SQL Select
