@@ -84,14 +84,14 @@ struct LayerCtlDiff : ::testing::Test {
     }
 };
 
-struct DiffCase {
+struct LcDiffCase {
     const char* what;
     std::function<void(LayerCtlDiff*)> edit;
     // Each expected statement is matched exactly, or as a prefix when it ends in "*".
     std::vector<std::string> statements;
 };
 
-void RunCase(LayerCtlDiff* f, const DiffCase& c) {
+void LcRunCase(LayerCtlDiff* f, const LcDiffCase& c) {
     SCOPED_TRACE(c.what);
     c.edit(f);
     const std::vector<std::string>& expected = c.statements;
@@ -138,11 +138,11 @@ void RunCase(LayerCtlDiff* f, const DiffCase& c) {
     LayerListFree(&again);
 }
 
-LayerRec* Row(LayerCtlDiff* f, int i) {
+LayerRec* LcRow(LayerCtlDiff* f, int i) {
     return f->Rows()[static_cast<std::size_t>(i)];
 }
 
-void AddExtra(LayerCtlDiff* f) {
+void LcAddExtra(LayerCtlDiff* f) {
     MemHandle h = nullptr;
     LayerRec* l = nullptr;
     ASSERT_TRUE(LayerAlloc(&h, &l));
@@ -155,11 +155,11 @@ void AddExtra(LayerCtlDiff* f) {
     LayerControlInsertByClass(&f->working, l, &index);
 }
 
-const std::vector<DiffCase>& Cases() {
-    static const std::vector<DiffCase> cases = {
+const std::vector<LcDiffCase>& LcCases() {
+    static const std::vector<LcDiffCase> cases = {
         {"no change runs nothing, not even the redraw pair", [](LayerCtlDiff*) {}, {}},
         {"hiding a layer",
-         [](LayerCtlDiff* f) { LayerSetDisplayMode(Row(f, 2), 0); },
+         [](LayerCtlDiff* f) { LayerSetDisplayMode(LcRow(f, 2), 0); },
          {"set map redraw off", "Set Map Layer 2 Display Off", "set map redraw on"}},
         {"a layer moved alone gives only the order",
          [](LayerCtlDiff* f) {
@@ -167,21 +167,21 @@ const std::vector<DiffCase>& Cases() {
          },
          {"set map redraw off", "Set Map Order 2,1 ", "set map redraw on"}},
         {"an editable layer whose selectable bit was clear is written selectable",
-         [](LayerCtlDiff* f) { Row(f, 1)->flags = (Row(f, 1)->flags & ~kLayerSelectable) | kLayerEditable; },
+         [](LayerCtlDiff* f) { LcRow(f, 1)->flags = (LcRow(f, 1)->flags & ~kLayerSelectable) | kLayerEditable; },
          {"set map redraw off", "Set Map Layer 1 Editable On", "set map redraw on"}},
         {"the cosmetic layer made editable",
-         [](LayerCtlDiff* f) { Row(f, 0)->flags |= kLayerEditable; },
+         [](LayerCtlDiff* f) { LcRow(f, 0)->flags |= kLayerEditable; },
          {"set map redraw off", "Set Map Layer 0 Editable On Selectable On ", "set map redraw on"}},
         {"a zoom range entered backwards is written smaller first",
          [](LayerCtlDiff* f) {
-             Row(f, 1)->zoomMin = 5000;
-             Row(f, 1)->zoomMax = 100;
-             Row(f, 1)->flags |= kLayerZoomLayering;
+             LcRow(f, 1)->zoomMin = 5000;
+             LcRow(f, 1)->zoomMax = 100;
+             LcRow(f, 1)->flags |= kLayerZoomLayering;
          },
          {"set map redraw off", "Set Map Layer 1 Zoom (100, 5000) Units \"m\" On", "set map redraw on"}},
         {"adding a table and removing the old second layer is one batch",
          [](LayerCtlDiff* f) {
-             AddExtra(f);
+             LcAddExtra(f);
              std::vector<LayerRec*> rows = f->Rows();
              // The points layer goes; the new points layer sits above the regions.
              LayerRec* old = rows[3];
@@ -194,7 +194,7 @@ const std::vector<DiffCase>& Cases() {
          {"set map redraw off", "Add Map Layer @X Remove Map Layer 3 Interactive ",
           "Set Map Layer 1 Display*", "set map redraw on"}},
         {"automatic labels switched on",
-         [](LayerCtlDiff* f) { LayerLabelSetAuto(Row(f, 2), 1); },
+         [](LayerCtlDiff* f) { LayerLabelSetAuto(LcRow(f, 2), 1); },
          {"set map redraw off", "Set Map Layer 2 Label Auto On", "set map redraw on"}},
     };
     return cases;
@@ -203,9 +203,9 @@ const std::vector<DiffCase>& Cases() {
 struct LayerCtlDiffCase : LayerCtlDiff, ::testing::WithParamInterface<std::size_t> {};
 
 TEST_P(LayerCtlDiffCase, GivesTheStatementsThatMakeTheMapSo) {
-    RunCase(this, Cases()[GetParam()]);
+    LcRunCase(this, LcCases()[GetParam()]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Edits, LayerCtlDiffCase, ::testing::Range<std::size_t>(0, Cases().size()));
+INSTANTIATE_TEST_SUITE_P(Edits, LayerCtlDiffCase, ::testing::Range<std::size_t>(0, LcCases().size()));
 
 }  // namespace
