@@ -19,6 +19,7 @@
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
 #include "tables/opentables.h"
+#include "tables/predicates.h"
 #include "tables/rowfetch.h"
 #include "tables/tablerec.h"
 
@@ -77,14 +78,6 @@ Flag16 ColumnStatsStep(ProgressTask* task) {
     }
 }
 
-Flag16 TableHasNumericColumn(const TableRec* table) {
-    TableRec* t = const_cast<TableRec*>(table);
-    const QueryColumn* c = TableColumns(t);
-    for (int i = 0; c && i < PickerColumnCount(t); ++i)
-        if (ColumnIsNumeric(&c[i])) return TableIsListable(table);
-    return 0;
-}
-
 void ColumnStatsFillColumns(PwlWindow* w, ColumnStatsState* s) {
     std::string name = DlgListChosenText(w, kCsTable);
     if (name == s->tableName) return;
@@ -97,7 +90,7 @@ std::int32_t ColumnStatsChooseProc(PwlWindow* w, PwlEvent* e) {
     auto* s = reinterpret_cast<ColumnStatsState*>(pwl_win_get_data(w));
     if (!s) return 1;
     if (e->kind == kPwlEvCreate) {
-        DlgFillTableList(w, kCsTable, TableHasNumericColumn, 0);
+        DlgFillTableList(w, kCsTable, TblHasNumericColumns, 0);
         s->tableName[0] = '\0';
         ColumnStatsFillColumns(w, s);
     } else if (e->kind == kPwlEvClose) {

@@ -927,7 +927,6 @@ void UpdateMenuStates() {
         // Without the table tests every open table counts as a plain editable table.
         for (int k : {kTestNotTemporary, kTestCanPack, kTestCanBeListed, kTestCanSave, kTestEditableBase})
             counts[k] = tables;
-        counts[kTestStyledColumns] = FrameOpenTablesWithNumbers();
     }
     bool first = gLastTables < 0;
     MenuDeferUpdates(1);

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "tables/tablerec.h"
-#include "values/value.h"
 
 namespace {
 bool IsAll(const TableRec* t) {
@@ -16,20 +15,6 @@ int FrameOpenTableCount() {
     int n = 0;
     for (TableRec* t = TableUserListFirst(); t; t = t->next)
         if (!t->hidden) ++n;
-    return n;
-}
-
-int FrameOpenTablesWithNumbers() {
-    int n = 0;
-    for (TableRec* t = TableUserListFirst(); t; t = t->next) {
-        if (t->hidden) continue;
-        const QueryColumn* c = TableColumns(t);
-        bool numbers = false;
-        for (int i = 0; c && i < t->columnCount && !numbers; ++i)
-            numbers = c[i].type == kValDecimal || c[i].type == kValInteger || c[i].type == kValSmallInt ||
-                      c[i].type == kValFloat;
-        if (numbers) ++n;
-    }
     return n;
 }
 

@@ -9,8 +9,6 @@ struct BaseTableRec;
 
 // Open tables of the user's list that are not hidden.
 int FrameOpenTableCount();
-// Those of them with a numeric column (what column statistics and graphs need).
-int FrameOpenTablesWithNumbers();
 // The alias-level table of a base table.
 TableRec* FrameBaseTableOwner(BaseTableRec* base);
 // The last of a table's base tables (by its source count when it has one).

@@ -167,7 +167,9 @@ const std::vector<LcDiffCase>& LcCases() {
          },
          {"set map redraw off", "Set Map Order 2,1 ", "set map redraw on"}},
         {"an editable layer whose selectable bit was clear is written selectable",
-         [](LayerCtlDiff* f) { LcRow(f, 1)->flags = (LcRow(f, 1)->flags & ~kLayerSelectable) | kLayerEditable; },
+         [](LayerCtlDiff* f) {
+             LcRow(f, 1)->flags = (LcRow(f, 1)->flags & ~kLayerSelectable) | kLayerEditable;
+         },
          {"set map redraw off", "Set Map Layer 1 Editable On", "set map redraw on"}},
         {"the cosmetic layer made editable",
          [](LayerCtlDiff* f) { LcRow(f, 0)->flags |= kLayerEditable; },
