@@ -29,10 +29,11 @@ struct Found {
 
 bool FindBrowser(const Image& im, Found* f) {
     int bestLen = 0, bestY = -1, bestX = 0;
-    for (int y = 0; y < im.height; y += 2) {
+    // The page is an area, not a line of the same grey (the docked pads' edge).
+    for (int y = 0; y + 1 < im.height; y += 2) {
         int run = 0;
         for (int x = 0; x < im.width; ++x) {
-            run = im.At(x, y) == kPage ? run + 1 : 0;
+            run = im.At(x, y) == kPage && im.At(x, y + 1) == kPage ? run + 1 : 0;
             if (run > bestLen) bestLen = run, bestY = y, bestX = x - run + 1;
         }
     }
