@@ -98,6 +98,7 @@ void CommandsStart() {
     interchange.frameShow = FrameShowWithFloats;
     InterchangeSetHooks(&interchange);
     DlgPresetsInstall(1);
+    CommandsMenuStatesInstall(1);
 }
 
 void CommandsStop() {
@@ -115,4 +116,5 @@ void CommandsStop() {
     interchange.frameShow = nullptr;
     InterchangeSetHooks(&interchange);
     DlgPresetsInstall(0);
+    CommandsMenuStatesInstall(0);
 }
