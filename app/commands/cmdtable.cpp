@@ -6,13 +6,17 @@
 
 #include "commands/about.h"
 #include "commands/browseropts.h"
+#include "commands/colstats.h"
 #include "commands/dispatch.h"
 #include "commands/fileopen.h"
+#include "commands/layerctl.h"
 #include "commands/pickers.h"
+#include "commands/prefshub.h"
 #include "commands/updcol.h"
 #include "core/apprec.h"
 #include "core/boxes.h"
 #include "core/messages.h"
+#include "dialogs/prefdlgs.h"
 #include "dialogs/toolmgr.h"
 #include "docwins/browser.h"
 #include "frame/appinit.h"
@@ -126,14 +130,17 @@ const CommandEntry kTable[] = {
     // Editing, options and queries.
     {201, 201, [](C) { return UndoRun(); }},
     {204, 204, CommandNotBuilt},                                    // EditPaste
-    {208, 208, CommandNotBuilt},                                    // preferences
-    {210, 216, CommandNotBuilt},
+    {208, 208, PrefsHubCmd},
+    {210, 213, CommandNotBuilt},
+    {214, 214, [](C) { return FolderPrefsDialog(); }},
+    {215, 215, [](C) { return LegendPrefsDialog(); }},
+    {216, 216, CommandNotBuilt},
     {217, 217, [](C) { return PrinterResetDefault(); }},
     {218, 218, CommandNotBuilt},
     {301, 302, CommandNotBuilt},                                    // Select, SQL Select
     {304, 304, [](C) { CursorBeginWait(); return SelectionSetRow(nullptr, 0, -1, 0); }},
     {305, 306, CommandNotBuilt},                                    // Find, Find Selection
-    {309, 309, CommandNotBuilt},                                    // column statistics
+    {309, 309, ColumnStatsCommand},
     {311, 311, CommandNotBuilt},                                    // Invert Selection
     // Tables and styles.
     {401, 404, CommandNotBuilt},
@@ -163,6 +170,8 @@ const CommandEntry kTable[] = {
     {705, 705, RedistrictWhenSelected},
     {706, 706, RedistrictWhenOneSelected},
     {707, 709, CommandNotBuilt},
+    // Maps.
+    {801, 801, LayerControlCommand},
     // Help.
     {1202, 1202, [](C) { return HelpContents(1); }},
     {1203, 1203, [](C) { return HelpSearch(""); }},
