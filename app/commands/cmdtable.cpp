@@ -8,6 +8,7 @@
 #include "commands/dispatch.h"
 #include "commands/fileopen.h"
 #include "commands/updcol.h"
+#include "commands/wincmds.h"
 #include "core/apprec.h"
 #include "core/boxes.h"
 #include "core/messages.h"
@@ -139,12 +140,15 @@ const CommandEntry kTable[] = {
     {413, 422, CommandNotBuilt},
     {501, 504, CommandNotBuilt},
     // Windows.
-    {601, 604, CommandNotBuilt},                                    // New Browser, Map, Graph, Layout
+    {601, 601, CommandNotBuilt},                                    // New Browser
+    {602, 602, [](C) { return NewMapCmd(); }},
+    {603, 604, CommandNotBuilt},                                    // New Graph, Layout
     {605, 605, [](C) -> Flag16 { ToolbarsDialogCmd(); return 1; }},
     {606, 606, [](C c) { return ToggleFloating(c, kWinKindLegend); }},
     {607, 607, [](C c) { return ToggleFloating(c, kWinKindStatistics); }},
     {608, 608, [](C) { return StatementWindowShow(-1); }},
-    {609, 610, CommandNotBuilt},                                    // Save Window As, Redraw
+    {609, 609, CommandNotBuilt},                                    // Save Window As
+    {610, 610, [](C) { return RedrawFrontWindowCmd(); }},
     {611, 611, [](C) -> Flag16 { return WinTile() ? 1 : 0; }},
     {612, 612, [](C) -> Flag16 { return WinCascade() ? 1 : 0; }},
     {613, 613, [](C) -> Flag16 { return WinArrangeIcons() ? 1 : 0; }},
