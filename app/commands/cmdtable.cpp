@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/about.h"
+#include "commands/colourgrid.h"
 #include "commands/dispatch.h"
 #include "commands/fileopen.h"
 #include "commands/updcol.h"
@@ -154,7 +155,7 @@ const CommandEntry kTable[] = {
     {613, 613, [](C) -> Flag16 { return WinArrangeIcons() ? 1 : 0; }},
     {614, 615, CommandNotBuilt},                                    // window list dialog, redistricting
     {616, 616, [](C) -> Flag16 { StatusBarShow(!StatusBarIsShown()); return 1; }},
-    {617, 617, CommandNotBuilt},                                    // custom-colour editor
+    {617, 617, [](C) { return ColourEditorCommand(); }},
     {618, 618, [](C c) -> Flag16 { FrameOwnCommand(nullptr, c); return 1; }},  // the message window again
     {620, 699, [](C c) { return WindowListRaise(c - 620); }},
     {705, 705, RedistrictWhenSelected},

@@ -1,6 +1,7 @@
 // The Window menu on the desktop: New Map Window asks which of the tables
 // with map objects to show and opens a map of the chosen one; Ctrl+D draws
-// the map in front again instead of answering that it is not there.
+// the map in front again instead of answering that it is not there; Custom
+// Colors opens the editor of the palettes' colours.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -104,6 +105,32 @@ TEST_F(WindowMenuOnDesk, CtrlDRedrawsTheMapInFront) {
     KeepShot(after, "redraw-map");
     EXPECT_EQ(BoxOf(after, kMagenta, {}, 8).x, square.x);
     EXPECT_GT(CountColour(after, kMagenta, square, 8), square.w * square.h * 9 / 10);
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+TEST_F(WindowMenuOnDesk, CustomColoursOpenTheirEditorUntilItIsClosed) {
+    WindowInfo frame = Launch(false);
+    ASSERT_NE(frame.id, 0u);
+    const Image shot = desk.WaitForStill(frame.area, 300);
+    const std::vector<Rect> titles = MenuBarTitles(shot, MenuBarBand(shot));
+    ASSERT_GE(titles.size(), 9u);
+    // Options, then Custom Colors by its mnemonic.
+    const Rect& options = titles[6];
+    desk.Click(frame.area.x + options.CenterX(), frame.area.y + options.CenterY());
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000)));
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("c"));
+    WindowInfo editor = OtherWindow(frame, ScaledMs(10000));
+    ASSERT_NE(editor.id, 0u) << "no colour editor\n" << app.Err();
+    // The grid shows the colours of the palettes, one cell each.
+    const Image grid = desk.WaitForStill(editor.area, 300);
+    KeepShot(grid, "colour-editor");
+    EXPECT_GT(CountColour(grid, Rgb{255, 0, 0}, {}, 8), 100) << "no red cell in the grid";
+    EXPECT_GT(CountColour(grid, Rgb{0, 0, 255}, {}, 8), 100) << "no blue cell in the grid";
+
+    desk.CloseWindow(editor.id);
+    EXPECT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == editor.id; }, ScaledMs(10000)))
+        << app.Err();
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
