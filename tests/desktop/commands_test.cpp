@@ -8,25 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/desktop/menubar.h"
+#include "tests/desktop/deskscreen.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
 namespace {
-
-// The smallest rectangle holding every pixel that differs.
-Rect Changed(const Image& a, const Image& b) {
-    int left = a.width, top = a.height, right = -1, bottom = -1;
-    for (int y = 0; y < a.height && y < b.height; ++y)
-        for (int x = 0; x < a.width && x < b.width; ++x)
-            if (!a.At(x, y).Near(b.At(x, y), 8)) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    return right < 0 ? Rect{} : Rect{left, top, right - left + 1, bottom - top + 1};
-}
 
 // The same for lines of text: rows where only a pixel or two differ (the
 // blinking caret of an edit field) are left out.
@@ -74,19 +60,7 @@ class CommandsOnDesk : public ::testing::Test {
     bool FileAppears(const std::string& path) {
         return WaitUntil([&] { return !ReadTextFile(path).empty(); }, ScaledMs(15000));
     }
-    // Options > Show (or Hide) Statement Window: the seventh title, then its
-    // mnemonic. The frame changes where the window shows or hides.
-    bool ShowStatementWindow() {
-        if (titles.size() < 9) return false;
-        Image before = desk.WaitForStill(frame.area, 300);
-        const Rect& options = titles[6];
-        desk.Click(frame.area.x + options.CenterX(), frame.area.y + options.CenterY());
-        if (!WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) return false;
-        desk.WaitForStill(desk.Popups().front().area, 200);
-        if (!desk.Key("w")) return false;
-        Image after = desk.WaitForStill(frame.area, 300);
-        return !Changed(before, after).Empty();
-    }
+    bool ShowStatementWindow() { return ToggleStatementWindow(&desk, frame, titles); }
     XDesk desk;
     RunOptions options;
     std::string work;

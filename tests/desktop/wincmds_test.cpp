@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tests/desktop/mappixels.h"
-#include "tests/desktop/menubar.h"
+#include "tests/desktop/deskscreen.h"
 #include "tests/support/xdesk.h"
 
 namespace {
