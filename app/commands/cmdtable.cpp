@@ -6,6 +6,7 @@
 
 #include "commands/about.h"
 #include "commands/browseropts.h"
+#include "commands/colourgrid.h"
 #include "commands/colstats.h"
 #include "commands/dispatch.h"
 #include "commands/fileopen.h"
@@ -13,6 +14,7 @@
 #include "commands/pickers.h"
 #include "commands/prefshub.h"
 #include "commands/updcol.h"
+#include "commands/wincmds.h"
 #include "core/apprec.h"
 #include "core/boxes.h"
 #include "core/messages.h"
@@ -150,18 +152,20 @@ const CommandEntry kTable[] = {
     {501, 504, CommandNotBuilt},
     // Windows.
     {601, 601, [](C) { return DlgChooseTablesRun(kStrStmtBrowse, 2570, TableIsListable); }},
-    {602, 604, CommandNotBuilt},                                    // New Map, Graph, Layout
+    {602, 602, [](C) { return NewMapCmd(); }},
+    {603, 604, CommandNotBuilt},                                    // New Graph, Layout
     {605, 605, [](C) -> Flag16 { ToolbarsDialogCmd(); return 1; }},
     {606, 606, [](C c) { return ToggleFloating(c, kWinKindLegend); }},
     {607, 607, [](C c) { return ToggleFloating(c, kWinKindStatistics); }},
     {608, 608, [](C) { return StatementWindowShow(-1); }},
-    {609, 610, CommandNotBuilt},                                    // Save Window As, Redraw
+    {609, 609, CommandNotBuilt},                                    // Save Window As
+    {610, 610, [](C) { return RedrawFrontWindowCmd(); }},
     {611, 611, [](C) -> Flag16 { return WinTile() ? 1 : 0; }},
     {612, 612, [](C) -> Flag16 { return WinCascade() ? 1 : 0; }},
     {613, 613, [](C) -> Flag16 { return WinArrangeIcons() ? 1 : 0; }},
     {614, 615, CommandNotBuilt},                                    // window list dialog, redistricting
     {616, 616, [](C) -> Flag16 { StatusBarShow(!StatusBarIsShown()); return 1; }},
-    {617, 617, CommandNotBuilt},                                    // custom-colour editor
+    {617, 617, [](C) { return ColourEditorCommand(); }},
     {618, 618, [](C c) -> Flag16 { FrameOwnCommand(nullptr, c); return 1; }},  // the message window again
     {620, 699, [](C c) { return WindowListRaise(c - 620); }},
     {702, 702, [](C c) { return BrowserFrontCommand(c); }},        // New Row

@@ -112,6 +112,14 @@ std::uint32_t CustomColourGet(int index) {
                : 0;
 }
 
+void CustomColoursReplace(const std::uint32_t* colours, int count) {
+    if (!colours || count < 0) return;
+    std::vector<std::uint32_t> table(colours, colours + count);
+    table.resize(static_cast<std::size_t>(count) + kColourExtra, 0xFFFFFF);
+    gColourTable.swap(table);
+    gMagic = kColourFileMagic;
+}
+
 int CustomColourTotal() {
     return static_cast<int>(gColourTable.size());
 }

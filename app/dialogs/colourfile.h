@@ -17,6 +17,8 @@ std::uint32_t CustomColourGet(int index);
 int CustomColourTotal();
 // A copy of every entry (the caller frees it with delete[]); null when none.
 std::uint32_t* CustomColoursCopy();
+// The first `count` entries become `colours`; the 15 white entries follow.
+void CustomColoursReplace(const std::uint32_t* colours, int count);
 Flag16 ColourFileSave();
 Flag16 ColourFileSaveTo(const char* path);
 // Where the table is saved: the remembered folder, or the user's folder when

@@ -1,0 +1,137 @@
+// The Window menu on the desktop: New Map Window asks which of the tables
+// with map objects to show and opens a map of the chosen one; Ctrl+D draws
+// the map in front again instead of answering that it is not there; Custom
+// Colors opens the editor of the palettes' colours.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/desktop/mappixels.h"
+#include "tests/desktop/deskscreen.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+class WindowMenuOnDesk : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ORV_REQUIRE_DESK_TOOLS();
+        std::string why;
+        ASSERT_TRUE(desk.Start(&why)) << why;
+        PrepareRunFolders(&options);
+    }
+    void TearDown() override {
+        if (HasFailure() && desk.Ready())
+            KeepShot(desk.Shot(),
+                     "failed-wincmds-" +
+                         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    }
+    // The magenta square's table and a second table with map objects;
+    // `mapped` adds a map of the square.
+    WindowInfo Launch(bool mapped) {
+        const std::string path = options.workDir + "/tables.kws";
+        EXPECT_TRUE(WriteTextFile(path, std::string(kWorkspaceHeader) + RegionStatements(options.workDir) +
+                                            "Create Table Blank (Name Char(10)) File \"" + options.workDir +
+                                            "/blank.tab\"\n"
+                                            "Create Map For Blank CoordSys NonEarth Units \"m\" Bounds "
+                                            "(0, 0) (100, 100)\n" +
+                                            (mapped ? "Map From Patch\n" : "")));
+        std::string why;
+        EXPECT_TRUE(desk.Launch(&app, {path}, options, &why)) << why;
+        WindowInfo frame = app.WaitForTitle("Orvane");
+        EXPECT_NE(frame.id, 0u) << app.Err();
+        return frame;
+    }
+    Image WaitForSquare(const WindowInfo& frame, bool* shown) {
+        return desk.WaitForPicture(
+            frame.area, [](const Image& i) { return CountColour(i, kMagenta, {}, 8) > 20000; }, 15000, shown);
+    }
+    // A window of the program other than the frame (a dialog or a box).
+    WindowInfo OtherWindow(const WindowInfo& frame, int ms) {
+        return desk.WaitForWindow(
+            [&](const WindowInfo& w) {
+                return w.viewable && !w.overrideRedirect && w.pid == app.Pid() && w.id != frame.id;
+            },
+            ms);
+    }
+    XDesk desk;
+    RunOptions options;
+    DeskProgram app;
+};
+
+TEST_F(WindowMenuOnDesk, NewMapWindowOpensAMapOfTheChosenTable) {
+    WindowInfo frame = Launch(false);
+    ASSERT_NE(frame.id, 0u);
+    const Image shot = desk.WaitForStill(frame.area, 300);
+    EXPECT_LT(CountColour(shot, kMagenta, {}, 8), 100) << "a map is open before the command";
+    const std::vector<Rect> titles = MenuBarTitles(shot, MenuBarBand(shot));
+    ASSERT_GE(titles.size(), 9u);
+    // Window, then New Map Window by its mnemonic, which the Message
+    // Window shares: the first press only highlights it.
+    const Rect& window = titles[7];
+    desk.Click(frame.area.x + window.CenterX(), frame.area.y + window.CenterY());
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000)));
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("m"));
+    ASSERT_TRUE(desk.Key("Return"));
+    // Two tables can be mapped: the chooser asks, the square's table first.
+    WindowInfo dialog = OtherWindow(frame, ScaledMs(10000));
+    ASSERT_NE(dialog.id, 0u) << "no table chooser\n" << app.Err();
+    KeepShot(desk.WaitForStill(dialog.area, 300), "new-map-chooser");
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(10000)))
+        << app.Err();
+    bool shown = false;
+    KeepShot(WaitForSquare(frame, &shown), "new-map-window");
+    EXPECT_TRUE(shown) << "no map of the square\n" << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+TEST_F(WindowMenuOnDesk, CtrlDRedrawsTheMapInFront) {
+    WindowInfo frame = Launch(true);
+    ASSERT_NE(frame.id, 0u);
+    bool shown = false;
+    WaitForSquare(frame, &shown);
+    ASSERT_TRUE(shown) << "no map of the square\n" << app.Err();
+    const Image before = desk.WaitForStill(frame.area, 300);
+    const Rect square = BoxOf(before, kMagenta, {}, 8);
+    // Beside the square: the map takes the keyboard and nothing is selected.
+    desk.Click(frame.area.x + square.Right() + 10, frame.area.y + square.CenterY());
+    desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("d", kModCtrl));
+    // No box comes up, and the square is drawn where it was.
+    EXPECT_EQ(OtherWindow(frame, ScaledMs(1500)).id, 0u) << "Ctrl+D opened a window\n" << app.Err();
+    const Image after = desk.WaitForStill(frame.area, 300);
+    KeepShot(after, "redraw-map");
+    EXPECT_EQ(BoxOf(after, kMagenta, {}, 8).x, square.x);
+    EXPECT_GT(CountColour(after, kMagenta, square, 8), square.w * square.h * 9 / 10);
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+TEST_F(WindowMenuOnDesk, CustomColoursOpenTheirEditorUntilItIsClosed) {
+    WindowInfo frame = Launch(false);
+    ASSERT_NE(frame.id, 0u);
+    const Image shot = desk.WaitForStill(frame.area, 300);
+    const std::vector<Rect> titles = MenuBarTitles(shot, MenuBarBand(shot));
+    ASSERT_GE(titles.size(), 9u);
+    // Options, then Custom Colors by its mnemonic.
+    const Rect& options = titles[6];
+    desk.Click(frame.area.x + options.CenterX(), frame.area.y + options.CenterY());
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000)));
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("c"));
+    WindowInfo editor = OtherWindow(frame, ScaledMs(10000));
+    ASSERT_NE(editor.id, 0u) << "no colour editor\n" << app.Err();
+    // The grid shows the colours of the palettes, one cell each.
+    const Image grid = desk.WaitForStill(editor.area, 300);
+    KeepShot(grid, "colour-editor");
+    EXPECT_GT(CountColour(grid, Rgb{255, 0, 0}, {}, 8), 100) << "no red cell in the grid";
+    EXPECT_GT(CountColour(grid, Rgb{0, 0, 255}, {}, 8), 100) << "no blue cell in the grid";
+
+    desk.CloseWindow(editor.id);
+    EXPECT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == editor.id; }, ScaledMs(10000)))
+        << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+}  // namespace
