@@ -140,7 +140,9 @@ const CommandEntry kTable[] = {
     {309, 309, CommandNotBuilt},                                    // column statistics
     {311, 311, CommandNotBuilt},                                    // Invert Selection
     // Tables and styles.
-    {401, 404, CommandNotBuilt},
+    {401, 401, [](C) { return ImportCommand(); }},
+    {402, 402, [](C) { return ExportCommand(); }},
+    {403, 404, CommandNotBuilt},
     {405, 405, [](C) { return UpdateColumnCommand(nullptr, 3, nullptr, kStrUpdateColumnTitle); }},
     {406, 408, CommandNotBuilt},
     {409, 409, [](C) { return DeleteTableCommand(); }},

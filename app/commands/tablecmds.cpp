@@ -35,16 +35,8 @@ std::string AliasOrSelection(const std::string& name) {
     return name.empty() ? std::string(kSelectionName) : name;
 }
 
-// The table's file with ".TAB"; the selection has a name of its own.
 std::string DefaultTablePath(const std::string& alias) {
-    char path[kPathSize] = {};
-    if (alias.empty() || StrEqualNoCase(alias.c_str(), kSelectionName))
-        StrCopyBounded(path, LoadResString(kStrSelectionFileName), sizeof path);
-    else
-        TableFileNameOf(path, sizeof path, alias.c_str());
-    char out[kPathSize] = {};
-    PathCopyWithKindExt(out, path, kTableKind);
-    return out;
+    return TableDefaultPath(alias, kTableKind);
 }
 
 std::string TblCmdFolderOf(const std::string& path) {
@@ -105,6 +97,17 @@ std::int32_t AppendRowsDialogProc(PwlWindow* w, PwlEvent* e) {
 }
 
 }  // namespace
+
+std::string TableDefaultPath(const std::string& alias, int kind) {
+    char path[kPathSize] = {};
+    if (alias.empty() || StrEqualNoCase(alias.c_str(), kSelectionName))
+        StrCopyBounded(path, LoadResString(kStrSelectionFileName), sizeof path);
+    else
+        TableFileNameOf(path, sizeof path, alias.c_str());
+    char out[kPathSize] = {};
+    PathCopyWithKindExt(out, path, kind);
+    return out;
+}
 
 std::string QuotedPath(const std::string& path) {
     char quoted[2 * kPathSize + 4];

@@ -13,8 +13,10 @@
 #include "commands/dispatch.h"
 #include "commands/dlgvalues.h"
 #include "commands/sqlselect.h"
+#include "core/boxes.h"
 #include "core/errors.h"
 #include "frame/stmtwin.h"
+#include "interchange/filestmts.h"
 #include "kestrel/runtext.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
@@ -75,6 +77,7 @@ struct TableCommands : ::testing::Test {
         run = new FrameRun(true);
         ASSERT_TRUE(run->ok);
         CommandsStart();
+        InterchangeStatementsInstall(1);
         pwl_dlg_set_test_driver(TableCmdDriver, nullptr);
         ErrClear();
         dir = OrvTestFolder("tablecmds");
@@ -100,6 +103,7 @@ struct TableCommands : ::testing::Test {
         gChooserShown = 0;
         gAnswerButton = 4;
         ExecStatementText("Close All", 0);
+        InterchangeStatementsInstall(0);
         CommandsStop();
         ErrClear();
         delete run;
@@ -373,6 +377,41 @@ TEST_F(TableCommands, SqlSelectSuggestsAJoinAndInsertsFromItsLists) {
     EXPECT_EQ(group, "Towns.Name, Towns.Pop");
     EXPECT_TRUE(stayed);
     EXPECT_EQ(Echo(), "");
+}
+
+TEST_F(TableCommands, ExportWritesADbaseFileAndNamesAKindItCannotWrite) {
+    gChoose = {"Towns"};
+    const std::string dbf = dir + "/towns out.dbf";
+    pwl_dlg_set_test_file(dbf.c_str());
+    EXPECT_TRUE(Command(402)) << OrvTestQueuedIds();
+    EXPECT_NE(Echo().find("Export Towns Into \"" + dbf + "\" Type \"DBF\" CharSet"), std::string::npos)
+        << Echo();
+    EXPECT_TRUE(Exists(dbf));
+    // Again: the file is there, so the statement says Overwrite.
+    EXPECT_TRUE(Command(402)) << OrvTestQueuedIds();
+    EXPECT_NE(Echo().find("Type \"DBF\" Overwrite"), std::string::npos) << Echo();
+    ErrClear();
+    pwl_dlg_set_test_file((dir + "/towns.txt").c_str());
+    FrameBoxLogReset();
+    EXPECT_FALSE(Command(402));
+    EXPECT_NE(Echo().find("Type \"ASCII\" CharSet"), std::string::npos) << Echo();
+    EXPECT_NE(std::string(FrameBoxLog()->lastText).find("ASCII"), std::string::npos)
+        << FrameBoxLog()->lastText;
+    EXPECT_FALSE(Exists(dir + "/towns.txt"));
+    ErrClear();
+}
+
+TEST_F(TableCommands, ImportOfAKindWithoutAReaderIsRefusedByName) {
+    const std::string target = dir + "/Imported.tab";
+    pwl_dlg_set_test_file(target.c_str());
+    FrameBoxLogReset();
+    EXPECT_FALSE(OpenFileByKind((dir + "/roads.ovf").c_str(), 22));
+    EXPECT_NE(Echo().find("Import \"" + dir + "/roads.ovf\" Into \"" + target + "\""), std::string::npos)
+        << Echo();
+    EXPECT_NE(std::string(FrameBoxLog()->lastText).find(".ovf"), std::string::npos)
+        << FrameBoxLog()->lastText;
+    EXPECT_FALSE(Exists(target));
+    ErrClear();
 }
 
 }  // namespace

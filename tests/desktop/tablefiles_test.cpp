@@ -83,4 +83,38 @@ TEST(TableFileStatements, ARenameOntoAnOpenTableFailsAndKeepsBoth) {
     EXPECT_TRUE(TextHas(after.out, "1 0\n")) << after.Describe();
 }
 
+TEST(TableFileStatements, AnExportedDbaseFileReadsBackWithTheRows) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    const std::string w = o.workDir;
+    RunResult r = RunStatements(
+        std::string(kWorkspaceHeader) + "Create Table Towns (Name Char(10), Pop Integer) File \"" + w +
+            "/Towns.tab\"\n"
+            "Insert Into Towns (Name, Pop) Values (\"Ash\", 100)\n"
+            "Insert Into Towns (Name, Pop) Values (\"Elm\", 250)\n"
+            "Commit Table Towns\n"
+            "Export Towns Into \"" +
+            w +
+            "/towns.dbf\" Type \"DBF\"\n"
+            "Register Table \"" +
+            w + "/towns.dbf\" Type DBF Into \"" + w +
+            "/TownsDbf.tab\"\n"
+            "Open Table \"" +
+            w +
+            "/TownsDbf.tab\"\n"
+            "Fetch Last From TownsDbf\n"
+            "Print TableInfo(TownsDbf, 8) & \" \" & TownsDbf.Name & \" \" & TownsDbf.Pop\n",
+        o, "export.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_TRUE(TextHas(r.out, "2 Elm 250\n")) << r.Describe();
+    // Without Overwrite an existing file is kept and the run fails.
+    RunResult again = RunStatements(std::string(kWorkspaceHeader) + "Open Table \"" + w +
+                                        "/Towns.tab\"\n"
+                                        "Export Towns Into \"" +
+                                        w + "/towns.dbf\" Type \"DBF\"\n",
+                                    o, "again.kws");
+    EXPECT_NE(again.exitCode, 0) << again.Describe();
+    EXPECT_TRUE(TextHas(again.err, "again.kws:5)")) << again.Describe();
+}
+
 }  // namespace
