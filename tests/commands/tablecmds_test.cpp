@@ -414,4 +414,39 @@ TEST_F(TableCommands, ImportOfAKindWithoutAReaderIsRefusedByName) {
     ErrClear();
 }
 
+TEST_F(TableCommands, FileOpenRegistersADbaseFileAndOpensIt) {
+    const std::string dbf = dir + "/Towns Dbf.dbf";
+    ASSERT_TRUE(ExecStatementText(("Export Towns Into \"" + dbf + "\" Type \"DBF\"").c_str(), 0));
+    pwl_dlg_set_test_file(dbf.c_str());
+    EXPECT_TRUE(Command(102)) << OrvTestQueuedIds();
+    const std::string tab = dir + "/Towns Dbf.tab";
+    EXPECT_NE(Echo().find("Register Table \"" + dbf + "\" Type DBF Into \"" + tab + "\""), std::string::npos)
+        << Echo();
+    EXPECT_NE(Echo().find("Open Table \"" + tab + "\" Interactive"), std::string::npos) << Echo();
+    ASSERT_NE(LastOpenedTable(), nullptr);
+    EXPECT_EQ(TableRowCount(LastOpenedTable()), 2);
+    // Opened again, the registration beside it is taken as it is.
+    ASSERT_TRUE(ExecStatementText("Close All", 0));
+    StatementWindowSetText("");
+    EXPECT_TRUE(Command(102)) << OrvTestQueuedIds();
+    EXPECT_EQ(Echo().find("Register Table"), std::string::npos) << Echo();
+    EXPECT_NE(Echo().find("Open Table \"" + tab + "\" Interactive"), std::string::npos) << Echo();
+    ErrClear();
+}
+
+TEST_F(TableCommands, FileOpenNeverRegistersOverAnotherTablesDefinition) {
+    const std::string dbf = dir + "/Towns.dbf";
+    ASSERT_TRUE(ExecStatementText(("Export Towns Into \"" + dbf + "\" Type \"DBF\"").c_str(), 0));
+    ASSERT_TRUE(ExecStatementText("Close Table Towns", 0));
+    pwl_dlg_set_test_file(dbf.c_str());
+    FrameBoxLogReset();
+    EXPECT_FALSE(Command(102));
+    EXPECT_EQ(Echo().find("Register Table"), std::string::npos) << Echo();
+    EXPECT_NE(std::string(FrameBoxLog()->lastText).find("definition of another table"), std::string::npos)
+        << FrameBoxLog()->lastText;
+    ASSERT_TRUE(ExecStatementText(("Open Table \"" + dir + "/Towns.tab\"").c_str(), 0));
+    EXPECT_EQ(RowsOf("Towns"), 2);
+    ErrClear();
+}
+
 }  // namespace
