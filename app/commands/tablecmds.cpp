@@ -132,8 +132,8 @@ Flag16 CloseTableCommand() {
     if (!DlgChooseTable(2520, TblIsNotTemporary, &names, 1)) return 0;
     Flag16 ok = 1;
     for (const std::string& n : names) {
-        std::string text = std::string(LoadResString(kStrCloseTableWord)) + " " + AliasOrSelection(n) +
-                           LoadResString(kStrStmtInteractiveWord);
+        std::string text = std::string(LoadResString(kStrCloseTableWord)) + " " + AliasOrSelection(n) + " " +
+                           std::string(LoadResString(kStrLcInteractive));
         if (!TblCmdRun(text)) ok = 0;
     }
     return ok;

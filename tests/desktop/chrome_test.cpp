@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "tests/support/deskmenus.h"
 #include "tests/support/xdesk.h"
 
 namespace {
@@ -49,57 +50,6 @@ Rect StatusBand(const Image& client) {
     if (face < 10) return Rect{};
     if (y >= 0 && RowIs(client, y, kWhite, 0.9)) --y;  // the top line
     return Rect{0, y + 1, client.width, client.height - y - 1};
-}
-
-// The menu bar: the rows from the top that share the top row's colour,
-Rect MenuBandAndLine(const Image& client) {
-    Rgb ground = DominantColour(client, Rect{0, 0, client.width, 1});
-    int h = 1;
-    while (h < client.height && h < 80 && DominantColour(client, Rect{0, h, client.width, 1}).Near(ground, 4))
-        ++h;
-    // and the line under it.
-    double share = 0;
-    Rgb line = DominantColour(client, Rect{0, h, client.width, 1}, &share);
-    if (share > 0.99 && h + 1 < client.height &&
-        !DominantColour(client, Rect{0, h + 1, client.width, 1}).Near(line, 2))
-        ++h;
-    return Rect{0, 0, client.width, h};
-}
-
-// Text columns in a band, as runs separated by gaps wider than 8 pixels.
-std::vector<Rect> InkRuns(const Image& image, const Rect& band) {
-    Rgb ground = DominantColour(image, band);
-    std::vector<Rect> runs;
-    int start = -1, last = -100;
-    for (int x = band.x; x < band.Right(); ++x) {
-        bool ink = false;
-        for (int y = band.y + 1; y < band.Bottom() - 1 && !ink; ++y)
-            if (!image.At(x, y).Near(ground, 40)) ink = true;
-        if (!ink) continue;
-        if (start >= 0 && x - last > 8) {
-            runs.push_back(Rect{start, band.y, last - start + 1, band.h});
-            start = -1;
-        }
-        if (start < 0) start = x;
-        last = x;
-    }
-    if (start >= 0) runs.push_back(Rect{start, band.y, last - start + 1, band.h});
-    return runs;
-}
-
-// The text lines of a dropped menu (rows of ink separated by blank rows; the
-// separator's thin line is not a line of text).
-std::vector<Rect> MenuLines(const Image& menu) {
-    std::vector<int> rows = RowsWithContent(menu, Rect{4, 2, menu.width - 8, menu.height - 4}, 40);
-    std::vector<Rect> lines;
-    for (std::size_t i = 0; i < rows.size();) {
-        std::size_t j = i;
-        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
-        int top = rows[i] + 2, height = rows[j] - rows[i] + 1;
-        if (height >= 5) lines.push_back(Rect{0, top, menu.width, height});
-        i = j + 1;
-    }
-    return lines;
 }
 
 long DarkPixels(const Image& image, const Rect& area) {
@@ -152,6 +102,10 @@ class ChromeOnDesk : public ::testing::Test {
     }
     void Settle() {
         frame = desk.Info(frame.id);
+        // A busy machine can pause the program between its first paints for
+        // longer than the quiet time: the status bar comes last at start.
+        desk.WaitForPicture(
+            frame.area, [](const Image& now) { return !StatusBand(now).Empty(); }, 10000);
         client = desk.WaitForStill(frame.area, 250);
         KeepShot(desk.Shot(), std::string("chrome-") +
                                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
@@ -162,24 +116,7 @@ class ChromeOnDesk : public ::testing::Test {
     int Y(int y) const { return frame.area.y + y; }
     // Drops the menu under the title of index `title` (negative: from the end)
     // and gives its text lines in root coordinates.
-    std::vector<Rect> DropMenu(int title) {
-        Rect band = MenuBandAndLine(client);
-        std::vector<Rect> titles = InkRuns(client, band);
-        if (titles.empty()) return {};
-        int i = title < 0 ? static_cast<int>(titles.size()) + title : title;
-        if (i < 0 || i >= static_cast<int>(titles.size())) return {};
-        desk.Click(X(titles[i].CenterX()), Y(titles[i].CenterY()));
-        WindowInfo popup = desk.WaitForWindow(
-            [](const WindowInfo& w) { return w.overrideRedirect && w.area.w > 40 && w.area.h > 20; }, 5000);
-        if (!popup.id) return {};
-        Image menu = desk.WaitForStill(popup.area, 150);
-        std::vector<Rect> lines = MenuLines(menu);
-        for (Rect& l : lines) {
-            l.x += popup.area.x;
-            l.y += popup.area.y;
-        }
-        return lines;
-    }
+    std::vector<Rect> DropMenu(int title) { return DropFrameMenu(desk, frame, client, title); }
     // Below the menu bar and the docked pads, above the status bar: the
     // area starts where its ground shows at the frame's right edge.
     Rect DocumentArea() {
@@ -355,6 +292,88 @@ TEST_F(ChromeOnDesk, CascadeLeavesEveryWindowAUsableSize) {
     // The front window shows its map whole, not a strip: a white block most of a quarter of the area.
     long white = CountColour(client, kWhite, Rect{area.x, area.y, coveredW, coveredH});
     EXPECT_GT(white, static_cast<long>(area.w / 2) * (area.h / 2) / 2);
+}
+
+// The docked pads lie in a band of their own between the menu bar and the
+// document area: a map cascaded, tiled or maximised never covers them, and a
+// pad button still chooses its tool.
+TEST_F(ChromeOnDesk, DocumentWindowsNeverCoverTheDockedPads) {
+    START("Map From Towns\nClose Window Message\n");
+    Rect menu = MenuBandAndLine(client);
+    Rect area = DocumentArea();
+    ASSERT_GT(area.y, menu.Bottom() + 12) << "no pad band above the document area";
+    const Rect band{0, menu.Bottom(), client.width, area.y - menu.Bottom()};
+    const Image pads = client.Crop(band);
+    ASSERT_GT(DarkPixels(pads, {}), 400) << "the pads show too few pictures";
+    // Every arrangement of the map leaves the band as it was.
+    auto bandKept = [&](const char* after) {
+        Settle();
+        long changed = CountDiffering(client.Crop(band), pads, {}, 8);
+        EXPECT_LT(changed, band.w * band.h / 100) << "the pads were covered after " << after;
+    };
+    std::vector<Rect> items = DropMenu(-2);
+    ASSERT_GE(items.size(), 8u) << "the window menu did not drop";
+    desk.Click(items[6].CenterX(), items[6].CenterY());  // Tile Windows
+    ASSERT_TRUE(
+        desk.WaitForNoWindow([](const WindowInfo& w) { return w.overrideRedirect && w.area.w > 40; }));
+    bandKept("Tile");
+    items = DropMenu(-2);
+    ASSERT_GE(items.size(), 8u);
+    desk.Click(items[7].CenterX(), items[7].CenterY());  // Cascade Windows
+    ASSERT_TRUE(
+        desk.WaitForNoWindow([](const WindowInfo& w) { return w.overrideRedirect && w.area.w > 40; }));
+    bandKept("Cascade");
+    // Cascaded, the map's title bar stands at the area's top: a double click
+    // on it maximises the map over the whole document area.
+    Rgb ground = client.At(area.Right() - 3, area.Bottom() - 3);
+    long groundBefore = CountColour(client, ground, area, 6);
+    desk.DoubleClick(X(area.x + area.w / 4), Y(area.y + 8));
+    desk.WaitForPicture(
+        Rect{X(area.x), Y(area.y), area.w, area.h},
+        [&](const Image& now) { return CountColour(now, ground, {}, 6) < groundBefore / 4; }, 5000);
+    bandKept("Maximise");
+    EXPECT_LT(CountColour(client, ground, area, 6), groundBefore / 4) << "the map was not maximised";
+    // The main pad's fourteen buttons: the first run of columns holding dark
+    // pixels (pictures and the buttons' shadows), apart from the next pad's.
+    int first = -1, last = -1;
+    for (int x = 0; x < pads.width; ++x)
+        if (DarkPixels(pads, Rect{x, 0, 1, pads.height}) > 0) {
+            if (first >= 0 && x - last > 8) break;
+            if (first < 0) first = x;
+            last = x;
+        }
+    ASSERT_GT(last - first, 14 * 16) << "the main pad shows too few buttons";
+    // A click on Zoom In, the eighth, chooses it: it alone shows it is chosen.
+    const double cell = (last + 1 - first) / 14.0;
+    auto cellRect = [&](int i) {
+        return Rect{first + static_cast<int>(i * cell) + 2, 0, static_cast<int>(cell) - 4, pads.height};
+    };
+    desk.Click(X(first + static_cast<int>(7.5 * cell)), Y(band.y + band.h / 2));
+    bool pressed = false;
+    desk.WaitForPicture(
+        Rect{X(band.x), Y(band.y), band.w, band.h},
+        [&](const Image& now) { return CountDiffering(now, pads, cellRect(7), 8) > 10; }, 5000, &pressed);
+    // A tool whose command is still to come says so in a box: it is closed.
+    WaitUntil([&] { return app.Windows().size() > 1; }, 1000);
+    for (const WindowInfo& w : app.Windows())
+        if (w.id != frame.id && w.viewable && !w.overrideRedirect) {
+            desk.Activate(w.id);
+            desk.Key("Return");
+            desk.WaitForNoWindow([&](const WindowInfo& o) { return o.id == w.id; }, 5000);
+        }
+    desk.MouseMove(X(area.x + area.w / 2), Y(area.y + area.h / 2));
+    Settle();
+    const Image chosen = client.Crop(band);
+    KeepShot(chosen, "pads-band-chosen");
+    EXPECT_TRUE(pressed) << "Zoom In does not show it is chosen";
+    // A chosen button's face is a white dither: Zoom In's alone.
+    const long dither = CountColour(chosen, kWhite, cellRect(7));
+    EXPECT_GT(dither, CountColour(pads, kWhite, cellRect(7)) + 60) << "Zoom In does not show it is chosen";
+    for (int i = 0; i < 14; ++i) {
+        if (i == 7) continue;
+        EXPECT_GT(dither, CountColour(chosen, kWhite, cellRect(i)) + 60) << "button " << i;
+    }
+    EXPECT_TRUE(app.Running()) << app.Err();
 }
 
 TEST_F(ChromeOnDesk, TheMessageWindowComesBackByStatementAndByMenu) {
