@@ -13,6 +13,8 @@
 #include "commands/layerctl.h"
 #include "commands/pickers.h"
 #include "commands/prefshub.h"
+#include "commands/sqlselect.h"
+#include "commands/tablecmds.h"
 #include "commands/updcol.h"
 #include "commands/wincmds.h"
 #include "core/apprec.h"
@@ -119,7 +121,11 @@ const CommandEntry kTable[] = {
     // Files.
     {101, 101, CommandNotBuilt},                                    // NewTableCommand
     {102, 102, [](C) { return FileOpenCommand(0, -1); }},
-    {103, 107, CommandNotBuilt},                                    // Close Table .. Revert Table
+    {103, 103, [](C) { return CloseTableCommand(); }},
+    {104, 104, [](C) { return CloseAllCommand(); }},
+    {105, 105, [](C) { return SaveTableCommand(); }},
+    {106, 106, [](C) { return SaveCopyAsCommand(); }},
+    {107, 107, [](C) { return RevertTableCommand(); }},
     {108, 108, [](C) { return RunFilesCommand(kStrOpenWorkspaceTitle, 3, 0, LastWorkspaceBuffer()); }},
     {109, 109, [](C) { return SaveWorkspace(nullptr); }},
     {110, 110, [](C) { return RunFilesCommand(kStrRunProgramTitle, 16, 0, nullptr); }},
@@ -139,15 +145,21 @@ const CommandEntry kTable[] = {
     {216, 216, CommandNotBuilt},
     {217, 217, [](C) { return PrinterResetDefault(); }},
     {218, 218, CommandNotBuilt},
-    {301, 302, CommandNotBuilt},                                    // Select, SQL Select
+    {301, 301, [](C) { return SelectCommand(); }},
+    {302, 302, [](C) { return SqlSelectCommand(); }},
     {304, 304, [](C) { CursorBeginWait(); return SelectionSetRow(nullptr, 0, -1, 0); }},
     {305, 306, CommandNotBuilt},                                    // Find, Find Selection
     {309, 309, ColumnStatsCommand},
     {311, 311, CommandNotBuilt},                                    // Invert Selection
     // Tables and styles.
-    {401, 404, CommandNotBuilt},
+    {401, 401, [](C) { return ImportCommand(); }},
+    {402, 402, [](C) { return ExportCommand(); }},
+    {403, 404, CommandNotBuilt},
     {405, 405, [](C) { return UpdateColumnCommand(nullptr, 3, nullptr, kStrUpdateColumnTitle); }},
-    {406, 411, CommandNotBuilt},
+    {406, 408, CommandNotBuilt},
+    {409, 409, [](C) { return DeleteTableCommand(); }},
+    {410, 410, [](C) { return RenameTableCommand(); }},
+    {411, 411, [](C) { return AppendRowsCommand(); }},
     {413, 422, CommandNotBuilt},
     {501, 504, CommandNotBuilt},
     // Windows.
