@@ -28,6 +28,7 @@
 #include "geometry/idset.h"
 #include "interchange/selection.h"
 #include "kestrel/wsave.h"
+#include "maptools/tools.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
 #include "selection/selection.h"
@@ -170,7 +171,7 @@ const CommandEntry kTable[] = {
     {1212, 1212, [](C) { return UpdateLinkCommand(); }},
     {1213, 1213, [](C) { return OpenHelpAddress(kStrHelpAddressStatusBar); }},
     // Tools.
-    {1701, 1719, CommandNotBuilt},                                  // ToolCommandSelect (command, 1)
+    {1701, 1719, [](C c) -> Flag16 { ToolSelect(c); return 1; }},
     {1720, 1721, ApplicationTool},
     {1722, 1723, CommandNotBuilt},
     {1730, 1730, CommandNotBuilt},

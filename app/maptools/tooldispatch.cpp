@@ -2,12 +2,16 @@
 
 #include "frame/hooks.h"
 #include "frame/menus.h"
+#include "maptools/infotool.h"
 #include "maptools/selclick.h"
+#include "maptools/texttool.h"
 #include "maptools/toolpads.h"
 #include "maptools/toolpick.h"
 #include "maptools/tools.h"
+#include "maptools/viewtools.h"
 #include "mapwin/hooks.h"
 #include "mapwin/mapcmds.h"
+#include "mapwin/maphotlink.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapstatus.h"
 #include "mapwin/mapuisys.h"
@@ -87,6 +91,11 @@ Flag16 ToolCmdIsTool(std::int32_t command) {
 
 void ToolSelect(std::int32_t command) {
     const ToolRow& row = RowOfCommand(command);
+    // A drag or a measurement of the tool before ends with it.
+    if (row.tool != gCurrent) {
+        ViewToolsAbort(nullptr);
+        TextTypingEnd(nullptr);
+    }
     gCurrent = row.tool;
     // The Tools command and the pads' button of the tool show it checked.
     if (gChecked != row.command) {
@@ -127,21 +136,52 @@ void ToolMouseEvent(PwlWindow* window, PwlEvent* event) {
             // In reshape mode the select tool drags nodes; that tool is not here yet.
             if (!map || map->editMode == 0) SelectToolEvent(window, event);
             break;
+        case kToolIdZoomIn:
+        case kToolIdZoomOut:
+            if (map) ZoomToolEvent(window, event, tool);
+            break;
+        case kToolIdGrabber:
+            if (map) GrabberToolEvent(window, event);
+            break;
+        case kToolIdRuler:
+            RulerTrack(window, event, tool);
+            break;
+        case kToolIdText:
+            if (map) TextToolEvent(window, event);
+            break;
+        case kToolIdInfo:
+            if (map) InfoToolEvent(window, event);
+            break;
+        case kToolIdHotlink:
+            if (!map) break;
+            if (kind == kMapUiMouseMove) {
+                const IntPoint at{h, v};
+                HotlinkToolStatus(window, &at);
+            }
+            HotlinkToolEvent(window, event);
+            break;
         default:
             break;
     }
     if (map && mouse) MapWinStatusPosition(window, map, h, v);
 }
 
-Flag16 ToolKeyEvent(PwlWindow*, PwlEvent*) {
-    // No tool takes keys yet: the window handles them itself.
+Flag16 ToolKeyEvent(PwlWindow* window, PwlEvent* event) {
+    if (!window || !event) return 0;
+    if (TextTypingActive() && TextTypingWindow() == window) {
+        TextTypingKey(window, MapUiEventKey(event), nullptr);
+        return 1;
+    }
+    if (RulerTracking()) return RulerTrack(window, event, ToolAllowedInWindow(window, ToolGetCurrent()));
     return 0;
 }
 
 void ToolAbort(PwlWindow* window) {
     if (gAbortGuard) return;
     gAbortGuard = 1;
-    // No tool keeps an unfinished entry yet; a pick to cycle from ends with its window.
+    ViewToolsAbort(window);
+    TextTypingEnd(window);
+    // A pick to cycle from ends with its window.
     ToolPickForget(window);
     gAbortGuard = 0;
 }
@@ -176,5 +216,7 @@ void MapToolsStop() {
     frame.currentTool = nullptr;
     FrameSetHooks(&frame);
     ToolPadsInstall(0);
+    ViewToolsAbort(nullptr);
+    TextTypingEnd(nullptr);
     ToolPickForget(nullptr);
 }

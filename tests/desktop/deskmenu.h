@@ -1,0 +1,67 @@
+#pragma once
+// The frame's menu bar as the desktop tests find it in a picture, and the
+// Options menu's statement window switch.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/support/xdesk.h"
+
+inline Rect MenuBarBand(const Image& client) {
+    Rgb ground = DominantColour(client, Rect{0, 0, client.width, 1});
+    int h = 1;
+    while (h < client.height && h < 80) {
+        Rgb row = DominantColour(client, Rect{0, h, client.width, 1});
+        if (!row.Near(ground, 4)) break;
+        ++h;
+    }
+    return Rect{0, 0, client.width, h};
+}
+
+inline std::vector<Rect> MenuBarTitles(const Image& client, const Rect& band) {
+    Rgb ground = DominantColour(client, band);
+    std::vector<Rect> titles;
+    int start = -1, lastInk = -100;
+    for (int x = band.x; x < band.Right(); ++x) {
+        bool ink = false;
+        for (int y = band.y + 1; y < band.Bottom() - 1 && !ink; ++y)
+            if (!client.At(x, y).Near(ground, 40)) ink = true;
+        if (!ink) continue;
+        if (start >= 0 && x - lastInk > 8) {
+            titles.push_back(Rect{start, band.y, lastInk - start + 1, band.h});
+            start = -1;
+        }
+        if (start < 0) start = x;
+        lastInk = x;
+    }
+    if (start >= 0) titles.push_back(Rect{start, band.y, lastInk - start + 1, band.h});
+    return titles;
+}
+
+// The smallest rectangle holding every pixel that differs.
+inline Rect Changed(const Image& a, const Image& b) {
+    int left = a.width, top = a.height, right = -1, bottom = -1;
+    for (int y = 0; y < a.height && y < b.height; ++y)
+        for (int x = 0; x < a.width && x < b.width; ++x)
+            if (!a.At(x, y).Near(b.At(x, y), 8)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return right < 0 ? Rect{} : Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
+// Options > Show (or Hide) Statement Window: the seventh title, then its
+// mnemonic. The frame changes where the window shows or hides.
+inline bool ToggleStatementWindow(XDesk* desk, const WindowInfo& frame, const std::vector<Rect>& titles) {
+    if (titles.size() < 9) return false;
+    Image before = desk->WaitForStill(frame.area, 300);
+    const Rect& options = titles[6];
+    desk->Click(frame.area.x + options.CenterX(), frame.area.y + options.CenterY());
+    if (!WaitUntil([&] { return !desk->Popups().empty(); }, ScaledMs(5000))) return false;
+    desk->WaitForStill(desk->Popups().front().area, 200);
+    if (!desk->Key("w")) return false;
+    Image after = desk->WaitForStill(frame.area, 300);
+    return !Changed(before, after).Empty();
+}
