@@ -11,6 +11,7 @@
 #include "mapwin/mapview.h"
 #include "res/msgids.h"
 #include "tables/rowfetch.h"
+#include "tables/tabledriver.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -21,14 +22,18 @@ void InfoRowLines(const ToolHit& hit) {
     PrintOutputText(
         MessageFill(LoadResString(kStrInfoOneRow), {static_cast<const char*>(table->alias), row.c_str()})
             .c_str());
-    if (!FetchRowByBaseRow(table, hit.row)) return;
+    // Outside a statement the table's files are closed: they are open for the read.
+    BaseTableRec* base = table->baseCount > 0 ? table->bases[0] : nullptr;
+    if (!base || !BaseFileOpen(base, &base->file, 1)) return;
+    const bool fetched = FetchRowByBaseRow(table, hit.row) != 0;
     QueryColumn* columns = TableColumns(table);
-    for (std::int32_t i = 0; columns && i < table->columnCount; ++i) {
+    for (std::int32_t i = 0; fetched && columns && i < table->columnCount; ++i) {
         char name[64] = {}, value[256] = {};
         ColumnNameOrCol(name, sizeof name, &columns[i], i + 1);
         if (!QueryColumnText(&columns[i], value, sizeof value)) value[0] = 0;
         PrintOutputText((std::string("  ") + name + ": " + value).c_str());
     }
+    BaseFileClose(&base->file);
 }
 
 }  // namespace

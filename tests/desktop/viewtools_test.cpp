@@ -186,4 +186,33 @@ TEST_F(ViewToolsOnDesk, TheTextToolTypesInPlaceAndEscStoresTheText) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+TEST_F(ViewToolsOnDesk, TheInfoToolShowsTheRowUnderTheClickInTheMessageWindow) {
+    ORV_REQUIRE_DESK_TOOLS();
+    Open(1707);
+    // The towns' middle is empty ground: the click brings the map to the
+    // front and shows nothing more.
+    desk.Click(townX, townY);
+    Image still = desk.WaitForStill(frame.area);
+    // A town: its row's values appear where Print writes, below the map,
+    // a line for each of its six columns under a line naming the row.
+    int tx = 0, ty = 0;
+    for (int y = 60; y < before.height / 2 && !tx; ++y)
+        for (int x = 0; x < before.width && !tx; ++x)
+            if (before.At(x, y).Near(kTownInk, 40) && before.At(x + 2, y + 2).Near(kTownInk, 40)) {
+                tx = x + 3;
+                ty = y + 3;
+            }
+    ASSERT_GT(tx, 0);
+    desk.Click(frame.area.x + tx, frame.area.y + ty);
+    bool shown = false;
+    const Rect lower{0, before.height / 2, before.width, before.height / 2};
+    Image after = desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return CountDiffering(now, still, lower, 8) > 800; }, 5000,
+        &shown);
+    after = desk.WaitForStill(frame.area);
+    KeepShot(after, "view-tools-info");
+    EXPECT_TRUE(shown) << "no rows shown\n" << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 }  // namespace
