@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/errors.h"
 #include "kestrel/runstate.h"
 #include "maptools/tools.h"
 #include "mapwin/maphost.h"
+#include "mapwin/maphotlink.h"
+#include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapuisys.h"
 #include "mapwin/mapview.h"
@@ -189,6 +193,41 @@ TEST_F(ViewTools, TheGrabberMovesTheViewWithThePointerAndAReleaseAtThePressChang
     EXPECT_NEAR(now.y, under.y, 1e-6);
     EXPECT_NEAR(Width(), view.x2 - view.x1, 1e-6);
     EXPECT_EQ(rec->savedView.x1, view.x1);
+}
+
+TEST_F(ViewTools, TheHotlinkToolRunsTheWorkspaceItsObjectNamesOnRelease) {
+    const std::string here = std::filesystem::current_path().string();
+    {
+        std::ofstream out(here + "/linked.kws");
+        out << "!Workspace\n!Version 780\n!Charset WindowsLatin1\n"
+               "Create Table Linked (A Integer) File \""
+            << here << "/linked.tab\"\n";
+    }
+    Open(kPlane, "");
+    DRect v{0, 0, 1000, 1000};
+    ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+    ASSERT_TRUE(
+        RunViewText("Dim oLinked As Object\nCreate Region Into Variable oLinked 1 4 (100, 100) (300, 100) "
+                    "(300, 300) (100, 300)\nInsert Into " +
+                    name + " (A, Obj) Values (1, oLinked)\n"));
+    LayerRec* layer = rec->layers.first;
+    ASSERT_NE(nullptr, layer);
+    ASSERT_TRUE(LayerSetHotlinkExpr(layer, ("\"" + here + "/linked.kws\"").c_str()));
+    int h = 0, vv = 0;
+    Pixel(200, 200, &h, &vv);
+    ToolSelect(1736);
+    // The press opens nothing; the release does.
+    Send(kMapUiMouseDown, h, vv);
+    EXPECT_FALSE(std::filesystem::exists(here + "/linked.tab"));
+    Send(kMapUiMouseUp, h, vv);
+    EXPECT_TRUE(std::filesystem::exists(here + "/linked.tab"));
+    RunViewText("Close Table Linked\n");
+    // Empty ground names nothing.
+    ErrClear();
+    Pixel(800, 800, &h, &vv);
+    Send(kMapUiMouseDown, h, vv);
+    Send(kMapUiMouseUp, h, vv);
+    EXPECT_EQ(ErrCount(), 0);
 }
 
 // A longitude/latitude map at the equator with exactly 0.01 degree per
