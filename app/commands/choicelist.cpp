@@ -55,7 +55,7 @@ void Show2(PwlWindow* w, OptionsData* d) {
     Check(w, 11, d->block.w[7]);
 }
 
-std::int32_t OptionsProc(PwlWindow* w, PwlEvent* e) {
+std::int32_t OptionsEvent(PwlWindow* w, PwlEvent* e) {
     auto* d = reinterpret_cast<OptionsData*>(pwl_win_get_data(w));
     if (!d) return 1;
     bool exportForm = d->type == 3;
@@ -156,12 +156,21 @@ Flag16 RunOptions(PwlWindow* window, int type) {
         PwlControlDef{},
     };
     if (!RunNumberedDialog(type == 3 ? 5012 : 1744, type == 3 ? exportDefs : printDefs, kChoiceListEvents,
-                           OptionsProc, reinterpret_cast<PwlAttrValue>(&d)))
+                           type == 3 ? WinOptions3DialogProc : WinOptions2DialogProc,
+                           reinterpret_cast<PwlAttrValue>(&d)))
         return 0;
     return d.result;
 }
 
 }  // namespace
+
+std::int32_t WinOptions3DialogProc(PwlWindow* dialog, PwlEvent* event) {
+    return OptionsEvent(dialog, event);
+}
+
+std::int32_t WinOptions2DialogProc(PwlWindow* dialog, PwlEvent* event) {
+    return OptionsEvent(dialog, event);
+}
 
 Flag16 ChoiceItemsBuild(ChoiceItems* table) {
     if (!table) return 0;

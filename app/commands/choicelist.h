@@ -8,6 +8,7 @@
 #include "core/types.h"
 
 struct PwlWindow;
+struct PwlEvent;
 
 struct ChoiceItem {
     MessageId text;
@@ -34,3 +35,6 @@ void ChoiceListFree(ChoiceList* list);
 // 1 after OK (the window's block then holds the choices).
 Flag16 WinOptions3Dialog(PwlWindow* window);
 Flag16 WinOptions2Dialog(PwlWindow* window);
+// Their dialog procedures (the dialog's data: the window and its kind).
+std::int32_t WinOptions3DialogProc(PwlWindow* dialog, PwlEvent* event);
+std::int32_t WinOptions2DialogProc(PwlWindow* dialog, PwlEvent* event);

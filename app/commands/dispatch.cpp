@@ -94,6 +94,7 @@ void CommandsStart() {
     interchange.chooseCoordSys = ProjChooseForSystem;
     InterchangeSetHooks(&interchange);
     DlgPresetsInstall(1);
+    CommandsMenuStatesInstall(1);
 }
 
 void CommandsStop() {
@@ -109,4 +110,5 @@ void CommandsStop() {
     interchange.chooseCoordSys = nullptr;
     InterchangeSetHooks(&interchange);
     DlgPresetsInstall(0);
+    CommandsMenuStatesInstall(0);
 }

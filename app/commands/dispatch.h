@@ -53,3 +53,5 @@ Flag16 CommandWindowStillOpen(PwlWindow* window);
 // map window from here on; Stop gives the frame its own few commands back.
 void CommandsStart();
 void CommandsStop();
+// The menus' command states follow the open tables' tests (menustates.cpp).
+void CommandsMenuStatesInstall(int install);

@@ -88,6 +88,11 @@ void DlgFillListFromNames(PwlWindow* dialog, int id, const std::vector<std::stri
     if (!names.empty()) pwl_list_select(list, 0, 1);
 }
 
+void DlgFillListFromItems(PwlWindow* dialog, int id, const QueryColumn* columns, int count,
+                          ColumnFilter filter) {
+    DlgFillListFromNames(dialog, id, PickerItemNames(columns, count, filter));
+}
+
 void DlgFillTableList(PwlWindow* dialog, int id, TableFilter filter, int options) {
     DlgFillListFromNames(dialog, id, PickerTableNames(filter, options));
 }

@@ -16,6 +16,9 @@ void DlgFillTableList(PwlWindow* dialog, int id, TableFilter filter, int options
 void DlgFillTableListBox(PwlWindow* dialog, int id, TableFilter filter);
 void DlgFillColumnList(PwlWindow* dialog, int id, TableRec* const* tables, int count, ColumnFilter filter,
                        int options);
+// A plain list of the names of the column records that pass the filter.
+void DlgFillListFromItems(PwlWindow* dialog, int id, const QueryColumn* columns, int count,
+                          ColumnFilter filter);
 void DlgFillListFromNames(PwlWindow* dialog, int id, const std::vector<std::string>& names);
 void DlgListAddSeparatorItems(PwlWindow* dialog, int id, int options);
 void DlgListAddTopItem(int options, PwlWindow* dialog, int id);

@@ -9,6 +9,7 @@
 #include "kestrel/expr.h"
 #include "res/msgids.h"
 #include "selection/selection.h"
+#include "tables/predicates.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
 
@@ -34,6 +35,41 @@ const ColumnDesc* ReferredColumn(const QueryColumn* c) {
 std::string ColumnEntry(const TableRec* table, const char* name, int count) {
     if (count < 2) return name;
     return PickerTableAlias(table) + "." + name;
+}
+
+// The names of a column list; qualified when the list is over several tables.
+struct ColumnCollect {
+    ColumnFilter filter;
+    std::vector<std::string>* names;
+    bool qualified;
+    int count = 0;
+    int capacity = 0;
+};
+
+Flag16 CollectColumn(const TableRec* table, const QueryColumn* column, const char* text, void* data) {
+    auto* c = static_cast<ColumnCollect*>(data);
+    if (c->filter && !c->filter(column)) return 1;
+    std::string entry = c->qualified ? ColumnEntry(table, column->name, 2) : std::string(text);
+    return TextArrayAppend(c->names, entry.c_str(), &c->count, &c->capacity);
+}
+
+// Objects, and rows a picker can be given: a writable base table or a view.
+bool ObjectsInWritableRows(const TableRec* t) {
+    return TableHasObjectColumn(t) && (TblIsWritableBase(t) || t->kind == kTableJoin);
+}
+
+bool RefersToIndexedColumn(const TableRec* t) {
+    const QueryColumn* columns = TableColumns(const_cast<TableRec*>(t));
+    for (int c = 0; columns && c < t->columnCount; ++c)
+        if (ColumnHasIndex(&columns[c])) return true;
+    return false;
+}
+
+// The tables of a geocoding session: the program has no such session, so
+// no table is one of them.
+bool InGeocodeSession(const TableRec*, bool secondOnly) {
+    (void)secondOnly;
+    return false;
 }
 
 }  // namespace
@@ -104,21 +140,57 @@ std::vector<std::string> PickerTableNames(TableFilter filter, int options) {
     return names;
 }
 
-std::vector<std::string> PickerColumnNames(TableRec* const* tables, int count, ColumnFilter filter,
-                                           int options) {
-    std::vector<std::string> names;
+Flag16 TextArrayAppend(std::vector<std::string>* array, const char* text, int* count, int* capacity) {
+    if (!array || !count || !capacity) return 0;
+    if (*count >= *capacity) {
+        array->reserve(static_cast<std::size_t>(*capacity) + 10);
+        *capacity += 10;
+    }
+    array->push_back(text ? text : "");
+    ++*count;
+    return 1;
+}
+
+void ColumnsForEach(TableRec* const* tables, int count, int plainNames, int indexedOnly,
+                    ColumnVisitor callback, void* data) {
+    if (!callback) return;
     for (int i = 0; tables && i < count; ++i) {
         TableRec* table = tables[i] ? tables[i] : SelectionTableOrNull();
         if (!table) continue;
         const QueryColumn* columns = TableColumns(table);
         for (int c = 0; columns && c < table->columnCount; ++c) {
-            if (filter && !filter(&columns[c])) continue;
-            names.push_back(ColumnEntry(table, columns[c].name, count));
+            if (indexedOnly && !columns[c].editable) continue;
+            char name[64];
+            if (plainNames || count > 1)
+                StrCopyBounded(name, columns[c].name, sizeof name);
+            else
+                ColumnNameOrCol(name, sizeof name, &columns[c], c);
+            if (!callback(table, &columns[c], ColumnEntry(table, name, count).c_str(), data)) return;
         }
+    }
+}
+
+std::vector<std::string> PickerColumnNames(TableRec* const* tables, int count, ColumnFilter filter,
+                                           int options) {
+    std::vector<std::string> names;
+    ColumnCollect collect{filter, &names, count > 1};
+    for (int i = 0; tables && i < count; ++i) {
+        TableRec* table = tables[i] ? tables[i] : SelectionTableOrNull();
+        if (!table || table->specialKind == 3) continue;
+        TableRec* one[1] = {table};
+        ColumnsForEach(one, 1, 1, 0, CollectColumn, &collect);
         if ((options & kPickObjectColumn) && TableHasObjectColumn(table))
-            names.push_back(ColumnEntry(table, LoadResString(kStrPickerObjectColumn), count));
+            TextArrayAppend(&names, ColumnEntry(table, LoadResString(kStrPickerObjectColumn), count).c_str(),
+                            &collect.count, &collect.capacity);
     }
     PickerAddExtras(&names, options & ~kPickObjectColumn);
+    return names;
+}
+
+std::vector<std::string> PickerItemNames(const QueryColumn* columns, int count, ColumnFilter filter) {
+    std::vector<std::string> names;
+    for (int c = 0; columns && c < count; ++c)
+        if (!filter || filter(&columns[c])) names.push_back(columns[c].name);
     return names;
 }
 
@@ -201,6 +273,32 @@ Flag16 TableIsPlainEditable(const TableRec* table) {
                    table->kind != kTableJoin
                ? 1
                : 0;
+}
+
+Flag16 TableAllowsTheme(const TableRec* table) {
+    if (!table || table->specialKind != 0 || (table->readOnlyBits & 2)) return 0;
+    if (!TblHasObjectsWritable(table) && (TblIsDriverType10(table) || TblHasLinkFlag(table))) return 0;
+    return !table->lockFlag && table->kind != kTableJoin && table->baseCount == 1 && !table->readOnlyTable
+               ? 1
+               : 0;
+}
+
+Flag16 TableCanBeListed(const TableRec* table) {
+    return table && ObjectsInWritableRows(table) && RefersToIndexedColumn(table) &&
+                   TableShownInMapOrBrowser(table)
+               ? 1
+               : 0;
+}
+
+Flag16 TableListableForPicker(const TableRec* table) {
+    return table && ObjectsInWritableRows(table) && !InGeocodeSession(table, true) &&
+                   RefersToIndexedColumn(table)
+               ? 1
+               : 0;
+}
+
+Flag16 TableNotInGeocodeSession(const TableRec* table) {
+    return table && ObjectsInWritableRows(table) && !InGeocodeSession(table, false) ? 1 : 0;
 }
 
 Flag16 ColumnIsRangeable(const QueryColumn* c) {

@@ -44,6 +44,8 @@ std::vector<std::string> PickerTableNames(TableFilter filter, int options);
 // "table.column" when there are several; option 8 adds each object column.
 std::vector<std::string> PickerColumnNames(TableRec* const* tables, int count, ColumnFilter filter,
                                            int options);
+// The names of the column records that pass the filter.
+std::vector<std::string> PickerItemNames(const QueryColumn* columns, int count, ColumnFilter filter);
 // A list's text back to its table ("Selection" sets *isSelection); null when none.
 TableRec* PickerTableOfText(const char* text, Flag16* isSelection);
 // A column entry as statement text (the COL form for names that are no
@@ -61,8 +63,27 @@ TableRec* SelectionTableOrNull();
 // The selection's table, empty or not; null without one.
 TableRec* CurrentSelectionTable();
 
+// Appends a copy of text, the array growing by 10 entries at a time.
+Flag16 TextArrayAppend(std::vector<std::string>* array, const char* text, int* count, int* capacity);
+// Calls back for each column of each table (null: the selection's table)
+// with its list text: "table.column" over several tables, else the raw name
+// (plainNames) or its COL form. indexedOnly skips columns without the index
+// mark. Stops when the callback gives 0.
+using ColumnVisitor = Flag16 (*)(const TableRec* table, const QueryColumn* column, const char* text,
+                                 void* data);
+void ColumnsForEach(TableRec* const* tables, int count, int plainNames, int indexedOnly,
+                    ColumnVisitor callback, void* data);
+
 // Table predicates.
 Flag16 TableIsListable(const TableRec* table);
+Flag16 TableAllowsTheme(const TableRec* table);
+// Tables with objects that a picker of rows offers: writable base tables or
+// views, with a column referring to an indexed base-table column.
+Flag16 TableCanBeListed(const TableRec* table);
+Flag16 TableListableForPicker(const TableRec* table);
+Flag16 TableNotInGeocodeSession(const TableRec* table);
+// Some map or browser window shows the table (tableshown.cpp).
+Flag16 TableShownInMapOrBrowser(const TableRec* table);
 Flag16 TableIsPlainEditable(const TableRec* table);
 Flag16 TableHasObjectColumn(const TableRec* table);
 // Column predicates by type.

@@ -101,7 +101,7 @@ void SourceChosen(PwlWindow* w, UpdateColumnState* s, bool keepRelation) {
         StrCopyBounded(s->sourceName, PickerTableAlias(source).c_str(), sizeof s->sourceName);
     }
     s->sourceNumeric = TableHasNumericColumns(s->source);
-    CtlComboFill(w, kIdAggregate, UpdColAggregateItems(0, s->sourceNumeric).c_str(), 1);
+    UpdColFillAggregates(w, kIdAggregate, 0, s->sourceNumeric);
     DlgListChoose(w, kIdAggregate, 0);
     s->aggregate = UpdColParseAggregate(DlgListChosenText(w, kIdAggregate).c_str(), &s->proportion);
     if (!keepRelation) s->join.relation = 0;
@@ -344,6 +344,10 @@ Flag16 RunDialog6100(UpdateColumnState* s) {
 }
 
 }  // namespace
+
+void UpdColFillAggregates(PwlWindow* dialog, int id, int countOnly, int numericSource) {
+    CtlComboFill(dialog, id, UpdColAggregateItems(countOnly, numericSource).c_str(), 1);
+}
 
 Flag16 UpdateColumnCommand(TableRec* target, int valueKind, char* name, MessageId title) {
     UpdateColumnState s;

@@ -53,6 +53,8 @@ std::string UpdColValueText(const char* value, const char* weight, int aggregate
 int UpdColParseAggregate(const char* text, std::int16_t* proportion);
 // The ";" items of the aggregate list.
 std::string UpdColAggregateItems(int countOnly, int numericSource);
+// The aggregate list of a dialog filled with those items.
+void UpdColFillAggregates(PwlWindow* dialog, int id, int countOnly, int numericSource);
 std::string UpdColNewColumnName(TableRec* target, const char* value, int proportion, int aggregate);
 Flag16 UpdColGuessJoin(JoinRecord* join, int proportion);
 Flag16 UpdColSourceFilter(const TableRec* table);

@@ -61,6 +61,35 @@ std::string Normalised(const char* text) {
     return out;
 }
 
+bool Overlap(PwlWindow* a, PwlWindow* b) {
+    PwlRect ra{}, rb{};
+    pwl_win_get_outer_rect(a, &ra);
+    pwl_win_get_outer_rect(b, &rb);
+    return ra.left < rb.right && rb.left < ra.right && ra.top < rb.bottom && rb.top < ra.bottom;
+}
+
+// The statement window opens at the bottom of the document area, above the
+// message window when that stands there, so that both can be read.
+PwlRect StatementWindowPlace() {
+    PwlRect area{};
+    WinTileArea(&area);
+    int bottom = area.bottom - 8;
+    const MessageWinRec* m = MessageWindowRecord();
+    if (PwlWindow* messages = MessageWindow(); messages && m && m->shown) {
+        PwlRect r{};
+        pwl_win_get_outer_rect(messages, &r);
+        if (r.bottom > area.bottom - 40 && r.top - 8 - (area.top + 80) > 0) bottom = r.top - 8;
+    }
+    int height = (area.bottom - area.top) / 4;
+    if (height < 80) height = 80;
+    if (bottom - height < area.top) height = bottom - area.top;
+    PwlRect where{static_cast<std::int16_t>(bottom - height), static_cast<std::int16_t>(area.left + 8),
+                  static_cast<std::int16_t>(bottom),
+                  static_cast<std::int16_t>(area.left + (area.right - area.left) * 2 / 3)};
+    if (where.bottom - where.top < 40 || where.right - where.left < 80) where = PwlRect{300, 20, 420, 520};
+    return where;
+}
+
 void Record(const char* text) {
     if (gRunningTyped) return;
     StatementWindowEcho(text);
@@ -76,14 +105,7 @@ PwlWindow* StatementWindowEnsure() {
     if (gWindow) return gWindow;
     auto* r = new (std::nothrow) StatementWinRec{};
     if (!r) return nullptr;
-    PwlRect area{};
-    WinTileArea(&area);
-    int height = (area.bottom - area.top) / 4;
-    if (height < 80) height = 80;
-    PwlRect where{static_cast<std::int16_t>(area.bottom - height - 8),
-                  static_cast<std::int16_t>(area.left + 8), static_cast<std::int16_t>(area.bottom - 8),
-                  static_cast<std::int16_t>(area.left + (area.right - area.left) * 2 / 3)};
-    if (where.bottom - where.top < 40 || where.right - where.left < 80) where = PwlRect{300, 20, 420, 520};
+    PwlRect where = StatementWindowPlace();
     PwlWindow* w = WinCreate(&where, LoadResString(kStrStatementWindowTitle), kPwlTypeDocument, 1, 0, 0, 1,
                              nullptr, 1, 1, 0xFFFFFF, kWinKindStatement, r);
     if (!w) {
@@ -193,6 +215,9 @@ Flag16 StatementTextRunTyped(const char* text) {
             if (const char* line = ErrFormatEntry(i)) MessageWinPrint(line);
         if (!MessageWindow()) ErrFlush(0);
         ErrClear();
+        // Covered by the statement window, the error would go unseen.
+        if (PwlWindow* messages = MessageWindow(); messages && gWindow && Overlap(messages, gWindow))
+            WinRaise(messages);
     }
     return ok;
 }

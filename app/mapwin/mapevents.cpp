@@ -195,6 +195,14 @@ void MapWinFrontChanged(PwlWindow*) {
     MenuFrontWindowChanged(9);
 }
 
+void MapWinBecameFront(PwlWindow* window, MapWinRec* rec) {
+    if (!window || !rec) return;
+    MapWinFrontChanged(window);
+    if (MapWinGetHooks()->legendNotify) MapWinGetHooks()->legendNotify(window, 2);
+    RulerWindowNotify(window, 1);
+    MapWinUpdateMenus(rec, window);
+}
+
 void MapWinNotifyLegends(PwlWindow* window) {
     if (MapWinGetHooks()->legendNotify) MapWinGetHooks()->legendNotify(window, 3);
 }
@@ -218,10 +226,7 @@ void MapWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
     switch (kind) {
         case kEvFocus:
             if (MapUiEventFocusGained(event)) {
-                MapWinFrontChanged(window);
-                if (h->legendNotify) h->legendNotify(window, 2);
-                RulerWindowNotify(window, 1);
-                MapWinUpdateMenus(rec, window);
+                MapWinBecameFront(window, rec);
             } else {
                 MapLabelDragCancel(window);
                 if (h->toolAbort) h->toolAbort(window);

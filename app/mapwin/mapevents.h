@@ -35,6 +35,8 @@ void MapWinInvalidateGeoRect(PwlWindow* window, const NotifyEvent* payload, MapW
 void MapWinShowGeoRect(const NotifyEvent* payload, MapWinRec* rec, PwlWindow* window);
 // Tells the menus the front window is a map.
 void MapWinFrontChanged(PwlWindow* window);
+// The map came to the front: its menu, its legends and the ruler follow it.
+void MapWinBecameFront(PwlWindow* window, MapWinRec* rec);
 void MapWinNotifyLegends(PwlWindow* window);
 
 // The last mouse position the handler saw (h, v).

@@ -802,7 +802,17 @@ Flag16 MapWinDrawSelectionRows(PwlWindow* window, LayerRec* layer, TableRec* tab
 
 Flag16 MapWinPartialRedraw(PwlWindow* window, LayerRec* layer, TableRec* table, const MemHandle* rows,
                            std::int32_t oneRow, int knownPresent, MapWinRec* rec, MemHandle* collected) {
-    return MapWinDrawSelectionRows(window, layer, table, rows, oneRow, knownPresent, rec, collected, 1);
+    if (!window || !rec) return 0;
+    if (!WinOffscreenHasBuffer(window))
+        return MapWinDrawSelectionRows(window, layer, table, rows, oneRow, knownPresent, rec, collected, 1);
+    // A redraw still owed draws every highlight; inverting these now as well
+    // would take them off again.
+    if (rec->redrawOwed || WinOffscreenHasDirty(window)) return 1;
+    // Into the picture, so that the next paint from it keeps the highlights.
+    WinDrawBegin(window, 0);
+    Flag16 ok = MapWinDrawSelectionRows(window, layer, table, rows, oneRow, knownPresent, rec, collected, 1);
+    WinDrawEnd(window, 1);
+    return ok;
 }
 
 Flag16 MapWinDrawTargetRows(PwlWindow* window, LayerRec* layer, TableRec* table, const MemHandle* rows,

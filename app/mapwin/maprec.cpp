@@ -26,6 +26,7 @@
 #include "mapwin/mappipeline.h"
 #include "mapwin/mapstmts.h"
 #include "mapwin/mapsys.h"
+#include "mapwin/mapuisys.h"
 #include "mapwin/mapupdate.h"
 #include "mapwin/mapview.h"
 #include "mapwin/winstmts_map.h"
@@ -164,6 +165,9 @@ Flag16 MapWinCreate(LayerList* layerList, const std::int16_t* initialRect, PwlWi
     MapSysShow(w);
     MapSysProcessPending();
     rec->paintHeld = 0;
+    // The focus came while the window was being made, before it had its
+    // record: the map's menu and legends hear now that it is in front.
+    if (MapUiFrontWindow() == w) MapWinBecameFront(w, rec);
     MapWinInvalidate(w);
     if (window) *window = w;
     return 1;

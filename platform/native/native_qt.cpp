@@ -723,6 +723,8 @@ void moveWindow(PwlNwnd w, int x, int y, int width, int height) {
         width -= fg.width() - g.width();
         height -= fg.height() - g.height();
     }
+    // A drop-down list's height includes its list; only the field shows.
+    if (w->ctlKind == kCtlCombo) height = std::min(height, o->sizeHint().height());
     o->setGeometry(x, y, std::max(0, width), std::max(0, height));
     settle(o);
     if (w->client && (w->client->width() != w->lastW || w->client->height() != w->lastH)) {
@@ -1614,7 +1616,9 @@ PwlNwnd createControl(const PwlNativeControl* c) {
     }
     w->ctl = widget;
     widget->installEventFilter(new PwlCtlFilter(w, widget));
-    widget->setGeometry(c->x, c->y, std::max(0, c->w), std::max(0, c->h));
+    int height = c->h;
+    if (w->ctlKind == kCtlCombo) height = std::min(height, widget->sizeHint().height());
+    widget->setGeometry(c->x, c->y, std::max(0, c->w), std::max(0, height));
     if (w->ctlKind == kCtlGroup) widget->lower();
     if (c->style & PWLN_CS_DISABLED) widget->setEnabled(false);
     gWindows.insert(w);

@@ -7,28 +7,13 @@
 
 #include <algorithm>
 
+#include "tests/desktop/mappixels.h"
 #include "tests/support/xdesk.h"
 
 namespace {
 
-constexpr Rgb kMagenta{255, 0, 255};
-
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
-}
-
-// A table of one region filled with magenta, and a workspace that maps it.
-std::string RegionStatements(const std::string& folder) {
-    return "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
-           "Create Table Patch (Name Char(10)) File \"" +
-           folder +
-           "/patch.tab\"\n"
-           "Create Map For Patch CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
-           "Dim o As Object\n"
-           "Create Region Into Variable o 1 4 (10, 10) (90, 10) (90, 90) (10, 90) Brush (2, 16711935, "
-           "16711935)\n"
-           "Insert Into Patch (Name, Obj) Values (\"p\", o)\n"
-           "Commit Table Patch\n";
 }
 
 class CommandLineOnDesk : public ::testing::Test {

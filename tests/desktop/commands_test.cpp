@@ -14,6 +14,27 @@
 
 namespace {
 
+// The same for lines of text: rows where only a pixel or two differ (the
+// blinking caret of an edit field) are left out.
+Rect TextChanged(const Image& a, const Image& b) {
+    int left = a.width, top = a.height, right = -1, bottom = -1;
+    for (int y = 0; y < a.height && y < b.height; ++y) {
+        int n = 0, first = -1, last = -1;
+        for (int x = 0; x < a.width && x < b.width; ++x)
+            if (!a.At(x, y).Near(b.At(x, y), 8)) {
+                ++n;
+                if (first < 0) first = x;
+                last = x;
+            }
+        if (n < 6) continue;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    return right < 0 ? Rect{} : Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
 class CommandsOnDesk : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -86,6 +107,123 @@ TEST_F(CommandsOnDesk, StatementsTypedInTheStatementWindowRun) {
     ASSERT_TRUE(WaitUntil([&] { return Changed(before, desk.Shot(frame.area)).w > frame.area.w / 2; },
                           ScaledMs(10000)))
         << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+TEST_F(CommandsOnDesk, ABadStatementShowsItsErrorInTheMessageWindow) {
+    ASSERT_GE(titles.size(), 9u) << "menu titles in " << band.Describe();
+    ASSERT_TRUE(ShowStatementWindow());
+    ASSERT_TRUE(desk.Type("Frobnicate the tables"));
+    Image typed = desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("Return"));
+    // The error appears as a line of text where there was none.
+    Rect error;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            error = TextChanged(typed, desk.Shot(frame.area));
+            return error.w > 60;
+        },
+        ScaledMs(10000)))
+        << "the error was not shown\n"
+        << app.Err();
+    Image shown = desk.WaitForStill(frame.area, 300);
+    error = TextChanged(typed, shown);
+    EXPECT_LT(error.h, 40) << "more than the error's line changed: " << error.Describe();
+    // The statement window keeps the keyboard: the error's own words, printed
+    // from it, come out on the next line of the message window exactly as
+    // the error did.
+    ASSERT_TRUE(desk.Key("Return", kModCtrl));
+    ASSERT_TRUE(desk.Type("Print \"Unknown statement: Frobnicate.\""));
+    Image printing = desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("Return"));
+    Rect printed;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            printed = TextChanged(printing, desk.Shot(frame.area));
+            return printed.w > 60;
+        },
+        ScaledMs(10000)))
+        << "the statement window did not run the next statement\n"
+        << app.Err();
+    Image after = desk.WaitForStill(frame.area, 300);
+    printed = TextChanged(printing, after);
+    KeepShot(after, "commands-bad-statement");
+    EXPECT_GT(printed.y, error.y) << error.Describe() << " then " << printed.Describe();
+    EXPECT_EQ(printed.x, error.x);
+    EXPECT_EQ(printed.w, error.w);
+    EXPECT_EQ(printed.h, error.h);
+    Image first = after.Crop(error), second = after.Crop(printed);
+    EXPECT_EQ(CountDiffering(first, second, {}, 16), 0) << "the error's text differs from its words";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+TEST_F(CommandsOnDesk, UpdateColumnFromTheTableMenuAddsAColumnOfASecondTable) {
+    ASSERT_GE(titles.size(), 9u) << "menu titles in " << band.Describe();
+    ASSERT_TRUE(ShowStatementWindow());
+    const std::string lines[] = {
+        "Create Table Towns (Name Char(10), Pop Integer) File \"" + work + "/Towns.tab\"",
+        "Insert Into Towns (Name, Pop) Values (\"Ash\", 100)",
+        "Create Table Counties (Name Char(10), Total Integer) File \"" + work + "/Counties.tab\"",
+        "Insert Into Counties (Name, Total) Values (\"Ash\", 7)",
+    };
+    for (const std::string& line : lines) {
+        ASSERT_TRUE(desk.Type(line));
+        ASSERT_TRUE(desk.Key("Return"));
+        ASSERT_TRUE(desk.Key("Return", kModCtrl));
+    }
+    // Table > Update Column.
+    const Rect& table = titles[5];
+    desk.Click(frame.area.x + table.CenterX(), frame.area.y + table.CenterY());
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000)));
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("u"));
+    WindowInfo dialog = desk.WaitForWindow(
+        [&](const WindowInfo& w) {
+            return w.viewable && !w.overrideRedirect && w.pid == app.Pid() && w.id != frame.id;
+        },
+        ScaledMs(10000));
+    ASSERT_NE(dialog.id, 0u) << "no Update Column dialog\n" << app.Err();
+    desk.WaitForStill(dialog.area, 300);
+    // The dialog's controls stand at two pixels a dialog unit: the lists at
+    // x 94 to 250, the source at y 42, the column at 24, the value at 78.
+    auto at = [&](int x, int y) { desk.Click(dialog.area.x + 2 * x, dialog.area.y + 2 * y); };
+    auto chooseInList = [&](int x, int y, const std::vector<std::string>& keys) {
+        Image closed = desk.WaitForStill(frame.area, 150);
+        at(x, y);
+        // The list drops down over the dialog.
+        if (!WaitUntil([&] { return CountDiffering(closed, desk.Shot(frame.area), {}, 8) > 400; },
+                       ScaledMs(5000)))
+            return false;
+        desk.WaitForStill(frame.area, 150);
+        for (const std::string& k : keys)
+            if (!desk.Key(k)) return false;
+        if (!desk.Key("Return")) return false;
+        desk.WaitForStill(frame.area, 200);
+        return true;
+    };
+    // The value comes from Counties, the second table listed.
+    ASSERT_TRUE(chooseInList(147, 48, {"Down"}));
+    // A new column, the last entry of the column list; its values Counties' Total.
+    ASSERT_TRUE(chooseInList(172, 30, {"End"}));
+    ASSERT_TRUE(chooseInList(172, 84, {"Down"}));
+    Image chosen = desk.WaitForStill(dialog.area, 200);
+    KeepShot(chosen, "updcol-dialog");
+    at(14, 121);  // no browser afterwards
+    at(55, 145);  // OK
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(10000)))
+        << app.Err();
+    // Shown again, the statement window has the keyboard: the table saved
+    // there shows the new column.
+    desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(ShowStatementWindow());
+    ASSERT_TRUE(ShowStatementWindow());
+    ASSERT_TRUE(desk.Key("End", kModCtrl));
+    ASSERT_TRUE(desk.Key("Return", kModCtrl));
+    ASSERT_TRUE(desk.Type("Commit Table Towns As \"" + work + "/updated.tab\""));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(FileAppears(work + "/updated.tab")) << app.Err();
+    EXPECT_NE(ReadTextFile(work + "/updated.tab").find("Total"), std::string::npos)
+        << ReadTextFile(work + "/updated.tab");
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 

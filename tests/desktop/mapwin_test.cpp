@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "tests/desktop/mappixels.h"
 #include "tests/support/busrun.h"
 #include "tests/support/xdesk.h"
 
@@ -16,21 +17,6 @@ const Rgb kShire{0xCC, 0xFF, 0xCC};      // the brush 13434828
 const Rgb kDarkGreen{0x00, 0x80, 0x00};  // the pen 32768
 const Rgb kRed{0xFF, 0x00, 0x00};
 const Rgb kBlack{0, 0, 0};
-
-// The bounding box of the pixels near `colour` inside `area` (all of it when empty).
-Rect BoxOf(const Image& image, Rgb colour, const Rect& area = {}, int tolerance = 6) {
-    const Rect r = area.Empty() ? image.Bounds() : area.Intersect(image.Bounds());
-    int x1 = r.Right(), y1 = r.Bottom(), x2 = -1, y2 = -1;
-    for (int y = r.y; y < r.Bottom(); ++y)
-        for (int x = r.x; x < r.Right(); ++x)
-            if (image.At(x, y).Near(colour, tolerance)) {
-                x1 = std::min(x1, x);
-                y1 = std::min(y1, y);
-                x2 = std::max(x2, x);
-                y2 = std::max(y2, y);
-            }
-    return x2 < 0 ? Rect{} : Rect{x1, y1, x2 - x1 + 1, y2 - y1 + 1};
-}
 
 std::string DescribeWindows(XDesk* desk) {
     std::string out;

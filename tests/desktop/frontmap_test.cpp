@@ -1,0 +1,109 @@
+// A map in front on the desktop: its menu is on the bar as soon as it opens;
+// a click with the select tool hatches the region it selects, and the
+// hatching stays when a menu has been over the map and the window is painted
+// again from its picture.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/desktop/mappixels.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+class FrontMapOnDesk : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ORV_REQUIRE_DESK_TOOLS();
+        std::string why;
+        ASSERT_TRUE(desk.Start(&why)) << why;
+        PrepareRunFolders(&options);
+    }
+    // The frame of a launch with `args`, its map (if any) painted.
+    WindowInfo Launch(DeskProgram* app, const std::vector<std::string>& args) {
+        std::string why;
+        EXPECT_TRUE(desk.Launch(app, args, options, &why)) << why;
+        WindowInfo frame = app->WaitForTitle("Orvane");
+        EXPECT_NE(frame.id, 0u) << app->Err();
+        return frame;
+    }
+    // Where the text of the menu bar's last title ends.
+    int MenuBarEnd(const WindowInfo& frame) {
+        const Image bar = desk.WaitForStill(Rect{frame.area.x, frame.area.y, frame.area.w, 16}, 300);
+        return BoxOf(bar, Rgb{0, 0, 0}, {}, 60).Right();
+    }
+    std::string PatchWorkspace() {
+        const std::string path = options.workDir + "/patch.kws";
+        EXPECT_TRUE(WriteTextFile(
+            path, std::string(kWorkspaceHeader) + RegionStatements(options.workDir) + "Map From Patch\n"));
+        return path;
+    }
+    XDesk desk;
+    RunOptions options;
+};
+
+TEST_F(FrontMapOnDesk, TheMapMenuIsOnTheBarAsSoonAsAMapOpens) {
+    int bare = 0;
+    {
+        DeskProgram app;
+        WindowInfo frame = Launch(&app, {});
+        ASSERT_NE(frame.id, 0u);
+        bare = MenuBarEnd(frame);
+        app.Close();
+    }
+    DeskProgram app;
+    WindowInfo frame = Launch(&app, {PatchWorkspace()});
+    ASSERT_NE(frame.id, 0u);
+    bool shown = false;
+    desk.WaitForPicture(
+        frame.area, [](const Image& i) { return CountColour(i, kMagenta, {}, 8) > 20000; }, 15000, &shown);
+    ASSERT_TRUE(shown) << "no map of the square\n" << app.Err();
+    const int withMap = MenuBarEnd(frame);
+    KeepShot(desk.Shot(Rect{frame.area.x, frame.area.y, frame.area.w, 16}), "front-map-menubar");
+    // The Map title takes a word's width more than the bar of an empty frame.
+    EXPECT_GT(withMap, bare + 20) << "no Map menu on the bar of a new map: the bar ends at " << withMap
+                                  << ", without a map at " << bare;
+    // A click into the map changes nothing on the bar: the menu was there already.
+    const Rect square = BoxOf(desk.Shot(frame.area), kMagenta, {}, 8);
+    desk.Click(frame.area.x + square.Right() + 10, frame.area.y + square.CenterY());
+    EXPECT_EQ(MenuBarEnd(frame), withMap);
+    app.Close();
+}
+
+TEST_F(FrontMapOnDesk, ASelectedRegionStaysHatchedAfterAMenuWasOverIt) {
+    DeskProgram app;
+    WindowInfo frame = Launch(&app, {PatchWorkspace()});
+    ASSERT_NE(frame.id, 0u);
+    bool shown = false;
+    Image plain = desk.WaitForPicture(
+        frame.area, [](const Image& i) { return CountColour(i, kMagenta, {}, 8) > 20000; }, 15000, &shown);
+    ASSERT_TRUE(shown) << "no map of the square\n" << app.Err();
+    plain = desk.WaitForStill(frame.area, 300);
+    const Rect square = BoxOf(plain, kMagenta, {}, 8);
+    const long solid = CountColour(plain, kMagenta, square, 8);
+    ASSERT_GT(solid, square.w * square.h * 9 / 10) << "the square is not filled before the click";
+
+    // The hatching takes a good share of the square's pixels.
+    auto hatched = [&](const Image& i) { return CountColour(i, kMagenta, square, 8) < solid * 9 / 10; };
+    desk.Click(frame.area.x + square.x + square.w / 2, frame.area.y + square.y + square.h / 2);
+    Image selected = desk.WaitForPicture(frame.area, hatched, 10000, &shown);
+    KeepShot(selected, "highlight-selected");
+    ASSERT_TRUE(shown) << "the click did not hatch the square\n" << app.Err();
+
+    // The File menu drops over the map, then goes: the map is painted again.
+    desk.Click(frame.area.x + 16, frame.area.y + 8);
+    WindowInfo menu =
+        desk.WaitForWindow([](const WindowInfo& w) { return w.overrideRedirect && w.viewable; }, 5000);
+    EXPECT_NE(menu.id, 0u) << "the File menu did not drop down";
+    ASSERT_TRUE(desk.Key("Escape"));
+    desk.WaitForNoWindow([](const WindowInfo& w) { return w.overrideRedirect && w.viewable; }, 5000);
+    Image after = desk.WaitForStill(frame.area, 300);
+    KeepShot(after, "highlight-after-menu");
+    EXPECT_TRUE(hatched(after)) << "the hatching went with the menu: "
+                                << CountColour(after, kMagenta, square, 8) << " of " << solid
+                                << " pixels are plain magenta again";
+    app.Close();
+}
+
+}  // namespace
