@@ -22,7 +22,7 @@ constexpr int kTypingKeyEvent = 10;  // the window layer's key event
 constexpr int kTypingAbortEvent = 106;
 constexpr std::uint32_t kTypingInk = 0x000000;
 
-struct Typing {
+struct TypingState {
     bool active = false;
     int guard = 0;
     PwlWindow* window = nullptr;
@@ -33,23 +33,24 @@ struct Typing {
     int widest = 0;
     IntPoint start{};
 };
-Typing gTyping;
+TypingState gTyping;
 
-void Beep() {
+void TypingBeep() {
     pwl_beep();
 }
 
-std::string CurrentLine() {
+std::string TypingCurrentLine() {
     return gTyping.text.substr(gTyping.lineStart);
 }
 
-void DrawCurrentLine() {
+void TypingDrawLine() {
     PwlWindow* w = gTyping.window;
     if (!w) return;
-    MapUiText(w, gTyping.start.x, gTyping.start.y + gTyping.lineOffset, CurrentLine().c_str(), kTypingInk);
+    MapUiText(w, gTyping.start.x, gTyping.start.y + gTyping.lineOffset, TypingCurrentLine().c_str(),
+              kTypingInk);
 }
 
-void DrawAllLines() {
+void TypingDrawAll() {
     PwlWindow* w = gTyping.window;
     if (!w) return;
     int offset = 0;
@@ -67,10 +68,10 @@ void DrawAllLines() {
 
 // The box of the current line's last character, repainted at once so that
 // what is drawn again covers only what is left.
-void EraseLastCharacter(std::size_t from) {
+void TypingEraseLast(std::size_t from) {
     PwlWindow* w = gTyping.window;
     if (!w) return;
-    const std::string line = CurrentLine();
+    const std::string line = TypingCurrentLine();
     const int whole = MapUiTextWidth(w, line.c_str());
     const int kept = MapUiTextWidth(w, line.substr(0, from - gTyping.lineStart).c_str());
     const int top = gTyping.start.y + gTyping.lineOffset;
@@ -80,7 +81,7 @@ void EraseLastCharacter(std::size_t from) {
 }
 
 // The step back over one character: a UTF-8 sequence goes whole.
-std::size_t PreviousCharacter(const std::string& text, std::size_t end) {
+std::size_t TypingPreviousChar(const std::string& text, std::size_t end) {
     std::size_t at = end;
     while (at > 0) {
         --at;
@@ -89,8 +90,8 @@ std::size_t PreviousCharacter(const std::string& text, std::size_t end) {
     return at;
 }
 
-void Stop(bool store) {
-    Typing was = gTyping;
+void TypingStop(bool store) {
+    TypingState was = gTyping;
     gTyping.active = false;
     gTyping.text.clear();
     gTyping.window = nullptr;
@@ -98,8 +99,8 @@ void Stop(bool store) {
         TextTypingCreateObject(was.window, was.text.c_str(), static_cast<int>(was.text.size()), &was.start);
 }
 
-void Begin(PwlWindow* window, const IntPoint* point) {
-    if (gTyping.active) Stop(true);
+void TypingBegin(PwlWindow* window, const IntPoint* point) {
+    if (gTyping.active) TypingStop(true);
     gTyping.active = true;
     gTyping.window = window;
     gTyping.text.clear();
@@ -127,17 +128,17 @@ Flag16 TextTypingKey(PwlWindow* window, int code, const IntPoint* point) {
     bool changed = false;
     switch (code) {
         case kTypingBegin:
-            Begin(window, point);
+            TypingBegin(window, point);
             break;
         case 8:
             if (!gTyping.active || gTyping.text.empty()) {
-                Beep();
+                TypingBeep();
                 break;
             }
             pwl_cursor_obscure();
             if (gTyping.text.size() > gTyping.lineStart) {
-                const std::size_t from = PreviousCharacter(gTyping.text, gTyping.text.size());
-                EraseLastCharacter(from);
+                const std::size_t from = TypingPreviousChar(gTyping.text, gTyping.text.size());
+                TypingEraseLast(from);
                 gTyping.text.erase(from);
             } else {
                 // An empty line: its break goes, and the line before is current again.
@@ -151,7 +152,7 @@ Flag16 TextTypingKey(PwlWindow* window, int code, const IntPoint* point) {
         case 10:
         case 13:
             if (!gTyping.active || gTyping.text.size() >= static_cast<std::size_t>(kTypingMax)) {
-                Beep();
+                TypingBeep();
                 break;
             }
             pwl_cursor_obscure();
@@ -161,16 +162,16 @@ Flag16 TextTypingKey(PwlWindow* window, int code, const IntPoint* point) {
             break;
         case 27:
         case kTypingEnd:
-            if (gTyping.active) Stop(true);
+            if (gTyping.active) TypingStop(true);
             result = 0;
             break;
         case kTypingRedraw:
-            if (gTyping.active && gTyping.window == window) DrawAllLines();
+            if (gTyping.active && gTyping.window == window) TypingDrawAll();
             break;
         default:
             if (!gTyping.active || gTyping.text.size() >= static_cast<std::size_t>(kTypingMax) || code < 32 ||
                 code > 255 || code == 127) {
-                Beep();
+                TypingBeep();
                 break;
             }
             pwl_cursor_obscure();
@@ -179,7 +180,7 @@ Flag16 TextTypingKey(PwlWindow* window, int code, const IntPoint* point) {
             } else {
                 // Latin-1 keys become UTF-8, when both bytes fit.
                 if (gTyping.text.size() + 2 > static_cast<std::size_t>(kTypingMax)) {
-                    Beep();
+                    TypingBeep();
                     break;
                 }
                 gTyping.text.push_back(static_cast<char>(0xC0 | (code >> 6)));
@@ -190,8 +191,9 @@ Flag16 TextTypingKey(PwlWindow* window, int code, const IntPoint* point) {
     }
     if (changed && gTyping.active) {
         if (gTyping.window)
-            gTyping.widest = std::max(gTyping.widest, MapUiTextWidth(gTyping.window, CurrentLine().c_str()));
-        DrawCurrentLine();
+            gTyping.widest =
+                std::max(gTyping.widest, MapUiTextWidth(gTyping.window, TypingCurrentLine().c_str()));
+        TypingDrawLine();
     }
     --gTyping.guard;
     return result;

@@ -79,7 +79,7 @@ void ZoomHideBox() {
     gZoom.shown = false;
 }
 
-IntPoint EventPoint(PwlEvent* event) {
+IntPoint ViewEventPoint(PwlEvent* event) {
     int h = 0, v = 0;
     MapUiEventMouse(event, &h, &v);
     return IntPoint{h, v};
@@ -123,7 +123,7 @@ void RulerFinish() {
     gTrack = RulerTrackState{};
 }
 
-DPoint MapPointAt(MapWinRec* map, const IntPoint& p) {
+DPoint ViewMapPointAt(MapWinRec* map, const IntPoint& p) {
     DPoint d{};
     MapWinPixelToMap(map, p.x, p.y, &d);
     return d;
@@ -151,7 +151,7 @@ Flag16 ZoomApply(PwlWindow* window, const IntPoint* p, const IntPoint* q, int to
     const double factor = tool == kToolIdZoomOut ? 2.0 : 0.5;
     double width = map->zoom * factor;
     if (width == 0) width = std::fabs(map->view.x1) * 1e-15;
-    const DPoint centre = MapPointAt(map, *p);
+    const DPoint centre = ViewMapPointAt(map, *p);
     return MapWinSetViewByCenter(window, map, &centre, width, 1, 1);
 }
 
@@ -161,13 +161,13 @@ void ZoomToolEvent(PwlWindow* window, PwlEvent* event, int tool) {
         if (gZoom.window) ZoomEnd();
         WinUpdateNow(window);
         gZoom.window = window;
-        gZoom.press = gZoom.current = EventPoint(event);
+        gZoom.press = gZoom.current = ViewEventPoint(event);
         MouseCaptureSet(window);
         return;
     }
     if (gZoom.window != window) return;
     if (kind == kMapUiMouseMove) {
-        const IntPoint now = EventPoint(event);
+        const IntPoint now = ViewEventPoint(event);
         if (gZoom.shown && now.x == gZoom.current.x && now.y == gZoom.current.y) return;
         ZoomHideBox();
         gZoom.current = now;
@@ -176,7 +176,7 @@ void ZoomToolEvent(PwlWindow* window, PwlEvent* event, int tool) {
         return;
     }
     if (kind == kMapUiMouseUp) {
-        const IntPoint press = gZoom.press, release = EventPoint(event);
+        const IntPoint press = gZoom.press, release = ViewEventPoint(event);
         ZoomEnd();
         std::int16_t dpiX = 0, dpiY = 0;
         ScreenPixelsPerInch(&dpiX, &dpiY);
@@ -193,12 +193,12 @@ void GrabberToolEvent(PwlWindow* window, PwlEvent* event) {
         if (gGrab.window) GrabEnd();
         WinUpdateNow(window);
         gGrab.window = window;
-        gGrab.press = gGrab.current = EventPoint(event);
+        gGrab.press = gGrab.current = ViewEventPoint(event);
         MouseCaptureSet(window);
         return;
     }
     if (gGrab.window != window || (kind != kMapUiMouseMove && kind != kMapUiMouseUp)) return;
-    const IntPoint now = EventPoint(event);
+    const IntPoint now = ViewEventPoint(event);
     const int dx = std::clamp(now.x - gGrab.current.x, -32768, 32767);
     const int dy = std::clamp(now.y - gGrab.current.y, -32768, 32767);
     if (dx || dy) {
@@ -236,7 +236,7 @@ Flag16 RulerTrack(PwlWindow* window, PwlEvent* event, int tool) {
     if (!ruler || !rec || !map || MapUiWindowKind(window) != kViewKindMap) return 0;
     const int kind = MapUiEventKind(event);
     if (kind == kMapUiMouseDown) {
-        const IntPoint p = EventPoint(event);
+        const IntPoint p = ViewEventPoint(event);
         if (gTrack.window && gTrack.window != window) RulerFinish();
         WinUpdateNow(window);
         if (!gTrack.window) {
@@ -247,7 +247,7 @@ Flag16 RulerTrack(PwlWindow* window, PwlEvent* event, int tool) {
             MouseCaptureSet(window);
         }
         RulerHideSegment();
-        const DPoint d = MapPointAt(map, p);
+        const DPoint d = ViewMapPointAt(map, p);
         RulerAddPoint(&d);
         gTrack.last = gTrack.pointer = p;
         RulerWindowUpdate(ruler, rec, 0);
@@ -256,13 +256,13 @@ Flag16 RulerTrack(PwlWindow* window, PwlEvent* event, int tool) {
     }
     if (gTrack.window != window) return 0;
     if (kind == kMapUiMouseMove) {
-        const IntPoint p = EventPoint(event);
+        const IntPoint p = ViewEventPoint(event);
         if (gTrack.segment && p.x == gTrack.pointer.x && p.y == gTrack.pointer.y) return 0;
         RulerHideSegment();
         gTrack.pointer = p;
         ViewFeedbackSegment(window, gTrack.last, gTrack.pointer);
         gTrack.segment = true;
-        const DPoint d = MapPointAt(map, p);
+        const DPoint d = ViewMapPointAt(map, p);
         RulerSetCursorPoint(&d);
         MapUiInvalidate(ruler);
         return 0;

@@ -31,7 +31,7 @@ bool RunTypedText(const std::string& text) {
 }
 
 // A square row as statements.
-std::string Square(const std::string& table, int row, int x, int y, int side) {
+std::string TypedSquare(const std::string& table, int row, int x, int y, int side) {
     auto n = [](int v) { return std::to_string(v); };
     return "Create Region Into Variable oTyped 1 4 (" + n(x) + ", " + n(y) + ") (" + n(x + side) + ", " +
            n(y) + ") (" + n(x + side) + ", " + n(y + side) + ") (" + n(x) + ", " + n(y + side) +
@@ -56,8 +56,8 @@ struct TypingOnMap : ::testing::Test {
             "Create Table " + name + " (A Integer) File \"" + name + ".tab\"\n" + "Create Map For " + name +
             " CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" +
             "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" + "Dim oTyped As Object\n" +
-            Square(name, 1, 100, 100, 200) + Square(name, 2, 200, 200, 200) + Square(name, 3, 600, 600, 200) +
-            "Map From " + name + "\n";
+            TypedSquare(name, 1, 100, 100, 200) + TypedSquare(name, 2, 200, 200, 200) +
+            TypedSquare(name, 3, 600, 600, 200) + "Map From " + name + "\n";
         ASSERT_TRUE(RunTypedText(text));
         w = MapWinLastWindow();
         ASSERT_NE(nullptr, w);

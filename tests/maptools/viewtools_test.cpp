@@ -103,10 +103,10 @@ struct ViewTools : ::testing::Test {
     double Width() const { return rec->view.x2 - rec->view.x1; }
 };
 
-constexpr const char* kPlane = "NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)";
+constexpr const char* kViewPlane = "NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)";
 
 TEST_F(ViewTools, AZoomClickHalvesOrDoublesTheWidthAboutThePoint) {
-    Open(kPlane, "");
+    Open(kViewPlane, "");
     DRect v{0, 0, 1000, 1000};
     ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
     const double zoom = rec->zoom, width = Width();
@@ -135,7 +135,7 @@ TEST_F(ViewTools, AZoomClickHalvesOrDoublesTheWidthAboutThePoint) {
 }
 
 TEST_F(ViewTools, AZoomDragGoesToTheDraggedRectangle) {
-    Open(kPlane, "");
+    Open(kViewPlane, "");
     DRect v{0, 0, 1000, 1000};
     ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
     ToolSelect(1705);
@@ -163,7 +163,7 @@ TEST_F(ViewTools, AZoomDragGoesToTheDraggedRectangle) {
 }
 
 TEST_F(ViewTools, TheGrabberMovesTheViewWithThePointerAndAReleaseAtThePressChangesNothing) {
-    Open(kPlane, "");
+    Open(kViewPlane, "");
     DRect v{0, 0, 1000, 1000};
     ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
     DRect other{100, 100, 600, 600};
@@ -203,7 +203,7 @@ TEST_F(ViewTools, TheHotlinkToolRunsTheWorkspaceItsObjectNamesOnRelease) {
                "Create Table Linked (A Integer) File \""
             << here << "/linked.tab\"\n";
     }
-    Open(kPlane, "");
+    Open(kViewPlane, "");
     DRect v{0, 0, 1000, 1000};
     ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
     ASSERT_TRUE(
