@@ -79,15 +79,22 @@ Flag16 ToggleFloating(C command, int kind) {
 Flag16 ApplicationTool(C command) {
     AppRec* app = RunningApp();
     if (!app) return 0;
+    // The running program's own tool button becomes the current button, and
+    // its tool the current tool (which by itself would leave no button).
+    const ButtonRec* own = nullptr;
     if (ButtonPadRec* pad = ButtonPadRecord(nullptr, 1)) {
         for (const ButtonRec& b : pad->buttons) {
-            if (b.owner == app && b.id > 0) {
-                ButtonCurrentCopy(&b);
+            if (b.owner == app && b.kind == kPadButtonTool) {
+                own = &b;
                 break;
             }
         }
     }
-    return CommandNotBuilt(command);
+    if (!own) return CommandNotBuilt(command);
+    const ButtonRec button = *own;
+    ToolSelect(command);
+    ButtonCurrentCopy(&button);
+    return 1;
 }
 
 Flag16 RedistrictWhenSelected(C command) {

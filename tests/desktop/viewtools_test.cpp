@@ -21,10 +21,10 @@ const Rgb kTownInk{0, 0, 0};
 class ViewToolsOnDesk : public ::testing::Test {
   protected:
     // Opens the towns' map with the tool of `command` current and finds the towns.
-    void Open(int command, const std::string& more = "") {
+    void Open(int command, const std::string& more = "", const std::string& last = "") {
         std::string why;
         ASSERT_TRUE(desk.Start(&why)) << why;
-        PrepareRunFolders(&options);
+        if (work.empty()) PrepareRunFolders(&options);
         work = options.workDir;
         ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), work));
         ASSERT_TRUE(WriteTextFile(work + "/towns.kws", std::string(kWorkspaceHeader) +
@@ -32,7 +32,7 @@ class ViewToolsOnDesk : public ::testing::Test {
                                                            "Map From Towns\n" +
                                                            more + SeenStatements(work + "/start.tab") +
                                                            "Run Menu Command " + std::to_string(command) +
-                                                           "\n"));
+                                                           "\n" + last));
         ASSERT_TRUE(desk.Launch(&app, {"towns.kws"}, options, &why)) << why;
         frame = app.WaitForTitle("Orvane");
         ASSERT_NE(frame.id, 0u) << "no frame\n" << app.Err();
@@ -212,6 +212,39 @@ TEST_F(ViewToolsOnDesk, TheInfoToolShowsTheRowUnderTheClickInTheMessageWindow) {
     after = desk.WaitForStill(frame.area);
     KeepShot(after, "view-tools-info");
     EXPECT_TRUE(shown) << "no rows shown\n" << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+TEST_F(ViewToolsOnDesk, AProgramsToolCallsItsHandlerOnAMapClick) {
+    ORV_REQUIRE_DESK_TOOLS();
+    // A program with a tool handler: its Main chooses its tool, the handler
+    // prints where Print writes (the message window).
+    std::string why;
+    PrepareRunFolders(&options);
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/tool.lst",
+                              "version 780\nproc Main\n"
+                              "  stmt Run Menu Command {1720}\nend\n"
+                              "proc ToolHandler\n"
+                              "  stmt Print {\"the tool was used here\"}\nend\n"));
+    const std::string program = OrvProgramPath();
+    ChildSpec spec;
+    spec.argv = {program.substr(0, program.rfind('/')) + "/ksxasm", options.workDir + "/tool.lst",
+                 options.workDir + "/tool.ksx"};
+    ChildProcess assembler;
+    ASSERT_TRUE(assembler.Start(spec, &why)) << why;
+    ASSERT_TRUE(assembler.WaitExit(ScaledMs(10000)));
+    ASSERT_EQ(assembler.ExitCode(), 0);
+    Open(1701, "", "Run Application \"" + options.workDir + "/tool.ksx\"\n");
+    Image still = desk.WaitForStill(frame.area);
+    desk.Click(townX, townY);
+    bool called = false;
+    const Rect lower{0, before.height / 2, before.width, before.height / 2};
+    Image after = desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return CountDiffering(now, still, lower, 8) > 200; }, 5000,
+        &called);
+    after = desk.WaitForStill(frame.area);
+    KeepShot(after, "view-tools-program-tool");
+    EXPECT_TRUE(called) << "the handler was not called\n" << app.Err();
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
