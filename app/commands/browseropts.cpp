@@ -3,15 +3,18 @@
 
 #include <cstdio>
 
+#include "commands/dispatch.h"
 #include "commands/dlgvalues.h"
 #include "core/basics.h"
 #include "core/messages.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
+#include "docwins/browser.h"
 #include "frame/help.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
 #include "kestrel/runtext.h"
+#include "mapwin/mapsys.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
@@ -56,6 +59,29 @@ std::int32_t BrowserOptionsProc(PwlWindow* w, PwlEvent* e) {
     return 1;
 }
 
+constexpr int kBrowserGridDialog = 3635;
+enum : int { kIdGridBox = 4 };
+
+std::int32_t BrowserGridProc(PwlWindow* w, PwlEvent* e) {
+    auto* on = reinterpret_cast<std::int16_t*>(pwl_win_get_data(w));
+    if (!on) return 1;
+    if (e->kind == kPwlEvCreate) {
+        if (PwlWindow* c = pwl_ctl_get(w, kIdGridBox)) pwl_ctl_set_checked(c, *on ? 1 : 0);
+    } else if (e->kind == kPwlEvClose) {
+        pwl_win_destroy(w);
+    } else if (e->kind == kPwlEvControl) {
+        const int id = e->control.id;
+        if (id == kIdGridBox) {
+            *on = *on ? 0 : 1;
+            if (PwlWindow* c = pwl_ctl_get(w, kIdGridBox)) pwl_ctl_set_checked(c, *on ? 1 : 0);
+        } else if (id == 1 || id == 2) {
+            // Cancel gives the state the dialog began with.
+            if (id == 2) *on = -1;
+            pwl_win_destroy(w);
+        }
+    }
+    return 1;
+}
 }  // namespace
 
 std::int16_t RedistrictBrowseModeGet() {
@@ -116,4 +142,27 @@ Flag16 BrowserOptionsDialog(const BrowserOptionsTarget* t) {
         return 0;
     BrowserOptionsApply(t, &s);
     return s.result;
+}
+
+Flag16 BrowserGridCommand() {
+    PwlWindow* window = nullptr;
+    BrowserRec* rec = BrowserFront(&window);
+    if (!rec) return 0;
+    const std::int16_t before = rec->gridOn ? 1 : 0;
+    std::int16_t on = before;
+    std::string title = LoadResString(kStrBrowserOptionsTitle), grid = LoadResString(kStrBrowserOptionsGrid),
+                cancel = LoadResString(kStrCancel);
+    const PwlControlDef defs[] = {
+        DialogDef(kPwlTypeModal, 40, 40, 82, 200, title.c_str(), 0),
+        DialogDef(kPwlCtlCheckBox, 8, 8, 18, 150, grid.c_str(), kIdGridBox),
+        DialogDef(kPwlCtlPushButton, 26, 8, 40, 58, "OK", 1, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 26, 64, 40, 114, cancel.c_str(), 2),
+        PwlControlDef{},
+    };
+    if (!RunNumberedDialog(kBrowserGridDialog, defs, kBrowserOptsEvents, BrowserGridProc,
+                           reinterpret_cast<PwlAttrValue>(&on)))
+        return 0;
+    // An unchanged box runs nothing; the statement is what a recorded session replays.
+    if (on < 0 || on == before || !CommandWindowStillOpen(window)) return 1;
+    return RunStatementText(BrowserGridStatement(MapSysIdOf(window), on).c_str(), 1);
 }

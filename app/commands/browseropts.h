@@ -32,3 +32,6 @@ Flag16 BrowserOptionsDialog(const BrowserOptionsTarget* target);
 // What OK applies (the statements run, the preferences written).
 void BrowserOptionsApply(const BrowserOptionsTarget* target, const BrowserOptionsState* state);
 std::string BrowserGridStatement(std::int32_t window, int on);
+
+// The grid dialog of the front browser: a Set Browse statement applies a changed box.
+Flag16 BrowserGridCommand();

@@ -5,13 +5,20 @@
 #include <string>
 
 #include "commands/about.h"
+#include "commands/browseropts.h"
+#include "commands/colstats.h"
 #include "commands/dispatch.h"
 #include "commands/fileopen.h"
+#include "commands/layerctl.h"
+#include "commands/pickers.h"
+#include "commands/prefshub.h"
 #include "commands/updcol.h"
 #include "core/apprec.h"
 #include "core/boxes.h"
 #include "core/messages.h"
+#include "dialogs/prefdlgs.h"
 #include "dialogs/toolmgr.h"
+#include "docwins/browser.h"
 #include "frame/appinit.h"
 #include "frame/floatwin.h"
 #include "frame/help.h"
@@ -131,14 +138,17 @@ const CommandEntry kTable[] = {
     // Editing, options and queries.
     {201, 201, [](C) { return UndoRun(); }},
     {204, 204, CommandNotBuilt},                                    // EditPaste
-    {208, 208, CommandNotBuilt},                                    // preferences
-    {210, 216, CommandNotBuilt},
+    {208, 208, PrefsHubCmd},
+    {210, 213, CommandNotBuilt},
+    {214, 214, [](C) { return FolderPrefsDialog(); }},
+    {215, 215, [](C) { return LegendPrefsDialog(); }},
+    {216, 216, CommandNotBuilt},
     {217, 217, [](C) { return PrinterResetDefault(); }},
     {218, 218, CommandNotBuilt},
     {301, 302, CommandNotBuilt},                                    // Select, SQL Select
     {304, 304, [](C) { CursorBeginWait(); return SelectionSetRow(nullptr, 0, -1, 0); }},
     {305, 306, CommandNotBuilt},                                    // Find, Find Selection
-    {309, 309, CommandNotBuilt},                                    // column statistics
+    {309, 309, ColumnStatsCommand},
     {311, 311, CommandNotBuilt},                                    // Invert Selection
     // Tables and styles.
     {401, 404, CommandNotBuilt},
@@ -147,7 +157,8 @@ const CommandEntry kTable[] = {
     {413, 422, CommandNotBuilt},
     {501, 504, CommandNotBuilt},
     // Windows.
-    {601, 604, CommandNotBuilt},                                    // New Browser, Map, Graph, Layout
+    {601, 601, [](C) { return DlgChooseTablesRun(kStrStmtBrowse, 2570, TableIsListable); }},
+    {602, 604, CommandNotBuilt},                                    // New Map, Graph, Layout
     {605, 605, [](C) -> Flag16 { ToolbarsDialogCmd(); return 1; }},
     {606, 606, [](C c) { return ToggleFloating(c, kWinKindLegend); }},
     {607, 607, [](C c) { return ToggleFloating(c, kWinKindStatistics); }},
@@ -161,9 +172,14 @@ const CommandEntry kTable[] = {
     {617, 617, CommandNotBuilt},                                    // custom-colour editor
     {618, 618, [](C c) -> Flag16 { FrameOwnCommand(nullptr, c); return 1; }},  // the message window again
     {620, 699, [](C c) { return WindowListRaise(c - 620); }},
+    {702, 702, [](C c) { return BrowserFrontCommand(c); }},        // New Row
+    {703, 703, [](C) { return BrowserGridCommand(); }},
+    {704, 704, CommandNotBuilt},                                    // BrowserFieldsDialog
     {705, 705, RedistrictWhenSelected},
     {706, 706, RedistrictWhenOneSelected},
     {707, 709, CommandNotBuilt},
+    // Maps.
+    {801, 801, LayerControlCommand},
     // Help.
     {1202, 1202, [](C) { return HelpContents(1); }},
     {1203, 1203, [](C) { return HelpSearch(""); }},

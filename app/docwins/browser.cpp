@@ -53,6 +53,19 @@ void DefaultFont(FontStyle* font) {
     font->backColour = 0xFFFFFF;
 }
 
+// A new window without a rectangle: whole columns for half the frame's
+// width and rows for half its height, at most the table's.
+void PlaceNew(PwlWindow* w, const BrowserRec* rec) {
+    int areaWidth = 0, areaHeight = 0, barHeight = 0, barWidth = 0;
+    BrowserSysFrameArea(&areaWidth, &areaHeight);
+    if (areaWidth <= 0 || areaHeight <= 0) return;
+    BrowserSysScrollBarSizes(&barHeight, &barWidth);
+    // The window is placed by its client rectangle, so no frame is added here.
+    int width = 0, height = 0;
+    BrowserDefaultSize(rec, areaWidth, areaHeight, 0, 0, barHeight, &width, &height);
+    BrowserSysPlace(w, width + barWidth - 1, height);
+}
+
 }  // namespace
 
 std::int64_t BrowserFetchCount() {
@@ -241,7 +254,8 @@ Flag16 BrowserCreate(TableRec* table, std::int32_t columnCount, QueryColumn* col
     rec->beepOnRefusedEdit = 1;
     DefaultFont(&rec->font);
     std::int16_t where[4] = {30, 30, 330, 530};
-    if (rect && rect[2] > rect[0] && rect[3] > rect[1]) std::memcpy(where, rect, sizeof where);
+    const bool given = rect && rect[2] > rect[0] && rect[3] > rect[1];
+    if (given) std::memcpy(where, rect, sizeof where);
     PwlWindow* w = BrowserSysCreate(where, rec);
     if (!w || !MapSysIsValid(w)) {
         FreeColumns(rec);
@@ -251,6 +265,7 @@ Flag16 BrowserCreate(TableRec* table, std::int32_t columnCount, QueryColumn* col
     BrowserSysSetTitle(w, table->alias);
     WinTableListAdd(1, w, table);
     BrowserMeasureFont(w, rec);
+    if (!given) PlaceNew(w, rec);
     rec->firstRow = 1;
     rec->firstColumn = 0;
     WinLayoutScrollBars(w, nullptr);
@@ -261,6 +276,11 @@ Flag16 BrowserCreate(TableRec* table, std::int32_t columnCount, QueryColumn* col
     BrowserSetScroll(w, rec, firstColumn >= 256 ? 0 : firstColumn, firstRow < 1 ? 1 : firstRow);
     BrowserSysInvalidateAll(w);
     BrowserUpdateStatusText(w, rec);
+    // A browser that opens in front shows its own menu at once.
+    if (w == BrowserSysFront()) {
+        BrowserSysMenusFront();
+        BrowserUpdateMenus(w, rec);
+    }
     if (window) *window = w;
     return 1;
 }

@@ -58,6 +58,12 @@ struct BrowserRec {
     std::int16_t screen = 1;
     // The scroll bars as last set: column range and position, row range and position.
     std::int32_t bars[4] = {-1, -1, -1, -1};
+    // The mouse drag under way: its zone kind (0 none), where a resize line
+    // stands, and whether the drag changed the window.
+    std::int16_t dragKind = 0;
+    std::int32_t resizeX = -1;
+    std::int16_t dragChanged = 0;
+    std::int16_t dragReplace = 1;
 };
 
 // ---- layout arithmetic (pure: the record's widths, row height and counts) ----
@@ -92,6 +98,26 @@ int BrowserScrollShift(const BrowserRec* rec);
 std::int32_t BrowserScrollTarget(const BrowserRec* rec, int direction, int step, int position,
                                  std::int32_t row, int clientWidth, int clientHeight);
 
+// What a key does to the view (no cell editor open): direction 11 rows, 12
+// columns with a scroll step (1 line back, 2 line forward, 3 page back, 4
+// page forward, 5 to `to`); direction -1 deletes the selected rows; 0 nothing.
+struct BrowserKeyMove {
+    int direction = 0;
+    int step = 0;
+    std::int32_t to = 0;
+};
+BrowserKeyMove BrowserKeyAction(const BrowserRec* rec, int key, int clientWidth, int clientHeight);
+// The size of a new browser (no rectangle given) in a frame area: whole
+// columns for half the area's width, whole rows for half its height and at
+// most the row count; extra the window's outer size less its client size.
+void BrowserDefaultSize(const BrowserRec* rec, int areaWidth, int areaHeight, int extraWidth, int extraHeight,
+                        int scrollBarHeight, int* width, int* height);
+// The column a header drag moves to: the limits of the column's own band,
+// widened so that the neighbour's place is reached once the pointer passes it.
+void BrowserMoveLimits(const BrowserRec* rec, std::int32_t column, int clientWidth, int* left, int* right);
+// The display width (characters, 0..255) a resize ending at x gives the column.
+int BrowserWidthAtX(const BrowserRec* rec, std::int32_t column, int x);
+
 // ---- the window ----
 // Creates a browser of a table with the columns (taken over, freed on
 // failure), the first row and column shown, and a rectangle (top, left,
@@ -115,6 +141,24 @@ void BrowserDraw(PwlWindow* window, BrowserRec* rec, int screen);
 Flag16 BrowserFetchRow(BrowserRec* rec, std::int32_t row, BrowserRowSlot* slot);
 // How many rows the browsers have read (for the scrolling tests).
 std::int64_t BrowserFetchCount();
+
+// A command the browser answers itself on its window (new row 702, delete
+// the selected rows 205, select all 303); 0 when it is none of them.
+Flag16 BrowserCommand(PwlWindow* window, BrowserRec* rec, int command);
+// The same for the front window, when it is a browser; 0 otherwise.
+Flag16 BrowserFrontCommand(int command);
+// The front window's browser (and its window), or null.
+BrowserRec* BrowserFront(PwlWindow** window);
+// Appends an empty row and opens the editor on its first editable cell.
+Flag16 BrowserNewRow(PwlWindow* window, BrowserRec* rec);
+// Moves a column one place (left: -1, right: +1); 1 when it moved.
+Flag16 BrowserMoveColumn(PwlWindow* window, BrowserRec* rec, std::int32_t column, int step);
+// Gives a column a display width in characters and lays out again.
+void BrowserSetColumnWidth(PwlWindow* window, BrowserRec* rec, std::int32_t column, int width);
+// The window is read-only (1) or takes the table's own access again (0).
+void BrowserSetReadOnly(PwlWindow* window, BrowserRec* rec, int on);
+// The menus of the front browser: the Browse menu's and the edit commands' states.
+void BrowserUpdateMenus(PwlWindow* window, BrowserRec* rec);
 
 // ---- selection and editing ----
 // A click on a row button or with the selection tool: mode 0 replaces, 1

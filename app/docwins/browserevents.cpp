@@ -12,6 +12,7 @@
 #include "docwins/browser.h"
 #include "docwins/browsersys.h"
 #include "frame/notify.h"
+#include "frame/winstmts.h"
 #include "frame/winwrap.h"
 #include "geometry/idset.h"
 #include "kestrel/expr.h"
@@ -105,18 +106,19 @@ void BrowserPlaceEditorAfterScroll(PwlWindow* window, BrowserRec* rec) {
     (void)window;
 }
 
-void BrowserSelectRow(PwlWindow* window, BrowserRec* rec, std::int32_t row, int mode) {
-    if (!rec || row < 1 || row > rec->rowCount) return;
-    if (!AcquireTable(rec->table)) return;
+namespace {
+
+// Rows from..to (view numbers) into the selection: mode 1 adds, 0 removes, 2 toggles.
+void SelectRowRun(PwlWindow* window, BrowserRec* rec, std::int32_t from, std::int32_t to, int mode,
+                  int replace) {
+    if (from > to) std::swap(from, to);
+    from = std::max(from, 1);
+    to = std::min(to, rec->rowCount);
+    if (from > to || !AcquireTable(rec->table)) return;
     IdSet ids = nullptr;
     if (!IdSetCreate(&ids)) {
         ReleaseTable(rec->table);
         return;
-    }
-    std::int32_t from = row, to = row;
-    if (mode == 1 && gAnchorRow >= 1) {
-        from = std::min(gAnchorRow, row);
-        to = std::max(gAnchorRow, row);
     }
     BaseTableRec* base = SelectionBaseOf(rec->table);
     for (std::int32_t r = from; r <= to; ++r) {
@@ -124,12 +126,21 @@ void BrowserSelectRow(PwlWindow* window, BrowserRec* rec, std::int32_t row, int 
         if (id > 0) IdSetAdd(&ids, id);
     }
     ReleaseTable(rec->table);
-    if (mode != 1) gAnchorRow = row;
-    // A click replaces the selection, Shift makes it the run from the anchor, Ctrl toggles one row.
-    SelectionUpdate(rec->table, window, 0, &ids, mode == 3 ? 2 : 1, mode == 3 ? 0 : 1);
+    SelectionUpdate(rec->table, window, 0, &ids, mode, replace);
     FreeHandle(&ids);
     // The other windows of the table hear of it from the selection; this one repaints its marks.
     BrowserSysInvalidateAll(window);
+}
+
+}  // namespace
+
+void BrowserSelectRow(PwlWindow* window, BrowserRec* rec, std::int32_t row, int mode) {
+    if (!rec || row < 1 || row > rec->rowCount) return;
+    std::int32_t from = row;
+    if (mode == 1 && gAnchorRow >= 1) from = gAnchorRow;
+    if (mode != 1) gAnchorRow = row;
+    // A click replaces the selection, Shift makes it the run from the anchor, Ctrl toggles one row.
+    SelectRowRun(window, rec, from, row, mode == 3 ? 2 : 1, mode == 3 ? 0 : 1);
 }
 
 Flag16 BrowserEndEdit(PwlWindow* window, BrowserRec* rec, int commit) {
@@ -226,25 +237,160 @@ void NextCell(PwlWindow* window, BrowserRec* rec, int step) {
     BrowserBeginEdit(window, rec, row, column);
 }
 
+void ClientExtent(PwlWindow* window, int* width, int* height) {
+    PwlRect r{};
+    WinGetClientRect(window, &r);
+    *width = r.right - r.left;
+    *height = r.bottom - r.top;
+}
+
+bool TableWritable(const BrowserRec* rec) {
+    return !rec->readOnly && TableIsEditable(rec->table);
+}
+
+// The selection's rows are this table's rows (the window shows the selection).
+bool ShowsSelection(const BrowserRec* rec) {
+    TableRec* t = nullptr;
+    if (!SelectionGetTable(&t, nullptr) || !t) return false;
+    return SelectionBaseOf(t) == SelectionBaseOf(rec->table);
+}
+
+void EndDrag(PwlWindow* window, BrowserRec* rec) {
+    BrowserSysCapture(window, 0);
+    rec->dragKind = 0;
+    rec->dragging = 0;
+    rec->hitColumn = rec->hitRow = -1;
+    rec->resizeX = -1;
+}
+
 void MouseDown(PwlWindow* window, BrowserRec* rec, const BrowserEvent* event) {
     const int x = event->h, y = event->v;
     const BrowserZone* z = BrowserZoneAt(rec, x, y);
     if (!z) return;
     const std::int32_t row = BrowserRowAtY(rec, y);
-    switch (z->id & 0xFF) {
+    const int kind = z->id & 0xFF;
+    const std::int32_t column = (z->id >> 8) & 0xFF;
+    if (kind != kZoneCells) {
+        // An edit that was refused keeps its cell; no drag starts then.
+        const int errors = ErrCount();
+        BrowserEndEdit(window, rec, 1);
+        if (ErrCount() > errors) return;
+    }
+    switch (kind) {
         case kZoneButtons:
-            BrowserEndEdit(window, rec, 1);
-            if (row >= 1) BrowserSelectRow(window, rec, row, event->shift ? 1 : event->control ? 3 : 0);
-            break;
-        case kZoneCells: {
-            const std::int32_t column = (z->id >> 8) & 0xFF;
             if (row < 1) break;
-            if (!BrowserBeginEdit(window, rec, row, column)) BrowserEndEdit(window, rec, 1);
+            // The row marks follow the pointer; the selection changes at release.
+            rec->dragKind = kZoneButtons;
+            rec->dragReplace = event->shift ? 0 : 1;
+            rec->dragAnchor = rec->dragEnd = row;
+            rec->dragState = static_cast<std::int16_t>(event->shift ? 1 : event->control ? 3 : 0);
+            rec->dragging = 1;
+            BrowserSysCapture(window, 1);
+            break;
+        case kZoneHeader:
+            rec->hitColumn = BrowserColumnAtX(rec, x);
+            if (rec->hitColumn < 0) break;
+            rec->dragKind = kZoneHeader;
+            rec->dragging = 1;
+            BrowserSysCapture(window, 1);
+            break;
+        case kZoneResize:
+            rec->hitColumn = column;
+            rec->dragKind = kZoneResize;
+            rec->resizeX = x;
+            rec->dragging = 1;
+            BrowserSysCapture(window, 1);
+            break;
+        case kZoneCells:
+            if (row < 1) break;
+            if (!BrowserBeginEdit(window, rec, row, column)) {
+                BrowserEndEdit(window, rec, 1);
+                if (rec->beepOnRefusedEdit && rec->readOnly) BrowserSysBeep();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void MouseDrag(PwlWindow* window, BrowserRec* rec, const BrowserEvent* event) {
+    const int x = event->h, y = event->v;
+    switch (rec->dragKind) {
+        case kZoneButtons: {
+            std::int32_t to = 0;
+            if (y < rec->dataTop) {
+                if (rec->firstRow > 1) BrowserScroll(window, rec, 11, 1, 0, 0);
+                to = rec->firstRow;
+            } else if (y >= rec->dataBottom) {
+                if (rec->lastRow < rec->rowCount) BrowserScroll(window, rec, 11, 2, 0, 0);
+                to = rec->lastRow;
+            } else {
+                to = BrowserRowAtY(rec, y);
+            }
+            if (to >= 1) rec->dragEnd = std::min(to, rec->rowCount);
+            break;
+        }
+        case kZoneHeader: {
+            int w = 0, h = 0, left = 0, right = 0;
+            ClientExtent(window, &w, &h);
+            BrowserMoveLimits(rec, rec->hitColumn, w, &left, &right);
+            if (x < left)
+                BrowserMoveColumn(window, rec, rec->hitColumn, -1);
+            else if (x > right)
+                BrowserMoveColumn(window, rec, rec->hitColumn, 1);
+            break;
+        }
+        case kZoneResize:
+            rec->resizeX = x;
+            break;
+        default:
+            break;
+    }
+}
+
+void MouseUp(PwlWindow* window, BrowserRec* rec) {
+    switch (rec->dragKind) {
+        case kZoneButtons:
+            if (rec->dragEnd == rec->dragAnchor) {
+                BrowserSelectRow(window, rec, rec->dragAnchor, rec->dragState);
+            } else if (rec->dragReplace) {
+                // A plain drag selects the row it ends on.
+                BrowserSelectRow(window, rec, rec->dragEnd, 0);
+            } else {
+                // With Shift the run gets the opposite of the anchor row's state.
+                std::int32_t id = 0;
+                if (AcquireTable(rec->table)) {
+                    id = TableBaseRowOf(rec->table, rec->dragAnchor, SelectionBaseOf(rec->table));
+                    ReleaseTable(rec->table);
+                }
+                const int state = id > 0 && SelectionHasRow(rec->table, id) ? 0 : 1;
+                SelectRowRun(window, rec, rec->dragAnchor, rec->dragEnd, state, 0);
+                gAnchorRow = rec->dragAnchor;
+            }
+            break;
+        case kZoneResize: {
+            // The pointer may not pass the column's own left edge and one character.
+            const std::int32_t c = rec->hitColumn;
+            if (c >= 0 && c < rec->columnCount)
+                BrowserSetColumnWidth(window, rec, c, BrowserWidthAtX(rec, c, rec->resizeX));
             break;
         }
         default:
-            BrowserEndEdit(window, rec, 1);
             break;
+    }
+    EndDrag(window, rec);
+}
+
+void KeyPressed(PwlWindow* window, BrowserRec* rec, int key) {
+    int w = 0, h = 0;
+    ClientExtent(window, &w, &h);
+    const BrowserKeyMove m = BrowserKeyAction(rec, key, w, h);
+    if (m.direction == -1) {
+        BrowserCommand(window, rec, 205);
+    } else if (m.direction == 11) {
+        BrowserScroll(window, rec, 11, m.step, 0, m.step == 5 ? m.to : 0);
+    } else if (m.direction == 12) {
+        BrowserScroll(window, rec, 12, m.step, m.to, 0);
     }
 }
 
@@ -252,6 +398,7 @@ void Notified(PwlWindow* window, BrowserRec* rec, NotifyEvent* n) {
     switch (n->code) {
         case kNotifySelectionChanged:
             if (n->sender != window) BrowserSysInvalidateAll(window);
+            BrowserUpdateMenus(window, rec);
             break;
         case kNotifyTableLeaving:
             BrowserClose(window);
@@ -297,12 +444,35 @@ int BrowserOnEvent(PwlWindow* window, const BrowserEvent* event, void* record) {
                 BrowserScroll(window, rec, event->kind == kBrEvVScroll ? 11 : 12, event->code,
                               event->position, 0);
             return 1;
+        case kBrEvFocus:
+            if (event->active) {
+                BrowserSysMenusFront();
+                BrowserUpdateMenus(window, rec);
+                BrowserUpdateStatusText(window, rec);
+            }
+            return 0;
         case kBrEvMouseDown:
         case kBrEvMouseDouble:
-            MouseDown(window, rec, event);
+            if (event->button == 1) {
+                if (!rec->dragKind) BrowserSysShortcut(window, event->h, event->v);
+            } else if (event->button == 0 && !rec->dragKind) {
+                MouseDown(window, rec, event);
+            }
+            return 1;
+        case kBrEvMouseMove:
+            if (rec->dragKind) MouseDrag(window, rec, event);
+            return 1;
+        case kBrEvMouseUp:
+            // Only the button that began a drag ends it.
+            if (rec->dragKind && event->button == 0) MouseUp(window, rec);
             return 1;
         case kBrEvChar:
-            if (!rec->editor) return 0;
+            if (rec->dragKind) return 1;
+            if (!rec->editor) {
+                if (BrowserKeyAction(rec, event->key, 0, 0).direction == 0) return 0;
+                KeyPressed(window, rec, event->key);
+                return 1;
+            }
             if (event->key == 13) {
                 BrowserEndEdit(window, rec, 1);
                 return 1;
@@ -317,6 +487,10 @@ int BrowserOnEvent(PwlWindow* window, const BrowserEvent* event, void* record) {
             }
             return 0;
         default:
+            if ((event->command == 205 || event->command == 303) && !rec->editor) {
+                BrowserCommand(window, rec, event->command);
+                return 1;
+            }
             if (event->command == 201 && !rec->editor) {
                 // Undo: the last table edit goes back, and the rows show it.
                 UndoRun();
@@ -327,4 +501,140 @@ int BrowserOnEvent(PwlWindow* window, const BrowserEvent* event, void* record) {
             }
             return 0;
     }
+}
+
+Flag16 BrowserCommand(PwlWindow* window, BrowserRec* rec, int command) {
+    if (!rec) return 0;
+    switch (command) {
+        case 702:
+            return BrowserNewRow(window, rec);
+        case 205:
+            // Only the selection this table shows, and only where rows may go.
+            if (!TableWritable(rec) || !ShowsSelection(rec)) return 0;
+            BrowserEndEdit(window, rec, 1);
+            return TableDeleteSelectedRows(0);
+        case 303:
+            CursorBeginWait();
+            SelectionUpdate(rec->table, window, -1, nullptr, 1, 1);
+            BrowserSysInvalidateAll(window);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+BrowserRec* BrowserFront(PwlWindow** window) {
+    PwlWindow* w = BrowserSysFront();
+    BrowserRec* rec = w ? BrowserFromWindow(w) : nullptr;
+    if (window) *window = rec ? w : nullptr;
+    return rec;
+}
+
+Flag16 BrowserFrontCommand(int command) {
+    PwlWindow* w = nullptr;
+    BrowserRec* rec = BrowserFront(&w);
+    return rec ? BrowserCommand(w, rec, command) : 0;
+}
+
+Flag16 BrowserNewRow(PwlWindow* window, BrowserRec* rec) {
+    if (!rec) return 0;
+    BrowserEndEdit(window, rec, 1);
+    if (rec->readOnly) {
+        if (rec->beepOnRefusedEdit) BrowserSysBeep();
+        return 0;
+    }
+    std::int32_t last = 0;
+    if (!TableInsertRows(rec->table, nullptr, nullptr, 1, &last)) return 0;
+    rec->rowCount = TableRowCount(rec->table);
+    const std::int32_t row = rec->rowCount;
+    std::int32_t column = -1;
+    for (std::int32_t c = 0; c < rec->columnCount && column < 0; ++c)
+        if (rec->columns[c].editable && EditableType(rec->columns[c].type)) column = c;
+    BrowserRelayout(window, rec);
+    if (column < 0) {
+        BrowserSetScroll(window, rec, 0, row);
+    } else {
+        const std::int32_t first =
+            column >= rec->firstColumn && column <= rec->lastColumn ? rec->firstColumn : column;
+        if (row < rec->firstRow || row > rec->lastRow || first != rec->firstColumn)
+            BrowserSetScroll(window, rec, first, row);
+        BrowserBeginEdit(window, rec, row, column);
+    }
+    BrowserSysInvalidateAll(window);
+    BrowserUpdateStatusText(window, rec);
+    return 1;
+}
+
+Flag16 BrowserMoveColumn(PwlWindow* window, BrowserRec* rec, std::int32_t column, int step) {
+    const std::int32_t to = column + (step < 0 ? -1 : 1);
+    if (!rec || column < 0 || column >= rec->columnCount || to < 0 || to >= rec->columnCount) return 0;
+    std::swap(rec->columns[column], rec->columns[to]);
+    if (rec->cursorColumn == column)
+        rec->cursorColumn = to;
+    else if (rec->cursorColumn == to)
+        rec->cursorColumn = column;
+    if (rec->hitColumn == column) rec->hitColumn = to;
+    // The moved column stays in view.
+    if (to < rec->firstColumn) rec->firstColumn = to;
+    BrowserRelayout(window, rec);
+    if (to > rec->lastColumn || (to == rec->lastColumn && rec->columnEdges.size() >= 2 &&
+                                 rec->columnEdges.back() > rec->dataRight && to > rec->firstColumn)) {
+        int w = 0, h = 0;
+        ClientExtent(window, &w, &h);
+        rec->firstColumn = std::min(rec->firstColumn + 1, BrowserMaxFirstColumn(rec, w));
+        BrowserRelayout(window, rec);
+    }
+    rec->dragChanged = 1;
+    BrowserPlaceEditorAfterScroll(window, rec);
+    BrowserSysInvalidateAll(window);
+    NotifyWindowChanged(window);
+    return 1;
+}
+
+void BrowserSetColumnWidth(PwlWindow* window, BrowserRec* rec, std::int32_t column, int width) {
+    if (!rec || column < 0 || column >= rec->columnCount) return;
+    width = std::clamp(width, 0, 255);
+    if (rec->columns[column].browserWidth == width) return;
+    rec->columns[column].browserWidth = static_cast<std::uint8_t>(width);
+    int w = 0, h = 0;
+    ClientExtent(window, &w, &h);
+    rec->firstColumn = std::min(rec->firstColumn, BrowserMaxFirstColumn(rec, w));
+    BrowserRelayout(window, rec);
+    BrowserPlaceEditorAfterScroll(window, rec);
+    BrowserSysInvalidateAll(window);
+    NotifyWindowChanged(window);
+}
+
+void BrowserSetReadOnly(PwlWindow* window, BrowserRec* rec, int on) {
+    if (!rec) return;
+    if (on) {
+        BrowserEndEdit(window, rec, 1);
+        rec->readOnly = 1;
+        rec->beepOnRefusedEdit = 0;
+    } else {
+        rec->readOnly = TableIsEditable(rec->table) ? 0 : 1;
+        rec->beepOnRefusedEdit = 1;
+    }
+    BrowserLayoutColumns(rec);
+    BrowserUpdateMenus(window, rec);
+}
+
+void BrowserUpdateMenus(PwlWindow* window, BrowserRec* rec) {
+    if (!rec || window != BrowserSysFront()) return;
+    const bool editable = TableWritable(rec);
+    const bool notQuery = editable && !TableReadsRowIds(rec->table);
+    const bool shows = ShowsSelection(rec);
+    for (int c : {111, 112}) BrowserSysEnable(c, 1);
+    BrowserSysEnable(205, editable && shows);
+    BrowserSysEnable(702, notQuery);
+    BrowserSysEnable(703, 1);
+    BrowserSysCheck(703, rec->gridOn);
+    BrowserSysEnable(303, 1);
+}
+
+int BrowserOnOption(PwlWindow* window, int option, int value, void* record) {
+    auto* rec = static_cast<BrowserRec*>(record);
+    if (!rec || option != kWinOptReadOnly) return 0;
+    BrowserSetReadOnly(window, rec, value);
+    return 1;
 }

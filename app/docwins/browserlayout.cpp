@@ -230,3 +230,93 @@ void BrowserShiftRowSlots(BrowserRec* rec, std::int32_t d) {
         std::fill(s.end() + d, s.end(), BrowserRowSlot{});
     }
 }
+
+BrowserKeyMove BrowserKeyAction(const BrowserRec* rec, int key, int clientWidth, int clientHeight) {
+    BrowserKeyMove m;
+    auto set = [&m](int direction, int step, std::int32_t to) {
+        m.direction = direction;
+        m.step = step;
+        m.to = to;
+    };
+    switch (key) {
+        case 301:
+            set(11, 1, 0);
+            break;
+        case 302:
+            set(11, 2, 0);
+            break;
+        case 305:
+            set(11, 3, 0);
+            break;
+        case 306:
+            set(11, 4, 0);
+            break;
+        case 309:
+            set(11, 5, 1);
+            break;
+        case 310:
+            set(11, 5, BrowserMaxFirstRow(rec, clientHeight));
+            break;
+        case 304:
+            set(12, 1, 0);
+            break;
+        case 303:
+        case 9:
+            set(12, 2, 0);
+            break;
+        case 313:
+            set(12, 3, 0);
+            break;
+        case 314:
+            set(12, 4, 0);
+            break;
+        case 307:
+            set(12, 5, 0);
+            break;
+        case 308:
+            set(12, 5, BrowserMaxFirstColumn(rec, clientWidth));
+            break;
+        case 127:
+        case 8:
+        case 317:
+            set(-1, 0, 0);
+            break;
+        default:
+            break;
+    }
+    return m;
+}
+
+void BrowserDefaultSize(const BrowserRec* rec, int areaWidth, int areaHeight, int extraWidth, int extraHeight,
+                        int scrollBarHeight, int* width, int* height) {
+    const double h = BrowserHeaderHeight(rec), cw = rec->charWidth;
+    const auto target = static_cast<std::int32_t>(std::trunc((areaWidth - 3 * cw) / (2 * cw)));
+    auto rows = static_cast<std::int32_t>(std::trunc((areaHeight - h) / (2 * rec->rowHeight)));
+    rows = std::max(0, std::min(rows, rec->rowCount));
+    std::int32_t sum = 0;
+    for (int c = 0; c < rec->columnCount && (c == 0 || sum < target); ++c)
+        sum += rec->columns[c].browserWidth + 1;
+    *width = static_cast<int>(std::trunc(sum * cw + extraWidth + 3 * cw)) + 1;
+    *height = static_cast<int>(std::trunc(scrollBarHeight - 1 + extraHeight + h + rows * rec->rowHeight)) + 1;
+}
+
+void BrowserMoveLimits(const BrowserRec* rec, std::int32_t column, int clientWidth, int* left, int* right) {
+    const auto& e = rec->columnEdges;
+    const std::size_t i = static_cast<std::size_t>(column - rec->firstColumn);
+    *left = rec->dataLeft;
+    *right = rec->dataRight;
+    if (column < rec->firstColumn || i + 1 >= e.size()) return;
+    const double w = BrowserColumnWidth(rec, column);
+    double l = e[i], r = std::min<double>(e[i + 1], rec->dataRight);
+    if (i > 0) l = std::min(l, e[i - 1] + w);
+    if (i + 2 < e.size()) r = std::max(r, e[i + 2] - w);
+    *left = static_cast<int>(std::trunc(l));
+    *right = static_cast<int>(std::trunc(std::min<double>(r, clientWidth)));
+}
+
+int BrowserWidthAtX(const BrowserRec* rec, std::int32_t column, int x) {
+    const std::size_t i = static_cast<std::size_t>(column - rec->firstColumn);
+    if (column < rec->firstColumn || i >= rec->columnEdges.size()) return rec->columns[column].browserWidth;
+    const double w = std::trunc((x - rec->columnEdges[i] - rec->charWidth) / rec->charWidth);
+    return static_cast<int>(std::clamp(w, 0.0, 255.0));
+}

@@ -201,6 +201,7 @@ void BrowserStart() {
     BrowserSysInstall(1);
     BrowserWsInstall(1);
     BrowserPrintInstall(1);
+    BrowserSysOptionsInstall(1);
     FrameSetKindRelease(kBrowserKind, &ReleaseBrowser);
     StatementInstall(kKwBrowse, 0, &BrowseStmt);
     StatementInstall(kKwSet, kKwBrowse, &SetBrowseStmt);
@@ -217,6 +218,7 @@ void BrowserStop() {
     BrowserSysInstall(0);
     BrowserWsInstall(0);
     BrowserPrintInstall(0);
+    BrowserSysOptionsInstall(0);
     FrameSetKindRelease(kBrowserKind, nullptr);
     StatementInstall(kKwBrowse, 0, nullptr);
     StatementInstall(kKwSet, kKwBrowse, nullptr);

@@ -1,16 +1,25 @@
 // Window-layer services for the browser window.
 #include "docwins/browsersys.h"
 
+#include <algorithm>
+
 #include "frame/dispatch.h"
 #include "frame/editctl.h"
+#include "frame/hooks.h"
+#include "frame/menus.h"
 #include "frame/notify.h"
+#include "frame/shortcut.h"
 #include "frame/statusbar.h"
+#include "frame/tile.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
 #include "pwlwin/src/pwl_draw.h"
+#include "pwlwin/src/pwl_sysmetrics.h"
 #include "pwlwin/src/pwl_window.h"
 
 namespace {
+
+constexpr int kBrowserMenu = 8;
 
 PwlRect Rect(int l, int t, int r, int b) {
     auto c = [](int v) { return static_cast<int16_t>(v < -32000 ? -32000 : v > 32000 ? 32000 : v); };
@@ -34,6 +43,10 @@ void Handler(PwlWindow* window, PwlEvent* event, void* record) {
             e.v = event->mouse.v;
             e.shift = event->mouse.shift;
             e.control = event->mouse.control;
+            e.button = event->mouse.button;
+            break;
+        case kPwlEvFocus:
+            e.active = event->focus.active ? 1 : 0;
             break;
         case kPwlEvVScroll:
         case kPwlEvHScroll:
@@ -51,6 +64,7 @@ void Handler(PwlWindow* window, PwlEvent* event, void* record) {
     }
     e.notify = EventNotify(event);
     if (BrowserOnEvent(window, &e, record)) return;
+
     // Keys and edit commands the browser leaves go to an open cell editor.
     if (ProgEditCtl* editor = BrowserEditorOf(record))
         if (EditCtlEventHandler(window, editor, event)) return;
@@ -87,6 +101,55 @@ void BrowserSysStatus(const char* text) {
 
 void BrowserSysBeep() {
     pwl_beep();
+}
+
+void BrowserSysMenusFront() {
+    MenuFrontWindowChanged(kBrowserMenu);
+}
+
+void BrowserSysEnable(int command, int enable) {
+    MenuEnableCommand(command, enable);
+}
+
+void BrowserSysCheck(int command, int checked) {
+    MenuCheckCommand(command, checked);
+}
+
+void BrowserSysShortcut(PwlWindow* window, int h, int v) {
+    ShortcutMenuTrack(window, h, v);
+}
+
+void BrowserSysCapture(PwlWindow* window, int on) {
+    if (on)
+        MouseCaptureSet(window);
+    else if (MouseCaptureWindow() == window)
+        MouseCaptureRelease();
+}
+
+void BrowserSysFrameArea(int* width, int* height) {
+    PwlRect area{};
+    WinTileArea(&area);
+    *width = area.right - area.left;
+    *height = area.bottom - area.top;
+}
+
+void BrowserSysScrollBarSizes(int* horizontalHeight, int* verticalWidth) {
+    const int h = pwl_sys_metric(kPwlSmHScrollHeight), v = pwl_sys_metric(kPwlSmVScrollWidth);
+    *horizontalHeight = h > 0 ? h : 16;
+    *verticalWidth = v > 0 ? v : 16;
+}
+
+void BrowserSysPlace(PwlWindow* window, int width, int height) {
+    PwlRect r{};
+    WinGetRawClientRect(window, &r);
+    PwlPoint origin = pwl_point_make(0, 0);
+    PwlWindow* parent = pwl_win_get_parent(window);
+    if (parent) pwl_win_translate_points(window, parent, &origin, 1);
+    const int top = pwl_point_v(origin), left = pwl_point_h(origin);
+    r = PwlRect{static_cast<int16_t>(top), static_cast<int16_t>(left),
+                static_cast<int16_t>(std::min(top + height, 32000)),
+                static_cast<int16_t>(std::min(left + width, 32000))};
+    pwl_win_move(window, &r);
 }
 
 Flag16 BrowserSysNeedsUpdate(PwlWindow* window, int l, int t, int r, int b) {
@@ -156,4 +219,31 @@ void BrowserSysEditorHide(ProgEditCtl* editor) {
 
 void BrowserSysEditorClose(ProgEditCtl** editor) {
     CtlDestroy(editor);
+}
+
+namespace {
+
+std::int16_t (*gNextWindowOption)(PwlWindow*, int, int) = nullptr;
+
+std::int16_t BrowserWindowOption(PwlWindow* window, int option, int value) {
+    std::int32_t kind = 0;
+    void* record = nullptr;
+    if (WinGetRecord(window)) GetWindowKind(window, &kind, &record);
+    if (kind != kBrowserKind || !record)
+        return gNextWindowOption ? gNextWindowOption(window, option, value) : 0;
+    return BrowserOnOption(window, option, value, record) ? 1 : 0;
+}
+
+}  // namespace
+
+void BrowserSysOptionsInstall(int on) {
+    FrameHooks hooks = *FrameGetHooks();
+    if (on && hooks.windowOption != &BrowserWindowOption) {
+        gNextWindowOption = hooks.windowOption;
+        hooks.windowOption = &BrowserWindowOption;
+    } else if (!on && hooks.windowOption == &BrowserWindowOption) {
+        hooks.windowOption = gNextWindowOption;
+        gNextWindowOption = nullptr;
+    }
+    FrameSetHooks(&hooks);
 }

@@ -16,6 +16,8 @@ constexpr int kBrowserKind = 2;
 struct BrowserEvent {
     int kind;  // the window layer's event kinds (0 create ... 15 control)
     int h, v, shift, control;
+    int button;           // mouse events: 0 the left button, 1 the right, 2 another
+    int active;           // focus events: 1 gained
     int width, height;    // size events
     int code, position;   // scroll events
     int key;              // key events
@@ -23,6 +25,7 @@ struct BrowserEvent {
     NotifyEvent* notify;  // a notification, or null
 };
 enum : int {
+    kBrEvFocus = 2,
     kBrEvSize = 3,
     kBrEvUpdate = 4,
     kBrEvClose = 5,
@@ -37,6 +40,8 @@ enum : int {
 
 // The browser's side of its events: 1 when it handled the event.
 int BrowserOnEvent(PwlWindow* window, const BrowserEvent* event, void* record);
+// A Set Window option of the window (the frame's option numbers): 1 when the browser keeps it.
+int BrowserOnOption(PwlWindow* window, int option, int value, void* record);
 // The open cell editor of a browser's record, or null.
 ProgEditCtl* BrowserEditorOf(void* record);
 // Installs (or removes) the kind's handler, which decodes events for BrowserOnEvent.
@@ -51,6 +56,21 @@ Flag16 BrowserSysClosing(PwlWindow* window);
 PwlWindow* BrowserSysFront();
 void BrowserSysStatus(const char* text);
 void BrowserSysBeep();
+// The menu bar shows the browser's own menu (the front window changed).
+void BrowserSysMenusFront();
+void BrowserSysEnable(int command, int enable);
+void BrowserSysCheck(int command, int checked);
+// The window's shortcut menu at a client point.
+void BrowserSysShortcut(PwlWindow* window, int h, int v);
+void BrowserSysCapture(PwlWindow* window, int on);
+// The area new document windows share (width, height), and the height of a
+// horizontal scroll bar and the width of a vertical one.
+void BrowserSysFrameArea(int* width, int* height);
+void BrowserSysScrollBarSizes(int* horizontalHeight, int* verticalWidth);
+// Gives a window a client size, its place kept.
+void BrowserSysPlace(PwlWindow* window, int width, int height);
+// The window's Set Window options (read-only) reach the browser's record.
+void BrowserSysOptionsInstall(int on);
 
 // Drawing and update regions of the window's client area.
 Flag16 BrowserSysNeedsUpdate(PwlWindow* window, int l, int t, int r, int b);

@@ -925,7 +925,8 @@ void UpdateMenuStates() {
                 if (gSource.test(t, k)) ++counts[k];
     } else {
         // Without the table tests every open table counts as a plain editable table.
-        for (int k : {kTestNotTemporary, kTestCanPack, kTestCanBeListed, kTestCanSave, kTestEditableBase})
+        for (int k : {kTestNotTemporary, kTestCanPack, kTestCanBeListed, kTestCanSave, kTestEditableBase,
+                      kTestCanEditStorage})
             counts[k] = tables;
     }
     bool first = gLastTables < 0;

@@ -1,8 +1,16 @@
+#include <cctype>
 #include <cstddef>
 
+#include "core/messages.h"
+#include "dialogs/customctl.h"
 #include "frame/hooks.h"
 #include "frame/menus.h"
+#include "frame/pads.h"
+#include "frame/winwrap.h"
+#include "maptools/drawobj.h"
+#include "maptools/feedback.h"
 #include "maptools/infotool.h"
+#include "maptools/scrolling.h"
 #include "maptools/selclick.h"
 #include "maptools/texttool.h"
 #include "maptools/toolpads.h"
@@ -15,6 +23,8 @@
 #include "mapwin/maprec.h"
 #include "mapwin/mapstatus.h"
 #include "mapwin/mapuisys.h"
+#include "mapwin/mapview.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -36,6 +46,73 @@ constexpr std::size_t kToolRows = sizeof kTools / sizeof kTools[0];
 int gCurrent = kToolIdSelect;
 std::int32_t gChecked = 0;
 int gAbortGuard = 0;
+PwlWindow* gCaptured = nullptr;  // the window a drag holds the mouse for
+
+// The cursors of the tools: variant 0, variant 1.
+int CursorOfTool(int tool, int variant) {
+    switch (tool) {
+        case 0:
+            return variant ? 131 : 0;
+        case 9:
+            return 135;
+        case 10:
+            return 129;
+        case 11:
+            return 130;
+        case 17:
+        case 22:
+        case 26:
+        case 29:
+            return 128;
+        case 19:
+            return 132;
+        case 28:
+            return 142;
+        case 45:
+            return variant ? 163 : 162;
+        default:
+            return 138;
+    }
+}
+
+// The handler of each tool built so far.
+void RunToolHandler(int tool, PwlWindow* window, PwlEvent* event) {
+    MapWinRec* map = MapWinFromWindow(window);
+    switch (tool) {
+        case kToolIdSelect:
+            // In reshape mode the select tool drags nodes; that tool is not here yet.
+            if (!map || map->editMode == 0) SelectToolEvent(window, event);
+            break;
+        case kToolIdZoomIn:
+        case kToolIdZoomOut:
+            if (map) ZoomToolEvent(window, event, tool);
+            break;
+        case kToolIdGrabber:
+            if (map) GrabberToolEvent(window, event);
+            break;
+        case kToolIdRuler:
+            RulerTrack(window, event, tool);
+            break;
+        case kToolIdText:
+            if (map) TextToolEvent(window, event);
+            break;
+        case kToolIdInfo:
+            if (map) InfoToolEvent(window, event);
+            break;
+        case kToolIdHotlink:
+            if (!map) break;
+            if (MapUiEventKind(event) == kMapUiMouseMove) {
+                int h = 0, v = 0;
+                MapUiEventMouse(event, &h, &v);
+                const IntPoint at{h, v};
+                HotlinkToolStatus(window, &at);
+            }
+            HotlinkToolEvent(window, event);
+            break;
+        default:
+            break;
+    }
+}
 
 const ToolRow& RowOfCommand(std::int32_t command) {
     for (std::size_t i = 0; i + 1 < kToolRows; ++i)
@@ -61,6 +138,60 @@ int CommandForMap(int tool) {
 }
 std::int32_t CurrentForFrame() {
     return ToolGetCurrent();
+}
+void ScrollForMap(PwlWindow* window, PwlEvent* event) {
+    Flag16 scrolled = 0;
+    WinHandleScroll(window, event, MapWinFromWindow(window), &scrolled);
+}
+
+// Key codes of the window layer's key events.
+enum : int {
+    kKeyUp = 301,
+    kKeyDown = 302,
+    kKeyRight = 303,
+    kKeyLeft = 304,
+    kKeyCtrlLeft = 313,
+    kKeyCtrlRight = 314,
+    kKeySpecial = 256
+};
+
+// The crosshair's hot key: the first character of its text, upper-cased.
+int CrosshairHotKey() {
+    static int key = -1;
+    if (key < 0) {
+        const char* text = LoadResString(kStrCrosshairHotKey);
+        key = text && *text ? std::toupper(static_cast<unsigned char>(*text)) : 0;
+    }
+    return key;
+}
+
+// An arrow key scrolls as the scroll bars' line steps do: up and left show
+// what lies above and left.
+bool ScrollForKey(PwlWindow* window, int key) {
+    int kind = 0, code = 0;
+    switch (key) {
+        case kKeyUp:
+            kind = 11, code = 1;
+            break;
+        case kKeyDown:
+            kind = 11, code = 2;
+            break;
+        case kKeyRight:
+        case kKeyCtrlRight:
+            kind = 12, code = 2;
+            break;
+        case kKeyLeft:
+        case kKeyCtrlLeft:
+            kind = 12, code = 1;
+            break;
+        default:
+            return false;
+    }
+    alignas(8) unsigned char bytes[kMapUiEventBytes];
+    auto* e = reinterpret_cast<PwlEvent*>(bytes);
+    MapUiMakeScrollEvent(e, kind, code, 0);
+    ScrollForMap(window, e);
+    return true;
 }
 
 }  // namespace
@@ -91,7 +222,7 @@ Flag16 ToolCmdIsTool(std::int32_t command) {
 
 void ToolSelect(std::int32_t command) {
     const ToolRow& row = RowOfCommand(command);
-    // A drag or a measurement of the tool before ends with it.
+    // A drag, a measurement or a text of the tool before ends with it.
     if (row.tool != gCurrent) {
         ViewToolsAbort(nullptr);
         TextTypingEnd(nullptr);
@@ -103,6 +234,19 @@ void ToolSelect(std::int32_t command) {
         gChecked = row.command;
         if (gChecked) MenuCheckCommand(gChecked, 1);
         ToolPadsClearCurrent();
+    }
+    PwlWindow* front = MapUiFrontWindow();
+    const int frontKind = front ? MapUiWindowKind(front) : 0;
+    if (frontKind == 1 || frontKind == 3 || frontKind == 27 || frontKind == 28)
+        ToolSetCursor(front, gCurrent, 0, -1);
+    // The text, grabber and window-drag tools draw no crosshair.
+    if (gCurrent == 9 || gCurrent == 19 || gCurrent == 28) {
+        if (front && WinCrosshairShown(front)) {
+            ToolSetCurrent(kToolIdSelect);
+            CrosshairErase(front);
+            ToolSetCurrent(row.tool);
+            WinSetCrosshairShown(front, 0);
+        }
     }
 }
 
@@ -124,61 +268,125 @@ void ToolMouseEvent(PwlWindow* window, PwlEvent* event) {
         MapUiEventMouse(event, &h, &v);
         MapUiEventButtons(event, &shift, &ctrl, &button);
     }
+    if (mouse) {
+        const IntPoint at{h, v};
+        CrosshairTrack(window, &at);
+    }
     if (kind == kMapUiMouseUp && button == 1) return;
+    if (kind == kMapUiMouseUp || kind == kMapUiMouseMove) {
+        // While a drag holds the mouse the cursor stays as the drag set it.
+        if (!gCaptured) ToolSetCursor(window, InView(window, h, v) ? tool : -1, 0, -1);
+    }
     if (kind == kMapUiMouseDown || kind == kMapUiMouseDouble) {
         // The right button's menu and the middle button's pan are the window's.
         if (button != 0) return;
         if (!InView(window, h, v)) return;
     }
+    RunToolHandler(tool, window, event);
     MapWinRec* map = MapWinFromWindow(window);
-    switch (tool) {
-        case kToolIdSelect:
-            // In reshape mode the select tool drags nodes; that tool is not here yet.
-            if (!map || map->editMode == 0) SelectToolEvent(window, event);
-            break;
-        case kToolIdZoomIn:
-        case kToolIdZoomOut:
-            if (map) ZoomToolEvent(window, event, tool);
-            break;
-        case kToolIdGrabber:
-            if (map) GrabberToolEvent(window, event);
-            break;
-        case kToolIdRuler:
-            RulerTrack(window, event, tool);
-            break;
-        case kToolIdText:
-            if (map) TextToolEvent(window, event);
-            break;
-        case kToolIdInfo:
-            if (map) InfoToolEvent(window, event);
-            break;
-        case kToolIdHotlink:
-            if (!map) break;
-            if (kind == kMapUiMouseMove) {
-                const IntPoint at{h, v};
-                HotlinkToolStatus(window, &at);
-            }
-            HotlinkToolEvent(window, event);
-            break;
-        default:
-            break;
-    }
     if (map && mouse) MapWinStatusPosition(window, map, h, v);
+}
+
+void ToolZoomKey(int zoomTool, PwlWindow* window, PwlEvent*, int atPointer) {
+    MapWinRec* map = MapWinFromWindow(window);
+    if (!map || MapUiWindowKind(window) != 1) return;
+    int width = 0, height = 0;
+    MapUiClientSize(window, &width, &height);
+    // The pointer's place is known where the crosshair follows it.
+    IntPoint at{width / 2, height / 2};
+    if (atPointer) CrosshairPosition(window, &at);
+    DPoint centre{};
+    MapWinPixelToMap(map, at.x, at.y, &centre);
+    const int before = ToolSetCurrent(zoomTool);
+    const double zoom = zoomTool == 11 ? map->zoom * 2 : map->zoom / 2;
+    MapWinSetZoom(window, map, zoom, map->distanceUnits.unit, &centre, 1);
+    ToolSetCurrent(before);
+}
+
+void ToolReplayEvent(int tool, PwlWindow* window, PwlEvent* event) {
+    if (!window || !event) return;
+    const int before = ToolSetCurrent(tool);
+    RunToolHandler(tool, window, event);
+    ToolSetCurrent(before);
+}
+
+Flag16 ToolEntryInProgressOn(PwlWindow* window, int tool) {
+    // The shape under construction of the polyline and polygon tools.
+    if (tool == 2 || tool == 3 || tool == 35 || tool == 36)
+        return window && DrawObjWindow() == window && ToolPointCount() > 0 ? 1 : 0;
+    return 0;
+}
+
+Flag16 ToolInProgressOn(PwlWindow* window, int tool) {
+    return ToolEntryInProgressOn(window, tool);
+}
+
+void ToolAbortAndCloseWindow(PwlWindow* window) {
+    if (!window) return;
+    ToolAbort(window);
+    CrosshairForget(window);
+    CloseDocumentWindow(window);
+}
+
+Flag16 ToolSetCursor(PwlWindow* window, int tool, int variant, int restore) {
+    if (!window) return 0;
+    int id = 0;
+    if (tool == 21 || tool == kToolIdScript) {
+        // A program's button may name its own cursor.
+        const int own = ButtonCurrentCursor();
+        const int mode = ButtonCurrentDrawMode();
+        id = own != -1 ? own : mode >= 30 && mode <= 32 ? CursorOfTool(17, 0) : 0;
+    } else if (tool >= 0) {
+        id = CursorOfTool(tool, variant);
+    }
+    CursorSetWithOwner(window, id, nullptr);
+    if (restore == 1) {
+        MapUiCaptureMouse(window, 1);
+        gCaptured = window;
+    } else if (restore == 0) {
+        MapUiCaptureMouse(window, 0);
+        gCaptured = nullptr;
+    }
+    return 1;
 }
 
 Flag16 ToolKeyEvent(PwlWindow* window, PwlEvent* event) {
     if (!window || !event) return 0;
+    // The text being typed and the ruler take their keys first.
     if (TextTypingActive() && TextTypingWindow() == window) {
         TextTypingKey(window, MapUiEventKey(event), nullptr);
         return 1;
     }
-    if (RulerTracking()) return RulerTrack(window, event, ToolAllowedInWindow(window, ToolGetCurrent()));
+    if (RulerTracking() && RulerTrack(window, event, ToolAllowedInWindow(window, ToolGetCurrent()))) return 1;
+    const int key = MapUiEventKey(event);
+    // Moving the selection with Ctrl and an arrow is the select tool's; until
+    // it can, the arrows scroll with Ctrl as without.
+    if (ScrollForKey(window, key)) return 1;
+    if (key <= 0 || key >= kKeySpecial) return 0;
+    // Plus zooms in, at the pointer while a shape is being entered; minus zooms out.
+    if (key == '+') {
+        const int tool = ToolGetCurrent();
+        ToolZoomKey(10, window, event, ToolEntryInProgressOn(window, tool));
+        return 1;
+    }
+    if (key == '-') {
+        ToolZoomKey(11, window, event, 0);
+        return 1;
+    }
+    if (CrosshairHotKey() && std::toupper(key) == CrosshairHotKey()) {
+        CrosshairSetEnabled(CrosshairEnabled() ? 0 : 1);
+        return 1;
+    }
     return 0;
 }
 
 void ToolAbort(PwlWindow* window) {
     if (gAbortGuard) return;
     gAbortGuard = 1;
+    if (gCaptured == window) {
+        MapUiCaptureMouse(window, 0);
+        gCaptured = nullptr;
+    }
     ViewToolsAbort(window);
     TextTypingEnd(window);
     // A pick to cycle from ends with its window.
@@ -196,6 +404,7 @@ void MapToolsStart() {
     map.toolMouseEvent = ToolMouseEvent;
     map.toolKeyEvent = ToolKeyEvent;
     map.toolAbort = ToolAbort;
+    map.scroll = ScrollForMap;
     MapWinSetHooks(&map);
     FrameHooks frame = *FrameGetHooks();
     frame.currentTool = CurrentForFrame;
@@ -211,6 +420,7 @@ void MapToolsStop() {
     map.toolMouseEvent = nullptr;
     map.toolKeyEvent = nullptr;
     map.toolAbort = nullptr;
+    map.scroll = nullptr;
     MapWinSetHooks(&map);
     FrameHooks frame = *FrameGetHooks();
     frame.currentTool = nullptr;
@@ -219,4 +429,6 @@ void MapToolsStop() {
     ViewToolsAbort(nullptr);
     TextTypingEnd(nullptr);
     ToolPickForget(nullptr);
+    CrosshairForget(nullptr);
+    CrosshairSetEnabled(0);
 }

@@ -34,6 +34,22 @@ void ToolSelect(std::int32_t command);
 // cannot serve: the select tool acts in their place).
 int ToolAllowedInWindow(PwlWindow* window, int tool);
 
+// Sets the window's cursor for a tool (variant 1: the select tool moving
+// objects, the hotlink tool over a hotlink); restore 1 also holds the mouse
+// for the window, 0 lets it go, -1 leaves it.
+Flag16 ToolSetCursor(PwlWindow* window, int tool, int variant, int restore);
+// Runs the tool's handler on an event with that tool current for it.
+void ToolReplayEvent(int tool, PwlWindow* window, PwlEvent* event);
+// Whether the tool has an unfinished entry or drag on the window, and its
+// drawing part alone.
+Flag16 ToolInProgressOn(PwlWindow* window, int tool);
+Flag16 ToolEntryInProgressOn(PwlWindow* window, int tool);
+// The plus (zoom tool 10) and minus (11) keys: the view halves or doubles
+// its width about its centre, or about the pointer when asked.
+void ToolZoomKey(int zoomTool, PwlWindow* window, PwlEvent* event, int atPointer);
+// The tool's entry ends and the window closes.
+void ToolAbortAndCloseWindow(PwlWindow* window);
+
 // The windows' entry points: mouse events (down, up, move, double click and
 // the abort pseudo event), keys (1 when taken), and the abort of an
 // unfinished entry when a window loses the focus or closes.

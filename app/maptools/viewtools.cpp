@@ -4,15 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/wincoords.h"
-#include "draw/draw.h"
 #include "frame/drawredraw.h"
 #include "frame/notify.h"
-#include "frame/offscreen.h"
 #include "frame/textbox.h"
 #include "frame/winwrap.h"
-#include "geometry/styles.h"
-#include "mapwin/maphighlight.h"
+#include "maptools/feedback.h"
+#include "maptools/tools.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapuisys.h"
 #include "mapwin/mapview.h"
@@ -26,6 +23,7 @@ constexpr int kViewEvKey = 10;  // the window layer's key event
 
 struct ZoomDrag {
     PwlWindow* window = nullptr;
+    int tool = kToolIdZoomIn;
     IntPoint press{}, current{};
     bool shown = false;  // the rectangle is on the window
 };
@@ -45,37 +43,9 @@ struct RulerTrackState {
 };
 RulerTrackState gTrack;
 
-PwlPoint ViewPwlPoint(const IntPoint& p) {
-    return PwlPoint{ClampToWinShort(p.y), ClampToWinShort(p.x)};
-}
-
-// Feedback is drawn inverting, so drawing the same figure again takes it away.
-void ViewFeedbackPolyline(PwlWindow* w, const IntPoint* points, int count) {
-    WinDrawBegin(w, 0);
-    FeedbackDrawMode(w, 1);
-    DrawSetPenValues(w, 1, 3, 0x000000);  // dotted
-    BrushStyle hollow{1, 0, 0xFFFFFF, 1};
-    DrawSetBrush(w, &hollow);
-    PwlPoint pts[5];
-    for (int i = 0; i < count && i < 5; ++i) pts[i] = ViewPwlPoint(points[i]);
-    DrawOpenPolyline(w, pts, std::min(count, 5));
-    FeedbackDrawMode(w, 0);
-    WinDrawEnd(w, 1);
-}
-
-void ViewFeedbackBox(PwlWindow* w, const IntPoint& a, const IntPoint& b) {
-    const IntPoint box[5] = {{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}, {a.x, a.y}};
-    ViewFeedbackPolyline(w, box, 5);
-}
-
-void ViewFeedbackSegment(PwlWindow* w, const IntPoint& a, const IntPoint& b) {
-    const IntPoint line[2] = {a, b};
-    ViewFeedbackPolyline(w, line, 2);
-}
-
 void ZoomHideBox() {
     if (!gZoom.shown) return;
-    ViewFeedbackBox(gZoom.window, gZoom.press, gZoom.current);
+    DrawFeedbackRect(gZoom.window, &gZoom.press, &gZoom.current);
     gZoom.shown = false;
 }
 
@@ -87,12 +57,12 @@ IntPoint ViewEventPoint(PwlEvent* event) {
 
 void ZoomEnd() {
     ZoomHideBox();
-    if (MouseCaptureWindow() == gZoom.window) MouseCaptureRelease();
+    if (gZoom.window) ToolSetCursor(gZoom.window, gZoom.tool, 0, 0);
     gZoom = ZoomDrag{};
 }
 
 void GrabEnd() {
-    if (MouseCaptureWindow() == gGrab.window) MouseCaptureRelease();
+    if (gGrab.window) ToolSetCursor(gGrab.window, kToolIdGrabber, 0, 0);
     gGrab = GrabDrag{};
 }
 
@@ -111,13 +81,13 @@ void GrabMoveView(PwlWindow* w, int dx, int dy) {
 
 void RulerHideSegment() {
     if (!gTrack.segment || !gTrack.window) return;
-    ViewFeedbackSegment(gTrack.window, gTrack.last, gTrack.pointer);
+    DrawRulerSegment(gTrack.window, &gTrack.last, &gTrack.pointer);
     gTrack.segment = false;
 }
 
 void RulerFinish() {
     RulerHideSegment();
-    if (gTrack.window && MouseCaptureWindow() == gTrack.window) MouseCaptureRelease();
+    if (gTrack.window) ToolSetCursor(gTrack.window, kToolIdRuler, 0, 0);
     RulerClear();
     if (PwlWindow* r = RulerWindow()) MapUiInvalidate(r);
     gTrack = RulerTrackState{};
@@ -161,8 +131,9 @@ void ZoomToolEvent(PwlWindow* window, PwlEvent* event, int tool) {
         if (gZoom.window) ZoomEnd();
         WinUpdateNow(window);
         gZoom.window = window;
+        gZoom.tool = tool;
         gZoom.press = gZoom.current = ViewEventPoint(event);
-        MouseCaptureSet(window);
+        ToolSetCursor(window, tool, 0, 1);
         return;
     }
     if (gZoom.window != window) return;
@@ -171,7 +142,7 @@ void ZoomToolEvent(PwlWindow* window, PwlEvent* event, int tool) {
         if (gZoom.shown && now.x == gZoom.current.x && now.y == gZoom.current.y) return;
         ZoomHideBox();
         gZoom.current = now;
-        ViewFeedbackBox(window, gZoom.press, gZoom.current);
+        DrawFeedbackRect(window, &gZoom.press, &gZoom.current);
         gZoom.shown = true;
         return;
     }
@@ -194,7 +165,7 @@ void GrabberToolEvent(PwlWindow* window, PwlEvent* event) {
         WinUpdateNow(window);
         gGrab.window = window;
         gGrab.press = gGrab.current = ViewEventPoint(event);
-        MouseCaptureSet(window);
+        ToolSetCursor(window, kToolIdGrabber, 0, 1);
         return;
     }
     if (gGrab.window != window || (kind != kMapUiMouseMove && kind != kMapUiMouseUp)) return;
@@ -244,7 +215,7 @@ Flag16 RulerTrack(PwlWindow* window, PwlEvent* event, int tool) {
             RulerSetWindow(window, 1);
             MapUiShow(ruler, 1);
             MapUiInvalidate(ruler);
-            MouseCaptureSet(window);
+            ToolSetCursor(window, kToolIdRuler, 0, 1);
         }
         RulerHideSegment();
         const DPoint d = ViewMapPointAt(map, p);
@@ -260,7 +231,7 @@ Flag16 RulerTrack(PwlWindow* window, PwlEvent* event, int tool) {
         if (gTrack.segment && p.x == gTrack.pointer.x && p.y == gTrack.pointer.y) return 0;
         RulerHideSegment();
         gTrack.pointer = p;
-        ViewFeedbackSegment(window, gTrack.last, gTrack.pointer);
+        DrawRulerSegment(window, &gTrack.last, &gTrack.pointer);
         gTrack.segment = true;
         const DPoint d = ViewMapPointAt(map, p);
         RulerSetCursorPoint(&d);

@@ -47,7 +47,7 @@ inline constexpr HookSlot kMapWinHookSlots[] = {
     ORV_HOOK_FILLED(MapWinHooks, toolKeyEvent, "maptools"),
     ORV_HOOK_FILLED(MapWinHooks, toolAbort, "maptools"),
     ORV_HOOK_HEADLESS(MapWinHooks, toolFeedbackErase, "the tools' owner: no feedback drawn"),
-    ORV_HOOK_HEADLESS(MapWinHooks, scroll, "the tools' owner: the scroll bars do not move the map"),
+    ORV_HOOK_FILLED(MapWinHooks, scroll, "maptools"),
     ORV_HOOK_HEADLESS(MapWinHooks, digitizerActive, "the digitizer's owner: not active"),
     ORV_HOOK_HEADLESS(MapWinHooks, digitizerModeIsOn, "the digitizer's owner: the mode is off"),
     ORV_HOOK_HEADLESS(MapWinHooks, digitizerModeSet, "the digitizer's owner: the mode stays off"),

@@ -60,6 +60,33 @@ int MapUiEventKey(const PwlEvent* event) {
     return event ? event->key.key : 0;
 }
 
+int MapUiCursorId(PwlWindow* window) {
+    return window ? pwl_cursor_get(window) : 0;
+}
+
+void MapUiCaptureMouse(PwlWindow* window, int on) {
+    if (on && window)
+        pwl_mouse_capture(window);
+    else if (!on)
+        pwl_mouse_release();
+}
+
+void MapUiEventKeyMods(const PwlEvent* event, int* shift, int* control) {
+    *shift = event && event->key.shift ? 1 : 0;
+    *control = event && event->key.control ? 1 : 0;
+}
+
+void MapUiEventScroll(const PwlEvent* event, int* code, int* position) {
+    *code = event ? event->scroll.code : 0;
+    *position = event ? event->scroll.position : 0;
+}
+
+void MapUiMakeScrollEvent(PwlEvent* event, int kind, int code, int position) {
+    MapUiMakeEvent(event, kind);
+    event->scroll.code = code;
+    event->scroll.position = static_cast<int16_t>(position);
+}
+
 void MapUiMakeEvent(PwlEvent* event, int kind) {
     std::memset(event, 0, sizeof *event);
     event->kind = kind;

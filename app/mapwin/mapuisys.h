@@ -23,6 +23,16 @@ void MapUiEventMouse(const PwlEvent* event, int* h, int* v);
 void MapUiEventButtons(const PwlEvent* event, int* shift, int* control, int* button);
 void MapUiSetEventButtons(PwlEvent* event, int shift, int control, int button);
 int MapUiEventKey(const PwlEvent* event);
+// The id of the cursor the window shows.
+int MapUiCursorId(PwlWindow* window);
+// The mouse held for the window while a drag lasts (on), or let go.
+void MapUiCaptureMouse(PwlWindow* window, int on);
+// A key event's Shift and Ctrl flags.
+void MapUiEventKeyMods(const PwlEvent* event, int* shift, int* control);
+// A scroll-bar event's code (1 line up or left, 2 line down or right, 3 and
+// 4 pages, 5 the thumb) and thumb position; kinds 11 vertical, 12 horizontal.
+void MapUiEventScroll(const PwlEvent* event, int* code, int* position);
+void MapUiMakeScrollEvent(PwlEvent* event, int kind, int code, int position);
 void MapUiMakeEvent(PwlEvent* event, int kind);
 void MapUiMakeMouseEvent(PwlEvent* event, int kind, int h, int v);
 // Event kinds of the mouse.

@@ -193,7 +193,9 @@ void pwl_native_draw_present(PwlNwnd w, void* widget);
 // ends with pwl_native_draw_painted.
 void pwl_native_draw_painting(PwlNwnd w, int l, int t, int r, int b);
 void pwl_native_draw_painted(PwlNwnd w);
-// 1 when (l, t, r, b) holds only what was drawn on the window's image outside
-// a paint, so the paint need only show the image (that part is then shown).
-int pwl_native_draw_show_only(PwlNwnd w, int l, int t, int r, int b);
+// A paint of (l, t, r, b): what the window's image already holds (drawn
+// outside a paint, or moved by a scroll) need only be shown and is taken as
+// shown. 0 when that is all of it; else 1 and box (l, t, r, b) bounds the
+// rest, which the program must paint.
+int pwl_native_draw_show_part(PwlNwnd w, int l, int t, int r, int b, int box[4]);
 void pwl_native_draw_forget(PwlNwnd w);

@@ -200,6 +200,21 @@ struct Cover {
         m[(y - box.top()) * box.width() + (x - box.left())] = v;
     }
     uint8_t at(int x, int y) const { return m[(y - box.top()) * box.width() + (x - box.left())]; }
+    // Marks x0..x1 of row y (cut to the box); with `empty`, only pixels not marked yet.
+    void span(int y, int x0, int x1, uint8_t v, bool empty) {
+        if (y < box.top() || y > box.bottom()) return;
+        x0 = std::max(x0, box.left());
+        x1 = std::min(x1, box.right());
+        if (x0 > x1) return;
+        uint8_t* p = m.data() + static_cast<size_t>(y - box.top()) * box.width() + (x0 - box.left());
+        const size_t n = static_cast<size_t>(x1 - x0 + 1);
+        if (!empty) {
+            std::memset(p, v, n);
+            return;
+        }
+        for (size_t i = 0; i < n; ++i)
+            if (!p[i]) p[i] = v;
+    }
 };
 
 QRegion effectiveClip(PwlNdc d, const QImage& img) {
@@ -1141,9 +1156,37 @@ int rectangleE(PwlNdc d, int l, int t, int r, int b) {
     int w = pen->style == PWLN_PS_NULL ? 0 : pen->width;
     QRect box = grow(inside, w + 1) & surfaceBox(d);
     if (box.isEmpty()) return 1;
-    Cover c(box);
     // The fill covers one pixel less on the right and at the bottom.
     QRect fill(QPoint(inside.left(), inside.top()), QPoint(inside.right() - 1, inside.bottom() - 1));
+    if (d->st.rop2 == PWLN_R2_COPYPEN && (w == 0 || pen->style == PWLN_PS_SOLID) &&
+        (!d->st.brush || d->st.brush->brush_kind == PWLN_BS_NULL ||
+         d->st.brush->brush_kind == PWLN_BS_SOLID)) {
+        // One colour copied for the outline and one for the fill: whole runs of pixels at a time.
+        QImage* img = surface(d);
+        if (!img) return 1;
+        const QRegion clip = effectiveClip(d, *img) & QRegion(box);
+        QRegion outline;
+        if (w > 0) {
+            QRect outer(QPoint(inside.left() - w / 2, inside.top() - w / 2),
+                        QPoint(inside.right() - 1 + (w + 1) / 2, inside.bottom() - 1 + (w + 1) / 2));
+            QRect inner = outer.adjusted(w, w, -w, -w);
+            outline = QRegion(outer & box);
+            if (!inner.isEmpty()) outline -= QRegion(inner);
+        }
+        const QRegion inside1 = brushPaints(d) ? QRegion(fill & box) - outline : QRegion();
+        auto paint = [&](const QRegion& area, QRgb colour) {
+            for (const QRect& r : area& clip)
+                for (int y = r.top(); y <= r.bottom(); ++y) {
+                    auto* line = reinterpret_cast<QRgb*>(img->scanLine(y));
+                    std::fill(line + r.left(), line + r.right() + 1, colour);
+                }
+        };
+        paint(outline, toQ(pen->color & 0xffffff));
+        if (!inside1.isEmpty()) paint(inside1, toQ(d->st.brush->color & 0xffffff));
+        shown(d, clip.boundingRect());
+        return 1;
+    }
+    Cover c(box);
     if (w > 0) {
         QRect outer(QPoint(inside.left() - w / 2, inside.top() - w / 2),
                     QPoint(inside.right() - 1 + (w + 1) / 2, inside.bottom() - 1 + (w + 1) / 2));
@@ -1159,15 +1202,18 @@ int rectangleE(PwlNdc d, int l, int t, int r, int b) {
         } else {
             // Only what lies in the cover's box can be marked.
             const QRect seen = outer & c.box;
-            for (int y = seen.top(); y <= seen.bottom(); ++y)
-                for (int x = seen.left(); x <= seen.right(); ++x)
-                    if (!inner.contains(x, y)) c.mark(x, y, 2);
+            for (int y = seen.top(); y <= seen.bottom(); ++y) {
+                if (inner.isEmpty() || y < inner.top() || y > inner.bottom()) {
+                    c.span(y, seen.left(), seen.right(), 2, false);
+                } else {
+                    c.span(y, seen.left(), inner.left() - 1, 2, false);
+                    c.span(y, inner.right() + 1, seen.right(), 2, false);
+                }
+            }
         }
     }
     const QRect seen = fill & c.box;
-    for (int y = seen.top(); y <= seen.bottom(); ++y)
-        for (int x = seen.left(); x <= seen.right(); ++x)
-            if (!c.at(x, y)) c.mark(x, y, 1);
+    for (int y = seen.top(); y <= seen.bottom(); ++y) c.span(y, seen.left(), seen.right(), 1, true);
     applyCover(d, c, pen->color);
     return 1;
 }
@@ -1498,11 +1544,35 @@ int scrollE(PwlNwnd w, int l, int t, int r, int b, int dx, int dy) {
     QImage& img = it->second;
     QRect area = QRect(l, t, r - l, b - t) & QRect(0, 0, img.width(), img.height());
     if (area.isEmpty()) return 1;
-    QImage copy = img.copy(area);
     QRect moved = area.translated(dx, dy) & area;
-    for (int y = moved.top(); y <= moved.bottom(); ++y)
-        for (int x = moved.left(); x <= moved.right(); ++x)
-            img.setPixel(x, y, copy.pixel(x - dx - area.left(), y - dy - area.top()));
+    if (!moved.isEmpty()) {
+        if (img.depth() >= 8) {
+            // Whole rows of pixels at a time, in the order that never reads a row already overwritten.
+            const int bytes = img.depth() / 8;
+            const qsizetype stride = img.bytesPerLine();
+            uchar* bits = img.bits();
+            const std::size_t run = static_cast<std::size_t>(moved.width()) * static_cast<std::size_t>(bytes);
+            const int first = dy > 0 ? moved.bottom() : moved.top(),
+                      last = dy > 0 ? moved.top() : moved.bottom();
+            const int step = dy > 0 ? -1 : 1;
+            for (int y = first;; y += step) {
+                uchar* to = bits + y * stride + moved.left() * bytes;
+                const uchar* from = bits + (y - dy) * stride + (moved.left() - dx) * bytes;
+                std::memmove(to, from, run);
+                if (y == last) break;
+            }
+        } else {
+            const QImage copy = img.copy(area);
+            QPainter p(&img);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(moved.topLeft(), copy, moved.translated(-dx - area.left(), -dy - area.top()));
+        }
+    }
+    // The moved pixels reach the screen as they are; only the band that came into view is painted.
+    if (!moved.isEmpty()) {
+        shownMap()[w] |= moved;
+        if (QWidget* widget = widgetOf(w).data()) widget->update(moved);
+    }
     QRegion uncovered = QRegion(area) - QRegion(moved);
     for (const QRect& u : uncovered) invalidateRect(w, 1, u.left(), u.top(), u.right() + 1, u.bottom() + 1);
     if (uncovered.isEmpty()) pwl_native_driver()->invalidate(w);
@@ -1864,20 +1934,26 @@ void pwl_native_draw_painted(PwlNwnd w) {
     if (gPainting == w) gPainting = nullptr;
 }
 
-int pwl_native_draw_show_only(PwlNwnd w, int l, int t, int r, int b) {
+int pwl_native_draw_show_part(PwlNwnd w, int l, int t, int r, int b, int box[4]) {
+    const QRect area(l, t, std::max(0, r - l), std::max(0, b - t));
+    QRegion rest(area);
     auto it = shownMap().find(w);
-    if (it == shownMap().end() || r <= l || b <= t) return 0;
-    const QRect area(l, t, r - l, b - t);
     auto image = gImages.find(w);
-    if (image == gImages.end() || !QRect(0, 0, image->second.width(), image->second.height()).contains(area))
-        return 0;
-    // Only what the program drew, nothing it asked to repaint and nothing the
-    // image does not hold yet: the image itself is the answer.
-    if (!(QRegion(area) - it->second).isEmpty()) return 0;
-    auto pending = pendingMap().find(w);
-    if (pending != pendingMap().end() && pending->second.intersects(area)) return 0;
-    it->second -= QRegion(area);
-    return 1;
+    if (it != shownMap().end() && image != gImages.end() && !area.isEmpty()) {
+        // Only what the program drew, nothing it asked to repaint and nothing the image does not hold yet.
+        QRegion ready =
+            QRegion(area) & it->second & QRegion(0, 0, image->second.width(), image->second.height());
+        auto pending = pendingMap().find(w);
+        if (pending != pendingMap().end()) ready -= pending->second;
+        it->second -= ready;
+        rest -= ready;
+    }
+    const QRect left = rest.boundingRect();
+    box[0] = left.left();
+    box[1] = left.top();
+    box[2] = left.right() + 1;
+    box[3] = left.bottom() + 1;
+    return rest.isEmpty() ? 0 : 1;
 }
 
 void pwl_native_draw_forget(PwlNwnd w) {

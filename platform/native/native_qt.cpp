@@ -28,6 +28,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPainter>
+#include <QPen>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -117,6 +120,7 @@ struct PwlNativeWindow_ {
 
 struct PwlNativeCursor_ {
     Qt::CursorShape shape;
+    int magnifier = 0;  // the zoom tools' own cursors: 1 with a plus, -1 with a minus
 };
 
 namespace {
@@ -292,14 +296,19 @@ enum CtlKind {
 
 // A repaint the program draws: its surface opened on the rectangle, the paint
 // message sent, and what it drew shown on the widget.
-void paintByProgram(PwlNwnd owner, QWidget* widget, const QRect& r) {
+void paintByProgram(PwlNwnd owner, QWidget* widget, const QRegion& region) {
     QtFrame frame;
     if (!live(owner)) return;
-    // Drawing done outside a paint only has to be shown: the program is not asked again.
-    if (pwl_native_draw_show_only(owner, r.left(), r.top(), r.right() + 1, r.bottom() + 1)) {
+    // Drawing done outside a paint (or pixels a scroll moved) only has to be
+    // shown: the program is asked for the rest alone.
+    const QRect whole = region.boundingRect();
+    int box[4] = {};
+    if (!pwl_native_draw_show_part(owner, whole.left(), whole.top(), whole.right() + 1, whole.bottom() + 1,
+                                   box)) {
         pwl_native_draw_present(owner, widget);
         return;
     }
+    const QRect r(QPoint(box[0], box[1]), QPoint(box[2] - 1, box[3] - 1));
     pwl_native_draw_painting(owner, r.left(), r.top(), r.right() + 1, r.bottom() + 1);
     int16_t rect[4] = {static_cast<int16_t>(r.top()), static_cast<int16_t>(r.left()),
                        static_cast<int16_t>(r.bottom() + 1), static_cast<int16_t>(r.right() + 1)};
@@ -376,7 +385,7 @@ class PwlClient : public QWidget {
         QtFrame frame;
         send(owner_, PWLM_MOVE, 0, 0);
     }
-    void paintEvent(QPaintEvent* e) override { paintByProgram(owner_, this, e->rect()); }
+    void paintEvent(QPaintEvent* e) override { paintByProgram(owner_, this, e->region()); }
 };
 
 namespace {
@@ -1182,10 +1191,57 @@ int menuActivate(PwlNwnd w, uint32_t id) {
 
 // Cursors, capture and caret --------------------------------------------
 
+// A magnifying glass with a plus or a minus, its hot spot in the lens.
+QCursor MagnifierCursor(int sign) {
+    QPixmap picture(24, 24);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(Qt::white, 4));
+    p.drawEllipse(2, 2, 13, 13);
+    p.drawLine(14, 14, 21, 21);
+    p.setPen(QPen(Qt::black, 2));
+    p.drawEllipse(2, 2, 13, 13);
+    p.drawLine(14, 14, 21, 21);
+    p.drawLine(5, 9, 12, 9);
+    if (sign > 0) p.drawLine(9, 5, 9, 12);
+    p.end();
+    return QCursor(picture, 9, 9);
+}
+
+QCursor CursorOf(PwlNcursor c) {
+    return c->magnifier ? MagnifierCursor(c->magnifier) : QCursor(c->shape);
+}
+
 PwlNcursor cursorSystem(int id) {
     static PwlNativeCursor_ arrow{Qt::ArrowCursor}, ibeam{Qt::IBeamCursor}, cross{Qt::CrossCursor},
         wait{Qt::WaitCursor};
+    // The program's tool cursors.
+    static PwlNativeCursor_ area{Qt::CrossCursor}, zoomIn{Qt::CrossCursor, 1}, zoomOut{Qt::CrossCursor, -1},
+        moving{Qt::SizeAllCursor}, grabber{Qt::OpenHandCursor}, text{Qt::IBeamCursor},
+        drawing{Qt::CrossCursor}, dragOut{Qt::DragMoveCursor}, hotlink{Qt::ArrowCursor},
+        hotlinkOver{Qt::PointingHandCursor};
     switch (id) {
+        case 128:
+            return &area;
+        case 129:
+            return &zoomIn;
+        case 130:
+            return &zoomOut;
+        case 131:
+            return &moving;
+        case 132:
+            return &grabber;
+        case 135:
+            return &text;
+        case 138:
+            return &drawing;
+        case 142:
+            return &dragOut;
+        case 162:
+            return &hotlink;
+        case 163:
+            return &hotlinkOver;
         case 0:
             return &arrow;
         case 1:
@@ -1202,11 +1258,11 @@ PwlNcursor cursorSystem(int id) {
 void cursorSet(PwlNwnd w, PwlNcursor c) {
     if (!c) return;
     if (live(w))
-        clientWidget(w)->setCursor(QCursor(c->shape));
+        clientWidget(w)->setCursor(CursorOf(c));
     else if (QGuiApplication::instance()) {
         // No window: the shape stands for the whole application until it is set again.
         QGuiApplication::restoreOverrideCursor();
-        if (c->shape != Qt::ArrowCursor) QGuiApplication::setOverrideCursor(QCursor(c->shape));
+        if (c->shape != Qt::ArrowCursor || c->magnifier) QGuiApplication::setOverrideCursor(CursorOf(c));
     }
 }
 
@@ -1384,7 +1440,7 @@ class PwlPlainCtl : public QWidget {
     PwlNwnd owner_;
 
   protected:
-    void paintEvent(QPaintEvent* e) override { paintByProgram(owner_, this, e->rect()); }
+    void paintEvent(QPaintEvent* e) override { paintByProgram(owner_, this, e->region()); }
     void mouseMoveEvent(QMouseEvent* e) override {
         QtFrame frame;
         QPoint p = e->position().toPoint();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "tests/support/deskmenus.h"
 #include "tests/support/xdesk.h"
 
 namespace {
@@ -49,57 +50,6 @@ Rect StatusBand(const Image& client) {
     if (face < 10) return Rect{};
     if (y >= 0 && RowIs(client, y, kWhite, 0.9)) --y;  // the top line
     return Rect{0, y + 1, client.width, client.height - y - 1};
-}
-
-// The menu bar: the rows from the top that share the top row's colour,
-Rect MenuBandAndLine(const Image& client) {
-    Rgb ground = DominantColour(client, Rect{0, 0, client.width, 1});
-    int h = 1;
-    while (h < client.height && h < 80 && DominantColour(client, Rect{0, h, client.width, 1}).Near(ground, 4))
-        ++h;
-    // and the line under it.
-    double share = 0;
-    Rgb line = DominantColour(client, Rect{0, h, client.width, 1}, &share);
-    if (share > 0.99 && h + 1 < client.height &&
-        !DominantColour(client, Rect{0, h + 1, client.width, 1}).Near(line, 2))
-        ++h;
-    return Rect{0, 0, client.width, h};
-}
-
-// Text columns in a band, as runs separated by gaps wider than 8 pixels.
-std::vector<Rect> InkRuns(const Image& image, const Rect& band) {
-    Rgb ground = DominantColour(image, band);
-    std::vector<Rect> runs;
-    int start = -1, last = -100;
-    for (int x = band.x; x < band.Right(); ++x) {
-        bool ink = false;
-        for (int y = band.y + 1; y < band.Bottom() - 1 && !ink; ++y)
-            if (!image.At(x, y).Near(ground, 40)) ink = true;
-        if (!ink) continue;
-        if (start >= 0 && x - last > 8) {
-            runs.push_back(Rect{start, band.y, last - start + 1, band.h});
-            start = -1;
-        }
-        if (start < 0) start = x;
-        last = x;
-    }
-    if (start >= 0) runs.push_back(Rect{start, band.y, last - start + 1, band.h});
-    return runs;
-}
-
-// The text lines of a dropped menu (rows of ink separated by blank rows; the
-// separator's thin line is not a line of text).
-std::vector<Rect> MenuLines(const Image& menu) {
-    std::vector<int> rows = RowsWithContent(menu, Rect{4, 2, menu.width - 8, menu.height - 4}, 40);
-    std::vector<Rect> lines;
-    for (std::size_t i = 0; i < rows.size();) {
-        std::size_t j = i;
-        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
-        int top = rows[i] + 2, height = rows[j] - rows[i] + 1;
-        if (height >= 5) lines.push_back(Rect{0, top, menu.width, height});
-        i = j + 1;
-    }
-    return lines;
 }
 
 long DarkPixels(const Image& image, const Rect& area) {
@@ -152,6 +102,10 @@ class ChromeOnDesk : public ::testing::Test {
     }
     void Settle() {
         frame = desk.Info(frame.id);
+        // A busy machine can pause the program between its first paints for
+        // longer than the quiet time: the status bar comes last at start.
+        desk.WaitForPicture(
+            frame.area, [](const Image& now) { return !StatusBand(now).Empty(); }, 10000);
         client = desk.WaitForStill(frame.area, 250);
         KeepShot(desk.Shot(), std::string("chrome-") +
                                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
@@ -162,24 +116,7 @@ class ChromeOnDesk : public ::testing::Test {
     int Y(int y) const { return frame.area.y + y; }
     // Drops the menu under the title of index `title` (negative: from the end)
     // and gives its text lines in root coordinates.
-    std::vector<Rect> DropMenu(int title) {
-        Rect band = MenuBandAndLine(client);
-        std::vector<Rect> titles = InkRuns(client, band);
-        if (titles.empty()) return {};
-        int i = title < 0 ? static_cast<int>(titles.size()) + title : title;
-        if (i < 0 || i >= static_cast<int>(titles.size())) return {};
-        desk.Click(X(titles[i].CenterX()), Y(titles[i].CenterY()));
-        WindowInfo popup = desk.WaitForWindow(
-            [](const WindowInfo& w) { return w.overrideRedirect && w.area.w > 40 && w.area.h > 20; }, 5000);
-        if (!popup.id) return {};
-        Image menu = desk.WaitForStill(popup.area, 150);
-        std::vector<Rect> lines = MenuLines(menu);
-        for (Rect& l : lines) {
-            l.x += popup.area.x;
-            l.y += popup.area.y;
-        }
-        return lines;
-    }
+    std::vector<Rect> DropMenu(int title) { return DropFrameMenu(desk, frame, client, title); }
     // Below the menu bar and the docked pads, above the status bar: the
     // area starts where its ground shows at the frame's right edge.
     Rect DocumentArea() {

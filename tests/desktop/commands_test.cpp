@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/desktop/deskmenu.h"
+#include "tests/desktop/deskscreen.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
@@ -60,8 +60,6 @@ class CommandsOnDesk : public ::testing::Test {
     bool FileAppears(const std::string& path) {
         return WaitUntil([&] { return !ReadTextFile(path).empty(); }, ScaledMs(15000));
     }
-    // Options > Show (or Hide) Statement Window: the seventh title, then its
-    // mnemonic. The frame changes where the window shows or hides.
     bool ShowStatementWindow() { return ToggleStatementWindow(&desk, frame, titles); }
     XDesk desk;
     RunOptions options;

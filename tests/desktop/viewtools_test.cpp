@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/desktop/deskmenu.h"
+#include "tests/desktop/deskscreen.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 

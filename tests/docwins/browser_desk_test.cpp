@@ -5,63 +5,76 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "tests/support/deskmenus.h"
 #include "tests/support/xdesk.h"
 
 namespace {
-
-const Rgb kPage{128, 128, 128};
 
 bool Dark(const Image& im, int x, int y) {
     Rgb c = im.At(x, y);
     return c.r < 90 && c.g < 90 && c.b < 90;
 }
 
-// The browser's client area: the grey page right of and below its data
-// makes the widest grey run of a row and the tallest grey run of a column.
+// The browser's grid: the dark lines that run across its data (the header's
+// outline, the data top and one under each row) all start at the data's left
+// edge; the vertical lines are dark all through the first row. A window
+// opens at the size of its rows and columns, so the grid is found by its
+// lines, not by the page around them.
 struct Found {
-    Rect client;
     std::vector<int> lines;  // the y of each horizontal grid line, top first
     std::vector<int> edges;  // the x of each vertical one, left first
+    int buttonX = 0;         // the middle of the row buttons
 };
 
 bool FindBrowser(const Image& im, Found* f) {
-    int bestLen = 0, bestY = -1, bestX = 0;
-    for (int y = 0; y < im.height; y += 2) {
-        int run = 0;
-        for (int x = 0; x < im.width; ++x) {
-            run = im.At(x, y) == kPage ? run + 1 : 0;
-            if (run > bestLen) bestLen = run, bestY = y, bestX = x - run + 1;
-        }
-    }
-    if (bestLen < 150) return false;
-    const int right = bestX + bestLen - 1;
-    int top = bestY;
-    while (top > 0 && im.At(right - 2, top - 1) == kPage) --top;
-    int bottom = bestY;
-    while (bottom + 1 < im.height && im.At(right - 2, bottom + 1) == kPage) ++bottom;
-    f->client = Rect{bestX, top, right - bestX + 1, bottom - top + 1};
-    // Grid lines: rows that are dark across most of the data's width.
     f->lines.clear();
     f->edges.clear();
-    const int probeX = bestX + 40;
-    for (int y = top; y < bestY; ++y) {
-        int dark = 0;
-        for (int x = probeX; x < probeX + 60 && x < right; ++x) dark += Dark(im, x, y) ? 1 : 0;
-        if (dark >= 55 && (f->lines.empty() || y > f->lines.back() + 2)) f->lines.push_back(y);
+    // Each row's long dark runs by their start; the browser's lines share one start.
+    std::map<int, std::vector<int>> rows;
+    std::map<int, int> ends;
+    for (int y = 0; y < im.height; ++y) {
+        int run = 0;
+        for (int x = 0; x < im.width; ++x) {
+            run = Dark(im, x, y) ? run + 1 : 0;
+            if (run < 120 || (x + 1 < im.width && Dark(im, x + 1, y))) continue;
+            const int start = x - run + 1;
+            std::vector<int>& ys = rows[start];
+            if (ys.empty() || y > ys.back() + 2) ys.push_back(y);
+            ends[start] = x;
+            run = 0;
+        }
     }
+    int left = -1;
+    for (const auto& [start, ys] : rows)
+        if (left < 0 || ys.size() > rows[left].size()) left = start;
+    if (left < 0) return false;
+    f->lines = rows[left];
+    const int right = ends[left];
     if (f->lines.size() < 4) return false;
     // Vertical lines: columns dark all through the first row (text never is).
     const int from = f->lines[2] + 1, to = f->lines[3];
     if (to - from < 6) return false;
-    for (int x = bestX; x < right; ++x) {
+    for (int x = left - 2; x <= right + 2; ++x) {
         int dark = 0;
         for (int y = from; y < to; ++y) dark += Dark(im, x, y) ? 1 : 0;
         if (dark == to - from && (f->edges.empty() || x > f->edges.back() + 2)) f->edges.push_back(x);
     }
-    return f->edges.size() >= 3;
+    if (f->edges.size() < 3) return false;
+    // A row's button: the box left of the data, between its two dark sides.
+    const int y = (f->lines[f->lines.size() - 4] + f->lines[f->lines.size() - 3]) / 2;
+    int x = f->edges[0] - 1;
+    while (x > 0 && !Dark(im, x, y)) --x;
+    const int boxRight = x;
+    while (x > 0 && Dark(im, x, y)) --x;
+    while (x > 0 && !Dark(im, x, y)) --x;
+    if (boxRight - x < 4) return false;
+    f->buttonX = (x + boxRight) / 2;
+    return true;
 }
 
 TEST(BrowserOnDesk, BrowseShowsRowsAClickSelectsAndACellEditStays) {
@@ -103,7 +116,7 @@ TEST(BrowserOnDesk, BrowseShowsRowsAClickSelectsAndACellEditStays) {
     EXPECT_GT(ink, 15);
 
     // A click on the first row's button marks it.
-    const int buttonX = f.client.x + (f.edges[0] - f.client.x) / 2, rowY = rowTop + rowHeight / 2;
+    const int buttonX = f.buttonX, rowY = rowTop + rowHeight / 2;
     EXPECT_FALSE(Dark(shot, buttonX, rowY));
     desk.Click(frame.area.x + buttonX, frame.area.y + rowY);
     Image marked = desk.WaitForPicture(
@@ -129,6 +142,105 @@ TEST(BrowserOnDesk, BrowseShowsRowsAClickSelectsAndACellEditStays) {
             EXPECT_EQ(std::string::npos, w.title.find("Orvane")) << w.title;
         }
     }
+}
+
+// Whether a menu has dropped (an override-redirect window of some size).
+bool MenuShown(const WindowInfo& w) {
+    return w.overrideRedirect && w.area.w > 40 && w.area.h > 20;
+}
+
+TEST(BrowserOnDesk, KeysScrollTheRowsAndTheMenusReachTheBrowser) {
+    ORV_REQUIRE_DESK_TOOLS();
+    XDesk desk;
+    std::string why;
+    ASSERT_TRUE(desk.Start(&why)) << why;
+    RunOptions o;
+    PrepareRunFolders(&o);
+    std::string make = std::string(kWorkspaceHeader) +
+                       "Create Table Towns (Name Char (12), Pop Integer) File \"towns.tab\"\n";
+    for (int i = 1; i <= 200; ++i)
+        make += "Insert Into Towns (Name, Pop) Values (\"T" + std::to_string(i * 7919 % 1000) + "\", " +
+                std::to_string(i) + ")\n";
+    RunResult made = RunStatements(make + "Commit Table Towns\n", o);
+    ASSERT_TRUE(made.Succeeded()) << made.Describe();
+    DeskProgram app;
+    ASSERT_TRUE(desk.Launch(&app, {o.workDir + "/towns.tab"}, o, &why)) << why;
+    WindowInfo frame = app.WaitForTitle("Orvane");
+    ASSERT_NE(frame.id, 0u) << app.Err();
+    Found f;
+    Image shot = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return FindBrowser(im, &f) && f.lines.size() >= 8; }, 15000);
+    shot = desk.WaitForStill(frame.area);
+    ASSERT_TRUE(FindBrowser(shot, &f)) << app.Err();
+    // The first row's cells, where each scroll shows other text.
+    const int rowTop = f.lines[2], rowHeight = f.lines[3] - f.lines[2];
+    const Rect firstRow{f.edges[0] + 2, rowTop + 2, f.edges[2] - f.edges[0] - 4, rowHeight - 3};
+    auto X = [&](int x) { return frame.area.x + x; };
+    auto Y = [&](int y) { return frame.area.y + y; };
+    // A click on the header band gives the browser the keyboard without opening a cell.
+    desk.Click(X((f.edges[0] + f.edges[1]) / 2), Y((f.lines[0] + f.lines[1]) / 2));
+    const Image top = desk.WaitForStill(frame.area);
+    auto changes = [&](const std::string& key, bool toTop) {
+        desk.Key(key);
+        bool seen = false;
+        Image now = desk.WaitForPicture(
+            frame.area,
+            [&](const Image& im) {
+                const long d = CountDiffering(im, top, firstRow, 40);
+                return toTop ? d == 0 : d > 10;
+            },
+            5000, &seen);
+        desk.WaitForStill(frame.area);
+        return seen;
+    };
+    EXPECT_TRUE(changes("ctrl+End", false)) << "Ctrl+End did not scroll to the last rows";
+    KeepShot(desk.Shot(), "browser-ctrl-end");
+    EXPECT_TRUE(changes("ctrl+Home", true)) << "Ctrl+Home did not come back to row 1";
+    EXPECT_TRUE(changes("Next", false)) << "Page Down did not scroll";
+    EXPECT_TRUE(changes("Prior", true)) << "Page Up did not come back";
+    EXPECT_TRUE(changes("Down", false)) << "Down did not scroll a row";
+    EXPECT_TRUE(changes("Up", true)) << "Up did not come back";
+
+    // The shortcut menu of the browser: Cut, Copy, Paste, Clear, New Row, Pick Fields, Options.
+    desk.Click(X((f.edges[1] + f.edges[2]) / 2), Y(rowTop + rowHeight / 2), 3);
+    WindowInfo popup = desk.WaitForWindow(MenuShown, 5000);
+    ASSERT_NE(popup.id, 0u) << "no shortcut menu\n" << app.Err();
+    Image menu = desk.WaitForStill(popup.area, 150);
+    KeepShot(menu, "browser-shortcut");
+    EXPECT_EQ(7u, MenuLines(menu).size());
+    desk.Key("Escape");
+    ASSERT_TRUE(desk.WaitForNoWindow(MenuShown));
+
+    // The bar holds the browser's own menu before Window and Help: Pick
+    // Fields, New Row and Options. New Row adds a row and opens its first cell.
+    Image client = desk.WaitForStill(frame.area);
+    std::vector<Rect> browse = DropFrameMenu(desk, frame, client, -3);
+    ASSERT_EQ(3u, browse.size()) << "no Browse menu in the bar";
+    desk.Click(browse[1].CenterX(), browse[1].CenterY());
+    ASSERT_TRUE(desk.WaitForNoWindow(MenuShown));
+    desk.WaitForStill(frame.area);
+    desk.Type("Zed");
+    desk.Key("Return");
+    Image added = desk.WaitForStill(frame.area);
+    KeepShot(added, "browser-new-row");
+    // The new row stands at the bottom of the view, below the old last row.
+    EXPECT_GT(CountDiffering(added, top, firstRow, 40), 10) << "the view did not move to the new row";
+
+    // Window > New Browser Window (its first item): with one table open no
+    // chooser is needed, and the window list names one browser more.
+    client = desk.WaitForStill(frame.area);
+    std::vector<Rect> before = DropFrameMenu(desk, frame, client, -2);
+    ASSERT_GE(before.size(), 8u) << "the window menu did not drop";
+    desk.Click(before[0].CenterX(), before[0].CenterY());
+    const bool closed = desk.WaitForNoWindow(MenuShown);
+    KeepShot(desk.Shot(), "browser-new-window");
+    ASSERT_TRUE(closed) << app.Err();
+    client = desk.WaitForStill(frame.area);
+    std::vector<Rect> after = DropFrameMenu(desk, frame, client, -2);
+    KeepShot(desk.Shot(), "browser-window-menu");
+    EXPECT_EQ(before.size() + 1, after.size()) << app.Err();
+    desk.Key("Escape");
+    EXPECT_TRUE(desk.WaitForNoWindow(MenuShown));
 }
 
 }  // namespace

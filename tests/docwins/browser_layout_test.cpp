@@ -166,4 +166,95 @@ TEST(BrowserLayout, ScrollTargets) {
     EXPECT_EQ(1, BrowserScrollTarget(&g.rec, 12, 3, 0, 0, 150, 300));
 }
 
+TEST(BrowserLayout, KeysMoveTheView) {
+    Grid g(1000);
+    g.rec.firstRow = 10;
+    BrowserComputeLayout(&g.rec, 0, 0, 250, 300, 0);
+    ASSERT_EQ(27, g.rec.lastRow);
+    struct Case {
+        int key;
+        int direction, step;
+        std::int32_t firstRow, firstColumn;  // the view the key leads to
+    } cases[] = {
+        {301, 11, 1, 9, 0},    // Up
+        {302, 11, 2, 11, 0},   // Down
+        {305, 11, 3, 1, 0},    // Page Up, not before row 1
+        {306, 11, 4, 27, 0},   // Page Down: the last row shown at the top
+        {309, 11, 5, 1, 0},    // Ctrl+Home
+        {310, 11, 5, 984, 0},  // Ctrl+End: the last rows fill the window
+        {304, 12, 1, 10, 0},   // Left at column 0
+        {303, 12, 2, 10, 1},   // Right
+        {9, 12, 2, 10, 1},     // Tab
+        {313, 12, 3, 10, 0},   // Ctrl+Left
+        {314, 12, 4, 10, 1},   // Ctrl+Right: to the column partly shown, no further than all fit
+        {307, 12, 5, 10, 0},   // Home
+        {308, 12, 5, 10, 1},   // End
+        {127, -1, 0, 10, 0},   // Delete, Backspace and Clear delete rows
+        {8, -1, 0, 10, 0},    {317, -1, 0, 10, 0},
+        {13, 0, 0, 10, 0},  // Enter, letters and Insert leave the view
+        {65, 0, 0, 10, 0},    {312, 0, 0, 10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key);
+        const BrowserKeyMove m = BrowserKeyAction(&g.rec, c.key, 250, 300);
+        EXPECT_EQ(c.direction, m.direction);
+        EXPECT_EQ(c.step, m.step);
+        std::int32_t row = g.rec.firstRow, column = g.rec.firstColumn;
+        if (m.direction == 11)
+            row = BrowserScrollTarget(&g.rec, 11, m.step, 0, m.step == 5 ? m.to : 0, 250, 300);
+        if (m.direction == 12) column = BrowserScrollTarget(&g.rec, 12, m.step, m.to, 0, 250, 300);
+        EXPECT_EQ(c.firstRow, row);
+        EXPECT_EQ(c.firstColumn, column);
+    }
+}
+
+TEST(BrowserLayout, DefaultSizeHoldsWholeColumnsAndAtMostTheRows) {
+    struct Case {
+        std::int32_t rows;
+        int areaWidth, areaHeight;
+        int width, height;
+    } cases[] = {
+        // Every column fits in half the width; 3 rows however tall the frame.
+        {3, 1000, 800, 315, 114},
+        {3, 1000, 3000, 315, 114},
+        // Half of 200 holds the first two columns, of 100 only the first (at least one).
+        {3, 200, 800, 155, 114},
+        {3, 100, 800, 115, 114},
+        // Half the height in whole rows.
+        {1000, 1000, 800, 315, 450},
+        // No rows: the header alone.
+        {0, 1000, 800, 315, 66},
+    };
+    for (const Case& c : cases) {
+        Grid g(c.rows);
+        int width = 0, height = 0;
+        BrowserDefaultSize(&g.rec, c.areaWidth, c.areaHeight, 10, 30, 16, &width, &height);
+        SCOPED_TRACE(testing::Message() << c.rows << " rows in " << c.areaWidth << " x " << c.areaHeight);
+        EXPECT_EQ(c.width, width);
+        EXPECT_EQ(c.height, height);
+    }
+}
+
+TEST(BrowserLayout, ColumnDragLimitsAndResizeWidths) {
+    Grid g(1000);
+    BrowserComputeLayout(&g.rec, 0, 0, 400, 300, 0);
+    BrowserBuildColumnEdges(&g.rec, 0);
+    // Edges 24, 104, 144, 304: a column moves once the pointer passes the
+    // place where its neighbour's far edge would stand.
+    struct Case {
+        std::int32_t column;
+        int left, right;
+    } cases[] = {{0, 24, 104}, {1, 64, 264}, {2, 144, 304}};
+    for (const Case& c : cases) {
+        int left = 0, right = 0;
+        BrowserMoveLimits(&g.rec, c.column, 400, &left, &right);
+        EXPECT_EQ(c.left, left) << c.column;
+        EXPECT_EQ(c.right, right) << c.column;
+    }
+    // Resizing column 1 (left edge 104, 8 pixels a character).
+    EXPECT_EQ(5, BrowserWidthAtX(&g.rec, 1, 104 + 8 + 5 * 8));
+    EXPECT_EQ(0, BrowserWidthAtX(&g.rec, 1, 100));
+    EXPECT_EQ(255, BrowserWidthAtX(&g.rec, 1, 104 + 8 * 300));
+}
+
 }  // namespace

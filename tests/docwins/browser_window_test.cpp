@@ -12,6 +12,8 @@
 #include "core/errors.h"
 #include "docwins/browser.h"
 #include "docwins/browsersys.h"
+#include "frame/hooks.h"
+#include "frame/winstmts.h"
 #include "frame/wssave.h"
 #include "kestrel/runstate.h"
 #include "mapwin/mappipeline.h"
@@ -81,11 +83,12 @@ struct BrowserTest : ::testing::Test {
         BrowserStart();
         static int round = 0;
         towns = "Towns" + std::to_string(++round);
-        ASSERT_TRUE(
-            RunText("Create Table " + towns + " (Name Char (12), Pop Integer) File \"" + towns +
-                    ".tab\"\nInsert Into " + towns + " (Name, Pop) Values (\"Arden\", 1200)\nInsert Into " +
-                    towns + " (Name, Pop) Values (\"Bree\", 800)\nInsert Into " + towns +
-                    " (Name, Pop) Values (\"Carn\", 50)\nCommit Table " + towns + "\nBrowse * From " + towns))
+        ASSERT_TRUE(RunText("Create Table " + towns + " (Name Char (12), Pop Integer) File \"" + towns +
+                            ".tab\"\nInsert Into " + towns +
+                            " (Name, Pop) Values (\"Arden\", 1200)\nInsert Into " + towns +
+                            " (Name, Pop) Values (\"Bree\", 800)\nInsert Into " + towns +
+                            " (Name, Pop) Values (\"Carn\", 50)\nCommit Table " + towns + "\nBrowse * From " +
+                            towns + " Position (0.3, 0.3) Width 5.2 Height 3.1"))
             << OrvTestQueuedIds();
         w = MapSysLastOfKind(2);
         ASSERT_NE(nullptr, w);
@@ -231,6 +234,121 @@ TEST_F(BrowserTest, AWorkspaceKeepsTheBrowser) {
     ASSERT_TRUE(WsWriteWindow(MapSysLastOfKind(2), &out, 0, nullptr, 0));
     EXPECT_NE(std::string::npos, out.find("Pop*2")) << out;
     EXPECT_NE(std::string::npos, out.find("\"Twice\"")) << out;
+}
+
+// One event of the window layer's kinds as the browser's handler decodes it.
+int Send(PwlWindow* w, BrowserRec* rec, int kind, int h = 0, int v = 0, int key = 0, int shift = 0) {
+    BrowserEvent e{};
+    e.kind = kind;
+    e.h = h;
+    e.v = v;
+    e.key = key;
+    e.shift = shift;
+    return BrowserOnEvent(w, &e, rec);
+}
+
+// What Set Window's ReadOnly (1) and Default Access (0) hand the window's owner.
+bool SetReadOnly(PwlWindow* w, int on) {
+    const FrameHooks* h = FrameGetHooks();
+    return h->windowOption && h->windowOption(w, kWinOptReadOnly, on) == 1;
+}
+
+TEST_F(BrowserTest, NewRowAppendsARowAndEditsItsFirstCell) {
+    ASSERT_TRUE(BrowserCommand(w, rec, 702));
+    EXPECT_EQ(4, rec->rowCount);
+    EXPECT_EQ(4, rec->cursorRow);
+    EXPECT_EQ(0, rec->cursorColumn);
+    ASSERT_NE(nullptr, rec->editor);
+    BrowserSysEditorSetText(rec->editor, "Dale");
+    ASSERT_TRUE(BrowserEndEdit(w, rec, 1));
+    EXPECT_EQ("Dale", Cell(4, 0));
+    // A read-only window takes no new row.
+    ASSERT_TRUE(SetReadOnly(w, 1));
+    EXPECT_FALSE(BrowserCommand(w, rec, 702));
+    EXPECT_EQ(4, TableRowCount(rec->table));
+}
+
+TEST_F(BrowserTest, AReadOnlyWindowStopsEditsAndDefaultAccessGivesThemBack) {
+    ASSERT_TRUE(SetReadOnly(w, 1));
+    EXPECT_EQ(1, rec->readOnly);
+    EXPECT_FALSE(BrowserBeginEdit(w, rec, 1, 1));
+    EXPECT_FALSE(BrowserCommitText(w, rec, 1, 1, "5"));
+    EXPECT_EQ("1200", Cell(1, 1));
+    // Delete with a selected row does nothing in a read-only window.
+    BrowserSelectRow(w, rec, 1, 0);
+    ASSERT_EQ(1, SelectionCount());
+    EXPECT_EQ(1, Send(w, rec, kBrEvChar, 0, 0, 127));
+    EXPECT_EQ(3, TableRowCount(rec->table));
+    ASSERT_TRUE(SetReadOnly(w, 0));
+    EXPECT_EQ(0, rec->readOnly);
+    EXPECT_TRUE(BrowserCommitText(w, rec, 1, 1, "5"));
+    EXPECT_EQ("5", Cell(1, 1));
+    // Editable again: Delete removes the selected row, and Undo brings it back.
+    BrowserSelectRow(w, rec, 1, 0);
+    Send(w, rec, kBrEvChar, 0, 0, 127);
+    char text[64];
+    BrowserCellText(rec, 1, 0, text, sizeof text);
+    EXPECT_STRNE("Arden", text);
+}
+
+TEST_F(BrowserTest, HeaderDragsMoveColumnsAndHandleDragsSizeThem) {
+    ASSERT_GE(rec->columnEdges.size(), 3u);
+    const int y = static_cast<int>(rec->rowHeight / 2);
+    const int mid0 = static_cast<int>((rec->columnEdges[0] + rec->columnEdges[1]) / 2);
+    // Name's header dragged right past Pop: the columns change places, the cells go with them.
+    Send(w, rec, kBrEvMouseDown, mid0, y);
+    Send(w, rec, kBrEvMouseMove, static_cast<int>(rec->columnEdges[2]) + 5, y);
+    Send(w, rec, kBrEvMouseUp, static_cast<int>(rec->columnEdges[2]) + 5, y);
+    EXPECT_STREQ("Pop", rec->columns[0].name);
+    EXPECT_STREQ("Name", rec->columns[1].name);
+    EXPECT_EQ("1200", Cell(1, 0));
+    EXPECT_EQ("Arden", Cell(1, 1));
+    EXPECT_EQ(0, rec->dragKind);
+    // Pop's resize handle dragged 10 characters right: 10 characters wider.
+    const int width = rec->columns[0].browserWidth;
+    const int edge = static_cast<int>(rec->columnEdges[1]);
+    const double before = rec->columnEdges[2];
+    Send(w, rec, kBrEvMouseDown, edge, y);
+    Send(w, rec, kBrEvMouseMove, edge + static_cast<int>(10 * rec->charWidth), y);
+    Send(w, rec, kBrEvMouseUp, edge + static_cast<int>(10 * rec->charWidth), y);
+    EXPECT_NEAR(width + 10, rec->columns[0].browserWidth, 1);
+    EXPECT_GT(rec->columnEdges[2], before + 8 * rec->charWidth);
+    // The workspace keeps the new order.
+    std::string out;
+    ASSERT_TRUE(WsWriteWindow(w, &out, 0, nullptr, 0));
+    EXPECT_NE(std::string::npos, out.find("Pop")) << out;
+    EXPECT_LT(out.find("Pop"), out.find("Name")) << out;
+}
+
+TEST_F(BrowserTest, AMarginDragSelectsTheRowItEndsOnAndWithShiftTheRun) {
+    const int x = rec->dataLeft / 2;
+    auto rowY = [&](int row) { return static_cast<int>(rec->dataTop + (row - 0.5) * rec->rowHeight); };
+    Send(w, rec, kBrEvMouseDown, x, rowY(1));
+    Send(w, rec, kBrEvMouseMove, x, rowY(3));
+    Send(w, rec, kBrEvMouseUp, x, rowY(3));
+    EXPECT_EQ(1, SelectionCount());
+    EXPECT_FALSE(SelectionHasRow(rec->table, 1));
+    EXPECT_TRUE(SelectionHasRow(rec->table, 3));
+    SelectionClear(nullptr);
+    Send(w, rec, kBrEvMouseDown, x, rowY(1), 0, 1);
+    Send(w, rec, kBrEvMouseMove, x, rowY(3), 0, 1);
+    Send(w, rec, kBrEvMouseUp, x, rowY(3), 0, 1);
+    EXPECT_EQ(2, SelectionCount());  // two or more
+    for (int r = 1; r <= 3; ++r) EXPECT_TRUE(SelectionHasRow(rec->table, r)) << r;
+}
+
+TEST_F(BrowserTest, ANewBrowserIsTheSizeOfItsRows) {
+    ASSERT_TRUE(RunText("Browse * From " + towns));
+    PwlWindow* w2 = MapSysLastOfKind(2);
+    BrowserRec* r2 = BrowserFromWindow(w2);
+    ASSERT_NE(nullptr, r2);
+    ASSERT_EQ(3, r2->lastRow);
+    // The three rows fill the window down to its scroll bar: no room for a fourth.
+    int barHeight = 0, barWidth = 0;
+    BrowserSysScrollBarSizes(&barHeight, &barWidth);
+    Pixels p = Shot(w2);
+    EXPECT_LT(p.h - r2->dataBottom, r2->rowHeight + barHeight);
+    EXPECT_LT(p.w - r2->dataRight, 3 * r2->charWidth + barWidth);
 }
 
 TEST_F(BrowserTest, UnknownTablesAreReported) {

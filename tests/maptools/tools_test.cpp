@@ -198,3 +198,42 @@ TEST_F(SelectClicks, OtherToolsLeaveTheSelectionAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SelectClicks, EachToolShowsItsCursorOverTheViewAndTheArrowOutside) {
+    struct Case {
+        std::int32_t command;
+        int cursor;
+    };
+    const Case cases[] = {{1701, 0},   {1702, 132}, {1703, 128}, {1705, 129}, {1706, 130},
+                          {1709, 135}, {1722, 128}, {1712, 138}, {1736, 162}};
+    alignas(8) unsigned char bytes[kMapUiEventBytes];
+    auto* e = reinterpret_cast<PwlEvent*>(bytes);
+    int width = 0, height = 0;
+    MapUiClientSize(w, &width, &height);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ToolSelect(c.command);
+        ToolSetCurrent(ToolOfCommand(c.command));
+        MapUiMakeMouseEvent(e, kMapUiMouseMove, width / 2, height / 2);
+        ToolMouseEvent(w, e);
+        // A tool the map cannot serve shows the select tool's cursor.
+        const int want = ToolAllowedInWindow(w, ToolGetCurrent()) == ToolGetCurrent() ? c.cursor : 0;
+        EXPECT_EQ(want, MapUiCursorId(w));
+        MapUiMakeMouseEvent(e, kMapUiMouseMove, width + 3, height / 2);
+        ToolMouseEvent(w, e);
+        EXPECT_EQ(0, MapUiCursorId(w));
+    }
+    // A drag holds the mouse: its cursor stays on moves until it lets go.
+    ToolSelect(1701);
+    ASSERT_TRUE(ToolSetCursor(w, 0, 1, 1));
+    MapUiMakeMouseEvent(e, kMapUiMouseMove, width + 3, height / 2);
+    ToolMouseEvent(w, e);
+    EXPECT_EQ(131, MapUiCursorId(w));
+    ASSERT_TRUE(ToolSetCursor(w, 0, 0, 0));
+    ToolMouseEvent(w, e);
+    EXPECT_EQ(0, MapUiCursorId(w));
+}
+
+}  // namespace

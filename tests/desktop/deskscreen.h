@@ -1,12 +1,15 @@
 #pragma once
-// The frame's menu bar as the desktop tests find it in a picture, and the
-// Options menu's statement window switch.
+// What the desktop tests read off the frame's pixels: the menu bar and its
+// titles, the box of what changed between two shots,
+// and the statement window shown from the Options menu.
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "tests/desktop/mappixels.h"
 #include "tests/support/xdesk.h"
 
+// The menu bar: the rows from the top in the colour of the first row.
 inline Rect MenuBarBand(const Image& client) {
     Rgb ground = DominantColour(client, Rect{0, 0, client.width, 1});
     int h = 1;
@@ -18,6 +21,7 @@ inline Rect MenuBarBand(const Image& client) {
     return Rect{0, 0, client.width, h};
 }
 
+// The titles of the menu bar: runs of ink with gaps wider than 8 pixels between them.
 inline std::vector<Rect> MenuBarTitles(const Image& client, const Rect& band) {
     Rgb ground = DominantColour(client, band);
     std::vector<Rect> titles;
@@ -53,7 +57,7 @@ inline Rect Changed(const Image& a, const Image& b) {
 }
 
 // Options > Show (or Hide) Statement Window: the seventh title, then its
-// mnemonic. The frame changes where the window shows or hides.
+// mnemonic. True when the frame changed.
 inline bool ToggleStatementWindow(XDesk* desk, const WindowInfo& frame, const std::vector<Rect>& titles) {
     if (titles.size() < 9) return false;
     Image before = desk->WaitForStill(frame.area, 300);

@@ -1,0 +1,70 @@
+// Options > Preferences: the hub from which each preference page opens.
+#include "commands/prefshub.h"
+
+#include <string>
+
+#include "commands/dispatch.h"
+#include "core/messages.h"
+#include "dialogs/dlgdef.h"
+#include "dialogs/dlgrun.h"
+#include "frame/help.h"
+#include "frame/winprint.h"
+#include "pwlwin/src/pwl_ctl.h"
+#include "pwlwin/src/pwl_window.h"
+#include "res/msgids.h"
+
+namespace {
+
+constexpr int kPrefsHubDialog = 4100;
+constexpr std::uint32_t kPrefsHubEvents = 0x48023;
+constexpr int kPrefsHubFirstPage = 4;
+constexpr int kPrefsHubPrinter = 11;
+constexpr int kPrefsHubHelp = 13;
+// The pages in the order of their buttons 4 to 12; 217 resets the default printer.
+constexpr std::int32_t kPrefsHubPages[] = {210, 211, 212, 213, 214, 215, 216, 217, 218};
+
+std::int32_t PrefsHubDialogProc(PwlWindow* w, PwlEvent* e) {
+    if (e->kind == kPwlEvCreate) {
+        if (PwlWindow* printer = pwl_ctl_get(w, kPrefsHubPrinter))
+            pwl_win_enable(printer, PrinterHasDefaultCheck() ? 1 : 0);
+    } else if (e->kind == kPwlEvClose) {
+        pwl_win_destroy(w);
+    } else if (e->kind == kPwlEvControl) {
+        const int id = e->control.id;
+        if (id == 1 || id == 2) {
+            pwl_win_destroy(w);
+        } else if (id == kPrefsHubHelp) {
+            ShowHelpTopic(1, kPrefsHubDialog);
+        } else if (id >= kPrefsHubFirstPage && id < kPrefsHubFirstPage + 9) {
+            CommandRecord record{kPrefsHubPages[id - kPrefsHubFirstPage], 0};
+            DispatchCommand(&record);
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
+Flag16 PrefsHubCmd(std::int32_t) {
+    std::string captions[9];
+    for (int i = 0; i < 9; ++i) {
+        char text[96];
+        CommandMenuText(kPrefsHubPages[i], text, sizeof text);
+        captions[i] = text;
+    }
+    std::string title = LoadResString(kStrPrefsHubTitle), cancel = LoadResString(kStrCancel);
+    PwlControlDef defs[14];
+    int n = 0;
+    defs[n++] = DialogDef(kPwlTypeModal, 40, 40, 190, 210, title.c_str(), 0);
+    for (int i = 0; i < 9; ++i) {
+        const int top = 6 + i * 14;
+        defs[n++] =
+            DialogDef(kPwlCtlPushButton, top, 8, top + 12, 162, captions[i].c_str(), kPrefsHubFirstPage + i);
+    }
+    defs[n++] = DialogDef(kPwlCtlPushButton, 134, 8, 148, 56, "OK", 1, kPwlCtlDefault);
+    defs[n++] = DialogDef(kPwlCtlPushButton, 134, 60, 148, 108, cancel.c_str(), 2);
+    defs[n++] = DialogDef(kPwlCtlPushButton, 134, 112, 148, 160, "Help", kPrefsHubHelp);
+    defs[n] = PwlControlDef{};
+    RunNumberedDialog(kPrefsHubDialog, defs, kPrefsHubEvents, PrefsHubDialogProc, 0);
+    return 1;
+}

@@ -1,0 +1,88 @@
+// Tool targets: a map tool acts on a layer's table, and may change it only
+// where the layer is the editable one.
+#include "maptools/tooltarget.h"
+
+#include "core/errors.h"
+#include "geometry/mapobject.h"
+#include "maptools/toolpick.h"
+#include "mapwin/maplayer.h"
+#include "mapwin/maprec.h"
+#include "mapwin/mapsearch.h"
+#include "mapwin/mapuisys.h"
+#include "res/msgids.h"
+#include "tables/objstore.h"
+
+namespace {
+
+constexpr std::int32_t kEditNewObject = 10;
+
+bool HasTargets(PwlWindow* window) {
+    const int kind = MapUiWindowKind(window);
+    return (kind == 1 || kind == 27) && MapWinFromWindow(window);
+}
+
+}  // namespace
+
+Flag16 ObjRefEquals(const LayerRec* layer1, const TableRec* table1, const LayerRec* layer2,
+                    const TableRec* table2) {
+    return layer1 == layer2 && table1 == table2 ? 1 : 0;
+}
+
+void LayerRefInit(ObjRef* out, LayerRec* layer, TableRec* table) {
+    if (out) *out = ObjRef{layer, table};
+}
+
+void LayerResolveTable(LayerRec* layer, TableRec* table, LayerRec** layerOut, TableRec** tableOut) {
+    if (layerOut) *layerOut = layer;
+    if (tableOut) *tableOut = table ? table : layer ? layer->table : nullptr;
+}
+
+Flag16 WinToolTarget(PwlWindow* window, LayerRec* layer, TableRec* table, TableRec** tableOut,
+                     int* editable) {
+    if (tableOut) *tableOut = nullptr;
+    if (editable) *editable = 0;
+    if (!window || !HasTargets(window)) return 0;
+    TableRec* t = nullptr;
+    LayerResolveTable(layer, table, nullptr, &t);
+    if (!t) return 0;
+    if (tableOut) *tableOut = t;
+    if (editable) *editable = layer && (layer->flags & kLayerEditable) ? 1 : 0;
+    return 1;
+}
+
+Flag16 WinLabelState(PwlWindow* window, MapLabelState** out) {
+    if (out) *out = nullptr;
+    if (!HasTargets(window)) return 0;
+    auto* state = static_cast<MapLabelState*>(MapWinFromWindow(window)->labelState);
+    if (out) *out = state;
+    return state ? 1 : 0;
+}
+
+Flag16 ToolStoreNewObject(PwlWindow* window, MapObject* object, ObjRef* out) {
+    LayerRefInit(out, nullptr, nullptr);
+    if (!object || !HasTargets(window)) return 0;
+    LayerRec* layer = nullptr;
+    MapEditLayerArgs args{window, &layer, nullptr, nullptr};
+    MapWinGetEditLayer(&args);
+    if (!layer || !layer->table) return 0;
+    LayerRefInit(out, layer, nullptr);
+    const Flag16 stored = ObjStoreInTableRow(layer->table, 0, object, nullptr, nullptr, kEditNewObject);
+    LayerRefInit(out, layer, layer->table);
+    return stored;
+}
+
+Flag16 ToolStoreObject(PwlWindow* window, MapObject* object, LayerRec* layer, TableRec* table,
+                       const IntRect* previousBounds, int mode) {
+    TableRec* t = nullptr;
+    int editable = 0;
+    if (!object || !WinToolTarget(window, layer, table, &t, &editable)) return 0;
+    if (!editable) {
+        ReportError(kSevError, kMsgReadOnly);
+        return 0;
+    }
+    return ObjStoreInTableRow(t, object->rowId, object, nullptr, previousBounds, mode);
+}
+
+Flag16 WinIsMap(PwlWindow* window) {
+    return window && MapUiWindowKind(window) == 1 ? 1 : 0;
+}

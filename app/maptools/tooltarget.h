@@ -1,0 +1,35 @@
+#pragma once
+// What a tool acts on in a window: the object reference {layer, table}, the
+// table and whether it may be edited, the window's label state, and the
+// storing of drawn and edited objects into their rows.
+#include <cstdint>
+
+#include "core/types.h"
+#include "geometry/rect.h"
+
+struct PwlWindow;
+struct LayerRec;
+struct TableRec;
+struct MapObject;
+struct MapLabelState;
+struct ObjRef;
+
+Flag16 ObjRefEquals(const LayerRec* layer1, const TableRec* table1, const LayerRec* layer2,
+                    const TableRec* table2);
+void LayerRefInit(ObjRef* out, LayerRec* layer, TableRec* table);
+// The table given, or the layer's own when none is.
+void LayerResolveTable(LayerRec* layer, TableRec* table, LayerRec** layerOut, TableRec** tableOut);
+// The table a tool acts on in the window and whether the layer may be
+// edited; 0 in windows without tool targets.
+Flag16 WinToolTarget(PwlWindow* window, LayerRec* layer, TableRec* table, TableRec** tableOut, int* editable);
+// The label state of a map window; 0 when it has none.
+Flag16 WinLabelState(PwlWindow* window, MapLabelState** out);
+// Stores a newly drawn object as a new row of the map's editable layer
+// (edit code 10); the reference receives the layer and table. 0 without an
+// editable layer.
+Flag16 ToolStoreNewObject(PwlWindow* window, MapObject* object, ObjRef* out);
+// Writes an edited object back to its row with the edit code `mode`; a
+// layer that may not be edited is refused with a message.
+Flag16 ToolStoreObject(PwlWindow* window, MapObject* object, LayerRec* layer, TableRec* table,
+                       const IntRect* previousBounds, int mode);
+Flag16 WinIsMap(PwlWindow* window);

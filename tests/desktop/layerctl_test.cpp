@@ -1,0 +1,94 @@
+// Map > Layer Control on the virtual desktop: Ctrl+L over a map opens the
+// dialog listing the map's layers; the towns unticked and OK, the map is
+// drawn again without them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/progrun.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+const Rgb kLayerCtlInk{0, 0, 0};
+
+TEST(LayerControlOnDesk, HidingALayerRepaintsTheMapWithoutIt) {
+    ORV_REQUIRE_DESK_TOOLS();
+    XDesk desk;
+    std::string why;
+    ASSERT_TRUE(desk.Start(&why)) << why;
+    RunOptions o;
+    PrepareRunFolders(&o);
+    ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), o.workDir));
+    ASSERT_TRUE(WriteTextFile(o.workDir + "/towns.kws", std::string(kWorkspaceHeader) +
+                                                            "Open Table \"towns.tab\" As Towns\n"
+                                                            "Map From Towns\n"));
+    DeskProgram app;
+    ASSERT_TRUE(desk.Launch(&app, {"towns.kws"}, o, &why)) << why;
+    WindowInfo frame = app.WaitForTitle("Orvane");
+    ASSERT_NE(frame.id, 0u) << app.Err();
+    desk.Activate(frame.id);
+    // The towns are black dots with black names.
+    Image before = desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return CountColour(now, kLayerCtlInk, {}, 40) > 400; }, 10000);
+    before = desk.WaitForStill(frame.area);
+    ASSERT_GT(CountColour(before, kLayerCtlInk, {}, 40), 400) << "no towns on screen\n" << app.Err();
+
+    // The map is the white area of the frame's top half.
+    int top = -1, left = -1, right = -1;
+    for (int y = 0; y < before.height / 2 && top < 0; ++y) {
+        int run = 0;
+        for (int x = 0; x < before.width; ++x) {
+            run = before.At(x, y).Near(Rgb{255, 255, 255}, 4) ? run + 1 : 0;
+            if (run > 100) {
+                top = y;
+                right = x;
+                left = x - run + 1;
+                while (right + 1 < before.width && before.At(right + 1, y).Near(Rgb{255, 255, 255}, 4))
+                    ++right;
+                break;
+            }
+        }
+    }
+    ASSERT_GE(top, 8) << "no map window in the frame";
+    const Rect mapArea{left, top, right - left + 1, before.height / 2 - top};
+    const long townInk = CountColour(before, kLayerCtlInk, mapArea, 40);
+    ASSERT_GT(townInk, 100) << "no towns in the map " << mapArea.Describe();
+    // A click on a blank spot gives the map the keyboard and the menu bar its Map menu.
+    desk.Click(frame.area.x + left + 4, frame.area.y + top + 4);
+    desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("alt+m"));  // Map > Layer Control by the mnemonics
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Map menu";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("l"));
+    WindowInfo dialog = desk.WaitForTitle("Layer Control", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no Layer Control dialog\n" << app.Err();
+    Image shown = desk.WaitForStill(dialog.area);
+    KeepShot(shown, "layer-control");
+    // The list, left of the switches, holds the rows of the cosmetic layer and the towns.
+    EXPECT_GT(
+        CountColour(shown, kLayerCtlInk, Rect{0, shown.height / 8, shown.width / 2, shown.height / 3}, 60),
+        60);
+
+    // The towns row is chosen: untick Visible, then OK.
+    desk.Activate(dialog.id);
+    // Visible is the first switch right of the list: its box at 222 by 24 of the dialog's 290 by 174 units.
+    desk.Click(dialog.area.x + dialog.area.w * 222 / 290, dialog.area.y + dialog.area.h * 24 / 174);
+    ASSERT_TRUE(
+        WaitUntil([&] { return CountDiffering(desk.Shot(dialog.area), shown, {}, 8) > 20; }, ScaledMs(5000)))
+        << "the towns' row did not change";
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+    bool changed = false;
+    Image after = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& now) { return CountColour(now, kLayerCtlInk, mapArea, 40) < townInk / 10; }, 5000,
+        &changed);
+    KeepShot(after, "layer-control-after");
+    EXPECT_TRUE(changed) << "the towns are still drawn\n" << app.Err();
+    // The map itself is still there, blank where the towns were.
+    EXPECT_GT(CountColour(after, Rgb{255, 255, 255}, mapArea, 4), mapArea.w * mapArea.h / 2);
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// Options > Preferences on the virtual desktop: the hub opens a page, what
+// is typed there and confirmed is in the preferences file when the program ends.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/support/progrun.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+// A point of a dialog given in its own units (its definition's size).
+void ClickDialogAt(XDesk* desk, const WindowInfo& dialog, int x, int y, int unitsWide, int unitsHigh) {
+    desk->Click(dialog.area.x + dialog.area.w * x / unitsWide, dialog.area.y + dialog.area.h * y / unitsHigh);
+}
+
+TEST(PreferencesOnDesk, ALegendTitleTypedThroughTheHubIsStored) {
+    ORV_REQUIRE_DESK_TOOLS();
+    XDesk desk;
+    std::string why;
+    ASSERT_TRUE(desk.Start(&why)) << why;
+    RunOptions o;
+    PrepareRunFolders(&o);
+    DeskProgram app;
+    ASSERT_TRUE(desk.Launch(&app, {}, o, &why)) << why;
+    WindowInfo frame = app.WaitForTitle("Orvane");
+    ASSERT_NE(frame.id, 0u) << app.Err();
+    desk.Activate(frame.id);
+    desk.WaitForStill(frame.area, 300);
+    // Alt+O opens Objects, the first menu of that letter; Options is three to the right.
+    ASSERT_TRUE(desk.Key("alt+o"));
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no menu";
+    for (int i = 0; i < 3; ++i) {
+        desk.WaitForStill(desk.Popups().front().area, 200);
+        ASSERT_TRUE(desk.Key("Right"));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Options menu";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("p"));
+    WindowInfo hub = desk.WaitForTitle("Preferences", app.Pid());
+    ASSERT_NE(hub.id, 0u) << "no Preferences dialog\n" << app.Err();
+    KeepShot(desk.WaitForStill(hub.area), "preferences-hub");
+    // The sixth page button, the legend window's, in the hub's 170 by 150 units.
+    desk.Activate(hub.id);
+    ClickDialogAt(&desk, hub, 85, 82, 170, 150);
+    WindowInfo legend = desk.WaitForTitle("Legend Defaults", app.Pid());
+    ASSERT_NE(legend.id, 0u) << "the hub did not open the legend page\n" << app.Err();
+    desk.WaitForStill(legend.area);
+    desk.Activate(legend.id);
+    // The title box, in the page's 300 by 166 units.
+    ClickDialogAt(&desk, legend, 140, 12, 300, 166);
+    ASSERT_TRUE(desk.Key("a", kModCtrl));
+    ASSERT_TRUE(desk.Type("Parish Legend"));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == legend.id; }));
+    desk.Activate(hub.id);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == hub.id; }));
+    RunResult ran = app.Close();
+    EXPECT_FALSE(ran.timedOut) << ran.Describe();
+    std::ifstream in(o.folder + "/config/orvane/orvane.prf", std::ios::binary);
+    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(stored.find("Parish Legend"), std::string::npos)
+        << "not in the preferences file (" << stored.size() << " bytes)\n"
+        << ran.Describe();
+}
+
+}  // namespace
