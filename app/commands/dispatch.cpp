@@ -10,6 +10,7 @@
 #include "commands/projchooser.h"
 #include "core/errors.h"
 #include "core/strings.h"
+#include "frame/appinit.h"
 #include "frame/dispatch.h"
 #include "frame/menus.h"
 #include "frame/winreg.h"
@@ -92,6 +93,9 @@ void CommandsStart() {
     KestrelSetHooks(&language);
     InterchangeHooks interchange = InterchangeGetHooks();
     interchange.chooseCoordSys = ProjChooseForSystem;
+    // Without a display the frame is never shown: hidden, and showing it does nothing.
+    interchange.frameVisible = FrameIsShown;
+    interchange.frameShow = FrameShowWithFloats;
     InterchangeSetHooks(&interchange);
     DlgPresetsInstall(1);
     CommandsMenuStatesInstall(1);
@@ -108,6 +112,8 @@ void CommandsStop() {
     KestrelSetHooks(&language);
     InterchangeHooks interchange = InterchangeGetHooks();
     interchange.chooseCoordSys = nullptr;
+    interchange.frameVisible = nullptr;
+    interchange.frameShow = nullptr;
     InterchangeSetHooks(&interchange);
     DlgPresetsInstall(0);
     CommandsMenuStatesInstall(0);

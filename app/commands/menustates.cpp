@@ -77,6 +77,8 @@ Flag16 CountedTableTest(int index, int test) {
             return TblHasNumericColumns(t);
         case kTestEditableBase:
             return TblIsEditableBase(t);
+        case kTestCanEditStorage:
+            return TableIsListable(t);  // New Browser Window offers every listable table
         case kTestCanSave:
             return TblCanSave(t);
         case kTestCanEditStructure:

@@ -357,12 +357,50 @@ int FrameRunWithoutWindows(const std::vector<std::string>& files) {
     return status;
 }
 
+namespace {
+bool gServingWithWindows = false;
+}  // namespace
+
 int FrameRunServing(int (*serve)()) {
+    if (gModes.automationWindows) {
+        // The frame's start made the windows (hidden, as a server's frame is).
+        gServingWithWindows = true;
+        int status = serve ? serve() : 1;
+        gServingWithWindows = false;
+        return status;
+    }
     gModes.windowless = 1;
     InitApplication();
     int status = serve ? serve() : 1;
     ShutdownApplication();
     return status;
+}
+
+Flag16 FrameServesWithWindows() {
+    return gServingWithWindows ? 1 : 0;
+}
+
+void FrameServeWithWindows(Flag16 (*step)(), int waitMs) {
+    try {
+        while (TaskWindow() && pwl_app_pump(0, 0, nullptr)) {
+            if (!step || !step()) return;
+            pwl_app_wait_input(waitMs);
+        }
+    } catch (const PwlUnwind&) {
+        // The frame was closed: the service ends with it.
+    }
+}
+
+Flag16 FrameIsShown() {
+    // A run without windows may still draw through the layer (a map made
+    // into a picture): it has no frame to show.
+    if (gModes.windowless) return 0;
+    PwlWindow* frame = TaskWindow();
+    return frame && frame->native && pwl_native_driver()->is_visible(frame->native) ? 1 : 0;
+}
+
+void FrameShowWithFloats(int show) {
+    if (!gModes.windowless && TaskWindow()) FloatWinsHideAll(show ? 1 : 0);
 }
 
 void FrameTestReset() {

@@ -19,6 +19,7 @@ struct FrameModes {
     Flag16 registration = 0;         // -RegServer / -UnregServer given
     Flag16 registerLast = 1;         // 1 when the last of the two was -RegServer
     Flag16 windowless = 0;           // the run shows no window (no display, statement files, server)
+    Flag16 automationWindows = 0;    // an -Automation run under a display: its frame starts hidden
     std::vector<std::string> words;  // the command-line words after the program name
 };
 FrameModes* FrameModesGet();
@@ -45,6 +46,16 @@ int FrameRunWithoutWindows(const std::vector<std::string>& files);
 // A run that serves automation clients: the same initialisation without
 // windows, then `serve` until it returns its exit status, then the shut-down.
 int FrameRunServing(int (*serve)());
+// Whether the service loop runs beside the frame's windows (an -Automation
+// run under a display, whose frame starts hidden).
+Flag16 FrameServesWithWindows();
+// Runs `step` between the windows' events, waiting at most `waitMs` for
+// either, until it gives 0 or the frame goes.
+void FrameServeWithWindows(Flag16 (*step)(), int waitMs);
+// Whether the frame is on the screen (0 without one); shows or hides it with
+// its floating windows.
+Flag16 FrameIsShown();
+void FrameShowWithFloats(int show);
 
 // Tests: start the frame in an already begun window layer.
 void FrameTestReset();

@@ -20,6 +20,7 @@
 #include "frame/hooks.h"
 #include "frame/placement.h"
 #include "frame/startup.h"
+#include "frame/winhelpers.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
 
@@ -324,6 +325,28 @@ int FrameProgramMain(int argc, char** argv, const ProgramParts* parts) {
         // No automation registry exists here: the request is told and ignored.
         ReportError(kSevError, kMsgNoRegistration, modes->registerLast ? "-RegServer" : "-UnregServer");
         ErrFlush(1);
+    } else if (modes->automation && HasDisplay()) {
+        // The client may show the frame (the Visible property): the service
+        // runs beside the windows of a frame that starts hidden.
+        modes->automationWindows = 1;
+        std::string line = JoinCommandLine(argc, argv);
+        if (FrameLayerBegin(line.c_str(), argc)) {
+            SetWindowLayerAttributes();
+            FrameChooseFirstPlacement();
+            if (FrameAppStart()) {
+                status = FrameRunServing(parts ? parts->serveAutomation : nullptr);
+                try {
+                    if (FrameTaskWindow()) FrameAppExit(0);
+                } catch (const PwlUnwind&) {
+                    // The frame closed: the loop it ran has ended.
+                }
+            } else {
+                status = 1;
+            }
+            FrameLayerEnd();
+        } else {
+            status = 1;
+        }
     } else if (modes->automation) {
         status = FrameRunServing(parts ? parts->serveAutomation : nullptr);
     } else if (FrameWantsWindows()) {

@@ -5,6 +5,7 @@
 #include "dialogs/piccontrol.h"
 #include "frame/dispatch.h"
 #include "frame/help.h"
+#include "frame/padsbar.h"
 #include "frame/shortcut.h"
 #include "frame/smallcap.h"
 #include "frame/statusbar.h"
@@ -102,13 +103,18 @@ FrameLayout FrameLayoutFor(const PwlRect& c, int statusShown, int statusHeight, 
     return l;
 }
 
+int FrameTopBandsHeight() {
+    int toolbars = ToolbarManagerRowCount() > 0 ? ToolbarHeightFor(ToolbarManagerRowCount()) : 0;
+    PwlRect pads = PadBarRect();
+    return toolbars + (pads.bottom > pads.top ? pads.bottom - pads.top : 0);
+}
+
 void FrameChromeLayout() {
     PwlWindow* frame = FrameTaskWindow();
     if (!frame || (frame->native && pwl_native_driver()->is_minimized(frame->native))) return;
     PwlRect c{};
     pwl_win_get_client_rect(frame, &c);
-    int toolbars = ToolbarManagerRowCount() > 0 ? ToolbarHeightFor(ToolbarManagerRowCount()) : 0;
-    FrameLayout l = FrameLayoutFor(c, StatusBarIsShown(), StatusBarHeight(), toolbars);
+    FrameLayout l = FrameLayoutFor(c, StatusBarIsShown(), StatusBarHeight(), FrameTopBandsHeight());
     if (StatusBarIsShown() && StatusBarWindow()) pwl_win_move(StatusBarWindow(), &l.statusBar);
     // The document area takes what the bars leave, so that no document
     // window lies under them.

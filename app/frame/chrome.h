@@ -24,5 +24,9 @@ struct FrameLayout {
     PwlRect documents;
 };
 FrameLayout FrameLayoutFor(const PwlRect& client, int statusShown, int statusHeight, int toolbarHeight);
-// Lays the frame's client area out again (the frame's size event).
+// The height of the bands above the document area: the toolbars' rows, then
+// the rows of docked pads.
+int FrameTopBandsHeight();
+// Lays the frame's client area out again (the frame's size event, a pad
+// docked or taken out).
 void FrameChromeLayout();

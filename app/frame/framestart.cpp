@@ -40,6 +40,7 @@ void DialogShell(bool on) {
 void TablesShell(bool on) {
     TablesHooks h = *TablesGetHooks();
     h.frontWindowNotify = on ? FrontWinSendNotify : nullptr;
+    h.dropShownTable = on ? WinTableListDropEverywhere : nullptr;
     TablesSetHooks(&h);
 }
 

@@ -1,6 +1,7 @@
 // Notifications between windows.
 #include "frame/notify.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "frame/dispatch.h"
@@ -204,6 +205,15 @@ Flag16 WinTableListAdd(int reset, PwlWindow* window, TableRec* table) {
         r->hasShownTables = true;
     }
     return 1;
+}
+
+void WinTableListDropEverywhere(TableRec* table) {
+    if (!table) return;
+    for (int i = 0; WindowRec* r = WinRegistryAt(i); ++i) {
+        auto& list = r->shownTables;
+        list.erase(std::remove(list.begin(), list.end(), table), list.end());
+        r->hasShownTables = !list.empty();
+    }
 }
 
 Flag16 WinDependentAdd(int reset, PwlWindow* window, PwlWindow* dependency, int32_t value) {

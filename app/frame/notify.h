@@ -79,5 +79,7 @@ void NotifyTableCode(BaseTableRec* table, int32_t code);
 
 // The lists a window's registry record keeps.
 Flag16 WinTableListAdd(int reset, PwlWindow* window, TableRec* table);
+// A closing table leaves every window's list of shown tables.
+void WinTableListDropEverywhere(TableRec* table);
 Flag16 WinDependentAdd(int reset, PwlWindow* window, PwlWindow* dependency, int32_t value);
 int32_t WinDependentCount(PwlWindow* window);

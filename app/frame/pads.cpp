@@ -91,7 +91,8 @@ void RedrawIfChanged(ButtonPadRec* p, int index) {
 
 // Checks a toggle or tool button alone or with every button of its ID.
 void CheckGroup(const ButtonRec& b, int checked) {
-    if (b.id & kButtonIdAlone) {
+    // Buttons share their state through their ID; one without an ID is alone.
+    if ((b.id & kButtonIdAlone) || b.id == 0) {
         for (ButtonPadRec* p : gPads)
             for (std::size_t i = 0; i < p->buttons.size(); ++i)
                 if (&p->buttons[i] == &b) {
@@ -101,6 +102,18 @@ void CheckGroup(const ButtonRec& b, int checked) {
         return;
     }
     ButtonPadsSetCheckedById(b.id, checked);
+}
+
+// One tool is chosen at a time: every other tool button lets go.
+void UncheckOtherTools(const ButtonRec& chosen) {
+    for (ButtonPadRec* p : gPads)
+        for (std::size_t i = 0; i < p->buttons.size(); ++i) {
+            ButtonRec& o = p->buttons[i];
+            if (&o == &chosen || o.kind != kPadButtonTool || !o.checked) continue;
+            if (chosen.id != 0 && !(chosen.id & kButtonIdAlone) && o.id == chosen.id) continue;
+            o.checked = 0;
+            RedrawIfChanged(p, static_cast<int>(i));
+        }
 }
 
 void FrontWindowAfterTool() {
@@ -327,8 +340,12 @@ PwlWindow* ButtonPadCreateFromDef(const char* name, int id, const PadDefinition*
     p->dockRect = PwlRect{static_cast<std::int16_t>(dockTop), 0, static_cast<std::int16_t>(dockTop + rh + 2),
                           static_cast<std::int16_t>((n + 1) * m.cellW)};
     {
+        // A docked pad is a plain child of the frame, beside the document
+        // area, never one of its titled windows.
+        pwl_attr_set(nullptr, kPwlAttrMdiAsChildren, 1);
         p->docked = WinCreate(&p->dockRect, "toolbar", kPwlTypeNoBorder, 0, 0, 0, 0, PadBarWindow(), 0, 1, -3,
                               kWinKindToolbar, p);
+        pwl_attr_set(nullptr, kPwlAttrMdiAsChildren, 0);
         if (!p->docked) {
             delete p;
             return nullptr;
@@ -856,6 +873,7 @@ int ButtonPress(ButtonPadRec* pad, int index) {
     int result = 0;
     if (b.kind == kPadButtonTool) {
         if (!b.checked) {
+            UncheckOtherTools(b);
             CheckGroup(b, 1);
             b.checked = 1;
             RedrawIfChanged(pad, index);

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "frame/chrome.h"
 #include "frame/pads.h"
+#include "frame/toolbarmgr.h"
 #include "frame/winreg.h"
 #include "pwlwin/src/pwl_window.h"
 
@@ -25,14 +27,26 @@ int FrameWidth() {
     return r.right - r.left;
 }
 
+// The bar lies under the toolbars' rows.
+int BarTop() {
+    int rows = ToolbarManagerRowCount();
+    return rows > 0 ? ToolbarHeightFor(rows) : 0;
+}
+
+// Neighbouring rows share their 2-pixel edge.
+int BarHeight() {
+    return gRows.empty() ? 0 : static_cast<int>(gRows.size()) * RowHeightOwn() + 2;
+}
+
 void Forget(ButtonPadRec* pad) {
     for (auto& row : gRows) row.erase(std::remove(row.begin(), row.end(), pad), row.end());
     while (!gRows.empty() && gRows.back().empty()) gRows.pop_back();
 }
 
-// Places every docked window at its row and column.
+// Places every docked window at its row and column; the document area
+// follows the bar's height.
 void Arrange() {
-    int rh = RowHeightOwn();
+    int rh = RowHeightOwn(), top = BarTop();
     for (std::size_t r = 0; r < gRows.size(); ++r) {
         int x = 0;
         for (std::size_t c = 0; c < gRows[r].size(); ++c) {
@@ -41,9 +55,9 @@ void Arrange() {
             p->dockCol = static_cast<std::int16_t>(c);
             int w = p->dockRect.right - p->dockRect.left;
             if (w <= 0) w = PadMetricsGet().cellW;
-            p->dockRect =
-                PwlRect{static_cast<std::int16_t>(r * rh), static_cast<std::int16_t>(x),
-                        static_cast<std::int16_t>(r * rh + rh + 2), static_cast<std::int16_t>(x + w)};
+            int y = top + static_cast<int>(r) * rh;
+            p->dockRect = PwlRect{static_cast<std::int16_t>(y), static_cast<std::int16_t>(x),
+                                  static_cast<std::int16_t>(y + rh + 2), static_cast<std::int16_t>(x + w)};
             if (p->docked) {
                 pwl_win_move(p->docked, &p->dockRect);
                 pwl_win_show(p->docked, 1);
@@ -51,6 +65,7 @@ void Arrange() {
             x += w;
         }
     }
+    FrameChromeLayout();
 }
 
 Flag16 Place(ButtonPadRec* pad, int row, int col) {
@@ -74,7 +89,7 @@ Flag16 OwnOp(int op, ButtonPadRec* pad, PwlPoint at) {
             return Place(pad, pad->dockRow, pad->dockCol);
         case kPadBarInsert: {
             int rh = RowHeightOwn();
-            int row = pwl_point_v(at) / rh, col = 0;
+            int row = std::max(0, pwl_point_v(at) - BarTop()) / rh, col = 0;
             if (row < static_cast<int>(gRows.size())) {
                 for (ButtonPadRec* p : gRows[static_cast<std::size_t>(row)]) {
                     if (p == pad) continue;
@@ -107,7 +122,7 @@ Flag16 PadBarOp(int op, ButtonPadRec* pad, PwlPoint at) {
 
 PwlRect PadBarRect() {
     if (gPadBarOps.rect) return gPadBarOps.rect();
-    return PwlRect{0, 0, static_cast<std::int16_t>(gRows.size() * RowHeightOwn()),
+    return PwlRect{static_cast<std::int16_t>(BarTop()), 0, static_cast<std::int16_t>(BarTop() + BarHeight()),
                    static_cast<std::int16_t>(FrameWidth())};
 }
 

@@ -79,6 +79,21 @@ PwlRect WindowFrameRect(PwlWindow* w) {
     return MakeRect(pwl_point_v(o), pwl_point_h(o), pwl_point_v(o) + c.bottom, pwl_point_h(o) + c.right);
 }
 
+PwlRect WindowPlaceRect(PwlWindow* w) {
+    PwlRect r{};
+    pwl_win_get_placed_client_rect(w, &r);
+    return r;
+}
+
+// A rectangle of the frame's client coordinates in those the window is
+// placed in: a floating pad lies in the document area, below the frame's bands.
+PwlRect FrameToPlace(PwlWindow* w, PwlRect r) {
+    if (!w) return r;
+    PwlRect inFrame = WindowFrameRect(w), placed = WindowPlaceRect(w);
+    int dv = inFrame.top - placed.top, dh = inFrame.left - placed.left;
+    return MakeRect(r.top - dv, r.left - dh, r.bottom - dv, r.right - dh);
+}
+
 bool Contains(const PwlRect& r, PwlPoint p) {
     int h = pwl_point_h(p), v = pwl_point_v(p);
     return h >= r.left && h < r.right && v >= r.top && v < r.bottom;
@@ -126,7 +141,7 @@ void SendCommand(std::int32_t command) {
 
 void StoreRect(ButtonPadRec* p, PwlWindow* w) {
     if (!w) return;
-    PwlRect r = WindowFrameRect(w);
+    PwlRect r = WindowPlaceRect(w);
     if (w == p->docked)
         p->dockRect = r;
     else
@@ -301,7 +316,7 @@ int ButtonPadLayout(PwlWindow* window, ButtonPadRec* pad, int* width, int measur
     }
     if (!window) return contentH;
     if (window == pad->floating) {
-        PwlRect cur = WindowFrameRect(window);
+        PwlRect cur = WindowPlaceRect(window);
         PwlRect r = cur;
         switch (anchor) {
             case 1:
@@ -558,6 +573,7 @@ void ButtonPadMouseUp(ButtonPadRec* p, PwlWindow* w, PwlPoint frameAt, PwlPoint 
         PadBarOp(kPadBarHide, p, PwlPoint{});
         PwlRect client = MakeRect(band.top + kPadSmallCaption + kFrameBorder, band.left + kFrameBorder,
                                   band.bottom - kFrameBorder, band.right - kFrameBorder);
+        if (p->floating) client = FrameToPlace(p->floating, client);
         p->floatRect = client;
         if (p->floating) {
             p->floatShown = 0;
@@ -585,6 +601,7 @@ void ButtonPadMouseUp(ButtonPadRec* p, PwlWindow* w, PwlPoint frameAt, PwlPoint 
         if (client.top != now.top || client.left != now.left) {
             client.bottom = static_cast<std::int16_t>(client.top + Height(now));
             client.right = static_cast<std::int16_t>(client.left + Width(now));
+            client = FrameToPlace(w, client);
             pwl_win_move(w, &client);
             p->floatRect = client;
             pwl_win_invalidate_rect(w, nullptr);

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "frame/chrome.h"
 #include "frame/statusbar.h"
-#include "frame/toolbarmgr.h"
 #include "frame/winhelpers.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
@@ -140,8 +140,7 @@ void WinTileArea(PwlRect* area) {
     if (!frame) return;
     pwl_win_get_client_rect(frame, area);
     if (StatusBarIsShown()) area->bottom = static_cast<int16_t>(area->bottom - StatusBarHeight());
-    int rows = ToolbarManagerRowCount();
-    if (rows > 0) area->top = static_cast<int16_t>(area->top + ToolbarHeightFor(rows));
+    area->top = static_cast<int16_t>(area->top + FrameTopBandsHeight());
     if (Mdi() && MdiClient()) {
         // The document area is laid out over this rectangle (FrameChromeLayout);
         // its windows stand in its coordinates. Worked out from the frame, as

@@ -390,16 +390,9 @@ void WinGetOriginSize(PwlWindow* window, int16_t origin[2], int16_t size[2]) {
 }
 
 PwlRect WinPlaceInParent(PwlWindow* window) {
-    PwlRect client{};
-    pwl_win_get_client_rect(window, &client);
-    PwlPoint corner = pwl_point_make(0, 0);
-    PwlWindow* parent = pwl_win_is_valid(window->parent)
-                            ? window->parent
-                            : reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrScreenRecord));
-    if (parent) pwl_win_translate_points(window, parent, &corner, 1);
-    int16_t top = pwl_point_v(corner), left = pwl_point_h(corner);
-    return PwlRect{top, left, static_cast<int16_t>(top + client.bottom - client.top),
-                   static_cast<int16_t>(left + client.right - client.left)};
+    PwlRect place{};
+    pwl_win_get_placed_client_rect(window, &place);
+    return place;
 }
 
 void WinMoveTo(PwlWindow* window, int show, const int16_t* origin, const int16_t* size) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "frame/appinit.h"
 #include "interchange/automapgen.h"
 #include "interchange/automation.h"
 #include "interchange/autoobject.h"
@@ -487,8 +488,14 @@ int AutomationServe() {
         std::fprintf(stderr, "orvanepro: %s\n", why.c_str());
         return 1;
     }
-    while (!AutomationQuitRequested())
-        if (!AutomationServicePump(200000)) break;
+    if (FrameServesWithWindows()) {
+        // Between the windows' events: each turn handles what has arrived.
+        FrameServeWithWindows(
+            []() -> Flag16 { return AutomationServicePump(0) && !AutomationQuitRequested(); }, 50);
+    } else {
+        while (!AutomationQuitRequested())
+            if (!AutomationServicePump(200000)) break;
+    }
     AutomationServiceClose();
     return 0;
 }

@@ -46,8 +46,8 @@ struct InterchangeHooks {
 };
 
 inline constexpr HookSlot kInterchangeHookSlots[] = {
-    ORV_HOOK_HEADLESS(InterchangeHooks, frameVisible, "automation serves without the frame: hidden (0)"),
-    ORV_HOOK_HEADLESS(InterchangeHooks, frameShow, "automation serves without the frame: nothing"),
+    ORV_HOOK_FILLED(InterchangeHooks, frameVisible, "commands"),
+    ORV_HOOK_FILLED(InterchangeHooks, frameShow, "commands"),
     ORV_HOOK_HEADLESS(InterchangeHooks, menuItemCount, "the commands' owner: no menus"),
     ORV_HOOK_HEADLESS(InterchangeHooks, menuItem, "the commands' owner: no menus"),
     ORV_HOOK_HEADLESS(InterchangeHooks, menuFind, "the commands' owner: no menus"),

@@ -135,6 +135,25 @@ void DrawShape(RubberShape shape, const IntPoint* p, const IntPoint* q, PwlWindo
     }
 }
 
+void OutlineOf(PwlWindow* w, const MapObject* object, bool dotted) {
+    MapObject copy;
+    InitMapObject(&copy, kObjNone);
+    if (!ObjCopy(object, &copy)) return;
+    ObjDrawStyle style = ObjDrawStyleOf(object);
+    style.linePen = dotted ? PenStyle{1, kPenDotted, 0, 0x000000} : PenStyle{1, kPenSolid, 0, kFeedbackGrey};
+    style.borderPen = style.linePen;
+    style.brush = BrushStyle{1, 0, 0xFFFFFF, 1};
+    if (copy.kind == kObjFrame) {
+        // A layout frame is drawn as its rectangle.
+        PwlRect r =
+            Spanned(IntPoint{copy.bounds.x1, copy.bounds.y1}, IntPoint{copy.bounds.x2, copy.bounds.y2});
+        DrawRectangle(w, &r);
+    } else {
+        ObjDraw(w, &copy, XformIdentity(), &style, 0, 0, 0, 0);
+    }
+    ObjFreeData(&copy);
+}
+
 // Tools whose feedback the crosshair lines may accompany: not the text,
 // grabber or window-drag tools.
 bool ToolSnaps(int tool) {
@@ -168,6 +187,19 @@ void DrawRulerPointBox(PwlWindow* window, const IntPoint* p) {
     PwlRect r{ClampToWinShort(p->y - 2), ClampToWinShort(p->x - 2), ClampToWinShort(p->y + 3),
               ClampToWinShort(p->x + 3)};
     DrawRectangle(window, &r);
+}
+
+void ToolDrawObjectOutline(PwlWindow* window, const MapObject* object, int dotted) {
+    if (!window || !object) return;
+    Feedback f(window, dotted ? FeedbackPen::Dotted : FeedbackPen::Grey);
+    OutlineOf(window, object, dotted != 0);
+}
+
+void ToolDrawMoveFeedback(const IntPoint* pairs, const MapObject* object, PwlWindow* window, int count) {
+    if (!window) return;
+    Feedback f(window, FeedbackPen::Grey);
+    if (object) OutlineOf(window, object, false);
+    for (int i = 0; pairs && i + 1 < count; i += 2) Line(window, pairs[i], pairs[i + 1]);
 }
 
 void CircleRectFromCentre(IntRect* out, const IntPoint* centre, const IntPoint* edge) {

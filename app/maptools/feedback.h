@@ -7,6 +7,7 @@
 
 struct PwlWindow;
 struct CoordTransform;
+struct MapObject;
 
 // A line between two window pixels with the grey pen.
 void DrawRulerSegment(PwlWindow* window, const IntPoint* p, const IntPoint* q);
@@ -14,6 +15,12 @@ void DrawRulerSegment(PwlWindow* window, const IntPoint* p, const IntPoint* q);
 void DrawFeedbackRect(PwlWindow* window, const IntPoint* p, const IntPoint* q);
 // A 5 by 5 hollow box centred on a pixel.
 void DrawRulerPointBox(PwlWindow* window, const IntPoint* p);
+// The outline of an object in window pixels, grey (or dotted): a point as
+// its symbol, a layout frame as its rectangle, others hollow.
+void ToolDrawObjectOutline(PwlWindow* window, const MapObject* object, int dotted);
+// What a drag of shapes shows: the object's outline when one is given, and a
+// line for each pair of points (count points).
+void ToolDrawMoveFeedback(const IntPoint* pairs, const MapObject* object, PwlWindow* window, int count);
 // The bounding rectangle of the circle about `centre` through `edge`, round
 // on a screen whose pixels are not square.
 void CircleRectFromCentre(IntRect* out, const IntPoint* centre, const IntPoint* edge);

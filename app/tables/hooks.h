@@ -81,6 +81,8 @@ struct TablesHooks {
     void (*cutDerivedLinks)(TableRec* table);
     void (*selectionForget)(TableRec* table);
     void (*clearSelectionOf)(BaseTableRec* base);
+    // The windows' lists of shown tables let go of a table whose record is freed.
+    void (*dropShownTable)(TableRec* table);
 
     // ---- What a table allows (tables/predicates.h) ----
     // What the raster layer knows of a raster table; 0: no raster record.
@@ -136,6 +138,7 @@ inline constexpr HookSlot kTablesHookSlots[] = {
     ORV_HOOK_HEADLESS(TablesHooks, cutDerivedLinks, "no derived column links to another table yet"),
     ORV_HOOK_FILLED(TablesHooks, selectionForget, "selection"),
     ORV_HOOK_FILLED(TablesHooks, clearSelectionOf, "selection"),
+    ORV_HOOK_FILLED(TablesHooks, dropShownTable, "frame"),
     ORV_HOOK_HEADLESS(TablesHooks, rasterInfo, "no raster record: raster tables answer as images of 0 bits"),
     ORV_HOOK_HEADLESS(TablesHooks, queryDef, "no recorded Select"),
     ORV_HOOK_FILLED(TablesHooks, storeSelectionTable, "selection"),

@@ -545,6 +545,8 @@ BaseTableRec* BaseTableNew(const char* alias) {
 void CloseTableRec(TableRec* t, int recursive) {
     if (!t) return;
     if (t->live) TableForgetReferences(t);
+    // Whatever path closes it, no window keeps the record once it is freed.
+    if (const TablesHooks* up = TablesGetHooks(); up->dropShownTable) up->dropShownTable(t);
     if (t->tableClass == kClassSeamless) TableLinkedListClose(t);
     TablesFreeQueryResult(t);
     QueryDefFree(&t->queryDef);

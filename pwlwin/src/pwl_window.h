@@ -301,6 +301,9 @@ PwlWindow* pwl_win_get_focus_top();                                             
 void pwl_win_translate_points(PwlWindow* from, PwlWindow* to, PwlPoint* points, int count);  // 255
 PwlFont* pwl_font_make(int family, int style, int size, PwlFont* out);                       // 133
 PwlStringList* pwl_font_list();                                                              // 135
+// The client area in the coordinates pwl_win_move places the window in (a
+// document of the document area: the area's, below the frame's bars).
+PwlRect* pwl_win_get_placed_client_rect(PwlWindow* window, PwlRect* rect);
 
 // Caret.
 void pwl_caret_hide(PwlWindow* window);                             // 54

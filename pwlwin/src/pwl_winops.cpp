@@ -155,6 +155,13 @@ PwlRect* pwl_win_get_client_rect(PwlWindow* w, PwlRect* rect) {
     return rect;
 }
 
+// A document of the document area is placed in the area's client
+// coordinates, which begin below the bars the frame lays out above it; every
+// other window in its parent's. Null when the parent places it.
+static PwlNwnd documentArea(PwlWindow* w) {
+    return w->kind == kPwlKindMdiDoc && w->native ? pwl_drv()->get_parent(w->native) : nullptr;
+}
+
 PwlRect* pwl_win_get_outer_rect(PwlWindow* w, PwlRect* rect) {
     if (!rect) {
         pwl_err_raise(kPwlErrWinRectNull);
@@ -167,8 +174,46 @@ PwlRect* pwl_win_get_outer_rect(PwlWindow* w, PwlRect* rect) {
     PwlPoint pts[2] = {pwl_point_make(clamp16(x), clamp16(y)),
                        pwl_point_make(clamp16(x + ow), clamp16(y + oh))};
     PwlWindow* parent = pwl_win_is_valid(w->parent) ? w->parent : pwl_ws().screen;
-    if (parent) pwl_win_translate_points(pwl_ws().screen, parent, pts, 2);
+    if (PwlNwnd area = documentArea(w)) {
+        int ax = 0, ay = 0;
+        pwl_drv()->client_origin(area, &ax, &ay);
+        for (PwlPoint& p : pts)
+            p = pwl_point_make(clamp16(pwl_point_h(p) - ax), clamp16(pwl_point_v(p) - ay));
+    } else if (parent) {
+        pwl_win_translate_points(pwl_ws().screen, parent, pts, 2);
+    }
     *rect = PwlRect{pwl_point_v(pts[0]), pwl_point_h(pts[0]), pwl_point_v(pts[1]), pwl_point_h(pts[1])};
+    return rect;
+}
+
+// Where the client origin lies in the coordinates that place the window.
+static PwlPoint placedOrigin(PwlWindow* w) {
+    PwlPoint origin = pwl_point_make(0, 0);
+    if (PwlNwnd area = documentArea(w)) {
+        int ax = 0, ay = 0, cx = 0, cy = 0;
+        pwl_drv()->client_origin(area, &ax, &ay);
+        pwl_drv()->client_origin(w->native, &cx, &cy);
+        return pwl_point_make(clamp16(cx - ax), clamp16(cy - ay));
+    }
+    PwlWindow* parent = pwl_win_is_valid(w->parent) ? w->parent : pwl_ws().screen;
+    if (parent) pwl_win_translate_points(w, parent, &origin, 1);
+    return origin;
+}
+
+PwlRect* pwl_win_get_placed_client_rect(PwlWindow* w, PwlRect* rect) {
+    if (!rect) {
+        pwl_err_raise(kPwlErrWinRectNull);
+        return nullptr;
+    }
+    PwlRect c{};
+    pwl_win_get_client_rect(w, &c);
+    if (!pwl_win_is_valid(w)) {
+        *rect = c;
+        return rect;
+    }
+    PwlPoint o = placedOrigin(w);
+    *rect = PwlRect{pwl_point_v(o), pwl_point_h(o), clamp16(pwl_point_v(o) + c.bottom - c.top),
+                    clamp16(pwl_point_h(o) + c.right - c.left)};
     return rect;
 }
 
@@ -191,9 +236,7 @@ void pwl_win_move(PwlWindow* w, const PwlRect* rect) {
         } else {
             // The frame keeps its thickness on each side.
             pwl_win_get_client_rect(w, &client);
-            PwlPoint origin = pwl_point_make(0, 0);
-            PwlWindow* parent = pwl_win_is_valid(w->parent) ? w->parent : pwl_ws().screen;
-            pwl_win_translate_points(w, parent, &origin, 1);
+            PwlPoint origin = placedOrigin(w);
             int left = pwl_point_h(origin) - outer.left, top = pwl_point_v(origin) - outer.top;
             int right = outer.right - (pwl_point_h(origin) + client.right);
             int bottom = outer.bottom - (pwl_point_v(origin) + client.bottom);

@@ -294,6 +294,88 @@ TEST_F(ChromeOnDesk, CascadeLeavesEveryWindowAUsableSize) {
     EXPECT_GT(white, static_cast<long>(area.w / 2) * (area.h / 2) / 2);
 }
 
+// The docked pads lie in a band of their own between the menu bar and the
+// document area: a map cascaded, tiled or maximised never covers them, and a
+// pad button still chooses its tool.
+TEST_F(ChromeOnDesk, DocumentWindowsNeverCoverTheDockedPads) {
+    START("Map From Towns\nClose Window Message\n");
+    Rect menu = MenuBandAndLine(client);
+    Rect area = DocumentArea();
+    ASSERT_GT(area.y, menu.Bottom() + 12) << "no pad band above the document area";
+    const Rect band{0, menu.Bottom(), client.width, area.y - menu.Bottom()};
+    const Image pads = client.Crop(band);
+    ASSERT_GT(DarkPixels(pads, {}), 400) << "the pads show too few pictures";
+    // Every arrangement of the map leaves the band as it was.
+    auto bandKept = [&](const char* after) {
+        Settle();
+        long changed = CountDiffering(client.Crop(band), pads, {}, 8);
+        EXPECT_LT(changed, band.w * band.h / 100) << "the pads were covered after " << after;
+    };
+    std::vector<Rect> items = DropMenu(-2);
+    ASSERT_GE(items.size(), 8u) << "the window menu did not drop";
+    desk.Click(items[6].CenterX(), items[6].CenterY());  // Tile Windows
+    ASSERT_TRUE(
+        desk.WaitForNoWindow([](const WindowInfo& w) { return w.overrideRedirect && w.area.w > 40; }));
+    bandKept("Tile");
+    items = DropMenu(-2);
+    ASSERT_GE(items.size(), 8u);
+    desk.Click(items[7].CenterX(), items[7].CenterY());  // Cascade Windows
+    ASSERT_TRUE(
+        desk.WaitForNoWindow([](const WindowInfo& w) { return w.overrideRedirect && w.area.w > 40; }));
+    bandKept("Cascade");
+    // Cascaded, the map's title bar stands at the area's top: a double click
+    // on it maximises the map over the whole document area.
+    Rgb ground = client.At(area.Right() - 3, area.Bottom() - 3);
+    long groundBefore = CountColour(client, ground, area, 6);
+    desk.DoubleClick(X(area.x + area.w / 4), Y(area.y + 8));
+    desk.WaitForPicture(
+        Rect{X(area.x), Y(area.y), area.w, area.h},
+        [&](const Image& now) { return CountColour(now, ground, {}, 6) < groundBefore / 4; }, 5000);
+    bandKept("Maximise");
+    EXPECT_LT(CountColour(client, ground, area, 6), groundBefore / 4) << "the map was not maximised";
+    // The main pad's fourteen buttons: the first run of columns holding dark
+    // pixels (pictures and the buttons' shadows), apart from the next pad's.
+    int first = -1, last = -1;
+    for (int x = 0; x < pads.width; ++x)
+        if (DarkPixels(pads, Rect{x, 0, 1, pads.height}) > 0) {
+            if (first >= 0 && x - last > 8) break;
+            if (first < 0) first = x;
+            last = x;
+        }
+    ASSERT_GT(last - first, 14 * 16) << "the main pad shows too few buttons";
+    // A click on Zoom In, the eighth, chooses it: it alone shows it is chosen.
+    const double cell = (last + 1 - first) / 14.0;
+    auto cellRect = [&](int i) {
+        return Rect{first + static_cast<int>(i * cell) + 2, 0, static_cast<int>(cell) - 4, pads.height};
+    };
+    desk.Click(X(first + static_cast<int>(7.5 * cell)), Y(band.y + band.h / 2));
+    bool pressed = false;
+    desk.WaitForPicture(
+        Rect{X(band.x), Y(band.y), band.w, band.h},
+        [&](const Image& now) { return CountDiffering(now, pads, cellRect(7), 8) > 10; }, 5000, &pressed);
+    // A tool whose command is still to come says so in a box: it is closed.
+    WaitUntil([&] { return app.Windows().size() > 1; }, 1000);
+    for (const WindowInfo& w : app.Windows())
+        if (w.id != frame.id && w.viewable && !w.overrideRedirect) {
+            desk.Activate(w.id);
+            desk.Key("Return");
+            desk.WaitForNoWindow([&](const WindowInfo& o) { return o.id == w.id; }, 5000);
+        }
+    desk.MouseMove(X(area.x + area.w / 2), Y(area.y + area.h / 2));
+    Settle();
+    const Image chosen = client.Crop(band);
+    KeepShot(chosen, "pads-band-chosen");
+    EXPECT_TRUE(pressed) << "Zoom In does not show it is chosen";
+    // A chosen button's face is a white dither: Zoom In's alone.
+    const long dither = CountColour(chosen, kWhite, cellRect(7));
+    EXPECT_GT(dither, CountColour(pads, kWhite, cellRect(7)) + 60) << "Zoom In does not show it is chosen";
+    for (int i = 0; i < 14; ++i) {
+        if (i == 7) continue;
+        EXPECT_GT(dither, CountColour(chosen, kWhite, cellRect(i)) + 60) << "button " << i;
+    }
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 TEST_F(ChromeOnDesk, TheMessageWindowComesBackByStatementAndByMenu) {
     // By statement: closed, then opened again, with no complaint.
     START("Print \"first\"\nClose Window Message\nOpen Window Message\n");

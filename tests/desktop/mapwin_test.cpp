@@ -150,13 +150,18 @@ TEST(MapOnDesk, RepaintsAfterASetMapThroughAutomation) {
     AutomationSession s(o);
     ASSERT_TRUE(s.Start(&why)) << why;
     ASSERT_TRUE(s.CreateInstance().ok);
+    // The instance serves with its frame hidden until the client shows it.
+    BusAnswer hidden = s.Get(s.App(), "IOrvane", "Visible");
+    ASSERT_TRUE(hidden.ok && !hidden.values.empty()) << hidden.Describe();
+    EXPECT_FALSE(hidden.values[0].i) << "the frame is shown before it was asked for";
     ASSERT_TRUE(s.Set(s.App(), "IOrvane", "Visible", DbusValue::Bool(true)).ok);
     BusAnswer open = s.Do("Open Table \"" + o.workDir + "/towns.tab\" As Towns");
     ASSERT_TRUE(open.ok) << open.Describe() << "\n" << s.Program().Err();
     ASSERT_TRUE(s.Do("Map From Towns").ok) << s.Program().Err();
     BusAnswer shown = s.Get(s.App(), "IOrvane", "Visible");
-    if (!shown.ok || shown.values.empty() || !shown.values[0].i)
-        GTEST_SKIP() << "the automation instance does not show its frame\n" << shown.Describe();
+    ASSERT_TRUE(shown.ok && !shown.values.empty() && shown.values[0].i)
+        << "the automation instance does not show its frame\n"
+        << shown.Describe();
     WindowInfo frame = desk.WaitForTitle("Orvane", s.Program().Pid());
     ASSERT_NE(frame.id, 0u) << "no frame\n" << s.Program().Err() << DescribeWindows(&desk);
     Image before = desk.WaitForPicture(
@@ -171,7 +176,12 @@ TEST(MapOnDesk, RepaintsAfterASetMapThroughAutomation) {
         &changed);
     KeepShot(after, "map-after-set-map");
     EXPECT_TRUE(changed) << "the map did not repaint after Set Map\n" << s.Program().Err();
-    EXPECT_TRUE(s.Finish().Succeeded());
+    // Hidden again, the instance ends once the client lets go.
+    ASSERT_TRUE(s.Set(s.App(), "IOrvane", "Visible", DbusValue::Bool(false)).ok);
+    EXPECT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == frame.id && w.viewable; }))
+        << "the frame stayed on the screen";
+    RunResult ended = s.Finish();
+    EXPECT_TRUE(ended.Succeeded()) << ended.Describe();
 }
 
 }  // namespace

@@ -73,6 +73,36 @@ TEST(StatementFile, ReadsTheExampleTableFromACopy) {
     EXPECT_FALSE(TextHas(r.out, "rows 0\n")) << r.Describe();
 }
 
+// A base closing takes its query table with it; the windows showing both go
+// on being used (the sanitizer build checks that nothing reads a freed table).
+TEST(StatementFile, WindowsGoOnAfterABaseClosesWithItsQueryTable) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), o.workDir + "/data"));
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                    "Open Table \"data/towns.tab\"\n"
+                                    "Select * From Towns Where Population > 0 Into Big\n"
+                                    "Map From Big, Towns\n"
+                                    "Browse * From Big\n"
+                                    "Browse * From Towns\n"
+                                    "Close Table Towns\n"
+                                    "Print \"tables \" & NumTables()\n"
+                                    "Open Table \"data/towns.tab\"\n"
+                                    "Select * From Towns Where Population > 0 Into Big\n"
+                                    "Browse * From Big\n"
+                                    "Map From Towns\n"
+                                    "Set Map Zoom 50 Units \"km\"\n"
+                                    "Insert Into Towns (Name, Population) Values (\"Newtown\", 10)\n"
+                                    "Print \"windows \" & NumWindows()\n"
+                                    "Close All\n"
+                                    "Print \"done\"\n",
+                                o);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_TRUE(TextHas(r.out, "tables 0\n")) << r.Describe();
+    EXPECT_TRUE(TextHas(r.out, "windows ")) << r.Describe();
+    EXPECT_TRUE(TextHas(r.out, "done\n")) << r.Describe();
+}
+
 // The harness itself.
 TEST(Harness, StopsAChildAndSaysHowItEnded) {
     ChildSpec spec;

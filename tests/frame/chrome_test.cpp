@@ -1218,7 +1218,9 @@ TEST(FrameChrome, TheFrameShowsItsStatusBarAtTheBottom) {
     EXPECT_EQ(bar.bottom - bar.top, StatusBarHeight());
     PwlRect area{};
     WinTileArea(&area);
-    EXPECT_EQ(area.bottom, client.bottom - StatusBarHeight());
+    // The document area lies under the docked pads' band, above the bar.
+    EXPECT_GT(FrameTopBandsHeight(), 0);
+    EXPECT_EQ(area.bottom, client.bottom - StatusBarHeight() - FrameTopBandsHeight());
     // ORV_SHOT_DIR keeps the picture for a look (a run under xvfb-run, say).
     const char* keep = std::getenv("ORV_SHOT_DIR");
     std::string png = (keep ? std::string(keep) : OrvTestTempDir()) + "/frame_status.png";

@@ -2,6 +2,8 @@
 // dependants, and windows leaving the registry during a walk.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "fake_tables.h"
 #include "frame/tablefacts.h"
 #include "frame_support.h"
@@ -120,6 +122,38 @@ TEST(Notify, WindowsShowingTheTableIncludeTheAllEntry) {
     EXPECT_EQ(KindLog::notifications(a, kNotifyTableRenamed), 1);
     EXPECT_EQ(KindLog::notifications(b, kNotifyTableRenamed), 1);
     EXPECT_EQ(KindLog::notifications(c, kNotifyTableRenamed), 0);
+}
+
+TEST(Notify, AClosedTableLeavesEveryWindowsList) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    Tables tb;
+    TableRec* base = FakeTable(&tb.t, 1);
+    TableRec* query = FakeTable(&tb.t, 1);
+    TableRec* other = FakeTable(&tb.other, 1);
+    PwlWindow* map = FrameRun::window(1, "M");
+    PwlWindow* browser = FrameRun::window(2, "B");
+    PwlWindow* all = FrameRun::window(4, "G");
+    WinTableListAdd(1, map, query);
+    WinTableListAdd(0, map, base);
+    WinTableListAdd(0, map, other);
+    WinTableListAdd(1, browser, query);
+    WinTableListAdd(1, all, WinTableAll());
+    // The base closes and takes its query table along, each through the close.
+    WinTableListDropEverywhere(query);
+    WinTableListDropEverywhere(base);
+    ASSERT_EQ(WinGetRecord(map)->shownTables, std::vector<TableRec*>{other});
+    EXPECT_TRUE(WinGetRecord(map)->hasShownTables);
+    EXPECT_TRUE(WinGetRecord(browser)->shownTables.empty());
+    EXPECT_FALSE(WinGetRecord(browser)->hasShownTables);
+    EXPECT_EQ(WinGetRecord(all)->shownTables, std::vector<TableRec*>{WinTableAll()});
+    // Nothing is told of the closed tables any more; the rest still is.
+    KindLog::calls().clear();
+    NotifyTableCode(tb.t, kNotifyTableData);
+    EXPECT_EQ(KindLog::notifications(map, kNotifyTableData), 0);
+    EXPECT_EQ(KindLog::notifications(browser, kNotifyTableData), 0);
+    NotifyTableCode(tb.other, kNotifyTableData);
+    EXPECT_EQ(KindLog::notifications(map, kNotifyTableData), 1);
 }
 
 TEST(Notify, DependantsAreToldWithTheirValueAndForgetOnClose) {

@@ -349,8 +349,35 @@ TEST(PadStates, PressingACheckedToolGivesNoCommand) {
     EXPECT_EQ(ButtonPress(p, 1), 0);
     EXPECT_EQ(ButtonPress(p, 2), 105);
     EXPECT_EQ(gSelectedTool, 1720);
+    // The tool chosen before lets go, with the button of its ID.
+    EXPECT_EQ(p->buttons[0].checked, 0);
+    EXPECT_EQ(p->buttons[1].checked, 0);
     hooks.padToolSelect = nullptr;
     FrameSetHooks(&hooks);
+}
+
+TEST(PadStates, ToolsWithoutAnIdAreChosenOneAtATime) {
+    PadsRun r;
+    ASSERT_TRUE(r.run.ok);
+    ASSERT_TRUE(
+        Stmt("Create ButtonPad \"P\" As ToolButton Calling 102 ToolButton Calling 103 "
+             "ToolButton Calling 105 ToggleButton Calling 104 ToggleButton Calling 106"));
+    ButtonPadRec* p = PadsRun::pad("P");
+    struct Step {
+        int press;
+        int checked[5];
+    };
+    const Step steps[] = {{0, {1, 0, 0, 0, 0}},
+                          {2, {0, 0, 1, 0, 0}},
+                          {3, {0, 0, 1, 1, 0}},
+                          {1, {0, 1, 0, 1, 0}},
+                          {3, {0, 1, 0, 0, 0}}};
+    for (const Step& step : steps) {
+        ButtonPress(p, step.press);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(p->buttons[static_cast<std::size_t>(i)].checked, step.checked[i])
+                << "button " << i << " after pressing " << step.press;
+    }
 }
 
 // ---- docking and floating by mouse -----------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include "core/errors.h"
 #include "frame/dispatch.h"
+#include "geometry/mapobject.h"
 #include "kestrel/runstate.h"
 #include "maptools/scrolling.h"
 #include "maptools/tools.h"
@@ -86,6 +87,45 @@ TEST(ToolFeedback, EveryRubberBandDrawnTwiceRestoresThePicture) {
     ToolRubberBand(11, &p, &q, w);
     ScriptToolRubberBand(35, &p, &q, w);
     EXPECT_EQ(before, PixelsOf(win, 80));
+}
+
+TEST(ToolFeedback, OutlinesAndMoveFeedbackDrawnTwiceRestoreThePicture) {
+    DrawTestWindow win{80, 80};
+    ASSERT_TRUE(win.ok);
+    MapObject* rect = nullptr;
+    MemHandle h = nullptr;
+    ASSERT_TRUE(NewMapObject(&h, &rect, kObjRect, 0));
+    rect->bounds = IntRect{15, 20, 65, 60};
+    MapObject point;
+    InitMapObject(&point, kObjPoint);
+    point.u.point.x = 40;
+    point.u.point.y = 40;
+    point.u.point.symbol = CurrentStyles.symbol;
+    point.u.point.symbol.size = 12;
+    const IntPoint pairs[4] = {{5, 5}, {70, 30}, {10, 70}, {60, 75}};
+    for (int dotted : {0, 1}) {
+        for (const MapObject* o :
+             {static_cast<const MapObject*>(rect), static_cast<const MapObject*>(&point)}) {
+            SCOPED_TRACE(static_cast<int>(o->kind));
+            win.fill(kMidGreen);
+            const std::vector<std::int64_t> before = PixelsOf(win, 80);
+            ToolDrawObjectOutline(win.w, o, dotted);
+            EXPECT_NE(before, PixelsOf(win, 80));
+            ToolDrawObjectOutline(win.w, o, dotted);
+            EXPECT_EQ(before, PixelsOf(win, 80));
+            ToolDrawMoveFeedback(pairs, o, win.w, 4);
+            EXPECT_NE(before, PixelsOf(win, 80));
+            ToolDrawMoveFeedback(pairs, o, win.w, 4);
+            EXPECT_EQ(before, PixelsOf(win, 80));
+        }
+    }
+    // The outline is hollow: the middle of the rectangle keeps its colour.
+    win.fill(kWhite);
+    ToolDrawObjectOutline(win.w, rect, 0);
+    EXPECT_EQ(kWhite, win.px(40, 40));
+    EXPECT_NE(kWhite, win.px(15, 40));
+    ObjFreeData(&point);
+    FreeMapObject(&h);
 }
 
 TEST(ToolFeedback, ThePointBoxIsFiveByFiveAboutItsPixel) {
