@@ -39,6 +39,7 @@
 #include "geometry/idset.h"
 #include "interchange/selection.h"
 #include "kestrel/wsave.h"
+#include "maptools/tools.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
 #include "selection/selection.h"
@@ -89,15 +90,22 @@ Flag16 ToggleFloating(C command, int kind) {
 Flag16 ApplicationTool(C command) {
     AppRec* app = RunningApp();
     if (!app) return 0;
+    // The running program's own tool button becomes the current button, and
+    // its tool the current tool (which by itself would leave no button).
+    const ButtonRec* own = nullptr;
     if (ButtonPadRec* pad = ButtonPadRecord(nullptr, 1)) {
         for (const ButtonRec& b : pad->buttons) {
-            if (b.owner == app && b.id > 0) {
-                ButtonCurrentCopy(&b);
+            if (b.owner == app && b.kind == kPadButtonTool) {
+                own = &b;
                 break;
             }
         }
     }
-    return CommandNotBuilt(command);
+    if (!own) return CommandNotBuilt(command);
+    const ButtonRec button = *own;
+    ToolSelect(command);
+    ButtonCurrentCopy(&button);
+    return 1;
 }
 
 Flag16 RedistrictWhenSelected(C command) {
@@ -202,7 +210,7 @@ const CommandEntry kTable[] = {
     {1212, 1212, [](C) { return UpdateLinkCommand(); }},
     {1213, 1213, [](C) { return OpenHelpAddress(kStrHelpAddressStatusBar); }},
     // Tools.
-    {1701, 1719, CommandNotBuilt},                                  // ToolCommandSelect (command, 1)
+    {1701, 1719, [](C c) -> Flag16 { ToolSelect(c); return 1; }},
     {1720, 1721, ApplicationTool},
     {1722, 1723, CommandNotBuilt},
     {1730, 1730, CommandNotBuilt},
