@@ -97,10 +97,10 @@ TEST(CommandTable, UnknownNumberDoesNothing) {
 }
 
 TEST(CommandTable, BuiltAndStillToCome) {
-    for (int c : {102, 108, 109, 110, 113, 150, 201,  304,  405,  601,
-                  608, 611, 616, 620, 702, 703, 1202, 1205, 1206, 1801})
+    for (int c : {102, 108, 109, 110, 113, 150, 201, 304,  405,  601,  602, 608,
+                  610, 611, 616, 617, 620, 702, 703, 1202, 1205, 1206, 1801})
         EXPECT_TRUE(CommandIsBuilt(c)) << c;
-    for (int c : {101, 103, 204, 301, 401, 602, 1701, 1802}) EXPECT_FALSE(CommandIsBuilt(c)) << c;
+    for (int c : {101, 103, 204, 301, 401, 603, 1701, 1802}) EXPECT_FALSE(CommandIsBuilt(c)) << c;
 }
 
 TEST(HelpTopics, ContextHelpOfAKindShowsTheKindsPage) {
