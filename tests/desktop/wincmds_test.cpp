@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "tests/desktop/mappixels.h"
 #include "tests/desktop/deskscreen.h"
+#include "tests/desktop/mappixels.h"
 #include "tests/support/xdesk.h"
 
 namespace {
