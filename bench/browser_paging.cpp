@@ -93,7 +93,8 @@ std::int64_t LoopRead(TableRec* t) {
 
 // The browser: opened by Browse, then page after page to the end, each drawn.
 std::int64_t BrowserPaging(std::int64_t* pages) {
-    if (!Run("Browse * From Paging")) return -1;
+    // A window of a fixed size (500 x 300), so that runs compare whatever the frame.
+    if (!Run("Browse * From Paging Position (0.3, 0.3) Width 5.2 Height 3.1")) return -1;
     PwlWindow* w = MapSysLastOfKind(2);
     BrowserRec* rec = BrowserFromWindow(w);
     if (!rec) return -1;

@@ -13,6 +13,8 @@
 #include "commands/layerctl.h"
 #include "commands/pickers.h"
 #include "commands/prefshub.h"
+#include "commands/sqlselect.h"
+#include "commands/tablecmds.h"
 #include "commands/updcol.h"
 #include "commands/wincmds.h"
 #include "core/apprec.h"
@@ -37,6 +39,7 @@
 #include "geometry/idset.h"
 #include "interchange/selection.h"
 #include "kestrel/wsave.h"
+#include "maptools/tools.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
 #include "selection/selection.h"
@@ -87,15 +90,22 @@ Flag16 ToggleFloating(C command, int kind) {
 Flag16 ApplicationTool(C command) {
     AppRec* app = RunningApp();
     if (!app) return 0;
+    // The running program's own tool button becomes the current button, and
+    // its tool the current tool (which by itself would leave no button).
+    const ButtonRec* own = nullptr;
     if (ButtonPadRec* pad = ButtonPadRecord(nullptr, 1)) {
         for (const ButtonRec& b : pad->buttons) {
-            if (b.owner == app && b.id > 0) {
-                ButtonCurrentCopy(&b);
+            if (b.owner == app && b.kind == kPadButtonTool) {
+                own = &b;
                 break;
             }
         }
     }
-    return CommandNotBuilt(command);
+    if (!own) return CommandNotBuilt(command);
+    const ButtonRec button = *own;
+    ToolSelect(command);
+    ButtonCurrentCopy(&button);
+    return 1;
 }
 
 Flag16 RedistrictWhenSelected(C command) {
@@ -119,7 +129,11 @@ const CommandEntry kTable[] = {
     // Files.
     {101, 101, CommandNotBuilt},                                    // NewTableCommand
     {102, 102, [](C) { return FileOpenCommand(0, -1); }},
-    {103, 107, CommandNotBuilt},                                    // Close Table .. Revert Table
+    {103, 103, [](C) { return CloseTableCommand(); }},
+    {104, 104, [](C) { return CloseAllCommand(); }},
+    {105, 105, [](C) { return SaveTableCommand(); }},
+    {106, 106, [](C) { return SaveCopyAsCommand(); }},
+    {107, 107, [](C) { return RevertTableCommand(); }},
     {108, 108, [](C) { return RunFilesCommand(kStrOpenWorkspaceTitle, 3, 0, LastWorkspaceBuffer()); }},
     {109, 109, [](C) { return SaveWorkspace(nullptr); }},
     {110, 110, [](C) { return RunFilesCommand(kStrRunProgramTitle, 16, 0, nullptr); }},
@@ -139,15 +153,21 @@ const CommandEntry kTable[] = {
     {216, 216, CommandNotBuilt},
     {217, 217, [](C) { return PrinterResetDefault(); }},
     {218, 218, CommandNotBuilt},
-    {301, 302, CommandNotBuilt},                                    // Select, SQL Select
+    {301, 301, [](C) { return SelectCommand(); }},
+    {302, 302, [](C) { return SqlSelectCommand(); }},
     {304, 304, [](C) { CursorBeginWait(); return SelectionSetRow(nullptr, 0, -1, 0); }},
     {305, 306, CommandNotBuilt},                                    // Find, Find Selection
     {309, 309, ColumnStatsCommand},
     {311, 311, CommandNotBuilt},                                    // Invert Selection
     // Tables and styles.
-    {401, 404, CommandNotBuilt},
+    {401, 401, [](C) { return ImportCommand(); }},
+    {402, 402, [](C) { return ExportCommand(); }},
+    {403, 404, CommandNotBuilt},
     {405, 405, [](C) { return UpdateColumnCommand(nullptr, 3, nullptr, kStrUpdateColumnTitle); }},
-    {406, 411, CommandNotBuilt},
+    {406, 408, CommandNotBuilt},
+    {409, 409, [](C) { return DeleteTableCommand(); }},
+    {410, 410, [](C) { return RenameTableCommand(); }},
+    {411, 411, [](C) { return AppendRowsCommand(); }},
     {413, 422, CommandNotBuilt},
     {501, 504, CommandNotBuilt},
     // Windows.
@@ -190,7 +210,7 @@ const CommandEntry kTable[] = {
     {1212, 1212, [](C) { return UpdateLinkCommand(); }},
     {1213, 1213, [](C) { return OpenHelpAddress(kStrHelpAddressStatusBar); }},
     // Tools.
-    {1701, 1719, CommandNotBuilt},                                  // ToolCommandSelect (command, 1)
+    {1701, 1719, [](C c) -> Flag16 { ToolSelect(c); return 1; }},
     {1720, 1721, ApplicationTool},
     {1722, 1723, CommandNotBuilt},
     {1730, 1730, CommandNotBuilt},

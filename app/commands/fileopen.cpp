@@ -1,6 +1,7 @@
 // File > Open, Open Workspace and Run Program.
 #include "commands/fileopen.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/boxes.h"
@@ -25,6 +26,11 @@ constexpr int kKindTable = 1;
 constexpr int kKindWorkspace = 3;
 constexpr int kKindProgram = 16;
 constexpr int kKindServerTable = 75;
+constexpr int kKindDelimited = 4;
+constexpr int kKindDbase = 18;
+constexpr int kKindLotus1 = 19;
+constexpr int kKindLotus2 = 20;
+constexpr int kKindExcel = 21;
 
 int gRememberedKind = kKindTable;
 std::int32_t gPreferredView = kViewAutomatic;
@@ -33,6 +39,25 @@ char gLastWorkspace[kPathSize] = {};
 std::string FolderOfPath(const std::string& path) {
     std::size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Whether a definition file registers `source`: its File line names it, or
+// it has none (its data file is the one beside it) and its type is the word's.
+bool DefinitionNamesFile(const char* definition, const char* source, const char* word) {
+    std::FILE* f = std::fopen(definition, "rb");
+    if (!f) return false;
+    char text[4096];
+    std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[n] = '\0';
+    std::string name = std::string(source).substr(FolderOfPath(source).size());
+    std::string want = "File " + std::string(1, '"') + name + '"';
+    bool fileLine = false;
+    for (const char* p = text; (p = std::strstr(p, "File ")) != nullptr; ++p) {
+        if (StrEqualNoCaseN(p, want.c_str(), want.size())) return true;
+        fileLine = true;
+    }
+    return !fileLine && std::strstr(text, (std::string("Type ") + word + " ").c_str()) != nullptr;
 }
 
 }  // namespace
@@ -137,6 +162,37 @@ Flag16 OpenTableFromDialog(const char* password, const char* path) {
     return ok;
 }
 
+Flag16 RegisterForeignFileSimple(const char* path, int kind, std::string* definition) {
+    const char* word = kind == kKindDbase                           ? "DBF"
+                       : kind == kKindDelimited                     ? "ASCII"
+                       : kind == kKindExcel                         ? "XLS"
+                       : kind == kKindLotus1 || kind == kKindLotus2 ? "WKS"
+                                                                    : nullptr;
+    if (!word) return 0;
+    char tab[kPathSize] = {};
+    PathCopyWithKindExt(tab, path, kKindTable);
+    *definition = tab;
+    // A definition already beside the file is taken when it is this file's
+    // registration; another table's is never written over.
+    char found[kPathSize];
+    if (PathFindCase(tab, found, sizeof found)) {
+        if (!DefinitionNamesFile(found, path, word)) {
+            ReportError(kSevError, kMsgDefinitionOfAnother, found);
+            return 0;
+        }
+        *definition = found;
+        return 1;
+    }
+    std::string text = StatementWithQuoted(kStrStmtRegisterTable, path);
+    std::size_t at = text.find("%s");
+    if (at == std::string::npos) return 0;
+    text.replace(at, 2, word);
+    char quoted[2 * kPathSize + 4];
+    StrQuoteDouble(quoted, tab, sizeof quoted);
+    text += std::string(" ") + quoted;
+    return RunStatementText(text.c_str(), 1);
+}
+
 Flag16 OpenTableFile(const char* path) {
     return OpenTableFromDialog(nullptr, path);
 }
@@ -182,11 +238,16 @@ Flag16 FileOpenCommand(int serverForm, int kind) {
         if (chosenKind == kKindTable) {
             ok = OpenTableFromDialog(nullptr, files[i].c_str());
         } else {
-            // Other file kinds become tables by their registration, which the
-            // table commands bring.
-            std::string name = files[i].substr(FolderOfPath(files[i]).size());
-            ReportError(kSevError, kMsgCannotOpenFileKind, name.c_str());
-            ErrFlush(1);
+            std::string definition;
+            if (RegisterForeignFileSimple(files[i].c_str(), chosenKind, &definition)) {
+                ok = OpenTableFromDialog(nullptr, definition.c_str());
+            } else {
+                if (ErrCount() == 0) {
+                    std::string name = files[i].substr(FolderOfPath(files[i]).size());
+                    ReportError(kSevError, kMsgCannotOpenFileKind, name.c_str());
+                }
+                ErrFlush(1);
+            }
         }
     }
     return ok;

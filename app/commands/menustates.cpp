@@ -79,6 +79,9 @@ Flag16 CountedTableTest(int index, int test) {
             return TblIsEditableBase(t);
         case kTestCanSave:
             return TblCanSave(t);
+        case kTestCanEditStorage:
+            // Any table or query can be browsed (New Browser Window).
+            return TableIsListable(t);
         case kTestCanEditStructure:
             return TblCanEditStructure(t);
         case kTestCanSaveNoPending:

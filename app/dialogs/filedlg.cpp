@@ -331,6 +331,9 @@ bool IsOpenFile(const char* path, FileKind kind) {
 
 Flag16 SaveNameCheck(char* path, std::int32_t flags, FileKind kind) {
     const bool table = (flags & 0x40) != 0;
+    // A table's name is checked against its data file too, but the name the
+    // caller gets back stays the table's own (a ".TAB" never becomes ".DAT").
+    const FileKind nameKind = kind;
     if (table && (kind == 1 || kind == 2)) kind = 17;
     char name[kPathSize];
     StrCopyBounded(name, path, sizeof name);
@@ -340,8 +343,8 @@ Flag16 SaveNameCheck(char* path, std::int32_t flags, FileKind kind) {
     } else {
         char withExt[kPathSize];
         StrCopyBounded(withExt, name, sizeof withExt);
-        PathSetKindExtension(withExt, kind);
-        if (std::strcmp(withExt, name) == 0) PathSetKindExtension(withExt, 1);
+        PathSetKindExtension(withExt, nameKind);
+        if (std::strcmp(withExt, name) == 0 && nameKind != 1) PathSetKindExtension(withExt, 1);
         if (std::strcmp(withExt, name) != 0) {
             ReportError(kSevNotice, kMsgSaveNameChanged, withExt, name);
             StrCopyBounded(path, withExt, kPathSize);

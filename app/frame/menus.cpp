@@ -925,8 +925,7 @@ void UpdateMenuStates() {
                 if (gSource.test(t, k)) ++counts[k];
     } else {
         // Without the table tests every open table counts as a plain editable table.
-        for (int k : {kTestNotTemporary, kTestCanPack, kTestCanBeListed, kTestCanSave, kTestEditableBase,
-                      kTestCanEditStorage})
+        for (int k : {kTestNotTemporary, kTestCanPack, kTestCanBeListed, kTestCanSave, kTestEditableBase})
             counts[k] = tables;
     }
     bool first = gLastTables < 0;

@@ -2,6 +2,7 @@
 // DXF: [Overwrite] [Preserve MultiPolygonRgns As Blocks] [Preserve AttributeData]
 //   [ASCII [DecimalPlaces n] | Binary] [Version 12|13]
 //   [Transform (x1, y1) (x2, y2) (x3, y3) (x4, y4)]  (the drawing's rectangle, then the table's)
+// DBF: [Overwrite] [CharSet "name"]
 #include <string>
 
 #include "core/errors.h"
@@ -19,6 +20,7 @@ namespace {
 // The kinds this build writes; the others are refused by name.
 const ExportKind kExportKinds[] = {
     {"DXF", ".dxf", DxfExportClauses},
+    {"DBF", ".dbf", DbfExportClauses},
 };
 
 }  // namespace

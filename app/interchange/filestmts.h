@@ -27,6 +27,8 @@ Flag16 ExportStatement();
 // The DXF kind of each.
 Flag16 DxfImportClauses(const std::string& source);
 Flag16 DxfExportClauses(const std::string& table, const std::string& path);
+// The dBASE kind of Export: a table's rows as a dBASE file.
+Flag16 DbfExportClauses(const std::string& table, const std::string& path);
 
 // Clauses both statements share: the word after Type (a string or a name),
 // and Transform with its four points (entered on "Transform"; message 527 for

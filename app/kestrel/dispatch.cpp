@@ -72,7 +72,7 @@ const Route kStatements[] = {
     {kKwGraph, nullptr, "Graph", false},
     {kKwInsert, InsertStatement, "Insert", false},
     {kKwOpen, OpenStatement, "Open", false},
-    {kKwRename, nullptr, "Rename Table", true},
+    {kKwRename, RenameStmt, "Rename Table", false},
     {kKwSelect, SelectStatement, "Select", false},
     {kKwSet, SetStatement, "Set", false},
     {kKwUpdate, UpdateStatement, "Update", false},

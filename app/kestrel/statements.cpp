@@ -37,6 +37,10 @@ void SetPrintOutput(void (*output)(const char* text)) {
     gPrintOutput = output ? output : StdoutPrint;
 }
 
+void PrintOutputText(const char* text) {
+    gPrintOutput(text ? text : "");
+}
+
 Flag16 NoteStatement() {
     AdvanceToken();
     ValueCell value;

@@ -11,3 +11,5 @@ Flag16 SetFileTimeoutStmt();
 // Where Print output goes: the message window once the frame installs it;
 // without a window, standard output, one line per Print.
 void SetPrintOutput(void (*output)(const char* text));
+// One line to where Print output goes now.
+void PrintOutputText(const char* text);

@@ -1,8 +1,14 @@
-// Create Map For, Create Index, Drop and Fetch.
+// Create Map For, Create Index, Drop, Rename Table and Fetch.
 #include "kestrel/tablestmts.h"
+
+#include <cstring>
 
 #include "coordsys/coordsys.h"
 #include "core/errors.h"
+#include "core/file.h"
+#include "core/memory.h"
+#include "core/path.h"
+#include "core/strings.h"
 #include "geometry/rect.h"
 #include "kestrel/clauses.h"
 #include "kestrel/kwids.h"
@@ -95,6 +101,33 @@ Flag16 DropStmt() {
     if (word == kKwIndex) return DropIndexStmt();
     ReportExpected(kKwTable);
     return 0;
+}
+
+Flag16 RenameStmt() {
+    AdvanceToken();  // "rename"
+    if (!ExpectKeyword(kKwTable)) return 0;
+    char name[32];
+    TableRec* table = ParseOpenTable(name);
+    if (!table) return 0;
+    if (!ExpectKeyword(kKwTo)) return 0;
+    MemHandle h = nullptr;
+    if (!ParseTablePathExpr(&h)) return 0;
+    char path[kPathSize];
+    StrCopyBounded(path, h ? static_cast<const char*>(h) : "", sizeof path);
+    FreeHandle(&h);
+    PathFixSeparators(path);
+    // A bare new name stays in the table's own folder, not the current one.
+    BaseTableRec* base = BaseTableOf(table);
+    if (path[0] && !std::strchr(path, '/') && base && base->definition) {
+        char folder[kPathSize] = {};
+        FileGetPath(base->definition, folder);
+        char* slash = std::strrchr(folder, '/');
+        if (slash && static_cast<std::size_t>(slash - folder) + 1 + std::strlen(path) < sizeof folder) {
+            std::strcpy(slash + 1, path);
+            StrCopyBounded(path, folder, sizeof path);
+        }
+    }
+    return RenameTableFiles(name, path, nullptr);
 }
 
 Flag16 DropMapStmt() {

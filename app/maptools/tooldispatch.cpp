@@ -9,13 +9,17 @@
 #include "frame/winwrap.h"
 #include "maptools/drawobj.h"
 #include "maptools/feedback.h"
+#include "maptools/infotool.h"
 #include "maptools/scrolling.h"
 #include "maptools/selclick.h"
+#include "maptools/texttool.h"
 #include "maptools/toolpads.h"
 #include "maptools/toolpick.h"
 #include "maptools/tools.h"
+#include "maptools/viewtools.h"
 #include "mapwin/hooks.h"
 #include "mapwin/mapcmds.h"
+#include "mapwin/maphotlink.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapstatus.h"
 #include "mapwin/mapuisys.h"
@@ -78,6 +82,32 @@ void RunToolHandler(int tool, PwlWindow* window, PwlEvent* event) {
         case kToolIdSelect:
             // In reshape mode the select tool drags nodes; that tool is not here yet.
             if (!map || map->editMode == 0) SelectToolEvent(window, event);
+            break;
+        case kToolIdZoomIn:
+        case kToolIdZoomOut:
+            if (map) ZoomToolEvent(window, event, tool);
+            break;
+        case kToolIdGrabber:
+            if (map) GrabberToolEvent(window, event);
+            break;
+        case kToolIdRuler:
+            RulerTrack(window, event, tool);
+            break;
+        case kToolIdText:
+            if (map) TextToolEvent(window, event);
+            break;
+        case kToolIdInfo:
+            if (map) InfoToolEvent(window, event);
+            break;
+        case kToolIdHotlink:
+            if (!map) break;
+            if (MapUiEventKind(event) == kMapUiMouseMove) {
+                int h = 0, v = 0;
+                MapUiEventMouse(event, &h, &v);
+                const IntPoint at{h, v};
+                HotlinkToolStatus(window, &at);
+            }
+            HotlinkToolEvent(window, event);
             break;
         default:
             break;
@@ -192,6 +222,11 @@ Flag16 ToolCmdIsTool(std::int32_t command) {
 
 void ToolSelect(std::int32_t command) {
     const ToolRow& row = RowOfCommand(command);
+    // A drag, a measurement or a text of the tool before ends with it.
+    if (row.tool != gCurrent) {
+        ViewToolsAbort(nullptr);
+        TextTypingEnd(nullptr);
+    }
     gCurrent = row.tool;
     // The Tools command and the pads' button of the tool show it checked.
     if (gChecked != row.command) {
@@ -317,6 +352,12 @@ Flag16 ToolSetCursor(PwlWindow* window, int tool, int variant, int restore) {
 
 Flag16 ToolKeyEvent(PwlWindow* window, PwlEvent* event) {
     if (!window || !event) return 0;
+    // The text being typed and the ruler take their keys first.
+    if (TextTypingActive() && TextTypingWindow() == window) {
+        TextTypingKey(window, MapUiEventKey(event), nullptr);
+        return 1;
+    }
+    if (RulerTracking() && RulerTrack(window, event, ToolAllowedInWindow(window, ToolGetCurrent()))) return 1;
     const int key = MapUiEventKey(event);
     // Moving the selection with Ctrl and an arrow is the select tool's; until
     // it can, the arrows scroll with Ctrl as without.
@@ -346,7 +387,9 @@ void ToolAbort(PwlWindow* window) {
         MapUiCaptureMouse(window, 0);
         gCaptured = nullptr;
     }
-    // No tool keeps an unfinished entry yet; a pick to cycle from ends with its window.
+    ViewToolsAbort(window);
+    TextTypingEnd(window);
+    // A pick to cycle from ends with its window.
     ToolPickForget(window);
     gAbortGuard = 0;
 }
@@ -383,6 +426,8 @@ void MapToolsStop() {
     frame.currentTool = nullptr;
     FrameSetHooks(&frame);
     ToolPadsInstall(0);
+    ViewToolsAbort(nullptr);
+    TextTypingEnd(nullptr);
     ToolPickForget(nullptr);
     CrosshairForget(nullptr);
     CrosshairSetEnabled(0);

@@ -6,8 +6,12 @@
 
 namespace {
 
+// A pad's tool button stays the current button: a program's tool reads
+// its handler, draw mode and ID from it.
 void SelectFromPad(int, int command) {
+    const int button = ButtonCurrentTool();
     ToolSelect(command);
+    if (button != -1) ButtonCurrentSet(button);
 }
 
 Flag16 PadCommandIsTool(int command) {

@@ -25,6 +25,7 @@
 #include "pwlwin/src/pwl_ctl.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
+#include "tests/commands/dlgdrive.h"
 #include "tests/frame/frame_support.h"
 #include "tests/support/testsupport.h"
 
@@ -33,39 +34,6 @@ namespace {
 std::function<void(PwlWindow*)> gUpdColAct;
 void UpdColDriver(PwlWindow* dialog, void*) {
     if (gUpdColAct) gUpdColAct(dialog);
-}
-
-void Event(PwlWindow* dialog, int id, int type) {
-    PwlEvent e{};
-    e.kind = kPwlEvControl;
-    e.control.id = static_cast<int16_t>(id);
-    e.control.type = static_cast<int16_t>(type);
-    pwl_win_dispatch_event(dialog, &e);
-}
-
-// Chooses the entry of a drop-down list by its text, as a click gives it.
-bool Choose(PwlWindow* dialog, int id, const char* text) {
-    PwlWindow* list = pwl_ctl_get(dialog, id);
-    if (!list) return false;
-    for (int i = 0; i < pwl_list_count(list); ++i) {
-        char item[128] = "";
-        pwl_list_get_text(list, i, item, sizeof item);
-        if (std::string(item) == text) {
-            pwl_list_select(list, i, 1);
-            Event(dialog, id, kPwlCtlListButton);
-            return true;
-        }
-    }
-    return false;
-}
-
-void Type(PwlWindow* dialog, int id, const char* text) {
-    pwl_win_set_title(pwl_ctl_get(dialog, id), text);
-    Event(dialog, id, kPwlCtlEdit);
-}
-
-void Press(PwlWindow* dialog, int id) {
-    pwl_ctl_click(pwl_ctl_get(dialog, id));
 }
 
 struct UpdateColumnRun : ::testing::Test {
@@ -105,13 +73,13 @@ struct UpdateColumnRun : ::testing::Test {
 TEST_F(UpdateColumnRun, OneTableGivesAnUpdate) {
     bool offered = false;
     gUpdColAct = [&](PwlWindow* d) {
-        ASSERT_TRUE(Choose(d, 4, "Towns"));
-        ASSERT_TRUE(Choose(d, 6, "Towns"));
-        ASSERT_TRUE(Choose(d, 5, "Dens"));
-        Type(d, 9, "Pop / Area");
-        Event(d, 13, kPwlCtlCheckBox);  // no browser afterwards
+        ASSERT_TRUE(DlgDriveChoose(d, 4, "Towns"));
+        ASSERT_TRUE(DlgDriveChoose(d, 6, "Towns"));
+        ASSERT_TRUE(DlgDriveChoose(d, 5, "Dens"));
+        DlgDriveType(d, 9, "Pop / Area");
+        DlgDriveEvent(d, 13, kPwlCtlCheckBox);  // no browser afterwards
         offered = true;
-        Press(d, 1);
+        DlgDrivePress(d, 1);
     };
     // The statement is what counts here: the language runs Update only on a
     // redistricting session's districts table so far.
@@ -123,15 +91,15 @@ TEST_F(UpdateColumnRun, OneTableGivesAnUpdate) {
 
 TEST_F(UpdateColumnRun, TwoTablesAddAColumnThroughTheGuessedJoin) {
     gUpdColAct = [&](PwlWindow* d) {
-        ASSERT_TRUE(Choose(d, 4, "Towns"));
-        ASSERT_TRUE(Choose(d, 6, "Counties"));
+        ASSERT_TRUE(DlgDriveChoose(d, 4, "Towns"));
+        ASSERT_TRUE(DlgDriveChoose(d, 6, "Counties"));
         PwlWindow* columns = pwl_ctl_get(d, 5);
         ASSERT_GT(pwl_list_count(columns), 0);
         pwl_list_select(columns, pwl_list_count(columns) - 1, 1);  // the new column
-        Event(d, 5, kPwlCtlListButton);
-        ASSERT_TRUE(Choose(d, 11, "Total"));
-        Event(d, 13, kPwlCtlCheckBox);
-        Press(d, 1);
+        DlgDriveEvent(d, 5, kPwlCtlListButton);
+        ASSERT_TRUE(DlgDriveChoose(d, 11, "Total"));
+        DlgDriveEvent(d, 13, kPwlCtlCheckBox);
+        DlgDrivePress(d, 1);
     };
     char name[32] = "";
     UpdateColumnCommand(nullptr, 3, name, kStrUpdateColumnTitle);
@@ -143,8 +111,8 @@ TEST_F(UpdateColumnRun, TwoTablesAddAColumnThroughTheGuessedJoin) {
 
 TEST_F(UpdateColumnRun, CancelRunsNothing) {
     gUpdColAct = [&](PwlWindow* d) {
-        Type(d, 9, "Pop * 2");
-        Press(d, 2);
+        DlgDriveType(d, 9, "Pop * 2");
+        DlgDrivePress(d, 2);
     };
     EXPECT_FALSE(UpdateColumnCommand(nullptr, 3, nullptr, kStrUpdateColumnTitle));
     EXPECT_EQ(StatementWindowText().find("Update"), std::string::npos);
@@ -154,7 +122,7 @@ TEST_F(UpdateColumnRun, TheMenuCommandOpensTheDialog) {
     bool offered = false;
     gUpdColAct = [&](PwlWindow* d) {
         offered = true;
-        Press(d, 2);
+        DlgDrivePress(d, 2);
     };
     CommandRecord record{405, 0};
     EXPECT_FALSE(DispatchCommand(&record));
@@ -175,12 +143,12 @@ std::vector<std::string> ListTexts(PwlWindow* dialog, int id) {
 TEST_F(UpdateColumnRun, TheDialogsListsOfferColumnsAndAggregatesOfTheChosenTables) {
     std::vector<std::string> aggregates, columns, values;
     gUpdColAct = [&](PwlWindow* d) {
-        ASSERT_TRUE(Choose(d, 4, "Towns"));
-        ASSERT_TRUE(Choose(d, 6, "Counties"));
+        ASSERT_TRUE(DlgDriveChoose(d, 4, "Towns"));
+        ASSERT_TRUE(DlgDriveChoose(d, 6, "Counties"));
         aggregates = ListTexts(d, 8);
         columns = ListTexts(d, 5);
         values = ListTexts(d, 11);
-        Press(d, 2);
+        DlgDrivePress(d, 2);
     };
     CommandRecord record{405, 0};
     DispatchCommand(&record);
@@ -285,13 +253,13 @@ TEST_F(UpdateColumnRun, LayerListsNameTheLayersAndGiveTheChosenOneBack) {
     gUpdColAct = [&](PwlWindow* d) {
         DlgFillNamedList(d, 4, &map->layers, nullptr, kPickNoneEntry);
         all = ListTexts(d, 4);
-        Choose(d, 4, "Sites");
+        DlgDriveChoose(d, 4, "Sites");
         LayerRec* layer = DlgGetListItemByName(d, 4, &map->layers);
         chosen = layer && layer->table ? layer->table->alias : "";
         // Only the regions' layer can take a theme.
         DlgFillNamedList(d, 4, &map->layers, LayerFilterEditableThemable, 0);
         themable = ListTexts(d, 4);
-        Press(d, 2);
+        DlgDrivePress(d, 2);
     };
     const PwlControlDef defs[] = {
         DialogDef(kPwlTypeModal, 40, 40, 150, 200, "Layers", 0),

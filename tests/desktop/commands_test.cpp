@@ -1,7 +1,7 @@
 // Menu commands on the virtual desktop, as a person uses them: the Options
 // menu shows the statement window, statements typed there run with Enter,
-// and File > Open (Ctrl+O) opens a table typed into the file dialog. What
-// they did is read from the files the statements write.
+// and File > Open (Ctrl+O) opens a table or a dBASE file typed into the file
+// dialog. What they did is read from the files the statements write.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -252,6 +252,21 @@ TEST_F(CommandsOnDesk, FileOpenOpensTheTableTypedIntoTheDialog) {
     ASSERT_TRUE(desk.Type("Commit Table towns As \"" + work + "/opened.tab\""));
     ASSERT_TRUE(desk.Key("Return"));
     EXPECT_TRUE(FileAppears(work + "/opened.tab")) << app.Err();
+
+    // A dBASE file typed into the dialog is registered beside itself and opened.
+    ASSERT_TRUE(desk.Key("Return", kModCtrl));
+    ASSERT_TRUE(desk.Type("Export towns Into \"" + work + "/rows.dbf\" Type \"DBF\""));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(FileAppears(work + "/rows.dbf")) << app.Err();
+    ASSERT_TRUE(desk.Key("o", kModCtrl));
+    WindowInfo again = desk.WaitForWindow(
+        [&](const WindowInfo& w) { return w.viewable && w.pid == app.Pid() && w.id != frame.id; },
+        ScaledMs(10000));
+    ASSERT_NE(again.id, 0u) << "no file dialog\n" << app.Err();
+    desk.WaitForStill(again.area, 300);
+    ASSERT_TRUE(desk.Type(work + "/rows.dbf"));
+    ASSERT_TRUE(desk.Key("Return"));
+    EXPECT_TRUE(FileAppears(work + "/rows.tab")) << app.Err();
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 

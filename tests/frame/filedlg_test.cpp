@@ -190,6 +190,15 @@ TEST(FileDlgRun, OpenTablesFileCannotBeSavedOver) {
     std::snprintf(path, sizeof path, "%s", taken.c_str());
     EXPECT_FALSE(SaveNameCheck(path, 0x20, 1));
     ErrClear();
+    // A table's name (0x40) stays the table's own; it is refused when the
+    // open table's data file or definition has that name.
+    std::snprintf(path, sizeof path, "%s", other.c_str());
+    EXPECT_TRUE(SaveNameCheck(path, 0x40, 1));
+    EXPECT_EQ(std::string(path), other);
+    std::string data = OrvTestFolder("dlgsave") + "/parcels.dat";
+    std::snprintf(path, sizeof path, "%s", data.c_str());
+    EXPECT_FALSE(SaveNameCheck(path, 0x40, 1));
+    ErrClear();
     ASSERT_TRUE(RunStatementText("Close Table Parcels", 1));
 }
 

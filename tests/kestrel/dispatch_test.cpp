@@ -42,7 +42,7 @@ TEST(Dispatch, RoutesOfStatementWords) {
         const char* name;
     };
     const Case cases[] = {
-        {kKwRename, StatementRoute::kRefused, "Rename Table"},
+        {kKwRename, StatementRoute::kHandler, "Rename Table"},
         {kKwDelete, StatementRoute::kRefused, "delete"},
         {kKwCommit, StatementRoute::kHandler, "Commit Table"},
         {kKwRollback, StatementRoute::kHandler, "Rollback Table"},
@@ -78,8 +78,7 @@ TEST(Dispatch, RefusedStatementsReportTheirName) {
         const char* text;
         const char* name;
     };
-    const Case cases[] = {
-        {"Rename Table t To u", "Rename Table"}, {"pack table t", "Pack Table"}, {"Delete From t", "delete"}};
+    const Case cases[] = {{"pack table t", "Pack Table"}, {"Delete From t", "delete"}};
     for (const Case& c : cases) {
         QueuedErrors q;
         EXPECT_EQ(RunStatements(c.text, 0, 0, nullptr), 0) << c.text;
@@ -212,6 +211,6 @@ TEST(Dispatch, InstalledStatementHandlers) {
         EXPECT_EQ(gInstalledCalls, 0);
     }
     StatementInstall(kKwAdd, kKwMap, nullptr);
-    EXPECT_EQ(StatementInstall(kKwRename, 0, InstalledHandler), 0);
+    EXPECT_EQ(StatementInstall(kKwPack, 0, InstalledHandler), 0);
     EXPECT_EQ(StatementInstall(kKwSelect, kKwMap, InstalledHandler), 0);
 }

@@ -1,0 +1,264 @@
+// Close Table, Close All, Save Table, Save Copy As, Revert Table, Delete
+// Table, Rename Table and Append Rows.
+#include "commands/tablecmds.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "commands/fileopen.h"
+#include "commands/pickers.h"
+#include "core/boxes.h"
+#include "core/errors.h"
+#include "core/messages.h"
+#include "core/path.h"
+#include "core/strings.h"
+#include "core/utils.h"
+#include "dialogs/dlgdef.h"
+#include "dialogs/dlgrun.h"
+#include "dialogs/filedlgrun.h"
+#include "dialogs/prefsfile.h"
+#include "frame/help.h"
+#include "frame/recent.h"
+#include "kestrel/runtext.h"
+#include "pwlwin/src/pwl_ctl.h"
+#include "pwlwin/src/pwl_window.h"
+#include "res/msgids.h"
+#include "tables/predicates.h"
+
+namespace {
+
+constexpr int kTableKind = 1;
+constexpr int kDbaseKind = 18;
+
+std::string AliasOrSelection(const std::string& name) {
+    return name.empty() ? std::string(kSelectionName) : name;
+}
+
+std::string DefaultTablePath(const std::string& alias) {
+    return TableDefaultPath(alias, kTableKind);
+}
+
+std::string TblCmdFolderOf(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+Flag16 TblCmdRun(const std::string& text) {
+    return !text.empty() && RunStatementText(text.c_str(), 1) ? 1 : 0;
+}
+
+// The type clause of a copy saved as a file kind; false for a kind a copy
+// cannot be saved as.
+bool CopyTypeClause(int kind, std::string* clause) {
+    if (kind == kTableKind) {
+        clause->clear();
+    } else if (kind == kDbaseKind) {
+        *clause = std::string(" Type ") + LoadResString(kStrTypeDbase);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Append Rows' two lists.
+enum : int { kIdAppendFrom = 4, kIdAppendTo = 5, kIdAppendHelp = 6 };
+constexpr int kAppendDialog = 2620;
+constexpr std::uint32_t kAppendEvents = 0x48023;
+
+struct AppendChoice {
+    std::string from, to;
+    bool chosen = false;
+};
+
+std::int32_t AppendRowsDialogProc(PwlWindow* w, PwlEvent* e) {
+    auto* c = reinterpret_cast<AppendChoice*>(pwl_win_get_data(w));
+    if (!c) return 1;
+    if (e->kind == kPwlEvCreate) {
+        pwl_win_set_title(w, LoadResString(kStrAppendTitle));
+        DlgFillTableList(w, kIdAppendFrom, TblIsNotTemporary, 0);
+        DlgFillTableList(w, kIdAppendTo, TblIsFullyEditableBase, 0);
+    } else if (e->kind == kPwlEvClose) {
+        pwl_win_destroy(w);
+    } else if (e->kind == kPwlEvControl) {
+        int id = e->control.id;
+        if (id == 1) {
+            c->from = DlgListChosenText(w, kIdAppendFrom);
+            c->to = DlgListChosenText(w, kIdAppendTo);
+            c->chosen = !c->from.empty() && !c->to.empty();
+            if (c->chosen) pwl_win_destroy(w);
+        } else if (id == 2) {
+            pwl_win_destroy(w);
+        } else if (id == kIdAppendHelp) {
+            ShowHelpTopic(1, kAppendDialog);
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
+std::string TableDefaultPath(const std::string& alias, int kind) {
+    char path[kPathSize] = {};
+    if (alias.empty() || StrEqualNoCase(alias.c_str(), kSelectionName))
+        StrCopyBounded(path, LoadResString(kStrSelectionFileName), sizeof path);
+    else
+        TableFileNameOf(path, sizeof path, alias.c_str());
+    char out[kPathSize] = {};
+    PathCopyWithKindExt(out, path, kind);
+    return out;
+}
+
+std::string QuotedPath(const std::string& path) {
+    char quoted[2 * kPathSize + 4];
+    StrQuoteDouble(quoted, path.c_str(), sizeof quoted);
+    return quoted;
+}
+
+std::string StatementFilled(MessageId format, std::initializer_list<std::string> texts) {
+    std::string statement = LoadResString(format);
+    std::size_t from = 0;
+    for (const std::string& t : texts) {
+        std::size_t at = statement.find("%s", from);
+        if (at == std::string::npos) return "";
+        statement.replace(at, 2, t);
+        from = at + t.size();
+    }
+    return statement;
+}
+
+Flag16 CloseTableCommand() {
+    std::vector<std::string> names;
+    if (!DlgChooseTable(2520, TblIsNotTemporary, &names, 1)) return 0;
+    Flag16 ok = 1;
+    for (const std::string& n : names) {
+        std::string text = std::string(LoadResString(kStrCloseTableWord)) + " " + AliasOrSelection(n) + " " +
+                           std::string(LoadResString(kStrLcInteractive));
+        if (!TblCmdRun(text)) ok = 0;
+    }
+    return ok;
+}
+
+Flag16 CloseAllCommand() {
+    return TblCmdRun(LoadResString(kStrStmtCloseAll));
+}
+
+Flag16 TableCommitRun(const char* alias) {
+    return TblCmdRun(StatementWithName(kStrStmtCommitTable, alias));
+}
+
+Flag16 SaveTableCommand() {
+    std::vector<std::string> names;
+    if (!DlgChooseTable(2530, TblBaseHasPendingFlag, &names, 1)) return 0;
+    Flag16 ok = 1;
+    for (const std::string& n : names) {
+        std::string alias = AliasOrSelection(n);
+        if (!TableCommitRun(alias.c_str())) {
+            ok = 0;
+            continue;
+        }
+        RecentFilesAdd(DefaultTablePath(alias).c_str(), 1, 1, kTableKind);
+    }
+    return ok;
+}
+
+Flag16 RevertTableCommand() {
+    std::vector<std::string> names;
+    if (!DlgChooseTable(2540, TblBaseHasPendingFlag, &names, 0)) return 0;
+    Flag16 ok = 1;
+    for (const std::string& n : names) {
+        std::string alias = AliasOrSelection(n);
+        std::string question = MessageFill(LoadResString(kStrAskRevertTable), {alias.c_str()});
+        if (AskUser(LoadResString(kStrDiscard), LoadResString(kStrCancel), nullptr, question.c_str()) != 1)
+            continue;
+        if (!TblCmdRun(StatementWithName(kStrStmtRollbackTable, alias.c_str()))) ok = 0;
+    }
+    return ok;
+}
+
+Flag16 SaveCopyAsCommand() {
+    std::vector<std::string> names;
+    if (!DlgChooseTable(2550, TblCanPack, &names, 0) || names.empty()) return 0;
+    std::string alias = AliasOrSelection(names[0]);
+    char path[kPathSize] = {};
+    StrCopyBounded(path, DefaultTablePath(names[0]).c_str(), sizeof path);
+    FileKind kind = kTableKind;
+    int answer =
+        FileDlgSaveFull(path, LoadResString(kStrSaveCopyTitle), 0x148, &kind, nullptr, nullptr, nullptr, 0);
+    if (answer != 2) return 0;
+    std::string clause;
+    if (!CopyTypeClause(kind, &clause)) {
+        ReportError(kSevError, kMsgNotAvailable, "Save Copy of this type");
+        return 0;
+    }
+    std::string text = StatementFilled(kStrStmtSaveCopy, {alias, QuotedPath(path)}) + clause;
+    if (!TblCmdRun(text)) return 0;
+    PrefsSetKindFolder(kTableKind, TblCmdFolderOf(path).c_str());
+    RecentFilesAdd(path, 1, 1, kTableKind);
+    return 1;
+}
+
+Flag16 DeleteTableCommand() {
+    std::vector<std::string> names;
+    if (!DlgChooseTable(2610, TblCanSave, &names, 1)) return 0;
+    Flag16 ok = 0;
+    for (const std::string& n : names) {
+        std::string alias = AliasOrSelection(n);
+        std::string path = DefaultTablePath(n);
+        std::string question = MessageFill(LoadResString(kStrAskDeleteTable), {alias.c_str()});
+        if (AskUser("OK", LoadResString(kStrCancel), nullptr, question.c_str()) != 1) continue;
+        ok = TblCmdRun(StatementWithName(kStrStmtDropTable, alias.c_str()));
+        if (ok) RecentFilesRemove(path.c_str(), 1);
+    }
+    return ok;
+}
+
+Flag16 RenameTableCommand() {
+    std::vector<std::string> names;
+    if (!DlgChooseTable(2630, TblCanSaveNoPending, &names, 1)) return 0;
+    Flag16 ok = 1;
+    for (const std::string& n : names) {
+        std::string alias = AliasOrSelection(n);
+        char path[kPathSize] = {};
+        StrCopyBounded(path, DefaultTablePath(n).c_str(), sizeof path);
+        FileKind kind = kTableKind;
+        if (FileDlgSaveAs(path, LoadResString(kStrRenameTableTitle), 0x1040, &kind, nullptr, nullptr) != 2)
+            continue;
+        if (!TblCmdRun(StatementFilled(kStrStmtRenameTable, {alias, QuotedPath(path)}))) ok = 0;
+    }
+    return ok;
+}
+
+Flag16 AppendRowsCommand() {
+    AppendChoice c;
+    std::string cancel = LoadResString(kStrCancel);
+    std::string from = LoadResString(kStrAppendFromLabel), to = LoadResString(kStrAppendToLabel);
+    const PwlControlDef defs[] = {
+        DialogDef(kPwlTypeModal, 40, 40, 120, 250, "", 0),
+        DialogDef(kPwlCtlText, 8, 8, 18, 110, from.c_str(), 7),
+        DialogDef(kPwlCtlListButton, 6, 114, 80, 240, nullptr, kIdAppendFrom),
+        DialogDef(kPwlCtlText, 28, 8, 38, 110, to.c_str(), 8),
+        DialogDef(kPwlCtlListButton, 26, 114, 100, 240, nullptr, kIdAppendTo),
+        DialogDef(kPwlCtlPushButton, 56, 30, 70, 80, "OK", 1, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 56, 86, 70, 136, cancel.c_str(), 2),
+        DialogDef(kPwlCtlPushButton, 56, 142, 70, 192, "Help", kIdAppendHelp),
+        PwlControlDef{},
+    };
+    if (!RunNumberedDialog(kAppendDialog, defs, kAppendEvents, AppendRowsDialogProc,
+                           reinterpret_cast<PwlAttrValue>(&c)) ||
+        !c.chosen)
+        return 0;
+    TableRec* source = PickerTableOfText(c.from.c_str(), nullptr);
+    TableRec* target = PickerTableOfText(c.to.c_str(), nullptr);
+    if (!source || !target) return 0;
+    int n = std::min(PickerColumnCount(source), PickerColumnCount(target));
+    std::string columns;
+    for (int i = 1; i <= n; ++i) {
+        if (i > 1) columns += ",";
+        columns += StatementFilled(kStrStmtAppendColumn, {std::to_string(i)});
+    }
+    std::string text = StatementWithName(kStrStmtAppendInto, c.to.c_str()) + " (" + columns + ") " +
+                       LoadResString(kStrStmtAppendSelect) + columns +
+                       StatementWithName(kStrStmtAppendFrom, c.from.c_str());
+    return TblCmdRun(text);
+}

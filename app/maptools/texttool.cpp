@@ -1,0 +1,282 @@
+#include "maptools/texttool.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/errors.h"
+#include "frame/winwrap.h"
+#include "kestrel/runtext.h"
+#include "kestrel/wsave.h"
+#include "mapwin/mapfnswin.h"
+#include "mapwin/maplayer.h"
+#include "mapwin/maprec.h"
+#include "mapwin/mapuisys.h"
+#include "mapwin/mapview.h"
+#include "pwlwin/src/pwl.h"
+#include "pwlwin/src/pwl_window.h"
+#include "res/msgids.h"
+
+namespace {
+
+constexpr int kTypingKeyEvent = 10;  // the window layer's key event
+constexpr int kTypingAbortEvent = 106;
+constexpr std::uint32_t kTypingInk = 0x000000;
+
+struct TypingState {
+    bool active = false;
+    int guard = 0;
+    PwlWindow* window = nullptr;
+    std::string text;  // at most kTypingMax bytes
+    std::size_t lineStart = 0;
+    int lineOffset = 0;  // of the current line below the start point
+    int lineHeight = 16;
+    int widest = 0;
+    IntPoint start{};
+};
+TypingState gTyping;
+
+void TypingBeep() {
+    pwl_beep();
+}
+
+std::string TypingCurrentLine() {
+    return gTyping.text.substr(gTyping.lineStart);
+}
+
+void TypingDrawLine() {
+    PwlWindow* w = gTyping.window;
+    if (!w) return;
+    MapUiText(w, gTyping.start.x, gTyping.start.y + gTyping.lineOffset, TypingCurrentLine().c_str(),
+              kTypingInk);
+}
+
+void TypingDrawAll() {
+    PwlWindow* w = gTyping.window;
+    if (!w) return;
+    int offset = 0;
+    std::size_t at = 0;
+    while (at <= gTyping.text.size()) {
+        const std::size_t end = gTyping.text.find('\n', at);
+        const std::string line =
+            gTyping.text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!line.empty()) MapUiText(w, gTyping.start.x, gTyping.start.y + offset, line.c_str(), kTypingInk);
+        if (end == std::string::npos) break;
+        offset += gTyping.lineHeight;
+        at = end + 1;
+    }
+}
+
+// The box of the current line's last character, repainted at once so that
+// what is drawn again covers only what is left.
+void TypingEraseLast(std::size_t from) {
+    PwlWindow* w = gTyping.window;
+    if (!w) return;
+    const std::string line = TypingCurrentLine();
+    const int whole = MapUiTextWidth(w, line.c_str());
+    const int kept = MapUiTextWidth(w, line.substr(0, from - gTyping.lineStart).c_str());
+    const int top = gTyping.start.y + gTyping.lineOffset;
+    MapUiInvalidateRect(w, gTyping.start.x + kept, top, gTyping.start.x + whole + 1,
+                        top + gTyping.lineHeight + 1, 0);
+    WinUpdateNow(w);
+}
+
+// The step back over one character: a UTF-8 sequence goes whole.
+std::size_t TypingPreviousChar(const std::string& text, std::size_t end) {
+    std::size_t at = end;
+    while (at > 0) {
+        --at;
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) break;
+    }
+    return at;
+}
+
+void TypingStop(bool store) {
+    TypingState was = gTyping;
+    gTyping.active = false;
+    gTyping.text.clear();
+    gTyping.window = nullptr;
+    if (store && was.window)
+        TextTypingCreateObject(was.window, was.text.c_str(), static_cast<int>(was.text.size()), &was.start);
+}
+
+void TypingBegin(PwlWindow* window, const IntPoint* point) {
+    if (gTyping.active) TypingStop(true);
+    gTyping.active = true;
+    gTyping.window = window;
+    gTyping.text.clear();
+    gTyping.text.reserve(kTypingMax + 1);
+    gTyping.lineStart = 0;
+    gTyping.lineOffset = 0;
+    gTyping.widest = 0;
+    gTyping.lineHeight = window ? std::max(1, MapUiLineHeight(window)) : 16;
+    gTyping.start = point ? *point : IntPoint{};
+}
+
+// The editable layer of a map: its table's name.
+const char* EditableTableName(PwlWindow* window) {
+    MapWinRec* map = MapWinFromWindow(window);
+    if (!map || !map->editableLayer || !map->editableLayer->table) return nullptr;
+    return map->editableLayer->table->alias;
+}
+
+}  // namespace
+
+Flag16 TextTypingKey(PwlWindow* window, int code, const IntPoint* point) {
+    if (gTyping.guard) return 0;
+    ++gTyping.guard;
+    Flag16 result = 1;
+    bool changed = false;
+    switch (code) {
+        case kTypingBegin:
+            TypingBegin(window, point);
+            break;
+        case 8:
+            if (!gTyping.active || gTyping.text.empty()) {
+                TypingBeep();
+                break;
+            }
+            pwl_cursor_obscure();
+            if (gTyping.text.size() > gTyping.lineStart) {
+                const std::size_t from = TypingPreviousChar(gTyping.text, gTyping.text.size());
+                TypingEraseLast(from);
+                gTyping.text.erase(from);
+            } else {
+                // An empty line: its break goes, and the line before is current again.
+                gTyping.text.pop_back();
+                const std::size_t before = gTyping.text.rfind('\n');
+                gTyping.lineStart = before == std::string::npos ? 0 : before + 1;
+                gTyping.lineOffset -= gTyping.lineHeight;
+            }
+            changed = true;
+            break;
+        case 10:
+        case 13:
+            if (!gTyping.active || gTyping.text.size() >= static_cast<std::size_t>(kTypingMax)) {
+                TypingBeep();
+                break;
+            }
+            pwl_cursor_obscure();
+            gTyping.lineOffset += gTyping.lineHeight;
+            gTyping.text.push_back('\n');
+            gTyping.lineStart = gTyping.text.size();
+            break;
+        case 27:
+        case kTypingEnd:
+            if (gTyping.active) TypingStop(true);
+            result = 0;
+            break;
+        case kTypingRedraw:
+            if (gTyping.active && gTyping.window == window) TypingDrawAll();
+            break;
+        default:
+            if (!gTyping.active || gTyping.text.size() >= static_cast<std::size_t>(kTypingMax) || code < 32 ||
+                code > 255 || code == 127) {
+                TypingBeep();
+                break;
+            }
+            pwl_cursor_obscure();
+            if (code < 128) {
+                gTyping.text.push_back(static_cast<char>(code));
+            } else {
+                // Latin-1 keys become UTF-8, when both bytes fit.
+                if (gTyping.text.size() + 2 > static_cast<std::size_t>(kTypingMax)) {
+                    TypingBeep();
+                    break;
+                }
+                gTyping.text.push_back(static_cast<char>(0xC0 | (code >> 6)));
+                gTyping.text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+            }
+            changed = true;
+            break;
+    }
+    if (changed && gTyping.active) {
+        if (gTyping.window)
+            gTyping.widest =
+                std::max(gTyping.widest, MapUiTextWidth(gTyping.window, TypingCurrentLine().c_str()));
+        TypingDrawLine();
+    }
+    --gTyping.guard;
+    return result;
+}
+
+void TextTypingEnd(PwlWindow* window) {
+    if (gTyping.active && (!window || gTyping.window == window)) TextTypingKey(window, kTypingEnd, nullptr);
+}
+
+void TextTypingRedraw(PwlWindow* window) {
+    if (gTyping.active && window == MapUiFrontWindow()) TextTypingKey(window, kTypingRedraw, nullptr);
+}
+
+Flag16 TextTypingActive() {
+    return gTyping.active ? 1 : 0;
+}
+
+int TextTypingLength() {
+    return gTyping.active ? static_cast<int>(gTyping.text.size()) : 0;
+}
+
+const char* TextTypingText() {
+    return gTyping.text.c_str();
+}
+
+PwlWindow* TextTypingWindow() {
+    return gTyping.window;
+}
+
+Flag16 TextTypingCreateObject(PwlWindow* window, const char* text, int length, const IntPoint* anchor) {
+    if (!text || length <= 0 || !anchor) return 0;
+    std::string typed(text, static_cast<std::size_t>(length));
+    if (!typed.empty() && typed.back() == '\n') typed.pop_back();
+    if (typed.empty()) return 0;
+    MapWinRec* map = MapWinFromWindow(window);
+    const char* table = EditableTableName(window);
+    if (!map || !table) {
+        ReportError(kSevNotice, kMsgTextNeedsEditable);
+        return 0;
+    }
+    // The box the typed lines took on screen, in the map's coordinates.
+    int lines = 1, widest = 0;
+    for (std::size_t at = 0; at <= typed.size();) {
+        const std::size_t end = typed.find('\n', at);
+        const std::string line = typed.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        widest = std::max(widest, MapUiTextWidth(window, line.c_str()));
+        if (end == std::string::npos) break;
+        ++lines;
+        at = end + 1;
+    }
+    const int lineHeight = std::max(1, MapUiLineHeight(window));
+    DPoint topLeft{}, bottomRight{};
+    MapWinPixelToMap(map, anchor->x, anchor->y, &topLeft);
+    MapWinPixelToMap(map, anchor->x + std::max(widest, 1), anchor->y + lines * lineHeight, &bottomRight);
+    // Statements recorded like typed ones, in the window's coordinates, into
+    // the editable layer's table; the text is quoted whole.
+    const std::string id = std::to_string(MapFnsIdOf(window));
+    const std::string statement =
+        "Set CoordSys Window " + id + "\nDim oTypedText As Object\n" +
+        "Create Text Into Variable oTypedText " + WsQuote(typed, kTypingMax) + " (" + WsNumber(topLeft.x) +
+        ", " + WsNumber(topLeft.y) + ") (" + WsNumber(bottomRight.x) + ", " + WsNumber(bottomRight.y) +
+        ")\nInsert Into " + WsName(table) + " (Obj) Values (oTypedText)\nUndim oTypedText";
+    const Flag16 ok = RunStatementText(statement.c_str(), 1);
+    MapUiInvalidate(window);
+    return ok;
+}
+
+void TextToolEvent(PwlWindow* window, PwlEvent* event) {
+    const int kind = MapUiEventKind(event);
+    if (kind == kMapUiMouseDown) {
+        if (!EditableTableName(window)) {
+            ReportError(kSevNotice, kMsgTextNeedsEditable);
+            return;
+        }
+        int h = 0, v = 0;
+        MapUiEventMouse(event, &h, &v);
+        const IntPoint p{h, v};
+        TextTypingKey(window, kTypingBegin, &p);
+        return;
+    }
+    if (kind == kTypingKeyEvent) {
+        TextTypingKey(window, MapUiEventKey(event), nullptr);
+        return;
+    }
+    if (kind == kTypingAbortEvent) TextTypingEnd(window);
+}

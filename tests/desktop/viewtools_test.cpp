@@ -1,0 +1,251 @@
+// The view tools in the shown program, used with the mouse: a zoom-in click
+// on the example map halves the map's zoom and the window repaints; a
+// grabber drag moves the view; the ruler opens its window on the first
+// click. The view is read back through statements typed into the statement
+// window, which write it to a file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/desktop/deskscreen.h"
+#include "tests/support/progrun.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+const Rgb kTownInk{0, 0, 0};
+
+class ViewToolsOnDesk : public ::testing::Test {
+  protected:
+    // Opens the towns' map with the tool of `command` current and finds the towns.
+    void Open(int command, const std::string& more = "", const std::string& last = "") {
+        std::string why;
+        ASSERT_TRUE(desk.Start(&why)) << why;
+        if (work.empty()) PrepareRunFolders(&options);
+        work = options.workDir;
+        ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), work));
+        ASSERT_TRUE(WriteTextFile(work + "/towns.kws", std::string(kWorkspaceHeader) +
+                                                           "Open Table \"towns.tab\" As Towns\n"
+                                                           "Map From Towns\n" +
+                                                           more + SeenStatements(work + "/start.tab") +
+                                                           "Run Menu Command " + std::to_string(command) +
+                                                           "\n" + last));
+        ASSERT_TRUE(desk.Launch(&app, {"towns.kws"}, options, &why)) << why;
+        frame = app.WaitForTitle("Orvane");
+        ASSERT_NE(frame.id, 0u) << "no frame\n" << app.Err();
+        desk.Activate(frame.id);
+        desk.WaitForPicture(
+            frame.area, [&](const Image& now) { return CountColour(now, kTownInk, {}, 40) > 400; }, 10000);
+        before = desk.WaitForStill(frame.area);
+        KeepShot(before, "view-tools-start");
+        titles = MenuBarTitles(before, MenuBarBand(before));
+        long sx = 0, sy = 0, n = 0;
+        for (int y = 60; y < before.height - 40; ++y)
+            for (int x = 0; x < before.width; ++x)
+                if (before.At(x, y).Near(kTownInk, 40)) {
+                    sx += x;
+                    sy += y;
+                    ++n;
+                }
+        ASSERT_GT(n, 100) << "no towns on screen\n" << app.Err();
+        townX = frame.area.x + static_cast<int>(sx / n);
+        townY = frame.area.y + static_cast<int>(sy / n);
+        ASSERT_TRUE(ReadSeen(work + "/start.tab", &startZoom, &startX));
+        startRows = lastRows;
+        ASSERT_GT(startZoom, 0);
+    }
+    void TearDown() override {
+        if (HasFailure() && desk.Ready())
+            KeepShot(desk.Shot(),
+                     "failed-view-tools-" +
+                         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    }
+    // The statements that keep the front map's zoom and centre in a table.
+    static std::string SeenStatements(const std::string& path) {
+        return "Create Table Seen (Zoom Float, X Float, N Integer) File \"" + path +
+               "\"\n"
+               "Insert Into Seen (Zoom, X, N) Values (MapperInfo(FrontWindow(), 1), "
+               "MapperInfo(FrontWindow(), 3), TableInfo(\"Towns\", 8))\n"
+               "Commit Table Seen\n"
+               "Close Table Seen\n";
+    }
+    // Reads such a table back in a run of its own.
+    bool ReadSeen(const std::string& path, double* zoom, double* x) {
+        if (!WaitUntil([&] { return !ReadTextFile(path).empty(); }, ScaledMs(10000))) return false;
+        RunResult r =
+            RunStatements(std::string(kWorkspaceHeader) + "Open Table \"" + path +
+                          "\" As S\nFetch First From S\nPrint S.Zoom & \" \" & S.X & \" \" & S.N\n");
+        if (!r.Succeeded()) return false;
+        *zoom = std::atof(r.out.c_str());
+        const std::size_t gap = r.out.find(' ');
+        *x = gap == std::string::npos ? std::nan("") : std::atof(r.out.c_str() + gap + 1);
+        const std::size_t gap2 = gap == std::string::npos ? gap : r.out.find(' ', gap + 1);
+        lastRows = gap2 == std::string::npos ? -1 : std::atoi(r.out.c_str() + gap2 + 1);
+        return true;
+    }
+    // The map's zoom and centre as statements typed into the statement window see them.
+    bool TypedSeen(double* zoom, double* x) {
+        const std::string path = work + "/seen" + std::to_string(++asked) + ".tab";
+        if (!statementsShown) {
+            if (!ToggleStatementWindow(&desk, frame, titles)) return false;
+            statementsShown = true;
+        } else {
+            desk.Key("End", kModCtrl);
+        }
+        std::string text = SeenStatements(path);
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = text.find('\n', at);
+            desk.Key("Return", kModCtrl);
+            desk.Type(text.substr(at, end - at));
+            desk.Key("Return");
+            at = end + 1;
+        }
+        return ReadSeen(path, zoom, x);
+    }
+    XDesk desk;
+    RunOptions options;
+    std::string work;
+    DeskProgram app;
+    WindowInfo frame;
+    Image before;
+    std::vector<Rect> titles;
+    int townX = 0, townY = 0;
+    int asked = 0;
+    double startZoom = 0, startX = 0;
+    int lastRows = -1, startRows = -1;
+    bool statementsShown = false;
+};
+
+TEST_F(ViewToolsOnDesk, AZoomInClickHalvesTheZoomAndTheMapRepaints) {
+    ORV_REQUIRE_DESK_TOOLS();
+    Open(1705);
+    desk.Click(townX, townY);
+    bool changed = false;
+    Image after = desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return CountDiffering(now, before, {}, 8) > 200; }, 5000,
+        &changed);
+    KeepShot(after, "view-tools-zoomed");
+    EXPECT_TRUE(changed) << "the map did not repaint after the zoom\n" << app.Err();
+    double zoomed = 0, x = 0;
+    ASSERT_TRUE(TypedSeen(&zoomed, &x)) << app.Err();
+    EXPECT_NEAR(zoomed / startZoom, 0.5, 0.01) << zoomed << " after " << startZoom << "\n" << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+TEST_F(ViewToolsOnDesk, TheGrabberDragsTheViewWithThePointer) {
+    ORV_REQUIRE_DESK_TOOLS();
+    Open(1702);
+    desk.Drag(townX, townY, townX + 80, townY);
+    bool changed = false;
+    Image after = desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return CountDiffering(now, before, {}, 8) > 200; }, 5000,
+        &changed);
+    KeepShot(after, "view-tools-grabbed");
+    EXPECT_TRUE(changed) << "the map did not move\n" << app.Err();
+    // The map went right under the pointer: the view's centre lies further west.
+    double zoom = 0, x = 0;
+    ASSERT_TRUE(TypedSeen(&zoom, &x)) << app.Err();
+    EXPECT_LT(x, startX) << app.Err();
+    EXPECT_NEAR(zoom, startZoom, startZoom * 1e-6) << app.Err();
+}
+
+TEST_F(ViewToolsOnDesk, TheRulerOpensItsWindowOnTheFirstClick) {
+    ORV_REQUIRE_DESK_TOOLS();
+    Open(1710);
+    const Rgb ground{0xF0, 0xF0, 0xF0};
+    const long groundBefore = CountColour(before, ground, {}, 2);
+    desk.Click(townX, townY);
+    bool shown = false;
+    Image after = desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return CountColour(now, ground, {}, 2) > groundBefore + 3000; },
+        5000, &shown);
+    KeepShot(after, "view-tools-ruler");
+    EXPECT_TRUE(shown) << "no ruler window\n" << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+TEST_F(ViewToolsOnDesk, TheTextToolTypesInPlaceAndEscStoresTheText) {
+    ORV_REQUIRE_DESK_TOOLS();
+    Open(1709, "Set Map Layer 1 Editable On\n");
+    // An empty place left of the towns.
+    const int x = frame.area.x + 40, y = townY;
+    desk.Click(x, y);
+    desk.Type("Hello");
+    bool typed = false;
+    Image shown = desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return CountDiffering(now, before, {}, 8) > 40; }, 5000, &typed);
+    KeepShot(shown, "view-tools-typed");
+    EXPECT_TRUE(typed) << "the typed text is not shown\n" << app.Err();
+    desk.Key("Escape");
+    double zoom = 0, cx = 0;
+    ASSERT_TRUE(TypedSeen(&zoom, &cx)) << app.Err();
+    EXPECT_EQ(lastRows, startRows + 1) << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+TEST_F(ViewToolsOnDesk, TheInfoToolShowsTheRowUnderTheClickInTheMessageWindow) {
+    ORV_REQUIRE_DESK_TOOLS();
+    Open(1707);
+    // The towns' middle is empty ground: the click brings the map to the
+    // front and shows nothing more.
+    desk.Click(townX, townY);
+    Image still = desk.WaitForStill(frame.area);
+    // A town: its row's values appear where Print writes, below the map,
+    // a line for each of its six columns under a line naming the row.
+    int tx = 0, ty = 0;
+    for (int y = 60; y < before.height / 2 && !tx; ++y)
+        for (int x = 0; x < before.width && !tx; ++x)
+            if (before.At(x, y).Near(kTownInk, 40) && before.At(x + 2, y + 2).Near(kTownInk, 40)) {
+                tx = x + 3;
+                ty = y + 3;
+            }
+    ASSERT_GT(tx, 0);
+    desk.Click(frame.area.x + tx, frame.area.y + ty);
+    bool shown = false;
+    const Rect lower{0, before.height / 2, before.width, before.height / 2};
+    Image after = desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return CountDiffering(now, still, lower, 8) > 800; }, 5000,
+        &shown);
+    after = desk.WaitForStill(frame.area);
+    KeepShot(after, "view-tools-info");
+    EXPECT_TRUE(shown) << "no rows shown\n" << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+TEST_F(ViewToolsOnDesk, AProgramsToolCallsItsHandlerOnAMapClick) {
+    ORV_REQUIRE_DESK_TOOLS();
+    // A program with a tool handler: its Main chooses its tool, the handler
+    // prints where Print writes (the message window).
+    std::string why;
+    PrepareRunFolders(&options);
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/tool.lst",
+                              "version 780\nproc Main\n"
+                              "  stmt Run Menu Command {1720}\nend\n"
+                              "proc ToolHandler\n"
+                              "  stmt Print {\"the tool was used here\"}\nend\n"));
+    const std::string program = OrvProgramPath();
+    ChildSpec spec;
+    spec.argv = {program.substr(0, program.rfind('/')) + "/ksxasm", options.workDir + "/tool.lst",
+                 options.workDir + "/tool.ksx"};
+    ChildProcess assembler;
+    ASSERT_TRUE(assembler.Start(spec, &why)) << why;
+    ASSERT_TRUE(assembler.WaitExit(ScaledMs(10000)));
+    ASSERT_EQ(assembler.ExitCode(), 0);
+    Open(1701, "", "Run Application \"" + options.workDir + "/tool.ksx\"\n");
+    Image still = desk.WaitForStill(frame.area);
+    desk.Click(townX, townY);
+    bool called = false;
+    const Rect lower{0, before.height / 2, before.width, before.height / 2};
+    Image after = desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return CountDiffering(now, still, lower, 8) > 200; }, 5000,
+        &called);
+    after = desk.WaitForStill(frame.area);
+    KeepShot(after, "view-tools-program-tool");
+    EXPECT_TRUE(called) << "the handler was not called\n" << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+}  // namespace

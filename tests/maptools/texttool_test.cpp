@@ -1,0 +1,202 @@
+// The text tool's typing machine and the info tool on a map window: lines,
+// Backspace over characters and line breaks, the 2,048-byte limit, the text
+// stored in the editable layer when typing ends (without a trailing line
+// feed, in the shipped program's test), and the rows the info tool reports under a click.
+#include "maptools/texttool.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "kestrel/runstate.h"
+#include "kestrel/statements.h"
+#include "maptools/tools.h"
+#include "mapwin/maphost.h"
+#include "mapwin/maplayer.h"
+#include "mapwin/maprec.h"
+#include "mapwin/mapuisys.h"
+#include "mapwin/mapview.h"
+
+namespace {
+
+std::vector<std::string> gTypedLines;
+void KeepTypedLine(const char* text) {
+    gTypedLines.push_back(text);
+}
+
+bool RunTypedText(const std::string& text) {
+    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
+}
+
+// A square row as statements.
+std::string TypedSquare(const std::string& table, int row, int x, int y, int side) {
+    auto n = [](int v) { return std::to_string(v); };
+    return "Create Region Into Variable oTyped 1 4 (" + n(x) + ", " + n(y) + ") (" + n(x + side) + ", " +
+           n(y) + ") (" + n(x + side) + ", " + n(y + side) + ") (" + n(x) + ", " + n(y + side) +
+           ")\nInsert Into " + table + " (A, Obj) Values (" + n(row) + ", oTyped)\n";
+}
+
+// Rows 1 to 2: overlapping squares around (250, 250); row 3: a square alone.
+struct TypingOnMap : ::testing::Test {
+    PwlWindow* w = nullptr;
+    MapWinRec* rec = nullptr;
+    std::string name;
+    void SetUp() override {
+        ASSERT_TRUE(MapWinHostEnsure());
+        MapWinStart();
+        MapToolsStart();
+        ErrClear();
+        gTypedLines.clear();
+        SetPrintOutput(KeepTypedLine);
+        static int round = 0;
+        name = "Typed" + std::to_string(++round);
+        std::string text =
+            "Create Table " + name + " (A Integer) File \"" + name + ".tab\"\n" + "Create Map For " + name +
+            " CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" +
+            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" + "Dim oTyped As Object\n" +
+            TypedSquare(name, 1, 100, 100, 200) + TypedSquare(name, 2, 200, 200, 200) +
+            TypedSquare(name, 3, 600, 600, 200) + "Map From " + name + "\n";
+        ASSERT_TRUE(RunTypedText(text));
+        w = MapWinLastWindow();
+        ASSERT_NE(nullptr, w);
+        rec = MapWinFromWindow(w);
+        ASSERT_NE(nullptr, rec);
+        DRect v{0, 0, 1000, 1000};
+        ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+    }
+    void TearDown() override {
+        ToolSelect(1701);
+        TextTypingEnd(nullptr);
+        SetPrintOutput(nullptr);
+        RunTypedText("Close All\n");
+        MapToolsStop();
+        MapWinStop();
+        ErrClear();
+    }
+    // The test host's windows have no statement identifiers: the layer is
+    // made editable in the record, as Set Map does.
+    void Editable() {
+        LayerRec* layer = LayerListNth(&rec->layers, 0);
+        ASSERT_NE(nullptr, layer);
+        layer->flags |= kLayerEditable;
+        rec->editableLayer = layer;
+    }
+    void ClickAt(double x, double y) {
+        DPoint d{x, y};
+        double h = 0, v = 0;
+        MapWinMapToPixel(rec, &d, &h, &v);
+        alignas(8) unsigned char bytes[kMapUiEventBytes];
+        auto* e = reinterpret_cast<PwlEvent*>(bytes);
+        MapUiMakeMouseEvent(e, kMapUiMouseDown, static_cast<int>(h), static_cast<int>(v));
+        MapUiSetEventButtons(e, 0, 0, 0);
+        ToolMouseEvent(w, e);
+        MapUiMakeMouseEvent(e, kMapUiMouseUp, static_cast<int>(h), static_cast<int>(v));
+        MapUiSetEventButtons(e, 0, 0, 0);
+        ToolMouseEvent(w, e);
+    }
+    void Keys(const std::string& keys) {
+        alignas(8) unsigned char bytes[kMapUiEventBytes];
+        auto* e = reinterpret_cast<PwlEvent*>(bytes);
+        for (unsigned char c : keys) {
+            MapUiMakeKeyEvent(e, c);
+            EXPECT_EQ(ToolKeyEvent(w, e), 1) << int(c);
+        }
+    }
+};
+
+TEST_F(TypingOnMap, LinesAndBackspace) {
+    Editable();
+    ToolSelect(1709);
+    ClickAt(500, 500);
+    ASSERT_EQ(TextTypingActive(), 1);
+    Keys("ab\r");
+    EXPECT_EQ(std::string(TextTypingText()), "ab\n");
+    Keys("\b\b");  // the line break, then the b
+    EXPECT_EQ(std::string(TextTypingText()), "a");
+    Keys("\r\rcd\b");
+    EXPECT_EQ(std::string(TextTypingText()), "a\n\nc");
+    EXPECT_EQ(TextTypingLength(), 4);
+    // Latin-1 keys are stored as UTF-8 and go back whole.
+    TextTypingKey(w, 0xE9, nullptr);
+    EXPECT_EQ(TextTypingLength(), 6);
+    Keys("\b\b\b\b\b");
+    EXPECT_EQ(TextTypingLength(), 0);
+    // Backspace with nothing typed changes nothing.
+    EXPECT_EQ(TextTypingKey(w, 8, nullptr), 1);
+    EXPECT_EQ(TextTypingLength(), 0);
+    EXPECT_EQ(TextTypingActive(), 1);
+}
+
+TEST_F(TypingOnMap, TheBufferHoldsAtMost2048Characters) {
+    Editable();
+    ToolSelect(1709);
+    ClickAt(500, 500);
+    for (int i = 0; i < kTypingMax + 10; ++i) TextTypingKey(w, 'x', nullptr);
+    EXPECT_EQ(TextTypingLength(), kTypingMax);
+    TextTypingKey(w, 13, nullptr);
+    TextTypingKey(w, 0xE9, nullptr);
+    EXPECT_EQ(TextTypingLength(), kTypingMax);
+    TextTypingKey(w, 8, nullptr);
+    TextTypingKey(w, 0xE9, nullptr);  // two bytes no longer fit
+    EXPECT_EQ(TextTypingLength(), kTypingMax - 1);
+    TextTypingKey(w, 'y', nullptr);
+    EXPECT_EQ(TextTypingLength(), kTypingMax);
+}
+
+TEST_F(TypingOnMap, EscASecondClickOrAnotherToolEndTheTyping) {
+    Editable();
+    ToolSelect(1709);
+    ClickAt(500, 900);
+    Keys("one");
+    Keys("\x1b");
+    EXPECT_EQ(TextTypingActive(), 0);
+    ClickAt(500, 900);
+    Keys("two");
+    ClickAt(500, 700);  // a new text at the new point
+    EXPECT_EQ(TextTypingActive(), 1);
+    EXPECT_EQ(TextTypingLength(), 0);
+    Keys("three");
+    ToolSelect(1701);
+    EXPECT_EQ(TextTypingActive(), 0);
+    EXPECT_EQ(TextTypingLength(), 0);
+}
+
+TEST_F(TypingOnMap, WithoutAnEditableLayerTheToolDoesNotType) {
+    ToolSelect(1709);
+    // The map refuses a drawing tool without an editable layer: the select tool acts.
+    ClickAt(500, 500);
+    EXPECT_EQ(TextTypingActive(), 0);
+    // Called directly, the tool says why.
+    ErrClear();
+    DPoint d{500, 500};
+    double h = 0, v = 0;
+    MapWinMapToPixel(rec, &d, &h, &v);
+    alignas(8) unsigned char bytes[kMapUiEventBytes];
+    auto* e = reinterpret_cast<PwlEvent*>(bytes);
+    MapUiMakeMouseEvent(e, kMapUiMouseDown, static_cast<int>(h), static_cast<int>(v));
+    TextToolEvent(w, e);
+    EXPECT_EQ(TextTypingActive(), 0);
+    EXPECT_GT(ErrCount(), 0);
+}
+
+TEST_F(TypingOnMap, TheInfoToolReportsTheRowsUnderTheClick) {
+    ToolSelect(1707);
+    gTypedLines.clear();
+    ClickAt(700, 700);
+    ASSERT_EQ(gTypedLines.size(), 2u);
+    EXPECT_EQ(gTypedLines[0], name + ", row 3:");
+    EXPECT_EQ(gTypedLines[1], "  A: 3");
+    gTypedLines.clear();
+    ClickAt(250, 250);
+    ASSERT_EQ(gTypedLines.size(), 3u);
+    EXPECT_EQ(gTypedLines[0], "2 objects here:");
+    EXPECT_NE(gTypedLines[1], gTypedLines[2]);
+    // Empty ground: nothing to tell.
+    gTypedLines.clear();
+    ClickAt(950, 50);
+    EXPECT_TRUE(gTypedLines.empty());
+}
+
+}  // namespace
