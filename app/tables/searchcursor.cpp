@@ -107,6 +107,15 @@ Flag16 OpenCommon(SearchCursor* c, TableRec* table, const RectOpen* rect) {
             return 0;
         }
         c->flags |= kCursorAcquired;
+        // The query may have closed its row-id file since writing it: the
+        // cursor holds it open for its reads.
+        if (table->rowIdFile > 0) {
+            if (FileOpen(table->rowIdFile, kFileAccessRead, nullptr) < 0) {
+                SearchCursorClose(c);
+                return 0;
+            }
+            c->flags |= kCursorRowIdOpened;
+        }
     }
     bool ok = rect ? ScanOpenRect(&c->scan1, c->part1, &c->filter1, *rect, rect->area)
                    : MapPartScanOpen(&c->scan1, c->part1);
@@ -276,6 +285,7 @@ Flag16 SearchCursorClose(SearchCursor* c) {
     MapPartScanClose(&c->scan1);
     MapPartScanClose(&c->scan2);
     if ((c->flags & kCursorOpenedPart) && c->part1) MapPartClose(c->part1);
+    if ((c->flags & kCursorRowIdOpened) && c->table) FileClose(c->table->rowIdFile);
     if ((c->flags & kCursorAcquired) && c->rowTable) ReleaseTable(c->rowTable);
     *c = SearchCursor{};
     return 0;

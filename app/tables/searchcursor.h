@@ -17,7 +17,8 @@ struct CoordTransform;
 enum : std::uint32_t {
     kCursorOpenedPart = 1,  // part 1 was opened by the cursor
     kCursorAcquired = 2,    // the table was acquired by the cursor
-    kCursorRowIdMode = 4    // a query result read through its row-id file
+    kCursorRowIdMode = 4,   // a query result read through its row-id file
+    kCursorRowIdOpened = 8  // the row-id file was opened by the cursor
 };
 
 // The rectangle filter of a rectangle open: the search rectangle (data

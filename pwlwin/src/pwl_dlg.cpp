@@ -547,6 +547,7 @@ PwlWindow* create(int32_t type, int32_t resId, const PwlControlDef* defs, uint32
         if (!resId) type = defs[0].type;
     }
     PwlNwnd owner = pwl_win_get_modal_owner(type);
+    PwlNwnd priorFocus = type == kPwlTypeModal ? pwl_drv()->get_focus() : nullptr;
     auto* w = static_cast<PwlWindow*>(pwl_mem_alloc_zeroed(sizeof(PwlWindow)));
     if (!w) {
         pwl_dlg_template_free(nullptr, handle);
@@ -595,6 +596,12 @@ PwlWindow* create(int32_t type, int32_t resId, const PwlControlDef* defs, uint32
     if (type == kPwlTypeModal) {
         if (pwl_win_is_valid(w)) pwl_drv()->show_window(w->native, PWLN_SW_SHOW);
         runModal(w);
+        // The windows the dialog disabled lost the focus with it: the window
+        // that had it before the dialog takes it back, so that its menu stays.
+        PwlNativeDriver* d = pwl_drv();
+        if (priorFocus && !d->is_headless() && pwl_win_is_native_known(priorFocus) &&
+            d->is_enabled(priorFocus) && d->get_focus() != priorFocus)
+            d->set_focus(priorFocus);
         return reinterpret_cast<PwlWindow*>(1);
     }
     if (pwl_win_is_valid(w)) pwl_drv()->show_window(w->native, PWLN_SW_SHOW);

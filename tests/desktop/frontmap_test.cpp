@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/desktop/deskscreen.h"
 #include "tests/desktop/mappixels.h"
 #include "tests/support/xdesk.h"
 
@@ -103,6 +104,57 @@ TEST_F(FrontMapOnDesk, ASelectedRegionStaysHatchedAfterAMenuWasOverIt) {
     EXPECT_TRUE(hatched(after)) << "the hatching went with the menu: "
                                 << CountColour(after, kMagenta, square, 8) << " of " << solid
                                 << " pixels are plain magenta again";
+    app.Close();
+}
+
+TEST_F(FrontMapOnDesk, TheMapMenuStaysOnTheBarWhenADialogOfItCloses) {
+    DeskProgram app;
+    WindowInfo frame = Launch(&app, {PatchWorkspace()});
+    ASSERT_NE(frame.id, 0u);
+    bool shown = false;
+    desk.WaitForPicture(
+        frame.area, [](const Image& i) { return CountColour(i, kMagenta, {}, 8) > 20000; }, 15000, &shown);
+    ASSERT_TRUE(shown) << "no map of the square\n" << app.Err();
+    const Rect square = BoxOf(desk.Shot(frame.area), kMagenta, {}, 8);
+    desk.Click(frame.area.x + square.Right() + 10, frame.area.y + square.CenterY());
+    const int withMap = MenuBarEnd(frame);
+    // Map > Layer Control, by the mnemonics or the mouse; then Cancel, OK,
+    // the title bar's close box or a click on Cancel.
+    for (const char* close : {"Escape", "Return", "close", "click"}) {
+        const bool mouse = std::string(close) == "click";
+        if (mouse) {
+            const Image now = desk.Shot(frame.area);
+            const std::vector<Rect> titles = MenuBarTitles(now, MenuBarBand(now));
+            ASSERT_GE(titles.size(), 8u) << "no Map title on the bar";
+            desk.Click(frame.area.x + titles[7].CenterX(), frame.area.y + titles[7].CenterY());
+        } else {
+            ASSERT_TRUE(desk.Key("alt+m"));
+        }
+        ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Map menu";
+        desk.WaitForStill(desk.Popups().front().area, 200);
+        ASSERT_TRUE(desk.Key("l"));
+        WindowInfo dialog = desk.WaitForTitle("Layer Control", app.Pid());
+        ASSERT_NE(dialog.id, 0u) << "no Layer Control dialog\n" << app.Err();
+        desk.WaitForStill(dialog.area, 200);
+        if (mouse)  // Cancel, the middle of the three buttons along the bottom
+            desk.Click(dialog.area.x + dialog.area.w * 281 / 580, dialog.area.y + dialog.area.h * 325 / 348);
+        else if (std::string(close) == "close")
+            desk.CloseWindow(dialog.id);
+        else
+            ASSERT_TRUE(desk.Key(close));
+        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+        KeepShot(desk.Shot(Rect{frame.area.x, frame.area.y, frame.area.w, 16}), "front-map-after-dialog");
+        EXPECT_EQ(MenuBarEnd(frame), withMap)
+            << "the Map menu left the bar when the dialog closed by " << close;
+        // The map has the keyboard again: minus zooms it out.
+        const Image before = desk.WaitForStill(frame.area, 300);
+        ASSERT_TRUE(desk.Key("minus"));
+        bool zoomed = false;
+        desk.WaitForPicture(
+            frame.area, [&](const Image& now) { return CountDiffering(now, before, {}, 8) > 500; },
+            ScaledMs(3000), &zoomed);
+        EXPECT_TRUE(zoomed) << "the map lost the keyboard when the dialog closed by " << close;
+    }
     app.Close();
 }
 

@@ -3,8 +3,10 @@
 // the islands the workspace selected, whose query table keeps its rows.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/desktop/deskscreen.h"
@@ -13,7 +15,8 @@
 
 namespace {
 
-const Rgb kSea{0xBE, 0xDC, 0xF5};  // the brush 12508405
+const Rgb kSea{0xBE, 0xDC, 0xF5};   // the brush 12508405
+const Rgb kLand{0xCC, 0xFF, 0xCC};  // the islands' brush 13434828, between the hatch lines
 
 bool Dark(Rgb c) {
     return c.r < 70 && c.g < 70 && c.b < 70;
@@ -264,6 +267,37 @@ TEST(SelectOnDesk, PlusAndMinusZoomTheMapAboutItsCentre) {
     in = m.desk.WaitForStill(m.frame.area, 300);
     EXPECT_NEAR(spread(TownDots(in, m.map)), wide, 3);
     EXPECT_TRUE(m.app.Running()) << m.app.Err();
+    m.app.Close();
+}
+
+// The islands are a query result drawn from its file of row ids, which the
+// program closes once idle: every later picture still shows the land.
+TEST(SelectOnDesk, TheIslandsStayOnTheMapAfterTheProgramWasIdle) {
+    ORV_REQUIRE_DESK_TOOLS();
+    ExampleMap m;
+    ASSERT_TRUE(m.Start()) << m.why;
+    ASSERT_GT(m.map.w, 100) << "no map on screen\n" << m.app.Err();
+    EXPECT_GT(CountColour(m.shot, kLand, m.map, 6), m.map.w * m.map.h / 50)
+        << "no land on the first picture\n"
+        << m.app.Err();
+    m.desk.Click(m.frame.area.x + m.map.CenterX(), m.frame.area.y + m.map.y - 8);
+    m.shot = m.desk.WaitForStill(m.frame.area, 300);
+    const std::vector<Rect> before = TownDots(m.shot, m.map);
+    ASSERT_GE(before.size(), 3u) << m.app.Err();
+    // Idle files are closed on a one-second beat: time for two of them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    ASSERT_TRUE(m.desk.Key("minus"));
+    bool changed = false;
+    Image out = m.desk.WaitForPicture(
+        m.frame.area, [&](const Image& now) { return CountDiffering(now, m.shot, m.map, 8) > 1000; },
+        ScaledMs(5000), &changed);
+    ASSERT_TRUE(changed) << "minus did not zoom out\n" << m.app.Err();
+    out = m.desk.WaitForStill(m.frame.area, 300);
+    KeepShot(out, "islands-after-idle");
+    // Zoomed out by half, the land covers a quarter of its first share.
+    EXPECT_GT(CountColour(out, kLand, m.map, 6), m.map.w * m.map.h / 400)
+        << "the land went from the zoomed map\n"
+        << m.app.Err();
     m.app.Close();
 }
 
