@@ -468,12 +468,16 @@ bool XDesk::Start(std::string* why) {
                          std::to_string(options_.depth);
     ChildSpec server;
     // -displayfd picks a free display and says which once it accepts
-    // connections; only the local socket, no screen saver, no cursor in the pictures.
+    // connections; only the socket in /tmp/.X11-unix, no screen saver, no
+    // cursor in the pictures. The abstract socket is left out: a chroot or
+    // container shares that namespace with the host, whose servers it cannot
+    // see, and -displayfd would stop at the first number the host holds.
     server.argv = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
-                   "-nolisten", "tcp",        "-noreset",
-                   "-nocursor", "-s",         "0",
-                   "-dpi",      "96",         "-screen",
-                   "0",         screen};
+                   "-nolisten", "tcp",        "-nolisten",
+                   "local",     "-noreset",   "-nocursor",
+                   "-s",        "0",          "-dpi",
+                   "96",        "-screen",    "0",
+                   screen};
     server.env = DeskEnvironment(folder_, "");
     server.dir = folder_;
     server.keepFds = {fds[1]};
