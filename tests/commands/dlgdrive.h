@@ -2,6 +2,7 @@
 // Driving the command dialogs as a user would: control events, choosing a
 // list entry by its text, typing into an edit and pressing a button.
 #include <string>
+#include <vector>
 
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
@@ -12,6 +13,18 @@ inline void DlgDriveEvent(PwlWindow* dialog, int id, int type) {
     e.control.id = static_cast<int16_t>(id);
     e.control.type = static_cast<int16_t>(type);
     pwl_win_dispatch_event(dialog, &e);
+}
+
+// The texts of a list's entries, top to bottom; none when there is no such list.
+inline std::vector<std::string> DlgDriveListTexts(PwlWindow* dialog, int id) {
+    std::vector<std::string> texts;
+    PwlWindow* list = pwl_ctl_get(dialog, id);
+    for (int i = 0; list && i < pwl_list_count(list); ++i) {
+        char item[128] = "";
+        pwl_list_get_text(list, i, item, sizeof item);
+        texts.push_back(item);
+    }
+    return texts;
 }
 
 // Chooses the entry of a drop-down list by its text, as a click gives it.

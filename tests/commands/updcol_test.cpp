@@ -129,25 +129,14 @@ TEST_F(UpdateColumnRun, TheMenuCommandOpensTheDialog) {
     EXPECT_TRUE(offered);
 }
 
-std::vector<std::string> ListTexts(PwlWindow* dialog, int id) {
-    std::vector<std::string> texts;
-    PwlWindow* list = pwl_ctl_get(dialog, id);
-    for (int i = 0; list && i < pwl_list_count(list); ++i) {
-        char item[128] = "";
-        pwl_list_get_text(list, i, item, sizeof item);
-        texts.push_back(item);
-    }
-    return texts;
-}
-
 TEST_F(UpdateColumnRun, TheDialogsListsOfferColumnsAndAggregatesOfTheChosenTables) {
     std::vector<std::string> aggregates, columns, values;
     gUpdColAct = [&](PwlWindow* d) {
         ASSERT_TRUE(DlgDriveChoose(d, 4, "Towns"));
         ASSERT_TRUE(DlgDriveChoose(d, 6, "Counties"));
-        aggregates = ListTexts(d, 8);
-        columns = ListTexts(d, 5);
-        values = ListTexts(d, 11);
+        aggregates = DlgDriveListTexts(d, 8);
+        columns = DlgDriveListTexts(d, 5);
+        values = DlgDriveListTexts(d, 11);
         DlgDrivePress(d, 2);
     };
     CommandRecord record{405, 0};
@@ -252,13 +241,13 @@ TEST_F(UpdateColumnRun, LayerListsNameTheLayersAndGiveTheChosenOneBack) {
     std::string chosen;
     gUpdColAct = [&](PwlWindow* d) {
         DlgFillNamedList(d, 4, &map->layers, nullptr, kPickNoneEntry);
-        all = ListTexts(d, 4);
+        all = DlgDriveListTexts(d, 4);
         DlgDriveChoose(d, 4, "Sites");
         LayerRec* layer = DlgGetListItemByName(d, 4, &map->layers);
         chosen = layer && layer->table ? layer->table->alias : "";
         // Only the regions' layer can take a theme.
         DlgFillNamedList(d, 4, &map->layers, LayerFilterEditableThemable, 0);
-        themable = ListTexts(d, 4);
+        themable = DlgDriveListTexts(d, 4);
         DlgDrivePress(d, 2);
     };
     const PwlControlDef defs[] = {

@@ -16,6 +16,7 @@
 #include "frame/stmtwin.h"
 #include "kestrel/runtext.h"
 #include "pwlwin/src/pwl_ctl.h"
+#include "tests/commands/dlgdrive.h"
 #include "tests/frame/frame_support.h"
 #include "tests/support/testsupport.h"
 
@@ -26,33 +27,6 @@ int gMapTablesOffered = 0;
 void MapTablesDriver(PwlWindow* dialog, void*) {
     ++gMapTablesOffered;
     if (gMapTablesAct) gMapTablesAct(dialog);
-}
-
-std::vector<std::string> ListEntries(PwlWindow* dialog, int id) {
-    std::vector<std::string> texts;
-    PwlWindow* list = pwl_ctl_get(dialog, id);
-    for (int i = 0; list && i < pwl_list_count(list); ++i) {
-        char item[128] = "";
-        pwl_list_get_text(list, i, item, sizeof item);
-        texts.push_back(item);
-    }
-    return texts;
-}
-
-// Chooses an entry of a drop-down list by its text, as a click gives it.
-bool ChooseEntry(PwlWindow* dialog, int id, const std::string& text) {
-    const std::vector<std::string> texts = ListEntries(dialog, id);
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (texts[i] != text) continue;
-        pwl_list_select(pwl_ctl_get(dialog, id), static_cast<int>(i), 1);
-        PwlEvent e{};
-        e.kind = kPwlEvControl;
-        e.control.id = static_cast<int16_t>(id);
-        e.control.type = static_cast<int16_t>(kPwlCtlListButton);
-        pwl_win_dispatch_event(dialog, &e);
-        return true;
-    }
-    return false;
 }
 
 struct WindowCommandsRun : ::testing::Test {
@@ -101,10 +75,10 @@ TEST_F(WindowCommandsRun, TheChooserOffersMapTablesAndMapsTheChosenOnes) {
     AddMapTable("Roads");
     std::vector<std::string> first, second;
     gMapTablesAct = [&](PwlWindow* d) {
-        first = ListEntries(d, 4);
-        second = ListEntries(d, 5);
-        ASSERT_TRUE(ChooseEntry(d, 4, "Roads"));
-        ASSERT_TRUE(ChooseEntry(d, 6, "Towns"));
+        first = DlgDriveListTexts(d, 4);
+        second = DlgDriveListTexts(d, 5);
+        ASSERT_TRUE(DlgDriveChoose(d, 4, "Roads"));
+        ASSERT_TRUE(DlgDriveChoose(d, 6, "Towns"));
         pwl_ctl_click(pwl_ctl_get(d, 1));
     };
     CommandRecord record{602, 0};
@@ -121,8 +95,8 @@ TEST_F(WindowCommandsRun, TheChooserOffersMapTablesAndMapsTheChosenOnes) {
 TEST_F(WindowCommandsRun, TheSameTableTwiceIsNamedTwice) {
     AddMapTable("Roads");
     gMapTablesAct = [&](PwlWindow* d) {
-        ASSERT_TRUE(ChooseEntry(d, 4, "Towns"));
-        ASSERT_TRUE(ChooseEntry(d, 7, "Towns"));
+        ASSERT_TRUE(DlgDriveChoose(d, 4, "Towns"));
+        ASSERT_TRUE(DlgDriveChoose(d, 7, "Towns"));
         pwl_ctl_click(pwl_ctl_get(d, 1));
     };
     std::string names;

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "tests/desktop/mappixels.h"
+#include "tests/support/deskcase.h"
 #include "tests/support/xdesk.h"
 
 namespace {
@@ -16,22 +17,8 @@ bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-class CommandLineOnDesk : public ::testing::Test {
+class CommandLineOnDesk : public DeskCase {
   protected:
-    void SetUp() override {
-        ORV_REQUIRE_DESK_TOOLS();
-        std::string why;
-        ASSERT_TRUE(desk.Start(&why)) << why;
-        PrepareRunFolders(&options);
-    }
-    // The frame of a launch, painted and still.
-    WindowInfo LaunchFrame(DeskProgram* app, const std::vector<std::string>& args) {
-        std::string why;
-        EXPECT_TRUE(desk.Launch(app, args, options, &why)) << why;
-        WindowInfo frame = app->WaitForTitle("Orvane");
-        EXPECT_NE(frame.id, 0u) << "no frame window\n" << app->Err();
-        return frame;
-    }
     // The dialogs of the program apart from its frame.
     std::vector<WindowInfo> Boxes(DeskProgram* app, unsigned long frame) {
         std::vector<WindowInfo> out;
@@ -39,8 +26,6 @@ class CommandLineOnDesk : public ::testing::Test {
             if (w.id != frame && w.viewable && !w.overrideRedirect) out.push_back(w);
         return out;
     }
-    XDesk desk;
-    RunOptions options;
 };
 
 TEST_F(CommandLineOnDesk, AWorkspaceNamedOnTheCommandLineShowsItsMapInTheFrame) {

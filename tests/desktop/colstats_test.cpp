@@ -4,25 +4,19 @@
 
 #include <string>
 
+#include "tests/support/deskcase.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
 namespace {
 
-TEST(ColumnStatisticsOnDesk, TheQueryMenuShowsTheResultsOfAColumn) {
-    ORV_REQUIRE_DESK_TOOLS();
-    XDesk desk;
-    std::string why;
-    ASSERT_TRUE(desk.Start(&why)) << why;
-    RunOptions o;
-    PrepareRunFolders(&o);
-    ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), o.workDir));
-    ASSERT_TRUE(WriteTextFile(o.workDir + "/towns.kws",
-                              std::string(kWorkspaceHeader) + "Open Table \"towns.tab\" As Towns\n"));
+class ColumnStatisticsOnDesk : public DeskCase {};
+
+TEST_F(ColumnStatisticsOnDesk, TheQueryMenuShowsTheResultsOfAColumn) {
+    ASSERT_TRUE(WriteExampleWorkspace("towns.kws", "Open Table \"towns.tab\" As Towns\n"));
     DeskProgram app;
-    ASSERT_TRUE(desk.Launch(&app, {"towns.kws"}, o, &why)) << why;
-    WindowInfo frame = app.WaitForTitle("Orvane");
-    ASSERT_NE(frame.id, 0u) << app.Err();
+    WindowInfo frame = LaunchFrame(&app, {"towns.kws"});
+    ASSERT_NE(frame.id, 0u);
     desk.Activate(frame.id);
     desk.WaitForStill(frame.area, 300);
     ASSERT_TRUE(desk.Key("alt+q"));

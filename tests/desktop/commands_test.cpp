@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/desktop/deskscreen.h"
+#include "tests/support/deskcase.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
@@ -35,13 +36,12 @@ Rect TextChanged(const Image& a, const Image& b) {
     return right < 0 ? Rect{} : Rect{left, top, right - left + 1, bottom - top + 1};
 }
 
-class CommandsOnDesk : public ::testing::Test {
+class CommandsOnDesk : public DeskCase {
   protected:
     void SetUp() override {
-        ORV_REQUIRE_DESK_TOOLS();
+        DeskCase::SetUp();
+        if (DeskNotReady()) return;
         std::string why;
-        ASSERT_TRUE(desk.Start(&why)) << why;
-        PrepareRunFolders(&options);
         work = options.workDir;
         ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), work));
         ASSERT_TRUE(desk.Launch(&app, {}, options, &why)) << why;
@@ -51,18 +51,11 @@ class CommandsOnDesk : public ::testing::Test {
         band = MenuBarBand(shot);
         titles = MenuBarTitles(shot, band);
     }
-    void TearDown() override {
-        if (HasFailure() && desk.Ready())
-            KeepShot(desk.Shot(),
-                     "failed-commands-" +
-                         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    }
+    void TearDown() override { KeepShotOfFailure("failed-commands-"); }
     bool FileAppears(const std::string& path) {
         return WaitUntil([&] { return !ReadTextFile(path).empty(); }, ScaledMs(15000));
     }
     bool ShowStatementWindow() { return ToggleStatementWindow(&desk, frame, titles); }
-    XDesk desk;
-    RunOptions options;
     std::string work;
     DeskProgram app;
     WindowInfo frame;

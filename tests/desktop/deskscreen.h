@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/desktop/mappixels.h"
+#include "tests/support/deskmenus.h"
 #include "tests/support/xdesk.h"
 
 // The menu bar: the rows from the top in the colour of the first row.
@@ -23,23 +24,7 @@ inline Rect MenuBarBand(const Image& client) {
 
 // The titles of the menu bar: runs of ink with gaps wider than 8 pixels between them.
 inline std::vector<Rect> MenuBarTitles(const Image& client, const Rect& band) {
-    Rgb ground = DominantColour(client, band);
-    std::vector<Rect> titles;
-    int start = -1, lastInk = -100;
-    for (int x = band.x; x < band.Right(); ++x) {
-        bool ink = false;
-        for (int y = band.y + 1; y < band.Bottom() - 1 && !ink; ++y)
-            if (!client.At(x, y).Near(ground, 40)) ink = true;
-        if (!ink) continue;
-        if (start >= 0 && x - lastInk > 8) {
-            titles.push_back(Rect{start, band.y, lastInk - start + 1, band.h});
-            start = -1;
-        }
-        if (start < 0) start = x;
-        lastInk = x;
-    }
-    if (start >= 0) titles.push_back(Rect{start, band.y, lastInk - start + 1, band.h});
-    return titles;
+    return InkRuns(client, band);
 }
 
 // The smallest rectangle holding every pixel that differs.

@@ -4,52 +4,17 @@
 // frame's size or on how many menus it has.
 #include <gtest/gtest.h>
 
+#include "tests/desktop/deskscreen.h"
 #include "tests/support/xdesk.h"
 
 namespace {
-
-// The menu bar: the rows from the top of the client area that share the
-// top row's background colour.
-Rect MenuBand(const Image& client) {
-    Rgb ground = DominantColour(client, Rect{0, 0, client.width, 1});
-    int h = 1;
-    while (h < client.height && h < 80) {
-        double share = 0;
-        Rgb row = DominantColour(client, Rect{0, h, client.width, 1}, &share);
-        if (!row.Near(ground, 4)) break;
-        ++h;
-    }
-    return Rect{0, 0, client.width, h};
-}
-
-// The columns where text stands in `band`, as runs separated by wider gaps:
-// the menu titles, left to right.
-std::vector<Rect> Titles(const Image& client, const Rect& band) {
-    Rgb ground = DominantColour(client, band);
-    std::vector<Rect> titles;
-    int start = -1, lastInk = -100;
-    for (int x = band.x; x < band.Right(); ++x) {
-        bool ink = false;
-        for (int y = band.y + 1; y < band.Bottom() - 1 && !ink; ++y)
-            if (!client.At(x, y).Near(ground, 40)) ink = true;
-        if (!ink) continue;
-        if (start >= 0 && x - lastInk > 8) {
-            titles.push_back(Rect{start, band.y, lastInk - start + 1, band.h});
-            start = -1;
-        }
-        if (start < 0) start = x;
-        lastInk = x;
-    }
-    if (start >= 0) titles.push_back(Rect{start, band.y, lastInk - start + 1, band.h});
-    return titles;
-}
 
 // What a person sees once the frame is painted: menu titles in a menu bar
 // and, below it, more than one flat colour.
 bool Painted(const Image& client) {
     if (client.Empty()) return false;
-    Rect band = MenuBand(client);
-    if (band.h < 12 || band.h >= 60 || Titles(client, band).empty()) return false;
+    Rect band = MenuBarBand(client);
+    if (band.h < 12 || band.h >= 60 || MenuBarTitles(client, band).empty()) return false;
     Rect below{0, band.Bottom(), client.width, client.height - band.Bottom()};
     double share = 0;
     DominantColour(client, below, &share);
@@ -94,10 +59,10 @@ TEST_F(FrameOnDesk, OpensItsFramePaintedWithAMenuBar) {
     ASSERT_EQ(shot.width, frame.area.w);
     EXPECT_TRUE(painted);
 
-    Rect band = MenuBand(shot);
+    Rect band = MenuBarBand(shot);
     EXPECT_GE(band.h, 12) << "menu bar " << band.Describe();
     EXPECT_LT(band.h, 60) << "menu bar " << band.Describe();
-    std::vector<Rect> titles = Titles(shot, band);
+    std::vector<Rect> titles = MenuBarTitles(shot, band);
     EXPECT_GE(titles.size(), 1u) << "no menu titles in " << band.Describe();
 
     // Below the menu bar: the message window over the frame's background, not one flat colour.
@@ -109,8 +74,8 @@ TEST_F(FrameOnDesk, OpensItsFramePaintedWithAMenuBar) {
 }
 
 TEST_F(FrameOnDesk, AMenuDropsDownOnAClickAndEscapeClosesIt) {
-    Rect band = MenuBand(shot);
-    std::vector<Rect> titles = Titles(shot, band);
+    Rect band = MenuBarBand(shot);
+    std::vector<Rect> titles = MenuBarTitles(shot, band);
     ASSERT_GE(titles.size(), 1u) << "no menu titles in " << band.Describe();
     Rect first = titles[0];
     // Where the menu drops: below its title, as wide as a menu may be.

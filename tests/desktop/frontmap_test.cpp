@@ -9,26 +9,13 @@
 
 #include "tests/desktop/deskscreen.h"
 #include "tests/desktop/mappixels.h"
+#include "tests/support/deskcase.h"
 #include "tests/support/xdesk.h"
 
 namespace {
 
-class FrontMapOnDesk : public ::testing::Test {
+class FrontMapOnDesk : public DeskCase {
   protected:
-    void SetUp() override {
-        ORV_REQUIRE_DESK_TOOLS();
-        std::string why;
-        ASSERT_TRUE(desk.Start(&why)) << why;
-        PrepareRunFolders(&options);
-    }
-    // The frame of a launch with `args`, its map (if any) painted.
-    WindowInfo Launch(DeskProgram* app, const std::vector<std::string>& args) {
-        std::string why;
-        EXPECT_TRUE(desk.Launch(app, args, options, &why)) << why;
-        WindowInfo frame = app->WaitForTitle("Orvane");
-        EXPECT_NE(frame.id, 0u) << app->Err();
-        return frame;
-    }
     // Where the text of the menu bar's last title ends.
     int MenuBarEnd(const WindowInfo& frame) {
         const Image bar = desk.WaitForStill(Rect{frame.area.x, frame.area.y, frame.area.w, 16}, 300);
@@ -40,21 +27,19 @@ class FrontMapOnDesk : public ::testing::Test {
             path, std::string(kWorkspaceHeader) + RegionStatements(options.workDir) + "Map From Patch\n"));
         return path;
     }
-    XDesk desk;
-    RunOptions options;
 };
 
 TEST_F(FrontMapOnDesk, TheMapMenuIsOnTheBarAsSoonAsAMapOpens) {
     int bare = 0;
     {
         DeskProgram app;
-        WindowInfo frame = Launch(&app, {});
+        WindowInfo frame = LaunchFrame(&app, {});
         ASSERT_NE(frame.id, 0u);
         bare = MenuBarEnd(frame);
         app.Close();
     }
     DeskProgram app;
-    WindowInfo frame = Launch(&app, {PatchWorkspace()});
+    WindowInfo frame = LaunchFrame(&app, {PatchWorkspace()});
     ASSERT_NE(frame.id, 0u);
     bool shown = false;
     desk.WaitForPicture(
@@ -74,7 +59,7 @@ TEST_F(FrontMapOnDesk, TheMapMenuIsOnTheBarAsSoonAsAMapOpens) {
 
 TEST_F(FrontMapOnDesk, ASelectedRegionStaysHatchedAfterAMenuWasOverIt) {
     DeskProgram app;
-    WindowInfo frame = Launch(&app, {PatchWorkspace()});
+    WindowInfo frame = LaunchFrame(&app, {PatchWorkspace()});
     ASSERT_NE(frame.id, 0u);
     bool shown = false;
     Image plain = desk.WaitForPicture(

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/deskcase.h"
 #include "tests/support/xdesk.h"
 
 namespace {
@@ -27,16 +28,13 @@ std::string Listing(const std::string& folder) {
     return names;
 }
 
-TEST(ImportOnDesk, TheProjectionChosenInTheDxfDialogGoesToTheTable) {
-    ORV_REQUIRE_DESK_TOOLS();
-    XDesk desk;
+class ImportOnDesk : public DeskCase {};
+
+TEST_F(ImportOnDesk, TheProjectionChosenInTheDxfDialogGoesToTheTable) {
     std::string why;
-    ASSERT_TRUE(desk.Start(&why)) << why;
-    RunOptions o;
-    PrepareRunFolders(&o);
-    ASSERT_TRUE(WriteTextFile(o.workDir + "/plan.dxf", OneLineDrawing()));
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/plan.dxf", OneLineDrawing()));
     DeskProgram app;
-    ASSERT_TRUE(desk.Launch(&app, {o.workDir + "/plan.dxf"}, o, &why)) << why;
+    ASSERT_TRUE(desk.Launch(&app, {options.workDir + "/plan.dxf"}, options, &why)) << why;
     WindowInfo dialog = desk.WaitForTitle("DXF Import Information", app.Pid());
     ASSERT_NE(dialog.id, 0u) << "no import dialog\n" << app.Err();
     KeepShot(desk.WaitForStill(dialog.area, 250), "import-dxf");
@@ -68,10 +66,10 @@ TEST(ImportOnDesk, TheProjectionChosenInTheDxfDialogGoesToTheTable) {
     ASSERT_NE(save.id, 0u) << "no question where to save the table\n" << app.Err();
     desk.Activate(save.id);
     desk.Key("Return");
-    const std::string tab = o.workDir + "/plan.TAB";
+    const std::string tab = options.workDir + "/plan.TAB";
     ASSERT_TRUE(WaitUntil([&] { return !ReadTextFile(tab).empty(); }, 10000))
         << "no table made\n"
-        << app.Err() << Listing(o.workDir);
+        << app.Err() << Listing(options.workDir);
     KeepShot(desk.Shot(), "import-done");
     RunResult ended = app.Close();
     EXPECT_EQ(ended.exitCode, 0) << ended.Describe();

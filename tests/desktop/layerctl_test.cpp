@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tests/support/deskcase.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
@@ -12,21 +13,15 @@ namespace {
 
 const Rgb kLayerCtlInk{0, 0, 0};
 
-TEST(LayerControlOnDesk, HidingALayerRepaintsTheMapWithoutIt) {
-    ORV_REQUIRE_DESK_TOOLS();
-    XDesk desk;
-    std::string why;
-    ASSERT_TRUE(desk.Start(&why)) << why;
-    RunOptions o;
-    PrepareRunFolders(&o);
-    ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), o.workDir));
-    ASSERT_TRUE(WriteTextFile(o.workDir + "/towns.kws", std::string(kWorkspaceHeader) +
-                                                            "Open Table \"towns.tab\" As Towns\n"
-                                                            "Map From Towns\n"));
+class LayerControlOnDesk : public DeskCase {};
+
+TEST_F(LayerControlOnDesk, HidingALayerRepaintsTheMapWithoutIt) {
+    ASSERT_TRUE(WriteExampleWorkspace("towns.kws",
+                                      "Open Table \"towns.tab\" As Towns\n"
+                                      "Map From Towns\n"));
     DeskProgram app;
-    ASSERT_TRUE(desk.Launch(&app, {"towns.kws"}, o, &why)) << why;
-    WindowInfo frame = app.WaitForTitle("Orvane");
-    ASSERT_NE(frame.id, 0u) << app.Err();
+    WindowInfo frame = LaunchFrame(&app, {"towns.kws"});
+    ASSERT_NE(frame.id, 0u);
     desk.Activate(frame.id);
     // The towns are black dots with black names.
     Image before = desk.WaitForPicture(

@@ -9,6 +9,7 @@
 
 #include "tests/desktop/mappixels.h"
 #include "tests/support/busrun.h"
+#include "tests/support/deskcase.h"
 #include "tests/support/xdesk.h"
 
 namespace {
@@ -95,19 +96,15 @@ TEST(MapExport, ThickPensKeepTheBrushAndLabelsStandBesideTheirSymbols) {
     EXPECT_TRUE(s.Finish().Succeeded());
 }
 
-TEST(MapOnDesk, RepaintsAfterAWheelZoom) {
-    ORV_REQUIRE_DESK_TOOLS();
-    XDesk desk;
+class MapOnDesk : public DeskCase {};
+
+TEST_F(MapOnDesk, RepaintsAfterAWheelZoom) {
     std::string why;
-    ASSERT_TRUE(desk.Start(&why)) << why;
-    RunOptions o;
-    PrepareRunFolders(&o);
-    ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), o.workDir));
-    ASSERT_TRUE(WriteTextFile(o.workDir + "/towns.kws", std::string(kWorkspaceHeader) +
-                                                            "Open Table \"towns.tab\" As Towns\n"
-                                                            "Map From Towns\n"));
+    ASSERT_TRUE(WriteExampleWorkspace("towns.kws",
+                                      "Open Table \"towns.tab\" As Towns\n"
+                                      "Map From Towns\n"));
     DeskProgram app;
-    ASSERT_TRUE(desk.Launch(&app, {"towns.kws"}, o, &why)) << why;
+    ASSERT_TRUE(desk.Launch(&app, {"towns.kws"}, options, &why)) << why;
     WaitUntil([&] { return !app.Running() || !app.Windows().empty(); }, 15000);
     if (!app.Running() && app.Windows().empty()) {
         RunResult ran = app.Finish();
@@ -137,17 +134,12 @@ TEST(MapOnDesk, RepaintsAfterAWheelZoom) {
     EXPECT_TRUE(changed) << "the map did not repaint after the wheel\n" << app.Err();
 }
 
-TEST(MapOnDesk, RepaintsAfterASetMapThroughAutomation) {
+TEST_F(MapOnDesk, RepaintsAfterASetMapThroughAutomation) {
     ORV_REQUIRE_BUS_TOOLS();
-    ORV_REQUIRE_DESK_TOOLS();
-    XDesk desk;
     std::string why;
-    ASSERT_TRUE(desk.Start(&why)) << why;
-    RunOptions o;
-    o.display = desk.Display();
-    PrepareRunFolders(&o);
-    ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), o.workDir));
-    AutomationSession s(o);
+    options.display = desk.Display();
+    ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), options.workDir));
+    AutomationSession s(options);
     ASSERT_TRUE(s.Start(&why)) << why;
     ASSERT_TRUE(s.CreateInstance().ok);
     // The instance serves with its frame hidden until the client shows it.
@@ -155,7 +147,7 @@ TEST(MapOnDesk, RepaintsAfterASetMapThroughAutomation) {
     ASSERT_TRUE(hidden.ok && !hidden.values.empty()) << hidden.Describe();
     EXPECT_FALSE(hidden.values[0].i) << "the frame is shown before it was asked for";
     ASSERT_TRUE(s.Set(s.App(), "IOrvane", "Visible", DbusValue::Bool(true)).ok);
-    BusAnswer open = s.Do("Open Table \"" + o.workDir + "/towns.tab\" As Towns");
+    BusAnswer open = s.Do("Open Table \"" + options.workDir + "/towns.tab\" As Towns");
     ASSERT_TRUE(open.ok) << open.Describe() << "\n" << s.Program().Err();
     ASSERT_TRUE(s.Do("Map From Towns").ok) << s.Program().Err();
     BusAnswer shown = s.Get(s.App(), "IOrvane", "Visible");

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/deskcase.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
@@ -16,17 +17,12 @@ void ClickDialogAt(XDesk* desk, const WindowInfo& dialog, int x, int y, int unit
     desk->Click(dialog.area.x + dialog.area.w * x / unitsWide, dialog.area.y + dialog.area.h * y / unitsHigh);
 }
 
-TEST(PreferencesOnDesk, ALegendTitleTypedThroughTheHubIsStored) {
-    ORV_REQUIRE_DESK_TOOLS();
-    XDesk desk;
-    std::string why;
-    ASSERT_TRUE(desk.Start(&why)) << why;
-    RunOptions o;
-    PrepareRunFolders(&o);
+class PreferencesOnDesk : public DeskCase {};
+
+TEST_F(PreferencesOnDesk, ALegendTitleTypedThroughTheHubIsStored) {
     DeskProgram app;
-    ASSERT_TRUE(desk.Launch(&app, {}, o, &why)) << why;
-    WindowInfo frame = app.WaitForTitle("Orvane");
-    ASSERT_NE(frame.id, 0u) << app.Err();
+    WindowInfo frame = LaunchFrame(&app, {});
+    ASSERT_NE(frame.id, 0u);
     desk.Activate(frame.id);
     desk.WaitForStill(frame.area, 300);
     // Alt+O opens Objects, the first menu of that letter; Options is three to the right.
@@ -60,7 +56,7 @@ TEST(PreferencesOnDesk, ALegendTitleTypedThroughTheHubIsStored) {
     ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == hub.id; }));
     RunResult ran = app.Close();
     EXPECT_FALSE(ran.timedOut) << ran.Describe();
-    std::ifstream in(o.folder + "/config/orvane/orvane.prf", std::ios::binary);
+    std::ifstream in(options.folder + "/config/orvane/orvane.prf", std::ios::binary);
     const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(stored.find("Parish Legend"), std::string::npos)
         << "not in the preferences file (" << stored.size() << " bytes)\n"

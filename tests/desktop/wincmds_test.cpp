@@ -8,24 +8,14 @@
 
 #include "tests/desktop/deskscreen.h"
 #include "tests/desktop/mappixels.h"
+#include "tests/support/deskcase.h"
 #include "tests/support/xdesk.h"
 
 namespace {
 
-class WindowMenuOnDesk : public ::testing::Test {
+class WindowMenuOnDesk : public DeskCase {
   protected:
-    void SetUp() override {
-        ORV_REQUIRE_DESK_TOOLS();
-        std::string why;
-        ASSERT_TRUE(desk.Start(&why)) << why;
-        PrepareRunFolders(&options);
-    }
-    void TearDown() override {
-        if (HasFailure() && desk.Ready())
-            KeepShot(desk.Shot(),
-                     "failed-wincmds-" +
-                         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    }
+    void TearDown() override { KeepShotOfFailure("failed-wincmds-"); }
     // The magenta square's table and a second table with map objects;
     // `mapped` adds a map of the square.
     WindowInfo Launch(bool mapped) {
@@ -36,11 +26,7 @@ class WindowMenuOnDesk : public ::testing::Test {
                                             "Create Map For Blank CoordSys NonEarth Units \"m\" Bounds "
                                             "(0, 0) (100, 100)\n" +
                                             (mapped ? "Map From Patch\n" : "")));
-        std::string why;
-        EXPECT_TRUE(desk.Launch(&app, {path}, options, &why)) << why;
-        WindowInfo frame = app.WaitForTitle("Orvane");
-        EXPECT_NE(frame.id, 0u) << app.Err();
-        return frame;
+        return LaunchFrame(&app, {path});
     }
     Image WaitForSquare(const WindowInfo& frame, bool* shown) {
         return desk.WaitForPicture(
@@ -54,8 +40,6 @@ class WindowMenuOnDesk : public ::testing::Test {
             },
             ms);
     }
-    XDesk desk;
-    RunOptions options;
     DeskProgram app;
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/deskcase.h"
 #include "tests/support/deskmenus.h"
 #include "tests/support/xdesk.h"
 
@@ -77,31 +78,41 @@ bool FindBrowser(const Image& im, Found* f) {
     return true;
 }
 
-TEST(BrowserOnDesk, BrowseShowsRowsAClickSelectsAndACellEditStays) {
-    ORV_REQUIRE_DESK_TOOLS();
-    XDesk desk;
-    std::string why;
-    ASSERT_TRUE(desk.Start(&why)) << why;
-    RunOptions o;
-    PrepareRunFolders(&o);
+class BrowserOnDesk : public DeskCase {
+  protected:
+    // Makes towns.tab with the statement file `text`, opens it in the program
+    // and waits until its browser shows `lines` lines at least; the frame, or
+    // an id of 0 when no frame came.
+    WindowInfo BrowseTowns(DeskProgram* app, const std::string& text, std::size_t lines, Found* f,
+                           Image* shot) {
+        RunResult made = RunStatements(text, options);
+        EXPECT_TRUE(made.Succeeded()) << made.Describe();
+        if (!made.Succeeded()) return {};
+        WindowInfo frame = LaunchFrame(app, {options.workDir + "/towns.tab"});
+        if (!frame.id) return frame;
+        *shot = desk.WaitForPicture(
+            frame.area, [&](const Image& im) { return FindBrowser(im, f) && f->lines.size() >= lines; },
+            15000);
+        *shot = desk.WaitForStill(frame.area);
+        return frame;
+    }
+};
+
+TEST_F(BrowserOnDesk, BrowseShowsRowsAClickSelectsAndACellEditStays) {
     // The table is made by a statement file; the desktop program opens it and,
     // as it has no map, shows it in a browser.
-    RunResult made = RunStatements(std::string(kWorkspaceHeader) +
+    DeskProgram app;
+    Found f;
+    Image shot;
+    WindowInfo frame = BrowseTowns(&app,
+                                   std::string(kWorkspaceHeader) +
                                        "Create Table Towns (Name Char (12), Pop Integer) File \"towns.tab\"\n"
                                        "Insert Into Towns (Name, Pop) Values (\"Arden\", 1200)\n"
                                        "Insert Into Towns (Name, Pop) Values (\"Bree\", 800)\n"
                                        "Insert Into Towns (Name, Pop) Values (\"Carn\", 50)\n"
                                        "Commit Table Towns\n",
-                                   o);
-    ASSERT_TRUE(made.Succeeded()) << made.Describe();
-    DeskProgram app;
-    ASSERT_TRUE(desk.Launch(&app, {o.workDir + "/towns.tab"}, o, &why)) << why;
-    WindowInfo frame = app.WaitForTitle("Orvane");
-    ASSERT_NE(frame.id, 0u) << app.Err();
-    Found f;
-    Image shot = desk.WaitForPicture(
-        frame.area, [&](const Image& im) { return FindBrowser(im, &f) && f.lines.size() >= 5; }, 15000);
-    shot = desk.WaitForStill(frame.area);
+                                   5, &f, &shot);
+    ASSERT_NE(frame.id, 0u);
     KeepShot(shot, "browser");
     ASSERT_TRUE(FindBrowser(shot, &f)) << app.Err();
     // The header band's outline, the data top and three rows: five lines at least.
@@ -149,28 +160,17 @@ bool MenuShown(const WindowInfo& w) {
     return w.overrideRedirect && w.area.w > 40 && w.area.h > 20;
 }
 
-TEST(BrowserOnDesk, KeysScrollTheRowsAndTheMenusReachTheBrowser) {
-    ORV_REQUIRE_DESK_TOOLS();
-    XDesk desk;
-    std::string why;
-    ASSERT_TRUE(desk.Start(&why)) << why;
-    RunOptions o;
-    PrepareRunFolders(&o);
+TEST_F(BrowserOnDesk, KeysScrollTheRowsAndTheMenusReachTheBrowser) {
     std::string make = std::string(kWorkspaceHeader) +
                        "Create Table Towns (Name Char (12), Pop Integer) File \"towns.tab\"\n";
     for (int i = 1; i <= 200; ++i)
         make += "Insert Into Towns (Name, Pop) Values (\"T" + std::to_string(i * 7919 % 1000) + "\", " +
                 std::to_string(i) + ")\n";
-    RunResult made = RunStatements(make + "Commit Table Towns\n", o);
-    ASSERT_TRUE(made.Succeeded()) << made.Describe();
     DeskProgram app;
-    ASSERT_TRUE(desk.Launch(&app, {o.workDir + "/towns.tab"}, o, &why)) << why;
-    WindowInfo frame = app.WaitForTitle("Orvane");
-    ASSERT_NE(frame.id, 0u) << app.Err();
     Found f;
-    Image shot = desk.WaitForPicture(
-        frame.area, [&](const Image& im) { return FindBrowser(im, &f) && f.lines.size() >= 8; }, 15000);
-    shot = desk.WaitForStill(frame.area);
+    Image shot;
+    WindowInfo frame = BrowseTowns(&app, make + "Commit Table Towns\n", 8, &f, &shot);
+    ASSERT_NE(frame.id, 0u);
     ASSERT_TRUE(FindBrowser(shot, &f)) << app.Err();
     // The first row's cells, where each scroll shows other text.
     const int rowTop = f.lines[2], rowHeight = f.lines[3] - f.lines[2];

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/fileio/fileio_support.h"
+#include "tests/support/deskcase.h"
 #include "tests/support/xdesk.h"
 
 namespace fs = std::filesystem;
@@ -36,22 +37,19 @@ long Near(const Image& im, Rgb c) {
     return CountColour(im, c, {}, 40);
 }
 
-TEST(DxfOpen, ADrawingOnTheCommandLineIsImportedAndMapped) {
-    ORV_REQUIRE_DESK_TOOLS();
-    XDesk desk;
+class DxfOpen : public DeskCase {};
+
+TEST_F(DxfOpen, ADrawingOnTheCommandLineIsImportedAndMapped) {
     std::string why;
-    ASSERT_TRUE(desk.Start(&why)) << why;
-    RunOptions o;
-    PrepareRunFolders(&o);
-    std::string dxf = o.workDir + "/town.dxf";
+    std::string dxf = options.workDir + "/town.dxf";
     ASSERT_TRUE(WriteTextFile(dxf, ThreeLayerDrawing()));
     DeskProgram app;
-    ASSERT_TRUE(desk.Launch(&app, {dxf}, o, &why)) << why;
+    ASSERT_TRUE(desk.Launch(&app, {dxf}, options, &why)) << why;
     // The options of the import: every layer selected, one table.
-    WindowInfo options = desk.WaitForTitle("DXF Import Information", app.Pid());
-    ASSERT_NE(options.id, 0u) << app.Err();
-    desk.Activate(options.id);
-    desk.WaitForStill(options.area);
+    WindowInfo importDialog = desk.WaitForTitle("DXF Import Information", app.Pid());
+    ASSERT_NE(importDialog.id, 0u) << app.Err();
+    desk.Activate(importDialog.id);
+    desk.WaitForStill(importDialog.area);
     desk.Key("Return");
     // The table's name, proposed beside the drawing.
     WindowInfo save = desk.WaitForTitle("Save Imported Table As", app.Pid());
@@ -67,7 +65,7 @@ TEST(DxfOpen, ADrawingOnTheCommandLineIsImportedAndMapped) {
     bool madeTable = WaitUntil(
         [&] {
             for (const char* name : {"/town.TAB", "/town.tab"})
-                if (FileThere(o.workDir + name)) table = o.workDir + name;
+                if (FileThere(options.workDir + name)) table = options.workDir + name;
             return !table.empty();
         },
         20000);

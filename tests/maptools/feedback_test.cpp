@@ -22,6 +22,7 @@
 #include "mapwin/mapuisys.h"
 #include "mapwin/mapview.h"
 #include "selection/selection.h"
+#include "tests/maptools/mapcase.h"
 #include "tests/support/colours.h"
 #include "tests/support/drawwindow.h"
 
@@ -181,38 +182,23 @@ TEST(ToolFeedback, ShiftSnapsLinesAndSquaresShapes) {
     *m = saved;
 }
 
-bool RunFeedbackText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
-}
-
 // A map window over a square of 1000 metres shown 1000 metres wide.
 struct MapScroll : ::testing::Test {
     PwlWindow* w = nullptr;
     MapWinRec* rec = nullptr;
     void SetUp() override {
-        ASSERT_TRUE(MapWinHostEnsure());
-        MapWinStart();
-        MapToolsStart();
-        ErrClear();
+        ASSERT_TRUE(StartMapTools());
         static int round = 0;
         const std::string name = "Scrolled" + std::to_string(++round);
-        ASSERT_TRUE(RunFeedbackText(
-            "Create Table " + name + " (A Integer) File \"" + name + ".tab\"\n" + "Create Map For " + name +
-            " CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" + "Insert Into " + name +
-            " (A, Obj) Values (1, CreatePoint(500, 500))\n" + "Map From " + name + "\n"));
-        w = MapWinLastWindow();
-        ASSERT_NE(nullptr, w);
-        rec = MapWinFromWindow(w);
-        ASSERT_NE(nullptr, rec);
-        DRect v{0, 0, 1000, 1000};
-        ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+        ASSERT_TRUE(RunMapText(SquareTableAndMap(name) + "Insert Into " + name +
+                               " (A, Obj) Values (1, CreatePoint(500, 500))\n" + "Map From " + name + "\n"));
+        ASSERT_TRUE(LastMapWindow(&w, &rec));
+        ASSERT_TRUE(ViewSquare(w, rec, 1000));
     }
     void TearDown() override {
         SelectionClear(nullptr);
-        RunFeedbackText("Close All\n");
-        MapToolsStop();
-        MapWinStop();
-        ErrClear();
+        RunMapText("Close All\n");
+        StopMapTools();
     }
     // The pixels of the client area and the map units of one pixel.
     void Size(int* width, int* height, double* unitsPerPixel) {

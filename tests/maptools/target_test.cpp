@@ -22,6 +22,7 @@
 #include "res/msgids.h"
 #include "selection/selection.h"
 #include "tables/tablerec.h"
+#include "tests/maptools/mapcase.h"
 #include "tests/support/colours.h"
 #include "tests/support/drawwindow.h"
 
@@ -79,29 +80,17 @@ TEST(ShapeUnderConstruction, SegmentsComeAndGoAsPointsArePlacedAndTakenBack) {
     DrawObjDiscard();
 }
 
-bool RunTargetText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
-}
-
 struct ToolTargets : ::testing::Test {
     PwlWindow* w = nullptr;
     MapWinRec* rec = nullptr;
     LayerRec* layer = nullptr;
     void SetUp() override {
-        ASSERT_TRUE(MapWinHostEnsure());
-        MapWinStart();
-        MapToolsStart();
-        ErrClear();
+        ASSERT_TRUE(StartMapTools());
         static int round = 0;
         const std::string name = "Targets" + std::to_string(++round);
-        ASSERT_TRUE(RunTargetText(
-            "Create Table " + name + " (A Integer) File \"" + name + ".tab\"\n" + "Create Map For " + name +
-            " CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" + "Insert Into " + name +
-            " (A, Obj) Values (1, CreatePoint(500, 500))\n" + "Map From " + name + "\n"));
-        w = MapWinLastWindow();
-        ASSERT_NE(nullptr, w);
-        rec = MapWinFromWindow(w);
-        ASSERT_NE(nullptr, rec);
+        ASSERT_TRUE(RunMapText(SquareTableAndMap(name) + "Insert Into " + name +
+                               " (A, Obj) Values (1, CreatePoint(500, 500))\n" + "Map From " + name + "\n"));
+        ASSERT_TRUE(LastMapWindow(&w, &rec));
         layer = rec->layers.first;
         ASSERT_NE(nullptr, layer);
     }
@@ -112,10 +101,8 @@ struct ToolTargets : ::testing::Test {
     }
     void TearDown() override {
         SelectionClear(nullptr);
-        RunTargetText("Close All\n");
-        MapToolsStop();
-        MapWinStop();
-        ErrClear();
+        RunMapText("Close All\n");
+        StopMapTools();
     }
 };
 

@@ -18,16 +18,13 @@
 #include "mapwin/maprec.h"
 #include "mapwin/mapuisys.h"
 #include "mapwin/mapview.h"
+#include "tests/maptools/mapcase.h"
 
 namespace {
 
 std::vector<std::string> gTypedLines;
 void KeepTypedLine(const char* text) {
     gTypedLines.push_back(text);
-}
-
-bool RunTypedText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
 }
 
 // A square row as statements.
@@ -44,36 +41,26 @@ struct TypingOnMap : ::testing::Test {
     MapWinRec* rec = nullptr;
     std::string name;
     void SetUp() override {
-        ASSERT_TRUE(MapWinHostEnsure());
-        MapWinStart();
-        MapToolsStart();
-        ErrClear();
+        ASSERT_TRUE(StartMapTools());
         gTypedLines.clear();
         SetPrintOutput(KeepTypedLine);
         static int round = 0;
         name = "Typed" + std::to_string(++round);
-        std::string text =
-            "Create Table " + name + " (A Integer) File \"" + name + ".tab\"\n" + "Create Map For " + name +
-            " CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" +
-            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" + "Dim oTyped As Object\n" +
-            TypedSquare(name, 1, 100, 100, 200) + TypedSquare(name, 2, 200, 200, 200) +
-            TypedSquare(name, 3, 600, 600, 200) + "Map From " + name + "\n";
-        ASSERT_TRUE(RunTypedText(text));
-        w = MapWinLastWindow();
-        ASSERT_NE(nullptr, w);
-        rec = MapWinFromWindow(w);
-        ASSERT_NE(nullptr, rec);
-        DRect v{0, 0, 1000, 1000};
-        ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+        std::string text = SquareTableAndMap(name) +
+                           "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" +
+                           "Dim oTyped As Object\n" + TypedSquare(name, 1, 100, 100, 200) +
+                           TypedSquare(name, 2, 200, 200, 200) + TypedSquare(name, 3, 600, 600, 200) +
+                           "Map From " + name + "\n";
+        ASSERT_TRUE(RunMapText(text));
+        ASSERT_TRUE(LastMapWindow(&w, &rec));
+        ASSERT_TRUE(ViewSquare(w, rec, 1000));
     }
     void TearDown() override {
         ToolSelect(1701);
         TextTypingEnd(nullptr);
         SetPrintOutput(nullptr);
-        RunTypedText("Close All\n");
-        MapToolsStop();
-        MapWinStop();
-        ErrClear();
+        RunMapText("Close All\n");
+        StopMapTools();
     }
     // The test host's windows have no statement identifiers: the layer is
     // made editable in the record, as Set Map does.

@@ -21,12 +21,9 @@
 #include "mapwin/mapuisys.h"
 #include "mapwin/mapview.h"
 #include "selection/selection.h"
+#include "tests/maptools/mapcase.h"
 
 namespace {
-
-bool RunText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
-}
 
 std::vector<std::int32_t> Selected() {
     std::vector<std::int32_t> out;
@@ -66,18 +63,14 @@ struct SelectClicks : ::testing::Test {
     MapWinRec* rec = nullptr;
     std::string name;
     void SetUp() override {
-        ASSERT_TRUE(MapWinHostEnsure());
-        MapWinStart();
-        MapToolsStart();
-        ErrClear();
+        ASSERT_TRUE(StartMapTools());
         SelectionClear(nullptr);
         static int round = 0;
         name = "Clicks" + std::to_string(++round);
         std::string o = "o" + name;
-        std::string text =
-            "Create Table " + name + " (A Integer) File \"" + name + ".tab\"\n" + "Create Map For " + name +
-            " CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" +
-            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" + "Dim " + o + " As Object\n";
+        std::string text = SquareTableAndMap(name) +
+                           "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" + "Dim " + o +
+                           " As Object\n";
         const int corners[3][2] = {{100, 100}, {150, 150}, {200, 200}};
         for (int i = 0; i < 3; ++i) {
             const int x = corners[i][0], y = corners[i][1];
@@ -90,21 +83,15 @@ struct SelectClicks : ::testing::Test {
         text += "Insert Into " + name + " (A, Obj) Values (4, CreatePoint(700, 700))\n";
         text += "Insert Into " + name + " (A, Obj) Values (5, CreateLine(100, 800, 400, 800))\n";
         text += "Map From " + name + "\n";
-        ASSERT_TRUE(RunText(text));
-        w = MapWinLastWindow();
-        ASSERT_NE(nullptr, w);
-        rec = MapWinFromWindow(w);
-        ASSERT_NE(nullptr, rec);
-        DRect v{0, 0, 1000, 1000};
-        ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+        ASSERT_TRUE(RunMapText(text));
+        ASSERT_TRUE(LastMapWindow(&w, &rec));
+        ASSERT_TRUE(ViewSquare(w, rec, 1000));
         ToolSelect(1701);
     }
     void TearDown() override {
         SelectionClear(nullptr);
-        RunText("Close All\n");
-        MapToolsStop();
-        MapWinStop();
-        ErrClear();
+        RunMapText("Close All\n");
+        StopMapTools();
     }
     void Click(double x, double y, bool shift = false, bool ctrl = false) {
         DPoint d{x, y};

@@ -21,12 +21,9 @@
 #include "mapwin/mapuisys.h"
 #include "mapwin/mapview.h"
 #include "mapwin/ruler.h"
+#include "tests/maptools/mapcase.h"
 
 namespace {
-
-bool RunViewText(const std::string& text) {
-    return RunStatements(text.c_str(), 0, 0, nullptr) == 1;
-}
 
 struct ViewToolCase {
     int dx, dy, dpi;
@@ -48,28 +45,20 @@ struct ViewTools : ::testing::Test {
     MapWinRec* rec = nullptr;
     std::string name;
     void Open(const std::string& coordSys, const std::string& rows) {
-        ASSERT_TRUE(MapWinHostEnsure());
-        MapWinStart();
-        MapToolsStart();
-        ErrClear();
+        ASSERT_TRUE(StartMapTools());
         static int round = 0;
         name = "Views" + std::to_string(++round);
         std::string text = "Create Table " + name + " (A Integer) File \"" + name + ".tab\"\n" +
                            "Create Map For " + name + " CoordSys " + coordSys + "\n" + "Set CoordSys " +
                            coordSys + "\n" + rows + "Map From " + name + "\n";
-        ASSERT_TRUE(RunViewText(text));
-        w = MapWinLastWindow();
-        ASSERT_NE(nullptr, w);
-        rec = MapWinFromWindow(w);
-        ASSERT_NE(nullptr, rec);
+        ASSERT_TRUE(RunMapText(text));
+        ASSERT_TRUE(LastMapWindow(&w, &rec));
     }
     void TearDown() override {
         ToolSelect(1701);
-        RunViewText("Close All\n");
+        RunMapText("Close All\n");
         RulerWindowDestroy();
-        MapToolsStop();
-        MapWinStop();
-        ErrClear();
+        StopMapTools();
     }
     void Send(int kind, int h, int v) {
         alignas(8) unsigned char bytes[kMapUiEventBytes];
@@ -207,9 +196,9 @@ TEST_F(ViewTools, TheHotlinkToolRunsTheWorkspaceItsObjectNamesOnRelease) {
     DRect v{0, 0, 1000, 1000};
     ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
     ASSERT_TRUE(
-        RunViewText("Dim oLinked As Object\nCreate Region Into Variable oLinked 1 4 (100, 100) (300, 100) "
-                    "(300, 300) (100, 300)\nInsert Into " +
-                    name + " (A, Obj) Values (1, oLinked)\n"));
+        RunMapText("Dim oLinked As Object\nCreate Region Into Variable oLinked 1 4 (100, 100) (300, 100) "
+                   "(300, 300) (100, 300)\nInsert Into " +
+                   name + " (A, Obj) Values (1, oLinked)\n"));
     LayerRec* layer = rec->layers.first;
     ASSERT_NE(nullptr, layer);
     ASSERT_TRUE(LayerSetHotlinkExpr(layer, ("\"" + here + "/linked.kws\"").c_str()));
@@ -221,7 +210,7 @@ TEST_F(ViewTools, TheHotlinkToolRunsTheWorkspaceItsObjectNamesOnRelease) {
     EXPECT_FALSE(std::filesystem::exists(here + "/linked.tab"));
     Send(kMapUiMouseUp, h, vv);
     EXPECT_TRUE(std::filesystem::exists(here + "/linked.tab"));
-    RunViewText("Close Table Linked\n");
+    RunMapText("Close Table Linked\n");
     // Empty ground names nothing.
     ErrClear();
     Pixel(800, 800, &h, &vv);

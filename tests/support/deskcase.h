@@ -1,0 +1,44 @@
+#pragma once
+// A test on its own virtual desktop with fresh run folders for the program,
+// the shape most desktop tests start from.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/progrun.h"
+#include "tests/support/xdesk.h"
+
+class DeskCase : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ORV_REQUIRE_DESK_TOOLS();
+        std::string why;
+        ASSERT_TRUE(desk.Start(&why)) << why;
+        PrepareRunFolders(&options);
+    }
+    // True when SetUp skipped or failed, so a derived SetUp stops there.
+    bool DeskNotReady() const { return IsSkipped() || HasFatalFailure(); }
+    // The frame of a launch with `args`; its id is 0 when none came.
+    WindowInfo LaunchFrame(DeskProgram* app, const std::vector<std::string>& args) {
+        std::string why;
+        EXPECT_TRUE(desk.Launch(app, args, options, &why)) << why;
+        WindowInfo frame = app->WaitForTitle("Orvane");
+        EXPECT_NE(frame.id, 0u) << "no frame window\n" << app->Err();
+        return frame;
+    }
+    // The example tables copied into the work folder, and there the workspace
+    // `name` of the statements `body`.
+    bool WriteExampleWorkspace(const std::string& name, const std::string& body) {
+        return CopyFolderFiles(OrvExamplesPath("data"), options.workDir) &&
+               WriteTextFile(options.workDir + "/" + name, std::string(kWorkspaceHeader) + body);
+    }
+    // The screen as it stood when a check failed, for a look (ORV_SHOT_DIR).
+    void KeepShotOfFailure(const std::string& prefix) {
+        if (HasFailure() && desk.Ready())
+            KeepShot(desk.Shot(),
+                     prefix + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    }
+    XDesk desk;
+    RunOptions options;
+};
