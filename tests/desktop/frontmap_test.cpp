@@ -94,7 +94,7 @@ TEST_F(FrontMapOnDesk, ASelectedRegionStaysHatchedAfterAMenuWasOverIt) {
 
 TEST_F(FrontMapOnDesk, TheMapMenuStaysOnTheBarWhenADialogOfItCloses) {
     DeskProgram app;
-    WindowInfo frame = Launch(&app, {PatchWorkspace()});
+    WindowInfo frame = LaunchFrame(&app, {PatchWorkspace()});
     ASSERT_NE(frame.id, 0u);
     bool shown = false;
     desk.WaitForPicture(
