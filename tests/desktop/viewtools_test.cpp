@@ -72,18 +72,31 @@ class ViewToolsOnDesk : public ::testing::Test {
                "Commit Table Seen\n"
                "Close Table Seen\n";
     }
-    // Reads such a table back in a run of its own.
+    // Reads such a table back in a run of its own. The definition is written
+    // before the row is committed, so a read may find the table still empty:
+    // read again until the row is there.
     bool ReadSeen(const std::string& path, double* zoom, double* x) {
-        if (!WaitUntil([&] { return !ReadTextFile(path).empty(); }, ScaledMs(10000))) return false;
-        RunResult r =
-            RunStatements(std::string(kWorkspaceHeader) + "Open Table \"" + path +
-                          "\" As S\nFetch First From S\nPrint S.Zoom & \" \" & S.X & \" \" & S.N\n");
-        if (!r.Succeeded()) return false;
-        *zoom = std::atof(r.out.c_str());
-        const std::size_t gap = r.out.find(' ');
-        *x = gap == std::string::npos ? std::nan("") : std::atof(r.out.c_str() + gap + 1);
-        const std::size_t gap2 = gap == std::string::npos ? gap : r.out.find(' ', gap + 1);
-        lastRows = gap2 == std::string::npos ? -1 : std::atoi(r.out.c_str() + gap2 + 1);
+        std::string out;
+        const bool seen = WaitUntil(
+            [&] {
+                if (ReadTextFile(path).empty()) return false;
+                RunResult r =
+                    RunStatements(std::string(kWorkspaceHeader) + "Open Table \"" + path +
+                                  "\" As S\nFetch First From S\n"
+                                  "Print TableInfo(\"S\", 8) & \" \" & S.Zoom & \" \" & S.X & \" \" & S.N\n");
+                if (!r.Succeeded() || std::atoi(r.out.c_str()) < 1) return false;
+                r.out = r.out.substr(r.out.find(' ') + 1);
+                const std::size_t gap = r.out.find(' ');
+                if (gap == std::string::npos || r.out.find(' ', gap + 1) == std::string::npos) return false;
+                out = r.out;
+                return true;
+            },
+            ScaledMs(10000));
+        if (!seen) return false;
+        *zoom = std::atof(out.c_str());
+        const std::size_t gap = out.find(' ');
+        *x = std::atof(out.c_str() + gap + 1);
+        lastRows = std::atoi(out.c_str() + out.find(' ', gap + 1) + 1);
         return true;
     }
     // The map's zoom and centre as statements typed into the statement window see them.
