@@ -39,7 +39,10 @@
 #include "geometry/idset.h"
 #include "interchange/selection.h"
 #include "kestrel/wsave.h"
+#include "maptools/reshape.h"
+#include "maptools/seledits.h"
 #include "maptools/tools.h"
+#include "mapwin/mapuisys.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
 #include "selection/selection.h"
@@ -108,6 +111,20 @@ Flag16 ApplicationTool(C command) {
     return 1;
 }
 
+// Clear in a map deletes the selection (its nodes while reshaping); a
+// browser clears its own rows before the command comes here.
+Flag16 ClearCommand(C command) {
+    PwlWindow* front = MapUiFrontWindow();
+    if (front && MapUiWindowKind(front) == 1) return MapToolsClearCommand(front);
+    return CommandNotBuilt(command);
+}
+
+Flag16 SmoothCommand(C command) {
+    PwlWindow* front = MapUiFrontWindow();
+    if (!front || MapUiWindowKind(front) != 1) return CommandNotBuilt(command);
+    return SelectionSetSmooth(front, command == 1602 ? 1 : 0);
+}
+
 Flag16 RedistrictWhenSelected(C command) {
     if (SelectionCount() == 0) {
         ShowWarningBox(LoadResString(kStrSelectionEmptyWarning));
@@ -146,6 +163,7 @@ const CommandEntry kTable[] = {
     // Editing, options and queries.
     {201, 201, [](C) { return UndoRun(); }},
     {204, 204, CommandNotBuilt},                                    // EditPaste
+    {205, 205, ClearCommand},
     {208, 208, PrefsHubCmd},
     {210, 213, CommandNotBuilt},
     {214, 214, [](C) { return FolderPrefsDialog(); }},
@@ -196,6 +214,7 @@ const CommandEntry kTable[] = {
     {707, 709, CommandNotBuilt},
     // Maps.
     {801, 801, LayerControlCommand},
+    {1602, 1603, SmoothCommand},
     // Help.
     {1202, 1202, [](C) { return HelpContents(1); }},
     {1203, 1203, [](C) { return HelpSearch(""); }},
@@ -212,7 +231,8 @@ const CommandEntry kTable[] = {
     // Tools.
     {1701, 1719, [](C c) -> Flag16 { ToolSelect(c); return 1; }},
     {1720, 1721, ApplicationTool},
-    {1722, 1723, CommandNotBuilt},
+    {1722, 1722, CommandNotBuilt},
+    {1723, 1723, [](C c) -> Flag16 { ToolSelect(c); return 1; }},
     {1730, 1730, CommandNotBuilt},
     {1733, 1736, CommandNotBuilt},
     {1801, 1801, [](C) -> Flag16 { ToolManagerDialog(nullptr); return 1; }},

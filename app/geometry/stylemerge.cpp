@@ -16,6 +16,14 @@ void TakeBits(std::uint32_t* to, std::uint32_t from, std::uint32_t bits, bool* c
     Take(to, (*to & ~bits) | (from & bits), changed);
 }
 
+template <std::size_t N>
+void TakeName(char (&to)[N], const char (&from)[N], bool* changed) {
+    if (std::strncmp(to, from, N) == 0) return;
+    std::memcpy(to, from, N);
+    to[N - 1] = 0;
+    *changed = true;
+}
+
 }  // namespace
 
 Flag16 PenMergeAttrs(PenStyle* t, const PenStyle* s, std::uint32_t flags) {
@@ -58,6 +66,49 @@ Flag16 FontMergeAttrs(FontStyle* t, const FontStyle* s, std::uint32_t flags) {
     if (flags & kMergeFontBox) {
         Take(&t->opaque, s->opaque, &changed);
         Take(&t->backColour, s->backColour, &changed);
+    }
+    return changed ? 1 : 0;
+}
+
+Flag16 BorderPenMergeAttrs(PenStyle* t, const PenStyle* s, std::uint32_t flags) {
+    if (!t || !s) return 0;
+    bool changed = false;
+    if (flags & kMergeBorderWidth) Take(&t->width, s->width, &changed);
+    if (flags & kMergeBorderPattern) Take(&t->pattern, s->pattern, &changed);
+    if (flags & kMergeBorderColour) Take(&t->colour, s->colour, &changed);
+    return changed ? 1 : 0;
+}
+
+Flag16 FillBrushMergeAttrs(BrushStyle* t, const BrushStyle* s, std::uint32_t flags) {
+    if (!t || !s) return 0;
+    bool changed = false;
+    if (flags & kMergeBrushPattern) Take(&t->pattern, s->pattern, &changed);
+    if (flags & kMergeBrushFore) Take(&t->foreColour, s->foreColour, &changed);
+    if (flags & kMergeBrushBack) Take(&t->backColour, s->backColour, &changed);
+    if (flags & (kMergeBrushPattern | kMergeBrushBack)) Take(&t->transparent, s->transparent, &changed);
+    return changed ? 1 : 0;
+}
+
+Flag16 SymbolMergeAttrs(SymbolStyle* t, const SymbolStyle* s, std::uint32_t flags) {
+    if (!t || !s) return 0;
+    bool changed = false;
+    if (flags & kMergeSymbolKind) Take(&t->kind, s->kind, &changed);
+    if (flags & kMergeSymbolShape) {
+        Take(&t->shape, s->shape, &changed);
+        TakeName(t->bitmapName, s->bitmapName, &changed);
+    }
+    if (flags & kMergeSymbolColour) Take(&t->colour, s->colour, &changed);
+    if (flags & kMergeSymbolSize) Take(&t->size, s->size, &changed);
+    if (flags & kMergeSymbolFontStyle) {
+        Take(&t->fontFlags, s->fontFlags, &changed);
+        Take(&t->whiteOutline, s->whiteOutline, &changed);
+    }
+    if (flags & kMergeSymbolFontName) TakeName(t->fontName, s->fontName, &changed);
+    if (flags & kMergeSymbolRotation) Take(&t->rotation, s->rotation, &changed);
+    if (flags & kMergeSymbolBitmapStyle) Take(&t->bitmapStyle, s->bitmapStyle, &changed);
+    if (flags & kMergeSymbolBitmapSize) {
+        Take(&t->bitmapWidth, s->bitmapWidth, &changed);
+        Take(&t->bitmapHeight, s->bitmapHeight, &changed);
     }
     return changed ? 1 : 0;
 }

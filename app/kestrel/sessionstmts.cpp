@@ -38,7 +38,7 @@ extern char** environ;
 
 namespace {
 
-std::int32_t gDragThreshold = 0;
+std::int32_t gDragThreshold = 50;  // half a second
 int gDateFormatFlag = 0;
 int gNumberFormatFlag = 0;
 

@@ -55,21 +55,3 @@ Flag16 WinHasSelectedLabel(PwlWindow* window) {
 Flag16 SelectionToggleObject(PwlWindow* window, const ObjRef* ref, const MapObject* object, int add) {
     return SelectionClickObject(window, ref, object, add);
 }
-
-void SelectToolEvent(PwlWindow* window, PwlEvent* event) {
-    const int kind = MapUiEventKind(event);
-    if (!event || kind != kMapUiMouseDown) return;
-    int h = 0, v = 0, shift = 0, ctrl = 0, button = 0;
-    MapUiEventMouse(event, &h, &v);
-    MapUiEventButtons(event, &shift, &ctrl, &button);
-    const IntPoint pixel{h, v};
-    ObjRef ref{};
-    MapObject o;
-    InitMapObject(&o, kObjNone);
-    if (!ToolPickAt(window, &pixel, shift, ctrl, kind, &ref, &o)) {
-        if (!shift) SelectionClearAll();
-    } else {
-        SelectionToggleObject(window, &ref, &o, shift);
-    }
-    ObjFreeData(&o);
-}

@@ -22,5 +22,3 @@ Flag16 SelectionToggleObject(PwlWindow* window, const ObjRef* ref, const MapObje
 Flag16 SelectionHasTargetRow(PwlWindow* window, LayerRec* layer, TableRec* table, std::int32_t row);
 // Whether the window holds the selected labels.
 Flag16 WinHasSelectedLabel(PwlWindow* window);
-// The select tool's handler (tool 0 outside reshape mode).
-void SelectToolEvent(PwlWindow* window, PwlEvent* event);

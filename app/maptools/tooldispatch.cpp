@@ -3,6 +3,8 @@
 
 #include "core/messages.h"
 #include "dialogs/customctl.h"
+#include "dialogs/events.h"
+#include "frame/dispatch.h"
 #include "frame/hooks.h"
 #include "frame/menus.h"
 #include "frame/pads.h"
@@ -10,8 +12,10 @@
 #include "maptools/drawobj.h"
 #include "maptools/feedback.h"
 #include "maptools/infotool.h"
+#include "maptools/reshape.h"
 #include "maptools/scrolling.h"
 #include "maptools/selclick.h"
+#include "maptools/seltool.h"
 #include "maptools/texttool.h"
 #include "maptools/toolpads.h"
 #include "maptools/toolpick.h"
@@ -80,8 +84,14 @@ void RunToolHandler(int tool, PwlWindow* window, PwlEvent* event) {
     MapWinRec* map = MapWinFromWindow(window);
     switch (tool) {
         case kToolIdSelect:
-            // In reshape mode the select tool drags nodes; that tool is not here yet.
-            if (!map || map->editMode == 0) SelectToolEvent(window, event);
+            // In reshape mode the select tool drags nodes.
+            if (map && MapWinIsReshaping(map))
+                ReshapeToolEvent(window, event);
+            else
+                SelectToolEvent(window, event);
+            break;
+        case kToolIdAddNode:
+            if (map) AddNodeToolEvent(window, event);
             break;
         case kToolIdZoomIn:
         case kToolIdZoomOut:
@@ -152,8 +162,33 @@ enum : int {
     kKeyLeft = 304,
     kKeyCtrlLeft = 313,
     kKeyCtrlRight = 314,
+    kKeyBackspace = 8,
+    kKeyDelete = 127,
+    kKeyClear = 317,
     kKeySpecial = 256
 };
+constexpr std::int32_t kCmdClear = 205;
+
+bool IsArrowKey(int key) {
+    return (key >= kKeyUp && key <= kKeyLeft) || key == kKeyCtrlLeft || key == kKeyCtrlRight;
+}
+
+// Ctrl with an arrow moves the selected objects of a map whose editable
+// layer is known, while no tool has an entry or drag under way there.
+bool NudgeApplies(PwlWindow* window, const PwlEvent* event, int tool) {
+    MapWinRec* map = MapWinFromWindow(window);
+    if (!map || !map->editableLayer || !map->editableLayer->table || MapWinIsReshaping(map)) return false;
+    int shift = 0, ctrl = 0;
+    MapUiEventKeyMods(event, &shift, &ctrl);
+    const int key = MapUiEventKey(event);
+    if (!ctrl && key != kKeyCtrlLeft && key != kKeyCtrlRight) return false;
+    return SelectionScanObjects() > 0 && !ToolInProgressOn(window, tool);
+}
+
+// The tools whose entry Backspace takes back a point of.
+bool IsEntryTool(int tool) {
+    return tool == 2 || tool == 3 || tool == 16 || tool == 26 || tool == 27;
+}
 
 // The crosshair's hot key: the first character of its text, upper-cased.
 int CrosshairHotKey() {
@@ -226,6 +261,8 @@ void ToolSelect(std::int32_t command) {
     if (row.tool != gCurrent) {
         ViewToolsAbort(nullptr);
         TextTypingEnd(nullptr);
+        SelectToolAbort(nullptr);
+        ReshapeToolsAbort(nullptr);
     }
     gCurrent = row.tool;
     // The Tools command and the pads' button of the tool show it checked.
@@ -359,9 +396,24 @@ Flag16 ToolKeyEvent(PwlWindow* window, PwlEvent* event) {
     }
     if (RulerTracking() && RulerTrack(window, event, ToolAllowedInWindow(window, ToolGetCurrent()))) return 1;
     const int key = MapUiEventKey(event);
-    // Moving the selection with Ctrl and an arrow is the select tool's; until
-    // it can, the arrows scroll with Ctrl as without.
+    const int tool = ToolAllowedInWindow(window, ToolGetCurrent());
+    if (IsArrowKey(key) && NudgeApplies(window, event, tool)) {
+        ToolReplayEvent(kToolIdSelect, window, event);
+        return 1;
+    }
     if (ScrollForKey(window, key)) return 1;
+    // Delete and Clear (and Backspace outside an entry) clear the selection,
+    // unless a drag holds the mouse.
+    if (key == kKeyDelete || key == kKeyClear || (key == kKeyBackspace && !IsEntryTool(tool))) {
+        if (!gCaptured) {
+            std::int32_t command = kCmdClear;
+            alignas(8) unsigned char bytes[kMapUiEventBytes] = {};
+            auto* e = reinterpret_cast<PwlEvent*>(bytes);
+            EventMakeCommand(e, &command);
+            DispatchWindowEvent(window, e);
+        }
+        return 1;
+    }
     if (key <= 0 || key >= kKeySpecial) return 0;
     // Plus zooms in, at the pointer while a shape is being entered; minus zooms out.
     if (key == '+') {
@@ -389,6 +441,8 @@ void ToolAbort(PwlWindow* window) {
     }
     ViewToolsAbort(window);
     TextTypingEnd(window);
+    SelectToolAbort(window);
+    ReshapeToolsAbort(window);
     // A pick to cycle from ends with its window.
     ToolPickForget(window);
     gAbortGuard = 0;
@@ -428,6 +482,8 @@ void MapToolsStop() {
     ToolPadsInstall(0);
     ViewToolsAbort(nullptr);
     TextTypingEnd(nullptr);
+    SelectToolAbort(nullptr);
+    ReshapeToolsAbort(nullptr);
     ToolPickForget(nullptr);
     CrosshairForget(nullptr);
     CrosshairSetEnabled(0);

@@ -11,6 +11,8 @@
 #include "mapwin/mapuisys.h"
 #include "res/msgids.h"
 #include "tables/objstore.h"
+#include "tables/predicates.h"
+#include "tables/rowedit.h"
 
 namespace {
 
@@ -76,10 +78,15 @@ Flag16 ToolStoreObject(PwlWindow* window, MapObject* object, LayerRec* layer, Ta
     TableRec* t = nullptr;
     int editable = 0;
     if (!object || !WinToolTarget(window, layer, table, &t, &editable)) return 0;
-    if (!editable) {
+    if (!editable || !TblIsEditable(t)) {
         ReportError(kSevError, kMsgReadOnly);
         return 0;
     }
+    // The edit code opens the change that Undo takes back; the objects
+    // stored after it with code 0 belong to the same change.
+    if (mode > 0)
+        if (BaseTableRec* base = TableObjectBase(t))
+            if (!TableBeginEdit(t, base, mode)) return 0;
     return ObjStoreInTableRow(t, object->rowId, object, nullptr, previousBounds, mode);
 }
 

@@ -109,7 +109,8 @@ Flag16 MapWinHasVectorEditLayer(const MapWinRec* rec) {
 Flag16 ToolAllowedInMap(MapWinRec* rec, int tool) {
     if (tool == kToolReshape) return IsReshaping(rec) ? 1 : 0;
     int c = CommandOfTool(tool);
-    if (c == 1719 || c == 1723 || c == 1735) return 0;
+    if (c == 1723) return IsReshaping(rec) ? 1 : 0;
+    if (c == 1719 || c == 1735) return 0;
     if (c == 1730) return RasterWindowOpen() ? 1 : 0;
     if (IsDrawingCommand(c) && !MapWinHasVectorEditLayer(rec)) return 0;
     return 1;

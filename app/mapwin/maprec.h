@@ -101,6 +101,8 @@ struct MapWinRec {
     struct MapRenderPass* pass;  // the render in progress (maprender.cpp), null between renders
     std::int16_t redrawOwed;     // the window's picture is out of date: its next paint draws
     std::int16_t paintHeld;      // while the window opens: its paints draw nothing yet
+    std::int16_t moveNodesOwn;   // the window has a Move Nodes value of its own
+    std::int16_t moveNodes;      // that value (else the preference holds)
 };
 
 // The map record of a map window (kind 1) or a cartographic legend window

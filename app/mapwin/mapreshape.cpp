@@ -139,7 +139,9 @@ Flag16 ReshapeMoveNodes(MapObject* o, const NodeRange* range, std::int32_t dx, s
     if (area) RectSetEmpty(area);
     if (!ObjIsSimpleKind(o) || !range || range->first > range->last) return 0;
     std::int32_t n = ObjSectionNodeCount(o, nullptr, range->section);
-    if (range->first < 0 || range->last >= n) return 0;
+    // A range of a ring may run on past its last node to node 0.
+    const std::int32_t end = ObjIsClosedKind(o) ? range->first + n : n;
+    if (range->first < 0 || range->last >= end) return 0;
     if (area && o->kind != kObjPoint && o->kind != kObjArc) {
         IntRect wide{}, own{};
         NodeRangeRect(&wide, o, range, ObjIsSmoothed(o) ? 2 : 1);

@@ -33,12 +33,11 @@
 #include "mapwin/mapstmts_int.h"
 #include "mapwin/mapupdate.h"
 #include "mapwin/mapview.h"
+#include "mapwin/movenodes.h"
 #include "res/msgids.h"
 #include "tables/opentables.h"
 
 namespace {
-
-std::int16_t gMoveNodes = -1;  // -1: not set by a statement, the preference holds
 
 // Change-mask bits of Set Map.
 enum : std::uint32_t {
@@ -90,7 +89,7 @@ struct SetMapWork {
     std::int32_t clipCs = 0;
     int clipOn = -1;
     int clipMethod = -1;
-    int moveNodes = -1;
+    int moveNodes = -1;  // or kMoveNodesDefault
     bool orderGiven = false;
     std::vector<LayerRec*> order;
     std::vector<MapLayerWork*> layers;
@@ -335,9 +334,7 @@ Flag16 ReadMoveNodes(SetMapWork* w) {
     if (!ExpectKeyword(kKwNodes)) return 0;
     if (TestKeyword(kKwDefault)) {
         AdvanceToken();
-        std::int16_t v = 0;
-        PrefsGet(&v, 4, 18, 2);
-        w->moveNodes = v ? 1 : 0;
+        w->moveNodes = kMoveNodesDefault;
         return 1;
     }
     std::int32_t n = 0;
@@ -706,7 +703,10 @@ Flag16 SetMapStmt() {
             MapWinSetClipMethod(map->clip, static_cast<std::int16_t>(w.clipMethod));
             owed.full = true;
         }
-        if (w.moveNodes >= 0) gMoveNodes = static_cast<std::int16_t>(w.moveNodes);
+        if (w.moveNodes == kMoveNodesDefault)
+            MapWinSetMoveNodes(window, 0, 0);
+        else if (w.moveNodes >= 0)
+            MapWinSetMoveNodes(window, 1, w.moveNodes);
         if (w.orderGiven) ApplyOrder(window, map, w.order, &owed);
         for (MapLayerWork* lw : w.layers)
             if (!MapLayerClauseApply(window, map, lw, &owed)) ok = 0;
@@ -716,13 +716,6 @@ Flag16 SetMapStmt() {
     MapRedrawSettle(window, map, &owed);
     FreeWork(&w);
     return ok;
-}
-
-std::int16_t MapMoveNodesOption() {
-    if (gMoveNodes >= 0) return gMoveNodes;
-    std::int16_t v = 0;
-    PrefsGet(&v, 4, 18, 2);
-    return v ? 1 : 0;
 }
 
 Flag16 MapWinLayersCoordSysCheck(const MapWinRec* map, unsigned char out[72]) {
@@ -898,5 +891,4 @@ void MapStmtsInstall(int on) {
     hooks.layerCount = on ? &LayerCountOf : nullptr;
     hooks.layerName = on ? &LayerNameOf : nullptr;
     KestrelSetHooks(&hooks);
-    if (!on) gMoveNodes = -1;
 }

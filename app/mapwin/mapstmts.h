@@ -50,6 +50,3 @@ Flag16 ParsePositionWords(std::int16_t* horizontal, std::int16_t* vertical);
 
 // The first layer whose earth system has a datum: its 72 datum bytes into out.
 Flag16 MapWinLayersCoordSysCheck(const MapWinRec* map, unsigned char out[72]);
-
-// The node-moving option set by Set Map Move Nodes (0 or 1).
-std::int16_t MapMoveNodesOption();

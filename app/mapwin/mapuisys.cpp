@@ -103,6 +103,12 @@ void MapUiMakeKeyEvent(PwlEvent* event, int key) {
     event->key.key = static_cast<int16_t>(key);
 }
 
+void MapUiSetKeyMods(PwlEvent* event, int shift, int control) {
+    if (!event) return;
+    event->key.shift = static_cast<int16_t>(shift ? 1 : 0);
+    event->key.control = static_cast<int16_t>(control ? 1 : 0);
+}
+
 void MapUiMakeFocusEvent(PwlEvent* event, int gained) {
     MapUiMakeEvent(event, kPwlEvFocus);
     event->focus.active = static_cast<int16_t>(gained ? 1 : 0);

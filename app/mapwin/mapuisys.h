@@ -38,6 +38,7 @@ void MapUiMakeMouseEvent(PwlEvent* event, int kind, int h, int v);
 // Event kinds of the mouse.
 enum : int { kMapUiMouseDown = 6, kMapUiMouseUp = 7, kMapUiMouseMove = 8, kMapUiMouseDouble = 9 };
 void MapUiMakeKeyEvent(PwlEvent* event, int key);
+void MapUiSetKeyMods(PwlEvent* event, int shift, int control);
 void MapUiMakeFocusEvent(PwlEvent* event, int gained);
 // The size of the window layer's event record (to hold one on the stack).
 constexpr int kMapUiEventBytes = 128;

@@ -104,6 +104,10 @@ void MapStatement(std::string* out, PwlWindow* window, MapWinRec* rec, int sizeS
 
 void ViewBlock(std::string* out, MapWinRec* rec, std::string* preserve) {
     *out += Res(kStrWsSetMap);
+    if (rec->moveNodesOwn) {
+        WsRequireVersion(550);
+        *out += "  Move Nodes " + std::to_string(rec->moveNodes) + "\n";
+    }
     std::string clause = CoordSysClause(&rec->coordSys);
     RequireProjectionVersion(&rec->coordSys);
     *out += Fill(kStrWsMapCoordSys, {clause.c_str()});
