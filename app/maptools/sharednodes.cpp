@@ -59,7 +59,11 @@ Flag16 ReshapeEditSharedNodes(PwlWindow* window, const MapObject* edited, LayerR
     if (nodes.empty()) return 0;
     IntRect area{nodes[0].x, nodes[0].y, nodes[0].x, nodes[0].y};
     for (const IntPoint& p : nodes) RectExtendByPoint(&area, &p);
-    area = IntRect{area.x1 - 1, area.y1 - 1, area.x2 + 1, area.y2 + 1};
+    // The map search takes window pixels: a pixel more all round holds every candidate.
+    IntRect pixels{};
+    XformDataToViewRect(&layer->mapTransform, &area, &pixels);
+    RectNormalize(&pixels);
+    pixels = IntRect{pixels.x1 - 1, pixels.y1 - 1, pixels.x2 + 1, pixels.y2 + 1};
     CoordSysRec editedSys{};
     LayerGetCoordSys(layer, &editedSys);
 
@@ -71,7 +75,7 @@ Flag16 ReshapeEditSharedNodes(PwlWindow* window, const MapObject* edited, LayerR
         InitMapObject(&o, kObjNone);
         MapSearchHit where{};
         for (int restart = 1;
-             MapWinSearchAt(&cursor, nullptr, &o, &where, map, &area, &editedSys, only, 1, 1, restart, 0);
+             MapWinSearchAt(&cursor, nullptr, &o, &where, map, &pixels, nullptr, only, 1, 1, restart, 0);
              restart = 0) {
             if (!where.layer || !where.table) continue;
             found.push_back(MatchedObject{where.layer, where.table, o.rowId});
