@@ -22,6 +22,7 @@
 #include "maptools/tooltarget.h"
 #include "mapwin/mapevents.h"
 #include "mapwin/maplayer.h"
+#include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapreshape.h"
 #include "mapwin/mapsearch.h"
@@ -474,6 +475,7 @@ Flag16 ToolReshapeDeleteNodes(PwlWindow* window) {
                 break;
             case kReshapeDeleteRow:
                 done = TableDeleteSelectedRows(0);
+                if (done) MapWinInvalidate(window);
                 break;
             default:
                 break;
@@ -499,5 +501,7 @@ Flag16 MapToolsClearCommand(PwlWindow* window) {
         ReportError(kSevError, kMsgReadOnly);
         return 0;
     }
-    return TableDeleteSelectedRows(0);
+    const Flag16 deleted = TableDeleteSelectedRows(0);
+    MapWinInvalidate(window);
+    return deleted;
 }

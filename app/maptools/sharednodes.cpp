@@ -12,6 +12,7 @@
 #include "geometry/objderived.h"
 #include "maptools/tooltarget.h"
 #include "mapwin/maplayer.h"
+#include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapreshape.h"
 #include "mapwin/mapsearch.h"
@@ -150,6 +151,7 @@ Flag16 ReshapeEditSharedNodes(PwlWindow* window, const MapObject* edited, LayerR
                 if (ObjStoreInTableRow(head.table, head.row, &o, nullptr, &previous, code)) {
                     stored = 1;
                     ++storedCount;
+                    MapWinInvalidate(window);
                 }
             }
         }

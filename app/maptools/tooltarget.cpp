@@ -6,6 +6,7 @@
 #include "geometry/mapobject.h"
 #include "maptools/toolpick.h"
 #include "mapwin/maplayer.h"
+#include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsearch.h"
 #include "mapwin/mapuisys.h"
@@ -87,7 +88,10 @@ Flag16 ToolStoreObject(PwlWindow* window, MapObject* object, LayerRec* layer, Ta
     if (mode > 0)
         if (BaseTableRec* base = TableObjectBase(t))
             if (!TableBeginEdit(t, base, mode)) return 0;
-    return ObjStoreInTableRow(t, object->rowId, object, nullptr, previousBounds, mode);
+    if (!ObjStoreInTableRow(t, object->rowId, object, nullptr, previousBounds, mode)) return 0;
+    // The windows are not told of changed objects: the edited one draws its picture again.
+    MapWinInvalidate(window);
+    return 1;
 }
 
 Flag16 WinIsMap(PwlWindow* window) {

@@ -25,6 +25,7 @@
 #include "mapwin/maprec.h"
 #include "mapwin/mapstmts_int.h"
 #include "mapwin/mapsys.h"
+#include "mapwin/movenodes.h"
 #include "mapwin/rasterdisplay.h"
 #include "tables/opentables.h"
 #include "tables/tablerec.h"
@@ -37,6 +38,13 @@ namespace {
 int FirstError() {
     std::string ids = OrvTestQueuedIds();
     return ids.empty() ? 0 : std::stoi(ids.substr(0, ids.find(',')));
+}
+
+// The window's Move Nodes value.
+std::int16_t MoveNodesOf(PwlWindow* window) {
+    std::int16_t v = -1;
+    MapWinGetMoveNodes(window, &v);
+    return v;
 }
 
 struct MapStmtsTest : ::testing::Test {
@@ -350,7 +358,7 @@ TEST_F(MapStmtsTest, RejectedStatementsChangeNothing) {
                    {},
                    {},
                    MapWinClipOn(rec->clip),
-                   MapMoveNodesOption(),
+                   MoveNodesOf(w),
                    rec->redrawSuspended,
                    static_cast<std::uint16_t>(rec->distanceUnits.unit)};
         for (LayerRec* l = rec->layers.first; l; l = l->next) {
@@ -415,7 +423,7 @@ TEST_F(MapStmtsTest, ClippingObjectAndMethod) {
     EXPECT_EQ(kClipDisplayPolyObj, method);
     ASSERT_TRUE(RunText("Set Map Clipping Off Move Nodes 1\n"));
     EXPECT_FALSE(MapWinClipOn(rec->clip));
-    EXPECT_EQ(1, MapMoveNodesOption());
+    EXPECT_EQ(1, MoveNodesOf(w));
 }
 
 TEST_F(MapStmtsTest, Map3DResolutionIsAtLeastTwo) {
