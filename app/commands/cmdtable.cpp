@@ -214,7 +214,6 @@ const CommandEntry kTable[] = {
     {707, 709, CommandNotBuilt},
     // Maps.
     {801, 801, LayerControlCommand},
-    {1602, 1603, SmoothCommand},
     // Help.
     {1202, 1202, [](C) { return HelpContents(1); }},
     {1203, 1203, [](C) { return HelpSearch(""); }},
@@ -228,6 +227,8 @@ const CommandEntry kTable[] = {
     {1211, 1211, [](C) { return OpenHelpAddress(kStrHelpAddressWindows); }},
     {1212, 1212, [](C) { return UpdateLinkCommand(); }},
     {1213, 1213, [](C) { return OpenHelpAddress(kStrHelpAddressStatusBar); }},
+    // Objects.
+    {1602, 1603, SmoothCommand},
     // Tools.
     {1701, 1719, [](C c) -> Flag16 { ToolSelect(c); return 1; }},
     {1720, 1721, ApplicationTool},

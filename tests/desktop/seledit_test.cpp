@@ -3,7 +3,8 @@
 // dragged (a line's end on it follows, as Set Map Move Nodes asks); then the
 // select tool drags the square (it moves), drags its corner handle (it
 // grows), and Shift+Ctrl+Right nudges it ten pixels; another square is
-// clicked and Delete takes it away. The table is committed from the statement window,
+// clicked and Delete takes it away, and a polyline is smoothed from the
+// Objects menu. The table is committed from the statement window,
 // and a second run of the program finds every edit in the file.
 #include <gtest/gtest.h>
 
@@ -43,6 +44,8 @@ std::string ParcelWorkspace() {
            "Insert Into Parcels (Name, Obj) Values (\"b\", o)\n"
            "Create Line Into Variable o (300, 300) (150, 150) Pen (2, 2, 255)\n"
            "Insert Into Parcels (Name, Obj) Values (\"c\", o)\n"
+           "Create Pline Into Variable o 3 (100, 700) (200, 800) (300, 700) Pen (3, 2, 16744448)\n"
+           "Insert Into Parcels (Name, Obj) Values (\"d\", o)\n"
            "Commit Table Parcels\n"
            "Map From Parcels\n"
            "Set Map Center (500, 500) Zoom 1100 Units \"m\"\n"
@@ -62,7 +65,8 @@ std::string ParcelNodes(const std::string& path, RunResult* run) {
     text +=
         "\nFetch Rec 3 From P\nPrint \"c \" & Round(ObjectGeography(P.Obj, 1), 0.01) & \" \" & "
         "Round(ObjectGeography(P.Obj, 2), 0.01)\n"
-        "Select * From P Where Name = \"b\" Into Bs\nPrint \"b rows \" & TableInfo(Bs, 8)\n";
+        "Select * From P Where Name = \"b\" Into Bs\nPrint \"b rows \" & TableInfo(Bs, 8)\n"
+        "Fetch Rec 4 From P\nPrint \"d smooth \" & ObjectInfo(P.Obj, 4)\n";
     *run = RunStatements(text);
     return run->out;
 }
@@ -163,9 +167,22 @@ TEST(SelectToolOnDesk, MovesResizesNudgesReshapesAndDeletesAndTheFileKeepsIt) {
     KeepShot(after, "seledit-deleted");
     EXPECT_TRUE(gone) << "the green square stayed\n" << app.Err();
 
-    // Committed from the statement window.
+    // The polyline is clicked at its middle node and Objects > Smooth smooths it.
     after = desk.WaitForStill(frame.area, 300);
     std::vector<Rect> titles = MenuBarTitles(after, MenuBarBand(after));
+    ASSERT_GE(titles.size(), 9u) << app.Err();
+    const int vx = start.x + static_cast<int>(std::lround((200 - 300) / k));
+    const int vy = start.Bottom() - 1 - static_cast<int>(std::lround((800 - 300) / k));
+    desk.Click(fx + vx, fy + vy);
+    desk.WaitForStill(frame.area, 300);
+    desk.Click(fx + titles[3].CenterX(), fy + titles[3].CenterY());
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << app.Err();
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("m"));
+    after = desk.WaitForStill(frame.area, 300);
+    KeepShot(after, "seledit-smoothed");
+
+    // Committed from the statement window.
     ASSERT_TRUE(ToggleStatementWindow(&desk, frame, titles)) << app.Err();
     ASSERT_TRUE(desk.Type("Commit Table Parcels"));
     ASSERT_TRUE(desk.Key("Return"));
@@ -187,7 +204,9 @@ TEST(SelectToolOnDesk, MovesResizesNudgesReshapesAndDeletesAndTheFileKeepsIt) {
     auto parse = [&] {
         nodes.clear();
         const std::size_t at = out.find("a ");
-        if (at == std::string::npos || out.find("b rows 0") == std::string::npos) return false;
+        if (at == std::string::npos || out.find("b rows 0") == std::string::npos ||
+            out.find("d smooth T") == std::string::npos)
+            return false;
         std::istringstream line(out.substr(at + 2));
         for (int i = 0; i < 4; ++i) {
             double x = 0, y = 0;
