@@ -27,6 +27,7 @@
 #include "frame/floatwin.h"
 #include "frame/help.h"
 #include "frame/mail.h"
+#include "frame/notify.h"
 #include "frame/pads.h"
 #include "frame/recent.h"
 #include "frame/shellpolicy.h"
@@ -111,6 +112,14 @@ Flag16 ApplicationTool(C command) {
     return 1;
 }
 
+// Undo: the windows of the table draw what the undo gave back.
+Flag16 UndoCommand(C) {
+    BaseTableRec* table = UndoTable();
+    const Flag16 undone = UndoRun();
+    if (undone && table) NotifyTableCode(table, kNotifyTableData);
+    return undone;
+}
+
 // Clear in a map deletes the selection (its nodes while reshaping); a
 // browser clears its own rows before the command comes here.
 Flag16 ClearCommand(C command) {
@@ -161,7 +170,7 @@ const CommandEntry kTable[] = {
     {124, 125, CommandNotBuilt},                                    // server dialog and connection
     {150, 159, [](C c) { return RecentFileOpen(c); }},
     // Editing, options and queries.
-    {201, 201, [](C) { return UndoRun(); }},
+    {201, 201, UndoCommand},
     {204, 204, CommandNotBuilt},                                    // EditPaste
     {205, 205, ClearCommand},
     {208, 208, PrefsHubCmd},

@@ -3,6 +3,7 @@
 #include "maptools/tooltarget.h"
 
 #include "core/errors.h"
+#include "frame/notify.h"
 #include "geometry/mapobject.h"
 #include "maptools/toolpick.h"
 #include "mapwin/maplayer.h"
@@ -89,8 +90,10 @@ Flag16 ToolStoreObject(PwlWindow* window, MapObject* object, LayerRec* layer, Ta
         if (BaseTableRec* base = TableObjectBase(t))
             if (!TableBeginEdit(t, base, mode)) return 0;
     if (!ObjStoreInTableRow(t, object->rowId, object, nullptr, previousBounds, mode)) return 0;
-    // The windows are not told of changed objects: the edited one draws its picture again.
+    // The windows are not told of changed objects: the edited one draws its
+    // picture again, and its menus offer the undo.
     MapWinInvalidate(window);
+    WinSendNotify(window, kNotifyMenusRebuilt);
     return 1;
 }
 

@@ -158,6 +158,8 @@ Flag16 MapWinUpdateMenus(MapWinRec* rec, PwlWindow* window) {
 
     MenuEnableCommand(111, 1);
     MenuEnableCommand(112, 1);
+    // The one undo of the program, whichever table it belongs to.
+    MenuEnableCommand(201, UndoMenuState(nullptr, 0));
     MenuEnableCommand(114, 0);
     MenuEnableCommand(115, 0);
     MenuEnableCommand(307, MapWinHasPlainUnlinkedLayer(rec));

@@ -2,7 +2,8 @@
 // an editable layer Ctrl+R switches reshape mode and a node of a square is
 // dragged (a line's end on it follows, as Set Map Move Nodes asks); then the
 // select tool drags the square (it moves), drags its corner handle (it
-// grows), and Shift+Ctrl+Right nudges it ten pixels; another square is
+// grows), and Shift+Ctrl+Right nudges it ten pixels (Ctrl+Z undoes and
+// redoes that); another square is
 // clicked and Delete takes it away, and a polyline is smoothed from the
 // Objects menu. The table is committed from the statement window,
 // and a second run of the program finds every edit in the file.
@@ -153,9 +154,13 @@ TEST(SelectToolOnDesk, MovesResizesNudgesReshapesAndDeletesAndTheFileKeepsIt) {
                    std::abs(r.x - moved.x) <= 2;
         },
         "resized");
-    // Shift+Ctrl+Right: ten pixels to the right.
+    // Shift+Ctrl+Right: ten pixels to the right; Ctrl+Z takes it back, and again redoes it.
     ASSERT_TRUE(desk.Key("Right", kModShift | kModCtrl));
     waitSquare([&](const Rect& r) { return std::abs(r.x - (grown.x + 10)) <= 1; }, "nudged");
+    ASSERT_TRUE(desk.Key("z", kModCtrl));
+    waitSquare([&](const Rect& r) { return std::abs(r.x - grown.x) <= 1; }, "undone");
+    ASSERT_TRUE(desk.Key("z", kModCtrl));
+    waitSquare([&](const Rect& r) { return std::abs(r.x - (grown.x + 10)) <= 1; }, "redone");
     // The green square is clicked and Delete takes it away.
     desk.Click(fx + green.CenterX(), fy + green.CenterY());
     desk.WaitForStill(frame.area, 300);
