@@ -162,9 +162,9 @@ enum : int {
     kKeyLeft = 304,
     kKeyCtrlLeft = 313,
     kKeyCtrlRight = 314,
-    kKeyBackspace = 8,
-    kKeyDelete = 127,
-    kKeyClear = 317,
+    kDispatchBackspace = 8,
+    kDispatchDelete = 127,
+    kDispatchClear = 317,
     kKeySpecial = 256
 };
 constexpr std::int32_t kCmdClear = 205;
@@ -404,7 +404,8 @@ Flag16 ToolKeyEvent(PwlWindow* window, PwlEvent* event) {
     if (ScrollForKey(window, key)) return 1;
     // Delete and Clear (and Backspace outside an entry) clear the selection,
     // unless a drag holds the mouse.
-    if (key == kKeyDelete || key == kKeyClear || (key == kKeyBackspace && !IsEntryTool(tool))) {
+    if (key == kDispatchDelete || key == kDispatchClear ||
+        (key == kDispatchBackspace && !IsEntryTool(tool))) {
         if (!gCaptured) {
             std::int32_t command = kCmdClear;
             alignas(8) unsigned char bytes[kMapUiEventBytes] = {};
