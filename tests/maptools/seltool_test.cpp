@@ -265,6 +265,33 @@ TEST_F(SelectDrags, HandleEditsOfOneObject) {
     EXPECT_EQ(5, o.u.line.y2);
     EXPECT_EQ(5, o.bounds.y2);
     ObjFreeData(&o);
+    // A text turns by taking the angle; its label line keeps its end unless
+    // the line's own handle moves it.
+    InitMapObject(&o, kObjText);
+    o.u.text.box = IntRect{0, 0, 100, 20};
+    o.u.text.lineEnd = IntPoint{300, 300};
+    o.u.text.flags = 0x20;  // a simple label line
+    const IntPoint centre{0, 0};
+    ASSERT_EQ(1, ObjApplyHandleEdit(nullptr, &o, nullptr, nullptr, kPickRotate, nullptr, nullptr, nullptr,
+                                    &centre, nullptr, 900));
+    EXPECT_EQ(900, o.u.text.angle);
+    // The box's lower right corner turns up above its lower left one.
+    EXPECT_NEAR(0, o.u.text.rotated[3].x, 1);
+    EXPECT_NEAR(100, o.u.text.rotated[3].y, 1);
+    // The bounds hold the turned box and the line's end.
+    EXPECT_EQ(-20, o.bounds.x1);
+    EXPECT_EQ(300, o.bounds.y2);
+    const IntPoint from{0, 0}, to{10, 10};
+    ASSERT_EQ(1, ObjApplyHandleEdit(nullptr, &o, nullptr, nullptr, kPickSelected, &from, &to, nullptr,
+                                    nullptr, nullptr, 0));
+    EXPECT_EQ(10, o.u.text.box.x1);
+    EXPECT_EQ(300, o.u.text.lineEnd.x);
+    EXPECT_EQ(300, o.bounds.x2);
+    ASSERT_EQ(1, ObjApplyHandleEdit(nullptr, &o, nullptr, nullptr, kPickLabelLine, &from, &to, nullptr,
+                                    nullptr, nullptr, 0));
+    EXPECT_EQ(10, o.u.text.lineEnd.x);
+    EXPECT_EQ(10, o.u.text.box.x1);
+    ObjFreeData(&o);
     // Fitting a rectangle.
     InitMapObject(&o, kObjRect);
     o.bounds = IntRect{0, 0, 10, 10};
