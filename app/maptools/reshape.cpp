@@ -179,7 +179,7 @@ void NodeDragEnd(bool redraw) {
     if (w) {
         ToolSetCursor(w, kToolIdSelect, 0, 0);
         const bool scrolled = AutoscrollEnd(w, MapWinFromWindow(w), 1) != 0;
-        if (redraw && scrolled) MapUiInvalidate(w);
+        if (redraw && scrolled) MapWinInvalidate(w);
     }
     gNode = NodeDrag{};
 }
@@ -190,7 +190,7 @@ void AddDragEnd(bool redraw) {
     if (w) {
         ToolSetCursor(w, kToolIdAddNode, 0, 0);
         const bool scrolled = AutoscrollEnd(w, MapWinFromWindow(w), 1) != 0;
-        if (redraw && scrolled) MapUiInvalidate(w);
+        if (redraw && scrolled) MapWinInvalidate(w);
     }
     gAdd = AddNodeDrag{};
 }
@@ -212,21 +212,21 @@ void NodePress(PwlWindow* window, const ToolMouseFacts& f) {
         if (f.kind != kMapUiMouseDouble) {
             SelectionToggleObject(window, &ref, &o, f.shift);
             NodeSelClear(window);
-            MapUiInvalidate(window);
+            MapWinInvalidate(window);
         }
         ObjFreeData(&o);
         return;
     }
     if (pick.code == kPickNode) {
         SelectionClickNode(window, &ref, &o, pick.section, pick.node, f.shift, f.ctrl);
-        MapUiInvalidate(window);
+        MapWinInvalidate(window);
         if (!ObjIsSimpleKind(&o)) {
             ObjFreeData(&o);
             return;
         }
     } else if (pick.code == kPickCentroid) {
         NodeSelClear(window);
-        MapUiInvalidate(window);
+        MapWinInvalidate(window);
     } else {
         ObjFreeData(&o);
         return;

@@ -23,6 +23,7 @@
 #include "maptools/tools.h"
 #include "mapwin/mapevents.h"
 #include "mapwin/maplayer.h"
+#include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsearch.h"
 #include "mapwin/mapuisys.h"
@@ -194,7 +195,7 @@ void EndDrag(bool redraw) {
         ToolSetCursor(w, kToolIdSelect, 0, 0);
         MapWinRec* map = MapWinFromWindow(w);
         const bool scrolled = AutoscrollEnd(w, map, 1) != 0;
-        if (redraw && scrolled) MapUiInvalidate(w);
+        if (redraw && scrolled) MapWinInvalidate(w);
     }
     gSel = SelectDrag{};
 }

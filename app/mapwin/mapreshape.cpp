@@ -16,6 +16,7 @@
 #include "geometry/objwalk.h"
 #include "mapwin/hooks.h"
 #include "mapwin/maplayer.h"
+#include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsearch.h"
 #include "mapwin/mapuisys.h"
@@ -125,8 +126,9 @@ Flag16 MapWinSetReshape(int on, PwlWindow* window, MapWinRec* map) {
     const std::uint8_t want = on ? 1 : 0;
     if (map->editMode == want) return 1;
     map->editMode = want;
-    // The object's highlight changes between the plain and the node look.
-    MapUiInvalidate(window);
+    // The object's highlight changes between the plain and the node look:
+    // the picture is drawn again.
+    MapWinInvalidate(window);
     if (window && window == MapUiFrontWindow())
         WinSendNotify(window, kNotifyMenusRebuilt);
     else
