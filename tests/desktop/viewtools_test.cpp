@@ -63,40 +63,40 @@ class ViewToolsOnDesk : public ::testing::Test {
                      "failed-view-tools-" +
                          std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     }
-    // The statements that keep the front map's zoom and centre in a table.
+    // The statements that keep the front map's zoom, centre and the towns' row
+    // count in a table. A second table made once the first is closed tells the
+    // reader that the first is whole: opening it earlier would hold its files
+    // while the program commits them.
     static std::string SeenStatements(const std::string& path) {
         return "Create Table Seen (Zoom Float, X Float, N Integer) File \"" + path +
                "\"\n"
                "Insert Into Seen (Zoom, X, N) Values (MapperInfo(FrontWindow(), 1), "
                "MapperInfo(FrontWindow(), 3), TableInfo(\"Towns\", 8))\n"
                "Commit Table Seen\n"
-               "Close Table Seen\n";
+               "Close Table Seen\n"
+               "Create Table SeenDone (N Integer) File \"" +
+               DoneFile(path) +
+               "\"\n"
+               "Close Table SeenDone\n";
     }
-    // Reads such a table back in a run of its own. The definition is written
-    // before the row is committed, so a read may find the table still empty:
-    // read again until the row is there.
+    static std::string DoneFile(const std::string& path) {
+        return path.substr(0, path.size() - 4) + "done.tab";
+    }
+    // Reads such a table back in a run of its own, once it is closed.
     bool ReadSeen(const std::string& path, double* zoom, double* x) {
-        std::string out;
-        const bool seen = WaitUntil(
-            [&] {
-                if (ReadTextFile(path).empty()) return false;
-                RunResult r =
-                    RunStatements(std::string(kWorkspaceHeader) + "Open Table \"" + path +
-                                  "\" As S\nFetch First From S\n"
-                                  "Print TableInfo(\"S\", 8) & \" \" & S.Zoom & \" \" & S.X & \" \" & S.N\n");
-                if (!r.Succeeded() || std::atoi(r.out.c_str()) < 1) return false;
-                r.out = r.out.substr(r.out.find(' ') + 1);
-                const std::size_t gap = r.out.find(' ');
-                if (gap == std::string::npos || r.out.find(' ', gap + 1) == std::string::npos) return false;
-                out = r.out;
-                return true;
-            },
-            ScaledMs(10000));
-        if (!seen) return false;
-        *zoom = std::atof(out.c_str());
-        const std::size_t gap = out.find(' ');
-        *x = std::atof(out.c_str() + gap + 1);
-        lastRows = std::atoi(out.c_str() + out.find(' ', gap + 1) + 1);
+        if (!WaitUntil([&] { return !ReadTextFile(DoneFile(path)).empty(); }, ScaledMs(10000))) return false;
+        RunResult r =
+            RunStatements(std::string(kWorkspaceHeader) + "Open Table \"" + path +
+                          "\" As S\nFetch First From S\n"
+                          "Print TableInfo(\"S\", 8) & \" \" & S.Zoom & \" \" & S.X & \" \" & S.N\n");
+        if (!r.Succeeded() || std::atoi(r.out.c_str()) < 1) return false;
+        const std::string line = r.out.substr(r.out.find(' ') + 1);
+        const std::size_t gap = line.find(' ');
+        const std::size_t gap2 = gap == std::string::npos ? gap : line.find(' ', gap + 1);
+        if (gap2 == std::string::npos) return false;
+        *zoom = std::atof(line.c_str());
+        *x = std::atof(line.c_str() + gap + 1);
+        lastRows = std::atoi(line.c_str() + gap2 + 1);
         return true;
     }
     // The map's zoom and centre as statements typed into the statement window see them.
