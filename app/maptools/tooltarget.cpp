@@ -83,6 +83,26 @@ Flag16 ToolStoreObject(PwlWindow* window, MapObject* object, LayerRec* layer, Ta
     return ObjStoreInTableRow(t, object->rowId, object, nullptr, previousBounds, mode);
 }
 
+ObjRef ToolTargetRef(PwlWindow* window) {
+    LayerRec* layer = nullptr;
+    if (HasTargets(window)) {
+        MapEditLayerArgs args{window, &layer, nullptr, nullptr};
+        MapWinEditLayerInfo(&args);
+    }
+    return ObjRef{layer, layer ? layer->table : nullptr};
+}
+
+Flag16 ToolTargetXform(PwlWindow* window, const CoordTransform** out) {
+    if (out) *out = nullptr;
+    const ObjRef target = ToolTargetRef(window);
+    if (!target.layer) {
+        ReportError(kSevError, kMsgNoWindowCoordSys);
+        return 0;
+    }
+    if (out) *out = &target.layer->mapTransform;
+    return 1;
+}
+
 Flag16 WinIsMap(PwlWindow* window) {
     return window && MapUiWindowKind(window) == 1 ? 1 : 0;
 }
