@@ -3,6 +3,7 @@
 #include "maptools/tooltarget.h"
 
 #include "core/errors.h"
+#include "frame/notify.h"
 #include "geometry/mapobject.h"
 #include "maptools/toolpick.h"
 #include "mapwin/maplayer.h"
@@ -11,6 +12,7 @@
 #include "mapwin/mapuisys.h"
 #include "res/msgids.h"
 #include "tables/objstore.h"
+#include "tables/rowedit.h"
 
 namespace {
 
@@ -19,6 +21,11 @@ constexpr std::int32_t kEditNewObject = 10;
 bool HasTargets(PwlWindow* window) {
     const int kind = MapUiWindowKind(window);
     return (kind == 1 || kind == 27) && MapWinFromWindow(window);
+}
+
+// The windows that show the table draw it again with the stored object.
+void ShowStoredObject(TableRec* table) {
+    if (BaseTableRec* base = TableObjectBase(table)) NotifyTableCode(base, kNotifyTableData);
 }
 
 }  // namespace
@@ -68,6 +75,7 @@ Flag16 ToolStoreNewObject(PwlWindow* window, MapObject* object, ObjRef* out) {
     LayerRefInit(out, layer, nullptr);
     const Flag16 stored = ObjStoreInTableRow(layer->table, 0, object, nullptr, nullptr, kEditNewObject);
     LayerRefInit(out, layer, layer->table);
+    if (stored) ShowStoredObject(layer->table);
     return stored;
 }
 
@@ -80,7 +88,9 @@ Flag16 ToolStoreObject(PwlWindow* window, MapObject* object, LayerRec* layer, Ta
         ReportError(kSevError, kMsgReadOnly);
         return 0;
     }
-    return ObjStoreInTableRow(t, object->rowId, object, nullptr, previousBounds, mode);
+    const Flag16 stored = ObjStoreInTableRow(t, object->rowId, object, nullptr, previousBounds, mode);
+    if (stored) ShowStoredObject(t);
+    return stored;
 }
 
 ObjRef ToolTargetRef(PwlWindow* window) {
