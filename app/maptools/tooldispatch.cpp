@@ -327,8 +327,9 @@ void ToolMouseEvent(PwlWindow* window, PwlEvent* event) {
         MapUiEventMouse(event, &h, &v);
         MapUiEventButtons(event, &shift, &ctrl, &button);
     }
+    // The snapped node stands in for the pointer for the crosshair and the status bar.
+    IntPoint at{h, v};
     if (mouse) {
-        IntPoint at{h, v};
         SnapUpdate(window, MapWinFromWindow(window), event, &at);
         CrosshairTrack(window, &at);
     }
@@ -344,7 +345,7 @@ void ToolMouseEvent(PwlWindow* window, PwlEvent* event) {
     }
     RunToolHandler(tool, window, event);
     MapWinRec* map = MapWinFromWindow(window);
-    if (map && mouse) MapWinStatusPosition(window, map, h, v);
+    if (map && mouse) MapWinStatusPosition(window, map, at.x, at.y);
 }
 
 void ToolZoomKey(int zoomTool, PwlWindow* window, PwlEvent*, int atPointer) {

@@ -249,4 +249,18 @@ TEST_F(DrawToolsOnDesk, AProgramsLineToolHandsItsEndsToItsHandler) {
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(want[i], got[i], square.PixelSize()) << i << ": " << ends;
 }
 
+// Snap mode set by a statement is what WindowInfo reads back.
+TEST(DrawToolsStatements, SetWindowSwitchesSnapModeAndWindowInfoReadsIt) {
+    RunResult r =
+        RunStatements(std::string(kWorkspaceHeader) +
+                      "Create Table T (A Integer) File \"t.tab\"\n"
+                      "Create Map For T CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+                      "Insert Into T (A, Obj) Values (1, CreatePoint(50, 50))\nMap From T\n"
+                      "Print WindowInfo(FrontWindow(), 19)\n"
+                      "Set Window FrontWindow() Snap Mode On\nPrint WindowInfo(FrontWindow(), 19)\n"
+                      "Set Window FrontWindow() Snap Mode Off\nPrint WindowInfo(FrontWindow(), 19)\n");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ("F\nT\nF\n", r.out) << r.Describe();
+}
+
 }  // namespace
