@@ -79,6 +79,10 @@ Flag16 FrameProgramToolEvent(PwlWindow* window, PwlEvent* event) {
     void* record = nullptr;
     GetWindowKind(window, &kind, &record);
     if (kind < kWinKindMap || kind > kWinKindLayout) return 0;
+    // A tool that draws a shape in a map or layout leaves the events to the
+    // window's tools, which hand the finished shape to the handler.
+    const int mode = ButtonCurrentDrawMode();
+    if ((kind == kWinKindMap || kind == kWinKindLayout) && mode >= 30 && mode <= 36) return 0;
     PwlRect client{};
     pwl_win_get_client_rect(window, &client);
     int h = event->mouse.h, v = event->mouse.v;

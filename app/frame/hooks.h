@@ -25,6 +25,8 @@ struct FrameHooks {
     // The current tool and its entered points. Empty: no tool (0), no points.
     std::int32_t (*currentTool)();
     std::int32_t (*toolPointCount)();
+    // Whether the drawing tools trace along objects (status bar pane 5). Empty: off.
+    std::int16_t (*traceModeOn)();
     // Measured segments of the ruler window. Empty: none.
     std::int32_t (*rulerSegmentCount)();
     // A map's layers as the status popup lists them: the count, a layer's
@@ -123,7 +125,8 @@ inline constexpr HookSlot kFrameHookSlots[] = {
     ORV_HOOK_FILLED(FrameHooks, textMetrics, "mapwin"),
     ORV_HOOK_FILLED(FrameHooks, statusText, "interchange"),
     ORV_HOOK_FILLED(FrameHooks, currentTool, "maptools"),
-    ORV_HOOK_HEADLESS(FrameHooks, toolPointCount, "the tools' owner: no points entered"),
+    ORV_HOOK_FILLED(FrameHooks, toolPointCount, "maptools"),
+    ORV_HOOK_FILLED(FrameHooks, traceModeOn, "maptools"),
     ORV_HOOK_FILLED(FrameHooks, rulerSegmentCount, "mapwin"),
     ORV_HOOK_FILLED(FrameHooks, mapLayerCount, "mapwin"),
     ORV_HOOK_FILLED(FrameHooks, mapLayerName, "mapwin"),
@@ -136,7 +139,7 @@ inline constexpr HookSlot kFrameHookSlots[] = {
     ORV_HOOK_FILLED(FrameHooks, zoomStep, "mapwin"),
     ORV_HOOK_HEADLESS(FrameHooks, view3dWheelZoom, "the 3D windows' owner: the wheel does nothing there"),
     ORV_HOOK_HEADLESS(FrameHooks, view3dMoveCamera, "the 3D windows' owner: the camera stays"),
-    ORV_HOOK_HEADLESS(FrameHooks, toolFeedbackSuspend, "the tools' owner: no feedback to hide"),
+    ORV_HOOK_FILLED(FrameHooks, toolFeedbackSuspend, "maptools"),
     ORV_HOOK_HEADLESS(FrameHooks, shortcutVariant,
                       "the browser's and graphs' owners: the plain shortcut menu (0)"),
     ORV_HOOK_FILLED(FrameHooks, mapSaveNeeds, "mapwin"),

@@ -865,6 +865,12 @@ int ButtonCurrentCursorData() {
 int ButtonCurrentDrawMode() {
     return gCurrentButton.drawMode;
 }
+int ButtonCurrentId() {
+    return gCurrentButton.id;
+}
+int ButtonCurrentModifiers() {
+    return gCurrentButton.toolExtra;
+}
 
 int ButtonPress(ButtonPadRec* pad, int index) {
     if (!pad || index < 0 || index >= static_cast<int>(pad->buttons.size())) return 0;

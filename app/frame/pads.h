@@ -156,6 +156,9 @@ int ButtonCurrentWord();
 int ButtonCurrentCursor();
 int ButtonCurrentCursorData();
 int ButtonCurrentDrawMode();
+// The current button's ID and whether Shift and Ctrl shape what its tool draws.
+int ButtonCurrentId();
+int ButtonCurrentModifiers();
 // Presses a button as a click does; the command that results (0 none).
 int ButtonPress(ButtonPadRec* pad, int index);
 Flag16 ButtonPadRunById(int id);

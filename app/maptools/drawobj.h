@@ -1,7 +1,8 @@
 #pragma once
 // The polyline or region a drawing tool builds point by point: one for the
 // whole program, in one window. Each point placed draws a rubber segment
-// not-xor; removing the last point draws it again, which takes it away.
+// not-xor; removing the last point draws it again where it was drawn, which
+// takes it away. Finishing or discarding the shape takes every segment away.
 #include <cstdint>
 
 #include "core/types.h"
@@ -30,8 +31,13 @@ std::int32_t ToolPointCount();
 PwlWindow* DrawObjWindow();
 // A copy of the shape when it belongs to the window (the caller frees it).
 Flag16 DrawObjCopy(PwlWindow* window, MapObject* out);
-// Draws every segment again (after a repaint took them away); a region of
-// more than one point also its closing segment.
+// Takes the drawn segments off the window, or, when none are on it, draws
+// them all where the nodes now lie.
 void DrawObjRedraw(PwlWindow* window, const CoordTransform* transform);
+// Takes the segments off (show 0) while the window is drawn over, and puts
+// them back (1) where the nodes now lie.
+void DrawObjShow(PwlWindow* window, const CoordTransform* transform, int show);
+// The last point placed, in the object's coordinates.
+Flag16 DrawObjLastPoint(IntPoint* out);
 // One segment between two points of the object's coordinates, in feedback.
 void DrawObjSegment(const IntPoint* a, const CoordTransform* transform, const IntPoint* b);

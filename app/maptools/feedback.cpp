@@ -25,6 +25,7 @@ namespace {
 constexpr std::uint32_t kFeedbackGrey = 0x808080;
 constexpr int kPenSolid = 2;
 constexpr int kPenDotted = 9;
+constexpr int kPenDashed = 4;
 
 struct CrosshairState {
     bool shown = false;
@@ -54,7 +55,7 @@ PwlRect Spanned(const IntPoint& p, const IntPoint& q) {
                    ClampToWinShort(std::max(p.y, q.y)), ClampToWinShort(std::max(p.x, q.x))};
 }
 
-enum class FeedbackPen { Grey, Dotted, Black };
+enum class FeedbackPen { Grey, Dotted, Black, Dashed };
 
 // One primitive's drawing: not-xor and clipped while it lasts.
 class Feedback {
@@ -64,6 +65,8 @@ class Feedback {
         FeedbackDrawMode(w_, 1);
         if (pen == FeedbackPen::Dotted)
             DrawSetPenValues(w_, 1, kPenDotted, 0x000000);
+        else if (pen == FeedbackPen::Dashed)
+            DrawSetPenValues(w_, 1, kPenDashed, 0x000000);
         else
             DrawSetPenValues(w_, 1, kPenSolid, pen == FeedbackPen::Grey ? kFeedbackGrey : 0x000000);
         BrushStyle hollow{1, 0, 0xFFFFFF, 1};
@@ -202,6 +205,20 @@ void ToolDrawMoveFeedback(const IntPoint* pairs, const MapObject* object, PwlWin
     for (int i = 0; pairs && i + 1 < count; i += 2) Line(window, pairs[i], pairs[i + 1]);
 }
 
+void DrawSnapCross(PwlWindow* window, const IntPoint* at, int halfWidth, int halfHeight) {
+    if (!window || !at) return;
+    Feedback f(window, FeedbackPen::Dashed);
+    Line(window, IntPoint{at->x, at->y - halfHeight}, IntPoint{at->x, at->y + halfHeight});
+    Line(window, IntPoint{at->x - halfWidth, at->y}, IntPoint{at->x + halfWidth, at->y});
+}
+
+void DrawSnapCircle(PwlWindow* window, const IntRect* rect) {
+    if (!window || !rect) return;
+    Feedback f(window, FeedbackPen::Black);
+    PwlRect r = Spanned(IntPoint{rect->x1, rect->y1}, IntPoint{rect->x2, rect->y2});
+    DrawOval(window, &r);
+}
+
 void CircleRectFromCentre(IntRect* out, const IntPoint* centre, const IntPoint* edge) {
     if (!out || !centre || !edge) return;
     const double aspect = PixelAspect();
@@ -278,11 +295,13 @@ void ScriptToolRubberBand(int drawMode, const IntPoint* p, const IntPoint* q, Pw
 void RoundRectCornerSize(const CoordTransform* toView, double* xRadius, double* yRadius) {
     int x = 0, y = 0;
     DotsPerInch(&x, &y);
-    IntPoint view[2] = {{0, 0}, {x / 4, y / 4}};
-    IntPoint data[2] = {};
-    XformViewToDataPoints(toView ? toView : XformIdentity(), view, data, 2);
-    if (xRadius) *xRadius = std::fabs(static_cast<double>(data[1].x) - data[0].x);
-    if (yRadius) *yRadius = std::fabs(static_cast<double>(data[1].y) - data[0].y);
+    // Distances, not places: a corner of the window may lie beyond the
+    // coordinates' range.
+    const CoordTransform* t = toView ? toView : XformIdentity();
+    if (xRadius)
+        *xRadius = std::fabs(static_cast<double>(XformViewDistXToData(static_cast<std::int16_t>(x / 4), t)));
+    if (yRadius)
+        *yRadius = std::fabs(static_cast<double>(XformViewDistYToData(static_cast<std::int16_t>(y / 4), t)));
 }
 
 IntPoint ToolConstrainPoint(int objectKind, const IntPoint* start, const IntPoint* point) {

@@ -21,6 +21,10 @@ void ToolDrawObjectOutline(PwlWindow* window, const MapObject* object, int dotte
 // What a drag of shapes shows: the object's outline when one is given, and a
 // line for each pair of points (count points).
 void ToolDrawMoveFeedback(const IntPoint* pairs, const MapObject* object, PwlWindow* window, int count);
+// The snap marks: a cross through the point with arms of the half lengths
+// given, dashed black, and the circle inscribed in a rectangle, solid black.
+void DrawSnapCross(PwlWindow* window, const IntPoint* at, int halfWidth, int halfHeight);
+void DrawSnapCircle(PwlWindow* window, const IntRect* rect);
 // The bounding rectangle of the circle about `centre` through `edge`, round
 // on a screen whose pixels are not square.
 void CircleRectFromCentre(IntRect* out, const IntPoint* centre, const IntPoint* edge);

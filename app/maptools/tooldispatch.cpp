@@ -10,16 +10,20 @@
 #include "frame/pads.h"
 #include "frame/winwrap.h"
 #include "maptools/drawobj.h"
+#include "maptools/drawtools.h"
 #include "maptools/feedback.h"
 #include "maptools/infotool.h"
 #include "maptools/reshape.h"
+#include "maptools/scripttools.h"
 #include "maptools/scrolling.h"
 #include "maptools/selclick.h"
 #include "maptools/seltool.h"
+#include "maptools/snap.h"
 #include "maptools/texttool.h"
 #include "maptools/toolpads.h"
 #include "maptools/toolpick.h"
 #include "maptools/tools.h"
+#include "maptools/trace.h"
 #include "maptools/viewtools.h"
 #include "mapwin/hooks.h"
 #include "mapwin/mapcmds.h"
@@ -109,6 +113,22 @@ void RunToolHandler(int tool, PwlWindow* window, PwlEvent* event) {
         case kToolIdInfo:
             if (map) InfoToolEvent(window, event);
             break;
+        case kToolIdPolyline:
+        case kToolIdPolygon:
+            if (map) PolyToolEvent(window, event, DrawToolObjectKind(tool));
+            break;
+        case kToolIdLine:
+        case kToolIdEllipse:
+        case kToolIdRectangle:
+        case kToolIdArc:
+        case kToolIdRoundRect:
+        case kToolIdFrame:
+        case kToolIdSymbol:
+            if (map) TwoPointToolEvent(window, event, DrawToolObjectKind(tool));
+            break;
+        case kToolIdScript:
+            if (map) ScriptToolEvent(window, event);
+            break;
         case kToolIdHotlink:
             if (!map) break;
             if (MapUiEventKind(event) == kMapUiMouseMove) {
@@ -190,14 +210,49 @@ bool IsEntryTool(int tool) {
     return tool == 2 || tool == 3 || tool == 16 || tool == 26 || tool == 27;
 }
 
-// The crosshair's hot key: the first character of its text, upper-cased.
+// A hot key: the first character of its text, upper-cased, read once.
+int HotKeyOf(MessageId id, int* kept) {
+    if (*kept < 0) {
+        const char* text = LoadResString(id);
+        *kept = text && *text ? std::toupper(static_cast<unsigned char>(*text)) : 0;
+    }
+    return *kept;
+}
+
 int CrosshairHotKey() {
     static int key = -1;
-    if (key < 0) {
-        const char* text = LoadResString(kStrCrosshairHotKey);
-        key = text && *text ? std::toupper(static_cast<unsigned char>(*text)) : 0;
-    }
-    return key;
+    return HotKeyOf(kStrCrosshairHotKey, &key);
+}
+
+int SnapHotKey() {
+    static int key = -1;
+    return HotKeyOf(kStrSnapHotKey, &key);
+}
+
+int TraceHotKey() {
+    static int key = -1;
+    return HotKeyOf(kStrTraceHotKey, &key);
+}
+
+// The tool as the tests of entries see it: a program's tool is its draw mode.
+int EntryToolOf(int tool) {
+    if (tool != kToolIdScript) return tool;
+    const int mode = ButtonCurrentDrawMode();
+    return mode >= 30 && mode <= 36 ? mode : tool;
+}
+
+// The snap marks leave a window when a tool that does not snap is chosen;
+// snap mode itself stays on.
+void SnapMarksOff(PwlWindow* window) {
+    if (window && WinSnapModeOn(window)) SnapFeedbackErase(window);
+}
+
+int16_t TraceForFrame() {
+    return TraceModeOn();
+}
+
+std::int32_t PointCountForFrame() {
+    return ToolPointCount();
 }
 
 // An arrow key scrolls as the scroll bars' line steps do: up and left show
@@ -257,12 +312,13 @@ Flag16 ToolCmdIsTool(std::int32_t command) {
 
 void ToolSelect(std::int32_t command) {
     const ToolRow& row = RowOfCommand(command);
-    // A drag, a measurement or a text of the tool before ends with it.
+    // A drag, a measurement, a shape or a text of the tool before ends with it.
     if (row.tool != gCurrent) {
         ViewToolsAbort(nullptr);
         TextTypingEnd(nullptr);
         SelectToolAbort(nullptr);
         ReshapeToolsAbort(nullptr);
+        DrawToolsAbort(nullptr);
     }
     gCurrent = row.tool;
     // The Tools command and the pads' button of the tool show it checked.
@@ -276,8 +332,9 @@ void ToolSelect(std::int32_t command) {
     const int frontKind = front ? MapUiWindowKind(front) : 0;
     if (frontKind == 1 || frontKind == 3 || frontKind == 27 || frontKind == 28)
         ToolSetCursor(front, gCurrent, 0, -1);
-    // The text, grabber and window-drag tools draw no crosshair.
-    if (gCurrent == 9 || gCurrent == 19 || gCurrent == 28) {
+    // The text, grabber and window-drag tools neither snap nor draw a crosshair.
+    if (!ToolUsesSnap(gCurrent)) {
+        if (front && (frontKind == 1 || frontKind == 3)) SnapMarksOff(front);
         if (front && WinCrosshairShown(front)) {
             ToolSetCurrent(kToolIdSelect);
             CrosshairErase(front);
@@ -305,8 +362,10 @@ void ToolMouseEvent(PwlWindow* window, PwlEvent* event) {
         MapUiEventMouse(event, &h, &v);
         MapUiEventButtons(event, &shift, &ctrl, &button);
     }
+    // The snapped node stands in for the pointer for the crosshair and the status bar.
+    IntPoint at{h, v};
     if (mouse) {
-        const IntPoint at{h, v};
+        SnapUpdate(window, MapWinFromWindow(window), event, &at);
         CrosshairTrack(window, &at);
     }
     if (kind == kMapUiMouseUp && button == 1) return;
@@ -321,7 +380,7 @@ void ToolMouseEvent(PwlWindow* window, PwlEvent* event) {
     }
     RunToolHandler(tool, window, event);
     MapWinRec* map = MapWinFromWindow(window);
-    if (map && mouse) MapWinStatusPosition(window, map, h, v);
+    if (map && mouse) MapWinStatusPosition(window, map, at.x, at.y);
 }
 
 void ToolZoomKey(int zoomTool, PwlWindow* window, PwlEvent*, int atPointer) {
@@ -348,9 +407,13 @@ void ToolReplayEvent(int tool, PwlWindow* window, PwlEvent* event) {
 }
 
 Flag16 ToolEntryInProgressOn(PwlWindow* window, int tool) {
+    tool = EntryToolOf(tool);
     // The shape under construction of the polyline and polygon tools.
     if (tool == 2 || tool == 3 || tool == 35 || tool == 36)
         return window && DrawObjWindow() == window && ToolPointCount() > 0 ? 1 : 0;
+    // The drag of the two-point drawing tools.
+    if ((tool >= 4 && tool <= 8) || (tool >= 30 && tool <= 33))
+        return window && TwoPointDrawWindow() == window ? 1 : 0;
     return 0;
 }
 
@@ -361,6 +424,8 @@ Flag16 ToolInProgressOn(PwlWindow* window, int tool) {
 void ToolAbortAndCloseWindow(PwlWindow* window) {
     if (!window) return;
     ToolAbort(window);
+    WinSetSnapMode(window, 0);
+    SnapForgetWindow(window);
     CrosshairForget(window);
     CloseDocumentWindow(window);
 }
@@ -402,10 +467,14 @@ Flag16 ToolKeyEvent(PwlWindow* window, PwlEvent* event) {
         return 1;
     }
     if (ScrollForKey(window, key)) return 1;
+    // Backspace takes back the last point of the tools that enter points.
+    if (key == kDispatchBackspace && IsEntryTool(tool)) {
+        ToolReplayEvent(tool, window, event);
+        return 1;
+    }
     // Delete and Clear (and Backspace outside an entry) clear the selection,
     // unless a drag holds the mouse.
-    if (key == kDispatchDelete || key == kDispatchClear ||
-        (key == kDispatchBackspace && !IsEntryTool(tool))) {
+    if (key == kDispatchDelete || key == kDispatchClear || key == kDispatchBackspace) {
         if (!gCaptured) {
             std::int32_t command = kCmdClear;
             alignas(8) unsigned char bytes[kMapUiEventBytes] = {};
@@ -416,6 +485,14 @@ Flag16 ToolKeyEvent(PwlWindow* window, PwlEvent* event) {
         return 1;
     }
     if (key <= 0 || key >= kKeySpecial) return 0;
+    if (SnapHotKey() && std::toupper(key) == SnapHotKey()) {
+        WinSetSnapMode(window, WinSnapModeOn(window) ? 0 : 1);
+        return 1;
+    }
+    if (TraceHotKey() && std::toupper(key) == TraceHotKey()) {
+        TraceModeSet(TraceModeOn() ? 0 : 1);
+        return 1;
+    }
     // Plus zooms in, at the pointer while a shape is being entered; minus zooms out.
     if (key == '+') {
         const int tool = ToolGetCurrent();
@@ -444,6 +521,7 @@ void ToolAbort(PwlWindow* window) {
     TextTypingEnd(window);
     SelectToolAbort(window);
     ReshapeToolsAbort(window);
+    DrawToolsAbort(window);
     // A pick to cycle from ends with its window.
     ToolPickForget(window);
     gAbortGuard = 0;
@@ -460,9 +538,13 @@ void MapToolsStart() {
     map.toolKeyEvent = ToolKeyEvent;
     map.toolAbort = ToolAbort;
     map.scroll = ScrollForMap;
+    map.snapModeSet = WinSetSnapMode;
     MapWinSetHooks(&map);
     FrameHooks frame = *FrameGetHooks();
     frame.currentTool = CurrentForFrame;
+    frame.toolPointCount = PointCountForFrame;
+    frame.traceModeOn = TraceForFrame;
+    frame.toolFeedbackSuspend = ToolFeedbackSuspend;
     FrameSetHooks(&frame);
     ToolPadsInstall(1);
 }
@@ -476,15 +558,23 @@ void MapToolsStop() {
     map.toolKeyEvent = nullptr;
     map.toolAbort = nullptr;
     map.scroll = nullptr;
+    map.snapModeSet = nullptr;
     MapWinSetHooks(&map);
     FrameHooks frame = *FrameGetHooks();
     frame.currentTool = nullptr;
+    frame.toolPointCount = nullptr;
+    frame.traceModeOn = nullptr;
+    frame.toolFeedbackSuspend = nullptr;
     FrameSetHooks(&frame);
     ToolPadsInstall(0);
     ViewToolsAbort(nullptr);
     TextTypingEnd(nullptr);
     SelectToolAbort(nullptr);
     ReshapeToolsAbort(nullptr);
+    DrawToolsAbort(nullptr);
+    SnapForget();
+    SnapForgetWindow(nullptr);
+    TraceModeSet(0);
     ToolPickForget(nullptr);
     CrosshairForget(nullptr);
     CrosshairSetEnabled(0);

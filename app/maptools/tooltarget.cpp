@@ -25,6 +25,11 @@ bool HasTargets(PwlWindow* window) {
     return (kind == 1 || kind == 27) && MapWinFromWindow(window);
 }
 
+// The windows that show the table draw it again with the stored object.
+void ShowStoredObject(TableRec* table) {
+    if (BaseTableRec* base = TableObjectBase(table)) NotifyTableCode(base, kNotifyTableData);
+}
+
 }  // namespace
 
 Flag16 ObjRefEquals(const LayerRec* layer1, const TableRec* table1, const LayerRec* layer2,
@@ -72,6 +77,7 @@ Flag16 ToolStoreNewObject(PwlWindow* window, MapObject* object, ObjRef* out) {
     LayerRefInit(out, layer, nullptr);
     const Flag16 stored = ObjStoreInTableRow(layer->table, 0, object, nullptr, nullptr, kEditNewObject);
     LayerRefInit(out, layer, layer->table);
+    if (stored) ShowStoredObject(layer->table);
     return stored;
 }
 
@@ -90,10 +96,31 @@ Flag16 ToolStoreObject(PwlWindow* window, MapObject* object, LayerRec* layer, Ta
         if (BaseTableRec* base = TableObjectBase(t))
             if (!TableBeginEdit(t, base, mode)) return 0;
     if (!ObjStoreInTableRow(t, object->rowId, object, nullptr, previousBounds, mode)) return 0;
-    // The windows are not told of changed objects: the edited one draws its
-    // picture again, and its menus offer the undo.
+    // Every window of the table draws the changed object; the edited one's
+    // menus offer the undo.
+    ShowStoredObject(t);
     MapWinInvalidate(window);
     WinSendNotify(window, kNotifyMenusRebuilt);
+    return 1;
+}
+
+ObjRef ToolTargetRef(PwlWindow* window) {
+    LayerRec* layer = nullptr;
+    if (HasTargets(window)) {
+        MapEditLayerArgs args{window, &layer, nullptr, nullptr};
+        MapWinEditLayerInfo(&args);
+    }
+    return ObjRef{layer, layer ? layer->table : nullptr};
+}
+
+Flag16 ToolTargetXform(PwlWindow* window, const CoordTransform** out) {
+    if (out) *out = nullptr;
+    const ObjRef target = ToolTargetRef(window);
+    if (!target.layer) {
+        ReportError(kSevError, kMsgNoWindowCoordSys);
+        return 0;
+    }
+    if (out) *out = &target.layer->mapTransform;
     return 1;
 }
 

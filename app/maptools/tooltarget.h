@@ -13,6 +13,7 @@ struct TableRec;
 struct MapObject;
 struct MapLabelState;
 struct ObjRef;
+struct CoordTransform;
 
 Flag16 ObjRefEquals(const LayerRec* layer1, const TableRec* table1, const LayerRec* layer2,
                     const TableRec* table2);
@@ -33,3 +34,9 @@ Flag16 ToolStoreNewObject(PwlWindow* window, MapObject* object, ObjRef* out);
 Flag16 ToolStoreObject(PwlWindow* window, MapObject* object, LayerRec* layer, TableRec* table,
                        const IntRect* previousBounds, int mode);
 Flag16 WinIsMap(PwlWindow* window);
+// What the drawing tools store into: the editable layer and its table (a
+// reference of none without one), and the transform between the window's
+// pixels and that table's coordinates; without an editable layer the
+// transform is refused with a message.
+ObjRef ToolTargetRef(PwlWindow* window);
+Flag16 ToolTargetXform(PwlWindow* window, const CoordTransform** out);

@@ -28,6 +28,9 @@ struct MapWinHooks {
     void (*toolAbort)(PwlWindow* window);
     void (*toolFeedbackErase)(PwlWindow* window);
     void (*scroll)(PwlWindow* window, PwlEvent* event);
+    // Snap mode of a map switched by a statement, with its marks and status
+    // text. Empty: the mode is only stored.
+    void (*snapModeSet)(PwlWindow* window, int on);
     // The digitizer. Empty: not active, mode off.
     Flag16 (*digitizerActive)();
     Flag16 (*digitizerModeIsOn)();
@@ -48,6 +51,7 @@ inline constexpr HookSlot kMapWinHookSlots[] = {
     ORV_HOOK_FILLED(MapWinHooks, toolAbort, "maptools"),
     ORV_HOOK_HEADLESS(MapWinHooks, toolFeedbackErase, "the tools' owner: no feedback drawn"),
     ORV_HOOK_FILLED(MapWinHooks, scroll, "maptools"),
+    ORV_HOOK_FILLED(MapWinHooks, snapModeSet, "maptools"),
     ORV_HOOK_HEADLESS(MapWinHooks, digitizerActive, "the digitizer's owner: not active"),
     ORV_HOOK_HEADLESS(MapWinHooks, digitizerModeIsOn, "the digitizer's owner: the mode is off"),
     ORV_HOOK_HEADLESS(MapWinHooks, digitizerModeSet, "the digitizer's owner: the mode stays off"),

@@ -345,8 +345,7 @@ Flag16 WindowInfo(const FnCall& call) {
         case 18:
             return FnSetLogical(cell, t.kind == kWinKindMap && MapFnsViewSetting(w, attribute - 17));
         case 19:
-            // Snapping belongs to the mouse tools, which keep no snap mode yet.
-            return FnSetLogical(cell, false);
+            return FnSetLogical(cell, MapLayoutSnapMode(w) != 0);
         case 20:
             ReportError(kSevError, kMsgWindowCannotOpenClose, "2");
             return 0;

@@ -18,6 +18,7 @@
 #include "core/messages.h"
 #include "draw/draw.h"
 #include "draw/drawbusy.h"
+#include "frame/hooks.h"
 #include "frame/offscreen.h"
 #include "geometry/mapobject.h"
 #include "geometry/spatial.h"
@@ -670,6 +671,22 @@ Flag16 MapWinDrawLayers(PwlWindow* window, MapWinRec* rec, const std::int16_t* r
     return result;
 }
 
+namespace {
+int gFeedbackHoldDepth = 0;
+}  // namespace
+
+MapToolFeedbackHold::MapToolFeedbackHold(PwlWindow* window) : window_(window) {
+    if (!window_) return;
+    const FrameHooks* h = FrameGetHooks();
+    if (gFeedbackHoldDepth++ == 0 && h->toolFeedbackSuspend) h->toolFeedbackSuspend(0, window_);
+}
+
+MapToolFeedbackHold::~MapToolFeedbackHold() {
+    if (!window_) return;
+    const FrameHooks* h = FrameGetHooks();
+    if (--gFeedbackHoldDepth == 0 && h->toolFeedbackSuspend) h->toolFeedbackSuspend(1, window_);
+}
+
 Flag16 MapWinPaint(PwlWindow* window, MapWinRec* rec, PwlEvent*) {
     if (!rec->layers.first || rec->paintHeld) return 1;
     if (!rec->redrawOwed && WinOffscreenHasBuffer(window) && !WinOffscreenHasDirty(window) &&
@@ -809,6 +826,7 @@ Flag16 MapWinPartialRedraw(PwlWindow* window, LayerRec* layer, TableRec* table, 
     // would take them off again.
     if (rec->redrawOwed || WinOffscreenHasDirty(window)) return 1;
     // Into the picture, so that the next paint from it keeps the highlights.
+    MapToolFeedbackHold hold(window);
     WinDrawBegin(window, 0);
     Flag16 ok = MapWinDrawSelectionRows(window, layer, table, rows, oneRow, knownPresent, rec, collected, 1);
     WinDrawEnd(window, 1);
@@ -830,6 +848,7 @@ void MapWinRefreshOrRedraw(PwlWindow* window, MapWinRec* rec, int fromLayer) {
         return;
     }
     UserBreakPending(1);
+    MapToolFeedbackHold hold(window);
     WinDrawBegin(window, 1);
     // The layers from the changed one up are drawn again over the picture, then the highlights.
     MemHandle collected = nullptr;

@@ -39,6 +39,20 @@ struct MapDrawCtx {
 // The styles one object is drawn with (line pen, border pen, brush, font, symbol).
 using MapRowStyle = CurrentStylesRec;
 
+// The tools' feedback (snap marks, rubber bands) is taken off a window's
+// picture while something is drawn over it and put back afterwards; holds
+// inside a hold do nothing.
+class MapToolFeedbackHold {
+  public:
+    explicit MapToolFeedbackHold(PwlWindow* window);
+    ~MapToolFeedbackHold();
+    MapToolFeedbackHold(const MapToolFeedbackHold&) = delete;
+    MapToolFeedbackHold& operator=(const MapToolFeedbackHold&) = delete;
+
+  private:
+    PwlWindow* window_;
+};
+
 // The paint of a map window: its picture when that is whole, else a redraw.
 Flag16 MapWinPaint(PwlWindow* window, MapWinRec* rec, PwlEvent* event);
 // The layers, the cosmetic layer, the labels and (unless partial) the

@@ -259,9 +259,13 @@ Flag16 MapRender(MapWinRec* rec, const MapRenderView* view, MapRenderTarget* tar
     if (output) OutputDrawingAdjust(1);
     UserBreakPending(1);
     const bool window = target->kind == kMapTargetWindow;
-    if (window) WinDrawBegin(pass.draw, 1);
-    Flag16 result = DrawContent(rec, pass, o);
-    if (window) WinDrawEnd(pass.draw, 1);
+    Flag16 result = 0;
+    {
+        MapToolFeedbackHold hold(window ? pass.draw : nullptr);
+        if (window) WinDrawBegin(pass.draw, 1);
+        result = DrawContent(rec, pass, o);
+        if (window) WinDrawEnd(pass.draw, 1);
+    }
     if (output) OutputDrawingAdjust(0);
     if (otherDevice) SymbolCachesReset();
     DrawSurfaceAttach(pass.draw, before);

@@ -8,6 +8,8 @@
 #include "coordsys/units.h"
 #include "core/messages.h"
 #include "core/strings.h"
+#include "frame/hooks.h"
+#include "frame/winstmts.h"
 #include "mapwin/distance.h"
 #include "mapwin/hooks.h"
 #include "mapwin/mapevents.h"
@@ -161,6 +163,8 @@ void MapWinStatusLayerText(PwlWindow* window, MapWinRec* map) {
     Pane(3, h->digitizerModeIsOn && h->digitizerModeIsOn() ? LoadResString(kStrStatusDigitizing) : "");
     MapWinUpdateStatusBar(window, map);
     MapWinStatusSelectionText(map);
-    Pane(4, "");
-    Pane(5, "");
+    // Snap mode is the window's; tracing is the drawing tools' for every window.
+    Pane(4, MapLayoutSnapMode(window) ? LoadResString(kStrStatusSnap) : "");
+    const FrameHooks* f = FrameGetHooks();
+    Pane(5, f->traceModeOn && f->traceModeOn() ? LoadResString(kStrStatusToolText) : "");
 }

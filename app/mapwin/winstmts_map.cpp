@@ -16,6 +16,7 @@
 #include "kestrel/lexer.h"
 #include "mapwin/autolabel.h"
 #include "mapwin/bmpsymbol.h"
+#include "mapwin/hooks.h"
 #include "mapwin/maplists.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapupdate.h"
@@ -38,6 +39,7 @@ std::int16_t MapWindowOption(PwlWindow* window, int option, int value) {
             rec->smartPan = static_cast<std::uint8_t>(value ? 1 : 0);
             return 1;
         case kWinOptSnapMode:
+            if (MapWinGetHooks()->snapModeSet) MapWinGetHooks()->snapModeSet(window, value);
             return 1;
         case kWinOptTitleDefault:
             MapWinUpdateTitle(window, rec);
