@@ -19,6 +19,7 @@
 #include "res/msgids.h"
 #include "tables/rowedit.h"
 #include "tables/tablerec.h"
+#include "themes/theme.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ int MapWinPaperUnits() {
 }
 void MapWinSetPaperUnits(int unit) {
     if (UnitIsValid(unit) && UnitIsLinear(unit)) gPaperUnits = unit;
+    ThmSetPaperUnit(unit);
 }
 void MapWinSetScaleAsRatio(int on) {
     gScaleAsRatio = on ? 1 : 0;
