@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "geometry/rect.h"
 #include "themes/theme.h"
 
 struct MapObject;

@@ -19,10 +19,6 @@
 
 namespace {
 
-bool AtStatementEnd() {
-    return !HaveToken() || CurrentKeyword() == kKwEndOfStatement;
-}
-
 // A value of the theme's type from the expression at the cursor.
 Flag16 ReadValue(int type, ValueCell* out) {
     ValueCell v{};
@@ -92,7 +88,14 @@ Flag16 ParseEntryStyles(ThemeEntry* e) {
     }
 }
 
-// The default entry, then "," separated entries, then an optional Default.
+bool AtEntriesEnd() {
+    if (!HaveToken()) return true;
+    const ValueCell* t = CurrentToken();
+    return t->type == kValKeyword &&
+           (KeywordFlag(t) || t->keyword == kKwEndOfStatement || t->keyword == kKwHash);
+}
+
+// Entries separated by ",", then an optional Default.
 Flag16 ParseEntryList(ThemeRec* t, bool redistricter, int valueType) {
     ThemeSettings& s = t->s;
     for (std::int32_t i = 1; i <= s.n; ++i) ThmEntryClear(&s.entries[i]);
@@ -100,15 +103,7 @@ Flag16 ParseEntryList(ThemeRec* t, bool redistricter, int valueType) {
     ThemeEntry dflt{};
     ThemeStyleSet set{};
     DefaultsOf(0, s.colourDefaults, &set);
-    bool haveDefault = false;
-    while (!AtStatementEnd() && !TestKeyword(kKwHash)) {
-        if (TestKeyword(kKwDefault)) {
-            AdvanceToken();
-            std::memset(&dflt, 0, sizeof dflt);
-            if (!ParseThemeEntry(&set, &dflt, t->kind, 1, redistricter, valueType)) return 0;
-            haveDefault = true;
-            break;
-        }
+    while (!AtEntriesEnd() && !TestKeyword(kKwDefault)) {
         ThemeEntry e{};
         ThemeStyleSet d{};
         DefaultsOf(s.n + 1, s.colourDefaults, &d);
@@ -120,8 +115,13 @@ Flag16 ParseEntryList(ThemeRec* t, bool redistricter, int valueType) {
             ThmEntryClear(&e);
             return 0;
         }
-        if (!TestKeyword(kKwComma)) continue;
+        if (!TestKeyword(kKwComma)) break;
         AdvanceToken();
+    }
+    bool haveDefault = false;
+    if (TestKeyword(kKwDefault)) {
+        if (!ParseThemeEntry(&set, &dflt, t->kind, 1, redistricter, valueType)) return 0;
+        haveDefault = true;
     }
     ThemeEntry& zero = s.entries[0];
     FreeValue(&zero.low);

@@ -360,14 +360,14 @@ MemHandle ThmWriteLegendClause(std::uint32_t window, int layerNumber, const Them
         case kThmRanges:
         case kThmGraduated:
         case kThmValues:
-            c = ThmEntryCount(t);
+            c = ThmEntryCountRaw(t);  // rows 0..n: the default entry and every class
             break;
         case kThmBars:
         case kThmPies:
             c = t->s.exprCount;
             break;
         case kThmGrid:
-            c = ThmEntryCount(t) - 1;
+            c = ThmEntryCountRaw(t) - 1;
             break;
         default:
             c = 0;
