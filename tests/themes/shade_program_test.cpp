@@ -266,3 +266,97 @@ TEST_F(ThemeOnDesk, TheMapWindowShowsTheRangesColours) {
 }
 
 }  // namespace
+
+namespace {
+
+// Charts, symbols and dots stand where their rows' objects are: over each
+// black square of the squares map, exported through the map generator.
+TEST(ShadeExport, ChartsSymbolsAndDotsStandOnTheirObjects) {
+    ORV_REQUIRE_BUS_TOOLS();
+    RunOptions o;
+    PrepareRunFolders(&o);
+    AutomationSession s(o);
+    std::string why;
+    ASSERT_TRUE(s.Start(&why)) << why;
+    ASSERT_TRUE(s.CreateInstance().ok);
+    BusAnswer gen = s.Get(s.App(), "IOrvane", "OVMapGen");
+    ASSERT_TRUE(gen.ok && !gen.values.empty()) << gen.Describe();
+    const std::string mapGen = gen.values[0].s;
+    const Rgb kBlue{0, 0, 255}, kGreen{0, 255, 0}, kBlack{0, 0, 0};
+    const struct {
+        const char* name;
+        const char* shade;
+        Rgb first, second;
+    } cases[] = {
+        {"pie",
+         "Shade 1 With A, B Pie Fixed Max Size 0.6 Units \"in\" Position Center Center"
+         " Style Brush (2, 255, 16777215), Brush (2, 65280, 16777215)",
+         kBlue, kGreen},
+        {"bar",
+         "Shade 1 With B, B * 2 Bar Max Size 0.8 Units \"in\" At Value 8 Vary Size By \"CONST\" Width 0.3 Units \"in\""
+         " Position Center Center Style Brush (2, 255, 16777215), Brush (2, 65280, 16777215)",
+         kBlue, kGreen},
+        {"graduated", "Shade 1 With A Graduated 0.0:0 40:30 Symbol (34, 255, 30) Vary Size By \"CONST\"", kBlue,
+         kBlue},
+        {"density", "Shade 1 With A * 10 Density 1 Square Width 3 Color 65280", kGreen, kGreen},
+    };
+    for (const auto& c : cases) {
+        const std::string workspace = o.workDir + "/" + c.name + ".kws";
+        std::string body = Squares();
+        // Each case its own table, so the loaded workspaces never meet.
+        for (std::size_t at = body.find("Sq"); at != std::string::npos; at = body.find("Sq", at + 1))
+            body.replace(at, 2, std::string("Sq") + c.name);
+        const std::string var = std::string("o") + c.name;
+        for (const std::string& word : {std::string("Dim o "), std::string("Into Variable o "), std::string(", o)")}) {
+            std::string renamed = word;
+            renamed.replace(word.rfind('o'), 1, var);
+            for (std::size_t at = body.find(word); at != std::string::npos; at = body.find(word, at + renamed.size()))
+                body.replace(at, word.size(), renamed);
+        }
+        ASSERT_TRUE(WriteTextFile(workspace, std::string(kWorkspaceHeader) + body + c.shade + "\n"));
+        BusAnswer set = s.Set(mapGen, "IOVMapGen", "Workspace", DbusValue::Text(workspace));
+        ASSERT_TRUE(set.ok) << c.name << " " << set.Describe() << "\n" << s.Program().Err();
+        ASSERT_TRUE(s.Set(mapGen, "IOVMapGen", "ImageWidth", DbusValue::Int32(400)).ok);
+        ASSERT_TRUE(s.Set(mapGen, "IOVMapGen", "ImageHeight", DbusValue::Int32(300)).ok);
+        const std::string png = o.workDir + "/" + c.name + ".png";
+        BusAnswer exported =
+            s.Call(mapGen, "IOVMapGen", "ExportMap", {DbusValue::Text("png"), DbusValue::Text(png)});
+        ASSERT_TRUE(exported.ok) << exported.Describe() << "\n" << s.Program().Err();
+        Image image;
+        ASSERT_TRUE(image.LoadPng(png)) << png;
+        KeepShot(image, std::string("themes-") + c.name);
+        // The squares span 5..95 across; each is 20 wide, 25 apart.
+        const Rect squares = BoxOf(image, kBlack, {}, 30);
+        ASSERT_FALSE(squares.Empty()) << c.name;
+        const double perUnit = squares.w / 90.0;
+        for (int i = 0; i < 4; ++i) {
+            const int cx = squares.x + static_cast<int>(std::lround((15 + 25 * i - 5) * perUnit));
+            const int cy = squares.CenterY();
+            const int reach = static_cast<int>(10 * perUnit) + 12;
+            const Rect around{cx - reach, cy - reach, 2 * reach, 2 * reach};
+            EXPECT_GT(CountColour(image, c.first, around, 40), 4) << c.name << " square " << i;
+            EXPECT_GT(CountColour(image, c.second, around, 40), 4) << c.name << " square " << i;
+        }
+        if (std::string(c.name) == "graduated") {
+            // A larger value, a larger symbol.
+            auto symbolAt = [&](int i) {
+                const int cx = squares.x + static_cast<int>(std::lround((15 + 25 * i - 5) * perUnit));
+                const int reach = static_cast<int>(12 * perUnit);
+                return CountColour(image, c.first, Rect{cx - reach, squares.y - reach, 2 * reach, squares.h + 2 * reach}, 40);
+            };
+            EXPECT_LT(symbolAt(0), symbolAt(2));
+            EXPECT_LT(symbolAt(2), symbolAt(3));
+        }
+        if (std::string(c.name) == "density") {
+            // Ten dots a unit: the square of 40 holds many more than the one of 1.
+            auto dotsIn = [&](int i) {
+                const int x = squares.x + static_cast<int>(std::lround(25 * i * perUnit));
+                return CountColour(image, c.first, Rect{x, squares.y, static_cast<int>(20 * perUnit), squares.h}, 40);
+            };
+            EXPECT_GT(dotsIn(3), dotsIn(0) * 5);
+        }
+    }
+    EXPECT_TRUE(s.Finish().Succeeded());
+}
+
+}  // namespace
