@@ -293,11 +293,12 @@ TEST(ShadeExport, ChartsSymbolsAndDotsStandOnTheirObjects) {
          " Style Brush (2, 255, 16777215), Brush (2, 65280, 16777215)",
          kBlue, kGreen},
         {"bar",
-         "Shade 1 With B, B * 2 Bar Max Size 0.8 Units \"in\" At Value 8 Vary Size By \"CONST\" Width 0.3 Units \"in\""
+         "Shade 1 With B, B * 2 Bar Max Size 0.8 Units \"in\" At Value 8 Vary Size By \"CONST\" Width 0.3 "
+         "Units \"in\""
          " Position Center Center Style Brush (2, 255, 16777215), Brush (2, 65280, 16777215)",
          kBlue, kGreen},
-        {"graduated", "Shade 1 With A Graduated 0.0:0 40:30 Symbol (34, 255, 30) Vary Size By \"CONST\"", kBlue,
-         kBlue},
+        {"graduated", "Shade 1 With A Graduated 0.0:0 40:30 Symbol (34, 255, 30) Vary Size By \"CONST\"",
+         kBlue, kBlue},
         {"density", "Shade 1 With A * 10 Density 1 Square Width 3 Color 65280", kGreen, kGreen},
     };
     for (const auto& c : cases) {
@@ -307,10 +308,12 @@ TEST(ShadeExport, ChartsSymbolsAndDotsStandOnTheirObjects) {
         for (std::size_t at = body.find("Sq"); at != std::string::npos; at = body.find("Sq", at + 1))
             body.replace(at, 2, std::string("Sq") + c.name);
         const std::string var = std::string("o") + c.name;
-        for (const std::string& word : {std::string("Dim o "), std::string("Into Variable o "), std::string(", o)")}) {
+        for (const std::string& word :
+             {std::string("Dim o "), std::string("Into Variable o "), std::string(", o)")}) {
             std::string renamed = word;
             renamed.replace(word.rfind('o'), 1, var);
-            for (std::size_t at = body.find(word); at != std::string::npos; at = body.find(word, at + renamed.size()))
+            for (std::size_t at = body.find(word); at != std::string::npos;
+                 at = body.find(word, at + renamed.size()))
                 body.replace(at, word.size(), renamed);
         }
         ASSERT_TRUE(WriteTextFile(workspace, std::string(kWorkspaceHeader) + body + c.shade + "\n"));
@@ -342,7 +345,8 @@ TEST(ShadeExport, ChartsSymbolsAndDotsStandOnTheirObjects) {
             auto symbolAt = [&](int i) {
                 const int cx = squares.x + static_cast<int>(std::lround((15 + 25 * i - 5) * perUnit));
                 const int reach = static_cast<int>(12 * perUnit);
-                return CountColour(image, c.first, Rect{cx - reach, squares.y - reach, 2 * reach, squares.h + 2 * reach}, 40);
+                return CountColour(image, c.first,
+                                   Rect{cx - reach, squares.y - reach, 2 * reach, squares.h + 2 * reach}, 40);
             };
             EXPECT_LT(symbolAt(0), symbolAt(2));
             EXPECT_LT(symbolAt(2), symbolAt(3));
@@ -351,7 +355,8 @@ TEST(ShadeExport, ChartsSymbolsAndDotsStandOnTheirObjects) {
             // Ten dots a unit: the square of 40 holds many more than the one of 1.
             auto dotsIn = [&](int i) {
                 const int x = squares.x + static_cast<int>(std::lround(25 * i * perUnit));
-                return CountColour(image, c.first, Rect{x, squares.y, static_cast<int>(20 * perUnit), squares.h}, 40);
+                return CountColour(image, c.first,
+                                   Rect{x, squares.y, static_cast<int>(20 * perUnit), squares.h}, 40);
             };
             EXPECT_GT(dotsIn(3), dotsIn(0) * 5);
         }
