@@ -123,7 +123,7 @@ void BM_ThemeRanges(benchmark::State& state) {
     const std::string shade = ShadeStatement(s.window);
     const std::string remove = "Remove Map Window " + std::to_string(MapWinIdOf(s.window)) + " Layer 1\n";
     std::vector<std::uint32_t> themed, plain;
-    double classifyMs = 0, themedMs = 0, plainMs = 0;
+    double classifyMs = 0, themedMs = 0, plainMs = 0, firstClassifyMs = 0;
     int iterations = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -139,6 +139,7 @@ void BM_ThemeRanges(benchmark::State& state) {
         MapWinRenderPixels(s.window, kWidth, kHeight, &plain);
         auto t4 = std::chrono::steady_clock::now();
         classifyMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        if (iterations == 0) firstClassifyMs = classifyMs;
         themedMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
         plainMs += std::chrono::duration<double, std::milli>(t4 - t3).count();
         ++iterations;
@@ -159,11 +160,14 @@ void BM_ThemeRanges(benchmark::State& state) {
     state.counters["redraw_ratio"] = themedMs / plainMs;
     state.counters["with_classify_ratio"] = (classifyMs + themedMs) / plainMs;
     std::printf(
-        "themes_ranges: %d regions; Shade with five equal-count ranges %.1f ms; themed redraw %.1f ms; plain "
+        "themes_ranges: %d regions; Shade with five equal-count ranges %.1f ms (the first, which builds the "
+        "value "
+        "index, %.1f ms); themed redraw %.1f ms; plain "
         "redraw %.1f ms; redraw ratio %.2f; classify and redraw over plain %.2f; covered pixels %ld vs %ld "
         "(%.2f %%), %d of 5 range colours; %u cores\n",
-        kCount, classifyMs / iterations, themedMs / iterations, plainMs / iterations, themedMs / plainMs,
-        (classifyMs + themedMs) / plainMs, a, b, diff * 100, colours, std::thread::hardware_concurrency());
+        kCount, classifyMs / iterations, firstClassifyMs, themedMs / iterations, plainMs / iterations,
+        themedMs / plainMs, (classifyMs + themedMs) / plainMs, a, b, diff * 100, colours,
+        std::thread::hardware_concurrency());
 }
 BENCHMARK(BM_ThemeRanges)->Unit(benchmark::kMillisecond)->Iterations(3);
 
