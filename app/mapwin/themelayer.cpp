@@ -97,7 +97,7 @@ struct BuildWork {
     bool failed;
 };
 
-Flag16 BuildStep(ProgressTask* task) {
+Flag16 ThmBuildRowStep(ProgressTask* task) {
     auto* w = static_cast<BuildWork*>(task->data);
     ThemeSettings& s = w->theme->s;
     const std::uint32_t start = TickCount100();
@@ -466,7 +466,7 @@ Flag16 ThmBuildForLayer(PwlWindow* window, MapWinRec* map, LayerRec* themeLayer,
     }
     ProgressTask task{};
     ProgressTaskInit(&task, &w, LoadResString(kStrThemeBuildingCharts), 1, TableRowCount(table));
-    task.step = &BuildStep;
+    task.step = &ThmBuildRowStep;
     ok = ProgressRun(&task);
     ObjFreeData(&w.object);
     SearchCursorClose(&w.cursor);

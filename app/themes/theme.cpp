@@ -962,3 +962,31 @@ void ThmEntryStylesValidate(ThemeRec* t) {
 bool ThmTypeIsText(int type) {
     return IsTextType(type);
 }
+
+Flag16 ThmGetShortFlag(const ThemeRec* t) {
+    return t->valuesStored ? 1 : 0;
+}
+Flag16 ThmGetLegendToggle(const ThemeRec* t) {
+    return t->valuesUse ? 1 : 0;
+}
+void ThmSetLegendToggle(ThemeRec* t, int on) {
+    t->valuesUse = static_cast<std::int16_t>(on ? 1 : 0);
+}
+Flag16 ThmLegendOptions(const ThemeRec* t) {
+    return t->valuesNumeric ? 1 : 0;
+}
+void ThmEntrySetAllStyles(ThemeRec* t, int i, const ThemeStyleSet* set) {
+    ThmEntrySetStyleSet(t, i, &set->symbol, &set->linePen, &set->brush, &set->borderPen, &set->font);
+}
+void ThmDefaultEntrySetStyles(ThemeRec* t, const ThemeStyleSet* set) {
+    ThmEntrySetAllStyles(t, 0, set);
+}
+void ThmEntryGetStyleSet(const ThemeRec* t, int i, ThemeStyleSet* set) {
+    if (const ThemeEntry* e = ThmEntryAt(t, i)) *set = e->styles;
+}
+void ThmEntryStylesGet(const ThemeRec* t, int i, ThemeStyleSet* set) {
+    ThmEntryGetStyleSet(t, i, set);
+}
+void ThmDefaultEntryStyles(const ThemeRec* t, ThemeStyleSet* set) {
+    ThmEntryGetStyleSet(t, 0, set);
+}

@@ -394,3 +394,18 @@ inline void ThmFreeArray(T** block) {
 // The preferred paper unit of chart sizes (the frame's paper units).
 void ThmSetPaperUnit(int unit);
 std::int16_t ThmPaperUnit();
+
+// The three options of an individual-values theme: a stored list of values
+// came with a template (ThmGetShortFlag), the stored values are used
+// (ThmGetLegendToggle), the stored values are numbers (ThmLegendOptions).
+Flag16 ThmGetShortFlag(const ThemeRec* theme);
+Flag16 ThmGetLegendToggle(const ThemeRec* theme);
+void ThmSetLegendToggle(ThemeRec* theme, int on);
+Flag16 ThmLegendOptions(const ThemeRec* theme);
+// Entry i's styles as a set: given parts set with their flags; all of them
+// read out whatever their flags. The Default forms work on entry 0.
+void ThmEntrySetAllStyles(ThemeRec* theme, int i, const ThemeStyleSet* set);
+void ThmDefaultEntrySetStyles(ThemeRec* theme, const ThemeStyleSet* set);
+void ThmEntryGetStyleSet(const ThemeRec* theme, int i, ThemeStyleSet* set);
+void ThmEntryStylesGet(const ThemeRec* theme, int i, ThemeStyleSet* set);
+void ThmDefaultEntryStyles(const ThemeRec* theme, ThemeStyleSet* set);

@@ -101,6 +101,24 @@ Flag16 ThmSortRangeEntries(ThemeEntry* entries, std::int32_t n) {
     return 1;
 }
 
+Flag16 ThmNextRow(IdSet rows, IdSetIter* it, int restart, bool* done, TableRec* table) {
+    *done = false;
+    if (rows) {
+        const std::int32_t id = IdSetNext(&rows, restart, it);
+        if (id <= 0) {
+            *done = true;
+            return 0;
+        }
+        return FetchRowByBaseRow(table, id);
+    }
+    std::int16_t end = 0;
+    if (restart) FetchRow(table, kFetchFirst, 0, nullptr, nullptr, &end);
+    end = 0;
+    const Flag16 loaded = FetchRow(table, kFetchNext, 0, nullptr, nullptr, &end);
+    if (end) *done = true;
+    return loaded && !end ? 1 : 0;
+}
+
 Flag16 ThmRecountEntries(ThemeRec* t) {
     ThemeSettings& s = t->s;
     if (!(t->legendFlags & kThmLegendCount) || !s.recount) return 0;
@@ -124,20 +142,12 @@ Flag16 ThmRecountEntries(ThemeRec* t) {
         }
         FreeValue(&v);
     };
-    if (s.selectionRows) {
-        IdSetIter it{};
-        for (std::int32_t id = IdSetNext(&s.selectionRows, 1, &it); id > 0;
-             id = IdSetNext(&s.selectionRows, 0, &it))
-            if (FetchRowByBaseRow(table, id)) classify();
-    } else {
-        std::int16_t end = 0;
-        FetchRow(table, kFetchFirst, 0, nullptr, nullptr, &end);
-        for (;;) {
-            end = 0;
-            Flag16 loaded = FetchRow(table, kFetchNext, 0, nullptr, nullptr, &end);
-            if (end) break;
-            if (loaded) classify();
-        }
+    IdSetIter it{};
+    bool done = false;
+    for (bool restart = true;; restart = false) {
+        const Flag16 loaded = ThmNextRow(s.selectionRows, &it, restart ? 1 : 0, &done, table);
+        if (done) break;
+        if (loaded) classify();
     }
     std::int32_t total = 0;
     for (std::int32_t i = 0; s.entries && i <= s.n; ++i) {

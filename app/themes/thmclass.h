@@ -15,6 +15,9 @@ std::int32_t ThmFindEntry(const ThemeEntry* entries, std::int32_t n, const Value
 // Order of entries: low value, then high value; entries that compare equal keep their order.
 int ThmEntryCompare(const ThemeEntry* a, const ThemeEntry* b);
 Flag16 ThmSortRangeEntries(ThemeEntry* entries, std::int32_t n);
+// The next row of a recount: the ids of the selection rows in order, or the
+// table from its start (restart); done at the end. 1 when a row was loaded.
+Flag16 ThmNextRow(IdSet rows, IdSetIter* it, int restart, bool* done, TableRec* table);
 // Counts the rows of every entry again (legend count on and counts stale).
 Flag16 ThmRecountEntries(ThemeRec* theme);
 

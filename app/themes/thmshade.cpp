@@ -388,44 +388,53 @@ Flag16 ParseApplyClause(std::uint8_t* parts) {
     return 1;
 }
 
+Flag16 ParsePieStart(ThemeRec* t) {
+    ThemeSettings& s = t->s;
+    const bool half = TestKeyword(kKwHalf);
+    if (half) AdvanceToken();
+    if (!ExpectKeyword(kKwPie)) return 0;
+    ThmSetPieHalf(t, half);
+    if (TestKeyword(kKwAngle)) {
+        AdvanceToken();
+        std::int32_t a = 0;
+        if (!ParseIntExpr(&a)) return 0;
+        s.pieAngle = static_cast<std::int16_t>(((a % 360) + 360) % 360);
+    }
+    ThmSetPieClockwise(t, 1);
+    if (TestKeyword(kKwCounter)) {
+        AdvanceToken();
+        ThmSetPieClockwise(t, 0);
+    }
+    s.chartFlags = (s.chartFlags & ~kThmChartSizeMask) | 0x80;
+    return 1;
+}
+
+Flag16 ParseBarFixed(ThemeRec* t) {
+    ThemeSettings& s = t->s;
+    const bool stacked = TestKeyword(kKwStacked);
+    if (stacked) AdvanceToken();
+    if (!ExpectKeyword(kKwBar)) return 0;
+    ThmSetBarsStacked(t, stacked);
+    s.chartFlags &= ~kThmChartFrame;
+    if (!stacked && TestKeyword(kKwNormalized)) {
+        AdvanceToken();
+        s.chartFlags = (s.chartFlags & ~kThmChartSizeMask) | 0x100;
+    } else {
+        s.chartFlags = (s.chartFlags & ~kThmChartSizeMask) | 0x80;
+    }
+    return 1;
+}
+
 Flag16 ParseChartClauses(ThemeRec* t, std::int32_t n) {
     ThemeSettings& s = t->s;
-    bool pie = false;
     if (TestKeyword(kKwHalf) || TestKeyword(kKwPie)) {
-        pie = true;
-        const bool half = TestKeyword(kKwHalf);
-        if (half) AdvanceToken();
-        if (!ExpectKeyword(kKwPie)) return 0;
-        ThmSetPieHalf(t, half);
-        if (TestKeyword(kKwAngle)) {
-            AdvanceToken();
-            std::int32_t a = 0;
-            if (!ParseIntExpr(&a)) return 0;
-            s.pieAngle = static_cast<std::int16_t>(((a % 360) + 360) % 360);
-        }
-        ThmSetPieClockwise(t, 1);
-        if (TestKeyword(kKwCounter)) {
-            AdvanceToken();
-            ThmSetPieClockwise(t, 0);
-        }
-    } else {
-        const bool stacked = TestKeyword(kKwStacked);
-        if (stacked) AdvanceToken();
-        if (!ExpectKeyword(kKwBar)) return 0;
-        ThmSetBarsStacked(t, stacked);
-        s.chartFlags &= ~kThmChartFrame;
-        if (!stacked && TestKeyword(kKwNormalized)) {
-            AdvanceToken();
-            s.chartFlags = (s.chartFlags & ~kThmChartSizeMask) | 0x100;
-        } else {
-            s.chartFlags = (s.chartFlags & ~kThmChartSizeMask) | 0x80;
-        }
+        if (!ParsePieStart(t)) return 0;
+    } else if (!ParseBarFixed(t)) {
+        return 0;
     }
     if (TestKeyword(kKwFixed)) {
         AdvanceToken();
         s.chartFlags &= ~kThmChartSizeMask;
-    } else if (pie || (s.chartFlags & kThmChartStacked)) {
-        s.chartFlags = (s.chartFlags & ~kThmChartSizeMask) | 0x80;
     }
     double width = s.barWidth;
     std::int16_t widthUnit = kUnitInch;

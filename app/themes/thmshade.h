@@ -16,6 +16,9 @@ Flag16 ThemeEntryAppend(ThemeRec* theme, const ThemeEntry* entry);
 Flag16 ThemeEntryDelete(ThemeRec* theme, std::int32_t index);
 Flag16 ParseSizeMethod(std::uint8_t* code);
 Flag16 ParseApplyClause(std::uint8_t* parts);
+// Half Pie or Pie with Angle and Counter; Bar, Stacked Bar and Normalized.
+Flag16 ParsePieStart(ThemeRec* theme);
+Flag16 ParseBarFixed(ThemeRec* theme);
 Flag16 ParseChartClauses(ThemeRec* theme, std::int32_t expressionCount);
 
 // The kind word at the cursor: the kind, or -1 when the word names none.
