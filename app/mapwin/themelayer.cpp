@@ -602,8 +602,9 @@ Flag16 ShadeStmt(int modify) {
             ThmSetIgnoreValue(t, x, 1);
         }
         FreeValue(&ignore);
-    } else if (!modify) {
-        t->s.options &= ~kThmOptIgnore;
+    } else {
+        // A statement without Ignore ignores nothing.
+        ThmSetIgnoreValue(t, 0, 0);
     }
     int listed = 0;
     if (!ThmParseKindClauses(t, modify, &listed)) return fail();

@@ -34,7 +34,7 @@ std::string FormatCell(const ThemeRec* t, const ValueCell* cell, std::size_t lim
     return text;
 }
 
-std::string FormatNumber(const ThemeRec* t, double x, std::size_t limit) {
+std::string LegendNumberText(const ThemeRec* t, double x, std::size_t limit) {
     ValueCell c{};
     MakeNumberValue(x, kValFloat, &c);
     std::string s = FormatCell(t, &c, limit);
@@ -220,7 +220,7 @@ void ThmBuildLegendTexts(ThemeRec* t, int force) {
                     MakeNumberValue(-v * factor[k], kValFloat, &neg.low);
                     if (WriteAllowed(neg, force)) Put(neg, FormatCell(t, &neg.low, 20).c_str());
                     ThemeEntry& pos = s.entries[6 - k];
-                    if (WriteAllowed(pos, force)) Put(pos, FormatNumber(t, v * factor[k], 20).c_str());
+                    if (WriteAllowed(pos, force)) Put(pos, LegendNumberText(t, v * factor[k], 20).c_str());
                 }
             } else if (s.n >= 1) {
                 Put(s.entries[1], "");
