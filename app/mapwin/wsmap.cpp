@@ -16,6 +16,7 @@
 #include "coordsys/units.h"
 #include "core/basics.h"
 #include "core/messages.h"
+#include "frame/placement.h"
 #include "frame/wssave.h"
 #include "geometry/mapobject.h"
 #include "geometry/styleclause.h"
@@ -267,7 +268,16 @@ std::string TakeText(MemHandle h) {
 
 // The Shade statements, bottom layer first: each names the layer it shades
 // as the list will be when it runs.
-void ThemeStatements(std::string* out, MapWinRec* rec) {
+void ThemeStatements(std::string* out, PwlWindow* window, MapWinRec* rec, int sizeState) {
+    // Charts of a maximised window are written for the size the window takes when restored.
+    double factor = 1.0;
+    if (sizeState == 2 && window) {
+        double origin[2] = {0, 0}, frameWidth = 0, clientWidth = 0, height = 0;
+        WinGetFrameExtent(window, origin, &frameWidth, &height);
+        WinGetClientExtent(window, origin, &clientWidth, &height);
+        if (frameWidth > 0 && clientWidth > 0) factor = frameWidth / clientWidth;
+    }
+    ThmSetChartSizeFactor(factor);
     std::vector<LayerRec*> layers;
     for (LayerRec* l = rec->layers.first; l; l = l->next) layers.push_back(l);
     std::vector<int> position(layers.size(), -1);
@@ -301,6 +311,7 @@ void ThemeStatements(std::string* out, MapWinRec* rec) {
         ThemeSetSavedFlag(t, 1);
         ++number;
     }
+    ThmSetChartSizeFactor(1.0);
 }
 
 void LegendStatements(std::string* out, MapWinRec* rec) {
@@ -393,7 +404,7 @@ Flag16 WsWriteMapWindow(PwlWindow* window, MapWinRec* rec, std::string* out, int
     if (!any) return 1;
     MapStatement(out, window, rec, sizeState, flags);
     ViewBlock(out, rec, preserve);
-    ThemeStatements(out, rec);
+    ThemeStatements(out, window, rec, sizeState);
     int editable = -1;
     if (rec->cosmeticLayer && (rec->cosmeticLayer->flags & kLayerEditable))
         editable = 0;
