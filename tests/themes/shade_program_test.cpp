@@ -68,6 +68,36 @@ TEST(ShadeStatement, EveryFormMakesItsThemeLayer) {
         EXPECT_NE(std::string::npos, r.out.find(part)) << part << "\n" << r.out;
 }
 
+TEST(ShadeStatement, GraduatedSizesValueListsAndLegendSwitches) {
+    const std::string body =
+        Squares() +
+        "Shade 1 With A Graduated 0 : 0 1000000 : 500\n"
+        "Shade 2 With A Values 1 Brush (2, 255, 0), 5 Brush (2, 65280, 0) Default Brush (1, 0, 0)\n"
+        "Set Legend Layer 1 Shades Lines On Count On\n"
+        "Shade 3 With A Graduated 0 : 0 10 : 0\n"
+        "Print WindowInfo(FrontWindow(), 15)\n";
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) + body);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    // A size above 240 is held at 240, one of 0 becomes 1.
+    EXPECT_NE(std::string::npos, r.out.find("graduated 0.0:0 1e+06:240")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("graduated 0.0:0 10:1")) << r.out;
+    // The values in order after the default entry, which comes last in the text.
+    const std::size_t values = r.out.find("values");
+    ASSERT_NE(std::string::npos, values) << r.out;
+    const std::size_t one = r.out.find("1 Brush (2,255,0)", values),
+                      five = r.out.find("5 Brush (2,65280,0)", values),
+                      other = r.out.find("default Brush (1,0,0)", values);
+    EXPECT_LT(one, five);
+    EXPECT_LT(five, other);
+    EXPECT_NE(std::string::npos, other) << r.out;
+    // Shades without On or Off is Off.
+    const std::size_t legend = r.out.find("set legend");
+    ASSERT_NE(std::string::npos, legend);
+    EXPECT_NE(std::string::npos, r.out.find("shades off", legend)) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("lines on", legend)) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("count on", legend)) << r.out;
+}
+
 TEST(ShadeStatement, ErrorsAreReportedAndTheFileFails) {
     const struct {
         const char* statement;
@@ -361,6 +391,10 @@ TEST(ShadeExport, ChartsSymbolsAndDotsStandOnTheirObjects) {
             EXPECT_GT(dotsIn(3), dotsIn(0) * 5);
         }
     }
+    // A Shade that fails leaves no theme layer behind.
+    BusAnswer bad = s.Do("Shade 1 With Nothing Ranges 0 : 1 Brush (2, 255, 0)");
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ("2", s.Eval("MapperInfo(FrontWindow(), 9)").Text());
     EXPECT_TRUE(s.Finish().Succeeded());
 }
 
