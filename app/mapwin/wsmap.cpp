@@ -415,8 +415,8 @@ Flag16 WsWriteMapWindow(PwlWindow* window, MapWinRec* rec, std::string* out, int
     for (LayerRec* l = rec->layers.first; l; l = l->next) {
         if (!CountsAsWritten(l)) continue;
         ++number;
-        if (!WsMapLayerWritten(l)) continue;
         std::size_t start = out->size();
+        // A theme layer keeps its own display, zoom range and selectability.
         LayerBlock(out, l, number, rec);
         // A layer that outgrows the limit is left out with every layer after it.
         if (!WsBlockFits(out, start, flags)) break;

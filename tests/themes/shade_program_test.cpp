@@ -139,7 +139,8 @@ TEST(ShadeStatement, AMapsTextRunsAgainIntoTheSameThemes) {
         "Shade 3 With A, B Pie Max Size 0.4 Units \"in\" At Value 44 Vary Size By \"SQRT\" Style Brush (2, "
         "255, 0),"
         " Brush (2, 65280, 0)\n"
-        "Set Legend Layer 1 Title \"Computed\" SubTitle \"by count\" Count On\n";
+        "Set Legend Layer 1 Title \"Computed\" SubTitle \"by count\" Count On\n"
+        "Set Map Layer 2 Display Off\n";
     RunResult first = RunStatements(std::string(kWorkspaceHeader) + Squares() + themes +
                                     "Print WindowInfo(FrontWindow(), 15)\n");
     ASSERT_TRUE(first.Succeeded()) << first.Describe();
@@ -149,6 +150,8 @@ TEST(ShadeStatement, AMapsTextRunsAgainIntoTheSameThemes) {
     EXPECT_NE(std::string::npos, first.out.find("40 : 40 Brush (2,16711680,16777215)")) << first.out;
     EXPECT_NE(std::string::npos, first.out.find("# use 1 round 1")) << first.out;
     EXPECT_NE(std::string::npos, first.out.find("title \"Computed\"")) << first.out;
+    // The hidden theme layer stays hidden.
+    EXPECT_NE(std::string::npos, first.out.find("Layer 2\n    Display Off")) << first.out;
     RunOptions o;
     PrepareRunFolders(&o);
     ASSERT_TRUE(WriteTextFile(o.workDir + "/again.kws", std::string(kWorkspaceHeader) + first.out));
