@@ -642,7 +642,8 @@ Flag16 MapWinDrawLayer(MapDrawCtx* ctx, LayerRec* layer, int cosmetic, int parti
     }
     if (LayerIsImageLike(layer)) return 1;  // images are drawn by the raster engine, not built here
     if ((kind == kLayerKindChart || kind == kLayerKindGraduated) && layer->theme && !cosmetic) {
-        Flag16 drawn = DrawThemeObjects(ctx, layer);
+        // A hidden chart layer draws nothing, whatever themes stand above it.
+        Flag16 drawn = ctx->themesOnly ? 1 : DrawThemeObjects(ctx, layer);
         if (drawn && !ctx->themesOnly && layer->legendFrame) ThmLegendDrawOnMap(ctx->window, ctx->rec, layer);
         ctx->themesOnly = 0;
         return drawn;
