@@ -17,6 +17,7 @@
 #include "kestrel/lexer.h"
 #include "kestrel/stmttext.h"
 #include "kestrel/wsave.h"
+#include "tables/tablerec.h"
 #include "themes/thmstyles.h"
 
 namespace {
@@ -118,9 +119,11 @@ void Head(const TextOut& o, std::uint32_t window, const ThemeRec* t, int layerIn
     o.Kw(kKwWith);
     for (int i = 0; i < t->s.exprCount; ++i) {
         char text[257] = {};
-        if (o.ws || !t->s.slots[i].text)
+        if (o.ws || !t->s.slots[i].text) {
             ThmGetExprText(&t->s, i, text, sizeof text, nullptr);
-        else
+            // A column whose name is no identifier is written by the name a statement can read.
+            if (o.ws && t->s.table) QueryColumnNameFix(t->s.table, text, sizeof text);
+        } else
             StrCopyBounded(text, static_cast<const char*>(t->s.slots[i].text), sizeof text);
         o.Piece(text);
         o.Piece(i + 1 < t->s.exprCount ? "," : " ");
