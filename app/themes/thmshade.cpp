@@ -14,6 +14,7 @@
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
+#include "kestrel/program.h"
 #include "res/msgids.h"
 #include "themes/thmclass.h"
 
@@ -163,12 +164,29 @@ Flag16 ParseRangesHead(ThemeRec* t) {
             if (!ok) return 0;
         }
     }
-    if (TestKeyword(kKwFrom)) {
-        // Ranges from array variables belong to compiled programs, which keep their own arrays.
-        ReportError(kSevError, kMsgNotAvailable, "Ranges From Variable");
-        return 0;
-    }
     return 1;
+}
+
+// The elements of an array variable, or null after message 684.
+const VarBlock* ArrayOf(const ValueCell* cell) {
+    if (!cell || cell->type != kValArray || !cell->ptr) {
+        ReportError(kSevError, kMsgBadType);
+        return nullptr;
+    }
+    return static_cast<const VarBlock*>(cell->ptr);
+}
+
+// From Variable <values> Style Variable <styles>, at "from".
+Flag16 ParseRangesFromArrays(ThemeRec* t) {
+    AdvanceToken();  // "from"
+    if (!ExpectKeyword(kKwVariable)) return 0;
+    ValueCell* values = nullptr;
+    ValueCell* styles = nullptr;
+    int index = 0;
+    if (!ParseVariableRef(&values, &index)) return 0;
+    if (!ExpectKeyword(kKwStyle) || !ExpectKeyword(kKwVariable)) return 0;
+    if (!ParseVariableRef(&styles, &index)) return 0;
+    return RangesFromArrays(t, values, styles);
 }
 
 Flag16 ParseGraduated(ThemeRec* t) {
@@ -332,6 +350,48 @@ Flag16 ParseThemeEntry(const ThemeStyleSet* defaults, ThemeEntry* e, int kind, i
     e->flags |= kThmEntryShown;
     if (allStyles)
         e->flags |= kThmEntryBrush | kThmEntryLine | kThmEntrySymbol | kThmEntryFont | kThmEntryPen;
+    return 1;
+}
+
+Flag16 RangesFromArrays(ThemeRec* t, const ValueCell* valuesCell, const ValueCell* stylesCell) {
+    const VarBlock* values = ArrayOf(valuesCell);
+    const VarBlock* styles = values ? ArrayOf(stylesCell) : nullptr;
+    if (!values || !styles) return 0;
+    const int styleType = styles->elementType;
+    if (values->elementType != kValFloat ||
+        (styleType != kValPen && styleType != kValBrush && styleType != kValSymbol)) {
+        ReportError(kSevError, kMsgBadType);
+        return 0;
+    }
+    ThemeSettings& s = t->s;
+    const std::int32_t ranges = values->count / 2;
+    if (!ThmAllocEntries(t, ranges)) return 0;
+    const int type = ThmExprType(t);
+    ThemeStyleSet last{};
+    DefaultsOf(1, s.colourDefaults, &last);
+    std::uint32_t lastFlags = 0;
+    for (std::int32_t i = 1; i <= ranges; ++i) {
+        ThemeEntry* e = &s.entries[i];
+        ThmEntryClear(e);
+        double lo = 0, hi = 0;
+        ValueToDouble(&values->cells[2 * (i - 1)], &lo);
+        ValueToDouble(&values->cells[2 * (i - 1) + 1], &hi);
+        ThmSetEntryBounds(t, i, lo, hi);
+        (void)type;
+        if (i - 1 < styles->count) {
+            const ValueCell& c = styles->cells[i - 1];
+            lastFlags = 0;
+            if (styleType == kValPen && GetPenOfValue(&c, &last.linePen)) lastFlags = kThmEntryLine;
+            if (styleType == kValBrush && GetBrushOfValue(&c, &last.brush)) {
+                // A brush takes the default border pen with it.
+                last.borderPen = PenStyle{1, 2, 0, 0};
+                lastFlags = kThmEntryBrush | kThmEntryPen;
+            }
+            if (styleType == kValSymbol && GetSymbolOfValue(&c, &last.symbol)) lastFlags = kThmEntrySymbol;
+        }
+        e->styles = last;
+        e->flags = lastFlags | kThmEntryShown;
+    }
     return 1;
 }
 
@@ -593,6 +653,18 @@ Flag16 ThmParseKindClauses(ThemeRec* t, int isSet, int* listed) {
             AdvanceToken();
             if (!ParseRangesHead(t)) return 0;
             if (listed) *listed = 1;
+            if (TestKeyword(kKwFrom)) {
+                if (!ParseRangesFromArrays(t)) return 0;
+                // Only the default entry may follow ranges from arrays.
+                ThemeEntry& zero = t->s.entries[0];
+                ThemeStyleSet dflt{};
+                DefaultsOf(0, t->s.colourDefaults, &dflt);
+                ThmEntryClear(&zero);
+                zero.styles = dflt;
+                if (TestKeyword(kKwDefault))
+                    return ParseThemeEntry(&dflt, &zero, kThmRanges, 1, 0, ThmExprType(t));
+                return 1;
+            }
             return ParseEntryList(t, false, ThmExprType(t));
         case kThmGraduated:
             AdvanceToken();

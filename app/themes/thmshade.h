@@ -12,6 +12,9 @@
 // given type, then style clauses in any order. 0 after a report.
 Flag16 ParseThemeEntry(const ThemeStyleSet* defaults, ThemeEntry* entry, int kind, int isDefault,
                        int allStyles, int valueType);
+// Ranges from an array of floats (two a range) and an array of pens, brushes
+// or symbols (one a range; a range without one repeats the one before).
+Flag16 RangesFromArrays(ThemeRec* theme, const ValueCell* values, const ValueCell* styles);
 Flag16 ThemeEntryAppend(ThemeRec* theme, const ThemeEntry* entry);
 Flag16 ThemeEntryDelete(ThemeRec* theme, std::int32_t index);
 Flag16 ParseSizeMethod(std::uint8_t* code);

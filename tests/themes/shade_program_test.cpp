@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "kestrel_lib/builtins.h"
 #include "tests/desktop/mappixels.h"
 #include "tests/support/busrun.h"
 #include "tests/support/deskcase.h"
+#include "tests/support/ksxasm.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
@@ -399,6 +401,51 @@ TEST(ShadeExport, ChartsSymbolsAndDotsStandOnTheirObjects) {
     EXPECT_FALSE(bad.ok);
     EXPECT_EQ("2", s.Eval("MapperInfo(FrontWindow(), 9)").Text());
     EXPECT_TRUE(s.Finish().Succeeded());
+}
+
+}  // namespace
+
+namespace {
+
+// A compiled program's arrays give a ranges theme its bounds and styles.
+std::string ArraysProgram(const char* valueType) {
+    auto fn = [](const char* name) { return std::to_string(BuiltinLookup(name, 9999)); };
+    const std::string brush = "fn:" + fn("MakeBrush") + "/3";
+    return std::string("version 780\ncharset WindowsLatin1\nglobal ") + valueType +
+           " v array 4\nglobal brush st array 1\nproc Main\n"
+           "  assign g:v[1] {0}\n  assign g:v[2] {150000}\n  assign g:v[3] {150000}\n  assign g:v[4] "
+           "{1000000}\n"
+           "  assign g:st[1] {2 255 16777215 " +
+           brush +
+           "}\n"
+           "  stmt Open Table {\"towns.tab\"} As {@Towns}\n  stmt Map From {@Towns}\n"
+           "  stmt Shade {1} With {@Population} Ranges From Variable {&g:v} Style Variable {&g:st} Default "
+           "Brush "
+           "{1 0 0 " +
+           brush + "}\n  stmt Print {fn:" + fn("FrontWindow") + "/0 15 fn:" + fn("WindowInfo") +
+           "/2}\n  end_program\nend\n";
+}
+
+TEST(ShadeProgram, RangesComeFromArraysAndARangeWithoutAStyleRepeatsTheOneBefore) {
+    for (const char* type : {"float", "integer"}) {
+        RunOptions o;
+        PrepareRunFolders(&o);
+        ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), o.workDir));
+        std::vector<std::uint8_t> bytes;
+        std::string why;
+        ASSERT_TRUE(ksxasm::Assemble(ArraysProgram(type), &bytes, &why)) << why;
+        ASSERT_TRUE(WriteTextFile(o.workDir + "/arrays.ksx", std::string(bytes.begin(), bytes.end())));
+        RunResult r = RunProgram({"arrays.ksx"}, o);
+        if (std::string(type) == "float") {
+            ASSERT_TRUE(r.Succeeded()) << r.Describe();
+            EXPECT_NE(std::string::npos, r.out.find("0 : 150000 Brush (2,255,16777215)")) << r.out;
+            EXPECT_NE(std::string::npos, r.out.find("150000 : 1000000 Brush (2,255,16777215)")) << r.out;
+            EXPECT_NE(std::string::npos, r.out.find("default Brush (1,0,0)")) << r.out;
+        } else {
+            EXPECT_FALSE(r.Succeeded()) << r.Describe();
+            EXPECT_NE(std::string::npos, r.err.find("Wrong type of value.")) << r.Describe();
+        }
+    }
 }
 
 }  // namespace
