@@ -231,20 +231,20 @@ int LayerKindClass(const LayerRec* layer) {
     return k == 0 || k == 1 || k == 2 || k == 7 || k == 11 ? 1 : 0;
 }
 
-int TableMainObjectClass(const TableRec* table) {
-    const BaseTableRec* base = table ? BaseTableOf(table) : nullptr;
-    if (!base) return 1;
-    const MapPartRec& p = base->mapPart;
-    std::int32_t a = p.counterA, b = p.counterB, c = p.counterC, d = p.counterD;
-    if (a >= b && a >= c && a >= d) return 1;
-    if (b >= a && b >= c && b >= d) return 2;
-    if (c >= a && c >= b && c >= d) return 3;
-    return 4;
-}
-
 std::int32_t LayerThemeDrawOrder(const LayerRec* layer) {
     if (!layer || layer->themeNumber == 0) return INT_MAX;
-    return 15;
+    // Ranges and values below dot density below charts and graduated symbols.
+    switch (LayerKindCode(layer)) {
+        case kLayerKindRanges:
+            return 10;
+        case kLayerKindDotDensity:
+            return 20;
+        case kLayerKindChart:
+        case kLayerKindGraduated:
+            return 30;
+        default:
+            return 15;
+    }
 }
 
 Flag16 LayerIsListed(const LayerRec* l) {

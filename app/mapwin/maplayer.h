@@ -6,6 +6,7 @@
 #include "coordsys/xform.h"
 #include "core/types.h"
 #include "geometry/styles.h"
+#include "tables/predicates.h"
 
 struct TableRec;
 struct BaseTableRec;
@@ -124,8 +125,6 @@ void LayerSetDisplayMode(LayerRec* layer, int on);
 int LayerKindCode(const LayerRec* layer);
 int LayerGetKind(const LayerRec* layer);
 int LayerKindClass(const LayerRec* layer);
-// 1 points, 2 lines, 3 regions, 4 the fourth counter.
-int TableMainObjectClass(const TableRec* table);
 std::int32_t LayerThemeDrawOrder(const LayerRec* layer);
 
 // Predicates.

@@ -153,6 +153,7 @@ Flag16 MapWinRemoveLayer(LayerList* list, int n, PwlWindow* owner, int, int free
     if (!layer) return 0;
     const bool theme = IsThemeLayer(layer);
     LayerListRemove(list, layer);
+    if (freeIt && layer->theme) ThmFreeHandle(&layer->theme);
     if (freeIt) LayerFree(nullptr, layer);
     if (theme) return 1;
     // The theme layers made on it sit directly above.
@@ -161,6 +162,7 @@ Flag16 MapWinRemoveLayer(LayerList* list, int n, PwlWindow* owner, int, int free
         if (!above || !IsThemeLayer(above)) break;
         LayerListRemove(list, above);
         if (owner) BroadcastNotifyCode(kNotifyFrameLayerGone, owner);
+        if (freeIt && above->theme) ThmFreeHandle(&above->theme);
         if (freeIt) LayerFree(nullptr, above);
     }
     return 1;

@@ -22,6 +22,7 @@
 #include "frame/offscreen.h"
 #include "geometry/mapobject.h"
 #include "geometry/spatial.h"
+#include "kestrel/expr.h"
 #include "mapwin/drawoverlay.h"
 #include "mapwin/labelpass.h"
 #include "mapwin/mapclip.h"
@@ -43,6 +44,9 @@
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
 #include "themes/theme.h"
+#include "themes/thmcharts.h"
+#include "themes/thmclass.h"
+#include "themes/thmstyles.h"
 
 namespace {
 
@@ -276,15 +280,16 @@ Flag16 FoldThemes(MapDrawCtx* ctx, int from, MapObject* o, MapRowStyle* style, b
 
 Flag16 ThmRowMatches(const ThemeRec* theme, std::int32_t row, ValueCell* value) {
     if (!theme || !value) return 0;
-    if (theme->rows && !IdSetContains(&theme->rows, row)) return 0;
+    if (theme->s.selectionRows && !IdSetContains(&theme->s.selectionRows, row)) return 0;
     std::memset(value, 0, sizeof *value);
     int before = ErrCount();
-    if (!ThmEvalRow(theme, value)) {
+    MemHandle expr = ThmExprAt(theme, 0);
+    if (!expr || !EvaluateExpression(expr, value)) {
         FreeValue(value);
         std::memset(value, 0, sizeof *value);
         if (ErrCount() > before) ErrClear();
     }
-    if (!(theme->flags & kThmIgnoreValue)) {
+    if (!(theme->s.options & kThmOptIgnore)) {
         if (value->type == kValString || value->type == kValStringLit || value->type == kValChar) {
             char text[8] = {};
             ValueToText(value, text, sizeof text, -1, 0);
@@ -293,25 +298,28 @@ Flag16 ThmRowMatches(const ThemeRec* theme, std::int32_t row, ValueCell* value) 
         return value->type != 0 ? 1 : 0;
     }
     int cmp = 0;
-    if (!CompareValues(value, &theme->ignoredValue, &cmp, 0)) return 1;
+    if (!CompareValues(value, &theme->s.ignore, &cmp, 0)) return 1;
     return cmp != 0 ? 1 : 0;
 }
 
 Flag16 ThmApplyEntryStyle(const ThemeRec* theme, const ValueCell* value, const MapObject* o,
                           MapRowStyle* style) {
-    std::int32_t e = ThmFindEntry(theme, value, ThmGetKind(theme) == kThmValues && theme->entryLookup == 0);
-    if (e < 0 || e >= theme->entryCount) return 0;
-    const ThemeEntry& entry = theme->entries[e];
+    auto* t = const_cast<ThemeRec*>(theme);
+    if (!t->s.entries) return 0;
+    const bool linear = t->kind == kThmValues && !t->s.useIndex;
+    // A value no class holds takes the default entry's styles.
+    const std::int32_t e = ThmFindEntry(t->s.entries, t->s.n, value, linear ? 1 : 0);
     if (HasBrush(o)) {
-        style->brush = entry.brush;
-        style->borderPen = entry.borderPen;
+        ThmEntryResolveBrush(t, e, &style->brush);
+        ThmEntryResolveBorderPen(t, e, &style->borderPen);
     }
-    if (HasPen(o)) style->linePen = entry.linePen;
+    if (HasPen(o)) ThmEntryResolvePen(t, e, &style->linePen);
     if (o->kind == kObjText) {
-        style->font.foreColour = entry.brush.foreColour;
-        if (style->font.opaque) style->font.backColour = entry.brush.foreColour;
+        const std::uint32_t colour = ThmEntryColor(t, e);
+        style->font.foreColour = colour;
+        if (style->font.opaque) style->font.backColour = colour;
     }
-    if (HasSymbol(o)) style->symbol = entry.symbol;
+    if (HasSymbol(o)) ThmEntryResolveSymbol(t, e, &style->symbol);
     return 1;
 }
 
@@ -465,7 +473,7 @@ Flag16 MapDrawLayerObject(MapDrawCtx* ctx, LayerRec* layer, int kind, MapObject*
                     : 0;
             return 1;
         case kLayerKindChart:
-            // Charts are drawn by the theme subsystem, which this build does not carry.
+            // Charts are drawn from the theme's built objects (DrawThemeObjects).
             return 1;
         case kLayerKindGraduated: {
             MapClipRec* clip = MapClipActive(ctx->rec) ? ctx->rec->clip : nullptr;
@@ -574,6 +582,50 @@ Flag16 DrawObjectLayer(MapDrawCtx* ctx, LayerRec* layer, int kind, LayerRec* abo
 
 }  // namespace
 
+namespace {
+
+// Chart and graduated-symbol themes draw the objects their build made,
+// larger ones first, over the view.
+Flag16 DrawThemeObjects(MapDrawCtx* ctx, LayerRec* layer) {
+    const ThemeRec* theme = layer->theme;
+    const ThmChartStore* store = theme ? theme->s.charts : nullptr;
+    if (!store) return 1;
+    const CoordTransform* xf = DrawXformOf(layer);
+    IntRect client{};
+    MapRenderDeviceRect(ctx->rec, ctx->window, &client);
+    IntRect view{client.x1 - 64, client.y1 - 64, client.x2 + 64, client.y2 + 64};
+    IntRect data{};
+    XformViewToDataRect(xf, &view, &data);
+    if (data.x1 > data.x2) std::swap(data.x1, data.x2);
+    if (data.y1 > data.y2) std::swap(data.y1, data.y2);
+    MapClipRec* clip = MapClipActive(ctx->rec) ? ctx->rec->clip : nullptr;
+    if (clip) LayerClipObjectPrepare(clip, CoordLayerOf(layer));
+    for (std::int32_t i = 0; i < store->count; ++i) {
+        if ((i & 63) == 0 && UserBreakPending(0)) return 0;
+        const ThmChart& c = store->items[i];
+        const MapObject* o = c.object;
+        if (!o) continue;
+        const IntRect& b = o->bounds;
+        const bool inside = o->kind == kObjPoint
+                                ? (c.anchor.x >= data.x1 && c.anchor.x <= data.x2 && c.anchor.y >= data.y1 &&
+                                   c.anchor.y <= data.y2)
+                                : !(b.x2 < data.x1 || b.x1 > data.x2 || b.y2 < data.y1 || b.y1 > data.y2);
+        if (!inside) continue;
+        if (o->kind == kObjPoint) {
+            if (clip && MapClipSkipObject(clip, o)) continue;
+            MapRowStyle style = ObjDrawStyleOf(o);
+            style.symbol = o->u.point.symbol;
+            ObjDraw(ctx->window, const_cast<MapObject*>(o), xf, &style, 0, 0, 0, 0);
+        } else {
+            ThmDrawChartForObject(ctx->window, o, xf, theme);
+        }
+        ++ctx->drawn;
+    }
+    return 1;
+}
+
+}  // namespace
+
 Flag16 MapWinDrawLayer(MapDrawCtx* ctx, LayerRec* layer, int cosmetic, int partial) {
     if (!layer) return 1;
     TableRec* table = DrawTableOf(layer);
@@ -590,6 +642,13 @@ Flag16 MapWinDrawLayer(MapDrawCtx* ctx, LayerRec* layer, int cosmetic, int parti
         ctx->themesOnly = 1;
     }
     if (LayerIsImageLike(layer)) return 1;  // images are drawn by the raster engine, not built here
+    if ((kind == kLayerKindChart || kind == kLayerKindGraduated) && layer->theme && !cosmetic) {
+        // A hidden chart layer draws nothing, whatever themes stand above it.
+        Flag16 drawn = ctx->themesOnly ? 1 : DrawThemeObjects(ctx, layer);
+        if (drawn && !ctx->themesOnly && layer->legendFrame) ThmLegendDrawOnMap(ctx->window, ctx->rec, layer);
+        ctx->themesOnly = 0;
+        return drawn;
+    }
     const BaseTableRec* base = BaseTableOf(table);
     if (!base || base->mapPart.storageKind == 0) return 1;
     const bool acquire = layer->themeNumber || layer->themeCount || LayerIsSeamless(layer);

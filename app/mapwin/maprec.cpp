@@ -29,12 +29,14 @@
 #include "mapwin/mapuisys.h"
 #include "mapwin/mapupdate.h"
 #include "mapwin/mapview.h"
+#include "mapwin/themelayer.h"
 #include "mapwin/winstmts_map.h"
 #include "mapwin/wsmap.h"
 #include "res/msgids.h"
 #include "selection/hooks.h"
 #include "tables/hooks.h"
 #include "tables/tablerec.h"
+#include "themes/theme.h"
 
 namespace {
 
@@ -279,6 +281,8 @@ Flag16 MapWinFreeLayer(PwlWindow*, LayerRec** layer) {
     // A session's Close All may have closed it first.
     if ((l->flags & kLayerCosmetic) && LayerTableStillOpen(l) && l->table->tableClass == kClassCosmetic)
         CloseTable(l->table);
+    // The theme of a theme layer belongs to the layer in the map.
+    if (l->theme) ThmFreeHandle(&l->theme);
     LayerFree(nullptr, l);
     *layer = nullptr;
     return 1;
@@ -381,6 +385,7 @@ void MapWinStart() {
     MapFnsInstall(1);
     WsMapInstall(1);
     MapStmtsInstall(1);
+    ThemeStatementsInstall(1);
     MapWinDialogsInstall(1);
 }
 
@@ -404,6 +409,7 @@ void MapWinStop() {
     MapFnsInstall(0);
     WsMapInstall(0);
     MapStmtsInstall(0);
+    ThemeStatementsInstall(0);
     MapWinDialogsInstall(0);
     MapWinHostEnd();
 }

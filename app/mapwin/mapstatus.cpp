@@ -21,6 +21,7 @@
 #include "res/msgids.h"
 #include "tables/rowedit.h"
 #include "tables/tablerec.h"
+#include "themes/theme.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ int MapWinPaperUnits() {
 }
 void MapWinSetPaperUnits(int unit) {
     if (UnitIsValid(unit) && UnitIsLinear(unit)) gPaperUnits = unit;
+    ThmSetPaperUnit(unit);
 }
 void MapWinSetScaleAsRatio(int on) {
     gScaleAsRatio = on ? 1 : 0;

@@ -52,8 +52,8 @@ void LegendLayerFromLayer(const LayerRec* layer, LegendLayerRec* out, LegendLaye
     out->globalSymbol = layer->globalSymbol;
     out->legendItems = static_cast<StyleListRec*>(layer->legendItems);
     const ThemeRec* theme = layer->theme;
-    if (entries && theme && theme->entryCount > 0 && theme->entries) {
-        const auto n = static_cast<std::size_t>(theme->entryCount);
+    if (entries && theme && theme->s.entries && theme->s.n >= 0) {
+        const auto n = static_cast<std::size_t>(theme->s.n + 1);
         entries->symbols = static_cast<SymbolStyle*>(std::calloc(n, sizeof(SymbolStyle)));
         entries->flags = static_cast<std::uint32_t*>(std::calloc(n, sizeof(std::uint32_t)));
         if (!entries->symbols || !entries->flags) {
@@ -61,10 +61,10 @@ void LegendLayerFromLayer(const LayerRec* layer, LegendLayerRec* out, LegendLaye
             return;
         }
         for (std::size_t i = 0; i < n; ++i) {
-            entries->symbols[i] = theme->entries[i].symbol;
-            entries->flags[i] = theme->entries[i].flags;
+            entries->symbols[i] = theme->s.entries[i].styles.symbol;
+            entries->flags[i] = theme->s.entries[i].flags;
         }
-        entries->count = theme->entryCount;
+        entries->count = static_cast<std::int32_t>(n);
         out->themeEntryCount = entries->count;
         out->themeSymbols = entries->symbols;
         out->themeEntryFlags = entries->flags;

@@ -7,6 +7,7 @@
 
 #include "coordsys/coordsys.h"
 #include "coordsys/xform.h"
+#include "core/strings.h"
 #include "geometry/mapobject.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
@@ -30,7 +31,7 @@ std::uint32_t SamplesFor(const ThemeRec* theme) {
     if (theme->kind != kThmRanges && theme->kind != kThmValues) return kLegendAreaSamples;
     SearchCursor c{};
     std::uint32_t flags = kLegendAreaSamples;
-    if (theme->table && SearchCursorOpen(&c, theme->table)) {
+    if (theme->s.table && SearchCursorOpen(&c, theme->s.table)) {
         if (SearchCursorHasCounterC(&c))
             flags = kLegendAreaSamples;
         else if (SearchCursorHasCounterB(&c))
@@ -49,33 +50,52 @@ Flag16 ThmLegendThemeFromTheme(const ThemeRec* theme, ThmLegendTheme* out, ThmLe
     *out = ThmLegendTheme{};
     *entries = nullptr;
     out->kind = theme->kind;
-    out->textFont = CurrentStyles.font;
-    if (out->textFont.pointSize <= 0) out->textFont.pointSize = 8;
-    out->titleFont = out->subtitleFont = out->textFont;
-    out->legendFlags = SamplesFor(theme);
-    out->dotValue = theme->dotValue;
-    out->dotSize = theme->dotSize;
-    out->dotStyle = theme->dotStyle;
-    out->dotColour = theme->dotColour;
-    const std::int32_t n = theme->entries && theme->entryCount > 0 ? theme->entryCount : 0;
+    StrCopyBounded(out->title, theme->title, sizeof out->title);
+    StrCopyBounded(out->subtitle, theme->subtitle, sizeof out->subtitle);
+    out->textFont = theme->rangesFont;
+    if (out->textFont.pointSize <= 0) {
+        out->textFont = CurrentStyles.font;
+        if (out->textFont.pointSize <= 0) out->textFont.pointSize = 8;
+    }
+    out->titleFont = theme->titleFont.pointSize > 0 ? theme->titleFont : out->textFont;
+    out->subtitleFont = theme->subtitleFont.pointSize > 0 ? theme->subtitleFont : out->textFont;
+    out->legendFlags =
+        theme->legendFlags & (kLegendAreaSamples | kLegendLineSamples | kLegendSymbolSamples | kLegendCounts);
+    if (!(out->legendFlags & (kLegendAreaSamples | kLegendLineSamples | kLegendSymbolSamples)))
+        out->legendFlags |= SamplesFor(theme);
+    const ThemeSettings& st = theme->s;
+    out->dotValue = st.dotValue;
+    out->dotSize = static_cast<std::int16_t>(st.dotSize);
+    out->dotStyle = st.dotShape;
+    out->dotColour = st.dotColour;
+    out->outlinePen = st.chartBorderPen;
+    out->frameBrush = st.barFrameBrush;
+    out->barWidth = st.barWidthPixels;
+    out->barHeight = st.chartMaxPixels;
+    out->chartFlags = st.chartFlags;
+    out->startAngle = st.pieAngle;
+    out->scaleValue = st.sizeValue;
+    const std::int32_t n = st.entries && st.n >= 0 ? st.n + 1 : 0;
     if (n > 0) {
         auto* e =
             static_cast<ThmLegendEntry*>(std::calloc(static_cast<std::size_t>(n), sizeof(ThmLegendEntry)));
         if (!e) return 0;
         for (std::int32_t i = 0; i < n; ++i) {
-            const ThemeEntry& s = theme->entries[i];
+            const ThemeEntry& s = st.entries[i];
             e[i].count = s.count;
-            if (s.text[0] || theme->kind != kThmRanges)
-                std::snprintf(e[i].label, sizeof e[i].label, "%s", s.text);
-            else
-                std::snprintf(e[i].label, sizeof e[i].label, "%g to %g", s.low, s.high);
-            e[i].linePen = s.linePen;
-            e[i].borderPen = s.borderPen;
-            e[i].brush = s.brush;
-            e[i].symbol = s.symbol;
+            std::snprintf(e[i].label, sizeof e[i].label, "%s", s.legend);
+            e[i].linePen = s.styles.linePen;
+            e[i].borderPen = s.styles.borderPen;
+            e[i].brush = s.styles.brush;
+            e[i].symbol = s.styles.symbol;
             e[i].flags = s.flags;
+            // Bar and pie series take their brushes from the expression slots.
+            if ((theme->kind == kThmBars || theme->kind == kThmPies) && i >= 1 && i <= st.exprCount)
+                e[i].brush = st.slots[i - 1].brush;
         }
-        out->lastRangeBound = theme->entries[n - 1].high;
+        double high = 0;
+        if (theme->kind == kThmRanges && st.n > 0) ThmEntryRange(theme, st.n, nullptr, &high);
+        out->lastRangeBound = high;
         *entries = e;
     }
     out->entryCount = n;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "coordsys/coordsys.h"
 #include "coordsys/prjlist.h"
@@ -15,6 +16,7 @@
 #include "coordsys/units.h"
 #include "core/basics.h"
 #include "core/messages.h"
+#include "frame/placement.h"
 #include "frame/wssave.h"
 #include "geometry/mapobject.h"
 #include "geometry/styleclause.h"
@@ -24,9 +26,12 @@
 #include "mapwin/maphotlink.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
+#include "mapwin/themelayer.h"
 #include "res/msgids.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
+#include "themes/theme.h"
+#include "themes/thmtext.h"
 
 namespace {
 
@@ -245,6 +250,86 @@ void ClipRegion(std::string* out, MapWinRec* rec) {
     *out += "\nUnDim TempClipObject\n";
 }
 
+// A theme layer is written when a workspace can make it again: not a theme
+// of the selection, over a table the workspace reopens.
+bool ThemeLayerWritten(const LayerRec* l) {
+    if (!l || !l->theme || !LayerIsListed(l)) return false;
+    if (l->theme->s.chartFlags & kThmChartSelection) return false;
+    const TableRec* t = l->theme->s.table;
+    return t && WsTableWritable(t);
+}
+
+// Written layers of either sort count for the layer numbers a workspace runs with.
+bool CountsAsWritten(const LayerRec* l) {
+    return WsMapLayerWritten(l) || ThemeLayerWritten(l);
+}
+
+std::string TakeText(MemHandle h) {
+    std::string text = h ? static_cast<const char*>(h) : "";
+    if (h) FreeHandle(&h);
+    return text;
+}
+
+// The Shade statements, bottom layer first: each names the layer it shades
+// as the list will be when it runs.
+void ThemeStatements(std::string* out, PwlWindow* window, MapWinRec* rec, int sizeState) {
+    // Charts of a maximised window are written for the size the window takes when restored.
+    double factor = 1.0;
+    if (sizeState == 2 && window) {
+        double origin[2] = {0, 0}, frameWidth = 0, clientWidth = 0, height = 0;
+        WinGetFrameExtent(window, origin, &frameWidth, &height);
+        WinGetClientExtent(window, origin, &clientWidth, &height);
+        if (frameWidth > 0 && clientWidth > 0) factor = frameWidth / clientWidth;
+    }
+    ThmSetChartSizeFactor(factor);
+    std::vector<LayerRec*> layers;
+    for (LayerRec* l = rec->layers.first; l; l = l->next) layers.push_back(l);
+    std::vector<int> position(layers.size(), -1);
+    int plain = 0;
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        if (WsMapLayerWritten(layers[i])) position[i] = plain++;
+    int number = 0;
+    for (std::size_t k = layers.size(); k-- > 0;) {
+        LayerRec* l = layers[k];
+        if (WsMapLayerWritten(l)) {
+            number = position[k];
+            continue;
+        }
+        if (!ThemeLayerWritten(l)) continue;
+        ThemeRec* t = l->theme;
+        MemHandle text = nullptr;
+        if (t->kind == kThmBars || t->kind == kThmPies) {
+            ThmZoomInfo zoom{};
+            MapWinGetZoomInfo(rec, &zoom);
+            ThmSetSizeUnits(&zoom, &t->s);
+            text = ThmWriteChartStatement(0, t, number, 1, 0);
+        } else {
+            text = ThmWriteShadeStatement(0, t, number, 1, 0);
+        }
+        if (!text) continue;
+        char* body = static_cast<char*>(text);
+        ThmWriteSettingsClause(t, 1, body);
+        std::string statement = TakeText(text);
+        if (!statement.empty() && statement.back() != '\n') statement += "\n";
+        *out += statement;
+        ThemeSetSavedFlag(t, 1);
+        ++number;
+    }
+    ThmSetChartSizeFactor(1.0);
+}
+
+void LegendStatements(std::string* out, MapWinRec* rec) {
+    int number = 0;
+    for (LayerRec* l = rec->layers.first; l; l = l->next) {
+        if (!CountsAsWritten(l)) continue;
+        ++number;
+        if (!ThemeLayerWritten(l)) continue;
+        std::string text = TakeText(ThmWriteLegendClause(0, number, l->theme, 1, 0));
+        if (!text.empty() && text.back() != '\n') text += "\n";
+        *out += text;
+    }
+}
+
 Flag16 KindWrite(PwlWindow* window, void* record, std::string* out, int sizeState, std::string* preserve,
                  int flags) {
     return WsWriteMapWindow(window, static_cast<MapWinRec*>(record), out, sizeState, preserve, flags);
@@ -323,6 +408,7 @@ Flag16 WsWriteMapWindow(PwlWindow* window, MapWinRec* rec, std::string* out, int
     if (!any) return 1;
     MapStatement(out, window, rec, sizeState, flags);
     ViewBlock(out, rec, preserve);
+    ThemeStatements(out, window, rec, sizeState);
     int editable = -1;
     if (rec->cosmeticLayer && (rec->cosmeticLayer->flags & kLayerEditable))
         editable = 0;
@@ -331,9 +417,11 @@ Flag16 WsWriteMapWindow(PwlWindow* window, MapWinRec* rec, std::string* out, int
     *out += Res(kStrWsSetMap);
     int number = 0;
     for (LayerRec* l = rec->layers.first; l; l = l->next) {
-        if (!WsMapLayerWritten(l)) continue;
+        if (!CountsAsWritten(l)) continue;
+        ++number;
         std::size_t start = out->size();
-        LayerBlock(out, l, ++number, rec);
+        // A theme layer keeps its own display, zoom range and selectability.
+        LayerBlock(out, l, number, rec);
         // A layer that outgrows the limit is left out with every layer after it.
         if (!WsBlockFits(out, start, flags)) break;
         if (l->flags & kLayerEditable) editable = number;
@@ -345,6 +433,7 @@ Flag16 WsWriteMapWindow(PwlWindow* window, MapWinRec* rec, std::string* out, int
     start = out->size();
     ClipRegion(out, rec);
     WsBlockFits(out, start, flags, 31743, 64511);
+    LegendStatements(out, rec);
     std::string title;
     if (WsWindowUserTitle(window, &title)) {
         *out += "Set Window FrontWindow() Title " + WsQuote(title, 100) + "\n";

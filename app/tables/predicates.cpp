@@ -285,3 +285,14 @@ Flag16 TblIsEditableBaseWithColumns(const TableRec* t) {
 Flag16 TblCanEditObjectsBase(const TableRec* t) {
     return t && ObjectsWritable(t) && EditsObjects(t);
 }
+
+int TableMainObjectClass(const TableRec* table) {
+    const BaseTableRec* base = table ? BaseTableOf(table) : nullptr;
+    if (!base) return 1;
+    const MapPartRec& p = base->mapPart;
+    std::int32_t a = p.counterA, b = p.counterB, c = p.counterC, d = p.counterD;
+    if (a >= b && a >= c && a >= d) return 1;
+    if (b >= a && b >= c && b >= d) return 2;
+    if (c >= a && c >= b && c >= d) return 3;
+    return 4;
+}

@@ -24,6 +24,10 @@ struct TableRasterInfo {
 void TableSetNoSaveSeen(int on);
 Flag16 TableNoSaveSeen();
 
+// The class most of the table's objects are of: 1 points, 2 lines, 3 regions,
+// 4 the fourth counter.
+int TableMainObjectClass(const TableRec* table);
+
 Flag16 TblIsEditable(const TableRec* table);
 Flag16 TblIsWindowTable(const TableRec* table);
 Flag16 TblHasObjectsWritable(const TableRec* table);

@@ -27,6 +27,7 @@
 #include "selection/selection.h"
 #include "tables/tablerec.h"
 #include "tests/geometry/geomtest.h"
+#include "tests/mapwin/themefixture.h"
 #include "tests/support/colours.h"
 #include "tests/support/runtext.h"
 #include "themes/theme.h"
@@ -91,7 +92,7 @@ struct DrawPassTest : ::testing::Test {
     void TearDown() override {
         for (LayerRec* l : themeLayers) {
             LayerListRemove(&rec->layers, l);
-            ThmFree(&l->theme);
+            ThmFreeHandle(&l->theme);
             LayerFree(nullptr, l);
         }
         rec->layerCount = static_cast<std::int16_t>(LayerListCount(&rec->layers));
@@ -250,12 +251,12 @@ TEST_F(DrawPassTest, ClipRegionGoesAtTheEndEvenWhenClippingWentOffMeanwhile) {
 }
 
 TEST_F(DrawPassTest, DotDensityDrawsRepeatableDotsInsideAreasOnly) {
-    ThemeRec* theme = ThmNew(kThmDotDensity, table, "N");
+    ThemeRec* theme = MakeDensityTheme(table, "N");
     ASSERT_NE(nullptr, theme);
-    theme->dotValue = 1;
-    theme->dotSize = 2;
-    theme->dotStyle = 1;
-    theme->dotColour = kBlack;
+    ThmDensitySetDotValue(theme, 1);
+    ThmDensitySetDotSize(theme, 2);
+    ThmDensitySetDotStyle(theme, 1);
+    ThmDensitySetDotColor(theme, kBlack);
     EXPECT_EQ(0, MapWinCountLegendLayers(rec));
     ASSERT_NE(nullptr, AddTheme(theme));
     EXPECT_EQ(1, MapWinCountLegendLayers(rec));  // the theme layer has a legend, its base layer none
@@ -271,15 +272,15 @@ TEST_F(DrawPassTest, DotDensityDrawsRepeatableDotsInsideAreasOnly) {
     PassPixels b = Screen();
     EXPECT_EQ(a.px, b.px);
     // A dot value of 0 draws none.
-    theme->dotValue = 0;
+    ThmDensitySetDotValue(theme, 0);
     PassPixels none = Screen();
     EXPECT_EQ(0, Count(none, kBlack, 250, 100, 350, 200));
 }
 
 TEST_F(DrawPassTest, DotDensityCountRules) {
-    ThemeRec* theme = ThmNew(kThmDotDensity, table, "N");
+    ThemeRec* theme = MakeDensityTheme(table, "N");
     ASSERT_NE(nullptr, theme);
-    theme->dotValue = 4;
+    ThmDensitySetDotValue(theme, 4);
     ObjPtr region(MakePoly(kObjRegion, {Square(0, 0, 10)}));
     ObjPtr line(MakePoly(kObjPolyline, {{{0, 0}, {10, 10}}}));
     ValueCell v{};
@@ -289,33 +290,27 @@ TEST_F(DrawPassTest, DotDensityCountRules) {
     EXPECT_EQ(0, DotDensityCount(line.get(), theme, &v));    // lines carry no dots
     v.lng = 0;
     EXPECT_EQ(0, DotDensityCount(region.get(), theme, &v));
-    ThmFree(&theme);
+    ThmFreeHandle(&theme);
 }
 
 TEST_F(DrawPassTest, RangesThemeStylesTheRowsOfItsBaseLayer) {
-    ThemeRec* theme = ThmNew(kThmRanges, table, "N");
+    ThemeRec* theme = MakeRangesTheme(
+        table, "N", {{0, 10, BrushStyle{2, kBlue, kWhite, 0}}, {10, 100, BrushStyle{2, kYellow, kWhite, 0}}});
     ASSERT_NE(nullptr, theme);
-    ThemeEntry low{}, high{};
-    low.low = 0;
-    low.high = 10;
-    low.brush = BrushStyle{2, kBlue, kWhite, 0};
-    low.borderPen = PenStyle{1, 2, 0, 0};
-    high = low;
-    high.low = 10;
-    high.high = 100;
-    high.brush.foreColour = kYellow;
-    ASSERT_TRUE(ThmAddEntry(theme, &low));
-    ASSERT_TRUE(ThmAddEntry(theme, &high));
+    // The values no range holds take the default entry's styles.
+    const BrushStyle others{2, kGreen, kWhite, 0};
+    ThmEntrySetStyles(&theme->s, 0, &others, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, AddTheme(theme));
     PassPixels p = Screen();
     EXPECT_EQ(kBlue, ColourAt(p, 150, 150));    // N = 1
     EXPECT_EQ(kYellow, ColourAt(p, 300, 150));  // N = 50
-    // The base layer hidden: only the rows a theme entry styles are drawn.
+    // The base layer hidden: the theme still draws its base's rows, N = 50
+    // falling to the default entry once the upper range is gone.
     rec->layers.last->displayMode = kLayerDisplayOff;
-    theme->entryCount = 1;
+    ASSERT_TRUE(ThmAllocEntries(theme, 1));
     PassPixels q = Screen();
     EXPECT_EQ(kBlue, ColourAt(q, 150, 150));
-    EXPECT_EQ(kWhite, ColourAt(q, 300, 150));
+    EXPECT_EQ(kGreen, ColourAt(q, 300, 150));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "mapwin/objdraw.h"
 #include "mapwin/themelegend.h"
 #include "tables/tablerec.h"
+#include "tests/mapwin/themefixture.h"
 #include "tests/support/colours.h"
 #include "tests/support/runtext.h"
 #include "themes/theme.h"
@@ -59,20 +60,10 @@ struct LegendOnMapTest : ::testing::Test {
         rec = MapWinFromWindow(w);
         ASSERT_NE(nullptr, rec);
         LayerRec* zones = rec->layers.first;
-        theme = ThmNew(kThmRanges, zones->table, "N");
+        theme = MakeRangesTheme(
+            zones->table, "N",
+            {{0, 10, BrushStyle{2, kBlue, kWhite, 0}}, {10, 100, BrushStyle{2, kYellow, kWhite, 0}}});
         ASSERT_NE(nullptr, theme);
-        ThemeEntry low{};
-        low.low = 0;
-        low.high = 10;
-        low.brush = BrushStyle{2, kBlue, kWhite, 0};
-        low.borderPen = PenStyle{1, 2, 0, 0};
-        low.flags = 1;
-        ThemeEntry high = low;
-        high.low = 10;
-        high.high = 100;
-        high.brush.foreColour = kYellow;
-        ASSERT_TRUE(ThmAddEntry(theme, &low));
-        ASSERT_TRUE(ThmAddEntry(theme, &high));
         // The theme layer, made on the zones and put on top of them.
         MemHandle h = nullptr;
         ASSERT_TRUE(LayerNewCopy(zones, &h, &themeLayer));
@@ -89,7 +80,7 @@ struct LegendOnMapTest : ::testing::Test {
         if (LayerRec* frame = FrameLayer()) frame->legendFrame = nullptr;
         if (themeLayer) {
             LayerListRemove(&rec->layers, themeLayer);
-            ThmFree(&themeLayer->theme);
+            ThmFreeHandle(&themeLayer->theme);
             LayerFree(nullptr, themeLayer);
             rec->layerCount = static_cast<std::int16_t>(LayerListCount(&rec->layers));
         }
@@ -145,33 +136,30 @@ TEST_F(LegendOnMapTest, FrameShowsTheSamplesOfTheEntriesInTheLegend) {
     EXPECT_GT(grown, blue * 3) << blue;
     EXPECT_LT(grown, blue * 5) << blue;
     // An entry left out of the legend takes no row.
-    theme->entries[1].flags = 0;
+    ThmEntrySetShown(theme, 2, 0);
     EXPECT_GT(InFrame(kBlue), 10);
     EXPECT_EQ(0, InFrame(kYellow));
 }
 
 TEST(LegendOnMapTheme, RangeLabelsAndSamplesFromTheTheme) {
-    ThemeRec t{};
-    ThemeEntry e[2]{};
-    e[0].low = 1.5;
-    e[0].high = 2;
-    e[0].flags = 1;
-    e[1].low = 10;
-    e[1].high = 20.25;
-    std::snprintf(e[1].text, sizeof e[1].text, "%s", "Big ones");
-    t.kind = kThmRanges;
-    t.entryCount = 2;
-    t.entries = e;
+    ThemeRec* t = MakeRangesTheme(
+        nullptr, "1.5",
+        {{1.5, 2, BrushStyle{2, kBlue, kWhite, 0}}, {10, 20.25, BrushStyle{2, kYellow, kWhite, 0}}});
+    ASSERT_NE(nullptr, t);
+    ThmEntrySetLegendText(t, 2, "Big ones", 1);
+    ThmEntrySetShown(t, 2, 0);
     ThmLegendTheme lt{};
     ThmLegendEntry* entries = nullptr;
-    ASSERT_TRUE(ThmLegendThemeFromTheme(&t, &lt, &entries));
-    ASSERT_EQ(2, lt.entryCount);
-    EXPECT_STREQ("1.5 to 2", entries[0].label);
-    EXPECT_STREQ("Big ones", entries[1].label);
-    EXPECT_EQ(1u, entries[0].flags);
+    ASSERT_TRUE(ThmLegendThemeFromTheme(t, &lt, &entries));
+    ASSERT_EQ(3, lt.entryCount);  // the default entry and the two ranges
+    EXPECT_STREQ("1.5 to 2", entries[1].label);
+    EXPECT_STREQ("Big ones", entries[2].label);
+    EXPECT_EQ(kThmEntryShown, entries[1].flags & kThmEntryShown);
+    EXPECT_EQ(0u, entries[2].flags & kThmEntryShown);
     EXPECT_EQ(20.25, lt.lastRangeBound);
     EXPECT_EQ(kLegendAreaSamples, lt.legendFlags);
     std::free(entries);
+    ThmFreeHandle(&t);
     EXPECT_FALSE(ThmLegendThemeFromTheme(nullptr, &lt, &entries));
 }
 
