@@ -33,6 +33,7 @@
 #include "mapwin/mapuisys.h"
 #include "mapwin/mapview.h"
 #include "res/msgids.h"
+#include "selection/selection.h"
 
 namespace {
 

@@ -32,9 +32,5 @@ void ThmEntryTakeStyles(const ThemeRec* source, int i, ThemeRec* target, std::ui
 void ThmEntryTakeStylesAt(const ThemeRec* source, int targetIndex, ThemeRec* target, int sourceIndex,
                           std::uint32_t mask);
 
-// Merges of the attributes named by the flag bits; 1 when the target changed.
-Flag16 BorderPenMergeAttrs(PenStyle* target, const PenStyle* source, std::uint32_t flags);
-Flag16 FillBrushMergeAttrs(BrushStyle* target, const BrushStyle* source, std::uint32_t flags);
-Flag16 SymbolMergeAttrs(SymbolStyle* target, const SymbolStyle* source, std::uint32_t flags);
 // Merges the set's styles into the current default styles.
 Flag16 CurrentStylesUpdate(const ThemeStyleSet* set, std::uint32_t flags);
