@@ -212,9 +212,11 @@ const CommandEntry kTable[] = {
     // Tools.
     {1701, 1719, [](C c) -> Flag16 { ToolSelect(c); return 1; }},
     {1720, 1721, ApplicationTool},
-    {1722, 1723, CommandNotBuilt},
+    {1722, 1722, [](C c) -> Flag16 { ToolSelect(c); return 1; }},  // marquee select
+    {1723, 1723, CommandNotBuilt},
     {1730, 1730, CommandNotBuilt},
-    {1733, 1736, CommandNotBuilt},
+    {1733, 1733, [](C c) -> Flag16 { ToolSelect(c); return 1; }},  // polygon select
+    {1734, 1736, CommandNotBuilt},
     {1801, 1801, [](C) -> Flag16 { ToolManagerDialog(nullptr); return 1; }},
     {1802, 1803, CommandNotBuilt},                                  // server table and program file
 };

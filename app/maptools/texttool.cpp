@@ -15,6 +15,7 @@
 #include "pwlwin/src/pwl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
+#include "tables/tablerec.h"
 
 namespace {
 

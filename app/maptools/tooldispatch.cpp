@@ -7,6 +7,8 @@
 #include "frame/menus.h"
 #include "frame/pads.h"
 #include "frame/winwrap.h"
+#include "maptools/areasel.h"
+#include "maptools/digitizer.h"
 #include "maptools/drawobj.h"
 #include "maptools/feedback.h"
 #include "maptools/infotool.h"
@@ -98,6 +100,18 @@ void RunToolHandler(int tool, PwlWindow* window, PwlEvent* event) {
             break;
         case kToolIdInfo:
             if (map) InfoToolEvent(window, event);
+            break;
+        case kToolIdMarquee:
+            if (map) MarqueeToolEvent(window, event);
+            break;
+        case kToolIdRadius:
+            if (map) RadiusToolEvent(window, event);
+            break;
+        case kToolIdBoundary:
+            if (map) BoundaryToolEvent(window, event);
+            break;
+        case kToolIdPolygonSelect:
+            if (map) PolygonSelectToolEvent(window, event);
             break;
         case kToolIdHotlink:
             if (!map) break;
@@ -226,6 +240,7 @@ void ToolSelect(std::int32_t command) {
     if (row.tool != gCurrent) {
         ViewToolsAbort(nullptr);
         TextTypingEnd(nullptr);
+        AreaSelectAbort(nullptr);
     }
     gCurrent = row.tool;
     // The Tools command and the pads' button of the tool show it checked.
@@ -260,6 +275,11 @@ int ToolAllowedInWindow(PwlWindow* window, int tool) {
 
 void ToolMouseEvent(PwlWindow* window, PwlEvent* event) {
     if (!window || !event) return;
+    // The tablet's event comes back as the mouse event its buttons made.
+    if (DigitizerIsTabletEvent(event)) {
+        DigitizerToolEvent(window, event);
+        return;
+    }
     const int kind = MapUiEventKind(event);
     const int tool = ToolAllowedInWindow(window, ToolGetCurrent());
     int h = 0, v = 0, shift = 0, ctrl = 0, button = 0;
@@ -318,6 +338,7 @@ Flag16 ToolEntryInProgressOn(PwlWindow* window, int tool) {
 }
 
 Flag16 ToolInProgressOn(PwlWindow* window, int tool) {
+    if (window && AreaSelectWindow() == window) return 1;
     return ToolEntryInProgressOn(window, tool);
 }
 
@@ -359,6 +380,7 @@ Flag16 ToolKeyEvent(PwlWindow* window, PwlEvent* event) {
     }
     if (RulerTracking() && RulerTrack(window, event, ToolAllowedInWindow(window, ToolGetCurrent()))) return 1;
     const int key = MapUiEventKey(event);
+    if (AreaSelectKey(window, key)) return 1;
     // Moving the selection with Ctrl and an arrow is the select tool's; until
     // it can, the arrows scroll with Ctrl as without.
     if (ScrollForKey(window, key)) return 1;
@@ -389,6 +411,7 @@ void ToolAbort(PwlWindow* window) {
     }
     ViewToolsAbort(window);
     TextTypingEnd(window);
+    AreaSelectAbort(window);
     // A pick to cycle from ends with its window.
     ToolPickForget(window);
     gAbortGuard = 0;
@@ -410,9 +433,11 @@ void MapToolsStart() {
     frame.currentTool = CurrentForFrame;
     FrameSetHooks(&frame);
     ToolPadsInstall(1);
+    DigitizerStart();
 }
 
 void MapToolsStop() {
+    DigitizerStop();
     MapWinHooks map = *MapWinGetHooks();
     map.toolCurrent = nullptr;
     map.toolSelect = nullptr;
@@ -428,6 +453,7 @@ void MapToolsStop() {
     ToolPadsInstall(0);
     ViewToolsAbort(nullptr);
     TextTypingEnd(nullptr);
+    AreaSelectAbort(nullptr);
     ToolPickForget(nullptr);
     CrosshairForget(nullptr);
     CrosshairSetEnabled(0);

@@ -33,6 +33,7 @@
 #include "mapwin/mapview.h"
 #include "mapwin/rasterstyle.h"
 #include "mapwin/ruler.h"
+#include "mapwin/seamlesslayer.h"
 #include "res/msgids.h"
 #include "selection/selection.h"
 #include "tables/rowedit.h"
@@ -227,9 +228,11 @@ void MapWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
         case kEvFocus:
             if (MapUiEventFocusGained(event)) {
                 MapWinBecameFront(window, rec);
+                if (h->digitizerFocus) h->digitizerFocus(window, 1);
             } else {
                 MapLabelDragCancel(window);
                 if (h->toolAbort) h->toolAbort(window);
+                if (h->digitizerFocus) h->digitizerFocus(window, 0);
             }
             return;
         case kEvMouseDown:
@@ -327,6 +330,7 @@ Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
         }
         case kNtTableClosed:
         case kNtTableRemoved:
+            MapWinSeamlessNotify(rec, p->table);
             RemoveTableLayers(window, rec, p->table);
             return 1;
         case kNtMenus:

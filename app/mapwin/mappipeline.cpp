@@ -33,6 +33,7 @@
 #include "mapwin/mapsys.h"
 #include "mapwin/mapview.h"
 #include "mapwin/objdraw.h"
+#include "mapwin/seamlesslayer.h"
 #include "mapwin/themelegend.h"
 #include "objects/objops.h"
 #include "res/msgids.h"
@@ -588,6 +589,8 @@ Flag16 MapWinDrawLayer(MapDrawCtx* ctx, LayerRec* layer, int cosmetic, int parti
         if (!ThemeAboveVisible(ctx, ctx->layerIndex)) return 1;
         ctx->themesOnly = 1;
     }
+    // A seamless layer draws the sheets its view meets, each in its place.
+    if (!cosmetic && LayerIsSeamless(layer)) return MapWinDrawSeamlessLayer(ctx, layer, partial);
     if (LayerIsImageLike(layer)) return 1;  // images are drawn by the raster engine, not built here
     const BaseTableRec* base = BaseTableOf(table);
     if (!base || base->mapPart.storageKind == 0) return 1;

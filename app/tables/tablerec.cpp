@@ -547,7 +547,7 @@ void CloseTableRec(TableRec* t, int recursive) {
     if (t->live) TableForgetReferences(t);
     // Whatever path closes it, no window keeps the record once it is freed.
     if (const TablesHooks* up = TablesGetHooks(); up->dropShownTable) up->dropShownTable(t);
-    if (t->tableClass == kClassSeamless) TableLinkedListClose(t);
+    TableLinkedListClose(t);
     TablesFreeQueryResult(t);
     QueryDefFree(&t->queryDef);
     DrilldownFree(t);
