@@ -55,16 +55,18 @@ struct AreaTools : ::testing::Test {
                            "\nDim oArea As Object\n";
         for (int i = 1; i <= 4; ++i) {
             const std::string c = std::to_string(i * 200 - 100);
-            text += "Insert Into " + points + " (A, Obj) Values (" + std::to_string(i) + ", CreatePoint(" + c +
-                    ", " + c + "))\n";
+            text += "Insert Into " + points + " (A, Obj) Values (" + std::to_string(i) + ", CreatePoint(" +
+                    c + ", " + c + "))\n";
         }
-        text += "Create Region Into Variable oArea 1 4 (600, 100) (900, 100) (900, 400) (600, 400)\n"
-                "Insert Into " +
-                points + " (A, Obj) Values (5, oArea)\n";
+        text +=
+            "Create Region Into Variable oArea 1 4 (600, 100) (900, 100) (900, 400) (600, 400)\n"
+            "Insert Into " +
+            points + " (A, Obj) Values (5, oArea)\n";
         text += "Insert Into " + points + " (A, Obj) Values (6, CreateLine(50, 900, 950, 900))\n";
-        text += "Create Region Into Variable oArea 1 4 (200, 200) (600, 200) (600, 600) (200, 600)\n"
-                "Insert Into " +
-                regions + " (A, Obj) Values (1, oArea)\n";
+        text +=
+            "Create Region Into Variable oArea 1 4 (200, 200) (600, 200) (600, 600) (200, 600)\n"
+            "Insert Into " +
+            regions + " (A, Obj) Values (1, oArea)\n";
         text += "Map From " + points + ", " + regions + "\n";
         ASSERT_TRUE(RunMapText(text));
         ASSERT_TRUE(LastMapWindow(&w, &rec));
@@ -115,13 +117,13 @@ TEST_F(AreaTools, AMarqueeSelectsTheObjectsWhoseCentroidsLieInside) {
         std::vector<std::int32_t> rows;
     };
     const Case cases[] = {
-        {200, 200, 600, 600, "N", {2, 3}},    // two points; the square below is not looked at
-        {550, 50, 950, 450, "N", {5}},        // the square of the top layer, whole
-        {560, 50, 700, 450, "", {}},          // across that square, its centroid outside
-        {0, 850, 600, 950, "N", {6}},         // the line by its centroid
-        {350, 350, 450, 450, "R", {1}},       // nothing above: the layer below answers
-        {250, 250, 450, 450, "N", {2}},       // both layers have one: the top layer's
-        {610, 620, 640, 650, "", {}},         // empty ground
+        {200, 200, 600, 600, "N", {2, 3}},  // two points; the square below is not looked at
+        {550, 50, 950, 450, "N", {5}},      // the square of the top layer, whole
+        {560, 50, 700, 450, "", {}},        // across that square, its centroid outside
+        {0, 850, 600, 950, "N", {6}},       // the line by its centroid
+        {350, 350, 450, 450, "R", {1}},     // nothing above: the layer below answers
+        {250, 250, 450, 450, "N", {2}},     // both layers have one: the top layer's
+        {610, 620, 640, 650, "", {}},       // empty ground
     };
     ToolSelect(1722);
     for (const Case& c : cases) {
