@@ -49,21 +49,34 @@ SeamlessRec* LiveRec(const LayerSeamlessPart* part) {
     return TableSeamless(part->table);
 }
 
+// A sheet whose rows are selected (directly or through a query on it).
 bool IsSelectionTable(const TableRec* sheet) {
-    return sheet && SelectionGet()->table == sheet;
+    if (!sheet) return false;
+    const SelectionState* s = SelectionGet();
+    if (s->table == sheet) return true;
+    return !SelectionIsEmpty() && s->base && s->base == BaseTableOf(sheet);
 }
 
-// One use of a sheet less: a sheet nothing uses closes, unless it is the
-// template or the selection's table.
-void ReleaseEntry(LayerSeamlessPart* part, SeamlessEntry* e, bool always) {
-    if (e->removed) return;
+// One use of a sheet less; 1 when nothing uses the node any more.
+bool DropUse(SeamlessRec* rec, SeamlessEntry* e) {
+    if (e->removed) return false;
     e->removed = true;
-    SeamlessRec* rec = LiveRec(part);
-    if (!rec || rec->closing || !e->node) return;
-    if (std::find(rec->sheets.begin(), rec->sheets.end(), e->node) == rec->sheets.end()) return;
-    if (--e->node->uses > 0) return;
-    if (!always && (e->sheet == rec->templateSheet || IsSelectionTable(e->sheet))) return;
-    SeamlessSheetDrop(part->table, e->node, 1);
+    if (!rec || rec->closing || !e->node) return false;
+    if (std::find(rec->sheets.begin(), rec->sheets.end(), e->node) == rec->sheets.end()) return false;
+    return --e->node->uses <= 0;
+}
+
+// Closes the sheets of nodes nothing uses: closing tells the windows, which
+// look at the layers' entries, so those are up to date before.
+void CloseUnused(TableRec* table, SeamlessRec* rec, bool always) {
+    std::vector<SeamlessSheet*> idle;
+    for (SeamlessSheet* node : rec->sheets)
+        if (node->uses <= 0 &&
+            (always || (node->table != rec->templateSheet && !IsSelectionTable(node->table))))
+            idle.push_back(node);
+    for (SeamlessSheet* node : idle)
+        if (std::find(rec->sheets.begin(), rec->sheets.end(), node) != rec->sheets.end())
+            SeamlessSheetDrop(table, node, 1);
 }
 
 bool ClosedKind(const MapObject* o) {
@@ -83,9 +96,19 @@ Flag16 LayerLinkedInit(LayerRec* layer) {
 void LayerLinkedFree(LayerRec* layer) {
     LayerSeamlessPart* part = PartOf(layer);
     if (!part) return;
-    for (SeamlessEntry& e : part->entries) ReleaseEntry(part, &e, true);
-    delete part;
     layer->seamless = nullptr;
+    SeamlessRec* rec = LiveRec(part);
+    std::vector<SeamlessSheet*> unused;
+    for (SeamlessEntry& e : part->entries)
+        if (DropUse(rec, &e)) unused.push_back(e.node);
+    TableRec* table = part->table;
+    delete part;
+    // Freeing the layer closes what it alone kept, the template and the
+    // selection's sheet included.
+    if (!rec) return;
+    for (SeamlessSheet* node : unused)
+        if (std::find(rec->sheets.begin(), rec->sheets.end(), node) != rec->sheets.end() && node->uses <= 0)
+            SeamlessSheetDrop(table, node, 1);
 }
 
 Flag16 SeamlessOpenVisible(LayerRec* layer, PwlWindow* window, const IntRect* rect, int stopAtFirst) {
@@ -130,7 +153,7 @@ Flag16 SeamlessOpenVisible(LayerRec* layer, PwlWindow* window, const IntRect* re
             fresh.erase(it);
             kept.push_back(e);
         } else {
-            ReleaseEntry(part, &e, false);
+            DropUse(rec, &e);
         }
     }
     for (SeamlessSheet* node : fresh) {
@@ -139,6 +162,10 @@ Flag16 SeamlessOpenVisible(LayerRec* layer, PwlWindow* window, const IntRect* re
     }
     part->entries.swap(kept);
     part->cursor = 0;
+    // Sheets no layer draws any more close once they are neither the template
+    // nor the selection's (a pick opens sheets without drawing them, and the
+    // selection may have moved on since).
+    CloseUnused(t, rec, false);
     ReleaseTable(t);
     return 1;
 }
@@ -167,15 +194,6 @@ TableRec* LayerNextComponentTable(LayerRec* layer) {
     return nullptr;
 }
 
-int LayerComponentCount(const LayerRec* layer) {
-    const LayerSeamlessPart* part = PartOf(layer);
-    if (!part) return 0;
-    int n = 0;
-    for (const SeamlessEntry& e : part->entries)
-        if (!e.removed) ++n;
-    return n;
-}
-
 void SeamlessForgetTable(LayerRec* layer, TableRec* table) {
     LayerSeamlessPart* part = PartOf(layer);
     if (!part || !table) return;
@@ -198,24 +216,6 @@ void SeamlessForgetTable(LayerRec* layer, TableRec* table) {
 void MapWinSeamlessNotify(MapWinRec* map, TableRec* table) {
     if (!map) return;
     for (LayerRec* l = map->layers.first; l; l = l->next) SeamlessForgetTable(l, table);
-}
-
-TableRec* LayerFindLinkedTable(LayerRec* layer, const char* alias) {
-    if (!layer || !alias) return nullptr;
-    LayerSeamlessPart* part = PartOf(layer);
-    if (!part) return StrEqualNoCase(layer->table ? layer->table->alias : "", alias) ? layer->table : nullptr;
-    SeamlessRec* rec = LiveRec(part);
-    if (!rec || rec->closing) return nullptr;
-    TableRec* t = part->table;
-    const std::int32_t rows = TableRowCount(t);
-    for (std::int32_t row = 1; row <= rows; ++row) {
-        char name[260], path[kPathSize], own[64];
-        if (!SeamlessRowSheetName(t, row, name, sizeof name)) continue;
-        StrCopyBounded(path, name, sizeof path);
-        PathToAlias(path, own);
-        if (StrEqualNoCase(own, alias)) return TableLinkedFindByName(t, name);
-    }
-    return nullptr;
 }
 
 void SeamlessPickSheetsAt(PwlWindow* window, const IntPoint* pixel, int reuse) {

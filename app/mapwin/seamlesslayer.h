@@ -26,14 +26,9 @@ void MapWinOpenSeamless(MapWinRec* map, PwlWindow* window);
 // The layer's sheets one by one; null at the end.
 TableRec* LayerFirstComponentTable(LayerRec* layer);
 TableRec* LayerNextComponentTable(LayerRec* layer);
-// The number of sheets the layer draws.
-int LayerComponentCount(const LayerRec* layer);
 // A sheet being closed leaves the layers of the map (codes 2 and 3).
 void MapWinSeamlessNotify(MapWinRec* map, TableRec* table);
 void SeamlessForgetTable(LayerRec* layer, TableRec* table);
-// The table of an alias among the layer's: a sheet whose file name gives
-// the alias, opened when needed; for another layer its own table.
-TableRec* LayerFindLinkedTable(LayerRec* layer, const char* alias);
 // Picks, for each selectable seamless layer of a map window, the sheet
 // under the window pixel (with reuse, the last pick when there is one).
 void SeamlessPickSheetsAt(PwlWindow* window, const IntPoint* pixel, int reuse);

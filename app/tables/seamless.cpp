@@ -64,8 +64,10 @@ TableRec* TableLinkedSource(TableRec* t) {
         RowPosition kept{};
         RowPositionSave(&kept, t);
         if (AcquireTable(t)) {
+            // Before the first row, then the next.
             std::int16_t end = 0;
-            if (!FetchRow(t, kFetchFirst, 0, &first, nullptr, &end) || end) first = 0;
+            FetchRow(t, kFetchFirst, 0, nullptr, nullptr, &end);
+            if (!FetchRow(t, kFetchNext, 0, &first, nullptr, &end) || end) first = 0;
             ReleaseTable(t);
         }
         RowPositionRestore(&kept);
@@ -120,11 +122,6 @@ SeamlessSheet* SeamlessSheetOpen(const char* fileName, TableRec* t) {
     node->uses = 0;
     rec->sheets.push_back(node);
     return node;
-}
-
-TableRec* TableLinkedFindByName(TableRec* t, const char* fileName) {
-    SeamlessSheet* node = SeamlessSheetOpen(fileName, t);
-    return node ? node->table : nullptr;
 }
 
 TableRec* TableLinkedDisplayTable(const TableRec* t) {

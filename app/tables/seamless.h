@@ -44,7 +44,6 @@ TableRec* TableLinkedSource(TableRec* table);
 // opened (hidden) and a node appended. Null when it cannot be opened or is
 // itself seamless or a grid; such a file is closed again at once.
 SeamlessSheet* SeamlessSheetOpen(const char* fileName, TableRec* seamless);
-TableRec* TableLinkedFindByName(TableRec* seamless, const char* fileName);
 // The sheet a row names (its first column), read without moving the
 // table's current row; 0 when the row has none.
 Flag16 SeamlessRowSheetName(TableRec* seamless, std::int32_t row, char* out, std::size_t size);
