@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/messages.h"
 #include "frame/timers.h"
 #include "platform/digitizer/tabletdriver.h"
 #include "platform/registry/registry.h"
@@ -30,7 +31,8 @@ Flag16 LoadDigitizerDriver() {
     const std::string name = DigitizerSetting("Driver");
     gTablet = TabletDriverOpen(name, DigitizerSetting("Script"));
     if (!gTablet) {
-        ReportError(kSevError, kMsgTabletDriverUnknown, name.c_str());
+        ReportError(kSevError, kMsgPlainText,
+                    MessageFill(LoadResString(kStrTabletDriverUnknown), {name.c_str()}).c_str());
         return 0;
     }
     // "none" stands for no tablet at all.
@@ -53,7 +55,9 @@ Flag16 TabletInitDriver() {
         if (std::string(gTablet->name) == "script") {
             const std::string path = DigitizerSetting("Script");
             const std::string line = std::to_string(TabletScriptErrorLine());
-            ReportError(kSevError, kMsgTabletScriptUnreadable, path.c_str(), line.c_str());
+            ReportError(
+                kSevError, kMsgPlainText,
+                MessageFill(LoadResString(kStrTabletScriptUnreadable), {path.c_str(), line.c_str()}).c_str());
         }
         return 0;
     }

@@ -138,7 +138,7 @@ Flag16 SetDigitizerStmt() {
         if (!ParseDigitizerPoint(&c)) return 0;
     } while (TestKeyword(kKwComma));
     if (c.points.empty()) {
-        ReportError(kSevError, kMsgDigitizerPointTooFew);
+        ReportError(kSevError, kMsgPlainText, LoadResString(kStrDigitizerPointTooFew));
         return 0;
     }
     if (!ExpectKeyword(kKwCoordSys)) return 0;

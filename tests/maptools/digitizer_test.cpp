@@ -22,6 +22,7 @@
 #include "platform/registry/registry.h"
 #include "selection/selection.h"
 #include "tests/maptools/mapcase.h"
+#include "tests/support/progrun.h"
 
 namespace {
 
@@ -241,6 +242,73 @@ TEST_F(DigitizerSession, TheWorkspaceKeepsTheCalibrationWhileTheModeIsOn) {
     std::string again;
     ASSERT_TRUE(DigitizerWriteSettings(&again));
     EXPECT_EQ(again, text);
+}
+
+}  // namespace
+
+namespace {
+
+// Statement files through the program, with the tablet the settings name.
+RunResult RunWithTablet(const std::string& driver, const std::string& script, const std::string& statements) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    std::string settings;
+    if (!driver.empty()) {
+        const std::string path = o.workDir + "/tablet.txt";
+        std::ofstream(path) << script;
+        settings = "[Software\\Orvane\\Orvane\\Digitizer]\n\"Driver\"=\"" + driver + "\"\n\"Script\"=\"" +
+                   path + "\"\n";
+    }
+    std::ofstream(o.registry) << settings;
+    return RunStatements(std::string(kWorkspaceHeader) + statements, o);
+}
+
+const char* const kDigitizerMap =
+    "Create Table Pts (A Integer) File \"pts.tab\"\n"
+    "Create Map For Pts CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+    "Map From Pts\n";
+
+TEST(DigitizerStatements, SetDigitizerCalibratesAndSwitchesTheModeOfTheScriptedTablet) {
+    RunResult r = RunWithTablet(
+        "script", "dimensions 2000 2000\n100 100 0\n",
+        std::string("Print \"active \" & SystemInfo(12) & \" mode \" & SystemInfo(13)\n") + kDigitizerMap +
+            "Set Digitizer (0, 0) (0, 0) Label \"origin\", (1000, 0) (10000, 0), (0, 1000) (0, 10000) "
+            "CoordSys NonEarth Units \"m\" Units \"m\" Resolution 2000, 2000 Button 1, 2 Mode On\n"
+            "Print \"on \" & SystemInfo(13)\n"
+            "Set Digitizer Mode Off\n"
+            "Print \"off \" & SystemInfo(13)\n"
+            "Set Digitizer (0, 0) (0, 0), (500, 500) (5000, 5000), (1000, 1000) (10000, 10000) "
+            "CoordSys NonEarth Units \"m\" Mode On\n"
+            "Print \"collinear \" & SystemInfo(13)\n"
+            "Set Digitizer CoordSys NonEarth Units \"m\"\n"
+            "Print \"not reached\"\n");
+    EXPECT_NE(r.out.find("active T mode F"), std::string::npos) << r.Describe();
+    EXPECT_NE(r.out.find("on T"), std::string::npos) << r.Describe();
+    EXPECT_NE(r.out.find("off F"), std::string::npos) << r.Describe();
+    EXPECT_NE(r.out.find("collinear F"), std::string::npos) << r.Describe();
+    EXPECT_NE(r.err.find("do not fix a plane"), std::string::npos) << r.Describe();
+    EXPECT_NE(r.err.find("test.kws:14) Set Digitizer needs at least one control point"), std::string::npos)
+        << r.Describe();
+    EXPECT_EQ(r.out.find("not reached"), std::string::npos);
+    EXPECT_NE(r.exitCode, 0);
+}
+
+TEST(DigitizerStatements, WithoutATabletTheModeStaysOffAndAFaultyDriverIsReported) {
+    const std::string calibrate = std::string(kDigitizerMap) +
+                                  "Set Digitizer (0, 0) (0, 0), (1000, 0) (10000, 0), (0, 1000) (0, 10000) "
+                                  "CoordSys NonEarth Units \"m\" Mode On\n"
+                                  "Print \"active \" & SystemInfo(12) & \" mode \" & SystemInfo(13)\n";
+    RunResult none = RunWithTablet("", "", calibrate);
+    ASSERT_TRUE(none.Succeeded()) << none.Describe();
+    EXPECT_NE(none.out.find("active F mode F"), std::string::npos) << none.Describe();
+    EXPECT_EQ(none.err, "") << none.Describe();
+    // A script that cannot be read whole is not played in part.
+    RunResult bad = RunWithTablet("script", "100 100 0\nbuttons many\n", calibrate);
+    EXPECT_NE(bad.out.find("active F mode F"), std::string::npos) << bad.Describe();
+    EXPECT_NE(bad.err.find("tablet.txt cannot be read (line 2)"), std::string::npos) << bad.Describe();
+    RunResult unknown = RunWithTablet("wacom", "", calibrate);
+    EXPECT_NE(unknown.out.find("active F mode F"), std::string::npos) << unknown.Describe();
+    EXPECT_NE(unknown.err.find("no tablet driver named \"wacom\""), std::string::npos) << unknown.Describe();
 }
 
 }  // namespace
