@@ -8,6 +8,7 @@
 #include "commands/browseropts.h"
 #include "commands/colourgrid.h"
 #include "commands/colstats.h"
+#include "commands/digitizerdlg.h"
 #include "commands/dispatch.h"
 #include "commands/fileopen.h"
 #include "commands/layerctl.h"
@@ -196,6 +197,7 @@ const CommandEntry kTable[] = {
     {707, 709, CommandNotBuilt},
     // Maps.
     {801, 801, LayerControlCommand},
+    {803, 803, [](C) { return DigitizerSetupCommand(); }},
     // Help.
     {1202, 1202, [](C) { return HelpContents(1); }},
     {1203, 1203, [](C) { return HelpSearch(""); }},
