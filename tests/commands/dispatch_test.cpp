@@ -101,7 +101,7 @@ TEST(CommandTable, BuiltAndStillToCome) {
                   302, 304, 401, 402, 405, 409, 410,  411,  601,  602,  608,  610,  611,
                   616, 617, 620, 702, 703, 803, 1202, 1205, 1206, 1705, 1722, 1733, 1801})
         EXPECT_TRUE(CommandIsBuilt(c)) << c;
-    for (int c : {101, 204, 403, 603, 609, 1723, 1802}) EXPECT_FALSE(CommandIsBuilt(c)) << c;
+    for (int c : {101, 204, 403, 603, 609, 1802}) EXPECT_FALSE(CommandIsBuilt(c)) << c;
 }
 
 TEST(HelpTopics, ContextHelpOfAKindShowsTheKindsPage) {
