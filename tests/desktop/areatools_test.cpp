@@ -3,7 +3,8 @@
 // towns inside it; the scripted tablet, calibrated in the grid's metres and
 // switched on with the digitizing key, moves its crosshair onto the town the
 // script names and its button selects that town; the workspace saved then
-// carries the calibration.
+// carries the calibration. The set-up dialog of the Map menu calibrates the
+// tablet from three towns clicked with the puck and typed in degrees.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,16 +101,17 @@ TEST(AreaToolsOnDesk, AMarqueeOverSomeTownsSelectsExactlyThoseTowns) {
 }
 
 // The column (or, across, the row) of the map where a crosshair line runs:
-// dark over nearly the whole height; -1 when there is none.
-int CrosshairColumn(const Image& image, const Rect& map, bool vertical) {
+// drawn exclusive-or, it changes nearly every pixel of the map's height
+// from the picture before; -1 when there is none.
+int CrosshairColumn(const Image& image, const Image& before, const Rect& map, bool vertical) {
     const int along = vertical ? map.h : map.w, across = vertical ? map.w : map.h;
     for (int i = 4; i < across - 4; ++i) {
-        int dark = 0;
+        int changed = 0;
         for (int j = 0; j < along; ++j) {
-            const Rgb c = vertical ? image.At(map.x + i, map.y + j) : image.At(map.x + j, map.y + i);
-            if (Dark(c)) ++dark;
+            const int x = vertical ? map.x + i : map.x + j, y = vertical ? map.y + j : map.y + i;
+            if (!image.At(x, y).Near(before.At(x, y), 30)) ++changed;
         }
-        if (dark * 10 >= along * 9) return (vertical ? map.x : map.y) + i;
+        if (changed * 10 >= along * 9) return (vertical ? map.x : map.y) + i;
     }
     return -1;
 }
@@ -162,12 +164,14 @@ TEST(AreaToolsOnDesk, TheScriptedTabletMovesItsCrosshairOntoATownAndItsButtonSel
     Image lines = m.desk.WaitForPicture(
         m.frame.area,
         [&](const Image& now) {
-            return CrosshairColumn(now, m.map, true) >= 0 && CrosshairColumn(now, m.map, false) >= 0;
+            return CrosshairColumn(now, before, m.map, true) >= 0 &&
+                   CrosshairColumn(now, before, m.map, false) >= 0;
         },
         ScaledMs(20000), &seen);
     KeepShot(lines, "digitizer-crosshair");
     ASSERT_TRUE(seen) << "no crosshair\n" << m.app.Err();
-    const int cx = CrosshairColumn(lines, m.map, true), cy = CrosshairColumn(lines, m.map, false);
+    const int cx = CrosshairColumn(lines, before, m.map, true),
+              cy = CrosshairColumn(lines, before, m.map, false);
     // It crosses on a town dot.
     const Rect* under = nullptr;
     for (const Rect& d : dots)
@@ -221,6 +225,123 @@ TEST(AreaToolsOnDesk, TheScriptedTabletMovesItsCrosshairOntoATownAndItsButtonSel
     EXPECT_NE(text.find("Set Digitizer\n  (0,0) (0,0) Label \"origin\",\n  (1000000,0) (10000,0)"),
               std::string::npos)
         << text;
+    EXPECT_TRUE(m.app.Running()) << m.app.Err();
+    m.app.Close();
+}
+
+// The towns' longitude, latitude and grid metres, from a statement file.
+struct TownPlace {
+    double lon = 0, lat = 0;
+    long gx = 0, gy = 0;
+    std::string name;
+};
+std::vector<TownPlace> TownPlaces(int count) {
+    RunOptions probe;
+    PrepareRunFolders(&probe);
+    if (!CopyFolderFiles(OrvExamplesPath("data"), probe.workDir + "/data")) return {};
+    std::string text = std::string(kWorkspaceHeader) + "Open Table \"data/towns.tab\" As Towns\n";
+    for (int i = 1; i <= count; ++i)
+        text += "Fetch Rec " + std::to_string(i) +
+                " From Towns\nSet CoordSys Earth Projection 1, 104\n"
+                "Print \"ll \" & Format$(CentroidX(Towns.obj), \"0.000000\") & \" \" & "
+                "Format$(CentroidY(Towns.obj), \"0.000000\") & \" \" & Towns.Name\n"
+                "Set CoordSys Earth Projection 8, 79, \"m\", -2, 49, 0.9996012717, 400000, -100000\n"
+                "Print \"g \" & Format$(CentroidX(Towns.obj), \"0\") & \" \" & Format$(CentroidY(Towns.obj), "
+                "\"0\")\n";
+    RunResult r = RunStatements(text, probe);
+    std::vector<TownPlace> places;
+    std::size_t at = 0;
+    while ((at = r.out.find("ll ", at)) != std::string::npos) {
+        TownPlace t;
+        char name[64] = {};
+        if (std::sscanf(r.out.c_str() + at, "ll %lf %lf %63s", &t.lon, &t.lat, name) != 3) break;
+        t.name = name;
+        const std::size_t g = r.out.find("g ", at);
+        if (g == std::string::npos || std::sscanf(r.out.c_str() + g, "g %ld %ld", &t.gx, &t.gy) != 2) break;
+        places.push_back(t);
+        at = g;
+    }
+    return places;
+}
+
+TEST(AreaToolsOnDesk, TheSetUpDialogOfTheMapMenuCalibratesTheTabletWithThePuck) {
+    ORV_REQUIRE_DESK_TOOLS();
+    const std::vector<TownPlace> towns = TownPlaces(3);
+    ASSERT_EQ(towns.size(), 3u);
+    // Three control points at three towns (the tablet counts a hundredth of
+    // the grid's metres), then the puck over the second town.
+    ExampleMap m;
+    PrepareRunFolders(&m.options);
+    std::string steps = "buttons 4\n";
+    auto tablet = [](const TownPlace& t) {
+        return std::to_string(t.gx / 100) + " " + std::to_string(t.gy / 100);
+    };
+    for (const TownPlace& t : towns)
+        steps += tablet(t) + " 0 30\n" + tablet(t) + " 1 3\n" + tablet(t) + " 0\n";
+    steps += tablet(towns[1]) + " 0\n";
+    const std::string script = m.options.workDir + "/tablet.txt";
+    ASSERT_TRUE(WriteTextFile(script, steps));
+    ASSERT_TRUE(WriteTextFile(m.options.registry,
+                              "[Software\\Orvane\\Orvane\\Digitizer]\n\"Driver\"=\"script\"\n"
+                              "\"Script\"=\"" +
+                                  script + "\"\n"));
+    ASSERT_TRUE(m.Start()) << m.why;
+    std::vector<Rect> dots = TownDots(m.shot, m.map);
+    ASSERT_GE(dots.size(), 3u) << m.app.Err();
+    m.desk.Click(m.frame.area.x + m.map.CenterX(), m.frame.area.y + m.map.y - 8);
+    m.shot = m.desk.WaitForStill(m.frame.area, 300);
+    const Image before = m.shot;
+    // Map, Digitizer Setup, by the menu's keys.
+    m.desk.Key("alt+m");
+    ASSERT_TRUE(WaitUntil([&] { return !m.desk.Popups().empty(); }, ScaledMs(5000))) << "no Map menu";
+    m.desk.Key("d");
+    WindowInfo setup = m.desk.WaitForTitle("Digitizer Setup", m.app.Pid(), ScaledMs(10000));
+    if (!setup.id) KeepShot(m.desk.Shot(), "digitizer-setup-missing");
+    ASSERT_NE(setup.id, 0u) << "no set-up dialog\n" << m.app.Err();
+    KeepShot(m.desk.WaitForStill(setup.area, 250), "digitizer-setup");
+    // The dialog is laid out in units that scale with it (350 by 200).
+    auto press = [&](const WindowInfo& d, int ux, int uy) {
+        const WindowInfo now = m.desk.Info(d.id);
+        m.desk.Click(now.area.x + now.area.w * ux / 350, now.area.y + now.area.h * uy / 200);
+    };
+    for (const TownPlace& t : towns) {
+        press(setup, 316, 25);  // Add
+        // The puck's click takes the place and closes the tablet dialog.
+        WindowInfo point = m.desk.WaitForTitle("New Control Point", m.app.Pid(), ScaledMs(15000));
+        if (!point.id) KeepShot(m.desk.Shot(), "digitizer-point-missing");
+        ASSERT_NE(point.id, 0u) << "no point dialog for " << t.name << "\n" << m.app.Err();
+        m.desk.Activate(point.id);
+        char lon[32], lat[32];
+        std::snprintf(lon, sizeof lon, "%.6f", t.lon);
+        std::snprintf(lat, sizeof lat, "%.6f", t.lat);
+        m.desk.Type(lon);
+        m.desk.Key("Tab");
+        m.desk.Type(lat);
+        m.desk.Key("Return");
+        ASSERT_TRUE(
+            m.desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == point.id; }, ScaledMs(5000)));
+    }
+    KeepShot(m.desk.WaitForStill(m.desk.Info(setup.id).area, 250), "digitizer-setup-points");
+    press(setup, 33, 179);  // OK
+    ASSERT_TRUE(
+        m.desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == setup.id; }, ScaledMs(5000)));
+    // Digitizer mode is on: the crosshair stands on the second town.
+    bool seen = false;
+    Image lines = m.desk.WaitForPicture(
+        m.frame.area,
+        [&](const Image& now) {
+            return CrosshairColumn(now, before, m.map, true) >= 0 &&
+                   CrosshairColumn(now, before, m.map, false) >= 0;
+        },
+        ScaledMs(20000), &seen);
+    KeepShot(lines, "digitizer-setup-crosshair");
+    ASSERT_TRUE(seen) << "no crosshair\n" << m.app.Err();
+    const int cx = CrosshairColumn(lines, before, m.map, true),
+              cy = CrosshairColumn(lines, before, m.map, false);
+    bool onTown = false;
+    for (const Rect& d : dots)
+        if (std::abs(d.CenterX() - cx) <= 4 && std::abs(d.CenterY() - cy) <= 4) onTown = true;
+    EXPECT_TRUE(onTown) << "the crosshair at " << cx << "," << cy << " is on no town";
     EXPECT_TRUE(m.app.Running()) << m.app.Err();
     m.app.Close();
 }
