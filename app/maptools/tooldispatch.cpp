@@ -13,6 +13,7 @@
 #include "maptools/feedback.h"
 #include "maptools/infotool.h"
 #include "maptools/scrolling.h"
+#include "maptools/seamlesschooser.h"
 #include "maptools/selclick.h"
 #include "maptools/texttool.h"
 #include "maptools/toolpads.h"
@@ -434,9 +435,11 @@ void MapToolsStart() {
     FrameSetHooks(&frame);
     ToolPadsInstall(1);
     DigitizerStart();
+    SeamlessChooserInstall(1);
 }
 
 void MapToolsStop() {
+    SeamlessChooserInstall(0);
     DigitizerStop();
     MapWinHooks map = *MapWinGetHooks();
     map.toolCurrent = nullptr;

@@ -9,15 +9,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "geometry/idset.h"
+#include "maptools/seamlesschooser.h"
 #include "maptools/tools.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapuisys.h"
 #include "mapwin/mapview.h"
 #include "mapwin/seamlesslayer.h"
+#include "pwlwin/src/pwl_ctl.h"
+#include "pwlwin/src/pwl_window.h"
 #include "selection/selection.h"
 #include "tables/tablerec.h"
 #include "tests/maptools/mapcase.h"
@@ -213,6 +217,94 @@ TEST_F(SeamlessMaps, TheMarqueeSelectsFromTheSheetUnderItWhichThenStaysOpen) {
     SelectionClear(nullptr);
     View(w, rec, 2200, 2800);
     EXPECT_EQ(Open(), "East West");
+}
+
+// The sheet chooser, driven as a user would: what is typed, then OK.
+std::function<void(PwlWindow*)> gChooserAct;
+void ChooserDriver(PwlWindow* dialog, void*) {
+    if (gChooserAct) gChooserAct(dialog);
+}
+
+void ChooserType(PwlWindow* d, const char* text) {
+    pwl_win_set_title(pwl_ctl_get(d, 5), text);
+    PwlEvent e{};
+    e.kind = kPwlEvControl;
+    e.control.id = 5;
+    e.control.type = kPwlCtlEdit;
+    pwl_win_dispatch_event(d, &e);
+}
+
+TEST_F(SeamlessMaps, TheChooserFindsASheetByItsDescriptionLooselyOrFromAPage) {
+    pwl_dlg_set_test_driver(ChooserDriver, nullptr);
+    struct Case {
+        const char* typed;
+        const char* sheet;
+    };
+    const Case cases[] = {{"middle", "Middle"}, {"Midle", "Middle"}, {" East ", "East"}};
+    for (const Case& c : cases) {
+        gChooserAct = [&](PwlWindow* d) {
+            ChooserType(d, c.typed);
+            pwl_ctl_click(pwl_ctl_get(d, 1));
+        };
+        TableRec* sheet = SeamlessSheetLookup(index);
+        ASSERT_NE(sheet, nullptr) << c.typed;
+        EXPECT_STREQ(sheet->alias, c.sheet) << c.typed;
+    }
+    // A text like none: a page of the descriptions, the closest chosen; a
+    // double click on another takes that one.
+    std::vector<std::string> page;
+    std::string status;
+    int selected = -2;
+    gChooserAct = [&](PwlWindow* d) {
+        ChooserType(d, "Northern Isles");
+        pwl_ctl_click(pwl_ctl_get(d, 1));
+        ASSERT_TRUE(pwl_win_is_valid(d));
+        PwlWindow* list = pwl_ctl_get(d, 8);
+        for (int i = 0; i < pwl_list_count(list); ++i) {
+            char item[64] = {};
+            pwl_list_get_text(list, i, item, sizeof item);
+            page.push_back(item);
+        }
+        selected = pwl_list_first_selected(list);
+        char text[128] = {};
+        pwl_win_get_title(pwl_ctl_get(d, 11), text, sizeof text);
+        status = text;
+        pwl_list_select(list, 2, 1);
+        PwlEvent e{};
+        e.kind = kPwlEvControl;
+        e.control.id = 8;
+        e.control.type = kPwlCtlListBox;
+        e.control.a = 1;
+        pwl_win_dispatch_event(d, &e);
+    };
+    TableRec* chosen = SeamlessSheetLookup(index);
+    EXPECT_EQ(page, (std::vector<std::string>{"East", "Middle", "West"}));
+    EXPECT_GE(selected, 0);
+    EXPECT_FALSE(status.empty());
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_STREQ(chosen->alias, "West");
+    // Cancel opens nothing.
+    gChooserAct = [&](PwlWindow* d) { pwl_ctl_click(pwl_ctl_get(d, 2)); };
+    EXPECT_EQ(SeamlessSheetLookup(index), nullptr);
+    gChooserAct = nullptr;
+    pwl_dlg_set_test_driver(nullptr, nullptr);
+}
+
+TEST(SeamlessStatements, GetSeamlessSheetWantsASeamlessTable) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    ASSERT_TRUE(
+        RunStatements(std::string(kWorkspaceHeader) + SeamlessSheetsText(), o, "make.kws").Succeeded());
+    // Without a display the chooser cannot be shown: it answers as cancelled.
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                    "Open Table \"sheets.tab\" As Sheets\n"
+                                    "Print \"chosen [\" & GetSeamlessSheet(\"Sheets\") & \"]\"\n"
+                                    "Open Table \"Middle.tab\" As Plain\n"
+                                    "Print GetSeamlessSheet(\"Plain\")\n",
+                                o, "choose.kws");
+    EXPECT_NE(r.out.find("chosen []"), std::string::npos) << r.Describe();
+    EXPECT_NE(r.err.find("choose.kws:7) Table Plain is not a seamless table"), std::string::npos)
+        << r.Describe();
 }
 
 }  // namespace
