@@ -122,7 +122,8 @@ void RemoveTableLayers(PwlWindow* window, MapWinRec* rec, TableRec* table) {
     bool removed = false;
     for (LayerRec* l = rec->layers.first; l;) {
         LayerRec* next = l->next;
-        if (LayerMatchesTable(rec, l, table, 0)) {
+        // A sheet that closes takes no seamless layer with it.
+        if (LayerMatchesTable(rec, l, table, kMatchSeamlessOwn)) {
             LayerListRemove(&rec->layers, l);
             --rec->layerCount;
             if (l == rec->editableLayer) {
@@ -326,6 +327,8 @@ Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
                 LayerIsSelectableVector(ref.layer))
                 MapWinPartialRedraw(window, ref.layer, p->table, p->ids, p->ids ? 0 : p->row, 0, rec,
                                     nullptr);
+            else if (ref.layer && LayerIsSeamless(ref.layer))
+                MapWinRedraw(window);  // a sheet's rows: drawn with the sheet
             return 1;
         }
         case kNtTableClosed:

@@ -194,6 +194,18 @@ TableRec* LayerNextComponentTable(LayerRec* layer) {
     return nullptr;
 }
 
+Flag16 SeamlessHasTable(const LayerRec* layer, const TableRec* table) {
+    const LayerSeamlessPart* part = PartOf(layer);
+    if (!part || !table) return 0;
+    const BaseTableRec* base = TableIsRegistered(table) ? BaseTableOf(table) : nullptr;
+    for (const SeamlessEntry& e : part->entries) {
+        if (e.removed) continue;
+        if (e.sheet == table) return 1;
+        if (base && TableIsRegistered(e.sheet) && BaseTableOf(e.sheet) == base) return 1;
+    }
+    return 0;
+}
+
 void SeamlessForgetTable(LayerRec* layer, TableRec* table) {
     LayerSeamlessPart* part = PartOf(layer);
     if (!part || !table) return;

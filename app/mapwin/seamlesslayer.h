@@ -26,6 +26,9 @@ void MapWinOpenSeamless(MapWinRec* map, PwlWindow* window);
 // The layer's sheets one by one; null at the end.
 TableRec* LayerFirstComponentTable(LayerRec* layer);
 TableRec* LayerNextComponentTable(LayerRec* layer);
+// Whether one of the layer's sheets is the table, or the table was made from
+// a sheet's object base.
+Flag16 SeamlessHasTable(const LayerRec* layer, const TableRec* table);
 // A sheet being closed leaves the layers of the map (codes 2 and 3).
 void MapWinSeamlessNotify(MapWinRec* map, TableRec* table);
 void SeamlessForgetTable(LayerRec* layer, TableRec* table);

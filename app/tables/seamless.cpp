@@ -162,3 +162,20 @@ void TableLinkedListClose(TableRec* t) {
     t->seamless = nullptr;
     delete rec;
 }
+
+void SeamlessForgetSheet(TableRec* sheet) {
+    if (!sheet) return;
+    for (TableRec* list : {TableUserListFirst(), TablePrivateListFirst()})
+        for (TableRec* t = list; t; t = t->next) {
+            SeamlessRec* rec = RecOf(t);
+            if (!rec || t == sheet) continue;
+            for (SeamlessSheet* node : rec->sheets)
+                if (node->table == sheet) {
+                    SeamlessSheetDrop(t, node, 0);
+                    break;
+                }
+            if (rec->templateSheet == sheet) rec->templateSheet = nullptr;
+            if (rec->picked == sheet) rec->picked = nullptr;
+            if (rec->previous == sheet) rec->previous = nullptr;
+        }
+}

@@ -52,3 +52,6 @@ TableRec* TableLinkedDisplayTable(const TableRec* seamless);
 // Takes the node out of the record and frees it; with `close` its sheet is
 // closed (one open undone). The picks and the template forget the sheet.
 void SeamlessSheetDrop(TableRec* seamless, SeamlessSheet* node, int close);
+// A table is being closed: every seamless table that lists it as a sheet
+// lets its node go (the sheet is not closed again).
+void SeamlessForgetSheet(TableRec* sheet);

@@ -547,6 +547,8 @@ void CloseTableRec(TableRec* t, int recursive) {
     if (t->live) TableForgetReferences(t);
     // Whatever path closes it, no window keeps the record once it is freed.
     if (const TablesHooks* up = TablesGetHooks(); up->dropShownTable) up->dropShownTable(t);
+    // A sheet closed by any road leaves the seamless tables that opened it.
+    SeamlessForgetSheet(t);
     TableLinkedListClose(t);
     TablesFreeQueryResult(t);
     QueryDefFree(&t->queryDef);
