@@ -8,6 +8,7 @@
 #include "commands/browseropts.h"
 #include "commands/colourgrid.h"
 #include "commands/colstats.h"
+#include "commands/digitizerdlg.h"
 #include "commands/dispatch.h"
 #include "commands/fileopen.h"
 #include "commands/layerctl.h"
@@ -223,6 +224,7 @@ const CommandEntry kTable[] = {
     {707, 709, CommandNotBuilt},
     // Maps.
     {801, 801, LayerControlCommand},
+    {803, 803, [](C) { return DigitizerSetupCommand(); }},
     // Help.
     {1202, 1202, [](C) { return HelpContents(1); }},
     {1203, 1203, [](C) { return HelpSearch(""); }},
@@ -241,10 +243,11 @@ const CommandEntry kTable[] = {
     // Tools.
     {1701, 1719, [](C c) -> Flag16 { ToolSelect(c); return 1; }},
     {1720, 1721, ApplicationTool},
-    {1722, 1722, CommandNotBuilt},
+    {1722, 1722, [](C c) -> Flag16 { ToolSelect(c); return 1; }},  // marquee select
     {1723, 1723, [](C c) -> Flag16 { ToolSelect(c); return 1; }},
     {1730, 1730, CommandNotBuilt},
-    {1733, 1736, CommandNotBuilt},
+    {1733, 1733, [](C c) -> Flag16 { ToolSelect(c); return 1; }},  // polygon select
+    {1734, 1736, CommandNotBuilt},
     {1801, 1801, [](C) -> Flag16 { ToolManagerDialog(nullptr); return 1; }},
     {1802, 1803, CommandNotBuilt},                                  // server table and program file
 };

@@ -148,7 +148,7 @@ inline constexpr HookSlot kFrameHookSlots[] = {
     ORV_HOOK_FILLED(FrameHooks, redrawExtras, "mapwin"),
     ORV_HOOK_FILLED(FrameHooks, mapOverlayRedraw, "mapwin"),
     ORV_HOOK_HEADLESS(FrameHooks, outputScale, "1: a drawing's scale travels in its render options"),
-    ORV_HOOK_HEADLESS(FrameHooks, digitizerPoll, "the digitizer's owner: nothing is polled"),
+    ORV_HOOK_FILLED(FrameHooks, digitizerPoll, "maptools"),
     ORV_HOOK_FILLED(FrameHooks, automationFlush, "interchange"),
     ORV_HOOK_FILLED(FrameHooks, padToolSelect, "maptools"),
     ORV_HOOK_FILLED(FrameHooks, padToolIsTool, "maptools"),

@@ -188,10 +188,11 @@ Flag16 BiSystemInfo(ValueCell** top, const BuiltinFunctionRec* row) {
             if (!ResStringExists(id)) return FnNotAvailable(call);
             return FnSetText(cell, LoadResString(id));
         }
-        // No digitizer is supported on this platform.
         case 12:
-        case 13:
-            return FnSetLogical(cell, false);
+        case 13: {
+            const KestrelLibHooks* h = KestrelLibGetHooks();
+            return FnSetLogical(cell, h->digitizerInfo && h->digitizerInfo(attr));
+        }
         case 14:
             return FnSetSmallInt(cell, 2);
         case 16:

@@ -17,12 +17,16 @@ struct KestrelLibHooks {
     // TriggerControl: the id of the control being handled; 0 after reporting
     // when no dialog is shown. Empty: as no dialog.
     Flag16 (*triggerControl)(std::int16_t* id);
+    // SystemInfo 12 and 13: whether a digitizer tablet is active, and whether
+    // digitizer mode is on. Empty: no tablet (0).
+    Flag16 (*digitizerInfo)(int attribute);
 };
 
 inline constexpr HookSlot kKestrelLibHookSlots[] = {
     ORV_HOOK_FILLED(KestrelLibHooks, commandInfo, "kestrel"),
     ORV_HOOK_FILLED(KestrelLibHooks, readControlValue, "kestrel"),
     ORV_HOOK_FILLED(KestrelLibHooks, triggerControl, "kestrel"),
+    ORV_HOOK_FILLED(KestrelLibHooks, digitizerInfo, "maptools"),
 };
 
 // Copies the table; null empties every hook.

@@ -9,6 +9,8 @@
 #include "frame/menus.h"
 #include "frame/pads.h"
 #include "frame/winwrap.h"
+#include "maptools/areasel.h"
+#include "maptools/digitizer.h"
 #include "maptools/drawobj.h"
 #include "maptools/drawtools.h"
 #include "maptools/feedback.h"
@@ -16,6 +18,7 @@
 #include "maptools/reshape.h"
 #include "maptools/scripttools.h"
 #include "maptools/scrolling.h"
+#include "maptools/seamlesschooser.h"
 #include "maptools/selclick.h"
 #include "maptools/seltool.h"
 #include "maptools/snap.h"
@@ -129,6 +132,18 @@ void RunToolHandler(int tool, PwlWindow* window, PwlEvent* event) {
             break;
         case kToolIdScript:
             if (map) ScriptToolEvent(window, event);
+            break;
+        case kToolIdMarquee:
+            if (map) MarqueeToolEvent(window, event);
+            break;
+        case kToolIdRadius:
+            if (map) RadiusToolEvent(window, event);
+            break;
+        case kToolIdBoundary:
+            if (map) BoundaryToolEvent(window, event);
+            break;
+        case kToolIdPolygonSelect:
+            if (map) PolygonSelectToolEvent(window, event);
             break;
         case kToolIdHotlink:
             if (!map) break;
@@ -320,6 +335,7 @@ void ToolSelect(std::int32_t command) {
         SelectToolAbort(nullptr);
         ReshapeToolsAbort(nullptr);
         DrawToolsAbort(nullptr);
+        AreaSelectAbort(nullptr);
     }
     gCurrent = row.tool;
     // The Tools command and the pads' button of the tool show it checked.
@@ -355,6 +371,11 @@ int ToolAllowedInWindow(PwlWindow* window, int tool) {
 
 void ToolMouseEvent(PwlWindow* window, PwlEvent* event) {
     if (!window || !event) return;
+    // The tablet's event comes back as the mouse event its buttons made.
+    if (DigitizerIsTabletEvent(event)) {
+        DigitizerToolEvent(window, event);
+        return;
+    }
     const int kind = MapUiEventKind(event);
     const int tool = ToolAllowedInWindow(window, ToolGetCurrent());
     int h = 0, v = 0, shift = 0, ctrl = 0, button = 0;
@@ -419,6 +440,7 @@ Flag16 ToolEntryInProgressOn(PwlWindow* window, int tool) {
 }
 
 Flag16 ToolInProgressOn(PwlWindow* window, int tool) {
+    if (window && AreaSelectWindow() == window) return 1;
     return ToolEntryInProgressOn(window, tool);
 }
 
@@ -467,6 +489,7 @@ Flag16 ToolKeyEvent(PwlWindow* window, PwlEvent* event) {
         ToolReplayEvent(kToolIdSelect, window, event);
         return 1;
     }
+    if (AreaSelectKey(window, key)) return 1;
     if (ScrollForKey(window, key)) return 1;
     // Backspace takes back the last point of the tools that enter points.
     if (key == kDispatchBackspace && IsEntryTool(tool)) {
@@ -523,6 +546,7 @@ void ToolAbort(PwlWindow* window) {
     SelectToolAbort(window);
     ReshapeToolsAbort(window);
     DrawToolsAbort(window);
+    AreaSelectAbort(window);
     // A pick to cycle from ends with its window.
     ToolPickForget(window);
     gAbortGuard = 0;
@@ -548,9 +572,13 @@ void MapToolsStart() {
     frame.toolFeedbackSuspend = ToolFeedbackSuspend;
     FrameSetHooks(&frame);
     ToolPadsInstall(1);
+    DigitizerStart();
+    SeamlessChooserInstall(1);
 }
 
 void MapToolsStop() {
+    SeamlessChooserInstall(0);
+    DigitizerStop();
     MapWinHooks map = *MapWinGetHooks();
     map.toolCurrent = nullptr;
     map.toolSelect = nullptr;
@@ -576,6 +604,7 @@ void MapToolsStop() {
     SnapForget();
     SnapForgetWindow(nullptr);
     TraceModeSet(0);
+    AreaSelectAbort(nullptr);
     ToolPickForget(nullptr);
     CrosshairForget(nullptr);
     CrosshairSetEnabled(0);

@@ -35,6 +35,8 @@ struct MapWinHooks {
     Flag16 (*digitizerActive)();
     Flag16 (*digitizerModeIsOn)();
     void (*digitizerModeSet)(int on);
+    // A map window came to the front (gained 1) or left it; the tablet follows. Empty: nothing.
+    void (*digitizerFocus)(PwlWindow* window, int gained);
     Flag16 (*rasterWindowExists)();  // empty: 0
     // Theme legend windows of a map (LegendWinNotify). Empty: none.
     void (*legendNotify)(PwlWindow* window, int change);
@@ -52,9 +54,10 @@ inline constexpr HookSlot kMapWinHookSlots[] = {
     ORV_HOOK_HEADLESS(MapWinHooks, toolFeedbackErase, "the tools' owner: no feedback drawn"),
     ORV_HOOK_FILLED(MapWinHooks, scroll, "maptools"),
     ORV_HOOK_FILLED(MapWinHooks, snapModeSet, "maptools"),
-    ORV_HOOK_HEADLESS(MapWinHooks, digitizerActive, "the digitizer's owner: not active"),
-    ORV_HOOK_HEADLESS(MapWinHooks, digitizerModeIsOn, "the digitizer's owner: the mode is off"),
-    ORV_HOOK_HEADLESS(MapWinHooks, digitizerModeSet, "the digitizer's owner: the mode stays off"),
+    ORV_HOOK_FILLED(MapWinHooks, digitizerActive, "maptools"),
+    ORV_HOOK_FILLED(MapWinHooks, digitizerModeIsOn, "maptools"),
+    ORV_HOOK_FILLED(MapWinHooks, digitizerModeSet, "maptools"),
+    ORV_HOOK_FILLED(MapWinHooks, digitizerFocus, "maptools"),
     ORV_HOOK_HEADLESS(MapWinHooks, rasterWindowExists, "the raster windows' owner: none open (0)"),
     ORV_HOOK_HEADLESS(MapWinHooks, legendNotify, "the theme legends' owner: no legend window is told"),
     ORV_HOOK_FILLED(MapWinHooks, dispatchCommand, "commands"),

@@ -7,6 +7,7 @@
 #include "coordsys/xform.h"
 #include "core/boxes.h"
 #include "core/messages.h"
+#include "frame/digitizer.h"
 #include "frame/menus.h"
 #include "frame/notify.h"
 #include "frame/tablefacts.h"
@@ -187,7 +188,7 @@ Flag16 MapWinUpdateMenus(MapWinRec* rec, PwlWindow* window) {
     MenuEnableGroup(1000, 0);
     MenuEnableGroup(1100, 0);
     MenuEnableGroup(800, 1);
-    MenuEnableCommand(803, H()->digitizerActive && H()->digitizerActive());
+    MenuEnableCommand(803, TabletIsActive());
     MenuEnableCommand(806, !MapWinViewIsSaved(rec));
     MenuEnableCommand(809, C);
     MenuEnableCommand(810, C);

@@ -33,6 +33,7 @@
 #include "mapwin/mapview.h"
 #include "mapwin/rasterstyle.h"
 #include "mapwin/ruler.h"
+#include "mapwin/seamlesslayer.h"
 #include "res/msgids.h"
 #include "selection/selection.h"
 #include "tables/rowedit.h"
@@ -121,7 +122,8 @@ void RemoveTableLayers(PwlWindow* window, MapWinRec* rec, TableRec* table) {
     bool removed = false;
     for (LayerRec* l = rec->layers.first; l;) {
         LayerRec* next = l->next;
-        if (LayerMatchesTable(rec, l, table, 0)) {
+        // A sheet that closes takes no seamless layer with it.
+        if (LayerMatchesTable(rec, l, table, kMatchSeamlessOwn)) {
             LayerListRemove(&rec->layers, l);
             --rec->layerCount;
             if (l == rec->editableLayer) {
@@ -227,9 +229,11 @@ void MapWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
         case kEvFocus:
             if (MapUiEventFocusGained(event)) {
                 MapWinBecameFront(window, rec);
+                if (h->digitizerFocus) h->digitizerFocus(window, 1);
             } else {
                 MapLabelDragCancel(window);
                 if (h->toolAbort) h->toolAbort(window);
+                if (h->digitizerFocus) h->digitizerFocus(window, 0);
             }
             return;
         case kEvMouseDown:
@@ -323,10 +327,13 @@ Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
                 LayerIsSelectableVector(ref.layer))
                 MapWinPartialRedraw(window, ref.layer, p->table, p->ids, p->ids ? 0 : p->row, 0, rec,
                                     nullptr);
+            else if (ref.layer && LayerIsSeamless(ref.layer))
+                MapWinRedraw(window);  // a sheet's rows: drawn with the sheet
             return 1;
         }
         case kNtTableClosed:
         case kNtTableRemoved:
+            MapWinSeamlessNotify(rec, p->table);
             RemoveTableLayers(window, rec, p->table);
             return 1;
         case kNtMenus:

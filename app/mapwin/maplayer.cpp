@@ -14,6 +14,7 @@
 #include "mapwin/maphotlink.h"
 #include "mapwin/maprec.h"
 #include "mapwin/rasterdisplay.h"
+#include "mapwin/seamlesslayer.h"
 #include "mapwin/stylesetlayer.h"
 #include "tables/predicates.h"
 #include "tables/tablerec.h"
@@ -106,6 +107,8 @@ void LayerInit(LayerRec* layer, TableRec* table) {
         // Earth systems count their zoom in miles; others in their own units.
         layer->zoomUnits = static_cast<std::uint16_t>(CSysGetType(&cs) >= 1 ? 0 : CSysGetUnits(&cs));
     }
+    // A seamless table's layer keeps the sheets it draws.
+    LayerLinkedInit(layer);
 }
 
 Flag16 LayerFree(MemHandle* handle, LayerRec* layer) {
@@ -117,6 +120,7 @@ Flag16 LayerFree(MemHandle* handle, LayerRec* layer) {
     if (layer) RasterDisplayFree(&layer->rasterDisplay);
     // The legend rows built for the layer go with it.
     if (layer) LayerRecLegendItemsFree(layer);
+    if (layer) LayerLinkedFree(layer);
     FreeHandle(&h);
     if (handle) *handle = nullptr;
     return 1;
@@ -140,9 +144,12 @@ Flag16 LayerCopyInto(const LayerRec* source, LayerRec* target, int keepSource) {
     if (hot && source->hotlink) copied = HotlinkCopy(hot, source->hotlink);
     // The display record of an image layer stays with the layer that made it.
     RasterDisplayRec* display = target->rasterDisplay;
+    // So do the sheets a seamless layer draws.
+    void* sheets = target->seamless;
     *target = *source;
     target->next = next;
     target->rasterDisplay = display;
+    target->seamless = sheets;
     if (subRecords) {
         target->labelState = label;
         target->hotlink = hot;
@@ -166,6 +173,8 @@ Flag16 LayerNewCopy(const LayerRec* source, MemHandle* handle, LayerRec** layer)
     (*layer)->hotlink = nullptr;
     (*layer)->legendItems = nullptr;
     (*layer)->rasterDisplay = nullptr;
+    (*layer)->seamless = nullptr;
+    LayerLinkedInit(*layer);
     return 1;
 }
 

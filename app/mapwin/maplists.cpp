@@ -15,6 +15,7 @@
 #include "mapwin/maprec.h"
 #include "mapwin/mapsearch.h"
 #include "mapwin/mapview.h"
+#include "mapwin/seamlesslayer.h"
 #include "mapwin/stylesetlayer.h"
 #include "res/msgids.h"
 #include "tables/idfile.h"
@@ -107,8 +108,8 @@ Flag16 LayerMatchesTable(const MapWinRec* map, const LayerRec* layer, const Tabl
         if (LayerIsGrid(layer)) return table == layer->table ? 1 : 0;
         return ThemeHolds(layer, table) ? 1 : 0;
     }
-    // The component tables a seamless layer opened are not tracked in this build.
-    return table == layer->table ? 1 : 0;
+    // A seamless layer shows the sheets it draws too.
+    return table == layer->table || SeamlessHasTable(layer, table) ? 1 : 0;
 }
 
 Flag16 MapWinFindTableLayer(const MapWinRec* map, TableRec* table, LayerTableRef* out, int flags) {

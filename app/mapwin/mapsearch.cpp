@@ -27,6 +27,7 @@
 #include "selection/selection.h"
 #include "tables/idfile.h"
 #include "tables/rowedit.h"
+#include "tables/seamless.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
 #include "themes/theme.h"
@@ -65,26 +66,43 @@ bool PositionAllowed(MapWinRec* map, int pos, LayerRec* onlyLayer, int withCosme
     if (!layer || !layer->table) return false;
     if (onlyLayer && layer != onlyLayer && !LayerSameBaseTable(onlyLayer, layer)) return false;
     if (!LayerIsSelectableAtZoom(map, layer)) return false;
-    // Layers without objects, images and seamless sheets have nothing to hand out here.
-    if (LayerIsImageLike(layer) || LayerIsSeamless(layer)) return false;
+    // Layers without objects and images have nothing to hand out here; a
+    // seamless layer hands out the objects of the sheet a pick chose.
+    if (LayerIsImageLike(layer)) return false;
     const BaseTableRec* base = layer->baseTable;
+    if (LayerIsSeamless(layer)) {
+        const TableRec* sheet = TableLinkedDisplayTable(layer->table);
+        base = sheet ? BaseTableOf(sheet) : nullptr;
+    }
     return base && base->mapPart.storageKind != 0;
+}
+
+// The table the search reads for a layer: a seamless layer's picked sheet.
+TableRec* SearchedTable(LayerRec* layer) {
+    if (LayerIsSeamless(layer))
+        if (TableRec* sheet = TableLinkedDisplayTable(layer->table)) return sheet;
+    return layer->table;
 }
 
 Flag16 OpenLayer(SearchCursor* cursor, MapWinRec* map, LayerRec* layer, const IntRect* rect,
                  const CoordSysRec* rectSys) {
     CoordTransform own;
     const CoordTransform* t = &layer->mapTransform;
+    TableRec* table = SearchedTable(layer);
     if (rectSys && !CSysSameAs(rectSys, &map->coordSys, 0)) {
         CoordSysRec cs;
         LayerGetCoordSys(layer, &cs);
         MakeTransform(&own, rectSys, &cs);
         t = &own;
+    } else if (table != layer->table && BaseTableOf(table)) {
+        // A sheet in its own system.
+        MakeTransform(&own, &map->coordSys, &BaseTableOf(table)->mapPart.coordsys);
+        t = &own;
     }
     IntRect data{};
     XformViewToDataRect(t, rect, &data);
     RectNormalize(&data);
-    if (!SearchCursorOpenRect(cursor, layer->table, &data, nullptr, 0, &layer->mapTransform)) {
+    if (!SearchCursorOpenRect(cursor, SearchedTable(layer), &data, nullptr, 0, &layer->mapTransform)) {
         SearchCursorClose(cursor);
         return 0;
     }
@@ -134,7 +152,7 @@ Flag16 MapWinSearchAt(SearchCursor* cursor, SearchCursor*, MapObject* object, Ma
         if (object && gOpen == kOpenLayer) {
             if (SearchCursorNext(cursor, 1, object, nullptr)) {
                 LayerRec* layer = LayerAtPosition(map, gPos);
-                if (out) *out = MapSearchHit{layer, layer->table};
+                if (out) *out = MapSearchHit{layer, SearchedTable(layer)};
                 return 1;
             }
         } else if (object && gOpen == kOpenLabels) {

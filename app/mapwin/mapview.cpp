@@ -23,6 +23,7 @@
 #include "mapwin/mapstatus.h"
 #include "mapwin/mapsys.h"
 #include "mapwin/mapuisys.h"
+#include "mapwin/seamlesslayer.h"
 #include "res/msgids.h"
 #include "tables/rowfetch.h"
 #include "tables/searchcursor.h"
@@ -335,6 +336,8 @@ Flag16 MapWinViewChanged(PwlWindow* window, MapWinRec* rec, int redraw, int view
     if (viewsWereEqual) rec->savedView = rec->view;
     MapWinRebuildTransforms(window, rec);
     rec->settledZoom = rec->zoom;
+    // The sheets of seamless layers follow the view.
+    if (window) MapWinOpenSeamless(rec, window);
     if (redraw) {
         if (rec->cosmeticLayer) rec->cosmeticLayer->drawnRowHint = -1;
         for (LayerRec* l = rec->layers.first; l; l = l->next) l->drawnRowHint = -1;

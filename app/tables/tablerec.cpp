@@ -547,7 +547,9 @@ void CloseTableRec(TableRec* t, int recursive) {
     if (t->live) TableForgetReferences(t);
     // Whatever path closes it, no window keeps the record once it is freed.
     if (const TablesHooks* up = TablesGetHooks(); up->dropShownTable) up->dropShownTable(t);
-    if (t->tableClass == kClassSeamless) TableLinkedListClose(t);
+    // A sheet closed by any road leaves the seamless tables that opened it.
+    SeamlessForgetSheet(t);
+    TableLinkedListClose(t);
     TablesFreeQueryResult(t);
     QueryDefFree(&t->queryDef);
     DrilldownFree(t);

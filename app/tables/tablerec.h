@@ -213,6 +213,7 @@ struct TableRec {
     std::uint8_t viewCurrent;  // the view's row-id file answers the tables as they are
     std::uint32_t viewStamp;   // the change counter when the view's rows were found
     void* drilldown;           // the component tables of a drill-down table (tables/drilldown.h)
+    void* seamless;            // the sheets a seamless table opened (tables/seamless.h)
     // User actions taken away by Set Table (1: off): browse, close, display
     // in a map, edit, add to a map, remove from a map.
     std::int16_t userOff[6];
