@@ -150,7 +150,7 @@ std::int32_t LydZoomProc(PwlWindow* w, PwlEvent* e) {
         if (e->control.id == 1) {
             double v = 0;
             if (!LydReadNumber(w, kIdZoomField, &v) || !(v > 0)) {
-                ReportError(kSevError, kMsgLayoutBadNumber);
+                ReportError(kSevError, kMsgNumberOutOfRange, "6.25", "800");
                 return 1;
             }
             *percent = std::clamp(v, 6.25, 800.0);
@@ -227,7 +227,7 @@ std::int32_t LydOptionsProc(PwlWindow* w, PwlEvent* e) {
             std::int32_t across = 0, down = 0;
             if (!LayoutDlgReadCount(DialogFieldText(w, kIdOptAcross, 16).c_str(), acrossLimit, &across) ||
                 !LayoutDlgReadCount(DialogFieldText(w, kIdOptDown, 16).c_str(), downLimit, &down)) {
-                ReportError(kSevError, kMsgLayoutBadPageCount,
+                ReportError(kSevError, kMsgNumberOutOfRange, "1",
                             std::to_string(std::max(acrossLimit, downLimit)).c_str());
                 return 1;
             }
@@ -331,8 +331,8 @@ std::int32_t LydShadowProc(PwlWindow* w, PwlEvent* e) {
             double x = 0, y = 0;
             if (!LydReadNumber(w, kIdShadowX, &x) || !LydReadNumber(w, kIdShadowY, &y) || x < 0 || y < 0 ||
                 x > most + 1e-9 || y > most + 1e-9) {
-                ReportError(kSevError, kMsgLayoutBadShadow, LydNumber(most).c_str(),
-                            UnitShortNameText(s->unit).c_str());
+                ReportError(kSevError, kMsgNumberOutOfRange, "0",
+                            (LydNumber(most) + " " + UnitShortNameText(s->unit)).c_str());
                 return 1;
             }
             s->x = x;

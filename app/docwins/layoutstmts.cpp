@@ -112,7 +112,7 @@ Flag16 SetLayoutStatement() {
     PwlWindow* window = LayoutSysFromId(id);
     LayoutRec* layout = LayoutFromWindow(window);
     if (!layout) {
-        ReportError(kSevError, kMsgLayoutNotLayout);
+        ReportError(kSevError, kMsgNotLayout);
         return 0;
     }
     bool centreGiven = false, zoomGiven = false, zoomToFit = false, extentsToFit = false,

@@ -206,15 +206,14 @@ Flag16 WinRenderPicture(PwlWindow* source, PwlWindow*, std::int32_t xres, std::i
     }
     *size = IntRect{0, 0, w, h};
     if (w < 1 || h < 1 || w > kExportMaxSide || h > kExportMaxSide) {
-        const std::string side =
-            std::to_string(std::max(w, h) > kExportMaxSide ? std::max(w, h) : std::min(w, h));
-        ReportError(kSevError, kMsgSaveWindowSize, side.c_str());
+        // A picture's sides are from 1 to 20000 pixels.
+        ReportError(kSevError, kMsgNumberOutOfRange, "1", "20000");
         return 0;
     }
     if (!path) return 0;  // pictures are handed back only as files here
     const bool raster = ExportKindIsRaster(kind) != 0;
     if (!raster && kind != kExportWmf && kind != kExportEmf) {
-        ReportError(kSevError, kMsgSaveWindowType, std::to_string(kind).c_str());
+        ReportError(kSevError, kMsgMapExportFormat, path);
         return 0;
     }
     if (windowKind == kWinKindMap) {
@@ -369,7 +368,7 @@ Flag16 SaveWindowStatement() {
             if (!ParseStringExprText(&type)) return 0;
             fileKind = ExportKindOfName(type.c_str());
             if (fileKind < 0) {
-                ReportError(kSevError, kMsgSaveWindowType, type.c_str());
+                ReportError(kSevError, kMsgMapExportFormat, type.c_str());
                 return 0;
             }
         } else if (TestKeyword(kKwWidth)) {
@@ -382,7 +381,7 @@ Flag16 SaveWindowStatement() {
             AdvanceToken();
             if (!ParseIntExpr(&resolution)) return 0;
             if (resolution < 1 || resolution > 32767) {
-                ReportError(kSevError, kMsgExportBadSize);
+                ReportError(kSevError, kMsgNumberOutOfRange, "1", "32767");
                 return 0;
             }
         } else if (WexAtEnd()) {
@@ -397,7 +396,7 @@ Flag16 SaveWindowStatement() {
         return 0;
     }
     if (fileKind < 0) {
-        ReportError(kSevError, kMsgSaveWindowType, path.c_str());
+        ReportError(kSevError, kMsgMapExportFormat, path.c_str());
         return 0;
     }
     const std::int32_t res = resolution > 0 ? resolution : WexScreenDpi();

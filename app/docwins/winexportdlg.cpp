@@ -187,7 +187,7 @@ std::int32_t WedProc(PwlWindow* w, PwlEvent* e) {
                               o->heightPixels >= 1 && o->heightPixels <= kExportMaxSide &&
                               o->resolution >= 0 && o->resolution <= 32767;
             if (!good) {
-                ReportError(kSevError, kMsgExportBadSize);
+                ReportError(kSevError, kMsgNumberOutOfRange, "1", "20000");
                 return 1;
             }
             o->result = 1;
