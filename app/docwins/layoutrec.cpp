@@ -412,12 +412,13 @@ Flag16 LayoutCreate(const std::int16_t* placement, PwlWindow** window) {
             w = std::round(h * dev * page);
         else
             h = std::round(w / (dev * page));
-        rect[0] = 0;
-        rect[1] = 0;
-        rect[2] = static_cast<std::int16_t>(std::clamp(h, 50.0, 30000.0));
-        rect[3] = static_cast<std::int16_t>(std::clamp(w, 50.0, 30000.0));
+        // Placed as a new map window is, below the frame's bars.
+        rect[0] = 20;
+        rect[1] = 20;
+        rect[2] = static_cast<std::int16_t>(20 + std::clamp(h, 50.0, 30000.0));
+        rect[3] = static_cast<std::int16_t>(20 + std::clamp(w, 50.0, 30000.0));
     }
-    PwlWindow* w = LayoutSysCreate(rect, layout, placement == nullptr);
+    PwlWindow* w = LayoutSysCreate(rect, layout, 0);
     if (!w || !layout->table) {
         // The creation event failed (and reported) or the window never came.
         if (w) LayoutSysDestroy(w);

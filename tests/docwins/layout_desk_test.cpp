@@ -1,0 +1,151 @@
+// The layout window in the real program on a virtual desktop: Window > New
+// Layout Window makes a layout whose frame paints the front map, the select
+// tool drags the frame along, File > Save Workspace keeps the layout, and the
+// saved workspace rebuilds it with the frame where it was dragged.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "tests/desktop/mappixels.h"
+#include "tests/support/deskcase.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+// The magenta pixels of `now` that were not magenta in `before`: what a new
+// window shows of the map beside the map's own window.
+Rect NewMagenta(const Image& now, const Image& before) {
+    int x1 = now.width, y1 = now.height, x2 = -1, y2 = -1;
+    for (int y = 0; y < now.height; ++y)
+        for (int x = 0; x < now.width; ++x) {
+            if (!now.At(x, y).Near(kMagenta, 8)) continue;
+            if (x < before.width && y < before.height && before.At(x, y).Near(kMagenta, 8)) continue;
+            x1 = std::min(x1, x);
+            y1 = std::min(y1, y);
+            x2 = std::max(x2, x);
+            y2 = std::max(y2, y);
+        }
+    return x2 < 0 ? Rect{} : Rect{x1, y1, x2 - x1 + 1, y2 - y1 + 1};
+}
+
+class LayoutOnDesk : public DeskCase {};
+
+TEST_F(LayoutOnDesk, NewLayoutWindowFramesTheMapTheSelectToolMovesTheFrameAndWorkspacesKeepIt) {
+    const std::string work = options.workDir;
+    ASSERT_TRUE(WriteTextFile(work + "/make.kws", std::string(kWorkspaceHeader) + RegionStatements(work)));
+    // The map stands to the right, clear of where the layout opens.
+    ASSERT_TRUE(WriteTextFile(work + "/show.wor", std::string(kWorkspaceHeader) +
+                                                      "Map From Patch Position (8, 0.5) Width 4 Height 3\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {work + "/make.kws", work + "/show.wor"});
+    ASSERT_NE(frame.id, 0u);
+    bool shown = false;
+    Image before = desk.WaitForPicture(
+        frame.area, [](const Image& i) { return CountColour(i, kMagenta, {}, 8) > 2000; }, 15000, &shown);
+    ASSERT_TRUE(shown) << "no map\n" << app.Err();
+    // The map in front with the keyboard: a click beside its square.
+    const Rect square = BoxOf(before, kMagenta, {}, 8);
+    desk.Click(frame.area.x + square.Right() + 8, frame.area.y + square.CenterY());
+    before = desk.WaitForStill(frame.area, 300);
+
+    // Window > New Layout Window, by the mnemonics; the dialog offers the map.
+    ASSERT_TRUE(desk.Key("alt+w"));
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Window menu";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("l"));
+    WindowInfo dialog = desk.WaitForTitle("New Layout Window", app.Pid());
+    if (!dialog.id) KeepShot(desk.Shot(), "layout-nodialog");
+    ASSERT_NE(dialog.id, 0u) << "no New Layout Window dialog\n" << app.Err();
+    desk.WaitForStill(dialog.area, 200);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+
+    // The layout's frame paints the map: a second magenta square, smaller, on the page.
+    Rect patch;
+    Image laid = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& i) {
+            patch = NewMagenta(i, before);
+            return patch.w > 20 && patch.h > 20;
+        },
+        15000, &shown);
+    KeepShot(laid, "layout-new");
+    ASSERT_TRUE(shown) << "the layout shows no map\n" << app.Err();
+    laid = desk.WaitForStill(frame.area, 300);
+    patch = NewMagenta(laid, before);
+    ASSERT_GT(patch.w, 20);
+    // A square map of a square patch: the frame keeps its proportions.
+    EXPECT_NEAR(patch.w, patch.h, 3);
+    // White paper around it: the frame's fill inside the page.
+    EXPECT_TRUE(laid.At(patch.x - 3, patch.CenterY()).Near(Rgb{255, 255, 255}, 8))
+        << laid.At(patch.x - 3, patch.CenterY()).Hex();
+
+    // The select tool drags the frame by 60 by 40 pixels.
+    const int fromX = frame.area.x + patch.CenterX(), fromY = frame.area.y + patch.CenterY();
+    desk.Drag(fromX, fromY, fromX + 60, fromY + 40, 1, 12);
+    Rect moved;
+    Image after = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& i) {
+            moved = NewMagenta(i, before);
+            return moved.x >= patch.x + 50;
+        },
+        10000, &shown);
+    KeepShot(after, "layout-moved");
+    ASSERT_TRUE(shown) << "the frame did not move\n" << app.Err();
+    after = desk.WaitForStill(frame.area, 300);
+    moved = NewMagenta(after, before);
+    EXPECT_NEAR(moved.x - patch.x, 60, 4);
+    EXPECT_NEAR(moved.y - patch.y, 40, 4);
+    EXPECT_NEAR(moved.w, patch.w, 3);
+
+    // File > Save Workspace: the dialog takes the path typed over its name.
+    ASSERT_TRUE(desk.Key("alt+f"));
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no File menu";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("w"));
+    WindowInfo save = desk.WaitForWindow(
+        [&](const WindowInfo& w) { return w.pid == app.Pid() && w.id != frame.id && w.viewable && w.area.w > 200; },
+        15000);
+    ASSERT_NE(save.id, 0u) << "no save dialog\n" << app.Err();
+    desk.WaitForStill(save.area, 300);
+    ASSERT_TRUE(desk.Key("ctrl+a"));
+    ASSERT_TRUE(desk.Type(work + "/kept.wor"));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(WaitUntil([&] { return ReadTextFile(work + "/kept.wor").find("Layout") != std::string::npos; },
+                          ScaledMs(10000)))
+        << "no workspace written\n"
+        << app.Err();
+    const std::string kept = ReadTextFile(work + "/kept.wor");
+    EXPECT_NE(kept.find("Create Frame"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("Set Layout Ruler On Pagebreaks On Frame Contents Active"), std::string::npos) << kept;
+    app.Close();
+
+    // The saved workspace rebuilds the layout: its picture shows the patch in
+    // the frame, moved off the place New Layout gave it. A run without
+    // windows has no message or statement window: their lines are left out.
+    std::string rebuild;
+    bool skipping = false;
+    for (std::size_t at = 0; at < kept.size();) {
+        const std::size_t end = kept.find('\n', at);
+        const std::string line = kept.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+        at = end == std::string::npos ? kept.size() : end + 1;
+        if (line.rfind("Set Window Message", 0) == 0 || line.rfind("Set Window Kestrel", 0) == 0) skipping = true;
+        if (!skipping) rebuild += line;
+        if (line.rfind("Open Window", 0) == 0) skipping = false;
+    }
+    RunResult r = RunStatements(rebuild + "Save Window FrontWindow() As \"" + work + "/kept.png\" Resolution 96\n",
+                                options, "rebuild.wor");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe() << kept;
+    Image page;
+    ASSERT_TRUE(page.LoadPng(work + "/kept.png"));
+    const Rect rebuilt = BoxOf(page, kMagenta, {}, 8);
+    ASSERT_FALSE(rebuilt.Empty()) << kept;
+    EXPECT_NEAR(rebuilt.w, rebuilt.h, 3);
+    // New Layout centred the frame on the page (4.25 inches, 408 pixels
+    // across); the drag moved it 60 screen pixels at the layout's zoom.
+    EXPECT_NEAR(rebuilt.CenterX(), 408 + 60.0 * rebuilt.w / patch.w, 6) << kept;
+}
+
+}  // namespace
