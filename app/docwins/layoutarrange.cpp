@@ -366,7 +366,13 @@ Flag16 LayoutDropShadow(PwlWindow* window, LayoutRec* layout, std::int32_t dx, s
         }
         // `order` shares the objects' data with `objects`, which frees it.
         if (order.size() == rows.size()) ok = LyaRewrite(layout, rows, order, 0) && ok;
+        // The selection follows the objects that cast the shadows to their rows now.
+        std::vector<std::int32_t> sources;
+        for (std::size_t i = 0; i < order.size() && i < rows.size(); ++i)
+            for (const auto& s : shadowOf)
+                if (s.first == order[i].row) sources.push_back(rows[i]);
         LayoutObjectsFree(&objects);
+        LyaSelectRows(window, layout, sources);
     }
     LayoutInvalidate(window);
     return ok;

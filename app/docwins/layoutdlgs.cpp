@@ -20,6 +20,7 @@
 #include "frame/help.h"
 #include "frame/winwrap.h"
 #include "mapwin/mapstatus.h"
+#include "platform/native/native.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
@@ -42,6 +43,12 @@ void LydRadio(PwlWindow* d, int id, int first, int last) {
     if (!chosen) return;
     for (int i = first; i <= last; ++i)
         if (PwlWindow* m = pwl_ctl_get(d, i)) pwl_ctl_check_radio(chosen, &m, 1);
+}
+
+// The keyboard goes to a control when the dialog opens.
+void LydFocus(PwlWindow* d, int id) {
+    PwlWindow* c = pwl_ctl_get(d, id);
+    if (c && c->native) pwl_native_driver()->set_focus(c->native);
 }
 
 void LydSetText(PwlWindow* d, int id, const char* text) {
@@ -143,6 +150,7 @@ std::int32_t LydZoomProc(PwlWindow* w, PwlEvent* e) {
     if (e->kind == kPwlEvCreate) {
         LydSetText(w, kIdZoomField, LydNumber(*percent).c_str());
         if (PwlWindow* c = pwl_ctl_get(w, kIdZoomField)) pwl_ctl_set_text_sel(c, 0, 32767);
+        LydFocus(w, kIdZoomField);
     } else if (e->kind == kPwlEvClose) {
         *percent = -1;
         pwl_win_destroy(w);
@@ -277,6 +285,7 @@ std::int32_t LydAlignProc(PwlWindow* w, PwlEvent* e) {
         LydFillList(w, kIdAlignHRef, LydItems(kStrLayoutAlignReference), s->v->hRef);
         LydFillList(w, kIdAlignVType, LydItems(kStrLayoutAlignVertical), s->v->vType);
         LydFillList(w, kIdAlignVRef, LydItems(kStrLayoutAlignVerticalReference), s->v->vRef);
+        LydFocus(w, kIdAlignHType);
     } else if (e->kind == kPwlEvClose) {
         pwl_win_destroy(w);
     } else if (e->kind == kPwlEvControl) {
@@ -321,6 +330,7 @@ std::int32_t LydShadowProc(PwlWindow* w, PwlEvent* e) {
         LydSetText(w, kIdShadowXUnit, unit.c_str());
         LydSetText(w, kIdShadowYUnit, unit.c_str());
         if (PwlWindow* c = pwl_ctl_get(w, kIdShadowX)) pwl_ctl_set_text_sel(c, 0, 32767);
+        LydFocus(w, kIdShadowX);
     } else if (e->kind == kPwlEvClose) {
         pwl_win_destroy(w);
     } else if (e->kind == kPwlEvControl) {
@@ -461,7 +471,7 @@ Flag16 LayoutAlignDialog(LayoutAlignValues* values) {
                       relative = LoadResString(kStrLayoutAlignRelative), cancel = LoadResString(kStrCancel),
                       help = LoadResString(kStrLayoutHelpButton);
     const PwlControlDef defs[] = {
-        DialogDef(kPwlTypeModal, 40, 40, 190, 300, title.c_str(), 0),
+        DialogDef(kPwlTypeModal, 40, 40, 214, 300, title.c_str(), 0),
         DialogDef(kPwlCtlText, 6, 8, 16, 120, across.c_str(), 9),
         DialogDef(kPwlCtlListBox, 18, 8, 72, 120, "", kIdAlignHType),
         DialogDef(kPwlCtlText, 6, 130, 16, 250, relative.c_str(), 10),

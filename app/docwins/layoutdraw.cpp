@@ -37,7 +37,7 @@ std::int16_t LyC16(int v) {
 }
 
 void LyFill(PwlWindow* w, int l, int t, int r, int b, std::uint32_t colour) {
-    if (r <= l || b <= t) return;
+    if (r < l || b < t) return;
     DrawDevPen none{1, 1, 0, colour};
     DrawDev()->setPen(w, &none);
     DrawDevBrush brush{2, colour};

@@ -72,6 +72,8 @@ void LayoutNotify(PwlWindow* window, NotifyEvent* n, LayoutRec* layout) {
         case 1:
         case 32:
             if (n->sender != window) LayoutInvalidate(window);
+            // The edit and arrangement commands follow the selection.
+            LayoutUpdateMenus(layout, window);
             break;
         case 4:
             LayoutUpdateMenus(layout, window);

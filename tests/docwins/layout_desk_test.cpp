@@ -106,20 +106,24 @@ TEST_F(LayoutOnDesk, NewLayoutWindowFramesTheMapTheSelectToolMovesTheFrameAndWor
     desk.WaitForStill(desk.Popups().front().area, 200);
     ASSERT_TRUE(desk.Key("w"));
     WindowInfo save = desk.WaitForWindow(
-        [&](const WindowInfo& w) { return w.pid == app.Pid() && w.id != frame.id && w.viewable && w.area.w > 200; },
+        [&](const WindowInfo& w) {
+            return w.pid == app.Pid() && w.id != frame.id && w.viewable && w.area.w > 200;
+        },
         15000);
     ASSERT_NE(save.id, 0u) << "no save dialog\n" << app.Err();
     desk.WaitForStill(save.area, 300);
     ASSERT_TRUE(desk.Key("ctrl+a"));
     ASSERT_TRUE(desk.Type(work + "/kept.wor"));
     ASSERT_TRUE(desk.Key("Return"));
-    ASSERT_TRUE(WaitUntil([&] { return ReadTextFile(work + "/kept.wor").find("Layout") != std::string::npos; },
-                          ScaledMs(10000)))
+    ASSERT_TRUE(
+        WaitUntil([&] { return ReadTextFile(work + "/kept.wor").find("Layout") != std::string::npos; },
+                  ScaledMs(10000)))
         << "no workspace written\n"
         << app.Err();
     const std::string kept = ReadTextFile(work + "/kept.wor");
     EXPECT_NE(kept.find("Create Frame"), std::string::npos) << kept;
-    EXPECT_NE(kept.find("Set Layout Ruler On Pagebreaks On Frame Contents Active"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("Set Layout Ruler On Pagebreaks On Frame Contents Active"), std::string::npos)
+        << kept;
     app.Close();
 
     // The saved workspace rebuilds the layout: its picture shows the patch in
@@ -131,12 +135,14 @@ TEST_F(LayoutOnDesk, NewLayoutWindowFramesTheMapTheSelectToolMovesTheFrameAndWor
         const std::size_t end = kept.find('\n', at);
         const std::string line = kept.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
         at = end == std::string::npos ? kept.size() : end + 1;
-        if (line.rfind("Set Window Message", 0) == 0 || line.rfind("Set Window Kestrel", 0) == 0) skipping = true;
+        if (line.rfind("Set Window Message", 0) == 0 || line.rfind("Set Window Kestrel", 0) == 0)
+            skipping = true;
         if (!skipping) rebuild += line;
         if (line.rfind("Open Window", 0) == 0) skipping = false;
     }
-    RunResult r = RunStatements(rebuild + "Save Window FrontWindow() As \"" + work + "/kept.png\" Resolution 96\n",
-                                options, "rebuild.wor");
+    RunResult r =
+        RunStatements(rebuild + "Save Window FrontWindow() As \"" + work + "/kept.png\" Resolution 96\n",
+                      options, "rebuild.wor");
     ASSERT_TRUE(r.Succeeded()) << r.Describe() << kept;
     Image page;
     ASSERT_TRUE(page.LoadPng(work + "/kept.png"));
@@ -146,6 +152,96 @@ TEST_F(LayoutOnDesk, NewLayoutWindowFramesTheMapTheSelectToolMovesTheFrameAndWor
     // New Layout centred the frame on the page (4.25 inches, 408 pixels
     // across); the drag moved it 60 screen pixels at the layout's zoom.
     EXPECT_NEAR(rebuilt.CenterX(), 408 + 60.0 * rebuilt.w / patch.w, 6) << kept;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kBlack{0, 0, 0};
+
+class LayoutArrangeOnDesk : public DeskCase {};
+
+// Drops the Layout menu and chooses the item of a mnemonic.
+void LayoutMenuItem(XDesk& desk, const char* key) {
+    ASSERT_TRUE(desk.Key("alt+l"));
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Layout menu";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key(key));
+}
+
+TEST_F(LayoutArrangeOnDesk, FrontShadowsAndAlignmentRearrangeTheSelectedObjects) {
+    const std::string work = options.workDir;
+    // Red under green where they overlap, and blue apart; half size on screen.
+    ASSERT_TRUE(WriteTextFile(work + "/shapes.wor",
+                              std::string(kWorkspaceHeader) +
+                                  "Layout Position (0.3, 0.3) Width 7 Height 8\n"
+                                  "Set CoordSys Layout Units \"in\"\n"
+                                  "Create Rect (1, 1) (3, 3) Pen (1, 1, 0) Brush (2, 16711680, 16777215)\n"
+                                  "Create Rect (2, 2) (4, 4) Pen (1, 1, 0) Brush (2, 65280, 16777215)\n"
+                                  "Create Rect (1.5, 5) (2.5, 6) Pen (1, 1, 0) Brush (2, 255, 16777215)\n"
+                                  "Set Layout Zoom 50 Center (4.25, 5.5)\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {work + "/shapes.wor"});
+    ASSERT_NE(frame.id, 0u);
+    bool shown = false;
+    Image shot = desk.WaitForPicture(
+        frame.area, [](const Image& i) { return CountColour(i, kBlue, {}, 8) > 500; }, 15000, &shown);
+    ASSERT_TRUE(shown) << "no layout\n" << app.Err();
+    shot = desk.WaitForStill(frame.area, 300);
+    const Rect red = BoxOf(shot, kRed), green = BoxOf(shot, kGreen), blue = BoxOf(shot, kBlue);
+    ASSERT_FALSE(red.Empty());
+    ASSERT_FALSE(green.Empty());
+    // Where the two overlap, green (the later row) lies over red.
+    const int overlapX = (green.x + red.Right()) / 2, overlapY = (green.y + red.Bottom()) / 2;
+    ASSERT_TRUE(shot.At(overlapX, overlapY).Near(kGreen, 8));
+
+    // A click on red selects it; Bring to Front puts it over green.
+    desk.Click(frame.area.x + red.x + 10, frame.area.y + red.y + 10);
+    // Selected: the handles at its corners.
+    shot = desk.WaitForPicture(
+        frame.area, [&](const Image& i) { return i.At(red.x, red.y).Near(kBlack, 30); }, 5000, &shown);
+    ASSERT_TRUE(shown) << "red shows no handles\n" << app.Err();
+    LayoutMenuItem(desk, "f");
+    shot = desk.WaitForPicture(
+        frame.area, [&](const Image& i) { return i.At(overlapX, overlapY).Near(kRed, 8); }, 5000, &shown);
+    KeepShot(shot, "layout-front");
+    EXPECT_TRUE(shown) << "red did not come to the front\n" << app.Err();
+
+    // A drop shadow an eighth of an inch down and right, just behind red.
+    LayoutMenuItem(desk, "s");
+    WindowInfo dialog = desk.WaitForTitle("Create Drop Shadows", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no shadow dialog\n" << app.Err();
+    desk.WaitForStill(dialog.area, 200);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+    const int shadowX = red.Right() + 2, shadowY = (red.y + red.Bottom()) / 2;
+    shot = desk.WaitForPicture(
+        frame.area, [&](const Image& i) { return i.At(shadowX, shadowY).Near(kBlack, 30); }, 5000, &shown);
+    KeepShot(shot, "layout-shadow");
+    EXPECT_TRUE(shown) << "no shadow beside red\n" << app.Err();
+    EXPECT_TRUE(shot.At(red.x + 15, red.y + 15).Near(kRed, 8)) << "the shadow is not behind red";
+
+    // Select All, then Align Objects: left sides against the selection.
+    ASSERT_TRUE(desk.Key("ctrl+a"));
+    LayoutMenuItem(desk, "l");
+    dialog = desk.WaitForTitle("Align Objects", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no align dialog\n" << app.Err();
+    Image lists = desk.WaitForStill(dialog.area, 200);
+    KeepShot(lists, "layout-align-dialog");
+    // "Left sides", the item under the chosen "No change" of the first list.
+    const Rgb chosen = lists.At(lists.width / 4, 0);
+    Rect first = BoxOf(lists, Rgb{48, 140, 198}, Rect{0, 0, lists.width / 2, lists.height / 2}, 40);
+    ASSERT_FALSE(first.Empty()) << "no chosen item in the first list " << chosen.Hex();
+    desk.Click(dialog.area.x + first.x + 20, dialog.area.y + first.CenterY() + first.h);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+    shot = desk.WaitForPicture(
+        frame.area, [&](const Image& i) { return std::abs(BoxOf(i, kBlue).x - red.x) <= 1; }, 5000, &shown);
+    KeepShot(shot, "layout-aligned");
+    EXPECT_TRUE(shown) << "blue did not move to red's left side\n" << app.Err();
+    EXPECT_NEAR(BoxOf(shot, kGreen).x, red.x, 1);
+    EXPECT_EQ(BoxOf(shot, kBlue).y, blue.y);
 }
 
 }  // namespace

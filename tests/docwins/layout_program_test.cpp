@@ -103,6 +103,42 @@ TEST(LayoutProgram, AMapFrameShowsTheMapAtTheFramesScaleAndTextsAndShapesWhereTh
     EXPECT_GT(ink, 200);
 }
 
+TEST(LayoutProgram, AFrameFollowsItsMapAndEmptiesWhenTheMapGoes) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) + kLpPatchMap +
+                                    "Layout\n"
+                                    "Dim page As Integer\n"
+                                    "page = FrontWindow()\n"
+                                    "Set CoordSys Layout Units \"in\"\n"
+                                    "Create Frame (1, 1) (5, 5) Pen (1, 2, 0) Brush (2, 16777215, 16777215) "
+                                    "Title WindowInfo(patchMap, 1) FillFrame On\n"
+                                    // The map zooms out: the frame shows the patch at half the size.
+                                    "Set Map Window patchMap Zoom 4000 Units \"m\"\n"
+                                    "Save Window page As \"zoomed.png\" Resolution 100\n"
+                                    "Close Table Patch\n"
+                                    "Save Window page As \"closed.png\" Resolution 100\n",
+                                o, "follow.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    LpPicture zoomed, closed;
+    ASSERT_TRUE(LpReadPicture(o.workDir + "/zoomed.png", &zoomed));
+    ASSERT_TRUE(LpReadPicture(o.workDir + "/closed.png", &closed));
+    // 4,000 metres across 400 pixels: the patch's 600 are 60 pixels.
+    EXPECT_TRUE(zoomed.Is(300, 300, kLpMagenta));
+    EXPECT_TRUE(zoomed.Is(275, 275, kLpMagenta));
+    EXPECT_TRUE(zoomed.Is(260, 300, kLpWhite));
+    EXPECT_NEAR(zoomed.Count(100, 100, 500, 500, kLpMagenta), 60 * 60, 400);
+    // An empty frame stays, with its border and its name in the middle.
+    EXPECT_EQ(closed.Count(0, 0, 850, 1100, kLpMagenta), 0);
+    bool border = false;
+    for (int x = 97; x <= 103; ++x) border = border || closed.Dark(x, 300);
+    EXPECT_TRUE(border);
+    int ink = 0;
+    for (int y = 280; y < 320; ++y)
+        for (int x = 200; x < 400; ++x) ink += closed.Dark(x, y) ? 1 : 0;
+    EXPECT_GT(ink, 30);
+}
+
 // The picture's width in pixels at 50 per inch: the layout's width.
 int LpLayoutWidthAfter(const std::string& statements, std::string* err) {
     RunOptions o;
