@@ -20,7 +20,6 @@
 #include "frame/help.h"
 #include "frame/winwrap.h"
 #include "mapwin/mapstatus.h"
-#include "platform/native/native.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
@@ -43,12 +42,6 @@ void LydRadio(PwlWindow* d, int id, int first, int last) {
     if (!chosen) return;
     for (int i = first; i <= last; ++i)
         if (PwlWindow* m = pwl_ctl_get(d, i)) pwl_ctl_check_radio(chosen, &m, 1);
-}
-
-// The keyboard goes to a control when the dialog opens.
-void LydFocus(PwlWindow* d, int id) {
-    PwlWindow* c = pwl_ctl_get(d, id);
-    if (c && c->native) pwl_native_driver()->set_focus(c->native);
 }
 
 void LydSetText(PwlWindow* d, int id, const char* text) {
@@ -150,7 +143,6 @@ std::int32_t LydZoomProc(PwlWindow* w, PwlEvent* e) {
     if (e->kind == kPwlEvCreate) {
         LydSetText(w, kIdZoomField, LydNumber(*percent).c_str());
         if (PwlWindow* c = pwl_ctl_get(w, kIdZoomField)) pwl_ctl_set_text_sel(c, 0, 32767);
-        LydFocus(w, kIdZoomField);
     } else if (e->kind == kPwlEvClose) {
         *percent = -1;
         pwl_win_destroy(w);
@@ -285,7 +277,6 @@ std::int32_t LydAlignProc(PwlWindow* w, PwlEvent* e) {
         LydFillList(w, kIdAlignHRef, LydItems(kStrLayoutAlignReference), s->v->hRef);
         LydFillList(w, kIdAlignVType, LydItems(kStrLayoutAlignVertical), s->v->vType);
         LydFillList(w, kIdAlignVRef, LydItems(kStrLayoutAlignVerticalReference), s->v->vRef);
-        LydFocus(w, kIdAlignHType);
     } else if (e->kind == kPwlEvClose) {
         pwl_win_destroy(w);
     } else if (e->kind == kPwlEvControl) {
@@ -330,7 +321,6 @@ std::int32_t LydShadowProc(PwlWindow* w, PwlEvent* e) {
         LydSetText(w, kIdShadowXUnit, unit.c_str());
         LydSetText(w, kIdShadowYUnit, unit.c_str());
         if (PwlWindow* c = pwl_ctl_get(w, kIdShadowX)) pwl_ctl_set_text_sel(c, 0, 32767);
-        LydFocus(w, kIdShadowX);
     } else if (e->kind == kPwlEvClose) {
         pwl_win_destroy(w);
     } else if (e->kind == kPwlEvControl) {

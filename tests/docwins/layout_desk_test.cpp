@@ -1,7 +1,9 @@
 // The layout window in the real program on a virtual desktop: Window > New
 // Layout Window makes a layout whose frame paints the front map, the select
 // tool drags the frame along, File > Save Workspace keeps the layout, and the
-// saved workspace rebuilds it with the frame where it was dragged.
+// saved workspace rebuilds it with the frame where it was dragged. The Layout
+// menu brings objects to the front, casts drop shadows and aligns them, the
+// digits and Change Zoom zoom, and File > Save Window As saves the page.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -170,7 +172,7 @@ void LayoutMenuItem(XDesk& desk, const char* key) {
     ASSERT_TRUE(desk.Key(key));
 }
 
-TEST_F(LayoutArrangeOnDesk, FrontShadowsAndAlignmentRearrangeTheSelectedObjects) {
+TEST_F(LayoutArrangeOnDesk, FrontShadowsAlignmentZoomAndSaveWindowAs) {
     const std::string work = options.workDir;
     // Red under green where they overlap, and blue apart; half size on screen.
     ASSERT_TRUE(WriteTextFile(work + "/shapes.wor",
@@ -242,6 +244,57 @@ TEST_F(LayoutArrangeOnDesk, FrontShadowsAndAlignmentRearrangeTheSelectedObjects)
     EXPECT_TRUE(shown) << "blue did not move to red's left side\n" << app.Err();
     EXPECT_NEAR(BoxOf(shot, kGreen).x, red.x, 1);
     EXPECT_EQ(BoxOf(shot, kBlue).y, blue.y);
+
+    // The digit 5 shows the page at its printed size: twice the half size.
+    ASSERT_TRUE(desk.Key("5"));
+    shot = desk.WaitForPicture(
+        frame.area, [&](const Image& i) { return std::abs(BoxOf(i, kBlue).w - 2 * blue.w) <= 2; }, 5000,
+        &shown);
+    EXPECT_TRUE(shown) << "the digit did not zoom to 100 per cent\n" << app.Err();
+    // Change Zoom to 25 per cent: a quarter of that.
+    LayoutMenuItem(desk, "z");
+    dialog = desk.WaitForTitle("Change Zoom", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no zoom dialog\n" << app.Err();
+    desk.WaitForStill(dialog.area, 200);
+    // Into the zoom's field (the dialog's right half, in its first line).
+    desk.Click(dialog.area.x + dialog.area.w * 137 / 180, dialog.area.y + dialog.area.h * 13 / 60);
+    ASSERT_TRUE(desk.Key("ctrl+a"));
+    ASSERT_TRUE(desk.Type("25"));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+    shot = desk.WaitForPicture(
+        frame.area, [&](const Image& i) { return std::abs(2 * BoxOf(i, kBlue).w - blue.w) <= 2; }, 5000,
+        &shown);
+    KeepShot(shot, "layout-zoom25");
+    EXPECT_TRUE(shown) << "the zoom dialog did not zoom to 25 per cent\n" << app.Err();
+
+    // File > Save Window As: a PNG of the page at the screen's size.
+    ASSERT_TRUE(desk.Key("alt+f"));
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no File menu";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("i"));
+    WindowInfo save = desk.WaitForWindow(
+        [&](const WindowInfo& w) {
+            return w.pid == app.Pid() && w.id != frame.id && w.viewable && w.area.w > 200;
+        },
+        15000);
+    ASSERT_NE(save.id, 0u) << "no save dialog\n" << app.Err();
+    desk.WaitForStill(save.area, 300);
+    ASSERT_TRUE(desk.Key("ctrl+a"));
+    ASSERT_TRUE(desk.Type(work + "/page.png"));
+    ASSERT_TRUE(desk.Key("Return"));
+    WindowInfo options = desk.WaitForTitle("Save Window Options", app.Pid());
+    ASSERT_NE(options.id, 0u) << "no options dialog\n" << app.Err();
+    desk.WaitForStill(options.area, 200);
+    ASSERT_TRUE(desk.Key("Return"));
+    Image page;
+    ASSERT_TRUE(WaitUntil([&] { return page.LoadPng(work + "/page.png"); }, ScaledMs(10000))) << app.Err();
+    // The whole letter page at the screen's 96 pixels an inch, the shapes on it.
+    EXPECT_EQ(page.width, 816);
+    EXPECT_EQ(page.height, 1056);
+    const Rect saved = BoxOf(page, kBlue);
+    EXPECT_NEAR(saved.x, 96, 2);
+    EXPECT_NEAR(saved.y, 480, 2);
 }
 
 }  // namespace
