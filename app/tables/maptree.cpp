@@ -811,7 +811,8 @@ Flag16 PackStep(ProgressTask* task) {
             return 0;
         }
         const MapCursorState& from = p->scan->cursor;
-        std::int32_t sourceParent = from.top >= 1 ? from.stack[static_cast<std::size_t>(from.top) - 1].pos : 0;
+        std::int32_t sourceParent =
+            from.top >= 1 ? from.stack[static_cast<std::size_t>(from.top) - 1].pos : 0;
         if (!PackAppend(p->to, p->target, p->object, sourceParent, p->keep, p->moved)) {
             p->ok = false;
             task->done = 1;
