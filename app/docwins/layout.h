@@ -216,6 +216,11 @@ struct LayoutPrintPage {
 void LayoutPrintPages(const LayoutRec* layout, std::int32_t resX, std::int32_t resY, std::int32_t paperLeft,
                       std::int32_t paperTop, std::vector<LayoutPrintPage>* pages);
 void LayoutPrintInstall(int on);
+// The print loop's page steps (first: the first sheet; 0 when none
+// follows), its test that a sheet holds an object, and a sheet's drawing.
+Flag16 LayoutPrintNextPageProc(PwlWindow* printWindow, void** data, PrintSettings* settings, int first);
+Flag16 LayoutPrintPickProc(PwlWindow* printWindow, void* data, PrintSettings* settings);
+void LayoutPrintPageProc(PwlWindow* printWindow, void* data, PrintSettings* settings);
 
 // ---- events, menus, commands, tools ----
 void LayoutEventHandler(PwlWindow* window, struct PwlEvent* event, void* record);
@@ -250,6 +255,9 @@ struct LayoutAlignSpec {
 };
 void LayoutAlignOffsets(const LayoutAlignSpec& spec, const IntRect& target, const std::vector<IntRect>& rects,
                         std::vector<IntPoint>* offsets);
+// Moves the selected objects by the alignment's offsets against a target box.
+Flag16 LayoutAlignObjects(PwlWindow* window, LayoutRec* layout, const LayoutAlignSpec& spec,
+                          const IntRect& target);
 // The target box of alignment for a selection box.
 IntRect LayoutAlignTarget(const LayoutRec* layout, const LayoutAlignSpec& spec, const IntRect& selection);
 Flag16 LayoutShadowCommand(PwlWindow* window, LayoutRec* layout);

@@ -290,7 +290,11 @@ Flag16 LayoutAlignRun(PwlWindow* window, LayoutRec* layout, int hType, int hRef,
     IntRect box{};
     if (!LayoutSelectionBox(window, nullptr, layout, &box)) return 0;
     const LayoutAlignSpec spec{hType, hRef, vType, vRef};
-    const IntRect target = LayoutAlignTarget(layout, spec, box);
+    return LayoutAlignObjects(window, layout, spec, LayoutAlignTarget(layout, spec, box));
+}
+
+Flag16 LayoutAlignObjects(PwlWindow* window, LayoutRec* layout, const LayoutAlignSpec& spec,
+                          const IntRect& target) {
     std::vector<LayoutObject> objects;
     LayoutReadObjects(layout, &objects);
     std::vector<LayoutObject> chosen;

@@ -34,7 +34,9 @@ IntRect LypPageTwips(const LayoutPrintPage& p, std::int32_t resX, std::int32_t r
                    back(p.page.y2, resY)};
 }
 
-Flag16 LypStep(PwlWindow*, void** data, PrintSettings* s, int first) {
+}  // namespace
+
+Flag16 LayoutPrintNextPageProc(PwlWindow*, void** data, PrintSettings* s, int first) {
     LayoutRec* layout = LayoutFromWindow(s->window);
     if (!layout) return 0;
     auto* job = static_cast<LypJob*>(*data);
@@ -59,7 +61,7 @@ Flag16 LypStep(PwlWindow*, void** data, PrintSettings* s, int first) {
 }
 
 // A page is printed only when an object lies on it.
-Flag16 LypPick(PwlWindow*, void* data, PrintSettings* s) {
+Flag16 LayoutPrintPickProc(PwlWindow*, void* data, PrintSettings* s) {
     auto* job = static_cast<LypJob*>(data);
     LayoutRec* layout = LayoutFromWindow(s->window);
     if (!job || !layout || job->current >= job->pages.size()) return 0;
@@ -76,7 +78,7 @@ Flag16 LypPick(PwlWindow*, void* data, PrintSettings* s) {
     return any ? 1 : 0;
 }
 
-void LypDraw(PwlWindow* printWindow, void* data, PrintSettings* s) {
+void LayoutPrintPageProc(PwlWindow* printWindow, void* data, PrintSettings* s) {
     auto* job = static_cast<LypJob*>(data);
     LayoutRec* layout = LayoutFromWindow(s->window);
     if (!job || !layout || job->current >= job->pages.size()) return;
@@ -93,11 +95,14 @@ void LypDraw(PwlWindow* printWindow, void* data, PrintSettings* s) {
     LayoutDrawObjects(layout, &target);
 }
 
+namespace {
+
 void LypFinish(void* data) {
     delete static_cast<LypJob*>(data);
 }
 
-const WinPrintKindOps kLypOps{&LypStep, &LypPick, &LypDraw, nullptr, &LypFinish};
+const WinPrintKindOps kLypOps{&LayoutPrintNextPageProc, &LayoutPrintPickProc, &LayoutPrintPageProc, nullptr,
+                              &LypFinish};
 
 }  // namespace
 
@@ -144,7 +149,8 @@ Flag16 LayoutPrint(PwlWindow* window, LayoutRec* layout) {
     if (!window || !layout) return 0;
     PrintSettings s;
     PrintSettingsInit(kWinKindLayout, &s, window);
-    return PrintWithCallback(&s, window, nullptr, &LypDraw, &LypPick, &LypStep);
+    return PrintWithCallback(&s, window, nullptr, &LayoutPrintPageProc, &LayoutPrintPickProc,
+                             &LayoutPrintNextPageProc);
 }
 
 Flag16 LayoutRenderInto(PwlWindow* layoutWindow, PwlWindow* target, const IntRect* rect,
