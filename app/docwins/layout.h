@@ -234,6 +234,11 @@ Flag16 LayoutOptionsCommand(PwlWindow* window, LayoutRec* layout);
 // The layout's own mouse tools (select, zoom, grabber); 1 when the tool is one of them.
 Flag16 LayoutToolMouse(PwlWindow* window, LayoutRec* layout, struct PwlEvent* event);
 void LayoutToolsAbort(PwlWindow* window);
+// A closing window's drag ends and its typing goes unstored.
+void LayoutToolsForget(PwlWindow* window);
+// The text tool's typing: a key (1 when it took it) and the text drawn so far.
+Flag16 LayoutTextKey(PwlWindow* window, int key);
+void LayoutDrawTyping(PwlWindow* window, LayoutRec* layout);
 // The objects under a window pixel, the topmost first.
 void LayoutHitObjects(PwlWindow* window, LayoutRec* layout, int h, int v, std::vector<std::int32_t>* rows);
 

@@ -488,6 +488,7 @@ void LayoutRedraw(PwlWindow* window, LayoutRec* layout, const IntRect* update) {
     target.front = window == LayoutSysFront() ? 1 : 0;
     target.clip = LyIntersect(clip, area);
     if (!LyEmpty(target.clip)) LayoutDrawObjects(layout, &target);
+    LayoutDrawTyping(window, layout);
     if (layout->ruler) LayoutDrawRulers(window, layout, &client, 1, 1, &clip);
     LayoutShowZoomText(window, layout);
 }

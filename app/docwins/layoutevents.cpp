@@ -347,6 +347,7 @@ void LayoutEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             return;
         case kPwlEvChar: {
             const int key = event->key.key;
+            if (LayoutTextKey(window, key)) return;
             if (key >= '0' && key <= '8') {
                 LayoutSetZoom(window, layout, std::ldexp(1.0, key - '5'));
                 return;

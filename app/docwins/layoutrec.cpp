@@ -465,7 +465,7 @@ Flag16 LayoutInitOnCreate(LayoutRec* layout, PwlWindow* window) {
 void LayoutClose(PwlWindow* window, LayoutRec* layout) {
     if (!layout || layout->closing) return;
     layout->closing = 1;
-    LayoutToolsAbort(window);
+    LayoutToolsForget(window);
     LayoutSysWindowClosing(window);
     if (layout->table && TableIsRegistered(layout->table)) CloseTable(layout->table);
     layout->table = nullptr;

@@ -1,16 +1,25 @@
 // The mouse tools a layout serves itself: the select tool (a click selects
 // the object under it, Shift toggles it, a drag on the selection moves it,
 // a drag elsewhere selects what it encloses), the zoom tools (a click zooms
-// about the point, a drag zooms to the rectangle) and the grabber.
+// about the point, a drag zooms to the rectangle), the grabber, and the text
+// tool (a click starts typing on the page; Enter starts a new line, Esc or
+// another click makes the text an object of the layout).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
+#include "coordsys/prjlist.h"
+#include "coordsys/sessioncs.h"
 #include "core/memory.h"
+#include "core/utils.h"
 #include "docwins/layout.h"
 #include "docwins/layoutsys.h"
+#include "draw/drawdev.h"
+#include "frame/font.h"
 #include "frame/winwrap.h"
+#include "geometry/styleclause.h"
+#include "kestrel/runtext.h"
 #include "maptools/feedback.h"
 #include "maptools/tools.h"
 #include "objects/objmove.h"
@@ -20,7 +29,8 @@
 namespace {
 
 enum : int { kLytNone = 0, kLytMove = 1, kLytMarquee = 2, kLytZoom = 3, kLytGrab = 4 };
-constexpr int kLytToolZoomIn = 10, kLytToolZoomOut = 11, kLytToolGrabber = 19;
+constexpr int kLytToolZoomIn = 10, kLytToolZoomOut = 11, kLytToolGrabber = 19, kLytToolText = 9;
+constexpr std::size_t kLytTypingMax = 2048;
 constexpr std::int32_t kLytUndoMove = 11;
 
 struct LytDrag {
@@ -31,6 +41,68 @@ struct LytDrag {
     IntRect box{};  // the selection's box in pixels (moves)
 };
 LytDrag gLytDrag;
+
+// The text being typed: its window, its top-left corner on the page.
+struct LytTyping {
+    PwlWindow* window = nullptr;
+    DPoint at{};
+    std::string text;
+};
+LytTyping gLytTyping;
+
+std::vector<std::string> LytLines(const std::string& text) {
+    std::vector<std::string> lines(1);
+    for (char c : text) {
+        if (c == '\n')
+            lines.emplace_back();
+        else
+            lines.back().push_back(c);
+    }
+    return lines;
+}
+
+// The typed text as a text object at its corner, in the current text style:
+// a box as wide as its longest line and as high as its lines at the font's size.
+void LytStoreTyping() {
+    LytTyping t = gLytTyping;
+    gLytTyping = LytTyping{};
+    if (!t.window || !LayoutFromWindow(t.window)) return;
+    LayoutInvalidate(t.window);
+    while (!t.text.empty() && t.text.back() == '\n') t.text.pop_back();
+    if (t.text.empty()) return;
+    FontStyle font = CurrentStyles.font;
+    if (font.pointSize <= 0) font.pointSize = 12;
+    FontSelect(t.window, &font);
+    int dpi = 96, dy = 96;
+    LayoutScreenDpi(&dpi, &dy);
+    double widest = 0;
+    const std::vector<std::string> lines = LytLines(t.text);
+    for (const std::string& l : lines)
+        widest = std::max<double>(widest, DrawTextWidth(t.window, l.c_str(), static_cast<int>(l.size())));
+    const double width = std::max(widest / dpi, font.pointSize / 72.0);
+    const double height = lines.size() * font.pointSize * 1.2 / 72.0;
+    char quoted[kLytTypingMax * 2 + 64] = {};
+    StrQuoteDouble(quoted, t.text.c_str(), sizeof quoted);
+    char clause[kStyleClauseSize] = {};
+    FontClauseText(font, clause, sizeof clause);
+    char corners[160];
+    std::snprintf(corners, sizeof corners, " (%.6g, %.6g) (%.6g, %.6g) ", t.at.x, t.at.y, t.at.x + width,
+                  t.at.y + height);
+    // The page's inches for the statement, and the program's own system after it.
+    CoordSysRec saved{};
+    const bool haveSaved = GetCurrentCoordSys(&saved) != 0;
+    char layoutClause[304] = {};
+    LayoutRec* layout = LayoutFromWindow(t.window);
+    if (layout->base &&
+        CoordSysToClause(&layout->base->mapPart.coordsys, layoutClause, sizeof layoutClause, 0))
+        RunStatementText((std::string("Set ") + layoutClause).c_str(), 0);
+    const std::string create = "Create Text Into Window " + std::to_string(LayoutSysIdOf(t.window)) + " " +
+                               quoted + corners + clause;
+    RunStatementText(create.c_str(), 1);
+    char back[304] = {};
+    if (haveSaved && CoordSysToClause(&saved, back, sizeof back, 1))
+        RunStatementText((std::string("Set ") + back).c_str(), 0);
+}
 
 IntPoint LytAt(const PwlEvent* e) {
     return IntPoint{e->mouse.h, e->mouse.v};
@@ -153,13 +225,75 @@ void LytSelectDown(PwlWindow* window, LayoutRec* layout, const PwlEvent* e) {
 
 void LayoutToolsAbort(PwlWindow* window) {
     if (!window || gLytDrag.window == window) LytEnd();
+    if (gLytTyping.window && (!window || gLytTyping.window == window)) LytStoreTyping();
+}
+
+void LayoutToolsForget(PwlWindow* window) {
+    if (gLytDrag.window == window) LytEnd();
+    if (gLytTyping.window == window) gLytTyping = LytTyping{};
+}
+
+Flag16 LayoutTextKey(PwlWindow* window, int key) {
+    if (!gLytTyping.window || gLytTyping.window != window) return 0;
+    std::string& t = gLytTyping.text;
+    if (key == 27) {
+        LytStoreTyping();
+    } else if (key == 8) {
+        if (!t.empty()) t.pop_back();
+    } else if (key == 13 || key == 10) {
+        if (t.size() < kLytTypingMax) t.push_back('\n');
+    } else if (key >= 32 && key < 256 && key != 127) {
+        if (t.size() < kLytTypingMax) t.push_back(static_cast<char>(key));
+    } else {
+        return 0;
+    }
+    LayoutInvalidate(window);
+    return 1;
+}
+
+void LayoutDrawTyping(PwlWindow* window, LayoutRec* layout) {
+    if (gLytTyping.window != window) return;
+    FontStyle font = CurrentStyles.font;
+    if (font.pointSize <= 0) font.pointSize = 12;
+    font.pointSize = static_cast<std::int16_t>(std::max(1L, std::lround(font.pointSize * layout->zoom)));
+    FontSelect(window, &font);
+    DrawDev()->setTextColours(window, font.foreColour, 0xFFFFFF, 0);
+    std::int32_t leading = 0, ascent = 0, descent = 0;
+    DrawFontMetrics(window, &leading, &ascent, &descent);
+    double h = 0, v = 0;
+    LayoutInchesToPixel(layout, &gLytTyping.at, &h, &v);
+    const std::vector<std::string> lines = LytLines(gLytTyping.text);
+    const int lineHeight = std::max(1, static_cast<int>(leading + ascent + descent));
+    int x = static_cast<int>(h), y = static_cast<int>(v);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        DrawTextAt(window, x, y + static_cast<int>(i) * lineHeight + ascent, lines[i].c_str(),
+                   static_cast<int>(lines[i].size()));
+    // The caret after the last character.
+    const std::string& last = lines.back();
+    const int cx = x + DrawTextWidth(window, last.c_str(), static_cast<int>(last.size())) + 1;
+    const int cy = y + static_cast<int>(lines.size() - 1) * lineHeight;
+    DrawDevPen pen{1, 2, 0, 0};
+    DrawDev()->setPen(window, &pen);
+    DrawDev()->moveTo(window, static_cast<std::int16_t>(cx), static_cast<std::int16_t>(cy));
+    DrawDev()->lineTo(window, static_cast<std::int16_t>(cx), static_cast<std::int16_t>(cy + lineHeight));
 }
 
 Flag16 LayoutToolMouse(PwlWindow* window, LayoutRec* layout, PwlEvent* event) {
     const int tool = ToolGetCurrent();
+    const IntPoint at = LytAt(event);
+    if (tool == kLytToolText) {
+        if (event->kind == kPwlEvMouseDown && event->mouse.button == 0) {
+            // A click ends the text typed so far and starts another where it fell.
+            LytStoreTyping();
+            gLytTyping.window = window;
+            LayoutPixelToInches(layout, at.x, at.y, &gLytTyping.at);
+            LayoutInvalidate(window);
+        }
+        return 1;
+    }
+    if (gLytTyping.window) LytStoreTyping();
     if (tool != kToolIdSelect && tool != kLytToolZoomIn && tool != kLytToolZoomOut && tool != kLytToolGrabber)
         return 0;
-    const IntPoint at = LytAt(event);
     LytDrag& d = gLytDrag;
     switch (event->kind) {
         case kPwlEvMouseDown:

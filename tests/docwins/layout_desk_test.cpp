@@ -268,6 +268,30 @@ TEST_F(LayoutArrangeOnDesk, FrontShadowsAlignmentZoomAndSaveWindowAs) {
     KeepShot(shot, "layout-zoom25");
     EXPECT_TRUE(shown) << "the zoom dialog did not zoom to 25 per cent\n" << app.Err();
 
+    // Tools > Mouse Tools > Text: a click on the page and the typed text, which
+    // Esc makes an object four inches right of blue's left side.
+    const Rect small = BoxOf(shot, kBlue);
+    ASSERT_TRUE(desk.Key("alt+t"));
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Tools menu";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("m"));
+    ASSERT_TRUE(WaitUntil([&] { return desk.Popups().size() >= 2; }, ScaledMs(5000)))
+        << "no Mouse Tools menu";
+    desk.WaitForStill(desk.Popups().back().area, 200);
+    ASSERT_TRUE(desk.Key("x"));
+    const int typeX = small.x + 4 * small.w, typeY = small.y;
+    desk.Click(frame.area.x + typeX, frame.area.y + typeY);
+    ASSERT_TRUE(desk.Type("Hello"));
+    shot = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& i) {
+            return CountColour(i, kBlack, Rect{typeX, typeY, 60, 20}, 60) > 10;
+        },
+        5000, &shown);
+    KeepShot(shot, "layout-typing");
+    EXPECT_TRUE(shown) << "the typed text does not show\n" << app.Err();
+    ASSERT_TRUE(desk.Key("Escape"));
+
     // File > Save Window As: a PNG of the page at the screen's size.
     ASSERT_TRUE(desk.Key("alt+f"));
     ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no File menu";
@@ -295,6 +319,8 @@ TEST_F(LayoutArrangeOnDesk, FrontShadowsAlignmentZoomAndSaveWindowAs) {
     const Rect saved = BoxOf(page, kBlue);
     EXPECT_NEAR(saved.x, 96, 2);
     EXPECT_NEAR(saved.y, 480, 2);
+    // The stored text: ink from five inches across, at blue's top.
+    EXPECT_GT(CountColour(page, kBlack, Rect{saved.x + 4 * saved.w - 4, saved.y - 4, 140, 40}, 60), 40);
 }
 
 }  // namespace
