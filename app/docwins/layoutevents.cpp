@@ -161,8 +161,9 @@ void LayoutUpdateMenus(LayoutRec* layout, PwlWindow* window) {
     MenuEnableCommand(905, a.x1 != b.x1 || a.y1 != b.y1 || a.x2 != b.x2 || a.y2 != b.y2 ? 1 : 0);
     MenuEnableCommand(910, 1);
     MenuCheckCommand(910, layout->autoscroll ? 1 : 0);
-    MenuDeferUpdates(0);
+    // The menus are rebuilt once, after every state is set.
     LayoutUpdateTools(layout);
+    MenuDeferUpdates(0);
 }
 
 void LayoutOnFocus(PwlWindow* window, LayoutRec* layout) {

@@ -89,6 +89,7 @@ void LytStoreTyping() {
     std::snprintf(corners, sizeof corners, " (%.6g, %.6g) (%.6g, %.6g) ", t.at.x, t.at.y, t.at.x + width,
                   t.at.y + height);
     // The page's inches for the statement, and the program's own system after it.
+    PwlWindow* front = LayoutSysFront();
     CoordSysRec saved{};
     const bool haveSaved = GetCurrentCoordSys(&saved) != 0;
     char layoutClause[304] = {};
@@ -102,6 +103,8 @@ void LytStoreTyping() {
     char back[304] = {};
     if (haveSaved && CoordSysToClause(&saved, back, sizeof back, 1))
         RunStatementText((std::string("Set ") + back).c_str(), 0);
+    // The statements' echo may have made its window; the layout keeps the front.
+    if (front == t.window && LayoutSysFront() != t.window && LayoutSysIsValid(t.window)) WinRaise(t.window);
 }
 
 IntPoint LytAt(const PwlEvent* e) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/desktop/mappixels.h"
 #include "tests/support/deskcase.h"
@@ -29,6 +30,22 @@ Rect NewMagenta(const Image& now, const Image& before) {
             y2 = std::max(y2, y);
         }
     return x2 < 0 ? Rect{} : Rect{x1, y1, x2 - x1 + 1, y2 - y1 + 1};
+}
+
+// The dropped menus on the screen (the toolkit keeps a tiny window of its
+// own among the popups, which is no menu).
+std::vector<WindowInfo> DroppedMenus(XDesk& desk) {
+    std::vector<WindowInfo> menus;
+    for (const WindowInfo& w : desk.Popups())
+        if (w.area.w > 40 && w.area.h > 20) menus.push_back(w);
+    return menus;
+}
+
+// Waits until `count` menus are dropped and hold still.
+bool WaitForMenus(XDesk& desk, std::size_t count) {
+    if (!WaitUntil([&] { return DroppedMenus(desk).size() >= count; }, ScaledMs(5000))) return false;
+    desk.WaitForStill(DroppedMenus(desk).back().area, 200);
+    return true;
 }
 
 class LayoutOnDesk : public DeskCase {};
@@ -53,8 +70,7 @@ TEST_F(LayoutOnDesk, NewLayoutWindowFramesTheMapTheSelectToolMovesTheFrameAndWor
 
     // Window > New Layout Window, by the mnemonics; the dialog offers the map.
     ASSERT_TRUE(desk.Key("alt+w"));
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Window menu";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Window menu";
     ASSERT_TRUE(desk.Key("l"));
     WindowInfo dialog = desk.WaitForTitle("New Layout Window", app.Pid());
     if (!dialog.id) KeepShot(desk.Shot(), "layout-nodialog");
@@ -104,8 +120,7 @@ TEST_F(LayoutOnDesk, NewLayoutWindowFramesTheMapTheSelectToolMovesTheFrameAndWor
 
     // File > Save Workspace: the dialog takes the path typed over its name.
     ASSERT_TRUE(desk.Key("alt+f"));
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no File menu";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no File menu";
     ASSERT_TRUE(desk.Key("w"));
     WindowInfo save = desk.WaitForWindow(
         [&](const WindowInfo& w) {
@@ -167,8 +182,7 @@ class LayoutArrangeOnDesk : public DeskCase {};
 // Drops the Layout menu and chooses the item of a mnemonic.
 void LayoutMenuItem(XDesk& desk, const char* key) {
     ASSERT_TRUE(desk.Key("alt+l"));
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Layout menu";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Layout menu";
     ASSERT_TRUE(desk.Key(key));
 }
 
@@ -251,6 +265,29 @@ TEST_F(LayoutArrangeOnDesk, FrontShadowsAlignmentZoomAndSaveWindowAs) {
         frame.area, [&](const Image& i) { return std::abs(BoxOf(i, kBlue).w - 2 * blue.w) <= 2; }, 5000,
         &shown);
     EXPECT_TRUE(shown) << "the digit did not zoom to 100 per cent\n" << app.Err();
+    // Tools > Mouse Tools > Text: a click on the page and the typed text, which
+    // Esc makes an object four inches right of blue's left side.
+    const Rect small = BoxOf(shot, kBlue);
+    ASSERT_TRUE(desk.Key("alt+t"));
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Tools menu";
+    ASSERT_TRUE(desk.Key("m"));
+    ASSERT_TRUE(WaitForMenus(desk, 2)) << "no Mouse Tools menu";
+    ASSERT_TRUE(desk.Key("x"));
+    // The menus close before the page takes the click.
+    ASSERT_TRUE(WaitUntil([&] { return DroppedMenus(desk).empty(); }, ScaledMs(5000))) << "a menu stays open";
+    const int typeX = small.x + 4 * small.w, typeY = small.y;
+    desk.Click(frame.area.x + typeX, frame.area.y + typeY);
+    ASSERT_TRUE(desk.Type("Hello"));
+    shot = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& i) {
+            return CountColour(i, kBlack, Rect{typeX, typeY, 60, 20}, 60) > 10;
+        },
+        5000, &shown);
+    KeepShot(shot, "layout-typing");
+    EXPECT_TRUE(shown) << "the typed text does not show\n" << app.Err();
+    ASSERT_TRUE(desk.Key("Escape"));
+
     // Change Zoom to 25 per cent: a quarter of that.
     LayoutMenuItem(desk, "z");
     dialog = desk.WaitForTitle("Change Zoom", app.Pid());
@@ -268,34 +305,9 @@ TEST_F(LayoutArrangeOnDesk, FrontShadowsAlignmentZoomAndSaveWindowAs) {
     KeepShot(shot, "layout-zoom25");
     EXPECT_TRUE(shown) << "the zoom dialog did not zoom to 25 per cent\n" << app.Err();
 
-    // Tools > Mouse Tools > Text: a click on the page and the typed text, which
-    // Esc makes an object four inches right of blue's left side.
-    const Rect small = BoxOf(shot, kBlue);
-    ASSERT_TRUE(desk.Key("alt+t"));
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Tools menu";
-    desk.WaitForStill(desk.Popups().front().area, 200);
-    ASSERT_TRUE(desk.Key("m"));
-    ASSERT_TRUE(WaitUntil([&] { return desk.Popups().size() >= 2; }, ScaledMs(5000)))
-        << "no Mouse Tools menu";
-    desk.WaitForStill(desk.Popups().back().area, 200);
-    ASSERT_TRUE(desk.Key("x"));
-    const int typeX = small.x + 4 * small.w, typeY = small.y;
-    desk.Click(frame.area.x + typeX, frame.area.y + typeY);
-    ASSERT_TRUE(desk.Type("Hello"));
-    shot = desk.WaitForPicture(
-        frame.area,
-        [&](const Image& i) {
-            return CountColour(i, kBlack, Rect{typeX, typeY, 60, 20}, 60) > 10;
-        },
-        5000, &shown);
-    KeepShot(shot, "layout-typing");
-    EXPECT_TRUE(shown) << "the typed text does not show\n" << app.Err();
-    ASSERT_TRUE(desk.Key("Escape"));
-
     // File > Save Window As: a PNG of the page at the screen's size.
     ASSERT_TRUE(desk.Key("alt+f"));
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no File menu";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no File menu";
     ASSERT_TRUE(desk.Key("i"));
     WindowInfo save = desk.WaitForWindow(
         [&](const WindowInfo& w) {
