@@ -32,11 +32,6 @@ void LydCheck(PwlWindow* d, int id, int on) {
     if (PwlWindow* c = pwl_ctl_get(d, id)) pwl_ctl_set_checked(c, on ? 1 : 0);
 }
 
-bool LydChecked(PwlWindow* d, int id) {
-    PwlWindow* c = pwl_ctl_get(d, id);
-    return c && pwl_ctl_is_checked(c);
-}
-
 void LydRadio(PwlWindow* d, int id, int first, int last) {
     PwlWindow* chosen = pwl_ctl_get(d, id);
     if (!chosen) return;
@@ -218,6 +213,13 @@ std::int32_t LydOptionsProc(PwlWindow* w, PwlEvent* e) {
         if (id >= kIdOptOff && id <= kIdOptOn) {
             v->frameContents = static_cast<std::int16_t>(id - kIdOptOff);
             LydRadio(w, id, kIdOptOff, kIdOptOn);
+        } else if (id == kIdOptRuler || id == kIdOptBreaks || id == kIdOptAutoscroll) {
+            // A box turns over with each click.
+            std::int16_t& on = id == kIdOptRuler    ? v->ruler
+                               : id == kIdOptBreaks ? v->pageBreaks
+                                                    : v->autoscroll;
+            on = on ? 0 : 1;
+            LydCheck(w, id, on);
         } else if (id == kIdOptAcross || id == kIdOptDown) {
             std::int32_t across = 0, down = 0;
             if (LayoutDlgReadCount(DialogFieldText(w, kIdOptAcross, 16).c_str(), acrossLimit, &across) &&
@@ -233,9 +235,6 @@ std::int32_t LydOptionsProc(PwlWindow* w, PwlEvent* e) {
             }
             v->pagesAcross = across;
             v->pagesDown = down;
-            v->ruler = LydChecked(w, kIdOptRuler) ? 1 : 0;
-            v->pageBreaks = LydChecked(w, kIdOptBreaks) ? 1 : 0;
-            v->autoscroll = LydChecked(w, kIdOptAutoscroll) ? 1 : 0;
             s->ok = 1;
             pwl_win_destroy(w);
         } else if (id == 2) {

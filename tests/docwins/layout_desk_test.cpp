@@ -3,7 +3,8 @@
 // tool drags the frame along, File > Save Workspace keeps the layout, and the
 // saved workspace rebuilds it with the frame where it was dragged. The Layout
 // menu brings objects to the front, casts drop shadows and aligns them, the
-// digits and Change Zoom zoom, and File > Save Window As saves the page.
+// digits and Change Zoom zoom, the text tool types a text, File > Save
+// Window As saves the page, and Layout Options takes the rulers away.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -333,6 +334,36 @@ TEST_F(LayoutArrangeOnDesk, FrontShadowsAlignmentZoomAndSaveWindowAs) {
     EXPECT_NEAR(saved.y, 480, 2);
     // The stored text: ink from five inches across, at blue's top.
     EXPECT_GT(CountColour(page, kBlack, Rect{saved.x + 4 * saved.w - 4, saved.y - 4, 140, 40}, 60), 40);
+
+    // Layout Options without the rulers: their black edge lines go.
+    auto rulerEdges = [](const Image& i) {
+        int rows = 0;
+        for (int y = 0; y < i.height; ++y) {
+            int run = 0, best = 0;
+            for (int x = 0; x < i.width; ++x) {
+                run = i.At(x, y).Near(kBlack, 30) ? run + 1 : 0;
+                best = std::max(best, run);
+            }
+            rows += best > 300 ? 1 : 0;
+        }
+        return rows;
+    };
+    shot = desk.WaitForStill(frame.area, 200);
+    const int withRulers = rulerEdges(shot);
+    ASSERT_GE(withRulers, 2) << "no ruler on the layout";
+    LayoutMenuItem(desk, "o");
+    dialog = desk.WaitForTitle("Layout Display Options", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no options dialog\n" << app.Err();
+    desk.WaitForStill(dialog.area, 200);
+    // The rulers' box: the dialog's left, in its fourth line.
+    desk.Click(dialog.area.x + dialog.area.w * 20 / 260, dialog.area.y + dialog.area.h * 39 / 170);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+    shot = desk.WaitForPicture(
+        frame.area, [&](const Image& i) { return rulerEdges(i) <= withRulers - 2; }, 5000, &shown);
+    KeepShot(shot, "layout-no-ruler");
+    EXPECT_TRUE(shown) << "the rulers stay: " << withRulers << " then " << rulerEdges(shot) << "\n"
+                       << app.Err();
 }
 
 }  // namespace
