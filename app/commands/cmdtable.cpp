@@ -24,6 +24,8 @@
 #include "dialogs/prefdlgs.h"
 #include "dialogs/toolmgr.h"
 #include "docwins/browser.h"
+#include "docwins/layout.h"
+#include "docwins/winexport.h"
 #include "frame/appinit.h"
 #include "frame/floatwin.h"
 #include "frame/help.h"
@@ -201,12 +203,13 @@ const CommandEntry kTable[] = {
     // Windows.
     {601, 601, [](C) { return DlgChooseTablesRun(kStrStmtBrowse, 2570, TableIsListable); }},
     {602, 602, [](C) { return NewMapCmd(); }},
-    {603, 604, CommandNotBuilt},                                    // New Graph, Layout
+    {603, 603, CommandNotBuilt},                                    // New Graph
+    {604, 604, [](C) { return NewLayoutCommand(); }},
     {605, 605, [](C) -> Flag16 { ToolbarsDialogCmd(); return 1; }},
     {606, 606, [](C c) { return ToggleFloating(c, kWinKindLegend); }},
     {607, 607, [](C c) { return ToggleFloating(c, kWinKindStatistics); }},
     {608, 608, [](C) { return StatementWindowShow(-1); }},
-    {609, 609, CommandNotBuilt},                                    // Save Window As
+    {609, 609, [](C) { return SaveWindowAsCommand(nullptr); }},
     {610, 610, [](C) { return RedrawFrontWindowCmd(); }},
     {611, 611, [](C) -> Flag16 { return WinTile() ? 1 : 0; }},
     {612, 612, [](C) -> Flag16 { return WinCascade() ? 1 : 0; }},

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "core/types.h"
+#include "geometry/rect.h"
 #include "geometry/styles.h"
 
 struct PwlWindow;
 struct TableRec;
 struct QueryColumn;
 struct ProgEditCtl;
+struct PrintSettings;
 
 struct BrowserRowSlot {
     std::int32_t rowId = 0;  // the base row shown there; 0 until known
@@ -175,6 +177,20 @@ Flag16 BrowserCommitText(PwlWindow* window, BrowserRec* rec, std::int32_t row, s
                          const char* text);
 // The text of a cell as drawn.
 Flag16 BrowserCellText(BrowserRec* rec, std::int32_t row, std::int32_t column, char* out, int size);
+
+// ---- printing and pictures ----
+// Command 112: the browser printed across and down pages through the print loop.
+Flag16 BrowserPrint(PwlWindow* window, BrowserRec* rec);
+// The print loop's page set-up (1 while a page follows) and page drawing.
+Flag16 BrowserPrintSetup(PwlWindow* printWindow, void** data, PrintSettings* settings, int first);
+void BrowserPrintPage(PwlWindow* printWindow, void* data, PrintSettings* settings);
+// Draws the browser into a rectangle of another window (a picture, a layout
+// frame): the whole columns and rows that fit, from its first shown row and
+// column, at the target's resolution and style scale.
+Flag16 BrowserRenderInto(PwlWindow* window, PwlWindow* target, const IntRect* rect);
+// The size a browser's content takes in a rectangle of width x height pixels.
+void BrowserContentSize(PwlWindow* window, std::int32_t width, std::int32_t height, std::int32_t* outWidth,
+                        std::int32_t* outHeight);
 
 // The workspace writer and the page printing of the kind (on) or none (off).
 void BrowserWsInstall(int on);

@@ -174,6 +174,7 @@ constexpr std::size_t kSetCount = sizeof kSetStatements / sizeof kSetStatements[
 Handler gInstalledStatements[kStatementCount];
 Handler gInstalledSet[kSetCount];
 Handler gAddMapHandler;
+Handler gSaveWindowHandler;
 
 Handler RouteHandler(const Route* r) {
     if (r >= kStatements && r < kStatements + kStatementCount) {
@@ -329,6 +330,10 @@ Flag16 StatementInstall(KeywordId first, KeywordId second, StatementHandler hand
         gAddMapHandler = handler;
         return 1;
     }
+    if (first == kKwSave && second == kKwWindow) {
+        gSaveWindowHandler = handler;
+        return 1;
+    }
     bool afterSet = first == kKwSet;
     if (!afterSet && second) return 0;
     const Route* table = afterSet ? kSetStatements : kStatements;
@@ -342,4 +347,8 @@ Flag16 StatementInstall(KeywordId first, KeywordId second, StatementHandler hand
 
 StatementHandler InstalledAddMapStatement() {
     return gAddMapHandler;
+}
+
+StatementHandler InstalledSaveWindowStatement() {
+    return gSaveWindowHandler;
 }

@@ -13,6 +13,7 @@
 struct AppRec;
 struct CoordSysRec;
 struct DRect;
+struct MapObject;
 struct PadSettings;
 struct PwlWindow;
 struct ScriptDialog;
@@ -118,6 +119,10 @@ struct KestrelHooks {
     // The coordinate system of a map or layout window, and the bounds a
     // CoordSys Window clause takes from it.
     Flag16 (*coordSys)(std::int32_t window, CoordSysRec* out, DRect* bounds);
+    // Puts a new object (in the window's coordinate system) into the window's
+    // editing target: a map's editable layer, a layout's own table; gives the
+    // new row in ref. Empty: no window takes objects (the statement says so).
+    Flag16 (*insertObject)(std::int32_t window, MapObject* object, std::int32_t* ref);
     // The preferred view of a newly opened table: 1 browser, 2 new map
     // window, 16 current map window.
     Flag16 (*viewChoice)(int* view, int mappable, TableRec* table);
@@ -196,6 +201,7 @@ inline constexpr HookSlot kKestrelHookSlots[] = {
     ORV_HOOK_FILLED(KestrelHooks, layerCount, "mapwin"),
     ORV_HOOK_FILLED(KestrelHooks, layerName, "mapwin"),
     ORV_HOOK_FILLED(KestrelHooks, coordSys, "mapwin"),
+    ORV_HOOK_FILLED(KestrelHooks, insertObject, "docwins"),
     ORV_HOOK_FILLED(KestrelHooks, viewChoice, "commands"),
     ORV_HOOK_FILLED(KestrelHooks, writeWindows, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, writeWindow, "frame"),

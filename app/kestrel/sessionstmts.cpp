@@ -22,6 +22,7 @@
 #include "core/strings.h"
 #include "geometry/objwalk.h"
 #include "kestrel/clauses.h"
+#include "kestrel/dispatch.h"
 #include "kestrel/filerun.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
@@ -271,6 +272,7 @@ Flag16 RegisterStatement() {
 Flag16 SaveStatement() {
     AdvanceToken();  // "save"
     KeywordId word = HaveToken() ? CurrentKeyword() : 0;
+    if (word == kKwWindow && InstalledSaveWindowStatement()) return InstalledSaveWindowStatement()();
     if (word == kKwWorkspace || word == kKwOvw || word == kKwWindow) {
         ReportError(kSevError, kMsgRefused,
                     word == kKwWorkspace ? "Save Workspace"

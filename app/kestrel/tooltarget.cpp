@@ -5,6 +5,7 @@
 #include "geometry/idset.h"
 #include "geometry/mapobject.h"
 #include "kestrel/clauses.h"
+#include "kestrel/hooks.h"
 #include "kestrel/lexer.h"
 #include "res/msgids.h"
 #include "tables/edittarget.h"
@@ -13,11 +14,13 @@
 #include "tables/tablerec.h"
 
 Flag16 ToolTargetObjRef(std::int32_t window, MapObject* object, std::int32_t* ref) {
-    (void)window;
-    (void)object;
     if (ref) *ref = 0;
-    ReportError(kSevError, kMsgNotAvailable, "Editing target");
-    return 0;
+    const KestrelHooks* hooks = KestrelGetHooks();
+    if (!hooks || !hooks->insertObject) {
+        ReportError(kSevError, kMsgNotAvailable, "Editing target");
+        return 0;
+    }
+    return hooks->insertObject(window, object, ref);
 }
 
 namespace {

@@ -544,7 +544,7 @@ Flag16 MapPartScanNext(MapPartScan* scan, int withData, MapObject* object, std::
         if (scan->filter && !scan->filter(&part->extent, 0, scan->filterData)) {
             scan->next = st->nodes.size();
             scan->tree.started = true;
-            scan->tree.stack.clear();
+            scan->tree.cursor.top = -1;
             return 0;
         }
     }

@@ -494,8 +494,7 @@ bool AdjustPath(MapFileState* mf, std::vector<MapTreeLevel> stack, std::vector<I
 }  // namespace
 
 void MapTreeScanInit(MapTreeScan* scan, int spatialOrder) {
-    scan->stack.clear();
-    scan->block.clear();
+    MapCursorFree(&scan->cursor);
     scan->blockPos = 0;
     scan->blockFile = nullptr;
     scan->blockChange = 0;
@@ -507,44 +506,43 @@ void MapTreeScanInit(MapTreeScan* scan, int spatialOrder) {
 Flag16 MapTreeSearchNext(MapTreeScan* scan, MapFileState* mf, int withData, MapFilterFn filter,
                          void* filterData, MapObject* object, std::int32_t* position) {
     if (position) *position = 0;
+    MapCursorState& c = scan->cursor;
     if (!scan->started) {
         scan->started = true;
-        scan->stack.clear();
-        if (mf->header.root) scan->stack.push_back(MapTreeLevel{mf->header.bounds, mf->header.root, 0});
+        // The cursor is made once per scan: its buffer and stack serve every object found.
+        if (c.capacity == 0 ? !MapCursorInit(&c, mf) : !MapCursorStackInit(&c, mf)) {
+            scan->failed = true;
+            return 0;
+        }
+        scan->blockPos = 0;
     }
-    // The scan's own buffer: no allocation for every object found.
-    std::vector<unsigned char>& b = scan->block;
+    std::vector<unsigned char>& b = c.block;
     if (b.size() != static_cast<std::size_t>(mf->header.blockSize)) {
         b.resize(static_cast<std::size_t>(mf->header.blockSize));
         scan->blockPos = 0;
     }
-    while (!scan->stack.empty()) {
-        MapTreeLevel& top = scan->stack.back();
+    auto fail = [&] {
+        c.top = -1;
+        scan->failed = true;
+        return Flag16{0};
+    };
+    while (c.top >= 0) {
+        MapTreeLevel& top = c.stack[static_cast<std::size_t>(c.top)];
         // A block read before and not written since is still in the buffer.
         bool held =
             scan->blockPos == top.pos && scan->blockFile == mf && scan->blockChange == mf->changeCount;
         if (!held && !MapBlockRead(mf, top.pos, b.data())) {
             scan->blockPos = 0;
-            scan->stack.clear();
-            scan->failed = true;
-            return 0;
+            return fail();
         }
         scan->blockPos = top.pos;
         scan->blockFile = mf;
         scan->blockChange = mf->changeCount;
         std::int16_t type = GetI16(b.data());
         if (type == kBlockIndex) {
-            if (scan->stack.size() >= 40) {  // deeper than any tree we write: damaged
-                scan->stack.clear();
-                scan->failed = true;
-                return 0;
-            }
+            if (c.top + 1 >= 40) return fail();  // deeper than any tree we write: damaged
             int n = GetI16(b.data() + 2);
-            if (n < 0 || n > Capacity(mf)) {
-                scan->stack.clear();
-                scan->failed = true;
-                return 0;
-            }
+            if (n < 0 || n > Capacity(mf)) return fail();
             auto entryAt = [&](int i) {
                 const unsigned char* e = b.data() + kIndexEntries + i * kIndexEntrySize;
                 return IndexEntry{IntRect{GetI32(e), GetI32(e + 4), GetI32(e + 8), GetI32(e + 12)},
@@ -552,7 +550,7 @@ Flag16 MapTreeSearchNext(MapTreeScan* scan, MapFileState* mf, int withData, MapF
             };
             // Only a spatially ordered visit needs the entries sorted; the others read them in place.
             std::vector<IndexEntry> entries;
-            bool sorted = scan->spatialOrder && static_cast<int>(scan->stack.size()) + 1 == mf->header.depth;
+            bool sorted = scan->spatialOrder && c.top + 2 == mf->header.depth;
             if (sorted) {
                 entries.reserve(static_cast<std::size_t>(n));
                 for (int i = 0; i < n; ++i) entries.push_back(entryAt(i));
@@ -563,8 +561,8 @@ Flag16 MapTreeSearchNext(MapTreeScan* scan, MapFileState* mf, int withData, MapF
                 const IndexEntry e = sorted ? entries[static_cast<std::size_t>(i)] : entryAt(i);
                 if (!filter || filter(&e.rect, 0, filterData)) {
                     top.index = i;
-                    MapTreeLevel child{e.rect, e.child, 0};
-                    scan->stack.push_back(child);
+                    // `top` may move when the stack grows.
+                    if (!MapCursorPush(&c, MapTreeLevel{e.rect, e.child, 0})) return fail();
                     pushed = true;
                     break;
                 }
@@ -572,42 +570,28 @@ Flag16 MapTreeSearchNext(MapTreeScan* scan, MapFileState* mf, int withData, MapF
             if (pushed) continue;
         } else if (type == kBlockObjects) {
             int used = GetI16(b.data() + 2);
-            if (used < 0 || kObjBlockRecords + used > mf->header.blockSize) {
-                scan->stack.clear();
-                scan->failed = true;
-                return 0;
-            }
+            if (used < 0 || kObjBlockRecords + used > mf->header.blockSize) return fail();
             IntPoint centre{GetI32(b.data() + 4), GetI32(b.data() + 8)};
             while (top.index < used) {
                 const unsigned char* rec = b.data() + kObjBlockRecords + top.index;
                 int t = rec[0];
                 int size = MapTypeRecordSize(t);
-                if (size <= 0 || top.index + size > used) {
-                    scan->stack.clear();
-                    scan->failed = true;
-                    return 0;
-                }
+                if (size <= 0 || top.index + size > used) return fail();
                 std::int32_t address = top.pos + kObjBlockRecords + top.index;
                 top.index += size;
                 if (t > kMapHighestType || (GetI32(rec + 1) & kMapDeletedBit)) continue;
                 IntRect bounds;
                 if (!MapRecordBounds(rec, centre, &bounds)) continue;
                 if (filter && !filter(&bounds, 1, filterData)) continue;
-                if (object && !MapDecodeRecord(mf, rec, size, centre, object, withData, 0)) {
-                    scan->stack.clear();
-                    scan->failed = true;
-                    return 0;
-                }
+                if (object && !MapDecodeRecord(mf, rec, size, centre, object, withData, 0)) return fail();
                 if (position) *position = address;
                 return 1;
             }
         } else {
-            scan->stack.clear();
-            scan->failed = true;
-            return 0;
+            return fail();
         }
-        scan->stack.pop_back();
-        if (!scan->stack.empty()) scan->stack.back().index++;
+        --c.top;
+        if (c.top >= 0) c.stack[static_cast<std::size_t>(c.top)].index++;
     }
     return 0;
 }
@@ -826,8 +810,9 @@ Flag16 PackStep(ProgressTask* task) {
             task->done = 1;
             return 0;
         }
-        const std::vector<MapTreeLevel>& from = p->scan->stack;
-        std::int32_t sourceParent = from.size() >= 2 ? from[from.size() - 2].pos : 0;
+        const MapCursorState& from = p->scan->cursor;
+        std::int32_t sourceParent =
+            from.top >= 1 ? from.stack[static_cast<std::size_t>(from.top) - 1].pos : 0;
         if (!PackAppend(p->to, p->target, p->object, sourceParent, p->keep, p->moved)) {
             p->ok = false;
             task->done = 1;

@@ -2,6 +2,7 @@
 // The R-tree over the blocks of a map file: index nodes above object blocks.
 #include <vector>
 
+#include "tables/mapcursor.h"
 #include "tables/mapfile.h"
 
 // Offered each node rectangle (isRecord 0) and each record's bounds (isRecord 1);
@@ -12,15 +13,9 @@ using MapRowStoreFn = int (*)(std::int32_t row, std::int32_t address, void* data
 // Gives the file address of a row's object; nonzero when the row has one.
 using MapRowLookupFn = int (*)(std::int32_t row, std::int32_t* address, void* data);
 
-struct MapTreeLevel {
-    IntRect rect;
-    std::int32_t pos;
-    int index;  // next entry to visit, or the entry chosen on the way down
-};
-
 struct MapTreeScan {
-    std::vector<MapTreeLevel> stack;
-    std::vector<unsigned char> block;
+    // The walk's block buffer and level stack.
+    MapCursorState cursor;
     // The block the buffer holds, of which file, at which change count (0: none).
     std::int32_t blockPos;
     const MapFileState* blockFile;

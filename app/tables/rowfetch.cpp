@@ -224,6 +224,13 @@ Flag16 BaseTableLoadRow(BaseTableRec* b, std::int32_t row) {
             return present ? 1 : 0;
         }
     }
+    // A working table (cosmetic, layout) keeps no row data: a row is there while
+    // it lies within the rows made so far.
+    if (b->columnCount == 0 && b->file.driverType == kDriverNone && row >= 1 &&
+        row <= b->file.rowCount + b->appendedRows) {
+        b->file.currentRow = row;
+        return 1;
+    }
     return BaseFileLoadRow(&b->file, b->columns, row);
 }
 

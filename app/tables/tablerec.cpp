@@ -288,9 +288,9 @@ TableRec* TableRecCreate(const TableRecRequest* rq) {
         }
         b->window = rq->window;
         TableSetVersions(b, 400);
-        if (cls == kClassCosmetic) {
-            // The cosmetic objects live in memory: rows come only from edits,
-            // which keep them until the window closes or they are discarded.
+        if (cls == kClassCosmetic || cls == kClassLayout) {
+            // The cosmetic and layout objects live in memory: rows come only from
+            // edits, which keep them until the window closes or they are discarded.
             if (!MapPartInit(&b->mapPart, kStorageList, b, -1, nullptr, 0, 0)) {
                 std::free(b);
                 std::free(t);
@@ -307,8 +307,10 @@ TableRec* TableRecCreate(const TableRecRequest* rq) {
         const char* prefix = cls == kClassCosmetic ? "Cosmetic" : cls == kClassLayout ? "Layout" : "Thematic";
         NextGeneratedName(t->alias, prefix, counter);
         StrCopyBounded(b->alias, t->alias, sizeof b->alias);
-        // Layout and theme tables are never edited; the cosmetic table takes new objects.
-        t->readOnlyTable = cls == kClassCosmetic ? 0 : 1;
+        // Theme tables are never edited; the cosmetic and layout tables take new objects.
+        t->readOnlyTable = cls == kClassCosmetic || cls == kClassLayout ? 0 : 1;
+        // Layout tables keep frames and lay their texts out again.
+        if (cls == kClassLayout) t->specialKind = 2;
         t->objectBase = 1;
     } else {
         StrCopyBounded(t->alias, b->alias, sizeof t->alias);

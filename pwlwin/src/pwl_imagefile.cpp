@@ -139,12 +139,20 @@ bool WriteGif(const QImage& image, const QString& path) {
 }  // namespace
 
 int pwl_image_write(const uint32_t* pixels, int width, int height, const char* path, const char* format) {
+    return pwl_image_write_dpi(pixels, width, height, path, format, 0, 0);
+}
+
+int pwl_image_write_dpi(const uint32_t* pixels, int width, int height, const char* path, const char* format,
+                        int dpiX, int dpiY) {
     if (!pixels || width <= 0 || height <= 0 || !path || !format) return 0;
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < width; ++x) row[x] = 0xFF000000u | pixels[static_cast<size_t>(y) * width + x];
     }
+    // Pixels per inch as the formats keep them, in pixels per metre.
+    if (dpiX > 0) image.setDotsPerMeterX(qRound(dpiX / 0.0254));
+    if (dpiY > 0) image.setDotsPerMeterY(qRound(dpiY / 0.0254));
     const QString target = QString::fromUtf8(path);
     const QString temp = target + QStringLiteral(".part");
     bool ok;

@@ -7,6 +7,9 @@
 // ("PNG", "JPEG", "BMP", "TIFF", "GIF"). The image is written beside the file
 // and renamed over it, so a failed write leaves no partial file. 1 on success.
 int pwl_image_write(const uint32_t* pixels, int width, int height, const char* path, const char* format);
+// The same with the picture's resolution (pixels per inch, 0: none) stored in the file.
+int pwl_image_write_dpi(const uint32_t* pixels, int width, int height, const char* path, const char* format,
+                        int dpiX, int dpiY);
 // Reads an image file back into 0x00RRGGBB pixels (pixels may be null to ask
 // only the size). 1 on success.
 int pwl_image_read(const char* path, int* width, int* height, uint32_t* pixels, int capacity);

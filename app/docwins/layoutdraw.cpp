@@ -1,0 +1,500 @@
+// Painting a layout: the rulers, the paper with its margins and the grey
+// around it, the page breaks, every object in row order, each frame with the
+// window it shows (through that window's own render entry) or a titled
+// placeholder, and the selection's handles. Printing and export draw the
+// same objects onto another window through another transform.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/messages.h"
+#include "core/strings.h"
+#include "docwins/browser.h"
+#include "docwins/layout.h"
+#include "docwins/layoutsys.h"
+#include "draw/drawdev.h"
+#include "draw/drawsurface.h"
+#include "frame/font.h"
+#include "geometry/drawsvc.h"
+#include "mapwin/maphighlight.h"
+#include "mapwin/maprec.h"
+#include "mapwin/maprender.h"
+#include "mapwin/mapsys.h"
+#include "mapwin/objdraw.h"
+#include "res/msgids.h"
+#include "selection/selection.h"
+#include "tables/tablerec.h"
+
+namespace {
+
+constexpr std::uint32_t kLySurroundings = 4210752, kLyMargins = 12632256, kLyPrintable = 16777215;
+constexpr std::uint32_t kLyBlack = 0;
+
+std::int16_t LyC16(int v) {
+    return static_cast<std::int16_t>(std::clamp(v, -32000, 32000));
+}
+
+void LyFill(PwlWindow* w, int l, int t, int r, int b, std::uint32_t colour) {
+    if (r < l || b < t) return;
+    DrawDevPen none{1, 1, 0, colour};
+    DrawDev()->setPen(w, &none);
+    DrawDevBrush brush{2, colour};
+    DrawDev()->setBrush(w, &brush);
+    const std::int16_t rect[4] = {LyC16(t), LyC16(l), LyC16(b + 1), LyC16(r + 1)};
+    DrawDev()->rectangle(w, rect);
+}
+
+void LyLine(PwlWindow* w, int h1, int v1, int h2, int v2, std::uint32_t colour) {
+    DrawDevPen pen{1, 2, 0, colour};
+    DrawDev()->setPen(w, &pen);
+    DrawDev()->moveTo(w, LyC16(h1), LyC16(v1));
+    DrawDev()->lineTo(w, LyC16(h2), LyC16(v2));
+}
+
+void LySetClip(PwlWindow* w, const IntRect& r) {
+    const std::int16_t rect[4] = {LyC16(r.y1), LyC16(r.x1), LyC16(r.y2), LyC16(r.x2)};
+    DrawDev()->setClip(w, rect);
+}
+
+IntRect LyTwipsToPixels(const CoordTransform* t, const IntRect& twips) {
+    IntRect px{};
+    XformDataToViewRect(t, &twips, &px);
+    RectNormalize(&px);
+    return px;
+}
+
+void LyFillTwips(PwlWindow* w, const LayoutRec* layout, IntRect r, std::uint32_t colour) {
+    if (r.x2 <= r.x1 || r.y2 <= r.y1) return;
+    const IntRect px = LyTwipsToPixels(&layout->display, r);
+    LyFill(w, px.x1, px.y1, px.x2 - 1, px.y2 - 1, colour);
+}
+
+bool LyEmpty(const IntRect& r) {
+    return r.x2 <= r.x1 || r.y2 <= r.y1;
+}
+
+IntRect LyIntersect(const IntRect& a, const IntRect& b) {
+    return IntRect{std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
+}
+
+// A text centred in a rectangle (the placeholder's title), on a white box.
+void LyCentredTitle(PwlWindow* w, const IntRect& f, const char* text) {
+    FontStyle font{};
+    StrCopyBounded(font.faceName, FontDefaultFace(), sizeof font.faceName);
+    font.pointSize = 9;
+    FontSelect(w, &font);
+    DrawDev()->setTextColours(w, kLyBlack, 0xFFFFFF, 1);
+    const int n = static_cast<int>(std::strlen(text));
+    std::int32_t leading = 0, ascent = 0, descent = 0;
+    DrawFontMetrics(w, &leading, &ascent, &descent);
+    const int width = DrawTextWidth(w, text, n);
+    const int x = f.x1 + (f.x2 - width - f.x1) / 2;
+    const int y = f.y1 + leading + (f.y2 - f.y1 - leading - ascent - descent) / 2 + ascent;
+    DrawTextAt(w, x, y, text, n);
+    DrawDev()->setTextColours(w, kLyBlack, 0xFFFFFF, 0);
+}
+
+std::uint32_t LyPlaceholderColour(int kind, std::uint32_t own) {
+    switch (kind) {
+        case 1:
+            return 255;
+        case 2:
+            return 16711680;
+        case 4:
+            return 65280;
+        case 13:
+            return 65535;
+        case 27:
+            return 16711935;
+        case 28:
+            return 12632256;
+        default:
+            return own;
+    }
+}
+
+// The frame's area with its brush (the placeholders' colour when asked).
+void LyFillFrame(PwlWindow* w, const IntRect& f, const MapObject* frame, bool placeholder, int kind) {
+    BrushStyle b = frame->brush;
+    if (placeholder) {
+        b.pattern = 2;
+        b.foreColour = LyPlaceholderColour(kind, b.foreColour);
+    }
+    if (b.pattern == 1) return;
+    LyFill(w, f.x1, f.y1, f.x2 - 1, f.y2 - 1, b.foreColour);
+}
+
+void LyBorder(PwlWindow* w, const IntRect& f, const MapObject* frame, const LayoutDrawTarget* target) {
+    const PenStyle& p = frame->pen;
+    if (p.pattern == 1) return;
+    int width = p.width < 10 ? p.width
+                             : static_cast<int>(std::lround((p.width - 10) / 10.0 * target->resolution / 72));
+    if (width < 1) width = 1;
+    // One or more pixels inside the frame's edge.
+    for (int i = 0; i < width && f.x1 + i < f.x2 - i && f.y1 + i < f.y2 - i; ++i) {
+        LyFill(w, f.x1 + i, f.y1 + i, f.x2 - 1 - i, f.y1 + i, p.colour);
+        LyFill(w, f.x1 + i, f.y2 - 1 - i, f.x2 - 1 - i, f.y2 - 1 - i, p.colour);
+        LyFill(w, f.x1 + i, f.y1 + i, f.x1 + i, f.y2 - 1 - i, p.colour);
+        LyFill(w, f.x2 - 1 - i, f.y1 + i, f.x2 - 1 - i, f.y2 - 1 - i, p.colour);
+    }
+}
+
+// A map in a frame, through the render entry: on the layout's own window
+// into the frame's rectangle with the zoom as the style scale; for a print
+// or a file into an image at the output's resolution, copied onto it.
+bool LyDrawMapFrame(LayoutDrawTarget* target, MapWinRec* map, const IntRect& f, const IntRect& c, int fill) {
+    IntRect frame = f;
+    CoordSysRec sys{};
+    if (!MapViewIntoFrame(map, &frame, &sys, fill)) return false;
+    const IntRect clip = LyIntersect(frame, c);
+    if (LyEmpty(clip)) return true;
+    if (!target->printing && !target->exporting) {
+        MapRenderView view{};
+        MapRenderViewOfSystem(&sys, &frame, &view);
+        MapRenderTarget t = MapTargetOfWindow(target->draw);
+        MapRenderOptions o = MapRenderOptionsFor(kMapOutputFrame);
+        o.styleScale = target->zoom;
+        const std::int32_t state = DrawDev()->saveState(target->draw);
+        LySetClip(target->draw, clip);
+        MapRender(map, &view, &t, &o);
+        DrawDev()->restoreState(target->draw, state);
+        return true;
+    }
+    const int w = clip.x2 - clip.x1, h = clip.y2 - clip.y1;
+    MapRenderTarget image{};
+    if (!MapTargetImageBegin(&image, w, h)) return false;
+    // The system moved so that the clip's corner is the image's (0, 0).
+    CoordSysRec part = sys;
+    CSysShiftViewOrigin(&part, -clip.x1, -clip.y1);
+    const IntRect device{frame.x1 - clip.x1, frame.y1 - clip.y1, frame.x2 - clip.x1, frame.y2 - clip.y1};
+    MapRenderView view{};
+    MapRenderViewOfSystem(&part, &device, &view);
+    MapRenderOptions o = MapRenderOptionsFor(target->printing ? kMapOutputPrint : kMapOutputExport);
+    o.resolution = target->resolution;
+    o.styleScale = target->zoom;
+    MapRender(map, &view, &image, &o);
+    std::vector<std::uint32_t> pixels;
+    if (!MapTargetImageEnd(&image, &pixels)) return false;
+    return MapSysBlitPixels(target->draw, clip.x1, clip.y1, w, h, pixels) != 0;
+}
+
+}  // namespace
+
+void LayoutTransformFor(const LayoutRec* layout, const DRect* inches, const IntRect* pixels,
+                        CoordTransform* out, CoordSysRec* sysOut) {
+    CoordSysRec sys{};
+    LayoutCoordSysInit(&sys);
+    DRect v = *inches;
+    CSysSetViewMapping(&sys, pixels, &v);
+    CoordSysRec tableSys{};
+    LayoutCoordSysInit(&tableSys);
+    if (layout->base) tableSys = layout->base->mapPart.coordsys;
+    MakeTransform(out, &sys, &tableSys);
+    if (sysOut) *sysOut = sys;
+}
+
+void LayoutFrameClipToContent(IntRect* frame, IntRect* clip, double contentWidth, double contentHeight,
+                              double zoom, int shrink) {
+    const int bottom = std::min(frame->y2, frame->y1 + static_cast<int>(std::lround(contentHeight * zoom)));
+    const int right = std::min(frame->x2, frame->x1 + static_cast<int>(std::lround(contentWidth * zoom)));
+    *clip = LyIntersect(*clip, IntRect{frame->x1, frame->y1, right, bottom});
+    if (shrink) *frame = *clip;
+}
+
+// ---- the paper ----
+
+void LayoutDrawPaper(const IntRect* twips, LayoutRec* layout, PwlWindow* window) {
+    const std::int32_t W = layout->totalWidth, H = layout->totalHeight;
+    const IntRect& r = *twips;
+    // Around the layout.
+    LyFillTwips(window, layout, IntRect{std::max(r.x1, W), r.y1, std::max(W, r.x2), r.y2}, kLySurroundings);
+    LyFillTwips(window, layout,
+                IntRect{std::min(r.x1, W), std::max(r.y1, H), std::min(r.x2, W), std::max(H, r.y2)},
+                kLySurroundings);
+    if (r.x1 < 0) LyFillTwips(window, layout, IntRect{r.x1, r.y1, 0, r.y2}, kLySurroundings);
+    if (r.y1 < 0) LyFillTwips(window, layout, IntRect{r.x1, r.y1, r.x2, 0}, kLySurroundings);
+    // The outer margins.
+    const std::int32_t lm = layout->paper.leftMargin, tm = layout->paper.topMargin;
+    const std::int32_t rm = LayoutRightMargin(layout), bm = LayoutBottomMargin(layout);
+    LyFillTwips(window, layout, IntRect{0, 0, W, tm}, kLyMargins);
+    LyFillTwips(window, layout, IntRect{0, 0, lm, H}, kLyMargins);
+    LyFillTwips(window, layout, IntRect{0, H - bm, W, H}, kLyMargins);
+    LyFillTwips(window, layout, IntRect{W - rm, 0, W, H}, kLyMargins);
+    // The printable area.
+    LyFillTwips(window, layout, IntRect{lm, tm, W - rm, H - bm}, kLyPrintable);
+}
+
+void LayoutDrawPageBreaks(LayoutRec* layout, const IntRect* twips, PwlWindow* window) {
+    if (!layout->pageBreaks) return;
+    const std::int32_t W = layout->totalWidth, H = layout->totalHeight;
+    const std::int32_t pw = layout->paper.printableWidth, ph = layout->paper.printableHeight;
+    auto dotted = [&](int h1, int v1, int h2, int v2) {
+        const bool across = v1 == v2;
+        const int len = across ? h2 - h1 : v2 - v1;
+        for (int d = 0; d < len; d += 4) {
+            const int e = std::min(len, d + 1);
+            if (across)
+                LyFill(window, h1 + d, v1, h1 + e, v1, 0x404040);
+            else
+                LyFill(window, h1, v1 + d, h1, v1 + e, 0x404040);
+        }
+    };
+    for (std::int64_t x = layout->paper.leftMargin + pw; pw > 0 && x + LayoutRightMargin(layout) < W;
+         x += pw) {
+        if (x < twips->x1) continue;
+        if (x > twips->x2) break;
+        const IntRect px = LyTwipsToPixels(
+            &layout->display, IntRect{static_cast<std::int32_t>(x), 0, static_cast<std::int32_t>(x), H});
+        dotted(px.x1, px.y1, px.x1, px.y2);
+    }
+    for (std::int64_t y = layout->paper.topMargin + ph; ph > 0 && y + LayoutBottomMargin(layout) < H;
+         y += ph) {
+        if (y < twips->y1) continue;
+        if (y > twips->y2) break;
+        const IntRect px = LyTwipsToPixels(
+            &layout->display, IntRect{0, static_cast<std::int32_t>(y), W, static_cast<std::int32_t>(y)});
+        dotted(px.x1, px.y1, px.x2, px.y1);
+    }
+}
+
+// ---- the rulers ----
+
+void LayoutRulerLabelStep(double p, int increment, double* step, double* pixels) {
+    double g = 1;
+    if (increment < 1) increment = 1;
+    while (std::lround(g * p) < 20) {
+        g = g == 1 ? increment : g + increment;
+        if (g > 1e9) break;
+    }
+    *step = g;
+    *pixels = std::lround(g * p);
+}
+
+void LayoutRulerTicks(PwlWindow* window, LayoutRec* layout, int horizontal, int baseX, int baseY, int c,
+                      double d, double e) {
+    int n = 0;
+    if (e < 2) {
+        n = layout->majorSubdivisions;
+    } else {
+        n = static_cast<int>(e / layout->labelStep);
+        if (n <= 1) n = static_cast<int>(e);
+    }
+    if (n < 1) return;
+    e = e / n;
+    if (c < 4 || d / n < 3) return;
+    for (int i = 0; i < n; ++i) {
+        const double at = i * d / n;
+        if (i > 0) {
+            if (horizontal) {
+                const int x = baseX + static_cast<int>(at);
+                LyLine(window, x, baseY, x, baseY - c, kLyBlack);
+            } else {
+                const int y = baseY + static_cast<int>(at);
+                LyLine(window, baseX, y, baseX - c, y, kLyBlack);
+            }
+        }
+        LayoutRulerTicks(window, layout, horizontal, horizontal ? baseX + static_cast<int>(at) : baseX,
+                         horizontal ? baseY : baseY + static_cast<int>(at), c - 4, d / n, e);
+    }
+}
+
+void LayoutDrawRulers(PwlWindow* window, LayoutRec* layout, const IntRect* client, int horizontal,
+                      int vertical, const IntRect* clip) {
+    int dx = 96, dy = 96;
+    LayoutScreenDpi(&dx, &dy);
+    FontStyle font{};
+    StrCopyBounded(font.faceName, FontDefaultFace(), sizeof font.faceName);
+    font.pointSize = 8;
+    FontSelect(window, &font);
+    DrawDev()->setTextColours(window, kLyBlack, 0xFFFFFF, 0);
+    const int bw = layout->bandWidth, bh = layout->bandHeight;
+    // The layout's (0, 0) in window pixels.
+    double ox = 0, oy = 0;
+    const DPoint zero{0, 0};
+    LayoutInchesToPixel(layout, &zero, &ox, &oy);
+    auto keep = [&](IntRect r) {
+        if (clip) r = LyIntersect(r, *clip);
+        return r;
+    };
+    const IntRect hb = keep(IntRect{client->x1, client->y1, client->x2, client->y1 + bh});
+    const IntRect vb = keep(IntRect{client->x1, client->y1 + bh, client->x1 + bw, client->y2});
+    LyFill(window, client->x1, client->y1, client->x2, client->y1 + bh - 1, 0xFFFFFF);
+    LyFill(window, client->x1, client->y1, client->x1 + bw - 1, client->y2, 0xFFFFFF);
+    if (horizontal && !LyEmpty(hb)) {
+        const double p = dx * static_cast<double>(layout->twipsPerUnit) * layout->zoom / kTwipsPerInch;
+        double g = 1, s = 0;
+        LayoutRulerLabelStep(p, layout->labelStep, &g, &s);
+        // The first label never crowds the corner.
+        double l = std::ceil((client->x1 + bw - 2 * s - ox) / (g * p)) * g;
+        for (; ox + l * p < client->x2; l += g) {
+            const int x = static_cast<int>(std::lround(ox + l * p));
+            if (x < client->x1 + bw) continue;
+            LyLine(window, x, client->y1, x, client->y1 + bh, kLyBlack);
+            char text[32];
+            std::snprintf(text, sizeof text, "%ld", static_cast<long>(std::lround(l)));
+            DrawTextAt(window, x + 1, client->y1 + layout->labelBaseline, text,
+                       static_cast<int>(std::strlen(text)));
+            LayoutRulerTicks(window, layout, 1, x, client->y1 + bh, 12, s, g);
+        }
+    }
+    if (vertical && !LyEmpty(vb)) {
+        const double p = dy * static_cast<double>(layout->twipsPerUnit) * layout->zoom / kTwipsPerInch;
+        double g = 1, s = 0;
+        LayoutRulerLabelStep(p, layout->labelStep, &g, &s);
+        double l = std::ceil((client->y1 + bh - 2 * s - oy) / (g * p)) * g;
+        for (; oy + l * p < client->y2 + layout->labelBaseline + 1; l += g) {
+            const int y = static_cast<int>(std::lround(oy + l * p));
+            if (y < client->y1 + bh) continue;
+            LyLine(window, client->x1, y, client->x1 + bw, y, kLyBlack);
+            char text[32];
+            std::snprintf(text, sizeof text, "%ld", static_cast<long>(std::lround(l)));
+            const std::size_t n = std::strlen(text);
+            const char* shown = n > 3 ? text + n - 3 : text;
+            DrawTextAt(window, client->x1 + 1, y - 1 + layout->labelBaseline, shown,
+                       static_cast<int>(std::strlen(shown)));
+            LayoutRulerTicks(window, layout, 0, client->x1 + bw, y, 12, s, g);
+        }
+    }
+    // The two-pixel edges of the bands.
+    LyFill(window, client->x1 + bw - 2, client->y1, client->x1 + bw - 1, client->y2, kLyBlack);
+    LyFill(window, client->x1, client->y1 + bh - 2, client->x2, client->y1 + bh - 1, kLyBlack);
+}
+
+// ---- objects and frames ----
+
+Flag16 LayoutDrawFrame(LayoutRec* layout, LayoutDrawTarget* target, const MapObject* frame) {
+    PwlWindow* w = target->draw;
+    IntRect f = LyTwipsToPixels(&target->transform, frame->bounds);
+    IntRect c = LyIntersect(f, target->clip);
+    if (LyEmpty(c)) return 1;
+    int kind = 0;
+    PwlWindow* shown = LayoutFrameWindow(frame, &kind);
+    bool placeholder = false, tiny = false;
+    if (!target->printing) {
+        placeholder = layout->frameContents == kFrameContentsOff ||
+                      (layout->frameContents == kFrameContentsActive && !target->front);
+        tiny = f.x2 - f.x1 <= 10 || f.y2 - f.y1 <= 10;
+        if (placeholder && !target->exporting && LayoutFrameIsDrawn(layout, frame->rowId)) {
+            // The repaint draws the placeholder: nothing is painted over.
+            LayoutFrameMarkDrawn(layout, frame->rowId, 0);
+            LayoutSysInvalidate(w, &f);
+            return 1;
+        }
+    }
+    MapWinRec* map = kind == 1 ? MapWinFromWindow(shown) : nullptr;
+    BrowserRec* browser = kind == 2 ? BrowserFromWindow(shown) : nullptr;
+    // Legends, graphs and the other kinds have no drawing in a frame yet.
+    if (shown && !map && !browser) placeholder = true;
+    const std::int32_t state = DrawDev()->saveState(w);
+    LySetClip(w, c);
+    if (!shown) {
+        LyFillFrame(w, f, frame, false, 0);
+        const std::string title = std::string(" ") + LoadResString(kStrLayoutEmptyFrame) + " ";
+        LyCentredTitle(w, f, title.c_str());
+    } else if (placeholder) {
+        LyFillFrame(w, f, frame, true, kind);
+        char name[100] = {};
+        LayoutSysTitle(shown, name, 99);
+        const std::string title = std::string(" ") + name + " ";
+        LyCentredTitle(w, f, title.c_str());
+    } else if (tiny) {
+        LyFillFrame(w, f, frame, false, kind);
+    } else if (map) {
+        const int fill = frame->u.frame.flags & 1;
+        IntRect fitted = f;
+        CoordSysRec sys{};
+        if (!fill && MapViewIntoFrame(map, &fitted, &sys, 0)) f = fitted;
+        LyFillFrame(w, f, frame, false, kind);
+        if (!LyDrawMapFrame(target, map, f, c, fill)) placeholder = true;
+    } else if (browser) {
+        LyFillFrame(w, f, frame, false, kind);
+        // The browser's fonts follow the device attached to w (its resolution and the zoom).
+        BrowserRenderInto(shown, w, &f);
+    }
+    DrawDev()->restoreState(w, state);
+    // The border over the content.
+    LyBorder(w, f, frame, target);
+    if (!target->printing && !target->exporting)
+        return LayoutFrameMarkDrawn(layout, frame->rowId, placeholder ? 0 : 1);
+    return 1;
+}
+
+void LayoutDrawObjects(LayoutRec* layout, LayoutDrawTarget* target) {
+    std::vector<LayoutObject> objects;
+    if (!LayoutReadObjects(layout, &objects)) return;
+    PwlWindow* w = target->draw;
+    // Pens, symbols and fonts in points follow the zoom.
+    DrawSurfaceInfo device =
+        target->printing || target->exporting ? DrawOutputSurface(target->resolution) : DrawScreenSurface();
+    device.styleScale = target->zoom > 0 ? target->zoom : 1;
+    const DrawSurfaceInfo* before = DrawSurfaceAttach(w, &device);
+    const std::int32_t state = DrawDev()->saveState(w);
+    LySetClip(w, target->clip);
+    for (LayoutObject& o : objects) {
+        if (o.object.kind == kObjFrame) {
+            LayoutDrawFrame(layout, target, &o.object);
+            LySetClip(w, target->clip);
+            continue;
+        }
+        const IntRect px = LyTwipsToPixels(&target->transform, o.object.bounds);
+        if (o.object.kind != kObjText &&
+            LyEmpty(LyIntersect(IntRect{px.x1 - 8, px.y1 - 8, px.x2 + 8, px.y2 + 8}, target->clip)))
+            continue;
+        ObjDrawStyle style = ObjDrawStyleOf(&o.object);
+        ObjDraw(w, &o.object, &target->transform, &style, 0, 0, 0, 0);
+    }
+    // The selection's handles, on the screen only.
+    if (!target->printing && !target->exporting) {
+        for (LayoutObject& o : objects) {
+            if (!SelectionHasRow(layout->table, o.row)) continue;
+            if (o.object.kind == kObjFrame) {
+                MapObject box;
+                InitMapObject(&box, kObjRect);
+                LayoutFrameRect(layout->window, layout, &o.object, &box.bounds);
+                ObjDrawHandles(w, &box, &target->transform);
+            } else {
+                ObjDrawHandles(w, &o.object, &target->transform);
+            }
+        }
+    }
+    DrawDev()->restoreState(w, state);
+    DrawSurfaceAttach(w, before);
+    LayoutObjectsFree(&objects);
+}
+
+void LayoutRedraw(PwlWindow* window, LayoutRec* layout, const IntRect* update) {
+    int cw = 0, ch = 0;
+    LayoutSysClientSize(window, &cw, &ch);
+    const IntRect client{0, 0, cw, ch};
+    const IntRect area = LayoutViewArea(window, layout);
+    IntRect clip = update ? LyIntersect(*update, client) : client;
+    // The paper under the view area, in twips.
+    IntRect twips{};
+    XformViewToDataRect(&layout->display, &area, &twips);
+    RectNormalize(&twips);
+    const std::int32_t state = DrawDev()->saveState(window);
+    LySetClip(window, LyIntersect(clip, area));
+    LyFill(window, area.x1, area.y1, area.x2, area.y2, kLySurroundings);
+    LayoutDrawPaper(&twips, layout, window);
+    LayoutDrawPageBreaks(layout, &twips, window);
+    DrawDev()->restoreState(window, state);
+    LayoutDrawTarget target;
+    target.draw = window;
+    target.transform = layout->display;
+    target.zoom = layout->zoom;
+    LayoutScreenDpi(&target.resolution, &ch);
+    target.front = window == LayoutSysFront() ? 1 : 0;
+    target.clip = LyIntersect(clip, area);
+    if (!LyEmpty(target.clip)) LayoutDrawObjects(layout, &target);
+    LayoutDrawTyping(window, layout);
+    if (layout->ruler) LayoutDrawRulers(window, layout, &client, 1, 1, &clip);
+    LayoutShowZoomText(window, layout);
+}
+
+void LayoutPaintBackground(PwlWindow* window) {
+    LayoutRec* layout = LayoutFromWindow(window);
+    if (!layout) return;
+    LayoutRedraw(window, layout, nullptr);
+}

@@ -1,0 +1,60 @@
+// A layout's workspace lines: the window, its coordinate system, one Create
+// statement per object (frames name their windows by their titles now) and
+// its display settings, written by the frame's document writer.
+#include <vector>
+
+#include "core/strings.h"
+#include "docwins/layout.h"
+#include "docwins/layoutsys.h"
+#include "frame/winreg.h"
+#include "frame/wsdocs.h"
+#include "frame/wssave.h"
+#include "tables/tablerec.h"
+
+namespace {
+
+Flag16 LywWrite(PwlWindow* window, void* record, std::string* out, int sizeState, std::string*, int) {
+    auto* layout = static_cast<LayoutRec*>(record);
+    if (!layout || !layout->base) return 1;
+    WsLayoutRec l;
+    WsWindowPlacement(window, &l.placement.left, &l.placement.top, &l.placement.width, &l.placement.height);
+    l.placement.sizeState = sizeState;
+    l.coordSys = layout->base->mapPart.coordsys;
+    std::vector<LayoutObject> objects;
+    LayoutReadObjects(layout, &objects);
+    for (LayoutObject& o : objects) {
+        if (o.object.kind == kObjFrame) {
+            // A frame names its window by the title the window bears now.
+            PwlWindow* shown = LayoutFrameWindow(&o.object, nullptr);
+            char title[100] = {};
+            if (shown) LayoutSysTitle(shown, title, sizeof title);
+            StrCopyBounded(o.object.u.frame.windowTitle, title, sizeof o.object.u.frame.windowTitle);
+        }
+        l.objects.push_back(&o.object);
+    }
+    l.ruler = layout->ruler != 0;
+    l.pageBreaks = layout->pageBreaks != 0;
+    l.frameContents = layout->frameContents;
+    l.zoom = layout->zoom;
+    l.centre = DPoint{(layout->view.x1 + layout->view.x2) / 2, (layout->view.y1 + layout->view.y2) / 2};
+    l.autoscroll = layout->autoscroll != 0;
+    if (WindowRec* r = WinGetRecord(window)) {
+        l.snapMode = r->snapMode != 0;
+        l.threshold = r->snapThreshold;
+    }
+    const Flag16 ok = WsWriteLayout(l, out);
+    LayoutObjectsFree(&objects);
+    return ok;
+}
+
+}  // namespace
+
+void LayoutWsInstall(int on) {
+    if (on) {
+        WsKindWriter w{};
+        w.write = &LywWrite;
+        WsSetKindWriter(kWinKindLayout, &w);
+    } else {
+        WsSetKindWriter(kWinKindLayout, nullptr);
+    }
+}

@@ -1,0 +1,416 @@
+// Window export: the picture of a map, browser or layout window drawn off
+// screen through the kind's own render entry (MapRender for a map,
+// BrowserRenderInto, LayoutRenderInto) at the asked size and resolution, and
+// written as a raster or metafile file.
+#include "docwins/winexport.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "coordsys/units.h"
+#include "core/errors.h"
+#include "core/memory.h"
+#include "core/messages.h"
+#include "core/path.h"
+#include "dialogs/filedlgrun.h"
+#include "dialogs/prefsfile.h"
+#include "docwins/browser.h"
+#include "docwins/layout.h"
+#include "docwins/layoutsys.h"
+#include "draw/drawsurface.h"
+#include "frame/winprint.h"
+#include "frame/winreg.h"
+#include "kestrel/clauses.h"
+#include "kestrel/dispatch.h"
+#include "kestrel/kwids.h"
+#include "kestrel/lexer.h"
+#include "mapwin/mapexport.h"
+#include "mapwin/mapmeta.h"
+#include "mapwin/mapmeta_int.h"
+#include "mapwin/maprec.h"
+#include "mapwin/maprender.h"
+#include "mapwin/mapstatus.h"
+#include "pwlwin/src/pwl_emf.h"
+#include "pwlwin/src/pwl_imagefile.h"
+#include "res/msgids.h"
+
+namespace {
+
+int gWexLastKind = 0;
+std::int32_t gWexResolution = 0;
+
+const char* WexFormatName(int kind) {
+    switch (kind) {
+        case kExportBmp:
+            return "BMP";
+        case kExportJpeg:
+            return "JPEG";
+        case kExportPng:
+            return "PNG";
+        case kExportTiff:
+            return "TIFF";
+        case kExportGif:
+            return "GIF";
+        default:
+            return nullptr;
+    }
+}
+
+bool WexExportable(int kind) {
+    return kind == kWinKindMap || kind == kWinKindBrowser || kind == kWinKindLayout;
+}
+
+std::int32_t WexScreenDpi() {
+    int x = 96, y = 96;
+    LayoutScreenDpi(&x, &y);
+    return x;
+}
+
+std::int32_t WexFileWrite(void* context, const void* data, std::int32_t length) {
+    return static_cast<std::int32_t>(
+        std::fwrite(data, 1, static_cast<std::size_t>(length), static_cast<FILE*>(context)));
+}
+
+// Draws a browser or layout window onto a surface w x h at a resolution.
+bool WexDrawDocument(PwlWindow* source, int kind, PwlWindow* surface, std::int32_t w, std::int32_t h,
+                     std::int32_t resolution) {
+    DrawSurfaceInfo device = DrawOutputSurface(resolution);
+    const DrawSurfaceInfo* before = DrawSurfaceAttach(surface, &device);
+    const IntRect rect{0, 0, w, h};
+    Flag16 ok = 0;
+    if (kind == kWinKindBrowser)
+        ok = BrowserRenderInto(source, surface, &rect);
+    else if (kind == kWinKindLayout)
+        ok = LayoutRenderInto(source, surface, &rect, resolution);
+    DrawSurfaceAttach(surface, before);
+    return ok != 0;
+}
+
+// A browser's or layout's picture as a metafile written to the path.
+bool WexDocumentMetafile(PwlWindow* source, int kind, std::int32_t w, std::int32_t h, std::int32_t resolution,
+                         const char* path, int fileKind) {
+    MapRenderTarget target{};
+    if (!MapTargetMetafileBegin(&target, w, h)) return false;
+    const bool drawn = WexDrawDocument(source, kind, target.draw, w, h, resolution);
+    void* picture = MapTargetMetafileEnd(&target);
+    if (!picture || !drawn) {
+        if (picture) MapMetaDestroy(picture);
+        return false;
+    }
+    if (fileKind == kExportEmf) {
+        const bool ok = pwl_emf_write_file(static_cast<PwlNobj>(picture), path) == 1;
+        MapMetaDestroy(picture);
+        return ok;
+    }
+    // Written beside the file and renamed over it.
+    const std::string part = std::string(path) + ".part";
+    FILE* f = std::fopen(part.c_str(), "wb");
+    if (!f) {
+        MapMetaDestroy(picture);
+        return false;
+    }
+    MetafileSink sink{WexFileWrite, f};
+    MetaSizeRect size{0, 0, w, h};
+    bool ok = PlaceableMetafileWrite(&sink, picture, &size, resolution) == 1;
+    ok = std::fclose(f) == 0 && ok;
+    if (ok) ok = std::rename(part.c_str(), path) == 0;
+    if (!ok) std::remove(part.c_str());
+    return ok;
+}
+
+}  // namespace
+
+int ExportKindOfName(const char* name) {
+    if (!name) return -1;
+    static const struct {
+        const char* name;
+        int kind;
+    } kNames[] = {{"BMP", kExportBmp}, {"TIFF", kExportTiff}, {"JPEG", kExportJpeg}, {"PNG", kExportPng},
+                  {"WMF", kExportWmf}, {"EMF", kExportEmf},   {"GIF", kExportGif}};
+    for (const auto& n : kNames)
+        if (strcasecmp(name, n.name) == 0) return n.kind;
+    return -1;
+}
+
+int ExportKindOfPath(const char* path) {
+    return MapExportFormatOfName(path);
+}
+
+Flag16 ExportKindIsRaster(int kind) {
+    return WexFormatName(kind) ? 1 : 0;
+}
+
+void ExportWindowBaseSize(PwlWindow* window, std::int32_t* width, std::int32_t* height) {
+    *width = *height = 0;
+    if (LayoutRec* l = LayoutFromWindow(window)) {
+        LayoutPixelSize(l, width, height);
+        if (*width > 0 && *height > 0) return;
+    }
+    int w = 0, h = 0;
+    LayoutSysClientSize(window, &w, &h);
+    *width = w + 1;
+    *height = h + 1;
+}
+
+void WinExportDefaultSize(PwlWindow* window, std::int32_t resolution, std::int32_t* width,
+                          std::int32_t* height) {
+    std::int32_t w = 0, h = 0;
+    if (LayoutRec* l = LayoutFromWindow(window)) {
+        LayoutPixelSize(l, &w, &h);
+    } else {
+        int cw = 0, ch = 0;
+        LayoutSysClientSize(window, &cw, &ch);
+        w = cw;
+        h = ch;
+    }
+    const double k = resolution > 0 ? static_cast<double>(resolution) / WexScreenDpi() : 1.0;
+    *width = static_cast<std::int32_t>(std::min(w * k, 2e9));
+    *height = static_cast<std::int32_t>(std::min(h * k, 2e9));
+}
+
+Flag16 ExportSaveRaster(std::int32_t xres, std::int32_t yres, const std::uint32_t* pixels, std::int32_t width,
+                        std::int32_t height, const char* path, int kind) {
+    const char* name = WexFormatName(kind);
+    if (!name || !pixels) return 0;
+    return pwl_image_write_dpi(pixels, width, height, path, name, xres, yres) ? 1 : 0;
+}
+
+Flag16 WinRenderPicture(PwlWindow* source, PwlWindow*, std::int32_t xres, std::int32_t yres, const char* path,
+                        int kind, void** result, int, IntRect* size) {
+    // Exactly one of a file and a picture handed back.
+    if ((path == nullptr) == (result == nullptr) || !source || !size) return 0;
+    const int windowKind = LayoutSysKindOf(source);
+    if (!WexExportable(windowKind)) {
+        ReportError(kSevError, kMsgWindowCannotOpenClose);
+        return 0;
+    }
+    const std::int32_t res = xres > 0 ? xres : WexScreenDpi();
+    std::int32_t w = size->x2 - size->x1, h = size->y2 - size->y1;
+    if (w <= 0 || h <= 0) {
+        std::int32_t dw = 0, dh = 0;
+        WinExportDefaultSize(source, xres, &dw, &dh);
+        if (w <= 0 && h <= 0) {
+            w = dw;
+            h = dh;
+        } else if (w <= 0) {
+            w = dh > 0 ? static_cast<std::int32_t>(std::lround(static_cast<double>(h) * dw / dh)) : h;
+        } else {
+            h = dw > 0 ? static_cast<std::int32_t>(std::lround(static_cast<double>(w) * dh / dw)) : w;
+        }
+    }
+    *size = IntRect{0, 0, w, h};
+    if (w < 1 || h < 1 || w > kExportMaxSide || h > kExportMaxSide) {
+        // A picture's sides are from 1 to 20000 pixels.
+        ReportError(kSevError, kMsgNumberOutOfRange, "1", "20000");
+        return 0;
+    }
+    if (!path) return 0;  // pictures are handed back only as files here
+    const bool raster = ExportKindIsRaster(kind) != 0;
+    if (!raster && kind != kExportWmf && kind != kExportEmf) {
+        ReportError(kSevError, kMsgMapExportFormat, path);
+        return 0;
+    }
+    if (windowKind == kWinKindMap) {
+        if (!raster) return MapWinExportMetafile(source, path, kind, w, h, xres, res);
+        std::vector<std::uint32_t> pixels;
+        if (!MapWinRenderPixelsAt(source, w, h, xres, nullptr, &pixels)) return 0;
+        return ExportSaveRaster(res, yres > 0 ? yres : res, pixels.data(), w, h, path, kind);
+    }
+    if (!raster) return WexDocumentMetafile(source, windowKind, w, h, res, path, kind) ? 1 : 0;
+    PwlWindow* surface = DrawImageSurfaceCreate(w, h);
+    if (!surface) {
+        ReportError(kSevError, kMsgOutOfMemory);
+        return 0;
+    }
+    const bool drawn = WexDrawDocument(source, windowKind, surface, w, h, res);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h, 0xFFFFFF);
+    const bool read =
+        drawn && DrawImageSurfacePixels(surface, pixels.data(), static_cast<std::int32_t>(pixels.size()));
+    DrawImageSurfaceDestroy(surface);
+    if (!read) return 0;
+    return ExportSaveRaster(res, yres > 0 ? yres : res, pixels.data(), w, h, path, kind);
+}
+
+Flag16 WinExportRender(PwlWindow* source, PwlWindow* picture, const IntRect* size, std::int32_t xres,
+                       std::int32_t yres, const char* path, int kind, int extra, int) {
+    IntRect s = size ? *size : IntRect{};
+    const Flag16 ok = WinRenderPicture(source, picture, xres, yres, path, kind, nullptr, extra, &s);
+    if (!ok) {
+        // A file that could not be written whole is not left behind.
+        if (path) std::remove(path);
+        if (!ErrCount()) ReportError(kSevError, kMsgWindowExportFailed);
+    }
+    return ok;
+}
+
+// ---- the options dialog's arithmetic ----
+
+int ExportDlgDecimals(int unit, std::int32_t resolution) {
+    if (resolution <= 0) resolution = 96;
+    double len = 0;
+    UnitsConvert(&len, unit, 1.0 / resolution, kUnitInch);
+    if (!(len > 0)) return 2;
+    return std::max(0, static_cast<int>(std::lround(-std::log10(len))));
+}
+
+void ExportDlgSizeFromPixels(ExportOptions* o) {
+    const double r = o->resolution > 0 ? o->resolution : 96;
+    UnitsConvert(&o->width, o->unit, o->widthPixels / r, kUnitInch);
+    UnitsConvert(&o->height, o->unit, o->heightPixels / r, kUnitInch);
+}
+
+void ExportDlgPixelsFromSize(ExportOptions* o) {
+    const double f = std::pow(10.0, o->decimals);
+    const double w = std::round(o->width * f) / f;
+    double inches = 0;
+    UnitsConvert(&inches, kUnitInch, w, o->unit);
+    o->widthPixels = static_cast<std::int32_t>(std::trunc(o->resolution * inches));
+    o->heightPixels = o->baseWidth > 0
+                          ? static_cast<std::int32_t>(std::lround(static_cast<double>(o->widthPixels) *
+                                                                  o->baseHeight / o->baseWidth))
+                          : o->widthPixels;
+}
+
+Flag16 ExportDlgFitPixels(ExportOptions* o) {
+    auto fits = [&] {
+        return o->widthPixels >= 1 && o->widthPixels <= kExportMaxSide && o->heightPixels >= 1 &&
+               o->heightPixels <= kExportMaxSide;
+    };
+    if (fits()) return 1;
+    while (o->resolution >= 21) {
+        o->resolution -= 20;
+        ExportDlgPixelsFromSize(o);
+        if (fits()) return 1;
+    }
+    return 0;
+}
+
+// ---- the command ----
+
+Flag16 SaveWindowAsCommand(PwlWindow* window) {
+    if (!window) window = GetLastDocumentWindow();
+    if (!window || !WexExportable(LayoutSysKindOf(window))) {
+        ReportError(kSevError, kMsgWindowNotExportable);
+        return 0;
+    }
+    FileKind kind = gWexLastKind ? gWexLastKind : kExportBmp;
+    char path[260] = {};
+    char folder[260] = {};
+    PrefsGetKindFolder(22, folder, sizeof folder);
+    std::string proposed = folder[0] ? std::string(folder) + "/" : std::string();
+    proposed += LoadResString(kStrExportFileName);
+    PathCopyWithKindExt(path, proposed.c_str(), kind);
+    const int chosen = FileDlgSaveAs(path, LoadResString(kStrSaveWindowTitle), 1024, &kind, nullptr, nullptr);
+    if (chosen != 2) return static_cast<Flag16>(chosen);
+    if (gWexResolution <= 0) gWexResolution = WexScreenDpi();
+    ExportOptions o;
+    o.window = window;
+    o.resolution = gWexResolution;
+    o.fileKind = kind;
+    o.unit = static_cast<std::int16_t>(MapWinPaperUnits());
+    o.screen = WexScreenDpi();
+    if (!ExportOptionsDialog(&o) || !o.result) return 0;
+    if (!LayoutSysIsValid(window)) return 0;
+    gWexResolution = o.resolution;
+    const IntRect size{0, 0, o.widthPixels, o.heightPixels};
+    const Flag16 ok = WinExportRender(window, window, &size, o.resolution, o.resolution, path, kind, 0, 1);
+    // The folder and the kind are the next export's.
+    std::string dir = path;
+    const std::size_t slash = dir.rfind('/');
+    if (slash != std::string::npos) PrefsSetKindFolder(22, dir.substr(0, slash).c_str());
+    gWexLastKind = kind;
+    return ok;
+}
+
+// ---- the statement ----
+
+namespace {
+
+bool WexAtEnd() {
+    if (!HaveToken()) return true;
+    const ValueCell* t = CurrentToken();
+    return t->type == kValKeyword && (KeywordFlag(t) || t->keyword == kKwEndOfStatement);
+}
+
+bool WexLength(double* inches) {
+    if (!ParseDoubleExpr(inches)) return false;
+    std::int16_t unit = kUnitInch;
+    if (!ParseUnitsClause(0, &unit)) return false;
+    double v = 0;
+    UnitsConvert(&v, kUnitInch, *inches, unit);
+    *inches = v;
+    return true;
+}
+
+// Save Window w As path [Type t] [Width w [Units u]] [Height h [Units u]] [Resolution r]
+Flag16 SaveWindowStatement() {
+    std::int32_t id = 0;
+    int kind = 0;
+    if (!ParseWindowClause(&id, &kind, 0)) return 0;
+    if (!ExpectKeyword(kKwAs)) return 0;
+    MemHandle h = nullptr;
+    if (!ParsePathExpr(&h)) return 0;
+    const std::string path = h ? static_cast<const char*>(h) : "";
+    FreeHandle(&h);
+    int fileKind = ExportKindOfPath(path.c_str());
+    double width = 0, height = 0;
+    std::int32_t resolution = 0;
+    for (;;) {
+        if (TestKeyword(kKwType)) {
+            AdvanceToken();
+            std::string type;
+            if (!ParseStringExprText(&type)) return 0;
+            fileKind = ExportKindOfName(type.c_str());
+            if (fileKind < 0) {
+                ReportError(kSevError, kMsgMapExportFormat, type.c_str());
+                return 0;
+            }
+        } else if (TestKeyword(kKwWidth)) {
+            AdvanceToken();
+            if (!WexLength(&width)) return 0;
+        } else if (TestKeyword(kKwHeight)) {
+            AdvanceToken();
+            if (!WexLength(&height)) return 0;
+        } else if (TestKeyword(kKwResolution)) {
+            AdvanceToken();
+            if (!ParseIntExpr(&resolution)) return 0;
+            if (resolution < 1 || resolution > 32767) {
+                ReportError(kSevError, kMsgNumberOutOfRange, "1", "32767");
+                return 0;
+            }
+        } else if (WexAtEnd()) {
+            break;
+        } else {
+            return ReportSyntaxHere();
+        }
+    }
+    PwlWindow* window = LayoutSysFromId(id);
+    if (!window || !WexExportable(kind)) {
+        ReportError(kSevError, kMsgWindowNotExportable);
+        return 0;
+    }
+    if (fileKind < 0) {
+        ReportError(kSevError, kMsgMapExportFormat, path.c_str());
+        return 0;
+    }
+    const std::int32_t res = resolution > 0 ? resolution : WexScreenDpi();
+    const IntRect size{0, 0, static_cast<std::int32_t>(std::lround(width * res)),
+                       static_cast<std::int32_t>(std::lround(height * res))};
+    return WinExportRender(window, window, &size, resolution, resolution, path.c_str(), fileKind, 0, 1);
+}
+
+}  // namespace
+
+void WinExportStart() {
+    StatementInstall(kKwSave, kKwWindow, &SaveWindowStatement);
+}
+
+void WinExportStop() {
+    StatementInstall(kKwSave, kKwWindow, nullptr);
+}

@@ -1,0 +1,369 @@
+// The layout window in the real program on a virtual desktop: Window > New
+// Layout Window makes a layout whose frame paints the front map, the select
+// tool drags the frame along, File > Save Workspace keeps the layout, and the
+// saved workspace rebuilds it with the frame where it was dragged. The Layout
+// menu brings objects to the front, casts drop shadows and aligns them, the
+// digits and Change Zoom zoom, the text tool types a text, File > Save
+// Window As saves the page, and Layout Options takes the rulers away.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/desktop/mappixels.h"
+#include "tests/support/deskcase.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+// The magenta pixels of `now` that were not magenta in `before`: what a new
+// window shows of the map beside the map's own window.
+Rect NewMagenta(const Image& now, const Image& before) {
+    int x1 = now.width, y1 = now.height, x2 = -1, y2 = -1;
+    for (int y = 0; y < now.height; ++y)
+        for (int x = 0; x < now.width; ++x) {
+            if (!now.At(x, y).Near(kMagenta, 8)) continue;
+            if (x < before.width && y < before.height && before.At(x, y).Near(kMagenta, 8)) continue;
+            x1 = std::min(x1, x);
+            y1 = std::min(y1, y);
+            x2 = std::max(x2, x);
+            y2 = std::max(y2, y);
+        }
+    return x2 < 0 ? Rect{} : Rect{x1, y1, x2 - x1 + 1, y2 - y1 + 1};
+}
+
+// The dropped menus on the screen (the toolkit keeps a tiny window of its
+// own among the popups, which is no menu).
+std::vector<WindowInfo> DroppedMenus(XDesk& desk) {
+    std::vector<WindowInfo> menus;
+    for (const WindowInfo& w : desk.Popups())
+        if (w.area.w > 40 && w.area.h > 20) menus.push_back(w);
+    return menus;
+}
+
+// Waits until `count` menus are dropped and hold still.
+bool WaitForMenus(XDesk& desk, std::size_t count) {
+    if (!WaitUntil([&] { return DroppedMenus(desk).size() >= count; }, ScaledMs(5000))) return false;
+    desk.WaitForStill(DroppedMenus(desk).back().area, 200);
+    return true;
+}
+
+class LayoutOnDesk : public DeskCase {};
+
+TEST_F(LayoutOnDesk, NewLayoutWindowFramesTheMapTheSelectToolMovesTheFrameAndWorkspacesKeepIt) {
+    const std::string work = options.workDir;
+    ASSERT_TRUE(WriteTextFile(work + "/make.kws", std::string(kWorkspaceHeader) + RegionStatements(work)));
+    // The map stands to the right, clear of where the layout opens.
+    ASSERT_TRUE(WriteTextFile(work + "/show.wor", std::string(kWorkspaceHeader) +
+                                                      "Map From Patch Position (8, 0.5) Width 4 Height 3\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {work + "/make.kws", work + "/show.wor"});
+    ASSERT_NE(frame.id, 0u);
+    bool shown = false;
+    Image before = desk.WaitForPicture(
+        frame.area, [](const Image& i) { return CountColour(i, kMagenta, {}, 8) > 2000; }, 15000, &shown);
+    ASSERT_TRUE(shown) << "no map\n" << app.Err();
+    // The map in front with the keyboard: a click beside its square.
+    const Rect square = BoxOf(before, kMagenta, {}, 8);
+    desk.Click(frame.area.x + square.Right() + 8, frame.area.y + square.CenterY());
+    before = desk.WaitForStill(frame.area, 300);
+
+    // Window > New Layout Window, by the mnemonics; the dialog offers the map.
+    ASSERT_TRUE(desk.Key("alt+w"));
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Window menu";
+    ASSERT_TRUE(desk.Key("l"));
+    WindowInfo dialog = desk.WaitForTitle("New Layout Window", app.Pid());
+    if (!dialog.id) KeepShot(desk.Shot(), "layout-nodialog");
+    ASSERT_NE(dialog.id, 0u) << "no New Layout Window dialog\n" << app.Err();
+    desk.WaitForStill(dialog.area, 200);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+
+    // The layout's frame paints the map: a second magenta square, smaller, on the page.
+    Rect patch;
+    Image laid = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& i) {
+            patch = NewMagenta(i, before);
+            return patch.w > 20 && patch.h > 20;
+        },
+        15000, &shown);
+    KeepShot(laid, "layout-new");
+    ASSERT_TRUE(shown) << "the layout shows no map\n" << app.Err();
+    laid = desk.WaitForStill(frame.area, 300);
+    patch = NewMagenta(laid, before);
+    ASSERT_GT(patch.w, 20);
+    // A square map of a square patch: the frame keeps its proportions.
+    EXPECT_NEAR(patch.w, patch.h, 3);
+    // White paper around it: the frame's fill inside the page.
+    EXPECT_TRUE(laid.At(patch.x - 3, patch.CenterY()).Near(Rgb{255, 255, 255}, 8))
+        << laid.At(patch.x - 3, patch.CenterY()).Hex();
+
+    // The select tool drags the frame by 60 by 40 pixels.
+    const int fromX = frame.area.x + patch.CenterX(), fromY = frame.area.y + patch.CenterY();
+    desk.Drag(fromX, fromY, fromX + 60, fromY + 40, 1, 12);
+    Rect moved;
+    Image after = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& i) {
+            moved = NewMagenta(i, before);
+            return moved.x >= patch.x + 50;
+        },
+        10000, &shown);
+    KeepShot(after, "layout-moved");
+    ASSERT_TRUE(shown) << "the frame did not move\n" << app.Err();
+    after = desk.WaitForStill(frame.area, 300);
+    moved = NewMagenta(after, before);
+    EXPECT_NEAR(moved.x - patch.x, 60, 4);
+    EXPECT_NEAR(moved.y - patch.y, 40, 4);
+    EXPECT_NEAR(moved.w, patch.w, 3);
+
+    // File > Save Workspace: the dialog takes the path typed over its name.
+    ASSERT_TRUE(desk.Key("alt+f"));
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no File menu";
+    ASSERT_TRUE(desk.Key("w"));
+    WindowInfo save = desk.WaitForWindow(
+        [&](const WindowInfo& w) {
+            return w.pid == app.Pid() && w.id != frame.id && w.viewable && w.area.w > 200;
+        },
+        15000);
+    ASSERT_NE(save.id, 0u) << "no save dialog\n" << app.Err();
+    desk.WaitForStill(save.area, 300);
+    ASSERT_TRUE(desk.Key("ctrl+a"));
+    ASSERT_TRUE(desk.Type(work + "/kept.wor"));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(
+        WaitUntil([&] { return ReadTextFile(work + "/kept.wor").find("Layout") != std::string::npos; },
+                  ScaledMs(10000)))
+        << "no workspace written\n"
+        << app.Err();
+    const std::string kept = ReadTextFile(work + "/kept.wor");
+    EXPECT_NE(kept.find("Create Frame"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("Set Layout Ruler On Pagebreaks On Frame Contents Active"), std::string::npos)
+        << kept;
+    app.Close();
+
+    // The saved workspace rebuilds the layout: its picture shows the patch in
+    // the frame, moved off the place New Layout gave it. A run without
+    // windows has no message or statement window: their lines are left out.
+    std::string rebuild;
+    bool skipping = false;
+    for (std::size_t at = 0; at < kept.size();) {
+        const std::size_t end = kept.find('\n', at);
+        const std::string line = kept.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+        at = end == std::string::npos ? kept.size() : end + 1;
+        if (line.rfind("Set Window Message", 0) == 0 || line.rfind("Set Window Kestrel", 0) == 0)
+            skipping = true;
+        if (!skipping) rebuild += line;
+        if (line.rfind("Open Window", 0) == 0) skipping = false;
+    }
+    RunResult r =
+        RunStatements(rebuild + "Save Window FrontWindow() As \"" + work + "/kept.png\" Resolution 96\n",
+                      options, "rebuild.wor");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe() << kept;
+    Image page;
+    ASSERT_TRUE(page.LoadPng(work + "/kept.png"));
+    const Rect rebuilt = BoxOf(page, kMagenta, {}, 8);
+    ASSERT_FALSE(rebuilt.Empty()) << kept;
+    EXPECT_NEAR(rebuilt.w, rebuilt.h, 3);
+    // New Layout centred the frame on the page (4.25 inches, 408 pixels
+    // across); the drag moved it 60 screen pixels at the layout's zoom.
+    EXPECT_NEAR(rebuilt.CenterX(), 408 + 60.0 * rebuilt.w / patch.w, 6) << kept;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kBlack{0, 0, 0};
+
+class LayoutArrangeOnDesk : public DeskCase {};
+
+// Drops the Layout menu and chooses the item of a mnemonic.
+void LayoutMenuItem(XDesk& desk, const char* key) {
+    ASSERT_TRUE(desk.Key("alt+l"));
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Layout menu";
+    ASSERT_TRUE(desk.Key(key));
+}
+
+TEST_F(LayoutArrangeOnDesk, FrontShadowsAlignmentZoomAndSaveWindowAs) {
+    const std::string work = options.workDir;
+    // Red under green where they overlap, and blue apart; half size on screen.
+    ASSERT_TRUE(WriteTextFile(work + "/shapes.wor",
+                              std::string(kWorkspaceHeader) +
+                                  "Layout Position (0.3, 0.3) Width 7 Height 8\n"
+                                  "Set CoordSys Layout Units \"in\"\n"
+                                  "Create Rect (1, 1) (3, 3) Pen (1, 1, 0) Brush (2, 16711680, 16777215)\n"
+                                  "Create Rect (2, 2) (4, 4) Pen (1, 1, 0) Brush (2, 65280, 16777215)\n"
+                                  "Create Rect (1.5, 5) (2.5, 6) Pen (1, 1, 0) Brush (2, 255, 16777215)\n"
+                                  "Set Layout Zoom 50 Center (4.25, 5.5)\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {work + "/shapes.wor"});
+    ASSERT_NE(frame.id, 0u);
+    bool shown = false;
+    Image shot = desk.WaitForPicture(
+        frame.area, [](const Image& i) { return CountColour(i, kBlue, {}, 8) > 500; }, 15000, &shown);
+    ASSERT_TRUE(shown) << "no layout\n" << app.Err();
+    shot = desk.WaitForStill(frame.area, 300);
+    const Rect red = BoxOf(shot, kRed), green = BoxOf(shot, kGreen), blue = BoxOf(shot, kBlue);
+    ASSERT_FALSE(red.Empty());
+    ASSERT_FALSE(green.Empty());
+    // Where the two overlap, green (the later row) lies over red.
+    const int overlapX = (green.x + red.Right()) / 2, overlapY = (green.y + red.Bottom()) / 2;
+    ASSERT_TRUE(shot.At(overlapX, overlapY).Near(kGreen, 8));
+
+    // A click on red selects it; Bring to Front puts it over green.
+    desk.Click(frame.area.x + red.x + 10, frame.area.y + red.y + 10);
+    // Selected: the handles at its corners.
+    shot = desk.WaitForPicture(
+        frame.area, [&](const Image& i) { return i.At(red.x, red.y).Near(kBlack, 30); }, 5000, &shown);
+    ASSERT_TRUE(shown) << "red shows no handles\n" << app.Err();
+    LayoutMenuItem(desk, "f");
+    shot = desk.WaitForPicture(
+        frame.area, [&](const Image& i) { return i.At(overlapX, overlapY).Near(kRed, 8); }, 5000, &shown);
+    KeepShot(shot, "layout-front");
+    EXPECT_TRUE(shown) << "red did not come to the front\n" << app.Err();
+
+    // A drop shadow an eighth of an inch down and right, just behind red.
+    LayoutMenuItem(desk, "s");
+    WindowInfo dialog = desk.WaitForTitle("Create Drop Shadows", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no shadow dialog\n" << app.Err();
+    desk.WaitForStill(dialog.area, 200);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+    const int shadowX = red.Right() + 2, shadowY = (red.y + red.Bottom()) / 2;
+    shot = desk.WaitForPicture(
+        frame.area, [&](const Image& i) { return i.At(shadowX, shadowY).Near(kBlack, 30); }, 5000, &shown);
+    KeepShot(shot, "layout-shadow");
+    EXPECT_TRUE(shown) << "no shadow beside red\n" << app.Err();
+    EXPECT_TRUE(shot.At(red.x + 15, red.y + 15).Near(kRed, 8)) << "the shadow is not behind red";
+
+    // Select All, then Align Objects: left sides against the selection.
+    ASSERT_TRUE(desk.Key("ctrl+a"));
+    LayoutMenuItem(desk, "l");
+    dialog = desk.WaitForTitle("Align Objects", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no align dialog\n" << app.Err();
+    Image lists = desk.WaitForStill(dialog.area, 200);
+    KeepShot(lists, "layout-align-dialog");
+    // "Left sides", the item under the chosen "No change" of the first list.
+    const Rgb chosen = lists.At(lists.width / 4, 0);
+    Rect first = BoxOf(lists, Rgb{48, 140, 198}, Rect{0, 0, lists.width / 2, lists.height / 2}, 40);
+    ASSERT_FALSE(first.Empty()) << "no chosen item in the first list " << chosen.Hex();
+    desk.Click(dialog.area.x + first.x + 20, dialog.area.y + first.CenterY() + first.h);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+    shot = desk.WaitForPicture(
+        frame.area, [&](const Image& i) { return std::abs(BoxOf(i, kBlue).x - red.x) <= 1; }, 5000, &shown);
+    KeepShot(shot, "layout-aligned");
+    EXPECT_TRUE(shown) << "blue did not move to red's left side\n" << app.Err();
+    EXPECT_NEAR(BoxOf(shot, kGreen).x, red.x, 1);
+    EXPECT_EQ(BoxOf(shot, kBlue).y, blue.y);
+
+    // The digit 5 shows the page at its printed size: twice the half size.
+    ASSERT_TRUE(desk.Key("5"));
+    shot = desk.WaitForPicture(
+        frame.area, [&](const Image& i) { return std::abs(BoxOf(i, kBlue).w - 2 * blue.w) <= 2; }, 5000,
+        &shown);
+    EXPECT_TRUE(shown) << "the digit did not zoom to 100 per cent\n" << app.Err();
+    // Tools > Mouse Tools > Text: a click on the page and the typed text, which
+    // Esc makes an object four inches right of blue's left side.
+    const Rect small = BoxOf(shot, kBlue);
+    ASSERT_TRUE(desk.Key("alt+t"));
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Tools menu";
+    ASSERT_TRUE(desk.Key("m"));
+    ASSERT_TRUE(WaitForMenus(desk, 2)) << "no Mouse Tools menu";
+    ASSERT_TRUE(desk.Key("x"));
+    // The menus close before the page takes the click.
+    ASSERT_TRUE(WaitUntil([&] { return DroppedMenus(desk).empty(); }, ScaledMs(5000))) << "a menu stays open";
+    const int typeX = small.x + 4 * small.w, typeY = small.y;
+    desk.Click(frame.area.x + typeX, frame.area.y + typeY);
+    ASSERT_TRUE(desk.Type("Hello"));
+    shot = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& i) {
+            return CountColour(i, kBlack, Rect{typeX, typeY, 60, 20}, 60) > 10;
+        },
+        5000, &shown);
+    KeepShot(shot, "layout-typing");
+    EXPECT_TRUE(shown) << "the typed text does not show\n" << app.Err();
+    ASSERT_TRUE(desk.Key("Escape"));
+
+    // Change Zoom to 25 per cent: a quarter of that.
+    LayoutMenuItem(desk, "z");
+    dialog = desk.WaitForTitle("Change Zoom", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no zoom dialog\n" << app.Err();
+    desk.WaitForStill(dialog.area, 200);
+    // Into the zoom's field (the dialog's right half, in its first line).
+    desk.Click(dialog.area.x + dialog.area.w * 137 / 180, dialog.area.y + dialog.area.h * 13 / 60);
+    ASSERT_TRUE(desk.Key("ctrl+a"));
+    ASSERT_TRUE(desk.Type("25"));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+    shot = desk.WaitForPicture(
+        frame.area, [&](const Image& i) { return std::abs(2 * BoxOf(i, kBlue).w - blue.w) <= 2; }, 5000,
+        &shown);
+    KeepShot(shot, "layout-zoom25");
+    EXPECT_TRUE(shown) << "the zoom dialog did not zoom to 25 per cent\n" << app.Err();
+
+    // File > Save Window As: a PNG of the page at the screen's size.
+    ASSERT_TRUE(desk.Key("alt+f"));
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no File menu";
+    ASSERT_TRUE(desk.Key("i"));
+    WindowInfo save = desk.WaitForWindow(
+        [&](const WindowInfo& w) {
+            return w.pid == app.Pid() && w.id != frame.id && w.viewable && w.area.w > 200;
+        },
+        15000);
+    ASSERT_NE(save.id, 0u) << "no save dialog\n" << app.Err();
+    desk.WaitForStill(save.area, 300);
+    ASSERT_TRUE(desk.Key("ctrl+a"));
+    ASSERT_TRUE(desk.Type(work + "/page.png"));
+    ASSERT_TRUE(desk.Key("Return"));
+    WindowInfo options = desk.WaitForTitle("Save Window Options", app.Pid());
+    ASSERT_NE(options.id, 0u) << "no options dialog\n" << app.Err();
+    desk.WaitForStill(options.area, 200);
+    ASSERT_TRUE(desk.Key("Return"));
+    Image page;
+    ASSERT_TRUE(WaitUntil([&] { return page.LoadPng(work + "/page.png"); }, ScaledMs(10000))) << app.Err();
+    // The whole letter page at the screen's 96 pixels an inch, the shapes on it.
+    EXPECT_EQ(page.width, 816);
+    EXPECT_EQ(page.height, 1056);
+    const Rect saved = BoxOf(page, kBlue);
+    EXPECT_NEAR(saved.x, 96, 2);
+    EXPECT_NEAR(saved.y, 480, 2);
+    // The stored text: ink from five inches across, at blue's top.
+    EXPECT_GT(CountColour(page, kBlack, Rect{saved.x + 4 * saved.w - 4, saved.y - 4, 140, 40}, 60), 40);
+
+    // Layout Options without the rulers: their black edge lines go.
+    auto rulerEdges = [](const Image& i) {
+        int rows = 0;
+        for (int y = 0; y < i.height; ++y) {
+            int run = 0, best = 0;
+            for (int x = 0; x < i.width; ++x) {
+                run = i.At(x, y).Near(kBlack, 30) ? run + 1 : 0;
+                best = std::max(best, run);
+            }
+            rows += best > 300 ? 1 : 0;
+        }
+        return rows;
+    };
+    shot = desk.WaitForStill(frame.area, 200);
+    const int withRulers = rulerEdges(shot);
+    ASSERT_GE(withRulers, 2) << "no ruler on the layout";
+    LayoutMenuItem(desk, "o");
+    dialog = desk.WaitForTitle("Layout Display Options", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no options dialog\n" << app.Err();
+    desk.WaitForStill(dialog.area, 200);
+    // The rulers' box: the dialog's left, in its fourth line.
+    desk.Click(dialog.area.x + dialog.area.w * 20 / 260, dialog.area.y + dialog.area.h * 39 / 170);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+    shot = desk.WaitForPicture(
+        frame.area, [&](const Image& i) { return rulerEdges(i) <= withRulers - 2; }, 5000, &shown);
+    KeepShot(shot, "layout-no-ruler");
+    EXPECT_TRUE(shown) << "the rulers stay: " << withRulers << " then " << rulerEdges(shot) << "\n"
+                       << app.Err();
+}
+
+}  // namespace
