@@ -172,6 +172,20 @@ TEST_F(TableCommands, SaveCopyAsQuotesThePathAndWritesACompleteCopy) {
     EXPECT_EQ(RowsOf("Towns"), 2);
 }
 
+TEST_F(TableCommands, SaveCopyAsDbaseWritesTheCopyUnderTheTableName) {
+    // The dialog's dBASE name becomes the table's own name; the notice of
+    // that change must not fail the statement that follows.
+    const std::string chosen = dir + "/copy.dbf";
+    gChoose = {"Towns"};
+    pwl_dlg_set_test_file(chosen.c_str());
+    EXPECT_TRUE(Command(106));
+    EXPECT_NE(Echo().find("Commit Table Towns As \"" + dir + "/copy.tab\" Type DBF"), std::string::npos)
+        << Echo();
+    ASSERT_TRUE(Exists(dir + "/copy.dbf"));
+    ASSERT_TRUE(ExecStatementText(("Open Table \"" + dir + "/copy.tab\" As Cp").c_str(), 0));
+    EXPECT_EQ(RowsOf("Cp"), 2);
+}
+
 TEST_F(TableCommands, RenameMovesTheFilesAndTakesTheNewName) {
     const std::string target = dir + "/Renamed \"O\".tab";
     gChoose = {"Other"};
