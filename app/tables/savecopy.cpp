@@ -28,6 +28,7 @@
 #include "tables/tabledriver.h"
 #include "tables/tablemaint.h"
 #include "tables/tablerec.h"
+#include "tables/tabopen.h"
 
 namespace {
 
@@ -216,4 +217,180 @@ Flag16 SaveTableCopy(TableRec* source, const char* newPath, int driverType, cons
     }
     if (!ok) return 0;
     return SpareTablePlace(&work, dataOnly, target);
+}
+
+namespace {
+
+std::uint8_t RestructureStoredWidth(const RestructureColumn& c) {
+    switch (c.type) {
+        case kColInteger:
+        case kColDate:
+            return 4;
+        case kColSmallInt:
+            return 2;
+        case kColLogical:
+            return 1;
+        case kColFloat:
+            return 8;
+        default:
+            return c.width;
+    }
+}
+
+}  // namespace
+
+Flag16 TableRestructure(const char* alias, const RestructureColumn* columns, int count) {
+    TableRec* t = nullptr;
+    if (!alias || !FindTableByNameEx(alias, nullptr, &t, 1) || !t) {
+        ReportError(kSevError, kMsgTableNotOpen, alias ? alias : "");
+        return 0;
+    }
+    BaseTableRec* b = t->baseCount == 1 ? t->bases[0] : nullptr;
+    if (t->kind != kTableBase || !b || b->owner != t || t->specialKind != 0) {
+        ReportError(kSevError, kMsgNoBaseTable, t->alias);
+        return 0;
+    }
+    const int driver = b->file.driverType;
+    if (driver != kDriverNative && driver != kDriverDbase) {
+        ReportError(kSevError, kMsgNotAvailable, "Alter Table of this type");
+        return 0;
+    }
+    if (t->readOnlyBits != 0 || b->readOnly != 0 || t->access == 255 || t->readOnlyOpen) {
+        ReportError(kSevError, kMsgCannotChange, t->alias);
+        return 0;
+    }
+    if (b->edit) {
+        ReportError(kSevError, kMsgIndexPendingEdit, t->alias);
+        return 0;
+    }
+    if (t->dependantCount > 0) {
+        ReportError(kSevError, kMsgHasDependants, t->alias);
+        return 0;
+    }
+    if (!columns || count < 1 || count > kTableMaxColumns) {
+        ReportError(kSevError, kMsgColumnsUnreadable, t->alias);
+        return 0;
+    }
+    char definition[kPathSize] = {};
+    if (b->definition > 0) FileGetPath(b->definition, definition);
+    if (!definition[0]) {
+        ReportError(kSevError, kMsgNoBaseTable, t->alias);
+        return 0;
+    }
+    // Only a data file named after the definition is replaced with it.
+    if (b->file.data > 0) {
+        char data[kPathSize] = {}, companion[kPathSize] = {};
+        FileGetPath(b->file.data, data);
+        PathCopyWithKindExt(companion, definition, DriverFileKind(driver));
+        if (!StrEqual(data, companion)) {
+            ReportError(kSevError, kMsgNotAvailable, "Alter Table of a table whose data lies elsewhere");
+            return 0;
+        }
+    }
+    // The list names each old column at most once and every name once.
+    const int oldCount = t->columnCount;
+    QueryColumn* qcols = TableColumns(t);
+    std::vector<bool> taken(static_cast<std::size_t>(oldCount > 0 ? oldCount : 0), false);
+    for (int i = 0; i < count; ++i) {
+        const RestructureColumn& c = columns[i];
+        if (c.from >= oldCount || (c.from >= 0 && taken[static_cast<std::size_t>(c.from)]) || !c.name[0]) {
+            ReportError(kSevError, kMsgBadColumnName, c.name);
+            return 0;
+        }
+        if (c.from >= 0) taken[static_cast<std::size_t>(c.from)] = true;
+        for (int j = 0; j < i; ++j)
+            if (StrEqualNoCase(columns[j].name, c.name)) {
+                ReportError(kSevError, kMsgBadColumnName, c.name);
+                return 0;
+            }
+    }
+
+    SpareTable work;
+    if (!SpareTableBeginInPlace(&work, definition, driver, t->alias)) return 0;
+    auto* nb = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));
+    if (!nb) {
+        ReportError(kSevError, kMsgOutOfMemory);
+        return 0;
+    }
+    nb->file.driverType = static_cast<std::uint8_t>(driver);
+    // The settings of the old data file, none of its open state.
+    DriverBlockInit(driver, &nb->file.block);
+    nb->file.block.dbf.charset = b->file.block.dbf.charset;
+    nb->file.block.dbf.widthConvention = b->file.block.dbf.widthConvention;
+    TableSetVersions(nb, 300);
+    TableRaiseVersions(nb, t);
+    nb->columns = ColumnDescsAlloc(count);
+    if (!nb->columns) {
+        std::free(nb);
+        ReportError(kSevError, kMsgOutOfMemory);
+        return 0;
+    }
+    nb->columnCount = count;
+    for (int i = 0; i < count; ++i) {
+        ColumnDesc& d = nb->columns[i];
+        StrCopyBounded(d.name, columns[i].name, sizeof d.name);
+        d.cell.type = columns[i].type;
+        d.width = RestructureStoredWidth(columns[i]);
+        d.decimals = columns[i].type == kColDecimal ? columns[i].decimals : 0;
+    }
+    TableRec* copy = SpareTableCreate(&work, nb);
+    Flag16 ok = copy != nullptr;
+    ColumnDescsFree(nb->columns, nb->columnCount);
+    std::free(nb);
+    BaseTableRec* cb = ok ? copy->bases[0] : nullptr;
+
+    // A kept column keeps its index.
+    for (int i = 0; ok && i < count; ++i) {
+        if (columns[i].from < 0) continue;
+        BaseTableRec* base = nullptr;
+        int n = -1;
+        if (!PlainColumnRef(qcols[columns[i].from].expression, &base, &n) || !base->columns[n].index)
+            continue;
+        ok = TableOpenColumnIndex(cb, i, base->columns[n].index->unique, nullptr, nullptr);
+    }
+    const bool mapped = b->mapPart.storageKind == 1 || b->mapPart.storageKind == 2;
+    if (ok && mapped) {
+        ok = CreateMapForTable(copy, &b->mapPart.coordsys);
+        if (!ok && ErrCount() == 0) ReportError(kSevError, kMsgCreateFailed);
+    }
+    // The rows, each kept column converted from its old column.
+    ColumnAssignment* list = nullptr;
+    for (int i = 0; ok && i < count; ++i) {
+        if (columns[i].from < 0) continue;
+        MemHandle code = nullptr;
+        ok = CopyCode(qcols[columns[i].from].expression, &code) && AssignmentListAppend(&list, i, code);
+        if (!ok && code) TablesFreeExprCode(&code);
+    }
+    if (ok) ok = TableInsertRows(copy, list, t, 0, nullptr);
+    AssignmentListFree(&list);
+    if (ok) ok = TableCommit(cb, 1);
+    if (ok) {
+        void* ownTree = cb->metadata;
+        MemHandle ownDescription = cb->description;
+        MemHandle description = nullptr;
+        if (b->description) {
+            const char* text = static_cast<const char*>(b->description);
+            void* p = nullptr;
+            std::size_t n = std::strlen(text) + 1;
+            if (AllocHandle(static_cast<std::uint32_t>(n), &description, &p)) std::memcpy(p, text, n);
+        }
+        if (b->metadata) cb->metadata = b->metadata;
+        if (description) cb->description = description;
+        ok = SaveTableDefinition(cb);
+        cb->metadata = ownTree;
+        cb->description = ownDescription;
+        FreeHandle(&description);
+        if (!ok) ReportError(kSevError, kMsgDefinitionNotWritten, work.spare[0]);
+    }
+    if (!ok) return 0;
+
+    // Complete: the old table lets go of its files and the new ones take their names.
+    char name[32];
+    StrCopyBounded(name, t->alias, sizeof name);
+    const int hidden = t->hidden ? 1 : 0;
+    if (!CloseTableByName(name, 0)) return 0;
+    Flag16 placed = SpareTablePlace(&work, 0, definition);
+    // Placed or not, the table opens again: new, or the old files brought back.
+    Flag16 reopened = OpenTableDefinitionSimple(definition, name, hidden, 0, 0, 0);
+    return placed && reopened ? 1 : 0;
 }
