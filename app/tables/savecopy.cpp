@@ -102,7 +102,7 @@ Flag16 CopyCode(MemHandle from, MemHandle* out) {
 }
 
 bool Creatable(int driverType) {
-    return driverType == kDriverNative || driverType == kDriverDbase;
+    return driverType == kDriverNative || driverType == kDriverDbase || driverType == kDriverText;
 }
 
 }  // namespace
@@ -169,6 +169,8 @@ Flag16 SaveTableCopy(TableRec* source, const char* newPath, int driverType, cons
     ColumnDescsFree(b->columns, b->columnCount);
     std::free(b);
     BaseTableRec* cb = ok ? copy->bases[0] : nullptr;
+    // Text files are not edited as tables, but the copy's own new file takes its rows.
+    if (ok && driverType == kDriverText) cb->readOnly = copy->readOnlyBits = 0;
 
     // Indexes where the source's column is a plain reference to an indexed column.
     for (int i = 0; ok && !dataOnly && i < count; ++i) {

@@ -15,6 +15,7 @@
 #include "commands/sqlselect.h"
 #include "core/boxes.h"
 #include "core/errors.h"
+#include "core/utils.h"
 #include "frame/stmtwin.h"
 #include "interchange/filestmts.h"
 #include "kestrel/runtext.h"
@@ -393,26 +394,105 @@ TEST_F(TableCommands, SqlSelectSuggestsAJoinAndInsertsFromItsLists) {
     EXPECT_EQ(Echo(), "");
 }
 
-TEST_F(TableCommands, ExportWritesADbaseFileAndNamesAKindItCannotWrite) {
-    gChoose = {"Towns"};
-    const std::string dbf = dir + "/towns out.dbf";
-    pwl_dlg_set_test_file(dbf.c_str());
-    EXPECT_TRUE(Command(402)) << OrvTestQueuedIds();
-    EXPECT_NE(Echo().find("Export Towns Into \"" + dbf + "\" Type \"DBF\" CharSet"), std::string::npos)
-        << Echo();
-    EXPECT_TRUE(Exists(dbf));
-    // Again: the file is there, so the statement says Overwrite.
-    EXPECT_TRUE(Command(402)) << OrvTestQueuedIds();
-    EXPECT_NE(Echo().find("Type \"DBF\" Overwrite"), std::string::npos) << Echo();
-    ErrClear();
+// The options dialogs of the delimited-text and dBASE kinds, answered by
+// their titles: the delimiter typed, the titles box set, OK.
+struct OptionsAnswer {
+    std::string delimiter;  // empty: the Tab choice
+    bool titles = true;
+    bool cancel = false;
+    std::string seen;
+};
+OptionsAnswer gOptions;
+
+void AnswerOptions(PwlWindow* d, const std::string& title) {
+    gOptions.seen += title + ";";
+    if (gOptions.cancel) {
+        DlgDrivePress(d, 2);
+        return;
+    }
+    if (title == "Delimited Text Options") {
+        if (gOptions.delimiter.empty()) {
+            DlgDrivePress(d, 4);
+        } else {
+            DlgDrivePress(d, 5);
+            DlgDriveType(d, 6, gOptions.delimiter.c_str());
+        }
+    }
+    if (PwlWindow* box = pwl_ctl_get(d, 7); box && pwl_ctl_is_checked(box) != (gOptions.titles ? 1 : 0))
+        DlgDrivePress(d, 7);
+    if (title == "dBASE Options") {
+        EXPECT_TRUE(DlgDriveChoose(d, 4, "WindowsLatin1"));
+    }
+    DlgDrivePress(d, 1);
+}
+
+TEST_F(TableCommands, ExportWritesTheKindOfTheChosenNameWithItsOptions) {
+    gTableCmdAct = AnswerOptions;
+    struct Case {
+        const char* file;
+        const char* delimiter;
+        bool titles;
+        const char* dialog;
+        const char* clauses;
+        const char* firstLine;
+    } cases[] = {
+        {"/towns \"q\".csv", "", true, "Comma-Delimited Text Options;",
+         " Type ASCII Delimiter \",\" CharSet \"WindowsLatin1\" Titles", "\"Name\",\"Pop\""},
+        {"/towns.txt", ";", false, "Delimited Text Options;",
+         " Type ASCII Delimiter \";\" CharSet \"WindowsLatin1\"", "\"Ash\";100"},
+        {"/tabs.txt", "", true, "Delimited Text Options;", " Type ASCII CharSet \"WindowsLatin1\" Titles",
+         "\"Name\"\t\"Pop\""},
+        {"/towns out.dbf", "", true, "dBASE Options;", " Type DBF CharSet \"WindowsLatin1\"", nullptr},
+    };
+    for (const Case& c : cases) {
+        gChoose = {"Towns"};
+        gOptions = OptionsAnswer{};
+        gOptions.delimiter = c.delimiter;
+        gOptions.titles = c.titles;
+        StatementWindowSetText("");
+        const std::string file = dir + c.file;
+        pwl_dlg_set_test_file(file.c_str());
+        EXPECT_TRUE(Command(402)) << c.file << " " << OrvTestQueuedIds();
+        EXPECT_EQ(gOptions.seen, c.dialog);
+        char quoted[600];
+        StrQuoteDouble(quoted, file.c_str(), sizeof quoted);
+        EXPECT_EQ(Echo(), std::string("Export Towns Into ") + quoted + c.clauses + "\n");
+        ASSERT_TRUE(Exists(file)) << file;
+        if (c.firstLine) {
+            EXPECT_EQ(OrvTestReadFile(file).rfind(c.firstLine, 0), 0u) << OrvTestReadFile(file);
+        }
+    }
+    // Again onto a file that is there: Overwrite; a cancelled options dialog exports nothing.
+    gOptions = OptionsAnswer{};
+    StatementWindowSetText("");
     pwl_dlg_set_test_file((dir + "/towns.txt").c_str());
-    FrameBoxLogReset();
+    EXPECT_TRUE(Command(402));
+    EXPECT_NE(Echo().find("Type ASCII Overwrite CharSet"), std::string::npos) << Echo();
+    gOptions.cancel = true;
+    StatementWindowSetText("");
+    pwl_dlg_set_test_file((dir + "/never.csv").c_str());
     EXPECT_FALSE(Command(402));
-    EXPECT_NE(Echo().find("Type \"ASCII\" CharSet"), std::string::npos) << Echo();
-    EXPECT_NE(std::string(FrameBoxLog()->lastText).find("ASCII"), std::string::npos)
-        << FrameBoxLog()->lastText;
-    EXPECT_FALSE(Exists(dir + "/towns.txt"));
-    ErrClear();
+    EXPECT_EQ(Echo(), "");
+    EXPECT_FALSE(Exists(dir + "/never.csv"));
+}
+
+TEST_F(TableCommands, ImportReadsACommaFileIntoANewTable) {
+    const std::string csv = dir + "/rows.csv";
+    ASSERT_TRUE(ExecStatementText(
+        ("Export Towns Into \"" + csv + "\" Type ASCII Delimiter \",\" Titles").c_str(), 0));
+    gTableCmdAct = AnswerOptions;
+    gOptions = OptionsAnswer{};
+    const std::string target = dir + "/From Rows.tab";
+    pwl_dlg_set_test_file(target.c_str());
+    EXPECT_TRUE(OpenFileByKind(csv.c_str(), 85)) << OrvTestQueuedIds();
+    EXPECT_EQ(gOptions.seen, "Comma-Delimited Text Options;");
+    EXPECT_EQ(Echo(), "Import \"" + csv +
+                          "\" Type ASCII Delimiter \",\" CharSet \"WindowsLatin1\" Titles Into \"" + target +
+                          "\"\n");
+    ASSERT_TRUE(ExecStatementText(("Open Table \"" + target + "\" As Back").c_str(), 0));
+    EXPECT_EQ(RowsOf("Back"), 2);
+    ASSERT_TRUE(ExecStatementText("Select * From Back Where Name = \"Elm\" And Pop = 250 Into Found", 0));
+    EXPECT_EQ(RowsOf("Found"), 1);
 }
 
 TEST_F(TableCommands, ImportOfAKindWithoutAReaderIsRefusedByName) {
