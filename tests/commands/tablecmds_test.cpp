@@ -23,6 +23,7 @@
 #include "tables/tablerec.h"
 #include "tests/commands/dlgdrive.h"
 #include "tests/frame/frame_support.h"
+#include "tests/support/jetwriter.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -526,6 +527,48 @@ TEST_F(TableCommands, FileOpenRegistersADbaseFileAndOpensIt) {
     EXPECT_EQ(Echo().find("Register Table"), std::string::npos) << Echo();
     EXPECT_NE(Echo().find("Open Table \"" + tab + "\" Interactive"), std::string::npos) << Echo();
     ErrClear();
+}
+
+TEST_F(TableCommands, FileOpenRegistersTheChosenTablesOfAnAccessDatabase) {
+    JetTable roads;
+    roads.name = "Roads";
+    roads.columns = {{"Name", kJetText, 20}, {"Lanes", kJetLong}};
+    roads.rows = {
+        {JetText("A1"), JetNumber(4)}, {JetText("B2"), JetNumber(2)}, {JetText("C3"), JetNumber(1)}};
+    JetTable parks = roads;
+    parks.name = "Parks";
+    const std::string db = dir + "/Map \"data\".mdb";
+    ASSERT_TRUE(JetWriteDatabase(db, 4, {roads, parks}));
+    // The chooser lists Parks and Roads; Roads is chosen.
+    std::vector<std::string> listed;
+    gTableCmdAct = [&](PwlWindow* d, const std::string& title) {
+        if (title != "Open Access Table") {
+            DlgDrivePress(d, 2);
+            return;
+        }
+        listed = DlgDriveListTexts(d, 5);
+        pwl_list_select(pwl_ctl_get(d, 5), 1, 1);
+        DlgDriveEvent(d, 5, kPwlCtlListBox);
+        DlgDrivePress(d, 1);
+    };
+    pwl_dlg_set_test_file(db.c_str());
+    EXPECT_TRUE(Command(102)) << OrvTestQueuedIds();
+    EXPECT_EQ(listed, (std::vector<std::string>{"Parks", "Roads"}));
+    char quoted[600];
+    StrQuoteDouble(quoted, db.c_str(), sizeof quoted);
+    const std::string tab = dir + "/Roads.TAB";
+    EXPECT_NE(Echo().find(std::string("Register Table ") + quoted + " Type ACCESS Table \"Roads\" Into \"" +
+                          tab + "\""),
+              std::string::npos)
+        << Echo();
+    EXPECT_NE(Echo().find("Open Table \"" + tab + "\" Interactive"), std::string::npos) << Echo();
+    EXPECT_EQ(RowsOf("Roads"), 3);
+    // Opened again, its registration is taken as it is.
+    ASSERT_TRUE(ExecStatementText("Close Table Roads", 0));
+    StatementWindowSetText("");
+    EXPECT_TRUE(Command(102)) << OrvTestQueuedIds();
+    EXPECT_EQ(Echo().find("Register Table"), std::string::npos) << Echo();
+    EXPECT_EQ(RowsOf("Roads"), 3);
 }
 
 TEST_F(TableCommands, FileOpenNeverRegistersOverAnotherTablesDefinition) {
