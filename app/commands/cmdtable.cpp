@@ -15,6 +15,7 @@
 #include "commands/prefshub.h"
 #include "commands/sqlselect.h"
 #include "commands/tablecmds.h"
+#include "commands/tablestruct.h"
 #include "commands/updcol.h"
 #include "commands/wincmds.h"
 #include "core/apprec.h"
@@ -127,7 +128,7 @@ Flag16 RedistrictWhenOneSelected(C command) {
 // clang-format off
 const CommandEntry kTable[] = {
     // Files.
-    {101, 101, CommandNotBuilt},                                    // NewTableCommand
+    {101, 101, [](C) { return NewTableCommand(nullptr, 0); }},
     {102, 102, [](C) { return FileOpenCommand(0, -1); }},
     {103, 103, [](C) { return CloseTableCommand(); }},
     {104, 104, [](C) { return CloseAllCommand(); }},
@@ -162,7 +163,8 @@ const CommandEntry kTable[] = {
     // Tables and styles.
     {401, 401, [](C) { return ImportCommand(); }},
     {402, 402, [](C) { return ExportCommand(); }},
-    {403, 404, CommandNotBuilt},
+    {403, 403, CommandNotBuilt},                                    // Pack Table
+    {404, 404, [](C) { return TableStructureCommand(); }},
     {405, 405, [](C) { return UpdateColumnCommand(nullptr, 3, nullptr, kStrUpdateColumnTitle); }},
     {406, 408, CommandNotBuilt},
     {409, 409, [](C) { return DeleteTableCommand(); }},

@@ -171,6 +171,8 @@ struct OwnerListState {
     bool armed = false, dragging = false;
     int startRow = -1;
     bool cancelAtStart = false;
+    // The pressed row was selected already (a list of one selection tells no change then).
+    bool pressedSelected = false;
     std::string item;  // the item text buffer
 };
 
@@ -320,6 +322,7 @@ intptr_t OwnerListButtonDown(OwnerListState* s, uintptr_t wp, intptr_t lp) {
     }
     const bool selected = s->hitRow >= 0 && pwl_list_is_selected(s->list, s->hitRow);
     const int count = pwl_list_count_selected(s->list);
+    s->pressedSelected = selected && count == 1;
     if (!s->modifier && selected && ((s->dragEnabled && s->hitCell < 0) || (count > 1 && s->hitCell >= 0))) {
         // The selection stays as it is.
         pwl_ctl_capture(s->list);
@@ -363,6 +366,9 @@ intptr_t OwnerListButtonUp(OwnerListState* s, uintptr_t wp, intptr_t lp) {
             pwl_ctl_release_capture();
             return 1;
         }
+        // A cell of the one row already selected: the list box tells no change, so the list does.
+        if (s->hitCell >= 0 && s->pressedSelected && !s->modifier && pwl_list_count_selected(s->list) == 1)
+            OwnerListControlEvent(s);
         return pwl_ctl_default_proc(s->list, PWLM_LBUTTONUP, wp, lp);
     }
     if (s->armed) {

@@ -144,7 +144,10 @@ TEST_F(OwnerListDialog, ClicksOnCellsKeepASelectionOfSeveralRows) {
         // A cell of an unselected row, or text of a selected one: the list box selects as it does.
         {{2, 3, 4}, 6, 0, 0, 0, {"click"}, {6}},
         {{2, 3, 4}, 3, -1, 0, 0, {"click"}, {3}},
-        {{5}, 5, 1, 0, 0, {}, {5}},
+        // A cell of the one selected row: the list box tells no change, so the list tells the click.
+        {{5}, 5, 1, 0, 0, {"click"}, {5}},
+        // Its text: nothing.
+        {{5}, 5, -1, 0, 0, {}, {5}},
     };
     for (const Case& c : cases) {
         Select({});
