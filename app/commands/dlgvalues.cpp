@@ -208,7 +208,8 @@ void DlgSetTabStops(PwlWindow* dialog, int id, MessageId stops) {
     // list draws its columns at them.
     int numbers[20];
     const int count = DlgTabStopNumbers(LoadResString(stops), numbers, 20);
-    if (PwlWindow* list = dialog ? pwl_ctl_get(dialog, id) : nullptr) OwnerListSetTabStops(list, numbers, count);
+    if (PwlWindow* list = dialog ? pwl_ctl_get(dialog, id) : nullptr)
+        OwnerListSetTabStops(list, numbers, count);
 }
 
 Flag16 DlgGetLong(PwlWindow* dialog, int id, std::int32_t* value) {

@@ -180,7 +180,8 @@ std::vector<std::string> PickerColumnNames(TableRec* const* tables, int count, C
         TableRec* one[1] = {table};
         ColumnsForEach(one, 1, 1, 0, CollectColumn, &collect);
         if ((options & kPickObjectColumn) && TableHasObjectColumn(table))
-            TextArrayAppend(&names, ColumnEntryText(table, LoadResString(kStrPickerObjectColumn), count).c_str(),
+            TextArrayAppend(&names,
+                            ColumnEntryText(table, LoadResString(kStrPickerObjectColumn), count).c_str(),
                             &collect.count, &collect.capacity);
     }
     PickerAddExtras(&names, options & ~kPickObjectColumn);
