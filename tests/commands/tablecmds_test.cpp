@@ -12,6 +12,7 @@
 
 #include "commands/dispatch.h"
 #include "commands/dlgvalues.h"
+#include "commands/pickers.h"
 #include "commands/sqlselect.h"
 #include "core/boxes.h"
 #include "core/errors.h"
@@ -265,6 +266,51 @@ TEST_F(TableCommands, SelectBuildsItsStatementAndRemembersIt) {
     EXPECT_FALSE(Command(301));
     EXPECT_EQ(condition, "Pop > 150");
     EXPECT_EQ(into, "Big");
+}
+
+TEST_F(TableCommands, SelectSavesAQueryTemplateAndLoadsItBack) {
+    const std::string qry = dir + "/big \"q\".qry";
+    pwl_dlg_set_test_file(qry.c_str());
+    gTableCmdAct = [](PwlWindow* d, const std::string&) {
+        ASSERT_TRUE(DlgDriveChoose(d, 4, "Towns"));
+        DlgDriveType(d, 5, "Pop > 150");
+        ASSERT_TRUE(DlgDriveChoose(d, 8, "Pop"));
+        DlgDriveType(d, 7, "Big");
+        DlgDrivePress(d, 11);
+        DlgDrivePress(d, 2);
+    };
+    EXPECT_FALSE(Command(301));
+    const std::string saved = OrvTestReadFile(qry);
+    EXPECT_NE(saved.find("Tables {Towns}"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Where {Pop > 150}"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Order {Pop}"), std::string::npos) << saved;
+    // Loaded into a fresh dialog, the template gives the same statement.
+    std::string shown;
+    gTableCmdAct = [&](PwlWindow* d, const std::string&) {
+        DlgDrivePress(d, 12);
+        shown = DlgListChosenText(d, 4) + "|" + DlgControlText(d, 5) + "|" + DlgListChosenText(d, 8) + "|" +
+                DlgControlText(d, 7);
+        if (pwl_ctl_is_checked(pwl_ctl_get(d, 9))) DlgDriveEvent(d, 9, kPwlCtlCheckBox);
+        DlgDrivePress(d, 1);
+    };
+    EXPECT_TRUE(Command(301)) << OrvTestQueuedIds();
+    EXPECT_EQ(shown, "Towns|Pop > 150|Pop|Big");
+    EXPECT_NE(Echo().find("select * from Towns where Pop > 150 order by Pop into Big"), std::string::npos)
+        << Echo();
+    // A template of a table that is not open: named in a box, the condition kept, the result Selection.
+    ASSERT_TRUE(ExecStatementText("Close Table Towns", 0));
+    FrameBoxLogReset();
+    gTableCmdAct = [&](PwlWindow* d, const std::string&) {
+        DlgDriveType(d, 7, "Other");
+        DlgDrivePress(d, 12);
+        shown = DlgListChosenText(d, 4) + "|" + DlgControlText(d, 5) + "|" + DlgControlText(d, 7);
+        DlgDrivePress(d, 2);
+    };
+    EXPECT_FALSE(Command(301));
+    EXPECT_EQ(shown, "Other|Pop > 150|Selection");
+    EXPECT_NE(std::string(FrameBoxLog()->lastText).find("Towns is not open"), std::string::npos)
+        << FrameBoxLog()->lastText;
+    ErrClear();
 }
 
 TEST_F(TableCommands, SelectRefusesABadNameAndABadCondition) {
