@@ -192,7 +192,7 @@ const CommandEntry kTable[] = {
     {620, 699, [](C c) { return WindowListRaise(c - 620); }},
     {702, 702, [](C c) { return BrowserFrontCommand(c); }},        // New Row
     {703, 703, [](C) { return BrowserGridCommand(); }},
-    {704, 704, CommandNotBuilt},                                    // BrowserFieldsDialog
+    {704, 704, [](C) { return BrowserFieldsDialog(); }},
     {705, 705, RedistrictWhenSelected},
     {706, 706, RedistrictWhenOneSelected},
     {707, 709, CommandNotBuilt},

@@ -32,15 +32,15 @@
 
 namespace {
 
-constexpr int kInterchangeKind = 22;
-constexpr int kDxfKind = 26;
-constexpr int kGmlKind = 81;
-constexpr int kDelimitedKind = 4;
-constexpr int kDbaseKind = 18;
-constexpr int kCsvKind = 85;
+constexpr int kImpExpInterchangeKind = 22;
+constexpr int kImpExpDxfKind = 26;
+constexpr int kImpExpGmlKind = 81;
+constexpr int kImpExpDelimitedKind = 4;
+constexpr int kImpExpDbaseKind = 18;
+constexpr int kImpExpCsvKind = 85;
 
-int gImportKind = kInterchangeKind;
-int gExportKind = kInterchangeKind;
+int gImportKind = kImpExpInterchangeKind;
+int gExportKind = kImpExpInterchangeKind;
 // The delimiter the delimited-text dialog offers next (other than a tab).
 char gLastOtherDelimiter = ';';
 
@@ -62,7 +62,7 @@ void ReportKindNotAvailable(const char* what, int kind) {
 }
 
 bool DelimitedKind(int kind) {
-    return kind == kDelimitedKind || kind == kCsvKind;
+    return kind == kImpExpDelimitedKind || kind == kImpExpCsvKind;
 }
 
 // The options clauses of a delimited file: a delimiter other than the tab,
@@ -142,7 +142,7 @@ void ShowDelimiterChoice(PwlWindow* w, bool tab) {
 std::int32_t TextOptionsProc(PwlWindow* w, PwlEvent* e) {
     auto* d = reinterpret_cast<OptionsDialog*>(pwl_win_get_data(w));
     if (!d) return 1;
-    const bool csv = d->kind == kCsvKind;
+    const bool csv = d->kind == kImpExpCsvKind;
     if (e->kind == kPwlEvCreate) {
         pwl_win_set_title(w, LoadResString(csv ? kStrCsvOptionsTitle : kStrTextOptionsTitle));
         const bool tab = d->options->delimiter == '\t';
@@ -267,7 +267,7 @@ Flag16 RunDbaseOptions(TextFileOptions* options) {
         DialogDef(kPwlCtlPushButton, 30, 126, 44, 176, "Help", kIdDbfHelp),
         PwlControlDef{},
     };
-    OptionsDialog d{options, kDbaseKind, 2720};
+    OptionsDialog d{options, kImpExpDbaseKind, 2720};
     if (!RunNumberedDialog(2720, defs, kDlgEventMask, DbaseOptionsProc, reinterpret_cast<PwlAttrValue>(&d)))
         return 0;
     return d.ok ? 1 : 0;
@@ -284,7 +284,7 @@ Flag16 ImportDlgHook(int event, FileKind kind, const char*, void* data) {
 
 TextFileOptions TextFileDefaults(int kind) {
     TextFileOptions o;
-    o.delimiter = kind == kCsvKind ? ',' : '\t';
+    o.delimiter = kind == kImpExpCsvKind ? ',' : '\t';
     o.titles = DelimitedKind(kind) ? 1 : 0;
     o.charset = SysCharset();
     return o;
@@ -294,13 +294,13 @@ Flag16 ColumnCellForDriverType(int kind, TextFileOptions* options) {
     if (!options) return 0;
     *options = TextFileDefaults(kind);
     if (DelimitedKind(kind)) return RunTextOptions(kind, options);
-    if (kind == kDbaseKind) return RunDbaseOptions(options);
+    if (kind == kImpExpDbaseKind) return RunDbaseOptions(options);
     return 1;
 }
 
 Flag16 ExportDlgHook(int event, FileKind kind, const char*, void* data) {
     if (event != 1) return 1;
-    if (DelimitedKind(kind) || kind == kDbaseKind)
+    if (DelimitedKind(kind) || kind == kImpExpDbaseKind)
         return ColumnCellForDriverType(kind, static_cast<TextFileOptions*>(data));
     // A drawing's options come with its own export.
     return 1;
@@ -319,7 +319,7 @@ Flag16 ImportStatementRun(const char* source, const char* target, int kind, cons
 
 Flag16 ExportDelimitedRun(const char* alias, const char* path, int kind, const TextFileOptions* options) {
     TextFileOptions o = options ? *options : TextFileDefaults(kind);
-    const char* word = LoadResString(kind == kDbaseKind ? kStrExportTypeDbase : kStrTypeDelimited);
+    const char* word = LoadResString(kind == kImpExpDbaseKind ? kStrExportTypeDbase : kStrTypeDelimited);
     std::string text = MessageFill(LoadResString(kStrExportInto), {alias, QuotedPath(path).c_str(), word});
     if (ImpExpExists(path)) text += LoadResString(kStrExportOverwrite);
     text += TextOptionClauses(o, DelimitedKind(kind));
@@ -327,8 +327,8 @@ Flag16 ExportDelimitedRun(const char* alias, const char* path, int kind, const T
 }
 
 Flag16 OpenFileByKind(const char* path, int kind) {
-    if (kind == kDxfKind) return DxfImportFile(path);
-    if (kind == kGmlKind) {
+    if (kind == kImpExpDxfKind) return DxfImportFile(path);
+    if (kind == kImpExpGmlKind) {
         ReportKindNotAvailable("Import of", kind);
         return 0;
     }
@@ -348,11 +348,11 @@ Flag16 OpenFileByKind(const char* path, int kind) {
 
 Flag16 ImportCommand() {
     char path[kPathSize] = {};
-    PrefsGetKindFolder(kInterchangeKind, path, sizeof path);
+    PrefsGetKindFolder(kImpExpInterchangeKind, path, sizeof path);
     FileKind kind = gImportKind;
     if (FileDlgOpen(path, LoadResString(kStrImportTitle), 4, &kind, nullptr) != 2) return 0;
     gImportKind = kind;
-    PrefsSetKindFolder(kInterchangeKind, ImpExpFolderOf(path).c_str());
+    PrefsSetKindFolder(kImpExpInterchangeKind, ImpExpFolderOf(path).c_str());
     return OpenFileByKind(path, kind);
 }
 
@@ -361,8 +361,8 @@ Flag16 ExportByKind(const char* alias, const char* path, int kind) {
 }
 
 Flag16 ExportByKindWith(const char* alias, const char* path, int kind, const TextFileOptions* options) {
-    if (DelimitedKind(kind) || kind == kDbaseKind) return ExportDelimitedRun(alias, path, kind, options);
-    if (kind == kDxfKind) return DxfExportTable(alias, path);
+    if (DelimitedKind(kind) || kind == kImpExpDbaseKind) return ExportDelimitedRun(alias, path, kind, options);
+    if (kind == kImpExpDxfKind) return DxfExportTable(alias, path);
     ReportKindNotAvailable("Export to", kind);
     return 0;
 }
@@ -378,6 +378,6 @@ Flag16 ExportCommand() {
     if (FileDlgSaveEx(path, LoadResString(kStrExportTitle), 0x10, &kind, ExportDlgHook, &options, 0) != 2)
         return 0;
     gExportKind = kind;
-    PrefsSetKindFolder(kInterchangeKind, ImpExpFolderOf(path).c_str());
+    PrefsSetKindFolder(kImpExpInterchangeKind, ImpExpFolderOf(path).c_str());
     return ExportByKindWith(alias.c_str(), path, kind, &options);
 }

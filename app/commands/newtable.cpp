@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "commands/fileopen.h"
 #include "commands/pickers.h"
 #include "commands/tablecmds.h"
 #include "commands/tablestruct.h"
 #include "coordsys/prjlist.h"
 #include "core/basics.h"
+#include "core/boxes.h"
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/path.h"
