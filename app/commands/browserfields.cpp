@@ -258,14 +258,15 @@ Flag16 BrowserFieldsDialog() {
         StrCopyBounded(item.name, rec->columns[i].name, sizeof item.name);
         int type = 0, width = 0;
         if (!rec->columns[i].expression ||
-            !ExpressionToText(static_cast<ExprCode>(rec->columns[i].expression), &type, &width, item.expression,
-                              sizeof item.expression))
+            !ExpressionToText(static_cast<ExprCode>(rec->columns[i].expression), &type, &width,
+                              item.expression, sizeof item.expression))
             StrCopyBounded(item.expression, item.name, sizeof item.expression);
         run.items.push_back(item);
     }
     const std::string cancel = LoadResString(kStrCancel), inTable = LoadResString(kStrFieldsInTable),
                       inBrowser = LoadResString(kStrFieldsInBrowser), name = LoadResString(kStrFieldsName),
-                      expression = LoadResString(kStrFieldsExpression), assist = LoadResString(kStrFieldsAssist);
+                      expression = LoadResString(kStrFieldsExpression),
+                      assist = LoadResString(kStrFieldsAssist);
     const PwlControlDef defs[] = {
         DialogDef(kPwlTypeModal, 30, 30, 200, 290, "", 0),
         DialogDef(kPwlCtlText, 6, 6, 16, 110, inTable.c_str(), kIdFlSourceLabel),
@@ -288,8 +289,8 @@ Flag16 BrowserFieldsDialog() {
     };
     FieldsRun* outer = gFieldsRun;
     gFieldsRun = &run;
-    PwlWindow* ran =
-        RunNumberedDialog(kFieldsDialog, defs, kDlgEventMask, BrowserFieldsProc, reinterpret_cast<PwlAttrValue>(&run));
+    PwlWindow* ran = RunNumberedDialog(kFieldsDialog, defs, kDlgEventMask, BrowserFieldsProc,
+                                       reinterpret_cast<PwlAttrValue>(&run));
     gFieldsRun = outer;
     if (!ran || !run.ok || run.items.empty()) return 0;
     // The new columns come from the items, in their order; one that fails gives none.

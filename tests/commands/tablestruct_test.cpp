@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "commands/dispatch.h"
+#include "commands/dlgvalues.h"
 #include "commands/ownerlist.h"
 #include "core/boxes.h"
 #include "core/errors.h"
 #include "core/strings.h"
 #include "core/utils.h"
+#include "docwins/browser.h"
 #include "frame/stmtwin.h"
 #include "kestrel/runtext.h"
 #include "pwlwin/src/pwl_winstate.h"
@@ -360,6 +362,84 @@ TEST(CreateTableText, TheTypeClauseOfEachFileKind) {
     std::string columns;
     ColumnListText(&columns, list);
     EXPECT_EQ(columns, "Name Char(12),Rate Decimal(8,2),Day Date)");
+}
+
+}  // namespace
+
+namespace {
+
+// Browse > Pick Fields over a browser of Towns.
+struct PickFields : TableStructure {
+    PwlWindow* window = nullptr;
+    BrowserRec* rec = nullptr;
+    void SetUp() override {
+        TableStructure::SetUp();
+        BrowserStart();
+        ASSERT_TRUE(ExecStatementText("Browse * From Towns", 0)) << OrvTestQueuedIds();
+        rec = BrowserFront(&window);
+        ASSERT_NE(rec, nullptr);
+    }
+    void TearDown() override {
+        ExecStatementText("Close All", 0);
+        BrowserStop();
+        TableStructure::TearDown();
+    }
+    std::vector<std::string> Columns() const {
+        std::vector<std::string> names;
+        for (int i = 0; i < rec->columnCount; ++i) names.push_back(rec->columns[i].name);
+        return names;
+    }
+};
+
+TEST_F(PickFields, TheChosenNamesExpressionsAndOrderBecomeTheBrowsersColumns) {
+    std::vector<std::string> listed, shownFirst;
+    int refused = 0;
+    gStructAct = [&](PwlWindow* d, const std::string& title) {
+        if (title != "Pick Fields") {
+            DlgDrivePress(d, 1);
+            return;
+        }
+        listed = DlgDriveListTexts(d, 5);
+        PwlWindow* chosen = pwl_ctl_get(d, 5);
+        PwlWindow* source = pwl_ctl_get(d, 4);
+        shownFirst = {DlgControlText(d, 11), DlgControlText(d, 12)};
+        // Pop and Area go; Area comes back, named and doubled, and moves to the top.
+        pwl_list_select(chosen, -1, 0);
+        pwl_list_select(chosen, 1, 1);
+        pwl_list_select(chosen, 2, 1);
+        DlgDriveEvent(d, 5, kPwlCtlListBox);
+        DlgDrivePress(d, 7);
+        for (int i = 0; i < pwl_list_count(source); ++i) {
+            char text[64] = "";
+            pwl_list_get_text(source, i, text, sizeof text);
+            pwl_list_select(source, i, std::string(text) == "Area" ? 1 : 0);
+        }
+        DlgDriveEvent(d, 4, kPwlCtlListBox);
+        DlgDrivePress(d, 6);
+        DlgDriveType(d, 11, "Twice");
+        // A wrong expression keeps the dialog on its row.
+        DlgDriveType(d, 12, "Area * Nowhere");
+        DlgDrivePress(d, 1);
+        refused = pwl_win_is_valid(d) ? 1 : 0;
+        DlgDriveType(d, 12, "Area * 2");
+        DlgDrivePress(d, 8);
+        DlgDrivePress(d, 1);
+    };
+    EXPECT_TRUE(StructCommand(704)) << OrvTestQueuedIds();
+    EXPECT_EQ(listed, (std::vector<std::string>{"Name", "Pop", "Area"}));
+    EXPECT_EQ(shownFirst, (std::vector<std::string>{"Name", "Name"}));
+    EXPECT_EQ(refused, 1);  // the wrong expression kept the dialog open
+    EXPECT_EQ(Columns(), (std::vector<std::string>{"Twice", "Name"}));
+    char text[32] = {};
+    BrowserCellText(rec, 1, 0, text, sizeof text);
+    EXPECT_STREQ(text, "3");
+    // Cancel changes nothing.
+    gStructAct = [](PwlWindow* d, const std::string&) {
+        DlgDrivePress(d, 7);
+        DlgDrivePress(d, 2);
+    };
+    EXPECT_FALSE(StructCommand(704));
+    EXPECT_EQ(Columns(), (std::vector<std::string>{"Twice", "Name"}));
 }
 
 }  // namespace
