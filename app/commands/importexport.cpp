@@ -361,7 +361,8 @@ Flag16 ExportByKind(const char* alias, const char* path, int kind) {
 }
 
 Flag16 ExportByKindWith(const char* alias, const char* path, int kind, const TextFileOptions* options) {
-    if (DelimitedKind(kind) || kind == kImpExpDbaseKind) return ExportDelimitedRun(alias, path, kind, options);
+    if (DelimitedKind(kind) || kind == kImpExpDbaseKind)
+        return ExportDelimitedRun(alias, path, kind, options);
     if (kind == kImpExpDxfKind) return DxfExportTable(alias, path);
     ReportKindNotAvailable("Export to", kind);
     return 0;

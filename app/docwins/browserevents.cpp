@@ -327,7 +327,8 @@ void MouseDown(PwlWindow* window, BrowserRec* rec, const BrowserEvent* event) {
             rec->dragKind = kZoneResize;
             int w = 0, h = 0;
             ClientExtent(window, &w, &h);
-            rec->resizeX = std::clamp(x, ResizeLeftLimit(rec, column), std::max(w, ResizeLeftLimit(rec, column)));
+            rec->resizeX =
+                std::clamp(x, ResizeLeftLimit(rec, column), std::max(w, ResizeLeftLimit(rec, column)));
             rec->dragging = 1;
             BrowserSysCapture(window, 1);
             RepaintResizeLine(window, rec, rec->resizeX);
