@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/browseropts.h"
+#include "commands/dispatch.h"
 #include "commands/dlgvalues.h"
 #include "commands/exprdlg.h"
 #include "commands/listpair.h"
@@ -268,7 +269,7 @@ Flag16 BrowserFieldsDialog() {
                       expression = LoadResString(kStrFieldsExpression),
                       assist = LoadResString(kStrFieldsAssist);
     const PwlControlDef defs[] = {
-        DialogDef(kPwlTypeModal, 30, 30, 200, 290, "", 0),
+        DialogDef(kPwlTypeModal, 30, 30, 224, 320, "", 0),
         DialogDef(kPwlCtlText, 6, 6, 16, 110, inTable.c_str(), kIdFlSourceLabel),
         DialogDef(kPwlCtlListBox, 18, 6, 122, 110, nullptr, kIdFlSource, kPwlCtlMultiple),
         DialogDef(kPwlCtlPushButton, 40, 116, 54, 170, "", kIdFlAdd),
@@ -307,9 +308,9 @@ Flag16 BrowserFieldsDialog() {
         ErrFlush(1);
         return 0;
     }
-    // The window may have gone while the dialog ran.
-    BrowserRec* now = BrowserFront(&window);
-    if (now != rec || !BrowserApplyFields(window, rec, static_cast<QueryColumn*>(columns), count)) {
+    // The window may have gone while the dialog ran (the front window may be another now).
+    if (!CommandWindowStillOpen(window) || BrowserFromWindow(window) != rec ||
+        !BrowserApplyFields(window, rec, static_cast<QueryColumn*>(columns), count)) {
         auto* c = static_cast<QueryColumn*>(columns);
         for (int i = 0; c && i < count; ++i) QueryColumnFree(&c[i]);
         if (columns) FreeHandle(&columns);

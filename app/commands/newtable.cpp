@@ -171,7 +171,7 @@ Flag16 NewTableCommand(std::string* table, int mappable) {
                       useTable = LoadResString(kStrNewTableUseTable),
                       create = LoadResString(kStrNewTableCreateButton);
     const PwlControlDef defs[] = {
-        DialogDef(kPwlTypeModal, 40, 40, 150, 250, "", 0),
+        DialogDef(kPwlTypeModal, 40, 40, 182, 252, "", 0),
         DialogDef(kPwlCtlCheckBox, 6, 8, 18, 140, browser.c_str(), kIdNtBrowser),
         DialogDef(kPwlCtlCheckBox, 20, 8, 32, 140, newMap.c_str(), kIdNtMap),
         DialogDef(kPwlCtlCheckBox, 34, 8, 46, 140, addToMap.c_str(), kIdNtAddToMap),

@@ -646,7 +646,7 @@ Flag16 TableStructDialogRun(int number, TableStructState* state) {
                       headName = LoadResString(kStrStructHeadName),
                       headType = LoadResString(kStrStructHeadType);
     const PwlControlDef defs[] = {
-        DialogDef(kPwlTypeModal, 30, 30, 236, 270, "", 0),
+        DialogDef(kPwlTypeModal, 30, 30, 262, 300, "", 0),
         DialogDef(kPwlCtlText, 6, 6, 16, 80, columns.c_str(), kIdStColumnsLabel),
         DialogDef(kPwlCtlText, 18, 10, 28, 80, headName.c_str(), kIdStHeadName),
         DialogDef(kPwlCtlText, 18, 84, 28, 140, headType.c_str(), kIdStHeadType),

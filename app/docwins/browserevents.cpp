@@ -675,6 +675,7 @@ void BrowserUpdateMenus(PwlWindow* window, BrowserRec* rec) {
     BrowserSysEnable(702, notQuery);
     BrowserSysEnable(703, 1);
     BrowserSysCheck(703, rec->gridOn);
+    BrowserSysEnable(704, 1);
     BrowserSysEnable(303, 1);
 }
 
