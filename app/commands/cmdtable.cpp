@@ -141,7 +141,9 @@ const CommandEntry kTable[] = {
     {111, 111, [](C) -> Flag16 { PrintFrontWindowCmd(); return 1; }},
     {113, 113, [](C) -> Flag16 { FrameAppExit(1); return 1; }},
     {115, 115, [](C) { return MailSendDocument(nullptr, 1); }},
-    {116, 119, CommandNotBuilt},                                    // server open, Save Query, WMS, WFS
+    {116, 116, CommandNotBuilt},                                    // server open
+    {117, 117, [](C) { return SaveQueryCommand(); }},
+    {118, 119, CommandNotBuilt},                                    // WMS, WFS
     {124, 125, CommandNotBuilt},                                    // server dialog and connection
     {150, 159, [](C c) { return RecentFileOpen(c); }},
     // Editing, options and queries.

@@ -173,7 +173,7 @@ std::int32_t TextOptionsProc(PwlWindow* w, PwlEvent* e) {
                 // An empty text means a tab; a quote or a line end cannot separate fields.
                 if (!other.empty()) delimiter = other[0];
                 if (delimiter == '"') {
-                    ReportError(kSevError, kMsgTextDelimiterRefused);
+                    ReportError(kSevError, kMsgPlainText, LoadResString(kMsgTextDelimiterRefused));
                     ErrFlush(1);
                     DlgFocusControl(w, kIdOptOtherText);
                     return 1;

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
+#include "core/messages.h"
 #include "core/path.h"
 #include "core/strings.h"
 #include "core/tempfile.h"
@@ -51,7 +52,7 @@ Flag16 TextDelimiterClause(int* delimiter) {
         FreeHandle(&h);
     }
     if (*delimiter == 0 || *delimiter == '"' || *delimiter == '\n' || *delimiter == '\r') {
-        ReportError(kSevError, kMsgTextDelimiterRefused);
+        ReportError(kSevError, kMsgPlainText, LoadResString(kMsgTextDelimiterRefused));
         return 0;
     }
     return 1;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/messages.h"
 #include "core/strings.h"
 #include "kestrel/clauses.h"
 #include "kestrel/kwids.h"
@@ -117,7 +118,8 @@ bool AlterPlan(const BaseTableRec* b, const char* alias, const AlterClauses& c,
         if (at < 0) return missing(r.from);
         for (int earlier : renamed)
             if (earlier == at) {
-                ReportError(kSevError, kMsgAlterColumnTwice, r.from.c_str());
+                ReportError(kSevError, kMsgPlainText,
+                            MessageFill(LoadResString(kMsgAlterColumnTwice), {r.from.c_str()}).c_str());
                 return false;
             }
         renamed.push_back(at);
@@ -150,7 +152,8 @@ bool AlterPlan(const BaseTableRec* b, const char* alias, const AlterClauses& c,
             int at = AlterFind(list, name);
             if (at < 0) return missing(name);
             if (placed[static_cast<std::size_t>(at)]) {
-                ReportError(kSevError, kMsgAlterColumnTwice, name.c_str());
+                ReportError(kSevError, kMsgPlainText,
+                            MessageFill(LoadResString(kMsgAlterColumnTwice), {name.c_str()}).c_str());
                 return false;
             }
             placed[static_cast<std::size_t>(at)] = true;
@@ -161,7 +164,8 @@ bool AlterPlan(const BaseTableRec* b, const char* alias, const AlterClauses& c,
         list = ordered;
     }
     if (list.empty()) {
-        ReportError(kSevError, kMsgAlterNoColumnsLeft, alias);
+        ReportError(kSevError, kMsgPlainText,
+                    MessageFill(LoadResString(kMsgAlterNoColumnsLeft), {alias}).c_str());
         return false;
     }
     return true;

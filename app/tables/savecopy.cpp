@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "core/charset.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
+#include "core/messages.h"
 #include "core/path.h"
 #include "core/strings.h"
 #include "res/msgids.h"
@@ -21,6 +23,7 @@
 #include "tables/exprcode.h"
 #include "tables/hooks.h"
 #include "tables/metadata.h"
+#include "tables/querydef.h"
 #include "tables/rowedit.h"
 #include "tables/rowpass.h"
 #include "tables/sparetable.h"
@@ -101,8 +104,91 @@ Flag16 CopyCode(MemHandle from, MemHandle* out) {
     return 1;
 }
 
+constexpr FileKind kSavedQueryKind = 67;
+
 bool Creatable(int driverType) {
     return driverType == kDriverNative || driverType == kDriverDbase || driverType == kDriverText;
+}
+
+// A query table saved as a definition of type QUERY and a query file beside
+// it that holds the Select (its Into the saved table's alias): both written
+// under spare names and renamed into place together.
+Flag16 SaveQueryDefinition(TableRec* source, const char* newPath) {
+    if (!source->queryDef.tables) {
+        // The queue holds message numbers of 16 bits: the text goes as a plain message.
+        ReportError(kSevError, kMsgPlainText,
+                    MessageFill(LoadResString(kMsgNoRecordedSelect), {source->alias}).c_str());
+        return 0;
+    }
+    char definition[kPathSize], queryFile[kPathSize];
+    StrCopyBounded(definition, newPath, sizeof definition);
+    PathFixSeparators(definition);
+    if (!PathMakeAbsoluteChecked(definition)) {
+        ReportError(kSevError, kMsgFileNameTooLong, "260");
+        return 0;
+    }
+    PathCopyWithKindExt(definition, definition, kFileKindTab);
+    PathCopyWithKindExt(queryFile, definition, kSavedQueryKind);
+    for (const char* final : {definition, queryFile}) {
+        char found[kPathSize];
+        const char* real = PathFindCase(final, found, sizeof found) ? found : final;
+        if (FileFindHandle(real, kFileKindAnyName) > 0) {
+            ReportError(kSevError, kMsgFileAlreadyOpen, real);
+            return 0;
+        }
+    }
+    char stem[kPathSize], spareStem[kPathSize], spareDef[kPathSize], spareQuery[kPathSize];
+    PathDropExtension(definition, stem);
+    if (std::snprintf(spareStem, sizeof spareStem, "%s~query", stem) >=
+        static_cast<int>(sizeof spareStem) - 5) {
+        ReportError(kSevError, kMsgFileNameTooLong, "260");
+        return 0;
+    }
+    PathCopyWithKindExt(spareDef, spareStem, kFileKindTab);
+    PathCopyWithKindExt(spareQuery, spareStem, kSavedQueryKind);
+    struct RemoveSpares {
+        const char* a;
+        const char* b;
+        bool keep = false;
+        ~RemoveSpares() {
+            if (keep) return;
+            PathRemove(a);
+            PathRemove(b);
+        }
+    } spares{spareDef, spareQuery};
+    char alias[32];
+    PathToAlias(definition, alias);
+    QueryDef def{};
+    Flag16 ok = QueryDefCopy(&def, &source->queryDef);
+    if (ok) ok = TextBufferGrow(&def.into, 32);
+    if (ok) StrCopyBounded(static_cast<char*>(def.into), alias, 32);
+    FileHandle q = ok ? FileNewHandleChecked(spareQuery, kSavedQueryKind) : 0;
+    if (q > 0) {
+        ok = QueryDefSave(q, &def);
+        FileRelease(q);
+    } else {
+        ok = 0;
+    }
+    QueryDefFree(&def);
+    FileHandle d = ok ? FileNewHandleChecked(spareDef, kFileKindTab) : 0;
+    if (d > 0) {
+        std::string text = std::string("!table\n!version 450\n!charset ") + CsName(SysCharset()) +
+                           "\n\nDefinition Table\n  Type QUERY\n";
+        ok = FileOpenStream(d, kFileAccessCreate, nullptr) > 0 && FileStreamWriteText(text.data(), d) == 0;
+        if (FileClose(d) != 0) ok = 0;
+        FileRelease(d);
+    } else {
+        ok = 0;
+    }
+    if (!ok) {
+        if (ErrCount() == 0) ReportError(kSevError, kMsgDefinitionNotWritten, definition);
+        return 0;
+    }
+    const char* from[2] = {spareDef, spareQuery};
+    const char* to[2] = {definition, queryFile};
+    if (!TableFilesPlace(from, to, 2, definition)) return 0;
+    spares.keep = true;
+    return 1;
 }
 
 }  // namespace
@@ -121,6 +207,7 @@ Flag16 SaveTableCopy(TableRec* source, const char* newPath, int driverType, cons
         ReportError(kSevError, kMsgNotAvailable, "Save Copy as a query definition");
         return 0;
     }
+    if (driverType == kDriverQuery) return SaveQueryDefinition(source, newPath);
     if (!Creatable(driverType)) {
         ReportError(kSevError, kMsgNotAvailable, "Save Copy of this type");
         return 0;

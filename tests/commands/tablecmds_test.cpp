@@ -189,6 +189,20 @@ TEST_F(TableCommands, SaveCopyAsDbaseWritesTheCopyUnderTheTableName) {
     EXPECT_EQ(RowsOf("Cp"), 2);
 }
 
+TEST_F(TableCommands, SaveQueryWritesTheSelectAsATableThatOpensAgain) {
+    ASSERT_TRUE(ExecStatementText("Select * From Towns Where Pop > 150 Into Big Noselect", 0));
+    const std::string saved = dir + "/big \"q\".tab";
+    pwl_dlg_set_test_file(saved.c_str());
+    EXPECT_TRUE(Command(117)) << OrvTestQueuedIds();
+    EXPECT_EQ(Echo(), "Commit Table Big As \"" + dir + "/big \"\"q\"\".tab\" TYPE QUERY\n");
+    ASSERT_TRUE(Exists(saved));
+    ExecStatementText("Close All", 0);
+    ASSERT_TRUE(ExecStatementText(("Open Table \"" + dir + "/Towns.tab\"").c_str(), 0));
+    ASSERT_TRUE(ExecStatementText(("Open Table \"" + dir + "/big \"\"q\"\".tab\" As Again").c_str(), 0))
+        << OrvTestQueuedIds();
+    EXPECT_EQ(RowsOf("Again"), 1);
+}
+
 TEST_F(TableCommands, RenameMovesTheFilesAndTakesTheNewName) {
     const std::string target = dir + "/Renamed \"O\".tab";
     gChoose = {"Other"};

@@ -109,4 +109,36 @@ TEST(AlterTableStatements, AChangeThatCannotBeMadeLeavesTheOldFilesAsTheyWere) {
     }
 }
 
+TEST(SavedQueryStatements, ASavedQueryOpensAgainAsItsSelect) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    const std::string w = o.workDir;
+    RunResult saved = RunStatements(std::string(kWorkspaceHeader) + TownsTable(w) +
+                                        "Select * From Towns Where Pop > 150 Into Big\n"
+                                        "Commit Table Big As \"" +
+                                        w + "/Big.tab\" Type QUERY\n",
+                                    o, "save.kws");
+    ASSERT_TRUE(saved.Succeeded()) << saved.Describe();
+    // The saved query reads the rows the table has when it opens.
+    RunResult opened = RunStatements(std::string(kWorkspaceHeader) + "Open Table \"" + w +
+                                         "/Towns.tab\"\n"
+                                         "Insert Into Towns (Name, Pop) Values (\"Oak\", 900)\n"
+                                         "Commit Table Towns\n"
+                                         "Open Table \"" +
+                                         w +
+                                         "/Big.tab\"\n"
+                                         "Print TableInfo(Big, 8)\n",
+                                     o, "open.kws");
+    ASSERT_TRUE(opened.Succeeded()) << opened.Describe();
+    EXPECT_EQ(opened.out, "2\n");
+    // A table no Select made has no query to save.
+    RunResult refused = RunStatements(std::string(kWorkspaceHeader) + "Open Table \"" + w +
+                                          "/Towns.tab\"\n"
+                                          "Commit Table Towns As \"" +
+                                          w + "/Towns2.tab\" Type QUERY\n",
+                                      o, "refused.kws");
+    EXPECT_NE(refused.exitCode, 0) << refused.Describe();
+    EXPECT_TRUE(TextHas(refused.err, "no query to save")) << refused.Describe();
+}
+
 }  // namespace
