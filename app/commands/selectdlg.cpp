@@ -107,7 +107,7 @@ bool SelLoadQuery(PwlWindow* w, const SelectQuery& q) {
     return true;
 }
 
-bool SelValidate(PwlWindow* w, SelectState* s) {
+bool SelectDlgValidate(PwlWindow* w, SelectState* s) {
     TableRec* tables[1] = {DlgGetChosenTable(w, kIdSelTable, 1)};
     std::string condition = SelTrimmed(DlgControlText(w, kIdSelWhere));
     if (!condition.empty()) {
@@ -220,7 +220,7 @@ void SelLoadTemplate(PwlWindow* w, SelectState* s) {
     ErrFlush(1);
 }
 
-std::int32_t SelectDialogProc(PwlWindow* w, PwlEvent* e) {
+std::int32_t SelectDlgCallback(PwlWindow* w, PwlEvent* e) {
     auto* s = reinterpret_cast<SelectState*>(pwl_win_get_data(w));
     if (!s) return 1;
     if (e->kind == kPwlEvCreate) {
@@ -241,7 +241,7 @@ std::int32_t SelectDialogProc(PwlWindow* w, PwlEvent* e) {
     if (e->kind != kPwlEvControl) return 1;
     switch (e->control.id) {
         case 1:
-            if (!SelValidate(w, s)) {
+            if (!SelectDlgValidate(w, s)) {
                 ErrFlush(1);
                 return 1;
             }
@@ -324,7 +324,7 @@ Flag16 SelectCommand() {
         DialogDef(kPwlCtlPushButton, 118, 164, 132, 250, loadTemplate.c_str(), kIdSelLoadTemplate),
         PwlControlDef{},
     };
-    if (!RunNumberedDialog(kSelectDialog, defs, kSelectEvents, SelectDialogProc,
+    if (!RunNumberedDialog(kSelectDialog, defs, kSelectEvents, SelectDlgCallback,
                            reinterpret_cast<PwlAttrValue>(&s)) ||
         !s.ok)
         return 0;
