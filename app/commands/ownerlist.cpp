@@ -549,7 +549,9 @@ void OwnerListDrawCellBox(PwlNdc dc, OwnerListBox box, const OwnerListCell& cell
 }  // namespace
 
 Flag16 OwnerListAttach(PwlWindow* list, int cellOffset, int cellSpacing, int dragEnabled) {
-    if (!list || OwnerListFind(list)) return list ? 1 : 0;
+    if (!list) return 0;
+    // A state left by a list that went without being detached gives way to the new list's.
+    OwnerListDetach(list);
     auto state = std::make_unique<OwnerListState>();
     state->list = list;
     state->item.reserve(kOwnerListFirstBuffer);
@@ -646,7 +648,8 @@ void OwnerListSetDragCancel(PwlWindow* list, int flag) {
 }
 
 void OwnerListSetCursor(std::int32_t cursorId) {
-    for (auto& s : OwnerLists()) pwl_cursor_set(s->list, cursorId);
+    for (auto& s : OwnerLists())
+        if (pwl_win_is_valid(s->list)) pwl_cursor_set(s->list, cursorId);
 }
 
 const OwnerListLayout* OwnerListLayoutOf(PwlWindow* list) {
