@@ -35,3 +35,6 @@ std::string BrowserGridStatement(std::int32_t window, int on);
 
 // The grid dialog of the front browser: a Set Browse statement applies a changed box.
 Flag16 BrowserGridCommand();
+
+// Browse > Pick Fields: the columns of the front browser.
+Flag16 BrowserFieldsDialog();

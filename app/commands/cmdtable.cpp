@@ -16,6 +16,7 @@
 #include "commands/prefshub.h"
 #include "commands/sqlselect.h"
 #include "commands/tablecmds.h"
+#include "commands/tablestruct.h"
 #include "commands/updcol.h"
 #include "commands/wincmds.h"
 #include "core/apprec.h"
@@ -156,7 +157,7 @@ Flag16 RedistrictWhenOneSelected(C command) {
 // clang-format off
 const CommandEntry kTable[] = {
     // Files.
-    {101, 101, CommandNotBuilt},                                    // NewTableCommand
+    {101, 101, [](C) { return NewTableCommand(nullptr, 0); }},
     {102, 102, [](C) { return FileOpenCommand(0, -1); }},
     {103, 103, [](C) { return CloseTableCommand(); }},
     {104, 104, [](C) { return CloseAllCommand(); }},
@@ -169,7 +170,9 @@ const CommandEntry kTable[] = {
     {111, 111, [](C) -> Flag16 { PrintFrontWindowCmd(); return 1; }},
     {113, 113, [](C) -> Flag16 { FrameAppExit(1); return 1; }},
     {115, 115, [](C) { return MailSendDocument(nullptr, 1); }},
-    {116, 119, CommandNotBuilt},                                    // server open, Save Query, WMS, WFS
+    {116, 116, CommandNotBuilt},                                    // server open
+    {117, 117, [](C) { return SaveQueryCommand(); }},
+    {118, 119, CommandNotBuilt},                                    // WMS, WFS
     {124, 125, CommandNotBuilt},                                    // server dialog and connection
     {150, 159, [](C c) { return RecentFileOpen(c); }},
     // Editing, options and queries.
@@ -192,7 +195,8 @@ const CommandEntry kTable[] = {
     // Tables and styles.
     {401, 401, [](C) { return ImportCommand(); }},
     {402, 402, [](C) { return ExportCommand(); }},
-    {403, 404, CommandNotBuilt},
+    {403, 403, CommandNotBuilt},                                    // Pack Table
+    {404, 404, [](C) { return TableStructureCommand(); }},
     {405, 405, [](C) { return UpdateColumnCommand(nullptr, 3, nullptr, kStrUpdateColumnTitle); }},
     {406, 408, CommandNotBuilt},
     {409, 409, [](C) { return DeleteTableCommand(); }},
@@ -221,7 +225,7 @@ const CommandEntry kTable[] = {
     {620, 699, [](C c) { return WindowListRaise(c - 620); }},
     {702, 702, [](C c) { return BrowserFrontCommand(c); }},        // New Row
     {703, 703, [](C) { return BrowserGridCommand(); }},
-    {704, 704, CommandNotBuilt},                                    // BrowserFieldsDialog
+    {704, 704, [](C) { return BrowserFieldsDialog(); }},
     {705, 705, RedistrictWhenSelected},
     {706, 706, RedistrictWhenOneSelected},
     {707, 709, CommandNotBuilt},

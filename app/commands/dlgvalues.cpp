@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "commands/ownerlist.h"
 #include "commands/tablefacts.h"
 #include "core/basics.h"
 #include "core/boxes.h"
@@ -203,12 +204,12 @@ int DlgTabStopNumbers(const char* text, int* numbers, int max) {
 }
 
 void DlgSetTabStops(PwlWindow* dialog, int id, MessageId stops) {
-    // The window layer's list boxes lay out no tab stops; the numbers are read
-    // so that a list that gets them later takes the same resource.
+    // The window layer's own list boxes lay out no tab stops; an owner-drawn
+    // list draws its columns at them.
     int numbers[20];
-    (void)DlgTabStopNumbers(LoadResString(stops), numbers, 20);
-    (void)dialog;
-    (void)id;
+    const int count = DlgTabStopNumbers(LoadResString(stops), numbers, 20);
+    if (PwlWindow* list = dialog ? pwl_ctl_get(dialog, id) : nullptr)
+        OwnerListSetTabStops(list, numbers, count);
 }
 
 Flag16 DlgGetLong(PwlWindow* dialog, int id, std::int32_t* value) {

@@ -8,10 +8,12 @@
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/identifier.h"
+#include "core/memory.h"
 #include "core/messages.h"
 #include "core/path.h"
 #include "core/strings.h"
 #include "core/utils.h"
+#include "dialogs/accessdlg.h"
 #include "dialogs/filedlgrun.h"
 #include "dialogs/prefsfile.h"
 #include "frame/recent.h"
@@ -31,6 +33,7 @@ constexpr int kKindDbase = 18;
 constexpr int kKindLotus1 = 19;
 constexpr int kKindLotus2 = 20;
 constexpr int kKindExcel = 21;
+constexpr int kKindAccess = 63;
 
 int gRememberedKind = kKindTable;
 std::int32_t gPreferredView = kViewAutomatic;
@@ -51,13 +54,105 @@ bool DefinitionNamesFile(const char* definition, const char* source, const char*
     std::fclose(f);
     text[n] = '\0';
     std::string name = std::string(source).substr(FolderOfPath(source).size());
-    std::string want = "File " + std::string(1, '"') + name + '"';
+    // The definition writes the name as a statement string, inner quotes doubled.
+    char quoted[2 * kPathSize + 4];
+    StrQuoteDouble(quoted, name.c_str(), sizeof quoted);
+    std::string want = std::string("File ") + quoted;
     bool fileLine = false;
     for (const char* p = text; (p = std::strstr(p, "File ")) != nullptr; ++p) {
         if (StrEqualNoCaseN(p, want.c_str(), want.size())) return true;
         fileLine = true;
     }
     return !fileLine && std::strstr(text, (std::string("Type ") + word + " ").c_str()) != nullptr;
+}
+
+// The definition of one table of an Access database: in the database's
+// folder, named after the table, cut so that the path with ".TAB" fits.
+std::string AccessDefinitionPath(const char* database, const char* table) {
+    std::string folder = FolderOfPath(database);
+    std::string name = table;
+    for (char& c : name)
+        if (c == '/' || c == '\\') c = '_';
+    std::size_t room = kPathSize - 1 > folder.size() + 4 ? kPathSize - 1 - folder.size() - 4 : 0;
+    if (name.size() > room) name.resize(room);
+    return folder + name + ".TAB";
+}
+
+// Whether a definition registers this table of this database.
+bool DefinitionNamesAccessTable(const char* definition, const char* database, const char* table) {
+    if (!DefinitionNamesFile(definition, database, "ACCESS")) return false;
+    std::FILE* f = std::fopen(definition, "rb");
+    if (!f) return false;
+    char text[4096];
+    std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[n] = '\0';
+    char quoted[2 * kAccessTableNameMax + 4];
+    StrQuoteDouble(quoted, table, sizeof quoted);
+    std::string want = std::string("Table ") + quoted;
+    for (const char* p = text; *p; ++p)
+        if (StrEqualNoCaseN(p, want.c_str(), want.size())) return true;
+    return false;
+}
+
+// Registers one table of a database beside it (or takes its registration)
+// and opens it; the password goes only into statements that are not recorded.
+Flag16 OpenAccessTable(const char* database, const char* table, const char* password) {
+    std::string definition = AccessDefinitionPath(database, table);
+    char found[kPathSize];
+    if (PathFindCase(definition.c_str(), found, sizeof found)) {
+        if (!DefinitionNamesAccessTable(found, database, table)) {
+            ReportError(kSevError, kMsgDefinitionOfAnother, found);
+            return 0;
+        }
+        return OpenTableFromDialog(password, found);
+    }
+    char quotedDb[2 * kPathSize + 4], quotedTable[2 * kAccessTableNameMax + 4], quotedDef[2 * kPathSize + 4];
+    StrQuoteDouble(quotedDb, database, sizeof quotedDb);
+    StrQuoteDouble(quotedTable, table, sizeof quotedTable);
+    StrQuoteDouble(quotedDef, definition.c_str(), sizeof quotedDef);
+    std::string text = std::string(LoadResString(kStrStmtRegisterTable));
+    std::size_t at = text.find("%s");
+    if (at == std::string::npos) return 0;
+    text.replace(at, 2, quotedDb);
+    at = text.find("%s", at + std::strlen(quotedDb));
+    if (at == std::string::npos) return 0;
+    text.replace(at, 2, std::string("ACCESS Table ") + quotedTable);
+    Flag16 ok = 0;
+    if (password && password[0]) {
+        char quotedPassword[2 * kAccessPasswordMax + 4];
+        StrQuoteDouble(quotedPassword, password, sizeof quotedPassword);
+        std::size_t into = text.rfind(" Into");
+        text.insert(into == std::string::npos ? text.size() : into,
+                    std::string(" Password ") + quotedPassword);
+        ok = ExecStatementText((text + " " + quotedDef).c_str(), 1);
+    } else {
+        ok = RunStatementText((text + " " + quotedDef).c_str(), 1);
+    }
+    return ok ? OpenTableFromDialog(password, definition.c_str()) : 0;
+}
+
+// An Access database chosen in the Open dialog: its password when it has
+// one, the tables the user picks, each registered and opened.
+Flag16 OpenAccessDatabase(const char* database) {
+    char password[kAccessPasswordMax + 1] = {};
+    int version = 0;
+    if (!AccessFileCheck(database, password, &version)) return 0;
+    AccessChooserData data{};
+    int chosen = 0;
+    if (!AccessTableDialog(database, password, &data, &chosen)) {
+        FreeHandle(&data.chosen);
+        return 0;
+    }
+    Flag16 ok = 0;
+    for (int i = 0; i < chosen; ++i) {
+        char name[kAccessTableNameMax + 1] = {};
+        if (!KeyListGetNth(data.chosen, i, name, sizeof name, nullptr, 0)) continue;
+        ok = OpenAccessTable(database, name, password);
+        if (!ok) ErrFlush(1);
+    }
+    FreeHandle(&data.chosen);
+    return ok;
 }
 
 }  // namespace
@@ -237,6 +332,8 @@ Flag16 FileOpenCommand(int serverForm, int kind) {
         if (i == 0) PrefsSetKindFolder(kKindTable, FolderOfPath(files[i]).c_str());
         if (chosenKind == kKindTable) {
             ok = OpenTableFromDialog(nullptr, files[i].c_str());
+        } else if (chosenKind == kKindAccess) {
+            ok = OpenAccessDatabase(files[i].c_str());
         } else {
             std::string definition;
             if (RegisterForeignFileSimple(files[i].c_str(), chosenKind, &definition)) {

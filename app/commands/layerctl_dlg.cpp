@@ -7,6 +7,7 @@
 
 #include "commands/dispatch.h"
 #include "commands/layerctl.h"
+#include "commands/ownerlist.h"
 #include "commands/pickers.h"
 #include "core/boxes.h"
 #include "core/errors.h"
@@ -45,6 +46,8 @@ enum : int {
 };
 // The columns of a row.
 enum : int { kColVisible = 0, kColEditable = 1, kColSelectable = 2, kColLabels = 3 };
+// The list's check cells, after the names: from 122 units on, 20 apart.
+constexpr int kLcCellOffset = 122, kLcCellSpacing = 20;
 
 struct LayerCtlState {
     MapWinRec* map = nullptr;
@@ -88,16 +91,23 @@ LcCell LcCellOf(LayerRec* l, int column, const MapWinRec* map) {
     }
 }
 
+// The row of the owner-drawn list: the layer's name, then its four check
+// cells (grey where the switch does not apply, the tick in magenta where the
+// switch is on but not in effect, as a layer hidden at this zoom).
 std::string LcRowText(LayerRec* l, const MapWinRec* map) {
-    std::string text;
+    OwnerListCell cells[4];
     for (int c = 0; c < 4; ++c) {
         LcCell cell = LcCellOf(l, c, map);
-        text += !cell.available ? " -  " : cell.checked ? (cell.inEffect ? "[x] " : "[o] ") : "[ ] ";
+        OwnerListCellSetEnabled(&cells[c], cell.available ? 1 : 0);
+        OwnerListCellSetChecked(&cells[c], cell.checked ? 1 : 0);
+        OwnerListCellSetPlain(&cells[c], !cell.checked || cell.inEffect ? 1 : 0);
     }
     char name[65] = {};
     LayerGetName(l, name, sizeof name);
-    text += LcIsThematic(l) ? std::string("  ") + name : std::string(name);
-    return text.substr(0, 77);
+    const std::string text = LcIsThematic(l) ? std::string("  ") + name : std::string(name);
+    char item[96];
+    OwnerListItemText(item, sizeof item, cells, 4, text.substr(0, 77).c_str());
+    return item;
 }
 
 std::vector<int> LcSelected(PwlWindow* d) {
@@ -360,9 +370,13 @@ std::int32_t LayerControlDialogProc(PwlWindow* d, PwlEvent* e) {
     if (!s) return 1;
     if (e->kind == kPwlEvCreate) {
         s->cancelled = false;
+        OwnerListAttach(pwl_ctl_get(d, kLcList), kLcCellOffset, kLcCellSpacing, 0);
         LcFill(d, s, {1});
         LcSetButtons(d, s);
+    } else if (e->kind == kPwlEvProgram) {
+        if (e->program.code == kPwlProgramDrawItem) return OwnerListDrawItem(e);
     } else if (e->kind == kPwlEvClose) {
+        OwnerListDetach(pwl_ctl_get(d, kLcList));
         pwl_win_destroy(d);
     } else if (e->kind == kPwlEvControl) {
         const int id = e->control.id;
@@ -370,12 +384,25 @@ std::int32_t LayerControlDialogProc(PwlWindow* d, PwlEvent* e) {
         switch (id) {
             case 1:
                 s->accepted = true;
+                OwnerListDetach(pwl_ctl_get(d, kLcList));
                 pwl_win_destroy(d);
                 return 1;
             case 2:
                 s->cancelled = true;
+                OwnerListDetach(pwl_ctl_get(d, kLcList));
                 pwl_win_destroy(d);
                 return 1;
+            case kLcList: {
+                // A click on a check cell switches that column for the selected rows.
+                std::int32_t hit[5] = {};
+                PwlWindow* list = pwl_ctl_get(d, kLcList);
+                if (OwnerListGetHit(list, hit) && hit[2] >= 0 && hit[2] < 4 && hit[1] >= 0 &&
+                    pwl_list_is_selected(list, hit[1])) {
+                    // A switch the user sees greyed is not taken.
+                    if ((hit[3] & 0xFF) == 1) LcToggleColumn(d, s, hit[2]);
+                }
+                break;
+            }
             case kLcVisible:
                 LcToggleColumn(d, s, kColVisible);
                 break;
@@ -474,11 +501,19 @@ Flag16 LayerControlCmd(PwlWindow* window, MapWinRec* map) {
                 selectable = LoadResString(kStrLayerCtlSelectable),
                 labels = LoadResString(kStrLayerCtlLabels), add = LoadResString(kStrLayerCtlAdd),
                 remove = LoadResString(kStrLayerCtlRemove), up = LoadResString(kStrLayerCtlUp),
-                down = LoadResString(kStrLayerCtlDown), cancel = LoadResString(kStrCancel);
+                down = LoadResString(kStrLayerCtlDown), cancel = LoadResString(kStrCancel),
+                headVisible = LoadResString(kStrLayerCtlHeadVisible),
+                headEditable = LoadResString(kStrLayerCtlHeadEditable),
+                headSelectable = LoadResString(kStrLayerCtlHeadSelectable),
+                headLabels = LoadResString(kStrLayerCtlHeadLabels);
     const PwlControlDef defs[] = {
         DialogDef(kPwlTypeModal, 40, 40, 214, 330, title.c_str(), 0),
-        DialogDef(kPwlCtlText, 6, 6, 16, 200, layers.c_str(), 3),
-        DialogDef(kPwlCtlListBox, 18, 6, 150, 210, nullptr, kLcList, kPwlCtlMultiple),
+        DialogDef(kPwlCtlText, 6, 6, 16, 120, layers.c_str(), 3),
+        DialogDef(kPwlCtlText, 6, 124, 16, 144, headVisible.c_str(), 30, kPwlCtlCentre),
+        DialogDef(kPwlCtlText, 6, 144, 16, 164, headEditable.c_str(), 31, kPwlCtlCentre),
+        DialogDef(kPwlCtlText, 6, 164, 16, 184, headSelectable.c_str(), 32, kPwlCtlCentre),
+        DialogDef(kPwlCtlText, 6, 184, 16, 204, headLabels.c_str(), 33, kPwlCtlCentre),
+        DialogDef(kPwlCtlListBox, 18, 6, 150, 210, nullptr, kLcList, kPwlCtlMultiple | kPwlCtlOwnerDraw),
         DialogDef(kPwlCtlCheckBox, 18, 216, 30, 284, visible.c_str(), kLcVisible),
         DialogDef(kPwlCtlCheckBox, 32, 216, 44, 284, editable.c_str(), kLcEditable),
         DialogDef(kPwlCtlCheckBox, 46, 216, 58, 284, selectable.c_str(), kLcSelectable),

@@ -3,8 +3,8 @@
 // button pad and tool manager dialogs): an item's text carries its check
 // cells in front of its tab-separated columns. Here are the item text, the
 // cells, the row and cell geometry, the hit test and the drop target of a
-// drag. Drawing the rows and tracking the mouse in the list itself need
-// owner-drawn lists of the window layer, which it does not offer yet.
+// drag, and the list control itself: an owner-drawn list box of the window
+// layer whose rows this code draws and whose mouse it tracks.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -75,3 +75,44 @@ struct OwnerListDrop {
 };
 OwnerListDrop OwnerListDropTarget(const OwnerListLayout& layout, int y, int clientHeight, int topIndex,
                                   const std::vector<bool>& selected);
+
+// ---- the list in a dialog ----
+// The owner-drawn list control (a list box made with kPwlCtlOwnerDraw) gets
+// the program's procedure: clicks on check cells, dragging rows with an
+// insertion line and auto-scrolling. Events to the list's parent: kind 18
+// with 108 drag started, 109 moved, 110 dropped, 111 cancelled (the data the
+// list), and a control event of the list after a click it handled itself.
+struct PwlWindow;
+struct PwlEvent;
+
+constexpr std::int32_t kOwnerListDragTimer = 348;
+enum : std::int32_t {
+    kOwnerListDragStart = 108,
+    kOwnerListDragMove = 109,
+    kOwnerListDrop = 110,
+    kOwnerListDragCancel = 111,
+};
+
+// Registers the list with its cell offset and spacing (dialog units) and
+// whether its rows may be dragged; 0 when it could not be registered.
+Flag16 OwnerListAttach(PwlWindow* list, int cellOffset, int cellSpacing, int dragEnabled);
+// Forgets the list; 1 when it was attached. Dialogs call it before they close.
+Flag16 OwnerListDetach(PwlWindow* list);
+// The tab stops of the text columns (dialog units, at most 20).
+void OwnerListSetTabStops(PwlWindow* list, const int* stops, int count);
+// Draws the row of a draw-item event (kind 18, code 107); 1 when drawn.
+Flag16 OwnerListDrawItem(PwlEvent* event);
+// Replaces a row's text in place: its selection and the scrolling stay.
+Flag16 OwnerListRedrawItem(PwlWindow* list, int row, const char* itemText);
+// The last hit: visible position, row, cell (each -1 for none), the cell's
+// bytes as one word (kind | checked << 8 | plain << 16) and the modifier flag.
+Flag16 OwnerListGetHit(PwlWindow* list, std::int32_t out[5]);
+// The drag point (x, y) and the drop target (row, line position).
+Flag16 OwnerListGetDrop(PwlWindow* list, std::int32_t out[4]);
+// A drag that starts while the flag is set is cancelled at once.
+void OwnerListSetDragCancel(PwlWindow* list, int flag);
+// The cursor of the lists while a row is dragged: a cursor of the
+// program's resources, or the arrow for 0.
+void OwnerListSetCursor(std::int32_t cursorId);
+// The layout in use for a list (for hit tests and drawing).
+const OwnerListLayout* OwnerListLayoutOf(PwlWindow* list);

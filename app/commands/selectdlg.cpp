@@ -1,6 +1,7 @@
 // Query > Select: one table, a condition, an order column and a result name
 // become one Select statement; the dialog starts from the last confirmed
 // query of the run.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -10,11 +11,16 @@
 #include "commands/pickers.h"
 #include "commands/tablecmds.h"
 #include "core/errors.h"
+#include "core/file.h"
 #include "core/identifier.h"
+#include "core/memory.h"
 #include "core/messages.h"
+#include "core/path.h"
 #include "core/strings.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
+#include "dialogs/filedlgrun.h"
+#include "dialogs/prefsfile.h"
 #include "frame/help.h"
 #include "kestrel/runtext.h"
 #include "pwlwin/src/pwl_ctl.h"
@@ -22,6 +28,7 @@
 #include "res/msgids.h"
 #include "selection/selection.h"
 #include "tables/predicates.h"
+#include "tables/querydef.h"
 
 namespace {
 
@@ -35,7 +42,10 @@ enum : int {
     kIdSelOrder = 8,
     kIdSelBrowse = 9,
     kIdSelHelp = 10,
+    kIdSelSaveTemplate = 11,
+    kIdSelLoadTemplate = 12,
 };
+constexpr int kQueryFileKind = 67;
 
 struct SelectQuery {
     std::string table, condition, order, into = kSelectionName;
@@ -97,7 +107,7 @@ bool SelLoadQuery(PwlWindow* w, const SelectQuery& q) {
     return true;
 }
 
-bool SelValidate(PwlWindow* w, SelectState* s) {
+bool SelectDlgValidate(PwlWindow* w, SelectState* s) {
     TableRec* tables[1] = {DlgGetChosenTable(w, kIdSelTable, 1)};
     std::string condition = SelTrimmed(DlgControlText(w, kIdSelWhere));
     if (!condition.empty()) {
@@ -128,7 +138,89 @@ bool SelValidate(PwlWindow* w, SelectState* s) {
     return true;
 }
 
-std::int32_t SelectDialogProc(PwlWindow* w, PwlEvent* e) {
+Flag16 SelSetText(MemHandle* slot, const std::string& text) {
+    if (!TextBufferGrow(slot, static_cast<std::uint32_t>(std::max<std::size_t>(text.size() + 1, 256))))
+        return 0;
+    std::memcpy(*slot, text.c_str(), text.size() + 1);
+    return 1;
+}
+
+std::string SelTextOf(MemHandle h) {
+    return h ? static_cast<const char*>(h) : "";
+}
+
+std::string SelFolderOf(const char* path) {
+    std::string p = path ? path : "";
+    std::size_t slash = p.find_last_of('/');
+    return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+}
+
+// SelectDlgStore: the dialog's table, condition, order and result name into
+// a query record; the no-order entry is stored as no order.
+Flag16 SelectDlgStore(QueryDef* query, PwlWindow* w, const SelectState* s) {
+    std::string order = SelOrderIsNone(w) ? std::string() : DlgListChosenText(w, kIdSelOrder);
+    const std::string texts[4] = {DlgListChosenText(w, kIdSelTable),
+                                  SelTrimmed(DlgControlText(w, kIdSelWhere)), order,
+                                  SelTrimmed(DlgControlText(w, kIdSelInto))};
+    MemHandle* slots[4] = {&query->tables, &query->where, &query->order, &query->into};
+    for (int i = 0; i < 4; ++i)
+        if (!texts[i].empty() && !SelSetText(slots[i], texts[i])) return 0;
+    query->browse = s->q.browse;
+    return 1;
+}
+
+// SelectDlgLoad: the dialog filled from a query record; 1 when its table is open.
+Flag16 SelectDlgLoad(SelectState* s, PwlWindow* w, const QueryDef* query) {
+    SelectQuery q;
+    q.table = SelTrimmed(SelTextOf(query->tables));
+    q.condition = SelTrimmed(SelTextOf(query->where).substr(0, 255));
+    q.order = SelTrimmed(SelTextOf(query->order));
+    q.into = query->into ? SelTrimmed(SelTextOf(query->into)) : std::string(kSelectionName);
+    q.browse = query->browse;
+    if (!SelLoadQuery(w, q)) return 0;
+    s->q.table = DlgListChosenText(w, kIdSelTable);
+    s->q.condition = q.condition;
+    s->q.browse = q.browse;
+    if (PwlWindow* box = pwl_ctl_get(w, kIdSelBrowse)) pwl_ctl_set_checked(box, s->q.browse ? 1 : 0);
+    return 1;
+}
+
+void SelSaveTemplate(PwlWindow* w, SelectState* s) {
+    char path[kPathSize] = {};
+    PrefsGetKindFolder(kQueryFileKind, path, sizeof path);
+    FileKind kind = kQueryFileKind;
+    if (FileDlgSaveAs(path, LoadResString(kStrSaveTemplateTitle), 0x80000, &kind, nullptr, nullptr) != 2)
+        return;
+    QueryDef query{};
+    if (SelectDlgStore(&query, w, s)) {
+        FileHandle file = FileNewHandleChecked(path, kQueryFileKind);
+        if (file > 0) {
+            if (!QueryDefSave(file, &query)) ReportError(kSevError, kMsgDefinitionNotWritten, path);
+            FileRelease(file);
+            PrefsSetKindFolder(kQueryFileKind, SelFolderOf(path).c_str());
+        }
+    }
+    QueryDefFree(&query);
+    ErrFlush(1);
+}
+
+void SelLoadTemplate(PwlWindow* w, SelectState* s) {
+    char path[kPathSize] = {};
+    PrefsGetKindFolder(kQueryFileKind, path, sizeof path);
+    FileKind kind = kQueryFileKind;
+    if (FileDlgOpen(path, LoadResString(kStrLoadTemplateTitle), 0x80000, &kind, nullptr) != 2) return;
+    QueryDef query{};
+    if (LoadQueryFile(&query, path) && !SelectDlgLoad(s, w, &query)) {
+        DlgSetControlText(w, kIdSelInto, kSelectionName);
+        DlgSetControlText(w, kIdSelWhere, SelTrimmed(SelTextOf(query.where).substr(0, 255)).c_str());
+        if (PwlWindow* c = pwl_ctl_get(w, kIdSelWhere)) pwl_ctl_set_text_sel(c, 0, 32767);
+    }
+    PrefsSetKindFolder(kQueryFileKind, SelFolderOf(path).c_str());
+    QueryDefFree(&query);
+    ErrFlush(1);
+}
+
+std::int32_t SelectDlgCallback(PwlWindow* w, PwlEvent* e) {
     auto* s = reinterpret_cast<SelectState*>(pwl_win_get_data(w));
     if (!s) return 1;
     if (e->kind == kPwlEvCreate) {
@@ -149,7 +241,7 @@ std::int32_t SelectDialogProc(PwlWindow* w, PwlEvent* e) {
     if (e->kind != kPwlEvControl) return 1;
     switch (e->control.id) {
         case 1:
-            if (!SelValidate(w, s)) {
+            if (!SelectDlgValidate(w, s)) {
                 ErrFlush(1);
                 return 1;
             }
@@ -182,6 +274,12 @@ std::int32_t SelectDialogProc(PwlWindow* w, PwlEvent* e) {
         case kIdSelHelp:
             ShowHelpTopic(1, kSelectDialog);
             break;
+        case kIdSelSaveTemplate:
+            SelSaveTemplate(w, s);
+            break;
+        case kIdSelLoadTemplate:
+            SelLoadTemplate(w, s);
+            break;
         default:
             break;
     }
@@ -205,24 +303,28 @@ Flag16 SelectCommand() {
     std::string from = LoadResString(kStrSelectFromLabel), where = LoadResString(kStrSelectWhereLabel);
     std::string into = LoadResString(kStrSelectIntoLabel), order = LoadResString(kStrSelectOrderLabel);
     std::string browse = LoadResString(kStrSelectBrowseLabel), assist = LoadResString(kStrSelectAssist);
+    std::string saveTemplate = LoadResString(kStrSelectSaveTemplate),
+                loadTemplate = LoadResString(kStrSelectLoadTemplate);
     const PwlControlDef defs[] = {
-        DialogDef(kPwlTypeModal, 40, 40, 170, 300, "", 0),
-        DialogDef(kPwlCtlText, 8, 8, 18, 120, from.c_str(), 11),
+        DialogDef(kPwlTypeModal, 40, 40, 180, 300, "", 0),
+        DialogDef(kPwlCtlText, 8, 8, 18, 120, from.c_str(), 21),
         DialogDef(kPwlCtlListButton, 6, 124, 80, 250, nullptr, kIdSelTable),
-        DialogDef(kPwlCtlText, 26, 8, 36, 120, where.c_str(), 12),
+        DialogDef(kPwlCtlText, 26, 8, 36, 120, where.c_str(), 22),
         DialogDef(kPwlCtlEdit, 24, 124, 36, 200, "", kIdSelWhere),
         DialogDef(kPwlCtlPushButton, 24, 204, 36, 250, assist.c_str(), kIdSelAssist),
-        DialogDef(kPwlCtlText, 44, 8, 54, 120, into.c_str(), 13),
+        DialogDef(kPwlCtlText, 44, 8, 54, 120, into.c_str(), 23),
         DialogDef(kPwlCtlEdit, 42, 124, 54, 250, "", kIdSelInto),
-        DialogDef(kPwlCtlText, 62, 8, 72, 120, order.c_str(), 14),
+        DialogDef(kPwlCtlText, 62, 8, 72, 120, order.c_str(), 24),
         DialogDef(kPwlCtlListButton, 60, 124, 134, 250, nullptr, kIdSelOrder),
         DialogDef(kPwlCtlCheckBox, 80, 8, 90, 160, browse.c_str(), kIdSelBrowse),
         DialogDef(kPwlCtlPushButton, 100, 30, 114, 80, "OK", 1, kPwlCtlDefault),
         DialogDef(kPwlCtlPushButton, 100, 86, 114, 136, cancel.c_str(), 2),
         DialogDef(kPwlCtlPushButton, 100, 142, 114, 192, "Help", kIdSelHelp),
+        DialogDef(kPwlCtlPushButton, 78, 164, 92, 250, saveTemplate.c_str(), kIdSelSaveTemplate),
+        DialogDef(kPwlCtlPushButton, 118, 164, 132, 250, loadTemplate.c_str(), kIdSelLoadTemplate),
         PwlControlDef{},
     };
-    if (!RunNumberedDialog(kSelectDialog, defs, kSelectEvents, SelectDialogProc,
+    if (!RunNumberedDialog(kSelectDialog, defs, kSelectEvents, SelectDlgCallback,
                            reinterpret_cast<PwlAttrValue>(&s)) ||
         !s.ok)
         return 0;

@@ -25,6 +25,7 @@
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
 #include "tables/predicates.h"
+#include "tables/tablerec.h"
 
 namespace {
 
@@ -42,6 +43,11 @@ std::string DefaultTablePath(const std::string& alias) {
 std::string TblCmdFolderOf(const std::string& path) {
     std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A table made by a Select keeps its clauses: its query can be saved.
+Flag16 TblHasQueryToSave(const TableRec* table) {
+    return table && table->queryDef.tables ? 1 : 0;
 }
 
 Flag16 TblCmdRun(const std::string& text) {
@@ -195,6 +201,30 @@ Flag16 SaveCopyAsCommand() {
     if (!TblCmdRun(text)) return 0;
     PrefsSetKindFolder(kTableKind, TblCmdFolderOf(path).c_str());
     RecentFilesAdd(path, 1, 1, kTableKind);
+    return 1;
+}
+
+Flag16 SaveQueryCommand() {
+    std::vector<std::string> names;
+    if (!DlgChooseTable(2552, TblHasQueryToSave, &names, 0) || names.empty()) return 0;
+    std::string alias = AliasOrSelection(names[0]);
+    // The default file name in the folder of tables.
+    std::string name = DefaultTablePath(names[0]);
+    std::size_t slash = name.find_last_of('/');
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    char folder[kPathSize] = {};
+    PrefsGetKindFolder(kTableKind, folder, sizeof folder);
+    std::string start = folder;
+    if (!start.empty() && start.back() != '/') start += '/';
+    char path[kPathSize] = {};
+    StrCopyBounded(path, (start + name).c_str(), sizeof path);
+    FileKind kind = kTableKind;
+    if (FileDlgSaveAs(path, LoadResString(kStrSaveQueryTitle), 72, &kind, nullptr, nullptr) != 2) return 0;
+    std::string text = StatementFilled(kStrStmtSaveCopy, {alias, QuotedPath(path)}) + " TYPE " +
+                       LoadResString(kStrTypeQuery);
+    PrefsSetKindFolder(kTableKind, TblCmdFolderOf(path).c_str());
+    if (!TblCmdRun(text)) return 0;
+    if (kind == kTableKind || kind == 3) RecentFilesAdd(path, 1, 1, kTableKind);
     return 1;
 }
 

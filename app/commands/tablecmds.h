@@ -12,6 +12,8 @@ Flag16 CloseAllCommand();
 Flag16 SaveTableCommand();
 Flag16 SaveCopyAsCommand();
 Flag16 RevertTableCommand();
+// File > Save Query: a query table's Select saved as a table of type QUERY.
+Flag16 SaveQueryCommand();
 Flag16 DeleteTableCommand();
 Flag16 RenameTableCommand();
 Flag16 AppendRowsCommand();

@@ -32,7 +32,7 @@ const ColumnDesc* ReferredColumn(const QueryColumn* c) {
     return &base->columns[number];
 }
 
-std::string ColumnEntry(const TableRec* table, const char* name, int count) {
+std::string ColumnEntryText(const TableRec* table, const char* name, int count) {
     if (count < 2) return name;
     return PickerTableAlias(table) + "." + name;
 }
@@ -49,7 +49,7 @@ struct ColumnCollect {
 Flag16 CollectColumn(const TableRec* table, const QueryColumn* column, const char* text, void* data) {
     auto* c = static_cast<ColumnCollect*>(data);
     if (c->filter && !c->filter(column)) return 1;
-    std::string entry = c->qualified ? ColumnEntry(table, column->name, 2) : std::string(text);
+    std::string entry = c->qualified ? ColumnEntryText(table, column->name, 2) : std::string(text);
     return TextArrayAppend(c->names, entry.c_str(), &c->count, &c->capacity);
 }
 
@@ -165,7 +165,7 @@ void ColumnsForEach(TableRec* const* tables, int count, int plainNames, int inde
                 StrCopyBounded(name, columns[c].name, sizeof name);
             else
                 ColumnNameOrCol(name, sizeof name, &columns[c], c);
-            if (!callback(table, &columns[c], ColumnEntry(table, name, count).c_str(), data)) return;
+            if (!callback(table, &columns[c], ColumnEntryText(table, name, count).c_str(), data)) return;
         }
     }
 }
@@ -180,7 +180,8 @@ std::vector<std::string> PickerColumnNames(TableRec* const* tables, int count, C
         TableRec* one[1] = {table};
         ColumnsForEach(one, 1, 1, 0, CollectColumn, &collect);
         if ((options & kPickObjectColumn) && TableHasObjectColumn(table))
-            TextArrayAppend(&names, ColumnEntry(table, LoadResString(kStrPickerObjectColumn), count).c_str(),
+            TextArrayAppend(&names,
+                            ColumnEntryText(table, LoadResString(kStrPickerObjectColumn), count).c_str(),
                             &collect.count, &collect.capacity);
     }
     PickerAddExtras(&names, options & ~kPickObjectColumn);

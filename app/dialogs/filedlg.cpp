@@ -143,7 +143,7 @@ struct TypeTable {
 
 const TypeTable kTables[] = {
     {kFileDlgOpenTables, {1, 3, 63, 21, 18, 76, 44, 69, 4, 20}, 1, 0},
-    {kFileDlgImport, {22, 26, 24, 23, 25, 81, 27}, 22, 0},
+    {kFileDlgImport, {22, 26, 24, 23, 25, 81, 27, 4, 85}, 22, 0},
     {kFileDlgScriptSources, {15, 37, 38, 0}, 15, 1},
     {kFileDlgScriptProjects, {42, 0}, 42, 1},
     {kFileDlgQueries, {67}, 67, 1},

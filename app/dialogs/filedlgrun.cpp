@@ -132,6 +132,9 @@ int SaveFileDialogRun(char* path, const char* title, std::int32_t flags, FileKin
     if ((flags & 0x10000) && k) PathSetKindExtension(path, k);
     if (check && !check(1, k, path, data)) return 1;
     if (!SaveNameCheck(path, flags, k)) return 1;
+    // What the check told (a name given the table's extension) is shown as the
+    // dialog closes: left queued, it would fail the statement the caller runs next.
+    if (ErrCount()) ErrFlush(1);
     return 2;
 }
 

@@ -285,6 +285,21 @@ Flag16 BrowserCreate(TableRec* table, std::int32_t columnCount, QueryColumn* col
     return 1;
 }
 
+Flag16 BrowserApplyFields(PwlWindow* window, BrowserRec* rec, QueryColumn* columns, std::int32_t count) {
+    if (!rec || !columns || count <= 0) return 0;
+    BrowserEndEdit(window, rec, 1);
+    FreeColumns(rec);
+    rec->columns = columns;
+    rec->columnCount = count;
+    rec->firstColumn = 0;
+    rec->cursorColumn = rec->hitColumn = -1;
+    BrowserRelayout(window, rec);
+    BrowserUpdateMenus(window, rec);
+    BrowserSysInvalidateAll(window);
+    NotifyWindowChanged(window);
+    return 1;
+}
+
 void BrowserFreeRecord(PwlWindow* window, BrowserRec* rec) {
     if (!rec) return;
     BrowserEndEdit(window, rec, 1);

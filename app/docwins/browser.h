@@ -155,6 +155,9 @@ BrowserRec* BrowserFront(PwlWindow** window);
 Flag16 BrowserNewRow(PwlWindow* window, BrowserRec* rec);
 // Moves a column one place (left: -1, right: +1); 1 when it moved.
 Flag16 BrowserMoveColumn(PwlWindow* window, BrowserRec* rec, std::int32_t column, int step);
+// The browser shows these columns (taken over) in place of its own, from its
+// first column on; 0 (and nothing taken) for none.
+Flag16 BrowserApplyFields(PwlWindow* window, BrowserRec* rec, QueryColumn* columns, std::int32_t count);
 // Gives a column a display width in characters and lays out again.
 void BrowserSetColumnWidth(PwlWindow* window, BrowserRec* rec, std::int32_t column, int width);
 // The window is read-only (1) or takes the table's own access again (0).

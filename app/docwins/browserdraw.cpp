@@ -199,6 +199,24 @@ void BrowserDraw(PwlWindow* w, BrowserRec* rec, int screen) {
                 static_cast<int>(rec->columnEdges[i + 1]) + 1, static_cast<int>(top + rec->rowHeight) + 1);
         }
     }
+    // The feedback of a drag under way: the moved column's header framed in
+    // black and the data rectangle in grey, or the line where a resize ends.
+    if (screen && rec->dragKind == kZoneHeader && rec->hitColumn >= rec->firstColumn &&
+        rec->hitColumn <= rec->lastColumn) {
+        const std::size_t i = static_cast<std::size_t>(rec->hitColumn - rec->firstColumn);
+        if (i + 1 < rec->columnEdges.size()) {
+            const int left = static_cast<int>(rec->columnEdges[i]);
+            const int right = std::min(static_cast<int>(rec->columnEdges[i + 1]), rec->dataRight) + 1;
+            Outline(w, rec->dataLeft + 1, rec->dataTop + 1, rec->dataRight, rec->dataBottom, kGrey);
+            SetPen(w, 2, kBlack);
+            SetBrush(w, 1, 0);
+            Box(w, left, 0, right, static_cast<int>(std::trunc(h)) + 1);
+        }
+    }
+    if (screen && rec->dragKind == kZoneResize && rec->resizeX >= 0) {
+        SetPen(w, 1, kBlack);
+        Line(w, rec->resizeX, 0, rec->resizeX, std::min(rec->dataBottom, 32767));
+    }
     ReleaseTable(rec->table);
     rec->screen = 1;
 }

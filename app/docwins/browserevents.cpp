@@ -255,12 +255,38 @@ bool ShowsSelection(const BrowserRec* rec) {
     return SelectionBaseOf(t) == SelectionBaseOf(rec->table);
 }
 
+// The band a resize line stands in, painted again at once (the paint draws
+// the line where it stands now, or none once the drag ended).
+void RepaintResizeLine(PwlWindow* window, const BrowserRec* rec, int x) {
+    if (x < 0) return;
+    BrowserSysInvalidate(window, x - 2, 0, x + 3, std::min(rec->dataBottom, 32767) + 2);
+}
+
+// The header band and the data rectangle's frame, for the column outline.
+void RepaintColumnOutline(PwlWindow* window, const BrowserRec* rec) {
+    BrowserSysInvalidateAll(window);
+    (void)rec;
+}
+
+// The left limit of a resize: the column's own left edge and a character more.
+int ResizeLeftLimit(const BrowserRec* rec, std::int32_t column) {
+    const std::size_t i = static_cast<std::size_t>(column - rec->firstColumn);
+    const double left =
+        column >= rec->firstColumn && i < rec->columnEdges.size() ? rec->columnEdges[i] : rec->dataLeft;
+    return static_cast<int>(std::trunc(left + 8 + rec->charWidth));
+}
+
 void EndDrag(PwlWindow* window, BrowserRec* rec) {
+    const int kind = rec->dragKind, x = rec->resizeX;
     BrowserSysCapture(window, 0);
     rec->dragKind = 0;
     rec->dragging = 0;
     rec->hitColumn = rec->hitRow = -1;
     rec->resizeX = -1;
+    // The feedback goes with the drag.
+    if (kind == kZoneResize) RepaintResizeLine(window, rec, x);
+    if (kind == kZoneHeader) RepaintColumnOutline(window, rec);
+    if (kind == kZoneResize || kind == kZoneHeader) BrowserSysUpdateNow(window);
 }
 
 void MouseDown(PwlWindow* window, BrowserRec* rec, const BrowserEvent* event) {
@@ -293,14 +319,22 @@ void MouseDown(PwlWindow* window, BrowserRec* rec, const BrowserEvent* event) {
             rec->dragKind = kZoneHeader;
             rec->dragging = 1;
             BrowserSysCapture(window, 1);
+            RepaintColumnOutline(window, rec);
+            BrowserSysUpdateNow(window);
             break;
-        case kZoneResize:
+        case kZoneResize: {
             rec->hitColumn = column;
             rec->dragKind = kZoneResize;
-            rec->resizeX = x;
+            int w = 0, h = 0;
+            ClientExtent(window, &w, &h);
+            rec->resizeX =
+                std::clamp(x, ResizeLeftLimit(rec, column), std::max(w, ResizeLeftLimit(rec, column)));
             rec->dragging = 1;
             BrowserSysCapture(window, 1);
+            RepaintResizeLine(window, rec, rec->resizeX);
+            BrowserSysUpdateNow(window);
             break;
+        }
         case kZoneCells:
             if (row < 1) break;
             if (!BrowserBeginEdit(window, rec, row, column)) {
@@ -334,15 +368,27 @@ void MouseDrag(PwlWindow* window, BrowserRec* rec, const BrowserEvent* event) {
             int w = 0, h = 0, left = 0, right = 0;
             ClientExtent(window, &w, &h);
             BrowserMoveLimits(rec, rec->hitColumn, w, &left, &right);
+            Flag16 moved = 0;
             if (x < left)
-                BrowserMoveColumn(window, rec, rec->hitColumn, -1);
+                moved = BrowserMoveColumn(window, rec, rec->hitColumn, -1);
             else if (x > right)
-                BrowserMoveColumn(window, rec, rec->hitColumn, 1);
+                moved = BrowserMoveColumn(window, rec, rec->hitColumn, 1);
+            // The outline follows the column at once.
+            if (moved) BrowserSysUpdateNow(window);
             break;
         }
-        case kZoneResize:
-            rec->resizeX = x;
+        case kZoneResize: {
+            int w = 0, h = 0;
+            ClientExtent(window, &w, &h);
+            const int left = ResizeLeftLimit(rec, rec->hitColumn);
+            const int to = std::clamp(x, left, std::max(w, left));
+            if (to == rec->resizeX) break;
+            RepaintResizeLine(window, rec, rec->resizeX);
+            rec->resizeX = to;
+            RepaintResizeLine(window, rec, to);
+            BrowserSysUpdateNow(window);
             break;
+        }
         default:
             break;
     }
@@ -629,6 +675,7 @@ void BrowserUpdateMenus(PwlWindow* window, BrowserRec* rec) {
     BrowserSysEnable(702, notQuery);
     BrowserSysEnable(703, 1);
     BrowserSysCheck(703, rec->gridOn);
+    BrowserSysEnable(704, 1);
     BrowserSysEnable(303, 1);
 }
 

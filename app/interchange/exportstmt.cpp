@@ -3,6 +3,7 @@
 //   [ASCII [DecimalPlaces n] | Binary] [Version 12|13]
 //   [Transform (x1, y1) (x2, y2) (x3, y3) (x4, y4)]  (the drawing's rectangle, then the table's)
 // DBF: [Overwrite] [CharSet "name"]
+// ASCII, CSV: [Overwrite] [Delimiter "c"|code] [CharSet "name"] [Titles]
 #include <string>
 
 #include "core/errors.h"
@@ -21,6 +22,8 @@ namespace {
 const ExportKind kExportKinds[] = {
     {"DXF", ".dxf", DxfExportClauses},
     {"DBF", ".dbf", DbfExportClauses},
+    {"ASCII", ".txt", TextExportClauses},
+    {"CSV", ".csv", CsvExportClauses},
 };
 
 }  // namespace

@@ -30,6 +30,13 @@ Flag16 DxfExportClauses(const std::string& table, const std::string& path);
 // The dBASE kind of Export: a table's rows as a dBASE file.
 Flag16 DbfExportClauses(const std::string& table, const std::string& path);
 
+// The delimited-text kinds of both: ASCII (a tab between fields unless a
+// Delimiter clause says otherwise) and CSV (a comma).
+Flag16 TextExportClauses(const std::string& table, const std::string& path);
+Flag16 CsvExportClauses(const std::string& table, const std::string& path);
+Flag16 TextImportClauses(const std::string& source);
+Flag16 CsvImportClauses(const std::string& source);
+
 // Clauses both statements share: the word after Type (a string or a name),
 // and Transform with its four points (entered on "Transform"; message 527 for
 // a rectangle without area).

@@ -5,6 +5,7 @@
 //   [Read Integer As Decimal] [Read Float As Decimal]
 //   [Store [Handles] [Elevation] [VisibleOnly]]
 //   { Layer <name> [Into <table>] [Preserve ...] }
+// ASCII, CSV: [Delimiter "c"|code] [Titles] [CharSet "name"] [Into <table>] [Overwrite]
 #include <cstring>
 #include <string>
 
@@ -27,6 +28,8 @@ namespace {
 // The kinds this build reads; the others are refused by name.
 const ImportKind kImportKinds[] = {
     {"DXF", ".dxf", DxfImportClauses},
+    {"ASCII", ".txt", TextImportClauses},
+    {"CSV", ".csv", CsvImportClauses},
 };
 
 std::string TakeText(MemHandle* h) {

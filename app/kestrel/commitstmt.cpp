@@ -70,11 +70,15 @@ Flag16 SaveCopyAs(TableRec* table) {
             std::memset(&rec, 0, sizeof rec);
             std::int16_t linked = 0, wfs = 0;
             Flag16 ok = ParseTableTypeClause(&rec, 3, &linked, &wfs);
-            if (ok && (linked || wfs || rec.noOptions || rec.foreignDbase)) {
+            if (ok && (linked || wfs || rec.foreignDbase)) {
                 ReportError(kSevError, kMsgNotAvailable, "Save Copy of this type");
                 ok = 0;
             }
-            if (ok) ok = ApplyTableType(&scratch, rec, linked);
+            // Type QUERY saves the Select that made the table, not its rows.
+            if (ok && rec.noOptions)
+                scratch.file.driverType = kDriverQuery;
+            else if (ok)
+                ok = ApplyTableType(&scratch, rec, linked);
             TableTypeRecFree(&rec);
             if (!ok) return 0;
         } else if (TestKeyword(kKwCoordSys)) {

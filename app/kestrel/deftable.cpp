@@ -161,8 +161,14 @@ Flag16 DefinitionTypeClause(TableDefinitionContext* ctx, BaseTableRec* b) {
     std::memset(&rec, 0, sizeof rec);
     std::int16_t linked = 0, wfs = 0;
     Flag16 ok = ParseTableTypeClause(&rec, 0, &linked, &wfs);
-    if (ok && (rec.noOptions || wfs)) {
-        ReportError(kSevError, kMsgNotAvailable, rec.noOptions ? "Type QUERY" : word);
+    if (ok && rec.noOptions) {
+        // A saved query: its Select is in the query file beside the definition, run at the open.
+        TableTypeRecFree(&rec);
+        ctx->stage = 4;
+        return 1;
+    }
+    if (ok && wfs) {
+        ReportError(kSevError, kMsgNotAvailable, word);
         ok = 0;
     }
     // A shapefile's rows are its dBASE file, read through the shapefile driver, never written.

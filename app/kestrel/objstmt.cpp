@@ -16,6 +16,7 @@
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
 #include "geometry/objstyle.h"
+#include "kestrel/altertable.h"
 #include "kestrel/clauses.h"
 #include "kestrel/dlgpresets.h"
 #include "kestrel/expr.h"
@@ -541,6 +542,10 @@ Flag16 AlterStatement() {
     if (CurrentKeyword() == kKwObject) {
         AdvanceToken();
         return AlterObjectStmt();
+    }
+    if (CurrentKeyword() == kKwTable) {
+        AdvanceToken();
+        return AlterTableStmt();
     }
     if (CurrentKeyword() == kKwMenu) return AlterMenuStmt();
     if (CurrentKeyword() == kKwButtonPad) return AlterButtonPadStmt();

@@ -833,3 +833,23 @@ Flag16 ParseSelectListFrom(TableRec** table, MemHandle* columns, std::int32_t* c
     std::free(q);
     return ok ? 1 : 0;
 }
+
+Flag16 ParseSelectListText(const char* text, TableRec** table, MemHandle* columns, std::int32_t* count) {
+    LexerState saved = gLexer;
+    LexBeginText(text ? text : "");
+    AdvanceToken();
+    Flag16 ok = ParseSelectListFrom(table, columns, count);
+    if (ok && HaveToken()) {
+        ReportExpected(kKwNone);
+        auto* c = static_cast<QueryColumn*>(*columns);
+        for (int i = 0; c && i < *count; ++i) QueryColumnFree(&c[i]);
+        if (*columns) FreeHandle(columns);
+        *count = 0;
+        ok = 0;
+    }
+    gLexer = saved;
+    if (gLexer.cursor) gLexer.cursor = &gLexer.token;
+    if (gLexer.token.type == kValNameLit || gLexer.token.type == kValStringLit)
+        gLexer.token.ptr = gLexer.buffer;
+    return ok;
+}

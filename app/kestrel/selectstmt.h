@@ -21,3 +21,6 @@ Flag16 SelectCheckText(const char* text);
 // columns come in a new array the caller owns; 0 after a report (message 311
 // for a table that is not open).
 Flag16 ParseSelectListFrom(TableRec** table, MemHandle* columns, std::int32_t* count);
+// The same from a text "<list> From <table>" of its own, whatever statement
+// the lexer is reading.
+Flag16 ParseSelectListText(const char* text, TableRec** table, MemHandle* columns, std::int32_t* count);

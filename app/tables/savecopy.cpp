@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "core/charset.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
+#include "core/messages.h"
 #include "core/path.h"
 #include "core/strings.h"
 #include "res/msgids.h"
@@ -21,6 +23,7 @@
 #include "tables/exprcode.h"
 #include "tables/hooks.h"
 #include "tables/metadata.h"
+#include "tables/querydef.h"
 #include "tables/rowedit.h"
 #include "tables/rowpass.h"
 #include "tables/sparetable.h"
@@ -28,6 +31,7 @@
 #include "tables/tabledriver.h"
 #include "tables/tablemaint.h"
 #include "tables/tablerec.h"
+#include "tables/tabopen.h"
 
 namespace {
 
@@ -100,8 +104,91 @@ Flag16 CopyCode(MemHandle from, MemHandle* out) {
     return 1;
 }
 
+constexpr FileKind kSavedQueryKind = 67;
+
 bool Creatable(int driverType) {
-    return driverType == kDriverNative || driverType == kDriverDbase;
+    return driverType == kDriverNative || driverType == kDriverDbase || driverType == kDriverText;
+}
+
+// A query table saved as a definition of type QUERY and a query file beside
+// it that holds the Select (its Into the saved table's alias): both written
+// under spare names and renamed into place together.
+Flag16 SaveQueryDefinition(TableRec* source, const char* newPath) {
+    if (!source->queryDef.tables) {
+        // The queue holds message numbers of 16 bits: the text goes as a plain message.
+        ReportError(kSevError, kMsgPlainText,
+                    MessageFill(LoadResString(kMsgNoRecordedSelect), {source->alias}).c_str());
+        return 0;
+    }
+    char definition[kPathSize], queryFile[kPathSize];
+    StrCopyBounded(definition, newPath, sizeof definition);
+    PathFixSeparators(definition);
+    if (!PathMakeAbsoluteChecked(definition)) {
+        ReportError(kSevError, kMsgFileNameTooLong, "260");
+        return 0;
+    }
+    PathCopyWithKindExt(definition, definition, kFileKindTab);
+    PathCopyWithKindExt(queryFile, definition, kSavedQueryKind);
+    for (const char* final : {definition, queryFile}) {
+        char found[kPathSize];
+        const char* real = PathFindCase(final, found, sizeof found) ? found : final;
+        if (FileFindHandle(real, kFileKindAnyName) > 0) {
+            ReportError(kSevError, kMsgFileAlreadyOpen, real);
+            return 0;
+        }
+    }
+    char stem[kPathSize], spareStem[kPathSize], spareDef[kPathSize], spareQuery[kPathSize];
+    PathDropExtension(definition, stem);
+    if (std::snprintf(spareStem, sizeof spareStem, "%s~query", stem) >=
+        static_cast<int>(sizeof spareStem) - 5) {
+        ReportError(kSevError, kMsgFileNameTooLong, "260");
+        return 0;
+    }
+    PathCopyWithKindExt(spareDef, spareStem, kFileKindTab);
+    PathCopyWithKindExt(spareQuery, spareStem, kSavedQueryKind);
+    struct RemoveSpares {
+        const char* a;
+        const char* b;
+        bool keep = false;
+        ~RemoveSpares() {
+            if (keep) return;
+            PathRemove(a);
+            PathRemove(b);
+        }
+    } spares{spareDef, spareQuery};
+    char alias[32];
+    PathToAlias(definition, alias);
+    QueryDef def{};
+    Flag16 ok = QueryDefCopy(&def, &source->queryDef);
+    if (ok) ok = TextBufferGrow(&def.into, 32);
+    if (ok) StrCopyBounded(static_cast<char*>(def.into), alias, 32);
+    FileHandle q = ok ? FileNewHandleChecked(spareQuery, kSavedQueryKind) : 0;
+    if (q > 0) {
+        ok = QueryDefSave(q, &def);
+        FileRelease(q);
+    } else {
+        ok = 0;
+    }
+    QueryDefFree(&def);
+    FileHandle d = ok ? FileNewHandleChecked(spareDef, kFileKindTab) : 0;
+    if (d > 0) {
+        std::string text = std::string("!table\n!version 450\n!charset ") + CsName(SysCharset()) +
+                           "\n\nDefinition Table\n  Type QUERY\n";
+        ok = FileOpenStream(d, kFileAccessCreate, nullptr) > 0 && FileStreamWriteText(text.data(), d) == 0;
+        if (FileClose(d) != 0) ok = 0;
+        FileRelease(d);
+    } else {
+        ok = 0;
+    }
+    if (!ok) {
+        if (ErrCount() == 0) ReportError(kSevError, kMsgDefinitionNotWritten, definition);
+        return 0;
+    }
+    const char* from[2] = {spareDef, spareQuery};
+    const char* to[2] = {definition, queryFile};
+    if (!TableFilesPlace(from, to, 2, definition)) return 0;
+    spares.keep = true;
+    return 1;
 }
 
 }  // namespace
@@ -120,6 +207,7 @@ Flag16 SaveTableCopy(TableRec* source, const char* newPath, int driverType, cons
         ReportError(kSevError, kMsgNotAvailable, "Save Copy as a query definition");
         return 0;
     }
+    if (driverType == kDriverQuery) return SaveQueryDefinition(source, newPath);
     if (!Creatable(driverType)) {
         ReportError(kSevError, kMsgNotAvailable, "Save Copy of this type");
         return 0;
@@ -168,6 +256,8 @@ Flag16 SaveTableCopy(TableRec* source, const char* newPath, int driverType, cons
     ColumnDescsFree(b->columns, b->columnCount);
     std::free(b);
     BaseTableRec* cb = ok ? copy->bases[0] : nullptr;
+    // Text files are not edited as tables, but the copy's own new file takes its rows.
+    if (ok && driverType == kDriverText) cb->readOnly = copy->readOnlyBits = 0;
 
     // Indexes where the source's column is a plain reference to an indexed column.
     for (int i = 0; ok && !dataOnly && i < count; ++i) {
@@ -216,4 +306,180 @@ Flag16 SaveTableCopy(TableRec* source, const char* newPath, int driverType, cons
     }
     if (!ok) return 0;
     return SpareTablePlace(&work, dataOnly, target);
+}
+
+namespace {
+
+std::uint8_t RestructureStoredWidth(const RestructureColumn& c) {
+    switch (c.type) {
+        case kColInteger:
+        case kColDate:
+            return 4;
+        case kColSmallInt:
+            return 2;
+        case kColLogical:
+            return 1;
+        case kColFloat:
+            return 8;
+        default:
+            return c.width;
+    }
+}
+
+}  // namespace
+
+Flag16 TableRestructure(const char* alias, const RestructureColumn* columns, int count) {
+    TableRec* t = nullptr;
+    if (!alias || !FindTableByNameEx(alias, nullptr, &t, 1) || !t) {
+        ReportError(kSevError, kMsgTableNotOpen, alias ? alias : "");
+        return 0;
+    }
+    BaseTableRec* b = t->baseCount == 1 ? t->bases[0] : nullptr;
+    if (t->kind != kTableBase || !b || b->owner != t || t->specialKind != 0) {
+        ReportError(kSevError, kMsgNoBaseTable, t->alias);
+        return 0;
+    }
+    const int driver = b->file.driverType;
+    if (driver != kDriverNative && driver != kDriverDbase) {
+        ReportError(kSevError, kMsgNotAvailable, "Alter Table of this type");
+        return 0;
+    }
+    if (t->readOnlyBits != 0 || b->readOnly != 0 || t->access == 255 || t->readOnlyOpen) {
+        ReportError(kSevError, kMsgCannotChange, t->alias);
+        return 0;
+    }
+    if (b->edit) {
+        ReportError(kSevError, kMsgIndexPendingEdit, t->alias);
+        return 0;
+    }
+    if (t->dependantCount > 0) {
+        ReportError(kSevError, kMsgHasDependants, t->alias);
+        return 0;
+    }
+    if (!columns || count < 1 || count > kTableMaxColumns) {
+        ReportError(kSevError, kMsgColumnsUnreadable, t->alias);
+        return 0;
+    }
+    char definition[kPathSize] = {};
+    if (b->definition > 0) FileGetPath(b->definition, definition);
+    if (!definition[0]) {
+        ReportError(kSevError, kMsgNoBaseTable, t->alias);
+        return 0;
+    }
+    // Only a data file named after the definition is replaced with it.
+    if (b->file.data > 0) {
+        char data[kPathSize] = {}, companion[kPathSize] = {};
+        FileGetPath(b->file.data, data);
+        PathCopyWithKindExt(companion, definition, DriverFileKind(driver));
+        if (!StrEqual(data, companion)) {
+            ReportError(kSevError, kMsgNotAvailable, "Alter Table of a table whose data lies elsewhere");
+            return 0;
+        }
+    }
+    // The list names each old column at most once and every name once.
+    const int oldCount = t->columnCount;
+    QueryColumn* qcols = TableColumns(t);
+    std::vector<bool> taken(static_cast<std::size_t>(oldCount > 0 ? oldCount : 0), false);
+    for (int i = 0; i < count; ++i) {
+        const RestructureColumn& c = columns[i];
+        if (c.from >= oldCount || (c.from >= 0 && taken[static_cast<std::size_t>(c.from)]) || !c.name[0]) {
+            ReportError(kSevError, kMsgBadColumnName, c.name);
+            return 0;
+        }
+        if (c.from >= 0) taken[static_cast<std::size_t>(c.from)] = true;
+        for (int j = 0; j < i; ++j)
+            if (StrEqualNoCase(columns[j].name, c.name)) {
+                ReportError(kSevError, kMsgBadColumnName, c.name);
+                return 0;
+            }
+    }
+
+    SpareTable work;
+    if (!SpareTableBeginInPlace(&work, definition, driver, t->alias)) return 0;
+    auto* nb = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));
+    if (!nb) {
+        ReportError(kSevError, kMsgOutOfMemory);
+        return 0;
+    }
+    nb->file.driverType = static_cast<std::uint8_t>(driver);
+    // The settings of the old data file, none of its open state.
+    DriverBlockInit(driver, &nb->file.block);
+    nb->file.block.dbf.charset = b->file.block.dbf.charset;
+    nb->file.block.dbf.widthConvention = b->file.block.dbf.widthConvention;
+    TableSetVersions(nb, 300);
+    TableRaiseVersions(nb, t);
+    nb->columns = ColumnDescsAlloc(count);
+    if (!nb->columns) {
+        std::free(nb);
+        ReportError(kSevError, kMsgOutOfMemory);
+        return 0;
+    }
+    nb->columnCount = count;
+    for (int i = 0; i < count; ++i) {
+        ColumnDesc& d = nb->columns[i];
+        StrCopyBounded(d.name, columns[i].name, sizeof d.name);
+        d.cell.type = columns[i].type;
+        d.width = RestructureStoredWidth(columns[i]);
+        d.decimals = columns[i].type == kColDecimal ? columns[i].decimals : 0;
+    }
+    TableRec* copy = SpareTableCreate(&work, nb);
+    Flag16 ok = copy != nullptr;
+    ColumnDescsFree(nb->columns, nb->columnCount);
+    std::free(nb);
+    BaseTableRec* cb = ok ? copy->bases[0] : nullptr;
+
+    // A kept column keeps its index.
+    for (int i = 0; ok && i < count; ++i) {
+        if (columns[i].from < 0) continue;
+        BaseTableRec* base = nullptr;
+        int n = -1;
+        if (!PlainColumnRef(qcols[columns[i].from].expression, &base, &n) || !base->columns[n].index)
+            continue;
+        ok = TableOpenColumnIndex(cb, i, base->columns[n].index->unique, nullptr, nullptr);
+    }
+    const bool mapped = b->mapPart.storageKind == 1 || b->mapPart.storageKind == 2;
+    if (ok && mapped) {
+        ok = CreateMapForTable(copy, &b->mapPart.coordsys);
+        if (!ok && ErrCount() == 0) ReportError(kSevError, kMsgCreateFailed);
+    }
+    // The rows, each kept column converted from its old column.
+    ColumnAssignment* list = nullptr;
+    for (int i = 0; ok && i < count; ++i) {
+        if (columns[i].from < 0) continue;
+        MemHandle code = nullptr;
+        ok = CopyCode(qcols[columns[i].from].expression, &code) && AssignmentListAppend(&list, i, code);
+        if (!ok && code) TablesFreeExprCode(&code);
+    }
+    if (ok) ok = TableInsertRows(copy, list, t, 0, nullptr);
+    AssignmentListFree(&list);
+    if (ok) ok = TableCommit(cb, 1);
+    if (ok) {
+        void* ownTree = cb->metadata;
+        MemHandle ownDescription = cb->description;
+        MemHandle description = nullptr;
+        if (b->description) {
+            const char* text = static_cast<const char*>(b->description);
+            void* p = nullptr;
+            std::size_t n = std::strlen(text) + 1;
+            if (AllocHandle(static_cast<std::uint32_t>(n), &description, &p)) std::memcpy(p, text, n);
+        }
+        if (b->metadata) cb->metadata = b->metadata;
+        if (description) cb->description = description;
+        ok = SaveTableDefinition(cb);
+        cb->metadata = ownTree;
+        cb->description = ownDescription;
+        FreeHandle(&description);
+        if (!ok) ReportError(kSevError, kMsgDefinitionNotWritten, work.spare[0]);
+    }
+    if (!ok) return 0;
+
+    // Complete: the old table lets go of its files and the new ones take their names.
+    char name[32];
+    StrCopyBounded(name, t->alias, sizeof name);
+    const int hidden = t->hidden ? 1 : 0;
+    if (!CloseTableByName(name, 0)) return 0;
+    Flag16 placed = SpareTablePlace(&work, 0, definition);
+    // Placed or not, the table opens again: new, or the old files brought back.
+    Flag16 reopened = OpenTableDefinitionSimple(definition, name, hidden, 0, 0, 0);
+    return placed && reopened ? 1 : 0;
 }

@@ -19,3 +19,22 @@ union DriverBlock;
 // tables. 1 on success, else 0 after a report.
 Flag16 SaveTableCopy(TableRec* source, const char* newPath, int driverType, const DriverBlock* driverOptions,
                      int dataOnly, const CoordSysRec* coordSys, std::int32_t version, void* queryTarget);
+
+// One column of a restructured table, in its new place: name, type, width
+// (characters for text and decimal columns) and decimals, and the old column
+// it takes its values from (-1 for a new, empty column).
+struct RestructureColumn {
+    char name[32];
+    std::uint8_t type;
+    std::uint8_t width;
+    std::uint8_t decimals;
+    int from;
+};
+
+// Gives an open base table (native or dBASE, without unsaved edits) the
+// columns listed, in that order: a table of the new structure is written
+// beside the old one (rows converted to the new types, objects, the indexes
+// of kept columns, description and metadata) and takes the old files' names
+// only once it is complete; the table is then open again under its alias.
+// Any failure before that leaves the old table and its files as they were.
+Flag16 TableRestructure(const char* alias, const RestructureColumn* columns, int count);

@@ -63,14 +63,16 @@ SpareTable::~SpareTable() {
     if (made) RemoveSet(spare);
 }
 
-Flag16 SpareTableBegin(SpareTable* t, const char* definition, int driverType, int dataOnly,
-                       const char* aliasFrom) {
+namespace {
+
+Flag16 SpareBegin(SpareTable* t, const char* definition, int driverType, int dataOnly, const char* aliasFrom,
+                  bool inPlace) {
     char tab[kPathSize];
     PathCopyWithKindExt(tab, definition, kFileKindTab);
     SetPaths(tab, driverType, t->finals);
     if (dataOnly) StrCopyBounded(t->finals[1], definition, kPathSize);
     // No file of the destination may be held open: that covers a copy onto the source itself.
-    for (int i = 0; i < kTableSetFiles; ++i) {
+    for (int i = 0; i < kTableSetFiles && !inPlace; ++i) {
         if (dataOnly && i != 1) continue;
         char found[kPathSize];
         const char* real = PathFindCase(t->finals[i], found, sizeof found) ? found : t->finals[i];
@@ -87,6 +89,17 @@ Flag16 SpareTableBegin(SpareTable* t, const char* definition, int driverType, in
     SetPaths(stem, driverType, t->spare);
     MakeUniqueTableName(aliasFrom, t->alias);
     return 1;
+}
+
+}  // namespace
+
+Flag16 SpareTableBegin(SpareTable* t, const char* definition, int driverType, int dataOnly,
+                       const char* aliasFrom) {
+    return SpareBegin(t, definition, driverType, dataOnly, aliasFrom, false);
+}
+
+Flag16 SpareTableBeginInPlace(SpareTable* t, const char* definition, int driverType, const char* aliasFrom) {
+    return SpareBegin(t, definition, driverType, 0, aliasFrom, true);
 }
 
 TableRec* SpareTableCreate(SpareTable* t, BaseTableRec* b) {

@@ -31,6 +31,9 @@ struct SpareTable {
 // spare name is free.
 Flag16 SpareTableBegin(SpareTable* t, const char* definition, int driverType, int dataOnly,
                        const char* aliasFrom);
+// The same for a table that takes the place of the open table whose files
+// the final names are: they may be held open until the table closes.
+Flag16 SpareTableBeginInPlace(SpareTable* t, const char* definition, int driverType, const char* aliasFrom);
 // Creates the table, open and hidden, from a record the caller filled with
 // its driver, versions and columns; its alias and definition handle are set
 // here. The record stays the caller's. The open table, or null after a report.

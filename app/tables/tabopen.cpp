@@ -14,6 +14,7 @@
 #include "tables/indexfile.h"
 #include "tables/mappart.h"
 #include "tables/metadata.h"
+#include "tables/querydef.h"
 #include "tables/register.h"
 #include "tables/rowedit.h"
 #include "tables/shapefile.h"
@@ -201,6 +202,32 @@ Flag16 OpenDefined(BaseTableRec* b, TableDefinitionContext* ctx, const char* def
     return 1;
 }
 
+// The query file beside a saved query's definition read, its Into set to the
+// alias the table opens under, and its Select run.
+constexpr FileKind kQueryDefinitionKind = 67;
+
+Flag16 OpenSavedQuery(const char* defPath, const char* alias) {
+    char qry[kPathSize];
+    PathCopyWithKindExt(qry, defPath, kQueryDefinitionKind);
+    char found[kPathSize];
+    if (PathFindCase(qry, found, sizeof found)) StrCopyBounded(qry, found, sizeof qry);
+    QueryDef def{};
+    if (!LoadQueryFile(&def, qry)) {
+        QueryDefFree(&def);
+        ReportError(kSevError, kMsgOpenTableFailed, alias);
+        return 0;
+    }
+    MemHandle text = nullptr;
+    Flag16 ok = TextBufferGrow(&def.into, 32);
+    if (ok) StrCopyBounded(static_cast<char*>(def.into), alias, 32);
+    if (ok) ok = QueryDefBuild(&text, &def, nullptr);
+    QueryDefFree(&def);
+    if (ok) ok = text && TablesRunStatementQuiet(static_cast<const char*>(text));
+    FreeHandle(&text);
+    if (!ok && ErrCount() == 0) ReportError(kSevError, kMsgOpenTableFailed, alias);
+    return ok;
+}
+
 }  // namespace
 
 Flag16 OpenTableDefinitionSimple(const char* path, const char* alias, int hide, int interactive, int readOnly,
@@ -282,6 +309,14 @@ Flag16 OpenTableDefinition(const char* path, const char* alias, int hide, int in
     Flag16 ok = 0;
     if (ctx.file > 0) {
         ok = TablesRunDefinitionFile(nullptr, 0, &ctx, 0);
+        if (ok && ctx.stage == 4) {
+            // A saved query: the Select of its query file makes the table, under the alias.
+            FileRelease(ctx.file);
+            ctx.file = 0;
+            FreeContext(&ctx);
+            FreeBase(b);
+            return OpenSavedQuery(defPath, name);
+        }
         if (ok && ctx.stage == 2) {
             // The file made a view of its own, which holds the definition file;
             // the scratch base record is not needed.

@@ -25,6 +25,10 @@ enum : uint32_t {
     PWLM_QUIT = 18,
     PWLM_ENDSESSION = 22,
     PWLM_SETCURSOR = 32,
+    // An owner-drawn list asks its parent to draw one item: wparam the
+    // control id, lparam a PwlNativeDrawItem that lives for the call. A
+    // nonzero answer means the item was drawn into the list's image.
+    PWLM_DRAWITEM = 43,
     // A list view or tree view tells its parent: wparam the control id,
     // lparam a PwlNativeNotify that lives for the call.
     PWLM_NOTIFY = 78,
@@ -272,6 +276,23 @@ enum : int {
     PWLN_CT_LIMIT_TEXT = 28,   // a the most characters, 0 the largest
     PWLN_CT_TOP_INDEX = 29,    // list -> the first visible item, or -1 for an empty list
     PWLN_CT_ITEM_HEIGHT = 30,  // list: a index -> the item's height in pixels, or -1
+    // Owner-drawn lists (list boxes of style 0x10): the program draws each
+    // item (PWLM_DRAWITEM) and sees the mouse in the list first.
+    PWLN_CT_SET_TOP_INDEX = 31,  // list: a the item to show at the top -> 1, or -1
+    PWLN_CT_SET_ITEM_TEXT = 32,  // list: a index, text -> 1, or -1; selection and scrolling stay
+    PWLN_CT_NATIVE_INPUT =
+        33,  // list: a a mouse message | PWLN_MOD_ bits << 16, b its point: the list's own handling
+    PWLN_CT_REDRAW_ITEM = 34,  // list: a index: drawn again
+};
+
+// One item of an owner-drawn list to draw, in the list's client coordinates.
+enum : uint32_t { PWLN_DI_SELECTED = 1, PWLN_DI_FOCUS = 2, PWLN_DI_DISABLED = 4 };
+struct PwlNativeDrawItem {
+    PwlNwnd from;
+    int id;
+    int item;
+    uint32_t state;
+    int x, y, w, h;
 };
 
 // List views ("SysListView32": rows of texts in columns, one image each) and

@@ -199,3 +199,6 @@ void pwl_native_draw_painted(PwlNwnd w);
 // rest, which the program must paint.
 int pwl_native_draw_show_part(PwlNwnd w, int l, int t, int r, int b, int box[4]);
 void pwl_native_draw_forget(PwlNwnd w);
+// Copies (x, y, w, h) of a window's image onto a painter (a QPainter) at the
+// same place: what an owner-drawn list's parent drew for one item.
+void pwl_native_draw_copy_part(PwlNwnd w, void* painter, int x, int y, int width, int height);

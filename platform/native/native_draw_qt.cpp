@@ -1956,6 +1956,14 @@ int pwl_native_draw_show_part(PwlNwnd w, int l, int t, int r, int b, int box[4])
     return rest.isEmpty() ? 0 : 1;
 }
 
+void pwl_native_draw_copy_part(PwlNwnd w, void* painter, int x, int y, int width, int height) {
+    auto* p = static_cast<QPainter*>(painter);
+    auto it = gImages.find(w);
+    if (!p || it == gImages.end() || width <= 0 || height <= 0) return;
+    const QRect part = QRect(x, y, width, height) & QRect(0, 0, it->second.width(), it->second.height());
+    if (!part.isEmpty()) p->drawImage(part.topLeft(), it->second, part);
+}
+
 void pwl_native_draw_forget(PwlNwnd w) {
     if (gPainting == w) gPainting = nullptr;
     shownMap().erase(w);

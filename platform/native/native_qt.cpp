@@ -39,6 +39,7 @@
 #include <QScrollBar>
 #include <QSessionManager>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTextCursor>
 #include <QTimer>
 #include <QUrl>
@@ -105,6 +106,8 @@ struct PwlNativeWindow_ {
     int ctlKind = 0;
     int ctlId = 0;
     bool redraw = true;
+    // Owner-drawn list boxes: the filter of the list's own area.
+    QObject* ownerFilter = nullptr;
     PwlNwnd editPart = nullptr;    // editable drop-down list: its edit part
     PwlNwnd comboOwner = nullptr;  // edit part: its drop-down list
     // The two scroll bars of a window, kept as numbers (min, max, pos).
@@ -516,6 +519,9 @@ void applyStyle(PwlNwnd w) {
 
 QWidget* clientWidget(PwlNwnd w) {
     if (w->client) return w->client;
+    // An owner-drawn list's client area is where its items are.
+    if (w->ownerFilter)
+        if (auto* l = qobject_cast<QListWidget*>(w->ctl)) return l->viewport();
     if (w->area) return w->area->viewport();
     if (w->main && w->main->centralWidget()) return w->main->centralWidget();
     return w->outer();
@@ -1506,6 +1512,110 @@ class PwlCtlFilter : public QObject {
     }
 };
 
+// Owner-drawn list boxes (style 0x10): each item is drawn by the list's
+// parent into the list's image and copied onto the screen; the mouse in the
+// list reaches the layer first, which may keep it from the list (a nonzero
+// answer), and may hand it back to the list itself (PWLN_CT_NATIVE_INPUT).
+class PwlOwnerDelegate : public QStyledItemDelegate {
+  public:
+    PwlOwnerDelegate(PwlNwnd owner, QListWidget* list)
+        : QStyledItemDelegate(list), owner_(owner), list_(list) {}
+    PwlNwnd owner_;
+    QListWidget* list_;
+
+    int rowHeight() const { return std::max(16, list_->fontMetrics().height() + 2); }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return QSize(list_->viewport()->width(), rowHeight());
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& o, const QModelIndex& index) const override {
+        QtFrame frame;
+        if (!live(owner_) || !live(owner_->parent)) return;
+        const QRect r = o.rect;
+        PwlNativeDrawItem item{};
+        item.from = owner_;
+        item.id = owner_->ctlId;
+        item.item = index.row();
+        item.state = ((o.state & QStyle::State_Selected) ? PWLN_DI_SELECTED : 0u) |
+                     ((o.state & QStyle::State_HasFocus) ? PWLN_DI_FOCUS : 0u) |
+                     (list_->isEnabled() ? 0u : PWLN_DI_DISABLED);
+        item.x = r.x();
+        item.y = r.y();
+        item.w = r.width();
+        item.h = r.height();
+        // Drawn inside this paint: nothing more is scheduled for the list.
+        pwl_native_draw_painting(owner_, r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+        const intptr_t drawn = send(owner_->parent, PWLM_DRAWITEM, static_cast<uintptr_t>(owner_->ctlId),
+                                    reinterpret_cast<intptr_t>(&item));
+        if (!live(owner_)) return;
+        pwl_native_draw_painted(owner_);
+        if (drawn)
+            pwl_native_draw_copy_part(owner_, painter, r.x(), r.y(), r.width(), r.height());
+        else
+            QStyledItemDelegate::paint(painter, o, index);
+    }
+};
+
+class PwlOwnerListFilter : public QObject {
+  public:
+    PwlOwnerListFilter(PwlNwnd owner, QObject* parent) : QObject(parent), owner_(owner) {}
+    PwlNwnd owner_;
+    // A press, move or release handed back to the list passes untouched.
+    bool passing_ = false;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (passing_ || !live(owner_)) return false;
+        uint32_t msg = 0;
+        auto* m = static_cast<QMouseEvent*>(e);
+        switch (e->type()) {
+            case QEvent::MouseButtonPress:
+                msg = PWLM_LBUTTONDOWN;
+                break;
+            case QEvent::MouseButtonDblClick:
+                msg = PWLM_LBUTTONDBLCLK;
+                break;
+            case QEvent::MouseButtonRelease:
+                msg = PWLM_LBUTTONUP;
+                break;
+            case QEvent::MouseMove:
+                msg = PWLM_MOUSEMOVE;
+                break;
+            default:
+                return false;
+        }
+        if (msg != PWLM_MOUSEMOVE && m->button() != Qt::LeftButton) return false;
+        QtFrame frame;
+        KeyModsScope mods(modsOf(m->modifiers()));
+        const QPoint p = m->position().toPoint();
+        return send(owner_, msg, 0, packPoint(p.x(), p.y())) != 0;
+    }
+};
+
+// The mouse message given back to an owner-drawn list, delivered past its filter.
+intptr_t ownerListNativeInput(PwlNwnd w, uint32_t msg, uint32_t mods, intptr_t lp) {
+    auto* l = qobject_cast<QListWidget*>(w->ctl);
+    auto* filter = static_cast<PwlOwnerListFilter*>(w->ownerFilter);
+    if (!l || !filter) return -1;
+    const QPoint at(static_cast<int16_t>(lp & 0xFFFF), static_cast<int16_t>((lp >> 16) & 0xFFFF));
+    QEvent::Type type = msg == PWLM_LBUTTONDOWN     ? QEvent::MouseButtonPress
+                        : msg == PWLM_LBUTTONUP     ? QEvent::MouseButtonRelease
+                        : msg == PWLM_MOUSEMOVE     ? QEvent::MouseMove
+                        : msg == PWLM_LBUTTONDBLCLK ? QEvent::MouseButtonDblClick
+                                                    : QEvent::None;
+    if (type == QEvent::None) return -1;
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    Qt::KeyboardModifiers keys = Qt::NoModifier;
+    if (mods & PWLN_MOD_SHIFT) keys |= Qt::ShiftModifier;
+    if (mods & PWLN_MOD_CONTROL) keys |= Qt::ControlModifier;
+    QWidget* vp = l->viewport();
+    QMouseEvent event(type, QPointF(at), QPointF(vp->mapToGlobal(at)), button, held, keys);
+    filter->passing_ = true;
+    QCoreApplication::sendEvent(vp, &event);
+    filter->passing_ = false;
+    return 1;
+}
+
 QString lower(const char* s) {
     return QString::fromUtf8(s ? s : "").toLower();
 }
@@ -1639,6 +1749,16 @@ PwlNwnd createControl(const PwlNativeControl* c) {
     } else if (cls == "listbox") {
         w->ctlKind = kCtlList;
         auto* l = new QListWidget(host);
+        if (low & 0x10) {
+            // Owner-drawn: the parent draws the items; rows of one height,
+            // scrolled a row at a time so that the top row can be set.
+            l->setItemDelegate(new PwlOwnerDelegate(w, l));
+            l->setUniformItemSizes(true);
+            l->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+            l->viewport()->setMouseTracking(true);
+            w->ownerFilter = new PwlOwnerListFilter(w, l->viewport());
+            l->viewport()->installEventFilter(w->ownerFilter);
+        }
         if (low & 0x800)
             l->setSelectionMode(QAbstractItemView::ExtendedSelection);
         else if (low & 0x8)
@@ -1802,6 +1922,23 @@ intptr_t listOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size)
             QModelIndex top = l->indexAt(QPoint(1, 1));
             return top.isValid() ? top.row() : 0;
         }
+        case PWLN_CT_SET_TOP_INDEX:
+            if (a < 0 || a >= n) return -1;
+            l->scrollToItem(l->item(static_cast<int>(a)), QAbstractItemView::PositionAtTop);
+            if (l->verticalScrollMode() == QAbstractItemView::ScrollPerItem)
+                l->verticalScrollBar()->setValue(static_cast<int>(a));
+            return 1;
+        case PWLN_CT_SET_ITEM_TEXT:
+            if (a < 0 || a >= n) return -1;
+            l->item(static_cast<int>(a))->setText(fromUtf8(text));
+            return 1;
+        case PWLN_CT_REDRAW_ITEM:
+            if (a < 0 || a >= n) return -1;
+            l->viewport()->update(l->visualItemRect(l->item(static_cast<int>(a))));
+            return 1;
+        case PWLN_CT_NATIVE_INPUT:
+            return ownerListNativeInput(w, static_cast<uint32_t>(a) & 0xFFFF, static_cast<uint32_t>(a) >> 16,
+                                        b);
         case PWLN_CT_ITEM_HEIGHT: {
             if (a < 0 || a >= n) return -1;
             int h = l->visualItemRect(l->item(static_cast<int>(a))).height();

@@ -55,7 +55,8 @@ NativeForm nativeStyle(int32_t type, uint32_t flags) {
             break;
         case kPwlCtlListBox:
             f = {"Listbox", 0xA00000u | ((flags & kPwlCtlReadOnly) ? 0u : 1u) |
-                                ((flags & kPwlCtlMultiple) ? 0x800u : 0u)};
+                                ((flags & kPwlCtlMultiple) ? 0x800u : 0u) |
+                                ((flags & kPwlCtlOwnerDraw) ? 0x50u : 0u)};
             break;
         case kPwlCtlListButton:
             f = {"Combobox", 0x200003};
@@ -531,6 +532,14 @@ static intptr_t editPartProc(PwlWindow* w, uint32_t msg, uintptr_t wp, intptr_t 
 }
 
 intptr_t pwl_ctl_proc(PwlWindow* w, uint32_t msg, uintptr_t wp, intptr_t lp) {
+    if (w->kind == kPwlKindListEdit) return editPartProc(w, msg, wp, lp);
+    // A control whose procedure the program replaced sees every message first.
+    if (w->saved_proc && msg != PWLM_NCDESTROY)
+        return reinterpret_cast<PwlCtlProc>(w->saved_proc)(w, msg, wp, lp);
+    return pwl_ctl_default_proc(w, msg, wp, lp);
+}
+
+intptr_t pwl_ctl_default_proc(PwlWindow* w, uint32_t msg, uintptr_t wp, intptr_t lp) {
     if (w->kind == kPwlKindListEdit) return editPartProc(w, msg, wp, lp);
     PwlNativeDriver* d = pwl_drv();
     PwlWindow* parent = w->parent;

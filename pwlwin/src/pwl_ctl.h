@@ -36,6 +36,7 @@ enum : uint32_t {
     kPwlCtlCentre = 0x4000,
     kPwlCtlRight = 0x8000,
     kPwlCtlNativeStyle = 0x10000,
+    kPwlCtlOwnerDraw = 0x20000,  // list box: its parent draws the items (pwl_olist.h)
 };
 
 // ---------------------------------------------------------------------------
@@ -84,6 +85,53 @@ void pwl_list_resume(PwlWindow* list);                                          
 PwlFlag pwl_list_select(PwlWindow* list, int32_t index, int16_t flag);                  // 149
 void pwl_list_suspend(PwlWindow* list);                                                 // 150
 PwlFlag pwl_list_find_selected(PwlWindow* list, char* buffer, int32_t size, int32_t* index);
+
+// ---------------------------------------------------------------------------
+// Owner-drawn lists (list boxes made with kPwlCtlOwnerDraw, pwl_olist.cpp).
+// Each visible item is drawn by the list's parent: it receives an event of
+// kind kPwlEvProgram with code kPwlProgramDrawItem whose data is a
+// PwlDrawItem, draws the item into the list's image through a window DC of
+// the list's native window (pwl_native_draw_driver()->window_dc) and answers
+// nonzero. The list's mouse messages (in its client coordinates) and keys
+// reach its procedure first; a procedure the program puts in its place may
+// keep a message from the list (a nonzero answer) or hand it on.
+
+constexpr int32_t kPwlProgramDrawItem = 107;
+enum : uint32_t { kPwlDrawSelected = 1, kPwlDrawFocus = 2, kPwlDrawDisabled = 4 };
+struct PwlDrawItem {
+    PwlWindow* control;
+    int32_t id;
+    int32_t item;
+    uint32_t state;  // kPwlDraw bits
+    PwlRect rect;    // in the list's client coordinates
+};
+// The event of a native draw-item request; the handler's answer.
+intptr_t pwl_ev_draw_item(PwlWindow* parent, const PwlNativeDrawItem* item);
+
+using PwlCtlProc = intptr_t (*)(PwlWindow* control, uint32_t msg, uintptr_t wparam, intptr_t lparam);
+// Puts a procedure in place of the control's (null gives the layer's back);
+// the one it replaced (null for the layer's own).
+PwlCtlProc pwl_ctl_set_proc(PwlWindow* control, PwlCtlProc proc);
+// What the layer does with a control's message when no procedure replaced it.
+intptr_t pwl_ctl_default_proc(PwlWindow* control, uint32_t msg, uintptr_t wparam, intptr_t lparam);
+// Hands a mouse message (PWLM_LBUTTONDOWN, UP, DBLCLK, MOUSEMOVE; lparam the
+// point) to an owner-drawn list's own handling, past its procedure.
+PwlFlag pwl_list_native_input(PwlWindow* list, uint32_t msg, intptr_t lparam);
+// The first visible item (-1 for an empty list), and making an item the first.
+int32_t pwl_list_top_index(PwlWindow* list);
+PwlFlag pwl_list_set_top_index(PwlWindow* list, int32_t index);
+// The height of the list's items in pixels (-1 for an empty list).
+int32_t pwl_list_item_height(PwlWindow* list);
+// Replaces an item's text in place: selection, caret and scrolling stay.
+PwlFlag pwl_list_set_text(PwlWindow* list, int32_t index, const char* text);
+// Draws an item again.
+PwlFlag pwl_list_redraw_item(PwlWindow* list, int32_t index);
+// The mouse for a control alone (no repeated moves), and its release.
+void pwl_ctl_capture(PwlWindow* control);
+void pwl_ctl_release_capture();
+// A timer of the control's own number: PWLM_TIMER with the id reaches its procedure.
+PwlFlag pwl_ctl_set_timer(PwlWindow* control, int32_t id, int32_t interval_ms);
+void pwl_ctl_kill_timer(PwlWindow* control, int32_t id);
 
 // ---------------------------------------------------------------------------
 // Scroll bars: bar 0 horizontal, 1 vertical of a window, 2 a scroll-bar control.

@@ -260,6 +260,7 @@ uint32_t pwl_dlg_item_style(const PwlControlDef* e) {
         case kPwlCtlListBox:
             if (!(flags & kPwlCtlReadOnly)) style |= 1;
             if (flags & kPwlCtlMultiple) style |= 0x800;
+            if (flags & kPwlCtlOwnerDraw) style |= 0x50;
             style |= 0x100;
             break;
         case kPwlCtlListView:
@@ -722,6 +723,8 @@ intptr_t pwl_dlg_proc(PwlWindow* w, uint32_t msg, uintptr_t wp, intptr_t lp) {
             return 0;
         case PWLM_NOTIFY:
             return pwl_ev_notify(w->native, reinterpret_cast<const PwlNativeNotify*>(lp));
+        case PWLM_DRAWITEM:
+            return pwl_ev_draw_item(w, reinterpret_cast<const PwlNativeDrawItem*>(lp));
         case PWLM_CHAR:
             if (wp == 27) {
                 // Escape is the cancel command.

@@ -592,6 +592,8 @@ intptr_t pwl_win_proc(PwlNwnd native, uint32_t msg, uintptr_t wp, intptr_t lp) {
             return 0;
         case PWLM_NOTIFY:
             return pwl_ev_notify(native, reinterpret_cast<const PwlNativeNotify*>(lp));
+        case PWLM_DRAWITEM:
+            return pwl_ev_draw_item(w, reinterpret_cast<const PwlNativeDrawItem*>(lp));
         case PWLM_TIMER:
             timerTick(w, static_cast<int>(wp));
             return 0;

@@ -153,6 +153,9 @@ enum PwlEventKind : int32_t {
     kPwlEvControl = 15,
     kPwlEvTimer = 16,
     kPwlEvQuit = 17,
+    // The program's own events: a code and one pointer (the owner-drawn
+    // lists' item drawing is code 107 with a PwlDrawItem).
+    kPwlEvProgram = 18,
 };
 
 // The layer's font record as the font menu keeps it (80 bytes).
@@ -214,6 +217,10 @@ struct PwlEvent {
         struct {
             int32_t query;
         } quit;
+        struct {
+            int32_t code;
+            void* data;
+        } program;
     };
 };
 

@@ -12,9 +12,11 @@
 
 #include "commands/dispatch.h"
 #include "commands/dlgvalues.h"
+#include "commands/pickers.h"
 #include "commands/sqlselect.h"
 #include "core/boxes.h"
 #include "core/errors.h"
+#include "core/utils.h"
 #include "frame/stmtwin.h"
 #include "interchange/filestmts.h"
 #include "kestrel/runtext.h"
@@ -22,6 +24,7 @@
 #include "tables/tablerec.h"
 #include "tests/commands/dlgdrive.h"
 #include "tests/frame/frame_support.h"
+#include "tests/support/jetwriter.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -172,6 +175,34 @@ TEST_F(TableCommands, SaveCopyAsQuotesThePathAndWritesACompleteCopy) {
     EXPECT_EQ(RowsOf("Towns"), 2);
 }
 
+TEST_F(TableCommands, SaveCopyAsDbaseWritesTheCopyUnderTheTableName) {
+    // The dialog's dBASE name becomes the table's own name; the notice of
+    // that change must not fail the statement that follows.
+    const std::string chosen = dir + "/copy.dbf";
+    gChoose = {"Towns"};
+    pwl_dlg_set_test_file(chosen.c_str());
+    EXPECT_TRUE(Command(106));
+    EXPECT_NE(Echo().find("Commit Table Towns As \"" + dir + "/copy.tab\" Type DBF"), std::string::npos)
+        << Echo();
+    ASSERT_TRUE(Exists(dir + "/copy.dbf"));
+    ASSERT_TRUE(ExecStatementText(("Open Table \"" + dir + "/copy.tab\" As Cp").c_str(), 0));
+    EXPECT_EQ(RowsOf("Cp"), 2);
+}
+
+TEST_F(TableCommands, SaveQueryWritesTheSelectAsATableThatOpensAgain) {
+    ASSERT_TRUE(ExecStatementText("Select * From Towns Where Pop > 150 Into Big Noselect", 0));
+    const std::string saved = dir + "/big \"q\".tab";
+    pwl_dlg_set_test_file(saved.c_str());
+    EXPECT_TRUE(Command(117)) << OrvTestQueuedIds();
+    EXPECT_EQ(Echo(), "Commit Table Big As \"" + dir + "/big \"\"q\"\".tab\" TYPE QUERY\n");
+    ASSERT_TRUE(Exists(saved));
+    ExecStatementText("Close All", 0);
+    ASSERT_TRUE(ExecStatementText(("Open Table \"" + dir + "/Towns.tab\"").c_str(), 0));
+    ASSERT_TRUE(ExecStatementText(("Open Table \"" + dir + "/big \"\"q\"\".tab\" As Again").c_str(), 0))
+        << OrvTestQueuedIds();
+    EXPECT_EQ(RowsOf("Again"), 1);
+}
+
 TEST_F(TableCommands, RenameMovesTheFilesAndTakesTheNewName) {
     const std::string target = dir + "/Renamed \"O\".tab";
     gChoose = {"Other"};
@@ -249,6 +280,51 @@ TEST_F(TableCommands, SelectBuildsItsStatementAndRemembersIt) {
     EXPECT_FALSE(Command(301));
     EXPECT_EQ(condition, "Pop > 150");
     EXPECT_EQ(into, "Big");
+}
+
+TEST_F(TableCommands, SelectSavesAQueryTemplateAndLoadsItBack) {
+    const std::string qry = dir + "/big \"q\".qry";
+    pwl_dlg_set_test_file(qry.c_str());
+    gTableCmdAct = [](PwlWindow* d, const std::string&) {
+        ASSERT_TRUE(DlgDriveChoose(d, 4, "Towns"));
+        DlgDriveType(d, 5, "Pop > 150");
+        ASSERT_TRUE(DlgDriveChoose(d, 8, "Pop"));
+        DlgDriveType(d, 7, "Big");
+        DlgDrivePress(d, 11);
+        DlgDrivePress(d, 2);
+    };
+    EXPECT_FALSE(Command(301));
+    const std::string saved = OrvTestReadFile(qry);
+    EXPECT_NE(saved.find("Tables {Towns}"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Where {Pop > 150}"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Order {Pop}"), std::string::npos) << saved;
+    // Loaded into a fresh dialog, the template gives the same statement.
+    std::string shown;
+    gTableCmdAct = [&](PwlWindow* d, const std::string&) {
+        DlgDrivePress(d, 12);
+        shown = DlgListChosenText(d, 4) + "|" + DlgControlText(d, 5) + "|" + DlgListChosenText(d, 8) + "|" +
+                DlgControlText(d, 7);
+        if (pwl_ctl_is_checked(pwl_ctl_get(d, 9))) DlgDriveEvent(d, 9, kPwlCtlCheckBox);
+        DlgDrivePress(d, 1);
+    };
+    EXPECT_TRUE(Command(301)) << OrvTestQueuedIds();
+    EXPECT_EQ(shown, "Towns|Pop > 150|Pop|Big");
+    EXPECT_NE(Echo().find("select * from Towns where Pop > 150 order by Pop into Big"), std::string::npos)
+        << Echo();
+    // A template of a table that is not open: named in a box, the condition kept, the result Selection.
+    ASSERT_TRUE(ExecStatementText("Close Table Towns", 0));
+    FrameBoxLogReset();
+    gTableCmdAct = [&](PwlWindow* d, const std::string&) {
+        DlgDriveType(d, 7, "Other");
+        DlgDrivePress(d, 12);
+        shown = DlgListChosenText(d, 4) + "|" + DlgControlText(d, 5) + "|" + DlgControlText(d, 7);
+        DlgDrivePress(d, 2);
+    };
+    EXPECT_FALSE(Command(301));
+    EXPECT_EQ(shown, "Other|Pop > 150|Selection");
+    EXPECT_NE(std::string(FrameBoxLog()->lastText).find("Towns is not open"), std::string::npos)
+        << FrameBoxLog()->lastText;
+    ErrClear();
 }
 
 TEST_F(TableCommands, SelectRefusesABadNameAndABadCondition) {
@@ -379,26 +455,105 @@ TEST_F(TableCommands, SqlSelectSuggestsAJoinAndInsertsFromItsLists) {
     EXPECT_EQ(Echo(), "");
 }
 
-TEST_F(TableCommands, ExportWritesADbaseFileAndNamesAKindItCannotWrite) {
-    gChoose = {"Towns"};
-    const std::string dbf = dir + "/towns out.dbf";
-    pwl_dlg_set_test_file(dbf.c_str());
-    EXPECT_TRUE(Command(402)) << OrvTestQueuedIds();
-    EXPECT_NE(Echo().find("Export Towns Into \"" + dbf + "\" Type \"DBF\" CharSet"), std::string::npos)
-        << Echo();
-    EXPECT_TRUE(Exists(dbf));
-    // Again: the file is there, so the statement says Overwrite.
-    EXPECT_TRUE(Command(402)) << OrvTestQueuedIds();
-    EXPECT_NE(Echo().find("Type \"DBF\" Overwrite"), std::string::npos) << Echo();
-    ErrClear();
+// The options dialogs of the delimited-text and dBASE kinds, answered by
+// their titles: the delimiter typed, the titles box set, OK.
+struct OptionsAnswer {
+    std::string delimiter;  // empty: the Tab choice
+    bool titles = true;
+    bool cancel = false;
+    std::string seen;
+};
+OptionsAnswer gOptions;
+
+void AnswerOptions(PwlWindow* d, const std::string& title) {
+    gOptions.seen += title + ";";
+    if (gOptions.cancel) {
+        DlgDrivePress(d, 2);
+        return;
+    }
+    if (title == "Delimited Text Options") {
+        if (gOptions.delimiter.empty()) {
+            DlgDrivePress(d, 4);
+        } else {
+            DlgDrivePress(d, 5);
+            DlgDriveType(d, 6, gOptions.delimiter.c_str());
+        }
+    }
+    if (PwlWindow* box = pwl_ctl_get(d, 7); box && pwl_ctl_is_checked(box) != (gOptions.titles ? 1 : 0))
+        DlgDrivePress(d, 7);
+    if (title == "dBASE Options") {
+        EXPECT_TRUE(DlgDriveChoose(d, 4, "WindowsLatin1"));
+    }
+    DlgDrivePress(d, 1);
+}
+
+TEST_F(TableCommands, ExportWritesTheKindOfTheChosenNameWithItsOptions) {
+    gTableCmdAct = AnswerOptions;
+    struct Case {
+        const char* file;
+        const char* delimiter;
+        bool titles;
+        const char* dialog;
+        const char* clauses;
+        const char* firstLine;
+    } cases[] = {
+        {"/towns \"q\".csv", "", true, "Comma-Delimited Text Options;",
+         " Type ASCII Delimiter \",\" CharSet \"WindowsLatin1\" Titles", "\"Name\",\"Pop\""},
+        {"/towns.txt", ";", false, "Delimited Text Options;",
+         " Type ASCII Delimiter \";\" CharSet \"WindowsLatin1\"", "\"Ash\";100"},
+        {"/tabs.txt", "", true, "Delimited Text Options;", " Type ASCII CharSet \"WindowsLatin1\" Titles",
+         "\"Name\"\t\"Pop\""},
+        {"/towns out.dbf", "", true, "dBASE Options;", " Type DBF CharSet \"WindowsLatin1\"", nullptr},
+    };
+    for (const Case& c : cases) {
+        gChoose = {"Towns"};
+        gOptions = OptionsAnswer{};
+        gOptions.delimiter = c.delimiter;
+        gOptions.titles = c.titles;
+        StatementWindowSetText("");
+        const std::string file = dir + c.file;
+        pwl_dlg_set_test_file(file.c_str());
+        EXPECT_TRUE(Command(402)) << c.file << " " << OrvTestQueuedIds();
+        EXPECT_EQ(gOptions.seen, c.dialog);
+        char quoted[600];
+        StrQuoteDouble(quoted, file.c_str(), sizeof quoted);
+        EXPECT_EQ(Echo(), std::string("Export Towns Into ") + quoted + c.clauses + "\n");
+        ASSERT_TRUE(Exists(file)) << file;
+        if (c.firstLine) {
+            EXPECT_EQ(OrvTestReadFile(file).rfind(c.firstLine, 0), 0u) << OrvTestReadFile(file);
+        }
+    }
+    // Again onto a file that is there: Overwrite; a cancelled options dialog exports nothing.
+    gOptions = OptionsAnswer{};
+    StatementWindowSetText("");
     pwl_dlg_set_test_file((dir + "/towns.txt").c_str());
-    FrameBoxLogReset();
+    EXPECT_TRUE(Command(402));
+    EXPECT_NE(Echo().find("Type ASCII Overwrite CharSet"), std::string::npos) << Echo();
+    gOptions.cancel = true;
+    StatementWindowSetText("");
+    pwl_dlg_set_test_file((dir + "/never.csv").c_str());
     EXPECT_FALSE(Command(402));
-    EXPECT_NE(Echo().find("Type \"ASCII\" CharSet"), std::string::npos) << Echo();
-    EXPECT_NE(std::string(FrameBoxLog()->lastText).find("ASCII"), std::string::npos)
-        << FrameBoxLog()->lastText;
-    EXPECT_FALSE(Exists(dir + "/towns.txt"));
-    ErrClear();
+    EXPECT_EQ(Echo(), "");
+    EXPECT_FALSE(Exists(dir + "/never.csv"));
+}
+
+TEST_F(TableCommands, ImportReadsACommaFileIntoANewTable) {
+    const std::string csv = dir + "/rows.csv";
+    ASSERT_TRUE(ExecStatementText(
+        ("Export Towns Into \"" + csv + "\" Type ASCII Delimiter \",\" Titles").c_str(), 0));
+    gTableCmdAct = AnswerOptions;
+    gOptions = OptionsAnswer{};
+    const std::string target = dir + "/From Rows.tab";
+    pwl_dlg_set_test_file(target.c_str());
+    EXPECT_TRUE(OpenFileByKind(csv.c_str(), 85)) << OrvTestQueuedIds();
+    EXPECT_EQ(gOptions.seen, "Comma-Delimited Text Options;");
+    EXPECT_EQ(Echo(), "Import \"" + csv +
+                          "\" Type ASCII Delimiter \",\" CharSet \"WindowsLatin1\" Titles Into \"" + target +
+                          "\"\n");
+    ASSERT_TRUE(ExecStatementText(("Open Table \"" + target + "\" As Back").c_str(), 0));
+    EXPECT_EQ(RowsOf("Back"), 2);
+    ASSERT_TRUE(ExecStatementText("Select * From Back Where Name = \"Elm\" And Pop = 250 Into Found", 0));
+    EXPECT_EQ(RowsOf("Found"), 1);
 }
 
 TEST_F(TableCommands, ImportOfAKindWithoutAReaderIsRefusedByName) {
@@ -432,6 +587,48 @@ TEST_F(TableCommands, FileOpenRegistersADbaseFileAndOpensIt) {
     EXPECT_EQ(Echo().find("Register Table"), std::string::npos) << Echo();
     EXPECT_NE(Echo().find("Open Table \"" + tab + "\" Interactive"), std::string::npos) << Echo();
     ErrClear();
+}
+
+TEST_F(TableCommands, FileOpenRegistersTheChosenTablesOfAnAccessDatabase) {
+    JetTable roads;
+    roads.name = "Roads";
+    roads.columns = {{"Name", kJetText, 20}, {"Lanes", kJetLong}};
+    roads.rows = {
+        {JetText("A1"), JetNumber(4)}, {JetText("B2"), JetNumber(2)}, {JetText("C3"), JetNumber(1)}};
+    JetTable parks = roads;
+    parks.name = "Parks";
+    const std::string db = dir + "/Map \"data\".mdb";
+    ASSERT_TRUE(JetWriteDatabase(db, 4, {roads, parks}));
+    // The chooser lists Parks and Roads; Roads is chosen.
+    std::vector<std::string> listed;
+    gTableCmdAct = [&](PwlWindow* d, const std::string& title) {
+        if (title != "Open Access Table") {
+            DlgDrivePress(d, 2);
+            return;
+        }
+        listed = DlgDriveListTexts(d, 5);
+        pwl_list_select(pwl_ctl_get(d, 5), 1, 1);
+        DlgDriveEvent(d, 5, kPwlCtlListBox);
+        DlgDrivePress(d, 1);
+    };
+    pwl_dlg_set_test_file(db.c_str());
+    EXPECT_TRUE(Command(102)) << OrvTestQueuedIds();
+    EXPECT_EQ(listed, (std::vector<std::string>{"Parks", "Roads"}));
+    char quoted[600];
+    StrQuoteDouble(quoted, db.c_str(), sizeof quoted);
+    const std::string tab = dir + "/Roads.TAB";
+    EXPECT_NE(Echo().find(std::string("Register Table ") + quoted + " Type ACCESS Table \"Roads\" Into \"" +
+                          tab + "\""),
+              std::string::npos)
+        << Echo();
+    EXPECT_NE(Echo().find("Open Table \"" + tab + "\" Interactive"), std::string::npos) << Echo();
+    EXPECT_EQ(RowsOf("Roads"), 3);
+    // Opened again, its registration is taken as it is.
+    ASSERT_TRUE(ExecStatementText("Close Table Roads", 0));
+    StatementWindowSetText("");
+    EXPECT_TRUE(Command(102)) << OrvTestQueuedIds();
+    EXPECT_EQ(Echo().find("Register Table"), std::string::npos) << Echo();
+    EXPECT_EQ(RowsOf("Roads"), 3);
 }
 
 TEST_F(TableCommands, FileOpenNeverRegistersOverAnotherTablesDefinition) {

@@ -65,8 +65,36 @@ TEST_F(LayerControlOnDesk, HidingALayerRepaintsTheMapWithoutIt) {
         CountColour(shown, kLayerCtlInk, Rect{0, shown.height / 8, shown.width / 2, shown.height / 3}, 60),
         60);
 
-    // The towns row is chosen: untick Visible, then OK.
+    // The towns row is chosen (in the highlight); a click on its Show cell in
+    // the list switches it off, a second click on again.
     desk.Activate(dialog.id);
+    int rowTop = -1, rowBottom = -1;
+    const int listLeft = dialog.area.w * 6 / 290;
+    for (int y = 0; y < shown.height / 2; ++y)
+        if (shown.At(listLeft + 8, y).Near(Rgb{0, 0, 128}, 40)) {
+            if (rowTop < 0) rowTop = y;
+            rowBottom = y;
+        }
+    ASSERT_GE(rowTop, 0) << "no chosen row in the list";
+    const int cellX = listLeft + 2 + dialog.area.w * 132 / 290, cellY = (rowTop + rowBottom) / 2;
+    const Rect cell{cellX - 6, rowTop, 13, rowBottom - rowTop + 1};
+    desk.Click(dialog.area.x + cellX, dialog.area.y + cellY);
+    ASSERT_TRUE(
+        WaitUntil([&] { return CountDiffering(desk.Shot(dialog.area), shown, cell, 8) > 3; }, ScaledMs(5000)))
+        << "the Show cell did not switch";
+    Image off = desk.WaitForStill(dialog.area, 200);
+    KeepShot(off, "layer-control-cell-off");
+    // The Visible switch beside the list follows the cell.
+    const Rect visibleBox{dialog.area.w * 216 / 290, dialog.area.h * 18 / 174, dialog.area.w * 14 / 290,
+                          dialog.area.h * 12 / 174};
+    EXPECT_GT(CountDiffering(off, shown, visibleBox, 8), 3) << "the Visible switch did not follow";
+    desk.Click(dialog.area.x + cellX, dialog.area.y + cellY);
+    ASSERT_TRUE(WaitUntil([&] { return CountDiffering(desk.Shot(dialog.area), shown, cell, 8) == 0; },
+                          ScaledMs(5000)))
+        << "the Show cell did not switch back";
+    desk.WaitForStill(dialog.area, 200);
+
+    // Untick Visible, then OK.
     // Visible is the first switch right of the list: its box at 222 by 24 of the dialog's 290 by 174 units.
     desk.Click(dialog.area.x + dialog.area.w * 222 / 290, dialog.area.y + dialog.area.h * 24 / 174);
     ASSERT_TRUE(

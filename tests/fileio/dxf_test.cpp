@@ -278,8 +278,8 @@ TEST(DxfImport, AKindWithoutAReaderIsRefusedByName) {
     RunResult byName = RunIn(dir, "Import \"roads.mif\"\n");
     EXPECT_TRUE(Has(byName.err, "Import of .mif files is not available")) << byName.Describe();
     RunResult out =
-        RunIn(dir, "Create Table T (A Integer) File \"t.tab\"\nExport T Into \"t.csv\" Type \"CSV\"\n");
-    EXPECT_TRUE(Has(out.err, "Export to CSV files is not available")) << out.Describe();
+        RunIn(dir, "Create Table T (A Integer) File \"t.tab\"\nExport T Into \"t.xls\" Type \"XLS\"\n");
+    EXPECT_TRUE(Has(out.err, "Export to XLS files is not available")) << out.Describe();
 }
 
 // ---- export -----------------------------------------------------------------------

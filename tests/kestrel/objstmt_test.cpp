@@ -285,7 +285,8 @@ TEST_F(ObjStmt, AlterObjectErrorsLeaveTheObject) {
         {"Alter Object nothere Geography 1, 1", "580"},
         // The first clause works, the second fails: neither is kept.
         {"Alter Object r Geography 1, 1 Geography 9, 1", "832"},
-        {"Alter Table x Add Column", "9600"},
+        {"Alter Table x (Add y Integer)", "311"},
+        {"Alter Cartographic Frame", "9600"},
         // Alter Menu is a statement of its own now: the menu is unknown.
         {"Alter Menu \"x\" Add \"y\"", "922"},
     };

@@ -1,0 +1,256 @@
+// The table commands on the virtual desktop, as a person uses them: Table >
+// Maintenance > Table Structure shows the columns with their index marks and
+// adds a column; File > Save Copy As writes a dBASE copy; File > New Table
+// makes a table from the columns typed into its dialog and shows it in a
+// browser, whose Browse > Pick Fields takes a column out of view.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/desktop/deskscreen.h"
+#include "tests/support/deskcase.h"
+#include "tests/support/progrun.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+const Rgb kInk{0, 0, 0};
+const Rgb kWhite{255, 255, 255};
+
+class TablesOnDesk : public DeskCase {
+  protected:
+    void TearDown() override { KeepShotOfFailure("failed-tables-"); }
+    // A dialog of the program other than its frame.
+    WindowInfo WaitForDialog(const std::string& title) {
+        return desk.WaitForTitle(title, app.Pid(), ScaledMs(10000));
+    }
+    // A click on a point of a dialog given in dialog units (two pixels each).
+    void ClickAt(const WindowInfo& dialog, int du_x, int du_y) {
+        desk.Click(dialog.area.x + 2 * du_x, dialog.area.y + 2 * du_y);
+    }
+    bool FileHas(const std::string& path, const std::string& text) {
+        return WaitUntil([&] { return ReadTextFile(path).find(text) != std::string::npos; }, ScaledMs(15000));
+    }
+    // Types a path into the file dialog that came up and takes it.
+    bool AnswerFileDialog(const std::string& path) {
+        WindowInfo dialog = desk.WaitForWindow(
+            [&](const WindowInfo& w) { return w.viewable && w.pid == app.Pid() && w.id != frame.id; },
+            ScaledMs(10000));
+        if (!dialog.id) return false;
+        desk.WaitForStill(dialog.area, 300);
+        if (!desk.Type(path) || !desk.Key("Return")) return false;
+        return desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(10000));
+    }
+    DeskProgram app;
+    WindowInfo frame;
+};
+
+TEST_F(TablesOnDesk, TableStructureAddsAColumnAndSaveCopyAsWritesADbaseCopy) {
+    const std::string w = options.workDir;
+    ASSERT_TRUE(
+        WriteTextFile(w + "/towns.kws", std::string(kWorkspaceHeader) +
+                                            "Create Table Towns (Name Char(10), Pop Integer) File \"" + w +
+                                            "/Towns.tab\"\n"
+                                            "Insert Into Towns (Name, Pop) Values (\"Ash\", 100)\n"
+                                            "Commit Table Towns\n"
+                                            "Create Index On Towns (Pop)\n"));
+    frame = LaunchFrame(&app, {"towns.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    desk.WaitForStill(frame.area, 300);
+
+    // Table > Maintenance > Table Structure: the one table goes straight to the dialog.
+    Image start = desk.WaitForStill(frame.area, 300);
+    const std::vector<Rect> titles = MenuBarTitles(start, MenuBarBand(start));
+    ASSERT_GE(titles.size(), 6u);
+    desk.Click(frame.area.x + titles[5].CenterX(), frame.area.y + titles[5].CenterY());
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Table menu";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("m"));
+    ASSERT_TRUE(WaitUntil([&] { return desk.Popups().size() >= 2; }, ScaledMs(5000)))
+        << "no Maintenance menu";
+    ASSERT_TRUE(desk.Key("s"));
+    WindowInfo dialog = WaitForDialog("Modify Table Structure");
+    ASSERT_NE(dialog.id, 0u) << "no structure dialog\n" << app.Err();
+    Image shown = desk.WaitForStill(dialog.area, 300);
+    KeepShot(shown, "tables-structure");
+    // The list (from x 6, y 30 units) draws its rows: the chosen first row in
+    // the highlight, and in the index mark column (about 154 units into the
+    // list) an empty box for Name and a box with a black tick for Pop.
+    const int listX = 12, listY = 60;
+    int rowHeight = 0;
+    for (int y = listY; y < listY + 40; ++y)
+        if (shown.At(listX + 6, y).Near(Rgb{0, 0, 128}, 40)) ++rowHeight;
+    ASSERT_GE(rowHeight, 10) << "no chosen row in the highlight";
+    auto tickInk = [&](int row) {
+        const int cx = listX + 2 + 2 * 154, top = listY + 2 + row * rowHeight;
+        return CountColour(shown, kInk, Rect{cx - 3, top + 4, 7, rowHeight - 8}, 40);
+    };
+    EXPECT_EQ(tickInk(0), 0) << "a tick in Name's index mark";
+    EXPECT_GE(tickInk(1), 4) << "no tick in Pop's index mark";
+
+    // Add gives a new row whose name is chosen for typing; OK alters the table.
+    ClickAt(dialog, 225, 37);
+    ASSERT_TRUE(
+        WaitUntil([&] { return CountDiffering(desk.Shot(dialog.area), shown, {}, 8) > 40; }, ScaledMs(5000)))
+        << "Add changed nothing";
+    desk.WaitForStill(dialog.area, 200);
+    ASSERT_TRUE(desk.Type("Note"));
+    desk.WaitForStill(dialog.area, 200);
+    KeepShot(desk.Shot(dialog.area), "tables-structure-added");
+    ClickAt(dialog, 101, 217);
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& x) { return x.id == dialog.id; }, ScaledMs(10000)))
+        << app.Err();
+    EXPECT_TRUE(FileHas(w + "/Towns.tab", "Note Char (10)")) << ReadTextFile(w + "/Towns.tab") << app.Err();
+
+    // File > Save Copy As, a dBASE name: the copy is written under the table's name.
+    desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("alt+f"));
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no File menu";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("y"));
+    ASSERT_TRUE(AnswerFileDialog(w + "/copy.dbf")) << app.Err();
+    // The name given the table's extension is told in a box as the dialog
+    // closes; the copy follows once it is read.
+    WindowInfo notice = desk.WaitForWindow(
+        [&](const WindowInfo& x) {
+            return x.viewable && x.pid == app.Pid() && x.id != frame.id && x.title == "Orvane" &&
+                   x.area.h < 200;
+        },
+        ScaledMs(10000));
+    ASSERT_NE(notice.id, 0u) << "no notice of the name\n" << app.Err();
+    desk.WaitForStill(notice.area, 200);
+    desk.Activate(notice.id);
+    ASSERT_TRUE(desk.Key("Return"));
+    EXPECT_TRUE(FileHas(w + "/copy.tab", "DBF")) << ReadTextFile(w + "/copy.tab") << app.Err();
+    EXPECT_TRUE(WaitUntil([&] { return !ReadTextFile(w + "/copy.dbf").empty(); }, ScaledMs(5000)));
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// The columns a browser's header band shows: runs of ink in its row of names,
+// found in the frame's area below the bars.
+std::vector<Rect> HeaderNames(const Image& shot, const Rect& band) {
+    std::vector<Rect> runs;
+    int start = -1, last = -100;
+    for (int x = band.x; x < band.Right(); ++x) {
+        bool ink = false;
+        for (int y = band.y; y < band.Bottom() && !ink; ++y) ink = shot.At(x, y).Near(kInk, 60);
+        if (!ink) continue;
+        if (start >= 0 && x - last > 12) {
+            runs.push_back(Rect{start, band.y, last - start + 1, band.h});
+            start = -1;
+        }
+        if (start < 0) start = x;
+        last = x;
+    }
+    if (start >= 0) runs.push_back(Rect{start, band.y, last - start + 1, band.h});
+    return runs;
+}
+
+// A browser's header band in the upper half of the frame: the first band of
+// rows with a long white run (the document area is grey) that holds ink.
+Rect HeaderBand(const Image& shot) {
+    int first = -1, left = shot.width, right = -1;
+    for (int y = 0; y < shot.height / 2; ++y) {
+        int bestStart = -1, bestLength = 0, start = -1;
+        for (int x = 0; x <= shot.width; ++x) {
+            const bool white = x < shot.width && shot.At(x, y).Near(kWhite, 8);
+            if (white && start < 0) start = x;
+            if (!white && start >= 0) {
+                if (x - start > bestLength) bestLength = x - start, bestStart = start;
+                start = -1;
+            }
+        }
+        if (bestLength > 50) {
+            if (first < 0) first = y, left = shot.width, right = -1;
+            left = std::min(left, bestStart);
+            right = std::max(right, bestStart + bestLength);
+            continue;
+        }
+        if (first >= 0) {
+            const Rect band{left, first, right - left, y - first};
+            if (band.h >= 8 && band.h <= 40 && CountColour(shot, kInk, band, 60) > 20) return band;
+            first = -1;
+        }
+    }
+    return {};
+}
+
+TEST_F(TablesOnDesk, NewTableOpensInABrowserAndPickFieldsTakesAColumnOutOfView) {
+    const std::string w = options.workDir;
+    frame = LaunchFrame(&app, {});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    Image empty = desk.WaitForStill(frame.area, 300);
+
+    // File > New Table: a browser asked for, a new structure.
+    ASSERT_TRUE(desk.Key("n", kModCtrl));
+    WindowInfo choice = WaitForDialog("New Table");
+    ASSERT_NE(choice.id, 0u) << "no New Table dialog\n" << app.Err();
+    Image before = desk.WaitForStill(choice.area, 300);
+    ClickAt(choice, 14, 12);  // Open new browser
+    ASSERT_TRUE(WaitUntil([&] { return CountDiffering(desk.Shot(choice.area), before, {}, 8) > 10; },
+                          ScaledMs(5000)));
+    ClickAt(choice, 175, 13);  // Create...
+    WindowInfo dialog = WaitForDialog("New Table Structure");
+    ASSERT_NE(dialog.id, 0u) << "no structure dialog\n" << app.Err();
+    Image shown = desk.WaitForStill(dialog.area, 300);
+    // Two columns typed in: Add chooses the new row's name for typing.
+    for (const char* name : {"Town", "Pop"}) {
+        Image now = desk.WaitForStill(dialog.area, 200);
+        ClickAt(dialog, 225, 37);
+        ASSERT_TRUE(WaitUntil([&] { return CountDiffering(desk.Shot(dialog.area), now, {}, 8) > 40; },
+                              ScaledMs(5000)))
+            << "Add changed nothing";
+        desk.WaitForStill(dialog.area, 200);
+        ASSERT_TRUE(desk.Type(name));
+    }
+    desk.WaitForStill(dialog.area, 200);
+    KeepShot(desk.Shot(dialog.area), "tables-new-structure");
+    ClickAt(dialog, 101, 217);  // Create...
+    ASSERT_TRUE(AnswerFileDialog(w + "/Cities.tab")) << app.Err();
+    EXPECT_TRUE(FileHas(w + "/Cities.tab", "Pop Char (10)")) << app.Err();
+
+    // The browser shows both columns in its header band.
+    Image browsed = desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return CountDiffering(now, empty, {}, 30) > 5000; },
+        ScaledMs(10000));
+    browsed = desk.WaitForStill(frame.area, 300);
+    KeepShot(browsed, "tables-new-browser");
+    const Rect band = HeaderBand(browsed);
+    ASSERT_FALSE(band.Empty()) << "no browser header";
+    // Two names, each in its cell of the band.
+    const long headerWhite = CountColour(browsed, kWhite, band, 8);
+    EXPECT_GE(HeaderNames(browsed, band).size(), 2u) << band.Describe();
+
+    // Browse > Pick Fields: Town, the first column, removed; OK.
+    ASSERT_TRUE(desk.Key("alt+b"));
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Browse menu";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("p"));
+    WindowInfo fields = WaitForDialog("Pick Fields");
+    ASSERT_NE(fields.id, 0u) << "no Pick Fields dialog\n" << app.Err();
+    Image picking = desk.WaitForStill(fields.area, 300);
+    KeepShot(picking, "tables-pick-fields");
+    ClickAt(fields, 143, 67);  // Remove
+    ASSERT_TRUE(WaitUntil([&] { return CountDiffering(desk.Shot(fields.area), picking, {}, 8) > 20; },
+                          ScaledMs(5000)))
+        << "Remove changed nothing";
+    ClickAt(fields, 125, 177);  // OK
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& x) { return x.id == fields.id; }, ScaledMs(10000)))
+        << app.Err();
+    // The header keeps one cell: about half its white, and the first name is gone from its place.
+    const Rect firstName = HeaderNames(browsed, band).front();
+    bool repainted = false;
+    Image picked = desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return CountColour(now, kWhite, band, 8) < headerWhite * 3 / 4; },
+        ScaledMs(10000), &repainted);
+    KeepShot(picked, "tables-picked");
+    EXPECT_TRUE(repainted) << "the browser still shows both columns";
+    EXPECT_GT(CountDiffering(picked, browsed, firstName, 30), firstName.w * firstName.h / 8);
+    ASSERT_TRUE(app.Running()) << app.Err();
+}
+
+}  // namespace
