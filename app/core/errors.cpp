@@ -26,7 +26,8 @@ constexpr int kScratch = 1024;
 
 struct ErrEntry {
     std::int16_t severity;
-    std::int16_t messageId;
+    // Message numbers run to 65535 (the resource compiler's range); 0xFFFF marks a separator.
+    std::uint16_t messageId;
     std::int16_t prefixOff, prefixLen;
     std::int16_t text1Off, text1Len;
     std::int16_t text2Off, text2Len;
@@ -149,7 +150,7 @@ void ReportError(int severity, MessageId messageId, const char* text1, const cha
     BuildPrefix(prefix, sizeof prefix);
     gInPrefix = false;
 
-    std::int16_t id = static_cast<std::int16_t>(messageId);
+    std::uint16_t id = static_cast<std::uint16_t>(messageId);
     if (mode == 0 || mode == 2) {
         int used = gQueue->slotsClaimed < kEntries ? gQueue->slotsClaimed : kEntries;
         for (int i = 0; i < used; ++i) {
@@ -198,6 +199,7 @@ const char* ErrFormatEntry(int entry) {
     out[0] = '\0';
     if (entry < 0 || entry >= kEntries) return out;
     const ErrEntry& e = gQueue->entries[entry];
+    if (e.messageId == 0xFFFF) return out;
     int len = 0;
     if (const char* prefix = PieceText(e.prefixOff, e.prefixLen)) {
         StrCopyBounded(out, prefix, kScratch);
@@ -222,7 +224,7 @@ Flag16 ErrCollectText(int restart, char* buffer, int size) {
         gQueue->readCursor++;
         if (i >= used) break;
         const ErrEntry& e = gQueue->entries[i];
-        if (e.messageId == 0 || e.messageId == -1) break;
+        if (e.messageId == 0 || e.messageId == 0xFFFF) break;
         result = 1;
         const char* text = ErrFormatEntry(i);
         int n = static_cast<int>(std::strlen(text));
@@ -306,7 +308,7 @@ Flag16 ErrIsQueued(MessageId messageId) {
     if (!gQueue) return 0;
     int used = gQueue->slotsClaimed < kEntries ? gQueue->slotsClaimed : kEntries;
     for (int i = 0; i < used; ++i)
-        if (gQueue->entries[i].messageId == static_cast<std::int16_t>(messageId)) return 1;
+        if (gQueue->entries[i].messageId == static_cast<std::uint16_t>(messageId)) return 1;
     return 0;
 }
 

@@ -192,7 +192,7 @@ void Select_ClearList(ChartHandle list);
 std::int32_t Select_AddItem(ChartHandle graph, ChartHandle list, ChartNode node);
 // Every item of the object id related to the node: mode 0 the node's own
 // series and group, 1 its series, 2 its group, 3 its series and group
-// (every face); 0 when none was added.
+// (every face), 4 every item of the id; 0 when none was added.
 std::int32_t Select_AddRelatedItems(ChartHandle graph, ChartHandle list, ChartNode node, std::int32_t mode,
                                     std::int32_t selected, std::int32_t objectId);
 std::int32_t Select_RemoveItem(ChartHandle list, ChartSelItem* item);

@@ -75,6 +75,8 @@ bool Related(const ChartItem& ref, const ChartItem& it, std::int32_t mode) {
             return it.series == ref.series;
         case 2:
             return it.group == ref.group;
+        case 4:
+            return true;
         default:
             return it.series == ref.series && it.group == ref.group;
     }
