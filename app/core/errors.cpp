@@ -301,7 +301,7 @@ MessageId ErrFirstCode() {
         if (end == arg || *end != '\0' || v < INT16_MIN || v > INT16_MAX) return 0;
         return static_cast<MessageId>(v);
     }
-    return e.messageId;
+    return e.messageId == 0xFFFF ? -1 : e.messageId;
 }
 
 Flag16 ErrIsQueued(MessageId messageId) {
@@ -337,7 +337,7 @@ Flag16 ErrGetEntry(int index, ErrEntryView* out) {
     if (!gQueue || !out || index < 0 || index >= kEntries || index >= gQueue->slotsClaimed) return 0;
     const ErrEntry& e = gQueue->entries[index];
     out->severity = e.severity;
-    out->messageId = e.messageId;
+    out->messageId = e.messageId == 0xFFFF ? -1 : e.messageId;
     out->prefix = PieceText(e.prefixOff, e.prefixLen);
     out->text1 = PieceText(e.text1Off, e.text1Len);
     out->text2 = PieceText(e.text2Off, e.text2Len);

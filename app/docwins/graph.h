@@ -8,6 +8,7 @@
 // when the window is made.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "coordsys/coordsys.h"
 #include "coordsys/xform.h"
@@ -135,6 +136,10 @@ struct GraphRec {
     std::int16_t linking;
     std::uint32_t highlightList;
     std::int16_t seriesPicked;
+    // The table's change stamp and row count when it was last read: tables
+    // tell no window of every change, so a paint compares them itself.
+    std::uint32_t readStamp;
+    std::int32_t readRows;
 };
 
 // ---- the record (graphrec.cpp) ----
@@ -151,6 +156,10 @@ void GraphFreeRecordParts(GraphRec* graph);
 Flag16 GraphWinOnCreate(PwlWindow* window, GraphRec* graph);
 Flag16 GraphFillBuiltIn(GraphRec* graph);
 void GraphRefill(PwlWindow* window, GraphRec* graph);
+// A refill is owed: the table changed since it was read, or was said to.
+Flag16 GraphNeedsRefill(GraphRec* graph);
+// Notes the table's state as read.
+void GraphNoteRead(GraphRec* graph);
 void GraphResetWedgeStyles(GraphRec* graph, std::int32_t from);
 Flag16 GraphEnsureWedges(GraphRec* graph);
 void GraphWinClose(PwlWindow* window, GraphRec** record, GraphRec* graph);
@@ -221,7 +230,8 @@ void GraphFrontChanged(PwlWindow* window, GraphRec* graph);
 void GraphUpdateMenus(PwlWindow* window, GraphRec* graph);
 Flag16 GraphHandleCommand(PwlWindow* window, GraphRec* graph, int command);
 void GraphOnFontChange(PwlWindow* window, GraphRec* graph);
-void GraphDrawInFrame(GraphRec* graph, PwlWindow* window, double scale, const PwlRect* frame, const PwlRect* clip);
+void GraphDrawInFrame(GraphRec* graph, PwlWindow* window, double scale, const PwlRect* frame,
+                      const PwlRect* clip);
 // Draws a graph window's graph onto any target window over a rectangle
 // (window export, pictures); a pending refill is done first.
 Flag16 GraphRenderForExport(PwlWindow* graphWindow, PwlWindow* target, const PwlRect* rect);
@@ -247,6 +257,9 @@ Flag16 ChartDialogsLoad(const char* templateFolder);
 // gallery's categories in it.
 void GraphTemplateFolder(char* out, std::size_t size);
 void GraphTemplatesRoot(char* out, std::size_t size);
+// The names in a folder that match a pattern ("*.3tf"): its folders (without
+// "." and "..") or its files, sorted without regard to case.
+std::vector<std::string> GraphListFolder(const char* folder, const char* pattern, bool folders);
 // One of the built-in graph's dialogs: 1300 type, 1340 an axis (which 0
 // the label axis, 1 the value axis), 1500 series, 1520 wedges; 1 on OK.
 Flag16 GraphRunDialog(PwlWindow* window, GraphRec* graph, int dialogId, int which);

@@ -82,7 +82,8 @@ bool ReadNumber(PwlWindow* d, int id, double lo, double hi, double* out) {
         *out = v;
         return true;
     }
-    ShowWarningBox(MessageFill(LoadResString(kMsgNumberOutOfRange), {Number(lo).c_str(), Number(hi).c_str()}).c_str());
+    ShowWarningBox(
+        MessageFill(LoadResString(kMsgNumberOutOfRange), {Number(lo).c_str(), Number(hi).c_str()}).c_str());
     if (PwlWindow* c = Ctl(d, id)) pwl_ctl_set_text_sel(c, 0, 32767);
     return false;
 }
@@ -91,7 +92,9 @@ bool ReadInt(PwlWindow* d, int id, int lo, int hi, std::int32_t* out) {
     double v = 0;
     if (!ReadNumber(d, id, lo, hi, &v)) return false;
     if (v != std::floor(v)) {
-        ShowWarningBox(MessageFill(LoadResString(kMsgNumberOutOfRange), {Number(lo).c_str(), Number(hi).c_str()}).c_str());
+        ShowWarningBox(
+            MessageFill(LoadResString(kMsgNumberOutOfRange), {Number(lo).c_str(), Number(hi).c_str()})
+                .c_str());
         return false;
     }
     *out = static_cast<std::int32_t>(v);
@@ -167,7 +170,8 @@ std::int32_t TypeProc(PwlWindow* d, PwlEvent* e) {
         const int id = e->control.id;
         if (id >= kTypeFirst && id <= kTypeXY) {
             g.type = static_cast<std::int16_t>(id - kTypeFirst);
-        } else if (id == kStacked || id == kOverlapped || id == kDroplines || id == kRotated || id == kShow3D) {
+        } else if (id == kStacked || id == kOverlapped || id == kDroplines || id == kRotated ||
+                   id == kShow3D) {
             std::int16_t* f = id == kStacked      ? &g.stacked
                               : id == kOverlapped ? &g.overlapped
                               : id == kDroplines  ? &g.dropLines
@@ -181,8 +185,8 @@ std::int32_t TypeProc(PwlWindow* d, PwlEvent* e) {
             Help(1300);
         } else if (id == 1) {
             std::int32_t overlap = 0, gutter = 0, angle = 0;
-            if (!ReadInt(d, kOverlapField, -100, 100, &overlap) || !ReadInt(d, kGutterField, 0, 99, &gutter) ||
-                !ReadInt(d, kAngleField, 0, 360, &angle))
+            if (!ReadInt(d, kOverlapField, -100, 100, &overlap) ||
+                !ReadInt(d, kGutterField, 0, 99, &gutter) || !ReadInt(d, kAngleField, 0, 360, &angle))
                 return 1;
             g.overlap = overlap, g.gutter = gutter, g.angle = angle;
             StrCopyBounded(g.title, DialogFieldText(d, kTitleField, 256).c_str(), sizeof g.title);
@@ -198,8 +202,22 @@ std::int32_t TypeProc(PwlWindow* d, PwlEvent* e) {
 }
 
 // ---- 1340: an axis ----
-enum : int { kCrossAtMax = 5, kMajorTick = 6, kMinorTick = 7, kLabelPos = 8, kMajorGrid = 9, kMinorGrid = 10 };
-enum : int { kMajorPen = 11, kMinorPen = 12, kLabelsFont = 13, kLinePen = 14, kAxisTitle = 15, kAxisTitleFont = 16 };
+enum : int {
+    kCrossAtMax = 5,
+    kMajorTick = 6,
+    kMinorTick = 7,
+    kLabelPos = 8,
+    kMajorGrid = 9,
+    kMinorGrid = 10
+};
+enum : int {
+    kMajorPen = 11,
+    kMinorPen = 12,
+    kLabelsFont = 13,
+    kLinePen = 14,
+    kAxisTitle = 15,
+    kAxisTitleFont = 16
+};
 enum : int { kAutoFirst = 17, kValueFirst = 22, kAxisCaption = 28, kAxisHelp = 29 };
 
 void ShowAxis(PwlWindow* d, GraphDlgState* s) {
@@ -385,10 +403,10 @@ std::int32_t WedgeProc(PwlWindow* d, PwlEvent* e) {
             s->styleSet = s->styleSet ? 0 : 1;
             for (std::size_t i = 0; i < s->wedges.size(); ++i) {
                 PenStyle line{};
-                StyleDefaultForIndex(static_cast<int>(i) + 1,
-                                     DefaultStyleSet{&line, &s->wedges[i].borderPen, &s->wedges[i].brush, nullptr,
-                                                     nullptr},
-                                     s->styleSet);
+                StyleDefaultForIndex(
+                    static_cast<int>(i) + 1,
+                    DefaultStyleSet{&line, &s->wedges[i].borderPen, &s->wedges[i].brush, nullptr, nullptr},
+                    s->styleSet);
             }
             Check(d, kWedgeColour, s->styleSet);
         } else if (id == kWedgeHelp) {
@@ -409,7 +427,8 @@ Flag16 RunGraphDialog(GraphDlgState* s) {
         return texts.back().c_str();
     };
     std::vector<PwlControlDef> defs;
-    auto add = [&](int type, int top, int left, int bottom, int right, const char* title, int id, int flags = 0) {
+    auto add = [&](int type, int top, int left, int bottom, int right, const char* title, int id,
+                   int flags = 0) {
         defs.push_back(DialogDef(type, top, left, bottom, right, title, id, flags));
     };
     DlgCallback proc = nullptr;

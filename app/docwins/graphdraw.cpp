@@ -100,14 +100,14 @@ void DrawTick(PwlWindow* w, GraphRec* g, const TickCall& c) {
         }
     }
     const std::uint8_t kind = c.minor ? a->minorTick : a->majorTick;
-    const IntPoint p{a->x1 + RoundToInt(c.fraction * (a->x2 - a->x1)), a->y1 + RoundToInt(c.fraction * (a->y2 - a->y1))};
+    const IntPoint p{a->x1 + RoundToInt(c.fraction * (a->x2 - a->x1)),
+                     a->y1 + RoundToInt(c.fraction * (a->y2 - a->y1))};
     // Into the plot: right of an upright axis, up from a flat one.
     const IntPoint in = a->upright ? IntPoint{1, 0} : IntPoint{0, 1};
     const std::int32_t outward = (a->staggered && c.odd) ? 480 : 240;
     PenStyle pen = a->linePen;
     DrawSetPen(w, &pen);
-    if (kind == kTickInside || kind == kTickCross)
-        PlotLine(w, g, p, {p.x + in.x * 240, p.y + in.y * 240});
+    if (kind == kTickInside || kind == kTickCross) PlotLine(w, g, p, {p.x + in.x * 240, p.y + in.y * 240});
     if (kind == kTickOutside || kind == kTickCross)
         PlotLine(w, g, p, {p.x - in.x * outward, p.y - in.y * outward});
     if (c.minor || !c.text || a->labelPosition != kLabelsAtAxis) return;
@@ -115,7 +115,8 @@ void DrawTick(PwlWindow* w, GraphRec* g, const TickCall& c) {
     FontSelect(w, &f);
     std::int32_t lineHeight = 0;
     const std::int32_t ascent = PlotAscent(w, g, &lineHeight);
-    const std::int32_t W = GraphPlotX(g, DrawTextWidth(w, c.text, static_cast<std::int32_t>(std::strlen(c.text))));
+    const std::int32_t W =
+        GraphPlotX(g, DrawTextWidth(w, c.text, static_cast<std::int32_t>(std::strlen(c.text))));
     const std::int32_t drop = (a->staggered && c.odd) ? lineHeight : 0;
     if (a->upright) {
         const IntPoint q{p.x - 360, p.y};
@@ -199,7 +200,8 @@ std::int32_t ValueHeight(const GraphRec* g, const GraphGeometry& geo, double v) 
 
 void Categories(const GraphRec* g, std::int32_t* first, std::int32_t* last) {
     *first = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::ceil(g->labelAxis.min - kGraphTiny)));
-    *last = std::min<std::int32_t>(g->rowCount, static_cast<std::int32_t>(std::floor(g->labelAxis.max + kGraphTiny)));
+    *last = std::min<std::int32_t>(g->rowCount,
+                                   static_cast<std::int32_t>(std::floor(g->labelAxis.max + kGraphTiny)));
 }
 
 void DrawBars(PwlWindow* w, GraphRec* g) {
@@ -235,7 +237,8 @@ void DrawBars(PwlWindow* w, GraphRec* g) {
             std::int32_t x = static_cast<std::int32_t>(geo.start) + F / 2 +
                              RoundToInt((i - L.min) / (L.max - L.min + 1) * E);
             if (!g->stacked) x += (reversed ? g->seriesCount - k - 1 : k - 1) * step;
-            const std::int32_t base = g->stacked ? static_cast<std::int32_t>(running) : static_cast<std::int32_t>(geo.base);
+            const std::int32_t base =
+                g->stacked ? static_cast<std::int32_t>(running) : static_cast<std::int32_t>(geo.base);
             const std::int32_t h = ValueHeight(g, geo, PlotCell(g, row, k));
             const std::int32_t top = base + h;
             if (g->stacked) running = top;
@@ -245,12 +248,13 @@ void DrawBars(PwlWindow* w, GraphRec* g) {
                 DrawSetPen(w, &border);
                 PlotSolidFill(w, 0x808080);
                 PlotPolygon(w, g,
-                        {PlotSwap(g, {x, edge}), PlotSwap(g, {x + W, edge}), PlotSwap(g, {x + W + across, edge + up}),
-                         PlotSwap(g, {x + across, edge + up})});
+                            {PlotSwap(g, {x, edge}), PlotSwap(g, {x + W, edge}),
+                             PlotSwap(g, {x + W + across, edge + up}), PlotSwap(g, {x + across, edge + up})});
                 PlotSolidFill(w, 0x404040);
-                PlotPolygon(w, g,
-                        {PlotSwap(g, {x + W, base}), PlotSwap(g, {x + W, top}), PlotSwap(g, {x + W + across, top + up}),
-                         PlotSwap(g, {x + W + across, base + up})});
+                PlotPolygon(
+                    w, g,
+                    {PlotSwap(g, {x + W, base}), PlotSwap(g, {x + W, top}),
+                     PlotSwap(g, {x + W + across, top + up}), PlotSwap(g, {x + W + across, base + up})});
             }
             PenStyle border = s[k].borderPen;
             BrushStyle brush = s[k].brush;
@@ -277,8 +281,8 @@ void Draw3DSegment(PwlWindow* w, GraphRec* g, GraphSeries* s, IntPoint prev, Int
                    IntPoint base, std::int32_t index) {
     if (g->show3D) {
         const GraphGeometry geo = GeometryOf(g);
-        const std::int32_t u =
-            static_cast<std::int32_t>(geo.extent) / std::max<std::int32_t>(1, g->rotated ? g->rowCount : g->seriesCount);
+        const std::int32_t u = static_cast<std::int32_t>(geo.extent) /
+                               std::max<std::int32_t>(1, g->rotated ? g->rowCount : g->seriesCount);
         std::int32_t dx = (2 * u + 5) / 20, dy = (4 * u + 5) / 20;
         if (g->rotated) std::swap(dx, dy);
         if (!g->stacked) {
@@ -288,24 +292,30 @@ void Draw3DSegment(PwlWindow* w, GraphRec* g, GraphSeries* s, IntPoint prev, Int
         PlotNoPen(w);
         PlotSolidFill(w, 0x808080);
         PlotPolygon(w, g,
-                {PlotSwap(g, prev), PlotSwap(g, p), PlotSwap(g, {p.x + dx, p.y + dy}), PlotSwap(g, {prev.x + dx, prev.y + dy})});
+                    {PlotSwap(g, prev), PlotSwap(g, p), PlotSwap(g, {p.x + dx, p.y + dy}),
+                     PlotSwap(g, {prev.x + dx, prev.y + dy})});
         // Where the line runs below its base the base shows its own face.
         const double a = prev.y - prevBase.y, b = p.y - base.y;
         if (a < 0 || b < 0) {
             IntPoint from = prevBase, to = base;
             if (a < 0 && b >= 0 && a != b) {
                 const double t = a / (a - b);
-                to = {prevBase.x + RoundToInt(t * (base.x - prevBase.x)), prevBase.y + RoundToInt(t * (base.y - prevBase.y))};
+                to = {prevBase.x + RoundToInt(t * (base.x - prevBase.x)),
+                      prevBase.y + RoundToInt(t * (base.y - prevBase.y))};
             } else if (b < 0 && a >= 0 && a != b) {
                 const double t = a / (a - b);
-                from = {prevBase.x + RoundToInt(t * (base.x - prevBase.x)), prevBase.y + RoundToInt(t * (base.y - prevBase.y))};
+                from = {prevBase.x + RoundToInt(t * (base.x - prevBase.x)),
+                        prevBase.y + RoundToInt(t * (base.y - prevBase.y))};
             }
             PlotSolidFill(w, 0x404040);
             PlotPolygon(w, g,
-                    {PlotSwap(g, from), PlotSwap(g, to), PlotSwap(g, {to.x + dx, to.y + dy}), PlotSwap(g, {from.x + dx, from.y + dy})});
+                        {PlotSwap(g, from), PlotSwap(g, to), PlotSwap(g, {to.x + dx, to.y + dy}),
+                         PlotSwap(g, {from.x + dx, from.y + dy})});
         }
         PlotSolidFill(w, 0xC0C0C0);
-        PlotPolygon(w, g, {PlotSwap(g, base), PlotSwap(g, p), PlotSwap(g, {p.x + dx, p.y + dy}), PlotSwap(g, {base.x + dx, base.y + dy})});
+        PlotPolygon(w, g,
+                    {PlotSwap(g, base), PlotSwap(g, p), PlotSwap(g, {p.x + dx, p.y + dy}),
+                     PlotSwap(g, {base.x + dx, base.y + dy})});
     }
     PlotNoPen(w);
     BrushStyle brush = s->brush;
@@ -334,14 +344,15 @@ void DrawLinesOrAreas(PwlWindow* w, GraphRec* g, bool area) {
     for (std::int32_t i = first; i <= last; ++i) {
         if (GraphBreak()) return;
         const std::int32_t row = reversed ? last - (i - first) : i;
-        const std::int32_t x =
-            static_cast<std::int32_t>(geo.start) + (GraphTiny(span) ? 0 : RoundToInt((i - L.min) / span * geo.extent));
+        const std::int32_t x = static_cast<std::int32_t>(geo.start) +
+                               (GraphTiny(span) ? 0 : RoundToInt((i - L.min) / span * geo.extent));
         double running = 0;
         IntPoint below{x, static_cast<std::int32_t>(geo.base)};
         for (std::int32_t j = 1; j < g->seriesCount; ++j) {
             const double v = PlotCell(g, row, j);
             running += v;
-            const IntPoint p{x, static_cast<std::int32_t>(geo.base) + ValueHeight(g, geo, g->stacked ? running : v)};
+            const IntPoint p{
+                x, static_cast<std::int32_t>(geo.base) + ValueHeight(g, geo, g->stacked ? running : v)};
             const IntPoint base = g->stacked ? below : IntPoint{x, static_cast<std::int32_t>(geo.base)};
             Previous& q = prev[static_cast<std::size_t>(j)];
             if (q.has) {
@@ -375,7 +386,8 @@ void DrawXY(PwlWindow* w, GraphRec* g) {
         const std::int32_t row = L.reversed ? g->rowCount + 1 - n : n;
         const double xv = PlotCell(g, row, 1);
         if (xv < L.min || xv > L.max) continue;
-        const std::int32_t x = static_cast<std::int32_t>(geo.start) + (GraphTiny(span) ? 0 : RoundToInt((xv - L.min) / span * geo.extent));
+        const std::int32_t x = static_cast<std::int32_t>(geo.start) +
+                               (GraphTiny(span) ? 0 : RoundToInt((xv - L.min) / span * geo.extent));
         double running = 0;
         IntPoint below{x, static_cast<std::int32_t>(geo.base)};
         for (std::int32_t j = 2; j < g->seriesCount; ++j) {
@@ -404,8 +416,10 @@ void DrawPie(PwlWindow* w, GraphRec* g, const GraphResolution* res) {
     double l = g->plotLeft + side, r = g->plotRight - side, b = g->plotBottom + cap, t = g->plotTop - cap;
     if (r <= l || t <= b) return;
     // Round on the target: compare the sides in inches.
-    const double dw = XformDataDistXToView(static_cast<std::int32_t>(r - l), &g->xform) / std::max<double>(1, res->horizontal);
-    const double dh = XformDataDistYToView(static_cast<std::int32_t>(t - b), &g->xform) / std::max<double>(1, res->vertical);
+    const double dw = XformDataDistXToView(static_cast<std::int32_t>(r - l), &g->xform) /
+                      std::max<double>(1, res->horizontal);
+    const double dh = XformDataDistYToView(static_cast<std::int32_t>(t - b), &g->xform) /
+                      std::max<double>(1, res->vertical);
     if (dw <= 0 || dh <= 0) return;
     if (dw > dh) {
         const double keep = (r - l) * dh / dw, cut = (r - l - keep) / 2;
@@ -427,11 +441,13 @@ void DrawPie(PwlWindow* w, GraphRec* g, const GraphResolution* res) {
         const double sweep = -std::fabs(v) / total * 2 * kPi;
         const double m = a0 + sweep / 2;
         const GraphWedge& wedge = wedges[std::min(row, wedgeCount) - 1];
-        const std::int32_t ox = RoundToInt(wedge.explode * std::cos(m)), oy = RoundToInt(wedge.explode * std::sin(m));
+        const std::int32_t ox = RoundToInt(wedge.explode * std::cos(m)),
+                           oy = RoundToInt(wedge.explode * std::sin(m));
         const double ccx = cx + ox, ccy = cy + oy;
         IntRect box{RoundToInt(ccx - rx), RoundToInt(ccy - ry), RoundToInt(ccx + rx), RoundToInt(ccy + ry)};
         const IntPoint start{RoundToInt(ccx + rx * std::cos(a0)), RoundToInt(ccy + ry * std::sin(a0))};
-        const IntPoint end{RoundToInt(ccx + rx * std::cos(a0 + sweep)), RoundToInt(ccy + ry * std::sin(a0 + sweep))};
+        const IntPoint end{RoundToInt(ccx + rx * std::cos(a0 + sweep)),
+                           RoundToInt(ccy + ry * std::sin(a0 + sweep))};
         PenStyle border = wedge.borderPen;
         BrushStyle brush = wedge.brush;
         DrawSetPen(w, &border);
@@ -441,16 +457,19 @@ void DrawPie(PwlWindow* w, GraphRec* g, const GraphResolution* res) {
         if (g->labelAxis.majorTick != kTickNone) {
             PenStyle pen = g->labelAxis.linePen;
             DrawSetPen(w, &pen);
-            PlotLine(w, g, {RoundToInt(ccx + rx * std::cos(m)), RoundToInt(ccy + ry * std::sin(m))},
-                 {RoundToInt(ccx + (rx + 720) * std::cos(m)), RoundToInt(ccy + (ry + 720) * std::sin(m))});
+            PlotLine(
+                w, g, {RoundToInt(ccx + rx * std::cos(m)), RoundToInt(ccy + ry * std::sin(m))},
+                {RoundToInt(ccx + (rx + 720) * std::cos(m)), RoundToInt(ccy + (ry + 720) * std::sin(m))});
         }
         if (g->labelAxis.labelPosition != kLabelsNone) {
             char text[80];
             GraphAxisLabelText(g, text, sizeof text, row, 1);
             FontSelect(w, &f);
-            const std::int32_t W = GraphPlotX(g, DrawTextWidth(w, text, static_cast<std::int32_t>(std::strlen(text))));
+            const std::int32_t W =
+                GraphPlotX(g, DrawTextWidth(w, text, static_cast<std::int32_t>(std::strlen(text))));
             const std::int32_t H = lineHeight;
-            const std::int32_t x = RoundToInt(ccx + (rx + 960) * std::cos(m)) - W / 2 + RoundToInt(W * std::cos(m) / 2);
+            const std::int32_t x =
+                RoundToInt(ccx + (rx + 960) * std::cos(m)) - W / 2 + RoundToInt(W * std::cos(m) / 2);
             const std::int32_t y =
                 RoundToInt(ccy + (ry + 960) * std::sin(m)) + RoundToInt(H * std::sin(m) / 2) + H / 2 - ascent;
             PlotTextAt(w, g, {x, y}, text);
@@ -460,7 +479,8 @@ void DrawPie(PwlWindow* w, GraphRec* g, const GraphResolution* res) {
 }
 
 GraphResolution ScreenResolution() {
-    const std::int16_t ppi = static_cast<std::int16_t>(PenDeviceResolution() > 0 ? PenDeviceResolution() : 96);
+    const std::int16_t ppi =
+        static_cast<std::int16_t>(PenDeviceResolution() > 0 ? PenDeviceResolution() : 96);
     return GraphResolution{ppi, ppi};
 }
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "core/basics.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/strings.h"
-#include "core/basics.h"
 #include "docwins/graph.h"
 #include "draw/draw.h"
 #include "draw/drawdev.h"
@@ -87,7 +87,8 @@ void PortText(void* c, std::int32_t x, std::int32_t y, const char* text, const C
     DrawTextAt(w, x, y + ascent, text, static_cast<std::int32_t>(std::strlen(text)));
 }
 
-void PortMeasure(void* c, const char* text, const ChartFont* font, std::int32_t* width, std::int32_t* height) {
+void PortMeasure(void* c, const char* text, const ChartFont* font, std::int32_t* width,
+                 std::int32_t* height) {
     PwlWindow* w = PortWindow(c);
     SelectChartFont(w, font);
     std::int32_t leading = 0, ascent = 0, descent = 0;
@@ -179,8 +180,8 @@ void DrawRowHighlight(PwlWindow* w, GraphRec* g, std::uint32_t env, ChartSelItem
 }  // namespace
 
 ChartPort GraphEnginePort(PwlWindow* window) {
-    return ChartPort{window, &PortPen, &PortBrush, &PortPolyline, &PortPolygon, &PortText, &PortMeasure,
-                     &PortInvert};
+    return ChartPort{window,       &PortPen,  &PortBrush,   &PortPolyline,
+                     &PortPolygon, &PortText, &PortMeasure, &PortInvert};
 }
 
 void GraphEngineType(const GraphRec* g, std::int16_t* type, std::int16_t* subtype) {
@@ -200,7 +201,8 @@ Flag16 GraphCheckDataShape(int type, int subtype, std::int32_t S, std::int32_t G
     switch (type) {
         case 0:
             if ((subtype == 8 || subtype == 11) && G < 2) return fail(kMsgGraphNeedsGroups);
-            if (subtype >= 13 && subtype <= 15 && (G < 2 || S < 2)) return fail(kMsgGraphNeedsSeriesAndGroups);
+            if (subtype >= 13 && subtype <= 15 && (G < 2 || S < 2))
+                return fail(kMsgGraphNeedsSeriesAndGroups);
             break;
         case 1:
             if (G < 2) return fail(kMsgGraphLineNeedsGroups);
@@ -251,7 +253,8 @@ void GraphFillEngine(GraphRec* g) {
     const std::int32_t values = static_cast<std::int32_t>(counted.size()) - 1;
     ChartDataInfo info{};
     GetGraphDataInfo(h, &info);
-    const std::int32_t rowSide = g->seriesInRows ? kGraphMaxEngineRowsSeriesInRows : kGraphMaxEngineRowsSeriesInColumns;
+    const std::int32_t rowSide =
+        g->seriesInRows ? kGraphMaxEngineRowsSeriesInRows : kGraphMaxEngineRowsSeriesInColumns;
     const std::int32_t taken = std::clamp(rows, 0, rowSide);
     info.series = static_cast<std::int16_t>(g->seriesInRows ? taken : values);
     info.groups = static_cast<std::int16_t>(g->seriesInRows ? values : taken);
@@ -299,6 +302,7 @@ void GraphFillEngine(GraphRec* g) {
         ReleaseTable(g->table);
     }
     g->rowCount = read;
+    GraphNoteRead(g);
     if (read == rows && g->rowMap) {
         FreeHandle(&g->rowMap);
         g->rowMapLength = 0;
@@ -336,13 +340,11 @@ Flag16 GraphEngineOpen(GraphRec* g, PwlWindow* window) {
     GetGraphDataInfo(h, &info);
     if (!GraphCheckDataShape(type, subtype, info.series, info.groups, 1)) return 0;
     if (!g->restore) {
+        // The graph's own title; the other texts start empty.
         SetGraphTitle(h, g->title);
-        SetGraphSubTitle(h, LoadResString(kStrGraphSubtitleDefault));
-        SetGraphGroupsTitle(h, LoadResString(kStrGraphGroupsTitleDefault));
-        SetGraphSeriesTitle(h, LoadResString(kStrGraphSeriesTitleDefault));
-        SetGraphY1AxisTitle(h, LoadResString(kStrGraphY1TitleDefault));
-        SetGraphY2AxisTitle(h, LoadResString(kStrGraphY2TitleDefault));
-        SetGraphFootNote(h, LoadResString(kStrGraphFootnoteDefault));
+        for (const auto set : {&SetGraphSubTitle, &SetGraphGroupsTitle, &SetGraphSeriesTitle,
+                               &SetGraphY1AxisTitle, &SetGraphY2AxisTitle, &SetGraphFootNote})
+            set(h, "");
     }
     const ChartPort port = GraphEnginePort(window);
     const ChartRect dry{0, 0, 800, 600};

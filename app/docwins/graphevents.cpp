@@ -8,13 +8,13 @@
 
 #include "core/basics.h"
 #include "core/boxes.h"
-#include "core/strings.h"
-#include "draw/drawbusy.h"
 #include "core/errors.h"
 #include "core/messages.h"
+#include "core/strings.h"
 #include "dialogs/events.h"
 #include "dialogs/filedlgrun.h"
 #include "docwins/graph.h"
+#include "draw/drawbusy.h"
 #include "frame/dispatch.h"
 #include "frame/mail.h"
 #include "frame/menus.h"
@@ -49,7 +49,8 @@ void Changed(PwlWindow* w) {
 void NotifiedEvent(PwlWindow* w, GraphRec* g, NotifyEvent* n) {
     switch (n->code) {
         case kNotifySelectionChanged:
-            if (!g->builtIn && g->linking) GraphHighlightRows(w, g, n->ids ? 0 : n->row, n->ids, n->shortValue);
+            if (!g->builtIn && g->linking)
+                GraphHighlightRows(w, g, n->ids ? 0 : n->row, n->ids, n->shortValue);
             break;
         case kNotifyTableLeaving:
             GraphWinClose(w, nullptr, g);
@@ -167,7 +168,8 @@ Flag16 GraphHandleCommand(PwlWindow* window, GraphRec* g, int command) {
             char path[260] = {};
             GraphTemplatePath(g, path, sizeof path);
             FileKind kind = 71;
-            if (FileDlgSaveAs(path, LoadResString(kStrGraphSaveTemplateTitle), 0, &kind, nullptr, nullptr) != 2)
+            if (FileDlgSaveAs(path, LoadResString(kStrGraphSaveTemplateTitle), 0, &kind, nullptr, nullptr) !=
+                2)
                 return 1;
             if (Save_TIFFGraph(g->engineGraph, kChartSaveAll, 1, 0, path) != 0) {
                 ReportError(kSevError, kMsgGraphTemplateUnwritable, path);
@@ -216,7 +218,7 @@ void GraphEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             Changed(window);
             return;
         case kPwlEvUpdate:
-            if (g->refillPending) GraphRefill(window, g);
+            if (GraphNeedsRefill(g)) GraphRefill(window, g);
             if (g->builtIn)
                 GraphPaintBuiltIn(g, window);
             else
@@ -240,7 +242,8 @@ void GraphEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
     DefaultWindowEventHandler(window, event, record);
 }
 
-void GraphDrawInFrame(GraphRec* g, PwlWindow* window, double scale, const PwlRect* frame, const PwlRect* clip) {
+void GraphDrawInFrame(GraphRec* g, PwlWindow* window, double scale, const PwlRect* frame,
+                      const PwlRect* clip) {
     if (g->builtIn)
         GraphDrawBuiltInInFrame(g, scale, frame, clip, window);
     else
@@ -250,9 +253,10 @@ void GraphDrawInFrame(GraphRec* g, PwlWindow* window, double scale, const PwlRec
 Flag16 GraphRenderForExport(PwlWindow* graphWindow, PwlWindow* target, const PwlRect* rect) {
     GraphRec* g = GraphFromWindow(graphWindow);
     if (!g || !target || !rect) return 0;
-    if (g->refillPending) {
+    if (GraphNeedsRefill(g)) {
+        // The window repaints itself as well.
         GraphRefill(graphWindow, g);
-        g->refillPending = 1;
+        WinInvalidateRect(graphWindow, nullptr);
     }
     if (g->builtIn)
         GraphRenderBuiltInCopy(g, nullptr, target, rect);
@@ -276,7 +280,8 @@ Flag16 RenderToClipboard(PwlWindow* w, int format) {
         if (!surface) return 0;
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
         GraphRenderForExport(w, surface, &area);
-        const bool got = pwl_surface_pixels(surface, pixels.data(), static_cast<std::int32_t>(pixels.size())) != 0;
+        const bool got =
+            pwl_surface_pixels(surface, pixels.data(), static_cast<std::int32_t>(pixels.size())) != 0;
         pwl_surface_destroy(surface);
         if (!got) return 0;
         std::vector<std::uint8_t> image(sizeof(PwlBitmapDesc) + pixels.size() * 4);
@@ -362,7 +367,8 @@ void GraphPrintPage(PwlWindow* printWindow, void* data, PrintSettings* s) {
     auto c16 = [](std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32000, 32000)); };
     const std::int32_t x = job->left - job->bandX, y = job->top - job->bandY;
     const PwlRect rect{c16(y), c16(x), c16(y + job->height), c16(x + job->width)};
-    const PwlRect clip{c16(job->top), c16(job->left), c16(job->top + job->pageH), c16(job->left + job->pageW)};
+    const PwlRect clip{c16(job->top), c16(job->left), c16(job->top + job->pageH),
+                       c16(job->left + job->pageW)};
     const std::int32_t screen = PenDeviceResolution();
     SetPenDeviceResolution(s->dpiY > 0 ? s->dpiY : screen);
     if (g->builtIn) {
@@ -379,12 +385,13 @@ void GraphPrintFinish(void* data) {
     delete static_cast<GraphPrintJob*>(data);
 }
 
-const WinPrintKindOps kGraphPrintOps{&GraphPrintSetPage, nullptr, &GraphPrintPage, nullptr, &GraphPrintFinish};
+const WinPrintKindOps kGraphPrintOps{&GraphPrintSetPage, nullptr, &GraphPrintPage, nullptr,
+                                     &GraphPrintFinish};
 
 }  // namespace
 
 Flag16 GraphPrint(PwlWindow* window, GraphRec* g) {
-    if (g->refillPending) GraphRefill(window, g);
+    if (GraphNeedsRefill(g)) GraphRefill(window, g);
     const Flag16 ok = PrintWindow(window);
     if (g->builtIn) GraphSetPlotRect(window, g, nullptr, 1);
     return ok;

@@ -41,11 +41,21 @@ struct ChartKind {
     MessageId name;
 };
 constexpr ChartKind kChartKinds[] = {
-    {0, 0, kStrChartKindBars},        {0, 1, kStrChartKindStackedBars},   {0, 2, kStrChartKindPercentBars},
-    {0, 3, kStrChartKindHorizontal},  {0, 4, kStrChartKindHorizontalStacked}, {0, 13, kStrChartKind3DBars},
-    {0, 14, kStrChartKind3DStacked},  {1, 0, kStrChartKindLines},         {1, 1, kStrChartKindStackedLines},
-    {2, 0, kStrChartKindAreas},       {2, 1, kStrChartKindStackedAreas},  {2, 2, kStrChartKindPercentAreas},
-    {4, 0, kStrChartKindPies},        {5, 3, kStrChartKindScatter},       {5, 17, kStrChartKindBubbles},
+    {0, 0, kStrChartKindBars},
+    {0, 1, kStrChartKindStackedBars},
+    {0, 2, kStrChartKindPercentBars},
+    {0, 3, kStrChartKindHorizontal},
+    {0, 4, kStrChartKindHorizontalStacked},
+    {0, 13, kStrChartKind3DBars},
+    {0, 14, kStrChartKind3DStacked},
+    {1, 0, kStrChartKindLines},
+    {1, 1, kStrChartKindStackedLines},
+    {2, 0, kStrChartKindAreas},
+    {2, 1, kStrChartKindStackedAreas},
+    {2, 2, kStrChartKindPercentAreas},
+    {4, 0, kStrChartKindPies},
+    {5, 3, kStrChartKindScatter},
+    {5, 17, kStrChartKindBubbles},
 };
 
 struct KitState {
@@ -247,7 +257,8 @@ std::int32_t KitProc(PwlWindow* d, PwlEvent* e) {
             }
             Set16(g, kChartAttrScaleAuto, automatic ? 1 : 0);
             Set16(g, kChartAttrGrid,
-                  static_cast<std::int16_t>((KitChecked(d, kKitCheck1) ? 1 : 0) | (KitChecked(d, kKitCheck2) ? 2 : 0)));
+                  static_cast<std::int16_t>((KitChecked(d, kKitCheck1) ? 1 : 0) |
+                                            (KitChecked(d, kKitCheck2) ? 2 : 0)));
             break;
         }
         case 2005:
@@ -298,7 +309,8 @@ std::int16_t RunPrompt(int prompt, std::uint32_t graph, std::uint32_t environmen
         return s.texts.back().c_str();
     };
     std::vector<PwlControlDef> defs;
-    auto add = [&](int type, int top, int left, int bottom, int right, const char* title, int id, int flags = 0) {
+    auto add = [&](int type, int top, int left, int bottom, int right, const char* title, int id,
+                   int flags = 0) {
         defs.push_back(DialogDef(type, top, left, bottom, right, title, id, flags));
     };
     int bottom = 0;
@@ -329,9 +341,9 @@ std::int16_t RunPrompt(int prompt, std::uint32_t graph, std::uint32_t environmen
             break;
         case 2005: {
             add(kPwlTypeModal, 40, 40, 160, 280, T(kStrChartDlgTitles), 0);
-            const MessageId labels[kChartTextCount] = {kStrChartTitle,      kStrChartSubtitle, kStrChartFootnote,
-                                                       kStrChartGroupTitle, kStrChartSeriesTitle,
-                                                       kStrChartY1Title,    kStrChartY2Title};
+            const MessageId labels[kChartTextCount] = {
+                kStrChartTitle,       kStrChartSubtitle, kStrChartFootnote, kStrChartGroupTitle,
+                kStrChartSeriesTitle, kStrChartY1Title,  kStrChartY2Title};
             for (int i = 0; i < kChartTextCount; ++i) {
                 add(kPwlCtlText, 6 + 14 * i, 8, 16 + 14 * i, 90, T(labels[i]), 30 + i);
                 add(kPwlCtlEdit, 4 + 14 * i, 92, 16 + 14 * i, 270, "", kKitField1 + i);
@@ -379,7 +391,8 @@ void PromptGridScaleDialog(void*, PwlWindow*, std::uint32_t* graph, std::uint32_
                            std::uint32_t* selection, std::int32_t, std::int32_t, std::int16_t* changed) {
     *changed = RunPrompt(2004, *graph, environment, *selection);
 }
-void PromptTitleDialog(void*, PwlWindow*, std::uint32_t* graph, std::uint32_t environment, std::int16_t* changed) {
+void PromptTitleDialog(void*, PwlWindow*, std::uint32_t* graph, std::uint32_t environment,
+                       std::int16_t* changed) {
     *changed = RunPrompt(2005, *graph, environment, 0);
 }
 void Prompt3DViewAnglePresetDialog(void*, PwlWindow*, std::uint32_t* graph, std::int16_t* changed) {
@@ -392,29 +405,9 @@ void PromptFormattingDialog(void*, PwlWindow*, std::uint32_t* graph, std::uint32
 
 }  // namespace
 
+// The remembered folder of chart templates; when it is none, the graph support
+// folder (found as a support file, else beside the program), remembered now.
 void GraphTemplateFolder(char* out, std::size_t size) {
-    char folder[260] = {};
-    PrefsGetKindFolder(kChartTemplateKind, folder, sizeof folder);
-    StrCopyBounded(out, folder, size);
-}
-
-void GraphTemplatesRoot(char* out, std::size_t size) {
-    char folder[260] = {};
-    GraphTemplateFolder(folder, sizeof folder);
-    std::string root = folder;
-    if (!root.empty() && root.back() != '/') root += '/';
-    root += LoadResString(kStrGraphTemplatesFolder);
-    StrCopyBounded(out, root.c_str(), size);
-}
-
-Flag16 ChartDialogsLoad(const char* templateFolder) {
-    gChartKitFolder = templateFolder ? templateFolder : "";
-    gChartKitReady = true;
-    return 1;
-}
-
-Flag16 ChartLibraryStart() {
-    if (InitTDGLIB() != 0) return 0;
     char folder[260] = {};
     PrefsGetKindFolder(kChartTemplateKind, folder, sizeof folder);
     if (!folder[0] || !PathIsFolder(folder)) {
@@ -429,6 +422,50 @@ Flag16 ChartLibraryStart() {
         StrCopyBounded(folder, found.c_str(), sizeof folder);
         PrefsSetKindFolder(kChartTemplateKind, folder);
     }
+    StrCopyBounded(out, folder, size);
+}
+
+void GraphTemplatesRoot(char* out, std::size_t size) {
+    char folder[260] = {};
+    GraphTemplateFolder(folder, sizeof folder);
+    std::string root = folder;
+    if (!root.empty() && root.back() != '/') root += '/';
+    root += LoadResString(kStrGraphTemplatesFolder);
+    StrCopyBounded(out, root.c_str(), size);
+}
+
+std::vector<std::string> GraphListFolder(const char* folder, const char* pattern, bool folders) {
+    std::vector<std::string> names;
+    std::string text = folder ? folder : "";
+    if (!text.empty() && text.back() != '/') text += '/';
+    text += pattern;
+    FindSearch search{};
+    const std::uint32_t mask = folders ? kFindAttrDirectory : kFindAttrNormal | kFindAttrReadOnly;
+    for (Flag16 more = FindFirstMatching(text.c_str(), mask, &search); more;
+         more = FindNextMatching(&search)) {
+        const std::string name = search.name;
+        if (name == "." || name == "..") continue;
+        const std::string full = std::string(search.folder) + name;
+        if (folders != (PathIsFolder(full.c_str()) != 0)) continue;
+        names.push_back(name);
+    }
+    FindEnd(&search);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return StrCompareNoCase(a.c_str(), b.c_str()) < 0;
+    });
+    return names;
+}
+
+Flag16 ChartDialogsLoad(const char* templateFolder) {
+    gChartKitFolder = templateFolder ? templateFolder : "";
+    gChartKitReady = true;
+    return 1;
+}
+
+Flag16 ChartLibraryStart() {
+    if (InitTDGLIB() != 0) return 0;
+    char folder[260] = {};
+    GraphTemplateFolder(folder, sizeof folder);
     return ChartDialogsLoad(folder);
 }
 
@@ -443,7 +480,8 @@ Flag16 GraphEngineFormatCommand(GraphRec* g, PwlWindow* window, int command) {
     const std::int16_t mode = Get16(g->engineGraph, kChartAttrPickMode);
     switch (command) {
         case 2002:
-            PromptChartOptionsDialog(nullptr, window, &g->engineGraph, g->drawEnv, &g->formatList, -1, &changed);
+            PromptChartOptionsDialog(nullptr, window, &g->engineGraph, g->drawEnv, &g->formatList, -1,
+                                     &changed);
             if (Get16(g->engineGraph, kChartAttrPickMode) != mode) Select_ClearList(g->formatList);
             if (changed) Select_ClearList(g->formatList);
             break;
@@ -452,10 +490,12 @@ Flag16 GraphEngineFormatCommand(GraphRec* g, PwlWindow* window, int command) {
                 ReportError(kSevError, kMsgGraphNoSeriesPicked);
                 return 0;
             }
-            PromptSeriesOptionsDialog(nullptr, window, &g->engineGraph, g->drawEnv, &g->formatList, -1, &changed);
+            PromptSeriesOptionsDialog(nullptr, window, &g->engineGraph, g->drawEnv, &g->formatList, -1,
+                                      &changed);
             break;
         case 2004:
-            PromptGridScaleDialog(nullptr, window, &g->engineGraph, g->drawEnv, &g->formatList, 0, 1, &changed);
+            PromptGridScaleDialog(nullptr, window, &g->engineGraph, g->drawEnv, &g->formatList, 0, 1,
+                                  &changed);
             break;
         case 2005:
             PromptTitleDialog(nullptr, window, &g->engineGraph, g->drawEnv, &changed);
@@ -467,7 +507,8 @@ Flag16 GraphEngineFormatCommand(GraphRec* g, PwlWindow* window, int command) {
             const bool empty = Select_GetListInfo(g->formatList, 0) == 0;
             if (empty) {
                 ChartNode node = 0;
-                if (GetDetNode(g->engineGraph, 1, -3, -3, -3, &node)) Select_AddItem(g->engineGraph, g->formatList, node);
+                if (GetDetNode(g->engineGraph, 1, -3, -3, -3, &node))
+                    Select_AddItem(g->engineGraph, g->formatList, node);
             }
             PromptFormattingDialog(nullptr, window, &g->engineGraph, &g->formatList, g->drawEnv, &changed);
             if (empty) Select_ClearList(g->formatList);

@@ -30,7 +30,8 @@ void MoveBlock(GraphTextBlock* b, std::int32_t x, std::int32_t y) {
 }
 
 // The widest label text of an axis in window pixels.
-std::int32_t MeasureAxisLabels(PwlWindow* window, GraphRec* g, GraphAxis* axis, bool labelAxis, double scale) {
+std::int32_t MeasureAxisLabels(PwlWindow* window, GraphRec* g, GraphAxis* axis, bool labelAxis,
+                               double scale) {
     FontStyle f = axis->labels.font;
     FontSelect(window, &f);
     double lo = 0, hi = 0, step = 1;
@@ -64,10 +65,12 @@ void FitLabels(PwlWindow* window, double scale, GraphAxis* axis, GraphRec* g) {
     if (axis == &g->labelAxis && g->type == kGraphXY && g->rotated) extentOf = &g->valueAxis;
     const double D = GraphPlotX(g, extentOf->labelExtent);
     const double span = axis->max - axis->min;
-    const bool autoMajor = (axis->automatic & kAxisAutoMajor) != 0, autoMinor = (axis->automatic & kAxisAutoMinor) != 0;
+    const bool autoMajor = (axis->automatic & kAxisAutoMajor) != 0,
+               autoMinor = (axis->automatic & kAxisAutoMinor) != 0;
     if (axis->upright) {
         axis->staggered = 0;
-        if (axis->cross == axis->min) g->plotLeft = std::max<std::int32_t>(0, g->plotLeft + RoundToInt(D) + 240);
+        if (axis->cross == axis->min)
+            g->plotLeft = std::max<std::int32_t>(0, g->plotLeft + RoundToInt(D) + 240);
         g->plotBottom = std::max(g->plotBottom, 0);
         g->plotRight = std::max(g->plotRight, g->plotLeft);
         g->plotTop = std::max(g->plotTop, g->plotBottom);
@@ -76,7 +79,8 @@ void FitLabels(PwlWindow* window, double scale, GraphAxis* axis, GraphRec* g) {
             GraphMeasureText(window, g, "A", 0, scale, &probe);
             const std::int32_t h = BlockHeight(probe);
             for (int guard = 0; guard < 64; ++guard) {
-                const std::int32_t spacing = RoundToInt(axis->majorUnit / span * (g->plotTop - g->plotBottom));
+                const std::int32_t spacing =
+                    RoundToInt(axis->majorUnit / span * (g->plotTop - g->plotBottom));
                 if (!(spacing > 0 && spacing <= h)) break;
                 axis->majorUnit *= 2;
                 if (autoMinor) axis->minorUnit = axis->majorUnit / 2;
@@ -102,7 +106,8 @@ void FitLabels(PwlWindow* window, double scale, GraphAxis* axis, GraphRec* g) {
     }
     GraphMeasureText(window, g, "a", 0, scale, &axis->labels);
     if (axis->staggered) axis->labels.y2 = axis->labels.y1 + 2 * BlockHeight(axis->labels);
-    if (axis->cross == axis->min) g->plotBottom = std::max(0, g->plotBottom + BlockHeight(axis->labels) + 240);
+    if (axis->cross == axis->min)
+        g->plotBottom = std::max(0, g->plotBottom + BlockHeight(axis->labels) + 240);
     g->plotLeft = std::max(g->plotLeft, 0);
     g->plotRight = std::max(g->plotRight, g->plotLeft);
     g->plotTop = std::max(g->plotTop, g->plotBottom);
@@ -162,7 +167,8 @@ void ScaleValueAxis(PwlWindow* window, GraphRec* g, double scale) {
     double lo = 0, hi = 0;
     bool first = true;
     for (std::int32_t i = g->type == kGraphXY ? 2 : 1; s && i < g->seriesCount; ++i) {
-        const double mn = g->stacked ? s[i].minSum : s[i].minValue, mx = g->stacked ? s[i].maxSum : s[i].maxValue;
+        const double mn = g->stacked ? s[i].minSum : s[i].minValue,
+                     mx = g->stacked ? s[i].maxSum : s[i].maxValue;
         if (first) lo = mn, hi = mx, first = false;
         lo = std::min(lo, mn);
         hi = std::max(hi, mx);
@@ -190,8 +196,10 @@ void PlaceAxes(GraphRec* g) {
     V->x1 = V->x2 = std::max(x0, 0);
     V->y1 = std::max(g->plotBottom, 0);
     V->y2 = std::max(std::max(g->plotTop, 0), V->y1);
-    MoveBlock(&H->titleBlock, g->plotLeft + (g->plotRight - BlockWidth(H->titleBlock) - g->plotLeft) / 2, 666);
-    MoveBlock(&V->titleBlock, 666, g->plotBottom + (g->plotTop - BlockHeight(V->titleBlock) - g->plotBottom) / 2);
+    MoveBlock(&H->titleBlock, g->plotLeft + (g->plotRight - BlockWidth(H->titleBlock) - g->plotLeft) / 2,
+              666);
+    MoveBlock(&V->titleBlock, 666,
+              g->plotBottom + (g->plotTop - BlockHeight(V->titleBlock) - g->plotBottom) / 2);
 }
 
 }  // namespace
@@ -202,8 +210,10 @@ void GraphAxisRound(GraphAxis* a) {
     const double p = std::pow(10.0, std::floor(std::log10(std::fabs(span))));
     if (a->automatic & kAxisAutoMajor) a->majorUnit = (GraphTiny(p) || span / p < 5) ? p / 2 : p;
     if (a->automatic & kAxisAutoMinor) a->minorUnit = a->majorUnit / 2;
-    if ((a->automatic & kAxisAutoMin) && !GraphTiny(a->minorUnit)) a->min = std::floor(a->min / a->minorUnit) * a->minorUnit;
-    if ((a->automatic & kAxisAutoMax) && !GraphTiny(a->minorUnit)) a->max = std::ceil(a->max / a->minorUnit) * a->minorUnit;
+    if ((a->automatic & kAxisAutoMin) && !GraphTiny(a->minorUnit))
+        a->min = std::floor(a->min / a->minorUnit) * a->minorUnit;
+    if ((a->automatic & kAxisAutoMax) && !GraphTiny(a->minorUnit))
+        a->max = std::ceil(a->max / a->minorUnit) * a->minorUnit;
     if (a->automatic & kAxisAutoCross) a->cross = (a->min <= 0 && 0 <= a->max) ? 0 : a->min;
 }
 
@@ -260,7 +270,8 @@ void GraphLayout(PwlWindow* window, GraphRec* g, const PwlRect* rect, double sca
     g->labelAxis.reversed = g->rotated;
     if (g->title[0]) {
         GraphMeasureText(window, g, g->title, 0, scale, &g->titleBlock);
-        MoveBlock(&g->titleBlock, (kGraphPlotSize - BlockWidth(g->titleBlock)) / 2, 19334 - BlockHeight(g->titleBlock));
+        MoveBlock(&g->titleBlock, (kGraphPlotSize - BlockWidth(g->titleBlock)) / 2,
+                  19334 - BlockHeight(g->titleBlock));
     } else {
         g->titleBlock.x1 = g->titleBlock.x2 = kGraphPlotSize;
         g->titleBlock.y1 = 19334;

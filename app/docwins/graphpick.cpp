@@ -55,9 +55,9 @@ GraphDragState gGraphDrag;
 constexpr std::int16_t kTableA[] = {256, 259, 286, 341, 520, 258};
 constexpr std::int16_t kTableB[] = {540, 541, 542, 543, 544, 545, 546, 547, 548, 527};
 constexpr std::int16_t kTableC[] = {523, 529, 537};
-constexpr std::int16_t kSingles[] = {9,   260, 272, 273, 274, 278, 279, 280, 290, 291, 292, 296, 297,
-                                     298, 302, 304, 337, 338, 339, 340, 418, 513, 518, 524, 525, 526,
-                                     532, 553, 559};
+constexpr std::int16_t kSingles[] = {9,   260, 272, 273, 274, 278, 279, 280, 290, 291,
+                                     292, 296, 297, 298, 302, 304, 337, 338, 339, 340,
+                                     418, 513, 518, 524, 525, 526, 532, 553, 559};
 
 template <std::size_t N>
 bool In(const std::int16_t (&list)[N], std::int32_t id) {
@@ -205,9 +205,14 @@ void MouseDown(PwlWindow* w, GraphRec* g, std::int32_t x, std::int32_t y) {
     if ((kind == 2 || kind == 6) && item) {
         static const int kCursors[8] = {159, 157, 157, 159, 158, 160, 160, 158};
         SetCursor(w, kCursors[handle & 7]);
-        static const std::uint32_t kEdges[8] = {
-            kDragTop | kDragLeft, kDragTop | kDragRight, kDragBottom | kDragLeft, kDragBottom | kDragRight,
-            kDragTop,             kDragRight,            kDragLeft,                kDragBottom};
+        static const std::uint32_t kEdges[8] = {kDragTop | kDragLeft,
+                                                kDragTop | kDragRight,
+                                                kDragBottom | kDragLeft,
+                                                kDragBottom | kDragRight,
+                                                kDragTop,
+                                                kDragRight,
+                                                kDragLeft,
+                                                kDragBottom};
         BeginDrag(w, item, x, y, kEdges[handle & 7] | kDragResize | kDragging | kDragNoFeedback);
         return;
     }
@@ -222,7 +227,8 @@ void MouseMove(PwlWindow* w, GraphRec* g, std::int32_t x, std::int32_t y) {
     if ((d.flags & kDragButtonDown) && (d.flags & kDragging)) {
         const std::int32_t dx = x - d.lastX, dy = y - d.lastY;
         if (d.flags & kDragNoFeedback) {
-            d.edge[0] = x - d.rect[0], d.edge[1] = y - d.rect[1], d.edge[2] = d.rect[2] - x, d.edge[3] = d.rect[3] - y;
+            d.edge[0] = x - d.rect[0], d.edge[1] = y - d.rect[1], d.edge[2] = d.rect[2] - x,
+            d.edge[3] = d.rect[3] - y;
         }
         std::int32_t r[4] = {d.rect[0], d.rect[1], d.rect[2], d.rect[3]};
         const std::int32_t* c = d.client;

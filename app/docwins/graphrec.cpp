@@ -253,16 +253,15 @@ Flag16 GraphWinCreateFromStatement(const char* tableName, std::int32_t columnCou
         FreeQueryColumns(&columns, columnCount);
         return 0;
     }
-    if (!GraphInitRecord(g, tableName, columnCount, columns, templatePath, flags) || (suppress && *suppress) ||
-        !MapWinHostEnsure()) {
+    if (!GraphInitRecord(g, tableName, columnCount, columns, templatePath, flags) ||
+        (suppress && *suppress) || !MapWinHostEnsure()) {
         GraphFreeRecordParts(g);
         FreeHandle(&h);
         return 0;
     }
     gGraphCreating = g;
     gGraphCreatingFreed = false;
-    PwlWindow* w =
-        WinCreate(&r, "", kPwlTypeDocument, 1, 0, 0, 1, nullptr, 0, 1, 0xFFFFFF, kWinKindGraph, g);
+    PwlWindow* w = WinCreate(&r, "", kPwlTypeDocument, 1, 0, 0, 1, nullptr, 0, 1, 0xFFFFFF, kWinKindGraph, g);
     gGraphCreating = nullptr;
     if (!w) {
         // A create event that failed closed the window, and the close freed the record.
@@ -298,7 +297,8 @@ Flag16 GraphWinOnCreate(PwlWindow* window, GraphRec* g) {
         GraphSeries* s = GraphSeriesOf(g);
         if (s) {
             StrCopyBounded(g->labelAxis.title, s[0].title, sizeof g->labelAxis.title);
-            if (g->seriesCount == 2) StrCopyBounded(g->valueAxis.title, s[1].title, sizeof g->valueAxis.title);
+            if (g->seriesCount == 2)
+                StrCopyBounded(g->valueAxis.title, s[1].title, sizeof g->valueAxis.title);
         }
         GraphSetPlotRect(window, g, nullptr, 1);
     } else {
@@ -318,7 +318,8 @@ Flag16 GraphFillBuiltIn(GraphRec* g) {
     if (g->rowLabels) FreeHandle(&g->rowLabels);
     const std::int32_t rows = TableRowCount(g->table);
     double* m = nullptr;
-    if (rows <= 0 || g->seriesCount <= 0 || static_cast<std::int64_t>(rows) * g->seriesCount > kGraphMaxCells ||
+    if (rows <= 0 || g->seriesCount <= 0 ||
+        static_cast<std::int64_t>(rows) * g->seriesCount > kGraphMaxCells ||
         !AllocHandle(static_cast<std::uint32_t>(sizeof(double) * rows * g->seriesCount), &g->matrix, &m)) {
         g->rowCount = 0;
         ReleaseTable(g->table);
@@ -368,7 +369,28 @@ Flag16 GraphFillBuiltIn(GraphRec* g) {
     }
     ReleaseTable(g->table);
     g->rowCount = read;
+    GraphNoteRead(g);
     return 1;
+}
+
+namespace {
+std::uint32_t TableStamp(const TableRec* t) {
+    std::uint32_t s = 0;
+    for (int i = 0; t && i < t->baseCount; ++i)
+        if (t->bases[i] && t->bases[i]->changeStamp > s) s = t->bases[i]->changeStamp;
+    return s;
+}
+}  // namespace
+
+void GraphNoteRead(GraphRec* g) {
+    g->readStamp = TableStamp(g->table);
+    g->readRows = TableRowCount(g->table);
+}
+
+Flag16 GraphNeedsRefill(GraphRec* g) {
+    if (!g || !g->table) return 0;
+    if (g->refillPending) return 1;
+    return TableStamp(g->table) != g->readStamp || TableRowCount(g->table) != g->readRows ? 1 : 0;
 }
 
 void GraphResetWedgeStyles(GraphRec* g, std::int32_t from) {

@@ -107,6 +107,14 @@ Flag16 FindGraphTemplate(char* path, std::size_t size) {
         StrCopyBounded(path, found, size);
         return 1;
     }
+    // And in the gallery's category folders under it.
+    for (const std::string& category : GraphListFolder(tried, "*", true)) {
+        const std::string inside = std::string(tried) + category + "/" + name;
+        if (PathFindCase(inside.c_str(), found, sizeof found) && !PathIsFolder(found)) {
+            StrCopyBounded(path, found, size);
+            return 1;
+        }
+    }
     return 0;
 }
 
@@ -116,7 +124,8 @@ Flag16 ParseTitleClause(char* title, std::size_t size, FontStyle* font) {
             FontStyle f{};
             if (!ParseFontClause(&f)) return 0;
             if (font) *font = f;
-        } else if (HaveToken() && CurrentToken()->type == kValString) {
+        } else if (HaveToken() &&
+                   (CurrentToken()->type == kValString || CurrentToken()->type == kValStringLit)) {
             std::string text;
             if (!ParseStringExprText(&text)) return 0;
             if (text.size() > 255) text.resize(255);
@@ -134,7 +143,15 @@ Flag16 GraphStatement() {
     TableRec* table = nullptr;
     MemHandle columns = nullptr;
     std::int32_t count = 0;
-    if (!ParseSelectListFrom(&table, &columns, &count)) return 0;
+    if (TestKeyword(kKwFrom)) {
+        // An empty select list: the table must be open; no graph is made.
+        AdvanceToken();
+        char name[32] = {};
+        table = ParseOpenTable(name);
+        if (!table) return 0;
+    } else if (!ParseSelectListFrom(&table, &columns, &count)) {
+        return 0;
+    }
     char templatePath[260] = {};
     int flags = 0;
     double x = -1, y = -1, width = 0, height = 0;
@@ -185,8 +202,8 @@ Flag16 GraphStatement() {
             }
         } else if (TestKeyword(kKwPosition)) {
             AdvanceToken();
-            ok = ExpectKeyword(kKwLParen) && ParseDoubleExpr(&x) && ExpectKeyword(kKwComma) && ParseDoubleExpr(&y) &&
-                 ExpectKeyword(kKwRParen);
+            ok = ExpectKeyword(kKwLParen) && ParseDoubleExpr(&x) && ExpectKeyword(kKwComma) &&
+                 ParseDoubleExpr(&y) && ExpectKeyword(kKwRParen);
             if (ok && TestKeyword(kKwUnits)) {
                 AdvanceToken();
                 std::string unit;
@@ -222,13 +239,15 @@ Flag16 GraphStatement() {
     std::int16_t rect[4] = {};
     const std::int16_t* where = nullptr;
     if ((x >= 0 && y >= 0) || width > 0 || height > 0) {
-        auto px = [](double inches) { return static_cast<std::int16_t>(std::clamp(inches * 96, 0.0, 16000.0)); };
+        // Rounded, so that a window written to a workspace and read back keeps its place.
+        auto px = [](double inches) {
+            return static_cast<std::int16_t>(std::lround(std::clamp(inches * 96, 0.0, 16000.0)));
+        };
         const std::int16_t left = x >= 0 ? px(x) : 20, top = y >= 0 ? px(y) : 20;
         rect[0] = top;
         rect[1] = left;
-        rect[2] = static_cast<std::int16_t>(top + std::max<std::int16_t>(1, width > 0 || height > 0
-                                                                                 ? px(height > 0 ? height : 3)
-                                                                                 : px(3)));
+        rect[2] = static_cast<std::int16_t>(
+            top + std::max<std::int16_t>(1, width > 0 || height > 0 ? px(height > 0 ? height : 3) : px(3)));
         rect[3] = static_cast<std::int16_t>(left + std::max<std::int16_t>(1, px(width > 0 ? width : 5)));
         where = rect;
     }
@@ -328,11 +347,13 @@ Flag16 AxisClauses(GraphEdit* e, GraphAxis* a) {
             AdvanceToken();
             if (TestKeyword(kKwGrid)) {
                 AdvanceToken();
-                if (!GridClause(major ? &a->majorGrid : &a->minorGrid, major ? &a->majorGridPen : &a->minorGridPen))
+                if (!GridClause(major ? &a->majorGrid : &a->minorGrid,
+                                major ? &a->majorGridPen : &a->minorGridPen))
                     return 0;
             } else if (TestKeyword(kKwUnit)) {
                 AdvanceToken();
-                if (!NumberOrAuto(a, major ? &a->majorUnit : &a->minorUnit, major ? kAxisAutoMajor : kAxisAutoMinor))
+                if (!NumberOrAuto(a, major ? &a->majorUnit : &a->minorUnit,
+                                  major ? kAxisAutoMajor : kAxisAutoMinor))
                     return 0;
             } else if (!TickWord(major ? &a->majorTick : &a->minorTick)) {
                 return 0;
@@ -542,9 +563,11 @@ Flag16 SetGraphStatement() {
                     AdvanceToken();
                     char text[256] = {};
                     StrCopyBounded(text, title ? g->legend.title : g->legend.subtitle, sizeof text);
-                    if (!ParseTitleClause(text, sizeof text, title ? &g->legend.titleFont : &g->legend.subtitleFont))
+                    if (!ParseTitleClause(text, sizeof text,
+                                          title ? &g->legend.titleFont : &g->legend.subtitleFont))
                         return 0;
-                    StrCopyBounded(title ? g->legend.title : g->legend.subtitle, text, sizeof g->legend.title);
+                    StrCopyBounded(title ? g->legend.title : g->legend.subtitle, text,
+                                   sizeof g->legend.title);
                 } else if (TestKeyword(kKwFont)) {
                     if (!ParseFontClause(&g->legend.titleFont)) return 0;
                 } else if (TestKeyword(kKwRange)) {

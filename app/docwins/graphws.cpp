@@ -64,7 +64,8 @@ Flag16 KindWrite(PwlWindow* window, void* record, std::string* out, int sizeStat
     for (std::int32_t i = 0; cols && i < g->columnCount; ++i) {
         char text[512] = {};
         int type = 0, width = 0;
-        if (!ExpressionToText(static_cast<ExprCode>(cols[i].expression), &type, &width, text, sizeof text)) return 0;
+        if (!ExpressionToText(static_cast<ExprCode>(cols[i].expression), &type, &width, text, sizeof text))
+            return 0;
         w.expressions.push_back(text);
     }
     WsWindowPlacement(window, &w.placement.left, &w.placement.top, &w.placement.width, &w.placement.height);
@@ -99,7 +100,8 @@ Flag16 GraphTemplateFileName(PwlWindow* window, char* path, std::size_t size) {
     char title[128] = {};
     WinGetTitle(kGraphKind, window, title, sizeof title);
     GraphSanitizeName(title);
-    if (std::strlen(stem) + 2 + std::strlen(title) + 4 >= 260 || std::strlen(stem) + 2 + std::strlen(title) + 4 >= size)
+    if (std::strlen(stem) + 2 + std::strlen(title) + 4 >= 260 ||
+        std::strlen(stem) + 2 + std::strlen(title) + 4 >= size)
         return 0;
     std::string name = std::string(stem) + ", " + title;
     StrCopyBounded(path, name.c_str(), size);
@@ -111,10 +113,10 @@ Flag16 GraphWriteAxisText(const char* name, const GraphAxis* a, std::string* out
     static const char* const kTicks[4] = {"None", "Inside", "Outside", "Cross"};
     static const char* const kLabels[4] = {"None", "At Axis", "Low", "High"};
     std::string t = std::string("Set Graph ") + name + " Axis\n";
-    t += std::string("  Major Tick ") + kTicks[a->majorTick & 3] + " Major Grid " + OnOff(a->majorGrid) + " " +
-         PenText(a->majorGridPen) + "\n";
-    t += std::string("  Minor Tick ") + kTicks[a->minorTick & 3] + " Minor Grid " + OnOff(a->minorGrid) + " " +
-         PenText(a->minorGridPen) + "\n";
+    t += std::string("  Major Tick ") + kTicks[a->majorTick & 3] + " Major Grid " + OnOff(a->majorGrid) +
+         " " + PenText(a->majorGridPen) + "\n";
+    t += std::string("  Minor Tick ") + kTicks[a->minorTick & 3] + " Minor Grid " + OnOff(a->minorGrid) +
+         " " + PenText(a->minorGridPen) + "\n";
     if ((a->automatic & kAxisAutoAll) != kAxisAutoAll) {
         t += "  ";
         if (!(a->automatic & kAxisAutoMin)) t += Fmt("Min %.12g ", a->min);
@@ -135,14 +137,17 @@ Flag16 GraphWriteBuiltInText(PwlWindow*, GraphRec* g, std::string* out, int flag
     static const char* const kTypes[5] = {"Area", "Bar", "Line", "Pie", "XY"};
     std::string t = "Set Graph\n  Type ";
     if (g->type >= 0 && g->type <= 4) t += kTypes[g->type];
-    t += std::string(" Stacked ") + OnOff(g->stacked) + " Overlapped " + OnOff(g->overlapped) + " Droplines " +
-         OnOff(g->dropLines) + " Rotated " + OnOff(g->rotated) + " Show3D " + OnOff(g->show3D) + "\n";
+    t += std::string(" Stacked ") + OnOff(g->stacked) + " Overlapped " + OnOff(g->overlapped) +
+         " Droplines " + OnOff(g->dropLines) + " Rotated " + OnOff(g->rotated) + " Show3D " +
+         OnOff(g->show3D) + "\n";
     char line[96];
-    std::snprintf(line, sizeof line, "  Overlap %d Gutter %d Angle %d\n  Title ", g->overlap, g->gutter, g->angle);
+    std::snprintf(line, sizeof line, "  Overlap %d Gutter %d Angle %d\n  Title ", g->overlap, g->gutter,
+                  g->angle);
     t += line;
     t += WsQuote(g->title, 255) + " " + WsFontClause(g->titleBlock.font) + "\n";
     *out += t;
-    if (!GraphWriteAxisText("Label", &g->labelAxis, out, g) || !GraphWriteAxisText("Value", &g->valueAxis, out, g))
+    if (!GraphWriteAxisText("Label", &g->labelAxis, out, g) ||
+        !GraphWriteAxisText("Value", &g->valueAxis, out, g))
         return 0;
     const GraphSeries* s = GraphSeriesOf(g);
     for (std::int32_t n = 1; s && n <= g->seriesCount; ++n) {
@@ -175,7 +180,8 @@ Flag16 GraphWriteBuiltInText(PwlWindow*, GraphRec* g, std::string* out, int flag
         for (std::int32_t r = 1; r <= g->rowCount && r <= n; ++r) {
             PenStyle line1{}, border{};
             BrushStyle brush{};
-            StyleDefaultForIndex(r, DefaultStyleSet{&line1, &border, &brush, nullptr, nullptr}, g->wedgeStyleSet);
+            StyleDefaultForIndex(r, DefaultStyleSet{&line1, &border, &brush, nullptr, nullptr},
+                                 g->wedgeStyleSet);
             const bool pen = !SamePen(w[r - 1].borderPen, border), br = !SameBrush(w[r - 1].brush, brush);
             if (!pen && !br) continue;
             std::string t2 = "Set Graph Wedge " + std::to_string(r) + " ";
@@ -186,7 +192,8 @@ Flag16 GraphWriteBuiltInText(PwlWindow*, GraphRec* g, std::string* out, int flag
     }
     *out += "Set Graph Legend\n";
     *out += "  Title " + WsQuote(g->legend.title, 79) + " " + WsFontClause(g->legend.titleFont) + "\n";
-    *out += "  Subtitle " + WsQuote(g->legend.subtitle, 79) + " " + WsFontClause(g->legend.subtitleFont) + "\n";
+    *out +=
+        "  Subtitle " + WsQuote(g->legend.subtitle, 79) + " " + WsFontClause(g->legend.subtitleFont) + "\n";
     *out += "  Range " + WsFontClause(g->legend.rangeFont) + "\n";
     // The theme legend windows of the graph.
     return WsWriteCartLegends({}, (flags & kWsSingle) ? 1 : 0, out);
@@ -196,8 +203,7 @@ Flag16 GraphWriteEngineText(PwlWindow* window, GraphRec* g, std::string* out, in
     const FileHandle workspace = WsCurrentWorkspace();
     char path[260] = {};
     if (workspace > 0) {
-        FileGetName(workspace, path);
-        PathMakeAbsolute(path);
+        FileGetPath(workspace, path);
         if (!GraphTemplateFileName(window, path, sizeof path)) {
             ReportError(kSevError, kMsgGraphTemplateUnwritable, path);
             return 0;
@@ -220,7 +226,8 @@ Flag16 GraphWriteEngineText(PwlWindow* window, GraphRec* g, std::string* out, in
 }
 
 Flag16 GraphWriteWorkspace(PwlWindow* window, GraphRec* g, std::string* out, int flags) {
-    return g->builtIn ? GraphWriteBuiltInText(window, g, out, flags) : GraphWriteEngineText(window, g, out, flags);
+    return g->builtIn ? GraphWriteBuiltInText(window, g, out, flags)
+                      : GraphWriteEngineText(window, g, out, flags);
 }
 
 void GraphTemplatePath(const GraphRec* g, char* out, std::size_t size) {

@@ -588,7 +588,8 @@ void LayoutPies(ChartBuilder& b, double left, double top, double right, double b
         const double labelRoom = labelLook.height * 1.6;
         const double usableH = chh - (named ? groupLook.height + kGap : 0) - 2 * labelRoom;
         // The radius in engine x units, round on the device.
-        const double r = std::max(50.0, std::min(cw * 0.5 - 2.5 * labelRoom, usableH * 0.5 / ratio));
+        // Room for the share labels round the pie.
+        const double r = std::max(50.0, 0.85 * std::min(cw * 0.5 - 2.5 * labelRoom, usableH * 0.5 / ratio));
         const double ry = r * ratio;
         const double cx = cellLeft + cw / 2, cy = cellTop + labelRoom + usableH / 2;
         double total = 0;
