@@ -315,7 +315,7 @@ int RunGallery(WizardRun* r) {
                 categories = LoadResString(kStrGraphWizardCategories),
                 templates = LoadResString(kStrGraphWizardTemplates);
     const PwlControlDef defs[] = {
-        DialogDef(kPwlTypeModal, 40, 40, 210, 330, title.c_str(), 0),
+        DialogDef(kPwlTypeModal, 40, 40, 242, 370, title.c_str(), 0),
         DialogDef(kPwlCtlText, 4, 8, 14, 100, categories.c_str(), 20),
         DialogDef(kPwlCtlListView, 16, 8, 172, 100, "", kGalCategories),
         DialogDef(kPwlCtlText, 4, 110, 14, 320, templates.c_str(), 21),
@@ -340,7 +340,7 @@ int RunColumns(WizardRun* r) {
                 label = LoadResString(kStrGraphWizardLabel), rows = LoadResString(kStrGraphWizardSeriesRows),
                 columns = LoadResString(kStrGraphWizardSeriesColumns);
     const PwlControlDef defs[] = {
-        DialogDef(kPwlTypeModal, 40, 40, 236, 330, title.c_str(), 0),
+        DialogDef(kPwlTypeModal, 40, 40, 254, 370, title.c_str(), 0),
         DialogDef(kPwlCtlText, 6, 8, 16, 60, table.c_str(), 20),
         DialogDef(kPwlCtlListButton, 4, 64, 80, 230, "", kColTable),
         DialogDef(kPwlCtlText, 24, 8, 34, 120, fields.c_str(), 21),

@@ -438,7 +438,7 @@ Flag16 RunGraphDialog(GraphDlgState* s) {
     switch (s->dialog) {
         case 1300: {
             proc = &TypeProc;
-            add(kPwlTypeModal, 40, 40, 200, 300, T(kStrGraphDlgTypeTitle), 0);
+            add(kPwlTypeModal, 40, 40, 200, 340, T(kStrGraphDlgTypeTitle), 0);
             const MessageId names[5] = {kStrGraphDlgArea, kStrGraphDlgBar, kStrGraphDlgLine, kStrGraphDlgPie,
                                         kStrGraphDlgXY};
             for (int t = 0; t < 5; ++t)
@@ -465,7 +465,7 @@ Flag16 RunGraphDialog(GraphDlgState* s) {
         }
         case 1340: {
             proc = &AxisProc;
-            add(kPwlTypeModal, 40, 40, 236, 330, T(kStrGraphDlgAxisTitle), 0);
+            add(kPwlTypeModal, 40, 40, 240, 380, T(kStrGraphDlgAxisTitle), 0);
             add(kPwlCtlText, 4, 8, 14, 200, "", kAxisCaption);
             add(kPwlCtlText, 18, 8, 28, 60, T(kStrGraphDlgMajorTick), 40);
             add(kPwlCtlListButton, 18, 62, 60, 130, "", kMajorTick);
@@ -496,7 +496,7 @@ Flag16 RunGraphDialog(GraphDlgState* s) {
         }
         case 1500: {
             proc = &SeriesProc;
-            add(kPwlTypeModal, 40, 40, 190, 300, T(kStrGraphDlgSeriesTitle), 0);
+            add(kPwlTypeModal, 40, 40, 190, 310, T(kStrGraphDlgSeriesTitle), 0);
             add(kPwlCtlListBox, 6, 8, 100, 140, "", kSeriesList);
             add(kPwlCtlEdit, 106, 8, 118, 140, "", kSeriesTitle);
             add(kPwlCtlPushButton, 6, 150, 18, 250, T(kStrGraphDlgRegion), kSeriesRegion);
@@ -510,7 +510,7 @@ Flag16 RunGraphDialog(GraphDlgState* s) {
         }
         case 1520: {
             proc = &WedgeProc;
-            add(kPwlTypeModal, 40, 40, 170, 280, T(kStrGraphDlgWedgeTitle), 0);
+            add(kPwlTypeModal, 40, 40, 170, 310, T(kStrGraphDlgWedgeTitle), 0);
             add(kPwlCtlListBox, 6, 8, 100, 140, "", kWedgeList);
             add(kPwlCtlPushButton, 6, 150, 18, 250, T(kStrGraphDlgRegion), kWedgeRegion);
             add(kPwlCtlCheckBox, 24, 150, 34, 250, T(kStrGraphDlgColour), kWedgeColour);

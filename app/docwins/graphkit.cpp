@@ -316,20 +316,20 @@ std::int16_t RunPrompt(int prompt, std::uint32_t graph, std::uint32_t environmen
     int bottom = 0;
     switch (prompt) {
         case 2002:
-            add(kPwlTypeModal, 40, 40, 170, 260, T(kStrChartDlgOptions), 0);
+            add(kPwlTypeModal, 40, 40, 170, 300, T(kStrChartDlgOptions), 0);
             add(kPwlCtlListBox, 6, 8, 110, 130, "", kKitList);
             add(kPwlCtlCheckBox, 6, 140, 16, 250, T(kStrChartDlgLegend), kKitCheck1);
             add(kPwlCtlCheckBox, 20, 140, 30, 250, T(kStrChartDlgDepth), kKitCheck2);
             bottom = 116;
             break;
         case 2003:
-            add(kPwlTypeModal, 40, 40, 80, 220, T(kStrChartDlgSeries), 0);
+            add(kPwlTypeModal, 40, 40, 80, 230, T(kStrChartDlgSeries), 0);
             add(kPwlCtlText, 8, 8, 18, 80, T(kStrChartDlgColour), 20);
             add(kPwlCtlEdit, 6, 84, 18, 170, "", kKitField1);
             bottom = 28;
             break;
         case 2004:
-            add(kPwlTypeModal, 40, 40, 124, 240, T(kStrChartDlgGrids), 0);
+            add(kPwlTypeModal, 40, 40, 124, 260, T(kStrChartDlgGrids), 0);
             add(kPwlCtlCheckBox, 6, 8, 16, 200, T(kStrChartDlgValueGrid), kKitCheck1);
             add(kPwlCtlCheckBox, 20, 8, 30, 200, T(kStrChartDlgGroupGrid), kKitCheck2);
             add(kPwlCtlCheckBox, 34, 8, 44, 200, T(kStrChartDlgScaleAuto), kKitCheck2 + 1);
@@ -340,7 +340,7 @@ std::int16_t RunPrompt(int prompt, std::uint32_t graph, std::uint32_t environmen
             bottom = 80;
             break;
         case 2005: {
-            add(kPwlTypeModal, 40, 40, 160, 280, T(kStrChartDlgTitles), 0);
+            add(kPwlTypeModal, 40, 40, 160, 330, T(kStrChartDlgTitles), 0);
             const MessageId labels[kChartTextCount] = {
                 kStrChartTitle,       kStrChartSubtitle, kStrChartFootnote, kStrChartGroupTitle,
                 kStrChartSeriesTitle, kStrChartY1Title,  kStrChartY2Title};
@@ -352,13 +352,13 @@ std::int16_t RunPrompt(int prompt, std::uint32_t graph, std::uint32_t environmen
             break;
         }
         case 2006:
-            add(kPwlTypeModal, 40, 40, 80, 220, T(kStrChartDlgDepthTitle), 0);
+            add(kPwlTypeModal, 40, 40, 80, 230, T(kStrChartDlgDepthTitle), 0);
             add(kPwlCtlText, 8, 8, 18, 100, T(kStrChartDlgDepthLabel), 20);
             add(kPwlCtlEdit, 6, 104, 18, 160, "", kKitField1);
             bottom = 28;
             break;
         default:
-            add(kPwlTypeModal, 40, 40, 110, 240, T(kStrChartDlgFormatting), 0);
+            add(kPwlTypeModal, 40, 40, 110, 250, T(kStrChartDlgFormatting), 0);
             add(kPwlCtlText, 8, 8, 18, 100, T(kStrChartDlgTextHeight), 20);
             add(kPwlCtlEdit, 6, 104, 18, 180, "", kKitField1);
             add(kPwlCtlCheckBox, 22, 8, 32, 180, T(kStrChartDlgBold), kKitCheck1);

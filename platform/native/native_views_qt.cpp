@@ -688,7 +688,7 @@ intptr_t pwlViewOp(QWidget* widget, int op, intptr_t a) {
     }
     // Only the view operations carry a record; the list operations of other
     // controls (an index in a) are refused.
-    if (op < PWLN_VW_COUNT || op > PWLN_VW_DOUBLE_CLICK) return -1;
+    if (op < PWLN_VW_COUNT || op > PWLN_VW_ADD_IMAGE) return -1;
     auto* v = reinterpret_cast<PwlNativeView*>(a);
     if (!v) return -1;
     return view->op(op, v);
