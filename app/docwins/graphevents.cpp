@@ -291,7 +291,8 @@ Flag16 RenderToClipboard(PwlWindow* w, int format) {
         PwlNobj bitmap = pwl_bitmap_from_memory(image.data(), image.size());
         return bitmap && pwl_clip_put(1, nullptr, 0, bitmap) ? 1 : 0;
     }
-    if (format == 3) pwl_attr_set(nullptr, kPwlAttrPictureKind, 2);
+    // The picture records what a metafile picture (2) or an enhanced metafile (3) can hold.
+    pwl_attr_set(nullptr, kPwlAttrPictureKind, format == 3 ? 2 : 3);
     if (!PictureOpen(w, &area)) return 0;
     GraphRenderForExport(w, w, &area);
     void* picture = PictureClose(w);

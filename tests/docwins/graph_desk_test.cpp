@@ -38,6 +38,20 @@ std::vector<Rect> SeriesBars(const Image& im) {
     return bars;
 }
 
+// The width of the dark text in an area: from the leftmost to the rightmost
+// dark pixel, rows that are lines across the area (frames, grids) left out.
+int TextWidth(const Image& im, const Rect& area) {
+    int left = area.x + area.w, right = -1;
+    for (int y = area.y; y < area.y + area.h && y < im.height; ++y) {
+        int dark = 0, l = area.x + area.w, r = -1;
+        for (int x = area.x; x < area.x + area.w && x < im.width; ++x)
+            if (im.At(x, y).Near(Rgb{0, 0, 0}, 90)) ++dark, l = std::min(l, x), r = std::max(r, x);
+        if (dark == 0 || dark > area.w * 4 / 5) continue;
+        left = std::min(left, l), right = std::max(right, r);
+    }
+    return right < 0 ? 0 : right - left + 1;
+}
+
 class GraphOnDesk : public DeskCase {};
 
 TEST_F(GraphOnDesk, TheTownsGraphIsPaintedAndAClickedBarSelectsItsTown) {
@@ -97,6 +111,45 @@ TEST_F(GraphOnDesk, TheTownsGraphIsPaintedAndAClickedBarSelectsItsTown) {
     ASSERT_TRUE(read.Succeeded()) << read.Describe();
     EXPECT_NE(read.out.find("rows 1"), std::string::npos) << read.Describe();
     EXPECT_NE(read.out.find("same T"), std::string::npos) << read.Describe();
+
+    // Graph > Titles formats the graph in place: a click on the graph's
+    // title brings it to the front with its menu, the dialog takes a new title.
+    // The title stands over the plot, above the tallest bar.
+    int tallest = bars.front().y;
+    for (const Rect& b : bars) tallest = std::min(tallest, b.y);
+    const Rect titleArea{bars.front().x, std::max(0, tallest - 60), bars.back().Right() - bars.front().x, 50};
+    desk.Click(frame.area.x + bars[1].CenterX(), frame.area.y + bars[1].y - 60);
+    Image front = desk.WaitForStill(frame.area, 300);
+    std::vector<Rect> lines = DropFrameMenu(desk, frame, front, 7);
+    ASSERT_GE(lines.size(), 6u) << "no Graph menu\n" << app.Err();
+    desk.Click(lines[3].CenterX(), lines[3].CenterY());
+    WindowInfo titles2 = desk.WaitForTitle("Titles", app.Pid(), ScaledMs(10000));
+    ASSERT_NE(titles2.id, 0u) << "no Titles dialog\n" << app.Err();
+    desk.WaitForStill(titles2.area, 300);
+    desk.Activate(titles2.id);
+    // The focus starts on OK: past Cancel and Help to the first field, the title.
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(desk.Key("Tab"));
+    ASSERT_TRUE(desk.Key("a", kModCtrl));
+    ASSERT_TRUE(desk.Type("Towns of Britain and more"));
+    KeepShot(desk.WaitForStill(titles2.area, 300), "graph-titles");
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(
+        desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == titles2.id; }, ScaledMs(10000)));
+    // The longer title is drawn in the graph's white where the dialog stood.
+    const int oldWidth = TextWidth(front, titleArea);
+    ASSERT_GT(oldWidth, 40) << "no title over the plot in " << titleArea.Describe();
+    bool retitled = false;
+    Image after = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& im) {
+            return DominantColour(im, titleArea).Near(Rgb{255, 255, 255}, 4) &&
+                   TextWidth(im, titleArea) > oldWidth * 3 / 2;
+        },
+        ScaledMs(5000), &retitled);
+    KeepShot(after, "graph-retitled");
+    EXPECT_TRUE(retitled) << "the title did not change from " << oldWidth << " pixels wide to "
+                          << TextWidth(after, titleArea) << "\n"
+                          << app.Err();
     EXPECT_TRUE(app.Running()) << app.Err();
     app.Close();
 }
