@@ -284,7 +284,7 @@ Flag16 RangedInt(std::int32_t* field, std::int32_t lo, std::int32_t hi) {
     if (n < lo || n > hi) {
         char text[24];
         std::snprintf(text, sizeof text, "%d", n);
-        ReportError(kSevError, kMsgGraphValueOutOfRange, text);
+        ReportError(kSevError, kMsgValueOutOfRange, text);
         return 0;
     }
     *field = n;
@@ -440,7 +440,7 @@ Flag16 SetGraphStatement() {
     }
     GraphRec* live = GraphFromWindow(window);
     if (!live) {
-        ReportError(kSevError, kMsgNotGraphWindow);
+        ReportError(kSevError, kMsgNotGraph);
         return 0;
     }
     auto e = std::make_unique<GraphEdit>();
@@ -507,7 +507,7 @@ Flag16 SetGraphStatement() {
             if (builtIn && (n < 1 || n > static_cast<std::int32_t>(e->series.size()))) {
                 char text[24];
                 std::snprintf(text, sizeof text, "%d", n);
-                ReportError(kSevError, kMsgGraphValueOutOfRange, text);
+                ReportError(kSevError, kMsgValueOutOfRange, text);
                 return 0;
             }
             GraphSeries scratch{};
@@ -539,7 +539,7 @@ Flag16 SetGraphStatement() {
             if (builtIn && (n < 1 || n > static_cast<std::int32_t>(e->wedges.size()))) {
                 char text[24];
                 std::snprintf(text, sizeof text, "%d", n);
-                ReportError(kSevError, kMsgGraphValueOutOfRange, text);
+                ReportError(kSevError, kMsgValueOutOfRange, text);
                 return 0;
             }
             GraphWedge scratch{};
