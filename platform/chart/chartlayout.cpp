@@ -229,6 +229,16 @@ ChartAxis ScaleOf(const ChartGraph& g, double lo, double hi, bool automatic) {
     return a;
 }
 
+// Points have a size: an automatic scatter axis whose data reach an end
+// (other than zero) gets one step more there, so no point sits on the frame.
+ChartAxis RoomyScale(ChartAxis a, double lo, double hi) {
+    const double near = a.step * 0.02;
+    if (a.step <= 0) return a;
+    if (lo - a.min < near && a.min != 0) a.min -= a.step;
+    if (a.max - hi < near && a.max != 0) a.max += a.step;
+    return a;
+}
+
 std::vector<double> Ticks(const ChartAxis& a) {
     std::vector<double> t;
     if (a.step <= 0) return t;
@@ -266,8 +276,9 @@ void LayoutAxes(ChartBuilder& b, ChartPlot* p) {
             if (s == 0) xlo = xhi = x, ylo = yhi = y;
             xlo = std::min(xlo, x), xhi = std::max(xhi, x), ylo = std::min(ylo, y), yhi = std::max(yhi, y);
         }
-        p->across = ScaleOf(g, xlo, xhi, true);
+        p->across = RoomyScale(ScaleOf(g, xlo, xhi, true), xlo, xhi);
         p->value = ScaleOf(g, ylo, yhi, g.scaleAuto != 0);
+        if (g.scaleAuto) p->value = RoomyScale(p->value, ylo, yhi);
     } else {
         double lo = 0, hi = 0;
         DataRange(g, &lo, &hi);
@@ -560,7 +571,7 @@ void LayoutScatter(ChartBuilder& b, const ChartPlot& p) {
             b.Polygon(kChObjBubble, S, 0, circle, colour, Shade(colour, 0.5));
             continue;
         }
-        const double half = 120, halfX = half * b.m.devH / b.m.devW;
+        const double half = 160, halfX = half * b.m.devH / b.m.devW;
         b.Polygon(kChObjScatter, S, 0,
                   {{Round(x), Round(y - half)},
                    {Round(x + halfX), Round(y)},

@@ -1,7 +1,8 @@
 // Graphs through the program's statement files: Graph and Set Graph run
 // headless with their errors named by file and line, PrintWin prints a
 // built-in bar graph and an engine bar graph whose bars stand as their values
-// do, and a graph's own workspace text, run again, writes the same text.
+// do, each template of the gallery prints its kind of graph in its colours,
+// and a graph's own workspace text, run again, writes the same text.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -95,8 +96,11 @@ struct GraphPage {
     }
 };
 
-bool ReadPage(const std::string& pdf, const std::string& base, GraphPage* page) {
-    if (std::system(("pdftoppm -r 72 -singlefile '" + pdf + "' '" + base + "'").c_str()) != 0) return false;
+bool ReadPage(const std::string& pdf, const std::string& base, GraphPage* page, int dpi = 72) {
+    if (std::system(
+            ("pdftoppm -r " + std::to_string(dpi) + " -singlefile '" + pdf + "' '" + base + "'").c_str()) !=
+        0)
+        return false;
     std::ifstream in(base + ".ppm", std::ios::binary);
     std::string magic;
     int max = 0;
@@ -141,6 +145,41 @@ TEST(GraphProgram, PrintWinPrintsBarsAsTallAsTheirValues) {
     ASSERT_GE(blue.size(), 3u);
     EXPECT_NEAR(4.0, static_cast<double>(blue[1]) / blue[0], 0.25);
     EXPECT_NEAR(2.5, static_cast<double>(blue[2]) / blue[0], 0.2);
+}
+
+// The pixels of a page near one colour.
+int CountNear(const GraphPage& page, unsigned r, unsigned g, unsigned b) {
+    int n = 0;
+    for (int y = 0; y < page.h; ++y)
+        for (int x = 0; x < page.w; ++x) n += page.Near(x, y, r, g, b);
+    return n;
+}
+
+TEST(GraphProgram, EveryGalleryKindPrintsItsSeries) {
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils are missing";
+    // Each template with columns of the shape it draws: scatter points take
+    // two values, bubbles three.
+    const char* const templates[][2] = {
+        {"Stacked Bars", "Pop, Area"}, {"Horizontal Bars", "Pop, Area"}, {"3D Bars", "Pop, Area"},
+        {"Lines", "Pop, Area"},        {"Areas", "Pop, Area"},           {"3D Areas", "Pop, Area"},
+        {"Pies", "Pop, Area"},         {"Scatter", "Pop, Area"},         {"Bubbles", "Pop, Area, Pop"},
+    };
+    RunOptions o;
+    PrepareRunFolders(&o);
+    std::string text = GraphTowns();
+    for (const auto& t : templates)
+        text += std::string("Graph Name, ") + t[1] + " From Towns Using \"" + t[0] +
+                ".3tf\" Width 6 Height 4\nPrintWin File \"" + o.workDir + "/" + t[0] + ".pdf\"\n";
+    ASSERT_TRUE(WriteTextFile(o.workDir + "/kinds.kws", text + "Print \"printed\"\n"));
+    RunResult r = RunProgram({o.workDir + "/kinds.kws"}, o);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    ASSERT_TRUE(GraphHas(r.out, "printed")) << r.Describe();
+    for (const auto& t : templates) {
+        GraphPage page;
+        ASSERT_TRUE(ReadPage(o.workDir + "/" + t[0] + ".pdf", o.workDir + "/page", &page, 144)) << t[0];
+        // The first series' blue: bars, faces, lines, areas, wedges, points or bubbles.
+        EXPECT_GT(CountNear(page, 0x44, 0x72, 0xC4), 60) << t[0];
+    }
 }
 
 TEST(GraphProgram, AGraphsWorkspaceTextRunAgainWritesTheSameText) {
