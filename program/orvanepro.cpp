@@ -3,6 +3,7 @@
 // every mode, and the automation service loop of an -Automation run.
 #include "commands/dispatch.h"
 #include "docwins/browser.h"
+#include "docwins/graph.h"
 #include "docwins/layout.h"
 #include "frame/appmain.h"
 #include "interchange/autobus.h"
@@ -29,6 +30,8 @@ void StartAboveFrame() {
     BrowserStart();
     // Layouts open for the Layout statement; windows are saved as pictures.
     LayoutStart();
+    // Graphs open for the Graph statement over the chart engine and its templates.
+    GraphStart();
     InterchangeStart();
     // Menu choices, pad buttons and toolbars reach the command table.
     CommandsStart();
@@ -43,6 +46,7 @@ void StopAboveFrame() {
     InterchangeStatementsInstall(0);
     CommandsStop();
     InterchangeStop();
+    GraphStop();
     LayoutStop();
     BrowserStop();
     MapToolsStop();

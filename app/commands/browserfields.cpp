@@ -176,7 +176,7 @@ std::int32_t BrowserFieldsProc(PwlWindow* w, PwlEvent* e) {
         r->pair.maximum = 250;
         r->pair.added = FieldAdded;
         r->pair.removed = FieldRemoved;
-        ListPairInit(&r->pair, kStrFieldsAdd, kStrFieldsRemove, kStrFieldsUp, kStrFieldsDown);
+        ListPairInit(&r->pair, kStrListPairAdd, kStrListPairRemove, kStrListPairUp, kStrListPairDown);
         for (const BrowserFieldItem& item : r->items) ListCtlInsert(r->pair.chosen, -1, item.name, -1);
         if (!r->items.empty()) pwl_list_select(r->pair.chosen, 0, 1);
         FieldsShowSelected(w, r);

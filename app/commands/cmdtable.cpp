@@ -11,6 +11,7 @@
 #include "commands/digitizerdlg.h"
 #include "commands/dispatch.h"
 #include "commands/fileopen.h"
+#include "commands/graphwizard.h"
 #include "commands/layerctl.h"
 #include "commands/pickers.h"
 #include "commands/prefshub.h"
@@ -207,7 +208,7 @@ const CommandEntry kTable[] = {
     // Windows.
     {601, 601, [](C) { return DlgChooseTablesRun(kStrStmtBrowse, 2570, TableIsListable); }},
     {602, 602, [](C) { return NewMapCmd(); }},
-    {603, 603, CommandNotBuilt},                                    // New Graph
+    {603, 603, [](C) -> Flag16 { GraphWizardRun(); return 1; }},
     {604, 604, [](C) { return NewLayoutCommand(); }},
     {605, 605, [](C) -> Flag16 { ToolbarsDialogCmd(); return 1; }},
     {606, 606, [](C c) { return ToggleFloating(c, kWinKindLegend); }},
@@ -254,7 +255,9 @@ const CommandEntry kTable[] = {
     {1723, 1723, [](C c) -> Flag16 { ToolSelect(c); return 1; }},
     {1730, 1730, CommandNotBuilt},
     {1733, 1733, [](C c) -> Flag16 { ToolSelect(c); return 1; }},  // polygon select
-    {1734, 1736, CommandNotBuilt},
+    {1734, 1734, CommandNotBuilt},
+    {1735, 1735, [](C c) -> Flag16 { ToolSelect(c); return 1; }},  // picks the rows of graph items
+    {1736, 1736, CommandNotBuilt},
     {1801, 1801, [](C) -> Flag16 { ToolManagerDialog(nullptr); return 1; }},
     {1802, 1803, CommandNotBuilt},                                  // server table and program file
 };

@@ -26,7 +26,8 @@ constexpr int kScratch = 1024;
 
 struct ErrEntry {
     std::int16_t severity;
-    std::int16_t messageId;
+    // Message numbers run to 65535 (the resource compiler's range); 0xFFFF marks a separator.
+    std::uint16_t messageId;
     std::int16_t prefixOff, prefixLen;
     std::int16_t text1Off, text1Len;
     std::int16_t text2Off, text2Len;
@@ -149,7 +150,7 @@ void ReportError(int severity, MessageId messageId, const char* text1, const cha
     BuildPrefix(prefix, sizeof prefix);
     gInPrefix = false;
 
-    std::int16_t id = static_cast<std::int16_t>(messageId);
+    std::uint16_t id = static_cast<std::uint16_t>(messageId);
     if (mode == 0 || mode == 2) {
         int used = gQueue->slotsClaimed < kEntries ? gQueue->slotsClaimed : kEntries;
         for (int i = 0; i < used; ++i) {
@@ -198,6 +199,7 @@ const char* ErrFormatEntry(int entry) {
     out[0] = '\0';
     if (entry < 0 || entry >= kEntries) return out;
     const ErrEntry& e = gQueue->entries[entry];
+    if (e.messageId == 0xFFFF) return out;
     int len = 0;
     if (const char* prefix = PieceText(e.prefixOff, e.prefixLen)) {
         StrCopyBounded(out, prefix, kScratch);
@@ -222,7 +224,7 @@ Flag16 ErrCollectText(int restart, char* buffer, int size) {
         gQueue->readCursor++;
         if (i >= used) break;
         const ErrEntry& e = gQueue->entries[i];
-        if (e.messageId == 0 || e.messageId == -1) break;
+        if (e.messageId == 0 || e.messageId == 0xFFFF) break;
         result = 1;
         const char* text = ErrFormatEntry(i);
         int n = static_cast<int>(std::strlen(text));
@@ -299,14 +301,14 @@ MessageId ErrFirstCode() {
         if (end == arg || *end != '\0' || v < INT16_MIN || v > INT16_MAX) return 0;
         return static_cast<MessageId>(v);
     }
-    return e.messageId;
+    return e.messageId == 0xFFFF ? -1 : e.messageId;
 }
 
 Flag16 ErrIsQueued(MessageId messageId) {
     if (!gQueue) return 0;
     int used = gQueue->slotsClaimed < kEntries ? gQueue->slotsClaimed : kEntries;
     for (int i = 0; i < used; ++i)
-        if (gQueue->entries[i].messageId == static_cast<std::int16_t>(messageId)) return 1;
+        if (gQueue->entries[i].messageId == static_cast<std::uint16_t>(messageId)) return 1;
     return 0;
 }
 
@@ -335,7 +337,7 @@ Flag16 ErrGetEntry(int index, ErrEntryView* out) {
     if (!gQueue || !out || index < 0 || index >= kEntries || index >= gQueue->slotsClaimed) return 0;
     const ErrEntry& e = gQueue->entries[index];
     out->severity = e.severity;
-    out->messageId = e.messageId;
+    out->messageId = e.messageId == 0xFFFF ? -1 : e.messageId;
     out->prefix = PieceText(e.prefixOff, e.prefixLen);
     out->text1 = PieceText(e.text1Off, e.text1Len);
     out->text2 = PieceText(e.text2Off, e.text2Len);

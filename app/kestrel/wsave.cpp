@@ -34,6 +34,8 @@ namespace {
 
 int gMark = 400;
 std::vector<TableRec*> gMarked;
+// The workspace a full save writes (see WsCurrentWorkspace).
+FileHandle gWritingWorkspace = 0;
 int gIncludeQueries = 0;
 
 // A query table whose Select statement is kept.
@@ -286,8 +288,16 @@ Flag16 WsWriteTables(std::string* out, FileHandle workspace, int absolutePaths) 
     return 1;
 }
 
+FileHandle WsCurrentWorkspace() {
+    return gWritingWorkspace;
+}
+
 Flag16 WsSessionText(std::string* out, FileHandle workspace) {
     WsResetVersion();
+    struct Writing {
+        explicit Writing(FileHandle f) { gWritingWorkspace = f; }
+        ~Writing() { gWritingWorkspace = 0; }
+    } writing(workspace);
     std::string body = "!Charset ";
     body += CsName(SysCharset());
     body += "\n";

@@ -97,5 +97,8 @@ FileHandle WindowToWorkspaceText(PwlWindow* window, int flags);
 Flag16 SaveWorkspace(const char* path);
 // The text of a full save: the header, the "!Charset" line and every section.
 Flag16 WsSessionText(std::string* out, FileHandle workspace);
+// The workspace file a full save is writing (files that belong beside it,
+// such as a graph's template, are named after it); 0 outside a full save.
+FileHandle WsCurrentWorkspace();
 // Closes every open table by statement: tables that depend on others first.
 Flag16 CloseAllTables();

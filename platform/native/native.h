@@ -337,6 +337,8 @@ enum : int {
                                  // 3 the selected item, 4 first root item -> handle, or 0
     PWLN_VW_GET_DATA = 66,       // tree: handle -> data in `data`, 1, or -1
     PWLN_VW_DOUBLE_CLICK = 67,   // item/handle, column 1 on its image, 0 on its label: as the user would
+    PWLN_VW_ADD_IMAGE = 68,      // data w x h pixels 0x00RRGGBB -> the new image's index, or -1;
+                                 // no data empties the image list -> 0
 };
 
 // Item states.

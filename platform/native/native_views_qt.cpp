@@ -360,6 +360,19 @@ class PwlView : public QTreeWidget {
         return count;
     }
 
+    // One image from pixels (a preview made by the program); none empties the list.
+    intptr_t addImage(PwlNativeView* v) {
+        if (!v->bytes) {
+            images_.clear();
+            return 0;
+        }
+        if (v->w <= 0 || v->h <= 0 || v->w > 1024 || v->h > 1024) return -1;
+        QImage one(static_cast<const uchar*>(v->bytes), v->w, v->h, v->w * 4, QImage::Format_RGB32);
+        images_.push_back(one.convertToFormat(QImage::Format_ARGB32));
+        setIconSize(QSize(v->w, v->h));
+        return static_cast<intptr_t>(images_.size()) - 1;
+    }
+
     void collect(QTreeWidgetItem* under, std::vector<QTreeWidgetItem*>* out) const {
         int n = under ? under->childCount() : topLevelItemCount();
         for (int i = 0; i < n; ++i) {
@@ -564,6 +577,8 @@ class PwlView : public QTreeWidget {
             }
             case PWLN_VW_SET_IMAGES:
                 return setImages(v);
+            case PWLN_VW_ADD_IMAGE:
+                return addImage(v);
             case PWLN_VW_IMAGE_COUNT:
                 return static_cast<intptr_t>(images_.size());
             case PWLN_VW_IMAGE_PIXEL: {
@@ -673,7 +688,7 @@ intptr_t pwlViewOp(QWidget* widget, int op, intptr_t a) {
     }
     // Only the view operations carry a record; the list operations of other
     // controls (an index in a) are refused.
-    if (op < PWLN_VW_COUNT || op > PWLN_VW_DOUBLE_CLICK) return -1;
+    if (op < PWLN_VW_COUNT || op > PWLN_VW_ADD_IMAGE) return -1;
     auto* v = reinterpret_cast<PwlNativeView*>(a);
     if (!v) return -1;
     return view->op(op, v);

@@ -270,6 +270,17 @@ int32_t pwl_view_set_images(PwlWindow* view, int32_t bitmap_id, int32_t width, i
     return static_cast<int32_t>(n);
 }
 
+int32_t pwl_view_add_image(PwlWindow* view, const uint32_t* pixels, int32_t width, int32_t height) {
+    if (!isView(view)) return -1;
+    PwlNativeView v = at(-1);
+    v.bytes = pixels;
+    v.w = width;
+    v.h = height;
+    const intptr_t n = op(view, PWLN_VW_ADD_IMAGE, &v);
+    if (n < 0) pwl_err_set_state(kPwlSoftBadLength);
+    return static_cast<int32_t>(n);
+}
+
 int32_t pwl_view_image_count(PwlWindow* view) {
     if (!isView(view)) return -1;
     PwlNativeView v = at(-1);

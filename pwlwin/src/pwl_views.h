@@ -83,6 +83,9 @@ void pwl_lview_update(PwlWindow* list);
 // of the top-left pixel becomes transparent. The number of images, or -1
 // (a missing resource, a picture that cannot be read, a bad width).
 int32_t pwl_view_set_images(PwlWindow* view, int32_t bitmap_id, int32_t width, int16_t transparent);
+// Adds an image of width x height pixels (0x00RRGGBB, rows top-down) to the
+// view's image list: its index, or -1. Null pixels empty the list (0).
+int32_t pwl_view_add_image(PwlWindow* view, const uint32_t* pixels, int32_t width, int32_t height);
 int32_t pwl_view_image_count(PwlWindow* view);
 // A pixel of an image as 0xAARRGGBB, or -1.
 int64_t pwl_view_image_pixel(PwlWindow* view, int32_t image, int32_t x, int32_t y);
