@@ -12,6 +12,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "docwins/browser.h"
+#include "docwins/graph.h"
 #include "docwins/layout.h"
 #include "docwins/layoutsys.h"
 #include "draw/drawdev.h"
@@ -28,6 +29,14 @@
 #include "tables/tablerec.h"
 
 namespace {
+
+// A rectangle in the window layer's 16-bit form, held within its range.
+PwlRect LyPwlRect(const IntRect& r) {
+    auto c = [](std::int32_t v) {
+        return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, -32768, 32767));
+    };
+    return PwlRect{c(r.y1), c(r.x1), c(r.y2), c(r.x2)};
+}
 
 constexpr std::uint32_t kLySurroundings = 4210752, kLyMargins = 12632256, kLyPrintable = 16777215;
 constexpr std::uint32_t kLyBlack = 0;
@@ -385,8 +394,9 @@ Flag16 LayoutDrawFrame(LayoutRec* layout, LayoutDrawTarget* target, const MapObj
     }
     MapWinRec* map = kind == 1 ? MapWinFromWindow(shown) : nullptr;
     BrowserRec* browser = kind == 2 ? BrowserFromWindow(shown) : nullptr;
-    // Legends, graphs and the other kinds have no drawing in a frame yet.
-    if (shown && !map && !browser) placeholder = true;
+    GraphRec* graph = kind == 4 ? GraphFromWindow(shown) : nullptr;
+    // Legends and the other kinds have no drawing in a frame yet.
+    if (shown && !map && !browser && !graph) placeholder = true;
     const std::int32_t state = DrawDev()->saveState(w);
     LySetClip(w, c);
     if (!shown) {
@@ -412,6 +422,11 @@ Flag16 LayoutDrawFrame(LayoutRec* layout, LayoutDrawTarget* target, const MapObj
         LyFillFrame(w, f, frame, false, kind);
         // The browser's fonts follow the device attached to w (its resolution and the zoom).
         BrowserRenderInto(shown, w, &f);
+    } else if (graph) {
+        LyFillFrame(w, f, frame, false, kind);
+        // The graph's fonts follow the layout's zoom.
+        const PwlRect area = LyPwlRect(f), clip = LyPwlRect(c);
+        GraphDrawInFrame(graph, w, target->zoom > 0 ? target->zoom : 1, &area, &clip);
     }
     DrawDev()->restoreState(w, state);
     // The border over the content.

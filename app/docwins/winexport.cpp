@@ -21,6 +21,7 @@
 #include "dialogs/filedlgrun.h"
 #include "dialogs/prefsfile.h"
 #include "docwins/browser.h"
+#include "docwins/graph.h"
 #include "docwins/layout.h"
 #include "docwins/layoutsys.h"
 #include "draw/drawsurface.h"
@@ -63,7 +64,7 @@ const char* WexFormatName(int kind) {
 }
 
 bool WexExportable(int kind) {
-    return kind == kWinKindMap || kind == kWinKindBrowser || kind == kWinKindLayout;
+    return kind == kWinKindMap || kind == kWinKindBrowser || kind == kWinKindLayout || kind == kWinKindGraph;
 }
 
 std::int32_t WexScreenDpi() {
@@ -83,11 +84,15 @@ bool WexDrawDocument(PwlWindow* source, int kind, PwlWindow* surface, std::int32
     DrawSurfaceInfo device = DrawOutputSurface(resolution);
     const DrawSurfaceInfo* before = DrawSurfaceAttach(surface, &device);
     const IntRect rect{0, 0, w, h};
+    const PwlRect area{0, 0, static_cast<std::int16_t>(std::min<std::int32_t>(h, 32767)),
+                       static_cast<std::int16_t>(std::min<std::int32_t>(w, 32767))};
     Flag16 ok = 0;
     if (kind == kWinKindBrowser)
         ok = BrowserRenderInto(source, surface, &rect);
     else if (kind == kWinKindLayout)
         ok = LayoutRenderInto(source, surface, &rect, resolution);
+    else if (kind == kWinKindGraph)
+        ok = GraphRenderForExport(source, surface, &area);
     DrawSurfaceAttach(surface, before);
     return ok != 0;
 }

@@ -348,3 +348,66 @@ TEST(LayoutProgram, MapBrowserAndLayoutWindowsAreSavedAsPictures) {
 }
 
 }  // namespace
+
+namespace {
+
+// The heights of the separate columns of one colour, left to right, inside a box.
+std::vector<int> LpBars(const LpPicture& p, int x1, int y1, int x2, int y2, std::uint32_t rgb) {
+    std::vector<int> bars;
+    int tallest = 0;
+    for (int x = x1; x < x2; ++x) {
+        int run = 0, best = 0;
+        for (int y = y1; y < y2; ++y) {
+            run = p.Is(x, y, rgb) ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+        if (best > 3) {
+            tallest = std::max(tallest, best);
+        } else if (tallest) {
+            bars.push_back(tallest);
+            tallest = 0;
+        }
+    }
+    if (tallest) bars.push_back(tallest);
+    return bars;
+}
+
+}  // namespace
+
+// A graph window is saved as a picture and drawn in a layout frame through
+// the graph's own drawing: its bars stand as their values do in both.
+TEST(LayoutProgram, AGraphIsSavedAsAPictureAndShownInAFrame) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                    "Create Table Towns (Name Char (12), Pop Integer) File \"towns.tab\"\n"
+                                    "Insert Into Towns (Name, Pop) Values (\"Arden\", 100)\n"
+                                    "Insert Into Towns (Name, Pop) Values (\"Bree\", 400)\n"
+                                    "Insert Into Towns (Name, Pop) Values (\"Carn\", 250)\n"
+                                    "Graph Name, Pop From Towns Width 6 Height 4\n"
+                                    "Set Graph Rotated Off Series 2 Brush (2, 16711680, 16777215)\n"
+                                    "Dim graphWin As Integer\n"
+                                    "graphWin = FrontWindow()\n"
+                                    "Save Window graphWin As \"graph.png\" Resolution 96\n"
+                                    "Layout\n"
+                                    "Set CoordSys Layout Units \"in\"\n"
+                                    "Create Frame (1, 1) (7, 5) Pen (1, 1, 0) Brush (2, 16777215, 16777215) "
+                                    "Title WindowInfo(graphWin, 1)\n"
+                                    "Save Window FrontWindow() As \"page.png\" Resolution 100\n"
+                                    "Print \"saved\"\n",
+                                o, "graphframe.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    LpPicture graph, page;
+    ASSERT_TRUE(LpReadPicture(o.workDir + "/graph.png", &graph));
+    ASSERT_TRUE(LpReadPicture(o.workDir + "/page.png", &page));
+    constexpr std::uint32_t kRed = 0xFF0000;
+    std::vector<int> saved = LpBars(graph, 0, 0, graph.w, graph.h, kRed);
+    ASSERT_EQ(saved.size(), 3u) << graph.w << "x" << graph.h;
+    EXPECT_NEAR(4.0, static_cast<double>(saved[1]) / saved[0], 0.25);
+    EXPECT_NEAR(2.5, static_cast<double>(saved[2]) / saved[0], 0.2);
+    // In the frame (100..700 by 100..500 pixels), and nothing red outside it.
+    std::vector<int> framed = LpBars(page, 100, 100, 700, 500, kRed);
+    ASSERT_EQ(framed.size(), 3u);
+    EXPECT_NEAR(4.0, static_cast<double>(framed[1]) / framed[0], 0.3);
+    EXPECT_EQ(page.Count(0, 600, page.w, page.h, kRed), 0);
+}
