@@ -14,6 +14,7 @@
 #include "commands/pickers.h"
 #include "commands/prefshub.h"
 #include "commands/sqlselect.h"
+#include "commands/stylecmds.h"
 #include "commands/tablecmds.h"
 #include "commands/updcol.h"
 #include "commands/wincmds.h"
@@ -169,7 +170,10 @@ const CommandEntry kTable[] = {
     {410, 410, [](C) { return RenameTableCommand(); }},
     {411, 411, [](C) { return AppendRowsCommand(); }},
     {413, 422, CommandNotBuilt},
-    {501, 504, CommandNotBuilt},
+    {501, 501, [](C) { return LineStyleCommand(); }},
+    {502, 502, [](C) { return RegionStyleCommand(); }},
+    {503, 503, [](C) { return SymbolStyleCommand(); }},
+    {504, 504, [](C) { return TextStyleCommand(); }},
     // Windows.
     {601, 601, [](C) { return DlgChooseTablesRun(kStrStmtBrowse, 2570, TableIsListable); }},
     {602, 602, [](C) { return NewMapCmd(); }},

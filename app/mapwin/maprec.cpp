@@ -29,6 +29,7 @@
 #include "mapwin/mapuisys.h"
 #include "mapwin/mapupdate.h"
 #include "mapwin/mapview.h"
+#include "mapwin/symbolsvc.h"
 #include "mapwin/winstmts_map.h"
 #include "mapwin/wsmap.h"
 #include "res/msgids.h"
@@ -382,6 +383,7 @@ void MapWinStart() {
     WsMapInstall(1);
     MapStmtsInstall(1);
     MapWinDialogsInstall(1);
+    MapWinSymbolServicesInstall(1);
 }
 
 void MapWinStop() {
@@ -405,5 +407,6 @@ void MapWinStop() {
     WsMapInstall(0);
     MapStmtsInstall(0);
     MapWinDialogsInstall(0);
+    MapWinSymbolServicesInstall(0);
     MapWinHostEnd();
 }

@@ -134,6 +134,9 @@ enum : uint32_t {
     PWLN_WS_DLGFRAME = 0x1000,
     PWLN_WS_POPUP = 0x2000,
     PWLN_WS_CHILD = 0x4000,
+    // A drop-down window: no decoration or placement of the window manager,
+    // over every other window, never activated (a top-level window only).
+    PWLN_WS_TOPMOST = 0x8000,
 };
 
 // Geometry value that asks for the system's default position or size.

@@ -504,6 +504,20 @@ void shutdown() {
 
 void applyStyle(PwlNwnd w) {
     if (!w->main) return;
+    if (w->style & PWLN_WS_TOPMOST) {
+        w->main->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
+                                Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+        w->main->setAttribute(Qt::WA_ShowWithoutActivating);
+        if (w->style & PWLN_WS_BORDER) {
+            // The border is the frame's own black line around the client.
+            w->main->setContentsMargins(1, 1, 1, 1);
+            QPalette p = w->main->palette();
+            p.setColor(QPalette::Window, Qt::black);
+            w->main->setPalette(p);
+            w->main->setAutoFillBackground(true);
+        }
+        return;
+    }
     Qt::WindowFlags f = Qt::Window;
     if (w->style & (PWLN_WS_CAPTION | PWLN_WS_SYSMENU)) f |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
     if (w->style & PWLN_WS_SYSMENU) f |= Qt::WindowCloseButtonHint;
