@@ -10,6 +10,7 @@
 #include "maptools/drawobj.h"
 #include "maptools/feedback.h"
 #include "maptools/infotool.h"
+#include "maptools/labeltool.h"
 #include "maptools/scrolling.h"
 #include "maptools/selclick.h"
 #include "maptools/texttool.h"
@@ -98,6 +99,9 @@ void RunToolHandler(int tool, PwlWindow* window, PwlEvent* event) {
             break;
         case kToolIdInfo:
             if (map) InfoToolEvent(window, event);
+            break;
+        case kToolIdLabel:
+            if (map) LabelToolEvent(window, event);
             break;
         case kToolIdHotlink:
             if (!map) break;
@@ -272,6 +276,7 @@ void ToolMouseEvent(PwlWindow* window, PwlEvent* event) {
         const IntPoint at{h, v};
         CrosshairTrack(window, &at);
     }
+    if (MapWinRec* tips = MapWinFromWindow(window)) ToolObjectTips(window, tips, event);
     if (kind == kMapUiMouseUp && button == 1) return;
     if (kind == kMapUiMouseUp || kind == kMapUiMouseMove) {
         // While a drag holds the mouse the cursor stays as the drag set it.
@@ -284,7 +289,10 @@ void ToolMouseEvent(PwlWindow* window, PwlEvent* event) {
     }
     RunToolHandler(tool, window, event);
     MapWinRec* map = MapWinFromWindow(window);
-    if (map && mouse) MapWinStatusPosition(window, map, h, v);
+    if (map && mouse) {
+        const IntPoint at{h, v};
+        ToolStatusPosition(window, map, &at);
+    }
 }
 
 void ToolZoomKey(int zoomTool, PwlWindow* window, PwlEvent*, int atPointer) {
@@ -389,8 +397,9 @@ void ToolAbort(PwlWindow* window) {
     }
     ViewToolsAbort(window);
     TextTypingEnd(window);
-    // A pick to cycle from ends with its window.
+    // A pick to cycle from ends with its window, and so do its tips.
     ToolPickForget(window);
+    ObjectTipForget(window);
     gAbortGuard = 0;
 }
 
