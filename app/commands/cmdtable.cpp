@@ -218,7 +218,9 @@ const CommandEntry kTable[] = {
     {1720, 1721, ApplicationTool},
     {1722, 1723, CommandNotBuilt},
     {1730, 1730, CommandNotBuilt},
-    {1733, 1736, CommandNotBuilt},
+    {1733, 1733, CommandNotBuilt},
+    {1734, 1734, [](C c) -> Flag16 { ToolSelect(c); return 1; }},  // Drag Window
+    {1735, 1736, CommandNotBuilt},
     {1801, 1801, [](C) -> Flag16 { ToolManagerDialog(nullptr); return 1; }},
     {1802, 1803, CommandNotBuilt},                                  // server table and program file
 };

@@ -19,6 +19,7 @@
 #include "frame/statusbar.h"
 #include "frame/textbox.h"
 #include "frame/timers.h"
+#include "frame/windrop.h"
 #include "frame/winreg.h"
 #include "kestrel/hooks.h"
 #include "tables/hooks.h"
@@ -100,6 +101,7 @@ void FrameWindowsStart() {
 }
 
 void FrameWindowsStop() {
+    DropTargetRevoke();
     TablesWindows(false);
 }
 

@@ -18,6 +18,7 @@
 #include "maptools/toolpick.h"
 #include "maptools/tools.h"
 #include "maptools/viewtools.h"
+#include "maptools/windrag.h"
 #include "mapwin/hooks.h"
 #include "mapwin/mapcmds.h"
 #include "mapwin/maphotlink.h"
@@ -102,6 +103,9 @@ void RunToolHandler(int tool, PwlWindow* window, PwlEvent* event) {
             break;
         case kToolIdLabel:
             if (map) LabelToolEvent(window, event);
+            break;
+        case kToolIdDragWindow:
+            WinDragOut(window, nullptr, event);
             break;
         case kToolIdHotlink:
             if (!map) break;
