@@ -3,7 +3,6 @@
 #include "frame/gridpicker.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <new>
 
 #include "core/errors.h"
