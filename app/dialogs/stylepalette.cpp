@@ -564,7 +564,7 @@ Flag16 BuildPenWidthPicker(PwlWindow* dialog, std::int32_t id, PickerParams* out
     const int textWidth = StylePictureTextWidth("7") + 6;
     for (int i = 0; i < 7; ++i) {
         const PwlRect cell = PaletteCellRect(g, i);
-        char label[8];
+        char label[12];
         std::snprintf(label, sizeof label, "%d", i + 1);
         StylePictureText(s, cell.left + 2,
                          cell.top + std::max(0, (cellHeight - StylePictureLineHeight()) / 2), label);

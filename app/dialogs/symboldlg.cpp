@@ -271,17 +271,12 @@ void SdKindChosen(PwlWindow* d, SymbolDlgRun* run) {
     if (before == kSymbolBitmap) run->keptBitmap = s, run->haveBitmap = true;
     const std::int16_t shape = s.shape;
     if (kind == kSymbolFont) {
+        std::memset(s.fontName, 0, sizeof s.fontName);
+        StrCopyBounded(s.fontName, item, sizeof s.fontName);
         if (run->haveFont) {
-            std::memcpy(s.fontName, run->keptFont.fontName, sizeof s.fontName);
             s.fontFlags = run->keptFont.fontFlags;
             s.whiteOutline = run->keptFont.whiteOutline;
             s.rotation = run->keptFont.rotation;
-        }
-        std::memset(s.fontName, 0, sizeof s.fontName);
-        StrCopyBounded(s.fontName, item, sizeof s.fontName);
-        if (run->haveFont && StrEqualNoCase(item, run->keptFont.fontName)) {
-            s.fontFlags = run->keptFont.fontFlags;
-            s.whiteOutline = run->keptFont.whiteOutline;
         }
     } else if (kind == kSymbolBitmap && run->haveBitmap) {
         std::memcpy(s.bitmapName, run->keptBitmap.bitmapName, sizeof s.bitmapName);
@@ -410,10 +405,11 @@ std::int32_t SymbolDlgProc(PwlWindow* d, PwlEvent* e) {
             if (PwlWindow* c = pwl_ctl_get(d, kSdAngle)) pwl_win_get_title(c, text, sizeof text);
             double degrees = 0;
             if (!StyleReadNumber(text, &degrees)) {
+                // Unreadable: no angle; the sample stays as it was, except for a lone minus.
                 s.rotation = 0;
                 SdMark(r, kStyleSymbolAngle);
-                if (std::strcmp(text, "-") == 0) return 1;
-                return 1;
+                if (std::strcmp(text, "-") != 0) return 1;
+                break;
             }
             double tenths = std::round(std::fmod(degrees, 360.0) * 10);
             if (tenths < 0) tenths += 3600;
