@@ -16,6 +16,7 @@
 #include "commands/pickers.h"
 #include "commands/prefshub.h"
 #include "commands/sqlselect.h"
+#include "commands/stylecmds.h"
 #include "commands/tablecmds.h"
 #include "commands/tablestruct.h"
 #include "commands/updcol.h"
@@ -204,7 +205,10 @@ const CommandEntry kTable[] = {
     {410, 410, [](C) { return RenameTableCommand(); }},
     {411, 411, [](C) { return AppendRowsCommand(); }},
     {413, 422, CommandNotBuilt},
-    {501, 504, CommandNotBuilt},
+    {501, 501, [](C) { return LineStyleCommand(); }},
+    {502, 502, [](C) { return RegionStyleCommand(); }},
+    {503, 503, [](C) { return SymbolStyleCommand(); }},
+    {504, 504, [](C) { return TextStyleCommand(); }},
     // Windows.
     {601, 601, [](C) { return DlgChooseTablesRun(kStrStmtBrowse, 2570, TableIsListable); }},
     {602, 602, [](C) { return NewMapCmd(); }},
@@ -255,7 +259,7 @@ const CommandEntry kTable[] = {
     {1723, 1723, [](C c) -> Flag16 { ToolSelect(c); return 1; }},
     {1730, 1730, CommandNotBuilt},
     {1733, 1733, [](C c) -> Flag16 { ToolSelect(c); return 1; }},  // polygon select
-    {1734, 1734, CommandNotBuilt},
+    {1734, 1734, [](C c) -> Flag16 { ToolSelect(c); return 1; }},  // Drag Window
     {1735, 1735, [](C c) -> Flag16 { ToolSelect(c); return 1; }},  // picks the rows of graph items
     {1736, 1736, CommandNotBuilt},
     {1801, 1801, [](C) -> Flag16 { ToolManagerDialog(nullptr); return 1; }},

@@ -14,7 +14,6 @@
 namespace {
 
 bool gApplying = false;
-const ValueCell* gCurrent = nullptr;
 
 std::string ValueText(const ValueCell& v) {
     char buffer[512] = {};
@@ -84,9 +83,9 @@ void ApplyValue(PwlWindow* dialog, PwlWindow* control, const DlgPresetControl& c
         }
         case 25:
             // A picker's dialog takes the value instead of opening.
-            gCurrent = &c.value;
+            DlgPresetSetCurrent(&c.value);
             SendControlEvent(dialog, c.control);
-            gCurrent = nullptr;
+            DlgPresetSetCurrent(nullptr);
             break;
         default:
             break;
@@ -94,12 +93,6 @@ void ApplyValue(PwlWindow* dialog, PwlWindow* control, const DlgPresetControl& c
 }
 
 }  // namespace
-
-Flag16 DlgCurrentPreset(const ValueCell** value) {
-    if (!gCurrent) return 0;
-    if (value) *value = gCurrent;
-    return 1;
-}
 
 void DlgRulesApply(PwlWindow* dialog, std::int32_t number, int all) {
     if (DlgRulesEmpty() || gApplying || !pwl_win_is_valid(dialog)) return;

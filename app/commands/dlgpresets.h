@@ -12,6 +12,4 @@ struct ValueCell;
 // all: the dialog is being created (values are set); otherwise only the
 // values of controls that are also disabled or hidden are set again.
 void DlgRulesApply(PwlWindow* dialog, std::int32_t number, int all);
-// While a custom control is given its preset: 1 and the value.
-Flag16 DlgCurrentPreset(const ValueCell** value);
 void DlgPresetsInstall(int install);

@@ -112,6 +112,11 @@ std::uint32_t CustomColourGet(int index) {
                : 0;
 }
 
+void CustomColourSet(int index, std::uint32_t colour) {
+    if (index >= 0 && index < static_cast<int>(gColourTable.size()))
+        gColourTable[static_cast<std::size_t>(index)] = colour & 0xFFFFFF;
+}
+
 void CustomColoursReplace(const std::uint32_t* colours, int count) {
     if (!colours || count < 0) return;
     std::vector<std::uint32_t> table(colours, colours + count);

@@ -14,6 +14,8 @@ void ColourFileLoad();
 // Loads one file; 0 when nothing was loaded (reported when it was damaged).
 Flag16 ColourFileLoadFrom(const char* path);
 std::uint32_t CustomColourGet(int index);
+// One entry (a custom slot taken by a colour chosen outside the table); out of range: nothing.
+void CustomColourSet(int index, std::uint32_t colour);
 int CustomColourTotal();
 // A copy of every entry (the caller frees it with delete[]); null when none.
 std::uint32_t* CustomColoursCopy();

@@ -9,7 +9,11 @@
 #include "core/types.h"
 
 struct PwlWindow;
+struct PwlRect;
 struct PickerParams;
+struct BitmapRec;
+struct SymbolStyle;
+struct FontStyle;
 
 struct DialogsHooks {
     // ---- The frame shell ----
@@ -33,10 +37,12 @@ struct DialogsHooks {
     // after each control event. Empty: no rules.
     void (*dialogRulesApply)(PwlWindow* dialog, std::int32_t resourceId, int creating);
     // Picker grids shown in picture controls (dialogs/piccontrol.h): made for
-    // a control, laid out again, removed with it; a list's selected item and
-    // its selection. Empty: no grid; a picture list keeps its own selection.
+    // a control, laid out again (the fields named by the bits of
+    // frame/gridpicker.h), removed with it; a list's selected item and its
+    // selection; a palette picture replaced in every grid that shows it.
+    // Empty: no grid; a picture list keeps its own selection.
     Flag16 (*pickerCreate)(const PickerParams* params);
-    void (*pickerLayout)(const PickerParams* params, int mode);
+    void (*pickerLayout)(const PickerParams* params, std::uint32_t bits);
     void (*pickerRemove)(PwlWindow* dialog, std::int32_t id);
     std::int32_t (*pickerGetSelection)(PwlWindow* dialog, std::int32_t id);
     void (*pickerSelect)(PwlWindow* dialog, std::int32_t id, std::int32_t index);
@@ -50,6 +56,28 @@ struct DialogsHooks {
     void (*pickerPopupMove)(PwlWindow* dialog, std::int32_t id, int x, int y);
     void (*pickerPopupRelease)(PwlWindow* dialog, std::int32_t id, int x, int y);
     void (*pickerPopupKey)(PwlWindow* dialog, std::int32_t id, std::int32_t key, int ctrl);
+    void (*pickerReplacePicture)(BitmapRec* picture, BitmapRec* old);
+    Flag16 (*pickerIsShown)(PwlWindow* dialog, std::int32_t id);
+
+    // ---- Symbols and fonts of the style samples and pickers ----
+    // A symbol drawn centred in a rectangle, sized as a sample. Empty: nothing drawn (0).
+    Flag16 (*symbolDrawInRect)(PwlWindow* window, const PwlRect* rect, const SymbolStyle* symbol);
+    // The shapes of the vector (kind 0) or bitmap (kind 2) symbol set. Empty: 0.
+    std::int32_t (*symbolSetCount)(int kind);
+    // Whether the set of the kind changed since it was last asked (the mark is
+    // taken). Empty: 0.
+    Flag16 (*symbolSetChanged)(int kind);
+    // The bitmap symbols' files listed again. Empty: nothing.
+    void (*symbolBitmapsReload)();
+    // A bitmap symbol's shape turned into its file name (toName 1) or back. Empty: nothing.
+    void (*symbolBitmapName)(SymbolStyle* symbol, int toName);
+    // The n-th face (from 0) that font lists show; symbol 1: the n-th symbol
+    // font. Empty: 0.
+    Flag16 (*fontFaceAt)(std::int32_t n, int symbol, char* out, std::int32_t size);
+    // The face a face name is drawn in (installed or substituted), 32 bytes. Empty: the name.
+    void (*fontLookup)(const char* face, char out[32]);
+    // Text broken into lines inside a rectangle, centred, in a font. Empty: nothing drawn.
+    void (*textBoxDraw)(PwlWindow* window, const PwlRect* rect, const FontStyle* font, const char* text);
 };
 
 inline constexpr HookSlot kDialogsHookSlots[] = {
@@ -60,18 +88,26 @@ inline constexpr HookSlot kDialogsHookSlots[] = {
     ORV_HOOK_FILLED(DialogsHooks, frameWindow, "frame"),
     ORV_HOOK_FILLED(DialogsHooks, documentPaintHold, "frame"),
     ORV_HOOK_FILLED(DialogsHooks, dialogRulesApply, "commands"),
-    ORV_HOOK_HEADLESS(DialogsHooks, pickerCreate, "the pickers' owner: no grid in a picture control"),
-    ORV_HOOK_HEADLESS(DialogsHooks, pickerLayout, "the pickers' owner: no grid to lay out"),
-    ORV_HOOK_HEADLESS(DialogsHooks, pickerRemove, "the pickers' owner: no grid to remove"),
-    ORV_HOOK_HEADLESS(DialogsHooks, pickerGetSelection,
-                      "the pickers' owner: a picture list keeps its own selection"),
-    ORV_HOOK_HEADLESS(DialogsHooks, pickerSelect,
-                      "the pickers' owner: a picture list keeps its own selection"),
-    ORV_HOOK_HEADLESS(DialogsHooks, pickerShowPopup, "the pickers' owner: no popup grid"),
-    ORV_HOOK_HEADLESS(DialogsHooks, pickerRelease, "the pickers' owner: no popup grid"),
-    ORV_HOOK_HEADLESS(DialogsHooks, pickerPopupMove, "the pickers' owner: no popup grid"),
-    ORV_HOOK_HEADLESS(DialogsHooks, pickerPopupRelease, "the pickers' owner: no popup grid"),
-    ORV_HOOK_HEADLESS(DialogsHooks, pickerPopupKey, "the pickers' owner: no popup grid"),
+    ORV_HOOK_FILLED(DialogsHooks, pickerCreate, "frame"),
+    ORV_HOOK_FILLED(DialogsHooks, pickerLayout, "frame"),
+    ORV_HOOK_FILLED(DialogsHooks, pickerRemove, "frame"),
+    ORV_HOOK_FILLED(DialogsHooks, pickerGetSelection, "frame"),
+    ORV_HOOK_FILLED(DialogsHooks, pickerSelect, "frame"),
+    ORV_HOOK_FILLED(DialogsHooks, pickerShowPopup, "frame"),
+    ORV_HOOK_FILLED(DialogsHooks, pickerRelease, "frame"),
+    ORV_HOOK_FILLED(DialogsHooks, pickerPopupMove, "frame"),
+    ORV_HOOK_FILLED(DialogsHooks, pickerPopupRelease, "frame"),
+    ORV_HOOK_FILLED(DialogsHooks, pickerPopupKey, "frame"),
+    ORV_HOOK_FILLED(DialogsHooks, pickerReplacePicture, "frame"),
+    ORV_HOOK_FILLED(DialogsHooks, pickerIsShown, "frame"),
+    ORV_HOOK_FILLED(DialogsHooks, symbolDrawInRect, "mapwin"),
+    ORV_HOOK_FILLED(DialogsHooks, symbolSetCount, "mapwin"),
+    ORV_HOOK_FILLED(DialogsHooks, symbolSetChanged, "mapwin"),
+    ORV_HOOK_FILLED(DialogsHooks, symbolBitmapsReload, "mapwin"),
+    ORV_HOOK_FILLED(DialogsHooks, symbolBitmapName, "mapwin"),
+    ORV_HOOK_FILLED(DialogsHooks, fontFaceAt, "frame"),
+    ORV_HOOK_FILLED(DialogsHooks, fontLookup, "frame"),
+    ORV_HOOK_FILLED(DialogsHooks, textBoxDraw, "frame"),
 };
 
 // Copies the table; null empties every hook.

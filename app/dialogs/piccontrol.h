@@ -68,7 +68,10 @@ struct PicCtlRec {
     int16_t keyDown = 0;      // Space is held on a button
 };
 
-// What a picker grid is made from.
+// What a picker grid is made from. A list (isList) is one column of `count`
+// lines of `itemHeight` in a picture `width` wide; a grid gives its geometry
+// itself: rows and columns of cells, the margin around them, the gap between
+// them (also the width of the selection frame).
 struct PickerParams {
     PwlWindow* dialog = nullptr;
     int32_t id = 0;
@@ -80,7 +83,14 @@ struct PickerParams {
     int32_t visibleRows = 10;
     int32_t lastItem = -1;  // the upper bound of the selection
     uint32_t background = 0xFFFFFF;
+    int32_t rows = 1, margin = 0, gap = 1, selected = 0;
+    int16_t scrolling = 0;    // a vertical scroll bar, visibleRows shown at once
+    int16_t commitOnly = 0;   // the owner hears only of the final choice while the grid shows
+    int16_t ownsPicture = 0;  // the grid frees its picture
 };
+// The layout fields a list's picker takes again when its items change.
+constexpr uint32_t kPickerListLayoutBits =
+    (1u << 1) | (1u << 3) | (1u << 5) | (1u << 6) | (1u << 8) | (1u << 11);
 
 // The shared drop-arrow bitmap and its size plus 6 each way.
 void PicCtlSharedInit();

@@ -99,6 +99,13 @@ int PickerLargestEntry() {
     return PickerPaletteSize() - kPickerRecentSlots + chosen;
 }
 
+void PickerTouchSlot(int slot) {
+    if (slot < 0 || slot >= kPickerRecentSlots) return;
+    for (std::uint8_t& age : gAges)
+        if (age < 255) ++age;
+    gAges[slot] = 0;
+}
+
 void PickerResetAges() {
     std::memset(gAges, 0, sizeof gAges);
 }

@@ -34,6 +34,8 @@ int NearestPaletteColor(std::uint32_t colour);
 // grows by one and the chosen slot's becomes 0. Gives its palette index.
 int PickerLargestEntry();
 void PickerResetAges();
+// A recent slot (0..14) used again: every age grows by one and the slot's becomes 0.
+void PickerTouchSlot(int slot);
 // The names of the fixed colours (eleven texts), shown in samples on displays
 // of few colours.
 void PickerSetColourName(int index, const char* name);

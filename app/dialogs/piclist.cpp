@@ -332,7 +332,7 @@ Flag16 PicListRefresh(PwlWindow* dialog, int32_t id, PicListRec* list) {
         p.count = list->count;
         p.visibleRows = list->count < 10 ? list->count : 10;
         p.lastItem = list->count - 1;
-        h->pickerLayout(&p, 0);
+        h->pickerLayout(&p, kPickerListLayoutBits);
     }
     return 1;
 }

@@ -71,8 +71,15 @@ void LayerError(int32_t code) {
     (void)code;
 }
 
-int32_t ClassifierEntry(intptr_t name) {
-    return CustomControlClassify(reinterpret_cast<const char*>(name));
+// The layer hands its calling word: the attribute's value, then the class name.
+struct ClassifierCall {
+    PwlAttrValue data;
+    const char* cls;
+};
+
+int32_t ClassifierEntry(intptr_t word) {
+    const auto* call = reinterpret_cast<const ClassifierCall*>(word);
+    return call ? CustomControlClassify(call->cls) : -1;
 }
 
 PwlStartupRecord gStartupRecord{};

@@ -14,6 +14,7 @@
 #include "frame/appinit.h"
 #include "frame/hooks.h"
 #include "frame/timers.h"
+#include "frame/windrop.h"
 #include "kestrel/filerun.h"
 #include "kestrel/runtext.h"
 #include "pwlwin/src/pwl_window.h"
@@ -182,6 +183,8 @@ void FrameAcceptDrops() {
         DropFilesOpen(paths, count);
         ErrFlush(1);
     });
+    // Windows dragged out of another instance of the program.
+    DropTargetRegister();
 }
 
 Flag16 RunStartupProgram() {

@@ -9,6 +9,7 @@
 #include "frame/appinit.h"
 #include "frame/appruntime.h"
 #include "frame/chrome.h"
+#include "frame/gridpicker.h"
 #include "frame/menus.h"
 #include "frame/placement.h"
 #include "frame/testhooks.h"
@@ -132,6 +133,8 @@ int32_t DispatchWindowEvent(PwlWindow* window, PwlEvent* event) {
 
     int32_t command = 0;
     if (event->kind == kPwlEvMenu) {
+        // A menu command closes an open grid picker first.
+        PickerReleaseCurrent();
         int32_t itemId = 0;
         command = MenuTagToCommand(event->menu.id, &itemId);
         SetCommandInfo(8, kValSmallInt, static_cast<int>(itemId));

@@ -4,6 +4,7 @@
 #include "dialogs/piccontrol.h"
 #include "frame/chrome.h"
 #include "frame/dispatch.h"
+#include "frame/gridpicker.h"
 #include "frame/smallcap.h"
 #include "frame/timers.h"
 #include "pwlwin/src/pwl_window.h"
@@ -52,6 +53,8 @@ int32_t FrameMessageHook(intptr_t nativeWord, intptr_t messageWord, intptr_t wpa
         gHandled = saved;
         return 1;
     }
+    // An open grid picker closes when its dialog is closed.
+    if (message == PWLM_CLOSE && native) PickerReleaseForHwnd(native);
     // The program's picture controls paint themselves and track their own presses.
     if (native) {
         Flag16 taken = 0;

@@ -10,6 +10,8 @@
 
 namespace {
 
+const ValueCell* gPresetBeingApplied = nullptr;
+
 std::vector<DlgPresetDialog>& Table() {
     static std::vector<DlgPresetDialog> table;
     return table;
@@ -27,6 +29,16 @@ void Release(DlgPresetControl* c) {
 }
 
 }  // namespace
+
+Flag16 DlgCurrentPreset(const ValueCell** value) {
+    if (!gPresetBeingApplied) return 0;
+    if (value) *value = gPresetBeingApplied;
+    return 1;
+}
+
+void DlgPresetSetCurrent(const ValueCell* value) {
+    gPresetBeingApplied = value;
+}
 
 Flag16 DlgRulesAdd(std::int32_t dialog, std::int32_t control, std::int16_t flag, const ValueCell* value) {
     if (dialog == 0) return 0;

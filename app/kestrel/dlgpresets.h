@@ -31,5 +31,11 @@ const DlgPresetDialog* DlgRulesFind(std::int32_t dialog);
 Flag16 DlgRulesEmpty();
 void DlgRulesClear();
 
+// While a custom control of a dialog is given its preset value, the value
+// (the style dialogs take it instead of showing themselves): 1 and the value.
+Flag16 DlgCurrentPreset(const ValueCell** value);
+// The value being applied (null when none).
+void DlgPresetSetCurrent(const ValueCell* value);
+
 // Alter OrvaneDialog n { Default | Control m clause[, clause...] ... }, entered on "orvanedialog".
 Flag16 AlterOrvaneDialogStmt();

@@ -15,6 +15,7 @@
 #include "maptools/drawtools.h"
 #include "maptools/feedback.h"
 #include "maptools/infotool.h"
+#include "maptools/labeltool.h"
 #include "maptools/reshape.h"
 #include "maptools/scripttools.h"
 #include "maptools/scrolling.h"
@@ -28,6 +29,7 @@
 #include "maptools/tools.h"
 #include "maptools/trace.h"
 #include "maptools/viewtools.h"
+#include "maptools/windrag.h"
 #include "mapwin/hooks.h"
 #include "mapwin/mapcmds.h"
 #include "mapwin/maphotlink.h"
@@ -144,6 +146,12 @@ void RunToolHandler(int tool, PwlWindow* window, PwlEvent* event) {
             break;
         case kToolIdPolygonSelect:
             if (map) PolygonSelectToolEvent(window, event);
+            break;
+        case kToolIdLabel:
+            if (map) LabelToolEvent(window, event);
+            break;
+        case kToolIdDragWindow:
+            WinDragOut(window, nullptr, event);
             break;
         case kToolIdHotlink:
             if (!map) break;
@@ -390,6 +398,7 @@ void ToolMouseEvent(PwlWindow* window, PwlEvent* event) {
         SnapUpdate(window, MapWinFromWindow(window), event, &at);
         CrosshairTrack(window, &at);
     }
+    if (MapWinRec* tips = MapWinFromWindow(window)) ToolObjectTips(window, tips, event);
     if (kind == kMapUiMouseUp && button == 1) return;
     if (kind == kMapUiMouseUp || kind == kMapUiMouseMove) {
         // While a drag holds the mouse the cursor stays as the drag set it.
@@ -402,7 +411,7 @@ void ToolMouseEvent(PwlWindow* window, PwlEvent* event) {
     }
     RunToolHandler(tool, window, event);
     MapWinRec* map = MapWinFromWindow(window);
-    if (map && mouse) MapWinStatusPosition(window, map, at.x, at.y);
+    if (map && mouse) ToolStatusPosition(window, map, &at);
 }
 
 void ToolZoomKey(int zoomTool, PwlWindow* window, PwlEvent*, int atPointer) {
@@ -547,8 +556,9 @@ void ToolAbort(PwlWindow* window) {
     ReshapeToolsAbort(window);
     DrawToolsAbort(window);
     AreaSelectAbort(window);
-    // A pick to cycle from ends with its window.
+    // A pick to cycle from ends with its window, and so do its tips.
     ToolPickForget(window);
+    ObjectTipForget(window);
     gAbortGuard = 0;
 }
 

@@ -439,8 +439,22 @@ Flag16 LabelEditObject(PwlWindow* window, LayerRec* layer, LabelEditRec* r, MapL
     if (!r) return 0;
     IntRect area{};
     std::int16_t created = 0;
+    const std::int32_t row = r->row;
     Flag16 ok = LabelApplyStatement(layer, r, &area, &created);
     if (!ok || !window || !m) return ok;
+    // The label where it is now, as well as where it was.
+    MapLabelEntry* e = nullptr;
+    if (layer && layer->labelState &&
+        (MapLabelFindRow(m, row, layer->labelState, kLabelListScreen, &e) ||
+         MapLabelFindRow(m, row, layer->labelState, kLabelListKept, &e)) &&
+        e) {
+        IntRect now{};
+        MapLabelEntryExtent(m, MapLabelEntryObject(e), &now, 1);
+        if (created && area.x1 == 0 && area.y1 == 0 && area.x2 == 0 && area.y2 == 0)
+            area = now;
+        else
+            RectUnion(&area, &now);
+    }
     // The area a selected label's handles reach is repainted too.
     const int reach = MapLabelSelectedReach();
     area = IntRect{area.x1 - reach, area.y1 - reach, area.x2 + reach, area.y2 + reach};
@@ -462,7 +476,9 @@ double NearestOnSegment(const IntPoint* a, const IntPoint* b, const IntPoint* p,
 Flag16 LabelDragEnd(PwlWindow* window, MapWinRec* map, LayerRec* layer, TableRec* table,
                     const MapObject* picked, const IntPoint* drop) {
     if (!map || !layer || !layer->labelState || !picked || !drop) return 0;
-    if (!LayerLabelVisible(layer)) return 0;
+    // The layer's labels shown in this pass: also a layer without automatic
+    // labels, whose labels are the ones placed one at a time.
+    if (!LabelStateVisible(layer->labelState, 0)) return 0;
     MapLabelState* m = static_cast<MapLabelState*>(map->labelState);
     if (!m) return 0;
     LabelEditRec r;

@@ -13,6 +13,7 @@
 #include "core/memory.h"
 #include "core/strings.h"
 #include "frame/notify.h"
+#include "frame/offscreen.h"
 #include "frame/winwrap.h"
 #include "geometry/idset.h"
 #include "geometry/objattr.h"
@@ -676,6 +677,10 @@ void MapLabelInvalidateRect(PwlWindow* window, MapLabelState* m, const IntRect* 
             RectUnion(&area, &ext);
         }
     }
+    // The map's own picture is drawn again there, not only shown again.
+    const std::int16_t dirty[4] = {ClampToWinShort(area.y1), ClampToWinShort(area.x1),
+                                   ClampToWinShort(area.y2 + 1), ClampToWinShort(area.x2 + 1)};
+    WinOffscreenAddDirty(window, dirty);
     MapUiInvalidateRect(window, area.x1, area.y1, area.x2 + 1, area.y2 + 1, 0);
     FrontWinSendNotify(kNotifyMenusRebuilt);
     NotifyWindowChanged(window);

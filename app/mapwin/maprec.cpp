@@ -29,6 +29,7 @@
 #include "mapwin/mapuisys.h"
 #include "mapwin/mapupdate.h"
 #include "mapwin/mapview.h"
+#include "mapwin/symbolsvc.h"
 #include "mapwin/themelayer.h"
 #include "mapwin/winstmts_map.h"
 #include "mapwin/wsmap.h"
@@ -387,6 +388,7 @@ void MapWinStart() {
     MapStmtsInstall(1);
     ThemeStatementsInstall(1);
     MapWinDialogsInstall(1);
+    MapWinSymbolServicesInstall(1);
 }
 
 void MapWinStop() {
@@ -411,5 +413,6 @@ void MapWinStop() {
     MapStmtsInstall(0);
     ThemeStatementsInstall(0);
     MapWinDialogsInstall(0);
+    MapWinSymbolServicesInstall(0);
     MapWinHostEnd();
 }

@@ -21,6 +21,7 @@
 #include "geometry/mapobject.h"
 #include "geometry/styleclause.h"
 #include "kestrel/wsave.h"
+#include "mapwin/labeledit.h"
 #include "mapwin/labelstate.h"
 #include "mapwin/mapclip.h"
 #include "mapwin/maphotlink.h"
@@ -218,6 +219,50 @@ void LayerBlock(std::string* out, LayerRec* l, int number, const MapWinRec* rec)
             WsRequireVersion(600);
         }
     }
+}
+
+// The labels edited one at a time, each a Set Map statement of its own after
+// the layer block; their points are written in the layer's own system.
+void EditedLabelLines(std::string* out, MapWinRec* rec, LayerRec* l, int number) {
+    if (!LayerHasEditedLabels(l)) return;
+    CoordSysRec cs{};
+    LayerGetCoordSys(l, &cs);
+    std::string lines;
+    LabelEditRec r{};
+    MapLabelEntry* cursor = nullptr;
+    while (LayerEditedLabelText(rec, l, &r, &cursor)) {
+        std::string line =
+            "Set Map Layer " + std::to_string(number) + " Label Object " + std::to_string(r.row);
+        auto point = [&](const IntPoint& p) {
+            DPoint d{};
+            CSysIntToRawUnits(&p, &d, &cs, 1);
+            return "(" + WsNumber(d.x) + ", " + WsNumber(d.y) + ")";
+        };
+        if (r.present & kLabelEdLabelPoint) line += " Anchor " + point(r.labelPoint);
+        if (r.present & kLabelEdCallout) line += " Callout " + point(r.calloutPoint);
+        if (r.present & kLabelEdPosition) {
+            char text[kStyleClauseSize];
+            LabelPositionText(r.position, text, sizeof text);
+            line += text;
+        }
+        if (r.text) line += " Text " + WsQuote(static_cast<const char*>(r.text), kLabelTextMax);
+        if (r.present & kLabelEdAngle) line += " Angle " + WsNumber(r.angle / 10.0);
+        if (r.present & kLabelEdFont) line += " " + WsFontClause(r.font);
+        if (r.present & kLabelEdPen) line += " " + WsPenClause(r.pen);
+        if (r.present & kLabelEdLineKind) {
+            static const MessageId kLineWords[3] = {kStrWsLineNone, kStrWsLineSimple, kStrWsLineArrow};
+            line += " Line " + Res(kLineWords[r.lineKind >= 0 && r.lineKind <= 2 ? r.lineKind : 0]);
+        }
+        if (r.present & kLabelEdOffset) line += " Offset " + std::to_string(r.offset);
+        if ((r.present & kLabelEdVisibility) && !r.visibility) line += " Visibility " + OnOff(false);
+        lines += line + "\n";
+        LabelEditRelease(&r);
+    }
+    if (lines.empty()) return;
+    // With its bounds: a system without an earth needs them to be set.
+    char clause[301] = {};
+    if (!CoordSysToClause(&cs, clause, sizeof clause, 1)) return;
+    *out += std::string("Set ") + clause + "\n" + lines + "Set CoordSys Earth\n";
 }
 
 void ClipRegion(std::string* out, MapWinRec* rec) {
@@ -425,6 +470,13 @@ Flag16 WsWriteMapWindow(PwlWindow* window, MapWinRec* rec, std::string* out, int
         // A layer that outgrows the limit is left out with every layer after it.
         if (!WsBlockFits(out, start, flags)) break;
         if (l->flags & kLayerEditable) editable = number;
+    }
+    number = 0;
+    for (LayerRec* l = rec->layers.first; l; l = l->next) {
+        if (!WsMapLayerWritten(l)) continue;
+        std::size_t blockStart = out->size();
+        EditedLabelLines(out, rec, l, ++number);
+        if (!WsBlockFits(out, blockStart, flags)) break;
     }
     std::size_t start = out->size();
     if (!WsWriteCosmetic(out, rec, editable)) return 0;

@@ -138,6 +138,9 @@ enum : uint32_t {
     PWLN_WS_DLGFRAME = 0x1000,
     PWLN_WS_POPUP = 0x2000,
     PWLN_WS_CHILD = 0x4000,
+    // A drop-down window: no decoration or placement of the window manager,
+    // over every other window, never activated (a top-level window only).
+    PWLN_WS_TOPMOST = 0x8000,
 };
 
 // Geometry value that asks for the system's default position or size.
@@ -576,6 +579,15 @@ struct PwlNativeDriver {
     // Files dropped on a top-level window (null handler: drops refused).
     // The handler runs after the drop has ended, with the local paths (UTF-8).
     void (*accept_drops)(PwlNwnd w, void (*handler)(PwlNwnd w, const char* const* paths, int count));
+    // Drags `size` bytes of data of the MIME type out of a window with the
+    // copy action, until the button is let go (or Escape cancels); 1 when a
+    // window took the data. Meanwhile the window's own events are handled.
+    int (*drag_data)(PwlNwnd source, const char* mime, const void* bytes, int size);
+    // Data of the MIME type dragged from another process onto a top-level
+    // window (null handler: refused again). The handler runs after the drop
+    // has ended, with the bytes and the drop point in screen coordinates.
+    void (*accept_data_drops)(PwlNwnd w, const char* mime,
+                              void (*handler)(PwlNwnd w, const void* bytes, int size, int x, int y));
 };
 
 // The driver over Qt Widgets. An offscreen run (QT_QPA_PLATFORM=offscreen) is

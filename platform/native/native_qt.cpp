@@ -7,7 +7,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QDrag>
 #include <QDragEnterEvent>
+#include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -399,6 +401,15 @@ class PwlMain : public QMainWindow {
     explicit PwlMain(PwlNwnd owner) : owner_(owner) {}
     PwlNwnd owner_;
     void (*dropHandler_)(PwlNwnd w, const char* const* paths, int count) = nullptr;
+    // Data of one MIME type dragged from another process.
+    void (*dataHandler_)(PwlNwnd w, const void* bytes, int size, int x, int y) = nullptr;
+    QString dataMime_;
+
+    // Our own data, from another process only: a drag that started here is no drop.
+    bool TakesData(const QDropEvent* e) const {
+        return dataHandler_ && e->mimeData() && e->source() == nullptr && e->mimeData()->hasFormat(dataMime_);
+    }
+    void UpdateAccept() { setAcceptDrops(dropHandler_ != nullptr || dataHandler_ != nullptr); }
 
     static std::vector<std::string> LocalPaths(const QMimeData* data) {
         std::vector<std::string> paths;
@@ -410,12 +421,33 @@ class PwlMain : public QMainWindow {
 
   protected:
     void dragEnterEvent(QDragEnterEvent* e) override {
-        if (dropHandler_ && !LocalPaths(e->mimeData()).empty())
+        if ((dropHandler_ && !LocalPaths(e->mimeData()).empty()) || TakesData(e))
+            e->acceptProposedAction();
+        else
+            e->ignore();
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override {
+        if ((dropHandler_ && !LocalPaths(e->mimeData()).empty()) || TakesData(e))
             e->acceptProposedAction();
         else
             e->ignore();
     }
     void dropEvent(QDropEvent* e) override {
+        if (TakesData(e)) {
+            e->setDropAction(Qt::CopyAction);
+            e->accept();
+            const QByteArray bytes = e->mimeData()->data(dataMime_);
+            const QPoint at = mapToGlobal(e->position().toPoint());
+            // Run once the drop is over, so that the source of the drag is
+            // not kept waiting on what the data does here.
+            QPointer<PwlMain> self(this);
+            auto handler = dataHandler_;
+            QTimer::singleShot(0, [self, handler, bytes, at]() {
+                if (!self) return;
+                handler(self->owner_, bytes.constData(), static_cast<int>(bytes.size()), at.x(), at.y());
+            });
+            return;
+        }
         std::vector<std::string> paths = LocalPaths(e->mimeData());
         if (!dropHandler_ || paths.empty()) {
             e->ignore();
@@ -507,6 +539,20 @@ void shutdown() {
 
 void applyStyle(PwlNwnd w) {
     if (!w->main) return;
+    if (w->style & PWLN_WS_TOPMOST) {
+        w->main->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
+                                Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+        w->main->setAttribute(Qt::WA_ShowWithoutActivating);
+        if (w->style & PWLN_WS_BORDER) {
+            // The border is the frame's own black line around the client.
+            w->main->setContentsMargins(1, 1, 1, 1);
+            QPalette p = w->main->palette();
+            p.setColor(QPalette::Window, Qt::black);
+            w->main->setPalette(p);
+            w->main->setAutoFillBackground(true);
+        }
+        return;
+    }
     Qt::WindowFlags f = Qt::Window;
     if (w->style & (PWLN_WS_CAPTION | PWLN_WS_SYSMENU)) f |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
     if (w->style & PWLN_WS_SYSMENU) f |= Qt::WindowCloseButtonHint;
@@ -2448,23 +2494,119 @@ void acceptDrops(PwlNwnd w, void (*handler)(PwlNwnd w, const char* const* paths,
     if (!live(w) || !w->main) return;
     auto* m = static_cast<PwlMain*>(w->main);
     m->dropHandler_ = handler;
-    m->setAcceptDrops(handler != nullptr);
+    m->UpdateAccept();
+}
+
+void acceptDataDrops(PwlNwnd w, const char* mime,
+                     void (*handler)(PwlNwnd w, const void* bytes, int size, int x, int y)) {
+    if (!live(w) || !w->main) return;
+    auto* m = static_cast<PwlMain*>(w->main);
+    m->dataHandler_ = handler;
+    m->dataMime_ = QString::fromUtf8(mime ? mime : "");
+    m->UpdateAccept();
+}
+
+int dragData(PwlNwnd source, const char* mime, const void* bytes, int size) {
+    if (!live(source) || !mime || !bytes || size < 0) return 0;
+    ensureApp();
+    QWidget* from = clientWidget(source);
+    // The drag owns the data and goes with its source widget.
+    auto* drag = new QDrag(from);
+    auto* data = new QMimeData;
+    data->setData(QString::fromUtf8(mime), QByteArray(static_cast<const char*>(bytes), size));
+    drag->setMimeData(data);
+    Qt::DropAction done = Qt::IgnoreAction;
+    {
+        QtFrame frame;
+        // The source's capture would keep the pointer from the drop targets.
+        if (live(gCapture)) releaseCapture();
+        done = drag->exec(Qt::CopyAction);
+    }
+    drag->deleteLater();
+    rethrowPending();
+    return done == Qt::CopyAction ? 1 : 0;
 }
 
 PwlNativeDriver gDriver = {
-    "qt",          init,           shutdown,       createWindow, destroyWindow,  isWindow,
-    showWindow,    moveWindow,     getClientSize,  getOuterRect, clientOrigin,   isVisible,
-    isEnabled,     isMinimized,    isMaximized,    enableWindow, setTitle,       getTitle,
-    raiseWindow,   placeBehind,    invalidate,     getParent,    setFocusTo,     getFocus,
-    mdiActive,     mdiActivate,    mdiArrange,     tickCount,    processInput,   waitInput,
-    modifiers,     setTimer,       killTimer,      menuCreate,   menuDestroy,    menuInsert,
-    menuRemove,    menuCount,      menuItem,       menuSetFlags, menuSetText,    windowSetMenu,
-    windowGetMenu, menuRedraw,     menuLiveCount,  menuActivate, cursorSystem,   cursorSet,
-    cursorShow,    cursorPos,      windowAtCursor, capture,      releaseCapture, getCapture,
-    caretCreate,   caretDestroy,   caretMove,      caretShow,    caretInfo,      metric,
-    fontFamilies,  isHeadless,     createControl,  controlOp,    controlInfo,    controlEditPart,
-    childrenOf,    scrollSetRange, scrollSetPos,   scrollGetPos, scrollGetRange, fileDialog,
-    messageBox,    beep,           menuTrack,      windowStyle,  acceptDrops,
+    "qt",
+    init,
+    shutdown,
+    createWindow,
+    destroyWindow,
+    isWindow,
+    showWindow,
+    moveWindow,
+    getClientSize,
+    getOuterRect,
+    clientOrigin,
+    isVisible,
+    isEnabled,
+    isMinimized,
+    isMaximized,
+    enableWindow,
+    setTitle,
+    getTitle,
+    raiseWindow,
+    placeBehind,
+    invalidate,
+    getParent,
+    setFocusTo,
+    getFocus,
+    mdiActive,
+    mdiActivate,
+    mdiArrange,
+    tickCount,
+    processInput,
+    waitInput,
+    modifiers,
+    setTimer,
+    killTimer,
+    menuCreate,
+    menuDestroy,
+    menuInsert,
+    menuRemove,
+    menuCount,
+    menuItem,
+    menuSetFlags,
+    menuSetText,
+    windowSetMenu,
+    windowGetMenu,
+    menuRedraw,
+    menuLiveCount,
+    menuActivate,
+    cursorSystem,
+    cursorSet,
+    cursorShow,
+    cursorPos,
+    windowAtCursor,
+    capture,
+    releaseCapture,
+    getCapture,
+    caretCreate,
+    caretDestroy,
+    caretMove,
+    caretShow,
+    caretInfo,
+    metric,
+    fontFamilies,
+    isHeadless,
+    createControl,
+    controlOp,
+    controlInfo,
+    controlEditPart,
+    childrenOf,
+    scrollSetRange,
+    scrollSetPos,
+    scrollGetPos,
+    scrollGetRange,
+    fileDialog,
+    messageBox,
+    beep,
+    menuTrack,
+    windowStyle,
+    acceptDrops,
+    dragData,
+    acceptDataDrops,
 };
 
 }  // namespace

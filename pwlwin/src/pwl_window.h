@@ -340,3 +340,11 @@ void pwl_timer_kill_window(PwlNwnd native);
 // ended; a null handler refuses drops again.
 using PwlDropHandler = void (*)(PwlWindow* window, const char* const* paths, int count);
 void pwl_win_accept_drops(PwlWindow* window, PwlDropHandler handler);
+// Data of a MIME type dragged from another process onto a top-level window
+// reaches the handler once the drop has ended, with the drop point on the
+// screen; a null handler refuses it again.
+using PwlDataDropHandler = void (*)(PwlWindow* window, const void* bytes, int size, int x, int y);
+void pwl_win_accept_data_drops(PwlWindow* window, const char* mime, PwlDataDropHandler handler);
+// Drags the data out of a window (the copy action) until the button is let
+// go; 1 when another window took it.
+PwlFlag pwl_win_drag_data(PwlWindow* source, const char* mime, const void* bytes, int size);

@@ -335,6 +335,30 @@ void DeliverDrop(PwlNwnd native, const char* const* paths, int count) {
 }
 }  // namespace
 
+namespace {
+PwlDataDropHandler gDataDropHandler = nullptr;
+
+void DeliverDataDrop(PwlNwnd native, const void* bytes, int size, int x, int y) {
+    PwlWindow* w = pwl_win_from_native(native);
+    if (gDataDropHandler && pwl_win_is_valid(w)) gDataDropHandler(w, bytes, size, x, y);
+}
+}  // namespace
+
+void pwl_win_accept_data_drops(PwlWindow* window, const char* mime, PwlDataDropHandler handler) {
+    if (!pwl_win_is_valid(window) || !window->native) return;
+    PwlNativeDriver* d = pwl_native_driver();
+    if (!d->accept_data_drops) return;
+    gDataDropHandler = handler;
+    d->accept_data_drops(window->native, mime, handler ? DeliverDataDrop : nullptr);
+}
+
+PwlFlag pwl_win_drag_data(PwlWindow* source, const char* mime, const void* bytes, int size) {
+    if (!pwl_win_is_valid(source) || !source->native) return 0;
+    PwlNativeDriver* d = pwl_native_driver();
+    if (!d->drag_data) return 0;
+    return d->drag_data(source->native, mime, bytes, size) ? 1 : 0;
+}
+
 void pwl_win_accept_drops(PwlWindow* window, PwlDropHandler handler) {
     if (!pwl_win_is_valid(window) || !window->native) return;
     PwlNativeDriver* d = pwl_native_driver();

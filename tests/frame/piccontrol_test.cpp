@@ -46,7 +46,7 @@ struct PicRun : FrameRun {
                 gPickerLog->lastCreate = *p;
                 return 1;
             };
-            h.pickerLayout = [](const PickerParams* p, int) {
+            h.pickerLayout = [](const PickerParams* p, uint32_t) {
                 ++gPickerLog->layouts;
                 gPickerLog->lastLayout = *p;
             };

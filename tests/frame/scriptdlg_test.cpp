@@ -234,14 +234,14 @@ TEST_F(ScriptDialogs, APickerShowsItsStyleAndItsStyleDialogChangesIt) {
         std::string title = Title(d);
         seen.push_back(title);
         if (title == "Line Style") {
-            // Width, pattern, colour; a wrong colour keeps the dialog open.
-            seen.push_back(Title(pwl_ctl_get(d, 10)) + "/" + Title(pwl_ctl_get(d, 11)) + "/" +
-                           Title(pwl_ctl_get(d, 12)));
-            pwl_win_set_title(pwl_ctl_get(d, 10), "3");
-            pwl_win_set_title(pwl_ctl_get(d, 12), "#1000000");
-            pwl_ctl_click(pwl_ctl_get(d, 1));
-            seen.push_back(pwl_win_is_valid(d) ? "still open" : "closed");
-            pwl_win_set_title(pwl_ctl_get(d, 12), "#00FF00");
+            // A pixel width shows the first point width; 0.5 points typed and taken.
+            seen.push_back(Title(pwl_ctl_get(d, 19)));
+            pwl_ctl_click(pwl_ctl_get(d, 20));
+            pwl_win_set_title(pwl_ctl_get(d, 19), "0.5");
+            PwlEvent typed{};
+            typed.kind = kPwlEvControl;
+            typed.control.id = 19;
+            pwl_win_dispatch_event(d, &typed);
             pwl_ctl_click(pwl_ctl_get(d, 1));
             return;
         }
@@ -260,9 +260,9 @@ TEST_F(ScriptDialogs, APickerShowsItsStyleAndItsStyleDialogChangesIt) {
     for (std::size_t at = listing.find("SA/"); at != std::string::npos; at = listing.find("SA/"))
         listing.replace(at, 2, Fn("StyleAttr"));
     ASSERT_EQ(Run(listing), 1);
-    EXPECT_EQ(seen, (std::vector<std::string>{"Styles", "(2,2,255)", "Line Style", "2/2/#0000FF",
-                                              "still open", "(3,2,65280)", "Fill Style"}));
-    EXPECT_EQ(gPrinted, "handler sees 3\npen 3 2 65280\nbrush 2 2\ncalls 1\n");
+    EXPECT_EQ(seen, (std::vector<std::string>{"Styles", "(2,2,255)", "Line Style", "0.2", "(15,2,255)",
+                                              "Fill Style"}));
+    EXPECT_EQ(gPrinted, "handler sees 15\npen 15 2 255\nbrush 2 2\ncalls 1\n");
 }
 
 TEST_F(ScriptDialogs, PickersWithoutADisplayAnswerTheirStyles) {

@@ -1,6 +1,8 @@
-// The style dialogs driven as a user would: what they show of a style, the
-// attributes the caller allows or marks as mixed, the changed mask, wrong
-// fields keeping the dialog open, and Cancel leaving the style alone.
+// The style dialogs driven as a user would: cells chosen in their grids,
+// widths typed, check boxes and radio buttons pressed. What they give back
+// (the style and the changed mask), the attributes the caller allows or marks
+// as mixed, the corrections of typed values, Cancel leaving the style alone,
+// and the presets of programs that take the place of the dialog.
 #include "dialogs/styledlg.h"
 
 #include <gtest/gtest.h>
@@ -10,183 +12,338 @@
 #include <string>
 
 #include "core/errors.h"
-#include "geometry/styles.h"
-#include "platform/native/native.h"
+#include "dialogs/colourfile.h"
+#include "dialogs/hooks.h"
+#include "dialogs/piccontrol.h"
+#include "dialogs/stylepalette.h"
+#include "kestrel/dlgpresets.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "tests/frame/dialog_support.h"
-#include "tests/pwlwin/win_support.h"
+#include "tests/frame/frame_support.h"
 #include "tests/support/testsupport.h"
+#include "values/value.h"
 
 namespace {
 
-// Fields are ids 10, 11, ... from the top.
-std::string Field(PwlWindow* d, int n) {
-    char text[64] = "";
-    pwl_win_get_title(pwl_ctl_get(d, 10 + n), text, sizeof text);
-    return text;
+// A cell of a picture control's grid chosen: the grid tells its dialog.
+void Pick(PwlWindow* d, int id, int cell) {
+    ASSERT_TRUE(DialogsGetHooks().pickerSelect);
+    DialogsGetHooks().pickerSelect(d, id, cell);
+    PwlEvent e{};
+    e.kind = kPwlEvControl;
+    e.control.id = static_cast<std::int16_t>(id);
+    pwl_win_dispatch_event(d, &e);
 }
-void Type(PwlWindow* d, int n, const char* text) {
-    pwl_win_set_title(pwl_ctl_get(d, 10 + n), text);
-}
-bool FieldEnabled(PwlWindow* d, int n) {
-    return ControlEnabled(d, 10 + n);
+int Selected(PwlWindow* d, int id) {
+    return DialogsGetHooks().pickerGetSelection ? DialogsGetHooks().pickerGetSelection(d, id) : -1;
 }
 void Press(PwlWindow* d, int id) {
     pwl_ctl_click(pwl_ctl_get(d, id));
+}
+// Typing into an edit, then (ended) leaving it.
+void TypeInto(PwlWindow* d, int id, const char* text, bool ended) {
+    pwl_win_set_title(pwl_ctl_get(d, id), text);
+    PwlEvent e{};
+    e.kind = kPwlEvControl;
+    e.control.id = static_cast<std::int16_t>(id);
+    pwl_win_dispatch_event(d, &e);
+    if (!ended) return;
+    e.control.a = 1;
+    e.control.b = 0;
+    pwl_win_dispatch_event(d, &e);
+}
+bool Checked(PwlWindow* d, int id) {
+    PwlWindow* c = pwl_ctl_get(d, id);
+    return c && pwl_ctl_is_checked(c);
+}
+bool Shown(PwlWindow* d, int id) {
+    PwlWindow* c = pwl_ctl_get(d, id);
+    return c && c->native && pwl_native_driver()->is_visible(c->native);
 }
 
 class StyleDialogs : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(layer.ok);
+        run = new FrameRun(true);
+        ASSERT_TRUE(run->ok);
         pwl_dlg_set_test_driver(DriveDialog, nullptr);
         ErrClear();
+        // The colour table of the built-in palette: black, white, blue, green, red...
+        ColourFileReset();
     }
     void TearDown() override {
         pwl_dlg_set_test_driver(nullptr, nullptr);
         gDialogAct = nullptr;
         ErrClear();
+        delete run;
     }
-    WinLayer layer;
+    FrameRun* run = nullptr;
 };
 
-TEST_F(StyleDialogs, PenTakesItsFieldsAndAZeroWidthBecomesTheSolidPen) {
+// The palette cell of a colour of the built-in table.
+constexpr int kCellRed = 4;
+
+TEST_F(StyleDialogs, LineDialogTakesPatternWidthAndColour) {
     PenStyle pen{3, 2, 0, 0x0000FF};
-    std::string shown;
+    int shownPattern = -1, shownWidth = -1;
+    bool colourOff = false;
     gDialogAct = [&](PwlWindow* d) {
-        shown = Field(d, 0) + "/" + Field(d, 1) + "/" + Field(d, 2);
-        Type(d, 0, "0");
-        Type(d, 2, "255");  // a plain number is a colour too
+        shownPattern = Selected(d, 7);
+        shownWidth = Selected(d, 8);
+        Pick(d, 8, 4);  // 5 pixels
+        Pick(d, 9, kCellRed);
+        Pick(d, 7, 0);  // no line: the colour has nothing to colour
+        colourOff = !ControlEnabled(d, 9);
         Press(d, 1);
     };
     std::uint32_t changed = 0;
     ASSERT_EQ(StyleDlgPen(&pen, &changed), 1);
-    EXPECT_EQ(shown, "3/2/#0000FF");
-    EXPECT_EQ(pen.width, 1);
-    EXPECT_EQ(pen.pattern, 2u);
-    EXPECT_EQ(pen.colour, 255u);
-    // The colour was typed differently but is the same.
-    EXPECT_EQ(changed, kStylePenWidth);
-}
-
-TEST_F(StyleDialogs, CancelLeavesThePenAlone) {
-    PenStyle pen{3, 2, 0, 7};
+    EXPECT_EQ(shownPattern, 1);  // pattern 2 is cell 1
+    EXPECT_EQ(shownWidth, 2);    // 3 pixels is row 2
+    EXPECT_TRUE(colourOff);
+    EXPECT_EQ(pen.pattern, 1u);
+    EXPECT_EQ(pen.width, 5);
+    EXPECT_EQ(pen.colour, 0xFF0000u);
+    EXPECT_EQ(changed, kStylePenWidth | kStylePenPattern | kStylePenColour);
+    // Cancel leaves it alone.
     gDialogAct = [](PwlWindow* d) {
-        Type(d, 0, "9");
+        Pick(d, 7, 1);
         Press(d, 2);
     };
     EXPECT_EQ(StyleDlgPen(&pen), 0);
-    EXPECT_EQ(pen.width, 3);
+    EXPECT_EQ(pen.pattern, 1u);
 }
 
-TEST_F(StyleDialogs, BrushBackgroundMinusOneIsTransparent) {
-    BrushStyle brush{5, 0xFF0000, 0xFFFFFF, 1};
-    std::string shown;
-    gDialogAct = [&](PwlWindow* d) {
-        shown = Field(d, 2);
-        Type(d, 2, "#00FF00");
+TEST_F(StyleDialogs, TypedPointWidthsAreCorrectedInPlace) {
+    struct Case {
+        const char* typed;
+        std::int16_t code;
+        const char* shown;
+    };
+    const Case cases[] = {{"0", 11, "0.1"}, {"500", 2047, "203.7"}, {"1.5", 25, "1.5"}};
+    for (const Case& c : cases) {
+        PenStyle pen{1, 2, 0, 0};
+        std::string after;
+        gDialogAct = [&](PwlWindow* d) {
+            Press(d, 20);  // width in points
+            TypeInto(d, 19, c.typed, true);
+            after = ControlText(d, 19);
+            Press(d, 1);
+        };
+        std::uint32_t changed = 0;
+        ASSERT_EQ(StyleDlgPen(&pen, &changed), 1) << c.typed;
+        EXPECT_EQ(pen.width, c.code) << c.typed;
+        EXPECT_EQ(after, c.shown) << c.typed;
+        EXPECT_TRUE(changed & kStylePenWidth) << c.typed;
+    }
+}
+
+TEST_F(StyleDialogs, AHatchOverEqualColoursTurnsTheForegroundBlack) {
+    BrushStyle brush{2, 0xFFFFFF, 0xFFFFFF, 0};
+    gDialogAct = [](PwlWindow* d) {
+        Pick(d, 4, 2);  // pattern 3, a hatch
         Press(d, 1);
     };
     std::uint32_t changed = 0;
     ASSERT_EQ(StyleDlgBrush(&brush, &changed), 1);
-    EXPECT_EQ(shown, "-1");
-    EXPECT_EQ(brush.transparent, 0);
-    EXPECT_EQ(brush.backColour, 0x00FF00u);
-    EXPECT_EQ(changed, kStyleBrushBack);
-    gDialogAct = [](PwlWindow* d) {
-        Type(d, 2, "-1");
-        Press(d, 1);
-    };
-    ASSERT_EQ(StyleDlgBrush(&brush), 1);
-    EXPECT_EQ(brush.transparent, 1);
+    EXPECT_EQ(brush.pattern, 3u);
+    EXPECT_EQ(brush.foreColour, 0x000000u);
     EXPECT_EQ(brush.backColour, 0xFFFFFFu);
+    EXPECT_EQ(changed, kStyleBrushPattern | kStyleBrushFore);
 }
 
-TEST_F(StyleDialogs, SymbolKeepsWhatIsNotAllowedAndAMixedFieldLeftEmpty) {
-    SymbolStyle symbol{};
-    symbol.shape = 35;
-    symbol.colour = 0x123456;
-    symbol.size = 12;
-    std::string shown;
-    bool sizeEnabled = true;
-    gDialogAct = [&](PwlWindow* d) {
-        shown = Field(d, 0) + "/" + Field(d, 1) + "/" + Field(d, 2);
-        sizeEnabled = FieldEnabled(d, 2);
-        Type(d, 0, "40");
-        Type(d, 2, "99");  // disabled: not read
+TEST_F(StyleDialogs, MixedAndDisallowedAttributesStayAsTheyWere) {
+    // Mixed colours: a hatch changes no colour.
+    BrushStyle brush{2, 0xFFFFFF, 0xFFFFFF, 0};
+    gDialogAct = [](PwlWindow* d) {
+        Pick(d, 4, 2);
         Press(d, 1);
     };
     std::uint32_t changed = 0;
-    ASSERT_EQ(StyleDlgSymbol(&symbol, &changed, kStyleSymbolShape | kStyleSymbolColour, kStyleSymbolColour),
-              1);
-    EXPECT_EQ(shown, "35//12");
-    EXPECT_FALSE(sizeEnabled);
-    EXPECT_EQ(symbol.shape, 40);
-    EXPECT_EQ(symbol.colour, 0x123456u);
-    EXPECT_EQ(symbol.size, 12);
-    EXPECT_EQ(changed, kStyleSymbolShape);
-}
-
-TEST_F(StyleDialogs, WrongFieldsKeepTheDialogOpenAndTakeNothing) {
-    struct Case {
-        int field;
-        const char* text;
+    ASSERT_EQ(StyleDlgBrush(&brush, &changed, 0xFFFFFFFFu, kStyleBrushFore), 1);
+    EXPECT_EQ(brush.foreColour, 0xFFFFFFu);
+    EXPECT_EQ(changed, kStyleBrushPattern);
+    // Only the pattern allowed: the colour controls are disabled.
+    bool foreOn = true, backOn = true, patternOn = false;
+    gDialogAct = [&](PwlWindow* d) {
+        patternOn = ControlEnabled(d, 4);
+        foreOn = ControlEnabled(d, 5);
+        backOn = ControlEnabled(d, 12);
+        Press(d, 1);
     };
-    // Symbol: shape 0..32767, colour 0..#FFFFFF, size 1..240.
-    const Case cases[] = {{0, "-1"}, {0, "abc"}, {1, "#GG"}, {1, "16777216"}, {2, "0"}, {2, "241"}, {2, ""}};
-    for (const Case& c : cases) {
-        SymbolStyle symbol{};
-        symbol.shape = 35;
-        symbol.size = 12;
-        int presses = 0;
-        bool openAfterWrong = false;
-        gDialogAct = [&](PwlWindow* d) {
-            Type(d, 0, "50");
-            Type(d, c.field, c.text);
-            Press(d, 1);
-            ++presses;
-            openAfterWrong = pwl_win_is_valid(d) != 0;
-            if (openAfterWrong) Press(d, 2);
-        };
-        QueuedErrors queued;
-        EXPECT_EQ(StyleDlgSymbol(&symbol), 0) << c.text;
-        EXPECT_TRUE(openAfterWrong) << c.text;
-        EXPECT_EQ(symbol.shape, 35) << c.text;
-        EXPECT_NE(OrvTestQueuedIds().find("869"), std::string::npos) << c.text;
-    }
+    brush = BrushStyle{5, 0xFF0000, 0x00FF00, 0};
+    ASSERT_EQ(StyleDlgBrush(&brush, &changed, kStyleBrushPattern, 0), 1);
+    EXPECT_TRUE(patternOn);
+    EXPECT_FALSE(foreOn);
+    EXPECT_FALSE(backOn);
+    EXPECT_EQ(changed, 0u);
 }
 
-TEST_F(StyleDialogs, FontNameSizeStyleAndColour) {
+TEST_F(StyleDialogs, TheRegionDialogEditsTheBorderWithItsOwnBits) {
+    StyleDlgRec rec;
+    StyleDlgRecInit(&rec);
+    rec.borderPen = PenStyle{1, 2, 0, 0};
+    rec.brush = BrushStyle{3, 0x0000FF, 0xFFFFFF, 0};
+    gDialogAct = [](PwlWindow* d) {
+        Pick(d, 8, 2);  // 3 pixels
+        Pick(d, 5, kCellRed);
+        Press(d, 12);  // transparent background
+        Press(d, 1);
+    };
+    std::uint32_t changed = 0;
+    ASSERT_EQ(StyleDlgRegion(&rec, &changed), 1);
+    EXPECT_EQ(rec.borderPen.width, 3);
+    EXPECT_EQ(rec.brush.foreColour, 0xFF0000u);
+    EXPECT_EQ(rec.brush.transparent, 1);
+    EXPECT_EQ(changed, kStyleBorderWidth | kStyleBrushFore | kStyleBrushBack);
+}
+
+TEST_F(StyleDialogs, APresetTakesThePlaceOfTheDialog) {
+    ValueCell pen{}, brush{};
+    ASSERT_TRUE(MakePenValue(&pen, 4, 5, 0x00FF00));
+    bool shown = false;
+    gDialogAct = [&](PwlWindow* d) {
+        shown = true;
+        Press(d, 2);
+    };
+    PenStyle p{1, 2, 0, 0};
+    std::uint32_t changed = 0;
+    DlgPresetSetCurrent(&pen);
+    EXPECT_EQ(StyleDlgPen(&p, &changed), 1);
+    EXPECT_EQ(p.width, 4);
+    EXPECT_EQ(p.pattern, 5u);
+    EXPECT_EQ(changed, 0xFFFFFFFFu);
+    // A value of another type: nothing shown, nothing taken.
+    BrushStyle b{2, 1, 1, 0};
+    EXPECT_EQ(StyleDlgBrush(&b), 0);
+    EXPECT_EQ(b.foreColour, 1u);
+    DlgPresetSetCurrent(nullptr);
+    EXPECT_FALSE(shown);
+    FreeValue(&pen);
+    FreeValue(&brush);
+}
+
+TEST_F(StyleDialogs, SymbolSizeShapeAndTheKindsOwnFields) {
+    SymbolStyle s{};
+    s.shape = 35;
+    s.colour = 0;
+    s.size = 12;
+    s.kind = kSymbolVector;
+    std::string sizeShown;
+    gDialogAct = [&](PwlWindow* d) {
+        sizeShown = ControlText(d, 4);
+        TypeInto(d, 4, "500", false);
+        Pick(d, 6, 3);
+        Press(d, 1);
+    };
+    std::uint32_t changed = 0;
+    ASSERT_EQ(StyleDlgSymbol(&s, &changed), 1);
+    EXPECT_EQ(sizeShown, "12");
+    EXPECT_EQ(s.size, 240);
+    EXPECT_EQ(s.shape, 34);  // base 31 and cell 3
+    EXPECT_EQ(changed, kStyleSymbolSize | kStyleSymbolShape);
+    // A font symbol switched to bitmap symbols and back keeps its font data.
+    SymbolStyle f{};
+    f.kind = kSymbolFont;
+    f.shape = 40;
+    f.size = 12;
+    f.fontFlags = 0x21;
+    std::strcpy(f.fontName, "Orvane Symbols");
+    bool boldShown = false, boldAgain = false;
+    gDialogAct = [&](PwlWindow* d) {
+        boldShown = Checked(d, 17);
+        std::vector<std::string> names;
+        PwlWindow* list = pwl_ctl_get(d, 13);
+        for (int i = 0; list && i < pwl_list_count(list); ++i) {
+            char item[64] = "";
+            pwl_list_get_text(list, i, item, sizeof item);
+            names.push_back(item);
+        }
+        auto choose = [&](const std::string& want) {
+            for (std::size_t i = 0; i < names.size(); ++i)
+                if (names[i] == want) pwl_list_select(list, static_cast<int>(i), 1);
+            PwlEvent e{};
+            e.kind = kPwlEvControl;
+            e.control.id = 13;
+            pwl_win_dispatch_event(d, &e);
+        };
+        choose("Custom Bitmap Symbols");
+        EXPECT_TRUE(Shown(d, 25));
+        choose("Orvane Symbols");
+        boldAgain = Checked(d, 17);
+        Press(d, 1);
+    };
+    ASSERT_EQ(StyleDlgSymbol(&f, &changed), 1);
+    EXPECT_TRUE(boldShown);
+    EXPECT_TRUE(boldAgain);
+    EXPECT_EQ(f.kind, kSymbolFont);
+    EXPECT_STREQ(f.fontName, "Orvane Symbols");
+    EXPECT_EQ(f.fontFlags, 0x21u);
+}
+
+TEST_F(StyleDialogs, FontSizeIsCorrectedAndTheBackgroundKindsMarkTheirBits) {
     FontStyle font{};
     std::strcpy(font.faceName, "Arial");
     font.pointSize = 9;
-    font.style = 1;
-    font.backColour = 0xFFFFFF;
-    std::string shown;
-    bool tooLongRefused = false;
-    gDialogAct = [&](PwlWindow* d) {
-        shown = Field(d, 0) + "/" + Field(d, 1) + "/" + Field(d, 2) + "/" + Field(d, 3);
-        Type(d, 0, "A name of thirty-two characters.");
-        Press(d, 1);
-        tooLongRefused = pwl_win_is_valid(d) != 0;
-        Type(d, 0, "Courier New");
-        Type(d, 1, "14");
-        Type(d, 2, "258");  // italic and halo
-        Type(d, 3, "#FF0000");
+    font.opaque = 1;
+    struct Case {
+        const char* typed;
+        std::int16_t size;
+        const char* shown;
+    };
+    const Case cases[] = {{"0", 1, "1"}, {"5000", 999, "999"}, {"abc", 9, "9"}, {"14", 14, "14"}};
+    for (const Case& c : cases) {
+        FontStyle f = font;
+        std::string after;
+        gDialogAct = [&](PwlWindow* d) {
+            TypeInto(d, 5, c.typed, false);
+            after = ControlText(d, 5);
+            Press(d, 1);
+        };
+        ASSERT_EQ(FontStyleDialog(&f, nullptr), 1) << c.typed;
+        EXPECT_EQ(f.pointSize, c.size) << c.typed;
+        EXPECT_EQ(after, c.shown) << c.typed;
+    }
+    // The halo over a box: the box goes and both background bits are changed.
+    FontStyle f = font;
+    gDialogAct = [](PwlWindow* d) {
+        Press(d, 22);
         Press(d, 1);
     };
+    std::uint32_t changed = 0;
+    ASSERT_EQ(FontStyleDialog(&f, &changed), 1);
+    EXPECT_EQ(f.halo, 1);
+    EXPECT_EQ(f.opaque, 0);
+    EXPECT_EQ(changed, kFontPartHalo | kFontPartBackground);
+    // Nothing enabled: the size is hidden and the background kinds disabled; a mixed size opens empty.
+    bool sizeShown = true, haloOn = true;
+    std::string sizeText = "x";
+    gDialogAct = [&](PwlWindow* d) {
+        sizeShown = Shown(d, 5);
+        haloOn = ControlEnabled(d, 22);
+        Press(d, 2);
+    };
+    EXPECT_EQ(FontStyleDialog(&f, &changed, 0, 0), 0);
+    EXPECT_FALSE(sizeShown);
+    EXPECT_FALSE(haloOn);
+    gDialogAct = [&](PwlWindow* d) {
+        sizeText = ControlText(d, 5);
+        Press(d, 6);  // bold
+        Press(d, 1);
+    };
+    ASSERT_EQ(FontStyleDialog(&f, &changed, kFontPartsAll, kFontPartSize), 1);
+    EXPECT_EQ(sizeText, "");
+    EXPECT_EQ(changed, kFontPartBold);
+    // The two-argument form gives the chosen font apart.
     FontStyle result{};
-    QueuedErrors queued;
+    gDialogAct = [](PwlWindow* d) {
+        Press(d, 7);  // italic
+        Press(d, 1);
+    };
     ASSERT_EQ(FontStyleDialog(&font, &result), 1);
-    EXPECT_EQ(shown, "Arial/9/1/#000000");
-    EXPECT_TRUE(tooLongRefused);
-    EXPECT_STREQ(result.faceName, "Courier New");
-    EXPECT_EQ(result.pointSize, 14);
-    EXPECT_EQ(result.style, 2u);
-    EXPECT_EQ(result.halo, 1);
-    EXPECT_EQ(result.foreColour, 0xFF0000u);
-    EXPECT_EQ(result.backColour, 0xFFFFFFu);
+    EXPECT_EQ(result.style & 2u, 2u);
+    EXPECT_EQ(font.style & 2u, 0u);
 }
 
 }  // namespace

@@ -394,3 +394,42 @@ TEST_F(WsMapTest, AWorkspaceRunAgainSavesTheSameFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WsMapTest, LabelsEditedOneAtATimeAreKeptAndReadBack) {
+    const std::string name = "L" + std::to_string(round);
+    ASSERT_TRUE(RunText(
+        "Create Table " + name + " (Name Char(20)) File \"" + dir + "/" + name + ".tab\"\n" +
+        "Create Map For " + name + " CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" +
+        "Insert Into " + name + " (Name, Obj) Values (\"ash\", CreatePoint(300, 400))\n" + "Insert Into " +
+        name + " (Name, Obj) Values (\"elm\", CreatePoint(600, 700))\n" + "Map From " + name + "\n"))
+        << OrvTestQueuedIds();
+    PwlWindow* w = MapWinLastWindow();
+    ASSERT_NE(nullptr, w);
+    FrameLanguageHooksInstall();
+    WinStmtsInstall(1);
+    ASSERT_TRUE(
+        RunText("Set Map Center (500, 500) Zoom 1200 Units \"m\"\n"
+                "Set Map Layer 1 Label With Name Auto Off\n"
+                "Set Map Layer 1 Label Object 1 Anchor (100, 200) Text \"moved\"\n"))
+        << OrvTestQueuedIds();
+    std::string path = dir + "/labels.kws";
+    ASSERT_TRUE(SaveWorkspace(path.c_str())) << OrvTestQueuedIds();
+    std::string text = OrvTestReadFile(path);
+    std::vector<std::string> lines = LinesStarting(text, "Set Map Layer 1 Label Object 1 ");
+    ASSERT_EQ(lines.size(), 1u) << text;
+    EXPECT_NE(lines[0].find(" Anchor (100, 200)"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(" Text \"moved\""), std::string::npos) << lines[0];
+    // The line reads back: run again, it finds the label and leaves it where it is.
+    ASSERT_TRUE(RunText(text.substr(text.find("Set CoordSys NonEarth"), std::string::npos)))
+        << OrvTestQueuedIds();
+    std::string again = dir + "/labels2.kws";
+    ASSERT_TRUE(SaveWorkspace(again.c_str())) << OrvTestQueuedIds();
+    EXPECT_EQ(LinesStarting(OrvTestReadFile(again), "Set Map Layer 1 Label Object 1 "), lines);
+    CloseDocumentWindow(w);
+    WinStmtsInstall(0);
+    FrameLanguageHooksRemove();
+}
+
+}  // namespace
