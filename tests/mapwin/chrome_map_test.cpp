@@ -117,6 +117,9 @@ TEST_F(MapChrome, StatusBarWheelZoomAndMiddleButtonPan) {
     EXPECT_FALSE(PanGetState()->window);
 
     // ORV_SHOT_DIR keeps the picture for a look (a run under xvfb-run, say).
+    // The held pan went on stepping with its timer for as long as the run
+    // took, so the square is brought back into view first.
+    ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 0));
     ChromeStatusText(2, "Ready");
     ASSERT_TRUE(MapWinRedrawNow(w));
     ChromePump();
