@@ -114,13 +114,15 @@ void SystemRequest(const std::string& item, DdeServerAnswer* a) {
     if (StrEqualNoCase(item.c_str(), "Formats")) return Give(a, "TEXT");
     if (StrEqualNoCase(item.c_str(), "Version")) return Give(a, "780");
     std::string value;
-    int before = ErrCount();
     if (EvaluateTextQuietly(item.c_str(), &value)) {
-        if (ErrCount() > before) ErrClear();
+        ErrClear();
         return Give(a, value);
     }
+    // An expression that fails says why; a word that names nothing is no item.
+    char text[1024] = "";
+    if (ErrCount() > 0) ErrCollectText(1, text, sizeof text);
     ErrClear();
-    Refuse(a, "There is no item " + item + " on topic System.");
+    Refuse(a, text[0] ? std::string(text) : "There is no item " + item + " on topic System.");
 }
 
 void Execute(const DdeServerEvent& e, const std::string& topic, DdeServerAnswer* a) {

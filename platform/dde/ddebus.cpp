@@ -3,6 +3,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <utility>
@@ -15,6 +16,8 @@ namespace {
 constexpr const char* kBusDaemon = "org.freedesktop.DBus";
 constexpr const char* kBusDaemonPath = "/org/freedesktop/DBus";
 constexpr const char* kIntrospectable = "org.freedesktop.DBus.Introspectable";
+// The error name a transaction gets when its time-out passed.
+constexpr const char* kTimedOut = "local.Error.TimedOut";
 // Calls served inside one another (an answer that opens a conversation of its own).
 constexpr int kMostNested = 8;
 
@@ -356,22 +359,26 @@ int Transact(DdeBus* b, const std::string& destination, const std::string& path,
     }
     int state = DbusPendingState(p);
     int ok = 0;
+    std::string name = state == -1 ? DbusPendingErrorName(p) : std::string();
+    std::string text;
     if (state == 1) {
         *out = DbusPendingResults(p);
         ok = 1;
-    } else if (why) {
+    } else {
         auto waited =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         if (broken || b->closing) {
-            *why = "the session bus connection ended";
+            text = "the session bus connection ended";
         } else if (static_cast<std::uint64_t>(waited.count()) + 5 >= timeoutMs &&
-                   DbusPendingErrorName(p) == "org.freedesktop.DBus.Error.NoReply") {
-            *why = "no answer within " + std::to_string(timeoutMs) + " ms";
+                   name == "org.freedesktop.DBus.Error.NoReply") {
+            name = kTimedOut;
+            text = "no answer within " + std::to_string(timeoutMs) + " ms";
         } else {
-            *why = DbusPendingErrorText(p);
+            text = DbusPendingErrorText(p);
         }
     }
-    if (errorName) *errorName = state == -1 ? DbusPendingErrorName(p) : std::string();
+    if (why && !ok) *why = text;
+    if (errorName) *errorName = name;
     DbusPendingFree(p);
     return ok;
 }
@@ -388,10 +395,19 @@ int TalkCall(DdeBus* b, std::int32_t conversation, const char* member, DbusValue
     args.insert(args.begin(), DbusValue::Int32(t.remote));
     std::string error;
     int ok = Transact(b, t.peer, t.path, kDdeTopicIface, member, args, timeoutMs, out, why, &error);
-    if (!ok && !b->closing &&
-        (error == kDdeErrorNoConversation || error == "org.freedesktop.DBus.Error.ServiceUnknown" ||
-         error == "org.freedesktop.DBus.Error.NameHasNoOwner"))
-        EndTalk(b, conversation);
+    if (ok || b->closing || error.empty()) return ok;
+    bool over = error == kDdeErrorNoConversation;
+    // A refusal or a late answer leaves the conversation as it was.
+    if (!over && error != kDdeErrorRefused && error != kTimedOut &&
+        error.compare(0, std::strlen(kDdeErrorCodePrefix), kDdeErrorCodePrefix) != 0) {
+        // The server may have left meanwhile (its answer then never comes): ask the bus.
+        DbusValues has;
+        std::string ignored;
+        over = Transact(b, kBusDaemon, kBusDaemonPath, kBusDaemon, "NameHasOwner", {DbusValue::Text(t.peer)},
+                        2000, &has, &ignored) &&
+               !has.empty() && has[0].Held() == 'b' && !has[0].i;
+    }
+    if (over && !b->closing) EndTalk(b, conversation);
     return ok;
 }
 
