@@ -51,13 +51,6 @@ struct DdeState {
 };
 DdeState gDde;
 
-std::string Describe(const std::string& busText) {
-    std::string out(busText.size() + 1, '\0');
-    if (!CsFromUtf8(busText.c_str(), SysCharset(), out.data(), out.size())) return busText;
-    out.resize(std::strlen(out.c_str()));
-    return out;
-}
-
 void ReadTimeout() {
     PrepareRegistryRead(kRegRootLocalMachine, kRegCommonKey, nullptr, 10000, "DDeTimeout", kRegReadNumber);
     std::int32_t n = ReadRegistryValue(nullptr, 0);
@@ -162,22 +155,9 @@ void ClientEnded(void*, std::int32_t conversation) {
     ConvForget(conversation);
 }
 
-// Program text to the bus's UTF-8 (`length` bytes of it).
-std::string ToBusN(const char* text, std::size_t length) {
-    std::string in(text ? text : "", text ? strnlen(text, length) : 0);
-    std::string out(3 * in.size() + 4, '\0');
-    if (!CsToUtf8(in.c_str(), SysCharset(), out.data(), out.size())) return std::string();
-    out.resize(std::strlen(out.c_str()));
-    return out;
-}
-
-std::string ToBusText(const char* text) {
-    return ToBusN(text, text ? std::strlen(text) : 0);
-}
-
 Flag16 Failed(const std::string& why) {
     // The reason ends a message of our own: its closing stop goes.
-    std::string text = Describe(why);
+    std::string text = DdeFromBus(why);
     while (!text.empty() && (text.back() == '.' || text.back() == ' ' || text.back() == '\n'))
         text.pop_back();
     gDde.lastFailure = text;
@@ -185,6 +165,27 @@ Flag16 Failed(const std::string& why) {
 }
 
 }  // namespace
+
+// ---- texts on the bus -----------------------------------------------------------------
+
+std::string DdeFromBus(const std::string& text) {
+    std::string out(text.size() + 1, '\0');
+    if (!CsFromUtf8(text.c_str(), SysCharset(), out.data(), out.size())) return text;
+    out.resize(std::strlen(out.c_str()));
+    return out;
+}
+
+std::string DdeToBus(const char* text, std::size_t length) {
+    std::string in(text ? text : "", text ? strnlen(text, length) : 0);
+    std::string out(3 * in.size() + 4, '\0');
+    if (!CsToUtf8(in.c_str(), SysCharset(), out.data(), out.size())) return std::string();
+    out.resize(std::strlen(out.c_str()));
+    return out;
+}
+
+std::string DdeToBus(const char* text) {
+    return DdeToBus(text, text ? std::strlen(text) : 0);
+}
 
 // ---- start and end ------------------------------------------------------------------
 
@@ -200,7 +201,7 @@ Flag16 DdeServerStart(int noExec) {
     if (!DdeBusOpen(&bus, DdeServeTransaction, ClientEnded, nullptr, &why)) return 1;
     if (!DdeBusRegister(bus, kDdeServiceName, &why)) {
         DdeBusClose(bus);
-        std::string text = Describe(why);
+        std::string text = DdeFromBus(why);
         ReportError(kSevError, kMsgDdeServiceRefused, kDdeServiceName, text.c_str());
         return 0;
     }
@@ -248,7 +249,7 @@ std::int32_t DdeClientConnect(const char* name, const char* service, const char*
     std::string why;
     if (!EnsureBus(&why)) return Failed(why);
     std::int32_t conversation =
-        DdeBusConnect(gDde.bus, ToBusText(service).c_str(), ToBusText(topic).c_str(), DdeTimeoutMs(), &why);
+        DdeBusConnect(gDde.bus, DdeToBus(service).c_str(), DdeToBus(topic).c_str(), DdeTimeoutMs(), &why);
     if (!conversation) return Failed(why);
     ConvAdd(name ? name : kDdeInterpretName, conversation, 1);
     return conversation;
@@ -278,7 +279,7 @@ Flag16 DdeClientExecute(std::int32_t conversation, const char* text, std::size_t
     gDde.lastFailure.clear();
     std::string why;
     if (!EnsureBus(&why)) return Failed(why);
-    if (!DdeBusExecute(gDde.bus, conversation, ToBusN(text, length).c_str(), DdeTimeoutMs(), &why))
+    if (!DdeBusExecute(gDde.bus, conversation, DdeToBus(text, length).c_str(), DdeTimeoutMs(), &why))
         return Failed(why);
     return 1;
 }
@@ -287,11 +288,11 @@ MemHandle DdeClientRequest(std::int32_t conversation, const char* item) {
     gDde.lastFailure.clear();
     std::string why, answer;
     if (!EnsureBus(&why) ||
-        !DdeBusRequest(gDde.bus, conversation, ToBusText(item).c_str(), DdeTimeoutMs(), &answer, &why)) {
+        !DdeBusRequest(gDde.bus, conversation, DdeToBus(item).c_str(), DdeTimeoutMs(), &answer, &why)) {
         Failed(why);
         return nullptr;
     }
-    std::string text = Describe(answer);
+    std::string text = DdeFromBus(answer);
     if (text.size() > kDdeAnswerMost) text.resize(kDdeAnswerMost);
     MemHandle h = nullptr;
     void* p = nullptr;
@@ -305,7 +306,7 @@ Flag16 DdeClientPoke(std::int32_t conversation, const char* item, const char* da
     gDde.lastFailure.clear();
     std::string why;
     if (!EnsureBus(&why)) return Failed(why);
-    if (!DdeBusPoke(gDde.bus, conversation, ToBusText(item).c_str(), ToBusN(data, length).c_str(),
+    if (!DdeBusPoke(gDde.bus, conversation, DdeToBus(item).c_str(), DdeToBus(data, length).c_str(),
                     DdeTimeoutMs(), &why))
         return Failed(why);
     return 1;

@@ -36,20 +36,6 @@ std::vector<DdeAdviseRec> gAdvises;
 int gTopicsAdvised = 0;  // advise loops on System's Topics item
 bool gQueuedCommands = false;
 
-std::string FromBus(const std::string& text) {
-    std::string out(text.size() + 1, '\0');
-    if (!CsFromUtf8(text.c_str(), SysCharset(), out.data(), out.size())) return std::string();
-    out.resize(std::strlen(out.c_str()));
-    return out;
-}
-
-std::string ToBus(const std::string& text) {
-    std::string out(3 * text.size() + 4, '\0');
-    if (!CsToUtf8(text.c_str(), SysCharset(), out.data(), out.size())) return std::string();
-    out.resize(std::strlen(out.c_str()));
-    return out;
-}
-
 bool IsSystem(const std::string& topic) {
     return StrEqualNoCase(topic.c_str(), kSystemTopic) != 0;
 }
@@ -86,12 +72,12 @@ std::string TopicsText() {
 
 void Refuse(DdeServerAnswer* a, const std::string& why) {
     a->ok = 0;
-    a->why = ToBus(why);
+    a->why = DdeToBus(why.c_str());
 }
 
 void Give(DdeServerAnswer* a, const std::string& text) {
     a->ok = 1;
-    a->text = ToBus(text);
+    a->text = DdeToBus(text.c_str());
 }
 
 // The queued errors become the refusal, as automation's Do hands them back.
@@ -127,7 +113,7 @@ void SystemRequest(const std::string& item, DdeServerAnswer* a) {
 
 void Execute(const DdeServerEvent& e, const std::string& topic, DdeServerAnswer* a) {
     if (DdeNoExec()) return Refuse(a, "This program takes no commands (it was started with -noexec).");
-    std::string text = FromBus(e.data);
+    std::string text = DdeFromBus(e.data);
     if (IsSystem(topic)) {
         ErrClear();
         ExecStatementText(text.c_str(), 0);
@@ -154,7 +140,7 @@ DdeAdviseRec* FindAdvise(const std::string& app, const std::string& item) {
 void AppTransaction(const DdeServerEvent& e, const std::string& topic, DdeServerAnswer* a) {
     KsxApp* app = AppOfTopic(topic);
     if (!app) return Refuse(a, "The program " + topic + " has ended.");
-    std::string item = FromBus(e.item);
+    std::string item = DdeFromBus(e.item);
     int index = GlobalIndex(app, item);
     std::string value;
     if (index < 0 || !GlobalText(app, index, &value))
@@ -164,7 +150,7 @@ void AppTransaction(const DdeServerEvent& e, const std::string& topic, DdeServer
         case kDdeAdviseData:
             return Give(a, value);
         case kDdePoke:
-            if (!AppGlobalSetText(app, index, FromBus(e.data).c_str()))
+            if (!AppGlobalSetText(app, index, DdeFromBus(e.data).c_str()))
                 return Refuse(a, "The value does not suit the item " + item + ".");
             a->ok = 1;
             DdeAdviseGlobal(app->programPath, index);
@@ -187,7 +173,7 @@ void AppTransaction(const DdeServerEvent& e, const std::string& topic, DdeServer
 }  // namespace
 
 void DdeServeTransaction(void*, const DdeServerEvent& e, DdeServerAnswer* a) {
-    std::string topic = FromBus(e.topic);
+    std::string topic = DdeFromBus(e.topic);
     switch (e.kind) {
         case kDdeConnect: {
             if (topic.empty() || IsSystem(topic)) return Give(a, kSystemTopic);
@@ -212,14 +198,14 @@ void DdeServeTransaction(void*, const DdeServerEvent& e, DdeServerAnswer* a) {
             return Execute(e, topic, a);
         case kDdeRequest:
         case kDdeAdviseData:
-            if (IsSystem(topic)) return SystemRequest(FromBus(e.item), a);
+            if (IsSystem(topic)) return SystemRequest(DdeFromBus(e.item), a);
             return AppTransaction(e, topic, a);
         case kDdePoke:
             if (IsSystem(topic)) return Refuse(a, "The items of topic System cannot be poked.");
             return AppTransaction(e, topic, a);
         case kDdeAdviseStart:
             if (IsSystem(topic)) {
-                if (!StrEqualNoCase(FromBus(e.item).c_str(), "Topics"))
+                if (!StrEqualNoCase(DdeFromBus(e.item).c_str(), "Topics"))
                     return Refuse(a, "Only the item Topics of topic System is advised on.");
                 ++gTopicsAdvised;
                 a->ok = 1;
@@ -228,7 +214,7 @@ void DdeServeTransaction(void*, const DdeServerEvent& e, DdeServerAnswer* a) {
             return AppTransaction(e, topic, a);
         case kDdeAdviseStop: {
             a->ok = 1;
-            std::string item = FromBus(e.item);
+            std::string item = DdeFromBus(e.item);
             if (IsSystem(topic)) {
                 if (gTopicsAdvised > 0) --gTopicsAdvised;
                 return;
@@ -266,8 +252,9 @@ void DdeAdviseGlobal(const char* path, int key) {
     std::vector<std::string> items;
     for (const DdeAdviseRec& r : gAdvises)
         if (r.key == key && StrEqualNoCase(r.app.c_str(), path)) items.push_back(r.item);
-    std::string topic = ToBus(path);
-    for (const std::string& item : items) DdeBusPostAdvise(bus, topic.c_str(), ToBus(item).c_str());
+    std::string topic = DdeToBus(path);
+    for (const std::string& item : items)
+        DdeBusPostAdvise(bus, topic.c_str(), DdeToBus(item.c_str()).c_str());
 }
 
 void DdeTopicsChanged() {

@@ -1,7 +1,9 @@
 #pragma once
 // The answers of the program's own DDE service (the topics and their items)
 // and its advise records, between the two files of the DDE code.
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/dde/ddebus.h"
 
@@ -15,6 +17,12 @@ void DdeAdviseRelease(const char* path);
 void DdeAdviseGlobal(const char* path, int key);
 // The list of topics changed (a program loaded or ended).
 void DdeTopicsChanged();
+
+// Program text (the system character set) to and from the bus's UTF-8; the
+// first `length` bytes of `text`.
+std::string DdeFromBus(const std::string& text);
+std::string DdeToBus(const char* text, std::size_t length);
+std::string DdeToBus(const char* text);
 
 // Of the DDE state (dde.cpp).
 int DdeNoExec();
