@@ -10,7 +10,7 @@
 
 #include "core/registry.h"
 #include "platform/registry/registry.h"
-#include "tests/dde/ddecase.h"
+#include "tests/conversations/ddecase.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/xdesk.h"
 
