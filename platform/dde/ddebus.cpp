@@ -171,6 +171,13 @@ void ServeTopic(DdeBus* b, DbusCall* call, const std::string& member, const Dbus
     auto text = [&](std::size_t i) -> const std::string* {
         return i < args.size() && args[i].Held() == 's' ? &args[i].s : nullptr;
     };
+    static const char* const kMembers[] = {"Execute", "Request", "Poke", "Advise", "Unadvise", "Disconnect"};
+    bool known = false;
+    for (const char* m : kMembers) known = known || member == m;
+    if (!known) {
+        DbusReplyError(call, "org.freedesktop.DBus.Error.UnknownMethod", "No such member.");
+        return;
+    }
     if (args.empty() || args[0].Held() != 'i') {
         DbusReplyError(call, "org.freedesktop.DBus.Error.InvalidArgs",
                        "The conversation number comes first.");
@@ -225,7 +232,7 @@ void ServeTopic(DdeBus* b, DbusCall* call, const std::string& member, const Dbus
         } else {
             Refuse(call, a);
         }
-    } else if (member == "Unadvise") {
+    } else {
         auto item = FindItem(it->second.advised, *text(1));
         if (item == it->second.advised.end()) {
             DbusReplyError(call, kDdeErrorRefused, "There is no advise loop on that item.");
@@ -235,8 +242,6 @@ void ServeTopic(DdeBus* b, DbusCall* call, const std::string& member, const Dbus
         it->second.advised.erase(item);
         Ask(b, kDdeAdviseStop, h, topic, name);
         DbusReply(call, {});
-    } else {
-        DbusReplyError(call, "org.freedesktop.DBus.Error.UnknownMethod", "No such member.");
     }
 }
 
@@ -282,7 +287,6 @@ void ServeCall(DdeBus* b, DbusCall* call) {
     ServeTopic(b, call, member, args);
 }
 
-// Serves what was taken off the connection; false when the bus is closing.
 // The served call is freed, and the nesting counted down, however its serving ends.
 struct ServingGuard {
     DdeBus* b;
@@ -296,6 +300,7 @@ struct ServingGuard {
     ServingGuard& operator=(const ServingGuard&) = delete;
 };
 
+// Serves what was taken off the connection; false when the bus is closing.
 bool Drain(DdeBus* b) {
     if (b->draining >= kMostNested) return !b->closing;
     ServingGuard serving(b);

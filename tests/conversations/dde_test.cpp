@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/registry.h"
+#include "platform/dde/ddebus.h"
 #include "platform/registry/registry.h"
 #include "tests/conversations/ddecase.h"
 #include "tests/support/testsupport.h"
@@ -353,4 +354,27 @@ TEST(DdeSettings, AllOnesIsTheLongestWaitAndNothingIsTheDefault) {
     }
     WriteTextFile(path, "");
     RegStoreReset();
+}
+
+// ---- names on the bus -----------------------------------------------------------------
+
+TEST(DdeNames, ServicesAreFoundWithoutRegardToCaseAndTopicsKeepTheirBytes) {
+    struct Case {
+        const char* service;
+        const char* busName;
+    };
+    const Case services[] = {
+        {"Orvane", "org.orvane.Dde.Orvane"},
+        {"ORVANE", "org.orvane.Dde.Orvane"},
+        {"excel", "org.orvane.Dde.Excel"},
+        {"My App", "org.orvane.Dde.My_20app"},
+        {"1st", "org.orvane.Dde._31st"},
+        {"a_b", "org.orvane.Dde.A_5fb"},
+        {"", ""},
+    };
+    for (const Case& c : services) EXPECT_EQ(DdeBusNameOf(c.service), c.busName) << c.service;
+    EXPECT_EQ(DdeBusNameOf(std::string(300, 'a').c_str()), "") << "longer than a bus name may be";
+    EXPECT_EQ(DdeBusTopicPath("System"), "/org/orvane/Dde/System");
+    EXPECT_EQ(DdeBusTopicPath("/tmp/a b.ksx"), "/org/orvane/Dde/_2ftmp_2fa_20b_2eksx");
+    EXPECT_EQ(DdeBusTopicPath(""), "/org/orvane/Dde/_");
 }
