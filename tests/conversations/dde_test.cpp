@@ -86,6 +86,9 @@ TEST_F(DdeCase, UnknownTopicsItemsAndRefusedValuesAreReported) {
          "did not take the command"},
         {"Print DDERequest$(7, \"Topics\")", "There is no open DDE conversation 7"},
         {"DDETerminate 7", "There is no open DDE conversation 7"},
+        {"Print DDERequest$(\"seven\", \"Topics\")", "Bad or missing argument 1 of DDERequest$"},
+        {"Print DDERequest$(7, 8)", "Bad or missing argument  of DDERequest$"},
+        {"Print DDEInitiate(\"Orvane\", 8)", "Bad or missing argument 2 of DDEInitiate"},
     };
     int n = 0;
     for (const Case& c : cases) {
