@@ -132,6 +132,21 @@ TEST_F(DdeCase, TwoEmptyTextsTalkToTheProgramsOwnServiceOnTopicSystem) {
         << r.Describe();
 }
 
+TEST(DdeSessionBus, OnlyTheUsersOwnLocalBusIsUsed) {
+    // A bus address over the network is never used: no conversation opens,
+    // and the program runs on without a service.
+    RunOptions o;
+    o.busAddress = "tcp:host=127.0.0.1,port=9";
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                    "Print \"started\"\n"
+                                    "Print DDEInitiate(\"Orvane\", \"System\")\n",
+                                o);
+    EXPECT_EQ(r.exitCode, 1) << r.Describe();
+    EXPECT_EQ(r.out, "started\n") << r.Describe();
+    EXPECT_TRUE(Has(r.err, "No DDE conversation with Orvane (System) could be opened")) << r.Describe();
+    EXPECT_TRUE(Has(r.err, "TCP")) << r.Describe();
+}
+
 TEST_F(DdeCase, AnotherProgramsServerAnswersAtMost32767Characters) {
     DdeFakeServer sheet;
     std::string why;
