@@ -42,6 +42,7 @@
 #include "frame/winids.h"
 #include "frame/winreg.h"
 #include "frame/winstmts.h"
+#include "kestrel/dde.h"
 #include "kestrel/filerun.h"
 #include "kestrel/hooks.h"
 #include "kestrel/runstate.h"
@@ -147,6 +148,8 @@ const char* ButtonCaption(int stringId) {
 
 Flag16 InitApplication() {
     if (gModes.windowless) {
+        // Other programs reach this one through its DDE service from the start.
+        if (!DdeServerStart(gModes.noExec)) return 0;
         if (!InitCommon()) return 0;
         // Statements name windows (map windows open headless too) through the registry.
         FrameLanguageHooksInstall();
@@ -154,13 +157,18 @@ Flag16 InitApplication() {
         return 1;
     }
     PwlWindow* frame = TaskWindow();
-    // No DDE server to start first: Linux has no DDE; other programs reach this
-    // one through automation on the session bus, which runs as its own mode.
+    // The DDE service first: without it the program does not start.
+    if (!DdeServerStart(gModes.noExec)) {
+        ErrFlush(1);
+        return 0;
+    }
     // The helper libraries XTLOADER, OVOPENH and TOOLREG, the system's common
     // controls, CTL3D and RICHED32 are Windows libraries: the window layer's
     // own controls take their place, so those steps have nothing to load.
     if (!HiddenOwnerCreate()) return 0;
     HeartbeatTimerStart();
+    // Conversations are served between the windows' events.
+    if (DdeServing()) DdeTimerStart();
     if (!InitCommon()) return 0;
     if (frame) pwl_win_set_title(frame, LoadResString(kStrFrameTitle));
     ButtonTextsLoad();
@@ -296,6 +304,8 @@ void ShutdownApplication() {
     FrameDrawingStop();
     FrameBoxesInstall(0);
     SetAppExitHook(nullptr);
+    DdeTimerStop();
+    DdeShutdown();
 }
 
 void FrameAppExit(int ask) {
@@ -348,11 +358,17 @@ void FrameOwnCommand(PwlWindow* window, int32_t command) {
 
 int FrameRunWithoutWindows(const std::vector<std::string>& files) {
     gModes.windowless = 1;
-    InitApplication();
+    if (!InitApplication()) {
+        ErrFlush(1);
+        ShutdownApplication();
+        return 1;
+    }
     std::vector<char*> paths;
     for (const std::string& f : files) paths.push_back(const_cast<char*>(f.c_str()));
     int status = RunCommandLineFiles(static_cast<int>(paths.size()), paths.data());
     if (!gModes.server && !gModes.automation && !RunStartupProgram()) status = 1;
+    // A server stays while the programs it runs stay, answering their conversations.
+    if (gModes.server) DdeServeWhileProgramsRun();
     ShutdownApplication();
     return status;
 }
@@ -370,7 +386,11 @@ int FrameRunServing(int (*serve)()) {
         return status;
     }
     gModes.windowless = 1;
-    InitApplication();
+    if (!InitApplication()) {
+        ErrFlush(1);
+        ShutdownApplication();
+        return 1;
+    }
     int status = serve ? serve() : 1;
     ShutdownApplication();
     return status;

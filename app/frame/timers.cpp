@@ -10,6 +10,7 @@
 #include "frame/hooks.h"
 #include "frame/wheelpan.h"
 #include "frame/winreg.h"
+#include "kestrel/dde.h"
 #include "kestrel/program.h"
 #include "kestrel/runtext.h"
 #include "pwlwin/src/pwl_window.h"
@@ -17,7 +18,7 @@
 namespace {
 
 PwlWindow* gHidden = nullptr;
-Flag16 gHeartbeat = 0, gDigitizer = 0, gAutoScroll = 0;
+Flag16 gHeartbeat = 0, gDigitizer = 0, gAutoScroll = 0, gDdeTimer = 0;
 uint32_t gAutoInterval = 0;
 std::vector<std::string> gDeferred;
 bool gRunningDeferred = false;
@@ -52,7 +53,7 @@ PwlWindow* HiddenOwnerWindow() {
 
 void HiddenOwnerForget() {
     gHidden = nullptr;
-    gHeartbeat = gDigitizer = gAutoScroll = 0;
+    gHeartbeat = gDigitizer = gAutoScroll = gDdeTimer = 0;
 }
 
 void HeartbeatTimerStart() {
@@ -73,6 +74,15 @@ Flag16 HeartbeatKick() {
     if (!gHeartbeat || !n) return 0;
     pwl_queue_post(n, PWLM_TIMER, kTimerHeartbeat, 0, 0);
     return 1;
+}
+
+void DdeTimerStart() {
+    gDdeTimer = SetNativeTimer(kTimerDde, 20) ? 1 : 0;
+}
+
+void DdeTimerStop() {
+    if (gDdeTimer) KillNativeTimer(kTimerDde);
+    gDdeTimer = 0;
 }
 
 Flag16 DigitizerTimerStart() {
@@ -126,6 +136,10 @@ int32_t TimerDispatch(PwlWindow*, int32_t timerId, Flag16* handled) {
         }
         case kTimerAutoScroll:
             AutoScrollStep();
+            break;
+        case kTimerDde:
+            DdePump(0);
+            if (handled) *handled = 1;
             break;
         default:
             break;

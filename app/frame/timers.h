@@ -1,5 +1,5 @@
 #pragma once
-// The program's periodic work: three native timers owned by one hidden
+// The program's periodic work: four native timers owned by one hidden
 // window, so that they run whatever window is open, and the statements
 // queued to run at the next heartbeat.
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 struct PwlWindow;
 
-enum : int32_t { kTimerHeartbeat = 345, kTimerDigitizer = 347, kTimerAutoScroll = 349 };
+enum : int32_t { kTimerHeartbeat = 345, kTimerDde = 346, kTimerDigitizer = 347, kTimerAutoScroll = 349 };
 
 // The hidden owner window (kind 14, off the screen, never shown).
 Flag16 HiddenOwnerCreate();
@@ -20,6 +20,9 @@ void HeartbeatTimerStop();
 Flag16 HeartbeatTimerOn();
 // Posts one heartbeat tick for as soon as the loop is idle; 0 when the heartbeat is off.
 Flag16 HeartbeatKick();
+// Serves DDE conversations every 20 ms.
+void DdeTimerStart();
+void DdeTimerStop();
 Flag16 DigitizerTimerStart();
 void DigitizerTimerStop();
 Flag16 DigitizerTimerOn();

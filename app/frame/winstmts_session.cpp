@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
+#include "core/messages.h"
 #include "core/path.h"
 #include "core/progress.h"
 #include "core/strings.h"
@@ -19,6 +20,7 @@
 #include "frame/winstmts.h"
 #include "kestrel/clauses.h"
 #include "kestrel/cmdinfo.h"
+#include "kestrel/dde.h"
 #include "kestrel/dispatch.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
@@ -221,40 +223,71 @@ Flag16 SetUnitsStmt() {
     return 1;
 }
 
-// No DDE conversation can be opened on this system (DDEInitiate is not
-// available), so every channel is unknown: the statement is read whole,
-// reported and nothing changes.
-Flag16 DdeStmt(int texts) {
-    AdvanceToken();
+// The channel and the texts after it, read whole before anything is done.
+struct DdeStatement {
     std::int32_t channel = 0;
-    if (!ParseIntExpr(&channel)) return 0;
+    MemHandle texts[2] = {nullptr, nullptr};
+    ~DdeStatement() {
+        for (MemHandle& h : texts) FreeHandle(&h);
+    }
+    const char* Text(int i) const { return texts[i] ? static_cast<const char*>(LockHandle(texts[i])) : ""; }
+    std::string ChannelText() const {
+        char text[16];
+        std::snprintf(text, sizeof text, "%ld", static_cast<long>(channel));
+        return text;
+    }
+};
+
+// Reads `channel [, text]...`; the channel must be a conversation of the program's (696).
+Flag16 ReadDdeStatement(int texts, DdeStatement* s) {
+    AdvanceToken();
+    if (!ParseIntExpr(&s->channel)) return 0;
     for (int i = 0; i < texts; ++i) {
         if (!ExpectKeyword(kKwComma)) return 0;
-        MemHandle h = nullptr;
-        if (!ParseStringExpr(&h)) return 0;
-        FreeHandle(&h);
+        if (!ParseStringExpr(&s->texts[i])) return 0;
     }
-    char text[16];
-    std::snprintf(text, sizeof text, "%ld", static_cast<long>(channel));
-    ReportError(kSevError, kMsgDdeNoConversation, text);
+    if (!DdeConvKnown(s->channel)) {
+        ReportError(kSevError, kMsgDdeNoConversation, s->ChannelText().c_str());
+        return 0;
+    }
+    return 1;
+}
+
+// DDEExecute channel, command.
+Flag16 DdeExecuteStmt() {
+    DdeStatement s;
+    if (!ReadDdeStatement(1, &s)) return 0;
+    const char* command = s.Text(0);
+    if (DdeClientExecute(s.channel, command, std::strlen(command))) return 1;
+    ReportError(kSevError, kMsgDdeExecuteRefused, s.ChannelText().c_str(), DdeLastFailure());
     return 0;
 }
 
-Flag16 DdeExecuteStmt() {
-    return DdeStmt(1);
-}
-
+// DDEPoke channel, item, data.
 Flag16 DdePokeStmt() {
-    return DdeStmt(2);
+    DdeStatement s;
+    if (!ReadDdeStatement(2, &s)) return 0;
+    const char* data = s.Text(1);
+    if (DdeClientPoke(s.channel, s.Text(0), data, std::strlen(data))) return 1;
+    ReportError(kSevError, kMsgDdeNoAnswer, s.ChannelText().c_str(), DdeLastFailure());
+    return 0;
 }
 
+// DDETerminate channel.
 Flag16 DdeTerminateStmt() {
-    return DdeStmt(0);
+    DdeStatement s;
+    if (!ReadDdeStatement(0, &s)) return 0;
+    if (DdeClientDisconnect(s.channel)) return 1;
+    ReportError(kSevError, kMsgDdeNoAnswer, s.ChannelText().c_str(), LoadResString(kStrDdeNotOpenedHere));
+    return 0;
 }
 
-// Ends the running program's conversations: there are none to end.
+// Ends every conversation the running program opened (outside programs,
+// those opened under "INTERPRET"): the same name they were opened under.
 Flag16 DdeTerminateAllStmt() {
     AdvanceToken();
+    AppRec* app = RunningApp();
+    DdeClientDisconnectByName(app && app->programPath[0] ? app->programPath : kDdeInterpretName);
     return 1;
 }
 

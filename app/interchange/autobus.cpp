@@ -14,6 +14,7 @@
 #include "interchange/automation.h"
 #include "interchange/autoobject.h"
 #include "interchange/hooks.h"
+#include "kestrel/dde.h"
 #include "platform/dbus/dbusbus.h"
 #include "res/msgids.h"
 
@@ -433,7 +434,15 @@ Flag16 AutomationServiceOpen(bool automationMode, std::string* why) {
 
 Flag16 AutomationServicePump(std::uint64_t waitMicros) {
     if (!gService) return 0;
-    if (!DbusProcess(gService->bus, waitMicros)) return 0;
+    // DDE conversations are served beside the automation clients.
+    if (!DbusProcess(gService->bus, 0)) return 0;
+    DdePump(0);
+    if (waitMicros) {
+        DdeWaitWith(gService->bus, waitMicros);
+        if (!gService || !DbusProcess(gService->bus, 0)) return 0;
+        DdePump(0);
+    }
+    if (!gService) return 0;
     auto now = std::chrono::steady_clock::now();
     if (now - gService->lastBeat >= std::chrono::seconds(1)) {
         gService->lastBeat = now;

@@ -127,31 +127,8 @@ Flag16 AutoApplication::Eval(const std::string& expression, std::string* result)
     result->clear();
     const char* converted = BstrToAnsi(expression);
     std::string text = converted ? converted : "";
-    bool haveText = false;
     std::string value;
-    ExprCode code = nullptr;
-    std::uint8_t info = 0;
-    if (converted && CompileExpressionText(text.c_str(), &code, &info)) {
-        BindExpressionNames(0, nullptr, &code);
-        // Names that do not bind are told apart below; binding reports go.
-        ErrClear();
-        ValueCell cell{};
-        if (EvaluateExpression(code, &cell)) {
-            int width = ValueDisplayWidth(&cell);
-            std::string buffer(static_cast<std::size_t>(width < 0 ? 0 : width) + 1, '\0');
-            ValueToPlainText(&cell, buffer.data(), buffer.size(), -1);
-            buffer.resize(std::strlen(buffer.c_str()));
-            bool unresolved = (cell.type == kValName || cell.type == kValNameLit) && cell.ptr &&
-                              std::strcmp(static_cast<const char*>(cell.ptr), text.c_str()) == 0 &&
-                              InteractiveVarFind(text.c_str()) < 0;
-            if (!unresolved) {
-                value = buffer;
-                haveText = true;
-            }
-        }
-        FreeValue(&cell);
-        FreeExprCode(&code);
-    }
+    bool haveText = converted && EvaluateTextQuietly(text.c_str(), &value);
     if (!haveText && ErrCount() == 0) ReportError(kSevError, kMsgStatementFailed);
     AutoErrorFields* errors = AutoAppErrors();
     if (ErrCount() > 0) {

@@ -14,6 +14,7 @@
 #include "kestrel/apphandlers.h"
 #include "kestrel/clauses.h"
 #include "kestrel/cmdinfo.h"
+#include "kestrel/dde.h"
 #include "kestrel/expr.h"
 #include "kestrel/filerun.h"
 #include "kestrel/hooks.h"
@@ -246,6 +247,7 @@ void EndApplication(KsxApp* app, int runEndHandler) {
     app->pending = nullptr;
     app->pendingCount = 0;
     UnlinkApp(app);
+    AppDdeTopicRemove(app->programPath);
     AppCommandsFree(app, -1);
     if (KestrelGetHooks()->appButtonsRemove) KestrelGetHooks()->appButtonsRemove(app);
     FreeDeclaredLibraries(app);

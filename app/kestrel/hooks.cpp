@@ -6,6 +6,7 @@
 #include "kestrel/apphandlers.h"
 #include "kestrel/clauses.h"
 #include "kestrel/cmdinfo.h"
+#include "kestrel/dde.h"
 #include "kestrel/expr.h"
 #include "kestrel/filerun.h"
 #include "kestrel/lexer.h"
@@ -102,6 +103,9 @@ void KestrelStart() {
     lib.readControlValue = ScriptDialogReadValue;
     lib.triggerControl = ScriptDialogTrigger;
     KestrelLibSetHooks(&lib);
+
+    // Programs open DDE conversations through the two functions.
+    DdeFunctionsInstall(1);
 }
 
 Flag16 KestrelUserBreak() {

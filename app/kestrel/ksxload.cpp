@@ -10,6 +10,7 @@
 #include "core/file.h"
 #include "core/path.h"
 #include "core/strings.h"
+#include "kestrel/dde.h"
 #include "kestrel/hooks.h"
 #include "kestrel/lexer.h"
 #include "kestrel/menustmt.h"
@@ -479,6 +480,8 @@ Flag16 LoadCompiledProgram(FileHandle file, const char* path, std::uint32_t body
     if (app->libCount && !ReadLibraries(app)) return fail();
     if (!ReadProcedures(app)) return fail();
     AppInheritSessionCoordSys(app);
+    // Other programs reach it as a topic of the DDE service.
+    AppDdeTopicAdd(app->programPath);
     app->units[0] = 2;
     app->units[1] = 0;
     app->units[2] = 14;

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/utils.h"
+#include "kestrel/dde.h"
 #include "kestrel/expr.h"
 #include "kestrel/hooks.h"
 #include "kestrel/lexer.h"
@@ -683,6 +684,9 @@ void NextCompiledToken() {
                     FreeVariableCell(&cells[index]);
                     cells[index] = v;
                 }
+                // Clients watching a global hear of its new value.
+                if (ok && kind == kCodeVarGlobal && cells == app->globals)
+                    DdeAdviseTopic(app->programPath, index);
                 if (!ok) FailStep();
                 break;
             }

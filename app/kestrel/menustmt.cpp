@@ -12,6 +12,7 @@
 #include "core/strings.h"
 #include "kestrel/clauses.h"
 #include "kestrel/cmdinfo.h"
+#include "kestrel/dde.h"
 #include "kestrel/hooks.h"
 #include "kestrel/lexer.h"
 #include "kestrel/program.h"
@@ -372,11 +373,11 @@ Flag16 RunAppCommand(int id) {
         char text[512] = "OV:";
         CommandInfoToText(text + 3, sizeof text - 3);
         const KestrelHooks* h = KestrelGetHooks();
+        if (action->kind == 1) return DdeMenuCallback(action->service.c_str(), action->topic.c_str(), text);
         if (action->kind == 2 && h->automationCallText)
             return h->automationCallText(action->topic.c_str(), text);
-        // There is no DDE on this platform; an automation callback needs its client.
-        ReportError(kSevError, kMsgNotAvailable,
-                    action->kind == 1 ? "DDE menu callback" : "OLE menu callback");
+        // An automation callback needs its client.
+        ReportError(kSevError, kMsgNotAvailable, "OLE menu callback");
         return 0;
     }
     if (!AppIsLoaded(owner)) return 0;

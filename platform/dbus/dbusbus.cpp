@@ -1,6 +1,8 @@
 #include "platform/dbus/dbusbus.h"
 
+#include <poll.h>
 #include <systemd/sd-bus.h>
+#include <time.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -294,6 +296,31 @@ void FreeNameWatch(void* userdata) {
     delete static_cast<NameWatch*>(userdata);
 }
 
+struct SignalWatch {
+    DbusSignalHeard heard;
+    void* context;
+};
+
+int SignalEntry(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    auto* w = static_cast<SignalWatch*>(userdata);
+    DbusValues args;
+    if (ReadAll(m, &args) <= 0) return 0;
+    const char* sender = sd_bus_message_get_sender(m);
+    const char* path = sd_bus_message_get_path(m);
+    w->heard(w->context, sender ? sender : "", path ? path : "", args);
+    return 0;
+}
+
+void FreeSignalWatch(void* userdata) {
+    delete static_cast<SignalWatch*>(userdata);
+}
+
+std::uint64_t MonotonicMicros() {
+    struct timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000u;
+}
+
 // The session bus must be a local socket: never a listener or a peer on the network.
 bool AddressIsLocal(const char* address) {
     if (!address) return true;
@@ -335,6 +362,19 @@ int DbusRequestName(DbusBus* bus, const char* name, std::string* why) {
         return 0;
     }
     return 1;
+}
+
+int DbusRequestNameQueued(DbusBus* bus, const char* name, std::string* why) {
+    int r = sd_bus_request_name(bus->bus, name, SD_BUS_NAME_QUEUE);
+    if (r < 0) {
+        SetWhy(why, "cannot claim the bus name", r);
+        return 0;
+    }
+    return r > 0 ? 1 : 2;
+}
+
+void DbusReleaseName(DbusBus* bus, const char* name) {
+    if (bus && bus->bus) sd_bus_release_name(bus->bus, name);
 }
 
 const char* DbusUniqueName(DbusBus* bus) {
@@ -390,6 +430,17 @@ int DbusReply(DbusCall* call, const DbusValues& results) {
 int DbusReplyError(DbusCall* call, const char* name, const char* text) {
     call->answered = 1;
     return sd_bus_reply_method_errorf(call->message, name, "%s", text ? text : "") >= 0 ? 1 : 0;
+}
+
+DbusCall* DbusCallKeep(DbusCall* call) {
+    call->answered = 1;
+    return new DbusCall{sd_bus_message_ref(call->message), 0};
+}
+
+void DbusCallFree(DbusCall* call) {
+    if (!call) return;
+    sd_bus_message_unref(call->message);
+    delete call;
 }
 
 int DbusProcess(DbusBus* bus, std::uint64_t waitMicros) {
@@ -465,4 +516,124 @@ int DbusWatchNamesGone(DbusBus* bus, DbusNameGone gone, void* context) {
     sd_bus_slot_set_destroy_callback(slot, FreeNameWatch);
     KeepFloating(slot);
     return 1;
+}
+
+struct DbusPending {
+    sd_bus_slot* slot = nullptr;
+    int state = 0;
+    DbusValues results;
+    std::string errorName, errorText;
+};
+
+namespace {
+
+int PendingCollect(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    auto* p = static_cast<DbusPending*>(userdata);
+    const sd_bus_error* e = sd_bus_message_get_error(m);
+    if (e) {
+        p->state = -1;
+        p->errorName = e->name ? e->name : "local.Error.Failed";
+        p->errorText = e->message ? e->message : p->errorName;
+    } else if (ReadAll(m, &p->results) > 0) {
+        p->state = 1;
+    } else {
+        p->state = -1;
+        p->errorName = "local.Error.BadAnswer";
+        p->errorText = "the answer holds a type this layer does not carry";
+    }
+    return 0;
+}
+
+}  // namespace
+
+DbusPending* DbusCallStart(DbusBus* bus, const char* destination, const char* path, const char* interface,
+                           const char* member, const DbusValues& args, std::uint64_t timeoutMicros) {
+    sd_bus_message* m = nullptr;
+    int r = sd_bus_message_new_method_call(bus->bus, &m, destination, path, interface, member);
+    if (r >= 0) r = AppendAll(m, args);
+    if (r < 0) {
+        sd_bus_message_unref(m);
+        return nullptr;
+    }
+    auto* p = new DbusPending;
+    r = sd_bus_call_async(bus->bus, &p->slot, m, PendingCollect, p, timeoutMicros);
+    sd_bus_message_unref(m);
+    if (r < 0) {
+        delete p;
+        return nullptr;
+    }
+    return p;
+}
+
+int DbusPendingState(const DbusPending* pending) {
+    return pending ? pending->state : -1;
+}
+
+const DbusValues& DbusPendingResults(const DbusPending* pending) {
+    return pending->results;
+}
+
+const std::string& DbusPendingErrorName(const DbusPending* pending) {
+    return pending->errorName;
+}
+
+const std::string& DbusPendingErrorText(const DbusPending* pending) {
+    return pending->errorText;
+}
+
+void DbusPendingFree(DbusPending* pending) {
+    if (!pending) return;
+    // Dropping the slot forgets the call: a late answer goes nowhere.
+    sd_bus_slot_unref(pending->slot);
+    delete pending;
+}
+
+int DbusEmitSignal(DbusBus* bus, const char* destination, const char* path, const char* interface,
+                   const char* member, const DbusValues& args) {
+    sd_bus_message* m = nullptr;
+    int r = sd_bus_message_new_signal(bus->bus, &m, path, interface, member);
+    if (r >= 0 && destination && *destination) r = sd_bus_message_set_destination(m, destination);
+    if (r >= 0) r = AppendAll(m, args);
+    if (r >= 0) r = sd_bus_send(bus->bus, m, nullptr);
+    sd_bus_message_unref(m);
+    return r >= 0 ? 1 : 0;
+}
+
+int DbusWatchSignal(DbusBus* bus, const char* interface, const char* member, DbusSignalHeard heard,
+                    void* context) {
+    auto* w = new SignalWatch{heard, context};
+    sd_bus_slot* slot = nullptr;
+    int r = sd_bus_match_signal(bus->bus, &slot, nullptr, nullptr, interface, member, SignalEntry, w);
+    if (r < 0) {
+        delete w;
+        return 0;
+    }
+    sd_bus_slot_set_destroy_callback(slot, FreeSignalWatch);
+    KeepFloating(slot);
+    return 1;
+}
+
+int DbusWaitAny(DbusBus* const* buses, int count, std::uint64_t waitMicros) {
+    constexpr int kMost = 8;
+    struct pollfd fds[kMost];
+    int n = 0;
+    std::uint64_t now = MonotonicMicros();
+    std::uint64_t until = now + waitMicros;
+    for (int i = 0; i < count && n < kMost; ++i) {
+        if (!buses[i] || !buses[i]->bus) continue;
+        int fd = sd_bus_get_fd(buses[i]->bus);
+        int events = sd_bus_get_events(buses[i]->bus);
+        if (fd < 0 || events < 0) return 0;
+        fds[n].fd = fd;
+        fds[n].events = static_cast<short>(events);
+        fds[n].revents = 0;
+        ++n;
+        std::uint64_t deadline = 0;
+        if (sd_bus_get_timeout(buses[i]->bus, &deadline) >= 0 && deadline < until) until = deadline;
+    }
+    if (n == 0) return 0;
+    std::uint64_t micros = until > now ? until - now : 0;
+    int ms = micros >= 2000000000ull ? 2000000000 : static_cast<int>((micros + 999) / 1000);
+    int r = poll(fds, static_cast<nfds_t>(n), ms);
+    return r < 0 && errno != EINTR ? 0 : 1;
 }

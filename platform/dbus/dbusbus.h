@@ -42,6 +42,10 @@ int DbusOpenSession(DbusBus** bus, std::string* why);
 void DbusClose(DbusBus* bus);
 // Claims a well-known name; 0 when another program holds it.
 int DbusRequestName(DbusBus* bus, const char* name, std::string* why);
+// Claims a name or waits in line for it: 1 owned, 2 queued behind another
+// program (ours when that one leaves), 0 refused.
+int DbusRequestNameQueued(DbusBus* bus, const char* name, std::string* why);
+void DbusReleaseName(DbusBus* bus, const char* name);
 const char* DbusUniqueName(DbusBus* bus);
 
 // Handles one method call; returns 1 when a reply or an error was given
@@ -59,6 +63,10 @@ const char* DbusCallSender(DbusCall* call);
 int DbusCallArgs(DbusCall* call, DbusValues* args);
 int DbusReply(DbusCall* call, const DbusValues& results);
 int DbusReplyError(DbusCall* call, const char* name, const char* text);
+// Keeps a call beyond its handler, to answer it later (the handler then
+// returns 1 without answering); the kept call is freed with DbusCallFree.
+DbusCall* DbusCallKeep(DbusCall* call);
+void DbusCallFree(DbusCall* call);
 
 // Works through what has arrived, then waits at most `waitMicros` for more.
 // 0 when the connection is gone.
@@ -75,6 +83,31 @@ int DbusCallAsync(DbusBus* bus, const char* destination, const char* path, const
 int DbusCallWait(DbusBus* bus, const char* destination, const char* path, const char* interface,
                  const char* member, const DbusValues& args, DbusValues* results, std::string* errorName,
                  std::uint64_t timeoutMicros = 0);
+
+// A call whose answer is collected later: sent at once, answered (or failed
+// by the bus, also when `timeoutMicros` passes) while the connection is
+// processed. Null when it could not be sent.
+struct DbusPending;
+DbusPending* DbusCallStart(DbusBus* bus, const char* destination, const char* path, const char* interface,
+                           const char* member, const DbusValues& args, std::uint64_t timeoutMicros);
+// 0 while waiting, 1 answered, -1 failed (the error's name and text given).
+int DbusPendingState(const DbusPending* pending);
+const DbusValues& DbusPendingResults(const DbusPending* pending);
+const std::string& DbusPendingErrorName(const DbusPending* pending);
+const std::string& DbusPendingErrorText(const DbusPending* pending);
+// Forgets the call (an answer still to come is dropped).
+void DbusPendingFree(DbusPending* pending);
+
+// Sends a signal; with a destination only that connection receives it.
+int DbusEmitSignal(DbusBus* bus, const char* destination, const char* path, const char* interface,
+                   const char* member, const DbusValues& args);
+// Tells `heard` of every signal of `interface` and `member` sent to this connection.
+using DbusSignalHeard = void (*)(void* context, const char* sender, const char* path, const DbusValues& args);
+int DbusWatchSignal(DbusBus* bus, const char* interface, const char* member, DbusSignalHeard heard,
+                    void* context);
+// Waits at most `waitMicros` until one of the connections has something to
+// process (or a call of one times out); 0 when one cannot be waited on.
+int DbusWaitAny(DbusBus* const* buses, int count, std::uint64_t waitMicros);
 
 // Tells `done` when a bus name loses its owner (a client went away).
 using DbusNameGone = void (*)(void* context, const char* name);

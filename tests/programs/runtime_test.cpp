@@ -332,9 +332,9 @@ TEST_F(Runtime, MenuCallbacksReachTheAutomationClient) {
     EXPECT_EQ(RunAppCommand(ole), 1);
     EXPECT_EQ(gMethod, "Picked");
     EXPECT_EQ(gCallText, "OV:first,,7");
-    // No DDE here: said so.
+    // No DDE server answers (the test has no session bus): said so.
     EXPECT_EQ(RunAppCommand(dde), 0);
-    EXPECT_NE(OrvTestQueuedIds().find("9600"), std::string::npos);
+    EXPECT_NE(OrvTestQueuedIds().find("697"), std::string::npos) << OrvTestQueuedIds();
     AppCommandsFree(kCallbackOwner, -1);
     ClearCommandInfo();
 }

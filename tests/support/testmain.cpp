@@ -97,6 +97,9 @@ int main(int argc, char** argv) {
     setenv("ORVANE_REGISTRY", registry.c_str(), 1);
     std::string config = OrvTestTempDir() + "/config";
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    // No test reaches the user's own session bus: one that needs a bus starts its own.
+    std::string noBus = "unix:path=" + OrvTestTempDir() + "/no-session-bus";
+    setenv("DBUS_SESSION_BUS_ADDRESS", noBus.c_str(), 1);
     // Files a test makes under a relative name land in the private folder, never in the tree.
     std::string work = OrvTestTempDir() + "/work";
     mkdir(work.c_str(), 0700);
