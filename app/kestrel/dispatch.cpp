@@ -3,6 +3,7 @@
 #include "kestrel/dispatch.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/strings.h"
@@ -174,6 +175,12 @@ constexpr std::size_t kSetCount = sizeof kSetStatements / sizeof kSetStatements[
 Handler gInstalledStatements[kStatementCount];
 Handler gInstalledSet[kSetCount];
 Handler gAddMapHandler;
+// Create, Add and Alter with the word after them.
+struct PairRoute {
+    KeywordId first, second;
+    Handler handler;
+};
+std::vector<PairRoute> gPairRoutes;
 
 Handler RouteHandler(const Route* r) {
     if (r >= kStatements && r < kStatements + kStatementCount) {
@@ -329,6 +336,15 @@ Flag16 StatementInstall(KeywordId first, KeywordId second, StatementHandler hand
         gAddMapHandler = handler;
         return 1;
     }
+    if ((first == kKwCreate || first == kKwAdd || first == kKwAlter) && second) {
+        for (auto it = gPairRoutes.begin(); it != gPairRoutes.end(); ++it)
+            if (it->first == first && it->second == second) {
+                gPairRoutes.erase(it);
+                break;
+            }
+        if (handler) gPairRoutes.push_back(PairRoute{first, second, handler});
+        return 1;
+    }
     bool afterSet = first == kKwSet;
     if (!afterSet && second) return 0;
     const Route* table = afterSet ? kSetStatements : kStatements;
@@ -342,4 +358,10 @@ Flag16 StatementInstall(KeywordId first, KeywordId second, StatementHandler hand
 
 StatementHandler InstalledAddMapStatement() {
     return gAddMapHandler;
+}
+
+StatementHandler InstalledStatementPair(KeywordId first, KeywordId second) {
+    for (const PairRoute& r : gPairRoutes)
+        if (r.first == first && r.second == second) return r.handler;
+    return nullptr;
 }

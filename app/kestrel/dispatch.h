@@ -35,3 +35,7 @@ using StatementHandler = Flag16 (*)();
 Flag16 StatementInstall(KeywordId first, KeywordId second, StatementHandler handler);
 // The handler installed for Add Map, or null.
 StatementHandler InstalledAddMapStatement();
+// Create, Add and Alter followed by a word a layer above owns (Cartographic):
+// StatementInstall (kKwCreate, word, handler) and the like; the handler starts
+// on that word. The installed handler, or null.
+StatementHandler InstalledStatementPair(KeywordId first, KeywordId second);

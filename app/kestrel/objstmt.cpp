@@ -17,6 +17,7 @@
 #include "geometry/objderived.h"
 #include "geometry/objstyle.h"
 #include "kestrel/clauses.h"
+#include "kestrel/dispatch.h"
 #include "kestrel/dlgpresets.h"
 #include "kestrel/expr.h"
 #include "kestrel/hooks.h"
@@ -538,6 +539,8 @@ Flag16 CreateObjectStmt(KeywordId kindKeyword) {
 
 Flag16 AlterStatement() {
     AdvanceToken();
+    if (HaveToken())
+        if (StatementHandler owned = InstalledStatementPair(kKwAlter, CurrentKeyword())) return owned();
     if (CurrentKeyword() == kKwObject) {
         AdvanceToken();
         return AlterObjectStmt();
