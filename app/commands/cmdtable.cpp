@@ -6,6 +6,7 @@
 
 #include "commands/about.h"
 #include "commands/browseropts.h"
+#include "commands/cartlegdlg.h"
 #include "commands/colourgrid.h"
 #include "commands/colstats.h"
 #include "commands/dispatch.h"
@@ -134,6 +135,21 @@ Flag16 SmoothCommand(C command) {
     return SelectionSetSmooth(front, command == 1602 ? 1 : 0);
 }
 
+// Map > Create Legend, and the legend window's Properties, Layout and Add Frames.
+Flag16 CartLegendCommand(C command) {
+    PwlWindow* front = MapUiFrontWindow();
+    const int kind = front ? MapUiWindowKind(front) : 0;
+    if (command == 816 && kind == kWinKindMap) {
+        CartLegendCreateDialog(front);
+        return 1;
+    }
+    if (kind != kWinKindCartLegend) return CommandNotBuilt(command);
+    if (command == 1901) CartLegendPropertiesCmd(front);
+    if (command == 1902) CartLegendLayoutDialog(front);
+    if (command == 1903) CartLegendCreateDialog(front);
+    return 1;
+}
+
 Flag16 RedistrictWhenSelected(C command) {
     if (SelectionCount() == 0) {
         ShowWarningBox(LoadResString(kStrSelectionEmptyWarning));
@@ -223,6 +239,9 @@ const CommandEntry kTable[] = {
     {707, 709, CommandNotBuilt},
     // Maps.
     {801, 801, LayerControlCommand},
+    {816, 816, CartLegendCommand},                                  // Create Legend
+    // Cartographic legends.
+    {1901, 1903, CartLegendCommand},
     // Help.
     {1202, 1202, [](C) { return HelpContents(1); }},
     {1203, 1203, [](C) { return HelpSearch(""); }},

@@ -118,6 +118,13 @@ Flag16 CartLegendCreateFromStatement(CartLegendStmt* stmt, std::unique_ptr<CartD
         if (ErrCount() == 0) ReportError(kSevError, kMsgLegendFrameBuildFailed, "1");
         return 0;
     }
+    // The source layers' styles are gathered now: the window's creation lays
+    // the frames out from them, and no progress of that gathering may run
+    // inside the creation.
+    for (LayerRec* f = legend->layers.first; f; f = f->next) {
+        LayerRec* source = LayerLegendFrameRef(f);
+        if (source && !CartLegendFrameIsTheme(f)) LayerRecLegendItemsSync(source, CartFrameItemRec(f));
+    }
     std::int16_t rect[4] = {};
     CartLegendWindowRect(stmt, rect);
     PwlWindow* w = CartLegendWindowOpen(rect, legend, stmt->scrollBars, stmt->behind ? 1 : 0);
