@@ -272,6 +272,8 @@ Flag16 CartLegendRefreshAll(PwlWindow* window, MapWinRec* legend) {
 Flag16 CartFrameRefreshFromSource(LayerRec* frame, PwlWindow* window, MapWinRec* legend) {
     LayerRec* source = LayerLegendFrameRef(frame);
     if (!source || !LayerIsPlainLabelLayer(source)) return 0;
+    // A refresh asks the layer again: its styles may have changed since its list was made.
+    if (source->legendItems) RecSetWord1(static_cast<StyleListRec*>(source->legendItems), 1);
     StyleListRec* list = LayerRecLegendItemsSync(source, CartFrameItemRec(frame));
     if (!list || !list->main.first) return 0;
     // Labels the user typed stay with the entries of their style (or value).

@@ -864,9 +864,23 @@ Flag16 CartFrameInsertStyleRow(LayerRec* frame, MapObject* object, const char* l
 
 Flag16 CartFrameSetRowLabel(LayerRec* frame, std::int32_t row, const char* text) {
     if (!frame || row <= 0 || CartLegendFrameIsTheme(frame)) return 0;
-    char line[64];
-    std::snprintf(line, sizeof line, " Where RowID = %ld", static_cast<long>(row));
-    return CartRun("Update " + CartAliasOf(frame) + " Private Set ObjLabel = " + CartQuoted(text) + line);
+    // The label column of one row, written straight into the hidden table.
+    TableRec* t = LayerGetTable(frame);
+    QueryColumn* columns = t ? TableColumns(t) : nullptr;
+    BaseTableRec* base = nullptr;
+    int column = -1;
+    if (!columns || t->columnCount < 1 || !ExprIsColumnRef(columns[0].expression, &base, &column) || !base)
+        return 0;
+    ExprCode code = nullptr;
+    if (!CompileExpressionText(CartQuoted(text).c_str(), &code, nullptr)) return 0;
+    ColumnAssignment* list = nullptr;
+    if (!AssignmentListAppend(&list, column, code)) {
+        FreeExprCode(&code);
+        return 0;
+    }
+    Flag16 ok = TableUpdateRows(t, base, list, row, 0, 0);
+    AssignmentListFree(&list);
+    return ok;
 }
 
 Flag16 CartFrameSetTitleText(LayerRec* frame, const char* text) {
