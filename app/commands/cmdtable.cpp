@@ -240,8 +240,6 @@ const CommandEntry kTable[] = {
     // Maps.
     {801, 801, LayerControlCommand},
     {816, 816, CartLegendCommand},                                  // Create Legend
-    // Cartographic legends.
-    {1901, 1903, CartLegendCommand},
     // Help.
     {1202, 1202, [](C) { return HelpContents(1); }},
     {1203, 1203, [](C) { return HelpSearch(""); }},
@@ -266,6 +264,8 @@ const CommandEntry kTable[] = {
     {1733, 1736, CommandNotBuilt},
     {1801, 1801, [](C) -> Flag16 { ToolManagerDialog(nullptr); return 1; }},
     {1802, 1803, CommandNotBuilt},                                  // server table and program file
+    // Cartographic legends.
+    {1901, 1903, CartLegendCommand},
 };
 // clang-format on
 

@@ -354,6 +354,8 @@ void CartLegendsMapClosing(PwlWindow* map);
 void CartLegendsLayerGoing(LayerRec* layer);
 void CartLegendsDisplayChanged(PwlWindow* map, LayerRec* layer);
 void CartLegendAfterChange(PwlWindow* window, MapWinRec* legend);
+// A frame's own table closed by someone else: the frame goes; 0 when no frame shows it.
+Flag16 CartLegendTableGoing(PwlWindow* window, MapWinRec* legend, TableRec* table);
 void CartReportFrameError(MessageId message, std::int32_t frame);
 
 // Remove Cartographic Frame, entered on "cartographic" (the Remove statement's own reader hands it on).

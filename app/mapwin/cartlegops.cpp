@@ -548,6 +548,30 @@ Flag16 CartLegendNotify(PwlWindow* window, MapWinRec* legend, const NotifyEvent*
     }
 }
 
+Flag16 CartLegendTableGoing(PwlWindow* window, MapWinRec* legend, TableRec* table) {
+    CartLegendRec* c = CartLegendOf(legend);
+    if (!c || !table) return 0;
+    std::vector<LayerRec*> going;
+    for (LayerRec* f = legend->layers.first; f; f = f->next)
+        if (f->table == table) going.push_back(f);
+    if (going.empty()) return 0;
+    // The table is being closed by its closer: the frame lets it go without dropping it.
+    ++c->busy;
+    for (LayerRec* f : going) {
+        LayerListRemove(&legend->layers, f);
+        delete static_cast<CartFrameRec*>(f->legendFrame);
+        f->legendFrame = nullptr;
+        LayerFree(nullptr, f);
+    }
+    --c->busy;
+    legend->layerCount = static_cast<std::int16_t>(LayerListCount(&legend->layers));
+    if (!legend->layers.first)
+        CartLegendClose(window);
+    else
+        CartLegendAfterChange(window, legend);
+    return 1;
+}
+
 void CartLegendsMapClosing(PwlWindow* map) {
     if (!map) return;
     for (PwlWindow* w : CartLegendWindows())

@@ -206,6 +206,10 @@ void CartLegendInternal(PwlWindow* window, MapWinRec* legend, PwlEvent* event) {
                 MapWinInternalEvent(window, n, legend);
                 CartLegendMenuText(window, legend);
                 return;
+            case 2:
+            case 3:
+                if (!CartLegendTableGoing(window, legend, n->table)) MapWinInternalEvent(window, n, legend);
+                return;
             case 4:
                 CartLegendUpdateMenus(window);
                 return;

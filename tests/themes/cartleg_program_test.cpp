@@ -266,6 +266,40 @@ TEST(CartLegendStatements, ChangeTheFramesAndFollowTheMap) {
     EXPECT_EQ(p["with"], "map 0") << r.out;
 }
 
+TEST(CartLegendStatements, AThemesFrameShowsTheThemesLegend) {
+    const std::string body =
+        "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+        "Create Table Plots (Size Float) File \"plots.tab\"\n"
+        "Create Map For Plots CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+        "Dim o As Object\n"
+        "Create Region Into Variable o 1 4 (10, 10) (40, 10) (40, 40) (10, 40)\n"
+        "Insert Into Plots (Size, Obj) Values (5, o)\n"
+        "Create Region Into Variable o 1 4 (50, 50) (90, 50) (90, 90) (50, 90)\n"
+        "Insert Into Plots (Size, Obj) Values (50, o)\n"
+        "Commit Table Plots\n"
+        "Map From Plots\n"
+        "Dim m As Integer\nm = FrontWindow()\n"
+        "Shade 1 With Size Ranges Apply All Use All Brush (2, 16777215, 16777215) 0 : 10 Brush (2, 255, "
+        "16777215), "
+        "10 : 100 Brush (2, 16711680, 16777215) Default Brush (1, 0, 0)\n"
+        "Create Cartographic Legend From Window m Frame From Layer 1 Title \"Sizes\" Frame From Layer 2\n"
+        "Dim w As Integer\nw = FrontWindow()\n"
+        "Print \"theme \" + LegendFrameInfo(w, 1, 1) + \" \" + LegendFrameInfo(w, 1, 8) + \" \" + "
+        "LegendFrameInfo(w, 1, 13)\n"
+        "Print \"plain \" + LegendFrameInfo(w, 2, 1) + \" \" + LegendFrameInfo(w, 2, 13)\n"
+        // The frame's title is the theme's: a Set Legend shows in it.
+        "Set Legend Window m Layer 1 Title \"Plot sizes\"\n"
+        "Print \"retitled \" + LegendFrameInfo(w, 1, 8)\n"
+        "Print LegendStyleInfo(w, 1, 1, 1)\n";
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) + body);
+    auto p = Printed(r.out);
+    EXPECT_EQ(p["theme"], "2 Sizes 0") << r.Describe();
+    EXPECT_EQ(p["plain"], "1 1") << r.Describe();
+    EXPECT_EQ(p["retitled"], "Plot sizes") << r.Describe();
+    EXPECT_NE(r.err.find("The styles of a theme frame cannot be read one by one"), std::string::npos)
+        << r.Describe();
+}
+
 // The legend printed to a file, seen as an image at 96 pixels an inch.
 Image PrintedLegend(const RunOptions& o, const std::string& pdf) {
     Image image;
