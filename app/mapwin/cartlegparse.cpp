@@ -97,7 +97,7 @@ Flag16 CartParseStyleSize(std::int16_t* large) {
 }
 
 // One "Default Frame" clause, entered on "Default".
-Flag16 CartParseFrameDefaults(CartDefaultFrame* d) {
+Flag16 ParseFrameDefaults(CartDefaultFrame* d) {
     AdvanceToken();
     if (!TestKeyword(kKwFrame)) return ReportSyntaxHere();
     AdvanceToken();
@@ -329,8 +329,8 @@ struct CartSource {
 };
 
 // The Frame clauses, entered on "Frame". `legend` is the existing legend (Add) or null.
-Flag16 CartParseLegendFrames(const CartSource& src, CartLegendStmt* st, const CartDefaultFrame& d,
-                             bool custom, MapWinRec* legend) {
+Flag16 ParseLegendFrames(const CartSource& src, CartLegendStmt* st, const CartDefaultFrame& d, bool custom,
+                         MapWinRec* legend) {
     const std::int32_t sourceId = MapSysIdOf(src.window);
     while (TestKeyword(kKwFrame)) {
         AdvanceToken();
@@ -519,7 +519,7 @@ Flag16 CreateCartLegendStmt() {
             AdvanceToken();
             st.behind = true;
         } else if (word == kKwDefault) {
-            if (!CartParseFrameDefaults(defaults.get())) return 0;
+            if (!ParseFrameDefaults(defaults.get())) return 0;
             anyDefault = true;
         } else if (word == kKwPosition) {
             AdvanceToken();
@@ -541,7 +541,7 @@ Flag16 CreateCartLegendStmt() {
         }
     }
     if (!TestKeyword(kKwFrame)) return ReportSyntaxHere();
-    if (!CartParseLegendFrames(src, &st, *defaults, st.orientation == kCartCustom, nullptr)) return 0;
+    if (!ParseLegendFrames(src, &st, *defaults, st.orientation == kCartCustom, nullptr)) return 0;
     if (!MapStmtAtEnd()) return ReportSyntaxHere();
     return CartLegendCreateFromStatement(&st, anyDefault ? std::move(defaults) : nullptr);
 }
@@ -574,7 +574,7 @@ Flag16 AddCartographicFrameStmt() {
             AdvanceToken();
             st.orientation = kCartCustom;
         } else if (TestKeyword(kKwDefault)) {
-            if (!CartParseFrameDefaults(defaults.get())) return 0;
+            if (!ParseFrameDefaults(defaults.get())) return 0;
             anyDefault = true;
         } else {
             break;
@@ -582,7 +582,7 @@ Flag16 AddCartographicFrameStmt() {
     }
     if (!TestKeyword(kKwFrame)) return ReportSyntaxHere();
     const bool custom = st.orientation == kCartCustom;
-    if (!CartParseLegendFrames(src, &st, *defaults, custom, legend)) return 0;
+    if (!ParseLegendFrames(src, &st, *defaults, custom, legend)) return 0;
     if (!MapStmtAtEnd()) return ReportSyntaxHere();
     return CartLegendAddFrames(&st, anyDefault ? std::move(defaults) : nullptr);
 }
