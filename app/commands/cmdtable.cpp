@@ -6,6 +6,7 @@
 
 #include "commands/about.h"
 #include "commands/browseropts.h"
+#include "commands/cartlegdlg.h"
 #include "commands/colourgrid.h"
 #include "commands/colstats.h"
 #include "commands/digitizerdlg.h"
@@ -140,6 +141,21 @@ Flag16 SmoothCommand(C command) {
     return SelectionSetSmooth(front, command == 1602 ? 1 : 0);
 }
 
+// Map > Create Legend, and the legend window's Properties, Layout and Add Frames.
+Flag16 CartLegendCommand(C command) {
+    PwlWindow* front = MapUiFrontWindow();
+    const int kind = front ? MapUiWindowKind(front) : 0;
+    if (command == 816 && kind == kWinKindMap) {
+        CartLegendCreateDialog(front);
+        return 1;
+    }
+    if (kind != kWinKindCartLegend) return CommandNotBuilt(command);
+    if (command == 1901) CartLegendPropertiesCmd(front);
+    if (command == 1902) CartLegendLayoutDialog(front);
+    if (command == 1903) CartLegendCreateDialog(front);
+    return 1;
+}
+
 Flag16 RedistrictWhenSelected(C command) {
     if (SelectionCount() == 0) {
         ShowWarningBox(LoadResString(kStrSelectionEmptyWarning));
@@ -237,6 +253,7 @@ const CommandEntry kTable[] = {
     // Maps.
     {801, 801, LayerControlCommand},
     {803, 803, [](C) { return DigitizerSetupCommand(); }},
+    {816, 816, CartLegendCommand},                                  // Create Legend
     // Help.
     {1202, 1202, [](C) { return HelpContents(1); }},
     {1203, 1203, [](C) { return HelpSearch(""); }},
@@ -264,6 +281,8 @@ const CommandEntry kTable[] = {
     {1736, 1736, CommandNotBuilt},
     {1801, 1801, [](C) -> Flag16 { ToolManagerDialog(nullptr); return 1; }},
     {1802, 1803, CommandNotBuilt},                                  // server table and program file
+    // Cartographic legends.
+    {1901, 1903, CartLegendCommand},
 };
 // clang-format on
 

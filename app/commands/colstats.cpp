@@ -11,6 +11,7 @@
 #include "core/basics.h"
 #include "core/messages.h"
 #include "core/progress.h"
+#include "core/strings.h"
 #include "core/utils.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"

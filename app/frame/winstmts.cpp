@@ -506,13 +506,15 @@ Flag16 ParseClause(SetWindowWork* w, int kind) {
             if (kind == kWinKindMap || kind == kWinKindCartLegend) w->has |= kHasScrollBars;
             return 1;
         case kKwAutoscroll:
-            if (kind != kWinKindMap && kind != kWinKindLayout) return NotForKind();
+            if (kind != kWinKindMap && kind != kWinKindLayout && kind != kWinKindCartLegend)
+                return NotForKind();
             AdvanceToken();
             if (!RequireOnOff(&w->autoscroll)) return 0;
             w->has |= kHasAutoscroll;
             return 1;
         case kKwSmart:
-            if (kind != kWinKindMap && kind != kWinKindLayout) return NotForKind();
+            if (kind != kWinKindMap && kind != kWinKindLayout && kind != kWinKindCartLegend)
+                return NotForKind();
             AdvanceToken();
             if (!ExpectKeyword(kKwPan) || !RequireOnOff(&w->smartPan)) return 0;
             w->has |= kHasSmartPan;

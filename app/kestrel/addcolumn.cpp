@@ -551,6 +551,8 @@ Flag16 AddStatement() {
     AdvanceToken();  // "add"
     if (TestKeyword(kKwColumn)) return AddColumnStmt();
     if (StatementHandler addMap = InstalledAddMapStatement(); addMap && TestKeyword(kKwMap)) return addMap();
+    if (HaveToken())
+        if (StatementHandler owned = InstalledStatementPair(kKwAdd, CurrentKeyword())) return owned();
     ReportError(kSevError, kMsgNotAvailable, "Add Map");
     return 0;
 }

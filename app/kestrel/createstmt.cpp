@@ -3,6 +3,7 @@
 
 #include "core/errors.h"
 #include "kestrel/createtable.h"
+#include "kestrel/dispatch.h"
 #include "kestrel/kwids.h"
 #include "kestrel/menustmt.h"
 #include "kestrel/objectsstmt.h"
@@ -64,6 +65,7 @@ Flag16 CreateStatement() {
     KeywordId word = HaveToken() ? CurrentKeyword() : 0;
     for (const CreateRoute& route : kCreateRoutes) {
         if (route.id != word || !word) continue;
+        if (StatementHandler owned = InstalledStatementPair(kKwCreate, word)) return owned();
         if (!route.handler) {
             ReportError(kSevError, kMsgNotAvailable, route.name);
             AdvanceToken();

@@ -3,6 +3,7 @@
 #include "kestrel/dispatch.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/strings.h"
@@ -173,8 +174,26 @@ constexpr std::size_t kSetCount = sizeof kSetStatements / sizeof kSetStatements[
 // Handlers installed by the layers above over the routes they own.
 Handler gInstalledStatements[kStatementCount];
 Handler gInstalledSet[kSetCount];
-Handler gAddMapHandler;
-Handler gSaveWindowHandler;
+// Statements of two words that a layer above owns (Add Map, Save Window,
+// Create Cartographic ...), each with the word after its first.
+struct PairRoute {
+    KeywordId first, second;
+    Handler handler;
+};
+std::vector<PairRoute> gPairRoutes;
+// The two-word statements that a layer above may own; any other pair is refused.
+constexpr KeywordId kOwnedPairs[][2] = {
+    {kKwAdd, kKwMap},
+    {kKwSave, kKwWindow},
+    {kKwCreate, kKwCartographic},
+    {kKwAlter, kKwCartographic},
+    {kKwAdd, kKwCartographic},
+};
+bool OwnedPair(KeywordId first, KeywordId second) {
+    for (const auto& p : kOwnedPairs)
+        if (p[0] == first && p[1] == second) return true;
+    return false;
+}
 
 Handler RouteHandler(const Route* r) {
     if (r >= kStatements && r < kStatements + kStatementCount) {
@@ -326,12 +345,14 @@ Flag16 SetStatement() {
 }
 
 Flag16 StatementInstall(KeywordId first, KeywordId second, StatementHandler handler) {
-    if (first == kKwAdd && second == kKwMap) {
-        gAddMapHandler = handler;
-        return 1;
-    }
-    if (first == kKwSave && second == kKwWindow) {
-        gSaveWindowHandler = handler;
+    if (first != kKwSet && second) {
+        if (!OwnedPair(first, second)) return 0;
+        for (auto it = gPairRoutes.begin(); it != gPairRoutes.end(); ++it)
+            if (it->first == first && it->second == second) {
+                gPairRoutes.erase(it);
+                break;
+            }
+        if (handler) gPairRoutes.push_back(PairRoute{first, second, handler});
         return 1;
     }
     bool afterSet = first == kKwSet;
@@ -346,9 +367,15 @@ Flag16 StatementInstall(KeywordId first, KeywordId second, StatementHandler hand
 }
 
 StatementHandler InstalledAddMapStatement() {
-    return gAddMapHandler;
+    return InstalledStatementPair(kKwAdd, kKwMap);
 }
 
 StatementHandler InstalledSaveWindowStatement() {
-    return gSaveWindowHandler;
+    return InstalledStatementPair(kKwSave, kKwWindow);
+}
+
+StatementHandler InstalledStatementPair(KeywordId first, KeywordId second) {
+    for (const PairRoute& r : gPairRoutes)
+        if (r.first == first && r.second == second) return r.handler;
+    return nullptr;
 }

@@ -27,9 +27,9 @@ StatementRouteInfo StatementRouteOf(KeywordId id, int afterSet);
 
 // A layer above the interpreter (frame, map window) installs the handler of a
 // statement it owns: `first` the statement's first keyword and `second` 0, or
-// Set with the word after it, Add with Map, or Save with Window. The handler
-// starts with the word that chose it current (Set's second word; Map of Add
-// Map; Window of Save Window) and keeps the dispatcher's contract. Null
+// a first word with the word after it (Set Map, Add Map, Save Window, Create
+// Cartographic ...). The handler starts with the word that chose it current
+// (the second word of a pair) and keeps the dispatcher's contract. Null
 // restores the interpreter's own answer; 0 when no such route exists. The
 // owner installs at its start and restores at its stop.
 using StatementHandler = Flag16 (*)();
@@ -38,3 +38,5 @@ Flag16 StatementInstall(KeywordId first, KeywordId second, StatementHandler hand
 StatementHandler InstalledAddMapStatement();
 // The handler installed for Save Window (the window's picture), or null.
 StatementHandler InstalledSaveWindowStatement();
+// The handler installed for a pair of words other than Set's, or null.
+StatementHandler InstalledStatementPair(KeywordId first, KeywordId second);

@@ -18,6 +18,7 @@
 #include "geometry/objstyle.h"
 #include "kestrel/altertable.h"
 #include "kestrel/clauses.h"
+#include "kestrel/dispatch.h"
 #include "kestrel/dlgpresets.h"
 #include "kestrel/expr.h"
 #include "kestrel/hooks.h"
@@ -539,6 +540,8 @@ Flag16 CreateObjectStmt(KeywordId kindKeyword) {
 
 Flag16 AlterStatement() {
     AdvanceToken();
+    if (HaveToken())
+        if (StatementHandler owned = InstalledStatementPair(kKwAlter, CurrentKeyword())) return owned();
     if (CurrentKeyword() == kKwObject) {
         AdvanceToken();
         return AlterObjectStmt();

@@ -370,6 +370,8 @@ void ToolSelect(std::int32_t command) {
 }
 
 int ToolAllowedInWindow(PwlWindow* window, int tool) {
+    // A cartographic legend takes the select tool and the grabber only.
+    if (MapUiWindowKind(window) == 27) return tool == kToolIdGrabber ? tool : kToolIdSelect;
     if (MapUiWindowKind(window) == 1) {
         MapWinRec* map = MapWinFromWindow(window);
         return map && ToolAllowedInMap(map, tool) ? tool : kToolIdSelect;

@@ -486,17 +486,15 @@ void MapFnsInstall(int on) {
         BuiltinHandler handler;
     };
     static const Row kRows[] = {
-        {"FrontWindow", BiWindowCounts},    {"NumWindows", BiWindowCounts},
-        {"NumAllWindows", BiWindowCounts},  {"WindowInfo", BiWindowFns},
-        {"WindowID", BiWindowFns},          {"MapperInfo", BiMapperInfo},
-        {"LayerInfo", BiLayerInfo},         {"LabelFindFirst", BiLabelFind},
-        {"LabelFindNext", BiLabelFind},     {"LabelFindByID", BiLabelFindByID},
-        {"LabelInfo", BiLabelInfo},         {"LegendInfo", BiLegendFns},
-        {"LegendFrameInfo", BiLegendFns},   {"LegendStyleInfo", BiLegendFns},
-        {"Map3DInfo", BiMap3DInfo},         {"PrismVuvUrir", BiMap3DInfo},
-        {"SearchPoint", BiSearchFns},       {"SearchRect", BiSearchFns},
-        {"SearchRadius", BiSearchFns},      {"SearchInfo", BiSearchInfo},
-        {"ButtonPadInfo", BiButtonPadInfo},
+        {"FrontWindow", BiWindowCounts},   {"NumWindows", BiWindowCounts},
+        {"NumAllWindows", BiWindowCounts}, {"WindowInfo", BiWindowFns},
+        {"WindowID", BiWindowFns},         {"MapperInfo", BiMapperInfo},
+        {"LayerInfo", BiLayerInfo},        {"LabelFindFirst", BiLabelFind},
+        {"LabelFindNext", BiLabelFind},    {"LabelFindByID", BiLabelFindByID},
+        {"LabelInfo", BiLabelInfo},        {"Map3DInfo", BiMap3DInfo},
+        {"PrismVuvUrir", BiMap3DInfo},     {"SearchPoint", BiSearchFns},
+        {"SearchRect", BiSearchFns},       {"SearchRadius", BiSearchFns},
+        {"SearchInfo", BiSearchInfo},      {"ButtonPadInfo", BiButtonPadInfo},
     };
     for (const Row& r : kRows) BuiltinInstall(r.name, on ? r.handler : nullptr);
     if (!on) {

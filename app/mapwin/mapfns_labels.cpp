@@ -184,21 +184,6 @@ Flag16 BiLabelInfo(ValueCell** top, const BuiltinFunctionRec* row) {
     }
 }
 
-// Cartographic legend windows (kind 27) are not made by this build: a
-// registered window is never one.
-Flag16 BiLegendFns(ValueCell** top, const BuiltinFunctionRec* row) {
-    FnCall call(top, row);
-    std::int32_t id = 0;
-    if (!FnArgInt(call, 1, &id)) return 0;
-    const std::string text = std::to_string(static_cast<std::uint32_t>(id));
-    if (!MapFnsRegistered(id)) {
-        ReportError(kSevError, kMsgNoSuchWindow, std::to_string(id).c_str());
-        return 0;
-    }
-    ReportError(kSevError, kMsgWrongWindowKind, text.c_str());
-    return 0;
-}
-
 // 3D and prism map windows (kind 28) are not made by this build either.
 Flag16 BiMap3DInfo(ValueCell** top, const BuiltinFunctionRec* row) {
     FnCall call(top, row);

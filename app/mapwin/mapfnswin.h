@@ -35,7 +35,6 @@ Flag16 BiLayerInfo(ValueCell** top, const BuiltinFunctionRec* row);
 Flag16 BiLabelFind(ValueCell** top, const BuiltinFunctionRec* row);
 Flag16 BiLabelFindByID(ValueCell** top, const BuiltinFunctionRec* row);
 Flag16 BiLabelInfo(ValueCell** top, const BuiltinFunctionRec* row);
-Flag16 BiLegendFns(ValueCell** top, const BuiltinFunctionRec* row);
 Flag16 BiMap3DInfo(ValueCell** top, const BuiltinFunctionRec* row);
 Flag16 BiSearchFns(ValueCell** top, const BuiltinFunctionRec* row);
 Flag16 BiSearchInfo(ValueCell** top, const BuiltinFunctionRec* row);

@@ -10,6 +10,7 @@
 #include "coordsys/units.h"
 #include "core/memory.h"
 #include "geometry/mapobject.h"
+#include "mapwin/cartleg.h"
 #include "mapwin/labelstate.h"
 #include "mapwin/maphotlink.h"
 #include "mapwin/maprec.h"
@@ -118,9 +119,11 @@ Flag16 LayerFree(MemHandle* handle, LayerRec* layer) {
     if (layer && layer->labelState) LabelStateFree(&layer->labelState);
     if (layer) HotlinkFree(&layer->hotlink);
     if (layer) RasterDisplayFree(&layer->rasterDisplay);
-    // The legend rows built for the layer go with it.
+    // The legend rows built for the layer go with it, and so do the
+    // cartographic legend frames that describe it.
     if (layer) LayerRecLegendItemsFree(layer);
     if (layer) LayerLinkedFree(layer);
+    if (layer && !layer->legendFrame) CartLegendsLayerGoing(layer);
     FreeHandle(&h);
     if (handle) *handle = nullptr;
     return 1;

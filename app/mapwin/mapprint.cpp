@@ -63,6 +63,16 @@ void Layout(PrintSettings* s) {
     }
 }
 
+// A legend prints at its own size: its frames are laid out in inches with
+// texts in points, which a larger picture would pull apart.
+void LayoutLegend(PrintSettings* s) {
+    MapWinRec* rec = MapWinFromWindow(s->window);
+    if (!rec) return;
+    s->distUnit = rec->distanceUnits.unit;
+    s->mapScale = rec->scale;
+    s->printScale = s->mapScale;
+}
+
 void Finish(void* data) {
     auto* job = static_cast<MapPrintJob*>(data);
     MapPrintJobEnd(job);
@@ -70,6 +80,7 @@ void Finish(void* data) {
 }
 
 const WinPrintKindOps kMapPrint = {StepPage, nullptr, DrawBand, Layout, Finish};
+const WinPrintKindOps kLegendPrint = {StepPage, nullptr, DrawBand, LayoutLegend, Finish};
 
 }  // namespace
 
@@ -204,10 +215,12 @@ void MapPrintJobEnd(MapPrintJob*) {}
 Flag16 MapWinPrint(PwlWindow* window, MapWinRec* rec) {
     if (!window || !rec) return 0;
     PrintSettings s;
-    PrintSettingsInit(kWinKindMap, &s, window);
+    PrintSettingsInit(rec->cartLegend ? kWinKindCartLegend : kWinKindMap, &s, window);
     return PrintWithCallback(&s, window, nullptr, DrawBand, nullptr, StepPage);
 }
 
 void MapWinPrintInstall(int on) {
     WinPrintSetKindOps(kWinKindMap, on ? &kMapPrint : nullptr);
+    // A cartographic legend prints as the map it is.
+    WinPrintSetKindOps(kWinKindCartLegend, on ? &kLegendPrint : nullptr);
 }

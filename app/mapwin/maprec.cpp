@@ -16,6 +16,7 @@
 #include "frame/notify.h"
 #include "frame/offscreen.h"
 #include "kestrel/hooks.h"
+#include "mapwin/cartleg.h"
 #include "mapwin/labellists.h"
 #include "mapwin/labelpass.h"
 #include "mapwin/mapclip.h"
@@ -124,6 +125,15 @@ std::int32_t MapWinIdOf(PwlWindow* window) {
 
 PwlWindow* MapWinLastWindow() {
     return MapSysLastOfKind(1);
+}
+
+MapWinRec* MapWinRecAlloc() {
+    MemHandle h = nullptr;
+    MapBlock* block = nullptr;
+    if (!AllocHandle(static_cast<std::uint32_t>(sizeof(MapBlock)), &h, &block)) return nullptr;
+    std::memset(block, 0, sizeof *block);
+    block->self = h;
+    return &block->rec;
 }
 
 Flag16 MapWinCreate(LayerList* layerList, const std::int16_t* initialRect, PwlWindow** window) {
@@ -295,6 +305,8 @@ Flag16 MapWinDestroy(PwlWindow* window, MapWinRec** recPtr) {
 
     if (rec->closing) return 1;
     rec->closing = 1;
+    // A legend's frames take their hidden tables with them.
+    if (rec->cartLegend) CartLegendReleaseFrames(window, rec);
     if (rec->cosmeticLayer) MapWinFreeLayer(window, &rec->cosmeticLayer);
     // The animation layer is kept apart from the list and goes with the window.
     if (rec->overlayLayer) MapWinFreeLayer(window, &rec->overlayLayer);
@@ -313,6 +325,7 @@ Flag16 MapWinDestroy(PwlWindow* window, MapWinRec** recPtr) {
     if (rec->clip) MapWinClipFree(&rec->clip);
     std::free(rec->captionText);
     rec->captionText = nullptr;
+    CartLegendFreeDefaults(rec);
     auto* block = reinterpret_cast<MapBlock*>(reinterpret_cast<char*>(rec) - offsetof(MapBlock, rec));
     MemHandle h = block->self;
     FreeHandle(&h);
@@ -322,6 +335,8 @@ Flag16 MapWinDestroy(PwlWindow* window, MapWinRec** recPtr) {
 
 void MapWinReleaseRecord(PwlWindow* window) {
     MapWinRec* rec = MapWinFromWindow(window);
+    // A map's cartographic legends close before it.
+    if (rec && !rec->cartLegend) CartLegendsMapClosing(window);
     if (rec) {
         MapSysSetKindData(window, nullptr);
         MapWinDestroy(window, &rec);
@@ -389,10 +404,12 @@ void MapWinStart() {
     ThemeStatementsInstall(1);
     MapWinDialogsInstall(1);
     MapWinSymbolServicesInstall(1);
+    CartLegendInstall(1);
 }
 
 void MapWinStop() {
     // The windows go with their records while the kind still answers for them.
+    for (PwlWindow* w : CartLegendWindows()) CartLegendClose(w);
     MapWinCloseAll();
     FrameSetKindHandler(1, nullptr);
     FrameSetKindRelease(1, nullptr);
@@ -414,5 +431,6 @@ void MapWinStop() {
     ThemeStatementsInstall(0);
     MapWinDialogsInstall(0);
     MapWinSymbolServicesInstall(0);
+    CartLegendInstall(0);
     MapWinHostEnd();
 }

@@ -96,13 +96,14 @@ struct MapWinRec {
     double styleScale;  // 0 means 1
     MapFrameClip frameClip;
     MapRecording recording;
-    std::int16_t nothingToShow;  // no layer holds objects: the window says so on screen
-    double containerZoom;        // zoom of the window shown in a container (0: none)
-    struct MapRenderPass* pass;  // the render in progress (maprender.cpp), null between renders
-    std::int16_t redrawOwed;     // the window's picture is out of date: its next paint draws
-    std::int16_t paintHeld;      // while the window opens: its paints draw nothing yet
-    std::int16_t moveNodesOwn;   // the window has a Move Nodes value of its own
-    std::int16_t moveNodes;      // that value (else the preference holds)
+    std::int16_t nothingToShow;        // no layer holds objects: the window says so on screen
+    double containerZoom;              // zoom of the window shown in a container (0: none)
+    struct MapRenderPass* pass;        // the render in progress (maprender.cpp), null between renders
+    std::int16_t redrawOwed;           // the window's picture is out of date: its next paint draws
+    std::int16_t paintHeld;            // while the window opens: its paints draw nothing yet
+    std::int16_t moveNodesOwn;         // the window has a Move Nodes value of its own
+    std::int16_t moveNodes;            // that value (else the preference holds)
+    struct CartLegendRec* cartLegend;  // set: the record is a cartographic legend's (mapwin/cartleg.h)
 };
 
 // The map record of a map window (kind 1) or a cartographic legend window
@@ -117,6 +118,9 @@ std::int32_t MapWinIdOf(PwlWindow* window);
 
 // The most recently made map window, or null.
 PwlWindow* MapWinLastWindow();
+
+// A zero-filled record of its own block (freed by MapWinDestroy), or null.
+MapWinRec* MapWinRecAlloc();
 
 // Opens a map window over the layers (the list is taken over: on failure the
 // layers are freed). initialRect {top, left, bottom, right} or null. The new

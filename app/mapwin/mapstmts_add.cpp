@@ -11,6 +11,7 @@
 #include "kestrel/clauses.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
+#include "mapwin/cartleg.h"
 #include "mapwin/labeledit.h"
 #include "mapwin/mapcmds.h"
 #include "mapwin/mapevents.h"
@@ -157,10 +158,7 @@ Flag16 RemoveMapStatement() {
         char word[64];
         word[0] = '\0';
         if (HaveToken()) TokenText(CurrentToken(), word, sizeof word);
-        if (TestKeyword(kKwCartographic)) {
-            ReportError(kSevError, kMsgNotAvailable, "Remove Cartographic Frame");
-            return 0;
-        }
+        if (TestKeyword(kKwCartographic)) return RemoveCartographicFrameStmt();
         ReportError(kSevError, kMsgWordAfterKeyword, word, KeywordText(kKwRemove));
         return 0;
     }

@@ -9,6 +9,7 @@
 #include "coordsys/xform.h"
 #include "core/strings.h"
 #include "geometry/mapobject.h"
+#include "mapwin/cartleg.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/maprender.h"
@@ -126,7 +127,7 @@ Flag16 ThmLegendFrameRect(LayerRec* frameLayer, IntRect* out) {
 }
 
 Flag16 ThmLegendDrawOnMap(PwlWindow* window, MapWinRec* mapWin, LayerRec* frameLayer) {
-    auto* described = frameLayer ? static_cast<LayerRec*>(frameLayer->legendFrame) : nullptr;
+    LayerRec* described = LayerLegendFrameRef(frameLayer);
     if (!window || !mapWin || !described || !described->theme) return 0;
     IntRect frame{};
     if (!ThmLegendFrameRect(frameLayer, &frame)) return 0;

@@ -7,6 +7,7 @@
 #include "coordsys/coordsys.h"
 #include "core/errors.h"
 #include "core/memory.h"
+#include "core/messages.h"
 #include "frame/hooks.h"
 #include "frame/winstmts.h"
 #include "kestrel/clauses.h"
@@ -19,6 +20,7 @@
 #include "mapwin/hooks.h"
 #include "mapwin/maplists.h"
 #include "mapwin/maprec.h"
+#include "mapwin/mapsys.h"
 #include "mapwin/mapupdate.h"
 #include "mapwin/symbolfile.h"
 #include "res/msgids.h"
@@ -42,7 +44,11 @@ std::int16_t MapWindowOption(PwlWindow* window, int option, int value) {
             if (MapWinGetHooks()->snapModeSet) MapWinGetHooks()->snapModeSet(window, value);
             return 1;
         case kWinOptTitleDefault:
-            MapWinUpdateTitle(window, rec);
+            // A legend's own title is not made from its frames' tables.
+            if (rec->cartLegend)
+                MapSysSetTitle(window, LoadResString(kStrLegendWindowTitle));
+            else
+                MapWinUpdateTitle(window, rec);
             return 1;
         default:
             return 0;

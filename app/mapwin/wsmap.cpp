@@ -21,6 +21,7 @@
 #include "geometry/mapobject.h"
 #include "geometry/styleclause.h"
 #include "kestrel/wsave.h"
+#include "mapwin/cartleg.h"
 #include "mapwin/labeledit.h"
 #include "mapwin/labelstate.h"
 #include "mapwin/mapclip.h"
@@ -390,6 +391,16 @@ Flag16 KindPartial(PwlWindow*, void* record) {
 
 }  // namespace
 
+std::int32_t WsMapLayerNumber(const MapWinRec* rec, const LayerRec* layer) {
+    std::int32_t number = 0;
+    for (LayerRec* l = rec ? rec->layers.first : nullptr; l; l = l->next) {
+        if (!CountsAsWritten(l)) continue;
+        ++number;
+        if (l == layer) return number;
+    }
+    return 0;
+}
+
 Flag16 WsMapLayerWritten(const LayerRec* l) {
     if (!l || !LayerIsListed(l) || !LayerTableStillOpen(l)) return 0;
     if (l->theme || LayerIsNumbered(l)) return 0;
@@ -492,7 +503,8 @@ Flag16 WsWriteMapWindow(PwlWindow* window, MapWinRec* rec, std::string* out, int
     }
     if (sizeState == 2 && !(flags & kWsSingle))
         *out += "Dim WorkspaceMaximizedWindow As Integer\nWorkspaceMaximizedWindow = Frontwindow()\n";
-    return 1;
+    // The map's cartographic legends follow it, so that they find it as the last map.
+    return WsWriteMapCartographicLegends(window, flags, out);
 }
 
 void WsMapInstall(int on) {

@@ -2,6 +2,7 @@
 // The workspace statements of a map window: the Map statement over its
 // layers, the Set Map blocks of the view and of every layer with its labels,
 // the cosmetic objects and the clip region.
+#include <cstdint>
 #include <string>
 
 #include "core/types.h"
@@ -13,6 +14,8 @@ struct LayerRec;
 // Whether a layer is written: a listed layer whose table a workspace can
 // reopen (thematic layers are rebuilt by their themes, which are not kept here).
 Flag16 WsMapLayerWritten(const LayerRec* layer);
+// The number a workspace gives a layer of the map (1 the top written layer), 0 when unwritten.
+std::int32_t WsMapLayerNumber(const MapWinRec* rec, const LayerRec* layer);
 // The map window's statements. sizeState 1 minimised, 2 maximised; a given
 // preserve buffer receives the window's preserve statement (with "%s" for the
 // window) instead of the Set Map block's; flags as the window texts' flags.

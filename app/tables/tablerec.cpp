@@ -187,6 +187,14 @@ void TableRegistryRemove(TableRec* t) {
     if (gLastOpened == t) gLastOpened = nullptr;
 }
 
+void TableRegistryMakePrivate(TableRec* t) {
+    if (!t || !Unlink(gUser, t)) return;
+    if (gLastOpened == t) gLastOpened = nullptr;
+    t->privateTable = 1;
+    Append(gPrivate, t);
+    TableUpdateMenus();
+}
+
 void NextGeneratedName(char* out, const char* prefix, std::uint32_t* counter) {
     char alias[32];
     do {

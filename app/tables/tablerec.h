@@ -264,6 +264,9 @@ TableRec* LastOpenedTable();
 // build by hand: append to the list of the record's class, and unlink.
 void TableRegistryAppend(TableRec* table);
 void TableRegistryRemove(TableRec* table);
+// Moves a table of the user's list to the private list, with its private
+// byte set: the program's own hidden table, found only by private lookups.
+void TableRegistryMakePrivate(TableRec* table);
 // Whether the record is an open table of the registry. Compares pointers
 // only, so a record already freed may be asked about.
 Flag16 TableIsRegistered(const TableRec* table);

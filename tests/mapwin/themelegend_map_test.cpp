@@ -11,6 +11,7 @@
 
 #include "core/errors.h"
 #include "kestrel/runstate.h"
+#include "mapwin/cartleg.h"
 #include "mapwin/mapexport.h"
 #include "mapwin/maphost.h"
 #include "mapwin/maplayer.h"
@@ -127,7 +128,9 @@ TEST_F(LegendOnMapTest, FrameShowsTheSamplesOfTheEntriesInTheLegend) {
     // Without a link the frame stays white.
     EXPECT_EQ(0, InFrame(kBlue));
     EXPECT_EQ(0, InFrame(kYellow));
-    frame->legendFrame = themeLayer;
+    CartFrameRec link;
+    link.sourceLayer = themeLayer;
+    frame->legendFrame = &link;
     EXPECT_GT(InFrame(kBlue), 10);
     EXPECT_GT(InFrame(kYellow), 10);
     // At a style scale of 2 the legend grows about the frame's corner, still inside it.

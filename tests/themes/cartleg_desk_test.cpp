@@ -1,0 +1,145 @@
+// Cartographic legends on the desktop: the example map's legend made by
+// statement and through Map > Create Legend, each a window of one frame per
+// layer, in the layers' order, with each layer's swatch in its frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "tests/desktop/mappixels.h"
+#include "tests/support/deskcase.h"
+#include "tests/support/progrun.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+// The example map's styles: the towns' black symbols, the land's global
+// brush and the sea's brush.
+const Rgb kLandGreen{0xCC, 0xFF, 0xCC};
+const Rgb kSeaBlue{0xBE, 0xDC, 0xF5};
+const Rgb kTownBlack{0, 0, 0};
+
+class LegendOnDesk : public DeskCase {
+  protected:
+    bool WriteExampleMap(const std::string& name, const std::string& after) {
+        return CopyFolderFiles(OrvExamplesPath("data"), options.workDir + "/data") &&
+               WriteTextFile(options.workDir + "/" + name, ReadTextFile(OrvExamplesPath("map.kws")) + after);
+    }
+    // The legend opens at the right of the document area, clear of the map:
+    // its client area begins below its title bar, at the first row there
+    // that is mostly the legend's white.
+    static Rect LegendArea(const Image& shot) {
+        const Rect right{shot.width * 3 / 5, 40, shot.width * 2 / 5, shot.height / 2};
+        for (int y = right.y; y < right.Bottom(); ++y)
+            if (CountColour(shot, Rgb{255, 255, 255}, Rect{right.x, y, right.w, 1}, 4) > right.w / 3)
+                return Rect{right.x, y, right.w, right.Bottom() - y};
+        return Rect{0, 0, 1, 1};  // no legend: a corner of the frame, never a swatch
+    }
+    static bool LegendShown(const Image& shot) {
+        const Rect area = LegendArea(shot);
+        return CountColour(shot, kLandGreen, area, 6) > 150 && CountColour(shot, kSeaBlue, area, 6) > 150;
+    }
+    // Each layer's swatch in its own frame, top to bottom as the map lists the layers.
+    // A dark line across more than twice a swatch's width is a frame's border.
+    static int BorderRows(const Image& shot, int x, int from, int to, int width) {
+        int rows = 0;
+        for (int y = from; y < to; ++y) {
+            int run = 0, longest = 0;
+            for (int px = x; px < x + 4 * width && px < shot.width; ++px) {
+                run = shot.At(px, y).Near(kTownBlack, 60) ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+            if (longest > 2 * width) ++rows;
+        }
+        return rows;
+    }
+    void ExpectFramePerLayer(const Image& shot, const std::string& why, bool bordered) {
+        const Rect area = LegendArea(shot);
+        const Rect land = BoxOf(shot, kLandGreen, area, 6), sea = BoxOf(shot, kSeaBlue, area, 6);
+        ASSERT_FALSE(land.Empty()) << why;
+        ASSERT_FALSE(sea.Empty()) << why;
+        // An area swatch is a filled box: most of its box is its colour.
+        EXPECT_GT(CountColour(shot, kLandGreen, land, 6), land.w * land.h * 3 / 5) << land.Describe();
+        EXPECT_GT(CountColour(shot, kSeaBlue, sea, 6), sea.w * sea.h * 3 / 5) << sea.Describe();
+        EXPECT_GT(sea.y, land.Bottom()) << "the sea's frame is not below the land's";
+        // The towns' symbol stands above the land's frame, in line with the swatches.
+        const Rect above{area.x, area.y, area.w, land.y - area.y};
+        const Rect town = BoxOf(shot, kTownBlack, Rect{land.x, above.y, land.w, above.h}, 30);
+        ASSERT_FALSE(town.Empty()) << "no town symbol above the land's swatch " << why;
+        EXPECT_LT(std::abs(town.CenterX() - land.CenterX()), land.w / 2 + 2);
+        // Between two bordered frames lie the bottom of one and the top of the next.
+        const int rows = BorderRows(shot, std::max(0, land.x - land.w / 2), land.Bottom(), sea.y, land.w);
+        if (bordered)
+            EXPECT_GE(rows, 2) << "no frame borders between the land's and the sea's swatches";
+        else
+            EXPECT_EQ(rows, 0) << "a border where the frames have none";
+    }
+};
+
+TEST_F(LegendOnDesk, CreateCartographicLegendShowsEachLayersSwatch) {
+    if (DeskNotReady()) return;
+    ASSERT_TRUE(
+        WriteExampleMap("legend.kws",
+                        "Create Cartographic Legend From Window FrontWindow() Default Frame Title \"# "
+                        "Legend\" Default Frame Style \"%\" Default Frame Border Pen (1, 2, 0) Frame From "
+                        "Layer 1 Frame From Layer 2 Frame From Layer 3\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"legend.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    bool shown = false;
+    Image shot = desk.WaitForPicture(frame.area, LegendShown, 20000, &shown);
+    shot = desk.WaitForStill(frame.area);
+    KeepShot(shot, "cartleg-statement");
+    ASSERT_TRUE(LegendShown(shot)) << "no legend window with the land's and the sea's swatches\n"
+                                   << app.Err();
+    ExpectFramePerLayer(shot, app.Err(), true);
+    KeepShotOfFailure("cartleg-");
+}
+
+TEST_F(LegendOnDesk, CreateLegendThroughItsThreeSteps) {
+    if (DeskNotReady()) return;
+    ASSERT_TRUE(WriteExampleMap("map.kws", ""));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"map.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    Image before = desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return CountColour(now, kSeaBlue, {}, 6) > 2000; }, 15000);
+    before = desk.WaitForStill(frame.area, 500);
+    ASSERT_FALSE(LegendShown(before));
+    // The map in front (a click on its sea), then Map > Create Legend by the mnemonics.
+    const Rect sea = BoxOf(before, kSeaBlue, Rect{0, 40, before.width / 2, before.height / 2}, 6);
+    ASSERT_FALSE(sea.Empty()) << "no map on screen\n" << app.Err();
+    desk.Click(frame.area.x + sea.x + 4, frame.area.y + sea.y + 4);
+    desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("alt+m"));
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Map menu";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    // "g" also marks Set Clip Region: it picks Create Legend, Return chooses it.
+    ASSERT_TRUE(desk.Key("g"));
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("Return"));
+    // The three steps, each taken with its default button: every layer chosen,
+    // the frame defaults of the preferences, each frame's own texts.
+    for (const char* step :
+         {"Create Legend - Step 1 of 3", "Create Legend - Step 2 of 3", "Create Legend - Step 3 of 3"}) {
+        WindowInfo dialog = desk.WaitForTitle(step, app.Pid());
+        ASSERT_NE(dialog.id, 0u) << "no dialog " << step << "\n" << app.Err();
+        KeepShot(desk.WaitForStill(dialog.area), std::string("cartleg-") + step);
+        desk.Activate(dialog.id);
+        ASSERT_TRUE(desk.Key("Return"));
+        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; })) << step;
+    }
+    bool shown = false;
+    Image shot = desk.WaitForPicture(frame.area, LegendShown, 20000, &shown);
+    shot = desk.WaitForStill(frame.area);
+    KeepShot(shot, "cartleg-dialogs");
+    ASSERT_TRUE(LegendShown(shot)) << "no legend window after the three steps\n" << app.Err();
+    ExpectFramePerLayer(shot, app.Err(), false);
+    EXPECT_TRUE(app.Running()) << app.Err();
+    KeepShotOfFailure("cartleg-");
+}
+
+}  // namespace
