@@ -1612,7 +1612,6 @@ class PwlOwnerListFilter : public QObject {
     bool eventFilter(QObject*, QEvent* e) override {
         if (passing_ || !live(owner_)) return false;
         uint32_t msg = 0;
-        auto* m = static_cast<QMouseEvent*>(e);
         switch (e->type()) {
             case QEvent::MouseButtonPress:
                 msg = PWLM_LBUTTONDOWN;
@@ -1629,6 +1628,7 @@ class PwlOwnerListFilter : public QObject {
             default:
                 return false;
         }
+        auto* m = static_cast<QMouseEvent*>(e);
         if (msg != PWLM_MOUSEMOVE && m->button() != Qt::LeftButton) return false;
         QtFrame frame;
         KeyModsScope mods(modsOf(m->modifiers()));
