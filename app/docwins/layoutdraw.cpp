@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/messages.h"
 #include "core/strings.h"
@@ -18,7 +19,9 @@
 #include "draw/drawdev.h"
 #include "draw/drawsurface.h"
 #include "frame/font.h"
+#include "frame/winreg.h"
 #include "geometry/drawsvc.h"
+#include "mapwin/cartleg.h"
 #include "mapwin/maphighlight.h"
 #include "mapwin/maprec.h"
 #include "mapwin/maprender.h"
@@ -186,6 +189,34 @@ bool LyDrawMapFrame(LayoutDrawTarget* target, MapWinRec* map, const IntRect& f, 
     MapRender(map, &view, &image, &o);
     std::vector<std::uint32_t> pixels;
     if (!MapTargetImageEnd(&image, &pixels)) return false;
+    return MapSysBlitPixels(target->draw, clip.x1, clip.y1, w, h, pixels) != 0;
+}
+
+// A cartographic legend's whole extent fitted into the frame: on the screen
+// straight onto the layout window, printed or exported through an image of the clip.
+bool LyDrawLegendFrame(LayoutDrawTarget* target, PwlWindow* legend, const IntRect& f, const IntRect& c) {
+    const IntRect clip = LyIntersect(f, c);
+    if (LyEmpty(clip)) return true;
+    if (!target->printing && !target->exporting) {
+        MapRenderTarget t = MapTargetOfWindow(target->draw);
+        MapRenderOptions o = MapRenderOptionsFor(kMapOutputFrame);
+        o.styleScale = target->zoom;
+        const std::int32_t state = DrawDev()->saveState(target->draw);
+        LySetClip(target->draw, clip);
+        const Flag16 ok = CartLegendRender(legend, &t, &f, &o);
+        DrawDev()->restoreState(target->draw, state);
+        return ok != 0;
+    }
+    const int w = clip.x2 - clip.x1, h = clip.y2 - clip.y1;
+    MapRenderTarget image{};
+    if (!MapTargetImageBegin(&image, w, h)) return false;
+    const IntRect device{f.x1 - clip.x1, f.y1 - clip.y1, f.x2 - clip.x1, f.y2 - clip.y1};
+    MapRenderOptions o = MapRenderOptionsFor(target->printing ? kMapOutputPrint : kMapOutputExport);
+    o.resolution = target->resolution;
+    o.styleScale = target->zoom;
+    const Flag16 ok = CartLegendRender(legend, &image, &device, &o);
+    std::vector<std::uint32_t> pixels;
+    if (!MapTargetImageEnd(&image, &pixels) || !ok) return false;
     return MapSysBlitPixels(target->draw, clip.x1, clip.y1, w, h, pixels) != 0;
 }
 
@@ -395,8 +426,9 @@ Flag16 LayoutDrawFrame(LayoutRec* layout, LayoutDrawTarget* target, const MapObj
     MapWinRec* map = kind == 1 ? MapWinFromWindow(shown) : nullptr;
     BrowserRec* browser = kind == 2 ? BrowserFromWindow(shown) : nullptr;
     GraphRec* graph = kind == 4 ? GraphFromWindow(shown) : nullptr;
-    // Legends and the other kinds have no drawing in a frame yet.
-    if (shown && !map && !browser && !graph) placeholder = true;
+    const bool legend = kind == kWinKindCartLegend && CartLegendOfWindow(shown);
+    // The other kinds have no drawing in a frame.
+    if (shown && !map && !browser && !graph && !legend) placeholder = true;
     const std::int32_t state = DrawDev()->saveState(w);
     LySetClip(w, c);
     if (!shown) {
@@ -427,6 +459,9 @@ Flag16 LayoutDrawFrame(LayoutRec* layout, LayoutDrawTarget* target, const MapObj
         // The graph's fonts follow the layout's zoom.
         const PwlRect area = LyPwlRect(f), clip = LyPwlRect(c);
         GraphDrawInFrame(graph, w, target->zoom > 0 ? target->zoom : 1, &area, &clip);
+    } else if (legend) {
+        LyFillFrame(w, f, frame, false, kind);
+        if (!LyDrawLegendFrame(target, shown, f, c)) placeholder = true;
     }
     DrawDev()->restoreState(w, state);
     // The border over the content.

@@ -411,3 +411,41 @@ TEST(LayoutProgram, AGraphIsSavedAsAPictureAndShownInAFrame) {
     EXPECT_NEAR(4.0, static_cast<double>(framed[1]) / framed[0], 0.3);
     EXPECT_EQ(page.Count(0, 600, page.w, page.h, kRed), 0);
 }
+
+TEST(LayoutProgram, ACartographicLegendIsShownInAFrame) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    RunResult r =
+        RunStatements(std::string(kWorkspaceHeader) +
+                          "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+                          "Create Table Parks (Name Char(10)) File \"parks.tab\"\n"
+                          "Create Map For Parks CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+                          "Dim o As Object\n"
+                          "Create Region Into Variable o 1 4 (10, 10) (40, 10) (40, 40) (10, 40) "
+                          "Brush (2, 65280, 16777215) Pen (1, 2, 0)\n"
+                          "Insert Into Parks (Name, Obj) Values (\"a\", o)\n"
+                          "Commit Table Parks\n"
+                          "Map From Parks\n"
+                          "Dim m As Integer\n"
+                          "m = FrontWindow()\n"
+                          "Create Cartographic Legend From Window m Frame From Layer 1\n"
+                          "Dim w As Integer\n"
+                          "w = FrontWindow()\n"
+                          "Close Window m\n"
+                          "Layout\n"
+                          "Set CoordSys Layout Units \"in\"\n"
+                          "Create Frame (1, 1) (4, 4) Pen (1, 1, 0) Brush (2, 16777215, 16777215) "
+                          "Title WindowInfo(w, 1)\n"
+                          "Save Window FrontWindow() As \"page.png\" Resolution 100\n"
+                          "Print \"saved\"\n",
+                      o, "legendframe.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    LpPicture page;
+    ASSERT_TRUE(LpReadPicture(o.workDir + "/page.png", &page));
+    // The legend's green sample stands in the frame (100..400 pixels), nothing green outside it.
+    constexpr std::uint32_t kGreen = 0x00FF00;
+    EXPECT_GT(page.Count(100, 100, 400, 400, kGreen), 20);
+    EXPECT_EQ(page.Count(0, 0, page.w, 95, kGreen) + page.Count(0, 405, page.w, page.h, kGreen) +
+                  page.Count(405, 0, page.w, page.h, kGreen),
+              0);
+}
