@@ -7,6 +7,7 @@
 #include "commands/defhandler.h"
 #include "commands/dlgpresets.h"
 #include "commands/fileopen.h"
+#include "commands/objinfo.h"
 #include "commands/projchooser.h"
 #include "core/errors.h"
 #include "core/strings.h"
@@ -99,9 +100,11 @@ void CommandsStart() {
     InterchangeSetHooks(&interchange);
     DlgPresetsInstall(1);
     CommandsMenuStatesInstall(1);
+    ObjectInfoInstall(1);
 }
 
 void CommandsStop() {
+    ObjectInfoInstall(0);
     FrameSetCommandHandler(nullptr);
     FrameSetDefaultHandler(nullptr);
     MapWinHooks map = *MapWinGetHooks();

@@ -289,7 +289,11 @@ Flag16 RenderToClipboard(PwlWindow* w, int format) {
         std::memcpy(image.data(), &desc, sizeof desc);
         std::memcpy(image.data() + sizeof desc, pixels.data(), pixels.size() * 4);
         PwlNobj bitmap = pwl_bitmap_from_memory(image.data(), image.size());
-        return bitmap && pwl_clip_put(1, nullptr, 0, bitmap) ? 1 : 0;
+        if (!bitmap) return 0;
+        // The clipboard keeps a copy of the picture.
+        const Flag16 put = pwl_clip_put(1, nullptr, 0, bitmap) ? 1 : 0;
+        pwl_gdi_delete_object(bitmap);
+        return put;
     }
     // The picture records what a metafile picture (2) or an enhanced metafile (3) can hold.
     pwl_attr_set(nullptr, kPwlAttrPictureKind, format == 3 ? 2 : 3);

@@ -21,6 +21,7 @@
 #include "maptools/selclick.h"
 #include "maptools/tooldrag.h"
 #include "maptools/tools.h"
+#include "maptools/tooltarget.h"
 #include "mapwin/mapevents.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/mappipeline.h"
@@ -293,6 +294,19 @@ void SelPress(PwlWindow* window, const ToolMouseFacts& f) {
         int c = gSel.code;
         ResizeConstrain(&f.at, &gSel.anchor, &gSel.deviceRect, &c, 0, 0, 0, 0);
     }
+    ObjFreeData(&o);
+}
+
+// A double click on an object opens its information dialog.
+void SelDouble(PwlWindow* window, const ToolMouseFacts& f) {
+    if (gSel.pressed) EndDrag(true);
+    ObjRef ref{};
+    MapObject o;
+    InitMapObject(&o, kObjNone);
+    ToolPickResult pick{};
+    if (ToolSearchPick(window, &f.at, 0, 0, f.kind, &ref, &o, &pick) &&
+        (pick.code == kPickObject || pick.code == kPickSelected))
+        ToolShowObjectInfo(window, ref.layer, ref.table, &o);
     ObjFreeData(&o);
 }
 
@@ -570,6 +584,9 @@ void SelectToolEvent(PwlWindow* window, PwlEvent* event) {
             return;
         case kMapUiMouseUp:
             SelRelease(window, f);
+            return;
+        case kMapUiMouseDouble:
+            SelDouble(window, f);
             return;
         case kSelEvKey:
             if (!gSel.pressed) SelNudge(window, event);

@@ -5,7 +5,9 @@
 #include "core/errors.h"
 #include "frame/notify.h"
 #include "geometry/mapobject.h"
+#include "maptools/handlepick.h"
 #include "maptools/toolpick.h"
+#include "mapwin/hooks.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
@@ -126,4 +128,23 @@ Flag16 ToolTargetXform(PwlWindow* window, const CoordTransform** out) {
 
 Flag16 WinIsMap(PwlWindow* window) {
     return window && MapUiWindowKind(window) == 1 ? 1 : 0;
+}
+
+Flag16 ToolShowObjectInfo(PwlWindow* window, LayerRec* layer, TableRec* table, MapObject* object) {
+    auto dialog = MapWinGetHooks()->objectInfoDialog;
+    // Only map windows have object pages; a legend window shows nothing.
+    if (!dialog || !WinIsMap(window)) return 0;
+    if (object) return dialog(window, layer, table, object, layer && LayerIsEditable(layer) ? 1 : 0, 1);
+    SelectionWalk walk;
+    MapObject o;
+    InitMapObject(&o, kObjNone);
+    ObjRef ref{};
+    Flag16 changed = 0;
+    if (SelectionFetchNextObject(&walk, window, &o, &ref, 1, 0, nullptr)) {
+        SelectionFetchNextObject(&walk, window, nullptr, nullptr, 0, 0, nullptr);
+        changed =
+            dialog(window, ref.layer, ref.table, &o, ref.layer && LayerIsEditable(ref.layer) ? 1 : 0, 1);
+    }
+    ObjFreeData(&o);
+    return changed;
 }

@@ -34,6 +34,9 @@ Flag16 ToolStoreNewObject(PwlWindow* window, MapObject* object, ObjRef* out);
 Flag16 ToolStoreObject(PwlWindow* window, MapObject* object, LayerRec* layer, TableRec* table,
                        const IntRect* previousBounds, int mode);
 Flag16 WinIsMap(PwlWindow* window);
+// The information dialog of an object (without one, of the window's first
+// selected object), editable when its layer is; 1 when it was changed.
+Flag16 ToolShowObjectInfo(PwlWindow* window, LayerRec* layer, TableRec* table, MapObject* object);
 // What the drawing tools store into: the editable layer and its table (a
 // reference of none without one), and the transform between the window's
 // pixels and that table's coordinates; without an editable layer the

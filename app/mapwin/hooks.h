@@ -42,6 +42,10 @@ struct MapWinHooks {
     void (*legendNotify)(PwlWindow* window, int change);
     // Commands the map does not handle (DispatchCommand). Empty: dropped.
     void (*dispatchCommand)(PwlWindow* window, std::int32_t command);
+    // The information dialog of one object (ObjectInfoDialog): 1 when it was
+    // changed (and stored). Empty: no dialog (0).
+    Flag16 (*objectInfoDialog)(PwlWindow* window, LayerRec* layer, TableRec* table, MapObject* object,
+                               int editable, int store);
 };
 
 inline constexpr HookSlot kMapWinHookSlots[] = {
@@ -61,6 +65,7 @@ inline constexpr HookSlot kMapWinHookSlots[] = {
     ORV_HOOK_HEADLESS(MapWinHooks, rasterWindowExists, "the raster windows' owner: none open (0)"),
     ORV_HOOK_HEADLESS(MapWinHooks, legendNotify, "the theme legends' owner: no legend window is told"),
     ORV_HOOK_FILLED(MapWinHooks, dispatchCommand, "commands"),
+    ORV_HOOK_FILLED(MapWinHooks, objectInfoDialog, "commands"),
 };
 
 // Copied; null empties every hook.

@@ -475,9 +475,13 @@ void initDialog(PwlWindow* w) {
     }
     PwlEvent ev{};
     ev.kind = kPwlEvCreate;
+    const PwlNwnd before = d->get_focus();
     pwl_win_dispatch_event(w, &ev);
     if (!pwl_win_is_valid(w)) return;
-    // The focus starts on the default button, else on the first control that takes it.
+    // The focus starts on the default button, else on the first control that
+    // takes it, unless the dialog's own handler put it on a control.
+    const PwlNwnd placed = d->get_focus();
+    if (placed != before && placed) return;
     if (PwlWindow* b = defaultButton(w); b && d->get_focus() != b->native) {
         PwlQuietNotifications quiet;
         d->set_focus(b->native);

@@ -1,0 +1,855 @@
+// The object information dialog: one page per object kind, editable when the
+// object's layer may be edited. Values are shown in the window's coordinate
+// system and units and kept as shown, so that OK with nothing retyped changes
+// nothing; what was retyped goes back through longitude and latitude into
+// the table's integer coordinates.
+#include "commands/objinfo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/dlgvalues.h"
+#include "coordsys/measure.h"
+#include "coordsys/units.h"
+#include "core/strings.h"
+#include "dialogs/dlgdef.h"
+#include "dialogs/dlgrun.h"
+#include "dialogs/styledlg.h"
+#include "frame/help.h"
+#include "frame/winreg.h"
+#include "geometry/arcs.h"
+#include "geometry/objattr.h"
+#include "geometry/objderived.h"
+#include "geometry/stylecmp.h"
+#include "maptools/objedit.h"
+#include "maptools/tooltarget.h"
+#include "mapwin/distance.h"
+#include "mapwin/hooks.h"
+#include "mapwin/maplayer.h"
+#include "mapwin/maprec.h"
+#include "mapwin/mapstatus.h"
+#include "pwlwin/src/pwl_ctl.h"
+#include "pwlwin/src/pwl_window.h"
+#include "res/msgids.h"
+
+namespace {
+
+constexpr int kEditCodeInfo = 20;
+constexpr double kPi = 3.14159265358979323846;
+
+int CoordUnit(const ObjectInfoRec& r) {
+    return r.units[0];
+}
+int DistanceUnit(const ObjectInfoRec& r) {
+    return r.units[1];
+}
+int AreaUnit(const ObjectInfoRec& r) {
+    return r.units[2];
+}
+
+// ---- conversions ----------------------------------------------------------------------
+
+DPoint ToDisplay(const ObjectInfoRec& r, IntPoint p) {
+    DPoint g{}, out{};
+    DatumRec datum{};
+    CSysIntToGeo(&p, &g, &datum, &r.tableSys, 1);
+    CSysGeoToCoords(&g, &datum, &out, &r.windowSys, 1);
+    return out;
+}
+
+IntPoint FromDisplay(const ObjectInfoRec& r, DPoint p) {
+    DPoint g{};
+    DatumRec datum{};
+    CSysCoordsToGeo(&p, &g, &datum, &r.windowSys, 1);
+    IntPoint out{};
+    CSysGeoToInt(&g, &datum, &out, &r.tableSys, 1);
+    return out;
+}
+
+double Distance(const ObjectInfoRec& r, DPoint a, DPoint b) {
+    std::int16_t kind = 0;
+    return CSysDistance(&a, &b, &r.windowSys, static_cast<std::int16_t>(DistanceUnit(r)),
+                        static_cast<std::int16_t>(CoordUnit(r)), r.distanceType, &kind, 1);
+}
+
+// The rectangle the page shows: the bounds, or an arc's ellipse.
+IntRect ShownRect(const MapObject& o) {
+    if (o.kind == kObjArc) return o.u.arc.rect;
+    if (o.kind == kObjRect || o.kind == kObjRoundRect || o.kind == kObjEllipse) return o.bounds;
+    return o.bounds;
+}
+
+DRect RectToDisplay(const ObjectInfoRec& r, IntRect ir) {
+    const DPoint a = ToDisplay(r, IntPoint{ir.x1, ir.y1}), b = ToDisplay(r, IntPoint{ir.x2, ir.y2});
+    return DRect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+IntRect RectFromDisplay(const ObjectInfoRec& r, DRect d) {
+    const IntPoint a = FromDisplay(r, DPoint{d.x1, d.y1}), b = FromDisplay(r, DPoint{d.x2, d.y2});
+    return IntRect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+// ---- shown values ---------------------------------------------------------------------
+
+// A number shown in a control and read back as it stands there.
+double ShowValue(PwlWindow* w, int id, double v) {
+    DlgSetDouble(w, id, v);
+    double shown = v;
+    DlgTextToDouble(DlgControlText(w, id).c_str(), &shown);
+    return shown;
+}
+
+// A typed number, or the shown one when the text cannot be read.
+double ReadValue(PwlWindow* w, int id, double shown) {
+    double v = shown;
+    if (!DlgTextToDouble(DlgControlText(w, id).c_str(), &v)) return shown;
+    return v;
+}
+
+std::string UnitText(int unit) {
+    const char* n = UnitLongName(unit);
+    return n ? n : "";
+}
+
+// The width and height along the rectangle's middle lines, or from the
+// centre to the right and top edges for half sizes.
+void MeasureSize(ObjectInfoRec* r) {
+    const DRect& e = r->edited;
+    const double my = (e.y1 + e.y2) / 2, mx = (e.x1 + e.x2) / 2;
+    const bool half = r->flags & kObjInfoHalfSizes;
+    r->width = Distance(*r, DPoint{half ? mx : e.x1, my}, DPoint{e.x2, my});
+    r->height = Distance(*r, DPoint{mx, half ? my : e.y1}, DPoint{mx, e.y2});
+}
+
+// ---- the page ---------------------------------------------------------------------------
+
+// The control numbers of one page.
+struct PageIds {
+    int dialog = 0;
+    int rect = 0, rectLabel = 0;  // four controls from each
+    int centre = 0, centreLabel = 0;
+    int width = 0, widthLabel = 0, height = 0, heightLabel = 0;
+    int lineStart = 0, lineEnd = 0, lineLabel1 = 0, lineLabel2 = 0, length = 0, lengthLabel = 0;
+    int angles = 0, angleLabel = 0;  // two controls each
+    int radius = 0, radiusLabel = 0;
+    int measure[4] = {0, 0, 0, 0};  // texts of measures
+    int smooth = 0;
+    int style = 0, help = 0;
+    enum Style { kNone, kPen, kRegion, kSymbol } styleKind = kNone;
+};
+
+struct PageRun {
+    ObjectInfoRec* rec;
+    PageIds ids;
+    bool styleChanged = false;
+    bool lineRecorded = false;
+    DPoint lineFirstStart{}, lineFirstEnd{};  // the line's ends as first shown
+};
+
+PageIds IdsFor(ObjectKind kind, bool editable) {
+    PageIds p;
+    const int base = editable ? 3000 : 4000;
+    switch (kind) {
+        case kObjPoint:
+            p.dialog = base + 480;
+            p.centre = 4, p.centreLabel = 7;
+            p.style = 6, p.help = 9, p.styleKind = PageIds::kSymbol;
+            break;
+        case kObjLine:
+            p.dialog = base + 400;
+            p.lineStart = 4, p.lineEnd = 6, p.lineLabel1 = 9, p.lineLabel2 = 11;
+            p.length = 8, p.lengthLabel = 13;
+            p.style = 14, p.help = 15, p.styleKind = PageIds::kPen;
+            break;
+        case kObjArc:
+            p.dialog = base + 460;
+            p.centre = 4, p.centreLabel = 10;
+            p.width = 6, p.widthLabel = 12, p.height = 7, p.heightLabel = 13;
+            p.angles = 8, p.angleLabel = 14;
+            p.style = 16, p.help = 17, p.styleKind = PageIds::kPen;
+            break;
+        case kObjEllipse:
+            p.dialog = base + 430;
+            p.centre = 4, p.centreLabel = 8;
+            p.width = 6, p.widthLabel = 10, p.height = 7, p.heightLabel = 11;
+            p.style = 12, p.help = 13, p.styleKind = PageIds::kRegion;
+            break;
+        case kObjRect:
+            p.dialog = base + 440;
+            p.rect = 4, p.rectLabel = 12, p.centre = 8, p.centreLabel = 16;
+            p.width = 10, p.widthLabel = 18, p.height = 11, p.heightLabel = 19;
+            p.style = 20, p.help = 21, p.styleKind = PageIds::kRegion;
+            break;
+        case kObjRoundRect:
+            p.dialog = base + 450;
+            p.rect = 4, p.rectLabel = 13, p.centre = 8, p.centreLabel = 17;
+            p.width = 10, p.widthLabel = 19, p.height = 11, p.heightLabel = 20;
+            p.radius = 12, p.radiusLabel = 21;
+            p.style = 22, p.help = 23, p.styleKind = PageIds::kRegion;
+            break;
+        case kObjPolyline:
+            p.dialog = base + 410;
+            p.rect = 4, p.rectLabel = 14, p.centre = 8, p.centreLabel = 18;
+            p.measure[0] = 13, p.measure[1] = 11, p.measure[2] = 10;
+            p.smooth = 12;
+            p.style = 20, p.help = 21, p.styleKind = PageIds::kPen;
+            break;
+        case kObjRegion:
+            p.dialog = base + 420;
+            p.rect = 4, p.rectLabel = 14, p.centre = 8, p.centreLabel = 18;
+            p.measure[0] = 10, p.measure[1] = 11, p.measure[2] = 13, p.measure[3] = 12;
+            p.style = 20, p.help = 21, p.styleKind = PageIds::kRegion;
+            break;
+        case kObjMultipoint:
+            p.dialog = base + 405;
+            p.rect = 4, p.rectLabel = 14, p.centre = 8, p.centreLabel = 18;
+            p.measure[0] = 13;
+            p.style = 20, p.help = 21, p.styleKind = PageIds::kSymbol;
+            break;
+        default:
+            break;
+    }
+    return p;
+}
+
+void SetText(PwlWindow* w, int id, const std::string& text) {
+    if (id) DlgSetControlText(w, id, text.c_str());
+}
+
+std::string Formatted(MessageId id, const char* a, const char* b = "", const char* c = "") {
+    std::string f = LoadResString(id);
+    char text[256];
+    std::snprintf(text, sizeof text, f.c_str(), a, b, c);
+    return text;
+}
+
+// The kind of distance a measure took, in brackets; none in a plain plane.
+std::string DistanceTypeName(const ObjectInfoRec& r, std::int16_t planar) {
+    if (CSysGetType(&r.tableSys) == 0) return "";
+    return std::string(" (") + LoadResString(planar ? kStrDistanceCartesian : kStrDistanceSpherical) + ")";
+}
+
+std::string NumberText(double v) {
+    return DlgDoubleText(v);
+}
+
+// The measures of polylines, regions and multipoints, as texts.
+void ShowMeasures(PwlWindow* w, const PageRun& run) {
+    const ObjectInfoRec& r = *run.rec;
+    const MapObject& o = r.object;
+    const int mode = r.distanceType == 1 ? 1 : 0;
+    std::int16_t planar = 0;
+    std::int32_t nodes = 0;
+    GetObjectAttribute(&o, kAttrRealNodeTotal, &nodes);
+    const std::string sections = std::to_string(ObjSectionCount(&o));
+    const std::string nodeText = Formatted(kStrObjInfoNodes, std::to_string(nodes).c_str());
+    if (o.kind == kObjPolyline) {
+        const double length = ObjLineLength(&o, &r.tableSys, DistanceUnit(r), mode, &planar);
+        SetText(w, run.ids.measure[0], Formatted(kStrObjInfoSections, sections.c_str()));
+        SetText(w, run.ids.measure[1], nodeText);
+        SetText(w, run.ids.measure[2],
+                Formatted(kStrObjInfoLength, NumberText(length).c_str(), UnitText(DistanceUnit(r)).c_str(),
+                          DistanceTypeName(r, planar).c_str()));
+    } else if (o.kind == kObjRegion) {
+        const double area = ObjArea(&o, &r.tableSys, AreaUnit(r), mode, &planar);
+        const double perimeter = ObjPerimeter(&o, &r.tableSys, DistanceUnit(r), mode, &planar);
+        SetText(w, run.ids.measure[0],
+                Formatted(kStrObjInfoArea, NumberText(area).c_str(), UnitText(AreaUnit(r)).c_str(),
+                          DistanceTypeName(r, planar).c_str()));
+        SetText(w, run.ids.measure[1],
+                Formatted(kStrObjInfoPerimeter, NumberText(perimeter).c_str(),
+                          UnitText(DistanceUnit(r)).c_str(), DistanceTypeName(r, planar).c_str()));
+        SetText(w, run.ids.measure[2], Formatted(kStrObjInfoPolygons, sections.c_str()));
+        SetText(w, run.ids.measure[3], nodeText);
+    } else if (o.kind == kObjMultipoint) {
+        SetText(w, run.ids.measure[0],
+                Formatted(kStrObjInfoPoints, std::to_string(o.u.multipoint.count).c_str()));
+    }
+}
+
+void ShowLine(PwlWindow* w, PageRun* run) {
+    ObjectInfoRec& r = *run->rec;
+    const PageIds& p = run->ids;
+    r.shownStart.x = ShowValue(w, p.lineStart, r.lineStart.x);
+    r.shownStart.y = ShowValue(w, p.lineStart + 1, r.lineStart.y);
+    r.shownEnd.x = ShowValue(w, p.lineEnd, r.lineEnd.x);
+    r.shownEnd.y = ShowValue(w, p.lineEnd + 1, r.lineEnd.y);
+    r.lineStart = r.shownStart;
+    r.lineEnd = r.shownEnd;
+    r.width = ShowValue(w, p.length, Distance(r, r.lineStart, r.lineEnd));
+    if (!run->lineRecorded) {
+        run->lineRecorded = true;
+        run->lineFirstStart = r.shownStart;
+        run->lineFirstEnd = r.shownEnd;
+    }
+}
+
+void ReadLine(PwlWindow* w, PageRun* run) {
+    ObjectInfoRec& r = *run->rec;
+    const PageIds& p = run->ids;
+    r.lineStart =
+        DPoint{ReadValue(w, p.lineStart, r.shownStart.x), ReadValue(w, p.lineStart + 1, r.shownStart.y)};
+    r.lineEnd = DPoint{ReadValue(w, p.lineEnd, r.shownEnd.x), ReadValue(w, p.lineEnd + 1, r.shownEnd.y)};
+    const double length = ReadValue(w, p.length, r.width);
+    if (length != r.width && length != 0) {
+        std::int16_t kind = 0;
+        CSysAdjustLineLength(&r.lineStart, &r.lineEnd, &r.windowSys, length,
+                             static_cast<std::int16_t>(DistanceUnit(r)),
+                             static_cast<std::int16_t>(CoordUnit(r)), r.distanceType, &kind, 1, 1);
+    }
+    ShowLine(w, run);
+}
+
+// The values of the rectangle, centre and sizes into their controls.
+void ShowShape(PwlWindow* w, PageRun* run) {
+    const PageIds& p = run->ids;
+    ObjInfoRefresh(w, p.rect, p.rectLabel, p.centre, p.centreLabel, p.width, p.widthLabel, p.height,
+                   p.heightLabel, run->rec);
+}
+
+// What was typed into the rectangle, centre and size controls, each change
+// carried to the others; the controls are shown again.
+void ReadShape(PwlWindow* w, PageRun* run, int changedId) {
+    ObjectInfoRec& r = *run->rec;
+    const PageIds& p = run->ids;
+    const bool editable = r.flags & kObjInfoEditable;
+    if (!editable) return;
+    if (p.width && changedId == p.width) {
+        const double v = ReadValue(w, p.width, r.width);
+        if (v != r.width && v > 0) ObjInfoWidthToRect(&r, v);
+    } else if (p.height && changedId == p.height) {
+        const double v = ReadValue(w, p.height, r.height);
+        if (v != r.height && v > 0) ObjInfoHeightToRect(&r, v);
+    } else if (p.centre && changedId >= p.centre && changedId <= p.centre + 1) {
+        const DPoint c{ReadValue(w, p.centre, r.editedCentre.x),
+                       ReadValue(w, p.centre + 1, r.editedCentre.y)};
+        if (c.x != r.editedCentre.x || c.y != r.editedCentre.y) {
+            r.editedCentre = c;
+            ObjInfoCentreToRect(&r);
+        }
+    } else if (p.rect && changedId >= p.rect && changedId <= p.rect + 3) {
+        DRect e{ReadValue(w, p.rect, r.edited.x1), ReadValue(w, p.rect + 1, r.edited.y1),
+                ReadValue(w, p.rect + 2, r.edited.x2), ReadValue(w, p.rect + 3, r.edited.y2)};
+        if (e.x1 != r.edited.x1 || e.y1 != r.edited.y1 || e.x2 != r.edited.x2 || e.y2 != r.edited.y2) {
+            r.edited = e;
+            ObjInfoRectToCentre(&r);
+        }
+    } else {
+        return;
+    }
+    ShowShape(w, run);
+}
+
+bool IsShapeControl(const PageIds& p, int id) {
+    return (p.rect && id >= p.rect && id <= p.rect + 3) ||
+           (p.centre && id >= p.centre && id <= p.centre + 1) || (p.width && id == p.width) ||
+           (p.height && id == p.height);
+}
+
+void RunStyle(PwlWindow* w, PageRun* run) {
+    ObjectInfoRec& r = *run->rec;
+    MapObject& o = r.object;
+    bool ok = false;
+    switch (run->ids.styleKind) {
+        case PageIds::kPen: {
+            PenStyle pen = o.pen;
+            if (StyleDlgPen(&pen)) {
+                ok = !PenEqual(&pen, &o.pen);
+                o.pen = pen;
+                CurrentStyles.linePen = pen;
+            }
+            break;
+        }
+        case PageIds::kRegion: {
+            StyleDlgRec s;
+            StyleDlgRecInit(&s);
+            s.borderPen = o.pen;
+            s.brush = o.brush;
+            if (StyleDlgRegion(&s)) {
+                ok = !PenEqual(&s.borderPen, &o.pen) || !BrushEqual(&s.brush, &o.brush);
+                o.pen = s.borderPen;
+                o.brush = s.brush;
+                CurrentStyles.borderPen = s.borderPen;
+                CurrentStyles.brush = s.brush;
+            }
+            break;
+        }
+        case PageIds::kSymbol: {
+            SymbolStyle* target = o.kind == kObjPoint ? &o.u.point.symbol : &o.u.multipoint.symbol;
+            SymbolStyle symbol = *target;
+            if (StyleDlgSymbol(&symbol)) {
+                ok = !SymbolEqual(&symbol, target);
+                *target = symbol;
+                CurrentStyles.symbol = symbol;
+            }
+            break;
+        }
+        case PageIds::kNone:
+            break;
+    }
+    if (ok) run->styleChanged = true;
+    (void)w;
+}
+
+// OK: every control read, angles checked; false keeps the page open.
+bool TakePage(PwlWindow* w, PageRun* run) {
+    ObjectInfoRec& r = *run->rec;
+    const PageIds& p = run->ids;
+    if (!(r.flags & kObjInfoEditable)) return true;
+    if (p.lineStart) ReadLine(w, run);
+    // A value typed but not yet carried to the others.
+    for (int id : {p.width, p.height, p.centre, p.centre + 1, p.rect, p.rect + 1, p.rect + 2, p.rect + 3})
+        if (id > 0 && IsShapeControl(p, id)) ReadShape(w, run, id);
+    if (p.angles) {
+        double a = 0, b = 0;
+        if (!DlgGetDoubleInRange(w, p.angles, &a, 0, 360)) return false;
+        if (!DlgGetDoubleInRange(w, p.angles + 1, &b, 0, 360)) return false;
+        r.startAngle = a;
+        r.endAngle = b;
+    }
+    if (p.radius) r.radius = ReadValue(w, p.radius, r.shownRadius);
+    if (p.smooth) {
+        PwlWindow* c = pwl_ctl_get(w, p.smooth);
+        r.smooth = c && pwl_ctl_is_checked(c) ? 1 : 0;
+    }
+    return true;
+}
+
+std::int32_t PageProc(PwlWindow* w, PwlEvent* e) {
+    auto* run = reinterpret_cast<PageRun*>(pwl_win_get_data(w));
+    if (!run) return 1;
+    ObjectInfoRec& r = *run->rec;
+    const PageIds& p = run->ids;
+    if (e->kind == kPwlEvCreate) {
+        DlgCenter(w);
+        if (p.lineStart) ShowLine(w, run);
+        ShowShape(w, run);
+        if (p.angles) {
+            DlgSetControlText(w, p.angles, NumberText(r.shownStartAngle).c_str());
+            DlgSetControlText(w, p.angles + 1, NumberText(r.shownEndAngle).c_str());
+        }
+        if (p.radius) r.shownRadius = ShowValue(w, p.radius, r.radius);
+        if (p.measure[0]) ShowMeasures(w, *run);
+        if (p.smooth)
+            if (PwlWindow* c = pwl_ctl_get(w, p.smooth)) pwl_ctl_set_checked(c, r.smooth ? 1 : 0);
+        const std::string coord = UnitText(CoordUnit(r)), dist = UnitText(DistanceUnit(r));
+        for (int id : {p.lineLabel1, p.lineLabel2, p.centreLabel})
+            if (id) SetText(w, id, coord);
+        for (int i = 0; p.rectLabel && i < 4; ++i) SetText(w, p.rectLabel + i, coord);
+        for (int id : {p.lengthLabel, p.widthLabel, p.heightLabel, p.radiusLabel})
+            if (id) SetText(w, id, dist);
+        const int first = p.lineStart ? p.lineStart : p.rect ? p.rect : p.centre;
+        if ((r.flags & kObjInfoEditable) && first) {
+            DlgFocusControl(w, first);
+            if (PwlWindow* c = pwl_ctl_get(w, first)) pwl_ctl_set_text_sel(c, 0, -1);
+        }
+    } else if (e->kind == kPwlEvClose) {
+        r.flags &= ~kObjInfoConfirmed;
+        pwl_win_destroy(w);
+    } else if (e->kind == kPwlEvControl) {
+        const int id = e->control.id;
+        if (id == 1) {
+            if (!TakePage(w, run)) return 1;
+            r.flags |= kObjInfoConfirmed;
+            pwl_win_destroy(w);
+        } else if (id == 2) {
+            r.flags &= ~kObjInfoConfirmed;
+            pwl_win_destroy(w);
+        } else if (p.help && id == p.help) {
+            ShowHelpTopic(1, p.dialog);
+        } else if (p.style && id == p.style && (r.flags & kObjInfoEditable)) {
+            RunStyle(w, run);
+        } else if (IsShapeControl(p, id) && e->control.a && !e->control.b) {
+            // The focus left a typed value: the others follow it.
+            ReadShape(w, run, id);
+        } else if (p.lineStart && id >= p.lineStart && id <= p.lineEnd + 1 && e->control.a && !e->control.b) {
+            ReadLine(w, run);
+        }
+    }
+    return 1;
+}
+
+// ---- the page's controls ------------------------------------------------------------
+
+struct PageLayout {
+    std::vector<PwlControlDef> defs;
+    std::vector<std::string> texts;  // kept alive while the page is created
+    int y = 8;
+    bool editable = false;
+
+    const char* Keep(const std::string& s) {
+        texts.push_back(s);
+        return texts.back().c_str();
+    }
+    // A captioned row of `count` values from `id`, each followed by its unit label.
+    void Row(const std::string& caption, int id, int count, int label, bool labelEach) {
+        defs.push_back(DialogDef(kPwlCtlText, y + 2, 8, y + 12, 70, Keep(caption), 0));
+        int x = 74;
+        for (int i = 0; i < count; ++i) {
+            const int type = editable ? kPwlCtlEdit : kPwlCtlText;
+            defs.push_back(DialogDef(type, y, x, y + 12, x + 70, "", id + i));
+            x += 74;
+            if (label && (labelEach || i == count - 1)) {
+                defs.push_back(
+                    DialogDef(kPwlCtlText, y + 2, x, y + 12, x + 60, "", label + (labelEach ? i : 0)));
+                x += 64;
+            }
+        }
+        y += 16;
+    }
+    void Text(int id) {
+        defs.push_back(DialogDef(kPwlCtlText, y, 8, y + 10, 380, "", id));
+        y += 14;
+    }
+};
+
+std::vector<PwlControlDef> BuildPage(const PageIds& p, bool editable, ObjectKind kind, PageLayout* l) {
+    l->texts.reserve(64);
+    l->editable = editable;
+    const std::string title = LoadResString(kind == kObjPoint       ? kStrObjInfoPointTitle
+                                            : kind == kObjLine      ? kStrObjInfoLineTitle
+                                            : kind == kObjArc       ? kStrObjInfoArcTitle
+                                            : kind == kObjEllipse   ? kStrObjInfoEllipseTitle
+                                            : kind == kObjRect      ? kStrObjInfoRectTitle
+                                            : kind == kObjRoundRect ? kStrObjInfoRoundRectTitle
+                                            : kind == kObjPolyline  ? kStrObjInfoPolylineTitle
+                                            : kind == kObjRegion    ? kStrObjInfoRegionTitle
+                                                                    : kStrObjInfoMultipointTitle);
+    l->defs.push_back(DialogDef(kPwlTypeModal, 40, 40, 0, 0, l->Keep(title), 0));
+    if (p.lineStart) {
+        l->Row(LoadResString(kStrObjInfoStart), p.lineStart, 2, p.lineLabel1, false);
+        l->Row(LoadResString(kStrObjInfoEnd), p.lineEnd, 2, p.lineLabel2, false);
+        l->Row(LoadResString(kStrObjInfoLengthCaption), p.length, 1, p.lengthLabel, false);
+    }
+    if (p.rect) {
+        l->Row(LoadResString(kStrObjInfoLowerLeft), p.rect, 2, p.rectLabel, true);
+        l->Row(LoadResString(kStrObjInfoUpperRight), p.rect + 2, 2, p.rectLabel + 2, true);
+    }
+    if (p.centre)
+        l->Row(LoadResString(kind == kObjPoint ? kStrObjInfoPoint : kStrObjInfoCentre), p.centre, 2,
+               p.centreLabel, false);
+    if (p.width) {
+        const bool half = kind == kObjEllipse || kind == kObjArc;
+        l->Row(LoadResString(half ? kStrObjInfoSemiX : kStrObjInfoWidth), p.width, 1, p.widthLabel, false);
+        l->Row(LoadResString(half ? kStrObjInfoSemiY : kStrObjInfoHeight), p.height, 1, p.heightLabel, false);
+    }
+    if (p.angles) l->Row(LoadResString(kStrObjInfoAngles), p.angles, 2, 0, false);
+    if (p.radius) l->Row(LoadResString(kStrObjInfoRadius), p.radius, 1, p.radiusLabel, false);
+    for (int id : p.measure)
+        if (id) l->Text(id);
+    if (p.smooth) {
+        l->defs.push_back(DialogDef(kPwlCtlCheckBox, l->y, 8, l->y + 12, 120,
+                                    l->Keep(LoadResString(kStrObjInfoSmooth)), p.smooth,
+                                    editable ? 0 : static_cast<int>(kPwlCtlDisabled)));
+        l->y += 16;
+    }
+    const int by = l->y + 6;
+    int x = 8;
+    if (p.style) {
+        l->defs.push_back(DialogDef(kPwlCtlPushButton, by, x, by + 14, x + 70,
+                                    l->Keep(LoadResString(kStrObjInfoStyle)), p.style,
+                                    editable ? 0 : static_cast<int>(kPwlCtlDisabled)));
+        x += 76;
+    }
+    l->defs.push_back(DialogDef(kPwlCtlPushButton, by, x, by + 14, x + 50, "OK", 1, kPwlCtlDefault));
+    x += 56;
+    if (editable) {
+        l->defs.push_back(
+            DialogDef(kPwlCtlPushButton, by, x, by + 14, x + 50, l->Keep(LoadResString(kStrCancel)), 2));
+        x += 56;
+    }
+    l->defs.push_back(DialogDef(kPwlCtlPushButton, by, x, by + 14, x + 50,
+                                l->Keep(LoadResString(kStrObjInfoHelp)), p.help));
+    // The dialog's size from its rows.
+    int right = 0;
+    for (const PwlControlDef& d : l->defs) right = std::max<int>(right, d.rect.right);
+    l->defs[0].rect.bottom = static_cast<int16_t>(40 + by + 22);
+    l->defs[0].rect.right = static_cast<int16_t>(40 + right + 10);
+    l->defs.push_back(PwlControlDef{});
+    return l->defs;
+}
+
+// ---- after the page -----------------------------------------------------------------
+
+bool SamePoint(DPoint a, DPoint b) {
+    return a.x == b.x && a.y == b.y;
+}
+
+bool SameRect(const DRect& a, const DRect& b) {
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+}
+
+// Tenths of degrees, rounded half away from zero, within 0..3600.
+std::int16_t Tenths(double degrees) {
+    const double t = std::round(degrees * 10);
+    return static_cast<std::int16_t>(std::clamp(t, 0.0, 3600.0));
+}
+
+// The object copy made what the page left; true when anything changed.
+bool ApplyPage(ObjectInfoRec* r, const PageRun& run) {
+    MapObject& o = r->object;
+    bool changed = run.styleChanged;
+    // A moved centre moves the rectangle with it (the pages keep them linked).
+    const bool rectChanged = !SameRect(r->edited, r->original);
+    switch (o.kind) {
+        case kObjPoint:
+            if (!SamePoint(r->editedCentre, r->originalCentre)) {
+                const IntPoint p = FromDisplay(*r, r->editedCentre);
+                o.u.point.x = p.x;
+                o.u.point.y = p.y;
+                o.bounds = IntRect{p.x, p.y, p.x, p.y};
+                changed = true;
+            }
+            break;
+        case kObjLine:
+            if (!SamePoint(r->lineStart, run.lineFirstStart) || !SamePoint(r->lineEnd, run.lineFirstEnd)) {
+                const IntPoint a = FromDisplay(*r, r->lineStart), b = FromDisplay(*r, r->lineEnd);
+                o.u.line = {a.x, a.y, b.x, b.y};
+                o.bounds =
+                    IntRect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+                changed = true;
+            }
+            break;
+        case kObjArc:
+            if (rectChanged) {
+                o.u.arc.rect = RectFromDisplay(*r, r->edited);
+                changed = true;
+            }
+            if (r->startAngle != r->shownStartAngle || r->endAngle != r->shownEndAngle) {
+                o.u.arc.start = Tenths(r->startAngle);
+                o.u.arc.end = Tenths(r->endAngle);
+                changed = true;
+            }
+            if (changed) o.bounds = ArcObjComputeBounds(&o);
+            break;
+        case kObjRoundRect:
+            if (r->radius != r->shownRadius && r->radius >= 0) {
+                // A segment of twice the radius from the centre gives the corner diameter.
+                const double mx = (r->edited.x1 + r->edited.x2) / 2, my = (r->edited.y1 + r->edited.y2) / 2;
+                DPoint a{mx, my}, b{mx + (r->edited.x2 - r->edited.x1) / 4 + 1e-9, my};
+                std::int16_t kind = 0;
+                CSysAdjustLineLength(&a, &b, &r->windowSys, 2 * r->radius,
+                                     static_cast<std::int16_t>(DistanceUnit(*r)),
+                                     static_cast<std::int16_t>(CoordUnit(*r)), r->distanceType, &kind, 0, 1);
+                const IntPoint ia = FromDisplay(*r, a), ib = FromDisplay(*r, b);
+                o.u.roundRect.cornerX = std::abs(ib.x - ia.x);
+                o.u.roundRect.cornerY = std::abs(ib.x - ia.x);
+                changed = true;
+            }
+            [[fallthrough]];
+        case kObjRect:
+        case kObjEllipse:
+            if (rectChanged) {
+                o.bounds = RectFromDisplay(*r, r->edited);
+                changed = true;
+            }
+            break;
+        case kObjPolyline:
+            if (r->smooth != r->shownSmooth) {
+                const std::int16_t v = static_cast<std::int16_t>(r->smooth);
+                SetObjectAttribute(&o, kAttrPolySmooth, &v);
+                changed = true;
+            }
+            [[fallthrough]];
+        case kObjRegion:
+        case kObjMultipoint:
+            if (rectChanged) {
+                const IntRect target = RectFromDisplay(*r, r->edited);
+                if (ObjFitToRect(&o, &target)) changed = true;
+            }
+            break;
+        default:
+            break;
+    }
+    return changed;
+}
+
+bool Served(ObjectKind kind) {
+    switch (kind) {
+        case kObjPoint:
+        case kObjLine:
+        case kObjArc:
+        case kObjEllipse:
+        case kObjRect:
+        case kObjRoundRect:
+        case kObjPolyline:
+        case kObjRegion:
+        case kObjMultipoint:
+            return true;
+        default:
+            return false;
+    }
+}
+
+Flag16 FromTool(PwlWindow* window, LayerRec* layer, TableRec* table, MapObject* object, int editable,
+                int store) {
+    return ObjectInfoDialog(window, layer, table, object, editable, store);
+}
+
+}  // namespace
+
+void ObjInfoRefresh(PwlWindow* dialog, int rectId, int rectLabelId, int centreId, int centreLabelId,
+                    int widthId, int widthLabelId, int heightId, int heightLabelId, ObjectInfoRec* r) {
+    (void)rectLabelId, (void)centreLabelId, (void)widthLabelId, (void)heightLabelId;
+    const bool first = !(r->flags & kObjInfoOriginals);
+    if (rectId && (first || (r->flags & kObjInfoRectEdited))) {
+        r->edited.x1 = ShowValue(dialog, rectId, r->edited.x1);
+        r->edited.y1 = ShowValue(dialog, rectId + 1, r->edited.y1);
+        r->edited.x2 = ShowValue(dialog, rectId + 2, r->edited.x2);
+        r->edited.y2 = ShowValue(dialog, rectId + 3, r->edited.y2);
+    }
+    if (centreId && (first || (r->flags & kObjInfoShowCentre))) {
+        r->editedCentre.x = ShowValue(dialog, centreId, r->editedCentre.x);
+        r->editedCentre.y = ShowValue(dialog, centreId + 1, r->editedCentre.y);
+    }
+    if (widthId && (first || (r->flags & kObjInfoShowSize))) {
+        MeasureSize(r);
+        r->width = ShowValue(dialog, widthId, r->width);
+        if (heightId) r->height = ShowValue(dialog, heightId, r->height);
+    }
+    if (first) {
+        r->original = r->edited;
+        r->originalCentre = r->editedCentre;
+        r->flags |= kObjInfoOriginals;
+    }
+    r->flags &= ~(kObjInfoRectEdited | kObjInfoShowCentre | kObjInfoShowSize);
+}
+
+void ObjInfoRectToCentre(ObjectInfoRec* r) {
+    const DRect& o = r->original;
+    const DRect& e = r->edited;
+    const double ow = o.x2 - o.x1 != 0 ? o.x2 - o.x1 : 1, oh = o.y2 - o.y1 != 0 ? o.y2 - o.y1 : 1;
+    r->editedCentre.x = e.x1 + (r->originalCentre.x - o.x1) * (e.x2 - e.x1) / ow;
+    r->editedCentre.y = e.y1 + (r->originalCentre.y - o.y1) * (e.y2 - e.y1) / oh;
+    r->flags |= kObjInfoShowCentre | kObjInfoShowSize;
+    r->flags &= ~kObjInfoRectEdited;
+}
+
+void ObjInfoCentreToRect(ObjectInfoRec* r) {
+    const DRect& o = r->original;
+    DRect& e = r->edited;
+    const double ow = o.x2 - o.x1 != 0 ? o.x2 - o.x1 : 1, oh = o.y2 - o.y1 != 0 ? o.y2 - o.y1 : 1;
+    const double px = e.x1 + (r->originalCentre.x - o.x1) * (e.x2 - e.x1) / ow;
+    const double py = e.y1 + (r->originalCentre.y - o.y1) * (e.y2 - e.y1) / oh;
+    const double dx = r->editedCentre.x - px, dy = r->editedCentre.y - py;
+    e = DRect{e.x1 + dx, e.y1 + dy, e.x2 + dx, e.y2 + dy};
+    r->flags |= kObjInfoRectEdited | kObjInfoShowSize;
+    r->flags &= ~kObjInfoShowCentre;
+}
+
+namespace {
+// A width or height typed: the middle line's far end moved until its length is
+// the value, and the rectangle grown on both sides alike so its centre stays.
+void SizeToRect(ObjectInfoRec* r, double value, bool horizontal) {
+    DRect& e = r->edited;
+    const bool half = r->flags & kObjInfoHalfSizes;
+    const double mx = (e.x1 + e.x2) / 2, my = (e.y1 + e.y2) / 2;
+    DPoint a = horizontal ? DPoint{half ? mx : e.x1, my} : DPoint{mx, half ? my : e.y1};
+    DPoint b = horizontal ? DPoint{e.x2, my} : DPoint{mx, e.y2};
+    const DPoint far = b;
+    std::int16_t kind = 0;
+    CSysAdjustLineLength(&a, &b, &r->windowSys, value, static_cast<std::int16_t>(DistanceUnit(*r)),
+                         static_cast<std::int16_t>(CoordUnit(*r)), r->distanceType, &kind, half ? 0 : 1,
+                         horizontal ? 1 : 0);
+    if (horizontal) {
+        const double d = b.x - far.x;
+        e.x1 -= d;
+        e.x2 += d;
+    } else {
+        const double d = b.y - far.y;
+        e.y1 -= d;
+        e.y2 += d;
+    }
+    r->flags |= kObjInfoRectEdited;
+    r->flags &= ~(kObjInfoShowCentre | kObjInfoShowSize);
+    MeasureSize(r);
+}
+}  // namespace
+
+void ObjInfoWidthToRect(ObjectInfoRec* r, double width) {
+    SizeToRect(r, width, true);
+}
+
+void ObjInfoHeightToRect(ObjectInfoRec* r, double height) {
+    SizeToRect(r, height, false);
+}
+
+Flag16 ObjectInfoDialog(PwlWindow* window, LayerRec* layer, TableRec* table, MapObject* object, int editable,
+                        int store) {
+    if (!window || !object || !Served(object->kind)) return 0;
+    MapWinRec* map = MapWinFromWindow(window);
+    if (!map || !layer) return 0;
+    auto rec = std::make_unique<ObjectInfoRec>();
+    ObjectInfoRec& r = *rec;
+    InitMapObject(&r.object, kObjNone);
+    if (!ObjCopy(object, &r.object)) return 0;
+    r.windowSys = map->coordSys;
+    LayerGetCoordSys(layer, &r.tableSys);
+    r.units[0] = CSysGetType(&r.windowSys) == 1 ? static_cast<int>(kUnitDegree) : CSysGetUnits(&r.windowSys);
+    r.units[1] = map->distanceUnits.unit;
+    r.units[2] = map->areaUnits.unit;
+    r.distanceType = static_cast<std::int16_t>(map->distanceType);
+    if (editable) r.flags |= kObjInfoEditable;
+    const ObjectKind kind = r.object.kind;
+    if (kind == kObjEllipse || kind == kObjArc) r.flags |= kObjInfoHalfSizes;
+    r.edited = RectToDisplay(r, ShownRect(r.object));
+    IntPoint c{};
+    if (kind == kObjPoint)
+        c = IntPoint{r.object.u.point.x, r.object.u.point.y};
+    else if (kind == kObjArc || kind == kObjEllipse || kind == kObjRect || kind == kObjRoundRect)
+        c = IntPoint{(ShownRect(r.object).x1 + ShownRect(r.object).x2) / 2,
+                     (ShownRect(r.object).y1 + ShownRect(r.object).y2) / 2};
+    else
+        ObjGetCentroid(&r.object, &c);
+    r.editedCentre = ToDisplay(r, c);
+    if (kind == kObjLine) {
+        r.lineStart = ToDisplay(r, IntPoint{r.object.u.line.x1, r.object.u.line.y1});
+        r.lineEnd = ToDisplay(r, IntPoint{r.object.u.line.x2, r.object.u.line.y2});
+    }
+    if (kind == kObjArc) {
+        r.startAngle = r.shownStartAngle = r.object.u.arc.start / 10.0;
+        r.endAngle = r.shownEndAngle = r.object.u.arc.end / 10.0;
+    }
+    if (kind == kObjRoundRect) {
+        const IntRect& b = r.object.bounds;
+        const IntPoint centre{(b.x1 + b.x2) / 2, (b.y1 + b.y2) / 2};
+        const IntPoint right{centre.x + r.object.u.roundRect.cornerX, centre.y};
+        std::int16_t dk = 0;
+        r.radius = CSysIntDistance(&centre, &right, &r.tableSys, static_cast<std::int16_t>(r.units[1]),
+                                   r.distanceType, &dk, 1) /
+                   2;
+    }
+    if (kind == kObjPolyline) {
+        std::int16_t smooth = 0;
+        GetObjectAttribute(&r.object, kAttrPolySmooth, &smooth);
+        r.smooth = r.shownSmooth = smooth ? 1 : 0;
+    }
+    PageRun run{&r, IdsFor(kind, editable != 0)};
+    PageLayout layout;
+    const std::vector<PwlControlDef> defs = BuildPage(run.ids, editable != 0, kind, &layout);
+    RunNumberedDialog(run.ids.dialog, defs.data(), kDlgEventMask, PageProc,
+                      reinterpret_cast<PwlAttrValue>(&run));
+    Flag16 result = 0;
+    if (editable && (r.flags & kObjInfoConfirmed) && ApplyPage(&r, run)) {
+        const IntRect previous = object->bounds;
+        MapObject* keep = object;
+        ObjFreeData(keep);
+        InitMapObject(keep, kObjNone);
+        ObjCopy(&r.object, keep);
+        result = 1;
+        if (store) result = ToolStoreObject(window, keep, layer, table, &previous, kEditCodeInfo) ? 1 : 0;
+    }
+    ObjFreeData(&r.object);
+    return result;
+}
+
+void ObjectInfoInstall(int on) {
+    MapWinHooks hooks = *MapWinGetHooks();
+    hooks.objectInfoDialog = on ? &FromTool : nullptr;
+    MapWinSetHooks(&hooks);
+}

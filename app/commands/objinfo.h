@@ -1,0 +1,57 @@
+#pragma once
+// The information dialog of one map object: its geometry in the window's own
+// coordinate system and units, retyped on the editable page and converted
+// back into the table's integer coordinates when OK is pressed.
+#include <cstdint>
+
+#include "coordsys/coordsys.h"
+#include "core/types.h"
+#include "geometry/mapobject.h"
+
+struct LayerRec;
+struct PwlWindow;
+struct TableRec;
+
+enum ObjectInfoFlags : std::uint32_t {
+    kObjInfoEditable = 1,
+    kObjInfoConfirmed = 2,
+    kObjInfoHalfSizes = 4,  // width and height from the centre (semi-axes)
+    kObjInfoRectEdited = 8,
+    kObjInfoShowCentre = 16,
+    kObjInfoShowSize = 32,
+    kObjInfoOriginals = 64,
+};
+
+struct ObjectInfoRec {
+    MapObject object;        // the copy the pages edit
+    std::int32_t units[6];   // coordinate, distance and area unit, then spare
+    DRect original, edited;  // in display coordinates
+    DPoint originalCentre, editedCentre;
+    DPoint lineStart, lineEnd;  // a line's ends as shown and edited
+    DPoint shownStart, shownEnd;
+    double startAngle, endAngle, shownStartAngle, shownEndAngle;  // degrees
+    double radius, shownRadius;                                   // a rounded rectangle's corner
+    double height, width;
+    std::uint32_t flags;
+    CoordSysRec windowSys, tableSys;
+    std::int16_t distanceType;
+    int smooth, shownSmooth;
+};
+
+// Runs the object's page (editable or read-only); 1 when the object was
+// changed (and with `store` written back to its row with edit code 20).
+Flag16 ObjectInfoDialog(PwlWindow* window, LayerRec* layer, TableRec* table, MapObject* object, int editable,
+                        int store);
+
+// Shows the rectangle (four controls from rectId), the centre (two from
+// centreId) and width and height as the flags ask, reading each back as shown.
+void ObjInfoRefresh(PwlWindow* dialog, int rectId, int rectLabelId, int centreId, int centreLabelId,
+                    int widthId, int widthLabelId, int heightId, int heightLabelId, ObjectInfoRec* record);
+// The linked edits of rectangle, centre and size (display units).
+void ObjInfoRectToCentre(ObjectInfoRec* record);
+void ObjInfoCentreToRect(ObjectInfoRec* record);
+void ObjInfoWidthToRect(ObjectInfoRec* record, double width);
+void ObjInfoHeightToRect(ObjectInfoRec* record, double height);
+
+// Fills the map window hook that the select tool's double click calls.
+void ObjectInfoInstall(int on);

@@ -1,0 +1,141 @@
+// The object information dialog in the shown program: a double click with the
+// select tool on a square of an editable layer opens its region page with the
+// square's corners; a new left edge typed and OK makes the square narrower on
+// the map, and the committed file keeps the edited nodes. On a layer that may
+// not be edited the page only shows the values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+
+#include "tests/desktop/deskscreen.h"
+#include "tests/desktop/mappixels.h"
+#include "tests/support/progrun.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+std::string SquareWorkspace(bool editable) {
+    return std::string(kWorkspaceHeader) +
+           "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+           "Create Table Lots (Name Char(10)) File \"lots.tab\"\n"
+           "Create Map For Lots CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+           "Dim o As Object\n"
+           "Create Region Into Variable o 1 4 (300, 300) (600, 300) (600, 600) (300, 600) "
+           "Brush (2, 16711935, 16711935)\n"
+           "Insert Into Lots (Name, Obj) Values (\"a\", o)\n"
+           "Commit Table Lots\n"
+           "Map From Lots\n"
+           "Set Map Center (500, 500) Zoom 1100 Units \"m\"\n" +
+           (editable ? "Set Map Layer 1 Editable On\n" : "");
+}
+
+struct Opened {
+    XDesk desk;
+    DeskProgram app;
+    RunOptions o;
+    WindowInfo frame;
+    Rect square;
+};
+
+void OpenSquare(Opened* s, bool editable) {
+    std::string why;
+    ASSERT_TRUE(s->desk.Start(&why)) << why;
+    PrepareRunFolders(&s->o);
+    ASSERT_TRUE(WriteTextFile(s->o.workDir + "/lots.kws", SquareWorkspace(editable)));
+    ASSERT_TRUE(s->desk.Launch(&s->app, {"lots.kws"}, s->o, &why)) << why;
+    s->frame = s->app.WaitForTitle("Orvane");
+    ASSERT_NE(s->frame.id, 0u) << "no frame\n" << s->app.Err();
+    s->desk.Activate(s->frame.id);
+    s->desk.WaitForPicture(
+        s->frame.area, [&](const Image& now) { return BoxOf(now, kMagenta, {}, 40).w > 60; },
+        ScaledMs(20000));
+    const Image shot = s->desk.WaitForStill(s->frame.area, 500);
+    s->square = BoxOf(shot, kMagenta, {}, 40);
+    ASSERT_GT(s->square.w, 60) << "no square on screen\n" << s->app.Err();
+}
+
+}  // namespace
+
+TEST(ObjectInfoOnDesk, ADoubleClickOpensTheRegionPageAndATypedEdgeReshapesTheSquare) {
+    ORV_REQUIRE_DESK_TOOLS();
+    Opened s;
+    OpenSquare(&s, true);
+    if (HasFatalFailure()) return;
+    XDesk& desk = s.desk;
+    const int fx = s.frame.area.x, fy = s.frame.area.y;
+    const Rect start = s.square;
+    desk.DoubleClick(fx + start.CenterX(), fy + start.CenterY());
+    WindowInfo page = s.app.WaitForTitle("Region Object", ScaledMs(10000));
+    ASSERT_NE(page.id, 0u) << "no region page\n" << s.app.Err();
+    const Image shown = desk.WaitForStill(page.area, 300);
+    KeepShot(shown, "objinfo-page");
+    // The page is painted: dark text on the dialog's face, not one colour.
+    double share = 0;
+    DominantColour(shown, {}, &share);
+    EXPECT_LT(share, 0.98) << "the page looks unpainted";
+    // The lower left x is selected: typing replaces it; Tab carries it to the
+    // centre, Return is OK.
+    ASSERT_TRUE(desk.Type("400"));
+    ASSERT_TRUE(desk.Key("Tab"));
+    KeepShot(desk.WaitForStill(page.area, 300), "objinfo-typed");
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(
+        WaitUntil([&] { return s.desk.FindWindow("Region Object", s.app.Pid()).id == 0; }, ScaledMs(8000)))
+        << "the page stayed open\n"
+        << s.app.Err();
+    const double k = 300.0 / start.w;  // metres a pixel
+    bool seen = false;
+    Image now = desk.WaitForPicture(
+        s.frame.area,
+        [&](const Image& i) {
+            const Rect r = BoxOf(i, kMagenta, {}, 40);
+            return std::abs(r.w - static_cast<int>(std::lround(200 / k))) <= 3 &&
+                   std::abs(r.Right() - start.Right()) <= 3;
+        },
+        ScaledMs(8000), &seen);
+    KeepShot(now, "objinfo-narrower");
+    EXPECT_TRUE(seen) << "the square is at " << BoxOf(now, kMagenta, {}, 40).Describe() << "\n"
+                      << s.app.Err();
+
+    // Committed from the statement window, the file keeps the new edge.
+    std::vector<Rect> titles = MenuBarTitles(now, MenuBarBand(now));
+    ASSERT_TRUE(ToggleStatementWindow(&desk, s.frame, titles)) << s.app.Err();
+    ASSERT_TRUE(desk.Type("Commit Table Lots"));
+    ASSERT_TRUE(desk.Key("Return"));
+    RunResult read;
+    const bool found = WaitUntil(
+        [&] {
+            read = RunStatements(
+                std::string(kWorkspaceHeader) +
+                "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\nOpen Table \"" + s.o.workDir +
+                "/lots.tab\" As L\nFetch First From L\nPrint \"x \" & Round(ObjectGeography(L.Obj, "
+                "1), 0.01) & \" \" & Round(ObjectGeography(L.Obj, 3), 0.01)\n");
+            return read.Succeeded() && read.out.find("x 400 600") != std::string::npos;
+        },
+        ScaledMs(15000));
+    EXPECT_TRUE(found) << read.out << read.Describe() << s.app.Err();
+}
+
+TEST(ObjectInfoOnDesk, OnALayerThatMayNotBeEditedThePageOnlyShows) {
+    ORV_REQUIRE_DESK_TOOLS();
+    Opened s;
+    OpenSquare(&s, false);
+    if (HasFatalFailure()) return;
+    XDesk& desk = s.desk;
+    const int fx = s.frame.area.x, fy = s.frame.area.y;
+    desk.DoubleClick(fx + s.square.CenterX(), fy + s.square.CenterY());
+    WindowInfo page = s.app.WaitForTitle("Region Object", ScaledMs(10000));
+    ASSERT_NE(page.id, 0u) << "no region page\n" << s.app.Err();
+    desk.WaitForStill(page.area, 300);
+    ASSERT_TRUE(desk.Type("400"));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(
+        WaitUntil([&] { return s.desk.FindWindow("Region Object", s.app.Pid()).id == 0; }, ScaledMs(8000)))
+        << s.app.Err();
+    const Image now = desk.WaitForStill(s.frame.area, 500);
+    const Rect r = BoxOf(now, kMagenta, {}, 40);
+    EXPECT_LE(std::abs(r.w - s.square.w), 2) << r.Describe();
+    EXPECT_LE(std::abs(r.x - s.square.x), 2) << r.Describe();
+}
