@@ -7,6 +7,7 @@
 
 #include "commands/dispatch.h"
 #include "commands/layerctl.h"
+#include "commands/layerdisplay.h"
 #include "commands/ownerlist.h"
 #include "commands/pickers.h"
 #include "core/boxes.h"
@@ -42,6 +43,7 @@ enum : int {
     kLcRemove = 13,
     kLcUp = 14,
     kLcDown = 15,
+    kLcDisplay = 9,
     kLcHelp = 20,
 };
 // The columns of a row.
@@ -253,6 +255,7 @@ void LcSetButtons(PwlWindow* d, LayerCtlState* s) {
     LcEnable(d, kLcDown, LcMoveGroups(s, sel, true, &ignored, false));
     LcEnable(d, kLcAdd, LcAddAllowed());
     LcEnable(d, kLcRemove, LcRemoveAllowed(rows, sel));
+    LcEnable(d, kLcDisplay, sel.size() == 1);
 }
 
 void LcClearEditable(LayerCtlState* s, LayerRec* keep) {
@@ -365,6 +368,14 @@ void LcRemove(PwlWindow* d, LayerCtlState* s) {
     LcFill(d, s, {std::min(sel.front(), count - 1)});
 }
 
+// The display options of the one selected layer, into the working list.
+void LcDisplayOptions(PwlWindow* d, LayerCtlState* s) {
+    const std::vector<int> sel = LcSelected(d);
+    const std::vector<LayerRec*> rows = LcRows(s);
+    if (sel.size() != 1 || sel[0] < 0 || sel[0] >= static_cast<int>(rows.size())) return;
+    if (LayerDisplayDialogRun(s->map, rows[static_cast<std::size_t>(sel[0])])) LcFill(d, s, sel);
+}
+
 std::int32_t LayerControlDialogProc(PwlWindow* d, PwlEvent* e) {
     auto* s = reinterpret_cast<LayerCtlState*>(pwl_win_get_data(d));
     if (!s) return 1;
@@ -393,6 +404,11 @@ std::int32_t LayerControlDialogProc(PwlWindow* d, PwlEvent* e) {
                 pwl_win_destroy(d);
                 return 1;
             case kLcList: {
+                // A double click on a layer's name opens its display options.
+                if (e->control.a == PWLN_LBN_DBLCLK) {
+                    LcDisplayOptions(d, s);
+                    break;
+                }
                 // A click on a check cell switches that column for the selected rows.
                 std::int32_t hit[5] = {};
                 PwlWindow* list = pwl_ctl_get(d, kLcList);
@@ -427,6 +443,9 @@ std::int32_t LayerControlDialogProc(PwlWindow* d, PwlEvent* e) {
                 if (LcMoveGroups(s, LcSelected(d), id == kLcDown, &moved, true)) LcFill(d, s, moved);
                 break;
             }
+            case kLcDisplay:
+                LcDisplayOptions(d, s);
+                break;
             case kLcHelp:
                 ShowHelpTopic(1, kLayerCtlDialog);
                 break;
@@ -505,7 +524,8 @@ Flag16 LayerControlCmd(PwlWindow* window, MapWinRec* map) {
                 headVisible = LoadResString(kStrLayerCtlHeadVisible),
                 headEditable = LoadResString(kStrLayerCtlHeadEditable),
                 headSelectable = LoadResString(kStrLayerCtlHeadSelectable),
-                headLabels = LoadResString(kStrLayerCtlHeadLabels);
+                headLabels = LoadResString(kStrLayerCtlHeadLabels),
+                display = LoadResString(kStrLayerCtlDisplay);
     const PwlControlDef defs[] = {
         DialogDef(kPwlTypeModal, 40, 40, 214, 330, title.c_str(), 0),
         DialogDef(kPwlCtlText, 6, 6, 16, 120, layers.c_str(), 3),
@@ -525,6 +545,7 @@ Flag16 LayerControlCmd(PwlWindow* window, MapWinRec* map) {
         DialogDef(kPwlCtlPushButton, 156, 60, 170, 110, "OK", 1, kPwlCtlDefault),
         DialogDef(kPwlCtlPushButton, 156, 116, 170, 166, cancel.c_str(), 2),
         DialogDef(kPwlCtlPushButton, 156, 172, 170, 222, "Help", kLcHelp),
+        DialogDef(kPwlCtlPushButton, 156, 228, 170, 284, display.c_str(), kLcDisplay),
         PwlControlDef{},
     };
     RunNumberedDialog(kLayerCtlDialog, defs, kDlgEventMask, LayerControlDialogProc,

@@ -13,51 +13,63 @@ namespace {
 
 const Rgb kLayerCtlInk{0, 0, 0};
 
-class LayerControlOnDesk : public DeskCase {};
+class LayerControlOnDesk : public DeskCase {
+  protected:
+    // The example towns in a map, then Map > Layer Control by the mnemonics.
+    void OpenLayerControl(DeskProgram& app) {
+        ASSERT_TRUE(WriteExampleWorkspace("towns.kws",
+                                          "Open Table \"towns.tab\" As Towns\n"
+                                          "Map From Towns\n"));
+        frame = LaunchFrame(&app, {"towns.kws"});
+        ASSERT_NE(frame.id, 0u);
+        desk.Activate(frame.id);
+        // The towns are black dots with black names.
+        before = desk.WaitForPicture(
+            frame.area, [&](const Image& now) { return CountColour(now, kLayerCtlInk, {}, 40) > 400; },
+            10000);
+        before = desk.WaitForStill(frame.area);
+        ASSERT_GT(CountColour(before, kLayerCtlInk, {}, 40), 400) << "no towns on screen\n" << app.Err();
 
-TEST_F(LayerControlOnDesk, HidingALayerRepaintsTheMapWithoutIt) {
-    ASSERT_TRUE(WriteExampleWorkspace("towns.kws",
-                                      "Open Table \"towns.tab\" As Towns\n"
-                                      "Map From Towns\n"));
-    DeskProgram app;
-    WindowInfo frame = LaunchFrame(&app, {"towns.kws"});
-    ASSERT_NE(frame.id, 0u);
-    desk.Activate(frame.id);
-    // The towns are black dots with black names.
-    Image before = desk.WaitForPicture(
-        frame.area, [&](const Image& now) { return CountColour(now, kLayerCtlInk, {}, 40) > 400; }, 10000);
-    before = desk.WaitForStill(frame.area);
-    ASSERT_GT(CountColour(before, kLayerCtlInk, {}, 40), 400) << "no towns on screen\n" << app.Err();
-
-    // The map is the white area of the frame's top half.
-    int top = -1, left = -1, right = -1;
-    for (int y = 0; y < before.height / 2 && top < 0; ++y) {
-        int run = 0;
-        for (int x = 0; x < before.width; ++x) {
-            run = before.At(x, y).Near(Rgb{255, 255, 255}, 4) ? run + 1 : 0;
-            if (run > 100) {
-                top = y;
-                right = x;
-                left = x - run + 1;
-                while (right + 1 < before.width && before.At(right + 1, y).Near(Rgb{255, 255, 255}, 4))
-                    ++right;
-                break;
+        // The map is the white area of the frame's top half.
+        int top = -1, left = -1, right = -1;
+        for (int y = 0; y < before.height / 2 && top < 0; ++y) {
+            int run = 0;
+            for (int x = 0; x < before.width; ++x) {
+                run = before.At(x, y).Near(Rgb{255, 255, 255}, 4) ? run + 1 : 0;
+                if (run > 100) {
+                    top = y;
+                    right = x;
+                    left = x - run + 1;
+                    while (right + 1 < before.width && before.At(right + 1, y).Near(Rgb{255, 255, 255}, 4))
+                        ++right;
+                    break;
+                }
             }
         }
+        ASSERT_GE(top, 8) << "no map window in the frame";
+        mapArea = Rect{left, top, right - left + 1, before.height / 2 - top};
+        townInk = CountColour(before, kLayerCtlInk, mapArea, 40);
+        ASSERT_GT(townInk, 100) << "no towns in the map " << mapArea.Describe();
+        // A click on a blank spot gives the map the keyboard and the menu bar its Map menu.
+        desk.Click(frame.area.x + left + 4, frame.area.y + top + 4);
+        desk.WaitForStill(frame.area, 300);
+        ASSERT_TRUE(desk.Key("alt+m"));  // Map > Layer Control by the mnemonics
+        ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Map menu";
+        desk.WaitForStill(desk.Popups().front().area, 200);
+        ASSERT_TRUE(desk.Key("l"));
+        dialog = desk.WaitForTitle("Layer Control", app.Pid());
+        ASSERT_NE(dialog.id, 0u) << "no Layer Control dialog\n" << app.Err();
     }
-    ASSERT_GE(top, 8) << "no map window in the frame";
-    const Rect mapArea{left, top, right - left + 1, before.height / 2 - top};
-    const long townInk = CountColour(before, kLayerCtlInk, mapArea, 40);
-    ASSERT_GT(townInk, 100) << "no towns in the map " << mapArea.Describe();
-    // A click on a blank spot gives the map the keyboard and the menu bar its Map menu.
-    desk.Click(frame.area.x + left + 4, frame.area.y + top + 4);
-    desk.WaitForStill(frame.area, 300);
-    ASSERT_TRUE(desk.Key("alt+m"));  // Map > Layer Control by the mnemonics
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Map menu";
-    desk.WaitForStill(desk.Popups().front().area, 200);
-    ASSERT_TRUE(desk.Key("l"));
-    WindowInfo dialog = desk.WaitForTitle("Layer Control", app.Pid());
-    ASSERT_NE(dialog.id, 0u) << "no Layer Control dialog\n" << app.Err();
+    WindowInfo frame, dialog;
+    Image before;
+    Rect mapArea;
+    long townInk = 0;
+};
+
+TEST_F(LayerControlOnDesk, HidingALayerRepaintsTheMapWithoutIt) {
+    DeskProgram app;
+    OpenLayerControl(app);
+    if (HasFatalFailure()) return;
     Image shown = desk.WaitForStill(dialog.area);
     KeepShot(shown, "layer-control");
     // The list, left of the switches, holds the rows of the cosmetic layer and the towns.
@@ -111,6 +123,47 @@ TEST_F(LayerControlOnDesk, HidingALayerRepaintsTheMapWithoutIt) {
     EXPECT_TRUE(changed) << "the towns are still drawn\n" << app.Err();
     // The map itself is still there, blank where the towns were.
     EXPECT_GT(CountColour(after, Rgb{255, 255, 255}, mapArea, 4), mapArea.w * mapArea.h / 2);
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// Display... opens the towns' display options; a zoom range that ends below
+// the map's zoom, OK and OK, and the map is drawn without the towns.
+TEST_F(LayerControlOnDesk, ADisplayZoomRangeHidesTheLayerBeyondIt) {
+    DeskProgram app;
+    OpenLayerControl(app);
+    if (HasFatalFailure()) return;
+    desk.WaitForStill(dialog.area);
+    desk.Activate(dialog.id);
+    // Display... is the last button of the bottom row: 228..284 by 156..170 of 290 by 174 units.
+    desk.Click(dialog.area.x + dialog.area.w * 256 / 290, dialog.area.y + dialog.area.h * 163 / 174);
+    WindowInfo options = desk.WaitForTitle("Towns Display Options", app.Pid(), ScaledMs(10000));
+    ASSERT_NE(options.id, 0u) << "no display options\n" << app.Err();
+    const Image opened = desk.WaitForStill(options.area, 300);
+    KeepShot(opened, "layer-display-options");
+    // Display within Zoom Range: its box at 14 by 52 of the dialog's 280 by 168 units.
+    desk.Click(options.area.x + options.area.w * 14 / 280, options.area.y + options.area.h * 52 / 168);
+    ASSERT_TRUE(WaitUntil([&] { return CountDiffering(desk.Shot(options.area), opened, {}, 8) > 20; },
+                          ScaledMs(5000)))
+        << "the zoom range did not switch on";
+    // The maximum: 84..160 by 78..90 units; its text replaced.
+    desk.Click(options.area.x + options.area.w * 120 / 280, options.area.y + options.area.h * 84 / 168);
+    desk.WaitForStill(options.area, 200);
+    ASSERT_TRUE(desk.Key("a", kModCtrl));
+    ASSERT_TRUE(desk.Type("0.001"));
+    ASSERT_TRUE(desk.Key("Tab"));
+    KeepShot(desk.WaitForStill(options.area, 200), "layer-display-zoom");
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == options.id; })) << app.Err();
+    desk.WaitForStill(dialog.area, 200);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; })) << app.Err();
+    bool changed = false;
+    Image after = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& now) { return CountColour(now, kLayerCtlInk, mapArea, 40) < townInk / 10; }, 8000,
+        &changed);
+    KeepShot(after, "layer-display-after");
+    EXPECT_TRUE(changed) << "the towns are still drawn\n" << app.Err();
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 

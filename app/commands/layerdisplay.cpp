@@ -1,0 +1,335 @@
+// The display options of one layer of the Layer Control's working list: its
+// override styles, zoom range and the display switches of vector layers. The
+// dialog edits a copy; OK gives the copy's settings to the working layer, and
+// the map changes only when the Layer Control's OK runs its statements.
+#include "commands/layerdisplay.h"
+
+#include <cstdio>
+#include <string>
+
+#include "commands/dlgvalues.h"
+#include "coordsys/units.h"
+#include "core/boxes.h"
+#include "core/memory.h"
+#include "core/messages.h"
+#include "core/strings.h"
+#include "dialogs/dlgdef.h"
+#include "dialogs/dlgrun.h"
+#include "dialogs/styledlg.h"
+#include "frame/help.h"
+#include "mapwin/maplayer.h"
+#include "mapwin/maprec.h"
+#include "mapwin/mapsearch.h"
+#include "mapwin/mapstatus.h"
+#include "pwlwin/src/pwl_ctl.h"
+#include "pwlwin/src/pwl_window.h"
+#include "res/msgids.h"
+#include "tables/tablerec.h"
+
+namespace {
+
+constexpr int kDisplayDialog = 4490;
+enum : int {
+    kLdOverride = 7,
+    kLdZoomLayering = 9,
+    kLdZoomMinCaption = 10,
+    kLdZoomMin = 11,
+    kLdZoomMinUnit = 12,
+    kLdZoomMaxCaption = 13,
+    kLdZoomMax = 14,
+    kLdZoomMaxUnit = 15,
+    kLdArrows = 16,
+    kLdNodes = 17,
+    kLdCentroids = 18,
+    kLdRegionStyle = 20,
+    kLdLineStyle = 21,
+    kLdSymbolStyle = 22,
+    kLdFont = 23,
+    kLdHelp = 25,
+};
+
+struct DisplayRun {
+    MapWinRec* map = nullptr;
+    LayerRec* working = nullptr;
+    MemHandle copyHandle = nullptr;
+    LayerRec* copy = nullptr;
+    int units = 0;                    // the map's distance units, the dialog's
+    double zoomMin = 0, zoomMax = 0;  // as shown, in the dialog's units
+    bool wasVisible = false;
+    bool accepted = false;
+    // The kinds of objects the table holds: points, lines, regions, texts.
+    bool kinds[4] = {false, false, false, false};
+};
+
+// One edited copy at a time.
+bool gDisplayOpen = false;
+
+bool Thematic(const LayerRec* l) {
+    return l->theme || l->themeNumber;
+}
+
+bool Cosmetic(const LayerRec* l) {
+    return (l->flags & kLayerCosmetic) != 0;
+}
+
+void SetChecked(PwlWindow* d, int id, bool on) {
+    if (PwlWindow* c = pwl_ctl_get(d, id)) pwl_ctl_set_checked(c, on ? 1 : 0);
+}
+
+void Enable(PwlWindow* d, int id, bool on) {
+    if (PwlWindow* c = pwl_ctl_get(d, id)) pwl_win_enable(c, on ? 1 : 0);
+}
+
+bool Offered(const DisplayRun& r, int id) {
+    if (Cosmetic(r.copy) || Thematic(r.copy) || LayerIsRaster(r.copy) || LayerIsGrid(r.copy)) return false;
+    switch (id) {
+        case kLdRegionStyle:
+            return r.kinds[2];
+        case kLdLineStyle:
+            return r.kinds[1];
+        case kLdSymbolStyle:
+            return r.kinds[0];
+        case kLdFont:
+            return r.kinds[3];
+        default:
+            return false;
+    }
+}
+
+// The override box, the style buttons and the display switches from the copy.
+void ShowStyles(PwlWindow* d, const DisplayRun& r) {
+    const bool override = r.copy->globalChosen != 0;
+    SetChecked(d, kLdOverride, override);
+    for (int id : {kLdRegionStyle, kLdLineStyle, kLdSymbolStyle, kLdFont}) {
+        const bool offered = Offered(r, id);
+        DlgShowControl(d, id, offered ? 1 : 0);
+        Enable(d, id, offered && override);
+    }
+    if (!Thematic(r.copy)) {
+        SetChecked(d, kLdArrows, r.copy->flags & kLayerArrows);
+        SetChecked(d, kLdNodes, r.copy->flags & kLayerNodes);
+        SetChecked(d, kLdCentroids, r.copy->flags & kLayerCentroids);
+    }
+}
+
+// The zoom group: enabled while zoom layering is on, the limits shown as read back.
+void ShowZoom(PwlWindow* d, DisplayRun* r) {
+    const bool on = (r->copy->flags & kLayerZoomLayering) != 0;
+    SetChecked(d, kLdZoomLayering, on);
+    for (int id = kLdZoomMinCaption; id <= kLdZoomMaxUnit; ++id) Enable(d, id, on);
+    if (!on) {
+        DlgSetControlText(d, kLdZoomMin, "");
+        DlgSetControlText(d, kLdZoomMax, "");
+        return;
+    }
+    DlgSetDouble(d, kLdZoomMin, r->zoomMin);
+    DlgSetDouble(d, kLdZoomMax, r->zoomMax);
+    DlgTextToDouble(DlgControlText(d, kLdZoomMin).c_str(), &r->zoomMin);
+    DlgTextToDouble(DlgControlText(d, kLdZoomMax).c_str(), &r->zoomMax);
+}
+
+// A limit typed: zoom layering goes on and the limit is kept in the dialog's
+// units, which become the layer's.
+void TakeLimit(PwlWindow* d, DisplayRun* r, int id) {
+    double v = 0;
+    if (!DlgTextToDouble(DlgControlText(d, id).c_str(), &v)) return;
+    double& shown = id == kLdZoomMin ? r->zoomMin : r->zoomMax;
+    if (v == shown && (r->copy->flags & kLayerZoomLayering)) return;
+    shown = v;
+    r->copy->flags |= kLayerZoomLayering;
+    r->copy->zoomUnits = static_cast<std::uint16_t>(r->units);
+    r->copy->zoomMin = r->zoomMin;
+    r->copy->zoomMax = r->zoomMax;
+    SetChecked(d, kLdZoomLayering, true);
+    for (int c = kLdZoomMinCaption; c <= kLdZoomMaxUnit; ++c) Enable(d, c, true);
+}
+
+void RunStyleButton(DisplayRun* r, int id) {
+    LayerRec* c = r->copy;
+    switch (id) {
+        case kLdRegionStyle: {
+            StyleDlgRec s;
+            StyleDlgRecInit(&s);
+            s.borderPen = c->globalBorderPen;
+            s.brush = c->globalBrush;
+            if (StyleDlgRegion(&s)) {
+                c->globalBorderPen = s.borderPen;
+                c->globalBrush = s.brush;
+            }
+            break;
+        }
+        case kLdLineStyle: {
+            PenStyle pen = c->globalLinePen;
+            if (StyleDlgPen(&pen)) c->globalLinePen = pen;
+            break;
+        }
+        case kLdSymbolStyle: {
+            SymbolStyle symbol = c->globalSymbol;
+            if (StyleDlgSymbol(&symbol)) c->globalSymbol = symbol;
+            break;
+        }
+        case kLdFont: {
+            FontStyle font = c->globalFont;
+            std::uint32_t changed = 0;
+            if (FontStyleDialog(&font, &changed)) c->globalFont = font;
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+std::int32_t DisplayProc(PwlWindow* d, PwlEvent* e) {
+    auto* r = reinterpret_cast<DisplayRun*>(pwl_win_get_data(d));
+    if (!r) return 1;
+    if (e->kind == kPwlEvCreate) {
+        DlgCenter(d);
+        const std::string unit = UnitLongName(r->units) ? UnitLongName(r->units) : "";
+        DlgSetControlText(d, kLdZoomMinUnit, unit.c_str());
+        DlgSetControlText(d, kLdZoomMaxUnit, unit.c_str());
+        const bool cosmetic = Cosmetic(r->copy);
+        for (int id : {kLdZoomLayering, kLdOverride, kLdArrows, kLdNodes, kLdCentroids})
+            Enable(d, id, !cosmetic);
+        if (Thematic(r->copy) || LayerIsRaster(r->copy) || LayerIsGrid(r->copy)) {
+            for (int id : {kLdArrows, kLdNodes, kLdCentroids}) Enable(d, id, false);
+            Enable(d, kLdOverride, LayerIsRaster(r->copy) != 0);
+        }
+        ShowStyles(d, *r);
+        ShowZoom(d, r);
+    } else if (e->kind == kPwlEvClose) {
+        pwl_win_destroy(d);
+    } else if (e->kind == kPwlEvControl) {
+        LayerRec* c = r->copy;
+        const int id = e->control.id;
+        switch (id) {
+            case kLdOverride:
+                if (c->globalChosen) {
+                    c->globalChosen = 0;
+                    c->displayMode = r->wasVisible ? kLayerDisplayGraphic : kLayerDisplayOff;
+                } else {
+                    c->globalChosen = 1;
+                    c->displayMode = kLayerDisplayGlobal;
+                }
+                ShowStyles(d, *r);
+                break;
+            case kLdZoomLayering:
+                c->flags ^= kLayerZoomLayering;
+                if (c->flags & kLayerZoomLayering) {
+                    c->zoomUnits = static_cast<std::uint16_t>(r->units);
+                    c->zoomMin = r->zoomMin;
+                    c->zoomMax = r->zoomMax;
+                }
+                ShowZoom(d, r);
+                break;
+            case kLdZoomMin:
+            case kLdZoomMax:
+                // Taken when the focus leaves the limit, or with OK.
+                if (e->control.a && !e->control.b) TakeLimit(d, r, id);
+                break;
+            case kLdArrows:
+                c->flags ^= kLayerArrows;
+                ShowStyles(d, *r);
+                break;
+            case kLdNodes:
+                c->flags ^= kLayerNodes;
+                ShowStyles(d, *r);
+                break;
+            case kLdCentroids:
+                c->flags ^= kLayerCentroids;
+                ShowStyles(d, *r);
+                break;
+            case kLdRegionStyle:
+            case kLdLineStyle:
+            case kLdSymbolStyle:
+            case kLdFont:
+                RunStyleButton(r, id);
+                break;
+            case kLdHelp:
+                ShowHelpTopic(1, DlgCurrentId());
+                break;
+            case 1:
+                if (c->flags & kLayerZoomLayering) {
+                    TakeLimit(d, r, kLdZoomMin);
+                    TakeLimit(d, r, kLdZoomMax);
+                    if (r->zoomMin > r->zoomMax) {
+                        ShowWarningBox(LoadResString(kStrLayerDisplayZoomOrder));
+                        return 1;
+                    }
+                }
+                r->accepted = true;
+                pwl_win_destroy(d);
+                break;
+            case 2:
+                pwl_win_destroy(d);
+                break;
+            default:
+                break;
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
+Flag16 LayerDisplayDialogRun(MapWinRec* map, LayerRec* working) {
+    if (!map || !working || gDisplayOpen) return 0;
+    DisplayRun r;
+    r.map = map;
+    r.working = working;
+    if (!LayerNewCopy(working, &r.copyHandle, &r.copy) || !r.copy) return 0;
+    gDisplayOpen = true;
+    r.units = map->distanceUnits.unit;
+    r.wasVisible = working->displayMode != kLayerDisplayOff;
+    const std::uint16_t from = r.copy->zoomUnits ? r.copy->zoomUnits : static_cast<std::uint16_t>(r.units);
+    UnitsConvert(&r.zoomMin, r.units, r.copy->zoomMin, from);
+    UnitsConvert(&r.zoomMax, r.units, r.copy->zoomMax, from);
+    if (r.copy->table) {
+        if (const BaseTableRec* base = BaseTableOf(r.copy->table)) {
+            r.kinds[0] = base->mapPart.counterA > 0;
+            r.kinds[1] = base->mapPart.counterB > 0;
+            r.kinds[2] = base->mapPart.counterC > 0;
+            r.kinds[3] = base->mapPart.counterD > 0;
+        }
+    }
+    char name[32] = {};
+    LayerGetName(working, name, sizeof name);
+    char title[128];
+    std::snprintf(title, sizeof title, LoadResString(kStrLayerDisplayTitle), name);
+    const std::string override = LoadResString(kStrLayerDisplayOverride),
+                      zoom = LoadResString(kStrLayerDisplayZoom), min = LoadResString(kStrLayerDisplayMin),
+                      max = LoadResString(kStrLayerDisplayMax),
+                      arrows = LoadResString(kStrLayerDisplayArrows),
+                      nodes = LoadResString(kStrLayerDisplayNodes),
+                      centroids = LoadResString(kStrLayerDisplayCentroids),
+                      region = LoadResString(kStrLayerDisplayRegion),
+                      line = LoadResString(kStrLayerDisplayLine),
+                      symbol = LoadResString(kStrLayerDisplaySymbol),
+                      font = LoadResString(kStrLayerDisplayFont), cancel = LoadResString(kStrCancel);
+    const PwlControlDef defs[] = {
+        DialogDef(kPwlTypeModal, 50, 50, 218, 330, title, 0),
+        DialogDef(kPwlCtlCheckBox, 8, 8, 20, 200, override.c_str(), kLdOverride),
+        DialogDef(kPwlCtlPushButton, 24, 8, 38, 70, region.c_str(), kLdRegionStyle),
+        DialogDef(kPwlCtlPushButton, 24, 74, 38, 136, line.c_str(), kLdLineStyle),
+        DialogDef(kPwlCtlPushButton, 24, 140, 38, 202, symbol.c_str(), kLdSymbolStyle),
+        DialogDef(kPwlCtlPushButton, 24, 206, 38, 268, font.c_str(), kLdFont),
+        DialogDef(kPwlCtlCheckBox, 46, 8, 58, 200, zoom.c_str(), kLdZoomLayering),
+        DialogDef(kPwlCtlText, 64, 20, 74, 80, min.c_str(), kLdZoomMinCaption),
+        DialogDef(kPwlCtlEdit, 62, 84, 74, 160, "", kLdZoomMin),
+        DialogDef(kPwlCtlText, 64, 164, 74, 268, "", kLdZoomMinUnit),
+        DialogDef(kPwlCtlText, 80, 20, 90, 80, max.c_str(), kLdZoomMaxCaption),
+        DialogDef(kPwlCtlEdit, 78, 84, 90, 160, "", kLdZoomMax),
+        DialogDef(kPwlCtlText, 80, 164, 90, 268, "", kLdZoomMaxUnit),
+        DialogDef(kPwlCtlCheckBox, 98, 8, 110, 200, arrows.c_str(), kLdArrows),
+        DialogDef(kPwlCtlCheckBox, 112, 8, 124, 200, nodes.c_str(), kLdNodes),
+        DialogDef(kPwlCtlCheckBox, 126, 8, 138, 200, centroids.c_str(), kLdCentroids),
+        DialogDef(kPwlCtlPushButton, 146, 60, 160, 110, "OK", 1, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 146, 116, 160, 166, cancel.c_str(), 2),
+        DialogDef(kPwlCtlPushButton, 146, 172, 160, 222, "Help", kLdHelp),
+        PwlControlDef{},
+    };
+    RunNumberedDialog(kDisplayDialog, defs, kDlgEventMask, DisplayProc, reinterpret_cast<PwlAttrValue>(&r));
+    if (r.accepted) LayerCopySettings(working, r.copy);
+    LayerFree(&r.copyHandle, r.copy);
+    gDisplayOpen = false;
+    return r.accepted ? 1 : 0;
+}
