@@ -402,8 +402,9 @@ Flag16 MapLayerClauseApply(PwlWindow* window, MapWinRec* map, MapLayerWork* w, M
     // What the window shows changed: from this layer, or all of it.
     const bool visible = LayerVisibleAtZoom(layer, map) != 0;
     if (visible != wasVisible || layer->displayMode != oldDisplay || labelsChanged || visible) {
-        // Drawing layers again over the picture cannot take a hidden one away.
-        if (w->index < 0 || (wasVisible && !visible))
+        // Drawing layers again over the picture cannot take a hidden one away,
+        // nor labels that moved or went.
+        if (w->index < 0 || (wasVisible && !visible) || labelsChanged)
             owed->full = true;
         else if (owed->fromLayer < 0 || w->index < owed->fromLayer)
             owed->fromLayer = w->index;

@@ -16,10 +16,11 @@ const Rgb kLayerCtlInk{0, 0, 0};
 class LayerControlOnDesk : public DeskCase {
   protected:
     // The example towns in a map, then Map > Layer Control by the mnemonics.
-    void OpenLayerControl(DeskProgram& app) {
+    void OpenLayerControl(DeskProgram& app, const std::string& more = "") {
         ASSERT_TRUE(WriteExampleWorkspace("towns.kws",
                                           "Open Table \"towns.tab\" As Towns\n"
-                                          "Map From Towns\n"));
+                                          "Map From Towns\n" +
+                                              more));
         frame = LaunchFrame(&app, {"towns.kws"});
         ASSERT_NE(frame.id, 0u);
         desk.Activate(frame.id);
@@ -134,8 +135,8 @@ TEST_F(LayerControlOnDesk, ADisplayZoomRangeHidesTheLayerBeyondIt) {
     if (HasFatalFailure()) return;
     desk.WaitForStill(dialog.area);
     desk.Activate(dialog.id);
-    // Display... is the last button of the bottom row: 228..284 by 156..170 of 290 by 174 units.
-    desk.Click(dialog.area.x + dialog.area.w * 256 / 290, dialog.area.y + dialog.area.h * 163 / 174);
+    // Display... on the bottom row: 172..226 by 156..170 of 290 by 174 units.
+    desk.Click(dialog.area.x + dialog.area.w * 199 / 290, dialog.area.y + dialog.area.h * 163 / 174);
     WindowInfo options = desk.WaitForTitle("Towns Display Options", app.Pid(), ScaledMs(10000));
     ASSERT_NE(options.id, 0u) << "no display options\n" << app.Err();
     const Image opened = desk.WaitForStill(options.area, 300);
@@ -165,6 +166,45 @@ TEST_F(LayerControlOnDesk, ADisplayZoomRangeHidesTheLayerBeyondIt) {
     KeepShot(after, "layer-display-after");
     EXPECT_TRUE(changed) << "the towns are still drawn\n" << app.Err();
     EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// Label... opens the towns' label options; labels switched off, OK and OK,
+// and the map keeps the towns' dots without their names.
+TEST_F(LayerControlOnDesk, LabelOptionsSwitchTheNamesOff) {
+    DeskProgram app;
+    OpenLayerControl(app, "Set Map Layer 1 Label Auto On\n");
+    if (HasFatalFailure()) return;
+    desk.WaitForStill(dialog.area);
+    desk.Activate(dialog.id);
+    // Label... on the bottom row: 230..284 by 156..170 of 290 by 174 units.
+    desk.Click(dialog.area.x + dialog.area.w * 257 / 290, dialog.area.y + dialog.area.h * 163 / 174);
+    WindowInfo options = desk.WaitForTitle("Towns Label Options", app.Pid(), ScaledMs(10000));
+    ASSERT_NE(options.id, 0u) << "no label options\n" << app.Err();
+    const Image opened = desk.WaitForStill(options.area, 300);
+    KeepShot(opened, "label-options");
+    // Off: the second visibility button, at 14 by 46 of the dialog's 340 by 260 units.
+    desk.Click(options.area.x + options.area.w * 14 / 340, options.area.y + options.area.h * 46 / 260);
+    ASSERT_TRUE(WaitUntil([&] { return CountDiffering(desk.Shot(options.area), opened, {}, 8) > 10; },
+                          ScaledMs(5000)))
+        << "Off was not chosen";
+    KeepShot(desk.WaitForStill(options.area, 200), "label-options-off");
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == options.id; })) << app.Err();
+    desk.WaitForStill(dialog.area, 200);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; })) << app.Err();
+    bool changed = false;
+    Image after = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& now) {
+            const long ink = CountColour(now, kLayerCtlInk, mapArea, 40);
+            return ink < townInk * 7 / 10 && ink > townInk / 20;
+        },
+        8000, &changed);
+    KeepShot(after, "label-options-after");
+    EXPECT_TRUE(changed) << "ink " << CountColour(after, kLayerCtlInk, mapArea, 40) << " of " << townInk
+                         << "\n"
+                         << app.Err();
 }
 
 }  // namespace
