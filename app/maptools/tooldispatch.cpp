@@ -13,6 +13,7 @@
 #include "maptools/feedback.h"
 #include "maptools/infotool.h"
 #include "maptools/reshape.h"
+#include "maptools/rotatetool.h"
 #include "maptools/scrolling.h"
 #include "maptools/selclick.h"
 #include "maptools/seltool.h"
@@ -108,6 +109,9 @@ void RunToolHandler(int tool, PwlWindow* window, PwlEvent* event) {
             break;
         case kToolIdInfo:
             if (map) InfoToolEvent(window, event);
+            break;
+        case kToolIdRotate:
+            if (map) RotateToolEvent(window, event);
             break;
         case kToolIdHotlink:
             if (!map) break;
@@ -397,6 +401,10 @@ Flag16 ToolKeyEvent(PwlWindow* window, PwlEvent* event) {
     if (RulerTracking() && RulerTrack(window, event, ToolAllowedInWindow(window, ToolGetCurrent()))) return 1;
     const int key = MapUiEventKey(event);
     const int tool = ToolAllowedInWindow(window, ToolGetCurrent());
+    if (tool == kToolIdRotate && RotatePickActive()) {
+        RunToolHandler(tool, window, event);
+        return 1;
+    }
     if (IsArrowKey(key) && NudgeApplies(window, event, tool)) {
         ToolReplayEvent(kToolIdSelect, window, event);
         return 1;

@@ -97,11 +97,11 @@ TEST(CommandTable, UnknownNumberDoesNothing) {
 }
 
 TEST(CommandTable, BuiltAndStillToCome) {
-    for (int c :
-         {102, 103, 104, 105, 106, 107, 108, 109, 110, 113, 150, 201, 301, 302,  304,  401,  402,  405,
-          409, 410, 411, 601, 602, 608, 610, 611, 616, 617, 620, 702, 703, 1202, 1205, 1206, 1705, 1801})
+    for (int c : {102, 103,  104,  105,  106,  107,  108, 109, 110, 113, 150, 201,  301,  302, 304,
+                  401, 402,  405,  409,  410,  411,  601, 602, 608, 610, 611, 616,  617,  620, 702,
+                  703, 1202, 1205, 1206, 1705, 1801, 306, 403, 406, 419, 420, 1605, 1616, 1625})
         EXPECT_TRUE(CommandIsBuilt(c)) << c;
-    for (int c : {101, 204, 403, 603, 609, 1722, 1802}) EXPECT_FALSE(CommandIsBuilt(c)) << c;
+    for (int c : {101, 204, 404, 603, 609, 1722, 1802}) EXPECT_FALSE(CommandIsBuilt(c)) << c;
 }
 
 TEST(HelpTopics, ContextHelpOfAKindShowsTheKindsPage) {
