@@ -15,6 +15,7 @@
 #include "dialogs/dlgrun.h"
 #include "dialogs/styledlg.h"
 #include "frame/help.h"
+#include "frame/winreg.h"
 #include "geometry/mapobject.h"
 #include "geometry/styleclause.h"
 #include "kestrel/objectschecks.h"
@@ -47,22 +48,29 @@ std::string ObjCmdNumberText(double value) {
     return buffer;
 }
 
+// A clause without the blank the writers end it with.
+std::string ObjCmdClause(const char* text) {
+    std::string clause = text;
+    while (!clause.empty() && clause.back() == ' ') clause.pop_back();
+    return clause;
+}
+
 std::string ObjCmdPenText(const PenStyle& pen) {
     char buffer[kStyleClauseSize] = {};
     PenClauseText(pen, buffer, sizeof buffer);
-    return buffer;
+    return ObjCmdClause(buffer);
 }
 
 std::string ObjCmdBrushText(const BrushStyle& brush) {
     char buffer[kStyleClauseSize] = {};
     BrushClauseText(brush, buffer, sizeof buffer);
-    return buffer;
+    return ObjCmdClause(buffer);
 }
 
 std::string ObjCmdSymbolText(const SymbolStyle& symbol) {
     char buffer[kStyleClauseSize] = {};
     SymbolClauseText(symbol, buffer, sizeof buffer);
-    return buffer;
+    return ObjCmdClause(buffer);
 }
 
 // " Gap <area> Units "<unit>" "
@@ -375,8 +383,11 @@ TableRec* WinEditableTable(PwlWindow* window) {
 }
 
 PwlWindow* ObjectsCmdWindow() {
-    PwlWindow* front = MapUiFrontWindow();
-    return front && MapUiWindowKind(front) == 1 && MapWinFromWindow(front) ? front : nullptr;
+    // A floating window (the statement window) in front leaves the map the
+    // last document window.
+    for (PwlWindow* w : {MapUiFrontWindow(), GetLastDocumentWindow()})
+        if (w && MapUiWindowKind(w) == 1 && MapWinFromWindow(w)) return w;
+    return nullptr;
 }
 
 Flag16 ObjectsCmdTables(PwlWindow* window, ObjectsCmdRecord* record) {
