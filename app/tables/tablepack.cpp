@@ -51,6 +51,39 @@ bool PackableData(const TableRec* t) {
     return driver == kDriverNative || driver == kDriverDbase;
 }
 
+// Opens the table again. Its definition runs as statements, which a queued
+// report would fail: the reports of the pack wait aside meanwhile.
+Flag16 PackReopen(const char* definition, const char* alias) {
+    struct Held {
+        int severity;
+        MessageId id;
+        std::string text1, text2;
+        bool has1, has2;
+    };
+    std::vector<Held> held;
+    for (int i = 0; i < ErrCount(); ++i) {
+        ErrEntryView e{};
+        if (!ErrGetEntry(i, &e)) continue;
+        held.push_back({e.severity, e.messageId, e.text1 ? e.text1 : "", e.text2 ? e.text2 : "",
+                        e.text1 != nullptr, e.text2 != nullptr});
+    }
+    ErrClear();
+    const Flag16 opened = OpenTableDefinitionSimple(definition, alias, 0, 0, 0, 0);
+    std::vector<Held> later;
+    for (int i = 0; i < ErrCount(); ++i) {
+        ErrEntryView e{};
+        if (!ErrGetEntry(i, &e)) continue;
+        later.push_back({e.severity, e.messageId, e.text1 ? e.text1 : "", e.text2 ? e.text2 : "",
+                         e.text1 != nullptr, e.text2 != nullptr});
+    }
+    ErrClear();
+    for (const std::vector<Held>* list : {&held, &later})
+        for (const Held& h : *list)
+            ReportError(h.severity, h.id, h.has1 ? h.text1.c_str() : nullptr,
+                        h.has2 ? h.text2.c_str() : nullptr);
+    return opened;
+}
+
 }  // namespace
 
 Flag16 TableRebuildData(const char* alias, const PackRequest* request) {
@@ -74,7 +107,10 @@ Flag16 TableRebuildData(const char* alias, const PackRequest* request) {
     // The copy's driver takes its own options: the table's block holds its open file.
     DriverBlock options;
     DriverBlockInit(b->file.driverType, &options);
-    if (!SaveTableCopy(t, copy, b->file.driverType, &options, 0, nullptr, -1, nullptr)) {
+    // A copy that needed a report is not trusted with the table's place.
+    const int errorsBefore = ErrCount();
+    if (!SaveTableCopy(t, copy, b->file.driverType, &options, 0, nullptr, -1, nullptr) ||
+        ErrCount() > errorsBefore) {
         PackRemoveFiles(copy);
         return 0;
     }
@@ -117,7 +153,7 @@ Flag16 TableRebuildData(const char* alias, const PackRequest* request) {
     }
     PathRemove(copy);
     // The table opens again from whichever files are in place.
-    const Flag16 reopened = OpenTableDefinitionSimple(definition, keptAlias.c_str(), 0, 0, 0, 0);
+    const Flag16 reopened = PackReopen(definition, keptAlias.c_str());
     return placed && reopened ? 1 : 0;
 }
 
