@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "commands/conflictdlg.h"
 #include "commands/defhandler.h"
 #include "commands/dlgpresets.h"
 #include "commands/fileopen.h"
@@ -99,6 +100,7 @@ void CommandsStart() {
     InterchangeSetHooks(&interchange);
     DlgPresetsInstall(1);
     CommandsMenuStatesInstall(1);
+    ConflictDialogInstall(1);
 }
 
 void CommandsStop() {
@@ -117,4 +119,5 @@ void CommandsStop() {
     InterchangeSetHooks(&interchange);
     DlgPresetsInstall(0);
     CommandsMenuStatesInstall(0);
+    ConflictDialogInstall(0);
 }
