@@ -14,6 +14,8 @@
 #include "commands/fileopen.h"
 #include "commands/graphwizard.h"
 #include "commands/layerctl.h"
+#include "commands/maintcmds.h"
+#include "commands/objmenu.h"
 #include "commands/pickers.h"
 #include "commands/prefshub.h"
 #include "commands/sqlselect.h"
@@ -207,20 +209,24 @@ const CommandEntry kTable[] = {
     {301, 301, [](C) { return SelectCommand(); }},
     {302, 302, [](C) { return SqlSelectCommand(); }},
     {304, 304, [](C) { CursorBeginWait(); return SelectionSetRow(nullptr, 0, -1, 0); }},
-    {305, 306, CommandNotBuilt},                                    // Find, Find Selection
+    {305, 305, CommandNotBuilt},                                    // Find
+    {306, 306, [](C) { return FindCmd306(); }},
     {309, 309, ColumnStatsCommand},
     {311, 311, CommandNotBuilt},                                    // Invert Selection
     // Tables and styles.
     {401, 401, [](C) { return ImportCommand(); }},
     {402, 402, [](C) { return ExportCommand(); }},
-    {403, 403, CommandNotBuilt},                                    // Pack Table
+    {403, 403, [](C) { return PackTableCommand(); }},
     {404, 404, [](C) { return TableStructureCommand(); }},
     {405, 405, [](C) { return UpdateColumnCommand(nullptr, 3, nullptr, kStrUpdateColumnTitle); }},
-    {406, 408, CommandNotBuilt},
+    {406, 406, TableObjectsCommand},
+    {407, 408, CommandNotBuilt},
     {409, 409, [](C) { return DeleteTableCommand(); }},
     {410, 410, [](C) { return RenameTableCommand(); }},
     {411, 411, [](C) { return AppendRowsCommand(); }},
-    {413, 422, CommandNotBuilt},
+    {413, 418, CommandNotBuilt},
+    {419, 420, TableObjectsCommand},
+    {421, 422, CommandNotBuilt},
     {501, 501, [](C) { return LineStyleCommand(); }},
     {502, 502, [](C) { return RegionStyleCommand(); }},
     {503, 503, [](C) { return SymbolStyleCommand(); }},
@@ -269,6 +275,8 @@ const CommandEntry kTable[] = {
     {1213, 1213, [](C) { return OpenHelpAddress(kStrHelpAddressStatusBar); }},
     // Objects.
     {1602, 1603, SmoothCommand},
+    {1604, 1607, ObjectsMenuCommand},
+    {1610, 1626, ObjectsMenuCommand},
     // Tools.
     {1701, 1719, [](C c) -> Flag16 { ToolSelect(c); return 1; }},
     {1720, 1721, ApplicationTool},

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "commands/conflictdlg.h"
 #include "commands/defhandler.h"
 #include "commands/dlgpresets.h"
 #include "commands/fileopen.h"
@@ -101,6 +102,7 @@ void CommandsStart() {
     DlgPresetsInstall(1);
     CommandsMenuStatesInstall(1);
     ObjectInfoInstall(1);
+    ConflictDialogInstall(1);
 }
 
 void CommandsStop() {
@@ -120,4 +122,5 @@ void CommandsStop() {
     InterchangeSetHooks(&interchange);
     DlgPresetsInstall(0);
     CommandsMenuStatesInstall(0);
+    ConflictDialogInstall(0);
 }

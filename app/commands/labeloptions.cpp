@@ -82,32 +82,32 @@ struct LabelDlgRec {
     bool accepted = false;
 };
 
-void Check(PwlWindow* d, int id, bool on) {
+void LoCheck(PwlWindow* d, int id, bool on) {
     if (PwlWindow* c = pwl_ctl_get(d, id)) pwl_ctl_set_checked(c, on ? 1 : 0);
 }
 
-void Enable(PwlWindow* d, int id, bool on) {
+void LoEnable(PwlWindow* d, int id, bool on) {
     if (PwlWindow* c = pwl_ctl_get(d, id)) pwl_win_enable(c, on ? 1 : 0);
 }
 
-void SetVisibilityMode(int command, PwlWindow* d, LabelDlgRec* r) {
+void LoSetVisibilityMode(int command, PwlWindow* d, LabelDlgRec* r) {
     r->visibility = command == kLoOn ? 3 : command == kLoOff ? 1 : 2;
-    for (int id : {kLoOn, kLoOff, kLoRange}) Check(d, id, id == command);
+    for (int id : {kLoOn, kLoOff, kLoRange}) LoCheck(d, id, id == command);
     for (int id : {kLoZoomMin, kLoZoomMax, kLoMinUnit, kLoMaxUnit, kLoMinCaption, kLoMaxCaption})
-        Enable(d, id, r->visibility == 2);
+        LoEnable(d, id, r->visibility == 2);
 }
 
-void SetLineKind(int command, LabelDlgRec* r, PwlWindow* d) {
+void LoSetLineKind(int command, LabelDlgRec* r, PwlWindow* d) {
     r->lineKind = command == kLoLineSimple ? 1 : command == kLoLineArrow ? 2 : 0;
-    for (int id : {kLoLineNone, kLoLineSimple, kLoLineArrow}) Check(d, id, id == command);
-    Enable(d, kLoLinePen, r->lineKind != 0);
+    for (int id : {kLoLineNone, kLoLineSimple, kLoLineArrow}) LoCheck(d, id, id == command);
+    LoEnable(d, kLoLinePen, r->lineKind != 0);
 }
 
-void ShowPosition(PwlWindow* d, const LabelDlgRec& r) {
-    for (int i = 0; i < 9; ++i) Check(d, kLoPosition + i, i == r.position);
+void LoShowPosition(PwlWindow* d, const LabelDlgRec& r) {
+    for (int i = 0; i < 9; ++i) LoCheck(d, kLoPosition + i, i == r.position);
 }
 
-bool Load(PwlWindow* d, LabelDlgRec* r) {
+bool LoLoad(PwlWindow* d, LabelDlgRec* r) {
     LayerRec* l = r->layer;
     if (!LayerHasLabels(l)) return false;
     LayerGetLabelFont(l, &r->font);
@@ -141,13 +141,13 @@ bool Load(PwlWindow* d, LabelDlgRec* r) {
         DlgSetControlText(d, kLoMax, "");
     else
         DlgSetInt(d, kLoMax, r->most);
-    SetLineKind(r->lineKind == 1 ? kLoLineSimple : r->lineKind == 2 ? kLoLineArrow : kLoLineNone, r, d);
-    SetVisibilityMode(r->visibility == 2 ? kLoRange : r->visibility == 3 ? kLoOn : kLoOff, d, r);
-    Check(d, kLoParallel, r->parallel);
-    Check(d, kLoDuplicates, r->duplicates);
-    Check(d, kLoOverlap, r->overlap);
-    Check(d, kLoPartial, r->partial);
-    ShowPosition(d, *r);
+    LoSetLineKind(r->lineKind == 1 ? kLoLineSimple : r->lineKind == 2 ? kLoLineArrow : kLoLineNone, r, d);
+    LoSetVisibilityMode(r->visibility == 2 ? kLoRange : r->visibility == 3 ? kLoOn : kLoOff, d, r);
+    LoCheck(d, kLoParallel, r->parallel);
+    LoCheck(d, kLoDuplicates, r->duplicates);
+    LoCheck(d, kLoOverlap, r->overlap);
+    LoCheck(d, kLoPartial, r->partial);
+    LoShowPosition(d, *r);
     return true;
 }
 
@@ -173,7 +173,7 @@ ExprCode LabelExprCompile(const char* text, int tableCount, TableRec** tables) {
     return code;
 }
 
-bool Apply(LabelDlgRec* r) {
+bool LoApply(LabelDlgRec* r) {
     LayerRec* l = r->layer;
     LayerLabelSetLineKind(l, r->lineKind);
     LayerLabelSetPosition(l, r->position);
@@ -201,8 +201,8 @@ bool Apply(LabelDlgRec* r) {
 }
 
 // An integer box: empty gives the default; a bad value warns and refuses.
-bool IntOrDefault(PwlWindow* d, int id, std::int32_t* value, std::int32_t min, std::int32_t max,
-                  std::int32_t empty) {
+bool LoIntOrDefault(PwlWindow* d, int id, std::int32_t* value, std::int32_t min, std::int32_t max,
+                    std::int32_t empty) {
     if (DlgControlText(d, id).empty()) {
         *value = empty;
         return true;
@@ -215,7 +215,7 @@ std::int32_t LabelDialogProc(PwlWindow* d, PwlEvent* e) {
     if (!r) return 1;
     if (e->kind == kPwlEvCreate) {
         DlgCenter(d);
-        if (!Load(d, r)) {
+        if (!LoLoad(d, r)) {
             pwl_win_destroy(d);
             return 1;
         }
@@ -229,35 +229,35 @@ std::int32_t LabelDialogProc(PwlWindow* d, PwlEvent* e) {
         const int id = e->control.id;
         if (id >= kLoPosition && id < kLoPosition + 9) {
             r->position = id - kLoPosition;
-            ShowPosition(d, *r);
+            LoShowPosition(d, *r);
             return 1;
         }
         switch (id) {
             case kLoOn:
             case kLoOff:
             case kLoRange:
-                SetVisibilityMode(id, d, r);
+                LoSetVisibilityMode(id, d, r);
                 break;
             case kLoDuplicates:
                 r->duplicates = !r->duplicates;
-                Check(d, id, r->duplicates);
+                LoCheck(d, id, r->duplicates);
                 break;
             case kLoOverlap:
                 r->overlap = !r->overlap;
-                Check(d, id, r->overlap);
+                LoCheck(d, id, r->overlap);
                 break;
             case kLoParallel:
                 r->parallel = !r->parallel;
-                Check(d, id, r->parallel);
+                LoCheck(d, id, r->parallel);
                 break;
             case kLoPartial:
                 r->partial = !r->partial;
-                Check(d, id, r->partial);
+                LoCheck(d, id, r->partial);
                 break;
             case kLoLineNone:
             case kLoLineSimple:
             case kLoLineArrow:
-                SetLineKind(id, r, d);
+                LoSetLineKind(id, r, d);
                 break;
             case kLoFont: {
                 FontStyle font = r->font;
@@ -275,8 +275,8 @@ std::int32_t LabelDialogProc(PwlWindow* d, PwlEvent* e) {
                 break;
             case 1: {
                 std::int32_t most = kNoLimit, offset = 0;
-                if (!IntOrDefault(d, kLoMax, &most, 1, kNoLimit, kNoLimit)) return 1;
-                if (!IntOrDefault(d, kLoOffset, &offset, 0, 200, 0)) return 1;
+                if (!LoIntOrDefault(d, kLoMax, &most, 1, kNoLimit, kNoLimit)) return 1;
+                if (!LoIntOrDefault(d, kLoOffset, &offset, 0, 200, 0)) return 1;
                 r->most = most;
                 r->offset = offset;
                 if (r->visibility == 2) {
@@ -287,7 +287,7 @@ std::int32_t LabelDialogProc(PwlWindow* d, PwlEvent* e) {
                     r->zoomMax = hi;
                 }
                 StrCopyBounded(r->expr, DlgControlText(d, kLoExpr).c_str(), sizeof r->expr);
-                if (!Apply(r)) return 1;
+                if (!LoApply(r)) return 1;
                 r->accepted = true;
                 pwl_win_destroy(d);
                 break;

@@ -64,24 +64,25 @@ struct DisplayRun {
 // One edited copy at a time.
 bool gDisplayOpen = false;
 
-bool Thematic(const LayerRec* l) {
+bool LdThematic(const LayerRec* l) {
     return l->theme || l->themeNumber;
 }
 
-bool Cosmetic(const LayerRec* l) {
+bool LdCosmetic(const LayerRec* l) {
     return (l->flags & kLayerCosmetic) != 0;
 }
 
-void SetChecked(PwlWindow* d, int id, bool on) {
+void LdSetChecked(PwlWindow* d, int id, bool on) {
     if (PwlWindow* c = pwl_ctl_get(d, id)) pwl_ctl_set_checked(c, on ? 1 : 0);
 }
 
-void Enable(PwlWindow* d, int id, bool on) {
+void LdEnable(PwlWindow* d, int id, bool on) {
     if (PwlWindow* c = pwl_ctl_get(d, id)) pwl_win_enable(c, on ? 1 : 0);
 }
 
-bool Offered(const DisplayRun& r, int id) {
-    if (Cosmetic(r.copy) || Thematic(r.copy) || LayerIsRaster(r.copy) || LayerIsGrid(r.copy)) return false;
+bool LdOffered(const DisplayRun& r, int id) {
+    if (LdCosmetic(r.copy) || LdThematic(r.copy) || LayerIsRaster(r.copy) || LayerIsGrid(r.copy))
+        return false;
     switch (id) {
         case kLdRegionStyle:
             return r.kinds[2];
@@ -97,26 +98,26 @@ bool Offered(const DisplayRun& r, int id) {
 }
 
 // The override box, the style buttons and the display switches from the copy.
-void ShowStyles(PwlWindow* d, const DisplayRun& r) {
+void LdShowStyles(PwlWindow* d, const DisplayRun& r) {
     const bool override = r.copy->globalChosen != 0;
-    SetChecked(d, kLdOverride, override);
+    LdSetChecked(d, kLdOverride, override);
     for (int id : {kLdRegionStyle, kLdLineStyle, kLdSymbolStyle, kLdFont}) {
-        const bool offered = Offered(r, id);
+        const bool offered = LdOffered(r, id);
         DlgShowControl(d, id, offered ? 1 : 0);
-        Enable(d, id, offered && override);
+        LdEnable(d, id, offered && override);
     }
-    if (!Thematic(r.copy)) {
-        SetChecked(d, kLdArrows, r.copy->flags & kLayerArrows);
-        SetChecked(d, kLdNodes, r.copy->flags & kLayerNodes);
-        SetChecked(d, kLdCentroids, r.copy->flags & kLayerCentroids);
+    if (!LdThematic(r.copy)) {
+        LdSetChecked(d, kLdArrows, r.copy->flags & kLayerArrows);
+        LdSetChecked(d, kLdNodes, r.copy->flags & kLayerNodes);
+        LdSetChecked(d, kLdCentroids, r.copy->flags & kLayerCentroids);
     }
 }
 
 // The zoom group: enabled while zoom layering is on, the limits shown as read back.
-void ShowZoom(PwlWindow* d, DisplayRun* r) {
+void LdShowZoom(PwlWindow* d, DisplayRun* r) {
     const bool on = (r->copy->flags & kLayerZoomLayering) != 0;
-    SetChecked(d, kLdZoomLayering, on);
-    for (int id = kLdZoomMinCaption; id <= kLdZoomMaxUnit; ++id) Enable(d, id, on);
+    LdSetChecked(d, kLdZoomLayering, on);
+    for (int id = kLdZoomMinCaption; id <= kLdZoomMaxUnit; ++id) LdEnable(d, id, on);
     if (!on) {
         DlgSetControlText(d, kLdZoomMin, "");
         DlgSetControlText(d, kLdZoomMax, "");
@@ -130,7 +131,7 @@ void ShowZoom(PwlWindow* d, DisplayRun* r) {
 
 // A limit typed: zoom layering goes on and the limit is kept in the dialog's
 // units, which become the layer's.
-void TakeLimit(PwlWindow* d, DisplayRun* r, int id) {
+void LdTakeLimit(PwlWindow* d, DisplayRun* r, int id) {
     double v = 0;
     if (!DlgTextToDouble(DlgControlText(d, id).c_str(), &v)) return;
     double& shown = id == kLdZoomMin ? r->zoomMin : r->zoomMax;
@@ -140,11 +141,11 @@ void TakeLimit(PwlWindow* d, DisplayRun* r, int id) {
     r->copy->zoomUnits = static_cast<std::uint16_t>(r->units);
     r->copy->zoomMin = r->zoomMin;
     r->copy->zoomMax = r->zoomMax;
-    SetChecked(d, kLdZoomLayering, true);
-    for (int c = kLdZoomMinCaption; c <= kLdZoomMaxUnit; ++c) Enable(d, c, true);
+    LdSetChecked(d, kLdZoomLayering, true);
+    for (int c = kLdZoomMinCaption; c <= kLdZoomMaxUnit; ++c) LdEnable(d, c, true);
 }
 
-void RunStyleButton(DisplayRun* r, int id) {
+void LdRunStyleButton(DisplayRun* r, int id) {
     LayerRec* c = r->copy;
     switch (id) {
         case kLdRegionStyle: {
@@ -179,7 +180,7 @@ void RunStyleButton(DisplayRun* r, int id) {
     }
 }
 
-std::int32_t DisplayProc(PwlWindow* d, PwlEvent* e) {
+std::int32_t LdDisplayProc(PwlWindow* d, PwlEvent* e) {
     auto* r = reinterpret_cast<DisplayRun*>(pwl_win_get_data(d));
     if (!r) return 1;
     if (e->kind == kPwlEvCreate) {
@@ -187,15 +188,15 @@ std::int32_t DisplayProc(PwlWindow* d, PwlEvent* e) {
         const std::string unit = UnitLongName(r->units) ? UnitLongName(r->units) : "";
         DlgSetControlText(d, kLdZoomMinUnit, unit.c_str());
         DlgSetControlText(d, kLdZoomMaxUnit, unit.c_str());
-        const bool cosmetic = Cosmetic(r->copy);
+        const bool cosmetic = LdCosmetic(r->copy);
         for (int id : {kLdZoomLayering, kLdOverride, kLdArrows, kLdNodes, kLdCentroids})
-            Enable(d, id, !cosmetic);
-        if (Thematic(r->copy) || LayerIsRaster(r->copy) || LayerIsGrid(r->copy)) {
-            for (int id : {kLdArrows, kLdNodes, kLdCentroids}) Enable(d, id, false);
-            Enable(d, kLdOverride, LayerIsRaster(r->copy) != 0);
+            LdEnable(d, id, !cosmetic);
+        if (LdThematic(r->copy) || LayerIsRaster(r->copy) || LayerIsGrid(r->copy)) {
+            for (int id : {kLdArrows, kLdNodes, kLdCentroids}) LdEnable(d, id, false);
+            LdEnable(d, kLdOverride, LayerIsRaster(r->copy) != 0);
         }
-        ShowStyles(d, *r);
-        ShowZoom(d, r);
+        LdShowStyles(d, *r);
+        LdShowZoom(d, r);
     } else if (e->kind == kPwlEvClose) {
         pwl_win_destroy(d);
     } else if (e->kind == kPwlEvControl) {
@@ -210,7 +211,7 @@ std::int32_t DisplayProc(PwlWindow* d, PwlEvent* e) {
                     c->globalChosen = 1;
                     c->displayMode = kLayerDisplayGlobal;
                 }
-                ShowStyles(d, *r);
+                LdShowStyles(d, *r);
                 break;
             case kLdZoomLayering:
                 c->flags ^= kLayerZoomLayering;
@@ -219,38 +220,38 @@ std::int32_t DisplayProc(PwlWindow* d, PwlEvent* e) {
                     c->zoomMin = r->zoomMin;
                     c->zoomMax = r->zoomMax;
                 }
-                ShowZoom(d, r);
+                LdShowZoom(d, r);
                 break;
             case kLdZoomMin:
             case kLdZoomMax:
                 // Taken when the focus leaves the limit, or with OK.
-                if (e->control.a && !e->control.b) TakeLimit(d, r, id);
+                if (e->control.a && !e->control.b) LdTakeLimit(d, r, id);
                 break;
             case kLdArrows:
                 c->flags ^= kLayerArrows;
-                ShowStyles(d, *r);
+                LdShowStyles(d, *r);
                 break;
             case kLdNodes:
                 c->flags ^= kLayerNodes;
-                ShowStyles(d, *r);
+                LdShowStyles(d, *r);
                 break;
             case kLdCentroids:
                 c->flags ^= kLayerCentroids;
-                ShowStyles(d, *r);
+                LdShowStyles(d, *r);
                 break;
             case kLdRegionStyle:
             case kLdLineStyle:
             case kLdSymbolStyle:
             case kLdFont:
-                RunStyleButton(r, id);
+                LdRunStyleButton(r, id);
                 break;
             case kLdHelp:
                 ShowHelpTopic(1, DlgCurrentId());
                 break;
             case 1:
                 if (c->flags & kLayerZoomLayering) {
-                    TakeLimit(d, r, kLdZoomMin);
-                    TakeLimit(d, r, kLdZoomMax);
+                    LdTakeLimit(d, r, kLdZoomMin);
+                    LdTakeLimit(d, r, kLdZoomMax);
                     if (r->zoomMin > r->zoomMax) {
                         ShowWarningBox(LoadResString(kStrLayerDisplayZoomOrder));
                         return 1;
@@ -327,7 +328,7 @@ Flag16 LayerDisplayDialogRun(MapWinRec* map, LayerRec* working) {
         DialogDef(kPwlCtlPushButton, 146, 172, 160, 222, "Help", kLdHelp),
         PwlControlDef{},
     };
-    RunNumberedDialog(kDisplayDialog, defs, kDlgEventMask, DisplayProc, reinterpret_cast<PwlAttrValue>(&r));
+    RunNumberedDialog(kDisplayDialog, defs, kDlgEventMask, LdDisplayProc, reinterpret_cast<PwlAttrValue>(&r));
     if (r.accepted) LayerCopySettings(working, r.copy);
     LayerFree(&r.copyHandle, r.copy);
     gDisplayOpen = false;

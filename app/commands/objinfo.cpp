@@ -42,19 +42,19 @@ namespace {
 constexpr int kEditCodeInfo = 20;
 constexpr double kPi = 3.14159265358979323846;
 
-int CoordUnit(const ObjectInfoRec& r) {
+int OiCoordUnit(const ObjectInfoRec& r) {
     return r.units[0];
 }
-int DistanceUnit(const ObjectInfoRec& r) {
+int OiDistanceUnit(const ObjectInfoRec& r) {
     return r.units[1];
 }
-int AreaUnit(const ObjectInfoRec& r) {
+int OiAreaUnit(const ObjectInfoRec& r) {
     return r.units[2];
 }
 
 // ---- conversions ----------------------------------------------------------------------
 
-DPoint ToDisplay(const ObjectInfoRec& r, IntPoint p) {
+DPoint OiToDisplay(const ObjectInfoRec& r, IntPoint p) {
     DPoint g{}, out{};
     DatumRec datum{};
     CSysIntToGeo(&p, &g, &datum, &r.tableSys, 1);
@@ -62,7 +62,7 @@ DPoint ToDisplay(const ObjectInfoRec& r, IntPoint p) {
     return out;
 }
 
-IntPoint FromDisplay(const ObjectInfoRec& r, DPoint p) {
+IntPoint OiFromDisplay(const ObjectInfoRec& r, DPoint p) {
     DPoint g{};
     DatumRec datum{};
     CSysCoordsToGeo(&p, &g, &datum, &r.windowSys, 1);
@@ -71,33 +71,33 @@ IntPoint FromDisplay(const ObjectInfoRec& r, DPoint p) {
     return out;
 }
 
-double Distance(const ObjectInfoRec& r, DPoint a, DPoint b) {
+double OiDistance(const ObjectInfoRec& r, DPoint a, DPoint b) {
     std::int16_t kind = 0;
-    return CSysDistance(&a, &b, &r.windowSys, static_cast<std::int16_t>(DistanceUnit(r)),
-                        static_cast<std::int16_t>(CoordUnit(r)), r.distanceType, &kind, 1);
+    return CSysDistance(&a, &b, &r.windowSys, static_cast<std::int16_t>(OiDistanceUnit(r)),
+                        static_cast<std::int16_t>(OiCoordUnit(r)), r.distanceType, &kind, 1);
 }
 
 // The rectangle the page shows: the bounds, or an arc's ellipse.
-IntRect ShownRect(const MapObject& o) {
+IntRect OiShownRect(const MapObject& o) {
     if (o.kind == kObjArc) return o.u.arc.rect;
     if (o.kind == kObjRect || o.kind == kObjRoundRect || o.kind == kObjEllipse) return o.bounds;
     return o.bounds;
 }
 
-DRect RectToDisplay(const ObjectInfoRec& r, IntRect ir) {
-    const DPoint a = ToDisplay(r, IntPoint{ir.x1, ir.y1}), b = ToDisplay(r, IntPoint{ir.x2, ir.y2});
+DRect OiRectToDisplay(const ObjectInfoRec& r, IntRect ir) {
+    const DPoint a = OiToDisplay(r, IntPoint{ir.x1, ir.y1}), b = OiToDisplay(r, IntPoint{ir.x2, ir.y2});
     return DRect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
-IntRect RectFromDisplay(const ObjectInfoRec& r, DRect d) {
-    const IntPoint a = FromDisplay(r, DPoint{d.x1, d.y1}), b = FromDisplay(r, DPoint{d.x2, d.y2});
+IntRect OiRectFromDisplay(const ObjectInfoRec& r, DRect d) {
+    const IntPoint a = OiFromDisplay(r, DPoint{d.x1, d.y1}), b = OiFromDisplay(r, DPoint{d.x2, d.y2});
     return IntRect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
 // ---- shown values ---------------------------------------------------------------------
 
 // A number shown in a control and read back as it stands there.
-double ShowValue(PwlWindow* w, int id, double v) {
+double OiShowValue(PwlWindow* w, int id, double v) {
     DlgSetDouble(w, id, v);
     double shown = v;
     DlgTextToDouble(DlgControlText(w, id).c_str(), &shown);
@@ -105,25 +105,25 @@ double ShowValue(PwlWindow* w, int id, double v) {
 }
 
 // A typed number, or the shown one when the text cannot be read.
-double ReadValue(PwlWindow* w, int id, double shown) {
+double OiReadValue(PwlWindow* w, int id, double shown) {
     double v = shown;
     if (!DlgTextToDouble(DlgControlText(w, id).c_str(), &v)) return shown;
     return v;
 }
 
-std::string UnitText(int unit) {
+std::string OiUnitText(int unit) {
     const char* n = UnitLongName(unit);
     return n ? n : "";
 }
 
 // The width and height along the rectangle's middle lines, or from the
 // centre to the right and top edges for half sizes.
-void MeasureSize(ObjectInfoRec* r) {
+void OiMeasureSize(ObjectInfoRec* r) {
     const DRect& e = r->edited;
     const double my = (e.y1 + e.y2) / 2, mx = (e.x1 + e.x2) / 2;
     const bool half = r->flags & kObjInfoHalfSizes;
-    r->width = Distance(*r, DPoint{half ? mx : e.x1, my}, DPoint{e.x2, my});
-    r->height = Distance(*r, DPoint{mx, half ? my : e.y1}, DPoint{mx, e.y2});
+    r->width = OiDistance(*r, DPoint{half ? mx : e.x1, my}, DPoint{e.x2, my});
+    r->height = OiDistance(*r, DPoint{mx, half ? my : e.y1}, DPoint{mx, e.y2});
 }
 
 // ---- the page ---------------------------------------------------------------------------
@@ -151,7 +151,7 @@ struct PageRun {
     DPoint lineFirstStart{}, lineFirstEnd{};  // the line's ends as first shown
 };
 
-PageIds IdsFor(ObjectKind kind, bool editable) {
+PageIds OiIdsFor(ObjectKind kind, bool editable) {
     PageIds p;
     const int base = editable ? 3000 : 4000;
     switch (kind) {
@@ -217,11 +217,11 @@ PageIds IdsFor(ObjectKind kind, bool editable) {
     return p;
 }
 
-void SetText(PwlWindow* w, int id, const std::string& text) {
+void OiSetText(PwlWindow* w, int id, const std::string& text) {
     if (id) DlgSetControlText(w, id, text.c_str());
 }
 
-std::string Formatted(MessageId id, const char* a, const char* b = "", const char* c = "") {
+std::string OiFormatted(MessageId id, const char* a, const char* b = "", const char* c = "") {
     std::string f = LoadResString(id);
     char text[256];
     std::snprintf(text, sizeof text, f.c_str(), a, b, c);
@@ -229,17 +229,17 @@ std::string Formatted(MessageId id, const char* a, const char* b = "", const cha
 }
 
 // The kind of distance a measure took, in brackets; none in a plain plane.
-std::string DistanceTypeName(const ObjectInfoRec& r, std::int16_t planar) {
+std::string OiDistanceTypeName(const ObjectInfoRec& r, std::int16_t planar) {
     if (CSysGetType(&r.tableSys) == 0) return "";
     return std::string(" (") + LoadResString(planar ? kStrDistanceCartesian : kStrDistanceSpherical) + ")";
 }
 
-std::string NumberText(double v) {
+std::string OiNumberText(double v) {
     return DlgDoubleText(v);
 }
 
 // The measures of polylines, regions and multipoints, as texts.
-void ShowMeasures(PwlWindow* w, const PageRun& run) {
+void OiShowMeasures(PwlWindow* w, const PageRun& run) {
     const ObjectInfoRec& r = *run.rec;
     const MapObject& o = r.object;
     const int mode = r.distanceType == 1 ? 1 : 0;
@@ -247,41 +247,41 @@ void ShowMeasures(PwlWindow* w, const PageRun& run) {
     std::int32_t nodes = 0;
     GetObjectAttribute(&o, kAttrRealNodeTotal, &nodes);
     const std::string sections = std::to_string(ObjSectionCount(&o));
-    const std::string nodeText = Formatted(kStrObjInfoNodes, std::to_string(nodes).c_str());
+    const std::string nodeText = OiFormatted(kStrObjInfoNodes, std::to_string(nodes).c_str());
     if (o.kind == kObjPolyline) {
-        const double length = ObjLineLength(&o, &r.tableSys, DistanceUnit(r), mode, &planar);
-        SetText(w, run.ids.measure[0], Formatted(kStrObjInfoSections, sections.c_str()));
-        SetText(w, run.ids.measure[1], nodeText);
-        SetText(w, run.ids.measure[2],
-                Formatted(kStrObjInfoLength, NumberText(length).c_str(), UnitText(DistanceUnit(r)).c_str(),
-                          DistanceTypeName(r, planar).c_str()));
+        const double length = ObjLineLength(&o, &r.tableSys, OiDistanceUnit(r), mode, &planar);
+        OiSetText(w, run.ids.measure[0], OiFormatted(kStrObjInfoSections, sections.c_str()));
+        OiSetText(w, run.ids.measure[1], nodeText);
+        OiSetText(w, run.ids.measure[2],
+                  OiFormatted(kStrObjInfoLength, OiNumberText(length).c_str(),
+                              OiUnitText(OiDistanceUnit(r)).c_str(), OiDistanceTypeName(r, planar).c_str()));
     } else if (o.kind == kObjRegion) {
-        const double area = ObjArea(&o, &r.tableSys, AreaUnit(r), mode, &planar);
-        const double perimeter = ObjPerimeter(&o, &r.tableSys, DistanceUnit(r), mode, &planar);
-        SetText(w, run.ids.measure[0],
-                Formatted(kStrObjInfoArea, NumberText(area).c_str(), UnitText(AreaUnit(r)).c_str(),
-                          DistanceTypeName(r, planar).c_str()));
-        SetText(w, run.ids.measure[1],
-                Formatted(kStrObjInfoPerimeter, NumberText(perimeter).c_str(),
-                          UnitText(DistanceUnit(r)).c_str(), DistanceTypeName(r, planar).c_str()));
-        SetText(w, run.ids.measure[2], Formatted(kStrObjInfoPolygons, sections.c_str()));
-        SetText(w, run.ids.measure[3], nodeText);
+        const double area = ObjArea(&o, &r.tableSys, OiAreaUnit(r), mode, &planar);
+        const double perimeter = ObjPerimeter(&o, &r.tableSys, OiDistanceUnit(r), mode, &planar);
+        OiSetText(w, run.ids.measure[0],
+                  OiFormatted(kStrObjInfoArea, OiNumberText(area).c_str(), OiUnitText(OiAreaUnit(r)).c_str(),
+                              OiDistanceTypeName(r, planar).c_str()));
+        OiSetText(w, run.ids.measure[1],
+                  OiFormatted(kStrObjInfoPerimeter, OiNumberText(perimeter).c_str(),
+                              OiUnitText(OiDistanceUnit(r)).c_str(), OiDistanceTypeName(r, planar).c_str()));
+        OiSetText(w, run.ids.measure[2], OiFormatted(kStrObjInfoPolygons, sections.c_str()));
+        OiSetText(w, run.ids.measure[3], nodeText);
     } else if (o.kind == kObjMultipoint) {
-        SetText(w, run.ids.measure[0],
-                Formatted(kStrObjInfoPoints, std::to_string(o.u.multipoint.count).c_str()));
+        OiSetText(w, run.ids.measure[0],
+                  OiFormatted(kStrObjInfoPoints, std::to_string(o.u.multipoint.count).c_str()));
     }
 }
 
-void ShowLine(PwlWindow* w, PageRun* run) {
+void OiShowLine(PwlWindow* w, PageRun* run) {
     ObjectInfoRec& r = *run->rec;
     const PageIds& p = run->ids;
-    r.shownStart.x = ShowValue(w, p.lineStart, r.lineStart.x);
-    r.shownStart.y = ShowValue(w, p.lineStart + 1, r.lineStart.y);
-    r.shownEnd.x = ShowValue(w, p.lineEnd, r.lineEnd.x);
-    r.shownEnd.y = ShowValue(w, p.lineEnd + 1, r.lineEnd.y);
+    r.shownStart.x = OiShowValue(w, p.lineStart, r.lineStart.x);
+    r.shownStart.y = OiShowValue(w, p.lineStart + 1, r.lineStart.y);
+    r.shownEnd.x = OiShowValue(w, p.lineEnd, r.lineEnd.x);
+    r.shownEnd.y = OiShowValue(w, p.lineEnd + 1, r.lineEnd.y);
     r.lineStart = r.shownStart;
     r.lineEnd = r.shownEnd;
-    r.width = ShowValue(w, p.length, Distance(r, r.lineStart, r.lineEnd));
+    r.width = OiShowValue(w, p.length, OiDistance(r, r.lineStart, r.lineEnd));
     if (!run->lineRecorded) {
         run->lineRecorded = true;
         run->lineFirstStart = r.shownStart;
@@ -289,24 +289,24 @@ void ShowLine(PwlWindow* w, PageRun* run) {
     }
 }
 
-void ReadLine(PwlWindow* w, PageRun* run) {
+void OiReadLine(PwlWindow* w, PageRun* run) {
     ObjectInfoRec& r = *run->rec;
     const PageIds& p = run->ids;
     r.lineStart =
-        DPoint{ReadValue(w, p.lineStart, r.shownStart.x), ReadValue(w, p.lineStart + 1, r.shownStart.y)};
-    r.lineEnd = DPoint{ReadValue(w, p.lineEnd, r.shownEnd.x), ReadValue(w, p.lineEnd + 1, r.shownEnd.y)};
-    const double length = ReadValue(w, p.length, r.width);
+        DPoint{OiReadValue(w, p.lineStart, r.shownStart.x), OiReadValue(w, p.lineStart + 1, r.shownStart.y)};
+    r.lineEnd = DPoint{OiReadValue(w, p.lineEnd, r.shownEnd.x), OiReadValue(w, p.lineEnd + 1, r.shownEnd.y)};
+    const double length = OiReadValue(w, p.length, r.width);
     if (length != r.width && length != 0) {
         std::int16_t kind = 0;
         CSysAdjustLineLength(&r.lineStart, &r.lineEnd, &r.windowSys, length,
-                             static_cast<std::int16_t>(DistanceUnit(r)),
-                             static_cast<std::int16_t>(CoordUnit(r)), r.distanceType, &kind, 1, 1);
+                             static_cast<std::int16_t>(OiDistanceUnit(r)),
+                             static_cast<std::int16_t>(OiCoordUnit(r)), r.distanceType, &kind, 1, 1);
     }
-    ShowLine(w, run);
+    OiShowLine(w, run);
 }
 
 // The values of the rectangle, centre and sizes into their controls.
-void ShowShape(PwlWindow* w, PageRun* run) {
+void OiShowShape(PwlWindow* w, PageRun* run) {
     const PageIds& p = run->ids;
     ObjInfoRefresh(w, p.rect, p.rectLabel, p.centre, p.centreLabel, p.width, p.widthLabel, p.height,
                    p.heightLabel, run->rec);
@@ -314,27 +314,27 @@ void ShowShape(PwlWindow* w, PageRun* run) {
 
 // What was typed into the rectangle, centre and size controls, each change
 // carried to the others; the controls are shown again.
-void ReadShape(PwlWindow* w, PageRun* run, int changedId) {
+void OiReadShape(PwlWindow* w, PageRun* run, int changedId) {
     ObjectInfoRec& r = *run->rec;
     const PageIds& p = run->ids;
     const bool editable = r.flags & kObjInfoEditable;
     if (!editable) return;
     if (p.width && changedId == p.width) {
-        const double v = ReadValue(w, p.width, r.width);
+        const double v = OiReadValue(w, p.width, r.width);
         if (v != r.width && v > 0) ObjInfoWidthToRect(&r, v);
     } else if (p.height && changedId == p.height) {
-        const double v = ReadValue(w, p.height, r.height);
+        const double v = OiReadValue(w, p.height, r.height);
         if (v != r.height && v > 0) ObjInfoHeightToRect(&r, v);
     } else if (p.centre && changedId >= p.centre && changedId <= p.centre + 1) {
-        const DPoint c{ReadValue(w, p.centre, r.editedCentre.x),
-                       ReadValue(w, p.centre + 1, r.editedCentre.y)};
+        const DPoint c{OiReadValue(w, p.centre, r.editedCentre.x),
+                       OiReadValue(w, p.centre + 1, r.editedCentre.y)};
         if (c.x != r.editedCentre.x || c.y != r.editedCentre.y) {
             r.editedCentre = c;
             ObjInfoCentreToRect(&r);
         }
     } else if (p.rect && changedId >= p.rect && changedId <= p.rect + 3) {
-        DRect e{ReadValue(w, p.rect, r.edited.x1), ReadValue(w, p.rect + 1, r.edited.y1),
-                ReadValue(w, p.rect + 2, r.edited.x2), ReadValue(w, p.rect + 3, r.edited.y2)};
+        DRect e{OiReadValue(w, p.rect, r.edited.x1), OiReadValue(w, p.rect + 1, r.edited.y1),
+                OiReadValue(w, p.rect + 2, r.edited.x2), OiReadValue(w, p.rect + 3, r.edited.y2)};
         if (e.x1 != r.edited.x1 || e.y1 != r.edited.y1 || e.x2 != r.edited.x2 || e.y2 != r.edited.y2) {
             r.edited = e;
             ObjInfoRectToCentre(&r);
@@ -342,16 +342,16 @@ void ReadShape(PwlWindow* w, PageRun* run, int changedId) {
     } else {
         return;
     }
-    ShowShape(w, run);
+    OiShowShape(w, run);
 }
 
-bool IsShapeControl(const PageIds& p, int id) {
+bool OiIsShapeControl(const PageIds& p, int id) {
     return (p.rect && id >= p.rect && id <= p.rect + 3) ||
            (p.centre && id >= p.centre && id <= p.centre + 1) || (p.width && id == p.width) ||
            (p.height && id == p.height);
 }
 
-void RunStyle(PwlWindow* w, PageRun* run) {
+void OiRunStyle(PwlWindow* w, PageRun* run) {
     ObjectInfoRec& r = *run->rec;
     MapObject& o = r.object;
     bool ok = false;
@@ -397,14 +397,14 @@ void RunStyle(PwlWindow* w, PageRun* run) {
 }
 
 // OK: every control read, angles checked; false keeps the page open.
-bool TakePage(PwlWindow* w, PageRun* run) {
+bool OiTakePage(PwlWindow* w, PageRun* run) {
     ObjectInfoRec& r = *run->rec;
     const PageIds& p = run->ids;
     if (!(r.flags & kObjInfoEditable)) return true;
-    if (p.lineStart) ReadLine(w, run);
+    if (p.lineStart) OiReadLine(w, run);
     // A value typed but not yet carried to the others.
     for (int id : {p.width, p.height, p.centre, p.centre + 1, p.rect, p.rect + 1, p.rect + 2, p.rect + 3})
-        if (id > 0 && IsShapeControl(p, id)) ReadShape(w, run, id);
+        if (id > 0 && OiIsShapeControl(p, id)) OiReadShape(w, run, id);
     if (p.angles) {
         double a = 0, b = 0;
         if (!DlgGetDoubleInRange(w, p.angles, &a, 0, 360)) return false;
@@ -412,7 +412,7 @@ bool TakePage(PwlWindow* w, PageRun* run) {
         r.startAngle = a;
         r.endAngle = b;
     }
-    if (p.radius) r.radius = ReadValue(w, p.radius, r.shownRadius);
+    if (p.radius) r.radius = OiReadValue(w, p.radius, r.shownRadius);
     if (p.smooth) {
         PwlWindow* c = pwl_ctl_get(w, p.smooth);
         r.smooth = c && pwl_ctl_is_checked(c) ? 1 : 0;
@@ -420,29 +420,29 @@ bool TakePage(PwlWindow* w, PageRun* run) {
     return true;
 }
 
-std::int32_t PageProc(PwlWindow* w, PwlEvent* e) {
+std::int32_t OiPageProc(PwlWindow* w, PwlEvent* e) {
     auto* run = reinterpret_cast<PageRun*>(pwl_win_get_data(w));
     if (!run) return 1;
     ObjectInfoRec& r = *run->rec;
     const PageIds& p = run->ids;
     if (e->kind == kPwlEvCreate) {
         DlgCenter(w);
-        if (p.lineStart) ShowLine(w, run);
-        ShowShape(w, run);
+        if (p.lineStart) OiShowLine(w, run);
+        OiShowShape(w, run);
         if (p.angles) {
-            DlgSetControlText(w, p.angles, NumberText(r.shownStartAngle).c_str());
-            DlgSetControlText(w, p.angles + 1, NumberText(r.shownEndAngle).c_str());
+            DlgSetControlText(w, p.angles, OiNumberText(r.shownStartAngle).c_str());
+            DlgSetControlText(w, p.angles + 1, OiNumberText(r.shownEndAngle).c_str());
         }
-        if (p.radius) r.shownRadius = ShowValue(w, p.radius, r.radius);
-        if (p.measure[0]) ShowMeasures(w, *run);
+        if (p.radius) r.shownRadius = OiShowValue(w, p.radius, r.radius);
+        if (p.measure[0]) OiShowMeasures(w, *run);
         if (p.smooth)
             if (PwlWindow* c = pwl_ctl_get(w, p.smooth)) pwl_ctl_set_checked(c, r.smooth ? 1 : 0);
-        const std::string coord = UnitText(CoordUnit(r)), dist = UnitText(DistanceUnit(r));
+        const std::string coord = OiUnitText(OiCoordUnit(r)), dist = OiUnitText(OiDistanceUnit(r));
         for (int id : {p.lineLabel1, p.lineLabel2, p.centreLabel})
-            if (id) SetText(w, id, coord);
-        for (int i = 0; p.rectLabel && i < 4; ++i) SetText(w, p.rectLabel + i, coord);
+            if (id) OiSetText(w, id, coord);
+        for (int i = 0; p.rectLabel && i < 4; ++i) OiSetText(w, p.rectLabel + i, coord);
         for (int id : {p.lengthLabel, p.widthLabel, p.heightLabel, p.radiusLabel})
-            if (id) SetText(w, id, dist);
+            if (id) OiSetText(w, id, dist);
         const int first = p.lineStart ? p.lineStart : p.rect ? p.rect : p.centre;
         if ((r.flags & kObjInfoEditable) && first) {
             DlgFocusControl(w, first);
@@ -454,7 +454,7 @@ std::int32_t PageProc(PwlWindow* w, PwlEvent* e) {
     } else if (e->kind == kPwlEvControl) {
         const int id = e->control.id;
         if (id == 1) {
-            if (!TakePage(w, run)) return 1;
+            if (!OiTakePage(w, run)) return 1;
             r.flags |= kObjInfoConfirmed;
             pwl_win_destroy(w);
         } else if (id == 2) {
@@ -463,12 +463,12 @@ std::int32_t PageProc(PwlWindow* w, PwlEvent* e) {
         } else if (p.help && id == p.help) {
             ShowHelpTopic(1, p.dialog);
         } else if (p.style && id == p.style && (r.flags & kObjInfoEditable)) {
-            RunStyle(w, run);
-        } else if (IsShapeControl(p, id) && e->control.a && !e->control.b) {
+            OiRunStyle(w, run);
+        } else if (OiIsShapeControl(p, id) && e->control.a && !e->control.b) {
             // The focus left a typed value: the others follow it.
-            ReadShape(w, run, id);
+            OiReadShape(w, run, id);
         } else if (p.lineStart && id >= p.lineStart && id <= p.lineEnd + 1 && e->control.a && !e->control.b) {
-            ReadLine(w, run);
+            OiReadLine(w, run);
         }
     }
     return 1;
@@ -508,7 +508,7 @@ struct PageLayout {
     }
 };
 
-std::vector<PwlControlDef> BuildPage(const PageIds& p, bool editable, ObjectKind kind, PageLayout* l) {
+std::vector<PwlControlDef> OiBuildPage(const PageIds& p, bool editable, ObjectKind kind, PageLayout* l) {
     l->texts.reserve(64);
     l->editable = editable;
     const std::string title = LoadResString(kind == kObjPoint       ? kStrObjInfoPointTitle
@@ -576,30 +576,30 @@ std::vector<PwlControlDef> BuildPage(const PageIds& p, bool editable, ObjectKind
 
 // ---- after the page -----------------------------------------------------------------
 
-bool SamePoint(DPoint a, DPoint b) {
+bool OiSamePoint(DPoint a, DPoint b) {
     return a.x == b.x && a.y == b.y;
 }
 
-bool SameRect(const DRect& a, const DRect& b) {
+bool OiSameRect(const DRect& a, const DRect& b) {
     return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
 }
 
 // Tenths of degrees, rounded half away from zero, within 0..3600.
-std::int16_t Tenths(double degrees) {
+std::int16_t OiTenths(double degrees) {
     const double t = std::round(degrees * 10);
     return static_cast<std::int16_t>(std::clamp(t, 0.0, 3600.0));
 }
 
 // The object copy made what the page left; true when anything changed.
-bool ApplyPage(ObjectInfoRec* r, const PageRun& run) {
+bool OiApplyPage(ObjectInfoRec* r, const PageRun& run) {
     MapObject& o = r->object;
     bool changed = run.styleChanged;
     // A moved centre moves the rectangle with it (the pages keep them linked).
-    const bool rectChanged = !SameRect(r->edited, r->original);
+    const bool rectChanged = !OiSameRect(r->edited, r->original);
     switch (o.kind) {
         case kObjPoint:
-            if (!SamePoint(r->editedCentre, r->originalCentre)) {
-                const IntPoint p = FromDisplay(*r, r->editedCentre);
+            if (!OiSamePoint(r->editedCentre, r->originalCentre)) {
+                const IntPoint p = OiFromDisplay(*r, r->editedCentre);
                 o.u.point.x = p.x;
                 o.u.point.y = p.y;
                 o.bounds = IntRect{p.x, p.y, p.x, p.y};
@@ -607,8 +607,9 @@ bool ApplyPage(ObjectInfoRec* r, const PageRun& run) {
             }
             break;
         case kObjLine:
-            if (!SamePoint(r->lineStart, run.lineFirstStart) || !SamePoint(r->lineEnd, run.lineFirstEnd)) {
-                const IntPoint a = FromDisplay(*r, r->lineStart), b = FromDisplay(*r, r->lineEnd);
+            if (!OiSamePoint(r->lineStart, run.lineFirstStart) ||
+                !OiSamePoint(r->lineEnd, run.lineFirstEnd)) {
+                const IntPoint a = OiFromDisplay(*r, r->lineStart), b = OiFromDisplay(*r, r->lineEnd);
                 o.u.line = {a.x, a.y, b.x, b.y};
                 o.bounds =
                     IntRect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
@@ -617,12 +618,12 @@ bool ApplyPage(ObjectInfoRec* r, const PageRun& run) {
             break;
         case kObjArc:
             if (rectChanged) {
-                o.u.arc.rect = RectFromDisplay(*r, r->edited);
+                o.u.arc.rect = OiRectFromDisplay(*r, r->edited);
                 changed = true;
             }
             if (r->startAngle != r->shownStartAngle || r->endAngle != r->shownEndAngle) {
-                o.u.arc.start = Tenths(r->startAngle);
-                o.u.arc.end = Tenths(r->endAngle);
+                o.u.arc.start = OiTenths(r->startAngle);
+                o.u.arc.end = OiTenths(r->endAngle);
                 changed = true;
             }
             if (changed) o.bounds = ArcObjComputeBounds(&o);
@@ -633,10 +634,10 @@ bool ApplyPage(ObjectInfoRec* r, const PageRun& run) {
                 const double mx = (r->edited.x1 + r->edited.x2) / 2, my = (r->edited.y1 + r->edited.y2) / 2;
                 DPoint a{mx, my}, b{mx + (r->edited.x2 - r->edited.x1) / 4 + 1e-9, my};
                 std::int16_t kind = 0;
-                CSysAdjustLineLength(&a, &b, &r->windowSys, 2 * r->radius,
-                                     static_cast<std::int16_t>(DistanceUnit(*r)),
-                                     static_cast<std::int16_t>(CoordUnit(*r)), r->distanceType, &kind, 0, 1);
-                const IntPoint ia = FromDisplay(*r, a), ib = FromDisplay(*r, b);
+                CSysAdjustLineLength(
+                    &a, &b, &r->windowSys, 2 * r->radius, static_cast<std::int16_t>(OiDistanceUnit(*r)),
+                    static_cast<std::int16_t>(OiCoordUnit(*r)), r->distanceType, &kind, 0, 1);
+                const IntPoint ia = OiFromDisplay(*r, a), ib = OiFromDisplay(*r, b);
                 o.u.roundRect.cornerX = std::abs(ib.x - ia.x);
                 o.u.roundRect.cornerY = std::abs(ib.x - ia.x);
                 changed = true;
@@ -645,7 +646,7 @@ bool ApplyPage(ObjectInfoRec* r, const PageRun& run) {
         case kObjRect:
         case kObjEllipse:
             if (rectChanged) {
-                o.bounds = RectFromDisplay(*r, r->edited);
+                o.bounds = OiRectFromDisplay(*r, r->edited);
                 changed = true;
             }
             break;
@@ -659,7 +660,7 @@ bool ApplyPage(ObjectInfoRec* r, const PageRun& run) {
         case kObjRegion:
         case kObjMultipoint:
             if (rectChanged) {
-                const IntRect target = RectFromDisplay(*r, r->edited);
+                const IntRect target = OiRectFromDisplay(*r, r->edited);
                 if (ObjFitToRect(&o, &target)) changed = true;
             }
             break;
@@ -669,7 +670,7 @@ bool ApplyPage(ObjectInfoRec* r, const PageRun& run) {
     return changed;
 }
 
-bool Served(ObjectKind kind) {
+bool OiServed(ObjectKind kind) {
     switch (kind) {
         case kObjPoint:
         case kObjLine:
@@ -686,8 +687,8 @@ bool Served(ObjectKind kind) {
     }
 }
 
-Flag16 FromTool(PwlWindow* window, LayerRec* layer, TableRec* table, MapObject* object, int editable,
-                int store) {
+Flag16 OiFromTool(PwlWindow* window, LayerRec* layer, TableRec* table, MapObject* object, int editable,
+                  int store) {
     return ObjectInfoDialog(window, layer, table, object, editable, store);
 }
 
@@ -698,19 +699,19 @@ void ObjInfoRefresh(PwlWindow* dialog, int rectId, int rectLabelId, int centreId
     (void)rectLabelId, (void)centreLabelId, (void)widthLabelId, (void)heightLabelId;
     const bool first = !(r->flags & kObjInfoOriginals);
     if (rectId && (first || (r->flags & kObjInfoRectEdited))) {
-        r->edited.x1 = ShowValue(dialog, rectId, r->edited.x1);
-        r->edited.y1 = ShowValue(dialog, rectId + 1, r->edited.y1);
-        r->edited.x2 = ShowValue(dialog, rectId + 2, r->edited.x2);
-        r->edited.y2 = ShowValue(dialog, rectId + 3, r->edited.y2);
+        r->edited.x1 = OiShowValue(dialog, rectId, r->edited.x1);
+        r->edited.y1 = OiShowValue(dialog, rectId + 1, r->edited.y1);
+        r->edited.x2 = OiShowValue(dialog, rectId + 2, r->edited.x2);
+        r->edited.y2 = OiShowValue(dialog, rectId + 3, r->edited.y2);
     }
     if (centreId && (first || (r->flags & kObjInfoShowCentre))) {
-        r->editedCentre.x = ShowValue(dialog, centreId, r->editedCentre.x);
-        r->editedCentre.y = ShowValue(dialog, centreId + 1, r->editedCentre.y);
+        r->editedCentre.x = OiShowValue(dialog, centreId, r->editedCentre.x);
+        r->editedCentre.y = OiShowValue(dialog, centreId + 1, r->editedCentre.y);
     }
     if (widthId && (first || (r->flags & kObjInfoShowSize))) {
-        MeasureSize(r);
-        r->width = ShowValue(dialog, widthId, r->width);
-        if (heightId) r->height = ShowValue(dialog, heightId, r->height);
+        OiMeasureSize(r);
+        r->width = OiShowValue(dialog, widthId, r->width);
+        if (heightId) r->height = OiShowValue(dialog, heightId, r->height);
     }
     if (first) {
         r->original = r->edited;
@@ -745,7 +746,7 @@ void ObjInfoCentreToRect(ObjectInfoRec* r) {
 namespace {
 // A width or height typed: the middle line's far end moved until its length is
 // the value, and the rectangle grown on both sides alike so its centre stays.
-void SizeToRect(ObjectInfoRec* r, double value, bool horizontal) {
+void OiSizeToRect(ObjectInfoRec* r, double value, bool horizontal) {
     DRect& e = r->edited;
     const bool half = r->flags & kObjInfoHalfSizes;
     const double mx = (e.x1 + e.x2) / 2, my = (e.y1 + e.y2) / 2;
@@ -753,8 +754,8 @@ void SizeToRect(ObjectInfoRec* r, double value, bool horizontal) {
     DPoint b = horizontal ? DPoint{e.x2, my} : DPoint{mx, e.y2};
     const DPoint far = b;
     std::int16_t kind = 0;
-    CSysAdjustLineLength(&a, &b, &r->windowSys, value, static_cast<std::int16_t>(DistanceUnit(*r)),
-                         static_cast<std::int16_t>(CoordUnit(*r)), r->distanceType, &kind, half ? 0 : 1,
+    CSysAdjustLineLength(&a, &b, &r->windowSys, value, static_cast<std::int16_t>(OiDistanceUnit(*r)),
+                         static_cast<std::int16_t>(OiCoordUnit(*r)), r->distanceType, &kind, half ? 0 : 1,
                          horizontal ? 1 : 0);
     if (horizontal) {
         const double d = b.x - far.x;
@@ -767,21 +768,21 @@ void SizeToRect(ObjectInfoRec* r, double value, bool horizontal) {
     }
     r->flags |= kObjInfoRectEdited;
     r->flags &= ~(kObjInfoShowCentre | kObjInfoShowSize);
-    MeasureSize(r);
+    OiMeasureSize(r);
 }
 }  // namespace
 
 void ObjInfoWidthToRect(ObjectInfoRec* r, double width) {
-    SizeToRect(r, width, true);
+    OiSizeToRect(r, width, true);
 }
 
 void ObjInfoHeightToRect(ObjectInfoRec* r, double height) {
-    SizeToRect(r, height, false);
+    OiSizeToRect(r, height, false);
 }
 
 Flag16 ObjectInfoDialog(PwlWindow* window, LayerRec* layer, TableRec* table, MapObject* object, int editable,
                         int store) {
-    if (!window || !object || !Served(object->kind)) return 0;
+    if (!window || !object || !OiServed(object->kind)) return 0;
     MapWinRec* map = MapWinFromWindow(window);
     if (!map || !layer) return 0;
     auto rec = std::make_unique<ObjectInfoRec>();
@@ -797,19 +798,19 @@ Flag16 ObjectInfoDialog(PwlWindow* window, LayerRec* layer, TableRec* table, Map
     if (editable) r.flags |= kObjInfoEditable;
     const ObjectKind kind = r.object.kind;
     if (kind == kObjEllipse || kind == kObjArc) r.flags |= kObjInfoHalfSizes;
-    r.edited = RectToDisplay(r, ShownRect(r.object));
+    r.edited = OiRectToDisplay(r, OiShownRect(r.object));
     IntPoint c{};
     if (kind == kObjPoint)
         c = IntPoint{r.object.u.point.x, r.object.u.point.y};
     else if (kind == kObjArc || kind == kObjEllipse || kind == kObjRect || kind == kObjRoundRect)
-        c = IntPoint{(ShownRect(r.object).x1 + ShownRect(r.object).x2) / 2,
-                     (ShownRect(r.object).y1 + ShownRect(r.object).y2) / 2};
+        c = IntPoint{(OiShownRect(r.object).x1 + OiShownRect(r.object).x2) / 2,
+                     (OiShownRect(r.object).y1 + OiShownRect(r.object).y2) / 2};
     else
         ObjGetCentroid(&r.object, &c);
-    r.editedCentre = ToDisplay(r, c);
+    r.editedCentre = OiToDisplay(r, c);
     if (kind == kObjLine) {
-        r.lineStart = ToDisplay(r, IntPoint{r.object.u.line.x1, r.object.u.line.y1});
-        r.lineEnd = ToDisplay(r, IntPoint{r.object.u.line.x2, r.object.u.line.y2});
+        r.lineStart = OiToDisplay(r, IntPoint{r.object.u.line.x1, r.object.u.line.y1});
+        r.lineEnd = OiToDisplay(r, IntPoint{r.object.u.line.x2, r.object.u.line.y2});
     }
     if (kind == kObjArc) {
         r.startAngle = r.shownStartAngle = r.object.u.arc.start / 10.0;
@@ -829,13 +830,13 @@ Flag16 ObjectInfoDialog(PwlWindow* window, LayerRec* layer, TableRec* table, Map
         GetObjectAttribute(&r.object, kAttrPolySmooth, &smooth);
         r.smooth = r.shownSmooth = smooth ? 1 : 0;
     }
-    PageRun run{&r, IdsFor(kind, editable != 0)};
+    PageRun run{&r, OiIdsFor(kind, editable != 0)};
     PageLayout layout;
-    const std::vector<PwlControlDef> defs = BuildPage(run.ids, editable != 0, kind, &layout);
-    RunNumberedDialog(run.ids.dialog, defs.data(), kDlgEventMask, PageProc,
+    const std::vector<PwlControlDef> defs = OiBuildPage(run.ids, editable != 0, kind, &layout);
+    RunNumberedDialog(run.ids.dialog, defs.data(), kDlgEventMask, OiPageProc,
                       reinterpret_cast<PwlAttrValue>(&run));
     Flag16 result = 0;
-    if (editable && (r.flags & kObjInfoConfirmed) && ApplyPage(&r, run)) {
+    if (editable && (r.flags & kObjInfoConfirmed) && OiApplyPage(&r, run)) {
         const IntRect previous = object->bounds;
         MapObject* keep = object;
         ObjFreeData(keep);
@@ -850,6 +851,6 @@ Flag16 ObjectInfoDialog(PwlWindow* window, LayerRec* layer, TableRec* table, Map
 
 void ObjectInfoInstall(int on) {
     MapWinHooks hooks = *MapWinGetHooks();
-    hooks.objectInfoDialog = on ? &FromTool : nullptr;
+    hooks.objectInfoDialog = on ? &OiFromTool : nullptr;
     MapWinSetHooks(&hooks);
 }

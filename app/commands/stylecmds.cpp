@@ -15,6 +15,7 @@
 #include "geometry/objstyle.h"
 #include "geometry/styleclause.h"
 #include "kestrel/runtext.h"
+#include "pwlwin/src/pwl_window.h"
 #include "selection/selection.h"
 #include "tables/objstore.h"
 #include "tables/searchcursor.h"

@@ -23,6 +23,7 @@
 #include "kestrel/objectsstmt.h"
 #include "kestrel/objstmt.h"
 #include "kestrel/openclose.h"
+#include "kestrel/packstmt.h"
 #include "kestrel/program.h"
 #include "kestrel/runstate.h"
 #include "kestrel/scriptdlg.h"
@@ -123,7 +124,7 @@ const Route kStatements[] = {
     {kKwDefinition, DefinitionTableStmt, "Definition Table", false},
     {kKwStatusBar, nullptr, "StatusBar", false},
     {kKwOvDebug, nullptr, "OVDebug", false},
-    {kKwPack, nullptr, "Pack Table", true},
+    {kKwPack, PackTableStatement, "Pack Table", false},
     {kKwObjects, ObjectsStatement, "Objects", false},
     {kKwBeep, nullptr, "Beep", false},
     {kKwBegin_metadata, BeginMetadataStatement, "begin_metadata", false},

@@ -2,9 +2,11 @@
 #include "kestrel/insertstmt.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/errors.h"
+#include "core/strings.h"
 #include "kestrel/clauses.h"
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
@@ -210,8 +212,58 @@ Flag16 UpdateStatement() {
         ReportError(kSevError, kMsgNoMapObjects, name);
         return 0;
     }
-    // Only the districts table of a running redistricter takes Update, and
-    // this program runs no redistricter.
-    ReportError(kSevError, kMsgRefused, "Update");
-    return 0;
+    if (table->baseCount < 1 || table->readOnlyBits != 0 || table->readOnlyTable) {
+        ReportError(kSevError, kMsgCannotChange, name);
+        return 0;
+    }
+    if (!ExpectKeyword(kKwSet)) return 0;
+    ColumnAssignment* list = nullptr;
+    bool ok = true;
+    for (;;) {
+        char column[32];
+        if (!ParseNameExpr(column)) {
+            ok = false;
+            break;
+        }
+        int number = -1;
+        if (!TableColumnByName(table, column, &number) || number == kColumnRowId) {
+            ReportError(kSevError, kMsgNoSuchColumn, column, table->alias);
+            ok = false;
+            break;
+        }
+        const int baseColumn = BaseColumnOf(table, number);
+        if (baseColumn < 0 || !ExpectKeyword(kKwEq)) {
+            ok = false;
+            break;
+        }
+        ExprCode code = nullptr;
+        if (!CompileExpression(&code, nullptr) || !BindExpressionNames(1, &table, &code) ||
+            !AssignmentListAppend(&list, baseColumn, code)) {
+            if (code) FreeExprCode(&code);
+            ok = false;
+            break;
+        }
+        if (!TestKeyword(kKwComma)) break;
+        AdvanceToken();
+    }
+    // "Where RowID = n" limits the change to one row.
+    std::int32_t row = 0;
+    if (ok && TestKeyword(kKwWhere)) {
+        AdvanceToken();
+        char word[32];
+        ok = ParseNameExpr(word) != 0;
+        if (ok && !StrEqualNoCase(word, "RowID")) {
+            ReportError(kSevError, kMsgNoSuchColumn, word, table->alias);
+            ok = false;
+        }
+        if (ok) ok = ExpectKeyword(kKwEq) && ParseIntExpr(&row);
+        if (ok && (row < 1 || row > TableRowCount(table))) {
+            const std::string number = std::to_string(row);
+            ReportError(kSevError, kMsgUpdateRowMissing, name, number.c_str());
+            ok = false;
+        }
+    }
+    if (ok) ok = TableUpdateRows(table, nullptr, list, row, 1, 0) != 0;
+    AssignmentListFree(&list);
+    return ok ? 1 : 0;
 }

@@ -17,6 +17,7 @@
 #include "maptools/infotool.h"
 #include "maptools/labeltool.h"
 #include "maptools/reshape.h"
+#include "maptools/rotatetool.h"
 #include "maptools/scripttools.h"
 #include "maptools/scrolling.h"
 #include "maptools/seamlesschooser.h"
@@ -152,6 +153,9 @@ void RunToolHandler(int tool, PwlWindow* window, PwlEvent* event) {
             break;
         case kToolIdDragWindow:
             WinDragOut(window, nullptr, event);
+            break;
+        case kToolIdRotate:
+            if (map) RotateToolEvent(window, event);
             break;
         case kToolIdHotlink:
             if (!map) break;
@@ -496,6 +500,10 @@ Flag16 ToolKeyEvent(PwlWindow* window, PwlEvent* event) {
     if (RulerTracking() && RulerTrack(window, event, ToolAllowedInWindow(window, ToolGetCurrent()))) return 1;
     const int key = MapUiEventKey(event);
     const int tool = ToolAllowedInWindow(window, ToolGetCurrent());
+    if (tool == kToolIdRotate && RotatePickActive()) {
+        RunToolHandler(tool, window, event);
+        return 1;
+    }
     if (IsArrowKey(key) && NudgeApplies(window, event, tool)) {
         ToolReplayEvent(kToolIdSelect, window, event);
         return 1;

@@ -88,7 +88,13 @@ std::int16_t SessionMode(const ObjectsJob* job) {
 }
 
 bool ReadOnly(TableRec* t) {
-    return !t || t->readOnlyBits != 0 || t->readOnlyTable || !TableIsEditable(t);
+    if (!t || t->readOnlyBits != 0 || t->readOnlyTable) return true;
+    if (TableIsEditable(t)) return false;
+    // The selection's rows of one table change in that table's rows.
+    BaseTableRec* b = t->baseCount == 1 ? t->bases[0] : nullptr;
+    TableRec* owner = b ? TableOfBase(b) : nullptr;
+    const bool rowsOfOne = t->kind == kTableQuery || t->kind == kTableFourth;
+    return !(rowsOfOne && owner && owner != t && !ReadOnly(owner));
 }
 
 // The group key of the current row: the column's value as text.

@@ -13,6 +13,7 @@
 
 struct BaseTableRec;
 struct ColumnDesc;
+struct CommitConflictRow;
 struct DRect;
 struct MapObject;
 struct QueryDef;
@@ -108,6 +109,10 @@ struct TablesHooks {
     void (*notifyTableValue)(TableRec* table, const IdSet* ids);
     // The selection is emptied once its rows became the target.
     void (*selectionClear)();
+
+    // ---- Commits over rows another session changed (tables/commitconflict.h) ----
+    // What to write of a row in conflict: the codes per column, the answer.
+    int (*commitConflict)(const CommitConflictRow* row, int mode, std::int16_t* codes);
 };
 
 inline constexpr HookSlot kTablesHookSlots[] = {
@@ -153,6 +158,7 @@ inline constexpr HookSlot kTablesHookSlots[] = {
     ORV_HOOK_FILLED(TablesHooks, frontWindowNotify, "frame"),
     ORV_HOOK_HEADLESS(TablesHooks, notifyTableValue, "the windows are not told; they redraw on their own"),
     ORV_HOOK_FILLED(TablesHooks, selectionClear, "selection"),
+    ORV_HOOK_FILLED(TablesHooks, commitConflict, "commands"),
 };
 
 // Copies the table; null empties every hook. Each owner reads the table,

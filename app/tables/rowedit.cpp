@@ -24,6 +24,7 @@
 #include "geometry/mapobject.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
+#include "tables/commitconflict.h"
 #include "tables/dbflayer.h"
 #include "tables/indexfile.h"
 #include "tables/indexkey.h"
@@ -499,6 +500,7 @@ BaseTableRec* TableObjectBase(TableRec* table) {
 
 void EditRecFree(BaseTableRec* b) {
     if (!b || !b->edit) return;
+    CommitConflictForget(b);
     PendingEdit* e = b->edit;
     if (gUndo.edit == e) UndoDiscard(nullptr);
     FreeUndoList(e);
@@ -758,6 +760,7 @@ Flag16 TableWriteRow(BaseTableRec* b, std::int32_t row, int kind) {
     if (!b || row <= 0) return 0;
     if (!b->edit && !TableBeginEdit(nullptr, b, 0)) return 0;
     PendingEdit* e = b->edit;
+    CommitConflictKeepRow(b, row);
     if (UndoAllowance(e, b, row)) {
         bool acquired = b->owner && AcquireTable(b->owner);
         if (kind == kWriteObject || kind == kWriteObjectDelete)
@@ -916,7 +919,8 @@ bool SnapshotTake(BaseTableRec* b, bool data, bool map, bool definition, CommitS
 
 void SnapshotDrop(CommitSnapshot* s) {
     if (!s->marker.empty()) PathRemove(s->marker.c_str());
-    for (const FileCopy& c : s->files) PathRemove(c.copy.c_str());
+    for (const FileCopy& c : s->files)
+        if (!c.copy.empty()) PathRemove(c.copy.c_str());
     s->files.clear();
     s->map = false;
     s->marker.clear();
@@ -967,7 +971,7 @@ Flag16 CommitFail(BaseTableRec* b) {
 
 }  // namespace
 
-Flag16 TableCommit(BaseTableRec* b, int) {
+Flag16 TableCommit(BaseTableRec* b, int serverOption) {
     if (!b) return 0;
     if (!b->edit) return 1;
     // A map's cosmetic objects have no files of their own: they stay pending
@@ -976,6 +980,8 @@ Flag16 TableCommit(BaseTableRec* b, int) {
         ReportError(kSevError, kMsgCosmeticNotSaved);
         return 0;
     }
+    // Rows another session changed meanwhile are resolved into the edit first.
+    if (!CommitConflictCheck(b, serverOption)) return 0;
     PendingEdit* e = b->edit;
     std::vector<Entry> entries;
     if (!ReadEntries(e, &entries)) {
@@ -1027,6 +1033,9 @@ Flag16 TableCommit(BaseTableRec* b, int) {
         ok = mapOpen = MapPartOpen(&b->mapPart, kFileAccessUpdate) != 0;
     if (ok && data.open) ok = BaseFileOpen(nullptr, &e->data, 1) != 0;
     bool editDataOpen = ok && data.open;
+    // A commit that could not open its files wrote nothing: its copies are
+    // not renamed over the files (another session may be writing them).
+    const bool writing = ok;
     MapPartScan editScan{};
     if (ok && e->mapPart) MapPartScanOpen(&editScan, e->mapPart);
     MapPartWriteContext ctx{};
@@ -1099,7 +1108,13 @@ Flag16 TableCommit(BaseTableRec* b, int) {
     }
     if (editDataOpen) BaseFileClose(&e->data);
     if (indexOpen && !IndexFileClose(b->indexFile)) ok = false;
-    if (!CloseDataAfterWrite(b, &data, !ok, &snapshot, rowsBefore)) ok = false;
+    if (!writing) {
+        // The definition written with the raised versions goes back; the rest was untouched.
+        for (FileCopy& c : snapshot.files)
+            if (c.file == b->definition && PathRename(c.copy.c_str(), c.path) == 0) c.copy.clear();
+        SnapshotDrop(&snapshot);
+    }
+    if (!CloseDataAfterWrite(b, &data, !ok, writing ? &snapshot : nullptr, rowsBefore)) ok = false;
     if (!ok) {
         // The definition came back with the files; so do the versions it names.
         b->version = savedVersions[0];
@@ -1197,5 +1212,16 @@ void EditRecDropObjects(BaseTableRec* b) {
         MapPartTeardown(e->mapPart);
         delete e->mapPart;
         e->mapPart = nullptr;
+    }
+}
+
+void EditChangedRows(BaseTableRec* b, std::vector<std::int32_t>* rows) {
+    if (!b || !b->edit || !rows) return;
+    std::vector<Entry> entries;
+    if (!ReadEntries(b->edit, &entries)) return;
+    for (const Entry& x : entries) {
+        const bool change =
+            x.kind == kEditWritten || x.kind == kEditObjectWritten || x.kind == kEditObjectDeleted;
+        if (change && (rows->empty() || rows->back() != x.row)) rows->push_back(x.row);
     }
 }

@@ -91,7 +91,7 @@ TEST_F(Insert, CountsAndNamesAreCheckedBeforeAnyRowIsWritten) {
         {"Insert Into Copy (Name) Select Name From Nowhere", 311},
         {"Insert Into Copy (Nothing) Values (1)", 319},
         {"Insert Into Copy (RowID) Values (1)", 319},
-        {"Update Copy Set Depth = 1", 1652},
+        {"Update Copy Set Nothing = 1", 319},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -48,7 +48,7 @@ TEST(Dispatch, RoutesOfStatementWords) {
         {kKwRollback, StatementRoute::kHandler, "Rollback Table"},
         {kKwImport, StatementRoute::kNotAvailable, "Import"},
         {kKwExport, StatementRoute::kNotAvailable, "Export"},
-        {kKwPack, StatementRoute::kRefused, "Pack Table"},
+        {kKwPack, StatementRoute::kHandler, "Pack Table"},
         {kKwDim, StatementRoute::kHandler, "Dim"},
         {kKwPrint, StatementRoute::kHandler, "Print"},
         {kKwSet, StatementRoute::kHandler, "Set"},
@@ -78,7 +78,7 @@ TEST(Dispatch, RefusedStatementsReportTheirName) {
         const char* text;
         const char* name;
     };
-    const Case cases[] = {{"pack table t", "Pack Table"}, {"Delete From t", "delete"}};
+    const Case cases[] = {{"Delete From t", "delete"}};
     for (const Case& c : cases) {
         QueuedErrors q;
         EXPECT_EQ(RunStatements(c.text, 0, 0, nullptr), 0) << c.text;
@@ -211,6 +211,6 @@ TEST(Dispatch, InstalledStatementHandlers) {
         EXPECT_EQ(gInstalledCalls, 0);
     }
     StatementInstall(kKwAdd, kKwMap, nullptr);
-    EXPECT_EQ(StatementInstall(kKwPack, 0, InstalledHandler), 0);
+    EXPECT_EQ(StatementInstall(kKwDelete, 0, InstalledHandler), 0);
     EXPECT_EQ(StatementInstall(kKwSelect, kKwMap, InstalledHandler), 0);
 }

@@ -163,7 +163,7 @@ TEST_F(InsertStmt, StatementErrors) {
         {"Insert Into Docks (RowID) Values (1)", "319"},
         {"Insert Into Docks (Name) Select Name From Nowhere", "311"},
         {"Insert Into Docks (Obj) Values (3)", "355"},
-        {"Update Docks Set Name = \"x\"", "1652"},
+        {"Update Docks Set Harbour = \"x\"", "319"},
         {"Update Nowhere Set Name = \"x\"", "311"},
         {"Commit Table Nowhere", "311"},
     };
@@ -177,10 +177,10 @@ TEST_F(InsertStmt, StatementErrors) {
     EXPECT_EQ(TableRowCount(table_), 0);
     {
         QueuedErrors q;
-        Run("Update Docks Set Name = \"x\"");
+        Run("Update Docks Set Harbour = \"x\"");
         ErrEntryView e;
         ASSERT_TRUE(ErrGetEntry(0, &e));
-        EXPECT_STREQ(e.text1, "Update");
+        EXPECT_STREQ(e.text1, "Harbour");
     }
     TableMinFree(join);
     BaseTableMinFree(a);

@@ -25,7 +25,7 @@ TEST(Runner, EmptyTextSucceedsWithoutDispatching) {
 TEST(Runner, SecondOfThreeStatementsFailsAndThirdNeverRuns) {
     QueuedErrors q;
     PrintCapture out;
-    EXPECT_EQ(RunStatements("Print \"one\" Pack Table t Print \"three\"", 0, 0, nullptr), 0);
+    EXPECT_EQ(RunStatements("Print \"one\" Delete From t Print \"three\"", 0, 0, nullptr), 0);
     ASSERT_EQ(PrintCapture::Lines().size(), 1u);
     EXPECT_EQ(PrintCapture::Lines()[0], "one");
     EXPECT_EQ(OrvTestQueuedIds(), "1652");
@@ -36,10 +36,10 @@ TEST(Runner, FailedStatementIsShownWhenErrorsAreNotKept) {
     ASSERT_EQ(ErrGetDisplayMode(), 1);
     FrameBoxLogReset();
     PrintCapture out;
-    EXPECT_EQ(RunStatements("Print 1 Pack Table t Print 3", 0, 0, nullptr), 0);
+    EXPECT_EQ(RunStatements("Print 1 Delete From t Print 3", 0, 0, nullptr), 0);
     EXPECT_EQ(PrintCapture::Lines().size(), 1u);
     EXPECT_EQ(FrameBoxLog()->count, 1);
-    EXPECT_NE(std::strstr(FrameBoxLog()->lastText, "Pack Table"), nullptr);
+    EXPECT_NE(std::strstr(FrameBoxLog()->lastText, "delete"), nullptr);
     EXPECT_EQ(ErrCount(), 0);
 }
 

@@ -1,0 +1,5 @@
+#pragma once
+// Pack Table <table> { Graphic | Data | Graphic Data } [Interactive].
+#include "core/types.h"
+
+Flag16 PackTableStatement();
