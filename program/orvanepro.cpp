@@ -3,6 +3,7 @@
 // every mode, and the automation service loop of an -Automation run.
 #include "commands/dispatch.h"
 #include "docwins/browser.h"
+#include "docwins/specialwins.h"
 #include "frame/appmain.h"
 #include "interchange/autobus.h"
 #include "interchange/dxfcommand.h"
@@ -26,6 +27,8 @@ void StartAboveFrame() {
     MapToolsStart();
     // Browsers open for the Browse statement and close with their tables.
     BrowserStart();
+    // The Info, theme legend and statistics windows, made when the frame is.
+    SpecialWinsStart();
     InterchangeStart();
     // Menu choices, pad buttons and toolbars reach the command table.
     CommandsStart();
@@ -40,6 +43,7 @@ void StopAboveFrame() {
     InterchangeStatementsInstall(0);
     CommandsStop();
     InterchangeStop();
+    SpecialWinsStop();
     BrowserStop();
     MapToolsStop();
     MapUiStop();

@@ -117,6 +117,14 @@ struct FrameHooks {
     // opener's, else its answer (1 opened, 0 failed or cancelled after its
     // own report). Empty: such files open nothing.
     int (*openFileOfKind)(const char* path, int kind);
+
+    // ---- The floating special windows ----
+    // Creates the Info, theme legend and statistics windows, hidden, once the
+    // frame exists. Empty: there are none.
+    void (*specialWindowsCreate)();
+    // Shows a row of a table in the Info window (Set Window Info Table Rec).
+    // Empty: 0, nothing is shown.
+    Flag16 (*infoShowRow)(TableRec* table, std::int32_t row);
 };
 
 inline constexpr HookSlot kFrameHookSlots[] = {
@@ -158,6 +166,8 @@ inline constexpr HookSlot kFrameHookSlots[] = {
     ORV_HOOK_HEADLESS(FrameHooks, layoutForEachMap, "the layouts' owner: a layout shows no maps"),
     ORV_HOOK_HEADLESS(FrameHooks, toolActionEnd, "the tools' owner: no pending tool action"),
     ORV_HOOK_FILLED(FrameHooks, openFileOfKind, "interchange"),
+    ORV_HOOK_FILLED(FrameHooks, specialWindowsCreate, "docwins"),
+    ORV_HOOK_FILLED(FrameHooks, infoShowRow, "docwins"),
 };
 
 // Copies the table; null empties every hook.

@@ -95,6 +95,7 @@ struct SetWindowWork {
     std::int32_t parent = 0;
     char infoTable[32] = {};
     std::int32_t infoRow = 0;
+    TableRec* infoTableRec = nullptr;
     int helpFile = 0;  // 1 a file, 2 the default file, 3 none
     std::string helpPath;
     std::int32_t helpTopic = 0;
@@ -574,7 +575,8 @@ Flag16 ParseClause(SetWindowWork* w, int kind) {
         case kKwTable: {
             if (kind != kWinKindInfo) return NotForKind();
             AdvanceToken();
-            if (!ParseOpenTable(w->infoTable)) return 0;
+            w->infoTableRec = ParseOpenTable(w->infoTable);
+            if (!w->infoTableRec) return 0;
             if (!ExpectKeyword(kKwRec)) return 0;
             if (!ParseRange(&w->infoRow, 1, 2147483647)) return 0;
             w->has |= kHasInfoRows;
@@ -695,6 +697,11 @@ Flag16 Apply(PwlWindow* window, int kind, SetWindowWork& w) {
         rec->readOnly = static_cast<std::int16_t>(w.readOnly);
         OwnerOption(window, kWinOptReadOnly, w.readOnly);
     }
+    // 2. the row the Info window shows
+    if (w.has & kHasInfoRows) {
+        const FrameHooks* h = FrameGetHooks();
+        if (h && h->infoShowRow) h->infoShowRow(w.infoTableRec, w.infoRow);
+    }
     // 3. printer settings; 4. export settings
     if ((w.has & kHasPrinter) && !ApplyPrinter(window, w)) return 0;
     if (w.has & kHasExport) {
@@ -784,10 +791,6 @@ Flag16 SetWindowStmt() {
         if (!ParseClause(&w, kind)) return 0;
     }
     // Checks that need the whole statement: nothing is changed before they pass.
-    if (w.has & kHasInfoRows) {
-        ReportError(kSevError, kMsgNotAvailable, "Set Window Table Rec");
-        return 0;
-    }
     if (w.has & kHasParent) {
         if (w.parent != 0 && !WinFromNativeNumber(w.parent)) {
             char text[32];

@@ -56,7 +56,7 @@ inline constexpr HookSlot kMapWinHookSlots[] = {
     ORV_HOOK_HEADLESS(MapWinHooks, digitizerModeIsOn, "the digitizer's owner: the mode is off"),
     ORV_HOOK_HEADLESS(MapWinHooks, digitizerModeSet, "the digitizer's owner: the mode stays off"),
     ORV_HOOK_HEADLESS(MapWinHooks, rasterWindowExists, "the raster windows' owner: none open (0)"),
-    ORV_HOOK_HEADLESS(MapWinHooks, legendNotify, "the theme legends' owner: no legend window is told"),
+    ORV_HOOK_FILLED(MapWinHooks, legendNotify, "docwins"),
     ORV_HOOK_FILLED(MapWinHooks, dispatchCommand, "commands"),
 };
 

@@ -1,0 +1,324 @@
+// The floating theme legend window: measuring and drawing the legends of
+// its source map, following the map with the focus, and its events.
+#include "docwins/legendwin.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "coordsys/xform.h"
+#include "core/errors.h"
+#include "core/messages.h"
+#include "frame/dispatch.h"
+#include "frame/font.h"
+#include "frame/menus.h"
+#include "frame/notify.h"
+#include "frame/tile.h"
+#include "frame/winprint.h"
+#include "frame/winreg.h"
+#include "frame/winwrap.h"
+#include "mapwin/mapdraw.h"
+#include "mapwin/maplayer.h"
+#include "mapwin/maprec.h"
+#include "mapwin/mapview.h"
+#include "mapwin/objdraw.h"
+#include "mapwin/themelegend.h"
+#include "pwlwin/src/pwl_window.h"
+#include "res/msgids.h"
+#include "themes/theme.h"
+
+namespace {
+
+constexpr std::int32_t kLegendCmdShow = 606;
+
+PwlWindow* gLegendFloat = nullptr;
+LegendWinRecord* gLegendFloatRec = nullptr;
+
+std::int16_t LegWinClamp16(std::int32_t v) {
+    return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, 0, 32000));
+}
+
+// A layer whose legend the window shows: themed, shown at the map's zoom,
+// its legend switched on.
+bool LegWinShowsLayer(const LayerRec* layer, const MapWinRec* map) {
+    return layer && layer->theme && LayerVisibleAtZoom(layer, map) && ThmLegendOnFlag(layer->theme);
+}
+
+MapWinRec* LegWinSourceMap(const LegendWinRecord* rec) {
+    return rec && rec->source && IsWindowOfKind(rec->source, kWinKindMap) ? MapWinFromWindow(rec->source)
+                                                                          : nullptr;
+}
+
+// The text shown without legends, in the window font; its line's leading and ascent.
+void LegWinNoneMetrics(PwlWindow* w, std::int32_t* width, std::int32_t* leading, std::int32_t* ascent,
+                       std::int32_t* descent) {
+    FontStyle font{};
+    FontWindowDefault(&font);
+    FontSelect(w, &font);
+    DrawFontMetrics(w, leading, ascent, descent);
+    const char* text = LoadResString(kStrLegendNoneShown);
+    *width = DrawTextWidth(w, text, static_cast<std::int32_t>(std::strlen(text)));
+}
+
+struct LegWinPlaced {
+    std::int32_t count;
+    std::int16_t height, width;
+    std::int32_t widest;
+};
+
+// The layout of the record as it stands, without storing it.
+LegWinPlaced LegWinMeasure(PwlWindow* w, const LegendWinRecord* rec, LegendPlacement* placements) {
+    LegWinPlaced p{};
+    std::int32_t height = PointsToPixelsY(4), width = 0;
+    if (MapWinRec* map = LegWinSourceMap(rec)) {
+        int examined = 0;
+        for (LayerRec* l = map->layers.first; l && examined < kLegendWinMaxLegends; l = l->next, ++examined) {
+            if (!LegWinShowsLayer(l, map)) continue;
+            ThmLegendTheme theme{};
+            ThmLegendEntry* entries = nullptr;
+            if (!ThmLegendThemeFromTheme(l->theme, &theme, &entries)) continue;
+            std::int16_t size[2] = {};
+            ThmLegendColumns columns{};
+            std::int32_t rowWidth = 0;
+            ThmLegendLayout(w, &theme, size, &columns, &rowWidth, 1.0);
+            std::free(entries);
+            height += size[0];
+            width = std::max<std::int32_t>(width, size[1]);
+            p.widest = std::max(p.widest, rowWidth);
+            if (placements) placements[p.count] = LegendPlacement{LegWinClamp16(height), l};
+            ++p.count;
+        }
+    }
+    if (p.count == 0) {
+        std::int32_t textWidth = 0, leading = 0, ascent = 0, descent = 0;
+        LegWinNoneMetrics(w, &textWidth, &leading, &ascent, &descent);
+        width = textWidth + 8;
+        height = leading + ascent + descent + 8;
+    }
+    p.height = LegWinClamp16(height);
+    p.width = LegWinClamp16(width);
+    return p;
+}
+
+// Scroll positions back to the top, measured again, the scroll ranges fitted
+// and, when shown, repainted.
+void LegWinRelayout(PwlWindow* w, LegendWinRecord* rec) {
+    rec->scroll.v = rec->scroll.h = 0;
+    LegendWinLayout(w, rec);
+    WinScrollFromView(w, &rec->scroll);
+    if (rec->scroll.shown) WinInvalidateRect(w, nullptr);
+}
+
+void LegWinAdopt(PwlWindow* w, LegendWinRecord* rec, PwlWindow* source) {
+    rec->source = source;
+    // Closing the source reaches the window as its dependant.
+    WinDependentAdd(1, w, source, 0);
+}
+
+// Whether some map window other than `leaving` is open.
+bool LegWinOtherMapExists(PwlWindow* leaving) {
+    for (int i = 0; WindowRec* r = WinRegistryAt(i); ++i)
+        if (r->kind == kWinKindMap && r->window != leaving) return true;
+    return false;
+}
+
+void LegWinUpdate(PwlWindow* w, LegendWinRecord* rec, PwlWindow* source, int change) {
+    switch (change) {
+        case 0:
+            if (rec->source != source) return;
+            LegWinAdopt(w, rec, nullptr);
+            LegWinRelayout(w, rec);
+            if (!LegWinOtherMapExists(source) && !AnyGraphWithLegend()) FloatWinShow(w, 0, nullptr);
+            return;
+        case 1:
+            if (!rec->source && IsWindowOfKind(source, kWinKindMap)) LegWinAdopt(w, rec, source);
+            if (rec->source == source) LegWinRelayout(w, rec);
+            return;
+        case 2:
+            if (IsWindowOfKind(source, kWinKindMap) && rec->source != source) {
+                LegWinAdopt(w, rec, source);
+                LegWinRelayout(w, rec);
+            }
+            return;
+        case 3:
+            if (!rec->source && IsWindowOfKind(source, kWinKindMap)) {
+                LegWinAdopt(w, rec, source);
+                LegWinRelayout(w, rec);
+            }
+            if (rec->source == source && rec->scroll.shown) WinInvalidateRect(w, nullptr);
+            return;
+        default:
+            return;
+    }
+}
+
+// A change of the source map (its view, layers, styles) may show or hide
+// legends by zoom: the window is laid out again only when what it shows changed.
+void LegWinSourceChanged(PwlWindow* w, LegendWinRecord* rec) {
+    LegendPlacement now[kLegendWinMaxLegends];
+    const LegWinPlaced p = LegWinMeasure(w, rec, now);
+    bool same = p.count == rec->legendCount && p.height == rec->scroll.contentHeight &&
+                p.width == rec->scroll.contentWidth;
+    for (std::int32_t i = 0; same && i < p.count; ++i)
+        same = now[i].layer == rec->placements[i].layer && now[i].bottom == rec->placements[i].bottom;
+    if (same) {
+        if (rec->scroll.shown) WinInvalidateRect(w, nullptr);
+        return;
+    }
+    LegWinRelayout(w, rec);
+}
+
+void LegWinPassOn(PwlWindow* window, PwlEvent* event) {
+    PwlWindow* front = GetFrontWindow();
+    if (front && front != window)
+        DispatchWindowEvent(front, event);
+    else
+        DefaultWindowEventHandler(nullptr, event, nullptr);
+}
+
+}  // namespace
+
+PwlWindow* LegendWinCreate(const PwlRect* position) {
+    if (gLegendFloat) return gLegendFloat;
+    auto* rec = new (std::nothrow) LegendWinRecord{};
+    if (!rec) {
+        ReportError(kSevError, kMsgOutOfMemory);
+        return nullptr;
+    }
+    PwlRect where{};
+    if (position) {
+        where = *position;
+    } else {
+        PwlRect area = WinFloatPlacementArea();
+        DlgFitOnScreen(&where, &area, 250, 88, 4);
+    }
+    PwlWindow* w = WinCreate(&where, LoadResString(kStrThemeLegendTitle), kPwlTypeDocument, 1, 1, 1, 1,
+                             nullptr, 0, 1, 0xFFFFFF, kWinKindLegend, rec);
+    if (!w) {
+        delete rec;
+        return nullptr;
+    }
+    // Made hidden: the Info tool, the menus and the statements show it.
+    WinShow(w, 0);
+    gLegendFloat = w;
+    gLegendFloatRec = rec;
+    LegendWinLayout(w, rec);
+    WinScrollFromView(w, &rec->scroll);
+    return w;
+}
+
+PwlWindow* LegendWinFloating() {
+    return gLegendFloat;
+}
+
+LegendWinRecord* LegendWinFloatingRecord() {
+    return gLegendFloatRec;
+}
+
+void LegendWinFree() {
+    delete gLegendFloatRec;
+    gLegendFloatRec = nullptr;
+    gLegendFloat = nullptr;
+}
+
+void LegendWinNotify(PwlWindow* source, int change) {
+    if (!gLegendFloat || !gLegendFloatRec || !pwl_win_is_valid(gLegendFloat)) return;
+    LegWinUpdate(gLegendFloat, gLegendFloatRec, source, change);
+}
+
+void LegendWinLayout(PwlWindow* w, LegendWinRecord* rec) {
+    if (!w || !rec) return;
+    const LegWinPlaced p = LegWinMeasure(w, rec, rec->placements);
+    rec->legendCount = p.count > kLegendWinMaxLegends ? kLegendWinMaxLegends : p.count;
+    rec->widestRow = p.widest;
+    rec->scroll.contentHeight = p.height;
+    rec->scroll.contentWidth = p.width;
+}
+
+void LegendWinPaint(PwlWindow* w, LegendWinRecord* rec, const CoordTransform* t, int exporting) {
+    if (!w || !rec) return;
+    if (!t) t = XformIdentity();
+    const std::int32_t v = exporting ? 0 : rec->scroll.v, h = exporting ? 0 : rec->scroll.h;
+    if (!exporting) {
+        PwlRect client{};
+        WinGetClientRect(w, &client);
+        WinFillRectSolid(w, &client, 0xFFFFFF);
+    }
+    bool drawn = false;
+    if (MapWinRec* map = LegWinSourceMap(rec)) {
+        ThmLegendRecord legend{};
+        legend.scrollH = h;
+        legend.boxWidth = rec->scroll.contentWidth;
+        legend.boxHeight = rec->scroll.contentHeight;
+        legend.widestContent = rec->widestRow;
+        IntPoint at{0, -v};
+        const double scale = ObjStyleScale(w) > 0 ? ObjStyleScale(w) : 1.0;
+        for (LayerRec* l = map->layers.first; l; l = l->next) {
+            if (!LegWinShowsLayer(l, map)) continue;
+            ThmLegendTheme theme{};
+            ThmLegendEntry* entries = nullptr;
+            if (!ThmLegendThemeFromTheme(l->theme, &theme, &entries)) continue;
+            at.x = 0;
+            drawn = ThmLegendDraw(w, &theme, &legend, &at, t, scale) || drawn;
+            std::free(entries);
+        }
+        rec->widestRow = std::max(rec->widestRow, legend.widestContent);
+    }
+    if (!drawn) {
+        std::int32_t width = 0, leading = 0, ascent = 0, descent = 0;
+        LegWinNoneMetrics(w, &width, &leading, &ascent, &descent);
+        const char* text = LoadResString(kStrLegendNoneShown);
+        const IntPoint at{4 - h, leading + ascent + 4 - v};
+        DrawTextAtMapPoint(w, &at, t, text, static_cast<std::int32_t>(std::strlen(text)));
+    }
+}
+
+LayerRec* LegendWinLayerAt(const LegendWinRecord* rec, int v) {
+    if (!rec || rec->legendCount <= 0) return nullptr;
+    for (std::int32_t i = 0; i < rec->legendCount; ++i)
+        if (rec->placements[i].bottom >= v) return rec->placements[i].layer;
+    return rec->placements[rec->legendCount - 1].layer;
+}
+
+void LegendWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
+    auto* rec = static_cast<LegendWinRecord*>(record);
+    if (!rec || !event) return;
+    switch (event->kind) {
+        case kPwlEvSize:
+            WinScrollFromView(window, &rec->scroll);
+            return;
+        case kPwlEvUpdate:
+            LegendWinPaint(window, rec, nullptr, 0);
+            return;
+        case kPwlEvClose:
+            FloatWinShow(window, 0, nullptr);
+            return;
+        case kPwlEvVScroll:
+        case kPwlEvHScroll:
+            WinScrollByEvent(window, event, &rec->scroll);
+            return;
+        case kEvNotify: {
+            NotifyEvent* n = EventNotify(event);
+            if (!n) return;
+            if (n->code == kNotifyPrintSettings && (!n->sender || n->sender == window)) {
+                LegWinRelayout(window, rec);
+            } else if (n->code == kNotifyWindowClosing && n->sender && n->sender == rec->source) {
+                LegWinUpdate(window, rec, rec->source, 0);
+            } else if (n->code == kNotifyWindowChanged && n->sender && n->sender == rec->source) {
+                LegWinSourceChanged(window, rec);
+            } else if (n->code == kNotifyFloatShown) {
+                MenuCheckCommand(kLegendCmdShow, n->row ? 1 : 0);
+                // Shown again: what changed while it was hidden is drawn now.
+                if (n->row) LegWinRelayout(window, rec);
+            }
+            return;
+        }
+        case kEvCommand:
+        case kPwlEvChar:
+            LegWinPassOn(window, event);
+            return;
+        default:
+            return;
+    }
+}
