@@ -157,7 +157,7 @@ PwlRect WinFloatPlacementArea() {
     PwlNativeDriver* d = pwl_native_driver();
     const int frameW = d ? d->metric(PWLN_SM_CXFRAME) : 4, frameH = d ? d->metric(PWLN_SM_CYFRAME) : 4;
     area.right = static_cast<int16_t>(area.right - 2 * frameW - 8);
-    area.bottom = static_cast<int16_t>(area.bottom - 2 * frameH - 8);
+    area.bottom = static_cast<int16_t>(area.bottom - 2 * frameH - 24);
     return area;
 }
 

@@ -73,7 +73,7 @@ void InfoWinSetFont(PwlWindow* w, InfoWinRec* rec) {
 }
 
 // The window grows to the width its buttons need and to whole lines.
-Flag16 InfoWinFitSize(PwlWindow* w, InfoWinRec* rec) {
+Flag16 InfoWinFitSize(PwlWindow* w, InfoWinRec* rec, std::int16_t* clientHeight = nullptr) {
     const PwlRect c = InfoClient(w);
     std::int16_t size[2] = {static_cast<std::int16_t>(c.bottom - c.top),
                             static_cast<std::int16_t>(c.right - c.left)};
@@ -85,6 +85,7 @@ Flag16 InfoWinFitSize(PwlWindow* w, InfoWinRec* rec) {
     else if (rec->lineHeight > 0 && lineArea % rec->lineHeight)
         size[0] =
             static_cast<std::int16_t>(rec->statusHeight + (lineArea / rec->lineHeight + 1) * rec->lineHeight);
+    if (clientHeight) *clientHeight = size[0];
     if (size[0] == was[0] && size[1] == was[1]) return 0;
     // The window's own bar takes its width beside the client area.
     PwlRect raw{};
@@ -421,7 +422,18 @@ PwlWindow* InfoWinCreate(const PwlRect* position) {
     WinShow(w, 0);
     gInfoWindow = w;
     InfoWinSetFont(w, rec);
-    InfoWinFitSize(w, rec);
+    std::int16_t height = 0;
+    if (InfoWinFitSize(w, rec, &height)) {
+        // Grown to its lines and buttons, it stays inside the document area.
+        PwlRect placed{};
+        pwl_win_get_placed_client_rect(w, &placed);
+        const PwlRect area = WinFloatPlacementArea();
+        const int excess = placed.top + height - area.bottom;
+        if (area.bottom > 0 && excess > 0 && placed.top - excess >= area.top) {
+            const std::int16_t origin[2] = {static_cast<std::int16_t>(placed.top - excess), placed.left};
+            WinMoveTo(w, 0, origin, nullptr);
+        }
+    }
     InfoWinLayoutRows(rec);
     InfoWinPlaceButtons(w, rec);
     InfoWinUpdateButtons(rec);

@@ -148,15 +148,85 @@ TEST_F(FloatWinsOnDesk, TheInfoToolShowsARowWritesWhatIsTypedAndListsOverlaps) {
         "Set Window Info Position (0.5, 5.2) Units \"in\" Width 3.5 Units \"in\" Height 2.2 Units \"in\"\n"
         "Run Menu Command 1707\n");
     ASSERT_NE(frame.id, 0u);
+    std::vector<Rect> titles = MenuBarTitles(map, MenuBarBand(map));
+    auto X = [&](int x) { return frame.area.x + x; };
+    auto Y = [&](int y) { return frame.area.y + y; };
+    // The third square (s2): its row, a line per column with an edit box each.
     const Rect reds = BoxOf(map, kRed, Rect{0, 60, map.width, map.height / 2});
+    const Rect blues = BoxOf(map, kBlue, Rect{0, 60, map.width, map.height / 2});
     ASSERT_FALSE(reds.Empty());
-    desk.Click(frame.area.x + reds.x + 6, frame.area.y + reds.y + 6);
+    ASSERT_FALSE(blues.Empty());
+    desk.Click(X(reds.x + 6), Y(reds.y + 6));
     bool shown = false;
     Image row = desk.WaitForPicture(
-        frame.area, [&](const Image& im) { return CountDiffering(im, map, {}, 8) > 500; }, 5000, &shown);
+        frame.area, [&](const Image& im) { return InfoEditBoxes(im, Changed(map, im)).size() >= 3; }, 5000,
+        &shown);
     row = desk.WaitForStill(frame.area);
     KeepShot(row, "floatwins-info-row");
-    ASSERT_TRUE(shown) << "no Info window\n" << app.Err();
+    ASSERT_TRUE(shown) << "no row in the Info window\n" << app.Err();
+    const Rect info = Changed(map, row);
+    const std::vector<Rect> boxes = InfoEditBoxes(row, info);
+    ASSERT_EQ(boxes.size(), 3u) << "Name, A and B";
+    const Rect name = boxes[0];
+    EXPECT_GT(CountDiffering(row, map, name, 40), 10) << "the name box shows no text";
+
+    // A new name typed into the box is written into the row when the window loses the focus.
+    desk.Click(X(name.CenterX()), Y(name.CenterY()));
+    desk.Key("a", kModCtrl);
+    desk.Type("Zed");
+    Image typed = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountDiffering(im, row, name, 40) > 10; }, 5000, &shown);
+    typed = desk.WaitForStill(frame.area);
+    ASSERT_TRUE(shown) << "the typing does not show\n" << app.Err();
+    desk.Click(X(reds.Right() + 20), Y(reds.y - 30));
+    desk.WaitForStill(frame.area);
+    // Shown again from the table, the row has the new name.
+    desk.Click(X(reds.x + 6), Y(reds.y + 6));
+    Image again = desk.WaitForStill(frame.area);
+    KeepShot(again, "floatwins-info-written");
+    EXPECT_GT(CountDiffering(again, row, Rect{name.x + 2, name.y + 2, name.w - 4, name.h - 4}, 40), 10)
+        << "the row still holds its old name";
+
+    // Two regions under the click: a line for each, and a click on the second shows its row.
+    desk.Click(X(blues.x + 6), Y(blues.y + 6));
+    Image list = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return InfoEditBoxes(im, info).empty(); }, 5000, &shown);
+    list = desk.WaitForStill(frame.area);
+    KeepShot(list, "floatwins-info-list");
+    ASSERT_TRUE(shown) << "no list of the two regions\n" << app.Err();
+    const std::vector<int> inked =
+        RowsWithContent(list, Rect{name.x - 40, name.y + 1, name.w, 3 * name.h}, 60);
+    int lines = 0;
+    for (std::size_t i = 0; i < inked.size(); ++i)
+        if (i == 0 || inked[i] > inked[i - 1] + 5) ++lines;  // a colon's dots stay one line
+    std::string rows;
+    for (int y : inked) rows += std::to_string(y) + " ";
+    EXPECT_EQ(lines, 2) << "two hit lines: " << rows << " box " << name.y << "," << name.h;
+    desk.Click(X(name.x + 10), Y(name.y + name.h + name.h / 2));
+    Image second = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return InfoEditBoxes(im, info).size() >= 3; }, 5000, &shown);
+    KeepShot(second, "floatwins-info-second");
+    EXPECT_TRUE(shown) << "the second hit's row is not shown\n" << app.Err();
+
+    // What the table holds, read by a run of its own once the program wrote and closed it.
+    ASSERT_TRUE(ToggleStatementWindow(&desk, frame, titles));
+    for (const char* line : {"Commit Table Sq", "Close Table Sq"}) {
+        desk.Key("Return", kModCtrl);
+        desk.Type(line);
+        desk.Key("Return");
+    }
+    std::string names;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                            "Open Table \"sq.tab\" As S\nFetch Rec 3 From S\nPrint S.Name\n",
+                                        options);
+            names = r.out;
+            return r.Succeeded() && names.find("Zed") != std::string::npos;
+        },
+        ScaledMs(10000)))
+        << names << "\n"
+        << app.Err();
 }
 
 }  // namespace
