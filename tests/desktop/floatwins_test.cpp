@@ -229,4 +229,65 @@ TEST_F(FloatWinsOnDesk, TheInfoToolShowsARowWritesWhatIsTypedAndListsOverlaps) {
         << app.Err();
 }
 
+// What a workspace keeps of each floating window, asked of the program while
+// it runs (WindowInfo 14: the window's workspace text) and kept in a table
+// that a run of its own reads back once it is closed.
+const char* kWindowTextChecks =
+    "Create Table Seen (InfoSet Integer, InfoFont Integer, InfoOpen Integer, LegendOpen Integer, "
+    "StatsSize Integer, LegendShown Logical) File \"seen.tab\"\n"
+    "Insert Into Seen (InfoSet, InfoFont, InfoOpen, LegendOpen, StatsSize, LegendShown) Values ("
+    "InStr(1, WindowInfo(1008, 14), \"Set Window Info\"), InStr(1, WindowInfo(1008, 14), \"Font (\"), "
+    "InStr(1, WindowInfo(1008, 14), \"Open Window Info\"), InStr(1, WindowInfo(1009, 14), \"Open Window\"), "
+    "InStr(1, WindowInfo(1010, 14), \"Height\"), WindowInfo(1009, 11))\n"
+    "Commit Table Seen\nClose Table Seen\n";
+
+TEST_F(FloatWinsOnDesk, TheWindowStatementsOpenPlaceAndCloseTheFloatingWindows) {
+    if (DeskNotReady()) return;
+    WindowInfo frame = Open(
+        std::string(
+            "Map From Sq\nSet Map Zoom Entire Layer 1\n"
+            "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
+            "Select * From Sq Where A > 4\n"
+            "Set Window Info Position (0.2, 4.9) Units \"in\" Width 2.8 Units \"in\" Height 1.7 Units "
+            "\"in\"\n"
+            "  Font (\"Arial\", 1, 10, 0)\n"
+            "Set Window Legend Position (3.3, 4.9) Units \"in\" Width 2.4 Units \"in\" Height 1.7 Units "
+            "\"in\"\n"
+            "Set Window Statistics Position (6.0, 4.9) Units \"in\" Width 3.4 Units \"in\" Height 1.7 Units "
+            "\"in\"\n"
+            "Set Window Info Table Sq Rec 4\n"
+            "Open Window Legend\nOpen Window Statistics\n") +
+        kWindowTextChecks + "Close Window Legend\n");
+    ASSERT_NE(frame.id, 0u);
+    Image shot = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& im) {
+            return RuleCount(im, Rect{0, im.height / 3, im.width, im.height}, 80) >= 5;
+        },
+        10000);
+    shot = desk.WaitForStill(frame.area);
+    KeepShot(shot, "floatwins-statements");
+    const Rect lower{0, shot.height / 3, shot.width, shot.height - shot.height / 3};
+    // The Info window on row 4 (Name, A and B in boxes), the statistics ruled
+    // under it; the legend was closed again, so no swatch shows below the map.
+    EXPECT_EQ(InfoEditBoxes(shot, Rect{0, lower.y, shot.width / 3, lower.h}).size(), 3u) << app.Err();
+    EXPECT_GE(RuleCount(shot, lower, 80), 5) << app.Err();
+    EXPECT_EQ(CountColour(shot, kRed, lower, 30), 0) << "the legend window stayed open";
+    std::string seen;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                            "Open Table \"seen.tab\" As S\nFetch First From S\n"
+                                            "Print (S.InfoSet > 0) + \" \" + (S.InfoFont > 0) + \" \" + "
+                                            "(S.InfoOpen > 0) + \" \" + (S.LegendOpen > 0) + \" \" + "
+                                            "(S.StatsSize > 0) + \" \" + S.LegendShown\n",
+                                        options);
+            seen = r.out;
+            return r.Succeeded();
+        },
+        ScaledMs(10000)))
+        << app.Err();
+    EXPECT_EQ(seen, "T T T T T T\n") << "what a workspace keeps of the windows";
+}
+
 }  // namespace
