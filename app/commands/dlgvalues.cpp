@@ -9,6 +9,7 @@
 #include "coordsys/units.h"
 #include "core/basics.h"
 #include "core/boxes.h"
+#include "core/charset.h"
 #include "core/dates.h"
 #include "core/errors.h"
 #include "core/identifier.h"
@@ -316,6 +317,18 @@ Flag16 DlgCheckColumnName(PwlWindow* dialog, int id, const char* name) {
     return ok;
 }
 
+namespace {
+
+// A text of the program's character set in a control, which shows UTF-8 (the
+// degree sign is the one such character these texts hold).
+void DlgSetShownText(PwlWindow* dialog, int id, const std::string& text) {
+    std::string utf8(text.size() * 4 + 1, '\0');
+    if (!CsToUtf8(text.c_str(), SysCharset(), utf8.data(), utf8.size())) utf8 = text;
+    DlgSetControlText(dialog, id, utf8.c_str());
+}
+
+}  // namespace
+
 Flag16 DlgGetCoordValue(PwlWindow* dialog, int id, const UnitDisplayFormat* format, double* value) {
     if (!value) return 0;
     if (!format || format->unit != kUnitDegree || format->display != 1) {
@@ -333,7 +346,7 @@ Flag16 DlgGetCoordValue(PwlWindow* dialog, int id, const UnitDisplayFormat* form
 double DlgSetDistanceValue(PwlWindow* dialog, int id, double value, const UnitDisplayFormat* format) {
     char text[101] = {};
     FormatDistanceText(text, sizeof text, value, format);
-    DlgSetControlText(dialog, id, text);
+    DlgSetShownText(dialog, id, text);
     double shown = value;
     DlgGetDouble(dialog, id, &shown);
     return shown;
@@ -346,15 +359,15 @@ double DlgSetDistanceText(PwlWindow* dialog, int id, int labelId, double value,
     const std::string unit = std::string(UnitLongName(format->unit)).substr(0, 40);
     const bool dms = format->unit == kUnitDegree && format->display == 1;
     if (labelId) {
-        DlgSetControlText(dialog, labelId, unit.c_str());
-        DlgSetControlText(dialog, id, number);
+        DlgSetShownText(dialog, labelId, unit);
+        DlgSetShownText(dialog, id, number);
     } else {
         std::string text = number;
         if (format->unit == kUnitDegree && !dms)
             text += LoadResString(kStrDegreeMark);
         else if (!dms)
             text += " " + unit;
-        DlgSetControlText(dialog, id, text.c_str());
+        DlgSetShownText(dialog, id, text);
     }
     double shown = value;
     if (dms) {

@@ -32,7 +32,14 @@ Flag16 ThmDlgEntryBound(const ThemeRec* theme, ValueCell* out, double start, Bet
             if (better(x, found)) found = x;
         }
     }
-    return MakeValueFromDouble(found, theme->s.entries[1].low.type, out);
+    // A value of the first bound's own type: whole numbers stay whole (they
+    // round to whole steps), dates stay dates.
+    const int type = theme->s.entries[1].low.type;
+    if (type == kValInteger || type == kValSmallInt || type == kValDecimal) {
+        FreeValue(out);
+        return MakeNumberValue(found, type, out);
+    }
+    return MakeValueFromDouble(found, type, out);
 }
 
 std::string ThmDlgStepText(double step) {
