@@ -126,9 +126,11 @@ bool LegWinOtherMapExists(PwlWindow* leaving) {
 void LegWinUpdate(PwlWindow* w, LegendWinRecord* rec, PwlWindow* source, int change) {
     switch (change) {
         case 0:
-            if (rec->source != source) return;
-            LegWinAdopt(w, rec, nullptr);
-            LegWinRelayout(w, rec);
+            if (rec->source == source) {
+                LegWinAdopt(w, rec, nullptr);
+                LegWinRelayout(w, rec);
+            }
+            // With no map left to show (and no graph with a legend) the floating window goes.
             if (!LegWinOtherMapExists(source) && !AnyGraphWithLegend()) FloatWinShow(w, 0, nullptr);
             return;
         case 1:
@@ -241,9 +243,15 @@ void LegendWinPaint(PwlWindow* w, LegendWinRecord* rec, const CoordTransform* t,
     if (!t) t = XformIdentity();
     const std::int32_t v = exporting ? 0 : rec->scroll.v, h = exporting ? 0 : rec->scroll.h;
     if (!exporting) {
+        // The whole client, under the scroll bars too, then drawing within the content only.
         PwlRect client{};
-        WinGetClientRect(w, &client);
+        WinGetRawClientRect(w, &client);
         WinFillRectSolid(w, &client, 0xFFFFFF);
+        PwlRect view{};
+        WinGetClientRect(w, &view);
+        const IntRect content{0, 0, std::min<int>(rec->scroll.contentWidth, view.right - view.left),
+                              std::min<int>(rec->scroll.contentHeight, view.bottom - view.top)};
+        WinClipToMapRect(w, &content, t);
     }
     bool drawn = false;
     if (MapWinRec* map = LegWinSourceMap(rec)) {
@@ -272,6 +280,7 @@ void LegendWinPaint(PwlWindow* w, LegendWinRecord* rec, const CoordTransform* t,
         const IntPoint at{4 - h, leading + ascent + 4 - v};
         DrawTextAtMapPoint(w, &at, t, text, static_cast<std::int32_t>(std::strlen(text)));
     }
+    if (!exporting) WinClipToMapRect(w, nullptr, nullptr);
 }
 
 LayerRec* LegendWinLayerAt(const LegendWinRecord* rec, int v) {

@@ -293,7 +293,7 @@ void StatsWinDraw(PwlWindow* w, StatsWinRecord* rec, const CoordTransform* t, in
     const std::int32_t x0 = exporting ? 0 : -rec->scroll.h, top = exporting ? 0 : -rec->scroll.v;
     if (!exporting) {
         PwlRect client{};
-        WinGetClientRect(w, &client);
+        WinGetRawClientRect(w, &client);
         WinFillRectSolid(w, &client, 0xFFFFFF);
     }
     FontSelect(w, &rec->font);

@@ -696,6 +696,12 @@ Flag16 Apply(PwlWindow* window, int kind, SetWindowWork& w) {
     if ((w.has & kHasAccess) && rec) {
         rec->readOnly = static_cast<std::int16_t>(w.readOnly);
         OwnerOption(window, kWinOptReadOnly, w.readOnly);
+        // The Info window lays its lines out again, with or without their edit boxes.
+        if (kind == kWinKindInfo) {
+            PwlEvent size{};
+            size.kind = kPwlEvSize;
+            DispatchWindowEvent(window, &size);
+        }
     }
     // 2. the row the Info window shows
     if (w.has & kHasInfoRows) {

@@ -16,6 +16,7 @@
 #include "frame/notify.h"
 #include "frame/offscreen.h"
 #include "kestrel/hooks.h"
+#include "mapwin/hooks.h"
 #include "mapwin/labellists.h"
 #include "mapwin/labelpass.h"
 #include "mapwin/mapclip.h"
@@ -320,6 +321,8 @@ Flag16 MapWinDestroy(PwlWindow* window, MapWinRec** recPtr) {
 }
 
 void MapWinReleaseRecord(PwlWindow* window) {
+    // The legend windows hear that the map goes for good.
+    if (MapWinGetHooks()->legendNotify) MapWinGetHooks()->legendNotify(window, 0);
     MapWinRec* rec = MapWinFromWindow(window);
     if (rec) {
         MapSysSetKindData(window, nullptr);

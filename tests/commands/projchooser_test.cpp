@@ -10,18 +10,18 @@
 
 #include "commands/dispatch.h"
 #include "commands/dlgvalues.h"
-#include "mapwin/distance.h"
-#include "mapwin/mapstatus.h"
-#include "tests/commands/dlgdrive.h"
-#include "themes/theme.h"
-#include "themes/thmdlgvalues.h"
-#include "values/value.h"
 #include "core/errors.h"
 #include "core/messages.h"
+#include "mapwin/distance.h"
+#include "mapwin/mapstatus.h"
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "res/msgids.h"
+#include "tests/commands/dlgdrive.h"
 #include "tests/frame/frame_support.h"
+#include "themes/theme.h"
+#include "themes/thmdlgvalues.h"
+#include "values/value.h"
 
 namespace {
 
