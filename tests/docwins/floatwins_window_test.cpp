@@ -218,7 +218,9 @@ TEST_F(FloatWinsTest, LegendPixelsForEachThemeKind) {
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.shade);
         // Each kind on a map of its own: the legend follows the map that opened last.
-        if (!maps.empty()) ASSERT_TRUE(FloatRun("Map From " + name + "\n")) << OrvTestQueuedIds();
+        if (!maps.empty()) {
+            ASSERT_TRUE(FloatRun("Map From " + name + "\n")) << OrvTestQueuedIds();
+        }
         maps.push_back(MapWinLastWindow());
         ASSERT_TRUE(FloatRun(std::string(k.shade) + "\n")) << OrvTestQueuedIds();
         EXPECT_EQ(rec->source, maps.back());
