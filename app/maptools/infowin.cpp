@@ -449,7 +449,11 @@ InfoWinRec* InfoWinRecord() {
 }
 
 void InfoWinFree() {
-    if (gInfoRec) InfoEditListFree(&gInfoRec->pending);
+    if (gInfoRec) {
+        InfoEditListFree(&gInfoRec->pending);
+        // The edit controls went with the window; their records go here.
+        for (InfoEditSlot& slot : gInfoRec->slots) CtlDestroy(&slot.control);
+    }
     delete gInfoRec;
     gInfoRec = nullptr;
     gInfoWindow = nullptr;
