@@ -6,14 +6,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "coordsys/xform.h"
 #include "core/errors.h"
 #include "core/messages.h"
+#include "draw/draw.h"
 #include "frame/dispatch.h"
 #include "frame/font.h"
 #include "frame/menus.h"
 #include "frame/notify.h"
+#include "frame/placement.h"
 #include "frame/tile.h"
 #include "frame/winprint.h"
 #include "frame/winreg.h"
@@ -34,6 +37,19 @@ constexpr std::int32_t kLegendCmdShow = 606;
 
 PwlWindow* gLegendFloat = nullptr;
 LegendWinRecord* gLegendFloatRec = nullptr;
+
+// The windows Create Legend made, with their records, in the order made.
+struct LegWinBound {
+    PwlWindow* window;
+    LegendWinRecord* rec;
+};
+std::vector<LegWinBound> gLegendBound;
+
+// Dragging an attached window: where the press was, in the window's own pixels.
+struct LegWinDrag {
+    bool on = false;
+    std::int16_t v = 0, h = 0;
+} gLegendDrag;
 
 std::int16_t LegWinClamp16(std::int32_t v) {
     return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, 0, 32000));
@@ -101,12 +117,31 @@ LegWinPlaced LegWinMeasure(PwlWindow* w, const LegendWinRecord* rec, LegendPlace
     return p;
 }
 
-// Scroll positions back to the top, measured again, the scroll ranges fitted
-// and, when shown, repainted.
+// An attached window takes its content's size, kept inside its source; a
+// free one fits its scroll ranges to it.
+void LegWinFitContent(PwlWindow* w, LegendWinRecord* rec) {
+    if (!rec->attached) {
+        WinScrollFromView(w, &rec->scroll);
+        return;
+    }
+    PwlRect now{};
+    pwl_win_get_placed_client_rect(w, &now);
+    PwlRect want = now;
+    want.right = static_cast<std::int16_t>(want.left + rec->scroll.contentWidth);
+    want.bottom = static_cast<std::int16_t>(want.top + rec->scroll.contentHeight);
+    if (want.right == now.right && want.bottom == now.bottom) return;
+    LegendWinClampToParent(w, &want);
+    pwl_win_move(w, &want);
+    WinScrollFromView(w, &rec->scroll);
+    if (rec->source) NotifyWindowChanged(rec->source);
+}
+
+// Scroll positions back to the top, measured again, the size or scroll ranges
+// fitted and, when shown, repainted.
 void LegWinRelayout(PwlWindow* w, LegendWinRecord* rec) {
     rec->scroll.v = rec->scroll.h = 0;
     LegendWinLayout(w, rec);
-    WinScrollFromView(w, &rec->scroll);
+    LegWinFitContent(w, rec);
     if (rec->scroll.shown) WinInvalidateRect(w, nullptr);
 }
 
@@ -150,6 +185,17 @@ void LegWinUpdate(PwlWindow* w, LegendWinRecord* rec, PwlWindow* source, int cha
             }
             if (rec->source == source && rec->scroll.shown) WinInvalidateRect(w, nullptr);
             return;
+        case 4:
+            // The source was resized: an attached window stays inside it.
+            if (rec->attached && rec->source == source) {
+                PwlRect r{};
+                pwl_win_get_placed_client_rect(w, &r);
+                if (LegendWinClampToParent(w, &r)) {
+                    pwl_win_move(w, &r);
+                    NotifyWindowChanged(source);
+                }
+            }
+            return;
         default:
             return;
     }
@@ -169,6 +215,49 @@ void LegWinSourceChanged(PwlWindow* w, LegendWinRecord* rec) {
         return;
     }
     LegWinRelayout(w, rec);
+}
+
+bool LegWinIsBound(PwlWindow* w) {
+    for (const LegWinBound& b : gLegendBound)
+        if (b.window == w) return true;
+    return false;
+}
+
+// The press, moves and release of a drag of an attached window.
+void LegWinMouse(PwlWindow* window, LegendWinRecord* rec, const PwlEvent* event) {
+    if (!rec->attached) return;
+    const std::int16_t v = event->mouse.v, h = event->mouse.h;
+    switch (event->kind) {
+        case kPwlEvMouseDown:
+            if (event->mouse.shift || event->mouse.control) return;
+            gLegendDrag = LegWinDrag{true, v, h};
+            WinUpdateNow(window);
+            MouseCaptureSet(window);
+            return;
+        case kPwlEvMouseMove: {
+            if (!gLegendDrag.on || (v == gLegendDrag.v && h == gLegendDrag.h)) return;
+            PwlRect r{};
+            pwl_win_get_placed_client_rect(window, &r);
+            const int dv = v - gLegendDrag.v, dh = h - gLegendDrag.h;
+            r.top = static_cast<std::int16_t>(r.top + dv);
+            r.bottom = static_cast<std::int16_t>(r.bottom + dv);
+            r.left = static_cast<std::int16_t>(r.left + dh);
+            r.right = static_cast<std::int16_t>(r.right + dh);
+            LegendWinClampToParent(window, &r);
+            pwl_win_move(window, &r);
+            WinUpdateNow(window);
+            if (rec->source) WinUpdateNow(rec->source);
+            return;
+        }
+        case kPwlEvMouseUp:
+            if (!gLegendDrag.on) return;
+            MouseCaptureRelease();
+            gLegendDrag.on = false;
+            if (rec->source) NotifyWindowChanged(rec->source);
+            return;
+        default:
+            return;
+    }
 }
 
 void LegWinPassOn(PwlWindow* window, PwlEvent* event) {
@@ -210,6 +299,110 @@ PwlWindow* LegendWinCreate(const PwlRect* position) {
     return w;
 }
 
+PwlWindow* LegendWinCreateFor(const PwlRect* position, PwlWindow* source, int keepHidden) {
+    auto* rec = new (std::nothrow) LegendWinRecord{};
+    if (!rec) {
+        ReportError(kSevError, kMsgOutOfMemory);
+        return nullptr;
+    }
+    const std::intptr_t nextParent = GetLayerAttr10051();
+    const bool attached = source && pwl_win_is_valid(source) && nextParent &&
+                          nextParent == reinterpret_cast<std::intptr_t>(pwl_win_native_of(source));
+    PwlRect where{};
+    if (position) {
+        where = *position;
+    } else if (attached) {
+        where = PwlRect{0, 0, 88, 250};
+    } else {
+        PwlRect area = WinFloatPlacementArea();
+        DlgFitOnScreen(&where, &area, 250, 88, 4);
+    }
+    const int frame = attached ? 0 : 1;
+    PwlWindow* w = WinCreate(&where, LoadResString(kStrThemeLegendTitle), kPwlTypeDocument, frame, frame,
+                             frame, frame, attached ? source : nullptr, 0, 1, 0xFFFFFF, kWinKindLegend, rec);
+    // The parent was for this one document.
+    if (attached) SetLayerAttr10051(0);
+    if (!w) {
+        delete rec;
+        return nullptr;
+    }
+    rec->attached = attached ? 1 : 0;
+    gLegendBound.push_back(LegWinBound{w, rec});
+    WinScrollFromView(w, &rec->scroll);
+    if (IsWindowOfKind(source, kWinKindMap)) {
+        LegWinAdopt(w, rec, source);
+    } else if (source) {
+        // Closing it closes the legend all the same.
+        WinDependentAdd(1, w, source, 0);
+    }
+    LegWinRelayout(w, rec);
+    if (source) {
+        char title[100];
+        WinGetTitle(kWinKindLegend, source, title, sizeof title);
+        WinSetBaseTitle(w, title);
+    }
+    if (!keepHidden) {
+        FloatWinShow(w, 1, nullptr);
+        WinRaise(w);
+    }
+    return w;
+}
+
+Flag16 WinHasLegendContent(PwlWindow* window) {
+    if (!IsWindowOfKind(window, kWinKindMap)) return 0;
+    MapWinRec* map = MapWinFromWindow(window);
+    if (!map) return 0;
+    for (LayerRec* l = map->layers.first; l; l = l->next)
+        if (l->theme && ThmLegendOnFlag(l->theme)) return 1;
+    return 0;
+}
+
+int LegendWinsOfSource(PwlWindow* source, PwlWindow** out, int size) {
+    int n = 0;
+    for (const LegWinBound& b : gLegendBound)
+        if (source && b.rec->source == source && n < size) out[n++] = b.window;
+    return n;
+}
+
+LegendWinRecord* LegendWinRecordOf(PwlWindow* window) {
+    if (window && window == gLegendFloat) return gLegendFloatRec;
+    for (const LegWinBound& b : gLegendBound)
+        if (b.window == window) return b.rec;
+    return nullptr;
+}
+
+Flag16 LegendWinClampToParent(PwlWindow* window, PwlRect* rect) {
+    PwlWindow* parent = pwl_win_is_valid(window) ? pwl_win_get_parent(window) : nullptr;
+    if (!rect || !pwl_win_is_valid(parent)) return 0;
+    PwlRect area{};
+    pwl_win_get_client_rect(parent, &area);
+    Flag16 moved = 0;
+    auto shift = [&](int dv, int dh) {
+        rect->top = static_cast<std::int16_t>(rect->top + dv);
+        rect->bottom = static_cast<std::int16_t>(rect->bottom + dv);
+        rect->left = static_cast<std::int16_t>(rect->left + dh);
+        rect->right = static_cast<std::int16_t>(rect->right + dh);
+        moved = 1;
+    };
+    if (rect->bottom > area.bottom) shift(area.bottom - rect->bottom, 0);
+    if (rect->right > area.right) shift(0, area.right - rect->right);
+    if (rect->top < area.top) shift(area.top - rect->top, 0);
+    if (rect->left < area.left) shift(0, area.left - rect->left);
+    rect->right = std::min(rect->right, area.right);
+    rect->bottom = std::min(rect->bottom, area.bottom);
+    return moved;
+}
+
+void LegendWinRelease(PwlWindow* window) {
+    for (std::size_t i = 0; i < gLegendBound.size(); ++i) {
+        if (gLegendBound[i].window != window) continue;
+        delete gLegendBound[i].rec;
+        gLegendBound.erase(gLegendBound.begin() + static_cast<std::ptrdiff_t>(i));
+        if (gLegendDrag.on) gLegendDrag.on = false;
+        return;
+    }
+}
+
 PwlWindow* LegendWinFloating() {
     return gLegendFloat;
 }
@@ -219,14 +412,23 @@ LegendWinRecord* LegendWinFloatingRecord() {
 }
 
 void LegendWinFree() {
+    for (const LegWinBound& b : gLegendBound) delete b.rec;
+    gLegendBound.clear();
     delete gLegendFloatRec;
     gLegendFloatRec = nullptr;
     gLegendFloat = nullptr;
 }
 
 void LegendWinNotify(PwlWindow* source, int change) {
-    if (!gLegendFloat || !gLegendFloatRec || !pwl_win_is_valid(gLegendFloat)) return;
-    LegWinUpdate(gLegendFloat, gLegendFloatRec, source, change);
+    if (gLegendFloat && gLegendFloatRec && pwl_win_is_valid(gLegendFloat))
+        LegWinUpdate(gLegendFloat, gLegendFloatRec, source, change);
+    if (change != 1 && change != 3 && change != 4) return;
+    // The bound windows hear of their sources' changes too; a copy, as a
+    // window may go while it is told.
+    const std::vector<LegWinBound> bound = gLegendBound;
+    for (const LegWinBound& b : bound)
+        if (LegWinIsBound(b.window) && pwl_win_is_valid(b.window))
+            LegWinUpdate(b.window, b.rec, source, change);
 }
 
 void LegendWinLayout(PwlWindow* w, LegendWinRecord* rec) {
@@ -252,6 +454,14 @@ void LegendWinPaint(PwlWindow* w, LegendWinRecord* rec, const CoordTransform* t,
         const IntRect content{0, 0, std::min<int>(rec->scroll.contentWidth, view.right - view.left),
                               std::min<int>(rec->scroll.contentHeight, view.bottom - view.top)};
         WinClipToMapRect(w, &content, t);
+    }
+    if (rec->attached) {
+        // Framed, black on white, around the content.
+        const IntRect frame{0, 0, rec->scroll.contentWidth, rec->scroll.contentHeight};
+        DrawSetPenValues(w, 1, 2, 0);
+        const DrawBrushRec white{2, 0xFFFFFF, 0xFFFFFF, 1};
+        DrawSetBrushRecord(w, &white);
+        DrawRectMapped(w, &frame, t);
     }
     bool drawn = false;
     if (MapWinRec* map = LegWinSourceMap(rec)) {
@@ -301,7 +511,15 @@ void LegendWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) 
             LegendWinPaint(window, rec, nullptr, 0);
             return;
         case kPwlEvClose:
-            FloatWinShow(window, 0, nullptr);
+            if (window == gLegendFloat)
+                FloatWinShow(window, 0, nullptr);
+            else
+                CloseDocumentWindow(window);
+            return;
+        case kPwlEvMouseDown:
+        case kPwlEvMouseUp:
+        case kPwlEvMouseMove:
+            LegWinMouse(window, rec, event);
             return;
         case kPwlEvVScroll:
         case kPwlEvHScroll:
@@ -312,12 +530,15 @@ void LegendWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) 
             if (!n) return;
             if (n->code == kNotifyPrintSettings && (!n->sender || n->sender == window)) {
                 LegWinRelayout(window, rec);
+            } else if (n->code == kNotifyWindowClosing && window != gLegendFloat) {
+                // A bound window goes with its source; its record goes with it.
+                CloseDocumentWindow(window);
             } else if (n->code == kNotifyWindowClosing && n->sender && n->sender == rec->source) {
                 LegWinUpdate(window, rec, rec->source, 0);
             } else if (n->code == kNotifyWindowChanged && n->sender && n->sender == rec->source) {
                 LegWinSourceChanged(window, rec);
             } else if (n->code == kNotifyFloatShown) {
-                MenuCheckCommand(kLegendCmdShow, n->row ? 1 : 0);
+                if (window == gLegendFloat) MenuCheckCommand(kLegendCmdShow, n->row ? 1 : 0);
                 // Shown again: what changed while it was hidden is drawn now.
                 if (n->row) LegWinRelayout(window, rec);
             }

@@ -1,10 +1,13 @@
 #pragma once
-// The theme legend window (kind 13): one floating window, made hidden at
+// The theme legend windows (kind 13): one floating window, made hidden at
 // start, that follows the map window with the focus and shows the legend of
 // every visible theme of it whose legend is on, stacked from the top; with
 // none it says so. It is hidden rather than closed, and its shown state checks
-// the command that shows it (606). The window keeps where each legend ends,
-// so a point finds its layer without measuring again.
+// the command that shows it (606). Create Legend makes more, each bound to one
+// map and closed with it; one made while the next document's parent is that
+// map sits inside it, takes its content's size and is dragged with the mouse.
+// A window keeps where each legend ends, so a point finds its layer without
+// measuring again.
 #include <cstdint>
 
 #include "core/types.h"
@@ -29,15 +32,35 @@ struct LegendWinRecord {
     std::int32_t widestRow;
     LegendPlacement placements[kLegendWinMaxLegends];
     std::int32_t legendCount;
+    std::int16_t attached;  // a child inside its source, framed, sized to its content
 };
 
 // Makes the floating window, hidden, at `position` (its top left; null: the
 // bottom right of the document area). 0 when it cannot be made.
 PwlWindow* LegendWinCreate(const PwlRect* position);
+// Create Legend: a legend window bound to `source` (a map window, or none),
+// at `position` or the floating windows' place; inside the source when the
+// next document's parent is the source's own native window. Shown unless
+// `keepHidden`. 0 when it cannot be made.
+PwlWindow* LegendWinCreateFor(const PwlRect* position, PwlWindow* source, int keepHidden);
+// Whether a window has legends to show: a map with a themed layer whose
+// legend is on.
+Flag16 WinHasLegendContent(PwlWindow* window);
+// The legend windows bound to a source, other than the floating one, in the
+// order they were made (at most `size`); their count.
+int LegendWinsOfSource(PwlWindow* source, PwlWindow** out, int size);
+LegendWinRecord* LegendWinRecordOf(PwlWindow* window);
+// Pushes a rectangle (in the window's parent's client coordinates) inside the
+// parent's client area: up, left, down, right in that order, then cut at the
+// parent's bottom and right; 1 when it moved.
+Flag16 LegendWinClampToParent(PwlWindow* window, PwlRect* rect);
+// The kind's release: a bound window's record goes with it.
+void LegendWinRelease(PwlWindow* window);
+
 // The floating window and its record (null before it is made).
 PwlWindow* LegendWinFloating();
 LegendWinRecord* LegendWinFloatingRecord();
-// Frees the floating window's record (the end of the run).
+// Frees the floating window's record and those of the bound windows left (the end of the run).
 void LegendWinFree();
 
 // A source window changed (MapWinHooks::legendNotify): 0 it closes for good,

@@ -9,11 +9,18 @@
 #include "frame/hooks.h"
 #include "frame/tile.h"
 #include "frame/winreg.h"
+#include "frame/winstmts.h"
 #include "frame/winwrap.h"
 #include "frame/wssave.h"
+#include "kestrel/clauses.h"
+#include "kestrel/dispatch.h"
+#include "kestrel/kwids.h"
+#include "kestrel/lexer.h"
 #include "kestrel/wsave.h"
 #include "maptools/infowin.h"
 #include "mapwin/hooks.h"
+#include "mapwin/mapsys.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -47,6 +54,46 @@ Flag16 SpecialWinsWrite(PwlWindow* window, void* record, std::string* out, int, 
     return WsWriteSpecialWindow(window, kind, out, force);
 }
 
+void SpecialWinsSyntaxError() {
+    char word[64];
+    word[0] = '\0';
+    if (HaveToken()) TokenText(CurrentToken(), word, sizeof word);
+    ReportError(kSevError, kMsgSyntax, word);
+}
+
+// Create Legend [From Window w] [Show | Hide]: a legend window bound to a map
+// (the last one without From); a graph's has no legends to show.
+Flag16 CreateLegendStmt() {
+    AdvanceToken();  // "legend"
+    std::int32_t id = 0;
+    int kind = 0;
+    if (TestKeyword(kKwFrom)) {
+        AdvanceToken();
+        if (!TestKeyword(kKwWindow)) {
+            SpecialWinsSyntaxError();
+            return 0;
+        }
+        if (!ParseWindowClause(&id, &kind, 0)) return 0;
+    } else if (!ParseWindowClause(&id, &kind, kWinKindMap)) {
+        return 0;
+    }
+    PwlWindow* source = MapSysFromId(id);
+    if (!source || (kind != kWinKindMap && kind != kWinKindGraph)) {
+        ReportError(kSevError, kMsgNotMap);
+        return 0;
+    }
+    int hide = 0;
+    if (TestKeyword(kKwShow) || TestKeyword(kKwHide)) {
+        hide = TestKeyword(kKwHide) ? 1 : 0;
+        AdvanceToken();
+    }
+    if (!WinStmtAtEnd()) {
+        SpecialWinsSyntaxError();
+        return 0;
+    }
+    return LegendWinCreateFor(nullptr, source, hide) ? 1 : 0;
+}
+
 void SpecialWinsHooks(bool on) {
     FrameHooks frame = *FrameGetHooks();
     frame.specialWindowsCreate = on ? SpecialWinsCreate : nullptr;
@@ -64,6 +111,8 @@ void SpecialWinsStart() {
     FrameSetKindHandler(kWinKindInfo, InfoWindowEventHandler);
     FrameSetKindHandler(kWinKindLegend, LegendWindowEventHandler);
     FrameSetKindHandler(kWinKindStatistics, StatsWindowEventHandler);
+    FrameSetKindRelease(kWinKindLegend, LegendWinRelease);
+    StatementInstall(kKwCreate, kKwLegend, CreateLegendStmt);
     const WsKindWriter writer{SpecialWinsWrite, nullptr, nullptr, 0};
     for (int kind : {kWinKindInfo, kWinKindLegend, kWinKindStatistics}) WsSetKindWriter(kind, &writer);
 }
@@ -73,6 +122,8 @@ void SpecialWinsStop() {
         WsSetKindWriter(kind, nullptr);
         FrameSetKindHandler(kind, nullptr);
     }
+    StatementInstall(kKwCreate, kKwLegend, nullptr);
+    FrameSetKindRelease(kWinKindLegend, nullptr);
     SpecialWinsHooks(false);
     InfoWinFree();
     LegendWinFree();

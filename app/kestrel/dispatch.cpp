@@ -329,6 +329,7 @@ Flag16 StatementInstall(KeywordId first, KeywordId second, StatementHandler hand
         gAddMapHandler = handler;
         return 1;
     }
+    if (first == kKwCreate) return CreateStatementInstall(second, handler);
     bool afterSet = first == kKwSet;
     if (!afterSet && second) return 0;
     const Route* table = afterSet ? kSetStatements : kStatements;

@@ -27,8 +27,8 @@ StatementRouteInfo StatementRouteOf(KeywordId id, int afterSet);
 
 // A layer above the interpreter (frame, map window) installs the handler of a
 // statement it owns: `first` the statement's first keyword and `second` 0, or
-// Set with the word after it, or Add with Map. The handler starts with the
-// word that chose it current (Set's second word; Map of Add Map) and keeps the
+// Set or Create with the word after it, or Add with Map. The handler starts
+// with the word that chose it current (the second word) and keeps the
 // dispatcher's contract. Null restores the interpreter's own answer; 0 when no
 // such route exists. The owner installs at its start and restores at its stop.
 using StatementHandler = Flag16 (*)();

@@ -21,6 +21,7 @@
 #include "frame/editctl.h"
 #include "frame/floatwin.h"
 #include "frame/font.h"
+#include "frame/placement.h"
 #include "frame/winids.h"
 #include "frame/winprint.h"
 #include "frame/winreg.h"
@@ -34,6 +35,7 @@
 #include "mapwin/maprec.h"
 #include "mapwin/mapsys.h"
 #include "mapwin/themelegend.h"
+#include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
 #include "selection/selection.h"
 #include "tables/rowfetch.h"
@@ -238,6 +240,109 @@ TEST_F(FloatWinsTest, LegendPixelsForEachThemeKind) {
     // With the last map closed, the floating legend goes out of sight.
     for (PwlWindow* m : maps) CloseDocumentWindow(m);
     EXPECT_FALSE(FloatWinIsShown(legend));
+}
+
+// Create Legend: a window bound to the map, hidden or shown, free or inside
+// the map (sized to its content, framed, kept within the map), following the
+// map's themes and closing with it; a word other than Window after From, and
+// a window that is no map, are refused.
+TEST_F(FloatWinsTest, LegendsMadeForAMapFollowItSitInsideItAndCloseWithIt) {
+    ASSERT_TRUE(FloatRun(Squares() +
+                         "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, "
+                         "16711680, 16777215)\n"
+                         "Create Legend From Window FrontWindow() Hide\n"))
+        << OrvTestQueuedIds();
+    PwlWindow* map = MapWinLastWindow();
+    PwlWindow* made[4] = {};
+    ASSERT_EQ(LegendWinsOfSource(map, made, 4), 1);
+    PwlWindow* free = made[0];
+    LegendWinRecord* freeRec = LegendWinRecordOf(free);
+    ASSERT_NE(freeRec, nullptr);
+    EXPECT_EQ(freeRec->source, map);
+    EXPECT_EQ(freeRec->attached, 0);
+    EXPECT_EQ(freeRec->legendCount, 1);
+    EXPECT_FALSE(FloatWinIsShown(free));
+    EXPECT_EQ(pwl_win_get_parent(free), pwl_win_get_parent(map));
+    char want[100], title[100];
+    WinGetTitle(kWinKindLegend, map, want, sizeof want);
+    pwl_win_get_title(free, title, sizeof title);
+    EXPECT_STREQ(title, want);
+
+    ASSERT_TRUE(FloatRun("Set Next Document Parent WindowInfo(FrontWindow(), 12) Style 1\nCreate Legend\n"))
+        << OrvTestQueuedIds();
+    ASSERT_EQ(LegendWinsOfSource(map, made, 4), 2);
+    PwlWindow* inside = made[1];
+    LegendWinRecord* rec = LegendWinRecordOf(inside);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->attached, 1);
+    EXPECT_EQ(pwl_win_get_parent(inside), map);
+    EXPECT_TRUE(FloatWinIsShown(inside));
+    EXPECT_EQ(GetLayerAttr10051(), 0) << "the parent was for one document";
+    PwlRect placed{};
+    pwl_win_get_placed_client_rect(inside, &placed);
+    EXPECT_EQ(placed.right - placed.left, rec->scroll.contentWidth);
+    EXPECT_EQ(placed.bottom - placed.top, rec->scroll.contentHeight);
+    FloatPixels p = FloatShot(inside);
+    ASSERT_GT(p.w, 0);
+    EXPECT_GT(p.Count(0x0000FF), 8);
+    EXPECT_GT(p.Count(0xFF0000), 8);
+    // The frame: the corner and the edges' middles are black.
+    for (int at : {0, p.w / 2}) EXPECT_LT(p.px[static_cast<std::size_t>(at)] & 0xFFFFFF, 0x303030u) << at;
+    EXPECT_LT(p.px[static_cast<std::size_t>((p.h / 2) * p.w)] & 0xFFFFFF, 0x303030u);
+
+    // Another theme: both bound windows lay out again, the inner one grows with it.
+    const std::int16_t before = rec->scroll.contentHeight;
+    ASSERT_TRUE(FloatRun("Shade 1 With Name Values \"s0\" Brush (2, 65280, 16777215)\n"))
+        << OrvTestQueuedIds();
+    EXPECT_EQ(freeRec->legendCount, 2);
+    EXPECT_EQ(rec->legendCount, 2);
+    EXPECT_GT(rec->scroll.contentHeight, before);
+    pwl_win_get_placed_client_rect(inside, &placed);
+    EXPECT_EQ(placed.bottom - placed.top, rec->scroll.contentHeight);
+
+    // Kept inside the map: pushed back over the bottom right, a larger one cut at the map's edges.
+    PwlRect area{};
+    pwl_win_get_client_rect(map, &area);
+    const std::int16_t H = area.bottom, W = area.right;
+    const auto R = [](int t, int l, int b, int r) {
+        return PwlRect{static_cast<std::int16_t>(t), static_cast<std::int16_t>(l),
+                       static_cast<std::int16_t>(b), static_cast<std::int16_t>(r)};
+    };
+    const struct {
+        PwlRect in, out;
+        Flag16 moved;
+    } clamps[] = {
+        {R(10, 20, 60, 120), R(10, 20, 60, 120), 0},
+        {R(H - 10, W - 10, H + 40, W + 90), R(H - 50, W - 100, H, W), 1},
+        {R(-30, -40, 20, 60), R(0, 0, 50, 100), 1},
+        {R(-5, -5, H + 100, W + 100), R(0, 0, H, W), 1},
+    };
+    for (const auto& c : clamps) {
+        PwlRect r = c.in;
+        EXPECT_EQ(LegendWinClampToParent(inside, &r), c.moved) << c.in.top << "," << c.in.left;
+        EXPECT_TRUE(r.top == c.out.top && r.left == c.out.left && r.bottom == c.out.bottom &&
+                    r.right == c.out.right)
+            << c.in.top << "," << c.in.left << " -> " << r.top << "," << r.left << "," << r.bottom << ","
+            << r.right;
+    }
+
+    // Refused: From without Window, a window that is no map.
+    QueuedErrors queued;
+    EXPECT_FALSE(FloatRun("Create Legend From Table " + name + "\n"));
+    EXPECT_EQ(OrvTestQueuedIds(), "301");
+    EXPECT_FALSE(FloatRun("Create Legend From Window 1009\n"));
+    EXPECT_EQ(OrvTestQueuedIds(), "313");
+    EXPECT_FALSE(FloatRun("Create Legend Hide Now\n"));
+    EXPECT_EQ(OrvTestQueuedIds(), "301");
+    EXPECT_EQ(LegendWinsOfSource(map, made, 4), 2);
+
+    // The map goes: both go with it.
+    CloseDocumentWindow(map);
+    EXPECT_EQ(LegendWinsOfSource(map, made, 4), 0);
+    EXPECT_FALSE(WinIsRegistered(free));
+    EXPECT_FALSE(WinIsRegistered(inside));
+    EXPECT_FALSE(FloatRun("Create Legend\n")) << "no map left";
+    EXPECT_EQ(OrvTestQueuedIds(), "313");
 }
 
 // The figures of a record, compared with a full pass over the same selection.
