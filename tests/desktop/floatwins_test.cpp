@@ -3,7 +3,8 @@
 // texts) and the statistics of the selection (its ruled rows), which follow
 // a click that selects another row; the window statements open, place and
 // close them; the Info tool shows a region's row in the Info window, a value
-// typed there is written into the table, and a click on two regions lists both.
+// typed there is written into the table, and a click on two regions lists both;
+// Create Legend puts a framed legend inside the map, which the mouse drags.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -227,6 +228,67 @@ TEST_F(FloatWinsOnDesk, TheInfoToolShowsARowWritesWhatIsTypedAndListsOverlaps) {
         ScaledMs(10000)))
         << names << "\n"
         << app.Err();
+}
+
+TEST_F(FloatWinsOnDesk, ALegendMadeInsideTheMapIsFramedAndDraggedWithTheMouse) {
+    if (DeskNotReady()) return;
+    RunResult made = RunStatements(std::string(kWorkspaceHeader) + SquaresStatements(), options);
+    ASSERT_TRUE(made.Succeeded()) << made.Describe();
+    // The squares are panned out of sight: the only colours in the map are the legend's swatches.
+    ASSERT_TRUE(WriteTextFile(
+        options.workDir + "/sq.kws",
+        std::string(kWorkspaceHeader) +
+            "Open Table \"sq.tab\" As Sq\nMap From Sq\nSet Map Zoom Entire Layer 1\n"
+            "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
+            "Set Map Center (5000, 5000)\n"
+            "Set Next Document Parent WindowInfo(FrontWindow(), 12) Style 1\nCreate Legend\n"));
+    WindowInfo frame = LaunchFrame(&app, {"sq.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    bool shown = false;
+    Image first = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountColour(im, kBlue, {}, 6) > 40; }, 15000, &shown);
+    first = desk.WaitForStill(frame.area);
+    KeepShot(first, "floatwins-attached");
+    ASSERT_TRUE(shown) << "no legend inside the map\n" << app.Err();
+    const Rect blue = BoxOf(first, kBlue), red = BoxOf(first, kRed);
+    ASSERT_FALSE(blue.Empty());
+    ASSERT_FALSE(red.Empty());
+    // One legend: the two swatches one above the other, close together.
+    EXPECT_LT(std::abs(blue.x - red.x), 4);
+    EXPECT_LT(std::abs(blue.y - red.y), 60);
+    // The frame: past the swatch's own outline, white, then a dark edge.
+    const int row = blue.CenterY();
+    auto dark = [&](int x) {
+        const Rgb c = first.At(x, row);
+        return c.r < 80 && c.g < 80 && c.b < 80;
+    };
+    int x = blue.x - 1;
+    while (x > 0 && dark(x)) --x;
+    const int white = x;
+    while (x > blue.x - 40 && x > 0 && !dark(x)) --x;
+    EXPECT_TRUE(dark(x)) << "no frame left of the swatches";
+    EXPECT_GT(white - x, 1) << "no white between the frame and the swatches";
+
+    // Dragged by the mouse: the legend and its swatches move with it.
+    const int dx = 90, dy = 70;
+    desk.Drag(frame.area.x + blue.CenterX(), frame.area.y + blue.CenterY(),
+              frame.area.x + blue.CenterX() + dx, frame.area.y + blue.CenterY() + dy);
+    Image moved = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& im) {
+            const Rect b = BoxOf(im, kBlue);
+            return !b.Empty() && b.x > blue.x + dx / 2;
+        },
+        5000, &shown);
+    moved = desk.WaitForStill(frame.area);
+    KeepShot(moved, "floatwins-attached-dragged");
+    ASSERT_TRUE(shown) << "the legend did not follow the mouse\n" << app.Err();
+    const Rect after = BoxOf(moved, kBlue);
+    EXPECT_NEAR(after.x - blue.x, dx, 3);
+    EXPECT_NEAR(after.y - blue.y, dy, 3);
+    EXPECT_EQ(after.w, blue.w);
+    EXPECT_TRUE(app.Running()) << app.Err();
 }
 
 // What a workspace keeps of each floating window, asked of the program while
