@@ -521,6 +521,16 @@ void LegendWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) 
         case kPwlEvMouseMove:
             LegWinMouse(window, rec, event);
             return;
+        case kPwlEvMouseDouble: {
+            const WindowRec* r = WinGetRecord(window);
+            if (WinIsBusyKind(window) || (r && r->readOnly)) return;
+            // A source without legends has nothing whose properties could change.
+            if (!WinHasLegendContent(rec->source)) {
+                ReportError(kSevError, kMsgLegendNothingToModify);
+                ErrFlush(1);
+            }
+            return;
+        }
         case kPwlEvVScroll:
         case kPwlEvHScroll:
             WinScrollByEvent(window, event, &rec->scroll);

@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "core/boxes.h"
 #include "core/errors.h"
 #include "core/messages.h"
 #include "docwins/legendwin.h"
 #include "docwins/specialwins.h"
 #include "docwins/statswin.h"
+#include "frame/dispatch.h"
 #include "frame/editctl.h"
 #include "frame/floatwin.h"
 #include "frame/font.h"
@@ -336,11 +338,35 @@ TEST_F(FloatWinsTest, LegendsMadeForAMapFollowItSitInsideItAndCloseWithIt) {
     EXPECT_EQ(OrvTestQueuedIds(), "301");
     EXPECT_EQ(LegendWinsOfSource(map, made, 4), 2);
 
+    // A double-click on a legend of a map without themes says there is nothing
+    // to modify; once the window is read-only it says nothing.
+    ASSERT_TRUE(FloatRun("Map From " + name + "\nCreate Legend\n")) << OrvTestQueuedIds();
+    PwlWindow* plain = MapWinLastWindow();
+    ASSERT_EQ(LegendWinsOfSource(plain, made, 4), 1);
+    PwlWindow* empty = made[0];
+    EXPECT_EQ(LegendWinRecordOf(empty)->legendCount, 0);
+    PwlEvent dbl{};
+    dbl.kind = kPwlEvMouseDouble;
+    dbl.mouse.v = dbl.mouse.h = 10;
+    FrameBoxLogReset();
+    DispatchWindowEvent(empty, &dbl);
+    EXPECT_EQ(FrameBoxLog()->count, 1);
+    EXPECT_NE(std::strstr(FrameBoxLog()->lastText, LoadResString(kMsgLegendNothingToModify)), nullptr)
+        << FrameBoxLog()->lastText;
+    ASSERT_TRUE(FloatRun("Set Window " + std::to_string(empty->serial) + " ReadOnly\n"))
+        << OrvTestQueuedIds();
+    DispatchWindowEvent(empty, &dbl);
+    DispatchWindowEvent(inside, &dbl);  // legends shown: no complaint
+    EXPECT_EQ(FrameBoxLog()->count, 1);
+    CloseDocumentWindow(plain);
+    EXPECT_FALSE(WinIsRegistered(empty));
+
     // The map goes: both go with it.
     CloseDocumentWindow(map);
     EXPECT_EQ(LegendWinsOfSource(map, made, 4), 0);
     EXPECT_FALSE(WinIsRegistered(free));
     EXPECT_FALSE(WinIsRegistered(inside));
+    QueuedErrors again;  // the box shown above ended the first
     EXPECT_FALSE(FloatRun("Create Legend\n")) << "no map left";
     EXPECT_EQ(OrvTestQueuedIds(), "313");
 }
