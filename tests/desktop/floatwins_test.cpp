@@ -291,6 +291,42 @@ TEST_F(FloatWinsOnDesk, ALegendMadeInsideTheMapIsFramedAndDraggedWithTheMouse) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// Create Legend without a parent: a window of its own in the document area,
+// away from the map, with the map's swatches and its title; Hide keeps one out
+// of sight.
+TEST_F(FloatWinsOnDesk, ALegendOfItsOwnShowsTheMapsThemesAndHideKeepsOneOutOfSight) {
+    if (DeskNotReady()) return;
+    RunResult made = RunStatements(std::string(kWorkspaceHeader) + SquaresStatements(), options);
+    ASSERT_TRUE(made.Succeeded()) << made.Describe();
+    ASSERT_TRUE(WriteTextFile(
+        options.workDir + "/sq.kws",
+        std::string(kWorkspaceHeader) +
+            "Open Table \"sq.tab\" As Sq\nMap From Sq\nSet Map Zoom Entire Layer 1\n"
+            "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
+            "Set Map Center (5000, 5000)\n"
+            "Create Legend From Window FrontWindow()\nCreate Legend Hide\n"));
+    WindowInfo frame = LaunchFrame(&app, {"sq.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    bool shown = false;
+    Image im = desk.WaitForPicture(
+        frame.area, [&](const Image& i) { return CountColour(i, kBlue, {}, 6) > 40; }, 15000, &shown);
+    im = desk.WaitForStill(frame.area);
+    KeepShot(im, "floatwins-own-legend");
+    ASSERT_TRUE(shown) << "no legend window\n" << app.Err();
+    // One swatch of each colour: every blue pixel lies in one small box.
+    const Rect blue = BoxOf(im, kBlue), red = BoxOf(im, kRed);
+    ASSERT_FALSE(red.Empty());
+    EXPECT_LT(blue.w, 40);
+    EXPECT_LT(blue.h, 40);
+    EXPECT_GE(CountColour(im, kBlue, {}, 6), blue.w * blue.h / 2);
+    EXPECT_LT(std::abs(blue.x - red.x), 4);
+    // Its own window, placed where the floating windows go: the lower right of the document area.
+    EXPECT_GT(blue.x, im.width / 2);
+    EXPECT_GT(blue.y, im.height / 2);
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 // What a workspace keeps of each floating window, asked of the program while
 // it runs (WindowInfo 14: the window's workspace text) and kept in a table
 // that a run of its own reads back once it is closed.
