@@ -72,6 +72,8 @@ void MapWinEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             break;
         case kMapEvSize:
             if (rec->cosmeticLayer) MapWinOnSize(window, event, rec);
+            // Legends inside the map stay within it.
+            if (MapWinGetHooks()->legendNotify) MapWinGetHooks()->legendNotify(window, 4);
             break;
         case kMapEvClose:
             // Destroy events reach no kind handler: the record goes with the close.

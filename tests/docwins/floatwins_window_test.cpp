@@ -328,6 +328,22 @@ TEST_F(FloatWinsTest, LegendsMadeForAMapFollowItSitInsideItAndCloseWithIt) {
             << r.right;
     }
 
+    // At the map's bottom right, then the map made smaller: the legend is pushed back inside.
+    const std::int16_t lh = placed.bottom - placed.top, lw = placed.right - placed.left;
+    const PwlRect corner{static_cast<std::int16_t>(H - lh), static_cast<std::int16_t>(W - lw), H, W};
+    pwl_win_move(inside, &corner);
+    ASSERT_TRUE(FloatRun("Set Window " + std::to_string(map->serial) +
+                         " Width 3 Units \"in\" Height 2 Units \"in\"\n"))
+        << OrvTestQueuedIds();
+    PwlRect smaller{};
+    pwl_win_get_client_rect(map, &smaller);
+    ASSERT_LT(smaller.bottom, H);
+    pwl_win_get_placed_client_rect(inside, &placed);
+    EXPECT_LE(placed.bottom, smaller.bottom);
+    EXPECT_LE(placed.right, smaller.right);
+    EXPECT_EQ(placed.bottom - placed.top, lh);
+    EXPECT_EQ(placed.right - placed.left, lw);
+
     // Refused: From without Window, a window that is no map.
     QueuedErrors queued;
     EXPECT_FALSE(FloatRun("Create Legend From Table " + name + "\n"));
