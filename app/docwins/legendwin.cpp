@@ -328,6 +328,8 @@ PwlWindow* LegendWinCreateFor(const PwlRect* position, PwlWindow* source, int ke
     }
     rec->attached = attached ? 1 : 0;
     gLegendBound.push_back(LegWinBound{w, rec});
+    // The statements' "Legend" stays the floating window.
+    if (gLegendFloat) WinRegisteredNotify(gLegendFloat, kWinKindLegend);
     WinScrollFromView(w, &rec->scroll);
     if (IsWindowOfKind(source, kWinKindMap)) {
         LegWinAdopt(w, rec, source);
@@ -506,6 +508,10 @@ void LegendWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) 
     switch (event->kind) {
         case kPwlEvSize:
             WinScrollFromView(window, &rec->scroll);
+            return;
+        case kPwlEvFocus:
+            // The statements' "Legend" stays the floating window.
+            if (window != gLegendFloat && gLegendFloat) WinRegisteredNotify(gLegendFloat, kWinKindLegend);
             return;
         case kPwlEvUpdate:
             LegendWinPaint(window, rec, nullptr, 0);

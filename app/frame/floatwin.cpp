@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/path.h"
+#include "frame/dispatch.h"
 #include "frame/help.h"
 #include "frame/msgwin.h"
 #include "frame/notify.h"
@@ -98,6 +99,13 @@ Flag16 SpecialWindowRequest(int request, PwlWindow* window, int value) {
         case kWinKindInfo:
         case kWinKindLegend:
         case kWinKindStatistics: {
+            // A legend window made by Create Legend closes; the floating one hides.
+            if (request == kWinKindLegend && value == 0 && window && window != WinLastOfKind(request)) {
+                PwlEvent close{};
+                close.kind = kPwlEvClose;
+                DispatchWindowEvent(window, &close);
+                return 1;
+            }
             PwlWindow* w = window                       ? window
                            : request == kWinKindMessage ? MessageWindow()
                                                         : WinLastOfKind(request);

@@ -275,7 +275,7 @@ Flag16 CloseWindowStatement() {
         case 10:
         case 11:
         case 12:
-        case 13:  // the floating theme legend hides, as its close box hides it
+        case 13:  // the floating theme legend hides, as its close box hides it; another closes
         case 15:
         case 16:
         case 17:

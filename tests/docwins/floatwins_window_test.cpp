@@ -377,7 +377,18 @@ TEST_F(FloatWinsTest, LegendsMadeForAMapFollowItSitInsideItAndCloseWithIt) {
     CloseDocumentWindow(plain);
     EXPECT_FALSE(WinIsRegistered(empty));
 
-    // The map goes: both go with it.
+    // Closing one made by Create Legend closes it; the floating one only hides.
+    FloatWinShow(LegendWinFloating(), 1, nullptr);
+    EXPECT_TRUE(SpecialWindowRequest(kWinKindLegend, LegendWinFloating(), 0));
+    EXPECT_TRUE(WinIsRegistered(LegendWinFloating()));
+    EXPECT_FALSE(FloatWinIsShown(LegendWinFloating()));
+    EXPECT_TRUE(SpecialWindowRequest(kWinKindLegend, free, 0));
+    EXPECT_FALSE(WinIsRegistered(free));
+    EXPECT_EQ(LegendWinsOfSource(map, made, 4), 1);
+    // The statements' "Legend" is the floating window still.
+    EXPECT_EQ(WinLastOfKind(kWinKindLegend), LegendWinFloating());
+
+    // The map goes: the one inside goes with it.
     CloseDocumentWindow(map);
     EXPECT_EQ(LegendWinsOfSource(map, made, 4), 0);
     EXPECT_FALSE(WinIsRegistered(free));
