@@ -292,8 +292,8 @@ TEST_F(FloatWinsOnDesk, ALegendMadeInsideTheMapIsFramedAndDraggedWithTheMouse) {
 }
 
 // Create Legend without a parent: a window of its own in the document area,
-// away from the map, with the map's swatches and its title; Hide keeps one out
-// of sight.
+// away from the map, with the map's swatches; Hide keeps one out of sight, and
+// the legend closes with its map.
 TEST_F(FloatWinsOnDesk, ALegendOfItsOwnShowsTheMapsThemesAndHideKeepsOneOutOfSight) {
     if (DeskNotReady()) return;
     RunResult made = RunStatements(std::string(kWorkspaceHeader) + SquaresStatements(), options);
@@ -324,6 +324,18 @@ TEST_F(FloatWinsOnDesk, ALegendOfItsOwnShowsTheMapsThemesAndHideKeepsOneOutOfSig
     // Its own window, placed where the floating windows go: the lower right of the document area.
     EXPECT_GT(blue.x, im.width / 2);
     EXPECT_GT(blue.y, im.height / 2);
+
+    // The table closed, its map goes, and the legend window with it.
+    std::vector<Rect> titles = MenuBarTitles(im, MenuBarBand(im));
+    ASSERT_TRUE(ToggleStatementWindow(&desk, frame, titles));
+    desk.Key("Return", kModCtrl);
+    desk.Type("Close Table Sq");
+    desk.Key("Return");
+    const Rect corner{im.width / 2, im.height / 2, im.width - im.width / 2, im.height - im.height / 2};
+    Image gone = desk.WaitForPicture(
+        frame.area, [&](const Image& i) { return CountColour(i, kBlue, corner, 6) == 0; }, 10000, &shown);
+    KeepShot(gone, "floatwins-own-legend-gone");
+    EXPECT_TRUE(shown) << "the legend stayed after its map closed\n" << app.Err();
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
