@@ -339,6 +339,46 @@ TEST_F(FloatWinsOnDesk, ALegendOfItsOwnShowsTheMapsThemesAndHideKeepsOneOutOfSig
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// A double-click on a legend window of a map without themes: a box says
+// there is nothing to modify.
+TEST_F(FloatWinsOnDesk, ADoubleClickOnALegendWithoutThemesSaysSo) {
+    if (DeskNotReady()) return;
+    RunResult made = RunStatements(std::string(kWorkspaceHeader) + SquaresStatements(), options);
+    ASSERT_TRUE(made.Succeeded()) << made.Describe();
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/sq.kws",
+                              std::string(kWorkspaceHeader) +
+                                  "Open Table \"sq.tab\" As Sq\nMap From Sq\nSet Map Zoom Entire Layer 1\n"
+                                  "Set Map Center (5000, 5000)\nCreate Legend\n"));
+    WindowInfo frame = LaunchFrame(&app, {"sq.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    // The lower right of the document area, above the status bar.
+    const Rect corner{frame.area.w / 2, frame.area.h / 2, frame.area.w - frame.area.w / 2,
+                      frame.area.h - frame.area.h / 2 - 60};
+    const Rgb white{255, 255, 255};
+    bool shown = false;
+    Image im = desk.WaitForPicture(
+        frame.area, [&](const Image& i) { return CountColour(i, white, corner, 3) > 5000; }, 15000, &shown);
+    im = desk.WaitForStill(frame.area);
+    KeepShot(im, "floatwins-legend-none");
+    ASSERT_TRUE(shown) << "no legend window\n" << app.Err();
+    const Rect client = BoxOf(im, white, corner, 3);
+    // It says there is no legend: dark text in its white.
+    EXPECT_GT(CountColour(im, Rgb{0, 0, 0}, client, 90), 20);
+    desk.DoubleClick(frame.area.x + client.CenterX(), frame.area.y + client.CenterY());
+    WindowInfo box = desk.WaitForWindow(
+        [&](const WindowInfo& w) {
+            return w.viewable && !w.overrideRedirect && w.pid == app.Pid() && w.id != frame.id;
+        },
+        ScaledMs(10000));
+    ASSERT_NE(box.id, 0u) << "no box\n" << app.Err();
+    KeepShot(desk.WaitForStill(box.area, 200), "floatwins-legend-none-box");
+    ASSERT_TRUE(desk.Key("Return"));
+    EXPECT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == box.id; }, ScaledMs(10000)))
+        << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 // What a workspace keeps of each floating window, asked of the program while
 // it runs (WindowInfo 14: the window's workspace text) and kept in a table
 // that a run of its own reads back once it is closed.
