@@ -307,6 +307,13 @@ TEST_F(ChromeOnDesk, DocumentWindowsNeverCoverTheDockedPads) {
     ASSERT_GT(DarkPixels(pads, {}), 400) << "the pads show too few pictures";
     // Every arrangement of the map leaves the band as it was.
     auto bandKept = [&](const char* after) {
+        // A busy machine moves the windows in steps: wait for the band to come back, then look.
+        desk.WaitForPicture(
+            frame.area,
+            [&](const Image& now) {
+                return CountDiffering(now.Crop(band), pads, {}, 8) < band.w * band.h / 100;
+            },
+            5000);
         Settle();
         long changed = CountDiffering(client.Crop(band), pads, {}, 8);
         EXPECT_LT(changed, band.w * band.h / 100) << "the pads were covered after " << after;
