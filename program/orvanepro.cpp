@@ -5,6 +5,7 @@
 #include "docwins/browser.h"
 #include "docwins/graph.h"
 #include "docwins/layout.h"
+#include "docwins/specialwins.h"
 #include "frame/appmain.h"
 #include "interchange/autobus.h"
 #include "interchange/dxfcommand.h"
@@ -32,6 +33,8 @@ void StartAboveFrame() {
     LayoutStart();
     // Graphs open for the Graph statement over the chart engine and its templates.
     GraphStart();
+    // The Info, theme legend and statistics windows, made when the frame is.
+    SpecialWinsStart();
     InterchangeStart();
     // Menu choices, pad buttons and toolbars reach the command table.
     CommandsStart();
@@ -48,6 +51,7 @@ void StopAboveFrame() {
     InterchangeStop();
     GraphStop();
     LayoutStop();
+    SpecialWinsStop();
     BrowserStop();
     MapToolsStop();
     MapUiStop();

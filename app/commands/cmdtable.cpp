@@ -49,6 +49,7 @@
 #include "geometry/idset.h"
 #include "interchange/selection.h"
 #include "kestrel/wsave.h"
+#include "maptools/infowin.h"
 #include "maptools/reshape.h"
 #include "maptools/seledits.h"
 #include "maptools/tools.h"
@@ -123,6 +124,8 @@ Flag16 ApplicationTool(C command) {
 
 // Undo: the windows of the table draw what the undo gave back.
 Flag16 UndoCommand(C) {
+    // Values typed in the Info window and not yet written are undone first.
+    if (InfoWinUndoTyping()) return 1;
     BaseTableRec* table = UndoTable();
     const Flag16 undone = UndoRun();
     if (undone && table) NotifyTableCode(table, kNotifyTableData);

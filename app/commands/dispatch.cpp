@@ -95,6 +95,7 @@ void CommandsStart() {
     KestrelSetHooks(&language);
     InterchangeHooks interchange = InterchangeGetHooks();
     interchange.chooseCoordSys = ProjChooseForSystem;
+    ProjChooserFunctionInstall(1);
     // Without a display the frame is never shown: hidden, and showing it does nothing.
     interchange.frameVisible = FrameIsShown;
     interchange.frameShow = FrameShowWithFloats;
@@ -117,6 +118,7 @@ void CommandsStop() {
     KestrelSetHooks(&language);
     InterchangeHooks interchange = InterchangeGetHooks();
     interchange.chooseCoordSys = nullptr;
+    ProjChooserFunctionInstall(0);
     interchange.frameVisible = nullptr;
     interchange.frameShow = nullptr;
     InterchangeSetHooks(&interchange);

@@ -3,11 +3,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "commands/ownerlist.h"
 #include "commands/tablefacts.h"
+#include "coordsys/units.h"
 #include "core/basics.h"
 #include "core/boxes.h"
+#include "core/charset.h"
 #include "core/dates.h"
 #include "core/errors.h"
 #include "core/identifier.h"
@@ -16,6 +19,8 @@
 #include "dialogs/piccontrol.h"
 #include "frame/strutil.h"
 #include "frame/winwrap.h"
+#include "mapwin/distance.h"
+#include "mapwin/mapstatus.h"
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_sysmetrics.h"
@@ -311,4 +316,76 @@ Flag16 DlgCheckColumnName(PwlWindow* dialog, int id, const char* name) {
     if (!ok && id)
         if (PwlWindow* c = dialog ? pwl_ctl_get(dialog, id) : nullptr) pwl_ctl_set_text_sel(c, 0, 32767);
     return ok;
+}
+
+namespace {
+
+// A text of the program's character set in a control, which shows UTF-8 (the
+// degree sign is the one such character these texts hold).
+void DlgSetShownText(PwlWindow* dialog, int id, const std::string& text) {
+    std::string utf8(text.size() * 4 + 1, '\0');
+    if (!CsToUtf8(text.c_str(), SysCharset(), utf8.data(), utf8.size())) utf8 = text;
+    DlgSetControlText(dialog, id, utf8.c_str());
+}
+
+}  // namespace
+
+Flag16 DlgGetCoordValue(PwlWindow* dialog, int id, const UnitDisplayFormat* format, double* value) {
+    if (!value) return 0;
+    if (!format || format->unit != kUnitDegree || format->display != 1) {
+        double x = 0;
+        if (!DlgGetDouble(dialog, id, &x) || x == *value) return 0;
+        *value = x;
+        return 1;
+    }
+    double x = 0;
+    if (!DegreesFromText(DlgControlText(dialog, id).c_str(), &x)) return 0;
+    *value = x;
+    return 1;
+}
+
+double DlgSetDistanceValue(PwlWindow* dialog, int id, double value, const UnitDisplayFormat* format) {
+    char text[101] = {};
+    FormatDistanceText(text, sizeof text, value, format);
+    DlgSetShownText(dialog, id, text);
+    double shown = value;
+    DlgGetDouble(dialog, id, &shown);
+    return shown;
+}
+
+double DlgSetDistanceText(PwlWindow* dialog, int id, int labelId, double value,
+                          const UnitDisplayFormat* format) {
+    char number[101] = {};
+    FormatDistanceText(number, sizeof number, value, format);
+    const std::string unit = std::string(UnitLongName(format->unit)).substr(0, 40);
+    const bool dms = format->unit == kUnitDegree && format->display == 1;
+    if (labelId) {
+        DlgSetShownText(dialog, labelId, unit);
+        DlgSetShownText(dialog, id, number);
+    } else {
+        std::string text = number;
+        if (format->unit == kUnitDegree && !dms)
+            text += LoadResString(kStrDegreeMark);
+        else if (!dms)
+            text += " " + unit;
+        DlgSetShownText(dialog, id, text);
+    }
+    double shown = value;
+    if (dms) {
+        // Read back as degrees, minutes and seconds; the value held is replaced whatever it was.
+        shown = 0;
+        if (!DlgGetCoordValue(dialog, id, format, &shown)) shown = value;
+    } else {
+        DlgGetDouble(dialog, id, &shown);
+    }
+    return shown;
+}
+
+void DlgSetRectValue(double shown[4], PwlWindow* dialog, int firstId, int firstLabelId, const double rect[4],
+                     const UnitDisplayFormat* format) {
+    for (int i = 0; i < 4; ++i) {
+        const double v =
+            DlgSetDistanceText(dialog, firstId + i, firstLabelId ? firstLabelId + i : 0, rect[i], format);
+        if (shown) shown[i] = v;
+    }
 }

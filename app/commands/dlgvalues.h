@@ -62,3 +62,21 @@ Flag16 DlgCheckColumnName(PwlWindow* dialog, int id, const char* name);
 // The text of a control (at most 255 characters).
 std::string DlgControlText(PwlWindow* dialog, int id);
 void DlgSetControlText(PwlWindow* dialog, int id, const char* text);
+
+// Distances and coordinates shown with the precision of a display format and
+// read back as shown, so that a dialog keeps the value the user sees.
+struct UnitDisplayFormat;
+// Reads a coordinate: degrees, minutes and seconds with a degree format that
+// asks for them (1 even when the value is the one held), else a plain number
+// (1 only when it differs from the value held). 0 leaves the value alone.
+Flag16 DlgGetCoordValue(PwlWindow* dialog, int id, const UnitDisplayFormat* format, double* value);
+// The value written under the format; the number the control then reads.
+double DlgSetDistanceValue(PwlWindow* dialog, int id, double value, const UnitDisplayFormat* format);
+// The same with the unit's name: in the label control when one is given,
+// else after the number (degrees take the degree sign instead).
+double DlgSetDistanceText(PwlWindow* dialog, int id, int labelId, double value,
+                          const UnitDisplayFormat* format);
+// A rectangle (x1, y1, x2, y2) over the controls firstId .. firstId + 3 (with
+// the labels firstLabelId .. + 3 unless it is 0); `shown` gets the values as read back.
+void DlgSetRectValue(double shown[4], PwlWindow* dialog, int firstId, int firstLabelId, const double rect[4],
+                     const UnitDisplayFormat* format);

@@ -14,6 +14,7 @@
 #include "dialogs/dlgrun.h"
 #include "frame/help.h"
 #include "frame/winwrap.h"
+#include "mapwin/distance.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
@@ -122,7 +123,10 @@ std::int32_t ProjectionBoundsDlgCallback(PwlWindow* w, PwlEvent* e) {
     if (!rec) return 1;
     const int ids[4] = {kIdX1, kIdY1, kIdX2, kIdY2};
     if (e->kind == kPwlEvCreate) {
-        for (int i = 0; i < 4; ++i) DlgSetDouble(w, ids[i], rec->bounds[i]);
+        // Shown under the bounds' own format; the record keeps them as shown,
+        // so that an OK without typing changes nothing.
+        const UnitDisplayFormat format{rec->boundsUnits, 6, 10, 0};
+        DlgSetRectValue(rec->bounds, w, ids[0], 0, rec->bounds, &format);
         char unit[32] = {};
         UnitShortName(rec->boundsUnits, unit, sizeof unit);
         DlgSetControlText(w, kIdUnits, unit);

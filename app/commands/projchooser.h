@@ -51,7 +51,15 @@ void ProjBoundsOrder(double bounds[4]);
 Flag16 ProjectionChooserDialog(ProjChooserRec* rec);
 // Dialog 1880: 1 on OK (the bounds stored, ordered, when they changed).
 Flag16 ProjectionBoundsDialog(ProjChooserRec* rec);
-// The chooser on a coordinate system (withBounds: the bounds may be edited);
-// bounds the chooser did not set come from the chosen projection. 1 when the
-// system was changed.
+// The chooser on a coordinate system: 1 when the user confirmed a choice;
+// *changed (when asked) says whether the choice differs from the system,
+// also after a cancel; the system is replaced exactly when both hold. With
+// bounds, a choice that brings none takes the projection's default bounds,
+// and a non-earth one asks for them (dialog 1880, unless noBoundsDialog),
+// starting from the system's own bounds when it is non-earth too.
+Flag16 ChooseCoordSysEx(CoordSysRec* rec, int withBounds, Flag16* changed, int noBoundsDialog);
+Flag16 ChooseCoordSys(CoordSysRec* rec, int withBounds, Flag16* changed);
+// The chooser as the commands' hook gives it: 1 when the system was changed.
 Flag16 ProjChooseForSystem(CoordSysRec* rec, int withBounds, const char* title);
+// The language's ChooseProjection$ runs the chooser (installed by the commands' start).
+void ProjChooserFunctionInstall(int on);

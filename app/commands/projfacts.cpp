@@ -2,11 +2,18 @@
 #include <cstring>
 
 #include "commands/projchooser.h"
+#include "coordsys/hooks.h"
 #include "coordsys/prjlist.h"
+#include "coordsys/sessioncs.h"
+#include "core/boxes.h"
 #include "core/errors.h"
 #include "core/messages.h"
+#include "frame/winwrap.h"
 #include "geometry/rect.h"
+#include "kestrel_lib/builtins.h"
+#include "kestrel_lib/fnargs.h"
 #include "res/msgids.h"
+#include "values/value.h"
 
 std::string ProjCategoryName(const char* header) {
     std::string s = header ? header : "";
@@ -103,18 +110,87 @@ void ProjBoundsOrder(double b[4]) {
     b[3] = r.y2;
 }
 
-Flag16 ProjChooseForSystem(CoordSysRec* rec, int withBounds, const char*) {
+Flag16 ChooseCoordSysEx(CoordSysRec* rec, int withBounds, Flag16* changed, int noBoundsDialog) {
+    if (changed) *changed = 0;
+    // Without windows nobody can choose: as a cancel.
+    if (!rec || FrameIsHeadless()) return 0;
+    CursorBeginWait();
     ProjChooserRec c;
     c.type = CSysGetType(rec);
     CSysGetParams(rec, &c.params);
-    c.boundsUnits = CSysGetUnits(rec);
-    DRect was{};
-    CSysGetBounds(rec, &was, c.boundsUnits);
-    c.bounds[0] = was.x1, c.bounds[1] = was.y1, c.bounds[2] = was.x2, c.bounds[3] = was.y2;
     c.wantBounds = withBounds ? 1 : 0;
-    if (!ProjectionChooserDialog(&c) || !c.changed) return 0;
-    DRect bounds{c.bounds[0], c.bounds[1], c.bounds[2], c.bounds[3]};
-    if (!c.boundsChanged) CSysDefaultBounds(c.type, &c.params, &bounds);
-    CSysInitWithBounds(rec, c.type, &c.params, &bounds);
-    return 1;
+    // No list, no dialog: the opening reported why.
+    if (ProjectionChooserDialog(&c) && withBounds) {
+        CoordSysRec chosen{};
+        CSysInit(&chosen, c.type, &c.params);
+        if (!c.boundsChanged) {
+            DRect bounds{};
+            CSysDefaultBounds(c.type, &c.params, &bounds);
+            if (c.type == 0 && !noBoundsDialog) {
+                c.boundsUnits = CSysGetUnits(&chosen);
+                if (CSysGetType(rec) == 0) CSysGetBounds(rec, &bounds, CSysGetUnits(rec));
+                c.bounds[0] = bounds.x1, c.bounds[1] = bounds.y1, c.bounds[2] = bounds.x2,
+                c.bounds[3] = bounds.y2;
+                // Cancel there cancels the whole choice.
+                ProjectionBoundsDialog(&c);
+            } else {
+                c.bounds[0] = bounds.x1, c.bounds[1] = bounds.y1, c.bounds[2] = bounds.x2,
+                c.bounds[3] = bounds.y2;
+            }
+        }
+    }
+    if (c.ok && c.changed) {
+        if (withBounds) {
+            const DRect bounds{c.bounds[0], c.bounds[1], c.bounds[2], c.bounds[3]};
+            CSysInitWithBounds(rec, c.type, &c.params, &bounds);
+        } else {
+            CSysInit(rec, c.type, &c.params);
+        }
+    }
+    if (changed) *changed = c.changed;
+    return c.ok;
+}
+
+Flag16 ChooseCoordSys(CoordSysRec* rec, int withBounds, Flag16* changed) {
+    return ChooseCoordSysEx(rec, withBounds, changed, 0);
+}
+
+Flag16 ProjChooseForSystem(CoordSysRec* rec, int withBounds, const char*) {
+    Flag16 changed = 0;
+    return ChooseCoordSys(rec, withBounds, &changed) && changed ? 1 : 0;
+}
+
+namespace {
+
+// ChooseProjection$(clause, hide bounds): the chooser from the clause's
+// system (the session's current one when the clause is empty or no clause),
+// the bounds dialog allowed unless hidden; the chosen system's clause, or an
+// empty text when the user cancelled.
+Flag16 ProjChooseFunction(ValueCell** top, const BuiltinFunctionRec* row) {
+    FnCall call(top, row);
+    const char* clause = nullptr;
+    if (!FnArgText(call, 1, &clause)) return 0;
+    const bool hideBounds = call.argc >= 2 && ValueIsTrue(call.Arg(2));
+    CoordSysRec sys{};
+    std::int16_t type = 0;
+    ProjParams params{};
+    DRect bounds{};
+    const int queued = ErrCount();
+    if (clause && *clause && CoordSysParseClauseText(clause, &type, &params, &bounds)) {
+        CSysInitWithBounds(&sys, type, &params, &bounds);
+    } else {
+        // A clause that does not read is no error here: the chooser starts from the session's system.
+        if (queued == 0 && ErrCount() > 0) ErrClear();
+        GetCurrentCoordSys(&sys);
+    }
+    Flag16 changed = 0;
+    char text[301] = {};
+    if (ChooseCoordSysEx(&sys, 1, &changed, hideBounds ? 1 : 0)) CoordSysToClause(&sys, text, sizeof text, 1);
+    return FnSetText(call.Result(), text);
+}
+
+}  // namespace
+
+void ProjChooserFunctionInstall(int on) {
+    BuiltinInstall("ChooseProjection$", on ? ProjChooseFunction : nullptr);
 }

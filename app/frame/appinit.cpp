@@ -146,6 +146,22 @@ const char* ButtonCaption(int stringId) {
     return "";
 }
 
+void SpecialWindowsCreate() {
+    // The message window opens with the frame; Print writes into it.
+    PwlRect where{};
+    if (TaskWindow()) {
+        PwlRect client{};
+        WinTileArea(&client);
+        int h = client.bottom - client.top, w = client.right - client.left;
+        if (h > 200 && w > 300)
+            where = PwlRect{static_cast<int16_t>(client.bottom - 150), static_cast<int16_t>(client.left + 10),
+                            static_cast<int16_t>(client.bottom - 10),
+                            static_cast<int16_t>(client.left + (w < 500 ? w - 10 : 490))};
+    }
+    if (CreateWindow1003(where.bottom ? &where : nullptr)) SetPrintOutput(MessageWinPrint);
+    if (const FrameHooks* h = FrameGetHooks(); h && h->specialWindowsCreate) h->specialWindowsCreate();
+}
+
 Flag16 InitApplication() {
     if (gModes.windowless) {
         // Other programs reach this one through its DDE service from the start.
@@ -225,18 +241,7 @@ Flag16 InitApplication() {
     // The frame was sized before the pads docked: the document area moves
     // below their rows.
     FrameChromeLayout();
-    // The message window opens with the frame; Print writes into it.
-    PwlRect where{};
-    if (frame) {
-        PwlRect client{};
-        WinTileArea(&client);
-        int h = client.bottom - client.top, w = client.right - client.left;
-        if (h > 200 && w > 300)
-            where = PwlRect{static_cast<int16_t>(client.bottom - 150), static_cast<int16_t>(client.left + 10),
-                            static_cast<int16_t>(client.bottom - 10),
-                            static_cast<int16_t>(client.left + (w < 500 ? w - 10 : 490))};
-    }
-    if (CreateWindow1003(where.bottom ? &where : nullptr)) SetPrintOutput(MessageWinPrint);
+    SpecialWindowsCreate();
     WinClearBeingCreated();
     MenuBarApply(1);
     if (frame) {

@@ -57,6 +57,11 @@ void FrameServeWithWindows(Flag16 (*step)(), int waitMs);
 Flag16 FrameIsShown();
 void FrameShowWithFloats(int show);
 
+// The floating windows the frame makes at start: the message window (shown:
+// Print writes into it), then, hidden, the Info, theme legend and statistics
+// windows of their owner (FrameHooks::specialWindowsCreate).
+void SpecialWindowsCreate();
+
 // Tests: start the frame in an already begun window layer.
 void FrameTestReset();
 

@@ -282,6 +282,7 @@ int EditMarginRightGet() {
     return gMarginRight;
 }
 void EditMarginsSet(int left, int right) {
-    gMarginLeft = left;
-    gMarginRight = right;
+    // A negative value (no resource text) leaves that margin as it was.
+    if (left >= 0) gMarginLeft = left;
+    if (right >= 0) gMarginRight = right;
 }

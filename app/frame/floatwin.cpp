@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/path.h"
+#include "frame/dispatch.h"
 #include "frame/help.h"
 #include "frame/msgwin.h"
 #include "frame/notify.h"
@@ -12,6 +13,7 @@
 #include "frame/statusbar.h"
 #include "frame/stmtwin.h"
 #include "frame/winreg.h"
+#include "frame/winwrap.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
@@ -97,6 +99,13 @@ Flag16 SpecialWindowRequest(int request, PwlWindow* window, int value) {
         case kWinKindInfo:
         case kWinKindLegend:
         case kWinKindStatistics: {
+            // A legend window made by Create Legend closes; the floating one hides.
+            if (request == kWinKindLegend && value == 0 && window && window != WinLastOfKind(request)) {
+                PwlEvent close{};
+                close.kind = kPwlEvClose;
+                DispatchWindowEvent(window, &close);
+                return 1;
+            }
             PwlWindow* w = window                       ? window
                            : request == kWinKindMessage ? MessageWindow()
                                                         : WinLastOfKind(request);
@@ -154,7 +163,7 @@ std::int16_t ScrollStepPosition(int code, int position, int thumb, int view, int
 }
 
 void WinScrollFromView(PwlWindow* window, ScrollState* s) {
-    pwl_win_get_client_rect(window, &s->client);
+    WinGetClientRect(window, &s->client);
     s->viewHeight = static_cast<std::int16_t>(s->client.bottom - s->client.top);
     s->viewWidth = static_cast<std::int16_t>(s->client.right - s->client.left);
     bool moved = false;
@@ -165,10 +174,10 @@ void WinScrollFromView(PwlWindow* window, ScrollState* s) {
     s->h = h;
     if (moved) pwl_win_invalidate_rect(window, nullptr);
     int maxV = s->contentHeight - s->viewHeight, maxH = s->contentWidth - s->viewWidth;
-    pwl_scroll_set_range(window, 1, 0, maxV > 0 ? maxV : 0);
-    pwl_scroll_set_range(window, 0, 0, maxH > 0 ? maxH : 0);
-    pwl_scroll_set_pos(window, 1, s->v);
-    pwl_scroll_set_pos(window, 0, s->h);
+    WinSetScrollRange(window, 1, 0, maxV > 0 ? maxV : 0);
+    WinSetScrollRange(window, 0, 0, maxH > 0 ? maxH : 0);
+    WinSetScrollPos(window, 1, s->v);
+    WinSetScrollPos(window, 0, s->h);
 }
 
 void WinScrollByEvent(PwlWindow* window, PwlEvent* event, ScrollState* s) {
@@ -184,11 +193,11 @@ void WinScrollByEvent(PwlWindow* window, PwlEvent* event, ScrollState* s) {
         s->v = now;
     else
         s->h = now;
-    PwlRect all{};
-    pwl_win_get_client_rect(window, &all);
-    pwl_win_scroll_rect(window, &all, vertical ? 0 : old - now, vertical ? old - now : 0);
-    pwl_scroll_set_pos(window, 1, s->v);
-    pwl_scroll_set_pos(window, 0, s->h);
+    // The content is drawn again at its new place rather than moved: the
+    // windows that scroll this way are small, and repaint whole.
+    pwl_win_invalidate_rect(window, nullptr);
+    WinSetScrollPos(window, 1, s->v);
+    WinSetScrollPos(window, 0, s->h);
 }
 
 Flag16 ShellParsePath(const char* path, ShellIdList* idList) {

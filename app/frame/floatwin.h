@@ -21,8 +21,10 @@ void FloatWinsHideAll(int show);
 // (request: a window kind). 0 when the request is not handled.
 Flag16 SpecialWindowRequest(int request, PwlWindow* window, int value);
 
+// The head of a simple scrolled window's kind record; a floating window's
+// record starts with it, so its first word is the shown flag.
 struct ScrollState {
-    std::int32_t owner;
+    std::int16_t shown;
     std::int16_t v, h;
     std::int16_t contentHeight, contentWidth;
     std::int16_t viewHeight, viewWidth;

@@ -182,6 +182,15 @@ Flag16 FontIsScalableOnOutput(const FontStyle* font) {
     return (e->flags & 0x180) == 0x180 || (e->flags & 0x208) == 0x208 ? 1 : 0;
 }
 
+void FontWindowDefault(FontStyle* out) {
+    if (!out) return;
+    *out = FontStyle{};
+    Copy32(out->faceName, FontDefaultFace());
+    out->pointSize = 9;
+    out->foreColour = 0x000000;
+    out->backColour = 0xFFFFFF;
+}
+
 const char* FontDefaultFace() {
     static char face[32];
     for (const char* f : kFamilyFaces[0])

@@ -45,6 +45,9 @@ Flag16 FontIsScalableOnOutput(const FontStyle* font);
 void FontLookup(const char* face, char out[32]);
 // The face every text falls back to when nothing else is installed.
 const char* FontDefaultFace();
+// The program's window font, in which the floating windows (Info, legends,
+// statistics) write: the default face at 9 points, black on white.
+void FontWindowDefault(FontStyle* out);
 
 void FontRecToLogFont(PwlWindow* w, const FontStyle* font, std::int16_t angle, DrawLogFont* out);
 void LogFontToFontRec(const DrawLogFont* lf, FontStyle* out);

@@ -117,6 +117,14 @@ struct FrameHooks {
     // opener's, else its answer (1 opened, 0 failed or cancelled after its
     // own report). Empty: such files open nothing.
     int (*openFileOfKind)(const char* path, int kind);
+
+    // ---- The floating special windows ----
+    // Creates the Info, theme legend and statistics windows, hidden, once the
+    // frame exists. Empty: there are none.
+    void (*specialWindowsCreate)();
+    // Shows a row of a table in the Info window (Set Window Info Table Rec).
+    // Empty: 0, nothing is shown.
+    Flag16 (*infoShowRow)(TableRec* table, std::int32_t row);
 };
 
 inline constexpr HookSlot kFrameHookSlots[] = {
@@ -157,6 +165,8 @@ inline constexpr HookSlot kFrameHookSlots[] = {
     ORV_HOOK_FILLED(FrameHooks, layoutForEachMap, "docwins"),
     ORV_HOOK_HEADLESS(FrameHooks, toolActionEnd, "the tools' owner: no pending tool action"),
     ORV_HOOK_FILLED(FrameHooks, openFileOfKind, "interchange"),
+    ORV_HOOK_FILLED(FrameHooks, specialWindowsCreate, "docwins"),
+    ORV_HOOK_FILLED(FrameHooks, infoShowRow, "docwins"),
 };
 
 // Copies the table; null empties every hook.

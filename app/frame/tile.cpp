@@ -150,6 +150,17 @@ void WinTileArea(PwlRect* area) {
     }
 }
 
+PwlRect WinFloatPlacementArea() {
+    PwlRect area{};
+    WinTileArea(&area);
+    if (area.right == 0) return area;
+    PwlNativeDriver* d = pwl_native_driver();
+    const int frameW = d ? d->metric(PWLN_SM_CXFRAME) : 4, frameH = d ? d->metric(PWLN_SM_CYFRAME) : 4;
+    area.right = static_cast<int16_t>(area.right - 2 * frameW - 8);
+    area.bottom = static_cast<int16_t>(area.bottom - 2 * frameH - 24);
+    return area;
+}
+
 int32_t WinTile() {
     if (Mdi()) {
         if (PwlNwnd client = MdiClient()) pwl_native_driver()->mdi_arrange(client, 0);

@@ -22,6 +22,10 @@ int WinTileDocuments(PwlWindow** out, int max);
 // document area, or the frame's client area less the status bar and the
 // docked toolbars.
 void WinTileArea(PwlRect* area);
+// The document area less room for a window's border and title on its right
+// and bottom: where DlgFitOnScreen places the floating windows so that they
+// show whole.
+PwlRect WinFloatPlacementArea();
 
 int32_t WinTile();
 // Raises document window n (from 0) in the registry's order; 0 when there are fewer.

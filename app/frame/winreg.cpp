@@ -442,7 +442,12 @@ Flag16 WinKindIsDocumentLike(int kind) {
 }
 
 void WinRegisteredNotify(PwlWindow* window, int kind) {
-    if (!WinKindIsDocumentLike(kind)) return;
+    if (!WinKindIsDocumentLike(kind)) {
+        // The floating Info, legend and statistics windows are found by their kind.
+        if (kind == kWinKindInfo || kind == kWinKindLegend || kind == kWinKindStatistics)
+            gLastOfKind[kind] = window;
+        return;
+    }
     if (gFront != window) {
         gFront = window;
         if (IsLastDocumentKind(kind)) gLastDocument = window;

@@ -95,6 +95,7 @@ struct SetWindowWork {
     std::int32_t parent = 0;
     char infoTable[32] = {};
     std::int32_t infoRow = 0;
+    TableRec* infoTableRec = nullptr;
     int helpFile = 0;  // 1 a file, 2 the default file, 3 none
     std::string helpPath;
     std::int32_t helpTopic = 0;
@@ -576,7 +577,8 @@ Flag16 ParseClause(SetWindowWork* w, int kind) {
         case kKwTable: {
             if (kind != kWinKindInfo) return NotForKind();
             AdvanceToken();
-            if (!ParseOpenTable(w->infoTable)) return 0;
+            w->infoTableRec = ParseOpenTable(w->infoTable);
+            if (!w->infoTableRec) return 0;
             if (!ExpectKeyword(kKwRec)) return 0;
             if (!ParseRange(&w->infoRow, 1, 2147483647)) return 0;
             w->has |= kHasInfoRows;
@@ -696,6 +698,17 @@ Flag16 Apply(PwlWindow* window, int kind, SetWindowWork& w) {
     if ((w.has & kHasAccess) && rec) {
         rec->readOnly = static_cast<std::int16_t>(w.readOnly);
         OwnerOption(window, kWinOptReadOnly, w.readOnly);
+        // The Info window lays its lines out again, with or without their edit boxes.
+        if (kind == kWinKindInfo) {
+            PwlEvent size{};
+            size.kind = kPwlEvSize;
+            DispatchWindowEvent(window, &size);
+        }
+    }
+    // 2. the row the Info window shows
+    if (w.has & kHasInfoRows) {
+        const FrameHooks* h = FrameGetHooks();
+        if (h && h->infoShowRow) h->infoShowRow(w.infoTableRec, w.infoRow);
     }
     // 3. printer settings; 4. export settings
     if ((w.has & kHasPrinter) && !ApplyPrinter(window, w)) return 0;
@@ -786,10 +799,6 @@ Flag16 SetWindowStmt() {
         if (!ParseClause(&w, kind)) return 0;
     }
     // Checks that need the whole statement: nothing is changed before they pass.
-    if (w.has & kHasInfoRows) {
-        ReportError(kSevError, kMsgNotAvailable, "Set Window Table Rec");
-        return 0;
-    }
     if (w.has & kHasParent) {
         if (w.parent != 0 && !WinFromNativeNumber(w.parent)) {
             char text[32];

@@ -17,6 +17,7 @@
 #include "frame/recent.h"
 #include "frame/statusbar.h"
 #include "frame/winreg.h"
+#include "geometry/styleclause.h"
 #include "kestrel/hooks.h"
 #include "kestrel/wsave.h"
 #include "pwlwin/src/pwl_window.h"
@@ -173,7 +174,7 @@ Flag16 WsWriteTitle(PwlWindow* window, int kind, std::string* out) {
     return 1;
 }
 
-Flag16 WsWriteSpecialWindow(PwlWindow* window, int kind, std::string* out, int force) {
+Flag16 WsWriteSpecialWindow(PwlWindow* window, int kind, std::string* out, int force, const FontStyle* font) {
     bool shown = FloatWinIsShown(window) != 0;
     if (!shown && !force) return 1;
     const char* name = kind == kWinKindMessage  ? "Message"
@@ -185,6 +186,11 @@ Flag16 WsWriteSpecialWindow(PwlWindow* window, int kind, std::string* out, int f
     *out += "Set Window " + n + "\n";
     *out += WsPositionLine(window);
     if (kind != kWinKindRuler) *out += WsSizeLine(window, 0);
+    if (font && (kind == kWinKindMessage || kind == kWinKindInfo || kind == kWinKindStatistics)) {
+        char clause[kStyleClauseSize];
+        FontClauseText(*font, clause, sizeof clause);
+        *out += std::string("  ") + clause + "\n";
+    }
     if (shown) *out += "Open Window " + n + "\n";
     return 1;
 }
@@ -211,11 +217,18 @@ Flag16 WsWriteWindow(PwlWindow* window, std::string* out, int sizeState, std::st
         case kWinKindStatement:
             ok = WsWriteStatementWindow(window, out, sizeState);
             break;
-        case kWinKindMessage:
-        case kWinKindRuler:
         case kWinKindInfo:
         case kWinKindLegend:
         case kWinKindStatistics:
+            // Their owners write them (with their fonts) when they are built.
+            if (WriterOf(kind)) {
+                const WsKindWriter* w = WriterOf(kind);
+                ok = w->write(window, record, out, sizeState, preserve, flags);
+                break;
+            }
+            [[fallthrough]];
+        case kWinKindMessage:
+        case kWinKindRuler:
             ok = WsWriteSpecialWindow(window, kind, out, (flags & kWsForceHidden) != 0);
             break;
         case kWinKindStatusBar:

@@ -9,6 +9,7 @@
 #include "core/types.h"
 
 struct PwlWindow;
+struct FontStyle;
 
 // A window kind's writer: the window's statements into out. sizeState is 1
 // minimised, 2 maximised, else 0; a maximised map window gives its preserve
@@ -57,7 +58,11 @@ Flag16 WsWindowUserTitle(PwlWindow* window, std::string* title);
 
 // The shared lines of the smaller windows.
 Flag16 WsWriteTitle(PwlWindow* window, int kind, std::string* out);
-Flag16 WsWriteSpecialWindow(PwlWindow* window, int kind, std::string* out, int force);
+// A special window's lines; `font` (kinds 8, 12 and 15) adds the line of its
+// Font clause. The owners of kinds 12, 13 and 15 install a kind writer that
+// calls this with their font (and writes only the program's own legend window).
+Flag16 WsWriteSpecialWindow(PwlWindow* window, int kind, std::string* out, int force,
+                            const FontStyle* font = nullptr);
 Flag16 WsWriteStatusBar(std::string* out, int hidden);
 Flag16 WsWriteStatementWindow(PwlWindow* window, std::string* out, int sizeState);
 

@@ -58,14 +58,26 @@ const CreateRoute kCreateRoutes[] = {
     {kKwCutter, CreateCutterStmt, "Create Cutter"},
 };
 
+// The handlers installed from above, by the index of their route.
+Flag16 (*gInstalledCreate[sizeof kCreateRoutes / sizeof kCreateRoutes[0]])() = {};
+
 }  // namespace
+
+Flag16 CreateStatementInstall(KeywordId word, Flag16 (*handler)()) {
+    for (std::size_t i = 0; i < sizeof kCreateRoutes / sizeof kCreateRoutes[0]; ++i)
+        if (kCreateRoutes[i].id == word) {
+            gInstalledCreate[i] = handler;
+            return 1;
+        }
+    return 0;
+}
 
 Flag16 CreateStatement() {
     AdvanceToken();
     KeywordId word = HaveToken() ? CurrentKeyword() : 0;
     for (const CreateRoute& route : kCreateRoutes) {
         if (route.id != word || !word) continue;
-        if (StatementHandler owned = InstalledStatementPair(kKwCreate, word)) return owned();
+        if (auto installed = gInstalledCreate[&route - kCreateRoutes]) return installed();
         if (!route.handler) {
             ReportError(kSevError, kMsgNotAvailable, route.name);
             AdvanceToken();

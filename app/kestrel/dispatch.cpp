@@ -186,7 +186,6 @@ std::vector<PairRoute> gPairRoutes;
 constexpr KeywordId kOwnedPairs[][2] = {
     {kKwAdd, kKwMap},
     {kKwSave, kKwWindow},
-    {kKwCreate, kKwCartographic},
     {kKwAlter, kKwCartographic},
     {kKwAdd, kKwCartographic},
 };
@@ -346,6 +345,7 @@ Flag16 SetStatement() {
 }
 
 Flag16 StatementInstall(KeywordId first, KeywordId second, StatementHandler handler) {
+    if (first == kKwCreate) return CreateStatementInstall(second, handler);
     if (first != kKwSet && second) {
         if (!OwnedPair(first, second)) return 0;
         for (auto it = gPairRoutes.begin(); it != gPairRoutes.end(); ++it)

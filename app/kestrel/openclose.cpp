@@ -262,7 +262,6 @@ Flag16 CloseWindowStatement() {
         case 2:
         case 3:
         case 4:
-        case 13:
         case 28:
             // Document windows: this build has none that a window clause could name.
             WinEnableCloseBox(window, 1);
@@ -276,6 +275,7 @@ Flag16 CloseWindowStatement() {
         case 10:
         case 11:
         case 12:
+        case 13:  // the floating theme legend hides, as its close box hides it; another closes
         case 15:
         case 16:
         case 17:

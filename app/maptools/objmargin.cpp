@@ -7,6 +7,7 @@
 #include "frame/dispatch.h"
 #include "geometry/collection.h"
 #include "geometry/mapobject.h"
+#include "geometry/objattr.h"
 #include "geometry/objstyle.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/mapreshape.h"

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
+#include "core/basics.h"
 #include "core/messages.h"
 #include "core/strings.h"
 #include "res/msgids.h"
@@ -79,9 +82,65 @@ void FormatDistanceText(char* buffer, std::size_t size, double value, const Unit
         std::snprintf(seconds, sizeof seconds, "%.0f", s);
     else
         std::snprintf(seconds, sizeof seconds, "%.*g", std::max(1, sd + se + 1), s);
-    // Minutes and seconds are marked with the usual prime signs.
+    // Minutes and seconds are marked with the first character of their mark texts.
+    char minute[2] = {LoadResString(kStrMinuteMarks)[0], 0},
+         second[2] = {LoadResString(kStrSecondMarks)[0], 0};
     char text[160];
-    std::snprintf(text, sizeof text, "%s%s%s%d%s%s%s%s", degrees, LoadResString(kStrDegreeMark), " ", m, "'",
-                  " ", seconds, "\"");
+    std::snprintf(text, sizeof text, "%s%s%s%d%s%s%s%s", degrees, LoadResString(kStrDegreeMark), " ", m,
+                  minute, " ", seconds, second);
     StrCopyBounded(buffer, text, size);
+}
+
+namespace {
+
+bool DmsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+const char* DmsSkipBlanks(const char* p) {
+    while (*p && DmsBlank(*p)) ++p;
+    return p;
+}
+
+// The text of one part: before the first character of `marks` (reading goes
+// on after it) or, without one, to the first blank (`toBlank`) or the end; at
+// most 40 characters. Whether the part reads as a number.
+bool DmsPart(const char** at, const char* marks, bool toBlank, double* value) {
+    const char* p = *at;
+    const char* mark = std::strpbrk(p, marks);
+    const char* end = mark;
+    if (!mark) {
+        end = p;
+        while (*end && !(toBlank && DmsBlank(*end))) ++end;
+    }
+    std::string part(p, static_cast<std::size_t>(std::min<std::ptrdiff_t>(end - p, 40)));
+    *at = mark ? mark + 1 : end;
+    double v = 0;
+    const char* stop = StrToDouble(part.c_str(), &v);
+    if (!stop || !std::isfinite(v) || *DmsSkipBlanks(stop)) return false;
+    *value = v;
+    return true;
+}
+
+}  // namespace
+
+Flag16 DegreesFromText(const char* text, double* value) {
+    if (!text || !value) return 0;
+    // A degree sign that came as UTF-8 is the one character it stands for.
+    std::string typed = text;
+    for (std::size_t at = typed.find("\xC2\xB0"); at != std::string::npos; at = typed.find("\xC2\xB0", at))
+        typed.erase(at, 1);
+    const char* p = DmsSkipBlanks(typed.c_str());
+    if (!*p) return 0;
+    double degrees = 0, minutes = 0, seconds = 0;
+    if (!DmsPart(&p, LoadResString(kStrDegreeMark), true, &degrees)) return 0;
+    // The sign is the text's: "-0 30" is half a degree west or south.
+    const bool negative = std::signbit(degrees);
+    p = DmsSkipBlanks(p);
+    if (*p && !DmsPart(&p, LoadResString(kStrMinuteMarks), true, &minutes)) minutes = 0;
+    p = DmsSkipBlanks(p);
+    if (*p && !DmsPart(&p, LoadResString(kStrSecondMarks), false, &seconds)) seconds = 0;
+    const double rest = (minutes + seconds / 60) / 60;
+    *value = negative ? -(std::fabs(degrees) + rest) : degrees + rest;
+    return 1;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "coordsys/units.h"
+#include "core/types.h"
 
 // How a map shows numbers of one kind (coordinates, distances, areas).
 struct UnitDisplayFormat {
@@ -19,3 +20,11 @@ constexpr std::int16_t kNoDecimalLimit = 50;
 
 double NumRoundSignificant(double value, const UnitDisplayFormat* format);
 void FormatDistanceText(char* buffer, std::size_t size, double value, const UnitDisplayFormat* format);
+
+// Degrees typed as the degree format writes them, or plainer: degrees, then
+// minutes, then seconds, each ended by its mark (the degree sign, ' and ")
+// or by a blank, any of them left out ("45 15", "45°15'", "-12 30 15" and
+// "45.25" all read). The degrees must be a number; minutes or seconds that
+// are not read as 0. 0 for an empty text or degrees that are no number (the
+// value is then left as it was).
+Flag16 DegreesFromText(const char* text, double* value);

@@ -63,7 +63,7 @@ inline constexpr HookSlot kMapWinHookSlots[] = {
     ORV_HOOK_FILLED(MapWinHooks, digitizerModeSet, "maptools"),
     ORV_HOOK_FILLED(MapWinHooks, digitizerFocus, "maptools"),
     ORV_HOOK_HEADLESS(MapWinHooks, rasterWindowExists, "the raster windows' owner: none open (0)"),
-    ORV_HOOK_HEADLESS(MapWinHooks, legendNotify, "the theme legends' owner: no legend window is told"),
+    ORV_HOOK_FILLED(MapWinHooks, legendNotify, "docwins"),
     ORV_HOOK_FILLED(MapWinHooks, dispatchCommand, "commands"),
     ORV_HOOK_FILLED(MapWinHooks, objectInfoDialog, "commands"),
 };

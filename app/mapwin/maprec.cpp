@@ -17,6 +17,7 @@
 #include "frame/offscreen.h"
 #include "kestrel/hooks.h"
 #include "mapwin/cartleg.h"
+#include "mapwin/hooks.h"
 #include "mapwin/labellists.h"
 #include "mapwin/labelpass.h"
 #include "mapwin/mapclip.h"
@@ -73,6 +74,8 @@ void MapWinEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             break;
         case kMapEvSize:
             if (rec->cosmeticLayer) MapWinOnSize(window, event, rec);
+            // Legends inside the map stay within it.
+            if (MapWinGetHooks()->legendNotify) MapWinGetHooks()->legendNotify(window, 4);
             break;
         case kMapEvClose:
             // Destroy events reach no kind handler: the record goes with the close.
@@ -334,6 +337,8 @@ Flag16 MapWinDestroy(PwlWindow* window, MapWinRec** recPtr) {
 }
 
 void MapWinReleaseRecord(PwlWindow* window) {
+    // The legend windows hear that the map goes for good.
+    if (MapWinGetHooks()->legendNotify) MapWinGetHooks()->legendNotify(window, 0);
     MapWinRec* rec = MapWinFromWindow(window);
     // A map's cartographic legends close before it.
     if (rec && !rec->cartLegend) CartLegendsMapClosing(window);

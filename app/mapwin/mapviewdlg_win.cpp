@@ -10,6 +10,7 @@
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
 #include "frame/help.h"
+#include "mapwin/distance.h"
 #include "mapwin/mapdlgwin.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
@@ -59,35 +60,9 @@ bool ReadNumber(const std::string& text, double* out) {
 }
 
 // Degrees may also be given as degrees, minutes and seconds ("12 30 15",
-// "12°30'15\"", "-12 30"), minutes and seconds below 60.
+// "12°30'15\"", "-12 30"), read as every dialog reads them.
 bool ReadDegrees(const std::string& text, double* out) {
-    if (ReadNumber(text, out)) return true;
-    std::string t = text;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(t[i]);
-        if (c == '\'' || c == '"' || c == 0xB0 || c == 0xC2) t[i] = ' ';
-    }
-    std::vector<double> parts;
-    std::size_t i = 0;
-    while (i < t.size()) {
-        while (i < t.size() && t[i] == ' ') ++i;
-        if (i >= t.size()) break;
-        std::size_t j = t.find(' ', i);
-        if (j == std::string::npos) j = t.size();
-        double v = 0;
-        if (!ReadNumber(t.substr(i, j - i), &v)) return false;
-        parts.push_back(v);
-        i = j;
-    }
-    if (parts.size() < 2 || parts.size() > 3) return false;
-    bool negative = std::signbit(parts[0]);
-    double value = std::fabs(parts[0]);
-    for (std::size_t k = 1; k < parts.size(); ++k) {
-        if (parts[k] < 0 || parts[k] >= 60) return false;
-        value += parts[k] / (k == 1 ? 60.0 : 3600.0);
-    }
-    *out = negative ? -value : value;
-    return true;
+    return DegreesFromText(text.c_str(), out) != 0;
 }
 
 std::string FieldText(PwlWindow* dialog, int id) {

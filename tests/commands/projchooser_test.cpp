@@ -9,12 +9,19 @@
 #include <vector>
 
 #include "commands/dispatch.h"
+#include "commands/dlgvalues.h"
 #include "core/errors.h"
 #include "core/messages.h"
+#include "mapwin/distance.h"
+#include "mapwin/mapstatus.h"
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "res/msgids.h"
+#include "tests/commands/dlgdrive.h"
 #include "tests/frame/frame_support.h"
+#include "themes/theme.h"
+#include "themes/thmdlgvalues.h"
+#include "values/value.h"
 
 namespace {
 
@@ -123,6 +130,75 @@ TEST_F(ChooserRun, BoundsTypedInAnyOrderAreStoredOrdered) {
     gAct = [&](PwlWindow* d) { pwl_ctl_click(pwl_ctl_get(d, 2)); };
     EXPECT_FALSE(ProjectionBoundsDialog(&rec));
     EXPECT_FALSE(rec.changed);
+}
+
+TEST_F(ChooserRun, BoundsShowUnderTheirFormatAndAnUntouchedOkChangesNothing) {
+    ProjChooserRec rec;
+    rec.boundsUnits = 7;  // metres
+    rec.bounds[0] = 0.1234567891, rec.bounds[1] = -20, rec.bounds[2] = 1e5, rec.bounds[3] = 2.5;
+    std::string shown;
+    gAct = [&](PwlWindow* d) {
+        shown = DlgControlText(d, 4);
+        pwl_ctl_click(pwl_ctl_get(d, 1));
+    };
+    EXPECT_TRUE(ProjectionBoundsDialog(&rec));
+    // Six decimals at most, the unit's name after the number; the record
+    // keeps the bounds as they were shown, so OK alone changed nothing.
+    EXPECT_EQ(shown.rfind("0.123457", 0), 0u) << shown;
+    EXPECT_NE(shown.find(UnitLongName(7)), std::string::npos) << shown;
+    EXPECT_FALSE(rec.changed);
+    EXPECT_DOUBLE_EQ(rec.bounds[0], 0.123457);
+}
+
+TEST_F(ChooserRun, CoordinatesAndTheRoundingListInRealControls) {
+    ProjChooserRec rec;
+    ThemeRec* theme = ThmNewValues();
+    ASSERT_NE(theme, nullptr);
+    ASSERT_TRUE(ThmResizeEntries(theme, 2));
+    for (int i = 1; i <= 2; ++i) {
+        ThemeEntry* e = ThmEntryAt(theme, i);
+        e->low.type = kValInteger;
+        e->low.lng = i == 1 ? 0 : 5000;
+    }
+    theme->s.roundStep = 100;
+    std::vector<std::string> items;
+    int chosen = -1;
+    gAct = [&](PwlWindow* d) {
+        DlgFillRoundingList(d, 4, theme);
+        items = DlgDriveListTexts(d, 4);
+        chosen = pwl_list_first_selected(pwl_ctl_get(d, 4));
+        pwl_ctl_click(pwl_ctl_get(d, 2));
+    };
+    ProjectionChooserDialog(&rec);
+    char thousand[32] = {};
+    FormatNumberAuto(1000, thousand, sizeof thousand, 1);
+    EXPECT_EQ(items, (std::vector<std::string>{LoadResString(kStrPickerNone), "10", "100", thousand}));
+    EXPECT_EQ(chosen, 2);
+    ThmFreeHandle(&theme);
+
+    // Degrees, minutes and seconds shown and read back; a plain number read only when it changed.
+    ProjChooserRec bounds;
+    gAct = [&](PwlWindow* d) {
+        const UnitDisplayFormat dms{kUnitDegree, kNoDecimalLimit, 6, 1}, plain{7, 2, 10, 0};
+        EXPECT_NEAR(DlgSetDistanceText(d, 4, 0, -12.5, &dms), -12.5, 1e-9);
+        double v = -12.5;
+        EXPECT_TRUE(DlgGetCoordValue(d, 4, &dms, &v));  // the same value still reads
+        EXPECT_NEAR(v, -12.5, 1e-9);
+        DlgSetControlText(d, 4, "45 15 36");
+        EXPECT_TRUE(DlgGetCoordValue(d, 4, &dms, &v));
+        EXPECT_NEAR(v, 45.26, 1e-9);
+        DlgSetControlText(d, 4, "");
+        EXPECT_FALSE(DlgGetCoordValue(d, 4, &dms, &v));
+        EXPECT_NEAR(v, 45.26, 1e-9);
+        EXPECT_DOUBLE_EQ(DlgSetDistanceText(d, 5, 0, 3.14159, &plain), 3.14);
+        double p = 3.14;
+        EXPECT_FALSE(DlgGetCoordValue(d, 5, &plain, &p));
+        DlgSetControlText(d, 5, "2.5");
+        EXPECT_TRUE(DlgGetCoordValue(d, 5, &plain, &p));
+        EXPECT_DOUBLE_EQ(p, 2.5);
+        pwl_ctl_click(pwl_ctl_get(d, 2));
+    };
+    ProjectionBoundsDialog(&bounds);
 }
 
 }  // namespace

@@ -273,18 +273,32 @@ TEST_F(ChromeOnDesk, CascadeLeavesEveryWindowAUsableSize) {
     desk.Click(items[7].CenterX(), items[7].CenterY());
     ASSERT_TRUE(
         desk.WaitForNoWindow([](const WindowInfo& w) { return w.overrideRedirect && w.area.w > 40; }));
-    Settle();
     // The windows stand diagonally from the area's corner, each half its width
     // and height: what they cover reaches half the area and two steps more.
-    Rgb ground = client.At(area.Right() - 3, area.Bottom() - 3);
-    int right = area.x, bottom = area.y;
-    for (int y = area.y; y < area.Bottom(); ++y)
-        for (int x = area.x; x < area.Right(); ++x)
-            if (!client.At(x, y).Near(ground, 6)) {
-                right = std::max(right, x + 1);
-                bottom = std::max(bottom, y + 1);
-            }
-    int coveredW = right - area.x, coveredH = bottom - area.y;
+    auto covered = [&](const Image& im, int* w, int* h) {
+        Rgb ground = im.At(area.Right() - 3, area.Bottom() - 3);
+        int right = area.x, bottom = area.y;
+        for (int y = area.y; y < area.Bottom(); ++y)
+            for (int x = area.x; x < area.Right(); ++x)
+                if (!im.At(x, y).Near(ground, 6)) {
+                    right = std::max(right, x + 1);
+                    bottom = std::max(bottom, y + 1);
+                }
+        *w = right - area.x;
+        *h = bottom - area.y;
+    };
+    // A busy machine moves the windows in steps: wait for them to reach their places, then look.
+    desk.WaitForPicture(
+        frame.area,
+        [&](const Image& now) {
+            int w = 0, h = 0;
+            covered(now, &w, &h);
+            return w >= area.w / 2 && h >= area.h / 2;
+        },
+        5000);
+    Settle();
+    int coveredW = 0, coveredH = 0;
+    covered(client, &coveredW, &coveredH);
     EXPECT_GE(coveredW, area.w / 2) << "covered " << coveredW << " of " << area.w;
     EXPECT_LE(coveredW, area.w / 2 + 160);
     EXPECT_GE(coveredH, area.h / 2) << "covered " << coveredH << " of " << area.h << ": title-bar strips?";
@@ -307,6 +321,13 @@ TEST_F(ChromeOnDesk, DocumentWindowsNeverCoverTheDockedPads) {
     ASSERT_GT(DarkPixels(pads, {}), 400) << "the pads show too few pictures";
     // Every arrangement of the map leaves the band as it was.
     auto bandKept = [&](const char* after) {
+        // A busy machine moves the windows in steps: wait for the band to come back, then look.
+        desk.WaitForPicture(
+            frame.area,
+            [&](const Image& now) {
+                return CountDiffering(now.Crop(band), pads, {}, 8) < band.w * band.h / 100;
+            },
+            5000);
         Settle();
         long changed = CountDiffering(client.Crop(band), pads, {}, 8);
         EXPECT_LT(changed, band.w * band.h / 100) << "the pads were covered after " << after;

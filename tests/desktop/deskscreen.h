@@ -1,7 +1,7 @@
 #pragma once
 // What the desktop tests read off the frame's pixels: the menu bar and its
 // titles, the box of what changed between two shots,
-// and the statement window shown from the Options menu.
+// the statement window shown from the Options menu, and the Info window's edit boxes.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -53,4 +53,36 @@ inline bool ToggleStatementWindow(XDesk* desk, const WindowInfo& frame, const st
     if (!desk->Key("w")) return false;
     Image after = desk->WaitForStill(frame.area, 300);
     return !Changed(before, after).Empty();
+}
+
+// The edit boxes of the Info window's lines: the dark top sides of its boxes,
+// each at least 40 pixels long, in `area`, top first.
+inline std::vector<Rect> InfoEditBoxes(const Image& im, const Rect& area) {
+    std::vector<Rect> boxes;
+    for (int y = area.y; y < area.Bottom(); ++y) {
+        int run = 0;
+        for (int x = area.x; x < area.Right(); ++x) {
+            const Rgb c = im.At(x, y);
+            run = c.r < 60 && c.g < 60 && c.b < 60 ? run + 1 : 0;
+            const bool ends = x + 1 >= area.Right() || !(im.At(x + 1, y).r < 60 && im.At(x + 1, y).g < 60);
+            if (run < 40 || !ends) continue;
+            // A box's top: its left side runs down from the start of the run.
+            const int left = x - run + 1;
+            auto dark = [&](int px, int py) {
+                const Rgb d = im.At(px, py);
+                return d.r < 60 && d.g < 60 && d.b < 60;
+            };
+            // Closed on both sides and below within the height of a line of text.
+            int down = 0;
+            for (int d = 1; d <= 40 && y + d < area.Bottom() && dark(left, y + d) && dark(x, y + d); ++d)
+                if (d >= 10 && dark(left + run / 2, y + d)) {
+                    down = d;
+                    break;
+                }
+            if (down && (boxes.empty() || y > boxes.back().y + 4))
+                boxes.push_back(Rect{left, y, run, down + 1});
+            run = 0;
+        }
+    }
+    return boxes;
 }

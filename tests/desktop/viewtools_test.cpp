@@ -1,8 +1,8 @@
 // The view tools in the shown program, used with the mouse: a zoom-in click
 // on the example map halves the map's zoom and the window repaints; a
 // grabber drag moves the view; the ruler opens its window on the first
-// click. The view is read back through statements typed into the statement
-// window, which write it to a file.
+// click; the info tool shows a town's row in the Info window. The view is read
+// back through statements typed into the statement window, which write it to a file.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -199,15 +199,15 @@ TEST_F(ViewToolsOnDesk, TheTextToolTypesInPlaceAndEscStoresTheText) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
-TEST_F(ViewToolsOnDesk, TheInfoToolShowsTheRowUnderTheClickInTheMessageWindow) {
+TEST_F(ViewToolsOnDesk, TheInfoToolShowsTheRowUnderTheClickInTheInfoWindow) {
     ORV_REQUIRE_DESK_TOOLS();
     Open(1707);
     // The towns' middle is empty ground: the click brings the map to the
     // front and shows nothing more.
     desk.Click(townX, townY);
     Image still = desk.WaitForStill(frame.area);
-    // A town: its row's values appear where Print writes, below the map,
-    // a line for each of its six columns under a line naming the row.
+    // A town: the Info window opens on its row, a line for each column the
+    // window holds, each value in an edit box, with the table's name below.
     int tx = 0, ty = 0;
     for (int y = 60; y < before.height / 2 && !tx; ++y)
         for (int x = 0; x < before.width && !tx; ++x)
@@ -218,13 +218,16 @@ TEST_F(ViewToolsOnDesk, TheInfoToolShowsTheRowUnderTheClickInTheMessageWindow) {
     ASSERT_GT(tx, 0);
     desk.Click(frame.area.x + tx, frame.area.y + ty);
     bool shown = false;
-    const Rect lower{0, before.height / 2, before.width, before.height / 2};
     Image after = desk.WaitForPicture(
-        frame.area, [&](const Image& now) { return CountDiffering(now, still, lower, 8) > 800; }, 5000,
-        &shown);
+        frame.area, [&](const Image& now) { return InfoEditBoxes(now, Changed(still, now)).size() >= 2; },
+        5000, &shown);
     after = desk.WaitForStill(frame.area);
     KeepShot(after, "view-tools-info");
-    EXPECT_TRUE(shown) << "no rows shown\n" << app.Err();
+    EXPECT_TRUE(shown) << "no row in the Info window\n" << app.Err();
+    const Rect info = Changed(still, after);
+    for (const Rect& box : InfoEditBoxes(after, info))
+        EXPECT_GT(CountDiffering(after, still, Rect{box.x + 2, box.y + 2, box.w - 4, box.h - 4}, 60), 5)
+            << "an empty value box";
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 

@@ -1,7 +1,7 @@
 // The text tool's typing machine and the info tool on a map window: lines,
 // Backspace over characters and line breaks, the 2,048-byte limit, the text
 // stored in the editable layer when typing ends (without a trailing line
-// feed, in the shipped program's test), and the rows the info tool reports under a click.
+// feed, in the shipped program's test), and the rows the info tool shows in the Info window.
 #include "maptools/texttool.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "frame/dispatch.h"
+#include "frame/winreg.h"
+#include "frame/winwrap.h"
 #include "kestrel/runstate.h"
 #include "kestrel/statements.h"
+#include "maptools/infowin.h"
 #include "maptools/tools.h"
 #include "mapwin/maphost.h"
 #include "mapwin/maplayer.h"
@@ -168,22 +172,36 @@ TEST_F(TypingOnMap, WithoutAnEditableLayerTheToolDoesNotType) {
     EXPECT_GT(ErrCount(), 0);
 }
 
-TEST_F(TypingOnMap, TheInfoToolReportsTheRowsUnderTheClick) {
+TEST_F(TypingOnMap, TheInfoToolShowsTheRowsUnderTheClickInTheInfoWindow) {
+    FrameSetKindHandler(kWinKindInfo, InfoWindowEventHandler);
+    ASSERT_NE(InfoWinCreate(nullptr), nullptr);
+    InfoWinRec* info = InfoWinRecord();
     ToolSelect(1707);
-    gTypedLines.clear();
+    // One square: its row, shown at once; nothing goes where Print writes.
     ClickAt(700, 700);
-    ASSERT_EQ(gTypedLines.size(), 2u);
-    EXPECT_EQ(gTypedLines[0], name + ", row 3:");
-    EXPECT_EQ(gTypedLines[1], "  A: 3");
-    gTypedLines.clear();
-    ClickAt(250, 250);
-    ASSERT_EQ(gTypedLines.size(), 3u);
-    EXPECT_EQ(gTypedLines[0], "2 objects here:");
-    EXPECT_NE(gTypedLines[1], gTypedLines[2]);
-    // Empty ground: nothing to tell.
-    gTypedLines.clear();
-    ClickAt(950, 50);
     EXPECT_TRUE(gTypedLines.empty());
+    EXPECT_TRUE(info->shown);
+    EXPECT_FALSE(info->listMode);
+    ASSERT_NE(info->source, nullptr);
+    EXPECT_STREQ(info->source->alias, name.c_str());
+    EXPECT_EQ(info->row, 3);
+    char value[32];
+    ASSERT_TRUE(InfoWinValueText(info, 0, value, sizeof value));
+    EXPECT_STREQ(value, "3");
+    // Two overlapping squares: a line for each, of one layer.
+    ClickAt(250, 250);
+    EXPECT_TRUE(info->listMode);
+    ASSERT_EQ(info->hits.size(), 2u);
+    EXPECT_EQ(info->hitLayers, 1);
+    EXPECT_NE(info->hits[0].row, info->hits[1].row);
+    // Empty ground: the window is emptied.
+    ClickAt(950, 50);
+    EXPECT_FALSE(info->listMode);
+    EXPECT_TRUE(info->hits.empty());
+    EXPECT_EQ(info->source, nullptr);
+    CloseDocumentWindow(InfoWindow());
+    InfoWinFree();
+    FrameSetKindHandler(kWinKindInfo, nullptr);
 }
 
 }  // namespace

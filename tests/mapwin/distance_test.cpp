@@ -42,4 +42,45 @@ TEST(DistanceText, DegreesMinutesSeconds) {
     EXPECT_NE(std::string::npos, t.find(" 30'"));
 }
 
+// Degrees read back as typed: decimal degrees, degrees with minutes and
+// seconds with or without their marks, the sign of the whole from the text.
+TEST(DistanceText, DegreesReadAsTyped) {
+    const struct {
+        const char* text;
+        bool reads;
+        double value;
+    } cases[] = {
+        {"45.25", true, 45.25},
+        {"45 15", true, 45.25},
+        {"45 15 0", true, 45.25},
+        {"  45\xB0"
+         "15'",
+         true, 45.25},
+        {"45\xB0"
+         "15'36\"",
+         true, 45.26},
+        {"45\xC2\xB0 15' 36\"", true, 45.26},
+        {"-45 30", true, -45.5},
+        {"0 30", true, 0.5},
+        {"-0 30", true, -0.5},
+        {"45", true, 45},
+        {"45 x", true, 45},  // minutes that are no number count as 0
+        {"", false, 0},
+        {"   ", false, 0},
+        {"north", false, 0},
+    };
+    for (const auto& c : cases) {
+        double v = 99;
+        EXPECT_EQ(DegreesFromText(c.text, &v) != 0, c.reads) << c.text;
+        EXPECT_NEAR(v, c.reads ? c.value : 99, 1e-9) << c.text;
+    }
+    // What the degree format writes reads back as its value.
+    UnitDisplayFormat f{kUnitDegree, kNoDecimalLimit, 6, 1};
+    for (double x : {12.5, -0.5, -77.25, 179.999}) {
+        double back = 0;
+        ASSERT_TRUE(DegreesFromText(Text(x, f).c_str(), &back)) << Text(x, f);
+        EXPECT_NEAR(back, x, 1e-4) << Text(x, f);
+    }
+}
+
 }  // namespace

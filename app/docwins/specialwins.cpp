@@ -1,0 +1,131 @@
+// Wiring of the Info, theme legend and statistics windows into the program.
+#include "docwins/specialwins.h"
+
+#include <string>
+
+#include "docwins/legendwin.h"
+#include "docwins/statswin.h"
+#include "frame/dispatch.h"
+#include "frame/hooks.h"
+#include "frame/tile.h"
+#include "frame/winreg.h"
+#include "frame/winstmts.h"
+#include "frame/winwrap.h"
+#include "frame/wssave.h"
+#include "kestrel/clauses.h"
+#include "kestrel/dispatch.h"
+#include "kestrel/kwids.h"
+#include "kestrel/lexer.h"
+#include "kestrel/wsave.h"
+#include "maptools/infowin.h"
+#include "mapwin/hooks.h"
+#include "mapwin/mapsys.h"
+#include "res/msgids.h"
+
+namespace {
+
+// Each in the bottom right corner of what the one before left, so that
+// windows shown together stand apart.
+void SpecialWinsCreate() {
+    PwlRect area = WinFloatPlacementArea();
+    PwlRect where[3] = {};
+    for (PwlRect& r : where) DlgFitOnScreen(&r, &area, 250, 88, 4);
+    InfoWinCreate(&where[0]);
+    LegendWinCreate(&where[1]);
+    StatsWinCreate(&where[2]);
+}
+
+Flag16 SpecialWinsInfoRow(TableRec* table, std::int32_t row) {
+    return InfoWindow() ? InfoWinSetRows(table, row, 1, 0) : 0;
+}
+
+// A workspace keeps the floating windows with their fonts; the legend
+// windows made for one map are written with that map.
+Flag16 SpecialWinsWrite(PwlWindow* window, void* record, std::string* out, int, std::string*, int flags) {
+    std::int32_t kind = 0;
+    void* data = nullptr;
+    GetWindowKind(window, &kind, &data);
+    const int force = (flags & kWsForceHidden) != 0;
+    if (kind == kWinKindInfo)
+        return WsWriteSpecialWindow(window, kind, out, force, &static_cast<InfoWinRec*>(record)->font);
+    if (kind == kWinKindStatistics)
+        return WsWriteSpecialWindow(window, kind, out, force, &static_cast<StatsWinRecord*>(record)->font);
+    if (window != LegendWinFloating()) return 1;
+    return WsWriteSpecialWindow(window, kind, out, force);
+}
+
+void SpecialWinsSyntaxError() {
+    char word[64];
+    word[0] = '\0';
+    if (HaveToken()) TokenText(CurrentToken(), word, sizeof word);
+    ReportError(kSevError, kMsgSyntax, word);
+}
+
+// Create Legend [From Window w] [Show | Hide]: a legend window bound to a map
+// (the last one without From); a graph's has no legends to show.
+Flag16 CreateLegendStmt() {
+    AdvanceToken();  // "legend"
+    std::int32_t id = 0;
+    int kind = 0;
+    if (TestKeyword(kKwFrom)) {
+        AdvanceToken();
+        if (!TestKeyword(kKwWindow)) {
+            SpecialWinsSyntaxError();
+            return 0;
+        }
+        if (!ParseWindowClause(&id, &kind, 0)) return 0;
+    } else if (!ParseWindowClause(&id, &kind, kWinKindMap)) {
+        return 0;
+    }
+    PwlWindow* source = MapSysFromId(id);
+    if (!source || (kind != kWinKindMap && kind != kWinKindGraph)) {
+        ReportError(kSevError, kMsgNotMap);
+        return 0;
+    }
+    int hide = 0;
+    if (TestKeyword(kKwShow) || TestKeyword(kKwHide)) {
+        hide = TestKeyword(kKwHide) ? 1 : 0;
+        AdvanceToken();
+    }
+    if (!WinStmtAtEnd()) {
+        SpecialWinsSyntaxError();
+        return 0;
+    }
+    return LegendWinCreateFor(nullptr, source, hide) ? 1 : 0;
+}
+
+void SpecialWinsHooks(bool on) {
+    FrameHooks frame = *FrameGetHooks();
+    frame.specialWindowsCreate = on ? SpecialWinsCreate : nullptr;
+    frame.infoShowRow = on ? SpecialWinsInfoRow : nullptr;
+    FrameSetHooks(&frame);
+    MapWinHooks map = *MapWinGetHooks();
+    map.legendNotify = on ? LegendWinNotify : nullptr;
+    MapWinSetHooks(&map);
+}
+
+}  // namespace
+
+void SpecialWinsStart() {
+    SpecialWinsHooks(true);
+    FrameSetKindHandler(kWinKindInfo, InfoWindowEventHandler);
+    FrameSetKindHandler(kWinKindLegend, LegendWindowEventHandler);
+    FrameSetKindHandler(kWinKindStatistics, StatsWindowEventHandler);
+    FrameSetKindRelease(kWinKindLegend, LegendWinRelease);
+    StatementInstall(kKwCreate, kKwLegend, CreateLegendStmt);
+    const WsKindWriter writer{SpecialWinsWrite, nullptr, nullptr, 0};
+    for (int kind : {kWinKindInfo, kWinKindLegend, kWinKindStatistics}) WsSetKindWriter(kind, &writer);
+}
+
+void SpecialWinsStop() {
+    for (int kind : {kWinKindInfo, kWinKindLegend, kWinKindStatistics}) {
+        WsSetKindWriter(kind, nullptr);
+        FrameSetKindHandler(kind, nullptr);
+    }
+    StatementInstall(kKwCreate, kKwLegend, nullptr);
+    FrameSetKindRelease(kWinKindLegend, nullptr);
+    SpecialWinsHooks(false);
+    InfoWinFree();
+    LegendWinFree();
+    StatsWinFree();
+}

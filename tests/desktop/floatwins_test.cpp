@@ -1,0 +1,443 @@
+// The floating Info, theme legend and statistics windows in the shown
+// program: the Options menu shows the theme legend (the theme's swatches and
+// texts) and the statistics of the selection (its ruled rows), which follow
+// a click that selects another row; the window statements open, place and
+// close them; the Info tool shows a region's row in the Info window, a value
+// typed there is written into the table, and a click on two regions lists both;
+// Create Legend puts a framed legend inside the map, which the mouse drags.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/desktop/deskscreen.h"
+#include "tests/desktop/mappixels.h"
+#include "tests/support/deskcase.h"
+#include "tests/support/progrun.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+const Rgb kFloatBlue{0, 0, 255}, kFloatRed{255, 0, 0};
+
+// Four squares side by side (values 1, 5, 20, 40 in A; 3, 2, 1, 4 in B), and
+// a fifth over the first: a click there hits two regions.
+std::string SquaresStatements() {
+    std::string s =
+        "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+        "Create Table Sq (Name Char(8), A Float, B Float) File \"sq.tab\"\n"
+        "Create Map For Sq CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+        "Dim o As Object\n";
+    const double a[5] = {1, 5, 20, 40, 2}, b[5] = {3, 2, 1, 4, 9};
+    for (int i = 0; i < 5; ++i) {
+        const int x = i < 4 ? 5 + 25 * i : 5;
+        s += "Create Region Into Variable o 1 4 (" + std::to_string(x) + ", 30) (" + std::to_string(x + 20) +
+             ", 30) (" + std::to_string(x + 20) + ", 50) (" + std::to_string(x) +
+             ", 50) Brush (2, 0, 16777215)\n";
+        s += "Insert Into Sq (Name, A, B, Obj) Values (\"s" + std::to_string(i) + "\", " +
+             std::to_string(a[i]) + ", " + std::to_string(b[i]) + ", o)\n";
+    }
+    return s + "Commit Table Sq\n";
+}
+
+// The rows of an image holding a dark run of at least `length` pixels, as
+// groups of neighbouring rows.
+int RuleCount(const Image& im, const Rect& area, int length) {
+    int groups = 0, last = -10;
+    for (int y = area.y; y < area.Bottom(); ++y) {
+        int run = 0, best = 0;
+        for (int x = area.x; x < area.Right(); ++x) {
+            const Rgb c = im.At(x, y);
+            run = c.r < 60 && c.g < 60 && c.b < 60 ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+        if (best < length) continue;
+        if (y > last + 1) ++groups;
+        last = y;
+    }
+    return groups;
+}
+
+class FloatWinsOnDesk : public DeskCase {
+  protected:
+    // Makes the squares' table in a run of its own and opens the program on
+    // the workspace `body` over it; the frame, once the map shows its squares.
+    WindowInfo Open(const std::string& body) {
+        RunResult made = RunStatements(std::string(kWorkspaceHeader) + SquaresStatements(), options);
+        EXPECT_TRUE(made.Succeeded()) << made.Describe();
+        EXPECT_TRUE(WriteTextFile(options.workDir + "/sq.kws",
+                                  std::string(kWorkspaceHeader) + "Open Table \"sq.tab\" As Sq\n" + body));
+        WindowInfo frame = LaunchFrame(&app, {"sq.kws"});
+        if (!frame.id) return frame;
+        desk.Activate(frame.id);
+        map = desk.WaitForPicture(
+            frame.area, [&](const Image& im) { return CountColour(im, kFloatRed, {}, 30) > 400; }, 15000);
+        map = desk.WaitForStill(frame.area);
+        KeepShot(map, "floatwins-start");
+        return frame;
+    }
+    void TearDown() override { KeepShotOfFailure("failed-floatwins-"); }
+    DeskProgram app;
+    Image map;
+};
+
+TEST_F(FloatWinsOnDesk, TheOptionsMenuShowsTheThemeLegendAndTheStatistics) {
+    if (DeskNotReady()) return;
+    WindowInfo frame = Open(
+        "Map From Sq\nSet Map Zoom Entire Layer 1\n"
+        "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
+        "Select * From Sq Where A > 4\n"
+        "Set Window Statistics Position (0.5, 5.2) Units \"in\" Width 3.5 Units \"in\" Height 1.8 Units "
+        "\"in\"\n"
+        "Set Window Legend Position (4.5, 5.2) Units \"in\" Width 2.5 Units \"in\" Height 1.8 Units "
+        "\"in\"\n");
+    ASSERT_NE(frame.id, 0u);
+    std::vector<Rect> titles = MenuBarTitles(map, MenuBarBand(map));
+    ASSERT_GE(titles.size(), 7u);
+    auto options = [&](const char* key) {
+        desk.Click(frame.area.x + titles[6].CenterX(), frame.area.y + titles[6].CenterY());
+        EXPECT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000)));
+        desk.WaitForStill(desk.Popups().front().area, 200);
+        desk.Key(key);
+    };
+    options("l");
+    bool shown = false;
+    Image legend = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return !Changed(map, im).Empty(); }, 5000, &shown);
+    legend = desk.WaitForStill(frame.area);
+    KeepShot(legend, "floatwins-legend");
+    ASSERT_TRUE(shown) << "no legend window\n" << app.Err();
+    const Rect box = Changed(map, legend);
+    EXPECT_GT(CountColour(legend, kFloatBlue, box, 30), 40);
+    EXPECT_GT(CountColour(legend, kFloatRed, box, 30), 40);
+
+    options("i");
+    Image stats = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return !Changed(legend, im).Empty(); }, 5000, &shown);
+    stats = desk.WaitForStill(frame.area);
+    KeepShot(stats, "floatwins-stats");
+    ASSERT_TRUE(shown) << "no statistics window\n" << app.Err();
+    const Rect statsBox = Changed(legend, stats);
+    // The heads' two rules, a rule over each of the two numeric columns' rows and the closing one.
+    EXPECT_GE(RuleCount(stats, statsBox, 80), 5);
+
+    // A click on the first square selects it alone: the figures follow.
+    const Rect first = BoxOf(map, kFloatBlue, Rect{0, 60, map.width / 3, map.height / 2});
+    ASSERT_FALSE(first.Empty());
+    desk.Click(frame.area.x + first.x + 6, frame.area.y + first.y + 6);
+    Image after = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountDiffering(im, stats, statsBox, 8) > 20; }, 5000,
+        &shown);
+    after = desk.WaitForStill(frame.area);
+    KeepShot(after, "floatwins-stats-click");
+    EXPECT_TRUE(shown) << "the statistics did not follow the selection\n" << app.Err();
+
+    // The menu again hides it.
+    options("i");
+    Image hidden = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return RuleCount(im, statsBox, 80) < 2; }, 5000, &shown);
+    EXPECT_TRUE(shown) << "the statistics window stayed\n" << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+TEST_F(FloatWinsOnDesk, TheInfoToolShowsARowWritesWhatIsTypedAndListsOverlaps) {
+    if (DeskNotReady()) return;
+    WindowInfo frame = Open(
+        "Map From Sq\nSet Map Zoom Entire Layer 1\n"
+        "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
+        "Set Window Info Position (0.5, 5.2) Units \"in\" Width 3.5 Units \"in\" Height 2.2 Units \"in\"\n"
+        "Run Menu Command 1707\n");
+    ASSERT_NE(frame.id, 0u);
+    std::vector<Rect> titles = MenuBarTitles(map, MenuBarBand(map));
+    auto X = [&](int x) { return frame.area.x + x; };
+    auto Y = [&](int y) { return frame.area.y + y; };
+    // The third square (s2): its row, a line per column with an edit box each.
+    const Rect reds = BoxOf(map, kFloatRed, Rect{0, 60, map.width, map.height / 2});
+    const Rect blues = BoxOf(map, kFloatBlue, Rect{0, 60, map.width, map.height / 2});
+    ASSERT_FALSE(reds.Empty());
+    ASSERT_FALSE(blues.Empty());
+    desk.Click(X(reds.x + 6), Y(reds.y + 6));
+    bool shown = false;
+    Image row = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return InfoEditBoxes(im, Changed(map, im)).size() >= 3; }, 5000,
+        &shown);
+    row = desk.WaitForStill(frame.area);
+    KeepShot(row, "floatwins-info-row");
+    ASSERT_TRUE(shown) << "no row in the Info window\n" << app.Err();
+    const Rect info = Changed(map, row);
+    const std::vector<Rect> boxes = InfoEditBoxes(row, info);
+    ASSERT_EQ(boxes.size(), 3u) << "Name, A and B";
+    const Rect name = boxes[0];
+    EXPECT_GT(CountDiffering(row, map, name, 40), 10) << "the name box shows no text";
+
+    // A new name typed into the box is written into the row when the window loses the focus.
+    desk.Click(X(name.CenterX()), Y(name.CenterY()));
+    desk.Key("a", kModCtrl);
+    desk.Type("Zed");
+    Image typed = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountDiffering(im, row, name, 40) > 10; }, 5000, &shown);
+    typed = desk.WaitForStill(frame.area);
+    ASSERT_TRUE(shown) << "the typing does not show\n" << app.Err();
+    desk.Click(X(reds.Right() + 20), Y(reds.y - 30));
+    desk.WaitForStill(frame.area);
+    // Shown again from the table, the row has the new name.
+    desk.Click(X(reds.x + 6), Y(reds.y + 6));
+    Image again = desk.WaitForStill(frame.area);
+    KeepShot(again, "floatwins-info-written");
+    EXPECT_GT(CountDiffering(again, row, Rect{name.x + 2, name.y + 2, name.w - 4, name.h - 4}, 40), 10)
+        << "the row still holds its old name";
+
+    // Two regions under the click: a line for each, and a click on the second shows its row.
+    desk.Click(X(blues.x + 6), Y(blues.y + 6));
+    Image list = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return InfoEditBoxes(im, info).empty(); }, 5000, &shown);
+    list = desk.WaitForStill(frame.area);
+    KeepShot(list, "floatwins-info-list");
+    ASSERT_TRUE(shown) << "no list of the two regions\n" << app.Err();
+    const std::vector<int> inked =
+        RowsWithContent(list, Rect{name.x - 40, name.y + 1, name.w, 3 * name.h}, 60);
+    int lines = 0;
+    for (std::size_t i = 0; i < inked.size(); ++i)
+        if (i == 0 || inked[i] > inked[i - 1] + 5) ++lines;  // a colon's dots stay one line
+    std::string rows;
+    for (int y : inked) rows += std::to_string(y) + " ";
+    EXPECT_EQ(lines, 2) << "two hit lines: " << rows << " box " << name.y << "," << name.h;
+    desk.Click(X(name.x + 10), Y(name.y + name.h + name.h / 2));
+    Image second = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return InfoEditBoxes(im, info).size() >= 3; }, 5000, &shown);
+    KeepShot(second, "floatwins-info-second");
+    EXPECT_TRUE(shown) << "the second hit's row is not shown\n" << app.Err();
+
+    // What the table holds, read by a run of its own once the program wrote and closed it.
+    ASSERT_TRUE(ToggleStatementWindow(&desk, frame, titles));
+    for (const char* line : {"Commit Table Sq", "Close Table Sq"}) {
+        desk.Key("Return", kModCtrl);
+        desk.Type(line);
+        desk.Key("Return");
+    }
+    std::string names;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                            "Open Table \"sq.tab\" As S\nFetch Rec 3 From S\nPrint S.Name\n",
+                                        options);
+            names = r.out;
+            return r.Succeeded() && names.find("Zed") != std::string::npos;
+        },
+        ScaledMs(10000)))
+        << names << "\n"
+        << app.Err();
+}
+
+TEST_F(FloatWinsOnDesk, ALegendMadeInsideTheMapIsFramedAndDraggedWithTheMouse) {
+    if (DeskNotReady()) return;
+    RunResult made = RunStatements(std::string(kWorkspaceHeader) + SquaresStatements(), options);
+    ASSERT_TRUE(made.Succeeded()) << made.Describe();
+    // The squares are panned out of sight: the only colours in the map are the legend's swatches.
+    ASSERT_TRUE(WriteTextFile(
+        options.workDir + "/sq.kws",
+        std::string(kWorkspaceHeader) +
+            "Open Table \"sq.tab\" As Sq\nMap From Sq\nSet Map Zoom Entire Layer 1\n"
+            "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
+            "Set Map Center (5000, 5000)\n"
+            "Set Next Document Parent WindowInfo(FrontWindow(), 12) Style 1\nCreate Legend\n"));
+    WindowInfo frame = LaunchFrame(&app, {"sq.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    bool shown = false;
+    Image first = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountColour(im, kFloatBlue, {}, 6) > 40; }, 15000, &shown);
+    first = desk.WaitForStill(frame.area);
+    KeepShot(first, "floatwins-attached");
+    ASSERT_TRUE(shown) << "no legend inside the map\n" << app.Err();
+    const Rect blue = BoxOf(first, kFloatBlue), red = BoxOf(first, kFloatRed);
+    ASSERT_FALSE(blue.Empty());
+    ASSERT_FALSE(red.Empty());
+    // One legend: the two swatches one above the other, close together.
+    EXPECT_LT(std::abs(blue.x - red.x), 4);
+    EXPECT_LT(std::abs(blue.y - red.y), 60);
+    // The frame: past the swatch's own outline, white, then a dark edge.
+    const int row = blue.CenterY();
+    auto dark = [&](int x) {
+        const Rgb c = first.At(x, row);
+        return c.r < 80 && c.g < 80 && c.b < 80;
+    };
+    int x = blue.x - 1;
+    while (x > 0 && dark(x)) --x;
+    const int white = x;
+    while (x > blue.x - 40 && x > 0 && !dark(x)) --x;
+    EXPECT_TRUE(dark(x)) << "no frame left of the swatches";
+    EXPECT_GT(white - x, 1) << "no white between the frame and the swatches";
+
+    // Dragged by the mouse: the legend and its swatches move with it.
+    const int dx = 90, dy = 70;
+    desk.Drag(frame.area.x + blue.CenterX(), frame.area.y + blue.CenterY(),
+              frame.area.x + blue.CenterX() + dx, frame.area.y + blue.CenterY() + dy);
+    Image moved = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& im) {
+            const Rect b = BoxOf(im, kFloatBlue);
+            return !b.Empty() && b.x > blue.x + dx / 2;
+        },
+        5000, &shown);
+    moved = desk.WaitForStill(frame.area);
+    KeepShot(moved, "floatwins-attached-dragged");
+    ASSERT_TRUE(shown) << "the legend did not follow the mouse\n" << app.Err();
+    const Rect after = BoxOf(moved, kFloatBlue);
+    EXPECT_NEAR(after.x - blue.x, dx, 3);
+    EXPECT_NEAR(after.y - blue.y, dy, 3);
+    EXPECT_EQ(after.w, blue.w);
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// Create Legend without a parent: a window of its own in the document area,
+// away from the map, with the map's swatches; Hide keeps one out of sight, and
+// the legend closes with its map.
+TEST_F(FloatWinsOnDesk, ALegendOfItsOwnShowsTheMapsThemesAndHideKeepsOneOutOfSight) {
+    if (DeskNotReady()) return;
+    RunResult made = RunStatements(std::string(kWorkspaceHeader) + SquaresStatements(), options);
+    ASSERT_TRUE(made.Succeeded()) << made.Describe();
+    ASSERT_TRUE(WriteTextFile(
+        options.workDir + "/sq.kws",
+        std::string(kWorkspaceHeader) +
+            "Open Table \"sq.tab\" As Sq\nMap From Sq\nSet Map Zoom Entire Layer 1\n"
+            "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
+            "Set Map Center (5000, 5000)\n"
+            "Create Legend From Window FrontWindow()\nCreate Legend Hide\n"));
+    WindowInfo frame = LaunchFrame(&app, {"sq.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    bool shown = false;
+    Image im = desk.WaitForPicture(
+        frame.area, [&](const Image& i) { return CountColour(i, kFloatBlue, {}, 6) > 40; }, 15000, &shown);
+    im = desk.WaitForStill(frame.area);
+    KeepShot(im, "floatwins-own-legend");
+    ASSERT_TRUE(shown) << "no legend window\n" << app.Err();
+    // One swatch of each colour: every blue pixel lies in one small box.
+    const Rect blue = BoxOf(im, kFloatBlue), red = BoxOf(im, kFloatRed);
+    ASSERT_FALSE(red.Empty());
+    EXPECT_LT(blue.w, 40);
+    EXPECT_LT(blue.h, 40);
+    EXPECT_GE(CountColour(im, kFloatBlue, {}, 6), blue.w * blue.h / 2);
+    EXPECT_LT(std::abs(blue.x - red.x), 4);
+    // Its own window, placed where the floating windows go: the lower right of the document area.
+    EXPECT_GT(blue.x, im.width / 2);
+    EXPECT_GT(blue.y, im.height / 2);
+
+    // The table closed, its map goes, and the legend window with it.
+    std::vector<Rect> titles = MenuBarTitles(im, MenuBarBand(im));
+    ASSERT_TRUE(ToggleStatementWindow(&desk, frame, titles));
+    desk.Key("Return", kModCtrl);
+    desk.Type("Close Table Sq");
+    desk.Key("Return");
+    const Rect corner{im.width / 2, im.height / 2, im.width - im.width / 2, im.height - im.height / 2};
+    Image gone = desk.WaitForPicture(
+        frame.area, [&](const Image& i) { return CountColour(i, kFloatBlue, corner, 6) == 0; }, 10000, &shown);
+    KeepShot(gone, "floatwins-own-legend-gone");
+    EXPECT_TRUE(shown) << "the legend stayed after its map closed\n" << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// A double-click on a legend window of a map without themes: a box says
+// there is nothing to modify.
+TEST_F(FloatWinsOnDesk, ADoubleClickOnALegendWithoutThemesSaysSo) {
+    if (DeskNotReady()) return;
+    RunResult made = RunStatements(std::string(kWorkspaceHeader) + SquaresStatements(), options);
+    ASSERT_TRUE(made.Succeeded()) << made.Describe();
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/sq.kws",
+                              std::string(kWorkspaceHeader) +
+                                  "Open Table \"sq.tab\" As Sq\nMap From Sq\nSet Map Zoom Entire Layer 1\n"
+                                  "Set Map Center (5000, 5000)\nCreate Legend\n"));
+    WindowInfo frame = LaunchFrame(&app, {"sq.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    // The lower right of the document area, above the status bar.
+    const Rect corner{frame.area.w / 2, frame.area.h / 2, frame.area.w - frame.area.w / 2,
+                      frame.area.h - frame.area.h / 2 - 60};
+    const Rgb white{255, 255, 255};
+    bool shown = false;
+    Image im = desk.WaitForPicture(
+        frame.area, [&](const Image& i) { return CountColour(i, white, corner, 3) > 5000; }, 15000, &shown);
+    im = desk.WaitForStill(frame.area);
+    KeepShot(im, "floatwins-legend-none");
+    ASSERT_TRUE(shown) << "no legend window\n" << app.Err();
+    const Rect client = BoxOf(im, white, corner, 3);
+    // It says there is no legend: dark text in its white.
+    EXPECT_GT(CountColour(im, Rgb{0, 0, 0}, client, 90), 20);
+    desk.DoubleClick(frame.area.x + client.CenterX(), frame.area.y + client.CenterY());
+    WindowInfo box = desk.WaitForWindow(
+        [&](const WindowInfo& w) {
+            return w.viewable && !w.overrideRedirect && w.pid == app.Pid() && w.id != frame.id;
+        },
+        ScaledMs(10000));
+    ASSERT_NE(box.id, 0u) << "no box\n" << app.Err();
+    KeepShot(desk.WaitForStill(box.area, 200), "floatwins-legend-none-box");
+    ASSERT_TRUE(desk.Key("Return"));
+    EXPECT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == box.id; }, ScaledMs(10000)))
+        << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// What a workspace keeps of each floating window, asked of the program while
+// it runs (WindowInfo 14: the window's workspace text) and kept in a table
+// that a run of its own reads back once it is closed.
+const char* kWindowTextChecks =
+    "Create Table Seen (InfoSet Integer, InfoFont Integer, InfoOpen Integer, LegendOpen Integer, "
+    "StatsSize Integer, LegendShown Logical) File \"seen.tab\"\n"
+    "Insert Into Seen (InfoSet, InfoFont, InfoOpen, LegendOpen, StatsSize, LegendShown) Values ("
+    "InStr(1, WindowInfo(1008, 14), \"Set Window Info\"), InStr(1, WindowInfo(1008, 14), \"Font (\"), "
+    "InStr(1, WindowInfo(1008, 14), \"Open Window Info\"), InStr(1, WindowInfo(1009, 14), \"Open Window\"), "
+    "InStr(1, WindowInfo(1010, 14), \"Height\"), WindowInfo(1009, 11))\n"
+    "Commit Table Seen\nClose Table Seen\n";
+
+TEST_F(FloatWinsOnDesk, TheWindowStatementsOpenPlaceAndCloseTheFloatingWindows) {
+    if (DeskNotReady()) return;
+    WindowInfo frame = Open(
+        std::string(
+            "Map From Sq\nSet Map Zoom Entire Layer 1\n"
+            "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
+            "Select * From Sq Where A > 4\n"
+            "Set Window Info Position (0.2, 4.9) Units \"in\" Width 2.8 Units \"in\" Height 1.7 Units "
+            "\"in\"\n"
+            "  Font (\"Arial\", 1, 10, 0)\n"
+            "Set Window Legend Position (3.3, 4.9) Units \"in\" Width 2.4 Units \"in\" Height 1.7 Units "
+            "\"in\"\n"
+            "Set Window Statistics Position (6.0, 4.9) Units \"in\" Width 3.4 Units \"in\" Height 1.7 Units "
+            "\"in\"\n"
+            "Set Window Info Table Sq Rec 4\n"
+            "Open Window Legend\nOpen Window Statistics\n") +
+        kWindowTextChecks + "Close Window Legend\n");
+    ASSERT_NE(frame.id, 0u);
+    Image shot = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& im) {
+            return RuleCount(im, Rect{0, im.height / 3, im.width, im.height}, 80) >= 5;
+        },
+        10000);
+    shot = desk.WaitForStill(frame.area);
+    KeepShot(shot, "floatwins-statements");
+    const Rect lower{0, shot.height / 3, shot.width, shot.height - shot.height / 3};
+    // The Info window on row 4 (Name, A and B in boxes), the statistics ruled
+    // under it; the legend was closed again, so no swatch shows below the map.
+    EXPECT_EQ(InfoEditBoxes(shot, Rect{0, lower.y, shot.width / 3, lower.h}).size(), 3u) << app.Err();
+    EXPECT_GE(RuleCount(shot, lower, 80), 5) << app.Err();
+    EXPECT_EQ(CountColour(shot, kFloatRed, lower, 30), 0) << "the legend window stayed open";
+    std::string seen;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                            "Open Table \"seen.tab\" As S\nFetch First From S\n"
+                                            "Print (S.InfoSet > 0) + \" \" + (S.InfoFont > 0) + \" \" + "
+                                            "(S.InfoOpen > 0) + \" \" + (S.LegendOpen > 0) + \" \" + "
+                                            "(S.StatsSize > 0) + \" \" + S.LegendShown\n",
+                                        options);
+            seen = r.out;
+            return r.Succeeded();
+        },
+        ScaledMs(10000)))
+        << app.Err();
+    EXPECT_EQ(seen, "T T T T T T\n") << "what a workspace keeps of the windows";
+}
+
+}  // namespace
