@@ -333,7 +333,8 @@ TEST_F(FloatWinsOnDesk, ALegendOfItsOwnShowsTheMapsThemesAndHideKeepsOneOutOfSig
     desk.Key("Return");
     const Rect corner{im.width / 2, im.height / 2, im.width - im.width / 2, im.height - im.height / 2};
     Image gone = desk.WaitForPicture(
-        frame.area, [&](const Image& i) { return CountColour(i, kFloatBlue, corner, 6) == 0; }, 10000, &shown);
+        frame.area, [&](const Image& i) { return CountColour(i, kFloatBlue, corner, 6) == 0; }, 10000,
+        &shown);
     KeepShot(gone, "floatwins-own-legend-gone");
     EXPECT_TRUE(shown) << "the legend stayed after its map closed\n" << app.Err();
     EXPECT_TRUE(app.Running()) << app.Err();
