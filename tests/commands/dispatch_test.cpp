@@ -115,10 +115,10 @@ TEST(HelpTopics, ContextHelpOfAKindShowsTheKindsPage) {
 
 TEST_F(CommandsRun, CommandToComeSaysSoByItsMenuText) {
     char text[96];
-    CommandMenuText(614, text, sizeof text);
-    EXPECT_STRNE(text, "614");
+    CommandMenuText(311, text, sizeof text);
+    EXPECT_STRNE(text, "311");
     EXPECT_EQ(std::strchr(text, '&'), nullptr);
-    EXPECT_EQ(Dispatch(614), 0);
+    EXPECT_EQ(Dispatch(311), 0);
     ASSERT_TRUE(ErrIsQueued(kMsgCommandNotBuilt));
     ErrEntryView view{};
     ASSERT_TRUE(ErrGetEntry(0, &view));

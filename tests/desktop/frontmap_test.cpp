@@ -121,8 +121,8 @@ TEST_F(FrontMapOnDesk, TheMapMenuStaysOnTheBarWhenADialogOfItCloses) {
         WindowInfo dialog = desk.WaitForTitle("Layer Control", app.Pid());
         ASSERT_NE(dialog.id, 0u) << "no Layer Control dialog\n" << app.Err();
         desk.WaitForStill(dialog.area, 200);
-        if (mouse)  // Cancel, the middle of the three buttons along the bottom
-            desk.Click(dialog.area.x + dialog.area.w * 281 / 580, dialog.area.y + dialog.area.h * 325 / 348);
+        if (mouse)  // Cancel, the second of the buttons along the bottom
+            desk.Click(dialog.area.x + dialog.area.w * 170 / 580, dialog.area.y + dialog.area.h * 325 / 348);
         else if (std::string(close) == "close")
             desk.CloseWindow(dialog.id);
         else
