@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "tests/support/busrun.h"
 #include "tests/support/xdesk.h"
@@ -36,6 +38,25 @@ std::string Unbase64(const std::string& text) {
         }
     }
     return out;
+}
+
+// A paste whose failure the program shows in a message box: the paste runs on
+// its own thread while the box is awaited and answered as a person would.
+BusAnswer PasteAnsweringTheBox(XDesk& desk, AutomationSession& s, bool* boxShown) {
+    const long pid = s.Program().Pid();
+    std::set<unsigned long> before;
+    for (const WindowInfo& w : desk.Windows()) before.insert(w.id);
+    BusAnswer answer;
+    std::thread paste([&] { answer = s.Do("Run Menu Command 204"); });
+    WindowInfo box = desk.WaitForWindow(
+        [&](const WindowInfo& w) { return w.pid == pid && w.viewable && !before.count(w.id); }, 15000);
+    *boxShown = box.id != 0;
+    if (box.id) {
+        desk.Activate(box.id);
+        desk.Key("Return");
+    }
+    paste.join();
+    return answer;
 }
 
 BusAnswer Must(AutomationSession& s, const std::string& statement) {
@@ -133,6 +154,47 @@ TEST(ClipboardDesk, RowsObjectsAndWindowsTravelBetweenTwoPrograms) {
     EXPECT_FALSE(a.Call(path, "IDataObject", "GetData", {DbusValue::Text("text/plain")}).ok);
     EXPECT_EQ(a.Call(a.App(), kApp, "DataObject", {DbusValue::Int32(987654)}).Text(), "/");
     a.Call(path, "org.orvane.Runtime.Unknown", "Release");
+
+    // Rows go only into a table that takes edits: a query result takes
+    // nothing, and the box says so.
+    Must(b, "Browse * From Dest");
+    Must(b, "Select * From Dest Where Pop > 25");
+    Must(b, "Run Menu Command 203");
+    Must(b, "Select Name, Pop From Dest Into Names");
+    Must(b, "Browse * From Names");
+    bool shown = false;
+    PasteAnsweringTheBox(desk, b, &shown);
+    EXPECT_TRUE(shown) << "no message box came";
+    EXPECT_EQ(b.Eval("TableInfo(Dest, 8)").Text(), "3");
+
+    // Damaged objects from another program: reported, and nothing is inserted
+    // (not even the rows that came with them).
+    const std::string owner = ob.folder + "/owner.py";
+    ASSERT_TRUE(WriteTextFile(owner,
+                              "import tkinter\n"
+                              "root = tkinter.Tk()\n"
+                              "root.withdraw()\n"
+                              "root.clipboard_clear()\n"
+                              "root.clipboard_append('\\x07\\x01', type='application/x-orvane-OVma')\n"
+                              "root.clipboard_append('a\\t1\\r\\n', type='application/x-orvane-OVte')\n"
+                              "root.update()\n"
+                              "print('owned', flush=True)\n"
+                              "root.mainloop()\n"));
+    ChildSpec spec;
+    spec.argv = {"python3", owner};
+    spec.env = {"DISPLAY=" + desk.Display(), "PATH=/usr/bin:/bin", "HOME=" + ob.folder};
+    spec.outFile = ob.folder + "/owner.out";
+    ChildProcess tk;
+    ASSERT_TRUE(tk.Start(spec, &why)) << why;
+    ASSERT_TRUE(
+        WaitUntil([&] { return ReadTextFile(spec.outFile).find("owned") != std::string::npos; }, 10000))
+        << "the clipboard owner did not start";
+    Must(b, "Browse * From Dest");
+    shown = false;
+    PasteAnsweringTheBox(desk, b, &shown);
+    EXPECT_TRUE(shown) << "no message box came";
+    EXPECT_EQ(b.Eval("TableInfo(Dest, 8)").Text(), "3") << "no row went in";
+    tk.Stop(2000);
 
     // The pasted rows are pending edits until committed.
     Must(b, "Commit Table Dest");
