@@ -97,11 +97,11 @@ TEST(CommandTable, UnknownNumberDoesNothing) {
 }
 
 TEST(CommandTable, BuiltAndStillToCome) {
-    for (int c : {101, 102, 103, 104, 105, 106, 107, 108,  109,  110,  113,  150,  201,  301,  302,
-                  304, 401, 402, 404, 405, 409, 410, 411,  601,  602,  603,  604,  608,  609,  610,
-                  611, 616, 617, 620, 702, 703, 803, 1202, 1205, 1206, 1705, 1722, 1733, 1735, 1801})
+    for (int c : {101, 102, 103, 104, 105, 106,  107,  108,  109,  110,  113,  150,  201,  301, 302, 304,
+                  401, 402, 404, 405, 409, 410,  411,  601,  602,  603,  604,  608,  609,  610, 611, 616,
+                  617, 620, 702, 703, 803, 1202, 1205, 1206, 1705, 1722, 1733, 1735, 1801, 203, 204})
         EXPECT_TRUE(CommandIsBuilt(c)) << c;
-    for (int c : {204, 403, 614, 1802}) EXPECT_FALSE(CommandIsBuilt(c)) << c;
+    for (int c : {403, 614, 1802}) EXPECT_FALSE(CommandIsBuilt(c)) << c;
 }
 
 TEST(HelpTopics, ContextHelpOfAKindShowsTheKindsPage) {

@@ -196,6 +196,31 @@ TEST(ClipboardDesk, RowsObjectsAndWindowsTravelBetweenTwoPrograms) {
     EXPECT_EQ(b.Eval("TableInfo(Dest, 8)").Text(), "3") << "no row went in";
     tk.Stop(2000);
 
+    // Window statements of a newer program are not run: the box names the
+    // version, and no window opens.
+    ASSERT_TRUE(WriteTextFile(owner,
+                              "import tkinter\n"
+                              "root = tkinter.Tk()\n"
+                              "root.withdraw()\n"
+                              "root.clipboard_clear()\n"
+                              "root.clipboard_append('\\x0d\\x03Browse * From Dest\\n',\n"
+                              "    type='application/x-orvane-Orvane Window Workspace')\n"
+                              "root.update()\n"
+                              "print('owned', flush=True)\n"
+                              "root.mainloop()\n"));
+    ASSERT_TRUE(WriteTextFile(spec.outFile, ""));
+    ChildProcess newer;
+    ASSERT_TRUE(newer.Start(spec, &why)) << why;
+    ASSERT_TRUE(
+        WaitUntil([&] { return ReadTextFile(spec.outFile).find("owned") != std::string::npos; }, 10000))
+        << "the clipboard owner did not start";
+    const std::string windows = b.Eval("NumWindows()").Text();
+    shown = false;
+    PasteAnsweringTheBox(desk, b, &shown);
+    EXPECT_TRUE(shown) << "no message box came";
+    EXPECT_EQ(b.Eval("NumWindows()").Text(), windows) << "statements of version 781 ran";
+    newer.Stop(2000);
+
     // The pasted rows are pending edits until committed.
     Must(b, "Commit Table Dest");
     RunResult endB = b.Finish();
