@@ -6,7 +6,6 @@
 #include <string>
 
 #include "coordsys/xform.h"
-#include "core/basics.h"
 #include "core/errors.h"
 #include "docwins/browser.h"
 #include "frame/notify.h"
@@ -39,21 +38,6 @@
 namespace {
 
 constexpr std::uint32_t kClipWaitSize = 5000;
-
-// The copy preferences (section 0): plain text, bitmap, enhanced metafile, window formats.
-int ClipCopyPreferences(int formats) {
-    if (formats != kClipCopyAll) return formats;
-    struct Pref {
-        int offset;
-        int bit;
-    } const prefs[] = {
-        {26, kClipCopyText}, {28, kClipCopyBitmap}, {100, kClipCopyMetafile}, {102, kClipCopyWindow}};
-    for (const Pref& p : prefs) {
-        std::int16_t value = 1;
-        if (PrefsGet(&value, 0, p.offset, sizeof value) && value == 0) formats &= ~p.bit;
-    }
-    return formats;
-}
 
 // Puts bytes under a named format (text when name is null) through a put buffer.
 Flag16 ClipPutBytes(const char* name, const void* data, std::size_t size) {
@@ -269,7 +253,6 @@ Flag16 EditCopy(int formats) {
         ReportError(kSevError, kMsgClipCannotOpen);
         return 0;
     }
-    formats = ClipCopyPreferences(formats);
     PwlWindow* front = GetFrontWindow();
     WindowRec* rec = front ? WinGetRecord(front) : nullptr;
     const int kind = rec ? rec->kind : kWinKindNone;

@@ -96,6 +96,27 @@ TEST(ClipboardDesk, RowsObjectsAndWindowsTravelBetweenTwoPrograms) {
     Must(a, "Select * From Pts Where Pop > 10");
     Must(a, "Run Menu Command 203");
 
+    // Another program (a spreadsheet, say) reads the rows as tab-separated text.
+    const std::string reader = oa.folder + "/reader.py";
+    ASSERT_TRUE(WriteTextFile(reader,
+                              "import sys, tkinter\n"
+                              "root = tkinter.Tk()\n"
+                              "root.withdraw()\n"
+                              "tsv = root.clipboard_get(type='text/tab-separated-values')\n"
+                              "if tsv.startswith('0x'):\n"
+                              "    tsv = bytes(int(b, 16) for b in tsv.split()).decode()\n"
+                              "sys.stdout.write(repr(tsv) + '\\n')\n"
+                              "sys.stdout.write(repr(root.clipboard_get()) + '\\n')\n"));
+    ChildSpec readSpec;
+    readSpec.argv = {"python3", reader};
+    readSpec.env = {"DISPLAY=" + desk.Display(), "PATH=/usr/bin:/bin", "HOME=" + oa.folder};
+    readSpec.outFile = oa.folder + "/reader.out";
+    ChildProcess readerRun;
+    ASSERT_TRUE(readerRun.Start(readSpec, &why)) << why;
+    ASSERT_TRUE(readerRun.WaitExit(20000));
+    const std::string rowsText = "'west\\t20\\r\\nbare\\t30\\r\\neast\\t40\\r\\n'\n";
+    EXPECT_EQ(ReadTextFile(readSpec.outFile), rowsText + rowsText);
+
     // The target: a table in UTM zone 30 shown in a browser.
     const std::string dest = ob.folder + "/dest.tab";
     Must(b, "Create Table Dest (Name Char (10), Pop Integer) File \"" + dest + "\"");
