@@ -47,6 +47,7 @@
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
 #include "geometry/idset.h"
+#include "interchange/editclip.h"
 #include "interchange/selection.h"
 #include "kestrel/wsave.h"
 #include "maptools/infowin.h"
@@ -200,7 +201,8 @@ const CommandEntry kTable[] = {
     {150, 159, [](C c) { return RecentFileOpen(c); }},
     // Editing, options and queries.
     {201, 201, UndoCommand},
-    {204, 204, CommandNotBuilt},                                    // EditPaste
+    {203, 203, [](C) { return EditCopy(kClipCopyAll); }},
+    {204, 204, [](C) { return EditPaste(); }},
     {205, 205, ClearCommand},
     {208, 208, PrefsHubCmd},
     {210, 213, CommandNotBuilt},

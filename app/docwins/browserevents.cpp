@@ -672,6 +672,11 @@ void BrowserUpdateMenus(PwlWindow* window, BrowserRec* rec) {
     const bool shows = ShowsSelection(rec);
     for (int c : {111, 112}) BrowserSysEnable(c, 1);
     BrowserSysEnable(205, editable && shows);
+    // Copy takes the shown selection. Paste brings rows, or opens a copied
+    // window; another program may fill the clipboard at any time, so Paste
+    // looks when chosen and says why a table takes nothing.
+    BrowserSysEnable(203, shows);
+    BrowserSysEnable(204, 1);
     BrowserSysEnable(702, notQuery);
     BrowserSysEnable(703, 1);
     BrowserSysCheck(703, rec->gridOn);

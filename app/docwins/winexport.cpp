@@ -24,6 +24,7 @@
 #include "docwins/graph.h"
 #include "docwins/layout.h"
 #include "docwins/layoutsys.h"
+#include "docwins/winpicture.h"
 #include "draw/drawsurface.h"
 #include "frame/winprint.h"
 #include "frame/winreg.h"
@@ -418,4 +419,9 @@ void WinExportStart() {
 
 void WinExportStop() {
     StatementInstall(kKwSave, kKwWindow, nullptr);
+}
+
+Flag16 WinRenderPictureFile(PwlWindow* window, const char* path, int kind) {
+    IntRect size{};
+    return WinRenderPicture(window, nullptr, 0, 0, path, kind, nullptr, 0, &size);
 }

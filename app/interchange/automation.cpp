@@ -13,6 +13,7 @@
 #include "core/platform.h"
 #include "core/strings.h"
 #include "interchange/autoapps.h"
+#include "interchange/autodataobj.h"
 #include "interchange/automapgen.h"
 #include "interchange/hooks.h"
 #include "interchange/services.h"
@@ -196,8 +197,8 @@ int AutoApplication::Member(int member, AutoArgs& args, AutoVariant* result) {
                 services.postMenuCommand(args[0].n);
             return kAutoOk;
         case 15:
-            // No window hands out a data object in this build.
-            *result = AutoVariant::Object(nullptr);
+            // A window that does not exist gives the null object.
+            *result = AutoVariant::Object(AutoDataObjectOfWindow(args[0].n));
             return kAutoOk;
         case 16:
             SetAutomationCallback(AutoCurrentCaller(), args[0].text.c_str());

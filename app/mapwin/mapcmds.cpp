@@ -168,7 +168,9 @@ Flag16 MapWinUpdateMenus(MapWinRec* rec, PwlWindow* window) {
     MapWinUpdateToolStates(rec, E ? 1 : 0);
     MenuEnableCommand(202, B && !N);
     MenuEnableCommand(203, !sel || S);
-    MenuEnableCommand(204, 0);  // nothing of the map's own kinds on the clipboard here
+    // Objects go into the editable layer; a copied window opens anywhere.
+    // Another program may fill the clipboard at any time: Paste looks then.
+    MenuEnableCommand(204, 1);
     MenuEnableCommand(205, B && !N);
     MenuEnableCommand(206, B);
     MenuEnableCommand(207, S && K == 1);

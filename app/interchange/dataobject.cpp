@@ -1,0 +1,133 @@
+#include "interchange/dataobject.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "core/errors.h"
+#include "core/file.h"
+#include "core/path.h"
+#include "core/strings.h"
+#include "core/tempfile.h"
+#include "docwins/winpicture.h"
+#include "frame/winreg.h"
+#include "interchange/clipformats.h"
+#include "interchange/editclip.h"
+#include "kestrel/filerun.h"
+#include "kestrel/wsave.h"
+#include "mapwin/mapexport.h"
+#include "pwlwin/src/pwl.h"
+#include "pwlwin/src/pwl_draw.h"
+
+namespace {
+
+// The formats in the order they are offered; the workspace text last, offered
+// only by windows that have some.
+const char* const kDataFormats[] = {"image/emf", "image/png", kClipFormatWorkspace};
+constexpr int kDataFormatCount = 3;
+constexpr int kDataWorkspaceFlags = kWsNoPosition | kWsQueries;
+
+bool DataWindowAlive(const MapDataObject* o) {
+    return o && o->window && pwl_win_is_valid(o->window) && WinGetRecord(o->window);
+}
+
+bool DataReadFile(const char* path, std::vector<unsigned char>* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !out->empty();
+}
+
+// The window drawn into a picture file of the kind at its own size, read back.
+Flag16 DataRenderPicture(PwlWindow* window, int kind, std::vector<unsigned char>* out) {
+    char path[kPathSize] = {};
+    if (!TempFileNameExt(path, nullptr, kind == kExportEmf ? "EMF" : "PNG")) return 0;
+    Flag16 ok = WinRenderPictureFile(window, path, kind);
+    if (ok) ok = DataReadFile(path, out) ? 1 : 0;
+    PathRemove(path);
+    return ok;
+}
+
+}  // namespace
+
+MapDataObject* MapDataObjectCreate(PwlWindow* window) {
+    if (!window) return nullptr;
+    auto* o = new MapDataObject;
+    o->window = window;
+    std::string text;
+    o->formatCount =
+        WsWindowText(window, kWsQueries, &text) && !text.empty() ? kDataFormatCount : kDataFormatCount - 1;
+    ErrClear();
+    return o;
+}
+
+void MapDataObjectRelease(MapDataObject* object) {
+    if (object && --object->refs <= 0) delete object;
+}
+
+const char* MapDataObjectFormat(const MapDataObject* object, int index) {
+    return object && index >= 0 && index < object->formatCount ? kDataFormats[index] : nullptr;
+}
+
+Flag16 MapDataObjectQueryGetData(const MapDataObject* object, const char* format) {
+    if (!object || !format) return 0;
+    for (int i = 0; i < object->formatCount; ++i)
+        if (StrEqualNoCase(kDataFormats[i], format)) return 1;
+    return 0;
+}
+
+Flag16 MapDataObjectGetData(const MapDataObject* object, const char* format,
+                            std::vector<unsigned char>* out) {
+    out->clear();
+    if (!MapDataObjectQueryGetData(object, format) || !DataWindowAlive(object)) return 0;
+    if (StrEqualNoCase(format, kClipFormatWorkspace)) {
+        std::string text;
+        if (!WsWindowText(object->window, kDataWorkspaceFlags, &text) || text.empty()) return 0;
+        *out = ClipWorkspaceBlock(text);
+        return 1;
+    }
+    return DataRenderPicture(object->window, StrEqualNoCase(format, "image/emf") ? kExportEmf : kExportPng,
+                             out);
+}
+
+Flag16 WinCopyToClipboardOle(PwlWindow* window, int formats) {
+    MapDataObject* o = MapDataObjectCreate(window);
+    if (!o) return 0;
+    WindowRec* rec = WinGetRecord(window);
+    const int kind = rec ? rec->kind : 0;
+    int put = 0;
+    auto putFormat = [&](const char* name) {
+        std::vector<unsigned char> bytes;
+        if (!MapDataObjectGetData(o, name, &bytes)) return;
+        void* block = ClipAllocBuffer(static_cast<std::uint32_t>(bytes.size()));
+        if (!block) return;
+        std::memcpy(pwl_gmem_lock(block), bytes.data(), bytes.size());
+        pwl_gmem_unlock(block);
+        if (pwl_clip_put(2, name, static_cast<std::uint32_t>(bytes.size()), block))
+            ++put;
+        else
+            pwl_gmem_free(block);
+    };
+    if (formats & kClipCopyWindow) putFormat("image/emf");
+    if (formats & kClipCopyBitmap) putFormat("image/png");
+    if (kind != kWinKindCartLegend && kind != kWinKind3D) putFormat(kClipFormatWorkspace);
+    MapDataObjectRelease(o);
+    return put > 0 ? 1 : 0;
+}
+
+Flag16 ClipRunWorkspaceText(std::uint16_t version, const std::string& text) {
+    char path[kPathSize] = {};
+    if (!TempFileNameExt(path, nullptr, "KWS")) return 0;
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << WsHeaderText(version) << text;
+        if (!text.empty() && text.back() != '\n') out << '\n';
+        if (!out) {
+            PathRemove(path);
+            return 0;
+        }
+    }
+    const Flag16 ok = RunFileByHeader(path, 0, nullptr, 0);
+    PathRemove(path);
+    return ok;
+}

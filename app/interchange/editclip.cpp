@@ -1,0 +1,458 @@
+#include "interchange/editclip.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "coordsys/xform.h"
+#include "core/errors.h"
+#include "docwins/browser.h"
+#include "frame/notify.h"
+#include "frame/winreg.h"
+#include "frame/winwrap.h"
+#include "geometry/mapobject.h"
+#include "geometry/rect.h"
+#include "interchange/clipformats.h"
+#include "interchange/dataobject.h"
+#include "interchange/selection.h"
+#include "kestrel/xformobject.h"
+#include "mapwin/mapevents.h"
+#include "mapwin/maplayer.h"
+#include "mapwin/maprec.h"
+#include "mapwin/maprender.h"
+#include "mapwin/mapsearch.h"
+#include "pwlwin/src/pwl.h"
+#include "pwlwin/src/pwl_draw.h"
+#include "res/msgids.h"
+#include "selection/selection.h"
+#include "tables/objstore.h"
+#include "tables/predicates.h"
+#include "tables/rowfetch.h"
+#include "tables/rowpass.h"
+#include "tables/searchcursor.h"
+#include "tables/tabledriver.h"
+#include "tables/tablerec.h"
+#include "values/value.h"
+
+namespace {
+
+constexpr std::uint32_t kClipWaitSize = 5000;
+
+// Puts bytes under a named format (text when name is null) through a put buffer.
+Flag16 ClipPutBytes(const char* name, const void* data, std::size_t size) {
+    void* block = ClipAllocBuffer(static_cast<std::uint32_t>(size));
+    if (!block) return 0;
+    void* p = pwl_gmem_lock(block);
+    if (p && size) std::memcpy(p, data, size);
+    pwl_gmem_unlock(block);
+    if (pwl_clip_put(name ? 2 : 0, name, static_cast<std::uint32_t>(size), block)) return 1;
+    pwl_gmem_free(block);  // the layer frees only what it put
+    return 0;
+}
+
+// The row of `table` that holds a selected base row id.
+std::int32_t ClipTableRow(TableRec* table, std::int32_t id) {
+    return table->kind == kTableBase ? id : TableFindDerivedRow(table, id, nullptr);
+}
+
+// The selected ids in order (none when the selection is not on the table's base).
+std::vector<std::int32_t> ClipSelectedRows(TableRec* table) {
+    std::vector<std::int32_t> rows;
+    const SelectionState* s = SelectionGet();
+    if (!s->ids || !table || s->base != SelectionBaseOf(table)) return rows;
+    IdSetIter it{};
+    for (std::int32_t id = IdSetNext(&s->ids, 1, &it); id > 0; id = IdSetNext(&s->ids, 0, &it)) {
+        std::int32_t row = ClipTableRow(table, id);
+        if (row > 0) rows.push_back(row);
+    }
+    return rows;
+}
+
+BaseTableRec* ClipObjectBase(TableRec* table) {
+    BaseTableRec* base = table ? BaseTableOf(table) : nullptr;
+    return base && base->mapPart.storageKind != 0 ? base : nullptr;
+}
+
+// The whole front window through its data object.
+Flag16 ClipCopyWindow(PwlWindow* window, int formats) {
+    return window && WinCopyToClipboardOle(window, formats) ? 1 : 0;
+}
+
+Flag16 ClipCopySelectionOf(PwlWindow* window, TableRec* table, MapWinRec* map, LayerRec* layer, int formats) {
+    ClipCopyRowsText(table, formats & (kClipCopyText | kClipCopyRows));
+    if (ClipObjectBase(table))
+        ClipCopyObjects(window, table, map, layer,
+                        formats & (kClipCopyObjects | kClipCopyBitmap | kClipCopyMetafile));
+    return 1;
+}
+
+void ClipFreeObjects(std::vector<MapObject>* objects) {
+    for (MapObject& o : *objects) ObjFreeData(&o);
+    objects->clear();
+}
+
+// Every entry of "OVma" read before anything is stored; entries without an
+// object stay kObjNone. 0 when a block is missing or damaged (reported).
+Flag16 ClipLoadObjects(std::vector<MapObject>* objects) {
+    std::uint32_t size = 0;
+    const auto* data = static_cast<const unsigned char*>(pwl_clip_get(2, kClipFormatObjects, &size));
+    if (!data) return 0;
+    std::size_t pos = 0;
+    for (;;) {
+        MapObject o;
+        InitMapObject(&o, kObjNone);
+        const int got = ClipReadObjectEntry(data, size, &pos, &o);
+        if (got == 3) break;
+        if (got == 0) {
+            ObjFreeData(&o);
+            ClipFreeObjects(objects);
+            ReportError(kSevError, kMsgClipObjectsDamaged);
+            return 0;
+        }
+        objects->push_back(o);
+    }
+    return 1;
+}
+
+// The transform from the copied objects' system to the target's; 0 when the
+// objects go in as they were stored (no usable "OVcs", reported).
+Flag16 ClipPasteTransform(const CoordSysRec& target, CoordTransform* t, bool* placeable) {
+    *placeable = true;
+    std::uint32_t size = 0;
+    const void* block =
+        pwl_clip_has_format(2, kClipFormatCoordSys) ? pwl_clip_get(2, kClipFormatCoordSys, &size) : nullptr;
+    ClipCoordSys cs;
+    if (!block || !ClipCoordSysFromBytes(static_cast<const unsigned char*>(block), size, &cs) ||
+        cs.version != kClipCoordSysVersion) {
+        ReportError(kSevNotice, kMsgClipNoCoordSys);
+        return 0;
+    }
+    CoordSysRec source{};
+    CSysInitScaled(&source, cs.sourceType, &cs.source, cs.scaleX, cs.scaleY, cs.offsetX, cs.offsetY);
+    const bool earthS = CSysGetType(&source) != 0, earthT = CSysGetType(&target) != 0;
+    if (earthS != earthT || (!earthS && CSysGetUnits(&source) != CSysGetUnits(&target))) {
+        *placeable = false;
+        return 0;
+    }
+    MakeTransform(t, &source, &target);
+    return 1;
+}
+
+}  // namespace
+
+void* ClipAllocBuffer(std::uint32_t size) {
+    if (size > kClipWaitSize) CursorBeginWait();
+    void* block = size < 0x7FFFFFFFu ? pwl_gmem_alloc(size ? size : 1) : nullptr;
+    if (!block) ReportError(kSevError, kMsgClipNoMemory);
+    return block;
+}
+
+Flag16 ClipCopyRowsText(TableRec* table, int formats) {
+    if (!table || !(formats & (kClipCopyText | kClipCopyRows))) return 0;
+    if (!AcquireTable(table)) return 0;
+    if (table->columnCount <= 0) {
+        ReleaseTable(table);
+        return 1;
+    }
+    std::string text;
+    QueryColumn* columns = TableColumns(table);
+    for (std::int32_t row : ClipSelectedRows(table)) {
+        std::int16_t end = 0;
+        if (!FetchRow(table, kFetchRow, row, nullptr, nullptr, &end)) {
+            ErrClear();  // a row that cannot be read is skipped
+            continue;
+        }
+        std::vector<std::string> values;
+        for (int i = 0; i < table->columnCount; ++i) {
+            char cell[256] = {};
+            if (!QueryColumnText(&columns[i], cell, sizeof cell)) {
+                cell[0] = 0;
+                ErrClear();
+            }
+            values.emplace_back(cell);
+        }
+        ClipAppendRowText(&text, values);
+    }
+    ReleaseTable(table);
+    Flag16 ok = 1;
+    // The text with its closing NUL.
+    const std::size_t size = text.size() + 1;
+    if (formats & kClipCopyRows) {
+        ok = ClipPutBytes(kClipFormatRows, text.c_str(), size);
+        if (ok) ok = ClipPutBytes(kClipFormatTabText, text.data(), text.size());
+    }
+    if (ok && (formats & kClipCopyText)) ok = ClipPutBytes(nullptr, text.c_str(), size);
+    return ok;
+}
+
+Flag16 ClipCopyObjects(PwlWindow*, TableRec* table, MapWinRec*, LayerRec* layer, int formats) {
+    BaseTableRec* base = ClipObjectBase(table);
+    if (!base || !(formats & kClipCopyObjects)) return 0;
+    if (!AcquireTable(table)) return 0;
+    SearchCursor cursor;
+    if (!SearchCursorOpen(&cursor, table)) {
+        ReleaseTable(table);
+        return 0;
+    }
+    std::vector<unsigned char> entries;
+    IntRect bounds{};
+    bool any = false, ok = true;
+    for (std::int32_t row : ClipSelectedRows(table)) {
+        std::int16_t end = 0;
+        if (!FetchRow(table, kFetchRow, row, nullptr, nullptr, &end)) {
+            ErrClear();
+            continue;
+        }
+        MapObject o;
+        InitMapObject(&o, kObjNone);
+        const bool has = SearchCursorFetch(&cursor, row, 1, &o, nullptr) && o.kind != kObjNone;
+        if (has) {
+            if (any)
+                RectUnion(&bounds, &o.bounds);
+            else
+                bounds = o.bounds;
+            any = true;
+        }
+        ok = ClipWriteObjectEntry(&entries, has ? &o : nullptr) > 0;
+        ObjFreeData(&o);
+        if (!ok) break;
+    }
+    SearchCursorClose(&cursor);
+    ReleaseTable(table);
+    if (!ok || !any) return 0;
+    entries.push_back(kClipEntryEnd);
+    if (!ClipPutBytes(kClipFormatObjects, entries.data(), entries.size())) return 0;
+
+    CoordSysRec source{};
+    if (layer)
+        LayerGetCoordSys(layer, &source);
+    else
+        source = base->mapPart.coordsys;
+    ClipCoordSys cs;
+    CSysGetStorageParams(&source, &cs.sourceType, &cs.source, &cs.scaleX, &cs.scaleY, &cs.offsetX,
+                         &cs.offsetY);
+    cs.data = bounds;
+    cs.view = bounds;
+    cs.viewType = cs.sourceType;
+    cs.viewParams = cs.source;
+    if (const CoordTransform* view = layer ? MapLayerXform(layer) : nullptr) {
+        IntRect v{};
+        if (XformDataToViewRect(view, &bounds, &v)) cs.view = v;
+        cs.viewType = CSysGetType(&view->first);
+        CSysGetParams(&view->first, &cs.viewParams);
+    }
+    unsigned char bytes[kClipCoordSysSize];
+    ClipCoordSysToBytes(cs, bytes);
+    return ClipPutBytes(kClipFormatCoordSys, bytes, sizeof bytes);
+}
+
+Flag16 EditCopy(int formats) {
+    CursorBeginWait();
+    if (!pwl_clip_open(1)) {
+        ReportError(kSevError, kMsgClipCannotOpen);
+        return 0;
+    }
+    PwlWindow* front = GetFrontWindow();
+    WindowRec* rec = front ? WinGetRecord(front) : nullptr;
+    const int kind = rec ? rec->kind : kWinKindNone;
+    TableRec* selTable = SelectionGet()->ids ? SelectionGet()->table : nullptr;
+    bool done = false;
+    if (kind == kWinKindMap) {
+        auto* map = static_cast<MapWinRec*>(rec->kindData);
+        LayerRec* layer = map ? MapWinSelectionLayer(map) : nullptr;
+        if (layer) {
+            done = ClipCopySelectionOf(front, layer->table, map, layer, formats) != 0;
+        } else if (SelectionIsEmpty()) {
+            done = ClipCopyWindow(front, formats) != 0;
+        }
+    } else if (kind == kWinKind3D || kind == kWinKindCartLegend) {
+        done = ClipCopyWindow(front, formats) != 0;
+    } else if (kind == kWinKindBrowser) {
+        auto* browser = static_cast<BrowserRec*>(rec->kindData);
+        TableRec* table = browser ? browser->table : nullptr;
+        if (table && selTable && SelectionBaseOf(table) == SelectionGet()->base)
+            done = ClipCopySelectionOf(front, table, nullptr, nullptr, formats) != 0;
+    }
+    if (!done && selTable) done = ClipCopySelectionOf(front, selTable, nullptr, nullptr, formats) != 0;
+    if (done) FrontWinSendNotify(kNotifyMenusRebuilt);
+    return pwl_clip_close() ? 1 : 0;
+}
+
+// ---- paste ------------------------------------------------------------------
+
+Flag16 ClipPasteRowsText(TableRec* table, std::vector<std::int32_t>* rowIds, std::int16_t* editCode) {
+    std::uint32_t size = 0;
+    const char* text = static_cast<const char*>(pwl_clip_has_format(2, kClipFormatRows)
+                                                    ? pwl_clip_get(2, kClipFormatRows, &size)
+                                                    : pwl_clip_get(0, nullptr, &size));
+    if (!text) return 0;
+    // The text is copied: the block goes at the next clipboard call.
+    const std::vector<std::vector<std::string>> lines = ClipSplitRowsText(text, size);
+    BaseTableRec* base = BaseTableOf(table);
+    if (!base) return 0;
+    Flag16 ok = 1;
+    for (const std::vector<std::string>& fields : lines) {
+        ColumnAssignment* list = nullptr;
+        for (int c = 0; ok && c < base->columnCount; ++c) {
+            const ColumnDesc& col = base->columns[c];
+            ValueCell v{};
+            const std::string field = static_cast<std::size_t>(c) < fields.size() ? fields[c] : std::string();
+            if (!field.empty()) {
+                if (!ParseValue(field.c_str(), col.cell.type, col.width, col.decimals, 1, &v)) {
+                    FreeValue(&v);
+                    ErrClear();  // a field that does not read leaves its column empty
+                    continue;
+                }
+            } else {
+                continue;
+            }
+            auto* n = static_cast<ColumnAssignment*>(std::calloc(1, sizeof(ColumnAssignment)));
+            if (!n) {
+                FreeValue(&v);
+                ok = 0;
+                break;
+            }
+            n->column = c;
+            n->valueKind = kAssignLiteral;
+            CopyValue(&n->value, &v);
+            FreeValue(&v);
+            n->next = list;
+            list = n;
+        }
+        std::int32_t last = 0;
+        if (ok) ok = TableInsertRows(table, list, nullptr, 0, &last);
+        AssignmentListFree(&list);
+        if (!ok) break;
+        *editCode = 0;
+        const std::int32_t row = ClipTableRow(table, last);
+        rowIds->push_back(row);
+        SelectionSetRow(table, 0, row, 1);
+    }
+    return ok;
+}
+
+Flag16 ClipPasteObjects(TableRec* table, std::vector<MapObject>* objects, const CoordSysRec& target,
+                        const std::vector<std::int32_t>* rowIds, std::int16_t* editCode) {
+    CoordTransform t{};
+    bool placeable = true;
+    const bool transform = ClipPasteTransform(target, &t, &placeable) != 0;
+    if (!placeable) return 0;
+    std::size_t entry = 0;
+    for (MapObject& o : *objects) {
+        const std::size_t at = entry++;
+        if (o.kind == kObjNone || o.kind == kObjFrame) continue;
+        if (transform) XformObject(&o, &t);
+        std::int32_t row = rowIds && at < rowIds->size() ? (*rowIds)[at] : 0;
+        if (row <= 0) {
+            std::int32_t last = 0;
+            if (!TableInsertRows(table, nullptr, nullptr, 0, &last)) return 1;
+            *editCode = 0;
+            row = ClipTableRow(table, last);
+        }
+        if (!ObjStoreInTableRow(table, row, &o, nullptr, nullptr, 0)) return 1;
+        *editCode = 0;
+        SelectionSetRow(table, 0, row, 1);
+    }
+    return 1;
+}
+
+namespace {
+
+// Workspace text of a copied window: the version word first; the text runs
+// as a workspace file would, so its header and every rule of a workspace hold.
+Flag16 ClipPasteWorkspace() {
+    if (!pwl_clip_open(0)) return 0;
+    std::uint32_t size = 0;
+    const auto* block = static_cast<const unsigned char*>(pwl_clip_get(2, kClipFormatWorkspace, &size));
+    std::string text;
+    std::uint16_t version = 0;
+    if (block && size >= 2) {
+        version = static_cast<std::uint16_t>(block[0] | (block[1] << 8));
+        const char* body = reinterpret_cast<const char*>(block + 2);
+        text.assign(body, strnlen(body, size - 2));
+    }
+    pwl_clip_close();
+    if (!block || size < 2) return 1;
+    if (version > kClipWorkspaceNewest) {
+        char shown[16];
+        std::snprintf(shown, sizeof shown, "%u", static_cast<unsigned>(version));
+        ReportError(kSevError, kMsgVersionTooNew, "", shown);
+        return 1;
+    }
+    ClipRunWorkspaceText(version, text);
+    return 1;
+}
+
+}  // namespace
+
+Flag16 ClipPasteAllowed() {
+    if (pwl_clip_has_format(2, kClipFormatWorkspace)) return 1;
+    PwlWindow* front = GetFrontWindow();
+    WindowRec* rec = front ? WinGetRecord(front) : nullptr;
+    if (!rec || (rec->kind != kWinKindMap && rec->kind != kWinKindBrowser)) return 0;
+    return pwl_clip_has_format(2, kClipFormatObjects) || pwl_clip_has_format(2, kClipFormatRows) ||
+                   pwl_clip_has_format(0, nullptr)
+               ? 1
+               : 0;
+}
+
+Flag16 EditPaste() {
+    if (pwl_clip_has_format(2, kClipFormatWorkspace)) return ClipPasteWorkspace();
+    PwlWindow* front = GetFrontWindow();
+    WindowRec* rec = front ? WinGetRecord(front) : nullptr;
+    if (!rec) return 0;
+    TableRec* table = nullptr;
+    CoordSysRec target{};
+    bool cosmetic = false;
+    if (rec->kind == kWinKindBrowser) {
+        auto* browser = static_cast<BrowserRec*>(rec->kindData);
+        table = browser ? browser->table : nullptr;
+        if (BaseTableRec* base = ClipObjectBase(table)) target = base->mapPart.coordsys;
+    } else if (rec->kind == kWinKindMap) {
+        LayerRec* layer = nullptr;
+        std::int16_t isCosmetic = 0;
+        MapEditLayerArgs args{front, &layer, nullptr, &isCosmetic};
+        MapWinGetEditLayer(&args);
+        if (!layer) return 0;
+        table = layer->table;
+        cosmetic = isCosmetic != 0;
+        LayerGetCoordSys(layer, &target);
+    }
+    if (!table) return 0;
+    if (!pwl_clip_open(0)) return 0;
+    if (!TblIsEditableBase(table) || table->kind == kTableQuery) {
+        pwl_clip_close();
+        ReportError(kSevError, kMsgReadOnly);
+        return 0;
+    }
+    const bool hasObjects = pwl_clip_has_format(2, kClipFormatObjects) != 0;
+    if (rec->kind == kWinKindMap && !hasObjects) {
+        pwl_clip_close();
+        return 0;
+    }
+    // Damaged objects stop the paste before anything is written.
+    std::vector<MapObject> objects;
+    if (hasObjects && ClipObjectBase(table) && !ClipLoadObjects(&objects)) {
+        pwl_clip_close();
+        return 0;
+    }
+    SelectionClear(nullptr);
+    CursorBeginWait();
+    std::int16_t editCode = 6;
+    std::vector<std::int32_t> rowIds;
+    Flag16 pasted = 0;
+    if (cosmetic) {
+        pasted = ClipPasteObjects(table, &objects, target, nullptr, &editCode);
+    } else {
+        pasted = ClipPasteRowsText(table, &rowIds, &editCode);
+        if (!objects.empty()) {
+            Flag16 placed = ClipPasteObjects(table, &objects, target, &rowIds, &editCode);
+            pasted = pasted || placed;
+        }
+    }
+    ClipFreeObjects(&objects);
+    pwl_clip_close();
+    if (pasted) FrontWinSendNotify(kNotifyMenusRebuilt);
+    return pasted;
+}

@@ -1,0 +1,253 @@
+// Edit > Copy and Edit > Paste between two programs on one X display: rows
+// and map objects copied in one process arrive in another in order, their
+// objects carried into the target's coordinate system; a map window copied
+// whole opens again in the second process; the window's data object hands
+// out its picture and its workspace text through automation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "tests/support/busrun.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+const char* kApp = "IOrvane";
+
+std::string Unbase64(const std::string& text) {
+    auto digit = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        return c == '+' ? 62 : c == '/' ? 63 : -1;
+    };
+    std::string out;
+    int bits = 0, value = 0;
+    for (char c : text) {
+        const int d = digit(c);
+        if (d < 0) break;
+        value = (value << 6) | d;
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>((value >> bits) & 0xFF);
+        }
+    }
+    return out;
+}
+
+// A paste whose failure the program shows in a message box: the paste runs on
+// its own thread while the box is awaited and answered as a person would.
+BusAnswer PasteAnsweringTheBox(XDesk& desk, AutomationSession& s, bool* boxShown) {
+    const long pid = s.Program().Pid();
+    std::set<unsigned long> before;
+    for (const WindowInfo& w : desk.Windows()) before.insert(w.id);
+    BusAnswer answer;
+    std::thread paste([&] { answer = s.Do("Run Menu Command 204"); });
+    WindowInfo box = desk.WaitForWindow(
+        [&](const WindowInfo& w) { return w.pid == pid && w.viewable && !before.count(w.id); }, 15000);
+    *boxShown = box.id != 0;
+    if (box.id) {
+        desk.Activate(box.id);
+        desk.Key("Return");
+    }
+    paste.join();
+    return answer;
+}
+
+BusAnswer Must(AutomationSession& s, const std::string& statement) {
+    BusAnswer a = s.Do(statement);
+    EXPECT_TRUE(a.ok) << statement << "\n" << a.Describe() << "\n" << s.Program().Err();
+    return a;
+}
+
+TEST(ClipboardDesk, RowsObjectsAndWindowsTravelBetweenTwoPrograms) {
+    ORV_REQUIRE_DESK_TOOLS();
+    ORV_REQUIRE_BUS_TOOLS();
+    XDesk desk;
+    std::string why;
+    ASSERT_TRUE(desk.Start(&why)) << why;
+
+    RunOptions oa;
+    oa.display = desk.Display();
+    PrepareRunFolders(&oa);
+    AutomationSession a(oa);
+    ASSERT_TRUE(a.Start(&why)) << why;
+    RunOptions ob;
+    ob.display = desk.Display();
+    PrepareRunFolders(&ob);
+    AutomationSession b(ob);
+    ASSERT_TRUE(b.Start(&why)) << why;
+
+    // The source: longitude/latitude points, one row without an object.
+    const std::string pts = oa.folder + "/pts.tab";
+    Must(a, "Create Table Pts (Name Char (10), Pop Integer) File \"" + pts + "\"");
+    Must(a, "Create Map For Pts CoordSys Earth Projection 1, 104");
+    Must(a, "Insert Into Pts (Name, Pop, Obj) Values (\"west\", 20, CreatePoint(-3.5, 52.25))");
+    Must(a, "Insert Into Pts (Name, Pop) Values (\"bare\", 30)");
+    Must(a, "Insert Into Pts (Name, Pop, Obj) Values (\"small\", 5, CreatePoint(1, 50))");
+    Must(a, "Insert Into Pts (Name, Pop, Obj) Values (\"east\", 40, CreatePoint(-2.75, 53.5))");
+    Must(a, "Commit Table Pts");
+    Must(a, "Map From Pts");
+    Must(a, "Select * From Pts Where Pop > 10");
+    Must(a, "Run Menu Command 203");
+
+    // Another program (a spreadsheet, say) reads the rows as tab-separated text.
+    const std::string reader = oa.folder + "/reader.py";
+    ASSERT_TRUE(WriteTextFile(reader,
+                              "import sys, tkinter\n"
+                              "root = tkinter.Tk()\n"
+                              "root.withdraw()\n"
+                              "tsv = root.clipboard_get(type='text/tab-separated-values')\n"
+                              "if tsv.startswith('0x'):\n"
+                              "    tsv = bytes(int(b, 16) for b in tsv.split()).decode()\n"
+                              "sys.stdout.write(repr(tsv) + '\\n')\n"
+                              "sys.stdout.write(repr(root.clipboard_get()) + '\\n')\n"));
+    ChildSpec readSpec;
+    readSpec.argv = {"python3", reader};
+    readSpec.env = {"DISPLAY=" + desk.Display(), "PATH=/usr/bin:/bin", "HOME=" + oa.folder};
+    readSpec.outFile = oa.folder + "/reader.out";
+    ChildProcess readerRun;
+    ASSERT_TRUE(readerRun.Start(readSpec, &why)) << why;
+    ASSERT_TRUE(readerRun.WaitExit(20000));
+    const std::string rowsText = "'west\\t20\\r\\nbare\\t30\\r\\neast\\t40\\r\\n'\n";
+    EXPECT_EQ(ReadTextFile(readSpec.outFile), rowsText + rowsText);
+
+    // The target: a table in UTM zone 30 shown in a browser.
+    const std::string dest = ob.folder + "/dest.tab";
+    Must(b, "Create Table Dest (Name Char (10), Pop Integer) File \"" + dest + "\"");
+    Must(b, "Create Map For Dest CoordSys Earth Projection 8, 104, \"m\", -3, 0, 0.9996, 500000, 0");
+    Must(b, "Browse * From Dest");
+    Must(b, "Run Menu Command 204");
+    ASSERT_EQ(b.Eval("TableInfo(Dest, 8)").Text(), "3") << b.Program().Err();
+    EXPECT_EQ(b.Eval("SelectionInfo(3)").Text(), "3") << "the pasted rows are the selection";
+    const char* names[] = {"west", "bare", "east"};
+    const char* pops[] = {"20", "30", "40"};
+    const double lon[] = {-3.5, 0, -2.75}, lat[] = {52.25, 0, 53.5};
+    Must(b, "Set CoordSys Earth Projection 1, 104");
+    for (int r = 0; r < 3; ++r) {
+        Must(b, "Fetch Rec " + std::to_string(r + 1) + " From Dest");
+        EXPECT_EQ(b.Eval("Dest.Name").Text(), names[r]);
+        EXPECT_EQ(b.Eval("Dest.Pop").Text(), pops[r]);
+        if (r == 1) {
+            EXPECT_EQ(b.Eval("Str$(Dest.Obj)").Text(), "") << "the row without an object stays without";
+            continue;
+        }
+        EXPECT_NEAR(std::atof(b.Eval("CentroidX(Dest.Obj)").Text().c_str()), lon[r], 1e-5);
+        EXPECT_NEAR(std::atof(b.Eval("CentroidY(Dest.Obj)").Text().c_str()), lat[r], 1e-5);
+    }
+    // Stored in the target's own system: UTM metres near the zone's centre.
+    Must(b, "Set CoordSys Earth Projection 8, 104, \"m\", -3, 0, 0.9996, 500000, 0");
+    Must(b, "Fetch Rec 1 From Dest");
+    EXPECT_NEAR(std::atof(b.Eval("CentroidX(Dest.Obj)").Text().c_str()), 465800, 1000);
+
+    // A map window without a selection goes whole: it opens again in the
+    // second program, its table with it.
+    Must(a, "Run Menu Command 304");
+    const std::string mapId = a.Eval("FrontWindow()").Text();
+    Must(a, "Run Menu Command 203");
+    const std::string before = b.Eval("NumWindows()").Text();
+    Must(b, "Run Menu Command 204");
+    EXPECT_EQ(std::atoi(b.Eval("NumWindows()").Text().c_str()), std::atoi(before.c_str()) + 1);
+    EXPECT_EQ(b.Eval("WindowInfo(FrontWindow(), 3)").Text(), "1") << "the pasted window is a map";
+    EXPECT_EQ(b.Eval("LayerInfo(FrontWindow(), 1, 1)").Text(), "Pts");
+
+    // The data object of the map window through automation.
+    BusAnswer obj = a.Call(a.App(), kApp, "DataObject", {DbusValue::Int32(std::atoi(mapId.c_str()))});
+    ASSERT_TRUE(obj.ok) << obj.Describe();
+    const std::string path = obj.Text();
+    ASSERT_NE(path, "/");
+    EXPECT_EQ(a.Call(path, "IDataObject", "EnumFormatEtc").Text(),
+              "image/emf\nimage/png\nOrvane Window Workspace");
+    const std::string ws =
+        Unbase64(a.Call(path, "IDataObject", "GetData", {DbusValue::Text("Orvane Window Workspace")}).Text());
+    ASSERT_GT(ws.size(), 3u);
+    EXPECT_EQ(static_cast<unsigned char>(ws[0]) | (static_cast<unsigned char>(ws[1]) << 8), 450);
+    EXPECT_EQ(ws.back(), '\0');
+    EXPECT_NE(ws.find("Map From"), std::string::npos) << ws;
+    const std::string png =
+        Unbase64(a.Call(path, "IDataObject", "GetData", {DbusValue::Text("image/png")}).Text());
+    EXPECT_EQ(png.substr(0, 4), "\x89PNG");
+    EXPECT_FALSE(a.Call(path, "IDataObject", "GetData", {DbusValue::Text("text/plain")}).ok);
+    EXPECT_EQ(a.Call(a.App(), kApp, "DataObject", {DbusValue::Int32(987654)}).Text(), "/");
+    a.Call(path, "org.orvane.Runtime.Unknown", "Release");
+
+    // Rows go only into a table that takes edits: a query result takes
+    // nothing, and the box says so.
+    Must(b, "Browse * From Dest");
+    Must(b, "Select * From Dest Where Pop > 25");
+    Must(b, "Run Menu Command 203");
+    Must(b, "Select Name, Pop From Dest Into Names");
+    Must(b, "Browse * From Names");
+    bool shown = false;
+    PasteAnsweringTheBox(desk, b, &shown);
+    EXPECT_TRUE(shown) << "no message box came";
+    EXPECT_EQ(b.Eval("TableInfo(Dest, 8)").Text(), "3");
+
+    // Damaged objects from another program: reported, and nothing is inserted
+    // (not even the rows that came with them).
+    const std::string owner = ob.folder + "/owner.py";
+    ASSERT_TRUE(WriteTextFile(owner,
+                              "import tkinter\n"
+                              "root = tkinter.Tk()\n"
+                              "root.withdraw()\n"
+                              "root.clipboard_clear()\n"
+                              "root.clipboard_append('\\x07\\x01', type='application/x-orvane-OVma')\n"
+                              "root.clipboard_append('a\\t1\\r\\n', type='application/x-orvane-OVte')\n"
+                              "root.update()\n"
+                              "print('owned', flush=True)\n"
+                              "root.mainloop()\n"));
+    ChildSpec spec;
+    spec.argv = {"python3", owner};
+    spec.env = {"DISPLAY=" + desk.Display(), "PATH=/usr/bin:/bin", "HOME=" + ob.folder};
+    spec.outFile = ob.folder + "/owner.out";
+    ChildProcess tk;
+    ASSERT_TRUE(tk.Start(spec, &why)) << why;
+    ASSERT_TRUE(
+        WaitUntil([&] { return ReadTextFile(spec.outFile).find("owned") != std::string::npos; }, 10000))
+        << "the clipboard owner did not start";
+    Must(b, "Browse * From Dest");
+    shown = false;
+    PasteAnsweringTheBox(desk, b, &shown);
+    EXPECT_TRUE(shown) << "no message box came";
+    EXPECT_EQ(b.Eval("TableInfo(Dest, 8)").Text(), "3") << "no row went in";
+    tk.Stop(2000);
+
+    // Window statements of a newer program are not run: the box names the
+    // version, and no window opens.
+    ASSERT_TRUE(WriteTextFile(owner,
+                              "import tkinter\n"
+                              "root = tkinter.Tk()\n"
+                              "root.withdraw()\n"
+                              "root.clipboard_clear()\n"
+                              "root.clipboard_append('\\x0d\\x03Browse * From Dest\\n',\n"
+                              "    type='application/x-orvane-Orvane Window Workspace')\n"
+                              "root.update()\n"
+                              "print('owned', flush=True)\n"
+                              "root.mainloop()\n"));
+    ASSERT_TRUE(WriteTextFile(spec.outFile, ""));
+    ChildProcess newer;
+    ASSERT_TRUE(newer.Start(spec, &why)) << why;
+    ASSERT_TRUE(
+        WaitUntil([&] { return ReadTextFile(spec.outFile).find("owned") != std::string::npos; }, 10000))
+        << "the clipboard owner did not start";
+    const std::string windows = b.Eval("NumWindows()").Text();
+    shown = false;
+    PasteAnsweringTheBox(desk, b, &shown);
+    EXPECT_TRUE(shown) << "no message box came";
+    EXPECT_EQ(b.Eval("NumWindows()").Text(), windows) << "statements of version 781 ran";
+    newer.Stop(2000);
+
+    // The pasted rows are pending edits until committed.
+    Must(b, "Commit Table Dest");
+    RunResult endB = b.Finish();
+    EXPECT_TRUE(endB.Succeeded()) << endB.Describe();
+    RunResult endA = a.Finish();
+    EXPECT_TRUE(endA.Succeeded()) << endA.Describe();
+}
+
+}  // namespace
