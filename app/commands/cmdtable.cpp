@@ -20,6 +20,7 @@
 #include "commands/stylecmds.h"
 #include "commands/tablecmds.h"
 #include "commands/tablestruct.h"
+#include "commands/thmwizard.h"
 #include "commands/updcol.h"
 #include "commands/wincmds.h"
 #include "core/apprec.h"
@@ -208,6 +209,7 @@ const CommandEntry kTable[] = {
     {302, 302, [](C) { return SqlSelectCommand(); }},
     {304, 304, [](C) { CursorBeginWait(); return SelectionSetRow(nullptr, 0, -1, 0); }},
     {305, 306, CommandNotBuilt},                                    // Find, Find Selection
+    {307, 308, [](C c) { return ThemeMapCommand(c); }},             // Create, Modify Thematic Map
     {309, 309, ColumnStatsCommand},
     {311, 311, CommandNotBuilt},                                    // Invert Selection
     // Tables and styles.
