@@ -419,7 +419,7 @@ int ThmWizLayerFromCombo(PwlWindow* d, int id, MapWinRec* map) {
         pwl_list_get_text(combo, i, other, sizeof other);
         if (text == other) ++same;
     }
-    return LayerListFindByName(&map->layers, text.c_str(), same);
+    return LayerListFindByName(&map->layers, text.c_str(), same + 1);
 }
 
 void ThmWizFillLayerCombo(PwlWindow* d, int id, ThmWizardRec* w) {
