@@ -3,9 +3,11 @@
 // point template's red and grey stars, with a legend frame for it.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 
+#include "tests/desktop/deskscreen.h"
 #include "tests/desktop/mappixels.h"
 #include "tests/support/deskcase.h"
 #include "tests/support/progrun.h"
@@ -17,7 +19,10 @@ const struct Rgb kWizSeaBlue { 0xBE, 0xDC, 0xF5 };
 const struct Rgb kWizThemeRed { 255, 0, 0 };
 const struct Rgb kWizThemeGrey { 192, 192, 192 };
 
-class WizardOnDesk : public DeskCase {};
+class WizardOnDesk : public DeskCase {
+  protected:
+    void TearDown() override { KeepShotOfFailure("thmwizard-"); }
+};
 
 TEST_F(WizardOnDesk, CreateThematicMapMakesRangedTownsFromTheMenu) {
     if (DeskNotReady()) return;
@@ -71,8 +76,31 @@ TEST_F(WizardOnDesk, CreateThematicMapMakesRangedTownsFromTheMenu) {
     KeepShot(after, "thmwizard-map");
     EXPECT_TRUE(themed(after)) << "no red theme symbols on the map\n" << app.Err();
     EXPECT_GT(CountColour(after, kWizThemeGrey, map, 6), 20) << "no grey symbols of the lowest range";
+    // File > Save Workspace: the map's statements hold the Shade the wizard ran.
+    const std::vector<Rect> titles = MenuBarTitles(after, MenuBarBand(after));
+    ASSERT_FALSE(titles.empty());
+    desk.Click(frame.area.x + titles[0].CenterX(), frame.area.y + titles[0].CenterY());
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no File menu";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("w"));
+    WindowInfo dialog = desk.WaitForWindow(
+        [&](const WindowInfo& w) {
+            return w.viewable && w.pid == app.Pid() && w.id != frame.id && w.area.w > 200;
+        },
+        ScaledMs(10000));
+    ASSERT_NE(dialog.id, 0u) << "no file dialog\n" << app.Err();
+    desk.WaitForStill(dialog.area, 300);
+    const std::string saved = options.workDir + "/themed.kws";
+    ASSERT_TRUE(desk.Type(saved));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(
+        WaitUntil([&] { return ReadTextFile(saved).find("Shade") != std::string::npos; }, ScaledMs(15000)))
+        << ReadTextFile(saved) << app.Err();
+    const std::string text = ReadTextFile(saved);
+    const std::size_t at = text.find("Shade");
+    EXPECT_NE(text.find("Population", at), std::string::npos) << text.substr(at, 300);
+    EXPECT_NE(text.find("Ranges", at), std::string::npos) << text.substr(at, 300);
     EXPECT_TRUE(app.Running()) << app.Err();
-    KeepShotOfFailure("thmwizard-");
 }
 
 }  // namespace
