@@ -93,13 +93,19 @@ TEST_F(WizardOnDesk, CreateThematicMapMakesRangedTownsFromTheMenu) {
     const std::string saved = options.workDir + "/themed.kws";
     ASSERT_TRUE(desk.Type(saved));
     ASSERT_TRUE(desk.Key("Return"));
-    ASSERT_TRUE(
-        WaitUntil([&] { return ReadTextFile(saved).find("Shade") != std::string::npos; }, ScaledMs(15000)))
+    auto lower = [](std::string t) {
+        for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    };
+    const std::string head = "shade 1 with population ranges";
+    ASSERT_TRUE(WaitUntil([&] { return lower(ReadTextFile(saved)).find(head) != std::string::npos; },
+                          ScaledMs(15000)))
         << ReadTextFile(saved) << app.Err();
-    const std::string text = ReadTextFile(saved);
-    const std::size_t at = text.find("Shade");
-    EXPECT_NE(text.find("Population", at), std::string::npos) << text.substr(at, 300);
-    EXPECT_NE(text.find("Ranges", at), std::string::npos) << text.substr(at, 300);
+    // The point template's styles: the lowest range grey, the others red, stars of shape 35.
+    const std::string text = lower(ReadTextFile(saved));
+    const std::size_t at = text.find(head);
+    EXPECT_NE(text.find("symbol (35,12632256,9)", at), std::string::npos) << text.substr(at, 400);
+    EXPECT_NE(text.find("symbol (35,16711680,24)", at), std::string::npos) << text.substr(at, 400);
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
