@@ -72,5 +72,9 @@ Flag16 ThmTemplateNameCheck(char* name, std::size_t size);
 std::string ThmTemplateNameCleaned(const char* name);
 Flag16 ThmTemplateMessage(MessageId id, const char* name);
 void ThmTemplateWarning(MessageId id, const char* name);
-// Makes sure the template folder exists and writes the missing defaults.
+// Makes sure the template folder exists and writes the missing defaults
+// (the copies beside the program when they are templates, else made anew).
 Flag16 ThmTemplatesInit();
+// The default templates: the name and file image of the index-th.
+constexpr int kThmDefaultTemplateCount = 10;
+Flag16 ThmDefaultTemplateBytes(int index, std::string* name, std::vector<unsigned char>* bytes);

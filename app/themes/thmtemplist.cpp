@@ -28,6 +28,7 @@ namespace {
 
 constexpr const char* kTplBadChars = "/\\:*?\"<>|";
 constexpr const char* kTplListFile = "ThemeTemplate.LST";
+constexpr const char* kTplShippedFolder = "ThemeDefaults/";  // beside the program, read only
 
 std::unique_ptr<ThemeTemplateList> gTplList;
 std::string gTplListFolder;
@@ -150,19 +151,6 @@ ThemeRec* TplDefaultValues(TplStyleKind k) {
     return t;
 }
 
-Flag16 TplWriteDefault(MessageId nameId, ThemeRec* t, bool styles) {
-    const char* name = LoadResString(nameId);
-    if (ThmTemplateFileExists(name)) {
-        ThmFree(t);
-        return 1;
-    }
-    if (!t) return 0;
-    const TemplateSaveOptions o{1, 0, 0, 0, static_cast<std::int16_t>(styles ? 1 : 0)};
-    const Flag16 ok = ThmTemplateSave(name, &o, t);
-    ThmFree(t);
-    return ok;
-}
-
 ThemeRec* TplWithSeries(ThemeRec* t, void (*defaults)(ThemeRec*)) {
     if (!t) return nullptr;
     if (!ThmSetSeriesCount(t, 8)) {
@@ -173,33 +161,89 @@ ThemeRec* TplWithSeries(ThemeRec* t, void (*defaults)(ThemeRec*)) {
     return t;
 }
 
+bool TplReadShipped(const std::string& path, std::vector<unsigned char>* out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buffer[8192];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+        out->insert(out->end(), buffer, buffer + n);
+    std::fclose(f);
+    return !out->empty();
+}
+
 }  // namespace
 
 Flag16 ThmTemplateFolderEnsure() {
     return TplEnsureFolder() ? 1 : 0;
 }
 
+// The default templates in the order they are written.
+constexpr MessageId kTplDefaultNames[kThmDefaultTemplateCount] = {
+    kStrTplDotDensity, kStrTplRegionRanges, kStrTplLineRanges,   kStrTplPointRanges, kStrTplGraduated,
+    kStrTplPie,        kStrTplBar,          kStrTplRegionValues, kStrTplLineValues,  kStrTplPointValues,
+};
+
+Flag16 ThmDefaultTemplateBytes(int index, std::string* name, std::vector<unsigned char>* bytes) {
+    if (index < 0 || index >= kThmDefaultTemplateCount) return 0;
+    if (name) *name = LoadResString(kTplDefaultNames[index]);
+    ThemeRec* t = nullptr;
+    bool styles = false;
+    switch (index) {
+        case 0:
+            if ((t = ThmNewDensity()) != nullptr) {
+                ThmDensityDefaults(t);
+                ThmSetLegendCount(t, 0);
+            }
+            break;
+        case 1:
+        case 2:
+        case 3:
+            t = TplDefaultRanges(static_cast<TplStyleKind>(index - 1));
+            styles = true;
+            break;
+        case 4:
+            if ((t = ThmNewGraduated()) != nullptr) ThmGraduatedDefaults(t);
+            break;
+        case 5:
+            t = TplWithSeries(ThmNewPie(), ThmPieDefaults);
+            break;
+        case 6:
+            t = TplWithSeries(ThmNewBar(), ThmBarDefaults);
+            break;
+        default:
+            t = TplDefaultValues(static_cast<TplStyleKind>(index - 7));
+            styles = true;
+            break;
+    }
+    if (!t) return 0;
+    const TemplateSaveOptions o{1, 0, 0, 0, static_cast<std::int16_t>(styles ? 1 : 0)};
+    const Flag16 ok = ThmTemplateToBytes(&o, t, bytes);
+    ThmFree(t);
+    return ok;
+}
+
 Flag16 ThmTemplatesInit() {
     const int before = ErrCount();
     Flag16 ok = TplEnsureFolder() ? 1 : 0;
-    if (ok) {
-        ThemeRec* density = ThmNewDensity();
-        if (density) {
-            ThmDensityDefaults(density);
-            ThmSetLegendCount(density, 0);
+    char folder[260] = {};
+    if (ok) ThmTemplateFolder(folder, sizeof folder);
+    for (int i = 0; ok && i < kThmDefaultTemplateCount; ++i) {
+        const char* name = LoadResString(kTplDefaultNames[i]);
+        if (ThmTemplateFileExists(name)) continue;  // kept, whatever it holds
+        // The copy that ships beside the program, when it is a template; else made here.
+        std::vector<unsigned char> bytes;
+        const std::string shipped = std::string(ProgramFolder()) + kTplShippedFolder + name + ".thm";
+        ThemeRec* check = nullptr;
+        if (!TplReadShipped(shipped, &bytes) || !ThmTemplateFromBytes(bytes.data(), bytes.size(), &check)) {
+            bytes.clear();
+            if (!ThmDefaultTemplateBytes(i, nullptr, &bytes)) {
+                ok = 0;
+                continue;
+            }
         }
-        ThemeRec* graduated = ThmNewGraduated();
-        if (graduated) ThmGraduatedDefaults(graduated);
-        ok &= TplWriteDefault(kStrTplDotDensity, density, false);
-        ok &= TplWriteDefault(kStrTplRegionRanges, TplDefaultRanges(kTplRegions), true);
-        ok &= TplWriteDefault(kStrTplLineRanges, TplDefaultRanges(kTplLines), true);
-        ok &= TplWriteDefault(kStrTplPointRanges, TplDefaultRanges(kTplPoints), true);
-        ok &= TplWriteDefault(kStrTplGraduated, graduated, false);
-        ok &= TplWriteDefault(kStrTplPie, TplWithSeries(ThmNewPie(), ThmPieDefaults), false);
-        ok &= TplWriteDefault(kStrTplBar, TplWithSeries(ThmNewBar(), ThmBarDefaults), false);
-        ok &= TplWriteDefault(kStrTplRegionValues, TplDefaultValues(kTplRegions), true);
-        ok &= TplWriteDefault(kStrTplLineValues, TplDefaultValues(kTplLines), true);
-        ok &= TplWriteDefault(kStrTplPointValues, TplDefaultValues(kTplPoints), true);
+        ThmFreeHandle(&check);
+        const std::string path = std::string(folder) + name + ".thm";
+        if (!FileWriteReplacing(path.c_str(), std::vector<std::uint8_t>(bytes.begin(), bytes.end()))) ok = 0;
     }
     if (before == 0 && ErrCount() > 0) ErrClear();
     return ok;

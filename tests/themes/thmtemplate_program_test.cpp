@@ -1,7 +1,8 @@
 // The default theme templates in the built program: the first start makes
 // the template folder in the user's settings and writes the templates there,
 // each a template file of its kind; a later start keeps what it finds, even
-// a file of a template's name that is damaged, and writes only what is missing.
+// a file of a template's name that is damaged, and writes only what is
+// missing, from the copies that ship beside the program.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -49,6 +50,9 @@ TEST(ThemeTemplatesProgram, FirstStartWritesTheDefaultsAndLaterStartsKeepThem) {
         EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xD4) << name;
         EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xD4) << name;
         EXPECT_EQ(static_cast<unsigned char>(bytes[2]), kindAndSize.first) << name;
+        EXPECT_TRUE(bytes ==
+                    TplFileBytes(std::string(ORV_TEST_DATA_DIR) + "/../../res/themes/" + name + ".thm"))
+            << name << " is not the copy that ships with the program";
     }
     // A damaged file of a default's name stays as it is; a removed default comes back.
     ASSERT_TRUE(WriteTextFile(folder + "Pie Charts.thm", "not a template"));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -286,6 +287,30 @@ TEST(ThemeTemplateFile, NamesThatCouldLeaveTheFolderAreRefused) {
     EXPECT_FALSE(ThmTemplateLoad("../escape", &loaded));
     EXPECT_EQ(loaded, nullptr);
     ErrClear();
+}
+
+}  // namespace
+
+namespace {
+
+// The defaults that ship beside the program are the ones the writer makes.
+TEST(ThemeTemplateFile, ShippedDefaultsAreWhatTheWriterMakes) {
+    const std::string shipped = std::string(ORV_TEST_DATA_DIR) + "/../../res/themes/";
+    for (int i = 0; i < kThmDefaultTemplateCount; ++i) {
+        std::string name;
+        Bytes made;
+        ASSERT_TRUE(ThmDefaultTemplateBytes(i, &name, &made)) << i;
+        Bytes file;
+        if (std::FILE* f = std::fopen((shipped + name + ".thm").c_str(), "rb")) {
+            for (int c; (c = std::fgetc(f)) != EOF;) file.push_back(static_cast<unsigned char>(c));
+            std::fclose(f);
+        }
+        EXPECT_EQ(file.size(), made.size()) << name;
+        EXPECT_TRUE(file == made) << name << " differs from the shipped copy";
+        ThemeRec* t = nullptr;
+        EXPECT_TRUE(ThmTemplateFromBytes(made.data(), made.size(), &t)) << name;
+        ThmFreeHandle(&t);
+    }
 }
 
 }  // namespace
