@@ -33,6 +33,7 @@
 #include "kestrel/expr.h"
 #include "kestrel/runtext.h"
 #include "mapwin/cartleg.h"
+#include "mapwin/mapevents.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsearch.h"
@@ -979,8 +980,9 @@ std::int32_t SettingsStepProc(PwlWindow* d, PwlEvent* e) {
     ThmWizardRec* w = s->w;
     if (e->kind == kPwlEvCreate) {
         const int k = w->theme->kind;
-        ThmEnable(d, 7, false);  // the kind's own settings dialogs are not part of this program yet
-        ThmEnable(d, 8, false);
+        // Of the kinds' own dialogs, the ranges styles are built.
+        ThmEnable(d, 7, false);
+        ThmEnable(d, 8, k == kThmRanges);
         ThmEnable(d, 9, false);
         DlgSetControlText(d, 7,
                           LoadResString(k == kThmRanges ? kStrThemeRangesButton : kStrThemeSettingsButton));
@@ -1014,6 +1016,9 @@ std::int32_t SettingsStepProc(PwlWindow* d, PwlEvent* e) {
         case 11:
             ThmSetLegendAscending(w->theme, e->control.id == 10 ? 1 : 0);
             DlgSetModeValue(1);
+            break;
+        case 8:
+            if (w->theme->kind == kThmRanges) ThmRangesStyleDialog(w->theme);
             break;
         case 12:
             ShowHelpTopic(1, kStepSettings);
@@ -1359,6 +1364,9 @@ Flag16 ThemeWizardDialog(PwlWindow* window) {
 Flag16 ThemeMapCommand(std::int32_t command) {
     PwlWindow* front = MapUiFrontWindow();
     if (!front || MapUiWindowKind(front) != 1) return 0;
-    if (command == 307) return ThemeCreateWizard(front, MapWinFromWindow(front));
-    return ThemeWizardDialog(front);
+    const Flag16 ok =
+        command == 307 ? ThemeCreateWizard(front, MapWinFromWindow(front)) : ThemeWizardDialog(front);
+    // The dialogs took the front: the map's menus and tools come back with it.
+    if (CommandWindowStillOpen(front)) MapWinBecameFront(front, MapWinFromWindow(front));
+    return ok;
 }

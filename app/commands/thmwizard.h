@@ -50,5 +50,10 @@ Flag16 ThemeLegendRebuild(PwlWindow* window, int layerIndex, ThemeRec* theme, in
 Flag16 ThemeWizardDialog(PwlWindow* window);
 // Runs the texts in order (each freed), stopping at the first that fails.
 Flag16 RunStatementList(MemHandle* texts, int count);
+// The style picker of one entry for the layer's object class (1 points,
+// 2 lines, 3 regions, 4 other) and the theme's apply byte; 1 when it changed.
+Flag16 ThmEntryStylePick(int objectClass, int apply, ThemeStyleSet* set, int* borderChanged);
+// The ranges styles dialog on a ranges theme; 1 when OK changed the theme.
+Flag16 ThmRangesStyleDialog(ThemeRec* theme);
 // Map commands 307 and 308.
 Flag16 ThemeMapCommand(std::int32_t command);
