@@ -15,6 +15,7 @@
 #include "mapwin/mapevents.h"
 #include "mapwin/maprec.h"
 #include "mapwin/texthalo.h"
+#include "themes/thmtemplate.h"
 
 namespace {
 
@@ -42,9 +43,12 @@ void StartAboveFrame() {
     InterchangeStatementsInstall(1);
     // Drawings named on the command line or dropped on the frame are imported.
     DxfCommandInstall(1);
+    // The theme template folder and the default templates missing from it.
+    ThmTemplatesInit();
 }
 
 void StopAboveFrame() {
+    ThmTemplateListFree();
     DxfCommandInstall(0);
     InterchangeStatementsInstall(0);
     CommandsStop();

@@ -22,6 +22,7 @@
 #include "commands/stylecmds.h"
 #include "commands/tablecmds.h"
 #include "commands/tablestruct.h"
+#include "commands/thmwizard.h"
 #include "commands/updcol.h"
 #include "commands/wincmds.h"
 #include "core/apprec.h"
@@ -216,6 +217,7 @@ const CommandEntry kTable[] = {
     {304, 304, [](C) { CursorBeginWait(); return SelectionSetRow(nullptr, 0, -1, 0); }},
     {305, 305, CommandNotBuilt},                                    // Find
     {306, 306, [](C) { return FindCmd306(); }},
+    {307, 308, [](C c) { return ThemeMapCommand(c); }},             // Create, Modify Thematic Map
     {309, 309, ColumnStatsCommand},
     {311, 311, CommandNotBuilt},                                    // Invert Selection
     // Tables and styles.

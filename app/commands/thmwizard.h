@@ -1,0 +1,59 @@
+#pragma once
+// Map > Create Thematic Map (the wizard's steps: kind and template, layer and
+// field, chart series, settings) and Map > Modify Thematic Map (the settings
+// of a theme layer); both end in the statements that make or change the layer.
+#include <cstdint>
+#include <string>
+
+#include "core/types.h"
+#include "themes/theme.h"
+
+struct PwlWindow;
+struct MapWinRec;
+struct ThemeTemplateList;
+
+// What the steps and the settings dialog share.
+struct ThmWizardRec {
+    ThemeRec* theme = nullptr;
+    MapWinRec* map = nullptr;
+    PwlWindow* window = nullptr;
+    std::int16_t templateChanged = 1;
+    std::int16_t newTheme = 0;
+    std::int16_t wizard = 0;  // the create road (Back, template loading off)
+    std::int16_t changedResult = 0;
+    std::int32_t layerIndex = -1;
+    std::string selectionLabel;
+    ThmZoomInfo zoom{};
+    std::int32_t layerChoice = -1;
+    ThemeTemplateList* templates = nullptr;
+    std::string templateName;
+    std::uint8_t apply = 15;
+    std::int32_t cartLegend = -2;  // -2 the map has none, -1 not to be touched
+    PenStyle framePen{1, 1, 0, 0};
+    std::int16_t settingsConfirmed = 0;
+    std::int16_t legendChanged = 0;
+    ThemeRec* saved = nullptr;
+};
+
+// The step that follows or precedes a step for a theme of that kind.
+int ThmWizNextStep(int id, int kind);
+int ThmWizPrevStep(int id, int kind);
+void ThmWizSetExitCode(int code);
+void DlgSetModeValue(int value);
+
+Flag16 ThemeCreateWizard(PwlWindow* window, MapWinRec* map);
+int ThemeWizardStep(ThmWizardRec* w, int step);
+Flag16 ThemeWizardPrepare(ThmWizardRec* w);
+Flag16 ThemeApplySettings(PwlWindow* window, int layerIndex, ThemeRec* theme, int isNew);
+Flag16 ThemeLegendRebuild(PwlWindow* window, int layerIndex, ThemeRec* theme, int previousLayer);
+// Map > Modify Thematic Map: a theme layer chosen, its settings, then Set Shade.
+Flag16 ThemeWizardDialog(PwlWindow* window);
+// Runs the texts in order (each freed), stopping at the first that fails.
+Flag16 RunStatementList(MemHandle* texts, int count);
+// The style picker of one entry for the layer's object class (1 points,
+// 2 lines, 3 regions, 4 other) and the theme's apply byte; 1 when it changed.
+Flag16 ThmEntryStylePick(int objectClass, int apply, ThemeStyleSet* set, int* borderChanged);
+// The ranges styles dialog on a ranges theme; 1 when OK changed the theme.
+Flag16 ThmRangesStyleDialog(ThemeRec* theme);
+// Map commands 307 and 308.
+Flag16 ThemeMapCommand(std::int32_t command);

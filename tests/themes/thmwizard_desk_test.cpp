@@ -1,0 +1,112 @@
+// Map > Create Thematic Map on the desktop: the wizard's three steps over the
+// example map make a ranged theme of the towns by population, drawn in the
+// point template's red and grey stars, with a legend frame for it.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <string>
+
+#include "tests/desktop/deskscreen.h"
+#include "tests/desktop/mappixels.h"
+#include "tests/support/deskcase.h"
+#include "tests/support/progrun.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+const struct Rgb kWizSeaBlue { 0xBE, 0xDC, 0xF5 };
+const struct Rgb kWizThemeRed { 255, 0, 0 };
+const struct Rgb kWizThemeGrey { 192, 192, 192 };
+
+class WizardOnDesk : public DeskCase {
+  protected:
+    void TearDown() override { KeepShotOfFailure("thmwizard-"); }
+};
+
+TEST_F(WizardOnDesk, CreateThematicMapMakesRangedTownsFromTheMenu) {
+    if (DeskNotReady()) return;
+    ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), options.workDir + "/data"));
+    ASSERT_TRUE(
+        WriteTextFile(options.workDir + "/map.kws", ReadTextFile(OrvExamplesPath("map.kws")) +
+                                                        // No selection: the layer list starts on the towns.
+                                                        "Run Menu Command 304\n"));
+    // The point template used last, so that the template step offers it first.
+    const std::string templates = options.configHome + "/orvane/Templates";
+    std::error_code made;
+    std::filesystem::create_directories(templates, made);
+    ASSERT_FALSE(made) << made.message();
+    ASSERT_TRUE(WriteTextFile(templates + "/ThemeTemplate.LST", "Point Ranges, Red\t4000000000\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"map.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    Image before = desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return CountColour(now, kWizSeaBlue, {}, 6) > 2000; }, 15000);
+    before = desk.WaitForStill(frame.area, 500);
+    const Rect sea = BoxOf(before, kWizSeaBlue, Rect{0, 40, before.width / 2, before.height / 2}, 6);
+    ASSERT_FALSE(sea.Empty()) << "no map on screen\n" << app.Err();
+    const Rect map{sea.x, sea.y, sea.w, sea.h};
+    EXPECT_LT(CountColour(before, kWizThemeRed, map, 10), 20) << "red before any theme";
+    desk.Click(frame.area.x + sea.x + 4, frame.area.y + sea.y + 4);
+    desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("alt+m"));
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Map menu";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("t"));  // Create Thematic Map
+    // Each step taken with its default button: the ranges kind and the point
+    // template, the towns and their first numeric column, the settings as they come.
+    for (const char* step : {"Create Thematic Map - Step 1 of 3", "Create Thematic Map - Step 2 of 3",
+                             "Create Thematic Map - Step 3 of 3"}) {
+        WindowInfo dialog = desk.WaitForTitle(step, app.Pid());
+        if (!dialog.id) KeepShot(desk.Shot(), std::string("thmwizard-missing-") + step);
+        ASSERT_NE(dialog.id, 0u) << "no dialog " << step << "\n" << app.Err();
+        KeepShot(desk.WaitForStill(dialog.area), std::string("thmwizard-") + step);
+        desk.Activate(dialog.id);
+        ASSERT_TRUE(desk.Key("Return"));
+        const bool closed = desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; });
+        if (!closed) KeepShot(desk.Shot(), std::string("thmwizard-open-") + step);
+        ASSERT_TRUE(closed) << step;
+    }
+    // The towns now draw as the template's stars: red for the upper ranges, grey for the lowest.
+    auto themed = [&](const Image& now) { return CountColour(now, kWizThemeRed, map, 10) > 150; };
+    bool shown = false;
+    Image after = desk.WaitForPicture(frame.area, themed, 20000, &shown);
+    after = desk.WaitForStill(frame.area, 500);
+    KeepShot(after, "thmwizard-map");
+    EXPECT_TRUE(themed(after)) << "no red theme symbols on the map\n" << app.Err();
+    EXPECT_GT(CountColour(after, kWizThemeGrey, map, 6), 20) << "no grey symbols of the lowest range";
+    // File > Save Workspace: the map's statements hold the Shade the wizard ran.
+    const std::vector<Rect> titles = MenuBarTitles(after, MenuBarBand(after));
+    ASSERT_FALSE(titles.empty());
+    desk.Click(frame.area.x + titles[0].CenterX(), frame.area.y + titles[0].CenterY());
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no File menu";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("w"));
+    WindowInfo dialog = desk.WaitForWindow(
+        [&](const WindowInfo& w) {
+            return w.viewable && w.pid == app.Pid() && w.id != frame.id && w.area.w > 200;
+        },
+        ScaledMs(10000));
+    ASSERT_NE(dialog.id, 0u) << "no file dialog\n" << app.Err();
+    desk.WaitForStill(dialog.area, 300);
+    const std::string saved = options.workDir + "/themed.kws";
+    ASSERT_TRUE(desk.Type(saved));
+    ASSERT_TRUE(desk.Key("Return"));
+    auto lower = [](std::string t) {
+        for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    };
+    const std::string head = "shade 1 with population ranges";
+    ASSERT_TRUE(WaitUntil([&] { return lower(ReadTextFile(saved)).find(head) != std::string::npos; },
+                          ScaledMs(15000)))
+        << ReadTextFile(saved) << app.Err();
+    // The point template's styles: the lowest range grey, the others red, stars of shape 35.
+    const std::string text = lower(ReadTextFile(saved));
+    const std::size_t at = text.find(head);
+    EXPECT_NE(text.find("symbol (35,12632256,9)", at), std::string::npos) << text.substr(at, 400);
+    EXPECT_NE(text.find("symbol (35,16711680,24)", at), std::string::npos) << text.substr(at, 400);
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+}  // namespace
