@@ -12,6 +12,7 @@
 #include "commands/digitizerdlg.h"
 #include "commands/dispatch.h"
 #include "commands/fileopen.h"
+#include "commands/geocodecmd.h"
 #include "commands/graphwizard.h"
 #include "commands/layerctl.h"
 #include "commands/pickers.h"
@@ -216,7 +217,9 @@ const CommandEntry kTable[] = {
     {403, 403, CommandNotBuilt},                                    // Pack Table
     {404, 404, [](C) { return TableStructureCommand(); }},
     {405, 405, [](C) { return UpdateColumnCommand(nullptr, 3, nullptr, kStrUpdateColumnTitle); }},
-    {406, 408, CommandNotBuilt},
+    {406, 406, CommandNotBuilt},
+    {407, 407, [](C) { return GeocodeCommand(); }},
+    {408, 408, CommandNotBuilt},
     {409, 409, [](C) { return DeleteTableCommand(); }},
     {410, 410, [](C) { return RenameTableCommand(); }},
     {411, 411, [](C) { return AppendRowsCommand(); }},
