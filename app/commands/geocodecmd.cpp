@@ -12,12 +12,14 @@
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
 #include "frame/help.h"
+#include "frame/notify.h"
 #include "kestrel/addrmatch.h"
 #include "kestrel/geocoderun.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
 #include "tables/opentables.h"
+#include "tables/rowfetch.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -199,5 +201,9 @@ Flag16 GeocodeCommand() {
     o.closestObj = d.closestObj;
     o.symbol = d.symbol;
     AddrPrefsLoad(&o);
-    return GeocodeRunAutomatic(&o);
+    const Flag16 done = GeocodeRunAutomatic(&o);
+    // The windows of the table draw it again with its new points.
+    if (o.matched)
+        if (BaseTableRec* base = BaseTableOf(o.geocodeTable)) NotifyTableCode(base, kNotifyTableData);
+    return done;
 }
