@@ -9,6 +9,7 @@
 #include "commands/cartlegdlg.h"
 #include "commands/colourgrid.h"
 #include "commands/colstats.h"
+#include "commands/createpointscmd.h"
 #include "commands/digitizerdlg.h"
 #include "commands/dispatch.h"
 #include "commands/fileopen.h"
@@ -219,7 +220,7 @@ const CommandEntry kTable[] = {
     {405, 405, [](C) { return UpdateColumnCommand(nullptr, 3, nullptr, kStrUpdateColumnTitle); }},
     {406, 406, CommandNotBuilt},
     {407, 407, [](C) { return GeocodeCommand(); }},
-    {408, 408, CommandNotBuilt},
+    {408, 408, [](C) { return CreatePointsCommand(); }},
     {409, 409, [](C) { return DeleteTableCommand(); }},
     {410, 410, [](C) { return RenameTableCommand(); }},
     {411, 411, [](C) { return AppendRowsCommand(); }},
