@@ -175,7 +175,7 @@ Flag16 CreatePointsCommand() {
                 all = LoadResString(kStrCreatePointsAllColumns),
                 replace = LoadResString(kStrCreatePointsReplace), cancel = LoadResString(kStrCancel);
     const PwlControlDef defs[] = {
-        DialogDef(kPwlTypeModal, 40, 40, 160, 290, title.c_str(), 0),
+        DialogDef(kPwlTypeModal, 40, 40, 184, 290, title.c_str(), 0),
         DialogDef(kPwlCtlText, 8, 6, 18, 130, table.c_str(), 20),
         DialogDef(kPwlCtlListButton, 6, 134, 80, 244, nullptr, kCpTable),
         DialogDef(kPwlCtlText, 26, 6, 36, 130, x.c_str(), 21),

@@ -1,4 +1,4 @@
-// Table > Geocode on the virtual desktop: the dialog offers the indexed
+// Table > Geocode and Table > Create Points on the virtual desktop: the dialog offers the indexed
 // street table and the table of addresses, OK runs over its rows, the
 // summary box tells the counts, and the points appear on the map.
 #include <gtest/gtest.h>
@@ -88,6 +88,49 @@ TEST_F(GeocodeOnDesk, TheTableMenuGivesTheAddressesTheirPoints) {
     Image after = desk.WaitForStill(frame.area, 300);
     KeepShot(after, "geocode-map");
     EXPECT_GT(CountColour(after, red, {}, 40) - redBefore, 5 * 20) << "no points drawn";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// Table > Create Points: the X and Y columns are offered first, OK gives
+// every row its point, drawn on the table's map.
+TEST_F(GeocodeOnDesk, CreatePointsFromTheTableMenu) {
+    ASSERT_TRUE(WriteTextFile(
+        options.workDir + "/points.kws",
+        std::string(kWorkspaceHeader) +
+            "Set CoordSys NonEarth Units \"m\" Bounds (-2000, -2000) (2000, 2000)\n"
+            "Create Table Sites (Name Char(10), X Float, Y Float) File \"sites\"\n"
+            "Create Map For Sites CoordSys NonEarth Units \"m\" Bounds (-2000, -2000) (2000, "
+            "2000)\n"
+            "Insert Into Sites (Name, X, Y, Obj) Values (\"frame\", 0, 0, CreateLine(-900, -900, "
+            "900, 900))\n"
+            "Insert Into Sites (Name, X, Y) Values (\"a\", -600, 300)\n"
+            "Insert Into Sites (Name, X, Y) Values (\"b\", 0, -500)\n"
+            "Insert Into Sites (Name, X, Y) Values (\"c\", 700, 600)\n"
+            "Commit Table Sites\nMap From Sites\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"points.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    Image before = desk.WaitForStill(frame.area, 300);
+    const Rgb blue{0, 0, 255};
+    const long blueBefore = CountColour(before, blue, {}, 40);
+    ASSERT_TRUE(desk.Key("alt+t"));
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Tools menu";
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(desk.Key("Right"));
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Table menu";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("p"));
+    WindowInfo dialog = desk.WaitForTitle("Create Points", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no Create Points dialog\n" << app.Err();
+    KeepShot(desk.WaitForStill(dialog.area), "create-points-dialog");
+    desk.Activate(dialog.id);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+    desk.Activate(frame.id);
+    Image after = desk.WaitForStill(frame.area, 300);
+    KeepShot(after, "create-points-map");
+    // Three blue points; the row that had its line keeps it.
+    EXPECT_GT(CountColour(after, blue, {}, 40) - blueBefore, 3 * 20) << "no points drawn";
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
