@@ -53,15 +53,6 @@ struct GeocodeDlgState {
     bool ok = false;
 };
 
-Flag16 GeocodeTableHasIndex(const TableRec* table) {
-    auto* t = const_cast<TableRec*>(table);
-    if (!TableIsListable(table) || !TableHasObjectColumn(table)) return 0;
-    QueryColumn* columns = TableColumns(t);
-    for (int i = 0; i < t->columnCount; ++i)
-        if (ColumnHasIndex(&columns[i])) return 1;
-    return 0;
-}
-
 Flag16 GeocodeColumnIsText(const QueryColumn* column) {
     return ColumnIsCharOrNumeric(column);
 }
@@ -98,7 +89,7 @@ std::int32_t GeocodeDlgProc(PwlWindow* w, PwlEvent* e) {
     auto* s = reinterpret_cast<GeocodeDlgState*>(pwl_win_get_data(w));
     if (!s) return 1;
     if (e->kind == kPwlEvCreate) {
-        DlgFillTableList(w, kGcSearchTable, GeocodeTableHasIndex, 0);
+        DlgFillTableList(w, kGcSearchTable, TableListableForPicker, 0);
         GeocodeChooseText(w, kGcSearchTable, s->chosen.searchTable);
         DlgFillTableList(w, kGcGeocodeTable, TableIsListable, 0);
         GeocodeChooseText(w, kGcGeocodeTable, s->chosen.geocodeTable);
