@@ -9,9 +9,11 @@
 #include "commands/cartlegdlg.h"
 #include "commands/colourgrid.h"
 #include "commands/colstats.h"
+#include "commands/createpointscmd.h"
 #include "commands/digitizerdlg.h"
 #include "commands/dispatch.h"
 #include "commands/fileopen.h"
+#include "commands/geocodecmd.h"
 #include "commands/graphwizard.h"
 #include "commands/layerctl.h"
 #include "commands/maintcmds.h"
@@ -227,7 +229,8 @@ const CommandEntry kTable[] = {
     {404, 404, [](C) { return TableStructureCommand(); }},
     {405, 405, [](C) { return UpdateColumnCommand(nullptr, 3, nullptr, kStrUpdateColumnTitle); }},
     {406, 406, TableObjectsCommand},
-    {407, 408, CommandNotBuilt},
+    {407, 407, [](C) { return GeocodeCommand(); }},
+    {408, 408, [](C) { return CreatePointsCommand(); }},
     {409, 409, [](C) { return DeleteTableCommand(); }},
     {410, 410, [](C) { return RenameTableCommand(); }},
     {411, 411, [](C) { return AppendRowsCommand(); }},

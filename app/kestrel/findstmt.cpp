@@ -1,14 +1,18 @@
-// Find Using, Find Options and Find of an address. The address-matching
-// engine is not part of this build: a search reports so and finds nothing.
+// Find Using, Find Options and Find of an address, which the address
+// matcher searches for without asking.
 #include "kestrel/findstmt.h"
 
 #include <cstring>
+#include <string>
 
+#include "coordsys/coordsys.h"
+#include "coordsys/sessioncs.h"
 #include "core/boxes.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/strings.h"
 #include "geometry/styles.h"
+#include "kestrel/addrmatch.h"
 #include "kestrel/clauses.h"
 #include "kestrel/cmdinfo.h"
 #include "kestrel/expr.h"
@@ -149,15 +153,13 @@ Flag16 FindStatement() {
         gSettings = s;
         return 1;
     }
-    MemHandle address = nullptr, region = nullptr;
-    Flag16 ok = ParseStringExpr(&address);
+    std::string addressText, regionText;
+    Flag16 ok = ParseStringExprText(&addressText);
     if (ok && TestKeyword(kKwComma)) {
         AdvanceToken();
-        ok = ParseStringExpr(&region);
+        ok = ParseStringExprText(&regionText);
     }
     if (ok && TestKeyword(kKwInteractive)) AdvanceToken();
-    FreeHandle(&address);
-    FreeHandle(&region);
     if (!ok) return 0;
     // The table may have closed since Find Using named it.
     TableRec* t = nullptr;
@@ -169,14 +171,49 @@ Flag16 FindStatement() {
         ReportError(kSevError, kMsgFindNoTable);
         return 0;
     }
-    char text[256];
-    TableFormatMessage(text, sizeof text, kMsgNotAvailable, "Address matching", nullptr);
-    ShowWarningBox(text);
+    GeocodeOptions o;
+    o.mode = 0;
+    o.interaction = kAddrAutomatic;
+    o.statementMode = 1;
+    o.searchTable = gSettings.table;
+    o.searchColumn = gSettings.column;
+    if (gSettings.refineTable) {
+        bool refineOpen = false;
+        for (t = TableUserListFirst(); t; t = t->next)
+            if (t == gSettings.refineTable) refineOpen = true;
+        if (refineOpen) {
+            o.refineTable = gSettings.refineTable;
+            o.refineColumn = gSettings.refineColumn;
+        }
+    }
+    o.abbrs = gSettings.abbreviations;
+    o.otherBdy = gSettings.otherBoundary;
+    o.closestAddr = gSettings.closestAddress;
+    o.closestObj = gSettings.closestObject;
+    o.offset = gSettings.offset;
+    o.offsetUnits = static_cast<std::uint16_t>(gSettings.offsetUnits);
+    if (gSettings.insetUnits < 0) {
+        o.insetPercent = gSettings.inset;
+    } else {
+        o.insetAsDistance = 1;
+        o.insetDistance = gSettings.inset;
+        o.insetUnits = static_cast<std::uint16_t>(gSettings.insetUnits);
+    }
+    StrCopyBounded(o.address, addressText.c_str(), sizeof o.address);
+    StrCopyBounded(o.addressEntered, o.address, sizeof o.addressEntered);
+    StrCopyBounded(o.refineText, regionText.c_str(), sizeof o.refineText);
+    if (!AddrMatchBegin(&o)) return 0;
+    const Flag16 found = AddrMatch(&o);
+    AddrMatchEnd(&o);
+    DPoint xy{0.0, 0.0};
+    CoordSysRec current{};
+    if (found && o.resultCode >= 1 && GetCurrentCoordSys(&current))
+        CSysGeoToGridUnits(&o.point, &o.datum, &xy, &current, 1);
     ClearCommandInfo();
-    SetCommandInfo(3, kValInteger, static_cast<std::int32_t>(0));
-    SetCommandInfo(1, kValFloat, 0.0);
-    SetCommandInfo(2, kValFloat, 0.0);
-    SetCommandInfo(4, kValInteger, static_cast<std::int32_t>(0));
+    SetCommandInfo(3, kValInteger, static_cast<std::int32_t>(o.resultCode));
+    SetCommandInfo(1, kValFloat, xy.x);
+    SetCommandInfo(2, kValFloat, xy.y);
+    SetCommandInfo(4, kValInteger, static_cast<std::int32_t>(found ? o.matchedRow : 0));
     SetCommandInfo(0, kValInteger, static_cast<std::int32_t>(0));
     return 1;
 }

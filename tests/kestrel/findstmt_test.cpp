@@ -1,4 +1,4 @@
-// Find Using, Find Options and Find of an address without a matching engine.
+// Find Using, Find Options and Find of an address that is not in the table.
 #include "kestrel/findstmt.h"
 
 #include <gtest/gtest.h>

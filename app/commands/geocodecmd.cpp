@@ -1,0 +1,200 @@
+// The Geocode dialog and the session's last choices, which start every run.
+#include "commands/geocodecmd.h"
+
+#include <string>
+
+#include "commands/dlgvalues.h"
+#include "commands/pickers.h"
+#include "commands/tablefacts.h"
+#include "core/basics.h"
+#include "core/messages.h"
+#include "core/strings.h"
+#include "dialogs/dlgdef.h"
+#include "dialogs/dlgrun.h"
+#include "frame/help.h"
+#include "frame/notify.h"
+#include "kestrel/addrmatch.h"
+#include "kestrel/geocoderun.h"
+#include "pwlwin/src/pwl_ctl.h"
+#include "pwlwin/src/pwl_window.h"
+#include "res/msgids.h"
+#include "tables/opentables.h"
+#include "tables/rowfetch.h"
+#include "tables/tablerec.h"
+
+namespace {
+
+constexpr int kGeocodeDialog = 3600;
+constexpr std::uint32_t kGeocodeDlgEvents = 0x48023;
+
+enum : int {
+    kGcSearchTable = 4,
+    kGcSearchColumn = 5,
+    kGcGeocodeTable = 8,
+    kGcAddressColumn = 9,
+    kGcHelp = 15,
+    kGcResultColumn = 16,
+    kGcAbbrs = 17,
+    kGcClosestAddr = 18,
+    kGcClosestObj = 19,
+};
+
+// The session's last choices.
+struct GeocodeDefaults {
+    std::string searchTable, searchColumn, geocodeTable, addressColumn, resultColumn;
+    std::int16_t abbrs = 0, closestAddr = 0, closestObj = 0;
+    SymbolStyle symbol{34, 0xFF0000, 12, 0, 0, 0, 0, 0, "", 0, "", 0, 0, 0};
+};
+GeocodeDefaults gGeocodeDefaults;
+
+struct GeocodeDlgState {
+    GeocodeDefaults chosen;
+    std::string searchShown, geocodeShown;
+    bool ok = false;
+};
+
+Flag16 GeocodeColumnIsText(const QueryColumn* column) {
+    return ColumnIsCharOrNumeric(column);
+}
+
+void GeocodeChooseText(PwlWindow* w, int id, const std::string& text) {
+    if (!text.empty()) DlgSelectListText(w, id, text.c_str());
+}
+
+// Refills a table's column lists when the table changed, keeping a column that is still there.
+void GeocodeFillColumns(PwlWindow* w, GeocodeDlgState* s, bool force) {
+    std::string search = DlgListChosenText(w, kGcSearchTable);
+    if (force || search != s->searchShown) {
+        s->searchShown = search;
+        TableRec* t = FindTableByName(search.c_str());
+        DlgFillColumnList(w, kGcSearchColumn, &t, t ? 1 : 0, ColumnHasIndex, 0);
+        GeocodeChooseText(w, kGcSearchColumn, s->chosen.searchColumn);
+    }
+    std::string geocode = DlgListChosenText(w, kGcGeocodeTable);
+    if (force || geocode != s->geocodeShown) {
+        s->geocodeShown = geocode;
+        TableRec* t = FindTableByName(geocode.c_str());
+        DlgFillColumnList(w, kGcAddressColumn, &t, t ? 1 : 0, GeocodeColumnIsText, 0);
+        GeocodeChooseText(w, kGcAddressColumn, s->chosen.addressColumn);
+        std::vector<std::string> numeric = PickerColumnNames(&t, t ? 1 : 0, ColumnIsNumeric, 0);
+        numeric.push_back(LoadResString(kStrGeoNoColumn));
+        DlgFillListFromNames(w, kGcResultColumn, numeric);
+        DlgSelectListText(
+            w, kGcResultColumn,
+            s->chosen.resultColumn.empty() ? LoadResString(kStrGeoNoColumn) : s->chosen.resultColumn.c_str());
+    }
+}
+
+std::int32_t GeocodeDlgProc(PwlWindow* w, PwlEvent* e) {
+    auto* s = reinterpret_cast<GeocodeDlgState*>(pwl_win_get_data(w));
+    if (!s) return 1;
+    if (e->kind == kPwlEvCreate) {
+        DlgFillTableList(w, kGcSearchTable, TableListableForPicker, 0);
+        GeocodeChooseText(w, kGcSearchTable, s->chosen.searchTable);
+        DlgFillTableList(w, kGcGeocodeTable, TableIsListable, 0);
+        GeocodeChooseText(w, kGcGeocodeTable, s->chosen.geocodeTable);
+        // A fresh session offers a table other than the search table to geocode.
+        if (s->chosen.geocodeTable.empty() &&
+            DlgListChosenText(w, kGcGeocodeTable) == DlgListChosenText(w, kGcSearchTable))
+            DlgListChoose(w, kGcGeocodeTable, 1);
+        GeocodeFillColumns(w, s, true);
+        pwl_ctl_set_checked(pwl_ctl_get(w, kGcAbbrs), s->chosen.abbrs);
+        pwl_ctl_set_checked(pwl_ctl_get(w, kGcClosestAddr), s->chosen.closestAddr);
+        pwl_ctl_set_checked(pwl_ctl_get(w, kGcClosestObj), s->chosen.closestObj);
+    } else if (e->kind == kPwlEvClose) {
+        pwl_win_destroy(w);
+    } else if (e->kind == kPwlEvControl) {
+        switch (e->control.id) {
+            case kGcSearchTable:
+            case kGcGeocodeTable:
+                GeocodeFillColumns(w, s, false);
+                break;
+            case 1: {
+                GeocodeDefaults& c = s->chosen;
+                c.searchTable = DlgListChosenText(w, kGcSearchTable);
+                c.searchColumn = DlgListChosenText(w, kGcSearchColumn);
+                c.geocodeTable = DlgListChosenText(w, kGcGeocodeTable);
+                c.addressColumn = DlgListChosenText(w, kGcAddressColumn);
+                c.resultColumn = DlgListChosenText(w, kGcResultColumn);
+                if (c.resultColumn == LoadResString(kStrGeoNoColumn)) c.resultColumn.clear();
+                c.abbrs = pwl_ctl_is_checked(pwl_ctl_get(w, kGcAbbrs)) ? 1 : 0;
+                c.closestAddr = pwl_ctl_is_checked(pwl_ctl_get(w, kGcClosestAddr)) ? 1 : 0;
+                c.closestObj = pwl_ctl_is_checked(pwl_ctl_get(w, kGcClosestObj)) ? 1 : 0;
+                s->ok = !c.searchTable.empty() && !c.searchColumn.empty() && !c.geocodeTable.empty() &&
+                        !c.addressColumn.empty();
+                pwl_win_destroy(w);
+                break;
+            }
+            case 2:
+                pwl_win_destroy(w);
+                break;
+            case kGcHelp:
+                ShowHelpTopic(1, kGeocodeDialog);
+                break;
+            default:
+                break;
+        }
+    }
+    return 1;
+}
+
+bool GeocodeDialogRun(GeocodeDlgState* s) {
+    std::string title = LoadResString(kStrGeoTitle), search = LoadResString(kStrGeoSearchLabel),
+                column = LoadResString(kStrGeoColumnLabel), geocode = LoadResString(kStrGeoTableLabel),
+                address = LoadResString(kStrGeoAddressLabel), result = LoadResString(kStrGeoResultLabel),
+                abbrs = LoadResString(kStrGeoAbbrsLabel), closest = LoadResString(kStrGeoClosestAddrLabel),
+                closestObj = LoadResString(kStrGeoClosestObjLabel), cancel = LoadResString(kStrCancel);
+    const PwlControlDef defs[] = {
+        DialogDef(kPwlTypeModal, 40, 40, 196, 280, title.c_str(), 0),
+        DialogDef(kPwlCtlText, 8, 6, 18, 100, search.c_str(), 20),
+        DialogDef(kPwlCtlListButton, 6, 104, 80, 234, nullptr, kGcSearchTable),
+        DialogDef(kPwlCtlText, 26, 6, 36, 100, column.c_str(), 21),
+        DialogDef(kPwlCtlListButton, 24, 104, 98, 234, nullptr, kGcSearchColumn),
+        DialogDef(kPwlCtlText, 48, 6, 58, 100, geocode.c_str(), 22),
+        DialogDef(kPwlCtlListButton, 46, 104, 120, 234, nullptr, kGcGeocodeTable),
+        DialogDef(kPwlCtlText, 66, 6, 76, 100, address.c_str(), 23),
+        DialogDef(kPwlCtlListButton, 64, 104, 138, 234, nullptr, kGcAddressColumn),
+        DialogDef(kPwlCtlText, 84, 6, 94, 100, result.c_str(), 24),
+        DialogDef(kPwlCtlListButton, 82, 104, 156, 234, nullptr, kGcResultColumn),
+        DialogDef(kPwlCtlCheckBox, 102, 6, 112, 234, abbrs.c_str(), kGcAbbrs),
+        DialogDef(kPwlCtlCheckBox, 114, 6, 124, 234, closest.c_str(), kGcClosestAddr),
+        DialogDef(kPwlCtlCheckBox, 126, 6, 136, 234, closestObj.c_str(), kGcClosestObj),
+        DialogDef(kPwlCtlPushButton, 140, 30, 154, 80, "OK", 1, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 140, 88, 154, 138, cancel.c_str(), 2),
+        DialogDef(kPwlCtlPushButton, 140, 146, 154, 196, "Help", kGcHelp),
+        PwlControlDef{},
+    };
+    RunNumberedDialog(kGeocodeDialog, defs, kGeocodeDlgEvents, GeocodeDlgProc,
+                      reinterpret_cast<PwlAttrValue>(s));
+    return s->ok;
+}
+
+}  // namespace
+
+Flag16 GeocodeCommand() {
+    GeocodeDlgState s;
+    s.chosen = gGeocodeDefaults;
+    // Cancel leaves the defaults as they were.
+    if (!GeocodeDialogRun(&s)) return 1;
+    gGeocodeDefaults = s.chosen;
+    const GeocodeDefaults& d = gGeocodeDefaults;
+    GeocodeOptions o;
+    o.mode = 1;
+    o.interaction = kAddrAutomatic;
+    o.searchTable = FindTableByName(d.searchTable.c_str());
+    o.geocodeTable = FindTableByName(d.geocodeTable.c_str());
+    if (!o.searchTable || !o.geocodeTable) return 0;
+    o.searchColumn = PickerColumnIndex(o.searchTable, d.searchColumn.c_str());
+    o.addressColumn = PickerColumnIndex(o.geocodeTable, d.addressColumn.c_str());
+    o.resultColumn = d.resultColumn.empty() ? -1 : PickerColumnIndex(o.geocodeTable, d.resultColumn.c_str());
+    o.abbrs = d.abbrs;
+    o.closestAddr = d.closestAddr;
+    o.closestObj = d.closestObj;
+    o.symbol = d.symbol;
+    AddrPrefsLoad(&o);
+    const Flag16 done = GeocodeRunAutomatic(&o);
+    // The windows of the table draw it again with its new points.
+    if (o.matched)
+        if (BaseTableRec* base = BaseTableOf(o.geocodeTable)) NotifyTableCode(base, kNotifyTableData);
+    return done;
+}

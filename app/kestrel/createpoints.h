@@ -1,0 +1,27 @@
+#pragma once
+// Create Points: every row of a table gets a point at the position held in
+// two of its columns, each multiplied by a factor and read in a chosen
+// coordinate system. The points are pending edits of the table.
+#include <cstdint>
+
+#include "coordsys/coordsys.h"
+#include "core/types.h"
+#include "geometry/styles.h"
+
+struct TableRec;
+
+struct CreatePointsSettings {
+    TableRec* table = nullptr;
+    std::int32_t xColumn = 0, yColumn = 1;
+    double xFactor = 1.0, yFactor = 1.0;
+    SymbolStyle symbol{};
+    std::int32_t created = 0, skipped = 0;
+    CoordSysRec coordSys{};
+    std::uint16_t replaceObjects = 0;
+};
+
+// Whether the table has at least two numeric columns.
+Flag16 CreatePointsHasNumericColumns(const TableRec* table);
+// The whole run under the progress dialog; 0 when it could not start or a
+// store failed (the rows done keep their points).
+Flag16 CreatePointsRun(CreatePointsSettings* settings);

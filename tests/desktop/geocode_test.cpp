@@ -1,0 +1,137 @@
+// Table > Geocode and Table > Create Points on the virtual desktop: the dialog offers the indexed
+// street table and the table of addresses, OK runs over its rows, the
+// summary box tells the counts, and the points appear on the map.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/deskcase.h"
+#include "tests/support/progrun.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+class GeocodeOnDesk : public DeskCase {};
+
+const char kGeocodeWorkspace[] =
+    "Set CoordSys NonEarth Units \"m\" Bounds (-2000, -2000) (2000, 2000)\n"
+    "Create Table Addresses (Address Char(40), Note Char(10)) File \"addresses\"\n"
+    "Create Map For Addresses CoordSys NonEarth Units \"m\" Bounds (-2000, -2000) (2000, 2000)\n"
+    "Insert Into Addresses (Address) Values (\"110 MAIN ST\")\n"
+    "Insert Into Addresses (Address) Values (\"150 MAIN ST\")\n"
+    "Insert Into Addresses (Address) Values (\"190 MAIN ST\")\n"
+    "Insert Into Addresses (Address) Values (\"20 HIGH ST\")\n"
+    "Insert Into Addresses (Address) Values (\"80 HIGH ST\")\n"
+    "Insert Into Addresses (Address) Values (\"12 NOWHERE RD\")\n"
+    "Commit Table Addresses\n"
+    "Create Table Streets (Name Char(30), FromLeft Integer, ToLeft Integer, FromRight Integer, ToRight "
+    "Integer) "
+    "File \"streets\"\n"
+    "Create Map For Streets CoordSys NonEarth Units \"m\" Bounds (-2000, -2000) (2000, 2000)\n"
+    "Insert Into Streets (Name, FromLeft, ToLeft, FromRight, ToRight, Obj) Values (\"MAIN ST\", 100, 198, "
+    "101, "
+    "199, CreateLine(-800, 0, 800, 0))\n"
+    "Insert Into Streets (Name, FromLeft, ToLeft, FromRight, ToRight, Obj) Values (\"HIGH ST\", 2, 98, 1, "
+    "99, "
+    "CreateLine(0, -800, 0, 800))\n"
+    "Commit Table Streets\n"
+    "Create Index On Streets (Name)\n"
+    "Map From Addresses, Streets\n";
+
+TEST_F(GeocodeOnDesk, TheTableMenuGivesTheAddressesTheirPoints) {
+    ASSERT_TRUE(
+        WriteTextFile(options.workDir + "/geocode.kws", std::string(kWorkspaceHeader) + kGeocodeWorkspace));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"geocode.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    Image before = desk.WaitForStill(frame.area, 300);
+    const Rgb red{255, 0, 0};
+    const long redBefore = CountColour(before, red, {}, 40);
+    // Alt+T drops Tools, whose title shares the letter; Table is three menus on.
+    ASSERT_TRUE(desk.Key("alt+t"));
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Tools menu";
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(desk.Key("Right"));
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Table menu";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("g"));
+    WindowInfo dialog = desk.WaitForTitle("Geocode", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no Geocode dialog\n" << app.Err();
+    Image shown = desk.WaitForStill(dialog.area);
+    KeepShot(shown, "geocode-dialog");
+    // Its lists are filled: text in the right half, where the choices stand.
+    const Rect choices{shown.width * 104 / 240, 0, shown.width / 2, shown.height * 100 / 156};
+    EXPECT_GT(CountColour(shown, Rgb{0, 0, 0}, choices, 80), 150) << "no choices shown";
+    desk.Activate(dialog.id);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+    // The summary box, which is not the frame.
+    WindowInfo summary;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const WindowInfo& w : desk.Windows())
+                if (w.pid == app.Pid() && w.id != frame.id && w.viewable && w.title.find("Orvane") == 0) {
+                    summary = w;
+                    return true;
+                }
+            return false;
+        },
+        ScaledMs(15000)))
+        << "no summary box\n"
+        << app.Err();
+    KeepShot(desk.WaitForStill(summary.area), "geocode-summary");
+    desk.Activate(summary.id);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == summary.id; }));
+    // Five red points on the map (the unknown street gets none).
+    desk.Activate(frame.id);
+    Image after = desk.WaitForStill(frame.area, 300);
+    KeepShot(after, "geocode-map");
+    EXPECT_GT(CountColour(after, red, {}, 40) - redBefore, 5 * 20) << "no points drawn";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// Table > Create Points: the X and Y columns are offered first, OK gives
+// every row its point, drawn on the table's map.
+TEST_F(GeocodeOnDesk, CreatePointsFromTheTableMenu) {
+    ASSERT_TRUE(WriteTextFile(
+        options.workDir + "/points.kws",
+        std::string(kWorkspaceHeader) +
+            "Set CoordSys NonEarth Units \"m\" Bounds (-2000, -2000) (2000, 2000)\n"
+            "Create Table Sites (Name Char(10), X Float, Y Float) File \"sites\"\n"
+            "Create Map For Sites CoordSys NonEarth Units \"m\" Bounds (-2000, -2000) (2000, "
+            "2000)\n"
+            "Insert Into Sites (Name, X, Y, Obj) Values (\"frame\", 0, 0, CreateLine(-900, -900, "
+            "900, 900))\n"
+            "Insert Into Sites (Name, X, Y) Values (\"a\", -600, 300)\n"
+            "Insert Into Sites (Name, X, Y) Values (\"b\", 0, -500)\n"
+            "Insert Into Sites (Name, X, Y) Values (\"c\", 700, 600)\n"
+            "Commit Table Sites\nMap From Sites\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"points.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    Image before = desk.WaitForStill(frame.area, 300);
+    const Rgb blue{0, 0, 255};
+    const long blueBefore = CountColour(before, blue, {}, 40);
+    ASSERT_TRUE(desk.Key("alt+t"));
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Tools menu";
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(desk.Key("Right"));
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Table menu";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("p"));
+    WindowInfo dialog = desk.WaitForTitle("Create Points", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no Create Points dialog\n" << app.Err();
+    KeepShot(desk.WaitForStill(dialog.area), "create-points-dialog");
+    desk.Activate(dialog.id);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+    desk.Activate(frame.id);
+    Image after = desk.WaitForStill(frame.area, 300);
+    KeepShot(after, "create-points-map");
+    // Three blue points; the row that had its line keeps it.
+    EXPECT_GT(CountColour(after, blue, {}, 40) - blueBefore, 3 * 20) << "no points drawn";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+}  // namespace
