@@ -287,6 +287,9 @@ bool ExprCacheAllowed() {
 void ExprCacheInvalidate() {
     if (++gBindings == 0) gBindings = 1;
 }
+std::uint32_t StatementChangeSerial() {
+    return gBindings;
+}
 void ExprCacheMarkUnkept() {
     gUnkept = true;
 }

@@ -30,6 +30,11 @@ void ExprCacheAllow(bool allow);
 bool ExprCacheAllowed();
 // Everything an expression binds to may have changed.
 void ExprCacheInvalidate();
+// A number that changes with every ExprCacheInvalidate: whenever a statement
+// that may change more than it reads begins or ends, or a variable changes.
+// What was made from the program's state (a map's kept export) holds while it
+// stays the same.
+std::uint32_t StatementChangeSerial();
 // The expression being compiled depends on more than its text and bindings.
 void ExprCacheMarkUnkept();
 

@@ -312,6 +312,7 @@ Flag16 MapWinDestroy(PwlWindow* window, MapWinRec** recPtr) {
     if (rec->clip) MapWinClipFree(&rec->clip);
     std::free(rec->captionText);
     rec->captionText = nullptr;
+    MapWinExportKeepFree(rec);
     auto* block = reinterpret_cast<MapBlock*>(reinterpret_cast<char*>(rec) - offsetof(MapBlock, rec));
     MemHandle h = block->self;
     FreeHandle(&h);

@@ -96,13 +96,15 @@ struct MapWinRec {
     double styleScale;  // 0 means 1
     MapFrameClip frameClip;
     MapRecording recording;
-    std::int16_t nothingToShow;  // no layer holds objects: the window says so on screen
-    double containerZoom;        // zoom of the window shown in a container (0: none)
-    struct MapRenderPass* pass;  // the render in progress (maprender.cpp), null between renders
-    std::int16_t redrawOwed;     // the window's picture is out of date: its next paint draws
-    std::int16_t paintHeld;      // while the window opens: its paints draw nothing yet
-    std::int16_t moveNodesOwn;   // the window has a Move Nodes value of its own
-    std::int16_t moveNodes;      // that value (else the preference holds)
+    std::int16_t nothingToShow;        // no layer holds objects: the window says so on screen
+    double containerZoom;              // zoom of the window shown in a container (0: none)
+    struct MapRenderPass* pass;        // the render in progress (maprender.cpp), null between renders
+    std::int16_t redrawOwed;           // the window's picture is out of date: its next paint draws
+    std::int16_t paintHeld;            // while the window opens: its paints draw nothing yet
+    std::int16_t moveNodesOwn;         // the window has a Move Nodes value of its own
+    std::int16_t moveNodes;            // that value (else the preference holds)
+    std::uint32_t changeSerial;        // counts the invalidations of the window
+    struct MapExportKeep* exportKeep;  // the last whole export (mapexport.cpp), or null
 };
 
 // The map record of a map window (kind 1) or a cartographic legend window
