@@ -151,7 +151,8 @@ bool MakeWalkData() {
     static int made = -1;
     if (made >= 0) return made == 1;
     made = 0;
-    std::string make = std::string(kHeader) + "Create Table Walk (Name Char (16), Pop Integer) File \"walk.tab\"\n";
+    std::string make =
+        std::string(kHeader) + "Create Table Walk (Name Char (16), Pop Integer) File \"walk.tab\"\n";
     for (int i = 1; i <= kWalkRows; ++i)
         make += "Insert Into Walk (Name, Pop) Values (\"N" + std::to_string(i) + "\", " +
                 std::to_string(i * 7 % 1000) + ")\n";
@@ -175,7 +176,8 @@ void BM_WalkRows(benchmark::State& state) {
         state.SkipWithError("cannot make the walked rows");
         return;
     }
-    std::string walk = std::string(kHeader) + "Open Table \"walk.tab\" As W\nDim s As String\nDim p As Integer\n" +
+    std::string walk = std::string(kHeader) +
+                       "Open Table \"walk.tab\" As W\nDim s As String\nDim p As Integer\n" +
                        "Fetch First From W\ns = W.Name\np = W.Pop\n";
     for (int i = 1; i < kWalkRows; ++i) walk += "Fetch Next From W\ns = W.Name\np = W.Pop\n";
     walk += "Print s\nPrint p\n";
@@ -198,8 +200,8 @@ BENCHMARK(BM_WalkRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 // range(0): 1 every line the same, 0 each line its own.
 void BM_PrintLines(benchmark::State& state) {
     const bool same = state.range(0) != 0;
-    std::string kws = std::string(kHeader) + "Dim a As Float\nDim b As Float\nDim c As Float\n" +
-                      "a = 1.5\nb = 2\nc = 3\n";
+    std::string kws =
+        std::string(kHeader) + "Dim a As Float\nDim b As Float\nDim c As Float\n" + "a = 1.5\nb = 2\nc = 3\n";
     std::string py = "a = 1.5\nb = 2.0\nc = 3.0\n";
     for (int i = 0; i < kPrintLines; ++i) {
         std::string k = std::to_string(same ? 1 : i);
