@@ -65,6 +65,11 @@ TEST(StatementsThroughTheProgram, KeptExpressionsFollowVariablesAliasesAndDefine
     ExpectProgramCase("kestrel", "kept_variable_redefined", 0);
 }
 
+// VTK is not linked into the program: its library is opened on the first diagram.
+TEST(StatementsThroughTheProgram, AVoronoiDiagramOpensTheProgramsVtkLibrary) {
+    ExpectProgramCase("kestrel", "voronoi_library", 0);
+}
+
 TEST(StatementsThroughTheProgram, AProgramWhoseStructureHoldsItselfIsRefused) {
     ExpectProgramCase("kestrel", "struct_self", 1, Assembled("SelfType"));
 }
