@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "core/errors.h"
 #include "core/file.h"
@@ -556,11 +557,13 @@ int LexPeekNextLineEnds() {
     unsigned char after = static_cast<unsigned char>(p[n]);
     if (n == static_cast<std::size_t>(kNameTokenMax) || after >= 128) return 0;
     // The words an expression goes on with, and the directives.
-    static const char* const kGoesOn[] = {"and",        "or",     "not",      "in",       "like",
-                                          "between",    "within", "contains", "entirely", "partly",
-                                          "intersects", "mod",    "escape",   "include",  "define"};
-    for (const char* w : kGoesOn)
-        if (std::strcmp(word, w) == 0) return 0;
+    // Compared by length first: this runs for every line a kept expression ends.
+    static constexpr std::string_view kGoesOn[] = {"and",        "or",     "not",      "in",       "like",
+                                                   "between",    "within", "contains", "entirely", "partly",
+                                                   "intersects", "mod",    "escape",   "include",  "define"};
+    const std::string_view w(word, n);
+    for (std::string_view g : kGoesOn)
+        if (g == w) return 0;
     return LexDefineText(word) ? 0 : 1;
 }
 
