@@ -65,8 +65,9 @@ TEST(StatementsThroughTheProgram, KeptExpressionsFollowVariablesAliasesAndDefine
     ExpectProgramCase("kestrel", "kept_variable_redefined", 0);
 }
 
-// VTK is not linked into the program: its library is opened on the first diagram.
-TEST(StatementsThroughTheProgram, AVoronoiDiagramOpensTheProgramsVtkLibrary) {
+// VTK and GEOS are not linked into the program: its libraries over them are
+// opened on the first diagram and the first topology operation.
+TEST(StatementsThroughTheProgram, AVoronoiDiagramAndAUnionOpenTheProgramsLibraries) {
     ExpectProgramCase("kestrel", "voronoi_library", 0);
 }
 
