@@ -195,7 +195,7 @@ void BM_WalkRows(benchmark::State& state) {
     Compare(state, {{ProgramPath(), "walk.kws"}, Folder() + "/walk_orvane.out"},
             {{kPython, "walk.py"}, Folder() + "/walk_python.out"}, false);
 }
-BENCHMARK(BM_WalkRows)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WalkRows)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // range(0): 1 every line the same, 0 each line its own.
 void BM_PrintLines(benchmark::State& state) {
@@ -220,6 +220,6 @@ void BM_StartUp(benchmark::State& state) {
     Compare(state, {{ProgramPath(), "empty.kws"}, Folder() + "/empty_orvane.out"},
             {{kPython, "-c", "pass"}, Folder() + "/empty_python.out"}, false);
 }
-BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 }  // namespace

@@ -92,7 +92,8 @@ struct SortedKeywords {
     int Search(const char* folded, std::size_t len, std::uint32_t h) const {
         for (std::uint32_t at = h & slotMask; slots[at] >= 0; at = (at + 1) & slotMask) {
             const char* name = entries[slots[at]].name;
-            if (std::memcmp(name, folded, len) == 0 && name[len] == '\0') return slots[at];
+            // strncmp stops at the end of a shorter name; memcmp may read past it.
+            if (std::strncmp(name, folded, len) == 0 && name[len] == '\0') return slots[at];
         }
         return -1;
     }
