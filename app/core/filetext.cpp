@@ -73,23 +73,24 @@ int FileStreamGetChar(FileHandle handle) {
     return CsConvertByte(c, CharsetOf(handle), SysCharset()) & 0xFF;
 }
 
-char* FileStreamReadLine(char* buffer, int size, FileHandle handle) {
-    std::FILE* f = StreamOf(handle);
-    if (!f || !buffer || size <= 0) return nullptr;
-    int room = size - 1;
+namespace {
+// Reads the bytes of one line; with the system's own stream reads the stream
+// is locked once for the line instead of once a byte.
+template <class GetChar>
+int ReadLineBytes(char* buffer, int room, std::FILE* f, GetChar get) {
     int n = 0;
     while (n < room) {
-        int c = FileOsGet()->streamGetChar(f);
+        int c = get(f);
         if (c == EOF) break;
         if (c == kCtrlZ && n == 0) {
             // A Control-Z as the last byte ends the text.
-            int next = FileOsGet()->streamGetChar(f);
-            if (next == EOF) return nullptr;
+            int next = get(f);
+            if (next == EOF) return -1;
             std::ungetc(next, f);
         }
         if (c == '\r' || c == '\n') {
             if (c == '\r') {
-                int next = FileOsGet()->streamGetChar(f);
+                int next = get(f);
                 if (next != '\n' && next != EOF) std::ungetc(next, f);
             }
             buffer[n++] = '\n';
@@ -97,6 +98,24 @@ char* FileStreamReadLine(char* buffer, int size, FileHandle handle) {
         }
         buffer[n++] = static_cast<char>(c);
     }
+    return n;
+}
+}  // namespace
+
+char* FileStreamReadLine(char* buffer, int size, FileHandle handle) {
+    std::FILE* f = StreamOf(handle);
+    if (!f || !buffer || size <= 0) return nullptr;
+    int room = size - 1;
+    const auto get = FileOsGet()->streamGetChar;
+    int n = 0;
+    if (get == FileOsDefault()->streamGetChar) {
+        flockfile(f);
+        n = ReadLineBytes(buffer, room, f, [](std::FILE* s) { return getc_unlocked(s); });
+        funlockfile(f);
+    } else {
+        n = ReadLineBytes(buffer, room, f, get);
+    }
+    if (n < 0) return nullptr;
     if (n == 0) {
         buffer[0] = 0;
         return nullptr;

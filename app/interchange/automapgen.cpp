@@ -249,7 +249,8 @@ void AutoMapGen::MapGenUpdateView(int mode, int force, double factor, std::int32
             if (hooks.mapSetZoom) hooks.mapSetZoom(window, zoom);
             redraw = true;
         }
-        if (redraw && mode != 3 && hooks.mapRedraw) hooks.mapRedraw(window);
+        // A zoom step draws once, after its own change of zoom.
+        if (redraw && mode == 1 && hooks.mapRedraw) hooks.mapRedraw(window, imageWidth, imageHeight);
         if (mode == 3) {
             double px = centerWinX, py = centerWinY;
             if (hooks.mapPixelToCoords) hooks.mapPixelToCoords(window, x, y, &px, &py);
@@ -263,7 +264,7 @@ void AutoMapGen::MapGenUpdateView(int mode, int force, double factor, std::int32
         if (mode == 2 || mode == 3) {
             zoom = appliedZoom = MapGenZoomAfter(zoom, factor);
             if (hooks.mapSetZoom) hooks.mapSetZoom(window, zoom);
-            if (hooks.mapRedraw) hooks.mapRedraw(window);
+            if (hooks.mapRedraw) hooks.mapRedraw(window, imageWidth, imageHeight);
         }
     }
     AutoTakeOverErrors(AutoMapGenErrors());

@@ -95,12 +95,14 @@ Flag16 SetZoom(std::int32_t id, double zoom) {
     return MapWinSetZoom(w, rec, zoom, rec->distanceUnits.unit, nullptr, 0);
 }
 
-Flag16 Redraw(std::int32_t id) {
+Flag16 Redraw(std::int32_t id, std::int32_t width, std::int32_t height) {
     PwlWindow* w = nullptr;
     if (!Map(id, &w)) return 0;
-    // The changes before it only marked the picture owed: it is drawn once, now.
+    // The window's own picture is owed (a shown window paints it); the
+    // picture drawn now is the one the next export at the image's size
+    // writes, which then takes it as it is.
     MapWinRedraw(w);
-    return MapWinUpdateNow(w);
+    return MapWinRenderForExport(w, width, height);
 }
 
 Flag16 PixelToCoords(std::int32_t id, std::int32_t px, std::int32_t py, double* x, double* y) {

@@ -17,13 +17,14 @@ struct InterchangeServices {
     int (*windowKind)(std::int32_t window);
 
     // A map window: client size (resize gives back the size it really took);
-    // centre and zoom in its own coordinates and distance unit; redraw.
+    // centre and zoom in its own coordinates and distance unit; redraw, as
+    // an export at the size (0: the window's side) will draw it.
     Flag16 (*mapResize)(std::int32_t window, std::int32_t* width, std::int32_t* height);
     Flag16 (*mapGetView)(std::int32_t window, double* x, double* y, double* zoom, std::int32_t* width,
                          std::int32_t* height);
     Flag16 (*mapCenterAt)(std::int32_t window, double x, double y);
     Flag16 (*mapSetZoom)(std::int32_t window, double zoom);
-    Flag16 (*mapRedraw)(std::int32_t window);
+    Flag16 (*mapRedraw)(std::int32_t window, std::int32_t width, std::int32_t height);
     // Pixel position to window coordinates.
     Flag16 (*mapPixelToCoords)(std::int32_t window, std::int32_t px, std::int32_t py, double* x, double* y);
     // Longitude/latitude to the window's coordinates (project 1) and back (0).

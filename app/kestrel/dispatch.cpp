@@ -18,6 +18,7 @@
 #include "kestrel/findstmt.h"
 #include "kestrel/insertstmt.h"
 #include "kestrel/kwids.h"
+#include "kestrel/lexcache.h"
 #include "kestrel/menustmt.h"
 #include "kestrel/metadata_stmt.h"
 #include "kestrel/objectsstmt.h"
@@ -35,6 +36,7 @@
 #include "kestrel/tooltarget.h"
 #include "kestrel/variables.h"
 #include "res/msgids.h"
+#include "tables/tablerec.h"
 
 namespace {
 
@@ -294,12 +296,34 @@ static bool AllowedInDefinitionFile(KeywordId id) {
     }
 }
 
+// Statements that only read tables and variables: what their expressions
+// bind to stays as it is, and the tables they read may stay open for the
+// next one. Every other statement may change both.
+bool StatementOnlyReads(KeywordId id, const Route* route) {
+    if (!route) return CurrentToken() && CurrentToken()->type != kValKeyword;  // an assignment
+    return id == kKwFetch || id == kKwPrint || id == kKwEndOfStatement;
+}
+
 Flag16 DispatchStatement() {
     LocForceNumericC();
     Flag16 result = 0;
     KeywordId id = CurrentKeyword();
     const Route* route = id ? FindStatementRoute(id) : nullptr;
     TableDefinitionContext* definition = CurrentDefinitionContext();
+    const bool reads = StatementOnlyReads(id, route) && !(definition && definition->active);
+    const bool allowed = ExprCacheAllowed();
+    if (!reads) {
+        ExprCacheInvalidate();
+        TableHeldCloseAll();
+    }
+    ExprCacheAllow(reads);
+    struct AllowRestore {
+        bool allowed, reads;
+        ~AllowRestore() {
+            ExprCacheAllow(allowed);
+            if (!reads) ExprCacheInvalidate();
+        }
+    } restore{allowed, reads};
     if (definition && definition->active && !AllowedInDefinitionFile(id)) {
         char word[32];
         word[0] = '\0';

@@ -7,6 +7,7 @@
 #include "core/memory.h"
 #include "core/strings.h"
 #include "kestrel/expr.h"
+#include "kestrel/lexcache.h"
 #include "kestrel/lexer.h"
 #include "kestrel/runstate.h"
 #include "kestrel_lib/builtins.h"
@@ -86,6 +87,7 @@ int SyntaxVersionInForce() {
 
 Flag16 CompileSubSelect(ExprWork* w, TableRec** query) {
     *query = nullptr;
+    ExprCacheMarkUnkept();
     if (!gExprCompile.subSelectAllowed || !gSubHooks.compile) {
         ReportError(kSevError, kMsgSubOutsideSelect);
         return 0;
@@ -298,6 +300,8 @@ Flag16 CompileVarRef(ExprWork* w, ValueCell* cells, int index, void* app) {
     Raise(w, kExprClassVariable);
     const ValueCell* v = &cells[index];
     if (v->type == kValName) {
+        // An alias variable stands for the name it holds now.
+        ExprCacheMarkUnkept();
         const char* t = ValueText(v);
         return EmitName(w, t ? t : "");
     }
@@ -314,6 +318,8 @@ Flag16 CompileVarRef(ExprWork* w, ValueCell* cells, int index, void* app) {
 
 // table.col(n): the column-number expression, evaluated now.
 Flag16 CompileColumnNumber(const char* table, char* out, std::size_t size) {
+    // The number is evaluated now, from whatever it names.
+    ExprCacheMarkUnkept();
     if (!ExpectKeyword(kKwLParen)) return 0;
     std::int16_t saved = gExprCompile.namesForbidden;
     gExprCompile.namesForbidden = 1;
@@ -729,11 +735,15 @@ Flag16 EvaluateExpressionText(ValueCell* cell, int noBind) {
     std::uint8_t cls = 0;
     std::memset(cell, 0, sizeof *cell);
     cell->type = kValLogical;
+    ExprCacheSlot slot{};
+    alignas(double) std::uint8_t kept[kExprKeptMax];
+    if (ExprCacheFind(noBind, &slot, kept, sizeof kept)) return EvaluateExpression(kept, cell);
     if (!CompileExpression(&code, &cls)) return 0;
     if (cls > kExprClassProgramCall && !noBind && !BindExpressionNames(0, nullptr, &code)) {
         FreeExprCode(&code);
         return 0;
     }
+    ExprCacheStore(&slot, code);
     Flag16 ok = EvaluateExpression(code, cell);
     FreeExprCode(&code);
     return ok;

@@ -11,6 +11,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "kestrel/keyword_table.h"
+#include "kestrel/lexcache.h"
 #include "kestrel/runstate.h"
 #include "res/msgids.h"
 
@@ -21,6 +22,19 @@ namespace {
 void (*gRecorder)(const ValueCell*) = nullptr;
 void (*gCompiledTokenReader)() = nullptr;
 
+// Folds one byte of a word as the keyword table spells words (ASCII lower
+// case); 0 for a byte no keyword holds.
+constexpr unsigned char KeywordFold(unsigned char c) {
+    if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + ('a' - 'A'));
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') return c;
+    return 0;
+}
+
+constexpr std::uint32_t kKeywordHashSeed = 2166136261u;
+constexpr std::uint32_t KeywordHashStep(std::uint32_t h, unsigned char folded) {
+    return (h ^ folded) * 16777619u;
+}
+
 struct SortedKeywords {
     KeywordEntry entries[700];
     int count = 0;
@@ -28,6 +42,11 @@ struct SortedKeywords {
     // The entry of each id (-1 for none), so that every keyword token finds its
     // text and statement flag without walking the table.
     std::vector<std::int16_t> byId;
+    // Open addressing over the folded words: each slot holds an entry index
+    // or -1; a word is folded and hashed once, then compared once.
+    std::vector<std::int16_t> slots;
+    std::uint32_t slotMask = 0;
+    std::size_t longestWord = 0;
     SortedKeywords() {
         int n = 0;
         for (int i = 0; i < kKeywordWordCount && n < 700; ++i) entries[n++] = kKeywordWords[i];
@@ -44,11 +63,39 @@ struct SortedKeywords {
         for (int i = count - 1; i >= 0; --i)
             if (entries[i].id >= 0)
                 byId[static_cast<std::size_t>(entries[i].id)] = static_cast<std::int16_t>(i);
+        std::size_t size = 16;
+        while (size < static_cast<std::size_t>(words) * 4) size *= 2;
+        slots.assign(size, -1);
+        slotMask = static_cast<std::uint32_t>(size - 1);
+        for (int i = 0; i < words; ++i) {
+            const char* name = entries[i].name;
+            std::uint32_t h = kKeywordHashSeed;
+            std::size_t len = 0;
+            for (; name[len]; ++len) h = KeywordHashStep(h, static_cast<unsigned char>(name[len]));
+            longestWord = std::max(longestWord, len);
+            std::uint32_t at = h & slotMask;
+            // A word given twice keeps its first (sorted) entry, as the search did.
+            bool seen = false;
+            while (slots[at] >= 0 && !seen) {
+                seen = std::strcmp(entries[slots[at]].name, name) == 0;
+                at = (at + 1) & slotMask;
+            }
+            if (!seen) slots[at] = static_cast<std::int16_t>(i);
+        }
     }
     const KeywordEntry* Find(int id) const {
         if (id < 0 || static_cast<std::size_t>(id) >= byId.size() || byId[static_cast<std::size_t>(id)] < 0)
             return nullptr;
         return &entries[byId[static_cast<std::size_t>(id)]];
+    }
+    // The entry index of the folded word `folded` (length `len`, hash `h`), -1 for none.
+    int Search(const char* folded, std::size_t len, std::uint32_t h) const {
+        for (std::uint32_t at = h & slotMask; slots[at] >= 0; at = (at + 1) & slotMask) {
+            const char* name = entries[slots[at]].name;
+            // strncmp stops at the end of a shorter name; memcmp may read past it.
+            if (std::strncmp(name, folded, len) == 0 && name[len] == '\0') return slots[at];
+        }
+        return -1;
     }
 };
 
@@ -62,9 +109,19 @@ bool IsTypeMark(int c) {
 }
 
 // Characters that end a word (besides control characters and blank).
+struct WordDelimiters {
+    bool table[256] = {};
+    constexpr WordDelimiters() {
+        for (int c = 0; c <= ' '; ++c) table[c] = true;
+        table[127] = true;
+        for (const char* p = "$@%!&\"'()*+,-./:;<=>?[\\]^`{|}"; *p; ++p)
+            table[static_cast<unsigned char>(*p)] = true;
+    }
+};
+constexpr WordDelimiters kWordDelimiters{};
+
 bool IsWordDelimiter(unsigned char c) {
-    if (c <= ' ' || c == 127) return true;
-    return std::strchr("$@%!&\"'()*+,-./:;<=>?[\\]^`{|}", c) != nullptr;
+    return kWordDelimiters.table[c];
 }
 
 bool IsDigit(int c) {
@@ -72,21 +129,6 @@ bool IsDigit(int c) {
 }
 bool IsHexDigit(int c) {
     return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int KeywordSearch(const char* lowered) {
-    const SortedKeywords& k = Keywords();
-    int lo = 0, hi = k.words - 1;
-    while (lo <= hi) {
-        int mid = (lo + hi) / 2;
-        int c = std::strcmp(lowered, k.entries[mid].name);
-        if (c == 0) return mid;
-        if (c < 0)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
-    }
-    return -1;
 }
 
 void SetTextToken(int type) {
@@ -117,6 +159,11 @@ void LexBeginText(const char* text) {
     gLexer.fileReading = 0;
     gLexer.cursor = nullptr;
     gLexer.keywordIndex = -1;
+    LexCacheAttach(text, false);
+}
+
+bool LexRecording() {
+    return gRecorder != nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -130,9 +177,10 @@ const char* SkipSpaces(const char* text) {
 
 int KeywordLookup(const char* text, int* length) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    const bool multiByte = SysCharsetIsMultiByte() != 0;
     std::size_t n = 0;
     while (p[n] && !IsWordDelimiter(p[n])) {
-        if (StrIsLeadByte(reinterpret_cast<const char*>(p + n)) && p[n + 1])
+        if (multiByte && StrIsLeadByte(reinterpret_cast<const char*>(p + n)) && p[n + 1])
             n += 2;
         else
             n += 1;
@@ -142,13 +190,25 @@ int KeywordLookup(const char* text, int* length) {
     std::size_t keep = n < static_cast<std::size_t>(kNameTokenMax) ? n : kNameTokenMax;
     std::memcpy(gLexer.buffer, text, keep);
     gLexer.buffer[keep] = '\0';
-    char lowered[kNameTokenMax + 1];
-    std::memcpy(lowered, gLexer.buffer, keep + 1);
-    StrLower(lowered);
-    int index = KeywordSearch(lowered);
+    // The kept text is folded and hashed in one pass; a byte that no keyword
+    // holds (a type mark, a letter outside ASCII) ends the search at once.
+    const SortedKeywords& k = Keywords();
+    int index = -1;
+    if (keep <= k.longestWord) {
+        char folded[kNameTokenMax + 1];
+        std::uint32_t h = kKeywordHashSeed;
+        std::size_t i = 0;
+        for (; i < keep; ++i) {
+            unsigned char f = KeywordFold(p[i]);
+            if (!f) break;
+            folded[i] = static_cast<char>(f);
+            h = KeywordHashStep(h, f);
+        }
+        if (i == keep) index = k.Search(folded, keep, h);
+    }
     gLexer.keywordIndex = static_cast<std::int16_t>(index);
     if (index < 0) return kWantName;
-    return Keywords().entries[index].id;
+    return k.entries[index].id;
 }
 
 int LexScanToken(const char* text, int* length) {

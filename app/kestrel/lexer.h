@@ -24,6 +24,8 @@ constexpr int kTokenBufferSize = 2201;  // 2,200 characters and a terminator
 constexpr int kLineBufferSize = 2201;
 constexpr int kNameTokenMax = 31;
 
+struct LexCachedLine;
+
 // The lexer's global state; the statement runner saves and restores it around
 // nested runs (ValueCell payloads of the token point into `buffer`).
 struct LexerState {
@@ -34,6 +36,16 @@ struct LexerState {
     std::int16_t fileReading;     // set while a statement file is read
     std::int16_t keywordIndex;    // index of the last word in the keyword table, -1 for a name
     std::int16_t statementGuard;  // statement keywords are not taken as names
+    // Replay of a text lexed before (kestrel/lexcache.h): the line's tokens,
+    // the next one to give, and the text they were cut from. `scan` stays
+    // where a scan would be, so a replay can be dropped at any token.
+    const LexCachedLine* replayLine;
+    std::uint32_t replayEpoch;
+    std::int32_t replayNext;
+    const char* replayBase;
+    const LexCachedLine* replayDone;  // the line last replayed to its end
+    std::uint32_t lineSerial;         // rises with each line or text taken
+    std::int32_t tokensThisLine;      // tokens given since then
 };
 extern LexerState gLexer;
 
@@ -84,6 +96,12 @@ struct LexFileState {
     MessageId includeError;  // the include line names no file
     std::int32_t includeLine;
     char includePath[kLineBufferSize];
+    std::int32_t defineCount;  // defines made in this file
+    // One line read ahead to see how the next statement starts; the next line
+    // read takes it.
+    std::uint8_t peekValid;
+    std::uint8_t peekAtEnd;  // the file had no more lines
+    char peekBuffer[kLineBufferSize];
 };
 // Starts reading `state->file` (already open, positioned after any header).
 void LexBeginFile(LexFileState* state, FileHandle file, std::int32_t linesRead);
@@ -95,6 +113,17 @@ void LexSetCurrentFile(LexFileState* state);
 // include is pending, -1 when it failed (reported: not found, already being
 // read, nested too deep, no file name).
 int LexTakeInclude();
+// Reads the next line of the statement file ahead and tells whether its first
+// token surely ends an expression that ended the line before: 1 when it does
+// (or the main file ends there), 0 when it might go on or cannot be told.
+// The next line read takes the line read ahead.
+int LexPeekNextLineEnds();
+// Forgets a line read ahead (before the reading moves elsewhere in the file).
+void LexDropPeek();
+// The define of a name in the statement file being read (null for none).
+const char* LexDefineText(const char* name);
+// Whether a statement recorder takes every token.
+bool LexRecording();
 
 // ---- cursor --------------------------------------------------------------
 void AdvanceToken();

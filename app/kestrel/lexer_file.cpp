@@ -4,12 +4,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
 #include "core/path.h"
 #include "core/strings.h"
+#include "kestrel/lexcache.h"
 #include "kestrel/lexer.h"
 #include "res/msgids.h"
 #include "values/value.h"
@@ -108,9 +110,21 @@ void DropRestOfLine() {
     gFile->lineBuffer[0] = '\0';
 }
 
+// The next line of the file, or the one read ahead of it.
+char* NextFileLine() {
+    if (!gFile->peekValid) return FileStreamReadLine(gFile->lineBuffer, kLineReadSize + 1, gFile->file);
+    gFile->peekValid = 0;
+    if (gFile->peekAtEnd) {
+        gFile->lineBuffer[0] = '\0';
+        return nullptr;
+    }
+    std::memcpy(gFile->lineBuffer, gFile->peekBuffer, std::strlen(gFile->peekBuffer) + 1);
+    return gFile->lineBuffer;
+}
+
 bool ReadNextLine() {
     for (;;) {
-        char* line = FileStreamReadLine(gFile->lineBuffer, kLineReadSize + 1, gFile->file);
+        char* line = NextFileLine();
         if (!line || gFile->lineBuffer[0] == 26) {
             if (!LeaveFile()) return false;
             continue;
@@ -126,6 +140,7 @@ bool ReadNextLine() {
             continue;
         }
         gLexer.scan = gFile->lineBuffer;
+        LexCacheAttach(gFile->longLine ? nullptr : gFile->lineBuffer, true);
         return true;
     }
 }
@@ -141,6 +156,7 @@ void RefillLongLine(const char* from) {
     if (FileStreamReadLine(buf + keep, kLineReadSize + 1 - static_cast<int>(keep), gFile->file))
         gFile->longLine = IsCutLine(buf, keep + std::strlen(buf + keep)) ? 1 : 0;
     gLexer.scan = buf;
+    LexCacheAttach(nullptr, true);
 }
 
 // True when a string literal starting at p is cut by the end of the buffer.
@@ -336,6 +352,7 @@ bool HandleDefine() {
     unsigned bucket = DefineHash(name);
     d->next = gFile->defines[bucket];
     gFile->defines[bucket] = d;
+    ++gFile->defineCount;
     return true;
 }
 
@@ -351,6 +368,7 @@ bool ExpandDefine(const LexDefine* d) {
     std::memcpy(next + textLen + 1, gLexer.scan ? gLexer.scan : "", restLen + 1);
     std::memcpy(gFile->lineBuffer, next, textLen + 1 + restLen + 1);
     gLexer.scan = gFile->lineBuffer;
+    LexCacheAttach(nullptr, true);
     return true;
 }
 
@@ -372,6 +390,7 @@ void LexBeginFile(LexFileState* state, FileHandle file, std::int32_t linesRead) 
     gLexer.fileReading = 1;
     gLexer.scan = nullptr;
     gLexer.cursor = nullptr;
+    gLexer.replayLine = nullptr;
 }
 
 void LexEndFile(LexFileState* state) {
@@ -413,12 +432,18 @@ int NextTextToken() {
     const bool file = gLexer.fileReading && gFile;
     if (file && gFile->includePending) return 0;
     for (;;) {
+        if (gLexer.replayLine && gLexer.scan) {
+            int replayed = LexReplayNext();
+            if (replayed > 0) return 1;
+            if (replayed == 0) continue;
+        }
         if (!gLexer.scan) {
             if (!file) return 0;
             // A comment, a directive or a bad character ends the whole line.
             if (gFile->longLine) DropRestOfLine();
             if (!ReadNextLine()) return 0;
             expansions = 0;
+            continue;
         }
         const char* p = SkipSpaces(gLexer.scan);
         if (file && gFile->longLine && NeedsRefill(p)) {
@@ -488,7 +513,60 @@ int NextTextToken() {
             gLexer.token.extra = 0;
         }
         gLexer.cursor = &gLexer.token;
+        ++gLexer.tokensThisLine;
         if (gLexer.token.type == kValKeyword && KeywordFlag(&gLexer.token)) ErrMarkStatement();
         return 1;
     }
+}
+
+const char* LexDefineText(const char* name) {
+    if (!gFile || gFile->defineCount == 0 || !name) return nullptr;
+    char upper[32];
+    StrCopyBounded(upper, name, sizeof upper);
+    StrUpper(upper);
+    const LexDefine* d = FindDefine(upper);
+    return d ? d->text : nullptr;
+}
+
+int LexPeekNextLineEnds() {
+    if (!gFile || !gLexer.fileReading || gFile->includePending || gFile->longLine) return 0;
+    if (!gFile->peekValid) {
+        char* got = FileStreamReadLine(gFile->peekBuffer, kLineReadSize + 1, gFile->file);
+        if (!got) gFile->peekBuffer[0] = '\0';
+        gFile->peekValid = 1;
+        gFile->peekAtEnd = got ? 0 : 1;
+    }
+    // The end of an included file goes on in the file that included it.
+    if (gFile->peekAtEnd) return gFile->includes ? 0 : 1;
+    const char* line = gFile->peekBuffer;
+    if (line[0] == 26 || line[0] == '!' || line[0] == '\'') return 0;
+    const char* p = SkipSpaces(line);
+    if (!p) return 0;
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '"' || (c >= '0' && c <= '9')) return 1;
+    if (c >= 128 || !ChrIsAlpha(c)) return 0;
+    char word[kNameTokenMax + 1];
+    std::size_t n = 0;
+    for (; n < static_cast<std::size_t>(kNameTokenMax); ++n) {
+        unsigned char w = static_cast<unsigned char>(p[n]);
+        if (w >= 'A' && w <= 'Z') w = static_cast<unsigned char>(w + ('a' - 'A'));
+        if (!((w >= 'a' && w <= 'z') || (w >= '0' && w <= '9') || w == '_')) break;
+        word[n] = static_cast<char>(w);
+    }
+    word[n] = '\0';
+    unsigned char after = static_cast<unsigned char>(p[n]);
+    if (n == static_cast<std::size_t>(kNameTokenMax) || after >= 128) return 0;
+    // The words an expression goes on with, and the directives.
+    // Compared by length first: this runs for every line a kept expression ends.
+    static constexpr std::string_view kGoesOn[] = {"and",        "or",     "not",      "in",       "like",
+                                                   "between",    "within", "contains", "entirely", "partly",
+                                                   "intersects", "mod",    "escape",   "include",  "define"};
+    const std::string_view w(word, n);
+    for (std::string_view g : kGoesOn)
+        if (g == w) return 0;
+    return LexDefineText(word) ? 0 : 1;
+}
+
+void LexDropPeek() {
+    if (gFile) gFile->peekValid = 0;
 }

@@ -232,6 +232,7 @@ Flag16 BeginMetadataStatement() {
     }
     // The section is the last thing a definition file holds: nothing after it
     // is read as statements.
+    LexDropPeek();
     FileStreamSeek(frame->file, 0, SEEK_END);
     gLexer.scan = nullptr;
     gLexer.cursor = nullptr;

@@ -13,9 +13,11 @@
 #include "kestrel/clauses.h"
 #include "kestrel/dispatch.h"
 #include "kestrel/kwids.h"
+#include "kestrel/lexcache.h"
 #include "kestrel/program.h"
 #include "kestrel_lib/appfiles.h"
 #include "res/msgids.h"
+#include "tables/tablerec.h"
 
 namespace {
 
@@ -87,6 +89,7 @@ void SaveInterpreterContext(InterpreterContext* block) {
     gLexer.scan = nullptr;
     gLexer.fileReading = 0;
     gLexer.cursor = nullptr;
+    gLexer.replayLine = nullptr;
     gState.nestedCompile = 0;
     SetRunMode(kRunText);
     gState.definition = TableDefinitionContext{};
@@ -110,9 +113,21 @@ namespace {
 // end in an error, not in the stack running out.
 constexpr int kMaxRunNesting = 64;
 int gRunNesting = 0;
+// A run at the top starts from what anything outside it may have changed,
+// and lets go of the table files its statements kept open.
 struct RunNestingGuard {
-    RunNestingGuard() { ++gRunNesting; }
-    ~RunNestingGuard() { --gRunNesting; }
+    RunNestingGuard() {
+        if (++gRunNesting == 1) {
+            ExprCacheInvalidate();
+            TableHoldOpens(1);
+        }
+    }
+    ~RunNestingGuard() {
+        if (--gRunNesting == 0) {
+            TableHoldOpens(0);
+            ExprCacheInvalidate();
+        }
+    }
     RunNestingGuard(const RunNestingGuard&) = delete;
     RunNestingGuard& operator=(const RunNestingGuard&) = delete;
 };

@@ -10,6 +10,7 @@
 #include "core/strings.h"
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
+#include "kestrel/lexcache.h"
 #include "kestrel/lexer.h"
 #include "kestrel/runstate.h"
 #include "res/msgids.h"
@@ -78,6 +79,8 @@ void InstallVariableHooks() {
 
 Flag16 AddVariable(const char* name, std::uint8_t type, std::int32_t width) {
     InstallVariableHooks();
+    // The list may move, and a name may now mean the variable.
+    ExprCacheInvalidate();
     std::int32_t n = gCount + 1;
     if (!gCellsHandle) {
         if (!AllocHandle(static_cast<std::uint32_t>(sizeof(ValueCell)), &gCellsHandle, &gCells)) return 0;
@@ -134,6 +137,7 @@ const char* InteractiveVarName(int index) {
 }
 
 void InteractiveVarsClear() {
+    ExprCacheInvalidate();
     for (int i = 0; i < gCount; ++i) FreeValue(&gCells[i]);
     FreeLists();
 }
@@ -204,6 +208,7 @@ Flag16 UndimStatement() {
         return 0;
     }
     AdvanceToken();
+    ExprCacheInvalidate();
     FreeValue(&gCells[index]);
     int last = gCount - 1;
     if (index != last) {

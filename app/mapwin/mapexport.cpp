@@ -4,13 +4,17 @@
 
 #include <strings.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
+#include "coordsys/coordsys.h"
 #include "core/errors.h"
 #include "frame/dispatch.h"
 #include "frame/winprint.h"
 #include "geometry/drawsvc.h"
+#include "kestrel/lexcache.h"
 #include "mapwin/mapmeta.h"
 #include "mapwin/maprec.h"
 #include "mapwin/maprender.h"
@@ -18,6 +22,21 @@
 #include "mapwin/mapview.h"
 #include "pwlwin/src/pwl_imagefile.h"
 #include "res/msgids.h"
+#include "tables/tablerec.h"
+
+// The last whole export of a map, kept for an export of the same picture:
+// the same size, resolution and frame, the same view, no invalidation of the
+// window, no statement that changes more than it reads and no change to the
+// open tables since. A caption makes a one-off picture, which is not kept.
+struct MapExportKeep {
+    std::int32_t width = 0, height = 0, resolution = 0;
+    int framed = 0;
+    std::uint32_t changeSerial = 0, statementSerial = 0, tableSerial = 0;
+    DRect view{};
+    double zoom = 0;
+    CoordSysRec sys{};
+    std::vector<std::uint32_t> pixels;
+};
 
 namespace {
 
@@ -37,7 +56,122 @@ const char* FormatName(int format) {
             return nullptr;
     }
 }
+// Pictures above this many pixels are not kept (the copy would cost more memory than a draw costs time).
+constexpr std::int64_t kKeepMaxPixels = 4096 * 4096;
+
+struct KeepKey {
+    std::int32_t width, height, resolution;
+    int framed;
+};
+
+bool KeepMatches(const MapWinRec* rec, const MapExportKeep* k, const KeepKey& key) {
+    return k && k->width == key.width && k->height == key.height && k->resolution == key.resolution &&
+           k->framed == key.framed && k->changeSerial == rec->changeSerial &&
+           k->statementSerial == StatementChangeSerial() && k->tableSerial == TableLayoutSerial() &&
+           std::memcmp(&k->view, &rec->view, sizeof k->view) == 0 && k->zoom == rec->zoom &&
+           CSysSameAs(&k->sys, &rec->coordSys, 0);
+}
+
+void KeepStore(MapWinRec* rec, const KeepKey& key, const std::vector<std::uint32_t>& pixels) {
+    if (static_cast<std::int64_t>(key.width) * key.height > kKeepMaxPixels) {
+        MapWinExportKeepFree(rec);
+        return;
+    }
+    if (!rec->exportKeep) rec->exportKeep = new (std::nothrow) MapExportKeep;
+    MapExportKeep* k = rec->exportKeep;
+    if (!k) return;
+    k->width = key.width;
+    k->height = key.height;
+    k->resolution = key.resolution;
+    k->framed = key.framed;
+    k->changeSerial = rec->changeSerial;
+    k->statementSerial = StatementChangeSerial();
+    k->tableSerial = TableLayoutSerial();
+    k->view = rec->view;
+    k->zoom = rec->zoom;
+    k->sys = rec->coordSys;
+    try {
+        k->pixels = pixels;
+    } catch (const std::bad_alloc&) {
+        MapWinExportKeepFree(rec);
+    }
+}
+
+// A side left at 0 is the window's on paper at the resolution; false when a
+// side is out of range.
+bool ExportSides(PwlWindow* window, std::int32_t resolution, std::int32_t* width, std::int32_t* height) {
+    IntRect client{};
+    MapWinClientRect(window, &client);
+    const double k = resolution > 0 ? static_cast<double>(resolution) / PenDeviceResolution() : 1.0;
+    const double cw = (client.x2 - client.x1) * k, ch = (client.y2 - client.y1) * k;
+    if (*width <= 0) *width = cw < kExportMaxSide + 1.0 ? static_cast<std::int32_t>(cw) : kExportMaxSide + 1;
+    if (*height <= 0)
+        *height = ch < kExportMaxSide + 1.0 ? static_cast<std::int32_t>(ch) : kExportMaxSide + 1;
+    return *width >= 1 && *height >= 1 && *width <= kExportMaxSide && *height <= kExportMaxSide;
+}
+
+// The picture read back (1 when it was), and in *drawn whether the drawing
+// ran to its end (a user break stops it part way).
+Flag16 RenderPixels(PwlWindow* window, std::int32_t width, std::int32_t height, std::int32_t resolution,
+                    const CoordSysRec* viewSys, std::vector<std::uint32_t>* pixels, int exportKind,
+                    Flag16* drawn) {
+    MapWinRec* rec = MapWinFromWindow(window);
+    if (!rec || !pixels || width <= 0 || height <= 0 || width > kExportMaxSide || height > kExportMaxSide)
+        return 0;
+    const bool part = exportKind == kMapRenderPart;
+    MapRenderOptions options = MapRenderOptionsFor(part ? kMapOutputPrint : kMapOutputExport);
+    options.resolution = resolution;
+    // The frame of a part belongs to the larger picture, which its caller frames.
+    options.framed = !part && WinOptionWord(window, 3) != 0 ? 1 : 0;
+    MapRenderTarget target{};
+    if (!MapTargetImageBegin(&target, width, height)) {
+        ReportError(kSevError, kMsgOutOfMemory);
+        return 0;
+    }
+    const IntRect device{0, 0, width, height};
+    MapRenderView view{};
+    if (viewSys)
+        MapRenderViewOfSystem(viewSys, &device, &view);
+    else
+        MapRenderViewFit(rec, &device, &view);
+    *drawn = MapRender(rec, &view, &target, &options);
+    return MapTargetImageEnd(&target, pixels);
+}
+
+// The picture of a whole export: the kept one when it still shows the map,
+// else drawn (and kept when it has no caption).
+Flag16 RenderKept(PwlWindow* window, MapWinRec* rec, std::int32_t width, std::int32_t height,
+                  std::int32_t resolution, std::vector<std::uint32_t>* pixels) {
+    const KeepKey key{width, height, resolution, WinOptionWord(window, 3) != 0 ? 1 : 0};
+    const bool keep = !rec->captionText;
+    if (keep && KeepMatches(rec, rec->exportKeep, key)) {
+        try {
+            *pixels = rec->exportKeep->pixels;
+        } catch (const std::bad_alloc&) {
+            ReportError(kSevError, kMsgOutOfMemory);
+            return 0;
+        }
+        return 1;
+    }
+    Flag16 drawn = 0;
+    const Flag16 read =
+        RenderPixels(window, width, height, resolution, nullptr, pixels, kMapRenderWhole, &drawn);
+    // A drawing broken off part way is not kept; a captioned one leaves the
+    // kept picture of the map as it is.
+    if (keep && read && drawn)
+        KeepStore(rec, key, *pixels);
+    else if (keep)
+        MapWinExportKeepFree(rec);
+    return read;
+}
+
 }  // namespace
+
+void MapWinExportKeepFree(MapWinRec* rec) {
+    if (!rec) return;
+    delete rec->exportKeep;
+    rec->exportKeep = nullptr;
+}
 
 int MapExportFormatOfName(const char* path) {
     const char* dot = path ? std::strrchr(path, '.') : nullptr;
@@ -56,27 +190,8 @@ int MapExportFormatOfName(const char* path) {
 Flag16 MapWinRenderPixelsAt(PwlWindow* window, std::int32_t width, std::int32_t height,
                             std::int32_t resolution, const CoordSysRec* viewSys,
                             std::vector<std::uint32_t>* pixels, int exportKind) {
-    MapWinRec* rec = MapWinFromWindow(window);
-    if (!rec || !pixels || width <= 0 || height <= 0 || width > kExportMaxSide || height > kExportMaxSide)
-        return 0;
-    MapRenderTarget target{};
-    if (!MapTargetImageBegin(&target, width, height)) {
-        ReportError(kSevError, kMsgOutOfMemory);
-        return 0;
-    }
-    const IntRect device{0, 0, width, height};
-    MapRenderView view{};
-    if (viewSys)
-        MapRenderViewOfSystem(viewSys, &device, &view);
-    else
-        MapRenderViewFit(rec, &device, &view);
-    const bool part = exportKind == kMapRenderPart;
-    MapRenderOptions options = MapRenderOptionsFor(part ? kMapOutputPrint : kMapOutputExport);
-    options.resolution = resolution;
-    // The frame of a part belongs to the larger picture, which its caller frames.
-    options.framed = !part && WinOptionWord(window, 3) != 0 ? 1 : 0;
-    MapRender(rec, &view, &target, &options);
-    return MapTargetImageEnd(&target, pixels);
+    Flag16 drawn = 0;
+    return RenderPixels(window, width, height, resolution, viewSys, pixels, exportKind, &drawn);
 }
 
 Flag16 MapWinRenderPixels(PwlWindow* window, std::int32_t width, std::int32_t height,
@@ -106,14 +221,7 @@ Flag16 MapWinExportImageAt(PwlWindow* window, const char* path, int format, std:
         ReportError(kSevError, kMsgMapExportFormat, path);
         return 0;
     }
-    IntRect client{};
-    MapWinClientRect(window, &client);
-    // A side left at 0 is the window's on paper at the resolution.
-    const double k = resolution > 0 ? static_cast<double>(resolution) / PenDeviceResolution() : 1.0;
-    const double cw = (client.x2 - client.x1) * k, ch = (client.y2 - client.y1) * k;
-    if (width <= 0) width = cw < kExportMaxSide + 1.0 ? static_cast<std::int32_t>(cw) : kExportMaxSide + 1;
-    if (height <= 0) height = ch < kExportMaxSide + 1.0 ? static_cast<std::int32_t>(ch) : kExportMaxSide + 1;
-    if (width < 1 || height < 1 || width > kExportMaxSide || height > kExportMaxSide) {
+    if (!ExportSides(window, resolution, &width, &height)) {
         ReportError(kSevError, kMsgMapExportFailed, path);
         return 0;
     }
@@ -122,7 +230,7 @@ Flag16 MapWinExportImageAt(PwlWindow* window, const char* path, int format, std:
     // Metafiles keep the map's drawing calls.
     if (metafile) return MapWinExportMetafile(window, path, format, width, height, resolution, dpi);
     std::vector<std::uint32_t> pixels;
-    Flag16 read = MapWinRenderPixelsAt(window, width, height, resolution, nullptr, &pixels);
+    Flag16 read = RenderKept(window, rec, width, height, resolution, &pixels);
     bool written = false;
     if (read) written = pwl_image_write(pixels.data(), width, height, path, name);
     if (!written) {
@@ -130,6 +238,14 @@ Flag16 MapWinExportImageAt(PwlWindow* window, const char* path, int format, std:
         return 0;
     }
     return 1;
+}
+
+Flag16 MapWinRenderForExport(PwlWindow* window, std::int32_t width, std::int32_t height) {
+    MapWinRec* rec = MapWinFromWindow(window);
+    if (!rec) return 0;
+    if (!ExportSides(window, 0, &width, &height)) return 0;
+    std::vector<std::uint32_t> pixels;
+    return RenderKept(window, rec, width, height, 0, &pixels);
 }
 
 Flag16 MapWinScreenPixels(PwlWindow* window, int* width, int* height, std::vector<std::uint32_t>* pixels) {

@@ -50,5 +50,11 @@ Flag16 MapWinRenderPixelsAt(PwlWindow* window, std::int32_t width, std::int32_t 
                             std::int32_t resolution, const CoordSysRec* viewSys,
                             std::vector<std::uint32_t>* pixels, int exportKind = kMapRenderWhole);
 
+// Frees the map's kept export (with the map record).
+void MapWinExportKeepFree(MapWinRec* rec);
+// Draws the picture that an export at width x height (0: the window's side)
+// would write, and keeps it for that export; 1 when it was drawn.
+Flag16 MapWinRenderForExport(PwlWindow* window, std::int32_t width, std::int32_t height);
+
 // The window's image as it shows now (its client size).
 Flag16 MapWinScreenPixels(PwlWindow* window, int* width, int* height, std::vector<std::uint32_t>* pixels);

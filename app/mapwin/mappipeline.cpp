@@ -786,6 +786,7 @@ void MapWinInvalidate(PwlWindow* window) {
     MapWinRec* rec = MapWinFromWindow(window);
     if (!rec) return;
     rec->redrawOwed = 1;
+    ++rec->changeSerial;
     WinOffscreenAddDirty(window, nullptr);
     if (MapRenderOwnRedrawUnderWay(rec)) UserBreakRaise();
     MapSysInvalidate(window);

@@ -329,6 +329,7 @@ Flag16 MapWinDestroy(PwlWindow* window, MapWinRec** recPtr) {
     std::free(rec->captionText);
     rec->captionText = nullptr;
     CartLegendFreeDefaults(rec);
+    MapWinExportKeepFree(rec);
     auto* block = reinterpret_cast<MapBlock*>(reinterpret_cast<char*>(rec) - offsetof(MapBlock, rec));
     MemHandle h = block->self;
     FreeHandle(&h);

@@ -104,6 +104,8 @@ struct MapWinRec {
     std::int16_t moveNodesOwn;         // the window has a Move Nodes value of its own
     std::int16_t moveNodes;            // that value (else the preference holds)
     struct CartLegendRec* cartLegend;  // set: the record is a cartographic legend's (mapwin/cartleg.h)
+    std::uint32_t changeSerial;        // counts the invalidations of the window
+    struct MapExportKeep* exportKeep;  // the last whole export (mapexport.cpp), or null
 };
 
 // The map record of a map window (kind 1) or a cartographic legend window

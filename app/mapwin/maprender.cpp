@@ -5,6 +5,7 @@
 // it through the map record and never through the map's window.
 #include "mapwin/maprender.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -224,10 +225,29 @@ MapRenderOptions MapRenderOptionsFor(int outputKind) {
 
 // ---- the entry --------------------------------------------------------------
 
+namespace {
+#if ORV_TEST_HOOKS
+// ORVANE_TEST_DRAW_LOG names a file that gets one line a drawing of a map
+// ("KIND WIDTH HEIGHT"), so that tests and benchmarks outside the process
+// count the draws.
+void NoteDrawForTests(int kind, const IntRect& device) {
+    static const char* const log = std::getenv("ORVANE_TEST_DRAW_LOG");
+    if (!log || !*log) return;
+    if (FILE* f = std::fopen(log, "a")) {
+        std::fprintf(f, "%d %d %d\n", kind, device.x2 - device.x1, device.y2 - device.y1);
+        std::fclose(f);
+    }
+}
+#endif
+}  // namespace
+
 Flag16 MapRender(MapWinRec* rec, const MapRenderView* view, MapRenderTarget* target,
                  const MapRenderOptions* options) {
     if (!rec || !view || !target || !target->draw) return 0;
     const MapRenderOptions o = options ? *options : MapRenderOptionsFor(kMapOutputScreen);
+#if ORV_TEST_HOOKS
+    NoteDrawForTests(o.outputKind, view->device);
+#endif
     PwlWindow* own = MapWinWindowOf(rec);
     MapRenderPass pass;
     pass.view = *view;

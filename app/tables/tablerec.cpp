@@ -103,6 +103,7 @@ bool BaseInList(BaseTableRec* const* list, int count, const BaseTableRec* base) 
 }
 
 void FreeColumns(TableRec* t) {
+    TableLayoutChanged();
     QueryColumn* cols = TableColumns(t);
     if (cols) {
         for (int i = 0; i < t->columnCount; ++i) QueryColumnFree(&cols[i]);
@@ -178,10 +179,12 @@ void SetLastOpenedTable(TableRec* table) {
 }
 
 void TableRegistryAppend(TableRec* t) {
+    TableLayoutChanged();
     if (t) Append(IsWorkingClass(t->tableClass) ? gPrivate : gUser, t);
 }
 
 void TableRegistryRemove(TableRec* t) {
+    TableLayoutChanged();
     if (!t) return;
     if (!Unlink(gUser, t)) Unlink(gPrivate, t);
     if (gLastOpened == t) gLastOpened = nullptr;
@@ -226,6 +229,7 @@ Flag16 CheckNewTableName(const char* name, int report) {
 }
 
 void TableRegister(TableRec* t) {
+    TableLayoutChanged();
     if (!t) return;
     TableRec* replaced = nullptr;
     TableRec* old = nullptr;
@@ -464,6 +468,7 @@ Flag16 OpenBaseFiles(BaseTableRec* b, int write) {
         return 0;
     }
     b->indexOpenedByAcquire = openIndex ? 1 : 0;
+    b->openedForWrite = write ? 1 : 0;
     return 1;
 }
 
@@ -471,6 +476,82 @@ const char* AliasOrSelection(const TableRec* t) {
     return t->alias[0] ? t->alias : "Selection";
 }
 }  // namespace
+
+namespace {
+constexpr int kHeldMax = 4;
+struct HeldBase {
+    BaseTableRec* base;
+    bool write;
+};
+HeldBase gHeld[kHeldMax];
+int gHeldCount = 0;
+int gHoldOpens = 0;
+std::uint32_t gLayoutSerial = 1;
+
+int HeldIndex(const BaseTableRec* b) {
+    for (int i = 0; i < gHeldCount; ++i)
+        if (gHeld[i].base == b) return i;
+    return -1;
+}
+
+void HeldRemoveAt(int i) {
+    for (int j = i + 1; j < gHeldCount; ++j) gHeld[j - 1] = gHeld[j];
+    --gHeldCount;
+}
+
+// The files of `b` as a kept open left them: true when they serve an
+// acquire for `write` (the keep ends either way).
+bool TakeHeld(BaseTableRec* b, bool write) {
+    int i = HeldIndex(b);
+    if (i < 0) return false;
+    bool wrote = gHeld[i].write;
+    HeldRemoveAt(i);
+    if (wrote || !write) return true;
+    CloseBaseFiles(b);
+    return false;
+}
+
+void ReleaseBase(BaseTableRec* b, bool write) {
+    if (!b || b->useCount <= 0 || --b->useCount > 0) return;
+    if (!gHoldOpens) {
+        CloseBaseFiles(b);
+        return;
+    }
+    if (gHeldCount == kHeldMax) {
+        BaseTableRec* oldest = gHeld[0].base;
+        HeldRemoveAt(0);
+        if (oldest->useCount == 0) CloseBaseFiles(oldest);
+    }
+    gHeld[gHeldCount++] = {b, write};
+}
+}  // namespace
+
+std::uint32_t TableLayoutSerial() {
+    return gLayoutSerial;
+}
+void TableLayoutChanged() {
+    if (++gLayoutSerial == 0) gLayoutSerial = 1;
+}
+
+void TableHoldOpens(int on) {
+    gHoldOpens = on ? 1 : 0;
+    if (!on) TableHeldCloseAll();
+}
+
+void TableHeldCloseAll() {
+    while (gHeldCount > 0) {
+        BaseTableRec* b = gHeld[gHeldCount - 1].base;
+        --gHeldCount;
+        if (b->useCount == 0) CloseBaseFiles(b);
+    }
+}
+
+void TableHeldClose(BaseTableRec* b) {
+    int i = b ? HeldIndex(b) : -1;
+    if (i < 0) return;
+    HeldRemoveAt(i);
+    if (b->useCount == 0) CloseBaseFiles(b);
+}
 
 Flag16 AcquireTable(TableRec* t) {
     return AcquireTableEx(t, 0);
@@ -491,7 +572,8 @@ Flag16 AcquireTableEx(TableRec* t, int writeMode) {
     for (; done < t->baseCount && done < kMaxBaseTables; ++done) {
         BaseTableRec* b = t->bases[done];
         if (!b) continue;
-        if (b->useCount == 0 && !OpenBaseFiles(b, writeMode || b->drillDown)) {
+        bool write = writeMode || b->drillDown;
+        if (b->useCount == 0 && !TakeHeld(b, write) && !OpenBaseFiles(b, write)) {
             ok = false;
             break;
         }
@@ -518,7 +600,7 @@ void ReleaseTable(TableRec* t) {
     if (!t || t->acquireCount <= 0) return;
     for (int i = 0; i < t->baseCount && i < kMaxBaseTables; ++i) {
         BaseTableRec* b = t->bases[i];
-        if (b && b->useCount > 0 && --b->useCount == 0) CloseBaseFiles(b);
+        ReleaseBase(b, b && b->openedForWrite);
     }
     --t->acquireCount;
 }
@@ -527,6 +609,8 @@ void ReleaseTable(TableRec* t) {
 
 void BaseTableFree(BaseTableRec* b) {
     if (!b) return;
+    TableLayoutChanged();
+    TableHeldClose(b);
     // Edits that nobody committed go with the table.
     if (b->edit) TableRollback(b);
     // The data file and its driver state go with the record, so that the
@@ -554,6 +638,8 @@ BaseTableRec* BaseTableNew(const char* alias) {
 
 void CloseTableRec(TableRec* t, int recursive) {
     if (!t) return;
+    TableLayoutChanged();
+    for (int i = 0; i < t->baseCount && i < kMaxBaseTables; ++i) TableHeldClose(t->bases[i]);
     if (t->live) TableForgetReferences(t);
     // Whatever path closes it, no window keeps the record once it is freed.
     if (const TablesHooks* up = TablesGetHooks(); up->dropShownTable) up->dropShownTable(t);
@@ -738,11 +824,17 @@ void QueryColumnBrowserWidth(QueryColumn* c) {
 
 Flag16 TableColumnByName(TableRec* t, const char* name, int* number) {
     if (!t || !name) return 0;
+    // "COL<n>" (no leading zero) also names column n: read once, not per column.
+    long generic = -1;
+    if (StrEqualNoCaseN(name, "col", 3) && name[3] >= '1' && name[3] <= '9') {
+        long n = 0;
+        const char* p = name + 3;
+        while (*p >= '0' && *p <= '9' && n < 100000) n = n * 10 + (*p++ - '0');
+        if (!*p) generic = n - 1;
+    }
     QueryColumn* cols = TableColumns(t);
     for (int i = 0; cols && i < t->columnCount; ++i) {
-        char generic[16];
-        std::snprintf(generic, sizeof generic, "COL%u", static_cast<unsigned>(i + 1));
-        if (StrEqualNoCase(cols[i].name, name) || StrEqualNoCase(generic, name)) {
+        if (i == generic || StrEqualNoCase(cols[i].name, name)) {
             *number = i;
             return 1;
         }

@@ -120,6 +120,7 @@ struct JoinStep {
 struct BaseTableRec {
     FileHandle definition;  // the .TAB file
     std::int32_t useCount;
+    std::uint8_t openedForWrite;  // how the files the use count holds were opened
     MemHandle description;
     char alias[32];
     BaseFileRec file;
@@ -318,6 +319,21 @@ Flag16 TableIsEditable(const TableRec* table);
 Flag16 AcquireTable(TableRec* table);
 Flag16 AcquireTableEx(TableRec* table, int writeMode);
 void ReleaseTable(TableRec* table);
+// While held opens are on (a run of statements that only read), the last
+// release keeps a base table's files open, so that the next statement's
+// acquire finds them open: a pointer check instead of opening the files
+// again. A few bases are kept; the oldest goes first. Anything that does more
+// than read closes them first (TableHeldCloseAll); so does the end of the run.
+void TableHoldOpens(int on);
+void TableHeldCloseAll();
+// Closes the kept files of one base (before its files change or go).
+void TableHeldClose(BaseTableRec* base);
+
+// A number that changes whenever a table is opened, closed or renamed, or a
+// table's columns change: what was resolved against the open tables (a
+// column's number, a base record) holds while it stays the same.
+std::uint32_t TableLayoutSerial();
+void TableLayoutChanged();
 
 // ---- close ------------------------------------------------------------------
 // Closes one open of the named table; 0 with message 311 when it is not open.

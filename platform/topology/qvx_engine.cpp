@@ -55,7 +55,7 @@ struct Geom {
         return *this;
     }
     ~Geom() {
-        if (g) GEOSGeom_destroy_r(QvxGeos(), g);
+        if (g) QVX_GEOS(GEOSGeom_destroy_r)(QvxGeos(), g);
     }
     GEOSGeometry* release() {
         GEOSGeometry* p = g;
@@ -99,7 +99,7 @@ void Progress(Run& run, int event) {
 bool Emit(Run& run, GEOSGeometry* result, const std::vector<const TopoPack*>& from) {
     Geom owned(result);
     if (run.stopped) return false;
-    if (!result || GEOSisEmpty_r(H(), result)) return true;
+    if (!result || QVX_GEOS(GEOSisEmpty_r)(H(), result)) return true;
     JqGeometry out;
     qv_te_spatialobject_init(&out, 0);
     if (!QvxFromGeos(result, &out)) {
@@ -131,24 +131,24 @@ std::vector<const TopoPack*> Packs(const std::vector<Input>& in) {
 GEOSGeometry* UnionOf(const std::vector<Input>& in) {
     std::vector<GEOSGeometry*> parts;
     for (const Input& i : in)
-        if (i.geom.g) parts.push_back(GEOSGeom_clone_r(H(), i.geom.g));
+        if (i.geom.g) parts.push_back(QVX_GEOS(GEOSGeom_clone_r)(H(), i.geom.g));
     if (parts.empty()) return nullptr;
-    Geom all(GEOSGeom_createCollection_r(H(), GEOS_GEOMETRYCOLLECTION, parts.data(),
-                                         static_cast<unsigned>(parts.size())));
+    Geom all(QVX_GEOS(GEOSGeom_createCollection_r)(H(), GEOS_GEOMETRYCOLLECTION, parts.data(),
+                                                   static_cast<unsigned>(parts.size())));
     if (!all.g) return nullptr;
-    Geom u(GEOSUnaryUnion_r(H(), all.g));
+    Geom u(QVX_GEOS(GEOSUnaryUnion_r)(H(), all.g));
     if (!u.g) return nullptr;
-    int type = GEOSGeomTypeId_r(H(), u.g);
+    int type = QVX_GEOS(GEOSGeomTypeId_r)(H(), u.g);
     if (type == GEOS_MULTILINESTRING || type == GEOS_LINESTRING) {
-        if (GEOSGeometry* merged = GEOSLineMerge_r(H(), u.g)) return merged;
+        if (GEOSGeometry* merged = QVX_GEOS(GEOSLineMerge_r)(H(), u.g)) return merged;
     }
     return u.release();
 }
 
 // Boundary line work of areas, lines as they are.
 GEOSGeometry* LineWork(const GEOSGeometry* g) {
-    int dim = GEOSGeom_getDimensions_r(H(), g);
-    return dim == 2 ? GEOSBoundary_r(H(), g) : GEOSGeom_clone_r(H(), g);
+    int dim = QVX_GEOS(GEOSGeom_getDimensions_r)(H(), g);
+    return dim == 2 ? QVX_GEOS(GEOSBoundary_r)(H(), g) : QVX_GEOS(GEOSGeom_clone_r)(H(), g);
 }
 
 bool RunUnion(Run& run) {
@@ -157,9 +157,9 @@ bool RunUnion(Run& run) {
 
 bool RunIntersect(Run& run) {
     if (run.primary.empty()) return true;
-    Geom acc(GEOSGeom_clone_r(H(), run.primary[0].geom.g));
+    Geom acc(QVX_GEOS(GEOSGeom_clone_r)(H(), run.primary[0].geom.g));
     for (std::size_t i = 1; i < run.primary.size() && acc.g; ++i)
-        acc = Geom(GEOSIntersection_r(H(), acc.g, run.primary[i].geom.g));
+        acc = Geom(QVX_GEOS(GEOSIntersection_r)(H(), acc.g, run.primary[i].geom.g));
     if (!acc.g) return Error(run, kTopoErrInvalid);
     return Emit(run, acc.release(), Packs(run.primary));
 }
@@ -170,10 +170,10 @@ bool RunAgainstSecondary(Run& run, bool erase) {
         if (run.stopped) return false;
         GEOSGeometry* r;
         if (!cutter.g)
-            r = erase ? GEOSGeom_clone_r(H(), in.geom.g) : nullptr;
+            r = erase ? QVX_GEOS(GEOSGeom_clone_r)(H(), in.geom.g) : nullptr;
         else
-            r = erase ? GEOSDifference_r(H(), in.geom.g, cutter.g)
-                      : GEOSIntersection_r(H(), in.geom.g, cutter.g);
+            r = erase ? QVX_GEOS(GEOSDifference_r)(H(), in.geom.g, cutter.g)
+                      : QVX_GEOS(GEOSIntersection_r)(H(), in.geom.g, cutter.g);
         if (!r && cutter.g) {
             if (!Error(run, kTopoErrInvalid)) return false;
             continue;
@@ -188,12 +188,12 @@ bool RunAgainstSecondary(Run& run, bool erase) {
 // A buffer by a distance in x and y: the shape is scaled so that both deltas
 // become one distance, buffered, and scaled back.
 GEOSGeometry* BufferBy(const GEOSGeometry* g, double dx, double dy, int quadSegs) {
-    if (dx == 0 && dy == 0) return GEOSGeom_clone_r(H(), g);
+    if (dx == 0 && dy == 0) return QVX_GEOS(GEOSGeom_clone_r)(H(), g);
     if (std::fabs(dy) < 1e-300 || std::fabs(dx - dy) <= 1e-12 * std::fabs(dx))
-        return GEOSBuffer_r(H(), g, dx, quadSegs);
+        return QVX_GEOS(GEOSBuffer_r)(H(), g, dx, quadSegs);
     double k = dx / dy;
     auto scaleY = [](const GEOSGeometry* src, double f) {
-        return GEOSGeom_transformXY_r(
+        return QVX_GEOS(GEOSGeom_transformXY_r)(
             H(), src,
             [](double*, double* y, void* u) -> int {
                 *y *= *static_cast<double*>(u);
@@ -203,7 +203,7 @@ GEOSGeometry* BufferBy(const GEOSGeometry* g, double dx, double dy, int quadSegs
     };
     Geom scaled(scaleY(g, k));
     if (!scaled.g) return nullptr;
-    Geom buffered(GEOSBuffer_r(H(), scaled.g, dx, quadSegs));
+    Geom buffered(QVX_GEOS(GEOSBuffer_r)(H(), scaled.g, dx, quadSegs));
     if (!buffered.g) return nullptr;
     return scaleY(buffered.g, 1 / k);
 }
@@ -241,7 +241,7 @@ bool RunBuffer(Run& run, bool unionAll) {
 bool RunConvexHull(Run& run) {
     Geom all(UnionOf(run.primary));
     if (!all.g) return true;
-    return Emit(run, GEOSConvexHull_r(H(), all.g), Packs(run.primary));
+    return Emit(run, QVX_GEOS(GEOSConvexHull_r)(H(), all.g), Packs(run.primary));
 }
 
 // Polygons formed by all line work of the primary list, noded.
@@ -252,11 +252,12 @@ bool RunPolygonize(Run& run) {
     Geom noded(UnionOf(lines));
     if (!noded.g) return true;
     const GEOSGeometry* one = noded.g;
-    Geom polys(GEOSPolygonize_r(H(), &one, 1));
+    Geom polys(QVX_GEOS(GEOSPolygonize_r)(H(), &one, 1));
     if (!polys.g) return Error(run, kTopoErrInvalid);
-    int n = GEOSGetNumGeometries_r(H(), polys.g);
+    int n = QVX_GEOS(GEOSGetNumGeometries_r)(H(), polys.g);
     for (int i = 0; i < n; ++i)
-        if (!Emit(run, GEOSGeom_clone_r(H(), GEOSGetGeometryN_r(H(), polys.g, i)), Packs(run.primary)))
+        if (!Emit(run, QVX_GEOS(GEOSGeom_clone_r)(H(), QVX_GEOS(GEOSGetGeometryN_r)(H(), polys.g, i)),
+                  Packs(run.primary)))
             return false;
     return true;
 }
@@ -272,44 +273,46 @@ bool RunCommonBoundary(Run& run) {
     if (run.primary.size() < 2) return true;
     Geom a(LineWork(run.primary[0].geom.g)), b(LineWork(run.primary[1].geom.g));
     if (!a.g || !b.g) return Error(run, kTopoErrInvalid);
-    Geom common(GEOSIntersection_r(H(), a.g, b.g));
+    Geom common(QVX_GEOS(GEOSIntersection_r)(H(), a.g, b.g));
     if (!common.g) return Error(run, kTopoErrInvalid);
-    Geom merged(GEOSLineMerge_r(H(), common.g));
+    Geom merged(QVX_GEOS(GEOSLineMerge_r)(H(), common.g));
     return Emit(run, (merged.g ? merged : common).release(), Packs(run.primary));
 }
 
 // Collects the points of a geometry.
 void PointsOf(const GEOSGeometry* g, std::vector<JqCoord>* out) {
-    int type = GEOSGeomTypeId_r(H(), g);
+    int type = QVX_GEOS(GEOSGeomTypeId_r)(H(), g);
     if (type == GEOS_POINT) {
         double x, y;
-        if (!GEOSisEmpty_r(H(), g) && GEOSGeomGetX_r(H(), g, &x) && GEOSGeomGetY_r(H(), g, &y))
+        if (!QVX_GEOS(GEOSisEmpty_r)(H(), g) && QVX_GEOS(GEOSGeomGetX_r)(H(), g, &x) &&
+            QVX_GEOS(GEOSGeomGetY_r)(H(), g, &y))
             out->push_back({x, y, kJqUnsetZ});
         return;
     }
     if (type == GEOS_LINESTRING) {
         // A shared stretch counts by its two ends.
-        Geom s(GEOSGeomGetStartPoint_r(H(), g)), e(GEOSGeomGetEndPoint_r(H(), g));
+        Geom s(QVX_GEOS(GEOSGeomGetStartPoint_r)(H(), g)), e(QVX_GEOS(GEOSGeomGetEndPoint_r)(H(), g));
         if (s.g) PointsOf(s.g, out);
         if (e.g) PointsOf(e.g, out);
         return;
     }
-    int n = GEOSGetNumGeometries_r(H(), g);
+    int n = QVX_GEOS(GEOSGetNumGeometries_r)(H(), g);
     if (type == GEOS_POLYGON || n <= 1) return;
-    for (int i = 0; i < n; ++i) PointsOf(GEOSGetGeometryN_r(H(), g, i), out);
+    for (int i = 0; i < n; ++i) PointsOf(QVX_GEOS(GEOSGetGeometryN_r)(H(), g, i), out);
 }
 
 bool HasVertex(const GEOSGeometry* g, const JqCoord& c) {
-    GEOSGeometry* pts = GEOSGeom_extractUniquePoints_r(H(), g);
+    GEOSGeometry* pts = QVX_GEOS(GEOSGeom_extractUniquePoints_r)(H(), g);
     if (!pts) return false;
     bool found = false;
-    int n = GEOSGetNumGeometries_r(H(), pts);
+    int n = QVX_GEOS(GEOSGetNumGeometries_r)(H(), pts);
     for (int i = 0; i < n && !found; ++i) {
         double x, y;
-        const GEOSGeometry* p = GEOSGetGeometryN_r(H(), pts, i);
-        found = GEOSGeomGetX_r(H(), p, &x) && GEOSGeomGetY_r(H(), p, &y) && x == c.x && y == c.y;
+        const GEOSGeometry* p = QVX_GEOS(GEOSGetGeometryN_r)(H(), pts, i);
+        found = QVX_GEOS(GEOSGeomGetX_r)(H(), p, &x) && QVX_GEOS(GEOSGeomGetY_r)(H(), p, &y) && x == c.x &&
+                y == c.y;
     }
-    GEOSGeom_destroy_r(H(), pts);
+    QVX_GEOS(GEOSGeom_destroy_r)(H(), pts);
     return found;
 }
 
@@ -323,7 +326,7 @@ bool RunNodes(Run& run) {
     if (run.primary.empty() || run.secondary.empty()) return true;
     Geom a(LineWork(run.primary[0].geom.g)), b(LineWork(run.secondary[0].geom.g));
     if (!a.g || !b.g) return Error(run, kTopoErrInvalid);
-    Geom meet(GEOSIntersection_r(H(), a.g, b.g));
+    Geom meet(QVX_GEOS(GEOSIntersection_r)(H(), a.g, b.g));
     if (!meet.g) return Error(run, kTopoErrInvalid);
     std::vector<JqCoord> pts;
     PointsOf(meet.g, &pts);
@@ -340,7 +343,7 @@ bool RunNodes(Run& run) {
     }
     std::vector<const TopoPack*> from{run.primary[0].pack, run.secondary[0].pack};
     for (const JqCoord& c : keep)
-        if (!Emit(run, GEOSGeom_createPointFromXY_r(H(), c.x, c.y), from)) return false;
+        if (!Emit(run, QVX_GEOS(GEOSGeom_createPointFromXY_r)(H(), c.x, c.y), from)) return false;
     return true;
 }
 
@@ -357,21 +360,21 @@ bool RunOverlayNodes(Run& run) {
         std::vector<const TopoPack*> from{in.pack};
         for (const Input& s : run.secondary) from.push_back(s.pack);
         if (!other.g) {
-            if (!Emit(run, GEOSGeom_clone_r(H(), in.geom.g), from)) return false;
+            if (!Emit(run, QVX_GEOS(GEOSGeom_clone_r)(H(), in.geom.g), from)) return false;
             continue;
         }
         Geom mine(LineWork(in.geom.g));
         if (!mine.g) return Error(run, kTopoErrInvalid);
         // Snapping the object to the crossing points puts them into its rings.
-        Geom meet(GEOSIntersection_r(H(), mine.g, other.g));
+        Geom meet(QVX_GEOS(GEOSIntersection_r)(H(), mine.g, other.g));
         if (!meet.g) return Error(run, kTopoErrInvalid);
         std::vector<JqCoord> pts;
         PointsOf(meet.g, &pts);
-        Geom result(GEOSGeom_clone_r(H(), in.geom.g));
+        Geom result(QVX_GEOS(GEOSGeom_clone_r)(H(), in.geom.g));
         for (const JqCoord& c : pts) {
             if (HasVertex(result.g, c)) continue;
-            Geom p(GEOSGeom_createPointFromXY_r(H(), c.x, c.y));
-            Geom noded(GEOSSnap_r(H(), result.g, p.g, 1e-9));
+            Geom p(QVX_GEOS(GEOSGeom_createPointFromXY_r)(H(), c.x, c.y));
+            Geom noded(QVX_GEOS(GEOSSnap_r)(H(), result.g, p.g, 1e-9));
             if (noded.g) result = std::move(noded);
         }
         if (!Emit(run, result.release(), from)) return false;
@@ -392,28 +395,28 @@ bool RunSplit(Run& run) {
     std::vector<std::pair<Geom, std::vector<const TopoPack*>>> faces;
     if (noded.g && cutters.g) {
         const GEOSGeometry* one = noded.g;
-        Geom polys(GEOSPolygonize_r(H(), &one, 1));
+        Geom polys(QVX_GEOS(GEOSPolygonize_r)(H(), &one, 1));
         if (!polys.g) return Error(run, kTopoErrInvalid);
-        int n = GEOSGetNumGeometries_r(H(), polys.g);
+        int n = QVX_GEOS(GEOSGetNumGeometries_r)(H(), polys.g);
         for (int i = 0; i < n; ++i) {
-            const GEOSGeometry* f = GEOSGetGeometryN_r(H(), polys.g, i);
-            Geom inside(GEOSPointOnSurface_r(H(), f));
+            const GEOSGeometry* f = QVX_GEOS(GEOSGetGeometryN_r)(H(), polys.g, i);
+            Geom inside(QVX_GEOS(GEOSPointOnSurface_r)(H(), f));
             std::vector<const TopoPack*> by;
             for (const Input& s : run.secondary)
-                if (inside.g && GEOSContains_r(H(), s.geom.g, inside.g) == 1) by.push_back(s.pack);
-            if (!by.empty()) faces.emplace_back(Geom(GEOSGeom_clone_r(H(), f)), by);
+                if (inside.g && QVX_GEOS(GEOSContains_r)(H(), s.geom.g, inside.g) == 1) by.push_back(s.pack);
+            if (!by.empty()) faces.emplace_back(Geom(QVX_GEOS(GEOSGeom_clone_r)(H(), f)), by);
         }
     }
     for (const Input& in : run.primary) {
         if (run.stopped) return false;
         for (auto& f : faces) {
-            if (GEOSIntersects_r(H(), in.geom.g, f.first.g) != 1) continue;
+            if (QVX_GEOS(GEOSIntersects_r)(H(), in.geom.g, f.first.g) != 1) continue;
             std::vector<const TopoPack*> from{in.pack};
             from.insert(from.end(), f.second.begin(), f.second.end());
-            if (!Emit(run, GEOSIntersection_r(H(), in.geom.g, f.first.g), from)) return false;
+            if (!Emit(run, QVX_GEOS(GEOSIntersection_r)(H(), in.geom.g, f.first.g), from)) return false;
         }
-        GEOSGeometry* rest =
-            cutters.g ? GEOSDifference_r(H(), in.geom.g, cutters.g) : GEOSGeom_clone_r(H(), in.geom.g);
+        GEOSGeometry* rest = cutters.g ? QVX_GEOS(GEOSDifference_r)(H(), in.geom.g, cutters.g)
+                                       : QVX_GEOS(GEOSGeom_clone_r)(H(), in.geom.g);
         if (!Emit(run, rest, {in.pack})) return false;
     }
     return true;
@@ -427,14 +430,14 @@ struct Seg {
 
 // The rings and lines of a geometry as coordinate runs.
 void RunsOf(const GEOSGeometry* g, std::vector<std::vector<JqCoord>>* out) {
-    int type = GEOSGeomTypeId_r(H(), g);
+    int type = QVX_GEOS(GEOSGeomTypeId_r)(H(), g);
     auto take = [out](const GEOSGeometry* line) {
-        const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(H(), line);
+        const GEOSCoordSequence* seq = QVX_GEOS(GEOSGeom_getCoordSeq_r)(H(), line);
         unsigned n = 0;
-        if (!seq || !GEOSCoordSeq_getSize_r(H(), seq, &n)) return;
+        if (!seq || !QVX_GEOS(GEOSCoordSeq_getSize_r)(H(), seq, &n)) return;
         std::vector<JqCoord> run(n);
         for (unsigned i = 0; i < n; ++i) {
-            GEOSCoordSeq_getXY_r(H(), seq, i, &run[i].x, &run[i].y);
+            QVX_GEOS(GEOSCoordSeq_getXY_r)(H(), seq, i, &run[i].x, &run[i].y);
             run[i].z = kJqUnsetZ;
         }
         out->push_back(std::move(run));
@@ -442,12 +445,12 @@ void RunsOf(const GEOSGeometry* g, std::vector<std::vector<JqCoord>>* out) {
     if (type == GEOS_LINESTRING || type == GEOS_LINEARRING) {
         take(g);
     } else if (type == GEOS_POLYGON) {
-        take(GEOSGetExteriorRing_r(H(), g));
-        int holes = GEOSGetNumInteriorRings_r(H(), g);
-        for (int i = 0; i < holes; ++i) take(GEOSGetInteriorRingN_r(H(), g, i));
+        take(QVX_GEOS(GEOSGetExteriorRing_r)(H(), g));
+        int holes = QVX_GEOS(GEOSGetNumInteriorRings_r)(H(), g);
+        for (int i = 0; i < holes; ++i) take(QVX_GEOS(GEOSGetInteriorRingN_r)(H(), g, i));
     } else if (type >= GEOS_MULTIPOINT) {
-        int n = GEOSGetNumGeometries_r(H(), g);
-        for (int i = 0; i < n; ++i) RunsOf(GEOSGetGeometryN_r(H(), g, i), out);
+        int n = QVX_GEOS(GEOSGetNumGeometries_r)(H(), g);
+        for (int i = 0; i < n; ++i) RunsOf(QVX_GEOS(GEOSGetGeometryN_r)(H(), g, i), out);
     }
 }
 
@@ -475,7 +478,7 @@ bool RunSelfCrossings(Run& run, bool withinRing) {
         if (!raw) continue;
         std::vector<std::vector<JqCoord>> runs;
         RunsOf(raw, &runs);
-        GEOSGeom_destroy_r(H(), raw);
+        QVX_GEOS(GEOSGeom_destroy_r)(H(), raw);
         std::vector<JqCoord> found;
         auto add = [&found](double x, double y) {
             for (const JqCoord& c : found)
@@ -505,7 +508,7 @@ bool RunSelfCrossings(Run& run, bool withinRing) {
             }
         }
         for (const JqCoord& c : found)
-            if (!Emit(run, GEOSGeom_createPointFromXY_r(H(), c.x, c.y), {in.pack})) return false;
+            if (!Emit(run, QVX_GEOS(GEOSGeom_createPointFromXY_r)(H(), c.x, c.y), {in.pack})) return false;
     }
     return true;
 }
@@ -518,43 +521,45 @@ bool RunCheckAreas(Run& run) {
     std::vector<Input> lines;
     std::vector<Input*> areas;
     for (Input& in : run.primary) {
-        if (!in.geom.g || GEOSGeom_getDimensions_r(H(), in.geom.g) != 2) continue;
+        if (!in.geom.g || QVX_GEOS(GEOSGeom_getDimensions_r)(H(), in.geom.g) != 2) continue;
         areas.push_back(&in);
-        if (GEOSGeometry* l = GEOSBoundary_r(H(), in.geom.g)) lines.push_back(Input{in.pack, Geom(l)});
+        if (GEOSGeometry* l = QVX_GEOS(GEOSBoundary_r)(H(), in.geom.g))
+            lines.push_back(Input{in.pack, Geom(l)});
     }
     if (areas.empty()) return true;
     Geom noded(UnionOf(lines));
     if (!noded.g) return Error(run, kTopoErrInvalid);
     const GEOSGeometry* one = noded.g;
-    Geom faces(GEOSPolygonize_r(H(), &one, 1));
+    Geom faces(QVX_GEOS(GEOSPolygonize_r)(H(), &one, 1));
     if (!faces.g) return Error(run, kTopoErrInvalid);
     std::vector<const GEOSPreparedGeometry*> prepared;
-    for (Input* a : areas) prepared.push_back(GEOSPrepare_r(H(), a->geom.g));
+    for (Input* a : areas) prepared.push_back(QVX_GEOS(GEOSPrepare_r)(H(), a->geom.g));
     std::vector<std::pair<std::vector<std::size_t>, std::vector<GEOSGeometry*>>> groups;
-    int n = GEOSGetNumGeometries_r(H(), faces.g);
+    int n = QVX_GEOS(GEOSGetNumGeometries_r)(H(), faces.g);
     for (int i = 0; i < n && !run.stopped; ++i) {
-        const GEOSGeometry* face = GEOSGetGeometryN_r(H(), faces.g, i);
-        Geom inside(GEOSPointOnSurface_r(H(), face));
+        const GEOSGeometry* face = QVX_GEOS(GEOSGetGeometryN_r)(H(), faces.g, i);
+        Geom inside(QVX_GEOS(GEOSPointOnSurface_r)(H(), face));
         if (!inside.g) continue;
         std::vector<std::size_t> by;
         for (std::size_t k = 0; k < areas.size(); ++k)
-            if (prepared[k] && GEOSPreparedContains_r(H(), prepared[k], inside.g) == 1) by.push_back(k);
+            if (prepared[k] && QVX_GEOS(GEOSPreparedContains_r)(H(), prepared[k], inside.g) == 1)
+                by.push_back(k);
         if (by.size() == 1) continue;
         bool placed = false;
         for (auto& g : groups)
             if (g.first == by) {
-                g.second.push_back(GEOSGeom_clone_r(H(), face));
+                g.second.push_back(QVX_GEOS(GEOSGeom_clone_r)(H(), face));
                 placed = true;
                 break;
             }
-        if (!placed) groups.push_back({by, {GEOSGeom_clone_r(H(), face)}});
+        if (!placed) groups.push_back({by, {QVX_GEOS(GEOSGeom_clone_r)(H(), face)}});
     }
     for (const GEOSPreparedGeometry* p : prepared)
-        if (p) GEOSPreparedGeom_destroy_r(H(), p);
+        if (p) QVX_GEOS(GEOSPreparedGeom_destroy_r)(H(), p);
     bool ok = true;
     for (auto& g : groups) {
         if (!ok || run.stopped) {
-            for (GEOSGeometry* f : g.second) GEOSGeom_destroy_r(H(), f);
+            for (GEOSGeometry* f : g.second) QVX_GEOS(GEOSGeom_destroy_r)(H(), f);
             continue;
         }
         std::vector<const TopoPack*> from;
@@ -564,26 +569,27 @@ bool RunCheckAreas(Run& run) {
             for (GEOSGeometry* f : g.second) ok = ok && Emit(run, f, from);
             continue;
         }
-        Geom all(GEOSGeom_createCollection_r(H(), GEOS_GEOMETRYCOLLECTION, g.second.data(),
-                                             static_cast<unsigned>(g.second.size())));
-        ok = Emit(run, all.g ? GEOSUnaryUnion_r(H(), all.g) : nullptr, from);
+        Geom all(QVX_GEOS(GEOSGeom_createCollection_r)(H(), GEOS_GEOMETRYCOLLECTION, g.second.data(),
+                                                       static_cast<unsigned>(g.second.size())));
+        ok = Emit(run, all.g ? QVX_GEOS(GEOSUnaryUnion_r)(H(), all.g) : nullptr, from);
     }
     return ok && !run.stopped;
 }
 
 // Drops polygon parts smaller than `area`.
 GEOSGeometry* Cull(GEOSGeometry* g, double area) {
-    if (area <= 0 || GEOSGeom_getDimensions_r(H(), g) != 2) return g;
+    if (area <= 0 || QVX_GEOS(GEOSGeom_getDimensions_r)(H(), g) != 2) return g;
     std::vector<GEOSGeometry*> keep;
-    int n = GEOSGetNumGeometries_r(H(), g);
+    int n = QVX_GEOS(GEOSGetNumGeometries_r)(H(), g);
     for (int i = 0; i < n; ++i) {
-        const GEOSGeometry* part = GEOSGetGeometryN_r(H(), g, i);
+        const GEOSGeometry* part = QVX_GEOS(GEOSGetGeometryN_r)(H(), g, i);
         double a = 0;
-        if (GEOSArea_r(H(), part, &a) && a >= area) keep.push_back(GEOSGeom_clone_r(H(), part));
+        if (QVX_GEOS(GEOSArea_r)(H(), part, &a) && a >= area)
+            keep.push_back(QVX_GEOS(GEOSGeom_clone_r)(H(), part));
     }
-    GEOSGeom_destroy_r(H(), g);
-    return GEOSGeom_createCollection_r(H(), GEOS_MULTIPOLYGON, keep.data(),
-                                       static_cast<unsigned>(keep.size()));
+    QVX_GEOS(GEOSGeom_destroy_r)(H(), g);
+    return QVX_GEOS(GEOSGeom_createCollection_r)(H(), GEOS_MULTIPOLYGON, keep.data(),
+                                                 static_cast<unsigned>(keep.size()));
 }
 
 // Snap and thin: every object's nodes move onto the nodes of the objects
@@ -595,28 +601,28 @@ bool RunSnap(Run& run) {
     std::vector<Input> done;
     for (Input& in : run.primary) {
         if (run.stopped) return false;
-        Geom g(GEOSGeom_clone_r(H(), in.geom.g));
+        Geom g(QVX_GEOS(GEOSGeom_clone_r)(H(), in.geom.g));
         if (!g.g) return Error(run, kTopoErrNoMemory);
         if (!done.empty() && (t.nodeSnap > t.defaultValue || t.vertexSnap > t.defaultValue)) {
             Geom others(UnionOf(done));
             if (others.g) {
                 double tol = std::max(t.nodeSnap, t.vertexSnap);
-                Geom snapped(GEOSSnap_r(H(), g.g, others.g, tol));
+                Geom snapped(QVX_GEOS(GEOSSnap_r)(H(), g.g, others.g, tol));
                 if (snapped.g) g = std::move(snapped);
             }
         }
         double thin = std::max(t.overshoot, t.undershoot);
         if (thin > 0) {
-            Geom thinned(GEOSTopologyPreserveSimplify_r(H(), g.g, thin));
+            Geom thinned(QVX_GEOS(GEOSTopologyPreserveSimplify_r)(H(), g.g, thin));
             if (thinned.g) g = std::move(thinned);
         }
         if (t.sliverArea > 0) g = Geom(Cull(g.release(), t.sliverArea));
-        if (g.g && GEOSGeom_getDimensions_r(H(), g.g) == 2 && !GEOSisValid_r(H(), g.g)) {
-            Geom fixed(GEOSMakeValid_r(H(), g.g));
+        if (g.g && QVX_GEOS(GEOSGeom_getDimensions_r)(H(), g.g) == 2 && !QVX_GEOS(GEOSisValid_r)(H(), g.g)) {
+            Geom fixed(QVX_GEOS(GEOSMakeValid_r)(H(), g.g));
             if (fixed.g) g = std::move(fixed);
         }
         if (!g.g) return Error(run, kTopoErrInvalid);
-        done.push_back(Input{in.pack, Geom(GEOSGeom_clone_r(H(), g.g))});
+        done.push_back(Input{in.pack, Geom(QVX_GEOS(GEOSGeom_clone_r)(H(), g.g))});
         if (!Emit(run, g.release(), {in.pack})) return false;
     }
     return true;
@@ -627,15 +633,15 @@ bool RunSnap(Run& run) {
 bool RunRepair(Run& run, bool clean) {
     for (Input& in : run.primary) {
         if (run.stopped) return false;
-        Geom g(GEOSMakeValid_r(H(), in.geom.g));
+        Geom g(QVX_GEOS(GEOSMakeValid_r)(H(), in.geom.g));
         if (!g.g) {
             if (!Error(run, kTopoErrInvalid)) return false;
             continue;
         }
         if (clean) {
-            Geom simple(GEOSTopologyPreserveSimplify_r(H(), g.g, 0.0));
+            Geom simple(QVX_GEOS(GEOSTopologyPreserveSimplify_r)(H(), g.g, 0.0));
             if (simple.g) g = std::move(simple);
-            GEOSNormalize_r(H(), g.g);
+            QVX_GEOS(GEOSNormalize_r)(H(), g.g);
         }
         if (!Emit(run, g.release(), {in.pack})) return false;
     }
@@ -695,9 +701,9 @@ int qv_te_func_abstract(NList* packs, TopoRules* rules) {
         auto* p = static_cast<const TopoPack*>(nlst_index(packs, i));
         GEOSGeometry* g = QvxToGeos(PackGeometry(p));
         if (!g) continue;
-        if (!GEOSisValid_r(H(), g) && GEOSGeom_getDimensions_r(H(), g) == 2) {
-            if (GEOSGeometry* fixed = GEOSMakeValid_r(H(), g)) {
-                GEOSGeom_destroy_r(H(), g);
+        if (!QVX_GEOS(GEOSisValid_r)(H(), g) && QVX_GEOS(GEOSGeom_getDimensions_r)(H(), g) == 2) {
+            if (GEOSGeometry* fixed = QVX_GEOS(GEOSMakeValid_r)(H(), g)) {
+                QVX_GEOS(GEOSGeom_destroy_r)(H(), g);
                 g = fixed;
             }
         }

@@ -86,11 +86,11 @@ void FreeItem(JqItem* it) {
 GEOSCoordSequence* Sequence(const std::vector<JqCoord>& v, bool closeRing) {
     GEOSContextHandle_t h = QvxGeos();
     std::size_t n = v.size() + (closeRing && !v.empty() && !SameXY(v.front(), v.back()) ? 1 : 0);
-    GEOSCoordSequence* s = GEOSCoordSeq_create_r(h, static_cast<unsigned>(n), 2);
+    GEOSCoordSequence* s = QVX_GEOS(GEOSCoordSeq_create_r)(h, static_cast<unsigned>(n), 2);
     if (!s) return nullptr;
     for (std::size_t i = 0; i < n; ++i) {
         const JqCoord& c = i < v.size() ? v[i] : v.front();
-        GEOSCoordSeq_setXY_r(h, s, static_cast<unsigned>(i), c.x, c.y);
+        QVX_GEOS(GEOSCoordSeq_setXY_r)(h, s, static_cast<unsigned>(i), c.x, c.y);
     }
     return s;
 }
@@ -98,21 +98,21 @@ GEOSCoordSequence* Sequence(const std::vector<JqCoord>& v, bool closeRing) {
 GEOSGeometry* Ring(const std::vector<JqCoord>& v) {
     if (v.size() < 3) return nullptr;
     GEOSCoordSequence* s = Sequence(v, true);
-    return s ? GEOSGeom_createLinearRing_r(QvxGeos(), s) : nullptr;
+    return s ? QVX_GEOS(GEOSGeom_createLinearRing_r)(QvxGeos(), s) : nullptr;
 }
 
 GEOSGeometry* ItemToGeos(JqItem* it) {
     GEOSContextHandle_t h = QvxGeos();
     switch (it->type) {
         case kJqItemPoint:
-            return GEOSGeom_createPointFromXY_r(h, it->u.point.at.x, it->u.point.at.y);
+            return QVX_GEOS(GEOSGeom_createPointFromXY_r)(h, it->u.point.at.x, it->u.point.at.y);
         case kJqItemCurve:
         case kJqItemPath: {
             std::vector<JqCoord> v =
                 it->type == kJqItemCurve ? CurveCoords(&it->u.curve) : PathCoords(&it->u.path);
             if (v.size() < 2) return nullptr;
             GEOSCoordSequence* s = Sequence(v, false);
-            return s ? GEOSGeom_createLineString_r(h, s) : nullptr;
+            return s ? QVX_GEOS(GEOSGeom_createLineString_r)(h, s) : nullptr;
         }
         case kJqItemPolygon: {
             GEOSGeometry* shell = Ring(PathCoords(&it->u.polygon.outer));
@@ -123,8 +123,8 @@ GEOSGeometry* ItemToGeos(JqItem* it) {
                 if (!p->valid1 || !p->valid2) continue;
                 if (GEOSGeometry* r = Ring(PathCoords(p))) holes.push_back(r);
             }
-            return GEOSGeom_createPolygon_r(h, shell, holes.empty() ? nullptr : holes.data(),
-                                            static_cast<unsigned>(holes.size()));
+            return QVX_GEOS(GEOSGeom_createPolygon_r)(h, shell, holes.empty() ? nullptr : holes.data(),
+                                                      static_cast<unsigned>(holes.size()));
         }
         default:
             return nullptr;
@@ -134,12 +134,12 @@ GEOSGeometry* ItemToGeos(JqItem* it) {
 std::vector<JqCoord> SequenceCoords(const GEOSGeometry* g) {
     GEOSContextHandle_t h = QvxGeos();
     std::vector<JqCoord> v;
-    const GEOSCoordSequence* s = GEOSGeom_getCoordSeq_r(h, g);
+    const GEOSCoordSequence* s = QVX_GEOS(GEOSGeom_getCoordSeq_r)(h, g);
     unsigned n = 0;
-    if (!s || !GEOSCoordSeq_getSize_r(h, s, &n)) return v;
+    if (!s || !QVX_GEOS(GEOSCoordSeq_getSize_r)(h, s, &n)) return v;
     for (unsigned i = 0; i < n; ++i) {
         double x = 0, y = 0;
-        GEOSCoordSeq_getXY_r(h, s, i, &x, &y);
+        QVX_GEOS(GEOSCoordSeq_getXY_r)(h, s, i, &x, &y);
         v.push_back(JqCoord{x, y, kJqUnsetZ});
     }
     return v;
@@ -168,9 +168,9 @@ JqPath PathOf(const std::vector<JqCoord>& v, int ring) {
 int AddSimple(const GEOSGeometry* geom, JqGeometry* g) {
     GEOSContextHandle_t h = QvxGeos();
     JqItem it{};
-    switch (GEOSGeomTypeId_r(h, geom)) {
+    switch (QVX_GEOS(GEOSGeomTypeId_r)(h, geom)) {
         case GEOS_POINT: {
-            if (GEOSisEmpty_r(h, geom)) return 1;
+            if (QVX_GEOS(GEOSisEmpty_r)(h, geom)) return 1;
             std::vector<JqCoord> v = SequenceCoords(geom);
             if (v.empty()) return 1;
             it.type = kJqItemPoint;
@@ -192,17 +192,17 @@ int AddSimple(const GEOSGeometry* geom, JqGeometry* g) {
             return jqgeo_add_geometry_list(g, &it);
         }
         case GEOS_POLYGON: {
-            if (GEOSisEmpty_r(h, geom)) return 1;
-            std::vector<JqCoord> shell = SequenceCoords(GEOSGetExteriorRing_r(h, geom));
+            if (QVX_GEOS(GEOSisEmpty_r)(h, geom)) return 1;
+            std::vector<JqCoord> shell = SequenceCoords(QVX_GEOS(GEOSGetExteriorRing_r)(h, geom));
             if (shell.size() < 4) return 1;
             it.type = kJqItemPolygon;
             it.u.polygon.unused = JqUnsetCoord();
             it.u.polygon.one = 1;
             it.u.polygon.outer = PathOf(shell, 1);
-            int holes = GEOSGetNumInteriorRings_r(h, geom);
+            int holes = QVX_GEOS(GEOSGetNumInteriorRings_r)(h, geom);
             if (holes > 0) it.u.polygon.holes = nlst_alloc(sizeof(JqPath), holes, 10, 0);
             for (int i = 0; i < holes; ++i) {
-                JqPath p = PathOf(SequenceCoords(GEOSGetInteriorRingN_r(h, geom, i)), 1);
+                JqPath p = PathOf(SequenceCoords(QVX_GEOS(GEOSGetInteriorRingN_r)(h, geom, i)), 1);
                 if (!jqgeo_add_path_list(it.u.polygon.holes, &p)) {
                     jqgeo_free_path(&p);
                     FreeItem(&it);
@@ -229,9 +229,9 @@ JqCoord JqUnsetCoord() {
 
 GEOSContextHandle_t QvxGeos() {
     static GEOSContextHandle_t handle = [] {
-        GEOSContextHandle_t h = GEOS_init_r();
-        GEOSContext_setNoticeHandler_r(h, GeosNotice);
-        GEOSContext_setErrorHandler_r(h, GeosNotice);
+        GEOSContextHandle_t h = QVX_GEOS(GEOS_init_r)();
+        QVX_GEOS(GEOSContext_setNoticeHandler_r)(h, GeosNotice);
+        QVX_GEOS(GEOSContext_setErrorHandler_r)(h, GeosNotice);
         return h;
     }();
     return handle;
@@ -243,19 +243,19 @@ GEOSGeometry* QvxToGeos(const JqGeometry* g) {
         if (GEOSGeometry* p = ItemToGeos(static_cast<JqItem*>(nlst_index(g->items, i)))) parts.push_back(p);
     if (parts.empty()) return nullptr;
     if (parts.size() == 1) return parts[0];
-    return GEOSGeom_createCollection_r(QvxGeos(), GEOS_GEOMETRYCOLLECTION, parts.data(),
-                                       static_cast<unsigned>(parts.size()));
+    return QVX_GEOS(GEOSGeom_createCollection_r)(QvxGeos(), GEOS_GEOMETRYCOLLECTION, parts.data(),
+                                                 static_cast<unsigned>(parts.size()));
 }
 
 int QvxFromGeos(const GEOSGeometry* geom, JqGeometry* g) {
     GEOSContextHandle_t h = QvxGeos();
     if (!geom) return 1;
-    int type = GEOSGeomTypeId_r(h, geom);
+    int type = QVX_GEOS(GEOSGeomTypeId_r)(h, geom);
     if (type == GEOS_MULTIPOINT || type == GEOS_MULTILINESTRING || type == GEOS_MULTIPOLYGON ||
         type == GEOS_GEOMETRYCOLLECTION) {
-        int n = GEOSGetNumGeometries_r(h, geom);
+        int n = QVX_GEOS(GEOSGetNumGeometries_r)(h, geom);
         for (int i = 0; i < n; ++i)
-            if (!QvxFromGeos(GEOSGetGeometryN_r(h, geom, i), g)) return 0;
+            if (!QvxFromGeos(QVX_GEOS(GEOSGetGeometryN_r)(h, geom, i), g)) return 0;
         return 1;
     }
     return AddSimple(geom, g);
@@ -379,13 +379,13 @@ int jqgeo_prepare_geometry(JqGeometry* g) {
 int jqgeo_parse_geometry(const char* text, JqGeometry* g) {
     if (!text || !g) return 0;
     GEOSContextHandle_t h = QvxGeos();
-    GEOSWKTReader* r = GEOSWKTReader_create_r(h);
-    GEOSGeometry* geom = GEOSWKTReader_read_r(h, r, text);
-    GEOSWKTReader_destroy_r(h, r);
+    GEOSWKTReader* r = QVX_GEOS(GEOSWKTReader_create_r)(h);
+    GEOSGeometry* geom = QVX_GEOS(GEOSWKTReader_read_r)(h, r, text);
+    QVX_GEOS(GEOSWKTReader_destroy_r)(h, r);
     if (!geom) return 0;
     qv_te_spatialobject_init(g, 0);
     int ok = QvxFromGeos(geom, g);
-    GEOSGeom_destroy_r(h, geom);
+    QVX_GEOS(GEOSGeom_destroy_r)(h, geom);
     if (!ok) jqgeo_free_geometry(g);
     return ok;
 }
@@ -394,15 +394,15 @@ char* jqgeo_output_geometry(const JqGeometry* g) {
     GEOSContextHandle_t h = QvxGeos();
     GEOSGeometry* geom = g ? QvxToGeos(g) : nullptr;
     if (!geom) return nullptr;
-    GEOSWKTWriter* w = GEOSWKTWriter_create_r(h);
-    GEOSWKTWriter_setTrim_r(h, w, 1);
-    char* text = GEOSWKTWriter_write_r(h, w, geom);
-    GEOSWKTWriter_destroy_r(h, w);
-    GEOSGeom_destroy_r(h, geom);
+    GEOSWKTWriter* w = QVX_GEOS(GEOSWKTWriter_create_r)(h);
+    QVX_GEOS(GEOSWKTWriter_setTrim_r)(h, w, 1);
+    char* text = QVX_GEOS(GEOSWKTWriter_write_r)(h, w, geom);
+    QVX_GEOS(GEOSWKTWriter_destroy_r)(h, w);
+    QVX_GEOS(GEOSGeom_destroy_r)(h, geom);
     if (!text) return nullptr;
     char* copy = static_cast<char*>(std::malloc(std::strlen(text) + 1));
     if (copy) std::strcpy(copy, text);
-    GEOSFree_r(h, text);
+    QVX_GEOS(GEOSFree_r)(h, text);
     return copy;
 }
 
@@ -411,14 +411,14 @@ void* jqgeo_cast_to_blob(const JqGeometry* g) {
     GEOSContextHandle_t h = QvxGeos();
     GEOSGeometry* geom = g ? QvxToGeos(g) : nullptr;
     if (!geom) return nullptr;
-    GEOSWKBWriter* w = GEOSWKBWriter_create_r(h);
-    GEOSWKBWriter_setByteOrder_r(h, w, GEOS_WKB_NDR);
+    GEOSWKBWriter* w = QVX_GEOS(GEOSWKBWriter_create_r)(h);
+    QVX_GEOS(GEOSWKBWriter_setByteOrder_r)(h, w, GEOS_WKB_NDR);
     std::size_t size = 0;
-    unsigned char* wkb = GEOSWKBWriter_write_r(h, w, geom, &size);
-    GEOSWKBWriter_destroy_r(h, w);
-    GEOSGeom_destroy_r(h, geom);
+    unsigned char* wkb = QVX_GEOS(GEOSWKBWriter_write_r)(h, w, geom, &size);
+    QVX_GEOS(GEOSWKBWriter_destroy_r)(h, w);
+    QVX_GEOS(GEOSGeom_destroy_r)(h, geom);
     if (!wkb || size > 0x7FFFFFF0u) {
-        if (wkb) GEOSFree_r(h, wkb);
+        if (wkb) QVX_GEOS(GEOSFree_r)(h, wkb);
         return nullptr;
     }
     auto* blob = static_cast<unsigned char*>(std::malloc(size + 4));
@@ -427,7 +427,7 @@ void* jqgeo_cast_to_blob(const JqGeometry* g) {
         for (int i = 0; i < 4; ++i) blob[i] = static_cast<unsigned char>(n >> (8 * i));
         std::memcpy(blob + 4, wkb, size);
     }
-    GEOSFree_r(h, wkb);
+    QVX_GEOS(GEOSFree_r)(h, wkb);
     return blob;
 }
 
@@ -442,14 +442,14 @@ int jqgeo_cast_from_blob(const void* blob, JqGeometry* g) {
     if (!blob || !g) return 0;
     GEOSContextHandle_t h = QvxGeos();
     auto* b = static_cast<const unsigned char*>(blob);
-    GEOSWKBReader* r = GEOSWKBReader_create_r(h);
+    GEOSWKBReader* r = QVX_GEOS(GEOSWKBReader_create_r)(h);
     GEOSGeometry* geom =
-        GEOSWKBReader_read_r(h, r, b + 4, static_cast<std::size_t>(jqgeo_blob_get_size(blob) - 4));
-    GEOSWKBReader_destroy_r(h, r);
+        QVX_GEOS(GEOSWKBReader_read_r)(h, r, b + 4, static_cast<std::size_t>(jqgeo_blob_get_size(blob) - 4));
+    QVX_GEOS(GEOSWKBReader_destroy_r)(h, r);
     if (!geom) return 0;
     qv_te_spatialobject_init(g, 0);
     int ok = QvxFromGeos(geom, g);
-    GEOSGeom_destroy_r(h, geom);
+    QVX_GEOS(GEOSGeom_destroy_r)(h, geom);
     if (!ok) jqgeo_free_geometry(g);
     return ok ? 1 : 0;
 }

@@ -1,8 +1,7 @@
 #pragma once
 // Inside the client library: geometry records to and from GEOS.
-#include <geos_c.h>
-
 #include "platform/topology/qvx.h"
+#include "platform/topology/qvx_geosapi.h"
 
 GEOSContextHandle_t QvxGeos();
 // A GEOS geometry of all items of g (a collection when there are several), or null.

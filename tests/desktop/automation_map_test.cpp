@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <vector>
 
 #include "tests/support/busrun.h"
 
@@ -82,6 +85,127 @@ TEST(AutomationMap, AWorkspaceRunByTheServerSetsItsMap) {
     ASSERT_TRUE(s.Do("Set Distance Units \"km\"").ok);
     EXPECT_NEAR(Number(s.Eval("MapperInfo(" + id + ", 1)")), 40, 0.01);
     EXPECT_EQ(s.Eval("LayerInfo(" + id + ", 1, 28)").Text(), "T");
+    RunResult end = s.Finish();
+    EXPECT_TRUE(end.Succeeded()) << end.Describe();
+}
+
+// The lines the program added to its draw log since the last call.
+std::vector<std::string> NewDraws(const std::string& log, std::size_t* seen) {
+    std::istringstream in(ReadTextFile(log));
+    std::vector<std::string> all, fresh;
+    for (std::string line; std::getline(in, line);) all.push_back(line);
+    for (std::size_t i = *seen; i < all.size(); ++i) fresh.push_back(all[i]);
+    *seen = all.size();
+    return fresh;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += (out.empty() ? "" : ", ") + l;
+    return "[" + out + "]";
+}
+
+// A map set up by a workspace and exported through the map generator is drawn
+// once (export kind 1 at the image's size): the window Map From opened draws
+// nothing before its view is set, RenderMap draws the picture the export
+// writes, and an export of an unchanged map writes the kept picture; any
+// change draws again.
+TEST(AutomationMap, RenderAndExportDrawOnceAndAnUnchangedMapIsNotDrawnAgain) {
+    ORV_REQUIRE_BUS_TOOLS();
+    RunOptions o;
+    PrepareRunFolders(&o);
+    const std::string log = o.folder + "/draws.log";
+    o.env.push_back({"ORVANE_TEST_DRAW_LOG", log});
+    const std::string ws = o.folder + "/parish.kws";
+    ASSERT_TRUE(WriteTextFile(
+        ws, std::string(kWorkspaceHeader) + "Create Table Parish (Name Char(20)) File \"" + o.folder +
+                "/parish.tab\"\n"
+                "Create Map For Parish CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+                "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+                "Dim o As Object\n"
+                "Create Region Into Variable o 1 5 (100, 100) (900, 100) (900, 900) (100, 900) (100, 100) "
+                "Brush (2, 13434828, 16777215)\n"
+                "Insert Into Parish (Name, Obj) Values (\"Shire\", o)\n"
+                "Create Point Into Variable o (300, 650) Symbol (34, 16711680, 18)\n"
+                "Insert Into Parish (Name, Obj) Values (\"Mitcham\", o)\n"
+                "Map From Parish\n"
+                "Set Map Center (500, 500) Zoom 1200 Units \"m\"\n"));
+    AutomationSession s(o);
+    std::string why;
+    ASSERT_TRUE(s.Start(&why)) << why;
+    ASSERT_TRUE(s.CreateInstance().ok);
+    const std::string gen = s.Get(s.App(), "IOrvane", "OVMapGen").Text();
+    ASSERT_FALSE(gen.empty());
+    std::size_t seen = 0;
+    BusAnswer set = s.Set(gen, "IOVMapGen", "Workspace", DbusValue::Text(ws));
+    ASSERT_TRUE(set.ok) << set.Describe() << "\n" << s.Program().Err();
+    ASSERT_TRUE(s.Set(gen, "IOVMapGen", "ImageWidth", DbusValue::Int32(400)).ok);
+    ASSERT_TRUE(s.Set(gen, "IOVMapGen", "ImageHeight", DbusValue::Int32(300)).ok);
+    int n = 0;
+    auto exportTo = [&](const std::string& name) {
+        const std::string png = o.folder + "/" + name + ".png";
+        BusAnswer a = s.Call(gen, "IOVMapGen", "ExportMap", {DbusValue::Text("PNG"), DbusValue::Text(png)});
+        EXPECT_TRUE(a.ok) << name << ": " << a.Describe();
+        return ReadTextFile(png);
+    };
+    std::string first;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> draws;
+    } steps[] = {
+        {"RenderMap then ExportMap",
+         [&] {
+             ASSERT_TRUE(s.Call(gen, "IOVMapGen", "RenderMap").ok);
+             first = exportTo("first");
+         },
+         {"1 400 300"}},
+        {"ExportMap again", [&] { EXPECT_EQ(exportTo("again"), first) << "the kept picture"; }, {}},
+        {"a statement that changes the view",
+         [&] {
+             ASSERT_TRUE(s.Do("Set Map Zoom 600 Units \"m\"").ok);
+             EXPECT_NE(exportTo("zoomed"), first);
+         },
+         {"1 400 300"}},
+        {"a function that only reads",
+         [&] {
+             EXPECT_EQ(s.Eval("TableInfo(Parish, 8)").Text(), "2");
+             exportTo("read");
+         },
+         {}},
+        {"a row added to the mapped table",
+         [&] {
+             ASSERT_TRUE(s.Do("Insert Into Parish (Name, Obj) Values (\"Cross\", CreatePoint(500, 500))").ok);
+             exportTo("inserted");
+         },
+         {"1 400 300"}},
+        {"another image size",
+         [&] {
+             ASSERT_TRUE(s.Set(gen, "IOVMapGen", "ImageWidth", DbusValue::Int32(200)).ok);
+             exportTo("narrow");
+         },
+         {"1 200 300"}},
+        {"ZoomMap, then ExportMap",
+         [&] {
+             ASSERT_TRUE(s.Call(gen, "IOVMapGen", "ZoomMap", {DbusValue::Double(2)}).ok);
+             exportTo("zoommap");
+         },
+         {"1 200 300"}},
+        {"ExportMapEX with a caption, then ExportMap",
+         [&] {
+             const std::string png = o.folder + "/caption.png";
+             ASSERT_TRUE(s.Call(gen, "IOVMapGen", "ExportMapEX",
+                                {DbusValue::Text("PNG"), DbusValue::Text(png), DbusValue::Text("(c) Parish")})
+                             .ok);
+             EXPECT_NE(ReadTextFile(png), exportTo("uncaptioned")) << "the caption was kept";
+         },
+         {"1 200 300"}},
+    };
+    for (Step& step : steps) {
+        ++n;
+        step.act();
+        EXPECT_EQ(Joined(NewDraws(log, &seen)), Joined(step.draws)) << n << ": " << step.what;
+    }
     RunResult end = s.Finish();
     EXPECT_TRUE(end.Succeeded()) << end.Describe();
 }

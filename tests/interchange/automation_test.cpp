@@ -285,7 +285,7 @@ InterchangeServices FakeMapHooks() {
         gMap.zoom = z;
         return 1;
     };
-    h.mapRedraw = [](std::int32_t) -> Flag16 {
+    h.mapRedraw = [](std::int32_t, std::int32_t, std::int32_t) -> Flag16 {
         ++gMap.redraws;
         return 1;
     };

@@ -53,6 +53,24 @@ TEST(StatementsThroughTheProgram, EndlessRecursionOfAProgramEndsWithAnError) {
     ExpectProgramCase("kestrel", "recursion", 1, Assembled("Recurse"));
 }
 
+// Lines met again reuse what was lexed and compiled from them; each case
+// repeats its lines so that they are kept, then changes what they bind to.
+TEST(StatementsThroughTheProgram, KeptExpressionsFollowAColumnDroppedUnderThem) {
+    ExpectProgramCase("kestrel", "kept_column_dropped", 1);
+}
+TEST(StatementsThroughTheProgram, KeptExpressionsReadATableReopenedUnderTheirName) {
+    ExpectProgramCase("kestrel", "kept_table_reopened", 1);
+}
+TEST(StatementsThroughTheProgram, KeptExpressionsFollowVariablesAliasesAndDefines) {
+    ExpectProgramCase("kestrel", "kept_variable_redefined", 0);
+}
+
+// VTK and GEOS are not linked into the program: its libraries over them are
+// opened on the first diagram and the first topology operation.
+TEST(StatementsThroughTheProgram, AVoronoiDiagramAndAUnionOpenTheProgramsLibraries) {
+    ExpectProgramCase("kestrel", "voronoi_library", 0);
+}
+
 TEST(StatementsThroughTheProgram, AProgramWhoseStructureHoldsItselfIsRefused) {
     ExpectProgramCase("kestrel", "struct_self", 1, Assembled("SelfType"));
 }
