@@ -1,6 +1,7 @@
 // The program entry: one start for every mode. The frame starts the runtime
 // and the libraries up to itself; the entry adds those above it, the same in
 // every mode, and the automation service loop of an -Automation run.
+#include "analysis/analysis.h"
 #include "commands/dispatch.h"
 #include "docwins/browser.h"
 #include "docwins/layout.h"
@@ -30,6 +31,8 @@ void StartAboveFrame() {
     // Layouts open for the Layout statement; windows are saved as pictures.
     LayoutStart();
     InterchangeStart();
+    // Raster images and grids in their windows.
+    AnalysisStart();
     // Menu choices, pad buttons and toolbars reach the command table.
     CommandsStart();
     // Import and Export read and write files of other programs in every mode.
@@ -42,6 +45,7 @@ void StopAboveFrame() {
     DxfCommandInstall(0);
     InterchangeStatementsInstall(0);
     CommandsStop();
+    AnalysisStop();
     InterchangeStop();
     LayoutStop();
     BrowserStop();

@@ -18,6 +18,7 @@
 #include "kestrel/hooks.h"
 #include "kestrel/windows.h"
 #include "mapwin/hooks.h"
+#include "raster/hooks.h"
 #include "res/msgids.h"
 
 namespace {
@@ -82,6 +83,14 @@ Flag16 CommandWindowStillOpen(PwlWindow* window) {
     return 0;
 }
 
+namespace {
+
+Flag16 ChooseRasterCoordSys(CoordSysRec* rec, const char* title) {
+    return ProjChooseForSystem(rec, 1, title);
+}
+
+}  // namespace
+
 void CommandsStart() {
     FrameSetCommandHandler(FromFrame);
     FrameSetDefaultHandler(CommandsDefaultEventHandler);
@@ -99,6 +108,12 @@ void CommandsStart() {
     InterchangeSetHooks(&interchange);
     DlgPresetsInstall(1);
     CommandsMenuStatesInstall(1);
+    // Raster images placed by control points ask for their coordinate system;
+    // those registered from File > Open open as it opens tables.
+    RasterHooks raster = *RasterGetHooks();
+    raster.chooseCoordSys = ChooseRasterCoordSys;
+    raster.openTableFile = OpenTableFile;
+    RasterSetHooks(&raster);
 }
 
 void CommandsStop() {
@@ -117,4 +132,8 @@ void CommandsStop() {
     InterchangeSetHooks(&interchange);
     DlgPresetsInstall(0);
     CommandsMenuStatesInstall(0);
+    RasterHooks raster = *RasterGetHooks();
+    raster.chooseCoordSys = nullptr;
+    raster.openTableFile = nullptr;
+    RasterSetHooks(&raster);
 }

@@ -15,6 +15,7 @@
 #include "coordsys/sessioncs.h"
 #include "coordsys/units.h"
 #include "core/basics.h"
+#include "core/memory.h"
 #include "core/messages.h"
 #include "frame/placement.h"
 #include "frame/wssave.h"
@@ -27,6 +28,7 @@
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/themelayer.h"
+#include "raster/rasterdisplay.h"
 #include "res/msgids.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
@@ -204,6 +206,13 @@ void LayerBlock(std::string* out, LayerRec* l, int number, const MapWinRec* rec)
                      {WsNumber(l->zoomMin).c_str(), WsNumber(l->zoomMax).c_str(), Unit(l->zoomUnits).c_str(),
                       layering ? "" : LoadResString(kStrWsLayerZoomOff)});
     if (LayerHasLabels(l)) LabelLines(out, l, rec);
+    // A raster layer's own display settings, over those of its table.
+    if (l->rasterDisplay && LayerIsImageLike(l))
+        if (MemHandle text = RasterDisplayClauseText(l->rasterDisplay, 1)) {
+            const char* items = static_cast<const char*>(text);
+            *out += std::string(items + (items[0] == '\n' ? 1 : 0)) + "\n";
+            FreeHandle(&text);
+        }
     if (LayerHasHotlinkAtZoom(l, rec)) {
         char expr[300];
         LayerHotlinkExprText(l, expr, sizeof expr);
