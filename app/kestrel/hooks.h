@@ -161,6 +161,8 @@ struct KestrelHooks {
     // The rest of Register Table for a raster kind (0 image, 1 grid, 2 web
     // map) after the type word. Empty: not available.
     Flag16 (*rasterRegister)(const char* source, int kind);
+    // Create Grid, with "grid" the current token. Empty: not available.
+    Flag16 (*createGrid)();
 };
 
 inline constexpr HookSlot kKestrelHookSlots[] = {
@@ -224,6 +226,7 @@ inline constexpr HookSlot kKestrelHookSlots[] = {
     ORV_HOOK_WINDOWS(KestrelHooks, specialWindowRequest, "frame", "0: there are no windows to open or close"),
     ORV_HOOK_FILLED(KestrelHooks, rasterTypeClause, "raster"),
     ORV_HOOK_FILLED(KestrelHooks, rasterRegister, "raster"),
+    ORV_HOOK_FILLED(KestrelHooks, createGrid, "raster"),
 };
 
 // Copies the table; null empties every hook. Each owner reads the table,

@@ -6,6 +6,7 @@
 #include "core/file.h"
 #include "core/strings.h"
 #include "kestrel/hooks.h"
+#include "raster/gridcreate.h"
 #include "raster/rasterdef.h"
 #include "raster/rastertable.h"
 #include "tables/driverops.h"
@@ -57,6 +58,7 @@ void RasterStart() {
     KestrelHooks kestrel = *KestrelGetHooks();
     kestrel.rasterTypeClause = RasterTypeClause;
     kestrel.rasterRegister = RasterRegisterStatement;
+    kestrel.createGrid = CreateGridStatement;
     KestrelSetHooks(&kestrel);
     gReplacedDriverOps = TableDriverOpsFor(kDriverNoRows);
     gRasterDriverOps = gReplacedDriverOps ? *gReplacedDriverOps : TableDriverOps{};
@@ -70,6 +72,7 @@ void RasterStop() {
     KestrelHooks kestrel = *KestrelGetHooks();
     kestrel.rasterTypeClause = nullptr;
     kestrel.rasterRegister = nullptr;
+    kestrel.createGrid = nullptr;
     KestrelSetHooks(&kestrel);
     TablesHooks tables = *TablesGetHooks();
     tables.rasterInfo = nullptr;

@@ -270,3 +270,104 @@ TEST(RasterTables, DamagedPicturesAreRefusedWithTheirReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// Five points in UTM metres with their values, as statements and as checker arguments.
+struct Sample {
+    double x, y, v;
+};
+const Sample kSamples[] = {{500000, 5000000, 0},
+                           {502000, 5000000, 100},
+                           {500000, 4999000, 50},
+                           {502000, 4999000, 80},
+                           {501000, 4999500, 20}};
+
+std::string PointsTable() {
+    std::string s = "Create Table Pts (V Float) File \"pts.tab\"\nCreate Map For Pts " + std::string(kUtm) +
+                    "\nSet " + kUtm + "\n";
+    for (const Sample& p : kSamples)
+        s += "Insert Into Pts (V, Obj) Values (" + std::to_string(p.v) + ", CreatePoint(" +
+             std::to_string(p.x) + ", " + std::to_string(p.y) + "))\n";
+    return s + "Commit Table Pts\n";
+}
+
+std::string CreateGrid(const std::string& interpolator, const std::string& exponent) {
+    return "Create Grid From Pts With V Into \"made.tif\" Inflect 2 At RGB(0, 0, 255) : 0, RGB(255, 0, 0) : "
+           "100 "
+           "Cell Size 100 Units \"m\" Interpolate With \"" +
+           interpolator + "\" Version \"100\" Using 2 \"Exponent\" : \"" + exponent +
+           "\", \"Search Radius\" : \"0\"\n";
+}
+
+}  // namespace
+
+TEST(GridCreation, IdwGridMatchesNumpyAndDrawsItsInflections) {
+    ORV_REQUIRE_RASTERS(fx);
+    for (const char* exponent : {"2", "3.5"}) {
+        RasterRun run =
+            RunIn(fx, PointsTable() + CreateGrid("idw", exponent) +
+                          "Map From made\nSet Window FrontWindow() Width 4 Height 2 Units \"in\"\n" +
+                          SaveFront("made.png") + "Print \"made \" + TableInfo(made, 1)\n");
+        ASSERT_TRUE(run.result.Succeeded()) << run.result.Describe();
+        EXPECT_TRUE(Has(run.result.out, "made made\n")) << run.result.Describe();
+        std::vector<std::string> argv = {kPython, std::string(ORV_RASTER_SCRIPTS) + "/check_idw.py",
+                                         run.Dir() + "/made.tif", exponent};
+        for (const Sample& p : kSamples)
+            argv.push_back(std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.v));
+        RunResult check = RunTool(argv, run.Dir());
+        ASSERT_TRUE(check.Succeeded()) << check.Describe();
+        double difference = 1;
+        long nulls = -1;
+        const std::size_t at = check.out.find("difference ");
+        ASSERT_NE(at, std::string::npos) << check.out;
+        std::sscanf(check.out.c_str() + at, "difference %lf\nnulls %ld", &difference, &nulls);
+        EXPECT_LT(difference, 1e-4) << exponent << "\n" << check.out;
+        EXPECT_EQ(nulls, 0) << check.out;
+        // The corners of the map: the point of value 0 blue, that of 100 red.
+        Image im;
+        ASSERT_TRUE(im.LoadPng(run.Dir() + "/made.png"));
+        bool blue = false, red = false;
+        for (int y = 0; y < im.height; ++y)
+            for (int x = 0; x < im.width; ++x) {
+                const Rgb c = im.At(x, y);
+                blue = blue || c.Near(Rgb{0, 0, 255}, 8);
+                red = red || c.Near(Rgb{255, 0, 0}, 8);
+            }
+        EXPECT_TRUE(blue && red) << exponent;
+    }
+}
+
+TEST(GridCreation, FailuresLeaveEarlierFilesAsTheyWere) {
+    ORV_REQUIRE_RASTERS(fx);
+    struct Case {
+        std::string statement, message;
+    };
+    const Case cases[] = {
+        {CreateGrid("kriging", "2"), "There is no interpolator named kriging."},
+        {"Create Grid From Nowhere With V Into \"made.tif\" Inflect 0 Cell Size 1 Interpolate With \"IDW\" "
+         "Using 0\n",
+         "Nowhere"},
+        {"Create Grid From Pts With V Into \"made.tif\" Inflect 0 Cell Size 0.00001 Units \"m\" Interpolate "
+         "With \"IDW\" Using 0\n",
+         "The grid of Pts would be too large: choose larger cells."},
+        {"Create Grid From Pts With V Ignore 0 Into \"made.tif\" Inflect 0 Cell Size 100 Units \"m\" "
+         "Interpolate With \"TIN\" Using 1 \"Exponent\" : \"0\"\n",
+         ""},
+    };
+    for (const Case& c : cases) {
+        RunOptions o;
+        PrepareRunFolders(&o);
+        ASSERT_TRUE(WriteTextFile(o.workDir + "/made.tif", "an earlier file"));
+        RunResult r = RunStatements(std::string(kWorkspaceHeader) + PointsTable() + c.statement, o);
+        if (c.message.empty()) {
+            // A plug-in that interpolates: the file is the new grid.
+            EXPECT_TRUE(r.Succeeded()) << r.Describe();
+            EXPECT_NE(ReadTextFile(o.workDir + "/made.tif"), "an earlier file");
+            continue;
+        }
+        EXPECT_NE(r.exitCode, 0) << c.statement;
+        EXPECT_TRUE(Has(r.err, c.message)) << c.statement << "\n" << r.Describe();
+        EXPECT_EQ(ReadTextFile(o.workDir + "/made.tif"), "an earlier file") << c.statement;
+    }
+}
