@@ -394,6 +394,7 @@ Flag16 MapLayerClauseApply(PwlWindow* window, MapWinRec* map, MapLayerWork* w, M
         if (m & kRasterContrast) d->contrast = w->raster.contrast;
         if (m & kRasterBrightness) d->brightness = w->raster.brightness;
         if (m & kRasterGrayscale) d->greyScale = w->raster.greyScale;
+        if (m & kRasterRelief) RasterShowHillshade(layer->table, w->relief);
         if (m & kRasterAlpha) d->alpha = w->raster.alpha;
         if (m & kRasterTransparency) d->transparent = w->raster.transparent;
         if (m & kRasterColour) {

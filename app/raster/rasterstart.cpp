@@ -5,10 +5,13 @@
 
 #include "core/file.h"
 #include "core/strings.h"
+#include "kestrel/dispatch.h"
 #include "kestrel/hooks.h"
+#include "kestrel/kwids.h"
 #include "raster/gridcreate.h"
 #include "raster/rasterdef.h"
 #include "raster/rastertable.h"
+#include "raster/reliefshade.h"
 #include "tables/driverops.h"
 #include "tables/hooks.h"
 #include "tables/predicates.h"
@@ -60,6 +63,7 @@ void RasterStart() {
     kestrel.rasterRegister = RasterRegisterStatement;
     kestrel.createGrid = CreateGridStatement;
     KestrelSetHooks(&kestrel);
+    StatementInstall(kKwRelief, 0, ReliefShadeStatement);
     gReplacedDriverOps = TableDriverOpsFor(kDriverNoRows);
     gRasterDriverOps = gReplacedDriverOps ? *gReplacedDriverOps : TableDriverOps{};
     gRasterDriverOps.name = "raster";
@@ -74,6 +78,7 @@ void RasterStop() {
     kestrel.rasterRegister = nullptr;
     kestrel.createGrid = nullptr;
     KestrelSetHooks(&kestrel);
+    StatementInstall(kKwRelief, 0, nullptr);
     TablesHooks tables = *TablesGetHooks();
     tables.rasterInfo = nullptr;
     tables.rasterDefine = nullptr;

@@ -371,3 +371,36 @@ TEST(GridCreation, FailuresLeaveEarlierFilesAsTheyWere) {
         EXPECT_EQ(ReadTextFile(o.workDir + "/made.tif"), "an earlier file") << c.statement;
     }
 }
+
+TEST(GridCreation, ReliefShadingMatchesNumpyAndShowsOnTheLayer) {
+    ORV_REQUIRE_RASTERS(fx);
+    struct Light {
+        const char *horizontal, *vertical, *scale;
+    };
+    const Light lights[] = {{"135", "45", "50"}, {"300", "20", "5"}};
+    for (const Light& l : lights) {
+        RasterRun run = RunIn(
+            fx, PointsTable() + CreateGrid("IDW", "2") + "Relief Shade Grid made Horizontal " + l.horizontal +
+                    " Vertical " + l.vertical + " Scale " + l.scale + "\nMap From made\n" +
+                    SaveFront("flat.png") + "Set Map Layer 1 Relief On\n" + SaveFront("lit.png") +
+                    "Register Table \"utm.tif\" Type \"RASTER\" Into \"utm.tab\"\n"
+                    "Open Table \"utm.tab\" As Photo\n"
+                    "Relief Shade Grid Photo Horizontal 1 Vertical 2 Scale 3\n");
+        // The shading of a picture that is no grid is refused.
+        EXPECT_NE(run.result.exitCode, 0) << run.result.Describe();
+        EXPECT_TRUE(Has(run.result.err, "Photo is not a grid table.")) << run.result.Describe();
+        RunResult check = RunTool({kPython, std::string(ORV_RASTER_SCRIPTS) + "/check_relief.py",
+                                   run.Dir() + "/made.tif", l.horizontal, l.vertical, l.scale},
+                                  run.Dir());
+        ASSERT_TRUE(check.Succeeded()) << check.Describe();
+        double difference = 9, spread = 0;
+        ASSERT_EQ(std::sscanf(check.out.c_str(), "difference %lf\nspread %lf", &difference, &spread), 2)
+            << check.out;
+        EXPECT_LE(difference, 1) << l.horizontal << "\n" << check.out;
+        EXPECT_GT(spread, 10) << check.out;
+        Image flat, lit;
+        ASSERT_TRUE(flat.LoadPng(run.Dir() + "/flat.png"));
+        ASSERT_TRUE(lit.LoadPng(run.Dir() + "/lit.png"));
+        EXPECT_GT(CountDiffering(flat, lit, {}, 8), flat.width * flat.height / 10) << l.horizontal;
+    }
+}
