@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "raster/namedparams.h"
 #include "raster/rasterbind.h"
 #include "res/msgids.h"
+#include "tables/metadata.h"
 #include "tables/rowfetch.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
@@ -65,6 +67,7 @@ struct GridRequest {
     std::int32_t minCells = 0;
     std::int32_t border = 0;
     std::string interpolator;
+    std::string version;
     std::vector<GridParam> params;
     ~GridRequest() { FreeExprCode(&expr); }
 };
@@ -152,8 +155,7 @@ Flag16 ParseRequest(GridRequest* rq) {
     if (!ParseStringExprText(&rq->interpolator)) return 0;
     if (TestKeyword(kKwVersion)) {
         AdvanceToken();
-        std::string version;
-        if (!ParseStringExprText(&version)) return 0;
+        if (!ParseStringExprText(&rq->version)) return 0;
     }
     if (!ExpectKeyword(kKwUsing)) return 0;
     std::int32_t params = 0;
@@ -334,6 +336,44 @@ struct SavedFiles {
     }
 };
 
+std::string NumberText(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+// How the grid was made, in the new grid table's metadata, so that it can
+// be made again with the same settings.
+Flag16 WriteGridMetadata(GridRequest* rq, const char* definition, BaseTableRec* source,
+                         const CoordSysRec& cs) {
+    char alias[kPathSize] = {};
+    PathToAlias(definition, alias);
+    TableRec* grid = nullptr;
+    if (!FindTableByName(alias, nullptr, &grid) || !grid) return 0;
+    std::vector<std::pair<std::string, std::string>> keys;
+    keys.push_back({"\\Interpolator", rq->interpolator});
+    if (!rq->version.empty()) keys.push_back({"\\Interpolator\\Version", rq->version});
+    for (const GridParam& p : rq->params)
+        keys.push_back({"\\Interpolator\\Parameter\\" + p.name, NumberText(p.value)});
+    char path[kPathSize] = {};
+    if (source->definition > 0) FileGetPath(source->definition, path);
+    keys.push_back({"\\Interpolator\\Source Data\\Table\\Is Permanent", "TRUE"});
+    keys.push_back({"\\Interpolator\\Source Data\\Table", path});
+    char expr[257] = {};
+    int type = 0, width = 0;
+    if (ExpressionToText(rq->expr, &type, &width, expr, sizeof expr))
+        keys.push_back({"\\Interpolator\\Source Data\\Expression", expr});
+    if (rq->ignore) keys.push_back({"\\Interpolator\\Source Data\\Ignore", NumberText(rq->ignored)});
+    char clause[kGridClauseSize] = {};
+    if (CoordSysToClause(&cs, clause, sizeof clause, CSysGetType(&cs) == 0 ? 1 : 0))
+        keys.push_back({"\\Interpolator\\Source Data\\Grid Coordsys", clause});
+    keys.push_back({"\\Inflections\\Spread Method", rq->byPercent ? "1" : "0"});
+    keys.push_back({"\\Inflections\\Round By", NumberText(rq->roundBy)});
+    for (const auto& k : keys)
+        if (!TableMetadataSetAndSave(grid, k.first.c_str(), k.second.c_str())) return 0;
+    return 1;
+}
+
 Flag16 GridCreateFromRequest(GridRequest* rq) {
     BaseTableRec* base = BaseTableOf(rq->table);
     if (!base) return 0;
@@ -459,7 +499,8 @@ Flag16 GridCreateFromRequest(GridRequest* rq) {
     PathRemove(definition);
     const std::string text = "Register Table " + Quoted(rq->file) + " Type \"GRID\" Into " +
                              Quoted(definition) + "\nOpen Table " + Quoted(definition);
-    return RunStatementText(text.c_str(), 1);
+    if (!RunStatementText(text.c_str(), 1)) return 0;
+    return WriteGridMetadata(rq, definition, base, cs);
 }
 
 }  // namespace

@@ -308,9 +308,16 @@ TEST(GridCreation, IdwGridMatchesNumpyAndDrawsItsInflections) {
         RasterRun run =
             RunIn(fx, PointsTable() + CreateGrid("idw", exponent) +
                           "Map From made\nSet Window FrontWindow() Width 4 Height 2 Units \"in\"\n" +
-                          SaveFront("made.png") + "Print \"made \" + TableInfo(made, 1)\n");
+                          SaveFront("made.png") + "Print \"made \" + TableInfo(made, 1)\n" +
+                          // How it was made stays with the grid table, closed and opened again.
+                          "Close Table made\nOpen Table \"made.tab\" As Again\n"
+                          "Print \"how \" + GetMetadata$(Again, \"\\Interpolator\") + \"|\" + "
+                          "GetMetadata$(Again, \"\\Interpolator\\Parameter\\Exponent\") + \"|\" + "
+                          "GetMetadata$(Again, \"\\Interpolator\\Source Data\\Expression\")\n");
         ASSERT_TRUE(run.result.Succeeded()) << run.result.Describe();
         EXPECT_TRUE(Has(run.result.out, "made made\n")) << run.result.Describe();
+        EXPECT_TRUE(Has(run.result.out, std::string("how idw|") + exponent + "|V\n"))
+            << run.result.Describe();
         std::vector<std::string> argv = {kPython, std::string(ORV_RASTER_SCRIPTS) + "/check_idw.py",
                                          run.Dir() + "/made.tif", exponent};
         for (const Sample& p : kSamples)
