@@ -1,6 +1,8 @@
-// A GeoTIFF in the shown program: a statement file registers it and shows it
+// GeoTIFFs in the shown program: a statement file registers one and shows it
 // grey in a map window of the frame; File > Save Workspace keeps the layer's
 // display settings, and the saved workspace run again draws it grey too.
+// File > Open of another, typed into the dialog, registers it from its tags
+// and shows it in a map.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -84,6 +86,31 @@ TEST_F(RasterOnDesk, AGreyGeoTiffSurvivesTheSavedWorkspace) {
     ASSERT_TRUE(written) << ReadTextFile(saved) << Listing(options.workDir) << app.Err();
     const std::string text = ReadTextFile(saved);
     EXPECT_NE(text.find("\n    brightness 60\n"), std::string::npos) << text;
+    // File > Open (Ctrl+O) of a GeoTIFF typed into the dialog: registered
+    // beside itself from its own tags and shown in a map of its own.
+    desk.Activate(frame.id);
+    ASSERT_TRUE(desk.Key("o", kModCtrl));
+    WindowInfo dialog = desk.WaitForWindow(
+        [&](const WindowInfo& w) { return w.viewable && w.pid == pid && w.id != frame.id; }, ScaledMs(10000));
+    ASSERT_NE(dialog.id, 0u) << "no file dialog\n" << app.Err();
+    desk.WaitForStill(dialog.area, 300);
+    ASSERT_TRUE(desk.Type(options.workDir + "/geo.tif"));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return ReadTextFile(options.workDir + "/geo.tab").find("(16,46) (60,40)") != std::string::npos;
+        },
+        ScaledMs(10000)))
+        << Listing(options.workDir) << app.Err();
+    bool red = false;
+    Image opened = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& im) {
+            return CountColour(im, Rgb{220, 30, 30}, im.Bounds(), 2) > 1000;
+        },
+        ScaledMs(20000), &red);
+    KeepShot(opened, "raster-opened");
+    EXPECT_TRUE(red) << "the opened GeoTIFF is not shown\n" << app.Err();
     app.Close();
     // The message window's lines need a display: the map's part runs again
     // without one, and draws the picture grey.
