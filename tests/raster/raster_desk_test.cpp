@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/deskcase.h"
 #include "tests/support/progrun.h"
@@ -63,17 +64,26 @@ TEST_F(RasterOnDesk, AGreyGeoTiffSurvivesTheSavedWorkspace) {
         &grey);
     KeepShot(shown, "raster-grey");
     ASSERT_TRUE(grey) << "no grey picture in the frame\n" << app.Err();
-    // File, Save Workspace, by the menu's keys.
-    desk.Activate(frame.id);
-    desk.Key("alt+f");
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no File menu";
-    desk.Key("w");
+    // File, Save Workspace, by the menu's keys, once the frame has settled
+    // (the message window opens after the start-up file); a menu that closed
+    // before it took the key is opened again, as a person would.
+    desk.WaitForStill(frame.area, 500);
     const long pid = app.Pid();
-    WindowInfo save = desk.WaitForWindow(
-        [&](const WindowInfo& w) {
-            return w.pid == pid && w.id != frame.id && !w.overrideRedirect && w.area.w > 200;
-        },
-        ScaledMs(10000));
+    WindowInfo save;
+    for (int attempt = 0; attempt < 3 && !save.id; ++attempt) {
+        desk.Activate(frame.id);
+        desk.Key("alt+f");
+        if (!WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) continue;
+        const std::vector<WindowInfo> popups = desk.Popups();
+        if (!popups.empty()) desk.WaitForStill(popups.back().area, 200);
+        desk.Key("w");
+        save = desk.WaitForWindow(
+            [&](const WindowInfo& w) {
+                return w.pid == pid && w.id != frame.id && !w.overrideRedirect && w.area.w > 200;
+            },
+            ScaledMs(5000));
+    }
+    if (!save.id) KeepShot(desk.Shot(), "raster-no-save-dialog");
     ASSERT_NE(save.id, 0u) << "no save dialog\n" << app.Err();
     desk.Activate(save.id);
     const std::string saved = options.workDir + "/saved.kws";

@@ -184,33 +184,40 @@ TEST(RasterTables, GeoTiffRegistersFromItsTagsAndDrawsWithinAPixel) {
 
 TEST(RasterTables, GeographicTiffAndWorldFileRegistrations) {
     ORV_REQUIRE_RASTERS(fx);
-    RasterRun run = RunIn(fx,
-                          "Register Table \"geo.tif\" Type \"RASTER\" Into \"geo.tab\"\n"
-                          "Register Table \"plan.png\" Type \"RASTER\" " +
-                              std::string(kUtm) +
-                              " Into \"plan.tab\"\n"
-                              "Open Table \"plan.tab\" As Plan\n"
-                              "Map From Plan\n"
-                              "Set Window FrontWindow() Width 4 Height 2 Units \"in\"\n"
-                              "Set " +
-                              kUtm +
-                              "\n"
-                              "Set Map Center (500100, 4999950) Zoom 400 Units \"m\"\n" +
-                              SaveFront("plan_map.png"));
-    ASSERT_TRUE(run.result.Succeeded()) << run.result.Describe();
-    const std::string geo = ReadDefinition(run.Dir() + "/geo.tab");
-    EXPECT_TRUE(Has(geo, "  CoordSys Earth Projection 1, 104\n")) << geo;
-    EXPECT_TRUE(Has(geo, "(10,50) (0,0)")) << geo;
-    EXPECT_TRUE(Has(geo, "(16,46) (60,40)")) << geo;
-    // The world file names the first pixel's centre: its corner is a half pixel out.
-    const std::string plan = ReadDefinition(run.Dir() + "/plan.tab");
-    EXPECT_TRUE(Has(plan, "  File \"plan.png\"\n")) << plan;
-    EXPECT_TRUE(Has(plan, "(500000,5000000) (0,0)")) << plan;
-    EXPECT_TRUE(Has(plan, "(500200,4999900) (100,50)")) << plan;
-    // 100 x 50 pixels of 2 m at 1 m a window pixel.
-    Image im;
-    ASSERT_TRUE(im.LoadPng(run.Dir() + "/plan_map.png"));
-    ExpectQuarters(im, 100, 50, 300, 150, "world file");
+    // The world file's picture in a projection and on a plane: the map's
+    // centre reads back in the session's system and the picture lands there.
+    const std::string systems[] = {kUtm, "CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000000, 10000000)"};
+    for (const std::string& cs : systems) {
+        RasterRun run = RunIn(fx,
+                              "Register Table \"geo.tif\" Type \"RASTER\" Into \"geo.tab\"\n"
+                              "Register Table \"plan.png\" Type \"RASTER\" " +
+                                  cs +
+                                  " Into \"plan.tab\"\n"
+                                  "Open Table \"plan.tab\" As Plan\n"
+                                  "Map From Plan\n"
+                                  "Set Window FrontWindow() Width 4 Height 2 Units \"in\"\n"
+                                  "Set " +
+                                  cs +
+                                  "\nPrint \"centre \" + MapperInfo(FrontWindow(), 3) + \" \" + "
+                                  "MapperInfo(FrontWindow(), 4)\n"
+                                  "Set Map Center (500100, 4999950) Zoom 400 Units \"m\"\n" +
+                                  SaveFront("plan_map.png"));
+        ASSERT_TRUE(run.result.Succeeded()) << run.result.Describe();
+        EXPECT_TRUE(Has(run.result.out, "centre 500100 4999950\n")) << cs << "\n" << run.result.Describe();
+        const std::string geo = ReadDefinition(run.Dir() + "/geo.tab");
+        EXPECT_TRUE(Has(geo, "  CoordSys Earth Projection 1, 104\n")) << geo;
+        EXPECT_TRUE(Has(geo, "(10,50) (0,0)")) << geo;
+        EXPECT_TRUE(Has(geo, "(16,46) (60,40)")) << geo;
+        // The world file names the first pixel's centre: its corner is a half pixel out.
+        const std::string plan = ReadDefinition(run.Dir() + "/plan.tab");
+        EXPECT_TRUE(Has(plan, "  File \"plan.png\"\n")) << plan;
+        EXPECT_TRUE(Has(plan, "(500000,5000000) (0,0)")) << plan;
+        EXPECT_TRUE(Has(plan, "(500200,4999900) (100,50)")) << plan;
+        // 100 x 50 pixels of 2 m at 1 m a window pixel.
+        Image im;
+        ASSERT_TRUE(im.LoadPng(run.Dir() + "/plan_map.png"));
+        ExpectQuarters(im, 100, 50, 300, 150, "world file, " + cs);
+    }
 }
 
 TEST(RasterTables, DefinitionWithDisplaySettingsOpensAndDraws) {
