@@ -22,6 +22,7 @@ set(ORV_LAYERS
   native
   pwlwin
   draw
+  raster
   dialogs
   frame
   themes

@@ -1,6 +1,7 @@
 // The program entry: one start for every mode. The frame starts the runtime
 // and the libraries up to itself; the entry adds those above it, the same in
 // every mode, and the automation service loop of an -Automation run.
+#include "analysis/analysis.h"
 #include "commands/dispatch.h"
 #include "docwins/browser.h"
 #include "docwins/graph.h"
@@ -37,6 +38,8 @@ void StartAboveFrame() {
     // The Info, theme legend and statistics windows, made when the frame is.
     SpecialWinsStart();
     InterchangeStart();
+    // Raster images and grids in their windows.
+    AnalysisStart();
     // Menu choices, pad buttons and toolbars reach the command table.
     CommandsStart();
     // Import and Export read and write files of other programs in every mode.
@@ -52,6 +55,7 @@ void StopAboveFrame() {
     DxfCommandInstall(0);
     InterchangeStatementsInstall(0);
     CommandsStop();
+    AnalysisStop();
     InterchangeStop();
     GraphStop();
     LayoutStop();

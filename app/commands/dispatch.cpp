@@ -20,6 +20,7 @@
 #include "kestrel/hooks.h"
 #include "kestrel/windows.h"
 #include "mapwin/hooks.h"
+#include "raster/hooks.h"
 #include "res/msgids.h"
 
 namespace {
@@ -84,6 +85,14 @@ Flag16 CommandWindowStillOpen(PwlWindow* window) {
     return 0;
 }
 
+namespace {
+
+Flag16 ChooseRasterCoordSys(CoordSysRec* rec, const char* title) {
+    return ProjChooseForSystem(rec, 1, title);
+}
+
+}  // namespace
+
 void CommandsStart() {
     FrameSetCommandHandler(FromFrame);
     FrameSetDefaultHandler(CommandsDefaultEventHandler);
@@ -104,6 +113,12 @@ void CommandsStart() {
     CommandsMenuStatesInstall(1);
     ObjectInfoInstall(1);
     ConflictDialogInstall(1);
+    // Raster images placed by control points ask for their coordinate system;
+    // those registered from File > Open open as it opens tables.
+    RasterHooks raster = *RasterGetHooks();
+    raster.chooseCoordSys = ChooseRasterCoordSys;
+    raster.openTableFile = OpenTableFile;
+    RasterSetHooks(&raster);
 }
 
 void CommandsStop() {
@@ -125,4 +140,8 @@ void CommandsStop() {
     DlgPresetsInstall(0);
     CommandsMenuStatesInstall(0);
     ConflictDialogInstall(0);
+    RasterHooks raster = *RasterGetHooks();
+    raster.chooseCoordSys = nullptr;
+    raster.openTableFile = nullptr;
+    RasterSetHooks(&raster);
 }

@@ -34,6 +34,8 @@ constexpr int kKindLotus1 = 19;
 constexpr int kKindLotus2 = 20;
 constexpr int kKindExcel = 21;
 constexpr int kKindAccess = 63;
+constexpr int kKindRaster = 44;
+constexpr int kKindGrid = 69;
 
 int gRememberedKind = kKindTable;
 std::int32_t gPreferredView = kViewAutomatic;
@@ -262,6 +264,8 @@ Flag16 RegisterForeignFileSimple(const char* path, int kind, std::string* defini
                        : kind == kKindDelimited                     ? "ASCII"
                        : kind == kKindExcel                         ? "XLS"
                        : kind == kKindLotus1 || kind == kKindLotus2 ? "WKS"
+                       : kind == kKindRaster                        ? "\"RASTER\""
+                       : kind == kKindGrid                          ? "\"GRID\""
                                                                     : nullptr;
     if (!word) return 0;
     char tab[kPathSize] = {};

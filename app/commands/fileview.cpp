@@ -4,6 +4,7 @@
 #include "coordsys/coordsys.h"
 #include "kestrel/windows.h"
 #include "mapwin/maprec.h"
+#include "tables/predicates.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -17,6 +18,8 @@ bool RectsOverlap(const IntRect& a, const IntRect& b) {
 Flag16 TableIsMappable(TableRec* table) {
     BaseTableRec* base = table ? BaseTableOf(table) : nullptr;
     if (!base) return 0;
+    // A raster image or grid is its picture's bounds: it shows in a map too.
+    if (TblIsRaster(table)) return 1;
     int storage = base->mapPart.storageKind;
     return storage == 1 || storage == 2 || storage == 4 ? 1 : 0;
 }

@@ -8,6 +8,7 @@
 #include "frame/hooks.h"
 #include "geometry/mapobject.h"
 #include "kestrel/hooks.h"
+#include "raster/rasterstart.h"
 #include "res/msgids.h"
 #include "selection/hooks.h"
 #include "tables/hooks.h"
@@ -24,12 +25,14 @@ Flag16 RuntimeStart(char* why, std::size_t whySize) {
     TablesStart();
     SelectionStart();
     KestrelStart();
+    RasterStart();
     FrameStart();
     return 1;
 }
 
 void RuntimeStop() {
     FrameStop();
+    RasterStop();
     SelectionStop();
     CoordSysStop();
     ObjScratchShutdown();

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "kestrel/createtable.h"
 #include "kestrel/dispatch.h"
+#include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
 #include "kestrel/menustmt.h"
 #include "kestrel/objectsstmt.h"
@@ -18,6 +19,17 @@ namespace {
 
 using CreateHandler = Flag16 (*)(KeywordId word);
 
+// Grids are made by their owner above the language.
+Flag16 CreateGridRoute(KeywordId) {
+    const KestrelHooks* up = KestrelGetHooks();
+    if (!up->createGrid) {
+        ReportError(kSevError, kMsgNotAvailable, "Create Grid");
+        AdvanceToken();
+        return 0;
+    }
+    return up->createGrid();
+}
+
 struct CreateRoute {
     KeywordId id;
     CreateHandler handler;  // null: not in this build yet
@@ -30,7 +42,7 @@ const CreateRoute kCreateRoutes[] = {
     {kKwTable, CreateTableStmt, "Create Table"},
     {kKwView, CreateViewStmt, "Create View"},
     {kKwMenu, CreateMenuStmt, "Create Menu"},
-    {kKwGrid, nullptr, "Create Grid"},
+    {kKwGrid, CreateGridRoute, "Create Grid"},
     {kKwLine, CreateObjectStmt, "Create Line"},
     {kKwPoint, CreateObjectStmt, "Create Point"},
     {kKwPline, CreateObjectStmt, "Create Pline"},

@@ -12,6 +12,7 @@
 #include "core/strings.h"
 #include "core/support.h"
 #include "kestrel/clauses.h"
+#include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/runstate.h"
@@ -146,9 +147,18 @@ Flag16 DefinitionTypeClause(TableDefinitionContext* ctx, BaseTableRec* b) {
         ReportError(kSevError, kMsgTypeWord);
         return 0;
     }
-    // Raster, WMS and WFS tables need their own records, which this build
-    // does not make yet.
-    static const char* const kLater[] = {"RASTER", "WMS", "WFS"};
+    // Raster images and grids are read by their owner.
+    if (StrEqualNoCase(word, "RASTER")) {
+        const KestrelHooks* up = KestrelGetHooks();
+        if (!up->rasterTypeClause) {
+            ReportError(kSevError, kMsgNotAvailable, "Type RASTER");
+            return 0;
+        }
+        AdvanceToken();
+        return up->rasterTypeClause(ctx);
+    }
+    // Web-map and WFS tables need their own records, which this build does not make yet.
+    static const char* const kLater[] = {"WMS", "WFS"};
     for (const char* later : kLater) {
         if (StrEqualNoCase(word, later)) {
             char what[48];

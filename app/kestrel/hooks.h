@@ -18,6 +18,7 @@ struct PadSettings;
 struct PwlWindow;
 struct ScriptDialog;
 struct TableRec;
+struct TableDefinitionContext;
 
 void KestrelStart();
 
@@ -152,6 +153,16 @@ struct KestrelHooks {
     // the status bar (kind: the window kind, window: its id or 0 for the
     // kind's own; value 1 show, 0 hide). Empty: 0, there are no windows.
     Flag16 (*specialWindowRequest)(int kind, std::int32_t window, int value);
+
+    // ---- Raster images and grids ----
+    // The rest of a definition's Type "RASTER" clause (the current token
+    // after the word): the raster record into the context. Empty: not available.
+    Flag16 (*rasterTypeClause)(TableDefinitionContext* context);
+    // The rest of Register Table for a raster kind (0 image, 1 grid, 2 web
+    // map) after the type word. Empty: not available.
+    Flag16 (*rasterRegister)(const char* source, int kind);
+    // Create Grid, with "grid" the current token. Empty: not available.
+    Flag16 (*createGrid)();
 };
 
 inline constexpr HookSlot kKestrelHookSlots[] = {
@@ -213,6 +224,9 @@ inline constexpr HookSlot kKestrelHookSlots[] = {
     ORV_HOOK_FILLED(KestrelHooks, busySuppressAdjust, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, automationNotifyWindow, "interchange"),
     ORV_HOOK_WINDOWS(KestrelHooks, specialWindowRequest, "frame", "0: there are no windows to open or close"),
+    ORV_HOOK_FILLED(KestrelHooks, rasterTypeClause, "raster"),
+    ORV_HOOK_FILLED(KestrelHooks, rasterRegister, "raster"),
+    ORV_HOOK_FILLED(KestrelHooks, createGrid, "raster"),
 };
 
 // Copies the table; null empties every hook. Each owner reads the table,

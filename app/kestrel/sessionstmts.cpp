@@ -24,6 +24,7 @@
 #include "kestrel/clauses.h"
 #include "kestrel/dispatch.h"
 #include "kestrel/filerun.h"
+#include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/menustmt.h"
@@ -176,14 +177,22 @@ Flag16 RegisterTableStatement() {
     if (!ParsePathExpr(&sourceHandle)) return 0;
     std::string source = TakeText(&sourceHandle);
     if (!ExpectKeyword(kKwType)) return 0;
-    // Raster, grid and web-map definitions are written by the raster engine.
+    // Raster, grid and web-map definitions are written by their owner.
     if (HaveToken() && CurrentToken()->type == kValStringLit) {
         const char* word = ValueText(CurrentToken());
-        for (KeywordId id : {kKwGrid, kKwRaster, kKwWms})
+        int kind = 0;
+        for (KeywordId id : {kKwRaster, kKwGrid, kKwWms}) {
             if (word && StrEqualNoCase(word, KeywordText(id))) {
-                ReportError(kSevError, kMsgNotAvailable, "Register Table (raster)");
-                return 0;
+                const KestrelHooks* up = KestrelGetHooks();
+                if (!up->rasterRegister) {
+                    ReportError(kSevError, kMsgNotAvailable, "Register Table (raster)");
+                    return 0;
+                }
+                AdvanceToken();
+                return up->rasterRegister(source.c_str(), kind);
             }
+            ++kind;
+        }
     }
     TableTypeRec rec{};
     std::int16_t linked = 0, wfs = 0;

@@ -267,7 +267,10 @@ Flag16 WsTableStatement(std::string* out, TableRec* t, FileHandle workspace, int
     options += " Interactive";
     if (t->readOnlyOpen) options += " ReadOnly";
     BaseTableRec* base = t->baseCount > 0 ? t->bases[0] : nullptr;
-    if (!base || !base->definition || (t->kind != kTableBase && t->kind != kTableQuery)) return 0;
+    // Raster images and grids reopen from their definitions as tables do.
+    if (!base || !base->definition ||
+        (t->kind != kTableBase && t->kind != kTableQuery && t->kind != kTableRaster))
+        return 0;
     char full[kPathSize] = {}, folder[kPathSize] = {};
     FileGetPath(base->definition, full);
     if (workspace > 0) FileGetPath(workspace, folder);

@@ -334,20 +334,33 @@ Flag16 MapFnsLayerArg(const FnCall& call, int k, MapWinRec* rec, LayerRec** laye
     return 1;
 }
 
+// Plane systems share their numbers, but a map of a raster image keeps its
+// view in the image's pixels: such points go through the registrations.
+static bool PlaneThroughRegistrations(const CoordSysRec* from, const CoordSysRec* to, DPoint* points,
+                                      int count) {
+    if (CSysGetType(from) != 0 && CSysGetType(to) != 0) return false;
+    CSysApplyRegAffine(points, points, from, static_cast<std::uint32_t>(count));
+    CSysUndoRegAffine(points, points, to, static_cast<std::uint32_t>(count));
+    return true;
+}
+
 void MapFnsMapToCurrent(const MapWinRec* rec, DPoint* points, int count) {
     CoordSysRec current;
     if (!GetCurrentCoordSys(&current) || CSysSameAs(&rec->coordSys, &current, 0)) return;
+    if (PlaneThroughRegistrations(&rec->coordSys, &current, points, count)) return;
     DatumRec datum{};
-    CSysCoordsToGeo(points, points, &datum, &rec->coordSys, static_cast<std::uint32_t>(count));
-    CSysGeoToCoords(points, &datum, points, &current, static_cast<std::uint32_t>(count));
+    // The map's view is in its raw units: through its registration, if any.
+    CSysRawUnitsToGeo(points, points, &datum, &rec->coordSys, static_cast<std::uint32_t>(count));
+    CSysGeoToRawUnits(points, &datum, points, &current, static_cast<std::uint32_t>(count));
 }
 
 void MapFnsCurrentToMap(const MapWinRec* rec, DPoint* points, int count) {
     CoordSysRec current;
     if (!GetCurrentCoordSys(&current) || CSysSameAs(&rec->coordSys, &current, 0)) return;
+    if (PlaneThroughRegistrations(&current, &rec->coordSys, points, count)) return;
     DatumRec datum{};
-    CSysCoordsToGeo(points, points, &datum, &current, static_cast<std::uint32_t>(count));
-    CSysGeoToCoords(points, &datum, points, &rec->coordSys, static_cast<std::uint32_t>(count));
+    CSysRawUnitsToGeo(points, points, &datum, &current, static_cast<std::uint32_t>(count));
+    CSysGeoToRawUnits(points, &datum, points, &rec->coordSys, static_cast<std::uint32_t>(count));
 }
 
 std::uint8_t MapFnsLayerCsysIndex(const LayerRec* layer) {

@@ -14,9 +14,9 @@
 #include "mapwin/labelstate.h"
 #include "mapwin/maphotlink.h"
 #include "mapwin/maprec.h"
-#include "mapwin/rasterdisplay.h"
 #include "mapwin/seamlesslayer.h"
 #include "mapwin/stylesetlayer.h"
+#include "raster/rasterdisplay.h"
 #include "tables/predicates.h"
 #include "tables/tablerec.h"
 #include "themes/theme.h"
@@ -323,16 +323,16 @@ Flag16 LayerIsGridClassified(const LayerRec* l) {
     return l && TblIsGridFlagged(l->table);
 }
 namespace {
-// The layer's own image settings are in force.
+// The layer's own image settings are in force once a Set Map Layer gave it some.
 const RasterDisplayRec* OwnDisplay(const LayerRec* l) {
-    return l->globalChosen ? l->rasterDisplay : nullptr;
+    return l->rasterDisplay;
 }
 }  // namespace
 Flag16 LayerImageIsTransparent(const LayerRec* l) {
     if (!l) return 0;
     if (LayerIsGrid(l)) return 1;
     if (!LayerIsRaster(l) && !LayerIsWmsImage(l)) return 0;
-    if (const RasterDisplayRec* d = OwnDisplay(l)) return d->transparency != 0;
+    if (const RasterDisplayRec* d = OwnDisplay(l)) return d->transparent != 0;
     return TblRasterHasOption(l->table);
 }
 Flag16 LayerImageIsTranslucent(const LayerRec* l) {

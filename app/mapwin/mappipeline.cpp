@@ -35,6 +35,7 @@
 #include "mapwin/mapsys.h"
 #include "mapwin/mapview.h"
 #include "mapwin/objdraw.h"
+#include "mapwin/rasterlayer.h"
 #include "mapwin/seamlesslayer.h"
 #include "mapwin/themelegend.h"
 #include "objects/objops.h"
@@ -644,7 +645,7 @@ Flag16 MapWinDrawLayer(MapDrawCtx* ctx, LayerRec* layer, int cosmetic, int parti
     }
     // A seamless layer draws the sheets its view meets, each in its place.
     if (!cosmetic && LayerIsSeamless(layer)) return MapWinDrawSeamlessLayer(ctx, layer, partial);
-    if (LayerIsImageLike(layer)) return 1;  // images are drawn by the raster engine, not built here
+    if (LayerIsImageLike(layer)) return RasterLayerDraw(ctx->window, ctx->rec, MapLayerXform(layer), layer);
     if ((kind == kLayerKindChart || kind == kLayerKindGraduated) && layer->theme && !cosmetic) {
         // A hidden chart layer draws nothing, whatever themes stand above it.
         Flag16 drawn = ctx->themesOnly ? 1 : DrawThemeObjects(ctx, layer);

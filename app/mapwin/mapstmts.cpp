@@ -498,7 +498,14 @@ Flag16 ReadClauses(SetMapWork* w, PwlWindow* window, std::int32_t id, MapWinRec*
 
 // A point of the session's system in the window's.
 bool SessionToMap(const CoordSysRec* session, const CoordSysRec* mapSys, DPoint* p) {
-    if (CSysGetType(session) == 0 || CSysGetType(mapSys) == 0 || CSysSameAs(session, mapSys, 0)) return true;
+    if (CSysSameAs(session, mapSys, 0)) return true;
+    if (CSysGetType(session) == 0 || CSysGetType(mapSys) == 0) {
+        // Plane systems share their numbers, but a map of a raster image keeps
+        // its view in the image's pixels: through the registrations.
+        CSysApplyRegAffine(p, p, session, 1);
+        CSysUndoRegAffine(p, p, mapSys, 1);
+        return std::isfinite(p->x) && std::isfinite(p->y);
+    }
     DPoint q = *p;
     CSysRawUnitsToLonLat(&q, &q, session, 1);
     DatumRec datum{};

@@ -5,7 +5,7 @@
 
 #include "core/types.h"
 #include "mapwin/mapstmts.h"
-#include "mapwin/rasterdisplay.h"
+#include "raster/rasterrec.h"
 
 struct PwlWindow;
 struct MapWinRec;
@@ -37,7 +37,8 @@ struct MapLayerWork {
     LayerRec* work;  // the layer's settings as the clauses change them
     LabelChangeList labels;
     std::uint32_t rasterMask;
-    RasterDisplayRec raster;  // values of the raster clauses (inflections owned)
+    RasterDisplayRec raster;  // values of the raster clauses
+    std::int16_t relief;
     bool hotlinkGiven;
     char hotlinkExpr[257];
     bool hotlinkExprGiven;

@@ -27,6 +27,7 @@
 #include "mapwin/mapsearch.h"
 #include "mapwin/mapstmts_int.h"
 #include "mapwin/mapupdate.h"
+#include "raster/rasterdisplay.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
 
@@ -73,17 +74,17 @@ Flag16 ReadRaster(KeywordId word, MapLayerWork* w) {
     switch (word) {
         case kKwContrast:
             if (!RasterNumber(word, 0, 100, &n)) return 0;
-            w->raster.contrast = static_cast<std::int16_t>(n);
+            w->raster.contrast = n;
             w->rasterMask |= kRasterContrast;
             return 1;
         case kKwBrightness:
             if (!RasterNumber(word, 0, 100, &n)) return 0;
-            w->raster.brightness = static_cast<std::int16_t>(n);
+            w->raster.brightness = n;
             w->rasterMask |= kRasterBrightness;
             return 1;
         case kKwAlpha:
             if (!RasterNumber(word, 0, 255, &n)) return 0;
-            w->raster.alpha = static_cast<std::int16_t>(n);
+            w->raster.alpha = n;
             w->rasterMask |= kRasterAlpha;
             return 1;
         case kKwTranslucency: {
@@ -95,23 +96,23 @@ Flag16 ReadRaster(KeywordId word, MapLayerWork* w) {
                 ReportError(kSevError, kMsgArgOutOfRange, KeywordText(word), number);
                 return 0;
             }
-            w->raster.alpha = static_cast<std::int16_t>(255 - v * 2.55);
+            w->raster.alpha = static_cast<std::int32_t>(255 - v * 2.55);
             w->rasterMask |= kRasterAlpha;
             return 1;
         }
         case kKwGrayscale:
             if (!RequiredOnOff(&on)) return 0;
-            w->raster.grayscale = static_cast<std::int16_t>(on);
+            w->raster.greyScale = static_cast<std::int16_t>(on);
             w->rasterMask |= kRasterGrayscale;
             return 1;
         case kKwRelief:
             if (!RequiredOnOff(&on)) return 0;
-            w->raster.relief = static_cast<std::int16_t>(on);
+            w->relief = static_cast<std::int16_t>(on);
             w->rasterMask |= kRasterRelief;
             return 1;
         case kKwTransparency:
             if (!RequiredOnOff(&on)) return 0;
-            w->raster.transparency = static_cast<std::int16_t>(on);
+            w->raster.transparent = static_cast<std::int16_t>(on);
             w->rasterMask |= kRasterTransparency;
             return 1;
         case kKwColor: {
@@ -386,17 +387,20 @@ Flag16 MapLayerClauseApply(PwlWindow* window, MapWinRec* map, MapLayerWork* w, M
         if (!layer->rasterDisplay) {
             layer->rasterDisplay = RasterDisplayAlloc();
             if (!layer->rasterDisplay) return 0;
-            RasterDisplayDefaults(layer->rasterDisplay);
+            RasterDisplayDefaults(layer->rasterDisplay, layer->table);
         }
         RasterDisplayRec* d = layer->rasterDisplay;
         const std::uint32_t m = w->rasterMask;
         if (m & kRasterContrast) d->contrast = w->raster.contrast;
         if (m & kRasterBrightness) d->brightness = w->raster.brightness;
-        if (m & kRasterGrayscale) d->grayscale = w->raster.grayscale;
-        if (m & kRasterRelief) d->relief = w->raster.relief;
+        if (m & kRasterGrayscale) d->greyScale = w->raster.greyScale;
+        if (m & kRasterRelief) RasterShowHillshade(layer->table, w->relief);
         if (m & kRasterAlpha) d->alpha = w->raster.alpha;
-        if (m & kRasterTransparency) d->transparency = w->raster.transparency;
-        if (m & kRasterColour) d->transparentColour = w->raster.transparentColour;
+        if (m & kRasterTransparency) d->transparent = w->raster.transparent;
+        if (m & kRasterColour) {
+            d->transparentColour = w->raster.transparentColour;
+            d->colourKnown = 1;
+        }
         owed->full = true;
     }
     // What the window shows changed: from this layer, or all of it.
@@ -426,8 +430,6 @@ void MapLayerWorkFree(MapLayerWork* w) {
         LayerFree(&w->workHandle, w->work);
         w->work = nullptr;
     }
-    std::free(w->raster.inflections);
-    w->raster.inflections = nullptr;
 }
 
 Flag16 SetMapLayerClause(std::int32_t id) {

@@ -87,10 +87,10 @@ ImageStyleState* ImageStyleStateNew(TableRec* table, RasterDisplayRec* display, 
     if (display) {
         s->first = display->brightness;
         s->second = display->contrast;
-        s->colourMode = display->grayscale ? 1 : 0;
-        s->transparencyOn = display->transparency;
+        s->colourMode = display->greyScale ? 1 : 0;
+        s->transparencyOn = display->transparent;
         s->pickedColour = static_cast<std::int32_t>(display->transparentColour);
-        s->colourPicked = display->transparency ? 1 : 0;
+        s->colourPicked = display->transparent ? 1 : 0;
         s->translucency = display->alpha;
     }
     return s;
@@ -239,12 +239,12 @@ void ImageStyleWindowEnd(PwlWindow* window, int apply, ImageStyleState** state) 
             RasterSetOptionPair(s->table, s->first, s->second);
         }
         if (s->display) {
-            s->display->brightness = static_cast<std::int16_t>(s->first);
-            s->display->contrast = static_cast<std::int16_t>(s->second);
-            s->display->grayscale = s->colourMode;
-            s->display->transparency = s->transparencyOn;
+            s->display->brightness = s->first;
+            s->display->contrast = s->second;
+            s->display->greyScale = s->colourMode;
+            s->display->transparent = s->transparencyOn;
             s->display->transparentColour = static_cast<std::uint32_t>(s->pickedColour);
-            s->display->alpha = static_cast<std::int16_t>(s->translucency);
+            s->display->alpha = s->translucency;
         }
     }
     ImageStyleDone done = s->done;

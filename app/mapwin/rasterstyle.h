@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/types.h"
-#include "mapwin/rasterdisplay.h"
 #include "mapwin/rasterengine.h"
+#include "raster/rasterrec.h"
 
 struct PwlWindow;
 struct PwlEvent;

@@ -15,6 +15,7 @@
 #include "coordsys/sessioncs.h"
 #include "coordsys/units.h"
 #include "core/basics.h"
+#include "core/memory.h"
 #include "core/messages.h"
 #include "frame/placement.h"
 #include "frame/wssave.h"
@@ -29,6 +30,7 @@
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/themelayer.h"
+#include "raster/rasterdisplay.h"
 #include "res/msgids.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
@@ -119,6 +121,9 @@ void ViewBlock(std::string* out, MapWinRec* rec, std::string* preserve) {
     RequireProjectionVersion(&rec->coordSys);
     *out += Fill(kStrWsMapCoordSys, {clause.c_str()});
     DPoint centre{(rec->view.x1 + rec->view.x2) / 2, (rec->view.y1 + rec->view.y2) / 2};
+    // A map of a raster image keeps its view in the image's pixels: the
+    // clause names the world those pixels are registered in.
+    if (rec->coordSys.flags & kCSysRegAffine) CSysApplyRegAffine(&centre, &centre, &rec->coordSys, 1);
     *out += Fill(kStrWsMapCenter, {WsNumber(centre.x).c_str(), WsNumber(centre.y).c_str()});
     *out += Fill(kStrWsMapZoom, {WsNumber(rec->zoom).c_str(), Unit(rec->distanceUnits.unit).c_str()});
     // The map keeps no preserve settings of its own: both words are the default.
@@ -206,6 +211,24 @@ void LayerBlock(std::string* out, LayerRec* l, int number, const MapWinRec* rec)
                      {WsNumber(l->zoomMin).c_str(), WsNumber(l->zoomMax).c_str(), Unit(l->zoomUnits).c_str(),
                       layering ? "" : LoadResString(kStrWsLayerZoomOff)});
     if (LayerHasLabels(l)) LabelLines(out, l, rec);
+    // A raster layer's own display settings, over those of its table.
+    if (l->rasterDisplay && LayerIsImageLike(l))
+        if (MemHandle text = RasterDisplayClauseText(l->rasterDisplay, 1)) {
+            // One item a line, indented as the layer's other lines.
+            std::string item;
+            for (const char* p = static_cast<const char*>(text);; ++p) {
+                if (*p && *p != '\n') {
+                    item += *p;
+                    continue;
+                }
+                while (!item.empty() && item.back() == ' ') item.pop_back();
+                const std::size_t first = item.find_first_not_of(' ');
+                if (first != std::string::npos) *out += "    " + item.substr(first) + "\n";
+                item.clear();
+                if (!*p) break;
+            }
+            FreeHandle(&text);
+        }
     if (LayerHasHotlinkAtZoom(l, rec)) {
         char expr[300];
         LayerHotlinkExprText(l, expr, sizeof expr);

@@ -88,6 +88,11 @@ struct TablesHooks {
     // ---- What a table allows (tables/predicates.h) ----
     // What the raster layer knows of a raster table; 0: no raster record.
     Flag16 (*rasterInfo)(const TableRec* table, TableRasterInfo* out);
+    // A raster definition was read: the base takes the context's raster
+    // record and its picture opens (RasterTableDefine). Empty: refused as not available.
+    Flag16 (*rasterDefine)(BaseTableRec* base, TableDefinitionContext* context, const char* definitionPath);
+    // The raster part of a base record being freed closes its picture. Empty: freed as a plain block.
+    void (*rasterFree)(BaseTableRec* base);
     // The recorded Select of a query table.
     const QueryDef* (*queryDef)(const TableRec* table);
 
@@ -144,7 +149,9 @@ inline constexpr HookSlot kTablesHookSlots[] = {
     ORV_HOOK_FILLED(TablesHooks, selectionForget, "selection"),
     ORV_HOOK_FILLED(TablesHooks, clearSelectionOf, "selection"),
     ORV_HOOK_FILLED(TablesHooks, dropShownTable, "frame"),
-    ORV_HOOK_HEADLESS(TablesHooks, rasterInfo, "no raster record: raster tables answer as images of 0 bits"),
+    ORV_HOOK_FILLED(TablesHooks, rasterInfo, "raster"),
+    ORV_HOOK_FILLED(TablesHooks, rasterDefine, "raster"),
+    ORV_HOOK_FILLED(TablesHooks, rasterFree, "raster"),
     ORV_HOOK_HEADLESS(TablesHooks, queryDef, "no recorded Select"),
     ORV_HOOK_FILLED(TablesHooks, storeSelectionTable, "selection"),
     ORV_HOOK_FILLED(TablesHooks, storeSelectionRows, "selection"),

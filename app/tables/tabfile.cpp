@@ -226,7 +226,8 @@ struct DefinitionWriter {
             Line("  Type " + type);
         }
         if (query) return true;
-        if (!ColumnLines()) return false;
+        // A raster table has no rows: its Type clause says all.
+        if (!(b->raster && b->columnCount == 0) && !ColumnLines()) return false;
         auto* tree = static_cast<TableMetadataTree*>(b->metadata);
         if (tree && !MetadataIsEmpty(tree)) {
             if (b->version <= 300) Line("ReadOnly");

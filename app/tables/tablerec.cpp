@@ -622,6 +622,7 @@ void BaseTableFree(BaseTableRec* b) {
     // The object storage goes with its record; a temporary one takes its files along.
     MapPartTeardown(&b->mapPart);
     FreeHandle(&b->description);
+    if (b->raster && TablesUp().rasterFree) TablesUp().rasterFree(b);
     FreeHandle(&b->raster);
     ColumnLinksFree(b);
     if (b->definition > 0) FileRelease(b->definition);

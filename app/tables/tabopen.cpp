@@ -88,16 +88,51 @@ bool DataBesideDefinition(FileHandle data, FileHandle definition) {
     return a[0] && StrEqual(a, b);
 }
 
+// A raster image or grid: a table without rows whose picture the raster
+// owner opens from the record its Type clause made.
+Flag16 OpenRasterDefined(BaseTableRec* b, TableDefinitionContext* ctx, const char* defPath, int hide,
+                         int interactive, int readOnly, int counted, int noSave) {
+    const TablesHooks& up = TablesUp();
+    if (!up.rasterDefine) {
+        ReportError(kSevError, kMsgNotAvailable, "Open Table (raster)");
+        return 0;
+    }
+    TableMetadataTree* tree = static_cast<TableMetadataTree*>(ctx->metadataTree);
+    ctx->metadataTree = nullptr;
+    if (!tree) tree = MetadataNew();
+    if (!tree) {
+        ReportError(kSevError, kMsgOutOfMemory);
+        return 0;
+    }
+    b->metadata = tree;
+    b->version = ctx->version;
+    b->readEntireVersion = ctx->readEntireVersion;
+    b->editVersion = ctx->editVersion;
+    b->file.driverType = kDriverNoRows;
+    // It has no rows or objects to change; only its definition may be written again.
+    b->readOnly = readOnly || PathAccess(defPath, 2) != 0 ? 255 : 3;
+    if (!up.rasterDefine(b, ctx, defPath)) return 0;
+    TableRecRequest rq{};
+    rq.tableClass = kClassRaster;
+    rq.base = b;
+    rq.hidden = static_cast<std::int16_t>(hide != 0);
+    rq.interactive = static_cast<std::int16_t>(interactive != 0);
+    rq.readOnlyOpen = static_cast<std::int16_t>(readOnly != 0);
+    rq.counted = static_cast<std::int16_t>(counted != 0);
+    rq.noSave = static_cast<std::int16_t>(noSave != 0);
+    return TableRecCreate(&rq) ? 1 : 0;
+}
+
 // 1 when open; 0 after a failure the caller cleans up; -1 when the opened table
 // was closed again (its base record and definition are gone).
 Flag16 OpenDefined(BaseTableRec* b, TableDefinitionContext* ctx, const char* defPath, int hide,
                    int interactive, int readOnly, int counted, int noSave) {
+    if (ctx->stage == 3)
+        return OpenRasterDefined(b, ctx, defPath, hide, interactive, readOnly, counted, noSave);
     if (ctx->stage != 1) {
-        // Raster images and query files need engines that this build does not have.
+        // Query files need an engine that this build does not have.
         if (ctx->stage == 0)
             ReportError(kSevError, kMsgNoDefinition, b->alias);
-        else if (ctx->stage == 3)
-            ReportError(kSevError, kMsgNotAvailable, "Open Table (raster)");
         else
             ReportError(kSevError, kMsgNotAvailable, "Open Table (query file)");
         return 0;

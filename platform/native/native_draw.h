@@ -181,6 +181,10 @@ struct PwlNativeDrawDriver {
     int (*record_mapping)(PwlNdc dc, const int32_t* mapping);
     // A picture of what a recording DC holds so far; the recording goes on.
     PwlNobj (*record_snapshot)(PwlNdc dc);
+    // Lays w x h pixels, 0xAARRGGBB with the alpha not premultiplied, rows
+    // `stride` pixels apart, over the DC at logical (x, y), within its clip.
+    // A recording DC keeps them as a bitmap, white where nothing is drawn.
+    int (*blend_argb)(PwlNdc dc, int x, int y, int w, int h, const uint32_t* pixels, int stride);
 };
 
 PwlNativeDrawDriver* pwl_native_draw_driver();

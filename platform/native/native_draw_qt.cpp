@@ -1827,6 +1827,36 @@ int recordMapping(PwlNdc d, const int32_t* m) {
     return 1;
 }
 
+// Colour rows laid over the surface with their alpha; a picture keeps them opaque.
+int blendArgb(PwlNdc d, int x, int y, int w, int h, const uint32_t* px, int stride) {
+    if (!liveDc(d) || w <= 0 || h <= 0 || !px || stride < w) return 0;
+    if (d->recording) {
+        if (int64_t{w} * h > kPictMaxBitmapPixels) return 0;
+        std::vector<int32_t> words = {x, y, w, h, w, h, static_cast<int32_t>(0x00CC0020), 1};
+        words.reserve(words.size() + static_cast<size_t>(w) * h);
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i) {
+                const uint32_t v = px[static_cast<size_t>(j) * stride + i];
+                words.push_back(static_cast<int32_t>((v >> 24) ? v & 0xffffff : 0xffffff));
+            }
+        return recDraw(d, kOpBitmap, words);
+    }
+    QImage* out = surface(d);
+    if (!out) return 0;
+    const QRect box = QRect(x - d->st.ox, y - d->st.oy, w, h) & QRect(0, 0, out->width(), out->height());
+    const QRegion clip = effectiveClip(d, *out) & QRegion(box);
+    if (clip.isEmpty()) return 1;
+    const QImage in(reinterpret_cast<const uchar*>(px), w, h, static_cast<qsizetype>(stride) * 4,
+                    QImage::Format_ARGB32);
+    QPainter p(out);
+    p.setClipRegion(clip);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.drawImage(x - d->st.ox, y - d->st.oy, in);
+    p.end();
+    shown(d, clip.boundingRect());
+    return 1;
+}
+
 PwlNativeDrawDriver gDraw = {
     windowDc,
     memoryDc,
@@ -1900,6 +1930,7 @@ PwlNativeDrawDriver gDraw = {
     playPictureInto,
     recordMapping,
     recordSnapshot,
+    blendArgb,
 };
 
 }  // namespace

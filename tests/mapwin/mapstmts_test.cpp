@@ -26,7 +26,7 @@
 #include "mapwin/mapstmts_int.h"
 #include "mapwin/mapsys.h"
 #include "mapwin/movenodes.h"
-#include "mapwin/rasterdisplay.h"
+#include "raster/rasterrec.h"
 #include "tables/opentables.h"
 #include "tables/tablerec.h"
 #include "tests/support/runtext.h"

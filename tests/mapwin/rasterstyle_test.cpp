@@ -70,7 +70,8 @@ struct ImageStyle : ::testing::Test {
     DoneLog log;
     ImageStyleState* state = nullptr;
     void SetUp() override {
-        RasterDisplayDefaults(&display);
+        display.brightness = display.contrast = 50;  // the defaults of a new raster table
+        display.alpha = 255;
         RasterTransparency start{1, 0x112233, 200};
         RasterRestoreTransparency(table, &start);
         state = ImageStyleStateNew(table, &display, Done, &log, nullptr);
@@ -139,7 +140,7 @@ TEST_F(ImageStyle, CancelAfterPickingRestoresTheTransparency) {
     EXPECT_EQ(now.on, 1);
     EXPECT_EQ(now.colour, 0x112233u);
     EXPECT_EQ(now.translucency, 200);
-    EXPECT_EQ(display.transparency, 0);  // the display record is left alone
+    EXPECT_EQ(display.transparent, 0);  // the display record is left alone
     EXPECT_EQ(display.alpha, 255);
 }
 
@@ -156,7 +157,7 @@ TEST_F(ImageStyle, OkAppliesTheValuesToTheDisplayRecord) {
     EXPECT_EQ(display.brightness, 60);
     EXPECT_EQ(display.contrast, 20);
     EXPECT_EQ(display.alpha, 127);
-    EXPECT_EQ(display.grayscale, 1);
+    EXPECT_EQ(display.greyScale, 1);
 }
 
 TEST_F(ImageStyle, TheHandlerTakesControlEvents) {

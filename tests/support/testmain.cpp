@@ -29,6 +29,9 @@
 #include "kestrel/hooks.h"
 #include "kestrel/variables.h"
 #endif
+#ifdef ORV_TEST_HAS_RASTER
+#include "raster/rasterstart.h"
+#endif
 #ifdef ORV_TEST_HAS_FRAME
 #include "frame/hooks.h"
 #endif
@@ -55,6 +58,9 @@ bool StartRuntime(char* why, std::size_t size) {
 #ifdef ORV_TEST_HAS_KESTREL
     KestrelStart();
 #endif
+#ifdef ORV_TEST_HAS_RASTER
+    RasterStart();
+#endif
 #ifdef ORV_TEST_HAS_FRAME
     FrameStart();
 #endif
@@ -64,6 +70,9 @@ bool StartRuntime(char* why, std::size_t size) {
 void StopRuntime() {
 #ifdef ORV_TEST_HAS_FRAME
     FrameStop();
+#endif
+#ifdef ORV_TEST_HAS_RASTER
+    RasterStop();
 #endif
 #ifdef ORV_TEST_HAS_SELECTION
     SelectionStop();

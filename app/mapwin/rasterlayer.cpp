@@ -1,0 +1,120 @@
+// Raster and grid layers in the map's drawing.
+#include "mapwin/rasterlayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "coordsys/xform.h"
+#include "frame/winprint.h"
+#include "geometry/rect.h"
+#include "mapwin/maplayer.h"
+#include "mapwin/maprender.h"
+#include "platform/native/native_draw.h"
+#include "pwlwin/src/pwl.h"
+#include "pwlwin/src/pwl_draw.h"
+#include "raster/rasterbind.h"
+#include "raster/rasterdisplay.h"
+#include "res/msgids.h"
+#include "tables/tablerec.h"
+
+namespace {
+
+bool RecordsPicture(PwlWindow* window) {
+    if (pwl_attr_get(nullptr, kPwlAttrPictureKind) != 3) return false;
+    PwlNdc dc = pwl_gdi_get_window_dc(pwl_app_get_instance(), window);
+    int w = 0, h = 0;
+    return dc && !pwl_gdi_drv()->surface_size(dc, &w, &h);
+}
+
+// The corners of a rectangle through one direction of the transform, boxed.
+bool BoxThrough(const CoordTransform* xf, bool toData, double x1, double y1, double x2, double y2,
+                DRect* out) {
+    DPoint in[4] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}, o[4];
+    const Flag16 ok = toData ? XformViewToDataDoubles(xf, in, o, 4) : XformDataToViewDoubles(xf, in, o, 4);
+    if (!ok) return false;
+    DRect r{o[0].x, o[0].y, o[0].x, o[0].y};
+    for (const DPoint& p : o) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+        r.x1 = std::min(r.x1, p.x), r.y1 = std::min(r.y1, p.y);
+        r.x2 = std::max(r.x2, p.x), r.y2 = std::max(r.y2, p.y);
+    }
+    *out = r;
+    return true;
+}
+
+}  // namespace
+
+bool RasterNeedsOffscreen(PwlWindow* window, const RasterDisplayRec* display) {
+    if (!display || !RecordsPicture(window)) return false;
+    return display->alpha < 255 || (display->transparent && WinOptionWord(window, 5) == 0);
+}
+
+Flag16 RasterDrawImage(RasterImageRec* rec, const OvPixelRect* source, PwlWindow* window, PwlNdc dc,
+                       const OvIntRect* destination, int extra, std::uint32_t colour, int grey, int contrast,
+                       int brightness, int alpha) {
+    if (!rec) {
+        ReportSimpleError(kMsgRasterNoPicture);
+        return 0;
+    }
+    OvRasterEngine* e = GetRasterEngine();
+    if (!e) {
+        ReportSimpleError(kMsgRasterEngineMissing);
+        return 0;
+    }
+    OvDrawTarget target{};
+    if (!(dc ? RasterTargetOfDc(dc, &target) : RasterTargetOfWindow(window, &target))) return 0;
+    const int ok =
+        e->Draw(rec->image, source, window, &target, nullptr, destination, rec->transparency,
+                rec->transparency ? extra : 0, colour, RasterBreakCallback, WinOptionWord(window, 0),
+                WinOptionWord(window, 5), WinOptionWord(window, 1), grey, contrast, brightness, alpha);
+    if (!ok) RasterReportEngineError(rec->image);
+    return ok ? 1 : 0;
+}
+
+Flag16 RasterLayerDraw(PwlWindow* window, MapWinRec* map, const CoordTransform* xf, LayerRec* layer) {
+    if (!layer || !xf) return 1;
+    RasterPartRec* part = RasterPartOf(layer->table);
+    RasterImageRec* rec = ImageOf(part);
+    if (!part || !rec || part->kind == kRasterKindWms || part->drawFailed) return 1;
+    const RasterDisplayRec display = layer->rasterDisplay ? *layer->rasterDisplay : part->display;
+    IntRect device{};
+    MapRenderDeviceRect(map, window, &device);
+    // The picture's pixels under the area drawn, held to the picture.
+    DRect pixels{};
+    if (!BoxThrough(xf, true, device.x1, device.y1, device.x2, device.y2, &pixels)) return 1;
+    pixels.x1 = std::max(pixels.x1, 0.0), pixels.y1 = std::max(pixels.y1, 0.0);
+    pixels.x2 = std::min(pixels.x2, static_cast<double>(part->width));
+    pixels.y2 = std::min(pixels.y2, static_cast<double>(part->height));
+    if (!(pixels.x2 > pixels.x1) || !(pixels.y2 > pixels.y1)) return 1;
+    // Whole window pixels over them, and exactly the picture part that lies under those.
+    DRect shown{};
+    if (!BoxThrough(xf, false, pixels.x1, pixels.y1, pixels.x2, pixels.y2, &shown)) return 1;
+    OvIntRect dest{static_cast<std::int32_t>(std::floor(std::max<double>(shown.x1, device.x1))),
+                   static_cast<std::int32_t>(std::floor(std::max<double>(shown.y1, device.y1))),
+                   static_cast<std::int32_t>(std::ceil(std::min<double>(shown.x2, device.x2))),
+                   static_cast<std::int32_t>(std::ceil(std::min<double>(shown.y2, device.y2)))};
+    if (dest.right <= dest.left || dest.bottom <= dest.top) return 1;
+    DRect under{};
+    if (!BoxThrough(xf, true, dest.left, dest.top, dest.right, dest.bottom, &under)) return 1;
+    const OvPixelRect source{under.x1, under.y1, under.x2, under.y2};
+    RasterSetTransparency(rec, display.transparent, display.transparentColour);
+    auto draw = [&](PwlNdc dc) {
+        return RasterDrawImage(rec, &source, window, dc, &dest, 0, ColourRgbSwap(display.transparentColour),
+                               display.greyScale, display.contrast, display.brightness, display.alpha);
+    };
+    // A metafile takes a translucent or transparent picture as a bitmap of
+    // what lies under it; the window's off-screen copy is drawn as well.
+    if (RasterNeedsOffscreen(window, &display))
+        if (PwlNdc off = pwl_pict_make_offscreen(window, 1)) {
+            if (!draw(off)) part->drawFailed = 1;
+            return 1;
+        }
+    Flag16 ok = draw(nullptr);
+    if (ok)
+        if (PwlNdc off = pwl_pict_get_offscreen_dc(window)) ok = draw(off);
+    // A picture that failed (reported) is not drawn again, so the repaint
+    // does not report it again; the layers above it still draw.
+    if (!ok) part->drawFailed = 1;
+    return 1;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Drawing a raster image or grid layer into a map's drawing: the part of the
+// picture under the area being drawn, scaled onto it through the raster
+// engine with the layer's (or its table's) display settings.
+#include "core/types.h"
+#include "platform/native/native_draw.h"
+#include "raster/rasterrec.h"
+
+struct PwlWindow;
+struct MapWinRec;
+struct LayerRec;
+struct CoordTransform;
+
+// Whether a picture must be drawn into an off-screen image first: the window
+// records an enhanced metafile and the picture is translucent or (unless
+// the window's sixth option word says the device does it) transparent.
+bool RasterNeedsOffscreen(PwlWindow* window, const RasterDisplayRec* display);
+// Draws part of a picture (source in pixels) onto a rectangle of the window
+// (through dc when one is given, else the window's own).
+Flag16 RasterDrawImage(RasterImageRec* rec, const OvPixelRect* source, PwlWindow* window, PwlNdc dc,
+                       const OvIntRect* destination, int extra, std::uint32_t colour, int grey, int contrast,
+                       int brightness, int alpha);
+// 1 when drawn or when nothing was to be drawn; 0 when the picture failed.
+Flag16 RasterLayerDraw(PwlWindow* window, MapWinRec* rec, const CoordTransform* xform, LayerRec* layer);

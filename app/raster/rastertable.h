@@ -1,0 +1,57 @@
+#pragma once
+// Raster images and grids as tables: a table without rows whose map part is
+// one picture, placed by its registration. This opens and closes a raster
+// part's picture through the engines, registers a new picture (from what
+// the engines know of the file, from points and a coordinate system given
+// by the caller, or in the raster image window) and makes the map part of a
+// raster table whose definition was read.
+#include <cstdint>
+
+#include "core/types.h"
+#include "raster/hooks.h"
+#include "raster/rasterrec.h"
+
+struct BaseTableRec;
+struct TableRec;
+
+// A new raster part of a kind, with the display defaults; 0 when memory runs out.
+Flag16 RasterPartNew(MemHandle* part, int kind);
+// Control points of a definition (copied; the old ones freed).
+Flag16 RasterDefSetPoints(RasterDefRec* def, const RasterControlPoint* points, int count);
+void RasterDefFree(RasterDefRec* def);
+// Fits the registration from the points (flag bit 2 says whether it fits)
+// and, when it does, makes it the coordinate system's registration affine.
+Flag16 RasterDefFit(RasterDefRec* def);
+// Point n's default name (from 1).
+void RasterPointName(int number, char* out, std::size_t size);
+
+Flag16 RasterTableOpen(const char* path, RasterPartRec* part);
+Flag16 RasterTableClose(RasterPartRec* part);
+Flag16 RasterRegisterFile(RasterImageRec* rec, RasterDefRec* def, int* done);
+Flag16 GridRegisterFile(RasterImageRec* rec, RasterDefRec* def, int* done);
+// The projection list's entry of an EPSG code, with its bounds or the
+// default bounds of its projection; 1 when found.
+Flag16 CoordSysListFind(std::int32_t code, CoordSysRec* out);
+
+// Registers a picture (Register Table of a raster kind, File > Open of an
+// image): the definition written beside it, opened after as File > Open
+// opens tables when openAfter is set.
+Flag16 RasterTableOpenRecord(const char* source, const char* definition, int kind, int openAfter,
+                             int interactive, const CoordSysRec* coordSys, int count,
+                             const RasterControlPoint* points);
+Flag16 RasterRegisterCore(MemHandle image, RasterDefRec* def, TableRec* registered, RasterDoneFn done,
+                          void* data, int silent, const CoordSysRec* coordSys, int count,
+                          const RasterControlPoint* points);
+// The registration that needs no window: default points when fewer than
+// three are known (the corners of a grid registered for the first time),
+// a plane coordinate system when there is none.
+void RasterRegisterSilentDefaults(RasterImageRec* rec, RasterDefRec* def, int firstGrid, int hasCoordSys);
+// The map part of a raster table whose definition was read (the part is the table's).
+Flag16 RasterTableDefine(const char* path, BaseTableRec* base, RasterPartRec* part);
+void RasterTableFree(MemHandle* part);
+// Opens the raster part of an open grid table again from its file (after
+// the file changed), registering it again when asked.
+Flag16 RasterTableReopen(const char* file, const char* alias, int registerAgain);
+
+// The transparent colour of a raster part, given red in the low byte.
+Flag16 RasterSetTransparentColour(RasterPartRec* part, int on, std::uint32_t colour);

@@ -1,0 +1,146 @@
+// GeoTIFFs in the shown program: a statement file registers one and shows it
+// grey in a map window of the frame; File > Save Workspace keeps the layer's
+// display settings, and the saved workspace run again draws it grey too.
+// File > Open of another, typed into the dialog, registers it from its tags
+// and shows it in a map.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/deskcase.h"
+#include "tests/support/progrun.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+const char* const kTifScript = "/make_rasters.py";
+
+// Grey pixels (equal channels, neither white nor black) in `area`.
+long GreyPixels(const Image& im, const Rect& area) {
+    long n = 0;
+    for (int y = area.y; y < area.y + area.h && y < im.height; ++y)
+        for (int x = area.x; x < area.x + area.w && x < im.width; ++x) {
+            const Rgb c = im.At(x, y);
+            if (c.r == c.g && c.g == c.b && c.r > 40 && c.r < 235) ++n;
+        }
+    return n;
+}
+
+std::string Listing(const std::string& dir) {
+    std::string out;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) out += e.path().filename().string() + "\n";
+    return out;
+}
+
+class RasterOnDesk : public DeskCase {};
+
+TEST_F(RasterOnDesk, AGreyGeoTiffSurvivesTheSavedWorkspace) {
+    if (DeskNotReady()) return;
+    {
+        ChildSpec spec;
+        spec.argv = {"/usr/bin/python3", std::string(ORV_RASTER_SCRIPTS) + kTifScript, options.workDir};
+        ChildProcess child;
+        std::string why;
+        ASSERT_TRUE(child.Start(spec, &why)) << why;
+        ASSERT_TRUE(child.WaitExit(ScaledMs(60000)));
+        if (child.ExitCode() != 0) {
+            if (OrvToolsRequired()) FAIL() << "python3-tifffile is missing";
+            GTEST_SKIP() << "python3-tifffile is missing";
+        }
+    }
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/start.kws",
+                              std::string(kWorkspaceHeader) +
+                                  "Register Table \"utm.tif\" Type \"RASTER\" Into \"utm.tab\"\n"
+                                  "Open Table \"utm.tab\" As Utm\nMap From Utm\n"
+                                  "Set Map Layer 1 Grayscale On Brightness 60\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/start.kws"});
+    ASSERT_NE(frame.id, 0u);
+    bool grey = false;
+    Image shown = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return GreyPixels(im, im.Bounds()) > 2000; }, ScaledMs(20000),
+        &grey);
+    KeepShot(shown, "raster-grey");
+    ASSERT_TRUE(grey) << "no grey picture in the frame\n" << app.Err();
+    // File, Save Workspace, by the menu's keys, once the frame has settled
+    // (the message window opens after the start-up file); a menu that closed
+    // before it took the key is opened again, as a person would.
+    desk.WaitForStill(frame.area, 500);
+    const long pid = app.Pid();
+    WindowInfo save;
+    for (int attempt = 0; attempt < 3 && !save.id; ++attempt) {
+        desk.Activate(frame.id);
+        desk.Key("alt+f");
+        if (!WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) continue;
+        const std::vector<WindowInfo> popups = desk.Popups();
+        if (!popups.empty()) desk.WaitForStill(popups.back().area, 200);
+        desk.Key("w");
+        save = desk.WaitForWindow(
+            [&](const WindowInfo& w) {
+                return w.pid == pid && w.id != frame.id && !w.overrideRedirect && w.area.w > 200;
+            },
+            ScaledMs(5000));
+    }
+    if (!save.id) KeepShot(desk.Shot(), "raster-no-save-dialog");
+    ASSERT_NE(save.id, 0u) << "no save dialog\n" << app.Err();
+    desk.Activate(save.id);
+    const std::string saved = options.workDir + "/saved.kws";
+    desk.Key("a", kModCtrl);
+    desk.Type(saved);
+    desk.Key("Return");
+    const bool written = WaitUntil(
+        [&] { return ReadTextFile(saved).find("    grayscale on\n") != std::string::npos; }, ScaledMs(10000));
+    if (!written) KeepShot(desk.Shot(), "raster-not-saved");
+    ASSERT_TRUE(written) << ReadTextFile(saved) << Listing(options.workDir) << app.Err();
+    const std::string text = ReadTextFile(saved);
+    EXPECT_NE(text.find("\n    brightness 60\n"), std::string::npos) << text;
+    // File > Open (Ctrl+O) of a GeoTIFF typed into the dialog: registered
+    // beside itself from its own tags and shown in a map of its own.
+    desk.Activate(frame.id);
+    ASSERT_TRUE(desk.Key("o", kModCtrl));
+    WindowInfo dialog = desk.WaitForWindow(
+        [&](const WindowInfo& w) { return w.viewable && w.pid == pid && w.id != frame.id; }, ScaledMs(10000));
+    ASSERT_NE(dialog.id, 0u) << "no file dialog\n" << app.Err();
+    desk.WaitForStill(dialog.area, 300);
+    ASSERT_TRUE(desk.Type(options.workDir + "/geo.tif"));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return ReadTextFile(options.workDir + "/geo.tab").find("(16,46) (60,40)") != std::string::npos;
+        },
+        ScaledMs(10000)))
+        << Listing(options.workDir) << app.Err();
+    bool red = false;
+    Image opened = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& im) {
+            return CountColour(im, Rgb{220, 30, 30}, im.Bounds(), 2) > 1000;
+        },
+        ScaledMs(20000), &red);
+    KeepShot(opened, "raster-opened");
+    EXPECT_TRUE(red) << "the opened GeoTIFF is not shown\n" << app.Err();
+    app.Close();
+    // The message window's lines need a display: the map's part runs again
+    // without one, and draws the picture grey.
+    const std::size_t open = text.find("Open Table"), map = text.find("Map From Utm");
+    ASSERT_TRUE(open != std::string::npos && map != std::string::npos) << text;
+    const std::string mapPart = std::string(kWorkspaceHeader) +
+                                text.substr(open, text.find('\n', open) + 1 - open) + text.substr(map);
+    ASSERT_TRUE(WriteTextFile(saved, mapPart));
+    RunOptions again;
+    again.workDir = options.workDir;
+    PrepareRunFolders(&again);
+    RunResult r =
+        RunStatements(std::string(kWorkspaceHeader) + "Run Application \"" + saved +
+                          "\"\nSave Window FrontWindow() As \"again.png\" Type \"PNG\" Width 4 Units "
+                          "\"in\" Height 2 Units \"in\" Resolution 100\n",
+                      again, "again.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe() << text;
+    Image im;
+    ASSERT_TRUE(im.LoadPng(options.workDir + "/again.png"));
+    EXPECT_GT(GreyPixels(im, im.Bounds()), 2000);
+}
+
+}  // namespace
