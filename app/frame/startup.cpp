@@ -8,6 +8,7 @@
 #include "frame/hooks.h"
 #include "geometry/mapobject.h"
 #include "kestrel/hooks.h"
+#include "remotedb/hooks.h"
 #include "res/msgids.h"
 #include "selection/hooks.h"
 #include "tables/hooks.h"
@@ -30,6 +31,7 @@ Flag16 RuntimeStart(char* why, std::size_t whySize) {
 
 void RuntimeStop() {
     FrameStop();
+    RemoteDbStop();
     SelectionStop();
     CoordSysStop();
     ObjScratchShutdown();

@@ -15,6 +15,7 @@
 #include "kestrel/runstate.h"
 #include "kestrel/scriptdlg.h"
 #include "kestrel/selectstmt.h"
+#include "kestrel/serverstmt.h"
 #include "kestrel_lib/hooks.h"
 #include "selection/hooks.h"
 #include "selection/selection.h"
@@ -102,6 +103,8 @@ void KestrelStart() {
     lib.readControlValue = ScriptDialogReadValue;
     lib.triggerControl = ScriptDialogTrigger;
     KestrelLibSetHooks(&lib);
+
+    ServerStatementsStart();
 }
 
 Flag16 KestrelUserBreak() {
