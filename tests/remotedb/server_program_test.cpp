@@ -1,0 +1,245 @@
+// Database servers through the built program: statement files that connect
+// with Server_Connect, run SQL, fetch into variables and into native tables,
+// against SQLite through its ODBC driver and the scripted test driver.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/support/progrun.h"
+
+namespace {
+
+const char* const kSqliteOdbcPaths[] = {"/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so",
+                                        "/usr/lib/odbc/libsqlite3odbc.so"};
+
+std::string SqliteOdbcDriver() {
+    for (const char* p : kSqliteOdbcPaths)
+        if (::access(p, R_OK) == 0) return p;
+    return "";
+}
+
+#define ORV_REQUIRE_SQLITE_ODBC()                                                                        \
+    do {                                                                                                 \
+        if (SqliteOdbcDriver().empty()) {                                                                \
+            if (OrvToolsRequired()) FAIL() << "the SQLite ODBC driver (libsqliteodbc) is not installed"; \
+            GTEST_SKIP() << "the SQLite ODBC driver (libsqliteodbc) is not installed";                   \
+        }                                                                                                \
+    } while (0)
+
+// A run whose working folder holds a fresh SQLite database; `body` reads
+// CONNECT for the connect text of that database.
+struct ServerRun {
+    RunOptions options;
+    std::string db;
+    ServerRun() {
+        PrepareRunFolders(&options);
+        db = options.workDir + "/city.db";
+    }
+    std::string Connect() const { return "DRIVER=" + SqliteOdbcDriver() + ";Database=" + db; }
+    RunResult Run(std::string body) const {
+        for (std::size_t at = body.find("CONNECT"); at != std::string::npos; at = body.find("CONNECT"))
+            body.replace(at, 7, Connect());
+        return RunStatements(std::string(kWorkspaceHeader) + body, options);
+    }
+};
+
+// Creates the table through the server itself, so the statements that write
+// run the same road as those that read.
+const char* const kMakeCities =
+    "Dim c As Integer\n"
+    "Dim s As Integer\n"
+    "c = Server_Connect(\"ODBC\", \"CONNECT\")\n"
+    "s = Server_Execute(c, \"create table city(id integer primary key, name varchar(40), pop integer, "
+    "area real)\")\n"
+    "Server s Close\n"
+    "s = Server_Execute(c, \"insert into city values(1,'Oslo',700000,454.5),(2,'O''Neil; --x',NULL,1.5),"
+    "(3,'Bergen\"\"),(Drop',285000,NULL)\")\n"
+    "Server s Close\n";
+
+std::string RunSqlite(const std::string& db, const std::string& sql) {
+    std::string command = "sqlite3 -separator '|' '" + db + "' \"" + sql + "\"";
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+        ::pclose(p);
+    }
+    return out;
+}
+
+TEST(ServerProgram, SelectIntoVariablesWithNullsAndColumnInfo) {
+    ORV_REQUIRE_SQLITE_ODBC();
+    ServerRun run;
+    RunResult r = run.Run(std::string(kMakeCities) +
+                          "Dim v As String\n"
+                          "Dim n As Integer\n"
+                          "Dim vs As Integer\n"
+                          "Dim ns As Integer\n"
+                          "s = Server_Execute(c, \"select name, pop from city order by id\")\n"
+                          "Print \"cols \" + Server_NumCols(s)\n"
+                          "Print Server_ColumnInfo(s, 1, 1) + \",\" + Server_ColumnInfo(s, 2, 1)\n"
+                          "Print \"type \" + Server_ColumnInfo(s, 2, 2)\n"
+                          "Server s Bind Column 1 To v, vs\n"
+                          "Server s Bind Column 2 To n, ns\n"
+                          "Server s Fetch Next\n"
+                          "Print v + \"|\" + n + \"|\" + ns + \"|\" + Server_EOT(s)\n"
+                          "Server s Fetch Next\n"
+                          "Print v + \"|\" + n + \"|\" + ns\n"
+                          "Print \"value \" + Server_ColumnInfo(s, 1, 6)\n"
+                          "Server s Fetch Next\n"
+                          "Print v + \"|\" + n\n"
+                          "Server s Fetch Next\n"
+                          "Print \"end \" + Server_EOT(s)\n"
+                          "Print \"driver \" + Server_ConnectInfo(c, 1)\n"
+                          "Server s Close\n"
+                          "Server c Disconnect\n");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(r.out,
+              "cols 2\n"
+              "name,pop\n"
+              "type 3\n"
+              "Oslo|700000|8|F\n"
+              "O'Neil; --x|0|-1\n"
+              "value O'Neil; --x\n"
+              "Bergen\"),(Drop|285000\n"
+              "end T\n"
+              "driver ORVODBC\n")
+        << r.Describe();
+}
+
+TEST(ServerProgram, FetchIntoNativeTableMatchesTheServerRowByRow) {
+    ORV_REQUIRE_SQLITE_ODBC();
+    if (!ToolPresent("sqlite3")) {
+        if (OrvToolsRequired()) FAIL() << "sqlite3 is not installed";
+        GTEST_SKIP() << "sqlite3 is not installed";
+    }
+    ServerRun run;
+    std::string rows;
+    for (int i = 1; i <= 3; ++i)
+        rows += "Fetch Rec " + std::to_string(i) + " From cities\nPrint cities.id + \"|\" + cities.name\n";
+    RunResult r = run.Run(std::string(kMakeCities) +
+                          "s = Server_Execute(c, \"select id, name, pop from city order by id\")\n"
+                          "Server s Fetch Into \"cities\"\n"
+                          "Print \"end \" + Server_EOT(s)\n"
+                          "Print \"rows \" + TableInfo(cities, 8)\n" +
+                          rows +
+                          // Selection names the next free query name, not a table of that name.
+                          "s = Server_Execute(c, \"select name from city where id = 1\")\n"
+                          "Server s Fetch Into \"Selection\"\n"
+                          "Print TableInfo(Query1, 8) + \" \" + Query1.name\n");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    std::string expected =
+        "end T\nrows 3\n" + RunSqlite(run.db, "select id, name from city order by id") + "1 Oslo\n";
+    EXPECT_EQ(r.out, expected) << r.Describe();
+}
+
+TEST(ServerProgram, ConnectionNumbersAreReusedAndTransactionsRollBack) {
+    ORV_REQUIRE_SQLITE_ODBC();
+    ServerRun run;
+    RunResult r = run.Run(std::string(kMakeCities) +
+                          "Dim d As Integer\n"
+                          "Dim e As Integer\n"
+                          "d = Server_Connect(\"ODBC\", \"CONNECT\")\n"
+                          "Print \"second \" + d\n"
+                          "Server c Disconnect\n"
+                          "e = Server_Connect(\"ODBC\", \"CONNECT\")\n"
+                          "Print \"again \" + e\n"
+                          "Server e Begin Transaction\n"
+                          "s = Server_Execute(e, \"delete from city\")\n"
+                          "Server s Close\n"
+                          "Server e Rollback\n"
+                          "s = Server_Execute(e, \"select count(*) from city\")\n"
+                          "Server s Fetch Next\n"
+                          "Print \"kept \" + Server_ColumnInfo(s, 1, 6)\n"
+                          "Server s Close\n"
+                          "Server e Begin Transaction\n"
+                          "s = Server_Execute(e, \"delete from city where id = 2\")\n"
+                          "Server s Close\n"
+                          "Server e Commit\n"
+                          "s = Server_Execute(e, \"select count(*) from city\")\n"
+                          "Server s Fetch Next\n"
+                          "Print \"left \" + Server_ColumnInfo(s, 1, 6)\n");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(r.out, "second 2\nagain 1\nkept 3\nleft 2\n") << r.Describe();
+}
+
+// Statements that must fail, each with the message a person reads and
+// without the password of the connect text anywhere.
+struct ServerFault {
+    const char* name;
+    const char* body;
+    const char* message;
+};
+
+const ServerFault kServerFaults[] = {
+    {"unknown statement", "Server 7 Fetch Next\n", "Unknown server statement."},
+    {"unknown connection", "Server 9 Disconnect\n", "Unknown server connection."},
+    {"column beyond the count",
+     "s = Server_Execute(c, \"select id from city\")\nPrint Server_ColumnInfo(s, 2, 1)\n",
+     "beyond the statement's result columns"},
+    {"server refuses the SQL", "s = Server_Execute(c, \"select nothing from nowhere\")\n", "Server error:"},
+    {"a target that is no table name",
+     "s = Server_Execute(c, \"select id from city\")\nServer s Fetch Into \"x\"\"; Drop Table city\"\n",
+     "is not a table name"},
+    {"a refused password",
+     "Dim d As Integer\nd = Server_Connect(\"ODBC\", \"DRIVER=/nonexistent/odbc.so;UID=bob;PWD=hunter2\")\n",
+     "Server error:"},
+};
+
+TEST(ServerProgram, FaultsReportTheirMessageAndNeverThePassword) {
+    ORV_REQUIRE_SQLITE_ODBC();
+    for (const ServerFault& f : kServerFaults) {
+        SCOPED_TRACE(f.name);
+        ServerRun run;
+        RunResult r = run.Run(std::string(kMakeCities) + f.body);
+        EXPECT_TRUE(r.started && !r.timedOut && r.exitCode != 0) << r.Describe();
+        EXPECT_NE(r.err.find(f.message), std::string::npos) << r.Describe();
+        EXPECT_EQ(r.err.find("hunter2"), std::string::npos) << r.Describe();
+        EXPECT_EQ(r.out.find("hunter2"), std::string::npos) << r.Describe();
+    }
+    // The server's table is untouched by the name that tried to drop it.
+    if (ToolPresent("sqlite3")) {
+        ServerRun run;
+        RunResult r = run.Run(std::string(kMakeCities) + kServerFaults[4].body);
+        EXPECT_EQ(RunSqlite(run.db, "select count(*) from city"), "3\n") << r.Describe();
+    }
+}
+
+// The scripted driver answers for a server that loses the connection after
+// two rows: the message is the server's and no half-filled table is left.
+TEST(ServerProgram, LostConnectionMidFetchLeavesNoTable) {
+    RunOptions options;
+    PrepareRunFolders(&options);
+    std::string script = options.workDir + "/lost.script";
+    ASSERT_TRUE(WriteTextFile(script,
+                              "kind SQLite\n"
+                              "log " +
+                                  options.workDir +
+                                  "/lost.log\n"
+                                  "on select * from big\n"
+                                  "columns id:3, name:1:20\n"
+                                  "row 1 | a\nrow 2 | b\nrow 3 | c\n"
+                                  "fail-after 2\n"));
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                    "Dim c As Integer\nDim s As Integer\n"
+                                    "c = Server_Connect(\"SCRIPT\", \"FILE=" +
+                                    script +
+                                    ";PWD=hunter2\")\n"
+                                    "Print \"conn \" + c\n"
+                                    "s = Server_Execute(c, \"select * from big\")\n"
+                                    "Server s Fetch Into \"big\"\n",
+                                options);
+    EXPECT_EQ(r.out, "conn 1\n") << r.Describe();
+    EXPECT_NE(r.err.find("server closed the connection unexpectedly"), std::string::npos) << r.Describe();
+    std::string log = ReadTextFile(options.workDir + "/lost.log");
+    EXPECT_NE(log.find("select * from big"), std::string::npos) << log;
+    EXPECT_EQ(log.find("hunter2"), std::string::npos) << log;
+    // Nothing named big was left behind.
+    RunResult after =
+        RunStatements(std::string(kWorkspaceHeader) + "Open Table \"big\"\n", options, "after.kws");
+    EXPECT_NE(after.exitCode, 0) << after.Describe();
+}
+
+}  // namespace
