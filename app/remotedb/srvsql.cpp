@@ -229,7 +229,9 @@ Flag16 SrvParseTableName(const SrvConnection* c, SrvTableName* rec, const char* 
         }
     }
     if (!tableTaken) ok = PutPart(rec->table, sizeof rec->table, normalised(rest).c_str()) && ok;
-    if (c && c->ownerUsage && !rec->owner[0] && !SrvKindIs(c, "IUS"))
+    // PostgreSQL finds an unqualified name through its search path, whose
+    // schema need not be named after the user.
+    if (c && c->ownerUsage && !rec->owner[0] && !SrvKindIs(c, "IUS") && !SrvKindIsNoCase(c, "PostgreSQL"))
         StrCopyBounded(rec->owner, c->userName, sizeof rec->owner);
     TrimRight(rec->qualifier);
     TrimRight(rec->owner);

@@ -39,9 +39,9 @@ std::string PgEnv(const char* name, const char* fallback) {
     } while (0)
 
 std::string Psql(const std::string& sql) {
-    std::string command = "psql -X -q -A -t -F '|' -h '" + PgEnv("ORV_PG_SOCKET", "") + "' -p " +
-                          PgEnv("ORV_PG_PORT", "5432") + " -U " + PgEnv("ORV_PG_USER", "orvane") +
-                          " -d postgres -c \"" + sql + "\" 2>&1";
+    std::string command = "PGOPTIONS='-c client_min_messages=warning' psql -X -q -A -t -F '|' -h '" +
+                          PgEnv("ORV_PG_SOCKET", "") + "' -p " + PgEnv("ORV_PG_PORT", "5432") + " -U " +
+                          PgEnv("ORV_PG_USER", "orvane") + " -d postgres -c \"" + sql + "\" 2>&1";
     std::string out;
     if (FILE* p = ::popen(command.c_str(), "r")) {
         char buffer[512];
@@ -134,6 +134,93 @@ TEST(ServerPostgres, RolledBackEditsLeaveTheServerAsItWas) {
     EXPECT_EQ(r.out, "done\n") << r.Describe();
     EXPECT_EQ(Psql("select id from " + schema + ".t order by id"), "1\n2\n3\n");
     Psql("drop schema if exists " + schema + " cascade");
+}
+
+const char* const kPgCatalog =
+    "create schema if not exists \\\"ORVANE\\\"; create table if not exists "
+    "\\\"ORVANE\\\".\\\"ORVANE_MAPCATALOG\\\"("
+    "\\\"SPATIALTYPE\\\" float8, \\\"TABLENAME\\\" varchar(64), \\\"OWNERNAME\\\" varchar(64), "
+    "\\\"SPATIALCOLUMN\\\" varchar(64), \\\"DB_X_LL\\\" float8, \\\"DB_Y_LL\\\" float8, \\\"DB_X_UR\\\" "
+    "float8, "
+    "\\\"DB_Y_UR\\\" float8, \\\"COORDINATESYSTEM\\\" varchar(254), \\\"SYMBOL\\\" varchar(254), "
+    "\\\"XCOLUMNNAME\\\" varchar(64), \\\"YCOLUMNNAME\\\" varchar(64), \\\"RENDITIONTYPE\\\" integer, "
+    "\\\"RENDITIONCOLUMN\\\" varchar(64), \\\"RENDITIONTABLE\\\" varchar(64), \\\"NUMBER_ROWS\\\" integer)";
+
+std::string PgCatalogRow(const std::string& table, const std::string& columns) {
+    return Psql("select " + columns +
+                " from \\\"ORVANE\\\".\\\"ORVANE_MAPCATALOG\\\" where \\\"TABLENAME\\\" = '" + table + "'");
+}
+
+// A point table made mappable: the catalogue row as psql reads it, its style
+// changed, a second attempt refused, and names that try to end the statement.
+TEST(ServerPostgres, MakeMappableWritesTheCatalogueRow) {
+    ORV_REQUIRE_PG();
+    std::string table = "pts" + std::to_string(::getpid());
+    ASSERT_EQ(Psql(kPgCatalog), "");
+    Psql("drop table if exists " + table + ", " + table +
+         "b; delete from \\\"ORVANE\\\".\\\"ORVANE_MAPCATALOG\\\" where \\\"TABLENAME\\\" = '" + table + "'");
+    ASSERT_EQ(Psql("create table " + table + "b(x float8, y float8); create table " + table +
+                   "(id integer primary key, name varchar(40), x float8, y float8);"
+                   " insert into " +
+                   table + " values (1,'Oslo',10.75,59.91),(2,'Bergen',5.32,60.39),(3,'Tromso',18.96,69.65)"),
+              "");
+    std::string connect = "c = Server_Connect(\"ODBC\", \"" + PgConnect() + "\")\n";
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) + "Dim c As Integer\n" + connect +
+                                "Server c Create Map For \"" + table +
+                                "\" Type XYINDEX (\"x\", \"y\") CoordSys Earth Projection 1, 104 "
+                                "Symbol (35, 255, 12) ObjectType Region MapBounds Data\n"
+                                "Print \"made\"\n"
+                                "Server c Set Map \"" +
+                                table +
+                                "\" Symbol (34, 16711680, 9)\n"
+                                "Print \"styled\"\n");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(r.out, "made\nstyled\n");
+    EXPECT_EQ(PgCatalogRow(table,
+                           "\\\"SPATIALTYPE\\\", \\\"TABLENAME\\\", \\\"DB_X_LL\\\", \\\"DB_Y_LL\\\", "
+                           "\\\"DB_X_UR\\\", \\\"DB_Y_UR\\\", \\\"COORDINATESYSTEM\\\", \\\"XCOLUMNNAME\\\", "
+                           "\\\"YCOLUMNNAME\\\", \\\"NUMBER_ROWS\\\""),
+              "4|" + table + "|5.32|59.91|18.96|69.65|Earth Projection 1, 104|x|y|3\n");
+    EXPECT_EQ(PgCatalogRow(table, "\\\"SYMBOL\\\""), "Symbol (34,16711680,9) \n");
+
+    struct Refused {
+        const char* name;
+        std::string body;
+        const char* message;
+    };
+    const Refused refused[] = {
+        {"already in the catalogue",
+         "Server c Create Map For \"" + table +
+             "\" Type XYINDEX (\"x\", \"y\") CoordSys Earth Projection 1, 104\n",
+         "is already in the map catalogue"},
+        {"a table name that ends the statement",
+         "Server c Create Map For \"" + table + "; drop table " + table +
+             " --\" Type XYINDEX (\"x\", \"y\") CoordSys Earth Projection 1, 104\n",
+         "does not exist on the server"},
+        {"a column name that ends the statement",
+         "Server c Create Map For \"" + table + "\" Type XYINDEX (\"x from " + table + "; drop table " +
+             table + "; --\", \"y\") CoordSys Earth Projection 1, 104\n",
+         "does not exist in table"},
+        {"an unknown type word", "Server c Create Map For \"" + table + "\" Type Gibberish \"g\"\n",
+         "Found Gibberish where sdo was expected."},
+        {"a table that does not exist",
+         "Server c Create Map For \"nothere\" Type XYINDEX (\"x\", \"y\") CoordSys Earth Projection 1, 104\n",
+         "does not exist on the server"},
+        {"no coordinate system", "Server c Create Map For \"" + table + "b\" Type XYINDEX (\"x\", \"y\")\n",
+         "A coordinate system is required."},
+    };
+    for (const Refused& f : refused) {
+        SCOPED_TRACE(f.name);
+        RunResult bad =
+            RunStatements(std::string(kWorkspaceHeader) + "Dim c As Integer\n" + connect + f.body);
+        EXPECT_NE(bad.exitCode, 0) << bad.Describe();
+        EXPECT_NE(bad.err.find(f.message), std::string::npos) << bad.Describe();
+        EXPECT_EQ(bad.err.find("hunter2"), std::string::npos) << bad.Describe();
+    }
+    EXPECT_EQ(Psql("select count(*) from " + table), "3\n");
+    EXPECT_EQ(PgCatalogRow(table, "count(*)"), "1\n");
+    Psql("drop table if exists " + table + ", " + table +
+         "b; delete from \\\"ORVANE\\\".\\\"ORVANE_MAPCATALOG\\\" where \\\"TABLENAME\\\" = '" + table + "'");
 }
 
 }  // namespace
