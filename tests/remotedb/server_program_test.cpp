@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/progrun.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -240,6 +241,32 @@ TEST(ServerProgram, LostConnectionMidFetchLeavesNoTable) {
     RunResult after =
         RunStatements(std::string(kWorkspaceHeader) + "Open Table \"big\"\n", options, "after.kws");
     EXPECT_NE(after.exitCode, 0) << after.Describe();
+}
+
+// The SQL of the catalogue's probes and writes, word for word, for a server
+// that quotes with backticks and names owners: every name between the
+// server's quotes with inner quotes doubled, every value a literal with
+// inner apostrophes doubled (tests/data/remotedb/catalogue_writes.sql).
+TEST(ServerProgram, CatalogueWritesSendTheGoldenSql) {
+    RunOptions options;
+    PrepareRunFolders(&options);
+    std::string script = options.workDir + "/dialect.script";
+    std::string log = options.workDir + "/dialect.log";
+    ASSERT_TRUE(WriteTextFile(script, "kind MySQL\nquote `\nowners 1\nuser scott\nlog " + log + "\n"));
+    RunResult r = RunStatements(
+        std::string(kWorkspaceHeader) + "Dim c As Integer\n" +
+            "c = Server_Connect(\"SCRIPT\", \"FILE=" + script +
+            ";PWD=hunter2\")\n"
+            "Server c Create Map For \"sales.shops\" Type XYINDEX (\"lon\", \"la`t\") CoordSys Earth "
+            "Projection 1, "
+            "104 Symbol (35, 255, 12) MapBounds Values (1, 2), (3, 4)\n"
+            "Server c Set Map \"sales.shops\" Symbol (34, 16711680, 9) Style Type 1 Column \"sty`le\"\n"
+            "Server c Create Map For \"O'Hare\" Type XYINDEX (\"x\", \"y\") CoordSys Earth Projection 1, 104 "
+            "MapBounds CoordSys\n"
+            "Server c Disconnect\n",
+        options);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(ReadTextFile(log), ReadTextFile(OrvTestData("remotedb/catalogue_writes.sql")));
 }
 
 }  // namespace
