@@ -129,10 +129,20 @@ TEST(ServerProgram, FetchIntoNativeTableMatchesTheServerRowByRow) {
                           // Selection names the next free query name, not a table of that name.
                           "s = Server_Execute(c, \"select name from city where id = 1\")\n"
                           "Server s Fetch Into \"Selection\"\n"
-                          "Print TableInfo(Query1, 8) + \" \" + Query1.name\n");
+                          "Print TableInfo(Query1, 8) + \" \" + Query1.name\n"
+                          // With File the table is kept where it is named.
+                          "s = Server_Execute(c, \"select id from city\")\n"
+                          "Server s Fetch Into \"kept\" File \"" +
+                          run.options.workDir +
+                          "/kept.tab\"\n"
+                          "Close Table kept\n"
+                          "Open Table \"" +
+                          run.options.workDir +
+                          "/kept.tab\"\n"
+                          "Print \"kept \" + TableInfo(kept, 8)\n");
     ASSERT_TRUE(r.Succeeded()) << r.Describe();
     std::string expected =
-        "end T\nrows 3\n" + RunSqlite(run.db, "select id, name from city order by id") + "1 Oslo\n";
+        "end T\nrows 3\n" + RunSqlite(run.db, "select id, name from city order by id") + "1 Oslo\nkept 3\n";
     EXPECT_EQ(r.out, expected) << r.Describe();
 }
 
