@@ -5,6 +5,7 @@
 #include "core/dates.h"
 #include "core/errors.h"
 #include "core/messages.h"
+#include "core/registry.h"
 #include "core/strings.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
@@ -45,6 +46,18 @@ Flag16 BiServerConnect(ValueCell** top, const BuiltinFunctionRec* row) {
     StrCopyBounded(driver, toolkit, sizeof driver);
     char connect[1025];
     StrCopyBounded(connect, text, sizeof connect);
+    // The settings may ask for forward-only cursors where the text says nothing.
+    if (!std::strstr(connect, "SCROLL=")) {
+        char scroll[32];
+        PrepareRegistryRead(kRegRootLocalMachine, "Software\\Orvane\\Orvane", "_Unknown", 0, "KS_SCROLL",
+                            kRegReadText);
+        ReadRegistryValue(scroll, sizeof scroll);
+        if (StrEqual(scroll, "NO")) {
+            std::size_t n = std::strlen(connect);
+            const char* add = n > 0 && connect[n - 1] != ';' ? ";SCROLL=NO" : "SCROLL=NO";
+            StrCopyBounded(connect + n, add, sizeof connect - n);
+        }
+    }
     SrvConnection* c = SrvOpenConnection(driver, connect);
     // The connect text may hold a password: wipe the copy.
     std::memset(connect, 0, sizeof connect);

@@ -223,4 +223,46 @@ TEST(ServerPostgres, MakeMappableWritesTheCatalogueRow) {
          "b; delete from \\\"ORVANE\\\".\\\"ORVANE_MAPCATALOG\\\" where \\\"TABLENAME\\\" = '" + table + "'");
 }
 
+// KS_SCROLL=NO in the settings asks for forward-only cursors, unless the
+// connect text says SCROLL itself: PostgreSQL then refuses Fetch Last.
+TEST(ServerPostgres, ScrollSettingOnlyWhereTheConnectTextIsSilent) {
+    ORV_REQUIRE_PG();
+    struct ScrollCase {
+        const char* name;
+        bool forwardOnlySetting;
+        const char* connectTail;
+        bool lastWorks;
+    } const cases[] = {
+        {"no setting", false, "", true},
+        {"setting NO", true, "", false},
+        {"setting NO, text says YES", true, ";SCROLL=YES", true},
+    };
+    for (const ScrollCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        RunOptions options;
+        PrepareRunFolders(&options);
+        if (k.forwardOnlySetting) {
+            ASSERT_TRUE(WriteTextFile(
+                options.registry, "[HKEY_LOCAL_MACHINE\\Software\\Orvane\\Orvane]\n\"KS_SCROLL\"=\"NO\"\n"));
+        }
+        RunResult r =
+            RunStatements(std::string(kWorkspaceHeader) +
+                              "Dim c As Integer\nDim s As Integer\n"
+                              "c = Server_Connect(\"ODBC\", \"" +
+                              PgConnect() + k.connectTail +
+                              "\")\n"
+                              "s = Server_Execute(c, \"select n from generate_series(1, 3) as n\")\n"
+                              "Server s Fetch Last\n"
+                              "Print \"last \" + Server_ColumnInfo(s, 1, 6)\n",
+                          options);
+        if (k.lastWorks) {
+            EXPECT_TRUE(r.Succeeded()) << r.Describe();
+            EXPECT_EQ(r.out, "last 3\n") << r.Describe();
+        } else {
+            EXPECT_NE(r.exitCode, 0) << r.Describe();
+            EXPECT_NE(r.err.find("HY106"), std::string::npos) << r.Describe();
+        }
+    }
+}
+
 }  // namespace
