@@ -452,10 +452,7 @@ SRV_EXPORT std::int16_t SrvInit(SrvDriverRec* driver) {
     return 1;
 }
 
-#ifndef SRV_SCRIPT_WITHOUT_UNLOAD
-// A build without this entry stands for a driver that cannot be bound.
 SRV_EXPORT void SrvUnloadDriver() {}
-#endif
 
 SRV_EXPORT std::int16_t SrvConnect(SrvConnection* c, const char* connectString) {
     if (!c) return 0;

@@ -279,4 +279,49 @@ TEST(ServerProgram, CatalogueWritesSendTheGoldenSql) {
     EXPECT_EQ(ReadTextFile(log), ReadTextFile(OrvTestData("remotedb/catalogue_writes.sql")));
 }
 
+// What Create Map sends, case by case, to the scripted server: a point kind
+// keeps the point style whatever the object type, and a type word the
+// program does not know sends nothing at all.
+TEST(ServerProgram, CreateMapTypeWordsDecideWhatIsSent) {
+    struct MapCase {
+        const char* name;
+        const char* statement;
+        bool succeeds;
+        const char* sent;     // a text the log must hold
+        const char* notSent;  // a text it must not hold
+    } const cases[] = {
+        {"point kind with ObjectType Region",
+         "Server c Create Map For \"t\" Type ius_mm_xy pt CoordSys Earth Projection 1, 104 Symbol (35, 255, "
+         "12) "
+         "ObjectType Region MapBounds CoordSys\n",
+         true,
+         "VALUES ( 10.00,'T','OWNER','NO_COLUMN',-360,-90,360,90,'Earth Projection 1, 104','Symbol "
+         "(35,255,12) ','ovp_x(pt)','ovp_y(pt)'",
+         "Pen ("},
+        {"region kind with ObjectType Region",
+         "Server c Create Map For \"t\" Type sqs \"geo\" CoordSys Earth Projection 1, 104 RegionStyle Pen "
+         "(2, 2, 255) "
+         "Brush (2, 65280, 16777215) ObjectType Region MapBounds CoordSys\n",
+         true, "VALUES ( 7.20,'T','OWNER','geo'", "Symbol ("},
+        {"unknown type word", "Server c Create Map For \"t\" Type gibberish \"g\"\n", false, "SELECT 1 FROM",
+         "from `T`"},
+    };
+    for (const MapCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        RunOptions options;
+        PrepareRunFolders(&options);
+        std::string script = options.workDir + "/kinds.script";
+        std::string log = options.workDir + "/kinds.log";
+        ASSERT_TRUE(WriteTextFile(script, "kind MySQL\nquote `\nlog " + log + "\n"));
+        RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                        "Dim c As Integer\nc = Server_Connect(\"SCRIPT\", \"FILE=" + script +
+                                        "\")\n" + k.statement,
+                                    options);
+        EXPECT_EQ(r.Succeeded(), k.succeeds) << r.Describe();
+        std::string sent = ReadTextFile(log);
+        EXPECT_NE(sent.find(k.sent), std::string::npos) << sent;
+        EXPECT_EQ(sent.find(k.notSent), std::string::npos) << sent;
+    }
+}
+
 }  // namespace
