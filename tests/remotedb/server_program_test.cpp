@@ -194,6 +194,10 @@ const ServerFault kServerFaults[] = {
     {"a target that is no table name",
      "s = Server_Execute(c, \"select id from city\")\nServer s Fetch Into \"x\"\"; Drop Table city\"\n",
      "is not a table name"},
+    {"a target file that is open already",
+     "Create Table held (a Integer) File \"held.tab\"\ns = Server_Execute(c, \"select id from city\")\n"
+     "Server s Fetch Into \"other\" File \"held.tab\"\n",
+     "The file held.tab is already open."},
     {"a refused password",
      "Dim d As Integer\nd = Server_Connect(\"ODBC\", \"DRIVER=/nonexistent/odbc.so;UID=bob;PWD=hunter2\")\n",
      "Server error:"},
