@@ -328,4 +328,29 @@ TEST(ServerProgram, CreateMapTypeWordsDecideWhatIsSent) {
     }
 }
 
+// The drivers loaded from the program's library folder, and the data sources
+// of the user's ODBC settings: the ODBC driver lists them and connects by name.
+TEST(ServerProgram, DriversAndDataSourcesAreListed) {
+    ORV_REQUIRE_SQLITE_ODBC();
+    ServerRun run;
+    ASSERT_TRUE(WriteTextFile(run.options.workDir + "/odbc.ini",
+                              "[citydb]\nDriver=" + SqliteOdbcDriver() + "\nDatabase=" + run.db + "\n"));
+    run.options.env.push_back({"ODBCINI", run.options.workDir + "/odbc.ini"});
+    // No system data sources of the machine in the list.
+    run.options.env.push_back({"ODBCSYSINI", run.options.workDir + "/sys"});
+    RunResult r = run.Run(std::string(kMakeCities) +
+                          "Print Server_NumDrivers()\n"
+                          "Print Server_DriverInfo(1, 1) + \",\" + Server_DriverInfo(2, 1)\n"
+                          "Print \"[\" + Server_DriverInfo(1, 2) + \"]\"\n"
+                          "Dim d As Integer\n"
+                          "d = Server_Connect(\"ODBC\", \"DSN=citydb\")\n"
+                          "s = Server_Execute(d, \"select count(*) from city\")\n"
+                          "Server s Fetch Next\n"
+                          "Print \"rows \" + Server_ColumnInfo(s, 1, 6)\n"
+                          "Print Server_DriverInfo(3, 1)\n");
+    EXPECT_EQ(r.out, "2\nORVODBC,SCRIPT\n[citydb]\nrows 3\n") << r.Describe();
+    EXPECT_NE(r.err.find("Argument 2 of Server_DriverInfo is out of range."), std::string::npos)
+        << r.Describe();
+}
+
 }  // namespace
