@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/remotedb/servertest.h"
 #include "tests/support/progrun.h"
 
 namespace {
@@ -94,7 +95,7 @@ TEST(ServerPostgres, FetchIntoNativeTableMatchesPsqlAndHostileTextsStayValues) {
                                 rows + "s = Server_Execute(c, \"select name from " + schema +
                                 ".city where id = 2\")\n"
                                 "Server s Fetch Into \"x\"\"; Drop Table pc\"\n");
-    EXPECT_NE(r.exitCode, 0) << r.Describe();
+    EXPECT_TRUE(CleanFailure(r)) << r.Describe();
     EXPECT_NE(r.err.find("is not a table name"), std::string::npos) << r.Describe();
     EXPECT_EQ(r.err.find("hunter2"), std::string::npos) << r.Describe();
     EXPECT_EQ(r.out,
@@ -213,7 +214,7 @@ TEST(ServerPostgres, MakeMappableWritesTheCatalogueRow) {
         SCOPED_TRACE(f.name);
         RunResult bad =
             RunStatements(std::string(kWorkspaceHeader) + "Dim c As Integer\n" + connect + f.body);
-        EXPECT_NE(bad.exitCode, 0) << bad.Describe();
+        EXPECT_TRUE(CleanFailure(bad)) << bad.Describe();
         EXPECT_NE(bad.err.find(f.message), std::string::npos) << bad.Describe();
         EXPECT_EQ(bad.err.find("hunter2"), std::string::npos) << bad.Describe();
     }
@@ -259,7 +260,7 @@ TEST(ServerPostgres, ScrollSettingOnlyWhereTheConnectTextIsSilent) {
             EXPECT_TRUE(r.Succeeded()) << r.Describe();
             EXPECT_EQ(r.out, "last 3\n") << r.Describe();
         } else {
-            EXPECT_NE(r.exitCode, 0) << r.Describe();
+            EXPECT_TRUE(CleanFailure(r)) << r.Describe();
             EXPECT_NE(r.err.find("HY106"), std::string::npos) << r.Describe();
         }
     }

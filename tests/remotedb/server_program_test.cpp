@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/remotedb/servertest.h"
 #include "tests/support/progrun.h"
 #include "tests/support/testsupport.h"
 
@@ -209,7 +210,7 @@ TEST(ServerProgram, FaultsReportTheirMessageAndNeverThePassword) {
         SCOPED_TRACE(f.name);
         ServerRun run;
         RunResult r = run.Run(std::string(kMakeCities) + f.body);
-        EXPECT_TRUE(r.started && !r.timedOut && r.exitCode != 0) << r.Describe();
+        EXPECT_TRUE(CleanFailure(r)) << r.Describe();
         EXPECT_NE(r.err.find(f.message), std::string::npos) << r.Describe();
         EXPECT_EQ(r.err.find("hunter2"), std::string::npos) << r.Describe();
         EXPECT_EQ(r.out.find("hunter2"), std::string::npos) << r.Describe();
@@ -254,7 +255,7 @@ TEST(ServerProgram, LostConnectionMidFetchLeavesNoTable) {
     // Nothing named big was left behind.
     RunResult after =
         RunStatements(std::string(kWorkspaceHeader) + "Open Table \"big\"\n", options, "after.kws");
-    EXPECT_NE(after.exitCode, 0) << after.Describe();
+    EXPECT_TRUE(CleanFailure(after)) << after.Describe();
 }
 
 // The SQL of the catalogue's probes and writes, word for word, for a server
@@ -321,7 +322,7 @@ TEST(ServerProgram, CreateMapTypeWordsDecideWhatIsSent) {
                                         "Dim c As Integer\nc = Server_Connect(\"SCRIPT\", \"FILE=" + script +
                                         "\")\n" + k.statement,
                                     options);
-        EXPECT_EQ(r.Succeeded(), k.succeeds) << r.Describe();
+        EXPECT_TRUE(k.succeeds ? r.Succeeded() : CleanFailure(r)) << r.Describe();
         std::string sent = ReadTextFile(log);
         EXPECT_NE(sent.find(k.sent), std::string::npos) << sent;
         EXPECT_EQ(sent.find(k.notSent), std::string::npos) << sent;
