@@ -199,6 +199,10 @@ const ServerFault kServerFaults[] = {
      "Create Table held (a Integer) File \"held.tab\"\ns = Server_Execute(c, \"select id from city\")\n"
      "Server s Fetch Into \"other\" File \"held.tab\"\n",
      "The file held.tab is already open."},
+    {"a target table that is open already",
+     "s = Server_Execute(c, \"select id from city\")\nServer s Fetch Into \"twice\"\n"
+     "s = Server_Execute(c, \"select id from city\")\nServer s Fetch Into \"twice\"\n",
+     "twice.TAB is already open as a table."},
     {"a refused password",
      "Dim d As Integer\nd = Server_Connect(\"ODBC\", \"DRIVER=/nonexistent/odbc.so;UID=bob;PWD=hunter2\")\n",
      "Server error:"},
