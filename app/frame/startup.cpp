@@ -9,6 +9,7 @@
 #include "geometry/mapobject.h"
 #include "kestrel/hooks.h"
 #include "raster/rasterstart.h"
+#include "remotedb/hooks.h"
 #include "res/msgids.h"
 #include "selection/hooks.h"
 #include "tables/hooks.h"
@@ -33,6 +34,7 @@ Flag16 RuntimeStart(char* why, std::size_t whySize) {
 void RuntimeStop() {
     FrameStop();
     RasterStop();
+    RemoteDbStop();
     SelectionStop();
     CoordSysStop();
     ObjScratchShutdown();

@@ -29,6 +29,7 @@
 #include "kestrel/runstate.h"
 #include "kestrel/scriptdlg.h"
 #include "kestrel/selectstmt.h"
+#include "kestrel/serverstmt.h"
 #include "kestrel/sessionstmts.h"
 #include "kestrel/settable.h"
 #include "kestrel/statements.h"
@@ -120,7 +121,7 @@ const Route kStatements[] = {
     {kKwWrite, WriteHashStatement, "Write #", false},
     {kKwKill, KillStatement, "Kill", false},
     {kKwRandomize, nullptr, "Randomize", false},
-    {kKwServer, nullptr, "Server", false},
+    {kKwServer, ServerStatement, "Server", false},
     {kKwTerminate, TerminateStatement, "Terminate Application", false},
     {kKwReload, nullptr, "Reload", false},
     {kKwDefinition, DefinitionTableStmt, "Definition Table", false},

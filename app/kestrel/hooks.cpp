@@ -16,6 +16,7 @@
 #include "kestrel/runstate.h"
 #include "kestrel/scriptdlg.h"
 #include "kestrel/selectstmt.h"
+#include "kestrel/serverstmt.h"
 #include "kestrel_lib/hooks.h"
 #include "selection/hooks.h"
 #include "selection/selection.h"
@@ -106,6 +107,7 @@ void KestrelStart() {
 
     // Programs open DDE conversations through the two functions.
     DdeFunctionsInstall(1);
+    ServerStatementsStart();
 }
 
 Flag16 KestrelUserBreak() {

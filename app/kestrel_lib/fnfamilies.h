@@ -8,6 +8,14 @@
 ORV_BUILTIN(BiNoArgs);
 ORV_BUILTIN(BiNotAvailable);
 ORV_BUILTIN(BiServerQeh);
+ORV_BUILTIN(BiServerConnect);
+ORV_BUILTIN(BiServerExecute);
+ORV_BUILTIN(BiServerNumCols);
+ORV_BUILTIN(BiServerColumnInfo);
+ORV_BUILTIN(BiServerEot);
+ORV_BUILTIN(BiServerNumDrivers);
+ORV_BUILTIN(BiServerDriverInfo);
+ORV_BUILTIN(BiServerConnectInfo);
 
 // Numbers
 ORV_BUILTIN(BiMath1);

@@ -95,8 +95,16 @@ TEST_F(WindowMenuOnDesk, CtrlDRedrawsTheMapInFront) {
 TEST_F(WindowMenuOnDesk, CustomColoursOpenTheirEditorUntilItIsClosed) {
     WindowInfo frame = Launch(false);
     ASSERT_NE(frame.id, 0u);
-    const Image shot = desk.WaitForStill(frame.area, 300);
-    const std::vector<Rect> titles = MenuBarTitles(shot, MenuBarBand(shot));
+    // Under load the frame may hold still before its menu bar is painted:
+    // wait for the titles a person would see.
+    std::vector<Rect> titles;
+    WaitUntil(
+        [&] {
+            const Image shot = desk.WaitForStill(frame.area, 300);
+            titles = MenuBarTitles(shot, MenuBarBand(shot));
+            return titles.size() >= 9u;
+        },
+        10000);
     ASSERT_GE(titles.size(), 9u);
     // Options, then Custom Colors by its mnemonic.
     const Rect& options = titles[6];

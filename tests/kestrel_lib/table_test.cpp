@@ -94,7 +94,7 @@ TEST(BuiltinTable, NoArgumentCallLeavesOneNewCell) {
 }
 
 TEST(BuiltinTable, MissingSubsystemReportsNotAvailable) {
-    const char* names[] = {"WindowInfo", "DDEInitiate", "Server_NumDrivers",
+    const char* names[] = {"WindowInfo", "DDEInitiate", "Server_GetODBCHConn",
                            "Map3DInfo",  "SearchPoint", "LegendInfo"};
     for (const char* name : names) {
         int index = BuiltinLookup(name, 9999);

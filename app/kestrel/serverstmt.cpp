@@ -1,0 +1,417 @@
+#include "kestrel/serverstmt.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "coordsys/coordsys.h"
+#include "core/errors.h"
+#include "core/file.h"
+#include "core/memory.h"
+#include "core/path.h"
+#include "core/strings.h"
+#include "geometry/mapobject.h"
+#include "geometry/styleclause.h"
+#include "kestrel/clauses.h"
+#include "kestrel/hooks.h"
+#include "kestrel/kwids.h"
+#include "kestrel/lexer.h"
+#include "kestrel/runstate.h"
+#include "kestrel/runtext.h"
+#include "remotedb/hooks.h"
+#include "remotedb/srvcatalog.h"
+#include "remotedb/srvdriver.h"
+#include "remotedb/srvsession.h"
+#include "remotedb/srvstmt.h"
+#include "res/msgids.h"
+#include "tables/tablerec.h"
+#include "values/value.h"
+
+namespace {
+
+// The connection numbered n, checked against the session; reports 961.
+SrvConnection* ServerConnectionOf(std::int32_t number) {
+    ServerSession* session = GetServerSession();
+    SrvConnection* c = session ? SrvConnectionById(session, number) : nullptr;
+    if (!c || !SrvCheckConnection(session, c)) {
+        if (!c) {
+            ErrClear();
+            ReportError(kSevError, kMsgSrvUnknownConnection);
+        }
+        return nullptr;
+    }
+    return c;
+}
+
+SrvStatement* ServerStatementOf(std::int32_t number) {
+    ServerSession* session = GetServerSession();
+    if (!session) {
+        ReportError(kSevError, kMsgSrvUnknownStatement);
+        return nullptr;
+    }
+    SrvStatement* st = SrvStatementByNumber(session, nullptr, number);
+    if (!st || !SrvCheckStatement(session, st)) return nullptr;
+    return st;
+}
+
+// "Fetch" followed by a direction, a row, or Into a table.
+Flag16 ServerFetchClause(SrvStatement* st) {
+    std::int32_t direction = kSrvFetchNext;
+    if (TestKeyword(kKwNext)) {
+        AdvanceToken();
+    } else if (TestKeyword(kKwPrev)) {
+        direction = kSrvFetchPrev;
+        AdvanceToken();
+    } else if (TestKeyword(kKwFirst)) {
+        direction = kSrvFetchFirst;
+        AdvanceToken();
+    } else if (TestKeyword(kKwLast)) {
+        direction = kSrvFetchLast;
+        AdvanceToken();
+    } else if (TestKeyword(kKwRec)) {
+        AdvanceToken();
+        if (!ParseIntExpr(&direction)) return 0;
+    } else if (TestKeyword(kKwInto)) {
+        AdvanceToken();
+        std::string table;
+        if (!ParseStringExprText(&table)) return 0;
+        char name[32];
+        if (StrEqualNoCase(table.c_str(), "Selection")) {
+            NextQueryName(name);
+            table = name;
+        }
+        MemHandle path = nullptr;
+        if (TestKeyword(kKwFile)) {
+            AdvanceToken();
+            if (!ParseTablePathExpr(&path)) return 0;
+            const char* p = static_cast<const char*>(path);
+            if (FileFindHandle(p, kFileKindAnyName) > 0) {
+                ReportError(kSevError, kMsgFileAlreadyOpen, p);
+                FreeHandle(&path);
+                return 0;
+            }
+        }
+        Flag16 ok = SrvSetFetchTarget(st, table.c_str(), path ? static_cast<const char*>(path) : nullptr);
+        FreeHandle(&path);
+        if (!ok) return 0;
+        direction = 0;
+    } else {
+        if (!ParseIntExpr(&direction)) return 0;
+    }
+    return SrvFetchRow(st->connection, st, direction);
+}
+
+Flag16 ServerBindClause(SrvStatement* st) {
+    AdvanceToken();  // "bind"
+    if (!ExpectKeyword(kKwColumn)) return 0;
+    std::int32_t column = 0;
+    if (!ParseIntExpr(&column) || !ExpectKeyword(kKwTo)) return 0;
+    ValueCell* value = nullptr;
+    ValueCell* status = nullptr;
+    int valueIndex = 0, statusIndex = 0;
+    if (!ParseVariableRef(&value, &valueIndex) || !ExpectKeyword(kKwComma) ||
+        !ParseVariableRef(&status, &statusIndex))
+        return 0;
+    return SrvCallBindColumn(st->connection, st, column, value, 0, status, 0);
+}
+
+// Reads Symbol, Pen and Brush clauses of a catalogue style text: the first
+// pen is the line's, the second the region border's.
+Flag16 ServerParseStyleText(CurrentStylesRec* styles, const char* text) {
+    InterpreterContext saved;
+    SaveInterpreterContext(&saved);
+    LexBeginText(text);
+    AdvanceToken();
+    Flag16 any = 0;
+    int pens = 0;
+    while (HaveToken()) {
+        Flag16 ok = 0;
+        if (TestKeyword(kKwSymbol)) {
+            ok = ParseSymbolClause(&styles->symbol);
+        } else if (TestKeyword(kKwPen) || TestKeyword(kKwLine)) {
+            ok = ParsePenClause(pens++ == 0 ? &styles->linePen : &styles->borderPen);
+        } else if (TestKeyword(kKwBrush)) {
+            ok = ParseBrushClause(&styles->brush);
+        }
+        if (!ok) break;
+        any = 1;
+    }
+    RestoreInterpreterContext(&saved);
+    return any;
+}
+
+// The clauses of Create Map and Set Map that give the catalogue's style.
+struct ServerMapStyle {
+    CurrentStylesRec styles = CurrentStyles;
+    double fraction = 0;  // ObjectType: 0 points, .1 lines, .2 regions, .3 all
+    bool styleType = false;
+    std::string renditionColumn;
+};
+
+// One style clause at the cursor; -1 when the cursor is on no such clause.
+int ServerMapStyleClause(ServerMapStyle* m) {
+    if (TestKeyword(kKwSymbol)) return ParseSymbolClause(&m->styles.symbol);
+    if (TestKeyword(kKwStyle)) {
+        AdvanceToken();
+        if (!ExpectKeyword(kKwType)) return 0;
+        std::int32_t n = 0;
+        if (!ParseIntExpr(&n)) return 0;
+        m->styleType = true;
+        m->renditionColumn.clear();
+        if (n == 1) {
+            if (!ExpectKeyword(kKwColumn)) return 0;
+            if (!ParseStringExprText(&m->renditionColumn)) return 0;
+        }
+        return 1;
+    }
+    if (TestKeyword(kKwLinestyle)) {
+        AdvanceToken();
+        return ParsePenClause(&m->styles.linePen);
+    }
+    if (TestKeyword(kKwRegionstyle)) {
+        AdvanceToken();
+        if (!ParsePenClause(&m->styles.borderPen)) return 0;
+        return ParseBrushClause(&m->styles.brush);
+    }
+    if (TestKeyword(kKwObjecttype)) {
+        AdvanceToken();
+        char word[32];
+        CurrentTokenText(word, sizeof word);
+        if (StrEqualNoCase(word, "All"))
+            m->fraction = 0.3;
+        else if (StrEqualNoCase(word, "Line"))
+            m->fraction = 0.1;
+        else if (StrEqualNoCase(word, "Region"))
+            m->fraction = 0.2;
+        else if (StrEqualNoCase(word, "Point"))
+            m->fraction = 0;
+        else
+            return ReportSyntaxHere();
+        AdvanceToken();
+        return 1;
+    }
+    return -1;
+}
+
+// The style text of the catalogue for the object type.
+std::string ServerMapStyleText(const ServerMapStyle& m) {
+    char symbol[kStyleClauseSize * 2], line[kStyleClauseSize], border[kStyleClauseSize],
+        brush[kStyleClauseSize];
+    SymbolClauseText(m.styles.symbol, symbol, sizeof symbol);
+    PenClauseText(m.styles.linePen, line, sizeof line);
+    PenClauseText(m.styles.borderPen, border, sizeof border);
+    BrushClauseText(m.styles.brush, brush, sizeof brush);
+    int kind = static_cast<int>(std::lround(m.fraction * 10));
+    if (kind == 1) return line;
+    if (kind == 2) return std::string(border) + " " + brush;
+    if (kind == 3) return std::string(symbol) + " " + line + " " + border + " " + brush;
+    return symbol;
+}
+
+// A column string, then "(" x string "," y string ")" as the type words ask.
+Flag16 ServerXYPair(std::string* x, std::string* y) {
+    return ExpectKeyword(kKwLParen) && ParseStringExprText(x) && ExpectKeyword(kKwComma) &&
+           ParseStringExprText(y) && ExpectKeyword(kKwRParen);
+}
+
+Flag16 ServerCreateMap(std::int32_t number) {
+    AdvanceToken();  // "map"
+    if (!ExpectKeyword(kKwFor)) return 0;
+    std::string table;
+    if (!ParseStringExprText(&table) || !ExpectKeyword(kKwType)) return 0;
+    char word[32];
+    CurrentTokenText(word, sizeof word);
+    AdvanceToken();
+    struct TypeWord {
+        const char* word;
+        int code;
+    };
+    static const TypeWord kTypeWords[] = {{"ovcode", 1},      {"hhcode", 2},    {"xyindex", 4},
+                                          {"stratavault", 5}, {"ingres", 6},    {"sqs", 7},
+                                          {"sdo", 8},         {"ius_mm_qv", 9}, {"ius_mm_xy", 10},
+                                          {"ius_qv", 11},     {"db2_qv", 12},   {"ora_sp", 13}};
+    int code = 0;
+    for (const TypeWord& t : kTypeWords)
+        if (StrEqualNoCase(word, t.word)) code = t.code;
+    std::string column, x, y;
+    Flag16 ok = 1;
+    char formatted[200];
+    switch (code) {
+        case 0:
+            ReportError(kSevError, kMsgExpected, word, "sdo");
+            return 0;
+        case 1:
+            ok = ParseStringExprText(&column) && ServerXYPair(&x, &y);
+            break;
+        case 4:
+            ok = ServerXYPair(&x, &y);
+            break;
+        case 5:
+            if (TestKeyword(kKwCoordSys))
+                column = "QV_GEOMETRY";
+            else
+                ok = ParseStringExprText(&column);
+            break;
+        case 9:
+        case 10: {
+            char name[32];
+            ok = ParseNameExpr(name);
+            if (!ok) break;
+            std::snprintf(formatted, sizeof formatted, code == 9 ? "st_x(%s.pnt)" : "ovp_x(%s)", name);
+            x = formatted;
+            std::snprintf(formatted, sizeof formatted, code == 9 ? "st_y(%s.pnt)" : "ovp_y(%s)", name);
+            y = formatted;
+            if (code == 9) column = std::string(name) + ".pnt";
+            break;
+        }
+        default:
+            ok = ParseStringExprText(&column);
+            break;
+    }
+    if (!ok) return 0;
+    CoordSysRec cs{};
+    bool haveCs = false;
+    if (TestKeyword(kKwCoordSys)) {
+        AdvanceToken();
+        std::int16_t type = 0;
+        ProjParams params;
+        CSysParamsClear(&params);
+        DRect bounds{0, 0, 0, 0};
+        if (!ParseCoordSysClause(&type, &params, &bounds)) return 0;
+        CSysInitWithBounds(&cs, type, &params, &bounds);
+        haveCs = true;
+    }
+    ServerMapStyle style;
+    int boundsMode = 0;
+    DRect given{0, 0, 0, 0};
+    for (;;) {
+        int r = ServerMapStyleClause(&style);
+        if (r == 0) return 0;
+        if (r == 1) continue;
+        if (!TestKeyword(kKwMapbounds)) break;
+        AdvanceToken();
+        if (TestKeyword(kKwData)) {
+            boundsMode = kSrvBoundsFromData;
+            AdvanceToken();
+        } else if (TestKeyword(kKwCoordSys)) {
+            boundsMode = kSrvBoundsOfCoordSys;
+            AdvanceToken();
+        } else if (TestKeyword(kKwValues)) {
+            AdvanceToken();
+            if (!ParsePointExpr(&given.x1, &given.y1) || !ExpectKeyword(kKwComma) ||
+                !ParsePointExpr(&given.x2, &given.y2)) {
+                ErrClear();
+                ReportError(kSevError, kMsgSrvBadBoundsValues);
+                return 0;
+            }
+            boundsMode = kSrvBoundsGiven;
+        } else {
+            ReportError(kSevError, kMsgSrvBadMapBounds);
+            return 0;
+        }
+    }
+    // The point kinds keep the point style whatever the object type.
+    if (code == 1 || code == 4 || code == 9 || code == 10) style.fraction = 0;
+    SrvConnection* c = ServerConnectionOf(number);
+    if (!c) return 0;
+    if (!style.renditionColumn.empty() && !c->catalogRendition) {
+        ReportError(kSevError, kMsgSrvNoStyleColumn);
+        return 0;
+    }
+    std::string styleText = ServerMapStyleText(style);
+    return SrvMakeTableMappable(c, table.c_str(), code + style.fraction, column.c_str(), x.c_str(), y.c_str(),
+                                haveCs ? &cs : nullptr, styleText.c_str(), style.renditionColumn.c_str(),
+                                boundsMode, boundsMode == kSrvBoundsGiven ? &given : nullptr);
+}
+
+Flag16 ServerSetMap(std::int32_t number) {
+    AdvanceToken();  // "map"
+    std::string table;
+    if (!ParseStringExprText(&table)) return 0;
+    ServerMapStyle style;
+    for (;;) {
+        int r = ServerMapStyleClause(&style);
+        if (r == 0) return 0;
+        if (r < 0) break;
+    }
+    SrvConnection* c = ServerConnectionOf(number);
+    if (!c) return 0;
+    if (!style.renditionColumn.empty() && !c->catalogRendition) {
+        ReportError(kSevError, kMsgSrvNoStyleColumn);
+        return 0;
+    }
+    std::string styleText = ServerMapStyleText(style);
+    return SrvCatalogSetStyle(c, table.c_str(), styleText.c_str(), style.renditionColumn.c_str(),
+                              style.styleType ? 1 : 0);
+}
+
+Flag16 ServerExecText(const char* text) {
+    return ExecStatementText(text, 0);
+}
+
+}  // namespace
+
+Flag16 ServerStatement() {
+    AdvanceToken();  // "server"
+    std::int32_t number = 0;
+    if (!ParseIntExpr(&number)) return 0;
+    switch (CurrentKeyword()) {
+        case kKwDisconnect: {
+            AdvanceToken();
+            SrvConnection* c = ServerConnectionOf(number);
+            return c ? SrvDisconnectAll(c, 1) : 0;
+        }
+        case kKwBegin: {
+            AdvanceToken();
+            if (!ExpectKeyword(kKwTransaction)) return 0;
+            SrvConnection* c = ServerConnectionOf(number);
+            return c ? SrvCallBeginTransaction(c) : 0;
+        }
+        case kKwCommit: {
+            AdvanceToken();
+            SrvConnection* c = ServerConnectionOf(number);
+            return c ? SrvCallCommit(c) : 0;
+        }
+        case kKwRollback: {
+            AdvanceToken();
+            SrvConnection* c = ServerConnectionOf(number);
+            return c ? SrvCallRollback(c) : 0;
+        }
+        case kKwCreate: {
+            AdvanceToken();
+            if (!TestKeyword(kKwMap)) return ReportSyntaxHere();
+            return ServerCreateMap(number);
+        }
+        case kKwSet: {
+            AdvanceToken();
+            if (!TestKeyword(kKwMap)) return ReportSyntaxHere();
+            return ServerSetMap(number);
+        }
+        case kKwFetch: {
+            AdvanceToken();
+            SrvStatement* st = ServerStatementOf(number);
+            return st ? ServerFetchClause(st) : 0;
+        }
+        case kKwBind: {
+            SrvStatement* st = ServerStatementOf(number);
+            return st ? ServerBindClause(st) : 0;
+        }
+        case kKwClose:
+        case kKwBreak: {
+            AdvanceToken();
+            SrvStatement* st = ServerStatementOf(number);
+            return st ? SrvCloseStatement(st->connection, st) : 0;
+        }
+        default:
+            return 0;
+    }
+}
+
+void ServerStatementsStart() {
+    RemoteDbHooks hooks = *RemoteDbGetHooks();
+    hooks.execStatement = ServerExecText;
+    hooks.userBreak = KestrelUserBreak;
+    hooks.parseStyleText = ServerParseStyleText;
+    RemoteDbSetHooks(&hooks);
+}

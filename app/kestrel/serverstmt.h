@@ -1,0 +1,9 @@
+#pragma once
+// The Server statements: connections and statements of the remote-database
+// layer driven by number (disconnect, transactions, fetch, bind, close), and
+// the fillers of that layer's hook table.
+#include "core/types.h"
+
+Flag16 ServerStatement();
+// Fills the remote-database layer's calls up (statement text, Esc, style text).
+void ServerStatementsStart();

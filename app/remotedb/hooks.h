@@ -1,0 +1,39 @@
+#pragma once
+// The remote-database layer's calls up: statement text of the language (the
+// table a fetch fills), the user's Esc key, and the login dialog.
+#include "core/hookcheck.h"
+#include "core/types.h"
+
+struct CurrentStylesRec;
+struct SrvLoginRecord;
+
+struct RemoteDbHooks {
+    // Runs statement text, its errors left queued (ExecStatementText). Empty: fails (0).
+    Flag16 (*execStatement)(const char* text);
+    // Whether the user pressed Esc since the last check (UserBreakCheck). Empty: never (0).
+    Flag16 (*userBreak)();
+    // The login dialog of a refused connect: 1 confirmed with the record filled. Empty: cancelled (0).
+    Flag16 (*loginDialog)(SrvLoginRecord* login);
+    // Reads a text of Symbol, Pen and Brush clauses into the style block with
+    // the language's tokenizer; 1 when any clause was read. Empty: none read (0).
+    Flag16 (*parseStyleText)(CurrentStylesRec* styles, const char* text);
+};
+
+inline constexpr HookSlot kRemoteDbHookSlots[] = {
+    ORV_HOOK_FILLED(RemoteDbHooks, execStatement, "kestrel"),
+    ORV_HOOK_FILLED(RemoteDbHooks, userBreak, "kestrel"),
+    ORV_HOOK_HEADLESS(RemoteDbHooks, loginDialog,
+                      "the database dialogs' owner: the login counts as cancelled"),
+    ORV_HOOK_FILLED(RemoteDbHooks, parseStyleText, "kestrel"),
+};
+
+// Copied; null empties every hook. Each owner reads the table, changes its
+// own entries and sets it again.
+void RemoteDbSetHooks(const RemoteDbHooks* hooks);
+const RemoteDbHooks* RemoteDbGetHooks();
+
+Flag16 RemoteDbExecStatement(const char* text);
+Flag16 RemoteDbUserBreak();
+
+// At program end: frees the server session and unloads the drivers.
+void RemoteDbStop();

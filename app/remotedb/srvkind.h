@@ -1,0 +1,46 @@
+#pragma once
+// The pieces of SQL that depend on how a server table stores its geometry
+// (the storage kind of its catalogue row): recognising and writing the
+// geometry select items, and the columns, values and assignments of a row
+// write.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+#include "platform/srv/srvabi.h"
+
+struct MapObject;
+struct ServerTableLink;
+struct SrvCatalogEntry;
+
+// Whether items index, index + 1 (and index + 2) name the X, Y (and key) columns.
+Flag16 SrvXYTileItemsAt(const SrvConnection* connection, const ServerTableLink* link,
+                        const std::vector<std::string>& items, std::size_t index);
+Flag16 SrvXYItemsAt(const SrvConnection* connection, const ServerTableLink* link,
+                    const std::vector<std::string>& items, std::size_t index);
+// Geometry functions of the spatial extension; the entry's class follows the function.
+Flag16 SrvIsExtensionGeometryItem(const SrvConnection* connection, SrvCatalogEntry* entry, const char* item);
+Flag16 SrvIsExtensionFunctionItem(const SrvConnection* connection, SrvCatalogEntry* entry, const char* item);
+Flag16 SrvIsOracleGeometryItem(const SrvConnection* connection, SrvCatalogEntry* entry, const char* item);
+
+// Writers of the geometry items; they update the item list.
+Flag16 SqlTokensMerge(const SrvConnection* connection, const ServerTableLink* link,
+                      std::vector<std::string>* items, int rewrite, std::size_t index);
+Flag16 SrvPointXYItems(const ServerTableLink* link, std::vector<std::string>* items, const char* alias,
+                       std::size_t index);
+Flag16 SrvOracleGeometryItem(const SrvConnection* connection, const ServerTableLink* link,
+                             std::vector<std::string>* items, const char* alias, int rewrite,
+                             std::size_t index);
+
+// The geometry columns and values of an INSERT, or the assignment of an
+// UPDATE, by the table's storage kind.
+Flag16 SrvGeometryInsertParts(const SrvConnection* connection, ServerTableLink* link, const MapObject* object,
+                              std::string* columns, std::string* values);
+Flag16 SrvGeometryUpdateParts(const SrvConnection* connection, ServerTableLink* link, const MapObject* object,
+                              std::string* assignment);
+Flag16 SrvGeometryInsertValues(const SrvCatalogEntry* entry, const char* quote, const MapObject* object,
+                               std::string* columns, std::string* values);
+Flag16 SrvGeometryAssignment(const SrvCatalogEntry* entry, const MapObject* object, const char* quote,
+                             std::string* out);
+std::int16_t CountChar(const char* text, char ch);

@@ -1,0 +1,481 @@
+// Parsing the query of a server table into its link.
+#include "remotedb/srvparse.h"
+
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/messages.h"
+#include "core/strings.h"
+#include "core/utils.h"
+#include "remotedb/srvcatalog.h"
+#include "remotedb/srvdriver.h"
+#include "remotedb/srvkind.h"
+#include "remotedb/srvlink.h"
+#include "remotedb/srvsession.h"
+#include "remotedb/srvsql.h"
+#include "res/msgids.h"
+
+namespace {
+
+constexpr std::size_t kMaxSelectItems = 250;
+
+bool WordIs(const char* token, MessageId word) {
+    return token && StrEqualNoCase(token, LoadResString(word));
+}
+
+bool EndsWhere(const char* token) {
+    for (MessageId w : {kStrSqlGroup, kStrSqlOrder, kStrSqlHaving, kStrSqlUnion, kStrSqlFor})
+        if (WordIs(token, w)) return true;
+    return false;
+}
+
+bool EndsFrom(const char* token) {
+    for (const char* w : {"HAVING", "GROUP", "FOR", "UNION", "ORDER", "WHERE"})
+        if (StrEqualNoCase(token, w)) return true;
+    return false;
+}
+
+std::string PlainUpper(const SrvConnection* c, const char* text) {
+    std::string s = text ? text : "";
+    if (c && c->quote[0] && !s.empty() && s[0] == c->quote[0]) {
+        char out[781];
+        StrUnquote(out, s.c_str(), c->quote, sizeof out);
+        s = out;
+    }
+    for (char& ch : s) ch = static_cast<char>(ChrUpper(static_cast<unsigned char>(ch)));
+    return s;
+}
+
+// Whether a select item is the object pseudo-column.
+bool IsObjectItem(const SrvConnection* c, const std::string& item) {
+    std::string column = PlainUpper(c, SqlItemColumn(c, item).c_str());
+    std::string shortWord = LoadResString(kStrSrvObjectShort);
+    std::string longWord = LoadResString(kStrSrvObjectColumn);
+    for (char& ch : shortWord) ch = static_cast<char>(ChrUpper(static_cast<unsigned char>(ch)));
+    for (char& ch : longWord) ch = static_cast<char>(ChrUpper(static_cast<unsigned char>(ch)));
+    return column.find(shortWord) != std::string::npos && (column == longWord || column == shortWord);
+}
+
+std::string Quote(const SrvConnection* c, const char* name) {
+    return SrvQuoteIdentifier(c, name);
+}
+
+void AppendColumnItem(const SrvConnection* c, const char* tablePart, const char* column,
+                      std::vector<std::string>* items) {
+    std::string item;
+    if (tablePart && tablePart[0]) item = Quote(c, tablePart) + ".";
+    item += Quote(c, column);
+    items->push_back(item);
+}
+
+void AddGeocodeColumns(const SrvConnection* c, const char* tablePart, const char* column,
+                       std::vector<std::string>* items) {
+    for (const char* suffix : {".georesult", ".match.address", ".match.city", ".match.st", ".match.zip"})
+        AppendColumnItem(c, tablePart, (std::string(column) + suffix).c_str(), items);
+}
+
+Flag16 ExpandStar(SrvConnection* c, ServerTableLink* link, std::vector<std::string>* items) {
+    if (items->size() != 1) return 1;
+    SqlSelectItem star;
+    SqlParseSelectItem(c, &star, (*items)[0].c_str());
+    if (!StrEqual(star.column, "*")) return 1;
+    items->clear();
+    if (!link->tableName) return 0;
+    SrvIterState state{};
+    SrvColumnRecord record{};
+    if (!SrvIterColumns(c, link, kSrvIterBegin, link->tableName, &state, &record)) return 0;
+    bool ok = true;
+    for (;;) {
+        std::memset(&record, 0, sizeof record);
+        link->columnSpecialKind = 0;
+        if (!SrvIterColumns(c, link, kSrvIterNext, link->tableName, &state, &record)) break;
+        std::int16_t special = link->columnSpecialKind ? link->columnSpecialKind : record.specialKind;
+        if (special == 0) {
+            AppendColumnItem(c, star.table, record.name, items);
+        } else if (special == 9 || special == 10) {
+            AddGeocodeColumns(c, star.table, record.name, items);
+            link->columnSpecialKind = 0;
+        } else if (special == 11 || special == 12) {
+            continue;
+        } else {
+            ok = false;
+            break;
+        }
+    }
+    if (c->errorCode) ok = false;
+    if (!SrvIterColumns(c, link, kSrvIterEnd, link->tableName, &state, &record)) ok = false;
+    return ok && !items->empty() ? 1 : 0;
+}
+
+// Which item is the geometry: its index, and whether it is the object
+// pseudo-column (whose text the editor replaces).
+bool FindGeometryItem(SrvConnection* c, ServerTableLink* link, const std::vector<std::string>& items,
+                      std::size_t* found, bool* pseudo, bool* failed) {
+    *failed = false;
+    const char* tableText = link->tableName ? link->tableName->text : "";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (IsObjectItem(c, items[i])) {
+            if (!SrvLoadCatalogEntry(c, link, tableText)) {
+                *failed = true;
+                ReportError(kSevError, kMsgSrvNoCatalogRow, tableText);
+                return false;
+            }
+            *found = i;
+            *pseudo = true;
+            return true;
+        }
+        if (!SrvLoadCatalogEntry(c, link, tableText)) continue;
+        SrvCatalogEntry* e = link->catalogEntry;
+        bool is = false;
+        switch (e->kind) {
+            case 1:
+                is = i + 2 < items.size() && SrvXYTileItemsAt(c, link, items, i);
+                break;
+            case 4:
+            case 9:
+            case 10:
+                is = i + 1 < items.size() && SrvXYItemsAt(c, link, items, i);
+                break;
+            case 5:
+            case 11:
+            case 12:
+            case 14:
+                is = SrvIsExtensionGeometryItem(c, e, items[i].c_str());
+                break;
+            case 7:
+                is = PlainUpper(c, items[i].c_str()) == PlainUpper(c, e->spatialColumn);
+                break;
+            case 13:
+                is = SrvIsOracleGeometryItem(c, e, items[i].c_str());
+                break;
+            default:
+                break;
+        }
+        if (!is && e->kind != 1) {
+            std::string column = PlainUpper(c, SqlItemColumn(c, items[i]).c_str());
+            is = StrEqualNoCase(column.c_str(), e->spatialColumn) != 0;
+        }
+        if (is) {
+            *found = i;
+            *pseudo = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+void MoveGeometryItem(std::vector<std::string>* items, std::size_t index, bool pseudo,
+                      const std::string& added) {
+    std::string item = (*items)[index];
+    items->erase(items->begin() + static_cast<std::ptrdiff_t>(index));
+    items->push_back(pseudo ? added : item);
+}
+
+Flag16 PlaceGeometryColumns(SrvConnection* c, ServerTableLink* link, std::vector<std::string>* items,
+                            const char* firstReference) {
+    link->geometryColumnCount = 0;
+    std::size_t found = 0;
+    bool pseudo = false, failed = false;
+    if (!FindGeometryItem(c, link, *items, &found, &pseudo, &failed)) return failed ? 0 : 1;
+    const char* tableText = link->tableName ? link->tableName->text : "";
+    if (!SrvLoadCatalogEntry(c, link, tableText)) return 1;
+    SrvCatalogEntry* e = link->catalogEntry;
+    std::string correlation = link->tableName && link->tableName->alias[0]
+                                  ? link->tableName->alias
+                                  : (firstReference ? firstReference : "");
+    Flag16 edited = 0;
+    std::int16_t trailing = 0;
+    switch (e->kind) {
+        case 1:
+        case 4:
+        case 9:
+        case 10:
+            edited = SqlTokensMerge(c, link, items, pseudo ? 1 : 0, found);
+            trailing = e->kind == 1 ? 3 : 2;
+            break;
+        case 5:
+            MoveGeometryItem(items, found, pseudo, correlation + "." + Quote(c, "QV_GEOMETRY"));
+            edited = 1;
+            trailing = 1;
+            break;
+        case 6:
+            edited = SrvPointXYItems(link, items, correlation.c_str(), found);
+            trailing = 2;
+            break;
+        case 7:
+            MoveGeometryItem(items, found, pseudo, correlation + "." + e->spatialColumn);
+            edited = 1;
+            trailing = 1;
+            break;
+        case 13:
+            edited = SrvOracleGeometryItem(c, link, items, correlation.c_str(), pseudo ? 1 : 0, found);
+            trailing = 1;
+            break;
+        case 14:
+            MoveGeometryItem(items, found, pseudo,
+                             correlation.empty() ? Quote(c, e->spatialColumn)
+                                                 : correlation + "." + Quote(c, e->spatialColumn));
+            edited = 1;
+            trailing = 1;
+            break;
+        default:
+            // Storage kinds whose SQL this build does not write: no geometry.
+            edited = 0;
+            trailing = 0;
+            break;
+    }
+    if (link->search) link->search->editResult = edited;
+    if (!edited) {
+        link->geometryColumnCount = 0;
+        if (pseudo && found < items->size())
+            items->erase(items->begin() + static_cast<std::ptrdiff_t>(found));
+        return 1;
+    }
+    link->geometryColumnCount = trailing;
+    if (e->renditionType == 1) {
+        std::size_t first = items->size() - static_cast<std::size_t>(trailing);
+        std::string rendition = PlainUpper(c, e->renditionColumn);
+        bool moved = false;
+        for (std::size_t i = 0; i < first; ++i) {
+            if (PlainUpper(c, (*items)[i].c_str()) == rendition) {
+                std::string item = (*items)[i];
+                items->erase(items->begin() + static_cast<std::ptrdiff_t>(i));
+                items->insert(items->begin() + static_cast<std::ptrdiff_t>(first - 1), item);
+                moved = true;
+                break;
+            }
+        }
+        if (!moved) {
+            std::string item = correlation + "." + Quote(c, e->renditionColumn);
+            items->insert(items->begin() + static_cast<std::ptrdiff_t>(first), item);
+        }
+        link->styleColumn = static_cast<std::int16_t>(items->size() - static_cast<std::size_t>(trailing) - 1);
+        ++link->geometryColumnCount;
+    }
+    return 1;
+}
+
+std::string Trimmed(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+        s.pop_back();
+    std::size_t a = s.find_first_not_of(" \t\n\r");
+    return a == std::string::npos ? "" : s.substr(a);
+}
+
+}  // namespace
+
+Flag16 SqlIsObjectOperator(const char* token) {
+    std::string upper = token ? token : "";
+    for (char& ch : upper) ch = static_cast<char>(ChrUpper(static_cast<unsigned char>(ch)));
+    for (MessageId w : {kStrSqlContains, kStrSqlWithin, kStrSqlIntersects}) {
+        std::string word = LoadResString(w);
+        for (char& ch : word) ch = static_cast<char>(ChrUpper(static_cast<unsigned char>(ch)));
+        if (!word.empty() && upper.find(word) != std::string::npos) return 1;
+    }
+    return 0;
+}
+
+Flag16 SqlNamesObjectColumn(const char* text) {
+    std::string upper = text ? text : "";
+    for (char& ch : upper) ch = static_cast<char>(ChrUpper(static_cast<unsigned char>(ch)));
+    std::size_t at = upper.find("ST_SPATIALOBJECT");
+    if (at != std::string::npos) upper.replace(at, 16, std::string(16, ' '));
+    for (MessageId w : {kStrSrvObjectColumn, kStrSrvObjectShort}) {
+        std::string word = LoadResString(w);
+        for (char& ch : word) ch = static_cast<char>(ChrUpper(static_cast<unsigned char>(ch)));
+        if (!word.empty() && upper.find(word) != std::string::npos) return 1;
+    }
+    return 0;
+}
+
+Flag16 SqlSplitClauses(const char* text, SqlClauses* out) {
+    *out = SqlClauses{};
+    std::string copy = text ? text : "";
+    char* cursor = copy.data();
+    const char* delims = " \t\n\r;";
+    char* token = nullptr;
+    bool sawFrom = false;
+    while ((token = SqlNextToken(&cursor, cursor, delims, 1))) {
+        if (WordIs(token, kStrSqlFrom)) {
+            sawFrom = true;
+            break;
+        }
+        out->select += std::string(token) + " ";
+    }
+    if (!sawFrom) {
+        ReportError(kSevError, kMsgSrvNoFrom);
+        return 0;
+    }
+    token = SqlNextToken(&cursor, cursor, delims, 1);
+    if (!token) {
+        ReportError(kSevError, kMsgSrvNothingAfterFrom);
+        return 0;
+    }
+    char* stop = nullptr;
+    for (; token; token = SqlNextToken(&cursor, cursor, delims, 1)) {
+        if (EndsFrom(token)) {
+            stop = token;
+            break;
+        }
+        out->from += std::string(token) + " ";
+    }
+    bool emptyFrom = Trimmed(out->from).empty();
+    if (stop && WordIs(stop, kStrSqlWhere)) {
+        stop = nullptr;
+        while ((token = SqlNextToken(&cursor, cursor, delims, 1))) {
+            if (EndsWhere(token)) {
+                stop = token;
+                break;
+            }
+            out->where += std::string(token) + " ";
+        }
+        while (!out->where.empty() && (out->where.back() == ' ' || out->where.back() == '\t'))
+            out->where.pop_back();
+    }
+    if (stop) out->tail = std::string(stop) + " ";
+    out->tail += std::string(cursor) + " ";
+    if (emptyFrom) {
+        ReportError(kSevError, kMsgSrvNoFrom);
+        return 0;
+    }
+    return 1;
+}
+
+Flag16 SqlSplitSelectList(const std::string& list, std::vector<std::string>* items) {
+    items->clear();
+    std::string copy = list;
+    char* cursor = copy.data();
+    while (char* item = SqlNextToken(&cursor, cursor, ",", 1)) {
+        if (items->size() < kMaxSelectItems) items->push_back(item);
+    }
+    return items->empty() ? 0 : 1;
+}
+
+Flag16 SqlJoinList(const std::vector<std::string>& items, std::string* out) {
+    if (items.size() > kMaxSelectItems) {
+        ReportError(kSevError, kMsgSrvTooManyItems);
+        return 0;
+    }
+    if (items.empty()) {
+        ReportError(kSevError, kMsgSrvBadTableRef, "");
+        return 0;
+    }
+    out->clear();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) *out += ", ";
+        *out += items[i];
+    }
+    return 1;
+}
+
+Flag16 SrvLinkBuildSelect(std::string* out, const std::string& select, const std::string& from,
+                          const std::string& where, const std::string& tail, int wrap) {
+    std::string text = std::string(LoadResString(kStrSqlSelect)) + " " + select + " " +
+                       LoadResString(kStrSqlFrom) + " " + from + " ";
+    if (!Trimmed(where).empty()) text += std::string(LoadResString(kStrSqlWhere)) + " " + where + " ";
+    text += tail;
+    text = Trimmed(text);
+    if (wrap) text = "exec sp_spatial_query " + SqlQuoteLiteral(text.c_str());
+    *out = text;
+    return 1;
+}
+
+Flag16 SrvParseLinkSql(const char* query, SrvConnection* c, ServerTableLink* link, int parseOnly,
+                       std::string* display, std::string* finalSelect, int expectedEdit) {
+    std::string text = query ? query : "";
+    std::string copy = text;
+    char* cursor = copy.data();
+    char* token = SqlNextToken(&cursor, cursor, " \t\n\r", 1);
+    std::string rest = cursor;
+    if (token && SrvKindIsNoCase(c, "SQL Server QV") && StrEqualNoCase(token, "exec")) {
+        std::string again = rest;
+        char* cur2 = again.data();
+        char* proc = SqlNextToken(&cur2, cur2, " \t\n\r", 1);
+        if (proc && StrEqualNoCase(proc, "sp_spatial_query")) {
+            std::string inner = cur2;
+            inner = Trimmed(inner);
+            char unquoted[16384];
+            StrUnquote(unquoted, inner.c_str(), "'", sizeof unquoted);
+            copy = unquoted;
+            cursor = copy.data();
+            token = SqlNextToken(&cursor, cursor, " \t\n\r", 1);
+            rest = cursor;
+            text = unquoted;
+        }
+    }
+    bool keep = !token || !WordIs(token, kStrSqlSelect);
+    SqlClauses clauses;
+    if (!keep) {
+        int before = ErrCount();
+        if (!SqlSplitClauses(rest.c_str(), &clauses)) {
+            if (ErrCount() > before || ErrCount() > 0) ErrClear();
+            keep = true;
+        }
+    }
+    if (keep) {
+        link->sqlText = query ? query : "";
+        if (display) *display = link->sqlText;
+        return 1;
+    }
+    std::vector<std::string> items;
+    if (!SqlSplitSelectList(clauses.select, &items)) {
+        ReportError(kSevError, kMsgSrvBadSelectList, clauses.from.c_str());
+        return 0;
+    }
+    // The first table of the FROM list is the link's table.
+    std::string fromCopy = clauses.from;
+    char* fromCursor = fromCopy.data();
+    char* first = SqlNextToken(&fromCursor, fromCursor, ",", 1);
+    std::string firstReference = first ? first : "";
+    if (firstReference.size() > 780) firstReference.resize(780);
+    bool onlyTable = Trimmed(fromCursor).empty();
+    bool sdoGeometryTable = std::strstr(fromCursor, "_SDOGEOM") != nullptr;
+    if (!SrvLinkSetSpatialInfo(link, firstReference.c_str())) {
+        ReportError(kSevError, kMsgSrvBadTableRef, firstReference.c_str());
+        return 0;
+    }
+    if (onlyTable || sdoGeometryTable) SrvLoadCatalogEntry(c, link, link->tableName->text);
+    if (!ExpandStar(c, link, &items)) {
+        ReportError(kSevError, kMsgSrvBadSelectList, clauses.from.c_str());
+        return 0;
+    }
+    std::string displaySelect;
+    if (display && !SqlJoinList(items, &displaySelect)) return 0;
+    std::string firstName = link->tableName->text;
+    {
+        // The correlation name without an alias is the reference's name part.
+        std::string work = firstName;
+        char* wc = work.data();
+        char* namePart = SqlNextToken(&wc, wc, " ", 0);
+        if (namePart) firstName = namePart;
+    }
+    if (!PlaceGeometryColumns(c, link, &items, firstName.c_str())) return 0;
+    if (!link->catalogEntry) SrvLoadCatalogEntry(c, link, link->tableName->text);
+    if (!link->searchText.empty()) {
+        // A search geometry kept as text needs the extension's conversions.
+        ReportError(kSevError, kMsgSrvSearchText);
+        return 0;
+    }
+    SqlSelectHasAggregate(c, link, items);
+    if (SrvLinkLoadTableInfo(c, link) && !SrvLinkAddKeyColumns(c, link, &items)) return 0;
+    if (link->geometryColumnCount > 0 &&
+        static_cast<std::size_t>(link->geometryColumnCount) >= items.size()) {
+        ReportError(kSevError, kMsgSrvNoOrdinaryColumn);
+        return 0;
+    }
+    link->columns = items;
+    std::string select;
+    if (!SqlJoinList(items, &select)) return 0;
+    if (finalSelect) *finalSelect = select;
+    link->viaSpatialQuery = 0;
+    std::string where = clauses.where;
+    std::string displayWhere;
+    if (!SrvRewriteSpatialWhere(&displayWhere, c, link, &where, firstName.c_str())) return 0;
+    std::string from = Trimmed(clauses.from);
+    if (display) {
+        SrvLinkBuildSelect(display, displaySelect, from, displayWhere, clauses.tail, link->viaSpatialQuery);
+    }
+    SrvLinkBuildSelect(&link->sqlText, select, from, where, clauses.tail, link->viaSpatialQuery);
+    if (parseOnly && link->search && link->search->editResult != expectedEdit) return 0;
+    return 1;
+}

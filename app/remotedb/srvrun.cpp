@@ -1,0 +1,439 @@
+// Running a link's query and reading rows as map objects, and the spatial
+// conditions of a link's WHERE clause. The storage kinds written here are
+// the point tables (kinds 1, 4, 9 and 10) and the conditions over an
+// explicit rectangle or a "?" parameter.
+#include "remotedb/srvrun.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "coordsys/coordsys.h"
+#include "coordsys/prjlist.h"
+#include "core/errors.h"
+#include "core/messages.h"
+#include "core/strings.h"
+#include "core/utils.h"
+#include "geometry/mapobject.h"
+#include "geometry/spatial.h"
+#include "remotedb/srvcatalog.h"
+#include "remotedb/srvdriver.h"
+#include "remotedb/srvlink.h"
+#include "remotedb/srvparse.h"
+#include "remotedb/srvsession.h"
+#include "remotedb/srvsql.h"
+#include "remotedb/srvstmt.h"
+#include "remotedb/srvtile.h"
+#include "res/msgids.h"
+
+namespace {
+
+constexpr std::size_t kWhereRoom = 16384;
+
+bool NamesObject(const SrvConnection* c, const char* text) {
+    std::string s = text ? text : "";
+    if (c && c->quote[0] && !s.empty() && s[0] == c->quote[0]) {
+        char out[781];
+        StrUnquote(out, s.c_str(), c->quote, sizeof out);
+        s = out;
+    }
+    return StrEqualNoCase(s.c_str(), LoadResString(kStrSrvObjectColumn)) ||
+           StrEqualNoCase(s.c_str(), LoadResString(kStrSrvObjectShort));
+}
+
+int OperatorCode(const char* token, int previous) {
+    std::string upper = token ? token : "";
+    for (char& ch : upper) ch = static_cast<char>(ChrUpper(static_cast<unsigned char>(ch)));
+    struct {
+        MessageId word;
+        int code;
+    } const order[] = {{kStrSqlWithin, 2}, {kStrSqlIntersects, 1}, {kStrSqlOutside, 3}, {kStrSqlContains, 4}};
+    for (const auto& o : order) {
+        std::string w = LoadResString(o.word);
+        for (char& ch : w) ch = static_cast<char>(ChrUpper(static_cast<unsigned char>(ch)));
+        if (!w.empty() && upper.find(w) != std::string::npos) return o.code;
+    }
+    return previous;
+}
+
+std::string Fixed(double x) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.8f", x);
+    return text;
+}
+
+// The area of a condition as a rectangle: an explicit rectangle of four
+// numbers, or "?" (a parameter). False when no server condition can be written.
+bool AreaOf(const char* area, bool* parameter, DRect* r) {
+    *parameter = false;
+    std::string text = area ? area : "";
+    if (text == "?") {
+        *parameter = true;
+        return true;
+    }
+    std::size_t open = text.find('(');
+    if (open == std::string::npos) return false;
+    std::string name = text.substr(0, open);
+    if (!StrEqualNoCase(name.c_str(), LoadResString(kStrSqlRectangle))) return false;
+    std::string rest = text.substr(open + 1);
+    if (!rest.empty() && rest.back() == ')') rest.pop_back();
+    double v[4];
+    const char* p = rest.c_str();
+    for (int i = 0; i < 4; ++i) {
+        while (*p == ' ') ++p;
+        char* end = nullptr;
+        v[i] = std::strtod(p, &end);
+        if (end == p) return false;
+        p = end;
+        while (*p == ' ') ++p;
+        if (i < 3) {
+            if (*p != ',') return false;
+            ++p;
+        }
+    }
+    while (*p == ' ' || *p == ')') ++p;
+    if (*p) return false;
+    *r = DRect{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
+    return true;
+}
+
+// The server text of one condition; empty when none can be written.
+void BuildSpatialCondition(SrvConnection* c, ServerTableLink* link, const char* objectSide, const char* area,
+                           std::string* display, std::string* server) {
+    server->clear();
+    display->clear();
+    if (!NamesObject(c, objectSide)) return;
+    SrvCatalogEntry* e = link->catalogEntry;
+    if (!e || !e->valid) return;
+    bool parameter = false;
+    DRect r{};
+    if (!AreaOf(area, &parameter, &r)) return;
+    if (link->search) link->search->refine = 0;
+    std::string x1 = parameter ? "" : Fixed(r.x1), y1 = parameter ? "" : Fixed(r.y1),
+                x2 = parameter ? "" : Fixed(r.x2), y2 = parameter ? "" : Fixed(r.y2);
+    *display = std::string("(OBJECT within ") + LoadResString(kStrSqlRectangle) + "(" + x1 + "," + y1 + "," +
+               x2 + "," + y2 + "))";
+    std::string alias = link->tableName && link->tableName->alias[0] ? link->tableName->alias : "";
+    switch (e->kind) {
+        case 1:
+            TileFilterText(e, alias.c_str(), r, e->coordSys, x1.c_str(), y1.c_str(), x2.c_str(), y2.c_str(),
+                           c->quote, server, kWhereRoom, parameter ? 1 : 0);
+            break;
+        case 4:
+        case 9:
+        case 10:
+            XYFilterText(e, alias.c_str(), x1.c_str(), y1.c_str(), x2.c_str(), y2.c_str(), c->quote, server,
+                         kWhereRoom, parameter ? 1 : 0);
+            break;
+        default:
+            break;
+    }
+}
+
+bool ColumnIsNull(SrvStatement* st, std::int32_t column) {
+    return column < 1 || column > st->columnCount || st->columns[column - 1].length == -1;
+}
+
+bool ColumnDouble(SrvStatement* st, std::int32_t column, double* x) {
+    if (ColumnIsNull(st, column)) return false;
+    const SrvBoundColumn& b = st->columns[column - 1];
+    if (b.typeCode == kSrvTypeChar || b.typeCode == kSrvTypeChar2) {
+        char* end = nullptr;
+        *x = std::strtod(static_cast<const char*>(b.buffer), &end);
+        return end != b.buffer;
+    }
+    std::memcpy(x, b.buffer, sizeof *x);
+    return true;
+}
+
+Flag16 ObjectMatchesSearch(ServerTableLink* link, const MapObject* o) {
+    if (!link->search || !link->search->object) return 1;
+    return ObjIntersects(link->search->object, o);
+}
+
+Flag16 XYToPoint(ServerTableLink* link, const SrvCatalogEntry* e, const CurrentStylesRec& style, MapObject* o,
+                 SrvStatement* st, std::int32_t xColumn, std::int32_t yColumn, int refine) {
+    double x = 0, y = 0;
+    if (!ColumnDouble(st, xColumn, &x) || !ColumnDouble(st, yColumn, &y) || !e->coordSys) {
+        ObjFreeData(o);
+        InitMapObject(o, kObjNone);
+        return 1;
+    }
+    DPoint d{x, y};
+    IntPoint p{};
+    CSysCoordsToInt(&d, &p, e->coordSys, 1);
+    ObjFreeData(o);
+    InitMapObject(o, kObjPoint);
+    o->u.point.x = p.x;
+    o->u.point.y = p.y;
+    o->u.point.symbol = style.symbol;
+    o->bounds = IntRect{p.x, p.y, p.x, p.y};
+    if (refine && link->search && link->search->refine) return ObjectMatchesSearch(link, o);
+    return 1;
+}
+
+}  // namespace
+
+Flag16 SrvRewriteSpatialWhere(std::string* display, SrvConnection* c, ServerTableLink* link,
+                              std::string* where, const char* /*firstReference*/) {
+    *display = *where;
+    if (!SqlNamesObjectColumn(where->c_str())) return 1;
+    const char* tableText = link->tableName ? link->tableName->text : "";
+    if (!SrvLoadCatalogEntry(c, link, tableText)) return 1;
+    std::vector<std::string> tokens;
+    {
+        std::string copy = *where;
+        char* cursor = copy.data();
+        while (char* t = SqlNextToken(&cursor, cursor, " \t\n\r", 0)) tokens.push_back(t);
+    }
+    std::string newWhere, newDisplay;
+    int conditions = 0;
+    int code = 0;
+    for (std::size_t i = 0; i < tokens.size();) {
+        bool condition = false;
+        if (i + 2 < tokens.size() && SqlIsObjectOperator(tokens[i + 1].c_str())) {
+            std::string t1 = tokens[i];
+            if (!t1.empty() && t1[0] == '(') t1.erase(0, 1);
+            std::string t3 = tokens[i + 2];
+            if (!t3.empty() && t3.back() == ')') t3.pop_back();
+            condition = SqlNamesObjectColumn(t1.c_str()) || SqlNamesObjectColumn(t3.c_str());
+        }
+        if (!condition) {
+            newWhere += " " + tokens[i];
+            newDisplay += " " + tokens[i];
+            ++i;
+            continue;
+        }
+        std::string t1 = tokens[i], t2 = tokens[i + 1], t3 = tokens[i + 2];
+        std::string open = "(", close = ")";
+        if (!t1.empty() && t1[0] == '(') {
+            t1.erase(0, 1);
+            open = "((";
+        }
+        if (!t3.empty() && t3.back() == ')') {
+            t3.pop_back();
+            close = "))";
+        }
+        code = OperatorCode(t2.c_str(), code);
+        const std::string& objectSide = code == 4 ? t3 : t1;
+        const std::string& area = code == 4 ? t1 : t3;
+        std::string displayCondition, server;
+        BuildSpatialCondition(c, link, objectSide.c_str(), area.c_str(), &displayCondition, &server);
+        if (server.empty()) {
+            ReportError(kSevError, kMsgSrvNoSpatialSql);
+            return 0;
+        }
+        if (newWhere.size() + server.size() + 4 < kWhereRoom) {
+            newWhere += open + server + close;
+            newDisplay += " " + displayCondition;
+            ++conditions;
+        }
+        i += 3;
+    }
+    if (conditions >= 2 && link->search && link->search->refine) {
+        link->search->refine = 0;
+        if (link->search->object) {
+            ObjFreeData(link->search->object);
+            delete link->search->object;
+            link->search->object = nullptr;
+        }
+        delete link->search->objectCoordSys;
+        link->search->objectCoordSys = nullptr;
+    }
+    if (conditions > 0) {
+        if (link->search) link->search->rewritten = 1;
+        *where = newWhere;
+        *display = newDisplay;
+    }
+    return 1;
+}
+
+SrvStatement* SrvLinkOpenFromSql(SrvConnection* c, ServerTableLink* link, const char* query,
+                                 std::string* display, int beginTransaction) {
+    link->prepareState = 0;
+    if (!SrvParseLinkSql(query, c, link, 0, display, nullptr, 0)) return nullptr;
+    SrvStatement* st = SrvLinkOpenCursor(c, link, beginTransaction);
+    if (st && SrvCallNumColumns(c, st) == 0) {
+        SrvCloseStatement(c, st);
+        return nullptr;
+    }
+    return st;
+}
+
+SrvStatement* SrvLinkPrepareFromSql(SrvConnection* c, ServerTableLink* link, const char* query,
+                                    std::string* display) {
+    link->prepareState = 1;
+    if (!SrvParseLinkSql(query, c, link, 0, display, nullptr, 0)) return nullptr;
+    SrvStatement* st = nullptr;
+    if (link->prepareState == 1 || link->prepareState == 2)
+        st = SrvPrepareSql(c, link->sqlText.c_str());
+    else
+        st = SrvStatementByNumber(GetServerSession(), c, -1);
+    if (SrvKindIs(c, "SQL Server QV") && link->viaSpatialQuery) link->prepareState = 3;
+    return st;
+}
+
+Flag16 SrvLinkParseSqlOnly(SrvConnection* c, ServerTableLink* link, const char* query, int expectedEdit) {
+    return SrvParseLinkSql(query, c, link, 1, nullptr, nullptr, expectedEdit);
+}
+
+SrvStatement* SrvLinkOpenCursor(SrvConnection* c, ServerTableLink* link, int beginTransaction) {
+    SrvCatalogEntry* e = link->catalogEntry;
+    if (e && e->valid && e->coordSys) SrvLinkSetServerProjection(c, link, e->coordSys);
+    if (beginTransaction && SrvKindIs(c, "SQL Server QV") && link->searchBlob) SrvCallBeginTransaction(c);
+    SrvStatement* st = nullptr;
+    if (link->sqlText.find('?') != std::string::npos)
+        st = SrvLinkPrepareAndRun(c, link, link->sqlText.c_str());
+    else
+        st = SrvRunSql(c, link->sqlText.c_str());
+    return st;
+}
+
+Flag16 SrvLinkPrepareSpatial(SrvConnection* c, ServerTableLink* link) {
+    SrvCatalogEntry* e = link->catalogEntry;
+    if (e && e->valid && e->coordSys) return SrvLinkSetServerProjection(c, link, e->coordSys);
+    return 1;
+}
+
+Flag16 SrvLinkSetServerProjection(SrvConnection* c, ServerTableLink* link, const CoordSysRec* cs) {
+    SrvCatalogEntry* e = link->catalogEntry;
+    if (!e) return 0;
+    if (c->coordSys && e->kind != 12 && CSysIsIdentical(static_cast<const CoordSysRec*>(c->coordSys), cs))
+        return 1;
+    std::string format;
+    switch (e->kind) {
+        case 1:
+        case 4:
+            return 1;
+        case 14:
+            format = "exec sp_spatial_query 'Select JQ_SetProjection(''%s'') from orvane.orvane_mapcatalog'";
+            break;
+        default:
+            // The projection statements of the other extensions are not written here.
+            return 0;
+    }
+    char clause[256];
+    if (!CoordSysToClause(cs, clause, sizeof clause, 1)) return 0;
+    const char* text = clause;
+    if (StrEqualNoCaseN(text, "CoordSys ", 9)) text += 9;
+    // The clause is a literal inside a literal: its apostrophes are doubled twice.
+    std::string inner;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\'') inner += "'''";
+        inner.push_back(*p);
+    }
+    std::size_t at = format.find("%s");
+    std::string sql = format.substr(0, at) + inner + format.substr(at + 2);
+    SrvStatement* st = SrvRunSql(c, sql.c_str());
+    if (!st) {
+        ErrClear();
+        return 0;
+    }
+    Flag16 fetched = SrvFetchRow(c, st, kSrvFetchNext) && !st->endFlag;
+    SrvCloseStatement(c, st);
+    if (!c->coordSys) c->coordSys = new CoordSysRec{};
+    *static_cast<CoordSysRec*>(c->coordSys) = *cs;
+    return fetched;
+}
+
+Flag16 SrvLinkExecutePrepared(SrvConnection* c, ServerTableLink* link, SrvStatement* st,
+                              MapObject* searchObject) {
+    bool marks = link->sqlText.find('?') != std::string::npos;
+    if (marks && (searchObject || link->searchBlob) && link->prepareState > 0) {
+        if (link->prepareState == 3) {
+            int r = SrvLinkSubstituteSearchObject(link, c, st, searchObject);
+            if (r == 0) return 0;
+        }
+        // Kinds that take the search as a bound geometry are not written here.
+    }
+    return SrvCallExecutePrep(c, st);
+}
+
+SrvStatement* SrvLinkPrepareAndRun(SrvConnection* c, ServerTableLink* link, const char* text) {
+    SrvStatement* st = SrvPrepareSql(c, text);
+    if (!st) return nullptr;
+    std::int16_t kept = link->prepareState;
+    link->prepareState = 2;
+    Flag16 ok = SrvLinkExecutePrepared(c, link, st, link->search ? link->search->object : nullptr);
+    link->prepareState = kept;
+    if (!ok) {
+        SrvCloseStatement(c, st);
+        return nullptr;
+    }
+    return st;
+}
+
+int SrvLinkSubstituteSearchObject(ServerTableLink* link, SrvConnection* c, SrvStatement* st, MapObject* o) {
+    std::string text = link->sqlText;
+    std::size_t at = text.find('?');
+    if (at == std::string::npos) return 1;
+    SrvCatalogEntry* e = link->catalogEntry;
+    if (!e || !o) return -1;
+    std::string kept = text.substr(at + 1);
+    switch (e->kind) {
+        case 1: {
+            std::string ranges;
+            text.erase(at);
+            if (!TileRangesForObject(e, o, &ranges, kWhereRoom, c->quote)) return -1;
+            if (ranges.empty()) {
+                if (!text.empty()) text.back() = ' ';
+                std::size_t open = kept.find('(');
+                for (std::size_t i = 0; i < open && i < kept.size(); ++i) kept[i] = ' ';
+            }
+            text += ranges + kept;
+            if (text.find('?') != std::string::npos && !SubstituteRectXXYY(o, &text, e->coordSys)) return -1;
+            break;
+        }
+        case 4:
+        case 9:
+        case 10:
+            if (!SubstituteRectXXYY(o, &text, e->coordSys)) return -1;
+            break;
+        case 6:
+            if (!SubstituteRectXYXY(o, &text, e->coordSys)) return -1;
+            break;
+        default:
+            return -1;
+    }
+    st->endFlag = 0;
+    c->errorCode = 0;
+    Flag16 r = c->entries->prepare(c, st, text.c_str());
+    if (!r) SrvReportConnError(c);
+    return r ? 1 : 0;
+}
+
+Flag16 ServerRowToObject(SrvConnection* c, ServerTableLink* link, SrvStatement* st, MapObject* o, int refine,
+                         int /*convert*/) {
+    (void)c;
+    if (!o) return 1;
+    const SrvCatalogEntry* e = link->catalogEntry;
+    if (!e || !e->valid) return 1;
+    CurrentStylesRec style = e->style;
+    if (e->renditionType == 1 && link->styleColumn >= 0 && link->styleColumn < st->columnCount &&
+        !ColumnIsNull(st, link->styleColumn + 1)) {
+        const SrvBoundColumn& b = st->columns[link->styleColumn];
+        if (b.typeCode == kSrvTypeChar || b.typeCode == kSrvTypeChar2) {
+            CurrentStylesRec row{};
+            if (SrvParseStyleText(&row, static_cast<const char*>(b.buffer))) style = row;
+        }
+    }
+    std::int32_t n = st->columnCount;
+    switch (e->kind) {
+        case 1:
+            return XYToPoint(link, e, style, o, st, n - 2, n - 1, refine);
+        case 4:
+        case 6:
+        case 9:
+        case 10:
+            return XYToPoint(link, e, style, o, st, n - 1, n, refine);
+        default:
+            return 1;
+    }
+}
+
+MapObject* ServerDefaultObject(const IntRect& r) {
+    auto* o = new MapObject;
+    InitMapObject(o, kObjRect);
+    o->bounds = r;
+    return o;
+}
