@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands/dispatch.h"
+#include "commands/hotlinkdlg.h"
 #include "commands/labeloptions.h"
 #include "commands/layerctl.h"
 #include "commands/layerdisplay.h"
@@ -46,6 +47,7 @@ enum : int {
     kLcDown = 15,
     kLcDisplay = 9,
     kLcLabelOptions = 10,
+    kLcHotlink = 21,
     kLcHelp = 20,
 };
 // The columns of a row.
@@ -258,6 +260,7 @@ void LcSetButtons(PwlWindow* d, LayerCtlState* s) {
     LcEnable(d, kLcAdd, LcAddAllowed());
     LcEnable(d, kLcRemove, LcRemoveAllowed(rows, sel));
     LcEnable(d, kLcDisplay, sel.size() == 1);
+    LcEnable(d, kLcHotlink, sel.size() == 1 && first && !(first->flags & kLayerCosmetic));
     LcEnable(d, kLcLabelOptions, sel.size() == 1 && first && !LcIsThematic(first) && LayerHasLabels(first));
 }
 
@@ -387,6 +390,14 @@ void LcLabelOptions(PwlWindow* d, LayerCtlState* s) {
     if (LabelOptionsDialogRun(s->map, rows[static_cast<std::size_t>(sel[0])])) LcFill(d, s, sel);
 }
 
+// The hotlink options of the one selected layer.
+void LcHotlinkOptions(PwlWindow* d, LayerCtlState* s) {
+    const std::vector<int> sel = LcSelected(d);
+    const std::vector<LayerRec*> rows = LcRows(s);
+    if (sel.size() != 1 || sel[0] < 0 || sel[0] >= static_cast<int>(rows.size())) return;
+    if (HotlinkDialogRun(rows[static_cast<std::size_t>(sel[0])])) LcFill(d, s, sel);
+}
+
 std::int32_t LayerControlDialogProc(PwlWindow* d, PwlEvent* e) {
     auto* s = reinterpret_cast<LayerCtlState*>(pwl_win_get_data(d));
     if (!s) return 1;
@@ -459,6 +470,9 @@ std::int32_t LayerControlDialogProc(PwlWindow* d, PwlEvent* e) {
                 break;
             case kLcLabelOptions:
                 LcLabelOptions(d, s);
+                break;
+            case kLcHotlink:
+                LcHotlinkOptions(d, s);
                 break;
             case kLcHelp:
                 ShowHelpTopic(1, kLayerCtlDialog);
@@ -539,7 +553,8 @@ Flag16 LayerControlCmd(PwlWindow* window, MapWinRec* map) {
                 headEditable = LoadResString(kStrLayerCtlHeadEditable),
                 headSelectable = LoadResString(kStrLayerCtlHeadSelectable),
                 headLabels = LoadResString(kStrLayerCtlHeadLabels),
-                display = LoadResString(kStrLayerCtlDisplay), labelOptions = LoadResString(kStrLayerCtlLabel);
+                display = LoadResString(kStrLayerCtlDisplay), labelOptions = LoadResString(kStrLayerCtlLabel),
+                hotlink = LoadResString(kStrLayerCtlHotlink);
     const PwlControlDef defs[] = {
         DialogDef(kPwlTypeModal, 40, 40, 214, 330, title.c_str(), 0),
         DialogDef(kPwlCtlText, 6, 6, 16, 120, layers.c_str(), 3),
@@ -556,11 +571,12 @@ Flag16 LayerControlCmd(PwlWindow* window, MapWinRec* map) {
         DialogDef(kPwlCtlPushButton, 98, 216, 112, 276, down.c_str(), kLcDown),
         DialogDef(kPwlCtlPushButton, 116, 216, 130, 276, add.c_str(), kLcAdd),
         DialogDef(kPwlCtlPushButton, 134, 216, 148, 276, remove.c_str(), kLcRemove),
-        DialogDef(kPwlCtlPushButton, 156, 6, 170, 56, "OK", 1, kPwlCtlDefault),
-        DialogDef(kPwlCtlPushButton, 156, 60, 170, 110, cancel.c_str(), 2),
-        DialogDef(kPwlCtlPushButton, 156, 114, 170, 164, "Help", kLcHelp),
-        DialogDef(kPwlCtlPushButton, 156, 172, 170, 226, display.c_str(), kLcDisplay),
-        DialogDef(kPwlCtlPushButton, 156, 230, 170, 284, labelOptions.c_str(), kLcLabelOptions),
+        DialogDef(kPwlCtlPushButton, 156, 6, 170, 48, "OK", 1, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 156, 52, 170, 94, cancel.c_str(), 2),
+        DialogDef(kPwlCtlPushButton, 156, 98, 170, 140, "Help", kLcHelp),
+        DialogDef(kPwlCtlPushButton, 156, 144, 170, 190, display.c_str(), kLcDisplay),
+        DialogDef(kPwlCtlPushButton, 156, 194, 170, 240, labelOptions.c_str(), kLcLabelOptions),
+        DialogDef(kPwlCtlPushButton, 156, 244, 170, 286, hotlink.c_str(), kLcHotlink),
         PwlControlDef{},
     };
     RunNumberedDialog(kLayerCtlDialog, defs, kDlgEventMask, LayerControlDialogProc,

@@ -20,6 +20,7 @@
 #include "mapwin/labelstate.h"
 #include "mapwin/mapclip.h"
 #include "mapwin/mapfnsimpl.h"
+#include "mapwin/maphotlink.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsearch.h"
@@ -276,13 +277,16 @@ Flag16 LayerInfo(const FnCall& call) {
             return FnSetInt(cell, LayerLabelGetMax(l));
         case 33:
             return FnSetLogical(cell, LayerLabelGetPartialSegments(l) != 0);
-        // Hotlinks are not kept by the layers of this build: no expression, mode 0.
-        case 34:
-            return FnSetText(cell, "");
+        // The hotlink's expression, mode (0 labels, 1 objects, 2 both) and relative paths.
+        case 34: {
+            char expr[256] = {};
+            LayerHotlinkExprText(l, expr, sizeof expr);
+            return FnSetText(cell, expr);
+        }
         case 35:
-            return FnSetSmallInt(cell, 0);
+            return FnSetSmallInt(cell, static_cast<std::int16_t>(LayerGetHotlink(l)));
         case 36:
-            return FnSetLogical(cell, false);
+            return FnSetLogical(cell, LayerHotlinkRelative(l) != 0);
         default:
             return FnOutOfRange(call, 3);
     }

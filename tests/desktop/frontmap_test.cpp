@@ -122,7 +122,7 @@ TEST_F(FrontMapOnDesk, TheMapMenuStaysOnTheBarWhenADialogOfItCloses) {
         ASSERT_NE(dialog.id, 0u) << "no Layer Control dialog\n" << app.Err();
         desk.WaitForStill(dialog.area, 200);
         if (mouse)  // Cancel, the second of the buttons along the bottom
-            desk.Click(dialog.area.x + dialog.area.w * 170 / 580, dialog.area.y + dialog.area.h * 325 / 348);
+            desk.Click(dialog.area.x + dialog.area.w * 146 / 580, dialog.area.y + dialog.area.h * 325 / 348);
         else if (std::string(close) == "close")
             desk.CloseWindow(dialog.id);
         else

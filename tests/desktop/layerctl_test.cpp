@@ -135,8 +135,8 @@ TEST_F(LayerControlOnDesk, ADisplayZoomRangeHidesTheLayerBeyondIt) {
     if (HasFatalFailure()) return;
     desk.WaitForStill(dialog.area);
     desk.Activate(dialog.id);
-    // Display... on the bottom row: 172..226 by 156..170 of 290 by 174 units.
-    desk.Click(dialog.area.x + dialog.area.w * 199 / 290, dialog.area.y + dialog.area.h * 163 / 174);
+    // Display... on the bottom row: 144..190 by 156..170 of 290 by 174 units.
+    desk.Click(dialog.area.x + dialog.area.w * 167 / 290, dialog.area.y + dialog.area.h * 163 / 174);
     WindowInfo options = desk.WaitForTitle("Towns Display Options", app.Pid(), ScaledMs(10000));
     ASSERT_NE(options.id, 0u) << "no display options\n" << app.Err();
     const Image opened = desk.WaitForStill(options.area, 300);
@@ -176,8 +176,8 @@ TEST_F(LayerControlOnDesk, LabelOptionsSwitchTheNamesOff) {
     if (HasFatalFailure()) return;
     desk.WaitForStill(dialog.area);
     desk.Activate(dialog.id);
-    // Label... on the bottom row: 230..284 by 156..170 of 290 by 174 units.
-    desk.Click(dialog.area.x + dialog.area.w * 257 / 290, dialog.area.y + dialog.area.h * 163 / 174);
+    // Label... on the bottom row: 194..240 by 156..170 of 290 by 174 units.
+    desk.Click(dialog.area.x + dialog.area.w * 217 / 290, dialog.area.y + dialog.area.h * 163 / 174);
     WindowInfo options = desk.WaitForTitle("Towns Label Options", app.Pid(), ScaledMs(10000));
     ASSERT_NE(options.id, 0u) << "no label options\n" << app.Err();
     const Image opened = desk.WaitForStill(options.area, 300);
@@ -205,6 +205,77 @@ TEST_F(LayerControlOnDesk, LabelOptionsSwitchTheNamesOff) {
     EXPECT_TRUE(changed) << "ink " << CountColour(after, kLayerCtlInk, mapArea, 40) << " of " << townInk
                          << "\n"
                          << app.Err();
+}
+
+// Hotlink... sets the towns' filename expression and mode; OK and OK, and the
+// workspace File > Save Workspace writes carries them.
+TEST_F(LayerControlOnDesk, HotlinkOptionsGoIntoTheLayerAndItsWorkspace) {
+    DeskProgram app;
+    OpenLayerControl(app);
+    if (HasFatalFailure()) return;
+    desk.WaitForStill(dialog.area);
+    desk.Activate(dialog.id);
+    // Hotlink... on the bottom row: 244..286 by 156..170 of 290 by 174 units.
+    desk.Click(dialog.area.x + dialog.area.w * 265 / 290, dialog.area.y + dialog.area.h * 163 / 174);
+    WindowInfo page = desk.WaitForTitle("Towns Hotlink Options", app.Pid(), ScaledMs(10000));
+    ASSERT_NE(page.id, 0u) << "no hotlink options\n" << app.Err();
+    const Image opened = desk.WaitForStill(page.area, 300);
+    KeepShot(opened, "hotlink-options");
+    // The expression's edit (74..270 by 6..18 of 280 by 130 units), its text replaced.
+    desk.Click(page.area.x + page.area.w * 150 / 280, page.area.y + page.area.h * 12 / 130);
+    desk.WaitForStill(page.area, 200);
+    ASSERT_TRUE(desk.Key("a", kModCtrl));
+    ASSERT_TRUE(desk.Type("Name"));
+    // Activate on labels and objects: the third button, at 14 by 60.
+    desk.Click(page.area.x + page.area.w * 14 / 280, page.area.y + page.area.h * 60 / 130);
+    KeepShot(desk.WaitForStill(page.area, 200), "hotlink-options-set");
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == page.id; })) << app.Err();
+    desk.WaitForStill(dialog.area, 200);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; })) << app.Err();
+    desk.WaitForStill(frame.area, 300);
+    // File, Save Workspace, by the menu's keys, and a path typed into the file dialog.
+    desk.Activate(frame.id);
+    ASSERT_TRUE(desk.Key("alt+f"));
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no File menu";
+    ASSERT_TRUE(desk.Key("w"));
+    const unsigned long frameId = frame.id;
+    const long pid = app.Pid();
+    WindowInfo save = desk.WaitForWindow(
+        [&](const WindowInfo& w) {
+            return w.pid == pid && w.id != frameId && !w.overrideRedirect && w.area.w > 200;
+        },
+        ScaledMs(10000));
+    ASSERT_NE(save.id, 0u) << "no save dialog\n" << app.Err();
+    desk.Activate(save.id);
+    const std::string saved = this->options.workDir + "/hotlinked.kws";
+    ASSERT_TRUE(desk.Key("a", kModCtrl));
+    ASSERT_TRUE(desk.Type(saved));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(WaitUntil([&] { return ReadTextFile(saved).find("Activate Using") != std::string::npos; },
+                          ScaledMs(10000)))
+        << ReadTextFile(saved) << app.Err();
+    EXPECT_NE(ReadTextFile(saved).find("Activate Using Name On Labels Objects Relative Path On"),
+              std::string::npos)
+        << ReadTextFile(saved);
+}
+
+// LayerInfo gives a layer's hotlink expression, mode and relative switch.
+TEST(LayerHotlinkInfo, LayerInfoGivesTheHotlinkSettings) {
+    RunResult r =
+        RunStatements(std::string(kWorkspaceHeader) +
+                      "Create Table Spots (Name Char(10)) File \"spots.tab\"\n"
+                      "Create Map For Spots CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+                      "Map From Spots\n"
+                      "Print \"before \" + LayerInfo(FrontWindow(), 1, 34) + \"|\" + "
+                      "LayerInfo(FrontWindow(), 1, 35)\n"
+                      "Set Map Layer 1 Activate Using Name On Objects Relative Path Off\n"
+                      "Print \"after \" + LayerInfo(FrontWindow(), 1, 34) + \"|\" + "
+                      "LayerInfo(FrontWindow(), 1, 35) + \"|\" + LayerInfo(FrontWindow(), 1, 36)\n");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_NE(r.out.find("before |"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("after Name|1|F"), std::string::npos) << r.out;
 }
 
 }  // namespace
