@@ -25,9 +25,7 @@ constexpr double kScreenPpi = 96;
 void (*gNextTableGoing)(TableRec* table, int code) = nullptr;
 
 bool AtEnd() {
-    if (!HaveToken()) return true;
-    const ValueCell* t = CurrentToken();
-    return t->type == kValKeyword && (KeywordFlag(t) || t->keyword == kKwEndOfStatement);
+    return StatementEndsHere() != 0;
 }
 
 void SyntaxError() {

@@ -41,9 +41,7 @@ std::int16_t (*gGraphNextWindowOption)(PwlWindow*, int, int) = nullptr;
 std::int16_t (*gGraphNextShortcut)(PwlWindow*) = nullptr;
 
 bool GraphAtEnd() {
-    if (!HaveToken()) return true;
-    const ValueCell* t = CurrentToken();
-    return t->type == kValKeyword && (KeywordFlag(t) || t->keyword == kKwEndOfStatement);
+    return StatementEndsHere() != 0;
 }
 
 std::string WordHere() {

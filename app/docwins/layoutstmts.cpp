@@ -30,9 +30,7 @@ namespace {
 Flag16 (*gLysNextCoordSys)(std::int32_t, CoordSysRec*, DRect*) = nullptr;
 
 bool LysAtEnd() {
-    if (!HaveToken()) return true;
-    const ValueCell* t = CurrentToken();
-    return t->type == kValKeyword && (KeywordFlag(t) || t->keyword == kKwEndOfStatement);
+    return StatementEndsHere() != 0;
 }
 
 Flag16 LysSyntax() {

@@ -339,9 +339,7 @@ Flag16 SaveWindowAsCommand(PwlWindow* window) {
 namespace {
 
 bool WexAtEnd() {
-    if (!HaveToken()) return true;
-    const ValueCell* t = CurrentToken();
-    return t->type == kValKeyword && (KeywordFlag(t) || t->keyword == kKwEndOfStatement);
+    return StatementEndsHere() != 0;
 }
 
 bool WexLength(double* inches) {

@@ -827,7 +827,7 @@ Flag16 SetWindowStmt() {
 }  // namespace
 
 Flag16 WinStmtAtEnd() {
-    return !HaveToken() || KeywordFlag(CurrentToken()) ? 1 : 0;
+    return StatementEndsHere();
 }
 
 void WinStmtsSetWindowInstall(int on) {

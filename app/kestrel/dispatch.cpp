@@ -229,15 +229,6 @@ Flag16 ReportNotAvailable(const char* name) {
     return 0;
 }
 
-// Whether the token after the current one is "=", looked at in the text
-// without moving the cursor (so that a report names the word's own place).
-bool NextTokenIsEquals() {
-    const char* p = gLexer.scan ? SkipSpaces(gLexer.scan) : nullptr;
-    if (!p || *p != '=') return false;
-    int length = 0;
-    return LexScanToken(p, &length) == kKwEq;
-}
-
 Flag16 NonKeywordPath() {
     char word[33];
     word[0] = '\0';
@@ -247,8 +238,9 @@ Flag16 NonKeywordPath() {
     if (GetRunMode() == kRunText && token && !isKeyword) {
         int index = InteractiveVarFind(word);
         if (index >= 0) return AssignStatement(index);
-        // "name =" is an assignment to a variable that does not exist.
-        if (NextTokenIsEquals()) {
+        // "name =" is an assignment to a variable that does not exist (looked
+        // at in the text, so that the report names the word's own place).
+        if (LexAssignmentAhead()) {
             ReportError(kSevError, kMsgNoSuchVariableAssign, word);
             return 0;
         }

@@ -406,6 +406,49 @@ Flag16 KeywordFlag(const ValueCell* token) {
     return e && e->statementFlag ? 1 : 0;
 }
 
+// Whether the text at p, right after a name, goes on as an assignment: "=",
+// or an element's index in parentheses and then "=". Read by characters, so
+// the token buffer (the current token's text) stays as it is.
+static bool LexAssignmentFollows(const char* p) {
+    p = SkipSpaces(p);
+    if (p && *p == '(') {
+        int depth = 0;
+        for (; *p; ++p) {
+            if (*p == '"') {
+                const char* close = std::strchr(p + 1, '"');
+                if (!close) return false;
+                p = close;  // a doubled quote reads as two literals: the same skip
+            } else if (*p == '\'' || *p == '\n') {
+                return false;
+            } else if (*p == '(') {
+                ++depth;
+            } else if (*p == ')' && --depth == 0) {
+                break;
+            }
+        }
+        if (!*p) return false;
+        p = SkipSpaces(p + 1);
+    }
+    if (!p || *p != '=') return false;
+    int length = 0;
+    return LexScanToken(p, &length) == kKwEq;
+}
+
+Flag16 LexAssignmentAhead() {
+    const ValueCell* t = gLexer.cursor;
+    if (!t || (t->type != kValNameLit && t->type != kValName)) return 0;
+    // A compiled program marks its statement ends; only text is read ahead.
+    if (GetRunMode() != kRunText || !gLexer.scan) return 0;
+    return LexAssignmentFollows(gLexer.scan) ? 1 : 0;
+}
+
+Flag16 StatementEndsHere() {
+    const ValueCell* t = gLexer.cursor;
+    if (!t) return 1;
+    if (t->type == kValKeyword) return KeywordFlag(t) || t->keyword == kKwEndOfStatement ? 1 : 0;
+    return LexAssignmentAhead();
+}
+
 Flag16 TestKeyword(int what) {
     ValueCell* t = gLexer.cursor;
     if (!t) return 0;

@@ -141,6 +141,13 @@ void CurrentTokenText(char* buffer, std::size_t size);
 Flag16 ReportSyntaxHere();
 const char* KeywordText(int id);
 Flag16 KeywordFlag(const ValueCell* token);
+// Whether the current token starts an assignment: a name, or an element
+// name(index), followed by "=" (read ahead in the text; the cursor stays).
+Flag16 LexAssignmentAhead();
+// Whether a statement whose clauses run until the next statement ends at the
+// current token: none left, a statement keyword, a compiled statement's end,
+// or the start of an assignment.
+Flag16 StatementEndsHere();
 // The id of the current token when it is a keyword token, else 0.
 KeywordId CurrentKeyword();
 

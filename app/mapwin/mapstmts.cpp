@@ -635,9 +635,7 @@ void ApplyOrder(PwlWindow* window, MapWinRec* map, const std::vector<LayerRec*>&
 }  // namespace
 
 Flag16 MapStmtAtEnd() {
-    if (!HaveToken()) return 1;
-    const ValueCell* t = CurrentToken();
-    return t->type == kValKeyword && (KeywordFlag(t) || t->keyword == kKwEndOfStatement) ? 1 : 0;
+    return StatementEndsHere();
 }
 
 void MapStmtSyntaxError() {

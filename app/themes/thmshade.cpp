@@ -90,10 +90,7 @@ Flag16 ParseEntryStyles(ThemeEntry* e) {
 }
 
 bool AtEntriesEnd() {
-    if (!HaveToken()) return true;
-    const ValueCell* t = CurrentToken();
-    return t->type == kValKeyword &&
-           (KeywordFlag(t) || t->keyword == kKwEndOfStatement || t->keyword == kKwHash);
+    return StatementEndsHere() || TestKeyword(kKwHash);
 }
 
 // Entries separated by ",", then an optional Default.
