@@ -150,7 +150,8 @@ DbusValues FromAuto(const AutoVariant& r, char type, const std::string& client) 
 std::string ErrorName(int status, const AutoException& e) {
     switch (status) {
         case kAutoException:
-            return std::string(kAutoErrorPrefix) + std::to_string(e.code);
+            // A bus error name takes no '-': the code goes out as its unsigned 16 bits.
+            return std::string(kAutoErrorPrefix) + std::to_string(static_cast<std::uint16_t>(e.code));
         case kAutoUnexpected:
             return "org.orvane.Runtime.Error.Unexpected";
         case kAutoNoInterface:

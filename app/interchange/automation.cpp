@@ -173,7 +173,7 @@ int AutoApplication::Member(int member, AutoArgs& args, AutoVariant* result) {
             *result = AutoVariant::Int32(errors->code);
             return kAutoOk;
         case 8:
-            errors->code = static_cast<std::int16_t>(args[0].n);
+            errors->code = static_cast<std::uint16_t>(args[0].n);
             return kAutoOk;
         case 9:
             *result = AutoVariant::Text(AnsiToBstr(errors->message));

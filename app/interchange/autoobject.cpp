@@ -179,10 +179,14 @@ AutoErrorFields* AutoMapGenErrors() {
     return &gMapGenErrors;
 }
 
+std::uint16_t AutoErrorCodeOf(MessageId message) {
+    return static_cast<std::uint16_t>(message + 1000);
+}
+
 void AutoTakeOverErrors(AutoErrorFields* fields) {
     if (ErrCount() > 0) {
         fields->raised = true;
-        fields->code = static_cast<std::int16_t>(ErrFirstCode() + 1000);
+        fields->code = AutoErrorCodeOf(ErrFirstCode());
         fields->message[0] = 0;
         ErrCollectText(1, fields->message, sizeof fields->message);
         ErrClear();

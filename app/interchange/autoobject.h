@@ -117,13 +117,17 @@ std::int32_t AutoObjectsDestroyed();
 
 // Last-error fields: the application object's and the map generator's.
 struct AutoErrorFields {
-    std::int16_t code = 0;
+    std::uint16_t code = 0;
     char message[2048] = {};
     bool raised = false;
 };
 AutoErrorFields* AutoAppErrors();
 AutoErrorFields* AutoMapGenErrors();
-// Takes over the queued errors into the fields (code = first message + 1000,
+// The error code clients see for a message: its number + 1000, held unsigned
+// in 16 bits (messages go up to 65534), so the code and the bus error named
+// after it are never negative.
+std::uint16_t AutoErrorCodeOf(MessageId message);
+// Takes over the queued errors into the fields (code of the first message,
 // texts at most 2,048 characters, queue emptied), or clears the fields.
 void AutoTakeOverErrors(AutoErrorFields* fields);
 

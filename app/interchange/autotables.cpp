@@ -310,7 +310,7 @@ class AutoSearchInfo : public AutoTableFamily {
             if (exception) {
                 char text[2048] = {};
                 ErrCollectText(1, text, sizeof text);
-                exception->code = ErrFirstCode() + 1000;
+                exception->code = AutoErrorCodeOf(ErrFirstCode());
                 exception->text = AnsiToBstr(text);
             }
             ErrClear();

@@ -79,6 +79,7 @@ enum : int {
     kNtLeaveReshape = 17,
     kNtNodesSelected = 18,
     kNtTargetRows = 32,
+    kNtThemeAdded = 33,
     kNtGridSettings = 39,
     kNtOptionsReset = 40
 };
@@ -337,6 +338,8 @@ Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
             RemoveTableLayers(window, rec, p->table);
             return 1;
         case kNtMenus:
+        case kNtThemeAdded:
+            // A theme on the front map offers Modify Thematic Map at once.
             MapWinUpdateMenus(rec, window);
             return 1;
         case kNtShowPlace:

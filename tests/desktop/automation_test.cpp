@@ -2,6 +2,8 @@
 // driven through the factory, Do and Eval as another program would.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/support/busrun.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/xdesk.h"
@@ -49,6 +51,46 @@ TEST(Automation, AFailingDoAnswersWithItsErrorCode) {
     BusAnswer sum = s.Eval("1 + 2");
     ASSERT_TRUE(sum.ok) << sum.Describe();
     EXPECT_EQ(sum.Text(), "3");
+    EXPECT_TRUE(s.Finish().Succeeded());
+}
+
+// The code a client hears is the message number + 1000, also for messages
+// numbered past 32767, whose code once went negative and made a bus error
+// name the daemon refused, cutting the program off the bus.
+TEST(Automation, ErrorsOfEveryMessageNumberReachTheClientByTheirCode) {
+    ORV_REQUIRE_BUS_TOOLS();
+    AutomationSession s;
+    std::string why;
+    ASSERT_TRUE(s.Start(&why)) << why;
+    const std::string folder = s.Folder();
+    ASSERT_TRUE(WriteTextFile(folder + "/bad.3tf", "not a graph template\n"));
+    ASSERT_TRUE(s.Do("Create Table Towns (Name Char (12), Pop Integer) File \"" + folder + "/towns.tab\"").ok)
+        << s.Program().Err();
+    ASSERT_TRUE(s.Do("Insert Into Towns (Name, Pop) Values (\"Arden\", 100)").ok);
+    struct Case {
+        std::string statement;
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Open Table \"" + folder + "/no-such-table.tab\"", 1370, "no-such-table"},
+        {"Graph Name, Pop From Towns Using \"" + folder + "/bad.3tf\"", 45501, "bad.3tf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        BusAnswer bad = s.Do(c.statement);
+        ASSERT_FALSE(bad.ok);
+        EXPECT_EQ(bad.errorName.rfind("org.orvane.Runtime.Error.Code", 0), 0u) << bad.Describe();
+        EXPECT_EQ(bad.ErrorCode(), c.code) << bad.Describe();
+        EXPECT_TRUE(TextHas(bad.errorText, c.text)) << bad.Describe();
+        BusAnswer last = s.Get(s.App(), "IOrvane", "LastErrorCode");
+        ASSERT_TRUE(last.ok) << last.Describe() << "\n" << s.Program().Err();
+        EXPECT_EQ(last.Text(), std::to_string(bad.ErrorCode()));
+        // The program is still on the bus and serving.
+        BusAnswer sum = s.Eval("1 + 2");
+        ASSERT_TRUE(sum.ok) << sum.Describe() << "\n" << s.Program().Err();
+        EXPECT_EQ(sum.Text(), "3");
+    }
     EXPECT_TRUE(s.Finish().Succeeded());
 }
 

@@ -109,4 +109,34 @@ TEST_F(WizardOnDesk, CreateThematicMapMakesRangedTownsFromTheMenu) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// A map a workspace opens with a theme on it: Map > Modify Thematic Map is
+// offered at once, before any click on the map, and opens its dialog.
+TEST_F(WizardOnDesk, ModifyThematicMapIsOfferedForTheThemeOfAWorkspace) {
+    if (DeskNotReady()) return;
+    ASSERT_TRUE(WriteExampleWorkspace("themed.kws",
+                                      "Open Table \"towns.tab\"\nMap From Towns\n"
+                                      "Shade 1 With Population Graduated 0.0:0 100000:24 "
+                                      "Symbol (35, 16711680, 24)\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"themed.kws"});
+    ASSERT_NE(frame.id, 0u);
+    // The theme's red stars on the map.
+    auto themed = [&](const Image& now) { return CountColour(now, kWizThemeRed, {}, 10) > 100; };
+    bool shown = false;
+    desk.WaitForPicture(frame.area, themed, 20000, &shown);
+    ASSERT_TRUE(shown) << "no theme on the map\n" << app.Err();
+    desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("alt+m"));
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Map menu";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    KeepShot(desk.Shot(), "thmwizard-map-menu");
+    ASSERT_TRUE(desk.Key("m"));  // Modify Thematic Map
+    WindowInfo dialog = desk.WaitForTitle("Modify Thematic Map", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "Modify Thematic Map did not run\n" << app.Err();
+    desk.Activate(dialog.id);
+    ASSERT_TRUE(desk.Key("Escape"));
+    EXPECT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 }  // namespace
