@@ -194,8 +194,19 @@ bool LyDrawMapFrame(LayoutDrawTarget* target, MapWinRec* map, const IntRect& f, 
 
 // A cartographic legend's whole extent fitted into the frame: on the screen
 // straight onto the layout window, printed or exported through an image of the clip.
-bool LyDrawLegendFrame(LayoutDrawTarget* target, PwlWindow* legend, const IntRect& f, const IntRect& c) {
-    const IntRect clip = LyIntersect(f, c);
+// A legend is shown at its own size from the frame's top-left corner, an inch
+// of it to an inch of the page: its titles are map texts that would grow with
+// a stretched view while its row texts and samples keep their points.
+bool LyDrawLegendFrame(LayoutDrawTarget* target, PwlWindow* legend, const IntRect& frame, const IntRect& c) {
+    const MapWinRec* rec = MapWinFromWindow(legend);
+    if (!rec) return false;
+    const IntRect inch = LyTwipsToPixels(&target->transform, IntRect{0, 0, kTwipsPerInch, kTwipsPerInch});
+    const DRect& a = rec->wholeBounds;
+    const IntRect f{frame.x1, frame.y1,
+                    frame.x1 + static_cast<int>(std::lround((a.x2 - a.x1) * (inch.x2 - inch.x1))),
+                    frame.y1 + static_cast<int>(std::lround((a.y2 - a.y1) * (inch.y2 - inch.y1)))};
+    if (LyEmpty(f)) return true;
+    const IntRect clip = LyIntersect(LyIntersect(frame, f), c);
     if (LyEmpty(clip)) return true;
     if (!target->printing && !target->exporting) {
         MapRenderTarget t = MapTargetOfWindow(target->draw);

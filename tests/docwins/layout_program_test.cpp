@@ -5,6 +5,7 @@
 // as pictures of every kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -428,7 +429,8 @@ TEST(LayoutProgram, ACartographicLegendIsShownInAFrame) {
                           "Map From Parks\n"
                           "Dim m As Integer\n"
                           "m = FrontWindow()\n"
-                          "Create Cartographic Legend From Window m Frame From Layer 1\n"
+                          "Create Cartographic Legend From Window m Default Frame Title \"# Legend\" "
+                          "Default Frame Style \"%\" Frame From Layer 1\n"
                           "Dim w As Integer\n"
                           "w = FrontWindow()\n"
                           "Close Window m\n"
@@ -448,4 +450,32 @@ TEST(LayoutProgram, ACartographicLegendIsShownInAFrame) {
     EXPECT_EQ(page.Count(0, 0, page.w, 95, kGreen) + page.Count(0, 405, page.w, page.h, kGreen) +
                   page.Count(405, 0, page.w, page.h, kGreen),
               0);
+    // Its texts as the window shows them: the title above the sample, the row's text to its right,
+    // each in its own points (the legend is not stretched over the frame).
+    int gx1 = page.w, gy1 = page.h, gx2 = -1, gy2 = -1;
+    for (int y = 100; y < 400; ++y)
+        for (int x = 100; x < 400; ++x)
+            if (page.Is(x, y, kGreen)) {
+                gx1 = std::min(gx1, x), gy1 = std::min(gy1, y), gx2 = std::max(gx2, x),
+                gy2 = std::max(gy2, y);
+            }
+    ASSERT_GE(gx2, gx1);
+    auto inkRows = [&](int x1, int y1, int x2, int y2, int* first, int* last) {
+        *first = -1, *last = -1;
+        for (int y = y1; y < y2; ++y)
+            for (int x = x1; x < x2; ++x)
+                if (page.Dark(x, y)) {
+                    if (*first < 0) *first = y;
+                    *last = y;
+                }
+        return *first < 0 ? 0 : *last - *first + 1;
+    };
+    int t1 = 0, t2 = 0, r1 = 0, r2 = 0;
+    const int title = inkRows(104, 104, 396, gy1 - 1, &t1, &t2);
+    const int row = inkRows(gx2 + 2, gy1 - 6, 396, gy2 + 6, &r1, &r2);
+    EXPECT_GT(title, 5) << "no title above the sample";
+    EXPECT_GT(row, 4) << "no row text beside the sample";
+    EXPECT_LT(title, 2 * row) << "the title is stretched: " << title << " pixels high by a row text of "
+                              << row;
+    EXPECT_LT(t1 - 100, 40) << "the title is not at the frame's top";
 }

@@ -317,8 +317,8 @@ TEST(CartLegendPrint, ShowsEachLayersStyleAndFollowsARefresh) {
     PrepareRunFolders(&o);
     const std::string body =
         LegendMap() +
-        "Create Cartographic Legend From Window m Default Frame Border Pen (1, 2, 0) Frame "
-        "From Layer 1 Frame From Layer 2\n"
+        "Create Cartographic Legend From Window m Default Frame Border Pen (1, 2, 0) Default Frame Title "
+        "\"# Legend\" Default Frame Style \"%\" Frame From Layer 1 Frame From Layer 2\n"
         "Dim w As Integer\nw = FrontWindow()\n"
         "PrintWin Window w File \"before.pdf\"\n"
         "Set Map Window m Layer 2 Display Global Global Brush (2, 16711935, 16777215)\n"
@@ -342,6 +342,16 @@ TEST(CartLegendPrint, ShowsEachLayersStyleAndFollowsARefresh) {
     EXPECT_GT(CountColour(before, green, parkA, 30), parkA.w * parkA.h * 3 / 5);
     EXPECT_NEAR(parkA.CenterX(), road.CenterX(), 2) << "the samples are not in one column";
     EXPECT_EQ(CountColour(before, magenta, {}, 30), 0);
+    // The texts stand where the window shows them: each frame's title above its first sample, each
+    // row's text to the right of its sample (dark ink; the borders are grey).
+    const Rgb ink{0, 0, 0};
+    const int textWidth = road.w;
+    EXPECT_GT(CountColour(before, ink, Rect{road.x, road.y - 30, textWidth, 26}, 90), 30) << "no title";
+    EXPECT_GT(CountColour(before, ink, Rect{parkA.x, parkA.y - 30, textWidth, 26}, 90), 30) << "no title";
+    for (const Rect& sample : {road, parkA, parkB})
+        EXPECT_GT(
+            CountColour(before, ink, Rect{sample.Right() + 2, sample.y - 4, textWidth, sample.h + 8}, 90), 15)
+            << "no row text beside " << sample.Describe();
     // Refreshed from the layer's new style, the frame shows one swatch of it.
     Image after = PrintedLegend(o, "after.pdf");
     KeepShot(after, "cartleg-print-after");
