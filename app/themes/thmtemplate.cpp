@@ -615,7 +615,7 @@ Flag16 ThmTemplateFromBytes(const unsigned char* data, std::size_t size, ThemeRe
     ThemeRec* t = TplNewOfKind(data[2]);
     if (!t) return 0;
     if (size < 5) {  // no section count
-        ThmFree(t);
+        ThmFreeHandle(&t);
         return 0;
     }
     const int sections = GetU16(data + 3);
@@ -687,7 +687,7 @@ Flag16 ThmTemplateFromBytes(const unsigned char* data, std::size_t size, ThemeRe
         at += static_cast<std::size_t>(length);
     }
     if (!ok) {
-        ThmFree(t);
+        ThmFreeHandle(&t);
         return 0;
     }
     *out = t;

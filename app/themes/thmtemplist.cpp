@@ -105,7 +105,7 @@ ThemeRec* TplDefaultRanges(TplStyleKind k) {
     ThemeRec* t = ThmNewRanges();
     if (!t) return nullptr;
     if (!ThmResizeEntries(t, 4)) {
-        ThmFree(t);
+        ThmFreeHandle(&t);
         return nullptr;
     }
     ThmRangesDefaults(t);
@@ -133,7 +133,7 @@ ThemeRec* TplDefaultValues(TplStyleKind k) {
     ThemeRec* t = ThmNewValues();
     if (!t) return nullptr;
     if (!ThmEntriesRealloc(t, 1600)) {
-        ThmFree(t);
+        ThmFreeHandle(&t);
         return nullptr;
     }
     ThmValuesDefaults(t);
@@ -154,7 +154,7 @@ ThemeRec* TplDefaultValues(TplStyleKind k) {
 ThemeRec* TplWithSeries(ThemeRec* t, void (*defaults)(ThemeRec*)) {
     if (!t) return nullptr;
     if (!ThmSetSeriesCount(t, 8)) {
-        ThmFree(t);
+        ThmFreeHandle(&t);
         return nullptr;
     }
     defaults(t);
@@ -218,7 +218,7 @@ Flag16 ThmDefaultTemplateBytes(int index, std::string* name, std::vector<unsigne
     if (!t) return 0;
     const TemplateSaveOptions o{1, 0, 0, 0, static_cast<std::int16_t>(styles ? 1 : 0)};
     const Flag16 ok = ThmTemplateToBytes(&o, t, bytes);
-    ThmFree(t);
+    ThmFreeHandle(&t);
     return ok;
 }
 
