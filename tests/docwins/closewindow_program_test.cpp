@@ -63,6 +63,26 @@ TEST(CloseWindowProgram, EachDocumentWindowClosesByItsIdAndTheOthersStay) {
     EXPECT_TRUE(CwHas(r.out, "tables 1 2\n")) << r.Describe();
 }
 
+// A cartographic legend closes by its id and leaves its map; the map takes
+// its remaining legend along, as nothing is left for it to show.
+TEST(CloseWindowProgram, ACartographicLegendClosesAloneAndWithItsMap) {
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) + kCwTowns +
+                                    "Create Cartographic Legend From Window mapW Frame From Layer 1\n"
+                                    "Dim legendW As Integer\n"
+                                    "legendW = FrontWindow()\n"
+                                    "Create Cartographic Legend From Window mapW Frame From Layer 1\n"
+                                    "Print \"legends \" + NumWindows() + \" \" + WindowInfo(legendW, 3)\n"
+                                    "Close Window legendW\n"
+                                    "Print \"legend \" + NumWindows() + \" \" + WindowInfo(mapW, 3)\n"
+                                    "Close Window mapW\n"
+                                    "Print \"map \" + NumWindows()\n",
+                                {}, "closelegend.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_TRUE(CwHas(r.out, "legends 6 27\n")) << r.Describe();
+    EXPECT_TRUE(CwHas(r.out, "legend 5 1\n")) << r.Describe();
+    EXPECT_TRUE(CwHas(r.out, "map 3\n")) << r.Describe();
+}
+
 TEST(CloseWindowProgram, AnIdThatNamesNoWindowIsReportedWithItsLine) {
     struct Case {
         const char* name;
