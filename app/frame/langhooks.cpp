@@ -8,6 +8,8 @@ void FrameLanguageHooksInstall() {
     KestrelHooks w = *KestrelGetHooks();
     w.isRegistered = WinIdIsRegistered;
     w.kindOf = WinIdKind;
+    w.closeBoxEnable = WinIdEnableCloseBox;
+    w.windowEvent = WinIdSendEvent;
     w.lastOfKind = WinIdLastOfKind;
     w.special = WinIdSpecial;
     KestrelSetHooks(&w);
@@ -20,6 +22,8 @@ void FrameLanguageHooksRemove() {
     KestrelHooks w = *KestrelGetHooks();
     w.isRegistered = nullptr;
     w.kindOf = nullptr;
+    w.closeBoxEnable = nullptr;
+    w.windowEvent = nullptr;
     w.lastOfKind = nullptr;
     w.special = nullptr;
     KestrelSetHooks(&w);

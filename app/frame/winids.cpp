@@ -1,6 +1,7 @@
 // Window ids of the statement language over the registry.
 #include "frame/winids.h"
 
+#include "frame/dispatch.h"
 #include "frame/floatwin.h"
 #include "frame/msgwin.h"
 #include "frame/winreg.h"
@@ -59,4 +60,16 @@ std::int32_t WinIdFindByTitle(const char* title, int* kind) {
     if (!WinFindByTitle(title, &k, &w)) return 0;
     if (kind) *kind = k;
     return IdOf(w);
+}
+
+void WinIdEnableCloseBox(std::int32_t id, int enable) {
+    if (PwlWindow* w = WindowOf(id)) WinEnableCloseBox(w, enable);
+}
+
+void WinIdSendEvent(std::int32_t id, int kind) {
+    PwlWindow* w = WindowOf(id);
+    if (!w) return;
+    PwlEvent event{};
+    event.kind = kind;
+    DispatchWindowEvent(w, &event);
 }

@@ -19,6 +19,11 @@ std::int32_t WinIdSpecial(int number);
 // with the window of an id, 0 for the kind's own).
 Flag16 WinIdSpecialRequest(int kind, std::int32_t id, int value);
 std::int32_t WinIdFindByTitle(const char* title, int* kind);
+// Enables or greys the Close command of the window of an id.
+void WinIdEnableCloseBox(std::int32_t id, int enable);
+// Sends the window of an id an event of a kind without data through the
+// dispatch, as the window layer sends it (5: its close box was pressed).
+void WinIdSendEvent(std::int32_t id, int kind);
 
 // Fills the language's window questions with the registry's answers; the
 // uninstall empties them again.

@@ -113,6 +113,11 @@ struct KestrelHooks {
     // ---- The windows the Window clause and layer references read ----
     Flag16 (*isRegistered)(std::int32_t window);
     int (*kindOf)(std::int32_t window);
+    // Enables or greys a window's Close command (Close Window enables it first).
+    void (*closeBoxEnable)(std::int32_t window, int enable);
+    // Sends a window an event of a kind that carries nothing more through the
+    // frame's dispatch, as the window layer does: 5 closes it as its close box does.
+    void (*windowEvent)(std::int32_t window, int kind);
     std::int32_t (*lastOfKind)(int kind);  // kind 0: the last document window
     std::int32_t (*special)(int number);   // 1003 message, 1007 ruler, ... 0 when closed
     int (*layerCount)(std::int32_t window);
@@ -207,6 +212,8 @@ inline constexpr HookSlot kKestrelHookSlots[] = {
     ORV_HOOK_WINDOWS(KestrelHooks, statementRecord, "frame", "nothing is recorded"),
     ORV_HOOK_FILLED(KestrelHooks, isRegistered, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, kindOf, "frame"),
+    ORV_HOOK_FILLED(KestrelHooks, closeBoxEnable, "frame"),
+    ORV_HOOK_FILLED(KestrelHooks, windowEvent, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, lastOfKind, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, special, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, layerCount, "mapwin"),

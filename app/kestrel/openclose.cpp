@@ -263,7 +263,7 @@ Flag16 CloseWindowStatement() {
         case 3:
         case 4:
         case 28:
-            // Document windows: this build has none that a window clause could name.
+            // Document windows close as their close box closes them.
             WinEnableCloseBox(window, 1);
             DispatchWindowEvent(window, 5);
             MenuRefreshFront();

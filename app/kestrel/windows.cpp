@@ -68,9 +68,13 @@ void SessionCloseAll(int ask) {
     ResetQueryCounters();
 }
 
-void WinEnableCloseBox(std::int32_t, int) {}
+void WinEnableCloseBox(std::int32_t window, int enable) {
+    if (const KestrelHooks* h = KestrelGetHooks(); h && h->closeBoxEnable) h->closeBoxEnable(window, enable);
+}
 
-void DispatchWindowEvent(std::int32_t, int) {}
+void DispatchWindowEvent(std::int32_t window, int event) {
+    if (const KestrelHooks* h = KestrelGetHooks(); h && h->windowEvent) h->windowEvent(window, event);
+}
 
 Flag16 OpenTableViewChoice(int* view, int mappable, TableRec* table) {
     if (const KestrelHooks* h = KestrelGetHooks(); h->viewChoice) return h->viewChoice(view, mappable, table);

@@ -1,6 +1,6 @@
 #pragma once
-// The window services that the open and close statements call. No document
-// or special windows exist in this build: requests for them fail, the close
+// The window services that the open and close statements call, answered by
+// the frame through the hooks. Without it requests for windows fail, the close
 // prompt answers from the table's pending edits, and closing the session
 // closes every table. Tests replace the answers through the hooks.
 #include <cstdint>
@@ -20,8 +20,10 @@ void MenuRefreshFront();
 // Closes every table (and window); with ask, tables with pending edits are
 // asked about first and a cancel stops the close there.
 void SessionCloseAll(int ask);
+// Enables or greys a window's Close command; nothing without the frame.
 void WinEnableCloseBox(std::int32_t window, int enable);
-// The application's one event handler; event 5 closes the window.
+// The application's one event handler; event 5 closes the window as its
+// close box does. Nothing without the frame.
 void DispatchWindowEvent(std::int32_t window, int event);
 // The preferred view of a newly opened table: 1 browser, 2 new map window,
 // 16 current map window.

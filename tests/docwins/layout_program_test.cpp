@@ -433,7 +433,7 @@ TEST(LayoutProgram, ACartographicLegendIsShownInAFrame) {
                           "Default Frame Style \"%\" Frame From Layer 1\n"
                           "Dim w As Integer\n"
                           "w = FrontWindow()\n"
-                          "Close Window m\n"
+                          // The legend stays with its map: closing the map would take it along.
                           "Layout\n"
                           "Set CoordSys Layout Units \"in\"\n"
                           "Create Frame (1, 1) (4, 4) Pen (1, 1, 0) Brush (2, 16777215, 16777215) "
