@@ -45,11 +45,34 @@ struct LegWinBound {
 };
 std::vector<LegWinBound> gLegendBound;
 
-// Dragging an attached window: where the press was, in the window's own pixels.
+// Dragging an attached window: where the press was, in the window's own
+// pixels, and the pointer on the screen then. Moves follow the screen pointer,
+// since a move already queued reports its point against where the window was;
+// the release, the last event, puts the press point under the pointer.
 struct LegWinDrag {
     bool on = false;
     std::int16_t v = 0, h = 0;
+    int screenX = 0, screenY = 0;
+    PwlRect start{};
 } gLegendDrag;
+
+void LegWinMoveTo(PwlWindow* window, LegendWinRecord* rec, PwlRect r) {
+    LegendWinClampToParent(window, &r);
+    PwlRect now{};
+    pwl_win_get_placed_client_rect(window, &now);
+    if (r.top == now.top && r.left == now.left) return;
+    pwl_win_move(window, &r);
+    WinUpdateNow(window);
+    if (rec->source) WinUpdateNow(rec->source);
+}
+
+PwlRect LegWinShifted(PwlRect r, int dh, int dv) {
+    r.top = static_cast<std::int16_t>(r.top + dv);
+    r.bottom = static_cast<std::int16_t>(r.bottom + dv);
+    r.left = static_cast<std::int16_t>(r.left + dh);
+    r.right = static_cast<std::int16_t>(r.right + dh);
+    return r;
+}
 
 std::int16_t LegWinClamp16(std::int32_t v) {
     return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, 0, 32000));
@@ -230,31 +253,33 @@ void LegWinMouse(PwlWindow* window, LegendWinRecord* rec, const PwlEvent* event)
     switch (event->kind) {
         case kPwlEvMouseDown:
             if (event->mouse.shift || event->mouse.control) return;
-            gLegendDrag = LegWinDrag{true, v, h};
+            gLegendDrag = LegWinDrag{};
+            gLegendDrag.on = true;
+            gLegendDrag.v = v;
+            gLegendDrag.h = h;
+            pwl_native_driver()->cursor_pos(&gLegendDrag.screenX, &gLegendDrag.screenY);
+            pwl_win_get_placed_client_rect(window, &gLegendDrag.start);
             WinUpdateNow(window);
             MouseCaptureSet(window);
             return;
         case kPwlEvMouseMove: {
-            if (!gLegendDrag.on || (v == gLegendDrag.v && h == gLegendDrag.h)) return;
-            PwlRect r{};
-            pwl_win_get_placed_client_rect(window, &r);
-            const int dv = v - gLegendDrag.v, dh = h - gLegendDrag.h;
-            r.top = static_cast<std::int16_t>(r.top + dv);
-            r.bottom = static_cast<std::int16_t>(r.bottom + dv);
-            r.left = static_cast<std::int16_t>(r.left + dh);
-            r.right = static_cast<std::int16_t>(r.right + dh);
-            LegendWinClampToParent(window, &r);
-            pwl_win_move(window, &r);
-            WinUpdateNow(window);
-            if (rec->source) WinUpdateNow(rec->source);
+            if (!gLegendDrag.on) return;
+            int x = 0, y = 0;
+            pwl_native_driver()->cursor_pos(&x, &y);
+            LegWinMoveTo(window, rec,
+                         LegWinShifted(gLegendDrag.start, x - gLegendDrag.screenX, y - gLegendDrag.screenY));
             return;
         }
-        case kPwlEvMouseUp:
+        case kPwlEvMouseUp: {
             if (!gLegendDrag.on) return;
+            PwlRect now{};
+            pwl_win_get_placed_client_rect(window, &now);
+            LegWinMoveTo(window, rec, LegWinShifted(now, h - gLegendDrag.h, v - gLegendDrag.v));
             MouseCaptureRelease();
             gLegendDrag.on = false;
             if (rec->source) NotifyWindowChanged(rec->source);
             return;
+        }
         default:
             return;
     }

@@ -70,6 +70,11 @@ TEST_F(ImportOnDesk, TheProjectionChosenInTheDxfDialogGoesToTheTable) {
     ASSERT_TRUE(WaitUntil([&] { return !ReadTextFile(tab).empty(); }, 10000))
         << "no table made\n"
         << app.Err() << Listing(options.workDir);
+    // The drawing opens as a map in the frame; the program is closed once it
+    // stands still there, as a person would after seeing it.
+    WindowInfo frame = app.WaitForTitle("Orvane", 10000);
+    ASSERT_NE(frame.id, 0u) << "no frame\n" << app.Err();
+    desk.WaitForStill(frame.area, 500);
     KeepShot(desk.Shot(), "import-done");
     RunResult ended = app.Close();
     EXPECT_EQ(ended.exitCode, 0) << ended.Describe();
