@@ -51,7 +51,10 @@ TEST_F(PreferencesOnDesk, ALegendTitleTypedThroughTheHubIsStored) {
     ASSERT_TRUE(desk.Type("Parish Legend"));
     ASSERT_TRUE(desk.Key("Return"));
     ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == legend.id; }));
+    // The hub has the keyboard again before Return is pressed in it.
     desk.Activate(hub.id);
+    WaitUntil([&] { return desk.FocusWindow() == hub.id; }, ScaledMs(3000));
+    desk.WaitForStill(hub.area, 200);
     ASSERT_TRUE(desk.Key("Return"));
     ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == hub.id; }));
     RunResult ran = app.Close();
