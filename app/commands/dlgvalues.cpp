@@ -138,6 +138,14 @@ void DlgShowControl(PwlWindow* dialog, int id, int show) {
     pwl_win_show(c, show ? 1 : 0);
 }
 
+void DlgEnableControl(PwlWindow* dialog, int id, bool on) {
+    if (PwlWindow* c = dialog ? pwl_ctl_get(dialog, id) : nullptr) pwl_win_enable(c, on ? 1 : 0);
+}
+
+void DlgSetChecked(PwlWindow* dialog, int id, bool on) {
+    if (PwlWindow* c = dialog ? pwl_ctl_get(dialog, id) : nullptr) pwl_ctl_set_checked(c, on ? 1 : 0);
+}
+
 void DlgCheckRadio(PwlWindow* dialog, int id, int first, int last) {
     PwlWindow* chosen = dialog ? pwl_ctl_get(dialog, id) : nullptr;
     if (!chosen) return;

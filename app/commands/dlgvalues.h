@@ -62,6 +62,9 @@ Flag16 DlgCheckColumnName(PwlWindow* dialog, int id, const char* name);
 // The text of a control (at most 255 characters).
 std::string DlgControlText(PwlWindow* dialog, int id);
 void DlgSetControlText(PwlWindow* dialog, int id, const char* text);
+// A control enabled or disabled, a check box or radio button set or cleared; none of that id: nothing.
+void DlgEnableControl(PwlWindow* dialog, int id, bool on);
+void DlgSetChecked(PwlWindow* dialog, int id, bool on);
 
 // Distances and coordinates shown with the precision of a display format and
 // read back as shown, so that a dialog keeps the value the user sees.

@@ -49,12 +49,8 @@ struct HotlinkDlgRec {
     bool accepted = false;
 };
 
-void HlCheck(PwlWindow* d, int id, bool on) {
-    if (PwlWindow* c = pwl_ctl_get(d, id)) pwl_ctl_set_checked(c, on ? 1 : 0);
-}
-
 void HlShowMode(PwlWindow* d, const HotlinkDlgRec& r) {
-    for (int i = 0; i < 3; ++i) HlCheck(d, kHlLabels + i, r.mode == i);
+    for (int i = 0; i < 3; ++i) DlgSetChecked(d, kHlLabels + i, r.mode == i);
 }
 
 // The expression as the list shows it: the "(None)" entry means none.
@@ -75,8 +71,8 @@ std::int32_t HlDialogProc(PwlWindow* d, PwlEvent* e) {
             pwl_list_insert(list, 0, LoadResString(kStrPickerNone));
         DlgSelectListText(d, kHlExpr, r->found[0] ? r->found : LoadResString(kStrPickerNone));
         DlgSetControlText(d, kHlExpr, r->found[0] ? r->found : LoadResString(kStrPickerNone));
-        HlCheck(d, kHlRelative, r->relative);
-        HlCheck(d, kHlSaveDefault, r->saveDefault);
+        DlgSetChecked(d, kHlRelative, r->relative);
+        DlgSetChecked(d, kHlSaveDefault, r->saveDefault);
         HlShowMode(d, *r);
     } else if (e->kind == kPwlEvClose) {
         pwl_win_destroy(d);
@@ -84,7 +80,7 @@ std::int32_t HlDialogProc(PwlWindow* d, PwlEvent* e) {
         switch (e->control.id) {
             case kHlSaveDefault:
                 r->saveDefault = !r->saveDefault;
-                HlCheck(d, kHlSaveDefault, r->saveDefault);
+                DlgSetChecked(d, kHlSaveDefault, r->saveDefault);
                 break;
             case kHlLabels:
             case kHlObjects:
@@ -94,7 +90,7 @@ std::int32_t HlDialogProc(PwlWindow* d, PwlEvent* e) {
                 break;
             case kHlRelative:
                 r->relative = !r->relative;
-                HlCheck(d, kHlRelative, r->relative);
+                DlgSetChecked(d, kHlRelative, r->relative);
                 break;
             case kHlHelp:
                 ShowHelpTopic(1, kHotlinkDialog);

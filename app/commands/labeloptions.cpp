@@ -82,29 +82,21 @@ struct LabelDlgRec {
     bool accepted = false;
 };
 
-void LoCheck(PwlWindow* d, int id, bool on) {
-    if (PwlWindow* c = pwl_ctl_get(d, id)) pwl_ctl_set_checked(c, on ? 1 : 0);
-}
-
-void LoEnable(PwlWindow* d, int id, bool on) {
-    if (PwlWindow* c = pwl_ctl_get(d, id)) pwl_win_enable(c, on ? 1 : 0);
-}
-
 void LoSetVisibilityMode(int command, PwlWindow* d, LabelDlgRec* r) {
     r->visibility = command == kLoOn ? 3 : command == kLoOff ? 1 : 2;
-    for (int id : {kLoOn, kLoOff, kLoRange}) LoCheck(d, id, id == command);
+    for (int id : {kLoOn, kLoOff, kLoRange}) DlgSetChecked(d, id, id == command);
     for (int id : {kLoZoomMin, kLoZoomMax, kLoMinUnit, kLoMaxUnit, kLoMinCaption, kLoMaxCaption})
-        LoEnable(d, id, r->visibility == 2);
+        DlgEnableControl(d, id, r->visibility == 2);
 }
 
 void LoSetLineKind(int command, LabelDlgRec* r, PwlWindow* d) {
     r->lineKind = command == kLoLineSimple ? 1 : command == kLoLineArrow ? 2 : 0;
-    for (int id : {kLoLineNone, kLoLineSimple, kLoLineArrow}) LoCheck(d, id, id == command);
-    LoEnable(d, kLoLinePen, r->lineKind != 0);
+    for (int id : {kLoLineNone, kLoLineSimple, kLoLineArrow}) DlgSetChecked(d, id, id == command);
+    DlgEnableControl(d, kLoLinePen, r->lineKind != 0);
 }
 
 void LoShowPosition(PwlWindow* d, const LabelDlgRec& r) {
-    for (int i = 0; i < 9; ++i) LoCheck(d, kLoPosition + i, i == r.position);
+    for (int i = 0; i < 9; ++i) DlgSetChecked(d, kLoPosition + i, i == r.position);
 }
 
 bool LoLoad(PwlWindow* d, LabelDlgRec* r) {
@@ -143,10 +135,10 @@ bool LoLoad(PwlWindow* d, LabelDlgRec* r) {
         DlgSetInt(d, kLoMax, r->most);
     LoSetLineKind(r->lineKind == 1 ? kLoLineSimple : r->lineKind == 2 ? kLoLineArrow : kLoLineNone, r, d);
     LoSetVisibilityMode(r->visibility == 2 ? kLoRange : r->visibility == 3 ? kLoOn : kLoOff, d, r);
-    LoCheck(d, kLoParallel, r->parallel);
-    LoCheck(d, kLoDuplicates, r->duplicates);
-    LoCheck(d, kLoOverlap, r->overlap);
-    LoCheck(d, kLoPartial, r->partial);
+    DlgSetChecked(d, kLoParallel, r->parallel);
+    DlgSetChecked(d, kLoDuplicates, r->duplicates);
+    DlgSetChecked(d, kLoOverlap, r->overlap);
+    DlgSetChecked(d, kLoPartial, r->partial);
     LoShowPosition(d, *r);
     return true;
 }
@@ -240,19 +232,19 @@ std::int32_t LabelDialogProc(PwlWindow* d, PwlEvent* e) {
                 break;
             case kLoDuplicates:
                 r->duplicates = !r->duplicates;
-                LoCheck(d, id, r->duplicates);
+                DlgSetChecked(d, id, r->duplicates);
                 break;
             case kLoOverlap:
                 r->overlap = !r->overlap;
-                LoCheck(d, id, r->overlap);
+                DlgSetChecked(d, id, r->overlap);
                 break;
             case kLoParallel:
                 r->parallel = !r->parallel;
-                LoCheck(d, id, r->parallel);
+                DlgSetChecked(d, id, r->parallel);
                 break;
             case kLoPartial:
                 r->partial = !r->partial;
-                LoCheck(d, id, r->partial);
+                DlgSetChecked(d, id, r->partial);
                 break;
             case kLoLineNone:
             case kLoLineSimple:

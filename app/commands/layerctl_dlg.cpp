@@ -135,10 +135,6 @@ void LcFill(PwlWindow* d, LayerCtlState* s, const std::vector<int>& select) {
     pwl_list_resume(list);
 }
 
-void LcEnable(PwlWindow* d, int id, bool on) {
-    if (PwlWindow* c = pwl_ctl_get(d, id)) pwl_win_enable(c, on ? 1 : 0);
-}
-
 // A plain layer's group: the thematic layers directly above it and itself.
 // Gives the index of the group's first row.
 int LcGroupTop(const std::vector<LayerRec*>& rows, int plain) {
@@ -255,13 +251,14 @@ void LcSetButtons(PwlWindow* d, LayerCtlState* s) {
     LcShowCell(d, kLcSelectable, first, kColSelectable, s->map);
     LcShowCell(d, kLcLabels, first, kColLabels, s->map);
     std::vector<int> ignored;
-    LcEnable(d, kLcUp, LcMoveGroups(s, sel, false, &ignored, false));
-    LcEnable(d, kLcDown, LcMoveGroups(s, sel, true, &ignored, false));
-    LcEnable(d, kLcAdd, LcAddAllowed());
-    LcEnable(d, kLcRemove, LcRemoveAllowed(rows, sel));
-    LcEnable(d, kLcDisplay, sel.size() == 1);
-    LcEnable(d, kLcHotlink, sel.size() == 1 && first && !(first->flags & kLayerCosmetic));
-    LcEnable(d, kLcLabelOptions, sel.size() == 1 && first && !LcIsThematic(first) && LayerHasLabels(first));
+    DlgEnableControl(d, kLcUp, LcMoveGroups(s, sel, false, &ignored, false));
+    DlgEnableControl(d, kLcDown, LcMoveGroups(s, sel, true, &ignored, false));
+    DlgEnableControl(d, kLcAdd, LcAddAllowed());
+    DlgEnableControl(d, kLcRemove, LcRemoveAllowed(rows, sel));
+    DlgEnableControl(d, kLcDisplay, sel.size() == 1);
+    DlgEnableControl(d, kLcHotlink, sel.size() == 1 && first && !(first->flags & kLayerCosmetic));
+    DlgEnableControl(d, kLcLabelOptions,
+                     sel.size() == 1 && first && !LcIsThematic(first) && LayerHasLabels(first));
 }
 
 void LcClearEditable(LayerCtlState* s, LayerRec* keep) {
@@ -374,28 +371,17 @@ void LcRemove(PwlWindow* d, LayerCtlState* s) {
     LcFill(d, s, {std::min(sel.front(), count - 1)});
 }
 
-// The display options of the one selected layer, into the working list.
-void LcDisplayOptions(PwlWindow* d, LayerCtlState* s) {
+// One of the option dialogs (display, label, hotlink) over the one selected
+// layer of the working list; its row is shown again when the dialog took.
+void LcLayerOptions(PwlWindow* d, LayerCtlState* s, int command) {
     const std::vector<int> sel = LcSelected(d);
     const std::vector<LayerRec*> rows = LcRows(s);
     if (sel.size() != 1 || sel[0] < 0 || sel[0] >= static_cast<int>(rows.size())) return;
-    if (LayerDisplayDialogRun(s->map, rows[static_cast<std::size_t>(sel[0])])) LcFill(d, s, sel);
-}
-
-// The label options of the one selected layer, when it has no theme.
-void LcLabelOptions(PwlWindow* d, LayerCtlState* s) {
-    const std::vector<int> sel = LcSelected(d);
-    const std::vector<LayerRec*> rows = LcRows(s);
-    if (sel.size() != 1 || sel[0] < 0 || sel[0] >= static_cast<int>(rows.size())) return;
-    if (LabelOptionsDialogRun(s->map, rows[static_cast<std::size_t>(sel[0])])) LcFill(d, s, sel);
-}
-
-// The hotlink options of the one selected layer.
-void LcHotlinkOptions(PwlWindow* d, LayerCtlState* s) {
-    const std::vector<int> sel = LcSelected(d);
-    const std::vector<LayerRec*> rows = LcRows(s);
-    if (sel.size() != 1 || sel[0] < 0 || sel[0] >= static_cast<int>(rows.size())) return;
-    if (HotlinkDialogRun(rows[static_cast<std::size_t>(sel[0])])) LcFill(d, s, sel);
+    LayerRec* layer = rows[static_cast<std::size_t>(sel[0])];
+    const Flag16 taken = command == kLcDisplay        ? LayerDisplayDialogRun(s->map, layer)
+                         : command == kLcLabelOptions ? LabelOptionsDialogRun(s->map, layer)
+                                                      : HotlinkDialogRun(layer);
+    if (taken) LcFill(d, s, sel);
 }
 
 std::int32_t LayerControlDialogProc(PwlWindow* d, PwlEvent* e) {
@@ -428,7 +414,7 @@ std::int32_t LayerControlDialogProc(PwlWindow* d, PwlEvent* e) {
             case kLcList: {
                 // A double click on a layer's name opens its display options.
                 if (e->control.a == PWLN_LBN_DBLCLK) {
-                    LcDisplayOptions(d, s);
+                    LcLayerOptions(d, s, kLcDisplay);
                     break;
                 }
                 // A click on a check cell switches that column for the selected rows.
@@ -466,13 +452,9 @@ std::int32_t LayerControlDialogProc(PwlWindow* d, PwlEvent* e) {
                 break;
             }
             case kLcDisplay:
-                LcDisplayOptions(d, s);
-                break;
             case kLcLabelOptions:
-                LcLabelOptions(d, s);
-                break;
             case kLcHotlink:
-                LcHotlinkOptions(d, s);
+                LcLayerOptions(d, s, id);
                 break;
             case kLcHelp:
                 ShowHelpTopic(1, kLayerCtlDialog);

@@ -72,14 +72,6 @@ bool LdCosmetic(const LayerRec* l) {
     return (l->flags & kLayerCosmetic) != 0;
 }
 
-void LdSetChecked(PwlWindow* d, int id, bool on) {
-    if (PwlWindow* c = pwl_ctl_get(d, id)) pwl_ctl_set_checked(c, on ? 1 : 0);
-}
-
-void LdEnable(PwlWindow* d, int id, bool on) {
-    if (PwlWindow* c = pwl_ctl_get(d, id)) pwl_win_enable(c, on ? 1 : 0);
-}
-
 bool LdOffered(const DisplayRun& r, int id) {
     if (LdCosmetic(r.copy) || LdThematic(r.copy) || LayerIsRaster(r.copy) || LayerIsGrid(r.copy))
         return false;
@@ -100,24 +92,24 @@ bool LdOffered(const DisplayRun& r, int id) {
 // The override box, the style buttons and the display switches from the copy.
 void LdShowStyles(PwlWindow* d, const DisplayRun& r) {
     const bool override = r.copy->globalChosen != 0;
-    LdSetChecked(d, kLdOverride, override);
+    DlgSetChecked(d, kLdOverride, override);
     for (int id : {kLdRegionStyle, kLdLineStyle, kLdSymbolStyle, kLdFont}) {
         const bool offered = LdOffered(r, id);
         DlgShowControl(d, id, offered ? 1 : 0);
-        LdEnable(d, id, offered && override);
+        DlgEnableControl(d, id, offered && override);
     }
     if (!LdThematic(r.copy)) {
-        LdSetChecked(d, kLdArrows, r.copy->flags & kLayerArrows);
-        LdSetChecked(d, kLdNodes, r.copy->flags & kLayerNodes);
-        LdSetChecked(d, kLdCentroids, r.copy->flags & kLayerCentroids);
+        DlgSetChecked(d, kLdArrows, r.copy->flags & kLayerArrows);
+        DlgSetChecked(d, kLdNodes, r.copy->flags & kLayerNodes);
+        DlgSetChecked(d, kLdCentroids, r.copy->flags & kLayerCentroids);
     }
 }
 
 // The zoom group: enabled while zoom layering is on, the limits shown as read back.
 void LdShowZoom(PwlWindow* d, DisplayRun* r) {
     const bool on = (r->copy->flags & kLayerZoomLayering) != 0;
-    LdSetChecked(d, kLdZoomLayering, on);
-    for (int id = kLdZoomMinCaption; id <= kLdZoomMaxUnit; ++id) LdEnable(d, id, on);
+    DlgSetChecked(d, kLdZoomLayering, on);
+    for (int id = kLdZoomMinCaption; id <= kLdZoomMaxUnit; ++id) DlgEnableControl(d, id, on);
     if (!on) {
         DlgSetControlText(d, kLdZoomMin, "");
         DlgSetControlText(d, kLdZoomMax, "");
@@ -141,8 +133,8 @@ void LdTakeLimit(PwlWindow* d, DisplayRun* r, int id) {
     r->copy->zoomUnits = static_cast<std::uint16_t>(r->units);
     r->copy->zoomMin = r->zoomMin;
     r->copy->zoomMax = r->zoomMax;
-    LdSetChecked(d, kLdZoomLayering, true);
-    for (int c = kLdZoomMinCaption; c <= kLdZoomMaxUnit; ++c) LdEnable(d, c, true);
+    DlgSetChecked(d, kLdZoomLayering, true);
+    for (int c = kLdZoomMinCaption; c <= kLdZoomMaxUnit; ++c) DlgEnableControl(d, c, true);
 }
 
 void LdRunStyleButton(DisplayRun* r, int id) {
@@ -190,10 +182,10 @@ std::int32_t LdDisplayProc(PwlWindow* d, PwlEvent* e) {
         DlgSetControlText(d, kLdZoomMaxUnit, unit.c_str());
         const bool cosmetic = LdCosmetic(r->copy);
         for (int id : {kLdZoomLayering, kLdOverride, kLdArrows, kLdNodes, kLdCentroids})
-            LdEnable(d, id, !cosmetic);
+            DlgEnableControl(d, id, !cosmetic);
         if (LdThematic(r->copy) || LayerIsRaster(r->copy) || LayerIsGrid(r->copy)) {
-            for (int id : {kLdArrows, kLdNodes, kLdCentroids}) LdEnable(d, id, false);
-            LdEnable(d, kLdOverride, LayerIsRaster(r->copy) != 0);
+            for (int id : {kLdArrows, kLdNodes, kLdCentroids}) DlgEnableControl(d, id, false);
+            DlgEnableControl(d, kLdOverride, LayerIsRaster(r->copy) != 0);
         }
         LdShowStyles(d, *r);
         LdShowZoom(d, r);

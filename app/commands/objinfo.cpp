@@ -79,9 +79,7 @@ double OiDistance(const ObjectInfoRec& r, DPoint a, DPoint b) {
 
 // The rectangle the page shows: the bounds, or an arc's ellipse.
 IntRect OiShownRect(const MapObject& o) {
-    if (o.kind == kObjArc) return o.u.arc.rect;
-    if (o.kind == kObjRect || o.kind == kObjRoundRect || o.kind == kObjEllipse) return o.bounds;
-    return o.bounds;
+    return o.kind == kObjArc ? o.u.arc.rect : o.bounds;
 }
 
 DRect OiRectToDisplay(const ObjectInfoRec& r, IntRect ir) {
@@ -234,10 +232,6 @@ std::string OiDistanceTypeName(const ObjectInfoRec& r, std::int16_t planar) {
     return std::string(" (") + LoadResString(planar ? kStrDistanceCartesian : kStrDistanceSpherical) + ")";
 }
 
-std::string OiNumberText(double v) {
-    return DlgDoubleText(v);
-}
-
 // The measures of polylines, regions and multipoints, as texts.
 void OiShowMeasures(PwlWindow* w, const PageRun& run) {
     const ObjectInfoRec& r = *run.rec;
@@ -253,16 +247,16 @@ void OiShowMeasures(PwlWindow* w, const PageRun& run) {
         OiSetText(w, run.ids.measure[0], OiFormatted(kStrObjInfoSections, sections.c_str()));
         OiSetText(w, run.ids.measure[1], nodeText);
         OiSetText(w, run.ids.measure[2],
-                  OiFormatted(kStrObjInfoLength, OiNumberText(length).c_str(),
+                  OiFormatted(kStrObjInfoLength, DlgDoubleText(length).c_str(),
                               OiUnitText(OiDistanceUnit(r)).c_str(), OiDistanceTypeName(r, planar).c_str()));
     } else if (o.kind == kObjRegion) {
         const double area = ObjArea(&o, &r.tableSys, OiAreaUnit(r), mode, &planar);
         const double perimeter = ObjPerimeter(&o, &r.tableSys, OiDistanceUnit(r), mode, &planar);
         OiSetText(w, run.ids.measure[0],
-                  OiFormatted(kStrObjInfoArea, OiNumberText(area).c_str(), OiUnitText(OiAreaUnit(r)).c_str(),
+                  OiFormatted(kStrObjInfoArea, DlgDoubleText(area).c_str(), OiUnitText(OiAreaUnit(r)).c_str(),
                               OiDistanceTypeName(r, planar).c_str()));
         OiSetText(w, run.ids.measure[1],
-                  OiFormatted(kStrObjInfoPerimeter, OiNumberText(perimeter).c_str(),
+                  OiFormatted(kStrObjInfoPerimeter, DlgDoubleText(perimeter).c_str(),
                               OiUnitText(OiDistanceUnit(r)).c_str(), OiDistanceTypeName(r, planar).c_str()));
         OiSetText(w, run.ids.measure[2], OiFormatted(kStrObjInfoPolygons, sections.c_str()));
         OiSetText(w, run.ids.measure[3], nodeText);
@@ -430,8 +424,8 @@ std::int32_t OiPageProc(PwlWindow* w, PwlEvent* e) {
         if (p.lineStart) OiShowLine(w, run);
         OiShowShape(w, run);
         if (p.angles) {
-            DlgSetControlText(w, p.angles, OiNumberText(r.shownStartAngle).c_str());
-            DlgSetControlText(w, p.angles + 1, OiNumberText(r.shownEndAngle).c_str());
+            DlgSetControlText(w, p.angles, DlgDoubleText(r.shownStartAngle).c_str());
+            DlgSetControlText(w, p.angles + 1, DlgDoubleText(r.shownEndAngle).c_str());
         }
         if (p.radius) r.shownRadius = OiShowValue(w, p.radius, r.radius);
         if (p.measure[0]) OiShowMeasures(w, *run);
@@ -687,11 +681,6 @@ bool OiServed(ObjectKind kind) {
     }
 }
 
-Flag16 OiFromTool(PwlWindow* window, LayerRec* layer, TableRec* table, MapObject* object, int editable,
-                  int store) {
-    return ObjectInfoDialog(window, layer, table, object, editable, store);
-}
-
 }  // namespace
 
 void ObjInfoRefresh(PwlWindow* dialog, int rectId, int rectLabelId, int centreId, int centreLabelId,
@@ -851,6 +840,6 @@ Flag16 ObjectInfoDialog(PwlWindow* window, LayerRec* layer, TableRec* table, Map
 
 void ObjectInfoInstall(int on) {
     MapWinHooks hooks = *MapWinGetHooks();
-    hooks.objectInfoDialog = on ? &OiFromTool : nullptr;
+    hooks.objectInfoDialog = on ? &ObjectInfoDialog : nullptr;
     MapWinSetHooks(&hooks);
 }

@@ -153,50 +153,62 @@ void LyBorder(PwlWindow* w, const IntRect& f, const MapObject* frame, const Layo
     }
 }
 
-// A map in a frame, through the render entry: on the layout's own window
-// into the frame's rectangle with the zoom as the style scale; for a print
-// or a file into an image at the output's resolution, copied onto it.
+// A frame's content drawn through a render entry: on the screen straight onto
+// the layout's window, clipped, with the zoom as the style scale; for a print
+// or a file into an image of the clip at the output's resolution, copied onto
+// the layout. `render` gets the target, the options and the shift that takes
+// layout pixels to the target's (none on the screen).
+template <class Render>
+bool LyRenderClipped(LayoutDrawTarget* target, const IntRect& clip, Render render) {
+    if (!target->printing && !target->exporting) {
+        MapRenderTarget t = MapTargetOfWindow(target->draw);
+        MapRenderOptions o = MapRenderOptionsFor(kMapOutputFrame);
+        o.styleScale = target->zoom;
+        const std::int32_t state = DrawDev()->saveState(target->draw);
+        LySetClip(target->draw, clip);
+        const bool ok = render(&t, o, 0, 0);
+        DrawDev()->restoreState(target->draw, state);
+        return ok;
+    }
+    const int w = clip.x2 - clip.x1, h = clip.y2 - clip.y1;
+    MapRenderTarget image{};
+    if (!MapTargetImageBegin(&image, w, h)) return false;
+    MapRenderOptions o = MapRenderOptionsFor(target->printing ? kMapOutputPrint : kMapOutputExport);
+    o.resolution = target->resolution;
+    o.styleScale = target->zoom;
+    const bool ok = render(&image, o, -clip.x1, -clip.y1);
+    std::vector<std::uint32_t> pixels;
+    if (!MapTargetImageEnd(&image, &pixels) || !ok) return false;
+    return MapSysBlitPixels(target->draw, clip.x1, clip.y1, w, h, pixels) != 0;
+}
+
+IntRect LyShifted(const IntRect& r, int dx, int dy) {
+    return IntRect{r.x1 + dx, r.y1 + dy, r.x2 + dx, r.y2 + dy};
+}
+
+// A map in a frame at the map's own view fitted into (or filling) the frame.
 bool LyDrawMapFrame(LayoutDrawTarget* target, MapWinRec* map, const IntRect& f, const IntRect& c, int fill) {
     IntRect frame = f;
     CoordSysRec sys{};
     if (!MapViewIntoFrame(map, &frame, &sys, fill)) return false;
     const IntRect clip = LyIntersect(frame, c);
     if (LyEmpty(clip)) return true;
-    if (!target->printing && !target->exporting) {
+    return LyRenderClipped(target, clip, [&](MapRenderTarget* t, const MapRenderOptions& o, int dx, int dy) {
+        // The system moved so that the clip's corner is the image's (0, 0).
+        CoordSysRec part = sys;
+        if (dx || dy) CSysShiftViewOrigin(&part, dx, dy);
+        const IntRect device = LyShifted(frame, dx, dy);
         MapRenderView view{};
-        MapRenderViewOfSystem(&sys, &frame, &view);
-        MapRenderTarget t = MapTargetOfWindow(target->draw);
-        MapRenderOptions o = MapRenderOptionsFor(kMapOutputFrame);
-        o.styleScale = target->zoom;
-        const std::int32_t state = DrawDev()->saveState(target->draw);
-        LySetClip(target->draw, clip);
-        MapRender(map, &view, &t, &o);
-        DrawDev()->restoreState(target->draw, state);
+        MapRenderViewOfSystem(&part, &device, &view);
+        MapRender(map, &view, t, &o);
         return true;
-    }
-    const int w = clip.x2 - clip.x1, h = clip.y2 - clip.y1;
-    MapRenderTarget image{};
-    if (!MapTargetImageBegin(&image, w, h)) return false;
-    // The system moved so that the clip's corner is the image's (0, 0).
-    CoordSysRec part = sys;
-    CSysShiftViewOrigin(&part, -clip.x1, -clip.y1);
-    const IntRect device{frame.x1 - clip.x1, frame.y1 - clip.y1, frame.x2 - clip.x1, frame.y2 - clip.y1};
-    MapRenderView view{};
-    MapRenderViewOfSystem(&part, &device, &view);
-    MapRenderOptions o = MapRenderOptionsFor(target->printing ? kMapOutputPrint : kMapOutputExport);
-    o.resolution = target->resolution;
-    o.styleScale = target->zoom;
-    MapRender(map, &view, &image, &o);
-    std::vector<std::uint32_t> pixels;
-    if (!MapTargetImageEnd(&image, &pixels)) return false;
-    return MapSysBlitPixels(target->draw, clip.x1, clip.y1, w, h, pixels) != 0;
+    });
 }
 
-// A cartographic legend's whole extent fitted into the frame: on the screen
-// straight onto the layout window, printed or exported through an image of the clip.
-// A legend is shown at its own size from the frame's top-left corner, an inch
-// of it to an inch of the page: its titles are map texts that would grow with
-// a stretched view while its row texts and samples keep their points.
+// A cartographic legend in a frame at its own size from the frame's top-left
+// corner, an inch of it to an inch of the page: its titles are map texts that
+// would grow with a stretched view while its row texts and samples keep their
+// points. It is cut at the frame's edge.
 bool LyDrawLegendFrame(LayoutDrawTarget* target, PwlWindow* legend, const IntRect& frame, const IntRect& c) {
     const MapWinRec* rec = MapWinFromWindow(legend);
     if (!rec) return false;
@@ -208,27 +220,10 @@ bool LyDrawLegendFrame(LayoutDrawTarget* target, PwlWindow* legend, const IntRec
     if (LyEmpty(f)) return true;
     const IntRect clip = LyIntersect(LyIntersect(frame, f), c);
     if (LyEmpty(clip)) return true;
-    if (!target->printing && !target->exporting) {
-        MapRenderTarget t = MapTargetOfWindow(target->draw);
-        MapRenderOptions o = MapRenderOptionsFor(kMapOutputFrame);
-        o.styleScale = target->zoom;
-        const std::int32_t state = DrawDev()->saveState(target->draw);
-        LySetClip(target->draw, clip);
-        const Flag16 ok = CartLegendRender(legend, &t, &f, &o);
-        DrawDev()->restoreState(target->draw, state);
-        return ok != 0;
-    }
-    const int w = clip.x2 - clip.x1, h = clip.y2 - clip.y1;
-    MapRenderTarget image{};
-    if (!MapTargetImageBegin(&image, w, h)) return false;
-    const IntRect device{f.x1 - clip.x1, f.y1 - clip.y1, f.x2 - clip.x1, f.y2 - clip.y1};
-    MapRenderOptions o = MapRenderOptionsFor(target->printing ? kMapOutputPrint : kMapOutputExport);
-    o.resolution = target->resolution;
-    o.styleScale = target->zoom;
-    const Flag16 ok = CartLegendRender(legend, &image, &device, &o);
-    std::vector<std::uint32_t> pixels;
-    if (!MapTargetImageEnd(&image, &pixels) || !ok) return false;
-    return MapSysBlitPixels(target->draw, clip.x1, clip.y1, w, h, pixels) != 0;
+    return LyRenderClipped(target, clip, [&](MapRenderTarget* t, const MapRenderOptions& o, int dx, int dy) {
+        const IntRect device = LyShifted(f, dx, dy);
+        return CartLegendRender(legend, t, &device, &o) != 0;
+    });
 }
 
 }  // namespace

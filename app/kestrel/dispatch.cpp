@@ -3,7 +3,6 @@
 #include "kestrel/dispatch.h"
 
 #include <cstring>
-#include <vector>
 
 #include "core/errors.h"
 #include "core/strings.h"
@@ -178,24 +177,21 @@ constexpr std::size_t kSetCount = sizeof kSetStatements / sizeof kSetStatements[
 // Handlers installed by the layers above over the routes they own.
 Handler gInstalledStatements[kStatementCount];
 Handler gInstalledSet[kSetCount];
-// Statements of two words that a layer above owns (Add Map, Save Window,
-// Create Cartographic ...), each with the word after its first.
-struct PairRoute {
-    KeywordId first, second;
-    Handler handler;
-};
-std::vector<PairRoute> gPairRoutes;
-// The two-word statements that a layer above may own; any other pair is refused.
+// The statements of two words other than Set and Create that a layer above
+// owns, each with the word after its first, and their installed handlers.
 constexpr KeywordId kOwnedPairs[][2] = {
     {kKwAdd, kKwMap},
     {kKwSave, kKwWindow},
     {kKwAlter, kKwCartographic},
     {kKwAdd, kKwCartographic},
 };
-bool OwnedPair(KeywordId first, KeywordId second) {
-    for (const auto& p : kOwnedPairs)
-        if (p[0] == first && p[1] == second) return true;
-    return false;
+constexpr std::size_t kOwnedPairCount = sizeof kOwnedPairs / sizeof kOwnedPairs[0];
+Handler gInstalledPairs[kOwnedPairCount];
+// The index of the pair, or kOwnedPairCount when no layer may own it.
+std::size_t OwnedPairIndex(KeywordId first, KeywordId second) {
+    std::size_t i = 0;
+    while (i < kOwnedPairCount && (kOwnedPairs[i][0] != first || kOwnedPairs[i][1] != second)) ++i;
+    return i;
 }
 
 Handler RouteHandler(const Route* r) {
@@ -364,17 +360,12 @@ Flag16 SetStatement() {
 Flag16 StatementInstall(KeywordId first, KeywordId second, StatementHandler handler) {
     if (first == kKwCreate) return CreateStatementInstall(second, handler);
     if (first != kKwSet && second) {
-        if (!OwnedPair(first, second)) return 0;
-        for (auto it = gPairRoutes.begin(); it != gPairRoutes.end(); ++it)
-            if (it->first == first && it->second == second) {
-                gPairRoutes.erase(it);
-                break;
-            }
-        if (handler) gPairRoutes.push_back(PairRoute{first, second, handler});
+        const std::size_t i = OwnedPairIndex(first, second);
+        if (i == kOwnedPairCount) return 0;
+        gInstalledPairs[i] = handler;
         return 1;
     }
-    bool afterSet = first == kKwSet;
-    if (!afterSet && second) return 0;
+    const bool afterSet = first == kKwSet;
     const Route* table = afterSet ? kSetStatements : kStatements;
     std::size_t count = afterSet ? kSetCount : kStatementCount;
     Handler* installed = afterSet ? gInstalledSet : gInstalledStatements;
@@ -393,7 +384,6 @@ StatementHandler InstalledSaveWindowStatement() {
 }
 
 StatementHandler InstalledStatementPair(KeywordId first, KeywordId second) {
-    for (const PairRoute& r : gPairRoutes)
-        if (r.first == first && r.second == second) return r.handler;
-    return nullptr;
+    const std::size_t i = OwnedPairIndex(first, second);
+    return i < kOwnedPairCount ? gInstalledPairs[i] : nullptr;
 }
