@@ -215,8 +215,9 @@ Flag16 NewTableCommand(std::string* table, int mappable) {
     PrefsGetKindFolder(1, folder, sizeof folder);
     char name[kPathSize] = {};
     PathCopyWithKindExt(name, LoadResString(kStrSelectionFileName), 1);
-    std::snprintf(path, sizeof path, "%s%s%s", folder,
-                  folder[0] && folder[std::strlen(folder) - 1] != '/' ? "/" : "", name);
+    const std::string offered =
+        std::string(folder) + (folder[0] && folder[std::strlen(folder) - 1] != '/' ? "/" : "") + name;
+    StrCopyBounded(path, offered.c_str(), sizeof path);
     FileKind kind = 1;
     if (FileDlgSaveFull(path, LoadResString(kStrNewTableSaveTitle), 0x68, &kind, nullptr, nullptr, nullptr,
                         0) != 2)
