@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/strings.h"
 #include "frame/notify.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
@@ -294,7 +295,7 @@ Flag16 CartFrameRefreshFromSource(LayerRec* frame, PwlWindow* window, MapWinRec*
         for (StyleSet* s = list->main.first; s; s = s->next, ++k) {
             if (used[k]) continue;
             if (byValue ? std::strcmp(s->label, label) == 0 : StyleSetEqual(s, &have) != 0) {
-                std::snprintf(s->label, sizeof s->label, "%s", label);
+                StrCopyBounded(s->label, label, sizeof s->label);
                 used[k] = true;
                 break;
             }
