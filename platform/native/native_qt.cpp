@@ -916,6 +916,17 @@ void setFocusTo(PwlNwnd w) {
     gInFocus = false;
 }
 
+// The layer's set-focus: also when the window has the focus on our books, the
+// keyboard goes to its widget, which a toolkit dialog may have left elsewhere.
+void setFocus(PwlNwnd w) {
+    if (w && live(w) && gFocus == w && !gInFocus) {
+        QWidget* q = w->ctl ? w->ctl : w->client;
+        if (q && !q->hasFocus() && q->isEnabled() && q->isVisible()) q->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    setFocusTo(w);
+}
+
 PwlNwnd getFocus() {
     return live(gFocus) ? gFocus : nullptr;
 }
@@ -2550,7 +2561,7 @@ PwlNativeDriver gDriver = {
     placeBehind,
     invalidate,
     getParent,
-    setFocusTo,
+    setFocus,
     getFocus,
     mdiActive,
     mdiActivate,

@@ -341,13 +341,9 @@ int16_t fileDialog(PwlFileSpec* spec, const char* prompt, int open) {
         }
 #endif
     } else {
-        PwlStringList* disabled = pwl_win_list_enabled(nullptr);
-        if (disabled) pwl_win_list_enable(disabled, 0);
+        PwlModalRun run = pwl_win_modal_begin(nullptr);
         answer = d->file_dialog(&fd);
-        if (disabled) {
-            pwl_win_list_enable(disabled, 1);
-            pwl_slist_destroy(disabled);
-        }
+        pwl_win_modal_end(&run);
     }
     if (answer != 2) return answer == 1 ? 1 : 0;
     std::string path = fd.file;
@@ -400,14 +396,10 @@ int16_t pwl_dlg_choose_folder(char* folder, int size, const char* prompt) {
     std::string start = slashes(folder);
     char chosen[kDirMax + 256] = {};
     copyBounded(chosen, sizeof chosen, start);
-    PwlStringList* disabled = pwl_win_list_enabled(nullptr);
-    if (disabled) pwl_win_list_enable(disabled, 0);
+    PwlModalRun run = pwl_win_modal_begin(nullptr);
     int answer = pwl_native_choose_folder(pwl_win_get_modal_owner(kPwlTypeModal), prompt, chosen,
                                           static_cast<int>(sizeof chosen));
-    if (disabled) {
-        pwl_win_list_enable(disabled, 1);
-        pwl_slist_destroy(disabled);
-    }
+    pwl_win_modal_end(&run);
     if (answer != 2) return answer == 1 ? 1 : 0;
     if (std::strlen(chosen) >= static_cast<size_t>(size)) return 0;
     copyBounded(folder, static_cast<size_t>(size), chosen);

@@ -603,10 +603,7 @@ PwlWindow* create(int32_t type, int32_t resId, const PwlControlDef* defs, uint32
         runModal(w);
         // The windows the dialog disabled lost the focus with it: the window
         // that had it before the dialog takes it back, so that its menu stays.
-        PwlNativeDriver* d = pwl_drv();
-        if (priorFocus && !d->is_headless() && pwl_win_is_native_known(priorFocus) &&
-            d->is_enabled(priorFocus) && d->get_focus() != priorFocus)
-            d->set_focus(priorFocus);
+        pwl_win_focus_return(priorFocus);
         return reinterpret_cast<PwlWindow*>(1);
     }
     if (pwl_win_is_valid(w)) pwl_drv()->show_window(w->native, PWLN_SW_SHOW);

@@ -359,11 +359,9 @@ PwlFlag pwl_print_setup_dialog(PwlPrintRecord* r) {
     char device[256];
     std::snprintf(device, sizeof device, "%s", pwl_print_device_name(r));
     PwlnPageSetup s = setupOf(r);
-    PwlStringList* enabled = pwl_win_list_enabled(pwl_win_get_modal_owner(kPwlTypeModal));
-    pwl_win_list_enable(enabled, 0);
+    PwlModalRun run = pwl_win_modal_begin(pwl_win_get_modal_owner(kPwlTypeModal));
     int ok = pwl_native_print_driver()->print_dialog(device, sizeof device, &s, nullptr, nullptr, nullptr);
-    pwl_win_list_enable(enabled, 1);
-    pwl_slist_destroy(enabled);
+    pwl_win_modal_end(&run);
     if (!ok) {
         pwl_print_free_record(before);
         return 0;
@@ -389,13 +387,11 @@ PwlFlag pwl_print_run_dialog(PwlPrintRecord* r, int mode, int32_t* copies, int32
     // The dialog may choose a file to print into (or none).
     char file[kPwlPrintFileName];
     std::memcpy(file, r->file_name, sizeof file);
-    PwlStringList* enabled = pwl_win_list_enabled(pwl_win_get_modal_owner(kPwlTypeModal));
-    pwl_win_list_enable(enabled, 0);
+    PwlModalRun run = pwl_win_modal_begin(pwl_win_get_modal_owner(kPwlTypeModal));
     int ok = mode == 1
                  ? pwl_native_print_driver()->page_dialog(device, sizeof device, &s, margins)
                  : pwl_native_print_driver()->print_dialog(device, sizeof device, &s, first, last, file);
-    pwl_win_list_enable(enabled, 1);
-    pwl_slist_destroy(enabled);
+    pwl_win_modal_end(&run);
     if (!ok) return 0;
     if (std::strcmp(device, pwl_print_device_name(r)) != 0 && !fillForDevice(r, device)) return 0;
     file[sizeof file - 1] = 0;

@@ -261,6 +261,32 @@ void pwl_win_list_enable(PwlStringList* list, int flag) {
         if (PwlWindow* w = pwl_win_from_word(e->data)) pwl_win_enable(w, flag);
 }
 
+PwlModalRun pwl_win_modal_begin(PwlNwnd skip) {
+    PwlModalRun run;
+    run.focus = pwl_drv()->get_focus();
+    run.disabled = pwl_win_list_enabled(skip);
+    if (run.disabled) pwl_win_list_enable(run.disabled, 0);
+    return run;
+}
+
+void pwl_win_modal_end(PwlModalRun* run) {
+    if (!run) return;
+    if (run->disabled) {
+        pwl_win_list_enable(run->disabled, 1);
+        pwl_slist_destroy(run->disabled);
+        run->disabled = nullptr;
+    }
+    pwl_win_focus_return(run->focus);
+}
+
+void pwl_win_focus_return(PwlNwnd prior) {
+    PwlNativeDriver* d = pwl_drv();
+    // Setting it again even when it is ours on paper: the toolkit's dialog
+    // may have left the keyboard with another widget.
+    if (prior && !d->is_headless() && pwl_win_is_native_known(prior) && d->is_enabled(prior))
+        d->set_focus(prior);
+}
+
 // ---------------------------------------------------------------------------
 // Classes.
 

@@ -251,9 +251,20 @@ PwlFlag pwl_win_is_native_known(PwlNwnd native);          // 52
 PwlStringList* pwl_win_list_titled();                     // 48
 PwlStringList* pwl_win_list_enabled(PwlNwnd skip);        // 604
 void pwl_win_list_enable(PwlStringList* list, int flag);  // 605
-PwlWindow* pwl_win_from_word(int32_t word);               // the record of a list's data word
-PwlAttrValue* pwl_app_user_word1();                       // 191
-PwlAttrValue* pwl_app_user_word2();                       // 192
+// A toolkit dialog run modally (files, folders, printing): the program's
+// windows are disabled for its run, and afterwards enabled again with the
+// keyboard back where it was.
+struct PwlModalRun {
+    PwlStringList* disabled = nullptr;
+    PwlNwnd focus = nullptr;
+};
+PwlModalRun pwl_win_modal_begin(PwlNwnd skip);
+void pwl_win_modal_end(PwlModalRun* run);
+// The keyboard back to the window that had it before a modal run, when it is still there.
+void pwl_win_focus_return(PwlNwnd prior);
+PwlWindow* pwl_win_from_word(int32_t word);  // the record of a list's data word
+PwlAttrValue* pwl_app_user_word1();          // 191
+PwlAttrValue* pwl_app_user_word2();          // 192
 
 // Internal walks of the window list (one cursor: walks do not nest).
 void pwl_win_list_reset();

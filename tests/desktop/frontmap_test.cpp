@@ -143,4 +143,63 @@ TEST_F(FrontMapOnDesk, TheMapMenuStaysOnTheBarWhenADialogOfItCloses) {
     app.Close();
 }
 
+// A dialog opened from a dialog, and the file dialog of File > Save Workspace:
+// when they close, the map is in front again with its menu and the keyboard.
+TEST_F(FrontMapOnDesk, TheMapStaysInFrontAfterNestedDialogsAndTheFileDialog) {
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {PatchWorkspace()});
+    ASSERT_NE(frame.id, 0u);
+    bool shown = false;
+    desk.WaitForPicture(
+        frame.area, [](const Image& i) { return CountColour(i, kMagenta, {}, 8) > 20000; }, 15000, &shown);
+    ASSERT_TRUE(shown) << "no map of the square\n" << app.Err();
+    const Rect square = BoxOf(desk.Shot(frame.area), kMagenta, {}, 8);
+    desk.Click(frame.area.x + square.Right() + 10, frame.area.y + square.CenterY());
+    const int withMap = MenuBarEnd(frame);
+    for (const char* road : {"display", "save"}) {
+        const bool display = std::string(road) == "display";
+        ASSERT_TRUE(desk.Key(display ? "alt+m" : "alt+f"));
+        ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no menu";
+        desk.WaitForStill(desk.Popups().front().area, 200);
+        ASSERT_TRUE(desk.Key(display ? "l" : "w"));
+        if (display) {
+            WindowInfo dialog = desk.WaitForTitle("Layer Control", app.Pid());
+            ASSERT_NE(dialog.id, 0u) << "no Layer Control dialog\n" << app.Err();
+            desk.WaitForStill(dialog.area, 200);
+            // Display... on the bottom row, then OK in both dialogs.
+            desk.Click(dialog.area.x + dialog.area.w * 167 / 290, dialog.area.y + dialog.area.h * 163 / 174);
+            WindowInfo options = desk.WaitForTitle("Patch Display Options", app.Pid(), ScaledMs(10000));
+            ASSERT_NE(options.id, 0u) << "no display options\n" << app.Err();
+            desk.WaitForStill(options.area, 200);
+            ASSERT_TRUE(desk.Key("Return"));
+            ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == options.id; }));
+            desk.WaitForStill(dialog.area, 200);
+            ASSERT_TRUE(desk.Key("Return"));
+            ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+        } else {
+            const unsigned long frameId = frame.id;
+            const long pid = app.Pid();
+            WindowInfo files = desk.WaitForWindow(
+                [&](const WindowInfo& w) {
+                    return w.pid == pid && w.id != frameId && !w.overrideRedirect && w.area.w > 200;
+                },
+                ScaledMs(10000));
+            ASSERT_NE(files.id, 0u) << "no Save Workspace dialog\n" << app.Err();
+            desk.WaitForStill(files.area, 200);
+            ASSERT_TRUE(desk.Key("Escape"));
+            ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == files.id; }));
+        }
+        KeepShot(desk.Shot(Rect{frame.area.x, frame.area.y, frame.area.w, 16}), "front-map-after-nested");
+        EXPECT_EQ(MenuBarEnd(frame), withMap) << "the Map menu left the bar after " << road;
+        const Image before = desk.WaitForStill(frame.area, 300);
+        ASSERT_TRUE(desk.Key("minus"));
+        bool zoomed = false;
+        desk.WaitForPicture(
+            frame.area, [&](const Image& now) { return CountDiffering(now, before, {}, 8) > 500; },
+            ScaledMs(3000), &zoomed);
+        EXPECT_TRUE(zoomed) << "the map lost the keyboard after " << road << app.Err();
+    }
+    app.Close();
+}
+
 }  // namespace
