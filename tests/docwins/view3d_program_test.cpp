@@ -5,7 +5,10 @@
 // statements' errors; and the report designer that is not there.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -124,6 +127,89 @@ TEST(View3DProgram, PrismMapShowsTheMapsColoursAndFollowsItsRows) {
     const View3DCounts again = View3DCount(r.folder + "/work/again.png");
     EXPECT_GT(again.red, both.red / 2) << again.red;
     EXPECT_GT(again.blue, both.blue / 2) << again.blue;
+}
+
+// Five points interpolated into a grid from blue (value 0) to red (100).
+std::string View3DGrid() {
+    return std::string(kWorkspaceHeader) +
+           "Create Table Pts (V Float) File \"pts.tab\"\n"
+           "Create Map For Pts CoordSys NonEarth Units \"m\" Bounds (0, 0) (10000, 10000)\n"
+           "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (10000, 10000)\n"
+           "Insert Into Pts (V, Obj) Values (0, CreatePoint(1000, 1000))\n"
+           "Insert Into Pts (V, Obj) Values (100, CreatePoint(3000, 1000))\n"
+           "Insert Into Pts (V, Obj) Values (50, CreatePoint(1000, 2000))\n"
+           "Insert Into Pts (V, Obj) Values (80, CreatePoint(3000, 2000))\n"
+           "Insert Into Pts (V, Obj) Values (20, CreatePoint(2000, 1500))\n"
+           "Commit Table Pts\n"
+           "Create Grid From Pts With V Into \"made.tif\" Inflect 2 At RGB(0, 0, 255) : 0, RGB(255, 0, 0) : "
+           "100 "
+           "Cell Size 100 Units \"m\" Interpolate With \"idw\" Version \"100\" Using 2 \"Exponent\" : \"2\", "
+           "\"Search Radius\" : \"0\"\n"
+           "Map From made\n";
+}
+
+TEST(View3DProgram, AGridBecomesASurfaceDrapedWithItsMap) {
+    ORV_REQUIRE_VIEW3D_DISPLAY();
+    RunResult r = RunStatements(View3DGrid() +
+                                    "Create Map3D From Window FrontWindow() Resolution (30, 30) Background "
+                                    "RGB(255, 255, 255)\n"
+                                    "Print \"kind \" + WindowInfo(FrontWindow(), 3)\n" +
+                                    View3DSave("grid.png") + "Print WindowInfo(FrontWindow(), 15)\n",
+                                View3DRunOptions(), "grid.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_TRUE(View3DHas(r.out, "kind 28")) << r.Describe();
+    EXPECT_TRUE(View3DHas(r.out, "Create Map3D MapString uniqueStringName")) << r.Describe();
+    EXPECT_TRUE(View3DHas(r.out, "Resolution(30,30)")) << r.Describe();
+    // The surface shows the grid's own colours, its low corner blue and its high one red.
+    const View3DCounts c = View3DCount(r.folder + "/work/grid.png");
+    ASSERT_GT(c.total, 0) << r.Describe();
+    EXPECT_GT(c.red, 200) << r.Describe();
+    EXPECT_GT(c.blue, 200) << r.Describe();
+    EXPECT_GT(c.white, c.total / 4);
+}
+
+// The numbers of a workspace line after its word, in order.
+std::vector<double> View3DNumbers(const std::string& text, const std::string& word) {
+    std::vector<double> v;
+    const std::size_t at = text.find(word);
+    if (at == std::string::npos) return v;
+    const std::size_t end = text.find('\n', at);
+    std::string line = text.substr(at + word.size(), end - at - word.size());
+    for (char& ch : line)
+        if (ch == '(' || ch == ')' || ch == ',' || std::isalpha(static_cast<unsigned char>(ch))) ch = ' ';
+    std::istringstream in(line);
+    double x = 0;
+    while (in >> x) v.push_back(x);
+    return v;
+}
+
+TEST(View3DProgram, AWorkspaceBringsBackThePrismMapWithItsCamera) {
+    ORV_REQUIRE_VIEW3D_DISPLAY();
+    RunOptions o = View3DRunOptions();
+    PrepareRunFolders(&o);
+    RunResult first =
+        RunStatements(View3DZones() +
+                          "Create PrismMap From Window FrontWindow() Zones With H * 2\n"
+                          "Set PrismMap Camera Elevation 20 Roll 10 Light Color RGB(255, 255, 0)\n"
+                          "Print WindowInfo(FrontWindow(), 15)\n",
+                      o, "first.kws");
+    ASSERT_TRUE(first.Succeeded()) << first.Describe();
+    EXPECT_TRUE(View3DHas(first.out, "With H*2")) << first.out;
+    EXPECT_TRUE(View3DHas(first.out, "Color RGB(255,255,0)")) << first.out;
+    // Run again from the workspace text alone, the same camera comes back.
+    RunResult second = RunStatements(std::string(kWorkspaceHeader) + first.out +
+                                         "Print \"kind \" + WindowInfo(FrontWindow(), 3)\n"
+                                         "Print WindowInfo(FrontWindow(), 15)\n",
+                                     o, "second.kws");
+    ASSERT_TRUE(second.Succeeded()) << second.Describe();
+    EXPECT_TRUE(View3DHas(second.out, "kind 28")) << second.out;
+    for (const char* word : {"Camera Position", "FocalPoint", "Orientation", "Light Position"}) {
+        const std::vector<double> a = View3DNumbers(first.out, word), b = View3DNumbers(second.out, word);
+        ASSERT_FALSE(a.empty()) << word << "\n" << first.out;
+        ASSERT_EQ(a.size(), b.size()) << word << "\n" << second.out;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            EXPECT_NEAR(a[i], b[i], 1e-6 * (1 + std::fabs(a[i]))) << word;
+    }
 }
 
 TEST(View3DProgram, StatementErrorsAndTheMissingReportDesigner) {
