@@ -7,6 +7,7 @@
 #include "docwins/graph.h"
 #include "docwins/layout.h"
 #include "docwins/specialwins.h"
+#include "docwins/view3d.h"
 #include "frame/appmain.h"
 #include "interchange/autobus.h"
 #include "interchange/dxfcommand.h"
@@ -35,6 +36,8 @@ void StartAboveFrame() {
     LayoutStart();
     // Graphs open for the Graph statement over the chart engine and its templates.
     GraphStart();
+    // 3D and prism maps of grids and regions, rendered through VTK when first made.
+    View3DStart();
     // The Info, theme legend and statistics windows, made when the frame is.
     SpecialWinsStart();
     InterchangeStart();
@@ -57,6 +60,7 @@ void StopAboveFrame() {
     CommandsStop();
     AnalysisStop();
     InterchangeStop();
+    View3DStop();
     GraphStop();
     LayoutStop();
     SpecialWinsStop();

@@ -24,6 +24,7 @@
 #include "docwins/graph.h"
 #include "docwins/layout.h"
 #include "docwins/layoutsys.h"
+#include "docwins/view3d.h"
 #include "docwins/winpicture.h"
 #include "draw/drawsurface.h"
 #include "frame/winprint.h"
@@ -65,7 +66,8 @@ const char* WexFormatName(int kind) {
 }
 
 bool WexExportable(int kind) {
-    return kind == kWinKindMap || kind == kWinKindBrowser || kind == kWinKindLayout || kind == kWinKindGraph;
+    return kind == kWinKindMap || kind == kWinKindBrowser || kind == kWinKindLayout ||
+           kind == kWinKindGraph || kind == kWinKind3D;
 }
 
 std::int32_t WexScreenDpi() {
@@ -226,6 +228,16 @@ Flag16 WinRenderPicture(PwlWindow* source, PwlWindow*, std::int32_t xres, std::i
         if (!raster) return MapWinExportMetafile(source, path, kind, w, h, xres, res);
         std::vector<std::uint32_t> pixels;
         if (!MapWinRenderPixelsAt(source, w, h, xres, nullptr, &pixels)) return 0;
+        return ExportSaveRaster(res, yres > 0 ? yres : res, pixels.data(), w, h, path, kind);
+    }
+    if (windowKind == kWinKind3D) {
+        // A 3D scene is a picture of pixels in every format.
+        std::vector<std::uint32_t> pixels;
+        if (!raster) {
+            ReportError(kSevError, kMsgMapExportFormat, path);
+            return 0;
+        }
+        if (!View3DRenderPixels(source, w, h, &pixels)) return 0;
         return ExportSaveRaster(res, yres > 0 ? yres : res, pixels.data(), w, h, path, kind);
     }
     if (!raster) return WexDocumentMetafile(source, windowKind, w, h, res, path, kind) ? 1 : 0;

@@ -171,13 +171,6 @@ Flag16 OpenWindowStatement() {
     return 1;
 }
 
-// The file and report forms belong to statements this build does not have.
-Flag16 NotAvailable(const char* name) {
-    ReportError(kSevError, kMsgNotAvailable, name);
-    SkipStatement();
-    return 0;
-}
-
 Flag16 CloseTableStatement() {
     AdvanceToken();  // "table"
     char name[32];
@@ -316,7 +309,12 @@ Flag16 OpenStatement() {
     KeywordId word = HaveToken() ? CurrentKeyword() : 0;
     if (word == kKwTable) return OpenTableStatement();
     if (word == kKwWindow) return OpenWindowStatement();
-    if (word == kKwReport) return NotAvailable("Open Report");
+    if (word == kKwReport) {
+        // The report designer is another program, which this system has not.
+        SkipStatement();
+        ReportError(kSevError, kMsgReportDesignerMissing);
+        return 0;
+    }
     if (word == kKwFile) return OpenFileStatement();
     ReportExpected(kKwFile);
     return 0;

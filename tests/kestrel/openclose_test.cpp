@@ -311,7 +311,7 @@ TEST_F(OpenClose, FormsWithoutTheirWindowsOrFilesAreReported) {
         // File statements belong to compiled programs.
         {"Open File \"x.txt\" For Input As #1", 592},
         {"Close File #1", 592},
-        {"Open Report \"r.rpt\"", 9600},
+        {"Open Report \"r.rpt\"", 28402},  // the report designer is not there
         {"Open Window Message", 590},
         {"Close Window Message", 590},
         {"Open Something", 851},

@@ -1,0 +1,322 @@
+// The 3D map window's events: painting the scene's picture, turning and
+// panning the camera with the mouse, zooming with the zoom tools and the
+// wheel, keys, the Info tool's pick, notifications and the window's commands.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "dialogs/events.h"
+#include "docwins/view3d.h"
+#include "docwins/view3d_vtk.h"
+#include "frame/dispatch.h"
+#include "frame/hooks.h"
+#include "frame/menus.h"
+#include "frame/notify.h"
+#include "frame/winreg.h"
+#include "frame/winwrap.h"
+#include "maptools/tools.h"
+#include "mapwin/mapsys.h"
+#include "pwlwin/src/pwl_window.h"
+#include "res/msgids.h"
+
+namespace {
+
+constexpr int kView3DSelectCommand = 1701, kView3DGrabberCommand = 1702, kView3DZoomInCommand = 1705,
+              kView3DZoomOutCommand = 1706;
+
+// One drag serves all 3D windows.
+struct View3DDrag {
+    bool on = false;
+    bool pan = false;
+    int x = 0, y = 0;
+} gView3DDrag;
+
+void Changed(PwlWindow* w, View3DRec* rec) {
+    View3DInvalidate(w, rec);
+    NotifyWindowChanged(w);
+}
+
+void Paint(PwlWindow* w, View3DRec* rec) {
+    int width = 0, height = 0;
+    MapSysClientSize(w, &width, &height);
+    if (width < 1 || height < 1) return;
+    // A prism map's table may have changed without a word to the window.
+    if (rec->variant == 2) rec->dirty = 1;
+    if (rec->dirty || width != rec->shownW || height != rec->shownH) {
+        std::vector<std::uint32_t> pixels;
+        if (!View3DRenderPixels(w, width, height, &pixels)) return;
+        rec->shown = std::move(pixels);
+        rec->shownW = width;
+        rec->shownH = height;
+        rec->dirty = 0;
+    }
+    MapSysBlitPixels(w, 0, 0, rec->shownW, rec->shownH, rec->shown);
+}
+
+double SceneExtent(const Ov3DApi* api, View3DRec* rec) {
+    double b[6] = {};
+    api->op(rec->scene, kOv3DBounds, b);
+    return std::max(b[1] - b[0], b[3] - b[2]);
+}
+
+// Zooms by a factor: the parallel scale, or a dolly.
+void ZoomBy(const Ov3DApi* api, View3DRec* rec, double factor) {
+    double p[2] = {};
+    if (api->op(rec->scene, kOv3DParallel, p) != 0) {
+        double s = p[1] / factor;
+        api->op(rec->scene, kOv3DParallelScale, &s);
+    } else {
+        api->op(rec->scene, kOv3DDolly, &factor);
+        api->op(rec->scene, kOv3DResetClipping, nullptr);
+    }
+}
+
+void AfterCameraMove(const Ov3DApi* api, View3DRec* rec) {
+    // A prism map's first light follows the camera.
+    if (rec->variant == 2) api->op(rec->scene, kOv3DLightAtCamera, nullptr);
+}
+
+void DragStep(PwlWindow* w, View3DRec* rec, int x, int y) {
+    const Ov3DApi* api = View3DApi();
+    if (!api || !rec->scene) return;
+    if (gView3DDrag.pan) {
+        double v[5] = {static_cast<double>(x - gView3DDrag.x), static_cast<double>(y - gView3DDrag.y), 1,
+                       static_cast<double>(rec->shownW), static_cast<double>(rec->shownH)};
+        api->op(rec->scene, kOv3DPan, v);
+    } else {
+        double a = (gView3DDrag.x - x) * 0.25, e = (y - gView3DDrag.y) * 0.25;
+        api->op(rec->scene, kOv3DAzimuth, &a);
+        api->op(rec->scene, kOv3DElevation, &e);
+        api->op(rec->scene, kOv3DOrthogonalize, nullptr);
+        api->op(rec->scene, kOv3DResetClipping, nullptr);
+    }
+    AfterCameraMove(api, rec);
+    gView3DDrag.x = x;
+    gView3DDrag.y = y;
+    View3DInvalidate(w, rec);
+}
+
+// The zoom tools: a click zooms about the point, which comes to the middle.
+void ZoomClick(PwlWindow* w, View3DRec* rec, int x, int y, bool in) {
+    const Ov3DApi* api = View3DApi();
+    if (!api || !rec->scene || rec->busy) return;
+    rec->busy = 1;
+    double distance = 0;
+    api->op(rec->scene, kOv3DDistance, &distance);
+    if (!(in && distance < 0.1 * SceneExtent(api, rec))) {
+        double v[5] = {rec->shownW / 2.0 - x, rec->shownH / 2.0 - y, 1, static_cast<double>(rec->shownW),
+                       static_cast<double>(rec->shownH)};
+        api->op(rec->scene, kOv3DPan, v);
+        ZoomBy(api, rec, in ? 1.333 : 0.75);
+        AfterCameraMove(api, rec);
+        Changed(w, rec);
+    }
+    rec->busy = 0;
+}
+
+void WheelZoom(PwlWindow* window, std::int32_t delta) {
+    View3DRec* rec = View3DFromWindow(window);
+    const Ov3DApi* api = rec && rec->scene ? View3DApi() : nullptr;
+    if (!api || rec->busy) return;
+    double distance = 0;
+    api->op(rec->scene, kOv3DDistance, &distance);
+    if (delta > 0) {
+        if (!(distance > 0.1 * SceneExtent(api, rec))) return;
+        ZoomBy(api, rec, 1.1);
+    } else {
+        ZoomBy(api, rec, 0.91);
+    }
+    AfterCameraMove(api, rec);
+    Changed(window, rec);
+}
+
+void MoveCamera(PwlWindow* window, void* record, int h, int v) {
+    auto* rec = static_cast<View3DRec*>(record);
+    const Ov3DApi* api = rec && rec->scene ? View3DApi() : nullptr;
+    if (!api || rec->busy) return;
+    rec->busy = 1;
+    double d[5] = {h / 4.0, v / 4.0, 2, static_cast<double>(rec->shownW), static_cast<double>(rec->shownH)};
+    api->op(rec->scene, kOv3DPan, d);
+    AfterCameraMove(api, rec);
+    View3DInvalidate(window, rec);
+    rec->busy = 0;
+}
+
+void SwapView(PwlWindow* w, View3DRec* rec) {
+    const Ov3DApi* api = View3DApi();
+    if (!api || !rec->scene) return;
+    double now[14];
+    View3DCamera(rec, now);
+    api->op(rec->scene, kOv3DCameraPosition, rec->savedView);
+    api->op(rec->scene, kOv3DCameraFocal, rec->savedView + 3);
+    api->op(rec->scene, kOv3DCameraViewUp, rec->savedView + 6);
+    api->op(rec->scene, kOv3DCameraClip, rec->savedView + 12);
+    std::copy(now, now + 14, rec->savedView);
+    AfterCameraMove(api, rec);
+    Changed(w, rec);
+}
+
+void ToggleWireframe(PwlWindow* w, View3DRec* rec) {
+    const Ov3DApi* api = View3DApi();
+    if (!api || !rec->scene) return;
+    rec->wireframe = rec->wireframe ? 0 : 1;
+    double on = rec->wireframe;
+    api->op(rec->scene, kOv3DWireframe, &on);
+    MenuCheckCommand(2104, rec->wireframe);
+    Changed(w, rec);
+}
+
+void UpdateMenus(PwlWindow* w, View3DRec* rec) {
+    if (w != GetFrontWindow()) return;
+    MenuDeferUpdates(1);
+    MenuEnableCommand(112, 1);
+    MenuEnableCommand(111, 1);
+    MenuEnableGroup(2100, 1);
+    for (int group : {1900, 700, 800, 1000, 900, 1100, 1600}) MenuEnableGroup(group, 0);
+    for (int c : {201, 202, 204, 205, 206, 207, 209, 303}) MenuEnableCommand(c, 0);
+    MenuEnableCommand(203, 1);
+    MenuCheckCommand(2104, rec->wireframe);
+    // The tools a 3D window takes: select, grabber, zoom in and out, info.
+    const std::int32_t current = ToolCommandOf(ToolGetCurrent());
+    if (current != 1701 && current != 1702 && current != 1705 && current != 1706 && current != 1707)
+        ToolSelect(kView3DSelectCommand);
+    MenuDeferUpdates(0);
+}
+
+Flag16 Command(PwlWindow* w, View3DRec* rec, int command) {
+    const Ov3DApi* api = View3DApi();
+    switch (command) {
+        case 2101:
+            if (api && rec->scene) api->op(rec->scene, kOv3DResetCamera, nullptr);
+            if (api && rec->scene) AfterCameraMove(api, rec);
+            Changed(w, rec);
+            return 1;
+        case 2104:
+            ToggleWireframe(w, rec);
+            return 1;
+        case 2106:
+            SwapView(w, rec);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+void Notified(PwlWindow* w, View3DRec* rec, NotifyEvent* n) {
+    switch (n->code) {
+        case kNotifyTableLeaving:
+        case kNotifyQueryChanged:
+            View3DClose(w, rec);
+            return;
+        case kNotifyMenusRebuilt:
+            UpdateMenus(w, rec);
+            return;
+        case kNotifyTableData:
+        case kNotifyColumnValues:
+        case kNotifyObjectStored:
+            if (rec->variant == 2) View3DPrismUpdate(w, rec, n->row > 0 ? n->row : 0);
+            return;
+        default:
+            return;
+    }
+}
+
+void EventHandler(PwlWindow* window, PwlEvent* event, void* record) {
+    auto* rec = static_cast<View3DRec*>(record);
+    if (!event) return;
+    if (NotifyEvent* n = EventNotify(event)) {
+        if (rec) Notified(window, rec, n);
+        return;
+    }
+    if (!rec) {
+        DefaultWindowEventHandler(window, event, record);
+        return;
+    }
+    switch (event->kind) {
+        case kPwlEvFocus:
+            if (event->focus.active) UpdateMenus(window, rec);
+            return;
+        case kPwlEvSize:
+            View3DInvalidate(window, rec);
+            return;
+        case kPwlEvUpdate:
+            Paint(window, rec);
+            return;
+        case kPwlEvClose:
+            View3DClose(window, rec);
+            return;
+        case kPwlEvMouseDown: {
+            if (event->mouse.button != 0) break;
+            const std::int32_t tool = ToolCommandOf(ToolGetCurrent());
+            if (tool == kView3DZoomInCommand || tool == kView3DZoomOutCommand) {
+                ZoomClick(window, rec, event->mouse.h, event->mouse.v, tool == kView3DZoomInCommand);
+                return;
+            }
+            View3DCamera(rec, rec->savedView);
+            gView3DDrag.on = true;
+            gView3DDrag.pan = tool == kView3DGrabberCommand;
+            gView3DDrag.x = event->mouse.h;
+            gView3DDrag.y = event->mouse.v;
+            pwl_cursor_set(window, 161);
+            return;
+        }
+        case kPwlEvMouseMove:
+            if (gView3DDrag.on) DragStep(window, rec, event->mouse.h, event->mouse.v);
+            return;
+        case kPwlEvMouseUp:
+            if (gView3DDrag.on) {
+                DragStep(window, rec, event->mouse.h, event->mouse.v);
+                gView3DDrag.on = false;
+                pwl_cursor_set(window, 0);
+                NotifyWindowChanged(window);
+            }
+            return;
+        case kPwlEvChar:
+            if (event->key.key == 'W' || event->key.key == 'w') {
+                ToggleWireframe(window, rec);
+                return;
+            }
+            break;
+        case kEvCommand:
+            if (Command(window, rec, EventCommand(event))) return;
+            break;
+        default:
+            break;
+    }
+    DefaultWindowEventHandler(window, event, record);
+}
+
+void ReleaseRecord(PwlWindow* window) {
+    View3DRec* rec = View3DFromWindow(window);
+    if (!rec) return;
+    MapSysSetKindData(window, nullptr);
+    View3DClose(nullptr, rec);
+}
+
+}  // namespace
+
+void View3DStart() {
+    FrameSetKindHandler(kView3DKind, &EventHandler);
+    FrameSetKindRelease(kView3DKind, &ReleaseRecord);
+    View3DStatementsInstall(1);
+    View3DWsInstall(1);
+    FrameHooks hooks = *FrameGetHooks();
+    hooks.view3dWheelZoom = &WheelZoom;
+    hooks.view3dMoveCamera = &MoveCamera;
+    FrameSetHooks(&hooks);
+}
+
+void View3DStop() {
+    for (PwlWindow* w : MapSysWindowsOfKind(kView3DKind)) View3DClose(w, View3DFromWindow(w));
+    FrameSetKindHandler(kView3DKind, nullptr);
+    FrameSetKindRelease(kView3DKind, nullptr);
+    View3DStatementsInstall(0);
+    View3DWsInstall(0);
+    FrameHooks hooks = *FrameGetHooks();
+    hooks.view3dWheelZoom = nullptr;
+    hooks.view3dMoveCamera = nullptr;
+    FrameSetHooks(&hooks);
+}

@@ -1,0 +1,749 @@
+// The 3D map window's record and scene: the 3D library opened on first use,
+// grid meshes and their map pictures, prisms of a layer's regions, the
+// window's creation and closing, and the pixels every output draws from.
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "coordsys/coordsys.h"
+#include "coordsys/units.h"
+#include "core/errors.h"
+#include "core/platform.h"
+#include "docwins/view3d.h"
+#include "docwins/view3d_vtk.h"
+#include "frame/notify.h"
+#include "frame/tile.h"
+#include "frame/winreg.h"
+#include "frame/winwrap.h"
+#include "frame/wssave.h"
+#include "geometry/mapobject.h"
+#include "geometry/objwalk.h"
+#include "kestrel/expr.h"
+#include "kestrel/runtext.h"
+#include "mapwin/mapexport.h"
+#include "mapwin/maphost.h"
+#include "mapwin/maplayer.h"
+#include "mapwin/maprec.h"
+#include "mapwin/maprender.h"
+#include "mapwin/mapsearch.h"
+#include "mapwin/mapsys.h"
+#include "pwlwin/src/pwl_window.h"
+#include "raster/rasterbind.h"
+#include "raster/rasterrec.h"
+#include "res/msgids.h"
+#include "tables/rowfetch.h"
+#include "tables/searchcursor.h"
+#include "tables/tablerec.h"
+#include "values/value.h"
+
+namespace {
+
+// The longer side of a map picture draped over a surface or the prisms.
+constexpr int kView3DTextureSide = 1024;
+
+// The latest change stamp of the table's base tables.
+std::uint32_t View3DTableStamp(const TableRec* t) {
+    std::uint32_t s = 0;
+    for (int i = 0; t && i < t->baseCount; ++i)
+        if (t->bases[i] && t->bases[i]->changeStamp > s) s = t->bases[i]->changeStamp;
+    return s;
+}
+
+void Report3D(MessageId id, const char* text = nullptr) {
+    if (ErrCount() == 0) ReportError(kSevError, id, text);
+}
+
+// ---- grids -------------------------------------------------------------------
+
+struct GridCells {
+    GridEngineRecord* ge;
+    std::uint32_t grid;
+};
+
+bool GridCell(void* user, std::int32_t i, std::int32_t j, double* v) {
+    auto* g = static_cast<GridCells*>(user);
+    std::uint8_t isNull = 1;
+    return g->ge->GE_GetContinuousValue(g->grid, i, j, v, &isNull) && !isNull;
+}
+
+// The picture of the map over a rectangle of its coordinates, w x h pixels.
+bool MapPicture(PwlWindow* map, const DRect& area, int w, int h, std::vector<std::uint32_t>* pixels) {
+    MapWinRec* rec = MapWinFromWindow(map);
+    if (!rec || w < 1 || h < 1) return false;
+    CoordSysRec sys = rec->coordSys;
+    const IntRect device{0, 0, w, h};
+    // The view mapping takes the map's raw view units.
+    const DPoint corners[2] = {{area.x1, area.y1}, {area.x2, area.y2}};
+    DPoint internal[2], raw[2];
+    CSysCoordsToInternalD(corners, internal, &sys, 2);
+    CSysInternalToRawUnits(internal, raw, &sys, 2);
+    DRect wanted{std::min(raw[0].x, raw[1].x), std::min(raw[0].y, raw[1].y), std::max(raw[0].x, raw[1].x),
+                 std::max(raw[0].y, raw[1].y)};
+    CSysSetViewMapping(&sys, &device, &wanted);
+    return MapWinRenderPixelsAt(map, w, h, 0, &sys, pixels, kMapRenderPart) != 0;
+}
+
+// A picture size of the rectangle's shape.
+void PictureSize(double width, double height, int* w, int* h) {
+    width = std::fabs(width);
+    height = std::fabs(height);
+    if (!(width > 0) || !(height > 0)) {
+        *w = *h = 512;
+        return;
+    }
+    if (width >= height) {
+        *w = kView3DTextureSide;
+        *h = std::max(2, static_cast<int>(kView3DTextureSide * height / width));
+    } else {
+        *h = kView3DTextureSide;
+        *w = std::max(2, static_cast<int>(kView3DTextureSide * width / height));
+    }
+}
+
+Flag16 AddGridSurface(const Ov3DApi* api, View3DRec* rec, PwlWindow* map, const View3DGridLayer& layer) {
+    GridEngineTable engine{};
+    if (!GridEngineTableMake(&engine)) return 0;
+    struct Guard {
+        GridEngineTable* t;
+        std::uint32_t grid = 0;
+        ~Guard() {
+            if (grid) t->record->GE_CloseGrid(&grid);
+            GridEngineTableRelease(t);
+        }
+    } guard{&engine};
+    if (!GridEngineTableReady(engine)) return 0;
+    GridEngineRecord* ge = engine.record;
+    View3DMeshInput in{};
+    if (!ge->GE_OpenGrid(layer.path.c_str(), 0, &guard.grid) || !guard.grid ||
+        !ge->GE_GetDimensions(guard.grid, &in.columns, &in.rows) ||
+        !ge->GE_GetContinuousMinMax(guard.grid, &in.minimum, &in.maximum)) {
+        Report3D(kMsgView3DGridUnreadable, layer.name.c_str());
+        return 0;
+    }
+    char clause[512] = {};
+    if (!ge->GE_GetCoordSysInfo(guard.grid, clause, &in.west, &in.south, &in.east, &in.north)) {
+        Report3D(kMsgView3DGridUnreadable, layer.name.c_str());
+        return 0;
+    }
+    in.resolutionX = rec->resolutionX;
+    in.resolutionY = rec->resolutionY;
+    in.heightFactor = rec->heightFactor;
+    in.unitFactor = -1;
+    if (rec->heightUnits >= 0) {
+        // Values in the Units clause's unit become heights in the map's projection units.
+        const std::int16_t to = CSysGetProjUnits(&layer.sys);
+        double one = 1;
+        UnitsConvert(&one, to >= 0 ? to : rec->heightUnits, 1, rec->heightUnits);
+        in.unitFactor = one;
+    }
+    GridCells cells{ge, guard.grid};
+    ge->GE_StartRead(guard.grid);
+    View3DMesh mesh;
+    double factor = rec->heightFactor;
+    const Flag16 built = View3DBuildMesh(in, &GridCell, &cells, &mesh, &factor);
+    ge->GE_EndRead(guard.grid);
+    if (!built) {
+        Report3D(kMsgView3DGridUnreadable, layer.name.c_str());
+        return 0;
+    }
+    rec->heightFactor = factor;
+    std::vector<std::uint32_t> picture;
+    int tw = 0, th = 0;
+    PictureSize(in.east - in.west, in.north - in.south, &tw, &th);
+    bool textured = false;
+    if (map) {
+        const DRect area{std::min(in.west, in.east), std::min(in.south, in.north), std::max(in.west, in.east),
+                         std::max(in.south, in.north)};
+        textured = MapPicture(map, area, tw, th, &picture);
+    }
+    return api->addSurface(rec->scene, mesh.nx, mesh.ny, mesh.xyz.data(), mesh.uv.data(), mesh.clipHeight,
+                           textured ? picture.data() : nullptr, tw, th, rec->scale)
+               ? 1
+               : 0;
+}
+
+// ---- prisms ------------------------------------------------------------------
+
+struct RingCollect {
+    const CoordSysRec* sys;
+    std::vector<int> sizes;
+    std::vector<double> xy;
+};
+
+Flag16 CollectRing(const SectionRec* s, void* user) {
+    auto* c = static_cast<RingCollect*>(user);
+    const IntPoint* nodes = SectionNodes(s);
+    // The closing repeat of the first node is left off.
+    const std::int32_t n = s->nodeCount - 1;
+    if (!nodes || n < 3) return 1;
+    std::vector<DPoint> points(static_cast<std::size_t>(n));
+    CSysIntToCoords(nodes, points.data(), c->sys, static_cast<std::uint32_t>(n));
+    for (const DPoint& p : points) {
+        c->xy.push_back(p.x);
+        c->xy.push_back(p.y);
+    }
+    c->sizes.push_back(n);
+    return 1;
+}
+
+// The region of a region-like object, as rings in table coordinates.
+bool ObjectRings(MapObject* o, const CoordSysRec* sys, RingCollect* out) {
+    MapObject* source = o;
+    if (o->kind == kObjCollection) source = o->u.collection.region;
+    if (!source) return false;
+    const int kind = source->kind;
+    if (kind != kObjRegion && kind != kObjRect && kind != kObjRoundRect && kind != kObjEllipse) return false;
+    out->sys = sys;
+    if (kind == kObjRegion) {
+        ObjForEachSection(source, &CollectRing, out);
+    } else {
+        MemHandle h = ObjToPolylineOrRegion(source, 1);
+        if (!h) return false;
+        auto* region = static_cast<MapObject*>(h);
+        ObjForEachSection(region, &CollectRing, out);
+        FreeMapObject(&h);
+    }
+    return !out->sizes.empty();
+}
+
+bool RowHeight(View3DRec* rec, std::int32_t row, double* height) {
+    ValueCell v{};
+    const int before = ErrCount();
+    if (!AcquireTable(rec->prismTable)) return false;
+    const bool ok = FetchRow(rec->prismTable, kFetchRow, row, nullptr, nullptr, nullptr) &&
+                    EvaluateExpression(rec->valueExpression, &v) && ValueToDouble(&v, height);
+    FreeValue(&v);
+    ReleaseTable(rec->prismTable);
+    if (!ok && ErrCount() > before) ErrClear();
+    return ok;
+}
+
+// The region-like objects of the table as rings, by row. The rows' values
+// are read once the cursor is closed.
+struct RowRings {
+    std::int32_t row;
+    RingCollect rings;
+};
+
+Flag16 TableRings(View3DRec* rec, std::vector<RowRings>* out) {
+    SearchCursor cursor{};
+    if (!SearchCursorOpen(&cursor, rec->prismTable)) {
+        SearchCursorClose(&cursor);
+        return 0;
+    }
+    MapObject o;
+    InitMapObject(&o, kObjNone);
+    std::int32_t position = 0;
+    while (SearchCursorNext(&cursor, 1, &o, &position)) {
+        RowRings r{o.rowId > 0 ? o.rowId : position, {}};
+        if (ObjectRings(&o, &rec->tableSys, &r.rings)) out->push_back(std::move(r));
+        ObjFreeData(&o);
+        InitMapObject(&o, kObjNone);
+    }
+    ObjFreeData(&o);
+    SearchCursorClose(&cursor);
+    std::sort(out->begin(), out->end(), [](const RowRings& a, const RowRings& b) { return a.row < b.row; });
+    return 1;
+}
+
+Flag16 PutRowPrism(const Ov3DApi* api, View3DRec* rec, const RowRings& r) {
+    double height = 0;
+    if (!RowHeight(rec, r.row, &height)) height = 0;
+    return api->putPrism(rec->scene, r.row, static_cast<int>(r.rings.sizes.size()), r.rings.sizes.data(),
+                         r.rings.xy.data(), height, rec->scale);
+}
+
+// Every row's prism; the number made, -1 when the table cannot be read.
+int PrismsFromTable(const Ov3DApi* api, View3DRec* rec) {
+    std::vector<RowRings> rows;
+    if (!TableRings(rec, &rows)) return -1;
+    int made = 0;
+    for (const RowRings& r : rows) made += PutRowPrism(api, rec, r);
+    return made;
+}
+
+void TableCover(View3DRec* rec) {
+    IntRect extent{};
+    if (!TableGetExtent(rec->prismTable, &extent)) return;
+    const IntPoint corners[2] = {{extent.x1, extent.y1}, {extent.x2, extent.y2}};
+    DPoint out[2];
+    CSysIntToCoords(corners, out, &rec->tableSys, 2);
+    rec->cover[0] = std::min(out[0].x, out[1].x);
+    rec->cover[1] = std::min(out[0].y, out[1].y);
+    rec->cover[2] = std::max(out[0].x, out[1].x);
+    rec->cover[3] = std::max(out[0].y, out[1].y);
+}
+
+// ---- the window ----------------------------------------------------------------
+
+void ApplyCamera(const Ov3DApi* api, View3DRec* rec, const View3DSpec& spec) {
+    double v[3];
+    if (spec.hasPosition || spec.hasFocal) {
+        if (spec.hasPosition) {
+            std::copy(spec.position, spec.position + 3, v);
+            api->op(rec->scene, kOv3DCameraPosition, v);
+        }
+        if (spec.hasFocal) {
+            std::copy(spec.focal, spec.focal + 3, v);
+            api->op(rec->scene, kOv3DCameraFocal, v);
+        }
+        const double* o = spec.camera.orientation;
+        if (o[0] != 0 || o[1] != 0 || o[2] != 0) {
+            std::copy(o, o + 3, v);
+            api->op(rec->scene, kOv3DCameraViewUp, v);
+        }
+        if (o[6] != 0 || o[7] != 0) {
+            double clip[2] = {o[6], o[7]};
+            api->op(rec->scene, kOv3DCameraClip, clip);
+        } else {
+            api->op(rec->scene, kOv3DResetClipping, nullptr);
+        }
+        return;
+    }
+    v[0] = spec.camera.pitch;
+    api->op(rec->scene, kOv3DPitch, v);
+    v[0] = spec.camera.roll;
+    api->op(rec->scene, kOv3DRoll, v);
+    v[0] = spec.camera.yaw;
+    api->op(rec->scene, kOv3DYaw, v);
+    v[0] = spec.camera.elevation;
+    api->op(rec->scene, kOv3DElevation, v);
+    api->op(rec->scene, kOv3DOrthogonalize, nullptr);
+    api->op(rec->scene, kOv3DResetClipping, nullptr);
+}
+
+void Rgb01(std::uint32_t c, double out[3]) {
+    out[0] = ((c >> 16) & 0xFF) / 255.0;
+    out[1] = ((c >> 8) & 0xFF) / 255.0;
+    out[2] = (c & 0xFF) / 255.0;
+}
+
+// The map the scene is made from: the given window, or the one the map
+// string makes (closed again by the caller when *temporary).
+PwlWindow* SourceMap(View3DSpec* spec, bool* temporary) {
+    *temporary = false;
+    if (spec->source) return spec->source;
+    PwlWindow* before = MapWinLastWindow();
+    if (spec->mapString.empty() || !RunStatementText(spec->mapString.c_str(), 1)) return nullptr;
+    PwlWindow* made = MapWinLastWindow();
+    if (!made || made == before) {
+        Report3D(kMsgNotMap);
+        return nullptr;
+    }
+    *temporary = true;
+    return made;
+}
+
+View3DRec* NewRecord(View3DSpec* spec, PwlWindow* map, int variant) {
+    auto* rec = new View3DRec;
+    MapWinRec* m = MapWinFromWindow(map);
+    rec->mapSys = m->coordSys;
+    rec->mapView = m->view;
+    rec->variant = static_cast<std::int16_t>(variant);
+    rec->scale = spec->scale;
+    rec->resolutionX = spec->resolutionX;
+    rec->resolutionY = spec->resolutionY;
+    rec->textureFile = spec->textureFile;
+    rec->heightUnits = spec->units;
+    if (!spec->mapString.empty()) {
+        rec->statementText = spec->mapString;
+    } else {
+        std::string text;
+        WsWriteWindow(map, &text, 0, nullptr, 1);
+        rec->statementText = text;
+    }
+    return rec;
+}
+
+void FreeRecord(View3DRec* rec) {
+    if (!rec) return;
+    if (rec->scene) {
+        if (const Ov3DApi* api = View3DApi()) api->destroy(rec->scene);
+        rec->scene = nullptr;
+    }
+    if (rec->valueExpression) FreeExprCode(&rec->valueExpression);
+    delete rec;
+}
+
+Flag16 OpenWindow(View3DRec* rec, PwlWindow** window, const std::string& name) {
+    PwlRect r{};
+    WinDefaultPlacement(&r, 0);
+    if (!MapWinHostEnsure()) return 0;
+    PwlWindow* w = WinCreate(&r, "", kPwlTypeDocument, 1, 0, 0, 1, nullptr, 0, 1, 0xFFFFFF, kView3DKind, rec);
+    if (!w) {
+        Report3D(kMsgView3DWindowNotCreated);
+        return 0;
+    }
+    WinSetKindTitle(w, kView3DKind, name.c_str());
+    WinShow(w, 1);
+    MapSysProcessPending();
+    WinInvalidateRect(w, nullptr);
+    *window = w;
+    return 1;
+}
+
+// The title's name text: the layers' names joined, cut before the last one
+// when they grow long.
+std::string TitleNames(const std::vector<std::string>& names) {
+    if (names.empty()) return "";
+    std::string last = names.back().substr(0, 28);
+    std::string text;
+    for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+        std::string next = text.empty() ? names[i] : text + "," + names[i];
+        if (next.size() > 30 - std::min<std::size_t>(30, last.size())) return text + ",...," + last;
+        text = next;
+    }
+    return text.empty() ? last : text + "," + last;
+}
+
+}  // namespace
+
+const Ov3DApi* View3DApi() {
+    static const Ov3DApi* api = nullptr;
+    if (api) return api;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        Report3D(kMsgView3DNeedsDisplay);
+        return nullptr;
+    }
+    void* lib = LoadLibraryQuiet(kView3DLibrary);
+    if (!lib) return nullptr;
+    auto entries = reinterpret_cast<Ov3DEntries>(dlsym(lib, kView3DEntryName));
+    const Ov3DApi* found = entries ? entries() : nullptr;
+    if (!found || found->version != kView3DApiVersion) {
+        ReportError(kSevError, kMsgLibraryLoadFailed, kView3DLibrary);
+        dlclose(lib);
+        return nullptr;
+    }
+    api = found;
+    return api;
+}
+
+Flag16 View3DBuildMesh(const View3DMeshInput& in,
+                       bool (*cell)(void* user, std::int32_t i, std::int32_t j, double* v), void* user,
+                       View3DMesh* mesh, double* factorOut) {
+    const std::int32_t c = in.columns, r = in.rows;
+    if (c < 1 || r < 1) return 0;
+    mesh->sx = in.resolutionX < c ? c / in.resolutionX : 1;
+    mesh->sy = in.resolutionY < r ? r / in.resolutionY : 1;
+    const std::int32_t sx = mesh->sx, sy = mesh->sy;
+    mesh->nx = c / sx + 1;
+    mesh->ny = r / sy + 1;
+    const double cw = std::fabs(in.east - in.west) / c, ch = std::fabs(in.north - in.south) / r;
+    double factor = in.heightFactor;
+    if (factor < 0) {
+        const double range = std::fabs(in.maximum - in.minimum);
+        const double extent = std::min(in.east - in.west, in.north - in.south);
+        factor = range > 0 ? extent / range * 0.25 : 1;
+    }
+    *factorOut = factor;
+    const double k = in.unitFactor >= 0 ? in.unitFactor : factor;
+    mesh->baseHeight = (in.minimum - 2) * k;
+    mesh->clipHeight = (in.minimum - 1) * k;
+    auto height = [&](std::int32_t i, std::int32_t j) {
+        double v = 0;
+        return cell(user, i, j, &v) ? v * k : mesh->baseHeight;
+    };
+    const std::int32_t lastX = c % sx ? c - sx : c, lastY = r % sy ? r - sy : r;
+    mesh->xyz.clear();
+    mesh->uv.clear();
+    auto put = [&](double x, double y, double z, double u, double v) {
+        mesh->xyz.insert(mesh->xyz.end(), {x, y, z});
+        mesh->uv.push_back(static_cast<float>(u));
+        mesh->uv.push_back(static_cast<float>(v));
+    };
+    std::int32_t rowsPut = 0;
+    for (std::int32_t j = 0; j < lastY; j += sy, ++rowsPut) {
+        const double y = in.north - j * ch, v = static_cast<double>(j) / r;
+        for (std::int32_t i = 0; i < lastX; i += sx)
+            put(in.west + i * cw, y, height(i, j), static_cast<double>(i) / c, v);
+        put(in.east, y, height(c - 1, j), 1, v);
+    }
+    for (std::int32_t i = 0; i < lastX; i += sx)
+        put(in.west + i * cw, in.south, height(i, r - 1), static_cast<double>(i) / c, 1);
+    put(in.east, in.south, height(c - 1, r - 1), 1, 1);
+    // The points actually laid down, which the sampling fixes.
+    mesh->ny = rowsPut + 1;
+    mesh->nx = static_cast<std::int32_t>(mesh->uv.size() / 2) / mesh->ny;
+    return 1;
+}
+
+double View3DPrismScale(double dx, double dy, double dz, double scale) {
+    const double m = std::max(dx, dy);
+    if (m > 0 && dz / m > 1) return std::min(dx, dy) / dz * 0.1 * scale;
+    return scale;
+}
+
+View3DRec* View3DFromWindow(PwlWindow* window) {
+    int kind = 0;
+    void* data = MapSysKindData(window, &kind);
+    return kind == kView3DKind ? static_cast<View3DRec*>(data) : nullptr;
+}
+
+Flag16 CreateView3D(View3DSpec* spec, PwlWindow** window) {
+    *window = nullptr;
+    const Ov3DApi* api = View3DApi();
+    if (!api) {
+        Report3D(kMsgView3DWindowNotCreated);
+        return 0;
+    }
+    bool temporary = false;
+    PwlWindow* map = SourceMap(spec, &temporary);
+    MapWinRec* m = map ? MapWinFromWindow(map) : nullptr;
+    if (!m) {
+        Report3D(kMsgNotMap);
+        return 0;
+    }
+    View3DRec* rec = NewRecord(spec, map, 1);
+    std::vector<std::string> names;
+    for (LayerRec* l = m->layers.first; l; l = l->next) {
+        if (!LayerTableIsContinuousGrid(l)) continue;
+        RasterPartRec* part = RasterPartOf(LayerGetTable(l));
+        if (!part || part->kind != kRasterKindGrid) continue;
+        View3DGridLayer g;
+        g.table = LayerGetTable(l);
+        char name[64] = {};
+        LayerGetName(l, name, sizeof name);
+        g.name = name;
+        g.path = part->path;
+        LayerGetCoordSys(l, &g.sys);
+        rec->grids.push_back(g);
+        names.push_back(name);
+    }
+    auto fail = [&](MessageId id) {
+        Report3D(id);
+        FreeRecord(rec);
+        if (temporary) CloseDocumentWindow(map);
+        ReportError(kSevError, kMsgView3DWindowNotCreated);
+        return Flag16{0};
+    };
+    if (rec->grids.empty()) return fail(kMsgView3DNoContinuousGrid);
+    double background[3], colour[3];
+    Rgb01(spec->background, background);
+    Rgb01(spec->lightColour, colour);
+    rec->scene = api->create(background);
+    if (!rec->scene) return fail(kMsgView3DNeedsDisplay);
+    api->addLight(rec->scene, spec->hasLight ? spec->light : nullptr, colour, 0);
+    for (const View3DGridLayer& g : rec->grids)
+        if (!AddGridSurface(api, rec, map, g)) return fail(kMsgView3DSceneNotBuilt);
+    api->op(rec->scene, kOv3DResetCamera, nullptr);
+    ApplyCamera(api, rec, *spec);
+    if (temporary) CloseDocumentWindow(map);
+    temporary = false;
+    PwlWindow* w = nullptr;
+    if (!OpenWindow(rec, &w, TitleNames(names))) {
+        FreeRecord(rec);
+        ReportError(kSevError, kMsgView3DWindowNotCreated);
+        return 0;
+    }
+    for (const View3DGridLayer& g : rec->grids)
+        WinTableListAdd(&g == &rec->grids.front() ? 1 : 0, w, g.table);
+    View3DCamera(rec, rec->savedView);
+    *window = w;
+    return 1;
+}
+
+Flag16 CreatePrismMap(View3DSpec* spec, PwlWindow** window) {
+    *window = nullptr;
+    MemHandle expression = spec->expression;
+    spec->expression = nullptr;
+    const Ov3DApi* api = View3DApi();
+    if (!api) {
+        FreeExprCode(&expression);
+        Report3D(kMsgView3DWindowNotCreated);
+        return 0;
+    }
+    bool temporary = false;
+    PwlWindow* map = SourceMap(spec, &temporary);
+    MapWinRec* m = map ? MapWinFromWindow(map) : nullptr;
+    if (!m) {
+        FreeExprCode(&expression);
+        Report3D(kMsgNotMap);
+        return 0;
+    }
+    View3DRec* rec = NewRecord(spec, map, 2);
+    rec->valueExpression = expression;
+    rec->expressionText = spec->expressionText;
+    rec->layerIndex = spec->layerIndex;
+    rec->resolutionX = rec->resolutionY = kView3DNoResolution;
+    auto fail = [&](MessageId id, const char* text) {
+        Report3D(id, text);
+        FreeRecord(rec);
+        if (temporary) CloseDocumentWindow(map);
+        ReportError(kSevError, kMsgView3DWindowNotCreated);
+        return Flag16{0};
+    };
+    LayerRec* layer = LayerListNth(&m->layers, spec->layerIndex);
+    if (!layer) return fail(kMsgNoSuchLayer, std::to_string(spec->layerIndex + 1).c_str());
+    TableRec* table = LayerGetTable(layer);
+    char name[64] = {};
+    LayerGetName(layer, name, sizeof name);
+    rec->prismLayerName = name;
+    rec->prismTable = table;
+    LayerGetCoordSys(layer, &rec->tableSys);
+    if (!table || !BindExpressionNames(1, &table, &rec->valueExpression))
+        return fail(kMsgView3DSceneNotBuilt, nullptr);
+    char text[256] = {};
+    int type = 0, width = 0;
+    if (ExpressionToText(static_cast<ExprCode>(rec->valueExpression), &type, &width, text, sizeof text))
+        rec->expressionText = text;
+    double background[3], colour[3];
+    Rgb01(spec->background, background);
+    Rgb01(spec->lightColour, colour);
+    rec->scene = api->create(background);
+    if (!rec->scene) return fail(kMsgView3DNeedsDisplay, nullptr);
+    api->addLight(rec->scene, nullptr, colour, 0);
+    api->addLight(rec->scene, spec->hasLight ? spec->light : nullptr, colour, 0.75);
+    // One picture of the whole table drapes every prism.
+    TableCover(rec);
+    int tw = 0, th = 0;
+    PictureSize(rec->cover[2] - rec->cover[0], rec->cover[3] - rec->cover[1], &tw, &th);
+    const DRect area{rec->cover[0], rec->cover[1], rec->cover[2], rec->cover[3]};
+    if (MapPicture(map, area, tw, th, &rec->texture)) {
+        rec->textureW = tw;
+        rec->textureH = th;
+        api->prismTexture(rec->scene, rec->texture.data(), tw, th, rec->cover);
+    } else {
+        api->prismTexture(rec->scene, nullptr, 0, 0, rec->cover);
+    }
+    if (PrismsFromTable(api, rec) <= 0) return fail(kMsgView3DNoRegions, name);
+    rec->tableStamp = View3DTableStamp(table);
+    rec->tableRows = TableRowCount(table);
+    double b[6] = {};
+    api->op(rec->scene, kOv3DBounds, b);
+    const double scale = View3DPrismScale(b[1] - b[0], b[3] - b[2], b[5] - b[4], rec->scale);
+    if (scale != rec->scale) {
+        rec->scale = scale;
+        api->op(rec->scene, kOv3DScale, &rec->scale);
+    }
+    api->op(rec->scene, kOv3DResetCamera, nullptr);
+    ApplyCamera(api, rec, *spec);
+    api->op(rec->scene, kOv3DLightAtCamera, nullptr);
+    if (temporary) CloseDocumentWindow(map);
+    temporary = false;
+    PwlWindow* w = nullptr;
+    if (!OpenWindow(rec, &w, TitleNames({name}))) {
+        FreeRecord(rec);
+        ReportError(kSevError, kMsgView3DWindowNotCreated);
+        return 0;
+    }
+    WinTableListAdd(1, w, table);
+    View3DCamera(rec, rec->savedView);
+    *window = w;
+    return 1;
+}
+
+void View3DPrismUpdate(PwlWindow* window, View3DRec* rec, std::int32_t row) {
+    const Ov3DApi* api = View3DApi();
+    if (!api || !rec->scene || rec->variant != 2) return;
+    std::vector<std::int32_t> now;
+    // The rows with prisms before the change.
+    const int count = api->prismRows(rec->scene, nullptr, 0);
+    std::vector<std::int32_t> had(static_cast<std::size_t>(std::max(count, 0)));
+    if (count > 0) api->prismRows(rec->scene, had.data(), count);
+    // Rows that gained an object, and the changed row, get their prism made.
+    std::vector<RowRings> rows;
+    bool changed = false;
+    TableRings(rec, &rows);
+    for (const RowRings& r : rows) {
+        now.push_back(r.row);
+        const bool known = std::binary_search(had.begin(), had.end(), r.row);
+        if (!known || r.row == row) {
+            changed = PutRowPrism(api, rec, r) || changed;
+            continue;
+        }
+        double h = 0;
+        double probe[2] = {static_cast<double>(r.row), 0};
+        api->op(rec->scene, kOv3DPrismHeightGet, probe);
+        if (RowHeight(rec, r.row, &h) && h != probe[1])
+            changed = api->prismHeight(rec->scene, r.row, h) || changed;
+    }
+    rec->tableStamp = View3DTableStamp(rec->prismTable);
+    rec->tableRows = TableRowCount(rec->prismTable);
+    std::sort(now.begin(), now.end());
+    for (std::int32_t r : had)
+        if (!std::binary_search(now.begin(), now.end(), r))
+            changed = api->removePrism(rec->scene, r) || changed;
+    if (changed) View3DInvalidate(window, rec);
+}
+
+void View3DInvalidate(PwlWindow* window, View3DRec* rec) {
+    rec->dirty = 1;
+    if (window) WinInvalidateRect(window, nullptr);
+}
+
+Flag16 View3DRenderPixels(PwlWindow* window, std::int32_t width, std::int32_t height,
+                          std::vector<std::uint32_t>* pixels) {
+    View3DRec* rec = View3DFromWindow(window);
+    const Ov3DApi* api = rec && rec->scene ? View3DApi() : nullptr;
+    if (!api || width < 1 || height < 1) return 0;
+    // Tables tell no window of every change: the prisms are held against the table before each picture.
+    if (rec->variant == 2 && rec->prismTable &&
+        (View3DTableStamp(rec->prismTable) != rec->tableStamp ||
+         TableRowCount(rec->prismTable) != rec->tableRows))
+        View3DPrismUpdate(nullptr, rec, 0);
+    // The scene renders no larger than 2000 pixels a side; the picture is
+    // stretched onto the rest.
+    std::int32_t rw = width, rh = height;
+    if (rw > 2000 || rh > 2000) {
+        const double g = static_cast<double>(rw) / rh;
+        if (g > 1) {
+            rw = 2000;
+            rh = std::max(1, static_cast<int>(2000 / g));
+        } else {
+            rh = 2000;
+            rw = std::max(1, static_cast<int>(2000 * g));
+        }
+    }
+    std::vector<std::uint32_t> own(static_cast<std::size_t>(rw) * rh);
+    if (!api->render(rec->scene, rw, rh, own.data())) return 0;
+    if (rw == width && rh == height) {
+        *pixels = std::move(own);
+        return 1;
+    }
+    pixels->assign(static_cast<std::size_t>(width) * height, 0);
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::int32_t sy =
+            std::min(rh - 1, static_cast<std::int32_t>(static_cast<std::int64_t>(y) * rh / height));
+        for (std::int32_t x = 0; x < width; ++x) {
+            const std::int32_t sx =
+                std::min(rw - 1, static_cast<std::int32_t>(static_cast<std::int64_t>(x) * rw / width));
+            (*pixels)[static_cast<std::size_t>(y) * width + x] = own[static_cast<std::size_t>(sy) * rw + sx];
+        }
+    }
+    return 1;
+}
+
+void View3DCamera(View3DRec* rec, double out[14]) {
+    std::fill(out, out + 14, 0.0);
+    const Ov3DApi* api = rec && rec->scene ? View3DApi() : nullptr;
+    if (api) api->op(rec->scene, kOv3DCameraGet, out);
+}
+
+Flag16 View3DLight(View3DRec* rec, double out[6]) {
+    std::fill(out, out + 6, 0.0);
+    const Ov3DApi* api = rec && rec->scene ? View3DApi() : nullptr;
+    return api && api->op(rec->scene, kOv3DLightGet, out) != 0 ? 1 : 0;
+}
+
+std::uint32_t View3DBackground(View3DRec* rec) {
+    double c[3] = {1, 1, 1};
+    const Ov3DApi* api = rec && rec->scene ? View3DApi() : nullptr;
+    if (api) api->op(rec->scene, kOv3DBackgroundGet, c);
+    auto byte = [](double v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0, 1.0) * 255); };
+    return (byte(c[0]) << 16) | (byte(c[1]) << 8) | byte(c[2]);
+}
+
+void View3DClose(PwlWindow* window, View3DRec* rec) {
+    if (window && WinTestSetClosing(window, 1)) return;
+    if (window && WinIsRegistered(window)) {
+        MapSysSetKindData(window, nullptr);
+        CloseDocumentWindow(window);
+    }
+    FreeRecord(rec);
+}

@@ -1,0 +1,71 @@
+// A prism map in the real program on a virtual desktop: the window opens
+// painted with its prisms in the map's colours, a drag with the select tool
+// turns the scene, and the wheel zooms it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/deskcase.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+long View3DDeskRed(const Image& im) {
+    long n = 0;
+    for (int y = 0; y < im.height; ++y)
+        for (int x = 0; x < im.width; ++x) {
+            const Rgb p = im.At(x, y);
+            if (p.r > 120 && p.g < 60 && p.b < 60) ++n;
+        }
+    return n;
+}
+
+class View3DOnDesk : public DeskCase {};
+
+TEST_F(View3DOnDesk, APrismMapIsPaintedAndTurnsWithADrag) {
+    ASSERT_TRUE(WriteTextFile(
+        options.workDir + "/prism.kws",
+        std::string(kWorkspaceHeader) +
+            "Create Table Zones (Name Char (10), H Float) File \"zones.tab\"\n"
+            "Create Map For Zones CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+            "Dim z As Object\n"
+            "Create Region Into Variable z 1 4 (100, 300) (450, 300) (450, 700) (100, 700) Pen (1, 2, 0) "
+            "Brush (2, 16711680, 16711680)\n"
+            "Insert Into Zones (Name, H, Obj) Values (\"red\", 300, z)\n"
+            "Commit Table Zones\n"
+            "Map From Zones\n"
+            "Create PrismMap From Window FrontWindow() Zones With H\n"
+            "Set Window FrontWindow() Position (0.2, 0.2) Width 5 Height 4 Units \"in\"\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/prism.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    // The 3D window shows the prism in the map's red.
+    Image shown = desk.WaitForPicture(
+        frame.area, [](const Image& im) { return View3DDeskRed(im) > 800; }, ScaledMs(30000));
+    shown = desk.WaitForStill(frame.area, 300);
+    KeepShot(shown, "prism-shown");
+    ASSERT_GT(View3DDeskRed(shown), 800) << app.Err();
+    // Where the red stands: a drag from its middle turns the scene.
+    long sx = 0, sy = 0, n = 0;
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x) {
+            const Rgb p = shown.At(x, y);
+            if (p.r > 120 && p.g < 60 && p.b < 60) sx += x, sy += y, ++n;
+        }
+    ASSERT_GT(n, 0);
+    const int cx = frame.area.x + static_cast<int>(sx / n), cy = frame.area.y + static_cast<int>(sy / n);
+    desk.Drag(cx, cy, cx + 120, cy + 60);
+    Image turned = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountDiffering(im, shown, {}, 30) > 2000; },
+        ScaledMs(20000));
+    turned = desk.WaitForStill(frame.area, 300);
+    KeepShot(turned, "prism-turned");
+    EXPECT_GT(CountDiffering(turned, shown, {}, 30), 2000) << app.Err();
+    // Still the prism: turned, not lost.
+    EXPECT_GT(View3DDeskRed(turned), 300) << app.Err();
+    KeepShotOfFailure("view3d-");
+}
+
+}  // namespace

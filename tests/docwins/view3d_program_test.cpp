@@ -1,0 +1,239 @@
+// 3D and prism maps through the program's statement files, rendered off
+// screen on a virtual display: a prism map draped with its map's colours,
+// whose prisms follow changed and added rows; a 3D map of a grid draped with
+// the grid's own picture; a workspace that brings the camera back; the
+// statements' errors; and the report designer that is not there.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/progrun.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+bool View3DHas(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// One virtual display for the whole file, without a window manager: the
+// statement runs stay headless and render their scenes on it.
+XDesk* View3DDesk() {
+    static XDesk* desk = nullptr;
+    if (!desk) {
+        XDesk::Options o;
+        o.windowManager = false;
+        o.width = 640;
+        o.height = 480;
+        desk = new XDesk(o);
+        std::string why;
+        if (!desk->Start(&why)) {
+            delete desk;
+            desk = nullptr;
+        }
+    }
+    return desk;
+}
+
+RunOptions View3DRunOptions() {
+    RunOptions o;
+    if (XDesk* d = View3DDesk()) o.env = {{"DISPLAY", d->Display()}};
+    o.timeoutMs = 60000;
+    return o;
+}
+
+#define ORV_REQUIRE_VIEW3D_DISPLAY()                                      \
+    do {                                                                  \
+        ORV_REQUIRE_DESK_TOOLS();                                         \
+        ASSERT_NE(View3DDesk(), nullptr) << "no virtual display started"; \
+    } while (0)
+
+// Two squares: a red one standing 300 high and a blue one 100 high.
+std::string View3DZones() {
+    return std::string(kWorkspaceHeader) +
+           "Create Table Zones (Name Char (10), H Float) File \"zones.tab\"\n"
+           "Create Map For Zones CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+           "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+           "Dim z As Object\n"
+           "Create Region Into Variable z 1 4 (100, 300) (450, 300) (450, 700) (100, 700) Pen (1, 2, 0) "
+           "Brush (2, 16711680, 16711680)\n"
+           "Insert Into Zones (Name, H, Obj) Values (\"red\", 300, z)\n"
+           "Create Region Into Variable z 1 4 (550, 300) (900, 300) (900, 700) (550, 700) Pen (1, 2, 0) "
+           "Brush (2, 255, 255)\n"
+           "Insert Into Zones (Name, H, Obj) Values (\"blue\", 100, z)\n"
+           "Commit Table Zones\n"
+           "Map From Zones\n";
+}
+
+std::string View3DSave(const std::string& name) {
+    return "Save Window FrontWindow() As \"" + name +
+           "\" Type \"PNG\" Width 3.2 Units \"in\" Height 2.4 Units \"in\" Resolution 100\n";
+}
+
+// Colours of a picture that are close to red, to blue, and white.
+struct View3DCounts {
+    long red = 0, blue = 0, white = 0, total = 0;
+};
+View3DCounts View3DCount(const std::string& path) {
+    View3DCounts c;
+    Image im;
+    if (!im.LoadPng(path)) return c;
+    for (int y = 0; y < im.height; ++y)
+        for (int x = 0; x < im.width; ++x) {
+            const Rgb p = im.At(x, y);
+            ++c.total;
+            if (p.r > 120 && p.g < 60 && p.b < 60) ++c.red;
+            if (p.b > 120 && p.r < 60 && p.g < 60) ++c.blue;
+            if (p.r > 245 && p.g > 245 && p.b > 245) ++c.white;
+        }
+    return c;
+}
+
+TEST(View3DProgram, PrismMapShowsTheMapsColoursAndFollowsItsRows) {
+    ORV_REQUIRE_VIEW3D_DISPLAY();
+    RunOptions o = View3DRunOptions();
+    RunResult r = RunStatements(
+        View3DZones() +
+            "Create PrismMap From Window FrontWindow() Zones With H Camera Roll -45 Elevation -55\n"
+            "Print \"kind \" + WindowInfo(FrontWindow(), 3)\n" +
+            View3DSave("both.png") +
+            // The red row's object becomes a point, which makes no prism; the blue one stands lower.
+            "Update Zones Set Obj = CreatePoint(200, 500), H = 300 Where RowID = 1\n"
+            "Update Zones Set H = 50 Where RowID = 2\n" +
+            View3DSave("blue.png") +
+            "Create Region Into Variable z 1 4 (100, 300) (450, 300) (450, 700) (100, 700)\n"
+            "Insert Into Zones (Name, H, Obj) Values (\"again\", 300, z)\n" +
+            View3DSave("again.png"),
+        o, "prisms.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_TRUE(View3DHas(r.out, "kind 28")) << r.Describe();
+    const View3DCounts both = View3DCount(r.folder + "/work/both.png");
+    ASSERT_GT(both.total, 0) << r.Describe();
+    // The prisms' tops and sides show the map's red and blue; the rest is the white background.
+    EXPECT_GT(both.red, 500) << r.Describe();
+    EXPECT_GT(both.blue, 500) << r.Describe();
+    EXPECT_GT(both.white, both.total / 4);
+    // The red row lost its prism, and only it; the lower blue prism shows less of itself.
+    const View3DCounts blue = View3DCount(r.folder + "/work/blue.png");
+    EXPECT_LT(blue.red, both.red / 10) << blue.red;
+    EXPECT_GT(blue.blue, both.blue / 2) << blue.blue;
+    EXPECT_LT(blue.blue, both.blue) << blue.blue;
+    // The new row gained one, draped with the same picture.
+    const View3DCounts again = View3DCount(r.folder + "/work/again.png");
+    EXPECT_GT(again.red, both.red / 2) << again.red;
+    EXPECT_GT(again.blue, both.blue / 2) << again.blue;
+}
+
+// Five points interpolated into a grid from blue (value 0) to red (100).
+std::string View3DGrid() {
+    return std::string(kWorkspaceHeader) +
+           "Create Table Pts (V Float) File \"pts.tab\"\n"
+           "Create Map For Pts CoordSys NonEarth Units \"m\" Bounds (0, 0) (10000, 10000)\n"
+           "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (10000, 10000)\n"
+           "Insert Into Pts (V, Obj) Values (0, CreatePoint(1000, 1000))\n"
+           "Insert Into Pts (V, Obj) Values (100, CreatePoint(3000, 1000))\n"
+           "Insert Into Pts (V, Obj) Values (50, CreatePoint(1000, 2000))\n"
+           "Insert Into Pts (V, Obj) Values (80, CreatePoint(3000, 2000))\n"
+           "Insert Into Pts (V, Obj) Values (20, CreatePoint(2000, 1500))\n"
+           "Commit Table Pts\n"
+           "Create Grid From Pts With V Into \"made.tif\" Inflect 2 At RGB(0, 0, 255) : 0, RGB(255, 0, 0) : "
+           "100 "
+           "Cell Size 100 Units \"m\" Interpolate With \"idw\" Version \"100\" Using 2 \"Exponent\" : \"2\", "
+           "\"Search Radius\" : \"0\"\n"
+           "Map From made\n";
+}
+
+TEST(View3DProgram, AGridBecomesASurfaceDrapedWithItsMap) {
+    ORV_REQUIRE_VIEW3D_DISPLAY();
+    RunResult r = RunStatements(View3DGrid() +
+                                    "Create Map3D From Window FrontWindow() Resolution (30, 30) Background "
+                                    "RGB(255, 255, 255)\n"
+                                    "Print \"kind \" + WindowInfo(FrontWindow(), 3)\n" +
+                                    View3DSave("grid.png") + "Print WindowInfo(FrontWindow(), 15)\n",
+                                View3DRunOptions(), "grid.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_TRUE(View3DHas(r.out, "kind 28")) << r.Describe();
+    EXPECT_TRUE(View3DHas(r.out, "Create Map3D MapString uniqueStringName")) << r.Describe();
+    EXPECT_TRUE(View3DHas(r.out, "Resolution(30,30)")) << r.Describe();
+    // The surface shows the grid's own colours, its low corner blue and its high one red.
+    const View3DCounts c = View3DCount(r.folder + "/work/grid.png");
+    ASSERT_GT(c.total, 0) << r.Describe();
+    EXPECT_GT(c.red, 200) << r.Describe();
+    EXPECT_GT(c.blue, 200) << r.Describe();
+    EXPECT_GT(c.white, c.total / 4);
+}
+
+// The numbers of a workspace line after its word, in order.
+std::vector<double> View3DNumbers(const std::string& text, const std::string& word) {
+    std::vector<double> v;
+    const std::size_t at = text.find(word);
+    if (at == std::string::npos) return v;
+    const std::size_t end = text.find('\n', at);
+    std::string line = text.substr(at + word.size(), end - at - word.size());
+    for (char& ch : line)
+        if (ch == '(' || ch == ')' || ch == ',' || std::isalpha(static_cast<unsigned char>(ch))) ch = ' ';
+    std::istringstream in(line);
+    double x = 0;
+    while (in >> x) v.push_back(x);
+    return v;
+}
+
+TEST(View3DProgram, AWorkspaceBringsBackThePrismMapWithItsCamera) {
+    ORV_REQUIRE_VIEW3D_DISPLAY();
+    RunOptions o = View3DRunOptions();
+    PrepareRunFolders(&o);
+    RunResult first =
+        RunStatements(View3DZones() +
+                          "Create PrismMap From Window FrontWindow() Zones With H * 2\n"
+                          "Set PrismMap Camera Elevation 20 Roll 10 Light Color RGB(255, 255, 0)\n"
+                          "Print WindowInfo(FrontWindow(), 15)\n",
+                      o, "first.kws");
+    ASSERT_TRUE(first.Succeeded()) << first.Describe();
+    EXPECT_TRUE(View3DHas(first.out, "With H*2")) << first.out;
+    EXPECT_TRUE(View3DHas(first.out, "Color RGB(255,255,0)")) << first.out;
+    // Run again from the workspace text alone, the same camera comes back.
+    RunResult second = RunStatements(std::string(kWorkspaceHeader) + first.out +
+                                         "Print \"kind \" + WindowInfo(FrontWindow(), 3)\n"
+                                         "Print WindowInfo(FrontWindow(), 15)\n",
+                                     o, "second.kws");
+    ASSERT_TRUE(second.Succeeded()) << second.Describe();
+    EXPECT_TRUE(View3DHas(second.out, "kind 28")) << second.out;
+    for (const char* word : {"Camera Position", "FocalPoint", "Orientation", "Light Position"}) {
+        const std::vector<double> a = View3DNumbers(first.out, word), b = View3DNumbers(second.out, word);
+        ASSERT_FALSE(a.empty()) << word << "\n" << first.out;
+        ASSERT_EQ(a.size(), b.size()) << word << "\n" << second.out;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            EXPECT_NEAR(a[i], b[i], 1e-6 * (1 + std::fabs(a[i]))) << word;
+    }
+}
+
+TEST(View3DProgram, StatementErrorsAndTheMissingReportDesigner) {
+    struct Case {
+        std::string text, message;
+    };
+    const Case cases[] = {
+        {"Create Map3D From Zones\n", "Syntax error at Zones"},
+        {"Browse * From Zones\nCreate Map3D From Window FrontWindow()\n", "not a map window"},
+        {"Create Map3D\n", "no continuous grid"},
+        {"Create PrismMap From Window FrontWindow() Zones H\n", "where with was expected"},
+        {"Set Map3D Camera Zoom 2\n", "not a 3D or prism map window"},
+        {"Create Report From Table Zones Into \"zones.rpt\"\n", "report designer is not available"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = RunStatements(View3DZones() + c.text, View3DRunOptions(), "errors.kws");
+        EXPECT_NE(r.exitCode, 0) << c.text << r.Describe();
+        EXPECT_TRUE(View3DHas(r.err, c.message)) << c.text << r.Describe();
+    }
+    // Without a display the program says why it makes no 3D window.
+    RunResult none = RunStatements(View3DZones() + "Create PrismMap From Window FrontWindow() Zones With H\n",
+                                   {}, "nodisplay.kws");
+    EXPECT_NE(none.exitCode, 0) << none.Describe();
+    EXPECT_TRUE(View3DHas(none.err, "X display")) << none.Describe();
+}
+
+}  // namespace
