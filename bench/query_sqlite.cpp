@@ -15,6 +15,8 @@
 // Times are process CPU times. Each benchmark checks that both sides give
 // the same result and reports orvane_ms, sqlite_ms and ratio = Orvane / SQLite.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -27,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -51,6 +54,15 @@ const std::string& Folder() {
         if (!RuntimeStart(why, sizeof why)) std::fprintf(stderr, "runtime: %s\n", why);
         char tmpl[] = "/tmp/orvane-bench-query-XXXXXX";
         const char* made = mkdtemp(tmpl);
+        // The tables are large: the folder goes with the run.
+        static char made_copy[sizeof tmpl];
+        if (made) {
+            std::memcpy(made_copy, tmpl, sizeof tmpl);
+            std::atexit([] {
+                std::error_code ignored;
+                std::filesystem::remove_all(made_copy, ignored);
+            });
+        }
         return std::string(made ? made : "/tmp");
     }();
     return folder;
@@ -444,25 +456,31 @@ void BM_OrderBy(benchmark::State& state) {
               "SELECT id, pop FROM big ORDER BY pop, rowid");
 }
 
-// Peak resident memory (KiB) of a child running `argv`, and whether it succeeded.
+// Peak resident memory (KiB) of `argv` run under /usr/bin/time, and whether
+// it succeeded. A child of this process would count this process's pages
+// until its exec; time's own child starts from a small process.
 bool PeakOf(const std::vector<std::string>& argv, long* kib) {
-    pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        std::freopen("/dev/null", "w", stdout);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        unsetenv("DISPLAY");
-        execvp(args[0], args.data());
-        _exit(127);
-    }
+    const std::string out = Folder() + "/peak.txt";
+    std::vector<std::string> all = {"/usr/bin/time", "-f", "%M", "-o", out};
+    all.insert(all.end(), argv.begin(), argv.end());
+    std::vector<char*> args;
+    for (const std::string& a : all) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
     int status = 0;
-    rusage use{};
-    if (wait4(pid, &status, 0, &use) != pid) return false;
-    *kib = use.ru_maxrss;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    std::FILE* f = std::fopen(out.c_str(), "r");
+    if (!f) return false;
+    bool ok = std::fscanf(f, "%ld", kib) == 1;
+    std::fclose(f);
+    return ok;
 }
 
 std::string ProgramPath() {
@@ -480,7 +498,8 @@ void BM_GroupByMemory(benchmark::State& state) {
         return;
     }
     const std::string folder = Folder();
-    const std::string open = "Open Table \"" + folder + "/Big\"\n";
+    const std::string open =
+        "!Workspace\n!Version 780\n!Charset WindowsLatin1\nOpen Table \"" + folder + "/Big\"\n";
     const std::string query = "Select Region, Count(*), Sum(Pop) From Big Group By Region Into G\n";
     std::FILE* f = std::fopen((folder + "/with.kws").c_str(), "w");
     if (f) {
@@ -501,7 +520,7 @@ void BM_GroupByMemory(benchmark::State& state) {
             PeakOf({"sqlite3", db, "SELECT region, count(*), sum(pop) FROM big GROUP BY region"}, &sw) &&
             PeakOf({"sqlite3", db, "SELECT count(*) FROM tiny"}, &so);
         if (!ok) {
-            state.SkipWithError("a child run failed (is sqlite3 installed?)");
+            state.SkipWithError("a child run failed (are sqlite3 and /usr/bin/time installed?)");
             return;
         }
     }
