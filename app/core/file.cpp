@@ -641,6 +641,16 @@ std::int32_t FileRead(FileHandle handle, void* buffer, std::int32_t size) {
     return static_cast<std::int32_t>(n);
 }
 
+std::int32_t FileReadScan(FileHandle handle, void* buffer, std::int32_t size) {
+    if (handle < kFileHandleBase) return -1;
+    if (FileCheckHandle(handle) < 0) return -1;
+    FileTableEntry* e = FileSlotOf(handle);
+    if (e->descriptor == -1 || size < 0) return -1;
+    if (!FileCachePresent()) return FileRead(handle, buffer, size);
+    if (static_cast<std::int64_t>(e->position) + size > INT32_MAX) size = INT32_MAX - e->position;
+    return CacheReadScan(handle, e, buffer, size);
+}
+
 std::int32_t FileWrite(FileHandle handle, const void* data, std::int32_t length) {
     if (handle < kFileHandleBase) return -1;
     if (FileCheckHandle(handle) < 0) return -1;

@@ -42,6 +42,11 @@ int FileCloseOldestIdle();
 std::int32_t FileSeek(FileHandle handle, std::int32_t offset, int whence);
 std::int32_t FileTell(FileHandle handle);
 std::int32_t FileRead(FileHandle handle, void* buffer, std::int32_t size);
+// FileRead for a sequential reader of large pieces: what the block cache
+// holds is read from it, the rest straight from the file without passing
+// through the cache or staying in it, so that a scan of a big file neither
+// evicts what others reuse nor holds memory in proportion to the file.
+std::int32_t FileReadScan(FileHandle handle, void* buffer, std::int32_t size);
 std::int32_t FileWrite(FileHandle handle, const void* data, std::int32_t length);
 int FileSetLength(FileHandle handle, std::int32_t length);
 // Writes back the handle's dirty cached blocks; 1 on success (reported on failure).

@@ -41,6 +41,9 @@ inline int SlotAccess(const FileTableEntry* e) {
 
 // Cache paths of FileRead, FileWrite and FileSetLength.
 std::int32_t CacheRead(FileHandle handle, FileTableEntry* e, void* buffer, std::int32_t size);
+// A sequential reader's path: blocks the cache holds are copied from it, the
+// others are read straight from the file and not kept.
+std::int32_t CacheReadScan(FileHandle handle, FileTableEntry* e, void* buffer, std::int32_t size);
 std::int32_t CacheWrite(FileHandle handle, FileTableEntry* e, const void* data, std::int32_t length);
 void CacheSetLength(FileHandle handle, std::int32_t oldLength, std::int32_t newLength);
 // Full transfers through the OS table: loop over short counts; -1 on error.

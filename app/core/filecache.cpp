@@ -87,7 +87,7 @@ std::uint32_t HashOf(std::int32_t handle, std::int32_t block) {
 }
 
 // The descriptor holding the block, or -1.
-int Find(std::int32_t handle, std::int32_t block) {
+int CacheLookup(std::int32_t handle, std::int32_t block) {
     for (std::uint32_t i = HashOf(handle, block);; i = (i + 1) & gHashMask) {
         std::int32_t d = gHash[i];
         if (d == kEmpty) return -1;
@@ -166,7 +166,7 @@ void LinkBeforeHead(int d) {
     gDesc[gHead].prev = d;
 }
 
-void MoveToFront(int d) {
+void CacheMoveToFront(int d) {
     if (d == gHead) return;
     if (d != Tail()) {
         Unlink(d);
@@ -205,7 +205,7 @@ void FileListRemove(int d) {
     --c.blocks;
 }
 
-void Evict(int d) {
+void CacheEvict(int d) {
     if (gDesc[d].handle != 0) {
         ClearDirty(d);
         FileListRemove(d);
@@ -223,6 +223,30 @@ int DescriptorOf(std::int32_t handle) {
     return e ? e->descriptor : -1;
 }
 
+// The changed bytes of a dirty block: only they are written back, so that
+// another handle's changes to the same file's block are never overwritten.
+int DirtyFrom(int d) {
+    return std::min(gDesc[d].dirtyFrom, gDesc[d].valid);
+}
+int DirtyTo(int d) {
+    return std::min(gDesc[d].dirtyTo, gDesc[d].valid);
+}
+
+// Writes one dirty block back; 1 and clean when all its changed bytes were written.
+Flag16 CacheWriteBlock(int d) {
+    int fd = DescriptorOf(gDesc[d].handle);
+    if (fd < 0) return 0;
+    std::size_t bytes = static_cast<std::size_t>(std::max(0, DirtyTo(d) - DirtyFrom(d)));
+    if (bytes > 0) {
+        const FileOsVfs* os = FileOsGet();
+        if (os->seek(fd, static_cast<std::int64_t>(gDesc[d].block) * gSize + DirtyFrom(d), SEEK_SET) < 0)
+            return 0;
+        if (FileOsWriteAll(fd, BufferOf(d) + DirtyFrom(d), bytes) != static_cast<long>(bytes)) return 0;
+    }
+    ClearDirty(d);
+    return 1;
+}
+
 // Writes back dirty blocks (all of one file, in block order), joining runs of
 // neighbouring full blocks into one transfer.
 Flag16 WriteBlocks(std::vector<int>& list) {
@@ -230,8 +254,8 @@ Flag16 WriteBlocks(std::vector<int>& list) {
     const FileOsVfs* os = FileOsGet();
     const std::size_t maxRun =
         std::max<std::size_t>(1, kReadAheadBytes * 4 / static_cast<std::size_t>(gSize));
-    auto from = [](int d) { return std::min(gDesc[d].dirtyFrom, gDesc[d].valid); };
-    auto to = [](int d) { return std::min(gDesc[d].dirtyTo, gDesc[d].valid); };
+    auto from = DirtyFrom;
+    auto to = DirtyTo;
     for (std::size_t i = 0; i < list.size();) {
         int d = list[i];
         int fd = DescriptorOf(gDesc[d].handle);
@@ -241,22 +265,23 @@ Flag16 WriteBlocks(std::vector<int>& list) {
         while (i + n < list.size() && n < maxRun && to(list[i + n - 1]) == gSize &&
                gDesc[list[i + n]].block == gDesc[list[i + n - 1]].block + 1 && from(list[i + n]) == 0)
             ++n;
-        const unsigned char* data = BufferOf(d) + from(d);
-        std::size_t bytes = static_cast<std::size_t>(to(d) - from(d));
-        if (n > 1) {
-            bytes = 0;
-            for (std::size_t k = 0; k < n; ++k)
-                bytes += static_cast<std::size_t>(to(list[i + k]) - from(list[i + k]));
-            if (gWriteStage.size() < bytes) gWriteStage.resize(bytes);
-            std::size_t at = 0;
-            for (std::size_t k = 0; k < n; ++k) {
-                int b = list[i + k];
-                std::size_t part = static_cast<std::size_t>(to(b) - from(b));
-                std::memcpy(gWriteStage.data() + at, BufferOf(b) + from(b), part);
-                at += part;
-            }
-            data = gWriteStage.data();
+        if (n == 1) {
+            if (!CacheWriteBlock(d)) return 0;
+            ++i;
+            continue;
         }
+        std::size_t bytes = 0;
+        for (std::size_t k = 0; k < n; ++k)
+            bytes += static_cast<std::size_t>(to(list[i + k]) - from(list[i + k]));
+        if (gWriteStage.size() < bytes) gWriteStage.resize(bytes);
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            int b = list[i + k];
+            std::size_t part = static_cast<std::size_t>(to(b) - from(b));
+            std::memcpy(gWriteStage.data() + at, BufferOf(b) + from(b), part);
+            at += part;
+        }
+        const unsigned char* data = gWriteStage.data();
         if (bytes > 0) {
             if (os->seek(fd, static_cast<std::int64_t>(gDesc[d].block) * gSize + from(d), SEEK_SET) < 0)
                 return 0;
@@ -282,7 +307,7 @@ void BlocksOf(std::int32_t handle, std::vector<int>* out, bool dirtyOnly) {
 // Reuses the least recently used block for a new key; -1 when no block can be
 // freed. A block whose file cannot be written back is passed over (it stays
 // dirty) rather than blocking every other file's use of the cache.
-int Assign(std::int32_t handle, std::int32_t block) {
+int CacheAssign(std::int32_t handle, std::int32_t block) {
     int d = Tail();
     std::int32_t failedHandle = 0;
     int tries = 0;
@@ -293,14 +318,14 @@ int Assign(std::int32_t handle, std::int32_t block) {
         failedHandle = gDesc[d].handle;
     }
     if (tries == gBlocks) return -1;
-    Evict(d);
+    CacheEvict(d);
     gDesc[d].handle = handle;
     gDesc[d].block = block;
     gDesc[d].valid = 0;
     gDesc[d].flags = 0;
     HashInsert(d);
     FileListAdd(d);
-    MoveToFront(d);
+    CacheMoveToFront(d);
     return d;
 }
 
@@ -314,7 +339,7 @@ int ReadAhead(std::int32_t handle, std::int32_t block, int d) {
     std::int64_t start = static_cast<std::int64_t>(block) * gSize;
     int count = 1;
     while (count < gReadAhead && start + static_cast<std::int64_t>(count) * gSize < e->length &&
-           Find(handle, block + count) < 0)
+           CacheLookup(handle, block + count) < 0)
         ++count;
     if (count == 1) return 0;
     std::size_t bytes = static_cast<std::size_t>(count) * static_cast<std::size_t>(gSize);
@@ -329,25 +354,25 @@ int ReadAhead(std::int32_t handle, std::int32_t block, int d) {
     for (int k = 1; k < count; ++k) {
         long off = static_cast<long>(k) * gSize;
         if (off >= n) break;
-        int r = Assign(handle, block + k);
+        int r = CacheAssign(handle, block + k);
         if (r < 0) break;
         gDesc[r].valid = static_cast<std::int32_t>(std::min<long>(n - off, gSize));
         std::memcpy(BufferOf(r), gReadStage.data() + off, static_cast<std::size_t>(gDesc[r].valid));
     }
-    MoveToFront(d);
+    CacheMoveToFront(d);
     return 1;
 }
 
 // Mode 0 look up, 1 assign without reading, 2 assign and read.
-int GetBlock(std::int32_t block, std::int32_t handle, int* outDesc, int mode) {
-    int found = Find(handle, block);
+int CacheGetBlock(std::int32_t block, std::int32_t handle, int* outDesc, int mode) {
+    int found = CacheLookup(handle, block);
     if (found >= 0) {
         *outDesc = found;
-        MoveToFront(found);
+        CacheMoveToFront(found);
         return kGot;
     }
     if (mode == 0) return kNoBlock;
-    int d = Assign(handle, block);
+    int d = CacheAssign(handle, block);
     if (d < 0) return kNoBlock;
     if (mode == 2) {
         SlotCounts& c = CountsOf(handle);
@@ -360,7 +385,7 @@ int GetBlock(std::int32_t block, std::int32_t handle, int* outDesc, int mode) {
                 n = FileOsReadAll(fd, BufferOf(d), static_cast<std::size_t>(gSize));
             if (n < 0) {
                 // A failed read must not leave the block looking like the end of the file.
-                Evict(d);
+                CacheEvict(d);
                 return kReadFailed;
             }
             gDesc[d].valid = static_cast<std::int32_t>(n);
@@ -393,7 +418,7 @@ void GrowBlocks(std::int32_t handle, std::int64_t oldLength, std::int64_t length
     };
     if (last - first + 1 <= CountsOf(handle).blocks) {
         for (std::int64_t b = first; b <= last; ++b) {
-            int d = Find(handle, static_cast<std::int32_t>(b));
+            int d = CacheLookup(handle, static_cast<std::int32_t>(b));
             if (d >= 0) raise(d);
         }
         return;
@@ -511,7 +536,7 @@ Flag16 CacheDropFile(FileHandle handle) {
     if (!dirty.empty() && !WriteBlocks(dirty)) ok = 0;
     // Evicted in block order: the freed blocks are reused highest first.
     std::sort(all.begin(), all.end(), [](int a, int b) { return gDesc[a].block < gDesc[b].block; });
-    for (int d : all) Evict(d);
+    for (int d : all) CacheEvict(d);
     return ok;
 }
 
@@ -524,7 +549,7 @@ void CacheDiscardFile(FileHandle handle) {
     BlocksOf(handle, &all, false);
     for (int d : all) {
         ClearDirty(d);
-        Evict(d);
+        CacheEvict(d);
     }
 }
 
@@ -557,7 +582,7 @@ std::int32_t CacheRead(FileHandle handle, FileTableEntry* e, void* buffer, std::
         std::int32_t block = p / gSize;
         int offset = p % gSize;
         int d;
-        int got = GetBlock(block, handle, &d, 2);
+        int got = CacheGetBlock(block, handle, &d, 2);
         e = FileSlotOf(handle);
         if (got == kNoBlock) {
             // No block can be freed: read this piece straight from the file.
@@ -592,6 +617,50 @@ std::int32_t CacheRead(FileHandle handle, FileTableEntry* e, void* buffer, std::
     return count;
 }
 
+std::int32_t CacheReadScan(FileHandle handle, FileTableEntry* e, void* buffer, std::int32_t size) {
+    if (size == 0) return 0;
+    std::int32_t p = e->position;
+    std::int32_t count = 0;
+    unsigned char* out = static_cast<unsigned char*>(buffer);
+    const std::int64_t end = static_cast<std::int64_t>(p) + size;
+    bool failed = false;
+    const bool anyCached = HasBlocks(handle);
+    while (count < size) {
+        std::int32_t block = p / gSize;
+        int offset = p % gSize;
+        int d = anyCached ? CacheLookup(handle, block) : -1;
+        if (d >= 0) {
+            // A block the cache holds is the file's present content (it may be changed).
+            if (offset >= gDesc[d].valid) break;
+            std::int32_t chunk = std::min<std::int32_t>(gDesc[d].valid - offset, size - count);
+            std::memcpy(out + count, BufferOf(d) + offset, static_cast<std::size_t>(chunk));
+            p += chunk;
+            count += chunk;
+            if (offset + chunk < gSize && count < size) break;
+            continue;
+        }
+        // The blocks the cache lacks, up to the next one it holds, in one transfer.
+        std::int64_t runEnd = static_cast<std::int64_t>(block + 1) * gSize;
+        while (runEnd < end &&
+               (!anyCached || CacheLookup(handle, static_cast<std::int32_t>(runEnd / gSize)) < 0))
+            runEnd += gSize;
+        std::size_t want = static_cast<std::size_t>(std::min(runEnd, end) - p);
+        long n = -1;
+        if (FileOsGet()->seek(e->descriptor, p, SEEK_SET) >= 0)
+            n = FileOsReadAll(e->descriptor, out + count, want);
+        if (n < 0) {
+            failed = true;
+            break;
+        }
+        p += static_cast<std::int32_t>(n);
+        count += static_cast<std::int32_t>(n);
+        if (static_cast<std::size_t>(n) < want) break;  // the end of the file
+    }
+    e->position = p;
+    if (failed && count == 0) return -1;
+    return count;
+}
+
 std::int32_t CacheWrite(FileHandle handle, FileTableEntry* e, const void* data, std::int32_t length) {
     if (length == 0) return 0;
     std::int32_t p = e->position;
@@ -603,7 +672,7 @@ std::int32_t CacheWrite(FileHandle handle, FileTableEntry* e, const void* data, 
         int offset = p % gSize;
         std::int32_t chunk = std::min<std::int32_t>(gSize - offset, length - count);
         int d;
-        int got = GetBlock(block, handle, &d, chunk == gSize ? 1 : 2);
+        int got = CacheGetBlock(block, handle, &d, chunk == gSize ? 1 : 2);
         e = FileSlotOf(handle);
         if (got == kGot) {
             int before = gDesc[d].valid;
@@ -655,7 +724,7 @@ void CacheSetLength(FileHandle handle, std::int32_t oldLength, std::int32_t newL
     for (int d : list) {
         std::int32_t b = gDesc[d].block;
         if (b > last) {
-            Evict(d);  // cut off: nothing to write back
+            CacheEvict(d);  // cut off: nothing to write back
             continue;
         }
         int want = b == last ? lastValid : gSize;
@@ -677,12 +746,12 @@ int CacheBlockCountOf(FileHandle handle) {
 
 int CacheValidLength(FileHandle handle, std::int32_t block) {
     if (!gDesc) return -1;
-    int d = Find(handle, block);
+    int d = CacheLookup(handle, block);
     return d >= 0 ? gDesc[d].valid : -1;
 }
 
 Flag16 CacheIsDirty(FileHandle handle, std::int32_t block) {
     if (!gDesc) return 0;
-    int d = Find(handle, block);
+    int d = CacheLookup(handle, block);
     return d >= 0 && (gDesc[d].flags & kDirty) ? 1 : 0;
 }

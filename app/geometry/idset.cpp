@@ -23,8 +23,9 @@ bool InsertWords(IdSet* set, std::uint32_t i, std::uint32_t n) {
     std::uint32_t used = Words(set)[0] + 1;
     std::uint32_t need = (used + n) * 4;
     if (GetHandleSize(set) < need) {
+        // A set filled id by id grows by half again, not a word at a time.
         void* p = nullptr;
-        if (!ResizeHandle(need, set, &p)) return false;
+        if (!ResizeHandle(need + need / 2, set, &p)) return false;
     }
     std::uint32_t* w = Words(set);
     std::memmove(w + i + n, w + i, (used - i) * 4);
@@ -41,6 +42,48 @@ void RemoveWords(IdSet* set, std::uint32_t i, std::uint32_t n) {
     void* p = nullptr;
     // A failed shrink leaves a larger block, which is harmless.
     ResizeHandle((w[0] + 1) * 4, set, &p);
+}
+
+// Adds [f, l] when it lies wholly past the set's last id (a set filled in
+// increasing order, as a scan fills it): the last entry grows or a new one
+// follows it, without a walk. False, with nothing done, when it does not
+// lie past the end; *ok says whether memory sufficed.
+bool AppendPastEnd(IdSet* set, std::uint32_t f, std::uint32_t l, bool* ok) {
+    *ok = true;
+    std::uint32_t n = Words(set)[0];
+    if (n == 0) return false;
+    std::uint32_t lastWord = Words(set)[n];
+    std::uint32_t last = IdOf(lastWord);  // a single, or the last id of a range
+    if (f <= last) return false;
+    if (f == last + 1) {
+        if (!IsSingle(lastWord)) {
+            Words(set)[n] = l;
+            return true;
+        }
+        // The single becomes a range.
+        if (!InsertWords(set, n + 1, 1)) {
+            *ok = false;
+            return true;
+        }
+        Words(set)[n] = last;
+        Words(set)[n + 1] = l;
+        return true;
+    }
+    if (f == l) {
+        if (!InsertWords(set, n + 1, 1)) {
+            *ok = false;
+            return true;
+        }
+        Words(set)[n + 1] = f | kIdSetSingle;
+        return true;
+    }
+    if (!InsertWords(set, n + 1, 2)) {
+        *ok = false;
+        return true;
+    }
+    Words(set)[n + 1] = f;
+    Words(set)[n + 2] = l;
+    return true;
 }
 
 // Joins the entry at word index i with the entry after it when they touch.
@@ -81,6 +124,8 @@ Flag16 IdSetCreate(IdSet* set) {
 Flag16 IdSetAdd(IdSet* set, std::int32_t id) {
     if (!set || !*set || id < 0 || id > kMaxId) return 0;
     std::uint32_t v = static_cast<std::uint32_t>(id);
+    bool ok = true;
+    if (AppendPastEnd(set, v, v, &ok)) return ok ? 1 : 0;
     std::uint32_t i = 1;
     while (i <= Words(set)[0]) {
         std::uint32_t* w = Words(set);
@@ -133,6 +178,8 @@ Flag16 IdSetAddRange(IdSet* set, std::int32_t first, std::int32_t last) {
     if (last > kMaxId) return 0;
     if (first == last) return IdSetAdd(set, first);
     std::uint32_t f = static_cast<std::uint32_t>(first), l = static_cast<std::uint32_t>(last);
+    bool ok = true;
+    if (AppendPastEnd(set, f, l, &ok)) return ok ? 1 : 0;
 
     // First entry that the new range touches or that lies after it.
     std::uint32_t* w = Words(set);

@@ -1,6 +1,7 @@
 // DBF-form file layer.
 #include "tables/dbflayer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -42,19 +43,40 @@ std::int32_t TotalCount(const DbfLayerHandle* h) {
     return h->recordCount + (h->state == kDbfAppending ? static_cast<std::int32_t>(h->bufferCount) : 0);
 }
 
+// What a sequential reader's loads take at once.
+constexpr std::uint32_t kScanBytes = 256 * 1024;
+
+// Grows the buffer for a sequential reader; false (the buffer as it was) without memory.
+bool GrowForScan(DbfLayerHandle* h) {
+    if (h->scanCapacity > 0) return true;
+    std::uint32_t size = std::max<std::uint32_t>(kScanBytes, h->bufferSize);
+    std::uint8_t* grown = static_cast<std::uint8_t*>(std::realloc(h->buffer, size));
+    if (!grown) return false;
+    h->buffer = grown;
+    h->bufferSize = size;
+    h->scanCapacity = (size - 1) / h->recordLength;
+    return true;
+}
+
 // Loads a buffer-full starting at the record (the buffer holds nothing pending).
+// A reader going on where the last load ended gets large loads read past the
+// block cache: a scan neither fills the cache nor evicts what others reuse.
 int LoadBuffer(DbfLayerHandle* h, std::int32_t record) {
+    bool sequential = record > 1 && record == h->nextLoad && GrowForScan(h);
     h->bufferCount = 0;
     h->bufferFirst = record;
     h->state = kDbfClean;
+    h->nextLoad = 0;
     if (!SeekTo(h->file, RecordOffset(h, record))) return kDbfFailed;
-    std::uint32_t want = h->bufferCapacity * h->recordLength;
-    std::int32_t got = FileRead(h->file, h->buffer, static_cast<std::int32_t>(want));
+    std::uint32_t want = (sequential ? h->scanCapacity : h->bufferCapacity) * h->recordLength;
+    std::int32_t got = sequential ? FileReadScan(h->file, h->buffer, static_cast<std::int32_t>(want))
+                                  : FileRead(h->file, h->buffer, static_cast<std::int32_t>(want));
     if (got < 0) return kDbfFailed;
     std::uint32_t n = static_cast<std::uint32_t>(got) / h->recordLength;
     std::uint32_t left = static_cast<std::uint32_t>(h->recordCount - record + 1);
     if (n > left) n = left;
     h->bufferCount = n;
+    h->nextLoad = record + static_cast<std::int32_t>(n);
     // A record the file does not hold in full (a cut-off file) is a failed read.
     return n > 0 ? kDbfOk : kDbfFailed;
 }
@@ -284,9 +306,14 @@ int DbfLayerAppendRecord(DbfLayerHandle* h, std::int32_t record, const void* dat
     if (record != total + 1) return kDbfBadRecord;
     if (h->state == kDbfClean) {
         h->bufferCount = 0;
-    } else if (h->state == kDbfChanged || h->bufferCount >= h->bufferCapacity) {
+    } else if (h->state == kDbfChanged) {
         int r = DbfLayerFlush(h);
         if (r != kDbfOk) return r;
+    } else if (h->bufferCount >= (h->scanCapacity ? h->scanCapacity : h->bufferCapacity)) {
+        // A run of appends fills a large buffer before each write: every block is written once.
+        int r = DbfLayerFlush(h);
+        if (r != kDbfOk) return r;
+        GrowForScan(h);
     }
     if (h->bufferCount == 0) h->bufferFirst = record;
     h->state = kDbfAppending;

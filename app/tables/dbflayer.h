@@ -36,6 +36,8 @@ struct DbfLayerHandle {
     std::uint32_t bufferCapacity;  // records the buffer can hold
     std::int32_t bufferFirst;      // number of the first record in the buffer
     std::uint32_t bufferCount;     // records in the buffer
+    std::uint32_t scanCapacity;    // records a sequential reader's loads take (0 until one is seen)
+    std::int32_t nextLoad;         // the record after the last load: where a sequential reader goes on
     std::uint8_t month, day, year;
     std::uint8_t fieldCount;
     DbfFieldDesc* fields;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/file.h"
@@ -76,7 +77,7 @@ class CacheTest : public ::testing::Test {
         EXPECT_EQ(FileOpen(h, kFileAccessUpdate, nullptr), h);
         return h;
     }
-    void RunModel(const std::string& prefix);
+    void RunModel(const std::string& prefix, bool scanReads = false);
     std::string dir;
     HandleScope scope;
 };
@@ -88,8 +89,9 @@ std::string Pattern(std::size_t n, int seed) {
 }
 
 // Random reads (some of them sequential runs), writes, length changes and
-// write-backs on several files at once, checked against strings.
-void CacheTest::RunModel(const std::string& prefix) {
+// write-backs on several files at once, checked against strings. With
+// scanReads, every other read takes the scan path (past the cache).
+void CacheTest::RunModel(const std::string& prefix, bool scanReads) {
     ASSERT_TRUE(FileCachePresent());
     std::mt19937 rng(12345);
     // Several files at once so that blocks of one file evict those of another.
@@ -109,7 +111,11 @@ void CacheTest::RunModel(const std::string& prefix) {
             std::int32_t n = static_cast<std::int32_t>(rng() % 1500);
             FileSeek(h[f], pos, 0);
             std::string buf(static_cast<std::size_t>(n), '\0');
-            std::int32_t got = FileRead(h[f], buf.data(), n);
+            auto read = [&](char* into, std::int32_t size) {
+                return scanReads && step % 2 == 0 ? FileReadScan(h[f], into, size)
+                                                  : FileRead(h[f], into, size);
+            };
+            std::int32_t got = read(buf.data(), n);
             std::int32_t want = pos >= len ? 0 : std::min(n, len - pos);
             ASSERT_EQ(got, want) << "step " << step;
             if (got > 0) {
@@ -120,7 +126,7 @@ void CacheTest::RunModel(const std::string& prefix) {
             // Now and then the following bytes too, as a sequential reader would.
             for (int run = static_cast<int>(rng() % 4); got > 0 && run > 0; --run) {
                 pos += got;
-                got = FileRead(h[f], buf.data(), n);
+                got = read(buf.data(), n);
                 want = pos >= len ? 0 : std::min(n, len - pos);
                 ASSERT_EQ(got, want) << "step " << step;
                 if (got > 0) {
@@ -168,6 +174,44 @@ TEST_F(CacheTest, RandomOperationsMatchAModelInOtherGeometries) {
         EXPECT_EQ(FileCacheBlockSize(), g[1]);
         RunModel("g" + std::to_string(g[0]) + "_");
     }
+}
+
+TEST_F(CacheTest, ScanReadsMatchAModelAmongCachedChanges) {
+    const int geometries[][2] = {{16, 512}, {64, 1024}, {kCacheDefaultBlocks, kCacheDefaultBlockSize}};
+    for (const auto& g : geometries) {
+        SCOPED_TRACE(std::to_string(g[0]) + " blocks of " + std::to_string(g[1]));
+        ASSERT_TRUE(FileCacheConfigure(g[0], g[1]));
+        RunModel("s" + std::to_string(g[0]) + "_", true);
+    }
+}
+
+TEST_F(CacheTest, ScanReadsLeaveTheCacheAsItWas) {
+    ASSERT_TRUE(FileCacheConfigure(64, 512));
+    std::string content = Pattern(300 * 512 + 77, 6);
+    FileHandle h = OpenNew("scan", content);
+    // One changed block in the middle, still only in the cache.
+    FileSeek(h, 100 * 512 + 3, 0);
+    ASSERT_EQ(FileWrite(h, "CHANGED", 7), 7);
+    content.replace(100 * 512 + 3, 7, "CHANGED");
+    ASSERT_EQ(CacheBlockCountOf(h), 1);
+    FileSeek(h, 0, 0);
+    int readsBefore = gFaults.reads;
+    std::string got;
+    std::vector<char> buf(64 * 1024);
+    for (std::int32_t n; (n = FileReadScan(h, buf.data(), static_cast<std::int32_t>(buf.size()))) > 0;)
+        got.append(buf.data(), static_cast<std::size_t>(n));
+    EXPECT_EQ(got, content);
+    EXPECT_EQ(FileTell(h), static_cast<std::int32_t>(content.size()));
+    // Nothing was taken into the cache, and the changed block is still waiting there.
+    EXPECT_EQ(CacheBlockCountOf(h), 1);
+    EXPECT_EQ(CacheIsDirty(h, 100), 1);
+    // Large transfers: a handful for 150 KB, not one a block.
+    EXPECT_LE(gFaults.reads - readsBefore, 8);
+    // At and past the end: nothing, the position kept.
+    EXPECT_EQ(FileReadScan(h, buf.data(), 10), 0);
+    EXPECT_EQ(FileTell(h), static_cast<std::int32_t>(content.size()));
+    ASSERT_EQ(FileClose(h), 0);
+    EXPECT_EQ(ReadBytes(dir + "scan"), content);
 }
 
 TEST_F(CacheTest, SequentialReadsAreReadAhead) {

@@ -94,6 +94,14 @@ TEST(IdSet, MergeAndSplitCases) {
         {"split 1..9 at 5", {1, 9}, 2, 5, 0, {4, 1, 4, 6, 9}},
         {"remove single", {3 | S, 8 | S}, 2, 3, 0, {1, 8 | S}},
         {"remove absent", {3 | S, 8 | S}, 2, 5, 0, {2, 3 | S, 8 | S}},
+        // Past the last id, as a scan adds its rows.
+        {"past a single, touching", {2 | S, 5 | S}, 0, 6, 0, {3, 2 | S, 5, 6}},
+        {"past a range, touching", {2 | S, 5, 6}, 0, 7, 0, {3, 2 | S, 5, 7}},
+        {"past a range, apart", {5, 6}, 0, 9, 0, {3, 5, 6, 9 | S}},
+        {"range past a single, touching", {5 | S}, 1, 6, 9, {2, 5, 9}},
+        {"range past a range, touching", {1, 5}, 1, 6, 9, {2, 1, 9}},
+        {"range past a range, apart", {1, 5}, 1, 8, 9, {4, 1, 5, 8, 9}},
+        {"single range past the end", {1, 5}, 1, 8, 8, {3, 1, 5, 8 | S}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,0 +1,188 @@
+// Scans, joins, orderings and bulk inserts of native tables through the
+// program, with a block cache far smaller than the tables (16 blocks of 512
+// bytes) and with the default one: every row is read once and in order,
+// edits are seen by the scans that follow them, a join gives the same rows
+// with and without an index on its inner table, equal keys keep the table's
+// order, and the files written do not depend on the cache.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/support/progrun.h"
+
+namespace {
+
+constexpr int kRows = 3000;  // about 620 KB of records: several scan loads, many times the small cache
+
+const char* const kSmallCache =
+    "[HKEY_LOCAL_MACHINE\\Software\\Orvane\\Orvane\\Common]\n"
+    "\"CacheBlocks\"=dword:00000010\n\"CacheBlockSize\"=dword:00000200\n";
+
+struct Geometry {
+    const char* name;
+    const char* registry;  // empty: the defaults
+};
+const Geometry kGeometries[] = {{"small cache", kSmallCache}, {"default cache", ""}};
+
+// Statements making Big (Id, K, Pad) with kRows rows; K repeats every 7 rows
+// so that an ordering by it has long runs of equal keys.
+std::string MakeBig() {
+    std::string text = std::string(kWorkspaceHeader) +
+                       "Create Table Big (Id Integer, K SmallInt, Pad Char(200)) File \"big.tab\"\n";
+    for (int i = 1; i <= kRows; ++i)
+        text += "Insert Into Big (Id, K, Pad) Values (" + std::to_string(i) + ", " + std::to_string(i % 7) +
+                ", \"row " + std::to_string(i) + "\")\n";
+    return text + "Commit Table Big\nClose Table Big\n";
+}
+
+RunResult RunWith(const Geometry& g, const std::string& text, RunOptions options = {}) {
+    PrepareRunFolders(&options);
+    if (*g.registry) WriteTextFile(options.registry, g.registry);
+    options.timeoutMs = 120000;
+    return RunStatements(text, options);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) out.push_back(line);
+        at = end + 1;
+    }
+    return out;
+}
+
+// The lines a comma-delimited export of (Id, K, Pad) rows should hold.
+std::string RowLine(int id, const std::string& pad) {
+    return std::to_string(id) + "," + std::to_string(id % 7) + ",\"" + pad + "\"";
+}
+
+std::string Export(const std::string& alias, const std::string& file) {
+    return "Export " + alias + " Into \"" + file + "\" Type ASCII Delimiter \",\"\n";
+}
+
+TEST(NativeScans, EveryRowOnceAndInOrderAndEditsAreSeen) {
+    for (const Geometry& g : kGeometries) {
+        SCOPED_TRACE(g.name);
+        std::string text =
+            MakeBig() + "Open Table \"big.tab\"\n" + Export("Big", "all.txt") +
+            "Select * From Big Where Id Mod 5 = 2 Into S\n" + Export("S", "where.txt") +
+            // Edits not yet committed, then committed, then a row appended, each seen by the next scan.
+            "Select * From Big Where Id Mod 100 = 0\nUpdate Selection Set Pad = \"edited \" & Str$(Id)\n" +
+            Export("Big", "pending.txt") + "Commit Table Big\n" + Export("Big", "committed.txt") +
+            "Insert Into Big (Id, K, Pad) Values (" + std::to_string(kRows + 1) + ", " +
+            std::to_string((kRows + 1) % 7) + ", \"appended\")\nCommit Table Big\n" +
+            Export("Big", "appended.txt") + "Print \"done\"\n";
+        RunResult r = RunWith(g, text);
+        ASSERT_TRUE(r.Succeeded()) << r.Describe();
+        EXPECT_EQ(r.out, "done\n");
+        const std::string work = r.folder + "/work/";
+        std::vector<std::string> all = Lines(ReadTextFile(work + "all.txt"));
+        std::vector<std::string> where = Lines(ReadTextFile(work + "where.txt"));
+        std::vector<std::string> pending = Lines(ReadTextFile(work + "pending.txt"));
+        std::vector<std::string> committed = Lines(ReadTextFile(work + "committed.txt"));
+        std::vector<std::string> appended = Lines(ReadTextFile(work + "appended.txt"));
+        ASSERT_EQ(all.size(), static_cast<std::size_t>(kRows));
+        ASSERT_EQ(where.size(), static_cast<std::size_t>(kRows / 5));
+        ASSERT_EQ(pending.size(), static_cast<std::size_t>(kRows));
+        ASSERT_EQ(committed.size(), static_cast<std::size_t>(kRows));
+        ASSERT_EQ(appended.size(), static_cast<std::size_t>(kRows + 1));
+        std::size_t w = 0;
+        for (int id = 1; id <= kRows; ++id) {
+            const std::string plain = RowLine(id, "row " + std::to_string(id));
+            const std::string edited = id % 100 == 0 ? RowLine(id, "edited " + std::to_string(id)) : plain;
+            ASSERT_EQ(all[id - 1], plain);
+            if (id % 5 == 2) {
+                ASSERT_EQ(where[w++], plain);
+            }
+            ASSERT_EQ(pending[id - 1], edited);
+            ASSERT_EQ(committed[id - 1], edited);
+            ASSERT_EQ(appended[id - 1], edited);
+        }
+        EXPECT_EQ(appended.back(), RowLine(kRows + 1, "appended"));
+    }
+}
+
+TEST(NativeScans, JoinGivesTheSameRowsWithAndWithoutAnIndex) {
+    for (const Geometry& g : kGeometries) {
+        SCOPED_TRACE(g.name);
+        // Codes of Inner: every third of 0..6, some twice, one that no outer row has.
+        std::string text = MakeBig() +
+                           "Create Table Inner (Code SmallInt, Name Char(12)) File \"inner.tab\"\n"
+                           "Insert Into Inner (Code, Name) Values (3, \"three\")\n"
+                           "Insert Into Inner (Code, Name) Values (0, \"zero\")\n"
+                           "Insert Into Inner (Code, Name) Values (3, \"three again\")\n"
+                           "Insert Into Inner (Code, Name) Values (6, \"six\")\n"
+                           "Insert Into Inner (Code, Name) Values (9, \"nine\")\n"
+                           "Commit Table Inner\nOpen Table \"big.tab\"\n"
+                           "Select Big.Id, Inner.Name From Big, Inner Where Big.K = Inner.Code Into J\n" +
+                           Export("J", "plain.txt") + "Close Table J\nCreate Index On Inner (Code)\n" +
+                           "Select Big.Id, Inner.Name From Big, Inner Where Big.K = Inner.Code Into J\n" +
+                           Export("J", "indexed.txt") + "Print \"done\"\n";
+        RunResult r = RunWith(g, text);
+        ASSERT_TRUE(r.Succeeded()) << r.Describe();
+        const std::string work = r.folder + "/work/";
+        std::vector<std::string> plain = Lines(ReadTextFile(work + "plain.txt"));
+        std::vector<std::string> indexed = Lines(ReadTextFile(work + "indexed.txt"));
+        // Rows with K 0, 3 (twice) and 6: four of every seven.
+        std::size_t want = 0;
+        for (int id = 1; id <= kRows; ++id) want += id % 7 == 3 ? 2 : (id % 7 == 0 || id % 7 == 6) ? 1 : 0;
+        EXPECT_EQ(plain.size(), want);
+        std::vector<std::string> a = plain, b = indexed;
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        EXPECT_EQ(a, b);
+        EXPECT_NE(std::find(a.begin(), a.end(), "3,\"three again\""), a.end());
+        EXPECT_NE(std::find(a.begin(), a.end(), "7,\"zero\""), a.end());
+    }
+}
+
+TEST(NativeScans, EqualKeysKeepTheTableOrder) {
+    std::string text = MakeBig() + "Open Table \"big.tab\"\nSelect Id, K From Big Order By K Into O\n" +
+                       Export("O", "up.txt") + "Select Id, K From Big Order By K Desc Into P\n" +
+                       Export("P", "down.txt") + "Print \"done\"\n";
+    for (const Geometry& g : kGeometries) {
+        SCOPED_TRACE(g.name);
+        RunResult r = RunWith(g, text);
+        ASSERT_TRUE(r.Succeeded()) << r.Describe();
+        const std::string work = r.folder + "/work/";
+        for (bool up : {true, false}) {
+            std::vector<std::string> got = Lines(ReadTextFile(work + (up ? "up.txt" : "down.txt")));
+            std::vector<std::string> want;
+            for (int k = 0; k < 7; ++k)
+                for (int id = 1; id <= kRows; ++id)
+                    if (id % 7 == (up ? k : 6 - k))
+                        want.push_back(std::to_string(id) + "," + std::to_string(id % 7));
+            EXPECT_EQ(got, want) << (up ? "ascending" : "descending");
+        }
+    }
+}
+
+TEST(NativeScans, InsertedFilesDoNotDependOnTheCache) {
+    // The same rows written under either cache, also reopened and appended to.
+    std::string text = MakeBig() + "Open Table \"big.tab\"\n" +
+                       "Insert Into Big (Id, K, Pad) Values (9001, 1, \"appended\")\n"
+                       "Update Big Set Pad = \"changed\" Where RowID = 2000\nCommit Table Big\nClose All\n"
+                       "Print \"done\"\n";
+    std::vector<std::string> files[2];
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(kGeometries[i].name);
+        RunResult r = RunWith(kGeometries[i], text);
+        ASSERT_TRUE(r.Succeeded()) << r.Describe();
+        for (const char* ext : {".dat", ".tab"})
+            files[i].push_back(ReadTextFile(r.folder + "/work/big" + ext));
+    }
+    ASSERT_EQ(files[0].size(), 2u);
+    // Header, descriptors, kRows + 1 records of 207 bytes, the end mark.
+    EXPECT_EQ(files[0][0].size(), 32u + 3 * 32 + 1 + (kRows + 1) * 207u + 1);
+    EXPECT_TRUE(files[0][0] == files[1][0]) << "the data files differ";
+    EXPECT_EQ(files[0][1], files[1][1]);
+}
+
+}  // namespace
