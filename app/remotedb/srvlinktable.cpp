@@ -250,6 +250,8 @@ bool KeyCondition(const LinkedQuery& q, const std::vector<ValueCell>& row, std::
 bool ChangeStatement(LinkedQuery& q, const EditChange& change, bool sendObjects, std::string* sql) {
     SrvConnection* c = q.connection;
     sql->clear();
+    // A row added and deleted again in the same edit never reached the server.
+    if (change.type == 0) return true;
     std::string table = ServerTableReference(c, q.link);
     if (change.type == 1) {
         std::string columns, values;

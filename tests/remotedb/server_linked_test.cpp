@@ -197,6 +197,22 @@ TEST(ServerLinked, SqliteTableEditsReachTheServer) {
         LinkedShell("sqlite3 -separator '|' '" + db + "' \"select id, name, pop from shop order by id\""),
         "1|Oslo|700000\n2|O'Neil\"; --|5\n3|Tromso|77000\n9|Nine|9\n");
 
+    // A read-only link stays read-only when it is opened again.
+    RunResult link = RunStatements(std::string(kWorkspaceHeader) +
+                                       "Server Link Table \"select id, name from shop\" Using \"" + connect +
+                                       "\" Into fixed File \"fixed.TAB\" ReadOnly\n",
+                                   options);
+    ASSERT_TRUE(link.Succeeded()) << link.Describe();
+    EXPECT_NE(ReadTextFile(options.workDir + "/fixed.TAB").find("\"\\DATALINK\\DataReadOnly\" = \"TRUE\""),
+              std::string::npos)
+        << ReadTextFile(options.workDir + "/fixed.TAB");
+    RunResult edit =
+        RunStatements(std::string(kWorkspaceHeader) +
+                          "Open Table \"fixed.TAB\"\nUpdate fixed Set name = \"x\" Where RowID = 1\n",
+                      options);
+    EXPECT_TRUE(CleanFailure(edit)) << edit.Describe();
+    EXPECT_NE(edit.err.find("Table fixed cannot be changed."), std::string::npos) << edit.Describe();
+
     struct Refusal {
         const char* name;
         std::string body;
