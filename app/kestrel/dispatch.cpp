@@ -130,7 +130,7 @@ const Route kStatements[] = {
     {kKwObjects, ObjectsStatement, "Objects", false},
     {kKwBeep, nullptr, "Beep", false},
     {kKwBegin_metadata, BeginMetadataStatement, "begin_metadata", false},
-    {kKwUnlink, nullptr, "Unlink", false},
+    {kKwUnlink, UnlinkStatement, "Unlink", false},
     {kKwMetadata, MetadataStatement, "Metadata", false},
     {kKwReproject, nullptr, "Reproject", false},
     {kKwRelief, nullptr, "Relief Shade", false},

@@ -22,9 +22,11 @@
 #include "remotedb/hooks.h"
 #include "remotedb/srvcatalog.h"
 #include "remotedb/srvdriver.h"
+#include "remotedb/srvlinktable.h"
 #include "remotedb/srvsession.h"
 #include "remotedb/srvstmt.h"
 #include "res/msgids.h"
+#include "tables/hooks.h"
 #include "tables/tablerec.h"
 #include "values/value.h"
 
@@ -350,13 +352,90 @@ Flag16 ServerExecText(const char* text) {
     return ExecStatementText(text, 0);
 }
 
+// Server [n] Link Table query [Using connect] [Toolkit name] Into table
+// [File path] [ReadOnly]; the cursor stands after "Link" "Table".
+Flag16 ServerLinkClause(SrvConnection* connection) {
+    std::string query;
+    if (!ParseStringExprText(&query)) return 0;
+    std::string connect;
+    if (!connection) {
+        if (!ExpectKeyword(kKwUsing)) return 0;
+        if (!ParseStringExprText(&connect)) return 0;
+    }
+    std::string toolkit;
+    if (TestKeyword(kKwToolkit)) {
+        AdvanceToken();
+        if (!ParseStringExprText(&toolkit)) return 0;
+    }
+    if (!ExpectKeyword(kKwInto)) return 0;
+    char alias[32];
+    if (!ParseNameExpr(alias)) return 0;
+    std::string path;
+    if (TestKeyword(kKwFile)) {
+        AdvanceToken();
+        MemHandle block = nullptr;
+        if (!ParseTablePathExpr(&block)) return 0;
+        const char* text = static_cast<const char*>(block);
+        path = text ? text : "";
+        FreeHandle(&block);
+    }
+    int readOnly = 0;
+    if (TestKeyword(kKwReadOnly)) {
+        AdvanceToken();
+        readOnly = 1;
+    }
+    if (query.empty()) {
+        ErrClear();
+        ReportError(kSevError, kMsgSrvLinkNoQueryText);
+        return 0;
+    }
+    return ServerLinkTable(query.c_str(), connect.c_str(), toolkit.c_str(), alias, path.c_str(), readOnly,
+                           connection);
+}
+
+// The connection numbered n for Server n Link: the session, the number and
+// the connection each reported apart.
+SrvConnection* ServerLinkConnectionOf(std::int32_t number) {
+    ServerSession* session = GetServerSession();
+    if (!session) {
+        ErrClear();
+        ReportError(kSevError, kMsgSrvLinkNoSession);
+        return nullptr;
+    }
+    SrvConnection* c = SrvConnectionById(session, number);
+    if (!c) {
+        ErrClear();
+        ReportError(kSevError, kMsgSrvLinkNoConnection);
+        return nullptr;
+    }
+    if (!SrvCheckConnection(session, c)) return nullptr;
+    return c;
+}
+
 }  // namespace
 
 Flag16 ServerStatement() {
     AdvanceToken();  // "server"
+    if (TestKeyword(kKwRefresh)) {
+        AdvanceToken();
+        char name[32];
+        if (!ParseNameExpr(name)) return 0;
+        return ServerTableRefresh(name);
+    }
+    if (TestKeyword(kKwLink)) {
+        AdvanceToken();
+        if (!ExpectKeyword(kKwTable)) return 0;
+        return ServerLinkClause(nullptr);
+    }
     std::int32_t number = 0;
     if (!ParseIntExpr(&number)) return 0;
     switch (CurrentKeyword()) {
+        case kKwLink: {
+            AdvanceToken();
+            if (!ExpectKeyword(kKwTable)) return 0;
+            SrvConnection* c = ServerLinkConnectionOf(number);
+            return c ? ServerLinkClause(c) : 0;
+        }
         case kKwDisconnect: {
             AdvanceToken();
             SrvConnection* c = ServerConnectionOf(number);
@@ -414,4 +493,14 @@ void ServerStatementsStart() {
     hooks.userBreak = KestrelUserBreak;
     hooks.parseStyleText = ServerParseStyleText;
     RemoteDbSetHooks(&hooks);
+    TablesHooks tables = *TablesGetHooks();
+    tables.serverCommit = ServerCommitLinked;
+    TablesSetHooks(&tables);
+}
+
+Flag16 UnlinkStatement() {
+    AdvanceToken();  // "unlink"
+    char name[32];
+    if (!ParseNameExpr(name)) return 0;
+    return UnlinkTable(name);
 }

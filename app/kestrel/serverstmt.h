@@ -5,5 +5,7 @@
 #include "core/types.h"
 
 Flag16 ServerStatement();
+// Unlink table: a linked table becomes a plain local table.
+Flag16 UnlinkStatement();
 // Fills the remote-database layer's calls up (statement text, Esc, style text).
 void ServerStatementsStart();

@@ -118,6 +118,11 @@ struct TablesHooks {
     // ---- Commits over rows another session changed (tables/commitconflict.h) ----
     // What to write of a row in conflict: the codes per column, the answer.
     int (*commitConflict)(const CommitConflictRow* row, int mode, std::int16_t* codes);
+
+    // ---- Tables linked to a database server ----
+    // Sends the pending edit of a linked table to its server inside one
+    // transaction; 0 (reported) leaves the edit pending. Empty: nothing is sent (1).
+    Flag16 (*serverCommit)(BaseTableRec* base);
 };
 
 inline constexpr HookSlot kTablesHookSlots[] = {
@@ -166,6 +171,7 @@ inline constexpr HookSlot kTablesHookSlots[] = {
     ORV_HOOK_HEADLESS(TablesHooks, notifyTableValue, "the windows are not told; they redraw on their own"),
     ORV_HOOK_FILLED(TablesHooks, selectionClear, "selection"),
     ORV_HOOK_FILLED(TablesHooks, commitConflict, "commands"),
+    ORV_HOOK_FILLED(TablesHooks, serverCommit, "kestrel"),
 };
 
 // Copies the table; null empties every hook. Each owner reads the table,

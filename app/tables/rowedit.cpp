@@ -26,6 +26,7 @@
 #include "tables/colindex.h"
 #include "tables/commitconflict.h"
 #include "tables/dbflayer.h"
+#include "tables/hooks.h"
 #include "tables/indexfile.h"
 #include "tables/indexkey.h"
 #include "tables/mappart.h"
@@ -971,6 +972,116 @@ Flag16 CommitFail(BaseTableRec* b) {
 
 }  // namespace
 
+void EditChangesFree(std::vector<EditChange>* changes) {
+    for (EditChange& c : *changes) {
+        for (ValueCell& v : c.oldValues) FreeValue(&v);
+        for (ValueCell& v : c.newValues) FreeValue(&v);
+        if (c.object) {
+            ObjFreeData(c.object);
+            delete c.object;
+        }
+    }
+    changes->clear();
+}
+
+namespace {
+
+void EditCopyRowCells(const BaseTableRec* b, std::vector<ValueCell>* out) {
+    out->assign(static_cast<std::size_t>(b->columnCount), ValueCell{});
+    for (int i = 0; i < b->columnCount; ++i) {
+        const ColumnDesc& c = b->columns[i];
+        ValueCell& v = (*out)[static_cast<std::size_t>(i)];
+        if (c.cell.type == kColChar || c.cell.type == kColChar25) {
+            const char* text = ValueText(&c.cell);
+            MakeValue(&v, kValString, text ? text : "");
+        } else {
+            CopyValue(&v, &c.cell);
+        }
+    }
+}
+
+}  // namespace
+
+Flag16 EditCollectChanges(BaseTableRec* b, std::vector<EditChange>* out) {
+    out->clear();
+    if (!b || !b->edit) return 1;
+    PendingEdit* e = b->edit;
+    std::vector<Entry> entries;
+    if (!ReadEntries(e, &entries)) {
+        ReportError(kSevError, kMsgCommitStart, AliasOf(b));
+        return 0;
+    }
+    std::uint8_t held = b->file.useCount;
+    bool baseOpened = false;
+    if (held == 0 && b->columnCount > 0) {
+        if (!BaseFileOpen(b, &b->file, 1)) {
+            ReportError(kSevError, kMsgCommitStart, AliasOf(b));
+            return 0;
+        }
+        baseOpened = true;
+    }
+    bool editOpen = b->columnCount > 0 && BaseFileOpen(nullptr, &e->data, 1) != 0;
+    MapPartScan editScan{};
+    bool scanOpen = e->mapPart && MapPartScanOpen(&editScan, e->mapPart) != 0;
+    bool ok = b->columnCount == 0 || editOpen;
+    for (std::size_t i = 0; ok && i < entries.size(); ++i) {
+        const Entry& x = entries[i];
+        if (out->empty() || out->back().row != x.row) {
+            EditChange fresh;
+            fresh.row = x.row;
+            out->push_back(std::move(fresh));
+        }
+        EditChange& c = out->back();
+        switch (x.kind) {
+            case kEditWritten:
+            case kEditAdded:
+                c.valuesChanged = true;
+                if (x.kind == kEditAdded) c.type = 1;
+                if (c.type == 0) c.type = 2;
+                if (b->columnCount > 0) {
+                    ok = BaseFileLoadRow(&e->data, b->columns, x.value) != 0;
+                    if (ok) EditCopyRowCells(b, &c.newValues);
+                }
+                break;
+            case kEditDeleted:
+                c.type = 3;
+                break;
+            case kEditObjectWritten:
+            case kEditObjectDeleted:
+                c.objectKind = x.kind;
+                if (c.type == 0) c.type = 2;
+                if (x.kind == kEditObjectWritten && scanOpen) {
+                    c.object = new MapObject;
+                    InitMapObject(c.object, kObjNone);
+                    ok = MapPartScanFetch(&editScan, x.row, 1, c.object) != 0;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    // Rows of the table's file (not new ones) give their values as they stand.
+    for (std::size_t i = 0; ok && i < out->size(); ++i) {
+        EditChange& c = (*out)[i];
+        if (c.type == 1 || b->columnCount == 0) continue;
+        if (c.row > b->file.rowCount) {
+            c.type = c.type == 3 ? 0 : 1;
+            continue;
+        }
+        ok = BaseFileLoadRow(&b->file, b->columns, c.row) != 0;
+        if (ok) EditCopyRowCells(b, &c.oldValues);
+    }
+    if (scanOpen) MapPartScanClose(&editScan);
+    if (editOpen) BaseFileClose(&e->data);
+    if (baseOpened) BaseFileClose(&b->file);
+    if (!ok) {
+        EditChangesFree(out);
+        ReportError(kSevError, kMsgCommitStart, AliasOf(b));
+        return 0;
+    }
+    return 1;
+}
+
 Flag16 TableCommit(BaseTableRec* b, int serverOption) {
     if (!b) return 0;
     if (!b->edit) return 1;
@@ -980,6 +1091,9 @@ Flag16 TableCommit(BaseTableRec* b, int serverOption) {
         ReportError(kSevError, kMsgCosmeticNotSaved);
         return 0;
     }
+    // A table linked to a server sends its changes there first; the server
+    // refusing them leaves the edit pending.
+    if (b->linked && TablesUp().serverCommit && !TablesUp().serverCommit(b)) return 0;
     // Rows another session changed meanwhile are resolved into the edit first.
     if (!CommitConflictCheck(b, serverOption)) return 0;
     PendingEdit* e = b->edit;

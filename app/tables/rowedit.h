@@ -5,8 +5,10 @@
 // through FetchRow and the search cursor.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/types.h"
+#include "values/value.h"
 
 struct BaseTableRec;
 struct TableRec;
@@ -51,6 +53,22 @@ void EditRecFree(BaseTableRec* baseTable);
 void EditRecDropObjects(BaseTableRec* baseTable);
 // Number of change entries in the row map (0 without an edit).
 std::int32_t EditEntryCount(const BaseTableRec* baseTable);
+
+// One change of a pending edit as a server that keeps the table's rows sees
+// it: 1 a new row, 2 a changed row or object, 3 a deleted row.
+struct EditChange {
+    std::int32_t row = 0;
+    int type = 0;
+    bool valuesChanged = false;        // the row's values were written (not only its object)
+    int objectKind = 0;                // 12 the object was written, 13 deleted, 0 untouched
+    std::vector<ValueCell> oldValues;  // changes and deletes: the row as the table holds it
+    std::vector<ValueCell> newValues;  // new and changed rows
+    MapObject* object = nullptr;       // objectKind 12: the new object (owned)
+};
+// The changes of the pending edit in row order; 0 after a report (the edit
+// stays as it was).
+Flag16 EditCollectChanges(BaseTableRec* baseTable, std::vector<EditChange>* out);
+void EditChangesFree(std::vector<EditChange>* changes);
 
 // ---- undo -------------------------------------------------------------------
 // One level of undo: the entries of the last undoable change, held by the

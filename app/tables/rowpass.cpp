@@ -392,6 +392,37 @@ void AssignmentListFree(ColumnAssignment** list) {
     if (list) *list = nullptr;
 }
 
+Flag16 TableAppendRowValues(TableRec* table, const ColumnDesc* values, const MapObject* object) {
+    if (!table || table->baseCount < 1 || !table->bases[0]) return 0;
+    BaseTableRec* target = table->bases[0];
+    if (DataReadOnly(target) || target->noNewRows || table->readOnlyTable) {
+        ReportError(kSevError, kMsgReadOnly);
+        return 0;
+    }
+    if (!AcquireTable(table)) return 0;
+    bool ok = TableBeginEdit(table, target, 0) != 0;
+    if (ok) ok = EditColumnsClear(target) != 0;
+    PendingEdit* e = target->edit;
+    if (ok && e && e->columns)
+        for (std::int32_t i = 0; i < e->columnCount && i < target->columnCount; ++i)
+            CopyColumnValue(e->columns[i], values[i]);
+    std::int32_t row = 0;
+    if (ok) {
+        row = NextNewRowNumber(target);
+        ok = TableWriteRow(target, row, kWriteAdd) != 0;
+        if (!ok && row == target->file.rowCount + target->appendedRows) --target->appendedRows;
+    }
+    if (ok && object && object->kind != kObjNone) {
+        MapObject copy;
+        InitMapObject(&copy, kObjNone);
+        ok = ObjCopy(object, &copy) != 0;
+        if (ok) ok = ObjStoreInTableRow(table, row, &copy, nullptr, nullptr, -1) != 0;
+        ObjFreeData(&copy);
+    }
+    ReleaseTable(table);
+    return ok ? 1 : 0;
+}
+
 Flag16 TableInsertRows(TableRec* table, const ColumnAssignment* assignments, TableRec* source, int undoable,
                        std::int32_t* lastRow) {
     if (lastRow) *lastRow = 0;

@@ -9,6 +9,8 @@
 
 struct TableRec;
 struct BaseTableRec;
+struct ColumnDesc;
+struct MapObject;
 
 enum : std::uint8_t { kAssignExpression = 1, kAssignLiteral = 2 };
 
@@ -39,6 +41,9 @@ void AssignmentListFree(ColumnAssignment** list);
 // new row number.
 Flag16 TableInsertRows(TableRec* table, const ColumnAssignment* assignments, TableRec* sourceTable,
                        int undoable, std::int32_t* lastRow);
+// Appends one row with the values of `values` (the table's own columns, in
+// order) and, when given, its object, as a pending change; 0 after a report.
+Flag16 TableAppendRowValues(TableRec* table, const ColumnDesc* values, const MapObject* object);
 // Updates one row (row not 0) or every row of the table.
 Flag16 TableUpdateRows(TableRec* table, BaseTableRec* targetBase, const ColumnAssignment* assignments,
                        std::int32_t row, int undoable, int restoreDeleted);

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
+#include "core/messages.h"
 #include "core/path.h"
 #include "core/strings.h"
 #include "res/msgids.h"
@@ -156,6 +157,15 @@ Flag16 OpenDefined(BaseTableRec* b, TableDefinitionContext* ctx, const char* def
     b->editVersion = ctx->editVersion;
     if (ctx->metadataWritable && !readOnly) b->readOnly = 0;
     if (ctx->readOnly) b->readOnly = 255;
+    // A table linked to a server keeps what its server takes back.
+    if (b->linked && b->readOnly != 255) {
+        const MessageId keys[2] = {kStrSrvLinkDataReadOnlyKey, kStrSrvLinkObjectsReadOnlyKey};
+        for (int i = 0; i < 2; ++i) {
+            char value[8] = {};
+            MetadataGet(tree, LoadResString(keys[i]), value, sizeof value);
+            if (StrEqualNoCase(value, "TRUE")) b->readOnly |= static_cast<std::uint8_t>(1 << i);
+        }
+    }
 
     char dataPath[kPathSize];
     DataFilePath(*ctx, defPath, b->file.driverType, dataPath);

@@ -1,0 +1,506 @@
+#include "remotedb/srvlinktable.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/messages.h"
+#include "core/strings.h"
+#include "geometry/mapobject.h"
+#include "remotedb/hooks.h"
+#include "remotedb/srvdriver.h"
+#include "remotedb/srvkind.h"
+#include "remotedb/srvlink.h"
+#include "remotedb/srvrun.h"
+#include "remotedb/srvsession.h"
+#include "remotedb/srvsql.h"
+#include "remotedb/srvstmt.h"
+#include "res/msgids.h"
+#include "tables/mappart.h"
+#include "tables/metadata.h"
+#include "tables/rowedit.h"
+#include "tables/rowpass.h"
+#include "tables/tabledriver.h"
+#include "tables/tablemaint.h"
+#include "tables/tablepack.h"
+#include "tables/tablerec.h"
+#include "values/value.h"
+
+namespace {
+
+// Set while the server's rows are copied in: those commits stay local.
+bool gLinkCopying = false;
+
+// The link query opened on the server and its result described as table columns.
+struct LinkedQuery {
+    SrvConnection* connection = nullptr;
+    ServerTableLink* link = nullptr;
+    SrvStatement* statement = nullptr;
+    ColumnDesc* columns = nullptr;
+    std::int32_t count = 0;
+    CoordSysRec coordSys{};
+    Flag16 editable = 0;
+    Flag16 mappable = 0;
+    std::vector<std::string> serverNames;  // the server's name of each column
+};
+
+void LinkedQueryClose(LinkedQuery* q) {
+    if (q->statement) SrvCloseStatement(q->connection, q->statement);
+    q->statement = nullptr;
+    if (q->columns) ColumnDescsFree(q->columns, q->count);
+    q->columns = nullptr;
+    if (q->link) SrvLinkFree(q->link);
+    q->link = nullptr;
+}
+
+bool LinkedQueryOpen(SrvConnection* c, const char* query, LinkedQuery* q) {
+    q->connection = c;
+    q->link = SrvLinkNew(c);
+    std::string display;
+    q->statement = SrvLinkOpenFromSql(c, q->link, query, &display, 0);
+    if (!q->statement || !SrvDescribeColumns(q->statement, q->link, &q->count, &q->columns, &q->coordSys,
+                                             &q->editable, &q->mappable)) {
+        if (!ErrCount()) ReportError(kSevError, kMsgSrvLinkCopyFailed, "");
+        LinkedQueryClose(q);
+        return false;
+    }
+    for (std::int32_t i = 1; i <= q->count; ++i) {
+        c->errorCode = 0;
+        const char* name = c->entries->columnName(c, q->statement, i);
+        q->serverNames.push_back(name ? name : "");
+    }
+    return true;
+}
+
+std::string OneLine(const char* text) {
+    std::string s = text ? text : "";
+    for (char& ch : s)
+        if (ch == '\n' || ch == '\r') ch = ' ';
+    return s;
+}
+
+TableRec* LinkedTableByName(const char* alias) {
+    TableRec* cursor = nullptr;
+    TableRec* table = nullptr;
+    if (!alias || !FindTableByName(alias, &cursor, &table) || !table) {
+        ReportError(kSevError, kMsgTableNotOpen, alias ? alias : "");
+        return nullptr;
+    }
+    return table;
+}
+
+BaseTableRec* LinkedBase(TableRec* table) {
+    BaseTableRec* b = table && table->kind == kTableBase && table->baseCount == 1 ? table->bases[0] : nullptr;
+    if (!b || !b->linked || EditEntryCount(b) > 0) {
+        ReportError(kSevError, kMsgSrvNotLinked, table ? table->alias : "");
+        return nullptr;
+    }
+    return b;
+}
+
+std::string MetaText(TableRec* table, MessageId key) {
+    char value[2048];
+    value[0] = '\0';
+    if (!TableMetadataGet(table, LoadResString(key), sizeof value, value)) return "";
+    return value;
+}
+
+// The column list of Create Table for the described columns.
+std::string ColumnListText(const LinkedQuery& q) {
+    std::string text;
+    for (std::int32_t i = 0; i < q.count; ++i) {
+        const ColumnDesc& col = q.columns[i];
+        char part[96];
+        switch (col.cell.type) {
+            case kColChar:
+            case kColChar25:
+                std::snprintf(part, sizeof part, "Char(%d)", col.width < 1 ? 1 : col.width);
+                break;
+            case kColDecimal:
+                std::snprintf(part, sizeof part, "Decimal(%d,%d)", col.width, col.decimals);
+                break;
+            case kColInteger:
+                std::snprintf(part, sizeof part, "Integer");
+                break;
+            case kColSmallInt:
+                std::snprintf(part, sizeof part, "SmallInt");
+                break;
+            case kColDate:
+                std::snprintf(part, sizeof part, "Date");
+                break;
+            case kColLogical:
+                std::snprintf(part, sizeof part, "Logical");
+                break;
+            default:
+                std::snprintf(part, sizeof part, "Float");
+                break;
+        }
+        if (i) text += ", ";
+        text += col.name;
+        text += " ";
+        text += part;
+    }
+    return text;
+}
+
+// Every row of the open query appended to the table and committed, with the
+// table's link switched off so that nothing goes back to the server.
+bool CopyRows(TableRec* table, LinkedQuery* q) {
+    BaseTableRec* b = table->bases[0];
+    gLinkCopying = true;
+    MapObject object;
+    InitMapObject(&object, kObjNone);
+    bool ok = true;
+    for (;;) {
+        Flag16 end = 0;
+        if (!SrvFetchKeyRows(q->statement, q->link, q->count, q->columns, &object, &end)) {
+            ok = end != 0 && !ErrCount();
+            break;
+        }
+        if (end) break;
+        if (!TableAppendRowValues(table, q->columns, q->mappable ? &object : nullptr)) {
+            ok = false;
+            break;
+        }
+        ObjFreeData(&object);
+        InitMapObject(&object, kObjNone);
+    }
+    ObjFreeData(&object);
+    if (ok)
+        ok = TableCommit(b, 0) != 0;
+    else
+        TableRollback(b);
+    gLinkCopying = false;
+    return ok;
+}
+
+SrvConnection* LinkConnection(BaseTableRec* b, TableRec* table) {
+    auto* c = static_cast<SrvConnection*>(b->connection);
+    ServerSession* session = GetServerSession();
+    if (c && session) {
+        SrvWalkCursor walk{};
+        SrvConnection* each = nullptr;
+        bool alive = false;
+        if (SrvConnectionWalk(1, &walk, &each)) {
+            while (SrvConnectionWalk(2, &walk, &each) && each)
+                if (each == c) alive = true;
+            SrvConnectionWalk(3, &walk, &each);
+        }
+        if (alive) return c;
+    }
+    b->connection = nullptr;
+    std::string connect = MetaText(table, kStrSrvLinkConnectKey);
+    if (connect.empty()) {
+        ReportError(kSevError, kMsgSrvLinkNoConnect, table->alias);
+        return nullptr;
+    }
+    std::string toolkit = MetaText(table, kStrSrvLinkToolkitKey);
+    c = SrvConnectNoScroll(toolkit.empty() ? nullptr : toolkit.c_str(), connect.c_str(), 0);
+    b->connection = c;
+    return c;
+}
+
+std::string ServerTableReference(SrvConnection* c, const ServerTableLink* link) {
+    const SrvTableName* t = link->tableName;
+    return SrvQualifiedNameText(c, t->qualifier, t->owner, t->table);
+}
+
+std::string Literal(SrvConnection* c, const ValueCell& v, int decimals) {
+    char out[1200];
+    SqlValueLiteral(c, out, &v, sizeof out, decimals);
+    return out[0] ? out : "NULL";
+}
+
+bool SameValue(const ValueCell& a, const ValueCell& b) {
+    char x[512] = {}, y[512] = {};
+    ValueToPlainText(&a, x, sizeof x, -1);
+    ValueToPlainText(&b, y, sizeof y, -1);
+    return std::strcmp(x, y) == 0;
+}
+
+// Whether a server column carries the table's geometry (its X or Y columns):
+// those are written with the object, not as values.
+bool IsGeometryColumn(const LinkedQuery& q, const std::string& name) {
+    const SrvCatalogEntry* entry = SrvLinkCatalogEntry(q.link);
+    if (!entry || !q.mappable) return false;
+    std::vector<std::string> items = {name};
+    return SrvXYItemsAt(q.connection, q.link, items, 0) || SrvXYTileItemsAt(q.connection, q.link, items, 0);
+}
+
+bool KeyCondition(const LinkedQuery& q, const std::vector<ValueCell>& row, std::string* out) {
+    out->clear();
+    SrvConnection* c = q.connection;
+    if (!q.link->keyInfo || q.link->keyInfo->columns.empty()) return false;
+    for (const std::string& key : q.link->keyInfo->columns) {
+        int found = -1;
+        for (std::size_t i = 0; i < q.serverNames.size(); ++i)
+            if (SrvNamesEqual(c, q.serverNames[i].c_str(), key.c_str())) found = static_cast<int>(i);
+        if (found < 0 || static_cast<std::size_t>(found) >= row.size()) return false;
+        if (!out->empty()) *out += " AND ";
+        std::string literal = Literal(c, row[static_cast<std::size_t>(found)], q.columns[found].decimals);
+        *out += SrvQuoteIdentifier(c, key.c_str());
+        *out += literal == "NULL" ? std::string(" IS NULL") : " = " + literal;
+    }
+    return true;
+}
+
+// The statement that sends one change; empty when there is nothing to send.
+bool ChangeStatement(LinkedQuery& q, const EditChange& change, bool sendObjects, std::string* sql) {
+    SrvConnection* c = q.connection;
+    sql->clear();
+    // A row added and deleted again in the same edit never reached the server.
+    if (change.type == 0) return true;
+    std::string table = ServerTableReference(c, q.link);
+    if (change.type == 1) {
+        std::string columns, values;
+        for (std::int32_t i = 0; i < q.count && static_cast<std::size_t>(i) < change.newValues.size(); ++i) {
+            if (IsGeometryColumn(q, q.serverNames[static_cast<std::size_t>(i)])) continue;
+            if (!columns.empty()) {
+                columns += ", ";
+                values += ", ";
+            }
+            columns += SrvQuoteIdentifier(c, q.serverNames[static_cast<std::size_t>(i)].c_str());
+            values += Literal(c, change.newValues[static_cast<std::size_t>(i)], q.columns[i].decimals);
+        }
+        if (sendObjects && change.object) {
+            std::string gc, gv;
+            if (!SrvGeometryInsertParts(c, q.link, change.object, &gc, &gv)) return false;
+            if (!gc.empty()) {
+                columns += (columns.empty() ? "" : ", ") + gc;
+                values += (values.empty() ? "" : ", ") + gv;
+            }
+        }
+        *sql = "INSERT INTO " + table + " (" + columns + ") VALUES (" + values + ")";
+        return true;
+    }
+    std::string where;
+    if (!KeyCondition(q, change.oldValues, &where)) {
+        ReportError(kSevError, kMsgSrvLinkNoKey, q.link->tableName ? q.link->tableName->table : "");
+        return false;
+    }
+    if (change.type == 3) {
+        *sql = "DELETE FROM " + table + " WHERE " + where;
+        return true;
+    }
+    std::string assignments;
+    if (change.valuesChanged) {
+        for (std::int32_t i = 0; i < q.count; ++i) {
+            auto k = static_cast<std::size_t>(i);
+            if (k >= change.newValues.size() || k >= change.oldValues.size()) break;
+            if (SameValue(change.newValues[k], change.oldValues[k])) continue;
+            if (IsGeometryColumn(q, q.serverNames[k])) continue;
+            if (!assignments.empty()) assignments += ", ";
+            assignments += SrvQuoteIdentifier(c, q.serverNames[k].c_str()) + " = " +
+                           Literal(c, change.newValues[k], q.columns[i].decimals);
+        }
+    }
+    if (sendObjects && change.objectKind == kEditObjectWritten && change.object) {
+        std::string geometry;
+        if (!SrvGeometryUpdateParts(c, q.link, change.object, &geometry)) return false;
+        if (!geometry.empty()) assignments += (assignments.empty() ? "" : ", ") + geometry;
+    }
+    if (assignments.empty()) return true;
+    *sql = "UPDATE " + table + " SET " + assignments + " WHERE " + where;
+    return true;
+}
+
+bool RunServerText(SrvConnection* c, const std::string& sql) {
+    SrvStatement* st = SrvRunSql(c, sql.c_str());
+    if (!st) return false;
+    SrvCloseStatement(c, st);
+    return true;
+}
+
+bool StoreLinkMetadata(TableRec* table, MessageId key, const std::string& value) {
+    return TableMetadataSetAndSave(table, LoadResString(key), OneLine(value.c_str()).c_str()) != 0;
+}
+
+}  // namespace
+
+Flag16 ServerLinkTable(const char* query, const char* connectString, const char* toolkit, const char* alias,
+                       const char* path, int readOnly, SrvConnection* live) {
+    if (!query || !query[0]) {
+        ErrClear();
+        ReportError(kSevError, kMsgSrvLinkNoQueryText);
+        return 0;
+    }
+    if (!alias || !alias[0] || CheckNewTableName(alias, 1)) return 0;
+    std::string file = path && path[0] ? path : std::string(alias) + ".TAB";
+    SrvConnection* c =
+        live ? live : SrvConnectNoScroll(toolkit && toolkit[0] ? toolkit : nullptr, connectString, 0);
+    if (!c) return 0;
+    // A driver other than the ODBC one is named again when the table reconnects.
+    std::string driver = toolkit && toolkit[0] ? toolkit : "";
+    if (driver.empty() && !StrEqualNoCase(c->driverName, LoadResString(kStrSrvDriverOdbc)) &&
+        !StrEqualNoCase(c->driverName, LoadResString(kStrSrvDriverDefault)))
+        driver = c->driverName;
+    LinkedQuery q;
+    if (!LinkedQueryOpen(c, query, &q)) return 0;
+    char quotedAlias[100], quotedFile[2100];
+    StrQuoteDouble(quotedAlias, alias, sizeof quotedAlias);
+    StrQuoteDouble(quotedFile, file.c_str(), sizeof quotedFile);
+    std::string create =
+        std::string("Create Table ") + quotedAlias + " (" + ColumnListText(q) + ") File " + quotedFile;
+    if (!RemoteDbExecStatement(create.c_str())) {
+        LinkedQueryClose(&q);
+        return 0;
+    }
+    TableRec* table = LinkedTableByName(alias);
+    bool ok = table != nullptr;
+    if (ok && q.mappable) ok = CreateMapForTableByName(alias, &q.coordSys) != 0;
+    if (ok) ok = CopyRows(table, &q);
+    if (!ok) {
+        if (!ErrCount()) ReportError(kSevError, kMsgSrvLinkCopyFailed, alias);
+        LinkedQueryClose(&q);
+        if (table) DropTable(alias);
+        return 0;
+    }
+    BaseTableRec* b = table->bases[0];
+    b->linked = 1;
+    b->connection = c;
+    bool objectsFixed = readOnly || (q.mappable && !SrvLinkGeometryUpdatable(c, q.link, q.statement));
+    bool dataFixed = readOnly || !q.editable;
+    ok = StoreLinkMetadata(table, kStrSrvLinkConnectKey, SrvConnStringForSave(c)) &&
+         StoreLinkMetadata(table, kStrSrvLinkQueryKey, query);
+    if (ok && !driver.empty()) ok = StoreLinkMetadata(table, kStrSrvLinkToolkitKey, driver);
+    if (ok && objectsFixed && q.mappable)
+        ok = StoreLinkMetadata(table, kStrSrvLinkObjectsReadOnlyKey, "TRUE");
+    if (ok && dataFixed) ok = StoreLinkMetadata(table, kStrSrvLinkDataReadOnlyKey, "TRUE");
+    if (ok) {
+        if (objectsFixed && q.mappable) b->readOnly |= 2;
+        if (dataFixed) b->readOnly |= 1;
+    }
+    LinkedQueryClose(&q);
+    if (!ok) {
+        DropTable(alias);
+        return 0;
+    }
+    return 1;
+}
+
+Flag16 ServerCommitLinked(BaseTableRec* b) {
+    TableRec* table = b ? b->owner : nullptr;
+    if (!table || gLinkCopying) return 1;
+    std::string query = MetaText(table, kStrSrvLinkQueryKey);
+    if (query.empty()) {
+        ReportError(kSevError, kMsgSrvLinkNoQuery, table->alias);
+        return 0;
+    }
+    SrvConnection* c = LinkConnection(b, table);
+    if (!c) {
+        ReportError(kSevError, kMsgSrvLinkCommitConnect, table->alias);
+        return 0;
+    }
+    std::vector<EditChange> changes;
+    if (!EditCollectChanges(b, &changes)) return 0;
+    LinkedQuery q;
+    if (!LinkedQueryOpen(c, query.c_str(), &q)) {
+        EditChangesFree(&changes);
+        ReportError(kSevError, kMsgSrvLinkCommitConnect, table->alias);
+        return 0;
+    }
+    SrvCloseStatement(c, q.statement);
+    q.statement = nullptr;
+    bool sendObjects = q.mappable && !(b->readOnly & 2);
+    bool ok = q.link->tableName != nullptr;
+    if (!ok) ReportError(kSevError, kMsgSrvLinkNoKey, table->alias);
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; ok && i < changes.size(); ++i) {
+        std::string sql;
+        ok = ChangeStatement(q, changes[i], sendObjects, &sql);
+        if (ok && !sql.empty()) texts.push_back(sql);
+    }
+    EditChangesFree(&changes);
+    if (ok && !texts.empty()) {
+        ok = SrvCallBeginTransaction(c) != 0;
+        for (std::size_t i = 0; ok && i < texts.size(); ++i) ok = RunServerText(c, texts[i]);
+        if (ok)
+            ok = SrvCallCommit(c) != 0;
+        else
+            SrvCallRollback(c);
+    }
+    LinkedQueryClose(&q);
+    if (!ok) ReportError(kSevError, kMsgSrvLinkRefused, table->alias);
+    return ok ? 1 : 0;
+}
+
+Flag16 ServerTableRefresh(const char* alias) {
+    TableRec* table = LinkedTableByName(alias);
+    if (!table) return 0;
+    BaseTableRec* b = LinkedBase(table);
+    if (!b) return 0;
+    std::string query = MetaText(table, kStrSrvLinkQueryKey);
+    if (query.empty()) {
+        ReportError(kSevError, kMsgSrvLinkNoQuery, table->alias);
+        return 0;
+    }
+    SrvConnection* c = LinkConnection(b, table);
+    LinkedQuery q;
+    if (!c || !LinkedQueryOpen(c, query.c_str(), &q)) {
+        ReportError(kSevError, kMsgSrvRefreshFailed, table->alias);
+        return 0;
+    }
+    if (q.count != b->columnCount) {
+        LinkedQueryClose(&q);
+        ReportError(kSevError, kMsgSrvRefreshFailed, table->alias);
+        return 0;
+    }
+    // The old rows go first; the local copy then holds the server's rows alone.
+    std::uint8_t readOnly = b->readOnly;
+    b->readOnly = 0;
+    gLinkCopying = true;
+    bool ok = TableDeleteRows(b, 0, 0) != 0 && TableCommit(b, 0) != 0;
+    gLinkCopying = false;
+    // Packing opens the table again from a plain copy of its files: the new
+    // records take the link back.
+    std::string kept = table->alias;
+    if (ok) {
+        PackRequest request{table, 1, 0};
+        ok = PackTable(&request) != 0;
+        TableRec* cursor = nullptr;
+        table = nullptr;
+        if (!FindTableByName(kept.c_str(), &cursor, &table) || !table || table->baseCount < 1) {
+            LinkedQueryClose(&q);
+            ReportError(kSevError, kMsgSrvLinkDamaged, kept.c_str());
+            ReportError(kSevError, kMsgSrvRefreshFailed, kept.c_str());
+            return 0;
+        }
+        b = table->bases[0];
+        b->linked = 1;
+        b->readOnly = 0;
+        b->connection = c;
+    }
+    if (ok) ok = CopyRows(table, &q);
+    b->readOnly = readOnly;
+    LinkedQueryClose(&q);
+    if (!ok) {
+        TableRollback(b);
+        ReportError(kSevError, kMsgSrvRefreshFailed, table->alias);
+        return 0;
+    }
+    TableNotifyLayers(table, 0, 0);
+    return 1;
+}
+
+Flag16 UnlinkTable(const char* alias) {
+    TableRec* table = LinkedTableByName(alias);
+    if (!table) return 0;
+    BaseTableRec* b = LinkedBase(table);
+    if (!b) return 0;
+    std::int16_t linked = b->linked;
+    std::uint8_t readOnly = b->readOnly;
+    void* connection = b->connection;
+    b->linked = 0;
+    b->readOnly = 0;
+    b->connection = nullptr;
+    if (!MetadataStmtDropKey(table, LoadResString(kStrSrvLinkKey)) || !SaveTableDefinition(b)) {
+        b->linked = linked;
+        b->readOnly = readOnly;
+        b->connection = connection;
+        ReportError(kSevError, kMsgSrvUnlinkFailed, table->alias);
+        return 0;
+    }
+    return 1;
+}

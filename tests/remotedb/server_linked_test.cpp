@@ -1,0 +1,316 @@
+// Tables linked to a server through the built program: a server query copied
+// into a native table, browsed and mapped, edited and committed back (checked
+// with psql and sqlite3), refreshed from the server and unlinked again.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tests/remotedb/servertest.h"
+#include "tests/support/progrun.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+std::string LinkedFirstReadable(std::initializer_list<const char*> paths) {
+    for (const char* p : paths)
+        if (::access(p, R_OK) == 0) return p;
+    return "";
+}
+
+std::string LinkedPgDriver() {
+    return LinkedFirstReadable({"/usr/lib/x86_64-linux-gnu/odbc/psqlodbca.so", "/usr/lib/odbc/psqlodbca.so"});
+}
+
+std::string LinkedSqliteDriver() {
+    return LinkedFirstReadable(
+        {"/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so", "/usr/lib/odbc/libsqlite3odbc.so"});
+}
+
+std::string LinkedEnv(const char* name, const char* fallback) {
+    const char* v = std::getenv(name);
+    return v && v[0] ? v : fallback;
+}
+
+std::string LinkedShell(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+        ::pclose(p);
+    }
+    return out;
+}
+
+std::string LinkedPsql(const std::string& sql) {
+    return LinkedShell("PGOPTIONS='-c client_min_messages=warning' psql -X -q -A -t -F '|' -h '" +
+                       LinkedEnv("ORV_PG_SOCKET", "") + "' -p " + LinkedEnv("ORV_PG_PORT", "5432") + " -U " +
+                       LinkedEnv("ORV_PG_USER", "orvane") + " -d postgres -c \"" + sql + "\" 2>&1");
+}
+
+std::string LinkedPgConnect() {
+    return "DRIVER=" + LinkedPgDriver() + ";Servername=" + LinkedEnv("ORV_PG_SOCKET", "") +
+           ";Port=" + LinkedEnv("ORV_PG_PORT", "5432") +
+           ";Database=postgres;UID=" + LinkedEnv("ORV_PG_USER", "orvane") + ";PWD=hunter2";
+}
+
+const char* const kLinkedPgCatalog =
+    "create schema if not exists \\\"ORVANE\\\"; create table if not exists "
+    "\\\"ORVANE\\\".\\\"ORVANE_MAPCATALOG\\\"("
+    "\\\"SPATIALTYPE\\\" float8, \\\"TABLENAME\\\" varchar(64), \\\"OWNERNAME\\\" varchar(64), "
+    "\\\"SPATIALCOLUMN\\\" varchar(64), \\\"DB_X_LL\\\" float8, \\\"DB_Y_LL\\\" float8, \\\"DB_X_UR\\\" "
+    "float8, \\\"DB_Y_UR\\\" float8, \\\"COORDINATESYSTEM\\\" varchar(254), \\\"SYMBOL\\\" varchar(254), "
+    "\\\"XCOLUMNNAME\\\" varchar(64), \\\"YCOLUMNNAME\\\" varchar(64), \\\"RENDITIONTYPE\\\" integer, "
+    "\\\"RENDITIONCOLUMN\\\" varchar(64), \\\"RENDITIONTABLE\\\" varchar(64), \\\"NUMBER_ROWS\\\" integer)";
+
+// The first n rows as the program sees them, one line each.
+std::string LinkedPrintRows(int n) {
+    std::string text;
+    for (int i = 1; i <= n; ++i)
+        text += "Fetch Rec " + std::to_string(i) + " From shops\nPrint shops.id + \"|\" + shops.name\n";
+    return text;
+}
+
+// A point table on PostgreSQL linked, mapped and edited; the edits reach the
+// server with hostile texts kept as values; a refused edit changes nothing;
+// Refresh reads what the server has; Unlink leaves a plain table.
+TEST(ServerLinked, PostgresPointTableLinkedEditedRefreshedAndUnlinked) {
+    if (LinkedEnv("ORV_PG_SOCKET", "").empty())
+        GTEST_SKIP() << "no PostgreSQL server of the tests (scripts/pgserver start DIR sets ORV_PG_SOCKET)";
+    if (LinkedPgDriver().empty() || !ToolPresent("psql")) {
+        if (OrvToolsRequired()) FAIL() << "odbc-postgresql or psql is not installed";
+        GTEST_SKIP() << "odbc-postgresql or psql is not installed";
+    }
+    std::string table = "lnk" + std::to_string(::getpid());
+    ASSERT_EQ(LinkedPsql(kLinkedPgCatalog), "");
+    LinkedPsql("drop table if exists " + table +
+               "; delete from \\\"ORVANE\\\".\\\"ORVANE_MAPCATALOG\\\" where "
+               "\\\"TABLENAME\\\" = '" +
+               table + "'");
+    ASSERT_EQ(
+        LinkedPsql("create table " + table +
+                   "(id integer primary key, name varchar(40), x float8, y float8);"
+                   " insert into " +
+                   table + " values (1,'Oslo',10.75,59.91),(2,'Bergen',5.32,60.39),(3,'Tromso',18.96,69.65)"),
+        "");
+    RunOptions options;
+    PrepareRunFolders(&options);
+    std::string head = std::string(kWorkspaceHeader) +
+                       "Dim c As Integer\nDim s As Integer\nc = Server_Connect(\"ODBC\", \"" +
+                       LinkedPgConnect() + "\")\n";
+    RunResult r =
+        RunStatements(head + "Server c Create Map For \"" + table +
+                          "\" Type XYINDEX (\"x\", \"y\") CoordSys Earth Projection 1, 104\n"
+                          "Server c Link Table \"select id, name, x, y from " +
+                          table +
+                          " order by id\" Into shops File \"shops.TAB\"\n"
+                          "Print \"rows \" + TableInfo(shops, 8)\n"
+                          "Map From shops\n"
+                          "Fetch Rec 2 From shops\n"
+                          "Print \"point \" + CentroidX(shops.obj) + \" \" + CentroidY(shops.obj)\n"
+                          "Update shops Set name = \"It's; drop table " +
+                          table +
+                          " --\" Where RowID = 2\n"
+                          "Insert Into shops (id, name, Obj) Values (4, \"New\", CreatePoint(7.5, 58.1))\n"
+                          "Update shops Set Obj = CreatePoint(11, 60) Where RowID = 1\n"
+                          "Commit Table shops\n"
+                          "Print \"committed\"\n",
+                      options);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(r.out, "rows 3\npoint 5.32 60.39\ncommitted\n") << r.Describe();
+    EXPECT_EQ(LinkedPsql("select id, name, x, y from " + table + " order by id"),
+              "1|Oslo|11|60\n2|It's; drop table " + table +
+                  " --|5.32|60.39\n3|Tromso|18.96|69.65\n4|New|7.5|58.1\n");
+    std::string tab = ReadTextFile(options.workDir + "/shops.TAB");
+    EXPECT_NE(tab.find("LINKED"), std::string::npos) << tab;
+    EXPECT_NE(tab.find("select id, name, x, y from " + table + " order by id"), std::string::npos) << tab;
+    EXPECT_EQ(tab.find("hunter2"), std::string::npos) << tab;
+
+    // A key the server already holds is refused: nothing reaches the server,
+    // the server's message is shown and the edit stays pending.
+    RunResult refused = RunStatements(head +
+                                          "Open Table \"shops.TAB\"\n"
+                                          "Update shops Set name = \"Changed\" Where RowID = 1\n"
+                                          "Insert Into shops (id, name) Values (2, \"Twice\")\n"
+                                          "Commit Table shops\n",
+                                      options);
+    EXPECT_TRUE(CleanFailure(refused)) << refused.Describe();
+    EXPECT_NE(refused.err.find("duplicate key"), std::string::npos) << refused.Describe();
+    EXPECT_EQ(refused.err.find("hunter2"), std::string::npos) << refused.Describe();
+    EXPECT_EQ(LinkedPsql("select name from " + table + " where id = 1"), "Oslo\n");
+
+    // Refresh reads the server's rows; after Unlink the edits stay local.
+    RunResult again = RunStatements(head + "s = Server_Execute(c, \"update " + table +
+                                        " set name = 'Remote' where id = 4\")\n"
+                                        "Server s Close\n"
+                                        "Open Table \"shops.TAB\"\n"
+                                        "Server Refresh shops\n" +
+                                        LinkedPrintRows(4) +
+                                        "Unlink shops\n"
+                                        "Update shops Set name = \"Local\" Where RowID = 1\n"
+                                        "Commit Table shops\n" +
+                                        LinkedPrintRows(4),
+                                    options);
+    ASSERT_TRUE(again.Succeeded()) << again.Describe();
+    EXPECT_EQ(again.out, "1|Oslo\n2|It's; drop table " + table +
+                             " --\n3|Tromso\n4|Remote\n"
+                             "1|Local\n2|It's; drop table " +
+                             table + " --\n3|Tromso\n4|Remote\n")
+        << again.Describe();
+    EXPECT_EQ(LinkedPsql("select name from " + table + " where id = 1"), "Oslo\n");
+    tab = ReadTextFile(options.workDir + "/shops.TAB");
+    EXPECT_EQ(tab.find("LINKED"), std::string::npos) << tab;
+    EXPECT_EQ(tab.find("DATALINK"), std::string::npos) << tab;
+    LinkedPsql("drop table if exists " + table +
+               "; delete from \\\"ORVANE\\\".\\\"ORVANE_MAPCATALOG\\\" where "
+               "\\\"TABLENAME\\\" = '" +
+               table + "'");
+}
+
+// The same round trip on SQLite, and the statement's refusals.
+TEST(ServerLinked, SqliteTableEditsReachTheServer) {
+    if (LinkedSqliteDriver().empty() || !ToolPresent("sqlite3")) {
+        if (OrvToolsRequired()) FAIL() << "the SQLite ODBC driver or sqlite3 is not installed";
+        GTEST_SKIP() << "the SQLite ODBC driver or sqlite3 is not installed";
+    }
+    RunOptions options;
+    PrepareRunFolders(&options);
+    std::string db = options.workDir + "/shops.db";
+    LinkedShell("sqlite3 '" + db +
+                "' \"create table shop(id integer primary key, name varchar(40), pop integer);"
+                " insert into shop values(1,'Oslo',700000),(2,'Bergen',285000),(3,'Tromso',77000)\"");
+    std::string connect = "DRIVER=" + LinkedSqliteDriver() + ";Database=" + db;
+    RunResult r =
+        RunStatements(std::string(kWorkspaceHeader) +
+                          "Server Link Table \"select id, name, pop from shop\" Using \"" + connect +
+                          "\" Into shops\n"
+                          "Update shops Set name = \"O'Neil\"\"; --\", pop = 5 Where RowID = 2\n"
+                          "Insert Into shops (id, name, pop) Values (9, \"Nine\", 9)\n"
+                          "Commit Table shops\n" +
+                          LinkedPrintRows(4),
+                      options);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(r.out, "1|Oslo\n2|O'Neil\"; --\n3|Tromso\n9|Nine\n") << r.Describe();
+    EXPECT_EQ(
+        LinkedShell("sqlite3 -separator '|' '" + db + "' \"select id, name, pop from shop order by id\""),
+        "1|Oslo|700000\n2|O'Neil\"; --|5\n3|Tromso|77000\n9|Nine|9\n");
+
+    // A read-only link stays read-only when it is opened again.
+    RunResult link = RunStatements(std::string(kWorkspaceHeader) +
+                                       "Server Link Table \"select id, name from shop\" Using \"" + connect +
+                                       "\" Into fixed File \"fixed.TAB\" ReadOnly\n",
+                                   options);
+    ASSERT_TRUE(link.Succeeded()) << link.Describe();
+    EXPECT_NE(ReadTextFile(options.workDir + "/fixed.TAB").find("\"\\DATALINK\\DataReadOnly\" = \"TRUE\""),
+              std::string::npos)
+        << ReadTextFile(options.workDir + "/fixed.TAB");
+    RunResult edit =
+        RunStatements(std::string(kWorkspaceHeader) +
+                          "Open Table \"fixed.TAB\"\nUpdate fixed Set name = \"x\" Where RowID = 1\n",
+                      options);
+    EXPECT_TRUE(CleanFailure(edit)) << edit.Describe();
+    EXPECT_NE(edit.err.find("Table fixed cannot be changed."), std::string::npos) << edit.Describe();
+
+    struct Refusal {
+        const char* name;
+        std::string body;
+        const char* message;
+    } const refusals[] = {
+        {"no query text", "Server Link Table \"\" Using \"" + connect + "\" Into t2\n",
+         "needs the text of its query"},
+        {"a table name taken",
+         "Server Link Table \"select id from shop\" Using \"" + connect +
+             "\" Into t2\nServer Link Table \"select id from shop\" Using \"" + connect + "\" Into t2\n",
+         "t2"},
+        {"refresh of a plain table",
+         "Create Table plain (a Integer) File \"plain.TAB\"\nServer Refresh plain\n",
+         "is not a table linked to a server"},
+        {"unlink of a plain table", "Create Table plain (a Integer) File \"plain.TAB\"\nUnlink plain\n",
+         "is not a table linked to a server"},
+        {"an unknown connection number", "Server 7 Link Table \"select id from shop\" Into t3\n",
+         "server connection"},
+    };
+    for (const Refusal& k : refusals) {
+        SCOPED_TRACE(k.name);
+        RunOptions each;
+        PrepareRunFolders(&each);
+        RunResult bad = RunStatements(std::string(kWorkspaceHeader) + k.body, each);
+        EXPECT_TRUE(CleanFailure(bad)) << bad.Describe();
+        EXPECT_NE(bad.err.find(k.message), std::string::npos) << bad.Describe();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What a commit of a linked table sends, kind by kind, to the scripted
+// server: names between the kind's quotes (a quote inside doubled), values as
+// literals, the row found by its key, the object's X and Y with the row.
+TEST(ServerLinked, CommitSendsEachChangeKindAsTheServerWritesIt) {
+    struct SendCase {
+        const char* name;
+        const char* kind;
+        const char* quote;
+        const char* nameColumn;  // the server's name of the second column
+        const char* query;
+        const char* localName;  // the table's name of that column
+        std::vector<std::string> sent;
+    } const cases[] = {
+        {"double quotes",
+         "PostgreSQL",
+         "\"",
+         "name",
+         "select id, name from shop",
+         "name",
+         {"begin\nexec UPDATE \"SHOP\" SET \"name\" = 'O''Neil; --' WHERE \"id\" = 2\n"
+          "exec INSERT INTO \"SHOP\" (\"id\", \"name\") VALUES (7, 'New')\ncommit\n"}},
+        {"back quotes and a quote in a name",
+         "MySQL",
+         "`",
+         "na`me",
+         "select id, `na``me` from shop",
+         "na_me",
+         {"begin\nexec UPDATE `SHOP` SET `na``me` = 'O''Neil; --' WHERE `id` = 2\n"
+          "exec INSERT INTO `SHOP` (`id`, `na``me`) VALUES (7, 'New')\ncommit\n"}},
+    };
+    for (const SendCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        RunOptions options;
+        PrepareRunFolders(&options);
+        std::string script = options.workDir + "/link.script";
+        std::string log = options.workDir + "/link.log";
+        ASSERT_TRUE(WriteTextFile(script, std::string("kind ") + k.kind + "\nquote " + k.quote + "\nlog " +
+                                              log +
+                                              "\nkey shop id\n"
+                                              "on select*\n"
+                                              "columns id:3, " +
+                                              k.nameColumn +
+                                              ":1:20\n"
+                                              "row 1 | Oslo\nrow 2 | Bergen\n"));
+        RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                        "Dim c As Integer\nc = Server_Connect(\"SCRIPT\", \"FILE=" + script +
+                                        ";PWD=hunter2\")\n"
+                                        "Server c Link Table \"" +
+                                        k.query +
+                                        "\" Into shops\n"
+                                        "Update shops Set " +
+                                        k.localName +
+                                        " = \"O'Neil; --\" Where RowID = 2\n"
+                                        "Insert Into shops (id, " +
+                                        k.localName +
+                                        ") Values (7, \"New\")\n"
+                                        "Commit Table shops\n"
+                                        "Print \"rows \" + TableInfo(shops, 8)\n",
+                                    options);
+        EXPECT_TRUE(r.Succeeded()) << r.Describe();
+        EXPECT_EQ(r.out, "rows 3\n") << r.Describe();
+        std::string sentLog = ReadTextFile(log);
+        for (const std::string& text : k.sent) EXPECT_NE(sentLog.find(text), std::string::npos) << sentLog;
+        EXPECT_EQ(sentLog.find("hunter2"), std::string::npos) << sentLog;
+    }
+}
+
+}  // namespace
