@@ -13,6 +13,7 @@
 #include "commands/digitizerdlg.h"
 #include "commands/dispatch.h"
 #include "commands/fileopen.h"
+#include "commands/findcmd.h"
 #include "commands/geocodecmd.h"
 #include "commands/graphwizard.h"
 #include "commands/layerctl.h"
@@ -165,6 +166,13 @@ Flag16 CartLegendCommand(C command) {
     return 1;
 }
 
+// Find marks its place in the front window when that shows rows: a map or a browser.
+PwlWindow* FindTargetWindow() {
+    PwlWindow* front = MapUiFrontWindow();
+    const int kind = front ? MapUiWindowKind(front) : 0;
+    return kind == kWinKindMap || kind == kWinKindBrowser ? front : nullptr;
+}
+
 Flag16 RedistrictWhenSelected(C command) {
     if (SelectionCount() == 0) {
         ShowWarningBox(LoadResString(kStrSelectionEmptyWarning));
@@ -217,7 +225,7 @@ const CommandEntry kTable[] = {
     {301, 301, [](C) { return SelectCommand(); }},
     {302, 302, [](C) { return SqlSelectCommand(); }},
     {304, 304, [](C) { CursorBeginWait(); return SelectionSetRow(nullptr, 0, -1, 0); }},
-    {305, 305, CommandNotBuilt},                                    // Find
+    {305, 305, [](C) { return FindCommand(FindTargetWindow()); }},
     {306, 306, [](C) { return FindCmd306(); }},
     {307, 308, [](C c) { return ThemeMapCommand(c); }},             // Create, Modify Thematic Map
     {309, 309, ColumnStatsCommand},

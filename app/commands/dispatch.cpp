@@ -8,6 +8,7 @@
 #include "commands/defhandler.h"
 #include "commands/dlgpresets.h"
 #include "commands/fileopen.h"
+#include "commands/findcmd.h"
 #include "commands/objinfo.h"
 #include "commands/projchooser.h"
 #include "core/errors.h"
@@ -101,6 +102,9 @@ void CommandsStart() {
     MapWinSetHooks(&map);
     KestrelHooks language = *KestrelGetHooks();
     language.viewChoice = FileOpenViewChoice;
+    language.addrMatchDialog = [](GeocodeOptions* o) -> Flag16 {
+        return FrameIsShown() ? AddrMatchDialogRun(o) : 0;
+    };
     KestrelSetHooks(&language);
     InterchangeHooks interchange = InterchangeGetHooks();
     interchange.chooseCoordSys = ProjChooseForSystem;
@@ -130,6 +134,7 @@ void CommandsStop() {
     MapWinSetHooks(&map);
     KestrelHooks language = *KestrelGetHooks();
     language.viewChoice = nullptr;
+    language.addrMatchDialog = nullptr;
     KestrelSetHooks(&language);
     InterchangeHooks interchange = InterchangeGetHooks();
     interchange.chooseCoordSys = nullptr;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands/dlgvalues.h"
+#include "commands/findcmd.h"
 #include "commands/pickers.h"
 #include "commands/tablefacts.h"
 #include "core/basics.h"
@@ -32,6 +33,8 @@ enum : int {
     kGcSearchColumn = 5,
     kGcGeocodeTable = 8,
     kGcAddressColumn = 9,
+    kGcAutomatic = 11,
+    kGcInteractive = 12,
     kGcHelp = 15,
     kGcResultColumn = 16,
     kGcAbbrs = 17,
@@ -43,6 +46,7 @@ enum : int {
 struct GeocodeDefaults {
     std::string searchTable, searchColumn, geocodeTable, addressColumn, resultColumn;
     std::int16_t abbrs = 0, closestAddr = 0, closestObj = 0;
+    std::uint8_t interaction = kAddrAutomatic;
     SymbolStyle symbol{34, 0xFF0000, 12, 0, 0, 0, 0, 0, "", 0, "", 0, 0, 0};
 };
 GeocodeDefaults gGeocodeDefaults;
@@ -101,6 +105,8 @@ std::int32_t GeocodeDlgProc(PwlWindow* w, PwlEvent* e) {
         pwl_ctl_set_checked(pwl_ctl_get(w, kGcAbbrs), s->chosen.abbrs);
         pwl_ctl_set_checked(pwl_ctl_get(w, kGcClosestAddr), s->chosen.closestAddr);
         pwl_ctl_set_checked(pwl_ctl_get(w, kGcClosestObj), s->chosen.closestObj);
+        DlgSetChecked(w, kGcAutomatic, s->chosen.interaction != kAddrInteractive);
+        DlgSetChecked(w, kGcInteractive, s->chosen.interaction == kAddrInteractive);
     } else if (e->kind == kPwlEvClose) {
         pwl_win_destroy(w);
     } else if (e->kind == kPwlEvControl) {
@@ -108,6 +114,10 @@ std::int32_t GeocodeDlgProc(PwlWindow* w, PwlEvent* e) {
             case kGcSearchTable:
             case kGcGeocodeTable:
                 GeocodeFillColumns(w, s, false);
+                break;
+            case kGcAutomatic:
+            case kGcInteractive:
+                DlgCheckRadio(w, e->control.id, kGcAutomatic, kGcInteractive);
                 break;
             case 1: {
                 GeocodeDefaults& c = s->chosen;
@@ -120,6 +130,8 @@ std::int32_t GeocodeDlgProc(PwlWindow* w, PwlEvent* e) {
                 c.abbrs = pwl_ctl_is_checked(pwl_ctl_get(w, kGcAbbrs)) ? 1 : 0;
                 c.closestAddr = pwl_ctl_is_checked(pwl_ctl_get(w, kGcClosestAddr)) ? 1 : 0;
                 c.closestObj = pwl_ctl_is_checked(pwl_ctl_get(w, kGcClosestObj)) ? 1 : 0;
+                c.interaction =
+                    pwl_ctl_is_checked(pwl_ctl_get(w, kGcInteractive)) ? kAddrInteractive : kAddrAutomatic;
                 s->ok = !c.searchTable.empty() && !c.searchColumn.empty() && !c.geocodeTable.empty() &&
                         !c.addressColumn.empty();
                 pwl_win_destroy(w);
@@ -143,9 +155,10 @@ bool GeocodeDialogRun(GeocodeDlgState* s) {
                 column = LoadResString(kStrGeoColumnLabel), geocode = LoadResString(kStrGeoTableLabel),
                 address = LoadResString(kStrGeoAddressLabel), result = LoadResString(kStrGeoResultLabel),
                 abbrs = LoadResString(kStrGeoAbbrsLabel), closest = LoadResString(kStrGeoClosestAddrLabel),
-                closestObj = LoadResString(kStrGeoClosestObjLabel), cancel = LoadResString(kStrCancel);
+                closestObj = LoadResString(kStrGeoClosestObjLabel), cancel = LoadResString(kStrCancel),
+                automatic = LoadResString(kStrGeoAutomatic), interactive = LoadResString(kStrGeoInteractive);
     const PwlControlDef defs[] = {
-        DialogDef(kPwlTypeModal, 40, 40, 196, 280, title.c_str(), 0),
+        DialogDef(kPwlTypeModal, 40, 40, 212, 280, title.c_str(), 0),
         DialogDef(kPwlCtlText, 8, 6, 18, 100, search.c_str(), 20),
         DialogDef(kPwlCtlListButton, 6, 104, 80, 234, nullptr, kGcSearchTable),
         DialogDef(kPwlCtlText, 26, 6, 36, 100, column.c_str(), 21),
@@ -159,9 +172,12 @@ bool GeocodeDialogRun(GeocodeDlgState* s) {
         DialogDef(kPwlCtlCheckBox, 102, 6, 112, 234, abbrs.c_str(), kGcAbbrs),
         DialogDef(kPwlCtlCheckBox, 114, 6, 124, 234, closest.c_str(), kGcClosestAddr),
         DialogDef(kPwlCtlCheckBox, 126, 6, 136, 234, closestObj.c_str(), kGcClosestObj),
-        DialogDef(kPwlCtlPushButton, 140, 30, 154, 80, "OK", 1, kPwlCtlDefault),
-        DialogDef(kPwlCtlPushButton, 140, 88, 154, 138, cancel.c_str(), 2),
-        DialogDef(kPwlCtlPushButton, 140, 146, 154, 196, "Help", kGcHelp),
+        DialogDef(kPwlCtlRadio, 140, 6, 150, 110, automatic.c_str(), kGcAutomatic),
+        DialogDef(kPwlCtlRadio, 140, 116, 150, 234, interactive.c_str(), kGcInteractive,
+                  kPwlCtlRadioGroupEnd),
+        DialogDef(kPwlCtlPushButton, 156, 30, 170, 80, "OK", 1, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 156, 88, 170, 138, cancel.c_str(), 2),
+        DialogDef(kPwlCtlPushButton, 156, 146, 170, 196, "Help", kGcHelp),
         PwlControlDef{},
     };
     RunNumberedDialog(kGeocodeDialog, defs, kGeocodeDlgEvents, GeocodeDlgProc,
@@ -192,7 +208,17 @@ Flag16 GeocodeCommand() {
     o.closestObj = d.closestObj;
     o.symbol = d.symbol;
     AddrPrefsLoad(&o);
-    const Flag16 done = GeocodeRunAutomatic(&o);
+    Flag16 done = 0;
+    if (d.interaction == kAddrInteractive) {
+        // The match dialog walks the rows and stops at each one that does not match.
+        o.interaction = kAddrInteractive;
+        if (GeocodeRunBegin(&o)) {
+            AddrMatchDialogRun(&o);
+            done = GeocodeRunEnd(&o);
+        }
+    } else {
+        done = GeocodeRunAutomatic(&o);
+    }
     // The windows of the table draw it again with its new points.
     if (o.matched)
         if (BaseTableRec* base = BaseTableOf(o.geocodeTable)) NotifyTableCode(base, kNotifyTableData);

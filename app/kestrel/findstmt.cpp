@@ -16,6 +16,7 @@
 #include "kestrel/clauses.h"
 #include "kestrel/cmdinfo.h"
 #include "kestrel/expr.h"
+#include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "res/msgids.h"
@@ -123,6 +124,10 @@ const FindSettings* FindCurrentSettings() {
     return &gSettings;
 }
 
+void FindSettingsStore(const FindSettings* settings) {
+    if (settings) gSettings = *settings;
+}
+
 void FindSettingsReset() {
     gSettings = FindSettings{};
 }
@@ -159,7 +164,11 @@ Flag16 FindStatement() {
         AdvanceToken();
         ok = ParseStringExprText(&regionText);
     }
-    if (ok && TestKeyword(kKwInteractive)) AdvanceToken();
+    bool interactive = false;
+    if (ok && TestKeyword(kKwInteractive)) {
+        AdvanceToken();
+        interactive = true;
+    }
     if (!ok) return 0;
     // The table may have closed since Find Using named it.
     TableRec* t = nullptr;
@@ -203,7 +212,14 @@ Flag16 FindStatement() {
     StrCopyBounded(o.addressEntered, o.address, sizeof o.addressEntered);
     StrCopyBounded(o.refineText, regionText.c_str(), sizeof o.refineText);
     if (!AddrMatchBegin(&o)) return 0;
-    const Flag16 found = AddrMatch(&o);
+    o.interactiveFallback = interactive ? 1 : 0;
+    Flag16 found = AddrMatch(&o);
+    // With Interactive, a failed match goes on in the match dialog.
+    if (!found && interactive && KestrelGetHooks()->addrMatchDialog) {
+        o.statementMode = 2;
+        o.interaction = kAddrInteractive;
+        found = KestrelGetHooks()->addrMatchDialog(&o);
+    }
     AddrMatchEnd(&o);
     DPoint xy{0.0, 0.0};
     CoordSysRec current{};

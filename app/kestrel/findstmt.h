@@ -17,6 +17,8 @@ struct FindSettings {
     std::int16_t inset, insetUnits;  // insetUnits -1: a percentage
 };
 const FindSettings* FindCurrentSettings();
+// Query > Find keeps its choices where Find Using keeps them.
+void FindSettingsStore(const FindSettings* settings);
 void FindSettingsReset();
 
 Flag16 FindStatement();

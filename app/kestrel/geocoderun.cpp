@@ -175,7 +175,7 @@ Flag16 GeocodeNextRow(GeocodeOptions* o, int retry) {
     return stored || o->interaction == kAddrAutomatic ? 1 : 0;
 }
 
-Flag16 GeocodeRunAutomatic(GeocodeOptions* o) {
+Flag16 GeocodeRunBegin(GeocodeOptions* o) {
     if (!o->geocodeTable || o->addressColumn < 0) return 0;
     if (!AddrMatchBegin(o)) return 0;
     if (!GeocodeMakeMappable(o) || !AcquireTable(o->geocodeTable)) {
@@ -185,12 +185,10 @@ Flag16 GeocodeRunAutomatic(GeocodeOptions* o) {
     o->runFlag = 0;
     o->firstRow = 1;
     o->matched = o->notMatched = o->skipped = 0;
-    GeocodeRunState s{o, {}, TableRowCount(o->geocodeTable)};
-    ProgressTask task{};
-    ProgressTaskInit(&task, &s, LoadResString(kStrGeoTitle), 1, std::max<std::int32_t>(s.rows, 1));
-    task.step = GeocodeProgressStep;
-    task.statusText = GeocodeProgressStatus;
-    ProgressRun(&task);
+    return 1;
+}
+
+Flag16 GeocodeRunEnd(GeocodeOptions* o) {
     const bool reached = o->runFlag != 0;
     ReleaseTable(o->geocodeTable);
     AddrMatchEnd(o);
@@ -203,4 +201,15 @@ Flag16 GeocodeRunAutomatic(GeocodeOptions* o) {
         {o->geocodeTable->alias, LoadResString(reached ? kStrGeoRunDone : kStrGeoRunStopped), a, b, c});
     ShowWarningBox(summary.c_str());
     return reached ? 1 : 0;
+}
+
+Flag16 GeocodeRunAutomatic(GeocodeOptions* o) {
+    if (!GeocodeRunBegin(o)) return 0;
+    GeocodeRunState s{o, {}, TableRowCount(o->geocodeTable)};
+    ProgressTask task{};
+    ProgressTaskInit(&task, &s, LoadResString(kStrGeoTitle), 1, std::max<std::int32_t>(s.rows, 1));
+    task.step = GeocodeProgressStep;
+    task.statusText = GeocodeProgressStatus;
+    ProgressRun(&task);
+    return GeocodeRunEnd(o);
 }

@@ -13,6 +13,7 @@
 struct AppRec;
 struct CoordSysRec;
 struct DRect;
+struct GeocodeOptions;
 struct MapObject;
 struct PadSettings;
 struct PwlWindow;
@@ -168,6 +169,10 @@ struct KestrelHooks {
     Flag16 (*rasterRegister)(const char* source, int kind);
     // Create Grid, with "grid" the current token. Empty: not available.
     Flag16 (*createGrid)();
+    // Find ... Interactive after a failed match: the match dialog over the
+    // run; 1 when the user found the address. Without a shown frame the
+    // failure stands.
+    Flag16 (*addrMatchDialog)(GeocodeOptions* options);
 };
 
 inline constexpr HookSlot kKestrelHookSlots[] = {
@@ -234,6 +239,7 @@ inline constexpr HookSlot kKestrelHookSlots[] = {
     ORV_HOOK_FILLED(KestrelHooks, rasterTypeClause, "raster"),
     ORV_HOOK_FILLED(KestrelHooks, rasterRegister, "raster"),
     ORV_HOOK_FILLED(KestrelHooks, createGrid, "raster"),
+    ORV_HOOK_FILLED(KestrelHooks, addrMatchDialog, "commands"),
 };
 
 // Copies the table; null empties every hook. Each owner reads the table,

@@ -15,6 +15,8 @@
 #include "frame/notify.h"
 #include "frame/tablefacts.h"
 #include "frame/winwrap.h"
+#include "geometry/mapobject.h"
+#include "geometry/objstyle.h"
 #include "mapwin/hooks.h"
 #include "mapwin/labeldrag.h"
 #include "mapwin/labeledit.h"
@@ -36,6 +38,7 @@
 #include "mapwin/seamlesslayer.h"
 #include "res/msgids.h"
 #include "selection/selection.h"
+#include "tables/objstore.h"
 #include "tables/rowedit.h"
 #include "tables/tablerec.h"
 
@@ -342,6 +345,9 @@ Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
             // A theme on the front map offers Modify Thematic Map at once.
             MapWinUpdateMenus(rec, window);
             return 1;
+        case kNtAddPoint:
+            if (!fromOther) MapWinAddCosmeticPoint(p, rec, window);
+            return 1;
         case kNtShowPlace:
             if (!fromOther) MapWinShowGeoRect(p, rec, window);
             return 1;
@@ -466,6 +472,26 @@ void MapWinInvalidateGeoRect(PwlWindow* window, const NotifyEvent* p, MapWinRec*
     int b = static_cast<int>(std::ceil(std::max(v1, v2))) + p->second;
     auto clamp = [](int x) { return std::max(-4000, std::min(12000, x)); };
     MapUiInvalidateRect(window, clamp(l), clamp(t), clamp(r) + 1, clamp(b) + 1, raw);
+}
+
+void MapWinAddCosmeticPoint(const NotifyEvent* p, MapWinRec* rec, PwlWindow* window) {
+    if (!rec->cosmeticLayer || !rec->cosmeticLayer->table) return;
+    const std::array<double, 4> a = GeoArea(p);
+    // The place comes as an area does: into the map's coordinates, then the cosmetic table's.
+    DPoint at{a[0], a[1]};
+    if (!GeoToMap(rec, &at, 1)) return;
+    BaseTableRec* base = TableObjectBase(rec->cosmeticLayer->table);
+    if (!base) return;
+    IntPoint point{};
+    CSysCoordsToInt(&at, &point, &base->mapPart.coordsys, 1);
+    MapObject object;
+    InitMapObject(&object, kObjPoint);
+    ObjSetPointAndSymbol(&object, &point, &CurrentStyles.symbol);
+    const Flag16 ok = ObjStoreInTableRow(rec->cosmeticLayer->table, 0, &object, nullptr, nullptr, -1);
+    ObjFreeData(&object);
+    if (!ok) return;
+    MapWinRedraw(window);
+    MapWinUpdateMenus(rec, window);
 }
 
 void MapWinShowGeoRect(const NotifyEvent* p, MapWinRec* rec, PwlWindow* window) {

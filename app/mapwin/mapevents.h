@@ -32,6 +32,8 @@ LayerRec* MapWinLayerForRowRedraw(MapWinRec* rec, const NotifyEvent* payload);
 // Repaint of a geographic rectangle (the payload's area: x1, y1, x2, y2 in
 // degrees, and its pixel margins).
 void MapWinInvalidateGeoRect(PwlWindow* window, const NotifyEvent* payload, MapWinRec* rec, int raw);
+// A found place: a point with the current symbol in the cosmetic layer.
+void MapWinAddCosmeticPoint(const NotifyEvent* payload, MapWinRec* rec, PwlWindow* window);
 void MapWinShowGeoRect(const NotifyEvent* payload, MapWinRec* rec, PwlWindow* window);
 // Tells the menus the front window is a map.
 void MapWinFrontChanged(PwlWindow* window);

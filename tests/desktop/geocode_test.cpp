@@ -134,4 +134,152 @@ TEST_F(GeocodeOnDesk, CreatePointsFromTheTableMenu) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// Query > Find (Ctrl+F): the first Find asks for the street table and its
+// column, the match dialog takes the address, and the found place is marked
+// on the map. The next Find goes straight to the address; a misspelt street
+// lists the names, the closest one chosen, and OK finds it.
+TEST_F(GeocodeOnDesk, FindMarksTheAddressOnTheMap) {
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/find.kws",
+                              std::string(kWorkspaceHeader) + kGeocodeWorkspace + "Close Table Addresses\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"find.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    const Rgb black{0, 0, 0};
+    Image before = desk.WaitForStill(frame.area, 300);
+    const long blackBefore = CountColour(before, black, {}, 60);
+    auto findAddress = [&](const char* address, bool asksTable, bool choosesName) {
+        desk.Activate(frame.id);
+        EXPECT_TRUE(desk.Key("ctrl+f"));
+        if (asksTable) {
+            WindowInfo options = desk.WaitForTitle("Find", app.Pid());
+            ASSERT_NE(options.id, 0u) << "no Find dialog\n" << app.Err();
+            KeepShot(desk.WaitForStill(options.area), "find-options");
+            desk.Activate(options.id);
+            ASSERT_TRUE(desk.Key("Return"));
+            ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == options.id; }));
+        }
+        WindowInfo match = desk.WaitForTitle("Find", app.Pid());
+        ASSERT_NE(match.id, 0u) << "no match dialog\n" << app.Err();
+        desk.WaitForStill(match.area);
+        desk.Activate(match.id);
+        ASSERT_TRUE(desk.Type(address));
+        ASSERT_TRUE(desk.Key("Return"));
+        if (choosesName) {
+            // The dialog stays and lists the street names, the closest one chosen.
+            Image listed = desk.WaitForStill(match.area, 300);
+            KeepShot(listed, "find-names");
+            const Rect list{listed.width * 6 / 290, listed.height * 80 / 210, listed.width * 234 / 290,
+                            listed.height * 70 / 210};
+            EXPECT_GT(CountColour(listed, black, list, 80), 60) << "no names listed";
+            for (const WindowInfo& w : desk.Windows())
+                EXPECT_FALSE(w.id == match.id && !w.viewable) << "the match dialog closed";
+            desk.Activate(match.id);
+            ASSERT_TRUE(desk.Key("Return"));
+        }
+        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == match.id; }))
+            << "the address was not found\n"
+            << app.Err();
+    };
+    findAddress("150 MAIN ST", true, false);
+    desk.Activate(frame.id);
+    Image first = desk.WaitForStill(frame.area, 300);
+    KeepShot(first, "find-first");
+    const long blackFirst = CountColour(first, black, {}, 60);
+    EXPECT_GT(blackFirst - blackBefore, 20) << "no mark on the map\n" << app.Err();
+    findAddress("60 HIHG ST", false, true);
+    desk.Activate(frame.id);
+    Image second = desk.WaitForStill(frame.area, 300);
+    KeepShot(second, "find-second");
+    EXPECT_GT(CountColour(second, black, {}, 60) - blackFirst, 20) << "no second mark";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// Geocode interactively: the rows that match get their points without a
+// question; the dialog stops at the misspelt street and lists the names, the
+// closest is chosen, then the numbers of its ranges, the first is chosen, and
+// the row gets that point. The run then ends with its summary.
+TEST_F(GeocodeOnDesk, InteractiveGeocodeStopsAtTheRowThatDoesNotMatch) {
+    // The last row misspells a street and gives a number outside its ranges.
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/interactive.kws",
+                              std::string(kWorkspaceHeader) + kGeocodeWorkspace +
+                                  "Update Addresses Set Address = \"12 MAIM ST\" Where RowID = 6\n"
+                                  "Commit Table Addresses\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"interactive.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    Image before = desk.WaitForStill(frame.area, 300);
+    const Rgb red{255, 0, 0};
+    const long redBefore = CountColour(before, red, {}, 40);
+    ASSERT_TRUE(desk.Key("alt+t"));
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Tools menu";
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(desk.Key("Right"));
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Table menu";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("g"));
+    WindowInfo dialog = desk.WaitForTitle("Geocode", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no Geocode dialog\n" << app.Err();
+    Image shown = desk.WaitForStill(dialog.area);
+    // The second of the two interaction buttons, below the options.
+    desk.Click(dialog.area.x + dialog.area.w * 130 / 240, dialog.area.y + dialog.area.h * 145 / 172);
+    Image chosen = desk.WaitForStill(dialog.area);
+    KeepShot(chosen, "geocode-interactive-dialog");
+    desk.Activate(dialog.id);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+    // The match dialog stops at the last row, which names no street of the table.
+    WindowInfo match = desk.WaitForTitle("Geocode", app.Pid());
+    ASSERT_NE(match.id, 0u) << "no match dialog\n" << app.Err();
+    KeepShot(desk.WaitForStill(match.area, 300), "geocode-match-names");
+    desk.Activate(match.id);
+    ASSERT_TRUE(desk.Key("Return"));  // the chosen name
+    KeepShot(desk.WaitForStill(match.area, 300), "geocode-match-numbers");
+    desk.Activate(match.id);
+    ASSERT_TRUE(desk.Key("Return"));  // the first house number of its ranges
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == match.id; }))
+        << "the match dialog stayed\n"
+        << app.Err();
+    WindowInfo summary;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const WindowInfo& w : desk.Windows())
+                if (w.pid == app.Pid() && w.id != frame.id && w.viewable && w.title.find("Orvane") == 0) {
+                    summary = w;
+                    return true;
+                }
+            return false;
+        },
+        ScaledMs(15000)))
+        << "no summary box\n"
+        << app.Err();
+    KeepShot(desk.WaitForStill(summary.area), "geocode-interactive-summary");
+    desk.Activate(summary.id);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == summary.id; }));
+    // Six points now: the chosen street's row has one too.
+    desk.Activate(frame.id);
+    Image after = desk.WaitForStill(frame.area, 300);
+    KeepShot(after, "geocode-interactive-map");
+    EXPECT_GT(CountColour(after, red, {}, 40) - redBefore, 6 * 20) << "not every row got its point";
+    // The chosen number, the first of the street's ranges, lies at its west end:
+    // the leftmost dark pixel of the row that holds most of the drawn street
+    // (below the menus and the toolbar).
+    int lineY = -1, lineCount = 0;
+    for (int y = before.height / 8; y < before.height; ++y) {
+        int n = 0;
+        for (int x = 0; x < before.width; ++x) n += before.At(x, y).Near(Rgb{0, 0, 0}, 80) ? 1 : 0;
+        if (n > lineCount) lineCount = n, lineY = y;
+    }
+    ASSERT_GE(lineY, 0);
+    int westX = -1;
+    for (int x = before.width / 8; x < before.width && westX < 0; ++x)
+        if (before.At(x, lineY).Near(Rgb{0, 0, 0}, 80)) westX = x;
+    ASSERT_GE(westX, 0);
+    EXPECT_GT(CountColour(after, red, Rect{westX - 10, lineY - 10, 20, 20}, 40), 10)
+        << "no point at the chosen number (" << westX << ", " << lineY << ")";
+    (void)shown;
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 }  // namespace
