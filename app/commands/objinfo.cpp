@@ -16,6 +16,7 @@
 #include "commands/dlgvalues.h"
 #include "coordsys/measure.h"
 #include "coordsys/units.h"
+#include "core/memory.h"
 #include "core/strings.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
@@ -26,6 +27,7 @@
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
 #include "geometry/stylecmp.h"
+#include "geometry/textgeom.h"
 #include "maptools/objedit.h"
 #include "maptools/tooltarget.h"
 #include "mapwin/distance.h"
@@ -33,6 +35,7 @@
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapstatus.h"
+#include "mapwin/textlayout.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
@@ -138,6 +141,10 @@ struct PageIds {
     int measure[4] = {0, 0, 0, 0};  // texts of measures
     int smooth = 0;
     int style = 0, help = 0;
+    // The text page: the string, the font button, the angle and the label-line
+    // pen; radio groups of three from each of the others.
+    int text = 0, font = 0, angle = 0, angleLabelId = 0, textPen = 0;
+    int justify = 0, spacing = 0, labelLine = 0;
     enum Style { kNone, kPen, kRegion, kSymbol } styleKind = kNone;
 };
 
@@ -202,6 +209,12 @@ PageIds OiIdsFor(ObjectKind kind, bool editable) {
             p.rect = 4, p.rectLabel = 14, p.centre = 8, p.centreLabel = 18;
             p.measure[0] = 10, p.measure[1] = 11, p.measure[2] = 13, p.measure[3] = 12;
             p.style = 20, p.help = 21, p.styleKind = PageIds::kRegion;
+            break;
+        case kObjText:
+            p.dialog = base + 470;
+            p.text = 4, p.font = 5, p.centre = 6, p.centreLabel = 18;
+            p.justify = 8, p.spacing = 11, p.labelLine = 14;
+            p.angle = 17, p.angleLabelId = 20, p.textPen = 21;
             break;
         case kObjMultipoint:
             p.dialog = base + 405;
@@ -390,6 +403,131 @@ void OiRunStyle(PwlWindow* w, PageRun* run) {
     (void)w;
 }
 
+// ---- the text page ------------------------------------------------------------------
+
+constexpr std::int32_t kTextLongestTurned = 256;  // texts this long are never turned
+constexpr int kTextEditCapacity = 4096;
+
+std::int16_t OiTextAttr(const MapObject& o, int attr) {
+    std::int16_t v = 0;
+    GetObjectAttribute(&o, attr, &v);
+    return v;
+}
+
+void OiTextEnableAngle(PwlWindow* w, const PageIds& p, std::size_t length, bool editable) {
+    DlgEnableControl(w, p.angle, editable && length < static_cast<std::size_t>(kTextLongestTurned));
+}
+
+void OiShowText(PwlWindow* w, PageRun* run) {
+    ObjectInfoRec& r = *run->rec;
+    const PageIds& p = run->ids;
+    const bool editable = r.flags & kObjInfoEditable;
+    const char* shown = r.text ? static_cast<const char*>(LockHandle(r.text)) : "";
+    DlgSetControlText(w, p.text, shown);
+    if (r.text) UnlockHandle(r.text);
+    const MapObject& o = r.object;
+    DlgCheckRadio(w, p.justify + OiTextAttr(o, kAttrTextJustify), p.justify, p.justify + 2);
+    DlgCheckRadio(w, p.spacing + OiTextAttr(o, kAttrTextSpacing), p.spacing, p.spacing + 2);
+    const int lineKind = OiTextAttr(o, kAttrTextLabelLine);
+    DlgCheckRadio(w, p.labelLine + std::clamp(lineKind, 0, 2), p.labelLine, p.labelLine + 2);
+    for (int id = p.justify; id <= p.labelLine + 2; ++id) DlgEnableControl(w, id, editable);
+    DlgEnableControl(w, p.font, editable);
+    DlgEnableControl(w, p.textPen, editable && lineKind != 0);
+    DlgSetControlText(w, p.angle, DlgDoubleText(r.shownTextAngle).c_str());
+    OiTextEnableAngle(w, p, static_cast<std::size_t>(std::max<std::int16_t>(o.u.text.length, 0)), editable);
+}
+
+// The text page's own controls; false when the control is none of them.
+bool ObjInfoTextProc(PwlWindow* w, PageRun* run, int id) {
+    ObjectInfoRec& r = *run->rec;
+    const PageIds& p = run->ids;
+    if (!p.text) return false;
+    const bool editable = r.flags & kObjInfoEditable;
+    MapObject& o = r.object;
+    if (id == p.text) {
+        OiTextEnableAngle(w, p, DialogFieldText(w, p.text, kTextEditCapacity + 1).size(), editable);
+        return true;
+    }
+    if (!editable) return id == p.font || id == p.textPen || (id >= p.justify && id <= p.labelLine + 2);
+    if (id == p.font) {
+        FontStyle chosen{};
+        if (FontStyleDialog(&o.u.text.font, &chosen)) {
+            o.u.text.font = chosen;
+            CurrentStyles.font = chosen;
+            r.fontChosen = true;
+        }
+        return true;
+    }
+    if (id == p.textPen) {
+        PenStyle pen = o.pen;
+        if (StyleDlgPen(&pen)) o.pen = pen;
+        return true;
+    }
+    const struct {
+        int first, attr;
+    } groups[] = {
+        {p.justify, kAttrTextJustify}, {p.spacing, kAttrTextSpacing}, {p.labelLine, kAttrTextLabelLine}};
+    for (const auto& g : groups) {
+        if (id < g.first || id > g.first + 2) continue;
+        DlgCheckRadio(w, id, g.first, g.first + 2);
+        const std::int16_t v = static_cast<std::int16_t>(id - g.first);
+        SetObjectAttribute(&o, g.attr, &v);
+        if (g.first == p.labelLine) DlgEnableControl(w, p.textPen, v != 0);
+        return true;
+    }
+    return false;
+}
+
+// OK on the text page: the angle in range, then the edit's text taken.
+bool OiTakeText(PwlWindow* w, PageRun* run) {
+    ObjectInfoRec& r = *run->rec;
+    const PageIds& p = run->ids;
+    const std::string text = DialogFieldText(w, p.text, kTextEditCapacity + 1);
+    if (text.size() < static_cast<std::size_t>(kTextLongestTurned)) {
+        double a = 0;
+        if (!DlgGetDoubleInRange(w, p.angle, &a, 0, 360)) return false;
+        r.textAngle = a;
+    }
+    char* copy = nullptr;
+    MemHandle h = nullptr;
+    if (!AllocHandle(static_cast<std::uint32_t>(text.size() + 1), &h, &copy)) return false;
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    FreeHandle(&r.text);
+    r.text = h;
+    return true;
+}
+
+// The text made what the page left; true when anything changed. A moved
+// anchor moves the box; the layout is measured again around its corner.
+bool OiApplyText(ObjectInfoRec* r) {
+    MapObject& o = r->object;
+    // The line height the text shows, before its string changes.
+    const double lineHeight = r->window && r->view ? TextObjLineHeight(r->window, &o, r->view) : 0;
+    bool changed = ObjInfoTextStore(&r->text, &o) != 0;
+    if ((o.u.text.flags & 0xFEu) != (r->shownTextFlags & 0xFEu)) changed = true;
+    if (!PenEqual(&o.pen, &r->shownTextPen)) changed = true;
+    const bool fontChanged = !FontEqual(&o.u.text.font, &r->shownFont);
+    if (fontChanged) changed = true;
+    std::int16_t angle = o.u.text.angle;
+    if (r->textAngle != r->shownTextAngle) {
+        angle = static_cast<std::int16_t>(std::lround(r->textAngle * 10) % 3600);
+        changed = true;
+    }
+    const bool moved = r->editedCentre.x != r->originalCentre.x || r->editedCentre.y != r->originalCentre.y;
+    if (moved) {
+        const IntPoint a = OiFromDisplay(*r, r->originalCentre), b = OiFromDisplay(*r, r->editedCentre);
+        const std::int64_t dx = std::int64_t(b.x) - a.x, dy = std::int64_t(b.y) - a.y;
+        IntRect& box = o.u.text.box;
+        box = IntRect{static_cast<std::int32_t>(box.x1 + dx), static_cast<std::int32_t>(box.y1 + dy),
+                      static_cast<std::int32_t>(box.x2 + dx), static_cast<std::int32_t>(box.y2 + dy)};
+        changed = true;
+    }
+    if (changed && r->window && r->view)
+        TextObjUpdateLayout(r->window, &o, r->view, fontChanged ? &o.u.text.font : nullptr, nullptr, &angle,
+                            lineHeight);
+    return changed;
+}
+
 // OK: every control read, angles checked; false keeps the page open.
 bool OiTakePage(PwlWindow* w, PageRun* run) {
     ObjectInfoRec& r = *run->rec;
@@ -411,6 +549,7 @@ bool OiTakePage(PwlWindow* w, PageRun* run) {
         PwlWindow* c = pwl_ctl_get(w, p.smooth);
         r.smooth = c && pwl_ctl_is_checked(c) ? 1 : 0;
     }
+    if (p.text) return OiTakeText(w, run);
     return true;
 }
 
@@ -431,13 +570,15 @@ std::int32_t OiPageProc(PwlWindow* w, PwlEvent* e) {
         if (p.measure[0]) OiShowMeasures(w, *run);
         if (p.smooth)
             if (PwlWindow* c = pwl_ctl_get(w, p.smooth)) pwl_ctl_set_checked(c, r.smooth ? 1 : 0);
+        if (p.text) OiShowText(w, run);
         const std::string coord = OiUnitText(OiCoordUnit(r)), dist = OiUnitText(OiDistanceUnit(r));
         for (int id : {p.lineLabel1, p.lineLabel2, p.centreLabel})
             if (id) OiSetText(w, id, coord);
         for (int i = 0; p.rectLabel && i < 4; ++i) OiSetText(w, p.rectLabel + i, coord);
         for (int id : {p.lengthLabel, p.widthLabel, p.heightLabel, p.radiusLabel})
             if (id) OiSetText(w, id, dist);
-        const int first = p.lineStart ? p.lineStart : p.rect ? p.rect : p.centre;
+        if (p.angleLabelId) OiSetText(w, p.angleLabelId, OiUnitText(kUnitDegree));
+        const int first = p.text ? p.text : p.lineStart ? p.lineStart : p.rect ? p.rect : p.centre;
         if ((r.flags & kObjInfoEditable) && first) {
             DlgFocusControl(w, first);
             if (PwlWindow* c = pwl_ctl_get(w, first)) pwl_ctl_set_text_sel(c, 0, -1);
@@ -456,6 +597,7 @@ std::int32_t OiPageProc(PwlWindow* w, PwlEvent* e) {
             pwl_win_destroy(w);
         } else if (p.help && id == p.help) {
             ShowHelpTopic(1, p.dialog);
+        } else if (ObjInfoTextProc(w, run, id)) {
         } else if (p.style && id == p.style && (r.flags & kObjInfoEditable)) {
             OiRunStyle(w, run);
         } else if (OiIsShapeControl(p, id) && e->control.a && !e->control.b) {
@@ -513,8 +655,48 @@ std::vector<PwlControlDef> OiBuildPage(const PageIds& p, bool editable, ObjectKi
                                             : kind == kObjRoundRect ? kStrObjInfoRoundRectTitle
                                             : kind == kObjPolyline  ? kStrObjInfoPolylineTitle
                                             : kind == kObjRegion    ? kStrObjInfoRegionTitle
+                                            : kind == kObjText      ? kStrObjInfoTextTitle
                                                                     : kStrObjInfoMultipointTitle);
     l->defs.push_back(DialogDef(kPwlTypeModal, 40, 40, 0, 0, l->Keep(title), 0));
+    if (p.text) {
+        l->defs.push_back(DialogDef(kPwlCtlText, l->y + 2, 8, l->y + 12, 70,
+                                    l->Keep(LoadResString(kStrObjInfoTextCaption)), 0));
+        l->defs.push_back(DialogDef(kPwlCtlEdit, l->y, 74, l->y + 40, 366, "", p.text,
+                                    kPwlCtlMultiple | (editable ? 0 : static_cast<int>(kPwlCtlReadOnly))));
+        l->y += 44;
+        l->defs.push_back(DialogDef(kPwlCtlPushButton, l->y, 74, l->y + 14, 144,
+                                    l->Keep(LoadResString(kStrObjInfoFont)), p.font));
+        l->y += 18;
+        // Three radio groups: label line, justification, spacing.
+        const struct {
+            MessageId caption;
+            int first;
+            MessageId names[3];
+        } groups[] = {
+            {kStrObjInfoLabelLine,
+             p.labelLine,
+             {kStrObjInfoLineNone, kStrObjInfoLineSimple, kStrObjInfoLineArrow}},
+            {kStrObjInfoJustify,
+             p.justify,
+             {kStrObjInfoJustLeft, kStrObjInfoJustCentre, kStrObjInfoJustRight}},
+            {kStrObjInfoSpacing,
+             p.spacing,
+             {kStrObjInfoSpacingSingle, kStrObjInfoSpacingHalf, kStrObjInfoSpacingDouble}},
+        };
+        for (const auto& g : groups) {
+            l->defs.push_back(
+                DialogDef(kPwlCtlText, l->y + 2, 8, l->y + 12, 70, l->Keep(LoadResString(g.caption)), 0));
+            for (int i = 0; i < 3; ++i)
+                l->defs.push_back(DialogDef(kPwlCtlRadio, l->y, 74 + i * 74, l->y + 12, 144 + i * 74,
+                                            l->Keep(LoadResString(g.names[i])), g.first + i,
+                                            i == 2 ? static_cast<int>(kPwlCtlRadioGroupEnd) : 0));
+            if (g.first == p.labelLine)
+                l->defs.push_back(DialogDef(kPwlCtlPushButton, l->y - 1, 296, l->y + 13, 366,
+                                            l->Keep(LoadResString(kStrObjInfoLinePen)), p.textPen));
+            l->y += 16;
+        }
+        l->Row(LoadResString(kStrObjInfoAngle), p.angle, 1, p.angleLabelId, false);
+    }
     if (p.lineStart) {
         l->Row(LoadResString(kStrObjInfoStart), p.lineStart, 2, p.lineLabel1, false);
         l->Row(LoadResString(kStrObjInfoEnd), p.lineEnd, 2, p.lineLabel2, false);
@@ -644,6 +826,9 @@ bool OiApplyPage(ObjectInfoRec* r, const PageRun& run) {
                 changed = true;
             }
             break;
+        case kObjText:
+            changed = OiApplyText(r) || changed;
+            break;
         case kObjPolyline:
             if (r->smooth != r->shownSmooth) {
                 const std::int16_t v = static_cast<std::int16_t>(r->smooth);
@@ -675,6 +860,7 @@ bool OiServed(ObjectKind kind) {
         case kObjPolyline:
         case kObjRegion:
         case kObjMultipoint:
+        case kObjText:
             return true;
         default:
             return false;
@@ -819,6 +1005,15 @@ Flag16 ObjectInfoDialog(PwlWindow* window, LayerRec* layer, TableRec* table, Map
         GetObjectAttribute(&r.object, kAttrPolySmooth, &smooth);
         r.smooth = r.shownSmooth = smooth ? 1 : 0;
     }
+    if (kind == kObjText) {
+        ObjInfoTextGet(&r, &r.text);
+        r.textAngle = r.shownTextAngle = r.object.u.text.angle / 10.0;
+        r.shownTextFlags = r.object.u.text.flags;
+        r.shownFont = r.object.u.text.font;
+        r.shownTextPen = r.object.pen;
+        r.window = window;
+        r.view = &layer->mapTransform;
+    }
     PageRun run{&r, OiIdsFor(kind, editable != 0)};
     PageLayout layout;
     const std::vector<PwlControlDef> defs = OiBuildPage(run.ids, editable != 0, kind, &layout);
@@ -835,7 +1030,37 @@ Flag16 ObjectInfoDialog(PwlWindow* window, LayerRec* layer, TableRec* table, Map
         if (store) result = ToolStoreObject(window, keep, layer, table, &previous, kEditCodeInfo) ? 1 : 0;
     }
     ObjFreeData(&r.object);
+    FreeHandle(&r.text);
     return result;
+}
+
+Flag16 ObjInfoTextGet(const ObjectInfoRec* record, MemHandle* handle) {
+    if (!record || !handle || record->object.kind != kObjText) return 0;
+    const MapObject& o = record->object;
+    const char* text = static_cast<const char*>(ObjGetDataPtr(&o));
+    const std::int32_t n = text ? std::max<std::int16_t>(o.u.text.length, 0) : 0;
+    char* copy = nullptr;
+    const std::int32_t length = StrLfToCrLfHandle(handle, text ? text : "", n, &copy);
+    if (!copy) return 0;
+    // Room for the longest text the page takes and its end mark.
+    const std::uint32_t room =
+        std::max<std::uint32_t>(static_cast<std::uint32_t>(length) + 1, kTextEditCapacity + 1);
+    return ResizeHandle(room, handle, &copy);
+}
+
+Flag16 ObjInfoTextStore(MemHandle* handle, MapObject* object) {
+    if (!handle || !*handle || !object || object->kind != kObjText) return 0;
+    char* text = static_cast<char*>(LockHandle(*handle));
+    StrRemoveCR(text);
+    std::string edited(text);
+    UnlockHandle(*handle);
+    constexpr std::size_t kStoredLongest = 2047;
+    if (edited.size() > kStoredLongest) edited.resize(kStoredLongest);
+    const char* now = static_cast<const char*>(ObjGetDataPtr(object));
+    const std::size_t n =
+        now ? static_cast<std::size_t>(std::max<std::int16_t>(object->u.text.length, 0)) : 0;
+    if (now && edited == std::string(now, n)) return 0;
+    return ObjSetText(object, edited.c_str()) ? 1 : 0;
 }
 
 void ObjectInfoInstall(int on) {

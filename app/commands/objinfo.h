@@ -8,6 +8,7 @@
 #include "core/types.h"
 #include "geometry/mapobject.h"
 
+struct CoordTransform;
 struct LayerRec;
 struct PwlWindow;
 struct TableRec;
@@ -36,7 +37,24 @@ struct ObjectInfoRec {
     CoordSysRec windowSys, tableSys;
     std::int16_t distanceType;
     int smooth, shownSmooth;
+    // The text page: the string with CR-LF line breaks, the angle in degrees,
+    // what the page showed, and the window and view the text is laid out in.
+    MemHandle text;
+    double textAngle, shownTextAngle;
+    std::uint32_t shownTextFlags;
+    FontStyle shownFont;
+    PenStyle shownTextPen;
+    bool fontChosen;
+    PwlWindow* window;
+    const CoordTransform* view;
 };
+
+// The text object's string with its line feeds written as CR-LF, in a new
+// handle sized for 4,096 characters and the end mark; 0 on failure.
+Flag16 ObjInfoTextGet(const ObjectInfoRec* record, MemHandle* handle);
+// The edited text (each CR of a CR-LF pair removed) stored into the object,
+// cut to 2,047 bytes, when it differs from its string: then 1, else 0.
+Flag16 ObjInfoTextStore(MemHandle* handle, MapObject* object);
 
 // Runs the object's page (editable or read-only); 1 when the object was
 // changed (and with `store` written back to its row with edit code 20).

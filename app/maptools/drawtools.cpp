@@ -356,7 +356,7 @@ int DrawToolObjectKind(int tool) {
 Flag16 ToolBuildObject(PwlWindow*, MapObject* object, int kind, const IntPoint* p1, const IntPoint* p2,
                        const CoordTransform* transform) {
     if (!object) return 0;
-    if (kind == kObjPolyline || kind == kObjRegion) {
+    if (ObjKindIsPolyOrRegion(kind)) {
         if (object->kind != kind) return 0;
         return ObjApplyCurrentStyle(object);
     }

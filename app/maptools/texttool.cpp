@@ -12,6 +12,7 @@
 #include "mapwin/maprec.h"
 #include "mapwin/mapuisys.h"
 #include "mapwin/mapview.h"
+#include "mapwin/textlayout.h"
 #include "pwlwin/src/pwl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
@@ -235,20 +236,15 @@ Flag16 TextTypingCreateObject(PwlWindow* window, const char* text, int length, c
         ReportError(kSevNotice, kMsgTextNeedsEditable);
         return 0;
     }
-    // The box the typed lines took on screen, in the map's coordinates.
-    int lines = 1, widest = 0;
-    for (std::size_t at = 0; at <= typed.size();) {
-        const std::size_t end = typed.find('\n', at);
-        const std::string line = typed.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        widest = std::max(widest, MapUiTextWidth(window, line.c_str()));
-        if (end == std::string::npos) break;
-        ++lines;
-        at = end + 1;
-    }
-    const int lineHeight = std::max(1, MapUiLineHeight(window));
+    // The box the typed lines take in the current font, measured as every
+    // text of the map is, in the map's coordinates.
+    DRect view{};
+    const DPoint at{static_cast<double>(anchor->x), static_cast<double>(anchor->y)};
+    TextMeasureBlockSimple(window, &CurrentStyles.font, typed.c_str(),
+                           static_cast<std::int32_t>(typed.size()), &at, 1, 0, 0, &view);
     DPoint topLeft{}, bottomRight{};
-    MapWinPixelToMap(map, anchor->x, anchor->y, &topLeft);
-    MapWinPixelToMap(map, anchor->x + std::max(widest, 1), anchor->y + lines * lineHeight, &bottomRight);
+    MapWinPixelToMap(map, view.x1, view.y1, &topLeft);
+    MapWinPixelToMap(map, std::max(view.x2, view.x1 + 1), std::max(view.y2, view.y1 + 1), &bottomRight);
     // Statements recorded like typed ones, in the window's coordinates, into
     // the editable layer's table; the text is quoted whole.
     const std::string id = std::to_string(MapFnsIdOf(window));

@@ -27,10 +27,6 @@ bool SameHit(const ToolHit& a, const ToolHit& b) {
     return a.row == b.row && a.layer == b.layer && a.table == b.table && a.kind == b.kind;
 }
 
-bool IsArea(int kind) {
-    return kind == kObjRegion || kind == kObjRect || kind == kObjRoundRect || kind == kObjEllipse;
-}
-
 // Half the side of a point's symbol in pixels (its size is in points).
 int SymbolHalf(const MapObject* o) {
     int size = o->u.point.symbol.size > 0 ? o->u.point.symbol.size : 0;
@@ -52,7 +48,8 @@ Flag16 ObjHitTestDetailed(const CoordTransform* toView, const IntPoint* pixel, c
     }
     IntPoint data{};
     if (!XformViewToDataPoints(toView, pixel, &data, 1)) return 0;
-    if (IsArea(object->kind) && ObjCoversPoint(&data, object)) return 1;
+    if (ObjContainsPoint(&data, object)) return 1;
+    if (object->kind == kObjCollection && ObjCoversPoint(&data, object)) return 1;
     // Any other outline: within the tolerance, measured in the table's units.
     IntPoint aside{pixel->x + tolerance, pixel->y}, far{};
     if (!XformViewToDataPoints(toView, &aside, &far, 1)) return 0;
@@ -118,6 +115,34 @@ Flag16 ToolPickAt(PwlWindow* window, const IntPoint* pixel, int shift, int cycle
     gLast.hit = h;
     if (ref) *ref = ObjRef{h.layer, h.table};
     return 1;
+}
+
+Flag16 ObjContainsPoint(const IntPoint* p, const MapObject* o) {
+    if (!p || !o) return 0;
+    switch (o->kind) {
+        case kObjRegion:
+            return RectContainsPoint(&o->bounds, p) ? ObjRegionContainsPoint(p, o) : 0;
+        case kObjEllipse:
+            return RectContainsPoint(&o->bounds, p) ? EllipseContainsPoint(p, o) : 0;
+        case kObjRect:
+        case kObjRoundRect:
+        case kObjFrame:
+            return RectContainsPoint(&o->bounds, p);
+        case kObjText: {
+            // Turned back about the box's lower left corner, the text's own turn.
+            const IntRect& b = o->u.text.box;
+            const double a = o->u.text.angle * M_PI / 1800.0, ca = std::cos(a), sa = std::sin(a);
+            const double dx = double(p->x) - b.x1, dy = double(p->y) - b.y1;
+            const double x = dx * ca + dy * sa, y = -dx * sa + dy * ca;
+            return x >= 0 && y >= 0 && x <= double(b.x2) - b.x1 && y <= double(b.y2) - b.y1 ? 1 : 0;
+        }
+        default:
+            return 0;
+    }
+}
+
+Flag16 ObjKindIsPolyOrRegion(int kind) {
+    return kind == kObjPolyline || kind == kObjRegion ? 1 : 0;
 }
 
 void ToolPickForget(PwlWindow* window) {

@@ -40,5 +40,11 @@ Flag16 ToolPickAt(PwlWindow* window, const IntPoint* pixel, int shift, int cycle
 // the window pixel within the tolerance in pixels.
 Flag16 ObjHitTestDetailed(const CoordTransform* toView, const IntPoint* pixel, const MapObject* object,
                           int tolerance);
+// Whether a closed object (region, rectangle, rounded rectangle, ellipse,
+// text, layout frame) holds the point, in its table's coordinates; a text
+// is tested in its turned box.
+Flag16 ObjContainsPoint(const IntPoint* point, const MapObject* object);
+// Polylines and regions: the kinds whose nodes the tools walk by section.
+Flag16 ObjKindIsPolyOrRegion(int kind);
 // Forgets the last pick (a window that closes, a test).
 void ToolPickForget(PwlWindow* window);

@@ -16,6 +16,7 @@
 #include "mapwin/mapdraw.h"
 #include "mapwin/mapreshape.h"
 #include "mapwin/symbol.h"
+#include "mapwin/textlayout.h"
 
 namespace {
 
@@ -67,8 +68,6 @@ Flag16 DrawText(PwlWindow* w, const MapObject* o, const CoordTransform* t, const
     const auto* text = static_cast<const char*>(ObjGetDataPtr(o));
     std::int32_t length = o->u.text.length;
     if (!text || length <= 0) return 1;
-    std::int32_t lines = 1;
-    TextLineCount(text, length, &lines);
     std::uint32_t flags = o->u.text.flags;
     double factor = TextSpacingFactor(static_cast<std::int16_t>((flags >> 3) & 3));
     std::int16_t justify = static_cast<std::int16_t>((flags >> 1) & 3);
@@ -98,10 +97,9 @@ Flag16 DrawText(PwlWindow* w, const MapObject* o, const CoordTransform* t, const
         XformDataToViewRect(t, &o->u.text.box, &box);
         RectNormalize(&box);
         if (!RectsOverlap(&box, range)) return 1;
-        // The display size follows the box: its lines fill its height.
-        double px = (box.y2 - box.y1) / (1.0 + (lines - 1) * factor);
-        f.pointSize = static_cast<std::int16_t>(std::lround(px * 72.0 / FontZoomFactor(w)));
-        if (f.pointSize < 1) f.pointSize = 1;
+        // The display size follows the box: the font that fills it at this scale.
+        const DRect viewBox{double(box.x1), double(box.y1), double(box.x2), double(box.y2)};
+        TextObjFontAtScale(w, &viewBox, text, static_cast<int>((flags >> 3) & 3), length, 0, &f);
         PwlRect wb;
         RectToWindowRect(&box, &wb, winRange);
         originH = wb.left;

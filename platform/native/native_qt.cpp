@@ -1877,9 +1877,13 @@ void ctlSetText(PwlNwnd w, const QString& text) {
         case kCtlEditPart:
             static_cast<QLineEdit*>(w->ctl)->setText(text);
             break;
-        case kCtlRich:
-            static_cast<QPlainTextEdit*>(w->ctl)->setPlainText(text);
+        case kCtlRich: {
+            // Line breaks come as CR-LF pairs, as such edits keep them; one break each.
+            QString lines = text;
+            lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            static_cast<QPlainTextEdit*>(w->ctl)->setPlainText(lines);
             break;
+        }
         case kCtlStatic:
             static_cast<QLabel*>(w->ctl)->setText(text);
             break;

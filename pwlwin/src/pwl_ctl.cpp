@@ -47,8 +47,9 @@ NativeForm nativeStyle(int32_t type, uint32_t flags) {
             f = {"Scrollbar", 1};
             break;
         case kPwlCtlEdit:
-            f = {"Edit",
-                 ((flags & kPwlCtlReadOnly) ? 0x880u : 0x80u) | ((flags & kPwlCtlPassword) ? 0x20u : 0u)};
+            f = {"Edit", ((flags & kPwlCtlReadOnly) ? 0x880u : 0x80u) |
+                             ((flags & kPwlCtlPassword) ? 0x20u : 0u) |
+                             ((flags & kPwlCtlMultiple) ? 0x1004u : 0u)};
             break;
         case kPwlCtlText:
             f = {"Static", (flags & kPwlCtlCentre) ? 0x81u : (flags & kPwlCtlRight) ? 0x82u : 0x80u};
@@ -508,6 +509,15 @@ intptr_t pwl_ev_notify(PwlNwnd parent, const PwlNativeNotify* n) {
 // ---------------------------------------------------------------------------
 // The window procedures of controls.
 
+static bool editOfLines(PwlWindow* w) {
+    char cls[40] = "";
+    uint32_t style = 0;
+    if (!w->native || !pwl_drv()->control_info(w->native, cls, sizeof cls, &style, nullptr)) return false;
+    // Several lines that want Return for themselves (a statement window's
+    // edit passes it on to run its statement).
+    return (style & 0x1004) == 0x1004 && (strcasecmp(cls, "edit") == 0 || strcasecmp(cls, "richedit") == 0);
+}
+
 static intptr_t editPartProc(PwlWindow* w, uint32_t msg, uintptr_t wp, intptr_t lp) {
     PwlWindow* owner = nullptr;
     for (PwlWindow* o = pwl_ws().head; o; o = o->next)
@@ -583,6 +593,10 @@ intptr_t pwl_ctl_default_proc(PwlWindow* w, uint32_t msg, uintptr_t wp, intptr_t
             return 1;
         }
         case PWLM_CHAR:
+            // An edit of several lines takes Return as a line break; Ctrl+Return
+            // is the dialog's default button still.
+            if (wp == 13 && t == kPwlCtlEdit && !(pwl_msg_mods() & PWLN_MOD_CONTROL) && editOfLines(w))
+                return 0;
             if ((wp == 9 || wp == 13 || wp == 27) && pn) {
                 pwl_win_proc(pn, msg, wp, lp);
                 return 1;

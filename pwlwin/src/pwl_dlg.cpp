@@ -249,6 +249,7 @@ uint32_t pwl_dlg_item_style(const PwlControlDef* e) {
         case kPwlCtlEdit:
             if (flags & kPwlCtlReadOnly) style |= 0x800;
             if (flags & kPwlCtlPassword) style |= 0x20;
+            if (flags & kPwlCtlMultiple) style |= 0x1004;  // several lines, Return breaks a line
             if ((flags & kPwlCtlNativeStyle) && (style & 0x4) && (style & 0x80)) style &= ~0x80u;
             break;
         case kPwlCtlText:

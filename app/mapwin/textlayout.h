@@ -1,0 +1,64 @@
+#pragma once
+// The measured layout of text objects: a text is stored by its box in map
+// units, and the font it is drawn with is the one that fills that box at the
+// view's scale. Drawing, the select tool, the text tool and the object pages
+// all size and lay out texts through these functions.
+#include <cstdint>
+
+#include "core/types.h"
+#include "geometry/mapobject.h"
+#include "geometry/rect.h"
+
+struct CoordTransform;
+struct PwlWindow;
+
+// Selects the font and measures the lines of the first `length` bytes (split
+// at line feeds; a final line feed starts no counted line). The line count (0
+// for a null text), the greatest width and the first line of that width.
+std::int32_t TextMeasureLines(PwlWindow* w, const char* text, std::int32_t length, const FontStyle* font,
+                              std::int32_t* widest, const char** line, std::int32_t* lineLength);
+// Measures the lines; with more than one, the rectangle's height becomes one
+// line's share of it at the spacing. The line count.
+std::int32_t TextSpacingScale(PwlWindow* w, const char* text, std::int32_t length, int spacing, DRect* rect,
+                              const FontStyle* font, const char** line, std::int32_t* lineLength);
+// The rectangle a block of text takes from `origin` in view units: widened by
+// 1.2 when asked (texts that scale with the map), each line `lineHeight` high
+// when that is above 0 (the widths scale with it), else the font's own. A
+// negative length means the text ends at its zero.
+void TextMeasureBlock(PwlWindow* w, const FontStyle* font, const char* text, std::int32_t length,
+                      const DPoint* origin, int widen, int spacing, int keepSize, double lineHeight,
+                      DRect* out);
+void TextMeasureBlockSimple(PwlWindow* w, const FontStyle* font, const char* text, std::int32_t length,
+                            const DPoint* origin, int widen, int spacing, double lineHeight, DRect* out);
+// The largest real font size whose line height fits `target`; 0 when none does.
+Flag16 TextFitFontHeight(double target, PwlWindow* w, FontStyle* font);
+// Refines the size for the width: by width, the first smaller size whose line
+// fits; otherwise, among the sizes of the same line height, the one whose
+// width (less the 1.2 margin) comes closest.
+void TextFitFontWidth(const char* text, std::int32_t length, double target, int byWidth, FontStyle* font,
+                      PwlWindow* w);
+// Sizes a font to a view box of a text; 0 when no size fits its height.
+Flag16 TextObjFontAtScale(PwlWindow* w, const DRect* box, const char* text, int spacing, std::int32_t length,
+                          int byWidth, FontStyle* font);
+// The font a text object is drawn with at a transform.
+void TextObjDisplayFont(PwlWindow* w, const MapObject* o, const CoordTransform* t, FontStyle* out);
+// The text's unrotated box in view coordinates.
+void TextObjRotatedBox(const MapObject* o, const CoordTransform* t, DRect* out);
+// The box the text's lines take when measured in its display font, in view
+// coordinates, with `rotate` the bounds of its turn.
+void TextObjComputeBox(PwlWindow* w, const MapObject* o, const CoordTransform* t, DRect* out, int rotate);
+// Measures the text again from a view anchor (the box's top left) and sets its
+// box, height, turned corners, bounds and label-line end. With `lineHeight`
+// above 0 its lines keep that view height.
+Flag16 TextObjLayout(PwlWindow* w, MapObject* o, const CoordTransform* t, const DPoint* anchor,
+                     double lineHeight = 0);
+// The view height of one line of the text as it stands.
+double TextObjLineHeight(PwlWindow* w, const MapObject* o, const CoordTransform* t);
+// A new font, anchor or angle (each may be null) and the layout again; without
+// a font the text keeps its line height on the view: `lineHeight` when above
+// 0 (measured before its string changed), else the one it has.
+Flag16 TextObjUpdateLayout(PwlWindow* w, MapObject* o, const CoordTransform* t, const FontStyle* font,
+                           const DPoint* anchor, const std::int16_t* angle, double lineHeight = 0);
+// The text object of typed text at a view anchor, in the font given.
+Flag16 TextObjInitTyped(PwlWindow* w, MapObject* o, const CoordTransform* t, const FontStyle* font,
+                        const char* text, std::int32_t length, const DPoint* anchor);
