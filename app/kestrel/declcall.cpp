@@ -158,6 +158,13 @@ void* TryOpen(const std::string& path) {
     return h;
 }
 
+// The machine-level call. libffi lays the arguments out as the platform's
+// one calling convention wants them, from the declaration's types; the caller
+// always removes them, so a function cannot take more than it was given.
+void DeclaredCallThunk(void* function, ffi_cif* cif, void* result, void** values) {
+    ffi_call(cif, FFI_FN(function), result, values);
+}
+
 }  // namespace
 
 void DeclaredCallsSetEnabled(int on) {
@@ -290,7 +297,7 @@ Flag16 CallDeclaredFunction(int libraryIndex, int functionIndex, int resultType)
         ffi_arg i;
         void* p;
     } ret{};
-    ffi_call(&cif, FFI_FN(entry), &ret, values.data());
+    DeclaredCallThunk(entry, &cif, &ret, values.data());
 
     for (Arg& a : args) {
         if (a.record) CopyBack(a.record.get());
