@@ -1,0 +1,130 @@
+// Program text is bytes in the system character set; the terminal and the
+// drawing get it as the characters it stands for. For texts in five sets:
+// Print writes UTF-8 to a pipe, a warning reaches standard error as UTF-8, and
+// a layout text draws the same glyphs whatever set spelled it, glyphs that
+// differ from the same bytes read as WindowsLatin1.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pwlwin/src/pwl_imagefile.h"
+#include "tests/support/progrun.h"
+
+namespace {
+
+struct SysTextCase {
+    const char* set;    // the system set of the run
+    const char* bytes;  // the text in that set
+    const char* other;  // another set that holds the same text
+    const char* otherBytes;
+    const char* utf8;  // what the text is
+};
+
+const SysTextCase kSysTextCases[] = {
+    {"WindowsLatin1",
+     "St\xE4"
+     "dte \xD8re",
+     "CodePage850",
+     "St\x84"
+     "dte \x9Dre",
+     "St\xC3\xA4"
+     "dte \xC3\x98re"},
+    {"WindowsLatin2",
+     "\xA3\xF3"
+     "d\x9F Krak\xF3w",
+     "ISO8859_2",
+     "\xA3\xF3"
+     "d\xBC Krak\xF3w",
+     "\xC5\x81\xC3\xB3"
+     "d\xC5\xBA Krak\xC3\xB3w"},
+    {"WindowsCyrillic", "\xCC\xEE\xF1\xEA\xE2\xE0 \xA8\xE6", "ISO8859_5", "\xBC\xDE\xE1\xDA\xD2\xD0 \xA1\xD6",
+     "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 \xD0\x81\xD0\xB6"},
+    {"WindowsGreek", "\xA2\xE8\xDE\xED\xE1 \xD9\xEC\xDD\xE3\xE1", "ISO8859_7",
+     "\xB6\xE8\xDE\xED\xE1 \xD9\xEC\xDD\xE3\xE1",
+     "\xCE\x86\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1 \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1"},
+    {"WindowsJapanese", "\x93\x8C\x8B\x9E \x93\xFA\x96{", "PackedEUCJapanese",
+     "\xC5\xEC\xB5\xFE \xC6\xFC\xCB\xDC", "\xE6\x9D\xB1\xE4\xBA\xAC \xE6\x97\xA5\xE6\x9C\xAC"},
+};
+
+struct SysTextPicture {
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> px;
+    bool operator==(const SysTextPicture& o) const { return w == o.w && h == o.h && px == o.px; }
+    int Ink() const {
+        int n = 0;
+        for (std::uint32_t c : px) n += (c & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
+        return n;
+    }
+};
+
+bool SysTextReadPicture(const std::string& path, SysTextPicture* p) {
+    if (!pwl_image_read(path.c_str(), &p->w, &p->h, nullptr, 0) || p->w <= 0 || p->h <= 0) return false;
+    p->px.assign(static_cast<std::size_t>(p->w) * p->h, 0);
+    return pwl_image_read(path.c_str(), &p->w, &p->h, p->px.data(), static_cast<int>(p->px.size())) != 0;
+}
+
+struct SysTextRun {
+    RunResult result;
+    SysTextPicture picture;
+};
+
+// One run with `set` as the system set: the text printed, given as a warning
+// and drawn in a layout saved as a picture.
+SysTextRun RunInSet(const std::string& set, const std::string& bytes) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    EXPECT_TRUE(WriteTextFile(o.registry,
+                              "[HKEY_CURRENT_USER\\Software\\Orvane\\Orvane\\Common]\n"
+                              "\"SystemCharset\"=\"" +
+                                  set + "\"\n"));
+    SysTextRun run;
+    run.result = RunStatements("!Workspace\n!Version 780\n!Charset " + set +
+                                   "\n"
+                                   "Print \"[" +
+                                   bytes +
+                                   "]\"\n"
+                                   "Note \"" +
+                                   bytes +
+                                   "\"\n"
+                                   "Layout\n"
+                                   "Set CoordSys Layout Units \"in\"\n"
+                                   "Create Text \"" +
+                                   bytes +
+                                   "\" (1, 1) (6, 2) Font (\"DejaVu Sans\", 0, 28, 0)\n"
+                                   "Save Window FrontWindow() As \"text.png\" Resolution 72\n"
+                                   "Print \"saved\"\n",
+                               o, "systext.kws");
+    EXPECT_TRUE(SysTextReadPicture(o.workDir + "/text.png", &run.picture)) << run.result.Describe();
+    return run;
+}
+
+TEST(SystemText, PrintWarningsAndDrawnTextShowTheCharactersOfTheSystemSet) {
+    for (const SysTextCase& c : kSysTextCases) {
+        SCOPED_TRACE(c.set);
+        SysTextRun run = RunInSet(c.set, c.bytes);
+        ASSERT_TRUE(run.result.Succeeded()) << run.result.Describe();
+        // Standard output and error are UTF-8 text, whatever the set.
+        EXPECT_NE(run.result.out.find(std::string("[") + c.utf8 + "]\n"), std::string::npos)
+            << run.result.Describe();
+        EXPECT_NE(run.result.err.find(std::string("Warning: ") + c.utf8 + "\n"), std::string::npos)
+            << run.result.Describe();
+        EXPECT_NE(run.result.out.find("saved"), std::string::npos) << run.result.Describe();
+        EXPECT_GT(run.picture.Ink(), 300);
+        // The same characters spelled in another set draw the same pixels.
+        SysTextRun other = RunInSet(c.other, c.otherBytes);
+        ASSERT_TRUE(other.result.Succeeded()) << other.result.Describe();
+        EXPECT_NE(other.result.out.find(std::string("[") + c.utf8 + "]\n"), std::string::npos)
+            << other.result.Describe();
+        EXPECT_TRUE(run.picture == other.picture) << c.other;
+        // The set's bytes read as WindowsLatin1 are other characters, drawn otherwise.
+        if (std::string(c.set) != "WindowsLatin1") {
+            SysTextRun latin = RunInSet("WindowsLatin1", c.bytes);
+            ASSERT_TRUE(latin.result.Succeeded()) << latin.result.Describe();
+            EXPECT_EQ(latin.result.out.find(c.utf8), std::string::npos) << latin.result.Describe();
+            EXPECT_FALSE(run.picture == latin.picture);
+        }
+    }
+}
+
+}  // namespace
