@@ -5,6 +5,7 @@
 // differ from the same bytes read as WindowsLatin1.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,31 @@ TEST(SystemText, PrintWarningsAndDrawnTextShowTheCharactersOfTheSystemSet) {
             EXPECT_EQ(latin.result.out.find(c.utf8), std::string::npos) << latin.result.Describe();
             EXPECT_FALSE(run.picture == latin.picture);
         }
+    }
+}
+
+// A picture saved under a name in the system set lands under that name's
+// characters in the file system, as every file name does.
+TEST(SystemText, APictureSavedUnderAnAccentedNameHasThatName) {
+    for (const SysTextCase& c : kSysTextCases) {
+        if (std::string(c.set) == "WindowsJapanese")
+            continue;  // a name of double-byte characters is the same road
+        SCOPED_TRACE(c.set);
+        RunOptions o;
+        PrepareRunFolders(&o);
+        ASSERT_TRUE(WriteTextFile(o.registry,
+                                  "[HKEY_CURRENT_USER\\Software\\Orvane\\Orvane\\Common]\n"
+                                  "\"SystemCharset\"=\"" +
+                                      std::string(c.set) + "\"\n"));
+        RunResult r = RunStatements(std::string("!Workspace\n!Version 780\n!Charset ") + c.set +
+                                        "\nLayout\nSave Window FrontWindow() As \"" + c.bytes +
+                                        ".png\" Resolution 20\n",
+                                    o, "named.kws");
+        ASSERT_TRUE(r.Succeeded()) << r.Describe();
+        std::string names;
+        for (const auto& e : std::filesystem::directory_iterator(o.workDir))
+            names += e.path().filename().string() + " ";
+        EXPECT_TRUE(std::filesystem::exists(o.workDir + "/" + c.utf8 + ".png")) << names << r.Describe();
     }
 }
 
