@@ -68,7 +68,24 @@ bool SysTextReadPicture(const std::string& path, SysTextPicture* p) {
 struct SysTextRun {
     RunResult result;
     SysTextPicture picture;
+    std::string metafile;
 };
+
+// UTF-8 as the UTF-16 (little-endian) a metafile's text records hold.
+std::string SysTextUtf16(const std::string& utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned char b = static_cast<unsigned char>(utf8[i]);
+        unsigned cp = b;
+        int len = b < 0x80 ? 1 : b < 0xE0 ? 2 : 3;
+        if (len == 2) cp = ((b & 0x1Fu) << 6) | (utf8[i + 1] & 0x3F);
+        if (len == 3) cp = ((b & 0x0Fu) << 12) | ((utf8[i + 1] & 0x3Fu) << 6) | (utf8[i + 2] & 0x3F);
+        out += static_cast<char>(cp & 0xFF);
+        out += static_cast<char>(cp >> 8);
+        i += static_cast<std::size_t>(len);
+    }
+    return out;
+}
 
 // One run with `set` as the system set: the text printed, given as a warning
 // and drawn in a layout saved as a picture.
@@ -94,9 +111,11 @@ SysTextRun RunInSet(const std::string& set, const std::string& bytes) {
                                    bytes +
                                    "\" (1, 1) (6, 2) Font (\"DejaVu Sans\", 0, 28, 0)\n"
                                    "Save Window FrontWindow() As \"text.png\" Resolution 72\n"
+                                   "Save Window FrontWindow() As \"text.emf\" Type \"EMF\"\n"
                                    "Print \"saved\"\n",
                                o, "systext.kws");
     EXPECT_TRUE(SysTextReadPicture(o.workDir + "/text.png", &run.picture)) << run.result.Describe();
+    run.metafile = ReadTextFile(o.workDir + "/text.emf");
     return run;
 }
 
@@ -112,6 +131,11 @@ TEST(SystemText, PrintWarningsAndDrawnTextShowTheCharactersOfTheSystemSet) {
             << run.result.Describe();
         EXPECT_NE(run.result.out.find("saved"), std::string::npos) << run.result.Describe();
         EXPECT_GT(run.picture.Ink(), 300);
+        // A metafile's text is the set's characters in UTF-16 (a double-byte
+        // set's text goes byte by byte).
+        if (std::string(c.set) != "WindowsJapanese") {
+            EXPECT_NE(run.metafile.find(SysTextUtf16(c.utf8)), std::string::npos);
+        }
         // The same characters spelled in another set draw the same pixels.
         SysTextRun other = RunInSet(c.other, c.otherBytes);
         ASSERT_TRUE(other.result.Succeeded()) << other.result.Describe();
