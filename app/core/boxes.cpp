@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/alerts.h"
+#include "core/charset.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/messages.h"
@@ -28,7 +29,9 @@ int Present(int kind, const char* text, const char* b1 = nullptr, const char* b2
     StrCopyBounded(gLog.lastText, text, sizeof gLog.lastText);
     if (const CoreHooks* h = CoreGetHooks(); h->presentBox) return h->presentBox(kind, text, b1, b2, b3);
     static const char* const kNames[] = {"Error", "Warning", "Fatal error", "Question"};
-    std::fprintf(stderr, "%s: %s\n", kNames[kind], text);
+    std::fprintf(stderr, "%s: ", kNames[kind]);
+    CsWriteTerminal(stderr, text);
+    std::fputc('\n', stderr);
     return gAnswer;
 }
 }  // namespace

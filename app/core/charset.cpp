@@ -659,13 +659,13 @@ const char* CsIconvName(CharsetCode code) {
 }
 
 namespace {
-bool AllAscii(const char* text) {
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
-        if (*p >= 128) return false;
+bool AllAscii(const char* text, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(text[i]) >= 128) return false;
     return true;
 }
 
-bool PutUtf8(std::uint32_t cp, std::string* out) {
+void PutUtf8(std::uint32_t cp, std::string* out) {
     if (cp < 0x80) {
         out->push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {
@@ -676,7 +676,27 @@ bool PutUtf8(std::uint32_t cp, std::string* out) {
         out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
         out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
-    return true;
+}
+
+// The length of the UTF-8 sequence at p (1 for a byte that starts none) and its
+// code point (0xFFFFFFFF when the sequence is broken).
+int Utf8Step(const unsigned char* p, std::size_t left, std::uint32_t* cp) {
+    unsigned char b = p[0];
+    int len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    if (len == 0 || static_cast<std::size_t>(len) > left) {
+        *cp = 0xFFFFFFFF;
+        return 1;
+    }
+    std::uint32_t v = len == 1 ? b : len == 2 ? (b & 0x1Fu) : len == 3 ? (b & 0x0Fu) : (b & 0x07u);
+    for (int i = 1; i < len; ++i) {
+        if ((p[i] & 0xC0) != 0x80) {
+            *cp = 0xFFFFFFFF;
+            return i;
+        }
+        v = (v << 6) | (p[i] & 0x3Fu);
+    }
+    *cp = v;
+    return len;
 }
 
 bool CopyOut(const std::string& s, char* out, std::size_t size) {
@@ -686,11 +706,15 @@ bool CopyOut(const std::string& s, char* out, std::size_t size) {
     return true;
 }
 
-bool IconvAll(const char* from, const char* to, const char* text, std::string* result) {
+// Whole text through iconv; a byte sequence the target cannot hold becomes `rep`
+// once for the character (all of a UTF-8 sequence), counted in *lost.
+bool IconvAll(const char* from, const char* to, const char* text, std::size_t length, char rep,
+              std::string* result, int* lost) {
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    const bool fromUtf8 = std::strcmp(from, "UTF-8") == 0;
     char* ip = const_cast<char*>(text);
-    std::size_t il = std::strlen(text);
+    std::size_t il = length;
     char buf[256];
     while (il > 0) {
         char* op = buf;
@@ -699,9 +723,17 @@ bool IconvAll(const char* from, const char* to, const char* text, std::string* r
         result->append(buf, static_cast<std::size_t>(op - buf));
         if (r == static_cast<std::size_t>(-1)) {
             if (errno == E2BIG) continue;
-            result->push_back('?');  // a byte that is no character of the set
-            ++ip;
-            --il;
+            result->push_back(rep);  // a character that is not in the other set
+            if (lost) ++*lost;
+            std::size_t skip = 1;
+            if (fromUtf8) {
+                std::uint32_t cp;
+                skip =
+                    static_cast<std::size_t>(Utf8Step(reinterpret_cast<const unsigned char*>(ip), il, &cp));
+            }
+            ip += skip;
+            il -= skip;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
     char* op = buf;
@@ -711,52 +743,79 @@ bool IconvAll(const char* from, const char* to, const char* text, std::string* r
     iconv_close(cd);
     return true;
 }
+
+std::size_t TextLength(const char* text, std::ptrdiff_t length) {
+    return length < 0 ? std::strlen(text) : static_cast<std::size_t>(length);
+}
 }  // namespace
 
-Flag16 CsToUtf8(const char* text, CharsetCode code, char* out, std::size_t size) {
-    if (!text) text = "";
-    if (AllAscii(text) || code <= 0 || code >= kCharsetCount) return CopyOut(text, out, size) ? 1 : 0;
+std::string CsTextToUtf8(const char* text, std::ptrdiff_t length, CharsetCode code) {
+    if (!text) return std::string();
+    std::size_t n = TextLength(text, length);
+    if (AllAscii(text, n) || code <= 0 || code >= kCharsetCount) return std::string(text, n);
     std::string s;
     if (!kSets[code].multiByte && BuildTable(code)) {
         // A byte without a character keeps its own value, so names survive a round trip.
-        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-            std::uint16_t u = gTables[code][*p];
-            PutUtf8(u == kNoChar ? *p : u, &s);
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint16_t u = gTables[code][p[i]];
+            PutUtf8(u == kNoChar ? p[i] : u, &s);
         }
-    } else if (!kSets[code].iconvName || !IconvAll(kSets[code].iconvName, "UTF-8", text, &s)) {
-        s = text;
+    } else if (!kSets[code].iconvName ||
+               !IconvAll(kSets[code].iconvName, "UTF-8", text, n, '?', &s, nullptr)) {
+        s.assign(text, n);
     }
-    return CopyOut(s, out, size) ? 1 : 0;
+    return s;
 }
 
-Flag16 CsFromUtf8(const char* text, CharsetCode code, char* out, std::size_t size) {
-    if (!text) text = "";
-    if (AllAscii(text) || code <= 0 || code >= kCharsetCount) return CopyOut(text, out, size) ? 1 : 0;
+std::string CsTextFromUtf8(const char* text, std::ptrdiff_t length, CharsetCode code, int* replaced) {
+    if (replaced) *replaced = 0;
+    if (!text) return std::string();
+    std::size_t n = TextLength(text, length);
+    if (AllAscii(text, n) || code <= 0 || code >= kCharsetCount) return std::string(text, n);
+    const char rep = static_cast<char>(CsReplacementChar(code));
     std::string s;
+    int lost = 0;
     if (!kSets[code].multiByte && BuildTable(code)) {
         const std::uint16_t* t = gTables[code];
         const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-        while (*p) {
+        std::size_t i = 0;
+        while (i < n) {
             std::uint32_t cp;
-            int len = 1;
-            if (*p < 0x80)
-                cp = *p;
-            else if ((*p & 0xE0) == 0xC0 && (p[1] & 0xC0) == 0x80)
-                cp = ((*p & 0x1Fu) << 6) | (p[1] & 0x3F), len = 2;
-            else if ((*p & 0xF0) == 0xE0 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80)
-                cp = ((*p & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3F), len = 3;
-            else
-                cp = 0xFFFFFFFF;
+            i += static_cast<std::size_t>(Utf8Step(p + i, n - i, &cp));
             int byte = -1;
             if (cp < 0x80) byte = static_cast<int>(cp);
-            for (int b = 128; byte < 0 && b < 256 && cp != 0xFFFFFFFF; ++b)
+            for (int b = 128; byte < 0 && b < 256 && cp < kNoChar; ++b)
                 if (t[b] == cp) byte = b;
             if (byte < 0 && cp < 256 && t[cp] == kNoChar) byte = static_cast<int>(cp);
-            s.push_back(byte < 0 ? '_' : static_cast<char>(byte));
-            p += len;
+            if (byte < 0) ++lost;
+            s.push_back(byte < 0 ? rep : static_cast<char>(byte));
         }
-    } else if (!kSets[code].iconvName || !IconvAll("UTF-8", kSets[code].iconvName, text, &s)) {
-        s = text;
+    } else if (!kSets[code].iconvName || !IconvAll("UTF-8", kSets[code].iconvName, text, n, rep, &s, &lost)) {
+        s.assign(text, n);
     }
-    return CopyOut(s, out, size) ? 1 : 0;
+    if (replaced) *replaced = lost;
+    return s;
+}
+
+Flag16 CsToUtf8(const char* text, CharsetCode code, char* out, std::size_t size) {
+    return CopyOut(CsTextToUtf8(text ? text : "", -1, code), out, size) ? 1 : 0;
+}
+
+Flag16 CsFromUtf8(const char* text, CharsetCode code, char* out, std::size_t size) {
+    return CopyOut(CsTextFromUtf8(text ? text : "", -1, code, nullptr), out, size) ? 1 : 0;
+}
+
+std::string CsSysToUtf8(const char* text, std::ptrdiff_t length) {
+    return CsTextToUtf8(text, length, gSysCharset);
+}
+
+std::string CsSysFromUtf8(const char* text, std::ptrdiff_t length, int* replaced) {
+    return CsTextFromUtf8(text, length, gSysCharset, replaced);
+}
+
+void CsWriteTerminal(std::FILE* stream, const char* text) {
+    if (!stream || !text) return;
+    const std::string utf8 = CsSysToUtf8(text, -1);
+    std::fwrite(utf8.data(), 1, utf8.size(), stream);
 }

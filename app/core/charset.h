@@ -1,5 +1,9 @@
 #pragma once
 // Character sets: codes 0..56, their names, the system set and conversion.
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
 #include "core/types.h"
 
 using CharsetCode = int;
@@ -59,3 +63,14 @@ const char* CsIconvName(CharsetCode code);
 // Text to and from UTF-8 (file names, Qt, the terminal). 0 when it does not fit.
 Flag16 CsToUtf8(const char* text, CharsetCode code, char* out, std::size_t size);
 Flag16 CsFromUtf8(const char* text, CharsetCode code, char* out, std::size_t size);
+
+// The same over a text of `length` bytes (-1: up to its zero). On the way in, a
+// character the set cannot hold becomes the set's replacement character, once
+// for the character; *replaced (when given) counts them.
+std::string CsTextToUtf8(const char* text, std::ptrdiff_t length, CharsetCode code);
+std::string CsTextFromUtf8(const char* text, std::ptrdiff_t length, CharsetCode code, int* replaced);
+// Through the system set: what the window layer and the terminal take and give.
+std::string CsSysToUtf8(const char* text, std::ptrdiff_t length);
+std::string CsSysFromUtf8(const char* text, std::ptrdiff_t length, int* replaced);
+// Program text onto standard output or error, as UTF-8.
+void CsWriteTerminal(std::FILE* stream, const char* text);

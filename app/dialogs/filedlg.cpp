@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "core/basics.h"
-#include "core/charset.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/messages.h"
 #include "core/strings.h"
+#include "platform/native/native_text.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
 
@@ -380,9 +380,7 @@ std::string PlacesBytes(const PlacesRecord* record) {
     if (!record) return std::string(1, '\0');
     for (const PlaceEntry& p : record->places) {
         for (const std::string* t : {&p.label, &p.folder}) {
-            std::string utf8(t->size() * 3 + 1, '\0');
-            if (!CsToUtf8(t->c_str(), SysCharset(), utf8.data(), utf8.size())) utf8 = *t;
-            out += utf8.c_str();
+            out += pwl_native_text_to_utf8(t->c_str()).c_str();
             out += '\0';
         }
     }

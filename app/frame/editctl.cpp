@@ -7,7 +7,6 @@
 #include <new>
 #include <vector>
 
-#include "core/charset.h"
 #include "core/errors.h"
 #include "frame/dispatch.h"
 #include "frame/editctl_font.h"
@@ -31,7 +30,7 @@ intptr_t Op(ProgEditCtl* c, int op, intptr_t a, intptr_t b, char* text, int size
     return n ? pwl_native_driver()->control_op(n, op, a, b, text, size) : -1;
 }
 
-// The selected text as the control holds it (UTF-8); empty when none.
+// The selected text in the system character set; empty when none.
 std::vector<char> SelectedText(ProgEditCtl* c) {
     intptr_t n = Op(c, PWLN_CT_SEL_TEXT, 0, 0, nullptr, 0);
     if (n <= 0) return {};
@@ -48,11 +47,8 @@ bool IsMultiLine(ProgEditCtl* c) {
 
 // The selection onto the clipboard, in the system character set.
 bool CopySelection(ProgEditCtl* c) {
-    std::vector<char> utf8 = SelectedText(c);
-    if (utf8.empty() || !utf8[0]) return false;
-    // A system-set text is never longer than its UTF-8 form.
-    std::vector<char> text(utf8.size());
-    if (!CsFromUtf8(utf8.data(), SysCharset(), text.data(), text.size())) return false;
+    std::vector<char> text = SelectedText(c);
+    if (text.empty() || !text[0]) return false;
     uint32_t length = static_cast<uint32_t>(std::strlen(text.data()));
     if (!pwl_clip_open(1)) return false;
     void* block = pwl_clip_alloc(length);
@@ -239,9 +235,7 @@ void EditCtlPaste(ProgEditCtl* c) {
         if (text.empty()) return;
     }
     text.push_back(0);
-    std::vector<char> utf8(text.size() * 4);
-    if (!CsToUtf8(text.data(), SysCharset(), utf8.data(), utf8.size())) return;
-    Op(c, PWLN_CT_SEL_REPLACE, 0, 0, utf8.data(), 0);
+    Op(c, PWLN_CT_SEL_REPLACE, 0, 0, text.data(), 0);
 }
 
 Flag16 EditCtlEventHandler(PwlWindow*, ProgEditCtl* c, PwlEvent* event) {

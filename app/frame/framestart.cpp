@@ -22,6 +22,7 @@
 #include "frame/windrop.h"
 #include "frame/winreg.h"
 #include "kestrel/hooks.h"
+#include "platform/native/native_text.h"
 #include "tables/hooks.h"
 
 namespace {
@@ -83,6 +84,7 @@ void KestrelShell(bool on) {
 }  // namespace
 
 void FrameStart() {
+    pwl_native_set_text_loss_report(StatusBarTextLoss);
     DialogShell(true);
     TablesShell(true);
     KestrelShell(true);
@@ -90,6 +92,7 @@ void FrameStart() {
 }
 
 void FrameStop() {
+    pwl_native_set_text_loss_report(nullptr);
     FrameSelectionShell(0);
     DialogShell(false);
     TablesShell(false);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/charset.h"
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/strings.h"
@@ -15,6 +16,7 @@
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
 #include "kestrel/runtext.h"
+#include "platform/native/native_text.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
@@ -53,6 +55,19 @@ PwlFont StatusFont() {
     pwl_font_make(8, 0, kStatusFontSize, &f);
     return f;
 }
+
+}  // namespace
+
+void StatusBarTextLoss(int replaced) {
+    char count[16], rep[2] = {static_cast<char>(CsReplacementChar(SysCharset())), 0};
+    std::snprintf(count, sizeof count, "%d", replaced);
+    if (gStatusBar)
+        StatusBarSetMessage(MessageFill(LoadResString(kMsgTextNotInCharset), {count, rep}).c_str());
+    else
+        ReportError(kSevNotice, kMsgTextNotInCharset, count, rep);
+}
+
+namespace {
 
 bool Drawable() {
     return gBar && gStatusBar && gStatusBar->shown && pwl_win_is_valid(gBar);

@@ -32,6 +32,10 @@ Flag16 StatusBarIsShown();
 int16_t StatusBarHeight();
 void StatusBarLayout();
 void StatusBarSetMessage(const char* text);
+// A typed or pasted text held `replaced` characters the system set cannot: the
+// status bar says so, once for the text, without taking the keyboard from the
+// edit (a notice when there is no status bar).
+void StatusBarTextLoss(int replaced);
 void StatusBarSetPaneMessage(const char* text, int32_t icon);
 void StatusBarSetPaneText(int pane, const char* text);
 void StatusBarRedraw(int all);

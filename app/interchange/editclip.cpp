@@ -22,6 +22,7 @@
 #include "mapwin/maprec.h"
 #include "mapwin/maprender.h"
 #include "mapwin/mapsearch.h"
+#include "platform/native/native_text.h"
 #include "pwlwin/src/pwl.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "res/msgids.h"
@@ -180,7 +181,9 @@ Flag16 ClipCopyRowsText(TableRec* table, int formats) {
     const std::size_t size = text.size() + 1;
     if (formats & kClipCopyRows) {
         ok = ClipPutBytes(kClipFormatRows, text.c_str(), size);
-        if (ok) ok = ClipPutBytes(kClipFormatTabText, text.data(), text.size());
+        // Other programs read the tab-separated rows as UTF-8.
+        const std::string utf8 = pwl_native_text_to_utf8(text.c_str(), static_cast<int>(text.size()));
+        if (ok) ok = ClipPutBytes(kClipFormatTabText, utf8.data(), utf8.size());
     }
     if (ok && (formats & kClipCopyText)) ok = ClipPutBytes(nullptr, text.c_str(), size);
     return ok;

@@ -6,6 +6,7 @@
 
 #include "core/apprec.h"
 #include "core/boxes.h"
+#include "core/charset.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
@@ -20,7 +21,7 @@
 namespace {
 
 void StdoutPrint(const char* text) {
-    std::fputs(text, stdout);
+    CsWriteTerminal(stdout, text);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/charset.h"
 #include "core/errors.h"
 #include "core/path.h"
 #include "core/strings.h"
@@ -82,7 +83,9 @@ Flag16 DrilldownOpenComponents(TableRec* table) {
             if (!FindTableByNameEx(alias, nullptr, &opened, 1)) opened = nullptr;
         }
         if (!opened) {
-            std::fprintf(stderr, "Couldn't open table %s\n", c->file);
+            std::fputs("Couldn't open table ", stderr);
+            CsWriteTerminal(stderr, c->file);
+            std::fputc('\n', stderr);
             std::free(c);
             MetadataFree(node);
             continue;

@@ -149,7 +149,7 @@ enum : int { PWLN_DEFAULT = -32768 };
 struct PwlNativeCreate {
     int kind;           // PWLN_TOPLEVEL ...
     const char* cls;    // class name (kept for diagnostics and the creation hook)
-    const char* title;  // UTF-8 in, system character set handled by the layer
+    const char* title;  // in the system character set, as every text of the driver
     uint32_t style;     // PWLN_WS_ bits
     // The client rectangle, in the parent's client coordinates (screen
     // coordinates for top-level frames); the driver grows it into its frame.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/native/native_clip.h"
+#include "platform/native/native_text_qt.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ void* getE(const char* mime, size_t* size) {
     if (!c || !mime || !hasE(mime)) return nullptr;
     QByteArray bytes;
     if (isText(mime))
-        bytes = c->text().toLatin1();
+        bytes = QByteArray::fromStdString(pwl_qt_bytes(c->text()));
     else
         bytes = c->mimeData()->data(QString::fromLatin1(mime));
     auto* out = static_cast<char*>(std::malloc(static_cast<size_t>(bytes.size()) + 1));
@@ -62,7 +63,7 @@ int putE(const char* mime, const void* data, size_t size) {
         const char* text = static_cast<const char*>(data);
         size_t n = 0;
         while (n < size && text[n]) ++n;
-        next->setText(QString::fromLatin1(text, static_cast<qsizetype>(n)));
+        next->setText(pwl_qt_text(text, static_cast<qsizetype>(n)));
     } else {
         next->setData(QString::fromLatin1(mime),
                       QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(size)));

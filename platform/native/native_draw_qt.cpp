@@ -22,6 +22,7 @@
 
 #include "platform/native/native_draw.h"
 #include "platform/native/native_pict.h"
+#include "platform/native/native_text_qt.h"
 
 struct PwlNativeGdiObject_ {
     int kind = 0;
@@ -756,7 +757,7 @@ PwlNobj createFont(const PwlNativeLogFont* lf) {
     o->lf = *lf;
     char face[33] = {};
     std::memcpy(face, lf->face, 32);
-    QString family = QString::fromLatin1(face);
+    QString family = pwl_qt_text(face);
     if (family.isEmpty()) {
         int fam = lf->pitch_family & 0xf0;
         if ((lf->pitch_family & 3) == 1 || fam == 48)
@@ -1378,7 +1379,7 @@ int textOut(PwlNdc d, int x, int y, const char* text, int length) {
     }
     QImage* img = surface(d);
     if (!img) return 0;
-    QString s = QString::fromLatin1(text, length);
+    QString s = pwl_qt_text(text, length);
     QFont f = fontOf(d);
     QFontMetrics fm(f);
     int w = fm.horizontalAdvance(s), h = fm.ascent() + fm.descent();
@@ -1422,7 +1423,7 @@ int textOut(PwlNdc d, int x, int y, const char* text, int length) {
 int textExtent(PwlNdc d, const char* text, int length, int* w, int* h) {
     if (!liveDc(d) || !text || length < 0) return 0;
     QFontMetrics fm(fontOf(d));
-    if (w) *w = fm.horizontalAdvance(QString::fromLatin1(text, length));
+    if (w) *w = fm.horizontalAdvance(pwl_qt_text(text, length));
     if (h) *h = fm.ascent() + fm.descent();
     return 1;
 }

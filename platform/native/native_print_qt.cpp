@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "platform/native/native_print.h"
+#include "platform/native/native_text_qt.h"
 
 struct PwlnPrintJob_ {
     std::unique_ptr<QSaveFile> file;
@@ -144,7 +145,7 @@ int geometry(const char* device, const PwlnPageSetup* s, PwlnPageGeometry* out) 
 
 PwlnJob jobOpen(const char* device, const char* file, const char* title, const PwlnPageSetup* s) {
     auto job = std::make_unique<PwlnPrintJob_>();
-    QString docTitle = QString::fromUtf8(title ? title : "");
+    QString docTitle = pwl_qt_text(title ? title : "");
     if (file && *file) {
         // Written beside the name and renamed over it at the end only.
         job->file = std::make_unique<QSaveFile>(QString::fromUtf8(file));

@@ -60,6 +60,8 @@
 #include "platform/native/native.h"
 #include "platform/native/native_draw.h"
 #include "platform/native/native_places_qt.h"
+#include "platform/native/native_text.h"
+#include "platform/native/native_text_qt.h"
 #include "platform/native/native_views_qt.h"
 
 namespace {
@@ -344,8 +346,8 @@ class PwlClient : public QWidget {
         QString text = e->text();
         if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) text = QStringLiteral("\t");
         if (!text.isEmpty() && e->key() != Qt::Key_Delete) {
-            QByteArray latin = text.toLatin1();
-            for (char ch : latin) post(owner_, PWLM_CHAR, static_cast<unsigned char>(ch), 1, mods);
+            const std::string bytes = pwl_qt_bytes(text);
+            for (char ch : bytes) post(owner_, PWLM_CHAR, static_cast<unsigned char>(ch), 1, mods);
         }
     }
     void mouse(QMouseEvent* e, uint32_t base) {
@@ -485,8 +487,8 @@ class PwlSub : public QMdiSubWindow {
     }
 };
 
-QString fromUtf8(const char* s) {
-    return QString::fromUtf8(s ? s : "");
+QString fromSys(const char* s) {
+    return pwl_qt_text(s ? s : "");
 }
 
 void ensureApp() {
@@ -620,7 +622,7 @@ PwlNwnd createWindow(const PwlNativeCreate* c) {
             w->main = new PwlMain(w);
             w->client = new PwlClient(w, w->main);
             w->main->setCentralWidget(w->client);
-            w->main->setWindowTitle(fromUtf8(c->title));
+            w->main->setWindowTitle(fromSys(c->title));
             applyStyle(w);
             if (c->kind == PWLN_DIALOG)
                 w->main->setWindowFlags((w->main->windowFlags() & ~Qt::Window) | Qt::Dialog);
@@ -651,7 +653,7 @@ PwlNwnd createWindow(const PwlNativeCreate* c) {
             w->sub->setAttribute(Qt::WA_DeleteOnClose, false);
             w->client = new PwlClient(w, w->sub);
             w->sub->setWidget(w->client);
-            w->sub->setWindowTitle(fromUtf8(c->title));
+            w->sub->setWindowTitle(fromSys(c->title));
             if (!(c->style & PWLN_WS_VISIBLE)) w->sub->setAttribute(Qt::WA_ShowWithoutActivating);
             parent->area->addSubWindow(w->sub);
             placeClient(w, x, y, width, height);
@@ -850,18 +852,18 @@ void setTitle(PwlNwnd w, const char* text) {
     if (!live(w)) return;
     w->title = text ? text : "";
     if (w->ctl) {
-        ctlSetText(w, fromUtf8(text));
+        ctlSetText(w, fromSys(text));
         rethrowPending();
         return;
     }
-    w->outer()->setWindowTitle(fromUtf8(text));
+    w->outer()->setWindowTitle(fromSys(text));
 }
 
 int getTitle(PwlNwnd w, char* buffer, int size) {
     if (!buffer || size <= 0) return 0;
     buffer[0] = 0;
     if (!live(w)) return 0;
-    if (w->ctl) w->title = ctlText(w).toUtf8().toStdString();
+    if (w->ctl) w->title = pwl_qt_bytes_quiet(ctlText(w), nullptr);
     size_t n = std::min(w->title.size(), static_cast<size_t>(size - 1));
     std::memcpy(buffer, w->title.data(), n);
     buffer[n] = 0;
@@ -1124,7 +1126,7 @@ bool menuHolds(PwlNmenu root, PwlNmenu m) {
 void fillQMenu(QWidget* target, PwlNwnd w, PwlNmenu m) {
     for (auto& it : m->items) {
         // A leading backspace asks for a right-aligned bar item, which Qt's bars do not have.
-        QString text = fromUtf8(it.text.c_str() + (it.text.size() > 0 && it.text[0] == 8 ? 1 : 0));
+        QString text = fromSys(it.text.c_str() + (it.text.size() > 0 && it.text[0] == 8 ? 1 : 0));
         QAction* a = nullptr;
         if (it.flags & PWLN_MF_SEPARATOR) {
             a = new QAction(target);
@@ -1160,7 +1162,7 @@ int isHeadless();
 
 void fillTrackMenu(QMenu* target, PwlNmenu m) {
     for (auto& it : m->items) {
-        QString text = fromUtf8(it.text.c_str());
+        QString text = fromSys(it.text.c_str());
         QAction* a = nullptr;
         if (it.flags & PWLN_MF_SEPARATOR) {
             a = target->addSeparator();
@@ -1448,12 +1450,42 @@ void fontFamilies(void (*each)(const char*, int, void*), void* ctx) {
     ensureApp();
     if (!each) return;
     for (const QString& family : QFontDatabase::families()) {
-        QByteArray name = family.toUtf8();
-        each(name.constData(), QFontDatabase::isBitmapScalable(family) ? 0 : 2, ctx);
+        const std::string name = pwl_qt_bytes_quiet(family, nullptr);
+        each(name.c_str(), QFontDatabase::isBitmapScalable(family) ? 0 : 2, ctx);
     }
 }
 
 // Controls ---------------------------------------------------------------
+
+// What was typed or pasted into an edit stays within the system set: a
+// character the set cannot hold becomes its replacement character at once,
+// in the field, and is reported once for the edit.
+void keepLineEditInSet(QLineEdit* e) {
+    int lost = 0;
+    const QString text = e->text();
+    const std::string bytes = pwl_qt_bytes_quiet(text, &lost);
+    if (lost == 0) return;
+    const int cursor = static_cast<int>(
+        pwl_qt_text(pwl_qt_bytes_quiet(text.left(e->cursorPosition()), nullptr).c_str()).size());
+    e->setText(pwl_qt_text(bytes.c_str()));
+    e->setCursorPosition(cursor);
+    pwl_native_text_loss(lost);
+}
+
+void keepPlainEditInSet(QPlainTextEdit* e) {
+    int lost = 0;
+    const QString text = e->toPlainText();
+    const std::string bytes = pwl_qt_bytes_quiet(text, &lost);
+    if (lost == 0) return;
+    QTextCursor c = e->textCursor();
+    const int cursor =
+        static_cast<int>(pwl_qt_text(pwl_qt_bytes_quiet(text.left(c.position()), nullptr).c_str()).size());
+    e->setPlainText(pwl_qt_text(bytes.c_str()));
+    c = e->textCursor();
+    c.setPosition(std::min(cursor, static_cast<int>(e->toPlainText().size())));
+    e->setTextCursor(c);
+    pwl_native_text_loss(lost);
+}
 
 void notify(PwlNwnd w, uint32_t code) {
     if (!live(w)) return;
@@ -1689,7 +1721,7 @@ PwlNwnd createControl(const PwlNativeControl* c) {
     w->parent = parent;
     w->ctlId = c->id;
     QString cls = lower(c->cls);
-    QString text = fromUtf8(c->text);
+    QString text = fromSys(c->text);
     uint32_t low = c->style & 0xffff;
     QWidget* widget = nullptr;
     if (cls == "button") {
@@ -1777,13 +1809,17 @@ PwlNwnd createControl(const PwlNativeControl* c) {
             auto* e = new QPlainTextEdit(host);
             e->setPlainText(text);
             e->setReadOnly(readOnly);
-            QObject::connect(e, &QPlainTextEdit::textChanged, [w]() { notify(w, PWLN_EN_CHANGE); });
+            QObject::connect(e, &QPlainTextEdit::textChanged, [w, e]() {
+                keepPlainEditInSet(e);
+                notify(w, PWLN_EN_CHANGE);
+            });
             widget = e;
         } else {
             w->ctlKind = kCtlEdit;
             auto* e = new QLineEdit(text, host);
             e->setReadOnly(readOnly);
             if (low & 0x20) e->setEchoMode(QLineEdit::Password);
+            QObject::connect(e, &QLineEdit::textEdited, [e]() { keepLineEditInSet(e); });
             QObject::connect(e, &QLineEdit::textChanged, [w]() { notify(w, PWLN_EN_CHANGE); });
             widget = e;
         }
@@ -1836,8 +1872,11 @@ PwlNwnd createControl(const PwlNativeControl* c) {
                          [w](int) { notify(w, PWLN_LBN_SELCHANGE); });
         if (cb->lineEdit()) {
             cb->lineEdit()->setText(text);
-            QObject::connect(cb->lineEdit(), &QLineEdit::textEdited,
-                             [w]() { notify(w, PWLN_CBN_EDITCHANGE); });
+            QLineEdit* e = cb->lineEdit();
+            QObject::connect(e, &QLineEdit::textEdited, [w, e]() {
+                keepLineEditInSet(e);
+                notify(w, PWLN_CBN_EDITCHANGE);
+            });
         }
         widget = cb;
     } else if (QWidget* view = pwlViewCreate(w, host, c->cls, c->style)) {
@@ -1915,7 +1954,7 @@ QString ctlText(PwlNwnd w) {
         case kCtlCombo:
             return static_cast<QComboBox*>(w->ctl)->currentText();
         default:
-            return fromUtf8(w->title.c_str());
+            return fromSys(w->title.c_str());
     }
 }
 
@@ -1926,7 +1965,7 @@ intptr_t listOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size)
         case PWLN_CT_INSERT: {
             int at = (a < 0 || a > n) ? n : static_cast<int>(a);
             if (a > n) return -1;
-            l->insertItem(at, fromUtf8(text));
+            l->insertItem(at, fromSys(text));
             return at;
         }
         case PWLN_CT_DELETE:
@@ -1940,7 +1979,7 @@ intptr_t listOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size)
             return 0;
         case PWLN_CT_TEXT_LEN:
             if (a < 0 || a >= n) return -1;
-            return l->item(static_cast<int>(a))->text().toUtf8().size();
+            return static_cast<int>(pwl_qt_bytes_quiet(l->item(static_cast<int>(a))->text(), nullptr).size());
         case PWLN_CT_TEXT:
             if (a < 0 || a >= n) return -1;
             return pwlNativeCopyText(l->item(static_cast<int>(a))->text(), text, size);
@@ -1991,7 +2030,7 @@ intptr_t listOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size)
             return 1;
         case PWLN_CT_SET_ITEM_TEXT:
             if (a < 0 || a >= n) return -1;
-            l->item(static_cast<int>(a))->setText(fromUtf8(text));
+            l->item(static_cast<int>(a))->setText(fromSys(text));
             return 1;
         case PWLN_CT_REDRAW_ITEM:
             if (a < 0 || a >= n) return -1;
@@ -2020,7 +2059,7 @@ intptr_t comboOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size
             int at = a < 0 ? n : static_cast<int>(a);
             int cur = cb->currentIndex();
             QString edit = cb->isEditable() ? cb->currentText() : QString();
-            cb->insertItem(at, fromUtf8(text));
+            cb->insertItem(at, fromSys(text));
             // A native drop-down list shows no item until one is chosen.
             if (cur < 0) cb->setCurrentIndex(-1);
             if (cb->isEditable() && cur < 0) cb->setEditText(edit);
@@ -2038,7 +2077,7 @@ intptr_t comboOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size
             return 0;
         case PWLN_CT_TEXT_LEN:
             if (a < 0 || a >= n) return -1;
-            return cb->itemText(static_cast<int>(a)).toUtf8().size();
+            return static_cast<int>(pwl_qt_bytes_quiet(cb->itemText(static_cast<int>(a)), nullptr).size());
         case PWLN_CT_TEXT:
             if (a < 0 || a >= n) return -1;
             return pwlNativeCopyText(cb->itemText(static_cast<int>(a)), text, size);
@@ -2100,10 +2139,10 @@ intptr_t editOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size)
         case PWLN_CT_SEL_REPLACE:
             if (e) {
                 if (e->isReadOnly()) return -1;
-                e->insert(fromUtf8(text));
+                e->insert(fromSys(text));
             } else {
                 if (pe->isReadOnly()) return -1;
-                pe->textCursor().insertText(fromUtf8(text));
+                pe->textCursor().insertText(fromSys(text));
             }
             return 0;
         case PWLN_CT_CAN_UNDO:
@@ -2124,7 +2163,7 @@ intptr_t editOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size)
             QWidget* target = e ? static_cast<QWidget*>(e) : static_cast<QWidget*>(pe);
             QFont f = target->font();
             if (lf->face[0])
-                f.setFamily(QString::fromUtf8(lf->face, static_cast<int>(strnlen(lf->face, 32))));
+                f.setFamily(pwl_qt_text(lf->face, static_cast<qsizetype>(strnlen(lf->face, 32))));
             int h = lf->height < 0 ? -lf->height : (lf->height > 0 ? lf->height * 7 / 8 : 13);
             f.setPixelSize(std::max(1, h));
             f.setWeight(lf->weight >= 600 ? QFont::Bold : QFont::Normal);
@@ -2153,8 +2192,8 @@ intptr_t editOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size)
             lf->weight = f.weight() >= QFont::DemiBold ? 700 : 400;
             lf->italic = f.italic() ? 1 : 0;
             lf->underline = f.underline() ? 1 : 0;
-            QByteArray face = f.family().toUtf8();
-            std::snprintf(lf->face, sizeof lf->face, "%s", face.constData());
+            const std::string face = pwl_qt_bytes_quiet(f.family(), nullptr);
+            std::snprintf(lf->face, sizeof lf->face, "%s", face.c_str());
             return 0;
         }
         case PWLN_CT_LIMIT_TEXT:
@@ -2431,7 +2470,7 @@ int fileDialog(PwlNativeFileDialog* fd) {
     dlg.setOption(QFileDialog::DontResolveSymlinks, false);
     QStringList filters;
     for (const char* f = fd->filter; f && *f;) {
-        QString name = QString::fromUtf8(f);
+        QString name = pwl_qt_text(f);
         f += std::strlen(f) + 1;
         QString pats = QString::fromUtf8(f);
         if (*f) f += std::strlen(f) + 1;
@@ -2450,7 +2489,7 @@ int fileDialog(PwlNativeFileDialog* fd) {
     if (fd->filter_index > 0 && fd->filter_index <= filters.size())
         dlg.selectNameFilter(filters[fd->filter_index - 1]);
     if (fd->directory && *fd->directory) dlg.setDirectory(QString::fromUtf8(fd->directory));
-    if (fd->title && *fd->title) dlg.setWindowTitle(QString::fromUtf8(fd->title));
+    if (fd->title && *fd->title) dlg.setWindowTitle(pwl_qt_text(fd->title));
     if (fd->default_ext && *fd->default_ext) dlg.setDefaultSuffix(QString::fromUtf8(fd->default_ext));
     if (fd->file[0]) dlg.selectFile(QString::fromUtf8(fd->file));
     NativePlacesAttach(&dlg, fd->places);
@@ -2473,7 +2512,7 @@ int folderDialog(PwlNwnd owner, const char* title, char* folder, int size) {
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setFileMode(QFileDialog::Directory);
     dlg.setOption(QFileDialog::ShowDirsOnly);
-    if (title && *title) dlg.setWindowTitle(QString::fromUtf8(title));
+    if (title && *title) dlg.setWindowTitle(pwl_qt_text(title));
     if (folder[0]) dlg.setDirectory(QString::fromUtf8(folder));
     int answer = execFileDialog(dlg);
     if (answer != QDialog::Accepted) return 1;
@@ -2488,8 +2527,8 @@ int folderDialog(PwlNwnd owner, const char* title, char* folder, int size) {
 int messageBox(PwlNwnd owner, const char* text, const char* title, uint32_t style) {
     ensureApp();
     QMessageBox box(live(owner) ? owner->outer() : nullptr);
-    box.setText(fromUtf8(text));
-    box.setWindowTitle(fromUtf8(title));
+    box.setText(fromSys(text));
+    box.setWindowTitle(fromSys(title));
     box.setIcon((style & 0xf0) == PWLN_MB_ICONSTOP ? QMessageBox::Critical : QMessageBox::Warning);
     if (style & PWLN_MB_SYSTEMMODAL) box.setWindowModality(Qt::ApplicationModal);
     {
@@ -2627,10 +2666,10 @@ PwlNativeDriver gDriver = {
 }  // namespace
 
 int pwlNativeCopyText(const QString& text, char* out, int size) {
-    QByteArray b = text.toUtf8();
+    const std::string b = pwl_qt_bytes_quiet(text, nullptr);
     if (out && size > 0) {
         int n = std::min(static_cast<int>(b.size()), size - 1);
-        std::memcpy(out, b.constData(), static_cast<size_t>(n));
+        std::memcpy(out, b.data(), static_cast<size_t>(n));
         out[n] = 0;
     }
     return static_cast<int>(b.size());

@@ -19,6 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/native/native_text_qt.h"
+
 namespace {
 
 constexpr int kRoleHandle = Qt::UserRole;
@@ -36,7 +38,7 @@ constexpr uint32_t kTvLinesAtRoot = 0x4;
 constexpr uint32_t kTvEditLabels = 0x8;
 
 QString text(const char* s) {
-    return QString::fromUtf8(s ? s : "");
+    return pwl_qt_text(s ? s : "");
 }
 
 class PwlView;
@@ -170,12 +172,12 @@ class PwlView : public QTreeWidget {
     void labelEdited(const QModelIndex& index, const QString& label, bool taken) {
         QTreeWidgetItem* item = itemFromIndex(index);
         PwlNativeNotify n = blank(tree_ ? PWLN_TVN_ENDLABELEDIT : PWLN_LVN_ENDLABELEDIT);
-        QByteArray bytes = label.toUtf8();
+        const std::string bytes = pwl_qt_bytes(label);
         if (item) {
             n.item = tree_ ? -1 : indexOfTopLevelItem(item);
             n.handle = handleOf(item);
         }
-        n.text = taken ? bytes.constData() : nullptr;
+        n.text = taken ? bytes.c_str() : nullptr;
         tell(n);
     }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/native/native_text.h"
 #include "pwlwin/src/pwl_class.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_res.h"
@@ -46,11 +47,13 @@ bool classHasText(const ClassRow* r) {
     return r && r->text;
 }
 
-// UTF-8 to UTF-16 code units, without the terminator.
-std::vector<uint16_t> toWide(const char* s) {
+// Program text (the system set) to the template's UTF-16 code units, without
+// the terminator.
+std::vector<uint16_t> toWide(const char* text) {
     std::vector<uint16_t> out;
-    if (!s) return out;
-    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    if (!text) return out;
+    const std::string utf8 = pwl_native_text_to_utf8(text);
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.c_str());
     while (*p) {
         uint32_t c = *p;
         int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
@@ -101,7 +104,8 @@ std::string fromWide(const uint16_t* w, size_t n) {
             out += static_cast<char>(0x80 | (cp & 0x3F));
         }
     }
-    return out;
+    // A template's text becomes program text again, as the window layer hands it on.
+    return pwl_native_text_from_utf8_quiet(out.data(), static_cast<int>(out.size()), nullptr);
 }
 
 // The dialog font's face name and point size (0 without one).

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/charset.h"
 #include "pwlwin/src/pwl_emf_int.h"
 #include "pwlwin/src/pwl_sysmetrics.h"
 
@@ -19,15 +20,41 @@ const uint16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026
                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 }  // namespace
 
-uint16_t cp1252ToUnicode(uint8_t c) {
-    return c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c;
+namespace {
+// Each byte of the system set as UTF-16, built when the set changes; a byte
+// without a character stands for itself. A double-byte set has no such
+// table: its bytes go as WindowsLatin1's.
+struct EmfByteTable {
+    int set = -1;
+    uint16_t u[256] = {};
+};
+
+const uint16_t* emfByteTable() {
+    static EmfByteTable t;
+    const int set = SysCharset();
+    if (t.set == set) return t.u;
+    if (CharsetIsMultiByte(set) || !CsUnicodeTable(set, t.u)) {
+        for (int b = 0; b < 256; ++b)
+            t.u[b] = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<uint16_t>(b);
+    } else {
+        for (int b = 0; b < 256; ++b)
+            if (t.u[b] == 0xFFFF) t.u[b] = static_cast<uint16_t>(b);
+    }
+    t.set = set;
+    return t.u;
+}
+}  // namespace
+
+uint16_t sysByteToUnicode(uint8_t c) {
+    return emfByteTable()[c];
 }
 
-uint8_t unicodeToCp1252(uint16_t u) {
-    if (u < 0x80 || (u >= 0xA0 && u < 0x100)) return static_cast<uint8_t>(u);
-    for (int i = 0; i < 32; ++i)
-        if (kCp1252High[i] == u) return static_cast<uint8_t>(0x80 + i);
-    return '?';
+uint8_t unicodeToSysByte(uint16_t u) {
+    if (u < 0x80) return static_cast<uint8_t>(u);
+    const uint16_t* t = emfByteTable();
+    for (int b = 0x80; b < 256; ++b)
+        if (t[b] == u) return static_cast<uint8_t>(b);
+    return static_cast<uint8_t>(CsReplacementChar(SysCharset()));
 }
 
 void putDib(ByteOut* o, const int32_t* pixels, int32_t width, int32_t height) {
@@ -268,7 +295,7 @@ struct EmfWriter {
                 begin(EMR_EXTCREATEFONTINDIRECTW);
                 o.u32(slot);
                 for (int i = 0; i < 28; ++i) o.u8(lf[i]);
-                for (int i = 0; i < 32; ++i) o.u16(cp1252ToUnicode(lf[28 + i]));
+                for (int i = 0; i < 32; ++i) o.u16(sysByteToUnicode(lf[28 + i]));
                 end();
             }
             select(slot);
@@ -316,7 +343,7 @@ struct EmfWriter {
         o.u32(0);   // no options
         rectl(0, 0, -1, -1);
         o.u32(76 + strBytes);  // each character's advance, after the string
-        for (int32_t i = 0; i < n; ++i) o.u16(cp1252ToUnicode(bytes[i]));
+        for (int32_t i = 0; i < n; ++i) o.u16(sysByteToUnicode(bytes[i]));
         for (uint32_t pad = static_cast<uint32_t>(n) * 2; pad < strBytes; ++pad) o.u8(0);
         std::vector<int32_t> dx;
         advances(cur, bytes, n, &dx);
@@ -695,7 +722,7 @@ struct EmfReader {
                     obj.kind = 3;
                     uint8_t lf[60];
                     std::memcpy(lf, r + 12, 28);
-                    for (int i = 0; i < 32; ++i) lf[28 + i] = unicodeToCp1252(rd16(r + 40 + i * 2));
+                    for (int i = 0; i < 32; ++i) lf[28 + i] = unicodeToSysByte(rd16(r + 40 + i * 2));
                     std::memcpy(obj.lf.data(), lf, 60);
                 }
                 objects[ih] = obj;
@@ -844,7 +871,7 @@ struct EmfReader {
                 std::vector<int32_t> packed((n + 3) / 4, 0);
                 auto* bytes = reinterpret_cast<uint8_t*>(packed.data());
                 for (uint32_t i = 0; i < n; ++i)
-                    bytes[i] = each == 2 ? unicodeToCp1252(rd16(r + off + i * 2)) : r[off + i];
+                    bytes[i] = each == 2 ? unicodeToSysByte(rd16(r + off + i * 2)) : r[off + i];
                 words.insert(words.end(), packed.begin(), packed.end());
                 lb.draw(kOpText, words);
                 return true;

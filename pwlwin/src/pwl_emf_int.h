@@ -51,10 +51,10 @@ inline int16_t rdi16(const uint8_t* p) {
     return static_cast<int16_t>(rd16(p));
 }
 
-// The system character set (WindowsLatin1) and UTF-16, both ways; the five
-// unassigned bytes stand for themselves so that every byte comes back.
-uint16_t cp1252ToUnicode(uint8_t c);
-uint8_t unicodeToCp1252(uint16_t u);
+// A byte of the system character set and UTF-16, both ways; a byte without a
+// character stands for itself so that every byte comes back.
+uint16_t sysByteToUnicode(uint8_t c);
+uint8_t unicodeToSysByte(uint16_t u);
 
 // The drawing state of a state record.
 struct State {

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <set>
 
+#include "platform/native/native_text_qt.h"
 #include "pwlwin/src/pwl_winstate.h"
 
 void pwl_frame_set_accelerators(const PwlFrameAccel* entries, int count) {
@@ -39,7 +40,7 @@ int pwl_frame_accelerator_count() {
 int pwl_frame_grab_window(const char* title, const char* pngPath, int* menuItems) {
     if (menuItems) *menuItems = 0;
     if (!qApp || !title) return 0;
-    const QString wanted = QString::fromUtf8(title);
+    const QString wanted = pwl_qt_text(title);
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible() || w->windowTitle() != wanted) continue;
         if (menuItems)

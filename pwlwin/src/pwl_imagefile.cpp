@@ -10,7 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "core/path.h"
+
 namespace {
+// A program path (the system set) as the file system's name.
+QString ImageOsPath(const char* path) {
+    std::string os(std::string(path).size() * 3 + 1, '\0');
+    if (!PathToOs(path, os.data(), os.size())) return QString::fromUtf8(path);
+    return QString::fromUtf8(os.c_str());
+}
 
 // Qt reads GIF but does not write it: a small writer of our own. Up to 256
 // exact colours keep their values; more are reduced to a 6 x 6 x 6 cube.
@@ -153,7 +161,7 @@ int pwl_image_write_dpi(const uint32_t* pixels, int width, int height, const cha
     // Pixels per inch as the formats keep them, in pixels per metre.
     if (dpiX > 0) image.setDotsPerMeterX(qRound(dpiX / 0.0254));
     if (dpiY > 0) image.setDotsPerMeterY(qRound(dpiY / 0.0254));
-    const QString target = QString::fromUtf8(path);
+    const QString target = ImageOsPath(path);
     const QString temp = target + QStringLiteral(".part");
     bool ok;
     if (QByteArray(format) == "GIF") {
@@ -194,7 +202,7 @@ int CopyOut(QImage image, int* width, int* height, uint32_t* pixels, int capacit
 // read one at a time with their transparency.
 int pwl_image_count(const char* path) {
     if (!path || !*path) return 0;
-    QImageReader reader(QString::fromUtf8(path));
+    QImageReader reader(ImageOsPath(path));
     if (!reader.canRead()) return 0;
     int n = reader.imageCount();
     // Formats that do not count their images hold one.
@@ -203,7 +211,7 @@ int pwl_image_count(const char* path) {
 
 int pwl_image_read_at(const char* path, int index, int* width, int* height, uint32_t* pixels, int capacity) {
     if (!path || !*path || index < 0) return 0;
-    QImageReader reader(QString::fromUtf8(path));
+    QImageReader reader(ImageOsPath(path));
     if (!reader.canRead()) return 0;
     if (index > 0 && !reader.jumpToImage(index)) return 0;
     return CopyOut(reader.read(), width, height, pixels, capacity, true);
@@ -211,7 +219,7 @@ int pwl_image_read_at(const char* path, int index, int* width, int* height, uint
 
 int pwl_image_read(const char* path, int* width, int* height, uint32_t* pixels, int capacity) {
     if (!path) return 0;
-    return CopyOut(QImage(QString::fromUtf8(path)), width, height, pixels, capacity);
+    return CopyOut(QImage(ImageOsPath(path)), width, height, pixels, capacity);
 }
 
 int pwl_image_decode(const void* bytes, size_t size, int* width, int* height, uint32_t* pixels,

@@ -208,8 +208,10 @@ TEST(ShapefileTable, ThePrjGivesTheSystemAndTheCpgTheCharacterSet) {
     EXPECT_NEAR(lat, 52.6, 0.1) << r.out;
     std::string text = ReadTextFile(dir + "/j.tab");
     EXPECT_TRUE(Has(text, "Projection 8")) << text;
-    // UTF-8 names come out in the program's character set (Latin-1 here).
-    EXPECT_TRUE(Has(r.out, "name \xC6r 0\n")) << r.out;
+    // UTF-8 names come into the program's character set (Latin-1 here) and
+    // go to standard output as UTF-8 again: a name read as raw bytes would
+    // print as two characters.
+    EXPECT_TRUE(Has(r.out, "name \xC3\x86r 0\n")) << r.out;
 }
 
 TEST(ShapefileTable, TheCacheOfObjectsIsKeptOnlyWhenAskedFor) {

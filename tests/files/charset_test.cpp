@@ -237,6 +237,41 @@ TEST(Charset, Utf8Bridge) {
     EXPECT_STREQ(out, "\xE6\x97\xA5");
     EXPECT_EQ(CsToUtf8("caf\xE9", 10, out, 4), 0);  // does not fit
 }
+// Text taken in: a character the set cannot hold becomes one replacement
+// character and is counted, whatever its UTF-8 length; the rest round trips.
+TEST(Charset, Utf8IntoASetReplacesAndCounts) {
+    struct Case {
+        int set;
+        const char* utf8;
+        const char* bytes;
+        int replaced;
+    };
+    const Case cases[] = {
+        {10, "caf\xC3\xA9", "caf\xE9", 0},
+        {10,
+         "a\xC4\xA7"
+         "b",
+         "a_b", 1},  // a two-byte character Latin-1 lacks
+        {10,
+         "a\xF0\x9F\x98\x80"
+         "b",
+         "a_b", 1},                                    // four bytes, one character
+        {13, "\xD0\x96\xC3\xA9", "\xC6_", 1},          // Cyrillic holds Zhe, not e-acute
+        {19, "\xE6\x9D\xB1\xC4\xA7", "\x93\x8C_", 1},  // Shift-JIS through iconv
+        {19, "\xF0\x9F\x98\x80x", "_x", 1},
+    };
+    for (const Case& c : cases) {
+        int replaced = -1;
+        EXPECT_EQ(CsTextFromUtf8(c.utf8, -1, c.set, &replaced), c.bytes) << c.set << " " << c.utf8;
+        EXPECT_EQ(replaced, c.replaced) << c.set << " " << c.utf8;
+        if (c.replaced == 0) {
+            EXPECT_EQ(CsTextToUtf8(c.bytes, -1, c.set), c.utf8);
+        }
+    }
+    // A byte count, not a zero, ends the text.
+    EXPECT_EQ(CsTextToUtf8("\xE9\0\xE9", 3, 10), std::string("\xC3\xA9\0\xC3\xA9", 5));
+}
+
 TEST(Charset, SystemSetIsASetting) {
     auto set = [](const char* name) {
         PrepareRegistryWrite(kRegRootCurrentUser, kRegCommonKey, name, 0, "SystemCharset", 0);

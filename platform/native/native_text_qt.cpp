@@ -1,0 +1,55 @@
+// Text between the program's bytes and the toolkit, through the core's
+// character-set code.
+#include "platform/native/native_text_qt.h"
+
+#include <cstring>
+
+#include "core/charset.h"
+#include "platform/native/native_text.h"
+
+namespace {
+void (*gTextLossReport)(int replaced) = nullptr;
+}  // namespace
+
+std::string pwl_native_text_to_utf8(const char* text, int length) {
+    return CsSysToUtf8(text ? text : "", length);
+}
+
+std::string pwl_native_text_from_utf8_quiet(const char* utf8, int length, int* replaced) {
+    int lost = 0;
+    std::string out = CsSysFromUtf8(utf8 ? utf8 : "", length, &lost);
+    if (replaced) *replaced = lost;
+    return out;
+}
+
+std::string pwl_native_text_from_utf8(const char* utf8, int length) {
+    int lost = 0;
+    std::string out = pwl_native_text_from_utf8_quiet(utf8, length, &lost);
+    pwl_native_text_loss(lost);
+    return out;
+}
+
+void pwl_native_text_loss(int replaced) {
+    if (replaced > 0 && gTextLossReport) gTextLossReport(replaced);
+}
+
+void pwl_native_set_text_loss_report(void (*report)(int replaced)) {
+    gTextLossReport = report;
+}
+
+QString pwl_qt_text(const char* text, qsizetype length) {
+    if (!text) return QString();
+    if (length < 0) length = static_cast<qsizetype>(std::strlen(text));
+    const std::string utf8 = pwl_native_text_to_utf8(text, static_cast<int>(length));
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+std::string pwl_qt_bytes(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    return pwl_native_text_from_utf8(utf8.constData(), static_cast<int>(utf8.size()));
+}
+
+std::string pwl_qt_bytes_quiet(const QString& text, int* replaced) {
+    const QByteArray utf8 = text.toUtf8();
+    return pwl_native_text_from_utf8_quiet(utf8.constData(), static_cast<int>(utf8.size()), replaced);
+}
