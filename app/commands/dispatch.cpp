@@ -10,6 +10,7 @@
 #include "commands/fileopen.h"
 #include "commands/objinfo.h"
 #include "commands/projchooser.h"
+#include "commands/rasterwin.h"
 #include "core/errors.h"
 #include "core/strings.h"
 #include "frame/appinit.h"
@@ -119,6 +120,7 @@ void CommandsStart() {
     raster.chooseCoordSys = ChooseRasterCoordSys;
     raster.openTableFile = OpenTableFile;
     RasterSetHooks(&raster);
+    RasterWindowInstall(1);
 }
 
 void CommandsStop() {
@@ -144,4 +146,5 @@ void CommandsStop() {
     raster.chooseCoordSys = nullptr;
     raster.openTableFile = nullptr;
     RasterSetHooks(&raster);
+    RasterWindowInstall(0);
 }
