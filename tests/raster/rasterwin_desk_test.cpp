@@ -1,8 +1,8 @@
 // The raster image window in the shown program: File > Open of a PNG that
 // places nothing itself asks whether to register it, the window shows the
 // picture, three clicks on it with their typed map coordinates become the
-// control points, and on OK the registration is written beside the picture
-// and the picture opens in a map where the points put it.
+// control points (OK with two is refused with a warning), and on OK the registration is written beside the
+// picture and the picture opens in a map where the points put it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -144,6 +144,23 @@ TEST_F(RasterWindowOnDesk, ThreeClickedPointsRegisterAnImageThatThenShowsInAMap)
     };
     const Placed placed[] = {{10, 10, "10", "50"}, {90, 10, "10.8", "50"}, {10, 50, "10", "49.6"}};
     for (const Placed& p : placed) {
+        if (&p == &placed[2]) {
+            // OK with two points: a warning, and the window stays for the third.
+            desk.Activate(window.id);
+            desk.Key("Return");
+            WindowInfo warning = desk.WaitForWindow(
+                [&](const WindowInfo& w) {
+                    return w.viewable && w.pid == pid && w.title == "Orvane" && w.id != frame.id;
+                },
+                ScaledMs(10000));
+            ASSERT_NE(warning.id, 0u) << "no warning on OK with two points\n" << app.Err();
+            desk.WaitForStill(warning.area, 200);
+            desk.Activate(warning.id);
+            desk.Key("Return");
+            ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == warning.id; },
+                                             ScaledMs(5000)));
+            ASSERT_NE(desk.FindWindow("Image Registration: quads.png", pid).id, 0u) << "the window went";
+        }
         desk.Click(originX + p.column, originY + p.row);
         WindowInfo point = desk.WaitForTitle("New Control Point", pid, ScaledMs(10000));
         ASSERT_NE(point.id, 0u) << "no point dialog after a click at " << p.column << "," << p.row << "\n"
