@@ -21,6 +21,7 @@
 #include "commands/objmenu.h"
 #include "commands/pickers.h"
 #include "commands/prefshub.h"
+#include "commands/rasterwin.h"
 #include "commands/sqlselect.h"
 #include "commands/stylecmds.h"
 #include "commands/tablecmds.h"
@@ -242,7 +243,8 @@ const CommandEntry kTable[] = {
     {409, 409, [](C) { return DeleteTableCommand(); }},
     {410, 410, [](C) { return RenameTableCommand(); }},
     {411, 411, [](C) { return AppendRowsCommand(); }},
-    {413, 418, CommandNotBuilt},
+    {413, 413, [](C) { return RasterCmd413(); }},  // Raster > Control Points
+    {414, 418, CommandNotBuilt},
     {419, 420, TableObjectsCommand},
     {421, 422, CommandNotBuilt},
     {501, 501, [](C) { return LineStyleCommand(); }},
@@ -300,7 +302,7 @@ const CommandEntry kTable[] = {
     {1720, 1721, ApplicationTool},
     {1722, 1722, [](C c) -> Flag16 { ToolSelect(c); return 1; }},  // marquee select
     {1723, 1723, [](C c) -> Flag16 { ToolSelect(c); return 1; }},
-    {1730, 1730, CommandNotBuilt},
+    {1730, 1730, [](C c) -> Flag16 { ToolSelect(c); return 1; }},  // picks a control point for the raster image window
     {1733, 1733, [](C c) -> Flag16 { ToolSelect(c); return 1; }},  // polygon select
     {1734, 1734, [](C c) -> Flag16 { ToolSelect(c); return 1; }},  // Drag Window
     {1735, 1735, [](C c) -> Flag16 { ToolSelect(c); return 1; }},  // picks the rows of graph items

@@ -11,6 +11,7 @@
 #include "commands/findcmd.h"
 #include "commands/objinfo.h"
 #include "commands/projchooser.h"
+#include "commands/rasterwin.h"
 #include "core/errors.h"
 #include "core/strings.h"
 #include "frame/appinit.h"
@@ -123,6 +124,7 @@ void CommandsStart() {
     raster.chooseCoordSys = ChooseRasterCoordSys;
     raster.openTableFile = OpenTableFile;
     RasterSetHooks(&raster);
+    RasterWindowInstall(1);
 }
 
 void CommandsStop() {
@@ -149,4 +151,5 @@ void CommandsStop() {
     raster.chooseCoordSys = nullptr;
     raster.openTableFile = nullptr;
     RasterSetHooks(&raster);
+    RasterWindowInstall(0);
 }

@@ -19,6 +19,7 @@
 #include "frame/recent.h"
 #include "kestrel/runtext.h"
 #include "kestrel/windows.h"
+#include "raster/rastertable.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
 
@@ -282,6 +283,17 @@ Flag16 RegisterForeignFileSimple(const char* path, int kind, std::string* defini
         *definition = found;
         return 1;
     }
+    // A picture is registered in the raster image window when it places
+    // nothing itself; the table opens once its registration is written.
+    if (kind == kKindRaster) {
+        definition->clear();
+        for (const char* held : {path, static_cast<const char*>(tab)})
+            if (FileFindHandle(held, kFileKindAnyName) > 0) {
+                ReportError(kSevError, kMsgRegisterFileOpen, held);
+                return 0;
+            }
+        return RasterTableOpenRecord(path, tab, kRasterKindImage, 1, 1, nullptr, 0, nullptr);
+    }
     std::string text = StatementWithQuoted(kStrStmtRegisterTable, path);
     std::size_t at = text.find("%s");
     if (at == std::string::npos) return 0;
@@ -341,7 +353,7 @@ Flag16 FileOpenCommand(int serverForm, int kind) {
         } else {
             std::string definition;
             if (RegisterForeignFileSimple(files[i].c_str(), chosenKind, &definition)) {
-                ok = OpenTableFromDialog(nullptr, definition.c_str());
+                ok = definition.empty() ? 1 : OpenTableFromDialog(nullptr, definition.c_str());
             } else {
                 if (ErrCount() == 0) {
                     std::string name = files[i].substr(FolderOfPath(files[i]).size());

@@ -31,7 +31,9 @@ Flag16 OpenTableFromDialog(const char* password, const char* path);
 Flag16 OpenTableFile(const char* path);
 // Registers a dBASE, delimited text or worksheet file as a table beside it
 // (or takes the definition an earlier registration left there); definition
-// receives its path. 0 for another kind or a failed registration.
+// receives its path. 0 for another kind or a failed registration. A picture
+// without a definition is registered (in the raster image window when it
+// places nothing itself) and opens when that ends: definition comes back empty.
 Flag16 RegisterForeignFileSimple(const char* path, int kind, std::string* definition);
 // The automatic view of a table just opened (the language's
 // OpenTableViewChoice answers with it); 0 when the most recent map window has

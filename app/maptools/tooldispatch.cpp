@@ -28,6 +28,7 @@
 #include "maptools/toolpads.h"
 #include "maptools/toolpick.h"
 #include "maptools/tools.h"
+#include "maptools/tooltarget.h"
 #include "maptools/trace.h"
 #include "maptools/viewtools.h"
 #include "maptools/windrag.h"
@@ -156,6 +157,9 @@ void RunToolHandler(int tool, PwlWindow* window, PwlEvent* event) {
             break;
         case kToolIdRotate:
             if (map) RotateToolEvent(window, event);
+            break;
+        case kToolIdControlPoint:
+            if (map) ControlPointToolEvent(window, &map->coordSys, event);
             break;
         case kToolIdHotlink:
             if (!map) break;

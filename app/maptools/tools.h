@@ -12,8 +12,9 @@ struct PwlEvent;
 
 enum : int {
     kToolIdSelect = 0,
-    kToolIdNone = 12,    // the end row: no handler serves it
-    kToolIdScript = 27,  // a program's tool with a draw mode
+    kToolIdNone = 12,          // the end row: no handler serves it
+    kToolIdScript = 27,        // a program's tool with a draw mode
+    kToolIdControlPoint = 24,  // a map position for the raster image window
     kToolIdHotlink = 45,
     kToolIdReshape = 1000  // not a row: the select tool in a map in reshape mode
 };

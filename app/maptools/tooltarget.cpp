@@ -13,6 +13,7 @@
 #include "mapwin/maprec.h"
 #include "mapwin/mapsearch.h"
 #include "mapwin/mapuisys.h"
+#include "mapwin/mapview.h"
 #include "res/msgids.h"
 #include "tables/objstore.h"
 #include "tables/predicates.h"
@@ -147,4 +148,15 @@ Flag16 ToolShowObjectInfo(PwlWindow* window, LayerRec* layer, TableRec* table, M
     }
     ObjFreeData(&o);
     return changed;
+}
+
+void ControlPointToolEvent(PwlWindow* window, const CoordSysRec* coordSys, PwlEvent* event) {
+    MapWinRec* map = MapWinFromWindow(window);
+    if (!map || !event || MapUiEventKind(event) != kMapUiMouseDown) return;
+    int h = 0, v = 0;
+    MapUiEventMouse(event, &h, &v);
+    DPoint at{};
+    MapWinPixelToMap(map, h, v, &at);
+    if (const MapWinHooks* hooks = MapWinGetHooks(); hooks->rasterPointPicked)
+        hooks->rasterPointPicked(&at, coordSys);
 }

@@ -43,3 +43,7 @@ Flag16 ToolShowObjectInfo(PwlWindow* window, LayerRec* layer, TableRec* table, M
 // transform is refused with a message.
 ObjRef ToolTargetRef(PwlWindow* window);
 Flag16 ToolTargetXform(PwlWindow* window, const CoordTransform** out);
+// The tool that picks a control point's map position for the raster image
+// window: a press hands the map point (in the map's coordinate system) to it.
+struct CoordSysRec;
+void ControlPointToolEvent(PwlWindow* window, const CoordSysRec* coordSys, PwlEvent* event);

@@ -17,6 +17,8 @@ struct MapWinRec;
 struct LayerRec;
 struct ThemeRec;
 struct IntRect;
+struct DPoint;
+struct CoordSysRec;
 
 struct MapWinHooks {
     // Tools. Empty: no tool (0), events and keys not taken, nothing to abort.
@@ -38,6 +40,9 @@ struct MapWinHooks {
     // A map window came to the front (gained 1) or left it; the tablet follows. Empty: nothing.
     void (*digitizerFocus)(PwlWindow* window, int gained);
     Flag16 (*rasterWindowExists)();  // empty: 0
+    // A map point picked for the raster image window's control point (in the
+    // given coordinate system). Empty: dropped.
+    Flag16 (*rasterPointPicked)(const DPoint* point, const CoordSysRec* coordSys);
     // Theme legend windows of a map (LegendWinNotify). Empty: none.
     void (*legendNotify)(PwlWindow* window, int change);
     // Commands the map does not handle (DispatchCommand). Empty: dropped.
@@ -62,7 +67,8 @@ inline constexpr HookSlot kMapWinHookSlots[] = {
     ORV_HOOK_FILLED(MapWinHooks, digitizerModeIsOn, "maptools"),
     ORV_HOOK_FILLED(MapWinHooks, digitizerModeSet, "maptools"),
     ORV_HOOK_FILLED(MapWinHooks, digitizerFocus, "maptools"),
-    ORV_HOOK_HEADLESS(MapWinHooks, rasterWindowExists, "the raster windows' owner: none open (0)"),
+    ORV_HOOK_FILLED(MapWinHooks, rasterWindowExists, "commands"),
+    ORV_HOOK_FILLED(MapWinHooks, rasterPointPicked, "commands"),
     ORV_HOOK_FILLED(MapWinHooks, legendNotify, "docwins"),
     ORV_HOOK_FILLED(MapWinHooks, dispatchCommand, "commands"),
     ORV_HOOK_FILLED(MapWinHooks, objectInfoDialog, "commands"),

@@ -39,6 +39,8 @@ struct MapLayerWork {
     std::uint32_t rasterMask;
     RasterDisplayRec raster;  // values of the raster clauses
     std::int16_t relief;
+    InflectionBlock inflections;  // the Inflect clause's colours at values (percentages when byPercent)
+    bool inflectByPercent;
     bool hotlinkGiven;
     char hotlinkExpr[257];
     bool hotlinkExprGiven;

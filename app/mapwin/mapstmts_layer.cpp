@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "coordsys/coordsys.h"
 #include "coordsys/sessioncs.h"
@@ -27,7 +28,9 @@
 #include "mapwin/mapsearch.h"
 #include "mapwin/mapstmts_int.h"
 #include "mapwin/mapupdate.h"
+#include "raster/rasterbind.h"
 #include "raster/rasterdisplay.h"
+#include "raster/rastertable.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
 
@@ -125,6 +128,46 @@ Flag16 ReadRaster(KeywordId word, MapLayerWork* w) {
         default:
             return 0;
     }
+}
+
+// Inflect n [By Percent] At colour : value [,] ... [Round step]: the colours
+// a grid layer is drawn with between its values.
+Flag16 ReadInflect(MapLayerWork* w) {
+    std::int32_t count = 0;
+    if (!ParseIntExpr(&count)) return 0;
+    if (count < 2 || count > 255) {
+        ReportError(kSevError, kMsgArgOutOfRange, KeywordText(kKwInflect), std::to_string(count).c_str());
+        return 0;
+    }
+    w->inflectByPercent = false;
+    if (TestKeyword(kKwBy)) {
+        AdvanceToken();
+        if (!ExpectKeyword(kKwPercent)) return 0;
+        w->inflectByPercent = true;
+    }
+    if (!ExpectKeyword(kKwAt)) return 0;
+    InflectionBlock& b = w->inflections;
+    b = InflectionBlock{};
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (i > 0 && TestKeyword(kKwComma)) AdvanceToken();
+        std::int32_t colour = 0;
+        double value = 0;
+        if (!ParseIntExpr(&colour) || !ExpectKeyword(kKwColon) || !ParseDoubleExpr(&value)) return 0;
+        b.colours[i].red = static_cast<std::uint8_t>((colour >> 16) & 0xFF);
+        b.colours[i].green = static_cast<std::uint8_t>((colour >> 8) & 0xFF);
+        b.colours[i].blue = static_cast<std::uint8_t>(colour & 0xFF);
+        b.values[i] = value;
+    }
+    b.count = static_cast<std::int16_t>(count);
+    if (TestKeyword(kKwRound)) {
+        AdvanceToken();
+        double step = 0;
+        if (!ParseDoubleExpr(&step)) return 0;
+        if (step > 0 && !w->inflectByPercent)
+            for (int i = 0; i < b.count; ++i) b.values[i] = std::round(b.values[i] / step) * step;
+    }
+    w->rasterMask |= kRasterInflect;
+    return 1;
 }
 
 // The layer's global styles: the style clauses that follow.
@@ -332,9 +375,8 @@ Flag16 MapLayerClauseRead(PwlWindow* window, MapWinRec* map, MapLayerWork* w) {
             if (!ExpectKeyword(kKwZoom)) return 0;
             w->defaultZoom = true;
         } else if (word == kKwInflect) {
-            // Colour inflections belong to grid layers, which this program does not draw.
-            ReportError(kSevError, kMsgSettingNotForLayer);
-            return 0;
+            AdvanceToken();
+            if (!ReadInflect(w)) return 0;
         } else if (word == kKwContrast || word == kKwBrightness || word == kKwAlpha ||
                    word == kKwTranslucency || word == kKwGrayscale || word == kKwRelief ||
                    word == kKwTransparency || word == kKwColor) {
@@ -395,6 +437,15 @@ Flag16 MapLayerClauseApply(PwlWindow* window, MapWinRec* map, MapLayerWork* w, M
         if (m & kRasterBrightness) d->brightness = w->raster.brightness;
         if (m & kRasterGrayscale) d->greyScale = w->raster.greyScale;
         if (m & kRasterRelief) RasterShowHillshade(layer->table, w->relief);
+        if (m & kRasterInflect) {
+            RasterImageRec* rec = ImageOf(RasterPartOf(layer->table));
+            InflectionBlock b = w->inflections;
+            double lo = 0, hi = 0;
+            // Percentages run over the grid's range of values.
+            if (w->inflectByPercent && rec && GridReadInflections(rec, nullptr, &lo, &hi))
+                for (int i = 0; i < b.count; ++i) b.values[i] = lo + (hi - lo) * b.values[i] / 100.0;
+            if (!rec || !GridApplyInflections(rec, &b)) return 0;
+        }
         if (m & kRasterAlpha) d->alpha = w->raster.alpha;
         if (m & kRasterTransparency) d->transparent = w->raster.transparent;
         if (m & kRasterColour) {

@@ -30,7 +30,9 @@
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/themelayer.h"
+#include "raster/rasterbind.h"
 #include "raster/rasterdisplay.h"
+#include "raster/rastertable.h"
 #include "res/msgids.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
@@ -215,6 +217,7 @@ void LayerBlock(std::string* out, LayerRec* l, int number, const MapWinRec* rec)
     if (l->rasterDisplay && LayerIsImageLike(l))
         if (MemHandle text = RasterDisplayClauseText(l->rasterDisplay, 1)) {
             // One item a line, indented as the layer's other lines.
+            const bool grid = LayerIsGrid(l) != 0;
             std::string item;
             for (const char* p = static_cast<const char*>(text);; ++p) {
                 if (*p && *p != '\n') {
@@ -223,12 +226,30 @@ void LayerBlock(std::string* out, LayerRec* l, int number, const MapWinRec* rec)
                 }
                 while (!item.empty() && item.back() == ' ') item.pop_back();
                 const std::size_t first = item.find_first_not_of(' ');
-                if (first != std::string::npos) *out += "    " + item.substr(first) + "\n";
+                // A grid's null colour is its own: a grid layer takes no transparency clause.
+                const bool gridSkips =
+                    grid && first != std::string::npos &&
+                    (item.compare(first, 12, "transparency") == 0 || item.compare(first, 5, "color") == 0);
+                if (first != std::string::npos && !gridSkips) *out += "    " + item.substr(first) + "\n";
                 item.clear();
                 if (!*p) break;
             }
             FreeHandle(&text);
         }
+    // A grid layer's colours at its inflection values.
+    InflectionBlock inflections{};
+    if (LayerIsGrid(l) &&
+        GridReadInflections(ImageOf(RasterPartOf(l->table)), &inflections, nullptr, nullptr) &&
+        inflections.count >= 2) {
+        WsRequireVersion(550);
+        *out += "    Inflect " + std::to_string(inflections.count) + " At\n";
+        for (int i = 0; i < inflections.count; ++i) {
+            const OvInflectionColour& c = inflections.colours[i];
+            char line[96];
+            std::snprintf(line, sizeof line, "      RGB(%d, %d, %d) : ", c.red, c.green, c.blue);
+            *out += line + WsNumber(inflections.values[i]) + "\n";
+        }
+    }
     if (LayerHasHotlinkAtZoom(l, rec)) {
         char expr[300];
         LayerHotlinkExprText(l, expr, sizeof expr);

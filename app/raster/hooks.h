@@ -30,9 +30,8 @@ struct RasterHooks {
 };
 
 inline constexpr HookSlot kRasterHookSlots[] = {
-    ORV_HOOK_HEADLESS(RasterHooks, windowOpen,
-                      "the raster image window's owner: the registration is cancelled (0)"),
-    ORV_HOOK_HEADLESS(RasterHooks, windowExists, "the raster image window's owner: none open (0)"),
+    ORV_HOOK_FILLED(RasterHooks, windowOpen, "commands"),
+    ORV_HOOK_FILLED(RasterHooks, windowExists, "commands"),
     ORV_HOOK_FILLED(RasterHooks, chooseCoordSys, "commands"),
     ORV_HOOK_FILLED(RasterHooks, openTableFile, "commands"),
     ORV_HOOK_FILLED(RasterHooks, notifyTable, "analysis"),

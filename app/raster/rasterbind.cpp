@@ -397,6 +397,24 @@ Flag16 RasterAdjustColour(RasterImageRec*, RgbBytes colour, int grey, int contra
     return ok ? 1 : 0;
 }
 
+Flag16 GridReadInflections(RasterImageRec* rec, InflectionBlock* inflections, double* minimum,
+                           double* maximum) {
+    if (!rec || !rec->grid) return 0;
+    GridEngineTable t{};
+    if (!GridEngineTableMake(&t)) return 0;
+    Flag16 ok = 0;
+    if (GridEngineTableReady(t)) {
+        ok = 1;
+        if (inflections && !t.record->GE_GetInflections(rec->grid, inflections)) ok = 0;
+        double lo = 0, hi = 0;
+        if ((minimum || maximum) && !t.record->GE_GetContinuousMinMax(rec->grid, &lo, &hi)) ok = 0;
+        if (minimum) *minimum = lo;
+        if (maximum) *maximum = hi;
+    }
+    GridEngineTableRelease(&t);
+    return ok;
+}
+
 Flag16 GridApplyInflections(RasterImageRec* rec, const InflectionBlock* inflections) {
     OvRasterEngine* e = GetRasterEngine();
     OvGridEngine* g = GetGridEngine();

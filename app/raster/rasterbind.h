@@ -82,6 +82,9 @@ Flag16 RasterAdjustColour(RasterImageRec* rec, RgbBytes colour, int grey, int co
                           std::uint32_t* out);
 Flag16 GridApplyInflections(RasterImageRec* rec, const InflectionBlock* inflections);
 Flag16 GridShowHillshade(RasterImageRec* rec, int on);
+// The inflections the grid is drawn with now, and its value range (either may be null).
+Flag16 GridReadInflections(RasterImageRec* rec, InflectionBlock* inflections, double* minimum,
+                           double* maximum);
 Flag16 GridSetNullTransparent(RasterImageRec* rec);
 Flag16 GridSetNullColour(RasterImageRec* rec, std::uint32_t colour);
 Flag16 RasterImageDuplicate(MemHandle* rec);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -434,6 +435,8 @@ Flag16 RasterRegisterCore(MemHandle image, RasterDefRec* def, TableRec* register
         GridRegisterFile(rec, def, &settled);
     else
         RasterRegisterFile(rec, def, &settled);
+    // File > Open asks for the points only when the file places nothing itself.
+    if (silent == kRasterSilentUnlessBare) silent = def->count > 0 || settled ? 1 : 0;
     if (coordSys) {
         def->coordSys = *coordSys;
         settled = 1;
@@ -462,12 +465,12 @@ Flag16 RasterRegisterCore(MemHandle image, RasterDefRec* def, TableRec* register
         if (done) done(1, data);
         return 1;
     }
-    if (hooks->windowOpen) return hooks->windowOpen(image, def, registered, done, data, silent);
     if (silent) {
         RasterRegisterSilentDefaults(rec, def, rec->grid && !settled, settled || def->count > 0);
         if (done) done(1, data);
         return 1;
     }
+    if (hooks->windowOpen) return hooks->windowOpen(image, def, registered, done, data, silent);
     // Without windows there is nowhere to place the points.
     if (done) done(0, data);
     return 0;
@@ -517,8 +520,9 @@ Flag16 RasterTableOpenRecord(const char* source, const char* definition, int kin
     RasterDoneFn handler = drop ? RegisterDrop : RegisterAccept;
     bool ended = false;
     job->ended = &ended;
-    Flag16 ok = RasterRegisterCore(part->image, &part->def, nullptr, handler, job, interactive ? 0 : 1,
-                                   coordSys, count, points);
+    const int silent = interactive ? (openAfter ? kRasterSilentUnlessBare : 0) : 1;
+    Flag16 ok =
+        RasterRegisterCore(part->image, &part->def, nullptr, handler, job, silent, coordSys, count, points);
     if (!ended) {
         if (!ok) {
             // Ended before any handler ran (no coordinate system chosen): as cancelled.
@@ -562,6 +566,22 @@ Flag16 RasterTableDefine(const char* path, BaseTableRec* base, RasterPartRec* pa
     }
     MapPartOfPicture(base, part);
     return 1;
+}
+
+void RasterRegisterUpdate(Flag16 accepted, void* data) {
+    auto* table = static_cast<TableRec*>(data);
+    BaseTableRec* base = table ? BaseTableOf(table) : nullptr;
+    RasterPartRec* part = RasterPartOfBase(base);
+    if (!accepted || !part) return;
+    RasterDefFit(&part->def);
+    MapPartOfPicture(base, part);
+    SaveDefinition(base);
+    if (RasterGetHooks()->notifyTable) RasterGetHooks()->notifyTable(table);
+}
+
+static_assert(offsetof(RasterPartRec, def) == 0);
+RasterPartRec* RasterPartOfDef(RasterDefRec* def) {
+    return reinterpret_cast<RasterPartRec*>(def);
 }
 
 void RasterTableFree(MemHandle* handle) {

@@ -39,6 +39,10 @@ Flag16 CoordSysListFind(std::int32_t code, CoordSysRec* out);
 Flag16 RasterTableOpenRecord(const char* source, const char* definition, int kind, int openAfter,
                              int interactive, const CoordSysRec* coordSys, int count,
                              const RasterControlPoint* points);
+// The silent flag of RasterRegisterCore: 0 asks (the raster image window), 1
+// never asks, this one asks only when the file gives neither points nor a
+// coordinate system.
+constexpr int kRasterSilentUnlessBare = 2;
 Flag16 RasterRegisterCore(MemHandle image, RasterDefRec* def, TableRec* registered, RasterDoneFn done,
                           void* data, int silent, const CoordSysRec* coordSys, int count,
                           const RasterControlPoint* points);
@@ -49,6 +53,13 @@ void RasterRegisterSilentDefaults(RasterImageRec* rec, RasterDefRec* def, int fi
 // The map part of a raster table whose definition was read (the part is the table's).
 Flag16 RasterTableDefine(const char* path, BaseTableRec* base, RasterPartRec* part);
 void RasterTableFree(MemHandle* part);
+// The end of a registration edited in the raster image window (data is the
+// open table): when accepted the table's map part takes it, its definition is
+// saved and the windows showing it are told.
+void RasterRegisterUpdate(Flag16 accepted, void* table);
+// The raster part whose registration a definition is (every definition
+// being registered is the first member of its part).
+RasterPartRec* RasterPartOfDef(RasterDefRec* def);
 // Opens the raster part of an open grid table again from its file (after
 // the file changed), registering it again when asked.
 Flag16 RasterTableReopen(const char* file, const char* alias, int registerAgain);

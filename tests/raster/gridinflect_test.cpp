@@ -1,0 +1,169 @@
+// A grid made from points shown in a map with the colours of its
+// inflections: Set Map Layer n Inflect gives it others (at values or at
+// percentages of its range), a saved workspace keeps them, and clauses
+// that give too few are refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/deskcase.h"
+#include "tests/support/progrun.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+const char* const kInflectUtm = "CoordSys Earth Projection 8, 104, \"m\", 15, 0, 0.9996, 500000, 0";
+
+// Four points of values 0 to 100 on a square of 2 km, made into a grid of 100 m cells.
+std::string InflectGridStatements() {
+    std::string s = "Create Table Pts (V Float) File \"pts.tab\"\nCreate Map For Pts " +
+                    std::string(kInflectUtm) + "\nSet " + kInflectUtm + "\n";
+    const double points[][3] = {
+        {500000, 5000000, 0}, {502000, 5000000, 100}, {500000, 4998000, 50}, {502000, 4998000, 80}};
+    for (const auto& p : points)
+        s += "Insert Into Pts (V, Obj) Values (" + std::to_string(p[2]) + ", CreatePoint(" +
+             std::to_string(p[0]) + ", " + std::to_string(p[1]) + "))\n";
+    return s +
+           "Commit Table Pts\n"
+           "Create Grid From Pts With V Into \"made.tif\" Inflect 2 At RGB(0, 0, 255) : 0, RGB(255, 0, 0) : "
+           "100 "
+           "Cell Size 100 Units \"m\" Interpolate With \"idw\" Version \"100\" Using 1 \"Exponent\" : \"2\"\n"
+           "Map From made\nSet Window FrontWindow() Width 4 Height 2 Units \"in\"\n";
+}
+
+std::string SaveMap(const std::string& name) {
+    return "Save Window FrontWindow() As \"" + name +
+           "\" Type \"PNG\" Width 4 Units \"in\" Height 2 Units \"in\" Resolution 100\n";
+}
+
+// Pixels of the picture near a colour: the cells nearest the points show
+// the colour of a value close to, not at, the inflection's.
+long Near(const std::string& path, Rgb colour) {
+    Image im;
+    if (!im.LoadPng(path)) return -1;
+    return CountColour(im, colour, {}, 40);
+}
+
+TEST(GridInflections, SetMapLayerInflectRecoloursTheGridAndTheWorkspaceKeepsIt) {
+    RunOptions options;
+    PrepareRunFolders(&options);
+    const std::string dir = options.workDir;
+    RunResult r = RunStatements(
+        std::string(kWorkspaceHeader) + InflectGridStatements() + SaveMap("made.png") +
+            "Set Map Layer 1 Inflect 3 At RGB(0, 255, 0) : 0, RGB(255, 255, 0) : 50, RGB(255, 0, 255) : "
+            "100\n" +
+            SaveMap("values.png") +
+            // By percent of the range 0..100: the same colours at the same places.
+            "Set Map Layer 1 Inflect 2 By Percent At RGB(0, 255, 255) : 0, RGB(0, 0, 0) : 100\n" +
+            SaveMap("percent.png"),
+        options);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    // The colours the grid was made with, then those of the clause: the
+    // lowest value's colour, the highest's, and the middle one's between.
+    const struct {
+        const char* file;
+        Rgb present[2];
+        Rgb absent;
+    } cases[] = {
+        {"made.png", {{0, 0, 255}, {255, 0, 0}}, {0, 255, 0}},
+        {"values.png", {{0, 255, 0}, {255, 0, 255}}, {0, 0, 255}},
+        {"percent.png", {{0, 255, 255}, {0, 0, 0}}, {255, 0, 255}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_GT(Near(dir + "/" + c.file, c.present[0]), 0) << c.file;
+        EXPECT_GT(Near(dir + "/" + c.file, c.present[1]), 0) << c.file;
+        EXPECT_EQ(Near(dir + "/" + c.file, c.absent), 0) << c.file;
+    }
+    EXPECT_GT(Near(dir + "/values.png", Rgb{255, 255, 0}), 0) << "no middle colour";
+}
+
+class GridInflectionsOnDesk : public DeskCase {};
+
+// Workspaces are saved by the shown program: the statements run in its frame.
+TEST_F(GridInflectionsOnDesk, ASavedWorkspaceKeepsTheLayersInflections) {
+    if (DeskNotReady()) return;
+    const std::string dir = options.workDir;
+    ASSERT_TRUE(WriteTextFile(dir + "/start.kws", std::string(kWorkspaceHeader) + InflectGridStatements() +
+                                                      "Set Map Layer 1 Inflect 3 At RGB(0, 255, 0) : 0, "
+                                                      "RGB(255, 255, 0) : 50, RGB(255, 0, 255) : 100\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {dir + "/start.kws"});
+    ASSERT_NE(frame.id, 0u);
+    const std::string kept = dir + "/kept.kws";
+    // File, Save Workspace, by the menu's keys, once the frame has settled; a
+    // menu that closed before it took the key is opened again, as a person would.
+    bool drawn = false;
+    desk.WaitForPicture(
+        frame.area,
+        [&](const Image& im) {
+            return CountColour(im, Rgb{255, 255, 0}, {}, 40) > 100;
+        },
+        ScaledMs(20000), &drawn);
+    ASSERT_TRUE(drawn) << "the grid is not shown\n" << app.Err();
+    desk.WaitForStill(frame.area, 500);
+    const long pid = app.Pid();
+    WindowInfo save;
+    for (int attempt = 0; attempt < 3 && !save.id; ++attempt) {
+        desk.Activate(frame.id);
+        desk.Key("alt+f");
+        if (!WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) continue;
+        const std::vector<WindowInfo> popups = desk.Popups();
+        if (!popups.empty()) desk.WaitForStill(popups.back().area, 200);
+        desk.Key("w");
+        save = desk.WaitForWindow(
+            [&](const WindowInfo& w) {
+                return w.pid == pid && w.id != frame.id && !w.overrideRedirect && w.area.w > 200;
+            },
+            ScaledMs(5000));
+    }
+    ASSERT_NE(save.id, 0u) << "no save dialog\n" << app.Err();
+    desk.Activate(save.id);
+    desk.Key("a", kModCtrl);
+    desk.Type(kept);
+    desk.Key("Return");
+    const bool saved =
+        WaitUntil([&] { return ReadTextFile(kept).find("Inflect") != std::string::npos; }, ScaledMs(30000));
+    if (!saved) KeepShot(desk.Shot(), "gridinflect-not-saved");
+    ASSERT_TRUE(saved) << ReadTextFile(kept) << app.Err();
+    app.Close();
+    const std::string ws = ReadTextFile(kept);
+    EXPECT_NE(ws.find("    Inflect 3 At\n      RGB(0, 255, 0) : 0\n      RGB(255, 255, 0) : 50\n"
+                      "      RGB(255, 0, 255) : 100\n"),
+              std::string::npos)
+        << ws;
+    // The map's part of the workspace, run again without a display, shows
+    // the grid in the colours it kept.
+    const std::size_t open = ws.find("Open Table \"made"), map = ws.find("Map From made");
+    ASSERT_TRUE(open != std::string::npos && map != std::string::npos) << ws;
+    RunOptions again;
+    again.workDir = dir;
+    PrepareRunFolders(&again);
+    RunResult back =
+        RunStatements(std::string(kWorkspaceHeader) + ws.substr(open, ws.find('\n', open) + 1 - open) +
+                          ws.substr(map) + SaveMap("again.png"),
+                      again, "again.kws");
+    ASSERT_TRUE(back.Succeeded()) << back.Describe() << ws;
+    EXPECT_GT(Near(dir + "/again.png", Rgb{0, 255, 0}), 0) << ws;
+    EXPECT_GT(Near(dir + "/again.png", Rgb{255, 0, 255}), 0) << ws;
+    EXPECT_EQ(Near(dir + "/again.png", Rgb{0, 0, 255}), 0) << ws;
+}
+
+TEST(GridInflections, InflectionsThatCannotBeTakenAreRefused) {
+    const struct {
+        const char* clause;
+        const char* why;
+    } cases[] = {
+        {"Inflect 1 At RGB(0, 0, 0) : 0", "one colour"},
+        {"Inflect 2 At RGB(0, 0, 0) : 0", "a colour missing"},
+        {"Inflect 2 Near RGB(0, 0, 0) : 0, RGB(9, 9, 9) : 1", "no At"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = RunStatements(std::string(kWorkspaceHeader) + InflectGridStatements() +
+                                    "Set Map Layer 1 " + c.clause + "\n" + "Print \"after\"\n");
+        EXPECT_FALSE(r.Succeeded()) << c.why << "\n" << r.Describe();
+        EXPECT_EQ(r.out.find("after"), std::string::npos) << c.why;
+    }
+}
+
+}  // namespace
