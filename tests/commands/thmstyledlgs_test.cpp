@@ -132,10 +132,10 @@ struct ThemeStyleDialogs : ::testing::Test {
     // A map of its own for each case: the front window the command works on.
     static bool MapWithTheme(const std::string& shade) { return Exec("Map From Zones") && Exec(shade); }
     // Modify Thematic Map with the settings dialog's Styles button, then OK.
-    static void ModifyThroughStyles() {
+    static void ModifyThroughStyles(int button = 8) {
         StatementWindowSetText("");
-        gThmAct[5080] = [](PwlWindow* d) {
-            DlgDrivePress(d, 8);
+        gThmAct[5080] = [button](PwlWindow* d) {
+            DlgDrivePress(d, button);
             DlgDrivePress(d, 1);
         };
         CommandRecord record{308, 0};
@@ -356,6 +356,53 @@ TEST_F(ThemeStyleDialogs, TheChosenLayersThemeTakesTheGreyDefaults) {
     EXPECT_EQ(layers.size(), 2u);
     const std::string shade = Shade();
     EXPECT_TRUE(Has(shade, " 2 values  \"Ash\" Brush (11,0,16777215)")) << shade;
+}
+
+// The graduated symbol options: a negative symbol switches negative values
+// on, the size function and the value of full size go into the statement; a
+// value of 0 is refused and keeps the dialog open.
+TEST_F(ThemeStyleDialogs, GraduatedOptionsChangeTheStatement) {
+    ASSERT_TRUE(
+        MapWithTheme("Shade 1 With V Graduated 0.0:0 4:24 Symbol (34, 255, 24) Vary Size By \"SQRT\""));
+    bool refused = false;
+    gThmAct[6540] = [&](PwlWindow* d) {
+        DlgDrivePress(d, 6);
+        ThmPressPicture(d, 9);
+        DlgDrivePress(d, 11);
+        DlgDriveType(d, 5, "0");
+        DlgDrivePress(d, 1);
+        refused = pwl_win_is_valid(d) != 0;
+        DlgDriveType(d, 5, "8");
+        DlgDrivePress(d, 1);
+    };
+    gThmAct[3310] = [](PwlWindow* d) {
+        ThmPickCell(d, 5, 4);  // red
+        DlgDrivePress(d, 1);
+    };
+    ModifyThroughStyles();
+    EXPECT_TRUE(refused);
+    const std::string shade = Shade();
+    EXPECT_TRUE(Has(shade, "8:24")) << shade;
+    EXPECT_TRUE(Has(shade, "\"CONST\"")) << shade;
+    EXPECT_TRUE(Has(shade, "16711680,24)")) << shade;
+}
+
+// The theme legend: a title that needs quoting and a row's own text reach the Set Legend statement.
+TEST_F(ThemeStyleDialogs, TheLegendDialogSetsTitleAndRowTexts) {
+    ASSERT_TRUE(MapWithTheme(kRangesTheme));
+    std::vector<std::string> rows;
+    gThmAct[6030] = [&](PwlWindow* d) {
+        rows = DlgDriveListTexts(d, 12);
+        DlgDriveType(d, 5, "Zones \"by\" V");
+        ThmChooseLine(d, 12, rows.size() > 1 ? rows[1] : "");
+        DlgDriveType(d, 13, "Middle");
+        DlgDrivePress(d, 1);
+    };
+    ModifyThroughStyles(9);
+    EXPECT_EQ(rows.size(), 5u);
+    const std::string text = StatementWindowText();
+    EXPECT_TRUE(Has(text, "title \"Zones \"\"by\"\" V\"")) << text;
+    EXPECT_TRUE(Has(text, "\"Middle\"")) << text;
 }
 
 }  // namespace
