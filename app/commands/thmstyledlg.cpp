@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/dlgvalues.h"
+#include "commands/pickers.h"
 #include "commands/thmwizard.h"
 #include "core/messages.h"
 #include "dialogs/dlgdef.h"
@@ -19,6 +20,7 @@
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
+#include "themes/thmlegend.h"
 #include "themes/thmstyles.h"
 
 namespace {
@@ -30,7 +32,13 @@ struct RangesStyleRun {
     ThemeRec* theme;  // the theme being edited
     ThemeRec* work;   // the working copy
     bool accepted = false;
+    std::uint8_t colourMode = 0;  // the ramp modes chosen last in this run
+    std::uint8_t sizeMode = 0;
 };
+
+// Whether the ramp section is shown, kept from one run of the dialog to the next.
+bool gRsExtraShown = false;
+constexpr int kRsExtraIds[] = {28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41};
 
 void RsCheck(PwlWindow* d, int id, bool on) {
     if (PwlWindow* c = pwl_ctl_get(d, id)) pwl_ctl_set_checked(c, on ? 1 : 0);
@@ -56,8 +64,11 @@ int RsClass(ThemeRec* t) {
     return c >= 1 && c <= 4 ? c : 3;
 }
 
-void RsSample(PwlWindow* d, int id, ThemeRec* t, int entry) {
-    const int cls = RsClass(t);
+}  // namespace
+
+void ThmEntrySample(PwlWindow* d, int id, ThemeRec* t, int entry) {
+    const int c = ThmDominantClass(t);
+    const int cls = c >= 1 && c <= 4 ? c : 3;
     const int apply = t->s.apply;
     BitmapRec* picture = nullptr;
     if (entry < 0) {
@@ -96,16 +107,16 @@ void RsSample(PwlWindow* d, int id, ThemeRec* t, int entry) {
         GdiRecordFree(&picture);
 }
 
+namespace {
+
 int RsRowEntry(const ThemeRec* t, int row) {
-    const int n = t->s.n;
-    if (row == n) return 0;
-    return (t->s.options & kThmOptAscending) ? row + 1 : n - row;
+    return ThmLegendRowEntry(&t->s, kThmRanges, row);
 }
 
 void RsDrawAll(PwlWindow* d, ThemeRec* t) {
     const int shown = t->s.n < kRsMaxSamples ? t->s.n : kRsMaxSamples;
-    for (int row = 0; row < shown; ++row) RsSample(d, 11 + row, t, RsRowEntry(t, row));
-    RsSample(d, 10, t, 0);
+    for (int row = 0; row < shown; ++row) ThmEntrySample(d, 11 + row, t, RsRowEntry(t, row));
+    ThmEntrySample(d, 10, t, 0);
 }
 
 void RsAfterEvent(PwlWindow* d, ThemeRec* t) {
@@ -116,16 +127,55 @@ void RsAfterEvent(PwlWindow* d, ThemeRec* t) {
     RsCheck(d, 7, t->s.use == 2);
     RsEnable(d, 6, t->s.apply != 2);
     RsEnable(d, 7, t->s.apply != 1);
+    if (!gRsExtraShown) {
+        for (int id : kRsExtraIds) DlgShowControl(d, id, false);
+        return;
+    }
+    for (int id : {28, 34, 35, 37, 39, 40, 41}) DlgShowControl(d, id, true);
     DlgShowControl(d, 38, cls == 1 || cls == 2);
     DlgShowControl(d, 36, cls >= 1 && cls <= 3);
     RsCheck(d, 36, t->s.apply != 1 && t->s.apply != 2);
     RsCheck(d, 37, t->s.apply == 1);
     RsCheck(d, 38, t->s.apply == 2);
+    const int use = t->s.use;
+    const bool colourModes = use != 2, sizeModes = use == 2;
+    for (int id : {29, 30}) DlgShowControl(d, id, colourModes);
+    for (int id : {31, 32, 33}) DlgShowControl(d, id, sizeModes);
+    for (int id = 29; id <= 33; ++id) RsEnable(d, id, use == 1 || use == 2);
+    RsEnable(d, 28, use == 1 || use == 2);
+    RsCheck(d, 29, t->s.rampMode == 0);
+    RsCheck(d, 30, t->s.rampMode == 1);
+    RsCheck(d, 31, t->s.rampMode != kThmSizeConst && t->s.rampMode != kThmSizeLog);
+    RsCheck(d, 32, t->s.rampMode == kThmSizeConst);
+    RsCheck(d, 33, t->s.rampMode == kThmSizeLog);
+    for (int id : {34, 39, 40}) RsEnable(d, id, use == 1);
+    const bool inflect = use == 1 && (t->s.rampFlags & 1u) != 0;
+    RsEnable(d, 35, inflect);
+    RsEnable(d, 41, inflect);
+}
+
+// The inflection list: none, then the ranges 2 .. n-1 that can turn the ramp.
+void RsFillInflection(PwlWindow* d, ThemeRec* t) {
+    std::vector<std::string> items{LoadResString(kStrPickerNone)};
+    for (int i = 2; i <= t->s.n - 1; ++i) items.push_back(std::to_string(i));
+    DlgFillListFromNames(d, 34, items);
+    int chosen = 0;
+    if (t->s.rampFlags & 1u) {
+        if (t->s.inflectionIndex <= 1) t->s.inflectionIndex = 2;
+        if (t->s.inflectionIndex > t->s.n - 1) t->s.inflectionIndex = t->s.n - 1;
+        chosen = t->s.inflectionIndex - 1;
+        if (chosen < 1 || chosen >= static_cast<int>(items.size())) {
+            chosen = 0;
+            t->s.rampFlags &= ~1u;
+        }
+    }
+    DlgListChoose(d, 34, chosen);
 }
 
 void RsRebuild(PwlWindow* d, ThemeRec* t) {
     if (t->s.use) ThmRampEntryStyles(t);
     RsDrawAll(d, t);
+    ThmEntrySample(d, 35, t, -1);
 }
 
 std::int32_t RangesStyleProc(PwlWindow* d, PwlEvent* e) {
@@ -140,7 +190,9 @@ std::int32_t RangesStyleProc(PwlWindow* d, PwlEvent* e) {
         const ThemeEntry* last = ThmEntryAt(t, up ? n : 1);
         if (first) DlgSetControlText(d, 8, first->legend);
         if (last) DlgSetControlText(d, 9, last->legend);
+        RsFillInflection(d, t);
         RsDrawAll(d, t);
+        ThmEntrySample(d, 35, t, -1);
         RsAfterEvent(d, t);
         return 1;
     }
@@ -164,26 +216,70 @@ std::int32_t RangesStyleProc(PwlWindow* d, PwlEvent* e) {
             break;
         case 6:
             t->s.use = 1;
+            t->s.rampMode = r->colourMode;
             if (t->s.apply == 2) t->s.apply = 1;
             RsRebuild(d, t);
             break;
         case 7:
             t->s.use = 2;
+            t->s.rampMode = r->sizeMode;
             if (t->s.apply == 1) t->s.apply = 2;
             RsRebuild(d, t);
             break;
+        case 27:
+            gRsExtraShown = !gRsExtraShown;
+            break;
+        case 29:
+        case 30:
+            r->colourMode = static_cast<std::uint8_t>(id - 29);
+            t->s.rampMode = r->colourMode;
+            RsRebuild(d, t);
+            break;
+        case 31:
+        case 32:
+        case 33:
+            r->sizeMode = id == 31 ? kThmSizeSqrt : id == 32 ? kThmSizeConst : kThmSizeLog;
+            t->s.rampMode = r->sizeMode;
+            RsRebuild(d, t);
+            break;
+        case 34: {
+            const int chosen = DlgListChosenIndex(d, 34);
+            const bool wasOn = (t->s.rampFlags & 1u) != 0;
+            if (chosen <= 0) {
+                t->s.rampFlags &= ~1u;
+                if (wasOn) RsRebuild(d, t);
+            } else {
+                const int index = chosen + 1;
+                const bool changed = !wasOn || t->s.inflectionIndex != index;
+                t->s.inflectionIndex = index;
+                t->s.rampFlags |= 1u;
+                if (changed) RsRebuild(d, t);
+            }
+            break;
+        }
+        case 35: {
+            int border = 0;
+            if (ThmEntryStylePick(RsClass(t), 1, &t->s.inflection, &border)) RsRebuild(d, t);
+            break;
+        }
         case 36:
             t->s.apply = 15;
             RsDrawAll(d, t);
             break;
         case 37:
             t->s.apply = 1;
-            if (t->s.use) t->s.use = 1;
+            if (t->s.use) {
+                t->s.use = 1;
+                t->s.rampMode = r->colourMode;
+            }
             RsRebuild(d, t);
             break;
         case 38:
             t->s.apply = 2;
-            if (t->s.use) t->s.use = 2;
+            if (t->s.use) {
+                t->s.use = 2;
+                t->s.rampMode = r->sizeMode;
+            }
             RsRebuild(d, t);
             break;
         case 42:
@@ -285,9 +381,12 @@ Flag16 ThmRangesStyleDialog(ThemeRec* theme) {
     const std::string title = LoadResString(kStrThemeRangesStylesTitle);
     const std::string none = ThmStyleLabel(0), colour = ThmStyleLabel(1), size = ThmStyleLabel(2);
     const std::string all = ThmStyleLabel(3), colourOnly = ThmStyleLabel(4), sizeOnly = ThmStyleLabel(5);
-    const std::string others = ThmStyleLabel(6);
+    const std::string others = ThmStyleLabel(6), more = ThmStyleLabel(7), modes = ThmStyleLabel(8);
+    const std::string rgb = ThmStyleLabel(9), hsv = ThmStyleLabel(10), sqrtText = ThmStyleLabel(11);
+    const std::string linear = ThmStyleLabel(12), logText = ThmStyleLabel(13), inflection = ThmStyleLabel(14);
+    const std::string range = ThmStyleLabel(15), colourText = ThmStyleLabel(16);
     std::vector<PwlControlDef> defs;
-    defs.push_back(DialogDef(kPwlTypeModal, 40, 40, 196, 420, title.c_str(), 0));
+    defs.push_back(DialogDef(kPwlTypeModal, 40, 40, 260, 430, title.c_str(), 0));
     defs.push_back(DialogDef(kPwlCtlRadio, 8, 8, 20, 120, none.c_str(), 5));
     defs.push_back(DialogDef(kPwlCtlRadio, 22, 8, 34, 120, colour.c_str(), 6));
     defs.push_back(DialogDef(kPwlCtlRadio, 36, 8, 48, 120, size.c_str(), 7, kPwlCtlRadioGroupEnd));
@@ -299,12 +398,25 @@ Flag16 ThmRangesStyleDialog(ThemeRec* theme) {
             DialogDef(kPwlCtlBitmapView, 70, 8 + i * width, 70 + width, 8 + (i + 1) * width, "", 11 + i));
     defs.push_back(DialogDef(kPwlCtlText, 100, 8, 110, 120, others.c_str(), 43));
     defs.push_back(DialogDef(kPwlCtlBitmapView, 96, 124, 118, 148, "", 10));
-    defs.push_back(DialogDef(kPwlCtlRadio, 8, 150, 20, 300, all.c_str(), 36));
-    defs.push_back(DialogDef(kPwlCtlRadio, 22, 150, 34, 300, colourOnly.c_str(), 37));
-    defs.push_back(DialogDef(kPwlCtlRadio, 36, 150, 48, 300, sizeOnly.c_str(), 38, kPwlCtlRadioGroupEnd));
+    defs.push_back(DialogDef(kPwlCtlPushButton, 130, 8, 144, 100, more.c_str(), 27));
     defs.push_back(DialogDef(kPwlCtlPushButton, 130, 180, 144, 240, "OK", 1, kPwlCtlDefault));
     defs.push_back(DialogDef(kPwlCtlPushButton, 130, 246, 144, 306, LoadResString(kStrCancel), 2));
     defs.push_back(DialogDef(kPwlCtlPushButton, 130, 312, 144, 372, "Help", 42));
+    // The ramp section below the buttons.
+    defs.push_back(DialogDef(kPwlCtlText, 156, 8, 166, 140, modes.c_str(), 28));
+    defs.push_back(DialogDef(kPwlCtlRadio, 170, 8, 182, 140, rgb.c_str(), 29));
+    defs.push_back(DialogDef(kPwlCtlRadio, 184, 8, 196, 140, hsv.c_str(), 30, kPwlCtlRadioGroupEnd));
+    defs.push_back(DialogDef(kPwlCtlRadio, 170, 8, 182, 140, sqrtText.c_str(), 31));
+    defs.push_back(DialogDef(kPwlCtlRadio, 184, 8, 196, 140, linear.c_str(), 32));
+    defs.push_back(DialogDef(kPwlCtlRadio, 198, 8, 210, 140, logText.c_str(), 33, kPwlCtlRadioGroupEnd));
+    defs.push_back(DialogDef(kPwlCtlText, 156, 150, 166, 300, inflection.c_str(), 39));
+    defs.push_back(DialogDef(kPwlCtlText, 172, 150, 182, 220, range.c_str(), 40));
+    defs.push_back(DialogDef(kPwlCtlListButton, 170, 222, 240, 300, "", 34));
+    defs.push_back(DialogDef(kPwlCtlText, 190, 150, 200, 220, colourText.c_str(), 41));
+    defs.push_back(DialogDef(kPwlCtlBitmapView, 186, 222, 206, 262, "", 35));
+    defs.push_back(DialogDef(kPwlCtlRadio, 156, 310, 168, 420, all.c_str(), 36));
+    defs.push_back(DialogDef(kPwlCtlRadio, 170, 310, 182, 420, colourOnly.c_str(), 37));
+    defs.push_back(DialogDef(kPwlCtlRadio, 184, 310, 196, 420, sizeOnly.c_str(), 38, kPwlCtlRadioGroupEnd));
     defs.push_back(PwlControlDef{});
     RunNumberedDialog(kRsDialog, defs.data(), 0x48023, RangesStyleProc, reinterpret_cast<PwlAttrValue>(&run));
     Flag16 changed = 0;

@@ -980,10 +980,10 @@ std::int32_t SettingsStepProc(PwlWindow* d, PwlEvent* e) {
     ThmWizardRec* w = s->w;
     if (e->kind == kPwlEvCreate) {
         const int k = w->theme->kind;
-        // Of the kinds' own dialogs, the ranges styles are built.
+        // Every kind but dot density has a styles dialog; every kind a legend.
         ThmEnable(d, 7, false);
-        ThmEnable(d, 8, k == kThmRanges);
-        ThmEnable(d, 9, false);
+        ThmEnable(d, 8, k != kThmDotDensity && k != kThmGrid);
+        ThmEnable(d, 9, k != kThmGrid);
         DlgSetControlText(d, 7,
                           LoadResString(k == kThmRanges ? kStrThemeRangesButton : kStrThemeSettingsButton));
         if (!w->wizard) DlgShowControl(d, kWizBack, 0);
@@ -1005,6 +1005,7 @@ std::int32_t SettingsStepProc(PwlWindow* d, PwlEvent* e) {
                 w->changedResult = ThmCompareValues(w->theme, w->saved) ? 0 : 1;
             else
                 w->changedResult = 1;
+            if (w->legendChanged) w->changedResult = 1;
             w->settingsConfirmed = 1;
             ThmClose(d, kWizFinish);
             return 1;
@@ -1019,6 +1020,15 @@ std::int32_t SettingsStepProc(PwlWindow* d, PwlEvent* e) {
             break;
         case 8:
             if (w->theme->kind == kThmRanges) ThmRangesStyleDialog(w->theme);
+            if (w->theme->kind == kThmValues) ThmValuesStyleDialog(w->theme);
+            if (w->theme->kind == kThmPies) ThmPieStyleDialog(w->theme);
+            if (w->theme->kind == kThmBars) ThmBarStyleDialog(w->theme);
+            if (w->theme->kind == kThmGraduated) GradSymbolOptionsDialog(w->theme);
+            DlgFocusControl(d, kWizFinish);  // Return then takes the settings as they stand
+            break;
+        case 9:
+            ThmLegendDialog(w);
+            DlgFocusControl(d, kWizFinish);
             break;
         case 12:
             ShowHelpTopic(1, kStepSettings);
@@ -1292,6 +1302,7 @@ std::int32_t ThemeLayerPickProc(PwlWindow* d, PwlEvent* e) {
         for (int i : p->layers) names.push_back(ThmWizLayerName(p->map, i));
         DlgFillListFromNames(d, 4, names);
         DlgListChoose(d, 4, 0);
+        DlgFocusControl(d, 4);
         return 1;
     }
     if (e->kind == kPwlEvClose) {

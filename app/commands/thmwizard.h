@@ -4,6 +4,7 @@
 // of a theme layer); both end in the statements that make or change the layer.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/types.h"
 #include "themes/theme.h"
@@ -53,7 +54,28 @@ Flag16 RunStatementList(MemHandle* texts, int count);
 // The style picker of one entry for the layer's object class (1 points,
 // 2 lines, 3 regions, 4 other) and the theme's apply byte; 1 when it changed.
 Flag16 ThmEntryStylePick(int objectClass, int apply, ThemeStyleSet* set, int* borderChanged);
+// An entry's style sample (entry -1: the inflection colour) in a picture control.
+void ThmEntrySample(PwlWindow* dialog, int id, ThemeRec* theme, int entry);
 // The ranges styles dialog on a ranges theme; 1 when OK changed the theme.
 Flag16 ThmRangesStyleDialog(ThemeRec* theme);
+// The styles dialog of an individual-values theme; 1 when OK changed the theme.
+Flag16 ThmValuesStyleDialog(ThemeRec* theme);
+// The options of a graduated-symbol theme; 1 when OK changed the theme.
+Flag16 GradSymbolOptionsDialog(ThemeRec* theme);
+// The legend of the record's theme, and the cartographic legend and border
+// its frame takes while a theme is made; 1 when OK changed the theme.
+Flag16 ThmLegendDialog(ThmWizardRec* w);
+// The styles dialogs of pie and bar chart themes; 1 when OK changed the theme.
+Flag16 ThmPieStyleDialog(ThemeRec* theme);
+Flag16 ThmBarStyleDialog(ThemeRec* theme);
+// A chart's place around its object: button index 0..8 (rows above, centre,
+// below; columns left, centre, right) and the horizontal and vertical codes.
+void ThmChartPositionCodes(int index, int* horizontal, int* vertical);
+int ThmChartPositionIndex(int horizontal, int vertical);
+// Fills a list with the theme's numeric expressions; the slot of each line.
+std::vector<int> ThmExprListFill(int id, PwlWindow* dialog, const ThemeSettings* settings);
+// A series brush (control 7), the chart border pen (18, 28) or the bar frame (32) in its picture control.
+void ThmSeriesSample(const ThemeSettings* settings, int series, int id, PwlWindow* dialog);
+void ThmSeriesBrushesToEntries(ThemeSettings* settings);
 // Map commands 307 and 308.
 Flag16 ThemeMapCommand(std::int32_t command);

@@ -15,6 +15,7 @@
 #include "kestrel/expr.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
+#include "tables/predicates.h"
 #include "tables/rowfetch.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
@@ -309,6 +310,38 @@ Flag16 ThmFirstPointSymbol(ThemeSettings* s, SymbolStyle* symbol) {
     }
     SearchCursorClose(&c);
     return found;
+}
+
+void ThmValuesApplyClassStyle(ThemeSettings* s) {
+    if (!s || !s->entries || !s->table) return;
+    switch (TableMainObjectClass(s->table)) {
+        case 1: {
+            SymbolStyle point{};
+            if (!ThmFirstPointSymbol(s, &point)) {
+                point = SymbolStyle{};
+                point.kind = kSymbolVector;
+                point.shape = 35;
+                point.colour = 0;
+                point.size = 10;
+            }
+            for (std::int32_t i = 0; i <= s->n; ++i)
+                if (!(s->entries[i].flags & kThmEntrySymbol))
+                    ThmEntrySetStyles(s, i, nullptr, nullptr, &point, nullptr);
+            break;
+        }
+        case 2:
+            for (std::int32_t i = 0; i <= s->n; ++i)
+                if (!(s->entries[i].flags & kThmEntryLine))
+                    ThmEntrySetStyles(s, i, nullptr, &CurrentStyles.linePen, nullptr, nullptr);
+            break;
+        case 3:
+            for (std::int32_t i = 0; i <= s->n; ++i)
+                if (!(s->entries[i].flags & kThmEntryBrush))
+                    ThmEntrySetStyles(s, i, &CurrentStyles.brush, nullptr, nullptr, nullptr);
+            break;
+        default:
+            break;
+    }
 }
 
 Flag16 ThmValuesFromIndex(ThemeRec* t, int build, int merge) {

@@ -37,6 +37,10 @@ struct ThmIndexedValue {
 Flag16 ThmIndexValues(ThemeSettings* settings, std::vector<ThmIndexedValue>* out);
 
 Flag16 ThmFirstPointSymbol(ThemeSettings* settings, SymbolStyle* symbol);
+// Every entry of an individual-values theme without a style of the table's
+// main object class gets one: the first point's symbol, the default line pen
+// or the default region brush.
+void ThmValuesApplyClassStyle(ThemeSettings* settings);
 // The values of an individual-values theme from the index: replace the
 // entries' values (merge 0) or add the values no entry holds yet (merge 1).
 Flag16 ThmValuesFromIndex(ThemeRec* theme, int buildEntries, int merge);

@@ -361,3 +361,47 @@ Flag16 ThmCopyLegendTexts(ThemeRec* t, const ThemeRec* o) {
     ThmRecomputeDefaults(t, 0);
     return 1;
 }
+
+std::int32_t ThmLegendRowEntry(const ThemeSettings* s, int kind, int row) {
+    const bool up = (s->options & kThmOptAscending) != 0;
+    const int n = s->n;
+    switch (kind) {
+        case kThmBars:
+        case kThmPies:
+            return up ? row + 1 : s->exprCount - row;
+        case kThmGraduated:
+            return up ? row + 1 : 6 - row;
+        case kThmDotDensity:
+            return 0;
+        case kThmGrid:
+            return up ? row : n - row - 1;
+        case kThmRanges:
+        case kThmValues:
+            if (row == n) return 0;
+            return up ? row + 1 : n - row;
+        default:
+            return kind;
+    }
+}
+
+std::int32_t ThmEntryLegendRow(const ThemeSettings* s, int kind, int entry) {
+    const bool up = (s->options & kThmOptAscending) != 0;
+    const int n = s->n;
+    switch (kind) {
+        case kThmBars:
+        case kThmPies:
+            return up ? entry - 1 : s->exprCount - entry;
+        case kThmGraduated:
+            return up ? entry - 1 : 6 - entry;
+        case kThmDotDensity:
+            return 0;
+        case kThmGrid:
+            return up ? entry : n - entry - 1;
+        case kThmRanges:
+        case kThmValues:
+            if (entry == 0) return n;
+            return up ? entry - 1 : n - entry;
+        default:
+            return kind;
+    }
+}

@@ -20,3 +20,7 @@ std::int32_t ThmLegendDigits(const ThemeRec* theme, int kind);
 std::int32_t ThmValueDigits(double x);
 // Whether the theme's legend numbers are written in e-notation.
 Flag16 ThmRangeBoundValue(const ThemeRec* theme);
+// The entry a legend row shows, and the legend row of an entry, by the
+// theme's kind and legend order (entry 0, the others, is the last row).
+std::int32_t ThmLegendRowEntry(const ThemeSettings* settings, int kind, int row);
+std::int32_t ThmEntryLegendRow(const ThemeSettings* settings, int kind, int entry);

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "tests/desktop/deskscreen.h"
@@ -136,6 +137,116 @@ TEST_F(WizardOnDesk, ModifyThematicMapIsOfferedForTheThemeOfAWorkspace) {
     desk.Activate(dialog.id);
     ASSERT_TRUE(desk.Key("Escape"));
     EXPECT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// Modify Thematic Map on a map with two theme layers: the layer is chosen,
+// the settings' Styles button opens the kind's styles dialog, and what is
+// changed there shows on the map: the values theme's green fill goes with
+// its coloured defaults, and the pies shrink to half pies.
+TEST_F(WizardOnDesk, ModifyThematicMapChangesTheStylesOfTheChosenThemeLayer) {
+    if (DeskNotReady()) return;
+    const Rgb kGreen{0, 255, 0}, kBlue{0, 0, 255};
+    const std::string folder = options.workDir;
+    ASSERT_TRUE(WriteTextFile(
+        options.workDir + "/styles.kws",
+        std::string(kWorkspaceHeader) +
+            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+            "Create Table Fields (Name Char(10), A Float, B Float) File \"" +
+            folder +
+            "/fields.tab\"\n"
+            "Create Map For Fields CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+            "Dim o As Object\n"
+            "Create Region Into Variable o 1 4 (5, 5) (95, 5) (95, 95) (5, 95)\n"
+            "Insert Into Fields (Name, A, B, Obj) Values (\"p\", 1, 1, o)\n"
+            "Commit Table Fields\n"
+            "Map From Fields\n"
+            // The pies above the values: each theme goes in right above its base layer.
+            "Shade 1 With A, B Pie Angle 0 Fixed Max Size 1.2 Units \"in\" Position Center Center "
+            "Style Brush (2, 255, 16777215), Brush (2, 255, 16777215)\n"
+            "Shade 2 With Name Values \"p\" Brush (2, 65280, 16777215)\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"styles.kws"});
+    ASSERT_NE(frame.id, 0u);
+    auto both = [&](const Image& now) {
+        return CountColour(now, kGreen, {}, 10) > 2000 && CountColour(now, kBlue, {}, 10) > 500;
+    };
+    bool shown = false;
+    desk.WaitForPicture(frame.area, both, 20000, &shown);
+    ASSERT_TRUE(shown) << "no themes on the map\n" << app.Err();
+    const Image before = desk.WaitForStill(frame.area, 500);
+    const int pieBefore = CountColour(before, kBlue, {}, 10);
+    // A click in the map window's margin, left of the field, makes the map the front window.
+    const Rect field = BoxOf(before, kGreen, {}, 10);
+    ASSERT_FALSE(field.Empty());
+    // Runs Modify Thematic Map, takes the layer picker's line (Down moves to the
+    // second), opens the styles with Alt+S and hands the styles dialog to `act`.
+    auto modify = [&](int downs, const char* styles, const std::function<void()>& act) {
+        desk.Activate(frame.id);
+        desk.Click(frame.area.x + field.x - 20, frame.area.y + field.y + field.h / 2);
+        desk.WaitForStill(frame.area, 300);
+        ASSERT_TRUE(desk.Key("alt+m"));
+        ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Map menu";
+        desk.WaitForStill(desk.Popups().front().area, 200);
+        ASSERT_TRUE(desk.Key("m"));
+        WindowInfo pick = desk.WaitForTitle("Modify Thematic Map", app.Pid());
+        ASSERT_NE(pick.id, 0u) << "no layer choice\n" << app.Err();
+        desk.WaitForStill(pick.area, 200);
+        desk.Activate(pick.id);
+        for (int i = 0; i < downs; ++i) ASSERT_TRUE(desk.Key("Down"));
+        ASSERT_TRUE(desk.Key("Return"));
+        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == pick.id; }));
+        WindowInfo settings = desk.WaitForTitle("Modify Thematic Map", app.Pid());
+        ASSERT_NE(settings.id, 0u) << "no settings\n" << app.Err();
+        desk.WaitForStill(settings.area, 200);
+        desk.Activate(settings.id);
+        ASSERT_TRUE(desk.Key("alt+s"));
+        WindowInfo dialog = desk.WaitForTitle(styles, app.Pid());
+        if (!dialog.id) KeepShot(desk.Shot(), std::string("thmstyles-missing-") + styles);
+        ASSERT_NE(dialog.id, 0u) << "no " << styles << "\n" << app.Err();
+        KeepShot(desk.WaitForStill(dialog.area, 300), std::string("thmstyles-") + styles);
+        desk.Activate(dialog.id);
+        act();
+        ASSERT_TRUE(desk.Key("Return"));
+        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; })) << styles;
+        desk.Activate(settings.id);
+        ASSERT_TRUE(desk.Key("Return"));
+        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == settings.id; }));
+    };
+    // The pies are the first theme layer, the values the second.
+    modify(1, "Individual Value Styles", [&] {
+        // The mnemonic takes the box, Space ticks it off.
+        ASSERT_TRUE(desk.Key("alt+c"));
+        ASSERT_TRUE(desk.Key("space"));
+    });
+    if (HasFatalFailure()) return;
+    // The grey defaults hatch the field in black on white.
+    const Rgb kBlack{0, 0, 0};
+    auto grey = [&](const Image& now) {
+        return CountColour(now, kGreen, {}, 10) < 200 && CountColour(now, kBlack, {}, 10) > 1000;
+    };
+    shown = false;
+    Image after = desk.WaitForPicture(frame.area, grey, 20000, &shown);
+    KeepShot(after, "thmstyles-values");
+    EXPECT_TRUE(shown) << "the green fill stayed\n" << app.Err();
+    EXPECT_GT(CountColour(desk.WaitForStill(frame.area, 300), kBlue, {}, 10), pieBefore * 3 / 4)
+        << "the pies changed with the values";
+    modify(0, "Pie Chart Styles", [&] {
+        ASSERT_TRUE(desk.Key("alt+h"));
+        ASSERT_TRUE(desk.Key("space"));
+    });
+    if (HasFatalFailure()) return;
+    // A half pie stands on its straight edge: the bottom band of the pie's box fills out.
+    const Rect pie = BoxOf(before, kBlue, {}, 10);
+    const Rect base{pie.x, pie.y + pie.h * 9 / 10, pie.w, pie.h / 10};
+    const int baseBefore = CountColour(before, kBlue, base, 10);
+    auto half = [&](const Image& now) { return CountColour(now, kBlue, base, 10) > baseBefore * 3 / 2; };
+    shown = false;
+    after = desk.WaitForPicture(frame.area, half, 20000, &shown);
+    KeepShot(after, "thmstyles-pies");
+    EXPECT_TRUE(shown) << "the pies stayed whole: " << CountColour(after, kBlue, {}, 10) << " of "
+                       << pieBefore << "\n"
+                       << app.Err();
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
