@@ -18,6 +18,7 @@
 #include "frame/notify.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
+#include "maptools/infowin.h"
 #include "maptools/tools.h"
 #include "mapwin/mapsys.h"
 #include "pwlwin/src/pwl_draw.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr int kView3DMenu = 15;
+constexpr int kView3DMenu = 15, kView3DInfoCommand = 1707;
 constexpr int kView3DSelectCommand = 1701, kView3DGrabberCommand = 1702, kView3DZoomInCommand = 1705,
               kView3DZoomOutCommand = 1706;
 
@@ -118,6 +119,15 @@ void ZoomClick(PwlWindow* w, View3DRec* rec, int x, int y, bool in) {
         Changed(w, rec);
     }
     rec->busy = 0;
+}
+
+// The Info tool: the row of the prism under the point in the Info window.
+void InfoPick(View3DRec* rec, int x, int y) {
+    const Ov3DApi* api = View3DApi();
+    if (!api || !rec->scene || rec->variant != 2 || !rec->prismTable) return;
+    std::int32_t row = 0;
+    if (!api->pickRow(rec->scene, x, rec->shownH - 1 - y, &row)) return;
+    if (InfoWindow()) InfoWinSetRows(rec->prismTable, row, 1, 0);
 }
 
 void WheelZoom(PwlWindow* window, std::int32_t delta) {
@@ -286,6 +296,10 @@ void EventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             const std::int32_t tool = ToolCommandOf(ToolGetCurrent());
             if (tool == kView3DZoomInCommand || tool == kView3DZoomOutCommand) {
                 ZoomClick(window, rec, event->mouse.h, event->mouse.v, tool == kView3DZoomInCommand);
+                return;
+            }
+            if (tool == kView3DInfoCommand) {
+                InfoPick(rec, event->mouse.h, event->mouse.v);
                 return;
             }
             View3DCamera(rec, rec->savedView);
