@@ -8,7 +8,7 @@
 
 inline constexpr const char* kView3DLibrary = "libOVVTK3D780.so";
 inline constexpr const char* kView3DEntryName = "OvView3DEntries";
-inline constexpr int kView3DApiVersion = 1;
+inline constexpr int kView3DApiVersion = 2;
 
 // The camera and scene operations of Ov3DApi::op. values holds the operation's
 // arguments, and takes its results.
@@ -77,6 +77,8 @@ struct Ov3DApi {
     // The world point under display point (x, y) of the last render (y up);
     // 1 with a point.
     int (*pick)(void* scene, double x, double y, double out[3]);
+    // The row of the prism under display point (x, y) of the last render; 1 with one.
+    int (*pickRow)(void* scene, double x, double y, std::int32_t* row);
 };
 
 using Ov3DEntries = const Ov3DApi* (*)();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,13 +18,16 @@
 #include "frame/notify.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
+#include "maptools/infowin.h"
 #include "maptools/tools.h"
 #include "mapwin/mapsys.h"
+#include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
 
 namespace {
 
+constexpr int kView3DMenu = 15, kView3DInfoCommand = 1707;
 constexpr int kView3DSelectCommand = 1701, kView3DGrabberCommand = 1702, kView3DZoomInCommand = 1705,
               kView3DZoomOutCommand = 1706;
 
@@ -117,6 +121,15 @@ void ZoomClick(PwlWindow* w, View3DRec* rec, int x, int y, bool in) {
     rec->busy = 0;
 }
 
+// The Info tool: the row of the prism under the point in the Info window.
+void InfoPick(View3DRec* rec, int x, int y) {
+    const Ov3DApi* api = View3DApi();
+    if (!api || !rec->scene || rec->variant != 2 || !rec->prismTable) return;
+    std::int32_t row = 0;
+    if (!api->pickRow(rec->scene, x, rec->shownH - 1 - y, &row)) return;
+    if (InfoWindow()) InfoWinSetRows(rec->prismTable, row, 1, 0);
+}
+
 void WheelZoom(PwlWindow* window, std::int32_t delta) {
     View3DRec* rec = View3DFromWindow(window);
     const Ov3DApi* api = rec && rec->scene ? View3DApi() : nullptr;
@@ -169,6 +182,29 @@ void ToggleWireframe(PwlWindow* w, View3DRec* rec) {
     Changed(w, rec);
 }
 
+// Edit > Copy: the scene's picture at the window's size, as a bitmap.
+Flag16 CopyPicture(PwlWindow* w, View3DRec* rec) {
+    int width = 0, height = 0;
+    MapSysClientSize(w, &width, &height);
+    std::vector<std::uint32_t> pixels;
+    if (width < 1 || height < 1 || !View3DRenderPixels(w, width, height, &pixels)) return 0;
+    std::vector<std::uint8_t> image(sizeof(PwlBitmapDesc) + pixels.size() * 4);
+    const PwlBitmapDesc desc{0, width, height, width * 4, 1, 32, 0};
+    std::memcpy(image.data(), &desc, sizeof desc);
+    std::memcpy(image.data() + sizeof desc, pixels.data(), pixels.size() * 4);
+    PwlNobj bitmap = pwl_bitmap_from_memory(image.data(), image.size());
+    if (!bitmap) return 0;
+    Flag16 put = 0;
+    if (pwl_clip_open(1)) {
+        // The clipboard keeps a copy of the picture.
+        put = pwl_clip_put(1, nullptr, 0, bitmap) ? 1 : 0;
+        pwl_clip_close();
+    }
+    pwl_gdi_delete_object(bitmap);
+    (void)rec;
+    return put;
+}
+
 void UpdateMenus(PwlWindow* w, View3DRec* rec) {
     if (w != GetFrontWindow()) return;
     MenuDeferUpdates(1);
@@ -193,6 +229,9 @@ Flag16 Command(PwlWindow* w, View3DRec* rec, int command) {
             if (api && rec->scene) api->op(rec->scene, kOv3DResetCamera, nullptr);
             if (api && rec->scene) AfterCameraMove(api, rec);
             Changed(w, rec);
+            return 1;
+        case 203:
+            CopyPicture(w, rec);
             return 1;
         case 2104:
             ToggleWireframe(w, rec);
@@ -237,7 +276,11 @@ void EventHandler(PwlWindow* window, PwlEvent* event, void* record) {
     }
     switch (event->kind) {
         case kPwlEvFocus:
-            if (event->focus.active) UpdateMenus(window, rec);
+            if (event->focus.active) {
+                // The 3D window's own menu stands in the menu bar.
+                MenuFrontWindowChanged(kView3DMenu);
+                UpdateMenus(window, rec);
+            }
             return;
         case kPwlEvSize:
             View3DInvalidate(window, rec);
@@ -253,6 +296,10 @@ void EventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             const std::int32_t tool = ToolCommandOf(ToolGetCurrent());
             if (tool == kView3DZoomInCommand || tool == kView3DZoomOutCommand) {
                 ZoomClick(window, rec, event->mouse.h, event->mouse.v, tool == kView3DZoomInCommand);
+                return;
+            }
+            if (tool == kView3DInfoCommand) {
+                InfoPick(rec, event->mouse.h, event->mouse.v);
                 return;
             }
             View3DCamera(rec, rec->savedView);

@@ -20,7 +20,60 @@ long View3DDeskRed(const Image& im) {
     return n;
 }
 
+// The statements of one red prism 300 high, its map and its window, then `more`.
+std::string View3DDeskPrism(const std::string& more) {
+    return std::string(kWorkspaceHeader) +
+           "Create Table Zones (Name Char (10), H Float) File \"zones.tab\"\n"
+           "Create Map For Zones CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+           "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+           "Dim z As Object\n"
+           "Create Region Into Variable z 1 4 (100, 300) (450, 300) (450, 700) (100, 700) Pen (1, 2, 0) "
+           "Brush (2, 16711680, 16711680)\n"
+           "Insert Into Zones (Name, H, Obj) Values (\"red\", 300, z)\n"
+           "Commit Table Zones\n"
+           "Map From Zones\n"
+           "Create PrismMap From Window FrontWindow() Zones With H\n"
+           "Set Window FrontWindow() Position (0.2, 0.2) Width 5 Height 4 Units \"in\"\n" +
+           more;
+}
+
+// The middle of the red pixels of a picture (-1, -1 without any).
+void View3DDeskRedMiddle(const Image& im, int* x, int* y) {
+    long sx = 0, sy = 0, n = 0;
+    for (int j = 0; j < im.height; ++j)
+        for (int i = 0; i < im.width; ++i) {
+            const Rgb p = im.At(i, j);
+            if (p.r > 120 && p.g < 60 && p.b < 60) sx += i, sy += j, ++n;
+        }
+    *x = n ? static_cast<int>(sx / n) : -1;
+    *y = n ? static_cast<int>(sy / n) : -1;
+}
+
 class View3DOnDesk : public DeskCase {};
+
+TEST_F(View3DOnDesk, TheInfoToolShowsThePickedPrismsRow) {
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/info.kws", View3DDeskPrism("Run Menu Command 1707\n")));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/info.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    Image shown = desk.WaitForPicture(
+        frame.area, [](const Image& im) { return View3DDeskRed(im) > 800; }, ScaledMs(30000));
+    shown = desk.WaitForStill(frame.area, 300);
+    int x = 0, y = 0;
+    View3DDeskRedMiddle(shown, &x, &y);
+    ASSERT_GE(x, 0) << app.Err();
+    desk.Click(frame.area.x + x, frame.area.y + y);
+    // The Info window comes up with the row; the scene itself stays as it was.
+    Image info = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountDiffering(im, shown, {}, 30) > 1500; },
+        ScaledMs(20000));
+    info = desk.WaitForStill(frame.area, 300);
+    KeepShot(info, "prism-info");
+    EXPECT_GT(CountDiffering(info, shown, {}, 30), 1500) << app.Err();
+    EXPECT_NEAR(View3DDeskRed(info), View3DDeskRed(shown), View3DDeskRed(shown) / 10) << app.Err();
+    KeepShotOfFailure("view3d-");
+}
 
 TEST_F(View3DOnDesk, APrismMapIsPaintedAndTurnsWithADrag) {
     ASSERT_TRUE(WriteTextFile(

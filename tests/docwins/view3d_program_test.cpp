@@ -24,20 +24,18 @@ bool View3DHas(const std::string& text, const std::string& part) {
 // One virtual display for the whole file, without a window manager: the
 // statement runs stay headless and render their scenes on it.
 XDesk* View3DDesk() {
-    static XDesk* desk = nullptr;
-    if (!desk) {
+    static XDesk desk([] {
         XDesk::Options o;
         o.windowManager = false;
         o.width = 640;
         o.height = 480;
-        desk = new XDesk(o);
+        return o;
+    }());
+    static const bool started = [] {
         std::string why;
-        if (!desk->Start(&why)) {
-            delete desk;
-            desk = nullptr;
-        }
-    }
-    return desk;
+        return desk.Start(&why);
+    }();
+    return started ? &desk : nullptr;
 }
 
 RunOptions View3DRunOptions() {

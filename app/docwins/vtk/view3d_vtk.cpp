@@ -27,6 +27,7 @@
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkPolyDataNormals.h>
+#include <vtkPropPicker.h>
 #include <vtkProperty.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
@@ -480,9 +481,23 @@ int Pick(void* scene, double x, double y, double out[3]) {
     return 1;
 }
 
+int PickRow(void* scene, double x, double y, std::int32_t* row) {
+    auto* s = static_cast<Scene3D*>(scene);
+    if (!s->rendered) return 0;
+    vtkNew<vtkPropPicker> picker;
+    if (!picker->PickProp(x, y, s->renderer)) return 0;
+    vtkActor* actor = picker->GetActor();
+    for (const auto& p : s->prisms)
+        if (p.second.actor == actor) {
+            *row = p.first;
+            return 1;
+        }
+    return 0;
+}
+
 const Ov3DApi kView3DApi = {
     kView3DApiVersion, SceneCreate, SceneDestroy, AddLight, AddSurface, PrismTexture, PutPrism,
-    RemovePrism,       PrismHeight, PrismRows,    Op,       Render,     Pick};
+    RemovePrism,       PrismHeight, PrismRows,    Op,       Render,     Pick,         PickRow};
 
 }  // namespace
 
