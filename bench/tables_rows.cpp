@@ -325,6 +325,6 @@ BENCHMARK(BM_InsertCommitTableApi)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK(BM_InsertCommitStatements)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_InsertCommitStatements)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FetchWalkTableApi)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FetchWalkStatements)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,5 +1,7 @@
 #include "draw/drawbusy.h"
 
+#include <time.h>
+
 #include "core/utils.h"
 
 namespace {
@@ -14,8 +16,18 @@ std::int32_t gOutputDrawings = 0;
 BusyServices gServices{};
 ORV_HOOK_TABLE(BusyServices, gServices, kBusyServicesSlots);
 
+// Hundredths of a second from the coarse clock: a break check runs once per
+// row of a long pass, where the precise clock's cost shows.
+std::uint32_t CoarseTick100() {
+    timespec ts{};
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) != 0) return TickCount100();
+    std::uint64_t ms =
+        static_cast<std::uint64_t>(ts.tv_sec) * 1000 + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
+    return static_cast<std::uint32_t>(ms / 10);
+}
+
 bool Due() {
-    std::uint32_t now = TickCount100();
+    std::uint32_t now = CoarseTick100();
     if (gTested && now - gLastTest <= 20) return false;
     gTested = true;
     gLastTest = now;

@@ -1,6 +1,7 @@
 #include "geometry/rect.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -386,7 +387,13 @@ Flag16 DoublesNearlyEqual(double a, double b, int index) {
     int ea = 0, eb = 0;
     double ma = std::frexp(a, &ea), mb = std::frexp(b, &eb);
     if (ea != eb) return 0;
-    return std::fabs(ma - mb) < std::pow(10.0, -(index + 1));
+    // The tolerances, worked out once: a comparison runs per row of a query.
+    static const auto kTolerance = [] {
+        std::array<double, 15> t{};
+        for (int i = 0; i < 15; ++i) t[static_cast<std::size_t>(i)] = std::pow(10.0, -(i + 1));
+        return t;
+    }();
+    return std::fabs(ma - mb) < kTolerance[static_cast<std::size_t>(index)];
 }
 Flag16 DoublesNearlyEqualDefault(double a, double b) {
     return DoublesNearlyEqual(a, b, 14);

@@ -1,6 +1,9 @@
 // The built-in function table: row order, code words and name lookup.
 #include "kestrel_lib/builtins.h"
 
+#include <string>
+#include <unordered_map>
+
 #include "core/errors.h"
 #include "core/strings.h"
 #include "kestrel_lib/fnargs.h"
@@ -251,9 +254,48 @@ const char* BuiltinRenameOld(const char* name) {
     return name;
 }
 
+namespace {
+// The table's names in ASCII lower case (the first row of each name), for a
+// lookup per name an expression meets rather than a walk of the table.
+// Letters above ASCII never fold onto ASCII ones, so a name with such a byte
+// is looked for by the walk.
+struct BuiltinNames {
+    std::unordered_map<std::string, int> rows;
+    bool ascii = true;  // every name of the table is ASCII
+};
+const BuiltinNames& NamesOfTable() {
+    static const BuiltinNames names = [] {
+        BuiltinNames n;
+        for (int i = 0; i < kBuiltinCount; ++i) {
+            std::string key;
+            for (const char* p = kTable[i].name; *p; ++p) {
+                unsigned char c = static_cast<unsigned char>(*p);
+                if (c >= 0x80) n.ascii = false;
+                key.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+            }
+            n.rows.emplace(key, i);
+        }
+        return n;
+    }();
+    return names;
+}
+}  // namespace
+
 int BuiltinLookup(const char* name, int syntaxVersion) {
     if (!name || !*name) return -1;
     if (syntaxVersion < 200) name = BuiltinRenameOld(name);
+    const BuiltinNames& names = NamesOfTable();
+    bool ascii = names.ascii;
+    std::string key;
+    for (const char* p = name; ascii && *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 0x80) ascii = false;
+        key.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+    }
+    if (ascii) {
+        auto it = names.rows.find(key);
+        return it == names.rows.end() ? -1 : it->second;
+    }
     for (int i = 0; i < kBuiltinCount; ++i)
         if (StrEqualNoCase(name, kTable[i].name)) return i;
     return -1;
