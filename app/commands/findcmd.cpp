@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/dlgvalues.h"
+#include "commands/objcmds.h"
 #include "commands/pickers.h"
 #include "commands/tablefacts.h"
 #include "coordsys/coordsys.h"
@@ -47,6 +48,7 @@ enum : int {
     kFdSearchColumn = 5,
     kFdRefineTable = 6,
     kFdRefineColumn = 7,
+    kFdOptions = 14,
     kFdHelp = 15,
     kFdMark = 23,
 };
@@ -82,6 +84,156 @@ bool TableStillOpen(const TableRec* table) {
     return false;
 }
 
+// ---- the options of a run: matching choices, inset and offset
+
+enum : int {
+    kFoAbbrs = 4,
+    kFoClosestAddr = 5,
+    kFoOtherBdy = 6,
+    kFoHelp = 10,
+    kFoInsetPercent = 11,
+    kFoOffset = 12,
+    kFoOffsetUnits = 13,
+    kFoInsetDistance = 16,
+    kFoInsetUnits = 17,
+    kFoByPercent = 18,
+    kFoByDistance = 19,
+};
+constexpr int kFindOptionsDialog = 3521;
+
+struct FindOptionsState {
+    GeocodeOptions* o = nullptr;
+    // The last good values of the three number fields.
+    std::int32_t insetPercent = 0, offset = 0, insetDistance = 0;
+    bool quiet = false;
+};
+
+void FindOptionsEnable(PwlWindow* w) {
+    const bool percent = pwl_ctl_is_checked(pwl_ctl_get(w, kFoByPercent)) != 0;
+    DlgEnableControl(w, kFoInsetPercent, percent);
+    DlgEnableControl(w, kFoInsetDistance, !percent);
+    DlgEnableControl(w, kFoInsetUnits, !percent);
+}
+
+// A number typed outside its range gives way to the last good one.
+void FindOptionsKeepInRange(PwlWindow* w, FindOptionsState* s, int id, std::int32_t* good, int maximum) {
+    const std::string text = DlgControlText(w, id);
+    std::int32_t v = 0;
+    if (text.empty()) return;
+    if (DlgTextToLong(text.c_str(), &v) && v >= 0 && v <= maximum) {
+        *good = v;
+        return;
+    }
+    s->quiet = true;
+    DlgSetInt(w, id, *good);
+    s->quiet = false;
+}
+
+std::int32_t FindOptionsDlgProc(PwlWindow* w, PwlEvent* e) {
+    auto* s = reinterpret_cast<FindOptionsState*>(pwl_win_get_data(w));
+    if (!s) return 1;
+    GeocodeOptions* o = s->o;
+    if (e->kind == kPwlEvCreate) {
+        s->quiet = true;
+        DlgSetChecked(w, kFoAbbrs, o->abbrs != 0);
+        DlgSetChecked(w, kFoClosestAddr, o->closestAddr != 0);
+        DlgSetChecked(w, kFoOtherBdy, o->otherBdy != 0);
+        DlgSetInt(w, kFoInsetPercent, s->insetPercent);
+        DlgSetInt(w, kFoOffset, s->offset);
+        DlgSetInt(w, kFoInsetDistance, s->insetDistance);
+        DlgFillUnitList(w, kFoOffsetUnits, 0, o->offsetUnits);
+        DlgFillUnitList(w, kFoInsetUnits, 0, o->insetUnits);
+        DlgCheckRadio(w, o->insetAsDistance ? kFoByDistance : kFoByPercent, kFoByPercent, kFoByDistance);
+        s->quiet = false;
+        FindOptionsEnable(w);
+    } else if (e->kind == kPwlEvClose) {
+        pwl_win_destroy(w);
+    } else if (e->kind == kPwlEvControl && !s->quiet) {
+        switch (e->control.id) {
+            case kFoByPercent:
+            case kFoByDistance:
+                DlgCheckRadio(w, e->control.id, kFoByPercent, kFoByDistance);
+                FindOptionsEnable(w);
+                break;
+            case kFoInsetPercent:
+                FindOptionsKeepInRange(w, s, kFoInsetPercent, &s->insetPercent, 50);
+                break;
+            case kFoOffset:
+                FindOptionsKeepInRange(w, s, kFoOffset, &s->offset, 32767);
+                break;
+            case kFoInsetDistance:
+                FindOptionsKeepInRange(w, s, kFoInsetDistance, &s->insetDistance, 32767);
+                break;
+            case 1: {
+                o->abbrs = pwl_ctl_is_checked(pwl_ctl_get(w, kFoAbbrs)) ? 1 : 0;
+                o->closestAddr = pwl_ctl_is_checked(pwl_ctl_get(w, kFoClosestAddr)) ? 1 : 0;
+                o->otherBdy = pwl_ctl_is_checked(pwl_ctl_get(w, kFoOtherBdy)) ? 1 : 0;
+                FindOptionsKeepInRange(w, s, kFoInsetPercent, &s->insetPercent, 50);
+                FindOptionsKeepInRange(w, s, kFoOffset, &s->offset, 32767);
+                FindOptionsKeepInRange(w, s, kFoInsetDistance, &s->insetDistance, 32767);
+                o->insetPercent = static_cast<std::int16_t>(s->insetPercent);
+                o->offset = static_cast<std::int16_t>(s->offset);
+                o->insetDistance = static_cast<std::int16_t>(s->insetDistance);
+                o->insetAsDistance = pwl_ctl_is_checked(pwl_ctl_get(w, kFoByDistance)) ? 1 : 0;
+                o->offsetUnits = static_cast<std::uint16_t>(
+                    DlgGetListUnit(w, kFoOffsetUnits, 0, static_cast<std::int16_t>(o->offsetUnits)));
+                o->insetUnits = static_cast<std::uint16_t>(
+                    DlgGetListUnit(w, kFoInsetUnits, 0, static_cast<std::int16_t>(o->insetUnits)));
+                // The inset and offset are kept in the preferences for the next session.
+                const std::int16_t fields[6] = {
+                    o->insetPercent,    o->offset,        static_cast<std::int16_t>(o->offsetUnits),
+                    o->insetAsDistance, o->insetDistance, static_cast<std::int16_t>(o->insetUnits)};
+                PrefsSet(fields, 6, 2, sizeof fields);
+                pwl_win_destroy(w);
+                break;
+            }
+            case 2:
+                pwl_win_destroy(w);
+                break;
+            case kFoHelp:
+                ShowHelpTopic(1, kFindOptionsDialog);
+                break;
+            default:
+                break;
+        }
+    }
+    return 1;
+}
+
+void FindOptionsRun(GeocodeOptions* o) {
+    FindOptionsState s;
+    s.o = o;
+    s.insetPercent = o->insetPercent;
+    s.offset = o->offset;
+    s.insetDistance = o->insetDistance;
+    std::string title = LoadResString(kStrFindOptionsTitle), abbrs = LoadResString(kStrGeoAbbrsLabel),
+                closest = LoadResString(kStrGeoClosestAddrLabel),
+                other = LoadResString(kStrFindOtherBdyLabel),
+                percent = LoadResString(kStrFindInsetPercentLabel),
+                distance = LoadResString(kStrFindInsetDistanceLabel),
+                offset = LoadResString(kStrFindOffsetLabel), cancel = LoadResString(kStrCancel);
+    const PwlControlDef defs[] = {
+        DialogDef(kPwlTypeModal, 60, 60, 208, 330, title.c_str(), 0),
+        DialogDef(kPwlCtlCheckBox, 6, 6, 16, 264, abbrs.c_str(), kFoAbbrs),
+        DialogDef(kPwlCtlCheckBox, 20, 6, 30, 264, closest.c_str(), kFoClosestAddr),
+        DialogDef(kPwlCtlCheckBox, 34, 6, 44, 264, other.c_str(), kFoOtherBdy),
+        DialogDef(kPwlCtlRadio, 52, 6, 62, 180, percent.c_str(), kFoByPercent),
+        DialogDef(kPwlCtlEdit, 50, 184, 64, 224, nullptr, kFoInsetPercent),
+        DialogDef(kPwlCtlRadio, 70, 6, 80, 180, distance.c_str(), kFoByDistance, kPwlCtlRadioGroupEnd),
+        DialogDef(kPwlCtlEdit, 68, 184, 82, 224, nullptr, kFoInsetDistance),
+        DialogDef(kPwlCtlListButton, 68, 228, 140, 264, nullptr, kFoInsetUnits),
+        DialogDef(kPwlCtlText, 90, 6, 100, 180, offset.c_str(), 20),
+        DialogDef(kPwlCtlEdit, 88, 184, 102, 224, nullptr, kFoOffset),
+        DialogDef(kPwlCtlListButton, 88, 228, 160, 264, nullptr, kFoOffsetUnits),
+        DialogDef(kPwlCtlPushButton, 120, 30, 134, 90, "OK", 1, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 120, 100, 134, 160, cancel.c_str(), 2),
+        DialogDef(kPwlCtlPushButton, 120, 170, 134, 230, "Help", kFoHelp),
+        PwlControlDef{},
+    };
+    RunNumberedDialog(kFindOptionsDialog, defs, kFindDlgEvents, FindOptionsDlgProc,
+                      reinterpret_cast<PwlAttrValue>(&s));
+}
+
 // ---- the Find dialog
 
 struct FindDlgState {
@@ -90,6 +242,7 @@ struct FindDlgState {
     std::int16_t mark = 1;
     bool hasTarget = false;
     bool ok = false;
+    GeocodeOptions* o = nullptr;
 };
 
 Flag16 FindRefineTableFilter(const TableRec* table) {
@@ -161,6 +314,9 @@ std::int32_t FindDlgProc(PwlWindow* w, PwlEvent* e) {
             case 2:
                 pwl_win_destroy(w);
                 break;
+            case kFdOptions:
+                FindOptionsRun(s->o);
+                break;
             case kFdHelp:
                 ShowHelpTopic(1, kFindDialog);
                 break;
@@ -186,10 +342,12 @@ bool FindOptionsDialog(GeocodeOptions* o, PwlWindow* target) {
     }
     s.hasTarget = target != nullptr;
     s.mark = gFindDefaults.markInWindow;
+    s.o = o;
     std::string title = LoadResString(kStrFindTitle), search = LoadResString(kStrGeoSearchLabel),
                 column = LoadResString(kStrGeoColumnLabel), refine = LoadResString(kStrFindRefineTableLabel),
                 refineColumn = LoadResString(kStrFindRefineColumnLabel),
-                mark = LoadResString(kStrFindMarkLabel), cancel = LoadResString(kStrCancel);
+                mark = LoadResString(kStrFindMarkLabel), cancel = LoadResString(kStrCancel),
+                options = LoadResString(kStrFindOptionsButton);
     const PwlControlDef defs[] = {
         DialogDef(kPwlTypeModal, 40, 40, 172, 280, title.c_str(), 0),
         DialogDef(kPwlCtlText, 8, 6, 18, 100, search.c_str(), 20),
@@ -201,9 +359,10 @@ bool FindOptionsDialog(GeocodeOptions* o, PwlWindow* target) {
         DialogDef(kPwlCtlText, 66, 6, 76, 100, refineColumn.c_str(), 24),
         DialogDef(kPwlCtlListButton, 64, 104, 138, 234, nullptr, kFdRefineColumn),
         DialogDef(kPwlCtlCheckBox, 86, 6, 96, 234, mark.c_str(), kFdMark),
-        DialogDef(kPwlCtlPushButton, 110, 30, 124, 80, "OK", 1, kPwlCtlDefault),
-        DialogDef(kPwlCtlPushButton, 110, 88, 124, 138, cancel.c_str(), 2),
-        DialogDef(kPwlCtlPushButton, 110, 146, 124, 196, "Help", kFdHelp),
+        DialogDef(kPwlCtlPushButton, 110, 6, 124, 60, "OK", 1, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 110, 64, 124, 118, cancel.c_str(), 2),
+        DialogDef(kPwlCtlPushButton, 110, 122, 124, 176, options.c_str(), kFdOptions),
+        DialogDef(kPwlCtlPushButton, 110, 180, 124, 234, "Help", kFdHelp),
         PwlControlDef{},
     };
     RunNumberedDialog(kFindDialog, defs, kFindDlgEvents, FindDlgProc, reinterpret_cast<PwlAttrValue>(&s));
@@ -222,6 +381,9 @@ bool FindOptionsDialog(GeocodeOptions* o, PwlWindow* target) {
     kept.column = o->searchColumn;
     kept.refineTable = o->refineTable;
     kept.refineColumn = o->refineTable ? o->refineColumn : 0;
+    kept.abbreviations = o->abbrs;
+    kept.closestAddress = o->closestAddr;
+    kept.otherBoundary = o->otherBdy;
     FindSettingsStore(&kept);
     return o->searchColumn >= 0;
 }

@@ -13,6 +13,20 @@ namespace {
 
 class GeocodeOnDesk : public DeskCase {};
 
+// The frame once its map shows the streets: dark pixels, but not a frame
+// still unpainted.
+Image WaitForStreetsDrawn(XDesk& desk, const WindowInfo& frame) {
+    Image shot;
+    WaitUntil(
+        [&] {
+            shot = desk.WaitForStill(frame.area, 300);
+            const long dark = CountColour(shot, Rgb{0, 0, 0}, {}, 60);
+            return dark > 200 && dark < static_cast<long>(shot.width) * shot.height / 20;
+        },
+        ScaledMs(15000));
+    return shot;
+}
+
 const char kGeocodeWorkspace[] =
     "Set CoordSys NonEarth Units \"m\" Bounds (-2000, -2000) (2000, 2000)\n"
     "Create Table Addresses (Address Char(40), Note Char(10)) File \"addresses\"\n"
@@ -135,9 +149,9 @@ TEST_F(GeocodeOnDesk, CreatePointsFromTheTableMenu) {
 }
 
 // Query > Find (Ctrl+F): the first Find asks for the street table and its
-// column, the match dialog takes the address, and the found place is marked
-// on the map. The next Find goes straight to the address; a misspelt street
-// lists the names, the closest one chosen, and OK finds it.
+// column (and, through Options..., an offset from the street), the match
+// dialog takes the address, and the found place is marked on the map. The next Find goes straight to the
+// address; a misspelt street lists the names, the closest one chosen, and OK finds it.
 TEST_F(GeocodeOnDesk, FindMarksTheAddressOnTheMap) {
     ASSERT_TRUE(WriteTextFile(options.workDir + "/find.kws",
                               std::string(kWorkspaceHeader) + kGeocodeWorkspace + "Close Table Addresses\n"));
@@ -146,7 +160,7 @@ TEST_F(GeocodeOnDesk, FindMarksTheAddressOnTheMap) {
     ASSERT_NE(frame.id, 0u);
     desk.Activate(frame.id);
     const Rgb black{0, 0, 0};
-    Image before = desk.WaitForStill(frame.area, 300);
+    Image before = WaitForStreetsDrawn(desk, frame);
     const long blackBefore = CountColour(before, black, {}, 60);
     auto findAddress = [&](const char* address, bool asksTable, bool choosesName) {
         desk.Activate(frame.id);
@@ -155,6 +169,20 @@ TEST_F(GeocodeOnDesk, FindMarksTheAddressOnTheMap) {
             WindowInfo options = desk.WaitForTitle("Find", app.Pid());
             ASSERT_NE(options.id, 0u) << "no Find dialog\n" << app.Err();
             KeepShot(desk.WaitForStill(options.area), "find-options");
+            // Options...: the place is set a mile (the offset's first unit) off the
+            // street, on the side of its number.
+            desk.Click(options.area.x + options.area.w * 149 / 240,
+                       options.area.y + options.area.h * 117 / 132);
+            WindowInfo more = desk.WaitForTitle("Find Options", app.Pid());
+            ASSERT_NE(more.id, 0u) << "no Find Options dialog\n" << app.Err();
+            desk.WaitForStill(more.area);
+            desk.Click(more.area.x + more.area.w * 204 / 270, more.area.y + more.area.h * 95 / 148);
+            ASSERT_TRUE(desk.Key("End"));
+            ASSERT_TRUE(desk.Key("BackSpace"));
+            ASSERT_TRUE(desk.Type("1"));
+            KeepShot(desk.WaitForStill(more.area), "find-more-options");
+            ASSERT_TRUE(desk.Key("Return"));
+            ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == more.id; }));
             desk.Activate(options.id);
             ASSERT_TRUE(desk.Key("Return"));
             ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == options.id; }));
@@ -187,6 +215,18 @@ TEST_F(GeocodeOnDesk, FindMarksTheAddressOnTheMap) {
     KeepShot(first, "find-first");
     const long blackFirst = CountColour(first, black, {}, 60);
     EXPECT_GT(blackFirst - blackBefore, 20) << "no mark on the map\n" << app.Err();
+    // The mark stands a mile above the east-west street (an even number lies
+    // on its left), clear of it: the band above the street gains the dark pixels.
+    int lineY = -1, lineCount = 0;
+    for (int y = before.height / 8; y < before.height; ++y) {
+        int n = 0;
+        for (int x = 0; x < before.width; ++x) n += before.At(x, y).Near(black, 80) ? 1 : 0;
+        if (n > lineCount) lineCount = n, lineY = y;
+    }
+    ASSERT_GE(lineY, 0);
+    const Rect above{0, lineY - 240, before.width, 230};
+    EXPECT_GT(CountColour(first, black, above, 60) - CountColour(before, black, above, 60), 20)
+        << "the mark is not off the street";
     findAddress("60 HIHG ST", false, true);
     desk.Activate(frame.id);
     Image second = desk.WaitForStill(frame.area, 300);
@@ -209,7 +249,7 @@ TEST_F(GeocodeOnDesk, InteractiveGeocodeStopsAtTheRowThatDoesNotMatch) {
     WindowInfo frame = LaunchFrame(&app, {"interactive.kws"});
     ASSERT_NE(frame.id, 0u);
     desk.Activate(frame.id);
-    Image before = desk.WaitForStill(frame.area, 300);
+    Image before = WaitForStreetsDrawn(desk, frame);
     const Rgb red{255, 0, 0};
     const long redBefore = CountColour(before, red, {}, 40);
     ASSERT_TRUE(desk.Key("alt+t"));

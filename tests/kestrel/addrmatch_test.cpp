@@ -119,9 +119,10 @@ TEST(AddrFindTest, ResultCodesOfTheStages) {
     } cases[] = {
         {"Find \"150 MAIN ST\"", "1 510 0 1"},
         {"Find \"151 MAIN ST\"", "1 510 0 1"},
-        {"Find \"5TH AVE\"", "-41 0 0 0"},  // found whole; no number: nearest address, refused
-        {"Find \"12 ELM\"", "-3 0 0 0"},    // unknown name
-        {"Find \"\"", "-4 0 0 0"},          // empty address
+        {"Find \"5TH AVE\"", "-41 0 0 0"},            // found whole; no number: nearest address, refused
+        {"Find \"12 ELM\"", "-3 0 0 0"},              // unknown name
+        {"Find \"12 ELM\" Interactive", "-3 0 0 0"},  // without a shown frame no dialog: the failure stands
+        {"Find \"\"", "-4 0 0 0"},                    // empty address
         {"Find \"MAIN ST && 5TH AVE\"", "1 500 0 1"},
         {"Find \"500 MAIN ST\"", "-31 0 0 0"},  // above the span of the ranges
         {"Find \"2 OAK LN\"", "-31 0 0 0"},     // all ranges 0: above their span
