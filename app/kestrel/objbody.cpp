@@ -17,6 +17,7 @@
 #include "geometry/objderived.h"
 #include "geometry/objstyle.h"
 #include "geometry/rect.h"
+#include "geometry/spatial.h"
 #include "kestrel/clauses.h"
 #include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
@@ -391,7 +392,9 @@ Flag16 ParseTextBody(MapObject* o, const CoordSysRec* cs) {
     }
     TextObjScaleForCoordSys(&t.box, t.angle, cs);
     TextObjRotateBox(o);
+    // A turned text is found and drawn wherever its turned box reaches.
     o->bounds = t.box;
+    if (t.angle) RectOfPoints(&o->bounds, t.rotated, 4);
     if (labelLine)
         RectExtendByPoint(&o->bounds, &t.lineEnd);
     else

@@ -96,10 +96,16 @@ Flag16 DrawText(PwlWindow* w, const MapObject* o, const CoordTransform* t, const
         IntRect box;
         XformDataToViewRect(t, &o->u.text.box, &box);
         RectNormalize(&box);
-        if (!RectsOverlap(&box, range)) return 1;
+        // A turned text reaches beyond its upright box: its bounds decide.
+        IntRect reach = box;
+        if (angle) {
+            XformDataToViewRect(t, &o->bounds, &reach);
+            RectNormalize(&reach);
+            RectUnion(&reach, &box);
+        }
+        if (!RectsOverlap(&reach, range)) return 1;
         // The display size follows the box: the font that fills it at this scale.
-        const DRect viewBox{double(box.x1), double(box.y1), double(box.x2), double(box.y2)};
-        TextObjFontAtScale(w, &viewBox, text, static_cast<int>((flags >> 3) & 3), length, 0, &f);
+        TextObjDisplayFont(w, o, t, &f);
         PwlRect wb;
         RectToWindowRect(&box, &wb, winRange);
         originH = wb.left;

@@ -3,20 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <string>
 
 #include "coordsys/xform.h"
 #include "frame/font.h"
 #include "geometry/objattr.h"
 #include "geometry/textgeom.h"
 #include "kestrel/objbody.h"
-#include "mapwin/objdraw.h"
 
 namespace {
 
 constexpr double kTextMargin = 1.2;  // texts that scale with the map are measured this much wider
 constexpr std::uint32_t kTextFixedSize = 0x100;
-constexpr std::uint32_t kTextLabelFlag = 0x1;
 constexpr std::int32_t kTextLongest = 256;  // texts this long are never turned
 
 std::int16_t ClampSize(double size) {
@@ -46,29 +43,6 @@ const char* TextOf(const MapObject* o) {
 
 DRect AsDRectOf(const IntRect& r) {
     return DRect{double(r.x1), double(r.y1), double(r.x2), double(r.y2)};
-}
-
-// The view rectangle's corners turned about the view point the drawing turns
-// the text about (the box's lower left data corner), as bounds.
-void TurnedViewBounds(const MapObject* o, const CoordTransform* t, DRect* r) {
-    const std::int16_t angle = o->u.text.angle;
-    if (!angle) return;
-    IntPoint corner{o->u.text.box.x1, o->u.text.box.y1};
-    DPoint pivot{};
-    XformDataToViewPointsD(t, &corner, &pivot, 1);
-    const double a = angle * M_PI / 1800.0, ca = std::cos(a), sa = std::sin(a);
-    const double hs[4] = {r->x1, r->x2, r->x2, r->x1}, vs[4] = {r->y1, r->y1, r->y2, r->y2};
-    DRect out{};
-    for (int i = 0; i < 4; ++i) {
-        const DPoint in{hs[i], vs[i]};
-        DPoint p{};
-        RotatePointAbout(&in, &pivot, &p, ca, sa);
-        if (i == 0)
-            out = DRect{p.x, p.y, p.x, p.y};
-        else
-            DRectExtendByPoint(&out, &p);
-    }
-    *r = out;
 }
 
 }  // namespace
@@ -222,28 +196,11 @@ void TextObjRotatedBox(const MapObject* o, const CoordTransform* t, DRect* out) 
     DRectNormalize(out);
 }
 
-void TextObjDisplayFont(PwlWindow* w, const MapObject* o, const CoordTransform* t, FontStyle* out) {
-    *out = o->u.text.font;
+void TextObjDisplayFont(PwlWindow* w, const MapObject* o, const CoordTransform* t, FontStyle* font) {
     if (o->u.text.flags & kTextFixedSize) return;
     DRect box{};
     TextObjRotatedBox(o, t, &box);
-    TextObjFontAtScale(w, &box, TextOf(o), TextSpacingOf(o), o->u.text.length, 0, out);
-}
-
-void TextObjComputeBox(PwlWindow* w, const MapObject* o, const CoordTransform* t, DRect* out, int rotate) {
-    const std::uint32_t flags = o->u.text.flags;
-    TextObjRotatedBox(o, t, out);
-    if ((flags & kTextFixedSize) && !(flags & kTextLabelFlag)) {
-        if (rotate) TurnedViewBounds(o, t, out);
-        return;
-    }
-    FontStyle f = o->u.text.font;
-    if (!((flags & kTextFixedSize) && (flags & kTextLabelFlag))) TextObjDisplayFont(w, o, t, &f);
-    std::int32_t widest = 0;
-    const std::int32_t n = TextMeasureLines(w, TextOf(o), o->u.text.length, &f, &widest, nullptr, nullptr);
-    out->x2 = out->x1 + widest;
-    out->y2 = out->y1 + TextBlockHeight(n, FontLineHeight(w), TextSpacingOf(o));
-    if (rotate) TurnedViewBounds(o, t, out);
+    TextObjFontAtScale(w, &box, TextOf(o), TextSpacingOf(o), o->u.text.length, 0, font);
 }
 
 Flag16 TextObjLayout(PwlWindow* w, MapObject* o, const CoordTransform* t, const DPoint* anchor,
@@ -298,15 +255,4 @@ Flag16 TextObjUpdateLayout(PwlWindow* w, MapObject* o, const CoordTransform* t, 
         lineHeight = TextObjLineHeight(w, o, t);
     }
     return TextObjLayout(w, o, t, &at, lineHeight);
-}
-
-Flag16 TextObjInitTyped(PwlWindow* w, MapObject* o, const CoordTransform* t, const FontStyle* font,
-                        const char* text, std::int32_t length, const DPoint* anchor) {
-    InitMapObject(o, kObjText);
-    std::string typed(text ? text : "", text && length > 0 ? static_cast<std::size_t>(length) : 0);
-    if (!ObjSetText(o, typed.c_str())) return 0;
-    o->u.text.font = *font;
-    o->u.text.angle = 0;
-    o->u.text.flags &= ~0xFFu;
-    return TextObjLayout(w, o, t, anchor);
 }

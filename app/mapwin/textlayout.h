@@ -40,13 +40,12 @@ void TextFitFontWidth(const char* text, std::int32_t length, double target, int 
 // Sizes a font to a view box of a text; 0 when no size fits its height.
 Flag16 TextObjFontAtScale(PwlWindow* w, const DRect* box, const char* text, int spacing, std::int32_t length,
                           int byWidth, FontStyle* font);
-// The font a text object is drawn with at a transform.
-void TextObjDisplayFont(PwlWindow* w, const MapObject* o, const CoordTransform* t, FontStyle* out);
+// The font a text object is drawn with at a transform: `font` (the text's
+// own or the style that draws it) sized to fill its box, unless the text
+// keeps its size.
+void TextObjDisplayFont(PwlWindow* w, const MapObject* o, const CoordTransform* t, FontStyle* font);
 // The text's unrotated box in view coordinates.
 void TextObjRotatedBox(const MapObject* o, const CoordTransform* t, DRect* out);
-// The box the text's lines take when measured in its display font, in view
-// coordinates, with `rotate` the bounds of its turn.
-void TextObjComputeBox(PwlWindow* w, const MapObject* o, const CoordTransform* t, DRect* out, int rotate);
 // Measures the text again from a view anchor (the box's top left) and sets its
 // box, height, turned corners, bounds and label-line end. With `lineHeight`
 // above 0 its lines keep that view height.
@@ -59,6 +58,3 @@ double TextObjLineHeight(PwlWindow* w, const MapObject* o, const CoordTransform*
 // 0 (measured before its string changed), else the one it has.
 Flag16 TextObjUpdateLayout(PwlWindow* w, MapObject* o, const CoordTransform* t, const FontStyle* font,
                            const DPoint* anchor, const std::int16_t* angle, double lineHeight = 0);
-// The text object of typed text at a view anchor, in the font given.
-Flag16 TextObjInitTyped(PwlWindow* w, MapObject* o, const CoordTransform* t, const FontStyle* font,
-                        const char* text, std::int32_t length, const DPoint* anchor);

@@ -4,6 +4,7 @@
 // breaks the line) and Ctrl+Return for OK make the map show the text in two
 // lines as high as before, and the committed file keeps the new string.
 // The page shows the text it edits (kept as a picture for a person to see).
+// A turned text is picked by a click inside its turned box only.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr Rgb kTextRed{255, 0, 0};
+constexpr Rgb kTextRed{255, 0, 0}, kTextBlue{0, 0, 255};
 
 // The rows holding red ink inside `area`, as runs top to bottom.
 int RedBands(const Image& im, const Rect& area) {
@@ -51,6 +52,9 @@ TEST(ObjectInfoTextOnDesk, ADoubleClickedTextIsRetypedOnItsPageAndTheMapShowsThe
                           "Create Text Into Variable o \"Harbour\" (300, 450) (700, 550) "
                           "Font (\"Arial\", 0, 12, 16711680)\n"
                           "Insert Into Words (Name, Obj) Values (\"a\", o)\n"
+                          "Create Text Into Variable o \"Turned\" (80, 180) (330, 230) "
+                          "Font (\"Arial\", 0, 12, 255) Angle 45\n"
+                          "Insert Into Words (Name, Obj) Values (\"b\", o)\n"
                           "Commit Table Words\n"
                           "Map From Words\n"
                           "Set Map Center (500, 500) Zoom 1100 Units \"m\"\n"
@@ -104,6 +108,26 @@ TEST(ObjectInfoTextOnDesk, ADoubleClickedTextIsRetypedOnItsPageAndTheMapShowsThe
     EXPECT_NEAR(after.x, text.x, 6) << after.Describe();
     EXPECT_GT(after.h, text.h * 3 / 2) << after.Describe() << " was " << text.Describe();
     EXPECT_LT(after.h, text.h * 4) << after.Describe() << " was " << text.Describe();
+
+    // A turned text is picked inside its turned box, away from its middle,
+    // and not in a corner of its upright bounds: its highlight shows and goes.
+    // It lies left of and below the first text's top left corner.
+    const Rect turned = BoxOf(now, kTextBlue, Rect{0, text.y, text.x, 320}, 90);
+    ASSERT_GT(turned.w, 40) << turned.Describe();
+    desk.Click(fx + turned.x + turned.w / 4, fy + turned.y + turned.h * 3 / 4);
+    const Rect around{turned.x - 10, turned.y - 10, turned.w + 20, turned.h + 20};
+    bool lit = false;
+    desk.WaitForPicture(
+        frame.area, [&](const Image& i) { return CountColour(i, kTextRed, around, 90) > 200; },
+        ScaledMs(8000), &lit);
+    EXPECT_TRUE(lit) << "the turned text was not picked\n" << app.Err();
+    desk.Click(fx + turned.x + 4, fy + turned.y + 4);
+    bool dark = false;
+    const Image cleared = desk.WaitForPicture(
+        frame.area, [&](const Image& i) { return CountColour(i, kTextRed, around, 90) < 20; }, ScaledMs(8000),
+        &dark);
+    KeepShot(cleared, "objinfo-text-turned");
+    EXPECT_TRUE(dark) << "a click in the corner of the upright bounds picked the turned text";
 
     // Committed from the statement window, the file keeps the two lines.
     std::vector<Rect> titles = MenuBarTitles(now, MenuBarBand(now));

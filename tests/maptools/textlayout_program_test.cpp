@@ -57,6 +57,9 @@ const TextCase kCases[] = {
     {"centred", "\"HH\"", 500, 200, 780, 260, " Justify Center"},
     {"turned a quarter", "\"HHHH\"", 60, 20, 260, 70, " Angle 90"},
     {"one and a half spaced", "\"HH\\nHH\"", 500, 20, 640, 160, " Spacing 1.5"},
+    // Its upright box lies right of the picture; turned upside down about the
+    // box's lower left corner it lies inside, and is drawn there.
+    {"turned into the picture", "\"HHHH\"", 810, 60, 950, 100, " Angle 180"},
 };
 
 // The box of a case in picture pixels.
@@ -141,6 +144,12 @@ TEST(TextLayoutInProgram, EachTextFillsItsBoxInTheFontThatFitsIt) {
         EXPECT_GT(ink.x - box.x, box.w / 3) << ink.Describe();
         const Rect mid = inkOf(3), mbox = PictureBox(kCases[3]);
         EXPECT_NEAR(mid.CenterX(), mbox.CenterX(), 4) << mid.Describe();
+    }
+    // Upside down: the ink lies left of and below the box's corner, inside the picture.
+    {
+        const Rect ink = InkBounds(im, Rect{650, 400 - 70, 150, 70});
+        EXPECT_GT(ink.w, 60) << ink.Describe();
+        EXPECT_GE(ink.y, 400 - 60 - 2) << ink.Describe();
     }
     // A quarter turn about the lower left corner: the line rises from there,
     // taller than wide, to the left of the corner's vertical.
