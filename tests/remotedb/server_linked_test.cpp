@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/remotedb/servertest.h"
 #include "tests/support/progrun.h"
@@ -311,6 +312,57 @@ TEST(ServerLinked, CommitSendsEachChangeKindAsTheServerWritesIt) {
         for (const std::string& text : k.sent) EXPECT_NE(sentLog.find(text), std::string::npos) << sentLog;
         EXPECT_EQ(sentLog.find("hunter2"), std::string::npos) << sentLog;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A point table with tile keys on SQLite: a moved object and a new row get
+// their X, Y and the tile key of their point on the server.
+TEST(ServerLinked, SqliteTileKeyTableGetsKeysForMovedAndNewPoints) {
+    if (LinkedSqliteDriver().empty() || !ToolPresent("sqlite3")) {
+        if (OrvToolsRequired()) FAIL() << "the SQLite ODBC driver or sqlite3 is not installed";
+        GTEST_SKIP() << "the SQLite ODBC driver or sqlite3 is not installed";
+    }
+    RunOptions options;
+    PrepareRunFolders(&options);
+    std::string db = options.workDir + "/tiles.db";
+    LinkedShell(
+        "sqlite3 '" + db +
+        "' \"create table ORVANE_MAPCATALOG(SPATIALTYPE float, TABLENAME varchar(64), OWNERNAME "
+        "varchar(64), SPATIALCOLUMN varchar(64), DB_X_LL float, DB_Y_LL float, DB_X_UR float, DB_Y_UR "
+        "float, COORDINATESYSTEM varchar(254), SYMBOL varchar(254), XCOLUMNNAME varchar(64), YCOLUMNNAME "
+        "varchar(64), RENDITIONTYPE integer, RENDITIONCOLUMN varchar(64), RENDITIONTABLE varchar(64), "
+        "NUMBER_ROWS integer); create table tshop(id integer primary key, name varchar(40), x float, y "
+        "float, tkey varchar(20)); insert into tshop values (1,'Oslo',10.75,59.91,null),"
+        "(2,'Bergen',5.32,60.39,null)\"");
+    RunResult r = RunStatements(
+        std::string(kWorkspaceHeader) + "Dim c As Integer\nc = Server_Connect(\"ODBC\", \"DRIVER=" +
+            LinkedSqliteDriver() + ";Database=" + db +
+            "\")\n"
+            "Server c Create Map For \"tshop\" Type OVCODE \"tkey\" (\"x\", \"y\") CoordSys Earth Projection "
+            "1, 104\n"
+            "Server c Link Table \"select id, name, x, y, tkey from tshop\" Into tshops\n"
+            "Fetch Rec 2 From tshops\n"
+            "Print \"point \" + CentroidX(tshops.obj) + \" \" + CentroidY(tshops.obj)\n"
+            "Update tshops Set Obj = CreatePoint(1, 2) Where RowID = 1\n"
+            "Insert Into tshops (id, name, Obj) Values (3, \"Tromso\", CreatePoint(18.96, 69.65))\n"
+            "Commit Table tshops\n",
+        options);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(r.out, "point 5.32 60.39\n") << r.Describe();
+    std::string rows =
+        LinkedShell("sqlite3 -separator '|' '" + db + "' \"select id, x, y, tkey from tshop order by id\"");
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = rows.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(rows.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 3u) << rows;
+    EXPECT_EQ(lines[0].rfind("1|1.0|2.0|A", 0), 0u) << rows;
+    EXPECT_EQ(lines[1], "2|5.32|60.39|") << rows;
+    EXPECT_EQ(lines[2].rfind("3|18.96|69.65|A", 0), 0u) << rows;
+    // Points apart on the map get keys apart.
+    EXPECT_NE(lines[0].substr(lines[0].rfind('|')), lines[2].substr(lines[2].rfind('|'))) << rows;
 }
 
 }  // namespace
