@@ -142,6 +142,22 @@ TEST(ServerLinked, PostgresPointTableLinkedEditedRefreshedAndUnlinked) {
     EXPECT_EQ(refused.err.find("hunter2"), std::string::npos) << refused.Describe();
     EXPECT_EQ(LinkedPsql("select name from " + table + " where id = 1"), "Oslo\n");
 
+    // A row someone changed on the server since the table read it is not
+    // written over: the commit stops with nothing sent.
+    RunResult conflict = RunStatements(head + "s = Server_Execute(c, \"update " + table +
+                                           " set name = 'Other' where id = 3\")\n"
+                                           "Server s Close\n"
+                                           "Open Table \"shops.TAB\"\n"
+                                           "Update shops Set name = \"Mine\" Where RowID = 1\n"
+                                           "Update shops Set name = \"Mine too\" Where RowID = 3\n"
+                                           "Commit Table shops\n",
+                                       options);
+    EXPECT_TRUE(CleanFailure(conflict)) << conflict.Describe();
+    EXPECT_NE(conflict.err.find("was changed on the server since it was read"), std::string::npos)
+        << conflict.Describe();
+    EXPECT_EQ(LinkedPsql("select name from " + table + " where id in (1, 3) order by id"), "Oslo\nOther\n");
+    ASSERT_EQ(LinkedPsql("update " + table + " set name = 'Tromso' where id = 3"), "");
+
     // Refresh reads the server's rows; after Unlink the edits stay local.
     RunResult again = RunStatements(head + "s = Server_Execute(c, \"update " + table +
                                         " set name = 'Remote' where id = 4\")\n"
@@ -266,16 +282,18 @@ TEST(ServerLinked, CommitSendsEachChangeKindAsTheServerWritesIt) {
          "name",
          "select id, name from shop",
          "name",
-         {"begin\nexec UPDATE \"SHOP\" SET \"name\" = 'O''Neil; --' WHERE \"id\" = 2\n"
-          "exec INSERT INTO \"SHOP\" (\"id\", \"name\") VALUES (7, 'New')\ncommit\n"}},
+         {"begin\n", "exec SELECT \"id\", \"name\" FROM \"SHOP\" WHERE \"id\" = 2\n",
+          "exec UPDATE \"SHOP\" SET \"name\" = 'O''Neil; --' WHERE \"id\" = 2\n",
+          "exec INSERT INTO \"SHOP\" (\"id\", \"name\") VALUES (7, 'New')\n", "commit\n"}},
         {"back quotes and a quote in a name",
          "MySQL",
          "`",
          "na`me",
          "select id, `na``me` from shop",
          "na_me",
-         {"begin\nexec UPDATE `SHOP` SET `na``me` = 'O''Neil; --' WHERE `id` = 2\n"
-          "exec INSERT INTO `SHOP` (`id`, `na``me`) VALUES (7, 'New')\ncommit\n"}},
+         {"begin\n", "exec SELECT `id`, `na``me` FROM `SHOP` WHERE `id` = 2\n",
+          "exec UPDATE `SHOP` SET `na``me` = 'O''Neil; --' WHERE `id` = 2\n",
+          "exec INSERT INTO `SHOP` (`id`, `na``me`) VALUES (7, 'New')\n", "commit\n"}},
     };
     for (const SendCase& k : cases) {
         SCOPED_TRACE(k.name);
@@ -286,6 +304,10 @@ TEST(ServerLinked, CommitSendsEachChangeKindAsTheServerWritesIt) {
         ASSERT_TRUE(WriteTextFile(script, std::string("kind ") + k.kind + "\nquote " + k.quote + "\nlog " +
                                               log +
                                               "\nkey shop id\n"
+                                              "on select * where *id* = 2\n"
+                                              "columns id:3, " +
+                                              k.nameColumn +
+                                              ":1:20\nrow 2 | Bergen\n"
                                               "on select*\n"
                                               "columns id:3, " +
                                               k.nameColumn +
@@ -309,7 +331,13 @@ TEST(ServerLinked, CommitSendsEachChangeKindAsTheServerWritesIt) {
         EXPECT_TRUE(r.Succeeded()) << r.Describe();
         EXPECT_EQ(r.out, "rows 3\n") << r.Describe();
         std::string sentLog = ReadTextFile(log);
-        for (const std::string& text : k.sent) EXPECT_NE(sentLog.find(text), std::string::npos) << sentLog;
+        // In this order: the row read again and written inside the transaction.
+        std::size_t at = 0;
+        for (const std::string& text : k.sent) {
+            std::size_t found = sentLog.find(text, at);
+            EXPECT_NE(found, std::string::npos) << text << "\n" << sentLog;
+            if (found != std::string::npos) at = found + text.size();
+        }
         EXPECT_EQ(sentLog.find("hunter2"), std::string::npos) << sentLog;
     }
 }
